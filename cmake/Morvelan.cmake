@@ -1,0 +1,44 @@
+# morvelan_library(<name> [DEPS lib...] [TEST_DEPS lib...] [SOURCES f...])
+#
+# One line per folder: builds every .cpp of the folder into the static library
+# <name> and every .cpp of its tests/ folder into <name>_tests, whose GoogleTest
+# cases carry the CTest label <name> (ctest -L <name> runs one area).
+# Headers are included by their path from the top of the tree,
+# e.g. #include "runtime/text.h".
+function(morvelan_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(APPEND srcs ${ARG_SOURCES})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC morvelan_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE morvelan_options ${ARG_DEPS})
+  endif()
+  if(BUILD_TESTING)
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(tests)
+      add_executable(${name}_tests ${tests})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS}
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${name}_tests PRIVATE
+        MORVELAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        MORVELAN_TESTDATA_DIR="${MORVELAN_TESTDATA_DIR}"
+        MORVELAN_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      set_target_properties(${name}_tests PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+        PROPERTIES LABELS ${name})
+    endif()
+  endif()
+endfunction()
+
+# morvelan_program(<name> SOURCES f... DEPS lib...): an executable in build/bin.
+function(morvelan_program name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE morvelan_options ${ARG_DEPS})
+endfunction()
