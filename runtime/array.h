@@ -1,0 +1,319 @@
+// Arrays indexed the way the engine and library count: lower bounds per
+// dimension (1 unless given), column-major storage (the first index varies
+// fastest, so a(:, j) is contiguous and binary records keep their layout).
+//
+//   rt::Array<double, 2> a;           // unallocated
+//   a.allocate(n, {0, 3});            // a(1:n, 0:3), zero-filled
+//   a(i, 0) = 1.0;  a = 0.0;          // element; whole-array assignment
+//   a.lbound(2), a.ubound(2), a.size(1), a.size(), a.allocated()
+//   a.column(j) -> std::span over a(:, j)
+//   rt::FArray<int, 3, 3> m{};        // fixed 3x3 record member, 1-based
+//   rt::FixedArray<float, rt::Dim<0, 10>> w{};   // fixed w(0:10)
+//
+// Copies are deep (an assigned record owns its own copy). Index checks are on
+// when RT_BOUNDS_CHECK is defined (the sanitizer test build): an index outside
+// its bounds, or use of an unallocated array, throws std::out_of_range.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace rt {
+
+using index_t = std::ptrdiff_t;
+
+// Bounds of one dimension: n means 1:n; {lo, hi} means lo:hi. hi < lo gives
+// an empty dimension.
+struct Bounds {
+  index_t lo = 1;
+  index_t hi = 0;
+  template <std::integral I>
+  constexpr Bounds(I upper) : lo(1), hi(static_cast<index_t>(upper)) {}
+  template <std::integral I, std::integral J>
+  constexpr Bounds(I lower, J upper) : lo(static_cast<index_t>(lower)), hi(static_cast<index_t>(upper)) {}
+};
+
+namespace detail {
+[[noreturn]] void array_index_error(int dim, index_t index, index_t lo, index_t hi);
+[[noreturn]] void array_unallocated_error();
+}  // namespace detail
+
+template <class T, int Rank = 1>
+class Array {
+  static_assert(Rank >= 1 && Rank <= 7, "rank 1 to 7");
+
+ public:
+  using value_type = T;
+  using B = Bounds;
+
+  Array() = default;
+  explicit Array(B b1) requires(Rank == 1) { allocate_dims({b1}); }
+  Array(B b1, B b2) requires(Rank == 2) { allocate_dims({b1, b2}); }
+  Array(B b1, B b2, B b3) requires(Rank == 3) { allocate_dims({b1, b2, b3}); }
+  Array(B b1, B b2, B b3, B b4) requires(Rank == 4) { allocate_dims({b1, b2, b3, b4}); }
+  Array(B b1, B b2, B b3, B b4, B b5) requires(Rank == 5) { allocate_dims({b1, b2, b3, b4, b5}); }
+  Array(B b1, B b2, B b3, B b4, B b5, B b6) requires(Rank == 6) { allocate_dims({b1, b2, b3, b4, b5, b6}); }
+  Array(B b1, B b2, B b3, B b4, B b5, B b6, B b7) requires(Rank == 7) {
+    allocate_dims({b1, b2, b3, b4, b5, b6, b7});
+  }
+
+  Array(const Array& o) { copy_from(o); }
+  Array(Array&& o) noexcept { take(o); }
+  Array& operator=(const Array& o) {
+    if (this != &o) copy_from(o);
+    return *this;
+  }
+  Array& operator=(Array&& o) noexcept {
+    if (this != &o) take(o);
+    return *this;
+  }
+  // Whole-array assignment of one value (a = 0).
+  Array& operator=(const T& value) {
+    fill(value);
+    return *this;
+  }
+
+  // (Re)allocates with the given bounds; every element is value-initialised
+  // (zero for numbers). An allocated array is replaced.
+  void allocate(B b1) requires(Rank == 1) { allocate_dims({b1}); }
+  void allocate(B b1, B b2) requires(Rank == 2) { allocate_dims({b1, b2}); }
+  void allocate(B b1, B b2, B b3) requires(Rank == 3) { allocate_dims({b1, b2, b3}); }
+  void allocate(B b1, B b2, B b3, B b4) requires(Rank == 4) { allocate_dims({b1, b2, b3, b4}); }
+  void allocate(B b1, B b2, B b3, B b4, B b5) requires(Rank == 5) { allocate_dims({b1, b2, b3, b4, b5}); }
+  void allocate(B b1, B b2, B b3, B b4, B b5, B b6) requires(Rank == 6) {
+    allocate_dims({b1, b2, b3, b4, b5, b6});
+  }
+  void allocate(B b1, B b2, B b3, B b4, B b5, B b6, B b7) requires(Rank == 7) {
+    allocate_dims({b1, b2, b3, b4, b5, b6, b7});
+  }
+  void allocate(const std::array<B, Rank>& dims) { allocate_dims(dims); }
+
+  void deallocate() noexcept {
+    data_.reset();
+    count_ = 0;
+    allocated_ = false;
+    lo_.fill(1);
+    ext_.fill(0);
+    stride_.fill(0);
+    base_ = 0;
+  }
+  bool allocated() const noexcept { return allocated_; }
+
+  template <std::integral... I>
+    requires(sizeof...(I) == Rank)
+  T& operator()(I... i) {
+    return data_[offset(static_cast<index_t>(i)...)];
+  }
+  template <std::integral... I>
+    requires(sizeof...(I) == Rank)
+  const T& operator()(I... i) const {
+    return data_[offset(static_cast<index_t>(i)...)];
+  }
+
+  // Bounds and sizes; dimensions count from 1 as in lbound(a, 1).
+  index_t lbound(int dim = 1) const { return lo_[check_dim(dim)]; }
+  index_t ubound(int dim = 1) const { return lo_[check_dim(dim)] + ext_[check_dim(dim)] - 1; }
+  index_t size(int dim) const { return ext_[check_dim(dim)]; }
+  index_t size() const noexcept { return static_cast<index_t>(count_); }
+  bool empty() const noexcept { return count_ == 0; }
+  static constexpr int rank() { return Rank; }
+
+  // The elements in storage (column-major) order.
+  T* data() noexcept { return data_.get(); }
+  const T* data() const noexcept { return data_.get(); }
+  T* begin() noexcept { return data_.get(); }
+  T* end() noexcept { return data_.get() + count_; }
+  const T* begin() const noexcept { return data_.get(); }
+  const T* end() const noexcept { return data_.get() + count_; }
+  std::span<T> span() noexcept { return {data_.get(), count_}; }
+  std::span<const T> span() const noexcept { return {data_.get(), count_}; }
+
+  // a(:, j, k, ...): the contiguous run over the first dimension.
+  template <std::integral... I>
+    requires(sizeof...(I) == Rank - 1 && Rank >= 2)
+  std::span<T> column(I... trailing) {
+    return {data_.get() + offset(lo_[0], static_cast<index_t>(trailing)...), static_cast<size_t>(ext_[0])};
+  }
+  template <std::integral... I>
+    requires(sizeof...(I) == Rank - 1 && Rank >= 2)
+  std::span<const T> column(I... trailing) const {
+    return {data_.get() + offset(lo_[0], static_cast<index_t>(trailing)...), static_cast<size_t>(ext_[0])};
+  }
+
+  void fill(const T& value) { std::fill(begin(), end(), value); }
+
+  // Same allocation state, bounds and elements.
+  friend bool operator==(const Array& a, const Array& b) {
+    return a.allocated_ == b.allocated_ && a.lo_ == b.lo_ && a.ext_ == b.ext_ &&
+           std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  void allocate_dims(const std::array<B, Rank>& dims) {
+    std::array<index_t, Rank> lo{}, ext{};
+    size_t count = 1;
+    for (int d = 0; d < Rank; ++d) {
+      lo[d] = dims[d].lo;
+      ext[d] = dims[d].hi >= dims[d].lo ? dims[d].hi - dims[d].lo + 1 : 0;
+      count *= static_cast<size_t>(ext[d]);
+    }
+    std::unique_ptr<T[]> fresh(new T[count]());
+    data_ = std::move(fresh);
+    count_ = count;
+    allocated_ = true;
+    lo_ = lo;
+    ext_ = ext;
+    index_t s = 1;
+    base_ = 0;
+    for (int d = 0; d < Rank; ++d) {
+      stride_[d] = s;
+      base_ -= lo_[d] * s;
+      s *= ext_[d];
+    }
+  }
+
+  template <class... I>
+  index_t offset(I... i) const {
+    const index_t idx[] = {i...};
+#ifdef RT_BOUNDS_CHECK
+    if (!allocated_) detail::array_unallocated_error();
+    for (int d = 0; d < Rank; ++d)
+      if (idx[d] < lo_[d] || idx[d] >= lo_[d] + ext_[d]) detail::array_index_error(d + 1, idx[d], lo_[d], lo_[d] + ext_[d] - 1);
+#endif
+    index_t off = base_;
+    for (int d = 0; d < Rank; ++d) off += idx[d] * stride_[d];
+    return off;
+  }
+
+  static int check_dim(int dim) {
+    if (dim < 1 || dim > Rank) throw std::out_of_range("rt::Array: dimension " + std::to_string(dim) + " of a rank " + std::to_string(Rank) + " array");
+    return dim - 1;
+  }
+
+  void copy_from(const Array& o) {
+    if (!o.allocated_) {
+      deallocate();
+      return;
+    }
+    std::unique_ptr<T[]> fresh(new T[o.count_]);
+    std::copy(o.begin(), o.end(), fresh.get());
+    data_ = std::move(fresh);
+    count_ = o.count_;
+    allocated_ = true;
+    lo_ = o.lo_;
+    ext_ = o.ext_;
+    stride_ = o.stride_;
+    base_ = o.base_;
+  }
+
+  void take(Array& o) noexcept {
+    data_ = std::move(o.data_);
+    count_ = o.count_;
+    allocated_ = o.allocated_;
+    lo_ = o.lo_;
+    ext_ = o.ext_;
+    stride_ = o.stride_;
+    base_ = o.base_;
+    o.deallocate();
+  }
+
+  std::unique_ptr<T[]> data_;
+  size_t count_ = 0;
+  bool allocated_ = false;
+  std::array<index_t, Rank> lo_ = filled(1);
+  std::array<index_t, Rank> ext_{};
+  std::array<index_t, Rank> stride_{};
+  index_t base_ = 0;
+
+  static constexpr std::array<index_t, Rank> filled(index_t v) {
+    std::array<index_t, Rank> a{};
+    a.fill(v);
+    return a;
+  }
+};
+
+// One dimension lo:hi of a fixed-size array.
+template <index_t Lo, index_t Hi>
+struct Dim {
+  static_assert(Hi >= Lo, "a fixed dimension holds at least one element");
+  static constexpr index_t lo = Lo;
+  static constexpr index_t hi = Hi;
+  static constexpr index_t extent = Hi - Lo + 1;
+};
+
+// A fixed-size array member of a record: plain storage (trivially copyable
+// when T is, so it can be written to a binary file as is), column-major,
+// with the bounds of each Dim. Aggregate: FixedArray<...> a{{1, 2, 3}}
+// or a{} for zeros.
+template <class T, class... D>
+struct FixedArray {
+  static constexpr int rank_ = static_cast<int>(sizeof...(D));
+  static constexpr size_t count = static_cast<size_t>((D::extent * ...));
+
+  std::array<T, count> v{};
+
+  template <std::integral... I>
+    requires(sizeof...(I) == sizeof...(D))
+  constexpr T& operator()(I... i) {
+    return v[offset(static_cast<index_t>(i)...)];
+  }
+  template <std::integral... I>
+    requires(sizeof...(I) == sizeof...(D))
+  constexpr const T& operator()(I... i) const {
+    return v[offset(static_cast<index_t>(i)...)];
+  }
+
+  static constexpr int rank() { return rank_; }
+  static constexpr index_t lbound(int dim = 1) { return los()[check_dim(dim)]; }
+  static constexpr index_t ubound(int dim = 1) { return los()[check_dim(dim)] + exts()[check_dim(dim)] - 1; }
+  static constexpr index_t size(int dim) { return exts()[check_dim(dim)]; }
+  static constexpr index_t size() { return static_cast<index_t>(count); }
+
+  constexpr T* data() noexcept { return v.data(); }
+  constexpr const T* data() const noexcept { return v.data(); }
+  constexpr T* begin() noexcept { return v.data(); }
+  constexpr T* end() noexcept { return v.data() + count; }
+  constexpr const T* begin() const noexcept { return v.data(); }
+  constexpr const T* end() const noexcept { return v.data() + count; }
+  constexpr std::span<T> span() noexcept { return {v.data(), count}; }
+  constexpr std::span<const T> span() const noexcept { return {v.data(), count}; }
+  constexpr void fill(const T& value) { v.fill(value); }
+
+  friend constexpr bool operator==(const FixedArray& a, const FixedArray& b) { return a.v == b.v; }
+
+ private:
+  static constexpr std::array<index_t, sizeof...(D)> los() { return {D::lo...}; }
+  static constexpr std::array<index_t, sizeof...(D)> exts() { return {D::extent...}; }
+  static constexpr int check_dim(int dim) {
+    if (dim < 1 || dim > rank_) throw std::out_of_range("rt::FixedArray: dimension out of range");
+    return dim - 1;
+  }
+  template <class... I>
+  static constexpr size_t offset(I... i) {
+    const index_t idx[] = {i...};
+    constexpr auto lo = los();
+    constexpr auto ext = exts();
+    index_t off = 0, stride = 1;
+    for (int d = 0; d < rank_; ++d) {
+#ifdef RT_BOUNDS_CHECK
+      if (idx[d] < lo[d] || idx[d] >= lo[d] + ext[d]) detail::array_index_error(d + 1, idx[d], lo[d], lo[d] + ext[d] - 1);
+#endif
+      off += (idx[d] - lo[d]) * stride;
+      stride *= ext[d];
+    }
+    return static_cast<size_t>(off);
+  }
+};
+
+// Fixed-size array with every dimension 1:N: FArray<int, 3, 3> is a 3x3 integer matrix.
+template <class T, index_t... N>
+using FArray = FixedArray<T, Dim<1, N>...>;
+
+}  // namespace rt

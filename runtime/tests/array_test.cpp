@@ -1,0 +1,116 @@
+// rt::Array and rt::FixedArray: bounds, storage order, value semantics, checks.
+#include "runtime/array.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+TEST(Array, LowerBoundsAndColumnMajorOrder) {
+  rt::Array<int, 2> a;
+  EXPECT_FALSE(a.allocated());
+  a.allocate(3, {0, 2});  // a(1:3, 0:2)
+  ASSERT_TRUE(a.allocated());
+  EXPECT_EQ(a.lbound(1), 1);
+  EXPECT_EQ(a.ubound(1), 3);
+  EXPECT_EQ(a.lbound(2), 0);
+  EXPECT_EQ(a.ubound(2), 2);
+  EXPECT_EQ(a.size(2), 3);
+  EXPECT_EQ(a.size(), 9);
+  for (int v : a) EXPECT_EQ(v, 0);  // fresh storage is zero
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 1; i <= 3; ++i) a(i, j) = 10 * i + j;
+  // The first index varies fastest in storage.
+  const int expected[] = {10, 20, 30, 11, 21, 31, 12, 22, 32};
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), expected));
+  auto col = a.column(1);
+  ASSERT_EQ(col.size(), 3u);
+  EXPECT_EQ(col[0], 11);
+  EXPECT_EQ(col[2], 31);
+}
+
+TEST(Array, NegativeBoundsAndHigherRank) {
+  rt::Array<double, 3> a({-2, 2}, {5, 6}, 2);
+  a(-2, 5, 1) = 1.5;
+  a(2, 6, 2) = 2.5;
+  EXPECT_EQ(a.data()[0], 1.5);
+  EXPECT_EQ(a.data()[a.size() - 1], 2.5);
+  rt::Array<int, 1> empty(0);
+  EXPECT_TRUE(empty.allocated());
+  EXPECT_EQ(empty.size(), 0);
+  EXPECT_EQ(empty.ubound(1), 0);
+}
+
+TEST(Array, CopiesAreDeepAndMovesEmptyTheSource) {
+  rt::Array<int, 1> a({0, 4});
+  a = 7;
+  rt::Array<int, 1> b = a;
+  b(0) = 1;
+  EXPECT_EQ(a(0), 7);
+  EXPECT_EQ(b.lbound(), 0);
+  EXPECT_FALSE(a == b);
+  b(0) = 7;
+  EXPECT_TRUE(a == b);
+  rt::Array<int, 1> c = std::move(b);
+  EXPECT_FALSE(b.allocated());
+  EXPECT_EQ(c(4), 7);
+  rt::Array<int, 1> unallocated;
+  c = unallocated;
+  EXPECT_FALSE(c.allocated());
+  a.deallocate();
+  EXPECT_FALSE(a.allocated());
+  EXPECT_EQ(a.size(), 0);
+}
+
+TEST(Array, LogicalArraysHoldRealBools) {
+  rt::Array<bool, 1> flags(3);
+  flags(2) = true;
+  bool* p = &flags(2);
+  EXPECT_TRUE(*p);
+  EXPECT_FALSE(flags(1));
+}
+
+#ifdef RT_BOUNDS_CHECK
+TEST(Array, IndexChecksNameTheDimension) {
+  rt::Array<int, 2> a(3, {0, 2});
+  EXPECT_THROW(a(4, 0), std::out_of_range);
+  EXPECT_THROW(a(1, -1), std::out_of_range);
+  try {
+    a(1, 3);
+    FAIL();
+  } catch (const std::out_of_range& e) {
+    EXPECT_NE(std::strstr(e.what(), "dimension 2"), nullptr) << e.what();
+    EXPECT_NE(std::strstr(e.what(), "0:2"), nullptr) << e.what();
+  }
+  rt::Array<int, 1> none;
+  EXPECT_THROW(none(1), std::out_of_range);
+  rt::FArray<int, 3, 3> m{};
+  EXPECT_THROW(m(0, 1), std::out_of_range);
+  EXPECT_THROW(m(1, 4), std::out_of_range);
+}
+#endif
+
+TEST(FixedArray, RecordMatrixIsPlainColumnMajorStorage) {
+  rt::FArray<int, 3, 3> m{{1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  EXPECT_EQ(m(1, 1), 1);
+  EXPECT_EQ(m(2, 1), 2);  // first index fastest
+  EXPECT_EQ(m(1, 2), 4);
+  EXPECT_EQ(m(3, 3), 9);
+  static_assert(std::is_trivially_copyable_v<rt::FArray<int, 3, 3>>);
+  static_assert(sizeof(rt::FArray<float, 3>) == 3 * sizeof(float));
+  rt::FixedArray<double, rt::Dim<0, 10>> w{};
+  w(0) = 1;
+  w(10) = 2;
+  EXPECT_EQ(w.lbound(), 0);
+  EXPECT_EQ(w.ubound(), 10);
+  EXPECT_EQ(w.size(), 11);
+  EXPECT_EQ(w.data()[10], 2);
+  auto copy = m;
+  copy(2, 2) = 0;
+  EXPECT_EQ(m(2, 2), 5);
+  EXPECT_FALSE(copy == m);
+}
+
+}  // namespace
