@@ -1,0 +1,159 @@
+// ZORL_RATIONAL_ARITHMETIC: exact rational numbers, vectors and matrices on
+// which the rational symmetry groups and superspace groups rest.
+//
+// A RATIONAL holds a signed 64-bit numerator and denominator. Arithmetic
+// operators return normal form (positive denominator, coprime fields, zero as
+// 0/1); constructors, integer conversions, Rational_Abs and
+// Rational_Reciprocal store what they are given. The system lets 64-bit
+// products overflow without notice; here every product, sum and negation of
+// fields is done in unsigned 64-bit arithmetic and converted back, so an
+// overflow wraps (two's complement) instead of being undefined behaviour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorl {
+
+struct RATIONAL {
+  int64_t numerator = 0;
+  int64_t denominator = 1;
+
+  // Assignment of integers and reals (Rational_From_Int, Rational_From_Int64,
+  // Rational_From_Real, Rational_From_Double).
+  RATIONAL& operator=(int32_t n);
+  RATIONAL& operator=(int64_t n);
+  RATIONAL& operator=(float x);
+  RATIONAL& operator=(double x);
+
+  // Assignment to an integer rounds to the nearest integer (Rational_Nint,
+  // Rational_Nint_Int64); to a real it divides (Rational_To_Real,
+  // Rational_To_Double).
+  explicit operator int32_t() const;
+  explicit operator int64_t() const;
+  explicit operator float() const;
+  explicit operator double() const;
+};
+
+// Largest denominator a conversion from a real may produce; 999 for the whole run.
+inline int64_t Max_Denominator = 999;
+
+// Error flag and 132-character message of the module. Only a square
+// Rational_Inverse_Matrix clears the flag; tests call reset().
+struct Rational_Error_State_Type {
+  bool flag = false;
+  std::string message;
+  void reset() {
+    flag = false;
+    message.clear();
+  }
+  void set(const std::string& text);
+};
+inline Rational_Error_State_Type Rational_Error_State;
+
+// ---- Normalisation -------------------------------------------------------
+int64_t Rational_Gcd(int64_t a, int64_t b);
+RATIONAL Rational_Simplify(const RATIONAL& r);
+
+// ---- Construction --------------------------------------------------------
+RATIONAL Rational_From_Int64_Pair(int64_t numerator, int64_t denominator);
+RATIONAL Rational_From_Int_Pair(int32_t numerator, int32_t denominator);
+RATIONAL Rational_From_Int64(int64_t n);
+RATIONAL Rational_From_Int(int32_t n);
+RATIONAL Rational_From_Real(float x);
+RATIONAL Rational_From_Double(double x);
+RATIONAL Rational_Limit_Denominator(const RATIONAL& r, int64_t bound);
+
+// ---- Conversion out --------------------------------------------------------
+int32_t Rational_Nint(const RATIONAL& r);
+int64_t Rational_Nint_Int64(const RATIONAL& r);
+int64_t Rational_Nearest_Int64(const RATIONAL& r);
+int64_t Rational_Truncate(const RATIONAL& r);
+float Rational_To_Real(const RATIONAL& r);
+double Rational_To_Double(const RATIONAL& r);
+double Rational_Real_Value(const RATIONAL& r);
+
+// ---- Arithmetic (results in normal form) ---------------------------------
+RATIONAL Rational_Add(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Int_Add_Rational(int64_t i, const RATIONAL& b);
+RATIONAL Rational_Add_Int(const RATIONAL& a, int64_t i);
+RATIONAL Rational_Subtract(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Int_Subtract_Rational(int64_t i, const RATIONAL& b);
+RATIONAL Rational_Subtract_Int(const RATIONAL& a, int64_t i);
+RATIONAL Rational_Negate(const RATIONAL& a);
+RATIONAL Rational_Multiply(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Int_Times_Rational(int64_t i, const RATIONAL& b);
+RATIONAL Rational_Times_Int(const RATIONAL& a, int64_t i);
+RATIONAL Rational_Divide(const RATIONAL& a, const RATIONAL& b);
+RATIONAL Rational_Divide_Int(const RATIONAL& a, int64_t i);
+RATIONAL Int_Divide_Rational(int64_t i, const RATIONAL& b);
+
+// ---- Comparisons ------------------------------------------------------------
+bool Rational_Less(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Less_Int(const RATIONAL& a, int64_t i);
+bool Int_Less_Rational(int64_t i, const RATIONAL& b);
+bool Rational_Less_Equal(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Less_Equal_Int(const RATIONAL& a, int64_t i);
+bool Int_Less_Equal_Rational(int64_t i, const RATIONAL& b);
+bool Rational_Greater(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Greater_Int(const RATIONAL& a, int64_t i);
+bool Int_Greater_Rational(int64_t i, const RATIONAL& b);
+bool Rational_Greater_Equal(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Greater_Equal_Int(const RATIONAL& a, int64_t i);
+bool Int_Greater_Equal_Rational(int64_t i, const RATIONAL& b);
+bool Rational_Equal(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Equal_Int(const RATIONAL& a, int64_t i);
+bool Int_Equal_Rational(int64_t i, const RATIONAL& a);
+bool Rational_Not_Equal(const RATIONAL& a, const RATIONAL& b);
+bool Rational_Not_Equal_Int(const RATIONAL& a, int64_t i);
+bool Int_Not_Equal_Rational(int64_t i, const RATIONAL& a);
+
+// ---- Other scalar operations ------------------------------------------------
+RATIONAL Rational_Abs(const RATIONAL& r);
+bool Rational_Is_Integer(const RATIONAL& r);
+RATIONAL Rational_Reciprocal(const RATIONAL& r);
+void Rational_Into_Unit_Interval(RATIONAL& r);
+int64_t Rational_Num_Modulo(const RATIONAL& r);
+int32_t Rational_Num_Mod(const RATIONAL& r);
+RATIONAL Rational_Modulo_Int(const RATIONAL& r, int64_t k);
+RATIONAL Rational_Mod_Int(const RATIONAL& r, int64_t k);
+std::string Rational_To_Text(const RATIONAL& r);  // 81 characters, blank-padded
+
+// ---- Operators (the generic names of the operations above) ---------------
+inline RATIONAL operator+(const RATIONAL& a, const RATIONAL& b) { return Rational_Add(a, b); }
+inline RATIONAL operator+(int64_t i, const RATIONAL& b) { return Int_Add_Rational(i, b); }
+inline RATIONAL operator+(const RATIONAL& a, int64_t i) { return Rational_Add_Int(a, i); }
+inline RATIONAL operator-(const RATIONAL& a, const RATIONAL& b) { return Rational_Subtract(a, b); }
+inline RATIONAL operator-(int64_t i, const RATIONAL& b) { return Int_Subtract_Rational(i, b); }
+inline RATIONAL operator-(const RATIONAL& a, int64_t i) { return Rational_Subtract_Int(a, i); }
+inline RATIONAL operator-(const RATIONAL& a) { return Rational_Negate(a); }
+inline RATIONAL operator*(const RATIONAL& a, const RATIONAL& b) { return Rational_Multiply(a, b); }
+inline RATIONAL operator*(int64_t i, const RATIONAL& b) { return Int_Times_Rational(i, b); }
+inline RATIONAL operator*(const RATIONAL& a, int64_t i) { return Rational_Times_Int(a, i); }
+inline RATIONAL operator/(const RATIONAL& a, const RATIONAL& b) { return Rational_Divide(a, b); }
+inline RATIONAL operator/(const RATIONAL& a, int64_t i) { return Rational_Divide_Int(a, i); }
+inline RATIONAL operator/(int64_t i, const RATIONAL& b) { return Int_Divide_Rational(i, b); }
+
+inline bool operator<(const RATIONAL& a, const RATIONAL& b) { return Rational_Less(a, b); }
+inline bool operator<(const RATIONAL& a, int64_t i) { return Rational_Less_Int(a, i); }
+inline bool operator<(int64_t i, const RATIONAL& b) { return Int_Less_Rational(i, b); }
+inline bool operator<=(const RATIONAL& a, const RATIONAL& b) { return Rational_Less_Equal(a, b); }
+inline bool operator<=(const RATIONAL& a, int64_t i) { return Rational_Less_Equal_Int(a, i); }
+inline bool operator<=(int64_t i, const RATIONAL& b) { return Int_Less_Equal_Rational(i, b); }
+inline bool operator>(const RATIONAL& a, const RATIONAL& b) { return Rational_Greater(a, b); }
+inline bool operator>(const RATIONAL& a, int64_t i) { return Rational_Greater_Int(a, i); }
+inline bool operator>(int64_t i, const RATIONAL& b) { return Int_Greater_Rational(i, b); }
+inline bool operator>=(const RATIONAL& a, const RATIONAL& b) { return Rational_Greater_Equal(a, b); }
+inline bool operator>=(const RATIONAL& a, int64_t i) { return Rational_Greater_Equal_Int(a, i); }
+inline bool operator>=(int64_t i, const RATIONAL& b) { return Int_Greater_Equal_Rational(i, b); }
+// Equality and inequality are declared for every argument order so that C++
+// never rewrites one from the other: for an unnormalised value such as 2/2
+// both "== 1" and "!= 1" are false.
+inline bool operator==(const RATIONAL& a, const RATIONAL& b) { return Rational_Equal(a, b); }
+inline bool operator==(const RATIONAL& a, int64_t i) { return Rational_Equal_Int(a, i); }
+inline bool operator==(int64_t i, const RATIONAL& a) { return Int_Equal_Rational(i, a); }
+inline bool operator!=(const RATIONAL& a, const RATIONAL& b) { return Rational_Not_Equal(a, b); }
+inline bool operator!=(const RATIONAL& a, int64_t i) { return Rational_Not_Equal_Int(a, i); }
+inline bool operator!=(int64_t i, const RATIONAL& a) { return Int_Not_Equal_Rational(i, a); }
+
+}  // namespace zorl
