@@ -1,7 +1,9 @@
 // rt::Stop, the program's end and the OpenMP stop guard (see stop.h).
 #include "runtime/stop.h"
 
-#include <iostream>
+#include "runtime/console.h"
+
+#include <ostream>
 
 namespace rt {
 
@@ -32,9 +34,9 @@ int run_main(const std::function<void()>& body) {
   }
   close_all_units();
   if (!shown.empty()) {
-    std::cout.flush();
-    std::cerr << shown << '\n';
-    std::cerr.flush();
+    console_out().flush();
+    console_err() << shown << '\n';
+    console_err().flush();
   }
   return code;
 }
