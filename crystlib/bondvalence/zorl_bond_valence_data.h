@@ -1,0 +1,172 @@
+// ZORL_BOND_VALENCE_DATA: the built-in data of the bond-valence code. Four
+// record tables keyed by species symbol (species properties, energy
+// parameters against oxide, bond-valence parameters R0/B, soft bond-valence
+// parameters), the element tables of oxidation states and electronegativity,
+// and the constant lists of anions, anion radii and references.
+//
+// The constant rows live in the *_table.cpp files of this folder, written by
+// scripts/bond_valence/gen_bond_valence_tables.py. The tables hold every value
+// that the published sets give and that could be carried here; values that
+// are not held are marked in the knowledge masks below, and the bond-valence
+// code must not use such a pair (Missing_BV_Parameters_Message gives its text).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/array.h"
+
+namespace zorl {
+
+inline constexpr int BV_Anion_Count = 14;
+inline constexpr int Species_Info_Rows = 183;
+inline constexpr int Cation_Param_Rows = 132;
+inline constexpr int BVS_Param_Rows = 247;
+inline constexpr int Soft_BVS_Rows = 168;
+inline constexpr int Oxidation_Elements = 108;
+
+// ---------------------------------------------------------------------------
+// Constant lists (valid from program start, never written)
+// ---------------------------------------------------------------------------
+
+// The 14 anions in column order of every 14-value array: "O-2 ", "F-1 ",
+// "CL-1", "BR-1", "I-1 ", "S-2 ", "SE-2", "TE-2", "N-3 ", "P-3 ", "AS-3",
+// "H-1 ", "O-1 ", "SE-1" (4 characters each).
+extern const rt::FArray<std::string_view, BV_Anion_Count> BV_Anion_Symbols;
+// Default ionic radius of each anion, in angstrom (kept in single precision).
+extern const rt::FArray<float, BV_Anion_Count> BV_Anion_Radii;
+// Literature references, indices 0 to 35; entry 0 is the one for parameters
+// that the user supplied. Texts are at most 80 characters, without the
+// blanks that fill a field of 80 (rt's fixed-text convention).
+extern const rt::FixedArray<std::string_view, rt::Dim<0, 35>> BV_References;
+
+// ---------------------------------------------------------------------------
+// Records and tables
+// ---------------------------------------------------------------------------
+
+// One chemical species (element in one oxidation state, or a special key).
+struct SPECIES_INFO_TYPE {
+  int32_t Atomic_Number = 0;             // -1 for NH+1 and DU-1
+  std::string Symbol;                    // 4 characters, "LI+1", "H+1 "
+  int32_t Charge = 0;                    // elementary charges
+  int32_t Element_Valence = 0;
+  float Atomic_Mass = 0.0f;              // g/mol
+  int32_t Principal_Quantum_Number = 0;
+  int32_t Group_Number = 0;              // short periodic table
+  int32_t Block = 0;                     // 0 H/pseudo, 1 s,p, 2 d, 3 f
+  float Radius = 0.0f;                   // angstrom; below 0.01 means none
+  float Softness = 0.0f;                 // 1/eV; 0.99999 means not available
+};
+
+// Morse-type energy parameters of one cation against "O-2 ".
+struct CATION_PARAM_TYPE {
+  std::string Symbol;                    // 5 characters, "LI+1 ", "NH4+1"
+  float Nc = 0.0f;                       // average coordination number
+  float R0 = 0.0f;                       // angstrom
+  float Cutoff = 0.0f;                   // angstrom
+  float D0 = 0.0f;                       // eV
+  float Rmin = 0.0f;                     // angstrom
+  float Alpha = 0.0f;                    // 1/angstrom
+  int32_t Ref_Index = 0;                 // into BV_References
+};
+
+// Bond-valence parameters s = exp((R0 - d)/B) of one cation against anion k.
+// An empty pair holds R0 0.0, B 0.37 and Ref_Index 0.
+struct BVS_PARAM_TYPE {
+  std::string Symbol;                    // 4 characters, "AL+3", "B+3 "
+  rt::FArray<float, BV_Anion_Count> R0{};
+  rt::FArray<float, BV_Anion_Count> B{};
+  rt::FArray<int32_t, BV_Anion_Count> Ref_Index{};
+};
+
+// Soft bond-valence parameters of one cation against anion k; an absent pair
+// holds 0 in all five arrays.
+struct SOFT_BVS_PARAM_TYPE {
+  std::string Species;                   // 4 characters
+  rt::FArray<float, BV_Anion_Count> d0{};         // angstrom
+  rt::FArray<float, BV_Anion_Count> b0{};         // angstrom
+  rt::FArray<float, BV_Anion_Count> Coord_Num{};  // 0 when none is given
+  rt::FArray<float, BV_Anion_Count> Cutoff{};     // angstrom
+  rt::FArray<int32_t, BV_Anion_Count> Ref_Index{};
+};
+
+// Module tables: unallocated at program start; a fill allocates (when
+// unallocated) and rewrites every row in place; a release frees. No locks:
+// fill and release only where no other thread reads.
+inline rt::Array<SPECIES_INFO_TYPE, 1> Species_Info_Table;   // 1..183
+inline rt::Array<CATION_PARAM_TYPE, 1> Cation_Param_Table;   // 1..132
+inline rt::Array<BVS_PARAM_TYPE, 1> BVS_Param_Table;         // 1..247
+inline rt::Array<SOFT_BVS_PARAM_TYPE, 1> Soft_BVS_Table;     // 1..168
+
+// Element tables by atomic number Z (second index); states stand first,
+// the rest of the column is 0; electronegativity 0 means none.
+inline rt::Array<int32_t, 2> Usual_Oxidation_States;         // (1:8, 1:108)
+inline rt::Array<int32_t, 2> Reported_Oxidation_States;      // (1:11, 1:108)
+inline rt::Array<double, 1> Electronegativity_Table;         // (1:108)
+
+void Fill_Species_Info_Table();
+void Fill_Cation_Param_Table();
+void Fill_BVS_Param_Table();
+void Fill_SBVS_Param_Table();
+void Remove_Species_Info_Table();
+void Remove_Cation_Param_Table();
+void Remove_BVS_Param_Table();
+void Remove_SBVS_Param_Table();
+
+void Fill_Oxidation_States_8();
+void Fill_Oxidation_States_11();
+void Fill_Electronegativity_Table();
+
+// Releases every table of the module (tests call it between cases).
+void reset_bond_valence_data();
+
+// ---------------------------------------------------------------------------
+// Look-ups as the readers make them: rows 1, 2, ... in table order, the
+// first row whose key equals the wanted one with trailing blanks ignored and
+// otherwise exactly (case counts). 0 when no row matches. The table must be
+// filled. BV_Anion_Index searches BV_Anion_Symbols the same way.
+// ---------------------------------------------------------------------------
+int BV_Anion_Index(std::string_view anion);
+int Species_Info_Index(std::string_view species);
+int Cation_Param_Index(std::string_view cation);
+int BVS_Param_Index(std::string_view cation);
+int Soft_BVS_Index(std::string_view cation);
+
+// Text of BV_References(index) without trailing blanks; index 0 for an index
+// outside 0..35.
+std::string BV_Reference_Text(int index);
+
+// ---------------------------------------------------------------------------
+// What the built-in rows hold. The published values of many pairs could not
+// be carried here; these masks tell the readers which values are real. They
+// describe the constant rows, so they answer by row and anion column whether
+// or not the table is filled.
+// ---------------------------------------------------------------------------
+enum class BV_Knowledge : char {
+  Known = '.',            // every field of the pair is the published value
+  Filling_Unknown = '?',  // not known whether the set has parameters for the pair
+  Values_Unknown = 'r',   // the pair has parameters; Ref_Index is stored,
+                          // R0/B (or d0/b0/Coord_Num/Cutoff) are not known
+  Filled_Unknown = 'x',   // the pair has parameters; its values and its
+                          // reference index are not all known
+};
+
+// Pair (row, anion column k) of BVS_Param_Table, rows 1..247, k 1..14.
+BV_Knowledge BVS_Param_Knowledge(int row, int k);
+// Pair (row, k) of Soft_BVS_Table, rows 1..168.
+BV_Knowledge Soft_BVS_Knowledge(int row, int k);
+// True when all six reals of Cation_Param_Table(row) are the published ones.
+bool Cation_Param_Known(int row);
+// Per field of Cation_Param_Table(row), in the order Nc, R0, Cutoff, D0,
+// Rmin, Alpha: '.' known, '?' not known.
+std::string_view Cation_Param_Known_Fields(int row);
+
+// The message for a pair whose built-in values are not held, e.g.
+// " Built-in bond-valence parameters of CA+2 with O-2  are not available: give
+// them in the input". what names the set ("bond-valence", "soft bond-valence",
+// "bond-valence energy").
+std::string Missing_BV_Parameters_Message(std::string_view what, std::string_view cation,
+                                          std::string_view anion);
+
+}  // namespace zorl
