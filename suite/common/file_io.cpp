@@ -1,0 +1,256 @@
+// File access helpers shared by every reader and writer of the suite.
+#include "suite/common/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "suite/common/unit_pom.h"
+
+namespace morvelan {
+
+int IoErrorCode(int err) {
+  switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return 5;
+    default: return err == 0 ? 100 : err;
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NativePath(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// ---------------------------------------------------------------- TextFile
+
+int TextFile::Open(const std::string& path) {
+  Close();
+  if (DirectoryExists(path)) return 5;
+  f_ = std::fopen(path.c_str(), "rb");
+  if (!f_) return IoErrorCode(errno);
+  pos_ = len_ = 0;
+  lines_ = 0;
+  return 0;
+}
+
+void TextFile::Close() {
+  if (f_) std::fclose(f_);
+  f_ = nullptr;
+  pos_ = len_ = 0;
+}
+
+int TextFile::Fill() {
+  if (!f_) return 0;
+  len_ = std::fread(buf_, 1, sizeof buf_, f_);
+  pos_ = 0;
+  return static_cast<int>(len_);
+}
+
+int TextFile::RawPeek() {
+  if (pos_ >= len_ && Fill() == 0) return -1;
+  return buf_[pos_];
+}
+
+int TextFile::RawGet() {
+  int c = RawPeek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+int TextFile::Peek() {
+  int c = RawPeek();
+  return c == '\r' ? '\n' : c;
+}
+
+int TextFile::Get() {
+  int c = RawGet();
+  if (c == '\r') {
+    if (RawPeek() == '\n') RawGet();
+    c = '\n';
+  }
+  if (c == '\n') ++lines_;
+  return c;
+}
+
+bool TextFile::Eof() { return Peek() < 0; }
+
+bool TextFile::Eoln() {
+  int c = Peek();
+  return c < 0 || c == '\n';
+}
+
+std::string TextFile::ReadLine() {
+  std::string s;
+  for (;;) {
+    int c = Get();
+    if (c < 0 || c == '\n') break;
+    if (s.size() < kMaxLine) s.push_back(static_cast<char>(c));
+  }
+  return s;
+}
+
+void TextFile::SkipLine() {
+  for (;;) {
+    int c = Get();
+    if (c < 0 || c == '\n') break;
+  }
+}
+
+void TextFile::SkipBlanks() {
+  for (int c = Peek(); c == ' ' || c == '\t'; c = Peek()) Get();
+}
+
+bool TextFile::ReadReal(double& v) {
+  v = 0;
+  int c = Peek();
+  while (c == ' ' || c == '\t' || c == '\n' || (c >= 0 && c < 32)) {
+    Get();
+    c = Peek();
+  }
+  if (c < 0) return false;
+  std::string w;
+  while (c >= 0 && c != ' ' && c != '\t' && c != '\n') {
+    if (w.size() < 256) w.push_back(static_cast<char>(c));
+    Get();
+    c = Peek();
+  }
+  double x = 0;
+  if (!StrToRealPlain(w, x)) return false;
+  v = x;
+  return true;
+}
+
+// ----------------------------------------------------------------- BinFile
+
+int BinFile::Open(const std::string& path) {
+  Close();
+  if (DirectoryExists(path)) return 5;
+  f_ = std::fopen(path.c_str(), "rb");
+  if (!f_) return IoErrorCode(errno);
+  struct stat st;
+  if (fstat(fileno(f_), &st) != 0) {
+    int e = IoErrorCode(errno);
+    Close();
+    return e;
+  }
+  size_ = st.st_size;
+  return 0;
+}
+
+void BinFile::Close() {
+  if (f_) std::fclose(f_);
+  f_ = nullptr;
+  size_ = 0;
+}
+
+bool BinFile::ReadAt(int64_t offset, void* dst, int64_t n) {
+  if (!f_ || offset < 0 || n < 0 || offset > size_ || n > size_ - offset) return false;
+  if (n == 0) return true;
+  if (fseeko(f_, offset, SEEK_SET) != 0) return false;
+  return std::fread(dst, 1, static_cast<size_t>(n), f_) == static_cast<size_t>(n);
+}
+
+// The files are little-endian, as is every platform this builds on.
+bool BinFile::ReadInt32(int64_t o, int32_t& v) { v = 0; return ReadAt(o, &v, 4); }
+bool BinFile::ReadInt16(int64_t o, int16_t& v) { v = 0; return ReadAt(o, &v, 2); }
+bool BinFile::ReadUInt8(int64_t o, uint8_t& v) { v = 0; return ReadAt(o, &v, 1); }
+bool BinFile::ReadReal4(int64_t o, float& v) { v = 0; return ReadAt(o, &v, 4); }
+bool BinFile::ReadReal8(int64_t o, double& v) { v = 0; return ReadAt(o, &v, 8); }
+
+bool BinFile::ReadText(int64_t o, int64_t n, std::string& s, bool keepZeros) {
+  s.clear();
+  if (n < 0 || n > (1 << 20)) return false;
+  std::string b(static_cast<size_t>(n), '\0');
+  if (!ReadAt(o, b.data(), n)) return false;
+  if (!keepZeros) {
+    size_t z = b.find('\0');
+    if (z != std::string::npos) b.resize(z);
+  }
+  s = b;
+  return true;
+}
+
+// ----------------------------------------------------------------- OutFile
+
+OutFile::~OutFile() {
+  if (f_) {
+    if (atomic_) Abandon();
+    else Commit();
+  }
+}
+
+int OutFile::Open(const std::string& path, bool atomic, char mode) {
+  Abandon();
+  target_ = path;
+  atomic_ = atomic && mode != 'a';
+  failed_ = false;
+  if (DirectoryExists(path)) return 5;
+  if (atomic_) {
+    temp_ = path + ".tmpXXXXXX";
+    int fd = mkstemp(temp_.data());
+    if (fd < 0) return IoErrorCode(errno);
+    f_ = fdopen(fd, "wb");
+    if (!f_) {
+      int e = IoErrorCode(errno);
+      ::close(fd);
+      unlink(temp_.c_str());
+      return e;
+    }
+    // keep the ordinary permissions of a new file
+    mode_t um = umask(0);
+    umask(um);
+    fchmod(fd, 0666 & ~um);
+  } else {
+    f_ = std::fopen(path.c_str(), mode == 'a' ? "ab" : "wb");
+    if (!f_) return IoErrorCode(errno);
+  }
+  return 0;
+}
+
+void OutFile::Write(const std::string& s) { WriteBytes(s.data(), s.size()); }
+
+void OutFile::WriteBytes(const void* p, size_t n) {
+  if (!f_ || failed_) return;
+  if (n && std::fwrite(p, 1, n, f_) != n) failed_ = true;
+}
+
+bool OutFile::Commit() {
+  if (!f_) return false;
+  bool ok = !failed_ && std::fflush(f_) == 0 && !std::ferror(f_);
+  ok = (std::fclose(f_) == 0) && ok;
+  f_ = nullptr;
+  if (atomic_) {
+    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) unlink(temp_.c_str());
+  }
+  failed_ = !ok;
+  return ok;
+}
+
+void OutFile::Abandon() {
+  if (!f_) return;
+  std::fclose(f_);
+  f_ = nullptr;
+  if (atomic_) unlink(temp_.c_str());
+}
+
+}  // namespace morvelan

@@ -1,0 +1,260 @@
+// Message collector, prompter, clock, settings files, processes and the suite root.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "suite/common/file_io.h"
+#include "suite/common/ini_file.h"
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+
+using namespace morvelan;
+
+namespace {
+std::string TempFolder(const std::string& name) {
+  std::string d = ::testing::TempDir() + "/" + name;
+  std::string cmd;
+  mkdir(d.c_str(), 0777);
+  return d;
+}
+std::string ReadAll(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+void WriteAll(const std::string& p, const std::string& text) {
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+}
+}  // namespace
+
+TEST(MessageCollector, CollectsAndShowsOnce) {
+  ClearMessages();
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  AddMessage("first");
+  AddMessage("second");
+  EXPECT_TRUE(MessageCollector.pending);
+  ShowMessages();
+  ShowMessages();
+  ASSERT_EQ(p.calls.size(), 1u);
+  EXPECT_EQ(p.calls[0].text, "first\r\nsecond");
+  EXPECT_EQ(p.calls[0].type, mtWarning);
+  EXPECT_EQ(p.calls[0].buttons, static_cast<unsigned>(mbOK));
+  EXPECT_FALSE(MessageCollector.pending);
+  AddMessage("x");
+  ClearMessages();
+  ShowMessages();
+  EXPECT_EQ(p.calls.size(), 1u);
+}
+
+TEST(Prompter, ScriptedAnswersAndInputReal) {
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  p.inputs = {{true, "2*3"}, {true, "12"}, {false, ""}, {true, "abc"}};
+  double v = 1;
+  EXPECT_TRUE(InputReal("Cap", "Value", v, 0, 10));
+  EXPECT_EQ(v, 6);
+  EXPECT_EQ(p.calls[0].text, "Value [min=0 max=10]");
+  EXPECT_FALSE(InputReal("Cap", "Value", v, 0, 10));
+  EXPECT_EQ(v, 12);  // the parsed value is kept even out of range
+  EXPECT_FALSE(InputReal("Cap", "Value", v, 0, 10));
+  EXPECT_FALSE(InputReal("Cap", "Value", v, 0, 10));
+  p.dialogAnswers = {mrYes};
+  EXPECT_EQ(GetPrompter().MessageDlg("Sure?", mtConfirmation, mbYesNo), mrYes);
+  EXPECT_EQ(GetPrompter().MessageDlg("Again?", mtConfirmation, mbYesNo), mrCancel);
+}
+
+TEST(Hooks, ProcessMessagesAndLogLine) {
+  int calls = 0;
+  SetProcessMessagesHook([&] { ++calls; });
+  ProcessMessages();
+  SetProcessMessagesHook(nullptr);
+  ProcessMessages();
+  EXPECT_EQ(calls, 1);
+  ClearDiagnosticLines();
+  LogLine("one");
+  EXPECT_EQ(DiagnosticLines(), std::vector<std::string>{"one"});
+}
+
+TEST(Clock, VirtualClockEndsBusyWaits) {
+  VirtualClock vc(5);
+  ClockScope scope(vc);
+  int processed = 0;
+  SetProcessMessagesHook([&] { ++processed; });
+  int64_t t0 = vc.Peek();
+  WaitMsProcess(3600 * 1000);  // an hour passes at once
+  SetProcessMessagesHook(nullptr);
+  EXPECT_GT(vc.Peek() - t0, 3600 * 1000);
+  EXPECT_GT(processed, 0);
+  double s0 = TimeSec();
+  WaitMs(0);
+  EXPECT_NEAR(TimeSec() - s0, 0.005, 1e-9);  // only the reads advanced it
+  double d0 = Now();
+  vc.Advance(86400000);
+  EXPECT_NEAR(Now() - d0, 1.0, 1e-6);
+}
+
+TEST(Clock, RealClockIsMonotonicAndWaits) {
+  int64_t a = TickCount();
+  WaitMs(20);
+  int64_t b = TickCount();
+  EXPECT_GT(b - a, 20);
+  EXPECT_GT(Now(), 45000.0);
+}
+
+TEST(IniFile, RoundTripKeepsOrderCaseAndText) {
+  std::string path = TempFolder("ini") + "/Tarvello.ini";
+  WriteAll(path, "; settings\r\n[Tools]\r\nRun1=%MORVELAN%\\exe\\job.bat\r\n\r\n[Other]\r\nList=1,2,3\r\nFlag=1\r\n");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("tools", "RUN1", ""), "%MORVELAN%\\exe\\job.bat");
+  EXPECT_EQ(ini.ReadString("OTHER", "list", ""), "1,2,3");
+  EXPECT_TRUE(ini.ReadBool("Other", "Flag", false));
+  EXPECT_EQ(ini.ReadInteger("Other", "Missing", 7), 7);
+  EXPECT_TRUE(ini.WriteString("TOOLS", "run2", "%MORVELAN%\\exe\\vexat.bat a,b"));
+  EXPECT_TRUE(ini.WriteBool("New", "On", true));
+  EXPECT_TRUE(ini.WriteFloat("New", "X", 0.1));
+  EXPECT_TRUE(ini.WriteString("Other", "List", "  padded  "));
+  EXPECT_EQ(ReadAll(path),
+            "; settings\r\n[Tools]\r\nRun1=%MORVELAN%\\exe\\job.bat\r\nrun2=%MORVELAN%\\exe\\vexat.bat a,b\r\n\r\n"
+            "[Other]\r\nList=\"  padded  \"\r\nFlag=1\r\n\r\n[New]\r\nOn=1\r\nX=0.1\r\n");
+  TIniFile again(path);
+  EXPECT_EQ(again.ReadString("Other", "List", ""), "  padded  ");
+  EXPECT_EQ(again.ReadString("Tools", "Run2", ""), "%MORVELAN%\\exe\\vexat.bat a,b");
+  EXPECT_DOUBLE_EQ(again.ReadFloat("new", "x", 0), 0.1);
+  std::vector<std::string> keys;
+  again.ReadSection("tools", keys);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Run1", "run2"}));
+  EXPECT_TRUE(again.DeleteKey("Tools", "Run1"));
+  EXPECT_TRUE(again.EraseSection("other"));
+  TIniFile third(path);
+  EXPECT_FALSE(third.ValueExists("Tools", "Run1"));
+  EXPECT_FALSE(third.SectionExists("Other"));
+  EXPECT_TRUE(third.SectionExists("NEW"));
+  // a quoted value keeps its quotes through a write and a read
+  EXPECT_TRUE(third.WriteString("New", "Q", "'quoted'"));
+  EXPECT_EQ(TIniFile(path).ReadString("New", "Q", ""), "'quoted'");
+}
+
+TEST(Files, OpenersReportFailures) {
+  ClearMessages();
+  std::string dir = TempFolder("open");
+  TextFile t;
+  EXPECT_EQ(OpenTextFile(t, dir + "/none.txt", 1), -1);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{dir + "/none.txt: not found"});
+  ClearMessages();
+  EXPECT_EQ(OpenTextFile(t, dir + "/none.txt", 0), -1);
+  EXPECT_TRUE(PendingMessages().empty());
+  OutFile o;
+  EXPECT_EQ(OpenTextFileOut(o, dir + "/new.txt", 2), 0);
+  o.Write("abc");
+  EXPECT_TRUE(o.Commit());
+  EXPECT_EQ(FileSizeBytes(dir + "/new.*"), 3);
+  EXPECT_EQ(FileSizeBytes(dir + "/zzz*"), 0);
+  BinFile b;
+  EXPECT_EQ(OpenBinFile(b, dir), 5);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{dir + ": File access error #5"});
+  ClearMessages();
+  EXPECT_EQ(OpenBinFile(b, dir + "\\new.txt"), 0);  // a backslash separates too
+  EXPECT_EQ(LongNameOf(dir + "/new.txt"), "new.txt");
+  EXPECT_TRUE(CopyFileTo(dir + "//new.txt", dir + "/sub/deeper//copy.txt"));
+  EXPECT_EQ(ReadAll(dir + "/sub/deeper/copy.txt"), "abc");
+  EXPECT_FALSE(CheckDirectory(dir + "/nope"));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Directory " + dir + "/nope not found"});
+  ClearMessages();
+}
+
+TEST(Processes, RunProgramStartsWithoutShellAndMapsFailures) {
+  ClearMessages();
+  std::string dir = TempFolder("run");
+  std::string marker = dir + "/marker; rm -rf x";
+  // The argument reaches the program as one word, untouched by any shell.
+  int code = -5;
+  ASSERT_EQ(StartProgram("/usr/bin/touch", {marker}, true, &code), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(FileExists(marker));
+  EXPECT_EQ(StartProgram("false", {}, true, &code), 0);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(RunProgram("/bin/true", "x", 1));
+  EXPECT_FALSE(RunProgram("/bin/true", "x", 2));
+  EXPECT_TRUE(PendingMessages().empty());
+  EXPECT_FALSE(RunProgram(dir + "/missing", "x", 1));
+  EXPECT_FALSE(RunProgram(dir + "/nofolder/prog", "x", 0));
+  WriteAll(dir + "/plain.txt", "text");
+  chmod((dir + "/plain.txt").c_str(), 0644);
+  EXPECT_FALSE(RunProgram(dir + "/plain.txt", "", 1));
+  EXPECT_EQ(PendingMessages(),
+            (std::vector<std::string>{"ERROR_FILE_NOT_FOUND", "ERROR_PATH_NOT_FOUND", "ERROR_BAD_FORMAT"}));
+  ClearMessages();
+}
+
+TEST(SettingsStore, RegistryCaretAndAssociations) {
+  std::string home = TempFolder("reghome");
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  InitSysVar();
+  EXPECT_EQ(SysVar.WinDir, home + "/morvelan");
+  EXPECT_EQ(RegCutCaret("c:\\suite^x"), "c:\\suit");
+  EXPECT_EQ(RegCutCaret("^abc"), "^abc");
+  ASSERT_TRUE(RegWriteString(HKEY_CURRENT_USER, "SOFTWARE\\Classes\\.vze", "", "Selvane.File"));
+  ASSERT_TRUE(RegWriteString(HKEY_CLASSES_ROOT, "SOFTWARE\\Classes\\.vze", "", "Old.File"));
+  ASSERT_TRUE(RegWriteString(HKEY_CURRENT_USER, "SOFTWARE\\Classes\\.vze", "Content type", "text/plain"));
+  ASSERT_TRUE(RegWriteString(HKEY_CURRENT_USER, "SOFTWARE\\Classes\\Selvane.File\\Shell\\Open\\Command", "",
+                             "\"/opt/my suite/selvane\" \"%1\""));
+  std::string cls, type, prog, cmd;
+  AssocInfo("vze", cls, type, prog, cmd);
+  EXPECT_EQ(cls, "Selvane.File");  // the last root in the order wins
+  EXPECT_EQ(type, "text/plain");
+  EXPECT_EQ(prog, "/opt/my suite/selvane");
+  AssocInfo("none", cls, type, prog, cmd);
+  EXPECT_EQ(cls, "");
+  EXPECT_EQ(ProgramOfCommand("C:\\viewer.exe %1"), "C:\\viewer.exe");
+  EXPECT_EQ(ProgramOfCommand("C:\\viewer.exe"), "C:\\viewer.exe");
+  EXPECT_EQ(ProgramOfCommand("\"C:\\a b\\v.exe"), "C:\\a b\\v.exe");
+  unsetenv("XDG_CONFIG_HOME");
+  InitSysVar();
+}
+
+TEST(SuiteRoot, FromEnvironmentThenSettingsFile) {
+  std::string home = TempFolder("roothome");
+  std::string root = TempFolder("suite");
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("MORVELAN", root.c_str(), 1);
+  ResetSuiteRoot();
+  SuitePaths.PdfDir = "/cards";
+  InitMorvIni();
+  EXPECT_EQ(SuitePaths.SuiteRoot, root);
+  EXPECT_EQ(SuitePaths.IniDir, root + "/Ini");
+  EXPECT_TRUE(DirectoryExists(root + "/Ini"));
+  EXPECT_EQ(SuitePaths.PdfDir, "/cards");  // already set by the program's settings
+  EXPECT_EQ(MorvIni.ExeDir, root + "/Exe");
+  EXPECT_EQ(MorvIni.SelvanePath, root + "/Exe/selvane");
+  setenv("MORVELAN", "/elsewhere", 1);
+  InitMorvIni();
+  EXPECT_EQ(SuitePaths.SuiteRoot, root);  // a second call changes nothing
+  // without the environment value: the settings file in the settings folder
+  unsetenv("MORVELAN");
+  ResetSuiteRoot();
+  mkdir((home + "/morvelan").c_str(), 0777);
+  WriteAll(home + "/morvelan/Morvelan.ini", "[Directory]\nMorvelan=" + root + "/other\n");
+  mkdir((root + "/other").c_str(), 0777);
+  InitMorvIni();
+  EXPECT_EQ(SuitePaths.SuiteRoot, root + "/other");
+  EXPECT_EQ(SuitePaths.PdfDir, root + "/other/PDF");
+  unsetenv("XDG_CONFIG_HOME");
+  ResetSuiteRoot();
+}
+
+TEST(Console, EndMessagesWithoutWaiting) {
+  testing::internal::CaptureStdout();
+  int code = ConsoleEnd(3);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(out, "!!! ERROR CODE: 3 !!!\nPress ENTER to close console\n");
+}
