@@ -1,0 +1,253 @@
+// Bond-valence parameters R0/B: every printed row, the printed key order,
+// the rules of the data where they fix pairs, the look-up by cation and
+// anion, and the knowledge mask that marks the values this build lacks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "bv_fixtures.h"
+#include "crystlib/bondvalence/zorl_bond_valence_data.h"
+#include "runtime/text.h"
+
+namespace zorl {
+namespace {
+
+struct Pair {
+  float r0;
+  float b;
+  int ref;
+};
+
+// "O-2 2.24 / 0.37 / 2; BR-1 2.22, I-1 2.38, each / 0.37 / 2" -> anion -> pair
+std::map<std::string, Pair> parse_pairs(const std::string& text) {
+  std::map<std::string, Pair> pairs;
+  for (const std::string& seg : bv_test::split(text, ";")) {
+    const auto slash = bv_test::split(seg, "/");
+    const float b = bv_test::f32(slash.at(1));
+    const int ref = bv_test::i32(slash.at(2));
+    for (const std::string& item : bv_test::split(slash[0], ",")) {
+      const auto words = bv_test::split(item, " ");
+      if (words[0] == "each") continue;
+      pairs[words.at(0)] = Pair{bv_test::f32(words.at(1)), b, ref};
+    }
+  }
+  return pairs;
+}
+
+class BVSParamTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_bond_valence_data();
+    Fill_BVS_Param_Table();
+  }
+  void TearDown() override { reset_bond_valence_data(); }
+  static int row(const char* key) { return BVS_Param_Index(key); }
+  static bool filled(int i, int k) {
+    const BV_Knowledge w = BVS_Param_Knowledge(i, k);
+    return w == BV_Knowledge::Values_Unknown || w == BV_Knowledge::Filled_Unknown ||
+           (w == BV_Knowledge::Known && BVS_Param_Table(i).Ref_Index(k) != 0);
+  }
+  static bool empty(int i, int k) {
+    return BVS_Param_Knowledge(i, k) == BV_Knowledge::Known && BVS_Param_Table(i).Ref_Index(k) == 0;
+  }
+};
+
+TEST_F(BVSParamTable, KeysStandInThePrintedOrder) {
+  const auto keys = bv_test::split(bv_test::fixture_text("keys_bvs.txt"), " \n");
+  ASSERT_EQ(keys.size(), 247u);
+  for (int i = 1; i <= 247; ++i) {
+    EXPECT_EQ(BVS_Param_Table(i).Symbol, rt::fit(keys[i - 1], 4)) << i;
+    EXPECT_EQ(BVS_Param_Table(i).Symbol.size(), 4u);
+  }
+  EXPECT_EQ(BVS_Param_Table(18).Symbol, "B+3 ");
+}
+
+TEST_F(BVSParamTable, PrintedRowsReadBackWhole) {
+  const auto rows = bv_test::fixture_rows("bvs.txt");
+  ASSERT_EQ(rows.size(), 16u);
+  for (const auto& c : rows) {
+    const int i = bv_test::i32(c[0]);
+    const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
+    ASSERT_EQ(rt::trim(r.Symbol), c[1]);
+    const auto pairs = parse_pairs(c[2]);
+    for (int k = 1; k <= 14; ++k) {
+      const std::string anion = rt::trim(BV_Anion_Symbols(k));
+      SCOPED_TRACE(c[1] + " " + anion);
+      EXPECT_EQ(BVS_Param_Knowledge(i, k), BV_Knowledge::Known);
+      const auto it = pairs.find(anion);
+      const Pair want = it == pairs.end() ? Pair{0.0f, 0.37f, 0} : it->second;
+      EXPECT_EQ(r.R0(k), want.r0);
+      EXPECT_EQ(r.B(k), want.b);
+      EXPECT_EQ(r.Ref_Index(k), want.ref);
+    }
+  }
+}
+
+// What every row obeys: empty pairs are 0.0 / 0.37 / 0, filled pairs cite
+// 1..34 with R0 > 0, nothing is negative, O-1 and SE-1 are filled only where
+// stated, and index 0 occurs only at empty pairs.
+TEST_F(BVSParamTable, RulesOfTheData) {
+  const std::set<std::string> se1 = {"GA+1", "MN+9", "PR+3", "RH+9"};
+  for (int i = 1; i <= 247; ++i) {
+    const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
+    const std::string key = rt::trim(r.Symbol);
+    int filled_pairs = 0;
+    for (int k = 1; k <= 14; ++k) {
+      SCOPED_TRACE(key + " " + std::string(BV_Anion_Symbols(k)));
+      EXPECT_GE(r.R0(k), 0.0f);
+      EXPECT_GT(r.B(k), 0.0f);
+      EXPECT_GE(r.Ref_Index(k), 0);
+      EXPECT_LE(r.Ref_Index(k), 34);
+      const BV_Knowledge w = BVS_Param_Knowledge(i, k);
+      if (w == BV_Knowledge::Known && r.Ref_Index(k) == 0) {
+        EXPECT_EQ(r.R0(k), 0.0f);
+        EXPECT_EQ(r.B(k), 0.37f);
+      }
+      if (w == BV_Knowledge::Known && r.Ref_Index(k) != 0) EXPECT_GT(r.R0(k), 0.0f);
+      if (w == BV_Knowledge::Values_Unknown) EXPECT_NE(r.Ref_Index(k), 0);
+      if (filled(i, k)) ++filled_pairs;
+    }
+    EXPECT_EQ(filled(i, 13), key == "U+2") << key;
+    EXPECT_EQ(empty(i, 13), key != "U+2") << key;
+    EXPECT_EQ(filled(i, 14), se1.count(key) == 1) << key;
+    EXPECT_EQ(empty(i, 14), se1.count(key) == 0) << key;
+    if (se1.count(key)) EXPECT_TRUE(empty(i, 7)) << key;
+    EXPECT_LE(filled_pairs, 12) << key;
+  }
+}
+
+TEST_F(BVSParamTable, FullRowsFillColumnsOneToTwelve) {
+  const char* full[] = {"AL+3", "B+3",  "BA+2", "BE+2", "CA+2", "CD+2", "CS+1", "CU+2", "K+1",
+                        "LA+3", "LU+3", "MG+2", "NA+1", "PR+3", "RB+1", "SC+3", "SI+4", "SM+3",
+                        "SR+2", "TB+3", "TH+4", "TM+3", "Y+3",  "YB+3", "ZN+2", "ZR+4"};
+  for (const char* key : full) {
+    const int i = row(key);
+    ASSERT_NE(i, 0) << key;
+    for (int k = 1; k <= 14; ++k) {
+      const bool want = std::string(key) == "PR+3" ? (k <= 12 && k != 7) || k == 14 : k <= 12;
+      EXPECT_EQ(filled(i, k), want) << key << " column " << k;
+      EXPECT_EQ(empty(i, k), !want) << key << " column " << k;
+    }
+  }
+}
+
+// Rows of charge digit 9: the nine-pair block BR-1 .. H-1 with B 0.37 and
+// reference 2, and the twelve stated variants.
+TEST_F(BVSParamTable, ChargeNineRows) {
+  const std::vector<int> block = {4, 5, 6, 7, 8, 9, 10, 11, 12};
+  int nine_rows = 0;
+  for (int i = 1; i <= 247; ++i) {
+    const std::string key = rt::trim(BVS_Param_Table(i).Symbol);
+    if (key.substr(key.size() - 2) != "+9") continue;
+    ++nine_rows;
+    std::map<int, std::pair<float, int>> want;  // column -> (B or 0 when not stated, ref)
+    for (int k : block) want[k] = {0.37f, 2};
+    if (key == "AG+9") want.erase(6);
+    if (key == "SE+9") want.erase(9);
+    if (key == "CE+9") want[3] = {0.0f, -1};
+    if (key == "CO+9") want[1] = {0.42f, 15}, want[5] = {0.35f, 2};
+    if (key == "CR+9" || key == "V+9") want[1] = {0.34f, 15};
+    if (key == "FE+9") want[1] = {0.38f, 15};
+    if (key == "MN+9") want[1] = {0.0f, 7}, want.erase(7), want[14] = {0.37f, 2};
+    if (key == "RH+9") want.erase(7), want[14] = {0.37f, 2};
+    if (key == "MO+9") want[1] = {0.30f, 26};
+    if (key == "TI+9") want[1] = {0.0f, 11}, want[3] = {0.0f, 11};
+    if (key == "SN+9") want[6] = {0.0f, 27}, want[9] = {0.0f, 27};
+    const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
+    int filled_pairs = 0;
+    for (int k = 1; k <= 14; ++k) filled_pairs += filled(i, k);
+    EXPECT_EQ(filled_pairs, static_cast<int>(want.size())) << key;  // TI+9 has 11
+    for (int k = 1; k <= 14; ++k) {
+      SCOPED_TRACE(key + " column " + std::to_string(k));
+      const auto it = want.find(k);
+      if (it == want.end()) {
+        EXPECT_TRUE(empty(i, k));
+        continue;
+      }
+      EXPECT_TRUE(filled(i, k));
+      if (it->second.second > 0) EXPECT_EQ(r.Ref_Index(k), it->second.second);
+      if (it->second.first > 0 && BVS_Param_Knowledge(i, k) == BV_Knowledge::Known)
+        EXPECT_EQ(r.B(k), it->second.first);
+    }
+  }
+  EXPECT_EQ(nine_rows, 41);
+}
+
+// The pairs whose source the table names, and the extremes of each column.
+TEST_F(BVSParamTable, NamedSourcesAndColumnExtremes) {
+  const std::tuple<const char*, const char*, int> sources[] = {
+      {"SB+3", "N-3", 4},  {"SN+2", "BR-1", 4}, {"MN+9", "O-2", 7},  {"CO+3", "O-2", 9},
+      {"CU+2", "N-3", 10}, {"V+4", "S-2", 10},  {"MO+5", "O-2", 10}, {"TI+9", "CL-1", 11},
+      {"CU+1", "AS-3", 12}, {"CU+3", "N-3", 12}, {"MO+3", "O-2", 13}, {"RU+5", "O-2", 15},
+      {"PB+2", "O-2", 17}, {"U+6", "O-2", 18},  {"NH+1", "CL-1", 19}, {"CU+3", "O-2", 20},
+      {"CR+5", "O-2", 23}, {"MO+9", "O-2", 26}, {"SN+9", "N-3", 27}, {"NI+3", "O-2", 32},
+      {"H+1", "F-1", 34}};
+  for (const auto& [cation, anion, ref] : sources) {
+    const int i = row(cation), k = BV_Anion_Index(anion);
+    ASSERT_NE(i, 0);
+    EXPECT_TRUE(filled(i, k)) << cation << " " << anion;
+    EXPECT_EQ(BVS_Param_Table(i).Ref_Index(k), ref) << cation << " " << anion;
+  }
+  const std::tuple<const char*, const char*, float> extremes[] = {
+      {"CS+1", "O-2", 2.417f}, {"HF+3", "F-1", 2.62f}, {"C+2", "CL-1", 1.41f}, {"PB+4", "BR-1", 3.04f},
+      {"BE+2", "I-1", 2.1f},   {"N+3", "S-2", 1.73f},  {"CU+1", "SE-2", 1.9f}, {"B+3", "TE-2", 2.2f},
+      {"N+3", "N-3", 1.44f},   {"CU+1", "P-3", 1.774f}, {"CS+1", "AS-3", 3.04f}, {"CO+1", "H-1", 1.0f},
+      {"SB+9", "H-1", 2.77f},  {"MN+9", "SE-1", 2.32f}};
+  for (const auto& [cation, anion, r0] : extremes) {
+    const int i = row(cation), k = BV_Anion_Index(anion);
+    EXPECT_TRUE(filled(i, k)) << cation << " " << anion;
+    EXPECT_EQ(BVS_Param_Table(i).R0(k), r0) << cation << " " << anion;
+  }
+  // Both fully known: the block gives B and source, the extreme gives R0.
+  EXPECT_EQ(BVS_Param_Knowledge(row("SB+9"), 12), BV_Knowledge::Known);
+  EXPECT_EQ(BVS_Param_Knowledge(row("MN+9"), 14), BV_Knowledge::Known);
+}
+
+TEST_F(BVSParamTable, LookupByCationAndAnion) {
+  struct { const char* key; int row; } rows[] = {
+      {"AC+3", 1}, {"AG+1", 2}, {"AG+2", 3}, {"AG+3", 4}, {"AG+9", 5}, {"B+3", 18}, {"B+3 ", 18},
+      {"CF+3", 38}, {"NH+1", 129}, {"ZR+4", 247}, {"fe+3", 0}, {"FE+5", 0}, {"NH4+1", 0}, {"AG+", 0}};
+  for (const auto& c : rows) EXPECT_EQ(BVS_Param_Index(c.key), c.row) << '"' << c.key << '"';
+
+  struct { const char* cation; const char* anion; float r0, b; int ref; } pairs[] = {
+      {"CF+3", "CL-1", 2.45f, 0.37f, 2},   {"CF+3", "BR-1", 2.55f, 0.40f, 16},
+      {"FE+3", "O-2", 1.759f, 0.37f, 1},   {"FE+3", "I-1", 0.0f, 0.37f, 0},
+      {"PR+3", "SE-2", 0.0f, 0.37f, 0},    {"PR+3", "SE-1", 2.72f, 0.37f, 2},
+      {"H+1", "O-2", 0.569f, 0.94f, 5},    {"H+1", "F-1", 0.70779f, 0.558f, 34},
+      {"U+2", "O-1", 2.08f, 0.37f, 5},     {"FE+3", "O-1", 0.0f, 0.37f, 0}};
+  for (const auto& p : pairs) {
+    const int i = BVS_Param_Index(p.cation), k = BV_Anion_Index(p.anion);
+    ASSERT_NE(i, 0);
+    ASSERT_NE(k, 0);
+    EXPECT_EQ(BVS_Param_Knowledge(i, k), BV_Knowledge::Known) << p.cation << " " << p.anion;
+    EXPECT_EQ(BVS_Param_Table(i).R0(k), p.r0) << p.cation << " " << p.anion;
+    EXPECT_EQ(BVS_Param_Table(i).B(k), p.b) << p.cation << " " << p.anion;
+    EXPECT_EQ(BVS_Param_Table(i).Ref_Index(k), p.ref) << p.cation << " " << p.anion;
+  }
+  // Row 43, the second CF+3, is never found; its own values are those of row 38.
+  EXPECT_EQ(BVS_Param_Table(43).R0(3), 2.45f);
+  EXPECT_EQ(BVS_Param_Table(43).Ref_Index(1), 0);
+}
+
+TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
+  // A full row whose values are not printed: filled, but not usable.
+  const int ca = row("CA+2");
+  for (int k = 1; k <= 12; ++k) EXPECT_NE(BVS_Param_Knowledge(ca, k), BV_Knowledge::Known) << k;
+  // A row without a stated pattern: whether O-2 is filled is not known.
+  EXPECT_EQ(BVS_Param_Knowledge(row("AG+1"), 1), BV_Knowledge::Filling_Unknown);
+  // Charge-9 block: the source is held, R0 is not.
+  EXPECT_EQ(BVS_Param_Knowledge(row("GE+9"), 4), BV_Knowledge::Values_Unknown);
+  EXPECT_EQ(BVS_Param_Table(row("GE+9")).Ref_Index(4), 2);
+  // CS+1 O-2: R0 printed as the column's largest, source not stated.
+  EXPECT_EQ(BVS_Param_Knowledge(row("CS+1"), 1), BV_Knowledge::Filled_Unknown);
+  // Out-of-range indices never read as known.
+  EXPECT_EQ(BVS_Param_Knowledge(0, 1), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(248, 1), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(1, 15), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(1, 0), BV_Knowledge::Filling_Unknown);
+}
+
+}  // namespace
+}  // namespace zorl
