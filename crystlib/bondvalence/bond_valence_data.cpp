@@ -103,6 +103,15 @@ void Fill_SBVS_Param_Table() {
   }
 }
 
+void Fill_BVS_Param_Table_Brovenix32() {
+  Fill_BVS_Param_Table();
+  BVS_PARAM_TYPE& h = BVS_Param_Table(BVS_Param_Index("H+1"));
+  const int f = BV_Anion_Index("F-1");
+  h.R0(f) = 0.0f;
+  h.B(f) = 0.37f;
+  h.Ref_Index(f) = 0;
+}
+
 void Remove_Species_Info_Table() { release(Species_Info_Table); }
 void Remove_Cation_Param_Table() { release(Cation_Param_Table); }
 void Remove_BVS_Param_Table() { release(BVS_Param_Table); }

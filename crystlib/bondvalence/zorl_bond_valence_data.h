@@ -41,6 +41,10 @@ extern const rt::FArray<float, BV_Anion_Count> BV_Anion_Radii;
 // blanks that fill a field of 80 (rt's fixed-text convention).
 extern const rt::FixedArray<std::string_view, rt::Dim<0, 35>> BV_References;
 
+// The older 32-bit engine build (Brovenix32) carries a shorter list: indices
+// 0 to 32, entry 0 the bare "Unknown", entries 1 to 32 as above.
+extern const rt::FixedArray<std::string_view, rt::Dim<0, 32>> BV_References_Brovenix32;
+
 // ---------------------------------------------------------------------------
 // Records and tables
 // ---------------------------------------------------------------------------
@@ -113,6 +117,10 @@ void Remove_Species_Info_Table();
 void Remove_Cation_Param_Table();
 void Remove_BVS_Param_Table();
 void Remove_SBVS_Param_Table();
+
+// The 32-bit engine build's table: the same rows, except that H+1 has no
+// F-1 pair (0.0 / 0.37 / 0), so that index 34 occurs at no pair.
+void Fill_BVS_Param_Table_Brovenix32();
 
 void Fill_Oxidation_States_8();
 void Fill_Oxidation_States_11();

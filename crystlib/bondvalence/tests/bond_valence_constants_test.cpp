@@ -44,6 +44,13 @@ TEST(BondValenceConstants, ReferenceZeroIsTheUserEntry) {
   EXPECT_EQ(BV_Reference_Text(-1), BV_Reference_Text(0));
 }
 
+TEST(BondValenceConstants, OlderBuildReferencesEndAt32) {
+  EXPECT_EQ(BV_References_Brovenix32.lbound(), 0);
+  EXPECT_EQ(BV_References_Brovenix32.ubound(), 32);
+  EXPECT_EQ(BV_References_Brovenix32(0), "Unknown");
+  for (int i = 1; i <= 32; ++i) EXPECT_EQ(BV_References_Brovenix32(i), BV_References(i)) << i;
+}
+
 // Every printed fact of a reference (year, source, volume, pages, remark)
 // stands in its text, in that order; no text is longer than its field.
 TEST(BondValenceConstants, ReferenceTextsCarryTheirPrintedFacts) {

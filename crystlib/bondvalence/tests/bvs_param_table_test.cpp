@@ -251,3 +251,35 @@ TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
 
 }  // namespace
 }  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// The 32-bit engine build's table differs in the H+1 F-1 pair alone.
+TEST_F(BVSParamTable, OlderBuildLacksOnlyTheHydrogenFluoridePair) {
+  std::vector<BVS_PARAM_TYPE> full(BVS_Param_Table.begin(), BVS_Param_Table.end());
+  Fill_BVS_Param_Table_Brovenix32();
+  ASSERT_EQ(BVS_Param_Table.ubound(), 247);
+  const int h = BVS_Param_Index("H+1"), f = BV_Anion_Index("F-1");
+  for (int i = 1; i <= 247; ++i) {
+    const BVS_PARAM_TYPE &a = BVS_Param_Table(i), &b = full[i - 1];
+    EXPECT_EQ(a.Symbol, b.Symbol);
+    for (int k = 1; k <= 14; ++k) {
+      EXPECT_NE(a.Ref_Index(k), 34);
+      if (i == h && k == f) {
+        EXPECT_EQ(a.R0(k), 0.0f);
+        EXPECT_EQ(a.B(k), 0.37f);
+        EXPECT_EQ(a.Ref_Index(k), 0);
+      } else {
+        EXPECT_EQ(a.R0(k), b.R0(k));
+        EXPECT_EQ(a.B(k), b.B(k));
+        EXPECT_EQ(a.Ref_Index(k), b.Ref_Index(k));
+      }
+    }
+  }
+  Fill_BVS_Param_Table();  // the full build's fill restores the pair
+  EXPECT_EQ(BVS_Param_Table(h).Ref_Index(f), 34);
+}
+
+}  // namespace
+}  // namespace zorl
