@@ -14,6 +14,19 @@
 
 namespace zorl {
 
+namespace view_detail {
+// Rank of an array class that states one (rt::Array, rt::FixedArray); 1 for
+// plain containers.
+template <class C>
+constexpr int array_rank() {
+  using A = std::remove_cvref_t<C>;
+  if constexpr (requires { A::rank(); })
+    return A::rank();
+  else
+    return 1;
+}
+}  // namespace view_detail
+
 // A vector of n elements, element i (1-based) at data[(i-1)*stride].
 template <class T>
 class Vector_View {
@@ -26,6 +39,7 @@ class Vector_View {
   // A temporary container lives until the end of the call it is passed to.
   template <class C>
     requires(!std::is_base_of_v<Vector_View, std::remove_cvref_t<C>> &&
+             view_detail::array_rank<C>() == 1 &&
              requires(C& c) {
                { std::data(c) } -> std::convertible_to<T*>;
                { std::size(c) } -> std::convertible_to<std::size_t>;
@@ -70,6 +84,19 @@ class Matrix_View {
   static Matrix_View row_major(T* data, int32_t rows, int32_t cols) {
     return Matrix_View(data, rows, cols, cols, 1);
   }
+
+  // A two-dimensional rt::Array or rt::FixedArray (column-major, its own
+  // lower bounds mapped to 1).
+  template <class A>
+    requires(!std::is_base_of_v<Matrix_View, std::remove_cvref_t<A>> &&
+             view_detail::array_rank<A>() == 2 &&
+             requires(A& a) {
+               { a.data() } -> std::convertible_to<T*>;
+               { a.size(1) } -> std::convertible_to<std::ptrdiff_t>;
+             })
+  Matrix_View(A&& a)  // NOLINT: implicit on purpose, like passing an array
+      : Matrix_View(a.data(), static_cast<int32_t>(a.size(1)), static_cast<int32_t>(a.size(2)), 1,
+                    static_cast<std::ptrdiff_t>(a.size(1))) {}
 
   template <class E, std::size_t R, std::size_t C>
     requires std::is_convertible_v<E*, T*>

@@ -10,8 +10,12 @@
 // overflow wraps (two's complement) instead of being undefined behaviour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "crystlib/math/zorl_array_views.h"
+#include "runtime/array.h"
 
 namespace zorl {
 
@@ -118,6 +122,52 @@ int32_t Rational_Num_Mod(const RATIONAL& r);
 RATIONAL Rational_Modulo_Int(const RATIONAL& r, int64_t k);
 RATIONAL Rational_Mod_Int(const RATIONAL& r, int64_t k);
 std::string Rational_To_Text(const RATIONAL& r);  // 81 characters, blank-padded
+
+// ---- Vectors and matrices (every element result in normal form) --------------
+// Sizes are taken from the arguments; column-major rt::Array matrices,
+// std::vector vectors and strided views all pass.
+
+RATIONAL Rational_Dot_Product(Vector_View<const RATIONAL> a, Vector_View<const RATIONAL> b);
+rt::Array<RATIONAL, 1> Rational_Matrix_Vector_Product(Matrix_View<const RATIONAL> m, Vector_View<const RATIONAL> v);
+rt::Array<RATIONAL, 2> Rational_Matrix_Product(Matrix_View<const RATIONAL> a, Matrix_View<const RATIONAL> b);
+RATIONAL Rational_Sum(Vector_View<const RATIONAL> v);
+// A non-square matrix sets Rational_Error_State and gives 0/1.
+RATIONAL Trace(Matrix_View<const RATIONAL> a);
+RATIONAL Rational_Maxval_Vector(Vector_View<const RATIONAL> v);
+RATIONAL Rational_Minval_Vector(Vector_View<const RATIONAL> v);
+RATIONAL Rational_Maxval_Matrix(Matrix_View<const RATIONAL> a);
+RATIONAL Rational_Minval_Matrix(Matrix_View<const RATIONAL> a);
+int32_t Rational_Maxloc_Vector(Vector_View<const RATIONAL> v);
+int32_t Rational_Minloc_Vector(Vector_View<const RATIONAL> v);
+// Row and column; (0, 0) for an empty matrix.
+std::array<int64_t, 2> Rational_Maxloc_Matrix(Matrix_View<const RATIONAL> a);
+std::array<int64_t, 2> Rational_Minloc_Matrix(Matrix_View<const RATIONAL> a);
+bool Rational_Equal_Vectors(Vector_View<const RATIONAL> a, Vector_View<const RATIONAL> b);
+bool Rational_Equal_Matrices(Matrix_View<const RATIONAL> a, Matrix_View<const RATIONAL> b);
+bool Rational_Is_Integer_Vector(Vector_View<const RATIONAL> v);
+bool Rational_Is_Null_Vector(Vector_View<const RATIONAL> v);
+bool Rational_Is_Integer_Matrix(Matrix_View<const RATIONAL> a);
+bool Rational_Is_Diagonal_Matrix(Matrix_View<const RATIONAL> a);
+// a = lambda b with lambda != 0 over the first n elements; n < 1 gives true.
+bool Rational_Collinear(Vector_View<const RATIONAL> a, Vector_View<const RATIONAL> b, int32_t n);
+void Rational_Identity(int32_t n, Matrix_View<RATIONAL> m);
+// Expansion by the first row (cost grows with n!): for small operator matrices.
+RATIONAL Rational_Determinant(Matrix_View<const RATIONAL> a);
+// Inverse through double precision, elements back by continued fraction under
+// Max_Denominator. Sets Rational_Error_State: "Error: the provided matrix is
+// not square!" or "Singular Matrix!" (b unchanged); clears it otherwise.
+void Rational_Inverse_Matrix(Matrix_View<const RATIONAL> a, Matrix_View<RATIONAL> b);
+// Exact Gauss-Jordan inverse with full pivoting; a singular matrix is not detected.
+void Rational_Inverse_Exact(Matrix_View<const RATIONAL> a, Matrix_View<RATIONAL> b);
+
+// ---- Row echelon form, rank and diagonal form --------------------------------
+
+void Rational_Echelon_Reduce(Matrix_View<RATIONAL> a);
+void Rational_Matrix_Rank(Matrix_View<const RATIONAL> a, int32_t& rank);
+// D = P M Q diagonal (m x n, m x m, n x n); at most 101 alternating passes,
+// then "Error in Rational_SmithNormalForm. Unable to diagonalize matrix.".
+void Rational_SmithNormalForm(Matrix_View<const RATIONAL> m_in, int32_t m, int32_t n, Matrix_View<RATIONAL> d,
+                              Matrix_View<RATIONAL> p, Matrix_View<RATIONAL> q);
 
 // ---- Operators (the generic names of the operations above) ---------------
 inline RATIONAL operator+(const RATIONAL& a, const RATIONAL& b) { return Rational_Add(a, b); }
