@@ -283,3 +283,45 @@ TEST_F(BVSParamTable, OlderBuildLacksOnlyTheHydrogenFluoridePair) {
 
 }  // namespace
 }  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// Counts the table states in full where the rows are fully known (keys,
+// named sources) and as upper bounds where only part of the pairs is held.
+TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
+  std::map<int, int> digits;
+  std::map<int, int> refs;
+  int column_filled[15] = {};
+  for (int i = 1; i <= 247; ++i) {
+    const std::string key = rt::trim(BVS_Param_Table(i).Symbol);
+    ++digits[key.back() - '0'];
+    for (int k = 1; k <= 14; ++k) {
+      if (!filled(i, k)) continue;
+      ++column_filled[k];
+      if (BVS_Param_Table(i).Ref_Index(k) != 0) ++refs[BVS_Param_Table(i).Ref_Index(k)];
+    }
+  }
+  EXPECT_EQ(digits, (std::map<int, int>{{1, 18}, {2, 37}, {3, 58}, {4, 41}, {5, 25}, {6, 16},
+                                        {7, 9}, {8, 2}, {9, 41}}));
+  const std::map<int, int> exact = {{4, 2},  {7, 1},  {9, 1},  {10, 19}, {11, 2}, {12, 7},
+                                    {13, 1}, {15, 6}, {17, 1}, {18, 1},  {19, 3}, {20, 1},
+                                    {23, 1}, {26, 1}, {27, 2}, {32, 1},  {34, 1}};
+  const std::map<int, int> at_most = {{1, 131}, {2, 795}, {5, 267}, {16, 68}};
+  for (const auto& [ref, n] : refs) {
+    if (exact.count(ref)) {
+      EXPECT_EQ(n, exact.at(ref)) << "Ref_Index " << ref;
+    } else {
+      ASSERT_EQ(at_most.count(ref), 1u) << "Ref_Index " << ref << " occurs at no pair";
+      EXPECT_LE(n, at_most.at(ref)) << "Ref_Index " << ref;
+    }
+  }
+  for (const auto& [ref, n] : exact) EXPECT_EQ(refs[ref], n) << "Ref_Index " << ref;
+  const int per_column[15] = {0, 182, 169, 143, 125, 99, 128, 78, 70, 109, 68, 68, 68, 1, 4};
+  for (int k = 1; k <= 14; ++k) EXPECT_LE(column_filled[k], per_column[k]) << BV_Anion_Symbols(k);
+  EXPECT_EQ(column_filled[13], 1);
+  EXPECT_EQ(column_filled[14], 4);
+}
+
+}  // namespace
+}  // namespace zorl

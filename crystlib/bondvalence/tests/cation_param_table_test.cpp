@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
@@ -29,6 +30,9 @@ TEST_F(CationParamTable, KeysStandInThePrintedOrder) {
     EXPECT_EQ(Cation_Param_Table(i).Symbol.size(), 5u);
     EXPECT_EQ(Cation_Param_Table(i).Ref_Index, 33) << keys[i - 1];
   }
+  std::map<int, int> digits;
+  for (const std::string& k : keys) ++digits[k.back() - '0'];
+  EXPECT_EQ(digits, (std::map<int, int>{{1, 12}, {2, 19}, {3, 40}, {4, 27}, {5, 17}, {6, 10}, {7, 6}, {8, 1}}));
   EXPECT_EQ(Cation_Param_Table(4).Symbol, "B+3  ");
   EXPECT_EQ(Cation_Param_Table(9).Symbol, "NH4+1");
 }
