@@ -171,8 +171,8 @@ bool Cation_Param_Known(int row);
 std::string_view Cation_Param_Known_Fields(int row);
 
 // The message for a pair whose built-in values are not held, e.g.
-// " Built-in bond-valence parameters of CA+2 with O-2  are not available: give
-// them in the input". what names the set ("bond-valence", "soft bond-valence",
+// " Built-in bond-valence parameters of CA+2 with O-2 are not available in this
+// build: give them in the input" (keys without trailing blanks). what names the set ("bond-valence", "soft bond-valence",
 // "bond-valence energy").
 std::string Missing_BV_Parameters_Message(std::string_view what, std::string_view cation,
                                           std::string_view anion);
