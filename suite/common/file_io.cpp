@@ -119,20 +119,26 @@ void TextFile::SkipBlanks() {
   for (int c = Peek(); c == ' ' || c == '\t'; c = Peek()) Get();
 }
 
-bool TextFile::ReadReal(double& v) {
-  v = 0;
+bool TextFile::ReadToken(std::string& w) {
+  w.clear();
   int c = Peek();
   while (c == ' ' || c == '\t' || c == '\n' || (c >= 0 && c < 32)) {
     Get();
     c = Peek();
   }
   if (c < 0) return false;
-  std::string w;
   while (c >= 0 && c != ' ' && c != '\t' && c != '\n') {
     if (w.size() < 256) w.push_back(static_cast<char>(c));
     Get();
     c = Peek();
   }
+  return true;
+}
+
+bool TextFile::ReadReal(double& v) {
+  v = 0;
+  std::string w;
+  if (!ReadToken(w)) return false;
   double x = 0;
   if (!StrToRealPlain(w, x)) return false;
   v = x;

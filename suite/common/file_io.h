@@ -33,6 +33,10 @@ public:
   // word up to the next blank, tab or line end. False (and 0) at the end of
   // the file or when the word is no number (the word is consumed).
   bool ReadReal(double& v);
+  // The next word of a Pascal Read: blanks, tabs and line ends skipped,
+  // then the characters up to a blank, tab or line end (at most 256 kept).
+  // False at the end of the file.
+  bool ReadToken(std::string& w);
   // Skips blanks and tabs on the current line only.
   void SkipBlanks();
   int64_t LinesRead() const { return lines_; }

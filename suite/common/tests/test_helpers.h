@@ -1,0 +1,45 @@
+// Small helpers shared by the reader tests: temporary files and messages.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "suite/common/messages.h"
+
+namespace testfiles {
+
+inline std::string Folder(const std::string& name) {
+  std::string d = ::testing::TempDir() + "/" + name;
+  mkdir(d.c_str(), 0777);
+  return d;
+}
+
+inline std::string Write(const std::string& folder, const std::string& name, const std::string& text) {
+  std::string p = Folder(folder) + "/" + name;
+  std::ofstream f(p, std::ios::binary);
+  f << text;
+  return p;
+}
+
+inline std::string ReadAll(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The pending messages, the collector then cleared.
+inline std::vector<std::string> TakeMessages() {
+  auto m = morvelan::PendingMessages();
+  morvelan::ClearMessages();
+  return m;
+}
+
+inline std::string RealFile(const std::string& name) { return std::string(MORVELAN_TESTDATA_DIR) + "/real/" + name; }
+
+}  // namespace testfiles

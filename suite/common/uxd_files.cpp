@@ -1,0 +1,391 @@
+// UXD text files (several ranges, the whole measurement header as key
+// lines), the PEAK list of a reference, and the first-2-theta-by-drive and
+// step-check rules the binary and XML readers share.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+const std::array<const char*, 12> DriveNames = {"COUPLED", "UL-COUPLED", "2THETA", "THETA",  "ROCKING", "PHI",
+                                                "DETECTOR", "TUBE",     "",       "",       "",        "AUX3"};
+
+void ScanStart() {
+  txdat& h = WorkXrd.H;
+  if (h.Drive == 3 || h.Drive == 4) h.First2Theta = h.Theta - h.TwoTheta / 2;
+  else if (h.Drive == 11) h.First2Theta = h.Theta;
+}
+
+void CheckStep() {
+  txdat& h = WorkXrd.H;
+  int n = std::min(h.N, MaxXrdPoints);
+  if (n < 2) {
+    h.Step = 0;
+    return;
+  }
+  h.Step = Round8(WorkXrd.X[2] - WorkXrd.X[1]);
+  if (h.Step <= 0) return;
+  for (int i = 2; i <= n; ++i)
+    if (std::fabs(WorkXrd.X[i] - WorkXrd.X[i - 1] - h.Step) > 2e-8) {
+      h.Step = 0;
+      return;
+    }
+}
+
+namespace {
+
+// Lines of a UXD file; a line given back by the data reader is read again
+// by the next header block.
+struct UxdReader {
+  TextFile f;
+  std::string path;
+  bool hasPending = false;
+  std::string pending;
+  bool Eof() { return !hasPending && f.Eof(); }
+  std::string Line() {
+    if (hasPending) {
+      hasPending = false;
+      return pending;
+    }
+    return f.ReadLine();
+  }
+};
+
+std::string TextValue(const std::string& v) {
+  std::string t = v;
+  size_t b = t.find_first_not_of(" \t");
+  t = b == std::string::npos ? std::string() : t.substr(b);
+  return UnquoteText(TrimRightSpaces(t));
+}
+
+// One header line: applies the key it holds.
+void ApplyUxdKey(txdat& h, const std::string& line, int& count) {
+  size_t eq = line.find('=');
+  std::string value = line.substr(eq + 1);
+  std::string num = DelBlanks(value);
+  double r = 0;
+  int i = 0;
+  auto has = [&](const char* key) { return line.find(key) != std::string::npos; };
+  auto real = [&](double& field) { if (StrToRealOk(num, r)) field = r; };
+  auto real4 = [&](float& field) { if (StrToRealOk(num, r)) field = static_cast<float>(r); };
+  auto integer = [&](int32_t& field) { if (StrToIntOk(num, i)) field = i; };
+  auto yes = [&]() { return UpperCase(TextValue(value)) == "Y"; };
+  if (has("_START=")) { real(h.First2Theta); ++count; }
+  else if (has("_STEPSIZE=")) { real(h.Step); ++count; }
+  else if (has("_STEPTIME_PSD=")) real(h.StepTimePsd);
+  else if (has("_STEPTIME=")) real(h.StepTime);
+  else if (has("_ANODE=")) {
+    h.Anode = TextValue(value).substr(0, 2);
+    double b;
+    AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  }
+  else if (has("_WL1=")) real(h.Alpha1);
+  else if (has("_WL2=")) real(h.Alpha2);
+  else if (has("_WLRATIO=")) real(h.Ratio);
+  else if (has("_+SAMPLE=")) h.Title = TextValue(value);
+  else if (has("_SAMPLE=")) h.Sample = TextValue(value);
+  else if (has("_SITE=")) h.Site = TextValue(value);
+  else if (has("_DATEMEASURED=")) h.Date = TextValue(value);
+  else if (has("_ANALYZER_CODE=")) integer(h.AnalyzerCode);
+  else if (has("_DETECTOR_CHAN=")) integer(h.DetectorChannel);
+  else if (has("_BETA_FILTER=")) h.BetaFilter = yes() ? 1 : 0;
+  else if (has("_STEPMODE=")) h.StepMode = UpperCase(TextValue(value)) == "S" ? 0 : 1;
+  else if (has("_FIXED_DIVSLIT=")) real4(h.DivSlit);
+  else if (has("_FIX_SAMPLEAREA=")) real4(h.SampleArea);
+  else if (has("_FIXED_DETSLIT=")) real4(h.DetSlit);
+  else if (has("_FIXED_ANTISLIT=")) real4(h.AntiSlit);
+  else if (has("_SOLLER_SLITS_2=")) h.Soller2 = yes() ? 1 : 0;
+  else if (has("_SOLLER_SLITS=")) h.Soller1 = yes() ? 1 : 0;
+  else if (has("_KV=")) integer(h.KV);
+  else if (has("_MA=")) integer(h.MA);
+  else if (has("_TEMPERATURE=")) real4(h.Temperature);
+  else if (has("_TEMP_RATE=")) real4(h.TempRate);
+  else if (has("_TEMP_DELAY=")) real4(h.TempDelay);
+  else if (has("_2THETA=")) real(h.TwoTheta);
+  else if (has("_THETA=")) real(h.Theta);
+  else if (has("_PHI=")) {
+    if (StrToRealOk(num, r)) {
+      double p = static_cast<double>(PascalRound(r));
+      h.Phi = p == 360 ? 0 : p;
+    }
+  }
+  else if (has("_DRIVE=")) {
+    std::string d = TextValue(value);
+    for (int k = 0; k < 12; ++k)
+      if (d == DriveNames[k]) h.Drive = k;  // the last equal entry wins
+  }
+  else if (has("_QQ_DISP=")) real(h.Displacement);
+  else if (has("_QQ_ZERO=")) real(h.Zero);
+}
+
+// Reads one header block: 0 end of file without a data line, 1 bad, 2 pair
+// data, 3 count data.
+int ReadUxdHeader(UxdReader& r) {
+  txdat& h = WorkXrd.H;
+  int count = 0, mode = 0;
+  while (!r.Eof()) {
+    std::string line = r.Line();
+    if (!line.empty() && line[0] == ';') continue;
+    if (line.find("_2THETACOUNTS") != std::string::npos) {
+      count = 1;
+      mode = 2;
+      break;
+    }
+    if (line.find("_COUNT") != std::string::npos) {
+      mode = 3;
+      break;
+    }
+    if (line.find('=') != std::string::npos) ApplyUxdKey(h, line, count);
+  }
+  if (mode == 0) return 0;
+  if (mode - count > 1) {
+    AddMessage(r.path + ": Bad 2theta");
+    return 1;
+  }
+  ScanStart();
+  return mode;
+}
+
+// Reads the data of one range; true when it ended on a marker word.
+bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
+  const txdat& h = WorkXrd.H;
+  int k = 0;
+  while (!r.Eof()) {
+    std::string line = r.Line();
+    size_t p = 0;
+    auto nextWord = [&](std::string& w) -> bool {
+      while (p < line.size() && static_cast<unsigned char>(line[p]) < '!') ++p;
+      if (p >= line.size()) return false;
+      size_t s = p;
+      while (p < line.size() && static_cast<unsigned char>(line[p]) >= '!') ++p;
+      w = line.substr(s, p - s);
+      return true;
+    };
+    std::string w;
+    for (;;) {
+      size_t start = p;
+      if (!nextWord(w)) break;
+      char c = w[0];
+      if (c == '*' || c == '/' || c == ';' || c == '_') {
+        while (start < line.size() && static_cast<unsigned char>(line[start]) < '!') ++start;
+        r.pending = line.substr(start);
+        r.hasPending = true;
+        return true;
+      }
+      if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) continue;
+      double v = 0;
+      if (!StrToRealPlain(w, v)) continue;
+      if (n > MaxXrdPoints - 1) {
+        AddMessage(FormatText("%s: Too many data, Maximum is %d", r.path, MaxXrdPoints));
+        full = true;
+        return false;
+      }
+      if (mode == 3) {
+        WorkXrd.X[n + 1] = h.First2Theta + k * h.Step;
+        WorkXrd.Y[n + 1] = v;
+      } else {
+        std::string w2;
+        double y = 0;
+        bool got = false;
+        while (nextWord(w2))
+          if (StrToRealPlain(w2, y)) {
+            got = true;
+            break;
+          }
+        if (!got) break;
+        WorkXrd.X[n + 1] = v;
+        WorkXrd.Y[n + 1] = y;
+        p = line.size();  // the rest of the line is skipped
+      }
+      ++n;
+      ++k;
+    }
+  }
+  return false;
+}
+
+std::string Q(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    r.push_back(c);
+    if (c == '\'') r.push_back('\'');
+  }
+  return r + "'";
+}
+
+}  // namespace
+
+int ReadUxd(const std::string& pathIn) {
+  std::string path = ExtractFileExt(pathIn).empty() ? pathIn + ".uxd" : pathIn;
+  BeginXrdRead(path);
+  UxdReader r;
+  r.path = path;
+  if (OpenTextFile(r.f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  int mode = ReadUxdHeader(r);
+  const txdat first = h;
+  if (mode == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  if (mode == 1) return ReadFailed;
+  int n = 0, blocks = 1;
+  bool full = false;
+  bool marker = ReadUxdData(r, mode, n, full);
+  while (marker && !full) {
+    int before = n;
+    mode = ReadUxdHeader(r);
+    if (mode < 2) break;
+    ++blocks;
+    marker = ReadUxdData(r, mode, n, full);
+    if (n > before && h.StepTime != first.StepTime && h.StepTime != 0) {
+      double f = first.StepTime / h.StepTime;
+      for (int i = before + 1; i <= n; ++i) WorkXrd.Y[i] *= f;
+    }
+  }
+  h.N = n;
+  h.StepTime = first.StepTime;
+  CompleteWavelengths();
+  if (blocks > 1) h.Step = 0;
+  h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
+  h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  ZeroDispUnshift();
+  return ReadOk;
+}
+
+bool WriteUxd(const std::string& path) {
+  txdat& h = WorkXrd.H;
+  int n = std::min(h.N, MaxXrdPoints);
+  if (n <= 0) return false;
+  if (h.Displacement != 0 || h.Zero != 0) {
+    ZeroDispShift(n, h.Zero, h.Displacement);
+    h.First2Theta = WorkXrd.X[1];
+    h.Last2Theta = WorkXrd.X[n];
+    // A displacement makes the file's x values uneven (by less than the
+    // step check sees over a short range): they are then written as pairs,
+    // so reading restores them exactly.
+    if (h.Displacement != 0) h.Step = 0;
+    else if (h.Step == 0) CheckStep();
+  }
+  std::string t;
+  auto line = [&](const std::string& s) { t += s + "\r\n"; };
+  auto fx = [](double v, int w, int d) { return FixedText(v, w, d); };
+  line("_SAMPLE=" + Q(h.Sample));
+  line(";" + fx(h.First2Theta, 8, 3) + " " + fx(h.Last2Theta, 7, 3) + " " + fx(h.Step, 5, 3) + " " + h.Anode + " " +
+       fx(h.StepTime, 3, 2));
+  line("_SITE=" + Q(h.Site));
+  line("_START=" + fx(h.First2Theta, 9, 8));
+  if (h.Step != 0) line("_STEPSIZE=" + fx(h.Step, 14, 12));
+  line("_STEPTIME=" + fx(h.StepTime, 5, 3));
+  line("_STEPTIME_PSD=" + fx(h.StepTimePsd, 4, 2));
+  line("_ANODE=" + Q(h.Anode));
+  line("_DATEMEASURED=" + Q(h.Date + " " + h.Time));
+  if (!h.Title.empty()) line("_+SAMPLE=" + Q(h.Title));
+  if (h.Drive == 0) {
+    h.TwoTheta = h.First2Theta;
+    h.Theta = h.First2Theta / 2;
+  }
+  line("_THETA=" + fx(h.Theta, 9, 8));
+  line("_2THETA=" + fx(h.TwoTheta, 9, 8));
+  line("_PHI=" + fx(h.Phi, 9, 8));
+  line("_DRIVE=" + Q(h.Drive >= 0 && h.Drive < 12 ? DriveNames[h.Drive] : ""));
+  line("_STEPMODE=" + Q(h.StepMode != 0 ? "C" : "S"));
+  line("_KV=" + std::to_string(h.KV));
+  line("_MA=" + std::to_string(h.MA));
+  line("_WL1=" + fx(h.Alpha1, 7, 6));
+  line("_WL2=" + fx(h.Alpha2, 7, 6));
+  line("_WLRATIO=" + fx(h.Ratio, 7, 6));
+  line("_ANALYZER_CODE=" + std::to_string(h.AnalyzerCode));
+  line("_BETA_FILTER=" + Q(h.BetaFilter != 0 ? "Y" : "N"));
+  line("_DETECTOR_CHAN=" + std::to_string(h.DetectorChannel));
+  if (h.Temperature > 0) line("_TEMPERATURE=" + fx(h.Temperature, 2, 1));
+  if (h.TempRate > 0) line("_TEMP_RATE=" + fx(h.TempRate, 2, 1));
+  if (h.TempDelay > 0) line("_TEMP_DELAY=" + fx(h.TempDelay, 1, 0));
+  if (h.Temperature > 0) line(";[K] [K/min] [s]");
+  line("_FIXED_DIVSLIT=" + fx(h.DivSlit, 3, 2));
+  line("_FIX_SAMPLEAREA=" + fx(h.SampleArea, 3, 2));
+  if (h.AntiSlit > 0) line("_FIXED_ANTISLIT=" + fx(h.AntiSlit, 3, 2));
+  if (h.DetSlit > 0) line("_FIXED_DETSLIT=" + fx(h.DetSlit, 3, 2));
+  if (h.Displacement != 0) line("_QQ_DISP=" + fx(h.Displacement, 6, 5));
+  if (h.Zero != 0) line("_QQ_ZERO=" + fx(h.Zero, 6, 5));
+  if (h.Step != 0) {
+    line("_COUNTS");
+    for (int i = 1; i <= n; ++i) {
+      t += fx(WorkXrd.Y[i], 4, 2) + " ";
+      if (i % 10 == 0) t += "\r\n";
+    }
+  } else {
+    line("_2THETACOUNTS");
+    for (int i = 1; i <= n; ++i) line(fx(WorkXrd.X[i], 10, 6) + " " + fx(WorkXrd.Y[i], 10, 2));
+  }
+  OutFile f;
+  int e = f.Open(path);
+  if (e == 0) {
+    f.Write(t);
+    if (f.Commit()) return true;
+    e = 5;
+  }
+  AddMessage(FormatText("%s: File access error #%d", path, e));
+  return false;
+}
+
+namespace {
+// The first bytes of a UTF-8 text, at most n, not splitting a character.
+std::string CutUtf8(const std::string& s, size_t n) {
+  if (s.size() <= n) return s;
+  size_t k = n;
+  while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+  return s.substr(0, k);
+}
+}  // namespace
+
+bool WritePeak(const std::string& path) {
+  const tpdat& h = WorkPnt.H;
+  int n = std::max(0, std::min(h.N, MaxPntLines));
+  double largest = 0;
+  for (int i = 1; i <= n; ++i)
+    if (i == 1 || WorkPnt.Int[i] > largest) largest = WorkPnt.Int[i];
+  std::vector<unsigned char> b(156 + 8 * static_cast<size_t>(n), 0);
+  auto put32 = [&](size_t o, const void* p) { std::memcpy(&b[o], p, 4); };
+  auto putF = [&](size_t o, double v) { float f = static_cast<float>(v); put32(o, &f); };
+  std::memcpy(&b[0], "PEAK", 4);
+  int32_t magic = 8001;
+  put32(4, &magic);
+  putF(8, 1.0);
+  putF(12, 0.02);
+  putF(24, 4.0);
+  std::string text = CutUtf8(h.Header, 32);
+  text.resize(32, ' ');
+  std::memcpy(&b[40], text.data(), 32);
+  putF(72, h.Alpha1);
+  putF(76, h.Alpha2);
+  int32_t count = n;
+  put32(148, &count);
+  for (int i = 1; i <= n; ++i) {
+    size_t o = 156 + 8 * static_cast<size_t>(i - 1);
+    putF(o, TwoThetaToD(h.Alpha1, WorkPnt.Pos[i]));
+    // A reference without any positive intensity keeps its intensities as
+    // they are (there is no largest line to scale to).
+    putF(o + 4, largest > 0 ? WorkPnt.Int[i] * 100 / largest : WorkPnt.Int[i]);
+  }
+  OutFile f;
+  int e = f.Open(path);
+  if (e == 0) {
+    f.WriteBytes(b.data(), b.size());
+    if (f.Commit()) return true;
+    e = 5;
+  }
+  AddMessage(FormatText("%s: File access error #%d", path, e));
+  return false;
+}
+
+}  // namespace morvelan

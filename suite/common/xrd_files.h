@@ -1,0 +1,76 @@
+// Readers and writers of diffractometer files. Every reader resets the
+// working header, names it after the file, fills WorkXrd (at most 80001
+// points) and returns a ReaderResult: 0 read, 1 read with warnings (collected
+// with AddMessage), 2 not read (nothing may be stored). Readers treat their
+// files as hostile: truncated or oversized files end reading cleanly.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "suite/common/xrd_file_types.h"
+
+namespace morvelan {
+
+class TextFile;
+
+// ---- shared steps
+// ClearXdat and the name from the path.
+void BeginXrdRead(const std::string& path);
+// K-alpha-1 0 with a known anode: wavelengths and ratio from the anode
+// table; no anode with K-alpha-1 not 0: the anode from the wavelengths.
+void CompleteWavelengths();
+
+// ---- two-column XY and the laboratory text format
+int ReadXy(const std::string& path);
+bool WriteXy(const std::string& path);
+int ReadXrdLab(const std::string& path);
+
+// ---- UXD text and PEAK files
+extern const std::array<const char*, 12> DriveNames;
+int ReadUxd(const std::string& path);
+bool WriteUxd(const std::string& path);
+bool WritePeak(const std::string& path);
+void ScanStart();
+void CheckStep();
+
+// ---- Bruker binary RAW
+int ReadRaw(const std::string& path);
+bool WriteRaw(const std::string& path);
+
+// ---- XRDML and Bruker raw-data XML
+// The line-oriented tag scanner both XML readers use.
+struct TagScannerType {
+  int LineCount = 0;
+  std::vector<std::string> Stack;       // "<name" of the open elements
+  std::vector<std::string> Attributes;  // attribute text of each open element
+  std::string Closing;                  // "</name" of the top element
+  std::string Path;                     // "<a|<b|" and, after a one-line element, "<c"
+  std::string Raw;                      // the compacted line
+  std::string Value;                    // the value text of the last line
+  void reset() { *this = TagScannerType(); }
+};
+inline TagScannerType TagScanner;
+int ReadTagLine(TextFile& f);  // 0 declaration, 1 opening, 3 closing, 11 one-line element
+std::string LeafValue(int kind);
+int ReadXrdml(const std::string& path);
+int ReadBrml(const std::string& path, int diagnostics = 0);
+int ReadBrmlComment(const std::string& path);
+
+// ---- Rigaku RAS and ASC
+int ReadRas(const std::string& path);
+int ReadAsc(const std::string& path);
+
+// ---- engine data and profile files, Jana profiles
+int DatKind(const std::string& path);
+int ReadDat(const std::string& path, int kind);
+bool WriteDat(const std::string& path);
+int ReadD20(const std::string& path);
+int OpenDatByKind(const std::string& path, int& kind);
+int ReadPrf(const std::string& path, int curve);
+int ReadJanaPrf(const std::string& path, int curve, int block);
+inline bool JanaHasBlocks = false;  // the last ReadJanaPrf met "Block#" lines
+int ReadJanaHkl(const std::string& path, int block);
+double JanaLambda(const std::string& path, bool report, int block);
+
+}  // namespace morvelan

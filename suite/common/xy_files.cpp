@@ -1,0 +1,172 @@
+// Two-column XY files (read and written) and the laboratory's older text
+// format ".xrd" (read only).
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+void BeginXrdRead(const std::string& path) {
+  ClearXdat();
+  WorkXrd.H.Name = FileNameOnly(path);
+}
+
+void CompleteWavelengths() {
+  txdat& h = WorkXrd.H;
+  if (h.Alpha1 == 0 && !h.Anode.empty()) {
+    double b;
+    AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  } else if (h.Anode.empty() && h.Alpha1 != 0) {
+    WaveToAnode(h.Anode, h.Ratio, h.Alpha1, h.Alpha2);
+  }
+}
+
+namespace {
+void SetAnode(txdat& h, const std::string& anode) {
+  h.Anode = anode.substr(0, 2);
+  double b;
+  AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+}
+}  // namespace
+
+int ReadXy(const std::string& path) {
+  BeginXrdRead(path);
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  h.Sample = ReplaceChars(f.ReadLine(), "\t", ' ');
+  h.StepTime = 1.0;
+  SetAnode(h, "Cu");
+  h.Ratio = 0.5;
+  int result = ReadOk;
+  int n = 0;
+  while (!f.Eof()) {
+    if (n > MaxXrdPoints - 1) {
+      AddMessage(path + ": Too many data, maximum is " + "80001");
+      result = ReadWithWarnings;
+      break;
+    }
+    std::string line = CompactSpaces(f.ReadLine());
+    if (line.empty()) continue;
+    if (line[0] == '_') {
+      std::string value = line, key;
+      CutHead(value, key, '=');
+      key = UpperCase(CompactSpaces(key));
+      value = CompactSpaces(value);
+      double v = 0;
+      if (key == "_ANODE") SetAnode(h, UnquoteText(value));
+      else if (key == "_WL1" && StrToRealOk(value, v)) h.Alpha1 = v;
+      else if (key == "_WLRATIO" && StrToRealOk(value, v)) h.Ratio = v;
+      else if (key == "_STEPTIME" && StrToRealOk(value, v)) h.StepTime = v / 60;
+      continue;
+    }
+    double x = 0, y = 0;
+    if (!StrToTwoReals(line, x, y)) continue;
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = y;
+  }
+  h.N = n;
+  h.Site = "Transformed from XY";
+  h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
+  h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  h.Step = 0;
+  return result;
+}
+
+bool WriteXy(const std::string& path) {
+  const txdat& h = WorkXrd.H;
+  int n = std::min(h.N, MaxXrdPoints);
+  if (n <= 0) return false;
+  OutFile f;
+  int e = f.Open(path);
+  if (e != 0) {
+    AddMessage(FormatText("%s: File access error #%d", path, e));
+    return false;
+  }
+  std::string text = h.Sample + "\n";
+  for (int i = 1; i <= n; ++i) text += FixedText(WorkXrd.X[i], 12, 8) + "  " + FixedText(WorkXrd.Y[i], 4, 2) + "\n";
+  f.Write(text);
+  if (!f.Commit()) {
+    AddMessage(FormatText("%s: File access error #%d", path, 5));
+    return false;
+  }
+  return true;
+}
+
+int ReadXrdLab(const std::string& path) {
+  BeginXrdRead(path);
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  h.Sample = f.ReadLine();
+  std::string anode;
+  while (anode.size() < 2 && !f.Eoln()) anode.push_back(static_cast<char>(f.Get()));
+  double b;
+  AnodeWaves(anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  if (h.Alpha1 == 0) {
+    AddMessage(path + ": Error: Unknown anode: " + anode);
+    return ReadFailed;
+  }
+  h.Anode = anode;
+  // The step time follows the anode on the same line, up to a blank or tab.
+  f.SkipBlanks();
+  std::string word;
+  while (!f.Eoln() && f.Peek() != ' ' && f.Peek() != '\t') word.push_back(static_cast<char>(f.Get()));
+  double st = 0;
+  if (!StrToRealPlain(word, st)) {
+    AddMessage(path + ": Error: Bad step time: " + word);
+    return ReadFailed;
+  }
+  h.StepTime = st;
+  if (!f.Eoln()) {
+    f.Get();  // the separator
+    h.Site = f.ReadLine();
+  } else {
+    f.SkipLine();
+  }
+  double first = 0, last = 0, step = 0;
+  bool ok = f.ReadReal(first) && f.ReadReal(last) && f.ReadReal(step);
+  f.SkipLine();
+  h.First2Theta = first / 100;
+  h.Last2Theta = last / 100;
+  h.Step = step / 100;
+  if (!ok || h.Step == 0) {
+    AddMessage(path + ": Error: Bad 2t");
+    return ReadFailed;
+  }
+  int result = ReadOk;
+  int n = 0;
+  std::string w;
+  while (f.ReadToken(w)) {
+    if (n > MaxXrdPoints - 1) {
+      AddMessage(path + ": Warning: Too many data, maximum is " + "80001");
+      result = ReadWithWarnings;
+      break;
+    }
+    double y = 0;
+    if (!StrToRealPlain(w, y)) {
+      AddMessage(FormatText("%s: Warning: Line %d: %s is no number; reading stopped", path,
+                            static_cast<int64_t>(f.LinesRead() + 1), w));
+      result = ReadWithWarnings;
+      break;
+    }
+    WorkXrd.Y[++n] = y;
+  }
+  if (n < 2) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  h.N = n;
+  for (int i = 1; i <= n; ++i) WorkXrd.X[i] = StepTwoTheta(i);
+  h.Last2Theta = WorkXrd.X[n];
+  return result;
+}
+
+}  // namespace morvelan
