@@ -1,0 +1,323 @@
+// Pseudo-Voigt with axial-divergence asymmetry: set-up per reflection (cached
+// in Asym_Setup), Gauss-Legendre quadrature of the weighted pseudo-Voigt over
+// the asymmetric range, and the component shapes.
+#include <algorithm>
+#include <cmath>
+
+#include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
+
+namespace zorl {
+
+namespace {
+
+constexpr float Pi_F = 3.14159265f;
+constexpr float Half_Pi_F = 1.5707964f;
+constexpr double Deg_To_Rad = 0.017453292519943295;
+constexpr float Deg_To_Rad_F = 0.017453292f;
+constexpr float Rad_To_Deg_F = 57.29578f;
+
+struct Shape {
+  float g = 0, dg_dx0 = 0, dg_dh = 0;
+  float l = 0, dl_dx0 = 0, dl_dh = 0;
+};
+
+Shape component_shapes(float x, float x0, float h) {
+  Shape s;
+  const float delta = x - x0;
+  if (std::abs(delta) / h <= 6.0f) {
+    const float t = 1.6651093f * delta / h;
+    const float u = t * t;
+    s.g = 0.93943727f * std::exp(-u) / h;
+    s.dg_dx0 = 5.545178f * delta * s.g / (h * h);
+    s.dg_dh = (2.0f * u - 1.0f) * s.g / h;
+  }
+  const float e = h * h + 4.0f * delta * delta;
+  s.l = 0.63661975f * h / e;
+  s.dl_dx0 = 5.092958f * h * delta / (e * e);
+  s.dl_dh = 0.63661975f * (4.0f * delta * delta - h * h) / (e * e);
+  return s;
+}
+
+// P_n(x) and P_n'(x) by the three-term recurrence.
+void legendre(int n, long double x, long double& p, long double& dp) {
+  long double p0 = 1, p1 = x;
+  for (int k = 2; k <= n; ++k) {
+    const long double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+    p0 = p1;
+    p1 = p2;
+  }
+  p = p1;
+  dp = n * (x * p1 - p0) / (x * x - 1);
+}
+
+// Positive half of the n-point Gauss-Legendre rule, nodes ascending, by
+// Newton iteration on P_n in long double.
+void legendre_half_rule(int n, float* nodes, float* weights) {
+  const int half = n / 2;
+  for (int i = 1; i <= half; ++i) {
+    long double x = std::cos(3.14159265358979323846L * (i - 0.25L) / (n + 0.5L));
+    long double p = 0, dp = 0;
+    for (int iter = 0; iter < 100; ++iter) {
+      legendre(n, x, p, dp);
+      const long double dx = p / dp;
+      x -= dx;
+      if (std::abs(dx) < 1e-19L) break;
+    }
+    legendre(n, x, p, dp);
+    // i = 1 is the largest node; store ascending.
+    nodes[half - i] = static_cast<float>(x);
+    weights[half - i] = static_cast<float>(2.0L / ((1 - x * x) * dp * dp));
+  }
+}
+
+void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
+  Asym_Setup_Type& a = Asym_Setup;
+  a.Key_TwoTheta = two_theta_b;
+  a.Key_R = r;
+  a.Key_S = s;
+
+  const float tth = two_theta_b * static_cast<float>(Deg_To_Rad);
+  const float c2 = std::cos(tth);
+  a.Cos_TwoTheta = c2;
+
+  if ((sum_diff_switch & 1) != 0 || s < 2.0e-4f) {
+    a.Se = (r - s) / 2.0f;
+    a.De = (r + s) / 2.0f;
+  } else {
+    a.Se = r;
+    a.De = s;
+  }
+  const float se = a.Se, de = a.De;
+  a.Sum = se + de;
+
+  // Inflection angle computed from the effective parameters.
+  const float q = c2 * std::sqrt((se - de) * (se - de) + 1.0f);
+  float phi_i_rad;
+  float phi_i_deg;
+  if (std::abs(q) <= 1.0f && std::abs(c2) < std::abs(q)) {
+    phi_i_rad = std::acos(q);
+    phi_i_deg = phi_i_rad * Rad_To_Deg_F;
+  } else {
+    phi_i_rad = two_theta_b * Deg_To_Rad_F;
+    phi_i_deg = two_theta_b;
+  }
+  a.Cos_Inflection = std::cos(phi_i_rad);
+  float s_i = std::sin(phi_i_rad);
+
+  const bool no_plateau = std::abs(se) <= 1.0e-6f || std::abs(de) <= 1.0e-6f || std::abs(se - de) <= 2.0e-4f;
+  if (no_plateau) {
+    a.TwoPhi_I = two_theta_b;
+    phi_i_rad = two_theta_b * Deg_To_Rad_F;
+    s_i = std::sin(phi_i_rad);
+  } else {
+    a.TwoPhi_I = phi_i_deg;
+  }
+
+  const float m = c2 * std::sqrt(a.Sum * a.Sum + 1.0f);
+  float phi_m_rad;
+  if (std::abs(m) <= 1.0f)
+    phi_m_rad = std::acos(m);
+  else if (m > 1.0f)
+    phi_m_rad = 0.0f;
+  else
+    phi_m_rad = Pi_F;
+  a.TwoPhi_M = (m > 1.0f) ? 0.0f : (m < -1.0f ? 180.0f : phi_m_rad * Rad_To_Deg_F);
+
+  const float big_phi_m = Axial_Weight_Integral(phi_m_rad, tth);
+  const float s_m = std::sin(phi_m_rad);
+  const float j = 0.5f / de;
+  const float z = 2.0f * j;
+  auto psi = [](float sn) { return 0.25f * (std::log(std::abs(1.0f + sn)) - std::log(std::abs(sn - 1.0f))); };
+  const float psi_i = psi(s_i), psi_m = psi(s_m);
+
+  if (std::abs(se - de) <= 2.0e-4f) {
+    a.Norm = (Half_Pi_F - big_phi_m) - z * (psi_i - psi_m);
+    a.dNorm_dSe = j * (Half_Pi_F - big_phi_m);
+    a.dNorm_dDe = j * (Half_Pi_F - big_phi_m) - z * a.Norm;
+  } else {
+    const float big_phi_i = no_plateau ? Half_Pi_F : Axial_Weight_Integral(phi_i_rad, tth);
+    a.Norm = a.Sum * j * (big_phi_i - big_phi_m) - z * (psi_i - psi_m) + (std::min(se, de) / de) * (Half_Pi_F - big_phi_i);
+    const float a1 = j * (big_phi_i - big_phi_m);
+    const float a2 = static_cast<float>(double(j) * (3.141592653589793 - double(big_phi_m) - double(big_phi_i)));
+    if (se > de) {
+      a.dNorm_dSe = a1;
+      a.dNorm_dDe = a2 - z * a.Norm;
+    } else {
+      a.dNorm_dSe = a2;
+      a.dNorm_dDe = a1 - z * a.Norm;
+    }
+  }
+
+  // Rule size: about one node per millidegree of asymmetric range.
+  const int k = static_cast<int>(1000.0f * (two_theta_b - a.TwoPhi_M));
+  int rule = 13;
+  for (int i = 0; i < 13; ++i) {
+    if (k <= Rule_Sizes[i]) {
+      rule = i;
+      break;
+    }
+  }
+  a.N_Rule = Rule_Sizes[rule];
+  a.Half_Rule = a.N_Rule / 2;
+  a.Offset = Rule_Starts[rule] - a.Half_Rule;
+}
+
+bool setup_is_stale(float two_theta_b, float r, float s) {
+  return std::abs(two_theta_b - Asym_Setup.Key_TwoTheta) > 1.0e-6f || std::abs(r - Asym_Setup.Key_R) > 1.0e-6f ||
+         std::abs(s - Asym_Setup.Key_S) > 1.0e-6f;
+}
+
+// Quadrature sums of one point over the cached set-up.
+struct Quadrature_Sums {
+  float w = 0, v = 0, v_pos = 0, v_h = 0, v_eta = 0, a_s = 0, a_d = 0;
+};
+
+Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives) {
+  const Asym_Setup_Type& a = Asym_Setup;
+  Quadrature_Sums q;
+  const float mid = (a.Key_TwoTheta + a.TwoPhi_M) / 2.0f;
+  const float half = (a.Key_TwoTheta - a.TwoPhi_M) / 2.0f;
+  const float c2 = a.Cos_TwoTheta;
+  const float plateau = std::abs(a.TwoPhi_I - a.TwoPhi_M);
+  const float min_sd = (double(a.Se) > double(a.De)) ? a.De : a.Se;
+  const bool d_larger = double(a.De) > double(a.Se);
+  const int first = a.Offset + a.Half_Rule + 1;  // entries Rule_Starts+1 .. Rule_Starts+n/2
+  for (int idx = first; idx < first + a.Half_Rule; ++idx) {
+    const float xi = Gauss_Legendre_Nodes[idx];
+    const float wt = Gauss_Legendre_Weights[idx];
+    for (int side = 0; side < 2; ++side) {
+      const float two_phi = side == 0 ? mid + xi * half : mid - xi * half;
+      float c = static_cast<float>(std::cos(double(two_phi) * Deg_To_Rad));
+      if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
+      const float diff = c * c - c2 * c2;
+      const float rho = diff > 1.0e-5f ? std::abs(c2) / std::sqrt(diff) : 0.0f;
+      const float g = std::abs(two_phi - a.TwoPhi_M) > plateau ? 2.0f * min_sd * rho / c
+                                                               : std::abs((a.Sum * rho - 1.0f) / c);
+      const Shape sh = component_shapes(x, two_phi, fwhm);
+      const float p = (1.0f - eta) * sh.g + eta * sh.l;
+      const float gw = g * wt;
+      q.w += gw;
+      q.v += p * gw;
+      if (!with_derivatives) continue;
+      q.v_pos += ((1.0f - eta) * sh.dg_dx0 + eta * sh.dl_dx0) * gw;
+      q.v_h += ((1.0f - eta) * sh.dg_dh + eta * sh.dl_dh) * gw;
+      q.v_eta += (sh.l - sh.g) * gw;
+      const float t = wt * rho * p / c;
+      if (std::abs(c) > std::abs(a.Cos_Inflection)) {
+        q.a_s += t;
+        q.a_d += t;
+      } else if (d_larger) {
+        q.a_s += 2.0f * t;
+      } else {
+        q.a_d += 2.0f * t;
+      }
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+void Gaussian_With_Derivatives(float x, float x0, float fwhm, float& dg_dx0, float& dg_dfwhm, float& g) {
+  const Shape s = component_shapes(x, x0, fwhm);
+  dg_dx0 = s.dg_dx0;
+  dg_dfwhm = s.dg_dh;
+  g = s.g;
+}
+
+void Lorentzian_With_Derivatives(float x, float x0, float fwhm, float& dl_dx0, float& dl_dfwhm, float& l) {
+  const Shape s = component_shapes(x, x0, fwhm);
+  dl_dx0 = s.dl_dx0;
+  dl_dfwhm = s.dl_dh;
+  l = s.l;
+}
+
+void Pseudo_Voigt_With_Derivatives(float x, float x0, float eta, float fwhm, float& dp_dx0, float& dp_dfwhm,
+                                   float& dp_deta, float& p) {
+  const Shape s = component_shapes(x, x0, fwhm);
+  p = eta * s.l + (1.0f - eta) * s.g;
+  dp_dx0 = eta * s.dl_dx0 + (1.0f - eta) * s.dg_dx0;
+  dp_dfwhm = eta * s.dl_dh + (1.0f - eta) * s.dg_dh;
+  dp_deta = s.l - s.g;
+}
+
+float Axial_Weight_Integral(float y, float t) {
+  if (std::abs(y - t) < 1.0e-5f) return Half_Pi_F;
+  const float s = std::sin(y);
+  const float st = std::sin(t);
+  const float a = (s - st * st) / std::abs(st * (s - 1.0f));
+  const float b = -(st * st + s) / std::abs(st * (s + 1.0f));
+  return 0.5f * (std::asin(std::min(1.0f, a)) - std::asin(std::max(-1.0f, b)));
+}
+
+float Half_Secant_Integral(float y) {
+  const float s = std::sin(y);
+  return 0.25f * (std::log(std::abs(1.0f + s)) - std::log(std::abs(s - 1.0f)));
+}
+
+void Init_Asym_Quadrature() {
+  Gauss_Legendre_Nodes[0] = 0.0f;
+  Gauss_Legendre_Weights[0] = 0.0f;
+  for (int i = 0; i < 14; ++i)
+    legendre_half_rule(Rule_Sizes[i], &Gauss_Legendre_Nodes[Rule_Starts[i] + 1],
+                       &Gauss_Legendre_Weights[Rule_Starts[i] + 1]);
+  Quadrature_Ready = true;
+}
+
+void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float two_theta_b, float& dp_dpos,
+                       float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds, float& p, int32_t asym_on,
+                       int32_t sum_diff_switch) {
+  if ((asym_on & 1) == 0 || std::abs(two_theta_b - 90.0f) < 0.4f) {
+    Pseudo_Voigt_With_Derivatives(x, two_theta_b, eta, fwhm, dp_dpos, dp_dfwhm, dp_deta, p);
+    dp_dr = 0.0f;
+    dp_ds = 0.0f;
+    return;
+  }
+  if (setup_is_stale(two_theta_b, r, s)) asym_setup(two_theta_b, r, s, sum_diff_switch);
+  const Asym_Setup_Type& a = Asym_Setup;
+  const Quadrature_Sums q = integrate(x, eta, fwhm, true);
+
+  if (std::abs(q.w) <= 1.0e-6f) {
+    p = dp_dpos = dp_dfwhm = dp_deta = 0.0f;
+  } else {
+    p = q.v / q.w;
+    dp_dpos = q.v_pos / q.w;
+    dp_dfwhm = q.v_h / q.w;
+    dp_deta = q.v_eta / q.w;
+  }
+  float dp_dse = 0.0f, dp_dde = 0.0f;
+  // With no weight at all there is nothing to differentiate (a zero W would
+  // otherwise divide the asymmetry sums).
+  if (a.Norm > 1.0e-6f && q.w != 0.0f) {
+    dp_dse = q.a_s / q.w - a.dNorm_dSe * p / a.Norm;
+    dp_dde = q.a_d / q.w - a.dNorm_dDe * p / a.Norm - p / a.De;
+  }
+  if ((sum_diff_switch & 1) != 0 || s < 1.0e-6f) {
+    dp_dr = (dp_dse + dp_dde) / 2.0f;
+    dp_ds = (dp_dde - dp_dse) / 2.0f;
+  } else {
+    dp_dr = dp_dse;
+    dp_ds = dp_dde;
+  }
+}
+
+void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float two_theta_b, float eta, float fwhm,
+                             float s_l, float d_l) {
+  const size_t n = std::min(x.size(), p.size());
+  const bool asymmetric = std::abs(s_l) + std::abs(d_l) >= 1.0e-5f && std::abs(two_theta_b - 90.0f) >= 0.4f;
+  if (!asymmetric) {
+    for (size_t i = 0; i < n; ++i) {
+      float d1, d2, d3;
+      Pseudo_Voigt_With_Derivatives(x[i], two_theta_b, eta, fwhm, d1, d2, d3, p[i]);
+    }
+    return;
+  }
+  // The half-sum form applies exactly when D_L < 2e-4, as with switch 0.
+  if (setup_is_stale(two_theta_b, s_l, d_l)) asym_setup(two_theta_b, s_l, d_l, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Quadrature_Sums q = integrate(x[i], eta, fwhm, false);
+    p[i] = std::abs(q.w) <= 1.0e-6f ? 0.0f : q.v / q.w;
+  }
+}
+
+}  // namespace zorl

@@ -1,0 +1,302 @@
+// Pseudo-Voigt with axial-divergence asymmetry: quadrature tables, unit area,
+// the normalisation against a direct integral of the weight, the profile
+// against a direct numerical convolution, and derivatives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
+
+namespace {
+
+using namespace zorl;
+
+class PseudoVoigtAsym : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Init_Asym_Quadrature();
+    Asym_Setup = {};
+  }
+};
+
+struct Out {
+  float dpos, dh, deta, dr, ds, p;
+};
+
+Out pv(float eta, float h, float r, float s, float x, float tth, int on = 1, int sw = 0) {
+  Out o{};
+  Pseudo_Voigt_Asym(eta, h, r, s, x, tth, o.dpos, o.dh, o.deta, o.dr, o.ds, o.p, on, sw);
+  return o;
+}
+
+TEST_F(PseudoVoigtAsym, QuadratureTables) {
+  EXPECT_TRUE(Quadrature_Ready);
+  EXPECT_EQ(Gauss_Legendre_Nodes[0], 0.0f);
+  const float n6[] = {0.23861919f, 0.66120940f, 0.93246949f};
+  const float w6[] = {0.46791390f, 0.36076161f, 0.17132451f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(Gauss_Legendre_Nodes[1 + i], n6[i], 1e-7f);
+    EXPECT_NEAR(Gauss_Legendre_Weights[1 + i], w6[i], 1e-7f);
+  }
+  EXPECT_NEAR(Gauss_Legendre_Nodes[4], 0.14887430f, 1e-7f);
+  EXPECT_NEAR(Gauss_Legendre_Weights[4], 0.29552421f, 1e-7f);
+  EXPECT_NEAR(Gauss_Legendre_Nodes[1883], 0.99999708f, 1e-7f);
+  EXPECT_NEAR(Gauss_Legendre_Weights[1883], 0.0000074133f, 1e-10f);
+  for (int i = 0; i < 14; ++i) {
+    double sum = 0;
+    for (int k = 1; k <= Rule_Sizes[i] / 2; ++k) {
+      sum += Gauss_Legendre_Weights[Rule_Starts[i] + k];
+      if (k > 1) {
+        EXPECT_GT(Gauss_Legendre_Nodes[Rule_Starts[i] + k], Gauss_Legendre_Nodes[Rule_Starts[i] + k - 1]);
+      }
+    }
+    EXPECT_NEAR(sum, 1.0, 2e-6) << Rule_Sizes[i];
+    if (i > 0) {
+      EXPECT_EQ(Rule_Starts[i], Rule_Starts[i - 1] + Rule_Sizes[i - 1] / 2);
+    }
+  }
+}
+
+TEST_F(PseudoVoigtAsym, PlainPseudoVoigtWhenOffOrNear90) {
+  for (auto [on, tth] : {std::pair{0, 40.0f}, std::pair{1, 90.3f}}) {
+    const Out o = pv(0.3f, 0.2f, 0.02f, 0.03f, tth + 0.05f, tth, on);
+    float d1, d2, d3, p;
+    Pseudo_Voigt_With_Derivatives(tth + 0.05f, tth, 0.3f, 0.2f, d1, d2, d3, p);
+    EXPECT_EQ(o.p, p);
+    EXPECT_EQ(o.dpos, d1);
+    EXPECT_EQ(o.dh, d2);
+    EXPECT_EQ(o.deta, d3);
+    EXPECT_EQ(o.dr, 0.0f);
+    EXPECT_EQ(o.ds, 0.0f);
+  }
+  // Beyond 6 FWHM the Gaussian is cut: the value is eta L exactly.
+  const Out far = pv(0.3f, 0.2f, 0, 0, 41.5f, 40.0f, 0);
+  float dl1, dl2, l;
+  Lorentzian_With_Derivatives(41.5f, 40.0f, 0.2f, dl1, dl2, l);
+  EXPECT_EQ(far.p, 0.3f * l);
+}
+
+double integrate_over_x(float eta, float h, float r, float s, float tth, double from, double to, double step) {
+  double sum = 0;
+  const long n = static_cast<long>((to - from) / step);
+  for (long i = 0; i <= n; ++i) {
+    const float x = static_cast<float>(from + i * step);
+    sum += (i == 0 || i == n ? 0.5 : 1.0) * pv(eta, h, r, s, x, tth).p;
+  }
+  return sum * step;
+}
+
+TEST_F(PseudoVoigtAsym, UnitArea) {
+  // Gaussian: the whole area lies within the window.
+  EXPECT_NEAR(integrate_over_x(0.0f, 0.1f, 0.03f, 0.02f, 20.0f, 17.0, 21.0, 0.0005), 1.0, 1e-3);
+  EXPECT_NEAR(integrate_over_x(0.0f, 0.1f, 0.03f, 0.02f, 150.0f, 149.0, 153.0, 0.0005), 1.0, 1e-3);
+  // Pseudo-Voigt: add the Lorentzian tails beyond the window (eta H / (pi d)
+  // for both sides at distance d).
+  const double d = 30.0;
+  EXPECT_NEAR(integrate_over_x(0.5f, 0.1f, 0.03f, 0.02f, 60.0f, 60.0 - d, 60.0 + d, 0.0005) + 0.5 * 0.1 / (M_PI * d),
+              1.0, 2e-3);
+}
+
+// The weight g of the quadrature over the asymmetric range, written from
+// its definition in double precision; guarded drops the singular part within
+// c^2 - cos^2(2theta) <= 1e-5 as the quadrature does.
+double rho_of(double two_phi_deg, const Asym_Setup_Type& a, bool guarded = true) {
+  const double c = std::cos(two_phi_deg * M_PI / 180.0);
+  const double c2 = a.Cos_TwoTheta;
+  const double diff = c * c - c2 * c2;
+  return diff > (guarded ? 1e-5 : 0.0) ? std::abs(c2) / std::sqrt(diff) : 0.0;
+}
+
+bool on_plateau(double two_phi_deg, const Asym_Setup_Type& a) {
+  return std::abs(two_phi_deg - a.TwoPhi_M) > std::abs(a.TwoPhi_I - a.TwoPhi_M);
+}
+
+double weight(double two_phi_deg, const Asym_Setup_Type& a, bool guarded = true) {
+  const double c = std::cos(two_phi_deg * M_PI / 180.0);
+  const double rho = rho_of(two_phi_deg, a, guarded);
+  if (on_plateau(two_phi_deg, a)) return 2.0 * std::min(a.Se, a.De) * rho / c;
+  return std::abs((a.Sum * rho - 1.0) / c);
+}
+
+TEST_F(PseudoVoigtAsym, NormalisationAndItsDerivatives) {
+  struct Case {
+    float tth, r, s;
+  } cases[] = {{25.0f, 0.03f, 0.015f}, {10.0f, 0.01f, 0.015f}, {12.0f, 0.02f, 0.02f}, {35.0f, 0.01f, 0.04f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tth << " " << c.r << " " << c.s);
+    pv(0.3f, 0.1f, c.r, c.s, c.tth, c.tth);
+    const Asym_Setup_Type a = Asym_Setup;
+    // N is the integral of the (unguarded) weight over [2phi_m, 2theta_B] in
+    // radians divided by 2 D_e; 2phi = 2theta_B - u^2 removes the 1/sqrt
+    // singularity at the peak. Single-precision set-up: within 2 percent.
+    const int n = 400000;
+    const double top = std::sqrt(c.tth - a.TwoPhi_M);
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+      const double u = (i + 0.5) * top / n;
+      sum += weight(c.tth - u * u, a, false) * 2.0 * u;
+    }
+    const double integral = sum * top / n * M_PI / 180.0 / (2.0 * a.De);
+    EXPECT_NEAR(a.Norm, integral, 2e-2 * integral);
+    // dN/dS_e and dN/dD_e against finite differences of N (S_e = r, D_e = s).
+    if (std::abs(c.r - c.s) < 1e-3f) continue;  // the formula switches at S_e = D_e
+    auto norm_at = [&](float r, float s) {
+      pv(0.3f, 0.1f, r, s, c.tth, c.tth);
+      return double(Asym_Setup.Norm);
+    };
+    const float e = 1e-4f;
+    const double d_se = (norm_at(c.r + e, c.s) - norm_at(c.r - e, c.s)) / (2.0 * e);
+    const double d_de = (norm_at(c.r, c.s + e) - norm_at(c.r, c.s - e)) / (2.0 * e);
+    EXPECT_NEAR(a.dNorm_dSe, d_se, 1e-2 * std::abs(d_se) + 2e-2);
+    EXPECT_NEAR(a.dNorm_dDe, d_de, 1e-2 * std::abs(d_de) + 2e-2);
+  }
+}
+
+// Direct convolution: the weight times the pseudo-Voigt, integrated with a
+// fine midpoint rule over the asymmetric range and divided by the integral of
+// the weight.
+double direct_profile(float eta, float h, float x, const Asym_Setup_Type& a, float tth) {
+  const int n = 200000;
+  const double lo = a.TwoPhi_M, hi = tth;
+  double num = 0, den = 0;
+  for (int i = 0; i < n; ++i) {
+    const double phi = lo + (i + 0.5) * (hi - lo) / n;
+    const double g = weight(phi, a);
+    const double dx = x - phi;
+    const double u = std::pow(1.6651092223 * dx / h, 2);
+    const double gauss = std::abs(dx) / h > 6 ? 0.0 : 0.9394372787 * std::exp(-u) / h;
+    const double lor = 0.6366197724 * h / (h * h + 4 * dx * dx);
+    num += g * ((1 - eta) * gauss + eta * lor);
+    den += g;
+  }
+  return num / den;
+}
+
+TEST_F(PseudoVoigtAsym, AgainstDirectConvolution) {
+  const float tth = 25.0f, h = 0.12f, eta = 0.4f, r = 0.03f, s = 0.015f;
+  pv(eta, h, r, s, tth, tth);
+  const Asym_Setup_Type a = Asym_Setup;
+  ASSERT_GT(a.N_Rule, 100);
+  double peak = 0;
+  for (float x = tth - 1.2f; x <= tth + 0.5f; x += 0.05f) peak = std::max(peak, direct_profile(eta, h, x, a, tth));
+  for (float x = tth - 1.2f; x <= tth + 0.5f; x += 0.05f) {
+    const double expected = direct_profile(eta, h, x, a, tth);
+    EXPECT_NEAR(pv(eta, h, r, s, x, tth).p, expected, 2e-3 * peak) << x;
+  }
+}
+
+TEST_F(PseudoVoigtAsym, RuleSizeFollowsTheRange) {
+  // Choose the sum of the effective parameters so that 2theta_B - 2phi_m is
+  // the wanted number of degrees (with s = 0 and the switch set, S_e = D_e = r/2).
+  auto rule_for = [](float tth, double range_deg) {
+    const double c2 = std::cos(tth * M_PI / 180.0);
+    const double cm = std::cos((tth - range_deg) * M_PI / 180.0);
+    const double sum = std::sqrt((cm / c2) * (cm / c2) - 1.0);
+    Asym_Setup = {};
+    pv(0.5f, 0.1f, static_cast<float>(sum), 0.0f, tth, tth, 1, 1);
+    return Asym_Setup.N_Rule;
+  };
+  EXPECT_EQ(rule_for(40.0f, 0.0065), 6);
+  EXPECT_EQ(rule_for(40.0f, 0.0071), 10);
+  EXPECT_EQ(rule_for(40.0f, 0.7995), 800);
+  EXPECT_EQ(rule_for(40.0f, 0.8015), 1000);
+  // Above 90 degrees the range is negative: the 6-point rule.
+  Asym_Setup = {};
+  pv(0.5f, 0.1f, 0.03f, 0.02f, 120.0f, 120.0f);
+  EXPECT_LT(Asym_Setup.TwoPhi_M, 360.0f);
+  EXPECT_EQ(Asym_Setup.N_Rule, 6);
+}
+
+TEST_F(PseudoVoigtAsym, EffectiveParametersAndCache) {
+  // Switch set and s = 0: both effective parameters are r/2, no plateau.
+  Out o = pv(0.5f, 0.1f, 0.04f, 0.0f, 30.0f, 30.0f, 1, 1);
+  EXPECT_FLOAT_EQ(Asym_Setup.Se, 0.02f);
+  EXPECT_FLOAT_EQ(Asym_Setup.De, 0.02f);
+  EXPECT_EQ(Asym_Setup.TwoPhi_I, 30.0f);
+  (void)o;
+  // Either parameter within 1e-6 of 0: no plateau either.
+  pv(0.5f, 0.1f, 0.04f, 0.04f, 30.5f, 30.5f, 1, 1);  // S_e = 0
+  EXPECT_EQ(Asym_Setup.TwoPhi_I, 30.5f);
+  // A second call with the same inputs and another switch reuses the set-up.
+  pv(0.5f, 0.1f, 0.03f, 0.01f, 31.0f, 31.0f, 1, 0);
+  const float se = Asym_Setup.Se;
+  pv(0.5f, 0.1f, 0.03f, 0.01f, 31.0f, 31.0f, 1, 1);
+  EXPECT_EQ(Asym_Setup.Se, se);
+  EXPECT_FLOAT_EQ(se, 0.03f);
+}
+
+TEST_F(PseudoVoigtAsym, Derivatives) {
+  const float tth = 25.0f, h = 0.12f, eta = 0.4f;
+  for (auto [r, s, sw] : {std::tuple{0.03f, 0.015f, 0}, std::tuple{0.01f, 0.015f, 0}, std::tuple{0.04f, 0.0f, 1}})
+    for (float x : {24.3f, 24.8f, 24.95f, 25.02f, 25.1f}) {
+      SCOPED_TRACE(testing::Message() << "r " << r << " s " << s << " x " << x);
+      const Out o = pv(eta, h, r, s, x, tth, 1, sw);
+      auto fd = [&](auto f, float step) { return (double(f(step)) - double(f(-step))) / (2.0 * step); };
+      // FWHM and eta against finite differences.
+      const double d_h = fd([&](float e) { return pv(eta, h + e, r, s, x, tth, 1, sw).p; }, 1e-3f);
+      const double d_eta = fd([&](float e) { return pv(eta + e, h, r, s, x, tth, 1, sw).p; }, 1e-2f);
+      EXPECT_NEAR(o.dh, d_h, 2e-3 * std::abs(d_h) + 2e-2);
+      EXPECT_NEAR(o.deta, d_eta, 2e-3 * std::abs(d_eta) + 1e-3);
+      // The position derivative is the weighted mean of the component
+      // derivatives (the weights' own dependence on 2theta_B is not
+      // differentiated): minus the derivative with respect to x.
+      const double d_x = fd([&](float e) { return pv(eta, h, r, s, x + e, tth, 1, sw).p; }, 1e-3f);
+      EXPECT_NEAR(o.dpos, -d_x, 2e-3 * std::abs(d_x) + 5e-2);
+
+      // Asymmetry derivatives: the quadrature sums of the weight derivatives
+      // (rho/c below the plateau for both parameters, 2 rho/c on it for the
+      // smaller one) with the analytic normalisation, evaluated here in double
+      // precision on the same nodes.
+      const Asym_Setup_Type& a = Asym_Setup;
+      const double mid = (tth + a.TwoPhi_M) / 2.0, half = (tth - a.TwoPhi_M) / 2.0;
+      double w_sum = 0, v_sum = 0, a_s = 0, a_d = 0;
+      for (int k = 1; k <= a.Half_Rule; ++k) {
+        const int idx = a.Offset + a.Half_Rule + k;
+        for (int side : {1, -1}) {
+          const double phi = mid + side * Gauss_Legendre_Nodes[idx] * half;
+          const double wt = Gauss_Legendre_Weights[idx];
+          const double c = std::cos(phi * M_PI / 180.0);
+          const double du = 1.6651092223 * (x - phi) / h;
+          const double g_part = std::abs(x - phi) / h > 6 ? 0.0 : 0.9394372787 * std::exp(-du * du) / h;
+          const double l_part = 0.6366197724 * h / (h * h + 4 * (x - phi) * (x - phi));
+          const double p = (1 - eta) * g_part + eta * l_part;
+          const double g = weight(phi, a);
+          w_sum += g * wt;
+          v_sum += g * wt * p;
+          const double t = wt * rho_of(phi, a) * p / c;
+          if (std::abs(c) > std::abs(a.Cos_Inflection)) {
+            a_s += t;
+            a_d += t;
+          } else if (a.De > a.Se) {
+            a_s += 2 * t;
+          } else {
+            a_d += 2 * t;
+          }
+        }
+      }
+      const double pp = v_sum / w_sum;
+      const double d_se = a_s / w_sum - a.dNorm_dSe * pp / a.Norm;
+      const double d_de = a_d / w_sum - a.dNorm_dDe * pp / a.Norm - pp / a.De;
+      const bool halves = (sw & 1) != 0 || s < 1e-6f;
+      const double d_r = halves ? (d_se + d_de) / 2 : d_se;
+      const double d_s = halves ? (d_de - d_se) / 2 : d_de;
+      const double scale = std::abs(d_se) + std::abs(d_de) + pp / a.De;
+      EXPECT_NEAR(o.p, pp, 3e-4 * pp + 1e-6);
+      EXPECT_NEAR(o.dr, d_r, 1e-3 * scale);
+      EXPECT_NEAR(o.ds, d_s, 1e-3 * scale);
+    }
+}
+
+TEST_F(PseudoVoigtAsym, ArrayFormGivesTheSameValues) {
+  std::vector<float> x, p(41);
+  for (int i = 0; i <= 40; ++i) x.push_back(24.0f + 0.03f * i);
+  Pseudo_Voigt_Asym_Array(x, p, 25.0f, 0.4f, 0.12f, 0.03f, 0.015f);
+  for (int i = 0; i <= 40; ++i) EXPECT_FLOAT_EQ(p[i], pv(0.4f, 0.12f, 0.03f, 0.015f, x[i], 25.0f).p) << i;
+  // Asymmetry off when both parameters are below 1e-5 in sum.
+  Pseudo_Voigt_Asym_Array(x, p, 25.0f, 0.4f, 0.12f, 0.0f, 0.0f);
+  for (int i = 0; i <= 40; ++i) EXPECT_FLOAT_EQ(p[i], pv(0.4f, 0.12f, 0, 0, x[i], 25.0f, 0).p) << i;
+}
+
+}  // namespace
