@@ -130,6 +130,9 @@ private:
 
 // --------------------------------------------------------- message collector
 
+// The line break inside a message text.
+inline const std::string LineBreak = "\r\n";
+
 struct MessageCollectorType {
   std::string text;      // pending lines separated by CR LF
   bool pending = false;  // messages are pending

@@ -1,0 +1,269 @@
+// Bruker binary RAW files: version 1 ("RAW ", read and written) and version 3
+// ("RAW1.01", several ranges, read). Every field is read through a bounds-
+// checked reader, so counts that point past the end read nothing.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+namespace {
+
+// A fixed text field: zero bytes become blanks, trailing blanks go.
+std::string FieldText(BinFile& f, int64_t offset, int64_t n) {
+  std::string s;
+  f.ReadText(offset, n, s, true);
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return TrimRightSpaces(s);
+}
+
+std::string CutText(BinFile& f, int64_t offset, int64_t n) {
+  std::string s;
+  f.ReadText(offset, n, s, false);
+  return TrimRightSpaces(s);
+}
+
+int ReadRawVersion1(BinFile& f, const std::string& path) {
+  txdat& h = WorkXrd.H;
+  int result = ReadOk;
+  int32_t n = 0;
+  float stepTime = 0, step = 0, first = 0, a1 = 0, a2 = 0;
+  f.ReadInt32(4, n);
+  f.ReadReal4(8, stepTime);
+  f.ReadReal4(12, step);
+  f.ReadReal4(24, first);
+  f.ReadReal4(72, a1);
+  f.ReadReal4(76, a2);
+  if (n > MaxXrdPoints) {
+    AddMessage(FormatText("%s: Too many data, Maximum is %d", path, MaxXrdPoints));
+    result = ReadWithWarnings;
+    n = MaxXrdPoints;
+  }
+  if (n <= 0 || f.Size() < 156) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  // A file shorter than its point count claims is refused: the count or
+  // the file is damaged.
+  if (156 + 4 * static_cast<int64_t>(n) > f.Size()) {
+    AddMessage(FormatText("%s: Error: the file ends before its %d data points", path, n));
+    return ReadFailed;
+  }
+  h.N = n;
+  h.First2Theta = Round8(first);
+  h.Step = Round8(step);
+  h.Last2Theta = (n - 1) * h.Step + h.First2Theta;
+  h.Alpha1 = a1;
+  h.Alpha2 = a2;
+  WaveToAnode(h.Anode, h.Ratio, a1, a2);
+  h.StepTime = stepTime;
+  h.Sample = FieldText(f, 40, 32);
+  h.Site = "Transformed from RAW";
+  h.Group = 0;
+  // With a known anode the table's wavelengths replace the file's 4-byte
+  // ones; an unknown anode keeps the file's wavelengths.
+  double b;
+  if (!h.Anode.empty()) AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  std::vector<float> y(static_cast<size_t>(n));
+  f.ReadAt(156, y.data(), 4 * static_cast<int64_t>(n));
+  for (int i = 0; i < n; ++i) {
+    WorkXrd.X[i + 1] = Round8(h.First2Theta + i * h.Step);
+    WorkXrd.Y[i + 1] = y[static_cast<size_t>(i)];
+  }
+  return result;
+}
+
+void RewriteRawDate(txdat& h) {
+  if (h.Date.find('/') == std::string::npos) return;
+  int yy = 0;
+  std::string month = Copy(h.Date, 1, 2), day = Copy(h.Date, 4, 2);
+  if (!StrToIntOk(Copy(h.Date, 7, 2), yy)) return;
+  h.Date = day + "." + month + "." + std::to_string(yy <= 70 ? 2000 + yy : 1900 + yy);
+  h.Time = Copy(h.Time, 1, 5) + "h";
+}
+
+int ReadRawVersion3(BinFile& f, const std::string& path) {
+  txdat& h = WorkXrd.H;
+  int result = ReadOk;
+  int32_t declared = 0, i32 = 0;
+  float r4 = 0;
+  f.ReadInt32(12, declared);
+  h.Date = CutText(f, 16, 10);
+  h.Time = CutText(f, 26, 10);
+  h.Site = CutText(f, 108, 218);
+  h.Sample = CutText(f, 326, 60);
+  std::string comment = CutText(f, 386, 160);
+  if (comment.find("This configuration file has been created by the Bruker AXS Config") == std::string::npos)
+    h.Title = comment;
+  if (f.ReadReal4(568, r4)) h.DivSlit = r4;
+  if (f.ReadInt32(576, i32)) h.Soller1 = i32;
+  if (f.ReadReal4(584, r4)) h.AntiSlit = r4;
+  if (f.ReadReal4(588, r4)) h.DetSlit = r4;
+  if (f.ReadInt32(592, i32)) h.Soller2 = i32;
+  if (f.ReadInt32(600, i32)) h.BetaFilter = i32;
+  if (f.ReadInt32(604, i32)) h.AnalyzerCode = i32;
+  h.Anode = Copy(CutText(f, 608, 4), 1, 2);
+  f.ReadReal8(624, h.Alpha1);
+  f.ReadReal8(632, h.Alpha2);
+  f.ReadReal8(648, h.Ratio);
+
+  const int64_t size = f.Size();
+  const int maxRanges = std::max(declared, 0) + 1;
+  int64_t offset = 712;
+  int64_t wordsLeft = size > 712 ? (size - 712) / 4 : 0;
+  int n = 0, ranges = 0;
+  bool overflow = false;
+  double firstFactor = 1;
+  txdat first;
+  std::multimap<double, int> held;  // x -> point index, for merging ranges
+  for (int j = 1; j <= maxRanges && offset + 304 <= size; ++j) {
+    int32_t points = 0, s = 0;
+    f.ReadInt32(offset + 4, points);
+    f.ReadReal8(offset + 8, h.Theta);
+    f.ReadReal8(offset + 16, h.TwoTheta);
+    h.First2Theta = h.TwoTheta;
+    f.ReadInt32(offset + 116, h.DetectorChannel);
+    f.ReadInt32(offset + 168, h.StepMode);
+    f.ReadReal8(offset + 176, h.Step);
+    if (f.ReadReal4(offset + 192, r4)) h.StepTime = r4;
+    f.ReadInt32(offset + 196, h.Drive);
+    if (f.ReadReal4(offset + 212, r4)) h.Temperature = r4;
+    if (f.ReadReal4(offset + 216, r4)) h.TempRate = r4;
+    if (f.ReadReal4(offset + 220, r4)) h.TempDelay = r4;
+    f.ReadInt32(offset + 224, h.KV);
+    f.ReadInt32(offset + 228, h.MA);
+    f.ReadInt32(offset + 256, s);
+    for (double* v : {&h.Theta, &h.TwoTheta, &h.First2Theta, &h.Step})
+      if (!std::isfinite(*v)) *v = 0;  // a damaged header must not order points by NaN
+    if (s > 0)
+      AddMessage(FormatText("%s%sRange:%d nmisdat:%d !datapos: %d", path, LineBreak, j, wordsLeft,
+                            static_cast<int64_t>(s)));
+    double factor = RangeFactor(h.StepTime, h.KV, h.MA);
+    if (j == 1) {
+      first = h;
+      firstFactor = factor;
+    }
+    ScanStart();
+    ++ranges;
+    const int64_t dataStart = offset + 304 + std::max<int64_t>(s, 0);
+    const int64_t dataBytes = 4 * static_cast<int64_t>(points);
+    if (points < 0 || s < 0 || dataStart + dataBytes > size) {
+      AddMessage(FormatText("%s: Warning: Range:%d: its data run past the end of the file", path, j));
+      result = ReadWithWarnings;
+      break;
+    }
+    std::vector<float> y(static_cast<size_t>(points));
+    f.ReadAt(dataStart, y.data(), dataBytes);
+    for (int i = 1; i <= points; ++i) {
+      double x = (i - 1) * h.Step + h.First2Theta;
+      double v = y[static_cast<size_t>(i - 1)] / factor;
+      if (RangesSetting.MergeRanges && j > 1) {
+        int match = 0;
+        for (auto it = held.lower_bound(x - 2e-8); it != held.end() && it->first <= x + 2e-8; ++it)
+          match = std::max(match, it->second);  // the last such point wins
+        if (match > 0) {
+          WorkXrd.Y[match] = (v + WorkXrd.Y[match]) / 2;
+          continue;
+        }
+      }
+      if (n >= MaxXrdPoints) {
+        overflow = true;
+        continue;
+      }
+      ++n;
+      WorkXrd.X[n] = x;
+      WorkXrd.Y[n] = v;
+      held.emplace(x, n);
+    }
+    h.Last2Theta = (points - 1) * h.Step + h.First2Theta;
+    h.N = n;
+    AddRange(j);
+    offset = dataStart + dataBytes;
+    wordsLeft = (size - offset) / 4;
+  }
+  if (n == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  if (overflow) {
+    AddMessage(FormatText("%s: Too many data, Maximum is %d", path, MaxXrdPoints));
+    result = ReadWithWarnings;
+  }
+  h = first;
+  h.N = n;
+  h.DataBlockLength = static_cast<int32_t>(std::min<int64_t>(wordsLeft, INT32_MAX));
+  CompleteWavelengths();
+  if (ranges > 1) h.Step = 0;
+  double lo = WorkXrd.X[1], hi = WorkXrd.X[1];
+  for (int i = 2; i <= n; ++i) {
+    lo = std::min(lo, WorkXrd.X[i]);
+    hi = std::max(hi, WorkXrd.X[i]);
+  }
+  h.First2Theta = lo;
+  h.Last2Theta = hi;
+  if (firstFactor != 1)
+    for (int i = 1; i <= n; ++i) WorkXrd.Y[i] *= firstFactor;
+  h.Site += "; RAW1.01";
+  RewriteRawDate(h);
+  return result;
+}
+
+}  // namespace
+
+int ReadRaw(const std::string& path) {
+  RangesTable.reset();
+  BeginXrdRead(path);
+  BinFile f;
+  if (OpenBinFile(f, path) != 0) return ReadFailed;
+  std::string magic, version;
+  f.ReadText(0, 4, magic, true);
+  f.ReadText(4, 3, version, true);
+  if (magic == "RAW ") return ReadRawVersion1(f, path);
+  if (magic == "RAW1" && version == ".01") return ReadRawVersion3(f, path);
+  AddMessage(path + ": file does not seem to be a .RAW1 type file");
+  return ReadFailed;
+}
+
+bool WriteRaw(const std::string& path) {
+  const txdat& h = WorkXrd.H;
+  int n = std::min(h.N, MaxXrdPoints);
+  if (n <= 0 || h.Step == 0) return false;
+  std::vector<unsigned char> b(156 + 4 * static_cast<size_t>(n), 0);
+  auto putF = [&](size_t o, double v) {
+    float f = static_cast<float>(v);
+    std::memcpy(&b[o], &f, 4);
+  };
+  std::memcpy(&b[0], "RAW ", 4);
+  int32_t count = n;
+  std::memcpy(&b[4], &count, 4);
+  putF(8, h.StepTime);
+  putF(12, h.Step);
+  putF(24, h.First2Theta);
+  std::string sample = h.Sample.substr(0, std::min<size_t>(32, h.Sample.size()));
+  sample.resize(32, ' ');
+  std::memcpy(&b[40], sample.data(), 32);
+  putF(72, h.Alpha1);
+  putF(76, h.Alpha2);
+  for (int i = 1; i <= n; ++i) putF(156 + 4 * static_cast<size_t>(i - 1), WorkXrd.Y[i]);
+  OutFile f;
+  int e = f.Open(path);
+  if (e == 0) {
+    f.WriteBytes(b.data(), b.size());
+    if (f.Commit()) return true;
+    e = 5;
+  }
+  AddMessage(FormatText("%s: File access error #%d", path, e));
+  return false;
+}
+
+}  // namespace morvelan

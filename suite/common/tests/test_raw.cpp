@@ -1,0 +1,200 @@
+// Bruker binary RAW files, built byte by byte from the documented layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "suite/common/konstant.h"
+#include "suite/common/xrd_files.h"
+#include "test_helpers.h"
+
+using namespace morvelan;
+using testfiles::TakeMessages;
+
+namespace {
+
+struct Bytes {
+  std::vector<unsigned char> b;
+  void At(size_t o, const void* p, size_t n) {
+    if (b.size() < o + n) b.resize(o + n, 0);
+    std::memcpy(&b[o], p, n);
+  }
+  void I32(size_t o, int32_t v) { At(o, &v, 4); }
+  void F32(size_t o, float v) { At(o, &v, 4); }
+  void F64(size_t o, double v) { At(o, &v, 8); }
+  void Text(size_t o, const std::string& s) { At(o, s.data(), s.size()); }
+  std::string Save(const std::string& name) const {
+    return testfiles::Write("raw", name, std::string(b.begin(), b.end()));
+  }
+};
+
+struct RangeSpec {
+  double twoTheta, step;
+  float stepTime;
+  int32_t kv = 40, ma = 30, drive = 0, extra = 0;
+  std::vector<float> y;
+};
+
+Bytes Version3(int32_t declared, const std::vector<RangeSpec>& ranges) {
+  Bytes r;
+  r.Text(0, "RAW1.01");
+  r.I32(12, declared);
+  r.Text(16, "03/15/98");
+  r.Text(26, "14:22:31");
+  r.Text(108, "Lab");
+  r.Text(326, "Quartz");
+  r.Text(386, "second line");
+  r.F32(568, 0.6f);
+  r.I32(600, 1);
+  r.Text(608, "Cu");
+  r.F64(624, 1.5406);
+  r.F64(632, 1.54439);
+  r.F64(648, 0.5);
+  r.b.resize(712, 0);
+  size_t o = 712;
+  for (const auto& g : ranges) {
+    r.I32(o + 4, static_cast<int32_t>(g.y.size()));
+    r.F64(o + 8, g.twoTheta / 2);
+    r.F64(o + 16, g.twoTheta);
+    r.I32(o + 168, 1);
+    r.F64(o + 176, g.step);
+    r.F32(o + 192, g.stepTime);
+    r.I32(o + 196, g.drive);
+    r.I32(o + 224, g.kv);
+    r.I32(o + 228, g.ma);
+    r.I32(o + 256, g.extra);
+    r.b.resize(o + 304 + g.extra, 0);
+    o += 304 + g.extra;
+    for (float v : g.y) {
+      r.F32(o, v);
+      o += 4;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(RawFiles, Version1WriteReadAndLimits) {
+  ClearMessages();
+  ClearXdat();
+  WorkXrd.H.Sample = "Quartz standard";
+  WorkXrd.H.StepTime = 2;
+  WorkXrd.H.Step = 0.02;
+  WorkXrd.H.First2Theta = 20;
+  WorkXrd.H.Alpha1 = 1.54051;
+  WorkXrd.H.Alpha2 = 1.54433;
+  WorkXrd.H.N = 50;
+  for (int i = 1; i <= 50; ++i) WorkXrd.Y[i] = 100.25 * i;
+  std::string p = testfiles::Folder("raw") + "/v1.raw";
+  ASSERT_TRUE(WriteRaw(p));
+  std::string b = testfiles::ReadAll(p);
+  ASSERT_EQ(b.size(), 156u + 200);
+  EXPECT_EQ(b.substr(0, 4), "RAW ");
+  EXPECT_EQ(b.substr(40, 32), "Quartz standard                 ");
+  ASSERT_EQ(ReadRaw(p), ReadOk);
+  const txdat& h = WorkXrd.H;
+  EXPECT_EQ(h.N, 50);
+  EXPECT_EQ(h.Sample, "Quartz standard");
+  EXPECT_EQ(h.Anode, "Cu");
+  EXPECT_EQ(h.Alpha1, 1.54051);  // from the anode table
+  EXPECT_EQ(h.Site, "Transformed from RAW");
+  EXPECT_EQ(h.StepTime, 2);
+  EXPECT_EQ(h.Step, 0.02);
+  for (int i = 1; i <= 50; ++i) {
+    EXPECT_NEAR(WorkXrd.X[i], 20 + (i - 1) * 0.02, 1e-8);
+    EXPECT_EQ(WorkXrd.Y[i], static_cast<float>(100.25 * i));
+  }
+  EXPECT_NEAR(h.Last2Theta, 20.98, 1e-8);
+  // a count past the end of the file, a huge count and a truncated header
+  Bytes t;
+  t.Text(0, "RAW ");
+  t.I32(4, 90000);
+  t.b.resize(156 + 4 * 90000, 0);
+  ASSERT_EQ(ReadRaw(t.Save("big.raw")), ReadWithWarnings);
+  EXPECT_EQ(WorkXrd.H.N, 80001);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{testfiles::Folder("raw") + "/big.raw: Too many data, Maximum is 80001"});
+  t.b.resize(156 + 40);
+  EXPECT_EQ(ReadRaw(t.Save("short.raw")), ReadFailed);
+  EXPECT_EQ(TakeMessages().size(), 2u);
+  t.b.resize(10);
+  EXPECT_EQ(ReadRaw(t.Save("tiny.raw")), ReadFailed);
+  TakeMessages();
+  for (std::string junk : {std::string(), std::string("RA"), std::string("XXXX1234")}) {
+    std::string q = testfiles::Write("raw", "junk.raw", junk);
+    EXPECT_EQ(ReadRaw(q), ReadFailed);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{q + ": file does not seem to be a .RAW1 type file"});
+  }
+}
+
+TEST(RawFiles, Version3RangesMergedNormalisedAndSeparate) {
+  ClearMessages();
+  SetRangesNormalization(1);  // Time
+  RangeSpec a{10, 0.5, 1, 40, 30, 0, 0, {10, 20, 30}};
+  RangeSpec b{11, 0.5, 2, 40, 30, 0, 8, {40, 60, 80}};  // overlaps a at 11; 8 bytes of extra header
+  std::string p = Version3(2, {a, b}).Save("v3.raw");
+  ASSERT_EQ(ReadRaw(p), ReadOk);
+  auto msgs = TakeMessages();
+  // one message of two lines: the path, then the range's note
+  EXPECT_EQ(msgs, (std::vector<std::string>{p, "Range:2 nmisdat:" + std::to_string((304 + 8 + 12) / 4) + " !datapos: 8"}));
+  const txdat& h = WorkXrd.H;
+  ASSERT_EQ(h.N, 5);  // 10, 10.5, 11 (merged), 11.5, 12
+  EXPECT_EQ(WorkXrd.X[3], 11);
+  EXPECT_EQ(WorkXrd.Y[3], (40 / 2.0 + 30) / 2);  // mean of counts per first range's time
+  EXPECT_EQ(WorkXrd.Y[4], 30);                   // 60 counts in 2 s, times the first range's 1 s
+  EXPECT_EQ(h.Step, 0);
+  EXPECT_EQ(h.First2Theta, 10);
+  EXPECT_EQ(h.Last2Theta, 12);
+  EXPECT_EQ(h.Date, "15.03.1998");
+  EXPECT_EQ(h.Time, "14:22h");
+  EXPECT_EQ(h.Site, "Lab; RAW1.01");
+  EXPECT_EQ(h.Sample, "Quartz");
+  EXPECT_EQ(h.Title, "second line");
+  EXPECT_EQ(h.Anode, "Cu");
+  EXPECT_EQ(h.Alpha1, 1.5406);
+  EXPECT_EQ(h.BetaFilter, 1);
+  EXPECT_EQ(RangesTable.Count, 2);
+  EXPECT_EQ(RangesTable.R[2].StepTime, 2);
+  EXPECT_EQ(RangesTable.R[2].Last2Theta, 12);
+  // separate: every point stays
+  SetRangesNormalization(3);
+  ASSERT_EQ(ReadRaw(p), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 6);
+  EXPECT_EQ(WorkXrd.Y[4], 40);
+  SetRangesNormalization(1);
+  TakeMessages();
+}
+
+TEST(RawFiles, Version3HostileAndOddCounts) {
+  ClearMessages();
+  RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6}};
+  // declared 0 but one range present: read
+  ASSERT_EQ(ReadRaw(Version3(0, {a}).Save("zero.raw")), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 2);
+  EXPECT_EQ(WorkXrd.H.Step, 0.1);
+  // the range's points run past the end: no points, warning, then No data?
+  Bytes t = Version3(1, {a});
+  t.I32(712 + 4, 1000000);
+  std::string p = t.Save("past.raw");
+  EXPECT_EQ(ReadRaw(p), ReadFailed);
+  auto m = TakeMessages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1], p + ": No data?");
+  // a negative count, a huge declared range count, a header cut short
+  t = Version3(1, {a});
+  t.I32(712 + 4, -5);
+  EXPECT_EQ(ReadRaw(t.Save("neg.raw")), ReadFailed);
+  t = Version3(2000000000, {a, a});
+  EXPECT_EQ(ReadRaw(t.Save("many.raw")), ReadOk);
+  t.b.resize(700);
+  EXPECT_EQ(ReadRaw(t.Save("cut.raw")), ReadFailed);
+  TakeMessages();
+  // a year above 70 is 19xx, otherwise 20xx
+  t = Version3(1, {a});
+  t.Text(16, "03/15/05");
+  ASSERT_EQ(ReadRaw(t.Save("date.raw")), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Date, "15.03.2005");
+  t.Text(386, "This configuration file has been created by the Bruker AXS Config");
+  ASSERT_EQ(ReadRaw(t.Save("cfg.raw")), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Title, "");
+}
