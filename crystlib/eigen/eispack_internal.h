@@ -1,0 +1,94 @@
+// Helpers shared by the eigen-solver routines: 1-based column-major views of
+// the caller's arrays, the machine constant the module uses, and the iteration
+// limit that the published routines fix at 30.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace zorl::eispack_detail {
+
+// Spacing of doubles at 1; the module uses this constant directly and never
+// computes a machine epsilon at run time.
+inline constexpr double Eps = 2.220446049250313e-16;  // 2^-52
+
+// Iteration limit per eigenvalue (per singular value, or 30 n for the whole
+// call in the complex QR and LR routines). The published value is 30; tests
+// lower it to reach the non-convergence paths and restore it afterwards.
+inline int32_t Iteration_Limit = 30;
+
+[[noreturn]] inline void index_fault(std::string_view what, long i, long j) {
+  std::fprintf(stderr, "eispack: index (%ld, %ld) outside %.*s\n", i, j,
+               static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+// 1-based column-major view: M(i, j) is p[(i-1) + (j-1) ld]. Bounds are
+// checked in sanitizer builds (rows 1..ld, columns 1..cols).
+template <class T>
+struct Mat {
+  T* p;
+  int32_t ld;
+  int32_t cols;
+  T& operator()(int32_t i, int32_t j) const {
+#ifdef RT_BOUNDS_CHECK
+    if (i < 1 || i > ld || j < 1 || j > cols) index_fault("matrix", i, j);
+#endif
+    return p[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld];
+  }
+};
+
+// 1-based vector view.
+template <class T>
+struct Vec {
+  T* p;
+  int32_t size;
+  T& operator()(int32_t i) const {
+#ifdef RT_BOUNDS_CHECK
+    if (i < 1 || i > size) index_fault("vector", i, 0);
+#endif
+    return p[i - 1];
+  }
+};
+
+inline bool is_true(int32_t logical) { return (logical & 1) != 0; }
+
+// Fortran SIGN(a, b) as the module uses it: |a| with the sign of b, where a
+// zero b (either sign) counts as positive.
+inline double sign_of(double a, double b) { return b < 0.0 ? -std::fabs(a) : std::fabs(a); }
+
+// Undoes the row exchanges of a balancing on the rows of its vectors:
+// positions low-1 down to 1, then igh+1 up to n; scale(i) holds the row that
+// was exchanged with i. swap_rows(i, k) exchanges rows i and k of the vectors.
+// A record that is no row index is skipped (it would address outside the
+// vectors).
+template <class SwapRows>
+void undo_balance_exchanges(int32_t n, int32_t low, int32_t igh, const Vec<const double>& scale,
+                            const SwapRows& swap_rows) {
+  for (int32_t ii = 1; ii <= n; ++ii) {
+    int32_t i = ii;
+    if (i >= low && i <= igh) continue;
+    if (i < low) i = low - ii;
+    const auto k = static_cast<int32_t>(scale(i));
+    if (k == i || k < 1 || k > n) continue;
+    swap_rows(i, k);
+  }
+}
+
+// Applies the complex Householder reflection with vector u = (ortr, orti)
+// in rows k0..k1 to the columns j0..j1 of z: g = (u^H z(., j)) / d and
+// z(., j) += g u. d is minus half of u^H u. One parallel loop over the
+// columns; each column's sums are formed by one thread.
+void reflect_columns(int32_t k0, int32_t k1, const Vec<double>& ortr, const Vec<double>& orti,
+                     double d, const Mat<double>& zr, const Mat<double>& zi, int32_t j0,
+                     int32_t j1);
+
+// Records a driver's failure in the module error state: flag true, message
+// padded with blanks to 150 characters.
+void record_failure(std::string_view message);
+
+}  // namespace zorl::eispack_detail
