@@ -99,8 +99,15 @@ void ql_implicit(Vector_View<float> d, Vector_View<float> e, int32_t n, Matrix_V
     for (;;) {
       int32_t m = l;
       for (; m <= n - 1; ++m) {
-        const float delta =
-            (((std::fabs(e(m)) + std::fabs(d(m))) + std::fabs(d(m + 1))) - std::fabs(d(m))) - std::fabs(d(m + 1));
+        // dd is formed first, so that delta is exactly 0 when adding |e(m)|
+        // does not change |d(m)| + |d(m+1)| in single precision (a relative
+        // test) and about |e(m)| for tiny values (an absolute one). Summing
+        // left to right instead leaves a rounding residue of the sum that
+        // no tolerance of 1.0E-12 accepts, and ordinary matrices then never
+        // converge.
+        volatile float dd = std::fabs(d(m)) + std::fabs(d(m + 1));
+        volatile float sum = std::fabs(e(m)) + dd;
+        const float delta = sum - dd;
         if (negligible(delta)) break;
       }
       if (m == l) break;
