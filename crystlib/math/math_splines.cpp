@@ -17,11 +17,19 @@ int32_t fit_count(int32_t n, std::initializer_list<int32_t> sizes) {
   return n;
 }
 
-// Tridiagonal sweep shared by the two spline builders: y2(1) and u(1) are
-// given by the lower end, qn and un by the upper end (from u(n-1)).
-template <class UpperEnd>
-void spline_sweep(Vector_View<const float> x, Vector_View<const float> y, int32_t n, Vector_View<float> y2,
-                  std::vector<float>& u, UpperEnd upper) {
+// Second derivatives by the tridiagonal sweep shared by the two spline
+// builders: lower(y2_1, u_1) sets the first row, upper(qn, un) the last one
+// (read after u(n-1) is known). Fewer than two points: y2 is set to 0.
+template <class LowerEnd, class UpperEnd>
+void spline_second_derivatives(Vector_View<const float> x, Vector_View<const float> y, int32_t n,
+                               Vector_View<float> y2, LowerEnd lower, UpperEnd upper) {
+  n = fit_count(n, {x.size(), y.size(), y2.size()});
+  if (n < 2) {
+    for (int32_t i = 1; i <= n; ++i) y2(i) = 0.0f;
+    return;
+  }
+  std::vector<float> u(static_cast<size_t>(n) + 1);
+  lower(y2(1), u[1]);
   for (int32_t i = 2; i <= n - 1; ++i) {
     const float sig = (x(i) - x(i - 1)) / (x(i + 1) - x(i - 1));
     const float p = sig * y2(i - 1) + 2.0f;
@@ -32,7 +40,7 @@ void spline_sweep(Vector_View<const float> x, Vector_View<const float> y, int32_
            p;
   }
   float qn, un;
-  upper(qn, un);
+  upper(n, qn, un);
   y2(n) = (un - qn * u[n - 1]) / (qn * y2(n - 1) + 1.0f);
   for (int32_t k = n - 1; k >= 1; --k) y2(k) = y2(k) * y2(k + 1) + u[k];
 }
@@ -56,31 +64,29 @@ float spline_at(Vector_View<const float> xa, Vector_View<const float> ya, Vector
 
 }  // namespace
 
-// Fewer than two points have no spline: y2 is set to 0.
+// An end slope above 1.0E30 (strictly) asks for a natural end.
 void Cubic_Spline(Vector_View<const float> x, Vector_View<const float> y, int32_t n, float yp1, float ypn,
                   Vector_View<float> y2) {
-  n = fit_count(n, {x.size(), y.size(), y2.size()});
-  if (n < 2) {
-    for (int32_t i = 1; i <= n; ++i) y2(i) = 0.0f;
-    return;
-  }
-  std::vector<float> u(static_cast<size_t>(n) + 1);
-  if (yp1 > 1.0E30f) {
-    y2(1) = 0.0f;
-    u[1] = 0.0f;
-  } else {
-    y2(1) = -0.5f;
-    u[1] = (3.0f / (x(2) - x(1))) * ((y(2) - y(1)) / (x(2) - x(1)) - yp1);
-  }
-  spline_sweep(x, y, n, y2, u, [&](float& qn, float& un) {
-    if (ypn > 1.0E30f) {
-      qn = 0.0f;
-      un = 0.0f;
-    } else {
-      qn = 0.5f;
-      un = (3.0f / (x(n) - x(n - 1))) * (ypn - (y(n) - y(n - 1)) / (x(n) - x(n - 1)));
-    }
-  });
+  spline_second_derivatives(
+      x, y, n, y2,
+      [&](float& y2_1, float& u_1) {
+        if (yp1 > 1.0E30f) {
+          y2_1 = 0.0f;
+          u_1 = 0.0f;
+        } else {
+          y2_1 = -0.5f;
+          u_1 = (3.0f / (x(2) - x(1))) * ((y(2) - y(1)) / (x(2) - x(1)) - yp1);
+        }
+      },
+      [&](int32_t m, float& qn, float& un) {
+        if (ypn > 1.0E30f) {
+          qn = 0.0f;
+          un = 0.0f;
+        } else {
+          qn = 0.5f;
+          un = (3.0f / (x(m) - x(m - 1))) * (ypn - (y(m) - y(m - 1)) / (x(m) - x(m - 1)));
+        }
+      });
 }
 
 // An empty table gives 0.
@@ -92,22 +98,19 @@ float Spline_Value(Vector_View<const float> xa, Vector_View<const float> ya, Vec
   return y = spline_at(xa, ya, y2a, n, x);
 }
 
-// The spline whose end slopes are those of the end chords. One point or none:
-// y2 is set to 0.
+// The spline whose end slopes are those of the end chords.
 void Cubic_Spline_Chord_Ends(Vector_View<const float> x, Vector_View<const float> y, int32_t n,
                              Vector_View<float> y2) {
-  n = fit_count(n, {x.size(), y.size(), y2.size()});
-  if (n < 2) {
-    for (int32_t i = 1; i <= n; ++i) y2(i) = 0.0f;
-    return;
-  }
-  std::vector<float> u(static_cast<size_t>(n) + 1);
-  y2(1) = -0.5f;
-  u[1] = 0.0f;
-  spline_sweep(x, y, n, y2, u, [](float& qn, float& un) {
-    qn = 0.5f;
-    un = 0.0f;
-  });
+  spline_second_derivatives(
+      x, y, n, y2,
+      [](float& y2_1, float& u_1) {
+        y2_1 = -0.5f;
+        u_1 = 0.0f;
+      },
+      [](int32_t, float& qn, float& un) {
+        qn = 0.5f;
+        un = 0.0f;
+      });
 }
 
 // Centred difference of the spline over one table step; needs n >= 2.
