@@ -1,7 +1,509 @@
-// The unit table (see units.h).
+// The unit table (see units.h): C stdio files behind unit numbers, one lock
+// per unit, gfortran's record layouts and iostat values.
+#include "runtime/units.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+
+#include "runtime/console.h"
+#include "runtime/stop.h"
+
 namespace rt {
 
-// Placeholder until the unit table lands: there is nothing to close yet.
-void close_all_units() noexcept {}
+namespace detail {
+int set_iomsg(int ios, std::string msg);
+}  // namespace detail
 
+namespace {
+
+using detail::set_iomsg;
+
+struct Unit {
+  std::mutex m;
+  int number = 0;
+  std::string name;
+  FILE* fp = nullptr;
+  bool console = false;  // 0, 5 or 6 not connected to a file
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  Action action = Action::ReadWrite;
+  bool scratch = false;
+  enum class Last { None, Read, Write } last = Last::None;
+  bool hit_end = false;  // a read met the end of the file
+  bool open_record = false;  // a non-advancing write left the record open
+};
+
+std::mutex g_table_mutex;
+std::map<int, std::shared_ptr<Unit>>& table() {
+  static std::map<int, std::shared_ptr<Unit>> t;
+  return t;
+}
+
+std::shared_ptr<Unit> console_unit(int n) {
+  static std::shared_ptr<Unit> units[3] = {std::make_shared<Unit>(), std::make_shared<Unit>(),
+                                           std::make_shared<Unit>()};
+  int k = n == kErrorUnit ? 0 : n == kConsoleIn ? 1 : 2;
+  Unit& u = *units[k];
+  u.number = n;
+  u.console = true;
+  u.action = n == kConsoleIn ? Action::Read : Action::Write;
+  return units[k];
+}
+
+bool is_console_number(int n) { return n == kErrorUnit || n == kConsoleIn || n == kConsoleOut; }
+
+std::shared_ptr<Unit> find_unit(int n) {
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  auto it = table().find(n);
+  if (it != table().end()) return it->second;
+  if (is_console_number(n)) return console_unit(n);
+  return nullptr;
+}
+
+std::string describe(const Unit& u) {
+  if (u.console) return "(unit = " + std::to_string(u.number) + ", console)";
+  return "(unit = " + std::to_string(u.number) + ", file = '" + u.name + "')";
+}
+
+[[noreturn]] void fail(const std::string& msg) { throw Stop(2, "Fortran runtime error: " + msg); }
+
+int not_connected(int n) { return set_iomsg(kIoBadUnit, "Unit " + std::to_string(n) + " is not connected to a file"); }
+
+// C stdio needs a positioning call between reading and writing.
+void switch_to(Unit& u, Unit::Last op) {
+  if (!u.fp || u.last == op) return;
+  if (u.last != Unit::Last::None) std::fseek(u.fp, 0, SEEK_CUR);
+  // A sequential write makes the record written the last one of the file.
+  if (op == Unit::Last::Write && u.access == Access::Sequential) {
+    std::fflush(u.fp);
+    off_t here = ftello(u.fp);
+    struct stat st {};
+    if (here >= 0 && fstat(fileno(u.fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > here)
+      if (ftruncate(fileno(u.fp), here) != 0) { /* reported by the write that follows */ }
+  }
+  u.last = op;
+}
+
+int close_locked(Unit& u, bool delete_file) {
+  int ios = 0;
+  if (u.fp) {
+    if (std::fclose(u.fp) != 0) ios = set_iomsg(errno, "Cannot close file '" + u.name + "': " + std::strerror(errno));
+    u.fp = nullptr;
+    if (delete_file && !u.scratch) ::unlink(u.name.c_str());
+  }
+  return ios;
+}
+
+int read_line_locked(Unit& u, std::string& line) {
+  if (u.form != Form::Formatted) return set_iomsg(kIoBadOption, "Formatted read on unformatted unit " + describe(u));
+  if (u.action == Action::Write) return set_iomsg(kIoBadAction, "Cannot read from file opened for WRITE " + describe(u));
+  if (u.console) {
+    if (!std::getline(console_in(), line)) return set_iomsg(kIoEnd, "End of file " + describe(u));
+  } else {
+    if (u.hit_end)
+      return set_iomsg(kIoAfterEnd, "Sequential READ or WRITE not allowed after EOF marker, possibly use REWIND or BACKSPACE " + describe(u));
+    switch_to(u, Unit::Last::Read);
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(u.fp)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line += static_cast<char>(c);
+    }
+    if (!any) {
+      if (std::ferror(u.fp)) return set_iomsg(errno ? errno : kIoCorruptFile, std::string(std::strerror(errno)) + " " + describe(u));
+      u.hit_end = true;
+      return set_iomsg(kIoEnd, "End of file " + describe(u));
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return 0;
+}
+
+void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool advance) {
+  if (u.form != Form::Formatted) fail("Formatted write on unformatted unit " + describe(u));
+  if (u.action == Action::Read) fail("Cannot write to file opened for READ " + describe(u));
+  if (u.console) {
+    std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
+    for (size_t k = 0; k < lines.size(); ++k) {
+      os << lines[k];
+      if (k + 1 < lines.size() || advance) os << '\n';
+    }
+    os.flush();
+    return;
+  }
+  switch_to(u, Unit::Last::Write);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    if (!l.empty() && std::fwrite(l.data(), 1, l.size(), u.fp) != l.size()) break;
+    if ((k + 1 < lines.size() || advance) && std::fputc('\n', u.fp) == EOF) break;
+  }
+  u.open_record = !advance;
+  if (std::ferror(u.fp)) {
+    int e = errno;
+    std::clearerr(u.fp);
+    fail(std::string(std::strerror(e)) + " " + describe(u));
+  }
+}
+
+}  // namespace
+
+// ---------------- open / close / inquire ----------------
+
+int open_ios(int n, const Open& spec) {
+  detail::set_iomsg(0, "");
+  if (n < 0) return set_iomsg(kIoBadUnit, "Bad unit number " + std::to_string(n) + " in OPEN");
+  auto u = std::make_shared<Unit>();
+  u->number = n;
+  u->form = spec.form;
+  u->access = spec.access;
+  u->action = spec.action;
+  int fd = -1;
+  if (spec.status == Status::Scratch) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/rt_scratch_XXXXXX";
+    fd = ::mkstemp(templ.data());
+    if (fd < 0) return set_iomsg(errno, "Cannot open scratch file: " + std::string(std::strerror(errno)));
+    ::unlink(templ.c_str());  // gone when closed, even if the run dies
+    u->name = templ;
+    u->scratch = true;
+    u->action = Action::ReadWrite;
+  } else {
+    if (spec.file.empty()) return set_iomsg(kIoBadOption, "No file name given in OPEN of unit " + std::to_string(n));
+    u->name = spec.file;
+    // The same file may not be connected to two units.
+    int other = unit_of_file(spec.file);
+    if (other >= 0 && other != n)
+      return set_iomsg(kIoAlreadyOpen, "File '" + spec.file + "' already opened in another unit (" + std::to_string(other) + ")");
+    int create = 0;
+    switch (spec.status) {
+      case Status::Old: break;
+      case Status::New: create = O_CREAT | O_EXCL; break;
+      case Status::Replace: create = O_CREAT | O_TRUNC; break;
+      default: create = O_CREAT; break;
+    }
+    int mode = spec.action == Action::Read ? O_RDONLY : spec.action == Action::Write ? O_WRONLY : O_RDWR;
+    fd = ::open(spec.file.c_str(), mode | create | O_CLOEXEC, 0666);
+    if (fd < 0 && spec.action == Action::ReadWrite && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
+      fd = ::open(spec.file.c_str(), O_RDONLY | (create & ~O_TRUNC) | O_CLOEXEC, 0666);
+      if (fd >= 0) u->action = Action::Read;
+    }
+    if (fd < 0) return set_iomsg(errno, "Cannot open file '" + spec.file + "': " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return set_iomsg(EISDIR, "Cannot open file '" + spec.file + "': " + std::strerror(EISDIR));
+    }
+  }
+  const char* fmode = u->action == Action::Read ? "r" : u->action == Action::Write ? "w" : "r+";
+  u->fp = ::fdopen(fd, fmode);
+  if (!u->fp) {
+    int e = errno;
+    ::close(fd);
+    return set_iomsg(e, "Cannot open file '" + u->name + "': " + std::strerror(e));
+  }
+  if (spec.position == Position::Append) std::fseek(u->fp, 0, SEEK_END);
+  std::shared_ptr<Unit> old;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    auto it = table().find(n);
+    if (it != table().end()) old = it->second;
+    table()[n] = u;
+  }
+  if (old) {
+    std::lock_guard<std::mutex> lock(old->m);
+    close_locked(*old, false);
+  }
+  return 0;
+}
+
+void open(int unit, const Open& spec) {
+  int ios = open_ios(unit, spec);
+  if (ios) fail(iomsg());
+}
+
+void close(int n, bool delete_file) {
+  std::shared_ptr<Unit> u;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    auto it = table().find(n);
+    if (it == table().end()) return;
+    u = it->second;
+    table().erase(it);
+  }
+  std::lock_guard<std::mutex> lock(u->m);
+  if (close_locked(*u, delete_file)) fail(iomsg());
+}
+
+void close_all_units() noexcept {
+  std::map<int, std::shared_ptr<Unit>> all;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    all.swap(table());
+  }
+  for (auto& [n, u] : all) {
+    std::lock_guard<std::mutex> lock(u->m);
+    close_locked(*u, false);
+  }
+  console_out().flush();
+  console_err().flush();
+}
+
+void flush(int n) {
+  auto u = find_unit(n);
+  if (!u) return;
+  std::lock_guard<std::mutex> lock(u->m);
+  if (u->fp) std::fflush(u->fp);
+  else if (u->console) (n == kErrorUnit ? console_err() : console_out()).flush();
+}
+
+void rewind(int n) {
+  auto u = find_unit(n);
+  if (!u || !u->fp) return;
+  std::lock_guard<std::mutex> lock(u->m);
+  std::fflush(u->fp);
+  std::fseek(u->fp, 0, SEEK_SET);
+  u->last = Unit::Last::None;
+  u->hit_end = false;
+}
+
+void backspace(int n) {
+  auto u = find_unit(n);
+  if (!u || !u->fp) return;
+  std::lock_guard<std::mutex> lock(u->m);
+  if (u->hit_end) {  // back over the end-of-file condition only
+    u->hit_end = false;
+    return;
+  }
+  std::fflush(u->fp);
+  off_t p = ftello(u->fp);
+  if (p <= 0) return;
+  if (u->form == Form::Unformatted && u->access == Access::Sequential) {
+    int32_t len = 0;
+    if (p >= 4 && fseeko(u->fp, p - 4, SEEK_SET) == 0 && std::fread(&len, 4, 1, u->fp) == 1 && len >= 0 &&
+        p - 8 - len >= 0)
+      fseeko(u->fp, p - 8 - len, SEEK_SET);
+    else
+      fseeko(u->fp, p, SEEK_SET);
+  } else {
+    // Skip the line end of the previous record, then find the one before it.
+    off_t q = p - 1;
+    while (q > 0) {
+      fseeko(u->fp, q - 1, SEEK_SET);
+      if (std::getc(u->fp) == '\n') break;
+      --q;
+    }
+    fseeko(u->fp, q, SEEK_SET);
+  }
+  u->last = Unit::Last::None;
+}
+
+void endfile(int n) {
+  auto u = find_unit(n);
+  if (!u || !u->fp) return;
+  std::lock_guard<std::mutex> lock(u->m);
+  std::fflush(u->fp);
+  off_t p = ftello(u->fp);
+  if (p >= 0 && ftruncate(fileno(u->fp), p) != 0) fail(std::string(std::strerror(errno)) + " " + describe(*u));
+  u->last = Unit::Last::None;
+}
+
+bool is_open(int n) {
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  return table().count(n) > 0 || is_console_number(n);
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string unit_file(int n) {
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  auto it = table().find(n);
+  return it == table().end() ? std::string() : it->second->name;
+}
+
+int unit_of_file(const std::string& path) {
+  struct stat want {};
+  if (::stat(path.c_str(), &want) != 0) return -1;
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  for (auto& [n, u] : table()) {
+    if (!u->fp || u->scratch) continue;
+    struct stat st {};
+    if (fstat(fileno(u->fp), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return n;
+  }
+  return -1;
+}
+
+int free_unit(int first, int last) {
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  for (int n = first; n <= last; ++n)
+    if (!table().count(n) && !is_console_number(n)) return n;
+  return -1;
+}
+
+// ---------------- formatted records ----------------
+
+int read_line(int n, std::string& line) {
+  detail::set_iomsg(0, "");
+  auto u = find_unit(n);
+  if (!u) return not_connected(n);
+  std::lock_guard<std::mutex> lock(u->m);
+  return read_line_locked(*u, line);
+}
+
+void write_line(int n, std::string_view line) {
+  auto u = find_unit(n);
+  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  std::vector<std::string> lines{std::string(line)};
+  std::lock_guard<std::mutex> lock(u->m);
+  write_text_locked(*u, lines, true);
+}
+
+namespace detail {
+
+namespace {
+class UnitSource : public RecordSource {
+ public:
+  explicit UnitSource(Unit& u) : u_(u) {}
+  int next(std::string& record) override { return read_line_locked(u_, record); }
+  void keep_end_for_next_read() override { u_.hit_end = false; }
+
+ private:
+  Unit& u_;
+};
+
+class TextSource : public RecordSource {
+ public:
+  explicit TextSource(std::string_view t) : t_(t) {}
+  int next(std::string& record) override {
+    if (done_) return kIoEnd;
+    done_ = true;
+    record.assign(t_);
+    return 0;
+  }
+
+ private:
+  std::string_view t_;
+  bool done_ = false;
+};
+}  // namespace
+
+void write_unit(int n, std::string_view fmt, const OutList& items, bool advance) {
+  Records r = format_output(fmt, items);
+  auto u = find_unit(n);
+  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  std::lock_guard<std::mutex> lock(u->m);
+  write_text_locked(*u, r.lines, advance && r.advance);
+}
+
+int read_unit(int n, std::string_view fmt, const InList& items, bool list_directed) {
+  set_iomsg(0, "");
+  auto u = find_unit(n);
+  if (!u) return not_connected(n);
+  std::lock_guard<std::mutex> lock(u->m);
+  UnitSource src(*u);
+  return list_directed ? list_input(src, items) : format_input(fmt, src, items);
+}
+
+int read_text(std::string_view text, std::string_view fmt, const InList& items, bool list_directed) {
+  TextSource src(text);
+  return list_directed ? list_input(src, items) : format_input(fmt, src, items);
+}
+
+void throw_unit_read_error(int ios, int n) {
+  auto u = find_unit(n);
+  std::string where = u ? describe(*u) : "(unit = " + std::to_string(n) + ")";
+  std::string msg = iomsg().empty() ? "I/O error " + std::to_string(ios) : iomsg();
+  if (msg.find(where) == std::string::npos) msg += " " + where;
+  fail(msg);
+}
+
+void throw_text_read_error(int ios, std::string_view text) {
+  std::string msg = iomsg().empty() ? "I/O error " + std::to_string(ios) : iomsg();
+  fail(msg + " (internal text '" + std::string(text.substr(0, 80)) + "')");
+}
+
+// ---------------- unformatted records ----------------
+
+void write_bytes(int n, const std::vector<char>& bytes) {
+  auto u = find_unit(n);
+  if (!u || u->console) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  std::lock_guard<std::mutex> lock(u->m);
+  if (u->form != Form::Unformatted) fail("Unformatted write on formatted unit " + describe(*u));
+  if (u->action == Action::Read) fail("Cannot write to file opened for READ " + describe(*u));
+  if (bytes.size() > 0x7fffffffu) fail("Unformatted record too long " + describe(*u));
+  switch_to(*u, Unit::Last::Write);
+  bool ok = true;
+  if (u->access == Access::Sequential) {
+    int32_t len = static_cast<int32_t>(bytes.size());
+    ok = std::fwrite(&len, 4, 1, u->fp) == 1;
+    ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), u->fp) == bytes.size());
+    ok = ok && std::fwrite(&len, 4, 1, u->fp) == 1;
+  } else {
+    ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), u->fp) == bytes.size();
+  }
+  if (!ok) {
+    int e = errno;
+    std::clearerr(u->fp);
+    fail(std::string(std::strerror(e)) + " " + describe(*u));
+  }
+}
+
+int read_bytes(int n, const std::vector<ByteTarget>& targets) {
+  set_iomsg(0, "");
+  auto u = find_unit(n);
+  if (!u || u->console) return not_connected(n);
+  std::lock_guard<std::mutex> lock(u->m);
+  if (u->form != Form::Unformatted) return set_iomsg(kIoBadOption, "Unformatted read on formatted unit " + describe(*u));
+  if (u->action == Action::Write) return set_iomsg(kIoBadAction, "Cannot read from file opened for WRITE " + describe(*u));
+  if (u->hit_end)
+    return set_iomsg(kIoAfterEnd, "Sequential READ or WRITE not allowed after EOF marker, possibly use REWIND or BACKSPACE " + describe(*u));
+  switch_to(*u, Unit::Last::Read);
+  if (u->access == Access::Stream) {
+    for (const ByteTarget& t : targets) {
+      if (std::fread(t.p, 1, t.n, u->fp) != t.n) {
+        u->hit_end = true;
+        return set_iomsg(kIoEnd, "End of file " + describe(*u));
+      }
+    }
+    return 0;
+  }
+  int32_t len = 0;
+  size_t got = std::fread(&len, 1, 4, u->fp);
+  if (got == 0) {
+    u->hit_end = true;
+    return set_iomsg(kIoEnd, "End of file " + describe(*u));
+  }
+  if (got != 4 || len < 0) return set_iomsg(kIoCorruptFile, "Unformatted file structure has been corrupted " + describe(*u));
+  std::vector<char> rec(static_cast<size_t>(len));
+  int32_t tail = -1;
+  if ((len > 0 && std::fread(rec.data(), 1, rec.size(), u->fp) != rec.size()) || std::fread(&tail, 4, 1, u->fp) != 1 ||
+      tail != len)
+    return set_iomsg(kIoCorruptFile, "Unformatted file structure has been corrupted " + describe(*u));
+  size_t at = 0;
+  for (const ByteTarget& t : targets) {
+    if (at + t.n > rec.size()) {
+      // The items read so far keep their new values; this one is untouched.
+      return set_iomsg(kIoShortRecord, "I/O past end of record on unformatted file " + describe(*u));
+    }
+    std::memcpy(t.p, rec.data() + at, t.n);
+    at += t.n;
+  }
+  return 0;
+}
+
+}  // namespace detail
 }  // namespace rt

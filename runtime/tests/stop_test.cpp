@@ -1,6 +1,8 @@
 // rt::Stop ends a run through main only; inside parallel regions it is carried out.
 #include "runtime/stop.h"
 
+#include "runtime/console.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,11 +11,13 @@
 namespace {
 
 TEST(Stop, RunMainTurnsStopsIntoExitCodes) {
+  rt::ConsoleCapture cap;
   EXPECT_EQ(rt::run_main([] {}), 0);
   EXPECT_EQ(rt::run_main([] { rt::stop(); }), 0);
   EXPECT_EQ(rt::run_main([] { throw rt::Stop{3, "bad file"}; }), 3);
   EXPECT_EQ(rt::run_main([] { rt::stop(256, "wraps"); }), 1);  // never reads as success
   EXPECT_EQ(rt::run_main([] { throw std::runtime_error("x"); }), 1);
+  EXPECT_EQ(cap.err(), "bad file\nwraps\nError: x\n");
   try {
     rt::stop(2, "Error opening file: x.dat");
   } catch (const rt::Stop& s) {

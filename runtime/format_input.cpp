@@ -1,0 +1,518 @@
+// Formatted input (a FORMAT walked over input records) and list-directed
+// input (values separated by blanks, commas or record ends; r*value, r*
+// nulls, empty values between commas, / ends the read, quoted texts), with
+// gfortran's iostat values and messages.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "runtime/format.h"
+#include "runtime/format_parse.h"
+#include "runtime/text.h"
+
+namespace rt {
+
+namespace detail {
+thread_local std::string g_iomsg;
+int set_iomsg(int ios, std::string msg) {
+  g_iomsg = std::move(msg);
+  return ios;
+}
+}  // namespace detail
+
+const std::string& iomsg() { return detail::g_iomsg; }
+
+namespace detail {
+namespace {
+
+using IK = InItem::Kind;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Integer text (blanks already handled): [sign] digits in the base.
+// Returns 0, kIoBadValue or kIoOverflow.
+int parse_integer(std::string_view t, int base, const InItem& it, int64_t& out) {
+  size_t p = 0;
+  bool negative = false;
+  if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
+  if (p >= t.size()) return t.empty() ? (out = 0, 0) : kIoBadValue;
+  uint64_t mag = 0;
+  const uint64_t limit = it.kind == IK::Int32 ? (negative ? 2147483648ULL : 2147483647ULL)
+                                              : (negative ? 9223372036854775808ULL : 9223372036854775807ULL);
+  bool overflow = false;
+  for (; p < t.size(); ++p) {
+    char c = up(t[p]);
+    int dgt;
+    if (is_digit(c)) dgt = c - '0';
+    else if (c >= 'A' && c <= 'F') dgt = c - 'A' + 10;
+    else return kIoBadValue;
+    if (dgt >= base) return kIoBadValue;
+    if (mag > (limit - static_cast<uint64_t>(dgt)) / static_cast<uint64_t>(base)) overflow = true;
+    else mag = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(dgt);
+  }
+  if (overflow) return kIoOverflow;
+  out = negative ? static_cast<int64_t>(~mag + 1) : static_cast<int64_t>(mag);
+  return 0;
+}
+
+void store_int(const InItem& it, int64_t v) {
+  if (it.kind == IK::Int32) *static_cast<int32_t*>(it.p) = static_cast<int32_t>(v);
+  else *static_cast<int64_t*>(it.p) = v;
+}
+
+// Real text without blanks. d >= 0 is the implied decimal count of a
+// formatted field without a point (and k its scale factor); d < 0 for
+// list-directed input.
+int parse_real(std::string_view t, int d, int k, const InItem& it) {
+  bool single = it.kind == IK::Real32;
+  auto store = [&](double v, float f) {
+    if (single) *static_cast<float*>(it.p) = f;
+    else *static_cast<double*>(it.p) = v;
+    return 0;
+  };
+  if (t.empty()) return store(0.0, 0.0f);
+  size_t p = 0;
+  bool negative = false;
+  if (t[p] == '+' || t[p] == '-') negative = t[p++] == '-';
+  // Infinity and NaN.
+  std::string rest = upper(t.substr(p));
+  if (rest == "INF" || rest == "INFINITY") {
+    double v = negative ? -HUGE_VAL : HUGE_VAL;
+    return store(v, static_cast<float>(v));
+  }
+  if (rest.rfind("NAN", 0) == 0 && (rest.size() == 3 || (rest[3] == '(' && rest.back() == ')'))) {
+    return store(std::nan(""), std::nanf(""));
+  }
+  std::string mant;
+  int frac = 0;
+  bool point = false, any = false;
+  for (; p < t.size(); ++p) {
+    char c = t[p];
+    if (is_digit(c)) {
+      any = true;
+      if (!(mant.empty() && c == '0')) mant += c;
+      if (point) ++frac;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  // A formatted field holding only a point reads as zero (gfortran).
+  if (!any && !(point && d >= 0 && p == t.size())) return kIoBadValue;
+  long expo = 0;
+  bool has_exp = false;
+  if (p < t.size()) {
+    char c = up(t[p]);
+    if (c == 'E' || c == 'D' || c == 'Q') {
+      ++p;
+      if (p >= t.size()) return kIoBadValue;
+    } else if (c != '+' && c != '-') {
+      return kIoBadValue;
+    }
+    has_exp = true;
+    bool eneg = false;
+    if (p < t.size() && (t[p] == '+' || t[p] == '-')) eneg = t[p++] == '-';
+    if (p >= t.size()) return kIoBadValue;
+    for (; p < t.size(); ++p) {
+      if (!is_digit(t[p])) return kIoBadValue;
+      if (expo < 100000) expo = expo * 10 + (t[p] - '0');
+    }
+    if (eneg) expo = -expo;
+  }
+  if (!point && d >= 0) frac = d;
+  long scale = expo - frac - ((!has_exp && d >= 0) ? k : 0);
+  if (mant.empty()) {
+    double z = negative ? -0.0 : 0.0;
+    return store(z, static_cast<float>(z));
+  }
+  std::string num = (negative ? "-" : "") + mant + "e" + std::to_string(scale);
+  if (single) {
+    float f = std::strtof(num.c_str(), nullptr);
+    return store(f, f);
+  }
+  double v = std::strtod(num.c_str(), nullptr);
+  return store(v, static_cast<float>(v));
+}
+
+// Logical text: blanks, optional '.', then T or F; the rest is ignored.
+int parse_logical(std::string_view t, const InItem& it) {
+  size_t p = 0;
+  while (p < t.size() && t[p] == ' ') ++p;
+  if (p < t.size() && t[p] == '.') ++p;
+  if (p >= t.size()) return kIoBadValue;
+  char c = up(t[p]);
+  if (c != 'T' && c != 'F') return kIoBadValue;
+  *static_cast<bool*>(it.p) = c == 'T';
+  return 0;
+}
+
+// Text into a std::string or a declared-length text.
+void store_text(const InItem& it, std::string_view v, bool formatted_a) {
+  std::string& s = *static_cast<std::string*>(it.p);
+  if (it.kind == IK::FixedText) {
+    // Aw with w > len keeps the rightmost len characters.
+    if (formatted_a && v.size() > static_cast<size_t>(it.len)) v = v.substr(v.size() - static_cast<size_t>(it.len));
+    s = fit(v, it.len);
+  } else {
+    s.assign(v);
+  }
+}
+
+bool is_real(const InItem& it) { return it.kind == IK::Real32 || it.kind == IK::Real64; }
+bool is_int(const InItem& it) { return it.kind == IK::Int32 || it.kind == IK::Int64; }
+bool is_text(const InItem& it) { return it.kind == IK::Text || it.kind == IK::FixedText; }
+
+const char* type_name(const InItem& it) {
+  if (is_int(it)) return "INTEGER";
+  if (is_real(it)) return "REAL";
+  if (it.kind == IK::Logical) return "LOGICAL";
+  return "CHARACTER";
+}
+
+// ---------------- formatted input ----------------
+
+class FormattedReader {
+ public:
+  FormattedReader(const Format& f, RecordSource& src, const InList& items)
+      : f_(f), src_(src), items_(items.items()) {}
+
+  int run() {
+    if (f_.error.empty()) {
+      // Every READ starts with a record, even one without items.
+      int ios = src_.next(rec_);
+      if (ios) return eof_or(ios);
+    }
+    return walk_format(f_, st_, *this);
+  }
+
+  // The handler of walk_format.
+  bool more() const { return next_ < items_.size(); }
+  size_t done() const { return next_; }
+  int data(const FNode& n) {
+    int ios = edit(n, items_[next_]);
+    if (ios == 0) ++next_;
+    return ios;
+  }
+  int literal(const FNode&) { return set_iomsg(kIoFormat, "Constant not allowed in format for READ"); }
+  int record() { return new_record(); }
+  int fail(const std::string& msg) { return set_iomsg(kIoFormat, msg); }
+
+ private:
+  int eof_or(int ios) {
+    if (ios == kIoEnd && g_iomsg.empty()) set_iomsg(ios, "End of file");
+    return ios;
+  }
+  int new_record() {
+    int ios = src_.next(rec_);
+    st_.pos = 0;
+    return ios ? eof_or(ios) : 0;
+  }
+
+  // The next w characters of the record, blank-padded past its end.
+  std::string_view take(int w) {
+    field_.clear();
+    size_t from = st_.pos;
+    if (from < rec_.size()) field_.assign(rec_, from, static_cast<size_t>(w));
+    field_.resize(static_cast<size_t>(w), ' ');
+    st_.pos += static_cast<size_t>(w);
+    return field_;
+  }
+
+  // Blanks of a numeric field: ignored (BN), or zeros (BZ) after the first
+  // non-blank.
+  std::string numeric(std::string_view f) const {
+    std::string t;
+    bool started = false;
+    for (char c : f) {
+      if (c == ' ') {
+        if (st_.blank_zero && started) t += '0';
+      } else if (c == '\t') {
+        continue;
+      } else {
+        started = true;
+        t += c;
+      }
+    }
+    return t;
+  }
+
+  int bad(const FNode& n, const InItem& it, int code) {
+    (void)n;
+    std::string what = code == kIoOverflow ? "Value overflowed during " : "Bad value during ";
+    if (is_int(it)) what += "integer read";
+    else if (is_real(it)) what += "floating point read";
+    else what += "logical read";
+    return set_iomsg(code, what + " (item " + std::to_string(next_ + 1) + ", field '" + field_ + "')");
+  }
+
+  int mismatch(const char* expected, const InItem& it) {
+    return set_iomsg(kIoFormat, std::string("Expected ") + expected + " for item " + std::to_string(next_ + 1) +
+                                    " in formatted transfer, got " + type_name(it));
+  }
+
+  int edit(const FNode& n, const InItem& it) {
+    switch (n.kind) {
+      case FNode::kI:
+      case FNode::kB:
+      case FNode::kO:
+      case FNode::kZ: {
+        if (!is_int(it)) return mismatch("INTEGER", it);
+        int base = n.kind == FNode::kI ? 10 : n.kind == FNode::kB ? 2 : n.kind == FNode::kO ? 8 : 16;
+        if (n.w == 0) return set_iomsg(kIoFormat, "Positive width required in format for READ");
+        int64_t v = 0;
+        int rc = parse_integer(numeric(take(n.w)), base, it, v);
+        if (rc) return bad(n, it, rc);
+        store_int(it, v);
+        return 0;
+      }
+      case FNode::kF:
+      case FNode::kE:
+      case FNode::kD:
+      case FNode::kES:
+      case FNode::kEN:
+        if (!is_real(it)) return mismatch("REAL", it);
+        return real(n, it);
+      case FNode::kG:
+        if (n.w == 0) return set_iomsg(kIoFormat, "Positive width required in format for READ");
+        if (is_real(it)) return real(n, it);
+        if (is_int(it)) {
+          int64_t v = 0;
+          int rc = parse_integer(numeric(take(n.w)), 10, it, v);
+          if (rc) return bad(n, it, rc);
+          store_int(it, v);
+          return 0;
+        }
+        if (it.kind == IK::Logical) {
+          if (parse_logical(take(n.w), it)) return bad(n, it, kIoBadValue);
+          return 0;
+        }
+        store_text(it, take(n.w), true);
+        return 0;
+      case FNode::kL:
+        if (it.kind != IK::Logical) return mismatch("LOGICAL", it);
+        if (parse_logical(take(n.w), it)) return bad(n, it, kIoBadValue);
+        return 0;
+      case FNode::kA:
+        if (!is_text(it)) return mismatch("CHARACTER", it);
+        if (n.w > 0) {
+          store_text(it, take(n.w), true);
+        } else if (it.kind == IK::FixedText) {
+          store_text(it, take(it.len), true);
+        } else {
+          // A std::string without a declared length takes the rest of the record.
+          std::string_view rest = st_.pos < rec_.size() ? std::string_view(rec_).substr(st_.pos) : std::string_view();
+          store_text(it, rest, true);
+          st_.pos = std::max(st_.pos, rec_.size());
+        }
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
+  int real(const FNode& n, const InItem& it) {
+    std::string t = numeric(take(n.w));
+    if (parse_real(t, n.d < 0 ? 0 : n.d, st_.scale, it)) return bad(n, it, kIoBadValue);
+    return 0;
+  }
+
+  const Format& f_;
+  RecordSource& src_;
+  const std::vector<InItem>& items_;
+  size_t next_ = 0;
+  std::string rec_;
+  std::string field_;
+  EditState st_;
+};
+
+// ---------------- list-directed input ----------------
+
+class ListReader {
+ public:
+  ListReader(RecordSource& src, const InList& items) : src_(src), items_(items.items()) {}
+
+  int run() {
+    int ios = src_.next(rec_);
+    if (ios) return end_or(ios);
+    pos_ = 0;
+    for (next_ = 0; next_ < items_.size(); ++next_) {
+      const InItem& it = items_[next_];
+      if (repeat_left_ == 0) {
+        int rc = next_value(it);
+        if (rc == kSlash) return 0;
+        if (rc) return rc;
+      }
+      --repeat_left_;
+      if (!repeat_null_) {
+        int rc = convert(it);
+        if (rc) return rc;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr int kSlash = -100;
+
+  int end_or(int ios) {
+    if (ios == kIoEnd) return set_iomsg(kIoEnd, "End of file");
+    return ios;
+  }
+
+  // Characters of the input: the record, then a record end (acting as a
+  // blank), then the next record.
+  bool at_eor() const { return pos_ >= rec_.size(); }
+  int next_record() {
+    int ios = src_.next(rec_);
+    pos_ = 0;
+    return ios ? end_or(ios) : 0;
+  }
+
+  static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+  // Skips blanks and record ends up to the next non-blank character.
+  int skip_blanks() {
+    while (true) {
+      while (!at_eor() && is_blank(rec_[pos_])) ++pos_;
+      if (!at_eor()) return 0;
+      int ios = next_record();
+      if (ios) return ios;
+    }
+  }
+
+  // After a value: blanks, then at most one comma (a slash or a record end
+  // is left for the next value to see).
+  void eat_separator() {
+    while (!at_eor() && is_blank(rec_[pos_])) ++pos_;
+    if (!at_eor() && rec_[pos_] == ',') ++pos_;
+    else blank_separated_ = true;
+  }
+
+  // Reads the next value (or null, or repeat) for item it into value_.
+  int next_value(const InItem& it) {
+    int ios = skip_blanks();
+    if (ios) return ios;
+    char c = rec_[pos_];
+    if (c == ',' && blank_separated_) {
+      // Blanks or a record end before a comma are one separator with it.
+      ++pos_;
+      blank_separated_ = false;
+      if ((ios = skip_blanks())) return ios;
+      c = rec_[pos_];
+    }
+    blank_separated_ = false;
+    if (c == '/') return kSlash;
+    if (c == ',') {
+      ++pos_;
+      repeat_left_ = 1;
+      repeat_null_ = true;
+      return 0;
+    }
+    repeat_left_ = 1;
+    repeat_null_ = false;
+    quoted_ = false;
+    // A repeat count r* ahead of a value (or of nothing: r nulls).
+    size_t q = pos_;
+    while (q < rec_.size() && is_digit(rec_[q])) ++q;
+    if (q > pos_ && q < rec_.size() && rec_[q] == '*') {
+      long r = 0;
+      for (size_t k = pos_; k < q; ++k) r = std::min(r * 10 + (rec_[k] - '0'), 1000000000L);
+      if (r == 0) return set_iomsg(kIoBadValue, "Zero repeat count in item " + std::to_string(next_ + 1) + " of list input");
+      repeat_left_ = static_cast<size_t>(r);
+      pos_ = q + 1;
+      if (at_eor() || is_blank(rec_[pos_]) || rec_[pos_] == ',' || rec_[pos_] == '/') {
+        repeat_null_ = true;
+        eat_separator();
+        return 0;
+      }
+    }
+    c = rec_[pos_];
+    if ((c == '\'' || c == '"') && is_text(it)) return quoted(c);
+    size_t start = pos_;
+    while (!at_eor() && !is_blank(rec_[pos_]) && rec_[pos_] != ',' && rec_[pos_] != '/') ++pos_;
+    value_.assign(rec_, start, pos_ - start);
+    eat_separator();
+    return 0;
+  }
+
+  // A quoted text; a doubled quote stands for one; it may run over records.
+  int quoted(char q) {
+    quoted_ = true;
+    ++pos_;
+    value_.clear();
+    while (true) {
+      if (at_eor()) {
+        // A text left open at the end of the file ends there.
+        int ios = next_record();
+        if (ios == kIoEnd) {
+          g_iomsg.clear();
+          src_.keep_end_for_next_read();
+          return 0;
+        }
+        if (ios) return ios;
+        continue;
+      }
+      char c = rec_[pos_++];
+      if (c == q) {
+        if (!at_eor() && rec_[pos_] == q) {
+          value_ += q;
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      value_ += c;
+    }
+    eat_separator();
+    return 0;
+  }
+
+  int convert(const InItem& it) {
+    std::string item = std::to_string(next_ + 1);
+    if (is_int(it)) {
+      int64_t v = 0;
+      int rc = value_.empty() ? kIoBadValue : parse_integer(value_, 10, it, v);
+      if (rc == kIoOverflow) return set_iomsg(kIoBadValue, "Integer overflow while reading item " + item);
+      if (rc) return set_iomsg(rc, "Bad integer for item " + item + " in list input");
+      store_int(it, v);
+    } else if (is_real(it)) {
+      if (value_.empty() || parse_real(value_, -1, 0, it))
+        return set_iomsg(kIoBadValue, "Bad real number in item " + item + " of list input");
+    } else if (it.kind == IK::Logical) {
+      if (parse_logical(value_, it)) return set_iomsg(kIoBadValue, "Bad logical value while reading item " + item);
+    } else {
+      store_text(it, value_, false);
+    }
+    return 0;
+  }
+
+  RecordSource& src_;
+  const std::vector<InItem>& items_;
+  size_t next_ = 0;
+  std::string rec_;
+  size_t pos_ = 0;
+  std::string value_;
+  size_t repeat_left_ = 0;
+  bool repeat_null_ = false;
+  bool quoted_ = false;
+  bool blank_separated_ = false;  // the last value ended at blanks or a record end
+};
+
+}  // namespace
+
+int format_input(std::string_view fmt, RecordSource& src, const InList& items) {
+  g_iomsg.clear();
+  return FormattedReader(get_format(fmt), src, items).run();
+}
+
+int list_input(RecordSource& src, const InList& items) {
+  g_iomsg.clear();
+  return ListReader(src, items).run();
+}
+
+}  // namespace detail
+}  // namespace rt

@@ -1,0 +1,440 @@
+// Formatted output: walks a parsed FORMAT over the items and builds records
+// exactly as gfortran does. Numbers are rounded from their exact binary value
+// by the C library (round to nearest, ties to even), which is what gfortran
+// does when no rounding mode is asked for.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/format.h"
+#include "runtime/format_parse.h"
+#include "runtime/stop.h"
+
+namespace rt::detail {
+namespace {
+
+using K = OutItem::Kind;
+
+[[noreturn]] void format_fail(const std::string& msg) { throw Stop(2, "Fortran runtime error: " + msg); }
+
+const char* kind_name(K k) {
+  switch (k) {
+    case K::Int32: case K::Int64: return "INTEGER";
+    case K::Real32: case K::Real64: return "REAL";
+    case K::Logical: return "LOGICAL";
+    case K::Char: return "CHARACTER";
+  }
+  return "?";
+}
+
+[[noreturn]] void type_fail(const char* expected, const OutItem& it, size_t index) {
+  format_fail(std::string("Expected ") + expected + " for item " + std::to_string(index + 1) +
+              " in formatted transfer, got " + kind_name(it.kind));
+}
+
+void stars(std::string& out, int w) { out.assign(static_cast<size_t>(w > 0 ? w : 1), '*'); }
+
+// Right-justifies body (with its sign) in w characters, or asterisks.
+void justify(std::string& out, std::string_view sign, std::string_view body, int w) {
+  size_t len = sign.size() + body.size();
+  if (w == 0) {
+    out.assign(sign);
+    out.append(body);
+  } else if (len > static_cast<size_t>(w)) {
+    stars(out, w);
+  } else {
+    out.assign(static_cast<size_t>(w) - len, ' ');
+    out.append(sign);
+    out.append(body);
+  }
+}
+
+std::string_view sign_of(bool negative, bool plus) { return negative ? "-" : (plus ? "+" : ""); }
+
+// Infinity and NaN in a real field, as gfortran writes them.
+void inf_nan(std::string& out, double x, int w, bool plus) {
+  if (std::isnan(x)) {
+    if (w == 0) out = "NaN";
+    else if (w < 3) stars(out, w);
+    else out = std::string(static_cast<size_t>(w) - 3, ' ') + "NaN";
+    return;
+  }
+  std::string_view sign = sign_of(x < 0, plus);
+  if (w == 0) {
+    out = std::string(sign) + "Inf";
+    return;
+  }
+  size_t room = static_cast<size_t>(w) - sign.size();
+  if (w < 3 || static_cast<int>(room) < 3) {
+    stars(out, w);
+  } else if (room >= 8) {
+    justify(out, sign, "Infinity", w);
+  } else {
+    justify(out, sign, "Inf", w);
+  }
+}
+
+// |x| rounded to nd significant digits: the digits and the decimal exponent
+// of the first one (|x| ~ d.ddd x 10^e10). nd >= 1, x finite and non-zero.
+struct Sig {
+  char digits[400];
+  int nd = 0;
+  int e10 = 0;
+};
+void round_sig(double ax, int nd, Sig& s) {
+  if (nd > 350) nd = 350;
+  char buf[420];
+  std::snprintf(buf, sizeof buf, "%.*e", nd - 1, ax);
+  int k = 0;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') s.digits[k++] = *p;
+  s.nd = k;
+  s.e10 = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+// The digits of |x| * 10^k with d digits after the point: integer part
+// (without leading zeros; "" for zero) and fraction.
+void fixed_digits(double ax, int d, int k, std::string& ip, std::string& fp) {
+  char sbuf[512];
+  std::string big;
+  const char* text;
+  int prec = d + k;
+  if (prec >= 0) {
+    int n = std::snprintf(sbuf, sizeof sbuf, "%.*f", prec, ax);
+    if (n >= static_cast<int>(sizeof sbuf)) {
+      big.resize(static_cast<size_t>(n) + 1);
+      std::snprintf(big.data(), big.size(), "%.*f", prec, ax);
+      text = big.c_str();
+    } else {
+      text = sbuf;
+    }
+  } else {
+    // Rounding left of the point (a negative scale factor larger than d):
+    // round to a whole number of 10^-prec and pad with zeros.
+    double q = std::nearbyint(ax / std::pow(10.0, -prec));
+    std::snprintf(sbuf, sizeof sbuf, "%.0f", q);
+    big = sbuf;
+    big.append(static_cast<size_t>(-prec), '0');
+    text = big.c_str();
+  }
+  // text: digits [. digits]
+  std::string all;
+  int point = -1;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '.') point = static_cast<int>(all.size());
+    else all += *p;
+  }
+  if (point < 0) point = static_cast<int>(all.size());
+  if (prec < 0) point = static_cast<int>(all.size());
+  int np = point + k;  // position of the point after scaling
+  if (np <= 0) {
+    ip.clear();
+    fp.assign(static_cast<size_t>(-np), '0');
+    fp.append(all);
+  } else {
+    ip = all.substr(0, static_cast<size_t>(np));
+    fp = all.substr(static_cast<size_t>(np));
+  }
+  fp.resize(static_cast<size_t>(d), '0');
+  size_t z = 0;
+  while (z < ip.size() && ip[z] == '0') ++z;
+  ip.erase(0, z);
+}
+
+// Fw.d with scale factor k. keep_zero forces the zero before the point (G0).
+void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, bool keep_zero = false) {
+  if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
+  std::string ip, fp;
+  fixed_digits(std::fabs(x), d, k, ip, fp);
+  std::string_view sign = sign_of(std::signbit(x), plus);
+  std::string body;
+  body.reserve(ip.size() + fp.size() + 2);
+  body = ip;
+  body += '.';
+  body += fp;
+  if (ip.empty()) {
+    bool zero;
+    if (keep_zero) zero = true;
+    else if (w == 0) zero = d == 0;
+    else zero = sign.size() + body.size() + 1 <= static_cast<size_t>(w);
+    if (zero) body.insert(body.begin(), '0');
+  }
+  justify(out, sign, body, w);
+}
+
+enum class EStyle { E, ES, EN };
+
+// Ew.d[Ee], Dw.d, ESw.d, ENw.d with scale factor k (E and D only).
+// w == 0 writes the shortest form with the fewest exponent digits (G0).
+void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style, char letter, bool plus) {
+  if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
+  double ax = std::fabs(x);
+  if (style != EStyle::E) k = 0;
+  int nd;
+  if (style == EStyle::E) nd = k <= 0 ? d + k : d + 1;
+  else nd = d + 1;
+  if (style == EStyle::E && (k <= -d || k > d + 1)) {
+    format_fail("Scale factor out of range in format specifier 'E' or 'D'");
+  }
+  Sig s;
+  int expn = 0, before = 1;
+  if (ax == 0) {
+    s.nd = style == EStyle::EN ? d + 1 : nd;
+    std::memset(s.digits, '0', static_cast<size_t>(s.nd));
+    expn = 0;
+    before = style == EStyle::E ? (k > 0 ? k : 0) : 1;
+  } else if (style == EStyle::EN) {
+    round_sig(ax, d + 1, s);
+    for (int pass = 0; pass < 2; ++pass) {
+      int m = ((s.e10 % 3) + 3) % 3;
+      before = m + 1;
+      int e10 = s.e10;
+      round_sig(ax, before + d, s);
+      expn = e10 - m;
+      if (s.e10 == e10) break;  // no carry into a new power of ten
+    }
+  } else {
+    round_sig(ax, nd, s);
+    if (style == EStyle::ES) {
+      expn = s.e10;
+      before = 1;
+    } else {
+      expn = s.e10 + 1 - k;
+      before = k > 0 ? k : 0;
+    }
+  }
+  std::string body;
+  body.reserve(static_cast<size_t>(d) + 12);
+  if (style == EStyle::E && k <= 0) {
+    body += '.';
+    body.append(static_cast<size_t>(-k), '0');
+    body.append(s.digits, static_cast<size_t>(s.nd));
+  } else {
+    body.append(s.digits, static_cast<size_t>(before));
+    body += '.';
+    body.append(s.digits + before, static_cast<size_t>(s.nd - before));
+  }
+  // Exponent.
+  int ae = expn < 0 ? -expn : expn;
+  std::string ed = std::to_string(ae);
+  char esign = expn < 0 ? '-' : '+';
+  std::string_view sign = sign_of(std::signbit(x), plus);
+  if (w == 0) {
+    body += letter;
+    body += esign;
+    body += ed;
+  } else if (e > 0) {
+    if (static_cast<int>(ed.size()) > e) return stars(out, w);
+    body += letter;
+    body += esign;
+    body.append(static_cast<size_t>(e) - ed.size(), '0');
+    body += ed;
+  } else if (ae <= 99) {
+    body += letter;
+    body += esign;
+    if (ed.size() < 2) body += '0';
+    body += ed;
+  } else if (ae <= 999) {
+    body += esign;
+    body += ed;
+  } else {
+    return stars(out, w);
+  }
+  if (style == EStyle::E && k <= 0 && (w == 0 || sign.size() + body.size() + 1 <= static_cast<size_t>(w)))
+    body.insert(body.begin(), '0');
+  justify(out, sign, body, w);
+}
+
+// Gw.d[Ee] of a real: F form for 0.1 <= |x| < 10^d after rounding to d
+// digits, followed by n blanks (n = e + 2, or 4); the E form otherwise.
+// G0[.d] is the same with the shortest fields (d = 9 or 17 digits when absent).
+void fmt_g(std::string& out, double x, bool single, int w, int d, int e, int k, bool plus) {
+  if (w == 0 && d < 0) d = single ? 9 : 17;
+  if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
+  int n = e > 0 ? e + 2 : 4;
+  double ax = std::fabs(x);
+  int fdec;
+  if (ax == 0) {
+    fdec = d > 0 ? d - 1 : 0;
+  } else {
+    Sig s;
+    round_sig(ax, d > 0 ? d : 1, s);
+    int X = s.e10 + 1;
+    if (X < 0 || X > d || d == 0) {
+      return fmt_e(out, x, w, d, e, k, EStyle::E, 'E', plus);
+    }
+    fdec = d - X;
+  }
+  if (w == 0) return fmt_f(out, x, 0, fdec, 0, plus, true);
+  if (w - n <= 0) return stars(out, w);
+  fmt_f(out, x, w - n, fdec, 0, plus);
+  if (out[0] == '*') return stars(out, w);
+  out.append(static_cast<size_t>(n), ' ');
+}
+
+// Iw.m, Bw.m, Ow.m, Zw.m.
+void fmt_int(std::string& out, const OutItem& it, int base, int w, int m, bool plus) {
+  int64_t v = it.i;
+  uint64_t mag;
+  bool negative = false;
+  if (base == 10) {
+    negative = v < 0;
+    mag = negative ? (~static_cast<uint64_t>(v) + 1) : static_cast<uint64_t>(v);
+  } else {
+    mag = static_cast<uint64_t>(v);
+    if (it.kind == K::Int32) mag &= 0xffffffffULL;
+  }
+  char buf[72];
+  int len = 0;
+  if (mag == 0) {
+    buf[len++] = '0';
+  } else {
+    while (mag) {
+      int dgt = static_cast<int>(mag % static_cast<uint64_t>(base));
+      buf[len++] = static_cast<char>(dgt < 10 ? '0' + dgt : 'A' + dgt - 10);
+      mag /= static_cast<uint64_t>(base);
+    }
+  }
+  std::string digits;
+  if (m == 0 && v == 0) {
+    digits.clear();
+  } else {
+    if (m > len) digits.assign(static_cast<size_t>(m - len), '0');
+    for (int j = len - 1; j >= 0; --j) digits += buf[j];
+  }
+  if (m == 0 && v == 0 && w > 0) {
+    out.assign(static_cast<size_t>(w), ' ');
+    return;
+  }
+  justify(out, base == 10 ? sign_of(negative, plus) : "", digits, w);
+}
+
+class Writer {
+ public:
+  Writer(const Format& f, const OutList& items) : f_(f), items_(items.items()) {}
+
+  Records run() {
+    walk_format(f_, st_, *this);
+    records_.lines.push_back(std::move(rec_));
+    records_.advance = st_.advance;
+    return std::move(records_);
+  }
+
+  // The handler of walk_format.
+  bool more() const { return next_ < items_.size(); }
+  size_t done() const { return next_; }
+  int data(const FNode& n) {
+    edit(n, items_[next_], next_);
+    ++next_;
+    return 0;
+  }
+  int literal(const FNode& n) {
+    put(n.text);
+    return 0;
+  }
+  int record() {
+    records_.lines.push_back(std::move(rec_));
+    rec_.clear();
+    st_.pos = 0;
+    return 0;
+  }
+  [[noreturn]] int fail(const std::string& msg) { format_fail(msg); }
+
+ private:
+  void put(std::string_view t) {
+    size_t& pos = st_.pos;
+    if (pos > rec_.size()) rec_.append(pos - rec_.size(), ' ');
+    size_t over = std::min(t.size(), rec_.size() - pos);
+    rec_.replace(pos, over, t.data(), over);
+    if (over < t.size()) rec_.append(t.data() + over, t.size() - over);
+    pos += t.size();
+  }
+
+  static bool is_int(const OutItem& it) { return it.kind == K::Int32 || it.kind == K::Int64; }
+  static bool is_real(const OutItem& it) { return it.kind == K::Real32 || it.kind == K::Real64; }
+
+  void edit(const FNode& n, const OutItem& it, size_t index) {
+    field_.clear();
+    switch (n.kind) {
+      case FNode::kI:
+      case FNode::kB:
+      case FNode::kO:
+      case FNode::kZ: {
+        if (!is_int(it)) type_fail("INTEGER", it, index);
+        int base = n.kind == FNode::kI ? 10 : n.kind == FNode::kB ? 2 : n.kind == FNode::kO ? 8 : 16;
+        fmt_int(field_, it, base, n.w, n.d, st_.plus);
+        break;
+      }
+      case FNode::kF:
+        if (!is_real(it)) type_fail("REAL", it, index);
+        fmt_f(field_, it.r, n.w, n.d, st_.scale, st_.plus);
+        break;
+      case FNode::kE:
+      case FNode::kD:
+        if (!is_real(it)) type_fail("REAL", it, index);
+        fmt_e(field_, it.r, n.w, n.d, n.e, st_.scale, EStyle::E, n.kind == FNode::kD ? 'D' : 'E', st_.plus);
+        break;
+      case FNode::kES:
+        if (!is_real(it)) type_fail("REAL", it, index);
+        fmt_e(field_, it.r, n.w, n.d, n.e, 0, EStyle::ES, 'E', st_.plus);
+        break;
+      case FNode::kEN:
+        if (!is_real(it)) type_fail("REAL", it, index);
+        fmt_e(field_, it.r, n.w, n.d, n.e, 0, EStyle::EN, 'E', st_.plus);
+        break;
+      case FNode::kG:
+        if (is_real(it)) {
+          fmt_g(field_, it.r, it.kind == K::Real32, n.w, n.d, n.e, st_.scale, st_.plus);
+        } else if (is_int(it)) {
+          fmt_int(field_, it, 10, n.w, -1, st_.plus);
+        } else if (it.kind == K::Logical) {
+          logical(it, n.w == 0 ? 1 : n.w);
+        } else {
+          text(it, n.w == 0 ? -1 : n.w);
+        }
+        break;
+      case FNode::kL:
+        if (it.kind != K::Logical) type_fail("LOGICAL", it, index);
+        logical(it, n.w);
+        break;
+      case FNode::kA:
+        if (it.kind != K::Char) type_fail("CHARACTER", it, index);
+        text(it, n.w);
+        break;
+      default:
+        break;
+    }
+    put(field_);
+  }
+
+  void logical(const OutItem& it, int w) {
+    field_.assign(static_cast<size_t>(w - 1), ' ');
+    field_ += it.i ? 'T' : 'F';
+  }
+
+  void text(const OutItem& it, int w) {
+    if (w < 0 || static_cast<size_t>(w) == it.s.size()) {
+      field_.assign(it.s);
+    } else if (static_cast<size_t>(w) < it.s.size()) {
+      field_.assign(it.s.substr(0, static_cast<size_t>(w)));
+    } else {
+      field_.assign(static_cast<size_t>(w) - it.s.size(), ' ');
+      field_.append(it.s);
+    }
+  }
+
+  const Format& f_;
+  const std::vector<OutItem>& items_;
+  size_t next_ = 0;
+  std::string rec_;
+  std::string field_;
+  EditState st_;
+  Records records_;
+};
+
+}  // namespace
+
+Records format_output(std::string_view fmt, const OutList& items) { return Writer(get_format(fmt), items).run(); }
+
+}  // namespace rt::detail

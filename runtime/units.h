@@ -1,0 +1,165 @@
+// Files addressed by unit number, as the engine and library address them:
+// 5 is console input, 6 console output, 0 the error console; any other number
+// is connected to a file by open. Formatted records are text lines; an
+// unformatted sequential record is framed by 4-byte length markers (gfortran's
+// layout); stream access reads and writes bare bytes. Each unit has its own
+// lock, so a line written from a parallel loop is written whole.
+//
+//   rt::open(7, {.file = code + ".out", .status = rt::Status::Replace});
+//   rt::write(7, "(A,I5)", " => Cycle:", n);
+//   std::string line;
+//   while (rt::read_line(1, line) == 0) { ... }
+//   rt::write_unformatted(9, cell.a, cell.lengths);   // one record
+//   rt::close(7);
+//
+// Without an iostat form, a failing open, read or write throws rt::Stop
+// (status 2) whose text names the file, as a Fortran run time ends the run.
+// The *_ios forms return gfortran's iostat instead (errno for a failing open,
+// -1 at the end of the file; rt::iomsg() holds the message).
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/format.h"
+
+namespace rt {
+
+constexpr int kErrorUnit = 0;
+constexpr int kConsoleIn = 5;
+constexpr int kConsoleOut = 6;
+
+enum class Status { Unknown, Old, New, Replace, Scratch };
+enum class Form { Formatted, Unformatted };
+enum class Access { Sequential, Stream };
+enum class Position { AsIs, Rewind, Append };
+enum class Action { ReadWrite, Read, Write };
+
+// The specifiers of an OPEN. With Action::ReadWrite an existing file that
+// cannot be opened for writing is opened for reading only (as gfortran does).
+struct Open {
+  std::string file{};
+  Status status = Status::Unknown;
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  Position position = Position::AsIs;
+  Action action = Action::ReadWrite;
+};
+
+void open(int unit, const Open& spec);
+int open_ios(int unit, const Open& spec);
+// Closes (and flushes) the unit; closing a unit that is not open does
+// nothing. A scratch file, or any file with delete_file, is removed.
+void close(int unit, bool delete_file = false);
+// Flushes and closes every open unit (rt::run_main calls this).
+void close_all_units() noexcept;
+void flush(int unit);
+// Back to the first record; one record back (formatted and unformatted
+// sequential files); the file ends at the current position.
+void rewind(int unit);
+void backspace(int unit);
+void endfile(int unit);
+
+// INQUIRE.
+bool is_open(int unit);
+bool file_exists(const std::string& path);
+// The file a unit is connected to ("" when none).
+std::string unit_file(int unit);
+// The unit connected to a file (compared as the same file on disk), or -1.
+int unit_of_file(const std::string& path);
+// The first unit from first to last that is not connected, or -1 when all are.
+int free_unit(int first = 7, int last = 499);
+
+// One formatted record: read_line returns 0, -1 at the end of the file or a
+// positive iostat; the line comes without its end ("\n" or "\r\n").
+int read_line(int unit, std::string& line);
+void write_line(int unit, std::string_view line);
+
+// ---- unformatted records ----
+//
+// Items: numbers (any size), std::complex, texts (their bytes; a text being
+// read is filled to its current size, so size it first), ranges of those
+// (rt::Array, rt::FixedArray, std::vector, std::span) and trivially copyable
+// records. A logical is not accepted: write the int32_t that the file's owner
+// stores for true and false.
+
+namespace detail {
+
+struct ByteTarget {
+  void* p;
+  size_t n;
+};
+
+template <class T>
+void add_bytes(std::vector<char>& b, const T& v) {
+  static_assert(!std::is_same_v<T, bool>,
+                "a logical has no single binary form: write the int32_t value the file uses for true/false");
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    std::string_view s(v);
+    b.insert(b.end(), s.begin(), s.end());
+  } else if constexpr (std::ranges::contiguous_range<const T> &&
+                       std::is_trivially_copyable_v<std::ranges::range_value_t<const T>> &&
+                       !std::is_same_v<std::ranges::range_value_t<const T>, bool>) {
+    const char* p = reinterpret_cast<const char*>(std::ranges::data(v));
+    b.insert(b.end(), p, p + std::ranges::size(v) * sizeof(std::ranges::range_value_t<const T>));
+  } else if constexpr (std::ranges::input_range<const T>) {
+    for (const auto& e : v) add_bytes(b, e);
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>, "unsupported item type for unformatted output");
+    const char* p = reinterpret_cast<const char*>(&v);
+    b.insert(b.end(), p, p + sizeof(T));
+  }
+}
+
+template <class T>
+void add_targets(std::vector<ByteTarget>& t, T& v) {
+  static_assert(!std::is_same_v<T, bool>,
+                "a logical has no single binary form: read the int32_t value the file uses for true/false");
+  static_assert(!std::is_const_v<T>, "an input item must be writable");
+  if constexpr (std::is_same_v<T, std::string>) {
+    t.push_back({v.data(), v.size()});
+  } else if constexpr (std::ranges::contiguous_range<T> && std::is_trivially_copyable_v<std::ranges::range_value_t<T>> &&
+                       !std::is_same_v<std::ranges::range_value_t<T>, bool>) {
+    t.push_back({std::ranges::data(v), std::ranges::size(v) * sizeof(std::ranges::range_value_t<T>)});
+  } else if constexpr (std::ranges::range<T>) {
+    for (auto& e : v) add_targets(t, e);
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>, "unsupported item type for unformatted input");
+    t.push_back({&v, sizeof(T)});
+  }
+}
+
+void write_bytes(int unit, const std::vector<char>& bytes);
+int read_bytes(int unit, const std::vector<ByteTarget>& targets);
+
+}  // namespace detail
+
+// One record (sequential) or the bare bytes (stream access).
+template <class... A>
+void write_unformatted(int unit, const A&... items) {
+  std::vector<char> b;
+  (detail::add_bytes(b, items), ...);
+  detail::write_bytes(unit, b);
+}
+
+// Reads one record into the items (the rest of a longer record is skipped;
+// a record shorter than the items gives 5016). iostat form.
+template <class... A>
+int read_unformatted_ios(int unit, A&... items) {
+  std::vector<detail::ByteTarget> t;
+  (detail::add_targets(t, items), ...);
+  return detail::read_bytes(unit, t);
+}
+template <class... A>
+void read_unformatted(int unit, A&... items) {
+  int ios = read_unformatted_ios(unit, items...);
+  if (ios) detail::throw_unit_read_error(ios, unit);
+}
+
+}  // namespace rt
