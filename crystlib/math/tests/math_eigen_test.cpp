@@ -213,6 +213,14 @@ TEST_F(Eigen, TooManyIterationsIsReported) {
   EXPECT_EQ(Math_Error_State.message.substr(0, 29), " Too many iterations in TQLI2");
 }
 
+TEST_F(Eigen, NonFiniteInputEndsWithTheIterationLimit) {
+  FV w(2);
+  F2 v{};
+  Diagonalize_SYMM(F2{{{NAN, 0}, {1, 2}}}, 2, w, v);
+  EXPECT_TRUE(Math_Error_State.error);
+  EXPECT_EQ(Math_Error_State.message.substr(0, 29), " Too many iterations in TQLI2");
+}
+
 TEST_F(Eigen, TridiagonalBuildingBlocks) {
   // Reduction then QL on a 3 x 3 matrix gives the same values as the driver.
   std::array<std::array<float, 3>, 3> a{{{4, 1, 2}, {1, 3, 0.5f}, {2, 0.5f, 5}}}, q = a;

@@ -139,7 +139,15 @@ TEST_F(SVD, MismatchedSizesLeaveEverythingUntouched) {
 TEST_F(SVD, NonFiniteInputStops) {
   DV a{NAN, 1, 2, 3}, w(2), v(4);
   SVDcmp_dp(Matrix_View<double>::column_major(a.data(), 2, 2), w, Matrix_View<double>::column_major(v.data(), 2, 2));
-  SUCCEED();  // the results are undefined; the routine must return
+  // The results are undefined, but the routine returns after at most 500
+  // passes and says so.
+  EXPECT_TRUE(Math_Error_State.error);
+  EXPECT_EQ(Math_Error_State.message, padded(" => SVDcmp_dp: convergence not reached ! "));
+  FV af{1, INFINITY, 2, 3}, wf(2), vf(4);
+  SVDcmp_sp(Matrix_View<float>::column_major(af.data(), 2, 2), wf, Matrix_View<float>::column_major(vf.data(), 2, 2));
+  int32_t r = -1;
+  Matrix_Rank_dp(std::array<std::array<double, 2>, 2>{{{NAN, 1}, {2, 3}}}, 0.0, r);
+  EXPECT_EQ(r, 0);  // a failed decomposition gives rank 0
 }
 
 TEST_F(SVD, RankAndHelpers) {
