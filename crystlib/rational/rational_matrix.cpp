@@ -220,7 +220,7 @@ void Rational_Inverse_Matrix(Matrix_View<const RATIONAL> a, Matrix_View<RATIONAL
     Rational_Error_State.set("Error: the result matrix is smaller than the provided matrix!");
     return;
   }
-  Rational_Error_State.flag = false;
+  Rational_Error_State.error = false;
   rt::Array<double, 2> x(n, n), y(n, n);
   for (int32_t j = 1; j <= n; ++j)
     for (int32_t i = 1; i <= n; ++i) x(i, j) = Rational_To_Double(a(i, j));

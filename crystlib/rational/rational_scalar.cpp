@@ -2,6 +2,7 @@
 // comparison and text form.
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "crystlib/rational/rational_internal.h"
 #include "crystlib/rational/zorl_rational_arithmetic.h"
@@ -69,9 +70,13 @@ RATIONAL from_double(double x) { return continued_fraction<double>(x, Max_Denomi
 using namespace rational_detail;
 
 void Rational_Error_State_Type::set(const std::string& text) {
-  flag = true;
-  message = text;
-  message.resize(132, ' ');
+  error = true;
+  message = text.substr(0, message_length);
+  message.resize(message_length, ' ');
+}
+
+std::ostream& operator<<(std::ostream& os, const RATIONAL& r) {
+  return os << r.numerator << '/' << r.denominator;
 }
 
 // ---- Normalisation -------------------------------------------------------

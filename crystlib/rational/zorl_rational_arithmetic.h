@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "crystlib/math/zorl_array_views.h"
@@ -45,12 +46,11 @@ inline int64_t Max_Denominator = 999;
 // Error flag and 132-character message of the module. Only a square
 // Rational_Inverse_Matrix clears the flag; tests call reset().
 struct Rational_Error_State_Type {
-  bool flag = false;
+  static constexpr int message_length = 132;
+  bool error = false;
   std::string message;
-  void reset() {
-    flag = false;
-    message.clear();
-  }
+  void reset() { *this = Rational_Error_State_Type{}; }
+  // Setting: flag true, text cut or blank-padded to 132 characters.
   void set(const std::string& text);
 };
 inline Rational_Error_State_Type Rational_Error_State;
@@ -122,6 +122,8 @@ int32_t Rational_Num_Mod(const RATIONAL& r);
 RATIONAL Rational_Modulo_Int(const RATIONAL& r, int64_t k);
 RATIONAL Rational_Mod_Int(const RATIONAL& r, int64_t k);
 std::string Rational_To_Text(const RATIONAL& r);  // 81 characters, blank-padded
+// The stored fields as n/d, for test and debug output.
+std::ostream& operator<<(std::ostream& os, const RATIONAL& r);
 
 // ---- Vectors and matrices (every element result in normal form) --------------
 // Sizes are taken from the arguments; column-major rt::Array matrices,

@@ -70,9 +70,9 @@ TEST_F(RationalMatrix, TraceAndItsError) {
   const RATIONAL t = Trace(M({{Q(1, 2), Q(5)}, {Q(7), Q(1, 3)}}));
   EXPECT_EQ(t.numerator, 5);
   EXPECT_EQ(t.denominator, 6);
-  EXPECT_FALSE(Rational_Error_State.flag);
+  EXPECT_FALSE(Rational_Error_State.error);
   Trace(Mat(2, 3));
-  EXPECT_TRUE(Rational_Error_State.flag);
+  EXPECT_TRUE(Rational_Error_State.error);
   const std::string want = "Error in Trace: matrix is not a square matrix!";
   EXPECT_EQ(Rational_Error_State.message, want + std::string(132 - want.size(), ' '));
 }
@@ -133,24 +133,24 @@ TEST_F(RationalMatrix, IdentityAndDeterminant) {
 TEST_F(RationalMatrix, InverseThroughDoublePrecision) {
   Mat b(2, 2);
   Rational_Inverse_Matrix(M({{Q(2), Q(0)}, {Q(0), Q(4)}}), b);
-  EXPECT_FALSE(Rational_Error_State.flag);
+  EXPECT_FALSE(Rational_Error_State.error);
   EXPECT_TRUE(SameFields(b, M({{Q(1, 2), Q(0)}, {Q(0), Q(1, 4)}})));
 
   Mat kept = M({{Q(7), Q(7)}, {Q(7), Q(7)}});
   Rational_Inverse_Matrix(M({{Q(1), Q(2)}, {Q(2), Q(4)}}), kept);
-  EXPECT_TRUE(Rational_Error_State.flag);
+  EXPECT_TRUE(Rational_Error_State.error);
   EXPECT_EQ(Rational_Error_State.message.substr(0, 17), "Singular Matrix! ");
   EXPECT_EQ(Rational_Error_State.message.size(), 132u);
   EXPECT_TRUE(SameFields(kept, M({{Q(7), Q(7)}, {Q(7), Q(7)}})));
 
   Mat c(2, 3);
   Rational_Inverse_Matrix(Mat(2, 3), c);
-  EXPECT_TRUE(Rational_Error_State.flag);
+  EXPECT_TRUE(Rational_Error_State.error);
   EXPECT_EQ(rt::trim(Rational_Error_State.message), "Error: the provided matrix is not square!");
 
   Mat one(1, 1);
   Rational_Inverse_Matrix(M({{Q(1000)}}), one);  // 1/1000 needs a denominator above 999
-  EXPECT_FALSE(Rational_Error_State.flag);
+  EXPECT_FALSE(Rational_Error_State.error);
   EXPECT_TRUE(SameFields(one, M({{Q(0)}})));
 
   // A crystallographic setting change and its inverse.
@@ -220,7 +220,7 @@ TEST_F(RationalMatrix, DiagonalFormExamples) {
   EXPECT_TRUE(SameFields(d, M({{Q(2), Q(0)}, {Q(0), Q(4)}})));
   EXPECT_TRUE(SameFields(p, M({{Q(1), Q(0)}, {Q(3), Q(-1)}})));
   EXPECT_TRUE(SameFields(q, M({{Q(1), Q(-2)}, {Q(0), Q(1)}})));
-  EXPECT_FALSE(Rational_Error_State.flag);
+  EXPECT_FALSE(Rational_Error_State.error);
 
   Rational_SmithNormalForm(M({{Q(-1), Q(0)}, {Q(0), Q(2)}}), 2, 2, d, p, q);
   EXPECT_TRUE(SameFields(d, M({{Q(1), Q(0)}, {Q(0), Q(2)}})));
@@ -232,7 +232,7 @@ TEST_F(RationalMatrix, DiagonalFormExamples) {
   EXPECT_TRUE(SameFields(dz, Mat(2, 3)));
   EXPECT_TRUE(SameFields(pz, M({{Q(1), Q(0)}, {Q(0), Q(1)}})));
   EXPECT_TRUE(SameFields(qz, M({{Q(1), Q(0), Q(0)}, {Q(0), Q(1), Q(0)}, {Q(0), Q(0), Q(1)}})));
-  EXPECT_FALSE(Rational_Error_State.flag);
+  EXPECT_FALSE(Rational_Error_State.error);
 }
 
 // D = P M Q with D diagonal, for known and random integer matrices of
@@ -247,7 +247,7 @@ TEST_F(RationalMatrix, DiagonalFormIdentity) {
       for (int32_t j = 1; j <= n; ++j)
         for (int32_t i = 1; i <= m; ++i) a(i, j) = Q(val(gen));
       Rational_SmithNormalForm(a, m, n, d, p, q);
-      ASSERT_FALSE(Rational_Error_State.flag);
+      ASSERT_FALSE(Rational_Error_State.error);
       EXPECT_TRUE(Rational_Is_Diagonal_Matrix(d));
       EXPECT_TRUE(Rational_Equal_Matrices(Rational_Matrix_Product(Rational_Matrix_Product(p, a), q), d));
       int32_t rank = 0, nonzero = 0;
@@ -263,5 +263,5 @@ TEST_F(RationalMatrix, DiagonalFormIdentity) {
 TEST_F(RationalMatrix, DiagonalFormRefusesMismatchedArguments) {
   Mat d(1, 1), p(2, 2), q(2, 2);
   Rational_SmithNormalForm(M({{Q(1), Q(2)}, {Q(3), Q(4)}}), 2, 2, d, p, q);
-  EXPECT_TRUE(Rational_Error_State.flag);
+  EXPECT_TRUE(Rational_Error_State.error);
 }
