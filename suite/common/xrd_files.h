@@ -19,7 +19,8 @@ class TextFile;
 void BeginXrdRead(const std::string& path);
 // K-alpha-1 0 with a known anode: wavelengths and ratio from the anode
 // table; no anode with K-alpha-1 not 0: the anode from the wavelengths.
-void CompleteWavelengths();
+// With `keepRatio` a ratio the file gave itself is kept.
+void CompleteWavelengths(bool keepRatio = false);
 
 // ---- two-column XY and the laboratory text format
 int ReadXy(const std::string& path);

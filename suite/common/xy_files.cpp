@@ -17,13 +17,15 @@ void BeginXrdRead(const std::string& path) {
   WorkXrd.H.Name = FileNameOnly(path);
 }
 
-void CompleteWavelengths() {
+void CompleteWavelengths(bool keepRatio) {
   txdat& h = WorkXrd.H;
   if (h.Alpha1 == 0 && !h.Anode.empty()) {
     double b;
     AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
   } else if (h.Anode.empty() && h.Alpha1 != 0) {
-    WaveToAnode(h.Anode, h.Ratio, h.Alpha1, h.Alpha2);
+    double ratio = h.Ratio;
+    WaveToAnode(h.Anode, ratio, h.Alpha1, h.Alpha2);
+    if (!keepRatio) h.Ratio = ratio;
   }
 }
 

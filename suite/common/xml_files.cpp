@@ -1,0 +1,424 @@
+// XRDML and Bruker raw-data XML files, read with a small line-oriented tag
+// scanner (no XML library): each reader picks the elements it knows out of
+// the text of each line.
+#include <cmath>
+#include <cstdio>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+namespace {
+
+void RebuildPath() {
+  TagScanner.Path.clear();
+  for (const auto& e : TagScanner.Stack) TagScanner.Path += e + "|";
+  TagScanner.Closing = TagScanner.Stack.empty() ? std::string() : "</" + TagScanner.Stack.back().substr(1);
+}
+
+// A scanner line of a hostile file may not grow the stack without end.
+constexpr size_t kMaxDepth = 10000;
+
+}  // namespace
+
+int ReadTagLine(TextFile& f) {
+  TagScanner.LineCount++;
+  std::string line = CompactSpaces(f.ReadLine());
+  TagScanner.Raw = line;
+  if (line.find("<?") != std::string::npos) return 0;
+  if (!TagScanner.Stack.empty() && StartsWith(line, TagScanner.Closing)) {
+    TagScanner.Stack.pop_back();
+    TagScanner.Attributes.pop_back();
+    RebuildPath();
+    TagScanner.Value.clear();
+    return 3;
+  }
+  size_t gt = line.find('>'), blank = line.find(' ');
+  size_t cut = (blank != std::string::npos && (gt == std::string::npos || blank < gt)) ? blank : gt;
+  std::string head = cut == std::string::npos ? line : line.substr(0, cut);
+  std::string rest = cut == std::string::npos ? std::string() : line.substr(cut + 1);
+  std::string name = head.empty() || head[0] != '<' ? head : head.substr(1);
+  std::string closing = "</" + name;
+  size_t p = rest.find(closing);
+  size_t len = closing.size();
+  if (p == std::string::npos) {
+    p = rest.find("/>");
+    len = 2;
+  }
+  auto dropLastGt = [](std::string& s) {
+    if (!s.empty() && s.back() == '>') s.pop_back();
+  };
+  if (p != std::string::npos) {
+    rest.erase(p, len);
+    dropLastGt(rest);
+    TagScanner.Value = rest;
+    RebuildPath();
+    TagScanner.Path += "<" + name;
+    return 11;
+  }
+  dropLastGt(rest);
+  if (TagScanner.Stack.size() < kMaxDepth) {
+    TagScanner.Stack.push_back("<" + name);
+    TagScanner.Attributes.push_back(rest);
+  }
+  TagScanner.Value = rest;
+  RebuildPath();
+  return 1;
+}
+
+std::string LeafValue(int kind) {
+  if (kind != 11) return std::string();
+  std::string v = CompactSpaces(TagScanner.Value);
+  size_t eq = v.find('=');
+  if (eq != std::string::npos) v = v.substr(eq + 1);
+  size_t gt = v.find('>');
+  if (gt != std::string::npos) v = v.substr(gt + 1);
+  return UnquoteDouble(v);
+}
+
+namespace {
+
+struct Tag {
+  std::string text;   // between '<' and '>'
+  std::string value;  // after '>' up to the next '<'
+};
+
+std::vector<Tag> TagsOf(const std::string& line) {
+  std::vector<Tag> tags;
+  size_t p = 0;
+  while ((p = line.find('<', p)) != std::string::npos) {
+    size_t e = line.find('>', p + 1);
+    if (e == std::string::npos) break;
+    Tag t;
+    t.text = line.substr(p + 1, e - p - 1);
+    size_t n = line.find('<', e + 1);
+    t.value = line.substr(e + 1, n == std::string::npos ? std::string::npos : n - e - 1);
+    tags.push_back(t);
+    p = e + 1;
+  }
+  return tags;
+}
+
+// The text behind the second '=' of a tag text, unquoted.
+std::string AttributeValue(const std::string& tagText) {
+  size_t a = tagText.find('=');
+  if (a == std::string::npos) return std::string();
+  size_t b = tagText.find('=', a + 1);
+  if (b == std::string::npos) return std::string();
+  return UnquoteDouble(CompactSpaces(tagText.substr(b + 1)));
+}
+
+bool Number(const std::string& text, double& v) { return StrToRealOk(text, v); }
+
+struct PointAdder {
+  const std::string& path;
+  bool warned = false;
+  bool Add(double x, double y) {
+    int& n = WorkXrd.H.N;
+    if (n >= MaxXrdPoints) {
+      if (!warned)
+        AddMessage(FormatText("%s:%sWarning: Too many data, maximum is %d", path, LineBreak, MaxXrdPoints));
+      warned = true;
+      return false;
+    }
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = y;
+    return true;
+  }
+};
+
+}  // namespace
+
+int ReadXrdml(const std::string& path) {
+  BeginXrdRead(path);
+  TagScanner.reset();
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  PointAdder adder{path};
+  bool inPositions = false, seen2Theta = false, ratioGiven = false;
+  int posDrive = 0, scans = 0;
+  double v = 0;
+  auto endOfScan = [&](int scanFirst) {
+    int count = h.N - scanFirst + 1;
+    if (h.Step == 0 && h.N > 1) h.Step = (h.Last2Theta - h.First2Theta) / (h.N - 1);
+    for (int k = 1; k <= count; ++k) WorkXrd.X[scanFirst + k - 1] = Round8(h.First2Theta + (k - 1) * h.Step);
+    CompleteWavelengths(ratioGiven);
+    AddRange(++scans);
+  };
+  while (!f.Eof()) {
+    ReadTagLine(f);
+    const std::string line = TagScanner.Raw;
+    for (const Tag& t : TagsOf(line)) {
+      const std::string& tag = t.text;
+      if (tag.find("/xrdMeasurement") != std::string::npos) return ReadOk;
+      if (tag.find("/positions") != std::string::npos) {
+        inPositions = false;
+        continue;
+      }
+      if (!tag.empty() && tag[0] == '/') continue;
+      if (tag == "positions axis=\"2Theta\" unit=\"deg\"") {
+        inPositions = true;
+        posDrive = 0;
+        seen2Theta = true;
+      } else if (tag == "positions axis=\"Omega\" unit=\"deg\"") {
+        if (!seen2Theta) {
+          inPositions = true;
+          posDrive = 3;
+        }
+      } else if (inPositions && tag == "startPosition" && Number(t.value, v)) {
+        h.First2Theta = v;
+        h.Drive = posDrive;
+        if (posDrive == 0) {
+          h.TwoTheta = v;
+          h.Theta = v / 2;
+        }
+      } else if (inPositions && tag == "endPosition" && Number(t.value, v)) {
+        h.Last2Theta = v;
+      } else if (tag == "commonCountingTime unit=\"seconds\"" && Number(t.value, v)) {
+        h.StepTime = v;
+      } else if (tag == "kAlpha1 unit=\"Angstrom\"" && Number(t.value, v)) {
+        h.Alpha1 = v;
+      } else if (tag == "kAlpha2 unit=\"Angstrom\"" && Number(t.value, v)) {
+        h.Alpha2 = v;
+      } else if (tag == "ratioKAlpha2KAlpha1" && Number(t.value, v)) {
+        h.Ratio = v;
+        ratioGiven = true;
+      } else if (tag == "tension unit=\"kV\"" && Number(t.value, v)) {
+        h.KV = RoundInt(v);
+      } else if (tag == "current unit=\"mA\"" && Number(t.value, v)) {
+        h.MA = RoundInt(v);
+      } else if (tag == "intensities unit=\"counts\"" || tag == "counts unit=\"counts\"") {
+        const std::string closing = tag[0] == 'i' ? "</intensities>" : "</counts>";
+        int scanFirst = h.N + 1;
+        // the rest of this line after the tag, then further lines
+        size_t start = line.find(tag) + tag.size() + 1;
+        std::string text = line.substr(std::min(start, line.size()));
+        for (;;) {
+          size_t c = text.find(closing);
+          bool last = c != std::string::npos;
+          std::string part = CompactSpaces(last ? text.substr(0, c) : text);
+          std::string w;
+          while (!part.empty()) {
+            CutHead(part, w, ' ');
+            double y = 0;
+            if (StrToRealPlain(w, y)) adder.Add(0, y);
+          }
+          if (last || f.Eof()) break;
+          text = f.ReadLine();
+        }
+        endOfScan(scanFirst);
+        break;  // the data line is done
+      }
+    }
+  }
+  return ReadOk;
+}
+
+int ReadBrmlComment(const std::string& path) {
+  TagScanner.reset();
+  TextFile f;
+  if (OpenTextFile(f, path, 0) != 0) return 2;
+  const std::string want =
+      "<MeasurementContainer|<Description|<KeyValueData|<XmlFieldConnections|<FieldRestrictionConnection|<Data";
+  while (!f.Eof()) {
+    int kind = ReadTagLine(f);
+    if (kind == 11 && TagScanner.Path == want && !TagScanner.Attributes.empty() &&
+        TagScanner.Attributes.back() == "FieldName=\"Comment\"") {
+      std::string v = CompactSpaces(TagScanner.Value);
+      size_t a = v.find('=');
+      size_t b = a == std::string::npos ? a : v.find('=', a + 1);
+      WorkXrd.H.Site = b == std::string::npos ? std::string() : UnquoteDouble(v.substr(b + 1));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int ReadBrml(const std::string& path, int diagnostics) {
+  BeginXrdRead(path);
+  TagScanner.reset();
+  std::string dir = ParentFolder(path);
+  std::string container = dir.empty() ? "MeasurementContainer.xml" : JoinPath(dir, "MeasurementContainer.xml");
+  std::string comment;
+  if (FileExists(container) && ReadBrmlComment(container) == 0) comment = WorkXrd.H.Site;
+  TagScanner.reset();
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  h.Name = FileNameOnly(path);
+  h.Site = FormatText("%s; BRML", comment);
+  PointAdder adder{path};
+  enum { AxisNone, AxisTheta, AxisTwoTheta } scanAxis = AxisNone;
+  int fixedAxis = 0;  // 1 theta, 2 two-theta, 3 phi
+  bool inRun = false, ratioGiven = false;
+  int runFirst = 0, subScans = 0;
+  double v = 0;
+  const std::string scanInfo = "<RawData|<DataRoutes|<DataRoute|<ScanInformation|";
+  const std::string drives = "<RawData|<FixedInformation|<Drives|<InfoData|";
+  const std::string subScanInfo = "<RawData|<DataRoutes|<DataRoute|<SubScans|<SubScanInfo";
+  const std::string slit =
+      "<RawData|<FixedInformation|<Instrument|<SecondaryTracks|<TrackInfoData|<MountedOptics|<InfoData|<SlitID";
+  auto endRun = [&] {
+    inRun = false;
+    int count = h.N - runFirst + 1;
+    if (count <= 0) return;
+    h.First2Theta = WorkXrd.X[runFirst];
+    h.Last2Theta = WorkXrd.X[h.N];
+    if (h.Step == 0 && count >= 2) h.Step = (h.Last2Theta - h.First2Theta) / (count - 1);
+    h.Step = Round8(h.Step);
+    ScanStart();
+    if (h.Step != 0) {
+      for (int k = 1; k <= count; ++k) WorkXrd.X[runFirst + k - 1] = Round8(h.First2Theta + (k - 1) * h.Step);
+      h.Last2Theta = WorkXrd.X[h.N];
+    }
+    CompleteWavelengths(ratioGiven);
+    if (h.StepTime > 0) h.DetectorChannel = RoundInt(h.StepTimePsd / h.StepTime);
+    AddRange(++subScans);
+  };
+  while (!f.Eof()) {
+    int kind = ReadTagLine(f);
+    const std::string line = TagScanner.Raw;
+    const std::string& attr = TagScanner.Attributes.empty() ? std::string() : TagScanner.Attributes.back();
+    std::vector<Tag> tags = TagsOf(line);
+    bool datum = !tags.empty() && tags[0].text == "Datum";
+    if (inRun && !datum) endRun();
+    if (kind == 1 && TagScanner.Path == scanInfo) {
+      if (attr.find("ScanName=\"LockedCoupled\"") != std::string::npos) h.Drive = 0;
+      else if (attr.find("ScanName=\"UnlockedCoupled\"") != std::string::npos) h.Drive = 1;
+      else if (attr.find("ScanName=\"Rocking curve\"") != std::string::npos) h.Drive = 4;
+      else if (attr.find("ScanName=\"Phi\"") != std::string::npos) h.Drive = 5;
+      else if (attr.find("ScanName=\"Detector scan\"") != std::string::npos) h.Drive = 6;
+      else if (attr.find("ScanName=\"Tube scan\"") != std::string::npos) h.Drive = 7;
+    }
+    if (kind == 1 && TagScanner.Path == drives) {
+      if (attr.find("AxisId=\"Theta\"") != std::string::npos) fixedAxis = 1;
+      else if (attr.find("AxisId=\"TwoTheta\"") != std::string::npos) fixedAxis = 2;
+      else if (attr.find("AxisId=\"Phi\"") != std::string::npos) fixedAxis = 3;
+    }
+    if (kind == 11 && TagScanner.Path == drives + "<Position") {
+      std::string rest = CompactSpaces(TagScanner.Value), first;
+      CutHead(rest, first, ' ');
+      std::string save = TagScanner.Value;
+      TagScanner.Value = rest;
+      if (Number(LeafValue(11), v)) {
+        if (fixedAxis == 1) h.Theta = v;
+        else if (fixedAxis == 2) h.TwoTheta = v;
+        else if (fixedAxis == 3) h.Phi = v;
+      }
+      TagScanner.Value = save;
+    }
+    if (kind == 11 && TagScanner.Path == subScanInfo) {
+      std::string a = TagScanner.Value;
+      DeleteChars(a, "\"");
+      size_t p = 0;
+      bool ok = true;
+      for (int k = 0; k < 4 && ok; ++k) {
+        p = a.find('=', p);
+        ok = p != std::string::npos;
+        if (ok) ++p;
+      }
+      if (ok) {
+        size_t e = a.find(' ', p);
+        double t = 0;
+        if (Number(a.substr(p, e == std::string::npos ? std::string::npos : e - p), t) && h.StepTimePsd != 0 &&
+            h.StepTimePsd != t) {
+          h.StepTime = t / h.StepTimePsd * h.StepTime;
+          h.StepTimePsd = t;
+        }
+      }
+    }
+    if (kind == 11 && TagScanner.Path == slit && CompactSpaces(TagScanner.Value) == "Ni Filter (low beta)")
+      h.BetaFilter = 1;
+    for (const Tag& t : tags) {
+      const std::string& tag = t.text;
+      auto has = [&](const char* s) { return tag.find(s) != std::string::npos; };
+      // a value given as an attribute, else as the element's text
+      auto value = [&](double& out) {
+        std::string a = AttributeValue(tag);
+        return Number(a.empty() ? t.value : a, out);
+      };
+      if (tag == "/RawData") {
+        if (inRun) endRun();
+        return ReadOk;
+      }
+      if (has("ScanAxisInfo AxisId=\"Phi\"") || has("ScanAxisInfo AxisId=\"Theta\"")) scanAxis = AxisTheta;
+      else if (has("ScanAxisInfo AxisId=\"TwoTheta\"")) scanAxis = AxisTwoTheta;
+      else if (tag == "Start" && Number(t.value, v)) {
+        if (scanAxis == AxisTheta) h.Theta = v;
+        else if (scanAxis == AxisTwoTheta) {
+          h.First2Theta = v;
+          if (h.Drive == 0) h.TwoTheta = v;
+        }
+      } else if (tag == "Stop" && Number(t.value, v)) {
+        if (scanAxis == AxisTheta) h.TwoTheta = v + h.Theta;
+        else if (scanAxis == AxisTwoTheta) h.Last2Theta = v;
+      } else if (tag == "Increment" && Number(t.value, v)) {
+        if (scanAxis == AxisTwoTheta) h.Step = v;
+      } else if (has("InfoItem Name=\"SampleName\"")) {
+        h.Sample = AttributeValue(tag);
+      } else if (tag == "TimePerStep" && Number(t.value, v)) {
+        h.StepTime = v;
+      } else if (tag == "TimePerStepEffective" && Number(t.value, v)) {
+        h.StepTimePsd = v;
+      } else if (tag == "TimeStampFinished") {
+        std::string d = t.value, time;
+        CutTail(d, time, 'T');
+        h.Date = d;
+        h.Time = Copy(time, 1, 8);
+      } else if (tag == "TubeMaterial") {
+        h.Anode = Copy(t.value, 1, 2);
+      } else if (has("WaveLengthAlpha1") && value(v)) {
+        h.Alpha1 = v;
+      } else if (has("WaveLengthAlpha2") && value(v)) {
+        h.Alpha2 = v;
+      } else if (has("WaveLengthRatio") && value(v)) {
+        h.Ratio = v;
+        ratioGiven = true;
+      } else if (has("Voltage Unit=") && value(v)) {
+        h.KV = RoundInt(v);
+      } else if (has("Current Unit=") && value(v)) {
+        h.MA = RoundInt(v);
+      } else if (has("SlitWidth") && value(v)) {
+        h.DivSlit = static_cast<float>(v);
+      } else if (has("FixedSampleIllumination Unit=") && value(v)) {
+        h.SampleArea = static_cast<float>(v);
+      } else if (has("Target Unit=\"K\"") && value(v)) {
+        h.Temperature = static_cast<float>(v);
+      } else if (has("Rate Unit=\"K/hour\"") && value(v)) {
+        h.TempRate = static_cast<float>(std::fabs(v) / 60);
+      } else if (tag == "Datum") {
+        if (!inRun) {
+          inRun = true;
+          runFirst = h.N + 1;
+        }
+        std::string fields = CompactSpaces(t.value), w;
+        std::vector<std::string> parts;
+        while (!fields.empty() && parts.size() < 6) {
+          CutHead(fields, w, ',');
+          parts.push_back(w);
+        }
+        size_t yi = (h.Drive == 0 || h.Drive == 1) ? 4 : 3;
+        double x = 0, y = 0;
+        if (parts.size() > yi && Number(parts[2], x) && Number(parts[yi], y) && y >= 0) adder.Add(x, y);
+      }
+    }
+  }
+  if (inRun) endRun();
+  if (diagnostics == 1) {
+    std::printf("%s\n", (h.Drive >= 0 && h.Drive < 12) ? DriveNames[h.Drive] : "");
+    std::printf("%s\n", FormatText("fix1th=%3.2f", h.Theta).c_str());
+    std::printf("%s\n", FormatText("fix2th=%3.2f", h.TwoTheta).c_str());
+    std::printf("%s\n", FormatText("fixphi=%3.2f", h.Phi).c_str());
+  }
+  return ReadOk;
+}
+
+}  // namespace morvelan
