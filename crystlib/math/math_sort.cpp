@@ -2,6 +2,7 @@
 // partitioning, a stable counting sort by key and the exchange family of
 // ZORL_MATH_GENERAL.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -138,8 +139,16 @@ void Partition_Strings(Vector_View<std::string> a, int32_t& marker) {
 
 // ---- Median ------------------------------------------------------------------------
 
+// Values that are not numbers have no median and would leave the
+// partitioning without a decided comparison: NaN is returned and x is left
+// as it was.
 void Median_Of_Values(Vector_View<float> x, int32_t n, float& xmed) {
   n = std::min(n, x.size());
+  for (int32_t i = 1; i <= n; ++i)
+    if (std::isnan(x(i))) {
+      xmed = x(i);
+      return;
+    }
   if (n < 3) {
     xmed = n < 1 ? 0.0f : (n == 1 ? x(1) : 0.5f * (x(1) + x(2)));
     return;
@@ -207,7 +216,18 @@ void Counting_Sort_By_Key(Vector_View<const int32_t> key, int32_t n, Vector_View
     kmin = std::min(kmin, key(i));
     kmax = std::max(kmax, key(i));
   }
-  std::vector<int64_t> c(static_cast<size_t>(static_cast<int64_t>(kmax) - kmin + 1), 0);
+  const int64_t range = static_cast<int64_t>(kmax) - kmin + 1;
+  if (range > (int64_t{1} << 24)) {
+    // Keys too far apart for a table of counters: a stable sort of the
+    // positions by key gives the same order.
+    std::vector<int32_t> p;
+    for (int32_t i = 1; i <= n; ++i)
+      if (src(i) >= 1 && src(i) <= key.size()) p.push_back(src(i));
+    std::stable_sort(p.begin(), p.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
+    for (size_t i = 0; i < p.size(); ++i) dst(static_cast<int32_t>(i) + 1) = p[i];
+    return;
+  }
+  std::vector<int64_t> c(static_cast<size_t>(range), 0);
   auto slot = [&](int32_t p) -> int64_t& { return c[static_cast<size_t>(static_cast<int64_t>(key(p)) - kmin)]; };
   auto valid = [&](int32_t p) { return p >= 1 && p <= key.size(); };
   for (int32_t i = 1; i <= n; ++i)

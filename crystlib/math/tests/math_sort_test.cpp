@@ -124,6 +124,28 @@ TEST_F(Sorting, Median) {
   }
 }
 
+// Values that are not numbers are outside the contract of both routines;
+// they must still end without running past the arrays.
+TEST_F(Sorting, NotANumberDoesNotRunAway) {
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<float> d(0, 1);
+  for (int trial = 0; trial < 50; ++trial) {
+    FV a(40);
+    for (auto& x : a) x = d(gen) < 0.2f ? NAN : d(gen);
+    IV index(a.size());
+    SORT(a, 40, index);
+    IV seen = index;
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(seen[i], i + 1);
+    float med = 0;
+    Median_Of_Values(a, 40, med);
+  }
+  FV x{1, NAN, 3};
+  float med = 0;
+  Median_Of_Values(x, 3, med);
+  EXPECT_TRUE(std::isnan(med));
+}
+
 TEST_F(Sorting, CountingSortByKeyIsStable) {
   IV dst(4, 0);
   Counting_Sort_By_Key(IV{30, 10, 20, 10}, 4, IV{1, 2, 3, 4}, dst);
@@ -137,6 +159,10 @@ TEST_F(Sorting, CountingSortByKeyIsStable) {
   IV none{9, 9};
   Counting_Sort_By_Key(IV{1, 2}, 0, IV{1, 2}, none);
   EXPECT_EQ(none, (IV{9, 9}));
+  // Keys spread over the whole 32-bit range: same stable order, no huge table.
+  IV wide(4, 0);
+  Counting_Sort_By_Key(IV{INT32_MAX, INT32_MIN, 0, INT32_MIN}, 4, IV{1, 2, 3, 4}, wide);
+  EXPECT_EQ(wide, (IV{2, 4, 3, 1}));
 }
 
 TEST_F(Sorting, Exchange) {
