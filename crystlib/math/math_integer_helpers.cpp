@@ -59,14 +59,15 @@ int32_t Factorial(int32_t n) {
   for (int32_t i = 2; i <= n; ++i) f *= i;
   return f;
 }
+// Once the product is infinite it stays so: the loop ends there.
 float Factorial_sp(int32_t n) {
   float f = 1.0f;
-  for (int32_t i = 2; i <= n; ++i) f *= static_cast<float>(i);
+  for (int32_t i = 2; i <= n && !std::isinf(f); ++i) f *= static_cast<float>(i);
   return f;
 }
 double Factorial_dp(int32_t n) {
   double f = 1.0;
-  for (int32_t i = 2; i <= n; ++i) f *= static_cast<double>(i);
+  for (int32_t i = 2; i <= n && !std::isinf(f); ++i) f *= static_cast<double>(i);
   return f;
 }
 

@@ -151,11 +151,12 @@ float Bessel_Jn(int32_t n, float x) {
     }
     value = b1;
   } else {
-    const int32_t m = 2 * ((n + static_cast<int32_t>(std::sqrt(40.0f * static_cast<float>(n)))) / 2);
+    // Formed in 64 bits: n + sqrt(40 n) must not overflow for any order.
+    const int64_t m = 2 * ((int64_t{n} + static_cast<int64_t>(std::sqrt(40.0f * static_cast<float>(n)))) / 2);
     float sum = 0.0f, bp = 0.0f, b = 1.0f;
     value = 0.0f;
     bool flag = false;
-    for (int32_t j = m; j >= 1; --j) {
+    for (int64_t j = m; j >= 1; --j) {
       const float bm = (t * b) * static_cast<float>(j) - bp;
       bp = b;
       b = bm;

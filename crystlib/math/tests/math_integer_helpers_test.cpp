@@ -23,6 +23,7 @@ TEST(IntegerHelpers, Factorials) {
   EXPECT_EQ(Factorial_sp(10), 3628800.0f);
   EXPECT_TRUE(std::isinf(Factorial_sp(35)));
   EXPECT_TRUE(std::isinf(Factorial_dp(171)));
+  EXPECT_TRUE(std::isinf(Factorial_dp(2147483647)));  // at once, not after 2^31 steps
 }
 
 TEST(IntegerHelpers, LeastCommonMultipleAndEuclid) {

@@ -85,6 +85,7 @@ TEST_F(SpecialFunctions, BesselAgainstStandardLibrary) {
   EXPECT_EQ(Bessel_Jn(1, 3.0f), Bessel_J1(3.0f));
   EXPECT_EQ(Bessel_Jn(3, -5.0f), -Bessel_Jn(3, 5.0f));  // upward path
   EXPECT_EQ(Bessel_Jn(3, -2.0f), -Bessel_Jn(3, 2.0f));  // downward path
+  EXPECT_NEAR(Bessel_Jn(200, 1.0f), 0.0f, 1e-30f);  // far below the argument
   for (int n : {2, 3, 5, 8}) {
     for (float x : {0.5f, 2.0f, 5.0f, 7.5f, 12.0f, 30.0f}) {
       EXPECT_NEAR(Bessel_Jn(n, x), std::cyl_bessel_j(static_cast<double>(n), static_cast<double>(x)), 2e-6)
