@@ -29,6 +29,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/stop.h"
+
 namespace rt {
 
 // gfortran's iostat values.

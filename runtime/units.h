@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "runtime/format.h"
+#include "runtime/stop.h"
 
 namespace rt {
 
@@ -96,6 +97,12 @@ struct ByteTarget {
   size_t n;
 };
 
+// A contiguous run of plain values, copied as one block.
+template <class T>
+concept PlainBlock = std::ranges::contiguous_range<T> && std::ranges::sized_range<T> &&
+                     std::is_trivially_copyable_v<std::ranges::range_value_t<T>> &&
+                     !std::is_same_v<std::remove_cv_t<std::ranges::range_value_t<T>>, bool>;
+
 template <class T>
 void add_bytes(std::vector<char>& b, const T& v) {
   static_assert(!std::is_same_v<T, bool>,
@@ -103,9 +110,7 @@ void add_bytes(std::vector<char>& b, const T& v) {
   if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     std::string_view s(v);
     b.insert(b.end(), s.begin(), s.end());
-  } else if constexpr (std::ranges::contiguous_range<const T> &&
-                       std::is_trivially_copyable_v<std::ranges::range_value_t<const T>> &&
-                       !std::is_same_v<std::ranges::range_value_t<const T>, bool>) {
+  } else if constexpr (PlainBlock<const T>) {
     const char* p = reinterpret_cast<const char*>(std::ranges::data(v));
     b.insert(b.end(), p, p + std::ranges::size(v) * sizeof(std::ranges::range_value_t<const T>));
   } else if constexpr (std::ranges::input_range<const T>) {
@@ -124,8 +129,7 @@ void add_targets(std::vector<ByteTarget>& t, T& v) {
   static_assert(!std::is_const_v<T>, "an input item must be writable");
   if constexpr (std::is_same_v<T, std::string>) {
     t.push_back({v.data(), v.size()});
-  } else if constexpr (std::ranges::contiguous_range<T> && std::is_trivially_copyable_v<std::ranges::range_value_t<T>> &&
-                       !std::is_same_v<std::ranges::range_value_t<T>, bool>) {
+  } else if constexpr (PlainBlock<T>) {
     t.push_back({std::ranges::data(v), std::ranges::size(v) * sizeof(std::ranges::range_value_t<T>)});
   } else if constexpr (std::ranges::range<T>) {
     for (auto& e : v) add_targets(t, e);
