@@ -1,0 +1,233 @@
+// Rigaku RAS and ASC text files; each may hold several scans, each scan one
+// range of the ranges table.
+#include <cmath>
+#include <functional>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+namespace {
+
+// How one of the two formats reads its lines.
+struct RigakuFormat {
+  const char* name;          // "RAS" or "ASC"
+  const char* firstLine;     // the expected first line
+  std::function<std::string(const std::string&)> firstLineOf;  // line 1 as compared
+  // A header line: true when it starts the data.
+  std::function<bool(const std::string&, txdat&, std::string& axis)> header;
+  // A data line: false when it is the end marker; adds its points and
+  // counts bad items.
+  std::function<bool(const std::string&, int lineNo, int& bad)> data;
+  std::function<int(const std::string&)> afterData;  // 0 other, 1 end of file content, 2 next scan
+  bool computeStep;  // ASC: x values from first and step
+};
+
+int DriveOf(const std::string& axis, const std::vector<std::vector<std::string>>& names) {
+  std::string a = LowerCase(axis);
+  for (size_t d = 0; d < names.size(); ++d)
+    for (const auto& n : names[d])
+      if (a == LowerCase(n)) return static_cast<int>(d);
+  return -1;
+}
+
+struct PointSink {
+  std::string path;
+  bool warned = false;
+  bool overflow = false;
+  void Add(double x, double y) {
+    int& n = WorkXrd.H.N;
+    if (n >= MaxXrdPoints) {
+      if (!warned)
+        AddMessage(FormatText("%s:%sWarning: Too many data, maximum is %d", path, LineBreak, MaxXrdPoints));
+      warned = overflow = true;
+      return;
+    }
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = y;
+  }
+};
+
+int ReadRigaku(const std::string& path, const RigakuFormat& fmt, PointSink& sink) {
+  BeginXrdRead(path);
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  txdat& h = WorkXrd.H;
+  std::string first = fmt.firstLineOf(f.ReadLine());
+  if (first != fmt.firstLine) {
+    AddMessage(FormatText("%s does not seem to be Rigaku %s file%sExpected 1st line: %s%sActual: %s", path, fmt.name,
+                          LineBreak, fmt.firstLine, LineBreak, first));
+    return ReadFailed;
+  }
+  int result = ReadOk;
+  int scan = 0;
+  bool stepFixed = false;
+  for (;;) {
+    // header of a scan
+    h.Drive = -1;
+    std::string axis;
+    bool dataStart = false;
+    while (!f.Eof() && !dataStart) dataStart = fmt.header(f.ReadLine(), h, axis);
+    if (!dataStart) {
+      AddMessage(FormatText("%s: Error: the file ends before the data of scan %d", path, scan + 1));
+      return ReadFailed;
+    }
+    if (h.Drive == -1) {
+      AddMessage(FormatText("%s:%s%s scan type cannot be read by Tarvello", path, LineBreak, axis));
+      return ReadFailed;
+    }
+    ++scan;
+    int scanFirst = h.N + 1;
+    int lineNo = 0, bad = 0, listed = 0;
+    std::string list;
+    bool ended = false;
+    while (!f.Eof()) {
+      std::string line = f.ReadLine();
+      int before = bad;
+      if (!fmt.data(line, ++lineNo, bad)) {
+        ended = true;
+        break;
+      }
+      if (bad > before && listed < 9) {
+        list += FormatText(",%d", lineNo);
+        ++listed;
+      }
+    }
+    if (!ended) {
+      AddMessage(FormatText("%s: Error: the file ends inside the data of scan %d", path, scan));
+      return ReadFailed;
+    }
+    int count = h.N - scanFirst + 1;
+    if (fmt.computeStep) {
+      if (!stepFixed && h.Step == 0 && h.N > 1) h.Step = (h.Last2Theta - h.First2Theta) / (h.N - 1);
+      stepFixed = true;
+      for (int k = 1; k <= count; ++k) WorkXrd.X[scanFirst + k - 1] = Round8(h.First2Theta + (k - 1) * h.Step);
+    }
+    CompleteWavelengths();
+    AddRange(scan);
+    // Bad data lines are reported for every scan that had them, so no
+    // scan's errors go unnoticed.
+    if (bad > 0) {
+      if (bad > 9) list += ",...";
+      AddMessage(FormatText("%s:%d error(s) while reading intesities:%sData lines: %s", path, bad, LineBreak, list));
+      result = ReadWithWarnings;
+    }
+    if (sink.overflow) result = ReadWithWarnings;
+    int after = 0;
+    while (!f.Eof() && after == 0) after = fmt.afterData(f.ReadLine());
+    if (after != 2) break;
+  }
+  return result;
+}
+
+}  // namespace
+
+int ReadRas(const std::string& path) {
+  static const std::vector<std::vector<std::string>> axes = {
+      {"theta/2-theta", "TwoThetaTheta"}, {"2-theta/omega", "TwoThetaOmega"}, {"2-theta", "TwoTheta"}, {"omega", "Omega"}};
+  PointSink sink{path};
+  RigakuFormat fmt;
+  fmt.name = "RAS";
+  fmt.firstLine = "*RAS_DATA_START";
+  fmt.firstLineOf = [](const std::string& l) { return l; };
+  fmt.header = [](const std::string& line, txdat& h, std::string& axis) {
+    std::string value = line, key;
+    CutHead(value, key, ' ');
+    if (key == "*RAS_INT_START") return true;
+    value = UnquoteDouble(value);
+    double v = 0;
+    auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
+    if (key == "*MEAS_SCAN_AXIS_X") {
+      axis = value;
+      h.Drive = DriveOf(value, axes);
+    } else if (key == "*FILE_SAMPLE") h.Sample = value;
+    else if (key == "*FILE_COMMENT") h.Title = value;
+    else if (key == "*MEAS_COND_XG_VOLTAGE" && StrToRealOk(value, v)) h.KV = RoundInt(v);
+    else if (key == "*MEAS_COND_XG_CURRENT" && StrToRealOk(value, v)) h.MA = RoundInt(v);
+    else if (key == "*HW_XG_WAVE_LENGTH_ALPHA1") num(h.Alpha1);
+    else if (key == "*HW_XG_WAVE_LENGTH_ALPHA2") num(h.Alpha2);
+    else if (key == "*MEAS_SCAN_START") num(h.First2Theta);
+    else if (key == "*MEAS_SCAN_STEP") num(h.Step);
+    else if (key == "*MEAS_SCAN_STOP") num(h.Last2Theta);
+    return false;
+  };
+  fmt.data = [&sink](const std::string& line, int, int& bad) {
+    std::string s = CompactSpaces(line);
+    if (s == "*RAS_INT_END") return false;
+    std::string a, b, c;
+    CutHead(s, a, ' ');
+    CutHead(s, b, ' ');
+    CutHead(s, c, ' ');
+    double x = 0, y = 0, factor = 0;
+    if (StrToRealOk(a, x) && StrToRealOk(b, y) && StrToRealOk(c, factor)) sink.Add(x, y * factor);
+    else ++bad;
+    return true;
+  };
+  fmt.afterData = [](const std::string& line) {
+    std::string s = CompactSpaces(line);
+    if (s == "*RAS_DATA_END") return 1;
+    if (s == "*RAS_HEADER_START") return 2;
+    return 0;
+  };
+  fmt.computeStep = false;
+  return ReadRigaku(path, fmt, sink);
+}
+
+int ReadAsc(const std::string& path) {
+  static const std::vector<std::vector<std::string>> axes = {
+      {"2theta/theta"}, {"2theta/omega"}, {"2theta"}, {"omega"}};
+  PointSink sink{path};
+  RigakuFormat fmt;
+  fmt.name = "ASC";
+  fmt.firstLine = "*TYPE = Raw";
+  fmt.firstLineOf = [](const std::string& l) { return CompactSpaces(l); };
+  fmt.header = [](const std::string& line, txdat& h, std::string& axis) {
+    std::string value = DelBlanks(line), key;
+    CutHead(value, key, '=');
+    if (key == "*COUNT") return true;
+    double v = 0;
+    auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
+    if (key == "*SCAN_MODE") {
+      axis = value;
+      h.Drive = DriveOf(value, axes);
+    } else if (key == "*SAMPLE") h.Sample = value;
+    else if (key == "*COMMENT") h.Title = value;
+    else if (key == "*START") num(h.First2Theta);
+    else if (key == "*STOP") num(h.Last2Theta);
+    else if (key == "*STEP") num(h.Step);
+    else if (key == "*KV" && StrToRealOk(value, v)) h.KV = RoundInt(v);
+    else if (key == "*MA" && StrToRealOk(value, v)) h.MA = RoundInt(v);
+    else if (key == "*WAVE_LENGTH1") num(h.Alpha1);
+    else if (key == "*WAVE_LENGTH2") num(h.Alpha2);
+    return false;
+  };
+  fmt.data = [&sink](const std::string& line, int, int& bad) {
+    std::string s = DelBlanks(line);
+    if (s == "*END") return false;
+    std::string item;
+    do {
+      CutHead(s, item, ',');
+      double y = 0;
+      if (StrToRealOk(item, y)) sink.Add(0, y);
+      else ++bad;
+    } while (!s.empty());
+    return true;
+  };
+  fmt.afterData = [](const std::string& line) {
+    std::string s = DelBlanks(line);
+    if (s == "*EOF") return 1;
+    if (s == "*BEGIN") return 2;
+    return 0;
+  };
+  fmt.computeStep = true;
+  return ReadRigaku(path, fmt, sink);
+}
+
+}  // namespace morvelan
