@@ -79,6 +79,19 @@ TEST_F(TextFiles, ReaderSkipsCommentsAndBlankLinesAndCountsThem) {
             " => Non FATAL End of file !,  logical unit:   10");
 }
 
+TEST_F(TextFiles, RecordsAreCutToTheLineVariable) {
+  open_read(15, file("long.dat", "1 " + std::string(300, '2') + "\n7 8\n"));
+  Init_Line_Reader();
+  std::string line(132, ' '), fmt(60, ' ');
+  Read_Line_Items(15, line, "II", fmt);
+  EXPECT_EQ(line.size(), 132u);
+  EXPECT_EQ(rt::trim(fmt), "(i1,i131)");
+  std::string unsized, fmt2;  // a line and a format text of length 0 take everything
+  Read_Line_Items(15, unsized, "II", fmt2);
+  EXPECT_EQ(unsized, "7 8");
+  EXPECT_EQ(fmt2, "(i1,i2)");
+}
+
 TEST_F(TextFiles, EndOfFileRightAfterInit) {
   open_read(11, file("empty.dat", "! only a comment\n"));
   Init_Line_Reader();
