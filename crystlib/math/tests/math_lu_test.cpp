@@ -255,6 +255,10 @@ TEST(LU, FullPivotInverse) {
   std::array<std::array<float, 3>, 3> big{{{2, 0, 7}, {0, 4, 7}, {7, 7, 7}}};
   Matrix_Inverse_Full_Pivot(big, 2);
   EXPECT_EQ(big, (std::array<std::array<float, 3>, 3>{{{0.5f, 0, 7}, {0, 0.25f, 7}, {7, 7, 7}}}));
+  // A zero matrix is inverted all the same (zero pivots as divisors).
+  F2 z{};
+  Matrix_Inverse_Full_Pivot(z, 2);
+  EXPECT_TRUE(std::isinf(z[1][1]) || std::isnan(z[1][1]));
   // Against LAPACK.
   for (int n : {3, 6}) {
     auto a = well_conditioned<float>(n, 5 + n);

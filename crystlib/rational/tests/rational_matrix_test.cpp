@@ -166,6 +166,12 @@ TEST_F(RationalMatrix, ExactInverse) {
   Mat c(1, 1);
   Rational_Inverse_Exact(M({{Q(-2)}}), c);
   EXPECT_TRUE(SameFields(c, M({{Q(1, -2)}})));
+  // A singular matrix is not detected: the zero pivot has the reciprocal
+  // 0/1 and the elimination runs to its end.
+  Mat s(2, 2);
+  Rational_Inverse_Exact(M({{Q(1), Q(2)}, {Q(2), Q(4)}}), s);
+  for (const RATIONAL& x : s) EXPECT_GT(x.denominator, 0);
+  EXPECT_FALSE(Rational_Error_State.error);
   // A * A^-1 = I for random well-posed matrices, exactly.
   std::mt19937 gen(7);
   std::uniform_int_distribution<int64_t> num(-9, 9), den(1, 6);
