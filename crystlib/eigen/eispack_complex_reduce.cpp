@@ -12,25 +12,36 @@ namespace zorl {
 using eispack_detail::Mat;
 using eispack_detail::Vec;
 
-void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, double* scale_) {
-  const Mat<double> ar{ar_, n, n}, ai{ai_, n, n};
-  const Vec<double> scale{scale_, n};
+namespace eispack_detail {
+
+// Balancing of a real (one part) or complex (two parts: real and imaginary)
+// general matrix: rows and columns that isolate an eigenvalue are moved to
+// the ends, the rest is scaled by powers of 16 until no sweep gains 5 %. The
+// size of an element is the sum of the absolute values of its parts.
+void balance_parts(int32_t n, const Mat<double>* parts, int32_t count, int32_t& low,
+                   int32_t& igh, const Vec<double>& scale) {
   constexpr double radix = 16.0;
   constexpr double b2 = radix * radix;
   int32_t k = 1;
   int32_t l = n;
-
+  auto nonzero = [&](int32_t i, int32_t j) {
+    for (int32_t p = 0; p < count; ++p)
+      if (parts[p](i, j) != 0.0) return true;
+    return false;
+  };
+  auto size = [&](int32_t i, int32_t j) {
+    double s = 0.0;
+    for (int32_t p = 0; p < count; ++p) s += std::fabs(parts[p](i, j));
+    return s;
+  };
   // Exchange of row and column j with row and column p.
   auto exchange = [&](int32_t j, int32_t p) {
     scale(p) = j;
     if (j == p) return;
-    for (int32_t i = 1; i <= l; ++i) {
-      std::swap(ar(i, j), ar(i, p));
-      std::swap(ai(i, j), ai(i, p));
-    }
-    for (int32_t i = k; i <= n; ++i) {
-      std::swap(ar(j, i), ar(p, i));
-      std::swap(ai(j, i), ai(p, i));
+    for (int32_t q = 0; q < count; ++q) {
+      const Mat<double>& a = parts[q];
+      for (int32_t i = 1; i <= l; ++i) std::swap(a(i, j), a(i, p));
+      for (int32_t i = k; i <= n; ++i) std::swap(a(j, i), a(p, i));
     }
   };
 
@@ -39,10 +50,8 @@ void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, doubl
     found = false;
     for (int32_t j = l; j >= 1; --j) {
       bool zero_row = true;
-      for (int32_t i = 1; i <= l && zero_row; ++i) {
-        if (i == j) continue;
-        if (ar(j, i) != 0.0 || ai(j, i) != 0.0) zero_row = false;
-      }
+      for (int32_t i = 1; i <= l && zero_row; ++i)
+        if (i != j && nonzero(j, i)) zero_row = false;
       if (!zero_row) continue;
       exchange(j, l);
       if (l == 1) {
@@ -60,10 +69,8 @@ void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, doubl
     found = false;
     for (int32_t j = k; j <= l; ++j) {
       bool zero_column = true;
-      for (int32_t i = k; i <= l && zero_column; ++i) {
-        if (i == j) continue;
-        if (ar(i, j) != 0.0 || ai(i, j) != 0.0) zero_column = false;
-      }
+      for (int32_t i = k; i <= l && zero_column; ++i)
+        if (i != j && nonzero(i, j)) zero_column = false;
       if (!zero_column) continue;
       exchange(j, k);
       ++k;
@@ -80,11 +87,11 @@ void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, doubl
       double c = 0.0, r = 0.0;
       for (int32_t j = k; j <= l; ++j) {
         if (j == i) continue;
-        c += std::fabs(ar(j, i)) + std::fabs(ai(j, i));
-        r += std::fabs(ar(i, j)) + std::fabs(ai(i, j));
+        c += size(j, i);
+        r += size(i, j);
       }
       if (c == 0.0 || r == 0.0) continue;
-      // Guard for non-finite sums: the loops below only end for finite c, r.
+      // The loops below only end for finite sums.
       if (!std::isfinite(c) || !std::isfinite(r)) continue;
       double g = r / radix;
       double f = 1.0;
@@ -102,18 +109,22 @@ void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, doubl
       g = 1.0 / f;
       scale(i) = scale(i) * f;
       noconv = true;
-      for (int32_t j = k; j <= n; ++j) {
-        ar(i, j) *= g;
-        ai(i, j) *= g;
-      }
-      for (int32_t j = 1; j <= l; ++j) {
-        ar(j, i) *= f;
-        ai(j, i) *= f;
+      for (int32_t q = 0; q < count; ++q) {
+        const Mat<double>& a = parts[q];
+        for (int32_t j = k; j <= n; ++j) a(i, j) *= g;
+        for (int32_t j = 1; j <= l; ++j) a(j, i) *= f;
       }
     }
   }
   low = k;
   igh = l;
+}
+
+}  // namespace eispack_detail
+
+void CBAL(int32_t n, double* ar_, double* ai_, int32_t& low, int32_t& igh, double* scale_) {
+  const Mat<double> parts[2] = {{ar_, n, n}, {ai_, n, n}};
+  eispack_detail::balance_parts(n, parts, 2, low, igh, Vec<double>{scale_, n});
 }
 
 void CBABK2(int32_t n, int32_t low, int32_t igh, const double* scale_, int32_t m, double* zr_,

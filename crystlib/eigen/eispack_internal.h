@@ -87,6 +87,11 @@ void reflect_columns(int32_t k0, int32_t k1, const Vec<double>& ortr, const Vec<
                      double d, const Mat<double>& zr, const Mat<double>& zi, int32_t j0,
                      int32_t j1);
 
+// Balancing of a real (count 1) or complex (count 2: real and imaginary
+// parts) general matrix, shared by CBAL and BALANCE_MATRIX.
+void balance_parts(int32_t n, const Mat<double>* parts, int32_t count, int32_t& low,
+                   int32_t& igh, const Vec<double>& scale);
+
 // Records a driver's failure in the module error state: flag true, message
 // padded with blanks to 150 characters.
 void record_failure(std::string_view message);

@@ -135,4 +135,120 @@ void BQR(int32_t nm, int32_t n, int32_t mb, double* a, double& t, double& r, int
 void BANDV(int32_t n, int32_t mbw, const double* a, double e21, int32_t m, const double* w,
            double* z, int32_t& ierr);
 
+// ---------------------------------------------------------------------------
+// Real general matrices
+// ---------------------------------------------------------------------------
+
+void BALANCE_MATRIX(int32_t n, double* a, int32_t& low, int32_t& igh, double* scale);
+void BALANCE_BACKTRANSFORM(int32_t n, int32_t low, int32_t igh, const double* scale, int32_t m,
+                           double* z);
+void HQR(int32_t n, int32_t low, int32_t igh, double* h, double* wr, double* wi, int32_t& ierr);
+void HQR2(int32_t n, int32_t low, int32_t igh, double* h, double* wr, double* wi, double* z,
+          int32_t& ierr);
+void ORTHES(int32_t n, int32_t low, int32_t igh, double* a, double* ort);
+void ORTH_ACCUMULATE(int32_t n, int32_t low, int32_t igh, const double* a, double* ort, double* z);
+void ORTH_BACKTRANSFORM(int32_t nm, int32_t low, int32_t igh, const double* a, double* ort,
+                        int32_t m, double* z);
+void RG_ORT(int32_t n, double* a, double* wr, double* wi, Eispack_Logical matz, double* z,
+            int32_t& ierr);
+void ELIM_HESSENBERG(int32_t n, int32_t low, int32_t igh, double* a, int32_t* int_);
+void ELIM_ACCUMULATE(int32_t n, int32_t low, int32_t igh, const double* a, const int32_t* int_,
+                     double* z);
+void ELIM_BACKTRANSFORM(int32_t nm, int32_t low, int32_t igh, const double* a,
+                        const int32_t* int_, int32_t m, double* z);
+void RG_ELM(int32_t n, double* a, double* wr, double* wi, Eispack_Logical matz, double* z,
+            int32_t& ierr);
+void HESSENBERG_INVIT(int32_t n, const double* a, double* wr, const double* wi,
+                      Eispack_Logical* select, int32_t mm, int32_t& m, double* z, int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Real symmetric matrices (packed storage: the lower triangle by rows,
+// element (i, j), j <= i, at position i(i-1)/2 + j)
+// ---------------------------------------------------------------------------
+
+void HOUSE_TRIDIAG(int32_t n, double* a, double* d, double* e, double* e2);
+void HOUSE_TRIDIAG_ACCUM(int32_t n, const double* a, double* d, double* e, double* z);
+void HOUSE_TRIDIAG_PACKED(int32_t n, int32_t nv, double* a, double* d, double* e, double* e2);
+void TRIDIAG_BACKTRANSFORM(int32_t n, const double* a, const double* e, int32_t m, double* z);
+void TRIDIAG_BACKTRANSFORM_PACKED(int32_t n, int32_t nv, const double* a, int32_t m, double* z);
+void RS(int32_t n, double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr);
+void RSP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, double* z,
+         int32_t& ierr);
+void TQL_VALUES(int32_t n, double* d, double* e, int32_t& ierr);
+void IMTQL1(int32_t n, double* d, double* e, int32_t& ierr);
+void IMTQL2(int32_t n, double* d, double* e, double* z, int32_t& ierr);
+void RST(int32_t n, double* w, double* e, Eispack_Logical matz, double* z, int32_t& ierr);
+void RT(int32_t n, const double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr);
+void RSB(int32_t n, int32_t mb, double* a, double* w, Eispack_Logical matz, double* z,
+         int32_t& ierr);
+
+// Partial spectra of symmetric tridiagonal and symmetric matrices.
+int32_t STURM_COUNT(const double* d, const double* e, const double* e2, int32_t n, int32_t p,
+                    int32_t q, double x1);
+void BISECT_BY_INDEX(int32_t n, double& eps1, const double* d, const double* e, double* e2,
+                     double& lb, double& ub, int32_t m11, int32_t m, double* w, int32_t* ind,
+                     int32_t& ierr);
+void BISECT_STURM_VECTORS(int32_t n, double& eps1, const double* d, const double* e, double* e2,
+                          double lb, double ub, int32_t mm, int32_t& m, double* w, double* z,
+                          int32_t& ierr);
+void RATQR(int32_t n, double& eps1, const double* d, const double* e, double* e2, int32_t m,
+           double* w, int32_t* ind, double* bd, Eispack_Logical type, int32_t idef,
+           int32_t& ierr);
+void TINVIT(int32_t n, const double* d, const double* e, const double* e2, int32_t m,
+            const double* w, const int32_t* ind, double* z, int32_t& ierr);
+void RSM(int32_t n, double* a, double* w, int32_t m, double* z, int32_t& ierr);
+void RSPP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, double* z,
+          int32_t m, Eispack_Logical type, int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Generalised problems
+// ---------------------------------------------------------------------------
+
+// REDUC and REDUC2 set the module error state themselves when B is not
+// positive definite.
+void REDUC(int32_t n, double* a, double* b, double* dl, int32_t& ierr);
+void REDUC2(int32_t n, double* a, double* b, double* dl, int32_t& ierr);
+void REBAK(int32_t n, const double* b, const double* dl, int32_t m, double* z);
+void REBAKB(int32_t n, const double* b, const double* dl, int32_t m, double* z);
+void RSG(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, double* z,
+         int32_t& ierr);
+void RSGAB(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, double* z,
+           int32_t& ierr);
+void RSGBA(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, double* z,
+           int32_t& ierr);
+void QZHES(int32_t n, double* a, double* b, Eispack_Logical matz, double* z);
+void QZIT(int32_t n, double* a, double* b, double eps1, Eispack_Logical matz, double* z,
+          int32_t& ierr);
+void QZ_VALUES(int32_t n, double* a, double* b, double* alfr, double* alfi, double* beta,
+               Eispack_Logical matz, double* z);
+void QZ_VECTORS(int32_t n, const double* a, double* b, const double* alfr, const double* alfi,
+                const double* beta, double* z);
+void RGG(int32_t n, double* a, double* b, double* alfr, double* alfi, double* beta,
+         Eispack_Logical matz, double* z, int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Singular value decomposition
+// ---------------------------------------------------------------------------
+
+// a is only read; u may be the same storage as a.
+void SVD(int32_t m, int32_t n, const double* a, double* w, Eispack_Logical matu, double* u,
+         Eispack_Logical matv, double* v, int32_t& ierr);
+void MINFIT(int32_t nm, int32_t m, int32_t n, double* a, double* w, int32_t ip, double* b,
+            int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Printing, random-matrix and time-stamp utilities (printing goes to the
+// run time's console output)
+// ---------------------------------------------------------------------------
+
+void IDENTITY_MATRIX(int32_t n, double* a);
+void UNIFORM_MATRIX(int32_t m, int32_t n, int32_t& seed, double* r);
+void PRINT_MATRIX(int32_t m, int32_t n, const double* a, const std::string& title);
+void PRINT_MATRIX_PART(int32_t m, int32_t n, const double* a, int32_t ilo, int32_t jlo,
+                       int32_t ihi, int32_t jhi, const std::string& title);
+void PRINT_VECTOR(int32_t n, const double* a, const std::string& title);
+void PRINT_TWO_VECTORS(int32_t n, const double* a1, const double* a2, const std::string& title);
+void PRINT_INT_VECTOR(int32_t n, const int32_t* a, const std::string& title);
+void PRINT_TIMESTAMP();
+
 }  // namespace zorl

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crystlib/eigen/eispack_internal.h"
@@ -24,6 +25,19 @@ void dstev_(const char* jobz, const int* n, double* d, double* e, double* z, con
             double* work, int* info);
 void dsbev_(const char* jobz, const char* uplo, const int* n, const int* kd, double* ab,
             const int* ldab, double* w, double* z, const int* ldz, double* work, int* info);
+void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda,
+            double* wr, double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr,
+            double* work, const int* lwork, int* info);
+void dggev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda,
+            double* b, const int* ldb, double* alphar, double* alphai, double* beta, double* vl,
+            const int* ldvl, double* vr, const int* ldvr, double* work, const int* lwork,
+            int* info);
+void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, double* a,
+            const int* lda, double* b, const int* ldb, double* w, double* work, const int* lwork,
+            int* info);
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
+             const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
+             double* work, const int* lwork, int* info);
 void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
             double* w, double* work, const int* lwork, int* info);
 }
@@ -33,6 +47,11 @@ namespace eispack_test {
 using cplx = std::complex<double>;
 
 inline constexpr int Sizes[] = {1, 2, 5, 50, 300};
+
+// A message as the module stores it: blank-padded to 150 characters.
+inline std::string rt_padded(const std::string& text) {
+  return text + std::string(150 - text.size(), ' ');
+}
 
 // Lowers the iteration limit for one test and restores it afterwards.
 struct Limit_Guard {
@@ -170,6 +189,79 @@ inline std::vector<double> lapack_tridiagonal_eigenvalues(std::vector<double> d,
   for (int i = 1; i < n; ++i) off[i - 1] = e[i];
   dstev_("N", &n, d.data(), off.data(), z.data(), &one, work.data(), &info);
   return d;
+}
+
+// Column-major real matrix.
+struct Real_Matrix {
+  int rows, cols;
+  std::vector<double> v;
+  Real_Matrix(int r, int c) : rows(r), cols(c), v(size_t(r) * c, 0.0) {}
+  double& operator()(int i, int j) { return v[size_t(i - 1) + size_t(j - 1) * rows]; }
+  double operator()(int i, int j) const { return v[size_t(i - 1) + size_t(j - 1) * rows]; }
+  double norm1() const {
+    double best = 0.0;
+    for (int j = 1; j <= cols; ++j) {
+      double s = 0.0;
+      for (int i = 1; i <= rows; ++i) s += std::fabs((*this)(i, j));
+      best = std::max(best, s);
+    }
+    return best;
+  }
+};
+
+inline Real_Matrix random_real(std::mt19937_64& rng, int rows, int cols) {
+  Real_Matrix a(rows, cols);
+  a.v = random_vector(rng, a.v.size());
+  return a;
+}
+
+inline Real_Matrix random_symmetric(std::mt19937_64& rng, int n) {
+  Real_Matrix a = random_real(rng, n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = j + 1; i <= n; ++i) a(j, i) = a(i, j);
+  return a;
+}
+
+// Eigenvalues of a real general matrix from LAPACK dgeev.
+inline std::vector<cplx> lapack_real_eigenvalues(const Real_Matrix& a) {
+  int n = a.rows, info = 0, one = 1, lwork = 8 * n + 16;
+  std::vector<double> m = a.v, wr(n), wi(n), work(lwork), dummy(1);
+  dgeev_("N", "N", &n, m.data(), &n, wr.data(), wi.data(), dummy.data(), &one, dummy.data(), &one,
+         work.data(), &lwork, &info);
+  std::vector<cplx> w(n);
+  for (int k = 0; k < n; ++k) w[k] = {wr[k], wi[k]};
+  return w;
+}
+
+// Residual of the real eigenvector layout (a complex pair j, j+1 with
+// wi(j) > 0 holds real and imaginary part in columns j and j+1):
+// max ||A v - lambda v|| / (||A||_1 ||v||).
+inline double real_pair_residual(const Real_Matrix& a, const std::vector<double>& wr,
+                                 const std::vector<double>& wi, const std::vector<double>& z) {
+  const int n = a.rows;
+  const double anorm = std::max(a.norm1(), 1e-300);
+  double worst = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    std::vector<cplx> v(n);
+    cplx lambda{wr[j - 1], wi[j - 1]};
+    if (wi[j - 1] == 0.0) {
+      for (int i = 0; i < n; ++i) v[i] = z[i + size_t(j - 1) * n];
+    } else if (wi[j - 1] > 0.0) {
+      for (int i = 0; i < n; ++i) v[i] = {z[i + size_t(j - 1) * n], z[i + size_t(j) * n]};
+    } else {
+      for (int i = 0; i < n; ++i) v[i] = {z[i + size_t(j - 2) * n], -z[i + size_t(j - 1) * n]};
+    }
+    double rn = 0.0, vn = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      cplx s = 0.0;
+      for (int k = 1; k <= n; ++k) s += a(i, k) * v[k - 1];
+      rn += std::norm(s - lambda * v[i - 1]);
+      vn += std::norm(v[i - 1]);
+    }
+    if (vn == 0.0) return INFINITY;
+    worst = std::max(worst, std::sqrt(rn) / (anorm * std::sqrt(vn)));
+  }
+  return worst;
 }
 
 }  // namespace eispack_test

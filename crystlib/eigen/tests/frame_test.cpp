@@ -75,8 +75,6 @@ TEST(EispackFrame, ComplexSquareRoot) {
 
 namespace {
 
-std::string padded(const std::string& text) { return text + std::string(150 - text.size(), ' '); }
-
 // A complex matrix whose QR/LR iteration needs more than one sweep.
 void failing_complex(int n, std::vector<double>& ar, std::vector<double>& ai) {
   std::mt19937_64 rng(7);
@@ -125,7 +123,7 @@ TEST(EispackFrame, ErrorStateRecordsEachDriverFailure) {
     c.call();
     EXPECT_GT(ierr, 0) << c.text;
     EXPECT_EQ(Eispack_Error_State.Flag, -1) << c.text;
-    EXPECT_EQ(Eispack_Error_State.Message, padded(c.text));
+    EXPECT_EQ(Eispack_Error_State.Message, eispack_test::rt_padded(c.text));
   }
 }
 
@@ -145,7 +143,7 @@ TEST(EispackFrame, SuccessLeavesAnEarlierFailureRecorded) {
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(Eispack_Error_State.Flag, -1);
   EXPECT_EQ(Eispack_Error_State.Message,
-            padded(" CG_QR - Fatal error!: Nonzero error return from COMQR."));
+            eispack_test::rt_padded(" CG_QR - Fatal error!: Nonzero error return from COMQR."));
 }
 
 TEST(EispackFrame, ComputationalRoutinesLeaveTheStateAlone) {
