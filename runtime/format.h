@@ -180,6 +180,7 @@ struct Records {
   bool advance = true;
 };
 Records format_output(std::string_view fmt, const OutList& items);
+Records list_output(const OutList& items);
 
 // Supplies input records: returns 0 with the next record, -1 at the end of
 // the input, or a positive iostat with iomsg set.
@@ -196,6 +197,7 @@ int list_input(RecordSource& src, const InList& items);
 
 // Unit I/O (units.cpp); throw rt::Stop on failure.
 void write_unit(int unit, std::string_view fmt, const OutList& items, bool advance);
+void write_list_unit(int unit, const OutList& items);
 int read_unit(int unit, std::string_view fmt, const InList& items, bool list_directed);
 int read_text(std::string_view text, std::string_view fmt, const InList& items, bool list_directed);
 [[noreturn]] void throw_unit_read_error(int ios, int unit);
@@ -237,6 +239,18 @@ void write(int unit, std::string_view fmt, const A&... a) {
 template <class... A>
 void write_noadvance(int unit, std::string_view fmt, const A&... a) {
   detail::write_unit(unit, fmt, detail::out_list(a...), false);
+}
+
+// List-directed output (WRITE(unit, *)), as gfortran lays it out: a blank
+// before every item (none between two texts), integers in 11 or 20 columns,
+// reals with 9 (float) or 17 (double) significant digits.
+template <class... A>
+void write_list(int unit, const A&... a) {
+  detail::write_list_unit(unit, detail::out_list(a...));
+}
+template <class... A>
+std::string write_list_string(const A&... a) {
+  return detail::list_output(detail::out_list(a...)).lines[0];
 }
 
 // ---- input ----

@@ -437,4 +437,56 @@ class Writer {
 
 Records format_output(std::string_view fmt, const OutList& items) { return Writer(get_format(fmt), items).run(); }
 
+// List-directed output as gfortran writes it: every item is preceded by one
+// blank except a text that follows a text; integers in 11 (32-bit) or 20
+// (64-bit) columns; reals in G16.9E2 (single) or G25.17E3 (double) with the
+// exponent form showing one digit before the point; logicals as T or F;
+// texts as they are. An empty list writes an empty record.
+Records list_output(const OutList& items) {
+  Records r;
+  std::string line, field;
+  bool prev_char = false;
+  for (size_t k = 0; k < items.items().size(); ++k) {
+    const OutItem& it = items.items()[k];
+    bool is_char = it.kind == K::Char;
+    if (!(is_char && prev_char && k > 0)) line += ' ';
+    switch (it.kind) {
+      case K::Int32:
+        fmt_int(field, it, 10, 11, -1, false);
+        break;
+      case K::Int64:
+        fmt_int(field, it, 10, 20, -1, false);
+        break;
+      case K::Real32:
+      case K::Real64: {
+        bool single = it.kind == K::Real32;
+        int w = single ? 16 : 25, d = single ? 9 : 17, e = single ? 2 : 3;
+        double ax = std::fabs(it.r);
+        int X = 0;
+        if (ax != 0 && std::isfinite(ax)) {
+          Sig sig;
+          round_sig(ax, d, sig);
+          X = sig.e10 + 1;
+        }
+        if (!std::isfinite(it.r) || ax == 0 || (X >= 0 && X <= d)) {
+          fmt_g(field, it.r, single, w, d, e, 0, false);
+        } else {
+          fmt_e(field, it.r, w, d - 1, e, 0, EStyle::ES, 'E', false);
+        }
+        break;
+      }
+      case K::Logical:
+        field = it.i ? "T" : "F";
+        break;
+      case K::Char:
+        field.assign(it.s);
+        break;
+    }
+    line += field;
+    prev_char = is_char;
+  }
+  r.lines.push_back(std::move(line));
+  return r;
+}
+
 }  // namespace rt::detail

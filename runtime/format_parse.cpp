@@ -168,6 +168,10 @@ class Parser {
       return;
     }
     if (c == '(') {
+      if (depth >= 64) {
+        fail("Format nesting too deep");
+        return;
+      }
       ++p_;
       n.kind = FNode::kOpen;
       n.repeat = r < 0 ? 1 : r;

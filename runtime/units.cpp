@@ -409,6 +409,14 @@ void write_unit(int n, std::string_view fmt, const OutList& items, bool advance)
   write_text_locked(*u, r.lines, advance && r.advance);
 }
 
+void write_list_unit(int n, const OutList& items) {
+  Records r = list_output(items);
+  auto u = find_unit(n);
+  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  std::lock_guard<std::mutex> lock(u->m);
+  write_text_locked(*u, r.lines, true);
+}
+
 int read_unit(int n, std::string_view fmt, const InList& items, bool list_directed) {
   set_iomsg(0, "");
   auto u = find_unit(n);

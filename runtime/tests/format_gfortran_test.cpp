@@ -104,6 +104,13 @@ std::vector<Case> cases() {
        R8(0.12345), R8(-0.5), R8(1.0), R8(2.345675), C("*")}},
       {"(a,i3,f6.2,e10.3,es10.3,g10.3,l2)", {C("lc"), I4(1), R8(2), R8(3), R8(4), R8(5), L(false)}},
       {"( 2 ( I 3 , F 6 . 2 ) )", {I4(1), R8(1), I4(2), R8(2)}},
+      // List-directed output ("*").
+      {"*", {I4(1), I4(-2)}}, {"*", {C("a"), C("b"), I4(1), C("c"), R4(2.5f), L(true), C("d")}},
+      {"*", {R4(1.0f), R8(1.0), R4(-2.5f), R4(1e10f), R8(1e-10), R4(0.0f), R4(123456789.0f), R8(0.1), R4(1e-30f)}},
+      {"*", {I8(1), I8(std::numeric_limits<int64_t>::min()), I4(std::numeric_limits<int32_t>::min())}},
+      {"*", {L(false), C("x"), L(true)}}, {"*", {R4(3.4028235e38f), R8(2.2250738585072014e-308), R4(-0.0f)}},
+      {"*", {R8(0.099999999999999999), R8(1e17), R8(99999999999999999.0), R8(123.456), R4(0.1f), R4(1e9f)}},
+      {"*", {C("only")}}, {"*", {}}, {"*", {R8(kInf), R4(-kInf), R8(kNaN)}}, {"*", {C(" lead"), C("trail "), I4(3)}},
   };
 }
 
@@ -144,7 +151,10 @@ TEST(FormatVsGfortran, EveryCaseMatchesByteForByte) {
   std::string src = "program cases\n  implicit none\n  character(len=200) :: fmt\n";
   for (size_t k = 0; k < table.size(); ++k) {
     src += "  write(*,'(A)') '@@" + std::to_string(k) + "'\n";
-    src += "  fmt = " + rt_test::fortran_literal(table[k].fmt) + "\n  write(*, fmt)";
+    if (table[k].fmt == "*")
+      src += "  write(*, *)";
+    else
+      src += "  fmt = " + rt_test::fortran_literal(table[k].fmt) + "\n  write(*, fmt)";
     for (size_t j = 0; j < table[k].values.size(); ++j)
       src += std::string(j ? ", " : " ") + fortran_value(table[k].values[j]);
     src += "\n";
@@ -166,7 +176,7 @@ TEST(FormatVsGfortran, EveryCaseMatchesByteForByte) {
     }
     std::vector<std::string> ours;
     try {
-      ours = rt::detail::format_output(table[k].fmt, items).lines;
+      ours = table[k].fmt == "*" ? rt::detail::list_output(items).lines : rt::detail::format_output(table[k].fmt, items).lines;
     } catch (const std::exception& e) {
       ADD_FAILURE() << "format " << table[k].fmt << " threw: " << e.what();
       continue;

@@ -194,7 +194,8 @@ TEST_F(Units, ConsoleUnitsUseTheReplaceableStreams) {
   rt::write_noadvance(6, "(A)", " Enter seeds: ");
   rt::write(6, "(A$)", "more");
   rt::write(0, "(A)", "to the error console");
-  EXPECT_EQ(cap.out(), "got 3  4.5 name\n Enter seeds: more");
+  rt::write_list(6, "", "n=", 3, 0.5);
+  EXPECT_EQ(cap.out(), "got 3  4.5 name\n Enter seeds: more n=           3  0.50000000000000000     \n");
   EXPECT_EQ(cap.err(), "to the error console\n");
   EXPECT_EQ(rt::read_list_ios(5, n), rt::kIoEnd);
 }
@@ -217,6 +218,8 @@ TEST(FormatErrors, BadFormatsGiveClearErrorsNotCrashes) {
       {"(0I3)", "Zero repeat count"},
       {"(-2I3)", "Expected P edit descriptor"},
       {"(T0,A)", "Positive width required with T"},
+      {"(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((A)))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
+       "Format nesting too deep"},
   };
   for (const auto& b : bad) {
     std::string err = rt::check_format(b.fmt);
