@@ -52,7 +52,8 @@ bool consistent(const IntMat3& a, const RealVec3& b, const Vec3d& x) {
   for (int i = 1; i <= 3; ++i) {
     double s = 0.0;
     for (int j = 1; j <= 3; ++j) s += static_cast<double>(a(i, j)) * x.v[j - 1];
-    if (std::fabs(s - static_cast<double>(b(i))) > static_cast<double>(Math_Tolerance.eps)) return false;
+    // "Below the tolerance"; a NaN residual is not.
+    if (!(std::fabs(s - static_cast<double>(b(i))) < static_cast<double>(Math_Tolerance.eps))) return false;
   }
   return true;
 }
@@ -151,7 +152,7 @@ void Solve_System3(const IntMat3& a, const RealVec3& b, RealVec3& x, RealVec3& t
   for (int32_t v : a) zero = zero && v == 0;
   if (zero) {
     for (int i = 1; i <= 3; ++i)
-      if (std::fabs(b(i)) > tol) {
+      if (!(std::fabs(b(i)) < tol)) {
         Geometry_3D_Error_State.set(inconsistent_message);
         return;
       }
@@ -234,7 +235,7 @@ void Solve_System3(const IntMat3& a, const RealVec3& b, RealVec3& x, RealVec3& t
 
 bool Same_Real3(const RealVec3& a, const RealVec3& b) {
   for (int i = 1; i <= 3; ++i)
-    if (std::fabs(a(i) - b(i)) > 0.0002f) return false;
+    if (!(std::fabs(a(i) - b(i)) <= 0.0002f)) return false;  // NaN differs
   return true;
 }
 

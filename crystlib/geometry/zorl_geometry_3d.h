@@ -65,12 +65,12 @@ void Invert_Real_Matrix3(const RealMat3& a, RealMat3& b, float& det);
 // Solves a x = b for an integer matrix a. Start: x = 0, ts = (1, 1, 1),
 // free = (0, 0, 0); the module's error state is cleared on entry.
 // - det a /= 0: x is the unique solution, ts = 0.
-// - a = 0: free = (1, 2, 3) when every |b_i| is within the tolerance
+// - a = 0: free = (1, 2, 3) when every |b_i| is below the tolerance
 //   (Math_Tolerance.eps), else the error "Inconsistent system (3 x 3)".
 // - rank 1 or 2: x is a particular solution and every solution is
 //   x_i + ts_i p(free_i), p(1..3) free parameters (written x, y, z); a
 //   component with free_i = 0 is fixed (ts_i = 0). A system whose rows
-//   disagree with b beyond the tolerance gives the error
+//   disagree with b by the tolerance or more (or by NaN) gives the error
 //   "Inconsistent system (3 x 3)" and the start values. A rank-1 row with
 //   three non-zero coefficients cannot be written with one free parameter
 //   per component: it gives the error
@@ -80,7 +80,7 @@ void Solve_System3(const IntMat3& a, const RealVec3& b, RealVec3& x, RealVec3& t
 
 // ---- Small helpers (no failure) --------------------------------------------
 
-// True when every pair of components differs by at most 0.0002.
+// True when every pair of components differs by at most 0.0002 (NaN differs).
 bool Same_Real3(const RealVec3& a, const RealVec3& b);
 // The row vector v times r: w_j = v_1 r(1,j) + v_2 r(2,j) + v_3 r(3,j).
 RealVec3 Int_Matrix_Times_Real3(const RealVec3& v, const IntMat3& r);

@@ -36,6 +36,7 @@ M from_rows(std::initializer_list<std::initializer_list<T>> rows) {
 }
 RealMat3 real_rows(std::initializer_list<std::initializer_list<float>> rows) { return from_rows<RealMat3>(rows); }
 IntMat3 int_rows(std::initializer_list<std::initializer_list<int32_t>> rows) { return from_rows<IntMat3>(rows); }
+const float nan_f = std::numeric_limits<float>::quiet_NaN();
 std::string padded(const std::string& s) { return s + std::string(150 - s.size(), ' '); }
 
 TEST_F(Geometry3D, ProductsAndDeterminants) {
@@ -159,7 +160,7 @@ TEST_F(Geometry3D, SolveSystemUniqueSolution) {
 
 TEST_F(Geometry3D, SolveSystemZeroMatrix) {
   RealVec3 x{{9, 9, 9}}, ts{}; IntVec3 free{{7, 7, 7}};
-  Solve_System3(IntMat3{}, RealVec3{{0, 5e-6f, -1e-5f}}, x, ts, free);
+  Solve_System3(IntMat3{}, RealVec3{{0, 5e-6f, -9.9e-6f}}, x, ts, free);
   EXPECT_FALSE(Geometry_3D_Error_State.error);
   EXPECT_EQ(x, RealVec3{});
   EXPECT_EQ(ts, (RealVec3{{1, 1, 1}}));
@@ -240,6 +241,10 @@ TEST_F(Geometry3D, SolveSystemInconsistentOrInexpressible) {
       // Rank 1 with x + y + z = 0.5: one component needs two parameters.
       {int_rows({{1, 1, 1}, {0, 0, 0}, {0, 0, 0}}), RealVec3{{0.5f, 0, 0}},
        "Solutions of the system (3 x 3) need two parameters in one component"},
+      // A right-hand side of 1e-5 is not below the tolerance; NaN is never consistent.
+      {IntMat3{}, RealVec3{{0, 0, 1e-5f}}, "Inconsistent system (3 x 3)"},
+      {IntMat3{}, RealVec3{{0, nan_f, 0}}, "Inconsistent system (3 x 3)"},
+      {int_rows({{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}), RealVec3{{0.25f, nan_f, 0.25f}}, "Inconsistent system (3 x 3)"},
   };
   for (const auto& cs : cases) {
     RealVec3 x{{5, 5, 5}}, ts{}; IntVec3 free{{5, 5, 5}};
@@ -267,6 +272,7 @@ TEST_F(Geometry3D, SmallHelpers) {
   EXPECT_TRUE(Same_Real3(RealVec3{{0.5f, 0.25f, 0}}, RealVec3{{0.5001f, 0.2499f, -0.0001f}}));
   EXPECT_FALSE(Same_Real3(RealVec3{{0.5f, 0.25f, 0}}, RealVec3{{0.5f, 0.25f, 0.0003f}}));
   EXPECT_FALSE(Same_Real3(RealVec3{{0.5f, 0.25f, 0}}, RealVec3{{0.5f, 0.2497f, 0}}));
+  EXPECT_FALSE(Same_Real3(RealVec3{{0.5f, 0.25f, 0}}, RealVec3{{0.5f, 0.25f, nan_f}}));
 
   // Row vector times the matrix: the transpose of r acts on v.
   const IntMat3 r = int_rows({{0, -1, 0}, {1, -1, 0}, {0, 0, 1}});
