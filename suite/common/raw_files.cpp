@@ -255,15 +255,7 @@ bool WriteRaw(const std::string& path) {
   putF(72, h.Alpha1);
   putF(76, h.Alpha2);
   for (int i = 1; i <= n; ++i) putF(156 + 4 * static_cast<size_t>(i - 1), WorkXrd.Y[i]);
-  OutFile f;
-  int e = f.Open(path);
-  if (e == 0) {
-    f.WriteBytes(b.data(), b.size());
-    if (f.Commit()) return true;
-    e = 5;
-  }
-  AddMessage(FormatText("%s: File access error #%d", path, e));
-  return false;
+  return SaveWholeFile(path, std::string(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 }  // namespace morvelan

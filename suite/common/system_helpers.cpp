@@ -73,6 +73,18 @@ int OpenTextFileOut(OutFile& f, const std::string& nameText, int mode, int repor
   return r;
 }
 
+bool SaveWholeFile(const std::string& path, const std::string& data) {
+  OutFile f;
+  int e = f.Open(NativePath(path));
+  if (e == 0) {
+    f.Write(data);
+    if (f.Commit()) return true;
+    e = 5;
+  }
+  AddMessage(FormatText("%s: File access error #%d", path, e));
+  return false;
+}
+
 std::vector<std::string> FindFiles(const std::string& pattern) {
   std::vector<std::string> r;
   glob_t g{};

@@ -45,6 +45,9 @@ int OpenBinFile(BinFile& f, const std::string& name);
 int OpenTextFile(TextFile& f, const std::string& name, int report = 1);
 // Mode 1 appends (the file must exist), mode 2 creates or empties it.
 int OpenTextFileOut(OutFile& f, const std::string& name, int mode, int report = 1);
+// Writes a whole file through a temporary name; a failure is collected as
+// "%s: File access error #%d" and gives false.
+bool SaveWholeFile(const std::string& path, const std::string& data);
 // Size in bytes of the first file matching the path (wildcards allowed); 0 when none.
 double FileSizeBytes(const std::string& path);
 // The last component's name when the path exists, else empty. File names

@@ -327,15 +327,7 @@ bool WriteUxd(const std::string& path) {
     line("_2THETACOUNTS");
     for (int i = 1; i <= n; ++i) line(fx(WorkXrd.X[i], 10, 6) + " " + fx(WorkXrd.Y[i], 10, 2));
   }
-  OutFile f;
-  int e = f.Open(path);
-  if (e == 0) {
-    f.Write(t);
-    if (f.Commit()) return true;
-    e = 5;
-  }
-  AddMessage(FormatText("%s: File access error #%d", path, e));
-  return false;
+  return SaveWholeFile(path, t);
 }
 
 namespace {
@@ -377,15 +369,7 @@ bool WritePeak(const std::string& path) {
     // they are (there is no largest line to scale to).
     putF(o + 4, largest > 0 ? WorkPnt.Int[i] * 100 / largest : WorkPnt.Int[i]);
   }
-  OutFile f;
-  int e = f.Open(path);
-  if (e == 0) {
-    f.WriteBytes(b.data(), b.size());
-    if (f.Commit()) return true;
-    e = 5;
-  }
-  AddMessage(FormatText("%s: File access error #%d", path, e));
-  return false;
+  return SaveWholeFile(path, std::string(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 }  // namespace morvelan

@@ -86,20 +86,9 @@ bool WriteXy(const std::string& path) {
   const txdat& h = WorkXrd.H;
   int n = std::min(h.N, MaxXrdPoints);
   if (n <= 0) return false;
-  OutFile f;
-  int e = f.Open(path);
-  if (e != 0) {
-    AddMessage(FormatText("%s: File access error #%d", path, e));
-    return false;
-  }
   std::string text = h.Sample + "\n";
   for (int i = 1; i <= n; ++i) text += FixedText(WorkXrd.X[i], 12, 8) + "  " + FixedText(WorkXrd.Y[i], 4, 2) + "\n";
-  f.Write(text);
-  if (!f.Commit()) {
-    AddMessage(FormatText("%s: File access error #%d", path, 5));
-    return false;
-  }
-  return true;
+  return SaveWholeFile(path, text);
 }
 
 int ReadXrdLab(const std::string& path) {

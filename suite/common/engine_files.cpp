@@ -1,0 +1,500 @@
+// Data and profile files of the refinement engine (".dat" kinds, ".prf")
+// and the Jana profile file with its reflection list and companion files.
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/pnt_unit.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+
+namespace morvelan {
+
+namespace {
+
+constexpr double kTofFactor = 9385.98;  // time of flight to the engine's 2-theta-like scale
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> w;
+  std::string rest = CompactSpaces(s), item;
+  while (!rest.empty()) {
+    CutHead(rest, item, ' ');
+    w.push_back(item);
+  }
+  return w;
+}
+
+bool Num(const std::string& s, double& v) { return StrToRealOk(s, v); }
+
+// Step 5 of the data reader: the computed last point against the header's.
+int CheckLastPoint(double headerLast, int result) {
+  txdat& h = WorkXrd.H;
+  double computed = Round8(h.First2Theta + (h.N - 1) * h.Step);
+  if (std::fabs(computed - headerLast) > 0.01) {
+    AddMessage(FormatText("%s: Warning: End 2th: %6.5f <> Last data: %6.5f", h.Name, headerLast, computed));
+    h.Last2Theta = computed;
+    return ReadWithWarnings;
+  }
+  h.Last2Theta = headerLast;
+  return result;
+}
+
+// x from first and step. A negative step is a descending scan and gets its
+// x values too (left unset they would keep another pattern's values).
+void StepXValues() {
+  txdat& h = WorkXrd.H;
+  if (h.Step == 0) return;
+  for (int i = 1; i <= h.N; ++i) WorkXrd.X[i] = Round8(h.First2Theta + (i - 1) * h.Step);
+  h.StepTime = 1;
+}
+
+// step = x2 - x1 when every neighbouring difference equals it within 2e-8.
+void EvenStep() {
+  txdat& h = WorkXrd.H;
+  h.Step = 0;
+  if (h.N < 2) return;
+  double s = WorkXrd.X[2] - WorkXrd.X[1];
+  for (int i = 2; i <= h.N; ++i)
+    if (std::fabs(WorkXrd.X[i] - WorkXrd.X[i - 1] - s) > 2e-8) return;
+  h.Step = s;
+}
+
+}  // namespace
+
+int DatKind(const std::string& path) {
+  TextFile f;
+  if (OpenTextFile(f, path, 0) != 0) return 0;
+  int count = 0;
+  for (int i = 0; i < 6 && !f.Eof(); ++i) {
+    double a, b;
+    if (StrToTwoReals(f.ReadLine(), a, b)) ++count;
+  }
+  if (count == 0) return 12;
+  if (count >= 2 && count <= 4) return 11;
+  if (count >= 5) return 2;
+  return 0;
+}
+
+int ReadDat(const std::string& pathIn, int kind) {
+  if (kind != 1 && kind != 5) return ReadFailed;
+  std::string path = pathIn;
+  if (ExtractFileExt(path).empty()) path += kind == 1 ? ".dat" : ".da5";
+  BeginXrdRead(path);
+  txdat& h = WorkXrd.H;
+  double factor = 1;
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  if (kind == 5) {
+    h.Sample = f.ReadLine();
+    for (int line = 2; line <= 4; ++line) {
+      std::string s = f.ReadLine();
+      size_t p = s.find("TEMP (K): mesure=");
+      if (p != std::string::npos) {
+        auto w = Words(s.substr(p + 17));
+        double t = 0;
+        if (!w.empty() && Num(DelBlanks(w[0]), t)) {
+          h.Temperature = static_cast<float>(t);
+          h.Sample = FormatText("%s T[K]=%2.1f", h.Sample, t);
+        }
+      }
+      p = s.find("DATE:");
+      if (p != std::string::npos) {
+        auto w = Words(s.substr(p + 5));
+        if (!w.empty()) {
+          std::string d = w[0], a, b;
+          CutHead(d, a, '-');
+          CutHead(d, b, '-');
+          h.Date = FormatText("%s.%s.%s", b, d, a);
+        }
+        if (w.size() > 1) h.Time = w[1];
+      }
+      if (line == 4) {
+        auto w = Words(s);
+        double a = 0, b = 0;
+        if (w.size() >= 6 && Num(w[4], a) && Num(w[5], b) && a > 0) factor = b / a;
+      }
+    }
+  }
+  std::string head = f.ReadLine();
+  if (StartsWith(head, "!")) head = f.ReadLine();
+  std::string rest = CompactSpaces(head), w1, w2, w3;
+  CutHead(rest, w1, ' ');
+  CutHead(rest, w2, ' ');
+  CutHead(rest, w3, ' ');
+  double first = 0, step = 0, last = 0;
+  if (!StrToRealPlain(w1, first) || !StrToRealPlain(w2, step) || !StrToRealPlain(w3, last)) {
+    AddMessage(path + ": IO Error");
+    return ReadFailed;
+  }
+  if (step == 0) {
+    AddMessage(h.Name + ": Error: Bad 2t");
+    return ReadFailed;
+  }
+  h.First2Theta = first;
+  h.Step = step;
+  if (kind == 1) h.Sample = rest;
+  int result = ReadOk, n = 0;
+  while (!f.Eof() && result == ReadOk) {
+    std::string s = PrepareNumberList(f.ReadLine()), w;
+    while (!s.empty()) {
+      CutHead(s, w, ' ');
+      double y = 0;
+      if (!StrToRealPlain(w, y)) break;  // a word that is no number ends its line
+      if (n > MaxXrdPoints - 1) {
+        AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
+        result = ReadWithWarnings;
+        break;
+      }
+      WorkXrd.Y[++n] = y * factor;
+    }
+  }
+  h.N = n;
+  if (n == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
+  h.Site = "Transformed from Brovenix";
+  h.Sample = CompactSpaces(h.Sample);
+  result = CheckLastPoint(last, result);
+  StepXValues();
+  return result;
+}
+
+bool WriteDat(const std::string& path) {
+  const txdat& h = WorkXrd.H;
+  int n = std::min(h.N, MaxXrdPoints);
+  if (n <= 0 || h.Step == 0) return false;
+  std::string t = FixedText(h.First2Theta, 10, 8) + " " + FixedText(h.Step, 10, 8) + " " +
+                  FixedText(h.Last2Theta, 10, 8) + " " + h.Sample + "\n";
+  for (int i = 1; i <= n; ++i) {
+    t += FixedText(WorkXrd.Y[i], 8, 0);
+    if (i % 10 == 0 && i < n) t += "\n";
+  }
+  return SaveWholeFile(path, t);
+}
+
+int ReadD20(const std::string& path) {
+  BeginXrdRead(path);
+  txdat& h = WorkXrd.H;
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  h.Sample = f.ReadLine();
+  bool over = false, hasTemp = false;
+  double temp = 0;
+  int n = 0;
+  while (!f.Eof()) {
+    std::string s = f.ReadLine();
+    double x = 0, y = 0;
+    size_t p = s.find("TEMP");
+    if (p != std::string::npos) {
+      std::string r = ReplaceChars(s.substr(p + 4), "=:", ' ');
+      for (const auto& w : Words(r))
+        if (Num(w, temp)) {
+          hasTemp = true;
+          temp += 273.15;
+          break;
+        }
+      continue;
+    }
+    if (!StrToTwoReals(s, x, y)) continue;
+    if (n >= MaxXrdPoints) {
+      over = true;
+      continue;
+    }
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = y;
+  }
+  if (over) AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
+  h.N = n;
+  h.Alpha1 = h.Alpha2 = 1.36;
+  h.Ratio = 0;
+  h.Site = "OXN D20";
+  h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
+  h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  h.StepTime = 1;
+  EvenStep();
+  if (hasTemp) {
+    h.Temperature = static_cast<float>(temp);
+    h.Sample = FormatText("%s T[K]=%2.1f", h.Sample, temp);
+  }
+  return ReadOk;
+}
+
+int OpenDatByKind(const std::string& pathIn, int& kind) {
+  std::string path = pathIn;
+  if (ExtractFileExt(path).empty()) path += ".dat";
+  kind = DatKind(path);
+  switch (kind) {
+    case 2: return ReadDat(path, 1);
+    case 11: return ReadDat(path, 5);
+    case 12: return ReadD20(path);
+    default: return ReadFailed;
+  }
+}
+
+int ReadPrf(const std::string& path, int curve) {
+  BeginXrdRead(path);
+  txdat& h = WorkXrd.H;
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  std::string title = f.ReadLine();
+  size_t cell = title.find("CELL:");
+  if (cell != std::string::npos) h.Sample = TrimRightSpaces(title.substr(0, cell));
+  std::string line2 = f.ReadLine();
+  int blanks = CountSpaces(CompactSpaces(line2));
+  int layout = blanks == 2 ? 1 : (blanks == 6 || blanks == 7) ? 3 : 0;
+  if (layout == 0) {
+    AddMessage(FormatText("%s:%s%s", path, LineBreak, "does not seem to be Brovenix Prf file"));
+    return ReadFailed;
+  }
+  int result = ReadOk;
+  bool tof = false;
+  double headerLast = 0;
+  if (layout == 1) {
+    std::string l3 = f.ReadLine();
+    if (l3.size() >= 16) l3.insert(16, " ");
+    auto w3 = Words(l3);
+    auto w4 = Words(f.ReadLine());
+    double last = 0, first = 0, nn = 0;
+    if (w3.size() < 3 || w4.size() < 6 || !Num(w3[0], last) || !Num(w3[1], first) || !Num(w4[1], nn) ||
+        !Num(w4[2], h.Alpha1) || !Num(w4[3], h.Alpha2) || !Num(w4[4], h.Zero) || !Num(w4[5], h.Displacement))
+      return ReadFailed;
+    f.SkipLine();
+    if (nn >= MaxXrdPoints + 1) {
+      AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
+      return ReadFailed;
+    }
+    if (nn < 2) {
+      AddMessage(h.Name + ": Warning: Less than 2 data points");
+      return ReadFailed;
+    }
+    int n = static_cast<int>(nn);
+    h.First2Theta = first;
+    headerLast = last;
+    h.Step = (last - first) / (n - 1);
+    if (h.Step == 0) {
+      AddMessage(h.Name + ": Error: Bad 2t");
+      return ReadFailed;
+    }
+    for (int block = 1; block <= curve; ++block)
+      for (int i = 1; i <= n; ++i) {
+        double y = 0;
+        if (!f.ReadReal(y)) {
+          if (f.Eof()) AddMessage(FormatText("%s: Error: the file ends before its %d points", path, n));
+          return ReadFailed;
+        }
+        if (block == curve) WorkXrd.Y[i] = y;
+      }
+    h.N = n;
+  } else {
+    auto w2 = Words(line2);
+    double p = 0;
+    if (w2.size() < 6 || !Num(w2[0], p) || !Num(w2[2], h.Alpha1) || !Num(w2[3], h.Alpha2) || !Num(w2[4], h.Zero) ||
+        !Num(w2[5], h.Displacement))
+      return ReadFailed;
+    auto w3 = Words(f.ReadLine());
+    int phases = RoundInt(p);
+    double r = 0, m = 0;
+    if (phases < 0 || static_cast<int>(w3.size()) <= phases || !Num(w3[phases], r) || !Num(w3.back(), m))
+      return ReadFailed;
+    for (double k = 0; k < r + m && !f.Eof(); ++k) f.SkipLine();
+    std::string titles = f.ReadLine();
+    size_t px = titles.find("2Theta");
+    if (px == std::string::npos) {
+      px = titles.find("T.O.F.");
+      tof = px != std::string::npos;
+    }
+    size_t po = titles.find("Yobs"), pc = titles.find("Ycal");
+    if (px == std::string::npos || po == std::string::npos || pc == std::string::npos || !(px < po && po < pc)) {
+      AddMessage(FormatText("%s:%s%s%d file", path, LineBreak, "does not seem to be Brovenix Prf file", 3));
+      return ReadFailed;
+    }
+    int n = 0;
+    while (!f.Eof() && n < MaxXrdPoints) {
+      std::string s = f.ReadLine();
+      std::vector<std::string> cols;
+      if (s.find('\t') != std::string::npos) {
+        std::string rest = s, c;
+        while (!rest.empty()) {
+          CutHead(rest, c, '\t');
+          cols.push_back(DelBlanks(c));
+        }
+      } else {
+        cols = Words(s);
+      }
+      double x = 0, y = 0;
+      size_t yc = curve == 2 ? 2 : 1;
+      if (cols.size() <= yc || !Num(cols[0], x) || !Num(cols[yc], y)) break;
+      if (s.find('(') != std::string::npos) layout = -3;
+      ++n;
+      WorkXrd.X[n] = tof ? x / kTofFactor : x;
+      WorkXrd.Y[n] = y;
+    }
+    h.N = n;
+    h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
+    h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+    h.Step = 0;
+  }
+  if (tof) h.Alpha1 = h.Alpha2 = 0;
+  h.Site = FormatText("Brovenix_Prf%d_", layout) + (curve == 2 ? "Calc" : "Obs");
+  if (curve == 2) h.Name += "_c";
+  h.Group = curve == 2 ? 1 : -1;
+  if (layout == 1) result = CheckLastPoint(headerLast, result);
+  StepXValues();
+  if (!tof) ZeroDispUnshift();
+  return result;
+}
+
+double JanaLambda(const std::string& path, bool report, int block) {
+  std::vector<std::string> exts = block > 1 ? std::vector<std::string>{".m90"} : std::vector<std::string>{".m50", ".m90"};
+  for (const auto& ext : exts) {
+    TextFile f;
+    if (OpenTextFile(f, ChangeFileExt(path, ext), report ? 1 : 0) != 0) continue;
+    if (block > 1) {
+      std::string tag = FormatText("Block#%d", block);
+      bool found = false;
+      while (!f.Eof() && !found) found = f.ReadLine().find(tag) != std::string::npos;
+      if (!found) continue;
+    }
+    f.SkipLine();
+    for (int i = 0; i < 10 && !f.Eof(); ++i) {
+      auto w = Words(f.ReadLine());
+      for (size_t k = 0; k + 1 < w.size(); ++k) {
+        double v = 0;
+        if (w[k] == "lambda" && Num(w[k + 1], v) && v != 0) return v;
+      }
+    }
+  }
+  return 0;
+}
+
+namespace {
+bool SkipToBlock(TextFile& f, int block) {
+  std::string tag = FormatText("Block#%d", block);
+  while (!f.Eof())
+    if (f.ReadLine().find(tag) != std::string::npos) return true;
+  return false;
+}
+bool Starts999(const std::string& s) { return StartsWith(CompactSpaces(s), "999"); }
+// The wavelength of a Jana file: the anode from it, or copper when none.
+void SetJanaWavelength(double lambda, std::string& anode, double& alpha1, double& alpha2, double& ratio) {
+  if (lambda != 0) {
+    alpha1 = lambda;
+    WaveToAnode(anode, ratio, alpha1, alpha2);
+  } else {
+    anode = "Cu";
+    double b;
+    AnodeWaves(anode, alpha1, alpha2, b, ratio);
+  }
+}
+}  // namespace
+
+int ReadJanaPrf(const std::string& path, int curve, int block) {
+  JanaHasBlocks = false;
+  BeginXrdRead(path);
+  txdat& h = WorkXrd.H;
+  if (curve == 2) h.Name += "_c";
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  if (block > 1 && !SkipToBlock(f, block)) {
+    AddMessage(FormatText("%s: Block#%d not found", path, block));
+    return ReadFailed;
+  }
+  std::string first = f.ReadLine();
+  if (first.find("Block#") != std::string::npos) {
+    JanaHasBlocks = true;
+    f.ReadLine();
+  }
+  while (!f.Eof() && !Starts999(f.ReadLine())) {
+  }
+  int n = 0;
+  while (!f.Eof()) {
+    auto w = Words(f.ReadLine());
+    double x = 0, y = 0;
+    if (w.empty()) continue;
+    if (!Num(w[0], x) || x == 999) break;
+    size_t yi = curve == 2 ? 2 : 1;
+    if (w.size() <= yi || !Num(w[yi], y)) {
+      AddMessage(FormatText("%s: Warning: line %d: no intensity; reading stopped", path, f.LinesRead()));
+      break;
+    }
+    if (n > MaxXrdPoints - 1) {
+      AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
+      h.N = n;
+      return ReadWithWarnings;
+    }
+    ++n;
+    WorkXrd.X[n] = x;
+    WorkXrd.Y[n] = y;
+  }
+  h.N = n;
+  SetJanaWavelength(JanaLambda(path, curve == 1, block), h.Anode, h.Alpha1, h.Alpha2, h.Ratio);
+  h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
+  h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  h.StepTime = 1;
+  h.Site = "Transformed from JanaPrf";
+  EvenStep();
+  return ReadOk;
+}
+
+int ReadJanaHkl(const std::string& path, int block) {
+  ClearPdat();
+  WorkPnt.H.Name = FileNameOnly(path);
+  PhaseTable.reset();
+  for (int p = 1; p <= MaxPhases; ++p) PhaseTable.P[p].H = WorkPnt.H;
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  if (block > 1 && !SkipToBlock(f, block)) {
+    AddMessage(FormatText("%s: Block#%d not found", path, block));
+    return ReadFailed;
+  }
+  std::string line = f.ReadLine();
+  if (line.find("Block#") != std::string::npos) line = f.ReadLine();
+  line = f.ReadLine();
+  int skip = CountSpaces(CompactSpaces(line)) == 11 ? 1 : 2;
+  int result = ReadOk, phases = 0;
+  while (!Starts999(line) && !(f.Eof() && line.empty())) {
+    size_t dot = line.find('.');
+    std::string head = dot == std::string::npos ? line : line.substr(0, dot + 1);
+    auto w = Words(dot == std::string::npos ? std::string() : line.substr(dot + 1));
+    int phase = 0;
+    double pos = 0, in = 0;
+    bool ok = !w.empty() && StrToIntOk(w[0], phase);
+    if (ok && phase >= 1 && phase <= MaxPhases) phases = std::max(phases, phase);
+    if (ok && (phase < 1 || phase > MaxPhases || PhaseTable.P[phase].H.N >= MaxPntLines)) {
+      AddMessage(FormatText("%s - phase %d: Too many hkl, maximum is %d", path, phase, MaxPntLines));
+      result = ReadWithWarnings;
+      break;
+    }
+    ok = ok && w.size() > static_cast<size_t>(2 + skip) && Num(w[1], pos) && Num(w[2 + skip], in);
+    if (!ok) {
+      AddMessage(path + ": Error number conversion");
+      result = ReadFailed;
+      break;
+    }
+    size_t lastBlank = head.rfind(' ');
+    std::string label = (lastBlank != std::string::npos && lastBlank > 0) ? head.substr(0, lastBlank) : head;
+    TWorkPnt& P = PhaseTable.P[phase];
+    int n = ++P.H.N;
+    P.Pos[n] = pos;
+    P.Int[n] = in * 250;
+    P.Label[n] = Copy(DelBlanks(label), 1, MaxLabelLength);
+    if (f.Eof()) break;
+    line = f.ReadLine();
+  }
+  PhaseTable.Count = phases;
+  if (result != ReadOk) return result;
+  double lambda = JanaLambda(path, false, block);
+  for (int p = 1; p <= phases; ++p) {
+    tpdat& h = PhaseTable.P[p].H;
+    SetJanaWavelength(lambda, h.Anode, h.Alpha1, h.Alpha2, h.Ratio);
+    h.Name = FormatText("%s_ph%d", WorkPnt.H.Name, p);
+  }
+  return ReadOk;
+}
+
+}  // namespace morvelan

@@ -1,0 +1,162 @@
+// Reference-pattern files and the reflection list of the engine.
+#include "suite/common/pnt_unit.h"
+
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+
+namespace morvelan {
+
+void StorePhasePattern() {
+  int n = PhaseTable.Current;
+  if (n < 1 || n > MaxPhases) return;
+  PhaseTable.P[n] = WorkPnt;
+}
+
+void LoadPhasePattern(int n) {
+  if (n < 1 || n > MaxPhases) return;
+  WorkPnt = PhaseTable.P[n];
+}
+
+void TooManyRefLines(int flag, const std::string& name) {
+  if (flag == 1) AddMessage(FormatText("%s: Too many data, maximum is %d", name, MaxPntLines));
+}
+
+int ReadUxp(const std::string& pathIn, int kind) {
+  std::string path = pathIn;
+  if (ExtractFileExt(path).empty()) path += kind == 2 ? ".uxb" : ".uxp";
+  ClearPdat();
+  tpdat& h = WorkPnt.H;
+  h.Name = FileNameOnly(path);
+  TextFile f;
+  if (OpenTextFile(f, path, 1) != 0) return 2;
+  h.Header = f.ReadLine();
+  h.Anode = "Cu";
+  double b;
+  AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  int result = 0, n = 0;
+  while (!f.Eof()) {
+    std::string line = CompactSpaces(f.ReadLine());
+    if (line.empty()) continue;
+    if (line[0] == '_') {
+      std::string value = line, key;
+      CutHead(value, key, '=');
+      double v = 0;
+      if (key == "_ANODE") {
+        h.Anode = Copy(UnquoteText(value), 1, 2);
+        AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+      } else if (key == "_WL1" && StrToRealOk(value, v)) {
+        h.Alpha1 = v;
+      }
+      continue;
+    }
+    std::string rest = line, w1, w2;
+    CutHead(rest, w1, ' ');
+    CutHead(rest, w2, ' ');
+    double pos = 0, in = 0;
+    if (!StrToRealOk(w1, pos) || !StrToRealOk(w2, in)) continue;
+    if (n >= MaxPntLines) {
+      TooManyRefLines(1, h.Name);
+      result = 1;
+      break;
+    }
+    ++n;
+    WorkPnt.Pos[n] = pos;
+    WorkPnt.Int[n] = in;
+    WorkPnt.Label[n] = Copy(rest, 1, MaxLabelLength);
+  }
+  h.N = n;
+  h.SourceKind = kind == 2 ? 2 : 0;
+  return result;
+}
+
+int ReadHkl(const std::string& pathIn) {
+  std::string path = pathIn;
+  if (ExtractFileExt(path).empty()) path += ".hkl";
+  TextFile f;
+  ClearPdat();
+  PhaseTable.Count = 0;
+  PhaseTable.Current = 1;
+  if (OpenTextFile(f, path, 1) != 0) return 2;
+  const std::string base = FileNameOnly(path);
+  WorkPnt.H.Name = base;
+  int phase = 0, layout = 1;
+  bool adding = true, tof = false, full = false;
+  double lambdaSum = 0;
+  auto finishPhase = [&] {
+    tpdat& h = WorkPnt.H;
+    h.Alpha1 = tof ? 0 : RoundDec(h.N > 0 ? lambdaSum / h.N : 0, 5);
+  };
+  auto storeAs = [&](int p) {
+    finishPhase();
+    PhaseTable.Current = p;
+    StorePhasePattern();
+    PhaseTable.Count = std::max(PhaseTable.Count, p);
+  };
+  while (!f.Eof()) {
+    std::string raw = f.ReadLine();
+    if (raw.empty()) continue;
+    char c = raw[0];
+    if (c == 'P' || c == '>') {
+      if (phase > 0) storeAs(phase);
+      phase = std::min(phase + 1, MaxPhases);
+      ClearPdat();
+      adding = true;
+      full = false;
+      lambdaSum = 0;
+      WorkPnt.H.Header = CompactSpaces(raw);
+      WorkPnt.H.Name = FormatText("%s%d", base, phase);
+      if (raw.find("Phase no.:") != std::string::npos) {
+        std::string name = Copy(raw, 14, static_cast<int>(raw.size()));
+        size_t e = name.find_first_of(" ;/");
+        if (e != std::string::npos) name.resize(e);
+        if (!name.empty()) WorkPnt.H.Name = name;
+      }
+      continue;
+    }
+    if (c == 'C') { layout = 1; continue; }
+    if (c == 'h') { layout = 2; continue; }
+    bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
+    if (!data || !adding) continue;
+    std::string s = PrepareNumberList(raw), w;
+    std::vector<double> v;
+    while (!s.empty() && v.size() < 10) {
+      CutHead(s, w, ' ');
+      double x = 0;
+      StrToRealPlain(w, x);  // words of the list are read without checking: a bad one is 0
+      v.push_back(x);
+    }
+    v.resize(10, 0.0);
+    double h_ = 0, k = 0, l = 0, d = 0, pos = 0, width = 1, in = 0;
+    if (layout == 1) {
+      h_ = v[1]; k = v[2]; l = v[3]; d = v[5]; pos = v[6]; width = v[7]; in = v[9];
+    } else {
+      h_ = v[0]; k = v[1]; l = v[2]; in = v[4]; pos = v[6]; d = v[7]; width = 1;
+    }
+    tpdat& hd = WorkPnt.H;
+    if (hd.N >= MaxPntLines) {
+      if (!full)
+        AddMessage(FormatText("%s, phase:%d, Too many hkl, max. is %d", path, std::max(phase, 1), MaxPntLines));
+      full = true;
+      continue;
+    }
+    if (pos > 1000) {  // a time of flight
+      pos /= 9385.98;
+      tof = true;
+    }
+    if (width < 0.001) width = 1;
+    int n = ++hd.N;
+    WorkPnt.Pos[n] = pos;
+    WorkPnt.Int[n] = in / width * 0.66;
+    WorkPnt.Label[n] = FormatText("%d%d%d", PascalRound(h_), PascalRound(k), PascalRound(l));
+    lambdaSum += 2 * d * std::sin(pos / 2 * M_PI / 180);
+  }
+  storeAs(std::max(phase, 1));
+  return 0;
+}
+
+}  // namespace morvelan

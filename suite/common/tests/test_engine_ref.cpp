@@ -1,0 +1,236 @@
+// Engine data and profile files, Jana profiles, reference-pattern files and
+// the engine's reflection list.
+#include <gtest/gtest.h>
+
+#include "suite/common/konstant.h"
+#include "suite/common/pnt_unit.h"
+#include "suite/common/xrd_files.h"
+#include "test_helpers.h"
+
+using namespace morvelan;
+using testfiles::TakeMessages;
+using testfiles::Write;
+
+namespace {
+std::string Intensities(int n, int perLine = 10) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += std::to_string(i) + (i % perLine == 0 ? "\n" : " ");
+  return s + "\n";
+}
+}  // namespace
+
+TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
+  ClearMessages();
+  std::string p = Write("dat", "a.dat", "! comment\n10 0,02 20 my  sample\n" + Intensities(500));
+  ASSERT_EQ(ReadDat(p, 1), ReadWithWarnings);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"a: Warning: End 2th: 20.00000 <> Last data: 19.98000"});
+  const txdat& h = WorkXrd.H;
+  EXPECT_EQ(h.N, 500);
+  EXPECT_DOUBLE_EQ(h.Last2Theta, 19.98);
+  EXPECT_EQ(h.Sample, "my sample");
+  EXPECT_EQ(h.Site, "Transformed from Brovenix");
+  EXPECT_EQ(h.StepTime, 1);
+  EXPECT_DOUBLE_EQ(WorkXrd.X[500], 19.98);
+  EXPECT_EQ(WorkXrd.Y[500], 500);
+  // written and read back: integers, ten to a line
+  WorkXrd.H.Last2Theta = 19.98;
+  for (int i = 1; i <= 500; ++i) WorkXrd.Y[i] = i * 1.5;
+  std::string w = testfiles::Folder("dat") + "/w.dat";
+  ASSERT_TRUE(WriteDat(w));
+  std::string text = testfiles::ReadAll(w);
+  EXPECT_EQ(text.substr(0, 45), "10.00000000 0.02000000 19.98000000 my sample\n");
+  EXPECT_EQ(text.substr(45, 81),
+            "       2       3       5       6       8       9      11      12      14      15\n");
+  EXPECT_NE(text.back(), '\n');
+  ASSERT_EQ(ReadDat(w, 1), ReadOk);
+  for (int i = 1; i <= 500; ++i) EXPECT_EQ(WorkXrd.Y[i], static_cast<double>(static_cast<int64_t>(i * 1.5 + 0.5)));
+  // errors
+  p = Write("dat", "b.dat", "10 x 20\n1 2\n");
+  EXPECT_EQ(ReadDat(p, 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": IO Error"});
+  EXPECT_EQ(ReadDat(Write("dat", "c.dat", "10 0 20\n1 2\n"), 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"c: Error: Bad 2t"});
+  EXPECT_EQ(ReadDat(p, 3), ReadFailed);
+  EXPECT_EQ(ReadDat(Write("dat", "e.dat", ""), 1), ReadFailed);
+  TakeMessages();
+}
+
+TEST(EngineDat, TemperatureHeaderAndKinds) {
+  ClearMessages();
+  std::string p = Write("dat", "t.da5",
+                        "Sample T\nTEMP (K): mesure= 12.5 x\nDATE: 2021-03-15 14:22\nw1 w2 w3 w4 1000 2000\n"
+                        "10 1 12 ignored\n1 2 3\n");
+  ASSERT_EQ(ReadDat(p, 5), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Sample, "Sample T T[K]=12.5");
+  EXPECT_EQ(WorkXrd.H.Date, "03.15.2021");  // second, third, first part
+  EXPECT_EQ(WorkXrd.H.Time, "14:22");
+  EXPECT_EQ(WorkXrd.Y[3], 6);  // monitor normalisation doubles
+  struct Row { std::string text; int kind; };
+  const Row rows[] = {{"1\n2\n3\n4\n5\n6\n", 2},
+                      {"a\n1 2\nb\n3\nc\nd\n", 11},
+                      {"a\nb\nc\n", 12},
+                      {"a\n1\nb\n", 0}};
+  for (const auto& r : rows) EXPECT_EQ(DatKind(Write("dat", "k.dat", r.text)), r.kind) << r.text;
+  EXPECT_EQ(DatKind(testfiles::Folder("dat") + "/none.dat"), 0);
+  EXPECT_TRUE(TakeMessages().empty());
+  int kind = 0;
+  Write("dat", "plain.dat", "10 1 15\n1 2 3 4 5 6\n1\n1\n1\n1\n");
+  EXPECT_EQ(OpenDatByKind(testfiles::Folder("dat") + "/plain", kind), ReadWithWarnings);
+  EXPECT_EQ(kind, 2);
+  TakeMessages();
+}
+
+TEST(EngineDat, D20TwoColumns) {
+  ClearMessages();
+  std::string p = Write("d20", "n.dat", "Neutrons\n1 10\n1.5 11\nTEMP 25\n2 12\nnoise\n");
+  ASSERT_EQ(ReadD20(p), ReadOk);
+  const txdat& h = WorkXrd.H;
+  EXPECT_EQ(h.N, 3);
+  EXPECT_FLOAT_EQ(h.Temperature, 298.15f);
+  EXPECT_EQ(h.Sample, "Neutrons T[K]=298.1");
+  EXPECT_EQ(h.Alpha1, 1.36);
+  EXPECT_EQ(h.Site, "OXN D20");
+  EXPECT_EQ(h.Step, 0.5);
+}
+
+TEST(EngineProfiles, LayoutOneAndThree) {
+  ClearMessages();
+  // layout 1: second line with two blanks; the calculated curve is the second block
+  std::string l1 = "Title CELL: 1 2 3\n3 1 0\n" + std::string("  20.000000000") + "10.0 0.1\n"
+                   "x 11 1.54056 1.54439 0.0 0.0\nskip\n" +
+                   Intensities(11, 7) + "100 101 102 103 104 105 106 107 108 109 110\n";
+  std::string p = Write("prf", "a.prf", l1);
+  ASSERT_EQ(ReadPrf(p, 2), ReadOk);
+  const txdat& h = WorkXrd.H;
+  EXPECT_EQ(h.N, 11);
+  EXPECT_EQ(h.Sample, "Title");
+  EXPECT_EQ(WorkXrd.Y[1], 100);
+  EXPECT_DOUBLE_EQ(WorkXrd.X[11], 20);
+  EXPECT_EQ(h.Name, "a_c");
+  EXPECT_EQ(h.Site, "Brovenix_Prf1_Calc");
+  EXPECT_EQ(h.Group, 1);
+  ASSERT_EQ(ReadPrf(p, 1), ReadOk);
+  EXPECT_EQ(WorkXrd.Y[11], 11);
+  EXPECT_EQ(WorkXrd.H.Group, -1);
+  // layout 3, time of flight, tab-separated columns
+  std::string l3 = "T\n1 x 0 0 0.0 0.0 q\nph 2 1\nr1\nr2\nm1\n T.O.F.\tYobs\tYcal\n"
+                   "9385.98\t5\t6\n18771.96\t7\t8\t(1)\nend\n";
+  p = Write("prf", "b.prf", l3);
+  ASSERT_EQ(ReadPrf(p, 2), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 2);
+  EXPECT_DOUBLE_EQ(WorkXrd.X[2], 2);
+  EXPECT_EQ(WorkXrd.Y[2], 8);
+  EXPECT_EQ(WorkXrd.H.Alpha1, 0);
+  EXPECT_EQ(WorkXrd.H.Site, "Brovenix_Prf-3_Calc");
+  // refused layouts and titles
+  p = Write("prf", "c.prf", "T\n1 2 3 4\n");
+  EXPECT_EQ(ReadPrf(p, 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "does not seem to be Brovenix Prf file"}));
+  p = Write("prf", "d.prf", "T\n1 x 0 0 0.0 0.0 q\nph 0 0\n Ycal Yobs 2Theta\n");
+  EXPECT_EQ(ReadPrf(p, 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{p + ":", "does not seem to be Brovenix Prf file3 file"}));
+  // layout 1 cut short: no hang, no crash
+  p = Write("prf", "e.prf", l1.substr(0, 80));
+  EXPECT_EQ(ReadPrf(p, 2), ReadFailed);
+  TakeMessages();
+}
+
+TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
+  ClearMessages();
+  std::string jana = "Block#1\nfirst line\n 1 1 1  0. 1 28.44 7 9 0.4\n 2 0 0  0. 2 33.0 7 9 0.2\n999\n"
+                     "10 1 2\n10.5 3 4\n11 5 6\n999\nBlock#2\nfirst\n 1 1 1  0. 1 30.0 7 9 1\n999\n20 7 8\n999\n";
+  std::string p = Write("jana", "j.prf", jana);
+  Write("jana", "j.m50", "head\nskip\nx lambda 0.7093 y\n");
+  ASSERT_EQ(ReadJanaPrf(p, 1, 1), ReadOk);
+  EXPECT_TRUE(JanaHasBlocks);
+  EXPECT_EQ(WorkXrd.H.N, 3);
+  EXPECT_EQ(WorkXrd.Y[3], 5);
+  EXPECT_EQ(WorkXrd.H.Alpha1, 0.7093);
+  EXPECT_EQ(WorkXrd.H.Anode, "Mo");
+  EXPECT_EQ(WorkXrd.H.Step, 0.5);
+  ASSERT_EQ(ReadJanaPrf(p, 2, 2), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 1);
+  EXPECT_EQ(WorkXrd.Y[1], 8);
+  EXPECT_EQ(WorkXrd.H.Name, "j_c");
+  EXPECT_EQ(WorkXrd.H.Anode, "Cu");  // no .m90 for block 2
+  ASSERT_EQ(ReadJanaHkl(p, 1), ReadOk);
+  EXPECT_EQ(PhaseTable.Count, 2);
+  LoadPhasePattern(2);
+  EXPECT_EQ(WorkPnt.H.N, 1);
+  EXPECT_EQ(WorkPnt.Pos[1], 33.0);
+  EXPECT_EQ(WorkPnt.Int[1], 0.2 * 250);
+  EXPECT_EQ(WorkPnt.Label[1], "200");
+  EXPECT_EQ(WorkPnt.H.Name, "j_ph2");
+  EXPECT_EQ(WorkPnt.H.Alpha1, 0.7093);
+  p = Write("jana", "bad.prf", "first\n 1 1 1  0. x 28 1 2 3\n999\n");
+  EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error number conversion"});
+  p = Write("jana", "nine.prf", "first\n 1 1 1  0. 9 28 1 2 3\n999\n");
+  EXPECT_EQ(ReadJanaHkl(p, 1), ReadWithWarnings);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + " - phase 9: Too many hkl, maximum is 10001"});
+  EXPECT_EQ(ReadJanaPrf(Write("jana", "e.prf", ""), 1, 3), ReadFailed);
+  TakeMessages();
+}
+
+TEST(ReferenceFiles, UxpKeysLinesAndKinds) {
+  ClearMessages();
+  std::string p = Write("uxp", "r.uxp", "My header\n_ANODE='Mo'\n_WL1=0.71\n\n20.5 100 (1 1 1)\n21 x\n22,5 50\n");
+  ASSERT_EQ(ReadUxp(p, 1), 0);
+  const tpdat& h = WorkPnt.H;
+  EXPECT_EQ(h.Header, "My header");
+  EXPECT_EQ(h.Anode, "Mo");
+  EXPECT_EQ(h.Alpha1, 0.71);
+  EXPECT_EQ(h.Alpha2, 0.71354);
+  EXPECT_EQ(h.N, 2);
+  EXPECT_EQ(WorkPnt.Label[1], "(1 1 1)");
+  EXPECT_EQ(WorkPnt.Pos[2], 22.5);
+  EXPECT_EQ(h.SourceKind, 0);
+  Write("uxp", "b.uxb", "bg\n_ANODE=Xx\n1 2\n");
+  ASSERT_EQ(ReadUxp(testfiles::Folder("uxp") + "/b", 2), 0);
+  EXPECT_EQ(WorkPnt.H.SourceKind, 2);
+  EXPECT_EQ(WorkPnt.H.Alpha1 + WorkPnt.H.Alpha2 + WorkPnt.H.Ratio, 0);
+  std::string many = "h\n";
+  for (int i = 0; i < 10003; ++i) many += "1 1\n";
+  EXPECT_EQ(ReadUxp(Write("uxp", "m.uxp", many), 1), 1);
+  EXPECT_EQ(WorkPnt.H.N, 10001);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"m: Too many data, maximum is 10001"});
+  EXPECT_EQ(ReadUxp(testfiles::Folder("uxp") + "/none.uxp", 1), 2);
+  TakeMessages();
+}
+
+TEST(ReflectionLists, PhasesLayoutsAndLimits) {
+  ClearMessages();
+  std::string p = Write("hkl", "s.hkl",
+                        "1 9 9 9 8 1 1 0.1 x 50\n"  // before the first phase line: dropped
+                        "Phase no.: 1 Silicon; x\nC\n1 1 1 1 8 3.1355 28.442 0.1 x 50\n"
+                        ">second\nh\n1 0-2 9 40 9 30 2.9\n");
+  ASSERT_EQ(ReadHkl(p), 0);
+  EXPECT_EQ(PhaseTable.Count, 2);
+  LoadPhasePattern(1);
+  EXPECT_EQ(WorkPnt.H.Name, "Silicon");
+  EXPECT_EQ(WorkPnt.H.N, 1);
+  EXPECT_EQ(WorkPnt.Pos[1], 28.442);
+  EXPECT_NEAR(WorkPnt.Int[1], 330, 1e-9);
+  EXPECT_EQ(WorkPnt.Label[1], "111");
+  EXPECT_NEAR(WorkPnt.H.Alpha1, 1.5405, 1e-4);
+  LoadPhasePattern(2);
+  EXPECT_EQ(WorkPnt.H.Name, "s2");
+  EXPECT_EQ(WorkPnt.Label[1], "10-2");
+  EXPECT_NEAR(WorkPnt.Int[1], 40 * 0.66, 1e-9);
+  // ten phase lines: 1..7, then the last three share phase 8, the last winning
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += "P" + std::to_string(i) + "\n1 1 1 1 8 3 " + std::to_string(10 * i) + " 1 x 1\n";
+  ASSERT_EQ(ReadHkl(Write("hkl", "ten.hkl", ten)), 0);
+  EXPECT_EQ(PhaseTable.Count, 8);
+  LoadPhasePattern(8);
+  EXPECT_EQ(WorkPnt.Pos[1], 100);
+  LoadPhasePattern(7);
+  EXPECT_EQ(WorkPnt.Pos[1], 70);
+  // no phase line: phase 1; time of flight positions
+  ASSERT_EQ(ReadHkl(Write("hkl", "t.hkl", "1 1 1 1 8 3 18771.96 1 x 1\n")), 0);
+  LoadPhasePattern(1);
+  EXPECT_DOUBLE_EQ(WorkPnt.Pos[1], 2);
+  EXPECT_EQ(WorkPnt.H.Alpha1, 0);
+  EXPECT_EQ(ReadHkl(testfiles::Folder("hkl") + "/none"), 2);
+  TakeMessages();
+}
