@@ -243,9 +243,9 @@ int32_t PattNumberAt(int& position, tPDFfile& cat) {
 int FindPattIndex(int32_t number, tPDFfile& cat) {
   if (!cat.Ready || cat.Count < 1) return 0;
   int p = 1;
-  if (PattNumberAt(p, cat) == number) return p;
+  if (PattNumberAt(p, cat) == number && p <= cat.Count) return p;
   p = cat.Count;
-  if (PattNumberAt(p, cat) == number) return p;
+  if (PattNumberAt(p, cat) == number && p <= cat.Count) return p;
   int low = 1, high = cat.Count, mid = 0, lastMid = -1;
   for (int round = 0; round < cat.Count; ++round) {
     mid = (low + high) / 2;
