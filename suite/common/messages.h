@@ -71,6 +71,12 @@ public:
   virtual bool SelectDirectory(const std::string& caption, std::string& dir) = 0;
   virtual bool ChooseColor(unsigned& color) = 0;
   virtual bool ChooseFont(FontChoice& font) = 0;
+  // The printer dialog before printing; false cancels the print.
+  virtual bool PrintDialog(std::string& printer, int& copies) {
+    (void)printer;
+    (void)copies;
+    return false;
+  }
 };
 
 // The prompter in force. Without one installed, a console prompter is used

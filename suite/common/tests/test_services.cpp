@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "suite/common/file_io.h"
+#include "suite/common/grid_cells.h"
 #include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
@@ -19,7 +20,6 @@ using namespace morvelan;
 namespace {
 std::string TempFolder(const std::string& name) {
   std::string d = ::testing::TempDir() + "/" + name;
-  std::string cmd;
   mkdir(d.c_str(), 0777);
   return d;
 }
@@ -257,4 +257,37 @@ TEST(Console, EndMessagesWithoutWaiting) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 3);
   EXPECT_EQ(out, "!!! ERROR CODE: 3 !!!\nPress ENTER to close console\n");
+}
+
+TEST(GridCells, ClearDeleteAndSort) {
+  TGridCells g;
+  g.Resize(2, 5);
+  g.FixedRows = 1;
+  const char* names[] = {"head", "b", "a", "c", "a"};
+  for (int r = 0; r < 5; ++r) {
+    g(0, r) = names[r];
+    g(1, r) = std::to_string(r);
+  }
+  GridSort(g, 0, 0, 99, true);  // rows outside the data rows are clamped
+  EXPECT_EQ(g.At(0, 0), "head");
+  EXPECT_EQ(g.At(0, 1) + g.At(0, 2) + g.At(0, 3) + g.At(0, 4), "aabc");
+  EXPECT_EQ(g.At(1, 1), "2");  // every column moves with its row; equal texts keep their order
+  EXPECT_EQ(g.At(1, 2), "4");
+  GridSort(g, 0, 1, 4, false);
+  EXPECT_EQ(g.At(0, 1), "c");
+  g.Row = 4;
+  GridDeleteRow(g, 4);
+  EXPECT_EQ(g.RowCount, 4);
+  EXPECT_EQ(g.Row, 3);
+  GridDeleteRow(g, 0);  // a fixed row is ignored
+  EXPECT_EQ(g.RowCount, 4);
+  GridClear(g);
+  EXPECT_EQ(g.RowCount, 2);
+  EXPECT_EQ(g.Row, 1);
+  EXPECT_EQ(g.At(0, 1), "");
+  EXPECT_EQ(g.At(0, 0), "head");
+  g(0, 1) = "x";
+  GridDeleteRow(g, 1);  // the only data row is cleared
+  EXPECT_EQ(g.RowCount, 2);
+  EXPECT_EQ(g.At(0, 1), "");
 }
