@@ -16,6 +16,7 @@
 
 #include "suite/common/file_io.h"
 #include "suite/common/ini_file.h"
+#include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
@@ -36,6 +37,12 @@ void InitSysVar() {
   SysVar.TempDir = t;
   SuitePaths.WinDir = SysVar.WinDir;
   SuitePaths.IniDir = SysVar.WinDir;
+}
+
+void StartSuiteUnits() {
+  InitSysVar();
+  ClearMessages();
+  BuildElementIndex();
 }
 
 // ------------------------------------------------------------------- files

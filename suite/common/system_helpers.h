@@ -36,6 +36,10 @@ inline SuitePathsType SuitePaths;
 
 // Fills SysVar and sets WinDir and IniDir to the settings folder.
 void InitSysVar();
+// The start-up of the foundation units, called once by each program before
+// anything else: the system folders, an empty message collector and the
+// element-symbol index.
+void StartSuiteUnits();
 
 // ---- files
 // 0 when opened; -1 and "%s: not found" when missing; otherwise the I/O
