@@ -1,0 +1,13 @@
+// The brovenix executable: the refinement engine's main program with the
+// run time's handling of its end (units flushed and closed, exit status 0
+// for the normal end and 1 for every other stop).
+#include <string>
+#include <vector>
+
+#include "engine/run/main_program.h"
+#include "runtime/stop.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  return rt::run_main([&] { brovenix::MAIN__(arguments); });
+}

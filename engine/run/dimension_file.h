@@ -1,0 +1,26 @@
+// The dimension file "brovenix.dim": four lines giving MaxPOINT, MaxREFLX,
+// MaxPARAM and MaxOVERL by position ("name = value ! comment"), looked for in
+// the current folder and then in the engine's home folder ($BROVENIX).
+#pragma once
+
+#include <cstdint>
+
+namespace brovenix {
+
+constexpr int32_t Dimension_File_Unit = 99;
+
+// Defaults of a value that cannot be read, and without a usable file.
+constexpr int32_t Default_MaxPOINT = 70000;
+constexpr int32_t Default_MaxREFLX = 20000;
+constexpr int32_t Default_MaxPARAM = 500;
+constexpr int32_t Default_MaxPARAM_No_File = 800;
+constexpr int32_t Default_MaxOVERL = 2024;
+// A value above this (or not above 0) is taken as unreadable: it would only
+// give empty arrays or an allocation of absurd size.
+constexpr int32_t Max_Dimension_Value = 50000000;
+
+// Sets RUN_ARRAYS.MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from the file or
+// from their defaults, with the engine's warnings through WRITE_MESSAGE.
+void READ_DIMENSIONS();
+
+}  // namespace brovenix

@@ -1,0 +1,54 @@
+// The job files: every file of a job that the engine opens on a fixed unit is
+// named from JOB_NAMES and opened by OPEN_JOB_FILES, by action code. Failures
+// are left in Engine_Error_State for the caller to report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_names.h"
+
+namespace brovenix {
+
+// Fixed units of the job files the run driver opens.
+constexpr int32_t Control_File_Unit = 1;
+constexpr int32_t Listing_Unit = 7;
+constexpr int32_t Summary_Unit = 8;
+
+// Action codes with a name of their own.
+constexpr int32_t Open_New_Control_File = -1;  // <code>.new read as the control file
+constexpr int32_t Open_Control_File = 1;       // <code>.pcr
+constexpr int32_t Open_Listing_And_Summary = 2;
+constexpr int32_t Open_Data_File = 5;
+constexpr int32_t Open_Reflection_Input = 6;
+constexpr int32_t Switch_Pattern_Suffix_On = 1000;
+
+// Module state of the opener.
+struct Job_Files_State_Type {
+  bool PATTERN_SUFFIX_ON = false;   // switched on by action 1000; nothing switches it off
+  std::string PATTERN_SUFFIX;       // "_<pattern>" while the switch is on, else empty
+  int32_t OPEN_UNIT = 0;            // unit of the file being opened
+
+  void reset() { *this = Job_Files_State_Type{}; }
+};
+inline Job_Files_State_Type Job_Files_State;
+
+// Opens the file of action nopf for the pattern and phase (see the action
+// table in job_files.cpp). text: its presence alone chooses the ".msf" name of
+// action 7. nlines (actions 5, 6, 12, 13, 20, 21): the number of lines of the
+// file just opened, which is positioned at its start again; unchanged when
+// nothing was opened. On failure the flag of Engine_Error_State is on and its
+// message filled; the routine never stops the program (except that a
+// listing which cannot be created ends it, as any failed creation of the
+// listing does).
+void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase,
+                    std::optional<std::string_view> text = std::nullopt, int32_t* nlines = nullptr);
+
+// " => Error opening file: " + OPEN_NAME + " Unit:" + unit (I2) into
+// Engine_Error_State, flag on. Prints nothing, does not stop.
+void OPEN_FILE_ERROR(int32_t unit);
+
+}  // namespace brovenix

@@ -1,0 +1,240 @@
+// The engine's main program: command line, console dialogue, banner, log
+// redirection and the problem loop.
+#include "engine/run/main_program.h"
+
+#include <omp.h>
+#if defined(__SSE2__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/run/banner.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
+#include "engine/run/run_problem.h"
+#include "engine/run/sequential_mode.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+// The text between the first double quote of text and the next one (leading
+// blanks removed) and what follows the closing quote. Without a closing quote
+// the word is empty and what follows starts after the opening quote.
+void quoted_word(const std::string& text, std::string& word, std::string& rest) {
+  const int open = rt::index(text, "\"");
+  const std::string after = text.substr(static_cast<size_t>(open));
+  const int close = rt::index(after, "\"");
+  word = close > 0 ? rt::trim(rt::adjustl(after.substr(0, static_cast<size_t>(close - 1)))) : std::string();
+  rest = rt::trim(rt::adjustl(after.substr(static_cast<size_t>(close))));
+}
+
+// The characters before the first blank, and what follows that blank.
+void plain_word(const std::string& text, std::string& word, std::string& rest) {
+  const int blank = rt::index(text, " ");
+  if (blank == 0) {
+    word = text;
+    rest.clear();
+    return;
+  }
+  word = text.substr(0, static_cast<size_t>(blank - 1));
+  rest = rt::trim(rt::adjustl(text.substr(static_cast<size_t>(blank))));
+}
+
+void next_word(const std::string& text, std::string& word, std::string& rest) {
+  if (rt::index(text, "\"") > 0)
+    quoted_word(text, word, rest);
+  else
+    plain_word(text, word, rest);
+}
+
+std::string console_answer() {
+  std::string line;
+  if (rt::read_line(rt::kConsoleIn, line) != 0) line.clear();
+  return line;
+}
+
+void console_prompt(std::string_view text) { rt::write_noadvance(rt::kConsoleOut, "(A)", text); }
+
+// The floating-point control of the initial thread: results that would be
+// denormal become 0, denormal inputs read as 0.
+void set_flush_to_zero() {
+#if defined(__SSE2__)
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
+}
+
+struct Main_State {
+  std::string line;            // the command line (what parsing has not consumed)
+  int32_t had_arguments = 0;   // length of the joined line; 0 after "a"
+  char answer = 's';           // answer to the continue question
+  bool naming_failure = false;
+};
+
+// The log redirection of a third word: the three file lines on the console,
+// then every message into <code>.log.
+void redirect_to_log(const Command_Line_Words& w) {
+  std::string log_name = rt::trim(w.code);
+  const int dot = rt::index(log_name, ".", true);
+  if (dot > 0) log_name = log_name.substr(0, static_cast<size_t>(dot - 1));
+  log_name += ".log";
+  Write_Banner();
+  WRITE_MESSAGE("                       PCR file: " + w.code + ".pcr");
+  WRITE_MESSAGE("                       DAT file: " + w.data_file + (rt::len_trim(w.data_ext) == 0 ? ".dat" : w.data_ext));
+  WRITE_MESSAGE("    Brovenix log-output in file: " + log_name);
+  Message_Unit = Log_Unit;
+  if (rt::open_ios(Log_Unit, {.file = log_name, .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)
+    rt::stop(Fatal_Stop_Status, rt::iomsg());
+  Write_Banner();
+}
+
+void command_line_run(Main_State& m) {
+  const Command_Line_Words w = Parse_Command_Line(m.line);
+  JOB_NAMES.CODFIL = rt::fit(w.code, Name_Length);
+  JOB_NAMES.DATA_FILE(1) = rt::fit(w.data_file, Name_Length);
+  JOB_NAMES.DATA_EXT(1) = rt::fit(w.data_ext, Extension_Length);
+  m.line = w.rest;
+  if (rt::len_trim(w.rest) > 0) {
+    if (rt::trim(w.rest) == "lprompt")
+      Run_Mode.END_PROMPT = true;
+    else
+      redirect_to_log(w);
+  }
+  if (Message_Unit == Console_Unit) Write_Banner();
+}
+
+void console_dialogue() {
+  Write_Banner();
+  console_prompt("  ==> Give the code of the files (xx for xx.pcr): ");
+  JOB_NAMES.CODFIL = rt::fit(console_answer(), Name_Length);
+  if (rt::len_trim(JOB_NAMES.CODFIL) == 0) STOP_MESSAGE("  No input file has been provided! ", 1);
+  JOB_NAMES.DATA_FILE(1) = std::string(Name_Length, ' ');
+  JOB_NAMES.DATA_EXT(1) = std::string(Extension_Length, ' ');
+}
+
+bool sequential_word(std::string_view text) {
+  const std::string head = zorl::Lower_Case(rt::sub(text, 1, 3));
+  return head == "seq" || head == "cyc";
+}
+
+void report_problem() {
+  WRITE_MESSAGE(" ");
+  WRITE_MESSAGE(" => Data Files : ");
+  for (int32_t k = 1; k <= std::clamp(RUN_ARRAYS.NPATT, 0, Max_Patterns); ++k)
+    WRITE_MESSAGE("            - " + rt::trim(JOB_NAMES.DATA_FILE(k)) + rt::trim(JOB_NAMES.DATA_EXT(k)));
+  WRITE_MESSAGE(" => PCR  File  : " + rt::trim(JOB_NAMES.CODFIL));
+}
+
+// The problem loop from its head; false when sequential mode took over.
+bool problem_loop(Main_State& m) {
+  while (true) {
+    if (sequential_word(JOB_NAMES.CODFIL)) {
+      Run_Mode.SEQ_MODE = 1;
+      Run_Mode.END_PROMPT = false;
+      std::string rest = m.line;
+      const int nowait = rt::index(rest, "nowait");
+      if (nowait > 0) {
+        rest = rest.substr(0, static_cast<size_t>(nowait - 1));
+        Run_Mode.END_PROMPT = true;
+      }
+      if (rt::index(rest, "multi_pattern") > 0) Run_Mode.MULTI_PATTERN = true;
+      m.naming_failure = SEQUENTIAL_RUN(rest, Command_Line_Length) == Sequential_End::Naming_Failure;
+      return false;
+    }
+    Run_Mode.SEQ_MODE = 0;
+    SEQUENTIAL_SETTINGS.N_PROCESSED = 0;
+    while (m.answer == 's' || m.answer == 'S') {
+      Run_One_Problem(0);
+      report_problem();
+      if (m.had_arguments != 0) {
+        m.answer = 'q';
+        break;
+      }
+      rt::write_line(rt::kConsoleOut, " => Do you want to continue (<cr>=N)? ");
+      console_prompt("         (s:same, a:another problem): ");
+      m.answer = rt::char_at(console_answer(), 1);
+    }
+    if (m.answer != 'a' && m.answer != 'A') return true;
+    m.answer = 's';
+    m.line.clear();
+    m.had_arguments = 0;
+    console_dialogue();
+  }
+}
+
+}  // namespace
+
+std::string Join_Arguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    std::string word = rt::trim(rt::fit(argument, Command_Line_Length));
+    if (word.find(' ') != std::string::npos) word = "\"" + word + "\"";
+    line = rt::trim(rt::adjustl(rt::fit(rt::trim(line) + " " + word, Command_Line_Length)));
+  }
+  return line;
+}
+
+Command_Line_Words Parse_Command_Line(const std::string& line) {
+  Command_Line_Words w;
+  std::string rest;
+  next_word(rt::trim(rt::adjustl(line)), w.code, rest);
+  std::string data;
+  next_word(rest, data, w.rest);
+  const int code_dot = rt::index(w.code, ".", true);
+  if (code_dot > 0) w.code = w.code.substr(0, static_cast<size_t>(code_dot - 1));
+  if (data.empty()) {
+    w.data_file = w.code;
+  } else {
+    const int dot = rt::index(data, ".", true);
+    if (dot > 0) {
+      w.data_ext = rt::fit(data.substr(static_cast<size_t>(dot - 1)), Extension_Length);
+      w.data_file = data.substr(0, static_cast<size_t>(dot - 1));
+    } else {
+      w.data_file = data;
+    }
+  }
+  w.data_ext = rt::fit(w.data_ext, Extension_Length);
+  return w;
+}
+
+void MAIN__(const std::vector<std::string>& arguments) {
+  set_flush_to_zero();
+  (void)omp_get_max_threads();  // the parallel run time is ready before any parallel loop
+  Main_State m;
+  m.line = Join_Arguments(arguments);
+  m.had_arguments = rt::len_trim(m.line);
+  Message_Unit = Console_Unit;
+  Run_Mode.OS_TAG = "LIN";
+
+  bool run_loop = true;
+  if (m.had_arguments == 0) {
+    console_dialogue();
+  } else if (sequential_word(m.line)) {
+    Run_Mode.SEQ_MODE = 1;
+    Run_Mode.END_PROMPT = false;
+    Run_Mode.MULTI_PATTERN = rt::index(m.line, "multi_pattern") > 0;
+    m.naming_failure =
+        SEQUENTIAL_RUN(rt::sub(rt::fit(m.line, Command_Line_Length), 5, Command_Line_Length), Command_Line_Length - 4) ==
+        Sequential_End::Naming_Failure;
+    run_loop = false;
+  } else {
+    command_line_run(m);
+  }
+  if (run_loop) problem_loop(m);
+
+  if (Run_Mode.END_PROMPT) {
+    console_prompt("  ==> Please press <Enter> to finish ...  ");
+    console_answer();
+  }
+  STOP_MESSAGE("END ", 1, m.naming_failure ? Fatal_Stop_Status : Normal_End_Status);
+  throw rt::Stop(Fatal_Stop_Status);  // not reached
+}
+
+}  // namespace brovenix

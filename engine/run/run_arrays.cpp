@@ -1,0 +1,190 @@
+// Allocation and release of the 54 run-time arrays of a problem, with the
+// engine's running count of allocated memory.
+#include "engine/run/run_arrays.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/run/messages.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+namespace {
+
+int64_t physical_memory_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(pages) * static_cast<int64_t>(page);
+}
+
+// Element sizes of the data model (the storage each array reserves).
+constexpr int64_t Real = 4, Integer = 4, Logical = 4, Double = 8, Long = 8, Byte = 1;
+constexpr int64_t Name50 = 50, Text60 = 60, Record28 = 28;
+
+}  // namespace
+
+RUN_ARRAYS_Type::RUN_ARRAYS_Type() : Byte_Cap(physical_memory_bytes()) {}
+
+namespace detail {
+int64_t Storage_Bytes(const rt::Bounds* bounds, int rank, int64_t storage_bytes) {
+  int64_t total = storage_bytes;
+  for (int d = 0; d < rank; ++d) {
+    const int64_t extent = std::max<int64_t>(0, bounds[d].hi - bounds[d].lo + 1);
+    if (__builtin_mul_overflow(total, extent, &total)) return -1;
+  }
+  return total;
+}
+}  // namespace detail
+
+void Add_Allocated_Memory(int64_t share) {
+  // The count is a 32-bit integer; a sum past its range is held at the limit
+  // rather than wrapped to a meaningless value.
+  const int64_t sum = static_cast<int64_t>(RUN_ARRAYS.ALLOCATED_MEMORY) + share;
+  RUN_ARRAYS.ALLOCATED_MEMORY = static_cast<int32_t>(std::clamp<int64_t>(
+      sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+void ALLOC_ARRAYS() {
+  // Extents are max(0, value); shares are counted in 64 bits before they
+  // reach the 32-bit count.
+  const int64_t P = std::max(0, RUN_ARRAYS.MaxPOINT);
+  const int64_t R = std::max(0, RUN_ARRAYS.MaxREFLX);
+  const int64_t Q = std::max(0, RUN_ARRAYS.MaxPARAM);
+  const int64_t O = std::max(0, RUN_ARRAYS.MaxOVERL);
+  const int64_t N = std::max(0, RUN_ARRAYS.NPATT);
+  const int64_t N2 = std::max<int64_t>(2, N);
+  // The count describes this problem: it restarts from the fixed data.
+  RUN_ARRAYS.ALLOCATED_MEMORY = Fixed_Data_Memory;
+
+  auto& A = REFINED_PARAMETER_ARRAYS;
+  Allocate_Run_Array(A.NAMPAR, "NAMPAR", Name50, 20 * Q, {Q});
+  Allocate_Run_Array(A.ILI, "ILI", Integer, 4 * Q, {Q});
+  Allocate_Run_Array(A.NUMPAR, "NUMPAR", Integer, 4 * Q, {Q});
+  Allocate_Run_Array(A.JPOUT, "JPOUT", Integer, 4 * Q, {Q});
+  Allocate_Run_Array(A.IANA, "IANA", Integer, 4 * Q, {Q});
+  Allocate_Run_Array(A.SHF, "SHF", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.VLIM1, "VLIM1", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.VLIM2, "VLIM2", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.VL_Ch, "VL_Ch", Logical, Q, {Q});
+  Allocate_Run_Array(A.DERIV, "DERIV", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.VX, "VX", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.DVX, "DVX", Real, 4 * Q, {Q});
+  Allocate_Run_Array(A.VALX, "VALX", Real, 4 * Q, {rt::Bounds(0, Q)});
+  Allocate_Run_Array(A.SVALX, "SVALX", Real, 4 * Q, {rt::Bounds(0, Q)});
+  Allocate_Run_Array(A.RJAC, "RJAC", Real, 4 * Q * Q, {Q, Q});
+  auto& V = OVERLAP_ARRAYS;
+  Allocate_Run_Array(V.TANN, "TANN", Real, 4 * O, {O});
+  Allocate_Run_Array(V.TANN2, "TANN2", Real, 4 * O, {O});
+  Allocate_Run_Array(V.HSS, "HSS", Real, 4 * O, {O});
+  Allocate_Run_Array(V.DERSTO, "DERSTO", Real, 4 * O * Q, {O, Q});
+  Allocate_Run_Array(A.SOLUC, "SOLUC", Real, 40 * Q, {Q, Max_Stored_Solutions});
+  auto& F = REFLECTION_ARRAYS;
+  Allocate_Run_Array(F.SPEC_REF, "SPEC_REF", Logical, R * N, {R, N});
+  Allocate_Run_Array(F.IREFS, "IREFS", Integer, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.extraSXinfo, "extraSXinfo", Text60, 60 * R * N, {R, N});
+  Allocate_Run_Array(RUN_ARRAYS.WGHT, "WGHT", Record28, 25 * N, {N});
+  Allocate_Run_Array(F.MLT, "MLT", Integer, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.ICOD, "ICOD", Integer, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.IHKL, "IHKL", Integer, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.Code_ph, "Code_ph", Byte, 80 * R, {R, 80});
+  Allocate_Run_Array(F.FF, "FF", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.FHASEN, "FHASEN", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.HALFL, "HALFL", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.HALFG, "HALFG", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.GAM, "GAM", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.GGI, "GGI", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.CCI, "CCI", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.ALFI, "ALFI", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.Aux_Arr, "Aux_Arr", Real, 16 * R, {4, R});
+  Allocate_Run_Array(F.BETI, "BETI", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.SL_I, "SL_I", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.DL_I, "DL_I", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.ASFA, "ASFA", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.BSFA, "BSFA", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.FOBS, "FOBS", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.SIGM, "SIGM", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.CORR, "CORR", Real, 4 * R * N, {R, N});
+  Allocate_Run_Array(F.REFS, "REFS", Real, 24 * R * N, {R, 6, N});
+  Allocate_Run_Array(F.Mhv, "Mhv", Double, 12 * R * N, {3, R, N});
+  auto& T = POINT_ARRAYS;
+  Allocate_Run_Array(T.TXV, "TXV", Real, 4 * P * N, {P, N});
+  Allocate_Run_Array(T.Y, "Y", Real, 4 * P * N, {P, N});
+  Allocate_Run_Array(T.VAR, "VAR", Real, 4 * P * N2, {P, N2});
+  Allocate_Run_Array(T.YC, "YC", Real, 4 * P * N, {P, N});
+  Allocate_Run_Array(T.BK, "BK", Real, 4 * P * N, {P, N});
+  Allocate_Run_Array(T.KR, "KR", Long, 8 * P * N, {P, N});
+  Allocate_Run_Array(T.IWW, "IWW", Integer, 4 * P * N, {P, N});
+}
+
+void ALLOC_SIMANNEAL() {
+  const int64_t P = std::max(0, RUN_ARRAYS.MaxPOINT);
+  const int64_t N = std::max(0, RUN_ARRAYS.NPATT);
+  auto& Y = POINT_ARRAYS.Y;
+  if (Y.allocated()) {
+    Release_Run_Array(Y, Real);
+    Add_Allocated_Memory(-4 * P * N);
+  }
+  // Two columns whatever the pattern count; nothing is added to the count.
+  Allocate_Run_Array(Y, "Y_SimAnneal", Real, 0, {P, 2});
+}
+
+void DEALLOC_ARRAYS() {
+  // Release cannot fail here, so the engine's " => Error deallocating "
+  // message has no occasion. WGHT goes last, as the engine orders it.
+  auto& A = REFINED_PARAMETER_ARRAYS;
+  Release_Run_Array(A.NAMPAR, Name50);
+  Release_Run_Array(A.ILI, Integer);
+  Release_Run_Array(A.NUMPAR, Integer);
+  Release_Run_Array(A.JPOUT, Integer);
+  Release_Run_Array(A.IANA, Integer);
+  Release_Run_Array(A.SHF, Real);
+  Release_Run_Array(A.VLIM1, Real);
+  Release_Run_Array(A.VLIM2, Real);
+  Release_Run_Array(A.VL_Ch, Logical);
+  Release_Run_Array(A.DERIV, Real);
+  Release_Run_Array(A.VX, Real);
+  Release_Run_Array(A.DVX, Real);
+  Release_Run_Array(A.VALX, Real);
+  Release_Run_Array(A.SVALX, Real);
+  Release_Run_Array(A.RJAC, Real);
+  auto& V = OVERLAP_ARRAYS;
+  Release_Run_Array(V.TANN, Real);
+  Release_Run_Array(V.TANN2, Real);
+  Release_Run_Array(V.HSS, Real);
+  Release_Run_Array(V.DERSTO, Real);
+  Release_Run_Array(A.SOLUC, Real);
+  auto& F = REFLECTION_ARRAYS;
+  Release_Run_Array(F.SPEC_REF, Logical);
+  Release_Run_Array(F.IREFS, Integer);
+  Release_Run_Array(F.extraSXinfo, Text60);
+  Release_Run_Array(F.MLT, Integer);
+  Release_Run_Array(F.ICOD, Integer);
+  Release_Run_Array(F.IHKL, Integer);
+  Release_Run_Array(F.Code_ph, Byte);
+  for (auto* a : {&F.FF, &F.FHASEN, &F.HALFL, &F.HALFG, &F.GAM, &F.GGI, &F.CCI, &F.ALFI, &F.Aux_Arr, &F.BETI,
+                  &F.SL_I, &F.DL_I, &F.ASFA, &F.BSFA, &F.FOBS, &F.SIGM, &F.CORR})
+    Release_Run_Array(*a, Real);
+  Release_Run_Array(F.REFS, Real);
+  Release_Run_Array(F.Mhv, Double);
+  auto& T = POINT_ARRAYS;
+  for (auto* a : {&T.TXV, &T.Y, &T.VAR, &T.YC, &T.BK}) Release_Run_Array(*a, Real);
+  Release_Run_Array(T.KR, Long);
+  Release_Run_Array(T.IWW, Integer);
+  Release_Run_Array(RUN_ARRAYS.WGHT, Record28);
+}
+
+void ALLOC_ERROR(std::string_view name, int32_t allocated_memory) {
+  WRITE_MESSAGE(rt::fit(" => Error allocating " + rt::trim(name), 80));
+  WRITE_MESSAGE(rt::fit(rt::write_string("(A,I10,A)", "    Already allocated memory: ", allocated_memory, " bytes"), 80));
+  WRITE_MESSAGE("    Deallocation of memory and stop proceeds");
+  DEALLOC_ARRAYS();
+  throw rt::Stop(Fatal_Stop_Status);
+}
+
+}  // namespace brovenix
