@@ -28,6 +28,14 @@ bool FileExists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+namespace {
+// Only regular files are read: a device or a pipe could block or never end.
+bool NotRegular(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+}  // namespace
+
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -44,7 +52,7 @@ std::string NativePath(const std::string& name) {
 
 int TextFile::Open(const std::string& path) {
   Close();
-  if (DirectoryExists(path)) return 5;
+  if (NotRegular(path)) return 5;
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) return IoErrorCode(errno);
   pos_ = len_ = 0;
@@ -149,7 +157,7 @@ bool TextFile::ReadReal(double& v) {
 
 int BinFile::Open(const std::string& path) {
   Close();
-  if (DirectoryExists(path)) return 5;
+  if (NotRegular(path)) return 5;
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) return IoErrorCode(errno);
   struct stat st;

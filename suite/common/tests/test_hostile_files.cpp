@@ -85,6 +85,12 @@ TEST(HostileFiles, EveryReaderEndsCleanly) {
   }
 }
 
+TEST(HostileFiles, DevicesAreNotRead) {
+  // a device never ends: it is refused like a folder
+  for (const auto& r : Readers()) EXPECT_EQ(r.read("/dev/zero"), 2) << r.name;
+  ClearMessages();
+}
+
 TEST(HostileFiles, CatalogueWithWildOffsetsAndCounts) {
   std::string dir = testfiles::Folder("hostilecat");
   std::string cat = cardbuilder::Build(dir + "/c", 1, {});
