@@ -5,6 +5,7 @@
 // the largest extent, and one combined bit reversal at the end.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "crystlib/numerics/zorl_fft.h"
@@ -12,6 +13,14 @@
 namespace zorl {
 
 namespace {
+
+// The contiguous work copy of one call, left uninitialised: every value is
+// written by the copy in before it is read.
+struct Work_Copy {
+  explicit Work_Copy(int64_t n) : values(new float[2 * n]) {}
+  Complex_Sp* data() { return reinterpret_cast<Complex_Sp*>(values.get()); }
+  std::unique_ptr<float[]> values;
+};
 
 // Exponent m with 2^m = n for n = 2^3 .. 2^20; -1 otherwise.
 int power_of_two_exponent(int32_t n) {
@@ -21,10 +30,10 @@ int power_of_two_exponent(int32_t n) {
 }
 
 struct Hfft_Tables {
-  int c = 0;    // table order
-  int nw = 0;   // table length 2^c
-  std::vector<float> s;      // s[k] = sin(k pi / (2 nw)), k = 0..nw (s[0] = 0, s[nw] = 1)
-  std::vector<int32_t> r;    // r[b] = b with its c bits reversed
+  int c = 0;               // table order
+  int nw = 0;              // table length 2^c
+  std::vector<float> s;    // s[k] = sin(k pi / (2 nw)), k = 0..nw (s[0] = 0, s[nw] = 1)
+  std::vector<int32_t> r;  // r[b] = b with its c bits reversed
 };
 
 Hfft_Tables build_tables(int mmax) {
@@ -42,8 +51,7 @@ Hfft_Tables build_tables(int mmax) {
     y /= 2;
     t.s[y] = std::sin(alpha);
     t.s[nw - y] = std::cos(alpha);
-    for (int u = 3 * y; u <= nw - 3 * y; u += 2 * y)
-      t.s[u] = t.s[nw - y] * t.s[u - y] + t.s[y] * t.s[nw - u + y];
+    for (int u = 3 * y; u <= nw - 3 * y; u += 2 * y) t.s[u] = t.s[nw - y] * t.s[u - y] + t.s[y] * t.s[nw - u + y];
   }
   t.r.assign(nw, 0);
   t.r[0] = 0;
@@ -62,81 +70,137 @@ Complex_Sp table_rotation(const Hfft_Tables& t, int u) {
   const float co = t.s[t.nw - e];
   const float si = t.s[e];
   switch (a) {
-    case 0: return {co, si};
-    case 1: return {-si, co};
-    default: return {-co, -si};
+    case 0:
+      return {co, si};
+    case 1:
+      return {-si, co};
+    default:
+      return {-co, -si};
   }
 }
 
-// Transform along one dimension of extent n = 2^m whose elements lie st
-// apart in the contiguous work copy of total points ntot.
-void transform_dimension(std::vector<Complex_Sp>& w, int64_t ntot, int m, int64_t st, const Hfft_Tables& t) {
+// The stages of one dimension of extent n = 2^m on one slab of n * st
+// values (st: spacing of the dimension's elements; the st faster indices of
+// one position form a contiguous run). Doing every stage of a slab before
+// the next keeps the slab in cache; the values are the same as with one
+// sweep of the whole grid per stage.
+void transform_slab(Complex_Sp* x, int m, int64_t st, int64_t f0, int64_t fc, const std::vector<Complex_Sp>& th) {
   const int64_t n = int64_t{1} << m;
-  const int64_t line_span = n * st;
-  Complex_Sp* x = w.data();
   int64_t block = n;  // block length L
+  // Interleaved real and imaginary parts: value k is f[2k], f[2k+1]. Plain
+  // float arithmetic lets the loops vectorise (std::complex products would
+  // also take the slow path that handles infinities).
+  float* f = reinterpret_cast<float*>(x);
   if (m % 2 == 1) {
     const int64_t half = (n / 2) * st;
-    for (int64_t o = 0; o < ntot; o += line_span)
-      for (int64_t k = 0; k < half; ++k) {
-        const Complex_Sp a = x[o + k], b = x[o + k + half];
-        x[o + k] = a + b;
-        x[o + k + half] = a - b;
+    for (int64_t p = 0; p < n / 2; ++p) {
+      float* a = f + 2 * (p * st + f0);
+      float* b = a + 2 * half;
+#pragma omp simd
+      for (int64_t k = 0; k < 2 * fc; ++k) {
+        const float u = a[k], v = b[k];
+        a[k] = u + v;
+        b[k] = u - v;
       }
+    }
     block = n / 2;
   }
   const float root_half = 1.4142135f;
   for (int stage = 0; stage < m / 2; ++stage) {
     const int64_t q = block / 4;
-    const int64_t run = q * st;  // contiguous run: first quarter times the faster indices
+    const int64_t run = q * st;
     const int64_t nblocks = n / block;
-    for (int64_t b = 0; b < nblocks; ++b) {
-      Complex_Sp th1(1, 0), th2(1, 0), th3(1, 0);
-      if (b >= 2) {
-        const int rb = t.r[b];
-        th1 = table_rotation(t, rb);
-        th2 = table_rotation(t, 2 * rb);
-        th3 = table_rotation(t, 3 * rb);
-      }
-      for (int64_t o = 0; o < ntot; o += line_span) {
-        Complex_Sp* p0 = x + o + b * block * st;
-        Complex_Sp* p1 = p0 + run;
-        Complex_Sp* p2 = p1 + run;
-        Complex_Sp* p3 = p2 + run;
-        for (int64_t k = 0; k < run; ++k) {
-          const Complex_Sp x0 = p0[k], x1 = p1[k], x2 = p2[k], x3 = p3[k];
-          Complex_Sp u, v, wv, z;
-          if (b == 0) {
-            u = x0 + x2;
-            wv = x0 - x2;
-            v = x1 + x3;
-            z = x1 - x3;
-          } else if (b == 1) {
-            // theta = exp(i pi/4), theta^2 = i: sums of unscaled parts, each
-            // component divided once by sqrt(2).
-            u = {x0.real() - x2.imag(), x0.imag() + x2.real()};
-            wv = {x0.real() + x2.imag(), x0.imag() - x2.real()};
-            const float a1 = x1.real() - x1.imag(), a2 = x1.real() + x1.imag();
-            const float b1 = x3.real() + x3.imag(), b2 = x3.real() - x3.imag();
-            v = {(a1 - b1) / root_half, (a2 + b2) / root_half};
-            z = {(a1 + b1) / root_half, (a2 - b2) / root_half};
-          } else {
-            const Complex_Sp t2 = th2 * x2;
-            const Complex_Sp t1 = th1 * x1;
-            const Complex_Sp t3 = th3 * x3;
-            u = x0 + t2;
-            wv = x0 - t2;
-            v = t1 + t3;
-            z = t1 - t3;
+    for (int64_t b = 0; b < nblocks; ++b)
+      for (int64_t pos = 0; pos < q; ++pos) {
+        float* p0 = f + 2 * (b * block * st + pos * st + f0);
+        float* p1 = p0 + 2 * run;
+        float* p2 = p1 + 2 * run;
+        float* p3 = p2 + 2 * run;
+        if (b == 0) {
+#pragma omp simd
+          for (int64_t k = 0; k < fc; ++k) {
+            const float x0r = p0[2 * k], x0i = p0[2 * k + 1], x1r = p1[2 * k], x1i = p1[2 * k + 1];
+            const float x2r = p2[2 * k], x2i = p2[2 * k + 1], x3r = p3[2 * k], x3i = p3[2 * k + 1];
+            const float ur = x0r + x2r, ui = x0i + x2i, wr = x0r - x2r, wi = x0i - x2i;
+            const float vr = x1r + x3r, vi = x1i + x3i, zr = x1r - x3r, zi = x1i - x3i;
+            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
+            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
+            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
+            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
           }
-          p0[k] = u + v;
-          p1[k] = u - v;
-          p2[k] = {wv.real() - z.imag(), wv.imag() + z.real()};
-          p3[k] = {wv.real() + z.imag(), wv.imag() - z.real()};
+        } else if (b == 1) {
+          // theta = exp(i pi/4), theta^2 = i: sums of unscaled parts, each
+          // component divided once by sqrt(2).
+#pragma omp simd
+          for (int64_t k = 0; k < fc; ++k) {
+            const float x0r = p0[2 * k], x0i = p0[2 * k + 1], x1r = p1[2 * k], x1i = p1[2 * k + 1];
+            const float x2r = p2[2 * k], x2i = p2[2 * k + 1], x3r = p3[2 * k], x3i = p3[2 * k + 1];
+            const float ur = x0r - x2i, ui = x0i + x2r, wr = x0r + x2i, wi = x0i - x2r;
+            const float a1 = x1r - x1i, a2 = x1r + x1i, b1 = x3r + x3i, b2 = x3r - x3i;
+            const float vr = (a1 - b1) / root_half, vi = (a2 + b2) / root_half;
+            const float zr = (a1 + b1) / root_half, zi = (a2 - b2) / root_half;
+            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
+            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
+            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
+            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
+          }
+        } else {
+          const float c1r = th[3 * b].real(), c1i = th[3 * b].imag();
+          const float c2r = th[3 * b + 1].real(), c2i = th[3 * b + 1].imag();
+          const float c3r = th[3 * b + 2].real(), c3i = th[3 * b + 2].imag();
+#pragma omp simd
+          for (int64_t k = 0; k < fc; ++k) {
+            const float x0r = p0[2 * k], x0i = p0[2 * k + 1], x1r = p1[2 * k], x1i = p1[2 * k + 1];
+            const float x2r = p2[2 * k], x2i = p2[2 * k + 1], x3r = p3[2 * k], x3i = p3[2 * k + 1];
+            const float t1r = c1r * x1r - c1i * x1i, t1i = c1r * x1i + c1i * x1r;
+            const float t2r = c2r * x2r - c2i * x2i, t2i = c2r * x2i + c2i * x2r;
+            const float t3r = c3r * x3r - c3i * x3i, t3i = c3r * x3i + c3i * x3r;
+            const float ur = x0r + t2r, ui = x0i + t2i, wr = x0r - t2r, wi = x0i - t2i;
+            const float vr = t1r + t3r, vi = t1i + t3i, zr = t1r - t3r, zi = t1i - t3i;
+            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
+            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
+            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
+            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
+          }
         }
       }
-    }
     block = q;
+  }
+}
+
+// Transform along one dimension of extent 2^m whose elements lie st apart
+// in the contiguous work copy of ntot points.
+void transform_dimension(Work_Copy& w, int64_t ntot, int m, int64_t st, const Hfft_Tables& t) {
+  const int64_t n = int64_t{1} << m;
+  // theta, theta^2, theta^3 of every block number (bit-reversed twiddles).
+  std::vector<Complex_Sp> th(3 * n / 4 + 3, Complex_Sp(1, 0));
+  for (int64_t b = 2; b < n / 4; ++b) {
+    const int rb = t.r[b];
+    th[3 * b] = table_rotation(t, rb);
+    th[3 * b + 1] = table_rotation(t, 2 * rb);
+    th[3 * b + 2] = table_rotation(t, 3 * rb);
+  }
+  const int64_t slab = n * st;
+  if (st >= 8 || ntot / n < 8) {
+    // Chunks of the faster indices small enough for every stage of a chunk
+    // to run in cache.
+    const int64_t chunk = std::max<int64_t>(8, std::min<int64_t>(st, 8192 / n));
+    for (int64_t o = 0; o < ntot; o += slab)
+      for (int64_t f0 = 0; f0 < st; f0 += chunk) transform_slab(w.data() + o, m, st, f0, std::min(chunk, st - f0), th);
+    return;
+  }
+  // Contiguous lines (first dimension): eight at a time, interleaved in a
+  // small buffer so that every butterfly loop runs over eight values; each
+  // value goes through the same operations as in place.
+  constexpr int64_t group = 8;
+  std::vector<Complex_Sp> buffer(static_cast<size_t>(n * group));
+  for (int64_t o = 0; o < ntot; o += n * group) {
+    Complex_Sp* lines = w.data() + o;
+    for (int64_t l = 0; l < group; ++l)
+      for (int64_t p = 0; p < n; ++p) buffer[p * group + l] = lines[l * n + p];
+    transform_slab(buffer.data(), m, group, 0, group, th);
+    for (int64_t l = 0; l < group; ++l)
+      for (int64_t p = 0; p < n; ++p) lines[l * n + p] = buffer[p * group + l];
   }
 }
 
@@ -190,46 +254,53 @@ void HFFT(Complex_Grid3 grid, int32_t direction, int32_t& status) {
   status = 0;
   if (direction == 0) return;
 
-  std::vector<Complex_Sp> w(static_cast<size_t>(ntot));
+  // The work copy; the negative direction takes the conjugate divided by N
+  // on the way in (N converted to single precision first).
+  // N is a power of two, so multiplying by 1/N gives exactly the quotient.
+  Work_Copy w(ntot);
+  const float inv_n = 1.0f / static_cast<float>(ntot);
+  const float re_scale = direction < 0 ? inv_n : 1.0f, im_scale = direction < 0 ? -inv_n : 1.0f;
+  Complex_Sp* dst = w.data();
   for (int64_t k = 0; k < n3; ++k)
-    for (int64_t j = 0; j < n2; ++j)
-      for (int64_t i = 0; i < n1; ++i)
-        w[i + n1 * (j + n2 * k)] = grid.base[i * grid.stride[0] + j * grid.stride[1] + k * grid.stride[2]];
+    for (int64_t j = 0; j < n2; ++j) {
+      const Complex_Sp* src = grid.base + j * grid.stride[1] + k * grid.stride[2];
+      const std::ptrdiff_t s0 = grid.stride[0];
+      for (int64_t i = 0; i < n1; ++i, ++dst) {
+        const Complex_Sp v = src[i * s0];
+        *dst = {v.real() * re_scale, v.imag() * im_scale};
+      }
+    }
 
   const int mmax = std::max({m[0], m[1], m[2]});
   const Hfft_Tables tables = build_tables(mmax);
 
-  if (direction < 0) {
-    const float nf = static_cast<float>(ntot);
-    for (auto& v : w) v = {v.real() / nf, -v.imag() / nf};
-  }
   transform_dimension(w, ntot, m[0], 1, tables);
   transform_dimension(w, ntot, m[1], n1, tables);
   transform_dimension(w, ntot, m[2], n1 * n2, tables);
 
-  // Combined bit reversal: each pair exchanged once, in place.
+  // Combined bit reversal, folded into the copy back: grid point p receives
+  // the work value at (rev_1(p1), rev_2(p2), rev_3(p3)), the value that the
+  // pairwise exchange would have put at p. One plane of the third index per
+  // iteration; the negative direction conjugates on the way out.
   std::vector<int32_t> r1(n1), r2(n2), r3(n3);
   for (int32_t i = 0; i < n1; ++i) r1[i] = reversed_index(i, m[0], tables);
   for (int32_t i = 0; i < n2; ++i) r2[i] = reversed_index(i, m[1], tables);
   for (int32_t i = 0; i < n3; ++i) r3[i] = reversed_index(i, m[2], tables);
-  for (int64_t k = 0; k < n3; ++k)
-    for (int64_t j = 0; j < n2; ++j)
-      for (int64_t i = 0; i < n1; ++i) {
-        const int64_t here = i + n1 * (j + n2 * k);
-        const int64_t there = r1[i] + n1 * (r2[j] + n2 * int64_t{r3[k]});
-        if (here < there) std::swap(w[here], w[there]);
-      }
-
-  if (direction < 0)
-    for (auto& v : w) v = std::conj(v);
-
-  // Copy back, one plane of the third index per iteration.
   Complex_Sp* const base = grid.base;
+  const Complex_Sp* const work = w.data();
+  const int32_t* const rev1 = r1.data();
   const std::ptrdiff_t s0 = grid.stride[0], s1 = grid.stride[1], s2 = grid.stride[2];
+  const float im_sign = direction < 0 ? -1.0f : 1.0f;
 #pragma omp parallel for schedule(static)
   for (int64_t k = 0; k < n3; ++k)
-    for (int64_t j = 0; j < n2; ++j)
-      for (int64_t i = 0; i < n1; ++i) base[i * s0 + j * s1 + k * s2] = w[i + n1 * (j + n2 * k)];
+    for (int64_t j = 0; j < n2; ++j) {
+      const Complex_Sp* src = work + n1 * (r2[j] + n2 * int64_t{r3[k]});
+      Complex_Sp* dst = base + j * s1 + k * s2;
+      for (int64_t i = 0; i < n1; ++i) {
+        const Complex_Sp v = src[rev1[i]];
+        dst[i * s0] = {v.real(), im_sign * v.imag()};
+      }
+    }
 }
 
 }  // namespace zorl
