@@ -249,7 +249,7 @@ bool WriteRaw(const std::string& path) {
   putF(8, h.StepTime);
   putF(12, h.Step);
   putF(24, h.First2Theta);
-  std::string sample = h.Sample.substr(0, std::min<size_t>(32, h.Sample.size()));
+  std::string sample = CutUtf8(h.Sample, 32);
   sample.resize(32, ' ');
   std::memcpy(&b[40], sample.data(), 32);
   putF(72, h.Alpha1);

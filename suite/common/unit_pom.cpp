@@ -263,6 +263,13 @@ std::string PadTo(const std::string& s, int n) {
   return r;
 }
 
+std::string CutUtf8(const std::string& s, size_t n) {
+  if (s.size() <= n) return s;
+  size_t k = n;
+  while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+  return s.substr(0, k);
+}
+
 int CountSpaces(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), ' ')); }
 
 std::string PrepareNumberList(const std::string& text) {

@@ -41,6 +41,8 @@ void DelBadFileChars(std::string& s);
 std::string SafeFileName(const std::string& s);
 std::string TrimRightSpaces(const std::string& s);
 std::string PadTo(const std::string& s, int n);
+// The first bytes of a UTF-8 text, at most n, never splitting a character.
+std::string CutUtf8(const std::string& s, size_t n);
 int CountSpaces(const std::string& s);
 std::string PrepareNumberList(const std::string& s);
 std::string CleanNumberText(const std::string& s);

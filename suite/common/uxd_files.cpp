@@ -330,15 +330,6 @@ bool WriteUxd(const std::string& path) {
   return SaveWholeFile(path, t);
 }
 
-namespace {
-// The first bytes of a UTF-8 text, at most n, not splitting a character.
-std::string CutUtf8(const std::string& s, size_t n) {
-  if (s.size() <= n) return s;
-  size_t k = n;
-  while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-  return s.substr(0, k);
-}
-}  // namespace
 
 bool WritePeak(const std::string& path) {
   const tpdat& h = WorkPnt.H;
