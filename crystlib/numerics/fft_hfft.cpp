@@ -63,6 +63,18 @@ Hfft_Tables build_tables(int mmax) {
   return t;
 }
 
+struct Pair {
+  float re, im;
+};
+
+// x0 = u + v, x1 = u - v, x2 = w + i z, x3 = w - i z at value k.
+inline void store_butterfly(float* p0, float* p1, float* p2, float* p3, int64_t k, Pair u, Pair v, Pair w, Pair z) {
+  p0[2 * k] = u.re + v.re, p0[2 * k + 1] = u.im + v.im;
+  p1[2 * k] = u.re - v.re, p1[2 * k + 1] = u.im - v.im;
+  p2[2 * k] = w.re - z.im, p2[2 * k + 1] = w.im + z.re;
+  p3[2 * k] = w.re + z.im, p3[2 * k + 1] = w.im - z.re;
+}
+
 // cos and sin of t pi / (2 nw) for 0 <= t < 3 nw, from the quarter table.
 Complex_Sp table_rotation(const Hfft_Tables& t, int u) {
   const int a = u / t.nw;
@@ -123,10 +135,7 @@ void transform_slab(Complex_Sp* x, int m, int64_t st, int64_t f0, int64_t fc, co
             const float x2r = p2[2 * k], x2i = p2[2 * k + 1], x3r = p3[2 * k], x3i = p3[2 * k + 1];
             const float ur = x0r + x2r, ui = x0i + x2i, wr = x0r - x2r, wi = x0i - x2i;
             const float vr = x1r + x3r, vi = x1i + x3i, zr = x1r - x3r, zi = x1i - x3i;
-            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
-            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
-            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
-            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
+            store_butterfly(p0, p1, p2, p3, k, {ur, ui}, {vr, vi}, {wr, wi}, {zr, zi});
           }
         } else if (b == 1) {
           // theta = exp(i pi/4), theta^2 = i: sums of unscaled parts, each
@@ -139,10 +148,7 @@ void transform_slab(Complex_Sp* x, int m, int64_t st, int64_t f0, int64_t fc, co
             const float a1 = x1r - x1i, a2 = x1r + x1i, b1 = x3r + x3i, b2 = x3r - x3i;
             const float vr = (a1 - b1) / root_half, vi = (a2 + b2) / root_half;
             const float zr = (a1 + b1) / root_half, zi = (a2 - b2) / root_half;
-            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
-            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
-            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
-            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
+            store_butterfly(p0, p1, p2, p3, k, {ur, ui}, {vr, vi}, {wr, wi}, {zr, zi});
           }
         } else {
           const float c1r = th[3 * b].real(), c1i = th[3 * b].imag();
@@ -157,10 +163,7 @@ void transform_slab(Complex_Sp* x, int m, int64_t st, int64_t f0, int64_t fc, co
             const float t3r = c3r * x3r - c3i * x3i, t3i = c3r * x3i + c3i * x3r;
             const float ur = x0r + t2r, ui = x0i + t2i, wr = x0r - t2r, wi = x0i - t2i;
             const float vr = t1r + t3r, vi = t1i + t3i, zr = t1r - t3r, zi = t1i - t3i;
-            p0[2 * k] = ur + vr, p0[2 * k + 1] = ui + vi;
-            p1[2 * k] = ur - vr, p1[2 * k + 1] = ui - vi;
-            p2[2 * k] = wr - zi, p2[2 * k + 1] = wi + zr;
-            p3[2 * k] = wr + zi, p3[2 * k + 1] = wi - zr;
+            store_butterfly(p0, p1, p2, p3, k, {ur, ui}, {vr, vi}, {wr, wi}, {zr, zi});
           }
         }
       }
