@@ -70,17 +70,26 @@ void legendre_half_rule(int n, float* nodes, float* weights) {
   }
 }
 
-void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
+// The older engine build converts angles by dividing and multiplying by
+// 57.29578, drops the plateau only for exact zeros or |S_e - D_e| < 1e-5,
+// chooses the half-sum form by the switch alone and replaces a non-positive
+// normalisation by 1.
+struct Variant {
+  bool older = false;
+  float to_rad(float deg) const { return older ? deg / Rad_To_Deg_F : deg * Deg_To_Rad_F; }
+};
+
+void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Variant var = {}) {
   Asym_Setup_Type& a = Asym_Setup;
   a.Key_TwoTheta = two_theta_b;
   a.Key_R = r;
   a.Key_S = s;
 
-  const float tth = two_theta_b * static_cast<float>(Deg_To_Rad);
+  const float tth = var.older ? two_theta_b / Rad_To_Deg_F : two_theta_b * static_cast<float>(Deg_To_Rad);
   const float c2 = std::cos(tth);
   a.Cos_TwoTheta = c2;
 
-  if ((sum_diff_switch & 1) != 0 || s < 2.0e-4f) {
+  if ((sum_diff_switch & 1) != 0 || (!var.older && s < 2.0e-4f)) {
     a.Se = (r - s) / 2.0f;
     a.De = (r + s) / 2.0f;
   } else {
@@ -98,16 +107,18 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
     phi_i_rad = std::acos(q);
     phi_i_deg = phi_i_rad * Rad_To_Deg_F;
   } else {
-    phi_i_rad = two_theta_b * Deg_To_Rad_F;
+    phi_i_rad = var.to_rad(two_theta_b);
     phi_i_deg = two_theta_b;
   }
   a.Cos_Inflection = std::cos(phi_i_rad);
   float s_i = std::sin(phi_i_rad);
 
-  const bool no_plateau = std::abs(se) <= 1.0e-6f || std::abs(de) <= 1.0e-6f || std::abs(se - de) <= 2.0e-4f;
+  const bool equal_parameters = var.older ? std::abs(se - de) < 1.0e-5f : std::abs(se - de) <= 2.0e-4f;
+  const bool no_plateau = var.older ? (se == 0.0f || de == 0.0f || equal_parameters)
+                                    : (std::abs(se) <= 1.0e-6f || std::abs(de) <= 1.0e-6f || equal_parameters);
   if (no_plateau) {
     a.TwoPhi_I = two_theta_b;
-    phi_i_rad = two_theta_b * Deg_To_Rad_F;
+    phi_i_rad = var.to_rad(two_theta_b);
     s_i = std::sin(phi_i_rad);
   } else {
     a.TwoPhi_I = phi_i_deg;
@@ -130,7 +141,7 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
   auto psi = [](float sn) { return 0.25f * (std::log(std::abs(1.0f + sn)) - std::log(std::abs(sn - 1.0f))); };
   const float psi_i = psi(s_i), psi_m = psi(s_m);
 
-  if (std::abs(se - de) <= 2.0e-4f) {
+  if (equal_parameters) {
     a.Norm = (Half_Pi_F - big_phi_m) - z * (psi_i - psi_m);
     a.dNorm_dSe = j * (Half_Pi_F - big_phi_m);
     a.dNorm_dDe = j * (Half_Pi_F - big_phi_m) - z * a.Norm;
@@ -147,6 +158,8 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
       a.dNorm_dDe = a1 - z * a.Norm;
     }
   }
+
+  if (var.older && a.Norm <= 0.0f) a.Norm = 1.0f;
 
   // Rule size: about one node per millidegree of asymmetric range.
   const int k = static_cast<int>(1000.0f * (two_theta_b - a.TwoPhi_M));
@@ -172,7 +185,7 @@ struct Quadrature_Sums {
   float w = 0, v = 0, v_pos = 0, v_h = 0, v_eta = 0, a_s = 0, a_d = 0;
 };
 
-Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives) {
+Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives, Variant var = {}) {
   const Asym_Setup_Type& a = Asym_Setup;
   Quadrature_Sums q;
   const float mid = (a.Key_TwoTheta + a.TwoPhi_M) / 2.0f;
@@ -187,7 +200,8 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives)
     const float wt = Gauss_Legendre_Weights[idx];
     for (int side = 0; side < 2; ++side) {
       const float two_phi = side == 0 ? mid + xi * half : mid - xi * half;
-      float c = static_cast<float>(std::cos(double(two_phi) * Deg_To_Rad));
+      float c = var.older ? static_cast<float>(std::cos(double(two_phi / Rad_To_Deg_F)))
+                          : static_cast<float>(std::cos(double(two_phi) * Deg_To_Rad));
       if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
       const float diff = c * c - c2 * c2;
       const float rho = diff > 1.0e-5f ? std::abs(c2) / std::sqrt(diff) : 0.0f;
@@ -317,6 +331,36 @@ void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float
   for (size_t i = 0; i < n; ++i) {
     const Quadrature_Sums q = integrate(x[i], eta, fwhm, false);
     p[i] = std::abs(q.w) <= 1.0e-6f ? 0.0f : q.v / q.w;
+  }
+}
+
+void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b,
+                                    float& dp_dpos, float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds,
+                                    float& p, int32_t asym_on, int32_t sum_diff_switch) {
+  if ((asym_on & 1) == 0) {
+    Pseudo_Voigt_With_Derivatives(x, two_theta_b, eta, fwhm, dp_dpos, dp_dfwhm, dp_deta, p);
+    dp_dr = 0.0f;
+    dp_ds = 0.0f;
+    return;
+  }
+  const Variant older{true};
+  if (setup_is_stale(two_theta_b, r, s)) asym_setup(two_theta_b, r, s, sum_diff_switch, older);
+  const Asym_Setup_Type& a = Asym_Setup;
+  const Quadrature_Sums q = integrate(x, eta, fwhm, true, older);
+  const float w = q.w == 0.0f ? 1.0f : q.w;  // no guard: a zero weight sum becomes 1
+  const float norm = a.Norm <= 0.0f ? 1.0f : a.Norm;
+  p = q.v / w;
+  dp_dpos = q.v_pos / w;
+  dp_dfwhm = q.v_h / w;
+  dp_deta = q.v_eta / w;
+  const float dp_dse = q.a_s / w - a.dNorm_dSe * p / norm;
+  const float dp_dde = q.a_d / w - a.dNorm_dDe * p / norm - p / a.De;
+  if ((sum_diff_switch & 1) != 0) {
+    dp_dr = (dp_dse + dp_dde) / 2.0f;
+    dp_ds = (dp_dde - dp_dse) / 2.0f;
+  } else {
+    dp_dr = dp_dse;
+    dp_ds = dp_dde;
   }
 }
 

@@ -45,6 +45,15 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
                        float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds, float& p, int32_t asym_on,
                        int32_t sum_diff_switch);
 
+// The same shape as the older engine build computes it: no plain shortcut
+// near 90 degrees, the half-sum form chosen by the switch alone, the plateau
+// dropped only for exact zeros or |S_e - D_e| < 1e-5, a zero weight sum or a
+// non-positive normalisation replaced by 1, angles converted with 57.29578.
+// It shares Asym_Setup with the routine above (one build uses one of them).
+void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b,
+                                    float& dp_dpos, float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds,
+                                    float& p, int32_t asym_on, int32_t sum_diff_switch);
+
 // Value only, for every x (both spans of the same length).
 void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float two_theta_b, float eta, float fwhm,
                              float s_l, float d_l);

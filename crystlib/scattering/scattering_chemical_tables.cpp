@@ -1,6 +1,9 @@
 // Fill, release and look-up routines of the scattering and chemical tables;
 // the constant rows are in the *_table.cpp files of this folder.
 #include <cctype>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "crystlib/scattering/scattering_table_rows.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
@@ -12,7 +15,8 @@ namespace {
 
 template <class Record>
 void allocate_if_needed(rt::Array<Record, 1>& table, int rows) {
-  if (!table.allocated()) table.allocate(rows);
+  // A table left with the other build's row count is allocated anew.
+  if (!table.allocated() || table.size() != rows) table.allocate(rows);
 }
 
 template <class Record>
@@ -20,10 +24,13 @@ void release(rt::Array<Record, 1>& table) {
   if (table.allocated()) table.deallocate();
 }
 
-void copy_magnetic(rt::Array<MAGNETIC_FORM_TYPE, 1>& table, const table_rows::Magnetic_Form_Row* rows, int n) {
+// Fills the table with the given rows of the constant table (1-based row
+// numbers); without a list, rows 1..n in order.
+void copy_magnetic(rt::Array<MAGNETIC_FORM_TYPE, 1>& table, const table_rows::Magnetic_Form_Row* rows, int n,
+                   const std::vector<int>& order = {}) {
   allocate_if_needed(table, n);
   for (int i = 1; i <= n; ++i) {
-    const auto& row = rows[i - 1];
+    const auto& row = rows[(order.empty() ? i : order[i - 1]) - 1];
     auto& rec = table(i);
     rec.Ion_Code = row.Ion_Code;
     for (int k = 1; k <= 7; ++k) rec.Coeff(k) = row.Coeff[k - 1];
@@ -107,6 +114,23 @@ void Fill_Magnetic_Form_Tables() {
   copy_magnetic(Magnetic_J2_Table, table_rows::Magnetic_J2_Rows, Num_Magnetic_J2);
   copy_magnetic(Magnetic_J4_Table, table_rows::Magnetic_J4_Rows, Num_Magnetic_J4);
   copy_magnetic(Magnetic_J6_Table, table_rows::Magnetic_J6_Rows, Num_Magnetic_J6);
+}
+
+void Fill_Magnetic_Form_Tables_Older_Build() {
+  // <j0>: rows 1-22, then 24-98, the nineteen "J" rows 101-119 and MMN5 (23)
+  // last; no MXX1/MXX2. <j2>, <j4>: rows 1-22, 24-96, then MN5. <j6>: 1-38.
+  auto rows = [](std::initializer_list<std::pair<int, int>> ranges) {
+    std::vector<int> order;
+    for (auto [first, last] : ranges)
+      for (int r = first; r <= last; ++r) order.push_back(r);
+    return order;
+  };
+  copy_magnetic(Magnetic_J0_Table, table_rows::Magnetic_J0_Rows, Num_Magnetic_J0_Older,
+                rows({{1, 22}, {24, 98}, {101, 119}, {23, 23}}));
+  const std::vector<int> j24 = rows({{1, 22}, {24, 96}, {23, 23}});
+  copy_magnetic(Magnetic_J2_Table, table_rows::Magnetic_J2_Rows, Num_Magnetic_J2_Older, j24);
+  copy_magnetic(Magnetic_J4_Table, table_rows::Magnetic_J4_Rows, Num_Magnetic_J4_Older, j24);
+  copy_magnetic(Magnetic_J6_Table, table_rows::Magnetic_J6_Rows, Num_Magnetic_J6_Older, rows({{1, 38}}));
 }
 
 void Remove_Chemical_Table() { release(Chemical_Table); }
@@ -213,13 +237,14 @@ bool Anomalous_Correction_Of(int32_t z, int32_t column, float& fp, float& fpp, s
 
 int32_t Magnetic_J0_Index(std::string_view code) {
   if (code.size() != 4) return 0;  // a code is compared as exactly four characters
-  for (int i = 1; i <= Num_Magnetic_J0; ++i)
+  const int rows = static_cast<int>(Magnetic_J0_Table.size());  // 119, or 117 in the older layout
+  for (int i = 1; i <= rows; ++i)
     if (Magnetic_J0_Table(i).Ion_Code == code) return i;
   return 0;
 }
 
 bool Magnetic_Form_Available(int32_t j0_row, bool all_terms, std::string& message) {
-  if (j0_row < 1 || j0_row > Num_Magnetic_J0) {
+  if (j0_row < 1 || j0_row > Magnetic_J0_Table.size()) {
     message = "Magnetic form factor: row " + std::to_string(j0_row) + " is not in the <j0> table";
     return false;
   }
@@ -230,10 +255,15 @@ bool Magnetic_Form_Available(int32_t j0_row, bool all_terms, std::string& messag
     return false;
   };
   if (!Magnetic_J0_Table(j0_row).Known) return missing("<j0>");
-  if (all_terms && j0_row <= Num_Magnetic_J2) {
+  // Row pairing of the layout in use: <j2>/<j4> row m for m up to 97 and
+  // <j6> row m - 58 from 59 (older layout: up to 95, and m - 57 from 58).
+  const bool older = Magnetic_J0_Table.size() == Num_Magnetic_J0_Older;
+  const int last_paired = older ? 95 : 97;
+  const int j6_offset = older ? 57 : 58;
+  if (all_terms && j0_row <= last_paired) {
     if (!Magnetic_J2_Table(j0_row).Known) return missing("<j2>");
     if (!Magnetic_J4_Table(j0_row).Known) return missing("<j4>");
-    if (j0_row >= 59 && !Magnetic_J6_Table(j0_row - 58).Known) return missing("<j6>");
+    if (j0_row > j6_offset && !Magnetic_J6_Table(j0_row - j6_offset).Known) return missing("<j6>");
   }
   message.clear();
   return true;

@@ -74,6 +74,11 @@ inline constexpr int Num_Magnetic_J0 = 119;
 inline constexpr int Num_Magnetic_J2 = 97;
 inline constexpr int Num_Magnetic_J4 = 97;
 inline constexpr int Num_Magnetic_J6 = 39;
+// Row counts of the older engine build's magnetic tables.
+inline constexpr int Num_Magnetic_J0_Older = 117;
+inline constexpr int Num_Magnetic_J2_Older = 96;
+inline constexpr int Num_Magnetic_J4_Older = 96;
+inline constexpr int Num_Magnetic_J6_Older = 38;
 
 // Wavelengths (angstrom) of the anomalous-dispersion columns 1..4; column 5
 // (Ag K-alpha1) takes every other wavelength.
@@ -85,6 +90,11 @@ void Fill_Chemical_Table();
 void Fill_Xray_Form_Table();
 void Fill_Anomalous_Table();
 void Fill_Magnetic_Form_Tables();
+// The older engine build's layout of the same rows: <j0> 117 rows (1-22,
+// then MFE0..MO1, the "J" rows, MMN5 last; no MXX1/MXX2), <j2> and <j4> 96
+// (MN5 last, no PR3), <j6> 38 (no PR3). A table allocated with the other
+// layout's row count is allocated anew by either fill.
+void Fill_Magnetic_Form_Tables_Older_Build();
 void Remove_Chemical_Table();
 void Remove_Anomalous_Table();
 void Remove_Magnetic_Form_Tables();

@@ -300,3 +300,56 @@ TEST_F(PseudoVoigtAsym, ArrayFormGivesTheSameValues) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zorl;
+
+Out pv_older(float eta, float h, float r, float s, float x, float tth, int on = 1, int sw = 0) {
+  Out o{};
+  Pseudo_Voigt_Asym_Older_Build(eta, h, r, s, x, tth, o.dpos, o.dh, o.deta, o.dr, o.ds, o.p, on, sw);
+  return o;
+}
+
+TEST_F(PseudoVoigtAsym, OlderBuildDifferences) {
+  // Away from the differences both builds agree to single-precision rounding.
+  for (float x : {24.5f, 24.9f, 25.05f}) {
+    Asym_Setup = {};
+    const Out a = pv(0.4f, 0.12f, 0.03f, 0.015f, x, 25.0f);
+    Asym_Setup = {};
+    const Out b = pv_older(0.4f, 0.12f, 0.03f, 0.015f, x, 25.0f);
+    EXPECT_NEAR(a.p, b.p, 1e-4f * a.p + 1e-6f) << x;
+    EXPECT_NEAR(a.dr, b.dr, 1e-3f * std::abs(a.dr) + 1e-3f) << x;
+  }
+  // No shortcut near 90 degrees.
+  Asym_Setup = {};
+  const Out near90 = pv_older(0.4f, 0.12f, 0.03f, 0.015f, 90.3f, 90.3f);
+  float d1, d2, d3, plain;
+  Pseudo_Voigt_With_Derivatives(90.3f, 90.3f, 0.4f, 0.12f, d1, d2, d3, plain);
+  EXPECT_TRUE(std::isfinite(near90.p));
+  EXPECT_NE(near90.p, plain);
+  // s below 2e-4 with the switch off: the older build keeps S_e = r, D_e = s.
+  Asym_Setup = {};
+  pv_older(0.4f, 0.12f, 0.03f, 1e-4f, 30.0f, 30.0f);
+  EXPECT_FLOAT_EQ(Asym_Setup.Se, 0.03f);
+  Asym_Setup = {};
+  pv(0.4f, 0.12f, 0.03f, 1e-4f, 30.0f, 30.0f);
+  EXPECT_FLOAT_EQ(Asym_Setup.Se, (0.03f - 1e-4f) / 2);
+  // S_e = 5e-7 (half-sum form): a plateau in the older build, which drops it
+  // only for an exact zero; none in the newer, which drops it within 1e-6.
+  Asym_Setup = {};
+  pv_older(0.4f, 0.12f, 0.02f, 0.019999f, 30.0f, 30.0f, 1, 1);
+  EXPECT_GT(Asym_Setup.Se, 0.0f);
+  EXPECT_LT(Asym_Setup.Se, 1e-6f);
+  EXPECT_NE(Asym_Setup.TwoPhi_I, 30.0f);
+  Asym_Setup = {};
+  pv(0.4f, 0.12f, 0.02f, 0.019999f, 30.0f, 30.0f, 1, 1);
+  EXPECT_EQ(Asym_Setup.TwoPhi_I, 30.0f);
+  // Unit area holds for the older form as well.
+  double sum = 0;
+  Asym_Setup = {};
+  for (int i = 0; i <= 8000; ++i) sum += (i == 0 || i == 8000 ? 0.5 : 1.0) * pv_older(0.0f, 0.1f, 0.03f, 0.02f, 17.0f + i * 0.0005f, 20.0f).p;
+  EXPECT_NEAR(sum * 0.0005, 1.0, 1e-3);
+}
+
+}  // namespace

@@ -392,3 +392,57 @@ TEST(MagneticFormSymbol, Codes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MagneticOlderBuild, RowLayout) {
+  using namespace zorl;
+  Fill_Magnetic_Form_Tables_Older_Build();
+  ASSERT_EQ(Magnetic_J0_Table.size(), 117);
+  ASSERT_EQ(Magnetic_J2_Table.size(), 96);
+  ASSERT_EQ(Magnetic_J4_Table.size(), 96);
+  ASSERT_EQ(Magnetic_J6_Table.size(), 38);
+  EXPECT_EQ(Magnetic_J0_Table(22).Ion_Code, "MMN4");
+  EXPECT_EQ(Magnetic_J0_Table(23).Ion_Code, "MFE0");
+  EXPECT_EQ(Magnetic_J0_Table(26).Ion_Code, "MFE3");
+  EXPECT_FLOAT_EQ(Magnetic_J0_Table(26).Coeff(1), 0.3972f);  // same coefficients as MFE3 here
+  EXPECT_EQ(Magnetic_J0_Table(96).Ion_Code, "MPR3");
+  EXPECT_EQ(Magnetic_J0_Table(97).Ion_Code, "MO1 ");
+  EXPECT_EQ(Magnetic_J0_Table(98).Ion_Code, "JCE2");
+  EXPECT_EQ(Magnetic_J0_Table(116).Ion_Code, "JO1 ");
+  EXPECT_EQ(Magnetic_J0_Table(117).Ion_Code, "MMN5");
+  EXPECT_FLOAT_EQ(Magnetic_J0_Table(117).Coeff(5), -1.78834f);
+  EXPECT_EQ(Magnetic_J0_Index("MXX1"), 0);
+  EXPECT_EQ(Magnetic_J2_Table(23).Ion_Code, "FE0 ");
+  EXPECT_EQ(Magnetic_J2_Table(95).Ion_Code, "AM7 ");
+  EXPECT_EQ(Magnetic_J2_Table(96).Ion_Code, "MN5 ");
+  EXPECT_FLOAT_EQ(Magnetic_J4_Table(96).Coeff(1), 0.19236f);
+  EXPECT_EQ(Magnetic_J6_Table(1).Ion_Code, "CE2 ");
+  EXPECT_EQ(Magnetic_J6_Table(38).Ion_Code, "AM7 ");
+  // The older scattering set-up pairs <j0> row m with <j2>/<j4> row m up to 95.
+  for (int m = 1; m <= 95; ++m) EXPECT_EQ(Magnetic_J0_Table(m).Ion_Code.substr(1) + " ", Magnetic_J2_Table(m).Ion_Code);
+  for (int m = 58; m <= 95; ++m) EXPECT_EQ(Magnetic_J6_Table(m - 57).Ion_Code, Magnetic_J2_Table(m).Ion_Code);
+  // Switching layouts reallocates to the right size.
+  Fill_Magnetic_Form_Tables();
+  EXPECT_EQ(Magnetic_J0_Table.size(), 119);
+  EXPECT_EQ(Magnetic_J0_Table(119).Ion_Code, "JO1 ");
+  Remove_Magnetic_Form_Tables();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MagneticOlderBuild, AvailabilityFollowsTheLayout) {
+  using namespace zorl;
+  Fill_Magnetic_Form_Tables_Older_Build();
+  std::string msg;
+  // MPR3 is row 96 there: only <j0> is paired, and it is known.
+  EXPECT_TRUE(Magnetic_Form_Available(96, true, msg)) << msg;
+  EXPECT_TRUE(Magnetic_Form_Available(117, true, msg)) << msg;  // MMN5 gets only <j0>
+  EXPECT_FALSE(Magnetic_Form_Available(118, false, msg));
+  EXPECT_EQ(Magnetic_J0_Index("MMN5"), 117);
+  Remove_Magnetic_Form_Tables();
+}
+
+}  // namespace
