@@ -315,23 +315,28 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
   }
 }
 
-void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float two_theta_b, float eta, float fwhm,
-                             float s_l, float d_l) {
-  const size_t n = std::min(x.size(), p.size());
+void Pseudo_Voigt_Asym_Array(const float* x, std::ptrdiff_t x_stride, float* p, std::ptrdiff_t p_stride, int32_t n,
+                             float two_theta_b, float eta, float fwhm, float s_l, float d_l) {
   const bool asymmetric = std::abs(s_l) + std::abs(d_l) >= 1.0e-5f && std::abs(two_theta_b - 90.0f) >= 0.4f;
   if (!asymmetric) {
-    for (size_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
       float d1, d2, d3;
-      Pseudo_Voigt_With_Derivatives(x[i], two_theta_b, eta, fwhm, d1, d2, d3, p[i]);
+      Pseudo_Voigt_With_Derivatives(x[i * x_stride], two_theta_b, eta, fwhm, d1, d2, d3, p[i * p_stride]);
     }
     return;
   }
   // The half-sum form applies exactly when D_L < 2e-4, as with switch 0.
   if (setup_is_stale(two_theta_b, s_l, d_l)) asym_setup(two_theta_b, s_l, d_l, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const Quadrature_Sums q = integrate(x[i], eta, fwhm, false);
-    p[i] = std::abs(q.w) <= 1.0e-6f ? 0.0f : q.v / q.w;
+  for (int32_t i = 0; i < n; ++i) {
+    const Quadrature_Sums q = integrate(x[i * x_stride], eta, fwhm, false);
+    p[i * p_stride] = std::abs(q.w) <= 1.0e-6f ? 0.0f : q.v / q.w;
   }
+}
+
+void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float two_theta_b, float eta, float fwhm,
+                             float s_l, float d_l) {
+  const auto n = static_cast<int32_t>(std::min(x.size(), p.size()));
+  Pseudo_Voigt_Asym_Array(x.data(), 1, p.data(), 1, n, two_theta_b, eta, fwhm, s_l, d_l);
 }
 
 void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b,

@@ -5,6 +5,7 @@
 // parameters. Angles in degrees of 2theta unless a name says radians.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -54,9 +55,12 @@ void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, floa
                                     float& dp_dpos, float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds,
                                     float& p, int32_t asym_on, int32_t sum_diff_switch);
 
-// Value only, for every x (both spans of the same length).
+// Value only, for every x (both spans of the same length; the strided form
+// reads x[i * x_stride] and writes p[i * p_stride], i = 0..n-1).
 void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float two_theta_b, float eta, float fwhm,
                              float s_l, float d_l);
+void Pseudo_Voigt_Asym_Array(const float* x, std::ptrdiff_t x_stride, float* p, std::ptrdiff_t p_stride, int32_t n,
+                             float two_theta_b, float eta, float fwhm, float s_l, float d_l);
 
 // Component shapes centred at x0 with their derivatives.
 void Gaussian_With_Derivatives(float x, float x0, float fwhm, float& dg_dx0, float& dg_dfwhm, float& g);

@@ -294,6 +294,14 @@ TEST_F(PseudoVoigtAsym, ArrayFormGivesTheSameValues) {
   for (int i = 0; i <= 40; ++i) x.push_back(24.0f + 0.03f * i);
   Pseudo_Voigt_Asym_Array(x, p, 25.0f, 0.4f, 0.12f, 0.03f, 0.015f);
   for (int i = 0; i <= 40; ++i) EXPECT_FLOAT_EQ(p[i], pv(0.4f, 0.12f, 0.03f, 0.015f, x[i], 25.0f).p) << i;
+  // Strided: every other element of both arrays; the others stay.
+  std::vector<float> xs(82, -1.0f), ps(82, -2.0f);
+  for (int i = 0; i <= 40; ++i) xs[2 * i] = x[i];
+  Pseudo_Voigt_Asym_Array(xs.data(), 2, ps.data(), 2, 41, 25.0f, 0.4f, 0.12f, 0.03f, 0.015f);
+  for (int i = 0; i <= 40; ++i) {
+    EXPECT_EQ(ps[2 * i], p[i]) << i;
+    EXPECT_EQ(ps[2 * i + 1], -2.0f) << i;
+  }
   // Asymmetry off when both parameters are below 1e-5 in sum.
   Pseudo_Voigt_Asym_Array(x, p, 25.0f, 0.4f, 0.12f, 0.0f, 0.0f);
   for (int i = 0; i <= 40; ++i) EXPECT_FLOAT_EQ(p[i], pv(0.4f, 0.12f, 0, 0, x[i], 25.0f, 0).p) << i;
