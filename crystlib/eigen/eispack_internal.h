@@ -92,6 +92,25 @@ void reflect_columns(int32_t k0, int32_t k1, const Vec<double>& ortr, const Vec<
 void balance_parts(int32_t n, const Mat<double>* parts, int32_t count, int32_t& low,
                    int32_t& igh, const Vec<double>& scale);
 
+// Bisection helpers shared by BISECT, BISECT_BY_INDEX and
+// BISECT_STURM_VECTORS (d, e, e2 of order n, 1-based).
+//
+// Extends the submatrix that starts at row p to its last row q (the first
+// q with e2(q+1) = 0, or n) and forms its Gerschgorin bounds xu, x0. With
+// grouped the bounds are d(q) -/+ (a + t), otherwise d(q) - a - t and
+// a + t + d(q), as the two published routines evaluate them.
+void submatrix_bounds(int32_t n, const double* d, const double* e, const double* e2, int32_t p,
+                      int32_t& q, double& xu, double& x0, bool grouped);
+// Finds the eigenvalues with indices m1..m2 of rows p..q that lie in
+// [lb, ub) by bisection into hi(m1..m2); lo and hi are work vectors of n.
+void bisect_submatrix(int32_t n, const double* d, const double* e, const double* e2, int32_t p,
+                      int32_t q, int32_t m1, int32_t m2, double lb, double ub, double eps1,
+                      const Vec<double>& lo, const Vec<double>& hi);
+// Merges hi(m1..m2), ascending, into w(1..r) with the tag in ind; values
+// already there stay in front of equal new ones. r grows by m2 - m1 + 1.
+void merge_eigenvalues(const Vec<double>& w, const Vec<int32_t>& ind, int32_t& r, int32_t m1,
+                       int32_t m2, const Vec<double>& hi, int32_t tag);
+
 // Records a driver's failure in the module error state: flag true, message
 // padded with blanks to 150 characters.
 void record_failure(std::string_view message);

@@ -390,21 +390,8 @@ void BISECT(int32_t n, double& eps1, const double* d_, const double* e_, double*
   while (r != m && q < n) {
     ++tag;
     const int32_t p = q + 1;
-    // Gerschgorin bounds of the submatrix.
-    double xu = d(p), x0 = d(p), t = 0.0;
-    for (q = p;; ++q) {
-      const double a = t;
-      double v = 0.0;
-      if (q < n) {
-        t = std::fabs(e(q + 1));
-        v = e2(q + 1);
-      } else {
-        t = 0.0;
-      }
-      xu = std::min(xu, d(q) - a - t);
-      x0 = std::max(x0, a + t + d(q));
-      if (v == 0.0) break;
-    }
+    double xu = 0.0, x0 = 0.0;
+    eispack_detail::submatrix_bounds(n, d_, e_, e2_, p, q, xu, x0, false);
     double x1 = Eps * std::max(std::fabs(xu), std::fabs(x0));
     if (eps1 <= 0.0) eps1 = -x1;
     int32_t m1, m2;
@@ -419,62 +406,9 @@ void BISECT(int32_t n, double& eps1, const double* d_, const double* e_, double*
       m1 = STURM_COUNT(d_, e_, e2_, n, p, q, lo0) + 1;
       m2 = STURM_COUNT(d_, e_, e2_, n, p, q, hi0);
       if (m1 > m2) continue;
-      for (int32_t i = m1; i <= m2; ++i) {
-        hi(i) = hi0;
-        lo(i) = lo0;
-      }
-      x0 = hi0;
-      for (int32_t k = m2; k >= m1; --k) {
-        xu = lo0;
-        for (int32_t i = k; i >= m1; --i) {
-          if (lo(i) > lo0) {
-            xu = lo(i);
-            break;
-          }
-        }
-        x0 = std::min(x0, hi(k));
-        for (;;) {
-          x1 = (xu + x0) * 0.5;
-          if (x0 - xu <= std::fabs(eps1)) break;
-          const double tst1 = 2.0 * (std::fabs(xu) + std::fabs(x0));
-          if (tst1 + (x0 - xu) == tst1) break;
-          const int32_t s = STURM_COUNT(d_, e_, e2_, n, p, q, x1);
-          if (s < k) {
-            xu = x1;
-            if (s < m1) {
-              lo(m1) = x1;
-            } else {
-              lo(s + 1) = x1;
-              hi(s) = std::min(hi(s), x1);
-            }
-          } else {
-            x0 = x1;
-          }
-        }
-        hi(k) = x1;
-      }
+      eispack_detail::bisect_submatrix(n, d_, e_, e2_, p, q, m1, m2, lo0, hi0, eps1, lo, hi);
     }
-    // Merge hi(m1..m2) into w(1..r), keeping w ascending; equal values that
-    // are already there stay in front.
-    const int32_t s = r;
-    r = r + m2 - m1 + 1;
-    int32_t j = 1, k = m1;
-    for (int32_t l = 1; l <= r; ++l) {
-      if (j <= s) {
-        if (k > m2) break;
-        if (hi(k) >= w(l)) {
-          ++j;
-          continue;
-        }
-        for (int32_t i = l + s - j; i >= l; --i) {
-          w(i + 1) = w(i);
-          ind(i + 1) = ind(i);
-        }
-      }
-      w(l) = hi(k);
-      ind(l) = tag;
-      ++k;
-    }
+    eispack_detail::merge_eigenvalues(w, ind, r, m1, m2, hi, tag);
   }
 }
 

@@ -159,7 +159,9 @@ TEST(Qz, OrderOneTwoAndSteps) {
   for (int j = 1; j <= n; ++j)
     for (int k = j + 1; k <= n; ++k) {
       EXPECT_EQ(bm(k, j), 0.0);
-      if (k > j + 1) EXPECT_EQ(am(k, j), 0.0);
+      if (k > j + 1) {
+        EXPECT_EQ(am(k, j), 0.0);
+      }
     }
   EXPECT_LT(real_orthogonality(n, n, zz), 1e-14 * n);
   // EPS1 = 0 and EPS1 = -1 give identical results.

@@ -53,9 +53,10 @@ void check_driver(const Named_Driver& d, const Real_Matrix& a, bool against_lapa
   EXPECT_EQ(untouched, std::vector<double>(size_t(n) * n, 42.0));
   const double scale = std::max(1.0, a.norm1());
   EXPECT_LT(eigenvalue_distance(as_complex(vr, vi), as_complex(wr, wi)), 1e-9 * scale);
-  if (against_lapack)
+  if (against_lapack) {
     EXPECT_LT(eigenvalue_distance(as_complex(vr, vi), lapack_real_eigenvalues(a)), 1e-9 * scale)
         << d.name << " n=" << n;
+  }
 }
 
 }  // namespace

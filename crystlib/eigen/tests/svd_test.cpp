@@ -58,7 +58,9 @@ TEST(Svd, AgainstLapackWithReconstruction) {
     for (double x : w) EXPECT_GE(x, 0.0);
     EXPECT_LT(reconstruction_error(a, w, u, v), tol);
     EXPECT_LT(real_orthogonality(sh.n, sh.n, v), 1e-13 * sh.n);
-    if (sh.m >= sh.n) EXPECT_LT(real_orthogonality(sh.m, sh.n, u), 1e-13 * sh.m);
+    if (sh.m >= sh.n) {
+      EXPECT_LT(real_orthogonality(sh.m, sh.n, u), 1e-13 * sh.m);
+    }
     // Values only, in place (U the same storage as A).
     std::vector<double> inplace = a.v, w2(sh.n);
     SVD(sh.m, sh.n, inplace.data(), w2.data(), 0, inplace.data(), 0, nullptr, ierr);
