@@ -95,12 +95,16 @@ void balance_parts(int32_t n, const Mat<double>* parts, int32_t count, int32_t& 
 // Bisection helpers shared by BISECT, BISECT_BY_INDEX and
 // BISECT_STURM_VECTORS (d, e, e2 of order n, 1-based).
 //
-// Extends the submatrix that starts at row p to its last row q (the first
-// q with e2(q+1) = 0, or n) and forms its Gerschgorin bounds xu, x0. With
-// grouped the bounds are d(q) -/+ (a + t), otherwise d(q) - a - t and
-// a + t + d(q), as the two published routines evaluate them.
-void submatrix_bounds(int32_t n, const double* d, const double* e, const double* e2, int32_t p,
-                      int32_t& q, double& xu, double& x0, bool grouped);
+// Takes the submatrix that starts at row p: q receives its last row (the
+// first q with e2(q+1) = 0, or n), a non-positive eps1 is replaced by the
+// default of this submatrix, and the eigenvalues of the submatrix in
+// [lb, ub) are found by bisection into hi(m1..m2) (m1 > m2 when there are
+// none); lo and hi are work vectors of n. With grouped the Gerschgorin
+// bounds are d(q) -/+ (a + t), otherwise d(q) - a - t and a + t + d(q), as
+// the two published routines evaluate them.
+void submatrix_eigenvalues(int32_t n, const double* d, const double* e, const double* e2,
+                           int32_t p, int32_t& q, double lb, double ub, double& eps1, bool grouped,
+                           const Vec<double>& lo, const Vec<double>& hi, int32_t& m1, int32_t& m2);
 // Finds the eigenvalues with indices m1..m2 of rows p..q that lie in
 // [lb, ub) by bisection into hi(m1..m2); lo and hi are work vectors of n.
 void bisect_submatrix(int32_t n, const double* d, const double* e, const double* e2, int32_t p,

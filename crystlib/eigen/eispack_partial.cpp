@@ -18,6 +18,8 @@ using eispack_detail::Vec;
 
 namespace eispack_detail {
 
+namespace {
+
 void submatrix_bounds(int32_t n, const double* d_, const double* e_, const double* e2_, int32_t p,
                       int32_t& q, double& xu, double& x0, bool grouped) {
   const Vec<const double> d{d_, n}, e{e_, n}, e2{e2_, n};
@@ -43,6 +45,8 @@ void submatrix_bounds(int32_t n, const double* d_, const double* e_, const doubl
     if (v == 0.0) break;
   }
 }
+
+}  // namespace
 
 void bisect_submatrix(int32_t n, const double* d, const double* e, const double* e2, int32_t p,
                       int32_t q, int32_t m1, int32_t m2, double lb, double ub, double eps1,
@@ -84,6 +88,32 @@ void bisect_submatrix(int32_t n, const double* d, const double* e, const double*
     }
     hi(k) = x1;
   }
+}
+
+void submatrix_eigenvalues(int32_t n, const double* d_, const double* e_, const double* e2_,
+                           int32_t p, int32_t& q, double lb, double ub, double& eps1, bool grouped,
+                           const Vec<double>& lo, const Vec<double>& hi, int32_t& m1, int32_t& m2) {
+  const Vec<const double> d{d_, n};
+  double xu = 0.0, x0 = 0.0;
+  submatrix_bounds(n, d_, e_, e2_, p, q, xu, x0, grouped);
+  double x1 = Eps * std::max(std::fabs(xu), std::fabs(x0));
+  if (eps1 <= 0.0) eps1 = -x1;
+  m1 = 0;
+  m2 = -1;
+  if (p == q) {
+    // An isolated root.
+    if (lb <= d(p) && d(p) < ub) {
+      m1 = m2 = p;
+      hi(p) = d(p);
+    }
+    return;
+  }
+  x1 *= (q - p + 1);
+  const double lbs = std::max(lb, xu - x1);
+  const double ubs = std::min(ub, x0 + x1);
+  m1 = STURM_COUNT(d_, e_, e2_, n, p, q, lbs) + 1;
+  m2 = STURM_COUNT(d_, e_, e2_, n, p, q, ubs);
+  if (m1 <= m2) bisect_submatrix(n, d_, e_, e2_, p, q, m1, m2, lbs, ubs, eps1, lo, hi);
 }
 
 void merge_eigenvalues(const Vec<double>& w, const Vec<int32_t>& ind, int32_t& r, int32_t m1,
@@ -183,23 +213,8 @@ void BISECT_BY_INDEX(int32_t n, double& eps1, const double* d_, const double* e_
   while (r != m) {
     ++tag;
     const int32_t p = q + 1;
-    eispack_detail::submatrix_bounds(n, d_, e_, e2_, p, q, xu, x0, true);
-    x1 = Eps * std::max(std::fabs(xu), std::fabs(x0));
-    if (eps1 <= 0.0) eps1 = -x1;
     int32_t m1 = 0, m2 = -1;
-    if (p == q) {
-      if (t1 <= d(p) && d(p) < t2) {
-        m1 = m2 = p;
-        rv5(p) = d(p);
-      }
-    } else {
-      x1 *= (q - p + 1);
-      const double lbs = std::max(t1, xu - x1);
-      const double ubs = std::min(t2, x0 + x1);
-      m1 = STURM_COUNT(d_, e_, e2_, n, p, q, lbs) + 1;
-      m2 = STURM_COUNT(d_, e_, e2_, n, p, q, ubs);
-      if (m1 <= m2) eispack_detail::bisect_submatrix(n, d_, e_, e2_, p, q, m1, m2, lbs, ubs, eps1, rv4, rv5);
-    }
+    eispack_detail::submatrix_eigenvalues(n, d_, e_, e2_, p, q, t1, t2, eps1, true, rv4, rv5, m1, m2);
     if (m1 <= m2) eispack_detail::merge_eigenvalues(w, ind, r, m1, m2, rv5, tag);
     if (q >= n) break;
   }
@@ -324,25 +339,17 @@ void BISECT_STURM_VECTORS(int32_t n, double& eps1, const double* d_, const doubl
   int32_t q = 0, r = 0;
   while (r != m) {
     const int32_t p = q + 1;
-    double xu = 0.0, x0 = 0.0;
-    eispack_detail::submatrix_bounds(n, d_, e_, e2_, p, q, xu, x0, true);
-    double x1 = Eps * std::max(std::fabs(xu), std::fabs(x0));
-    if (eps1 <= 0.0) eps1 = -x1;
+    int32_t m1 = 0, m2 = -1;
+    eispack_detail::submatrix_eigenvalues(n, d_, e_, e2_, p, q, t1, t2, eps1, true, rv4, rv5, m1, m2);
     if (p == q) {
-      if (t1 <= d(p) && d(p) < t2) {
+      if (m1 <= m2) {
         ++r;
         for (int32_t i = 1; i <= n; ++i) z(i, r) = 0.0;
         w(r) = d(p);
         z(p, r) = 1.0;
       }
-    } else {
-      x1 *= (q - p + 1);
-      const double lbs = std::max(t1, xu - x1);
-      const double ubs = std::min(t2, x0 + x1);
-      const int32_t m1 = STURM_COUNT(d_, e_, e2_, n, p, q, lbs) + 1;
-      const int32_t m2 = STURM_COUNT(d_, e_, e2_, n, p, q, ubs);
-      if (m1 <= m2) {
-        eispack_detail::bisect_submatrix(n, d_, e_, e2_, p, q, m1, m2, lbs, ubs, eps1, rv4, rv5);
+    } else if (m1 <= m2) {
+      {
         // Inverse iteration for the eigenvalues m1..m2 of this submatrix.
         double norm = std::fabs(d(p));
         for (int32_t i = p + 1; i <= q; ++i) norm = std::max(norm, std::fabs(d(i)) + std::fabs(e(i)));

@@ -390,24 +390,9 @@ void BISECT(int32_t n, double& eps1, const double* d_, const double* e_, double*
   while (r != m && q < n) {
     ++tag;
     const int32_t p = q + 1;
-    double xu = 0.0, x0 = 0.0;
-    eispack_detail::submatrix_bounds(n, d_, e_, e2_, p, q, xu, x0, false);
-    double x1 = Eps * std::max(std::fabs(xu), std::fabs(x0));
-    if (eps1 <= 0.0) eps1 = -x1;
-    int32_t m1, m2;
-    if (p == q) {
-      if (!(lb <= d(p) && d(p) < ub)) continue;
-      m1 = m2 = p;
-      hi(p) = d(p);
-    } else {
-      x1 *= (q - p + 1);
-      const double lo0 = std::max(lb, xu - x1);
-      const double hi0 = std::min(ub, x0 + x1);
-      m1 = STURM_COUNT(d_, e_, e2_, n, p, q, lo0) + 1;
-      m2 = STURM_COUNT(d_, e_, e2_, n, p, q, hi0);
-      if (m1 > m2) continue;
-      eispack_detail::bisect_submatrix(n, d_, e_, e2_, p, q, m1, m2, lo0, hi0, eps1, lo, hi);
-    }
+    int32_t m1 = 0, m2 = -1;
+    eispack_detail::submatrix_eigenvalues(n, d_, e_, e2_, p, q, lb, ub, eps1, false, lo, hi, m1, m2);
+    if (m1 > m2) continue;
     eispack_detail::merge_eigenvalues(w, ind, r, m1, m2, hi, tag);
   }
 }
