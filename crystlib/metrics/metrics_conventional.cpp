@@ -123,6 +123,18 @@ bool centring_by_sums(Axes_Work& w, Outcome& out, const char* prefix, const char
   return true;
 }
 
+// Orthorhombic and cubic cells: det T (made positive by reversing c) of 1
+// is primitive, 2 one of the body or face centrings, 3 or more F.
+void classify_primitive_centred_or_f(Axes_Work& w, Outcome& out, const std::string& prefix, const std::string& sym) {
+  const int32_t d = w.positive_det(3);
+  if (d == 1)
+    out.set((prefix + "Primitive cell").c_str(), (sym + "P").c_str());
+  else if (d == 2)
+    centring_by_sums(w, out, prefix.c_str(), sym.c_str(), true);
+  else
+    out.set((prefix + "F-centred cell").c_str(), (sym + "F").c_str());
+}
+
 bool monoclinic(Axes_Work& w, Outcome& out, CELL_TYPE& cell) {
   const RealVec3 vb = w.axis_cart(1);
   w.set_row(2, w.axis_direct(1), vb, norm(vb));
@@ -186,14 +198,7 @@ bool three_axes(Axes_Work& w, Outcome& out, CELL_TYPE& cell) {
   w.set_row_from_axis(3, ic);
   const RealVec3 a = w.cart[0], b = w.cart[1], c = w.cart[2];
   if (w.perpendicular(b, c) && w.perpendicular(c, a) && w.perpendicular(a, b)) {
-    const int32_t d = w.positive_det(3);
-    if (d == 1) {
-      out.set("Orthorhombic, Primitive cell", "oP");
-    } else if (d == 2) {
-      centring_by_sums(w, out, "Orthorhombic, ", "o", true);
-    } else {
-      out.set("Orthorhombic, F-centred cell", "oF");
-    }
+    classify_primitive_centred_or_f(w, out, "Orthorhombic, ", "o");
     w.complete(cell);
     return true;
   }
@@ -344,14 +349,7 @@ bool cubic(Axes_Work& w, Outcome& out, CELL_TYPE& cell, float delta) {
   w.set_row_from_axis(1, ti);
   w.set_row_from_axis(2, tj);
   w.set_row_from_axis(3, tk);
-  const int32_t d = w.positive_det(3);
-  if (d == 1) {
-    out.set("Cubic, Primitive cell", "cP");
-  } else if (d == 2) {
-    centring_by_sums(w, out, "Cubic, ", "c", true);
-  } else {
-    out.set("Cubic, F-centred cell", "cF");
-  }
+  classify_primitive_centred_or_f(w, out, "Cubic, ", "c");
   w.complete(cell);
   return true;
 }
