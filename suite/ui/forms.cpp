@@ -1,0 +1,274 @@
+// The form base, menus and tool bars from tables.
+#include "suite/ui/forms.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "suite/common/unit_pom.h"
+#include "suite/ui/qt_text.h"
+
+namespace ui {
+
+using namespace morvelan;
+
+TForm::TForm(QWidget* parent, const std::string& name) : QWidget(parent, Qt::Window) {
+  if (!name.empty()) setObjectName(Q(name));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+}
+
+TForm::~TForm() {
+  if (loop_) loop_->exit(mrCancel);
+}
+
+void TForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) OnCreate();
+}
+
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+std::string TForm::Caption() const { return S(windowTitle()); }
+
+void TForm::SetStayOnTop(bool on) {
+  bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) show();  // changing window flags hides the window
+}
+
+bool TForm::StayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+QMenuBar* TForm::MenuBar() {
+  if (!menuBar_) {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName("MainMenu");
+    layout_->setMenuBar(menuBar_);
+  }
+  return menuBar_;
+}
+
+int TForm::ShowModal() {
+  if (loop_) return mrNone;  // already running modally
+  modalResult_ = mrNone;
+  Qt::WindowModality before = windowModality();
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+  QEventLoop loop;
+  loop_ = &loop;
+  if (modalResult_ == mrNone) loop.exec();
+  loop_ = nullptr;
+  hide();
+  setWindowModality(before);
+  return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+  modalResult_ = result;
+  if (result != mrNone && loop_) close();
+}
+
+void TForm::BindModalButton(QWidget* button, int result) {
+  if (auto* b = qobject_cast<QAbstractButton*>(button))
+    connect(b, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
+}
+
+void TForm::LoadPlacement(const TIniFile& ini, const std::string& section, const std::string& prefix) {
+  int w = ini.ReadInteger(section, prefix + "Width", width());
+  int h = ini.ReadInteger(section, prefix + "Height", height());
+  if (w > 0 && h > 0) resize(w, h);
+  if (ini.ValueExists(section, prefix + "Left") && ini.ValueExists(section, prefix + "Top")) {
+    QPoint p(ini.ReadInteger(section, prefix + "Left", 0), ini.ReadInteger(section, prefix + "Top", 0));
+    if (QGuiApplication::screenAt(p + QPoint(20, 20))) move(p);
+    else CenterOnScreen();
+  }
+  if (ini.ReadBool(section, prefix + "Maximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TForm::SavePlacement(TIniFile& ini, const std::string& section, const std::string& prefix) const {
+  QRect g = isMaximized() ? normalGeometry() : frameGeometry();
+  bool ok = true;
+  ok &= ini.WriteInteger(section, prefix + "Left", g.left());
+  ok &= ini.WriteInteger(section, prefix + "Top", g.top());
+  ok &= ini.WriteInteger(section, prefix + "Width", isMaximized() ? g.width() : width());
+  ok &= ini.WriteInteger(section, prefix + "Height", isMaximized() ? g.height() : height());
+  ok &= ini.WriteBool(section, prefix + "Maximized", isMaximized());
+  return ok;
+}
+
+void TForm::CenterOnScreen() { CenterForm(this); }
+
+void CenterForm(QWidget* form) {
+  if (!form) return;
+  QScreen* s = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  QRect area = s->availableGeometry();
+  form->move(area.left() + std::max(0, (area.width() - form->width()) / 2),
+             area.top() + std::max(0, (area.height() - form->height()) / 2));
+}
+
+void TForm::showEvent(QShowEvent* e) {
+  DoCreate();
+  QWidget::showEvent(e);
+  if (OnShow) OnShow();
+}
+
+void TForm::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  if (!painted_) {
+    painted_ = true;
+    // Run after the paint: the hook may close or resize the form.
+    if (OnFirstPaint) QTimer::singleShot(0, this, [this] { if (OnFirstPaint) OnFirstPaint(); });
+  }
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (OnResize) OnResize();
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(canClose);
+  if (!canClose) {
+    e->ignore();
+    if (modalResult_ != mrNone && loop_) modalResult_ = mrNone;
+    return;
+  }
+  if (OnClose) OnClose();
+  e->accept();
+  if (loop_) {
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    loop_->exit(modalResult_);
+  }
+}
+
+unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+  unsigned s = 0;
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  int key = e->key();
+  if (OnKeyDown) {
+    OnKeyDown(key, ShiftStateOf(e->modifiers()));
+    if (key == 0) return;
+  }
+  QByteArray text = e->text().toLatin1();
+  if (OnKeyPress && text.size() == 1 && text[0] != 0) {
+    char c = text[0];
+    OnKeyPress(c);
+    if (c == 0) return;
+  }
+  if (key == Qt::Key_Escape && loop_) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+QAction* MakeAction(QObject* owner, const MenuItemDef& d) {
+  auto* a = new QAction(Q(d.caption), owner);
+  a->setObjectName(Q(d.name));
+  if (!d.shortcut.empty()) a->setShortcut(QKeySequence(Q(d.shortcut)));
+  a->setCheckable(d.flags & (miCheckable | miChecked));
+  a->setChecked(d.flags & miChecked);
+  a->setVisible(!(d.flags & miHidden));
+  a->setEnabled(!(d.flags & miDisabled));
+  if (d.action) QObject::connect(a, &QAction::triggered, owner, [f = d.action] { f(); });
+  return a;
+}
+
+// Adds items[i..] of level `level` to the menu (or bar) and returns the
+// index of the first row that does not belong to it.
+template <class Target>
+size_t AddLevel(Target* target, const std::vector<MenuItemDef>& items, size_t i, int level) {
+  while (i < items.size() && items[i].level >= level) {
+    const MenuItemDef& d = items[i];
+    bool hasChildren = i + 1 < items.size() && items[i + 1].level > d.level;
+    if (hasChildren) {
+      auto* sub = new QMenu(Q(d.caption), target);
+      sub->setObjectName(Q(d.name));
+      QAction* a = target->addMenu(sub);
+      a->setObjectName(Q(d.name + "_Menu"));
+      a->setVisible(!(d.flags & miHidden));
+      a->setEnabled(!(d.flags & miDisabled));
+      i = AddLevel(sub, items, i + 1, items[i + 1].level);
+    } else {
+      if (d.caption == "-") {
+        QAction* sep = target->addSeparator();
+        sep->setObjectName(Q(d.name));
+      } else {
+        target->addAction(MakeAction(target, d));
+      }
+      ++i;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItemDef>& items) {
+  if (!items.empty()) AddLevel(bar, items, 0, items[0].level);
+}
+
+void BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items) {
+  if (!items.empty()) AddLevel(menu, items, 0, items[0].level);
+}
+
+QAction* FindMenuItem(QObject* root, const std::string& name) {
+  if (!root) return nullptr;
+  return root->findChild<QAction*>(Q(name));
+}
+
+QMenu* FindSubMenu(QObject* root, const std::string& name) {
+  if (!root) return nullptr;
+  return root->findChild<QMenu*>(Q(name));
+}
+
+void BuildToolBar(QToolBar* bar, const std::vector<ToolButtonDef>& buttons, QObject* actionsRoot) {
+  for (const ToolButtonDef& b : buttons) {
+    if (b.caption == "-") {
+      bar->addSeparator()->setObjectName(Q(b.name));
+      continue;
+    }
+    QAction* shared = b.menuItem.empty() ? nullptr : FindMenuItem(actionsRoot, b.menuItem);
+    if (shared) {
+      bar->addAction(shared);
+      continue;
+    }
+    MenuItemDef d;
+    d.name = b.name;
+    d.caption = b.caption;
+    d.action = b.action;
+    d.flags = b.flags;
+    QAction* a = MakeAction(bar, d);
+    if (!b.hint.empty()) a->setToolTip(Q(b.hint));
+    bar->addAction(a);
+  }
+}
+
+}  // namespace ui

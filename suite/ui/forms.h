@@ -1,0 +1,133 @@
+// The form base of the desktop programs and menus and tool bars built from
+// tables. A TForm is a QWidget with the form library's event hooks (create,
+// show, first paint, resize, close query, close, key down, key press), a
+// caption, stay-on-top, a modal run returning ModalResult, and its position
+// and size kept in the program's settings file. Components keep their names
+// as Qt object names, so tests and later code find them by name.
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "suite/common/ini_file.h"
+#include "suite/common/messages.h"
+
+class QAction;
+class QEventLoop;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QVBoxLayout;
+
+namespace ui {
+
+class TForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm(QWidget* parent = nullptr, const std::string& name = std::string());
+  ~TForm() override;
+
+  // Event hooks, as the form library's event properties.
+  std::function<void()> OnCreate;      // once, before the form is first shown (or by DoCreate)
+  std::function<void()> OnShow;        // each time the form is shown
+  std::function<void()> OnFirstPaint;  // once, after the first paint (may close the form)
+  std::function<void()> OnResize;
+  std::function<void(bool& canClose)> OnCloseQuery;
+  std::function<void()> OnClose;
+  // Key down gets the Qt key code and the shift state (morvelan::ShiftStateBits);
+  // setting the key to 0 stops it. Key press gets the typed character.
+  std::function<void(int& key, unsigned shift)> OnKeyDown;
+  std::function<void(char& key)> OnKeyPress;
+
+  void DoCreate();  // runs OnCreate once
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  void SetStayOnTop(bool on);
+  bool StayOnTop() const;
+
+  // The layout the form's components go into (top to bottom); the menu bar
+  // sits above it.
+  QVBoxLayout* Layout() const { return layout_; }
+  QMenuBar* MenuBar();
+
+  // Shows the form modally and returns its ModalResult once a component
+  // (or SetModalResult) set one or the form was closed (mrCancel).
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  // A non-zero result ends a modal run (the form closes).
+  void SetModalResult(int result);
+  bool IsModalRunning() const { return loop_ != nullptr; }
+  // A button that sets the given modal result when pressed.
+  void BindModalButton(QWidget* button, int result);
+
+  // Position and size kept in a settings file: keys <prefix>Left, Top,
+  // Width, Height and Maximized of the section. A stored position that no
+  // screen shows any more is not used (the form stays centred).
+  void LoadPlacement(const morvelan::TIniFile& ini, const std::string& section,
+                     const std::string& prefix = std::string());
+  bool SavePlacement(morvelan::TIniFile& ini, const std::string& section,
+                     const std::string& prefix = std::string()) const;
+  // Centres the form on the screen's work area (at 0 when it is larger).
+  void CenterOnScreen();
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+private:
+  QVBoxLayout* layout_;
+  QMenuBar* menuBar_ = nullptr;
+  QEventLoop* loop_ = nullptr;
+  int modalResult_ = morvelan::mrNone;
+  bool created_ = false;
+  bool painted_ = false;
+};
+
+// Centres a window on the screen's work area (at 0 when it is larger).
+void CenterForm(QWidget* form);
+
+// The shift state of Qt modifiers and buttons as morvelan::ShiftStateBits.
+unsigned ShiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
+
+// ---------------------------------------------------------------- menus
+
+enum MenuItemFlags : unsigned {
+  miCheckable = 1, miChecked = 2, miHidden = 4, miDisabled = 8
+};
+
+// One row of a menu table. Rows follow the menu's order; `level` 0 is a
+// top-level entry; a row followed by rows of a deeper level is a submenu.
+// The caption "-" is a separator; '&' marks the accelerator letter.
+struct MenuItemDef {
+  int level = 0;
+  std::string name;      // object name of the action (and of its submenu)
+  std::string caption;
+  std::function<void()> action;
+  std::string shortcut;  // e.g. "Ctrl+O", "F5"
+  unsigned flags = 0;
+};
+
+void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItemDef>& items);
+void BuildMenu(QMenu* menu, const std::vector<MenuItemDef>& items);
+// The action or submenu of that object name below `root`, or nullptr.
+QAction* FindMenuItem(QObject* root, const std::string& name);
+QMenu* FindSubMenu(QObject* root, const std::string& name);
+
+// One tool button: either the action of a menu item (found by name below
+// `actionsRoot`) or an action of its own. Caption "-" is a separator.
+struct ToolButtonDef {
+  std::string name;
+  std::string caption;
+  std::string hint;
+  std::string menuItem;  // name of the menu action to share
+  std::function<void()> action;
+  unsigned flags = 0;    // miCheckable, miChecked, miDisabled
+};
+void BuildToolBar(QToolBar* bar, const std::vector<ToolButtonDef>& buttons, QObject* actionsRoot = nullptr);
+
+}  // namespace ui

@@ -1,0 +1,379 @@
+// Qt prompter, scripted prompter from a file, and the event hooks.
+#include "suite/ui/qt_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "suite/common/unit_pom.h"
+#include "suite/ui/colors.h"
+#include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
+
+namespace ui {
+
+using namespace morvelan;
+
+namespace {
+
+struct ResultName {
+  int result;
+  const char* name;
+};
+constexpr ResultName kResultNames[] = {{mrNone, "None"},   {mrOk, "Ok"},         {mrCancel, "Cancel"},
+                                       {mrAbort, "Abort"}, {mrRetry, "Retry"},   {mrIgnore, "Ignore"},
+                                       {mrYes, "Yes"},     {mrNo, "No"},         {mrAll, "All"},
+                                       {mrNoToAll, "NoToAll"}, {mrYesToAll, "YesToAll"}};
+
+struct ButtonMap {
+  unsigned button;
+  QMessageBox::StandardButton qt;
+  int result;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},           {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},              {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},     {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},  {mbAll, QMessageBox::YesAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbHelp, QMessageBox::Help, mrNone}};
+
+const char* TypeName(MsgDlgType type) {
+  switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    default: return "";
+  }
+}
+
+// The result of closing a message box without a button: Cancel when offered,
+// else No, else OK.
+int EscapeResult(unsigned buttons) {
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  if (buttons & mbOK) return mrOk;
+  return mrCancel;
+}
+
+std::string DisplayText(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+FileDialogResult FilesOf(const QStringList& names, int filterIndex) {
+  FileDialogResult r;
+  for (const QString& n : names) r.files.push_back(S(n));
+  r.filterIndex = filterIndex;
+  return r;
+}
+
+bool RunFileDialog(const FileDialogRequest& request, FileDialogResult& result, bool save) {
+  QFileDialog dlg(DialogParent(), Q(request.title), Q(request.initialDir));
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dlg.setFileMode(QFileDialog::AnyFile);
+  else dlg.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  QStringList filters = Q(QtFilterOf(request.filter)).split(";;", Qt::SkipEmptyParts);
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    int idx = request.filterIndex - 1;
+    if (idx >= 0 && idx < filters.size()) dlg.selectNameFilter(filters[idx]);
+  }
+  if (!request.defaultExt.empty()) dlg.setDefaultSuffix(Q(request.defaultExt));
+  if (!request.fileName.empty()) dlg.selectFile(Q(request.fileName));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  int index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  result = FilesOf(dlg.selectedFiles(), index > 0 ? index : 1);
+  return !result.files.empty();
+}
+
+std::unique_ptr<QtPrompter> qtPrompter;
+std::unique_ptr<ScriptFilePrompter> scriptPrompter;
+
+}  // namespace
+
+std::string ModalResultName(int result) {
+  for (const auto& r : kResultNames)
+    if (r.result == result) return r.name;
+  return std::to_string(result);
+}
+
+int ModalResultFromName(const std::string& name) {
+  for (const auto& r : kResultNames)
+    if (SameText(name, r.name)) return r.result;
+  int v = 0;
+  if (StrToIntOk(name, v) && v >= mrNone && v <= mrYesToAll) return v;
+  return -1;
+}
+
+std::string QtFilterOf(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i].trimmed();
+    QStringList masks = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& m : masks) {
+      m = m.trimmed();
+      if (m == "*.*") m = "*";
+    }
+    QString joined = masks.join(' ');
+    // The description usually names the masks already; Qt reads the masks
+    // from the last parentheses, so they are put there when missing.
+    out << (desc.endsWith(')') && desc.contains('(') ? desc.left(desc.lastIndexOf('(')).trimmed() + " (" + joined + ")"
+                                                     : desc + " (" + joined + ")");
+  }
+  return S(out.join(";;"));
+}
+
+// ------------------------------------------------------------- QtPrompter
+
+int QtPrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons, const std::string& caption) {
+  QMessageBox box(DialogParent());
+  switch (type) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  std::string title = caption.empty() ? TypeName(type) : caption;
+  if (title.empty()) title = S(QApplication::applicationName());
+  box.setWindowTitle(Q(title));
+  box.setText(Q(DisplayText(text)));
+  QMessageBox::StandardButtons sb;
+  for (const auto& b : kButtons)
+    if (buttons & b.button) sb |= b.qt;
+  if (sb == QMessageBox::NoButton) sb = QMessageBox::Ok;
+  box.setStandardButtons(sb);
+  int pressed = box.exec();
+  for (const auto& b : kButtons)
+    if (pressed == b.qt) return b.result;
+  return EscapeResult(buttons);
+}
+
+bool QtPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString t = QInputDialog::getText(DialogParent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = S(t);
+  return ok;
+}
+
+bool QtPrompter::OpenFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  return RunFileDialog(request, result, false);
+}
+
+bool QtPrompter::SaveFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  return RunFileDialog(request, result, true);
+}
+
+bool QtPrompter::SelectDirectory(const std::string& caption, std::string& dir) {
+  QString d = QFileDialog::getExistingDirectory(DialogParent(), Q(caption), Q(dir));
+  if (d.isEmpty()) return false;
+  dir = S(d);
+  return true;
+}
+
+bool QtPrompter::ChooseColor(unsigned& color) {
+  QColor c = QColorDialog::getColor(ToQColor(color), DialogParent());
+  if (!c.isValid()) return false;
+  color = FromQColor(c);
+  return true;
+}
+
+bool QtPrompter::ChooseFont(FontChoice& font) {
+  QFont start(Q(font.name), font.size);
+  start.setBold(font.bold);
+  start.setItalic(font.italic);
+  start.setUnderline(font.underline);
+  bool ok = false;
+  QFont f = QFontDialog::getFont(&ok, start, DialogParent());
+  if (!ok) return false;
+  font.name = S(f.family());
+  font.size = f.pointSize() > 0 ? f.pointSize() : font.size;
+  font.bold = f.bold();
+  font.italic = f.italic();
+  font.underline = f.underline();
+  return true;
+}
+
+// ----------------------------------------------------- ScriptFilePrompter
+
+bool ScriptFilePrompter::LoadAnswers(const std::string& fileName, std::string& error) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    error = fileName + ": not found";
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    size_t blank = line.find(' ');
+    std::string kind = line.substr(0, blank);
+    std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    std::string lk = LowerCase(kind);
+    bool ok = true;
+    if (lk == "message") {
+      int r = ModalResultFromName(TrimRightSpaces(arg));
+      ok = r >= 0;
+      if (ok) dialogAnswers.push_back(r);
+    } else if (lk == "input") {
+      inputs.emplace_back(true, arg);
+    } else if (lk == "input-cancel") {
+      inputs.emplace_back(false, "");
+    } else if (lk == "file") {
+      FileDialogResult r;
+      for (const QString& p : Q(arg).split('|', Qt::SkipEmptyParts)) r.files.push_back(S(p));
+      ok = !r.files.empty();
+      files.emplace_back(true, r);
+    } else if (lk == "file-cancel") {
+      files.emplace_back(false, FileDialogResult());
+    } else if (lk == "directory") {
+      directories.emplace_back(true, arg);
+    } else if (lk == "directory-cancel") {
+      directories.emplace_back(false, "");
+    } else if (lk == "color") {
+      bool hexOk = false;
+      unsigned c = Q(arg).trimmed().remove("0x").toUInt(&hexOk, 16);
+      ok = hexOk;
+      colors.emplace_back(true, c);
+    } else if (lk == "color-cancel") {
+      colors.emplace_back(false, 0u);
+    } else if (lk == "font") {
+      FontChoice f;
+      QStringList p = Q(arg).split(',');
+      f.name = S(p.value(0).trimmed());
+      if (p.size() > 1) f.size = p[1].trimmed().toInt(&ok);
+      fonts.emplace_back(true, f);
+    } else if (lk == "font-cancel") {
+      fonts.emplace_back(false, FontChoice());
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = fileName + ": line " + std::to_string(number) + " not understood: " + line;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScriptFilePrompter::Log(const std::string& head, const std::string& text, const std::string& answer) {
+  if (logFile_.empty()) return;
+  std::FILE* f = std::fopen(logFile_.c_str(), "ab");
+  if (!f) return;
+  std::string body = DisplayText(text);
+  std::fprintf(f, "[%s]\n%s%s[-> %s]\n", head.c_str(), body.c_str(),
+               body.empty() || body.back() == '\n' ? "" : "\n", answer.c_str());
+  std::fclose(f);
+}
+
+int ScriptFilePrompter::MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons,
+                                   const std::string& caption) {
+  int r = ScriptedPrompter::MessageDlg(text, type, buttons, caption);
+  std::string head = "MessageDlg";
+  if (*TypeName(type)) head += std::string(" ") + TypeName(type);
+  Log(head, text, ModalResultName(r));
+  return r;
+}
+
+bool ScriptFilePrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  std::string shown = caption + "\n" + prompt + "\n" + value;
+  bool ok = ScriptedPrompter::InputQuery(caption, prompt, value);
+  Log("InputQuery", shown, ok ? value : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::OpenFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  bool ok = ScriptedPrompter::OpenFileDialog(request, result);
+  Log("Open", request.title, ok && !result.files.empty() ? result.files[0] : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::SaveFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  bool ok = ScriptedPrompter::SaveFileDialog(request, result);
+  Log("Save", request.title, ok && !result.files.empty() ? result.files[0] : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::SelectDirectory(const std::string& caption, std::string& dir) {
+  bool ok = ScriptedPrompter::SelectDirectory(caption, dir);
+  Log("Directory", caption, ok ? dir : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::ChooseColor(unsigned& color) {
+  bool ok = ScriptedPrompter::ChooseColor(color);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06X", color);
+  Log("Color", "", ok ? buf : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::ChooseFont(FontChoice& font) {
+  bool ok = ScriptedPrompter::ChooseFont(font);
+  Log("Font", "", ok ? font.name + "," + std::to_string(font.size) : "Cancel");
+  return ok;
+}
+
+// ------------------------------------------------------------------ hooks
+
+void ProcessQtEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool InstallUiServices() {
+  SetProcessMessagesHook(ProcessQtEvents);
+  SetLogLineHook([](const std::string& text) { UnitPomDlg().AddLogLine(text); });
+  const char* answers = std::getenv("MORVELAN_SCRIPTED_PROMPTER");
+  if (answers && *answers) {
+    scriptPrompter = std::make_unique<ScriptFilePrompter>();
+    std::string error;
+    if (!scriptPrompter->LoadAnswers(answers, error)) {
+      std::fprintf(stderr, "MORVELAN_SCRIPTED_PROMPTER: %s\n", error.c_str());
+      scriptPrompter.reset();
+      SetPrompter(nullptr);
+      return false;
+    }
+    const char* log = std::getenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
+    scriptPrompter->SetLogFile(log && *log ? std::string(log) : std::string(answers) + ".log");
+    SetPrompter(scriptPrompter.get());
+    return true;
+  }
+  if (!qtPrompter) qtPrompter = std::make_unique<QtPrompter>();
+  SetPrompter(qtPrompter.get());
+  return true;
+}
+
+void UninstallUiServices() {
+  SetPrompter(nullptr);
+  SetProcessMessagesHook(nullptr);
+  SetLogLineHook(nullptr);
+  scriptPrompter.reset();
+}
+
+ScriptFilePrompter* ActiveScriptPrompter() {
+  return scriptPrompter && &GetPrompter() == scriptPrompter.get() ? scriptPrompter.get() : nullptr;
+}
+
+}  // namespace ui

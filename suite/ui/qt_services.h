@@ -1,0 +1,101 @@
+// The Qt side of the suite's user-interface services: the prompter that
+// shows every message box, input box and file chooser as a Qt dialog, the
+// ProcessMessages hook (Qt's event processing), the LogLine hook (the
+// diagnostics window), and the scripted prompter that a whole-program test
+// switches on from the environment.
+//
+// MORVELAN_SCRIPTED_PROMPTER=<answers file>
+//   When this environment value is set (and not empty), InstallUiServices
+//   puts a ScriptFilePrompter in place of the Qt prompter: no modal box is
+//   ever shown, so a program started headless never waits for a user.
+//   The answers file holds one answer per line, taken in order per kind of
+//   dialog; blank lines and lines starting with '#' are ignored:
+//     message <result>       a message box: Ok, Cancel, Yes, No, Abort, Retry,
+//                            Ignore, All, NoToAll, YesToAll (or the number)
+//     input <text>           an input box confirmed with the text (may be empty)
+//     input-cancel           an input box cancelled
+//     file <path>[|<path>]   an open or save dialog confirmed with the file(s)
+//     file-cancel            an open or save dialog cancelled
+//     directory <path>       a folder chooser confirmed
+//     directory-cancel
+//     color <hex>            a colour chooser confirmed (TColor 0xBBGGRR, hex)
+//     color-cancel
+//     font <name>,<size>     a font chooser confirmed
+//     font-cancel
+//   A dialog without an answer of its kind left gets Cancel (a message box
+//   with only OK gets OK).
+// MORVELAN_SCRIPTED_PROMPTER_LOG=<log file>
+//   Every text the prompter would have shown is appended to this file
+//   (default: the answers file's name with ".log" appended), one record per
+//   dialog: a line "[<kind>]" (with the message type for message boxes),
+//   the text's lines, then a line "[-> <answer>]".
+#pragma once
+#include <memory>
+#include <string>
+
+#include "suite/common/messages.h"
+
+class QWidget;
+
+namespace ui {
+
+// Every dialog as a Qt dialog, modal to the active window.
+class QtPrompter : public morvelan::Prompter {
+public:
+  int MessageDlg(const std::string& text, morvelan::MsgDlgType type, unsigned buttons,
+                 const std::string& caption = std::string()) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool OpenFileDialog(const morvelan::FileDialogRequest& request, morvelan::FileDialogResult& result) override;
+  bool SaveFileDialog(const morvelan::FileDialogRequest& request, morvelan::FileDialogResult& result) override;
+  bool SelectDirectory(const std::string& caption, std::string& dir) override;
+  bool ChooseColor(unsigned& color) override;
+  bool ChooseFont(morvelan::FontChoice& font) override;
+};
+
+// A scripted prompter whose answers come from a file and which appends
+// every shown text to a log file (see the top of this header).
+class ScriptFilePrompter : public morvelan::ScriptedPrompter {
+public:
+  // Reads the answers; false (and `error` set) when the file cannot be read
+  // or holds a line it does not understand (the line number is named).
+  bool LoadAnswers(const std::string& fileName, std::string& error);
+  void SetLogFile(const std::string& fileName) { logFile_ = fileName; }
+  const std::string& LogFile() const { return logFile_; }
+
+  int MessageDlg(const std::string& text, morvelan::MsgDlgType type, unsigned buttons,
+                 const std::string& caption = std::string()) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool OpenFileDialog(const morvelan::FileDialogRequest& request, morvelan::FileDialogResult& result) override;
+  bool SaveFileDialog(const morvelan::FileDialogRequest& request, morvelan::FileDialogResult& result) override;
+  bool SelectDirectory(const std::string& caption, std::string& dir) override;
+  bool ChooseColor(unsigned& color) override;
+  bool ChooseFont(morvelan::FontChoice& font) override;
+
+private:
+  void Log(const std::string& head, const std::string& text, const std::string& answer);
+  std::string logFile_;
+};
+
+// The text of a modal result ("Ok", "Cancel", ...), and back (-1 when unknown).
+std::string ModalResultName(int result);
+int ModalResultFromName(const std::string& name);
+
+// Converts a filter of the form library ("Text (*.txt)|*.txt|All (*.*)|*.*")
+// to Qt's notation ("Text (*.txt);;All (*)").
+std::string QtFilterOf(const std::string& filter);
+
+// Installs the prompter (the scripted one when MORVELAN_SCRIPTED_PROMPTER is
+// set, else the Qt one), the ProcessMessages hook and the LogLine hook.
+// Call once after the QApplication exists. Returns false, with a message on
+// the error stream, when the answers file cannot be used (the program then
+// runs with the console prompter, which shows nothing and answers Cancel).
+bool InstallUiServices();
+// Removes the hooks and restores the console prompter (tests, shut-down).
+void UninstallUiServices();
+// The scripted prompter in force, or nullptr.
+ScriptFilePrompter* ActiveScriptPrompter();
+
+// Qt's event processing, as the ProcessMessages hook does it.
+void ProcessQtEvents();
+
+}  // namespace ui

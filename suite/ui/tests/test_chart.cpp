@@ -1,0 +1,274 @@
+// The chart: mouse zoom and undo events, clicked point index, legend check
+// boxes, axis conversions, output files and a screenshot to look at.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "suite/ui/qchartu.h"
+#include "ui_test_app.h"
+
+using namespace ui;
+
+namespace {
+
+class ChartTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    chart = std::make_unique<TChart>(nullptr, "Chart1");
+    chart->resize(640, 420);
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+  }
+  int AddRamp(TSeriesKind kind, int n, double slope) {
+    int s = chart->AddSeries(kind);
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+      x.push_back(i);
+      y.push_back(i * slope);
+    }
+    chart->Series(s)->SetData(x, y);
+    return s;
+  }
+  QPoint Pixel(int series, int i) { return chart->Series(series)->PointPos(i).toPoint(); }
+  std::unique_ptr<TChart> chart;
+};
+
+TEST_F(ChartTest, MouseZoomRectangleChangesAxesAndRaisesZoom) {
+  int s = AddRamp(skLine, 101, 1.0);
+  ActiveChart = chart.get();
+  ResetAxes(chart.get());
+  chart->Redraw();
+  ASSERT_DOUBLE_EQ(chart->BottomAxis().Minimum(), 0);
+  ASSERT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 100);
+  int zooms = 0, undos = 0;
+  chart->OnZoom = [&] { ++zooms; };
+  chart->OnUndoZoom = [&] { ++undos; };
+  QRect plot = chart->ChartRect();
+  QPoint a = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
+  QPoint b = plot.topLeft() + QPoint(plot.width() * 3 / 4, plot.height() * 3 / 4);
+  double xa = chart->BottomAxis().CalcPosPoint(a.x()), xb = chart->BottomAxis().CalcPosPoint(b.x());
+  double ya = chart->LeftAxis().CalcPosPoint(a.y()), yb = chart->LeftAxis().CalcPosPoint(b.y());
+  QTest::mousePress(chart.get(), Qt::LeftButton, Qt::NoModifier, a);
+  QTest::mouseMove(chart.get(), (a + b) / 2);
+  QTest::mouseMove(chart.get(), b);
+  QTest::mouseRelease(chart.get(), Qt::LeftButton, Qt::NoModifier, b);
+  EXPECT_EQ(zooms, 1);
+  EXPECT_NEAR(chart->BottomAxis().Minimum(), xa, 1e-9);
+  EXPECT_NEAR(chart->BottomAxis().Maximum(), xb, 1e-9);
+  EXPECT_NEAR(chart->LeftAxis().Minimum(), yb, 1e-9);
+  EXPECT_NEAR(chart->LeftAxis().Maximum(), ya, 1e-9);
+  EXPECT_GT(chart->BottomAxis().Minimum(), 20);
+  EXPECT_LT(chart->BottomAxis().Maximum(), 80);
+  EXPECT_FALSE(chart->BottomAxis().Automatic());
+  EXPECT_EQ(ZoomUndoStack.depth, 0) << "the chart's own zoom does not push the helper's stack";
+  (void)s;
+
+  // Dragging up and to the left undoes the zoom.
+  QTest::mousePress(chart.get(), Qt::LeftButton, Qt::NoModifier, b);
+  QTest::mouseMove(chart.get(), a);
+  QTest::mouseRelease(chart.get(), Qt::LeftButton, Qt::NoModifier, a);
+  EXPECT_EQ(undos, 1);
+  EXPECT_TRUE(chart->BottomAxis().Automatic());
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 100);
+
+  // A drag shorter than the minimum does nothing.
+  QTest::mousePress(chart.get(), Qt::LeftButton, Qt::NoModifier, a);
+  QTest::mouseRelease(chart.get(), Qt::LeftButton, Qt::NoModifier, a + QPoint(5, 5));
+  EXPECT_EQ(zooms, 1);
+  ActiveChart = nullptr;
+}
+
+TEST_F(ChartTest, ClickOnSeriesReportsPointIndex) {
+  int line = AddRamp(skLine, 101, 1.0);
+  int bars = AddRamp(skBar, 11, 5.0);
+  chart->Series(bars)->SetData(std::vector<double>{5.5, 20.5, 40.5}, std::vector<double>{30, 60, 90});
+  chart->Series(bars)->Marks().Visible = false;
+  chart->Redraw();
+  int clickedSeries = -1, clickedIndex = -1;
+  chart->OnClickSeries = [&](int s, int i, Qt::MouseButton, unsigned, int, int) {
+    clickedSeries = s;
+    clickedIndex = i;
+  };
+  QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, Pixel(line, 37));
+  EXPECT_EQ(clickedSeries, line);
+  EXPECT_EQ(clickedIndex, 37);
+  EXPECT_EQ(chart->Series(line)->Clicked(Pixel(line, 62).x(), Pixel(line, 62).y() + 1), 62);
+
+  // Halfway up the second stick.
+  QPoint top = Pixel(bars, 1);
+  QPoint base(top.x(), static_cast<int>(chart->LeftAxis().CalcPosValue(0)));
+  clickedSeries = clickedIndex = -1;
+  QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, (top + base) / 2);
+  EXPECT_EQ(clickedSeries, bars);
+  EXPECT_EQ(clickedIndex, 1);
+
+  // Far from every series: no event.
+  clickedSeries = -1;
+  QPoint away(Pixel(line, 80).x(), Pixel(line, 10).y());
+  QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, away);
+  EXPECT_EQ(clickedSeries, -1);
+  EXPECT_EQ(chart->Series(line)->Clicked(away.x(), away.y()), -1);
+}
+
+TEST_F(ChartTest, MousePositionsInAxisUnits) {
+  AddRamp(skLine, 11, 2.0);
+  chart->BottomAxis().SetMinMax(0, 10);
+  chart->LeftAxis().SetMinMax(-5, 25);
+  chart->Redraw();
+  double px = chart->BottomAxis().CalcPosValue(7.5);
+  EXPECT_NEAR(chart->BottomAxis().CalcPosPoint(px), 7.5, 1e-9);
+  EXPECT_EQ(static_cast<int>(chart->BottomAxis().CalcPosValue(0)), chart->ChartRect().left());
+  std::vector<std::pair<int, int>> moves;
+  chart->OnMouseMove = [&](unsigned, int x, int y) { moves.emplace_back(x, y); };
+  QPoint p(static_cast<int>(px), static_cast<int>(chart->LeftAxis().CalcPosValue(10)));
+  QTest::mouseMove(chart.get(), p);
+  QApplication::processEvents();
+  ASSERT_FALSE(moves.empty());
+  EXPECT_NEAR(chart->BottomAxis().CalcPosPoint(moves.back().first), 7.5, 0.05);
+  EXPECT_NEAR(chart->LeftAxis().CalcPosPoint(moves.back().second), 10, 0.2);
+}
+
+TEST_F(ChartTest, SeriesDataKeepAscendingOrderWithLabels) {
+  int s = chart->AddSeries(skPoint);
+  TChartSeries* ser = chart->Series(s);
+  EXPECT_EQ(ser->AddXY(5, 50, "five"), 0);
+  EXPECT_EQ(ser->AddXY(1, 10, "one"), 0);
+  EXPECT_EQ(ser->AddXY(3, 30), 1);
+  ASSERT_EQ(ser->Count(), 3);
+  EXPECT_EQ(ser->Label(0), "one");
+  EXPECT_EQ(ser->Label(1), "");
+  EXPECT_EQ(ser->Label(2), "five");
+  ser->SetXY(0, 4, 40);  // moves to its place with its label
+  EXPECT_EQ(ser->XValue(1), 4);
+  EXPECT_EQ(ser->Label(1), "one");
+  ser->Delete(1);
+  EXPECT_EQ(ser->Count(), 2);
+  EXPECT_EQ(ser->Label(1), "five");
+  EXPECT_EQ(ser->MaxYValue(), 50);
+  int first = 0, last = 0;
+  ser->IndexRange(2, 10, first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 1);
+  ser->IndexRange(6, 10, first, last);
+  EXPECT_GT(first, last);
+  // A series kept in the order added (a field loop goes up and down).
+  int loop = chart->AddSeries(skLine, false);
+  TChartSeries* l = chart->Series(loop);
+  for (double x : {0.0, 1.0, 2.0, 1.0, 0.0}) l->AddXY(x, x * x);
+  EXPECT_FALSE(l->AscendingX());
+  EXPECT_EQ(l->XValue(3), 1.0);
+  EXPECT_EQ(l->XValue(4), 0.0);
+}
+
+TEST_F(ChartTest, LegendCheckBoxesSwitchSeries) {
+  int a = AddRamp(skLine, 11, 1.0);
+  int b = AddRamp(skLine, 11, 2.0);
+  chart->Series(a)->SetTitle("first");
+  chart->Series(b)->SetTitle("second");
+  chart->SetLegendCheckBoxes(true);
+  chart->Redraw();
+  ASSERT_EQ(chart->LegendSeries(1), b);
+  int row = -1;
+  chart->OnClickLegend = [&](int r, Qt::MouseButton, unsigned, int, int) { row = r; };
+  QRect r = chart->legend->item(1)->outerRect();
+  QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, r.center());
+  EXPECT_EQ(row, 1);
+  EXPECT_FALSE(chart->Series(b)->Active());
+  EXPECT_TRUE(chart->Series(a)->Active());
+  // The automatic axis no longer takes the switched-off series.
+  EXPECT_DOUBLE_EQ(chart->LeftAxis().Maximum(), 10);
+  QTest::mouseClick(chart.get(), Qt::LeftButton, Qt::NoModifier, r.center());
+  EXPECT_TRUE(chart->Series(b)->Active());
+}
+
+int CountColour(const QImage& img, QColor c) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) == c) ++n;
+  return n;
+}
+
+TEST_F(ChartTest, ScreenshotAndOutputFiles) {
+  ActiveChart = chart.get();
+  int line = AddLineSeries(chart.get(), clBlue);
+  int bars = AddBarSeries(chart.get(), clRed);
+  int marks = AddPointSeries(chart.get(), clGreen);
+  int arrows = chart->AddSeries(skArrow);
+  std::vector<double> x, y;
+  for (int i = 0; i <= 400; ++i) {
+    double t = 10 + i * 0.1;
+    x.push_back(t);
+    y.push_back(100 + 800 * std::exp(-(t - 30) * (t - 30) / 0.5) + 400 * std::exp(-(t - 42) * (t - 42) / 0.8));
+  }
+  chart->Series(line)->SetData(x, y);
+  chart->Series(line)->SetTitle("sample.uxd");
+  for (auto [pos, h, lbl] : {std::tuple{30.0, 100.0, "(110)"}, {42.0, 50.0, "(200)"}, {20.0, 20.0, "(111)"}})
+    chart->Series(bars)->AddXY(pos, h * 8, lbl);
+  chart->Series(bars)->SetTitle("reference");
+  chart->Series(marks)->AddXY(30, 900, "peak 1");
+  chart->Series(marks)->AddXY(42, 500, "peak 2");
+  chart->Series(arrows)->AddArrow(15, 700, 20, 300);
+  chart->Series(arrows)->SetColor(clFuchsia);
+  chart->Series(arrows)->SetShowInLegend(false);
+  chart->SetTitleText("Chart helper screenshot");
+  chart->LeftAxis().SetTitle("Intensity");
+  chart->BottomAxis().SetTitle("2Theta");
+  chart->Redraw();
+  QImage img = chart->Screenshot();
+  EXPECT_GT(CountColour(img, QColor(0, 0, 255)), 200) << "the blue line is drawn";
+  EXPECT_GT(CountColour(img, QColor(255, 0, 0)), 50) << "the red sticks are drawn";
+  EXPECT_GT(CountColour(img, QColor(255, 255, 187)), 100) << "the mark backgrounds are drawn";
+  EXPECT_GT(CountColour(img, QColor(255, 0, 255)), 20) << "the arrow is drawn";
+  // Kept in the build folder to be looked at.
+  std::string shot = "suite_ui_chart_screenshot.png";
+  ASSERT_TRUE(chart->SaveToPng(shot));
+  EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::string svg = dir.filePath("c.svg").toStdString(), pdf = dir.filePath("c.pdf").toStdString();
+  ASSERT_TRUE(chart->SaveToSvg(svg));
+  QFile fs(QString::fromStdString(svg));
+  ASSERT_TRUE(fs.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(fs.readAll().contains("<svg"));
+  ASSERT_TRUE(chart->PrintToPdf(pdf));
+  QFile fp(QString::fromStdString(pdf));
+  ASSERT_TRUE(fp.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(fp.read(5).startsWith("%PDF"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf) + ".part"));
+  EXPECT_FALSE(chart->SaveToPng(dir.filePath("missing/folder/c.png").toStdString()));
+
+  chart->CopyToClipboard();
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->data("image/png").startsWith("\x89PNG"));
+  EXPECT_TRUE(mime->data("image/svg+xml").contains("<svg"));
+  ActiveChart = nullptr;
+}
+
+TEST_F(ChartTest, LogarithmicAxisDrawsAndRightAxisFollowsItsSeries) {
+  int s = AddRamp(skLine, 50, 3.0);
+  int r = AddRamp(skLine, 50, -1.0);
+  chart->Series(r)->SetVertAxis(aRightAxis);
+  chart->LeftAxis().SetMinMax(1, 200);
+  chart->LeftAxis().SetLogarithmic(true);
+  chart->Redraw();
+  EXPECT_TRUE(chart->AxisInUse(axRight));
+  EXPECT_TRUE(chart->yAxis2->visible());
+  EXPECT_DOUBLE_EQ(chart->RightAxis().Minimum(), -49);
+  EXPECT_DOUBLE_EQ(chart->RightAxis().Maximum(), 0);
+  EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
+  // Positions on a logarithmic axis: 10 lies halfway between 1 and 100.
+  double p1 = chart->LeftAxis().CalcPosValue(1), p10 = chart->LeftAxis().CalcPosValue(10),
+         p100 = chart->LeftAxis().CalcPosValue(100);
+  EXPECT_NEAR(p10 - p1, p100 - p10, 1.0);
+  (void)s;
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The prompter switch: the scripted prompter read from a file and its log,
+// the environment setting, the ProcessMessages and LogLine hooks.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "suite/common/messages.h"
+#include "suite/ui/qt_services.h"
+#include "suite/ui/widgets.h"
+#include "ui_test_app.h"
+
+using namespace ui;
+using namespace morvelan;
+
+namespace {
+
+std::string ReadAll(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& f, const std::string& text) {
+  std::ofstream out(f, std::ios::binary);
+  out << text;
+}
+
+TEST(ScriptFilePrompter, AnswersFromFileAndLogOfShownTexts) {
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("answers.txt").toStdString();
+  Write(answers,
+        "# answers of one run\n"
+        "message Yes\n"
+        "message 2\n"
+        "input 10 20\n"
+        "input-cancel\n"
+        "file /data/a.uxd|/data/b.uxd\n"
+        "directory /data\n"
+        "color 00FF80\n"
+        "font DejaVu Sans, 12\r\n");
+  ScriptFilePrompter p;
+  std::string error;
+  ASSERT_TRUE(p.LoadAnswers(answers, error)) << error;
+  std::string log = dir.filePath("run.log").toStdString();
+  p.SetLogFile(log);
+  EXPECT_EQ(p.MessageDlg("Overwrite?", mtConfirmation, mbYesNo, ""), mrYes);
+  EXPECT_EQ(p.MessageDlg("Line 1\r\nLine 2", mtWarning, mbOKCancel, ""), mrCancel);
+  EXPECT_EQ(p.MessageDlg("No answer left", mtInformation, mbOK, ""), mrOk);
+  std::string v = "1 2";
+  EXPECT_TRUE(p.InputQuery("Set axis minimum and maximum", "Minimum Maximum", v));
+  EXPECT_EQ(v, "10 20");
+  EXPECT_FALSE(p.InputQuery("c", "p", v));
+  EXPECT_EQ(v, "10 20");
+  FileDialogRequest req;
+  req.title = "Open diffractogram";
+  FileDialogResult res;
+  ASSERT_TRUE(p.OpenFileDialog(req, res));
+  EXPECT_EQ(res.files, (std::vector<std::string>{"/data/a.uxd", "/data/b.uxd"}));
+  EXPECT_FALSE(p.SaveFileDialog(req, res)) << "no file answer left";
+  std::string d;
+  EXPECT_TRUE(p.SelectDirectory("Folder", d));
+  EXPECT_EQ(d, "/data");
+  unsigned c = 0;
+  EXPECT_TRUE(p.ChooseColor(c));
+  EXPECT_EQ(c, 0x00FF80u);
+  FontChoice f;
+  EXPECT_TRUE(p.ChooseFont(f));
+  EXPECT_EQ(f.name, "DejaVu Sans");
+  EXPECT_EQ(f.size, 12);
+
+  std::string text = ReadAll(log);
+  EXPECT_NE(text.find("[MessageDlg Confirm]\nOverwrite?\n[-> Yes]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MessageDlg Warning]\nLine 1\nLine 2\n[-> Cancel]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[InputQuery]\nSet axis minimum and maximum\nMinimum Maximum\n1 2\n[-> 10 20]\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("[Open]\nOpen diffractogram\n[-> /data/a.uxd]\n"), std::string::npos);
+  EXPECT_NE(text.find("[Save]\nOpen diffractogram\n[-> Cancel]\n"), std::string::npos);
+}
+
+TEST(ScriptFilePrompter, BadAnswersAreRefusedWithTheLine) {
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("bad.txt").toStdString();
+  Write(answers, "message Yes\nmessage Perhaps\n");
+  ScriptFilePrompter p;
+  std::string error;
+  EXPECT_FALSE(p.LoadAnswers(answers, error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_FALSE(p.LoadAnswers(dir.filePath("missing.txt").toStdString(), error));
+  EXPECT_NE(error.find("not found"), std::string::npos);
+}
+
+TEST(UiServices, EnvironmentSwitchesToTheScriptedPrompter) {
+  ui_test::App();
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("answers.txt").toStdString();
+  Write(answers, "message No\n");
+  std::string log = dir.filePath("shown.log").toStdString();
+  setenv("MORVELAN_SCRIPTED_PROMPTER", answers.c_str(), 1);
+  setenv("MORVELAN_SCRIPTED_PROMPTER_LOG", log.c_str(), 1);
+  ASSERT_TRUE(InstallUiServices());
+  ASSERT_NE(ActiveScriptPrompter(), nullptr);
+  EXPECT_EQ(GetPrompter().MessageDlg("Save changes?", mtConfirmation, mbYesNoCancel), mrNo);
+  ClearMessages();
+  AddMessage("a.uxd: not found");
+  AddMessage("b.uxd: File access error #5");
+  ShowMessages();
+  ShowMessages();  // nothing pending: nothing shown
+  std::string text = ReadAll(log);
+  EXPECT_NE(text.find("[MessageDlg Warning]\na.uxd: not found\nb.uxd: File access error #5\n[-> Ok]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(ActiveScriptPrompter()->calls.size(), 2u);
+
+  // ProcessMessages now runs Qt's pending events.
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  ProcessMessages();
+  EXPECT_TRUE(ran);
+  // LogLine goes to the diagnostics window's first memo.
+  LogLine("card 17: bad line");
+  EXPECT_EQ(UnitPomDlg().Memo1->Lines.All().back(), "card 17: bad line");
+
+  // An unreadable answers file is reported and nothing waits for input.
+  setenv("MORVELAN_SCRIPTED_PROMPTER", dir.filePath("none.txt").toStdString().c_str(), 1);
+  EXPECT_FALSE(InstallUiServices());
+  EXPECT_EQ(ActiveScriptPrompter(), nullptr);
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
+  ASSERT_TRUE(InstallUiServices());
+  EXPECT_NE(dynamic_cast<QtPrompter*>(&GetPrompter()), nullptr);
+  UninstallUiServices();
+}
+
+TEST(UiServices, FilterNotation) {
+  EXPECT_EQ(QtFilterOf("UXD files (*.uxd)|*.uxd|All Files (*.*)|*.*"), "UXD files (*.uxd);;All Files (*)");
+  EXPECT_EQ(QtFilterOf("Data|*.dat;*.da5"), "Data (*.dat *.da5)");
+  EXPECT_EQ(QtFilterOf(""), "");
+  EXPECT_EQ(ModalResultFromName("yestoall"), mrYesToAll);
+  EXPECT_EQ(ModalResultName(mrIgnore), "Ignore");
+  EXPECT_EQ(ModalResultFromName("Maybe"), -1);
+}
+
+TEST(UnitPomDlg, MemosClearAndShowLine) {
+  ui_test::App();
+  TUnitPomDlg& d = UnitPomDlg();
+  d.Memo2->Lines.Add("x");
+  d.ButtonClear->click();
+  EXPECT_EQ(d.Memo2->Lines.Count(), 0);
+  d.show();
+  EXPECT_EQ(d.Memo1->Lines.All().back(), "Show");
+  EXPECT_EQ(d.Caption(), "UnitPomDlg");
+  EXPECT_TRUE(d.StayOnTop());
+  d.ButtonClose->click();
+  EXPECT_FALSE(d.isVisible());
+}
+
+}  // namespace

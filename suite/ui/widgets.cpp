@@ -1,0 +1,624 @@
+// Controls of the suite's forms, the diagnostics window and window helpers.
+#include "suite/ui/widgets.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTextBlock>
+#include <memory>
+
+#include "suite/common/unit_pom.h"
+#include "suite/ui/colors.h"
+#include "suite/ui/dialogs.h"
+#include "suite/ui/qt_text.h"
+
+namespace ui {
+
+using namespace morvelan;
+
+namespace {
+void SetName(QWidget* w, const std::string& name) {
+  if (!name.empty()) w->setObjectName(Q(name));
+}
+}  // namespace
+
+// ------------------------------------------------------------ status bar
+
+TStatusBar::TStatusBar(QWidget* parent, const std::string& name) : QWidget(parent) {
+  SetName(this, name);
+  layout_ = new QHBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(2);
+  setFixedHeight(QFontMetrics(font()).height() + 6);
+  setAutoFillBackground(true);
+}
+
+int TStatusBar::AddPanel(int width, const std::string& text) {
+  if (!panels_.empty()) {  // the former last panel gets its fixed width back
+    QLabel* last = panels_.back();
+    layout_->setStretchFactor(last, 0);
+    last->setFixedWidth(last->property("panelWidth").toInt());
+  }
+  auto* l = new QLabel(Q(text), this);
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setProperty("panelWidth", width);
+  l->setMinimumWidth(0);
+  l->setMaximumWidth(QWIDGETSIZE_MAX);
+  layout_->addWidget(l, 1);
+  panels_.push_back(l);
+  return PanelCount() - 1;
+}
+
+QLabel* TStatusBar::PanelLabel(int i) const {
+  return i >= 0 && i < PanelCount() ? panels_[static_cast<size_t>(i)] : nullptr;
+}
+
+std::string TStatusBar::PanelText(int i) const {
+  QLabel* l = PanelLabel(i);
+  return l ? S(l->text()) : std::string();
+}
+
+void TStatusBar::SetPanelText(int i, const std::string& text) {
+  if (QLabel* l = PanelLabel(i)) l->setText(Q(text));
+}
+
+int TStatusBar::PanelWidth(int i) const {
+  QLabel* l = PanelLabel(i);
+  return l ? l->property("panelWidth").toInt() : 0;
+}
+
+void TStatusBar::SetPanelWidth(int i, int width) {
+  QLabel* l = PanelLabel(i);
+  if (!l) return;
+  l->setProperty("panelWidth", width);
+  if (i + 1 < PanelCount()) l->setFixedWidth(std::max(0, width));
+}
+
+void TStatusBar::SetColor(uint32_t color) {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, ToQColor(color));
+  setPalette(p);
+}
+
+void TStatusBar::mousePressEvent(QMouseEvent* e) {
+  for (int i = 0; i < PanelCount(); ++i) {
+    if (panels_[static_cast<size_t>(i)]->geometry().contains(e->position().toPoint())) {
+      if (OnPanelClick) OnPanelClick(i);
+      return;
+    }
+  }
+  QWidget::mousePressEvent(e);
+}
+
+// ------------------------------------------------------------ string grid
+
+StringGridModel::StringGridModel(TStringGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+int StringGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : grid_->RowCount();
+}
+int StringGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : grid_->ColCount();
+}
+
+QVariant StringGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  bool fixed = index.row() < grid_->fixedRows_ || index.column() < grid_->fixedCols_;
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return Q(grid_->Cell(index.column(), index.row()));
+  if (role == Qt::BackgroundRole && fixed) return grid_->palette().color(QPalette::Button);
+  return QVariant();
+}
+
+bool StringGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  grid_->SetCell(index.column(), index.row(), S(value.toString()));
+  if (grid_->OnSetEditText) grid_->OnSetEditText(index.column(), index.row());
+  return true;
+}
+
+Qt::ItemFlags StringGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  bool fixed = index.row() < grid_->fixedRows_ || index.column() < grid_->fixedCols_;
+  if (fixed) return Qt::ItemIsEnabled;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (grid_->editable_) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+void StringGridModel::Changed(int c, int r) {
+  QModelIndex i = index(r, c);
+  emit dataChanged(i, i);
+}
+
+TStringGrid::TStringGrid(QWidget* parent, const std::string& name) : QTableView(parent) {
+  SetName(this, name);
+  cells_.assign(5, std::vector<std::string>(static_cast<size_t>(cols_)));
+  model_ = new StringGridModel(this);
+  setModel(model_);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(24);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& cur, const QModelIndex&) {
+            if (cur.isValid() && OnSelectCell) OnSelectCell(cur.column(), cur.row());
+          });
+}
+
+std::string TStringGrid::Cell(int c, int r) const {
+  if (r < 0 || r >= RowCount() || c < 0 || c >= cols_) return std::string();
+  return cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+}
+
+void TStringGrid::SetCell(int c, int r, const std::string& s) {
+  if (r < 0 || r >= RowCount() || c < 0 || c >= cols_) return;
+  cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = s;
+  if (!updating_) model_->Changed(c, r);
+}
+
+void TStringGrid::SetColCount(int n) {
+  n = std::max(1, n);
+  model_->Reset();
+  cols_ = n;
+  for (auto& row : cells_) row.resize(static_cast<size_t>(n));
+  model_->Reset();
+}
+
+void TStringGrid::SetRowCount(int n) {
+  n = std::max(1, n);
+  model_->Reset();
+  cells_.resize(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(cols_)));
+  model_->Reset();
+}
+
+void TStringGrid::SetFixedCols(int n) {
+  fixedCols_ = std::clamp(n, 0, cols_);
+  model_->Reset();
+}
+
+void TStringGrid::SetFixedRows(int n) {
+  fixedRows_ = std::clamp(n, 0, RowCount());
+  model_->Reset();
+}
+
+void TStringGrid::SetEditable(bool on) {
+  editable_ = on;
+  setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+}
+
+int TStringGrid::Row() const {
+  QModelIndex i = currentIndex();
+  return i.isValid() ? i.row() : fixedRows_;
+}
+int TStringGrid::Col() const {
+  QModelIndex i = currentIndex();
+  return i.isValid() ? i.column() : fixedCols_;
+}
+void TStringGrid::SetRow(int r) { setCurrentIndex(model_->index(r, Col())); }
+void TStringGrid::SetCol(int c) { setCurrentIndex(model_->index(Row(), c)); }
+
+int TStringGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+void TStringGrid::SetDefaultRowHeight(int h) { verticalHeader()->setDefaultSectionSize(h); }
+
+std::vector<std::string> TStringGrid::RowTexts(int r) const {
+  if (r < 0 || r >= RowCount()) return {};
+  return cells_[static_cast<size_t>(r)];
+}
+
+void TStringGrid::SetRowTexts(int r, const std::vector<std::string>& texts) {
+  for (int c = 0; c < cols_ && c < static_cast<int>(texts.size()); ++c) SetCell(c, r, texts[static_cast<size_t>(c)]);
+}
+
+void TStringGrid::BeginUpdate() {
+  if (updating_++ == 0) setUpdatesEnabled(false);
+}
+
+void TStringGrid::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0) {
+    setUpdatesEnabled(true);
+    if (RowCount() > 0) emit model_->dataChanged(model_->index(0, 0), model_->index(RowCount() - 1, cols_ - 1));
+  }
+}
+
+// ------------------------------------------------------------ spin edit
+
+TSpinEdit::TSpinEdit(QWidget* parent, const std::string& name) : QAbstractSpinBox(parent) {
+  SetName(this, name);
+  lineEdit()->setText("0");
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this] { Mark(); });
+}
+
+int TSpinEdit::CheckValue(int v) const {
+  if (max_ != min_) v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+  return v;
+}
+
+int TSpinEdit::Value() const {
+  int v = 0;
+  if (!StrToIntOk(Text(), v)) v = min_;
+  return CheckValue(v);
+}
+
+void TSpinEdit::SetValue(int v) { lineEdit()->setText(QString::number(CheckValue(v))); }
+std::string TSpinEdit::Text() const { return S(lineEdit()->text()); }
+void TSpinEdit::SetText(const std::string& text) { lineEdit()->setText(Q(text)); }
+
+bool TSpinEdit::TextValid() const {
+  int v = 0;
+  return StrToIntOk(Text(), v) && v >= min_ && v <= max_;
+}
+
+void TSpinEdit::SetWarning(bool on) {
+  warning_ = on;
+  QPalette p = lineEdit()->palette();
+  p.setColor(QPalette::Base, on ? ToQColor(WarningEditColor) : QGuiApplication::palette().color(QPalette::Base));
+  lineEdit()->setPalette(p);
+}
+
+void TSpinEdit::stepBy(int steps) {
+  int64_t v = static_cast<int64_t>(Value()) + static_cast<int64_t>(steps) * increment_;
+  v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+  SetValue(static_cast<int>(v));
+}
+
+QValidator::State TSpinEdit::validate(QString&, int&) const { return QValidator::Acceptable; }
+
+// ------------------------------------------------------- check list box
+
+TCheckListBox::TCheckListBox(QWidget* parent, const std::string& name) : QListWidget(parent) {
+  SetName(this, name);
+  connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (settingState_) return;
+    if (OnClickCheck) OnClickCheck(row(item));
+  });
+}
+
+int TCheckListBox::AddItem(const std::string& text, TCheckBoxState state) {
+  auto* item = new QListWidgetItem(Q(text));
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable | (allowGrayed_ ? Qt::ItemIsUserTristate : Qt::NoItemFlags));
+  settingState_ = true;
+  addItem(item);
+  settingState_ = false;
+  SetState(count() - 1, state);
+  return count() - 1;
+}
+
+std::string TCheckListBox::ItemText(int i) const {
+  QListWidgetItem* it = item(i);
+  return it ? S(it->text()) : std::string();
+}
+
+TCheckBoxState TCheckListBox::State(int i) const {
+  QListWidgetItem* it = item(i);
+  if (!it) return cbUnchecked;
+  switch (it->checkState()) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+  }
+}
+
+void TCheckListBox::SetState(int i, TCheckBoxState s) {
+  QListWidgetItem* it = item(i);
+  if (!it) return;
+  settingState_ = true;
+  it->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+  settingState_ = false;
+}
+
+void TCheckListBox::SetAllowGrayed(bool on) {
+  allowGrayed_ = on;
+  settingState_ = true;
+  for (int i = 0; i < count(); ++i) {
+    QListWidgetItem* it = item(i);
+    it->setFlags(on ? (it->flags() | Qt::ItemIsUserTristate) : (it->flags() & ~Qt::ItemIsUserTristate));
+  }
+  settingState_ = false;
+}
+
+// --------------------------------------------------------------- memo
+
+int TMemoLines::Count() const {
+  const QString t = edit_->toPlainText();
+  return t.isEmpty() ? 0 : edit_->document()->blockCount();
+}
+
+std::string TMemoLines::Get(int i) const {
+  if (i < 0 || i >= Count()) return std::string();
+  return S(edit_->document()->findBlockByNumber(i).text());
+}
+
+void TMemoLines::Set(int i, const std::string& s) {
+  if (i < 0 || i >= Count()) return;
+  QTextCursor c(edit_->document()->findBlockByNumber(i));
+  c.select(QTextCursor::BlockUnderCursor);
+  c.movePosition(QTextCursor::StartOfBlock);
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  c.insertText(Q(s));
+}
+
+void TMemoLines::Add(const std::string& s) {
+  // An empty memo holds one empty block; the first line fills it.
+  if (Count() == 0) edit_->setPlainText(Q(s));
+  else edit_->appendPlainText(Q(s));
+}
+
+void TMemoLines::Insert(int i, const std::string& s) {
+  std::vector<std::string> all = All();
+  i = std::clamp(i, 0, static_cast<int>(all.size()));
+  all.insert(all.begin() + i, s);
+  SetText("");
+  for (const auto& l : all) Add(l);
+}
+
+void TMemoLines::Delete(int i) {
+  std::vector<std::string> all = All();
+  if (i < 0 || i >= static_cast<int>(all.size())) return;
+  all.erase(all.begin() + i);
+  Clear();
+  for (const auto& l : all) Add(l);
+}
+
+void TMemoLines::Clear() { edit_->clear(); }
+
+std::string TMemoLines::Text() const {
+  std::string t;
+  int n = Count();
+  for (int i = 0; i < n; ++i) {
+    t += Get(i);
+    t += '\n';
+  }
+  return t;
+}
+
+void TMemoLines::SetText(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  QString q = Q(t);
+  q.remove('\r');
+  edit_->setPlainText(q);
+}
+
+std::vector<std::string> TMemoLines::All() const {
+  std::vector<std::string> v;
+  int n = Count();
+  v.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v.push_back(Get(i));
+  return v;
+}
+
+bool TMemoLines::SaveToFile(const std::string& fileName) const {
+  QSaveFile f(Q(fileName));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  std::string t = Text();
+  if (f.write(t.data(), static_cast<qint64>(t.size())) != static_cast<qint64>(t.size())) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+bool TMemoLines::LoadFromFile(const std::string& fileName) {
+  QFile f(Q(fileName));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  QByteArray b = f.readAll();
+  SetText(b.toStdString());
+  return true;
+}
+
+void TMemoLines::BeginUpdate() { edit_->setUpdatesEnabled(false); }
+void TMemoLines::EndUpdate() { edit_->setUpdatesEnabled(true); }
+
+TMemo::TMemo(QWidget* parent, const std::string& name) : QPlainTextEdit(parent) { SetName(this, name); }
+
+// ------------------------------------------------- diagnostics window
+
+TUnitPomDlg::TUnitPomDlg(QWidget* parent) : TForm(parent, "UnitPomDlg") {
+  SetCaption("UnitPomDlg");
+  SetStayOnTop(true);
+  LabelSizeFont = new QLabel(this);
+  LabelSizeFont->setObjectName("LabelSizeFont");
+  LabelSizeFont->hide();
+  auto* memos = new QHBoxLayout;
+  Memo1 = new TMemo(this, "Memo1");
+  Memo2 = new TMemo(this, "Memo2");
+  Memo3 = new TMemo(this, "Memo3");
+  Memo4 = new TMemo(this, "Memo4");
+  for (TMemo* m : {Memo1, Memo2, Memo3, Memo4}) memos->addWidget(m);
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName("ListBox1");
+  memos->addWidget(ListBox1);
+  Layout()->addLayout(memos, 1);
+  auto* row = new QHBoxLayout;
+  CheckBox1 = new QCheckBox("CheckBox1", this);
+  CheckBox1->setObjectName("CheckBox1");
+  CheckBox2 = new QCheckBox("CheckBox2", this);
+  CheckBox2->setObjectName("CheckBox2");
+  ButtonClear = new QPushButton("Memos Clear", this);
+  ButtonClear->setObjectName("ButtonClear");
+  ButtonClose = new QPushButton("Close", this);
+  ButtonClose->setObjectName("ButtonClose");
+  row->addWidget(CheckBox1);
+  row->addWidget(CheckBox2);
+  row->addStretch(1);
+  row->addWidget(ButtonClear);
+  row->addWidget(ButtonClose);
+  Layout()->addLayout(row);
+  connect(ButtonClear, &QPushButton::clicked, this, [this] { ClearMemos(); });
+  connect(ButtonClose, &QPushButton::clicked, this, [this] { close(); });
+  OnShow = [this] { Memo1->Lines.Add("Show"); };
+  resize(700, 400);
+  ClearMemos();
+}
+
+void TUnitPomDlg::ClearMemos() {
+  for (TMemo* m : {Memo1, Memo2, Memo3, Memo4}) m->Lines.Clear();
+}
+
+void TUnitPomDlg::AddLogLine(const std::string& text) { Memo1->Lines.Add(text); }
+
+namespace {
+std::unique_ptr<TUnitPomDlg> unitPomDlg;
+}
+
+TUnitPomDlg& UnitPomDlg() {
+  RegisterSharedDialogCleanup();
+  if (!unitPomDlg) unitPomDlg = std::make_unique<TUnitPomDlg>();
+  return *unitPomDlg;
+}
+
+void DestroyUnitPomDlg() { unitPomDlg.reset(); }
+
+// --------------------------------------------------------- window helpers
+
+void SetMeasureFont(const QFont& font) { UnitPomDlg().LabelSizeFont->setFont(font); }
+
+int TextWidthPx(const std::string& text) {
+  QLabel* l = UnitPomDlg().LabelSizeFont;
+  l->setText(Q(text));
+  return QFontMetrics(l->font()).horizontalAdvance(l->text()) + 8;
+}
+
+namespace {
+int PanelTextWidth(TStatusBar* bar, const std::string& text) {
+  SetMeasureFont(bar->font());
+  return TextWidthPx(text);
+}
+}  // namespace
+
+int StatusPanelFit(TStatusBar* bar, int panel, const std::string& text) {
+  if (!bar || panel < 0 || panel >= bar->PanelCount()) return 0;
+  std::string shown = " " + text + " ";
+  bar->SetPanelText(panel, shown);
+  std::string measured = shown;
+  for (char& c : measured)
+    if (c == '&') c = 'O';
+  int w = PanelTextWidth(bar, measured) + 8;
+  if (bar->PanelWidth(panel) == w) return 0;
+  bar->SetPanelWidth(panel, w);
+  return w;
+}
+
+int StatusPanelGrow(TStatusBar* bar, int panel, const std::string& text) {
+  if (!bar || panel < 0 || panel >= bar->PanelCount()) return 0;
+  std::string shown = " " + text + " ";
+  bar->SetPanelText(panel, shown);
+  int w = PanelTextWidth(bar, shown) + 8;
+  if (w <= bar->PanelWidth(panel)) return 0;
+  bar->SetPanelWidth(panel, w);
+  return w;
+}
+
+void StatusBarScale(TStatusBar* bar, int scaleHeight, double factor) {
+  if (!bar) return;
+  for (int i = 0; i < bar->PanelCount(); ++i) bar->SetPanelWidth(i, RoundInt(bar->PanelWidth(i) * factor));
+  if (scaleHeight == 1) bar->setFixedHeight(RoundInt(bar->height() * factor));
+}
+
+void GridClear(TStringGrid* grid) {
+  if (!grid) return;
+  grid->BeginUpdate();
+  grid->SetRowCount(grid->FixedRows() + 1);
+  for (int c = 0; c < grid->ColCount(); ++c) grid->SetCell(c, grid->FixedRows(), "");
+  grid->EndUpdate();
+  grid->SetRow(grid->FixedRows());
+}
+
+void GridClearRow(TStringGrid* grid, int row) {
+  if (!grid || row < 0 || row >= grid->RowCount()) return;
+  for (int c = 0; c < grid->ColCount(); ++c) grid->SetCell(c, row, "");
+}
+
+void GridDeleteRow(TStringGrid* grid, int row) {
+  if (!grid || row < grid->FixedRows() || row >= grid->RowCount()) return;
+  if (grid->RowCount() - grid->FixedRows() <= 1) {
+    GridClearRow(grid, row);
+    return;
+  }
+  int current = grid->Row();
+  grid->BeginUpdate();
+  for (int r = row; r + 1 < grid->RowCount(); ++r) grid->SetRowTexts(r, grid->RowTexts(r + 1));
+  bool wasLast = current == grid->RowCount() - 1;
+  grid->SetRowCount(grid->RowCount() - 1);
+  grid->EndUpdate();
+  grid->SetRow(wasLast ? current - 1 : std::min(current, grid->RowCount() - 1));
+}
+
+void GridSort(TStringGrid* grid, int col, int first, int last, bool ascending) {
+  if (!grid) return;
+  if (first < grid->FixedRows()) first = grid->FixedRows();
+  if (last > grid->RowCount() - 1) last = grid->RowCount() - 1;
+  if (last - first + 1 < 2) return;
+  QPalette before = grid->palette();
+  QPalette grey = before;
+  grey.setColor(QPalette::Text, Qt::gray);
+  grid->setPalette(grey);
+  ProcessMessages();
+  grid->BeginUpdate();
+  int end = last;  // rows first..end still to be passed over
+  while (end > first) {
+    int lastSwap = first;
+    for (int r = first; r < end; ++r) {
+      std::string a = grid->Cell(col, r), b = grid->Cell(col, r + 1);
+      if (a == b) continue;
+      bool swap = ascending ? a > b : a < b;  // std::string compares bytes as unsigned char
+      if (swap) {
+        std::vector<std::string> upper = grid->RowTexts(r);
+        grid->SetRowTexts(r, grid->RowTexts(r + 1));
+        grid->SetRowTexts(r + 1, upper);
+        lastSwap = r;
+      }
+    }
+    end = lastSwap;
+  }
+  grid->EndUpdate();
+  grid->setPalette(before);
+}
+
+void GridScale(TStringGrid* grid, int widthArg, double factor) {
+  if (!grid) return;
+  int n = grid->ColCount();
+  int line = grid->GridLineWidth();
+  if (widthArg < 0) {
+    int sum = 0;
+    for (int c = 0; c < n; ++c) sum += grid->ColWidth(c) + line;
+    double target = grid->width() - 20 * factor + widthArg;
+    double widths = sum - n * line, wanted = target - n * line;
+    if (widths <= 0 || wanted <= 0) return;
+    double k = wanted / widths;
+    for (int c = 0; c < n; ++c) grid->SetColWidth(c, RoundInt(grid->ColWidth(c) * k));
+    return;
+  }
+  if (factor > 1) {
+    grid->SetDefaultRowHeight(RoundInt(grid->DefaultRowHeight() * factor));
+    for (int c = 0; c < n; ++c) grid->SetColWidth(c, RoundInt(grid->ColWidth(c) * factor));
+  }
+  if (widthArg > 0) {
+    int sum = 0;
+    for (int c = 0; c < n; ++c) sum += grid->ColWidth(c) + line;
+    grid->setFixedWidth(widthArg + sum + 4);
+  }
+}
+
+int SpinEditValue(TSpinEdit* edit, int def) {
+  int v = 0;
+  if (StrToIntOk(edit->Text(), v) && v >= edit->MinValue() && v <= edit->MaxValue()) {
+    edit->SetWarning(false);
+    return v;
+  }
+  edit->SetWarning(true);
+  return def;
+}
+
+}  // namespace ui
