@@ -54,13 +54,7 @@ void next_word(const std::string& text, std::string& word, std::string& rest) {
     plain_word(text, word, rest);
 }
 
-std::string console_answer() {
-  std::string line;
-  if (rt::read_line(rt::kConsoleIn, line) != 0) line.clear();
-  return line;
-}
 
-void console_prompt(std::string_view text) { rt::write_noadvance(rt::kConsoleOut, "(A)", text); }
 
 // The floating-point control of the initial thread: results that would be
 // denormal become 0, denormal inputs read as 0.
@@ -112,8 +106,8 @@ void command_line_run(Main_State& m) {
 
 void console_dialogue() {
   Write_Banner();
-  console_prompt("  ==> Give the code of the files (xx for xx.pcr): ");
-  JOB_NAMES.CODFIL = rt::fit(console_answer(), Name_Length);
+  Console_Prompt("  ==> Give the code of the files (xx for xx.pcr): ");
+  JOB_NAMES.CODFIL = rt::fit(Console_Answer(), Name_Length);
   if (rt::len_trim(JOB_NAMES.CODFIL) == 0) STOP_MESSAGE("  No input file has been provided! ", 1);
   JOB_NAMES.DATA_FILE(1) = std::string(Name_Length, ' ');
   JOB_NAMES.DATA_EXT(1) = std::string(Extension_Length, ' ');
@@ -158,8 +152,8 @@ bool problem_loop(Main_State& m) {
         break;
       }
       rt::write_line(rt::kConsoleOut, " => Do you want to continue (<cr>=N)? ");
-      console_prompt("         (s:same, a:another problem): ");
-      m.answer = rt::char_at(console_answer(), 1);
+      Console_Prompt("         (s:same, a:another problem): ");
+      m.answer = rt::char_at(Console_Answer(), 1);
     }
     if (m.answer != 'a' && m.answer != 'A') return true;
     m.answer = 's';
@@ -230,8 +224,8 @@ void MAIN__(const std::vector<std::string>& arguments) {
   if (run_loop) problem_loop(m);
 
   if (Run_Mode.END_PROMPT) {
-    console_prompt("  ==> Please press <Enter> to finish ...  ");
-    console_answer();
+    Console_Prompt("  ==> Please press <Enter> to finish ...  ");
+    Console_Answer();
   }
   STOP_MESSAGE("END ", 1, m.naming_failure ? Fatal_Stop_Status : Normal_End_Status);
   throw rt::Stop(Fatal_Stop_Status);  // not reached

@@ -48,9 +48,15 @@ void STOP_MESSAGE(std::string_view text, int32_t stop, int exit_status) {
 
 void READ_KEYBOARD_LINE(std::string& text) {
   const int width = static_cast<int>(text.size());
+  text = rt::fit(Console_Answer(), width);
+}
+
+void Console_Prompt(std::string_view text) { rt::write_noadvance(rt::kConsoleOut, "(A)", text); }
+
+std::string Console_Answer() {
   std::string line;
   if (rt::read_line(rt::kConsoleIn, line) != 0) line.clear();
-  text = rt::fit(line, width);
+  return line;
 }
 
 void Stop_Step_Not_Available(std::string_view step) {

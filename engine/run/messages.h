@@ -45,6 +45,13 @@ void STOP_MESSAGE(std::string_view text, int32_t stop, int exit_status = Fatal_S
 // stays blank.
 void READ_KEYBOARD_LINE(std::string& text);
 
+// The console questions of the main program and sequential mode go to the
+// console itself, not to the message unit, so they reach the user when the
+// messages go to the log: a prompt without a line end, and one answer line
+// (empty at the end of the console input).
+void Console_Prompt(std::string_view text);
+std::string Console_Answer();
+
 // Ends the run at a step whose part of the engine is not built yet: writes
 // "<step> is not yet available in this build of Brovenix: the run stops here."
 // to the message unit and stops with the fatal status. No result is faked.

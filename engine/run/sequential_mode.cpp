@@ -33,14 +33,7 @@ namespace {
 const std::string Console_Dashes = "    " + std::string(78, '-');
 
 void console_line(std::string_view line) { rt::write_line(rt::kConsoleOut, line); }
-void console_prompt(std::string_view text) { rt::write_noadvance(rt::kConsoleOut, "(A)", text); }
 
-// One console line; empty at the end of the console input.
-std::string console_answer() {
-  std::string line;
-  if (rt::read_line(rt::kConsoleIn, line) != 0) line.clear();
-  return line;
-}
 
 [[noreturn]] void command_line_error(const std::string& text) {
   console_line("  ==> Error in command line! cmd_line=" + rt::trim(text));
@@ -140,8 +133,8 @@ void read_command_words(const std::string& command, int width, Series& s) {
 }
 
 int32_t console_integer(std::string_view prompt) {
-  console_prompt(prompt);
-  const std::string answer = console_answer();
+  Console_Prompt(prompt);
+  const std::string answer = Console_Answer();
   int32_t value = 0;
   if (rt::len_trim(answer) == 0 || rt::read_list_ios(answer, value) != 0) {
     console_line("  ==> Error reading an integer: " + rt::trim(answer));
@@ -154,14 +147,14 @@ bool yes(const std::string& answer) { return rt::char_at(answer, 1) == 'y' || rt
 
 void console_dialogue(Series& s) {
   auto& S = SEQUENTIAL_SETTINGS;
-  console_prompt("  ==> Code of the starting *.pcr file (xx for xx.pcr): ");
-  JOB_NAMES.CODFIL = rt::fit(console_answer(), Name_Length);
+  Console_Prompt("  ==> Code of the starting *.pcr file (xx for xx.pcr): ");
+  JOB_NAMES.CODFIL = rt::fit(Console_Answer(), Name_Length);
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   console_line("  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
-  console_prompt("                               (<cr> =");
-  console_prompt(rt::fit(code, std::max(17, static_cast<int>(code.size()))));
-  console_prompt("): ");
-  const std::string answer = console_answer();
+  Console_Prompt("                               (<cr> =");
+  Console_Prompt(rt::fit(code, std::max(17, static_cast<int>(code.size()))));
+  Console_Prompt("): ");
+  const std::string answer = Console_Answer();
   s.data_code = rt::len_trim(answer) == 0 ? code : rt::trim(answer);
   s.first = console_integer("  ==> Number of the starting *.dat file: ");
   s.last = console_integer("  ==> Number of the     last *.dat file: ");
@@ -171,8 +164,8 @@ void console_dialogue(Series& s) {
                               "  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: ",
                               "  ==> Do you want to save DIS files of each phase (<cr>=n)?: "};
   for (int k = 0; k < 4; ++k) {
-    console_prompt(questions[k]);
-    *settings[k] = yes(console_answer());
+    Console_Prompt(questions[k]);
+    *settings[k] = yes(Console_Answer());
   }
 }
 
@@ -235,7 +228,7 @@ void write_log_header(const Series& s) {
 
 void wait_for_enter() {
   console_line(" => Press <Enter> to close this session ....");
-  console_answer();
+  Console_Answer();
 }
 
 // Copies source over target. A missing source is passed over silently when
@@ -273,8 +266,8 @@ void keep_results(const Series& s, int32_t number) {
   const auto& S = SEQUENTIAL_SETTINGS;
   const std::string& code = s.code;
   const std::string n = std::to_string(number);
-  keep_copy(code + ".pcr", zorl::Remove_Blanks(code + "_" + n + ".pcr"), false);
-  if (keep_copy(code + ".sum", zorl::Remove_Blanks(code + "_" + n + ".sum"), false)) {
+  keep_copy(code + ".pcr", rt::trim(zorl::Remove_Blanks(code + "_" + n + ".pcr")), false);
+  if (keep_copy(code + ".sum", rt::trim(zorl::Remove_Blanks(code + "_" + n + ".sum")), false)) {
     remove_file(code + ".out");
     remove_file(code + ".sum");
   } else {

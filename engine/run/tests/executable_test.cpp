@@ -1,0 +1,77 @@
+// The built brovenix executable: exit status and output of runs that end
+// early (missing control file, no input, a step not yet available).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "engine/run/tests/run_test_support.h"
+
+extern char** environ;
+
+namespace brovenix {
+namespace {
+
+using testing::Golden;
+using testing::Run_Folder_Test;
+
+// Tests start in the build folder; the executable is in its bin folder.
+const std::filesystem::path Executable = std::filesystem::absolute("bin/brovenix");
+
+// Runs the executable with the arguments (stdin from /dev/null, stdout to
+// out.txt) and returns its exit status.
+int Run_Brovenix(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{Executable.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+class Executable_Run : public Run_Folder_Test {};
+
+TEST_F(Executable_Run, MissingInputEndsWithStatusOne) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  EXPECT_EQ(Run_Brovenix({"nojob"}), 1);
+  EXPECT_EQ(Read_File("out.txt"), Golden("banner.txt") + " => Error opening file: nojob.pcr Unit: 1\n");
+  EXPECT_FALSE(Exists("nojob.out"));
+  EXPECT_EQ(Run_Brovenix({}), 1);  // no code typed: end of the console input
+  EXPECT_NE(Read_File("out.txt").find(" =>   No input file has been provided!"), std::string::npos);
+}
+
+TEST_F(Executable_Run, ControlFileReaderNotYetAvailable) {
+  Write_File("abc.pcr", "COMM test\n");
+  EXPECT_EQ(Run_Brovenix({"abc", "d.dat", "tolog"}), 1);
+  const std::string log = Read_File("abc.log");
+  EXPECT_NE(log.find(" => Reading control file *.PCR ... abc\n"), std::string::npos);
+  EXPECT_NE(log.find(" => Reading the control file (READ_PCR) is not yet available in this build of Brovenix: "
+                     "the run stops here.\n"),
+            std::string::npos);
+  // The listing keeps what was written before the stop.
+  EXPECT_NE(Read_File("abc.out").find(" => PCR file code: abc\n"), std::string::npos);
+  EXPECT_NE(Read_File("abc.sum").find("        ** PROGRAM Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) **\n"),
+            std::string::npos);
+}
+
+TEST_F(Executable_Run, SequentialCommandErrorAndNamingFailure) {
+  EXPECT_EQ(Run_Brovenix({"seq", "job", "yy"}), 1);
+  EXPECT_EQ(Read_File("out.txt"), "  ==> Error in command line! cmd_line=\n");
+  Write_File("job.pcr", "x\n");
+  EXPECT_EQ(Run_Brovenix({"seq", "job", "yy", "1", "3"}), 1);
+  EXPECT_NE(Read_File("out.txt").find(" => Abnormal end... Illegal format of names of data files! "), std::string::npos);
+  EXPECT_NE(Read_File("job.log").find(" => END\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brovenix
