@@ -176,6 +176,13 @@ struct DIAD_AXES_TYPE {
   RealMat3 Orth_Matrix{};
 };
 
+// Krivy-Gruber reduction of N (in and out) with a tolerance; optional
+// outputs: the Niggli point, the reduced cell, and (with the cell) the first
+// matrix of entries -2..2 and determinant 1 that takes the given cell to the
+// reduced one (the identity when none does). A matrix that is not a metric
+// (non-positive lengths or determinant, non-finite values) gives
+// " Bad cell parameters " before the reduction; 100 passes without reduction
+// give " The limit of iterations in Niggli_Cell_NiggliMat has been reached!".
 void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point = nullptr, CELL_TYPE* cell = nullptr,
                            RealMat3* trans = nullptr);
 void Niggli_Cell_Of_Parameters(RealVec6& cellpar, NiggliPoint* point = nullptr, CELL_TYPE* cell = nullptr,
@@ -206,8 +213,17 @@ void Get_Deriv_Orth_Cell(const CELL_TYPE& cell, RealDeriv336& deriv,
                          std::optional<std::string_view> CarType = std::nullopt);
 // The metric report, to the unit (console, unit 6, by default).
 void Write_Cell_Metrics_Info(const CELL_TYPE& cell, int unit = 6);
-// The cell as one unformatted record of 298 bytes (see the .cpp for framing).
+// The cell as one unformatted record of 298 bytes: 74 little-endian 4-byte
+// reals (Lengths, Angles, Length_Sigmas, Angle_Sigmas, Recip_Lengths,
+// Recip_Angles, GD, GR, Cr_Orth_cel, Orth_Cr_cel, BL_M, BL_Minv column by
+// column, Volume, Recip_Volume) and the 2 characters of CarType; flags and
+// Volume_Sigma are not written. The unit is connected for unformatted stream
+// access (the diagrams file's framing): no record markers.
 void Write_Cell_Unformatted(const CELL_TYPE& cell, int unit);
+// Reads the record written above from the current position of a stream unit.
+// ok false at the end of the file or on a read error; the fields read before
+// the failure keep their new values, the field cut short and the rest (and
+// the fields not in the record) keep their old ones.
 void Read_Cell_Unformatted(CELL_TYPE& cell, int unit, bool& ok);
 
 // ---- Conventional cell from two-fold axes and crystal family ----------------
@@ -219,12 +235,23 @@ struct PLANE_BASIS_TYPE {
   IntVec3 Vector2{};
 };
 
-// message is assigned whole (the caller cuts it to its own length).
+// The conventional cell of the lattice whose two-fold axes are given (1
+// monoclinic, 3 orthorhombic or trigonal, 5 tetragonal, 7 hexagonal, 9
+// cubic): T's rows are the new axes in the given basis. The message (and the
+// optional two-letter lattice symbol) name the lattice; the message is
+// assigned whole (the caller cuts it to its own length). length_tol defaults
+// to 0.2 angstrom. A monoclinic lattice with fewer than two lattice vectors
+// perpendicular to b, and a tetragonal set in which every axis lies in a
+// 45-degree pair, fail with "Error in monoclinic cell" / "Error in
+// tetragonal cell" and no cell.
 void Conventional_Cell_From_Axes(const DIAD_AXES_TYPE& axes, CELL_TYPE& cell, IntMat3& T, std::string& message,
                                  bool& ok, std::string* lattice_symbol = nullptr,
                                  std::optional<float> length_tol = std::nullopt);
 void Get_Plane_Basis_Vectors(float d, const IntVec3& h, const CELL_TYPE& cell, PLANE_BASIS_TYPE& result,
                              bool& ok, bool direct_space = false);
+// Family name, letter and crystal system from the equalities (within 0.0001)
+// among lengths and angles; the texts are assigned whole, empty on the error
+// " Error obtaining Crystal Familiy". Clears the error state first.
 void Crystal_Family_Of_Cell(const CELL_TYPE& cell, std::string& family, std::string& family_letter,
                             std::string& crystal_system);
 void Symmetrize_By_Crystal_System(RealMat3& G, std::string_view crystal_system);
