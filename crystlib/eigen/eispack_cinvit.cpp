@@ -75,18 +75,9 @@ void CINVIT(int32_t n, const double* ar_, const double* ai_, double* wr_, const 
     double rlambd = wr(k);
     const double ilambd = wi(k);
     if (k >= 2) {
-      // Move the shift clear of every earlier selected eigenvalue.
-      for (bool moved = true; moved;) {
-        moved = false;
-        for (int32_t i = k - 1; i >= 1; --i) {
-          if (eispack_detail::is_true(select(i)) && std::fabs(wr(i) - rlambd) < eps3 &&
-              std::fabs(wi(i) - ilambd) < eps3) {
-            rlambd += eps3;
-            moved = true;
-            break;
-          }
-        }
-      }
+      rlambd = eispack_detail::separate_shift(
+          k, rlambd, ilambd, eps3, [&](int32_t i) { return eispack_detail::is_true(select(i)); },
+          wr, wi);
       wr(k) = rlambd;
     }
     // The shifted Hessenberg block and the first right-hand side.

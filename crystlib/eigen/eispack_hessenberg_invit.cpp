@@ -71,17 +71,7 @@ void HESSENBERG_INVIT(int32_t n, const double* a_, double* wr_, const double* wi
       double rl = wr(k);
       const double il = wi(k);
       if (k > 1) {
-        // Perturb an eigenvalue close to an earlier selected one.
-        for (bool moved = true; moved;) {
-          moved = false;
-          for (int32_t i = k - 1; i >= 1; --i) {
-            if (is_selected(i) && std::fabs(wr(i) - rl) < eps3 && std::fabs(wi(i) - il) < eps3) {
-              rl += eps3;
-              moved = true;
-              break;
-            }
-          }
-        }
+        rl = eispack_detail::separate_shift(k, rl, il, eps3, is_selected, wr, wi);
         wr(k) = rl;
         wr(k + ip) = rl;
       }

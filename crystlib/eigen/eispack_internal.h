@@ -115,6 +115,25 @@ void bisect_submatrix(int32_t n, const double* d, const double* e, const double*
 void merge_eigenvalues(const Vec<double>& w, const Vec<int32_t>& ind, int32_t& r, int32_t m1,
                        int32_t m2, const Vec<double>& hi, int32_t tag);
 
+// Moves the shift rl + i il of eigenvalue k up by eps3 until no earlier
+// selected eigenvalue lies within eps3 of it in both parts (inverse
+// iteration needs distinct shifts for independent vectors).
+template <class Selected>
+double separate_shift(int32_t k, double rl, double il, double eps3, const Selected& selected,
+                      const Vec<double>& wr, const Vec<const double>& wi) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (int32_t i = k - 1; i >= 1; --i) {
+      if (selected(i) && std::fabs(wr(i) - rl) < eps3 && std::fabs(wi(i) - il) < eps3) {
+        rl += eps3;
+        moved = true;
+        break;
+      }
+    }
+  }
+  return rl;
+}
+
 // Records a driver's failure in the module error state: flag true, message
 // padded with blanks to 150 characters.
 void record_failure(std::string_view message);
