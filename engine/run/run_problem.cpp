@@ -1,6 +1,7 @@
 // The problem run driver and the run clock.
 #include "engine/run/run_problem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -36,16 +37,6 @@ void stop_on_engine_error() {
   if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
 }
 
-// Collected input errors of the line reader: the heading, each message and
-// the interruption.
-void stop_on_reader_messages(std::string_view heading) {
-  const auto& L = zorl::Line_Reader_State;
-  WRITE_MESSAGE(heading);
-  const int n = std::min(L.message_count, static_cast<int32_t>(zorl::Line_Reader_State_Type::max_messages));
-  for (int k = 1; k <= n; ++k) WRITE_MESSAGE(L.message_lines(k));
-  STOP_MESSAGE(" Program interrupted", 1);
-}
-
 // "dd/mm/yyyy" and "hh:mm:ss.sss" from the date and time texts.
 std::string day_month_year(const std::string& date) {
   return rt::sub(date, 7, 8) + "/" + rt::sub(date, 5, 6) + "/" + rt::sub(date, 1, 4);
@@ -62,6 +53,16 @@ int64_t days_from_civil(int32_t y, int32_t m, int32_t d) {
 }
 
 }  // namespace
+
+void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only) {
+  stop_on_engine_error();
+  const auto& L = zorl::Line_Reader_State;
+  if (positive_status_only ? L.status <= 0 : L.status == 0) return;
+  WRITE_MESSAGE(heading);
+  const int n = std::clamp(L.message_count, 0, static_cast<int32_t>(zorl::Line_Reader_State_Type::max_messages));
+  for (int k = 1; k <= n; ++k) WRITE_MESSAGE(L.message_lines(k));
+  STOP_MESSAGE(" Program interrupted", 1);
+}
 
 void GET_DATE_TIME(std::string& date, std::string& time) {
   const rt::DateTime now = rt::date_and_time();
@@ -122,6 +123,11 @@ void Run_One_Problem(int32_t control_choice) {
 }
 
 void RUN_PROBLEM(int32_t control_choice) {
+  // Each problem starts without the pattern suffix and with the first name
+  // family of reflection files: a single-pattern problem run after a
+  // multi-pattern one in the same process gets its own names.
+  Job_Files_State.PATTERN_SUFFIX_ON = false;
+  JOB_NAMES.HKL_NAME_KIND = 0;
   CPU_TIMER(1);
   OPEN_JOB_FILES(control_choice == 1 ? Open_New_Control_File : Open_Control_File, 1, 1);
   stop_on_engine_error();
@@ -152,13 +158,11 @@ void RUN_PROBLEM(int32_t control_choice) {
   WRITE_MESSAGE(" => Reading control file *.PCR ... " + code);
 
   READ_PCR();
-  stop_on_engine_error();
-  if (zorl::Line_Reader_State.status != 0) stop_on_reader_messages(" Error reading the PCR file:");
+  Stop_On_Input_Errors(" Error reading the PCR file:", false);
   if (RUN_ARRAYS.NPATT > 1) OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
 
   WRITE_OUT();
-  stop_on_engine_error();
-  if (zorl::Line_Reader_State.status > 0) stop_on_reader_messages(" Error during treating the content of the PCR file:");
+  Stop_On_Input_Errors(" Error during treating the content of the PCR file:", true);
 
   const int32_t kind = std::abs(PATTERN_SETTINGS.Cry);
   if (kind == 3) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace brovenix {
 
@@ -32,6 +33,13 @@ void RUN_PROBLEM(int32_t control_choice);
 // or the stand-in that a test has installed.
 inline std::function<void(int32_t)> Problem_Run_Stand_In;
 void Run_One_Problem(int32_t control_choice);
+
+// After the control-file reader or the listing writer: ends the run through
+// STOP_MESSAGE with the message of Engine_Error_State when its flag is on, or
+// with the heading, the line reader's collected messages and " Program
+// interrupted" when the line reader's status counts as an error (any status
+// other than 0 after the reader; only a positive one after the listing writer).
+void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only);
 
 // 1: start the run clock; 2: stop it and report the elapsed time to the
 // message unit, the listing and the summary; other values: nothing.

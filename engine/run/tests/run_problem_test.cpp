@@ -135,3 +135,46 @@ TEST_F(Run_Problem, RandomSeedFromThePairOrFromTheClock) {
 
 }  // namespace
 }  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+class Run_Problem_Errors : public testing::Run_Folder_Test {};
+
+TEST_F(Run_Problem_Errors, InputErrorsOfTheReaderAndOfTheListingWriter) {
+  auto& L = zorl::Line_Reader_State;
+  L.status = 3;
+  L.message_count = 2;
+  L.message_lines(1) = rt::fit(" => Please check your input file at line: 12", 132);
+  L.message_lines(2) = rt::fit(" => Integer expected", 132);
+  rt::ConsoleCapture console;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  EXPECT_EQ(console.out(),
+            " =>  Error reading the PCR file:\n"
+            " => Please check your input file at line: 12\n"
+            " => Integer expected\n"
+            " =>  Program interrupted\n");
+  // A negative status (end of file) stops after the reader only.
+  L.status = -1;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error during treating the content of the PCR file:", true); }), -1);
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  // The engine's error flag comes first, with its message alone.
+  Engine_Error_State.set(" The IRF file: x.irf does not exist! -> Pattern#1");
+  rt::ConsoleCapture console2;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  EXPECT_EQ(console2.out(), " =>  The IRF file: x.irf does not exist! -> Pattern#1\n");
+}
+
+TEST_F(Run_Problem_Errors, EachProblemStartsWithoutThePatternSuffix) {
+  JOB_NAMES.CODFIL = rt::fit("abc", Name_Length);
+  Write_File("abc.pcr", "COMM\n");
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
+  JOB_NAMES.HKL_NAME_KIND = 1;
+  rt::ConsoleCapture console;
+  EXPECT_EQ(testing::Stop_Status_Of([] { RUN_PROBLEM(0); }), 1);
+  EXPECT_FALSE(Job_Files_State.PATTERN_SUFFIX_ON);
+  EXPECT_EQ(JOB_NAMES.HKL_NAME_KIND, 0);
+}
+
+}  // namespace
+}  // namespace brovenix
