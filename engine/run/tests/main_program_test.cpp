@@ -125,6 +125,12 @@ TEST_F(Main_Program, OtherThirdWordsSendEveryMessageToTheLog) {
   EXPECT_EQ(Message_Unit, Log_Unit);
 }
 
+TEST_F(Main_Program, LogThatCannotBeCreatedEndsTheProgram) {
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Run_Main({"no_such_folder/abc", "d", "log"}), 1);
+  EXPECT_EQ(runs_, 0);
+}
+
 TEST_F(Main_Program, SequentialWordsInAnyCaseAndCycle) {
   struct Case {
     std::vector<std::string> arguments;
