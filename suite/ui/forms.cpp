@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "suite/common/unit_pom.h"
+#include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
 
 namespace ui {
@@ -61,6 +62,18 @@ QMenuBar* TForm::MenuBar() {
 int TForm::ShowModal() {
   if (loop_) return mrNone;  // already running modally
   modalResult_ = mrNone;
+  if (ScriptFilePrompter* script = ActiveScriptPrompter()) {
+    // Headless runs: the form is shown, filled and answered from the script.
+    show();
+    ProcessMessages();
+    modalResult_ = script->ModalAnswer(this);
+    close();  // the close query and OnClose run as after a button
+    if (isVisible()) {
+      hide();
+      modalResult_ = mrCancel;  // the form refused to close
+    }
+    return modalResult_;
+  }
   Qt::WindowModality before = windowModality();
   setWindowModality(Qt::ApplicationModal);
   show();

@@ -53,7 +53,9 @@ public:
   QMenuBar* MenuBar();
 
   // Shows the form modally and returns its ModalResult once a component
-  // (or SetModalResult) set one or the form was closed (mrCancel).
+  // (or SetModalResult) set one or the form was closed (mrCancel). Under the
+  // scripted prompter (qt_services.h) the run does not wait: the script's
+  // fields are filled and its answer for this form is returned.
   int ShowModal();
   int ModalResult() const { return modalResult_; }
   // A non-zero result ends a modal run (the form closes).

@@ -2,12 +2,19 @@
 #include "suite/ui/qt_services.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -265,6 +272,27 @@ bool ScriptFilePrompter::LoadAnswers(const std::string& fileName, std::string& e
       f.name = S(p.value(0).trimmed());
       if (p.size() > 1) f.size = p[1].trimmed().toInt(&ok);
       fonts.emplace_back(true, f);
+    } else if (lk == "modal") {
+      QStringList p = Q(arg).split(' ', Qt::SkipEmptyParts);
+      int r = p.size() == 2 ? ModalResultFromName(S(p[1])) : -1;
+      ok = r >= 0;
+      ModalAnswerLine m{S(p.value(0)), r, {}};
+      for (auto it = fields.begin(); it != fields.end();) {
+        if (it->form == m.form) {
+          m.fields.push_back(*it);
+          it = fields.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      modals.push_back(m);
+    } else if (lk == "field") {
+      size_t dot = arg.find('.'), blank = arg.find(' ');
+      ok = dot != std::string::npos && dot > 0 && (blank == std::string::npos || dot < blank);
+      if (ok) {
+        std::string child = blank == std::string::npos ? arg.substr(dot + 1) : arg.substr(dot + 1, blank - dot - 1);
+        fields.push_back({arg.substr(0, dot), child, blank == std::string::npos ? "" : arg.substr(blank + 1)});
+      }
     } else if (lk == "font-cancel") {
       fonts.emplace_back(false, FontChoice());
     } else {
@@ -334,6 +362,52 @@ bool ScriptFilePrompter::ChooseFont(FontChoice& font) {
   bool ok = ScriptedPrompter::ChooseFont(font);
   Log("Font", "", ok ? font.name + "," + std::to_string(font.size) : "Cancel");
   return ok;
+}
+
+namespace {
+
+// Puts a scripted text into a child control of a form.
+bool FillField(QWidget* form, const std::string& child, const std::string& text) {
+  QWidget* w = form->findChild<QWidget*>(Q(child));
+  if (!w) return false;
+  QString t = Q(text);
+  if (auto* spin = qobject_cast<TSpinEdit*>(w)) spin->SetText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
+  else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentText(t);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setPlainText(t);
+  else if (auto* box = qobject_cast<QAbstractButton*>(w)) box->setChecked(text == "1");
+  else if (auto* ispin = qobject_cast<QSpinBox*>(w)) ispin->setValue(t.toInt());
+  else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) dspin->setValue(t.toDouble());
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+int ScriptFilePrompter::ModalAnswer(QWidget* form) {
+  std::string name = S(form->objectName());
+  int result = mrCancel;
+  std::vector<FieldLine> toFill;
+  auto answer = std::find_if(modals.begin(), modals.end(), [&](const ModalAnswerLine& m) { return m.form == name; });
+  if (answer != modals.end()) {
+    result = answer->result;
+    toFill = answer->fields;
+    modals.erase(answer);
+  } else {
+    for (auto it = fields.begin(); it != fields.end();) {
+      if (it->form == name) {
+        toFill.push_back(*it);
+        it = fields.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::string filled;
+  for (const FieldLine& f : toFill)
+    filled += f.child + (FillField(form, f.child, f.text) ? " = " : " (no such field) = ") + f.text + "\n";
+  Log("ShowModal " + name, S(form->windowTitle()) + "\n" + filled, ModalResultName(result));
+  return result;
 }
 
 // ------------------------------------------------------------------ hooks

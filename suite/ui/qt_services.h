@@ -22,16 +22,27 @@
 //     color-cancel
 //     font <name>,<size>     a font chooser confirmed
 //     font-cancel
+//     modal <FormName> <result>          a form shown with TForm::ShowModal
+//                                        (by its object name) ends at once
+//                                        with the result, e.g. "modal InCisloDlg Ok"
+//     field <FormName>.<Child> <text>    the child of the form gets the text in
+//                                        the run of the form's next modal line
+//                                        (without one: its first run left
+//                                        unanswered) before it ends (edits,
+//                                        spin edits, combo boxes, memos; check
+//                                        boxes and radio buttons take 1 or 0)
 //   A dialog without an answer of its kind left gets Cancel (a message box
-//   with only OK gets OK).
+//   with only OK gets OK); a form without a modal answer gets Cancel.
 // MORVELAN_SCRIPTED_PROMPTER_LOG=<log file>
 //   Every text the prompter would have shown is appended to this file
 //   (default: the answers file's name with ".log" appended), one record per
 //   dialog: a line "[<kind>]" (with the message type for message boxes),
 //   the text's lines, then a line "[-> <answer>]".
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "suite/common/messages.h"
 
@@ -70,6 +81,20 @@ public:
   bool SelectDirectory(const std::string& caption, std::string& dir) override;
   bool ChooseColor(unsigned& color) override;
   bool ChooseFont(morvelan::FontChoice& font) override;
+
+  // A form's modal run: its fields are filled, the form is shown and its
+  // events processed, and the scripted result returned (mrCancel without one).
+  int ModalAnswer(QWidget* form);
+  struct FieldLine {
+    std::string form, child, text;
+  };
+  struct ModalAnswerLine {
+    std::string form;
+    int result = 0;
+    std::vector<FieldLine> fields;  // the field lines above it for its form
+  };
+  std::deque<ModalAnswerLine> modals;
+  std::deque<FieldLine> fields;  // field lines no modal answer follows
 
 private:
   void Log(const std::string& head, const std::string& text, const std::string& answer);

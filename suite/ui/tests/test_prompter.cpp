@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "suite/common/messages.h"
+#include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/widgets.h"
 #include "ui_test_app.h"
@@ -158,6 +160,45 @@ TEST(UnitPomDlg, MemosClearAndShowLine) {
   EXPECT_TRUE(d.StayOnTop());
   d.ButtonClose->click();
   EXPECT_FALSE(d.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiServices, ScriptedModalFormsNeverWait) {
+  ui_test::App();
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("answers.txt").toStdString();
+  Write(answers,
+        "field InCisloDlg.SpinEdit1 7\n"
+        "modal InCisloDlg Ok\n"
+        "field InCisloDlg.NoSuchEdit 1\n");
+  std::string log = dir.filePath("shown.log").toStdString();
+  setenv("MORVELAN_SCRIPTED_PROMPTER", answers.c_str(), 1);
+  setenv("MORVELAN_SCRIPTED_PROMPTER_LOG", log.c_str(), 1);
+  ASSERT_TRUE(InstallUiServices());
+  TInCisloDlg& d = InCisloDlg();
+  d.SetCaption("Number of cycles");
+  d.SpinEdit1->SetMinValue(1);
+  d.SpinEdit1->SetMaxValue(10);
+  d.SpinEdit1->SetValue(3);
+  EXPECT_EQ(d.ShowModal(), mrOk);
+  EXPECT_EQ(SpinEditValue(d.SpinEdit1, 0), 7);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.LabelMinMax->text().toStdString(), "Min:1  Max:10") << "the form was shown";
+  EXPECT_EQ(d.ShowModal(), mrCancel) << "no answer left";
+  TForm other(nullptr, "OtherDlg");
+  other.OnCloseQuery = [](bool& can) { can = false; };
+  EXPECT_EQ(other.ShowModal(), mrCancel);
+  EXPECT_FALSE(other.isVisible());
+  std::string text = ReadAll(log);
+  EXPECT_NE(text.find("[ShowModal InCisloDlg]\nNumber of cycles\nSpinEdit1 = 7\n[-> Ok]\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NoSuchEdit (no such field) = 1\n[-> Cancel]"), std::string::npos) << text;
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
+  UninstallUiServices();
 }
 
 }  // namespace
