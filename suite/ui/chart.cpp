@@ -159,6 +159,26 @@ private:
   TChart* chart_;
 };
 
+// Calls the chart's OnAfterDraw above the series and marks.
+class AfterDrawLayer : public QCPLayerable {
+public:
+  explicit AfterDrawLayer(TChart* chart) : QCPLayerable(chart, "overlay"), chart_(chart) {}
+
+protected:
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+  QRect clipRect() const override { return chart_->axisRect()->rect(); }
+  void draw(QCPPainter* painter) override {
+    if (chart_->OnAfterDraw) {
+      painter->save();
+      chart_->OnAfterDraw(*painter);
+      painter->restore();
+    }
+  }
+
+private:
+  TChart* chart_;
+};
+
 // Legend entry of one series: an optional check box, a line in the
 // series colour and the title.
 class SeriesLegendItem : public QCPAbstractLegendItem {
@@ -471,6 +491,9 @@ QPointF TChartSeries::PointPos(int i) const {
   return QPointF(KeyAxis()->coordToPixel(XValue(i)), ValueAxis()->coordToPixel(YValue(i)));
 }
 
+double TChartSeries::XScreenToValue(double px) const { return KeyAxis()->pixelToCoord(px); }
+double TChartSeries::YScreenToValue(double py) const { return ValueAxis()->pixelToCoord(py); }
+
 int TChartSeries::Clicked(int x, int y) const {
   int n = Count();
   if (n == 0 || !active_) return -1;
@@ -581,6 +604,7 @@ TChart::TChart(QWidget* parent, const std::string& name) : QCustomPlot(parent) {
   axes_[axTop] = std::make_unique<TChartAxis>(this, axTop, xAxis2);
   addLayer("marks", layer("main"), QCustomPlot::limAbove);
   marksLayer_ = new ChartMarksLayer(this);
+  afterDrawLayer_ = new AfterDrawLayer(this);
   legend->setVisible(false);
   legend->setBrush(QColor(255, 255, 255, 230));
   axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
@@ -715,6 +739,10 @@ void TChart::Invalidate() {
   QTimer::singleShot(0, this, [this] {
     if (redrawQueued_) Redraw();
   });
+}
+
+void TChart::RedrawOverlay() {
+  if (QCPLayer* l = layer("overlay")) l->replot();
 }
 
 void TChart::SetColor(TColor c) {

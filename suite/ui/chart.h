@@ -141,8 +141,11 @@ public:
   // Index of the point (or stick, or line piece's nearer end) at the pixel
   // position of the chart widget, -1 when none lies within 3 pixels.
   int Clicked(int x, int y) const;
-  // Pixel position of a point.
+  // Pixel position of a point, and axis values of pixels through the
+  // series' own axes.
   QPointF PointPos(int i) const;
+  double XScreenToValue(double px) const;
+  double YScreenToValue(double py) const;
 
   QCPAbstractPlottable* Plottable() const;
   QCPAxis* KeyAxis() const;
@@ -276,6 +279,8 @@ public:
   // ---- drawing
   void Redraw();       // applies every change and draws now
   void Invalidate();   // one redraw on the event loop
+  // Redraws only what OnAfterDraw paints (a cross hair following the mouse).
+  void RedrawOverlay();
   // Stops the mouse action under way (a popup opened from the mouse).
   void CancelMouse() { mouseCancelled_ = true; }
   QImage Screenshot(int width = 0, int height = 0);
@@ -293,6 +298,9 @@ public:
   std::function<void()> OnUndoZoom;
   std::function<void()> OnScroll;
   std::function<void()> OnBeforeDrawSeries;
+  // Draws over everything else after each redraw (cross hair, markers);
+  // the painter is clipped to the plot rectangle.
+  std::function<void(QPainter& painter)> OnAfterDraw;
   std::function<void(Qt::MouseButton button, unsigned shift, int x, int y)> OnMouseDown;
   std::function<void(Qt::MouseButton button, unsigned shift, int x, int y)> OnMouseUp;
   std::function<void(unsigned shift, int x, int y)> OnMouseMove;
@@ -319,6 +327,7 @@ private:
   std::vector<std::unique_ptr<TChartSeries>> series_;
   std::unique_ptr<TChartAxis> axes_[4];
   ChartMarksLayer* marksLayer_ = nullptr;
+  QCPLayerable* afterDrawLayer_ = nullptr;
   QRubberBand* band_ = nullptr;
   TColor color_ = clWhite;
   std::string titleText_;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,6 +251,34 @@ TEST_F(ChartTest, ScreenshotAndOutputFiles) {
   EXPECT_TRUE(mime->data("image/png").startsWith("\x89PNG"));
   EXPECT_TRUE(mime->data("image/svg+xml").contains("<svg"));
   ActiveChart = nullptr;
+}
+
+TEST_F(ChartTest, AfterDrawOverlayAndPrinting) {
+  AddRamp(skLine, 11, 1.0);
+  QPoint cross;
+  chart->OnAfterDraw = [&](QPainter& p) {
+    p.setPen(QColor(0, 200, 0));
+    QRect r = chart->ChartRect();
+    p.drawLine(cross.x(), r.top(), cross.x(), r.bottom());
+  };
+  chart->Redraw();
+  cross = chart->ChartRect().center();
+  chart->RedrawOverlay();
+  QImage shown = chart->grab().toImage();
+  int column = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    if (shown.pixelColor(cross.x(), y) == QColor(0, 200, 0)) ++column;
+  EXPECT_GT(column, chart->ChartRect().height() / 2);
+
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  chart->Print(printer);
+  QFile f(dir.filePath("printed.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  EXPECT_GT(f.size(), 1000);
 }
 
 TEST_F(ChartTest, LogarithmicAxisDrawsAndRightAxisFollowsItsSeries) {
