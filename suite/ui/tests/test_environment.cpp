@@ -1,17 +1,10 @@
-// Qt's font and platform libraries keep allocations for the life of the
-// process (the font configuration cache, the offscreen platform); the leak
-// checker would report them at exit of every GUI test. Leaks in our own
-// code are still reported.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-;
-}
-
-// The shared dialogs are destroyed when the tests end, while Qt is still
-// whole (the QApplication of the tests is never destroyed, so its clean-up
-// routines do not run).
+// Set-up of the test executable: the leak checker's suppressions, and the
+// shared dialogs destroyed when the tests end, while Qt is still whole (the
+// QApplication of the tests is never destroyed, so its clean-up routines do
+// not run).
 #include <gtest/gtest.h>
 
+#include "qt_leak_suppressions.h"
 #include "suite/ui/dialogs.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -199,6 +200,41 @@ TEST(UiServices, ScriptedModalFormsNeverWait) {
   unsetenv("MORVELAN_SCRIPTED_PROMPTER");
   unsetenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
   UninstallUiServices();
+}
+
+}  // namespace
+
+namespace {
+
+// The real program started headless: every box and form is answered from
+// the file, every shown text lands in the log, and nothing waits.
+TEST(UiServices, WholeProgramRunsHeadlessFromAnAnswersFile) {
+  ui_test::App();
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("answers.txt").toStdString();
+  std::string log = dir.filePath("probe.log").toStdString();
+  Write(answers, "message Yes\nfield InCisloDlg.SpinEdit1 12\nmodal InCisloDlg Ok\n");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  env.insert("MORVELAN_SCRIPTED_PROMPTER_LOG", QString::fromStdString(log));
+  p.setProcessEnvironment(env);
+  p.start(SUITE_UI_PROBE, QStringList());
+  ASSERT_TRUE(p.waitForFinished(60000)) << "the program waited for input";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.readAllStandardOutput().toStdString(), "cycles=12\n");
+  std::string text = ReadAll(log);
+  EXPECT_NE(text.find("[MessageDlg Confirm]\nStart the measurement?\n[-> Yes]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ShowModal InCisloDlg]\nCycles\nSpinEdit1 = 12\n[-> Ok]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MessageDlg Warning]\nprobe: 12 cycles\n[-> Ok]\n"), std::string::npos) << text;
+
+  // Without answers the question gets No and the program ends at once.
+  Write(answers, "");
+  p.start(SUITE_UI_PROBE, QStringList());
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
 }
 
 }  // namespace
