@@ -106,6 +106,12 @@ TEST(Band, ReductionAndSolversAgainstLapack) {
       EXPECT_EQ(ierr, 0);
       EXPECT_LT(dense_residual(b, ref, zv, n), 1e-12 * n);
       EXPECT_LT(real_orthogonality(n, n, zv), 1e-9);
+      // Descending order (e21 = 2).
+      const std::vector<double> down(ref.rbegin(), ref.rend());
+      std::vector<double> zd(size_t(n) * n);
+      BANDV(n, mb, b.a.data(), 2.0, n, down.data(), zd.data(), ierr);
+      EXPECT_EQ(ierr, 0);
+      EXPECT_LT(dense_residual(b, down, zd, n), 1e-12 * n);
     }
   }
 }

@@ -3,6 +3,8 @@
 // against LAPACK's zgeev and by residuals.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <vector>
 
@@ -382,4 +384,33 @@ TEST(ComplexInverseIteration, CapacityCloseEigenvaluesAndBlocks) {
   CINVIT(n, h.re.data(), h.im.data(), w2.data(), wi.data(), none.data(), 2, m, zr2.data(), zi2.data(), ierr);
   EXPECT_EQ(m, 0);
   EXPECT_EQ(ierr, 0);
+}
+
+TEST(ComplexGeneral, ResultsDoNotDependOnTheNumberOfThreads) {
+  // The parallel loops write only their own columns or rows and form every
+  // sum inside one iteration, so one thread and several give the same bits.
+  std::mt19937_64 rng(29);
+  const int n = 40;
+  const Complex_Matrix a = random_complex(rng, n);
+  struct Run {
+    std::vector<double> ar, ai, wr, wi, zr, zi;
+  };
+  const auto run = [&](int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    Run r{a.re, a.im, std::vector<double>(n), std::vector<double>(n),
+          std::vector<double>(size_t(n) * n), std::vector<double>(size_t(n) * n)};
+    int32_t ierr = -1;
+    CG_QR(n, r.ar.data(), r.ai.data(), r.wr.data(), r.wi.data(), Eispack_True, r.zr.data(),
+          r.zi.data(), ierr);
+    EXPECT_EQ(ierr, 0);
+    omp_set_num_threads(saved);
+    return r;
+  };
+  const Run one = run(1), several = run(4);
+  EXPECT_EQ(one.wr, several.wr);
+  EXPECT_EQ(one.wi, several.wi);
+  EXPECT_EQ(one.zr, several.zr);
+  EXPECT_EQ(one.zi, several.zi);
+  EXPECT_EQ(one.ar, several.ar);
 }
