@@ -2,9 +2,17 @@
 // exactly as gfortran does. Numbers are rounded from their exact binary value
 // by the C library (round to nearest, ties to even), which is what gfortran
 // does when no rounding mode is asked for.
+//
+// Two known places where this interpreter follows the standard rather than
+// gfortran 12, both checked against it: two position edits in a row
+// ("5X,T3", "T12,T7", "5X,TL3") -- gfortran's pending-blank bookkeeping then
+// puts the next field elsewhere and can even write NUL bytes into the
+// record; and EN of a subnormal value, where gfortran keeps fewer digits
+// than the value has. Neither occurs in the system's formats.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "runtime/format.h"
 #include "runtime/format_parse.h"
@@ -76,6 +84,10 @@ void inf_nan(std::string& out, double x, int w, bool plus) {
 
 // |x| rounded to nd significant digits: the digits and the decimal exponent
 // of the first one (|x| ~ d.ddd x 10^e10). nd >= 1, x finite and non-zero.
+// Significant digits that the exponent forms can give (far beyond the 17
+// that a double holds; the digits past them are the exact binary value's).
+constexpr int kMaxDigits = 300;
+
 struct Sig {
   char digits[400];
   int nd = 0;
@@ -111,11 +123,24 @@ void fixed_digits(double ax, int d, int k, std::string& ip, std::string& fp) {
     }
   } else {
     // Rounding left of the point (a negative scale factor larger than d):
-    // round to a whole number of 10^-prec and pad with zeros.
-    double q = std::nearbyint(ax / std::pow(10.0, -prec));
-    std::snprintf(sbuf, sizeof sbuf, "%.0f", q);
-    big = sbuf;
-    big.append(static_cast<size_t>(-prec), '0');
+    // the digits of |x| rounded at 10^-prec, from its exact value.
+    Sig s;
+    round_sig(ax, 17, s);
+    int nd = s.e10 + 1 + prec;
+    if (nd >= 1) {
+      round_sig(ax, nd, s);
+      big.assign(s.digits, static_cast<size_t>(s.nd));
+      big.append(static_cast<size_t>(s.e10 + 1 - s.nd), '0');
+    } else if (nd == 0) {
+      // |x| lies below one unit of the rounding place: up when above half of it.
+      round_sig(ax, 25, s);
+      bool up = s.digits[0] > '5';
+      if (s.digits[0] == '5')
+        for (int j = 1; j < s.nd; ++j) up = up || s.digits[j] != '0';
+      big = up ? "1" + std::string(static_cast<size_t>(-prec), '0') : "0";
+    } else {
+      big = "0";
+    }
     text = big.c_str();
   }
   // text: digits [. digits]
@@ -155,8 +180,8 @@ void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, bool keep
   body += fp;
   if (ip.empty()) {
     bool zero;
-    if (keep_zero) zero = true;
-    else if (w == 0) zero = d == 0;
+    if (keep_zero || d == 0) zero = true;  // "0." never shrinks to "."
+    else if (w == 0) zero = false;
     else zero = sign.size() + body.size() + 1 <= static_cast<size_t>(w);
     if (zero) body.insert(body.begin(), '0');
   }
@@ -167,7 +192,11 @@ enum class EStyle { E, ES, EN };
 
 // Ew.d[Ee], Dw.d, ESw.d, ENw.d with scale factor k (E and D only).
 // w == 0 writes the shortest form with the fewest exponent digits (G0).
-void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style, char letter, bool plus) {
+// zero_limit (G0 only): the zero before the point is left out when the
+// field would then be longer than zero_limit.
+void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style, char letter, bool plus,
+           int zero_limit = 0) {
+  if (d > kMaxDigits) format_fail("More than " + std::to_string(kMaxDigits) + " digits asked for in format");
   if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
   double ax = std::fabs(x);
   if (style != EStyle::E) k = 0;
@@ -185,14 +214,25 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
     expn = 0;
     before = style == EStyle::E ? (k > 0 ? k : 0) : 1;
   } else if (style == EStyle::EN) {
-    round_sig(ax, d + 1, s);
-    for (int pass = 0; pass < 2; ++pass) {
-      int m = ((s.e10 % 3) + 3) % 3;
-      before = m + 1;
-      int e10 = s.e10;
-      round_sig(ax, before + d, s);
-      expn = e10 - m;
-      if (s.e10 == e10) break;  // no carry into a new power of ten
+    // The exponent group comes from the unrounded value; a rounding that
+    // carries into the next power of ten adds a digit before the point
+    // (99.999 -> 100.00), or moves to the next group from 999.99.
+    round_sig(ax, 17, s);
+    int e10 = s.e10;
+    int m = ((e10 % 3) + 3) % 3;
+    before = m + 1;
+    expn = e10 - m;
+    round_sig(ax, before + d, s);
+    if (s.e10 != e10) {
+      if (before < 3) {
+        ++before;
+      } else {
+        before = 1;
+        expn += 3;
+      }
+      s.nd = before + d;
+      s.digits[0] = '1';
+      std::memset(s.digits + 1, '0', static_cast<size_t>(s.nd - 1));
     }
   } else {
     round_sig(ax, nd, s);
@@ -221,9 +261,11 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
   char esign = expn < 0 ? '-' : '+';
   std::string_view sign = sign_of(std::signbit(x), plus);
   if (w == 0) {
-    body += letter;
-    body += esign;
-    body += ed;
+    if (expn != 0) {  // gfortran's shortest form leaves out a zero exponent
+      body += letter;
+      body += esign;
+      body += ed;
+    }
   } else if (e > 0) {
     if (static_cast<int>(ed.size()) > e) return stars(out, w);
     body += letter;
@@ -241,7 +283,8 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
   } else {
     return stars(out, w);
   }
-  if (style == EStyle::E && k <= 0 && (w == 0 || sign.size() + body.size() + 1 <= static_cast<size_t>(w)))
+  size_t room = static_cast<size_t>(w == 0 ? zero_limit : w);
+  if (style == EStyle::E && k <= 0 && (room == 0 || sign.size() + body.size() + 1 <= room))
     body.insert(body.begin(), '0');
   justify(out, sign, body, w);
 }
@@ -250,7 +293,9 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
 // digits, followed by n blanks (n = e + 2, or 4); the E form otherwise.
 // G0[.d] is the same with the shortest fields (d = 9 or 17 digits when absent).
 void fmt_g(std::string& out, double x, bool single, int w, int d, int e, int k, bool plus) {
-  if (w == 0 && d < 0) d = single ? 9 : 17;
+  const bool default_d = w == 0 && d < 0;
+  if (default_d) d = single ? 9 : 17;
+  if (d > kMaxDigits) format_fail("More than " + std::to_string(kMaxDigits) + " digits asked for in format");
   if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
   int n = e > 0 ? e + 2 : 4;
   double ax = std::fabs(x);
@@ -262,7 +307,12 @@ void fmt_g(std::string& out, double x, bool single, int w, int d, int e, int k, 
     round_sig(ax, d > 0 ? d : 1, s);
     int X = s.e10 + 1;
     if (X < 0 || X > d || d == 0) {
-      return fmt_e(out, x, w, d, e, k, EStyle::E, 'E', plus);
+      if (w != 0) return fmt_e(out, x, w, d, e, k, EStyle::E, 'E', plus);
+      // G0 as gfortran writes it: with a positive scale factor the default
+      // digits stay d in all; the zero before the point stays only within
+      // 16 (single) or 25 (double) characters.
+      int limit = single ? 16 : 25;
+      return fmt_e(out, x, 0, (default_d && k > 0) ? d - 1 : d, e, k, EStyle::E, 'E', plus, limit);
     }
     fdec = d - X;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "runtime/format.h"
 #include "runtime/tests/gfortran_runner.h"
@@ -75,6 +76,13 @@ std::vector<Case> cases() {
       {"(G0)", {R8(-1e-20)}}, {"(G0)", {R8(0.0)}}, {"(G0)", {R4(0.1f)}}, {"(G0)", {R8(0.1)}},
       {"(G0.3)", {R8(1234.5)}}, {"(G0.3)", {R8(1e20)}}, {"(G0.3)", {R8(0.1)}}, {"(G0)", {I4(12)}},
       {"(G0)", {L(true)}}, {"(G0)", {C("str")}}, {"(G0,1X,G0)", {R8(0.5), R8(-2.0)}},
+      {"(G0.10,1X,G0.9,1X,G0.12)", {R4(-3.7e22f), R4(3.7e22f), R8(-3.7e22)}}, {"(SP,G0.11)", {R4(3.7e22f)}},
+      {"(1P,G0,1X,G0.5,2P,1X,G0,1X,G0.5)", {R4(1e30f), R8(1e30), R8(1e30), R4(1e30f)}},
+      {"(F2.0,F1.0,F2.0,F3.0,F2.1)", {R4(-0.0f), R4(0.0f), R8(-0.4), R8(-0.4), R8(0.04)}},
+      {"(EN12.2,EN10.1,EN12.2,EN21.12)", {R4(0.099999f), R8(999.96), R8(9.9999), R8(0.0999999999999999)}},
+      {"(SP,G0.10,G0.10,-1P,G0,G0.6)", {R4(-7.867841378e-10f), R4(-3.7e22f), R4(0.099999f), R8(0.099999)}},
+      {"(G0.11,1X,G0.12)", {R4(0.099999f), R8(0.099999)}},
+      {"(-1P,F0.0,F10.0,-2PF8.1,-3PF8.0)", {R8(-3.3812950829728548e284), R8(7.0), R8(12345.0), R8(500.0)}},
       // I, B, O, Z with .m, I0, overflow, signs, the most negative values.
       {"(I5.0)", {I4(0)}}, {"(I5.3)", {I4(-7)}}, {"(I0)", {I4(-45)}}, {"(I3)", {I4(1000)}},
       {"(I3)", {I4(-99)}}, {"(I2)", {I4(-10)}}, {"(I11)", {I4(std::numeric_limits<int32_t>::min())}},
@@ -146,8 +154,7 @@ std::string fortran_value(const Value& v) {
   return "";
 }
 
-TEST(FormatVsGfortran, EveryCaseMatchesByteForByte) {
-  auto table = cases();
+void compare_with_gfortran(const std::vector<Case>& table) {
   std::string src = "program cases\n  implicit none\n  character(len=200) :: fmt\n";
   for (size_t k = 0; k < table.size(); ++k) {
     src += "  write(*,'(A)') '@@" + std::to_string(k) + "'\n";
@@ -181,8 +188,66 @@ TEST(FormatVsGfortran, EveryCaseMatchesByteForByte) {
       ADD_FAILURE() << "format " << table[k].fmt << " threw: " << e.what();
       continue;
     }
-    EXPECT_EQ(ours, expected) << "format " << table[k].fmt << " (case " << k << ")";
+    std::string values;
+    for (auto& v : table[k].values) values += " " + fortran_value(v);
+    EXPECT_EQ(ours, expected) << "format " << table[k].fmt << " (case " << k << ") values" << values;
   }
+}
+
+
+TEST(FormatVsGfortran, EveryCaseMatchesByteForByte) { compare_with_gfortran(cases()); }
+
+// Random real formats (widths, digits, exponent digits, scale factors the E
+// form accepts, positions, groups, records) over random values of every
+// magnitude, compared with gfortran.
+TEST(FormatVsGfortran, RandomRealFormatsMatch) {
+  std::mt19937 g(2718);
+  std::uniform_int_distribution<int> kind(0, 10), w(0, 28), d(2, 12), e(1, 4), k(-1, 1), rep(1, 3);
+  std::uniform_real_distribution<double> mant(-10, 10);
+  std::uniform_int_distribution<int> ex(-300, 300);
+  // Subnormals are left to the fixed cases: for them gfortran's EN keeps
+  // fewer digits than the value has (see format_output.cpp).
+  const double specials[] = {0.0, -0.0, 1.0, -1.0, 0.5, 9.9999999, 2.2250738585072014e-308, 1.7976931348623157e308,
+                             -1e100, 123456.789, 0.099999, 0.125, 2.5, 999.9996, 99.99996, kInf, -kInf, kNaN};
+  std::vector<Case> table;
+  for (int c = 0; c < 800; ++c) {
+    std::string f = "(";
+    int n = 1 + static_cast<int>(g() % 5);
+    for (int j = 0; j < n; ++j) {
+      if (j) f += ",";
+      int dd = d(g), ww = w(g);
+      switch (kind(g)) {
+        case 0: f += std::to_string(rep(g)) + "F" + std::to_string(ww) + "." + std::to_string(dd % 8); break;
+        case 1: f += "E" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
+        case 2: f += "E" + std::to_string(ww + 1) + "." + std::to_string(dd) + "E" + std::to_string(e(g)); break;
+        case 3: f += "ES" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
+        case 4: f += "EN" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
+        case 5: f += "G" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
+        case 6: f += std::to_string(k(g)) + "P"; break;
+        // Position edits follow a field or a text: gfortran mishandles two in a
+        // row (see format_output.cpp), which the Parts' formats never have.
+        case 7: f += std::to_string(ww + 1) + "X,'|',T" + std::to_string(ww + 1); break;
+        case 8: f += "/,D" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
+        case 9: f += std::to_string(rep(g)) + "(F" + std::to_string(ww) + "." + std::to_string(dd % 6) + ",TL2,'^')"; break;
+        default: f += "SP,G0,G0." + std::to_string(dd) + ",SS"; break;
+      }
+    }
+    f += ")";
+    Case cs{f, {}};
+    int items = 1 + static_cast<int>(g() % 8);
+    for (int j = 0; j < items; ++j) {
+      double x = (g() % 3 == 0) ? specials[g() % std::size(specials)] : mant(g) * std::pow(10.0, ex(g));
+      bool single_ok = x == 0 || !std::isfinite(x) ||
+                       (std::fabs(x) >= std::numeric_limits<float>::min() && std::fabs(x) <= std::numeric_limits<float>::max());
+      cs.values.push_back(g() % 4 == 0 && single_ok ? R4(static_cast<float>(x)) : R8(x));
+    }
+    // A format that cannot take the items (no data descriptor) ends a
+    // gfortran program; both run times refuse it, so it is left out here.
+    if (!rt::check_format(f).empty() || f.find_first_of("FEDG") == std::string::npos) continue;
+    table.push_back(cs);
+  }
+  ASSERT_GT(table.size(), 400u);
+  compare_with_gfortran(table);
 }
 
 }  // namespace
