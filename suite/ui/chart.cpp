@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include "suite/common/unit_pom.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/qt_text.h"
 
@@ -70,6 +71,25 @@ QCPScatterStyle ScatterOf(const TSeriesPointer& ptr) {
 
 }  // namespace
 
+// Ticks of a linear axis: a fixed increment when one is set, and labels as
+// dates when the axis holds dates.
+class SuiteTicker : public QCPAxisTicker {
+public:
+  double increment = 0;
+  std::string dateFormat;
+
+protected:
+  double getTickStep(const QCPRange& range) override {
+    // A fixed step that would give thousands of ticks is not used.
+    if (increment > 0 && range.size() / increment <= 1000) return increment;
+    return QCPAxisTicker::getTickStep(range);
+  }
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (!dateFormat.empty()) return Q(morvelan::FormatDateTime(dateFormat, tick));
+    return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+  }
+};
+
 // ---------------------------------------------------- marks and arrows
 
 // Draws the marks of every series that shows them and the arrows of arrow
@@ -94,11 +114,11 @@ protected:
   }
 
 private:
-  static void DrawArrowHead(QCPPainter* p, QPointF from, QPointF to, const QColor& c) {
+  static void DrawArrowHead(QCPPainter* p, QPointF from, QPointF to, const QColor& c, int size) {
     QLineF line(to, from);
-    if (line.length() < 1) return;
+    if (line.length() < 1 || size <= 1) return;
     QLineF a = line;
-    a.setLength(8);
+    a.setLength(size);
     QLineF b = a;
     a.setAngle(line.angle() + 25);
     b.setAngle(line.angle() - 25);
@@ -116,7 +136,7 @@ private:
       QPointF b(s.KeyAxis()->coordToPixel(s.endX_[static_cast<size_t>(i)]),
                 s.ValueAxis()->coordToPixel(s.endY_[static_cast<size_t>(i)]));
       p->drawLine(a, b);
-      DrawArrowHead(p, a, b, c);
+      DrawArrowHead(p, a, b, c, s.ArrowHeadSize);
     }
   }
 
@@ -124,6 +144,7 @@ private:
     const TSeriesMarks& m = s.marks_;
     QFont f = m.FontName.empty() ? chart_->font() : QFont(Q(m.FontName));
     f.setPointSize(m.FontSize > 0 ? m.FontSize : 8);
+    f.setBold(m.FontBold);
     p->setFont(f);
     QFontMetrics fm(f);
     int first = 0, last = s.Count() - 1;
@@ -570,14 +591,35 @@ std::string TChartAxis::Title() const { return S(axis_->label()); }
 void TChartAxis::SetTitle(const std::string& t) { axis_->setLabel(Q(t)); chart_->Invalidate(); }
 
 void TChartAxis::Apply() {
-  bool isLog = axis_->scaleType() == QCPAxis::stLogarithmic;
-  if (isLog != log_) {
-    axis_->setScaleType(log_ ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
-    if (log_) axis_->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
-    else axis_->setTicker(QSharedPointer<QCPAxisTicker>::create());
+  axis_->setScaleType(log_ ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+  if (log_) {
+    if (!axis_->ticker().dynamicCast<QCPAxisTickerLog>()) axis_->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+  } else {
+    QSharedPointer<SuiteTicker> t = axis_->ticker().dynamicCast<SuiteTicker>();
+    if (!t) {
+      t = QSharedPointer<SuiteTicker>::create();
+      axis_->setTicker(t);
+    }
+    t->increment = increment_;
+    t->dateFormat = dateFormat_;
   }
   axis_->setRangeReversed(inverted_);
   if (max_ > min_ && (!log_ || (min_ > 0 && max_ > 0))) axis_->setRange(min_, max_);
+}
+
+void TChartAxis::SetIncrement(double step) { increment_ = step > 0 ? step : 0; Apply(); chart_->Invalidate(); }
+void TChartAxis::SetDateTimeFormat(const std::string& format) { dateFormat_ = format; Apply(); chart_->Invalidate(); }
+bool TChartAxis::GridVisible() const { return axis_->grid()->visible(); }
+void TChartAxis::SetGridVisible(bool on) { axis_->grid()->setVisible(on); chart_->Invalidate(); }
+void TChartAxis::SetGridPen(TColor color, TLineStyle style) {
+  axis_->grid()->setPen(QPen(ToQColor(color), 0, PenStyleOf(style)));
+  chart_->Invalidate();
+}
+bool TChartAxis::MinorGridVisible() const { return axis_->grid()->subGridVisible(); }
+void TChartAxis::SetMinorGridVisible(bool on) { axis_->grid()->setSubGridVisible(on); chart_->Invalidate(); }
+void TChartAxis::SetMinorGridPen(TColor color, TLineStyle style) {
+  axis_->grid()->setSubGridPen(QPen(ToQColor(color), 0, PenStyleOf(style)));
+  chart_->Invalidate();
 }
 
 double TChartAxis::CalcPosValue(double value) const { return axis_->coordToPixel(value); }
@@ -758,9 +800,16 @@ void TChart::SetTitleText(const std::string& t) {
     plotLayout()->insertRow(0);
     title_ = new QCPTextElement(this, Q(t));
     plotLayout()->addElement(0, 0, title_);
+    title_->setVisible(titleVisible_);
   } else if (title_) {
     title_->setText(Q(t));
   }
+  Invalidate();
+}
+
+void TChart::SetTitleVisible(bool on) {
+  titleVisible_ = on;
+  if (title_) title_->setVisible(on);
   Invalidate();
 }
 

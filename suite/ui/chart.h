@@ -55,6 +55,7 @@ struct TSeriesMarks {
   TColor ArrowColor = clBlack;
   TLineStyle ArrowStyle = lsSolid;
   int ArrowLength = 8;    // pixels from the point to the mark
+  bool FontBold = false;
 };
 
 struct TSeriesPointer {
@@ -129,6 +130,8 @@ public:
   void SetYOrigin(double y);
   int BarWidth() const { return barWidth_; }
   void SetBarWidth(int px);
+  // Arrow series: size of the arrow heads in pixels (0 or 1: plain lines).
+  int ArrowHeadSize = 8;
   TColor BarPenColor = clBlack;  // bar outline (the stick) colour
   TColor BarBrushColor = clBlack;
   Qt::CursorShape Cursor = Qt::ArrowCursor;
@@ -209,6 +212,20 @@ public:
   void SetInverted(bool on);
   std::string Title() const;
   void SetTitle(const std::string& t);
+  // Distance of the labelled ticks; 0 chooses them (linear axes only).
+  double Increment() const { return increment_; }
+  void SetIncrement(double step);
+  // Values are dates (days since 30.12.1899) labelled with the suite's
+  // date-time format, e.g. "hh:nn:ss" or "d.m.yyyy h:nn"; empty: numbers.
+  std::string DateTimeFormat() const { return dateFormat_; }
+  void SetDateTimeFormat(const std::string& format);
+  // Grid lines at the ticks and between them.
+  bool GridVisible() const;
+  void SetGridVisible(bool on);
+  void SetGridPen(TColor color, TLineStyle style);
+  bool MinorGridVisible() const;
+  void SetMinorGridVisible(bool on);
+  void SetMinorGridPen(TColor color, TLineStyle style);
   // Pixel of a value and value of a pixel (widget coordinates).
   double CalcPosValue(double value) const;
   double CalcPosPoint(double pixel) const;
@@ -225,6 +242,8 @@ private:
   double min_ = 0, max_ = 1;
   bool autoMin_ = true, autoMax_ = true;
   bool log_ = false, visible_ = true, inverted_ = false;
+  double increment_ = 0;
+  std::string dateFormat_;
 };
 
 class TChart : public QCustomPlot {
@@ -261,6 +280,8 @@ public:
   void SetColor(TColor c);
   std::string TitleText() const { return titleText_; }
   void SetTitleText(const std::string& t);
+  bool TitleVisible() const { return titleVisible_; }
+  void SetTitleVisible(bool on);
   bool LegendVisible() const { return legendVisible_; }
   void SetLegendVisible(bool on);
   bool LegendCheckBoxes() const { return legendCheckBoxes_; }
@@ -332,6 +353,7 @@ private:
   TColor color_ = clWhite;
   std::string titleText_;
   QCPTextElement* title_ = nullptr;
+  bool titleVisible_ = true;
   bool legendVisible_ = true, legendCheckBoxes_ = false, legendDirty_ = true;
   bool redrawQueued_ = false;
   // mouse state

@@ -281,6 +281,29 @@ TEST_F(ChartTest, AfterDrawOverlayAndPrinting) {
   EXPECT_GT(f.size(), 1000);
 }
 
+TEST_F(ChartTest, AxisIncrementDatesAndGrids) {
+  int s = chart->AddSeries(skLine);
+  // Ten minutes of readings from 17.12.2026 12:00 (days since 30.12.1899).
+  const double start = 46373.5;
+  for (int i = 0; i <= 600; ++i) chart->Series(s)->AddXY(start + i / 86400.0, 20 + i * 0.01);
+  chart->LeftAxis().SetIncrement(0.5);
+  chart->BottomAxis().SetDateTimeFormat("hh:nn");
+  chart->BottomAxis().SetGridVisible(false);
+  chart->LeftAxis().SetMinorGridVisible(true);
+  chart->Redraw();
+  QVector<double> ticks = chart->yAxis->tickVector();
+  ASSERT_GE(ticks.size(), 10);
+  EXPECT_NEAR(ticks[1] - ticks[0], 0.5, 1e-12);
+  QVector<QString> labels = chart->xAxis->tickVectorLabels();
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_TRUE(labels.contains("12:05")) << labels.join(' ').toStdString();
+  EXPECT_FALSE(chart->BottomAxis().GridVisible());
+  EXPECT_TRUE(chart->LeftAxis().MinorGridVisible());
+  chart->LeftAxis().SetIncrement(1e-9);  // would give millions of ticks: chosen by the axis
+  chart->Redraw();
+  EXPECT_LT(chart->yAxis->tickVector().size(), 100);
+}
+
 TEST_F(ChartTest, LogarithmicAxisDrawsAndRightAxisFollowsItsSeries) {
   int s = AddRamp(skLine, 50, 3.0);
   int r = AddRamp(skLine, 50, -1.0);
