@@ -88,7 +88,7 @@ TEST(Band, ReductionAndSolversAgainstLapack) {
       TQLRAT(n, d2.data(), e22.data(), ierr);
       ASSERT_EQ(ierr, 0);
       for (int k = 0; k < n; ++k) EXPECT_NEAR(d2[k], ref[k], tol);
-      if (n > 50) continue;  // BQR and BANDV below on the smaller orders
+      // BQR series and BANDV vectors.
       // BQR series: one eigenvalue per call.
       Band work3 = b;
       std::vector<double> found;
