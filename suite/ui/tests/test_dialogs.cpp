@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "suite/common/messages.h"
 #include "suite/ui/dialogs.h"
@@ -89,6 +90,14 @@ TEST(AboutUBox, MemosAndAButtonWithoutAssociation) {
   a.InitU("SetupMorvelan", "2026-12-17", avSetup);
   EXPECT_EQ(a.Memo2->Lines[4], "For Windows XP-7-10");
   EXPECT_EQ(a.Memo2->Lines[1].find_first_not_of('='), std::string::npos);
+
+  a.InitU("Pelmora 2.0", "2026-12-17", avDesktopX64, {"Built with GCC", "Qt 6"});
+  std::vector<std::string> x64 = a.Memo2->Lines.All();
+  ASSERT_EQ(x64.size(), 10u);
+  EXPECT_EQ(x64[4], "For Windows V7-V10");
+  EXPECT_EQ(x64[5], "Built with GCC");
+  EXPECT_EQ(x64[7], rule);
+  EXPECT_EQ(std::count(x64[8].begin(), x64[8].end(), '.'), 3) << x64[8];
 
   // No html or htm association: nothing starts and nothing is shown.
   setenv("HOME", "/nonexistent-home-for-test", 1);

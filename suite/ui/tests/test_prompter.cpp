@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <sstream>
 
 #include "suite/common/messages.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/widgets.h"
@@ -235,6 +239,63 @@ TEST(UiServices, WholeProgramRunsHeadlessFromAnAnswersFile) {
   p.start(SUITE_UI_PROBE, QStringList());
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt prompter's boxes, answered by a timer as a user would.
+TEST(QtPrompter, MessageAndInputBoxes) {
+  ui_test::App();
+  QtPrompter p;
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Confirm");
+    EXPECT_EQ(box->text().toStdString(), "Line 1\nLine 2");
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(p.MessageDlg("Line 1\r\nLine 2", mtConfirmation, mbYesNo, ""), mrNo);
+
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "Set axis minimum and maximum");
+    EXPECT_EQ(dlg->textValue().toStdString(), "0 5");
+    dlg->setTextValue("1 4");
+    dlg->accept();
+  });
+  std::string v = "0 5";
+  EXPECT_TRUE(p.InputQuery("Set axis minimum and maximum", "Minimum Maximum", v));
+  EXPECT_EQ(v, "1 4");
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(p.InputQuery("c", "p", v));
+  EXPECT_EQ(v, "1 4");
+
+  // A real number through the input box of the foundation, in range and out.
+  PrompterScope scope(p);
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->labelText().toStdString(), "Step [min=0.001 max=1]");
+    dlg->setTextValue("2,5");
+    dlg->accept();
+  });
+  double step = 0.02;
+  EXPECT_FALSE(InputReal("Step", "Step", step, 0.001, 1));
+  EXPECT_EQ(step, 2.5) << "the parsed number is kept even out of range";
+}
+
+TEST(UiServices, WaitMsProcessRunsEvents) {
+  ui_test::App();
+  SetProcessMessagesHook(ProcessQtEvents);
+  bool ran = false;
+  QTimer::singleShot(5, [&] { ran = true; });
+  WaitMsProcess(60);
+  EXPECT_TRUE(ran);
+  SetProcessMessagesHook(nullptr);
 }
 
 }  // namespace
