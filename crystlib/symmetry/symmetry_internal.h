@@ -1,0 +1,112 @@
+// Helpers shared by the implementation files of the symmetry module: small
+// 3x3 integer arithmetic, twelfths, fraction texts and fixed-width fields.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "runtime/text.h"
+
+namespace zorl::symmetry_detail {
+
+inline IntMat3 identity3() {
+  IntMat3 m{};
+  for (int i = 1; i <= 3; ++i) m(i, i) = 1;
+  return m;
+}
+inline IntMat3 negated(const IntMat3& a) {
+  IntMat3 m{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m(i, j) = -a(i, j);
+  return m;
+}
+inline IntMat3 product(const IntMat3& a, const IntMat3& b) {
+  IntMat3 m{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= 3; ++k) m(i, j) += a(i, k) * b(k, j);
+  return m;
+}
+// A matrix from its nine elements, row by row.
+inline IntMat3 rows(std::initializer_list<int> v) {
+  IntMat3 m{};
+  auto it = v.begin();
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m(i, j) = *it++;
+  return m;
+}
+inline RealVec3 times(const IntMat3& a, const RealVec3& v) {
+  RealVec3 w{};
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) w(i) += static_cast<float>(a(i, k)) * v(k);
+  return w;
+}
+inline bool is_identity(const IntMat3& a) { return a == identity3(); }
+inline bool is_minus_identity(const IntMat3& a) { return a == negated(identity3()); }
+inline bool is_zero(const IntMat3& a) { return a == IntMat3{}; }
+
+// Each component x + 10 minus its integer part (into [0, 1) for x > -10).
+inline RealVec3 reduce_into_cell(const RealVec3& v) {
+  const std::vector<float> r = Reduce_Into_Cell(Vector_View<const float>(v.data(), 3));
+  return RealVec3{{r[0], r[1], r[2]}};
+}
+
+// Signed fraction text of x without blanks ("+1/2", "-1", "0", "+0.1230").
+inline std::string fraction_text(float x) {
+  std::string field(30, ' ');
+  Real_To_Fraction_Text(x, field);
+  return Remove_Blanks(field);
+}
+
+// Assignment into a fixed text of n characters.
+inline void assign(std::string& field, std::string_view value, int n) { field = rt::fit(value, n); }
+// Assignment into an output argument whose length is the caller's field
+// width; an empty argument takes the whole value.
+inline void assign_out(std::string& field, std::string_view value) {
+  if (field.empty())
+    field = std::string(value);
+  else
+    field = rt::fit(value, static_cast<int>(field.size()));
+}
+
+// An operator of the group builders: rotation and translation in twelfths
+// of the cell edges (0..11 inside the operator table).
+struct Twelfths_Op {
+  IntMat3 r{};
+  int t[3] = {0, 0, 0};
+  bool operator==(const Twelfths_Op& o) const {
+    return r == o.r && t[0] == o.t[0] && t[1] == o.t[1] && t[2] == o.t[2];
+  }
+};
+
+// Copies number, symbols, classes, setting code and asymmetric unit of
+// setting-table record j into the group (symmetry_spacegroup.cpp).
+void take_table_data(SPACE_GROUP_TYPE& group, int32_t j);
+
+inline int mod12(int x) { return ((x % 12) + 12) % 12; }
+
+// The operator table of the generator and Hall builders: at most 24 entries
+// (the reduced set: no inversion images, no centring copies), entry 1 the
+// identity, closed by powers and products with the lattice's centring
+// reductions and equivalence tests (lattice index 1..8; Z uses the moduli).
+struct Operator_Table {
+  static constexpr int capacity = 24;
+  std::vector<Twelfths_Op> entries;
+  int lattice = 1;
+  std::vector<int> z_moduli;
+  // Adds the powers of entries first..last (1-based); false on overflow.
+  bool add_powers(int first, int last);
+  // Closes the table under products; false on overflow.
+  bool close();
+  // Centring reduction of a translation in place; true when it rejects
+  // (only meaningful for the powers stage).
+  bool reduce(int t[3]) const;
+  bool equivalent(const int s[3]) const;
+};
+
+}  // namespace zorl::symmetry_detail
