@@ -952,6 +952,11 @@ void TChart::wheelEvent(QWheelEvent* e) {
   else e->ignore();
 }
 
+void TChart::resizeEvent(QResizeEvent* e) {
+  QCustomPlot::resizeEvent(e);
+  if (OnResize) OnResize();
+}
+
 // ------------------------------------------------------------- output
 
 QImage TChart::Screenshot(int width, int height) {

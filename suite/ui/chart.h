@@ -328,6 +328,7 @@ public:
   std::function<void(int series, int valueIndex, Qt::MouseButton button, unsigned shift, int x, int y)> OnClickSeries;
   std::function<void(int row, Qt::MouseButton button, unsigned shift, int x, int y)> OnClickLegend;
   std::function<void(int x, int y)> OnDblClick;
+  std::function<void()> OnResize;
   std::function<void(int delta, unsigned shift, int x, int y, bool& handled)> OnMouseWheel;
 
 protected:
@@ -336,6 +337,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
 private:
   friend class TChartSeries;

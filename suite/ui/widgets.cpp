@@ -276,17 +276,32 @@ QValidator::State TSpinEdit::validate(QString&, int&) const { return QValidator:
 
 // ------------------------------------------------------- check list box
 
+namespace {
+constexpr int kLastStateRole = Qt::UserRole + 1;  // the state before the user's click
+Qt::CheckState QtStateOf(TCheckBoxState s) {
+  return s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+}  // namespace
+
 TCheckListBox::TCheckListBox(QWidget* parent, const std::string& name) : QListWidget(parent) {
   SetName(this, name);
   connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (settingState_) return;
-    if (OnClickCheck) OnClickCheck(row(item));
+    int i = row(item);
+    if (allowGrayed_) {
+      // A click steps unchecked -> checked -> grayed -> unchecked.
+      auto before = static_cast<TCheckBoxState>(item->data(kLastStateRole).toInt());
+      SetState(i, before == cbUnchecked ? cbChecked : before == cbChecked ? cbGrayed : cbUnchecked);
+    } else {
+      SetState(i, item->checkState() == Qt::Checked ? cbChecked : cbUnchecked);
+    }
+    if (OnClickCheck) OnClickCheck(i);
   });
 }
 
 int TCheckListBox::AddItem(const std::string& text, TCheckBoxState state) {
   auto* item = new QListWidgetItem(Q(text));
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable | (allowGrayed_ ? Qt::ItemIsUserTristate : Qt::NoItemFlags));
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   settingState_ = true;
   addItem(item);
   settingState_ = false;
@@ -301,31 +316,19 @@ std::string TCheckListBox::ItemText(int i) const {
 
 TCheckBoxState TCheckListBox::State(int i) const {
   QListWidgetItem* it = item(i);
-  if (!it) return cbUnchecked;
-  switch (it->checkState()) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    default: return cbUnchecked;
-  }
+  return it ? static_cast<TCheckBoxState>(it->data(kLastStateRole).toInt()) : cbUnchecked;
 }
 
 void TCheckListBox::SetState(int i, TCheckBoxState s) {
   QListWidgetItem* it = item(i);
   if (!it) return;
   settingState_ = true;
-  it->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+  it->setData(kLastStateRole, static_cast<int>(s));
+  it->setCheckState(QtStateOf(s));
   settingState_ = false;
 }
 
-void TCheckListBox::SetAllowGrayed(bool on) {
-  allowGrayed_ = on;
-  settingState_ = true;
-  for (int i = 0; i < count(); ++i) {
-    QListWidgetItem* it = item(i);
-    it->setFlags(on ? (it->flags() | Qt::ItemIsUserTristate) : (it->flags() & ~Qt::ItemIsUserTristate));
-  }
-  settingState_ = false;
-}
+void TCheckListBox::SetAllowGrayed(bool on) { allowGrayed_ = on; }
 
 // --------------------------------------------------------------- memo
 

@@ -208,7 +208,8 @@ public:
   void SetChecked(int i, bool on) { SetState(i, on ? cbChecked : cbUnchecked); }
   TCheckBoxState State(int i) const;
   void SetState(int i, TCheckBoxState s);
-  // With AllowGrayed a click cycles unchecked -> checked -> grayed.
+  // With AllowGrayed a click steps unchecked -> checked -> grayed ->
+  // unchecked; without it, between unchecked and checked.
   bool AllowGrayed() const { return allowGrayed_; }
   void SetAllowGrayed(bool on);
   std::function<void(int index)> OnClickCheck;

@@ -124,6 +124,12 @@ TEST_F(ChartTest, MousePositionsInAxisUnits) {
   double px = chart->BottomAxis().CalcPosValue(7.5);
   EXPECT_NEAR(chart->BottomAxis().CalcPosPoint(px), 7.5, 1e-9);
   EXPECT_EQ(static_cast<int>(chart->BottomAxis().CalcPosValue(0)), chart->ChartRect().left());
+  int resized = 0;
+  chart->OnResize = [&] { ++resized; };
+  chart->resize(700, 450);
+  EXPECT_EQ(resized, 1);
+  chart->Redraw();
+  px = chart->BottomAxis().CalcPosValue(7.5);
   std::vector<std::pair<int, int>> moves;
   chart->OnMouseMove = [&](unsigned, int x, int y) { moves.emplace_back(x, y); };
   QPoint p(static_cast<int>(px), static_cast<int>(chart->LeftAxis().CalcPosValue(10)));

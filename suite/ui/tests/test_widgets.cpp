@@ -153,8 +153,25 @@ TEST(CheckListBox, GrayedState) {
   EXPECT_FALSE(b.Checked(2));
   int clicked = -1;
   b.OnClickCheck = [&](int i) { clicked = i; };
-  b.item(0)->setCheckState(Qt::Checked);  // as a click does
+  // A user's click changes the check state through the model.
+  auto click = [&](int i) {
+    QModelIndex idx = b.model()->index(i, 0);
+    b.model()->setData(idx, b.item(i)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  };
+  click(0);
   EXPECT_EQ(clicked, 0);
+  EXPECT_EQ(b.State(0), cbChecked);
+  click(0);
+  EXPECT_EQ(b.State(0), cbGrayed);
+  click(0);
+  EXPECT_EQ(b.State(0), cbUnchecked);
+  b.SetAllowGrayed(false);
+  click(2);  // without the grayed state a click only toggles
+  EXPECT_NE(b.State(2), cbGrayed);
+  click(2);
+  click(2);
+  EXPECT_NE(b.State(2), cbGrayed);
+  b.SetAllowGrayed(true);
   clicked = -1;
   b.SetState(1, cbGrayed);  // set by the program: no click event
   EXPECT_EQ(clicked, -1);
