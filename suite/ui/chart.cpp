@@ -572,6 +572,16 @@ int TChartSeries::Clicked(int x, int y) const {
 
 TChartAxis::TChartAxis(TChart* chart, TChartAxisKind kind, QCPAxis* axis) : chart_(chart), kind_(kind), axis_(axis) {}
 
+double TChartAxis::Minimum() const {
+  if (autoMin_) chart_->UpdateAutoRanges();
+  return min_;
+}
+
+double TChartAxis::Maximum() const {
+  if (autoMax_) chart_->UpdateAutoRanges();
+  return max_;
+}
+
 void TChartAxis::SetMinMax(double minimum, double maximum) {
   min_ = minimum;
   max_ = maximum;
@@ -759,6 +769,7 @@ void TChart::RebuildLegend() {
 }
 
 void TChart::Sync() {
+  syncing_ = true;
   for (auto& s : series_) s->ApplyStyle();
   UpdateAutoRanges();
   xAxis->setVisible(axes_[axBottom]->visible_);
@@ -766,7 +777,12 @@ void TChart::Sync() {
   xAxis2->setVisible(axes_[axTop]->visible_ && AxisInUse(axTop));
   yAxis2->setVisible(axes_[axRight]->visible_ && AxisInUse(axRight));
   if (legendDirty_) RebuildLegend();
-  if (OnBeforeDrawSeries) OnBeforeDrawSeries();
+  if (OnBeforeDrawSeries) {
+    // The host may still change the series; their looks are applied again.
+    OnBeforeDrawSeries();
+    for (auto& s : series_) s->ApplyStyle();
+  }
+  syncing_ = false;
 }
 
 void TChart::Redraw() {
@@ -776,7 +792,7 @@ void TChart::Redraw() {
 }
 
 void TChart::Invalidate() {
-  if (redrawQueued_) return;
+  if (redrawQueued_ || syncing_) return;
   redrawQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     if (redrawQueued_) Redraw();

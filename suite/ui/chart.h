@@ -191,9 +191,9 @@ public:
   bool Horizontal() const { return kind_ == axBottom || kind_ == axTop; }
   QCPAxis* Axis() const { return axis_; }
 
-  // The limits now in force (after automatic scaling at the last redraw).
-  double Minimum() const { return min_; }
-  double Maximum() const { return max_; }
+  // The limits now in force; automatic ends follow the data at once.
+  double Minimum() const;
+  double Maximum() const;
   // Manual limits: Automatic, AutomaticMinimum and AutomaticMaximum off.
   void SetMinMax(double minimum, double maximum);
   void SetMinimum(double v);
@@ -358,6 +358,7 @@ private:
   bool titleVisible_ = true;
   bool legendVisible_ = true, legendCheckBoxes_ = false, legendDirty_ = true;
   bool redrawQueued_ = false;
+  bool syncing_ = false;  // changes made while syncing queue no further redraw
   // mouse state
   enum class Drag { None, Zoom, Pan } drag_ = Drag::None;
   QPoint pressPos_, lastPos_;

@@ -163,6 +163,10 @@ TEST_F(ChartTest, SeriesDataKeepAscendingOrderWithLabels) {
   EXPECT_EQ(last, 1);
   ser->IndexRange(6, 10, first, last);
   EXPECT_GT(first, last);
+  // Automatic limits follow new data before any redraw.
+  ser->AddXY(9, 95);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 9);
+  EXPECT_DOUBLE_EQ(chart->LeftAxis().Maximum(), 95);
   // A series kept in the order added (a field loop goes up and down).
   int loop = chart->AddSeries(skLine, false);
   TChartSeries* l = chart->Series(loop);

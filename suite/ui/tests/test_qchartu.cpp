@@ -88,29 +88,43 @@ TEST_F(QChartUTest, ManualAxisAnswers) {
   const ManualCase cases[] = {
       {"one number above the maximum", true, "10", 10, 11, true, false, 1},
       {"maximum not above minimum", true, "5 3", 0, 5, false, false, 0},
-      {"empty answer", true, "", 0, 5, true, true, 0},
-      {"blank answer", true, "   ", 0, 5, true, true, 0},
+      {"empty answer", true, "", 0, 0, true, true, 0},
+      {"blank answer", true, "   ", 0, 0, true, true, 0},
       {"bad first number", true, "abc 7", 0, 5, false, false, 0},
       {"two numbers", true, "2 8", 2, 8, false, false, 1},
       {"decimal comma and bad second", true, "1,5 x", 1.5, 5, true, false, 1},
       {"cancelled", false, "", 0, 5, false, false, 0},
   };
+  // The right axis carries no series here, so an automatic maximum has no
+  // data to follow and the limits set stay visible.
+  TChartAxis& axis = chart->RightAxis();
   for (const ManualCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetAxes(chart.get());
-    chart->BottomAxis().SetMinMax(0, 5);
+    axis.SetMinMax(0, 5);
     ScriptedPrompter prompter;
     prompter.inputs.emplace_back(c.confirmed, c.answer);
     PrompterScope scope(prompter);
-    ManualAxis(chart->BottomAxis());
+    ManualAxis(axis);
     ASSERT_EQ(prompter.calls.size(), 1u);
     EXPECT_EQ(prompter.calls[0].text, "Minimum Maximum");
-    EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), c.expectMin);
-    EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), c.expectMax);
-    EXPECT_EQ(chart->BottomAxis().AutomaticMaximum(), c.expectAutoMax);
-    EXPECT_EQ(chart->BottomAxis().Automatic(), c.expectAutomatic);
+    EXPECT_EQ(axis.AutomaticMaximum(), c.expectAutoMax);
+    EXPECT_EQ(axis.Automatic(), c.expectAutomatic);
+    if (!c.expectAutomatic) {
+      EXPECT_DOUBLE_EQ(axis.Minimum(), c.expectMin);
+      EXPECT_DOUBLE_EQ(axis.Maximum(), c.expectMax);
+    }
     EXPECT_EQ(ZoomUndoStack.depth, c.expectDepth);
   }
+  // With data on the axis the automatic maximum follows the data.
+  ScriptedPrompter prompter;
+  prompter.inputs.emplace_back(true, "10");
+  PrompterScope scope(prompter);
+  chart->BottomAxis().SetMinMax(0, 5);
+  ManualAxis(chart->BottomAxis());
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), 10);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 100);
+  EXPECT_DOUBLE_EQ(ZoomUndoStack.entries[0].BottomMin, 10);
 }
 
 // The box shows the current limits as "%g %g" under its caption.
