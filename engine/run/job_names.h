@@ -1,7 +1,9 @@
-// JOB_NAMES: the job code and, per pattern, the data-file name, its
-// extension, the instrumental-resolution file and the integrated-intensity
-// flag, with the work fields of the job-file opener. The base of every file
-// name the engine opens or writes.
+// JOB_NAMES: the job code and title and, per pattern, the data-file name, its
+// extension, the instrumental-resolution and profile-points files and the
+// integrated-intensity flag, with the work fields of the job-file opener. The
+// base of every file name the engine opens or writes. Filled by the main
+// program, sequential mode and the control-file reader; read by every file
+// opener and writer.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +18,26 @@ constexpr int32_t Max_Patterns = 80;
 constexpr int32_t Max_Phases = 16;
 constexpr int32_t Max_Atoms = 830;
 
+// The pattern, phase and atom indices of the fixed stores have dimension
+// types of their own, so the store registry knows which dimension of an array
+// is the pattern (1:80), the phase (1:16) or the atom (1:830).
+struct Pattern_Dim : rt::Dim<1, Max_Patterns> {};
+struct Phase_Dim : rt::Dim<1, Max_Phases> {};
+struct Atom_Dim : rt::Dim<1, Max_Atoms> {};
+
 constexpr int Name_Length = 512;       // job code, data-file and resolution-file names
 constexpr int Extension_Length = 6;    // data-file extension with its leading point
+constexpr int Title_Length = 150;      // the job title (first line of the control file)
 
 // Texts are held blank-padded to their width (rt::fit); every use takes
 // them without trailing blanks (rt::trim); leading blanks stay.
 struct JOB_NAMES_Type {
   std::string CODFIL = std::string(Name_Length, ' ');  // job code, without extension
-  rt::FixedArray<std::string, rt::Dim<1, Max_Patterns>> DATA_FILE{};  // per pattern, without extension
-  rt::FixedArray<std::string, rt::Dim<1, Max_Patterns>> DATA_EXT{};   // ".dat", ".xrdml"; blank when none
-  rt::FixedArray<std::string, rt::Dim<1, Max_Patterns>> IRF_FILE{};   // resolution file, full name
+  rt::FixedArray<std::string, Pattern_Dim> DATA_FILE{};  // per pattern, without extension
+  rt::FixedArray<std::string, Pattern_Dim> DATA_EXT{};   // ".dat", ".xrdml"; blank when none
+  rt::FixedArray<std::string, Pattern_Dim> IRF_FILE{};   // resolution file, full name
+  rt::FixedArray<std::string, Pattern_Dim> PRF_FILE{};   // profile-points file, full name
+  std::string JOB_TITLE = std::string(Title_Length, ' ');            // the control file's title line
   // Full name built by the latest OPEN_JOB_FILES call (after a failed
   // reflection-file search: the list of names its message reports).
   std::string OPEN_NAME = std::string(Name_Length, ' ');
@@ -33,7 +45,7 @@ struct JOB_NAMES_Type {
   // first name, 1 under a later one.
   int32_t HKL_NAME_KIND = 0;
   // Per pattern: the pattern's data are integrated intensities.
-  rt::FixedArray<bool, rt::Dim<1, Max_Patterns>> INT_PATTERN{};
+  rt::FixedArray<bool, Pattern_Dim> INT_PATTERN{};
 
   JOB_NAMES_Type() { clear_names(); }
   void reset() { *this = JOB_NAMES_Type{}; }
@@ -44,6 +56,7 @@ struct JOB_NAMES_Type {
       DATA_FILE(k) = std::string(Name_Length, ' ');
       DATA_EXT(k) = std::string(Extension_Length, ' ');
       IRF_FILE(k) = std::string(Name_Length, ' ');
+      PRF_FILE(k) = std::string(Name_Length, ' ');
     }
   }
 };

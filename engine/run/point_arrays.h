@@ -1,5 +1,7 @@
 // POINT_ARRAYS: indexed by profile point (1 to MaxPOINT) and pattern;
-// allocated by ALLOC_ARRAYS.
+// allocated by ALLOC_ARRAYS; with them the additional background profiles
+// (allocated by the listing writer) and the profile points of an annealing
+// run (read from its ".spr" file).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,13 @@
 #include "runtime/array.h"
 
 namespace brovenix {
+
+// One profile point of an annealing run: 26 reals, of which the 1st, 2nd, 3rd
+// and 5th are the observed intensity less background, the calculated
+// intensity less background, the background and the abscissa.
+struct PROFILE_POINT_TYPE {
+  rt::FArray<float, 26> Values{};
+};
 
 struct POINT_ARRAYS_Type {
   rt::Array<float, 2> TXV;   // abscissa: 2theta, time of flight or energy
@@ -19,6 +28,10 @@ struct POINT_ARRAYS_Type {
   // MaxREFLX: no reflection contributes.
   rt::Array<int64_t, 2> KR;
   rt::Array<int32_t, 2> IWW;
+  rt::Array<float, 3> BKG_PROFILE;  // MaxPOINT x 10 x NPATT: the additional background profiles
+  rt::Array<PROFILE_POINT_TYPE> PROFILE_POINTS;  // 1 to NPROFILE_POINTS
+  int32_t NPROFILE_POINTS = 0;
+  rt::Array<float> SA_REFLECTION_POSITIONS;  // reflection positions of an annealing run, in list order
 
   void reset() { *this = POINT_ARRAYS_Type{}; }
 };

@@ -42,6 +42,12 @@ struct RUN_ARRAYS_Type {
   // allocated arrays). Kept in 32 bits as the listing prints it; additions
   // saturate at the 32-bit limit instead of wrapping.
   int32_t ALLOCATED_MEMORY = Fixed_Data_Memory;
+  // Refined parameters in use (the highest refined-parameter number, 0 when
+  // nothing is refined), set when the refinement codes are decoded.
+  int32_t N_Refined = 0;
+  int32_t Current_Cycle = 0;       // refinement or search cycle under way, 1 on the first
+  bool Domains_Present = false;    // a phase of the problem has magnetic or twin domains
+  int32_t Betas_From_U = 0;        // 1 once U values have been turned into betas
   rt::Array<WGHT_Record> WGHT;  // one record per pattern
 
   // Storage reserved by the 54 arrays now allocated (bytes at the element

@@ -1,0 +1,386 @@
+// The store registry: one entry for every field of the engine's problem data
+// stores (RUN_ARRAYS and its groups, JOB_NAMES, PATTERN_SETTINGS,
+// PHASE_SETTINGS, PHASE_PATTERN_PARAMETERS, ATOM_ARRAYS), with its element
+// type, extents, initial value and the operations that the pattern and phase
+// operations and the initial-value set-up apply to every array alike.
+//
+// Each store lists its fields once, in its visit(v) member; the registry, the
+// in-place reset and the slice copies are all built from that one list, so a
+// field added to a store and to its visit is never forgotten by any of them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/run/job_names.h"
+#include "runtime/array.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+// Fixed capacities beside those of job_names.h: refinable slots per atom, per
+// phase in each pattern and per pattern.
+constexpr int32_t Max_Atom_Slots = 80;
+constexpr int32_t Max_Phase_Slots = 1800;
+constexpr int32_t Max_Pattern_Slots = 400;
+
+// Bytes that one element takes in the engine's data model (the figure its
+// memory count uses), for the records held in the stores.
+template <class R>
+struct Record_Traits;
+
+// Memory count share (bytes per element) and text width of an allocatable
+// array; share < 0 for an array that is not one of the 54 run-time arrays.
+struct Alloc_Info {
+  int64_t share = -1;
+  int text = 0;
+};
+
+enum class Field_Kind { Scalar, Fixed, Allocatable };
+
+struct Store_Field {
+  std::string group;
+  std::string name;
+  std::string element;   // "integer", "real", "text(6)", "record CELL_TYPE", ...
+  std::string extents = "-";  // "-", "pattern", "1:400,pattern", "1:MaxREFLX,1:NPATT"
+  std::string initial;   // "0", "1", "blank", "false", "default", "none", "unallocated"
+  Field_Kind kind = Field_Kind::Scalar;
+  int64_t data_bytes = 0;   // per element, in the engine's data model
+  int64_t count_share = -1; // per element, for the 54 run-time arrays; -1 otherwise
+  int rank = 0;
+  int pattern_dim = 0;      // 1-based position of the pattern index, 0 when none
+  int phase_dim = 0;        // 1-based position of the phase index, 0 when none
+  const void* address = nullptr;  // the member itself
+  size_t object_bytes = 0;        // its C++ size
+  std::function<int64_t()> elements;  // current number of elements
+  // Allocatable arrays: the elements that the memory count counts, those with
+  // every index from 1 on (VALX and SVALX have an uncounted element 0).
+  std::function<int64_t()> counted_elements;
+  std::function<void()> reset;        // back to the initial value, in place
+  std::function<bool()> at_initial;
+  std::function<void()> scribble;     // a non-initial value into the first and last element
+  // Fixed arrays: every element whose index in dimension dim is from is
+  // copied to the element with index to there (all other indices alike).
+  std::function<void(int dim, rt::index_t from, rt::index_t to)> copy_slice;
+
+  bool per_pattern() const { return pattern_dim != 0 || extents.find("NPATT") != std::string::npos; }
+  bool per_phase() const { return phase_dim != 0; }
+};
+
+namespace detail {
+
+template <class T>
+struct Element_Traits {
+  static std::string name() { return "record " + std::string(Record_Traits<T>::name); }
+  static int64_t bytes() { return Record_Traits<T>::data_bytes; }
+};
+template <>
+struct Element_Traits<int32_t> {
+  static std::string name() { return "integer"; }
+  static int64_t bytes() { return 4; }
+};
+template <>
+struct Element_Traits<float> {
+  static std::string name() { return "real"; }
+  static int64_t bytes() { return 4; }
+};
+template <>
+struct Element_Traits<double> {
+  static std::string name() { return "double"; }
+  static int64_t bytes() { return 8; }
+};
+template <>
+struct Element_Traits<bool> {  // a 4-byte logical in the data model
+  static std::string name() { return "logical"; }
+  static int64_t bytes() { return 4; }
+};
+template <>
+struct Element_Traits<int8_t> {
+  static std::string name() { return "byte"; }
+  static int64_t bytes() { return 1; }
+};
+template <>
+struct Element_Traits<int64_t> {
+  static std::string name() { return "long"; }
+  static int64_t bytes() { return 8; }
+};
+
+template <class D>
+std::string dim_text() {
+  if constexpr (std::is_same_v<D, Pattern_Dim>) return "pattern";
+  else if constexpr (std::is_same_v<D, Phase_Dim>) return "phase";
+  else if constexpr (std::is_same_v<D, Atom_Dim>) return "atom";
+  else return std::to_string(D::lo) + ":" + std::to_string(D::hi);
+}
+
+template <class... D>
+std::string dims_text() {
+  std::string s;
+  ((s += (s.empty() ? "" : ",") + dim_text<D>()), ...);
+  return s;
+}
+
+template <class Want, class... D>
+int dim_position() {
+  int pos = 0, i = 0;
+  ((++i, pos = (pos == 0 && std::is_same_v<D, Want>) ? i : pos), ...);
+  return pos;
+}
+
+template <class T>
+std::string value_text(const T& v) {
+  if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+  else if constexpr (std::is_floating_point_v<T>) {
+    std::string s = std::to_string(v);  // trailing zeros dropped below
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  } else return std::to_string(v);
+}
+
+template <class T>
+T scribbled(const T& v) {
+  if constexpr (std::is_same_v<T, bool>) return !v;
+  else if constexpr (std::is_floating_point_v<T>) return v + T(7.5);
+  else return static_cast<T>(v + 7);
+}
+
+template <class R>
+bool record_equal(const R& a, const R& b) {
+  return Record_Traits<R>::equal(a, b);
+}
+
+// Copies, in a column-major block of count elements whose dimension dim has
+// lower bound lo and extent ext (and inner elements before it), every element
+// with index from in that dimension to index to.
+template <class T>
+void copy_slice_in(T* v, size_t count, size_t inner, rt::index_t lo, rt::index_t ext, rt::index_t from,
+                   rt::index_t to) {
+  if (from == to || from < lo || to < lo || from >= lo + ext || to >= lo + ext) return;
+  const size_t block = inner * static_cast<size_t>(ext);
+  const size_t f = static_cast<size_t>(from - lo) * inner, t = static_cast<size_t>(to - lo) * inner;
+  for (size_t o = 0; o < count; o += block)
+    for (size_t i = 0; i < inner; ++i) v[o + t + i] = v[o + f + i];
+}
+
+}  // namespace detail
+
+// Builds the entries of one store from its visit(v).
+class Registry_Builder {
+ public:
+  explicit Registry_Builder(std::string group) : group_(std::move(group)) {}
+  std::vector<Store_Field>& fields() { return fields_; }
+
+  // A single number or logical.
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  void field(const char* name, T& x, std::type_identity_t<T> init = T{}) {
+    Store_Field& f = add(name, detail::Element_Traits<T>::name(), detail::value_text(init), &x, sizeof x);
+    f.data_bytes = detail::Element_Traits<T>::bytes();
+    f.elements = [] { return int64_t{1}; };
+    f.reset = [&x, init] { x = init; };
+    f.at_initial = [&x, init] { return x == init; };
+    f.scribble = [&x] { x = detail::scribbled(x); };
+  }
+
+  // A fixed array of numbers or logicals.
+  template <class T, class... D>
+  void field(const char* name, rt::FixedArray<T, D...>& a, std::type_identity_t<T> init = T{}) {
+    Store_Field& f = add_fixed<T, D...>(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
+    f.data_bytes = detail::Element_Traits<T>::bytes();
+    f.reset = [&a, init] { a.fill(init); };
+    f.at_initial = [&a, init] {
+      for (const T& e : a)
+        if (!(e == init)) return false;
+      return true;
+    };
+    f.scribble = [&a] {
+      a.v.front() = detail::scribbled(a.v.front());
+      a.v.back() = detail::scribbled(a.v.back());
+    };
+  }
+
+  // A text of width characters (blank-padded), initially init.
+  void text(const char* name, std::string& s, int width, std::string_view init = "") {
+    const std::string first = rt::fit(init, width);
+    Store_Field& f = add(name, text_element(width), initial_text(init), &s, sizeof s);
+    f.data_bytes = width;
+    f.elements = [] { return int64_t{1}; };
+    f.reset = [&s, first] { s = first; };
+    f.at_initial = [&s, first] { return s == first; };
+    f.scribble = [&s, width] { s = rt::fit("scribbled", width); };
+  }
+
+  template <class... D>
+  void text(const char* name, rt::FixedArray<std::string, D...>& a, int width, std::string_view init = "") {
+    const std::string first = rt::fit(init, width);
+    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), initial_text(init), a);
+    f.data_bytes = width;
+    f.reset = [&a, first] {
+      for (std::string& e : a) e.assign(first);  // keeps each text's storage
+    };
+    f.at_initial = [&a, first] {
+      for (const std::string& e : a)
+        if (e != first) return false;
+      return true;
+    };
+    f.scribble = [&a, width] { a.v.front() = a.v.back() = rt::fit("scribbled", width); };
+  }
+
+  // A record in its default state, or a fixed array of records.
+  template <class R>
+  void record(const char* name, R& r) {
+    Store_Field& f = add(name, detail::Element_Traits<R>::name(), "default", &r, sizeof r);
+    f.data_bytes = detail::Element_Traits<R>::bytes();
+    f.elements = [] { return int64_t{1}; };
+    f.reset = [&r] { r = R{}; };
+    f.at_initial = [&r] { return detail::record_equal(r, R{}); };
+    f.scribble = [&r] { Record_Traits<R>::scribble(r); };
+  }
+
+  template <class R, class... D>
+  void record(const char* name, rt::FixedArray<R, D...>& a) {
+    Store_Field& f = add_fixed<R, D...>(name, detail::Element_Traits<R>::name(), "default", a);
+    f.data_bytes = detail::Element_Traits<R>::bytes();
+    f.reset = [&a] {
+      for (R& e : a) e = R{};
+    };
+    f.at_initial = [&a] {
+      const R fresh{};
+      for (const R& e : a)
+        if (!detail::record_equal(e, fresh)) return false;
+      return true;
+    };
+    f.scribble = [&a] {
+      Record_Traits<R>::scribble(a.v.front());
+      Record_Traits<R>::scribble(a.v.back());
+    };
+  }
+
+  // A member whose type is not declared yet: a pointer the store does not own.
+  template <class P, class... D>
+  void opaque(const char* name, rt::FixedArray<const P*, D...>& a, const char* type_name) {
+    Store_Field& f = add_fixed<const P*, D...>(name, "opaque " + std::string(type_name), "none", a);
+    f.data_bytes = 8;
+    f.reset = [&a] { a.fill(nullptr); };
+    f.at_initial = [&a] {
+      for (const P* e : a)
+        if (e != nullptr) return false;
+      return true;
+    };
+    f.scribble = [&a] { a.v.front() = a.v.back() = reinterpret_cast<const P*>(&a); };
+  }
+
+  // An array allocated per problem; extents as the run dimensions name them.
+  template <class T, int R>
+  void alloc(const char* name, rt::Array<T, R>& a, const char* extents, Alloc_Info info = {}) {
+    std::string element;
+    int64_t bytes;
+    if constexpr (std::is_same_v<T, std::string>) {
+      element = text_element(info.text);
+      bytes = info.text;
+    } else {
+      element = detail::Element_Traits<T>::name();
+      bytes = detail::Element_Traits<T>::bytes();
+    }
+    Store_Field& f = add(name, element, "unallocated", &a, sizeof a);
+    f.kind = Field_Kind::Allocatable;
+    f.extents = extents;
+    f.rank = R;
+    f.data_bytes = bytes;
+    f.count_share = info.share;
+    f.elements = [&a] { return a.allocated() ? static_cast<int64_t>(a.size()) : int64_t{0}; };
+    f.counted_elements = [&a] {
+      if (!a.allocated()) return int64_t{0};
+      int64_t n = 1;
+      for (int d = 1; d <= R; ++d) n *= std::max<int64_t>(0, a.ubound(d) - std::max<rt::index_t>(a.lbound(d), 1) + 1);
+      return n;
+    };
+    f.reset = [&a] { a.deallocate(); };
+    f.at_initial = [&a] { return !a.allocated(); };
+    f.scribble = [&a] {
+      a.allocate([]<size_t... I>(std::index_sequence<I...>) {
+        return std::array<rt::Bounds, R>{((void)I, rt::Bounds(1))...};
+      }(std::make_index_sequence<R>{}));
+    };
+  }
+
+ private:
+  static std::string text_element(int width) { return "text(" + std::to_string(width) + ")"; }
+  static std::string initial_text(std::string_view init) {
+    const std::string t = rt::trim(init);
+    return t.empty() ? "blank" : t;
+  }
+
+  Store_Field& add(const char* name, std::string element, std::string initial, const void* address, size_t bytes) {
+    Store_Field& f = fields_.emplace_back();
+    f.group = group_;
+    f.name = name;
+    f.element = std::move(element);
+    f.initial = std::move(initial);
+    f.address = address;
+    f.object_bytes = bytes;
+    return f;
+  }
+
+  template <class T, class... D>
+  Store_Field& add_fixed(const char* name, std::string element, std::string initial, rt::FixedArray<T, D...>& a) {
+    using A = rt::FixedArray<T, D...>;
+    Store_Field& f = add(name, std::move(element), std::move(initial), &a, sizeof a);
+    f.kind = Field_Kind::Fixed;
+    f.extents = detail::dims_text<D...>();
+    f.rank = A::rank();
+    f.pattern_dim = detail::dim_position<Pattern_Dim, D...>();
+    f.phase_dim = detail::dim_position<Phase_Dim, D...>();
+    f.elements = [] { return static_cast<int64_t>(A::count); };
+    f.copy_slice = [&a](int dim, rt::index_t from, rt::index_t to) {
+      if (dim < 1 || dim > A::rank()) return;
+      size_t inner = 1;
+      for (int d = 1; d < dim; ++d) inner *= static_cast<size_t>(A::size(d));
+      detail::copy_slice_in(a.data(), A::count, inner, A::lbound(dim), A::size(dim), from, to);
+    };
+    return f;
+  }
+
+  std::string group_;
+  std::vector<Store_Field> fields_;
+};
+
+// The entries of one store instance, in the order of its visit.
+template <class S>
+std::vector<Store_Field> Fields_Of(S& store, const char* group) {
+  Registry_Builder b(group);
+  store.visit(b);
+  return std::move(b.fields());
+}
+
+// Every field resets to its initial value in place (no copy of the store is
+// ever made, so a store of tens of megabytes never touches the stack).
+template <class S>
+void Reset_Store(S& store, const char* group) {
+  for (Store_Field& f : Fields_Of(store, group)) f.reset();
+}
+
+// The registry of every store of the problem (the live instances), built once.
+const std::vector<Store_Field>& Store_Registry();
+
+// The entries of one group, or the one entry of a field (nullptr when absent).
+std::vector<const Store_Field*> Store_Group(std::string_view group);
+const Store_Field* Find_Store_Field(std::string_view group, std::string_view name);
+
+// Bytes of the fixed-capacity stores in the engine's data model (every fixed
+// field, element count times element size).
+int64_t Fixed_Store_Bytes();
+
+// Resets every store of the problem data to its initial values and releases
+// every allocated array of them.
+void Reset_Problem_Stores();
+
+}  // namespace brovenix
