@@ -81,6 +81,25 @@ TEST_F(ChartTest, MouseZoomRectangleChangesAxesAndRaisesZoom) {
   QTest::mousePress(chart.get(), Qt::LeftButton, Qt::NoModifier, a);
   QTest::mouseRelease(chart.get(), Qt::LeftButton, Qt::NoModifier, a + QPoint(5, 5));
   EXPECT_EQ(zooms, 1);
+
+  // The right button drags the view along and raises the scroll event.
+  int scrolls = 0;
+  chart->OnScroll = [&] { ++scrolls; };
+  double width = chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum();
+  double shift = chart->BottomAxis().CalcPosPoint(b.x()) - chart->BottomAxis().CalcPosPoint(a.x());
+  QTest::mousePress(chart.get(), Qt::RightButton, Qt::NoModifier, b);
+  QTest::mouseMove(chart.get(), a);
+  QTest::mouseRelease(chart.get(), Qt::RightButton, Qt::NoModifier, a);
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_NEAR(chart->BottomAxis().Minimum(), shift, 1e-6);
+  EXPECT_NEAR(chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum(), width, 1e-6);
+
+  // A host that opens a popup on the press stops the mouse action.
+  chart->OnMouseDown = [&](Qt::MouseButton, unsigned, int, int) { chart->CancelMouse(); };
+  QTest::mousePress(chart.get(), Qt::LeftButton, Qt::NoModifier, a);
+  QTest::mouseMove(chart.get(), b);
+  QTest::mouseRelease(chart.get(), Qt::LeftButton, Qt::NoModifier, b);
+  EXPECT_EQ(zooms, 1);
   ActiveChart = nullptr;
 }
 
