@@ -19,6 +19,7 @@
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/math/zorl_math_general.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/array.h"
 
 namespace zorl {
@@ -127,6 +128,26 @@ void Write_Atom_List_Info(const ATOM_LIST_TYPE& list, int unit = 6);
 // Active is written as -1 for true and 0 for false). On a stream unit the file
 // grows by 4 + 639 n bytes.
 void Write_Atom_List_Unformatted(const ATOM_LIST_TYPE& list, int unit);
+
+// ---- Expansion over a space group --------------------------------------------
+
+inline constexpr float Expand_Atom_Tolerance = 1.0e-3f;
+
+// A new list holding every distinct position in the unit cell (coordinates
+// reduced to [0, 1)) of every active atom of list_in; inactive atoms are
+// skipped. Images closer than Expand_Atom_Tolerance (in every fractional
+// component, modulo lattice translations) to an earlier image of the same
+// atom are the same position. With all_ops true all Multiplicity operators of
+// the group are applied; otherwise the first Num_Reduced_Ops operators, and also the next
+// Num_Reduced_Ops (their products with the inversion) when the group is
+// centrosymmetric. Each image is a copy of its atom's record, active, with
+// Mult 1 and the label "<label>_<n>", n counting the atom's images from 1
+// (the label is cut so that the whole "_<n>" fits in the 20 characters).
+// list_out may be list_in.
+// When the group has no operators list_out is an empty list and the module's
+// error state says so; when its storage cannot be obtained, likewise.
+void Expand_Atom_List(const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& list_in, ATOM_LIST_TYPE& list_out,
+                      bool all_ops);
 
 // ---- Atoms with their equivalent positions -------------------------------------
 

@@ -16,6 +16,7 @@
 #include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/array.h"
 
 namespace zorl {
@@ -69,5 +70,52 @@ float Hkl_S(const IntVec3& h, const CELL_TYPE& cell);
 // nint((8 smax^3 1.05 - 8 smin^3) 4 pi V / 3 x 2 / max(mult, 1)); a negative
 // estimate gives 0 and one beyond the 32-bit range the largest int32.
 int32_t Estimate_Reflection_Count(float smax, float V, float smin, int32_t mult);
+
+// ---- Absences, equivalence and unique reflections ------------------------------
+
+// Tolerance of Hkl_Absent on the distance of h.t from an integer.
+inline constexpr float Hkl_Absent_Tolerance = 2.0e-4f;
+
+// True when some operator (R, t) of the group leaves h unchanged (h R = h)
+// while h.t differs from an integer by more than 2.0E-4: h is systematically
+// absent. False otherwise, and for a group without operators.
+bool Hkl_Absent(const IntVec3& h, const SPACE_GROUP_TYPE& group);
+
+// True when h2 = h1 R for a rotation R of the group's operators, or, with
+// friedel, h2 = -h1 R.
+bool Hkl_Equivalent(const IntVec3& h1, const IntVec3& h2, const SPACE_GROUP_TYPE& group, bool friedel = false);
+
+// The reflections with smin <= sin(theta)/lambda <= smax that are unique
+// under the rotations of the group (with friedel, also their negatives: the
+// Laue class), hkl = 000 and systematically absent reflections (Hkl_Absent)
+// excluded, sorted by increasing sin(theta)/lambda (reflections of equal
+// value in the order h, then k, then l descending). Each is the
+// representative of its set of equivalents that comes first in that order
+// (the largest h, then k, then l), and its multiplicity is the number of
+// distinct equivalents, so the multiplicities of a shell add up to the number
+// of lattice points of the shell that are not absent.
+//
+// The limit kind (case-insensitive) says what value1 and value2 are: "S"
+// sin(theta)/lambda, "R" d-spacings in angstrom (s = 1/(2d)); the two may be
+// given in either order. Another kind, a d-spacing <= 0, a limit that is not
+// finite, or limits that would take more than Max_Hkl_Search_Points indices to
+// search set the module's error state and give no reflections.
+inline constexpr int64_t Max_Hkl_Search_Points = 400'000'000;
+
+// count: the number of reflections found; list is allocated with the given
+// capacity (when capacity > 0) and holds the first count reflections; ok is
+// false when there are more reflections than the capacity (count is then the
+// capacity and the list holds the capacity lowest in sin(theta)/lambda, the
+// module's error state saying so) or on an error above (count 0). H, Mult and
+// S are set; the other members are 0.
+void Unique_Hkl_List(const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, bool friedel, float value1,
+                     float value2, std::string_view code, int32_t capacity, int32_t& count,
+                     REFLECTION_LIST_TYPE& list, bool& ok);
+
+// The same with Friedel's law, into short records. An allocated list keeps its
+// size, which is its capacity (more reflections: count is the capacity and the
+// module's error state says so); an unallocated one is allocated for count.
+void Unique_Hkl_Short_List(const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, float value1, float value2,
+                           std::string_view code, int32_t& count, rt::Array<REFLECT_SHORT_TYPE, 1>& list);
 
 }  // namespace zorl

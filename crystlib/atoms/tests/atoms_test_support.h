@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 
 namespace atoms_test {
 
@@ -21,6 +22,13 @@ inline zorl::CELL_TYPE make_cell(float a, float b, float c, float al, float be, 
   zorl::CELL_TYPE cell;
   zorl::Cell_Metrics_Setup(l, ang, cell);
   return cell;
+}
+
+inline zorl::SPACE_GROUP_TYPE group_of(const std::string& symbol) {
+  zorl::SPACE_GROUP_TYPE g;
+  zorl::Set_SpaceGroup(symbol, g);
+  EXPECT_FALSE(zorl::Symmetry_Error) << symbol << ": " << zorl::Symmetry_Error_Message;
+  return g;
 }
 
 inline std::string scratch(const std::string& name) { return ::testing::TempDir() + "zorl_atoms_" + name; }
