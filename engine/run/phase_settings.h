@@ -14,6 +14,7 @@
 #include <string>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
 
@@ -57,6 +58,32 @@ struct Record_Traits<Scalar_Mode_Record> {
   static constexpr int64_t data_bytes = 4 + 6 + 14 + 4;
   static bool equal(const Scalar_Mode_Record& a, const Scalar_Mode_Record& b) { return a == b; }
   static void scribble(Scalar_Mode_Record& r) { r.Nm = 7; }
+};
+// The group records are compared by their identifying numbers and symbols,
+// counts and every list they own (what a reset or a phase copy must carry).
+template <>
+struct Record_Traits<zorl::SPACE_GROUP_TYPE> {
+  static constexpr const char* name = "SPACE_GROUP_TYPE";
+  static constexpr int64_t data_bytes = sizeof(zorl::SPACE_GROUP_TYPE);  // fixed part; the lists come on top
+  static bool equal(const zorl::SPACE_GROUP_TYPE& a, const zorl::SPACE_GROUP_TYPE& b) {
+    return a.Number == b.Number && a.HM_Symbol == b.HM_Symbol && a.Hall_Symbol == b.Hall_Symbol &&
+           a.Num_Lattice_Points == b.Num_Lattice_Points && a.Num_Reduced_Ops == b.Num_Reduced_Ops &&
+           a.Multiplicity == b.Multiplicity && a.Centre_Code == b.Centre_Code &&
+           a.Lattice_Vectors == b.Lattice_Vectors && a.Ops == b.Ops && a.Op_Texts == b.Op_Texts &&
+           a.Wyckoff_Info == b.Wyckoff_Info;
+  }
+  static void scribble(zorl::SPACE_GROUP_TYPE& r) { r.Number = 7; }
+};
+template <>
+struct Record_Traits<zorl::MAGNETIC_SPACE_GROUP_TYPE> {
+  static constexpr const char* name = "MAGNETIC_SPACE_GROUP_TYPE";
+  static constexpr int64_t data_bytes = sizeof(zorl::MAGNETIC_SPACE_GROUP_TYPE);
+  static bool equal(const zorl::MAGNETIC_SPACE_GROUP_TYPE& a, const zorl::MAGNETIC_SPACE_GROUP_TYPE& b) {
+    return a.Shubnikov_Number == b.Shubnikov_Number && a.BNS_Symbol == b.BNS_Symbol && a.OG_Symbol == b.OG_Symbol &&
+           a.Cell_Known == b.Cell_Known && a.NumOps == b.NumOps && a.Multiplicity == b.Multiplicity &&
+           a.Centred == b.Centred && a.Latt == b.Latt && a.aLatt == b.aLatt && a.Ops == b.Ops && a.MOps == b.MOps;
+  }
+  static void scribble(zorl::MAGNETIC_SPACE_GROUP_TYPE& r) { r.Shubnikov_Number = 7; }
 };
 template <>
 struct Record_Traits<zorl::CELL_TYPE> {
@@ -130,6 +157,10 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<const ESSGROUP_TYPE*, Phase_Dim> PHASE_SSG;  // also SUPERSPACEGROUP_TYPE record
   rt::FixedArray<const KVECT_INFO_TYPE*, Phase_Dim> PHASE_KVECT;
   rt::FixedArray<const SREFLECT_LIST_TYPE*, Phase_Dim> PHASE_SREFLECT;  // the superspace reflection list
+  // The phase's space group and magnetic space group; assignment copies every
+  // part of a record (the operator lists included), so a phase copy shares nothing.
+  rt::FixedArray<zorl::SPACE_GROUP_TYPE, Phase_Dim> PHASE_SPG;
+  rt::FixedArray<zorl::MAGNETIC_SPACE_GROUP_TYPE, Phase_Dim> PHASE_MAG_GROUP;
   rt::FixedArray<zorl::CELL_TYPE, Phase_Dim> PHASE_CELL;
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CRYST_TO_CART;  // copy of Cr_Orth_cel, by columns
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CART_TO_CRYST;  // copy of Orth_Cr_cel, by columns
@@ -317,6 +348,8 @@ struct PHASE_SETTINGS_Type {
     v.opaque("PHASE_SSG", PHASE_SSG, "ESSGROUP_TYPE");
     v.opaque("PHASE_KVECT", PHASE_KVECT, "KVECT_INFO_TYPE");
     v.opaque("PHASE_SREFLECT", PHASE_SREFLECT, "SREFLECT_LIST_TYPE");
+    v.record("PHASE_SPG", PHASE_SPG);
+    v.record("PHASE_MAG_GROUP", PHASE_MAG_GROUP);
     v.record("PHASE_CELL", PHASE_CELL);
     v.field("CRYST_TO_CART", CRYST_TO_CART);
     v.field("CART_TO_CRYST", CART_TO_CRYST);

@@ -259,11 +259,19 @@ TEST(Phase_Arrays, A_Phase_Slice_Copies_Through_Any_Dimension) {
   PHASE_PATTERN_PARAMETERS.CELL_VOLUME(2, 3, 80) = 4.0f;  // the phase is the middle index
   PHASE_SETTINGS.SYM_LINES(7680, 3) = rt::fit("x,y,z", 256);
   PHASE_SETTINGS.Nat(3) = 12;
+  PHASE_SETTINGS.PHASE_SPG(3).Number = 62;
+  PHASE_SETTINGS.PHASE_SPG(3).Ops.allocate(8);
+  PHASE_SETTINGS.PHASE_SPG(3).Ops(8).Translation(1) = 0.5f;
   for (const Store_Field* f : Phase_Arrays())
     if (f->copy_slice) f->copy_slice(f->phase_dim, 3, 9);
   EXPECT_EQ(PHASE_PATTERN_PARAMETERS.CELL_VOLUME(2, 9, 80), 4.0f);
   EXPECT_EQ(rt::trim(PHASE_SETTINGS.SYM_LINES(7680, 9)), "x,y,z");
   EXPECT_EQ(PHASE_SETTINGS.Nat(9), 12);
+  // The copied group owns its own operator list.
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_SPG(9).Number, 62);
+  ASSERT_EQ(PHASE_SETTINGS.PHASE_SPG(9).Ops.size(), 8);
+  PHASE_SETTINGS.PHASE_SPG(9).Ops(8).Translation(1) = 0.25f;
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_SPG(3).Ops(8).Translation(1), 0.5f);
   EXPECT_EQ(PHASE_PATTERN_PARAMETERS.CELL_VOLUME(2, 8, 80), 0.0f);
   // Run-wide tables without a phase index are not phase arrays.
   for (const Store_Field* f : Phase_Arrays()) EXPECT_NE(f->name, "BASR");
