@@ -132,7 +132,9 @@ TEST(UniqueHklList, ShellMultiplicitiesAddUpToTheLatticeLessAbsences) {
         sum += r.Mult;
         EXPECT_FALSE(Hkl_Absent(r.H, g));
         EXPECT_NEAR(r.S, s_of(c.cell, r.H(1), r.H(2), r.H(3)), 1e-6);
-        if (i > 1) EXPECT_LE(list.Reflections(i - 1).S, r.S);
+        if (i > 1) {
+          EXPECT_LE(list.Reflections(i - 1).S, r.S);
+        }
         for (int j = 1; j < i; ++j)
           EXPECT_FALSE(Hkl_Equivalent(list.Reflections(j).H, r.H, g, friedel)) << c.group << " " << i << " " << j;
       }
