@@ -92,7 +92,7 @@ bool Complex_Vectors_Collinear(Vector_View<const std::complex<float>> a,
 // ===== end of tolerances, error state and tolerant comparisons ==============
 
 // ===== Degree trigonometry and special functions ===========================
-// (implementation: math_special_functions.cpp)
+// (implementation: math_higher_functions.cpp)
 
 // Degree functions: the single forms widen the angle to double for the direct
 // functions and take the inverse functions in single precision.

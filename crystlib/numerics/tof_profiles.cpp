@@ -6,7 +6,7 @@
 #include <cmath>
 #include <complex>
 
-#include "crystlib/numerics/zorl_special_functions.h"
+#include "crystlib/numerics/zorl_error_functions.h"
 #include "crystlib/numerics/zorl_tof_profiles.h"
 
 namespace zorl {

@@ -292,7 +292,7 @@ def build_species(gemmi, pmg):
                          mass=mass, n=n, group=group, block=block,
                          radius=radius, softness=softness))
     # The printed rows win over every rule.
-    printed = md_rows("species")
+    printed = md_rows("ions")
     by_key = {r["key"]: r for r in rows}
     for c in printed:
         idx, key = int(c[0]), c[1]
@@ -375,7 +375,7 @@ def write_species(rows, sources):
                       cfloat(r["mass"]), r["n"], r["group"], r["block"],
                       cfloat(r["radius"]), cfloat(r["softness"])))
     out += ["};", "", "}  // namespace zorl::bv_rows", ""]
-    write("bond_valence_species_table.cpp", out)
+    write("bond_valence_ion_table.cpp", out)
 
 
 # ---------------------------------------------------------------------------

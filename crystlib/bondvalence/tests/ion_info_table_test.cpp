@@ -29,7 +29,7 @@ class SpeciesInfoTable : public ::testing::Test {
 };
 
 TEST_F(SpeciesInfoTable, KeysStandInThePrintedOrder) {
-  const auto keys = bv_test::split(bv_test::fixture_text("keys_species.txt"), ",\n");
+  const auto keys = bv_test::split(bv_test::fixture_text("keys_ions.txt"), ",\n");
   ASSERT_EQ(keys.size(), 183u);
   for (int i = 1; i <= 183; ++i) {
     const SPECIES_INFO_TYPE& r = Species_Info_Table(i);
@@ -39,7 +39,7 @@ TEST_F(SpeciesInfoTable, KeysStandInThePrintedOrder) {
 }
 
 TEST_F(SpeciesInfoTable, PrintedRowsReadBack) {
-  const auto rows = bv_test::fixture_rows("species.txt");
+  const auto rows = bv_test::fixture_rows("ions.txt");
   ASSERT_EQ(rows.size(), 24u);
   for (const auto& c : rows) {
     const int i = bv_test::i32(c[0]);
@@ -60,7 +60,7 @@ TEST_F(SpeciesInfoTable, PrintedRowsReadBack) {
 
 TEST_F(SpeciesInfoTable, ElementValenceFollowsThePrintedList) {
   std::map<std::string, int> valence;
-  for (const std::string& item : bv_test::split(bv_test::fixture_text("species_valence.txt"), ",\n")) {
+  for (const std::string& item : bv_test::split(bv_test::fixture_text("ion_valence.txt"), ",\n")) {
     const auto parts = bv_test::split(item, " ");
     ASSERT_EQ(parts.size(), 2u) << item;
     valence[parts[0]] = bv_test::i32(parts[1]);
@@ -78,7 +78,7 @@ TEST_F(SpeciesInfoTable, ElementValenceFollowsThePrintedList) {
 // the anion rows' own radius in parentheses.
 TEST_F(SpeciesInfoTable, RadiusFollowsThePrintedList) {
   std::map<std::string, float> cation, anion;
-  for (const std::string& seg : bv_test::split(bv_test::fixture_text("species_radius.txt"), ";\n")) {
+  for (const std::string& seg : bv_test::split(bv_test::fixture_text("ion_radius.txt"), ";\n")) {
     const size_t digit = seg.find_first_of("0123456789(");
     ASSERT_NE(digit, std::string::npos) << seg;
     const auto names = bv_test::split(seg.substr(0, digit), ", ");

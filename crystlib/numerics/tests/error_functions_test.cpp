@@ -5,7 +5,7 @@
 #include <cmath>
 #include <complex>
 
-#include "crystlib/numerics/zorl_special_functions.h"
+#include "crystlib/numerics/zorl_error_functions.h"
 
 namespace {
 

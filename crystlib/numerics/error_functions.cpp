@@ -1,7 +1,7 @@
 // Complementary error function and scaled complex exponential integral.
 #include <cmath>
 
-#include "crystlib/numerics/zorl_special_functions.h"
+#include "crystlib/numerics/zorl_error_functions.h"
 
 namespace zorl {
 
