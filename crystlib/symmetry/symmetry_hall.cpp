@@ -555,7 +555,8 @@ void Identify_Setting_From_Operators(SPACE_GROUP_TYPE& group, std::string* hall)
     else if (i == 1 && n == 2) mark = ((a1 == 2 || a1 == 4) && e.m1 != 'x') || ((a1 == 3 || a1 == 6) && e.m1 != '\'');
     else if (i == 1) mark = n != 1 && n != 2;
     else if (i == 2) mark = n != 1 && n != 3;
-    if (mark && e.m1 != ' ') text += e.m1;
+    // The inversion has no axis: its mark is never written ("P 4ab -1ab").
+    if (mark && e.m1 != ' ' && e.order != -1) text += e.m1;
     text += rt::trim(e.translation);
   }
   // A centric text keeps one minus sign besides the lattice's: the improper

@@ -34,7 +34,7 @@ TEST_F(OrbitsTest, EveryWyckoffTextExpandsToItsMultiplicity) {
     if (orbit.Orbit_Multiplicity != w.multiplicity && ++failures <= 20)
       ADD_FAILURE() << w.symbol << " orbit " << w.letter << " '" << w.text << "': " << orbit.Orbit_Multiplicity
                     << " != " << w.multiplicity;
-    EXPECT_EQ(rt::trim(orbit.Positions(1)), w.text);
+    EXPECT_EQ(rt::trim(orbit.Positions(1)), w.text) << w.symbol << " " << w.letter;
     EXPECT_EQ(orbit.Orbit_Multiplicity, orbit.Num_Positions * g.Num_Lattice_Points);
   }
   EXPECT_EQ(failures, 0);
