@@ -42,7 +42,6 @@ int parse_integer(std::string_view t, int base, const InItem& it, int64_t& out) 
   uint64_t mag = 0;
   const uint64_t limit = it.kind == IK::Int32 ? (negative ? 2147483648ULL : 2147483647ULL)
                                               : (negative ? 9223372036854775808ULL : 9223372036854775807ULL);
-  bool overflow = false;
   for (; p < t.size(); ++p) {
     char c = up(t[p]);
     int dgt;
@@ -50,10 +49,11 @@ int parse_integer(std::string_view t, int base, const InItem& it, int64_t& out) 
     else if (c >= 'A' && c <= 'F') dgt = c - 'A' + 10;
     else return kIoBadValue;
     if (dgt >= base) return kIoBadValue;
-    if (mag > (limit - static_cast<uint64_t>(dgt)) / static_cast<uint64_t>(base)) overflow = true;
-    else mag = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(dgt);
+    // Digits are taken from the left, so an overflow is met before any
+    // later bad character (as gfortran reports it).
+    if (mag > (limit - static_cast<uint64_t>(dgt)) / static_cast<uint64_t>(base)) return kIoOverflow;
+    mag = mag * static_cast<uint64_t>(base) + static_cast<uint64_t>(dgt);
   }
-  if (overflow) return kIoOverflow;
   out = negative ? static_cast<int64_t>(~mag + 1) : static_cast<int64_t>(mag);
   return 0;
 }
@@ -73,7 +73,9 @@ int parse_real(std::string_view t, int d, int k, const InItem& it) {
     else *static_cast<double*>(it.p) = v;
     return 0;
   };
-  if (t.empty()) return store(0.0, 0.0f);
+  // An empty field, or one holding only a sign, reads as +0.
+  if (t.empty() || (d >= 0 && t.find_first_not_of("+-") == std::string_view::npos && t.size() == 1))
+    return store(0.0, 0.0f);
   size_t p = 0;
   bool negative = false;
   if (t[p] == '+' || t[p] == '-') negative = t[p++] == '-';
@@ -101,8 +103,9 @@ int parse_real(std::string_view t, int d, int k, const InItem& it) {
       break;
     }
   }
-  // A formatted field holding only a point reads as zero (gfortran).
-  if (!any && !(point && d >= 0 && p == t.size())) return kIoBadValue;
+  // In a formatted field the digits may be missing altogether ("+", ".",
+  // "-.e5"): the value is zero, as gfortran reads it.
+  if (!any && d < 0) return kIoBadValue;
   long expo = 0;
   bool has_exp = false;
   if (p < t.size()) {
@@ -122,6 +125,8 @@ int parse_real(std::string_view t, int d, int k, const InItem& it) {
       if (expo < 100000) expo = expo * 10 + (t[p] - '0');
     }
     if (eneg) expo = -expo;
+    // gfortran refuses an exponent beyond four digits in a formatted field.
+    if (d >= 0 && (expo > 9999 || expo < -9999)) return kIoBadValue;
   }
   if (!point && d >= 0) frac = d;
   long scale = expo - frac - ((!has_exp && d >= 0) ? k : 0);
@@ -226,7 +231,17 @@ class FormattedReader {
   // non-blank.
   std::string numeric(std::string_view f) const {
     std::string t;
+    // A sign alone stays alone (BZ does not turn "- " into "-0").
+    size_t nb = f.find_first_not_of(" \t");
+    if (nb != std::string_view::npos && (f[nb] == '+' || f[nb] == '-') &&
+        f.find_first_not_of(" \t", nb + 1) == std::string_view::npos)
+      return std::string(1, f[nb]);
     bool started = false;
+    // Blanks after an exponent's sign at the end of the field make a zero
+    // exponent ("1- " reads as 1.0E-0 in gfortran; "1-" is an error).
+    size_t last = f.find_last_not_of(" \t");
+    bool blank_exponent = last != std::string_view::npos && last > nb && last + 1 < f.size() &&
+                          (f[last] == '+' || f[last] == '-');
     for (char c : f) {
       if (c == ' ') {
         if (st_.blank_zero && started) t += '0';
@@ -237,6 +252,7 @@ class FormattedReader {
         t += c;
       }
     }
+    if (blank_exponent && !st_.blank_zero) t += '0';
     return t;
   }
 
@@ -346,8 +362,13 @@ class ListReader {
         if (rc == kSlash) return 0;
         if (rc) return rc;
       }
+      else if (!repeat_null_ && type_class(it) != repeat_class_)
+        // A repeated value serves items of one type only (gfortran).
+        return set_iomsg(kIoBadValue, std::string("Read type ") + type_class(it) + " where " + repeat_class_ +
+                                          " was expected for item " + std::to_string(next_ + 1));
       --repeat_left_;
       if (!repeat_null_) {
+        repeat_class_ = type_class(it);
         int rc = convert(it);
         if (rc) return rc;
       }
@@ -440,6 +461,7 @@ class ListReader {
   }
 
   // A quoted text; a doubled quote stands for one; it may run over records.
+  // A separator (or the record end) must follow the closing quote.
   int quoted(char q) {
     quoted_ = true;
     ++pos_;
@@ -467,6 +489,8 @@ class ListReader {
       }
       value_ += c;
     }
+    if (!at_eor() && !is_blank(rec_[pos_]) && rec_[pos_] != ',' && rec_[pos_] != '/')
+      return set_iomsg(kIoBadValue, "Bad character after a quoted text in item " + std::to_string(next_ + 1) + " of list input");
     eat_separator();
     return 0;
   }
@@ -500,6 +524,20 @@ class ListReader {
   bool repeat_null_ = false;
   bool quoted_ = false;
   bool blank_separated_ = false;  // the last value ended at blanks or a record end
+  const char* repeat_class_ = "";  // type of the item that took a repeated value
+
+  // gfortran matches the kind too: a repeated INTEGER(8) value does not
+  // serve an INTEGER(4) item.
+  static const char* type_class(const InItem& it) {
+    switch (it.kind) {
+      case IK::Int32: return "INTEGER(4)";
+      case IK::Int64: return "INTEGER(8)";
+      case IK::Real32: return "REAL(4)";
+      case IK::Real64: return "REAL(8)";
+      case IK::Logical: return "LOGICAL";
+      default: return "CHARACTER";
+    }
+  }
 };
 
 }  // namespace

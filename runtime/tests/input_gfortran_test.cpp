@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -78,8 +79,7 @@ std::string fortran_sentinel(char t) {
   }
 }
 
-TEST(InputVsGfortran, ListDirectedAndFormattedReadsMatch) {
-  auto table = in_cases();
+void compare_inputs(const std::vector<InCase>& table) {
   rt_test::ScratchDir dir;
   std::string decl, body;
   for (size_t k = 0; k < table.size(); ++k) {
@@ -169,9 +169,71 @@ TEST(InputVsGfortran, ListDirectedAndFormattedReadsMatch) {
     rt::close(10);
     // gfortran's iostat for a bad value is 5010 and ours too; other positive
     // codes are compared as they are.
-    EXPECT_EQ(ours, expected) << "case " << k << " format " << c.fmt << " lines: "
-                              << (c.lines.empty() ? std::string("(none)") : c.lines[0]);
+    // After a failed read the items are undefined (gfortran may have
+    // changed the failing one); only the iostat is compared then.
+    if (ios > 0 && !expected.empty() && expected[0] == ours[0]) continue;
+    std::string shown;
+    for (const auto& l : c.lines) shown += "[" + l + "]";
+    EXPECT_EQ(ours, expected) << "case " << k << " format " << c.fmt << " types " << c.types << " lines "
+                              << (c.lines.empty() ? std::string("(none)") : shown);
   }
+}
+
+
+TEST(InputVsGfortran, ListDirectedAndFormattedReadsMatch) { compare_inputs(in_cases()); }
+
+// Random numeric fields and free-format lines read by both run times.
+TEST(InputVsGfortran, RandomFieldsAndLinesMatch) {
+  std::mt19937 g(31337);
+  const std::string numeric = "0123456789012345678901234567890123456789 ...++--eEdD";
+  const std::string listy = "0123456789012345 ,,//**'.+-eEdDTtFfx\"";
+  auto text = [&](const std::string& alphabet, int n) {
+    std::string t;
+    for (int k = 0; k < n; ++k) t += alphabet[g() % alphabet.size()];
+    return t;
+  };
+  std::vector<InCase> table;
+  for (int c = 0; c < 600; ++c) {
+    InCase ic;
+    if (c % 2 == 0) {
+      // Formatted: 1 to 4 fields of I, F, E, D, G with BN/BZ and kP.
+      std::string f = "(";
+      if (g() % 4 == 0) f += "BZ,";
+      if (g() % 5 == 0) f += std::to_string(static_cast<int>(g() % 5) - 2) + "P,";
+      int n = 1 + static_cast<int>(g() % 4), width = 0;
+      for (int j = 0; j < n; ++j) {
+        int w = 1 + static_cast<int>(g() % 12), d = static_cast<int>(g() % 5);
+        width += w;
+        switch (g() % 5) {
+          case 0: f += "I" + std::to_string(w); ic.types += (g() % 2) ? 'i' : 'k'; break;
+          case 1: f += "F" + std::to_string(w) + "." + std::to_string(d); ic.types += 'd'; break;
+          case 2: f += "E" + std::to_string(w) + "." + std::to_string(d); ic.types += 'f'; break;
+          case 3: f += "D" + std::to_string(w) + "." + std::to_string(d); ic.types += 'd'; break;
+          default: f += "G" + std::to_string(w) + "." + std::to_string(d); ic.types += 'd'; break;
+        }
+        f += j + 1 < n ? "," : ")";
+      }
+      ic.fmt = f;
+      ic.lines = {text(numeric, width + static_cast<int>(g() % 3))};
+    } else {
+      ic.fmt = "*";
+      static const char kinds[] = "iidfclk";
+      int n = 1 + static_cast<int>(g() % 4);
+      for (int j = 0; j < n; ++j) ic.types += kinds[g() % 7];
+      ic.lines = {text(listy, static_cast<int>(g() % 24))};
+      if (g() % 3 == 0) ic.lines.push_back(text(listy, static_cast<int>(g() % 10)));
+      // Left out, as gfortran departs from the standard there and rt follows
+      // the standard: logical values followed by more characters ("Tx/" takes
+      // the slash, "F2 ,De" ends the read), and a slash opening a record after
+      // the first. The fixed cases cover logical values.
+      if (ic.types.find('l') != std::string::npos) continue;
+      for (size_t j = 1; j < ic.lines.size(); ++j)
+        if (!ic.lines[j].empty() && ic.lines[j][0] == '/') ic.lines[j][0] = ' ';
+      if (ic.lines.size() > 1 && ic.lines[0].find_first_not_of(" ") == std::string::npos) ic.lines.erase(ic.lines.begin());
+    }
+    table.push_back(ic);
+  }
+  compare_inputs(table);
 }
 
 }  // namespace
