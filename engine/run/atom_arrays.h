@@ -72,16 +72,19 @@ struct ATOM_ARRAYS_Type {
   rt::FixedArray<int32_t, Atom_Dim> SITE_MULT;  // also Mult
   rt::FixedArray<float, Atom_Dim> ATOM_COV_RADIUS;
   rt::FixedArray<float, Atom_Dim> SITE_OCC;
-  rt::FixedArray<float, Atom_Dim, rt::Dim<1, 80>> ATOM_PAR;  // slot-major; also ATOM_PARAMS, ATOM_VALUE, P1..P80, ORBITAL_PARAMETERS (slots 19-50)
-  rt::FixedArray<float, Atom_Dim, rt::Dim<1, 80>> ATOM_CODE;  // the code words as written
-  rt::FixedArray<int32_t, Atom_Dim, rt::Dim<1, 80>> ATOM_NUM;  // also ATOM_PAR_NUM, ATOM_PARNUM
-  rt::FixedArray<float, Atom_Dim, rt::Dim<1, 80>> ATOM_PAR_MULT;
+  // slot-major; also ATOM_PARAMS, ATOM_VALUE, P1..P80, ORBITAL_PARAMETERS (slots 19-50)
+  rt::FixedArray<float, Atom_Dim, rt::Dim<1, Max_Atom_Slots>> ATOM_PAR;
+  rt::FixedArray<float, Atom_Dim, rt::Dim<1, Max_Atom_Slots>> ATOM_CODE;  // the code words as written
+  rt::FixedArray<int32_t, Atom_Dim, rt::Dim<1, Max_Atom_Slots>> ATOM_NUM;  // also ATOM_PAR_NUM, ATOM_PARNUM
+  rt::FixedArray<float, Atom_Dim, rt::Dim<1, Max_Atom_Slots>> ATOM_PAR_MULT;
   rt::FixedArray<int32_t, Atom_Dim> ORBITAL_INDEX;  // the atom's orbital record
   int32_t N_HARMONIC_SET{};
-  rt::FixedArray<HARMONIC_SET_Record, rt::Dim<1, 50>> HARMONIC_SET;  // also FORM_FACTOR_OBJECT, the SASH records
+  // also FORM_FACTOR_OBJECT, the SASH records
+  rt::FixedArray<HARMONIC_SET_Record, rt::Dim<1, 50>> HARMONIC_SET;
   int32_t N_ORBITAL_RECORD{};
   rt::FixedArray<Orbital_Record, rt::Dim<1, 50>> ORBITAL_RECORD;  // also MULTIPOLE_RECORD, ORBITAL_ARRAYS
-  rt::FixedArray<int32_t, Atom_Dim, rt::Dim<1, 2>, Pattern_Dim> ATOM_SPECIES;  // per pattern: the scattering-species number (1 to 30, 0 none) and a second integer
+  // per pattern: the scattering-species number (1 to 30, 0 none) and a second integer
+  rt::FixedArray<int32_t, Atom_Dim, rt::Dim<1, 2>, Pattern_Dim> ATOM_SPECIES;
 
   ATOM_ARRAYS_Type();
   // Every field back to its initial value, in place.

@@ -1,5 +1,7 @@
 // OVERLAP_ARRAYS: indexed by the slot of a reflection that contributes to the
 // current profile point (1 to MaxOVERL); allocated by ALLOC_ARRAYS.
+//
+// Filled by the profile-point routines of the refinement cycle. Read by the refinement cycle.
 #pragma once
 
 #include "runtime/array.h"

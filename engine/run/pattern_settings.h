@@ -22,9 +22,11 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, Pattern_Dim> Job;
   rt::FixedArray<int32_t, Pattern_Dim> Npr;  // the profile function number
   rt::FixedArray<int32_t, Pattern_Dim> Nba;  // held as its absolute value
-  rt::FixedArray<int32_t, Pattern_Dim> Nba_Sign;  // the background-sign marker: -1 when Nba was given negative
+  // the background-sign marker: -1 when Nba was given negative
+  rt::FixedArray<int32_t, Pattern_Dim> Nba_Sign;
   rt::FixedArray<int32_t, Pattern_Dim> Nex;
-  rt::FixedArray<int32_t, Pattern_Dim> Nsc;  // signed; negative for tabulated curves; also "the scattering-table switch"
+  // signed; negative for tabulated curves; also "the scattering-table switch"
+  rt::FixedArray<int32_t, Pattern_Dim> Nsc;
   rt::FixedArray<int32_t, Pattern_Dim> Nsc_Abs;  // the absolute value of Nsc
   rt::FixedArray<int32_t, Pattern_Dim> Nor;
   rt::FixedArray<int32_t, Pattern_Dim> Iwg;
@@ -73,17 +75,26 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, Pattern_Dim> More;  // the item MORE
   rt::FixedArray<float, Pattern_Dim> TSample;  // the sample temperature
   rt::FixedArray<float, Pattern_Dim> TOF_2THETA;  // the bank angle of a time-of-flight pattern
-  rt::FixedArray<bool, Pattern_Dim> PERP_PAR_DISPLACEMENT;  // also PERP_DISPLACEMENT, the geometry flag of SyCos
+  // also PERP_DISPLACEMENT, the geometry flag of SyCos
+  rt::FixedArray<bool, Pattern_Dim> PERP_PAR_DISPLACEMENT;
   rt::FixedArray<int32_t, Pattern_Dim> CALC_MODE;
-  rt::FixedArray<float, Pattern_Dim> Count_Norm;  // the count-normalisation factor of the data (name chosen here)
-  rt::FixedArray<float, rt::Dim<1, 400>, Pattern_Dim> PATTERN_PARAMS;  // the pattern parameter values: 1 Zero, 2 SyCos, 3 SySin, 9 Lambda, 13 Lambda_rat, 14 on the Bck_ terms
-  rt::FixedArray<float, rt::Dim<1, 400>, Pattern_Dim> PATTERN_CODES;  // the refinement codes as written in the control file
-  rt::FixedArray<int32_t, rt::Dim<1, 400>, Pattern_Dim> PATTERN_PAR_NUM;  // the decoded refined-parameter numbers
-  rt::FixedArray<float, rt::Dim<1, 24>, Pattern_Dim> IRF_PARAMS;  // 1-21 Sig-2 Sig-1 Sig-0 Sig-Q Gam-2 Gam-1 Gam-0 alph0 alph1 alphQ beta0 beta1 betaQ alph0t alph1t beta0t beta1t Zero(Zero_i) Zerot x-cross Width, 22-24 Dtt1_i Dtt2_i Dtt_1overd_i
+  // the count-normalisation factor of the data
+  rt::FixedArray<float, Pattern_Dim> Cnorm;
+  // the pattern parameter values: 1 Zero, 2 SyCos, 3 SySin, 9 Lambda, 13 Lambda_rat, 14 on the Bck_
+  // terms
+  rt::FixedArray<float, rt::Dim<1, Max_Pattern_Slots>, Pattern_Dim> PATTERN_PARAMS;
+  // the refinement codes as written in the control file
+  rt::FixedArray<float, rt::Dim<1, Max_Pattern_Slots>, Pattern_Dim> PATTERN_CODES;
+  // the decoded refined-parameter numbers
+  rt::FixedArray<int32_t, rt::Dim<1, Max_Pattern_Slots>, Pattern_Dim> PATTERN_PAR_NUM;
+  // 1-21 Sig-2 Sig-1 Sig-0 Sig-Q Gam-2 Gam-1 Gam-0 alph0 alph1 alphQ beta0 beta1 betaQ alph0t alph1t
+  // beta0t beta1t Zero(Zero_i) Zerot x-cross Width, 22-24 Dtt1_i Dtt2_i Dtt_1overd_i
+  rt::FixedArray<float, rt::Dim<1, 24>, Pattern_Dim> IRF_PARAMS;
   rt::FixedArray<float, Pattern_Dim> IRF_ASY4;
   rt::FixedArray<int32_t, Pattern_Dim> IRF_SIG_GAM_LIST;  // the sigma-gamma list flag
   rt::FixedArray<int32_t, Pattern_Dim> IRF_ALPHA_BETA_LIST;  // the alpha-beta list flag
-  rt::FixedArray<float, rt::Dim<1, 5>, Pattern_Dim> EFFECTIVE_DTT;  // Dtt1 Dtt2 Dtt_1overd Dtt1t Dtt2t: refined plus instrumental
+  // Dtt1 Dtt2 Dtt_1overd Dtt1t Dtt2t: refined plus instrumental
+  rt::FixedArray<float, rt::Dim<1, 5>, Pattern_Dim> EFFECTIVE_DTT;
   rt::FixedArray<float, rt::Dim<1, 378>, Pattern_Dim> BKG_POS;  // the abscissas of the background points
   rt::FixedArray<int32_t, Pattern_Dim> BKG_MODE;
   rt::FixedArray<bool, Pattern_Dim> BKG_REFINED;
@@ -96,11 +107,14 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> LowT;  // the excluded regions
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> HighT;
   rt::FixedArray<float, Pattern_Dim> EXCL_WIDEN;  // the widening factor of the excluded regions
-  rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NAME;  // the additional scattering factors
-  rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_X;  // first table of an additional scattering factor
+  // the additional scattering factors
+  rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NAME;
+  // first table of an additional scattering factor
+  rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_X;
   rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_Y;  // second table
   rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SYMBOL;
-  rt::FixedArray<float, rt::Dim<1, 9>, rt::Dim<1, 30>, Pattern_Dim> SPECIES_XRAY_COEFF;  // a1 b1 a2 b2 a3 b3 a4 b4 c
+  // a1 b1 a2 b2 a3 b3 a4 b4 c
+  rt::FixedArray<float, rt::Dim<1, 9>, rt::Dim<1, 30>, Pattern_Dim> SPECIES_XRAY_COEFF;
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SCAT_REAL;
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SCAT_IMAG;
   rt::FixedArray<float, Pattern_Dim> TOF_CORR_C;  // the time-of-flight correction curve
@@ -193,7 +207,8 @@ struct PATTERN_SETTINGS_Type {
   int32_t Distance_Switch{};
   int32_t IntInt_Switch{};  // the integrated-intensity switch
   int32_t New_IRF_Switch{};  // the new-resolution-file switch
-  int32_t itypd{};  // the single-crystal line's data kind; see also PHASE_SETTINGS itypd per phase and pattern
+  // the single-crystal line's data kind; see also PHASE_SETTINGS itypd per phase and pattern
+  int32_t itypd{};
   int32_t ipow{};
 
   PATTERN_SETTINGS_Type();
@@ -258,7 +273,7 @@ struct PATTERN_SETTINGS_Type {
     v.field("TOF_2THETA", TOF_2THETA);
     v.field("PERP_PAR_DISPLACEMENT", PERP_PAR_DISPLACEMENT);
     v.field("CALC_MODE", CALC_MODE);
-    v.field("Count_Norm", Count_Norm);
+    v.field("Cnorm", Cnorm);
     v.field("PATTERN_PARAMS", PATTERN_PARAMS);
     v.field("PATTERN_CODES", PATTERN_CODES);
     v.field("PATTERN_PAR_NUM", PATTERN_PAR_NUM);

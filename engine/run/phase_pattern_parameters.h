@@ -22,22 +22,32 @@ struct PHASE_PATTERN_PARAMETERS_Type {
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Npr;  // the phase's profile kind in the pattern
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Jtyp;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Nsp_Ref;
-  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Phase_Contribution;  // also Contributions, the contribution flag
-  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> NREF_PHASE;  // the reflections of each phase in each pattern
+  // also Contributions, the contribution flag
+  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Phase_Contribution;
+  // the reflections of each phase in each pattern
+  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> NREF_PHASE;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> Brind;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> RMua;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> RMub;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> RMuc;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_BRAGG;  // the current Bragg R-factor
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_MAGNETIC;
-  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 4>, rt::Dim<1, 5>, Pattern_Dim> PREF_ORIENT;  // Pr1 Pr2 Pr3 and the axes (h, k, l, squared reciprocal length), ratios and fractions of the multi-axial models
-  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 6>, Pattern_Dim> CELL_PAR;  // also CellByPattern, the regularised cell
+  // Pr1 Pr2 Pr3 and the axes (h, k, l, squared reciprocal length), ratios and fractions of the
+  // multi-axial models
+  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 4>, rt::Dim<1, 5>, Pattern_Dim> PREF_ORIENT;
+  // also CellByPattern, the regularised cell
+  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 6>, Pattern_Dim> CELL_PAR;
   rt::FixedArray<int32_t, Phase_Dim, rt::Dim<1, 6>, Pattern_Dim> CELL_PARNUM;
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim, Pattern_Dim> CELL_VOLUME;
-  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 1800>, Pattern_Dim> PHASE_PAR;  // the parameter slot values; also PHASE_PROFILE_PARAMS, PHASE_PROFILE_PAR (slots named Scale, Bov, Asy1, ..., Zero_ph, SyCos_ph, SySin_ph)
-  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 1800>, Pattern_Dim> PHASE_CODE;  // the parameter slot codes as written
-  rt::FixedArray<int32_t, Phase_Dim, rt::Dim<1, 1800>, Pattern_Dim> PHASE_PAR_NUM;  // also PHASE_PROFILE_CODES
-  rt::FixedArray<float, Phase_Dim, rt::Dim<1, 1800>, Pattern_Dim> PHASE_PAR_MULT;  // the code multipliers
+  // the parameter slot values; also PHASE_PROFILE_PARAMS, PHASE_PROFILE_PAR (slots named Scale, Bov,
+  // Asy1, ..., Zero_ph, SyCos_ph, SySin_ph)
+  rt::FixedArray<float, Phase_Dim, rt::Dim<1, Max_Phase_Slots>, Pattern_Dim> PHASE_PAR;
+  // the parameter slot codes as written
+  rt::FixedArray<float, Phase_Dim, rt::Dim<1, Max_Phase_Slots>, Pattern_Dim> PHASE_CODE;
+  // also PHASE_PROFILE_CODES
+  rt::FixedArray<int32_t, Phase_Dim, rt::Dim<1, Max_Phase_Slots>, Pattern_Dim> PHASE_PAR_NUM;
+  // the code multipliers
+  rt::FixedArray<float, Phase_Dim, rt::Dim<1, Max_Phase_Slots>, Pattern_Dim> PHASE_PAR_MULT;
 
   PHASE_PATTERN_PARAMETERS_Type();
   // Every field back to its initial value, in place.

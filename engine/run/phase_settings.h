@@ -105,7 +105,8 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<std::string, Phase_Dim> PHASE_NAME;  // the phase's name and title line
   rt::FixedArray<std::string, rt::Dim<1, 20>, Phase_Dim> CMD_LINES;  // the command lines
   rt::FixedArray<int32_t, Phase_Dim> N_CMD_LINES;
-  rt::FixedArray<int32_t, Phase_Dim> Nat;  // atoms of the phase (830 over all phases); no first-atom index is stored
+  // atoms of the phase (830 over all phases); no first-atom index is stored
+  rt::FixedArray<int32_t, Phase_Dim> Nat;
   rt::FixedArray<int32_t, Phase_Dim> Dis;
   rt::FixedArray<int32_t, Phase_Dim> Ang;
   rt::FixedArray<int32_t, Phase_Dim> Mom;
@@ -115,7 +116,8 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> Furth;
   rt::FixedArray<float, Phase_Dim> ATZ;
   rt::FixedArray<int32_t, Phase_Dim> Nvk;  // held as a non-negative number
-  rt::FixedArray<std::string, Phase_Dim> K_Augmented;  // "Y" when Nvk was given negative; the propagation-vector flag, the negative-Nvk mark
+  // "Y" when Nvk was given negative; the propagation-vector flag, the negative-Nvk mark
+  rt::FixedArray<std::string, Phase_Dim> K_Augmented;
   rt::FixedArray<int32_t, Phase_Dim> More;
   rt::FixedArray<int32_t, Phase_Dim> Jvi;
   rt::FixedArray<int32_t, Phase_Dim> Jdi;
@@ -131,7 +133,8 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<bool, Phase_Dim> CONTENT_GIVEN;  // the content switch
   rt::FixedArray<bool, Phase_Dim> SYMMETRY_BLOCK;  // the symmetry-block switch, the keyword-symmetry flag
   rt::FixedArray<bool, Phase_Dim> SUPERSPACE_PHASE;  // also Superspace_Phase, the superspace switch
-  rt::FixedArray<bool, Phase_Dim> MAG_GROUP_FLAG;  // the Mag symmetry switch, the magnetic-symmetry-below flag
+  // the Mag symmetry switch, the magnetic-symmetry-below flag
+  rt::FixedArray<bool, Phase_Dim> MAG_GROUP_FLAG;
   rt::FixedArray<bool, Phase_Dim> HALL_SYMBOL_GIVEN;  // the Hall-symbol flag
   rt::FixedArray<bool, Phase_Dim> Chiral_Fraction_On;  // the chirality switch, the chiral-fraction flag
   rt::FixedArray<int32_t, rt::Dim<1, 3>, Phase_Dim> DENS_GRID;  // the density-map grid
@@ -162,8 +165,10 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<zorl::SPACE_GROUP_TYPE, Phase_Dim> PHASE_SPG;
   rt::FixedArray<zorl::MAGNETIC_SPACE_GROUP_TYPE, Phase_Dim> PHASE_MAG_GROUP;
   rt::FixedArray<zorl::CELL_TYPE, Phase_Dim> PHASE_CELL;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CRYST_TO_CART;  // copy of Cr_Orth_cel, by columns
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CART_TO_CRYST;  // copy of Orth_Cr_cel, by columns
+  // copy of Cr_Orth_cel, by columns
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CRYST_TO_CART;
+  // copy of Orth_Cr_cel, by columns
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CART_TO_CRYST;
   rt::FixedArray<int32_t, Phase_Dim> Nsym;  // also NumOps
   rt::FixedArray<int32_t, Phase_Dim> Cen;
   rt::FixedArray<int32_t, Phase_Dim> Laue;  // the Laue-class number 1 to 14
@@ -171,16 +176,21 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> N_Bas;
   rt::FixedArray<int32_t, rt::Dim<1, 12>, Phase_Dim> Ci_Imag_Flag;  // the Ci indicators
   rt::FixedArray<int32_t, Phase_Dim> N_D_Matrices;
-  rt::FixedArray<int32_t, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatIndex;  // the rotation-index table; the M and D matrix numbers
-  rt::FixedArray<float, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatPhase;  // the translations (in cycles)
-  rt::FixedArray<int32_t, rt::Dim<1, 385>, Phase_Dim> Time_Reversal;  // entry Nsym+1 for the completing inversion, hence 385
+  // the rotation-index table; the M and D matrix numbers
+  rt::FixedArray<int32_t, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatIndex;
+  // the translations (in cycles)
+  rt::FixedArray<float, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatPhase;
+  // entry Nsym+1 for the completing inversion, hence 385
+  rt::FixedArray<int32_t, rt::Dim<1, 385>, Phase_Dim> Time_Reversal;
   rt::FixedArray<int32_t, Phase_Dim> Time_Reversal_Mode;
   rt::FixedArray<float, Phase_Dim> SF_FACTOR;  // also Centring_Factor
   rt::FixedArray<int32_t, Phase_Dim> SF_FACTOR_SQ;  // also Centring_Factor_Sq
   rt::FixedArray<float, Phase_Dim> OCC_NORM;  // also PhaseOccNorm, the occupancy normaliser
-  rt::FixedArray<std::string, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_LABELS;  // the soft distance constraints
+  // the soft distance constraints
+  rt::FixedArray<std::string, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_LABELS;
   rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_ATOMS;
-  rt::FixedArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_LABELS;  // the soft angle constraints
+  // the soft angle constraints
+  rt::FixedArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_LABELS;
   rt::FixedArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ATOMS;
   rt::FixedArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_LABELS;  // the soft moment constraints
   rt::FixedArray<int32_t, Phase_Dim> N_DIST_RESTRAINTS;
@@ -190,24 +200,29 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> ModS;
   rt::FixedArray<int32_t, Phase_Dim> Ext_Model;  // Ext-Model
   rt::FixedArray<std::string, Phase_Dim> CELL_INFO_TEXT;
-  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> STRAIN_DIR;  // the axial microstrain vector and its squared reciprocal length
-  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> SIZE_DIR;  // the platelet-needle vector and its squared reciprocal length
-  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> SHIFT_DIR;  // the shift axis and its squared reciprocal length
+  // the axial microstrain vector and its squared reciprocal length
+  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> STRAIN_DIR;
+  // the platelet-needle vector and its squared reciprocal length
+  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> SIZE_DIR;
+  // the shift axis and its squared reciprocal length
+  rt::FixedArray<float, rt::Dim<1, 4>, Phase_Dim> SHIFT_DIR;
   rt::FixedArray<int32_t, Phase_Dim> N_SIZE_COND;  // at most 10
   rt::FixedArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 10>, Phase_Dim> SIZE_COND_INT;
   rt::FixedArray<float, rt::Dim<1, 5>, rt::Dim<1, 10>, Phase_Dim> SIZE_COND_REAL;
   rt::FixedArray<int32_t, Phase_Dim> N_SHIFT_COND;  // at most 10
   rt::FixedArray<int32_t, rt::Dim<1, 5>, rt::Dim<1, 10>, Phase_Dim> SHIFT_COND;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CELL_TRANSFORM;  // the multiple-cell transformation
+  // the multiple-cell transformation
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CELL_TRANSFORM;
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim> CELL_ORIGIN;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 24>, Phase_Dim> PVK;  // the propagation vectors (also Prop_Vector); vector capacity not stated: 24 chosen
+  // the propagation vectors (also Prop_Vector); vector capacity not stated: 24 chosen
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 24>, Phase_Dim> PVK;
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 24>, Phase_Dim> PVK_CODE;
   rt::FixedArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 24>, Phase_Dim> PVK_PARNUM;
   rt::FixedArray<int32_t, rt::Dim<1, 24>, Phase_Dim> KVEC_NUM;
   rt::FixedArray<int32_t, rt::Dim<1, 24>, Phase_Dim> K_Equiv_Minus_K;
-  rt::FixedArray<int32_t, Phase_Dim> Last_Named_Slot;
-  rt::FixedArray<std::string, rt::Dim<98, 1800>, Phase_Dim> PAR_NAMES;  // the stored parameter names, also the TLS parameter names
-  rt::FixedArray<int32_t, Phase_Dim> SPEC_SLOT_OFFSET;  // the special-reflection slot offset
+  rt::FixedArray<int32_t, Phase_Dim> Last_Named_Slot;  // also the special-reflection slot offset
+  // the stored parameter names, also the TLS parameter names
+  rt::FixedArray<std::string, rt::Dim<98, 1800>, Phase_Dim> PAR_NAMES;
   rt::FixedArray<int32_t, Phase_Dim> SSG_NK;  // modulation vectors of the superspace group
   rt::FixedArray<int32_t, rt::Dim<1, 3>, Phase_Dim> SSG_NHARM;  // nharm
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim> SSG_SINTL_LIM;  // sintl_lim
@@ -224,7 +239,9 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> ModesApplied;  // also MODES_READY
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 48>, Phase_Dim> Mom_Cryst;  // also MOM_CRYST
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 48>, Phase_Dim> Mom_Cryst_Sigma;  // also MOM_CRYST_SIG
-  rt::FixedArray<int32_t, rt::Dim<1, 30>, Phase_Dim> CONTENT_Z;  // the chemical-content table (30 entries); "global" in one reading, per phase in another: per phase kept
+  // the chemical-content table (30 entries); "global" in one reading, per phase in another: per
+  // phase kept
+  rt::FixedArray<int32_t, rt::Dim<1, 30>, Phase_Dim> CONTENT_Z;
   rt::FixedArray<float, rt::Dim<1, 30>, Phase_Dim> CONTENT_N;
   rt::FixedArray<int32_t, Phase_Dim> N_CONTENT;
   rt::FixedArray<int32_t, Phase_Dim> N_vector_modes;  // also MODE_VECTOR_COUNT
@@ -237,24 +254,31 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> N_amplitudes;  // also MODE_COUNT, N_AMPLITUDES
   rt::FixedArray<int32_t, Phase_Dim> N_mag_amplitudes;  // also N_MAG_AMPLITUDES
   rt::FixedArray<int32_t, Phase_Dim> N_occ_amplitudes;
-  rt::FixedArray<float, rt::Dim<1, 1800>, Phase_Dim> Mode_Amplitude;  // also MODE_AMPLITUDE
-  rt::FixedArray<int32_t, rt::Dim<1, 1800>, Phase_Dim> Mode_Amplitude_Code;  // also MODE_PAR_NUM, AMP_PARNUM
-  rt::FixedArray<float, rt::Dim<1, 1800>, Phase_Dim> Mode_Amplitude_Mult;  // also MODE_CODE (the real code whose sign is used)
+  rt::FixedArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude;  // also MODE_AMPLITUDE
+  // also MODE_PAR_NUM, AMP_PARNUM
+  rt::FixedArray<int32_t, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Code;
+  // also MODE_CODE (the real code whose sign is used)
+  rt::FixedArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Mult;
   rt::FixedArray<int32_t, Phase_Dim> MODE_FLAG;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Ph_Shift;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Num_ScaleFact;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> naxes;  // at most 5
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> N_Int_steps;
-  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> itypd;  // the data kind, 2 flipping ratios; named once per run in one reading, per phase and pattern (the larger) kept
+  // the data kind, 2 flipping ratios; named once per run in one reading, per phase and pattern (the
+  // larger) kept
+  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> itypd;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> ipow;
-  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> INT_DATA_KIND;  // the type code of the integrated data read for the phase
+  // the type code of the integrated data read for the phase
+  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> INT_DATA_KIND;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> dlim;  // the user dmin
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> dmin_mag;  // the magnetic dmin
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> Phase_Lambda;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> NREF_SX;
-  rt::FixedArray<bool, Phase_Dim, Pattern_Dim> Phase_Shift_Flag;  // the flag of the phase's own zero and displacement terms
+  // the flag of the phase's own zero and displacement terms
+  rt::FixedArray<bool, Phase_Dim, Pattern_Dim> Phase_Shift_Flag;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> N_Listed_Ref;  // the count of listed reflections
-  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Listed_Ref_Base;  // the base position of listed-reflection parameters
+  // the base position of listed-reflection parameters
+  rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Listed_Ref_Base;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> SA_NREF_PHASE;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Nobserv;  // SX_STATS_ARRAYS
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Nobs_Fund;
@@ -396,7 +420,6 @@ struct PHASE_SETTINGS_Type {
     v.field("K_Equiv_Minus_K", K_Equiv_Minus_K);
     v.field("Last_Named_Slot", Last_Named_Slot, int32_t{97});
     v.text("PAR_NAMES", PAR_NAMES, 14);
-    v.field("SPEC_SLOT_OFFSET", SPEC_SLOT_OFFSET);
     v.field("SSG_NK", SSG_NK);
     v.field("SSG_NHARM", SSG_NHARM);
     v.field("SSG_SINTL_LIM", SSG_SINTL_LIM);

@@ -2,6 +2,10 @@
 // allocated by ALLOC_ARRAYS; with them the additional background profiles
 // (allocated by the listing writer) and the profile points of an annealing
 // run (read from its ".spr" file).
+//
+// Filled by the data readers, the profile-point routines, the listing writer (background profiles)
+// and the annealing reader of profile points. Read by the refinement cycle, the listing writer and
+// the output writers.
 #pragma once
 
 #include <cstdint>

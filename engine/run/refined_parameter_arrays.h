@@ -1,5 +1,9 @@
 // REFINED_PARAMETER_ARRAYS: the run-time arrays indexed by refined-parameter
 // number (1 to MaxPARAM), allocated by ALLOC_ARRAYS (run_arrays.h).
+//
+// Filled by the control-file reader (names, limits), the code handling, the refinement cycle and
+// the search drivers. Read by the refinement cycle, the listing writer, the output writers and the
+// control-file writer.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // MaxREFLX), the last index being the pattern (1 to NPATT), except Code_ph
 // (always 80 pattern columns) and Aux_Arr (no pattern index). Allocated by
 // ALLOC_ARRAYS.
+//
+// Filled by the reflection generators, the data readers and the structure-factor routines. Read by
+// the profile routines, the refinement cycle, the listing writer and the output writers.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,9 @@
 // and release. The arrays are grouped as the engine names them:
 // REFINED_PARAMETER_ARRAYS, OVERLAP_ARRAYS, REFLECTION_ARRAYS, POINT_ARRAYS
 // (one header each) and the per-pattern WGHT records held here.
+//
+// Filled by the dimension reader, the control-file reader (counts), the refinement cycle and the
+// search drivers (cycle, refined-parameter count). Read by every later part of the engine.
 #pragma once
 
 #include <array>

@@ -64,6 +64,11 @@ struct Store_Field {
   // every index from 1 on (VALX and SVALX have an uncounted element 0).
   std::function<int64_t()> counted_elements;
   std::function<void()> reset;        // back to the initial value, in place
+  // Zero, false, blank or a default record in every element, in place; an
+  // allocatable array keeps its allocation (an unallocated one is skipped).
+  // The initial-value set-up clears the stores this way before it sets the
+  // defaults of a problem.
+  std::function<void()> clear;
   std::function<bool()> at_initial;
   std::function<void()> scribble;     // a non-initial value into the first and last element
   // Fixed arrays: every element whose index in dimension dim is from is
@@ -186,6 +191,7 @@ class Registry_Builder {
     f.data_bytes = detail::Element_Traits<T>::bytes();
     f.elements = [] { return int64_t{1}; };
     f.reset = [&x, init] { x = init; };
+    f.clear = [&x] { x = T{}; };
     f.at_initial = [&x, init] { return x == init; };
     f.scribble = [&x] { x = detail::scribbled(x); };
   }
@@ -196,6 +202,7 @@ class Registry_Builder {
     Store_Field& f = add_fixed<T, D...>(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
     f.data_bytes = detail::Element_Traits<T>::bytes();
     f.reset = [&a, init] { a.fill(init); };
+    f.clear = [&a] { a.fill(T{}); };
     f.at_initial = [&a, init] {
       for (const T& e : a)
         if (!(e == init)) return false;
@@ -214,6 +221,7 @@ class Registry_Builder {
     f.data_bytes = width;
     f.elements = [] { return int64_t{1}; };
     f.reset = [&s, first] { s = first; };
+    f.clear = [&s, width] { s.assign(static_cast<size_t>(width), ' '); };
     f.at_initial = [&s, first] { return s == first; };
     f.scribble = [&s, width] { s = rt::fit("scribbled", width); };
   }
@@ -225,6 +233,9 @@ class Registry_Builder {
     f.data_bytes = width;
     f.reset = [&a, first] {
       for (std::string& e : a) e.assign(first);  // keeps each text's storage
+    };
+    f.clear = [&a, width] {
+      for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
     };
     f.at_initial = [&a, first] {
       for (const std::string& e : a)
@@ -241,6 +252,7 @@ class Registry_Builder {
     f.data_bytes = detail::Element_Traits<R>::bytes();
     f.elements = [] { return int64_t{1}; };
     f.reset = [&r] { r = R{}; };
+    f.clear = f.reset;
     f.at_initial = [&r] { return detail::record_equal(r, R{}); };
     f.scribble = [&r] { Record_Traits<R>::scribble(r); };
   }
@@ -252,6 +264,7 @@ class Registry_Builder {
     f.reset = [&a] {
       for (R& e : a) e = R{};
     };
+    f.clear = f.reset;
     f.at_initial = [&a] {
       const R fresh{};
       for (const R& e : a)
@@ -270,6 +283,7 @@ class Registry_Builder {
     Store_Field& f = add_fixed<const P*, D...>(name, "opaque " + std::string(type_name), "none", a);
     f.data_bytes = 8;
     f.reset = [&a] { a.fill(nullptr); };
+    f.clear = f.reset;
     f.at_initial = [&a] {
       for (const P* e : a)
         if (e != nullptr) return false;
@@ -304,6 +318,14 @@ class Registry_Builder {
       return n;
     };
     f.reset = [&a] { a.deallocate(); };
+    f.clear = [&a, width = info.text] {
+      if (!a.allocated()) return;
+      if constexpr (std::is_same_v<T, std::string>) {
+        for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
+      } else {
+        a.fill(T{});
+      }
+    };
     f.at_initial = [&a] { return !a.allocated(); };
     f.scribble = [&a] {
       a.allocate([]<size_t... I>(std::index_sequence<I...>) {

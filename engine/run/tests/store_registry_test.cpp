@@ -173,6 +173,32 @@ TEST(Store_Registry, Reset_Brings_Every_Field_Back_To_Its_Initial_Value) {
   EXPECT_EQ(ATOM_ARRAYS.ATOM_LABEL(830), std::string(6, ' '));
 }
 
+// Clearing (what the initial-value set-up does before it sets its defaults)
+// zeroes or blanks every element, keeps allocated arrays allocated and leaves
+// unallocated ones alone.
+TEST(Store_Registry, Clear_Zeroes_Every_Field_And_Keeps_Allocations) {
+  Reset_Problem_Stores();
+  RUN_ARRAYS.MaxPOINT = 5;
+  RUN_ARRAYS.MaxREFLX = 4;
+  RUN_ARRAYS.MaxPARAM = 3;
+  RUN_ARRAYS.MaxOVERL = 2;
+  ALLOC_ARRAYS();
+  POINT_ARRAYS.KR(5, 1) = int64_t{1} << 40;
+  REFINED_PARAMETER_ARRAYS.NAMPAR(3) = rt::fit("Scale_ph1_pat1", 50);
+  PATTERN_SETTINGS.W_PAT(2) = 3.0f;
+  PHASE_SETTINGS.K_Augmented(4) = "Y";
+  for (const Store_Field& f : Store_Registry()) f.clear();
+  EXPECT_EQ(POINT_ARRAYS.KR(5, 1), 0);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.NAMPAR(3), std::string(50, ' '));
+  EXPECT_EQ(POINT_ARRAYS.KR.size(), 5);
+  EXPECT_FALSE(POINT_ARRAYS.BKG_PROFILE.allocated());
+  EXPECT_EQ(PATTERN_SETTINGS.W_PAT(1), 0.0f);  // cleared, not its initial 1.0
+  EXPECT_EQ(PATTERN_SETTINGS.W_PAT(2), 0.0f);
+  EXPECT_EQ(PHASE_SETTINGS.K_Augmented(4), " ");
+  EXPECT_EQ(RUN_ARRAYS.NPATT, 0);
+  Reset_Problem_Stores();
+}
+
 // The count that ALLOC_ARRAYS leaves is the fixed-data figure plus, for each
 // of the 54 arrays, its elements counted from index 1 times its share.
 TEST(Store_Registry, Allocated_Memory_Matches_The_Array_Sizes) {
