@@ -20,8 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "crystlib/geometry/zorl_geometry_3d.h"
 #include "runtime/array.h"
 
 namespace zorl {
@@ -141,5 +144,31 @@ void Write_Magnetic_Binary();
 // block, as the text reader does); on a data block that is not allocated it
 // reads nothing and sets the module error.
 void Read_Magnetic_Binary();
+
+// ---- Reports of one group (g in 1..1651 of a loaded database) -------------------------
+// Operator names come from the hexagonal or the non-hexagonal table by the
+// symmetry module's Current_Hexagonal, which these routines neither set nor
+// test: a caller sets it for the group first (true for BNS numbers 143-194).
+
+// The formatted report of group g on unit (standard output, unit 6, when the
+// unit is not given; lattice translations and positions are then written
+// several to a line, with a unit one to a line). With both setting (M) and
+// origin (o) given, the Wyckoff positions are carried into that setting:
+// direct (default true) says that M and o take the standard setting to the
+// new one. choice ("BNS" default, or "OG") picks the description of a type-4
+// group and is ignored for the other types. A singular M writes
+// " => Inversion Matrix Failed in: write_magnetic_data!" on standard output
+// and nothing else.
+void write_magnetic_data(int32_t g, std::optional<int32_t> unit = std::nullopt,
+                         const std::optional<RealMat3>& setting = std::nullopt,
+                         const std::optional<RealVec3>& origin = std::nullopt,
+                         std::optional<bool> direct = std::nullopt,
+                         std::optional<std::string_view> choice = std::nullopt);
+
+// The compact labelled listing of group g on unit.
+void Write_Magnetic_Group_Listing(int32_t g, int32_t unit);
+
+// The listing's content as unformatted records on unit (opened by the caller).
+void Write_Magnetic_Group_Records(int32_t g, int32_t unit);
 
 }  // namespace zorl
