@@ -1,6 +1,7 @@
 // XRDML and Bruker raw-data XML files, read with a small line-oriented tag
 // scanner (no XML library): each reader picks the elements it knows out of
 // the text of each line.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,10 +17,28 @@ namespace morvelan {
 
 namespace {
 
-void RebuildPath() {
-  TagScanner.Path.clear();
-  for (const auto& e : TagScanner.Stack) TagScanner.Path += e + "|";
+// The path is kept up to date piece by piece: rebuilding it from the whole
+// stack on every line made a long file without closing tags (a text file
+// opened as XML) take time growing with the square of its length.
+void SetClosing() {
   TagScanner.Closing = TagScanner.Stack.empty() ? std::string() : "</" + TagScanner.Stack.back().substr(1);
+}
+
+void PushElement(const std::string& e, const std::string& attributes) {
+  TagScanner.Path.resize(TagScanner.StackPathLength);
+  TagScanner.Stack.push_back(e);
+  TagScanner.Attributes.push_back(attributes);
+  TagScanner.Path += e + "|";
+  TagScanner.StackPathLength = TagScanner.Path.size();
+  SetClosing();
+}
+
+void PopElement() {
+  TagScanner.StackPathLength -= std::min(TagScanner.StackPathLength, TagScanner.Stack.back().size() + 1);
+  TagScanner.Path.resize(TagScanner.StackPathLength);
+  TagScanner.Stack.pop_back();
+  TagScanner.Attributes.pop_back();
+  SetClosing();
 }
 
 // A scanner line of a hostile file may not grow the stack without end.
@@ -33,9 +52,7 @@ int ReadTagLine(TextFile& f) {
   TagScanner.Raw = line;
   if (line.find("<?") != std::string::npos) return 0;
   if (!TagScanner.Stack.empty() && StartsWith(line, TagScanner.Closing)) {
-    TagScanner.Stack.pop_back();
-    TagScanner.Attributes.pop_back();
-    RebuildPath();
+    PopElement();
     TagScanner.Value.clear();
     return 3;
   }
@@ -58,17 +75,14 @@ int ReadTagLine(TextFile& f) {
     rest.erase(p, len);
     dropLastGt(rest);
     TagScanner.Value = rest;
-    RebuildPath();
+    TagScanner.Path.resize(TagScanner.StackPathLength);
     TagScanner.Path += "<" + name;
     return 11;
   }
   dropLastGt(rest);
-  if (TagScanner.Stack.size() < kMaxDepth) {
-    TagScanner.Stack.push_back("<" + name);
-    TagScanner.Attributes.push_back(rest);
-  }
+  if (TagScanner.Stack.size() < kMaxDepth) PushElement("<" + name, rest);
+  else TagScanner.Path.resize(TagScanner.StackPathLength);
   TagScanner.Value = rest;
-  RebuildPath();
   return 1;
 }
 

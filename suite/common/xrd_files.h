@@ -47,6 +47,7 @@ struct TagScannerType {
   std::vector<std::string> Attributes;  // attribute text of each open element
   std::string Closing;                  // "</name" of the top element
   std::string Path;                     // "<a|<b|" and, after a one-line element, "<c"
+  size_t StackPathLength = 0;           // length of the "<a|<b|" part of Path
   std::string Raw;                      // the compacted line
   std::string Value;                    // the value text of the last line
   void reset() { *this = TagScannerType(); }

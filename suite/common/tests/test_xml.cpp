@@ -2,6 +2,8 @@
 // hand-made ones for the rules the real file does not exercise.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
 #include "suite/common/xrd_files.h"
@@ -111,6 +113,41 @@ TEST(TagScanner, LineKinds) {
   EXPECT_EQ(TagScanner.Path, "<A|");
   EXPECT_EQ(ReadTagLine(f), 3);
   EXPECT_EQ(TagScanner.Path, "");
+}
+
+// A long text without closing tags (a data file opened as XML) holds the
+// scanner at its depth limit for most lines: the path must follow each line
+// in steps of one element, not be rebuilt from the whole stack every time.
+TEST(TagScanner, DeepUnclosedTextStaysFast) {
+  std::string text = "<?xml?>\n<A>\n<B>\n<C>x</C>\n<D k=\"v\" />\n</B>\n";
+  for (int i = 0; i < 120000; ++i) text += std::to_string(i) + ".000 " + std::to_string(i % 977) + "\n";
+  std::string p = Write("tags", "deep.xml", text);
+  TextFile f;
+  ASSERT_EQ(f.Open(p), 0);
+  TagScanner.reset();
+  for (int k = 0; k < 4; ++k) ReadTagLine(f);
+  EXPECT_EQ(TagScanner.Path, "<A|<B|<C");
+  EXPECT_EQ(ReadTagLine(f), 11);
+  EXPECT_EQ(TagScanner.Path, "<A|<B|<D");
+  EXPECT_EQ(ReadTagLine(f), 3);
+  EXPECT_EQ(TagScanner.Path, "<A|");
+  EXPECT_EQ(ReadTagLine(f), 1);  // "0.000 0" opens an element named "0.000"
+  EXPECT_EQ(TagScanner.Path, "<A|<0.000|");
+  EXPECT_EQ(TagScanner.Closing, "</0.000");
+  const auto start = std::chrono::steady_clock::now();
+  while (!f.Eof()) ReadTagLine(f);
+  // at the depth limit every further line leaves the path as it was
+  EXPECT_EQ(TagScanner.Stack.size(), 10000u);
+  EXPECT_EQ(TagScanner.Path.substr(0, 13), "<A|<0.000|<1.");
+  EXPECT_EQ(TagScanner.Path.substr(TagScanner.Path.size() - 10), "<9998.000|");
+  // both readers go over the same text in far less than the minutes the
+  // square-law rebuild took (about a second each even under the sanitizers)
+  ClearMessages();
+  EXPECT_EQ(ReadBrml(p), ReadOk);
+  EXPECT_EQ(ReadXrdml(p), ReadOk);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 20.0);
+  TakeMessages();
 }
 
 namespace {
