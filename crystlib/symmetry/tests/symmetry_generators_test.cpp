@@ -227,5 +227,24 @@ TEST_F(GeneratorsTest, DerivedHallTexts) {
   }
 }
 
+// More than four generator entries: the error, and the group untouched.
+TEST_F(GeneratorsTest, FifthHallEntryIsAnError) {
+  SPACE_GROUP_TYPE g;
+  const std::vector<std::string> ops{"x,y,z", "-x,-y,z", "-x,-y,z+1/2", "-x,-y,z+1/4", "-x,-y,z+3/4", "-x,-y,z+1/3"};
+  g.Num_Reduced_Ops = static_cast<int32_t>(ops.size());
+  g.Centre_Code = 1;
+  g.Lattice_Letter = "P";
+  g.HM_Symbol = rt::fit("before", 20);
+  g.Ops.allocate(g.Num_Reduced_Ops);
+  for (int k = 1; k <= g.Num_Reduced_Ops; ++k)
+    Read_Symmetry_Op(ops[static_cast<size_t>(k - 1)], 1, g.Ops(k).Rotation, &g.Ops(k).Translation);
+  std::string hall = "unchanged";
+  Identify_Setting_From_Operators(g, &hall);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(rt::trim(Symmetry_Error_Message), " Error in generators");
+  EXPECT_EQ(rt::trim(g.HM_Symbol), "before");
+  EXPECT_EQ(hall, "unchanged");
+}
+
 }  // namespace
 }  // namespace symmetry_test
