@@ -296,6 +296,7 @@ class Parser {
     switch (n.kind) {
       case FNode::kI: case FNode::kB: case FNode::kO: case FNode::kZ:
         if (n.w < 0) fail("Nonnegative width required in format");
+        else if (n.w > 0 && n.d > n.w) fail("Minimum digits exceeds field width in format");
         break;
       case FNode::kF:
         if (n.w < 0) fail("Nonnegative width required in format");

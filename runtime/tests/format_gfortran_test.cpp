@@ -250,4 +250,56 @@ TEST(FormatVsGfortran, RandomRealFormatsMatch) {
   compare_with_gfortran(table);
 }
 
+
+// Random integer, logical and text descriptors (I/B/O/Z with .m, L, A with
+// and without widths, SP, G) over random items of those kinds.
+TEST(FormatVsGfortran, RandomIntegerLogicalTextFormatsMatch) {
+  std::mt19937 g(16180);
+  std::uniform_int_distribution<int> w(0, 14), m(0, 8);
+  const int64_t ints[] = {0, 1, -1, 7, -42, 255, 1000000, -2147483647 - 1, 2147483647, 123456789};
+  std::vector<Case> table;
+  for (int c = 0; c < 300; ++c) {
+    Case cs;
+    cs.fmt = g() % 3 == 0 ? "(SP," : "(";
+    int n = 1 + static_cast<int>(g() % 5);
+    for (int j = 0; j < n; ++j) {
+      if (j) cs.fmt += ",";
+      int ww = w(g), mm = m(g);
+      switch (g() % 7) {
+        case 0: case 1: {
+          static const char* letters[] = {"I", "I", "B", "O", "Z", "G"};
+          std::string letter = letters[g() % 6];
+          if (letter == "G") {
+            cs.fmt += "G" + std::to_string(ww) + (ww ? ".1" : "");
+          } else {
+            if (letter != "I" && ww == 0) ww = 1;  // B, O, Z need a width in gfortran 12 output
+            cs.fmt += letter + std::to_string(ww) + (g() % 2 ? "." + std::to_string(mm) : "");
+          }
+          int64_t v = ints[g() % std::size(ints)];
+          cs.values.push_back(g() % 4 ? I4(static_cast<int32_t>(v)) : I8(v * 3));
+          break;
+        }
+        case 2: case 3:
+          cs.fmt += ww ? "A" + std::to_string(ww) : "A";
+          cs.values.push_back(C(std::string("texts of any length").substr(0, g() % 12)));
+          break;
+        case 4:
+          cs.fmt += "L" + std::to_string(ww + 1);
+          cs.values.push_back(L(g() % 2));
+          break;
+        case 5:
+          cs.fmt += std::to_string(ww + 1) + "X";
+          break;
+        default:
+          cs.fmt += "'" + std::string(g() % 3, '-') + "'";
+          break;
+      }
+    }
+    cs.fmt += ")";
+    if (cs.values.empty() || !rt::check_format(cs.fmt).empty()) continue;
+    table.push_back(cs);
+  }
+  compare_with_gfortran(table);
+}
+
 }  // namespace

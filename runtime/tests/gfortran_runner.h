@@ -34,11 +34,14 @@ struct ScratchDir {
 };
 
 // Runs argv with stdout to out_file (when given) in folder dir; returns the exit status.
-inline int run(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& out_file) {
+inline int run(const std::vector<std::string>& argv, const std::filesystem::path& dir, const std::string& out_file,
+               const std::string& err_file = "") {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (!out_file.empty())
     posix_spawn_file_actions_addopen(&fa, 1, (dir / out_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!err_file.empty())
+    posix_spawn_file_actions_addopen(&fa, 2, (dir / err_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -74,9 +77,12 @@ inline std::string run_fortran(const ScratchDir& dir, const std::string& source,
     error = "gfortran failed (status " + std::to_string(rc) + "); is gfortran installed?\n" + slurp(dir.path / "compile.txt");
     return {};
   }
-  rc = run({"./prog"}, dir.path, "out.txt");
+  rc = run({"./prog"}, dir.path, "out.txt", "err.txt");
   if (rc != 0) {
-    error = "the Fortran program failed with status " + std::to_string(rc);
+    std::string out = slurp(dir.path / "out.txt");
+    size_t cut = out.size() > 400 ? out.size() - 400 : 0;
+    error = "the Fortran program failed with status " + std::to_string(rc) + ": " + slurp(dir.path / "err.txt") +
+            "\nits output ends with:\n" + out.substr(cut);
     return {};
   }
   return slurp(dir.path / "out.txt");

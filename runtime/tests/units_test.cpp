@@ -218,6 +218,7 @@ TEST(FormatErrors, BadFormatsGiveClearErrorsNotCrashes) {
       {"(0I3)", "Zero repeat count"},
       {"(-2I3)", "Expected P edit descriptor"},
       {"(T0,A)", "Positive width required with T"},
+      {"(I3.5)", "Minimum digits exceeds field width"},
       {"(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((A)))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
        "Format nesting too deep"},
   };
