@@ -78,7 +78,7 @@ int DatKind(const std::string& path) {
   return 0;
 }
 
-int ReadDat(const std::string& pathIn, int kind) {
+static int ReadDatPoints(const std::string& pathIn, int kind) {
   if (kind != 1 && kind != 5) return ReadFailed;
   std::string path = pathIn;
   if (ExtractFileExt(path).empty()) path += kind == 1 ? ".dat" : ".da5";
@@ -163,6 +163,8 @@ int ReadDat(const std::string& pathIn, int kind) {
   return result;
 }
 
+int ReadDat(const std::string& path, int kind) { return EndXrdRead(path, ReadDatPoints(path, kind)); }
+
 bool WriteDat(const std::string& path) {
   const txdat& h = WorkXrd.H;
   int n = std::min(h.N, MaxXrdPoints);
@@ -176,7 +178,7 @@ bool WriteDat(const std::string& path) {
   return SaveWholeFile(path, t);
 }
 
-int ReadD20(const std::string& path) {
+static int ReadD20Points(const std::string& path) {
   BeginXrdRead(path);
   txdat& h = WorkXrd.H;
   TextFile f;
@@ -224,6 +226,8 @@ int ReadD20(const std::string& path) {
   return ReadOk;
 }
 
+int ReadD20(const std::string& path) { return EndXrdRead(path, ReadD20Points(path)); }
+
 int OpenDatByKind(const std::string& pathIn, int& kind) {
   std::string path = pathIn;
   if (ExtractFileExt(path).empty()) path += ".dat";
@@ -236,7 +240,7 @@ int OpenDatByKind(const std::string& pathIn, int& kind) {
   }
 }
 
-int ReadPrf(const std::string& path, int curve) {
+static int ReadPrfPoints(const std::string& path, int curve) {
   BeginXrdRead(path);
   txdat& h = WorkXrd.H;
   TextFile f;
@@ -349,6 +353,8 @@ int ReadPrf(const std::string& path, int curve) {
   return result;
 }
 
+int ReadPrf(const std::string& path, int curve) { return EndXrdRead(path, ReadPrfPoints(path, curve)); }
+
 double JanaLambda(const std::string& path, bool report, int block) {
   std::vector<std::string> exts = block > 1 ? std::vector<std::string>{".m90"} : std::vector<std::string>{".m50", ".m90"};
   for (const auto& ext : exts) {
@@ -393,7 +399,7 @@ void SetJanaWavelength(double lambda, std::string& anode, double& alpha1, double
 }
 }  // namespace
 
-int ReadJanaPrf(const std::string& path, int curve, int block) {
+static int ReadJanaPrfPoints(const std::string& path, int curve, int block) {
   JanaHasBlocks = false;
   BeginXrdRead(path);
   txdat& h = WorkXrd.H;
@@ -439,6 +445,10 @@ int ReadJanaPrf(const std::string& path, int curve, int block) {
   h.Site = "Transformed from JanaPrf";
   EvenStep();
   return ReadOk;
+}
+
+int ReadJanaPrf(const std::string& path, int curve, int block) {
+  return EndXrdRead(path, ReadJanaPrfPoints(path, curve, block));
 }
 
 int ReadJanaHkl(const std::string& path, int block) {

@@ -118,7 +118,7 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
   f.ReadReal8(648, h.Ratio);
 
   const int64_t size = f.Size();
-  const int maxRanges = std::max(declared, 0) + 1;
+  const int64_t maxRanges = static_cast<int64_t>(std::max(declared, 0)) + 1;
   int64_t offset = 712;
   int64_t wordsLeft = size > 712 ? (size - 712) / 4 : 0;
   int n = 0, ranges = 0;
@@ -220,7 +220,7 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
 
 }  // namespace
 
-int ReadRaw(const std::string& path) {
+static int ReadRawPoints(const std::string& path) {
   RangesTable.reset();
   BeginXrdRead(path);
   BinFile f;
@@ -233,6 +233,8 @@ int ReadRaw(const std::string& path) {
   AddMessage(path + ": file does not seem to be a .RAW1 type file");
   return ReadFailed;
 }
+
+int ReadRaw(const std::string& path) { return EndXrdRead(path, ReadRawPoints(path)); }
 
 bool WriteRaw(const std::string& path) {
   const txdat& h = WorkXrd.H;

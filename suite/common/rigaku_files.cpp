@@ -55,7 +55,7 @@ struct PointSink {
   }
 };
 
-int ReadRigaku(const std::string& path, const RigakuFormat& fmt, PointSink& sink) {
+int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink& sink) {
   BeginXrdRead(path);
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
@@ -125,6 +125,10 @@ int ReadRigaku(const std::string& path, const RigakuFormat& fmt, PointSink& sink
     if (after != 2) break;
   }
   return result;
+}
+
+int ReadRigaku(const std::string& path, const RigakuFormat& fmt, PointSink& sink) {
+  return EndXrdRead(path, ReadRigakuScans(path, fmt, sink));
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ std::string Q(const std::string& s) {
 
 }  // namespace
 
-int ReadUxd(const std::string& pathIn) {
+static int ReadUxdPoints(const std::string& pathIn) {
   std::string path = ExtractFileExt(pathIn).empty() ? pathIn + ".uxd" : pathIn;
   BeginXrdRead(path);
   UxdReader r;
@@ -261,6 +261,8 @@ int ReadUxd(const std::string& pathIn) {
   ZeroDispUnshift();
   return ReadOk;
 }
+
+int ReadUxd(const std::string& path) { return EndXrdRead(path, ReadUxdPoints(path)); }
 
 bool WriteUxd(const std::string& path) {
   txdat& h = WorkXrd.H;

@@ -150,7 +150,7 @@ struct PointAdder {
 
 }  // namespace
 
-int ReadXrdml(const std::string& path) {
+static int ReadXrdmlPoints(const std::string& path) {
   BeginXrdRead(path);
   TagScanner.reset();
   TextFile f;
@@ -256,7 +256,7 @@ int ReadBrmlComment(const std::string& path) {
   return 1;
 }
 
-int ReadBrml(const std::string& path, int diagnostics) {
+static int ReadBrmlPoints(const std::string& path, int diagnostics) {
   BeginXrdRead(path);
   TagScanner.reset();
   std::string dir = ParentFolder(path);
@@ -433,6 +433,11 @@ int ReadBrml(const std::string& path, int diagnostics) {
     std::printf("%s\n", FormatText("fixphi=%3.2f", h.Phi).c_str());
   }
   return ReadOk;
+}
+
+int ReadXrdml(const std::string& path) { return EndXrdRead(path, ReadXrdmlPoints(path)); }
+int ReadBrml(const std::string& path, int diagnostics) {
+  return EndXrdRead(path, ReadBrmlPoints(path, diagnostics));
 }
 
 }  // namespace morvelan

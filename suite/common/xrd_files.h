@@ -17,6 +17,14 @@ class TextFile;
 // ---- shared steps
 // ClearXdat and the name from the path.
 void BeginXrdRead(const std::string& path);
+// The last step of every reader. A damaged header or a product that
+// overflowed can leave values that are no finite numbers, and one NaN
+// spoils every sum over the pattern: a 2-theta that is not finite fails the
+// file (nothing is stored), an intensity that is not finite is stored as 0
+// with a warning, and header reals that are not finite become 0 (a step,
+// first or last 2-theta is then taken from the points, wavelengths from a
+// known anode). Returns the result.
+int EndXrdRead(const std::string& path, int result);
 // K-alpha-1 0 with a known anode: wavelengths and ratio from the anode
 // table; no anode with K-alpha-1 not 0: the anode from the wavelengths.
 // With `keepRatio` a ratio the file gave itself is kept.

@@ -1,5 +1,6 @@
 // Two-column XY files (read and written) and the laboratory's older text
 // format ".xrd" (read only).
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/file_io.h"
@@ -15,6 +16,50 @@ namespace morvelan {
 void BeginXrdRead(const std::string& path) {
   ClearXdat();
   WorkXrd.H.Name = FileNameOnly(path);
+}
+
+int EndXrdRead(const std::string& path, int result) {
+  txdat& h = WorkXrd.H;
+  if (result == ReadFailed) return result;
+  const int n = std::max(0, std::min(h.N, MaxXrdPoints));
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(WorkXrd.X[i])) {
+      AddMessage(FormatText("%s: Error: point %d: 2-theta out of range", path, i));
+      h.N = 0;
+      return ReadFailed;
+    }
+  int bad = 0;
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(WorkXrd.Y[i])) {
+      WorkXrd.Y[i] = 0;
+      ++bad;
+    }
+  if (bad > 0) {
+    AddMessage(FormatText("%s: Warning: %d intensities out of range set to 0", path, bad));
+    result = ReadWithWarnings;
+  }
+  bool header = false;
+  auto finite = [&](auto& v) {
+    if (!std::isfinite(v)) {
+      v = 0;
+      header = true;
+    }
+  };
+  for (double* v : {&h.First2Theta, &h.Last2Theta, &h.Step, &h.StepTime, &h.StepTimePsd, &h.Alpha1, &h.Alpha2, &h.Ratio,
+                    &h.Theta, &h.TwoTheta, &h.Phi, &h.Zero, &h.Displacement, &h.IntMin, &h.IntMax, &h.Noise})
+    finite(*v);
+  for (float* v : {&h.DivSlit, &h.AntiSlit, &h.DetSlit, &h.SampleArea, &h.Temperature, &h.TempRate, &h.TempDelay})
+    finite(*v);
+  if (header) {
+    AddMessage(path + ": Warning: header values out of range set to 0");
+    result = ReadWithWarnings;
+    if (h.Alpha1 == 0) CompleteWavelengths();  // a known anode gives its table wavelengths
+    if (n > 0) {
+      if (h.First2Theta == 0) h.First2Theta = WorkXrd.X[1];
+      if (h.Last2Theta == 0) h.Last2Theta = WorkXrd.X[n];
+    }
+  }
+  return result;
 }
 
 void CompleteWavelengths(bool keepRatio) {
@@ -37,7 +82,7 @@ void SetAnode(txdat& h, const std::string& anode) {
 }
 }  // namespace
 
-int ReadXy(const std::string& path) {
+static int ReadXyPoints(const std::string& path) {
   BeginXrdRead(path);
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
@@ -91,7 +136,7 @@ bool WriteXy(const std::string& path) {
   return SaveWholeFile(path, text);
 }
 
-int ReadXrdLab(const std::string& path) {
+static int ReadXrdLabPoints(const std::string& path) {
   BeginXrdRead(path);
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
@@ -159,5 +204,8 @@ int ReadXrdLab(const std::string& path) {
   h.Last2Theta = WorkXrd.X[n];
   return result;
 }
+
+int ReadXy(const std::string& path) { return EndXrdRead(path, ReadXyPoints(path)); }
+int ReadXrdLab(const std::string& path) { return EndXrdRead(path, ReadXrdLabPoints(path)); }
 
 }  // namespace morvelan

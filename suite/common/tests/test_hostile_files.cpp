@@ -4,6 +4,7 @@
 // and at most 80001 points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -120,4 +121,34 @@ TEST(HostileFiles, CatalogueWithWildOffsetsAndCounts) {
   }
   EXPECT_LE(card.N, 255);
   ClearMessages();
+}
+
+// Numbers each of which is finite can still overflow once a reader combines
+// them (a count times its factor, an angle from two drive positions): the
+// pattern then holds no infinity and no NaN.
+TEST(HostileFiles, OverflowingValuesStayOutOfThePattern) {
+  ClearMessages();
+  std::string ras = "*RAS_DATA_START\n*RAS_HEADER_START\n*MEAS_SCAN_AXIS_X \"2-theta\"\n*RAS_INT_START\n"
+                    "10.00 100 1\n10.01 1e300 1e300\n10.02 300 1\n*RAS_INT_END\n*RAS_DATA_END\n";
+  std::string p = testfiles::Write("overflow", "o.ras", ras);
+  ASSERT_EQ(ReadRas(p), ReadWithWarnings);
+  EXPECT_EQ(testfiles::TakeMessages(), std::vector<std::string>{p + ": Warning: 1 intensities out of range set to 0"});
+  ASSERT_EQ(WorkXrd.H.N, 3);
+  EXPECT_EQ(WorkXrd.Y[1], 100);
+  EXPECT_EQ(WorkXrd.Y[2], 0);
+  EXPECT_EQ(WorkXrd.Y[3], 300);
+  // a theta drive starts at theta - 2theta/2, here beyond the largest real
+  std::string uxd = "_DRIVE='THETA'\n_THETA=1.5e308\n_2THETA=-1.5e308\n_START=0\n_STEPSIZE=0.02\n_COUNT\n1 2 3\n";
+  p = testfiles::Write("overflow", "o.uxd", uxd);
+  EXPECT_EQ(ReadUxd(p), ReadFailed);
+  EXPECT_EQ(testfiles::TakeMessages(), std::vector<std::string>{p + ": Error: point 1: 2-theta out of range"});
+  EXPECT_EQ(WorkXrd.H.N, 0);
+  // a later block counted for a far shorter time scales its counts past the largest real
+  uxd = "_STEPTIME=1e300\n_START=10\n_STEPSIZE=0.02\n_COUNT\n5 6\n_STEPTIME=1e-300\n_START=20\n_STEPSIZE=0.02\n_COUNT\n7 8\n";
+  p = testfiles::Write("overflow", "t.uxd", uxd);
+  EXPECT_EQ(ReadUxd(p), ReadWithWarnings);
+  EXPECT_EQ(testfiles::TakeMessages(), std::vector<std::string>{p + ": Warning: 2 intensities out of range set to 0"});
+  ASSERT_EQ(WorkXrd.H.N, 4);
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::isfinite(WorkXrd.Y[i])) << i;
+  EXPECT_EQ(WorkXrd.Y[2], 6);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "suite/common/konstant.h"
@@ -197,4 +198,46 @@ TEST(RawFiles, Version3HostileAndOddCounts) {
   t.Text(386, "This configuration file has been created by the Bruker AXS Config");
   ASSERT_EQ(ReadRaw(t.Save("cfg.raw")), ReadOk);
   EXPECT_EQ(WorkXrd.H.Title, "");
+}
+
+// Values that are no finite numbers never reach the pattern: a damaged float
+// is stored as 0 with a warning, a header real that is not finite becomes 0,
+// and the largest declared range count does not overflow.
+TEST(RawFiles, ValuesOutOfRange) {
+  ClearMessages();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  Bytes t;
+  t.Text(0, "RAW ");
+  t.I32(4, 5);
+  t.F32(8, 1);
+  t.F32(12, 0.02f);
+  t.F32(24, 10);
+  t.F32(72, 1.5406f);
+  t.F32(76, 1.54439f);
+  t.b.resize(156, 0);
+  for (float y : {1.0f, 2.0f, nan, 4.0f, -inf}) t.F32(t.b.size(), y);
+  std::string p = t.Save("nan1.raw");
+  ASSERT_EQ(ReadRaw(p), ReadWithWarnings);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Warning: 2 intensities out of range set to 0"});
+  ASSERT_EQ(WorkXrd.H.N, 5);
+  const std::vector<double> want = {1, 2, 0, 4, 0};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(WorkXrd.Y[i], want[i - 1]) << i;
+  // a first angle that is no number fails the file: no x value can be made
+  t.F32(24, nan);
+  p = t.Save("nanx.raw");
+  EXPECT_EQ(ReadRaw(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: point 1: 2-theta out of range"});
+  EXPECT_EQ(WorkXrd.H.N, 0);
+
+  RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6}};
+  Bytes v = Version3(INT32_MAX, {a});
+  v.F64(624, std::numeric_limits<double>::quiet_NaN());  // K-alpha-1
+  p = v.Save("nanwave.raw");
+  ASSERT_EQ(ReadRaw(p), ReadWithWarnings);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Warning: header values out of range set to 0"});
+  EXPECT_EQ(WorkXrd.H.N, 2);
+  EXPECT_EQ(WorkXrd.H.Anode, "Cu");
+  EXPECT_EQ(WorkXrd.H.Alpha1, 1.54051);  // from the anode table
+  EXPECT_EQ(WorkXrd.X[2], 20.1);
+  TakeMessages();
 }
