@@ -80,13 +80,15 @@ int parse_real(std::string_view t, int d, int k, const InItem& it) {
   bool negative = false;
   if (t[p] == '+' || t[p] == '-') negative = t[p++] == '-';
   // Infinity and NaN.
-  std::string rest = upper(t.substr(p));
-  if (rest == "INF" || rest == "INFINITY") {
-    double v = negative ? -HUGE_VAL : HUGE_VAL;
-    return store(v, static_cast<float>(v));
-  }
-  if (rest.rfind("NAN", 0) == 0 && (rest.size() == 3 || (rest[3] == '(' && rest.back() == ')'))) {
-    return store(std::nan(""), std::nanf(""));
+  if (p < t.size() && (up(t[p]) == 'I' || up(t[p]) == 'N')) {
+    std::string rest = upper(t.substr(p));
+    if (rest == "INF" || rest == "INFINITY") {
+      double v = negative ? -HUGE_VAL : HUGE_VAL;
+      return store(v, static_cast<float>(v));
+    }
+    if (rest.rfind("NAN", 0) == 0 && (rest.size() == 3 || (rest[3] == '(' && rest.back() == ')')))
+      return store(std::nan(""), std::nanf(""));
+    return kIoBadValue;
   }
   std::string mant;
   int frac = 0;

@@ -41,6 +41,9 @@ struct Unit {
   enum class Last { None, Read, Write } last = Last::None;
   bool hit_end = false;  // a read met the end of the file
   bool open_record = false;  // a non-advancing write left the record open
+  char* line_buf = nullptr;  // getline's buffer
+  size_t line_cap = 0;
+  ~Unit() { std::free(line_buf); }
 };
 
 std::mutex g_table_mutex;
@@ -113,19 +116,15 @@ int read_line_locked(Unit& u, std::string& line) {
     if (u.hit_end)
       return set_iomsg(kIoAfterEnd, "Sequential READ or WRITE not allowed after EOF marker, possibly use REWIND or BACKSPACE " + describe(u));
     switch_to(u, Unit::Last::Read);
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(u.fp)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      line += static_cast<char>(c);
-    }
-    if (!any) {
+    // getline: one locked call per record (large data files are read line by line).
+    ssize_t n = ::getline(&u.line_buf, &u.line_cap, u.fp);
+    if (n < 0) {
       if (std::ferror(u.fp)) return set_iomsg(errno ? errno : kIoCorruptFile, std::string(std::strerror(errno)) + " " + describe(u));
       u.hit_end = true;
       return set_iomsg(kIoEnd, "End of file " + describe(u));
     }
+    if (n > 0 && u.line_buf[n - 1] == '\n') --n;
+    line.assign(u.line_buf, static_cast<size_t>(n));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return 0;
