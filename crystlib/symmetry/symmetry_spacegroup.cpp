@@ -76,6 +76,9 @@ int32_t record_by_hall(std::string_view symbol) {
 int32_t record_by_number(int32_t n) {
   return first_record([&](const SETTING_RECORD_TYPE& r) { return r.Number == n; });
 }
+// The first character after the colon of a suffix (":H" gives "H").
+std::string work_suffix_letter(const std::string& suffix) { return suffix.size() > 1 ? suffix.substr(1, 1) : " "; }
+
 bool has_colon(std::string_view s) { return s.find(':') != std::string_view::npos; }
 
 // The setting number of the two characters after a colon (0 when unreadable).
@@ -214,11 +217,18 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
         return;
       }
       const int32_t r = record_by_number(n);
-      // A second record of the same number is the second origin choice or
-      // the rhombohedral axes; a number with a single record keeps it.
-      const bool two = r < Num_Setting_Records && Setting_Table(r + 1).Number == n;
+      // A pair of records (origin choices 1 and 2, hexagonal and
+      // rhombohedral axes) carries a suffix in one of its symbols; a
+      // number without such a pair keeps its first record for any suffix.
+      const bool two = r < Num_Setting_Records && Setting_Table(r + 1).Number == n &&
+                       (has_colon(Setting_Table(r).HM_Symbol) || has_colon(Setting_Table(r + 1).HM_Symbol));
+      // ":H" names the hexagonal axes (the first record), ":R" the
+      // rhombohedral ones (the second).
+      const char axes = p > 0 ? rt::char_at(work_suffix_letter(suffix), 1) : ' ';
       if (p == 0)
         j = has_colon(Setting_Table(r).HM_Symbol) && two ? r + 1 : r;
+      else if (axes == 'H')
+        j = r;
       else
         j = (s == 0 || s == 2) && two ? r + 1 : r;
       work = rt::fit(Setting_Table(j).Hall_Symbol, 20);

@@ -65,6 +65,7 @@ TEST_F(ConstructionTest, NumbersAndSuffixes) {
     const char* hall;
   } cases[] = {{"227", "-F 4vw 2vw 3"}, {"227:1", "F 4d 2 3 -1d"}, {"146", "R 3"},
                {"146:2", "P 3*"},       {"146:R", "P 3*"},        {"146:1", "R 3"},
+               {"146:H", "R 3"},        {"14:2", "-P 2ybc"},       {"1:2", "P 1"},
                {"F d -3 m:1", "F 4d 2 3 -1d"}, {"F d -3 m:2", "-F 4vw 2vw 3"},
                {"R 3:R", "P 3*"},       {"R 3:H", "R 3"}};
   for (const Case& c : cases) {
