@@ -7,6 +7,8 @@
 //   a(i, 0) = 1.0;  a = 0.0;          // element; whole-array assignment
 //   a.lbound(2), a.ubound(2), a.size(1), a.size(), a.allocated()
 //   a.column(j) -> std::span over a(:, j)
+//   int st = a.allocate_stat({rt::Bounds(n), rt::Bounds(0, 3)});  // STAT=
+//   (an allocate without STAT= that fails stops the run: rt::Stop status 1)
 //   rt::FArray<int, 3, 3> m{};        // fixed 3x3 record member, 1-based
 //   rt::FixedArray<float, rt::Dim<0, 10>> w{};   // fixed w(0:10)
 //
@@ -18,8 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -40,9 +44,20 @@ struct Bounds {
   constexpr Bounds(I lower, J upper) : lo(static_cast<index_t>(lower)), hi(static_cast<index_t>(upper)) {}
 };
 
+// The largest single allocation that rt::Array makes, in bytes (no limit by
+// default). Tests lower it to drive allocation-failure paths without
+// exhausting memory; an allocation above it fails as the system's would.
+void set_allocation_cap(size_t bytes);
+size_t allocation_cap();
+
+// gfortran's STAT= value of a failed ALLOCATE.
+constexpr int kAllocationFailed = 5014;
+
 namespace detail {
 [[noreturn]] void array_index_error(int dim, index_t index, index_t lo, index_t hi);
 [[noreturn]] void array_unallocated_error();
+// The run time's out-of-memory stop (status 1).
+[[noreturn]] void allocation_failed(size_t count, size_t element_size);
 }  // namespace detail
 
 template <class T, int Rank = 1>
@@ -94,6 +109,18 @@ class Array {
     allocate_dims({b1, b2, b3, b4, b5, b6, b7});
   }
   void allocate(const std::array<B, Rank>& dims) { allocate_dims(dims); }
+
+  // ALLOCATE with STAT=: 0, or kAllocationFailed with the array left as it
+  // was, when the storage cannot be had (an allocate without it ends the run
+  // with the run time's out-of-memory stop).
+  int allocate_stat(const std::array<B, Rank>& dims) noexcept {
+    try {
+      allocate_dims(dims);
+      return 0;
+    } catch (...) {
+      return kAllocationFailed;
+    }
+  }
 
   void deallocate() noexcept {
     data_.reset();
@@ -159,12 +186,23 @@ class Array {
   void allocate_dims(const std::array<B, Rank>& dims) {
     std::array<index_t, Rank> lo{}, ext{};
     size_t count = 1;
+    bool overflow = false;
     for (int d = 0; d < Rank; ++d) {
       lo[d] = dims[d].lo;
       ext[d] = dims[d].hi >= dims[d].lo ? dims[d].hi - dims[d].lo + 1 : 0;
-      count *= static_cast<size_t>(ext[d]);
+      // A size beyond the address space is a failed allocation, not a wrap.
+      if (ext[d] < 0 || (ext[d] != 0 && count > SIZE_MAX / sizeof(T) / static_cast<size_t>(ext[d])))
+        overflow = true;
+      else
+        count *= static_cast<size_t>(ext[d]);
     }
-    std::unique_ptr<T[]> fresh(new T[count]());
+    if (overflow || count * sizeof(T) > allocation_cap()) detail::allocation_failed(count, sizeof(T));
+    std::unique_ptr<T[]> fresh;
+    try {
+      fresh.reset(new T[count]());
+    } catch (const std::bad_alloc&) {
+      detail::allocation_failed(count, sizeof(T));
+    }
     data_ = std::move(fresh);
     count_ = count;
     allocated_ = true;

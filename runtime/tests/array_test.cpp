@@ -1,5 +1,6 @@
 // rt::Array and rt::FixedArray: bounds, storage order, value semantics, checks.
 #include "runtime/array.h"
+#include "runtime/stop.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,28 @@ TEST(Array, IndexChecksNameTheDimension) {
   EXPECT_THROW(m(1, 4), std::out_of_range);
 }
 #endif
+
+TEST(Array, FailedAllocationsStopOrReportAndNeverWrap) {
+  rt::set_allocation_cap(1000 * sizeof(double));
+  rt::Array<double, 2> a(10, 10);
+  EXPECT_EQ(a.allocate_stat({rt::Bounds(100), rt::Bounds(100)}), rt::kAllocationFailed);
+  EXPECT_EQ(a.size(), 100);  // left as it was
+  try {
+    a.allocate(1000, 2);
+    FAIL();
+  } catch (const rt::Stop& s) {
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.text.find("Allocation would exceed memory limit"), std::string::npos);
+  }
+  rt::set_allocation_cap(SIZE_MAX);
+  // Extents whose product overflows are refused rather than wrapped round.
+  rt::Array<double, 3> huge;
+  EXPECT_EQ(huge.allocate_stat({rt::Bounds(int64_t{1} << 40), rt::Bounds(int64_t{1} << 40), rt::Bounds(16)}),
+            rt::kAllocationFailed);
+  EXPECT_FALSE(huge.allocated());
+  EXPECT_EQ(huge.allocate_stat({rt::Bounds(2), rt::Bounds(3), rt::Bounds(4)}), 0);
+  EXPECT_EQ(huge.size(), 24);
+}
 
 TEST(FixedArray, RecordMatrixIsPlainColumnMajorStorage) {
   rt::FArray<int, 3, 3> m{{1, 2, 3, 4, 5, 6, 7, 8, 9}};
