@@ -229,10 +229,17 @@ int OutFile::Open(const std::string& path, bool atomic, char mode) {
       unlink(temp_.c_str());
       return e;
     }
-    // keep the ordinary permissions of a new file
-    mode_t um = umask(0);
-    umask(um);
-    fchmod(fd, 0666 & ~um);
+    // A file replaced keeps its permissions (a shell script stays
+    // executable, a private file stays private); a new file gets the
+    // ordinary permissions of a new file, not mkstemp's 0600.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      fchmod(fd, st.st_mode & 07777);
+    } else {
+      mode_t um = umask(0);
+      umask(um);
+      fchmod(fd, 0666 & ~um);
+    }
   } else {
     f_ = std::fopen(path.c_str(), mode == 'a' ? "ab" : "wb");
     if (!f_) return IoErrorCode(errno);

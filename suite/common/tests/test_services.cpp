@@ -171,6 +171,56 @@ TEST(Files, OpenersReportFailures) {
   ClearMessages();
 }
 
+// A file written whole replaces its old version only once every byte is
+// written; the replacement keeps the old file's permissions and leaves no
+// temporary file behind.
+TEST(Files, WholeFileReplacedOnlyWhenComplete) {
+  ClearMessages();
+  std::string dir = TempFolder("whole");
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& p : FindFiles(dir + "/*")) n.push_back(p.substr(dir.size() + 1));
+    return n;
+  };
+  std::string script = dir + "/vexat", secret = dir + "/private.ini";
+  WriteAll(script, "old\n");
+  WriteAll(secret, "old\n");
+  chmod(script.c_str(), 0755);
+  chmod(secret.c_str(), 0600);
+  ASSERT_TRUE(SaveWholeFile(script, "new script\n"));
+  ASSERT_TRUE(SaveWholeFile(secret, "new settings\n"));
+  EXPECT_EQ(ReadAll(script), "new script\n");
+  struct stat st;
+  ASSERT_EQ(stat(script.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(stat(secret.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // a new file gets the ordinary permissions, not those of a temporary file
+  mode_t um = umask(022);
+  ASSERT_TRUE(SaveWholeFile(dir + "/fresh.txt", "x"));
+  umask(um);
+  ASSERT_EQ(stat((dir + "/fresh.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // abandoned or never committed: the old text stays, no temporary remains
+  {
+    OutFile o;
+    ASSERT_EQ(o.Open(script), 0);
+    o.Write("half");
+    o.Abandon();
+  }
+  {
+    OutFile o;
+    ASSERT_EQ(o.Open(script), 0);
+    o.Write("half");
+  }
+  EXPECT_EQ(ReadAll(script), "new script\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"fresh.txt", "private.ini", "vexat"}));
+  // a folder that does not exist: reported, nothing written
+  EXPECT_FALSE(SaveWholeFile(dir + "/none/x.txt", "x"));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{dir + "/none/x.txt: File access error #2"});
+  ClearMessages();
+}
+
 TEST(Processes, RunProgramStartsWithoutShellAndMapsFailures) {
   ClearMessages();
   std::string dir = TempFolder("run");
