@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "crystlib/atoms/tests/atoms_test_support.h"
 #include "crystlib/atoms/zorl_grid_export.h"
@@ -162,3 +167,55 @@ TEST(VtkGrid, XmlHeaderParsesAndTheAppendedBlockDecodesToTheGrid) {
 }
 
 }  // namespace
+
+// A grid written over an earlier one replaces it only when every byte went
+// out: with the file size limited (as a full disk would) the write fails, the
+// module's error is set, the earlier file is untouched and no temporary file
+// is left beside it. A replaced file keeps its permissions.
+TEST(BinaryGrid, FailedWriteKeepsThePreviousFile) {
+  const CELL_TYPE cell = make_cell(5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f);
+  const std::string folder = scratch("grid_keep");
+  mkdir(folder.c_str(), 0777);
+  const std::string root = folder + "/map";
+  Write_Binary_Grid(sample_grid(2, 2, 2), cell, "first", root, "P");
+  ASSERT_FALSE(Grid_Export_Error_State.error);
+  chmod((root + ".pgrid").c_str(), 0640);
+  const std::string before = read_file(root + ".pgrid");
+  ASSERT_EQ(before.size(), 202u + 4u * 8);
+
+  struct sigaction ignore{}, old_action{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Write_Binary_Grid(sample_grid(20, 20, 20), cell, "second", root, "P");
+  const bool failed = Grid_Export_Error_State.error;
+  const std::string message = rt::trim(Grid_Export_Error_State.message);
+  Write_Vtk_Grid(sample_grid(20, 20, 20), cell, 0, 1, 0, 1, 0, 1, root);
+  const bool vtk_failed = Grid_Export_Error_State.error;
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(message, "Error writing the file: " + root + ".pgrid");
+  EXPECT_TRUE(vtk_failed);
+  EXPECT_TRUE(read_file(root + ".pgrid") == before) << "the earlier grid was overwritten";
+  EXPECT_FALSE(rt::file_exists(root + ".vts"));
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"map.pgrid"});
+
+  Write_Binary_Grid(sample_grid(3, 3, 3), cell, "third", root, "P");
+  ASSERT_FALSE(Grid_Export_Error_State.error);
+  EXPECT_EQ(read_file(root + ".pgrid").size(), 202u + 4u * 27);
+  struct stat st{};
+  ASSERT_EQ(stat((root + ".pgrid").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
