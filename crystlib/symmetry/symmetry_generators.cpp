@@ -47,17 +47,20 @@ bool Operator_Table::reduce(int t[3]) const {
       }
       break;
     case 6:
+      // The centring vector is subtracted: reducing t2 "modulo 4" would take
+      // 8 from a component of 8..11 and leave a translation that is no
+      // longer equivalent (x+2/3,y+1/3,z from -x+y+2/3,y+1/3,z+5/6 in R 3 c).
       if (t[0] >= 8) {
         if (t[1] >= 4 && t[2] >= 4) {
-          t[0] %= 8;
-          t[1] %= 4;
-          t[2] %= 4;
+          t[0] -= 8;
+          t[1] -= 4;
+          t[2] -= 4;
           applied = true;
         }
       } else if (t[0] >= 4 && t[1] >= 8 && t[2] >= 8) {
-        t[0] %= 4;
-        t[1] %= 8;
-        t[2] %= 8;
+        t[0] -= 4;
+        t[1] -= 8;
+        t[2] -= 8;
         applied = true;
       }
       break;
@@ -91,19 +94,22 @@ bool Operator_Table::reduce(int t[3]) const {
   return applied && t[0] == 0 && t[1] == 0 && t[2] == 0;
 }
 
+// Two operators with the same rotation are the same operator of the group
+// when their translations differ by a centring vector: s (twelfths, 0..11)
+// is the null vector or one of the lattice's centring vectors. (A test on
+// single components, such as "s2 = 0 and s3 = 0" for A or "two components
+// 0" for F, also accepts differences like (6,0,0) or (0,6,0) that are no
+// lattice vectors, and the table then loses or repeats operators.)
 bool Operator_Table::equivalent(const int s[3]) const {
   const bool zero = s[0] == 0 && s[1] == 0 && s[2] == 0;
+  auto is = [&](int a, int b, int c) { return s[0] == a && s[1] == b && s[2] == c; };
   switch (lattice) {
-    case 2: return (s[1] == 6 && s[2] == 6) || (s[1] == 0 && s[2] == 0);
-    case 3: return (s[0] == 6 && s[2] == 6) || (s[0] == 0 && s[2] == 0);
-    case 4: return (s[0] == 6 && s[1] == 6) || (s[0] == 0 && s[1] == 0);
-    case 5: return zero || (s[0] == 6 && s[1] == 6 && s[2] == 6);
-    case 6:
-      return zero || (s[0] == 8 && s[1] == 4 && s[2] == 4) || (s[0] == 4 && s[1] == 8 && s[2] == 8);
-    case 7:
-      if (s[1] == 6) return s[2] == 6 || s[0] == 6 || (s[0] == 0 && s[2] == 0);
-      if (s[0] == 6) return s[2] == 6 || (s[1] == 0 && s[2] == 0);
-      return static_cast<int>(s[0] == 0) + static_cast<int>(s[1] == 0) + static_cast<int>(s[2] == 0) >= 2;
+    case 2: return zero || is(0, 6, 6);
+    case 3: return zero || is(6, 0, 6);
+    case 4: return zero || is(6, 6, 0);
+    case 5: return zero || is(6, 6, 6);
+    case 6: return zero || is(8, 4, 4) || is(4, 8, 8);
+    case 7: return zero || is(6, 6, 0) || is(6, 0, 6) || is(0, 6, 6);
     case 8:
       if (zero) return true;
       for (int m : z_moduli)
@@ -131,6 +137,18 @@ bool Operator_Table::add_powers(int first, int last) {
         }
       if (known) continue;
       if (reduce(p.t)) continue;
+      // A power that differs from an entry by a centring vector is that
+      // entry again (the reduction above does not always bring it to the
+      // same translation).
+      for (const Twelfths_Op& e : entries) {
+        if (!(e.r == p.r)) continue;
+        const int d[3] = {mod12(p.t[0] - e.t[0]), mod12(p.t[1] - e.t[1]), mod12(p.t[2] - e.t[2])};
+        if (equivalent(d)) {
+          known = true;
+          break;
+        }
+      }
+      if (known) continue;
       if (static_cast<int>(entries.size()) >= capacity) return false;
       entries.push_back(p);
     }
@@ -154,11 +172,6 @@ bool Operator_Table::close() {
           }
           if (!(e.r == p.r)) continue;
           int s[3];
-          for (int k = 0; k < 3; ++k) s[k] = mod12(p.t[k] + e.t[k]);
-          if (equivalent(s)) {
-            rejected = true;
-            break;
-          }
           for (int k = 0; k < 3; ++k) s[k] = mod12(p.t[k] - e.t[k]);
           if (equivalent(s)) {
             rejected = true;
@@ -282,26 +295,26 @@ void Get_SO_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32
       int ti[3], tj[3];
       twelfths(translations[static_cast<size_t>(i)], ti);
       twelfths(translations[static_cast<size_t>(j)], tj);
-      bool d_whole = true;
-      int s[3];
-      for (int k = 0; k < 3; ++k) {
-        d_whole = d_whole && (ti[k] - tj[k] + 48) % 12 == 0;
-        s[k] = mod12(ti[k] + tj[k] + 48);
-      }
-      const bool s_zero = s[0] == 0 && s[1] == 0 && s[2] == 0;
-      const RealVec3 st{{s[0] / 12.0f, s[1] / 12.0f, s[2] / 12.0f}};
+      // Two generators with the same rotation leave the pure translation
+      // (R, ti)(R, tj)^-1 = (I, ti - tj) (the sum ti + tj names a wrong
+      // lattice unless the translations are halves of lattice vectors); with
+      // opposite rotations they leave the inversion (R, ti)(-R, tj)^-1 =
+      // (-I, ti + tj), also when ti = tj.)
       const IntMat3& ri = rotations[static_cast<size_t>(i)];
       IntMat3& rj = rotations[static_cast<size_t>(j)];
+      int v[3];
       if (rj == ri) {
-        if (d_whole || s_zero) {
+        for (int k = 0; k < 3; ++k) v[k] = mod12(ti[k] - tj[k]);
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
           del(j);
         } else {
           rj = I;
-          translations[static_cast<size_t>(j)] = st;
+          translations[static_cast<size_t>(j)] = RealVec3{{v[0] / 12.0f, v[1] / 12.0f, v[2] / 12.0f}};
         }
       } else if (rj == negated(ri)) {
+        for (int k = 0; k < 3; ++k) v[k] = mod12(ti[k] + tj[k]);
         rj = minus_I;
-        translations[static_cast<size_t>(j)] = (d_whole || s_zero) ? RealVec3{} : st;
+        translations[static_cast<size_t>(j)] = RealVec3{{v[0] / 12.0f, v[1] / 12.0f, v[2] / 12.0f}};
       }
     }
   }
@@ -441,13 +454,28 @@ void Get_SO_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32
   for (int32_t k = 0; k < total; ++k) {
     if (!(rotations[static_cast<size_t>(k)] == minus_I)) continue;
     count = total / 2;
+    // The reduced set keeps one operator of each pair R, -R (the first in
+    // table order), so the inversion images that Set_SpaceGroup appends
+    // repeat none of them.
+    const Rotation_List all_r(rotations.begin(), rotations.begin() + total);
+    const Translation_List all_t(translations.begin(), translations.begin() + total);
+    int32_t kept = 0;
+    for (int32_t e = 0; e < total && kept < count; ++e) {
+      bool pair_kept = false;
+      for (int32_t q = 0; q < kept && !pair_kept; ++q)
+        pair_kept = rotations[static_cast<size_t>(q)] == negated(all_r[static_cast<size_t>(e)]);
+      if (pair_kept) continue;
+      rotations[static_cast<size_t>(kept)] = all_r[static_cast<size_t>(e)];
+      translations[static_cast<size_t>(kept)] = all_t[static_cast<size_t>(e)];
+      ++kept;
+    }
     if (centre_code == 1) {
       const int* t = table.entries[static_cast<size_t>(k)].t;
       if (t[0] == 0 && t[1] == 0 && t[2] == 0) {
         centre_code = 2;
       } else {
         centre_code = 0;
-        for (int i = 1; i <= 3; ++i) centre(i) = 0.5f * translations[static_cast<size_t>(k)](i);
+        for (int i = 1; i <= 3; ++i) centre(i) = 0.5f * all_t[static_cast<size_t>(k)](i);
       }
     }
     break;

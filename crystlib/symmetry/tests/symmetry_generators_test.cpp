@@ -2,6 +2,7 @@
 // recognised among the tabulated settings.
 #include "crystlib/symmetry/tests/symmetry_reference.h"
 #include <iostream>
+#include <random>
 #include <set>
 
 #include "crystlib/tables/zorl_spacegroup_tables.h"
@@ -225,6 +226,37 @@ TEST_F(GeneratorsTest, DerivedHallTexts) {
     EXPECT_EQ(g.Number, c.number) << c.hall;
     EXPECT_EQ(rt::trim(g.Setting_Type), "Tabulated Setting") << c.hall;
   }
+}
+
+// Any operators of a group, given as generators, build a subgroup of it:
+// every operator built is one of the group's, none twice. (Pairs of
+// generators with equal or opposite rotations, inversions generated in the
+// closure, powers that differ by a centring vector and rhombohedral
+// translations all once built operators outside the group.)
+TEST_F(GeneratorsTest, RandomGeneratorListsBuildSubgroups) {
+  std::mt19937 rng(20261217);
+  int built = 0;
+  for (int k = 1; k <= Num_Setting_Records; ++k) {
+    SPACE_GROUP_TYPE g;
+    Set_SpaceGroup(rt::trim(Setting_Table(k).Hall_Symbol), g, nullptr, std::nullopt, "HAL");
+    const std::vector<Op_Key>& parent = reference().settings.at(k).ops;
+    for (int trial = 0; trial < 3; ++trial) {
+      std::vector<std::string> gens;
+      for (int q = 0; q < 5; ++q) gens.push_back(g.Op_Texts(1 + static_cast<int>(rng() % static_cast<unsigned>(g.Multiplicity))));
+      SPACE_GROUP_TYPE h;
+      Set_SpaceGroup(" ", h, &gens, 5, "GEN");
+      // A table overflow, or a lattice that names fewer centring vectors
+      // than the operators imply, is reported and not checked here.
+      if (Symmetry_Error) continue;
+      ++built;
+      const std::vector<Op_Key> ops = op_keys(h);
+      EXPECT_TRUE(std::adjacent_find(ops.begin(), ops.end()) == ops.end()) << k << " " << gens[0] << ": repeated operators";
+      for (const Op_Key& op : ops)
+        EXPECT_TRUE(std::binary_search(parent.begin(), parent.end(), op)) << k << " " << gens[0] << ": foreign operator";
+      EXPECT_EQ(static_cast<int>(parent.size()) % h.Multiplicity, 0) << k;
+    }
+  }
+  EXPECT_GT(built, 1500);
 }
 
 // More than four generator entries: the error, and the group untouched.
