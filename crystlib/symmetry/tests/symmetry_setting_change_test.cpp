@@ -107,6 +107,28 @@ TEST_F(SettingChangeTest, NonConventionalSettingsAgreeWithCctbx) {
   }
 }
 
+TEST_F(SettingChangeTest, ToTheNewSettingAndBackGivesTheOriginalOperators) {
+  for (const Reference_Case& c : cases_) {
+    const SPACE_GROUP_TYPE g = from_hall(c.hall);
+    NS_SPACE_GROUP_TYPE there, back;
+    Setting_Change_NonConv(c.rows, c.origin, g, there);
+    SPACE_GROUP_TYPE moved;
+    Copy_NS_SpaceGroup(there, moved);
+    ASSERT_FALSE(Symmetry_Error) << c.hall;
+    // The way back: rows of the inverse matrix, origin -P^-1 p in new fractions.
+    RealMat3 inverse{};
+    int32_t ifail = 0;
+    Invert_Real_Matrix3(c.rows, inverse, ifail);
+    ASSERT_EQ(ifail, 0);
+    RealVec3 origin_back{};
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) origin_back(i) -= inverse(k, i) * c.origin(k);
+    Setting_Change_NonConv(inverse, origin_back, moved, back);
+    ASSERT_FALSE(Symmetry_Error) << c.hall;
+    EXPECT_EQ(texts_of(back), texts_of(g)) << c.hall;
+  }
+}
+
 TEST_F(SettingChangeTest, SimilarGroupsAgreeWithCctbxWhereTheWindowsKeepEveryGenerator) {
   // Where the windows and the letter test keep every generator the similar
   // group is cctbx's group in the new setting; where they drop some (axes
