@@ -383,6 +383,37 @@ TEST(MagneticSettingChange, IdentityDoublingCentringAndRoundTrip) {
   EXPECT_EQ(rt::trim(out.MOp_Symbols(4)), "u,-v,w");
 }
 
+TEST(MagneticSettingChange, CentredGroupToItsPrimitiveCellHalvesTheMultiplicity) {
+  reset_symmetry_module();
+  const SPACE_GROUP_TYPE g = from_hall("-C 2yc");
+  MAGNETIC_SPACE_GROUP_TYPE m;
+  m.Mx_Form = true;
+  m.Multiplicity = g.Multiplicity;
+  m.NumOps = g.Num_Reduced_Ops;
+  m.Num_Lat = g.Num_Lattice_Points;
+  m.Latt = g.Lattice_Vectors;
+  m.Ops.allocate(g.Multiplicity);
+  m.MOps.allocate(g.Multiplicity);
+  for (int k = 1; k <= g.Multiplicity; ++k) {
+    m.Ops(k) = g.Ops(k);
+    const int d = Determinant_Int3(g.Ops(k).Rotation);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) m.MOps(k).Rotation(i, j) = d * g.Ops(k).Rotation(i, j);
+    m.MOps(k).Phase = 1;
+  }
+  MAGNETIC_SPACE_GROUP_TYPE primitive, back;
+  Setting_Change_MagGroup("a/2-b/2,a/2+b/2,c;0,0,0", m, primitive);
+  ASSERT_FALSE(Symmetry_Error) << rt::trim(Symmetry_Error_Message);
+  EXPECT_EQ(primitive.Multiplicity, 4);
+  EXPECT_EQ(primitive.Num_Lat, 1);
+  EXPECT_EQ(rt::trim(primitive.To_Standard), "a+b,-a+b,c;0,0,0 -> det:   2.0000");
+  Setting_Change_MagGroup("a/2-b/2,a/2+b/2,c;0,0,0", primitive, back, true);
+  ASSERT_FALSE(Symmetry_Error) << rt::trim(Symmetry_Error_Message);
+  EXPECT_EQ(back.Multiplicity, 8);
+  EXPECT_EQ(rt::trim(back.Lattice_Type), "C");
+  EXPECT_EQ(magnetic_texts(back), magnetic_texts(m));
+}
+
 TEST(MagneticSettingChange, Failures) {
   reset_symmetry_module();
   const MAGNETIC_SPACE_GROUP_TYPE m = magnetic_p21c(true);
