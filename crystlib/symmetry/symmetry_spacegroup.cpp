@@ -354,6 +354,20 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
       }
       assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
     }
+  } else if (mode_text == "ITC" && j >= 1 && has_colon(Setting_Table(j).HM_Symbol)) {
+    // The generator table holds the operators of origin choice 2 only: a
+    // number that selects origin choice 1 is built from that record's Hall
+    // symbol, so that the operators agree with the record's symbols.
+    Get_SO_From_Hall(crystal_system, centre_code, lattice_index, nred, rotations, translations,
+                     lattice_symbol, centre, ngenerators, Setting_Table(j).Hall_Symbol);
+    const bool failed = Symmetry_Error;
+    const std::string message = Symmetry_Error_Message;
+    take_table_data(group, j);
+    if (failed) {
+      Symmetry_Error = true;
+      Symmetry_Error_Message = message;
+    }
+    assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
   } else if (mode_text == "ITC") {
     std::string generators(130, ' ');
     Table_Generators(work, generators);

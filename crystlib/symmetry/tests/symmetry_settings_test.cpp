@@ -105,6 +105,23 @@ TEST_F(SettingsTest, EveryNumberWithItsSettingSuffixes) {
   EXPECT_EQ(failures, 0);
 }
 
+// Mode ITC with ":1" gives origin choice 1, built from its Hall symbol.
+TEST_F(SettingsTest, OriginChoiceOneByNumberInModeItc) {
+  int pairs = 0;
+  for (int k = 1; k < Num_Setting_Records; ++k) {
+    // The first record of a number with two origin choices.
+    if (rt::index(Setting_Table(k).HM_Symbol, ":1") == 0) continue;
+    if (k > 1 && Setting_Table(k - 1).Number == Setting_Table(k).Number) continue;
+    ++pairs;
+    SPACE_GROUP_TYPE g;
+    const std::string text = std::to_string(Setting_Table(k).Number) + ":1";
+    Set_SpaceGroup(text, g, nullptr, std::nullopt, "ITC");
+    EXPECT_EQ(compare_group(g, reference().settings.at(k)), "") << text;
+    EXPECT_TRUE(rt::same(g.Hall_Symbol, Setting_Table(k).Hall_Symbol)) << text;
+  }
+  EXPECT_EQ(pairs, 24);
+}
+
 TEST_F(SettingsTest, EveryStandardSettingFromTheGeneratorTable) {
   int failures = 0;
   for (int n = 1; n <= 230; ++n) {
