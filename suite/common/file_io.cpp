@@ -205,6 +205,22 @@ bool BinFile::ReadText(int64_t o, int64_t n, std::string& s, bool keepZeros) {
 
 // ----------------------------------------------------------------- OutFile
 
+int CreateTempBeside(const std::string& path, std::string& temp) {
+  temp = path + ".tmpXXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return -1;
+  // not mkstemp's 0600: the replaced file's permissions, or a new file's
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t um = umask(0);
+    umask(um);
+    fchmod(fd, 0666 & ~um);
+  }
+  return fd;
+}
+
 OutFile::~OutFile() {
   if (f_) {
     if (atomic_) Abandon();
@@ -219,8 +235,7 @@ int OutFile::Open(const std::string& path, bool atomic, char mode) {
   failed_ = false;
   if (DirectoryExists(path)) return 5;
   if (atomic_) {
-    temp_ = path + ".tmpXXXXXX";
-    int fd = mkstemp(temp_.data());
+    int fd = CreateTempBeside(path, temp_);
     if (fd < 0) return IoErrorCode(errno);
     f_ = fdopen(fd, "wb");
     if (!f_) {
@@ -228,17 +243,6 @@ int OutFile::Open(const std::string& path, bool atomic, char mode) {
       ::close(fd);
       unlink(temp_.c_str());
       return e;
-    }
-    // A file replaced keeps its permissions (a shell script stays
-    // executable, a private file stays private); a new file gets the
-    // ordinary permissions of a new file, not mkstemp's 0600.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      fchmod(fd, st.st_mode & 07777);
-    } else {
-      mode_t um = umask(0);
-      umask(um);
-      fchmod(fd, 0666 & ~um);
     }
   } else {
     f_ = std::fopen(path.c_str(), mode == 'a' ? "ab" : "wb");

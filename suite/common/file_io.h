@@ -102,6 +102,13 @@ private:
   bool atomic_ = false, failed_ = false;
 };
 
+// Creates an empty file of a name of its own beside path ("<path>.tmpXXXXXX"),
+// for a whole file to be written and then renamed over path. It gets the
+// permissions of the file at path when there is one (a script stays
+// executable, a private file private), else those of a new file. Returns the
+// open descriptor and the name in temp, or -1 with errno set.
+int CreateTempBeside(const std::string& path, std::string& temp);
+
 // Pascal input/output error numbers for an errno value: 2 file not found,
 // 3 path not found, 5 access denied, 4 too many open files; others pass through.
 int IoErrorCode(int err);

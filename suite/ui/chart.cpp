@@ -13,8 +13,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include <unistd.h>
+
+#include "suite/common/file_io.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/qt_text.h"
@@ -1026,16 +1030,20 @@ bool TChart::SaveToSvg(const std::string& fileName, int width, int height) {
 
 bool TChart::PrintToPdf(const std::string& fileName, bool landscape) {
   Sync();
-  // Written beside the target and renamed, so a failure leaves no half file.
-  QString tmp = Q(fileName) + ".part";
+  // Written under a name of its own beside the target and renamed over it in
+  // one step, so a failure leaves neither a half file nor no file, and no
+  // other file of the user's is touched.
+  std::string temp;
+  const int fd = morvelan::CreateTempBeside(fileName, temp);
+  if (fd < 0) return false;
+  ::close(fd);
   int w = width(), h = height();
   if (landscape != (w >= h)) std::swap(w, h);
-  if (!savePdf(tmp, w, h)) {
-    QFile::remove(tmp);
+  if (!savePdf(Q(temp), w, h) || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    std::remove(temp.c_str());
     return false;
   }
-  QFile::remove(Q(fileName));
-  return QFile::rename(tmp, Q(fileName));
+  return true;
 }
 
 void TChart::Print(QPrinter& printer) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "suite/ui/qchartu.h"
 #include "ui_test_app.h"
@@ -267,11 +270,27 @@ TEST_F(ChartTest, ScreenshotAndOutputFiles) {
   QFile fs(QString::fromStdString(svg));
   ASSERT_TRUE(fs.open(QIODevice::ReadOnly));
   EXPECT_TRUE(fs.readAll().contains("<svg"));
+  // a file of the user's beside the target is not touched; an earlier PDF
+  // is replaced whole and keeps its permissions; no temporary file remains
+  const QString qpdf = QString::fromStdString(pdf);
+  for (const QString& name : {qpdf, qpdf + ".part"}) {
+    QFile own(name);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("the user's own text");
+  }
+  chmod(pdf.c_str(), 0600);
   ASSERT_TRUE(chart->PrintToPdf(pdf));
-  QFile fp(QString::fromStdString(pdf));
+  QFile fp(qpdf);
   ASSERT_TRUE(fp.open(QIODevice::ReadOnly));
   EXPECT_TRUE(fp.read(5).startsWith("%PDF"));
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf) + ".part"));
+  struct stat st {};
+  ASSERT_EQ(stat(pdf.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  QFile part(qpdf + ".part");
+  ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+  EXPECT_EQ(part.readAll(), QByteArray("the user's own text"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"c.pdf", "c.pdf.part", "c.svg"}));
+  EXPECT_FALSE(chart->PrintToPdf(dir.filePath("missing/folder/c.pdf").toStdString()));
   EXPECT_FALSE(chart->SaveToPng(dir.filePath("missing/folder/c.png").toStdString()));
 
   chart->CopyToClipboard();
