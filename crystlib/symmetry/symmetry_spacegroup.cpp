@@ -267,6 +267,29 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
   std::string lattice_symbol(2, ' ');
   std::string lattice_letter(20, ' ');
   bool keep_generators = false;
+  // Table data are copied without losing the construction routine's error
+  // (the Laue and point-group look-ups clear the error state).
+  auto keeping_error = [&](auto&& copy) {
+    const bool failed = Symmetry_Error;
+    const std::string message = Symmetry_Error_Message;
+    copy();
+    if (failed) {
+      Symmetry_Error = true;
+      Symmetry_Error_Message = message;
+    }
+  };
+  // The route through a Hall symbol, with the data of record j when j >= 1.
+  auto from_hall = [&](std::string_view hall) {
+    Get_SO_From_Hall(crystal_system, centre_code, lattice_index, nred, rotations, translations,
+                     lattice_symbol, centre, ngenerators, hall);
+    keeping_error([&] {
+      if (j >= 1)
+        take_table_data(group, j);
+      else
+        assign(group.Hall_Symbol, rt::sub(hall, 1, 16), SG_Hall_Length);
+    });
+    assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
+  };
   const bool fixed = mode_text == "FIX";
   if (fixed) {
     if (!gen || !ngen) {
@@ -309,65 +332,31 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
     assign(group.HM_Symbol, "unknown", SG_HM_Length);
     assign(group.Setting_Type, "Non-Conventional (user-given operators)", SG_Setting_Type_Length);
   } else if (mode_text == "HAL") {
-    Get_SO_From_Hall(crystal_system, centre_code, lattice_index, nred, rotations, translations,
-                     lattice_symbol, centre, ngenerators, work);
-    const bool failed = Symmetry_Error;
-    const std::string message = Symmetry_Error_Message;
-    if (j >= 1)
-      take_table_data(group, j);
-    else
-      assign(group.Hall_Symbol, rt::sub(work, 1, 16), SG_Hall_Length);
-    if (failed) {
-      Symmetry_Error = true;
-      Symmetry_Error_Message = message;
-    }
-    assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
+    from_hall(work);
   } else if (mode_text == "HMS") {
     if (!given_colon || j < 1) {
       const std::string hm = rt::sub(std::string(symbol.substr(0, symbol.find(':'))), 1, 20);
       GET_SO_FROM_HMS(crystal_system, centre_code, lattice_index, nred, rotations, translations,
                       lattice_symbol, hm);
-      const bool failed = Symmetry_Error;
-      const std::string message = Symmetry_Error_Message;
       assign(group.Setting_Type, "IT (Generated from Hermann-Mauguin symbol)", SG_Setting_Type_Length);
-      if (j >= 1) {
-        take_table_data(group, j);
-        group.Num_Generators = generators_by_number(group.Number);
-      } else {
-        assign(group.HM_Symbol, symbol, SG_HM_Length);
-        group.Num_Generators = 0;
-      }
-      if (failed) {
-        Symmetry_Error = true;
-        Symmetry_Error_Message = message;
-      }
+      keeping_error([&] {
+        if (j >= 1) {
+          take_table_data(group, j);
+          group.Num_Generators = generators_by_number(group.Number);
+        } else {
+          assign(group.HM_Symbol, symbol, SG_HM_Length);
+          group.Num_Generators = 0;
+        }
+      });
       keep_generators = true;
     } else {
-      Get_SO_From_Hall(crystal_system, centre_code, lattice_index, nred, rotations, translations,
-                       lattice_symbol, centre, ngenerators, Setting_Table(j).Hall_Symbol);
-      const bool failed = Symmetry_Error;
-      const std::string message = Symmetry_Error_Message;
-      take_table_data(group, j);
-      if (failed) {
-        Symmetry_Error = true;
-        Symmetry_Error_Message = message;
-      }
-      assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
+      from_hall(Setting_Table(j).Hall_Symbol);
     }
   } else if (mode_text == "ITC" && j >= 1 && has_colon(Setting_Table(j).HM_Symbol)) {
     // The generator table holds the operators of origin choice 2 only: a
     // number that selects origin choice 1 is built from that record's Hall
     // symbol, so that the operators agree with the record's symbols.
-    Get_SO_From_Hall(crystal_system, centre_code, lattice_index, nred, rotations, translations,
-                     lattice_symbol, centre, ngenerators, Setting_Table(j).Hall_Symbol);
-    const bool failed = Symmetry_Error;
-    const std::string message = Symmetry_Error_Message;
-    take_table_data(group, j);
-    if (failed) {
-      Symmetry_Error = true;
-      Symmetry_Error_Message = message;
-    }
-    assign(group.Setting_Type, "Generated from Hall symbol", SG_Setting_Type_Length);
+    from_hall(Setting_Table(j).Hall_Symbol);
   } else if (mode_text == "ITC") {
     std::string generators(130, ' ');
     Table_Generators(work, generators);
@@ -391,16 +380,12 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
     nred = n;
     Get_SO_From_Generators(crystal_system, centre_code, lattice_index, nred, rotations,
                            translations, lattice_symbol, centre, ngenerators, lattice_letter);
-    const bool failed = Symmetry_Error;
-    const std::string message = Symmetry_Error_Message;
-    if (j >= 1)
-      take_table_data(group, j);
-    else
-      assign(group.HM_Symbol, symbol, SG_HM_Length);
-    if (failed) {
-      Symmetry_Error = true;
-      Symmetry_Error_Message = message;
-    }
+    keeping_error([&] {
+      if (j >= 1)
+        take_table_data(group, j);
+      else
+        assign(group.HM_Symbol, symbol, SG_HM_Length);
+    });
     assign(group.Setting_Type, "Generated from explicit IT generators", SG_Setting_Type_Length);
   } else {
     Set_Symmetry_Error(" Problems in SpaceGroup");
