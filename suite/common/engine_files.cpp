@@ -480,7 +480,9 @@ int ReadJanaHkl(const std::string& path, int block) {
       result = ReadWithWarnings;
       break;
     }
-    ok = ok && w.size() > static_cast<size_t>(2 + skip) && Num(w[1], pos) && Num(w[2 + skip], in);
+    // an intensity whose scaled value overflows is no usable number either
+    ok = ok && w.size() > static_cast<size_t>(2 + skip) && Num(w[1], pos) && Num(w[2 + skip], in) &&
+         std::isfinite(in * 250);
     if (!ok) {
       AddMessage(path + ": Error number conversion");
       result = ReadFailed;

@@ -151,9 +151,12 @@ int ReadHkl(const std::string& pathIn) {
     if (width < 0.001) width = 1;
     int n = ++hd.N;
     WorkPnt.Pos[n] = pos;
-    WorkPnt.Int[n] = in / width * 0.66;
+    // Values that overflow once combined count as bad words do: 0, so no
+    // infinity or NaN reaches the pattern or its wavelength.
+    const double area = in / width * 0.66, lambda = 2 * d * std::sin(pos / 2 * M_PI / 180);
+    WorkPnt.Int[n] = std::isfinite(area) ? area : 0;
     WorkPnt.Label[n] = FormatText("%d%d%d", PascalRound(h_), PascalRound(k), PascalRound(l));
-    lambdaSum += 2 * d * std::sin(pos / 2 * M_PI / 180);
+    if (std::isfinite(lambdaSum + lambda)) lambdaSum += lambda;
   }
   storeAs(std::max(phase, 1));
   return 0;

@@ -2,6 +2,8 @@
 // the engine's reflection list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "suite/common/konstant.h"
 #include "suite/common/pnt_unit.h"
 #include "suite/common/xrd_files.h"
@@ -168,6 +170,10 @@ TEST(JanaProfiles, BlocksReflectionsAndWavelength) {
   p = Write("jana", "nine.prf", "first\n 1 1 1  0. 9 28 1 2 3\n999\n");
   EXPECT_EQ(ReadJanaHkl(p, 1), ReadWithWarnings);
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + " - phase 9: Too many hkl, maximum is 10001"});
+  // an intensity that overflows once scaled is refused like a word that is no number
+  p = Write("jana", "huge.prf", "first\n 1 1 1  0. 1 28 1 2 1e307\n999\n");
+  EXPECT_EQ(ReadJanaHkl(p, 1), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error number conversion"});
   EXPECT_EQ(ReadJanaPrf(Write("jana", "e.prf", ""), 1, 3), ReadFailed);
   TakeMessages();
 }
@@ -231,6 +237,18 @@ TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   LoadPhasePattern(1);
   EXPECT_DOUBLE_EQ(WorkPnt.Pos[1], 2);
   EXPECT_EQ(WorkPnt.H.Alpha1, 0);
+  // values that overflow once combined: the intensity counts 0 and the
+  // wavelength is taken from the other lines
+  ASSERT_EQ(ReadHkl(Write("hkl", "o.hkl", "C\n1 1 1 1 8 3.1355 28.442 0.001 x 1e307\n"
+                                           "1 2 2 0 8 1e308 47.3 0.1 x 50\n1 2 2 0 8 1e308 47.3 0.1 x 50\n"
+                                           "1 1 1 1 8 3.1355 28.442 0.1 x 50\n")),
+            0);
+  LoadPhasePattern(1);
+  ASSERT_EQ(WorkPnt.H.N, 4);
+  EXPECT_EQ(WorkPnt.Int[1], 0);
+  EXPECT_NEAR(WorkPnt.Int[4], 330, 1e-9);
+  // the two lines whose wavelength overflows add nothing to the mean over four lines
+  EXPECT_NEAR(WorkPnt.H.Alpha1, 2 * 1.5405 / 4, 1e-4);
   EXPECT_EQ(ReadHkl(testfiles::Folder("hkl") + "/none"), 2);
   TakeMessages();
 }
