@@ -66,6 +66,13 @@ TEST(XrayHelpers, ZeroAndDisplacement) {
   // out again restores the values
   for (int i = 1; i <= 3; ++i) WorkXrd.X[i] = 20.0 * i;
   ZeroDispShift(3, 0.05, 0.1);
+  // each shifted value e solves e = (x + zero) + displacement cos(e/2), to the 1e-8 it is rounded to
+  for (int i = 1; i <= 3; ++i) {
+    const double e = WorkXrd.X[i];
+    EXPECT_NEAR(e - 0.1 * std::cos(e / 2 * M_PI / 180), 20.0 * i + 0.05, 6e-9) << i;
+    EXPECT_NEAR(e * 1e8, std::round(e * 1e8), 1e-3) << i;
+  }
+  EXPECT_NEAR(WorkXrd.X[1], 20.05 + 0.1 * std::cos(10.025 * M_PI / 180), 2e-5);
   WorkXrd.H.Zero = 0.05;
   WorkXrd.H.Displacement = 0.1;
   WorkXrd.H.Step = 20;
