@@ -1,9 +1,11 @@
 // Message collector, prompter, clock, settings files, processes and the suite root.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "suite/common/file_io.h"
@@ -213,6 +215,22 @@ TEST(Files, WholeFileReplacedOnlyWhenComplete) {
     ASSERT_EQ(o.Open(script), 0);
     o.Write("half");
   }
+  EXPECT_EQ(ReadAll(script), "new script\n");
+  // a write that fails part way (the file size limited, as a full disk would)
+  struct sigaction ignore{}, oldAction{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &oldAction);
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  rlimit small = oldLimit;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool saved = SaveWholeFile(script, std::string(100000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  sigaction(SIGXFSZ, &oldAction, nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{script + ": File access error #5"});
+  ClearMessages();
   EXPECT_EQ(ReadAll(script), "new script\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"fresh.txt", "private.ini", "vexat"}));
   // a folder that does not exist: reported, nothing written
