@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -495,10 +496,22 @@ int read_bytes(int n, const std::vector<ByteTarget>& targets) {
     return set_iomsg(kIoEnd, "End of file " + describe(*u));
   }
   if (got != 4 || len < 0) return set_iomsg(kIoCorruptFile, "Unformatted file structure has been corrupted " + describe(*u));
-  std::vector<char> rec(static_cast<size_t>(len));
+  // The record grows as its bytes arrive: a damaged marker claiming up to
+  // 2 GiB in a short file is found corrupt without reserving that memory.
+  std::vector<char> rec;
+  constexpr size_t Chunk = size_t{1} << 20;
+  bool complete = true;
+  while (rec.size() < static_cast<size_t>(len)) {
+    const size_t want = std::min(Chunk, static_cast<size_t>(len) - rec.size());
+    const size_t have = rec.size();
+    rec.resize(have + want);
+    if (std::fread(rec.data() + have, 1, want, u->fp) != want) {
+      complete = false;
+      break;
+    }
+  }
   int32_t tail = -1;
-  if ((len > 0 && std::fread(rec.data(), 1, rec.size(), u->fp) != rec.size()) || std::fread(&tail, 4, 1, u->fp) != 1 ||
-      tail != len)
+  if (!complete || std::fread(&tail, 4, 1, u->fp) != 1 || tail != len)
     return set_iomsg(kIoCorruptFile, "Unformatted file structure has been corrupted " + describe(*u));
   size_t at = 0;
   for (const ByteTarget& t : targets) {

@@ -2,6 +2,8 @@
 // with gfortran in both directions.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <complex>
 
 #include "runtime/array.h"
@@ -136,6 +138,30 @@ TEST(Unformatted, CorruptAndTruncatedFilesAreReportedNotRead) {
   EXPECT_EQ(rt::read_line(25, line), rt::kIoBadOption);
   EXPECT_THROW(rt::write_line(25, "x"), rt::Stop);
   rt::close(25);
+}
+
+// A damaged leading marker claiming a record of almost 2 GiB in a file of a
+// few bytes is a corrupt file, found without taking that much memory.
+TEST(Unformatted, HugeRecordMarkerInAShortFileTakesNoMemoryOfItsSize) {
+  rt_test::ScratchDir dir;
+  std::string f = (dir.path / "huge.bin").string();
+  {
+    std::ofstream out(f, std::ios::binary);
+    int32_t len = 0x7ffffff0;
+    out.write(reinterpret_cast<char*>(&len), 4);
+    out.write("12345678", 8);
+  }
+  auto peak_kib = [] {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+  };
+  const long before = peak_kib();
+  rt::open(26, {.file = f, .status = rt::Status::Old, .form = rt::Form::Unformatted});
+  double v = 0;
+  EXPECT_EQ(rt::read_unformatted_ios(26, v), rt::kIoCorruptFile);
+  rt::close(26);
+  EXPECT_LT(peak_kib() - before, 256L * 1024) << "the reader reserved the record length the marker claims";
 }
 
 }  // namespace
