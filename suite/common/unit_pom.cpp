@@ -191,7 +191,8 @@ std::string ValueEsdText(double value, double esd, int maxDecimals) {
     u = std::round(esd * std::pow(10.0, d));
   }
   if (u < 1) u = 1;
-  return FormatText("%s(%d)", FixedText(value, 0, d), static_cast<int64_t>(u));
+  // the esd digits as a whole number of any size (a cast to 64 bits fails above 9.2e18)
+  return FixedText(value, 0, d) + "(" + FixedText(u, 0, 0) + ")";
 }
 
 // ------------------------------------------------------------- text editing

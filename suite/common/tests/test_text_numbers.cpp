@@ -94,6 +94,9 @@ TEST(LenientNumbers, ValueWithUncertaintyBothWays) {
     EXPECT_NEAR(e, esd, esd * 0.1) << t;
   }
   EXPECT_EQ(ValueEsdText(1.234, 0.005), "1.234(5)");
+  EXPECT_EQ(ValueEsdText(12345, 300), "12345(300)");
+  // an esd beyond the 64-bit integers keeps its digits and its sign
+  EXPECT_EQ(ValueEsdText(5, 1e20), "5(100000000000000000000)");
 }
 
 TEST(LenientNumbers, IntegersAndPairs) {
