@@ -63,6 +63,13 @@ inline std::string fraction_text(float x) {
   return Remove_Blanks(field);
 }
 
+// The terms of row i of a real matrix over three letters, without blanks
+// and without a constant: a unit coefficient (within 0.0002) as its sign
+// alone, a leading "+" of the row dropped, the letter in place of a
+// numerator 1 ("x/2") or before the bar ("3x/2"); empty for a zero row.
+// Operator texts from real matrices and setting-change texts share it.
+std::string linear_terms(const RealMat3& m, int i, const char letters[3]);
+
 // Assignment into a fixed text of n characters.
 inline void assign(std::string& field, std::string_view value, int n) { field = rt::fit(value, n); }
 // Assignment into an output argument whose length is the caller's field

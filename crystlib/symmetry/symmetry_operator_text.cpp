@@ -1,5 +1,7 @@
 // Operator texts: reading "x,y,z"-style operators into matrices, writing
 // integer and real operators back as texts, and checking generator texts.
+#include <cctype>
+
 #include "crystlib/symmetry/symmetry_internal.h"
 
 namespace zorl {
@@ -109,38 +111,39 @@ void Op_Symbol_From_Matrix(const IntMat3& rotation, const RealVec3& translation,
   assign_out(text, Op_Symbol_From_Matrix(rotation, translation));
 }
 
+std::string symmetry_detail::linear_terms(const RealMat3& m, int i, const char letters[3]) {
+  std::string row;
+  for (int j = 1; j <= 3; ++j) {
+    const float c = m(i, j);
+    if (!(std::fabs(c) > 0.0f)) continue;
+    std::string term = fraction_text(c);
+    // Within 0.0002 of a unit only the sign is written, also where the
+    // fraction text shows decimals (0.9999 is written "x", not "0.9999x").
+    if (std::fabs(std::fabs(c) - 1.0f) <= Symmetry_Eps)
+      term = c < 0.0f ? "-" : (row.empty() ? "" : "+");
+    else if (row.empty() && !term.empty() && term[0] == '+')
+      term.erase(0, 1);
+    // The letter replaces a numerator 1 (x/2) and otherwise stands before
+    // the bar (3x/2, 11x/2: the 1 of 11 is no numerator 1).
+    const size_t bar = term.find('/');
+    if (bar == std::string::npos)
+      term += letters[j - 1];
+    else if (term[bar - 1] == '1' && (bar == 1 || !std::isdigit(static_cast<unsigned char>(term[bar - 2]))))
+      term[bar - 1] = letters[j - 1];
+    else
+      term.insert(bar, 1, letters[j - 1]);
+    row += term;
+  }
+  return row;
+}
+
 std::string Op_Symbol_From_Real_Matrix(const RealMat3& matrix, const RealVec3& translation) {
   static constexpr char letters[3] = {'x', 'y', 'z'};
   std::string out;
   for (int i = 1; i <= 3; ++i) {
-    std::string row;
-    bool first = true;
-    float sum = 0.0f;
-    for (int j = 1; j <= 3; ++j) {
-      const float a = matrix(i, j);
-      sum += std::fabs(a);
-      if (a == 0.0f) continue;
-      std::string s = fraction_text(a);
-      if (std::fabs(std::fabs(a) - 1.0f) > Symmetry_Eps) {
-        if (first && !s.empty() && s[0] == '+') s.erase(0, 1);
-      } else if (first) {
-        s = (s == "-1") ? "-" : (s == "+1" ? "" : s);
-      } else {
-        s = (s == "+1") ? "+" : (s == "-1" ? "-" : s);
-      }
-      const char letter = letters[j - 1];
-      const size_t bar = s.find('/');
-      if (bar == std::string::npos) {
-        row += s + letter;
-      } else if (bar > 0 && s[bar - 1] == '1') {
-        s[bar - 1] = letter;
-        row += s;
-      } else {
-        row += s.substr(0, bar) + letter + s.substr(bar);
-      }
-      first = false;
-    }
-    if (std::fabs(translation(i)) > Symmetry_Eps || first) {
+    std::string row = linear_terms(matrix, i, letters);
+    const float sum = std::fabs(matrix(i, 1)) + std::fabs(matrix(i, 2)) + std::fabs(matrix(i, 3));
+    if (std::fabs(translation(i)) > Symmetry_Eps || row.empty()) {
       std::string s = fraction_text(translation(i));
       if (sum <= Symmetry_Eps_Row && !s.empty() && s[0] == '+') s.erase(0, 1);
       row += s;

@@ -104,6 +104,15 @@ TEST_F(OperatorsTest, OperatorTextsFromMatrices) {
   half(2, 2) = -0.5f;
   half(3, 3) = 1.5f;
   EXPECT_EQ(Op_Symbol_From_Real_Matrix(half, RealVec3{}), "x/2,-y/2,3z/2");
+  // A coefficient within 0.0002 of a unit is its sign alone, whatever its
+  // fraction text; a numerator 11 keeps both digits before the letter.
+  RealMat3 near_unit{};
+  near_unit(1, 1) = 0.9999f;
+  near_unit(2, 1) = 0.5f;
+  near_unit(2, 2) = -1.0001f;
+  near_unit(3, 2) = 1.0001f;
+  near_unit(3, 3) = 5.5f;
+  EXPECT_EQ(Op_Symbol_From_Real_Matrix(near_unit, RealVec3{{0, 0, 0.5f}}), "x,x/2-y,y+11z/2+1/2");
 }
 
 TEST_F(OperatorsTest, CheckGeneratorSymbol) {
