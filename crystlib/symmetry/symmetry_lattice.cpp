@@ -298,9 +298,11 @@ void Get_Lattice_Type_From_Centring(int32_t& count, rt::Array<float, 2>& vectors
   } else if (count == 3) {
     auto is_f = [&](const float* v) { return matches(v, A) || matches(v, B) || matches(v, C); };
     if (is_f(list[0].data()) && is_f(list[1].data()) && is_f(list[2].data())) assign_out(letter, "F");
-  } else {
+  } else if (count >= 4) {
     assign_out(letter, "Z");
   }
+  // A list of null vectors only names no centring: it stays "P", as an
+  // empty list does (a "Z" without vectors is a lattice no setter accepts).
 }
 
 }  // namespace zorl

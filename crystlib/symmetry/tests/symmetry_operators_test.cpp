@@ -240,7 +240,10 @@ TEST_F(OperatorsTest, CentringVectorClosure) {
   EXPECT_EQ(close({{{2.0f / 3, 1.0f / 3, 1.0f / 3}}}), std::make_pair(2, std::string("R")));
   EXPECT_EQ(close({{{0.5f, 0.5f, 0}}, {{0, 0.5f, 0.5f}}}), std::make_pair(3, std::string("F")));
   EXPECT_EQ(close({{{1.0f / 3, 0, 0}}}), std::make_pair(2, std::string("P")));
-  EXPECT_EQ(close({{{0, 0, 0}}}), std::make_pair(0, std::string("Z")));
+  // Null vectors only: nothing is left, and nothing left is primitive.
+  EXPECT_EQ(close({{{0, 0, 0}}}), std::make_pair(0, std::string("P")));
+  EXPECT_EQ(close({{{0, 0, 0}}, {{0.0001f, 0, 0.0002f}}}), std::make_pair(0, std::string("P")));
+  EXPECT_EQ(close({{{0.25f, 0, 0}}, {{0, 0.5f, 0}}}).second, "Z");
   EXPECT_EQ(close({{{0.25f, 0.25f, 0.25f}}}), std::make_pair(3, std::string("P")));
   EXPECT_EQ(close({{{-0.5f, 0.5f, 0}}}), std::make_pair(2, std::string("P")));
   // Translations that are no simple fractions stop at the list's capacity.
