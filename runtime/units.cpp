@@ -324,6 +324,63 @@ bool is_open(int n) {
   return table().count(n) > 0 || is_console_number(n);
 }
 
+int write_file_whole(const std::string& name, Open spec, const std::function<void(int unit)>& writes) {
+  std::string temp = name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    const int e = errno;
+    return set_iomsg(e, std::string(std::strerror(e)) + " (creating a temporary file beside '" + name + "')");
+  }
+  // A replaced file keeps its permissions; a new one gets those of a new file.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  ::close(fd);
+  const int unit = free_unit();
+  spec.file = temp;
+  spec.status = Status::Replace;
+  spec.position = Position::AsIs;
+  if (spec.action == Action::Read) spec.action = Action::Write;
+  int ios = unit < 0 ? kIoBadUnit : open_ios(unit, spec);
+  if (ios != 0) {
+    std::remove(temp.c_str());
+    return set_iomsg(ios, "Cannot open a temporary file to write '" + name + "'");
+  }
+  std::string failure;
+  try {
+    writes(unit);
+    close(unit);
+    if (std::rename(temp.c_str(), name.c_str()) != 0) {
+      ios = errno;
+      failure = std::string(std::strerror(ios)) + " (renaming the written file to '" + name + "')";
+    }
+  } catch (const Stop& stop) {
+    ios = stop.status != 0 ? stop.status : kIoBadUnit;
+    failure = stop.text;
+  } catch (...) {
+    try {
+      close(unit);
+    } catch (const Stop&) {
+    }
+    std::remove(temp.c_str());
+    throw;
+  }
+  if (ios != 0) {
+    try {
+      close(unit);  // still open when a write failed
+    } catch (const Stop&) {
+    }
+    std::remove(temp.c_str());
+    return set_iomsg(ios, "Error writing '" + name + "': " + failure);
+  }
+  return 0;
+}
+
 bool file_exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

@@ -1,12 +1,8 @@
 // Export of 3-D grids: the binary grid file and the VTK structured-grid file.
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "crystlib/atoms/zorl_grid_export.h"
 #include "runtime/format.h"
@@ -34,65 +30,18 @@ int64_t grid_points(const rt::Array<float, 3>& grid, const std::string& name) {
   return n;
 }
 
-// A grid file is written whole: under a temporary name in its folder, renamed
-// over `name` only once every byte is written, so a full disk or a failing
-// write never leaves a cut grid in place of the previous one.
-struct GridOutput {
-  int unit = -1;
-  std::string temp;
-};
-
-// Opens a temporary file beside name for writing as a stream; unit -1 (with
-// the module's error) when it cannot be opened.
-GridOutput open_stream(const std::string& name) {
-  GridOutput out;
-  out.temp = name + ".XXXXXX";
-  const int fd = mkstemp(out.temp.data());
-  if (fd >= 0) {
-    // A replaced file keeps its permissions; a new one gets those of a new file.
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      fchmod(fd, st.st_mode & 07777);
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
-    }
-    ::close(fd);
-    out.unit = rt::free_unit();
-    if (out.unit < 0 || rt::open_ios(out.unit, {.file = out.temp,
-                                                .status = rt::Status::Replace,
-                                                .form = rt::Form::Unformatted,
-                                                .access = rt::Access::Stream,
-                                                .action = rt::Action::Write}) != 0) {
-      out.unit = -1;
-      std::remove(out.temp.c_str());
-    }
-  }
-  if (out.unit < 0) Grid_Export_Error_State.set("Error opening the file: " + name);
-  return out;
-}
-
-// Runs the writes, then puts the file in place; a failing write (full disk,
-// ...) becomes the module's error instead of ending the run, the temporary
-// file is removed and the previous file stays as it was.
+// A grid file is written whole (rt::write_file_whole): a full disk or a
+// failing write never leaves a cut grid in place of the previous one. The
+// failure becomes the module's error instead of ending the run.
 template <class F>
-void write_closing(const GridOutput& out, const std::string& name, F&& writes) {
-  bool ok = false;
-  try {
-    writes();
-    rt::close(out.unit);
-    ok = std::rename(out.temp.c_str(), name.c_str()) == 0;
-  } catch (const rt::Stop&) {
-  }
-  if (!ok) {
-    try {
-      rt::close(out.unit);  // still open when a write failed; its last bytes may fail to go out too
-    } catch (const rt::Stop&) {
-    }
-    std::remove(out.temp.c_str());
-    Grid_Export_Error_State.set("Error writing the file: " + name);
-  }
+void write_grid_file(const std::string& name, F&& writes) {
+  bool opened = false;
+  const int ios = rt::write_file_whole(name, {.form = rt::Form::Unformatted, .access = rt::Access::Stream},
+                                       [&](int unit) {
+                                         opened = true;
+                                         writes(unit);
+                                       });
+  if (ios != 0) Grid_Export_Error_State.set((opened ? "Error writing the file: " : "Error opening the file: ") + name);
 }
 
 }  // namespace
@@ -104,10 +53,7 @@ void Write_Binary_Grid(const rt::Array<float, 3>& grid, const CELL_TYPE& cell, s
   const std::string name = rt::trim(root) + (periodic ? ".pgrid" : ".ggrid");
   const int64_t points = grid_points(grid, name);
   if (points < 0) return;
-  const GridOutput out = open_stream(name);
-  if (out.unit < 0) return;
-  const int unit = out.unit;
-  write_closing(out, name, [&] {
+  write_grid_file(name, [&](int unit) {
     const int32_t sizes[3] = {static_cast<int32_t>(grid.size(1)), static_cast<int32_t>(grid.size(2)),
                               static_cast<int32_t>(grid.size(3))};
     rt::write_unformatted(unit, int32_t{Binary_Grid_Header_Bytes}, int32_t{1}, int32_t{periodic ? 1 : 2},
@@ -162,10 +108,7 @@ void Write_Vtk_Grid(const rt::Array<float, 3>& grid, const CELL_TYPE& cell, floa
   xml += "  </StructuredGrid>\n";
   xml += "  <AppendedData encoding=\"raw\">\n   _";
 
-  const GridOutput out = open_stream(name);
-  if (out.unit < 0) return;
-  const int unit = out.unit;
-  write_closing(out, name, [&] {
+  write_grid_file(name, [&](int unit) {
     rt::write_unformatted(unit, xml, density_bytes, grid.span(), points_bytes, xyz);
     rt::write_unformatted(unit, std::string_view("\n  </AppendedData>\n</VTKFile>\n"));
   });

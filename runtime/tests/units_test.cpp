@@ -143,6 +143,44 @@ TEST_F(Units, RunMainClosesUnitsSoTheListingKeepsItsLines) {
   EXPECT_EQ(read_file(f), " => written before the stop\n");
 }
 
+TEST_F(Units, FileWrittenWholeReplacesTheOldOneOnlyWhenEveryWriteSucceeded) {
+  const std::string f = path("table.dat");
+  { std::ofstream(f) << "old table\n"; }
+  fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path)) names.insert(e.path().filename().string());
+    return names;
+  };
+
+  // A write that fails half way (here: a formatted write on the unformatted
+  // unit, which ends the run) leaves the old file and no temporary file.
+  const int ios = rt::write_file_whole(f, {.form = rt::Form::Unformatted, .access = rt::Access::Stream}, [](int unit) {
+    rt::write_unformatted(unit, std::string("half a new table"));
+    rt::write_line(unit, "refused");
+  });
+  EXPECT_NE(ios, 0);
+  EXPECT_NE(rt::iomsg().find(f), std::string::npos) << rt::iomsg();
+  EXPECT_EQ(read_file(f), "old table\n");
+  EXPECT_EQ(files(), std::set<std::string>{"table.dat"});
+
+  // Written whole: the new content under the old name, with its permissions.
+  int used = -1;
+  ASSERT_EQ(rt::write_file_whole(f, {.status = rt::Status::Old, .action = rt::Action::Read}, [&](int unit) {
+    used = unit;
+    rt::write_line(unit, "new table");
+  }), 0);
+  EXPECT_EQ(read_file(f), "new table\n");
+  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(rt::is_open(used));
+  EXPECT_EQ(files(), std::set<std::string>{"table.dat"});
+
+  // A folder that does not exist: an error, nothing written anywhere.
+  EXPECT_EQ(rt::write_file_whole(path("missing/table.dat"), {}, [](int unit) { rt::write_line(unit, "x"); }), ENOENT);
+  EXPECT_EQ(files(), std::set<std::string>{"table.dat"});
+}
+
 TEST_F(Units, FreeUnitsAndScratchFiles) {
   EXPECT_EQ(rt::free_unit(), 7);
   rt::open(7, {.status = rt::Status::Scratch});
