@@ -8,6 +8,7 @@
 
 #include "crystlib/groups/magnetic_database_internal.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -72,7 +73,8 @@ void point_table(IO& io, int32_t n, rt::Array<std::string, 1>& names, rt::Array<
   }
 }
 
-// G4-G10 (or O1-O7) of group g; false when a count exceeds the data block.
+// G4-G10 (or O1-O7) of group g; false when a count exceeds the data block
+// (or, reading, an operator number lies outside its table).
 template <class IO>
 bool description(IO& io, int32_t g, const Description& d) {
   auto& db = MAGNETIC_DATABASE;
@@ -84,6 +86,9 @@ bool description(IO& io, int32_t g, const Description& d) {
     io.integer(d.op_denominator(j, g));
     io.integer(d.op_time_reversal(j, g));
   }
+  // A damaged cache is checked as the text file is: the operator numbers
+  // index the point-operator tables.
+  if (IO::reading && !points_fit(d, g)) return false;
   io.integer(d.lattice_count(g));
   if (!count_fits(d.lattice_count(g), Magnetic_Db_Max_Lattice, g, std::string(d.name) + " lattice translation"))
     return false;
@@ -108,7 +113,7 @@ bool description(IO& io, int32_t g, const Description& d) {
       io.integers(matrix9(d.wyckoff_moment, k, s, g));
     }
   }
-  return true;
+  return !IO::reading || denominators_fit(d, g);
 }
 
 template <class IO>
@@ -129,6 +134,7 @@ bool traverse(IO& io) {
       io.integers(matrix9(db.Og_Bns_Matrix, g));
       io.integers(vector3(db.Og_Bns_Origin, g));
       io.integer(db.Og_Bns_Denominator(g));
+      if (IO::reading && !og_bns_denominator_fits(g)) return false;
     }
     if (!description(io, g, bns_description())) return false;
     if (type4 && !description(io, g, og_description())) return false;
@@ -148,17 +154,10 @@ void Write_Magnetic_Binary() {
   if (!allocated_for("Write_Magnetic_Binary")) return;
   BinaryOut out;
   if (!traverse(out)) return;
-  int32_t unit = -1;
-  Get_Free_Unit(unit);
-  rt::open(unit, {.file = Binary_File, .status = rt::Status::Replace, .form = rt::Form::Unformatted,
-                  .access = rt::Access::Stream, .action = rt::Action::Write});
-  try {
-    rt::write_unformatted(unit, out.bytes());
-  } catch (...) {
-    rt::close(unit);
-    throw;
-  }
-  rt::close(unit);
+  // Written whole: a failing write leaves the previous cache, never a cut one.
+  const int ios = rt::write_file_whole(Binary_File, {.form = rt::Form::Unformatted, .access = rt::Access::Stream},
+                                       [&](int unit) { rt::write_unformatted(unit, out.bytes()); });
+  if (ios != 0) rt::stop(2, rt::iomsg());
 }
 
 void Read_Magnetic_Binary() {

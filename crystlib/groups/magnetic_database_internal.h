@@ -58,6 +58,12 @@ bool count_fits(int32_t n, int32_t limit, int32_t group, std::string_view what);
 // groups on hexagonal axes (BNS numbers 143 to 194). False with the error set.
 bool points_fit(const Description& d, int32_t group);
 
+// Denominators of the operators, lattice translations and Wyckoff positions
+// of a description (counts already read), and of the OG-to-BNS origin: a zero
+// would put infinities and NaNs into every report. False with the error set.
+bool denominators_fit(const Description& d, int32_t group);
+bool og_bns_denominator_fits(int32_t group);
+
 // Messages of a misnumbered point-operator table.
 inline constexpr std::string_view Nonhex_Numbering_Message = "Error in numbering of nonhexagonal point operators";
 inline constexpr std::string_view Hex_Numbering_Message = "Error in numbering of hexagonal point operators";

@@ -56,6 +56,37 @@ bool points_fit(const Description& d, int32_t group) {
   return true;
 }
 
+namespace {
+
+bool nonzero(int32_t denominator, int32_t group, const std::string& what) {
+  if (denominator != 0) return true;
+  set_error(" => Error in the magnetic data base, group " + std::to_string(group) + ": " + what +
+            " has the denominator 0");
+  return false;
+}
+
+}  // namespace
+
+bool denominators_fit(const Description& d, int32_t group) {
+  const auto& db = MAGNETIC_DATABASE;
+  const std::string name(d.name);
+  for (int32_t j = 1; j <= db.Ops_Count(group); ++j)
+    if (!nonzero(d.op_denominator(j, group), group, name + " operator " + std::to_string(j))) return false;
+  for (int32_t j = 1; j <= d.lattice_count(group); ++j)
+    if (!nonzero(d.lattice_denominator(j, group), group, name + " lattice translation " + std::to_string(j)))
+      return false;
+  for (int32_t s = 1; s <= db.Wyckoff_Count(group); ++s)
+    for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, group); ++k)
+      if (!nonzero(d.wyckoff_denominator(k, s, group), group,
+                   name + " Wyckoff position " + std::to_string(k) + " of site " + std::to_string(s)))
+        return false;
+  return true;
+}
+
+bool og_bns_denominator_fits(int32_t group) {
+  return nonzero(MAGNETIC_DATABASE.Og_Bns_Denominator(group), group, "the OG to BNS origin");
+}
+
 }  // namespace magdb
 
 using namespace magdb;
@@ -162,7 +193,7 @@ bool read_description(int unit, int32_t g, const Description& d) {
       rt::read_list(unit, vector3(d.wyckoff_translation, k, s, g), d.wyckoff_denominator(k, s, g),
                     matrix9(d.wyckoff_xyz, k, s, g), matrix9(d.wyckoff_moment, k, s, g));
   }
-  return true;
+  return denominators_fit(d, g);
 }
 
 bool read_group(int unit, int32_t g) {
@@ -173,8 +204,10 @@ bool read_group(int unit, int32_t g) {
                 rt::chars(db.Og_Number_Text(g), Magnetic_Db_Number_Text_Length),
                 rt::chars(db.Og_Symbol(g), Magnetic_Db_Symbol_Length));
   rt::read_list(unit, db.Mag_Type(g));
-  if (db.Mag_Type(g) == 4)
+  if (db.Mag_Type(g) == 4) {
     rt::read_list(unit, matrix9(db.Og_Bns_Matrix, g), vector3(db.Og_Bns_Origin, g), db.Og_Bns_Denominator(g));
+    if (!og_bns_denominator_fits(g)) return false;
+  }
   if (!read_description(unit, g, bns_description())) return false;
   if (db.Mag_Type(g) == 4 && !read_description(unit, g, og_description())) return false;
   return true;

@@ -133,14 +133,16 @@ void Read_Magnetic_Database();
 
 // Creates or replaces "magnetic_data.bin" and writes the whole data block as a
 // stream of 4-byte little-endian integers and blank-padded texts, in the order
-// of the text file (an empty list takes no bytes). A file that cannot be
-// written ends the run (rt::Stop). On a data block that is not allocated it
+// of the text file (an empty list takes no bytes). The file is written whole
+// (under a temporary name, renamed over the old cache at the end): a file that
+// cannot be written ends the run (rt::Stop) and leaves the old cache as it was. On a data block that is not allocated it
 // writes nothing and sets the module error.
 void Write_Magnetic_Binary();
 
 // Reads "magnetic_data.bin" back into the allocated data block. A missing file
 // or a read past its end ends the run (rt::Stop); a count above the limits of
-// the data block stops the read with the module error (and releases the data
+// the data block, or a point-operator number outside its table, stops the
+// read with the module error (and releases the data
 // block, as the text reader does); on a data block that is not allocated it
 // reads nothing and sets the module error.
 void Read_Magnetic_Binary();

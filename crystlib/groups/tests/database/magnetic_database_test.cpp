@@ -2,6 +2,10 @@
 // facts of the magnetic groups, the binary cache round trip, and the
 // reader's failures on synthetic, cut and oversized files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
 
 #include <algorithm>
 #include <array>
@@ -296,6 +300,95 @@ TEST_F(MagneticDatabase, BinaryCacheNeedsAnAllocatedTable) {
   EXPECT_TRUE(Magnetic_Db_Error);
   EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message), " => Read_Magnetic_Binary: the magnetic data base is not allocated");
   EXPECT_FALSE(Magnetic_Db_Loaded);
+}
+
+// The cache is checked as the text file is: an operator number outside the
+// point-operator table (a damaged byte) stops the read with the module error.
+TEST_F(MagneticDatabase, DamagedCacheOperatorNumberIsRefusedLikeTheTextFiles) {
+  HomeVariable home(home_with("damaged", database_with_first_group(small_group(1))));
+  Read_Magnetic_Database();
+  ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+  Write_Magnetic_Binary();
+  ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+  // Point tables, group 1's numbers and symbols (72 bytes), its type and its
+  // operator count: then the point number of its first operator.
+  const std::streamoff at = (48 + 24) * 58 + 72 + 4 + 4;
+  {
+    std::fstream f("magnetic_data.bin", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(at);
+    int32_t point = 0;
+    f.read(reinterpret_cast<char*>(&point), 4);
+    ASSERT_EQ(point, 1);
+    point = 49;
+    f.seekp(at);
+    f.write(reinterpret_cast<const char*>(&point), 4);
+  }
+  Read_Magnetic_Binary();
+  EXPECT_TRUE(Magnetic_Db_Error);
+  EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message),
+            " => Error in the magnetic data base, group 1: BNS operator 1 refers to point operator 49, outside 1..48");
+  EXPECT_FALSE(Magnetic_Db_Loaded);
+}
+
+// The cache is written whole: when the disk refuses the bytes half way
+// (here a file-size limit), the run ends and the previous cache stays intact.
+TEST_F(MagneticDatabase, CacheThatCannotBeWrittenWholeLeavesThePreviousOne) {
+  HomeVariable home(home_with("whole", database_with_first_group(small_group(1))));
+  Read_Magnetic_Database();
+  ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+  Write_Magnetic_Binary();
+  const std::string previous = read_file("magnetic_data.bin");
+  ASSERT_GT(previous.size(), 100000u);
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 65536;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool stopped = false;
+  try {
+    Write_Magnetic_Binary();
+  } catch (const rt::Stop& stop) {
+    stopped = true;
+    EXPECT_NE(stop.status, 0);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(stopped) << "a cache cut by the disk was reported as written";
+  EXPECT_EQ(read_file("magnetic_data.bin"), previous);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++files;
+  EXPECT_EQ(files, 2) << "the cache and the Databases folder only, no temporary file left";
+}
+
+// A zero denominator would make infinite or undefined fractions in every
+// report of the group: the reader refuses it as it refuses a bad count.
+TEST_F(MagneticDatabase, ZeroDenominatorsAreRefusedWithAModuleError) {
+  const std::string header = "1 1 \"1.1\" \"P1\" 1 1 1 \"1.1.1\" \"P1\"\n1\n";
+  const std::string lattice = "3\n1 0 0 1 0 1 0 1 0 0 1 1\n";
+  const std::string site = "1\n1 1 \"a\"\n0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n";
+  struct Case {
+    std::string group;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {header + "1\n1 0 0 0 0 1\n" + lattice + site, "BNS operator 1 has the denominator 0"},
+      {header + "1\n1 0 0 0 1 1\n3\n1 0 0 1 0 1 0 0 0 0 1 1\n" + site,
+       "BNS lattice translation 2 has the denominator 0"},
+      {header + "1\n1 0 0 0 1 1\n" + lattice + "1\n1 1 \"a\"\n0 0 0 0 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n",
+       "BNS Wyckoff position 1 of site 1 has the denominator 0"},
+      {"1 3 \"1.3\" \"P_S1\" 1 3 3 \"1.3.3\" \"P_2s1\"\n4\n1 0 0 0 1 0 0 0 2 0 0 0 0\n",
+       "the OG to BNS origin has the denominator 0"},
+  };
+  for (const Case& c : cases) {
+    HomeVariable home(home_with("denominators", database_with_first_group(c.group)));
+    Read_Magnetic_Database();
+    EXPECT_TRUE(Magnetic_Db_Error) << c.expected;
+    EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message),
+              std::string(" => Error in the magnetic data base, group 1: ") + c.expected);
+    EXPECT_FALSE(Magnetic_Db_Loaded);
+  }
 }
 
 }  // namespace
