@@ -13,6 +13,17 @@ bool near(float a, float b) { return std::fabs(a - b) <= Symmetry_Eps; }
 
 std::string location(const IntMat3& a, const RealVec3& b, RealVec3& x, RealVec3& ts, IntVec3& free) {
   Solve_System3(a, b, x, ts, free);
+  // A parameter is written with the letter of the first coordinate that
+  // follows it, as the International Tables write locations: 2x,x,z for
+  // the plane x = 2y, where the solver's parameter is the y coordinate.
+  // Only the letters change; the points and the sense stay the same.
+  IntVec3 named{};
+  for (int i = 1; i <= 3; ++i) {
+    int k = 1;
+    while (free(i) != 0 && free(k) != free(i)) ++k;
+    named(i) = free(i) != 0 ? k : 0;
+  }
+  free = named;
   std::string text(80, ' ');
   Element_Location_Text(x, ts, free, text);
   return rt::trim(text);

@@ -409,6 +409,12 @@ TEST_F(OperatorsTest, SymmetryElements) {
       {"x+1/4,y+1/4,-z", "d (1/4,1/4,0) x,y,0"},
       {"x-1/2,y,-z", "g (-1/2,0,0) x,y,0"},
       {"-x+1/2,y+1/2,-z+1/2", "2 (0,1/2,0) 1/4,y,1/4"},
+      // Parameters take the letter of the first coordinate they run in.
+      {"x,x-y,z", "m 2x,x,z"},
+      {"x,x-y,-z", "2 2x,x,0"},
+      {"-x+y,y,z", "m x,2x,z"},
+      {"x,-z,-y", "m x,y,-y"},
+      {"-x,-z+1/2,-y+1/2", "2 0,y,-y+1/2"},
   };
   for (const Case& c : cases) {
     IntMat3 r{};
