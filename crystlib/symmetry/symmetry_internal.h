@@ -63,6 +63,18 @@ inline std::string fraction_text(float x) {
   return Remove_Blanks(field);
 }
 
+// The module's centring texts by lattice index 1..8 (P A B C I R F Z),
+// for the space-group record and for groups in a new setting.
+inline constexpr const char* Bravais_Texts[8] = {
+    "  P: { 000 }",
+    "  A: { 000;  0  1/2 1/2 }+",
+    "  B: { 000; 1/2  0  1/2 }+",
+    "  C: { 000; 1/2 1/2  0  }+",
+    "  I: { 000; 1/2 1/2 1/2 }+",
+    "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
+    "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
+    "  Z: { 000;  Unconventional Z-centering vectors  }+"};
+
 // The terms of row i of a real matrix over three letters, without blanks
 // and without a constant: a unit coefficient (within 0.0002) as its sign
 // alone, a leading "+" of the row dropped, the letter in place of a

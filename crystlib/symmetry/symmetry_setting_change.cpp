@@ -511,16 +511,8 @@ void Setting_Change_NonConv(const RealMat3& mat, const RealVec3& origin, const S
   ns.Number = g.Number;
   ns.Setting_Type = rt::fit(setting, SG_Setting_Type_Length);
   ns.Centring_Text = g.Bravais_Text;
-  if (Current_Lattice.Index >= 1 && Current_Lattice.Index <= 8) {
-    // The module's centring text of the new lattice.
-    static constexpr const char* texts[8] = {
-        "  P: { 000 }", "  A: { 000;  0  1/2 1/2 }+", "  B: { 000; 1/2  0  1/2 }+",
-        "  C: { 000; 1/2 1/2  0  }+", "  I: { 000; 1/2 1/2 1/2 }+",
-        "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
-        "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
-        "  Z: { 000;  Unconventional Z-centering vectors  }+"};
-    ns.Centring_Text = rt::fit(texts[Current_Lattice.Index - 1], SG_Bravais_Length);
-  }
+  if (Current_Lattice.Index >= 1 && Current_Lattice.Index <= 8)
+    ns.Centring_Text = rt::fit(Bravais_Texts[Current_Lattice.Index - 1], SG_Bravais_Length);
   if (ns.Centre_Kind != 1) {
     std::string text;
     Translation_To_Text(ns.Centre_Coords, text);

@@ -18,15 +18,6 @@ const char* const crystal_system_names[7] = {"Triclinic", "Monoclinic", "Orthorh
                                              "Cubic"};
 const char* const centre_texts[3] = {"Centric (-1 not at origin)", "Acentric",
                                      "Centric (-1 at origin)"};
-const char* const bravais_texts[8] = {
-    "  P: { 000 }",
-    "  A: { 000;  0  1/2 1/2 }+",
-    "  B: { 000; 1/2  0  1/2 }+",
-    "  C: { 000; 1/2 1/2  0  }+",
-    "  I: { 000; 1/2 1/2 1/2 }+",
-    "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
-    "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
-    "  Z: { 000;  Unconventional Z-centering vectors  }+"};
 
 // Settings whose Hermann-Mauguin symbols are built through their Hall
 // symbols ("P N M 21", "P 21 N M", "P M 21 N", "B A M B", "C 4 2 21",
@@ -405,7 +396,7 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
     for (int i = 1; i <= 3; ++i) group.Lattice_Vectors(i, k) = Current_Lattice.Vectors(i, k);
   assign(group.Lattice_Symbol, lattice_symbol, 2);
   if (lattice_index >= 1 && lattice_index <= 8)
-    assign(group.Bravais_Text, bravais_texts[lattice_index - 1], SG_Bravais_Length);
+    assign(group.Bravais_Text, Bravais_Texts[lattice_index - 1], SG_Bravais_Length);
   group.Centre_Code = centre_code;
   if (centre_code >= 0 && centre_code <= 2)
     assign(group.Centrosymmetry, centre_texts[centre_code], SG_Centrosymmetry_Length);

@@ -55,6 +55,30 @@ TEST_F(ConstructionTest, P21cFromItsSymbol) {
   EXPECT_FLOAT_EQ(g.Asym_Unit(2, 2), 0.25f);
 }
 
+TEST_F(ConstructionTest, CentringTextOfEveryLattice) {
+  const struct {
+    const char* symbol;
+    const char* text;
+  } cases[] = {{"P 1", "  P: { 000 }"},
+               {"A m m 2", "  A: { 000;  0  1/2 1/2 }+"},
+               {"B 1 1 2", "  B: { 000; 1/2  0  1/2 }+"},
+               {"C 2/c", "  C: { 000; 1/2 1/2  0  }+"},
+               {"I 4", "  I: { 000; 1/2 1/2 1/2 }+"},
+               {"R -3", "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+"},
+               {"F m -3 m", "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+"}};
+  for (const auto& c : cases) {
+    SPACE_GROUP_TYPE group;
+    Set_SpaceGroup(c.symbol, group);
+    ASSERT_FALSE(Symmetry_Error) << c.symbol << ": " << message();
+    EXPECT_EQ(group.Bravais_Text, rt::fit(c.text, 51)) << c.symbol;
+  }
+  // A quarter translation is no conventional centring: the explicit lattice.
+  std::vector<std::string> generators{"x+1/4,y,z"};
+  Set_SpaceGroup(" ", g, &generators, 1, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << message();
+  EXPECT_EQ(g.Bravais_Text, rt::fit("  Z: { 000;  Unconventional Z-centering vectors  }+", 51));
+}
+
 TEST_F(ConstructionTest, NumbersAndSuffixes) {
   Set_SpaceGroup("14", g);
   EXPECT_EQ(rt::trim(g.HM_Symbol), "P 1 21/c 1");
