@@ -324,7 +324,7 @@ bool is_open(int n) {
   return table().count(n) > 0 || is_console_number(n);
 }
 
-int write_file_whole(const std::string& name, Open spec, const std::function<void(int unit)>& writes) {
+int write_file_whole(const std::string& name, Open how, const std::function<void(int unit)>& writes) {
   std::string temp = name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
@@ -342,11 +342,11 @@ int write_file_whole(const std::string& name, Open spec, const std::function<voi
   }
   ::close(fd);
   const int unit = free_unit();
-  spec.file = temp;
-  spec.status = Status::Replace;
-  spec.position = Position::AsIs;
-  if (spec.action == Action::Read) spec.action = Action::Write;
-  int ios = unit < 0 ? kIoBadUnit : open_ios(unit, spec);
+  how.file = temp;
+  how.status = Status::Replace;
+  how.position = Position::AsIs;
+  if (how.action == Action::Read) how.action = Action::Write;
+  int ios = unit < 0 ? kIoBadUnit : open_ios(unit, how);
   if (ios != 0) {
     std::remove(temp.c_str());
     return set_iomsg(ios, "Cannot open a temporary file to write '" + name + "'");

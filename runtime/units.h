@@ -79,14 +79,14 @@ int unit_of_file(const std::string& path);
 int free_unit(int first = 7, int last = 499);
 
 // A file written whole (a table, a cache, a new control file): opened as
-// spec says under a temporary name in the folder of `name`, filled by
+// `how` says under a temporary name in the folder of `name`, filled by
 // writes(unit), and renamed over `name` only when every write and the close
 // succeeded, so a failure never leaves a cut file in place of the old one.
 // A replaced file keeps its permissions. Returns 0, or a non-zero iostat
 // with rt::iomsg() naming `name` (the temporary removed, `name` untouched).
 // A write that fails inside writes() may throw rt::Stop as usual: it is
 // caught here and becomes the returned iostat.
-int write_file_whole(const std::string& name, Open spec, const std::function<void(int unit)>& writes);
+int write_file_whole(const std::string& name, Open how, const std::function<void(int unit)>& writes);
 
 // One formatted record: read_line returns 0, -1 at the end of the file or a
 // positive iostat; the line comes without its end ("\n" or "\r\n").
