@@ -51,6 +51,7 @@ struct Record_Traits<Vector_Mode_Record> {
   static constexpr int64_t data_bytes = 4 + 6 + 14 + 4 + 12;
   static bool equal(const Vector_Mode_Record& a, const Vector_Mode_Record& b) { return a == b; }
   static void scribble(Vector_Mode_Record& r) { r.Nm = 7; }
+  static void mark(Vector_Mode_Record& r, int32_t seed) { r.Nm = seed; }
 };
 template <>
 struct Record_Traits<Scalar_Mode_Record> {
@@ -58,6 +59,7 @@ struct Record_Traits<Scalar_Mode_Record> {
   static constexpr int64_t data_bytes = 4 + 6 + 14 + 4;
   static bool equal(const Scalar_Mode_Record& a, const Scalar_Mode_Record& b) { return a == b; }
   static void scribble(Scalar_Mode_Record& r) { r.Nm = 7; }
+  static void mark(Scalar_Mode_Record& r, int32_t seed) { r.Nm = seed; }
 };
 // The group records are compared by their identifying numbers and symbols,
 // counts and every list they own (what a reset or a phase copy must carry).
@@ -73,6 +75,13 @@ struct Record_Traits<zorl::SPACE_GROUP_TYPE> {
            a.Wyckoff_Info == b.Wyckoff_Info;
   }
   static void scribble(zorl::SPACE_GROUP_TYPE& r) { r.Number = 7; }
+  // A number and an operator list of seed operators (a list the record owns).
+  static void mark(zorl::SPACE_GROUP_TYPE& r, int32_t seed) {
+    r.Number = seed;
+    r.Multiplicity = seed;
+    r.Ops.allocate(std::max(seed, 1));
+    r.Ops(1).Translation(1) = static_cast<float>(seed);
+  }
 };
 template <>
 struct Record_Traits<zorl::MAGNETIC_SPACE_GROUP_TYPE> {
@@ -84,6 +93,7 @@ struct Record_Traits<zorl::MAGNETIC_SPACE_GROUP_TYPE> {
            a.Centred == b.Centred && a.Latt == b.Latt && a.aLatt == b.aLatt && a.Ops == b.Ops && a.MOps == b.MOps;
   }
   static void scribble(zorl::MAGNETIC_SPACE_GROUP_TYPE& r) { r.Shubnikov_Number = 7; }
+  static void mark(zorl::MAGNETIC_SPACE_GROUP_TYPE& r, int32_t seed) { r.Shubnikov_Number = seed; }
 };
 template <>
 struct Record_Traits<zorl::CELL_TYPE> {
@@ -99,6 +109,7 @@ struct Record_Traits<zorl::CELL_TYPE> {
            a.Volume_Sigma == b.Volume_Sigma && a.Recip_Volume == b.Recip_Volume && a.CarType == b.CarType;
   }
   static void scribble(zorl::CELL_TYPE& r) { r.Volume = 7.5f; }
+  static void mark(zorl::CELL_TYPE& r, int32_t seed) { r.Volume = static_cast<float>(seed); }
 };
 
 struct PHASE_SETTINGS_Type {

@@ -18,11 +18,13 @@ template <>
 struct Record_Traits<WGHT_Record> {
   static constexpr const char* name = "WGHT_Record";
   static constexpr int64_t data_bytes = 28;
+  static void mark(WGHT_Record& r, int32_t seed) { r.a = static_cast<float>(seed); }
 };
 template <>
 struct Record_Traits<PROFILE_POINT_TYPE> {
   static constexpr const char* name = "PROFILE_POINT_TYPE";
   static constexpr int64_t data_bytes = 26 * 4;
+  static void mark(PROFILE_POINT_TYPE& r, int32_t seed) { r.Values(1) = static_cast<float>(seed); }
 };
 
 namespace {
@@ -84,7 +86,8 @@ void visit_reflection_arrays(V& v, REFLECTION_ARRAYS_Type& s) {
   v.alloc("MLT", s.MLT, rn, {.share = 4});
   v.alloc("ICOD", s.ICOD, rn, {.share = 4});
   v.alloc("IHKL", s.IHKL, rn, {.share = 4});
-  v.alloc("Code_ph", s.Code_ph, "1:MaxREFLX,1:80", {.share = 1});
+  // Code_ph keeps a column for each of the 80 pattern slots.
+  v.alloc("Code_ph", s.Code_ph, "1:MaxREFLX,1:80", {.share = 1, .pattern_slots = true});
   using Named = std::initializer_list<std::pair<const char*, rt::Array<float, 2>*>>;
   for (auto [name, a] : Named{{"FF", &s.FF}, {"FHASEN", &s.FHASEN}, {"HALFL", &s.HALFL}, {"HALFG", &s.HALFG},
                          {"GAM", &s.GAM}, {"GGI", &s.GGI}, {"CCI", &s.CCI}, {"ALFI", &s.ALFI}})

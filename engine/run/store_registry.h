@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,6 +44,23 @@ struct Record_Traits;
 struct Alloc_Info {
   int64_t share = -1;
   int text = 0;
+  // The last index is the pattern although its extent is the fixed 80
+  // pattern slots rather than the pattern count (Code_ph).
+  bool pattern_slots = false;
+};
+
+// A copy of an array taken by Store_Field::snapshot: compares the slice with
+// index then (in dimension dim) of the copy with the slice with index now of
+// the live array; false when either index lies outside its array or the two
+// slices differ in shape. Dimension 0 compares the whole arrays (bounds too).
+using Slice_Compare = std::function<bool(int dim, rt::index_t then, rt::index_t now)>;
+
+// A new allocation of an array prepared by Store_Field::stage_resize: commit
+// puts it in place of the array (empty when the storage could not be had, the
+// array being unchanged); elements is its element count.
+struct Staged_Resize {
+  std::function<void()> commit;
+  int64_t elements = 0;
 };
 
 enum class Field_Kind { Scalar, Fixed, Allocatable };
@@ -55,8 +75,11 @@ struct Store_Field {
   int64_t data_bytes = 0;   // per element, in the engine's data model
   int64_t count_share = -1; // per element, for the 54 run-time arrays; -1 otherwise
   int rank = 0;
-  int pattern_dim = 0;      // 1-based position of the pattern index, 0 when none
-  int phase_dim = 0;        // 1-based position of the phase index, 0 when none
+  // 1-based positions of the pattern (1:80 slots, or 1:NPATT of an
+  // allocatable array), phase (1:16) and atom (1:830) indices, 0 when none.
+  int pattern_dim = 0;
+  int phase_dim = 0;
+  int atom_dim = 0;
   const void* address = nullptr;  // the member itself
   size_t object_bytes = 0;        // its C++ size
   std::function<int64_t()> elements;  // current number of elements
@@ -73,10 +96,29 @@ struct Store_Field {
   std::function<void()> scribble;     // a non-initial value into the first and last element
   // Fixed arrays: every element whose index in dimension dim is from is
   // copied to the element with index to there (all other indices alike).
+  // Allocatable arrays do the same on their current bounds.
   std::function<void(int dim, rt::index_t from, rt::index_t to)> copy_slice;
+  // Every element with index idx in dimension dim back to its initial value
+  // (zero or blank in an allocatable array); an index outside does nothing.
+  std::function<void(int dim, rt::index_t idx)> reset_slice;
+  // A value told apart by seed into every element of a slice (tests mark
+  // slices this way to follow them through the pattern and phase operations).
+  std::function<void(int dim, rt::index_t idx, int32_t seed)> mark_slice;
+  // A copy of the whole array as it is now, for comparing slices later.
+  std::function<Slice_Compare()> snapshot;
+  // Allocatable arrays: a new allocation whose last dimension is 1:extent
+  // (the other bounds as now) and whose slice j holds slice source[j-1] of the
+  // array (0, or an index outside the array: left zero). Nothing changes until
+  // the commit runs; an unallocated array stays unallocated.
+  std::function<Staged_Resize(rt::index_t extent, const std::vector<rt::index_t>& source)> stage_resize;
 
   bool per_pattern() const { return pattern_dim != 0 || extents.find("NPATT") != std::string::npos; }
   bool per_phase() const { return phase_dim != 0; }
+  // An allocatable array whose last extent is the pattern count (VAR's is
+  // max(2, NPATT), written NPATT2).
+  bool sized_by_patterns() const {
+    return kind == Field_Kind::Allocatable && (extents.ends_with("1:NPATT") || extents.ends_with("1:NPATT2"));
+  }
 };
 
 namespace detail {
@@ -175,6 +217,104 @@ void copy_slice_in(T* v, size_t count, size_t inner, rt::index_t lo, rt::index_t
     for (size_t i = 0; i < inner; ++i) v[o + t + i] = v[o + f + i];
 }
 
+// The layout of one dimension of a column-major block: count elements in all,
+// inner elements before the dimension, its lower bound and extent.
+struct Slice_Shape {
+  size_t count = 0;
+  size_t inner = 1;
+  rt::index_t lo = 1;
+  rt::index_t ext = 0;
+  bool holds(rt::index_t i) const { return i >= lo && i < lo + ext; }
+  size_t blocks() const { return inner * static_cast<size_t>(ext) == 0 ? 0 : count / (inner * static_cast<size_t>(ext)); }
+};
+
+template <class A>
+Slice_Shape fixed_shape(int dim) {
+  Slice_Shape s;
+  s.count = A::count;
+  for (int d = 1; d < dim; ++d) s.inner *= static_cast<size_t>(A::size(d));
+  s.lo = A::lbound(dim);
+  s.ext = A::size(dim);
+  return s;
+}
+
+template <class T, int R>
+Slice_Shape array_shape(const rt::Array<T, R>& a, int dim) {
+  Slice_Shape s;
+  if (!a.allocated() || dim < 1 || dim > R) return s;
+  s.count = static_cast<size_t>(a.size());
+  for (int d = 1; d < dim; ++d) s.inner *= static_cast<size_t>(a.size(d));
+  s.lo = a.lbound(dim);
+  s.ext = a.size(dim);
+  return s;
+}
+
+// Applies fn to every element of the slice with index idx.
+template <class T, class F>
+void for_slice(T* v, const Slice_Shape& s, rt::index_t idx, F&& fn) {
+  if (!s.holds(idx)) return;
+  const size_t block = s.inner * static_cast<size_t>(s.ext);
+  const size_t off = static_cast<size_t>(idx - s.lo) * s.inner;
+  for (size_t o = 0; o < s.count; o += block)
+    for (size_t i = 0; i < s.inner; ++i) fn(v[o + off + i]);
+}
+
+template <class T>
+bool element_equal(const T& a, const T& b) {
+  if constexpr (std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, std::string>) return a == b;
+  else if constexpr (requires { Record_Traits<T>::equal(a, b); }) return Record_Traits<T>::equal(a, b);
+  else if constexpr (std::equality_comparable<T>) return a == b;
+  else {
+    static_assert(std::is_trivially_copyable_v<T>, "a record compared by its bytes holds plain values only");
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
+}
+
+// Slice ia of block a against slice ib of block b (the same shape apart
+// from the extent of the dimension).
+template <class T>
+bool slices_equal(const T* a, const Slice_Shape& sa, rt::index_t ia, const T* b, const Slice_Shape& sb, rt::index_t ib) {
+  if (!sa.holds(ia) || !sb.holds(ib) || sa.inner != sb.inner || sa.blocks() != sb.blocks()) return false;
+  const size_t ba = sa.inner * static_cast<size_t>(sa.ext), bb = sb.inner * static_cast<size_t>(sb.ext);
+  const size_t fa = static_cast<size_t>(ia - sa.lo) * sa.inner, fb = static_cast<size_t>(ib - sb.lo) * sb.inner;
+  for (size_t k = 0; k < sa.blocks(); ++k)
+    for (size_t i = 0; i < sa.inner; ++i)
+      if (!element_equal(a[k * ba + fa + i], b[k * bb + fb + i])) return false;
+  return true;
+}
+
+// Same bounds (of an allocatable array) and equal elements.
+template <class A>
+bool arrays_equal(const A& x, const A& y) {
+  if constexpr (requires { x.allocated(); }) {
+    if (x.allocated() != y.allocated() || x.size() != y.size()) return false;
+    for (int d = 1; d <= A::rank() && x.allocated(); ++d)
+      if (x.lbound(d) != y.lbound(d) || x.size(d) != y.size(d)) return false;
+  }
+  for (rt::index_t i = 0; i < x.size(); ++i)
+    if (!element_equal(x.data()[i], y.data()[i])) return false;
+  return true;
+}
+
+// A value told apart by seed (texts keep their width).
+template <class T>
+void mark_value(T& e, int32_t seed, int width) {
+  if constexpr (std::is_same_v<T, bool>) e = (seed % 2) != 0;
+  else if constexpr (std::is_arithmetic_v<T>) e = static_cast<T>(seed);
+  else if constexpr (std::is_pointer_v<T>) e = reinterpret_cast<T>(static_cast<uintptr_t>(seed) * 16);  // never followed
+  else if constexpr (std::is_same_v<T, std::string>) e = rt::fit(std::to_string(seed), width);
+  else if constexpr (requires { Record_Traits<T>::mark(e, seed); }) Record_Traits<T>::mark(e, seed);
+  else Record_Traits<T>::scribble(e);
+}
+
+template <class T, int R>
+std::array<rt::Bounds, R> bounds_with_last(const rt::Array<T, R>& a, rt::index_t extent) {
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return std::array<rt::Bounds, R>{(I + 1 < R ? rt::Bounds(a.lbound(int(I) + 1), a.ubound(int(I) + 1))
+                                                : rt::Bounds(1, extent))...};
+  }(std::make_index_sequence<R>{});
+}
+
 }  // namespace detail
 
 // Builds the entries of one store from its visit(v).
@@ -212,6 +352,7 @@ class Registry_Builder {
       a.v.front() = detail::scribbled(a.v.front());
       a.v.back() = detail::scribbled(a.v.back());
     };
+    f.reset_slice = [&a, init](int dim, rt::index_t idx) { for_fixed_slice(a, dim, idx, [init](T& e) { e = init; }); };
   }
 
   // A text of width characters (blank-padded), initially init.
@@ -229,7 +370,7 @@ class Registry_Builder {
   template <class... D>
   void text(const char* name, rt::FixedArray<std::string, D...>& a, int width, std::string_view init = "") {
     const std::string first = rt::fit(init, width);
-    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), initial_text(init), a);
+    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), initial_text(init), a, width);
     f.data_bytes = width;
     f.reset = [&a, first] {
       for (std::string& e : a) e.assign(first);  // keeps each text's storage
@@ -243,6 +384,9 @@ class Registry_Builder {
       return true;
     };
     f.scribble = [&a, width] { a.v.front() = a.v.back() = rt::fit("scribbled", width); };
+    f.reset_slice = [&a, first](int dim, rt::index_t idx) {
+      for_fixed_slice(a, dim, idx, [&first](std::string& e) { e.assign(first); });
+    };
   }
 
   // A record in its default state, or a fixed array of records.
@@ -275,6 +419,7 @@ class Registry_Builder {
       Record_Traits<R>::scribble(a.v.front());
       Record_Traits<R>::scribble(a.v.back());
     };
+    f.reset_slice = [&a](int dim, rt::index_t idx) { for_fixed_slice(a, dim, idx, [](R& e) { e = R{}; }); };
   }
 
   // A member whose type is not declared yet: a pointer the store does not own.
@@ -290,6 +435,7 @@ class Registry_Builder {
       return true;
     };
     f.scribble = [&a] { a.v.front() = a.v.back() = reinterpret_cast<const P*>(&a); };
+    f.reset_slice = [&a](int dim, rt::index_t idx) { for_fixed_slice(a, dim, idx, [](const P*& e) { e = nullptr; }); };
   }
 
   // An array allocated per problem; extents as the run dimensions name them.
@@ -332,6 +478,7 @@ class Registry_Builder {
         return std::array<rt::Bounds, R>{((void)I, rt::Bounds(1))...};
       }(std::make_index_sequence<R>{}));
     };
+    add_alloc_slices(f, a, info);
   }
 
  private:
@@ -352,8 +499,67 @@ class Registry_Builder {
     return f;
   }
 
+  template <class T, class... D, class F>
+  static void for_fixed_slice(rt::FixedArray<T, D...>& a, int dim, rt::index_t idx, F&& fn) {
+    using A = rt::FixedArray<T, D...>;
+    if (dim < 1 || dim > A::rank()) return;
+    detail::for_slice(a.data(), detail::fixed_shape<A>(dim), idx, fn);
+  }
+
+  // The slice operations of an allocatable array, on its current bounds; the
+  // last index tells whether it is one of the pattern's or the phase's.
+  template <class T, int R>
+  static void add_alloc_slices(Store_Field& f, rt::Array<T, R>& a, Alloc_Info info) {
+    const size_t comma = f.extents.rfind(',');
+    const std::string last = comma == std::string::npos ? f.extents : f.extents.substr(comma + 1);
+    if (last == "1:NPATT" || last == "1:NPATT2" || info.pattern_slots) f.pattern_dim = R;
+    if (last == "phase") f.phase_dim = R;
+    const int width = info.text;
+    f.copy_slice = [&a](int dim, rt::index_t from, rt::index_t to) {
+      const detail::Slice_Shape s = detail::array_shape(a, dim);
+      detail::copy_slice_in(a.data(), s.count, s.inner, s.lo, s.ext, from, to);
+    };
+    f.reset_slice = [&a, width](int dim, rt::index_t idx) {
+      detail::for_slice(a.data(), detail::array_shape(a, dim), idx, [width](T& e) {
+        if constexpr (std::is_same_v<T, std::string>) e.assign(static_cast<size_t>(width), ' ');
+        else e = T{};
+      });
+    };
+    f.mark_slice = [&a, width](int dim, rt::index_t idx, int32_t seed) {
+      detail::for_slice(a.data(), detail::array_shape(a, dim), idx, [seed, width](T& e) { detail::mark_value(e, seed, width); });
+    };
+    f.snapshot = [&a]() -> Slice_Compare {
+      auto copy = std::make_shared<const rt::Array<T, R>>(a);
+      return [&a, copy](int dim, rt::index_t then, rt::index_t now) {
+        if (dim == 0) return detail::arrays_equal(*copy, a);
+        return detail::slices_equal(copy->data(), detail::array_shape(*copy, dim), then, a.data(),
+                                    detail::array_shape(a, dim), now);
+      };
+    };
+    f.stage_resize = [&a](rt::index_t extent, const std::vector<rt::index_t>& source) {
+      Staged_Resize out;
+      if (!a.allocated()) {
+        out.commit = [] {};
+        return out;
+      }
+      auto fresh = std::make_shared<rt::Array<T, R>>();
+      if (fresh->allocate_stat(detail::bounds_with_last(a, extent)) != 0) return out;
+      const detail::Slice_Shape from = detail::array_shape(a, R);
+      for (rt::index_t j = 1; j <= extent; ++j) {
+        const rt::index_t s = static_cast<size_t>(j) <= source.size() ? source[static_cast<size_t>(j - 1)] : 0;
+        if (!from.holds(s)) continue;
+        const T* first = a.data() + static_cast<size_t>(s - from.lo) * from.inner;
+        std::copy(first, first + from.inner, fresh->data() + static_cast<size_t>(j - 1) * from.inner);
+      }
+      out.elements = static_cast<int64_t>(fresh->size());
+      out.commit = [&a, fresh] { a = std::move(*fresh); };
+      return out;
+    };
+  }
+
   template <class T, class... D>
-  Store_Field& add_fixed(const char* name, std::string element, std::string initial, rt::FixedArray<T, D...>& a) {
+  Store_Field& add_fixed(const char* name, std::string element, std::string initial, rt::FixedArray<T, D...>& a,
+                         int width = 0) {
     using A = rt::FixedArray<T, D...>;
     Store_Field& f = add(name, std::move(element), std::move(initial), &a, sizeof a);
     f.kind = Field_Kind::Fixed;
@@ -361,7 +567,20 @@ class Registry_Builder {
     f.rank = A::rank();
     f.pattern_dim = detail::dim_position<Pattern_Dim, D...>();
     f.phase_dim = detail::dim_position<Phase_Dim, D...>();
+    f.atom_dim = detail::dim_position<Atom_Dim, D...>();
     f.elements = [] { return static_cast<int64_t>(A::count); };
+    f.mark_slice = [&a, width](int dim, rt::index_t idx, int32_t seed) {
+      for_fixed_slice(a, dim, idx, [seed, width](T& e) { detail::mark_value(e, seed, width); });
+    };
+    f.snapshot = [&a]() -> Slice_Compare {
+      auto copy = std::make_shared<const A>(a);  // on the heap: some stores run to megabytes
+      return [&a, copy](int dim, rt::index_t then, rt::index_t now) {
+        if (dim == 0) return detail::arrays_equal(*copy, a);
+        if (dim < 1 || dim > A::rank()) return false;
+        const detail::Slice_Shape s = detail::fixed_shape<A>(dim);
+        return detail::slices_equal(copy->data(), s, then, a.data(), s, now);
+      };
+    };
     f.copy_slice = [&a](int dim, rt::index_t from, rt::index_t to) {
       if (dim < 1 || dim > A::rank()) return;
       size_t inner = 1;
