@@ -387,9 +387,7 @@ void Symbol_From_Generators(const std::vector<std::string>& gen, int32_t ngen, s
     std::vector<RealVec3> centring;
     for (size_t m = 0; m < rotations.size(); ++m)
       if (rotations[m] == identity3()) {
-        // The identity itself (a null translation) names no centring.
-        const RealVec3& t = translations[m];
-        if (std::fabs(t(1)) + std::fabs(t(2)) + std::fabs(t(3)) >= Centring_Eps) centring.push_back(t);
+        centring.push_back(translations[m]);
         rotations[m] = IntMat3{};
       }
     if (!centring.empty()) {

@@ -1,6 +1,5 @@
 // Texts of changes of setting (linear expressions over a, b, c with an
 // origin), fraction vectors and the product of two operator texts.
-#include <cctype>
 #include <cmath>
 
 #include "crystlib/symmetry/symmetry_internal.h"
@@ -43,30 +42,7 @@ void Setting_Change_Text(const RealMat3& mat, const RealVec3& origin, std::strin
   static constexpr char letters[3] = {'x', 'y', 'z'};
   std::string s;
   for (int i = 1; i <= 3; ++i) {
-    std::string row;
-    for (int j = 1; j <= 3; ++j) {
-      const float c = t(i, j);
-      if (!(std::fabs(c) > 0.0f)) continue;
-      std::string term = fraction_text(c);
-      const bool first_term = row.empty();
-      // Within 0.0002 of a unit (also where the fraction text shows
-      // decimals, as for 0.9999) only the sign is written.
-      if (std::fabs(std::fabs(c) - 1.0f) <= Symmetry_Eps) {
-        term = c < 0.0f ? "-" : (first_term ? "" : "+");
-      } else if (first_term && !term.empty() && term[0] == '+') {
-        term.erase(0, 1);
-      }
-      const size_t bar = term.find('/');
-      if (bar == std::string::npos) {
-        term += letters[j - 1];
-      } else if (bar > 0 && term[bar - 1] == '1' && (bar == 1 || !std::isdigit(
-                     static_cast<unsigned char>(term[bar - 2])))) {
-        term[bar - 1] = letters[j - 1];
-      } else {
-        term.insert(bar, 1, letters[j - 1]);
-      }
-      row += term;
-    }
+    const std::string row = linear_terms(t, i, letters);
     s += row.empty() ? "0" : row;
     if (i < 3) s += ",";
   }

@@ -139,6 +139,8 @@ TEST(SettingChangeText, AxesAndOriginWithBothConventions) {
       {real_rows({0.9999f, 0, 0, 0, 1, 0, 0, 0, 1}), vec(0, 0, 0), "a'=a, b'=b, c'=c  -> Origin: (0,0,0)"},
       {real_rows({1.5f, 0, 0, 0, 1, 0, 0, 0, -2.0f / 3}), vec(0, 0, 0),
        "a'=3a/2, b'=b, c'=-2c/3  -> Origin: (0,0,0)"},
+      {real_rows({5.5f, 0, 1.0f / 3, 0, 1, 0, 0, 0, 1}), vec(0, 0, 0),
+       "a'=11a/2+c/3, b'=b, c'=c  -> Origin: (0,0,0)"},
       {RealMat3{}, vec(0, 0, 0), "a'=0, b'=0, c'=0  -> Origin: (0,0,0)"},
   };
   for (const Case& c : cases) {
