@@ -132,8 +132,9 @@ def main():
         body = ", ".join("{%d, %d, %.17g}" % t for t in terms)
         lines.append("    {%d, %d, %d, {{%s}}}," % (l, j, len(terms), body))
     lines += ["}};", "", "}  // namespace zorl", ""]
-    with open(OUT, "w") as f:
+    with open(OUT + ".tmp", "w") as f:
         f.write("\n".join(lines))
+    os.replace(OUT + ".tmp", OUT)  # a failed write never leaves a cut table
     for l, j, vec in table:
         print(l, j, [(b[l][i], round(c, 6)) for i, c in enumerate(vec) if c != 0.0])
 
