@@ -118,7 +118,9 @@ void AssignPdf(const std::string& fileName, tPDFfile& cat) {
   cat.DatSize = cat.DatFile.Size();
   cat.NamSize = cat.NamFile.Size();
   int64_t n = cat.Version == 2 ? (cat.CatSize - 3648) / 16 : (cat.CatSize - 76) / 12;
-  cat.Count = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(n, INT32_MAX)));
+  // At most 2^31 - 2 entries: a position one past the last must still be a
+  // 32-bit integer for the walks over empty entries.
+  cat.Count = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(n, INT32_MAX - 1)));
 }
 
 namespace {
@@ -248,7 +250,7 @@ int FindPattIndex(int32_t number, tPDFfile& cat) {
   if (PattNumberAt(p, cat) == number && p <= cat.Count) return p;
   int low = 1, high = cat.Count, mid = 0, lastMid = -1;
   for (int round = 0; round < cat.Count; ++round) {
-    mid = (low + high) / 2;
+    mid = low + (high - low) / 2;  // (low + high) / 2 overflows above 2^30 entries
     int32_t found = PattNumberAt(mid, cat);
     if (mid > cat.Count) mid = cat.Count;  // nothing non-empty behind it
     if (found == number && mid <= cat.Count) return mid;

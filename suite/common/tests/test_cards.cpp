@@ -2,6 +2,8 @@
 // card's structure from the catalogue's structure files.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <unistd.h>
 
 #include "card_catalogue_builder.h"
@@ -175,6 +177,51 @@ TEST(CardCatalogue, MissingAndDamagedFiles) {
   EXPECT_EQ(pdf.Count, 0);
   EXPECT_FALSE(ReadPatt(50490, 0, card, pdf));
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+// An index of 2^31 - 1 entries (a sparse file of 25 GB): the binary search
+// over it must not overflow when its bounds pass 2^30, nor the walk past
+// empty entries at its end. The last entry is not counted.
+TEST(CardCatalogue, LargestIndexSearch) {
+  ClearMessages();
+  std::string dir = testfiles::Folder("catbig");
+  std::string cat = cardbuilder::Build(dir + "/big", 1, SampleCards());
+  const int64_t count = INT32_MAX;
+  if (truncate(cat.c_str(), 76 + 12 * count) != 0) GTEST_SKIP() << "no sparse file of 25 GB here";
+  // the entry the first halving meets holds a number below the one looked for
+  const int32_t mid = static_cast<int32_t>(count / 2);
+  {
+    FILE* f = std::fopen(cat.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const int32_t entry[3] = {10, 0, 0};
+    ASSERT_EQ(fseeko(f, 64 + 12 * static_cast<int64_t>(mid), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(entry, 4, 3, f), 3u);
+    std::fclose(f);
+  }
+  tPDFfile pdf;
+  AssignPdf(cat, pdf);
+  ASSERT_TRUE(pdf.Ready);
+  EXPECT_EQ(pdf.Count, INT32_MAX - 1);
+  const int p = FindPattIndex(20, pdf);  // not held: the search ends where it would stand
+  EXPECT_LE(p, 0);
+  EXPECT_GE(-p, mid);
+  // the last entries empty (a negative record offset): the walk ends at the index's end
+  {
+    FILE* f = std::fopen(cat.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const int32_t empty[6] = {0, -1, 0, 0, -1, 0};
+    ASSERT_EQ(fseeko(f, 64 + 12 * (count - 1), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(empty, 4, 6, f), 6u);
+    std::fclose(f);
+  }
+  AssignPdf(cat, pdf);
+  ASSERT_TRUE(pdf.Ready);
+  int last = pdf.Count;
+  EXPECT_EQ(PattNumberAt(last, pdf), 0);
+  EXPECT_EQ(last, INT32_MAX);
+  ClosePdf(pdf);
+  unlink(cat.c_str());
+  TakeMessages();
 }
 
 TEST(CardIntensities, StrongestAndScaling) {
