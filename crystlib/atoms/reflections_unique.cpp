@@ -1,6 +1,7 @@
 // Systematic absences, equivalence of reflections and the lists of
 // reflections unique under a group's Laue or point symmetry.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -20,18 +21,27 @@ int32_t ops_held(const SPACE_GROUP_TYPE& group) {
   return std::clamp<int32_t>(group.Multiplicity, 0, static_cast<int32_t>(group.Ops.size()));
 }
 
-// h R: the row vector h times the rotation, h'_j = sum_i h_i R(i, j).
-IntVec3 times_rotation(const IntVec3& h, const IntMat3& r) {
-  IntVec3 out{};
-  for (int j = 1; j <= 3; ++j) out(j) = h(1) * r(1, j) + h(2) * r(2, j) + h(3) * r(3, j);
+// h R: the row vector h times the rotation, h'_j = sum_i h_i R(i, j), summed
+// in 64 bits: indices read from a reflection file may be large enough that
+// h + k (a hexagonal rotation) leaves the 32-bit range.
+using WideVec3 = std::array<int64_t, 3>;
+WideVec3 times_rotation(const IntVec3& h, const IntMat3& r) {
+  WideVec3 out{};
+  for (int j = 1; j <= 3; ++j)
+    out[j - 1] = int64_t{h(1)} * r(1, j) + int64_t{h(2)} * r(2, j) + int64_t{h(3)} * r(3, j);
   return out;
 }
 
-IntVec3 negated(const IntVec3& h) {
+WideVec3 wide(const IntVec3& h) { return {h(1), h(2), h(3)}; }
+
+// Within the search limits (|h_i| < 10^6) every image fits 32 bits.
+IntVec3 narrow(const WideVec3& h) {
   IntVec3 out{};
-  for (int i = 1; i <= 3; ++i) out(i) = -h(i);
+  for (int i = 1; i <= 3; ++i) out(i) = static_cast<int32_t>(h[i - 1]);
   return out;
 }
+
+WideVec3 negated(const IntVec3& h) { return {-int64_t{h(1)}, -int64_t{h(2)}, -int64_t{h(3)}}; }
 
 // The distinct rotations of the group, the identity always among them; with
 // friedel also their negatives.
@@ -122,7 +132,7 @@ bool unique_reflections(const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, bo
         orbit.clear();
         bool representative = true;
         for (const IntMat3& r : rotations) {
-          const IntVec3 e = times_rotation(h, r);
+          const IntVec3 e = narrow(times_rotation(h, r));
           if (before(e, h)) {
             representative = false;
             break;
@@ -141,7 +151,7 @@ bool unique_reflections(const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, bo
 bool Hkl_Absent(const IntVec3& h, const SPACE_GROUP_TYPE& group) {
   for (int32_t k = 1; k <= ops_held(group); ++k) {
     const SYM_OPER_TYPE& op = group.Ops(k);
-    if (times_rotation(h, op.Rotation) != h) continue;
+    if (times_rotation(h, op.Rotation) != wide(h)) continue;
     double ht = 0.0;
     for (int i = 1; i <= 3; ++i) ht += static_cast<double>(h(i)) * op.Translation(i);
     if (std::fabs(ht - std::round(ht)) > Hkl_Absent_Tolerance) return true;
@@ -150,10 +160,10 @@ bool Hkl_Absent(const IntVec3& h, const SPACE_GROUP_TYPE& group) {
 }
 
 bool Hkl_Equivalent(const IntVec3& h1, const IntVec3& h2, const SPACE_GROUP_TYPE& group, bool friedel) {
-  const IntVec3 minus_h2 = negated(h2);
+  const WideVec3 plus_h2 = wide(h2), minus_h2 = negated(h2);
   for (const IntMat3& r : rotation_set(group, false)) {
-    const IntVec3 e = times_rotation(h1, r);
-    if (e == h2 || (friedel && e == minus_h2)) return true;
+    const WideVec3 e = times_rotation(h1, r);
+    if (e == plus_h2 || (friedel && e == minus_h2)) return true;
   }
   return false;
 }

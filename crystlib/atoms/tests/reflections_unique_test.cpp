@@ -115,6 +115,19 @@ std::vector<ShellCase> shell_cases() {
   };
 }
 
+// Indices from a hostile reflection file: the images under a hexagonal
+// rotation (h - k, h + k ...) leave the 32-bit range, and are still compared
+// exactly (the sanitizer build stops on a signed overflow).
+TEST(HklEquivalent, IndicesNearTheIntegerLimitsAreComparedExactly) {
+  const int big = 2000000000;
+  const SPACE_GROUP_TYPE p6 = group_of("P 6");
+  EXPECT_FALSE(Hkl_Equivalent(hkl(big, big, 0), hkl(-big, -big, 1), p6, true));
+  EXPECT_TRUE(Hkl_Equivalent(hkl(big, big, 7), hkl(-big, -big, 7), p6, false));  // the 2-fold axis
+  EXPECT_TRUE(Hkl_Equivalent(hkl(big, 0, 7), hkl(0, big, 7), p6, false));         // the 6-fold axis
+  EXPECT_FALSE(Hkl_Absent(hkl(big, -big, 3), group_of("P 61")));
+  EXPECT_TRUE(Hkl_Absent(hkl(0, 0, big + 1), group_of("P 61")));  // 00l: l = 6n
+}
+
 TEST(UniqueHklList, ShellMultiplicitiesAddUpToTheLatticeLessAbsences) {
   for (const auto& c : shell_cases()) {
     const SPACE_GROUP_TYPE g = group_of(c.group);
