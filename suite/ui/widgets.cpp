@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -413,6 +414,8 @@ bool TMemoLines::SaveToFile(const std::string& fileName) const {
 }
 
 bool TMemoLines::LoadFromFile(const std::string& fileName) {
+  // Only regular files: a device or a pipe could block or never end.
+  if (!QFileInfo(Q(fileName)).isFile()) return false;
   QFile f(Q(fileName));
   if (!f.open(QIODevice::ReadOnly)) return false;
   QByteArray b = f.readAll();

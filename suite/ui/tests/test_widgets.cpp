@@ -198,6 +198,11 @@ TEST(MemoLines, AddDeleteAndFiles) {
   ASSERT_TRUE(n.Lines.LoadFromFile(f));
   EXPECT_EQ(n.Lines.All(), m.Lines.All());
   EXPECT_FALSE(n.Lines.LoadFromFile(dir.filePath("none.txt").toStdString()));
+  // a device never ends and a folder holds no text: both refused, the lines kept
+  const auto kept = n.Lines.All();
+  EXPECT_FALSE(n.Lines.LoadFromFile("/dev/zero"));
+  EXPECT_FALSE(n.Lines.LoadFromFile(dir.path().toStdString()));
+  EXPECT_EQ(n.Lines.All(), kept);
   EXPECT_EQ(n.Lines.Count(), 3) << "a failed load keeps the lines";
 }
 
