@@ -161,16 +161,16 @@ void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool adva
 
 // ---------------- open / close / inquire ----------------
 
-int open_ios(int n, const Open& spec) {
+int open_ios(int n, const Open& how) {
   detail::set_iomsg(0, "");
   if (n < 0) return set_iomsg(kIoBadUnit, "Bad unit number " + std::to_string(n) + " in OPEN");
   auto u = std::make_shared<Unit>();
   u->number = n;
-  u->form = spec.form;
-  u->access = spec.access;
-  u->action = spec.action;
+  u->form = how.form;
+  u->access = how.access;
+  u->action = how.action;
   int fd = -1;
-  if (spec.status == Status::Scratch) {
+  if (how.status == Status::Scratch) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/rt_scratch_XXXXXX";
     fd = ::mkstemp(templ.data());
@@ -180,30 +180,30 @@ int open_ios(int n, const Open& spec) {
     u->scratch = true;
     u->action = Action::ReadWrite;
   } else {
-    if (spec.file.empty()) return set_iomsg(kIoBadOption, "No file name given in OPEN of unit " + std::to_string(n));
-    u->name = spec.file;
+    if (how.file.empty()) return set_iomsg(kIoBadOption, "No file name given in OPEN of unit " + std::to_string(n));
+    u->name = how.file;
     // The same file may not be connected to two units.
-    int other = unit_of_file(spec.file);
+    int other = unit_of_file(how.file);
     if (other >= 0 && other != n)
-      return set_iomsg(kIoAlreadyOpen, "File '" + spec.file + "' already opened in another unit (" + std::to_string(other) + ")");
+      return set_iomsg(kIoAlreadyOpen, "File '" + how.file + "' already opened in another unit (" + std::to_string(other) + ")");
     int create = 0;
-    switch (spec.status) {
+    switch (how.status) {
       case Status::Old: break;
       case Status::New: create = O_CREAT | O_EXCL; break;
       case Status::Replace: create = O_CREAT | O_TRUNC; break;
       default: create = O_CREAT; break;
     }
-    int mode = spec.action == Action::Read ? O_RDONLY : spec.action == Action::Write ? O_WRONLY : O_RDWR;
-    fd = ::open(spec.file.c_str(), mode | create | O_CLOEXEC, 0666);
-    if (fd < 0 && spec.action == Action::ReadWrite && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
-      fd = ::open(spec.file.c_str(), O_RDONLY | (create & ~O_TRUNC) | O_CLOEXEC, 0666);
+    int mode = how.action == Action::Read ? O_RDONLY : how.action == Action::Write ? O_WRONLY : O_RDWR;
+    fd = ::open(how.file.c_str(), mode | create | O_CLOEXEC, 0666);
+    if (fd < 0 && how.action == Action::ReadWrite && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
+      fd = ::open(how.file.c_str(), O_RDONLY | (create & ~O_TRUNC) | O_CLOEXEC, 0666);
       if (fd >= 0) u->action = Action::Read;
     }
-    if (fd < 0) return set_iomsg(errno, "Cannot open file '" + spec.file + "': " + std::strerror(errno));
+    if (fd < 0) return set_iomsg(errno, "Cannot open file '" + how.file + "': " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return set_iomsg(EISDIR, "Cannot open file '" + spec.file + "': " + std::strerror(EISDIR));
+      return set_iomsg(EISDIR, "Cannot open file '" + how.file + "': " + std::strerror(EISDIR));
     }
   }
   const char* fmode = u->action == Action::Read ? "r" : u->action == Action::Write ? "w" : "r+";
@@ -213,7 +213,7 @@ int open_ios(int n, const Open& spec) {
     ::close(fd);
     return set_iomsg(e, "Cannot open file '" + u->name + "': " + std::strerror(e));
   }
-  if (spec.position == Position::Append) std::fseek(u->fp, 0, SEEK_END);
+  if (how.position == Position::Append) std::fseek(u->fp, 0, SEEK_END);
   std::shared_ptr<Unit> old;
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
@@ -228,8 +228,8 @@ int open_ios(int n, const Open& spec) {
   return 0;
 }
 
-void open(int unit, const Open& spec) {
-  int ios = open_ios(unit, spec);
+void open(int unit, const Open& how) {
+  int ios = open_ios(unit, how);
   if (ios) fail(iomsg());
 }
 

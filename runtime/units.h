@@ -54,8 +54,8 @@ struct Open {
   Action action = Action::ReadWrite;
 };
 
-void open(int unit, const Open& spec);
-int open_ios(int unit, const Open& spec);
+void open(int unit, const Open& how);
+int open_ios(int unit, const Open& how);
 // Closes (and flushes) the unit; closing a unit that is not open does
 // nothing. A scratch file, or any file with delete_file, is removed.
 void close(int unit, bool delete_file = false);

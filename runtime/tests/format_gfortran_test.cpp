@@ -225,7 +225,7 @@ TEST(FormatVsGfortran, RandomRealFormatsMatch) {
         case 5: f += "G" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
         case 6: f += std::to_string(k(g)) + "P"; break;
         // Position edits follow a field or a text: gfortran mishandles two in a
-        // row (see format_output.cpp), which the Parts' formats never have.
+        // row (see format_output.cpp), which the engine's formats never have.
         case 7: f += std::to_string(ww + 1) + "X,'|',T" + std::to_string(ww + 1); break;
         case 8: f += "/,D" + std::to_string(ww + 1) + "." + std::to_string(dd); break;
         case 9: f += std::to_string(rep(g)) + "(F" + std::to_string(ww) + "." + std::to_string(dd % 6) + ",TL2,'^')"; break;
