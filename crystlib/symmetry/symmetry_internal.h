@@ -75,6 +75,15 @@ inline constexpr const char* Bravais_Texts[8] = {
     "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
     "  Z: { 000;  Unconventional Z-centering vectors  }+"};
 
+// Row of a rotation in the point-operation tables of the current axes
+// (cubic 1..48, or hexagonal 1..24 when Current_Hexagonal); 0, with the
+// module error of the lookup, when the rotation is not among them.
+int32_t current_table_row(const IntMat3& rotation);
+// "{<operation>|...}": each translation component that is one of the 16
+// tabulated fractions (within 0.0002) as "-" or a blank and the fraction's
+// text; a component that is none of them is left out.
+std::string seitz_brace(std::string_view operation, const RealVec3& translation);
+
 // The terms of row i of a real matrix over three letters, without blanks
 // and without a constant: a unit coefficient (within 0.0002) as its sign
 // alone, a leading "+" of the row dropped, the letter in place of a

@@ -46,6 +46,19 @@ void write_two_columns(int32_t unit, const std::vector<std::string>& entries) {
   for (const std::string& line : page) rt::write_line(unit, line);
 }
 
+// Columns first .. first + n - 1 of a 3 x N list of vectors as entries
+// " => <label>(k): (x,y,z)", k = 1..n, two to a line.
+void write_vector_list(int32_t unit, std::string_view label, const rt::Array<float, 2>& list,
+                       int32_t first, int32_t n) {
+  std::vector<std::string> entries;
+  for (int32_t k = 1; k <= n; ++k) {
+    RealVec3 v{};
+    for (int i = 1; i <= 3; ++i) v(i) = list(i, first + k - 1);
+    entries.push_back(" => " + std::string(label) + "(" + i_field(k, 2) + "): " + vector_text(v, 40));
+  }
+  write_two_columns(unit, entries);
+}
+
 constexpr int Page_Lines = 192;
 
 void write_wyckoff_table(const WYCKOFF_INFO_TYPE& w, std::string_view symbol, int32_t unit,
@@ -132,13 +145,7 @@ void Write_SpaceGroup_Info(const SPACE_GROUP_TYPE& g, std::optional<int32_t> uni
     const bool z = rt::trim(g.Lattice_Letter) == "Z";
     line(z ? " => Non-conventional Centring vectors:" + i_field(g.Num_Lattice_Points, 3)
            : " => Centring vectors:" + i_field(g.Num_Lattice_Points - 1, 3));
-    std::vector<std::string> entries;
-    for (int32_t j = 1; j <= g.Num_Lattice_Points - 1; ++j) {
-      RealVec3 v{};
-      for (int i = 1; i <= 3; ++i) v(i) = g.Lattice_Vectors(i, j + 1);
-      entries.push_back(" => Latt(" + i_field(j, 2) + "): " + vector_text(v, 40));
-    }
-    write_two_columns(unit, entries);
+    write_vector_list(unit, "Latt", g.Lattice_Vectors, 2, g.Num_Lattice_Points - 1);
   }
 
   if (full) {
@@ -214,24 +221,12 @@ void Write_Magnetic_SpaceGroup_Info(const MAGNETIC_SPACE_GROUP_TYPE& g,
   // would hold 48 vectors of each kind).
   if (g.Num_Lat > 1) {
     line(" => Centring vectors:" + i_field(g.Num_Lat - 1, 3));
-    std::vector<std::string> entries;
-    for (int32_t k = 1; k <= g.Num_Lat - 1; ++k) {
-      RealVec3 v{};
-      for (int i = 1; i <= 3; ++i) v(i) = g.Latt(i, k + 1);
-      entries.push_back(" => Latt(" + i_field(k, 2) + "): " + vector_text(v, 40));
-    }
-    write_two_columns(unit, entries);
+    write_vector_list(unit, "Latt", g.Latt, 2, g.Num_Lat - 1);
   }
   if (g.Num_aLat > 0) {
     line("");
     line(" => Anti-Centring vectors:" + i_field(g.Num_aLat, 3));
-    std::vector<std::string> entries;
-    for (int32_t k = 1; k <= g.Num_aLat; ++k) {
-      RealVec3 v{};
-      for (int i = 1; i <= 3; ++i) v(i) = g.aLatt(i, k);
-      entries.push_back(" => aLatt(" + i_field(k, 2) + "): " + vector_text(v, 40));
-    }
-    write_two_columns(unit, entries);
+    write_vector_list(unit, "aLatt", g.aLatt, 1, g.Num_aLat);
   }
   const int32_t n = full_arg.value_or(false) ? g.Multiplicity : g.NumOps;
   line("");
@@ -301,13 +296,9 @@ void Write_Op_Table_Symbols(int32_t unit, int32_t number, const IntMat3& rotatio
                             const RealVec3& translation, float phase, bool magnetic) {
   Reset_Symmetry_Error();
   const bool hexagonal = Current_Hexagonal;
-  int32_t j = 0;
-  Check_Op_In_Cubic_Hexagonal(rotation, hexagonal ? 25 : 1, hexagonal ? 36 : 24, j);
   std::string xyz(35, ' ');
   Op_Symbol_From_Matrix(rotation, translation, xyz);
-  int r = 0;
-  if (j > 0) r = hexagonal ? j - 24 : j;
-  else if (j < 0) r = hexagonal ? -j - 12 : 24 - j;
+  const int32_t r = current_table_row(rotation);
   // A rotation outside the current set keeps its error; the table fields of
   // its line are left blank.
   std::string element, label, operation, moment;
@@ -317,16 +308,8 @@ void Write_Op_Table_Symbols(int32_t unit, int32_t number, const IntMat3& rotatio
     operation = hexagonal ? Hexagonal_Op_Texts(r) : Cubic_Op_Texts(r);
     moment = hexagonal ? Hexagonal_Mag_Op_Texts(r) : Cubic_Mag_Op_Texts(r).substr(0, 13);
   }
-  std::string brace = "{" + (operation.size() > 2 ? operation.substr(1, operation.size() - 2) : "") + "|";
-  for (int c = 1; c <= 3; ++c) {
-    for (int l = 1; l <= 16; ++l) {
-      if (std::fabs(Fraction_Values(l) - std::fabs(translation(c))) < 0.0002f) {
-        brace += (translation(c) < 0.0f ? "-" : " ") + Fraction_Texts(l);
-        break;
-      }
-    }
-  }
-  brace = rt::fit(brace + "}", 40);
+  const std::string brace =
+      rt::fit(seitz_brace(operation.size() > 2 ? operation.substr(1, operation.size() - 2) : "", translation), 40);
   auto trailing_trimmed = [](const std::string& s) { return s.substr(0, static_cast<size_t>(rt::len_trim(s))); };
   rt::write_line(unit, i_field(number, 4) + " :: " + trailing_trimmed(element) + " :: " +
                            trailing_trimmed(label) + " :: " + trailing_trimmed(xyz) + " :: " +

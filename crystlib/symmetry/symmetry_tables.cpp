@@ -367,9 +367,9 @@ int32_t table_search(const IntMat3& rotation, int32_t first, int32_t last) {
   return index;
 }
 
-// Index into the cubic (1..48) or hexagonal (1..24) tables of a signed
-// Holohedry_Rotations entry.
-int32_t table_index(int32_t e) {
+// Row 1..48 (cubic) or 1..24 (hexagonal) of the point-operation tables for
+// a signed Holohedry_Rotations entry (negative: the improper row).
+int32_t holohedry_table_row(int32_t e) {
   const int32_t j = std::abs(e);
   if (j <= 24) return e > 0 ? j : 24 + j;
   return e > 0 ? j - 24 : j - 12;
@@ -377,55 +377,13 @@ int32_t table_index(int32_t e) {
 
 }  // namespace
 
-const rt::FArray<IntMat3, 36> Holohedry_Rotations = make_holohedry_rotations();
-
-void Op_Geometric_Symbol(const IntMat3& rotation, std::string& text) {
+int32_t symmetry_detail::current_table_row(const IntMat3& rotation) {
   const int32_t e = Current_Hexagonal ? table_search(rotation, 25, 36) : table_search(rotation, 1, 24);
-  if (e == 0) {
-    assign_out(text, "");
-    return;
-  }
-  const int32_t k = table_index(e);
-  assign_out(text, std::abs(e) <= 24 ? Cubic_Op_Symbols(k) : Hexagonal_Op_Symbols(k));
+  return e == 0 ? 0 : holohedry_table_row(e);
 }
 
-void Op_Geometric_Symbol_Label(const IntMat3& rotation, std::string& text) {
-  const int32_t e = Current_Hexagonal ? table_search(rotation, 25, 36) : table_search(rotation, 1, 24);
-  if (e == 0) {
-    assign_out(text, "");
-    return;
-  }
-  const int32_t k = table_index(e);
-  if (std::abs(e) <= 24)
-    assign_out(text, Cubic_Op_Symbols(k) + " -> " + Cubic_Op_Labels(k));
-  else
-    assign_out(text, Hexagonal_Op_Symbols(k) + " -> " + Hexagonal_Op_Labels(k));
-}
-
-void Magnetic_Rotation_Text(const IntMat3& rotation, std::string& text) {
-  const int32_t e = table_search(rotation, 1, 36);
-  const int32_t j = std::abs(e);
-  if (j == 0) {
-    assign_out(text, "");
-  } else if (j <= 24) {
-    assign_out(text, Cubic_Mag_Op_Texts(table_index(e)));
-  } else if (Current_Hexagonal) {
-    assign_out(text, Hexagonal_Mag_Op_Texts(table_index(e)));
-  } else {
-    // A hexagonal rotation with no cubic equal has no text on cubic axes.
-    assign_out(text, "");
-  }
-}
-
-void Seitz_Symbol_Text(int32_t n, const RealVec3& translation, std::string& text) {
-  std::string s;
-  if (!Current_Hexagonal) {
-    if (n < 1 || n > 48) return assign_out(text, "");
-    s = "{" + Cubic_Op_Texts(n).substr(1, 8) + "|";
-  } else {
-    if (n < 1 || n > 24) return assign_out(text, "");
-    s = "{" + Hexagonal_Op_Texts(n).substr(1, 12) + "|";
-  }
+std::string symmetry_detail::seitz_brace(std::string_view operation, const RealVec3& translation) {
+  std::string s = "{" + std::string(operation) + "|";
   for (int i = 1; i <= 3; ++i) {
     const float t = translation(i);
     for (int k = 1; k <= 16; ++k) {
@@ -435,8 +393,45 @@ void Seitz_Symbol_Text(int32_t n, const RealVec3& translation, std::string& text
       }
     }
   }
-  s += "}";
-  assign_out(text, s);
+  return s + "}";
+}
+
+const rt::FArray<IntMat3, 36> Holohedry_Rotations = make_holohedry_rotations();
+
+void Op_Geometric_Symbol(const IntMat3& rotation, std::string& text) {
+  const int32_t k = current_table_row(rotation);
+  if (k == 0) return assign_out(text, "");
+  assign_out(text, Current_Hexagonal ? Hexagonal_Op_Symbols(k) : Cubic_Op_Symbols(k));
+}
+
+void Op_Geometric_Symbol_Label(const IntMat3& rotation, std::string& text) {
+  const int32_t k = current_table_row(rotation);
+  if (k == 0) return assign_out(text, "");
+  if (Current_Hexagonal)
+    assign_out(text, Hexagonal_Op_Symbols(k) + " -> " + Hexagonal_Op_Labels(k));
+  else
+    assign_out(text, Cubic_Op_Symbols(k) + " -> " + Cubic_Op_Labels(k));
+}
+
+void Magnetic_Rotation_Text(const IntMat3& rotation, std::string& text) {
+  const int32_t e = table_search(rotation, 1, 36);
+  const int32_t j = std::abs(e);
+  if (j == 0) {
+    assign_out(text, "");
+  } else if (j <= 24) {
+    assign_out(text, Cubic_Mag_Op_Texts(holohedry_table_row(e)));
+  } else if (Current_Hexagonal) {
+    assign_out(text, Hexagonal_Mag_Op_Texts(holohedry_table_row(e)));
+  } else {
+    // A hexagonal rotation with no cubic equal has no text on cubic axes.
+    assign_out(text, "");
+  }
+}
+
+void Seitz_Symbol_Text(int32_t n, const RealVec3& translation, std::string& text) {
+  if (n < 1 || n > (Current_Hexagonal ? 24 : 48)) return assign_out(text, "");
+  const std::string& operation = Current_Hexagonal ? Hexagonal_Op_Texts(n) : Cubic_Op_Texts(n);
+  assign_out(text, seitz_brace(operation.substr(1, operation.size() - 2), translation));
 }
 
 void Db_Op_Symbol(int32_t n, int32_t time_reversal, const RealVec3& translation, std::string& text) {
