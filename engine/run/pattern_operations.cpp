@@ -117,8 +117,9 @@ bool DELETE_PATTERN(int32_t n) {
   // The arrays first: when they cannot shrink nothing has moved yet.
   if (!DECREASE_PATTERNS(n)) return false;
   for (const Store_Field* f : pattern_slot_fields()) {
+    // Slot N is not written: it keeps its old contents (now equal to slot
+    // N-1's) and lies beyond the count once the caller lowers NPATT.
     for (int32_t j = n; j < N; ++j) f->copy_slice(f->pattern_dim, j + 1, j);
-    f->reset_slice(f->pattern_dim, N);
   }
   return true;
 }

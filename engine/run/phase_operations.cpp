@@ -97,8 +97,9 @@ bool DELETE_PHASE(int32_t iph) {
   const int32_t nat = PHASE_SETTINGS.Nat(iph);
   const int32_t last = first + nat;
   for (const Store_Field* f : phase_fields()) {
+    // Slot Nph is not written: it keeps its old contents (a duplicate of the
+    // new last phase, or the deleted phase itself) until something overwrites it.
     for (int32_t j = iph; j < nph; ++j) f->copy_slice(f->phase_dim, j + 1, j);
-    f->reset_slice(f->phase_dim, nph);
   }
   if (nat > 0) {
     for (const Store_Field* f : atom_fields()) {

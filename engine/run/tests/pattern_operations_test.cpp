@@ -151,33 +151,32 @@ TEST_F(Pattern_Operations, A_Resize_That_Cannot_Get_Its_Memory_Keeps_Every_Array
   }
 }
 
-TEST_F(Pattern_Operations, Delete_Moves_Later_Patterns_Down_And_Clears_The_Last_Slot) {
+TEST_F(Pattern_Operations, Delete_Moves_Later_Patterns_Down_And_Leaves_The_Last_Slot_Unwritten) {
   struct Case {
     int32_t n, remove;
   };
   for (const Case c : {Case{3, 1}, Case{3, 2}, Case{3, 3}, Case{80, 1}}) {
     testing::Reset_Problem();
-    const auto initial = Take_Snapshots(
-        Fields_Where([](const Store_Field& f) { return f.pattern_dim != 0 && f.kind == Field_Kind::Fixed; }));
     Marked_Problem(c.n);
     JOB_NAMES.DATA_FILE(c.n) = std::string(512, 'd');  // a name of full width moves whole
     const auto then = Take_Snapshots(slot_fields());
     const auto sized = Take_Snapshots(sized_arrays());
     const auto others = Take_Snapshots(other_fields());
     const std::string what = "n=" + std::to_string(c.n) + " remove=" + std::to_string(c.remove);
+    const auto code_left_over = REFLECTION_ARRAYS.Code_ph(4, c.n);
     ASSERT_TRUE(DELETE_PATTERN(c.remove)) << what;
     for (const testing::Snapshot& s : then) {
       const int d = s.field->pattern_dim;
       for (int32_t j = 1; j < c.n; ++j)
         EXPECT_TRUE(s.same(d, j < c.remove ? j : j + 1, j)) << what << ": " << s.field->name << " slot " << j;
       for (int32_t j = c.n + 1; j <= 80; ++j) EXPECT_TRUE(s.same(d, j, j)) << what << ": " << s.field->name << " slot " << j;
+      // The slot left over is not written: it keeps its old contents.
+      EXPECT_TRUE(s.same(d, c.n, c.n)) << what << ": " << s.field->name << " slot left over";
     }
-    for (const testing::Snapshot& s : initial)
-      EXPECT_TRUE(s.same(s.field->pattern_dim, c.n, c.n)) << what << ": " << s.field->name << " keeps a value in the slot left over";
     const int32_t m = c.n - 1;
     Expect_Resized(sized, m, [&](const Store_Field&, int32_t j) { return j > m ? j : (j < c.remove ? j : j + 1); }, what);
     Expect_Unchanged(others, what);
-    EXPECT_EQ(REFLECTION_ARRAYS.Code_ph(4, c.n), 0) << what;
+    EXPECT_EQ(REFLECTION_ARRAYS.Code_ph(4, c.n), code_left_over) << what;
     EXPECT_EQ(RUN_ARRAYS.NPATT, c.n);
     if (c.remove < c.n) EXPECT_EQ(JOB_NAMES.DATA_FILE(c.n - 1), std::string(512, 'd')) << what;
   }

@@ -112,7 +112,7 @@ TEST_F(Phase_Operations, Copy_Refusals_Change_Nothing) {
   }
 }
 
-TEST_F(Phase_Operations, Delete_Moves_Later_Phases_And_Atoms_Down_And_Clears_What_Is_Left_Over) {
+TEST_F(Phase_Operations, Delete_Moves_Later_Phases_And_Atoms_Down_Keeps_The_Phase_Slot_Left_Over_And_Clears_The_Atom_Slots) {
   struct Case {
     std::vector<int32_t> nat;
     int32_t remove;
@@ -134,6 +134,8 @@ TEST_F(Phase_Operations, Delete_Moves_Later_Phases_And_Atoms_Down_And_Clears_Wha
       for (int32_t p = 1; p < nph; ++p)
         EXPECT_TRUE(s.same(s.field->phase_dim, p < c.remove ? p : p + 1, p)) << what << ": " << s.field->name << " phase " << p;
       for (int32_t p = nph + 1; p <= 16; ++p) EXPECT_TRUE(s.same(s.field->phase_dim, p, p)) << what << ": " << s.field->name;
+      // The phase slot left over is not written: it keeps its old contents.
+      EXPECT_TRUE(s.same(s.field->phase_dim, nph, nph)) << what << ": " << s.field->name << " phase left over";
     }
     const int32_t first = atoms_before(c.nat, c.remove), count = c.nat[static_cast<size_t>(c.remove - 1)];
     for (const testing::Snapshot& s : atoms)
@@ -141,7 +143,6 @@ TEST_F(Phase_Operations, Delete_Moves_Later_Phases_And_Atoms_Down_And_Clears_Wha
         EXPECT_TRUE(s.same(s.field->atom_dim, a <= first ? a : a + count, a)) << what << ": " << s.field->name << " atom " << a;
     for (const testing::Snapshot& s : initial) {
       const int dim = s.field->phase_dim != 0 ? s.field->phase_dim : s.field->atom_dim;
-      if (s.field->phase_dim != 0) EXPECT_TRUE(s.same(dim, nph, nph)) << what << ": " << s.field->name << " keeps the phase left over";
       if (s.field->phase_dim == 0)
         for (int32_t a = 831 - count; a <= 830; ++a) EXPECT_TRUE(s.same(dim, a, a)) << what << ": " << s.field->name << " atom " << a;
     }
@@ -169,7 +170,7 @@ TEST_F(Phase_Operations, Delete_Keeps_The_Moved_Phases_Operators_Constraint_Slot
   EXPECT_EQ(rt::trim(ATOM_ARRAYS.ATOM_LABEL(4)), "O2");
   EXPECT_EQ(PHASE_SETTINGS.Nat(1), 3);
   EXPECT_EQ(PHASE_SETTINGS.Nat(2), 4);
-  EXPECT_EQ(PHASE_SETTINGS.Nat(3), 0);  // the slot left over is cleared
+  EXPECT_EQ(PHASE_SETTINGS.Nat(3), 4);  // the slot left over keeps its old count
 }
 
 TEST_F(Phase_Operations, Delete_Refusals_Change_Nothing) {
