@@ -79,17 +79,15 @@ void Invert_Symmetry_Op(const IntMat3& rotation, const RealVec3& translation, In
   Reset_Symmetry_Error();
   inverse_rotation = IntMat3{};
   inverse_translation = RealVec3{};
-  RealMat3 r{}, inverse{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) r(i, j) = static_cast<float>(rotation(i, j));
+  RealMat3 inverse{};
   int32_t ifail = 0;
-  Invert_Real_Matrix3(r, inverse, ifail);
+  Invert_Real_Matrix3(real_of(rotation), inverse, ifail);
   if (ifail != 0) {
     Set_Symmetry_Error("Inversion Matrix Failed");
     return;
   }
+  inverse_rotation = nearest_int(inverse);
   for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) inverse_rotation(i, j) = static_cast<int32_t>(std::lround(inverse(i, j)));
     float s = 0.0f;
     for (int k = 1; k <= 3; ++k) s += inverse(i, k) * translation(k);
     inverse_translation(i) = -s;

@@ -156,6 +156,17 @@ bool Operator_Table::add_powers(int first, int last) {
   return true;
 }
 
+int32_t Operator_Table::copy_out(std::vector<IntMat3>& rotations, std::vector<RealVec3>& translations) const {
+  const size_t n = entries.size();
+  if (rotations.size() < n) rotations.resize(n);
+  if (translations.size() < n) translations.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    rotations[k] = entries[k].r;
+    for (int i = 1; i <= 3; ++i) translations[k](i) = static_cast<float>(entries[k].t[i - 1]) / 12.0f;
+  }
+  return static_cast<int32_t>(n);
+}
+
 bool Operator_Table::close() {
   if (entries.size() <= 1) return true;
   for (;;) {
@@ -443,14 +454,8 @@ void Get_SO_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32
     return;
   }
   // Step 10: the result.
-  const int32_t total = static_cast<int32_t>(table.entries.size());
+  const int32_t total = table.copy_out(rotations, translations);
   count = total;
-  for (int32_t k = 0; k < total; ++k) {
-    rotations[static_cast<size_t>(k)] = table.entries[static_cast<size_t>(k)].r;
-    for (int i = 1; i <= 3; ++i)
-      translations[static_cast<size_t>(k)](i) =
-          static_cast<float>(table.entries[static_cast<size_t>(k)].t[i - 1]) / 12.0f;
-  }
   for (int32_t k = 0; k < total; ++k) {
     if (!(rotations[static_cast<size_t>(k)] == minus_I)) continue;
     count = total / 2;

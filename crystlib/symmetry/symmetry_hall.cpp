@@ -285,13 +285,7 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
     Set_Symmetry_Error(" Dimension of Table exceeded (II)");
     return;
   }
-  count = static_cast<int32_t>(table.entries.size());
-  for (int32_t k = 0; k < count; ++k) {
-    rotations[static_cast<size_t>(k)] = table.entries[static_cast<size_t>(k)].r;
-    for (int i = 1; i <= 3; ++i)
-      translations[static_cast<size_t>(k)](i) =
-          static_cast<float>(table.entries[static_cast<size_t>(k)].t[i - 1]) / 12.0f;
-  }
+  count = table.copy_out(rotations, translations);
   lattice_index = lattice;
   std::string family(1, ' ');
   Crystal_System_From_Rotations(count, rotations, crystal_system, family);

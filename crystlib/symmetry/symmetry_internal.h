@@ -46,6 +46,19 @@ inline RealVec3 times(const IntMat3& a, const RealVec3& v) {
     for (int k = 1; k <= 3; ++k) w(i) += static_cast<float>(a(i, k)) * v(k);
   return w;
 }
+inline RealMat3 real_of(const IntMat3& r) {
+  RealMat3 m{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m(i, j) = static_cast<float>(r(i, j));
+  return m;
+}
+// Each element rounded to the nearest integer (halves away from zero).
+inline IntMat3 nearest_int(const RealMat3& a) {
+  IntMat3 r{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) r(i, j) = static_cast<int32_t>(std::lround(a(i, j)));
+  return r;
+}
 inline bool is_identity(const IntMat3& a) { return a == identity3(); }
 inline bool is_minus_identity(const IntMat3& a) { return a == negated(identity3()); }
 inline bool is_zero(const IntMat3& a) { return a == IntMat3{}; }
@@ -127,6 +140,9 @@ struct Operator_Table {
   std::vector<Twelfths_Op> entries;
   int lattice = 1;
   std::vector<int> z_moduli;
+  // Writes the entries into rotations and translations (fractions of the
+  // cell edges) from position 0 on; returns their number.
+  int32_t copy_out(std::vector<IntMat3>& rotations, std::vector<RealVec3>& translations) const;
   // Adds the powers of entries first..last (1-based); false on overflow.
   bool add_powers(int first, int last);
   // Closes the table under products; false on overflow.

@@ -32,23 +32,11 @@ RealVec3 mat_vec(const RealMat3& a, const RealVec3& v) {
     for (int k = 1; k <= 3; ++k) w(i) += a(i, k) * v(k);
   return w;
 }
-RealMat3 real_of(const IntMat3& r) {
-  RealMat3 m{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) m(i, j) = static_cast<float>(r(i, j));
-  return m;
-}
 RealMat3 transposed(const RealMat3& a) {
   RealMat3 t{};
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) t(i, j) = a(j, i);
   return t;
-}
-IntMat3 nearest_int(const RealMat3& a) {
-  IntMat3 r{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) r(i, j) = static_cast<int32_t>(std::lround(a(i, j)));
-  return r;
 }
 bool same_matrix(const RealMat3& a, const RealMat3& b) {
   for (int i = 1; i <= 3; ++i)
@@ -126,18 +114,27 @@ Centring_List candidate_centring(const RealMat3& q, const rt::Array<float, 2>* o
 // keep_all, one to three translations that form no conventional centring
 // (which the naming calls P) are kept as an explicit Z lattice instead of
 // being dropped, so that no lattice translation of the new cell is lost.
-std::string settle_lattice(Centring_List& list, bool keep_all = false) {
+// Cleans and closes the list (Get_Lattice_Type_From_Centring), rewrites it
+// with its final count, leaves it also in vectors (3 x 192) and returns the
+// lattice letter.
+std::string close_centring(Centring_List& list, rt::Array<float, 2>& vectors) {
   int32_t count = static_cast<int32_t>(list.v.size());
-  rt::Array<float, 2> vectors(3, Max_Centring);
+  vectors = rt::Array<float, 2>(3, Max_Centring);
   for (int32_t k = 1; k <= count; ++k)
     for (int i = 1; i <= 3; ++i) vectors(i, k) = list.v[static_cast<size_t>(k - 1)](i);
   std::string letter;
   Get_Lattice_Type_From_Centring(count, vectors, letter);
-  letter = rt::fit(letter, 1);
   count = std::clamp<int32_t>(count, 0, Max_Centring);
   list.v.resize(static_cast<size_t>(count));
   for (int32_t k = 1; k <= count; ++k)
     for (int i = 1; i <= 3; ++i) list.v[static_cast<size_t>(k - 1)](i) = vectors(i, k);
+  return rt::fit(letter, 1);
+}
+
+std::string settle_lattice(Centring_List& list, bool keep_all = false) {
+  rt::Array<float, 2> vectors;
+  std::string letter = close_centring(list, vectors);
+  const int32_t count = static_cast<int32_t>(list.v.size());
   if (keep_all && letter == "P" && count > 0) letter = "Z";
   Set_Lattice_Centring(letter, count, &vectors);
   return letter;
@@ -384,19 +381,15 @@ void Symbol_From_Generators(const std::vector<std::string>& gen, int32_t ngen, s
     translations.push_back(t);
   }
   if (mode1) {
-    std::vector<RealVec3> centring;
+    Centring_List centring;
     for (size_t m = 0; m < rotations.size(); ++m)
       if (rotations[m] == identity3()) {
-        centring.push_back(translations[m]);
+        centring.add(translations[m]);
         rotations[m] = IntMat3{};
       }
-    if (!centring.empty()) {
-      int32_t count = static_cast<int32_t>(centring.size());
-      rt::Array<float, 2> vectors(3, std::max<int32_t>(count, Max_Centring));
-      for (int32_t k = 1; k <= count; ++k)
-        for (int i = 1; i <= 3; ++i) vectors(i, k) = centring[static_cast<size_t>(k - 1)](i);
-      Get_Lattice_Type_From_Centring(count, vectors, letter);
-      letter = rt::fit(letter, 1);
+    if (!centring.v.empty()) {
+      rt::Array<float, 2> vectors;
+      letter = close_centring(centring, vectors);
     }
   }
   bool found = false;
@@ -727,16 +720,11 @@ void similar_SG(const RealMat3& mat, const RealVec3& origin, const SPACE_GROUP_T
   } else {
     Centring_List list = candidate_centring(
         q, &g.Lattice_Vectors, g.Lattice_Vectors.allocated() ? g.Num_Lattice_Points : 0, static_cast<float>(n_det));
-    int32_t count = static_cast<int32_t>(list.v.size());
-    rt::Array<float, 2> vectors(3, Max_Centring);
-    for (int32_t k = 1; k <= count; ++k)
-      for (int i = 1; i <= 3; ++i) vectors(i, k) = list.v[static_cast<size_t>(k - 1)](i);
-    std::string found;
-    Get_Lattice_Type_From_Centring(count, vectors, found);
-    letter = rt::fit(found, 1)[0];
+    rt::Array<float, 2> vectors;
+    letter = close_centring(list, vectors)[0];
     if (letter == 'Z') {
       std::string conventional;
-      Centring_Letter_From_Vectors(count, vectors, conventional);
+      Centring_Letter_From_Vectors(static_cast<int32_t>(list.v.size()), vectors, conventional);
       letter = rt::fit(conventional, 1)[0];
     }
   }
