@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,21 @@ int32_t current_table_row(const IntMat3& rotation);
 // tabulated fractions (within 0.0002) as "-" or a blank and the fraction's
 // text; a component that is none of them is left out.
 std::string seitz_brace(std::string_view operation, const RealVec3& translation);
+
+// True when a setting option selects the International Tables reading of a
+// transformation matrix, its columns being the new axes: an option whose
+// first two characters are exactly "it" or "IT".
+inline bool it_columns(std::optional<std::string_view> opt) {
+  return opt && (opt->substr(0, 2) == "it" || opt->substr(0, 2) == "IT");
+}
+
+// Vectors 1..n of the module's current lattice (column 1 the null one).
+inline rt::Array<float, 2> current_lattice_vectors(int32_t n) {
+  rt::Array<float, 2> v(3, n);
+  for (int32_t k = 1; k <= n; ++k)
+    for (int i = 1; i <= 3; ++i) v(i, k) = Current_Lattice.Vectors(i, k);
+  return v;
+}
 
 // The terms of row i of a real matrix over three letters, without blanks
 // and without a constant: a unit coefficient (within 0.0002) as its sign

@@ -439,8 +439,7 @@ void Setting_Change_NonConv(const RealMat3& mat, const RealVec3& origin, const S
   std::string setting(180, ' ');
   Setting_Change_Text(mat, origin, setting, opt);
   const std::string symbol = Remove_Blanks(g.HM_Symbol);
-  const bool it_convention = opt && (opt->substr(0, 2) == "it" || opt->substr(0, 2) == "IT");
-  const RealMat3 p = it_convention ? mat : transposed(mat);
+  const RealMat3 p = it_columns(opt) ? mat : transposed(mat);
   const float d = Determinant_Real3(mat);
   setting = rt::trim(setting) + " det:" + " " + rt::write_string("(F6.2)", d);
   bool identity_p = true;
@@ -492,9 +491,7 @@ void Setting_Change_NonConv(const RealMat3& mat, const RealVec3& origin, const S
   ns.Operator_Texts.allocate(ns.Multiplicity);
   for (int32_t i = 1; i <= r_count; ++i) ns.Operators(i) = reduced[static_cast<size_t>(i - 1)];
   ns.Num_Centring = lattice_points;
-  ns.Centring_Vectors.allocate(3, lattice_points);
-  for (int32_t k = 1; k <= lattice_points; ++k)
-    for (int i = 1; i <= 3; ++i) ns.Centring_Vectors(i, k) = Current_Lattice.Vectors(i, k);
+  ns.Centring_Vectors = current_lattice_vectors(lattice_points);
   ns.Crystal_System = g.Crystal_System;
   ns.Laue_Class = g.Laue_Class;
   ns.Point_Group = g.Point_Group;
@@ -704,8 +701,7 @@ void similar_SG(const RealMat3& mat, const RealVec3& origin, const SPACE_GROUP_T
   std::string setting(80, ' ');
   Setting_Change_Text(mat, origin, setting, opt);
   const std::string old_symbol = Remove_Blanks(g.HM_Symbol);
-  const bool it_convention = opt && (opt->substr(0, 2) == "it" || opt->substr(0, 2) == "IT");
-  const RealMat3 p = it_convention ? mat : transposed(mat);
+  const RealMat3 p = it_columns(opt) ? mat : transposed(mat);
   const int32_t n_det = static_cast<int32_t>(Determinant_Real3(mat));
   RealMat3 q{};
   int32_t ifail = 0;

@@ -34,8 +34,7 @@ void Linear_Symbol_From_Row(const RealMat3& m, std::string& text, char l1, char 
 
 void Setting_Change_Text(const RealMat3& mat, const RealVec3& origin, std::string& text,
                          std::optional<std::string_view> opt) {
-  const bool it_convention =
-      opt && (opt->substr(0, 2) == "it" || opt->substr(0, 2) == "IT");
+  const bool it_convention = it_columns(opt);
   RealMat3 t{};
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) t(i, j) = it_convention ? mat(j, i) : mat(i, j);

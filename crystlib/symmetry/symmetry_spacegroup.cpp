@@ -391,9 +391,7 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
   const int32_t nlat = std::max<int32_t>(Current_Lattice.Num_Vectors, 1);
   assign(group.Lattice_Letter, Current_Lattice.Letter, 1);
   group.Num_Lattice_Points = nlat;
-  group.Lattice_Vectors.allocate(3, nlat);
-  for (int32_t k = 1; k <= nlat; ++k)
-    for (int i = 1; i <= 3; ++i) group.Lattice_Vectors(i, k) = Current_Lattice.Vectors(i, k);
+  group.Lattice_Vectors = current_lattice_vectors(nlat);
   assign(group.Lattice_Symbol, lattice_symbol, 2);
   if (lattice_index >= 1 && lattice_index <= 8)
     assign(group.Bravais_Text, Bravais_Texts[lattice_index - 1], SG_Bravais_Length);
