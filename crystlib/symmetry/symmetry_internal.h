@@ -98,6 +98,13 @@ int32_t current_table_row(const IntMat3& rotation);
 // text; a component that is none of them is left out.
 std::string seitz_brace(std::string_view operation, const RealVec3& translation);
 
+// Every x, y and z of a text replaced by letters[0], letters[1], letters[2]
+// (the a, b, c of a setting change, the u, v, w of a moment).
+inline void rename_xyz(std::string& s, const char letters[3]) {
+  for (char& c : s)
+    if (c >= 'x' && c <= 'z') c = letters[c - 'x'];
+}
+
 // True when a setting option selects the International Tables reading of a
 // transformation matrix, its columns being the new axes: an option whose
 // first two characters are exactly "it" or "IT".

@@ -35,11 +35,7 @@ void Mag_Op_Symbol(const IntMat3& rotation, const IntMat3& mag_rotation,
                    std::optional<bool> moment_form, int32_t* time_reversal) {
   std::string coordinates = rt::fit(Op_Symbol_From_Matrix(rotation, translation), 40);
   std::string moment = rt::fit(Op_Symbol_From_Matrix(mag_rotation, RealVec3{}), 40);
-  for (char& c : moment) {
-    if (c == 'x') c = 'u';
-    else if (c == 'y') c = 'v';
-    else if (c == 'z') c = 'w';
-  }
+  rename_xyz(moment, "uvw");
   mend_empty_components(coordinates);
   mend_empty_components(moment);
   coordinates = rt::fit(Remove_Blanks(coordinates), 40);

@@ -11,14 +11,6 @@ using namespace symmetry_detail;
 
 namespace {
 
-void replace_xyz_by_abc(std::string& s) {
-  for (char& c : s) {
-    if (c == 'x') c = 'a';
-    else if (c == 'y') c = 'b';
-    else if (c == 'z') c = 'c';
-  }
-}
-
 std::string whole_translation_text(const RealVec3& t) {
   std::string s;
   Translation_To_Text(t, s);
@@ -52,7 +44,7 @@ void Setting_Change_Text(const RealMat3& mat, const RealVec3& origin, std::strin
     s.insert(first + 1, " b'=");
   }
   s = "a'=" + s;
-  replace_xyz_by_abc(s);
+  rename_xyz(s, "abc");
   s = rt::trim(s) + "  -> Origin: " + whole_translation_text(origin);
   assign_out(text, s);
 }
@@ -61,7 +53,7 @@ void Transformation_Text(const IntMat3& m, const RealVec3& origin, std::string& 
                          std::optional<bool> form) {
   // Rows as an operator text without translation; an empty row stays empty.
   std::string basis = rt::fit(Op_Symbol_From_Matrix(m, RealVec3{}), 40);
-  replace_xyz_by_abc(basis);
+  rename_xyz(basis, "abc");
   basis = rt::trim(basis);
   std::string origin_text;
   for (int k = 1; k <= 3; ++k) origin_text += fraction_text(origin(k)) + ",";
