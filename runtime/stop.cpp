@@ -7,8 +7,9 @@
 
 namespace rt {
 
-// Defined by the unit table: flushes and closes every open unit.
-void close_all_units() noexcept;
+// Defined by the unit table: flushes and closes every open unit; files
+// written whole are put in place only at the normal end.
+void close_all_units(bool keep_whole_files) noexcept;
 
 void stop(int status, std::string_view text) { throw Stop(status, std::string(text)); }
 
@@ -32,7 +33,7 @@ int run_main(const std::function<void()>& body) {
     code = 1;
     shown = "Error: unknown exception";
   }
-  close_all_units();
+  close_all_units(code == 0);
   if (!shown.empty()) {
     console_out().flush();
     console_err() << shown << '\n';

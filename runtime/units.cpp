@@ -39,6 +39,7 @@ struct Unit {
   Access access = Access::Sequential;
   Action action = Action::ReadWrite;
   bool scratch = false;
+  std::string whole_temp;  // written whole: the temporary file renamed over name at the close
   enum class Last { None, Read, Write } last = Last::None;
   bool hit_end = false;  // a read met the end of the file
   bool open_record = false;  // a non-advancing write left the record open
@@ -98,14 +99,40 @@ void switch_to(Unit& u, Unit::Last op) {
   u.last = op;
 }
 
-int close_locked(Unit& u, bool delete_file) {
+// keep_whole: a unit written whole is put in place (else its temporary file
+// is removed and the target left as it was).
+int close_locked(Unit& u, bool delete_file, bool keep_whole = true) {
   int ios = 0;
   if (u.fp) {
     if (std::fclose(u.fp) != 0) ios = set_iomsg(errno, "Cannot close file '" + u.name + "': " + std::strerror(errno));
     u.fp = nullptr;
-    if (delete_file && !u.scratch) ::unlink(u.name.c_str());
+    if (!u.whole_temp.empty()) {
+      if (ios == 0 && keep_whole && !delete_file && std::rename(u.whole_temp.c_str(), u.name.c_str()) != 0)
+        ios = set_iomsg(errno, "Cannot put the file '" + u.name + "' in place: " + std::strerror(errno));
+      if (ios != 0 || !keep_whole || delete_file) ::unlink(u.whole_temp.c_str());
+      u.whole_temp.clear();
+    } else if (delete_file && !u.scratch) {
+      ::unlink(u.name.c_str());
+    }
   }
   return ios;
+}
+
+// A temporary file beside name for a unit written whole, with the permissions
+// of the file it will replace (or of a new file); its descriptor, or -1.
+int open_whole_temp(const std::string& name, std::string& temp) {
+  temp = name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  return fd;
 }
 
 int read_line_locked(Unit& u, std::string& line) {
@@ -186,6 +213,18 @@ int open_ios(int n, const Open& how) {
     int other = unit_of_file(how.file);
     if (other >= 0 && other != n)
       return set_iomsg(kIoAlreadyOpen, "File '" + how.file + "' already opened in another unit (" + std::to_string(other) + ")");
+    if (how.whole) {
+      if (how.status == Status::Old || how.action == Action::Read || how.position == Position::Append)
+        return set_iomsg(kIoBadOption, "A file written whole is a new file open for writing: '" + how.file + "'");
+      if (how.status == Status::New && ::access(how.file.c_str(), F_OK) == 0)
+        return set_iomsg(EEXIST, "Cannot open file '" + how.file + "': " + std::strerror(EEXIST));
+      fd = open_whole_temp(how.file, u->whole_temp);
+      if (fd < 0) {
+        const int e = errno;
+        u->whole_temp.clear();
+        return set_iomsg(e, "Cannot open file '" + how.file + "': " + std::strerror(e));
+      }
+    }
     int create = 0;
     switch (how.status) {
       case Status::Old: break;
@@ -194,7 +233,7 @@ int open_ios(int n, const Open& how) {
       default: create = O_CREAT; break;
     }
     int mode = how.action == Action::Read ? O_RDONLY : how.action == Action::Write ? O_WRONLY : O_RDWR;
-    fd = ::open(how.file.c_str(), mode | create | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(how.file.c_str(), mode | create | O_CLOEXEC, 0666);
     if (fd < 0 && how.action == Action::ReadWrite && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
       fd = ::open(how.file.c_str(), O_RDONLY | (create & ~O_TRUNC) | O_CLOEXEC, 0666);
       if (fd >= 0) u->action = Action::Read;
@@ -211,6 +250,7 @@ int open_ios(int n, const Open& how) {
   if (!u->fp) {
     int e = errno;
     ::close(fd);
+    if (!u->whole_temp.empty()) ::unlink(u->whole_temp.c_str());
     return set_iomsg(e, "Cannot open file '" + u->name + "': " + std::strerror(e));
   }
   if (how.position == Position::Append) std::fseek(u->fp, 0, SEEK_END);
@@ -246,7 +286,7 @@ void close(int n, bool delete_file) {
   if (close_locked(*u, delete_file)) fail(iomsg());
 }
 
-void close_all_units() noexcept {
+void close_all_units(bool keep_whole_files) noexcept {
   std::map<int, std::shared_ptr<Unit>> all;
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
@@ -254,7 +294,7 @@ void close_all_units() noexcept {
   }
   for (auto& [n, u] : all) {
     std::lock_guard<std::mutex> lock(u->m);
-    close_locked(*u, false);
+    close_locked(*u, false, keep_whole_files);
   }
   console_out().flush();
   console_err().flush();
@@ -325,58 +365,30 @@ bool is_open(int n) {
 }
 
 int write_file_whole(const std::string& name, Open how, const std::function<void(int unit)>& writes) {
-  std::string temp = name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    const int e = errno;
-    return set_iomsg(e, std::string(std::strerror(e)) + " (creating a temporary file beside '" + name + "')");
-  }
-  // A replaced file keeps its permissions; a new one gets those of a new file.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  ::close(fd);
-  const int unit = free_unit();
-  how.file = temp;
+  how.file = name;
+  how.whole = true;
   how.status = Status::Replace;
   how.position = Position::AsIs;
   if (how.action == Action::Read) how.action = Action::Write;
-  int ios = unit < 0 ? kIoBadUnit : open_ios(unit, how);
-  if (ios != 0) {
-    std::remove(temp.c_str());
-    return set_iomsg(ios, "Cannot open a temporary file to write '" + name + "'");
-  }
-  std::string failure;
+  const int unit = free_unit();
+  const int opened = unit < 0 ? set_iomsg(kIoBadUnit, "No free unit") : open_ios(unit, how);
+  if (opened != 0) return set_iomsg(opened, "Cannot write '" + name + "': " + iomsg());
+  // The temporary file goes, the old file stays (a failing close changes nothing).
+  auto discard = [unit] {
+    try {
+      close(unit, true);
+    } catch (const Stop&) {
+    }
+  };
   try {
     writes(unit);
-    close(unit);
-    if (std::rename(temp.c_str(), name.c_str()) != 0) {
-      ios = errno;
-      failure = std::string(std::strerror(ios)) + " (renaming the written file to '" + name + "')";
-    }
+    close(unit);  // puts the file in place
   } catch (const Stop& stop) {
-    ios = stop.status != 0 ? stop.status : kIoBadUnit;
-    failure = stop.text;
+    discard();
+    return set_iomsg(stop.status != 0 ? stop.status : kIoBadUnit, "Error writing '" + name + "': " + stop.text);
   } catch (...) {
-    try {
-      close(unit);
-    } catch (const Stop&) {
-    }
-    std::remove(temp.c_str());
+    discard();
     throw;
-  }
-  if (ios != 0) {
-    try {
-      close(unit);  // still open when a write failed
-    } catch (const Stop&) {
-    }
-    std::remove(temp.c_str());
-    return set_iomsg(ios, "Error writing '" + name + "': " + failure);
   }
   return 0;
 }
@@ -399,7 +411,10 @@ int unit_of_file(const std::string& path) {
   for (auto& [n, u] : table()) {
     if (!u->fp || u->scratch) continue;
     struct stat st {};
-    if (fstat(fileno(u->fp), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return n;
+    // A unit written whole stands for the file it will replace.
+    const bool same = u->whole_temp.empty() ? fstat(fileno(u->fp), &st) == 0
+                                            : ::stat(u->name.c_str(), &st) == 0;
+    if (same && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return n;
   }
   return -1;
 }

@@ -52,6 +52,15 @@ struct Open {
   Access access = Access::Sequential;
   Position position = Position::AsIs;
   Action action = Action::ReadWrite;
+  // A file written whole (the new control file, a structure file): the unit
+  // writes under a temporary name in the folder of `file`, which is renamed
+  // over `file` when the unit is closed (by close, by a new open of the unit
+  // or at the normal end of the run). A close with delete_file, or a run that
+  // ends with a failure, removes the temporary file and leaves `file` as it
+  // was, so a failure never leaves a half-written file. For status new,
+  // replace or unknown with write access; a replaced file keeps its
+  // permissions.
+  bool whole = false;
 };
 
 void open(int unit, const Open& how);
@@ -59,8 +68,10 @@ int open_ios(int unit, const Open& how);
 // Closes (and flushes) the unit; closing a unit that is not open does
 // nothing. A scratch file, or any file with delete_file, is removed.
 void close(int unit, bool delete_file = false);
-// Flushes and closes every open unit (rt::run_main calls this).
-void close_all_units() noexcept;
+// Flushes and closes every open unit (rt::run_main calls this). Units
+// written whole are put in place, or with keep_whole_files false (the run
+// failed) their temporary files are removed.
+void close_all_units(bool keep_whole_files = true) noexcept;
 void flush(int unit);
 // Back to the first record; one record back (formatted and unformatted
 // sequential files); the file ends at the current position.

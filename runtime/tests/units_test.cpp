@@ -181,6 +181,68 @@ TEST_F(Units, FileWrittenWholeReplacesTheOldOneOnlyWhenEveryWriteSucceeded) {
   EXPECT_EQ(files(), std::set<std::string>{"table.dat"});
 }
 
+// A unit written whole: the old file stays as it was until the close puts
+// the new one in place; a close that deletes, or a run that fails, leaves the
+// old file and no temporary file behind.
+TEST_F(Units, UnitWrittenWholeReplacesItsFileOnlyAtTheCloseOrTheNormalEnd) {
+  const std::string f = path("job.new");
+  auto reset = [&] {
+    std::ofstream(f) << "old control file\n";
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  };
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path)) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> only_target{"job.new"};
+  reset();
+
+  rt::open(19, {.file = f, .status = rt::Status::Replace, .action = rt::Action::Write, .whole = true});
+  rt::write_line(19, "new control file");
+  rt::flush(19);
+  EXPECT_EQ(read_file(f), "old control file\n") << "written in place before the close";
+  EXPECT_EQ(rt::unit_of_file(f), 19);
+  EXPECT_EQ(rt::open_ios(20, {.file = f, .status = rt::Status::Old}), rt::kIoAlreadyOpen);
+  rt::close(19);
+  EXPECT_EQ(read_file(f), "new control file\n");
+  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_EQ(files(), only_target);
+
+  // Closed with delete: the old file stays.
+  reset();
+  rt::open(19, {.file = f, .status = rt::Status::Replace, .whole = true});
+  rt::write_line(19, "cut");
+  rt::close(19, true);
+  EXPECT_EQ(read_file(f), "old control file\n");
+  EXPECT_EQ(files(), only_target);
+
+  // A run that stops with a failure while the unit is open: the old file stays.
+  EXPECT_EQ(rt::run_main([&] {
+              rt::open(19, {.file = f, .status = rt::Status::Replace, .whole = true});
+              rt::write_line(19, "half of a new control file");
+              rt::stop(2, " => Fatal error while writing");
+            }),
+            2);
+  EXPECT_EQ(read_file(f), "old control file\n");
+  EXPECT_EQ(files(), only_target);
+
+  // The normal end puts a unit still open in place.
+  EXPECT_EQ(rt::run_main([&] {
+              rt::open(19, {.file = f, .status = rt::Status::Unknown, .whole = true});
+              rt::write_line(19, "complete");
+            }),
+            0);
+  EXPECT_EQ(read_file(f), "complete\n");
+  EXPECT_EQ(files(), only_target);
+
+  // Only a new file open for writing can be written whole.
+  EXPECT_EQ(rt::open_ios(19, {.file = f, .status = rt::Status::Old, .whole = true}), rt::kIoBadOption);
+  EXPECT_EQ(rt::open_ios(19, {.file = f, .status = rt::Status::New, .whole = true}), EEXIST);
+  EXPECT_EQ(files(), only_target);
+}
+
 TEST_F(Units, FreeUnitsAndScratchFiles) {
   EXPECT_EQ(rt::free_unit(), 7);
   rt::open(7, {.status = rt::Status::Scratch});
