@@ -41,16 +41,21 @@ enum class Mode {
   ReadWrite,     // must exist and be writable; reading and writing from its start
   New,           // created empty for writing (an existing file is replaced)
   NewReadWrite,  // as New, opened for reading and writing
+  NewWhole,      // as New, but written under a temporary name and put in place
+                 // only when the unit is closed after a successful run, so a
+                 // failure never leaves a half-written control or structure file
   Append,        // existing: writing at its end; missing: created
   Any,           // reading and writing from its start; created empty when missing
 };
 
-rt::Open open_spec(const std::string& name, Mode mode) {
+rt::Open open_settings(const std::string& name, Mode mode) {
   switch (mode) {
     case Mode::Read: return {.file = name, .status = rt::Status::Old, .action = rt::Action::Read};
     case Mode::ReadWrite: return {.file = name, .status = rt::Status::Old, .action = rt::Action::ReadWrite};
     case Mode::New: return {.file = name, .status = rt::Status::Replace, .action = rt::Action::Write};
     case Mode::NewReadWrite: return {.file = name, .status = rt::Status::Replace, .action = rt::Action::ReadWrite};
+    case Mode::NewWhole:
+      return {.file = name, .status = rt::Status::Replace, .action = rt::Action::Write, .whole = true};
     case Mode::Append:
       return {.file = name, .status = rt::Status::Unknown, .position = rt::Position::Append, .action = rt::Action::Write};
     case Mode::Any:
@@ -67,7 +72,7 @@ bool try_open(const std::string& full_name, int32_t unit, Mode mode) {
   // The run time would fall back to reading only; a file opened for
   // reading and writing must be writable.
   if (mode == Mode::ReadWrite && rt::file_exists(name) && ::access(name.c_str(), W_OK) != 0) return false;
-  return rt::open_ios(unit, open_spec(name, mode)) == 0;
+  return rt::open_ios(unit, open_settings(name, mode)) == 0;
 }
 
 bool try_names(std::initializer_list<std::string> names, int32_t unit, Mode mode) {
@@ -217,8 +222,8 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
     }
     case 14: opened = try_open(code + ".sim", unit = 14, Mode::New); break;
     case 15: opened = try_open(code + ph + ".sch", unit = 18, Mode::New); break;
-    case 16: opened = try_open(code + ".new", unit = 19, Mode::New); break;
-    case 17: opened = try_open(pattern == 0 ? code + ".ins" : code + sfx + ".inp", unit = 21, Mode::New); break;
+    case 16: opened = try_open(code + ".new", unit = 19, Mode::NewWhole); break;
+    case 17: opened = try_open(pattern == 0 ? code + ".ins" : code + sfx + ".inp", unit = 21, Mode::NewWhole); break;
     case 18: opened = try_open(code + ph + ".atm", unit = 22, Mode::New); break;
     case 19: opened = try_open(code + ph + sfx + ".sub", unit = 23, Mode::New); break;
     case 20: opened = try_names({code + ".shp", "global.shp"}, unit = 24, Mode::Read); break;

@@ -240,8 +240,15 @@ bool keep_copy(const std::string& source, const std::string& target, bool option
     return false;
   }
   if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return true;  // already under that name
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  // Copied under a temporary name and renamed over the target, so a failed
+  // copy never leaves a cut file in place of an earlier kept copy.
+  std::string partial = target + ".partial";
+  for (int k = 1; fs::exists(partial, ec); ++k) partial = target + ".partial" + std::to_string(k);
+  fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(partial, target, ec);
   if (ec) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
     WRITE_MESSAGE(" => Sequential mode: copy of " + source + " to " + target + " failed: " + ec.message());
     return false;
   }

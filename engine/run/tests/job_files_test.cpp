@@ -8,7 +8,8 @@ namespace {
 
 using testing::Run_Folder_Test;
 
-enum class Mode { Read, ReadWrite, New, Append, Any };
+// Whole: created anew, but the file is put in place only when its unit closes.
+enum class Mode { Read, ReadWrite, New, Whole, Append, Any };
 
 struct Action_Case {
   int32_t nopf, pattern, phase;
@@ -48,8 +49,8 @@ TEST_F(Job_Files, EveryActionOpensItsNameOnItsUnitInItsMode) {
       {11, 1, 1, false, "abc.prf", 17, Mode::New},       {11, 1, -5, false, "abc5.prf", 17, Mode::New},
       {12, 1, 1, false, "abc.bac", 12, Mode::Read},      {13, 1, 1, false, "inst.irf", 13, Mode::Read},
       {14, 1, 1, false, "abc.sim", 14, Mode::New},       {15, 1, 3, false, "abc3.sch", 18, Mode::New},
-      {16, 1, 1, false, "abc.new", 19, Mode::New},       {17, 0, 1, false, "abc.ins", 21, Mode::New},
-      {17, 1, 1, false, "abc.inp", 21, Mode::New},       {18, 1, 2, false, "abc2.atm", 22, Mode::New},
+      {16, 1, 1, false, "abc.new", 19, Mode::Whole},     {17, 0, 1, false, "abc.ins", 21, Mode::Whole},
+      {17, 1, 1, false, "abc.inp", 21, Mode::Whole},     {18, 1, 2, false, "abc2.atm", 22, Mode::New},
       {19, 1, 2, false, "abc2.sub", 23, Mode::New},      {20, 1, 1, false, "abc.shp", 24, Mode::Read},
       {21, 1, 1, false, "abc.cor", 25, Mode::Read},      {22, 1, 1, false, "abc1_cltr.int", 26, Mode::New},
       {24, 1, 3, false, "abc3.mic", 29, Mode::New},      {25, 1, 1, false, "abc.spf", 31, Mode::New},
@@ -75,6 +76,12 @@ TEST_F(Job_Files, EveryActionOpensItsNameOnItsUnitInItsMode) {
         rt::close(c.unit);
         EXPECT_EQ(Read_File(c.name), "");
         break;
+      case Mode::Whole:
+        rt::write_line(c.unit, "new");
+        EXPECT_EQ(Read_File(c.name), "old\n");  // the old file stands until the close
+        rt::close(c.unit);
+        EXPECT_EQ(Read_File(c.name), "new\n");
+        break;
       case Mode::Append:
         rt::write_line(c.unit, "new");
         rt::close(c.unit);
@@ -83,11 +90,12 @@ TEST_F(Job_Files, EveryActionOpensItsNameOnItsUnitInItsMode) {
     }
     std::filesystem::remove(c.name);
     // A missing file: created (new, append, any) or an error (read, read-write).
-    const bool creates = c.mode == Mode::New || c.mode == Mode::Append || c.mode == Mode::Any;
+    const bool creates = c.mode == Mode::New || c.mode == Mode::Whole || c.mode == Mode::Append || c.mode == Mode::Any;
     if (c.nopf == 20 || c.nopf == 21 || c.nopf == 12 || c.nopf == 6 || c.nopf == 5) continue;  // fallbacks below
     EXPECT_EQ(Open(c.nopf, c.pattern, c.phase, c.text), creates ? c.name : "");
-    if (creates) EXPECT_TRUE(Exists(c.name));
+    if (creates && c.mode != Mode::Whole) EXPECT_TRUE(Exists(c.name));
     rt::close_all_units();
+    if (c.mode == Mode::Whole) EXPECT_TRUE(Exists(c.name));
     std::filesystem::remove(c.name);
   }
 }
