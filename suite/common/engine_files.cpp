@@ -173,7 +173,7 @@ bool WriteDat(const std::string& path) {
                   FixedText(h.Last2Theta, 10, 8) + " " + h.Sample + "\n";
   for (int i = 1; i <= n; ++i) {
     t += FixedText(WorkXrd.Y[i], 8, 0);
-    if (i % 10 == 0 && i < n) t += "\n";
+    if (i % 10 == 0) t += "\n";  // a full last line ends too; an incomplete one does not
   }
   return SaveWholeFile(path, t);
 }

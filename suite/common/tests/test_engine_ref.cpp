@@ -43,9 +43,13 @@ TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
   EXPECT_EQ(text.substr(0, 45), "10.00000000 0.02000000 19.98000000 my sample\n");
   EXPECT_EQ(text.substr(45, 81),
             "       2       3       5       6       8       9      11      12      14      15\n");
-  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(text.substr(text.size() - 9), "     750\n");  // the tenth value closes its line
   ASSERT_EQ(ReadDat(w, 1), ReadOk);
   for (int i = 1; i <= 500; ++i) EXPECT_EQ(WorkXrd.Y[i], static_cast<double>(static_cast<int64_t>(i * 1.5 + 0.5)));
+  WorkXrd.H.N = 495;
+  ASSERT_TRUE(WriteDat(w));
+  text = testfiles::ReadAll(w);
+  EXPECT_EQ(text.substr(text.size() - 16), "     741     743");  // an incomplete last line has no end
   // errors
   p = Write("dat", "b.dat", "10 x 20\n1 2\n");
   EXPECT_EQ(ReadDat(p, 1), ReadFailed);
