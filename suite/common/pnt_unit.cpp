@@ -1,6 +1,7 @@
 // Reference-pattern files and the reflection list of the engine.
 #include "suite/common/pnt_unit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/file_io.h"
@@ -24,6 +25,15 @@ void LoadPhasePattern(int n) {
 
 void TooManyRefLines(int flag, const std::string& name) {
   if (flag == 1) AddMessage(FormatText("%s: Too many data, maximum is %d", name, MaxPntLines));
+}
+
+bool SaveUxpPattern(const std::string& path, double wavelength) {
+  const tpdat& h = WorkPnt.H;
+  std::string t = h.Header + "\n";
+  if (wavelength > 0) t += FormatText("_WL1=%8.6f", wavelength) + "\n";
+  for (int i = 1; i <= std::min(h.N, MaxPntLines); ++i)
+    t += FormatText("%7.3f  %10.2f  %s", WorkPnt.Pos[i], WorkPnt.Int[i], WorkPnt.Label[i]) + "\n";
+  return SaveWholeFile(path, t);
 }
 
 int ReadUxp(const std::string& pathIn, int kind) {

@@ -42,4 +42,10 @@ int ReadUxp(const std::string& path, int kind);
 int ReadHkl(const std::string& path);
 void TooManyRefLines(int flag, const std::string& name);
 
+// Writes WorkPnt as a reference-pattern text file (".uxp"/".uxb"): the
+// header line, "_WL1=" when the wavelength is positive, then one line per
+// reference line (position, intensity, label). False when the file could
+// not be written; the file is then left as it was.
+bool SaveUxpPattern(const std::string& path, double wavelength);
+
 }  // namespace morvelan

@@ -208,6 +208,32 @@ TEST(ReferenceFiles, UxpKeysLinesAndKinds) {
   TakeMessages();
 }
 
+TEST(ReferenceFiles, UxpWriterLayoutAndReadBack) {
+  ClearMessages();
+  ClearPdat();
+  WorkPnt.H.Header = "Si ref";
+  WorkPnt.H.N = 2;
+  WorkPnt.Pos[1] = 28.442;
+  WorkPnt.Int[1] = 100;
+  WorkPnt.Label[1] = "(1 1 1)";
+  WorkPnt.Pos[2] = 47.3;
+  WorkPnt.Int[2] = 55.5;
+  WorkPnt.Label[2] = "";
+  std::string p = testfiles::Folder("uxpw") + "/w.uxp";
+  ASSERT_TRUE(SaveUxpPattern(p, 1.54051));
+  // header line, "_WL1=%8.6f", then "%7.3f  %10.2f  %s" per line
+  EXPECT_EQ(testfiles::ReadAll(p), "Si ref\n_WL1=1.540510\n 28.442      100.00  (1 1 1)\n 47.300       55.50  \n");
+  ASSERT_EQ(ReadUxp(p, 1), 0);
+  EXPECT_EQ(WorkPnt.H.Alpha1, 1.54051);
+  ASSERT_EQ(WorkPnt.H.N, 2);
+  EXPECT_EQ(WorkPnt.Label[1], "(1 1 1)");
+  EXPECT_EQ(WorkPnt.Int[2], 55.5);
+  ASSERT_TRUE(SaveUxpPattern(p, 0));
+  EXPECT_EQ(testfiles::ReadAll(p).find("_WL1"), std::string::npos) << "no wavelength line without a wavelength";
+  EXPECT_FALSE(SaveUxpPattern(testfiles::Folder("uxpw") + "/no/such/folder/w.uxp", 1.5));
+  EXPECT_EQ(TakeMessages().size(), 1u);
+}
+
 TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   ClearMessages();
   std::string p = Write("hkl", "s.hkl",
