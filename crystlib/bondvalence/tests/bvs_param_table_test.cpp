@@ -105,15 +105,15 @@ TEST_F(BVSParamTable, RulesOfTheData) {
         EXPECT_EQ(r.R0(k), 0.0f);
         EXPECT_EQ(r.B(k), 0.37f);
       }
-      if (w == BV_Knowledge::Known && r.Ref_Index(k) != 0) EXPECT_GT(r.R0(k), 0.0f);
-      if (w == BV_Knowledge::Values_Unknown) EXPECT_NE(r.Ref_Index(k), 0);
+      if (w == BV_Knowledge::Known && r.Ref_Index(k) != 0) { EXPECT_GT(r.R0(k), 0.0f); }
+      if (w == BV_Knowledge::Values_Unknown) { EXPECT_NE(r.Ref_Index(k), 0); }
       if (filled(i, k)) ++filled_pairs;
     }
     EXPECT_EQ(filled(i, 13), key == "U+2") << key;
     EXPECT_EQ(empty(i, 13), key != "U+2") << key;
     EXPECT_EQ(filled(i, 14), se1.count(key) == 1) << key;
     EXPECT_EQ(empty(i, 14), se1.count(key) == 0) << key;
-    if (se1.count(key)) EXPECT_TRUE(empty(i, 7)) << key;
+    if (se1.count(key)) { EXPECT_TRUE(empty(i, 7)) << key; }
     EXPECT_LE(filled_pairs, 12) << key;
   }
 }
@@ -167,9 +167,10 @@ TEST_F(BVSParamTable, ChargeNineRows) {
         continue;
       }
       EXPECT_TRUE(filled(i, k));
-      if (it->second.second > 0) EXPECT_EQ(r.Ref_Index(k), it->second.second);
-      if (it->second.first > 0 && BVS_Param_Knowledge(i, k) == BV_Knowledge::Known)
+      if (it->second.second > 0) { EXPECT_EQ(r.Ref_Index(k), it->second.second); }
+      if (it->second.first > 0 && BVS_Param_Knowledge(i, k) == BV_Knowledge::Known) {
         EXPECT_EQ(r.B(k), it->second.first);
+      }
     }
   }
   EXPECT_EQ(nine_rows, 41);

@@ -111,9 +111,9 @@ TEST_F(SpeciesInfoTable, ColumnsFollowTheirRules) {
     EXPECT_EQ(r.Charge, sign == '+' ? digit : -digit);
     ++charges[r.Charge];
     ++blocks[r.Block];
-    if (i > 1 && i <= 181) EXPECT_GE(r.Atomic_Number, Species_Info_Table(i - 1).Atomic_Number);
+    if (i > 1 && i <= 181) { EXPECT_GE(r.Atomic_Number, Species_Info_Table(i - 1).Atomic_Number); }
     EXPECT_TRUE(r.Softness == 0.99999f || (r.Softness >= 0.0f && r.Softness <= 0.32162f));
-    if (r.Softness != 0.0f && r.Softness != 0.99999f) EXPECT_GE(r.Softness, 0.00333f);
+    if (r.Softness != 0.0f && r.Softness != 0.99999f) { EXPECT_GE(r.Softness, 0.00333f); }
   }
   EXPECT_EQ(charges, (std::map<int, int>{{-3, 1}, {-2, 5}, {-1, 5}, {0, 2}, {1, 17}, {2, 32},
                                          {3, 47}, {4, 33}, {5, 20}, {6, 13}, {7, 7}, {8, 1}}));

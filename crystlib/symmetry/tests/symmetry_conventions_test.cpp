@@ -65,7 +65,7 @@ TEST_F(ConventionTest, TabulatedExamplesAndTexts) {
   Setting_Change_Conv("it", "ml", g, text, second);
   EXPECT_EQ(rt::trim(g.Setting_Type), "Changed from IT to ML");
   for (size_t k = 0; k < p21.size(); ++k)
-    if (p21[k] == "-x,y+1/2,-z") EXPECT_EQ(rt::trim(g.Op_Texts(static_cast<int>(k) + 1)), "-x,-y,z+1/2");
+    if (p21[k] == "-x,y+1/2,-z") { EXPECT_EQ(rt::trim(g.Op_Texts(static_cast<int>(k) + 1)), "-x,-y,z+1/2"); }
 
   // Between two further conventions with origin shifts the identity stays.
   g = numbered(11);

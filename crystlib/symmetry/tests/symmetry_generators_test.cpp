@@ -142,7 +142,7 @@ TEST_F(GeneratorsTest, GeneratorTableLinesGiveTheStandardGroups) {
     Set_SpaceGroup(std::to_string(n), from_number, nullptr, std::nullopt, "ITC");
     EXPECT_EQ(op_keys(from_generators), op_keys(from_number)) << n;
     // Recognised (or not) as its derived Hall text says; never another number.
-    if (from_generators.Number != 0) EXPECT_EQ(from_generators.Number, n);
+    if (from_generators.Number != 0) { EXPECT_EQ(from_generators.Number, n); }
   }
 }
 

@@ -213,7 +213,7 @@ TEST(ReadUvwRotation, RowsValueAndErrors) {
     EXPECT_EQ(r, c.rotation) << c.text;
     EXPECT_FLOAT_EQ(value, c.value) << c.text;
     EXPECT_EQ(Symmetry_Error, c.message != nullptr) << c.text;
-    if (c.message) EXPECT_EQ(rt::trim(Symmetry_Error_Message), rt::trim(c.message)) << c.text;
+    if (c.message) { EXPECT_EQ(rt::trim(Symmetry_Error_Message), rt::trim(c.message)) << c.text; }
   }
   IntMat3 r{};
   float value = 0.0f;

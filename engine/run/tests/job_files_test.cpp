@@ -93,9 +93,9 @@ TEST_F(Job_Files, EveryActionOpensItsNameOnItsUnitInItsMode) {
     const bool creates = c.mode == Mode::New || c.mode == Mode::Whole || c.mode == Mode::Append || c.mode == Mode::Any;
     if (c.nopf == 20 || c.nopf == 21 || c.nopf == 12 || c.nopf == 6 || c.nopf == 5) continue;  // fallbacks below
     EXPECT_EQ(Open(c.nopf, c.pattern, c.phase, c.text), creates ? c.name : "");
-    if (creates && c.mode != Mode::Whole) EXPECT_TRUE(Exists(c.name));
+    if (creates && c.mode != Mode::Whole) { EXPECT_TRUE(Exists(c.name)); }
     rt::close_all_units();
-    if (c.mode == Mode::Whole) EXPECT_TRUE(Exists(c.name));
+    if (c.mode == Mode::Whole) { EXPECT_TRUE(Exists(c.name)); }
     std::filesystem::remove(c.name);
   }
 }

@@ -53,7 +53,7 @@ void Expect_Resized(const std::vector<testing::Snapshot>& then, int32_t new_n, S
     if (!f.sized_by_patterns()) continue;
     const int32_t extent = f.extents.ends_with("NPATT2") ? std::max(2, new_n) : new_n;
     for (int32_t j = 1; j <= extent; ++j)
-      if (source(f, j) != 0) EXPECT_TRUE(s.same(f.pattern_dim, source(f, j), j)) << what << ": " << f.name << " slice " << j;
+      if (source(f, j) != 0) { EXPECT_TRUE(s.same(f.pattern_dim, source(f, j), j)) << what << ": " << f.name << " slice " << j; }
     EXPECT_FALSE(s.same(f.pattern_dim, 1, extent + 1)) << what << ": " << f.name << " has more than " << extent << " slices";
   }
 }
@@ -85,7 +85,7 @@ TEST_F(Pattern_Operations, Resize_Keeps_Every_Slice_Of_Every_Kept_Pattern) {
         return j <= c.n || (f.name == "VAR" && j == 2) ? j : 0;
       }, what);
       EXPECT_EQ(RUN_ARRAYS.ALLOCATED_MEMORY - memory, 121 * 4 + (c.n > 1 ? 28 : 24) * 6) << what;
-      if (c.n > 1) EXPECT_EQ(POINT_ARRAYS.VAR(6, m), 0.0f) << what;  // the new slice holds nothing yet
+      if (c.n > 1) { EXPECT_EQ(POINT_ARRAYS.VAR(6, m), 0.0f) << what; }  // the new slice holds nothing yet
       EXPECT_EQ(REFLECTION_ARRAYS.REFS(4, 6, m), 0.0f) << what;
       EXPECT_EQ(POINT_ARRAYS.KR(6, c.n), (int64_t{1} << 40) + 3) << what;
     }
@@ -178,7 +178,7 @@ TEST_F(Pattern_Operations, Delete_Moves_Later_Patterns_Down_And_Leaves_The_Last_
     Expect_Unchanged(others, what);
     EXPECT_EQ(REFLECTION_ARRAYS.Code_ph(4, c.n), code_left_over) << what;
     EXPECT_EQ(RUN_ARRAYS.NPATT, c.n);
-    if (c.remove < c.n) EXPECT_EQ(JOB_NAMES.DATA_FILE(c.n - 1), std::string(512, 'd')) << what;
+    if (c.remove < c.n) { EXPECT_EQ(JOB_NAMES.DATA_FILE(c.n - 1), std::string(512, 'd')) << what; }
   }
 }
 
@@ -260,7 +260,7 @@ TEST_F(Pattern_Operations, Walk_Every_Array_With_A_Pattern_Index) {
                            "Ph_Shift", "HKL_FILE", "Code_ph"})
     EXPECT_NE(std::ranges::find(slots, name), slots.end()) << name;
   for (const Store_Field& f : Store_Registry())
-    if (f.per_pattern() && f.kind != Field_Kind::Scalar) EXPECT_NE(f.pattern_dim, 0) << f.name;
+    if (f.per_pattern() && f.kind != Field_Kind::Scalar) { EXPECT_NE(f.pattern_dim, 0) << f.name; }
 }
 
 }  // namespace

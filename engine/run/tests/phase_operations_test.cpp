@@ -143,8 +143,9 @@ TEST_F(Phase_Operations, Delete_Moves_Later_Phases_And_Atoms_Down_Keeps_The_Phas
         EXPECT_TRUE(s.same(s.field->atom_dim, a <= first ? a : a + count, a)) << what << ": " << s.field->name << " atom " << a;
     for (const testing::Snapshot& s : initial) {
       const int dim = s.field->phase_dim != 0 ? s.field->phase_dim : s.field->atom_dim;
-      if (s.field->phase_dim == 0)
+      if (s.field->phase_dim == 0) {
         for (int32_t a = 831 - count; a <= 830; ++a) EXPECT_TRUE(s.same(dim, a, a)) << what << ": " << s.field->name << " atom " << a;
+      }
     }
     Expect_Unchanged(others, what);
     EXPECT_EQ(RUN_ARRAYS.Nph, nph);
