@@ -42,4 +42,11 @@ inline std::vector<std::string> TakeMessages() {
 
 inline std::string RealFile(const std::string& name) { return std::string(MORVELAN_TESTDATA_DIR) + "/real/" + name; }
 
+// The real instrument files live outside the repository; a checkout without
+// them skips the tests that need them instead of failing on a missing file.
+inline bool HaveRealFile(const std::string& name) {
+  std::ifstream f(RealFile(name));
+  return f.good();
+}
+
 }  // namespace testfiles
