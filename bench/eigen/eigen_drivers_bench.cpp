@@ -201,14 +201,14 @@ void BM_RSG_vs_dsygv(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RS_vs_dsyev)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SVD_vs_dgesvd)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RS_vs_dsyev)->Arg(100)->Arg(300)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SVD_vs_dgesvd)->Arg(100)->Arg(300)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RG_ORT_vs_dgeev)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CG_QR_vs_zgeev)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CG_LR_vs_zgeev)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CG_QR_vs_zgeev)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CG_LR_vs_zgeev)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CH_vs_zheev)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TQL2_vs_dstev)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RSB_vs_dsbev)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RGG_vs_dggev)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RSG_vs_dsygv)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TQL2_vs_dstev)->Arg(100)->Arg(300)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RSB_vs_dsbev)->Arg(100)->Arg(300)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGG_vs_dggev)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RSG_vs_dsygv)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -55,6 +55,21 @@ struct Vec {
   }
 };
 
+// A loop of the module runs on several threads only when it does at least
+// this many multiply-adds in one call. Starting a team of threads costs from
+// microseconds to milliseconds (far more on a loaded machine), and the loops
+// inside one reduction step run O(n) times per call, so below this size a
+// parallel loop is slower than one thread; above it (orders of about 700 and
+// more) it pays for itself. Tests lower it to run the parallel loops on
+// small matrices and restore it afterwards.
+inline double Parallel_Min_Work = 1048576.0;  // 2^20
+
+// True when a loop of `iterations` passes of `inner` multiply-adds each is
+// worth running in parallel.
+inline bool worth_parallel(double iterations, double inner) {
+  return iterations * inner >= Parallel_Min_Work;
+}
+
 inline bool is_true(int32_t logical) { return (logical & 1) != 0; }
 
 // Fortran SIGN(a, b) as the module uses it: |a| with the sign of b, where a

@@ -5,6 +5,8 @@
 
 #include <omp.h>
 
+#include <optional>
+
 #include <cmath>
 #include <vector>
 
@@ -398,6 +400,10 @@ TEST(ComplexGeneral, ResultsDoNotDependOnTheNumberOfThreads) {
   const auto run = [&](int threads) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
+    // Below the size threshold every loop runs on one thread; lower it so
+    // that the team of several really shares the loops.
+    std::optional<Parallel_Everywhere> parallel;
+    if (threads > 1) parallel.emplace();
     Run r{a.re, a.im, std::vector<double>(n), std::vector<double>(n),
           std::vector<double>(size_t(n) * n), std::vector<double>(size_t(n) * n)};
     int32_t ierr = -1;

@@ -60,6 +60,14 @@ struct Limit_Guard {
   ~Limit_Guard() { zorl::eispack_detail::Iteration_Limit = saved; }
 };
 
+// Runs every parallel loop of the module in parallel, whatever its size,
+// for one test, and restores the threshold afterwards.
+struct Parallel_Everywhere {
+  double saved = zorl::eispack_detail::Parallel_Min_Work;
+  Parallel_Everywhere() { zorl::eispack_detail::Parallel_Min_Work = 0.0; }
+  ~Parallel_Everywhere() { zorl::eispack_detail::Parallel_Min_Work = saved; }
+};
+
 inline std::vector<double> random_vector(std::mt19937_64& rng, size_t count) {
   std::normal_distribution<double> g(0.0, 1.0);
   std::vector<double> v(count);
