@@ -124,6 +124,31 @@ float volume_sigma(const RealVec3& l, const Angle_Trig& t, const RealVec3& sl, c
 
 bool finite3(const RealVec3& v) { return std::isfinite(v(1)) && std::isfinite(v(2)) && std::isfinite(v(3)); }
 
+bool finite_mat(const RealMat3& m) {
+  for (float v : m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// A cell angle lies strictly between 0 and 180 degrees; outside, its cosine
+// repeats that of an angle inside (190 acts as 170, 270 as 90) and would give
+// a plausible but wrong cell.
+bool angles_in_range(const RealVec3& a) {
+  for (int i = 1; i <= 3; ++i)
+    if (!(a(i) > 0.0f && a(i) < 180.0f)) return false;
+  return true;
+}
+
+// Every derived field finite and the volumes positive: lengths near the
+// single-precision limit (1e13 cubed overflows) are refused, not stored as
+// an infinite volume and a NaN reciprocal cell.
+bool derived_sound(const CELL_TYPE& w) {
+  return std::isfinite(w.Volume) && w.Volume > 0.0f && std::isfinite(w.Recip_Volume) && w.Recip_Volume > 0.0f &&
+         std::isfinite(w.Volume_Sigma) && finite3(w.Recip_Lengths) && finite3(w.Recip_Angles) && finite_mat(w.GD) &&
+         finite_mat(w.GR) && finite_mat(w.Cr_Orth_cel) && finite_mat(w.Orth_Cr_cel) && finite_mat(w.BL_M) &&
+         finite_mat(w.BL_Minv);
+}
+
 // Everything that the set-up derives from the parameters, zeroed.
 void zero_derived(CELL_TYPE& cell) {
   cell.Recip_Lengths = {};
@@ -215,7 +240,9 @@ void Cell_Metrics_Setup(const RealVec3& lengths, const RealVec3& angles, CELL_TY
 
   for (int i = 1; i <= 3; ++i) {
     cell.Lengths(i) = lengths(i);
-    cell.Angles(i) = angles(i) < 1.0E-5f ? 90.0f : angles(i);
+    // A zero angle means "not given": a right angle. A negative angle is no
+    // such shorthand and is kept, to be refused below.
+    cell.Angles(i) = (angles(i) >= 0.0f && angles(i) < 1.0E-5f) ? 90.0f : angles(i);
   }
   cell.CarType = CarType ? rt::fit(*CarType, 2) : std::string("CA");
 
@@ -225,7 +252,8 @@ void Cell_Metrics_Setup(const RealVec3& lengths, const RealVec3& angles, CELL_TY
   const RealVec3& l = cell.Lengths;
   const Angle_Trig t = angle_trig(cell.Angles);
   const float D = t.D();
-  if (!finite3(l) || !finite3(cell.Angles) || !(l(1) > 0.0f && l(2) > 0.0f && l(3) > 0.0f) || !(D > 0.0f)) {
+  if (!finite3(l) || !finite3(cell.Angles) || !(l(1) > 0.0f && l(2) > 0.0f && l(3) > 0.0f) ||
+      !angles_in_range(cell.Angles) || !(D > 0.0f)) {
     for (int i = 1; i <= 3; ++i) {
       if (!std::isfinite(cell.Lengths(i))) cell.Lengths(i) = 0.0f;
       if (!std::isfinite(cell.Angles(i))) cell.Angles(i) = 0.0f;
@@ -279,6 +307,10 @@ void Cell_Metrics_Setup(const RealVec3& lengths, const RealVec3& angles, CELL_TY
       fail_bad_cell(cell);
       return;
     }
+  }
+  if (!derived_sound(w)) {
+    fail_bad_cell(cell);
+    return;
   }
   cell = w;
 }

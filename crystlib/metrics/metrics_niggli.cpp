@@ -1,6 +1,8 @@
 // Niggli reduction (Krivy-Gruber with a tolerance) and its entry points, the
 // two-fold axes of a lattice, and new cells from transformation matrices.
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "crystlib/metrics/metrics_internal.h"
@@ -87,6 +89,37 @@ bool is_cell_metric(const NiggliMat& N) {
 
 float sign_of(float x, float eps) { return x < -eps ? -1.0f : 1.0f; }
 
+// The basis change of the reduction so far: row i holds the integer
+// components of reduced axis i in the given basis. Every step of the
+// reduction is a change of basis, so the product of the steps is the true
+// transformation whatever the size of its entries.
+struct Basis_Change {
+  int64_t m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  void swap_rows(int i, int j) {
+    for (int k = 0; k < 3; ++k) std::swap(m[i][k], m[j][k]);
+  }
+  // row i += f * row j
+  void add_row(int i, int j, int64_t f) {
+    for (int k = 0; k < 3; ++k) m[i][k] += f * m[j][k];
+  }
+  void scale_rows(const int f[3]) {
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) m[i][k] *= f[i];
+  }
+  // -I changes no metric: it turns a basis of the other hand (after an odd
+  // number of swaps) into one of determinant +1.
+  RealMat3 matrix() const {
+    const int64_t det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const int64_t s = det < 0 ? -1 : 1;
+    RealMat3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) r(i + 1, k + 1) = static_cast<float>(s * m[i][k]);
+    return r;
+  }
+};
+
 }  // namespace
 
 void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, RealMat3* trans) {
@@ -98,33 +131,48 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
   float xi = 2.0f * N(2, 1), eta = 2.0f * N(2, 2), zeta = 2.0f * N(2, 3);
   const float eps = 1.0E-4f * std::pow(A * B * C, 1.0f / 6.0f);
 
-  CELL_TYPE start;
-  if (trans) cell_from_niggli_values(A, B, C, xi, eta, zeta, start);
-
+  Basis_Change T;
   bool reduced = false;
   for (int pass = 1; pass <= max_niggli_passes && !reduced; ++pass) {
     // A1
     if (B < A - eps || (B - eps <= A && A - eps <= B && std::fabs(eta) < std::fabs(xi) - eps)) {
       std::swap(A, B);
       std::swap(xi, eta);
+      T.swap_rows(0, 1);
     }
     // A2
     if (C < B - eps || (B - eps <= C && C - eps <= B && std::fabs(zeta) < std::fabs(eta) - eps)) {
       std::swap(B, C);
       std::swap(eta, zeta);
+      T.swap_rows(1, 2);
       continue;
     }
     // A3 / A4
+    // Axis i is reversed by f[i]; the pair products f[1] f[2], f[0] f[2],
+    // f[0] f[1] are the factors of xi, eta and zeta, so f = (s_xi, s_eta,
+    // s_zeta) with product +1 gives them the signs wanted. A value within the
+    // tolerance of zero takes either sign: its factor makes the product +1.
     auto sgn = [eps](float x) { return std::fabs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
-    if (sgn(xi) * sgn(eta) * sgn(zeta) == 1) {
+    const int s3[3] = {sgn(xi), sgn(eta), sgn(zeta)};
+    int f[3];
+    if (s3[0] * s3[1] * s3[2] == 1) {
+      for (int k = 0; k < 3; ++k) f[k] = s3[k];
       xi = std::fabs(xi);
       eta = std::fabs(eta);
       zeta = std::fabs(zeta);
     } else {
+      int product = 1, free_axis = -1;
+      for (int k = 0; k < 3; ++k) {
+        f[k] = s3[k] == 0 ? 1 : -s3[k];
+        if (s3[k] == 0 && free_axis < 0) free_axis = k;
+        product *= f[k];
+      }
+      if (product < 0 && free_axis >= 0) f[free_axis] = -1;
       xi = -std::fabs(xi);
       eta = -std::fabs(eta);
       zeta = -std::fabs(zeta);
     }
+    T.scale_rows(f);
     // A5
     if (B < std::fabs(xi) - eps || (B - eps <= xi && xi - eps <= B && 2.0f * eta < zeta - eps) ||
         (-(B + eps) <= xi && xi - eps <= -B && zeta < -eps)) {
@@ -132,6 +180,7 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
       C = C + B - xi * s;
       eta = eta - zeta * s;
       xi = xi - 2.0f * B * s;
+      T.add_row(2, 1, -static_cast<int64_t>(s));  // c - s b
       continue;
     }
     // A6
@@ -141,6 +190,7 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
       xi = xi - zeta * s;
       C = C + A - eta * s;
       eta = eta - 2.0f * A * s;
+      T.add_row(2, 0, -static_cast<int64_t>(s));  // c - s a
       continue;
     }
     // A7
@@ -150,6 +200,7 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
       xi = xi - eta * s;
       B = B + A - zeta * s;
       zeta = zeta - 2.0f * A * s;
+      T.add_row(1, 0, -static_cast<int64_t>(s));  // b - s a
       continue;
     }
     // A8
@@ -158,6 +209,8 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
       C = A + B + C + xi + eta + zeta;
       xi = 2.0f * B + xi + zeta;
       eta = 2.0f * A + eta + zeta;
+      T.add_row(2, 0, 1);  // a + b + c
+      T.add_row(2, 1, 1);
       continue;
     }
     reduced = true;
@@ -176,22 +229,19 @@ void Niggli_Cell_NiggliMat(NiggliMat& N, NiggliPoint* point, CELL_TYPE* cell, Re
   if (point) *point = NiggliPoint{{A / C, B / C, xi / C, eta / C, zeta / C}};
   if (!cell) return;
   cell_from_niggli_values(A, B, C, xi, eta, zeta, *cell);
-  if (!trans) return;
-  RealMat3 found = RealMat3{};
-  found(1, 1) = found(2, 2) = found(3, 3) = 1.0f;
-  const CELL_TYPE& reduced_cell = *cell;
-  for_each_unimodular_matrix([&](const RealMat3& M) {
-    if (parameter_distance(transformed_parameters(M, start.GD), reduced_cell.Lengths, reduced_cell.Angles) < 0.3f) {
-      found = M;
-      return true;
-    }
-    return false;
-  });
-  *trans = found;
+  if (trans) *trans = T.matrix();
 }
 
 void Niggli_Cell_Of_Parameters(RealVec6& cellpar, NiggliPoint* point, CELL_TYPE* cell, RealMat3* trans) {
   Init_Metrics_Error();
+  // The parameters must form a cell as the set-up takes them: a negative
+  // length or an angle of 190 would otherwise reduce |a| or the 170 cell.
+  {
+    CELL_TYPE check;
+    Cell_Metrics_Setup(RealVec3{{cellpar(1), cellpar(2), cellpar(3)}},
+                       RealVec3{{cellpar(4), cellpar(5), cellpar(6)}}, check);
+    if (Metrics_Error_State.error) return;
+  }
   NiggliMat N{};
   N(1, 1) = cellpar(1) * cellpar(1);
   N(1, 2) = cellpar(2) * cellpar(2);

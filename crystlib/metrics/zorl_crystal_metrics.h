@@ -49,7 +49,7 @@ inline constexpr std::string_view Bad_Cell_Message = " Bad cell parameters ";
 // hand must be set up again.
 struct CELL_TYPE {
   RealVec3 Lengths{};        // a, b, c
-  RealVec3 Angles{};         // alpha, beta, gamma; an angle below 1.0E-5 is stored as 90
+  RealVec3 Angles{};         // alpha, beta, gamma; an angle in [0, 1.0E-5) is stored as 90
   IntVec3 Length_Flags{};    // refinement flags of the lengths (only cleared here)
   IntVec3 Angle_Flags{};     // refinement flags of the angles (only cleared here)
   RealVec3 Length_Sigmas{};  // standard uncertainties of a, b, c
@@ -74,8 +74,10 @@ struct CELL_TYPE {
 // the Cartesian frame ("CA" default, "AC", "BC", "BA", "CB"; see
 // Get_Cryst_Orthog_Matrix); the sigmas are used only when both are given,
 // otherwise sigmas and flags are zeroed. Clears the error state first.
-// Lengths <= 0, a non-positive metric determinant (angles that cannot form a
-// cell) or non-finite values give " Bad cell parameters " before any division:
+// Lengths <= 0, an angle outside (0, 180) (a negative angle is not taken for
+// 90), a non-positive metric determinant (angles that cannot form a cell) or
+// non-finite values give " Bad cell parameters " before any division, and so
+// do derived quantities that are not finite (lengths near 1e13 and beyond):
 // the record then holds the lengths and stored angles (0 for a non-finite
 // value), the sigmas and the frame code, and every derived field is zero, so
 // the record never holds a NaN. A singular crystal-to-Cartesian or Busing-Levy
@@ -177,9 +179,11 @@ struct DIAD_AXES_TYPE {
 };
 
 // Krivy-Gruber reduction of N (in and out) with a tolerance; optional
-// outputs: the Niggli point, the reduced cell, and (with the cell) the first
-// matrix of entries -2..2 and determinant 1 that takes the given cell to the
-// reduced one (the identity when none does). A matrix that is not a metric
+// outputs: the Niggli point, the reduced cell, and (with the cell) the
+// integer matrix of determinant 1 whose rows are the reduced axes in the
+// given basis (the product of the reduction steps, so entries of any size).
+// Niggli_Cell_Of_Parameters checks the parameters as Cell_Metrics_Setup
+// does. A matrix that is not a metric
 // (non-positive lengths or determinant, non-finite values) gives
 // " Bad cell parameters " before the reduction; 100 passes without reduction
 // give " The limit of iterations in Niggli_Cell_NiggliMat has been reached!".

@@ -192,6 +192,11 @@ TEST_F(CellSetup, BadParametersAreRefusedBeforeAnyDivision) {
       {{5, 5, 5, 170, 170, 170}},    {{5, 5, 5, 180, 90, 90}},    {{nan, 5, 5, 90, 90, 90}},
       {{5, 5, 5, 90, nan, 90}},      {{5, 5, INFINITY, 90, 90, 90}},
       {{1e-15, 1e-15, 1e-15, 90, 90, 90}},  // volume below the singular limit
+      // Angles outside (0, 180) whose cosines repeat those of good angles.
+      {{5, 6, 7, 190, 90, 90}},      {{5, 6, 7, 90, 270, 90}},    {{5, 6, 7, 90, 90, 450}},
+      {{5, 6, 7, -90, 90, 90}},      {{5, 6, 7, 90, -1e-6, 90}},  {{5, 6, 7, 90, 90, 180.5}},
+      // Derived quantities that overflow single precision.
+      {{1e13, 1e13, 1e13, 90, 90, 90}},     {{1e20, 5, 5, 90, 90, 90}},
   };
   for (const auto& b : bad) {
     CELL_TYPE c = make_cell(4, 4, 4, 90, 90, 90, "BA");

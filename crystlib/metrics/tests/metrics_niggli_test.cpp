@@ -28,6 +28,19 @@ RealMat3 rows3(std::initializer_list<std::initializer_list<float>> r) {
   return m;
 }
 
+// Rows of trans are integer combinations of the given axes, determinant 1,
+// and give the reduced cell's lengths and angles.
+void expect_maps_to_reduced(const CELL_TYPE& given, const RealMat3& trans, const CELL_TYPE& reduced) {
+  for (float v : trans) EXPECT_EQ(v, std::round(v));
+  EXPECT_NEAR(Determinant_Real3(trans), 1.0f, 1e-6);
+  CELL_TYPE back;
+  Transform_Cell_By_Rows(given, trans, back);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(back.Lengths(i), reduced.Lengths(i), 2e-4f * reduced.Lengths(i)) << i;
+    EXPECT_NEAR(back.Angles(i), reduced.Angles(i), 2e-2) << i;
+  }
+}
+
 TEST_F(Niggli, ReducedParametersAgreeWithCctbx) {
   std::vector<Reference_Cell> cells;
   std::vector<Reference_Niggli> niggli;
@@ -48,24 +61,71 @@ TEST_F(Niggli, ReducedParametersAgreeWithCctbx) {
       EXPECT_FLOAT_EQ(reduced.Lengths(i), p(i));
     }
     EXPECT_FLOAT_EQ(point(1), p(1) * p(1) / (p(3) * p(3)));
-    // The transformation found takes the given cell to the reduced one; the
-    // skewed cell needs an entry 3, beyond the search, and gets the identity.
-    if (r.name == "skew_monoclinic") {
-      EXPECT_EQ(trans, identity3());
-      continue;
-    }
-    CELL_TYPE given = make_cell(r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.p[5]);
-    CELL_TYPE back;
-    Transform_Cell_By_Rows(given, trans, back);
-    float diff = 0;
-    for (int i = 1; i <= 3; ++i)
-      diff += std::fabs(back.Lengths(i) - reduced.Lengths(i)) + std::fabs(back.Angles(i) - reduced.Angles(i));
-    EXPECT_LT(diff, 0.3f);
-    EXPECT_NEAR(Determinant_Real3(trans), 1.0f, 1e-6);
+    // The transformation takes the given cell to the reduced one, also for
+    // the skewed cell that needs an entry 3.
+    expect_maps_to_reduced(make_cell(r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.p[5]), trans, reduced);
   }
 }
 
-TEST_F(Niggli, CubicCellAndTheFirstMatchingTransformation) {
+// A cell reduced with a fixed seed's random unimodular bases: the returned
+// matrix, applied to the given cell, must give the reduced cell, and the
+// reduced cell must be the same whichever basis it came from.
+TEST_F(Niggli, TransformationOfRandomUnimodularBasesMapsTheGivenCellToTheReducedOne) {
+  const CELL_TYPE base = make_cell(4.1, 5.3, 6.7, 83.0, 97.0, 101.0);
+  CELL_TYPE first;
+  Niggli_Cell_Of_Cell(const_cast<CELL_TYPE&>(base), nullptr, &first);
+  ASSERT_FALSE(Metrics_Error_State.error);
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    // Shears b_i += k b_j (determinant +1) until an entry reaches 3 to 6:
+    // cells a few times longer than the reduced one, within single precision.
+    RealMat3 U = identity3();
+    float max_entry = 0;
+    while (max_entry < 3) {
+      const int i = next(3) + 1, j = (i + next(2)) % 3 + 1, k = next(5) - 2;
+      RealMat3 V = U;
+      for (int c = 1; c <= 3; ++c) V(i, c) += static_cast<float>(k) * U(j, c);
+      float m = 0;
+      for (float v : V) m = std::max(m, std::fabs(v));
+      if (m > 6) continue;
+      U = V;
+      max_entry = m;
+    }
+    CELL_TYPE given;
+    Transform_Cell_By_Rows(base, U, given);
+    ASSERT_FALSE(Metrics_Error_State.error);
+    CELL_TYPE reduced;
+    RealMat3 trans{};
+    Niggli_Cell_Of_Cell(given, nullptr, &reduced, &trans);
+    ASSERT_FALSE(Metrics_Error_State.error) << Metrics_Error_State.message;
+    expect_maps_to_reduced(given, trans, reduced);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(reduced.Lengths(i), first.Lengths(i), 1e-3);
+      EXPECT_NEAR(reduced.Angles(i), first.Angles(i), 2e-2);
+    }
+  }
+}
+
+TEST_F(Niggli, TransformationWithEntriesBeyondTwo) {
+  // Reduces with (2a + c, b, 3a + 2c) up to the order and hand of the axes.
+  RealVec6 p{{11.280f, 7.171f, 19.954f, 107.747f, 171.956f, 75.268f}};
+  const CELL_TYPE given = make_cell(p(1), p(2), p(3), p(4), p(5), p(6));
+  CELL_TYPE reduced;
+  RealMat3 trans{};
+  Niggli_Cell_Of_Parameters(p, nullptr, &reduced, &trans);
+  ASSERT_FALSE(Metrics_Error_State.error);
+  float max_entry = 0;
+  for (float v : trans) max_entry = std::max(max_entry, std::fabs(v));
+  EXPECT_EQ(max_entry, 3.0f);
+  expect_maps_to_reduced(given, trans, reduced);
+}
+
+TEST_F(Niggli, CubicCellIsLeftAsGiven) {
   NiggliMat N{};
   N(1, 1) = N(1, 2) = N(1, 3) = 16;
   NiggliPoint point{};
@@ -75,7 +135,7 @@ TEST_F(Niggli, CubicCellAndTheFirstMatchingTransformation) {
   EXPECT_FALSE(Metrics_Error_State.error);
   EXPECT_EQ(N, (NiggliMat{{16, 0, 16, 0, 16, 0}}));
   EXPECT_EQ(point, (NiggliPoint{{1, 1, 0, 0, 0}}));
-  EXPECT_EQ(trans, rows3({{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}));
+  EXPECT_EQ(trans, identity3());
   EXPECT_EQ(cell.Angles, vec3(90, 90, 90));
 }
 
@@ -143,10 +203,16 @@ TEST_F(Niggli, Failures) {
   Niggli_Cell_NiggliMat(N, &point);
   EXPECT_EQ(Metrics_Error_State.message, rt::fit(" Bad cell parameters ", 150));
   EXPECT_EQ(point, (NiggliPoint{{7, 7, 7, 7, 7}}));
-  RealVec6 p{{5, 5, 5, 170, 170, 170}};
-  Niggli_Cell_Of_Parameters(p, &point);
-  EXPECT_TRUE(Metrics_Error_State.error);
-  EXPECT_EQ(p(4), 170.0f);
+  // Parameters that the set-up refuses are refused here too, untouched.
+  const RealVec6 refused[] = {RealVec6{{5, 5, 5, 170, 170, 170}}, RealVec6{{-5, 6, 7, 90, 90, 90}},
+                              RealVec6{{5, 6, 7, 190, 90, 90}}, RealVec6{{5, 6, 7, 90, -90, 90}},
+                              RealVec6{{1e13f, 1e13f, 1e13f, 90, 90, 90}}};
+  for (const RealVec6& bad : refused) {
+    RealVec6 q = bad;
+    Niggli_Cell_Of_Parameters(q, &point);
+    EXPECT_EQ(Metrics_Error_State.message, rt::fit(" Bad cell parameters ", 150)) << testing::PrintToString(bad);
+    EXPECT_EQ(q, bad);
+  }
 }
 
 struct Axes_Case {
