@@ -211,6 +211,10 @@ static int ReadD20Points(const std::string& path) {
     WorkXrd.Y[n] = y;
   }
   if (over) AddMessage(FormatText("Too many data, maximum is %d", MaxXrdPoints));
+  if (n == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
+  }
   h.N = n;
   h.Alpha1 = h.Alpha2 = 1.36;
   h.Ratio = 0;
@@ -236,7 +240,11 @@ int OpenDatByKind(const std::string& pathIn, int& kind) {
     case 2: return ReadDat(path, 1);
     case 11: return ReadDat(path, 5);
     case 12: return ReadD20(path);
-    default: return ReadFailed;
+    default:
+      // Nothing of an earlier pattern may pass for this file's data.
+      BeginXrdRead(path);
+      AddMessage(path + ": Error: not an engine data file of a known kind");
+      return EndXrdRead(path, ReadFailed);
   }
 }
 

@@ -127,6 +127,14 @@ void TextFile::SkipBlanks() {
   for (int c = Peek(); c == ' ' || c == '\t'; c = Peek()) Get();
 }
 
+bool TextFile::SkipByteOrderMark() {
+  if (pos_ != 0 || (len_ == 0 && Fill() == 0)) return false;
+  // A first read of fewer than three bytes holds the whole file.
+  if (len_ < 3 || buf_[0] != 0xEF || buf_[1] != 0xBB || buf_[2] != 0xBF) return false;
+  pos_ = 3;
+  return true;
+}
+
 bool TextFile::ReadToken(std::string& w) {
   w.clear();
   int c = Peek();

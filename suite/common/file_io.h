@@ -39,6 +39,9 @@ public:
   bool ReadToken(std::string& w);
   // Skips blanks and tabs on the current line only.
   void SkipBlanks();
+  // Skips a UTF-8 byte-order mark at the start of the file; true when there
+  // was one. Call it right after Open.
+  bool SkipByteOrderMark();
   int64_t LinesRead() const { return lines_; }
 
 private:

@@ -3,6 +3,7 @@
 // are then rounded half away from zero at the requested place.
 #include "suite/common/pascal_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,16 @@ double FormatArg::AsReal() const {
   switch (kind_) {
     case Int: return static_cast<double>(i_);
     case Real: return d_;
-    case Text: return std::strtod(s_.c_str(), nullptr);
+    case Text: {
+      // The leading number of the text, in C notation whatever the locale.
+      const char* b = s_.data();
+      const char* e = b + s_.size();
+      while (b < e && (*b == ' ' || *b == '\t')) ++b;
+      if (b < e && *b == '+') ++b;
+      double v = 0;
+      std::from_chars(b, e, v, std::chars_format::general);
+      return v;
+    }
   }
   return 0;
 }
@@ -46,8 +56,9 @@ DecimalDigits ToDecimal(double x) {
   r.negative = std::signbit(x);
   if (x == 0) return r;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(x));
-  // buf: d.ddddddddddddddddde[+-]XX
+  // d.ddddddddddddddddde[+-]XX, the same in every locale
+  auto end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 17).ptr;
+  *end = '\0';
   std::string digits;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)

@@ -158,9 +158,8 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
     const int64_t dataStart = offset + 304 + std::max<int64_t>(s, 0);
     const int64_t dataBytes = 4 * static_cast<int64_t>(points);
     if (points < 0 || s < 0 || dataStart + dataBytes > size) {
-      AddMessage(FormatText("%s: Warning: Range:%d: its data run past the end of the file", path, j));
-      result = ReadWithWarnings;
-      break;
+      AddMessage(FormatText("%s: Error: Range:%d: its data run past the end of the file", path, j));
+      return ReadFailed;
     }
     std::vector<float> y(static_cast<size_t>(points));
     f.ReadAt(dataStart, y.data(), dataBytes);
@@ -190,6 +189,12 @@ int ReadRawVersion3(BinFile& f, const std::string& path) {
     AddRange(j);
     offset = dataStart + dataBytes;
     wordsLeft = (size - offset) / 4;
+  }
+  // A file cut before a declared range is damaged: its other ranges would
+  // pass for the whole measurement.
+  if (ranges < declared) {
+    AddMessage(FormatText("%s: Error: the file ends after %d of its %d ranges", path, ranges, declared));
+    return ReadFailed;
   }
   if (n == 0) {
     AddMessage(path + ": No data?");

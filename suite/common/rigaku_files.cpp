@@ -41,6 +41,12 @@ struct PointSink {
   std::string path;
   bool warned = false;
   bool overflow = false;
+  // ASC: the intensities met in the scan, bad ones included, and the count
+  // its header declares (-1 when it declares none). A point's X holds its
+  // position in the scan until the scan's angles are known, so a bad item
+  // leaves a gap instead of moving every later point one step.
+  int items = 0;
+  int declared = -1;
   void Add(double x, double y) {
     int& n = WorkXrd.H.N;
     if (n >= MaxXrdPoints) {
@@ -84,6 +90,7 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
       return ReadFailed;
     }
     ++scan;
+    sink.items = 0;
     int scanFirst = h.N + 1;
     int lineNo = 0, bad = 0, listed = 0;
     std::string list;
@@ -106,9 +113,15 @@ int ReadRigakuScans(const std::string& path, const RigakuFormat& fmt, PointSink&
     }
     int count = h.N - scanFirst + 1;
     if (fmt.computeStep) {
-      if (!stepFixed && h.Step == 0 && h.N > 1) h.Step = (h.Last2Theta - h.First2Theta) / (h.N - 1);
+      if (sink.declared >= 0 && sink.items != sink.declared) {
+        AddMessage(FormatText("%s: Error: scan %d declares %d intensities and holds %d", path, scan, sink.declared,
+                              sink.items));
+        return ReadFailed;
+      }
+      if (!stepFixed && h.Step == 0 && sink.items > 1) h.Step = (h.Last2Theta - h.First2Theta) / (sink.items - 1);
       stepFixed = true;
-      for (int k = 1; k <= count; ++k) WorkXrd.X[scanFirst + k - 1] = Round8(h.First2Theta + (k - 1) * h.Step);
+      for (int k = scanFirst; k < scanFirst + count; ++k)
+        WorkXrd.X[k] = Round8(h.First2Theta + (WorkXrd.X[k] - 1) * h.Step);
     }
     CompleteWavelengths();
     AddRange(scan);
@@ -192,10 +205,14 @@ int ReadAsc(const std::string& path) {
   fmt.name = "ASC";
   fmt.firstLine = "*TYPE = Raw";
   fmt.firstLineOf = [](const std::string& l) { return CompactSpaces(l); };
-  fmt.header = [](const std::string& line, txdat& h, std::string& axis) {
+  fmt.header = [&sink](const std::string& line, txdat& h, std::string& axis) {
     std::string value = DelBlanks(line), key;
     CutHead(value, key, '=');
-    if (key == "*COUNT") return true;
+    if (key == "*COUNT") {
+      int c = 0;
+      sink.declared = StrToIntOk(value, c) && c >= 0 ? c : -1;
+      return true;
+    }
     double v = 0;
     auto num = [&](double& field) { if (StrToRealOk(value, v)) field = v; };
     if (key == "*SCAN_MODE") {
@@ -215,11 +232,16 @@ int ReadAsc(const std::string& path) {
   fmt.data = [&sink](const std::string& line, int, int& bad) {
     std::string s = DelBlanks(line);
     if (s == "*END") return false;
+    if (s.empty()) {  // a bad item that holds no place
+      ++bad;
+      return true;
+    }
     std::string item;
     do {
       CutHead(s, item, ',');
       double y = 0;
-      if (StrToRealOk(item, y)) sink.Add(0, y);
+      ++sink.items;
+      if (StrToRealOk(item, y)) sink.Add(sink.items, y);
       else ++bad;
     } while (!s.empty());
     return true;

@@ -66,6 +66,9 @@ int OpenTextFile(TextFile& f, const std::string& nameText, int report) {
   }
   int r = f.Open(name);
   if (r != 0 && report == 1) AddMessage(FormatText("%s: File access error #%d", name, r));
+  // Editors on other systems start UTF-8 texts with a byte-order mark; no
+  // reader's first line or key may see it.
+  if (r == 0) f.SkipByteOrderMark();
   return r;
 }
 

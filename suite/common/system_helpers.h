@@ -46,6 +46,7 @@ void StartSuiteUnits();
 // error code after "%s: File access error #%d".
 int OpenBinFile(BinFile& f, const std::string& name);
 // Mode 0 (read). Missing: -1, reported ("%s: not found") when report is 1.
+// A UTF-8 byte-order mark at the start of the file is skipped.
 int OpenTextFile(TextFile& f, const std::string& name, int report = 1);
 // Mode 1 appends (the file must exist), mode 2 creates or empties it.
 int OpenTextFileOut(OutFile& f, const std::string& name, int mode, int report = 1);

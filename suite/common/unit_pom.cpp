@@ -2,6 +2,7 @@
 #include "suite/common/unit_pom.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -48,19 +49,63 @@ int ScanReal(const std::string& s) {
   return i == n ? 0 : static_cast<int>(i) + 1;
 }
 
+// True when a number text that passed ScanReal lies below 1 in magnitude
+// (so a value out of range there is an underflow, read as 0, and one not
+// below 1 an overflow).
+bool BelowOne(const std::string& s) {
+  long point = 0, first = -1, count = 0, exponent = 0;
+  size_t i = 0;
+  bool seenPoint = false;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') {
+      seenPoint = true;
+    } else if (s[i] >= '0' && s[i] <= '9') {
+      if (first < 0 && s[i] != '0') first = count;
+      ++count;
+      if (!seenPoint) ++point;
+    }
+  }
+  if (first < 0) return true;  // all zeros
+  if (i < s.size()) {
+    ++i;
+    bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 100000000L);  // held far from overflow
+    if (negative) exponent = -exponent;
+  }
+  return point - first + exponent <= 0;
+}
+
 }  // namespace
+
+bool PlainTextToReal(const std::string& s, double& v) {
+  v = 0;
+  if (ScanReal(s) != 0) return false;
+  // from_chars reads the same text in every locale; it takes no '+'.
+  const char* b = s.data() + (s[0] == '+' ? 1 : 0);
+  const char* e = s.data() + s.size();
+  double x = 0;
+  auto r = std::from_chars(b, e, x, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (!BelowOne(s)) return false;
+    x = s[0] == '-' ? -0.0 : 0.0;
+  } else if (r.ec != std::errc() || r.ptr != e) {
+    return false;
+  }
+  if (!std::isfinite(x)) return false;
+  v = x;
+  return true;
+}
 
 bool ValDecimal(std::string& s, double& v, int& errorPos) {
   DecimalPoint(s);
   v = 0;
   errorPos = ScanReal(s);
   if (errorPos != 0) return false;
-  double x = std::strtod(s.c_str(), nullptr);
-  if (!std::isfinite(x)) {
+  if (!PlainTextToReal(s, v)) {
     errorPos = 1;
     return false;
   }
-  v = x;
   return true;
 }
 

@@ -21,6 +21,10 @@ inline std::string BoolToText(bool b) { return b ? TrueBoolText : FalseBoolText;
 // ---- numbers
 void DecimalPoint(std::string& s);
 bool ValDecimal(std::string& s, double& v, int& errorPos);
+// A whole text in C notation ([sign] digits [. digits] [e [sign] digits]),
+// read alike in every locale (the desktop programs run under the user's).
+// A value too small for a double reads as 0; one too large fails.
+bool PlainTextToReal(const std::string& s, double& v);
 bool StrToIntOk(const std::string& s, int& v);
 bool StrToRealPlain(const std::string& s, double& v);
 bool StrToRealOk(const std::string& s, double& v);

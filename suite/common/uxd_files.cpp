@@ -50,12 +50,17 @@ struct UxdReader {
   std::string path;
   bool hasPending = false;
   std::string pending;
+  int lineNo = 0;        // number of the line last handed out
+  bool failed = false;   // a count that is no number: the file is not read
+  int skipped = 0;       // pair lines without a pair
+  int firstSkipped = 0;  // the number of the first of them
   bool Eof() { return !hasPending && f.Eof(); }
   std::string Line() {
     if (hasPending) {
       hasPending = false;
       return pending;
     }
+    ++lineNo;
     return f.ReadLine();
   }
 };
@@ -151,6 +156,12 @@ int ReadUxdHeader(UxdReader& r) {
     AddMessage(r.path + ": Bad 2theta");
     return 1;
   }
+  // Counts are placed at first + k * step: a step that is not positive
+  // would put them all at one angle or run the axis backwards.
+  if (mode == 3 && !(h.Step > 0)) {
+    AddMessage(FormatText("%s: Error: line %d: the step %s is not positive", r.path, r.lineNo, GeneralText(h.Step)));
+    return 1;
+  }
   ScanStart();
   return mode;
 }
@@ -171,6 +182,10 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
       return true;
     };
     std::string w;
+    bool pairRead = false, words = false;
+    auto countSkip = [&]() {
+      if (mode == 2 && words && !pairRead && r.skipped++ == 0) r.firstSkipped = r.lineNo;
+    };
     for (;;) {
       size_t start = p;
       if (!nextWord(w)) break;
@@ -179,11 +194,22 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
         while (start < line.size() && static_cast<unsigned char>(line[start]) < '!') ++start;
         r.pending = line.substr(start);
         r.hasPending = true;
+        countSkip();
         return true;
       }
-      if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) continue;
+      words = true;
+      bool dataWord = c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
       double v = 0;
-      if (!StrToRealPlain(w, v)) continue;
+      if (!dataWord || !StrToRealPlain(w, v)) {
+        // A count that is no number cannot be dropped: every later count
+        // would move to the angle before its own.
+        if (mode == 3) {
+          AddMessage(FormatText("%s: Error: line %d: %s is no count", r.path, r.lineNo, CutUtf8(w, 40)));
+          r.failed = true;
+          return false;
+        }
+        continue;
+      }
       if (n > MaxXrdPoints - 1) {
         AddMessage(FormatText("%s: Too many data, Maximum is %d", r.path, MaxXrdPoints));
         full = true;
@@ -205,10 +231,12 @@ bool ReadUxdData(UxdReader& r, int mode, int& n, bool& full) {
         WorkXrd.X[n + 1] = v;
         WorkXrd.Y[n + 1] = y;
         p = line.size();  // the rest of the line is skipped
+        pairRead = true;
       }
       ++n;
       ++k;
     }
+    countSkip();
   }
   return false;
 }
@@ -241,9 +269,10 @@ static int ReadUxdPoints(const std::string& pathIn) {
   int n = 0, blocks = 1;
   bool full = false;
   bool marker = ReadUxdData(r, mode, n, full);
-  while (marker && !full) {
+  while (marker && !full && !r.failed) {
     int before = n;
     mode = ReadUxdHeader(r);
+    if (mode == 1) return ReadFailed;
     if (mode < 2) break;
     ++blocks;
     marker = ReadUxdData(r, mode, n, full);
@@ -252,6 +281,13 @@ static int ReadUxdPoints(const std::string& pathIn) {
       for (int i = before + 1; i <= n; ++i) WorkXrd.Y[i] *= f;
     }
   }
+  if (r.failed) return ReadFailed;
+  int result = ReadOk;
+  if (r.skipped > 0) {
+    AddMessage(FormatText("%s: Warning: %d line(s) without a 2-theta and an intensity skipped, the first is line %d",
+                          path, r.skipped, r.firstSkipped));
+    result = ReadWithWarnings;
+  }
   h.N = n;
   h.StepTime = first.StepTime;
   CompleteWavelengths();
@@ -259,7 +295,7 @@ static int ReadUxdPoints(const std::string& pathIn) {
   h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
   h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
   ZeroDispUnshift();
-  return ReadOk;
+  return result;
 }
 
 int ReadUxd(const std::string& path) { return EndXrdRead(path, ReadUxdPoints(path)); }

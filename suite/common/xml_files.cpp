@@ -148,6 +148,80 @@ struct PointAdder {
   }
 };
 
+// Whether the file is well-formed XML as far as a diffractogram reader must
+// know: every element closed in order, one root element, markup complete and
+// no text outside the root. A cut or damaged file fails here, before any of
+// it is read as data. `why` tells the line and the fault.
+bool XmlWellFormed(TextFile& f, std::string& why) {
+  std::vector<std::string> open;
+  bool rootSeen = false;
+  auto line = [&] { return static_cast<int64_t>(f.LinesRead() + 1); };
+  auto fail = [&](const std::string& what) {
+    why = FormatText("line %d: %s", line(), what);
+    return false;
+  };
+  // Skips to the end of `end` (after the markup's opening was read).
+  auto skipPast = [&](const std::string& end) {
+    size_t matched = 0;
+    for (int c = f.Get(); c >= 0; c = f.Get()) {
+      matched = c == end[matched] ? matched + 1 : (c == end[0] ? 1 : 0);
+      if (matched == end.size()) return true;
+    }
+    return false;
+  };
+  auto isNameEnd = [](int c) { return c < 0 || c == ' ' || c == '\t' || c == '\n' || c == '/' || c == '>'; };
+  for (int c = f.Get(); c >= 0; c = f.Get()) {
+    if (c != '<') {
+      if (open.empty() && c != ' ' && c != '\t' && c != '\n') return fail("text outside the root element");
+      continue;
+    }
+    int k = f.Peek();
+    if (k == '?') {
+      if (!skipPast("?>")) return fail("the file ends inside a processing instruction");
+    } else if (k == '!') {
+      f.Get();
+      std::string head;
+      while (head.size() < 7 && f.Peek() >= 0 && f.Peek() != '>') head.push_back(static_cast<char>(f.Get()));
+      bool done = StartsWith(head, "--")        ? skipPast("-->")
+                  : StartsWith(head, "[CDATA[") ? (!open.empty() && skipPast("]]>"))
+                                                : skipPast(">");  // a declaration, e.g. DOCTYPE
+      if (!done) return fail("the file ends inside a comment or declaration");
+    } else if (k == '/') {
+      f.Get();
+      std::string name;
+      while (!isNameEnd(f.Peek())) name.push_back(static_cast<char>(f.Get()));
+      while (f.Peek() == ' ' || f.Peek() == '\t' || f.Peek() == '\n') f.Get();
+      if (f.Get() != '>') return fail("a closing tag is cut");
+      if (open.empty() || open.back() != name) return fail("</" + CutUtf8(name, 40) + "> closes no open element");
+      open.pop_back();
+    } else {
+      if (open.empty() && rootSeen) return fail("a second root element");
+      std::string name;
+      while (!isNameEnd(f.Peek())) name.push_back(static_cast<char>(f.Get()));
+      if (name.empty()) return fail("a tag without a name");
+      int quote = 0, last = 0, t = 0;
+      for (t = f.Get(); t >= 0; t = f.Get()) {
+        if (quote) {
+          if (t == quote) quote = 0;
+        } else if (t == '"' || t == '\'') {
+          quote = t;
+        } else if (t == '>') {
+          break;
+        } else if (t == '<') {
+          return fail("a tag is cut");
+        }
+        if (t != ' ' && t != '\t' && t != '\n') last = t;
+      }
+      if (t < 0) return fail("the file ends inside a tag");
+      rootSeen = true;
+      if (last != '/') open.push_back(name);
+    }
+  }
+  if (!open.empty()) return fail("the file ends inside <" + CutUtf8(open.back(), 40) + ">");
+  if (!rootSeen) return fail("no element");
+  return true;
+}
+
 }  // namespace
 
 static int ReadXrdmlPoints(const std::string& path) {
@@ -155,10 +229,18 @@ static int ReadXrdmlPoints(const std::string& path) {
   TagScanner.reset();
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
+  std::string why;
+  if (!XmlWellFormed(f, why)) {
+    AddMessage(FormatText("%s: Error: not well-formed XML, %s", path, why));
+    return ReadFailed;
+  }
+  f.Close();
+  if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
   txdat& h = WorkXrd.H;
   PointAdder adder{path};
   bool inPositions = false, seen2Theta = false, ratioGiven = false;
   int posDrive = 0, scans = 0;
+  int declaredPoints = -1;  // one beam attenuation factor is given per point
   double v = 0;
   auto endOfScan = [&](int scanFirst) {
     int count = h.N - scanFirst + 1;
@@ -167,12 +249,16 @@ static int ReadXrdmlPoints(const std::string& path) {
     CompleteWavelengths(ratioGiven);
     AddRange(++scans);
   };
-  while (!f.Eof()) {
+  bool ended = false;
+  while (!ended && !f.Eof()) {
     ReadTagLine(f);
     const std::string line = TagScanner.Raw;
     for (const Tag& t : TagsOf(line)) {
       const std::string& tag = t.text;
-      if (tag.find("/xrdMeasurement") != std::string::npos) return ReadOk;
+      if (tag.find("/xrdMeasurement") != std::string::npos) {
+        ended = true;  // the first measurement is the one read
+        break;
+      }
       if (tag.find("/positions") != std::string::npos) {
         inPositions = false;
         continue;
@@ -209,12 +295,21 @@ static int ReadXrdmlPoints(const std::string& path) {
         h.KV = RoundInt(v);
       } else if (tag == "current unit=\"mA\"" && Number(t.value, v)) {
         h.MA = RoundInt(v);
+      } else if (tag == "beamAttenuationFactors" && line.find("</beamAttenuationFactors>") != std::string::npos) {
+        std::string factors = CompactSpaces(t.value), w;
+        int count = 0;
+        while (!factors.empty()) {
+          CutHead(factors, w, ' ');
+          ++count;
+        }
+        declaredPoints = count > 1 ? count : -1;  // a single factor may stand for all
       } else if (tag == "intensities unit=\"counts\"" || tag == "counts unit=\"counts\"") {
         const std::string closing = tag[0] == 'i' ? "</intensities>" : "</counts>";
         int scanFirst = h.N + 1;
         // the rest of this line after the tag, then further lines
         size_t start = line.find(tag) + tag.size() + 1;
         std::string text = line.substr(std::min(start, line.size()));
+        int count = 0;
         for (;;) {
           size_t c = text.find(closing);
           bool last = c != std::string::npos;
@@ -223,15 +318,37 @@ static int ReadXrdmlPoints(const std::string& path) {
           while (!part.empty()) {
             CutHead(part, w, ' ');
             double y = 0;
-            if (StrToRealPlain(w, y)) adder.Add(0, y);
+            // A count dropped would move every later count to the angle
+            // before its own.
+            if (!PlainTextToReal(w, y)) {
+              AddMessage(FormatText("%s: Error: line %d: %s is no count", path, static_cast<int64_t>(f.LinesRead()),
+                                    CutUtf8(w, 40)));
+              return ReadFailed;
+            }
+            adder.Add(0, y);
+            ++count;
           }
-          if (last || f.Eof()) break;
+          if (last) break;
+          if (f.Eof()) {
+            AddMessage(path + ": Error: the file ends inside the counts");
+            return ReadFailed;
+          }
           text = f.ReadLine();
         }
+        if (declaredPoints > 0 && count != declaredPoints) {
+          AddMessage(FormatText("%s: Error: scan %d holds %d counts for %d points", path, scans + 1, count,
+                                declaredPoints));
+          return ReadFailed;
+        }
+        declaredPoints = -1;
         endOfScan(scanFirst);
         break;  // the data line is done
       }
     }
+  }
+  if (h.N == 0) {
+    AddMessage(path + ": No data?");
+    return ReadFailed;
   }
   return ReadOk;
 }

@@ -2,6 +2,7 @@
 // format ".xrd" (read only).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
@@ -20,7 +21,12 @@ void BeginXrdRead(const std::string& path) {
 
 int EndXrdRead(const std::string& path, int result) {
   txdat& h = WorkXrd.H;
-  if (result == ReadFailed) return result;
+  if (result == ReadFailed) {
+    // A failed read hands nothing on: no points, no ranges of its scans.
+    h.N = 0;
+    RangesTable.reset();
+    return result;
+  }
   const int n = std::max(0, std::min(h.N, MaxXrdPoints));
   for (int i = 1; i <= n; ++i)
     if (!std::isfinite(WorkXrd.X[i])) {
@@ -82,6 +88,38 @@ void SetAnode(txdat& h, const std::string& anode) {
 }
 }  // namespace
 
+// One point of an XY line as spreadsheets and instruments export it: fields
+// are separated by blanks, tabs, semicolons or commas, and a comma is never a
+// decimal mark here ("10,100" is x 10, y 100). One field is x with y 0; of
+// more fields (x, y, an error column, ...) the first two count. A line of
+// three or more fields whose gaps are partly commas and partly other
+// separators ("1,5 100") cannot be told apart from decimal commas: it fails,
+// as does a field that is no number.
+static bool XyPoint(const std::string& line, double& x, double& y) {
+  x = y = 0;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
+  std::vector<std::string> fields;
+  bool commaGap = false, otherGap = false;
+  size_t i = 0;
+  while (i < line.size()) {
+    bool comma = false;
+    size_t gap = i;
+    while (i < line.size() && separator(line[i])) comma |= line[i++] == ',';
+    if (i > gap && !fields.empty() && i < line.size()) (comma ? commaGap : otherGap) = true;
+    size_t start = i;
+    while (i < line.size() && !separator(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  if (fields.empty()) return false;
+  if (fields.size() > 2 && commaGap && otherGap) return false;
+  double a = 0, b = 0;
+  if (!PlainTextToReal(fields[0], a)) return false;
+  if (fields.size() > 1 && !PlainTextToReal(fields[1], b)) return false;
+  x = a;
+  y = b;
+  return true;
+}
+
 static int ReadXyPoints(const std::string& path) {
   BeginXrdRead(path);
   TextFile f;
@@ -92,7 +130,8 @@ static int ReadXyPoints(const std::string& path) {
   SetAnode(h, "Cu");
   h.Ratio = 0.5;
   int result = ReadOk;
-  int n = 0;
+  int n = 0, skipped = 0;
+  std::string firstSkipped;
   while (!f.Eof()) {
     if (n > MaxXrdPoints - 1) {
       AddMessage(path + ": Too many data, maximum is " + "80001");
@@ -114,10 +153,18 @@ static int ReadXyPoints(const std::string& path) {
       continue;
     }
     double x = 0, y = 0;
-    if (!StrToTwoReals(line, x, y)) continue;
+    if (!XyPoint(line, x, y)) {
+      if (skipped++ == 0) firstSkipped = line;
+      continue;
+    }
     ++n;
     WorkXrd.X[n] = x;
     WorkXrd.Y[n] = y;
+  }
+  if (skipped > 0) {
+    AddMessage(FormatText("%s: Warning: %d line(s) without an x-y pair skipped, the first: %s", path, skipped,
+                          CutUtf8(firstSkipped, 80)));
+    result = ReadWithWarnings;
   }
   h.N = n;
   h.Site = "Transformed from XY";

@@ -173,20 +173,22 @@ TEST(RawFiles, Version3HostileAndOddCounts) {
   ASSERT_EQ(ReadRaw(Version3(0, {a}).Save("zero.raw")), ReadOk);
   EXPECT_EQ(WorkXrd.H.N, 2);
   EXPECT_EQ(WorkXrd.H.Step, 0.1);
-  // the range's points run past the end: no points, warning, then No data?
+  // the range's points run past the end: the file is not read
   Bytes t = Version3(1, {a});
   t.I32(712 + 4, 1000000);
   std::string p = t.Save("past.raw");
   EXPECT_EQ(ReadRaw(p), ReadFailed);
-  auto m = TakeMessages();
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[1], p + ": No data?");
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: Range:1: its data run past the end of the file"});
+  EXPECT_EQ(WorkXrd.H.N, 0);
   // a negative count, a huge declared range count, a header cut short
   t = Version3(1, {a});
   t.I32(712 + 4, -5);
   EXPECT_EQ(ReadRaw(t.Save("neg.raw")), ReadFailed);
+  TakeMessages();
   t = Version3(2000000000, {a, a});
-  EXPECT_EQ(ReadRaw(t.Save("many.raw")), ReadOk);
+  p = t.Save("many.raw");
+  EXPECT_EQ(ReadRaw(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: the file ends after 2 of its 2000000000 ranges"});
   t.b.resize(700);
   EXPECT_EQ(ReadRaw(t.Save("cut.raw")), ReadFailed);
   TakeMessages();
@@ -231,6 +233,10 @@ TEST(RawFiles, ValuesOutOfRange) {
 
   RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6}};
   Bytes v = Version3(INT32_MAX, {a});
+  p = v.Save("maxranges.raw");
+  EXPECT_EQ(ReadRaw(p), ReadFailed);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: the file ends after 1 of its 2147483647 ranges"});
+  v = Version3(1, {a});
   v.F64(624, std::numeric_limits<double>::quiet_NaN());  // K-alpha-1
   p = v.Save("nanwave.raw");
   ASSERT_EQ(ReadRaw(p), ReadWithWarnings);
@@ -240,4 +246,36 @@ TEST(RawFiles, ValuesOutOfRange) {
   EXPECT_EQ(WorkXrd.H.Alpha1, 1.54051);  // from the anode table
   EXPECT_EQ(WorkXrd.X[2], 20.1);
   TakeMessages();
+}
+
+// A two-range file cut at chosen places: inside the first range's data, at
+// the second range's header, inside that header and inside its data. Every
+// cut fails the file and leaves no points; the whole file reads.
+TEST(RawFiles, Version3CutFiles) {
+  ClearMessages();
+  RangeSpec a{20, 0.1, 1, 40, 30, 0, 0, {5, 6, 7}}, b{30, 0.1, 1, 40, 30, 0, 0, {8, 9}};
+  const Bytes whole = Version3(2, {a, b});
+  const size_t second = 712 + 304 + 3 * 4;
+  ASSERT_EQ(whole.b.size(), second + 304 + 2 * 4);
+  ASSERT_EQ(ReadRaw(whole.Save("whole.raw")), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 5);
+  TakeMessages();
+  struct Cut {
+    size_t size;
+    std::string message;
+  };
+  for (const Cut& c : std::vector<Cut>{{712 + 304 + 4, "Range:1: its data run past the end of the file"},
+                                       {second, "the file ends after 1 of its 2 ranges"},
+                                       {second + 100, "the file ends after 1 of its 2 ranges"},
+                                       {second + 304 + 4, "Range:2: its data run past the end of the file"}}) {
+    SCOPED_TRACE(c.size);
+    Bytes t = whole;
+    t.b.resize(c.size);
+    std::string p = t.Save("cut" + std::to_string(c.size) + ".raw");
+    WorkXrd.H.N = 3;  // left from an earlier pattern
+    EXPECT_EQ(ReadRaw(p), ReadFailed);
+    EXPECT_EQ(WorkXrd.H.N, 0);
+    EXPECT_EQ(RangesTable.Count, 0);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{p + ": Error: " + c.message});
+  }
 }

@@ -65,6 +65,9 @@ TEST(LenientNumbers, StrToRealOkRules) {
       {"", false, 0},         {" 1 2 ", true, 12},       {"3/4", true, 0.75},
       {"-2.5", true, -2.5},   {"abc", false, 0},         {"1e", false, 0},
       {"\t7\t", true, 7},     {"2.5e2+1", true, 251},    {".5", true, 0.5},
+      {"+4.", true, 4},       {"1e-400", true, 0},       {"-0.001e-320", true, 0},
+      {"1e400", false, 0},    {"1e999999999999", false, 0}, {"0.0e999999", true, 0},
+      {"0.0001e-99999999999", true, 0}, {"1.7976931348623157e308", true, 1.7976931348623157e308},
   };
   for (const auto& r : rows) {
     double v = 99;

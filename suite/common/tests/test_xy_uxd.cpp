@@ -17,7 +17,7 @@ TEST(XyFiles, KeysPointsAndSkippedLines) {
   ClearMessages();
   std::string p = Write("xy", "a.xy",
                         "My\tsample\n_anode='Co'\n_WL1=1.8\n_WL2=9\n_STEPTIME=120\n\n12.5\n12.6 word\n13,0 7\n14 8\n");
-  ASSERT_EQ(ReadXy(p), ReadOk);
+  ASSERT_EQ(ReadXy(p), ReadWithWarnings);
   const txdat& h = WorkXrd.H;
   EXPECT_EQ(h.Name, "a");
   EXPECT_EQ(h.Sample, "My sample");
@@ -25,16 +25,18 @@ TEST(XyFiles, KeysPointsAndSkippedLines) {
   EXPECT_EQ(h.Alpha1, 1.8);
   EXPECT_EQ(h.Alpha2, 1.79278);  // _WL2 has no effect
   EXPECT_EQ(h.StepTime, 2);
-  ASSERT_EQ(h.N, 3);
+  // "13,0 7" is no pair: a comma separates fields, so it holds three
+  ASSERT_EQ(h.N, 2);
   EXPECT_EQ(WorkXrd.X[1], 12.5);
   EXPECT_EQ(WorkXrd.Y[1], 0);
-  EXPECT_EQ(WorkXrd.X[2], 13.0);
-  EXPECT_EQ(WorkXrd.Y[3], 8);
+  EXPECT_EQ(WorkXrd.X[2], 14);
+  EXPECT_EQ(WorkXrd.Y[2], 8);
   EXPECT_EQ(h.Site, "Transformed from XY");
   EXPECT_EQ(h.First2Theta, 12.5);
   EXPECT_EQ(h.Last2Theta, 14);
   EXPECT_EQ(h.Step, 0);
-  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_EQ(TakeMessages(),
+            std::vector<std::string>{p + ": Warning: 2 line(s) without an x-y pair skipped, the first: 12.6 word"});
 }
 
 TEST(XyFiles, WriteReadRoundTripAndLimits) {

@@ -1,0 +1,212 @@
+// Damaged diffractogram files: each good fixture cut at chosen places, with
+// one token replaced or its separators changed. A damaged file either fails
+// (result 2, nothing left in the working pattern, a message naming the file)
+// or reads with a counted warning and every point at its own angle.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "suite/common/konstant.h"
+#include "suite/common/xrd_files.h"
+#include "test_helpers.h"
+
+using namespace morvelan;
+using testfiles::TakeMessages;
+using testfiles::Write;
+
+namespace {
+
+using Reader = std::function<int(const std::string&)>;
+
+struct DamageCase {
+  std::string name;     // file name, also the case's name in failures
+  std::string text;     // the file
+  int result;           // expected reader result
+  std::vector<double> x, y;  // expected points (none for a failure)
+  std::string message;  // a part of the first message ("" when none may come)
+};
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
+std::string CutBefore(const std::string& s, const std::string& mark) {
+  size_t p = s.find(mark);
+  EXPECT_NE(p, std::string::npos) << mark;
+  return s.substr(0, p);
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+void RunCases(const std::string& folder, const Reader& read, const std::vector<DamageCase>& cases) {
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A pattern left from an earlier read must not survive a failed one.
+    ClearXdat();
+    WorkXrd.H.N = 3;
+    ClearMessages();
+    std::string p = Write(folder, c.name, c.text);
+    EXPECT_EQ(read(p), c.result);
+    auto m = TakeMessages();
+    if (c.message.empty()) {
+      EXPECT_TRUE(m.empty()) << m.front();
+    } else {
+      ASSERT_FALSE(m.empty());
+      EXPECT_EQ(m.front().rfind(p, 0), 0u) << m.front();  // the file is named first
+      EXPECT_NE(m.front().find(c.message), std::string::npos) << m.front();
+    }
+    if (c.result == ReadFailed) {
+      EXPECT_EQ(WorkXrd.H.N, 0);
+      EXPECT_EQ(RangesTable.Count, 0);
+      continue;
+    }
+    ASSERT_EQ(WorkXrd.H.N, static_cast<int>(c.x.size()));
+    for (size_t i = 0; i < c.x.size(); ++i) {
+      EXPECT_NEAR(WorkXrd.X[i + 1], c.x[i], 1e-9) << "point " << i + 1;
+      EXPECT_EQ(WorkXrd.Y[i + 1], c.y[i]) << "point " << i + 1;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(DamagedFiles, Xrdml) {
+  const std::string good =
+      "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n<xrdMeasurement>\n<scan>\n<dataPoints>\n"
+      "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n"
+      "<endPosition>10.4</endPosition>\n</positions>\n"
+      "<beamAttenuationFactors>1 1 1 1 1</beamAttenuationFactors>\n"
+      "<counts unit=\"counts\">1 2 3\n4 5</counts>\n</dataPoints>\n</scan>\n</xrdMeasurement>\n</xrdMeasurements>\n";
+  const std::vector<double> x = {10, 10.1, 10.2, 10.3, 10.4}, y = {1, 2, 3, 4, 5};
+  const std::string noFactors = Replace(good, "<beamAttenuationFactors>1 1 1 1 1</beamAttenuationFactors>\n", "");
+  RunCases("damaged_xrdml", ReadXrdml,
+           {
+               {"good.xrdml", good, ReadOk, x, y, ""},
+               {"bom.xrdml", kBom + good, ReadOk, x, y, ""},
+               {"cut_in_counts.xrdml", CutBefore(good, "3\n4 5"), ReadFailed, {}, {}, "the file ends inside <counts>"},
+               {"cut_before_counts.xrdml", CutBefore(good, "<counts"), ReadFailed, {}, {}, "not well-formed XML"},
+               {"cut_after_counts.xrdml", CutBefore(good, "</scan>"), ReadFailed, {}, {}, "not well-formed XML"},
+               {"token.xrdml", Replace(good, "1 2 3", "1 2 x"), ReadFailed, {}, {}, "line 11: x is no count"},
+               {"token_no_factors.xrdml", Replace(noFactors, "1 2 3", "1 2 3x"), ReadFailed, {}, {}, "3x is no count"},
+               {"short.xrdml", Replace(good, "4 5</counts>", "4</counts>"), ReadFailed, {}, {},
+                "holds 4 counts for 5 points"},
+               {"long.xrdml", Replace(good, "4 5</counts>", "4 5 6</counts>"), ReadFailed, {}, {},
+                "holds 6 counts for 5 points"},
+               {"crossed.xrdml", Replace(good, "</dataPoints>\n</scan>", "</scan>\n</dataPoints>"), ReadFailed, {}, {},
+                "</scan> closes no open element"},
+               {"two_roots.xrdml", good + "<xrdMeasurements/>\n", ReadFailed, {}, {}, "a second root element"},
+               {"no_counts.xrdml", Replace(noFactors, "<counts unit=\"counts\">1 2 3\n4 5</counts>\n", ""), ReadFailed,
+                {}, {}, "No data?"},
+               {"empty.xrdml", "", ReadFailed, {}, {}, "no element"},
+               {"binary.xrdml", std::string("\0\xff<<<>>>\0<a", 12), ReadFailed, {}, {}, "not well-formed XML"},
+           });
+}
+
+// The real instrument file cut inside its counts is refused, not read as a
+// shorter scan with a stretched step.
+TEST(DamagedFiles, RealXrdmlCut) {
+  if (!testfiles::HaveRealFile("simpack_xrd_AlGaAs.xrdml"))
+    GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
+  std::string text = testfiles::ReadAll(testfiles::RealFile("simpack_xrd_AlGaAs.xrdml"));
+  ASSERT_GT(text.size(), 27000u);
+  RunCases("damaged_xrdml", ReadXrdml,
+           {{"real_cut.xrdml", text.substr(0, 27000), ReadFailed, {}, {}, "the file ends inside <counts>"}});
+}
+
+TEST(DamagedFiles, Xy) {
+  const std::string good = "sample\n10 100\n10.5 200\n11 300\n";
+  const std::vector<double> x = {10, 10.5, 11}, y = {100, 200, 300};
+  RunCases("damaged_xy", ReadXy,
+           {
+               {"good.xy", good, ReadOk, x, y, ""},
+               {"bom.xy", kBom + good, ReadOk, x, y, ""},
+               {"comma.xy", "sample\n10,100\n10.5,200\n11,300\n", ReadOk, x, y, ""},
+               {"comma_blank.xy", "sample\n10, 100\n10.5 ,200\n11 , 300\n", ReadOk, x, y, ""},
+               {"semicolon.xy", "sample\n10;100\n10.5;200\n11;300;\n", ReadOk, x, y, ""},
+               {"tab.xy", "sample\n10\t100\n10.5\t200\n\t11\t300\n", ReadOk, x, y, ""},
+               {"three_columns.xy", "sample\n10 100 3\n10.5 200 4\n11 300 5\n", ReadOk, x, y, ""},
+               {"three_csv.xy", "sample\n10,100,3\n10.5,200,4\n11,300,5\n", ReadOk, x, y, ""},
+               {"token.xy", Replace(good, "10.5 200", "10.5 2x0"), ReadWithWarnings, {10, 11}, {100, 300},
+                "1 line(s) without an x-y pair skipped, the first: 10.5 2x0"},
+               {"decimal_comma.xy", "sample\n10 100\n10,5 200\n11,5 300\n", ReadWithWarnings, {10}, {100},
+                "2 line(s) without an x-y pair skipped, the first: 10,5 200"},
+               {"words.xy", "sample\n2theta intensity\n10 100\n10.5 200\n11 300\n", ReadWithWarnings, x, y,
+                "1 line(s) without an x-y pair skipped, the first: 2theta intensity"},
+           });
+  // the sample text does not carry the byte-order mark
+  ASSERT_EQ(ReadXy(Write("damaged_xy", "bom2.xy", kBom + good)), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Sample, "sample");
+}
+
+TEST(DamagedFiles, Uxd) {
+  const std::string good = "_SAMPLE='s'\n_START=10\n_STEPSIZE=0.1\n_STEPTIME=1\n_ANODE='Cu'\n_COUNT\n1 2 3\n4 5\n";
+  const std::vector<double> x = {10, 10.1, 10.2, 10.3, 10.4}, y = {1, 2, 3, 4, 5};
+  const std::string pairs = "_SAMPLE='s'\n_ANODE='Cu'\n_2THETACOUNTS\n10 1\n10.1 2\n10.2 3\n";
+  RunCases("damaged_uxd", ReadUxd,
+           {
+               {"good.uxd", good, ReadOk, x, y, ""},
+               {"bom.uxd", kBom + good, ReadOk, x, y, ""},
+               {"token.uxd", Replace(good, "1 2 3", "1 x 3"), ReadFailed, {}, {}, "line 7: x is no count"},
+               {"number_token.uxd", Replace(good, "4 5", "4e 5"), ReadFailed, {}, {}, "line 8: 4e is no count"},
+               {"zero_step.uxd", Replace(good, "_STEPSIZE=0.1", "_STEPSIZE=0"), ReadFailed, {}, {},
+                "the step 0 is not positive"},
+               {"negative_step.uxd", Replace(good, "_STEPSIZE=0.1", "_STEPSIZE=-0.1"), ReadFailed, {}, {},
+                "the step -0.1 is not positive"},
+               {"second_block_bad.uxd", good + "_START=11\n_STEPSIZE=0\n_COUNT\n7 8\n", ReadFailed, {}, {},
+                "the step 0 is not positive"},
+               {"pairs.uxd", pairs, ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
+               {"pairs_bad.uxd", Replace(pairs, "10.1 2", "10.1 x\nbad"), ReadWithWarnings, {10, 10.2}, {1, 3},
+                "2 line(s) without a 2-theta and an intensity skipped, the first is line 5"},
+           });
+}
+
+TEST(DamagedFiles, Rigaku) {
+  const std::string ras =
+      "*RAS_DATA_START\n*RAS_HEADER_START\n*MEAS_SCAN_AXIS_X \"TwoThetaTheta\"\n*RAS_INT_START\n"
+      "10 1 1\n10.1 2 1\n10.2 3 1\n*RAS_INT_END\n*RAS_DATA_END\n";
+  RunCases("damaged_ras", ReadRas,
+           {
+               {"good.ras", ras, ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
+               {"bom.ras", kBom + ras, ReadOk, {10, 10.1, 10.2}, {1, 2, 3}, ""},
+               {"cut.ras", CutBefore(ras, "*RAS_INT_END"), ReadFailed, {}, {}, "the file ends inside the data"},
+               {"cut_overflow.ras", Replace(CutBefore(ras, "*RAS_INT_END"), "2 1", "1e300 1e300"), ReadFailed, {}, {},
+                "the file ends inside the data"},
+               {"token.ras", Replace(ras, "10.1 2 1", "10.1 x 1"), ReadWithWarnings, {10, 10.2}, {1, 3},
+                "1 error(s) while reading"},
+           });
+  const std::string asc =
+      "*TYPE = Raw\n*SCAN_MODE = 2THETA\n*START = 10\n*STOP = 10.4\n*STEP = 0.1\n*COUNT = 5\n"
+      "1, 2, 3,\n4, 5\n*END\n*EOF\n";
+  RunCases("damaged_asc", ReadAsc,
+           {
+               {"good.asc", asc, ReadOk, {10, 10.1, 10.2, 10.3, 10.4}, {1, 2, 3, 4, 5}, ""},
+               {"bom.asc", kBom + asc, ReadOk, {10, 10.1, 10.2, 10.3, 10.4}, {1, 2, 3, 4, 5}, ""},
+               {"short.asc", Replace(asc, "4, 5\n", ""), ReadFailed, {}, {}, "scan 1 declares 5 intensities and holds 3"},
+               {"cut.asc", CutBefore(asc, "*END"), ReadFailed, {}, {}, "the file ends inside the data"},
+               // the bad item keeps its place: later points stay at their angles
+               {"token.asc", Replace(asc, "2, 3", "2, x"), ReadWithWarnings, {10, 10.1, 10.3, 10.4}, {1, 2, 4, 5},
+                "1 error(s) while reading"},
+           });
+  // without a declared count the step comes from the range over every
+  // item, bad ones included
+  const std::string stepless = Replace(Replace(Replace(asc, "*STEP = 0.1", "*STEP = 0"), "*COUNT = 5", "*COUNT"),
+                                       "2, 3", "2, x");
+  RunCases("damaged_asc", ReadAsc,
+           {{"stepless.asc", stepless, ReadWithWarnings, {10, 10.1, 10.3, 10.4}, {1, 2, 4, 5}, "1 error(s)"}});
+}
+
+TEST(DamagedFiles, UnknownDataKindClearsThePattern) {
+  RunCases("damaged_dat", [](const std::string& p) {
+    int kind = -1;
+    return OpenDatByKind(p, kind);
+  },
+           {
+               // one line of two numbers among the first six: no kind
+               {"junk.dat", "1 2\nnot an engine file\n", ReadFailed, {}, {}, "not an engine data file of a known kind"},
+               // no line of numbers: the two-column kind, but no points
+               {"words.dat", "title\nnot an engine file\n", ReadFailed, {}, {}, "No data?"},
+           });
+}
