@@ -4,10 +4,12 @@
 // A RATIONAL holds a signed 64-bit numerator and denominator. Arithmetic
 // operators return normal form (positive denominator, coprime fields, zero as
 // 0/1); constructors, integer conversions, Rational_Abs and
-// Rational_Reciprocal store what they are given. The system lets 64-bit
-// products overflow without notice; here every product, sum and negation of
-// fields is done in unsigned 64-bit arithmetic and converted back, so an
-// overflow wraps (two's complement) instead of being undefined behaviour.
+// Rational_Reciprocal store what they are given. Every operation is exact:
+// fields are combined in 128 bits and the normal form is stored when it fits
+// in 64 bits. A result that does not fit, a division by zero and a real that
+// is not finite or beyond 64 bits set Rational_Error_State (the message names
+// the routine) and give 0/1; comparisons are exact for all values and set
+// nothing. Callers that may reach such values test the flag.
 #pragma once
 
 #include <array>
@@ -44,7 +46,8 @@ struct RATIONAL {
 inline int64_t Max_Denominator = 999;
 
 // Error flag and 132-character message of the module. Only a square
-// Rational_Inverse_Matrix clears the flag; tests call reset().
+// Rational_Inverse_Matrix clears the flag; tests call reset(). The scalar
+// operations write it only when they fail.
 struct Rational_Error_State_Type {
   static constexpr int message_length = 132;
   bool error = false;

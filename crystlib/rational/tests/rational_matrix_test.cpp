@@ -66,6 +66,22 @@ TEST_F(RationalMatrix, ProductsAndSums) {
   EXPECT_TRUE(Rational_Equal(Rational_Sum(std::vector<RATIONAL>{Q(1, 2), Q(1, 3), Q(1, 6)}), Q(1)));
 }
 
+// Powers of [[1,1],[1,0]] hold Fibonacci numbers: F(92) is the last that
+// fits in 64 bits, so the 91st power is exact and the 92nd flagged.
+TEST_F(RationalMatrix, ProductsBeyondSixtyFourBitsAreFlagged) {
+  const Mat f = M({{Q(1), Q(1)}, {Q(1), Q(0)}});
+  Mat p = f;
+  for (int k = 2; k <= 91; ++k) p = Rational_Matrix_Product(p, f);
+  EXPECT_FALSE(Rational_Error_State.error);
+  EXPECT_TRUE(SameFields(p, M({{Q(7540113804746346429), Q(4660046610375530309)},
+                               {Q(4660046610375530309), Q(2880067194370816120)}})));
+  p = Rational_Matrix_Product(p, f);
+  EXPECT_TRUE(Rational_Error_State.error);
+  EXPECT_EQ(rt::trim(Rational_Error_State.message), "Rational_Add: the result does not fit in 64-bit integers");
+  for (int32_t j = 1; j <= 2; ++j)
+    for (int32_t i = 1; i <= 2; ++i) EXPECT_GE(p(i, j).numerator, 0);  // no wrapped negative entry
+}
+
 TEST_F(RationalMatrix, TraceAndItsError) {
   const RATIONAL t = Trace(M({{Q(1, 2), Q(5)}, {Q(7), Q(1, 3)}}));
   EXPECT_EQ(t.numerator, 5);

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "crystlib/rational/zorl_rational_arithmetic.h"
+#include "runtime/text.h"
 
 using namespace zorl;
 
@@ -71,11 +75,29 @@ TEST(RationalScalar, LimitDenominatorGivesOnlyConvergents) {
 }
 
 TEST(RationalScalar, RealsOutsideTheContract) {
-  // Not finite: 0/1. Integer part beyond 32 bits: kept exactly in 64 bits.
-  EXPECT_TRUE(Stored(Rational_From_Double(std::nan("")), 0, 1));
-  EXPECT_TRUE(Stored(Rational_From_Double(INFINITY), 0, 1));
+  // Integer part beyond 32 bits: kept exactly in 64 bits.
+  Rational_Error_State.reset();
   EXPECT_TRUE(Stored(Rational_From_Double(-1.0e12), -1000000000000, 1));
   EXPECT_TRUE(Stored(Rational_From_Double(3.0e9 + 0.5), 6000000001, 2));
+  EXPECT_FALSE(Rational_Error_State.error);
+  // Not finite, or beyond 64 bits: 0/1 and the error, naming the routine.
+  const struct {
+    double x;
+    bool single;
+    const char* message;
+  } refused[] = {{std::nan(""), false, "Rational_From_Double: the value is not a finite number"},
+                 {INFINITY, false, "Rational_From_Double: the value is not a finite number"},
+                 {-INFINITY, true, "Rational_From_Real: the value is not a finite number"},
+                 {1e30, false, "Rational_From_Double: the value does not fit in 64-bit integers"},
+                 {-1e19, true, "Rational_From_Real: the value does not fit in 64-bit integers"}};
+  for (const auto& c : refused) {
+    Rational_Error_State.reset();
+    const RATIONAL r = c.single ? Rational_From_Real(static_cast<float>(c.x)) : Rational_From_Double(c.x);
+    EXPECT_TRUE(Stored(r, 0, 1)) << c.x;
+    EXPECT_TRUE(Rational_Error_State.error) << c.x;
+    EXPECT_EQ(Rational_Error_State.message, std::string(c.message) + std::string(132 - std::string(c.message).size(), ' '));
+  }
+  Rational_Error_State.reset();
 }
 
 TEST(RationalScalar, ConversionsOut) {
@@ -95,19 +117,36 @@ TEST(RationalScalar, ConversionsOut) {
   EXPECT_EQ(Rational_Nint(Q(10000000000LL)), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(Rational_Nint(Q(0, 0)), 0);
   EXPECT_EQ(Rational_Truncate(Q(3, 0)), 0);
-  EXPECT_EQ(Rational_Truncate(Q(std::numeric_limits<int64_t>::min(), -1)), std::numeric_limits<int64_t>::min());
+  Rational_Error_State.reset();
+  EXPECT_EQ(Rational_Truncate(Q(std::numeric_limits<int64_t>::min(), -1)), std::numeric_limits<int64_t>::max());
+  EXPECT_TRUE(Rational_Error_State.error);
+  Rational_Error_State.reset();
 }
 
 TEST(RationalScalar, ArithmeticExamples) {
+  Rational_Error_State.reset();
   EXPECT_TRUE(Stored(Q(1, 6) + Q(1, 3), 1, 2));
   EXPECT_TRUE(Stored(Q(1, 2) - Q(1, 2), 0, 1));
   EXPECT_TRUE(Stored(Q(2, 3) * Q(3, 4), 1, 2));
   EXPECT_TRUE(Stored(Q(1, 2) / Q(-1, 3), -3, 2));
-  EXPECT_TRUE(Stored(Q(1, 2) / Q(0, 1), 0, 1));
-  EXPECT_TRUE(Stored(Q(3, 4) / int64_t{0}, 0, 1));
   EXPECT_TRUE(Stored(int64_t{3} / Q(2, 5), 15, 2));
-  EXPECT_TRUE(Stored(int64_t{3} / Q(0, 5), 0, 1));
-  EXPECT_TRUE(Stored(Q(2, 0) / Q(1, 2), 0, 1));  // dividend with denominator 0
+  EXPECT_FALSE(Rational_Error_State.error);
+  // A zero divisor (or a dividend n/0) gives 0/1 and the error.
+  const RATIONAL quotients[] = {Q(1, 2) / Q(0, 1), Q(3, 4) / int64_t{0}, int64_t{3} / Q(0, 5), Q(2, 0) / Q(1, 2),
+                                Rational_Modulo_Int(Q(1, 3), 0), Rational_Mod_Int(Q(1, 3), 0)};
+  for (const RATIONAL& q : quotients) EXPECT_TRUE(Stored(q, 0, 1));
+  for (const auto& [f, text] : std::vector<std::pair<std::function<RATIONAL()>, std::string>>{
+           {[] { return Q(1, 2) / Q(0, 1); }, "Rational_Divide: division by zero"},
+           {[] { return Q(3, 4) / int64_t{0}; }, "Rational_Divide_Int: division by zero"},
+           {[] { return int64_t{3} / Q(0, 5); }, "Int_Divide_Rational: division by zero"},
+           {[] { return Q(2, 0) / Q(1, 2); }, "Rational_Divide: the dividend has a zero denominator"},
+           {[] { return Rational_Mod_Int(Q(1, 3), 0); }, "Rational_Mod_Int: division by zero"}}) {
+    Rational_Error_State.reset();
+    f();
+    EXPECT_TRUE(Rational_Error_State.error) << text;
+    EXPECT_EQ(rt::trim(Rational_Error_State.message), text);
+  }
+  Rational_Error_State.reset();
   EXPECT_TRUE(Stored(2 + Q(1, 4), 9, 4));
   EXPECT_TRUE(Stored(Q(1, 4) + 2, 9, 4));
   EXPECT_TRUE(Stored(2 - Q(1, 4), 7, 4));
@@ -179,7 +218,6 @@ TEST(RationalScalar, RemaindersAndUnitInterval) {
   EXPECT_TRUE(Stored(Rational_Modulo_Int(Q(-7, 4), 1), 1, 4));
   EXPECT_TRUE(Stored(Rational_Mod_Int(Q(-7, 3), 2), -1, 3));
   EXPECT_TRUE(Stored(Rational_Modulo_Int(Q(-7, 3), 2), 5, 3));
-  EXPECT_TRUE(Stored(Rational_Modulo_Int(Q(1, 3), 0), 0, 1));
   struct Case { int64_t n, d, wn, wd; };
   const Case cases[] = {{-7, 4, 1, 4}, {9, 4, 1, 4},  {2, 4, 2, 4},  {1, 1, 0, 1},
                         {1, -2, 1, 2}, {-8, -3, 2, 3}, {0, 1, 0, 1}, {-3, 1, 0, 1},
@@ -203,12 +241,55 @@ TEST(RationalScalar, TextForm) {
   }
 }
 
-TEST(RationalScalar, OverflowWrapsWithoutUndefinedBehaviour) {
-  // The system does not detect overflow; here it must at least be defined
-  // (the sanitizer build stops on signed overflow).
-  const int64_t big = std::numeric_limits<int64_t>::max();
-  const RATIONAL r = Q(big, 1) * Q(big, 1);
-  EXPECT_GT(r.denominator, 0);
-  const RATIONAL m = Rational_Simplify(Q(std::numeric_limits<int64_t>::min(), -1));
-  EXPECT_EQ(m.denominator, 1);
+// Results that fit in 64 bits are exact however large the intermediate
+// products; results that do not fit give 0/1 and the error.
+TEST(RationalScalar, LargeValuesAreExactOrFlagged) {
+  const int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+  const int64_t p32 = int64_t{1} << 32, p40 = int64_t{1} << 40, p62 = int64_t{1} << 62;
+  struct Case {
+    const char* name;
+    std::function<RATIONAL()> f;
+    bool flagged;
+    int64_t n, d;  // the exact result when not flagged
+  };
+  const Case cases[] = {
+      {"2^40/3 * 3/2^40", [=] { return Q(p40, 3) * Q(3, p40); }, false, 1, 1},
+      {"2^62/3 * 3/2^61", [=] { return Q(p62, 3) * Q(3, p62 / 2); }, false, 2, 1},
+      {"1/2^40 + 1/2^40", [=] { return Q(1, p40) + Q(1, p40); }, false, 1, p40 / 2},
+      {"MAX/2^40 - MAX/2^40", [=] { return Q(MAX, p40) - Q(MAX, p40); }, false, 0, 1},
+      {"(MAX-1)/2 + (MAX-1)/2", [=] { return Q(MAX - 1, 2) + Q(MAX - 1, 2); }, false, MAX - 1, 1},
+      {"MIN + 0", [=] { return Q(MIN) + Q(0); }, false, MIN, 1},
+      {"-(MIN+1)", [=] { return -Q(MIN + 1); }, false, MAX, 1},
+      {"MAX * 1/MAX", [=] { return Q(MAX) * Q(1, MAX); }, false, 1, 1},
+      {"MAX / MAX", [=] { return Q(MAX) / Q(MAX); }, false, 1, 1},
+      {"2^40/3 * 2^40/5", [=] { return Q(p40, 3) * Q(p40, 5); }, true, 0, 0},
+      {"1/2^32 + 1/(2^32+1)", [=] { return Q(1, p32) + Q(1, p32 + 1); }, true, 0, 0},
+      {"MAX + 1", [=] { return Q(MAX) + 1; }, true, 0, 0},
+      {"MIN - 1", [=] { return Q(MIN) - 1; }, true, 0, 0},
+      {"-MIN", [=] { return -Q(MIN); }, true, 0, 0},
+      {"Abs(MIN)", [=] { return Rational_Abs(Q(MIN)); }, true, 0, 0},
+      {"MAX * 2", [=] { return Q(MAX) * 2; }, true, 0, 0},
+      {"1 / (1/MIN)", [=] { return 1 / Q(1, MIN); }, false, MIN, 1},
+      {"Simplify(1/MIN)", [=] { return Rational_Simplify(Q(1, MIN)); }, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rational_Error_State.reset();
+    const RATIONAL r = c.f();
+    EXPECT_EQ(Rational_Error_State.error, c.flagged) << c.name;
+    if (c.flagged) {
+      EXPECT_TRUE(Stored(r, 0, 1)) << c.name;
+      EXPECT_NE(Rational_Error_State.message.find("does not fit in 64-bit integers"), std::string::npos) << c.name;
+    } else {
+      EXPECT_TRUE(Stored(r, c.n, c.d)) << c.name;
+    }
+  }
+  // Comparisons of large values are exact and never set the error.
+  Rational_Error_State.reset();
+  EXPECT_TRUE(Q(MAX, MAX - 1) < Q(MAX - 1, MAX - 2));
+  EXPECT_TRUE(Q(MIN, MAX) < Q(MIN + 1, MAX));
+  EXPECT_TRUE(Q(MAX, 3) > int64_t{3074457345618258602});
+  EXPECT_TRUE(Q(MAX, 3) < int64_t{3074457345618258603});
+  EXPECT_FALSE(Q(MAX, MAX - 1) == Q(MAX - 1, MAX - 2));
+  EXPECT_TRUE(Q(MAX, 2) != int64_t{MAX / 2});
+  EXPECT_FALSE(Rational_Error_State.error);
 }
