@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,8 +16,6 @@
 #include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
-#include "engine/input/data_input.h"
-#include "engine/listing/pattern_statistics.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -22,9 +23,10 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_clock.h"
 #include "engine/run/run_mode.h"
-#include "engine/run/run_problem.h"
-#include "engine/run/sequential_mode.h"
+#include "engine/run/sequential_settings.h"
+#include "runtime/clock.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 
@@ -47,10 +49,7 @@ inline void Reset_Run_Setup() {
   Run_Clock.reset();
   PATTERN_SETTINGS.reset();
   PHASE_SETTINGS.reset();
-  PATTERN_STATISTICS.reset();
-  EXTINCTION_WARNING.reset();
   zorl::Line_Reader_State.reset();
-  Problem_Run_Stand_In = nullptr;
 }
 
 // A test in a folder of its own (the process's current folder while it runs).
@@ -84,10 +83,49 @@ class Run_Folder_Test : public ::testing::Test {
   }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
+  // Empties the test's folder (it stays the current folder), for a test
+  // that runs several cases, each from an empty folder.
+  void Clear_Folder() {
+    rt::close_all_units();
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
+  }
+
   std::filesystem::path folder_;
 
  private:
   std::filesystem::path previous_;
+};
+
+// While it lives, the local time zone is UTC and the clock reads the time
+// last set (the run clock's texts and elapsed times become exact).
+class Fixed_Clock {
+ public:
+  Fixed_Clock() {
+    const char* tz = std::getenv("TZ");
+    had_tz_ = tz != nullptr;
+    old_tz_ = tz ? tz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  ~Fixed_Clock() {
+    rt::set_now_source(nullptr);
+    if (had_tz_)
+      ::setenv("TZ", old_tz_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  Fixed_Clock(const Fixed_Clock&) = delete;
+  Fixed_Clock& operator=(const Fixed_Clock&) = delete;
+
+  static void Set_Now(std::chrono::year_month_day day, std::chrono::milliseconds time) {
+    const std::chrono::system_clock::time_point t = std::chrono::sys_days(day) + time;
+    rt::set_now_source([t] { return t; });
+  }
+
+ private:
+  std::string old_tz_;
+  bool had_tz_ = false;
 };
 
 // Lines of a text (a final line end gives no extra empty line).

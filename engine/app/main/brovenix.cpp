@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/main_program.h"
+#include "engine/app/main_program.h"
 #include "runtime/stop.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 // The main program: joining and parsing the command line, the console
 // dialogue, log redirection and the problem loop (with a stand-in run).
-#include "engine/run/main_program.h"
-#include "engine/run/tests/run_test_support.h"
+#include "engine/app/main_program.h"
+#include "engine/app/tests/driver_test_support.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 using testing::Golden;
 using testing::Lines_Of;
-using testing::Run_Folder_Test;
+using testing::Driver_Folder_Test;
 using testing::Stop_Status_Of;
 
 TEST(Command_Line, JoiningQuotesArgumentsWithBlanks) {
@@ -49,10 +49,10 @@ TEST(Command_Line, ParsingTable) {
   }
 }
 
-class Main_Program : public Run_Folder_Test {
+class Main_Program : public Driver_Folder_Test {
  protected:
   void SetUp() override {
-    Run_Folder_Test::SetUp();
+    Driver_Folder_Test::SetUp();
     // The stand-in does what the control-file reader leaves for the report.
     stand_in_ = [this](int32_t choice) {
       EXPECT_EQ(choice, 0);

@@ -5,7 +5,7 @@
 // operations (no command interpreter sees the names), each complete before
 // the next step. The listing and summary of a run are deleted only after the
 // summary has been copied; every failed copy or deletion is written to the log.
-#include "engine/run/sequential_mode.h"
+#include "engine/app/sequential_mode.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +18,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
-#include "engine/run/run_problem.h"
+#include "engine/app/run_problem.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"

@@ -1,14 +1,12 @@
-// The problem run driver RUN_PROBLEM and the small services of a run: the run
-// clock, the date and time texts that result files are stamped with, and the
-// seeding of the random-number generator.
+// The run clock and the date and time texts that result files are stamped
+// with, and the seeding of the random-number generator: services of every
+// stage of a run (the problem driver starts and stops the clock).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace brovenix {
 
@@ -25,22 +23,6 @@ struct Run_Clock_Type {
 };
 inline Run_Clock_Type Run_Clock;
 
-// Runs one problem: control choice 1 reads <code>.new, any other value
-// <code>.pcr. Errors end the program through STOP_MESSAGE.
-void RUN_PROBLEM(int32_t control_choice);
-
-// The problem run that the main program and sequential mode make: RUN_PROBLEM,
-// or the stand-in that a test has installed.
-inline std::function<void(int32_t)> Problem_Run_Stand_In;
-void Run_One_Problem(int32_t control_choice);
-
-// After the control-file reader or the listing writer: ends the run through
-// STOP_MESSAGE with the message of Engine_Error_State when its flag is on, or
-// with the heading, the line reader's collected messages and " Program
-// interrupted" when the line reader's status counts as an error (any status
-// other than 0 after the reader; only a positive one after the listing writer).
-void Stop_On_Input_Errors(std::string_view heading, bool positive_status_only);
-
 // 1: start the run clock; 2: stop it and report the elapsed time to the
 // message unit, the listing and the summary; other values: nothing.
 void CPU_TIMER(int32_t mode);
@@ -48,6 +30,10 @@ void CPU_TIMER(int32_t mode);
 // Current local date ("ccyymmdd") and time ("hhmmss.sss"); also fills
 // DATE_TIME_VALUES and DATE_TIME_TEXT.
 void GET_DATE_TIME(std::string& date, std::string& time);
+
+// "dd/mm/yyyy" and "hh:mm:ss.sss" from the date and time texts of GET_DATE_TIME.
+std::string Day_Month_Year(const std::string& date);
+std::string Hours_Minutes_Seconds(const std::string& time);
 
 // seed[0] not 0: the first two elements seed the generator; 0: seeded from
 // the clock (a different sequence in every run).

@@ -1,8 +1,8 @@
 // Sequential mode over numbered series of small data files with a stand-in
 // run: command words, console answers, naming of the data files, the kept
 // copies, the log and the console report.
-#include "engine/run/main_program.h"
-#include "engine/run/tests/run_test_support.h"
+#include "engine/app/main_program.h"
+#include "engine/app/tests/driver_test_support.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 
@@ -11,13 +11,28 @@ namespace {
 
 using testing::Golden;
 using testing::Lines_Of;
-using testing::Run_Folder_Test;
+using testing::Driver_Folder_Test;
 using testing::Stop_Status_Of;
 
-class Sequential_Mode : public Run_Folder_Test {
+class Sequential_Mode : public Driver_Folder_Test {
  protected:
   void SetUp() override {
-    Run_Folder_Test::SetUp();
+    Driver_Folder_Test::SetUp();
+    Install_Stand_In();
+  }
+  // A further case of a test: an empty folder, fresh stores, the stand-in
+  // and the control file again (the folder and the way back to the first
+  // folder stay those of the test).
+  void Start_Case() {
+    Clear_Folder();
+    testing::Reset_Run_Setup();
+    testing::Reset_Driver();
+    names_.clear();
+    write_summary_ = true;
+    patterns_ = 1;
+    Install_Stand_In();
+  }
+  void Install_Stand_In() {
     // Stands in for a run: writes the files a run leaves and the chi-square
     // that the report shows, and remembers the data file it was given.
     Problem_Run_Stand_In = [this](int32_t) {
@@ -107,16 +122,12 @@ TEST_F(Sequential_Mode, NaturalNamesDescendingOrderAndExtensions) {
       {"job yy 2 3", {"yy2.xy", "yy2.dat", "yy3.dat"}, {"yy2", "yy3"}},
   };
   for (const Case& c : cases) {
-    testing::Reset_Run_Setup();
-    SetUp();
+    Start_Case();
     for (const std::string& f : c.files) Write_File(f);
     rt::ConsoleCapture console;
     EXPECT_EQ(Run(c.words + " n n n n n n"), Sequential_End::Normal) << c.words;
     EXPECT_EQ(names_, c.runs) << c.words;
     EXPECT_EQ(SEQUENTIAL_SETTINGS.SEQ_ASCENDING, c.words != "job yy 5 3");
-    rt::close_all_units();
-    for (const std::string& f : c.files) std::filesystem::remove(f);
-    names_.clear();
   }
 }
 
@@ -184,8 +195,7 @@ TEST_F(Sequential_Mode, ConsoleDialogueCodeWithBlanksAndFailedCopiesLogged) {
   rt::ConsoleCapture console("my job\n\n3\n3\ny\nn\nn\nn\n");
   // An empty data code takes the job code: "my job3" does not exist.
   EXPECT_EQ(Run(""), Sequential_End::Naming_Failure);
-  testing::Reset_Run_Setup();
-  SetUp();
+  Start_Case();
   Write_File("my job.pcr", "control file\n");
   Write_File("yy3.uxd");
   write_summary_ = false;

@@ -6,25 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/run/sequential_settings.h"
+
 namespace brovenix {
-
-// Settings of a sequential series; set before the first run, read by the
-// listing writer, the output driver and the control-file writer as well.
-struct SEQUENTIAL_SETTINGS_Type {
-  bool SAVE_PRF = false;         // keep the profile files
-  bool SAVE_HKL = false;         // keep the reflection files of each phase
-  bool SAVE_MIC = false;         // keep the microstructure, strain and size files
-  bool SAVE_DIS = false;         // keep the distance files
-  bool CALC_FILE = false;        // the output driver also writes .calc files
-  bool WAIT_AT_END = true;       // wait for Enter at the end of the series
-  int32_t N_PROCESSED = 0;       // runs made (from the start count)
-  bool TEMP_FILE_GIVEN = false;  // "-temp" was given
-  std::string TEMP_FILE = std::string(512, ' ');  // file of sample temperatures
-  bool SEQ_ASCENDING = true;     // false when the last number is below the first
-
-  void reset() { *this = SEQUENTIAL_SETTINGS_Type{}; }
-};
-inline SEQUENTIAL_SETTINGS_Type SEQUENTIAL_SETTINGS;
 
 // How the series reached its end.
 enum class Sequential_End { Normal, Naming_Failure };

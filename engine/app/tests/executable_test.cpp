@@ -4,7 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "engine/run/tests/run_test_support.h"
+#include "engine/app/tests/driver_test_support.h"
 
 extern char** environ;
 
@@ -12,7 +12,7 @@ namespace brovenix {
 namespace {
 
 using testing::Golden;
-using testing::Run_Folder_Test;
+using testing::Driver_Folder_Test;
 
 // Tests start in the build folder; the executable is in its bin folder.
 const std::filesystem::path Executable = std::filesystem::absolute("bin/brovenix");
@@ -39,7 +39,7 @@ int Run_Brovenix(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-class Executable_Run : public Run_Folder_Test {};
+class Executable_Run : public Driver_Folder_Test {};
 
 TEST_F(Executable_Run, MissingInputEndsWithStatusOne) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;

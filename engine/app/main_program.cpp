@@ -1,6 +1,6 @@
 // The engine's main program: command line, console dialogue, banner, log
 // redirection and the problem loop.
-#include "engine/run/main_program.h"
+#include "engine/app/main_program.h"
 
 #include <omp.h>
 #if defined(__SSE2__)
@@ -14,8 +14,8 @@
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
-#include "engine/run/run_problem.h"
-#include "engine/run/sequential_mode.h"
+#include "engine/app/run_problem.h"
+#include "engine/app/sequential_mode.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"

@@ -1,0 +1,1 @@
+#include "engine/app/run_problem.h"

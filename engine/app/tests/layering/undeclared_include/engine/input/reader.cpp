@@ -1,0 +1,2 @@
+#include "engine/run/messages.h"
+#include "engine/listing/listing_writer.h"

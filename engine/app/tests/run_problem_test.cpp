@@ -1,0 +1,95 @@
+// The problem run driver: the stamps of the listing and summary, the start
+// line, the stop at a step not yet built and the input-error stops.
+#include "engine/app/tests/driver_test_support.h"
+#include "runtime/console.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+namespace {
+
+using namespace std::chrono;
+using testing::Golden;
+using testing::Lines_Of;
+using testing::Driver_Folder_Test;
+using testing::Stop_Status_Of;
+
+class Run_Problem : public Driver_Folder_Test {
+ protected:
+  void SetUp() override {
+    Driver_Folder_Test::SetUp();
+    clock_.Set_Now(2026y / December / 17, 23h + 59min + 50s + 125ms);
+    JOB_NAMES.CODFIL = rt::fit("abc", Name_Length);
+  }
+  testing::Fixed_Clock clock_;
+};
+
+TEST_F(Run_Problem, StampsListingAndSummaryThenStopsAtTheControlFileReader) {
+  Write_File("abc.pcr", "COMM test\n");
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Stop_Status_Of([] { RUN_PROBLEM(0); }), 1);
+  EXPECT_EQ(console.out(),
+            "  \n"
+            " => START Date:17/12/2026  Time => 23:59:50.125\n"
+            " => Reading control file *.PCR ... abc\n"
+            " => Reading the control file (READ_PCR) is not yet available in this build of Brovenix: the run stops "
+            "here.\n");
+  rt::close_all_units();
+  EXPECT_EQ(Read_File("abc.out"), Golden("listing_head.txt"));
+  EXPECT_EQ(Read_File("abc.sum"), Golden("listing_head.txt"));
+  EXPECT_EQ(rt::trim(Run_Clock.DATE_TIME_TEXT), "    Date: 17/12/2026  Time: 23:59:50.125");
+  EXPECT_EQ(Run_Clock.DATE_TIME_TEXT.size(), 70u);
+}
+
+TEST_F(Run_Problem, ControlChoiceOneReadsTheNewControlFile) {
+  Write_File("abc.pcr", "COMM test\n");
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Stop_Status_Of([] { RUN_PROBLEM(1); }), 1);
+  EXPECT_EQ(Lines_Of(console.out()), (std::vector<std::string>{" => Error opening file: abc.new Unit: 1"}));
+  EXPECT_FALSE(Exists("abc.out"));
+}
+
+}  // namespace
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+class Run_Problem_Errors : public testing::Driver_Folder_Test {};
+
+TEST_F(Run_Problem_Errors, InputErrorsOfTheReaderAndOfTheListingWriter) {
+  auto& L = zorl::Line_Reader_State;
+  L.status = 3;
+  L.message_count = 2;
+  L.message_lines(1) = rt::fit(" => Please check your input file at line: 12", 132);
+  L.message_lines(2) = rt::fit(" => Integer expected", 132);
+  rt::ConsoleCapture console;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  EXPECT_EQ(console.out(),
+            " =>  Error reading the PCR file:\n"
+            " => Please check your input file at line: 12\n"
+            " => Integer expected\n"
+            " =>  Program interrupted\n");
+  // A negative status (end of file) stops after the reader only.
+  L.status = -1;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error during treating the content of the PCR file:", true); }), -1);
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  // The engine's error flag comes first, with its message alone.
+  Engine_Error_State.set(" The IRF file: x.irf does not exist! -> Pattern#1");
+  rt::ConsoleCapture console2;
+  EXPECT_EQ(testing::Stop_Status_Of([] { Stop_On_Input_Errors(" Error reading the PCR file:", false); }), 1);
+  EXPECT_EQ(console2.out(), " =>  The IRF file: x.irf does not exist! -> Pattern#1\n");
+}
+
+TEST_F(Run_Problem_Errors, EachProblemStartsWithoutThePatternSuffix) {
+  JOB_NAMES.CODFIL = rt::fit("abc", Name_Length);
+  Write_File("abc.pcr", "COMM\n");
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
+  JOB_NAMES.HKL_NAME_KIND = 1;
+  rt::ConsoleCapture console;
+  EXPECT_EQ(testing::Stop_Status_Of([] { RUN_PROBLEM(0); }), 1);
+  EXPECT_FALSE(Job_Files_State.PATTERN_SUFFIX_ON);
+  EXPECT_EQ(JOB_NAMES.HKL_NAME_KIND, 0);
+}
+
+}  // namespace
+}  // namespace brovenix
