@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <clocale>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -417,6 +418,11 @@ void ProcessQtEvents() {
 }
 
 bool InstallUiServices() {
+  // The QApplication put the user's locale in force, decimal comma and all;
+  // the C library's number conversions of any code the program runs must
+  // keep reading and writing "2.5". What the user sees comes from QLocale,
+  // which does not depend on this setting.
+  std::setlocale(LC_NUMERIC, "C");
   SetProcessMessagesHook(ProcessQtEvents);
   SetLogLineHook([](const std::string& text) { UnitPomDlg().AddLogLine(text); });
   const char* answers = std::getenv("MORVELAN_SCRIPTED_PROMPTER");
