@@ -1,0 +1,127 @@
+// The engine's normalised peak shapes: PROFILE_VALUE for every profile kind
+// (Npr 0 to 14), the Pearson VII constants, the numerical shape of kind 8 read
+// from "global.shp", the tripled pseudo-Voigt derivatives, the asymmetry
+// terms and the one-line pseudo-Voigt helpers. The gamma-ratio tables of the
+// Pearson VII normalisation live in pearson7_gamma_table.cpp.
+//
+// Module data: PROFILE_STATE (the current peak, filled by the caller before
+// each call), SHAPE_ETA, SHAPE_ETA_R and PEARSON7_CONSTS per (pattern, phase),
+// and NUM_PROFILE (one table per run). Single precision throughout; every
+// routine runs on the engine's main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
+
+namespace brovenix {
+
+struct PROFILE_STATE_Type {
+  int32_t PHASE_NO = 0;
+  bool ASYM_ON = false;
+  int32_t ASYM_MODE = 0;
+  float DELTA = 0;
+  float FWHM = 0;
+  float FWHM_R = 0;
+  float DLNP_DX = 0;  // output: -(1/P) dP/dx, x = (DELTA/FWHM)^2
+  float TRIPLE_W1 = 0;
+  float TRIPLE_W2 = 0;
+  float TRIPLE_OFFSET = 0;
+  float SL_CUR = 0, DL_CUR = 0;
+  float POS_POINT = 0;
+  float POS_PEAK = 0;
+  float DP_DPOS = 0, DP_DFWHM = 0, DP_DETA = 0, DP_DSL = 0, DP_DDL = 0;
+  float TOF_ALPHA = 0, TOF_BETA = 0;
+  float TOF_FWHM = 0;
+  float TOF_ETA = 0;
+  float TOF_KAPPA = 0;
+  float TOF_DSPACING = 0;
+
+  void reset() { *this = PROFILE_STATE_Type{}; }
+};
+inline PROFILE_STATE_Type PROFILE_STATE;
+
+// The seven constants of a Pearson VII peak, F = 2^(1/m).
+struct PEARSON7_CONSTS_Type {
+  float P7_ROOT = 0;  // sqrt(F - 1)
+  float P7_KLN = 0;   // ln2 F / (2 (F - 1))
+  float P7_DXM = 0;   // 4 ln2 F / m
+  float P7_KXM = 0;   // 4 m (F - 1)
+  float P7_DLNC = 0;  // d(ln P7_NORM)/dm
+  float P7_KX4 = 0;   // 4 (F - 1)
+  float P7_NORM = 0;  // 2 sqrt(F - 1) Gamma(m) / (sqrt(pi) Gamma(m - 1/2))
+};
+
+// Capacities of the numerical shape of kind 8.
+constexpr int32_t Num_Profile_Max_Points = 150;
+constexpr int32_t Num_Profile_Max_Positions = 25;
+
+struct NUM_PROFILE_Type {
+  int32_t NPTS = 0;  // abscissae
+  int32_t NPOS = 0;  // peak positions
+  rt::FArray<float, Num_Profile_Max_Positions> T{};  // peak positions
+  rt::FArray<float, Num_Profile_Max_Points> U{};     // abscissae in units of the FWHM
+  rt::FArray<float, Num_Profile_Max_Points, Num_Profile_Max_Positions> V{};   // shape values
+  rt::FArray<float, Num_Profile_Max_Points, Num_Profile_Max_Positions> V2{};  // second values, unused
+
+  void reset() { *this = NUM_PROFILE_Type{}; }
+};
+
+struct PROFILE_SHAPE_DATA_Type {
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> SHAPE_ETA;
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> SHAPE_ETA_R;
+  rt::FixedArray<PEARSON7_CONSTS_Type, Pattern_Dim, Phase_Dim> PEARSON7_CONSTS;
+  NUM_PROFILE_Type NUM_PROFILE;
+
+  void reset();
+};
+// On the heap: the numerical table alone takes some 30 kB.
+inline PROFILE_SHAPE_DATA_Type& PROFILE_SHAPE_DATA = *new PROFILE_SHAPE_DATA_Type();
+inline auto& SHAPE_ETA = PROFILE_SHAPE_DATA.SHAPE_ETA;
+inline auto& SHAPE_ETA_R = PROFILE_SHAPE_DATA.SHAPE_ETA_R;
+inline auto& PEARSON7_CONSTS = PROFILE_SHAPE_DATA.PEARSON7_CONSTS;
+inline NUM_PROFILE_Type& NUM_PROFILE = PROFILE_SHAPE_DATA.NUM_PROFILE;
+
+// Profile state, shape data and numerical table back to zero.
+void Reset_Profile_Shapes();
+
+// Gamma(mu)/Gamma(mu - 1/2) and its derivative at mu = 0.60 + 0.02 (i - 1),
+// i = 1 .. 52 (stored 0-based).
+constexpr int32_t Pearson7_Table_Size = 52;
+extern const std::array<float, Pearson7_Table_Size> PEARSON7_GAMMA_RATIO;
+extern const std::array<float, Pearson7_Table_Size> PEARSON7_GAMMA_RATIO_DERIV;
+
+// Normalised value of the peak of the current reflection at the current
+// point, for profile kind npr of pattern n; x = (DELTA/FWHM)^2. Sets DLNP_DX
+// (and DP_DPOS .. DP_DDL for kinds 7 and 12). An unknown kind stops the run.
+float PROFILE_VALUE(int32_t n, int32_t npr, float x, float peak_position);
+
+// Fills PEARSON7_CONSTS(n, PHASE_NO) from m = SHAPE_ETA(n, PHASE_NO); m below
+// 0.6 writes a listing line and stops the run.
+void PEARSON7_NORM(int32_t n);
+
+// One derivative of the kind-4 shape W (not divided by H): selector 1 eta,
+// 2 TRIPLE_W1, 3 TRIPLE_W2, 4 TRIPLE_OFFSET; any other leaves out unchanged.
+void TRIPLE_PV_DERIVS(int32_t n, int32_t selector, float& out);
+
+// Fa = 2z exp(-z^2) and Fb = Fa (4z^2 - 3).
+void GAUSS_DERIV_TERMS(float z, float& fa, float& fb);
+
+// Pseudo-Voigt of unit FWHM (callers divide by H) and its derivatives.
+float PV_VALUE(float eta, float x);
+float PV_DVALUE_DX(float eta, float x);  // -d PV_VALUE / dx
+float PV_DVALUE_DETA(float x);
+// Pseudo-Voigt of unit peak height and its derivative with respect to eta.
+float PV_PEAK_VALUE(float eta, float x);
+float PV_PEAK_DVALUE_DETA(float x);
+
+// Reads the numerical profile from the file open on unit (24 for the job
+// file of action 20) into NUM_PROFILE: a title line, one record NPTS, NPOS,
+// T(1..NPOS), then NPTS records U(i), V(i,1), V2(i,1), ... . A count above its
+// table, a count below 1, or a short or unreadable file stops the run with a
+// message naming the fault; nothing is stored past the tables.
+void READ_NUM_PROFILE(int32_t unit);
+
+}  // namespace brovenix

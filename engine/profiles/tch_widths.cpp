@@ -1,0 +1,227 @@
+// TCH width and mixing, Voigt breadths and the derivative distributors of the
+// TCH and pseudo-Voigt pattern modes.
+#include "engine/profiles/tch_widths.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/profiles/profile_shapes.h"
+#include "engine/run/overlap_arrays.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+
+namespace brovenix {
+
+namespace {
+
+float Width_Polynomial(float a, float b) {
+  const float a2 = a * a, b2 = b * b;
+  return a2 * a2 * a + 2.69269f * a2 * a2 * b + 2.42843f * a2 * a * b2 + 4.47163f * a2 * b2 * b +
+         0.07842f * a * b2 * b2 + b2 * b2 * b;
+}
+
+float Eta_Of_Ratio(float q) { return std::fmax(1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q, 1e-6f); }
+
+float Deta_Dq(float q) { return 1.36603f - (0.95438f - 0.33348f * q) * q; }
+
+void Dh_Dwidths(float a, float b, float h, float& dh_da, float& dh_db) {
+  const float a2 = a * a, b2 = b * b;
+  const float h4 = h * h * h * h;
+  dh_da = 0.2f / h4 * (5.0f * a2 * a2 + 10.77076f * a2 * a * b + 7.28529f * a2 * b2 + 8.94326f * a * b2 * b +
+                       0.07842f * b2 * b2);
+  dh_db = 0.2f / h4 * (2.69269f * a2 * a2 + 4.85686f * a2 * a * b + 13.41489f * a2 * b2 + 0.31368f * a * b2 * b +
+                       5.0f * b2 * b2);
+}
+
+// Relative-derivative factor of every refined parameter of the current point,
+// 1-based by parameter number. Kept between calls so the per-point loop does
+// not allocate once it has grown to the cycle's parameter count.
+std::vector<float>& Factor_Work(int32_t npar) {
+  static std::vector<float> f;
+  if (static_cast<int32_t>(f.size()) < npar + 1) f.resize(static_cast<size_t>(npar) + 1);
+  return f;
+}
+
+// Sets the factor of the parameters refined through the given phase slots.
+struct Factor_Setter {
+  std::vector<float>& f;
+  int32_t npar, p, n;
+  void slots(int32_t lo, int32_t hi, float value) const {
+    for (int32_t s = lo; s <= hi; ++s) code(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n), value);
+  }
+  void slot(int32_t s, float value) const { slots(s, s, value); }
+  void code(int32_t c, float value) const {
+    if (c >= 1 && c <= npar) f[static_cast<size_t>(c)] = value;
+  }
+  void pattern_positions(float value) const {
+    for (int32_t s : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
+      code(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, n), value);
+    slots(profile_slot::Zero_ph, profile_slot::SySin_ph, value);
+    if (PHASE_SETTINGS.ModS(p) != 0) slots(profile_slot::Shift1, profile_slot::Shift3, value);
+  }
+  // The five corrections of a special reflection from its first slot.
+  void special(int32_t first, float width, float lorentz, float position) const {
+    if (first <= 0) return;
+    slot(first, width);
+    slot(first + 1, lorentz);
+    slot(first + 2, position);
+    slot(first + 3, width);
+    slot(first + 4, lorentz);
+  }
+  // Axial divergence and the asymmetry terms, for a point whose asymmetry
+  // is on; norm is the peak value P*A the shape derivatives are divided by.
+  void asymmetry(float norm, float fa, float fb, float a) const {
+    const PROFILE_STATE_Type& s = PROFILE_STATE;
+    if (!s.ASYM_ON) return;
+    slot(profile_slot::S_L, s.DP_DSL / norm);
+    slot(profile_slot::D_L, s.DP_DDL / norm);
+    slot(profile_slot::Asy1, fa / a);
+    slot(profile_slot::Asy3, fa / a);
+    slot(profile_slot::Asy2, fb / a);
+    slot(profile_slot::Asy4, fb / a);
+  }
+};
+
+void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int32_t slot, float v) {
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const auto& dersto = OVERLAP_ARRAYS.DERSTO;
+  for (int32_t i = 1; i <= npar; ++i) deriv(i) += dersto(slot, i) * v * f[static_cast<size_t>(i)];
+}
+
+}  // namespace
+
+void TCH_PV(float hg, float hl, float& h, float& eta) {
+  h = std::pow(Width_Polynomial(hg, hl), 0.2f);
+  eta = Eta_Of_Ratio(hl / h);
+}
+
+void TCH_WIDTHS(int32_t selector, float hg, float hl, float& h, float& q, float* eta, float* dh_dhg, float* dh_dhl,
+                float* deta_dq) {
+  switch (selector) {
+    case 0:
+      h = std::pow(std::fabs(Width_Polynomial(hg, hl)), 0.2f);
+      q = hl / h;
+      if (eta) *eta = Eta_Of_Ratio(q);
+      break;
+    case 1:
+      if (dh_dhg && dh_dhl) Dh_Dwidths(hg, hl, h, *dh_dhg, *dh_dhl);
+      break;
+    case 2:
+      if (deta_dq) *deta_dq = Deta_Dq(q);
+      break;
+    default:
+      break;
+  }
+}
+
+float TCH_PV_DERIV(float hg, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dhg, float& deta_dhl) {
+  Dh_Dwidths(hg, hl, h, dh_dhg, dh_dhl);
+  const float q = hl / h;
+  const float dq = Deta_Dq(q);
+  deta_dhg = -q * dq * dh_dhg / h;
+  deta_dhl = dq * (1.0f - q * dh_dhl) / h;
+  return dq;
+}
+
+void VOIGT_BREADTHS(float h, float eta, float& hg, float& hl) {
+  constexpr float Root_Pi_Over_Ln2 = 2.1289341f;
+  constexpr float Two_Over_Pi = 0.63661975f;
+  const float phi = 2.0f * (eta / 3.14159265f + (1.0f - eta) / Root_Pi_Over_Ln2);
+  const float beta = h / phi;
+  if (phi >= Two_Over_Pi) {
+    const float beta_g = beta * (0.642f + 1.4187f * std::sqrt(phi - Two_Over_Pi) - 2.2043f * phi + 1.8706f * phi * phi);
+    const float beta_l = beta * (2.0207f - 0.4803f * phi - 1.7756f * phi * phi);
+    hg = 2.0f * beta_g / Root_Pi_Over_Ln2;
+    hl = Two_Over_Pi * beta_l;
+  } else {
+    // Past the pure Lorentzian (eta above 1) the approximations do not hold;
+    // the breadth is all Lorentzian, not all Gaussian.
+    hg = 0.0f;
+    hl = Two_Over_Pi * beta;
+  }
+}
+
+void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t special_slot, float v, float p,
+                         float fa, float fb, float a, bool no_size_model) {
+  namespace ps = profile_slot;
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  if (npar <= 0) return;
+  const PROFILE_STATE_Type& s = PROFILE_STATE;
+  const int32_t ph = s.PHASE_NO;
+  std::vector<float>& f = Factor_Work(npar);
+  const float hpa = p * a;
+  if (hpa <= 1e-6f) return;  // every factor is 0: nothing is added
+  for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
+
+  const float hg = REFLECTION_ARRAYS.HALFG(reflection, n);
+  const float hl = REFLECTION_ARRAYS.HALFL(reflection, n);
+  float dh_dg, dh_dl, de_dg, de_dl;
+  TCH_PV_DERIV(hg, hl, s.FWHM, dh_dg, dh_dl, de_dg, de_dl);
+  const float g1 = de_dg * s.DP_DETA + dh_dg * s.DP_DFWHM;
+  const float l1 = de_dl * s.DP_DETA + dh_dl * s.DP_DFWHM;
+  const float hss = OVERLAP_ARRAYS.HSS(slot);
+  const float big_i = (hg > 0.0f ? g1 / hg : 0.0f) / hpa;
+  const float big_j = l1 / hpa;
+  const float big_k = (hss > 0.0f ? l1 / hss : 0.0f) / hpa;
+  const float w = s.DP_DPOS / hpa;
+  const float xi = PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, ps::LorStr, n);
+  const float t = OVERLAP_ARRAYS.TANN(slot);
+  // The constant-wavelength reflection routine of the TCH mode stores its
+  // metric entries with twice the derivative of 2theta (as the general point
+  // routine expects); energy-dispersive entries carry the derivative itself.
+  const float w_metric = PATTERN_SETTINGS.Uni(n) == 0 ? 0.5f * w : w;
+
+  const Factor_Setter set{f, npar, ph, n};
+  set.slots(ps::U, ps::W, big_i / 2);
+  set.slots(ps::Strain1, ps::Strain15, xi * big_k + (1.0f - xi) * (1.0f - xi) * big_i * t);
+  set.slot(ps::X, big_j * t);
+  set.slots(ps::U_Lam2, ps::W_Lam2, big_i / 2);
+  set.slot(ps::GauSiz, big_i / 2);
+  set.slot(ps::Y, big_j);
+  if (!no_size_model) set.slots(ps::Size1, ps::Size9, big_j);
+  set.slots(ps::Cell_A, ps::Cell_F, w_metric);
+  set.slots(ps::Shift_Model1, ps::Shift_Model21, w);
+  set.slot(ps::LorStr, (xi - 1.0f) * hss * big_i * t + big_j);
+  set.pattern_positions(w);
+  set.special(special_slot, big_i / 2, big_j, w);
+  set.asymmetry(hpa, fa, fb, a);
+  Add_Point_Derivatives(f, npar, slot, v);
+}
+
+void PV_DERIV_TO_PARAMS(int32_t n, int32_t slot, int32_t special_slot, float v, float p, float fa, float fb, float z,
+                        float a) {
+  namespace ps = profile_slot;
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  if (npar <= 0) return;
+  const PROFILE_STATE_Type& s = PROFILE_STATE;
+  const float c = p * a;
+  if (c <= 1e-10f) return;
+  std::vector<float>& f = Factor_Work(npar);
+  for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
+
+  const float width = s.DP_DFWHM / (2.0f * s.FWHM) / c;  // derivative with respect to H^2
+  const float mixing = s.DP_DETA / c;
+  const float t = s.ASYM_ON ? 2.0f * s.DELTA * z / a : 0.0f;
+  const float position = (s.DP_DPOS + t) / c;
+
+  const Factor_Setter set{f, npar, s.PHASE_NO, n};
+  set.slots(ps::U, ps::W, width);
+  set.slots(ps::Strain1, ps::Strain15, width);
+  set.slots(ps::U_Lam2, ps::W_Lam2, width);
+  set.slot(ps::GauSiz, width);
+  set.slots(ps::Cell_A, ps::Cell_F, s.DP_DPOS / (2.0f * c));
+  set.slots(ps::Shift_Model1, ps::Shift_Model21, s.DP_DPOS / c);
+  set.slot(ps::X, mixing);
+  set.slot(ps::Shape1, mixing);
+  set.slot(ps::LorStr, mixing);
+  set.pattern_positions(position);
+  set.special(special_slot, width, mixing, position);
+  set.asymmetry(c, fa, fb, a);
+  Add_Point_Derivatives(f, npar, slot, v);
+}
+
+}  // namespace brovenix
