@@ -23,7 +23,8 @@ void BeginXrdRead(const std::string& path);
 // file (nothing is stored), an intensity that is not finite is stored as 0
 // with a warning, and header reals that are not finite become 0 (a step,
 // first or last 2-theta is then taken from the points, wavelengths from a
-// known anode). Returns the result.
+// known anode). A failed read (2) leaves no points and an empty ranges
+// table, whatever the reader had stored. Returns the result.
 int EndXrdRead(const std::string& path, int result);
 // K-alpha-1 0 with a known anode: wavelengths and ratio from the anode
 // table; no anode with K-alpha-1 not 0: the anode from the wavelengths.
@@ -31,6 +32,9 @@ int EndXrdRead(const std::string& path, int result);
 void CompleteWavelengths(bool keepRatio = false);
 
 // ---- two-column XY and the laboratory text format
+// XY columns are separated by blanks, tabs, semicolons or commas (a comma is
+// never a decimal mark there); lines without a pair are counted and
+// reported with the first of them (result 1).
 int ReadXy(const std::string& path);
 bool WriteXy(const std::string& path);
 int ReadXrdLab(const std::string& path);
@@ -63,6 +67,9 @@ struct TagScannerType {
 inline TagScannerType TagScanner;
 int ReadTagLine(TextFile& f);  // 0 declaration, 1 opening, 3 closing, 11 one-line element
 std::string LeafValue(int kind);
+// A file that is not well-formed XML, a count that is no number, or a
+// count list whose length differs from the scan's attenuation factors fails
+// (result 2).
 int ReadXrdml(const std::string& path);
 int ReadBrml(const std::string& path, int diagnostics = 0);
 int ReadBrmlComment(const std::string& path);

@@ -1,4 +1,4 @@
-// Bruker binary RAW files, built byte by byte from the documented layout.
+// Bruker binary RAW files, built byte by byte at the offsets of their fields.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Rigaku RAS and ASC files: the real two-scan RAS file and small hand-made ones.
+// Rigaku RAS and ASC files: the real two-scan RAS file and small files for the other rules.
 #include <gtest/gtest.h>
 
 #include "suite/common/konstant.h"

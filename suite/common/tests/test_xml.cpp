@@ -1,5 +1,5 @@
 // XRDML and Bruker raw-data XML files: the real instrument file and small
-// hand-made ones for the rules the real file does not exercise.
+// files for the rules the real file does not exercise.
 #include <gtest/gtest.h>
 
 #include <chrono>
