@@ -9,9 +9,13 @@ Sources (Debian packages only):
     python3-gemmi Element (weights of Z 104..108, covalent radii of Z 97..108,
     neutron coherent scattering lengths of Neutron News 1992, in fm, where
     0.0 means unknown), cross-checked against cctbx neutron_news_1992_table.
-  * Anomalous dispersion: cctbx eltbx.sasaki (exact element look-ups) at the
-    Cr, Fe, Cu, Mo and Ag K-alpha1 wavelengths, rounded to three decimals, for
-    every row that the table's own printed rows do not give.
+  * Anomalous dispersion: International Tables for X-ray Crystallography
+    Vol. IV, Table 2.3.1 for the rows in ANOM_HELD; cctbx eltbx.sasaki (exact
+    element look-ups) at the Cr, Fe, Cu, Mo and Ag K-alpha1 wavelengths,
+    rounded to three decimals, for every other row. cctbx's Henke table holds
+    Po..Pa, which Sasaki's lacks, but differs from Sasaki's by up to about one
+    electron in f' and f'' for the heavy elements both hold (Hf..Bi, U), so
+    those rows stay absent rather than mix two conventions.
 Values that none of these sources holds stay absent (flagged), never invented.
 
 Usage: /usr/bin/python3 scripts/gen_scattering_tables.py  (from the repo top)
@@ -83,7 +87,8 @@ np+3 np+4 np+6 pu pu+3 pu+4 pu+6 am cm bk
 cf o-2 ze d""".split()
 assert len(XRAY_KEYS) == 214
 
-# The three rows that the standard table does not hold, as the table states them.
+# Rows the standard table lacks: O2- (a two-Gaussian fit), the zero
+# scatterer "ze", and deuterium "d" with the coefficients of H.
 XRAY_ADDED = {
     "o-2": (8, (4.758, 3.637, 0.0, 0.0), (7.831, 30.05, 0.0, 0.0), 1.594),
     "ze": (1, (0.0, 0.0, 0.0, 0.0), (0.0, 0.0, 0.0, 0.0), 0.0),
@@ -214,8 +219,9 @@ pb bi po at rn fr ra ac th pa u np pu am cm bk ze""".split()
 assert len(ANOM_SYMBOLS) == 98
 WAVELENGTHS = (2.28962, 1.93597, 1.54051, 0.70926, 0.55941)
 
-# The rows the table prints (f' Cr Fe Cu Mo Ag, f'' Cr Fe Cu Mo Ag).
-ANOM_PRINTED = {
+# International Tables for X-ray Crystallography Vol. IV, Table 2.3.1 rows
+# (f' Cr Fe Cu Mo Ag, f'' Cr Fe Cu Mo Ag); 1, 2 and 98 ("ze") are zero.
+ANOM_HELD = {
     1: ((0, 0, 0, 0, 0), (0, 0, 0, 0, 0)),
     2: ((0, 0, 0, 0, 0), (0, 0, 0, 0, 0)),
     4: ((0.008, 0.005, 0.003, 0, -0.001), (0.003, 0.002, 0.001, 0, 0)),
@@ -247,13 +253,13 @@ def anomalous_rows():
     rows = []
     for z, sym in enumerate(ANOM_SYMBOLS, 1):
         src = sasaki_row(sym) if sym != "ze" else None
-        if z in ANOM_PRINTED:
-            fp, fdp = ANOM_PRINTED[z]
+        if z in ANOM_HELD:
+            fp, fdp = ANOM_HELD[z]
             if src is not None:
                 worst = max(abs(a - b) for a, b in zip(fp + fdp, src[0] + src[1]))
                 if worst > 0.05:
-                    sys.exit("sasaki differs from the printed row %d by %g" % (z, worst))
-            rows.append((sym, fp, fdp, "engine"))
+                    sys.exit("sasaki differs from the held row %d by %g" % (z, worst))
+            rows.append((sym, fp, fdp, "IT IV"))
         elif src is not None:
             rows.append((sym, src[0], src[1], "sasaki"))
         else:
@@ -270,11 +276,12 @@ def write_anomalous(rows):
             sym.ljust(2), ", ".join(fmt(v) for v in fp), ", ".join(fmt(v) for v in fdp),
             "false" if src == "absent" else "true", src))
     return cpp_file([
-        "Rows 1, 2, 4, 6, 8, 26, 29, 42, 47, 92, 97 and 98 are the engine's own values",
-        "(International Tables for X-ray Crystallography Vol. IV, Table 2.3.1); every",
+        "Rows 1, 2, 4, 6, 8, 26, 29, 42, 47, 92, 97 and 98: International Tables for",
+        "X-ray Crystallography Vol. IV, Table 2.3.1 (1, 2 and 98 \"ze\" are zero); every",
         "other row is python3-cctbx eltbx.sasaki (exact element look-up)",
         "at 2.28962, 1.93597, 1.54051, 0.70926 and 0.55941 A, rounded to three",
-        "decimals. An element that the source lacks is marked absent.",
+        "decimals. An element that Sasaki's table lacks is marked absent: Henke's table",
+        "holds Po..Pa but differs from Sasaki's by about one electron for Hf..Bi and U.",
     ], "const Anomalous_Row Anomalous_Rows[98]", lines)
 
 

@@ -33,9 +33,16 @@ void copy_magnetic(rt::Array<MAGNETIC_FORM_TYPE, 1>& table, const table_rows::Ma
     const auto& row = rows[(order.empty() ? i : order[i - 1]) - 1];
     auto& rec = table(i);
     rec.Ion_Code = row.Ion_Code;
-    for (int k = 1; k <= 7; ++k) rec.Coeff(k) = row.Coeff[k - 1];
-    rec.Known = row.Known;
+    rec.Coeff.reset();
+    if (row.Known) {
+      rec.Coeff.emplace();
+      for (int k = 1; k <= 7; ++k) (*rec.Coeff)(k) = row.Coeff[k - 1];
+    }
   }
+}
+
+std::optional<float> known_value(float value, bool known) {
+  return known ? std::optional<float>(value) : std::nullopt;
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -67,16 +74,13 @@ void Fill_Chemical_Table() {
     auto& rec = Chemical_Table(i);
     rec.Symb = row.Symb;
     rec.Z = row.Z;
-    rec.AtWe = row.AtWe;
-    rec.AtWe_Known = row.AtWe_Known;
-    rec.RCov = row.RCov;
-    rec.RCov_Known = row.RCov_Known;
+    rec.AtWe = known_value(row.AtWe, row.AtWe_Known);
+    rec.RCov = known_value(row.RCov, row.RCov_Known);
     for (int k = 1; k <= 5; ++k) {
       rec.Oxid_Stat(k) = row.Oxid_Stat[k - 1];
       rec.Ionic_Radii(k) = row.Ionic_Radii[k - 1];
     }
-    rec.SctF = row.SctF;
-    rec.SctF_Known = row.SctF_Known;
+    rec.SctF = known_value(row.SctF, row.SctF_Known);
   }
 }
 
@@ -101,11 +105,16 @@ void Fill_Anomalous_Table() {
     const auto& row = table_rows::Anomalous_Rows[i - 1];
     auto& rec = Anomalous_Table(i);
     rec.Symbol = row.Symbol;
-    for (int k = 1; k <= 5; ++k) {
-      rec.Real_Correction(k) = row.Real_Correction[k - 1];
-      rec.Imag_Correction(k) = row.Imag_Correction[k - 1];
+    rec.Real_Correction.reset();
+    rec.Imag_Correction.reset();
+    if (row.Known) {
+      rec.Real_Correction.emplace();
+      rec.Imag_Correction.emplace();
+      for (int k = 1; k <= 5; ++k) {
+        (*rec.Real_Correction)(k) = row.Real_Correction[k - 1];
+        (*rec.Imag_Correction)(k) = row.Imag_Correction[k - 1];
+      }
     }
-    rec.Known = row.Known;
   }
 }
 
@@ -167,8 +176,8 @@ int32_t Atomic_Number_Of(std::string_view species) {
 
 float Covalent_Radius_Of(std::string_view symbol) {
   int row = chemical_row(element_key(symbol));
-  if (row == 0 || !Chemical_Table(row).RCov_Known) return 1.4f;
-  return Chemical_Table(row).RCov;
+  if (row == 0) return 1.4f;
+  return Chemical_Table(row).RCov.value_or(1.4f);
 }
 
 float Ionic_Radius_Of(std::string_view symbol, int32_t charge) {
@@ -182,8 +191,8 @@ float Ionic_Radius_Of(std::string_view symbol, int32_t charge) {
 
 float Atomic_Weight_Of(std::string_view symbol) {
   int row = chemical_row(rt::upper(rt::fit(symbol, 2)));
-  if (row == 0 || !Chemical_Table(row).AtWe_Known) return 0.0f;
-  return Chemical_Table(row).AtWe;
+  if (row == 0) return 0.0f;
+  return Chemical_Table(row).AtWe.value_or(0.0f);
 }
 
 bool Neutron_Scattering_Length_Of(std::string_view symbol, float& length, std::string& message) {
@@ -193,12 +202,12 @@ bool Neutron_Scattering_Length_Of(std::string_view symbol, float& length, std::s
     message = "Unknown chemical element \"" + rt::trim(key) + "\": no neutron scattering length";
     return false;
   }
-  if (!Chemical_Table(row).SctF_Known) {
+  if (!Chemical_Table(row).SctF) {
     message = "The neutron coherent scattering length of " + rt::trim(key) +
               " is not known: give it in the input";
     return false;
   }
-  length = Chemical_Table(row).SctF;
+  length = *Chemical_Table(row).SctF;
   message.clear();
   return true;
 }
@@ -224,13 +233,13 @@ bool Anomalous_Correction_Of(int32_t z, int32_t column, float& fp, float& fpp, s
     return false;
   }
   const auto& rec = Anomalous_Table(z);
-  if (!rec.Known) {
+  if (!rec.Real_Correction || !rec.Imag_Correction) {
     message = "The anomalous-dispersion corrections of " + rt::trim(rec.Symbol) +
               " (Z = " + std::to_string(z) + ") are not available: give f' and f'' in the input";
     return false;
   }
-  fp = rec.Real_Correction(column);
-  fpp = rec.Imag_Correction(column);
+  fp = (*rec.Real_Correction)(column);
+  fpp = (*rec.Imag_Correction)(column);
   message.clear();
   return true;
 }
@@ -254,16 +263,16 @@ bool Magnetic_Form_Available(int32_t j0_row, bool all_terms, std::string& messag
               " are not available in this build: give them in the input";
     return false;
   };
-  if (!Magnetic_J0_Table(j0_row).Known) return missing("<j0>");
+  if (!Magnetic_J0_Table(j0_row).Coeff) return missing("<j0>");
   // Row pairing of the layout in use: <j2>/<j4> row m for m up to 97 and
   // <j6> row m - 58 from 59 (older layout: up to 95, and m - 57 from 58).
   const bool older = Magnetic_J0_Table.size() == Num_Magnetic_J0_Older;
   const int last_paired = older ? 95 : 97;
   const int j6_offset = older ? 57 : 58;
   if (all_terms && j0_row <= last_paired) {
-    if (!Magnetic_J2_Table(j0_row).Known) return missing("<j2>");
-    if (!Magnetic_J4_Table(j0_row).Known) return missing("<j4>");
-    if (j0_row > j6_offset && !Magnetic_J6_Table(j0_row - j6_offset).Known) return missing("<j6>");
+    if (!Magnetic_J2_Table(j0_row).Coeff) return missing("<j2>");
+    if (!Magnetic_J4_Table(j0_row).Coeff) return missing("<j4>");
+    if (j0_row > j6_offset && !Magnetic_J6_Table(j0_row - j6_offset).Coeff) return missing("<j6>");
   }
   message.clear();
   return true;

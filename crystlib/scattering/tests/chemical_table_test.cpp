@@ -22,26 +22,31 @@ TEST_F(ChemicalTable, OrderSymbolsAndUnits) {
     ASSERT_EQ(e.Symb.size(), 2u);
     EXPECT_TRUE(e.Symb[0] >= 'A' && e.Symb[0] <= 'Z') << e.Symb;
     EXPECT_TRUE(e.Symb[1] == ' ' || (e.Symb[1] >= 'A' && e.Symb[1] <= 'Z')) << e.Symb;
-    EXPECT_TRUE(e.AtWe_Known) << e.Symb;
-    EXPECT_GT(e.AtWe, 0.9f * z) << e.Symb;
+    ASSERT_TRUE(e.AtWe) << e.Symb;
+    EXPECT_GT(*e.AtWe, 0.9f * z) << e.Symb;
   }
   EXPECT_EQ(Chemical_Table(1).Symb, "H ");
   EXPECT_EQ(Chemical_Table(2).Symb, "HE");
   EXPECT_EQ(Chemical_Table(26).Symb, "FE");
   EXPECT_EQ(Chemical_Table(108).Symb, "HS");
   // Neutron coherent lengths in 1e-12 cm (the sources give fm).
-  EXPECT_FLOAT_EQ(Chemical_Table(1).SctF, -0.3739f);
-  EXPECT_FLOAT_EQ(Chemical_Table(26).SctF, 0.945f);
-  EXPECT_FLOAT_EQ(Chemical_Table(8).SctF, 0.5803f);
-  EXPECT_FLOAT_EQ(Chemical_Table(92).SctF, 0.8417f);
-  EXPECT_FLOAT_EQ(Chemical_Table(23).SctF, -0.03824f);  // vanadium: small, but known
+  EXPECT_FLOAT_EQ(Chemical_Table(1).SctF.value(), -0.3739f);
+  EXPECT_FLOAT_EQ(Chemical_Table(26).SctF.value(), 0.945f);
+  EXPECT_FLOAT_EQ(Chemical_Table(8).SctF.value(), 0.5803f);
+  EXPECT_FLOAT_EQ(Chemical_Table(92).SctF.value(), 0.8417f);
+  EXPECT_FLOAT_EQ(Chemical_Table(23).SctF.value(), -0.03824f);  // vanadium: small, but known
 }
 
-TEST_F(ChemicalTable, AbsentValuesAreMarkedNotInvented) {
+TEST_F(ChemicalTable, AbsentValuesAreEmptyNotZero) {
   Fill_Chemical_Table();
   // No neutron length is known for polonium, plutonium or the elements above Cm.
-  for (int z : {84, 85, 86, 87, 89, 94, 97, 98, 103, 108}) EXPECT_FALSE(Chemical_Table(z).SctF_Known) << z;
-  for (int z : {88, 91, 93, 95, 96}) EXPECT_TRUE(Chemical_Table(z).SctF_Known) << z;
+  for (int z : {84, 85, 86, 87, 89, 94, 97, 98, 103, 108}) EXPECT_FALSE(Chemical_Table(z).SctF) << z;
+  for (int z : {88, 91, 93, 95, 96}) EXPECT_TRUE(Chemical_Table(z).SctF) << z;
+  // Deuterium has no row of its own (rows are elements): "D" is no element.
+  float bd = 5.0f;
+  std::string dmsg;
+  EXPECT_FALSE(Neutron_Scattering_Length_Of("D", bd, dmsg));
+  EXPECT_EQ(bd, 5.0f);
   float b = 5.0f;
   std::string msg;
   EXPECT_FALSE(Neutron_Scattering_Length_Of("Po", b, msg));
@@ -81,7 +86,7 @@ TEST(ChemicalLookUps, RadiiAndWeights) {
   EXPECT_FLOAT_EQ(Covalent_Radius_Of("Fe1"), 1.32f);
   EXPECT_FLOAT_EQ(Covalent_Radius_Of("c"), 0.76f);
   EXPECT_FLOAT_EQ(Covalent_Radius_Of("Qq"), 1.4f);  // not an element
-  EXPECT_FLOAT_EQ(Covalent_Radius_Of("Hs"), Chemical_Table(108).RCov);
+  EXPECT_FLOAT_EQ(Covalent_Radius_Of("Hs"), Chemical_Table(108).RCov.value());
   EXPECT_FLOAT_EQ(Atomic_Weight_Of("Fe"), 55.847f);
   EXPECT_FLOAT_EQ(Atomic_Weight_Of("o"), 15.999f);
   EXPECT_EQ(Atomic_Weight_Of("Qq"), 0.0f);

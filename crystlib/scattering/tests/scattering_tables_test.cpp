@@ -1,13 +1,17 @@
-// The scattering tables against every row the engine's definition prints,
-// their lifecycle, and the look-ups that read them.
+// The scattering tables against their reference rows and against
+// python3-periodictable's evaluation of the magnetic form factors, their
+// lifecycle, and the look-ups that read them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -37,15 +41,16 @@ float fx(const XRAY_FORM_TYPE& r, float s) {
 
 float f0(const XRAY_FORM_TYPE& r) { return r.a(1) + r.a(2) + r.a(3) + r.a(4) + r.c; }
 
-struct Xray_Printed {
+struct Xray_Reference {
   int pos;
   const char* key;
   int z;
   float a[4], b[4], c;
 };
 
-TEST_F(ScatteringTables, XrayPrintedRowsAreStoredExactly) {
-  const Xray_Printed rows[] = {
+// International Tables Vol. C, Table 6.1.1.4, and the engine's O2-, zero and D rows.
+TEST_F(ScatteringTables, XrayReferenceRowsAreStoredExactly) {
+  const Xray_Reference rows[] = {
       {1, "h   ", 1, {0.493002f, 0.322912f, 0.140191f, 0.04081f}, {10.5109f, 26.1257f, 3.14236f, 57.7997f}, 0.003038f},
       {9, "c   ", 6, {2.31f, 1.02f, 1.5886f, 0.865f}, {20.8439f, 10.2075f, 0.5687f, 51.6512f}, 0.2156f},
       {12, "o   ", 8, {3.0485f, 2.2868f, 1.5463f, 0.867f}, {13.2771f, 5.7011f, 0.3239f, 32.9089f}, 0.2508f},
@@ -128,13 +133,13 @@ TEST_F(ScatteringTables, XrayLookUpIsLowerCaseFourCharacters) {
 TEST_F(ScatteringTables, FillsAreIdempotentAndRefillAfterRemove) {
   XRAY_FORM_TYPE* before = Xray_Form_Table.data();
   Xray_Form_Table(54).c = 99.0f;
-  Magnetic_J0_Table(27).Coeff(1) = 42.0f;
+  (*Magnetic_J0_Table(27).Coeff)(1) = 42.0f;
   Fill_Xray_Form_Table();
   Fill_Magnetic_Form_Tables();
   EXPECT_EQ(Xray_Form_Table.data(), before);  // kept its allocation
   EXPECT_EQ(Xray_Form_Table.size(), 214);
   EXPECT_FLOAT_EQ(Xray_Form_Table(54).c, 0.9707f);  // rewritten
-  EXPECT_FLOAT_EQ(Magnetic_J0_Table(27).Coeff(1), 0.3972f);
+  EXPECT_FLOAT_EQ(Magnetic_J0_Table(27).Coeff.value()(1), 0.3972f);
 
   Remove_Xray_Form_Table();
   Remove_Anomalous_Table();
@@ -160,14 +165,15 @@ TEST_F(ScatteringTables, FillsAreIdempotentAndRefillAfterRemove) {
   EXPECT_EQ(Anomalous_Table.size(), 98);
 }
 
-struct Anomalous_Printed {
+struct Anomalous_Reference {
   int z;
   const char* symbol;
   float fp[5], fpp[5];
 };
 
-TEST_F(ScatteringTables, AnomalousPrintedRowsAreStoredExactly) {
-  const Anomalous_Printed rows[] = {
+// International Tables for X-ray Crystallography Vol. IV, Table 2.3.1.
+TEST_F(ScatteringTables, AnomalousReferenceRowsAreStoredExactly) {
+  const Anomalous_Reference rows[] = {
       {1, "h ", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
       {2, "he", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
       {4, "be", {0.008f, 0.005f, 0.003f, 0, -0.001f}, {0.003f, 0.002f, 0.001f, 0, 0}},
@@ -185,10 +191,10 @@ TEST_F(ScatteringTables, AnomalousPrintedRowsAreStoredExactly) {
     SCOPED_TRACE(row.symbol);
     const auto& r = Anomalous_Table(row.z);
     EXPECT_EQ(r.Symbol, row.symbol);
-    EXPECT_TRUE(r.Known);
+    ASSERT_TRUE(r.Real_Correction && r.Imag_Correction);
     for (int k = 1; k <= 5; ++k) {
-      EXPECT_EQ(r.Real_Correction(k), row.fp[k - 1]);
-      EXPECT_EQ(r.Imag_Correction(k), row.fpp[k - 1]);
+      EXPECT_EQ((*r.Real_Correction)(k), row.fp[k - 1]);
+      EXPECT_EQ((*r.Imag_Correction)(k), row.fpp[k - 1]);
     }
   }
 }
@@ -207,7 +213,8 @@ TEST_F(ScatteringTables, AnomalousTableShapeAndEdges) {
   // The K edges: f'' drops from one element to the next in these columns.
   const int edges[][2] = {{23, 1}, {25, 2}, {28, 3}, {40, 4}, {45, 5}};
   for (const auto& e : edges)
-    EXPECT_LT(Anomalous_Table(e[0]).Imag_Correction(e[1]), Anomalous_Table(e[0] - 1).Imag_Correction(e[1]))
+    EXPECT_LT(Anomalous_Table(e[0]).Imag_Correction.value()(e[1]),
+              Anomalous_Table(e[0] - 1).Imag_Correction.value()(e[1]))
         << "Z " << e[0] << " column " << e[1];
 
   // Reading by atomic number: "fe+3" reads row 26.
@@ -226,8 +233,10 @@ TEST_F(ScatteringTables, AnomalousTableShapeAndEdges) {
 TEST_F(ScatteringTables, AnomalousElementWithoutSourceIsReported) {
   float fp = 7, fpp = 7;
   std::string msg;
-  // Polonium: no source installable here gives its corrections.
-  EXPECT_FALSE(Anomalous_Table(84).Known);
+  // Polonium: Sasaki's table lacks it, and Henke's differs from Sasaki's by
+  // about one electron in f' for its neighbours, so it is not mixed in.
+  EXPECT_FALSE(Anomalous_Table(84).Real_Correction);
+  EXPECT_FALSE(Anomalous_Table(84).Imag_Correction);
   EXPECT_FALSE(Anomalous_Correction_Of(84, 3, fp, fpp, msg));
   EXPECT_NE(msg.find("po"), std::string::npos) << msg;
   EXPECT_EQ(fp, 7.0f);
@@ -244,15 +253,15 @@ TEST(AnomalousColumn, ByWavelength) {
   for (const auto& c : cases) EXPECT_EQ(Anomalous_Column(c.lambda), c.column) << c.lambda;
 }
 
-struct Magnetic_Printed {
+struct Magnetic_Held {
   int table;  // 0, 2, 4, 6
   int row;
   const char* code;
   float coeff[7];
 };
 
-const std::vector<Magnetic_Printed>& magnetic_printed() {
-  static const std::vector<Magnetic_Printed> rows = {
+const std::vector<Magnetic_Held>& magnetic_held() {
+  static const std::vector<Magnetic_Held> rows = {
       {0, 15, "MCR2", {1.2024f, -0.0055f, 0.4158f, 20.5475f, 0.6032f, 6.956f, -1.2218f}},
       {0, 20, "MMN2", {0.422f, 17.684f, 0.5948f, 6.005f, 0.0043f, -0.609f, -0.0219f}},
       {0, 27, "MFE3", {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f}},
@@ -304,19 +313,59 @@ const rt::Array<MAGNETIC_FORM_TYPE, 1>& magnetic_table(int l) {
   }
 }
 
-TEST_F(ScatteringTables, MagneticPrintedRowsAreStoredExactly) {
-  for (const auto& row : magnetic_printed()) {
+// Rows kept digit for digit; those that python3-periodictable also holds are
+// checked against its evaluation below.
+TEST_F(ScatteringTables, MagneticHeldRowsAreStoredExactly) {
+  for (const auto& row : magnetic_held()) {
     SCOPED_TRACE(std::string("<j") + std::to_string(row.table) + "> row " + std::to_string(row.row));
     const auto& r = magnetic_table(row.table)(row.row);
     EXPECT_EQ(r.Ion_Code, row.code);
-    EXPECT_TRUE(r.Known);
-    for (int k = 1; k <= 7; ++k) EXPECT_EQ(r.Coeff(k), row.coeff[k - 1]);
+    ASSERT_TRUE(r.Coeff);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ((*r.Coeff)(k), row.coeff[k - 1]);
   }
-  // Only the printed rows carry coefficients.
-  int known = 0;
+}
+
+// Every row whose ion python3-periodictable holds gives its values of <j0>
+// (or the "J" expansion) and s^2 times the expansion for <j2>, <j4>, <j6>,
+// at sin(theta)/lambda from 0 to 0.8.
+TEST_F(ScatteringTables, MagneticRowsAgreeWithPeriodictable) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/magnetic_form_factor_reference.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  const double s_values[5] = {0.0, 0.1, 0.25, 0.5, 0.8};
+  std::set<std::string> seen;
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string table, code, bar;
+    int row = 0;
+    double expected[5];
+    fields >> table >> row >> code >> bar;
+    for (double& v : expected) fields >> v;
+    ASSERT_TRUE(fields && bar == "|") << line;
+    SCOPED_TRACE(line);
+    const int l = table[1] - '0';
+    const auto& r = magnetic_table(l)(row);
+    EXPECT_EQ(rt::trim(r.Ion_Code), code);
+    ASSERT_TRUE(r.Coeff);
+    const auto& c = *r.Coeff;
+    for (int k = 0; k < 5; ++k) {
+      const double s2 = s_values[k] * s_values[k];
+      double f = c(1) * std::exp(-c(2) * s2) + c(3) * std::exp(-c(4) * s2) + c(5) * std::exp(-c(6) * s2) + c(7);
+      if (l > 0) f *= s2;
+      EXPECT_NEAR(f, expected[k], 2e-6) << "s = " << s_values[k];
+    }
+    seen.insert(table + " " + std::to_string(row));
+    ++rows;
+  }
+  EXPECT_EQ(rows, static_cast<int>(seen.size()));
+  // All rows but MXX1, MXX2 (zero placeholders) and MMN5/MN5 and the higher
+  // terms of PR3 (no entry in that source) are covered.
+  EXPECT_EQ(rows, 119 + 97 + 97 + 39 - 8);
   for (int l : {0, 2, 4, 6})
-    for (int i = 1; i <= magnetic_table(l).size(); ++i) known += magnetic_table(l)(i).Known ? 1 : 0;
-  EXPECT_EQ(known, static_cast<int>(magnetic_printed().size()));
+    for (int i = 1; i <= magnetic_table(l).size(); ++i)
+      EXPECT_TRUE(magnetic_table(l)(i).Coeff) << "<j" << l << "> row " << i;
 }
 
 TEST_F(ScatteringTables, MagneticRowCorrespondence) {
@@ -349,11 +398,16 @@ TEST_F(ScatteringTables, MagneticAvailabilityIsReportedPerIon) {
   EXPECT_TRUE(Magnetic_Form_Available(97, true, msg)) << msg;    // MPR3: all four
   EXPECT_TRUE(Magnetic_Form_Available(98, true, msg)) << msg;    // MO1: only <j0> exists
   EXPECT_TRUE(Magnetic_Form_Available(111, true, msg)) << msg;   // JHO2
-  EXPECT_FALSE(Magnetic_Form_Available(27, true, msg));          // MFE3 <j2> not available
+  EXPECT_TRUE(Magnetic_Form_Available(27, true, msg)) << msg;    // MFE3, all terms
+  EXPECT_TRUE(Magnetic_Form_Available(31, false, msg)) << msg;   // MCO2
+  // A row without coefficients is reported by ion and term.
+  const auto saved = Magnetic_J2_Table(31).Coeff;
+  Magnetic_J2_Table(31).Coeff.reset();
+  EXPECT_FALSE(Magnetic_Form_Available(31, true, msg));
   EXPECT_NE(msg.find("<j2>"), std::string::npos) << msg;
-  EXPECT_NE(msg.find("MFE3"), std::string::npos) << msg;
-  EXPECT_FALSE(Magnetic_Form_Available(31, false, msg));  // MCO2
   EXPECT_NE(msg.find("MCO2"), std::string::npos) << msg;
+  EXPECT_TRUE(Magnetic_Form_Available(31, false, msg)) << msg;
+  Magnetic_J2_Table(31).Coeff = saved;
   EXPECT_FALSE(Magnetic_Form_Available(0, false, msg));
   EXPECT_FALSE(Magnetic_Form_Available(120, false, msg));
 }
@@ -361,8 +415,8 @@ TEST_F(ScatteringTables, MagneticAvailabilityIsReportedPerIon) {
 TEST_F(ScatteringTables, MagneticFormValues) {
   auto j0 = [](const MAGNETIC_FORM_TYPE& r, float s) {
     const float s2 = s * s;
-    return r.Coeff(1) * std::exp(-r.Coeff(2) * s2) + r.Coeff(3) * std::exp(-r.Coeff(4) * s2) +
-           r.Coeff(5) * std::exp(-r.Coeff(6) * s2) + r.Coeff(7);
+    const auto& c = r.Coeff.value();
+    return c(1) * std::exp(-c(2) * s2) + c(3) * std::exp(-c(4) * s2) + c(5) * std::exp(-c(6) * s2) + c(7);
   };
   for (float s : {0.0f, 0.3f, 1.0f}) {
     EXPECT_EQ(j0(Magnetic_J0_Table(99), s), 0.0f);
@@ -370,7 +424,10 @@ TEST_F(ScatteringTables, MagneticFormValues) {
     EXPECT_EQ(j0(Magnetic_J0_Table(98), s), j0(Magnetic_J0_Table(119), s));
   }
   // A + B + C + D stands as listed, including the two that miss 1.
-  auto sum = [](const MAGNETIC_FORM_TYPE& r) { return r.Coeff(1) + r.Coeff(3) + r.Coeff(5) + r.Coeff(7); };
+  auto sum = [](const MAGNETIC_FORM_TYPE& r) {
+    const auto& c = r.Coeff.value();
+    return c(1) + c(3) + c(5) + c(7);
+  };
   EXPECT_NEAR(sum(Magnetic_J0_Table(104)), 1.0138f, 1e-4f);
   EXPECT_NEAR(sum(Magnetic_J0_Table(110)), 1.1317f, 1e-4f);
   for (int row : {15, 20, 27, 59}) EXPECT_NEAR(sum(Magnetic_J0_Table(row)), 1.0f, 0.003f) << row;
@@ -405,18 +462,18 @@ TEST(MagneticOlderBuild, RowLayout) {
   EXPECT_EQ(Magnetic_J0_Table(22).Ion_Code, "MMN4");
   EXPECT_EQ(Magnetic_J0_Table(23).Ion_Code, "MFE0");
   EXPECT_EQ(Magnetic_J0_Table(26).Ion_Code, "MFE3");
-  EXPECT_FLOAT_EQ(Magnetic_J0_Table(26).Coeff(1), 0.3972f);  // same coefficients as MFE3 here
+  EXPECT_FLOAT_EQ(Magnetic_J0_Table(26).Coeff.value()(1), 0.3972f);  // same coefficients as MFE3 here
   EXPECT_EQ(Magnetic_J0_Table(96).Ion_Code, "MPR3");
   EXPECT_EQ(Magnetic_J0_Table(97).Ion_Code, "MO1 ");
   EXPECT_EQ(Magnetic_J0_Table(98).Ion_Code, "JCE2");
   EXPECT_EQ(Magnetic_J0_Table(116).Ion_Code, "JO1 ");
   EXPECT_EQ(Magnetic_J0_Table(117).Ion_Code, "MMN5");
-  EXPECT_FLOAT_EQ(Magnetic_J0_Table(117).Coeff(5), -1.78834f);
+  EXPECT_FLOAT_EQ(Magnetic_J0_Table(117).Coeff.value()(5), -1.78834f);
   EXPECT_EQ(Magnetic_J0_Index("MXX1"), 0);
   EXPECT_EQ(Magnetic_J2_Table(23).Ion_Code, "FE0 ");
   EXPECT_EQ(Magnetic_J2_Table(95).Ion_Code, "AM7 ");
   EXPECT_EQ(Magnetic_J2_Table(96).Ion_Code, "MN5 ");
-  EXPECT_FLOAT_EQ(Magnetic_J4_Table(96).Coeff(1), 0.19236f);
+  EXPECT_FLOAT_EQ(Magnetic_J4_Table(96).Coeff.value()(1), 0.19236f);
   EXPECT_EQ(Magnetic_J6_Table(1).Ion_Code, "CE2 ");
   EXPECT_EQ(Magnetic_J6_Table(38).Ion_Code, "AM7 ");
   // The older scattering set-up pairs <j0> row m with <j2>/<j4> row m up to 95.
