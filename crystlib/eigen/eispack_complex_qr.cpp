@@ -506,6 +506,10 @@ void CG_QR(int32_t n, double* ar, double* ai, double* wr, double* wi, Eispack_Lo
            double* zr, double* zi, int32_t& ierr) {
   ierr = 0;
   if (n <= 0) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(ar, n, n, eispack_detail::All_Rows{n}, largest) &&
+      eispack_detail::scan_finite(ai, n, n, eispack_detail::All_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " CG_QR - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   int32_t low = 0, igh = 0;
   std::vector<double> scale(n), ortr(n), orti(n);
   CBAL(n, ar, ai, low, igh, scale.data());
@@ -528,6 +532,10 @@ void CG_LR(int32_t n, double* ar, double* ai, double* wr, double* wi, Eispack_Lo
            double* zr, double* zi, int32_t& ierr) {
   ierr = 0;
   if (n <= 0) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(ar, n, n, eispack_detail::All_Rows{n}, largest) &&
+      eispack_detail::scan_finite(ai, n, n, eispack_detail::All_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " CG_LR - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   int32_t low = 0, igh = 0;
   std::vector<double> scale(n);
   std::vector<int32_t> intv(n, 0);

@@ -20,6 +20,31 @@ void record_failure(std::string_view message) {
   Eispack_Error_State.Flag = Eispack_True;
   Eispack_Error_State.Message = rt::fit(message, Eispack_Message_Length);
 }
+
+bool refuse_nonfinite(bool finite, std::string_view message, int32_t& ierr) {
+  if (finite) return false;
+  ierr = Nonfinite_Input;
+  record_failure(message);
+  return true;
+}
+
+double safe_range_factor(double largest) {
+  if (largest == 0.0 || (largest >= Safe_Range_Min && largest <= Safe_Range_Max)) return 1.0;
+  // A power of two that brings the largest element into [1/2, 1).
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  return std::ldexp(1.0, -exponent);
+}
+
+std::vector<double> scaled_copy(const double* p, size_t count, double factor) {
+  std::vector<double> copy(p, p + count);
+  for (double& x : copy) x *= factor;
+  return copy;
+}
+
+void unscale(int32_t n, double* w, double factor) {
+  for (int32_t i = 0; i < n; ++i) w[i] /= factor;
+}
 }  // namespace eispack_detail
 
 void CDIV(double ar, double ai, double br, double bi, double& cr, double& ci) {

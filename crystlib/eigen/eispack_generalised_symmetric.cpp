@@ -146,6 +146,7 @@ struct Generalised_Texts {
   const char* reduction_prefix;  // followed by the reduction's own message
   const char* tqlrat;
   const char* tql2;
+  const char* nonfinite;
 };
 
 void generalised_driver(int32_t n, double* a, double* b, double* w, Eispack_Logical matz,
@@ -153,6 +154,11 @@ void generalised_driver(int32_t n, double* a, double* b, double* w, Eispack_Logi
                         const Generalised_Texts& texts) {
   ierr = 0;
   if (n < 1) return;
+  // The reductions read the upper triangles of A and B.
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, n, n, eispack_detail::Upper_Rows{}, largest) &&
+                      eispack_detail::scan_finite(b, n, n, eispack_detail::Upper_Rows{}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, texts.nonfinite, ierr)) return;
   std::vector<double> fv1(n), fv2(n);
   reduce(n, a, b, fv2.data(), ierr);
   if (ierr != 0) {
@@ -183,7 +189,8 @@ void RSG(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, doubl
   generalised_driver(n, a, b, w, matz, z, ierr, REDUC, REBAK,
                      {" RSG - Fatal error!: Error return from REDUC: ",
                       " RSG - Warning!: Error return from TQLRAT",
-                      " RSG - Fatal error!: Error return from TQL2"});
+                      " RSG - Fatal error!: Error return from TQL2",
+                      " RSG - Fatal error!: NaN or infinite element in the matrix"});
 }
 
 void RSGAB(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, double* z,
@@ -191,7 +198,8 @@ void RSGAB(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, dou
   generalised_driver(n, a, b, w, matz, z, ierr, REDUC2, REBAK,
                      {" RSGAB - Fatal error!: Error return from REDUC2 -> ",
                       " RSGAB - Fatal error!: Error return from TQLRAT",
-                      " RSGAB - Fatal error!: Error return from TQL2"});
+                      " RSGAB - Fatal error!: Error return from TQL2",
+                      " RSGAB - Fatal error!: NaN or infinite element in the matrix"});
 }
 
 void RSGBA(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, double* z,
@@ -199,7 +207,8 @@ void RSGBA(int32_t n, double* a, double* b, double* w, Eispack_Logical matz, dou
   generalised_driver(n, a, b, w, matz, z, ierr, REDUC2, REBAKB,
                      {" RSGBA - Fatal error!: Error return from REDUC2 -> ",
                       " RSGBA - Fatal error!: Error return from TQLRAT",
-                      " RSGBA - Fatal error!: Error return from TQL2"});
+                      " RSGBA - Fatal error!: Error return from TQL2",
+                      " RSGBA - Fatal error!: NaN or infinite element in the matrix"});
 }
 
 }  // namespace zorl

@@ -283,10 +283,10 @@ void hermitian_solve(int32_t n, double* w, std::vector<double>& e, std::vector<d
 
 }  // namespace
 
-void CH(int32_t n, double* ar, double* ai, double* w, Eispack_Logical matz, double* zr,
-        double* zi, int32_t& ierr) {
-  ierr = 0;
-  if (n < 1) return;
+namespace {
+
+void ch_steps(int32_t n, double* ar, double* ai, double* w, Eispack_Logical matz, double* zr,
+              double* zi, int32_t& ierr) {
   std::vector<double> e(n), e2(n), tau(2 * static_cast<size_t>(n));
   HTRIDI(n, ar, ai, w, e.data(), e2.data(), tau.data());
   // The texts of CH spell the routine names this way and have no final period.
@@ -296,16 +296,56 @@ void CH(int32_t n, double* ar, double* ai, double* w, Eispack_Logical matz, doub
                   [&] { HTRIBK(n, ar, ai, tau.data(), n, zr, zi); });
 }
 
-void CH3(int32_t n, double* a, double* w, Eispack_Logical matz, double* zr, double* zi,
-         int32_t& ierr) {
-  ierr = 0;
-  if (n < 1) return;
+void ch3_steps(int32_t n, double* a, double* w, Eispack_Logical matz, double* zr, double* zi,
+               int32_t& ierr) {
   std::vector<double> e(n), e2(n), tau(2 * static_cast<size_t>(n));
   HTRID3(n, a, w, e.data(), e2.data(), tau.data());
   hermitian_solve(n, w, e, e2, matz, zr, ierr,
                   " CH3 - Fatal error!: Nonzero error return from TQLRAT.",
                   " CH3 - Fatal error!: Nonzero error return from TQL2.",
                   [&] { HTRIB3(n, a, tau.data(), n, zr, zi); });
+}
+
+}  // namespace
+
+void CH(int32_t n, double* ar, double* ai, double* w, Eispack_Logical matz, double* zr,
+        double* zi, int32_t& ierr) {
+  ierr = 0;
+  if (n < 1) return;
+  // The reduction reads the lower triangle of the real parts and the strict
+  // lower triangle of the imaginary parts.
+  double largest = 0.0;
+  const bool finite =
+      eispack_detail::scan_finite(ar, n, n, eispack_detail::Lower_Rows{n}, largest) &&
+      eispack_detail::scan_finite(ai, n, n, eispack_detail::Strict_Lower_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(
+          finite, " CH - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  const double factor = eispack_detail::safe_range_factor(largest);
+  if (factor == 1.0) {
+    ch_steps(n, ar, ai, w, matz, zr, zi, ierr);
+    return;
+  }
+  // A badly scaled matrix is solved as a scaled copy; AR and AI keep their values.
+  const size_t count = static_cast<size_t>(n) * n;
+  std::vector<double> cr = eispack_detail::scaled_copy(ar, count, factor),
+                      ci = eispack_detail::scaled_copy(ai, count, factor);
+  ch_steps(n, cr.data(), ci.data(), w, matz, zr, zi, ierr);
+  eispack_detail::unscale(n, w, factor);
+}
+
+void CH3(int32_t n, double* a, double* w, Eispack_Logical matz, double* zr, double* zi,
+         int32_t& ierr) {
+  ierr = 0;
+  if (n < 1) return;
+  // Real parts in the lower triangle, imaginary parts in the strict upper one.
+  double largest = 0.0;
+  if (eispack_detail::refuse_nonfinite(
+          eispack_detail::scan_finite(a, n, n, eispack_detail::All_Rows{n}, largest),
+          " CH3 - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  eispack_detail::solve_scaled(a, static_cast<size_t>(n) * n, eispack_detail::safe_range_factor(largest), n, w,
+                               [&](double* m) { ch3_steps(n, m, w, matz, zr, zi, ierr); });
 }
 
 }  // namespace zorl

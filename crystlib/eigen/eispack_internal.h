@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 #include <string_view>
+#include <vector>
 
 namespace zorl::eispack_detail {
 
@@ -152,5 +155,91 @@ double separate_shift(int32_t k, double rl, double il, double eps3, const Select
 // Records a driver's failure in the module error state: flag true, message
 // padded with blanks to 150 characters.
 void record_failure(std::string_view message);
+
+// Error code of a driver that refuses a matrix holding a NaN or an infinite
+// element (before any work: such an element would spread through every
+// result while the iterations still report success). No routine of the
+// module returns a negative code otherwise.
+inline constexpr int32_t Nonfinite_Input = -1;
+
+// Row ranges of the part of an n x n matrix that a routine reads, column by
+// column: the lower triangle, the strict lower triangle, the upper triangle,
+// and every row 1..rows.
+struct Lower_Rows {
+  int32_t n;
+  std::pair<int32_t, int32_t> operator()(int32_t j) const { return {j, n}; }
+};
+struct Strict_Lower_Rows {
+  int32_t n;
+  std::pair<int32_t, int32_t> operator()(int32_t j) const { return {j + 1, n}; }
+};
+struct Upper_Rows {
+  std::pair<int32_t, int32_t> operator()(int32_t j) const { return {1, j}; }
+};
+struct All_Rows {
+  int32_t rows;
+  std::pair<int32_t, int32_t> operator()(int32_t) const { return {1, rows}; }
+};
+
+// Scans the elements (i, j), i in rows(j), of columns 1..cols of the
+// column-major array p with leading dimension ld. Returns false at the first
+// NaN or infinite element; otherwise true, and largest is raised to the
+// largest modulus seen (it is not reset, so several parts can be scanned in
+// turn).
+template <class Rows>
+bool scan_finite(const double* p, int64_t ld, int32_t cols, const Rows& rows, double& largest) {
+  for (int32_t j = 1; j <= cols; ++j) {
+    const auto [first, last] = rows(j);
+    if (first > last) continue;  // nothing read here (p may even be null)
+    const double* column = p + static_cast<std::ptrdiff_t>(j - 1) * ld;
+    for (int32_t i = first; i <= last; ++i) {
+      const double x = std::fabs(column[i - 1]);
+      if (!(x <= std::numeric_limits<double>::max())) return false;
+      if (x > largest) largest = x;
+    }
+  }
+  return true;
+}
+
+// With finite false: ierr = Nonfinite_Input, the module error state set with
+// message, and true returned (the driver returns at once).
+bool refuse_nonfinite(bool finite, std::string_view message, int32_t& ierr);
+
+// The range of the largest element of a symmetric or Hermitian matrix in
+// which the reductions and QL iterations run without underflow or overflow.
+// The rational QL iteration forms products of three matrix-sized factors and
+// the square of Eps times the norm, so the range is far narrower than the
+// doubles': 2^-300 .. 2^300 (about 5e-91 .. 2e90) keeps the cube and that
+// square normal numbers with room for the growth of sums over the rows.
+inline constexpr double Safe_Range_Min = 0x1p-300;
+inline constexpr double Safe_Range_Max = 0x1p+300;
+
+// Factor by which such a matrix whose largest element has modulus `largest`
+// is multiplied before its reduction, as LAPACK's drivers scale by the
+// matrix norm: 1 inside the safe range (and for the zero matrix), otherwise
+// the power of two that brings the largest element into [1/2, 1), so the
+// scaling itself is exact. The eigenvalues of the scaled matrix are divided
+// by the factor; the eigenvectors are the same.
+double safe_range_factor(double largest);
+
+// The count values at p multiplied by factor.
+std::vector<double> scaled_copy(const double* p, size_t count, double factor);
+// w(1..n) divided by factor: the eigenvalues of the matrix before scaling.
+void unscale(int32_t n, double* w, double factor);
+
+// Runs steps(matrix) on the count values at p when factor is 1; otherwise on
+// a copy of them scaled by factor, and divides the n eigenvalues w after it
+// (p keeps its values).
+template <class Steps>
+void solve_scaled(double* p, size_t count, double factor, int32_t n, double* w,
+                  const Steps& steps) {
+  if (factor == 1.0) {
+    steps(p);
+    return;
+  }
+  std::vector<double> copy = scaled_copy(p, count, factor);
+  steps(copy.data());
+  unscale(n, w, factor);
+}
 
 }  // namespace zorl::eispack_detail

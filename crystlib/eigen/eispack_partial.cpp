@@ -599,6 +599,9 @@ void TINVIT(int32_t n, const double* d_, const double* e_, const double* e2_, in
 void RSM(int32_t n, double* a, double* w, int32_t m, double* z, int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, n, n, eispack_detail::Lower_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " RSM - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   std::vector<double> d(n), e(n), e2(n);
   std::vector<int32_t> ind(n);
   if (m <= 0) {
@@ -625,6 +628,11 @@ void RSPP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, dou
           int32_t m, Eispack_Logical type, int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  // The packed lower triangle, as far as NV reaches.
+  const auto count = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(n) * (n + 1) / 2, std::max(nv, 0)));
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, count, 1, eispack_detail::All_Rows{count}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " RSPP - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   std::vector<double> d(n), e(n), e2(n), bd(n);
   std::vector<int32_t> ind(n);
   HOUSE_TRIDIAG_PACKED(n, nv, a, d.data(), e.data(), e2.data());

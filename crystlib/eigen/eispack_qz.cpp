@@ -663,6 +663,10 @@ void RGG(int32_t n, double* a, double* b, double* alfr, double* alfi, double* be
          Eispack_Logical matz, double* z, int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, n, n, eispack_detail::All_Rows{n}, largest) &&
+      eispack_detail::scan_finite(b, n, n, eispack_detail::All_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " RGG - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   QZHES(n, a, b, matz, z);
   QZIT(n, a, b, 0.0, matz, z, ierr);
   if (ierr != 0) {

@@ -476,6 +476,9 @@ void RG_ORT(int32_t n, double* a, double* wr, double* wi, Eispack_Logical matz, 
             int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, n, n, eispack_detail::All_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " RG_ORT: NaN or infinite element in the matrix", ierr)) return;
   std::vector<double> scale(n), ort(n);
   int32_t low = 0, igh = 0;
   BALANCE_MATRIX(n, a, low, igh, scale.data());
@@ -562,6 +565,9 @@ void RG_ELM(int32_t n, double* a, double* wr, double* wi, Eispack_Logical matz, 
             int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, n, n, eispack_detail::All_Rows{n}, largest);
+  if (eispack_detail::refuse_nonfinite(finite, " RG_ELM - Fatal error!: NaN or infinite element in the matrix", ierr)) return;
   std::vector<double> scale(n);
   std::vector<int32_t> intv(n, 0);
   int32_t low = 0, igh = 0;

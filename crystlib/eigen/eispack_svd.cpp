@@ -286,6 +286,14 @@ void SVD(int32_t m, int32_t n, const double* a, double* w, Eispack_Logical matu,
          Eispack_Logical matv, double* v, int32_t& ierr) {
   ierr = 0;
   if (n <= 0) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, m, n, eispack_detail::All_Rows{m}, largest);
+  // Like non-convergence, refused input is reported through ierr alone: the
+  // routine touches no module state.
+  if (!finite) {
+    ierr = eispack_detail::Nonfinite_Input;
+    return;
+  }
   // The copy tolerates u and a being the same storage.
   if (m > 0 && u != a) std::memmove(u, a, sizeof(double) * static_cast<size_t>(m) * n);
   Svd_Problem pr;
@@ -302,6 +310,15 @@ void MINFIT(int32_t nm, int32_t m, int32_t n, double* a, double* w, int32_t ip, 
             int32_t& ierr) {
   ierr = 0;
   if (n <= 0) return;
+  double largest = 0.0;
+  const bool finite = eispack_detail::scan_finite(a, nm, n, eispack_detail::All_Rows{m}, largest) &&
+      eispack_detail::scan_finite(b, nm, ip, eispack_detail::All_Rows{m}, largest);
+  // Like non-convergence, refused input is reported through ierr alone: the
+  // routine touches no module state.
+  if (!finite) {
+    ierr = eispack_detail::Nonfinite_Input;
+    return;
+  }
   Svd_Problem pr;
   pr.minfit = true;
   pr.m = m;

@@ -271,9 +271,10 @@ void set_identity(int32_t n, double* z_) {
 
 }  // namespace
 
-void RS(int32_t n, double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr) {
-  ierr = 0;
-  if (n < 1) return;
+namespace {
+
+// The steps of RS on a matrix already checked.
+void rs_steps(int32_t n, double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr) {
   std::vector<double> fv1(n), fv2(n);
   if (eispack_detail::is_true(matz)) {
     HOUSE_TRIDIAG_ACCUM(n, a, w, fv1.data(), z);
@@ -286,16 +287,9 @@ void RS(int32_t n, double* a, double* w, Eispack_Logical matz, double* z, int32_
   }
 }
 
-void RSP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, double* z,
-         int32_t& ierr) {
-  ierr = 0;
-  if (n < 1) return;
-  // n(n+1)/2 in 64 bits: the test must not overflow for large orders.
-  if (static_cast<int64_t>(n) * (n + 1) / 2 > nv) {
-    ierr = 20 * n;
-    eispack_detail::record_failure(" RSP - Fatal error!: NV too small");
-    return;
-  }
+// The steps of RSP on a packed matrix already checked.
+void rsp_steps(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, double* z,
+               int32_t& ierr) {
   std::vector<double> fv1(n), fv2(n);
   HOUSE_TRIDIAG_PACKED(n, nv, a, w, fv1.data(), fv2.data());
   if (eispack_detail::is_true(matz)) {
@@ -312,9 +306,63 @@ void RSP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, doub
   }
 }
 
+}  // namespace
+
+void RS(int32_t n, double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr) {
+  ierr = 0;
+  if (n < 1) return;
+  double largest = 0.0;
+  if (eispack_detail::refuse_nonfinite(
+          eispack_detail::scan_finite(a, n, n, eispack_detail::Lower_Rows{n}, largest),
+          " RS - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  // A badly scaled matrix is solved as a scaled copy; A keeps its values.
+  eispack_detail::solve_scaled(a, static_cast<size_t>(n) * n, eispack_detail::safe_range_factor(largest), n, w,
+                               [&](double* m) { rs_steps(n, m, w, matz, z, ierr); });
+}
+
+void RSP(int32_t n, int32_t nv, double* a, double* w, Eispack_Logical matz, double* z,
+         int32_t& ierr) {
+  ierr = 0;
+  if (n < 1) return;
+  // n(n+1)/2 in 64 bits: the test must not overflow for large orders.
+  const int64_t count = static_cast<int64_t>(n) * (n + 1) / 2;
+  if (count > nv) {
+    ierr = 20 * n;
+    eispack_detail::record_failure(" RSP - Fatal error!: NV too small");
+    return;
+  }
+  double largest = 0.0;
+  if (eispack_detail::refuse_nonfinite(
+          eispack_detail::scan_finite(a, count, 1, eispack_detail::All_Rows{int32_t(count)}, largest),
+          " RSP - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  // The packed matrix is overwritten in any case, so it is scaled in place.
+  const double factor = eispack_detail::safe_range_factor(largest);
+  if (factor != 1.0)
+    for (int64_t k = 0; k < count; ++k) a[k] *= factor;
+  rsp_steps(n, nv, a, w, matz, z, ierr);
+  if (factor != 1.0) eispack_detail::unscale(n, w, factor);
+}
+
 void RST(int32_t n, double* w, double* e, Eispack_Logical matz, double* z, int32_t& ierr) {
   ierr = 0;
   if (n < 1) return;
+  // The diagonal w(1..n) and the subdiagonal e(2..n); e(1) is not read.
+  double largest = 0.0;
+  const bool finite =
+      eispack_detail::scan_finite(w, n, 1, eispack_detail::All_Rows{n}, largest) &&
+      eispack_detail::scan_finite(e + 1, n, 1, eispack_detail::All_Rows{n - 1}, largest);
+  if (eispack_detail::refuse_nonfinite(
+          finite, " RST - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  // w and e are overwritten in any case, so they are scaled in place.
+  const double factor = eispack_detail::safe_range_factor(largest);
+  if (factor != 1.0)
+    for (int32_t k = 0; k < n; ++k) {
+      w[k] *= factor;
+      if (k > 0) e[k] *= factor;
+    }
   if (eispack_detail::is_true(matz)) {
     set_identity(n, z);
     IMTQL2(n, w, e, z, ierr);
@@ -323,10 +371,23 @@ void RST(int32_t n, double* w, double* e, Eispack_Logical matz, double* z, int32
     IMTQL1(n, w, e, ierr);
     if (ierr != 0) eispack_detail::record_failure(" RST - Fatal error!: Error return from IMTQL1");
   }
+  if (factor != 1.0) eispack_detail::unscale(n, w, factor);
 }
 
 void RT(int32_t n, const double* a, double* w, Eispack_Logical matz, double* z, int32_t& ierr) {
   ierr = 0;
+  if (n >= 1) {
+    // Column 1 holds the subdiagonal (rows 2..n), column 2 the diagonal,
+    // column 3 the superdiagonal (rows 1..n-1).
+    double largest = 0.0;
+    const bool finite = eispack_detail::scan_finite(a + 1, n, 1, eispack_detail::All_Rows{n - 1}, largest) &&
+                        eispack_detail::scan_finite(a + n, n, 1, eispack_detail::All_Rows{n}, largest) &&
+                        eispack_detail::scan_finite(a + 2 * static_cast<size_t>(n), n, 1,
+                                                    eispack_detail::All_Rows{n - 1}, largest);
+    if (eispack_detail::refuse_nonfinite(
+            finite, " RT - Fatal error!: NaN or infinite element in the matrix", ierr))
+      return;
+  }
   std::vector<double> fv1(std::max(n, 1));
   if (eispack_detail::is_true(matz)) {
     FIGI2(n, a, w, fv1.data(), z, ierr);
@@ -361,6 +422,18 @@ void RSB(int32_t n, int32_t mb, double* a, double* w, Eispack_Logical matz, doub
     eispack_detail::record_failure(" RSB - Fatal error!: N < MB");
     return;
   }
+  // Column c of the band storage holds rows mb - c + 1 .. n.
+  double largest = 0.0;
+  const auto band_rows = [&](int32_t c) { return std::pair<int32_t, int32_t>{mb - c + 1, n}; };
+  if (eispack_detail::refuse_nonfinite(
+          eispack_detail::scan_finite(a, n, mb, band_rows, largest),
+          " RSB - Fatal error!: NaN or infinite element in the matrix", ierr))
+    return;
+  // The band is overwritten in any case, so it is scaled in place.
+  const double factor = eispack_detail::safe_range_factor(largest);
+  if (factor != 1.0)
+    for (int32_t c = 1; c <= mb; ++c)
+      for (int32_t i = mb - c + 1; i <= n; ++i) a[(i - 1) + static_cast<size_t>(c - 1) * n] *= factor;
   std::vector<double> e(n), e2(n);
   // The band reduction of BANDR: W holds the scaling vector during it.
   BANDR(n, mb, a, w, e.data(), e2.data(), matz, z);
@@ -371,6 +444,7 @@ void RSB(int32_t n, int32_t mb, double* a, double* w, Eispack_Logical matz, doub
     TQLRAT(n, w, e2.data(), ierr);
     if (ierr != 0) eispack_detail::record_failure(" RSB - Fatal error!: Error return from TQLRAT");
   }
+  if (factor != 1.0) eispack_detail::unscale(n, w, factor);
 }
 
 }  // namespace zorl
