@@ -107,7 +107,7 @@ void PEAK_SHIFT(int32_t n, int32_t reflection, int32_t c, float h, float k, floa
     int32_t empty = 0;
     for (int32_t i = 1; i <= listed; ++i)
       if (cond(1, i, ph) == 0 && cond(2, i, ph) == 0 && cond(3, i, ph) == 0) ++empty;
-    const int32_t examined = Conditions_Examined(mods, empty, 10);
+    const int32_t examined = Conditions_Examined(mods, empty, listed);
     for (int32_t i = 1; i <= examined; ++i) {
       const double sum = static_cast<double>(cond(1, i, ph)) * h + static_cast<double>(cond(2, i, ph)) * k +
                          static_cast<double>(cond(3, i, ph)) * l;

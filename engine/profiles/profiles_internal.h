@@ -14,7 +14,8 @@ float Direction_Cosine(float h, float k, float l, float q, const Reciprocal_Metr
                        float ss);
 
 // Conditions examined for a condition model: |model| less the empty ones of
-// the list (none when below 1), never more than the list's capacity.
+// the list (none when below 1), never more than the list holds (conditions
+// that were never read are not examined).
 int32_t Conditions_Examined(int32_t model, int32_t empty, int32_t capacity);
 
 // The factor of the uniaxial models: |cos phi| for a positive model, sin phi

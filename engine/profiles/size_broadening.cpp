@@ -142,7 +142,7 @@ void SIZE_BROADENING(int32_t n, int32_t reflection, int32_t c, float h, float k,
     int32_t empty = 0;
     for (int32_t i = 1; i <= listed; ++i)
       if (cr(1, i, ph) == 0.0f && cr(2, i, ph) == 0.0f && cr(3, i, ph) == 0.0f) ++empty;
-    const int32_t examined = Conditions_Examined(model, empty, 10);
+    const int32_t examined = Conditions_Examined(model, empty, listed);
     const int32_t sh = Sign_Of(ih), sk = 2 * Sign_Of(ik), sl = 3 * Sign_Of(il);
     for (int32_t i = 1; i <= examined; ++i) {
       const int32_t p1 = ci(1, i, ph), p2 = ci(2, i, ph), p3 = ci(3, i, ph);

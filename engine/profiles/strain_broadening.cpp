@@ -154,14 +154,15 @@ float Cell_Parameter_Strain(float h, float k, float l, float q, float d0, const 
     npairs = 1;
   } else {
     np = 4;
-    const float sb = std::sin(beta * Deg), cb = std::cos(beta * Deg), tb = sb / cb;
+    const float sb = std::sin(beta * Deg), cb = std::cos(beta * Deg);
     const float s2 = sb * sb;
     g[0] = (-2.0f * h * h / (a * a * a) + 2.0f * h * l * cb / (a * a * c)) / s2;
     g[1] = -2.0f * k * k / (b * b * b);
     g[2] = (-2.0f * l * l / (c * c * c) + 2.0f * h * l * cb / (a * c * c)) / s2;
-    // dQ/d(beta) per degree: the hl term of Q carries 1/cos(beta) against
-    // the tan(beta) that the other terms share.
-    g[3] = 2.0f * (k * k / (b * b) + h * l / (a * c * cb) - q) * Deg / tb;
+    // dQ/d(beta) per degree. The hl term of Q depends on beta through
+    // cos(beta)/sin^2(beta), the others through 1/sin^2(beta):
+    // dQ/d(beta) = 2 (hl/(ac) + (k^2/b^2 - Q) cos(beta)) / sin(beta).
+    g[3] = 2.0f * (h * l / (a * c) + (k * k / (b * b) - q) * cb) / sb * Deg;
     pairs = {{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
     npairs = 6;
   }
