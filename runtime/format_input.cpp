@@ -224,13 +224,18 @@ class FormattedReader {
     field_.clear();
     size_t from = st_.pos;
     if (from < rec_.size()) field_.assign(rec_, from, static_cast<size_t>(w));
+    field_in_record_ = field_.size();
     field_.resize(static_cast<size_t>(w), ' ');
     st_.pos += static_cast<size_t>(w);
     return field_;
   }
 
   // Blanks of a numeric field: ignored (BN), or zeros (BZ) after the first
-  // non-blank.
+  // non-blank. Under BZ only blanks of the record count: a field running
+  // past the end of the record is not filled with zeros (" 12" read with
+  // BZ,I6 from a record of three characters is 12, from " 12   " 12000).
+  // An exponent needs a digit: "1.5-" and "1.5e-" are refused, under BZ
+  // "1.5-   " holds the exponent -000.
   std::string numeric(std::string_view f) const {
     std::string t;
     // A sign alone stays alone (BZ does not turn "- " into "-0").
@@ -239,14 +244,10 @@ class FormattedReader {
         f.find_first_not_of(" \t", nb + 1) == std::string_view::npos)
       return std::string(1, f[nb]);
     bool started = false;
-    // Blanks after an exponent's sign at the end of the field make a zero
-    // exponent ("1- " reads as 1.0E-0 in gfortran; "1-" is an error).
-    size_t last = f.find_last_not_of(" \t");
-    bool blank_exponent = last != std::string_view::npos && last > nb && last + 1 < f.size() &&
-                          (f[last] == '+' || f[last] == '-');
-    for (char c : f) {
+    for (size_t k = 0; k < f.size(); ++k) {
+      char c = f[k];
       if (c == ' ') {
-        if (st_.blank_zero && started) t += '0';
+        if (st_.blank_zero && started && k < field_in_record_) t += '0';
       } else if (c == '\t') {
         continue;
       } else {
@@ -254,7 +255,6 @@ class FormattedReader {
         t += c;
       }
     }
-    if (blank_exponent && !st_.blank_zero) t += '0';
     return t;
   }
 
@@ -333,6 +333,7 @@ class FormattedReader {
   }
 
   int real(const FNode& n, const InItem& it) {
+    if (n.w == 0) return set_iomsg(kIoFormat, "Positive width required in format for READ");
     std::string t = numeric(take(n.w));
     if (parse_real(t, n.d < 0 ? 0 : n.d, st_.scale, it)) return bad(n, it, kIoBadValue);
     return 0;
@@ -344,6 +345,7 @@ class FormattedReader {
   size_t next_ = 0;
   std::string rec_;
   std::string field_;
+  size_t field_in_record_ = 0;  // characters of field_ taken from the record
   EditState st_;
 };
 
@@ -375,11 +377,16 @@ class ListReader {
         if (rc) return rc;
       }
     }
+    // A text left open at the end of the input ended the read's last value:
+    // the read succeeds and the next one meets the end of the file.
+    if (input_ended_) src_.keep_end_for_next_read();
     return 0;
   }
 
  private:
   static constexpr int kSlash = -100;
+  // The largest repeat count r* that gfortran takes.
+  static constexpr long kMaxRepeat = 200000000;
 
   int end_or(int ios) {
     if (ios == kIoEnd) return set_iomsg(kIoEnd, "End of file");
@@ -389,10 +396,17 @@ class ListReader {
   // Characters of the input: the record, then a record end (acting as a
   // blank), then the next record.
   bool at_eor() const { return pos_ >= rec_.size(); }
+  // At the end of the input the record is emptied, so that nothing of a
+  // record already read is ever read again.
   int next_record() {
-    int ios = src_.next(rec_);
     pos_ = 0;
-    return ios ? end_or(ios) : 0;
+    int ios = input_ended_ ? kIoEnd : src_.next(rec_);
+    if (ios) {
+      rec_.clear();
+      if (ios == kIoEnd) input_ended_ = true;
+      return end_or(ios);
+    }
+    return 0;
   }
 
   static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -443,8 +457,10 @@ class ListReader {
     while (q < rec_.size() && is_digit(rec_[q])) ++q;
     if (q > pos_ && q < rec_.size() && rec_[q] == '*') {
       long r = 0;
-      for (size_t k = pos_; k < q; ++k) r = std::min(r * 10 + (rec_[k] - '0'), 1000000000L);
+      for (size_t k = pos_; k < q; ++k) r = std::min(r * 10 + (rec_[k] - '0'), kMaxRepeat + 1);
       if (r == 0) return set_iomsg(kIoBadValue, "Zero repeat count in item " + std::to_string(next_ + 1) + " of list input");
+      if (r > kMaxRepeat)
+        return set_iomsg(kIoBadValue, "Repeat count overflow in item " + std::to_string(next_ + 1) + " of list input");
       repeat_left_ = static_cast<size_t>(r);
       pos_ = q + 1;
       if (at_eor() || is_blank(rec_[pos_]) || rec_[pos_] == ',' || rec_[pos_] == '/') {
@@ -470,11 +486,11 @@ class ListReader {
     value_.clear();
     while (true) {
       if (at_eor()) {
-        // A text left open at the end of the file ends there.
+        // A text left open at the end of the input ends there as a value;
+        // an item after it meets the end of the file.
         int ios = next_record();
         if (ios == kIoEnd) {
           g_iomsg.clear();
-          src_.keep_end_for_next_read();
           return 0;
         }
         if (ios) return ios;
@@ -525,6 +541,7 @@ class ListReader {
   size_t repeat_left_ = 0;
   bool repeat_null_ = false;
   bool quoted_ = false;
+  bool input_ended_ = false;  // the end of the input was met
   bool blank_separated_ = false;  // the last value ended at blanks or a record end
   const char* repeat_class_ = "";  // type of the item that took a repeated value
 

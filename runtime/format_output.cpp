@@ -3,12 +3,20 @@
 // by the C library (round to nearest, ties to even), which is what gfortran
 // does when no rounding mode is asked for.
 //
-// Two known places where this interpreter follows the standard rather than
-// gfortran 12, both checked against it: two position edits in a row
-// ("5X,T3", "T12,T7", "5X,TL3") -- gfortran's pending-blank bookkeeping then
-// puts the next field elsewhere and can even write NUL bytes into the
-// record; and EN of a subnormal value, where gfortran keeps fewer digits
-// than the value has. Neither occurs in the system's formats.
+// G editing chooses between the F and the E form as gfortran does, by
+// comparing the value with the range bounds in its own precision (g_range),
+// so values at a bound such as 0.9995 with G10.3 go to the next range.
+//
+// Known places where this interpreter deliberately differs from gfortran 12,
+// all checked against it: two position edits in a row ("5X,T3", "T12,T7",
+// "5X,TL3") -- gfortran's pending-blank bookkeeping then puts the next field
+// elsewhere and can even write NUL bytes into the record; EN of a subnormal
+// value, where gfortran keeps fewer digits than the value has; and EN with
+// more significant digits than a double holds (beyond 17) near a power of
+// ten, where gfortran's digits past the 17th are padded or cut rather than
+// those of the value ((EN24.16) of 1d100: gfortran 10.0000000000000000E+99,
+// here 10.0000000000000002E+99, the correctly rounded digits that ES and E
+// give in both). None occurs in the system's formats.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -167,8 +175,15 @@ void fixed_digits(double ax, int d, int k, std::string& ip, std::string& fp) {
   ip.erase(0, z);
 }
 
-// Fw.d with scale factor k. keep_zero forces the zero before the point (G0).
-void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, bool keep_zero = false) {
+// The longest field of the shortest forms (w = 0) that keeps the zero before
+// the point of a value below one: gfortran drops it beyond the default field
+// width of the kind (".10000000149011612" for G0.17 of a single 0.1).
+int zero_limit(bool single) { return single ? 16 : 25; }
+
+// Fw.d with scale factor k. With w = 0 and keep_zero_within > 0 (G0) the
+// zero before the point is written while the field stays within that many
+// characters.
+void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, int keep_zero_within = 0) {
   if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
   std::string ip, fp;
   fixed_digits(std::fabs(x), d, k, ip, fp);
@@ -180,8 +195,8 @@ void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, bool keep
   body += fp;
   if (ip.empty()) {
     bool zero;
-    if (keep_zero || d == 0) zero = true;  // "0." never shrinks to "."
-    else if (w == 0) zero = false;
+    if (d == 0) zero = true;  // "0." never shrinks to "."
+    else if (w == 0) zero = sign.size() + body.size() + 1 <= static_cast<size_t>(keep_zero_within);
     else zero = sign.size() + body.size() + 1 <= static_cast<size_t>(w);
     if (zero) body.insert(body.begin(), '0');
   }
@@ -264,8 +279,14 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
     if (expn != 0) {  // gfortran's shortest form leaves out a zero exponent
       body += letter;
       body += esign;
+      if (e > static_cast<int>(ed.size())) body.append(static_cast<size_t>(e) - ed.size(), '0');
       body += ed;
     }
+  } else if (e == 0) {
+    // Ew.dE0: as many exponent digits as the value needs.
+    body += letter;
+    body += esign;
+    body += ed;
   } else if (e > 0) {
     if (static_cast<int>(ed.size()) > e) return stars(out, w);
     body += letter;
@@ -289,8 +310,55 @@ void fmt_e(std::string& out, double x, int w, int d, int e, int k, EStyle style,
   justify(out, sign, body, w);
 }
 
-// Gw.d[Ee] of a real: F form for 0.1 <= |x| < 10^d after rounding to d
-// digits, followed by n blanks (n = e + 2, or 4); the E form otherwise.
+// The range that G editing gives |x| (finite, non-zero) with d significant
+// digits: 0 for the E form, else the number of digits before the point plus
+// one (the F form then has d + 1 - range decimals). gfortran compares |x|
+// with the bounds 10^j * (1 - 0.5 * 10^-d) computed in the value's own
+// precision, so a value at a bound (0.9995 for d = 3: 1.00, not 0.999) goes
+// to the next range; the decimal value rounded to d digits would choose
+// differently at those bounds.
+template <class T>
+T power_of_ten(int j) {
+  T r = 1;
+  for (int i = 0; i < (j >= 0 ? j : -j); ++i) r *= 10;
+  return j >= 0 ? r : T(1) / r;
+}
+template <class T>
+int g_range(T m, int d) {
+  if (d == 0) return 0;
+  const T exp_d = power_of_ten<T>(d);
+  const T r = T(0.5);
+  const T r_sc = T(1) - r / exp_d;
+  const T low = static_cast<T>(0.1 * r_sc);
+  if (m < low || r >= exp_d - m) return 0;
+  int lo = 0, hi = d + 1, lbound = 0, ubound = d + 1, mid = 0;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    T bound = power_of_ten<T>(mid - 1) * r_sc;
+    if (m < bound) {
+      ubound = mid;
+      if (ubound == lbound + 1) break;
+      hi = mid - 1;
+    } else if (m > bound) {
+      lbound = mid;
+      if (ubound == lbound + 1) {
+        ++mid;
+        break;
+      }
+      lo = mid + 1;
+    } else {
+      ++mid;
+      break;
+    }
+  }
+  return mid;
+}
+int g_range(double ax, bool single, int d) {
+  return single ? g_range<float>(static_cast<float>(ax), d) : g_range<double>(ax, d);
+}
+
+// Gw.d[Ee] of a real: the F form with d + 1 - range decimals followed by n
+// blanks (n = e + 2, or 4), or the E form (see g_range).
 // G0[.d] is the same with the shortest fields (d = 9 or 17 digits when absent).
 void fmt_g(std::string& out, double x, bool single, int w, int d, int e, int k, bool plus) {
   const bool default_d = w == 0 && d < 0;
@@ -303,20 +371,17 @@ void fmt_g(std::string& out, double x, bool single, int w, int d, int e, int k, 
   if (ax == 0) {
     fdec = d > 0 ? d - 1 : 0;
   } else {
-    Sig s;
-    round_sig(ax, d > 0 ? d : 1, s);
-    int X = s.e10 + 1;
-    if (X < 0 || X > d || d == 0) {
+    int range = g_range(ax, single, d);
+    if (range == 0) {
       if (w != 0) return fmt_e(out, x, w, d, e, k, EStyle::E, 'E', plus);
       // G0 as gfortran writes it: with a positive scale factor the default
       // digits stay d in all; the zero before the point stays only within
       // 16 (single) or 25 (double) characters.
-      int limit = single ? 16 : 25;
-      return fmt_e(out, x, 0, (default_d && k > 0) ? d - 1 : d, e, k, EStyle::E, 'E', plus, limit);
+      return fmt_e(out, x, 0, (default_d && k > 0) ? d - 1 : d, e, k, EStyle::E, 'E', plus, zero_limit(single));
     }
-    fdec = d - X;
+    fdec = d + 1 - range;
   }
-  if (w == 0) return fmt_f(out, x, 0, fdec, 0, plus, true);
+  if (w == 0) return fmt_f(out, x, 0, fdec, 0, plus, zero_limit(single));
   if (w - n <= 0) return stars(out, w);
   fmt_f(out, x, w - n, fdec, 0, plus);
   if (out[0] == '*') return stars(out, w);
@@ -353,8 +418,9 @@ void fmt_int(std::string& out, const OutItem& it, int base, int w, int m, bool p
     if (m > len) digits.assign(static_cast<size_t>(m - len), '0');
     for (int j = len - 1; j >= 0; --j) digits += buf[j];
   }
-  if (m == 0 && v == 0 && w > 0) {
-    out.assign(static_cast<size_t>(w), ' ');
+  if (m == 0 && v == 0) {
+    // No digits: a blank field, one blank for I0.0.
+    out.assign(static_cast<size_t>(w > 0 ? w : 1), ' ');
     return;
   }
   justify(out, base == 10 ? sign_of(negative, plus) : "", digits, w);
@@ -422,18 +488,20 @@ class Writer {
         break;
       case FNode::kE:
       case FNode::kD:
-        if (!is_real(it)) type_fail("REAL", it, index);
-        fmt_e(field_, it.r, n.w, n.d, n.e, st_.scale, EStyle::E, n.kind == FNode::kD ? 'D' : 'E', st_.plus);
-        break;
       case FNode::kES:
+      case FNode::kEN: {
         if (!is_real(it)) type_fail("REAL", it, index);
-        fmt_e(field_, it.r, n.w, n.d, n.e, 0, EStyle::ES, 'E', st_.plus);
+        const bool single = it.kind == K::Real32;
+        // E0.0 (ES0.0, ...) writes the digits of the kind: 9 or 17.
+        int d = n.w == 0 && n.d == 0 ? (single ? 9 : 17) : n.d;
+        EStyle style = n.kind == FNode::kES ? EStyle::ES : n.kind == FNode::kEN ? EStyle::EN : EStyle::E;
+        fmt_e(field_, it.r, n.w, d, n.e, style == EStyle::E ? st_.scale : 0, style, n.kind == FNode::kD ? 'D' : 'E',
+              st_.plus, n.w == 0 ? zero_limit(single) : 0);
         break;
-      case FNode::kEN:
-        if (!is_real(it)) type_fail("REAL", it, index);
-        fmt_e(field_, it.r, n.w, n.d, n.e, 0, EStyle::EN, 'E', st_.plus);
-        break;
+      }
       case FNode::kG:
+        if (is_real(it) && n.w > 0 && n.d < 0)
+          format_fail("Period required in format for item " + std::to_string(index + 1) + " (a REAL needs Gw.d)");
         if (is_real(it)) {
           fmt_g(field_, it.r, it.kind == K::Real32, n.w, n.d, n.e, st_.scale, st_.plus);
         } else if (is_int(it)) {
@@ -512,13 +580,7 @@ Records list_output(const OutList& items) {
         bool single = it.kind == K::Real32;
         int w = single ? 16 : 25, d = single ? 9 : 17, e = single ? 2 : 3;
         double ax = std::fabs(it.r);
-        int X = 0;
-        if (ax != 0 && std::isfinite(ax)) {
-          Sig sig;
-          round_sig(ax, d, sig);
-          X = sig.e10 + 1;
-        }
-        if (!std::isfinite(it.r) || ax == 0 || (X >= 0 && X <= d)) {
+        if (!std::isfinite(it.r) || ax == 0 || g_range(ax, single, d) != 0) {
           fmt_g(field, it.r, single, w, d, e, 0, false);
         } else {
           fmt_e(field, it.r, w, d - 1, e, 0, EStyle::ES, 'E', false);

@@ -287,8 +287,8 @@ class Parser {
           peek() == 'E') {
         ++p_;
         n.e = number();
-        if (n.e <= 0) {
-          fail("Positive exponent width required in format");
+        if (n.e < 0) {
+          fail("Nonnegative exponent width required in format");
           return;
         }
       }
@@ -303,12 +303,13 @@ class Parser {
         else if (n.d < 0) fail("Period required in format");
         break;
       case FNode::kE: case FNode::kES: case FNode::kEN: case FNode::kD:
-        if (n.w <= 0) fail("Positive width required in format");
+        if (n.w < 0) fail("Nonnegative width required in format");
         else if (n.d < 0) fail("Period required in format");
         break;
       case FNode::kG:
+        // Gw without .d serves integer, logical and text items; a real item
+        // refuses it when it is written.
         if (n.w < 0) fail("Nonnegative width required in format");
-        else if (n.w > 0 && n.d < 0) fail("Period required in format");
         break;
       case FNode::kL:
         if (n.w <= 0) fail("Positive width required in format");

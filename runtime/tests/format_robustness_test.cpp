@@ -24,18 +24,49 @@ std::string random_format(std::mt19937& g) {
   return f;
 }
 
+// A well-formed format of the engine's kind with one character inserted,
+// removed or replaced (or none): mostly still well formed, often not.
+std::string mutated_format(std::mt19937& g) {
+  static const char* formats[] = {"(I5,F10.4)", "(' -> For ',A,' Dfp=',F10.6)", "(3I4,5F14.6)", "(1X,2I6,3X,E12.4)",
+                                  "(A,2(I3,F6.2),A)", "(G12.4,L3,ES10.3)", "(1P,3E12.4/2X,A)", "(SP,F8.2,SS,I4,T30,A)"};
+  static const std::string alphabet = "IFEDGLAXTP/:,.()'0123456789 ";
+  std::string f = formats[g() % std::size(formats)];
+  size_t at = g() % f.size();
+  switch (g() % 4) {
+    case 0: f.insert(at, 1, alphabet[g() % alphabet.size()]); break;
+    case 1: f.erase(at, 1); break;
+    case 2: f[at] = alphabet[g() % alphabet.size()]; break;
+    default: break;
+  }
+  return f;
+}
+
+// Stops that a well-formed format may give: items that its data edit
+// descriptors cannot take.
+bool is_item_stop(const std::string& text) {
+  return text.find("for item") != std::string::npos || text.find("Insufficient data descriptors") != std::string::npos ||
+         text.find("Scale factor") != std::string::npos;
+}
+
 TEST(FormatRobustness, RandomFormatsNeverCrash) {
   std::mt19937 g(12345);
-  int ok = 0, stopped = 0;
+  int well_formed_count = 0, stopped = 0;
   for (int round = 0; round < 20000; ++round) {
-    std::string f = random_format(g);
+    std::string f = round % 2 ? random_format(g) : mutated_format(g);
+    // A malformed format is refused with its message; a well-formed one
+    // writes, or stops only over the items.
+    const bool well_formed = rt::check_format(f).empty();
+    well_formed_count += well_formed;
     try {
       auto lines = rt::write_lines(f, 1, -2.5, 0.1f, true, "text", int64_t{-9}, 1e300, -0.0);
       ASSERT_LT(lines.size(), 10000u) << f;
-      ++ok;
+      EXPECT_TRUE(well_formed) << f << " was written although malformed: " << rt::check_format(f);
     } catch (const rt::Stop& s) {
       EXPECT_EQ(s.status, 2) << f;
       EXPECT_FALSE(s.text.empty()) << f;
+      if (well_formed) {
+        EXPECT_TRUE(is_item_stop(s.text)) << f << ": " << s.text;
+      }
       ++stopped;
     }
     int i = 0;
@@ -46,8 +77,10 @@ TEST(FormatRobustness, RandomFormatsNeverCrash) {
     int ios = rt::read_ios("12 3.5e1 T abc 1 2 3 4 5 6 7 8", f, i, x, y, l, t);
     EXPECT_TRUE(ios == 0 || ios == rt::kIoEnd || ios >= 5000) << f << " -> " << ios;
   }
-  EXPECT_GT(stopped, 100);
-  EXPECT_GE(ok, 0);
+  // Well-formed and malformed formats both occur often.
+  EXPECT_GT(stopped, 2000);
+  EXPECT_GT(well_formed_count, 2000);
+  EXPECT_LT(well_formed_count, 18000);
 }
 
 // Well-formed formats of real descriptors with random widths, scale factors,
@@ -129,7 +162,10 @@ TEST(FormatRobustness, HugeFieldsAndCountsStayBounded) {
   EXPECT_EQ(rt::write_string("(F12.3)", 1.7976931348623157e308), std::string(12, '*'));
   EXPECT_EQ(rt::write_string("(F0.1)", 1.7976931348623157e308).size(), 311u);
   int n = 0;
-  EXPECT_EQ(rt::read_list_ios("1000000000*5", n), 0);
+  // Repeat counts up to gfortran's largest; a larger one is refused.
+  EXPECT_EQ(rt::read_list_ios("200000000*5", n), 0);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(rt::read_list_ios("1000000000*6", n), rt::kIoBadValue);
   EXPECT_EQ(n, 5);
   EXPECT_EQ(rt::read_ios("5", "(T100000,I3)", n), 0);
   EXPECT_EQ(n, 0);

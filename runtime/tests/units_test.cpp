@@ -312,7 +312,7 @@ TEST(FormatErrors, BadFormatsGiveClearErrorsNotCrashes) {
       {"(A,Q5)", "Unexpected element 'Q'"},
       {"(F10)", "Period required"},
       {"(I)", "Nonnegative width required"},
-      {"(E0.3)", "Positive width required"},
+      {"(L0)", "Positive width required"},
       {"('abc)", "Unterminated character constant"},
       {"(3)", "Unexpected element ')'"},
       {"(0I3)", "Zero repeat count"},
