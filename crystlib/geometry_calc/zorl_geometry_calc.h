@@ -1,0 +1,155 @@
+// ZORL_GEOMETRY_CALC: geometry on the points of a crystal structure. This
+// header holds the module's error state, the counted list of labelled points,
+// point geometry (distances in crystal, Cartesian and spherical coordinates,
+// angles between vectors, torsion angles, reduction of angles and
+// coordinates, distances, bond angles and torsions with their standard
+// deviations) and Euler angles and orientation matrices.
+//
+// Reals are single precision unless a routine says otherwise; angles are in
+// degrees, except Reduce_Angle (radians) and the orientation-matrix routines,
+// which take and give radians unless their unit code begins with "D" or "d".
+// Not re-entrant: failures write the shared Geom_Error_State.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_array_views.h"
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "runtime/array.h"
+
+namespace zorl {
+
+using DoubleVec3 = rt::FArray<double, 3>;
+
+// ---- Module error state ------------------------------------------------------
+// Geom_Error_State.error is the module's Geom_Error_Flag, .message its
+// 150-character Geom_Error_Message. Only Reset_Geom_Error, Angle_With_Sigma
+// and Torsion_With_Sigma clear it.
+using Geom_Error_State_Type = Math_Error_State_Type;
+inline Geom_Error_State_Type Geom_Error_State;
+
+void Reset_Geom_Error();
+
+// ---- Lists of labelled points -------------------------------------------------
+
+struct POINT_LIST_TYPE {
+  int32_t Num_Points = 0;
+  rt::Array<std::string, 1> Labels;  // 20 characters each
+  rt::Array<int32_t, 1> Tags;        // free for the list's user
+  rt::Array<float, 2> Coords;        // 3 x points
+};
+
+// n < 1: error 1, the list untouched. Otherwise each of Labels, Tags, Coords
+// that is not yet allocated is allocated for n points (an allocated one keeps
+// its size); error is the allocation status (rt::kAllocationFailed when one
+// fails, else 0). Num_Points becomes 0 and every allocated label, tag and
+// coordinate is cleared (blank, 0, 0.0) over the arrays' actual sizes.
+void Init_Point_List(int32_t n, POINT_LIST_TYPE& list, int32_t& error);
+void Deallocate_Point_List(POINT_LIST_TYPE& list);
+
+// ---- Distances and angles ---------------------------------------------------------
+
+// |Cr_Orth_cel (x1 - x0)| of crystal coordinates; the double form works in
+// double throughout.
+float Cell_Distance(const RealVec3& x0, const RealVec3& x1, const CELL_TYPE& cell);
+double Cell_Distance(const DoubleVec3& x0, const DoubleVec3& x1, const CELL_TYPE& cell);
+
+// Distance of Cartesian points (code absent, "C" or "c") or of spherical
+// points (r, theta, phi in degrees; "S" or "s"); any other first character
+// gives 0.
+float Distance_Coord_Type(const RealVec3& x0, const RealVec3& x1, std::optional<std::string_view> code = std::nullopt);
+
+// Angle (degrees) between u and v of equal length n, in the metric g (n x n)
+// when given; 0 when either vector is shorter than 1.0E-5.
+float Vector_Angle(Vector_View<const float> u, Vector_View<const float> v,
+                   std::optional<Matrix_View<const float>> g = std::nullopt);
+float Vector_Angle(Vector_View<const int32_t> u, Vector_View<const int32_t> v,
+                   std::optional<Matrix_View<const float>> g = std::nullopt);
+
+// Torsion about v between the planes (u, v) and (v, w), in degrees: the usual
+// atan2 torsion with its sign reversed (Torsion_With_Sigma keeps the usual
+// sign); 0 when either plane is undefined; exactly anti gives -180.
+float Torsion_Angle_Vectors(const RealVec3& u, const RealVec3& v, const RealVec3& w);
+// Torsion_Angle_Vectors(p2 - p1, p3 - p2, p4 - p3) of Cartesian points.
+float Torsion_Angle(const RealVec3& p1, const RealVec3& p2, const RealVec3& p3, const RealVec3& p4);
+
+// An angle in radians into (-pi, pi] (for x >= -6 pi; below, the negative
+// remainder of x + 6 pi modulo 2 pi).
+float Reduce_Angle(float x);
+std::vector<float> Reduce_Angle(Vector_View<const float> x);
+// A coordinate into [0, 1) as (x + 10) - trunc(x + 10) in single precision
+// (so 0.3 gives 0.3000002); below -10 the result lies in (-1, 0].
+float Reduce_To_Cell(float x);
+std::vector<float> Reduce_To_Cell(Vector_View<const float> x);
+
+// ---- Distances, angles and torsions with standard deviations -----------------
+// deriv is the cell-derivative array of Get_Deriv_Orth_Cell for the cell's
+// frame. That routine gives derivatives for the frames "CA" and "AC" only;
+// for a cell in another frame it leaves the array zero, and the standard
+// deviations below then carry the coordinates' contributions only, not the
+// cell's.
+
+// Distance of crystal points x0, x1 and its standard deviation from the
+// points' standard deviations s0, s1 (crystal) and the cell's. Coincident
+// points give distance 0 and standard deviation 0.
+void Distance_With_Sigma(const CELL_TYPE& cell, const RealDeriv336& deriv, const RealVec3& x0, const RealVec3& x1,
+                         const RealVec3& s0, const RealVec3& s1, float& dis, float& sigma);
+// Angle at x1 between x0 and x2 (degrees) and its standard deviation. Clears
+// the error state; a distance <= 1.0E-4 between two of the points gives the
+// error "Some of the distances between atoms are zero! " and 0, 0.
+void Angle_With_Sigma(const CELL_TYPE& cell, const RealDeriv336& deriv, const RealVec3& x0, const RealVec3& x1,
+                      const RealVec3& x2, const RealVec3& s0, const RealVec3& s1, const RealVec3& s2, float& angle,
+                      float& sigma);
+// Torsion of crystal points x1..x4 (degrees, usual atan2 sign) and its
+// standard deviation, each atom's standard deviation taken as isotropic in
+// Cartesian space. Clears the error state; a bond <= 1.0E-4 gives "Some of the
+// distances between atoms are zero! ", three atoms in line (or a negative
+// variance) "Problem in Torsion and Sigma routine!. Please check!"; then 0, 0.
+void Torsion_With_Sigma(const CELL_TYPE& cell, const RealVec3& x1, const RealVec3& x2, const RealVec3& x3,
+                        const RealVec3& x4, const RealVec3& s1, const RealVec3& s2, const RealVec3& s3,
+                        const RealVec3& s4, float& tau, float& sigma);
+
+// ---- Euler angles and orientation matrices ------------------------------------
+// unit code: degrees when its first character is "D" or "d", else radians.
+
+RealMat3 Rotation_Matrix_X(float angle, std::optional<std::string_view> code = std::nullopt);
+RealMat3 Rotation_Matrix_Y(float angle, std::optional<std::string_view> code = std::nullopt);
+RealMat3 Rotation_Matrix_Z(float angle, std::optional<std::string_view> code = std::nullopt);
+// Rz(phi) Ry(theta) Rz(chi); its third column has polar angle theta and azimuth phi.
+RealMat3 Matrix_PhiTheChi(float phi, float theta, float chi, std::optional<std::string_view> code = std::nullopt);
+
+// phi, theta, chi of an orthogonal matrix (the inverse of Matrix_PhiTheChi;
+// for theta = 0 or pi the sign of the z rotation is lost and chi lies in
+// [0, pi]). A matrix with sum |M^T M - I| > 5.0E-5 gives " Error in
+// Get_PhiTheChi ... the input matrix is not orthogonal! " and leaves the
+// angles unchanged. Arguments of the arc cosines are clamped to [-1, 1], so a
+// matrix that passes the test never gives NaN.
+void Get_PhiTheChi(const RealMat3& M, float& phi, float& theta, float& chi,
+                   std::optional<std::string_view> code = std::nullopt);
+// omega, chi, phi with M = Omega Chi Phi (diffractometer convention, chi in
+// [0, pi]); the same test with " Error in Get_OmegaChiPhi ... the input matrix
+// is not orthogonal! ".
+void Get_OmegaChiPhi(const RealMat3& M, float& omega, float& chi, float& phi,
+                     std::optional<std::string_view> code = std::nullopt);
+// The frame of three points (z from x0 to x1, y normal to the plane of the
+// three, x = y x z) with coordinates made Cartesian by T, and its
+// phi, theta, chi. Coincident or collinear points give the error
+// "Get_Frame_Euler_Angles: the three points are coincident or collinear" and
+// leave every output unchanged.
+void Get_Frame_Euler_Angles(const RealVec3& x1, const RealVec3& x2, const RealVec3& x0, const RealMat3& T,
+                            float& phi, float& theta, float& chi, RealMat3* frame = nullptr,
+                            std::optional<std::string_view> code = std::nullopt);
+// The rotation R that turns the direction of u into that of v (Cartesian):
+// the identity for parallel vectors (and for a vanishing v), minus the
+// identity for antiparallel ones (axis and angle then 0); otherwise the
+// right-handed rotation about u x v by the angle between them (degrees).
+void Rotation_Between_Vectors(const RealVec3& u, const RealVec3& v, RealMat3& R, RealVec3* axis = nullptr,
+                              float* angle = nullptr);
+
+}  // namespace zorl
