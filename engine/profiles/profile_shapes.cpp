@@ -302,4 +302,17 @@ void READ_NUM_PROFILE(int32_t unit) {
   t.NPOS = npos;
 }
 
+void LOAD_NUM_PROFILE() {
+  constexpr int32_t Numerical_Profile_Unit = 24;
+  OPEN_JOB_FILES(20, 1, 1);
+  if (Engine_Error_State.flag) {
+    STOP_MESSAGE(Engine_Error_State.message, 1);
+    return;
+  }
+  READ_NUM_PROFILE(Numerical_Profile_Unit);
+  rt::close(Numerical_Profile_Unit);
+  if (rt::is_open(Listing_Unit))
+    rt::write_line(Listing_Unit, " => Numerical profile provided by user in file GLOBAL.SHP");
+}
+
 }  // namespace brovenix

@@ -124,4 +124,12 @@ float PV_PEAK_DVALUE_DETA(float x);
 // message naming the fault; nothing is stored past the tables.
 void READ_NUM_PROFILE(int32_t unit);
 
+// The listing writer's step for a run whose pattern uses profile kind 8:
+// opens the numerical profile through the job files (unit 24: "<code>.shp",
+// else "global.shp"), reads it into NUM_PROFILE, closes it, and writes
+// " => Numerical profile provided by user in file GLOBAL.SHP" to the listing
+// when it is open. A file that cannot be opened stops the run with the
+// job-file message.
+void LOAD_NUM_PROFILE();
+
 }  // namespace brovenix

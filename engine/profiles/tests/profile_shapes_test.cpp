@@ -1,13 +1,19 @@
 // Peak shapes: unit area, the logarithmic derivative and the shape
 // derivatives against finite differences, the Pearson VII constants against
 // the gamma function, the numerical shape and its file, and the refusals.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
 #include "runtime/console.h"
+#include "runtime/text.h"
 
 namespace brovenix::testing {
 namespace {
@@ -273,8 +279,18 @@ TEST_F(Shapes, RefusalsStopTheRunWithTheirMessages) {
 // ---------------------------------------------------------------------------
 // The numerical shape of kind 8 and its file.
 
+// Each test in a folder of its own: ctest runs the tests at once.
 class Numerical_Profile : public Shapes {
  protected:
+  void SetUp() override {
+    Shapes::SetUp();
+    previous_ = std::filesystem::current_path();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("profiles_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+  }
   static void Write(const std::string& text) { std::ofstream("global.shp") << text; }
   static void Read() {
     rt::Open how;
@@ -285,9 +301,11 @@ class Numerical_Profile : public Shapes {
     rt::close(24);
   }
   void TearDown() override {
-    std::remove("global.shp");
     Shapes::TearDown();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
   }
+  std::filesystem::path previous_, folder_;
 };
 
 TEST_F(Numerical_Profile, InterpolatesBetweenPositionsAndAbscissae) {
@@ -371,6 +389,29 @@ TEST_F(Numerical_Profile, TheTablesAtTheirCapacityAreReadWhole) {
   PROFILE_STATE.DELTA = 0.0f;
   EXPECT_NEAR(PROFILE_VALUE(N, 8, 0.0f, 100.0f), 25.0, 1e-4);
   EXPECT_NEAR(PROFILE_VALUE(N, 8, 0.0f, 6.0f), 1.5, 1e-4);
+}
+
+TEST_F(Numerical_Profile, TheJobFileIsReadOnceAndNamedInTheListing) {
+  JOB_NAMES.CODFIL = rt::fit("job", static_cast<int>(JOB_NAMES.CODFIL.size()));
+  rt::Open listing;
+  listing.file = "job.out";
+  listing.status = rt::Status::Replace;
+  rt::open(Listing_Unit, listing);
+  Write("t\n3 1 50.0\n-1 0 0\n0 1 0\n1 0 0\n");
+  LOAD_NUM_PROFILE();
+  EXPECT_EQ(NUM_PROFILE.NPTS, 3);
+  EXPECT_FALSE(rt::is_open(24));
+  rt::close(Listing_Unit);
+  std::ifstream in("job.out");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, " => Numerical profile provided by user in file GLOBAL.SHP");
+  std::remove("job.out");
+  // Without a file the run stops with the job-file message.
+  std::remove("global.shp");
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Stop_Status([] { LOAD_NUM_PROFILE(); }), 1);
+  EXPECT_NE(console.out().find("Error opening file"), std::string::npos) << console.out();
 }
 
 }  // namespace
