@@ -396,6 +396,16 @@ void phase_constraints(int32_t p, int32_t debug_unit) {
   if (debug_unit > 0) {
     const int vi = v == Npos ? 0 : static_cast<int>(v) + 1, fi = f == Npos ? 0 : static_cast<int>(f) + 1;
     rt::write(debug_unit, "(A,2I3,A)", " => Positions of VARY and FIX: ", vi, fi, "  " + rt::trim(name));
+    // Column of a keyword counted from the column of VARY or FIX (0 when absent).
+    auto position_line = [&](size_t start, std::string_view key, std::string_view tail) {
+      const int at = rt::index(from(name, start), key);
+      rt::write(debug_unit, "(A,I3,A)", " => " + rt::trim(name), at, tail);
+    };
+    if (v != Npos) position_line(v, " xyz", " <-- Position of xyz");
+    if (f != Npos) {
+      position_line(f, " mxmymz", " <-- Position of mxmymz");
+      position_line(f, " McosMsin", " <-- Position of McosMsin");
+    }
   }
 
   const int32_t ncmd = std::clamp(P.N_CMD_LINES(p), 0, 20);

@@ -239,6 +239,9 @@ TEST_F(Symmetry_Codes_Test, DebugFileTracesThePhase) {
   EXPECT_EQ(text.substr(0, dashes.size()), dashes);
   EXPECT_NE(text.find("    Debug symmetry constraints on PCR-file: job.pcr\n"), std::string::npos);
   EXPECT_NE(text.find("    Maximum_Lcode before CELL_const:    0\n"), std::string::npos);
+  EXPECT_NE(text.find(" => Positions of VARY and FIX:   7  0  Phase VARY xyz\n"), std::string::npos);
+  EXPECT_NE(text.find(" => Phase VARY xyz  5 <-- Position of xyz\n"), std::string::npos);
+  EXPECT_NE(text.find("    Multiplier for      xyz:   1.0000\n"), std::string::npos);
   EXPECT_NE(text.find(" => Atom Position:"), std::string::npos);
   EXPECT_NE(text.find("    Maximum_Lcode after Get_atompos_ctr/get_atombet_ctr:    3\n"), std::string::npos);
   EXPECT_FLOAT_EQ(atom_code(1, 1), 0.0f);
