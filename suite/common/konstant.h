@@ -3,6 +3,7 @@
 // `WorkPnt` of a program, the element-symbol and anode tables
 // (konstant_tables.cpp) and the X-ray helpers.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ inline void ClearPdat(tpdat& h) { h = tpdat(); }
 // 104 symbols: H .. No (1-102), Lw (103), D (104, counted as hydrogen);
 // one-letter symbols padded with a blank.
 extern const char* const ElementSymbols[104];
+// The same symbols by atomic number 0..104: entry 0 two blanks, 104 "D ".
+extern const std::array<const char*, 105> ElementSymbolTable;
 // Atomic number of the symbol at the start of a text; 0 when unknown.
 int ElementNo(const std::string& text);
 void BuildElementIndex();

@@ -145,6 +145,8 @@ struct MessageCollectorType {
   void reset() { text.clear(); pending = false; }
 };
 inline MessageCollectorType MessageCollector;
+// The structure units' name of the same collector.
+inline MessageCollectorType& PendingMessageText = MessageCollector;
 
 void AddMessage(const std::string& text);
 // Shows every pending line in one warning box with an OK button and clears

@@ -309,6 +309,27 @@ std::string PadTo(const std::string& s, int n) {
   return r;
 }
 
+std::string PadRight(const std::string& s, int n) {
+  std::string r = s;
+  if (n > 0 && r.size() < static_cast<size_t>(n)) r.resize(static_cast<size_t>(n), ' ');
+  return r;
+}
+
+std::string PadLeft(const std::string& s, int n) {
+  if (n <= 0 || s.size() >= static_cast<size_t>(n)) return s;
+  return std::string(static_cast<size_t>(n) - s.size(), ' ') + s;
+}
+
+std::string StripControlChars(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    if (c == '\t') r.push_back(' ');
+    else if (static_cast<unsigned char>(c) >= 32) r.push_back(c);
+  }
+  return r;
+}
+
 std::string CutUtf8(const std::string& s, size_t n) {
   if (s.size() <= n) return s;
   size_t k = n;
@@ -392,6 +413,12 @@ void CutHead(std::string& s, std::string& item, char sep) {
   }
 }
 
+void CutFixed(std::string& s, std::string& head, int n) {
+  size_t k = n > 0 ? std::min(s.size(), static_cast<size_t>(n)) : 0;
+  head = s.substr(0, k);
+  s.erase(0, k);
+}
+
 void CutTail(std::string& s, std::string& item, char sep) {
   size_t p = s.find(sep);
   if (p == std::string::npos) {
@@ -455,6 +482,13 @@ std::string Unquote(const std::string& s, char quote) {
 
 std::string UnquoteText(const std::string& s) { return Unquote(s, '\''); }
 std::string UnquoteDouble(const std::string& s) { return Unquote(s, '"'); }
+
+std::string UnquoteValue(const std::string& s) {
+  if (s.empty() || (s[0] != '\'' && s[0] != '"')) return s;
+  std::string item, rest;
+  SplitQuoted(s, '\0', s[0], item, rest);
+  return item.empty() ? s : item;
+}
 
 // --------------------------------------------------------------- file names
 
@@ -672,6 +706,25 @@ int RoundInt(double x) {
   if (r > INT_MAX) return INT_MAX;
   if (r < INT_MIN) return INT_MIN;
   return static_cast<int>(r);
+}
+
+bool CartesianToSpherical(double& r, double& theta, double& phi, double z, double y, double x) {
+  constexpr double deg = 180 / 3.14159265358979323846;
+  r = std::sqrt(x * x + y * y + z * z);
+  if (r == 0) {
+    theta = phi = 0;
+    return false;
+  }
+  if (x == 0) phi = y < 0 ? -90 : 90;
+  else phi = std::atan2(y, x) * deg;
+  theta = std::acos(std::max(-1.0, std::min(1.0, z / r))) * deg;
+  return true;
+}
+
+void WrapAngle(double& angle, double hi, double lo) {
+  double p = hi - lo;
+  if (!(p > 0)) return;
+  angle -= p * std::floor((angle - lo) / p);
 }
 
 double RoundDec(double x, int n) {

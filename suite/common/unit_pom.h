@@ -45,6 +45,12 @@ void DelBadFileChars(std::string& s);
 std::string SafeFileName(const std::string& s);
 std::string TrimRightSpaces(const std::string& s);
 std::string PadTo(const std::string& s, int n);
+// Blanks appended (PadRight) or put in front (PadLeft) up to n characters;
+// a longer text is never cut.
+std::string PadRight(const std::string& s, int n);
+std::string PadLeft(const std::string& s, int n);
+// Every tab becomes a blank, every other character below code 32 goes.
+std::string StripControlChars(const std::string& s);
 // The first bytes of a UTF-8 text, at most n, never splitting a character.
 std::string CutUtf8(const std::string& s, size_t n);
 int CountSpaces(const std::string& s);
@@ -63,10 +69,16 @@ bool Contains(const std::string& s, const std::string& part);
 // ---- cutting a line into items
 void CutHead(std::string& s, std::string& item, char sep);
 void CutTail(std::string& s, std::string& item, char sep);
+// `head` gets the first n characters of s (fewer when s is shorter), s loses them.
+void CutFixed(std::string& s, std::string& head, int n);
 void CutHeadQuoted(std::string& s, std::string& item, char sep, char quote);
 void CutTailQuoted(std::string& s, std::string& item, char sep, char quote);
 std::string UnquoteText(const std::string& s);    // apostrophe
 std::string UnquoteDouble(const std::string& s);  // double quote
+// A text that starts with a single or a double quote: what stands between
+// that pair (a doubled quote counts as one) unless that is empty; any other
+// text, and an empty pair, as it is.
+std::string UnquoteValue(const std::string& s);
 
 // ---- file names ('/' separates; a '\' is read as '/'; a leading '/' is
 // absolute where the Windows build tested a drive colon)
@@ -99,6 +111,11 @@ double Round8(double x);
 int64_t PascalRound(double x);
 int RoundInt(double x);  // PascalRound limited to the 32-bit range
 void SplitMantissa(double x, int& exponent, double& mantissa, int& roundedMantissa);
+// r, theta (from z, degrees) and phi (from x towards y, degrees; +-90 by the
+// sign of y when x is 0) of the vector (x, y, z); all 0 and false for r = 0.
+bool CartesianToSpherical(double& r, double& theta, double& phi, double z, double y, double x);
+// With p = hi - lo > 0 the angle is brought into [lo, hi); otherwise unchanged.
+void WrapAngle(double& angle, double hi, double lo);
 double LinInterp(double x1, double y1, double x2, double y2, double x);
 double ClampBetween(double a, double b, double v);
 int ClampIntBetween(int a, int b, int v);

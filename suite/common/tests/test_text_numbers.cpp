@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 
@@ -234,4 +236,66 @@ TEST(ReadingWords, FieldsNeverCrossTheLine) {
   t.ReadLine();
   EXPECT_TRUE(t.Eof());
   EXPECT_EQ(ReadWord(t, 0), "");
+}
+
+TEST(TextEditing, PaddingFixedCutsAndQuotedValues) {
+  EXPECT_EQ(PadRight("ab", 4), "ab  ");
+  EXPECT_EQ(PadRight("abcdef", 4), "abcdef");  // never cut
+  EXPECT_EQ(PadLeft("ab", 4), "  ab");
+  EXPECT_EQ(PadLeft("abcdef", 4), "abcdef");
+  EXPECT_EQ(PadLeft("ab", -1), "ab");
+  std::string s = "abcdef", head;
+  CutFixed(s, head, 4);
+  EXPECT_EQ(head, "abcd");
+  EXPECT_EQ(s, "ef");
+  CutFixed(s, head, 10);  // beyond the text's length: all of it
+  EXPECT_EQ(head, "ef");
+  EXPECT_EQ(s, "");
+  EXPECT_EQ(UnquoteValue("'a''b'"), "a'b");
+  EXPECT_EQ(UnquoteValue("\"x\""), "x");
+  EXPECT_EQ(UnquoteValue("''"), "''");  // an empty pair stays quoted
+  EXPECT_EQ(UnquoteValue("plain 'q'"), "plain 'q'");
+  EXPECT_EQ(UnquoteValue("'open"), "open");
+  EXPECT_EQ(StripControlChars("a\tb\r\nc\x01"), "a bc");
+}
+
+TEST(NumericHelpers, SphericalAnglesAndWrapping) {
+  double r = 9, theta = 9, phi = 9;
+  EXPECT_FALSE(CartesianToSpherical(r, theta, phi, 0, 0, 0));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(theta, 0);
+  EXPECT_EQ(phi, 0);
+  ASSERT_TRUE(CartesianToSpherical(r, theta, phi, 0, 2, 0));  // z, y, x: along y
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(phi, 90);
+  EXPECT_EQ(theta, 90);
+  ASSERT_TRUE(CartesianToSpherical(r, theta, phi, 1, -1, 0));
+  EXPECT_EQ(phi, -90);
+  EXPECT_NEAR(theta, 45, 1e-12);
+  ASSERT_TRUE(CartesianToSpherical(r, theta, phi, -1, 1, 1));
+  EXPECT_NEAR(phi, 45, 1e-12);
+  EXPECT_NEAR(theta, std::acos(-1 / std::sqrt(3.0)) * 180 / M_PI, 1e-12);
+  struct Row {
+    double angle, hi, lo, want;
+  };
+  for (const Row& w : {Row{200, 180, -180, -160}, Row{-180, 180, -180, -180}, Row{180, 180, -180, -180},
+                       Row{725, 360, 0, 5}, Row{-1, 360, 0, 359}, Row{50, 10, 10, 50}, Row{50, 0, 10, 50}}) {
+    double a = w.angle;
+    WrapAngle(a, w.hi, w.lo);
+    EXPECT_NEAR(a, w.want, 1e-12) << w.angle << " " << w.hi << " " << w.lo;
+  }
+}
+
+TEST(Elements, SymbolTableByAtomicNumber) {
+  EXPECT_STREQ(ElementSymbolTable[0], "  ");
+  EXPECT_STREQ(ElementSymbolTable[1], "H ");
+  EXPECT_STREQ(ElementSymbolTable[26], "Fe");
+  EXPECT_STREQ(ElementSymbolTable[103], "Lw");
+  EXPECT_STREQ(ElementSymbolTable[104], "D ");
+  // the structure units read the one message collector under their name
+  ClearMessages();
+  AddMessage("one");
+  EXPECT_TRUE(PendingMessageText.pending);
+  EXPECT_EQ(PendingMessageText.text, MessageCollector.text);
+  ClearMessages();
 }
