@@ -291,3 +291,26 @@ TEST(StructureOptions, StartValuesAndReset) {
   Options.reset();
   EXPECT_EQ(Options.LimitDistances, 3.0);
 }
+
+// Without a hook of its own a program ends with a non-zero status, never 0.
+TEST(ProgramEnd, DefaultEndsTheProcess) {
+  SetProgramEndHook(nullptr);
+  EXPECT_EXIT(EndProgram(3), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(EndProgram(0), ::testing::ExitedWithCode(1), "");
+  // a hook that returns does not keep the program alive
+  SetProgramEndHook([](int) {});
+  EXPECT_EXIT(EndProgram(2), ::testing::ExitedWithCode(2), "");
+  SetProgramEndHook(nullptr);
+}
+
+TEST(StructureUpdate, UpdateComputesTheCell) {
+  ResetVzdp();
+  tvzd& v = vzdp[0];
+  v.SpaceGroup = "P4/mmm";
+  v.CellLen = {3, 3, 4};
+  UpdateVzd(v);
+  EXPECT_EQ(v.CellLattice, 'T');
+  EXPECT_NEAR(v.Volume, 36, 1e-12);
+  EXPECT_EQ(VzdpState.UsedCount, 0);
+  ResetVzdp();
+}
