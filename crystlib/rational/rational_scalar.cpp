@@ -229,7 +229,7 @@ RATIONAL multiply_fractions(int64_t an, int64_t ad, int64_t bn, int64_t bd, cons
   return fit_normal_form(wide(an) * wide(bn), wide(ad) * wide(bd), operation);
 }
 
-// a / b; the system gives 0/1 when a.d b.n = 0, which is now also an error.
+// a / b; a zero divisor, or a dividend n/0, gives 0/1 and the error.
 RATIONAL divide_fractions(int64_t an, int64_t ad, int64_t bn, int64_t bd, const char* operation) {
   if (bn == 0) {
     rational_error(operation, "division by zero");
@@ -341,10 +341,10 @@ RATIONAL Rational_Reciprocal(const RATIONAL& r) {
   return RATIONAL{r.denominator, r.numerator};
 }
 
-// The value r - floor(r) in [0, 1). The system steps one unit at a time; the
-// same normal-form result is formed here in one step, so a large value cannot
-// hold the caller for ages. A zero denominator (1/0) has no such value and
-// would never leave the loop: it is left as stored.
+// The value r - floor(r) in [0, 1), in normal form, formed in one step rather
+// than one unit at a time, so a large value cannot hold the caller for ages.
+// A value already in [0, 1) is left as stored; a zero denominator (1/0) has
+// no such value and is left as stored too.
 void Rational_Into_Unit_Interval(RATIONAL& r) {
   if (r.denominator == 0) return;
   if (Rational_Greater_Equal_Int(r, 0) && Rational_Less_Int(r, 1)) return;
