@@ -65,10 +65,14 @@ void Init_Point_List(int32_t n, POINT_LIST_TYPE& list, int32_t& error) {
     error = 1;
     return;
   }
+  // Each array is tried on its own; the code is nonzero when any failed.
   error = 0;
-  if (!list.Labels.allocated()) error = list.Labels.allocate_stat({rt::Bounds(n)});
-  if (error == 0 && !list.Tags.allocated()) error = list.Tags.allocate_stat({rt::Bounds(n)});
-  if (error == 0 && !list.Coords.allocated()) error = list.Coords.allocate_stat({rt::Bounds(3), rt::Bounds(n)});
+  auto note = [&error](int status) {
+    if (status != 0) error = status;
+  };
+  if (!list.Labels.allocated()) note(list.Labels.allocate_stat({rt::Bounds(n)}));
+  if (!list.Tags.allocated()) note(list.Tags.allocate_stat({rt::Bounds(n)}));
+  if (!list.Coords.allocated()) note(list.Coords.allocate_stat({rt::Bounds(3), rt::Bounds(n)}));
   list.Num_Points = 0;
   if (list.Labels.allocated())
     for (std::string& label : list.Labels) label.assign(20, ' ');

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -176,11 +177,17 @@ TEST_F(Geometry, PointLists) {
   EXPECT_EQ(list.Coords(2, 4), 0.0f);
   Deallocate_Point_List(list);
   EXPECT_FALSE(list.Coords.allocated());
-  // A failed allocation gives the allocation status.
-  rt::set_allocation_cap(64);
+  // A failed allocation gives the allocation status; the arrays that could
+  // be had are allocated and cleared (400 tags fit the cap, 100 labels and
+  // 3 x 100 coordinates do not).
+  rt::set_allocation_cap(512);
   Init_Point_List(100, list, err);
-  rt::set_allocation_cap(static_cast<size_t>(-1));
+  rt::set_allocation_cap(SIZE_MAX);
   EXPECT_EQ(err, rt::kAllocationFailed);
+  EXPECT_FALSE(list.Labels.allocated());
+  ASSERT_TRUE(list.Tags.allocated());
+  EXPECT_EQ(list.Tags.size(), 100);
+  EXPECT_FALSE(list.Coords.allocated());
 }
 
 TEST_F(Geometry, DistanceSigmaKnownValuesAndCoincidentPoints) {
