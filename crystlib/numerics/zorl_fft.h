@@ -2,8 +2,9 @@
 //  - Fft_Split_Radix_Inplace / Fft_Split_Radix: power-of-two lengths, unscaled
 //    forward transform with exp(-2 pi i jk/N), inverse divided by N;
 //    Convolve_On_Grid / Convolve_Centred convolve two sampled functions.
-//  - Fft_Mixed_Radix: one dimension of an array of any extents (Singleton's
-//    mixed-radix algorithm), unscaled; Fft_Array_Rank1..7 and Fft_Flat_Array
+//  - Fft_Mixed_Radix: one dimension of an array of any extents (a
+//    self-sorting mixed-radix transform; lengths with a prime factor above
+//    61 by Bluestein's chirp convolution), unscaled; Fft_Array_Rank1..7 and Fft_Flat_Array
 //    apply it along chosen dimensions with the unitary scale 1/sqrt(N).
 //  - HFFT: three-dimensional radix-4 transform of power-of-two grids; +1 is
 //    the unscaled exp(+i phi) transform, -1 the exp(-i phi) one divided by N.

@@ -338,19 +338,23 @@ TEST(SplitRadix, ConvolutionCentred) {
 
 // ------------------------------------------------------------ mixed radix
 
+// Both directions of the one-dimensional transform of length n against FFTW.
+void expect_line_transform_near_fftw(int n, double tolerance) {
+  const cvec x = random_data(n, n % 1000);
+  for (bool inverse : {false, true}) {
+    cvec v = x;
+    int32_t status = 9;
+    Fft_Mixed_Radix(Complex_View::of(v), n, n, n, inverse, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(relative_error(v, fftw_reference(x, {n}, {0}, inverse ? +1 : -1)), tolerance)
+        << n << (inverse ? " inverse" : " forward");
+  }
+}
+
 TEST(MixedRadix, OneDimensionalLengthsAgainstFftw) {
   for (int n : {2, 3, 4, 5, 6, 7, 8, 11, 12, 16, 32, 36, 49, 64, 81, 97, 128, 200, 210, 360, 539, 720, 1000, 1024,
-                2310, 4096}) {
-    const cvec x = random_data(n, n);
-    for (bool inverse : {false, true}) {
-      cvec v = x;
-      int32_t status = 9;
-      Fft_Mixed_Radix(Complex_View::of(v), n, n, n, inverse, &status);
-      EXPECT_EQ(status, 0);
-      EXPECT_LT(relative_error(v, fftw_reference(x, {n}, {0}, inverse ? +1 : -1)), 5e-6)
-          << n << (inverse ? " inverse" : " forward");
-    }
-  }
+                2310, 4096})
+    expect_line_transform_near_fftw(n, 5e-6);
   // Below 2: nothing changes and the status is not written.
   cvec one = {{1, 2}};
   int32_t status = 42;
@@ -361,8 +365,17 @@ TEST(MixedRadix, OneDimensionalLengthsAgainstFftw) {
   EXPECT_EQ(status, 42);
 }
 
+TEST(MixedRadix, LargeLengthsKeepTheirAccuracy) {
+  // Powers of two up to 2^20, lengths with large prime factors (61 is the
+  // largest transformed directly; above it the chirp convolution takes
+  // over) and large primes, which must also finish in O(n log n) time.
+  for (int n : {1 << 16, 1 << 20, 61, 67, 127, 2 * 3 * 101, 4 * 8191, 65537, 999983})
+    expect_line_transform_near_fftw(n, 1e-6);
+}
+
 TEST(MixedRadix, EveryDimensionOfAnArray) {
-  const std::vector<std::vector<int>> shapes = {{4, 3, 5}, {6, 36, 2}, {16, 7, 9}, {210, 2, 3}, {5, 360}};
+  // The last shape is large enough for the lines to be shared among threads.
+  const std::vector<std::vector<int>> shapes = {{4, 3, 5}, {6, 36, 2}, {16, 7, 9}, {210, 2, 3}, {5, 360}, {64, 48, 45}};
   for (const auto& e : shapes) {
     int ntot = 1;
     for (int v : e) ntot *= v;

@@ -1,0 +1,343 @@
+// Self-sorting mixed-radix line transform and the chirp convolution for
+// lengths with large prime factors (see fft_line_engine.h).
+#include "crystlib/numerics/fft_line_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+namespace zorl::fft_internal {
+
+namespace {
+
+// Products written out: std::complex's operator* guards against infinities
+// on a slow path that the transforms never need.
+template <class Cx>
+inline Cx mul(Cx a, Cx b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// Sign i z: +i z = (-y, x), -i z = (y, -x). The sign is a template
+// argument so that the butterflies carry no branch.
+template <int Sign, class Cx>
+inline Cx times_i(Cx z) {
+  if constexpr (Sign > 0)
+    return Cx(-z.imag(), z.real());
+  else
+    return Cx(z.imag(), -z.real());
+}
+
+// exp(sign 2 pi i num / den) in double precision; num is reduced first so
+// that the angle is exact to the last bit whatever the length.
+std::complex<double> root(int64_t num, int64_t den, int sign) {
+  num %= den;
+  if (num < 0) num += den;
+  const double angle = 2.0 * std::numbers::pi * static_cast<double>(num) / static_cast<double>(den);
+  return {std::cos(angle), sign * std::sin(angle)};
+}
+
+std::vector<int32_t> factor_radices(int32_t n) {
+  std::vector<int32_t> r;
+  while (n % 8 == 0) {
+    r.push_back(8);
+    n /= 8;
+  }
+  while (n % 4 == 0) {
+    r.push_back(4);
+    n /= 4;
+  }
+  if (n % 2 == 0) {
+    r.push_back(2);
+    n /= 2;
+  }
+  for (int32_t p = 3; n > 1; p += 2) {
+    if (int64_t{p} * p > n) {
+      r.push_back(n);  // the remaining prime
+      break;
+    }
+    while (n % p == 0) {
+      r.push_back(p);
+      n /= p;
+    }
+  }
+  return r;
+}
+
+// One pass of radix R over the n values at in, written to out: butterfly j
+// (block b, position k < ns) takes in[j + r n/R] times its twiddle
+// tw[(R-1) k + r - 1] for r = 0..R-1 and writes its R outputs ns apart from
+// b ns R + k: dft(a, y, ns) writes the R-point transform of a to y[0],
+// y[ns], ... y[(R-1) ns].
+template <int R, class Real, class Dft>
+void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+                const std::complex<Real>* tw, const Dft& dft) {
+  const int32_t stride = n / R;
+  for (int32_t b = 0; b < stride / ns; ++b)
+    for (int32_t k = 0; k < ns; ++k) {
+      const int32_t j = b * ns + k;
+      const auto* w = tw + (R - 1) * k;
+      std::complex<Real> a[R];
+      a[0] = in[j];
+      if (ns == 1) {
+        // First pass: every twiddle is 1.
+        for (int r = 1; r < R; ++r) a[r] = in[j + r * stride];
+      } else {
+        for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
+      }
+      dft(a, out + (b * ns * R + k), ns);
+    }
+}
+
+template <class Real>
+void radix2(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+            const std::complex<Real>* tw) {
+  radix_pass<2>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+    y[0] = a[0] + a[1];
+    y[ns] = a[0] - a[1];
+  });
+}
+
+template <int Sign, class Real>
+void radix4(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+            const std::complex<Real>* tw) {
+  radix_pass<4>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+    const auto t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = times_i<Sign>(a[1] - a[3]);
+    y[0] = t0 + t2;
+    y[ns] = t1 + t3;
+    y[2 * ns] = t0 - t2;
+    y[3 * ns] = t1 - t3;
+  });
+}
+
+template <int Sign, class Real>
+void radix8(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+            const std::complex<Real>* tw) {
+  const Real h = static_cast<Real>(0.70710678118654752440);  // 1 / sqrt 2
+  radix_pass<8>(in, out, n, ns, tw, [h](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+    // Four-point transforms of the even and the odd inputs, joined by the
+    // powers of w = exp(sign i pi / 4).
+    const auto e0 = a[0] + a[4], e1 = a[0] - a[4], e2 = a[2] + a[6], e3 = times_i<Sign>(a[2] - a[6]);
+    const auto o0 = a[1] + a[5], o1 = a[1] - a[5], o2 = a[3] + a[7], o3 = times_i<Sign>(a[3] - a[7]);
+    const auto E0 = e0 + e2, E1 = e1 + e3, E2 = e0 - e2, E3 = e1 - e3;
+    const auto O0 = o0 + o2, O1 = o1 + o3, O2 = o0 - o2, O3 = o1 - o3;
+    const auto W1 = h * (O1 + times_i<Sign>(O1));
+    const auto W2 = times_i<Sign>(O2);
+    const auto W3 = h * (times_i<Sign>(O3) - O3);
+    y[0] = E0 + O0;
+    y[4 * ns] = E0 - O0;
+    y[ns] = E1 + W1;
+    y[5 * ns] = E1 - W1;
+    y[2 * ns] = E2 + W2;
+    y[6 * ns] = E2 - W2;
+    y[3 * ns] = E3 + W3;
+    y[7 * ns] = E3 - W3;
+  });
+}
+
+template <int Sign, class Real>
+void radix3(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+            const std::complex<Real>* tw) {
+  const Real s60 = static_cast<Real>(0.86602540378443864676);  // sin 60
+  radix_pass<3>(in, out, n, ns, tw, [s60](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+    const auto t = a[1] + a[2];
+    const auto m = a[0] - static_cast<Real>(0.5) * t;
+    const auto d = times_i<Sign>(s60 * (a[1] - a[2]));
+    y[0] = a[0] + t;
+    y[ns] = m + d;
+    y[2 * ns] = m - d;
+  });
+}
+
+template <int Sign, class Real>
+void radix5(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+            const std::complex<Real>* tw) {
+  constexpr Real c1 = static_cast<Real>(0.30901699437494742410);   // cos 72
+  constexpr Real c2 = static_cast<Real>(-0.80901699437494742410);  // cos 144
+  constexpr Real s1 = static_cast<Real>(0.95105651629515357212);   // sin 72
+  constexpr Real s2 = static_cast<Real>(0.58778525229247312917);   // sin 144
+  radix_pass<5>(in, out, n, ns, tw, [=](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+    const auto p14 = a[1] + a[4], m14 = a[1] - a[4], p23 = a[2] + a[3], m23 = a[2] - a[3];
+    const auto r1 = a[0] + c1 * p14 + c2 * p23;
+    const auto r2 = a[0] + c2 * p14 + c1 * p23;
+    const auto i1 = times_i<Sign>(s1 * m14 + s2 * m23);
+    const auto i2 = times_i<Sign>(s2 * m14 - s1 * m23);
+    y[0] = a[0] + p14 + p23;
+    y[ns] = r1 + i1;
+    y[4 * ns] = r1 - i1;
+    y[2 * ns] = r2 + i2;
+    y[3 * ns] = r2 - i2;
+  });
+}
+
+template <class Real>
+void radix_odd(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns, int32_t p,
+               const std::complex<Real>* tw, const std::complex<Real>* roots) {
+  const int32_t stride = n / p;
+  std::complex<Real> a[Max_Direct_Factor];
+  for (int32_t b = 0; b < stride / ns; ++b)
+    for (int32_t k = 0; k < ns; ++k) {
+      const int32_t j = b * ns + k;
+      const auto* w = tw + (p - 1) * k;
+      a[0] = in[j];
+      for (int32_t r = 1; r < p; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
+      const int32_t o = b * ns * p + k;
+      for (int32_t q = 0; q < p; ++q) {
+        std::complex<Real> sum = a[0];
+        int32_t idx = 0;
+        for (int32_t r = 1; r < p; ++r) {
+          idx += q;
+          if (idx >= p) idx -= p;
+          sum += mul(a[r], roots[idx]);
+        }
+        out[o + q * ns] = sum;
+      }
+    }
+}
+
+bool has_large_factor(const std::vector<int32_t>& radices) {
+  return std::any_of(radices.begin(), radices.end(), [](int32_t r) { return r > Max_Direct_Factor; });
+}
+
+std::shared_ptr<const Bluestein_Plan> make_bluestein_plan(int32_t n, int sign) {
+  auto plan = std::make_shared<Bluestein_Plan>();
+  plan->n = n;
+  int32_t m = 1;
+  while (m < 2 * n - 1) m *= 2;
+  plan->m = m;
+  plan->chirp.resize(n);
+  // exp(sign i pi k^2 / n) = exp(sign 2 pi i (k^2 mod 2n) / 2n).
+  for (int32_t k = 0; k < n; ++k) plan->chirp[k] = root(int64_t{k} * k % (2 * int64_t{n}), 2 * int64_t{n}, sign);
+  plan->forward = make_stockham_plan<double>(m, -1);
+  plan->backward = make_stockham_plan<double>(m, +1);
+  std::vector<std::complex<double>> b(m, 0.0), work(m);
+  b[0] = std::conj(plan->chirp[0]);
+  for (int32_t k = 1; k < n; ++k) b[k] = b[m - k] = std::conj(plan->chirp[k]);
+  stockham(*plan->forward, b.data(), work.data());
+  for (auto& v : b) v /= static_cast<double>(m);
+  plan->kernel_spectrum = std::move(b);
+  return plan;
+}
+
+void bluestein(const Bluestein_Plan& plan, std::complex<float>* x, std::complex<double>* a,
+               std::complex<double>* work) {
+  const int32_t n = plan.n, m = plan.m;
+  for (int32_t k = 0; k < n; ++k) a[k] = mul(std::complex<double>(x[k]), plan.chirp[k]);
+  std::fill(a + n, a + m, std::complex<double>(0.0));
+  stockham(*plan.forward, a, work);
+  for (int32_t k = 0; k < m; ++k) a[k] = mul(a[k], plan.kernel_spectrum[k]);
+  stockham(*plan.backward, a, work);
+  for (int32_t k = 0; k < n; ++k) x[k] = std::complex<float>(mul(a[k], plan.chirp[k]));
+}
+
+}  // namespace
+
+template <class Real>
+std::shared_ptr<const Stockham_Plan<Real>> make_stockham_plan(int32_t n, int sign) {
+  auto plan = std::make_shared<Stockham_Plan<Real>>();
+  plan->n = n;
+  plan->sign = sign;
+  plan->radices = factor_radices(n);
+  int32_t ns = 1;
+  for (const int32_t r : plan->radices) {
+    plan->twiddle_offset.push_back(plan->twiddles.size());
+    for (int32_t k = 0; k < ns; ++k)
+      for (int32_t q = 1; q < r; ++q)
+        plan->twiddles.push_back(std::complex<Real>(root(int64_t{q} * k, int64_t{ns} * r, sign)));
+    plan->root_offset.push_back(plan->roots.size());
+    if (r > 5)
+      for (int32_t k = 0; k < r; ++k) plan->roots.push_back(std::complex<Real>(root(k, r, sign)));
+    ns *= r;
+  }
+  return plan;
+}
+
+namespace {
+
+// One pass of radix r; the direction is a template argument of the kernels.
+template <int Sign, class Real>
+void pass(int32_t r, const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
+          const std::complex<Real>* tw, const std::complex<Real>* roots) {
+  switch (r) {
+    case 2: radix2(in, out, n, ns, tw); break;
+    case 3: radix3<Sign>(in, out, n, ns, tw); break;
+    case 4: radix4<Sign>(in, out, n, ns, tw); break;
+    case 5: radix5<Sign>(in, out, n, ns, tw); break;
+    case 8: radix8<Sign>(in, out, n, ns, tw); break;
+    default: radix_odd(in, out, n, ns, r, tw, roots); break;
+  }
+}
+
+}  // namespace
+
+template <class Real>
+void stockham(const Stockham_Plan<Real>& plan, std::complex<Real>* x, std::complex<Real>* work) {
+  const int32_t n = plan.n;
+  std::complex<Real>* in = x;
+  std::complex<Real>* out = work;
+  int32_t ns = 1;
+  for (std::size_t s = 0; s < plan.radices.size(); ++s) {
+    const int32_t r = plan.radices[s];
+    const std::complex<Real>* tw = plan.twiddles.data() + plan.twiddle_offset[s];
+    const std::complex<Real>* roots = plan.roots.data() + plan.root_offset[s];
+    if (plan.sign > 0)
+      pass<+1>(r, in, out, n, ns, tw, roots);
+    else
+      pass<-1>(r, in, out, n, ns, tw, roots);
+    std::swap(in, out);
+    ns *= r;
+  }
+  if (in != x) std::copy(in, in + n, x);
+}
+
+template std::shared_ptr<const Stockham_Plan<float>> make_stockham_plan<float>(int32_t, int);
+template std::shared_ptr<const Stockham_Plan<double>> make_stockham_plan<double>(int32_t, int);
+template void stockham<float>(const Stockham_Plan<float>&, std::complex<float>*, std::complex<float>*);
+template void stockham<double>(const Stockham_Plan<double>&, std::complex<double>*, std::complex<double>*);
+
+bool acquire_line_work(const Line_Plan& plan, Line_Work& work, std::size_t cap_bytes) {
+  const std::size_t single = plan.direct ? static_cast<std::size_t>(plan.n) : 0;
+  const std::size_t twice = plan.bluestein ? 2 * static_cast<std::size_t>(plan.bluestein->m) : 0;
+  if (single * sizeof(std::complex<float>) > cap_bytes || twice * sizeof(std::complex<double>) > cap_bytes)
+    return false;
+  try {
+    work.single.resize(single);
+    work.twice.resize(twice);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const Line_Plan> line_plan(int32_t n, bool inverse) {
+  struct Cached {
+    bool inverse;
+    std::shared_ptr<const Line_Plan> plan;
+  };
+  // A few recent plans per thread: an array transform asks for one per
+  // dimension, repeatedly.
+  thread_local std::vector<Cached> cache;
+  for (const auto& c : cache)
+    if (c.plan->n == n && c.inverse == inverse) return c.plan;
+  const int sign = inverse ? +1 : -1;
+  auto plan = std::make_shared<Line_Plan>();
+  plan->n = n;
+  if (has_large_factor(factor_radices(n)))
+    plan->bluestein = make_bluestein_plan(n, sign);
+  else
+    plan->direct = make_stockham_plan<float>(n, sign);
+  if (cache.size() >= 6) cache.erase(cache.begin());
+  cache.push_back({inverse, plan});
+  return plan;
+}
+
+void transform_line(const Line_Plan& plan, std::complex<float>* x, Line_Work& work) {
+  if (plan.direct) {
+    stockham(*plan.direct, x, work.single.data());
+    return;
+  }
+  const int32_t m = plan.bluestein->m;
+  bluestein(*plan.bluestein, x, work.twice.data(), work.twice.data() + m);
+}
+
+}  // namespace zorl::fft_internal

@@ -1,0 +1,75 @@
+// The line transform under the mixed-radix kernel: a self-sorting
+// (Stockham) transform of one contiguous line of any length, radix 8, 4, 2,
+// 3, 5 and odd factors up to Max_Direct_Factor, with every twiddle factor
+// evaluated in double precision; a length with a larger prime factor goes
+// through Bluestein's chirp convolution on a power-of-two transform in
+// double precision, so that it costs O(n log n) instead of O(n p).
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zorl::fft_internal {
+
+// Largest prime factor transformed directly (O(p) work per output value);
+// a length with a larger one takes the chirp convolution.
+inline constexpr int32_t Max_Direct_Factor = 61;
+
+template <class Real>
+struct Stockham_Plan {
+  using Cx = std::complex<Real>;
+  int32_t n = 0;
+  int sign = -1;                 // -1: exp(-2 pi i jk/n), +1: exp(+2 pi i jk/n)
+  std::vector<int32_t> radices;  // in the order applied
+  // Per stage s: the twiddles w^(r j) for j < Ns(s) and r = 1..radix-1, at
+  // twiddle_offset[s] + j (radix - 1) + (r - 1).
+  std::vector<std::size_t> twiddle_offset;
+  std::vector<Cx> twiddles;
+  // Roots exp(sign 2 pi i k / p), k < p, of each odd radix above 5, at
+  // root_offset[s].
+  std::vector<std::size_t> root_offset;
+  std::vector<Cx> roots;
+};
+
+// Chirp convolution for lengths with a large prime factor.
+struct Bluestein_Plan {
+  int32_t n = 0;
+  int32_t m = 0;  // power of two >= 2n - 1
+  std::vector<std::complex<double>> chirp;            // exp(sign i pi k^2 / n), k < n
+  std::vector<std::complex<double>> kernel_spectrum;  // transform of the conjugate chirp, divided by m
+  std::shared_ptr<const Stockham_Plan<double>> forward, backward;
+};
+
+struct Line_Plan {
+  int32_t n = 0;
+  std::shared_ptr<const Stockham_Plan<float>> direct;  // null when bluestein is set
+  std::shared_ptr<const Bluestein_Plan> bluestein;
+};
+
+// Work storage of one line transform.
+struct Line_Work {
+  std::vector<std::complex<float>> single;   // n values (direct transform)
+  std::vector<std::complex<double>> twice;   // 2m values (chirp convolution)
+};
+
+// The plan of length n >= 2 and direction (inverse: exp(+...)); plans are
+// kept per thread for the last few lengths used. May throw std::bad_alloc.
+std::shared_ptr<const Line_Plan> line_plan(int32_t n, bool inverse);
+
+// Sizes work for plan; false when an array would exceed cap_bytes or cannot
+// be obtained.
+bool acquire_line_work(const Line_Plan& plan, Line_Work& work, std::size_t cap_bytes);
+
+// Transforms the n contiguous values at x in place.
+void transform_line(const Line_Plan& plan, std::complex<float>* x, Line_Work& work);
+
+template <class Real>
+void stockham(const Stockham_Plan<Real>& plan, std::complex<Real>* x, std::complex<Real>* work);
+
+template <class Real>
+std::shared_ptr<const Stockham_Plan<Real>> make_stockham_plan(int32_t n, int sign);
+
+}  // namespace zorl::fft_internal
