@@ -56,6 +56,8 @@ void next_word(const std::string& text, std::string& word, std::string& rest) {
 
 
 
+const std::string_view No_Input_File = "  No input file has been provided! ";
+
 // The floating-point control of the initial thread: results that would be
 // denormal become 0, denormal inputs read as 0.
 void set_flush_to_zero() {
@@ -75,10 +77,7 @@ struct Main_State {
 // The log redirection of a third word: the three file lines on the console,
 // then every message into <code>.log.
 void redirect_to_log(const Command_Line_Words& w) {
-  std::string log_name = rt::trim(w.code);
-  const int dot = rt::index(log_name, ".", true);
-  if (dot > 0) log_name = log_name.substr(0, static_cast<size_t>(dot - 1));
-  log_name += ".log";
+  const std::string log_name = Without_Extension(rt::trim(w.code)) + ".log";
   Write_Banner();
   WRITE_MESSAGE("                       PCR file: " + w.code + ".pcr");
   WRITE_MESSAGE("                       DAT file: " + w.data_file + (rt::len_trim(w.data_ext) == 0 ? ".dat" : w.data_ext));
@@ -89,8 +88,25 @@ void redirect_to_log(const Command_Line_Words& w) {
   Write_Banner();
 }
 
+// A name longer than its field would be cut and name another file: refused.
+void refuse_long_name(const std::string& name, std::string_view what) {
+  if (static_cast<int>(name.size()) <= Name_Length) return;
+  Write_Banner();
+  STOP_MESSAGE("  The " + std::string(what) + " is longer than " + std::to_string(Name_Length) +
+                   " characters: " + name.substr(0, 40) + "...",
+               1);
+}
+
 void command_line_run(Main_State& m) {
   const Command_Line_Words w = Parse_Command_Line(m.line);
+  // A code that names no file (an unmatched quote, only an extension, a
+  // folder) is refused as a blank code at the console is.
+  if (No_File_Name(w.code)) {
+    Write_Banner();
+    STOP_MESSAGE(No_Input_File, 1);
+  }
+  refuse_long_name(w.code, "job code");
+  refuse_long_name(w.data_file, "data-file name");
   JOB_NAMES.CODFIL = rt::fit(w.code, Name_Length);
   JOB_NAMES.DATA_FILE(1) = rt::fit(w.data_file, Name_Length);
   JOB_NAMES.DATA_EXT(1) = rt::fit(w.data_ext, Extension_Length);
@@ -108,7 +124,7 @@ void console_dialogue() {
   Write_Banner();
   Console_Prompt("  ==> Give the code of the files (xx for xx.pcr): ");
   JOB_NAMES.CODFIL = rt::fit(Console_Answer(), Name_Length);
-  if (rt::len_trim(JOB_NAMES.CODFIL) == 0) STOP_MESSAGE("  No input file has been provided! ", 1);
+  if (rt::len_trim(JOB_NAMES.CODFIL) == 0) STOP_MESSAGE(No_Input_File, 1);
   JOB_NAMES.DATA_FILE(1) = std::string(Name_Length, ' ');
   JOB_NAMES.DATA_EXT(1) = std::string(Extension_Length, ' ');
 }
@@ -139,7 +155,8 @@ bool problem_loop(Main_State& m) {
         Run_Mode.END_PROMPT = true;
       }
       if (rt::index(rest, "multi_pattern") > 0) Run_Mode.MULTI_PATTERN = true;
-      m.naming_failure = SEQUENTIAL_RUN(rest, Command_Line_Length) == Sequential_End::Naming_Failure;
+      const int width = std::max(Command_Line_Length, static_cast<int>(rest.size()));
+      m.naming_failure = SEQUENTIAL_RUN(rest, width) == Sequential_End::Naming_Failure;
       return false;
     }
     Run_Mode.SEQ_MODE = 0;
@@ -168,9 +185,9 @@ bool problem_loop(Main_State& m) {
 std::string Join_Arguments(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
-    std::string word = rt::trim(rt::fit(argument, Command_Line_Length));
+    std::string word = rt::trim(argument);
     if (word.find(' ') != std::string::npos) word = "\"" + word + "\"";
-    line = rt::trim(rt::adjustl(rt::fit(rt::trim(line) + " " + word, Command_Line_Length)));
+    line = rt::trim(rt::adjustl(rt::trim(line) + " " + word));
   }
   return line;
 }
@@ -181,12 +198,11 @@ Command_Line_Words Parse_Command_Line(const std::string& line) {
   next_word(rt::trim(rt::adjustl(line)), w.code, rest);
   std::string data;
   next_word(rest, data, w.rest);
-  const int code_dot = rt::index(w.code, ".", true);
-  if (code_dot > 0) w.code = w.code.substr(0, static_cast<size_t>(code_dot - 1));
+  w.code = Without_Extension(w.code);
   if (data.empty()) {
     w.data_file = w.code;
   } else {
-    const int dot = rt::index(data, ".", true);
+    const int dot = Extension_Dot(data);
     if (dot > 0) {
       w.data_ext = rt::fit(data.substr(static_cast<size_t>(dot - 1)), Extension_Length);
       w.data_file = data.substr(0, static_cast<size_t>(dot - 1));
@@ -214,9 +230,11 @@ void MAIN__(const std::vector<std::string>& arguments) {
     Run_Mode.SEQ_MODE = 1;
     Run_Mode.END_PROMPT = false;
     Run_Mode.MULTI_PATTERN = rt::index(m.line, "multi_pattern") > 0;
+    // The words after "seq" and its blank: at least 508 characters, the
+    // whole line when it is longer.
+    const int width = std::max(Command_Line_Length, static_cast<int>(m.line.size()));
     m.naming_failure =
-        SEQUENTIAL_RUN(rt::sub(rt::fit(m.line, Command_Line_Length), 5, Command_Line_Length), Command_Line_Length - 4) ==
-        Sequential_End::Naming_Failure;
+        SEQUENTIAL_RUN(rt::sub(rt::fit(m.line, width), 5, width), width - 4) == Sequential_End::Naming_Failure;
     run_loop = false;
   } else {
     command_line_run(m);

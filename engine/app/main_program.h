@@ -10,16 +10,19 @@
 
 namespace brovenix {
 
+// The width of the command line that sequential mode receives at least (a
+// longer line is passed whole).
 constexpr int Command_Line_Length = 512;
 
-// The arguments joined into one line of at most 512 characters: words
-// separated by single blanks, an argument holding a blank wrapped in double
-// quotes. Text beyond 512 characters is lost.
+// The arguments joined into one line: words separated by single blanks, an
+// argument holding a blank wrapped in double quotes. A line of any length is
+// kept whole; names too long for the job's name fields are refused later.
 std::string Join_Arguments(const std::vector<std::string>& arguments);
 
 // A command line taken apart: the job code without its extension, the
 // data-file name and extension (the code and a blank extension when no data
-// file is given) and what remains (the third word).
+// file is given) and what remains (the third word). Extensions are cut only
+// inside the last path component: folders keep their dots.
 struct Command_Line_Words {
   std::string code;
   std::string data_file;

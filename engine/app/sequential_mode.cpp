@@ -101,7 +101,10 @@ void read_command_words(const std::string& command, int width, Series& s) {
   JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
   JOB_NAMES.DATA_FILE(1) = rt::fit(data_word, Name_Length);
   if (rt::read_list_ios(t.text(), s.first, s.last) != 0) command_line_error(t.text());
-  const int dot = rt::index(rt::trim(data_word), ".", true);
+  // Names that their fields cannot hold would be cut silently: refused.
+  if (static_cast<int>(code.size()) > Name_Length || static_cast<int>(data_word.size()) > Name_Length)
+    command_line_error(t.text());
+  const int dot = Extension_Dot(rt::trim(data_word));
   if (dot > 0) {
     s.data_code = rt::sub(data_word, 1, dot - 1);
     JOB_NAMES.DATA_EXT(1) = rt::fit(rt::trim(rt::sub(data_word, dot, Name_Length)), Extension_Length);
@@ -127,7 +130,8 @@ void read_command_words(const std::string& command, int width, Series& s) {
   }
   std::string temp_file;
   if (t.after("-temp", temp_file)) {
-    S.TEMP_FILE = rt::fit(temp_file, 512);
+    if (temp_file.size() > SEQUENTIAL_SETTINGS_Type::Temp_File_Length) command_line_error(t.text());
+    S.TEMP_FILE = rt::fit(temp_file, SEQUENTIAL_SETTINGS_Type::Temp_File_Length);
     S.TEMP_FILE_GIVEN = true;
   }
 }

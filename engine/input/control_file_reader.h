@@ -6,6 +6,9 @@ namespace brovenix {
 
 // Always returns; errors are left in Engine_Error_State or as collected
 // messages of the line reader for the run driver to report.
+// After the title, the comment lines and the optional NPATT line it sizes
+// the problem's arrays through Size_Problem_Arrays (engine/run/run_arrays.h),
+// then runs the initial-value set-up.
 void READ_PCR();
 
 }  // namespace brovenix

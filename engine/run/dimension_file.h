@@ -19,8 +19,18 @@ constexpr int32_t Default_MaxOVERL = 2024;
 // give empty arrays or an allocation of absurd size.
 constexpr int32_t Max_Dimension_Value = 50000000;
 
+// The most elements one run-time array may hold: the stages count and offset
+// array elements in 32-bit integers, as the engine's data model does.
+constexpr int64_t Max_Array_Elements = 2147483647;
+
 // Sets RUN_ARRAYS.MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from the file or
 // from their defaults, with the engine's warnings through WRITE_MESSAGE.
+// A line whose value text holds more than its value ("12 34", "3*7") keeps
+// the value read and gets a warning naming the file, the line and the text
+// passed over. Dimensions whose arrays (for the current NPATT) would hold
+// more than Max_Array_Elements elements in one array, or more bytes than
+// RUN_ARRAYS.Byte_Cap together, end the run (status 1) before anything is
+// allocated.
 void READ_DIMENSIONS();
 
 }  // namespace brovenix

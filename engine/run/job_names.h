@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/array.h"
 
@@ -61,5 +62,29 @@ struct JOB_NAMES_Type {
   }
 };
 inline JOB_NAMES_Type JOB_NAMES;
+
+// Position (counted from 1) of the dot that starts the extension of a file
+// name: the last dot of its last path component, so that folders keep their
+// dots ("dir.v2/job", "../job" have none); 0 when that component has none.
+inline int Extension_Dot(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return 0;
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string_view::npos && slash > dot) return 0;
+  return static_cast<int>(dot) + 1;
+}
+
+// The name without its last path component's extension.
+inline std::string Without_Extension(std::string_view name) {
+  const int dot = Extension_Dot(name);
+  return std::string(dot > 0 ? name.substr(0, static_cast<size_t>(dot - 1)) : name);
+}
+
+// True when the last path component of a name is empty (a blank name, or
+// one that ends with a folder separator): no file can be named by it.
+inline bool No_File_Name(std::string_view name) {
+  const size_t end = name.find_last_not_of(' ');
+  return end == std::string_view::npos || name[end] == '/';
+}
 
 }  // namespace brovenix

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/run/dimension_file.h"
 #include "engine/run/messages.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -26,6 +27,78 @@ int64_t physical_memory_bytes() {
 // Element sizes of the data model (the storage each array reserves).
 constexpr int64_t Real = 4, Integer = 4, Logical = 4, Double = 8, Long = 8, Byte = 1;
 constexpr int64_t Name50 = 50, Text60 = 60, Record28 = 28;
+
+// Visits the 54 arrays of a problem in allocation order, each with its name,
+// element storage, count share and bounds for the current dimensions (each
+// extent max(0, value); shares in 64 bits before they reach the 32-bit count).
+template <class Visit>
+void for_each_run_array(Visit&& visit) {
+  const int64_t P = std::max(0, RUN_ARRAYS.MaxPOINT);
+  const int64_t R = std::max(0, RUN_ARRAYS.MaxREFLX);
+  const int64_t Q = std::max(0, RUN_ARRAYS.MaxPARAM);
+  const int64_t O = std::max(0, RUN_ARRAYS.MaxOVERL);
+  const int64_t N = std::max(0, RUN_ARRAYS.NPATT);
+  const int64_t N2 = std::max<int64_t>(2, N);
+
+  auto& A = REFINED_PARAMETER_ARRAYS;
+  visit(A.NAMPAR, "NAMPAR", Name50, 20 * Q, {Q});
+  visit(A.ILI, "ILI", Integer, 4 * Q, {Q});
+  visit(A.NUMPAR, "NUMPAR", Integer, 4 * Q, {Q});
+  visit(A.JPOUT, "JPOUT", Integer, 4 * Q, {Q});
+  visit(A.IANA, "IANA", Integer, 4 * Q, {Q});
+  visit(A.SHF, "SHF", Real, 4 * Q, {Q});
+  visit(A.VLIM1, "VLIM1", Real, 4 * Q, {Q});
+  visit(A.VLIM2, "VLIM2", Real, 4 * Q, {Q});
+  visit(A.VL_Ch, "VL_Ch", Logical, Q, {Q});
+  visit(A.DERIV, "DERIV", Real, 4 * Q, {Q});
+  visit(A.VX, "VX", Real, 4 * Q, {Q});
+  visit(A.DVX, "DVX", Real, 4 * Q, {Q});
+  visit(A.VALX, "VALX", Real, 4 * Q, {rt::Bounds(0, Q)});
+  visit(A.SVALX, "SVALX", Real, 4 * Q, {rt::Bounds(0, Q)});
+  visit(A.RJAC, "RJAC", Real, 4 * Q * Q, {Q, Q});
+  auto& V = OVERLAP_ARRAYS;
+  visit(V.TANN, "TANN", Real, 4 * O, {O});
+  visit(V.TANN2, "TANN2", Real, 4 * O, {O});
+  visit(V.HSS, "HSS", Real, 4 * O, {O});
+  visit(V.DERSTO, "DERSTO", Real, 4 * O * Q, {O, Q});
+  visit(A.SOLUC, "SOLUC", Real, 40 * Q, {Q, Max_Stored_Solutions});
+  auto& F = REFLECTION_ARRAYS;
+  visit(F.SPEC_REF, "SPEC_REF", Logical, R * N, {R, N});
+  visit(F.IREFS, "IREFS", Integer, 4 * R * N, {R, N});
+  visit(F.extraSXinfo, "extraSXinfo", Text60, 60 * R * N, {R, N});
+  visit(RUN_ARRAYS.WGHT, "WGHT", Record28, 25 * N, {N});
+  visit(F.MLT, "MLT", Integer, 4 * R * N, {R, N});
+  visit(F.ICOD, "ICOD", Integer, 4 * R * N, {R, N});
+  visit(F.IHKL, "IHKL", Integer, 4 * R * N, {R, N});
+  visit(F.Code_ph, "Code_ph", Byte, 80 * R, {R, 80});
+  visit(F.FF, "FF", Real, 4 * R * N, {R, N});
+  visit(F.FHASEN, "FHASEN", Real, 4 * R * N, {R, N});
+  visit(F.HALFL, "HALFL", Real, 4 * R * N, {R, N});
+  visit(F.HALFG, "HALFG", Real, 4 * R * N, {R, N});
+  visit(F.GAM, "GAM", Real, 4 * R * N, {R, N});
+  visit(F.GGI, "GGI", Real, 4 * R * N, {R, N});
+  visit(F.CCI, "CCI", Real, 4 * R * N, {R, N});
+  visit(F.ALFI, "ALFI", Real, 4 * R * N, {R, N});
+  visit(F.Aux_Arr, "Aux_Arr", Real, 16 * R, {4, R});
+  visit(F.BETI, "BETI", Real, 4 * R * N, {R, N});
+  visit(F.SL_I, "SL_I", Real, 4 * R * N, {R, N});
+  visit(F.DL_I, "DL_I", Real, 4 * R * N, {R, N});
+  visit(F.ASFA, "ASFA", Real, 4 * R * N, {R, N});
+  visit(F.BSFA, "BSFA", Real, 4 * R * N, {R, N});
+  visit(F.FOBS, "FOBS", Real, 4 * R * N, {R, N});
+  visit(F.SIGM, "SIGM", Real, 4 * R * N, {R, N});
+  visit(F.CORR, "CORR", Real, 4 * R * N, {R, N});
+  visit(F.REFS, "REFS", Real, 24 * R * N, {R, 6, N});
+  visit(F.Mhv, "Mhv", Double, 12 * R * N, {3, R, N});
+  auto& T = POINT_ARRAYS;
+  visit(T.TXV, "TXV", Real, 4 * P * N, {P, N});
+  visit(T.Y, "Y", Real, 4 * P * N, {P, N});
+  visit(T.VAR, "VAR", Real, 4 * P * N2, {P, N2});
+  visit(T.YC, "YC", Real, 4 * P * N, {P, N});
+  visit(T.BK, "BK", Real, 4 * P * N, {P, N});
+  visit(T.KR, "KR", Long, 8 * P * N, {P, N});
+  visit(T.IWW, "IWW", Integer, 4 * P * N, {P, N});
+}
 
 }  // namespace
 
@@ -51,75 +124,34 @@ void Add_Allocated_Memory(int64_t share) {
 }
 
 void ALLOC_ARRAYS() {
-  // Extents are max(0, value); shares are counted in 64 bits before they
-  // reach the 32-bit count.
-  const int64_t P = std::max(0, RUN_ARRAYS.MaxPOINT);
-  const int64_t R = std::max(0, RUN_ARRAYS.MaxREFLX);
-  const int64_t Q = std::max(0, RUN_ARRAYS.MaxPARAM);
-  const int64_t O = std::max(0, RUN_ARRAYS.MaxOVERL);
-  const int64_t N = std::max(0, RUN_ARRAYS.NPATT);
-  const int64_t N2 = std::max<int64_t>(2, N);
   // The count describes this problem: it restarts from the fixed data.
   RUN_ARRAYS.ALLOCATED_MEMORY = Fixed_Data_Memory;
+  for_each_run_array([]<class T, int R>(rt::Array<T, R>& a, std::string_view name, int64_t storage, int64_t share,
+                                        const std::array<rt::Bounds, R>& bounds) {
+    Allocate_Run_Array<T, R>(a, name, storage, share, bounds);
+  });
+}
 
-  auto& A = REFINED_PARAMETER_ARRAYS;
-  Allocate_Run_Array(A.NAMPAR, "NAMPAR", Name50, 20 * Q, {Q});
-  Allocate_Run_Array(A.ILI, "ILI", Integer, 4 * Q, {Q});
-  Allocate_Run_Array(A.NUMPAR, "NUMPAR", Integer, 4 * Q, {Q});
-  Allocate_Run_Array(A.JPOUT, "JPOUT", Integer, 4 * Q, {Q});
-  Allocate_Run_Array(A.IANA, "IANA", Integer, 4 * Q, {Q});
-  Allocate_Run_Array(A.SHF, "SHF", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.VLIM1, "VLIM1", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.VLIM2, "VLIM2", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.VL_Ch, "VL_Ch", Logical, Q, {Q});
-  Allocate_Run_Array(A.DERIV, "DERIV", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.VX, "VX", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.DVX, "DVX", Real, 4 * Q, {Q});
-  Allocate_Run_Array(A.VALX, "VALX", Real, 4 * Q, {rt::Bounds(0, Q)});
-  Allocate_Run_Array(A.SVALX, "SVALX", Real, 4 * Q, {rt::Bounds(0, Q)});
-  Allocate_Run_Array(A.RJAC, "RJAC", Real, 4 * Q * Q, {Q, Q});
-  auto& V = OVERLAP_ARRAYS;
-  Allocate_Run_Array(V.TANN, "TANN", Real, 4 * O, {O});
-  Allocate_Run_Array(V.TANN2, "TANN2", Real, 4 * O, {O});
-  Allocate_Run_Array(V.HSS, "HSS", Real, 4 * O, {O});
-  Allocate_Run_Array(V.DERSTO, "DERSTO", Real, 4 * O * Q, {O, Q});
-  Allocate_Run_Array(A.SOLUC, "SOLUC", Real, 40 * Q, {Q, Max_Stored_Solutions});
-  auto& F = REFLECTION_ARRAYS;
-  Allocate_Run_Array(F.SPEC_REF, "SPEC_REF", Logical, R * N, {R, N});
-  Allocate_Run_Array(F.IREFS, "IREFS", Integer, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.extraSXinfo, "extraSXinfo", Text60, 60 * R * N, {R, N});
-  Allocate_Run_Array(RUN_ARRAYS.WGHT, "WGHT", Record28, 25 * N, {N});
-  Allocate_Run_Array(F.MLT, "MLT", Integer, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.ICOD, "ICOD", Integer, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.IHKL, "IHKL", Integer, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.Code_ph, "Code_ph", Byte, 80 * R, {R, 80});
-  Allocate_Run_Array(F.FF, "FF", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.FHASEN, "FHASEN", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.HALFL, "HALFL", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.HALFG, "HALFG", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.GAM, "GAM", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.GGI, "GGI", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.CCI, "CCI", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.ALFI, "ALFI", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.Aux_Arr, "Aux_Arr", Real, 16 * R, {4, R});
-  Allocate_Run_Array(F.BETI, "BETI", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.SL_I, "SL_I", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.DL_I, "DL_I", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.ASFA, "ASFA", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.BSFA, "BSFA", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.FOBS, "FOBS", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.SIGM, "SIGM", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.CORR, "CORR", Real, 4 * R * N, {R, N});
-  Allocate_Run_Array(F.REFS, "REFS", Real, 24 * R * N, {R, 6, N});
-  Allocate_Run_Array(F.Mhv, "Mhv", Double, 12 * R * N, {3, R, N});
-  auto& T = POINT_ARRAYS;
-  Allocate_Run_Array(T.TXV, "TXV", Real, 4 * P * N, {P, N});
-  Allocate_Run_Array(T.Y, "Y", Real, 4 * P * N, {P, N});
-  Allocate_Run_Array(T.VAR, "VAR", Real, 4 * P * N2, {P, N2});
-  Allocate_Run_Array(T.YC, "YC", Real, 4 * P * N, {P, N});
-  Allocate_Run_Array(T.BK, "BK", Real, 4 * P * N, {P, N});
-  Allocate_Run_Array(T.KR, "KR", Long, 8 * P * N, {P, N});
-  Allocate_Run_Array(T.IWW, "IWW", Integer, 4 * P * N, {P, N});
+Run_Array_Needs Run_Array_Needs_Of_Dimensions() {
+  Run_Array_Needs needs;
+  for_each_run_array([&]<class T, int R>(rt::Array<T, R>&, std::string_view name, int64_t storage, int64_t,
+                                         const std::array<rt::Bounds, R>& bounds) {
+    const int64_t elements = detail::Storage_Bytes(bounds.data(), R, 1);
+    const int64_t bytes = detail::Storage_Bytes(bounds.data(), R, storage);
+    if (elements < 0 || elements > needs.largest_elements) {
+      needs.largest_elements = elements < 0 ? std::numeric_limits<int64_t>::max() : elements;
+      needs.largest_name = std::string(name);
+    }
+    if (bytes < 0 || __builtin_add_overflow(needs.bytes, bytes, &needs.bytes))
+      needs.bytes = std::numeric_limits<int64_t>::max();
+  });
+  return needs;
+}
+
+void Size_Problem_Arrays() {
+  DEALLOC_ARRAYS();
+  READ_DIMENSIONS();
+  ALLOC_ARRAYS();
 }
 
 void ALLOC_SIMANNEAL() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <new>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/run/overlap_arrays.h"
@@ -65,11 +66,28 @@ struct RUN_ARRAYS_Type {
 };
 inline RUN_ARRAYS_Type RUN_ARRAYS;
 
+// Sizes the arrays of a new problem once NPATT is known: DEALLOC_ARRAYS,
+// READ_DIMENSIONS (which refuses dimensions too large before anything is
+// allocated) and ALLOC_ARRAYS, in this order. The control-file reader calls
+// it right after the title and the optional NPATT line, before the
+// initial-value set-up; nothing else sizes the arrays of a problem.
+void Size_Problem_Arrays();
+
 // Allocates all 54 arrays for the current dimensions and NPATT (extents
 // max(0, value); arrays of an earlier problem are released first).
 // ALLOCATED_MEMORY restarts from Fixed_Data_Memory and grows by each array's
 // count share. Does not return after a failed allocation.
 void ALLOC_ARRAYS();
+// What ALLOC_ARRAYS would take for the current dimensions and NPATT: the
+// storage bytes of all 54 arrays together and the array with the most
+// elements (a sum or product past 64 bits counts as the 64-bit limit).
+struct Run_Array_Needs {
+  int64_t bytes = 0;
+  int64_t largest_elements = 0;
+  std::string largest_name;
+};
+Run_Array_Needs Run_Array_Needs_Of_Dimensions();
+
 // Y as MaxPOINT x 2 for a simulated-annealing job.
 void ALLOC_SIMANNEAL();
 // Releases every allocated array of the 54 (any of them may be unallocated).

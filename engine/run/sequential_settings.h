@@ -12,6 +12,7 @@ namespace brovenix {
 // Settings of a sequential series; set before the first run, read by the
 // listing writer, the output driver and the control-file writer as well.
 struct SEQUENTIAL_SETTINGS_Type {
+  static constexpr size_t Temp_File_Length = 512;
   bool SAVE_PRF = false;         // keep the profile files
   bool SAVE_HKL = false;         // keep the reflection files of each phase
   bool SAVE_MIC = false;         // keep the microstructure, strain and size files
@@ -20,7 +21,7 @@ struct SEQUENTIAL_SETTINGS_Type {
   bool WAIT_AT_END = true;       // wait for Enter at the end of the series
   int32_t N_PROCESSED = 0;       // runs made (from the start count)
   bool TEMP_FILE_GIVEN = false;  // "-temp" was given
-  std::string TEMP_FILE = std::string(512, ' ');  // file of sample temperatures
+  std::string TEMP_FILE = std::string(Temp_File_Length, ' ');  // file of sample temperatures
   bool SEQ_ASCENDING = true;     // false when the last number is below the first
 
   void reset() { *this = SEQUENTIAL_SETTINGS_Type{}; }

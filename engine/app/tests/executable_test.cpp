@@ -14,8 +14,10 @@ namespace {
 using testing::Golden;
 using testing::Driver_Folder_Test;
 
-// Tests start in the build folder; the executable is in its bin folder.
-const std::filesystem::path Executable = std::filesystem::absolute("bin/brovenix");
+// The test program is in the build folder's tests folder, the executable in
+// its bin folder (found from the test program, wherever the test is started).
+const std::filesystem::path Executable =
+    std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "brovenix";
 
 // Runs the executable with the arguments (stdin from /dev/null, stdout to
 // out.txt) and returns its exit status.
@@ -71,6 +73,56 @@ TEST_F(Executable_Run, SequentialCommandErrorAndNamingFailure) {
   EXPECT_EQ(Run_Brovenix({"seq", "job", "yy", "1", "3"}), 1);
   EXPECT_NE(Read_File("out.txt").find(" => Abnormal end... Illegal format of names of data files! "), std::string::npos);
   EXPECT_NE(Read_File("job.log").find(" => END\n"), std::string::npos);
+}
+
+TEST_F(Executable_Run, JobCodesWithFoldersKeepTheirFolders) {
+  // Each code names a control file that exists; the run reads it and makes
+  // the listing beside it, then stops at the control-file reader.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string start_folder;  // where the program starts, below the test's folder
+    std::string control_file;  // from the test's folder
+    std::string listing;
+  };
+  std::filesystem::create_directories("run");
+  std::filesystem::create_directories("dir.v2");
+  const std::vector<Case> cases = {
+      {{"../job"}, "run", "job.pcr", "job.out"},
+      {{"./job"}, ".", "job.pcr", "job.out"},
+      {{"dir.v2/job"}, ".", "dir.v2/job.pcr", "dir.v2/job.out"},
+      {{"dir.v2/job.pcr", "../mydata"}, ".", "dir.v2/job.pcr", "dir.v2/job.out"},
+      {{"my job", "my data.dat"}, ".", "my job.pcr", "my job.out"},
+  };
+  for (const Case& c : cases) {
+    Write_File(c.control_file, "COMM test\n");
+    std::filesystem::current_path(folder_ / c.start_folder);
+    const int status = Run_Brovenix(c.arguments);
+    const std::string out = Read_File("out.txt");
+    std::filesystem::current_path(folder_);
+    EXPECT_EQ(status, 1) << c.arguments[0];
+    std::string code = c.arguments[0];
+    if (code.ends_with(".pcr")) code.resize(code.size() - 4);
+    EXPECT_NE(out.find(" => Reading control file *.PCR ... " + code + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(READ_PCR) is not yet available"), std::string::npos) << out;
+    EXPECT_TRUE(Exists(c.listing)) << c.listing;
+    std::filesystem::remove(c.listing);
+  }
+}
+
+TEST_F(Executable_Run, LongCommandLinesLoseNoWord) {
+  Write_File("job.pcr", "COMM test\n");
+  // A line of more than 2000 characters: code, data file and a long log
+  // request; every word arrives.
+  std::vector<std::string> arguments = {"job", "d.xy"};
+  for (int k = 0; k < 100; ++k) arguments.push_back("word_of_the_log_" + std::to_string(k));
+  EXPECT_EQ(Run_Brovenix(arguments), 1);
+  const std::string out = Read_File("out.txt");
+  EXPECT_NE(out.find(" =>                        DAT file: d.xy\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" =>     Brovenix log-output in file: job.log\n"), std::string::npos) << out;
+  EXPECT_NE(Read_File("job.log").find(" => Reading control file *.PCR ... job\n"), std::string::npos);
+  // A code its field cannot hold is refused with a message, not cut.
+  EXPECT_EQ(Run_Brovenix({std::string(1500, 'c'), "d.xy"}), 1);
+  EXPECT_NE(Read_File("out.txt").find(" =>   The job code is longer than 512 characters: "), std::string::npos);
 }
 
 }  // namespace

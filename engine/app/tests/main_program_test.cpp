@@ -18,9 +18,9 @@ TEST(Command_Line, JoiningQuotesArgumentsWithBlanks) {
   EXPECT_EQ(Join_Arguments({"abc"}), "abc");
   EXPECT_EQ(Join_Arguments({"my job", "d.xy", "lprompt"}), "\"my job\" d.xy lprompt");
   EXPECT_EQ(Join_Arguments({"  lead", "x  "}), "\"  lead\" x");
-  const std::string joined = Join_Arguments({std::string(300, 'a'), std::string(300, 'b')});
-  EXPECT_EQ(joined.size(), 512u);
-  EXPECT_EQ(joined.substr(300, 2), " b");
+  // A line of any length is kept whole: no word is dropped.
+  const std::string joined = Join_Arguments({std::string(300, 'a'), std::string(300, 'b'), "d.dat"});
+  EXPECT_EQ(joined, std::string(300, 'a') + " " + std::string(300, 'b') + " d.dat");
 }
 
 TEST(Command_Line, ParsingTable) {
@@ -38,7 +38,17 @@ TEST(Command_Line, ParsingTable) {
       {"abc \"my data.dat\" x", "my data", "x", "      ", ""},  // the first quote opens the code
       {"job \"my data.dat\"", "my data", "my data", "      ", ""},
       {"\"abc d.dat", "", "abc", "      ", "d.dat"},
-      {"../runs/abc.pcr ../data/v1.2/d", "../runs/abc", "../data/v1", ".2/d  ", ""},
+      // Extensions are cut only inside the last path component.
+      {"../runs/abc.pcr ../data/v1.2/d", "../runs/abc", "../data/v1.2/d", "      ", ""},
+      {"../job", "../job", "../job", "      ", ""},
+      {"./job", "./job", "./job", "      ", ""},
+      {"dir.v2/job", "dir.v2/job", "dir.v2/job", "      ", ""},
+      {"dir.v2/job.pcr dir.v2/d.xy", "dir.v2/job", "dir.v2/d", ".xy   ", ""},
+      {"job ../mydata", "job", "../mydata", "      ", ""},
+      {"job ../mydata.dat", "job", "../mydata", ".dat  ", ""},
+      {".pcr", "", "", "      ", ""},
+      {"dir/.pcr d", "dir/", "d", "      ", ""},
+      {std::string(600, 'c') + " d.dat x", std::string(600, 'c'), "d", ".dat  ", "x"},
   };
   for (const Case& c : cases) {
     const Command_Line_Words w = Parse_Command_Line(c.line);
@@ -123,6 +133,46 @@ TEST_F(Main_Program, OtherThirdWordsSendEveryMessageToTheLog) {
                                     " => stand-in run 1 of a.b\n  \n => Data Files :\n =>             - d.dat\n"
                                     " => PCR  File  : a.b\n => END\n");
   EXPECT_EQ(Message_Unit, Log_Unit);
+}
+
+TEST_F(Main_Program, CodesThatNameNoFileAreRefusedAsNoInputFile) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{".pcr"}, {"dir/", "d.dat"}, {"runs/.pcr"}, {"\"abc", "d"}}) {
+    rt::ConsoleCapture console;
+    EXPECT_EQ(Run_Main(arguments), 1) << arguments[0];
+    EXPECT_EQ(console.out(), Golden("banner.txt") + " =>   No input file has been provided!\n") << arguments[0];
+    EXPECT_EQ(runs_, 0);
+  }
+}
+
+TEST_F(Main_Program, NamesLongerThanTheirFieldsAreRefusedWithAMessage) {
+  const std::string long_name(513, 'n');
+  for (const auto& [arguments, what] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{long_name, "d.dat"}, "job code"}, {{"job", long_name + ".dat"}, "data-file name"}}) {
+    rt::ConsoleCapture console;
+    EXPECT_EQ(Run_Main(arguments), 1) << what;
+    EXPECT_EQ(console.out(), Golden("banner.txt") + " =>   The " + what + " is longer than 512 characters: " +
+                                 std::string(40, 'n') + "...\n");
+    EXPECT_EQ(runs_, 0);
+  }
+}
+
+TEST_F(Main_Program, SequentialLineLongerThan512CharactersKeepsItsLastWords) {
+  // The temperature file comes after more than 508 characters of words.
+  std::vector<std::string> arguments = {"seq", "job", "yy", "1", "3", "n", "n", "n", "n", "n", "n", "0", "-temp"};
+  const std::string temp_file = "temps/" + std::string(490, 't') + ".txt";
+  arguments.push_back(temp_file);
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Run_Main(arguments), 1);  // no data files: the naming failure
+  EXPECT_TRUE(SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN);
+  EXPECT_EQ(rt::trim(SEQUENTIAL_SETTINGS.TEMP_FILE), temp_file);
+  // A temperature-file name its field cannot hold is refused, not cut.
+  testing::Reset_Run_Setup();
+  arguments.back() = std::string(513, 't');
+  rt::ConsoleCapture console2;
+  EXPECT_EQ(Run_Main(arguments), 1);
+  EXPECT_EQ(console2.out().rfind("  ==> Error in command line! cmd_line=", 0), 0u);
+  EXPECT_FALSE(SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN);
 }
 
 TEST_F(Main_Program, LogThatCannotBeCreatedEndsTheProgram) {

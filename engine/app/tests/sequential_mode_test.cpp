@@ -154,6 +154,8 @@ TEST_F(Sequential_Mode, CommandWordsAndTheirSettings) {
   };
   const std::vector<Case> cases = {
       {"job yy 1 3", {false, false, false, false, false, true}, 0, "", ".dat"},
+      {"job ../yy 1 3", {false, false, false, false, false, true}, 0, "", ".dat"},  // folders keep their dots
+      {"job dir.v2/yy.xy 1 3", {false, false, false, false, false, true}, 0, "", ".xy"},
       {"job yy 1 3 yyyyy", {true, true, true, true, true, true}, 0, "", ".dat"},
       {"job yy 1 3 Y y n y Y N 12", {true, true, false, true, true, false}, 12, "", ".dat"},
       {"job yy 1 3 y -temp t.txt", {true, false, false, false, false, true}, 0, "", ".dat"},

@@ -144,5 +144,27 @@ TEST_F(Run_Arrays, TheCapMeetsTheArraysThatGrowWithTheParameters) {
   EXPECT_EQ(Lines_Of(console.out()).at(0), " => Error allocating Y_SimAnneal");
 }
 
+TEST_F(Run_Arrays, EachProblemIsSizedFromTheDimensionFileOrRefusedBeforeAllocation) {
+  Set_Dimensions(10, 10, 10, 10, 1);
+  ALLOC_ARRAYS();
+  Write_File("brovenix.dim", "MaxPOINT = 3000 !\nMaxREFLX = 200 !\nMaxPARAM = 40 !\nMaxOVERL = 30 !\n");
+  RUN_ARRAYS.NPATT = 2;
+  Size_Problem_Arrays();
+  EXPECT_EQ(POINT_ARRAYS.Y.size(1), 3000);
+  EXPECT_EQ(POINT_ARRAYS.Y.size(2), 2);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.RJAC.size(), 40 * 40);
+  EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.size(), 30 * 40);
+  // What the refusal weighs is what the allocation takes.
+  EXPECT_EQ(Run_Array_Needs_Of_Dimensions().bytes, RUN_ARRAYS.Array_Bytes);
+  // The next problem's dimensions are too large: the previous arrays are
+  // released and nothing of the new ones is allocated.
+  Write_File("brovenix.dim", "MaxPOINT = 3000 !\nMaxREFLX = 200 !\nMaxPARAM = 50000 !\nMaxOVERL = 30 !\n");
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Stop_Status_Of([] { Size_Problem_Arrays(); }), 1);
+  EXPECT_EQ(Some_Allocated(), std::vector<bool>(6, false));
+  EXPECT_EQ(RUN_ARRAYS.Array_Bytes, 0);
+  EXPECT_EQ(Lines_Of(console.out()).size(), 2u);
+}
+
 }  // namespace
 }  // namespace brovenix
