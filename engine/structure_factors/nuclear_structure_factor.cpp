@@ -1,0 +1,224 @@
+// Nuclear structure factor with anomalous dispersion, Friedel averaging and
+// the derivatives of the intensity with respect to the atom parameters.
+#include "engine/structure_factors/nuclear_structure_factor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/run/atom_arrays.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "engine/structure_factors/scattering_tables.h"
+
+namespace brovenix {
+
+namespace {
+
+constexpr float Two_Pi = 6.2831855f;
+constexpr float Mott_Bethe = 0.023934f;
+constexpr int32_t Deriv_Slots = 18;  // x y z Biso Occ (1-5) and the six betas (13-18)
+
+// The per-atom sums of one call and their derivatives by slot (index = slot).
+struct Atom_Sums {
+  float c = 0, cs = 0, s = 0, ss = 0;  // Ck, C*k, Sk, S*k
+  float fk = 0, gk = 0;                // Fk, Gk
+  float dfk_docc = 0, dgk_docc = 0;    // dFk/dOcc, dGk/dOcc
+  std::array<float, Deriv_Slots + 1> dc{}, dcs{}, ds{}, dss{};
+};
+
+// Scattering factor f and f'' of atom a in pattern j.
+void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv, float& f, float& fpp) {
+  const int32_t l = ATOM_ARRAYS.ATOM_SPECIES(a, 1, j);
+  const SCATT_TABLES_Type& t = SCATT_TABLES;
+  f = 1.0f;
+  fpp = 0.0f;
+  if (l < 0) Stop_Step_Not_Available("The form factor of a scattering object");
+  if (l >= 1) {
+    const int32_t nsc = PATTERN_SETTINGS.Nsc(j);
+    if (nsc < 0 && l <= -nsc && t.CURVE_NPTS(l, j) > 0) {
+      float v = 1.0f;
+      INTERP_SCATT_TABLE(j, 2000.0f * std::sqrt(s2), l, v);
+      f = v + t.DFP(l, j);
+    } else {
+      const auto& d = t.SCATT_DATA;
+      f = d(1, l, j) * std::exp(-d(2, l, j) * s2) + d(3, l, j) * std::exp(-d(4, l, j) * s2) +
+          d(5, l, j) * std::exp(-d(6, l, j) * s2) + d(7, l, j) * std::exp(-d(8, l, j) * s2) + d(9, l, j) + t.DFP(l, j);
+      if (std::abs(PHASE_PATTERN_PARAMETERS.Jtyp(k, j)) == 4) {
+        if (s2 > 1e-10f) {
+          f = Mott_Bethe * (d(11, l, j) - f) / s2;
+        } else {
+          // The forward limit of the Mott-Bethe formula for Z = f(0): sum of a_i b_i.
+          f = Mott_Bethe * (d(1, l, j) * d(2, l, j) + d(3, l, j) * d(4, l, j) + d(5, l, j) * d(6, l, j) +
+                            d(7, l, j) * d(8, l, j));
+        }
+      }
+    }
+    fpp = t.DFPP(l, j);
+  }
+  if (no_deriv) fpp = 0.0f;
+}
+
+}  // namespace
+
+void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+            const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
+  const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+  const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  const float mk = static_cast<float>(ps.SF_FACTOR_SQ(k));
+  const float nk = ps.SF_FACTOR(k);
+  const bool derivs = !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 &&
+                      !ps.NO_DERIV_PHASE(k);
+  const bool acentric = cen == 1;
+  const auto& ops = ps.PHASE_SPG(k).Ops;
+  std::vector<Atom_Sums> sums(static_cast<size_t>(std::max(nat, 0)));
+  double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
+
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    Atom_Sums& as = sums[static_cast<size_t>(w - 1)];
+    const float biso = at.ATOM_PAR(a, 4), occ = at.ATOM_PAR(a, 5);
+    const float tiso = std::exp(-biso * s2);
+    float f, fpp;
+    Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
+    const float x[3] = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
+    const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
+    // The atom's operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
+    const int32_t in = at.In(a), fin = at.Fin(a);
+    const bool all = in == 0 || fin == 0;
+    const int32_t last = all ? nops : fin;
+    for (int32_t op = 1; op <= last; ++op) {
+      if (!all && fin < in) break;
+      if (!all && in != 1 && op != 1 && op <= in) continue;
+      if (op > ops.ubound(1)) break;  // never past the group's operator list
+      const auto& R = ops(op).Rotation;
+      const auto& t = ops(op).Translation;
+      float hp[3];
+      for (int c = 1; c <= 3; ++c) hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+      const float ta = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
+                                  2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] + 2 * b23 * hp[1] * hp[2]));
+      const float re = 1.0f, im = 0.0f;
+      const float phi = Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + h[0] * t(1) + h[1] * t(2) + h[2] * t(3));
+      const float cp = std::cos(phi), sp = std::sin(phi);
+      const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
+      as.c += tc;
+      as.cs += tcs;
+      if (acentric) {
+        as.s += tsn;
+        as.ss += tss;
+      }
+      if (!derivs) continue;
+      for (int c = 0; c < 3; ++c) {
+        const size_t slot = static_cast<size_t>(c + 1);
+        as.dc[slot] -= Two_Pi * tsn * hp[c];
+        as.dcs[slot] -= Two_Pi * tss * hp[c];
+        if (acentric) {
+          as.ds[slot] += Two_Pi * tc * hp[c];
+          as.dss[slot] += Two_Pi * tcs * hp[c];
+        }
+      }
+      const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
+                          2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
+      for (int m = 0; m < 6; ++m) {
+        const size_t slot = static_cast<size_t>(13 + m);
+        as.dc[slot] -= tc * q[m];
+        as.dcs[slot] -= tcs * q[m];
+        if (acentric) {
+          as.ds[slot] -= tsn * q[m];
+          as.dss[slot] -= tss * q[m];
+        }
+      }
+    }
+    as.fk = f * occ * tiso;
+    as.gk = fpp * occ * tiso;
+    // dFk/dOcc formed directly, so a zero occupancy has a derivative too.
+    as.dfk_docc = f * tiso;
+    as.dgk_docc = fpp * tiso;
+    p1 += as.fk * as.c;
+    p4 += as.gk * as.cs;
+    q1 += as.gk * as.c;
+    q4 += as.fk * as.cs;
+    if (acentric) {
+      p2 += as.fk * as.ss;
+      p3 += as.gk * as.s;
+      q2 += as.gk * as.ss;
+      q3 += as.fk * as.s;
+    }
+  }
+
+  double a_part = p1 - p2 - p3 - p4, b_part = q1 - q2 + q3 + q4;
+  const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(k, j);
+  auto& asfa = REFLECTION_ARRAYS.ASFA;
+  auto& bsfa = REFLECTION_ARRAYS.BSFA;
+  if (irf == 3 || irf == -4) {
+    const double sa = asfa(r, j) / nk, sb = bsfa(r, j) / nk;
+    a_part += sa;
+    p1 += sa;
+    b_part += sb;
+    q1 += sb;
+  } else {
+    asfa(r, j) = static_cast<float>(nk * a_part);
+    bsfa(r, j) = static_cast<float>(nk * b_part);
+  }
+  const bool single = std::abs(irf) == 4 && std::abs(ps.INT_DATA_KIND(k, j)) < 2;
+  double v;
+  if (single) {
+    v = a_part * a_part + b_part * b_part;
+  } else {
+    v = p1 * p1 + p2 * p2 + p3 * p3 + p4 * p4 + q1 * q1 + q2 * q2 + q3 * q3 + q4 * q4 +
+        2 * (p2 * p3 - p1 * p4 + q1 * q4 - q2 * q3);
+  }
+  const int32_t rpa = PATTERN_SETTINGS.Rpa;
+  if (PATTERN_SETTINGS.Fou(j) != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
+    float phase = static_cast<float>(std::atan2(b_part, a_part));
+    if (phase < 0.0f) phase += Two_Pi;
+    REFLECTION_ARRAYS.FHASEN(r, j) = phase;
+  }
+  intensity = mk * static_cast<float>(v);
+  if (!derivs) return;
+
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    const Atom_Sums& as = sums[static_cast<size_t>(w - 1)];
+    for (int32_t slot = 1; slot <= Deriv_Slots; ++slot) {
+      if (slot > 5 && slot < 13) continue;
+      if (slot >= 13 && at.N_t(a) < 2) continue;
+      const int32_t par = at.ATOM_NUM(a, slot);
+      if (par == 0) continue;
+      const size_t si = static_cast<size_t>(slot);
+      float dfk = 0, dgk = 0;
+      if (slot == 4) {
+        dfk = -s2 * as.fk;
+        dgk = -s2 * as.gk;
+      } else if (slot == 5) {
+        dfk = as.dfk_docc;
+        dgk = as.dgk_docc;
+      }
+      double d;
+      if (single) {
+        const double da = as.fk * (as.dc[si] - as.dss[si]) - as.gk * (as.ds[si] + as.dcs[si]) +
+                          dfk * (as.c - as.ss) - dgk * (as.s + as.cs);
+        const double db = as.gk * (as.dc[si] - as.dss[si]) + as.fk * (as.ds[si] + as.dcs[si]) +
+                          dgk * (as.c - as.ss) + dfk * (as.s + as.cs);
+        d = 2.0 * mk * (a_part * da + b_part * db);
+      } else {
+        d = 2.0 * mk *
+            (as.fk * (p1 * as.dc[si] + p2 * as.dss[si] + q3 * as.ds[si] + q4 * as.dcs[si]) +
+             as.gk * (q1 * as.dc[si] + q2 * as.dss[si] + p3 * as.ds[si] + p4 * as.dcs[si]) +
+             dfk * (p1 * as.c + p2 * as.ss + q3 * as.s + q4 * as.cs) +
+             dgk * (q1 * as.c + q2 * as.ss + p3 * as.s + p4 * as.cs));
+      }
+      const float sign = at.ATOM_PAR_MULT(a, slot) < 0 ? -1.0f : 1.0f;
+      if (par >= 1 && par <= deriv.ubound(1)) deriv(par) += sign * static_cast<float>(d);
+    }
+  }
+}
+
+}  // namespace brovenix

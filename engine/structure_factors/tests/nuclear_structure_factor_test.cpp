@@ -1,0 +1,240 @@
+// Nuclear structure factor against direct summation in python3-cctbx
+// (reference written by scripts/make-structure-factor-reference with the
+// engine's own coefficients), its derivatives against finite differences,
+// and the edge cases of the sum.
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
+#include "engine/structure_factors/scattering_tables.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
+
+// Occ is the engine's: the site multiplicity over the general one.
+struct Atom {
+  std::string label, typ;
+  std::array<float, 3> xyz;
+  float biso;
+  std::array<float, 6> beta;
+  float occ = 1.0f;
+};
+
+class Structure_Factor : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    problem.arrays(10, 5, 40, 3).pattern(Pat, 0, 1.5406f);
+  }
+  void TearDown() override {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Profile_Test::TearDown();
+  }
+  // Phase 1 of the given group and cell with its atoms; species set up for a
+  // pattern of job type jtyp (X-ray column 3, Cu K-alpha).
+  static void Crystal(const std::string& group, const std::array<float, 6>& cell, int32_t laue,
+                      const std::vector<Atom>& atoms, int32_t jtyp) {
+    Small_Problem().phase(Ph, cell, laue);
+    PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+    zorl::Set_SpaceGroup(group, ps.PHASE_SPG(Ph));
+    const zorl::SPACE_GROUP_TYPE& g = ps.PHASE_SPG(Ph);
+    ps.Nsym(Ph) = g.Num_Reduced_Ops;
+    ps.Cen(Ph) = g.Centre_Code == 2 ? 2 : 1;
+    ps.SF_FACTOR(Ph) = static_cast<float>(ps.Cen(Ph) * g.Num_Lattice_Points);
+    ps.SF_FACTOR_SQ(Ph) = ps.Cen(Ph) * g.Num_Lattice_Points * ps.Cen(Ph) * g.Num_Lattice_Points;
+    ps.Nat(Ph) = static_cast<int32_t>(atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      const int32_t a = static_cast<int32_t>(i) + 1;
+      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit(atoms[i].label, 6);
+      ATOM_ARRAYS.Typ(a) = rt::fit(atoms[i].typ, 4);
+      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = atoms[i].xyz[static_cast<size_t>(c - 1)];
+      ATOM_ARRAYS.ATOM_PAR(a, 4) = atoms[i].biso;
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = atoms[i].occ;
+      for (int32_t m = 0; m < 6; ++m) ATOM_ARRAYS.ATOM_PAR(a, 13 + m) = atoms[i].beta[static_cast<size_t>(m)];
+      ATOM_ARRAYS.N_t(a) = 2;
+    }
+    PHASE_PATTERN_PARAMETERS.Jtyp(Ph, Pat) = jtyp;
+    SET_SCATT_SPECIES(Pat, Ph, ps.Nat(Ph), 0, 3, jtyp);
+  }
+  static float Intensity(const std::array<float, 3>& h, bool nod = false) {
+    const float s2 = Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f;
+    float i = 0;
+    NUC_SF(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, PHASE_SETTINGS.Cen(Ph), h, s2, i, nod);
+    return i;
+  }
+  static void Rock_Salt(int32_t jtyp) {
+    const std::string na = jtyp == 1 ? "Na" : "Na+1", cl = jtyp == 1 ? "Cl" : "Cl-1";
+    Crystal("F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90}, 14,
+            {{"Na", na, {0, 0, 0}, 1.2f, {}, 4.0f / 192}, {"Cl", cl, {0.5f, 0.5f, 0.5f}, 1.0f, {}, 4.0f / 192}}, jtyp);
+    // The reference gives the ions no anomalous scattering.
+    for (int32_t i = 1; i <= SCATT_TABLES.SPECIES_COUNT(Pat) && jtyp != 1; ++i)
+      SCATT_TABLES.DFP(i, Pat) = SCATT_TABLES.DFPP(i, Pat) = 0.0f;
+  }
+  static void Zinc_Oxide() {
+    Crystal("P 63 m c", {3.2495f, 3.2495f, 5.2069f, 90, 90, 120}, 12,
+            {{"Zn", "Zn", {1.0f / 3, 2.0f / 3, 0.0f}, 0.0f, {0.012f, 0.012f, 0.004f, 0.006f, 0, 0}, 2.0f / 12},
+             {"O", "O", {1.0f / 3, 2.0f / 3, 0.3819f}, 0.0f, {0.016f, 0.016f, 0.005f, 0.008f, 0, 0}, 2.0f / 12}},
+            0);
+  }
+};
+
+TEST_F(Structure_Factor, AgreesWithDirectSummationInCctbx) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/structure_factor_reference.csv");
+  ASSERT_TRUE(in.good());
+  std::string line, current;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream s(line);
+    std::string name, field;
+    std::getline(s, name, ',');
+    std::vector<double> v;
+    while (std::getline(s, field, ',')) v.push_back(std::stod(field));
+    ASSERT_EQ(v.size(), 7u);
+    if (name != current) {
+      current = name;
+      ATOM_ARRAYS.reset();
+      SCATT_TABLES.reset();
+      if (name == "nacl_xray") Rock_Salt(0);
+      else if (name == "zno_xray") Zinc_Oxide();
+      else if (name == "nacl_neutron") Rock_Salt(1);
+      else FAIL() << name;
+    }
+    const std::array<float, 3> h = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    SCOPED_TRACE(::testing::Message() << name << " " << h[0] << " " << h[1] << " " << h[2]);
+    EXPECT_NEAR(Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0, v[3], 1e-6 * v[3]);
+    const float i = Intensity(h);
+    EXPECT_NEAR(i, v[4], 2e-5 * v[4] + 1e-4);
+    EXPECT_NEAR(REFLECTION_ARRAYS.ASFA(Refl, Pat), v[5], 2e-5 * std::fabs(v[5]) + 1e-4);
+    EXPECT_NEAR(REFLECTION_ARRAYS.BSFA(Refl, Pat), v[6], 2e-5 * std::fabs(v[6]) + 1e-4);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 28);
+}
+
+TEST_F(Structure_Factor, DerivativesAgreeWithFiniteDifferences) {
+  for (int kind = 0; kind < 3; ++kind) {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    if (kind == 0) Zinc_Oxide();
+    else Rock_Salt(kind == 1 ? 0 : 1);
+    // Off their special positions so that every coordinate matters.
+    ATOM_ARRAYS.ATOM_PAR(2, 1) += 0.013f;
+    ATOM_ARRAYS.ATOM_PAR(2, 2) -= 0.021f;
+    ATOM_ARRAYS.ATOM_PAR(1, 3) += 0.017f;
+    ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.8f;
+    if (kind != 0)
+      for (int32_t m = 0; m < 6; ++m) ATOM_ARRAYS.ATOM_PAR(1, 13 + m) = 0.004f + 0.001f * static_cast<float>(m);
+    std::vector<float*> params;
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t slot : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = (slot == 2 && a == 1) ? -1.0f : 1.0f;
+        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+      }
+    RUN_ARRAYS.N_Refined = n;
+    for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 1}, {2, 1, 3}, {1, 1, 1}, {3, 1, -2}}) {
+      SCOPED_TRACE(::testing::Message() << "case " << kind << " hkl " << h[0] << " " << h[1] << " " << h[2]);
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      Intensity(h);
+      std::vector<double> ana;
+      for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+      ana[1] = -ana[1];  // a negative multiplier adds the derivative with its sign
+      auto value = [&] {
+        const int32_t keep = RUN_ARRAYS.N_Refined;
+        RUN_ARRAYS.N_Refined = 0;
+        const double v = Intensity(h);
+        RUN_ARRAYS.N_Refined = keep;
+        return v;
+      };
+      Expect_Derivatives_Agree("NUC_SF", Store_Derivative_Mismatches(value, params, ana,
+                                                                     {.rel_step = 1e-3, .abs_step = 1e-4, .rtol = 3e-3, .atol = 1e-3}));
+    }
+  }
+}
+
+TEST_F(Structure_Factor, EdgesOfTheSumNeverGiveNaN) {
+  Zinc_Oxide();
+  PATTERN_SETTINGS.Fou(Pat) = 1;
+  // Occupancy 0: no intensity from the atom, but its occupancy derivative.
+  ATOM_ARRAYS.ATOM_PAR(1, 5) = 0.0f;
+  ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.0f;
+  ATOM_ARRAYS.ATOM_NUM(1, 5) = 1;
+  RUN_ARRAYS.N_Refined = 1;
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  EXPECT_EQ(Intensity({1, 0, 1}), 0.0f);
+  EXPECT_TRUE(std::isfinite(REFINED_PARAMETER_ARRAYS.DERIV(1)));
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);  // d(F^2)/dOcc is 2 F dF: F = 0
+  EXPECT_GE(REFLECTION_ARRAYS.FHASEN(Refl, Pat), 0.0f);
+  // With nod the derivatives are left alone and f'' is dropped.
+  ATOM_ARRAYS.ATOM_PAR(1, 5) = 1.0f;
+  ATOM_ARRAYS.ATOM_PAR(2, 5) = 1.0f;
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(3.0f);
+  Intensity({1, 0, 1}, true);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), 3.0f);
+  // Electrons at s^2 = 0 stay finite.
+  PHASE_PATTERN_PARAMETERS.Jtyp(Ph, Pat) = 4;
+  float i = -1;
+  NUC_SF(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), 2, 0, 1, {0, 0, 0}, 0.0f, i);
+  EXPECT_TRUE(std::isfinite(i));
+  EXPECT_GT(i, 0.0f);
+  // No atoms: nothing, phase 0.
+  NUC_SF(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), 0, 0, 1, {1, 0, 1}, 0.03f, i);
+  EXPECT_EQ(i, 0.0f);
+  EXPECT_EQ(REFLECTION_ARRAYS.FHASEN(Refl, Pat), 0.0f);
+}
+
+TEST_F(Structure_Factor, FriedelAverageAndSingleReflections) {
+  Zinc_Oxide();
+  const std::array<float, 3> h = {1, 0, 1};
+  const float avg = Intensity(h);
+  const double a = REFLECTION_ARRAYS.ASFA(Refl, Pat), b = REFLECTION_ARRAYS.BSFA(Refl, Pat);
+  // With f'' the Friedel mean differs from |F(h)|^2.
+  EXPECT_GT(std::fabs(avg - (a * a + b * b)), 1e-3 * avg);
+  // Single integrated reflections use |F(h)|^2 itself.
+  PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = 4;
+  EXPECT_NEAR(Intensity(h), a * a + b * b, 1e-4 * avg);
+  // Irf 3 adds the stored parts and leaves them.
+  PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = 3;
+  REFLECTION_ARRAYS.ASFA(Refl, Pat) = 2.0f;
+  REFLECTION_ARRAYS.BSFA(Refl, Pat) = -1.0f;
+  Intensity(h);
+  EXPECT_EQ(REFLECTION_ARRAYS.ASFA(Refl, Pat), 2.0f);
+  EXPECT_EQ(REFLECTION_ARRAYS.BSFA(Refl, Pat), -1.0f);
+}
+
+TEST_F(Structure_Factor, OperatorRangesOfAnAtom) {
+  // One atom at a general position: the sum over operators 1, 4 and 5 is the
+  // sum of the three terms.
+  Crystal("P 63 m c", {3.2495f, 3.2495f, 5.2069f, 90, 90, 120}, 12, {{"Zn", "Zn", {0.11f, 0.27f, 0.05f}, 0, {}}}, 0);
+  const std::array<float, 3> h = {1, 2, 1};
+  auto intensity_with = [&](int32_t in, int32_t fin) {
+    ATOM_ARRAYS.In(1) = in;
+    ATOM_ARRAYS.Fin(1) = fin;
+    Intensity(h);
+    return std::complex<double>(REFLECTION_ARRAYS.ASFA(Refl, Pat), REFLECTION_ARRAYS.BSFA(Refl, Pat));
+  };
+  const std::complex<double> one = intensity_with(1, 1);
+  const std::complex<double> three_five = intensity_with(3, 5);
+  // In = 5, Fin = 5: operator 1 only.
+  EXPECT_NEAR(std::abs(intensity_with(5, 5) - one), 0.0, 1e-4);
+  const std::complex<double> op4 = intensity_with(1, 4) - intensity_with(1, 3);
+  const std::complex<double> op5 = intensity_with(1, 5) - intensity_with(1, 4);
+  EXPECT_NEAR(std::abs(three_five - (one + op4 + op5)), 0.0, 1e-3);
+  EXPECT_NEAR(std::abs(intensity_with(5, 2)), 0.0, 1e-6);  // Fin < In: nothing
+}
+
+}  // namespace
+}  // namespace brovenix::testing
