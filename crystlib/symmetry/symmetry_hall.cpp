@@ -1,6 +1,8 @@
 // Hall symbols: the interpreter that turns a Hall symbol into the reduced
 // operator set of its space group, and the identification of a tabulated
 // setting from a group's operators through the Hall symbol they spell.
+#include <algorithm>
+
 #include "crystlib/symmetry/symmetry_internal.h"
 #include "crystlib/tables/zorl_spacegroup_tables.h"
 
@@ -111,86 +113,94 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
   centre = RealVec3{};
   num_generators = 1;
   Reset_Symmetry_Error();
-  std::string s = rt::fit(rt::adjustl(symbol), 16);
+  // The symbol is read whole: a character or token that has no place in
+  // the notation is an error naming the symbol, never skipped.
+  const std::string given = rt::trim(rt::adjustl(symbol));
+  std::string s = given;
   Upper_Case_In_Place(s);
-  int32_t n = rt::len_trim(s);
-  auto at = [&](int32_t p) { return rt::char_at(s, p); };
+  auto fail = [&](const std::string& why) {
+    Set_Symmetry_Error(" Hall symbol '" + (given.size() > 40 ? given.substr(0, 37) + "..." : given) + "': " + why);
+  };
 
-  // Centrosymmetry and the position of the lattice letter.
-  char letter;
-  if (at(1) == '-') {
-    centre_code = 2;
-    letter = at(2);
-  } else {
-    const int32_t paren = rt::index(s, "(");
-    const std::string head = paren > 0 ? s.substr(0, static_cast<size_t>(paren - 1)) : s;
-    const int32_t p = rt::index(head, "-1", true);
-    if (p > 0) {
-      int t[3] = {0, 0, 0};
-      for (int32_t k = p + 2; k <= n; ++k) {
-        int v[3];
-        if (translation_letter(at(k), v))
-          for (int i = 0; i < 3; ++i) t[i] += v[i];
-      }
-      for (int i = 0; i < 3; ++i) {
-        t[i] = mod12(t[i]);
-        centre(i + 1) = static_cast<float>(t[i]) / 24.0f;
-      }
-      // An inversion whose translation is a centring vector of the lattice
-      // also lies at the origin ("B 2ab 2c -1ac").
-      const bool at_origin = (t[0] == 0 && t[1] == 0 && t[2] == 0) || is_centring_twelfths(at(1), t);
-      centre_code = at_origin ? 2 : 0;
-      if (at_origin) centre = RealVec3{};
-      n = p - 2;
+  // Tokens: blank-separated, an origin shift "( . . . )" as one token.
+  std::vector<std::string> tokens;
+  for (size_t p = 0; p < s.size();) {
+    if (s[p] == ' ') {
+      ++p;
+      continue;
     }
-    letter = at(1);
+    size_t end = s[p] == '(' ? s.find(')', p) : s.find(' ', p);
+    if (s[p] == '(') {
+      if (end == std::string::npos) {
+        fail("origin shift without ')'");
+        return;
+      }
+      ++end;
+    }
+    if (end == std::string::npos) end = s.size();
+    tokens.push_back(s.substr(p, end - p));
+    p = end;
   }
+
+  // Lattice token: an optional "-" (inversion at the origin) and a letter.
+  const std::string lattice_token = tokens.empty() ? std::string() : tokens[0];
+  const bool minus_lattice = !lattice_token.empty() && lattice_token[0] == '-';
+  const char letter = lattice_token.size() > (minus_lattice ? 1u : 0u) ? lattice_token[minus_lattice ? 1 : 0] : ' ';
   const size_t lat = std::string_view("PABCIRF").find(letter);
   if (letter == ' ' || lat == std::string_view::npos) {
     Set_Symmetry_Error(" IBRAVL is Equal Zero");
     return;
   }
-  const int lattice = static_cast<int>(lat) + 1;
-
-  // Generators, as tokens separated by blanks after the lattice letter.
-  const int32_t letter_pos = at(1) == '-' ? 2 : 1;
-  std::vector<Twelfths_Op> generators;
-  std::vector<std::string> tokens;
-  {
-    int32_t p = letter_pos + 2;
-    while (p <= n) {
-      while (p <= n && at(p) == ' ') ++p;
-      if (p > n) break;
-      if (at(p) == '(') {
-        const int32_t close = rt::index(s.substr(static_cast<size_t>(p - 1)), ")");
-        const int32_t end = close > 0 ? p + close - 1 : n;
-        tokens.push_back(rt::sub(s, p, std::min(end, n)));
-        p = end + 1;
-      } else {
-        const int32_t start = p;
-        while (p <= n && at(p) != ' ') ++p;
-        tokens.push_back(rt::sub(s, start, p - 1));
-      }
-    }
+  if (lattice_token.size() != (minus_lattice ? 2u : 1u)) {
+    fail("the first token is no lattice letter");
+    return;
   }
+  if (s.size() > 16) {
+    fail("longer than 16 characters");
+    return;
+  }
+  const int lattice = static_cast<int>(lat) + 1;
+  if (minus_lattice) centre_code = 2;
+
+  std::vector<Twelfths_Op> generators;
+  bool inversion = false;  // an explicit "-1" token was read
+  int inversion_t[3] = {0, 0, 0};
+  bool shifted = false;
   int first_order = 0;
   char first_axis = ' ';
   int token_number = 0;
-  for (const std::string& token : tokens) {
+  for (size_t q0 = 1; q0 < tokens.size(); ++q0) {
+    const std::string& token = tokens[q0];
+    if (shifted) {
+      fail("'" + token + "' after the origin shift");
+      return;
+    }
     if (token[0] == '(') {
-      // Origin shift: three components in twelfths.
-      int shift[3] = {0, 0, 0};
-      int k = 0;
-      for (size_t q = 1; q < token.size() && k < 3; ++q) {
-        char c = token[q];
-        if (c == ' ' || c == ')') continue;
-        int sign = 1;
-        if (c == '-') {
-          sign = -1;
-          if (q + 1 >= token.size()) break;
-          c = token[++q];
+      // Origin shift: three integers in twelfths.
+      std::vector<std::string> parts;
+      std::string inner = token.substr(1, token.size() - 2);
+      for (size_t p = 0; p < inner.size();) {
+        if (inner[p] == ' ') {
+          ++p;
+          continue;
         }
-        shift[k++] = (c >= '1' && c <= '5') ? sign * (c - '0') : 0;
+        size_t e = inner.find(' ', p);
+        if (e == std::string::npos) e = inner.size();
+        parts.push_back(inner.substr(p, e - p));
+        p = e;
+      }
+      int shift[3] = {0, 0, 0};
+      bool ok = parts.size() == 3;
+      for (size_t k = 0; ok && k < 3; ++k) {
+        const std::string& v = parts[k];
+        const size_t digits = v.size() - (v[0] == '-' ? 1 : 0);
+        ok = digits >= 1 && digits <= 2 &&
+             std::all_of(v.begin() + (v[0] == '-' ? 1 : 0), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (ok) shift[k] = std::stoi(v);
+      }
+      if (!ok) {
+        fail("the origin shift '" + token + "' is not three integers (twelfths)");
+        return;
       }
       for (Twelfths_Op& g : generators)
         for (int i = 1; i <= 3; ++i) {
@@ -198,9 +208,36 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
           for (int j = 1; j <= 3; ++j) rs += g.r(i, j) * shift[j - 1];
           g.t[i - 1] += shift[i - 1] - rs;
         }
+      // The inversion's translation t becomes t + 2 s.
+      for (int i = 0; i < 3; ++i) inversion_t[i] += 2 * shift[i];
+      shifted = true;
       continue;
     }
-    if (token_number == 4) break;  // the notation holds at most four matrix tokens
+    if (inversion) {
+      fail("'" + token + "' after the inversion token");
+      return;
+    }
+    if (token.size() >= 2 && token[0] == '-' && token[1] == '1') {
+      // The inversion, with translation letters (twice its centre).
+      if (minus_lattice) {
+        fail("the inversion is given twice");
+        return;
+      }
+      for (size_t q = 2; q < token.size(); ++q) {
+        int v[3];
+        if (!translation_letter(token[q], v)) {
+          fail("cannot read '" + std::string(1, token[q]) + "' in '" + token + "'");
+          return;
+        }
+        for (int i = 0; i < 3; ++i) inversion_t[i] += v[i];
+      }
+      inversion = true;
+      continue;
+    }
+    if (token_number == 4) {
+      fail("more than four matrix tokens");
+      return;
+    }
     ++token_number;
     size_t q = 0;
     int sign = 1;
@@ -210,7 +247,7 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
     }
     const char order_char = q < token.size() ? token[q] : ' ';
     if (std::string_view("12346").find(order_char) == std::string_view::npos || order_char == ' ') {
-      Symmetry_Error = true;
+      fail("'" + token + "' has no rotation order 1, 2, 3, 4 or 6");
       return;
     }
     const int order = order_char - '0';
@@ -222,16 +259,19 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
       const char c = token[q];
       int v[3];
       if (c == 'X' || c == 'Y' || c == 'Z' || c == '\'' || c == '"' || c == '*') {
+        if (axis != ' ') {
+          fail("two axes in '" + token + "'");
+          return;
+        }
         axis = c;
       } else if (translation_letter(c, v)) {
         for (int i = 0; i < 3; ++i) t[i] += v[i];
-      } else if (c >= '1' && c <= '5') {
-        if (order != 3 && order != 4 && order != 6) {
-          Symmetry_Error = true;
-          return;
-        }
+      } else if (c >= '1' && c <= '5' && screw == 0 && c - '0' < order && order >= 3) {
         screw = c - '0';
         t[0] = t[1] = t[2] = 0;
+      } else {
+        fail("cannot read '" + std::string(1, c) + "' in '" + token + "'");
+        return;
       }
     }
     if (axis == ' ') {
@@ -246,7 +286,11 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
     }
     if (screw != 0) {
       const int c = axis_component(axis);
-      if (c >= 0) t[c] += screw * 12 / order;
+      if (c < 0) {
+        fail("a screw along no cell axis in '" + token + "'");
+        return;
+      }
+      t[c] += screw * 12 / order;
     }
     if (token_number == 1) {
       first_order = order;
@@ -255,13 +299,29 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
     IntMat3 m{};
     if (!hall_matrix(order, axis, first_axis, m) ||
         (token_number == 1 && (axis == '\'' || axis == '"'))) {
-      Symmetry_Error = true;
+      fail("no rotation of order " + std::to_string(order) + " about that axis in '" + token + "'");
       return;
     }
     Twelfths_Op g;
     g.r = sign > 0 ? m : negated(m);
     for (int i = 0; i < 3; ++i) g.t[i] = t[i];
     generators.push_back(g);
+  }
+  if (inversion) {
+    int t[3];
+    for (int i = 0; i < 3; ++i) {
+      t[i] = mod12(inversion_t[i]);
+      centre(i + 1) = static_cast<float>(t[i]) / 24.0f;
+    }
+    // An inversion whose translation is a centring vector of the lattice
+    // also lies at the origin ("B 2ab 2c -1ac").
+    const bool at_origin = (t[0] == 0 && t[1] == 0 && t[2] == 0) || is_centring_twelfths(letter, t);
+    centre_code = at_origin ? 2 : 0;
+    if (at_origin) centre = RealVec3{};
+  }
+  if (token_number == 0 && !inversion) {
+    fail("no matrix token");
+    return;
   }
   num_generators = static_cast<int32_t>(generators.size());
 

@@ -2,6 +2,7 @@
 // 3x3 integer arithmetic, twelfths, fraction texts and fixed-width fields.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -151,6 +152,31 @@ struct Twelfths_Op {
 // Copies number, symbols, classes, setting code and asymmetric unit of
 // setting-table record j into the group (symmetry_spacegroup.cpp).
 void take_table_data(SPACE_GROUP_TYPE& group, int32_t j);
+
+// The largest order of a space group (F m -3 m): a longer operator list is
+// no space group.
+inline constexpr int32_t Max_Group_Order = 192;
+
+// The full operator list of a reduced set: the reduced operators, their
+// inversion images (centre code 0 about centre, 2 at the origin), and
+// copies of both by the centring vectors 2..nlat of lattice (3 x nlat).
+std::vector<SYM_OPER_TYPE> expand_operators(int32_t nred, const Rotation_List& rotations,
+                                            const Translation_List& translations, int32_t centre_code,
+                                            const RealVec3& centre, const rt::Array<float, 2>& lattice,
+                                            int32_t nlat);
+// Why an operator list built by expand_operators is no space group
+// (repeated operators, not closed modulo the lattice, more than 192
+// operators, a translation no multiple of 1/24); empty when it is one.
+std::string check_operator_group(const std::vector<SYM_OPER_TYPE>& ops, int32_t nred, int32_t nlat,
+                                 bool centric);
+// The setting record of a Hermann-Mauguin symbol written with or without
+// blanks, in full or short form, with e glides, with an optional suffix
+// (":1", ":R"); -1 when none. A symbol that names records of different
+// groups is an error listing them (and -1).
+int32_t find_hm_record(std::string_view symbol);
+// The first setting record with lattice letter (upper case) whose group has
+// exactly these operators; -1 when none.
+int32_t record_with_operators(const std::vector<SYM_OPER_TYPE>& ops, char lattice_letter);
 
 inline int mod12(int x) { return ((x % 12) + 12) % 12; }
 

@@ -23,6 +23,7 @@ const char* const centre_texts[3] = {"Centric (-1 not at origin)", "Acentric",
 // symbols ("P N M 21", "P 21 N M", "P M 21 N", "B A M B", "C 4 2 21",
 // "C -4 B 2", "F -4 D 2").
 constexpr int hall_routed_records[7] = {211, 213, 215, 375, 429, 457, 463};
+bool hall_routed(int32_t j) { return std::find(std::begin(hall_routed_records), std::end(hall_routed_records), j) != std::end(hall_routed_records); }
 
 // Number of generators of a tabulated group built from its symbol.
 int32_t generators_by_number(int32_t n) {
@@ -165,6 +166,8 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
     mode_text = rt::fit(rt::upper(rt::adjustl(*mode)), 3);
     if (mode_text == "HMS") {
       j = record_by_hm(work);
+      if (j < 1) j = find_hm_record(symbol);
+      if (Symmetry_Error) return;
     } else if (mode_text == "ITC") {
       int32_t s = 0;
       const int32_t p = rt::index(work, ":");
@@ -179,10 +182,22 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
           return;
         }
         j = record_by_number(n);
-        if (has_colon(Setting_Table(j).HM_Symbol) && (s == 0 || s == 2)) ++j;
+        // A letter after the colon names the axes of a rhombohedral group:
+        // ":R" its second record (rhombohedral axes), ":H" its first.
+        const char axes = p > 0 ? rt::char_at(copy, p + 1) : ' ';
+        const bool pair = j < Num_Setting_Records && Setting_Table(j + 1).Number == n;
+        if (axes == 'R' && pair && rt::index(Setting_Table(j + 1).HM_Symbol, ":R") > 0)
+          ++j;
+        else if (axes != 'H' && has_colon(Setting_Table(j).HM_Symbol) && (s == 0 || s == 2))
+          ++j;
       } else {
         work = copy;
         j = record_by_hm(work);
+        if (j < 1) {
+          j = find_hm_record(symbol);
+          if (Symmetry_Error) return;
+          if (j >= 1) work = rt::fit(Setting_Table(j).HM_Symbol, 20);
+        }
       }
     } else if (mode_text == "HAL") {
       j = record_by_hall(work);
@@ -229,6 +244,16 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
       // any other suffix (":2", ":H") gives the record of the bare symbol.
       if (!suffix.empty()) j = record_by_hm(rt::trim(work) + suffix);
       if (j < 1) j = record_by_hm(work);
+      const int32_t hall_record = j < 1 ? record_by_hall(work) : -1;
+      // A symbol that is neither of the table's texts may be a
+      // Hermann-Mauguin symbol written without blanks, in full form or
+      // with e glides ("Fm-3m", "P 2/m 2/m 2/m", "C m c e").
+      if (j < 1 && hall_record < 1) {
+        const std::string given = rt::trim(rt::adjustl(symbol));
+        if (!suffix.empty()) j = find_hm_record(given);
+        if (j < 1 && !Symmetry_Error) j = find_hm_record(given.substr(0, given.find(':')));
+        if (Symmetry_Error) return;
+      }
       if (j >= 1) {
         mode_text = "HMS";
         if (force_hall) {
@@ -241,11 +266,8 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
             work = rt::fit(Setting_Table(j).Hall_Symbol, 20);
           }
       } else {
-        j = record_by_hall(work);
-        if (j >= 1)
-          mode_text = "HAL";
-        else
-          mode_text = gen ? "GEN" : "HAL";
+        j = hall_record;
+        mode_text = j >= 1 || !gen ? "HAL" : "GEN";
       }
     }
   }
@@ -323,10 +345,15 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
     assign(group.HM_Symbol, "unknown", SG_HM_Length);
     assign(group.Setting_Type, "Non-Conventional (user-given operators)", SG_Setting_Type_Length);
   } else if (mode_text == "HAL") {
-    from_hall(work);
+    // A text that no record holds is read whole: the Hall reader refuses
+    // what does not fit.
+    from_hall(j < 1 ? rt::upper(rt::trim(rt::adjustl(symbol))) : work);
   } else if (mode_text == "HMS") {
-    if (!given_colon || j < 1) {
-      const std::string hm = rt::sub(std::string(symbol.substr(0, symbol.find(':'))), 1, 20);
+    if ((!given_colon || j < 1) && !hall_routed(j)) {
+      // A symbol found in the table (also one written without blanks or in
+      // full) is read in the table's spelling.
+      const std::string_view given = j >= 1 ? std::string_view(Setting_Table(j).HM_Symbol) : symbol;
+      const std::string hm = rt::sub(std::string(given.substr(0, given.find(':'))), 1, 20);
       GET_SO_FROM_HMS(crystal_system, centre_code, lattice_index, nred, rotations, translations,
                       lattice_symbol, hm);
       assign(group.Setting_Type, "IT (Generated from Hermann-Mauguin symbol)", SG_Setting_Type_Length);
@@ -417,34 +444,31 @@ void Set_SpaceGroup(std::string_view symbol, SPACE_GROUP_TYPE& group,
   }
   Current_Hexagonal = group.Hexagonal_Axes;
   const bool centric = centre_code == 0 || centre_code == 2;
-  group.Multiplicity = fixed ? nred : nred * nlat * (centric ? 2 : 1);
+  const std::vector<SYM_OPER_TYPE> ops =
+      fixed ? expand_operators(nred, rotations, translations, 1, centre, group.Lattice_Vectors, 1)
+            : expand_operators(nred, rotations, translations, centre_code, centre, group.Lattice_Vectors, nlat);
+  if (!fixed) {
+    // Whatever the route, what is returned is a space group: a symbol or a
+    // generator list that gives anything else is an error, not a record.
+    const std::string fault = check_operator_group(ops, nred, nlat, centric);
+    if (!fault.empty()) {
+      std::string name = rt::trim(rt::adjustl(symbol));
+      if (name.size() > 40) name = name.substr(0, 37) + "...";
+      group = SPACE_GROUP_TYPE{};
+      Set_Symmetry_Error(" " + (name.empty() || mode_text == "GEN" ? std::string("The generators") : "'" + name + "'") +
+                         " give no space group: " + fault);
+      return;
+    }
+  }
+  group.Multiplicity = static_cast<int32_t>(ops.size());
   group.Ops.allocate(group.Multiplicity);
   group.Op_Texts.allocate(group.Multiplicity);
-  for (int32_t k = 1; k <= nred; ++k) {
-    group.Ops(k).Rotation = rotations[static_cast<size_t>(k - 1)];
-    group.Ops(k).Translation = translations[static_cast<size_t>(k - 1)];
-  }
-  if (!fixed) {
-    int32_t m = nred;
-    if (centric) {
-      for (int32_t k = 1; k <= nred; ++k) {
-        SYM_OPER_TYPE& op = group.Ops(nred + k);
-        op.Rotation = negated(group.Ops(k).Rotation);
-        RealVec3 t{};
-        for (int i = 1; i <= 3; ++i)
-          t(i) = (centre_code == 0 ? 2.0f * centre(i) : 0.0f) - group.Ops(k).Translation(i);
-        op.Translation = reduce_into_cell(t);
-      }
-      m = 2 * nred;
-    }
-    for (int32_t L = 2; L <= nlat; ++L)
-      for (int32_t k = 1; k <= m; ++k) {
-        SYM_OPER_TYPE& op = group.Ops((L - 1) * m + k);
-        op.Rotation = group.Ops(k).Rotation;
-        RealVec3 t{};
-        for (int i = 1; i <= 3; ++i) t(i) = group.Ops(k).Translation(i) + group.Lattice_Vectors(i, L);
-        op.Translation = reduce_into_cell(t);
-      }
+  for (int32_t k = 1; k <= group.Multiplicity; ++k) group.Ops(k) = ops[static_cast<size_t>(k - 1)];
+  // A Hall symbol that no table record holds may still give the operators
+  // of one ("-I 2 2c" those of "-I 2 2ab"): the group takes that record.
+  if (mode_text == "HAL" && j < 1) {
+    j = record_with_operators(ops, rt::char_at(group.Lattice_Letter, 1));
+    if (j >= 1) take_table_data(group, j);
   }
   for (int32_t k = 1; k <= group.Multiplicity; ++k)
     group.Op_Texts(k) = rt::fit(Op_Symbol_From_Matrix(group.Ops(k).Rotation, group.Ops(k).Translation),

@@ -156,7 +156,7 @@ TEST_F(ConstructionTest, ErrorMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {"P 7", std::nullopt, nullptr, "Error in the provided symbol/number of the space group"},
+      {"P 7", std::nullopt, nullptr, " Hall symbol 'P 7': '7' has no rotation order 1, 2, 3, 4 or 6"},
       {"Q 1", std::nullopt, nullptr, " IBRAVL is Equal Zero"},
       {"", std::nullopt, nullptr, " IBRAVL is Equal Zero"},
       {"231", std::nullopt, nullptr, " Number of Space Group out of limits"},
@@ -169,7 +169,7 @@ TEST_F(ConstructionTest, ErrorMessages) {
       {" ", std::string("GEN"), &bad_det,
        "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
       {"P 5", std::string("HMS"), nullptr, " The fivefold axis is not allowed"},
-      {"C m c e", std::string("HMS"), nullptr, " The symbol: E is not allowed"},
+      {"C m c q", std::string("HMS"), nullptr, " The symbol: Q is not allowed"},
       {"P 44", std::string("HMS"), nullptr, " The symbol: 4 has been repeated within the same symmetry direction"},
       {"P 34", std::string("HMS"), nullptr, " Screw axis: 3 4 not allowed"},
       {"P 4m m", std::string("HMS"), nullptr,
@@ -179,9 +179,10 @@ TEST_F(ConstructionTest, ErrorMessages) {
       {"P mn m", std::string("HMS"), nullptr, " There is more than one plane within the same symmetry direction"},
       {"Q 1", std::string("HMS"), nullptr, " Wrong space-group symbol: Q 1"},
       {"G 2", std::string("HAL"), nullptr, " IBRAVL is Equal Zero"},
-      {"P 2'", std::string("HAL"), nullptr, "Error in the provided symbol/number of the space group"},
-      {"P 4'", std::string("HAL"), nullptr, "Error in the provided symbol/number of the space group"},
-      {std::string(200, 'A'), std::nullopt, nullptr, "Error in the provided symbol/number of the space group"},
+      {"P 2'", std::string("HAL"), nullptr, " Hall symbol 'P 2'': no rotation of order 2 about that axis in '2''"},
+      {"P 4'", std::string("HAL"), nullptr, " Hall symbol 'P 4'': no rotation of order 4 about that axis in '4''"},
+      {std::string(200, 'A'), std::nullopt, nullptr,
+       " Hall symbol 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...': the first token is no lattice letter"},
       {std::string(200, 'Q'), std::nullopt, nullptr, " IBRAVL is Equal Zero"},
   };
   for (const Case& c : cases) {
