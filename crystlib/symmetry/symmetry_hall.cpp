@@ -284,6 +284,10 @@ void Get_SO_From_Hall(int32_t& crystal_system, int32_t& centre_code, int32_t& la
       else
         axis = 'X';
     }
+    if (order == 1 && (t[0] != 0 || t[1] != 0 || t[2] != 0)) {
+      fail("a translation on the identity in '" + token + "'");
+      return;
+    }
     if (screw != 0) {
       const int c = axis_component(axis);
       if (c < 0) {

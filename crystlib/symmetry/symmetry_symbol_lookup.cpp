@@ -56,7 +56,7 @@ std::string short_key(const std::string& k) {
   bool cubic = false;
   if (first_position) {
     const size_t next = slashes[0].slash + 2;
-    cubic = k.compare(next, 1, "3") == 0 || k.compare(next, 2, "-3") == 0;
+    cubic = next < k.size() && (k.compare(next, 1, "3") == 0 || k.compare(next, 2, "-3") == 0);
   }
   if (slashes.size() < 2 && first_position && !cubic) return k;
   std::string s = k;

@@ -58,16 +58,36 @@ inline RealVec3 read3(const std::string& s) {
   return v;
 }
 
+// Sorted operator keys of a ";"-separated list of 12 integers each.
+inline std::vector<Op_Key> read_op_keys(const std::string& text) {
+  std::vector<Op_Key> keys;
+  for (const std::string& op : split(text, ';')) {
+    std::istringstream o(op);
+    Op_Key k{};
+    for (int& v : k) o >> v;
+    keys.push_back(k);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Calls take(kind, fields) for every line "<kind> <f1>|<f2>|..." of a
+// fixture file (comment lines start with #).
+template <class Take>
+void read_fixture(const std::string& name, Take take) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/" + name);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t blank = line.find(' ');
+    take(line.substr(0, blank), split(line.substr(blank + 1), '|'));
+  }
+}
+
 inline const Reference& reference() {
   static const Reference data = [] {
     Reference r;
-    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/symmetry_reference.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t blank = line.find(' ');
-      const std::string kind = line.substr(0, blank);
-      const std::vector<std::string> f = split(line.substr(blank + 1), '|');
+    read_fixture("symmetry_reference.txt", [&](const std::string& kind, const std::vector<std::string>& f) {
       if (kind == "setting") {
         Reference_Setting s;
         s.record = std::stoi(f[0]);
@@ -78,13 +98,7 @@ inline const Reference& reference() {
         s.centre_code = std::stoi(f[5]);
         s.letter = f[6];
         s.order = std::stoi(f[7]);
-        for (const std::string& op : split(f[8], ';')) {
-          std::istringstream o(op);
-          Op_Key k{};
-          for (int& v : k) o >> v;
-          s.ops.push_back(k);
-        }
-        std::sort(s.ops.begin(), s.ops.end());
+        s.ops = read_op_keys(f[8]);
         r.settings[s.record] = s;
       } else if (kind == "wyckoff") {
         r.wyckoff.push_back({std::stoi(f[0]), std::stoi(f[2]), std::stoi(f[4]), f[1], f[3]});
@@ -98,7 +112,7 @@ inline const Reference& reference() {
         for (const std::string& p : split(f[5], ';')) o.images.push_back(read3(p));
         r.orbits.push_back(o);
       }
-    }
+    });
     return r;
   }();
   return data;

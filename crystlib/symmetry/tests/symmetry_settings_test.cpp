@@ -69,13 +69,10 @@ TEST_F(SettingsTest, EverySettingFromItsHermannMauguinSymbolInHmsMode) {
       [](int k, SPACE_GROUP_TYPE& g) {
         Set_SpaceGroup(rt::trim(Setting_Table(k).HM_Symbol), g, nullptr, std::nullopt, "HMS");
       },
-      // Seven settings whose symbols the rules of the symbol reader place at
-      // another origin; automatic mode builds them through their Hall symbols.
-      [](int k) {
-        for (int r : {211, 213, 215, 375, 429, 457, 463})
-          if (k == r) return 0;
-        return k;
-      });
+      // Also the seven settings whose symbols the rules of the symbol
+      // reader place at another origin: both modes build them through their
+      // Hall symbols.
+      [](int k) { return k; });
 }
 
 // A bare number gives the first record of the number, or the one after it
