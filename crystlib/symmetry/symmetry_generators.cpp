@@ -289,6 +289,20 @@ void Get_SO_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32
     rotations.resize(Operator_Table::capacity);
   if (translations.size() < rotations.size()) translations.resize(rotations.size());
   const int32_t n = std::clamp<int32_t>(count, 0, static_cast<int32_t>(rotations.size()));
+  // Translations are taken modulo 1 and must be whole twelfths: the
+  // operator table counts in twelfths, and any other fraction ("y+1/42")
+  // would be rounded into a different group.
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      const double t = translations[static_cast<size_t>(i)](k);
+      const double r = std::isfinite(t) ? t - std::floor(t) : -1.0;
+      if (r < 0.0 || std::abs(12.0 * r - std::nearbyint(12.0 * r)) > 12.0 * Symmetry_Eps) {
+        Set_Symmetry_Error(" Generator " + std::to_string(i + 1) +
+                           ": a translation that is no multiple of 1/12 cannot be handled");
+        return;
+      }
+      translations[static_cast<size_t>(i)](k) = static_cast<float>(std::nearbyint(12.0 * r) / 12.0);
+    }
   const IntMat3 I = identity3(), minus_I = negated(I);
   auto del = [&](int32_t i) {
     rotations[static_cast<size_t>(i)] = IntMat3{};

@@ -35,6 +35,11 @@ void Read_Symmetry_Op(std::string_view text, int32_t start, IntMat3& rotation,
       }
       seen = true;
       if (is_xyz(c)) {
+        // "xx" or "x-x" in one component is no operator.
+        if (rotation(i, xyz_column(c)) != 0) {
+          Set_Symmetry_Error(std::string(" Repeated letter ") + c + " in operator string");
+          return;
+        }
         rotation(i, xyz_column(c)) = sign * multiplier;
         sign = 1;
         multiplier = 1;
@@ -68,6 +73,10 @@ void Read_Symmetry_Op(std::string_view text, int32_t start, IntMat3& rotation,
         return;
       }
     }
+    if (after_bar && denominator == 0) {
+      Set_Symmetry_Error(" Zero denominator in operator string");
+      return;
+    }
     if (translation) {
       float t = value;
       if (after_bar && denominator != 0) t /= static_cast<float>(denominator);
@@ -79,6 +88,13 @@ void Read_Symmetry_Op(std::string_view text, int32_t start, IntMat3& rotation,
     }
     // Without a separator the next component is read again from p.
     if (separated) p = k + 1;
+    // Anything after the third component is a fourth one.
+    if (i == 3 && separated)
+      for (int32_t q = p; q <= n; ++q)
+        if (text[static_cast<size_t>(q - 1)] != ' ') {
+          Set_Symmetry_Error(" More than three components in operator string");
+          return;
+        }
   }
   if (check && Determinant_Int3(rotation) == 0)
     Set_Symmetry_Error(" The above operator is wrong: " + rt::trim(text));

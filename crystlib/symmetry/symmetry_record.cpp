@@ -61,15 +61,12 @@ void Write_SpaceGroup_Unformatted(const SPACE_GROUP_TYPE& g, int32_t unit) {
   }
 }
 
-void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, std::string* message) {
-  g = SPACE_GROUP_TYPE{};
-  ok = true;
-  auto fail = [&](std::string_view why) {
-    ok = false;
-    if (message) *message = std::string(why);
-  };
-  if (message) message->clear();
-  const char* short_file = "Space-group record: the file ends inside the record";
+namespace {
+constexpr std::string_view short_record_message = "Space-group record: the file ends inside the record";
+
+template <class Fail>
+void read_record(SPACE_GROUP_TYPE& g, int32_t unit, Fail fail) {
+  const std::string_view short_file = short_record_message;
   std::string hm(SG_HM_Length, ' '), hall(SG_Hall_Length, ' '), system(SG_Crystal_System_Length, ' '),
       laue(SG_Class_Length, ' '), point(SG_Class_Length, ' '), choice(SG_Class_Length, ' '),
       setting(SG_Setting_Type_Length, ' '), letter(1, ' '), symbol(2, ' ');
@@ -90,6 +87,7 @@ void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, st
   // Counts read from a file are checked before anything is sized by them.
   if (g.Num_Lattice_Points > Max_Record_Centring)
     return fail("Space-group record: more than 192 centring vectors");
+  if (g.Num_Lattice_Points < 0) return fail("Space-group record: a negative number of centring vectors");
   std::vector<float> centring(static_cast<size_t>(3 * std::max(g.Num_Lattice_Points, 0)));
   g.Lattice_Vectors.allocate({1, 3}, {1, std::max(g.Num_Lattice_Points, 0)});
   std::string bravais(SG_Bravais_Length, ' '), centre(SG_Centrosymmetry_Length, ' ');
@@ -102,6 +100,13 @@ void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, st
   g.Centrosymmetry = centre;
   if (g.Multiplicity > Max_Record_Operators)
     return fail("Space-group record: more than 192 operators");
+  // The counts must agree with each other: the reports index the operators
+  // by the reduced count and the centring vectors by their count.
+  if (g.Multiplicity < 0 || g.Num_Reduced_Ops < 0 || g.Num_Generators < 0)
+    return fail("Space-group record: a negative operator count");
+  if (g.Num_Reduced_Ops > g.Multiplicity)
+    return fail("Space-group record: more reduced operators than operators");
+  if (g.Centre_Code < 0 || g.Centre_Code > 2) return fail("Space-group record: a centre code other than 0, 1 or 2");
   const int32_t n = std::max(g.Multiplicity, 0);
   g.Ops.allocate({1, n});
   g.Op_Texts.allocate({1, n});
@@ -123,6 +128,7 @@ void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, st
   int32_t orbits = 0;
   if (rt::read_unformatted_ios(unit, orbits) != 0) return fail(short_file);
   if (orbits > Max_Orbits) return fail("Space-group record: more than 26 Wyckoff orbits");
+  if (orbits < 0) return fail("Space-group record: a negative number of Wyckoff orbits");
   g.Wyckoff_Info.Num_Orbits = orbits;
   for (int32_t o = 1; o <= orbits; ++o) {
     WYCKOFF_ORBIT_TYPE& orbit = g.Wyckoff_Info.Orbits(o);
@@ -131,6 +137,7 @@ void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, st
     if (rt::read_unformatted_ios(unit, positions) != 0) return fail(short_file);
     if (positions > Max_Wyckoff_Positions)
       return fail("Space-group record: more than 48 positions in a Wyckoff orbit");
+    if (positions < 0) return fail("Space-group record: a negative number of positions in a Wyckoff orbit");
     orbit.Num_Positions = positions;
     if (rt::read_unformatted_ios(unit, text) != 0) return fail(short_file);
     // An orbit text never filled is zero bytes in the file and empty here.
@@ -143,5 +150,25 @@ void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& g, int32_t unit, bool& ok, st
     }
   }
 }
+}  // namespace
+
+void Read_SpaceGroup_Unformatted(SPACE_GROUP_TYPE& result, int32_t unit, bool& ok, std::string* message) {
+  // The record is read into a work copy. A file that ends early gives the
+  // fields read so far; counts that contradict the record's room or each
+  // other leave the caller's record as it was (nothing read after them
+  // would be aligned).
+  SPACE_GROUP_TYPE g;
+  ok = true;
+  bool bad_counts = false;
+  auto fail = [&](std::string_view why) {
+    ok = false;
+    bad_counts = why != short_record_message;
+    if (message) *message = std::string(why);
+  };
+  if (message) message->clear();
+  read_record(g, unit, fail);
+  if (!bad_counts) result = std::move(g);
+}
+
 
 }  // namespace zorl

@@ -702,7 +702,21 @@ void similar_SG(const RealMat3& mat, const RealVec3& origin, const SPACE_GROUP_T
   Setting_Change_Text(mat, origin, setting, opt);
   const std::string old_symbol = Remove_Blanks(g.HM_Symbol);
   const RealMat3 p = it_columns(opt) ? mat : transposed(mat);
-  const int32_t n_det = static_cast<int32_t>(Determinant_Real3(mat));
+  // Refused before any work: the centring search and the operator windows
+  // grow with the determinant.
+  // (A cell of a centred lattice reduced to its primitive cell divides the
+  // volume by the number of centring vectors.)
+  const double det = Determinant_Real3(mat);
+  auto whole = [](double v) {
+    return std::isfinite(v) && std::abs(v - std::nearbyint(v)) <= 1.0e-3 && std::nearbyint(v) >= 1.0 &&
+           std::nearbyint(v) <= Max_Similar_Determinant;
+  };
+  if (!(det > 0.0) || !(whole(det) || whole(1.0 / det))) {
+    Set_Symmetry_Error(" similar_SG: the transformation must multiply or divide the cell volume by a whole number from 1 to " +
+                       std::to_string(Max_Similar_Determinant));
+    return;
+  }
+  const int32_t n_det = whole(det) ? static_cast<int32_t>(std::nearbyint(det)) : 0;
   RealMat3 q{};
   int32_t ifail = 0;
   Invert_Real_Matrix3(p, q, ifail);

@@ -164,6 +164,10 @@ void Setting_Change_NonConv(const RealMat3& mat, const RealVec3& origin, const S
 
 // The similar group generated from the transformed operators that look
 // conventional; lattice: its first character fixes the new lattice letter.
+// The transformation must multiply or divide the cell volume by a whole
+// number from 1 to Max_Similar_Determinant (the work grows with it); any
+// other is an error.
+inline constexpr int32_t Max_Similar_Determinant = 48;
 void similar_SG(const RealMat3& mat, const RealVec3& origin, const SPACE_GROUP_TYPE& group,
                 SPACE_GROUP_TYPE& new_group, std::optional<std::string_view> opt = std::nullopt,
                 std::optional<std::string_view> lattice = std::nullopt);

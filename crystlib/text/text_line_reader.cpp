@@ -3,6 +3,7 @@
 // writes the format text with which the caller reads the values; failures
 // leave the status and up to five 132-character message lines in
 // Line_Reader_State.
+#include <climits>
 #include <algorithm>
 #include <array>
 
@@ -243,11 +244,36 @@ void Scan_Numeric_Item(int32_t code, std::string& line, int32_t length, int32_t&
     st.status = status;
     position = where;
   };
+  // An integer item must fit the 32-bit integer it is read into; the read
+  // with the returned format would fail on it later.
+  auto integer_fits = [&](int32_t last) {
+    if (real) return true;
+    std::string digits;
+    for (int32_t q = start + 1; q <= last; ++q) {
+      const char c = line[static_cast<size_t>(q - 1)];
+      if (c == '-' || is_digit(c)) digits += c;
+    }
+    const size_t first = digits.find_first_not_of("-0");
+    if (first == std::string::npos) return true;
+    if (digits.size() - first > 10) return false;
+    const int64_t v = std::stoll(digits.substr(first)) * (digits[0] == '-' ? -1 : 1);
+    return v >= INT32_MIN && v <= INT32_MAX;
+  };
   auto end_item = [&](int32_t last) {  // last character of the item
+    if (!integer_fits(last)) {
+      st.status = 2;
+      position = last;
+      return;
+    }
     width = last - start;
     position = last;
   };
   auto run_to_end = [&]() {
+    if (!integer_fits(length)) {
+      st.status = 2;
+      position = length;
+      return;
+    }
     width = length - start;
     position = length + 1;
   };
@@ -310,6 +336,7 @@ void Scan_Numeric_Item(int32_t code, std::string& line, int32_t length, int32_t&
       if (after_sign) return fail(4, j);
       if (!(real && is_exponent_letter(previous))) return end_item(j - 1);
     } else if (is_exponent_letter(c)) {
+      if (!real) return fail(3, j);  // "12E3" is no integer
       if (after_sign) return fail(11, j);
       if (c == previous) return fail(4, j);
     } else if (!is_digit(c)) {

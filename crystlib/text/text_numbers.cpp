@@ -205,8 +205,11 @@ std::string Real_To_Text(float x, int32_t w) {
                       static_cast<double>(d) != std::floor(static_cast<double>(d)));
   std::string field;
   if (above) {
+    // At least one digit: an E field without one is no valid format (from
+    // 1e5 at width 6 the count comes out 0); a field too narrow for it
+    // is written as asterisks.
     int e = w - neg - 6;
-    if (e < 0) e = 1;
+    if (e < 1) e = 1;
     field = exponent_field(x, w, e);
   } else {
     int h = 2;

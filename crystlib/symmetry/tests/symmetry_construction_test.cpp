@@ -146,7 +146,7 @@ TEST_F(ConstructionTest, GeneratorsAndFixedOperators) {
   EXPECT_EQ(rt::trim(g.Centrosymmetry), "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y,-z");
 }
 
-// The messages, exactly as worded, for the mode each symbol goes through.
+// The error message of each mode for the symbols it refuses.
 TEST_F(ConstructionTest, ErrorMessages) {
   const std::vector<std::string> bad_matrix{"x/2,y,z"}, bad_det{"x,y,z+1", "2x,y,z"};
   struct Case {

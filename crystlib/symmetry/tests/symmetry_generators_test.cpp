@@ -193,6 +193,34 @@ TEST_F(GeneratorsTest, EdgeCasesOfTheGeneratorReduction) {
   EXPECT_EQ(g.Multiplicity, 0);
 }
 
+// Generator lists whose group the record cannot hold, or whose translations
+// the twelfths arithmetic cannot represent, are refused with a message.
+TEST_F(GeneratorsTest, GeneratorListsThatGiveNoRepresentableGroup) {
+  const std::string twelfths = " a translation that is no multiple of 1/12 cannot be handled";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-y,x-y,z", "x,y+1/42,z"}, " Generator 2:" + twelfths},
+      {{"x+1/42,y,z"}, " Generator 1:" + twelfths},
+      {{"x,y,z+1/8"}, " Generator 1:" + twelfths},
+      {{"x+1/12,y,z", "x,y+1/12,z", "-x,-y,z"}, " The generators give no space group: more than 192 operators"},
+  };
+  for (const auto& [gens, message] : cases) {
+    SPACE_GROUP_TYPE g;
+    Set_SpaceGroup(" ", g, &gens, static_cast<int32_t>(gens.size()), "GEN");
+    EXPECT_TRUE(Symmetry_Error) << gens.back();
+    EXPECT_EQ(rt::trim(Symmetry_Error_Message), rt::trim(message)) << gens.back();
+    EXPECT_EQ(g.Multiplicity, 0) << gens.back();
+  }
+  // A huge translation is a whole number of cells: reduced, it is the
+  // identity, and the group is that of the other generators.
+  const std::vector<std::string> far{"-x,-y,z+88888888888", "x,y+1/2,-z"};
+  SPACE_GROUP_TYPE g, near;
+  Set_SpaceGroup(" ", g, &far, 2, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Message;
+  const std::vector<std::string> plain{"-x,-y,z", "x,y+1/2,-z"};
+  Set_SpaceGroup(" ", near, &plain, 2, "GEN");
+  EXPECT_EQ(op_keys(g), op_keys(near));
+}
+
 // The Hall texts the identification derives, for the cases worked out by hand.
 TEST_F(GeneratorsTest, DerivedHallTexts) {
   struct Case {

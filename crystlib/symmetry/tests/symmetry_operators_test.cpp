@@ -60,6 +60,23 @@ TEST_F(OperatorsTest, ReadSymmetryOp) {
   EXPECT_EQ(message(), " The above operator is wrong: 0,0,0");
   Read_Symmetry_Op("0,0,0", 1, r, &t, false);
   EXPECT_FALSE(Symmetry_Error);
+  // Texts that are no operator, whatever the check option.
+  const std::pair<const char*, const char*> refused[] = {
+      {"x,y,z,w", " More than three components in operator string"},
+      {"x,y,z,x", " More than three components in operator string"},
+      {"xx,y,z", " Repeated letter x in operator string"},
+      {"x-x,y,z", " Repeated letter x in operator string"},
+      {"x,y,z+1/0", " Zero denominator in operator string"},
+      {"x,y,z+1/", " Zero denominator in operator string"},
+  };
+  for (const auto& [text, why] : refused)
+    for (const bool check : {true, false}) {
+      Read_Symmetry_Op(text, 1, r, &t, check);
+      EXPECT_TRUE(Symmetry_Error) << text;
+      EXPECT_EQ(rt::trim(Symmetry_Error_Message), rt::trim(why)) << text;
+    }
+  Read_Symmetry_Op("x,y,z, ", 1, r, &t);
+  EXPECT_FALSE(Symmetry_Error) << "a trailing separator adds no component";
 }
 
 TEST_F(OperatorsTest, OperatorTextsFromMatrices) {

@@ -159,9 +159,19 @@ TEST(SpaceGroupRecord, CountsBeyondTheGroupsRoomAreRefused) {
     int32_t value;
     const char* message;
   };
+  const size_t reduced_at = multiplicity_at - 4, centre_code_at = reduced_at - 16;
   for (const Case& c : {Case{centring_at, 193, "192 centring"}, Case{multiplicity_at, 193, "192 operators"},
                         Case{orbits_at, 27, "26 Wyckoff orbits"}, Case{first_positions_at, 49, "48 positions"},
-                        Case{multiplicity_at, 2000000000, "192 operators"}}) {
+                        Case{multiplicity_at, 2000000000, "192 operators"},
+                        // Counts that contradict each other or are negative.
+                        Case{reduced_at, 5, "more reduced operators than operators"},
+                        Case{multiplicity_at, 1, "more reduced operators than operators"},
+                        Case{multiplicity_at, -4, "a negative operator count"},
+                        Case{reduced_at, -1, "a negative operator count"},
+                        Case{centring_at, -1, "a negative number of centring vectors"},
+                        Case{centre_code_at, 3, "a centre code other than 0, 1 or 2"},
+                        Case{orbits_at, -2, "a negative number of Wyckoff orbits"},
+                        Case{first_positions_at, -1, "a negative number of positions"}}) {
     std::vector<char> bad = bytes;
     std::memcpy(bad.data() + c.at, &c.value, 4);
     bool ok = true;
@@ -170,6 +180,36 @@ TEST(SpaceGroupRecord, CountsBeyondTheGroupsRoomAreRefused) {
     EXPECT_FALSE(ok) << c.message;
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
   }
+}
+
+// A record whose counts contradict each other leaves the caller's group as
+// it was.
+TEST(SpaceGroupRecord, ContradictingCountsLeaveTheRecordUnchanged) {
+  reset_symmetry_module();
+  SPACE_GROUP_TYPE p21c, fm3m;
+  Set_SpaceGroup("P 21/c", p21c);
+  Set_SpaceGroup("F m -3 m", fm3m);
+  std::vector<char> bytes = written(p21c);
+  const int32_t reduced = 9;
+  std::memcpy(bytes.data() + 327 + 12 - 12, &reduced, 4);
+  const std::string path = temp_path("record_counts.bin");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  rt::open(Unit, {.file = path, .status = rt::Status::Old, .form = rt::Form::Unformatted,
+                  .access = rt::Access::Stream, .action = rt::Action::Read});
+  SPACE_GROUP_TYPE target = fm3m;
+  bool ok = true;
+  Read_SpaceGroup_Unformatted(target, Unit, ok);
+  rt::close(Unit);
+  std::remove(path.c_str());
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(target.Number, fm3m.Number);
+  EXPECT_EQ(target.HM_Symbol, fm3m.HM_Symbol);
+  ASSERT_EQ(target.Multiplicity, fm3m.Multiplicity);
+  for (int k = 1; k <= fm3m.Multiplicity; ++k) EXPECT_EQ(target.Ops(k), fm3m.Ops(k));
+  EXPECT_EQ(target.Wyckoff_Info, fm3m.Wyckoff_Info);
 }
 
 }  // namespace

@@ -190,10 +190,19 @@ TEST_F(SettingChangeTest, WorkedExampleOfPmmmInADoubledCell) {
   EXPECT_EQ(rt::trim(Symmetry_Error_Message), "Inversion Matrix Failed on: Setting_Change_NonConv");
   EXPECT_EQ(ns.Multiplicity, 0);
   SPACE_GROUP_TYPE similar;
-  similar_SG(real_rows({1, 1, 0, 1, 1, 0, 0, 0, 1}), vec(0, 0, 0), g, similar);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(rt::trim(Symmetry_Error_Message), "Inversion Matrix Failed on: similar_SG");
-  EXPECT_EQ(similar.Multiplicity, 0);
+  // A transformation that does not multiply or divide the volume by a small
+  // whole number is refused before any work (a singular one too).
+  const std::string refusal =
+      " similar_SG: the transformation must multiply or divide the cell volume by a whole number from 1 to 48";
+  for (const RealMat3& m :
+       {real_rows({1, 1, 0, 1, 1, 0, 0, 0, 1}), real_rows({1.0e5f, 0, 0, 0, 1.0e5f, 0, 0, 0, 1.0e5f}),
+        real_rows({100, 0, 0, 0, 100, 0, 0, 0, 100}), real_rows({7, 0, 0, 0, 7, 0, 0, 0, 1}),
+        real_rows({0.3f, 0, 0, 0, 1, 0, 0, 0, 1}), real_rows({-1, 0, 0, 0, 1, 0, 0, 0, 1})}) {
+    similar_SG(m, vec(0, 0, 0), g, similar);
+    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_EQ(rt::trim(Symmetry_Error_Message), refusal);
+    EXPECT_EQ(similar.Multiplicity, 0);
+  }
 }
 
 TEST_F(SettingChangeTest, SimilarGroupIdentifiesItsSettingAndHonoursTheLatticeOption) {

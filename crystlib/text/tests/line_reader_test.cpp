@@ -2,6 +2,8 @@
 // statuses of malformed lines and the message lines of Line_Reader_State.
 #include <gtest/gtest.h>
 
+#include "runtime/format.h"
+
 #include <random>
 #include <string>
 
@@ -44,7 +46,6 @@ TEST_F(LineReader, FormatTextsOfWellFormedLines) {
       {"FF", "1.5-2.5", "(f3.0,f4.0)"},  // the minus starts the next item
       {"F", "1.5E-3", "(f6.0)"},
       {"F", "-1.5d+3", "(f7.0)"},
-      {"I", "12E3", "(i4)"},  // an exponent letter is taken in an integer item
       {"II", "12-3", "(i2,i2)"},
       {"F", ".5", "(f2.0)"},
       {"F", "+-5", "(f3.0)"},  // several signs in a row pass the scan
@@ -153,6 +154,31 @@ TEST_F(LineReader, StatusTextsAsTheMessageLines) {
   EXPECT_EQ(Line_Reader_State.message_count, 0);
 }
 
+// Integer items that the read with the returned format could not take are
+// refused by the scan: an exponent, or a value beyond 32 bits.
+TEST_F(LineReader, IntegerItemsThatCannotBeReadAreErrors) {
+  const struct {
+    const char* line;
+    int32_t status;
+  } cases[] = {
+      {"12E3", 3},   {"5 12e3", 3},         {"1234567890123456789012345678901234567890", 2},
+      {"2147483648", 2}, {"-2147483649", 2}, {"2147483647", 0}, {"-2147483648", 0},
+      {"0000000000000000000012", 0},
+  };
+  for (const auto& c : cases) {
+    Line_Reader_State.reset();
+    const std::string codes = std::string(c.line).find(' ') != std::string::npos ? "II" : "I";
+    const std::string fmt = scan(codes, c.line);
+    EXPECT_EQ(Line_Reader_State.status, c.status) << c.line;
+    if (c.status != 0) {
+      EXPECT_GE(Line_Reader_State.message_count, 1) << c.line;
+      continue;
+    }
+    int32_t value = 0;
+    EXPECT_EQ(rt::read_ios(line_, fmt, value), 0) << c.line << " " << fmt;
+  }
+}
+
 TEST_F(LineReader, BlankItemCodesReportWithoutPointer) {
   Init_Line_Reader(10);
   scan("   ", "1 2");
@@ -193,7 +219,7 @@ TEST_F(LineReader, FormatTextTooShort) {
 
 TEST_F(LineReader, LongLinesAreShownWithoutApostrophes) {
   std::string line = std::string(140, '1') + " x";
-  scan("IF", line);
+  scan("FF", line);
   EXPECT_EQ(Line_Reader_State.status, 7);
   EXPECT_EQ(Line_Reader_State.message_lines(2), (" " + line).substr(0, 132));
   // Pointer at column 142 lies beyond the 132 columns: cut.
@@ -275,9 +301,12 @@ TEST_F(LineReader, HostileLinesNeverBreakTheReader) {
     for (char& c : line) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(gen)];
     const char* codes = code_sets[round % 7];
     std::string fmt(round % 5 == 0 ? 12 : 200, ' ');
+    Init_Line_Reader();
     Read_Line_Items(0, line, codes, fmt);
     const auto& st = Line_Reader_State;
-    EXPECT_GE(st.message_count, 0);
+    // A clean scan reports nothing; a failed one says where.
+    if (st.status == 0) EXPECT_EQ(st.message_count, 0) << line;
+    if (st.status >= 2 && st.status != 8) EXPECT_GE(st.message_count, 1) << line;
     EXPECT_LE(st.message_count, 5);
     EXPECT_EQ(fmt.size(), round % 5 == 0 ? 12u : 200u);
     for (int i = 1; i <= st.message_count; ++i) EXPECT_EQ(st.message_lines(i).size(), 132u);

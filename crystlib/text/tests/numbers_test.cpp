@@ -279,6 +279,10 @@ TEST_F(Numbers, RealToText) {
       {99999999.0f, 10, "100000000."}, {0.0f, 8, " 0.00000"}, {1.0f, 3, " 1."},
       {std::numeric_limits<float>::quiet_NaN(), 8, "     NaN"},
       {-std::numeric_limits<float>::infinity(), 5, "  INF"},
+      // Narrow fields of large values fall back to one digit (gfortran's
+      // E6.1 and E7.1 of the same values) or asterisks, never a stop.
+      {123456.0f, 6, ".1E+06"}, {1.0e5f, 6, ".1E+06"}, {-123456.0f, 7, "-.1E+06"},
+      {-123456.0f, 6, "******"}, {3.0e38f, 6, ".3E+39"}, {123456.0f, 5, "*****"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);

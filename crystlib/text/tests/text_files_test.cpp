@@ -85,7 +85,9 @@ TEST_F(TextFiles, RecordsAreCutToTheLineVariable) {
   std::string line(132, ' '), fmt(60, ' ');
   Read_Line_Items(15, line, "II", fmt);
   EXPECT_EQ(line.size(), 132u);
-  EXPECT_EQ(rt::trim(fmt), "(i1,i131)");
+  EXPECT_EQ(line, rt::fit("1 " + std::string(300, '2'), 132));
+  // The cut record's second item, 130 digits, fits no integer.
+  EXPECT_EQ(Line_Reader_State.status, 2);
   std::string unsized, fmt2;  // a line and a format text of length 0 take everything
   Read_Line_Items(15, unsized, "II", fmt2);
   EXPECT_EQ(unsized, "7 8");
