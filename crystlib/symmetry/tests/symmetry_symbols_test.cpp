@@ -212,3 +212,35 @@ TEST_F(SymbolsTest, RandomSymbolsGiveAGroupOrAnError) {
 
 }  // namespace
 }  // namespace symmetry_test
+
+namespace symmetry_test {
+namespace {
+
+// A fixed number of random operator texts: each is refused or read into a
+// rotation of integers and a finite translation; with the check on, a read
+// rotation is never singular.
+TEST(OperatorTextFuzz, RandomTextsAreReadOrRefused) {
+  const std::string alphabet = "xyzXYZ+-/0123456789,.* w";
+  uint32_t state = 777u;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  int read = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text;
+    const int length = 1 + static_cast<int>(next() % 20);
+    for (int i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    IntMat3 r{};
+    RealVec3 t{};
+    Read_Symmetry_Op(text, 1, r, &t);
+    if (Symmetry_Error) continue;
+    ++read;
+    EXPECT_NE(Determinant_Int3(r), 0) << text;
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(std::isfinite(t(i))) << text;
+  }
+  EXPECT_GT(read, 0);
+}
+
+}  // namespace
+}  // namespace symmetry_test
