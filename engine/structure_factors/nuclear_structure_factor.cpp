@@ -15,12 +15,13 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "engine/structure_factors/structure_factor_internal.h"
 
 namespace brovenix {
 
 namespace {
 
-constexpr float Two_Pi = 6.2831855f;
+using detail_sf::Two_Pi;
 constexpr float Mott_Bethe = 0.023934f;
 constexpr int32_t Deriv_Slots = 18;  // x y z Biso Occ (1-5) and the six betas (13-18)
 
@@ -40,23 +41,17 @@ void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv,
   fpp = 0.0f;
   if (l < 0) Stop_Step_Not_Available("The form factor of a scattering object");
   if (l >= 1) {
+    f = detail_sf::Species_Factor(l, j, s2);
     const int32_t nsc = PATTERN_SETTINGS.Nsc(j);
-    if (nsc < 0 && l <= -nsc && t.CURVE_NPTS(l, j) > 0) {
-      float v = 1.0f;
-      INTERP_SCATT_TABLE(j, 2000.0f * std::sqrt(s2), l, v);
-      f = v + t.DFP(l, j);
-    } else {
+    const bool curve = nsc < 0 && l <= -nsc && t.CURVE_NPTS(l, j) > 0;
+    if (!curve && std::abs(PHASE_PATTERN_PARAMETERS.Jtyp(k, j)) == 4) {
       const auto& d = t.SCATT_DATA;
-      f = d(1, l, j) * std::exp(-d(2, l, j) * s2) + d(3, l, j) * std::exp(-d(4, l, j) * s2) +
-          d(5, l, j) * std::exp(-d(6, l, j) * s2) + d(7, l, j) * std::exp(-d(8, l, j) * s2) + d(9, l, j) + t.DFP(l, j);
-      if (std::abs(PHASE_PATTERN_PARAMETERS.Jtyp(k, j)) == 4) {
-        if (s2 > 1e-10f) {
-          f = Mott_Bethe * (d(11, l, j) - f) / s2;
-        } else {
-          // The forward limit of the Mott-Bethe formula for Z = f(0): sum of a_i b_i.
-          f = Mott_Bethe * (d(1, l, j) * d(2, l, j) + d(3, l, j) * d(4, l, j) + d(5, l, j) * d(6, l, j) +
-                            d(7, l, j) * d(8, l, j));
-        }
+      if (s2 > 1e-10f) {
+        f = Mott_Bethe * (d(11, l, j) - f) / s2;
+      } else {
+        // The forward limit of the Mott-Bethe formula for Z = f(0): sum of a_i b_i.
+        f = Mott_Bethe * (d(1, l, j) * d(2, l, j) + d(3, l, j) * d(4, l, j) + d(5, l, j) * d(6, l, j) +
+                          d(7, l, j) * d(8, l, j));
       }
     }
     fpp = t.DFPP(l, j);
@@ -65,6 +60,42 @@ void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv,
 }
 
 }  // namespace
+
+namespace detail_sf {
+
+namespace {
+// The tabulated curve of species l when it has one (a user-supplied species
+// of a pattern with negative Nsc): true with its value, the output preset.
+bool Curve_Value(int32_t l, int32_t j, float s2, float preset, float& v) {
+  const int32_t nsc = PATTERN_SETTINGS.Nsc(j);
+  if (!(nsc < 0 && l <= -nsc && SCATT_TABLES.CURVE_NPTS(l, j) > 0)) return false;
+  v = preset;
+  INTERP_SCATT_TABLE(j, 2000.0f * std::sqrt(s2), l, v);
+  return true;
+}
+
+// Sum of the n Gaussian terms A exp(-a s2) held in pairs from position 1.
+float Gaussian_Terms(int32_t l, int32_t j, float s2, int32_t n) {
+  const auto& d = SCATT_TABLES.SCATT_DATA;
+  float sum = 0.0f;
+  for (int32_t i = 0; i < n; ++i) sum += d(2 * i + 1, l, j) * std::exp(-d(2 * i + 2, l, j) * s2);
+  return sum;
+}
+}  // namespace
+
+float Species_Factor(int32_t l, int32_t j, float s2) {
+  float v;
+  if (Curve_Value(l, j, s2, 1.0f, v)) return v + SCATT_TABLES.DFP(l, j);
+  return Gaussian_Terms(l, j, s2, 4) + SCATT_TABLES.SCATT_DATA(9, l, j) + SCATT_TABLES.DFP(l, j);
+}
+
+float J0_Factor(int32_t l, int32_t j, float s2) {
+  float v;
+  if (Curve_Value(l, j, s2, 0.0f, v)) return v;
+  return Gaussian_Terms(l, j, s2, 3) + SCATT_TABLES.SCATT_DATA(7, l, j);
+}
+
+}  // namespace detail_sf
 
 void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
             const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {

@@ -1,0 +1,38 @@
+// Nuclear and magnetic structure factor of a phase whose atoms carry both
+// (Jbt +-10 with Isy 2): the Friedel-mean nuclear intensity and the squared
+// magnetic interaction vector, with their derivatives with respect to the
+// refined atom parameters. The moments of each phase are prepared once per
+// cycle (MomentsReady of the phase) into the moment table below.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
+
+namespace brovenix {
+
+struct MAGNETIC_MOMENT_TABLES_Type {
+  // Moment of every atom along a, b, c (Bohr magnetons).
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> MOMENT;
+  // Spherical moments: d(Cartesian moment)/d(phi) and d/d(theta), per degree.
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> DU_DPHI;
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> DU_DTHETA;
+  // a, b, c, cos(alpha), cos(beta), cos(gamma) of each phase, prepared with its moments.
+  rt::FixedArray<float, rt::Dim<1, 6>, Phase_Dim> CELL;
+
+  void reset() { *this = MAGNETIC_MOMENT_TABLES_Type{}; }
+};
+inline MAGNETIC_MOMENT_TABLES_Type& MAGNETIC_MOMENT_TABLES = *new MAGNETIC_MOMENT_TABLES_Type();
+
+// Reflection r of pattern j, phase k (nat atoms after a0), cen 1: acentric;
+// h: indices as reals (propagation vector added); s2 = (sin(theta)/lambda)^2.
+// in: nuclear intensity; im: magnetic intensity (|M|^2 less the square of
+// its projection on the scattering vector). no_deriv: f'' = 0 and no
+// derivatives. The magnetic space group of the phase supplies the operators
+// and their magnetic matrices.
+void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
+               float s2, float& in, float& im, bool no_deriv = false);
+
+}  // namespace brovenix

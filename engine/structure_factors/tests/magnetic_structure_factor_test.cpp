@@ -1,0 +1,151 @@
+// Crystal and magnetic structure factor: analytic cases of a two-atom
+// antiferromagnet, a moment along the scattering vector, and every
+// derivative against finite differences, for moments along the axes and
+// spherical moments.
+#include <cmath>
+
+#include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factor.h"
+#include "engine/structure_factors/scattering_tables.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
+
+class Magnetic : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    MAGNETIC_MOMENT_TABLES.reset();
+    problem.arrays(10, 5, 40, 3).pattern(Pat, 0, 2.4f).phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+    // P1 with its one operator, time reversal +1.
+    zorl::MAGNETIC_SPACE_GROUP_TYPE& g = PHASE_SETTINGS.PHASE_MAG_GROUP(Ph);
+    g.Multiplicity = 1;
+    g.Ops.allocate(1);
+    g.MOps.allocate(1);
+    for (int32_t i = 1; i <= 3; ++i) {
+      g.Ops(1).Rotation(i, i) = 1;
+      g.MOps(1).Rotation(i, i) = 1;
+    }
+    PHASE_SETTINGS.Jbt(Ph) = 10;
+    PHASE_SETTINGS.Nat(Ph) = 2;
+    const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(Ph);
+    for (int32_t i = 1; i <= 3; ++i)
+      for (int32_t c = 1; c <= 3; ++c) PHASE_SETTINGS.CART_TO_CRYST(i, c, Ph) = cell.Orth_Cr_cel(i, c);
+    const float x2[3] = {0.5f, 0.0f, 0.0f};
+    for (int32_t a = 1; a <= 2; ++a) {
+      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit(a == 1 ? "Fe1" : "Fe2", 6);
+      ATOM_ARRAYS.Typ(a) = "MFE3";
+      ATOM_ARRAYS.N_t(a) = 1;
+      ATOM_ARRAYS.ATOM_PAR(a, 4) = 0.5f;
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = 1.0f;
+      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = a == 2 ? x2[c - 1] : 0.0f;
+    }
+    PHASE_PATTERN_PARAMETERS.Jtyp(Ph, Pat) = 1;
+    SET_SCATT_SPECIES(Pat, Ph, 2, 0, 3, 1);
+  }
+  void TearDown() override {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    MAGNETIC_MOMENT_TABLES.reset();
+    Profile_Test::TearDown();
+  }
+  static void Moments(std::array<float, 3> m1, std::array<float, 3> m2) {
+    for (int32_t c = 1; c <= 3; ++c) {
+      ATOM_ARRAYS.ATOM_PAR(1, 5 + c) = m1[static_cast<size_t>(c - 1)];
+      ATOM_ARRAYS.ATOM_PAR(2, 5 + c) = m2[static_cast<size_t>(c - 1)];
+    }
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+  }
+  static std::pair<float, float> Intensities(const std::array<float, 3>& h, int32_t ihkl) {
+    REFLECTION_ARRAYS.IHKL(Refl, Pat) = ihkl;
+    const float s2 = Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f;
+    float in = -1, im = -1;
+    NUC_SF_AB(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im);
+    return {in, im};
+  }
+  // p = 0.2695 Tiso <j0>(s) of MFE3, from the library's table.
+  static double Amplitude(double s2) {
+    const int32_t r = zorl::Magnetic_J0_Index("MFE3");
+    const auto& c = *zorl::Magnetic_J0_Table(r).Coeff;
+    const double j0 = c(1) * std::exp(-c(2) * s2) + c(3) * std::exp(-c(4) * s2) + c(5) * std::exp(-c(6) * s2) + c(7);
+    return 0.26954200863838196 * std::exp(-0.5 * s2) * j0;
+  }
+};
+
+TEST_F(Magnetic, TwoAtomAntiferromagnet) {
+  Moments({0, 3, 0}, {0, -3, 0});
+  ASSERT_EQ(ATOM_ARRAYS.ATOM_SPECIES(1, 1, Pat), 1);  // FE: the nuclear species
+  const double s2 = 1.0 / 64;                         // (1 0 0): 1/(4 a^2)
+  auto [in, im] = Intensities({1, 0, 0}, 1);
+  EXPECT_EQ(in, 0.0f);  // a magnetic reflection has no nuclear part
+  const double p = Amplitude(s2);
+  EXPECT_NEAR(im, std::pow(2 * 3 * p, 2), 1e-5 * std::pow(2 * 3 * p, 2));
+  // The moments cancel where the atoms scatter in phase; the nuclear part adds.
+  std::tie(in, im) = Intensities({2, 0, 0}, 2);
+  EXPECT_NEAR(im, 0.0, 1e-10);
+  const double b = SCATT_TABLES.DFP(1, Pat), t = std::exp(-0.5 * 4.0 / 64);
+  EXPECT_NEAR(in, std::pow(2 * b * t, 2), 1e-5 * std::pow(2 * b * t, 2));
+  // A nuclear reflection has no magnetic part.
+  std::tie(in, im) = Intensities({2, 0, 0}, 0);
+  EXPECT_EQ(im, 0.0f);
+}
+
+TEST_F(Magnetic, MomentAlongTheScatteringVectorIsNotSeen) {
+  Moments({2.5f, 0, 0}, {-2.5f, 0, 0});
+  EXPECT_NEAR(Intensities({1, 0, 0}, 1).second, 0.0, 1e-6);
+  // Turned to c it is seen whole.
+  Moments({0, 0, 2.5f}, {0, 0, -2.5f});
+  EXPECT_NEAR(Intensities({1, 0, 0}, 1).second, std::pow(5 * Amplitude(1.0 / 64), 2), 1e-5);
+  // A MAG_ONLY phase has no nuclear part.
+  PHASE_SETTINGS.MAG_ONLY(Ph) = true;
+  EXPECT_EQ(Intensities({2, 0, 0}, 2).first, 0.0f);
+}
+
+TEST_F(Magnetic, DerivativesAgreeWithFiniteDifferences) {
+  for (int32_t jbt : {10, -10}) {
+    PHASE_SETTINGS.Jbt(Ph) = jbt;
+    if (jbt == 10) Moments({1.2f, -2.1f, 0.7f}, {-0.8f, 1.9f, -1.1f});
+    else Moments({2.4f, 35.0f, 70.0f}, {1.7f, 200.0f, 120.0f});  // M, phi, theta
+    ATOM_ARRAYS.ATOM_PAR(1, 1) = 0.031f;
+    ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.118f;
+    ATOM_ARRAYS.ATOM_PAR(2, 3) = -0.07f;
+    ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.9f;
+    std::vector<float*> params;
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t slot = 1; slot <= 8; ++slot) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
+        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+      }
+    RUN_ARRAYS.N_Refined = n;
+    for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, 2, 1}, {0.5f, 1, 1.5f}}) {
+      SCOPED_TRACE(::testing::Message() << "Jbt " << jbt << " hkl " << h[0] << " " << h[1] << " " << h[2]);
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      PHASE_SETTINGS.MomentsReady(Ph) = 0;
+      Intensities(h, 2);
+      std::vector<double> ana;
+      for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+      auto value = [&] {
+        const int32_t keep = RUN_ARRAYS.N_Refined;
+        RUN_ARRAYS.N_Refined = 0;
+        PHASE_SETTINGS.MomentsReady(Ph) = 0;
+        const auto [in, im] = Intensities(h, 2);
+        RUN_ARRAYS.N_Refined = keep;
+        return static_cast<double>(in) + im;
+      };
+      Expect_Derivatives_Agree("NUC_SF_AB", Store_Derivative_Mismatches(value, params, ana,
+                                                                        {.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-4}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
