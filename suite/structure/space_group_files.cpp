@@ -1,0 +1,555 @@
+// Space-group symbols, the .spg listings and .sym files, and the symmetry
+// loading of a structure record.
+#include "suite/structure/space_group_files.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/unit_pom.h"
+
+namespace morvelan {
+
+namespace {
+
+constexpr int MaxSymbolLength = 100;
+constexpr int MaxGroupFileChanges = 4;  // R <-> H switches of one load (one is ever needed)
+
+std::string TooBigMessage() { return "Too big general position, maximum is " + std::to_string(MaxSymOps); }
+
+void LineError(const std::string& path, int64_t line) {
+  AddMessage(path + ": line " + std::to_string(line) + " cannot be read");
+}
+
+// A number of a listing or symmetry file: a decimal or a fraction a/b
+// (b = 0 gives 0).
+bool ReadFraction(const std::string& text, double& v) {
+  std::string s = DelBlanks(text);
+  size_t slash = s.find('/');
+  if (slash == std::string::npos) return PlainTextToReal(s, v);
+  double a = 0, b = 0;
+  if (!PlainTextToReal(s.substr(0, slash), a) || !PlainTextToReal(s.substr(slash + 1), b)) return false;
+  v = b == 0 ? 0 : a / b;
+  return true;
+}
+
+// The twelve numbers after the first '[' of a ":= matrix" line, row by row
+// (r1, r2, r3, t); ',' and ']' separate, further '[' are brackets only.
+bool ParseMatrixLine(const std::string& line, Op34& op) {
+  size_t open = line.find('[');
+  if (open == std::string::npos) return false;
+  std::string s = line.substr(open + 1);
+  for (char& c : s)
+    if (c == ']') c = ',';
+    else if (c == '[') c = ' ';
+  int k = 0;
+  while (!s.empty()) {
+    std::string item;
+    CutHead(s, item, ',');
+    if (DelBlanks(item).empty()) continue;
+    if (k == 12) return false;
+    double x = 0;
+    if (!ReadFraction(item, x)) return false;
+    op[k / 4][k % 4] = x;
+    ++k;
+  }
+  return k == 12;
+}
+
+// Blank-separated numbers of one line.
+bool ParseNumbers(const std::string& line, double* out, int n) {
+  std::string s = CompactSpaces(line);
+  for (int k = 0; k < n; ++k) {
+    std::string item;
+    CutHead(s, item, ' ');
+    if (!ReadFraction(item, out[k])) return false;
+  }
+  return DelBlanks(s).empty();
+}
+
+void ParseGroupLine(const std::string& line, tvzd& v) {
+  std::string s = CompactSpaces(line), w, tail;
+  CutHead(s, w, ' ');  // Space
+  CutHead(s, w, ' ');  // Group
+  CutHead(s, w, ' ');
+  CutTail(w, tail, ':');
+  int number = 0;
+  v.GroupNumber = StrToIntOk(w, number) ? number : 0;
+  CutHead(s, w, ' ');  // Schoenflies symbol
+  CutHead(s, w, ' ');
+  CutTail(w, tail, ':');
+  v.GroupShortName = w;
+  bool full = false;
+  if (Contains(s, "=")) {
+    CutHead(s, w, ' ');
+    CutHead(s, w, ' ');
+    v.GroupName = w;
+    full = true;
+  }
+  if (Contains(s, "=")) {
+    CutHead(s, w, ' ');
+    CutHead(s, w, ' ');
+    v.GroupShortName = w;
+  }
+  v.GroupRest = s;
+  if (!full) v.GroupName = v.GroupShortName;
+}
+
+bool HasFolderPart(const std::string& name) {
+  return name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string d, n, e;
+  SplitFilePath(path, d, n, e);
+  return d;
+}
+
+char LastChar(const std::string& s) { return s.empty() ? '\0' : s.back(); }
+
+void ClearGroupNames(tvzd& v) {
+  v.GroupName = "";
+  v.GroupShortName = "";
+  v.GroupRest = "";
+  v.GroupNumber = 0;
+  v.FromSginfo = false;
+  v.InversionOffOrigin = false;
+  v.Centrosymmetric = false;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ symbols
+
+std::string NormaliseGroupSymbol(const std::string& symbol) {
+  std::string s = LowerCase(CutUtf8(symbol, MaxSymbolLength));
+  std::string tail;
+  if (!s.empty() && (s.back() == 'r' || s.back() == 's')) {
+    tail = std::string(1, static_cast<char>(s.back() - 'a' + 'A'));
+    s.pop_back();
+  }
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s + tail;
+}
+
+void GroupFileStem(std::string& symbol) { DeleteChars(symbol, " /\\"); }
+
+void StripSettingLetter(std::string& symbol) {
+  if (symbol.size() > 2 && std::string("zZhH").find(symbol.back()) != std::string::npos) symbol.pop_back();
+}
+
+std::string FormattedGroupName(const std::string& symbol) {
+  std::string s = DelBlanks(symbol);
+  if (s.empty()) return s;
+  s = LowerCase(s);
+  if (s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  // 1-based character access; p[0..2] are the insertion points p1..p3 (a
+  // blank goes before character p).
+  auto at = [&s](int k) { return k >= 1 && k <= static_cast<int>(s.size()) ? s[k - 1] : '\0'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  int n = static_cast<int>(s.size());
+  int parts = n - 1;
+  int p[3] = {2, 3, 4};
+  for (int k = 2; k <= n; ++k) {
+    if (at(k) == '-') {
+      --parts;
+      for (int& q : p)
+        if (q > k) ++q;
+    } else if (at(k) == '/') {
+      parts -= 2;
+      for (int& q : p)
+        if (q >= k) q += 2;
+    }
+  }
+  // screw axes (21, 42, 63, ...) are one part
+  if (s[0] != 'R')
+    for (int k = 3; (parts == 2 || parts > 3) && k <= n; ++k) {
+      if (digit(at(k - 1)) && digit(at(k)) && at(k) < at(k - 1)) {
+        --parts;
+        if (at(k + 1) == '/')
+          for (int& q : p)
+            if (q == k) q += 2;
+        for (int& q : p)
+          if (q >= k) ++q;
+        ++k;
+      }
+    }
+  if (n >= 4 && s.compare(1, 3, "213") == 0) {
+    p[1] = 4;
+    p[2] = 5;
+  }
+  size_t bar = s.find("-3");
+  if (bar != std::string::npos && static_cast<int>(bar) + 1 == p[1]) {
+    for (size_t q; (q = s.find("-3")) != std::string::npos;) s.erase(q, 1);
+    --p[2];
+    n = static_cast<int>(s.size());
+  }
+  for (int i = 2; i >= 0; --i)
+    if (p[i] <= n) s.insert(static_cast<size_t>(p[i] - 1), 1, ' ');
+  return CutUtf8(s, MaxSymbolLength);
+}
+
+void FormatGroupName(tvzd& v) {
+  if (!v.GroupName.empty()) v.GroupName = FormattedGroupName(v.GroupName);
+}
+
+// -------------------------------------------------------------------- files
+
+int ReadSpgFile(const std::string& path, tvzd& v) {
+  v.SymOpCount = 0;
+  ClearGroupNames(v);
+  TextFile f;
+  if (f.Open(path) != 0) {
+    AddMessage(path + ": cannot be opened");
+    return 2;
+  }
+  v.FromSginfo = Contains(f.ReadLine(), "SGINFO.EXE");
+  while (!f.Eof()) {
+    std::string line = f.ReadLine();
+    if (Contains(line, "Space Group")) ParseGroupLine(line, v);
+    if (Contains(line, "Inversion operation off origin")) v.InversionOffOrigin = true;
+    if (Contains(line, "Inversion-Flag")) v.Centrosymmetric = true;
+    if (Contains(line, ":= matrix")) {
+      if (v.SymOpCount == MaxSymOps) {
+        f.Close();
+        AddMessage(TooBigMessage());
+        return 2;
+      }
+      Op34 op{};
+      if (!ParseMatrixLine(line, op)) {
+        LineError(path, f.LinesRead());
+        return 2;
+      }
+      v.SymOp[++v.SymOpCount] = op;
+    }
+  }
+  return 0;
+}
+
+int ReadSymFile(const std::string& path, tvzd& v) {
+  v.SymOpCount = 0;
+  TextFile f;
+  if (f.Open(path) != 0) {
+    AddMessage(path + ": cannot be opened");
+    return 2;
+  }
+  v.GroupName = CompactSpaces(f.ReadLine());
+  f.SkipLine();
+  std::string countLine = CompactSpaces(f.ReadLine()), word;
+  CutHead(countLine, word, ' ');
+  int count = 0;
+  if (!StrToIntOk(word, count) || count < 0) {
+    LineError(path, 3);
+    return 2;
+  }
+  if (count > MaxSymOps) {
+    AddMessage(TooBigMessage());
+    return 2;
+  }
+  for (int n = 1; n <= count; ++n) {
+    double x[12];
+    if (f.Eof() || !ParseNumbers(f.ReadLine(), x, 12)) {
+      LineError(path, 3 + n);
+      v.SymOpCount = 0;
+      return 2;
+    }
+    for (int k = 0; k < 12; ++k) v.SymOp[n][k / 4][k % 4] = x[k];
+    v.SymOpCount = n;
+  }
+  return 0;
+}
+
+bool SaveSym(const std::string& fileName, const tvzd& v) {
+  std::string path = ExtractFileExt(fileName).empty() ? fileName + ".sym" : fileName;
+  OutFile f;
+  if (f.Open(path) != 0) {
+    AddMessage(path + ": cannot be written");
+    return false;
+  }
+  f.WriteLine(" " + v.GroupName.str());
+  f.WriteLine("    1  3.5000");
+  std::string sg = v.SpaceGroup.str();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%5d%11c", static_cast<int>(v.SymOpCount), sg.empty() ? ' ' : sg[0]);
+  f.WriteLine(buf);
+  for (int n = 1; n <= v.SymOpCount; ++n) {
+    std::string line;
+    for (int r = 0; r < 3; ++r) {
+      const auto& row = v.SymOp[n][r];
+      // "%4.0f" of a rotation entry; + 0.0 writes a negative zero as 0
+      std::snprintf(buf, sizeof buf, "%4.0f%4.0f%4.0f%10.6f", row[0] + 0.0, row[1] + 0.0, row[2] + 0.0,
+                    row[3] + 0.0);
+      line += buf;
+    }
+    f.WriteLine(line);
+  }
+  if (!f.Commit()) {
+    AddMessage(path + ": cannot be written");
+    return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------ loading
+
+bool ReadGroupFile(tvzd& v) {
+  std::string given = v.SpaceGroup.str();
+  if (given.size() < 2) given = "P1";
+  std::string symbol = NormaliseGroupSymbol(given);
+  v.SymFileName = "";
+  int kind = 0;
+  if (Contains(symbol, ".sym")) kind = 1;
+  if (Contains(symbol, ".spg")) kind = 2;
+  std::string path;
+  if (kind != 0) {
+    // A file name keeps its case (file names are case-sensitive here). Found
+    // in a structure file, it may name a file beside the structure only.
+    v.SpaceGroup = given;
+    if (!HasFolderPart(given)) {
+      v.SymFileName = given;
+      path = JoinPath(FolderOf(v.FileName.str()), given);
+    } else {
+      path = given;
+    }
+  } else {
+    kind = 2;
+    v.SpaceGroup = symbol;
+    std::string stem = symbol;
+    GroupFileStem(stem);
+    v.SymFileName = stem + ".spg";
+    path = JoinPath(SpgDir, v.SymFileName.str());
+  }
+  if (v.SymFileName.empty() || !FileExists(path)) {
+    AddMessage(v.Title.str() + ": " + path + " not found");
+    v.GroupName = "";
+    v.SymFileName = "";
+    return v.SymOpCount != 0;
+  }
+  // Operators from the structure file are kept; the file then gives the rest.
+  const int keptCount = v.SymOpCount;
+  std::vector<Op34> kept;
+  for (int n = 1; n <= keptCount; ++n) kept.push_back(v.SymOp[n]);
+  int r = kind == 1 ? ReadSymFile(path, v) : ReadSpgFile(path, v);
+  if (r > 1 || keptCount > 0) {
+    // A failed read leaves no partial operator set: the structure's own
+    // operators come back, or none.
+    v.SymOpCount = r > 1 && keptCount == 0 ? 0 : keptCount;
+    for (int n = 1; n <= keptCount; ++n) v.SymOp[n] = kept[static_cast<size_t>(n - 1)];
+  }
+  return r <= 1;
+}
+
+bool ExpandSymmetry(tvzd& v) {
+  for (int pass = 0;; ++pass) {
+    if (!ReadGroupFile(v)) return false;
+    FormatGroupName(v);
+    int64_t product = static_cast<int64_t>(v.AtomCount) * v.SymOpCount;
+    if (product > MaxAtoms) {
+      AddMessage(v.GroupShortName.str() + ": Too many atoms*eq.positions (" + std::to_string(v.AtomCount) + "*" +
+                 std::to_string(v.SymOpCount) + "=" + std::to_string(product) + "), maximum is " +
+                 std::to_string(MaxAtoms));
+      return false;
+    }
+    int r = ReadCrystalSystem(v);
+    if (r >= 10) {
+      if (pass < MaxGroupFileChanges) continue;
+      return false;
+    }
+    CountPointOperators(v);
+    return r >= 0;
+  }
+}
+
+int LoadSymmetry(tvzd& v) {
+  ReadGroupFile(v);
+  if (v.SymOpCount == 0) return -1;
+  return ExpandSymmetry(v) ? 0 : -2;
+}
+
+int ReadCrystalSystem(tvzd& v) {
+  v.CrystalSystem = '1';
+  std::string path = SpgFilePath(v);
+  if (!path.empty()) {
+    TextFile f;
+    if (f.Open(path) != 0) return -1;
+    bool laue = false;
+    while (!f.Eof())
+      if (Contains(f.ReadLine(), "Laue")) {
+        laue = true;
+        break;
+      }
+    if (!laue) return -1;
+    std::string sg = v.SpaceGroup.str();
+    char letter = sg.empty() ? 'P' : sg[0];
+    std::string systemLine = TrimRightSpaces(StripControlChars(f.ReadLine()));
+    std::string text = systemLine;
+    char axis = ' ';
+    if (Contains(LowerCase(systemLine), "monoclinic")) {
+      std::string axisLine = TrimRightSpaces(StripControlChars(f.ReadLine()));
+      axis = axisLine.empty() ? ' ' : axisLine.back();
+      text = systemLine + "-" + std::string(1, axis);
+    }
+    v.GroupLattice = letter;
+    v.CrystalSystemText = text + " " + std::string(1, letter);
+    std::string lower = LowerCase(systemLine);
+    const std::pair<const char*, char> words[] = {{"triclinic", '1'},  {"monoclinic", 'M'}, {"orthorhombic", 'O'},
+                                                  {"tetragonal", 'T'}, {"cubic", 'C'},      {"hexagonal", 'H'},
+                                                  {"trigonal", '3'}};
+    for (const auto& w : words)
+      if (Contains(lower, w.first)) v.CrystalSystem = w.second;
+    if (LastChar(sg) == 'R') v.CrystalSystem = 'R';
+    v.GroupAxis = axis;
+  }
+  return v.AtomCount > 0 ? MatchGroupToLattice(v) : 0;
+}
+
+int MatchGroupToLattice(tvzd& v) {
+  const char L = v.CellLattice, A = v.CellAxis, G = v.CrystalSystem, X = v.GroupAxis, P = v.GroupLattice;
+  if (L == G && A == X) return 0;
+  std::string old = v.SpaceGroup.str();
+  if (G == 'R' && P == 'R' && L == 'H') {
+    std::string now = old.substr(0, old.size() - 1);
+    v.SpaceGroup = now;
+    v.CrystalSystem = '3';
+    v.SymOpCount = 0;
+    VzdpState.LastChange = old + " => " + now;
+    return 10;
+  }
+  if (G == '3' && P == 'R' && (L == 'C' || L == 'R')) {
+    std::string now = old + "R";
+    v.SpaceGroup = now;
+    v.CrystalSystem = 'R';
+    v.SymOpCount = 0;
+    VzdpState.LastChange = old + " => " + now;
+    return 10;
+  }
+  auto in = [G](const char* set) { return std::string(set).find(G) != std::string::npos; };
+  bool compatible = (L == 'M' && G == '1') || (L == 'O' && in("1M")) || (L == 'T' && in("1MO")) ||
+                    (L == 'C' && in("1MORT")) || (L == 'H' && (in("13") || (G == 'M' && X == 'z'))) ||
+                    (L == 'R' && G == '1');
+  return compatible ? 1 : -1;
+}
+
+// ---------------------------------------------------------------- operators
+
+void SetP1Symmetry(tvzd& v) {
+  v.SymOpCount = 1;
+  v.SymOp[1] = Op34{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+}
+
+bool IsP1Symmetry(const tvzd& v) { return v.SymOpCount == 1; }
+
+void AddCentring(tvzd& v, char letter) {
+  const double h = 0.5, t = 1.0 / 3.0;
+  std::vector<Vec3> vectors;
+  switch (letter) {
+    case 'A': vectors = {{0, h, h}}; break;
+    case 'B': vectors = {{h, 0, h}}; break;
+    case 'C': vectors = {{h, h, 0}}; break;
+    case 'I': vectors = {{h, h, h}}; break;
+    case 'F': vectors = {{0, h, h}, {h, 0, h}, {h, h, 0}}; break;
+    case 'R': vectors = {{-t, t, t}, {t, -t, -t}}; break;
+    default: return;
+  }
+  if (v.SymOpCount == 0) SetP1Symmetry(v);
+  const int n = v.SymOpCount, q = static_cast<int>(vectors.size());
+  if (n * (q + 1) > MaxSymOps) return;
+  for (int k = 1; k <= q; ++k)
+    for (int e = 1; e <= n; ++e) {
+      Op34 op = v.SymOp[e];
+      for (int r = 0; r < 3; ++r) {
+        double x = op[r][3] + vectors[static_cast<size_t>(k - 1)][static_cast<size_t>(r)];
+        op[r][3] = x - std::floor(x + 0.49);
+      }
+      v.SymOp[n * k + e] = op;
+    }
+  v.SymOpCount = n * (q + 1);
+  std::string sg = v.SpaceGroup.str();
+  if (sg.empty()) sg = std::string(1, letter);
+  else sg[0] = letter;
+  v.SpaceGroup = sg;
+}
+
+void CountPointOperators(tvzd& v) {
+  const int n = v.SymOpCount;
+  for (int i = 1; i <= MaxSymOps; ++i) v.SymOpTwin[i] = 0;
+  auto sameRotation = [&v](int a, int b) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (v.SymOp[a][r][c] != v.SymOp[b][r][c]) return false;
+    return true;
+  };
+  for (int i = 1; i <= n - 1; ++i) {
+    if (v.SymOpTwin[i] != 0) continue;
+    for (int j = n; j >= i + 1; --j)
+      if (v.SymOpTwin[j] == 0 && sameRotation(i, j)) {
+        v.SymOpTwin[i] = j;
+        v.SymOpTwin[j] = -i;
+      }
+  }
+  v.PointOpCount = 0;
+  for (int i = 1; i <= n; ++i)
+    if (v.SymOpTwin[i] >= 0) ++v.PointOpCount;
+}
+
+bool SymmetryContained(const tvzd& first, const tvzd& second) {
+  if (first.SymOpCount != second.SymOpCount) return false;
+  for (int i = 1; i <= first.SymOpCount; ++i) {
+    bool found = false;
+    for (int j = 1; j <= second.SymOpCount && !found; ++j) found = first.SymOp[i] == second.SymOp[j];
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool SameSymmetry(const tvzd& first, const tvzd& second) { return SymmetryContained(first, second); }
+
+// --------------------------------------------------------- listings folder
+
+std::string SpgFilePath(const tvzd& v) {
+  std::string name = v.SymFileName.str();
+  if (v.SymOpCount == 0 || name.empty() || ExtractFileExt(name) != ".spg") return std::string();
+  std::string path = JoinPath(SpgDir, name);
+  return FileExists(path) ? path : std::string();
+}
+
+bool SpgFileMatchesGroup(const tvzd& v) {
+  std::string stem = LowerCase(FileNameOnly(v.SymFileName.str()));
+  if (stem.size() <= 1) return false;
+  if (stem.back() == 'r') stem.pop_back();
+  std::string group = LowerCase(v.GroupName.str());
+  // The formatted name writes the cubic -3 as 3, so bars count on neither side.
+  DeleteChars(stem, "-");
+  DeleteChars(group, " /-");
+  return stem == group;
+}
+
+bool IsSpgAlias(const std::string& path) {
+  TextFile f;
+  if (f.Open(path) != 0) return false;
+  return StartsWith(f.ReadLine(), SpgAliasMark);
+}
+
+std::vector<std::string> SpgFileNames(const std::string& pattern) {
+  std::vector<std::string> names;
+  if (SpgDir.empty()) return names;
+  DIR* d = opendir(NativePath(SpgDir).c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+    std::string path = JoinPath(SpgDir, name);
+    if (FileExists(path) && !IsSpgAlias(path)) names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());  // byte order, not the locale's
+  return names;
+}
+
+}  // namespace morvelan
