@@ -1,0 +1,110 @@
+// Tarvello's one program state object: the slot model, the command-enabled
+// flags, the program values the slot operations read, and the operation
+// table TarvelloOps through which they call the window, chart and dialog
+// code. `Tarvello.reset()` gives tests a fresh program.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "suite/tarvello/slots.h"
+
+namespace morvelan::tarvello {
+
+// Which grid of the list-of-files window to refresh.
+enum class ListGrid { All, Xrd, Pnt };
+
+// Calls into the window, the chart and the dialogs. Every entry is a named
+// hook called where the operations need it; an entry nobody has filled yet
+// is skipped (the getters then read the series' own style fields), so the
+// slot operations run without any window.
+struct TarvelloOps {
+  // Message panel of the main window.
+  std::function<void(const std::string&)> PomZpravaM;
+  // Caption and diffractogram labels; reference labels.
+  std::function<void()> HlavXrdLabel;
+  std::function<void()> HlavPntLabel;
+  // Legend text of a used diffractogram / reference (marks the focused one).
+  std::function<void(int)> XrdLegendText;
+  std::function<void(int)> PntLegendText;
+  // Panel of the reference status bar (panel, text).
+  std::function<void(int, const std::string&)> PntStatusPanel;
+  // Converts every pattern to the x unit (0 = 2theta).
+  std::function<void(int)> SetXUnit;
+  // Converts a freshly stored diffractogram (slot) to counts per second (1)
+  // or counts per second and kW (2).
+  std::function<void(int, int)> ConvertIntensityScale;
+  // Ties a reference (slot) to a diffractogram (slot; -1 none): group and bar base.
+  std::function<void(int, int)> SetPntBase;
+  // Normalises a reference to its diffractogram.
+  std::function<void(int)> NormPntToXrd;
+  // Writes a reference's labels in a mode; rewrites them for a changed item.
+  std::function<void(int, int)> LabelPnt;
+  std::function<void(int, int)> RelabelPnt;
+  // Series style.
+  std::function<int(int)> GetLineStyle;
+  std::function<void(int, int)> SetLineStyle;
+  std::function<int(int)> GetMarkStyle;
+  std::function<void(int, int)> SetMarkStyle;
+  std::function<void(int, int)> SetPntDrawKind;
+  std::function<void(int, int)> SetSeriesWidth;
+  // Zoom status panels and the percent axis.
+  std::function<void()> UpdateZoomStatus;
+  // Keyboard peak index := -1 (diffractogram focus); navigation state reset
+  // (reference focus).
+  std::function<void()> ResetKeyboardPeak;
+  std::function<void()> ResetKeyboardNavigation;
+  // Refresh of the list-of-files window.
+  std::function<void(ListGrid)> RefreshListWindow;
+};
+
+// Items of RelabelPnt.
+enum RelabelItem : int {
+  RelabelName = 1, RelabelSlotNumbers = 2, RelabelLineNumbers = 3, RelabelPositions = 4,
+  RelabelIntensities = 5, RelabelPositionsAndIntensities = 6
+};
+
+// Enabled states of commands; the menu item, its tool button and its popup
+// twin share one flag (bound to actions by the command table).
+struct CommandStates {
+  // Open commands (CheckOpenEnable).
+  bool OpenDiffractogram = true;   // "Open Diffractogram", "OD"
+  bool OpenReference = true;       // "Open Reference", "OR", "Open Ref directory", "Rd", "New Reference"
+  bool OpenListOfFiles = true;     // "Open List of Files (sev)"
+  bool ReferenceMenu = false;      // main menu "Reference"
+  bool ConvertToDiffractogram = true;
+  bool LinearCombination = false;  // also "Sum All" and "Merge"
+  bool CloseXrd = false;           // diffractogram "Close", also "Spikes"
+  bool SearchAccept = true;        // "Accept" of the search-results window
+  // Save-as commands of the focused diffractogram (NastavFokusXrd).
+  bool SaveBrovenixDat = false;    // with its "Save Zoom As" twin
+  bool SaveRawATV1 = false;        // with its "Save Zoom As" twin
+  bool FillStep = false;
+  bool ObservedMinusCalculated = false;
+};
+
+// Program values that the slot operations read; the settings file and the
+// commands that own them set them.
+struct TarvelloValues {
+  int XUnit = 0;                       // current x unit, 0 = 2theta
+  int IntensityUnit = 0;               // 0 absolute, 1 counts per second, 2 per second and kW
+  int DefaultLabelMode = 0;            // "Labels" of [Reference]; negative: mode 1 on storing
+  bool HighlightFocused = false;       // "Highlight_Focused" of [Graph]
+  bool SetFocusForLinkedDif = true;    // "Set_focus_for_linked_Dif" of [Graph]
+};
+
+struct TarvelloStateType {
+  TSlotModel Slots;
+  TarvelloOps Ops;
+  CommandStates Commands;
+  TarvelloValues Values;
+  bool CanOpenXrd = true;
+  bool CanOpenPnt = true;
+  bool HideOthersOn = false;
+  // Everything to its start values in place (the large stores are not
+  // reallocated); the foundation's working records and group counter too.
+  void reset();
+};
+
+inline TarvelloStateType Tarvello;
+
+}  // namespace morvelan::tarvello
