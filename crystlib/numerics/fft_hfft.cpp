@@ -3,6 +3,9 @@
 // dimension (one radix-2 stage first for odd exponents), twiddles chosen by
 // the bit-reversed block number from one quarter-period sine table sized by
 // the largest extent, and one combined bit reversal at the end.
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -294,7 +297,11 @@ void HFFT(Complex_Grid3 grid, int32_t direction, int32_t& status) {
   const int32_t* const rev1 = r1.data();
   const std::ptrdiff_t s0 = grid.stride[0], s1 = grid.stride[1], s2 = grid.stride[2];
   const float im_sign = direction < 0 ? -1.0f : 1.0f;
-#pragma omp parallel for schedule(static)
+  // The copy is shared among threads only for large grids, at least 2^19
+  // points per thread: a team costs more than copying a smaller grid.
+  const auto threads = static_cast<int>(std::max<int64_t>(
+      1, std::min<int64_t>({omp_get_max_threads(), int64_t{n3}, int64_t{n1} * n2 * n3 / (int64_t{1} << 19)})));
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
   for (int64_t k = 0; k < n3; ++k)
     for (int64_t j = 0; j < n2; ++j) {
       const Complex_Sp* src = work + n1 * (r2[j] + n2 * int64_t{r3[k]});

@@ -73,20 +73,29 @@ template <int R, class Real, class Dft>
 void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
                 const std::complex<Real>* tw, const Dft& dft) {
   const int32_t stride = n / R;
-  for (int32_t b = 0; b < stride / ns; ++b)
+  if (ns == 1) {
+    // First pass: every twiddle is 1, one butterfly per block.
+#pragma omp simd
+    for (int32_t j = 0; j < stride; ++j) {
+      std::complex<Real> a[R];
+      for (int r = 0; r < R; ++r) a[r] = in[j + r * stride];
+      dft(a, out + j * R, 1);
+    }
+    return;
+  }
+  for (int32_t b = 0; b < stride / ns; ++b) {
+    // The butterflies of one block read and write consecutive values: one
+    // vector loop.
+#pragma omp simd
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
       const auto* w = tw + (R - 1) * k;
       std::complex<Real> a[R];
       a[0] = in[j];
-      if (ns == 1) {
-        // First pass: every twiddle is 1.
-        for (int r = 1; r < R; ++r) a[r] = in[j + r * stride];
-      } else {
-        for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
-      }
+      for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
       dft(a, out + (b * ns * R + k), ns);
     }
+  }
 }
 
 template <class Real>
@@ -170,27 +179,42 @@ void radix5(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, in
   });
 }
 
+// Odd radix p by pairs: with s_r = a_r + a_(p-r) and d_r = a_r - a_(p-r),
+// X_q = a_0 + sum c_qr s_r + i sum t_qr d_r and X_(p-q) the same with the
+// second sum subtracted (c and t: real and imaginary parts of the roots),
+// a quarter of the products of the plain sum.
 template <class Real>
 void radix_odd(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns, int32_t p,
                const std::complex<Real>* tw, const std::complex<Real>* roots) {
   const int32_t stride = n / p;
-  std::complex<Real> a[Max_Direct_Factor];
+  const int32_t half = p / 2;
+  std::complex<Real> a[Max_Direct_Factor], sum[Max_Direct_Factor / 2 + 1], dif[Max_Direct_Factor / 2 + 1];
   for (int32_t b = 0; b < stride / ns; ++b)
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
       const auto* w = tw + (p - 1) * k;
       a[0] = in[j];
-      for (int32_t r = 1; r < p; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
+      for (int32_t r = 1; r < p; ++r) a[r] = ns == 1 ? in[j + r * stride] : mul(in[j + r * stride], w[r - 1]);
+      std::complex<Real> total = a[0];
+      for (int32_t r = 1; r <= half; ++r) {
+        sum[r] = a[r] + a[p - r];
+        dif[r] = a[r] - a[p - r];
+        total += sum[r];
+      }
       const int32_t o = b * ns * p + k;
-      for (int32_t q = 0; q < p; ++q) {
-        std::complex<Real> sum = a[0];
+      out[o] = total;
+      for (int32_t q = 1; q <= half; ++q) {
+        std::complex<Real> re = a[0], im(0, 0);
         int32_t idx = 0;
-        for (int32_t r = 1; r < p; ++r) {
+        for (int32_t r = 1; r <= half; ++r) {
           idx += q;
           if (idx >= p) idx -= p;
-          sum += mul(a[r], roots[idx]);
+          re += roots[idx].real() * sum[r];
+          im += roots[idx].imag() * dif[r];
         }
-        out[o + q * ns] = sum;
+        const std::complex<Real> rot(-im.imag(), im.real());  // i times im
+        out[o + q * ns] = re + rot;
+        out[o + (p - q) * ns] = re - rot;
       }
     }
 }

@@ -24,10 +24,12 @@ namespace {
 // to each other, so a group of them fills the cache lines each gather reads.
 constexpr int32_t Line_Group = 8;
 
-// Values of one call below which its lines are transformed on one thread:
-// starting a team of threads costs more than such a call (about a
-// millisecond of work, measured with 1 and 32 threads).
-constexpr int64_t Parallel_Min_Values = int64_t{1} << 17;
+// Values per thread below which sharing the lines does not pay: a team
+// costs at least tens of microseconds to start and, on a loaded machine,
+// as long as its slowest thread waits for a processor, so each thread is
+// given at least this much work (about half a millisecond), and a call with
+// less than two such shares stays on one thread.
+constexpr int64_t Values_Per_Thread = int64_t{1} << 16;
 
 // Work storage of one thread: the gathered lines and the line transform's.
 struct Group_Work {
@@ -78,8 +80,9 @@ void Fft_Mixed_Radix(Complex_View array, int32_t ntot, int32_t n, int32_t nspan,
   const int64_t blocks = ntot / nspan;
   const int64_t groups_per_block = (jc + group - 1) / group;
   const int64_t groups = blocks * groups_per_block;
-  const bool parallel = groups > 1 && int64_t{ntot} >= Parallel_Min_Values;
-  const int threads = parallel ? omp_get_max_threads() : 1;
+  const auto threads = static_cast<int>(
+      std::max<int64_t>(1, std::min<int64_t>({omp_get_max_threads(), groups, ntot / Values_Per_Thread})));
+  const bool parallel = threads > 1;
 
   // Every work array is obtained before any value is touched.
   std::shared_ptr<const fft_internal::Line_Plan> plan;

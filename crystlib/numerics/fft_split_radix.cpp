@@ -1,8 +1,10 @@
 // Split-radix transform of power-of-two lengths (decimation in frequency on
-// separate real and imaginary arrays, twiddles from two single-precision
-// sine-and-cosine evaluations per pass, no tables) and the convolution of two
-// sampled functions built on it.
+// separate real and imaginary arrays, twiddle factors from a table per
+// length evaluated in double precision) and the convolution of two sampled
+// functions built on it.
 #include <cmath>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include "crystlib/numerics/zorl_fft.h"
@@ -24,49 +26,131 @@ bool is_inverse(std::optional<std::string_view> mode) {
   return mode.has_value() && rt::compare(*mode, "INV") == 0;
 }
 
+// Twiddle factors of every L-shaped pass for one length: for the pass of
+// span n2 (n2 = n, n/2, ... 4), cos and sin of a and of 3a with
+// a = 2 pi (j - 1) / n2, j = 1..n2/4, evaluated in double precision and
+// rounded once. Kept per thread for the last length used.
+struct Split_Radix_Twiddles {
+  int32_t n = 0;
+  std::vector<std::size_t> offset;  // per pass k = 1..m-1, at offset[k]
+  std::vector<float> c1, s1, c3, s3;
+  std::vector<std::pair<int32_t, int32_t>> exchanges;  // of the bit reversal, i < j
+};
+
+const Split_Radix_Twiddles& split_radix_twiddles(int32_t n, int m) {
+  thread_local Split_Radix_Twiddles t;
+  if (t.n == n) return t;
+  t = Split_Radix_Twiddles{};
+  t.offset.assign(m + 1, 0);
+  int32_t n2 = 2 * n;
+  for (int k = 1; k <= m - 1; ++k) {
+    n2 /= 2;
+    t.offset[k] = t.c1.size();
+    for (int32_t j = 0; j < n2 / 4; ++j) {
+      const double a = 2.0 * std::numbers::pi * j / n2;
+      t.c1.push_back(static_cast<float>(std::cos(a)));
+      t.s1.push_back(static_cast<float>(std::sin(a)));
+      t.c3.push_back(static_cast<float>(std::cos(3.0 * a)));
+      t.s3.push_back(static_cast<float>(std::sin(3.0 * a)));
+    }
+  }
+  int32_t j = 1;
+  for (int32_t i = 1; i <= n - 1; ++i) {
+    if (i < j) t.exchanges.emplace_back(i, j);
+    int32_t k = n / 2;
+    while (k < j) {
+      j -= k;
+      k /= 2;
+    }
+    j += k;
+  }
+  t.n = n;
+  return t;
+}
+
+// The L-shaped butterflies of one block: positions j, j + n4, j + 2 n4 and
+// j + 3 n4 (j = 0..n4-1) from xr and xi, with the twiddles of index j. The four quarters never
+// overlap (restrict-qualified pointers), so the sweep runs as one vector
+// loop.
+void l_butterflies(float* xr, float* xi, int32_t n4, const float* __restrict c1, const float* __restrict s1,
+                   const float* __restrict c3, const float* __restrict s3) {
+  float* __restrict r0 = xr;
+  float* __restrict r1p = xr + n4;
+  float* __restrict r2p = xr + 2 * n4;
+  float* __restrict r3p = xr + 3 * n4;
+  float* __restrict q0 = xi;
+  float* __restrict q1 = xi + n4;
+  float* __restrict q2 = xi + 2 * n4;
+  float* __restrict q3 = xi + 3 * n4;
+#pragma omp simd
+  for (int32_t j = 0; j < n4; ++j) {
+    float r1 = r0[j] - r2p[j];
+    r0[j] += r2p[j];
+    float r2 = r1p[j] - r3p[j];
+    r1p[j] += r3p[j];
+    float d1 = q0[j] - q2[j];
+    q0[j] += q2[j];
+    float d2 = q1[j] - q3[j];
+    q1[j] += q3[j];
+    const float d3 = r1 - d2;
+    r1 += d2;
+    d2 = r2 - d1;
+    r2 += d1;
+    r2p[j] = r1 * c1[j] - d2 * s1[j];
+    q2[j] = -d2 * c1[j] - r1 * s1[j];
+    r3p[j] = d3 * c3[j] + r2 * s3[j];
+    q3[j] = r2 * c3[j] - d3 * s3[j];
+  }
+}
+
 // The transform on the split arrays (1-based positions as in the algorithm;
 // index 0 unused).
 void split_radix(std::vector<float>& xr, std::vector<float>& xi, int32_t n, int m, bool inverse) {
   if (inverse)
     for (int32_t k = 1; k <= n; ++k) xi[k] = -xi[k];
 
-  // L-shaped butterflies.
+  // L-shaped butterflies. The butterflies of one pass start at the same
+  // block positions for every twiddle index j (position = block + j), so
+  // the blocks are listed once and each is swept over j: the sweep reads
+  // consecutive values and consecutive twiddles.
+  const Split_Radix_Twiddles& tw = split_radix_twiddles(n, m);
+  std::vector<int32_t> blocks;
   int32_t n2 = 2 * n;
   for (int k = 1; k <= m - 1; ++k) {
     n2 /= 2;
     const int32_t n4 = n2 / 4;
-    const float e = 6.2831855f / static_cast<float>(n2);
-    float a = 0.0f;
-    for (int32_t j = 1; j <= n4; ++j) {
-      const float ca = std::cos(a), sa = std::sin(a);
-      const float a3 = 3.0f * a;
-      const float c3 = std::cos(a3), s3 = std::sin(a3);
-      a = static_cast<float>(j) * e;
-      int32_t is = j, id = 2 * n2;
+    blocks.clear();
+    {
+      int32_t is = 0, id = 2 * n2;
       do {
-        for (int32_t i0 = is; i0 <= n - 1; i0 += id) {
-          const int32_t i1 = i0 + n4, i2 = i1 + n4, i3 = i2 + n4;
-          float r1 = xr[i0] - xr[i2];
-          xr[i0] += xr[i2];
-          float r2 = xr[i1] - xr[i3];
-          xr[i1] += xr[i3];
-          float d1 = xi[i0] - xi[i2];
-          xi[i0] += xi[i2];
-          float d2 = xi[i1] - xi[i3];
-          xi[i1] += xi[i3];
-          const float d3 = r1 - d2;
-          r1 += d2;
-          d2 = r2 - d1;
-          r2 += d1;
-          xr[i2] = r1 * ca - d2 * sa;
-          xi[i2] = -d2 * ca - r1 * sa;
-          xr[i3] = d3 * c3 + r2 * s3;
-          xi[i3] = r2 * c3 - d3 * s3;
-        }
-        is = 2 * id - n2 + j;
+        for (int32_t b = is; b + 1 <= n - 1; b += id) blocks.push_back(b);
+        is = 2 * id - n2;
         id *= 4;
-      } while (is < n);
+      } while (is + 1 < n);
     }
+    const float* c1 = tw.c1.data() + tw.offset[k];
+    const float* s1 = tw.s1.data() + tw.offset[k];
+    const float* c3 = tw.c3.data() + tw.offset[k];
+    const float* s3 = tw.s3.data() + tw.offset[k];
+    if (n4 == 1) {
+      // Span 4: the only twiddles are cos 0 = 1 and sin 0 = 0.
+      for (const int32_t b : blocks) {
+        float* r = xr.data() + b + 1;
+        float* q = xi.data() + b + 1;
+        const float r1 = r[0] - r[2], r2 = r[1] - r[3], d1 = q[0] - q[2], d2 = q[1] - q[3];
+        r[0] += r[2];
+        r[1] += r[3];
+        q[0] += q[2];
+        q[1] += q[3];
+        r[2] = r1 + d2;
+        q[2] = -(r2 - d1);
+        r[3] = r1 - d2;
+        q[3] = r2 + d1;
+      }
+      continue;
+    }
+    for (const int32_t b : blocks)
+      l_butterflies(xr.data() + b + 1, xi.data() + b + 1, n4, c1, s1, c3, s3);
   }
 
   // Length-two butterflies.
@@ -85,19 +169,10 @@ void split_radix(std::vector<float>& xr, std::vector<float>& xi, int32_t n, int 
     } while (is < n);
   }
 
-  // Bit reversal.
-  int32_t j = 1;
-  for (int32_t i = 1; i <= n - 1; ++i) {
-    if (i < j) {
-      std::swap(xr[i], xr[j]);
-      std::swap(xi[i], xi[j]);
-    }
-    int32_t k = n / 2;
-    while (k < j) {
-      j -= k;
-      k /= 2;
-    }
-    j += k;
+  // Bit reversal, by the exchanges listed with the twiddles.
+  for (const auto& [i, j] : tw.exchanges) {
+    std::swap(xr[i], xr[j]);
+    std::swap(xi[i], xi[j]);
   }
 
   if (inverse) {
