@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <algorithm>
 #include <vector>
 
 #include "engine/run/atom_arrays.h"
@@ -97,8 +99,16 @@ float J0_Factor(int32_t l, int32_t j, float s2) {
 
 }  // namespace detail_sf
 
-void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
-            const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
+namespace {
+
+// The sum of NUC_SF. positions: the atoms' coordinates in place of slots 1-3
+// (symmetry-mode phases); coordinate_sink: receives the derivative D of every
+// coordinate that is not refined by itself, for the modes to take.
+using Coordinate_Sink = std::function<void(int32_t a, int32_t component, double d)>;
+
+void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                 const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv,
+                 const std::vector<std::array<float, 3>>* positions, const Coordinate_Sink* coordinate_sink) {
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   const float mk = static_cast<float>(ps.SF_FACTOR_SQ(k));
@@ -117,7 +127,8 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
     const float tiso = std::exp(-biso * s2);
     float f, fpp;
     Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
-    const float x[3] = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
+                                             : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
     const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
     // The atom's operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
@@ -222,7 +233,8 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
       if (slot > 5 && slot < 13) continue;
       if (slot >= 13 && at.N_t(a) < 2) continue;
       const int32_t par = at.ATOM_NUM(a, slot);
-      if (par == 0) continue;
+      const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
+      if (par == 0 && !to_modes) continue;
       const size_t si = static_cast<size_t>(slot);
       float dfk = 0, dgk = 0;
       if (slot == 4) {
@@ -246,10 +258,70 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
              dfk * (p1 * as.c + p2 * as.ss + q3 * as.s + q4 * as.cs) +
              dgk * (q1 * as.c + q2 * as.ss + p3 * as.s + p4 * as.cs));
       }
+      if (to_modes) {
+        (*coordinate_sink)(a, slot, d);
+        continue;
+      }
       const float sign = at.ATOM_PAR_MULT(a, slot) < 0 ? -1.0f : 1.0f;
       if (par >= 1 && par <= deriv.ubound(1)) deriv(par) += sign * static_cast<float>(d);
     }
   }
+}
+
+// Positions of the atoms of a symmetry-mode phase from the current
+// amplitudes, with the displacement of each coordinate per refined mode.
+void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
+  MODE_POSITION_TABLES_Type& t = MODE_POSITION_TABLES;
+  const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+  // Records of the phase, never past the array the reader allocated.
+  const auto& vm = ps.VECTOR_MODES;
+  const bool held = vm.allocated() && k >= vm.lbound(2) && k <= vm.ubound(2);
+  const int32_t records = held ? std::min(ps.N_vector_modes(k), static_cast<int32_t>(vm.ubound(1))) : 0;
+  const int32_t counted = std::min(ps.N_amplitudes(k), Max_Phase_Slots);
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    auto& steps = t.DISPLACEMENTS[static_cast<size_t>(a - 1)];
+    steps.clear();
+    for (int32_t c = 1; c <= 3; ++c) t.POSITION(c, a) = ATOM_ARRAYS.ATOM_PAR(a, c);
+    for (int32_t i = 1; i <= records; ++i) {
+      const Vector_Mode_Record& rec = ps.VECTOR_MODES(i, k);
+      if (rec.Atm != ATOM_ARRAYS.ATOM_LABEL(a)) continue;
+      const int32_t m = rec.Nm;
+      if (m < 1 || m > Max_Phase_Slots) continue;  // no amplitude of that number
+      for (int32_t c = 1; c <= 3; ++c) {
+        const float wgt = rec.Coeff * rec.Vector(c);
+        t.POSITION(c, a) += ps.Mode_Amplitude(m, k) * wgt;
+        if (m <= counted && ps.Mode_Amplitude_Code(m, k) != 0) steps.push_back({m, c, wgt});
+      }
+    }
+  }
+  PHASE_SETTINGS.ModesApplied(k) = 1;
+}
+
+}  // namespace
+
+void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+            const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
+  Nuclear_Sum(j, r, k, nops, nat, a0, cen, h, s2, intensity, no_deriv, nullptr, nullptr);
+}
+
+void NUC_SF_MODES(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
+  if (PHASE_SETTINGS.ModesApplied(k) == 0) Prepare_Mode_Positions(k, nat, a0);
+  std::vector<std::array<float, 3>> positions(static_cast<size_t>(std::max(nat, 0)));
+  for (int32_t w = 1; w <= nat; ++w)
+    for (int32_t c = 1; c <= 3; ++c)
+      positions[static_cast<size_t>(w - 1)][static_cast<size_t>(c - 1)] = MODE_POSITION_TABLES.POSITION(c, a0 + w);
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const Coordinate_Sink to_modes = [&](int32_t a, int32_t component, double d) {
+    for (const Mode_Displacement& step : MODE_POSITION_TABLES.DISPLACEMENTS[static_cast<size_t>(a - 1)]) {
+      if (step.component != component) continue;
+      const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
+      const double sign = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k) < 0 ? -1.0 : 1.0;
+      if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(sign * step.weight * d);
+    }
+  };
+  Nuclear_Sum(j, r, k, nops, nat, a0, cen, h, s2, intensity, no_deriv, &positions, &to_modes);
 }
 
 }  // namespace brovenix

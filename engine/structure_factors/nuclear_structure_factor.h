@@ -6,6 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
 
 namespace brovenix {
 
@@ -17,5 +21,30 @@ namespace brovenix {
 // f'' is taken as 0 and no derivatives are formed (the output driver's call).
 void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
             const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv = false);
+
+// One displacement of a coordinate per unit amplitude of a mode.
+struct Mode_Displacement {
+  int32_t mode = 0;       // amplitude number
+  int32_t component = 0;  // 1 x, 2 y, 3 z
+  float weight = 0.0f;    // Coeff times the vector component
+};
+
+// Positions of the atoms of symmetry-mode phases, prepared once per phase and
+// cycle (ModesApplied of the phase), with the displacements by refined mode
+// (held per atom as a list: the dense atoms x modes table would be 18 MB of
+// zeros).
+struct MODE_POSITION_TABLES_Type {
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> POSITION;
+  std::vector<std::vector<Mode_Displacement>> DISPLACEMENTS = std::vector<std::vector<Mode_Displacement>>(Atom_Dim::extent);
+
+  void reset() { *this = MODE_POSITION_TABLES_Type{}; }
+};
+inline MODE_POSITION_TABLES_Type& MODE_POSITION_TABLES = *new MODE_POSITION_TABLES_Type();
+
+// NUC_SF of a phase refined by symmetry-mode amplitudes: the coordinates are
+// the reference positions displaced by the modes, and the derivative of each
+// coordinate that is not refined by itself goes to the refined amplitudes.
+void NUC_SF_MODES(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv = false);
 
 }  // namespace brovenix

@@ -216,6 +216,17 @@ inline void Expect_Derivatives_Agree(const std::string& label, const std::vector
   for (const std::string& line : mismatches) ADD_FAILURE() << label << ": " << line;
 }
 
+// The value of body with no derivatives formed (no parameter refined), for
+// the finite differences of a routine that also adds derivatives.
+template <class F>
+double Without_Derivatives(F&& body) {
+  const int32_t keep = RUN_ARRAYS.N_Refined;
+  RUN_ARRAYS.N_Refined = 0;
+  const double v = body();
+  RUN_ARRAYS.N_Refined = keep;
+  return v;
+}
+
 // Status of the rt::Stop that body ends with (-1 when it returns).
 template <class F>
 int Stop_Status(F&& body) {

@@ -134,12 +134,11 @@ TEST_F(Magnetic, DerivativesAgreeWithFiniteDifferences) {
       std::vector<double> ana;
       for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
       auto value = [&] {
-        const int32_t keep = RUN_ARRAYS.N_Refined;
-        RUN_ARRAYS.N_Refined = 0;
-        PHASE_SETTINGS.MomentsReady(Ph) = 0;
-        const auto [in, im] = Intensities(h, 2);
-        RUN_ARRAYS.N_Refined = keep;
-        return static_cast<double>(in) + im;
+        return Without_Derivatives([&] {
+          PHASE_SETTINGS.MomentsReady(Ph) = 0;
+          const auto [in, im] = Intensities(h, 2);
+          return static_cast<double>(in) + im;
+        });
       };
       Expect_Derivatives_Agree("NUC_SF_AB", Store_Derivative_Mismatches(value, params, ana,
                                                                         {.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-4}));

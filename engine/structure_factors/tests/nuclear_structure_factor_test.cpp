@@ -152,13 +152,7 @@ TEST_F(Structure_Factor, DerivativesAgreeWithFiniteDifferences) {
       std::vector<double> ana;
       for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
       ana[1] = -ana[1];  // a negative multiplier adds the derivative with its sign
-      auto value = [&] {
-        const int32_t keep = RUN_ARRAYS.N_Refined;
-        RUN_ARRAYS.N_Refined = 0;
-        const double v = Intensity(h);
-        RUN_ARRAYS.N_Refined = keep;
-        return v;
-      };
+      auto value = [&] { return Without_Derivatives([&] { return Intensity(h); }); };
       Expect_Derivatives_Agree("NUC_SF", Store_Derivative_Mismatches(value, params, ana,
                                                                      {.rel_step = 1e-3, .abs_step = 1e-4, .rtol = 3e-3, .atol = 1e-3}));
     }
@@ -234,6 +228,94 @@ TEST_F(Structure_Factor, OperatorRangesOfAnAtom) {
   const std::complex<double> op5 = intensity_with(1, 5) - intensity_with(1, 4);
   EXPECT_NEAR(std::abs(three_five - (one + op4 + op5)), 0.0, 1e-3);
   EXPECT_NEAR(std::abs(intensity_with(5, 2)), 0.0, 1e-6);  // Fin < In: nothing
+}
+
+// Symmetry-mode phases: ZnO with the O atom displaced along c by mode 1
+// (two records that add), Zn in the ab plane by mode 2, and mode 3 refined
+// with no record.
+class Mode_Structure_Factor : public Structure_Factor {
+ protected:
+  void SetUp() override {
+    Structure_Factor::SetUp();
+    MODE_POSITION_TABLES.reset();
+    Zinc_Oxide();
+    PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+    ps.Jbt(Ph) = 6;
+    ps.N_amplitudes(Ph) = 3;
+    ps.N_vector_modes(Ph) = 4;
+    ps.VECTOR_MODES.allocate(4, 16);
+    auto record = [&](int32_t i, int32_t m, const std::string& atm, float coeff, std::array<float, 3> v) {
+      Vector_Mode_Record& r = ps.VECTOR_MODES(i, Ph);
+      r.Nm = m;
+      r.Atm = rt::fit(atm, 6);
+      r.Coeff = coeff;
+      for (int32_t c = 1; c <= 3; ++c) r.Vector(c) = v[static_cast<size_t>(c - 1)];
+    };
+    record(1, 1, "O", 1.0f, {0, 0, 0.01f});
+    record(2, 1, "O", 0.5f, {0, 0, 0.02f});
+    record(3, 2, "Zn", 2.0f, {0.01f, -0.005f, 0});
+    record(4, 2, "o", 9.0f, {1, 1, 1});  // no atom of that label (case counts)
+    for (int32_t m = 1; m <= 3; ++m) {
+      ps.Mode_Amplitude_Code(m, Ph) = m;
+      ps.Mode_Amplitude_Mult(m, Ph) = m == 2 ? -1.0f : 1.0f;
+    }
+    RUN_ARRAYS.N_Refined = 3;
+  }
+  void TearDown() override {
+    MODE_POSITION_TABLES.reset();
+    PHASE_SETTINGS.VECTOR_MODES.deallocate();
+    Structure_Factor::TearDown();
+  }
+  static float Mode_Intensity(const std::array<float, 3>& h) {
+    PHASE_SETTINGS.ModesApplied(Ph) = 0;
+    const float s2 = Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f;
+    float i = 0;
+    NUC_SF_MODES(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), 2, 0, 1, h, s2, i);
+    return i;
+  }
+};
+
+TEST_F(Mode_Structure_Factor, PositionsFollowTheAmplitudes) {
+  const std::array<float, 3> h = {1, 0, 3};
+  const int32_t keep = RUN_ARRAYS.N_Refined;
+  RUN_ARRAYS.N_Refined = 0;
+  const float reference = Intensity(h);
+  EXPECT_FLOAT_EQ(Mode_Intensity(h), reference);  // every amplitude 0
+  PHASE_SETTINGS.Mode_Amplitude(1, Ph) = 1.5f;
+  PHASE_SETTINGS.Mode_Amplitude(2, Ph) = -0.8f;
+  const float moved = Mode_Intensity(h);
+  // The same atoms moved by hand: O by 1.5 (0.01 + 0.5 * 0.02) along z, Zn by -0.8 * 2 (0.01, -0.005).
+  ATOM_ARRAYS.ATOM_PAR(2, 3) += 1.5f * 0.02f;
+  ATOM_ARRAYS.ATOM_PAR(1, 1) += -1.6f * 0.01f;
+  ATOM_ARRAYS.ATOM_PAR(1, 2) += -1.6f * -0.005f;
+  EXPECT_NEAR(moved, Intensity(h), 1e-5 * moved);
+  EXPECT_GT(std::fabs(moved - reference), 1e-3 * reference);
+  RUN_ARRAYS.N_Refined = keep;
+}
+
+TEST_F(Mode_Structure_Factor, AmplitudeDerivativesAgreeWithFiniteDifferences) {
+  PHASE_SETTINGS.Mode_Amplitude(1, Ph) = 0.7f;
+  PHASE_SETTINGS.Mode_Amplitude(2, Ph) = 0.4f;
+  for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 3}, {2, 1, 1}, {1, 1, 2}}) {
+    SCOPED_TRACE(::testing::Message() << h[0] << " " << h[1] << " " << h[2]);
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    Mode_Intensity(h);
+    const auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+    EXPECT_EQ(d(3), 0.0f);  // refined, but moves no atom
+    auto value = [&] { return Without_Derivatives([&] { return Mode_Intensity(h); }); };
+    // Mode 2 has a negative code: it receives minus its derivative.
+    Expect_Derivatives_Agree("NUC_SF_MODES",
+                             Store_Derivative_Mismatches(value, {&PHASE_SETTINGS.Mode_Amplitude(1, Ph), &PHASE_SETTINGS.Mode_Amplitude(2, Ph)},
+                                                         {d(1), -d(2)}, {.rel_step = 1e-2, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-3}));
+  }
+  // A coordinate refined by itself passes nothing to the modes through it:
+  // with Zn x and y refined, mode 2 gets nothing.
+  ATOM_ARRAYS.ATOM_NUM(1, 1) = 3;
+  ATOM_ARRAYS.ATOM_NUM(1, 2) = 3;
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  Mode_Intensity({2, 1, 1});
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(2), 0.0f);
+  EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
 }
 
 }  // namespace
