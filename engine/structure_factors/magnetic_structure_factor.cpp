@@ -80,13 +80,22 @@ struct Atom_Terms {
 
 }  // namespace
 
-void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
-               float s2, float& in, float& im, bool no_deriv) {
+namespace {
+
+void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen,
+                          const std::array<float, 3>& h_in, float s2, float& in, float& im, bool no_deriv, bool allow_derivs,
+                          const Magnetic_Domain* domain) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
-  const bool derivs = !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 &&
+  const bool derivs = allow_derivs && !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 &&
                       !ps.NO_DERIV_PHASE(k);
   if (ps.MomentsReady(k) == 0) Prepare_Moments(j, k, nat, a0);
+  // Indices turned by a domain acting on them: h'' = h Md.
+  std::array<float, 3> h = h_in;
+  if (domain && domain->on_indices)
+    for (int i = 1; i <= 3; ++i)
+      h[static_cast<size_t>(i - 1)] = h_in[0] * (*domain)(1, i) + h_in[1] * (*domain)(2, i) + h_in[2] * (*domain)(3, i);
+  const bool moved = domain && domain->td.has_value();
   const MAGNETIC_MOMENT_TABLES_Type& mt = MAGNETIC_MOMENT_TABLES;
   const Vec3 len = {mt.CELL(1, k), mt.CELL(2, k), mt.CELL(3, k)};
   const double cos_a = mt.CELL(4, k), cos_b = mt.CELL(5, k), cos_g = mt.CELL(6, k);
@@ -119,7 +128,12 @@ void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t
       tk.pk = static_cast<float>(occ * Magnetic_Constant * tk.tiso * j0);
     }
     const Vec3 mom = {mt.MOMENT(1, a), mt.MOMENT(2, a), mt.MOMENT(3, a)};
-    const float x[3] = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    float x[3] = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    if (moved) {  // r' = Md r + td
+      const float r0[3] = {x[0], x[1], x[2]};
+      for (int i = 1; i <= 3; ++i)
+        x[i - 1] = (*domain)(i, 1) * r0[0] + (*domain)(i, 2) * r0[1] + (*domain)(i, 3) * r0[2] + (*domain->td)[static_cast<size_t>(i - 1)];
+    }
     const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
     const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
     for (int32_t op = 1; op <= nop; ++op) {
@@ -131,6 +145,11 @@ void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t
                                   2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] + 2 * b23 * hp[1] * hp[2]));
       const float phi = Two_Pi * (h[0] * t(1) + h[1] * t(2) + h[2] * t(3) + hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2]);
       const double tc = ta * std::cos(phi), tsn = ta * std::sin(phi);
+      // d(phi)/d(stored coordinate) / 2 pi: h' itself, or h' Md for moved positions.
+      float hd[3] = {hp[0], hp[1], hp[2]};
+      if (moved)
+        for (int c = 1; c <= 3; ++c)
+          hd[c - 1] = hp[0] * (*domain)(1, c) + hp[1] * (*domain)(2, c) + hp[2] * (*domain)(3, c);
       tk.c += tc;
       if (acentric) tk.s += tsn;
       if (mag_atom) {
@@ -146,15 +165,15 @@ void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t
           const Vec3 turned = Turn(qm, mom, len);
           for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 3; ++i) {
-              tk.pos_re[static_cast<size_t>(c)][static_cast<size_t>(i)] -= Two_Pi * tsn * hp[c] * turned[static_cast<size_t>(i)];
-              tk.pos_im[static_cast<size_t>(c)][static_cast<size_t>(i)] += Two_Pi * tc * hp[c] * turned[static_cast<size_t>(i)];
+              tk.pos_re[static_cast<size_t>(c)][static_cast<size_t>(i)] -= Two_Pi * tsn * hd[c] * turned[static_cast<size_t>(i)];
+              tk.pos_im[static_cast<size_t>(c)][static_cast<size_t>(i)] += Two_Pi * tc * hd[c] * turned[static_cast<size_t>(i)];
             }
         }
       }
       if (derivs && nuclear) {
         for (int c = 0; c < 3; ++c) {
-          tk.dc[static_cast<size_t>(c + 1)] -= Two_Pi * tsn * hp[c];
-          if (acentric) tk.ds[static_cast<size_t>(c + 1)] += Two_Pi * tc * hp[c];
+          tk.dc[static_cast<size_t>(c + 1)] -= Two_Pi * tsn * hd[c];
+          if (acentric) tk.ds[static_cast<size_t>(c + 1)] += Two_Pi * tc * hd[c];
         }
         const double q6[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
                               2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
@@ -312,6 +331,18 @@ void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t
       add(par, d * at.ATOM_PAR_MULT(a, slot));
     }
   }
+}
+
+}  // namespace
+
+void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
+               float s2, float& in, float& im, bool no_deriv, const Magnetic_Domain* domain) {
+  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im, no_deriv, true, domain);
+}
+
+void NUC_SF_SA(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
+               float s2, float& in, float& im, const Magnetic_Domain* domain, bool no_fpp) {
+  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im, no_fpp, false, domain);
 }
 
 }  // namespace brovenix

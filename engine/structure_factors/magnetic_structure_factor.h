@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
@@ -26,13 +27,31 @@ struct MAGNETIC_MOMENT_TABLES_Type {
 };
 inline MAGNETIC_MOMENT_TABLES_Type& MAGNETIC_MOMENT_TABLES = *new MAGNETIC_MOMENT_TABLES_Type();
 
+// A twin or magnetic domain of a single-crystal phase: its integer matrix
+// (column by column: Md(i, j) is element 3 (j - 1) + i - 1), its translation
+// when the domain moves the positions (r' = Md r + td), and whether it acts on
+// the indices (h'' = h Md, the option "T").
+struct Magnetic_Domain {
+  std::array<int32_t, 9> Md{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::optional<std::array<float, 3>> td;
+  bool on_indices = false;
+  int32_t operator()(int i, int j) const { return Md[static_cast<size_t>(3 * (j - 1) + i - 1)]; }
+};
+
 // Reflection r of pattern j, phase k (nat atoms after a0), cen 1: acentric;
 // h: indices as reals (propagation vector added); s2 = (sin(theta)/lambda)^2.
 // in: nuclear intensity; im: magnetic intensity (|M|^2 less the square of
 // its projection on the scattering vector). no_deriv: f'' = 0 and no
 // derivatives. The magnetic space group of the phase supplies the operators
 // and their magnetic matrices.
+// With a domain, positions move and indices turn as the domain says; the
+// derivatives are those with respect to the stored (unmoved) parameters.
 void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
-               float s2, float& in, float& im, bool no_deriv = false);
+               float s2, float& in, float& im, bool no_deriv = false, const Magnetic_Domain* domain = nullptr);
+
+// The same intensities for a trial configuration of the annealing search:
+// no derivatives are formed.
+void NUC_SF_SA(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
+               float s2, float& in, float& im, const Magnetic_Domain* domain = nullptr, bool no_fpp = false);
 
 }  // namespace brovenix

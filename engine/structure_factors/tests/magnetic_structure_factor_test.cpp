@@ -146,5 +146,80 @@ TEST_F(Magnetic, DerivativesAgreeWithFiniteDifferences) {
   }
 }
 
+TEST_F(Magnetic, TrialConfigurationsAndDomains) {
+  Moments({0.4f, 3, -0.6f}, {0, -3, 0.9f});
+  ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.13f;
+  const std::array<float, 3> h = {1, 1, 1};
+  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 2;
+  const float s2 = Q_Of(Metric_Of(Ph), 1, 1, 1) / 4.0f;
+  float in_ab, im_ab, in, im;
+  NUC_SF_AB(Pat, Refl, Ph, 2, 0, 1, h, s2, in_ab, im_ab);
+  RUN_ARRAYS.N_Refined = 3;
+  ATOM_ARRAYS.ATOM_NUM(1, 1) = 1;
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im);
+  EXPECT_EQ(in, in_ab);
+  EXPECT_EQ(im, im_ab);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);  // no derivatives for a trial
+  // The identity acting on the indices, and a matrix without "T" or td, change nothing.
+  Magnetic_Domain identity;
+  identity.on_indices = true;
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im, &identity);
+  EXPECT_EQ(in, in_ab);
+  EXPECT_EQ(im, im_ab);
+  Magnetic_Domain swap;
+  swap.Md = {0, 1, 0, 1, 0, 0, 0, 0, 1};
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im, &swap);
+  EXPECT_EQ(in, in_ab);
+  EXPECT_EQ(im, im_ab);
+  // A lattice translation of the positions changes nothing either.
+  Magnetic_Domain shifted;
+  shifted.td = std::array<float, 3>{1, 0, 0};
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im, &shifted);
+  EXPECT_NEAR(in, in_ab, 1e-4 * in_ab);
+  EXPECT_NEAR(im, im_ab, 1e-4 * im_ab);
+  // Moments are those prepared last until the preparation flag is cleared.
+  Moments({0, 0, 0}, {0, 0, 0});
+  PHASE_SETTINGS.MomentsReady(Ph) = 1;
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im);
+  EXPECT_EQ(im, im_ab);
+  PHASE_SETTINGS.MomentsReady(Ph) = 0;
+  NUC_SF_SA(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im);
+  EXPECT_EQ(im, 0.0f);
+}
+
+TEST_F(Magnetic, DomainDerivativesAreThoseOfTheStoredParameters) {
+  Moments({1.2f, -2.1f, 0.7f}, {-0.8f, 1.9f, -1.1f});
+  Magnetic_Domain domain;
+  domain.Md = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+  domain.td = std::array<float, 3>{0.1f, 0.25f, 0.0f};
+  domain.on_indices = true;
+  std::vector<float*> params;
+  int32_t n = 0;
+  for (int32_t a = 1; a <= 2; ++a)
+    for (int32_t slot = 1; slot <= 3; ++slot) {
+      ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+      ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
+      params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+    }
+  ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.17f;
+  RUN_ARRAYS.N_Refined = n;
+  const std::array<float, 3> h = {1, 2, 1};
+  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 2;
+  const float s2 = Q_Of(Metric_Of(Ph), 2, 1, -1) / 4.0f;
+  auto both = [&] {
+    float in, im;
+    NUC_SF_AB(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im, false, &domain);
+    return static_cast<double>(in) + im;
+  };
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  both();
+  std::vector<double> ana;
+  for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+  Expect_Derivatives_Agree("NUC_SF_AB with a domain",
+                           Store_Derivative_Mismatches([&] { return Without_Derivatives(both); }, params, ana,
+                                                       {.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-4}));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
