@@ -70,6 +70,20 @@ class Magnetic : public Profile_Test {
     NUC_SF_AB(Pat, Refl, Ph, 2, 0, 1, h, s2, in, im);
     return {in, im};
   }
+  // Slots 1 .. last of both atoms refined as parameters 1, 2, ... with
+  // multiplier 1; their values, in parameter order.
+  static std::vector<float*> Refine_Slots(int32_t last) {
+    std::vector<float*> params;
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t slot = 1; slot <= last; ++slot) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
+        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+      }
+    RUN_ARRAYS.N_Refined = n;
+    return params;
+  }
   // p = 0.2695 Tiso <j0>(s) of MFE3, from the library's table.
   static double Amplitude(double s2) {
     const int32_t r = zorl::Magnetic_J0_Index("MFE3");
@@ -117,15 +131,8 @@ TEST_F(Magnetic, DerivativesAgreeWithFiniteDifferences) {
     ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.118f;
     ATOM_ARRAYS.ATOM_PAR(2, 3) = -0.07f;
     ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.9f;
-    std::vector<float*> params;
-    int32_t n = 0;
-    for (int32_t a = 1; a <= 2; ++a)
-      for (int32_t slot = 1; slot <= 8; ++slot) {
-        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
-        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
-        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
-      }
-    RUN_ARRAYS.N_Refined = n;
+    const std::vector<float*> params = Refine_Slots(8);
+    const int32_t n = RUN_ARRAYS.N_Refined;
     for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, 2, 1}, {0.5f, 1, 1.5f}}) {
       SCOPED_TRACE(::testing::Message() << "Jbt " << jbt << " hkl " << h[0] << " " << h[1] << " " << h[2]);
       REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
@@ -194,16 +201,9 @@ TEST_F(Magnetic, DomainDerivativesAreThoseOfTheStoredParameters) {
   domain.Md = {0, 1, 0, 1, 0, 0, 0, 0, -1};
   domain.td = std::array<float, 3>{0.1f, 0.25f, 0.0f};
   domain.on_indices = true;
-  std::vector<float*> params;
-  int32_t n = 0;
-  for (int32_t a = 1; a <= 2; ++a)
-    for (int32_t slot = 1; slot <= 3; ++slot) {
-      ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
-      ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
-      params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
-    }
+  const std::vector<float*> params = Refine_Slots(3);
+  const int32_t n = RUN_ARRAYS.N_Refined;
   ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.17f;
-  RUN_ARRAYS.N_Refined = n;
   const std::array<float, 3> h = {1, 2, 1};
   REFLECTION_ARRAYS.IHKL(Refl, Pat) = 2;
   const float s2 = Q_Of(Metric_Of(Ph), 2, 1, -1) / 4.0f;
