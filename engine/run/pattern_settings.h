@@ -75,6 +75,8 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, Pattern_Dim> More;  // the item MORE
   rt::FixedArray<float, Pattern_Dim> TSample;  // the sample temperature
   rt::FixedArray<float, Pattern_Dim> TOF_2THETA;  // the bank angle of a time-of-flight pattern
+  rt::FixedArray<float, Pattern_Dim> Ymax;  // the largest observed intensity, set when the data are read
+  rt::FixedArray<int32_t, Pattern_Dim> Numor;  // the run number read with the data
   // also PERP_DISPLACEMENT, the geometry flag of SyCos
   rt::FixedArray<bool, Pattern_Dim> PERP_PAR_DISPLACEMENT;
   rt::FixedArray<int32_t, Pattern_Dim> CALC_MODE;
@@ -271,6 +273,8 @@ struct PATTERN_SETTINGS_Type {
     v.field("More", More);
     v.field("TSample", TSample);
     v.field("TOF_2THETA", TOF_2THETA);
+    v.field("Ymax", Ymax);
+    v.field("Numor", Numor);
     v.field("PERP_PAR_DISPLACEMENT", PERP_PAR_DISPLACEMENT);
     v.field("CALC_MODE", CALC_MODE);
     v.field("Cnorm", Cnorm);

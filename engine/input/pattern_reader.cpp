@@ -1,0 +1,377 @@
+// Reading of powder data files: the layouts by instrument code and extension,
+// the checks every reader shares and the pattern's range and statistics.
+#include "engine/input/pattern_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+// Abscissae closer than this fraction of the step count as equally spaced
+// (the files hold their abscissae in single precision or as fixed decimals).
+constexpr double Equal_Step_Tolerance = 1.0e-4;
+
+std::string data_file_name(int32_t n) { return rt::trim(JOB_NAMES.DATA_FILE(n)) + rt::trim(JOB_NAMES.DATA_EXT(n)); }
+
+// One data file being read: its lines, counted, and its errors, which end
+// the run with the file's name and the line.
+class Data_File {
+ public:
+  explicit Data_File(int32_t pattern) : pattern_(pattern), name_(data_file_name(pattern)) {}
+
+  bool next(std::string& line) {
+    if (rt::read_line(Data_File_Unit, line) != 0) return false;
+    ++line_number_;
+    // A carriage return of a file written on another system is no data.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  [[noreturn]] void fail(const std::string& what) const {
+    rt::close(Data_File_Unit);
+    const std::string where = line_number_ > 0 ? ", line " + std::to_string(line_number_) : "";
+    STOP_MESSAGE("Error reading the data file " + name_ + where + ": " + what, 1);
+    throw rt::Stop(Fatal_Stop_Status);  // not reached
+  }
+  int32_t pattern() const { return pattern_; }
+
+ private:
+  int32_t pattern_;
+  std::string name_;
+  int line_number_ = 0;
+};
+
+// The points of a pattern as they are read: the count is checked against
+// MaxPOINT (and the arrays' extent) before a point is stored.
+class Point_Sink {
+ public:
+  explicit Point_Sink(Data_File& file) : file_(file) {
+    const auto& T = POINT_ARRAYS.TXV;
+    const int32_t n = file.pattern();
+    if (!T.allocated() || !POINT_ARRAYS.Y.allocated() || !POINT_ARRAYS.VAR.allocated() || n < T.lbound(2) ||
+        n > T.ubound(2))
+      file.fail("the point arrays of the pattern are not allocated");
+    limit_ = static_cast<int32_t>(std::min<int64_t>(RUN_ARRAYS.MaxPOINT, T.ubound(1)));
+  }
+  // Refuses a count known in advance before anything is stored.
+  void expect(int64_t count) const {
+    if (count > limit_) too_many(count);
+  }
+  void add(double x, double y, std::optional<double> sigma = std::nullopt) {
+    if (count_ >= limit_) too_many(static_cast<int64_t>(count_) + 1);
+    if (!std::isfinite(x) || !std::isfinite(y) || (sigma && !std::isfinite(*sigma)))
+      file_.fail("a value that is not a finite number");
+    ++count_;
+    const int32_t n = file_.pattern();
+    POINT_ARRAYS.TXV(count_, n) = static_cast<float>(x);
+    POINT_ARRAYS.Y(count_, n) = static_cast<float>(y);
+    // A sigma that is not positive gives no weight of its own: the counting
+    // variance takes its place.
+    POINT_ARRAYS.VAR(count_, n) = sigma && *sigma > 0 ? static_cast<float>(*sigma * *sigma) : -1.0f;
+  }
+  int32_t count() const { return count_; }
+
+ private:
+  [[noreturn]] void too_many(int64_t count) const {
+    file_.fail("more than " + std::to_string(limit_) + " points (" + std::to_string(count) +
+               "); raise MaxPOINT in brovenix.dim");
+  }
+  Data_File& file_;
+  int32_t limit_ = 0;
+  int32_t count_ = 0;
+};
+
+// The words of a line: separated by blanks, tabs, commas or semicolons.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == ',' || c == ';') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// A whole word read as a number, in any locale ("1.5", "-2e3", "7").
+std::optional<double> number_of(const std::string& word) {
+  double v = 0;
+  const char* begin = word.data();
+  if (!word.empty() && word[0] == '+') ++begin;
+  const auto [end, ec] = std::from_chars(begin, word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return v;
+}
+
+bool blank_or_comment(const std::string& line, const char* marks) {
+  const size_t k = line.find_first_not_of(" \t");
+  return k == std::string::npos || std::string_view(marks).find(line[k]) != std::string_view::npos;
+}
+
+// Header words that carry the sample temperature and the run number:
+// "TEMP 300.5", "TSAMPLE=10", "NUMOR 12345" (any case).
+void header_values(const std::string& line, int32_t n) {
+  std::string text = line;
+  std::replace(text.begin(), text.end(), '=', ' ');
+  const std::vector<std::string> w = words_of(text);
+  for (size_t k = 0; k + 1 < w.size(); ++k) {
+    const std::string key = rt::upper(w[k]);
+    const std::optional<double> v = number_of(w[k + 1]);
+    if (!v) continue;
+    if (key == "TEMP" || key == "TSAMPLE") PATTERN_SETTINGS.TSample(n) = static_cast<float>(*v);
+    if (key == "NUMOR" && *v >= 0 && *v <= 2147483647.0) PATTERN_SETTINGS.Numor(n) = static_cast<int32_t>(*v);
+  }
+}
+
+// Ins 0: header lines beginning with "!", the line "Thmin Step Thmax", then
+// the intensities in free format, as many per line as wanted.
+void read_free_format(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  const int32_t n = f.pattern();
+  do {
+    if (!f.next(line)) f.fail("the file ends before the line Thmin Step Thmax");
+    if (blank_or_comment(line, "!")) header_values(line, n);
+  } while (blank_or_comment(line, "!"));
+  const std::vector<std::string> w = words_of(line);
+  std::optional<double> x0, step, x1;
+  if (w.size() >= 3) x0 = number_of(w[0]), step = number_of(w[1]), x1 = number_of(w[2]);
+  if (!x0 || !step || !x1) f.fail("the line Thmin Step Thmax holds no three numbers");
+  if (!(*step > 0) || !(*x1 >= *x0)) f.fail("the step must be positive and Thmax not below Thmin");
+  const double span = std::floor((*x1 - *x0) / *step + 0.5);
+  if (span >= 2147483647.0) f.fail("Thmin, Step and Thmax give more points than can be counted");
+  const int64_t m = static_cast<int64_t>(span) + 1;
+  sink.expect(m);
+  while (sink.count() < m) {
+    if (!f.next(line))
+      f.fail("the file ends after " + std::to_string(sink.count()) + " of " + std::to_string(m) + " intensities");
+    for (const std::string& word : words_of(line)) {
+      const std::optional<double> y = number_of(word);
+      if (!y) f.fail("\"" + word + "\" is no intensity");
+      if (sink.count() < m) sink.add(*x0 + sink.count() * *step, *y);
+    }
+  }
+}
+
+// One point of a line holding the abscissa, the intensity and maybe sigma.
+void add_xy_line(Data_File& f, Point_Sink& sink, const std::vector<std::string>& w) {
+  std::optional<double> v[3];
+  for (size_t k = 0; k < std::min<size_t>(3, w.size()); ++k) {
+    v[k] = number_of(w[k]);
+    if (!v[k]) f.fail("\"" + w[k] + "\" is no number");
+  }
+  if (w.size() < 2) f.fail("a data line needs the abscissa and the intensity");
+  sink.add(*v[0], *v[1], w.size() >= 3 ? v[2] : std::nullopt);
+}
+
+// Ins 10: six header lines, then "x y [sigma]" per line.
+void read_xy_sigma(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  for (int k = 0; k < 6; ++k) {
+    if (!f.next(line)) f.fail("the file ends within its six header lines");
+    header_values(line, f.pattern());
+  }
+  while (f.next(line))
+    if (!blank_or_comment(line, "!#")) add_xy_line(f, sink, words_of(line));
+}
+
+// .csv: header lines until the first line that begins with a number, then
+// "x,y[,sigma]" per line.
+void read_csv(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  bool data = false;
+  while (f.next(line)) {
+    if (blank_or_comment(line, "!#")) continue;
+    const std::vector<std::string> w = words_of(line);
+    if (!data && !number_of(w[0])) {
+      header_values(line, f.pattern());
+      continue;
+    }
+    data = true;
+    add_xy_line(f, sink, w);
+  }
+}
+
+// A fixed-width field of a line (blank beyond its end).
+std::string field(const std::string& line, size_t start, size_t width) {
+  return start < line.size() ? rt::fit(line.substr(start, width), static_cast<int>(width)) : std::string(width, ' ');
+}
+
+// Ins 12: a raw file of the GSAS layout: a title line, lines up to the first
+// "BANK" line, then the points of that bank in the layout the BANK line
+// names. Constant-wavelength abscissae are in centidegrees, time of flight
+// in microseconds.
+void read_gsas(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  if (!f.next(line)) f.fail("the file is empty");
+  do {
+    if (!f.next(line)) f.fail("no BANK line");
+  } while (rt::upper(rt::sub(rt::adjustl(line), 1, 4)) != "BANK");
+  const std::vector<std::string> w = words_of(line);
+  if (w.size() < 7) f.fail("the BANK line needs the bank, channel and record counts, the bin type and its coefficients");
+  const std::optional<double> channels = number_of(w[2]);
+  if (!channels || *channels < 1 || *channels > 2147483647.0) f.fail("the channel count of the BANK line");
+  const int64_t nchan = static_cast<int64_t>(*channels);
+  const std::string bintyp = rt::upper(w[4]);
+  double b[4] = {0, 0, 0, 0};
+  for (size_t k = 0; k < 4 && 5 + k < w.size(); ++k) {
+    const std::optional<double> v = number_of(w[5 + k]);
+    if (!v) f.fail("\"" + w[5 + k] + "\" is no bin coefficient");
+    b[k] = *v;
+  }
+  const std::string type = w.size() >= 10 ? rt::upper(w[9]) : (w.size() == 9 && !number_of(w[8]) ? rt::upper(w[8]) : "STD");
+  const bool tof = PATTERN_SETTINGS.Uni(f.pattern()) == 1;
+  const double unit = tof ? 1.0 : 0.01;  // centidegrees to degrees
+  const bool constant = bintyp == "CONST" || bintyp == "CONS";
+  const bool logarithmic = bintyp == "LOG" || bintyp == "LOG6";
+  if (type != "FXYE" && !constant && !logarithmic) f.fail("bin type " + w[4] + " is not read by this engine");
+  if (type != "STD" && type != "ESD" && type != "ALT" && type != "FXYE") f.fail("data type " + type + " is unknown");
+  if (constant && !(b[1] > 0)) f.fail("the step of a CONST bank must be positive");
+  if (logarithmic && !(b[0] > 0 && b[2] > 0)) f.fail("a LOG bank needs a positive start and ratio");
+  sink.expect(nchan);
+  auto abscissa = [&](int64_t i) {  // i from 0
+    return constant ? (b[0] + static_cast<double>(i) * b[1]) * unit : b[0] * std::pow(1.0 + b[2], static_cast<double>(i)) * unit;
+  };
+  while (sink.count() < nchan) {
+    if (!f.next(line) || rt::upper(rt::sub(rt::adjustl(line), 1, 4)) == "BANK")
+      f.fail("the bank ends after " + std::to_string(sink.count()) + " of " + std::to_string(nchan) + " points");
+    if (type == "FXYE") {
+      if (blank_or_comment(line, "#")) continue;
+      const std::vector<std::string> v = words_of(line);
+      if (v.size() < 3) f.fail("an FXYE line needs the abscissa, the intensity and its sigma");
+      std::optional<double> x = number_of(v[0]), y = number_of(v[1]), e = number_of(v[2]);
+      if (!x || !y || !e) f.fail("an FXYE line holds no three numbers");
+      sink.add(*x * unit, *y, e);
+      continue;
+    }
+    // Fixed-width records: STD 10 points of (I2,F6.0) counter count and
+    // counts; ESD 5 of (F8.0,F8.0) intensity and sigma; ALT 4 of
+    // (F8.0,F7.4,F5.4) abscissa times 32, intensity and sigma.
+    const int per_line = type == "STD" ? 10 : type == "ESD" ? 5 : 4;
+    const int width = type == "STD" ? 8 : type == "ESD" ? 16 : 20;
+    // Fields past the end of a line are absent, not zero: a cut file is
+    // reported instead of being filled up with empty points.
+    const int used = rt::len_trim(line);
+    for (int k = 0; k < per_line && sink.count() < nchan && width * k < used; ++k) {
+      if (type == "STD") {
+        int32_t counters = 0;
+        float counts = 0;
+        if (rt::read_ios(field(line, width * k, width), "(I2,F6.0)", counters, counts) != 0) f.fail("an unreadable STD field");
+        // The counts' variance divided among the counters that summed them.
+        const double var = std::max(1.0, static_cast<double>(counts)) / std::max(1, counters);
+        sink.add(abscissa(sink.count()), counts, std::sqrt(var));
+      } else if (type == "ESD") {
+        float y = 0, e = 0;
+        if (rt::read_ios(field(line, width * k, width), "(F8.0,F8.0)", y, e) != 0) f.fail("an unreadable ESD field");
+        sink.add(abscissa(sink.count()), y, e);
+      } else {
+        float x = 0, y = 0, e = 0;
+        if (rt::read_ios(field(line, width * k, width), "(F8.0,F7.4,F5.4)", x, y, e) != 0) f.fail("an unreadable ALT field");
+        sink.add(x / 32.0 * unit, y, e);
+      }
+    }
+  }
+}
+
+// Averages every ste consecutive points into one (a last, shorter group is
+// averaged over its own points): abscissa and intensity are means, the
+// variance that of the mean.
+int32_t thin_points(int32_t n, int32_t count, int32_t ste) {
+  auto& P = POINT_ARRAYS;
+  int32_t kept = 0;
+  for (int32_t first = 1; first <= count; first += ste) {
+    const int32_t last = std::min(count, first + ste - 1);
+    double x = 0, y = 0, var = 0;
+    for (int32_t i = first; i <= last; ++i) x += P.TXV(i, n), y += P.Y(i, n), var += P.VAR(i, n);
+    const double k = last - first + 1;
+    ++kept;
+    P.TXV(kept, n) = static_cast<float>(x / k);
+    P.Y(kept, n) = static_cast<float>(y / k);
+    P.VAR(kept, n) = static_cast<float>(var / (k * k));
+  }
+  return kept;
+}
+
+// The shared end of every layout: scaling, variances, thinning, the checks
+// of the abscissae and the pattern's range and statistics.
+void finish_pattern(Data_File& f, int32_t count) {
+  const int32_t n = f.pattern();
+  auto& P = POINT_ARRAYS;
+  auto& S = PATTERN_SETTINGS;
+  if (count < 2) f.fail("fewer than two points");
+  const double c = S.Cnorm(n) > 0 ? S.Cnorm(n) : 1.0;
+  for (int32_t i = 1; i <= count; ++i) {
+    const double y = P.Y(i, n);
+    const double var = P.VAR(i, n) > 0 ? P.VAR(i, n) : std::max(y, 1.0);
+    P.Y(i, n) = static_cast<float>(c * y);
+    P.VAR(i, n) = static_cast<float>(std::max(c * c * var, static_cast<double>(std::numeric_limits<float>::min())));
+  }
+  if (S.Ste(n) > 1) count = thin_points(n, count, S.Ste(n));
+  if (count < 2) f.fail("fewer than two points after the reduction by Ste");
+  double ymax = P.Y(1, n);
+  for (int32_t i = 2; i <= count; ++i) {
+    if (!(P.TXV(i, n) > P.TXV(i - 1, n)))
+      f.fail("the abscissa of point " + std::to_string(i) + " does not increase");
+    ymax = std::max<double>(ymax, P.Y(i, n));
+  }
+  const double first = P.TXV(1, n), last = P.TXV(count, n);
+  const double step = (last - first) / (count - 1);
+  bool equal = true;
+  for (int32_t i = 2; i <= count && equal; ++i)
+    equal = std::abs((P.TXV(i, n) - P.TXV(i - 1, n)) - step) <= Equal_Step_Tolerance * step + 1.0e-6 * std::abs(last);
+  S.NPTS(n) = count;
+  S.Thmin(n) = static_cast<float>(first);
+  S.Thmax(n) = static_cast<float>(last);
+  S.Step(n) = static_cast<float>(step);
+  S.CONSTANT_STEP(n) = equal ? 1 : 0;
+  S.Ymax(n) = static_cast<float>(ymax);
+}
+
+}  // namespace
+
+void READ_PATTERN(int32_t pattern) {
+  if (pattern < 1 || pattern > Max_Patterns) STOP_MESSAGE("READ_PATTERN: pattern number out of range", 1);
+  OPEN_JOB_FILES(Open_Data_File, pattern, 1);
+  if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
+  Data_File f(pattern);
+  const std::string ext = rt::lower(rt::trim(JOB_NAMES.DATA_EXT(pattern)));
+  const int32_t ins = PATTERN_SETTINGS.Ins(pattern);
+  Point_Sink sink(f);
+  if (ext == ".csv") {
+    read_csv(f, sink);
+  } else if (ext == ".uxd" || ext == ".xrdml" || ext == ".udf" || ext == ".jcp" || ins == 9) {
+    rt::close(Data_File_Unit);
+    Stop_Step_Not_Available("Reading data files of the format " + (ins == 9 ? std::string("Ins = 9") : ext));
+  } else if (ext == ".acq") {
+    f.fail("data format not available (.acq)");
+  } else if (ins == 0) {
+    read_free_format(f, sink);
+  } else if (ins == 10) {
+    read_xy_sigma(f, sink);
+  } else if (ins == 12) {
+    read_gsas(f, sink);
+  } else {
+    f.fail("data format not available (Ins = " + std::to_string(ins) + ")");
+  }
+  rt::close(Data_File_Unit);
+  finish_pattern(f, sink.count());
+}
+
+}  // namespace brovenix

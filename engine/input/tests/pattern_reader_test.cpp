@@ -1,0 +1,194 @@
+// The data-file reader: one small file of each layout read into the point
+// arrays with the pattern's range and statistics, the scaling and reduction
+// of the points, and the damaged files every layout refuses.
+#include <cmath>
+#include <limits>
+
+#include "engine/input/pattern_reader.h"
+#include "engine/run/tests/run_test_support.h"
+#include "runtime/console.h"
+
+namespace brovenix {
+namespace {
+
+using testing::Lines_Of;
+using testing::Stop_Status_Of;
+
+const std::string Fixtures = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/patterns/";
+
+class Pattern_Reader : public testing::Run_Folder_Test {
+ protected:
+  void SetUp() override {
+    Run_Folder_Test::SetUp();
+    RUN_ARRAYS.MaxPOINT = 40;
+    RUN_ARRAYS.MaxREFLX = 10;
+    RUN_ARRAYS.MaxPARAM = 10;
+    RUN_ARRAYS.MaxOVERL = 10;
+    RUN_ARRAYS.NPATT = 1;
+    ALLOC_ARRAYS();
+    PATTERN_SETTINGS.Cnorm(1) = 1.0f;
+  }
+  // Reads the named file (copied from the fixtures when one of that name
+  // exists) as pattern 1 with the instrument code and abscissa kind given;
+  // returns the stop status (-1: read without a stop) and keeps the console.
+  int Read(const std::string& file, int32_t ins, int32_t uni = 0) {
+    if (std::filesystem::exists(Fixtures + file))
+      std::filesystem::copy_file(Fixtures + file, file, std::filesystem::copy_options::overwrite_existing);
+    const size_t dot = file.rfind('.');
+    JOB_NAMES.DATA_FILE(1) = rt::fit(file.substr(0, dot), Name_Length);
+    JOB_NAMES.DATA_EXT(1) = rt::fit(file.substr(dot), Extension_Length);
+    PATTERN_SETTINGS.Ins(1) = ins;
+    PATTERN_SETTINGS.Uni(1) = uni;
+    rt::ConsoleCapture console;
+    const int status = Stop_Status_Of([] { READ_PATTERN(1); });
+    console_ = console.out();
+    return status;
+  }
+  static float X(int i) { return POINT_ARRAYS.TXV(i, 1); }
+  static float Y(int i) { return POINT_ARRAYS.Y(i, 1); }
+  static float V(int i) { return POINT_ARRAYS.VAR(i, 1); }
+  std::string console_;
+};
+
+struct Expected_Pattern {
+  std::string file;
+  int32_t ins, uni;
+  int32_t npts;
+  double thmin, step, thmax;
+  int32_t constant_step;
+  float ymax;
+  std::vector<std::array<double, 4>> points;  // point number, x, y, VAR
+};
+
+TEST_F(Pattern_Reader, OneFileOfEachLayout) {
+  const std::vector<Expected_Pattern> cases = {
+      // Free format: 9 intensities from 10.00 in steps of 0.05.
+      {"free.dat", 0, 0, 9, 10.0, 0.05, 10.4, 1, 260, {{1, 10.0, 100, 100}, {6, 10.25, 200, 200}, {9, 10.4, 260, 260}}},
+      // x y [sigma]: a missing sigma, a sigma of 0 and an intensity below 1
+      // take max(Y, 1); the steps differ.
+      {"xysig.dat", 10, 0, 5, 20.0, 0.125, 20.5, 0, 50,
+       {{1, 20.0, 10, 4}, {2, 20.1, 20, 20}, {3, 20.2, 30, 30}, {4, 20.35, 0.4f, 1}, {5, 20.5, 50, 25}}},
+      {"pattern.csv", 0, 0, 5, 5.0, 0.5, 7.0, 1, 49, {{1, 5.0, 12, 9}, {3, 6.0, 25, 25}, {5, 7.0, 49, 49}}},
+      // GSAS CONST bins in centidegrees; STD: counts over their counters.
+      {"gsas_cw_std.gsa", 12, 0, 12, 10.0, 0.05, 10.55, 1, 210,
+       {{1, 10.0, 100, 100}, {5, 10.2, 140, 70}, {11, 10.5, 200, 200}, {12, 10.55, 210, 210}}},
+      {"gsas_cw_esd.gsa", 12, 0, 7, 10.0, 0.05, 10.3, 1, 56,
+       {{1, 10.0, 50, 0.25}, {4, 10.15, 53, 53}, {7, 10.3, 56, 1.1 * 1.1}}},
+      // Only the first bank of a two-bank file; ALT abscissae are times 32.
+      {"gsas_tof_2bank.gsa", 12, 1, 6, 2000.0, 2.5, 2012.5, 1, 15, {{1, 2000.0, 10, 2.25}, {6, 2012.5, 15, 2.25}}},
+      // LOG bins: each time 1.001 times the one before.
+      {"gsas_tof_log.gsa", 12, 1, 8, 1000.0, (1000.0 * std::pow(1.001, 7) - 1000.0) / 7, 1000.0 * std::pow(1.001, 7), 0,
+       34, {{1, 1000.0, 20, 4}, {2, 1001.0, 22, 4}, {8, 1000.0 * std::pow(1.001, 7), 34, 4}}},
+  };
+  for (const Expected_Pattern& c : cases) {
+    EXPECT_EQ(Read(c.file, c.ins, c.uni), -1) << c.file << "\n" << console_;
+    const auto& S = PATTERN_SETTINGS;
+    EXPECT_EQ(S.NPTS(1), c.npts) << c.file;
+    EXPECT_NEAR(S.Thmin(1), c.thmin, 1e-4 * std::abs(c.thmin)) << c.file;
+    EXPECT_NEAR(S.Step(1), c.step, 1e-3 * c.step) << c.file;
+    EXPECT_NEAR(S.Thmax(1), c.thmax, 1e-4 * std::abs(c.thmax)) << c.file;
+    EXPECT_EQ(S.CONSTANT_STEP(1), c.constant_step) << c.file;
+    EXPECT_FLOAT_EQ(S.Ymax(1), c.ymax) << c.file;
+    for (const auto& p : c.points) {
+      const int i = static_cast<int>(p[0]);
+      EXPECT_NEAR(X(i), p[1], 1e-5 * std::abs(p[1])) << c.file << " point " << i;
+      EXPECT_FLOAT_EQ(Y(i), static_cast<float>(p[2])) << c.file << " point " << i;
+      EXPECT_NEAR(V(i), p[3], 1e-5 * p[3]) << c.file << " point " << i;
+    }
+    EXPECT_EQ(console_, "") << c.file;
+  }
+}
+
+TEST_F(Pattern_Reader, SampleTemperatureAndRunNumberFromTheHeader) {
+  ASSERT_EQ(Read("free.dat", 0), -1);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 295.5f);
+  EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 4711);
+  ASSERT_EQ(Read("xysig.dat", 10), -1);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 12.5f);
+  EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 815);
+}
+
+TEST_F(Pattern_Reader, NormalisationScalesIntensitiesAndVariances) {
+  PATTERN_SETTINGS.Cnorm(1) = 2.0f;
+  ASSERT_EQ(Read("xysig.dat", 10), -1);
+  EXPECT_FLOAT_EQ(Y(1), 20.0f);
+  EXPECT_FLOAT_EQ(V(1), 16.0f);   // sigma 2 scaled to 4
+  EXPECT_FLOAT_EQ(Y(2), 40.0f);
+  EXPECT_FLOAT_EQ(V(2), 80.0f);   // counting variance 20 scaled by 4
+  EXPECT_FLOAT_EQ(V(4), 4.0f);    // max(0.4, 1) scaled by 4
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Ymax(1), 100.0f);
+}
+
+TEST_F(Pattern_Reader, SteAveragesConsecutivePoints) {
+  PATTERN_SETTINGS.Ste(1) = 2;
+  ASSERT_EQ(Read("free.dat", 0), -1);
+  // Nine points become four pairs and the last point alone.
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 5);
+  EXPECT_NEAR(X(1), 10.025, 1e-5);
+  EXPECT_FLOAT_EQ(Y(1), 110.0f);
+  EXPECT_FLOAT_EQ(V(1), (100.0f + 120.0f) / 4);
+  EXPECT_NEAR(X(5), 10.4, 1e-5);
+  EXPECT_FLOAT_EQ(Y(5), 260.0f);
+  EXPECT_NEAR(PATTERN_SETTINGS.Step(1), 0.09375, 1e-5);  // (10.4 - 10.025) / 4
+  EXPECT_EQ(PATTERN_SETTINGS.CONSTANT_STEP(1), 0);        // the last step is shorter
+}
+
+TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
+  struct Case {
+    std::string file, text;
+    int32_t ins;
+    std::string message;  // the stop line (after " => ")
+  };
+  const std::vector<Case> cases = {
+      {"cut.dat", "! title\n 10 0.5 12\n 1 2 3\n", 0, "Error reading the data file cut.dat, line 3: the file ends after 3 of 5 intensities"},
+      {"word.dat", " 10 0.5 12\n 1 2 x3 4\n", 0, "Error reading the data file word.dat, line 2: \"x3\" is no intensity"},
+      {"range.dat", " 10 0 12\n 1\n", 0, "Error reading the data file range.dat, line 1: the step must be positive and Thmax not below Thmin"},
+      {"norange.dat", "! only a title\n", 0, "Error reading the data file norange.dat, line 1: the file ends before the line Thmin Step Thmax"},
+      {"big.dat", " 0 0.01 100\n 1 2 3\n", 0, "Error reading the data file big.dat, line 1: more than 40 points (10001); raise MaxPOINT in brovenix.dim"},
+      {"down.dat", "1\n2\n3\n4\n5\n6\n 20 1\n 19 2\n", 10, "Error reading the data file down.dat, line 8: the abscissa of point 2 does not increase"},
+      {"short.dat", "1\n2\n3\n", 10, "Error reading the data file short.dat, line 3: the file ends within its six header lines"},
+      {"one.dat", "1\n2\n3\n4\n5\n6\n 20 1\n", 10, "Error reading the data file one.dat, line 7: fewer than two points"},
+      {"nan.dat", "1\n2\n3\n4\n5\n6\n 20 nan\n 21 1\n", 10, "Error reading the data file nan.dat, line 7: a value that is not a finite number"},
+      {"nobank.gsa", "title\n# no bank\n", 12, "Error reading the data file nobank.gsa, line 2: no BANK line"},
+      {"cutbank.gsa", "title\nBANK 1 12 2 CONST 1000 5 0 0 STD\n 1   100 1   110\n", 12,
+       "Error reading the data file cutbank.gsa, line 3: the bank ends after 2 of 12 points"},
+      {"ralf.gsa", "title\nBANK 1 12 2 RALF 1000 5 0 0 ALT\n", 12, "Error reading the data file ralf.gsa, line 2: bin type RALF is not read by this engine"},
+      {"other.dat", " 10 0.5 12\n", 3, "Error reading the data file other.dat: data format not available (Ins = 3)"},
+      {"data.acq", "x\n", 0, "Error reading the data file data.acq: data format not available (.acq)"},
+  };
+  for (const Case& c : cases) {
+    Write_File(c.file, c.text);
+    POINT_ARRAYS.TXV(1, 1) = -7.0f;  // shows whether anything was stored
+    EXPECT_EQ(Read(c.file, c.ins), 1) << c.file;
+    EXPECT_EQ(Lines_Of(console_), (std::vector<std::string>{" => " + c.message})) << c.file;
+    if (c.file == "big.dat") EXPECT_EQ(X(1), -7.0f);  // refused before any point was written
+  }
+}
+
+TEST_F(Pattern_Reader, AMissingFileEndsTheRunWithTheOpenersMessage) {
+  EXPECT_EQ(Read("absent.dat", 0), 1);
+  EXPECT_NE(console_.find("Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=absent"),
+            std::string::npos)
+      << console_;
+}
+
+TEST_F(Pattern_Reader, FormatsNotYetBuiltStopWithAClearMessage) {
+  for (const std::string file : {"scan.uxd", "scan.xrdml", "scan.udf", "scan.jcp"}) {
+    Write_File(file, "x\n");
+    EXPECT_EQ(Read(file, 0), 1) << file;
+    EXPECT_NE(console_.find("is not yet available in this build of Brovenix"), std::string::npos) << console_;
+  }
+}
+
+TEST_F(Pattern_Reader, APointBeyondMaxPointIsNeverWritten) {
+  // A layout without a count in advance: the 41st point is refused.
+  std::string text = "1\n2\n3\n4\n5\n6\n";
+  for (int i = 0; i < 45; ++i) text += std::to_string(10 + i) + " 5\n";
+  Write_File("long.dat", text);
+  EXPECT_EQ(Read("long.dat", 10), 1);
+  EXPECT_EQ(Lines_Of(console_).at(0),
+            " => Error reading the data file long.dat, line 47: more than 40 points (41); raise MaxPOINT in brovenix.dim");
+}
+
+}  // namespace
+}  // namespace brovenix
