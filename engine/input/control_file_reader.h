@@ -2,6 +2,9 @@
 // into the engine's problem data (sizing the run-time arrays on the way).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 namespace brovenix {
 
 // Always returns; errors are left in Engine_Error_State or as collected
@@ -10,5 +13,18 @@ namespace brovenix {
 // the problem's arrays through Size_Problem_Arrays (engine/run/run_arrays.h),
 // then runs the initial-value set-up.
 void READ_PCR();
+
+// The reader of one phase's blocks (header, symmetry, atoms, profile blocks
+// and soft constraints). Until that part of the reader is built the run stops
+// there with a message naming it; a test installs a reader of its own.
+inline std::function<void(int32_t phase)> Phase_Block_Reader_Stand_In;
+
+// Parts of READ_PCR, in the order it calls them (for the block readers).
+void READ_VARY_FIX(int32_t pattern);
+void Read_Wavelength_Lines();
+void Read_Background_Lines();
+void Read_Scattering_Factor_Lines();
+void Read_Instrument_Lines();
+void Read_Phases_And_Closing_Blocks();
 
 }  // namespace brovenix

@@ -30,6 +30,8 @@ constexpr std::pair<std::string_view, std::string_view> Kept_Fields[] = {
     {"PATTERN_SETTINGS", "Pattern_Flag"}, {"PATTERN_SETTINGS", "Aut"},
     {"PATTERN_SETTINGS", "Aut_Flag"},  {"PATTERN_SETTINGS", "Opt"},
     {"PATTERN_SETTINGS", "Single_Pattern_Layout"},
+    // The weights of the NPATT line and the chi-square of the comment before it.
+    {"PATTERN_SETTINGS", "W_PAT"},     {"PATTERN_SETTINGS", "Chi2_Previous"},
     // Names of refined parameters: only their first 20 characters are blanked.
     {"REFINED_PARAMETER_ARRAYS", "NAMPAR"},
 };

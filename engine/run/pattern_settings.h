@@ -114,6 +114,11 @@ struct PATTERN_SETTINGS_Type {
   // first table of an additional scattering factor
   rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_X;
   rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_Y;  // second table
+  // the type of each additional scattering factor and the length of its table
+  rt::FixedArray<int32_t, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_TYPE;
+  rt::FixedArray<int32_t, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NPAIRS;
+  // the filtering window of the Fourier-filtered background (Nba -2)
+  rt::FixedArray<float, Pattern_Dim> Fourier_Window;
   rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SYMBOL;
   // a1 b1 a2 b2 a3 b3 a4 b4 c
   rt::FixedArray<float, rt::Dim<1, 9>, rt::Dim<1, 30>, Pattern_Dim> SPECIES_XRAY_COEFF;
@@ -190,6 +195,7 @@ struct PATTERN_SETTINGS_Type {
   int32_t NAlgor{};
   int32_t ISwap{};
   int32_t Var_Real_Imag{};  // Var-Real/Imag
+  rt::FixedArray<int32_t, rt::Dim<1, 12>> Real_Imag_Switch;  // the integers of the real/imaginary switch
   float Lambda{};  // the single-crystal wavelength
   float Polarp{};
   float Polarm{};
@@ -301,6 +307,9 @@ struct PATTERN_SETTINGS_Type {
     v.text("ADD_SCATT_NAME", ADD_SCATT_NAME, 4);
     v.field("ADD_SCATT_X", ADD_SCATT_X);
     v.field("ADD_SCATT_Y", ADD_SCATT_Y);
+    v.field("ADD_SCATT_TYPE", ADD_SCATT_TYPE);
+    v.field("ADD_SCATT_NPAIRS", ADD_SCATT_NPAIRS);
+    v.field("Fourier_Window", Fourier_Window);
     v.text("SPECIES_SYMBOL", SPECIES_SYMBOL, 4);
     v.field("SPECIES_XRAY_COEFF", SPECIES_XRAY_COEFF);
     v.field("SPECIES_SCAT_REAL", SPECIES_SCAT_REAL);
@@ -376,6 +385,7 @@ struct PATTERN_SETTINGS_Type {
     v.field("NAlgor", NAlgor);
     v.field("ISwap", ISwap);
     v.field("Var_Real_Imag", Var_Real_Imag);
+    v.field("Real_Imag_Switch", Real_Imag_Switch);
     v.field("Lambda", Lambda);
     v.field("Polarp", Polarp);
     v.field("Polarm", Polarm);

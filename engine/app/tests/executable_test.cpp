@@ -52,18 +52,29 @@ TEST_F(Executable_Run, MissingInputEndsWithStatusOne) {
   EXPECT_NE(Read_File("out.txt").find(" =>   No input file has been provided!"), std::string::npos);
 }
 
-TEST_F(Executable_Run, ControlFileReaderNotYetAvailable) {
+TEST_F(Executable_Run, ControlFileThatEndsEarlyStopsTheRun) {
   Write_File("abc.pcr", "COMM test\n");
   EXPECT_EQ(Run_Brovenix({"abc", "d.dat", "tolog"}), 1);
   const std::string log = Read_File("abc.log");
   EXPECT_NE(log.find(" => Reading control file *.PCR ... abc\n"), std::string::npos);
-  EXPECT_NE(log.find(" => Reading the control file (READ_PCR) is not yet available in this build of Brovenix: "
-                     "the run stops here.\n"),
+  EXPECT_NE(log.find(" =>  Error reading the PCR file: it ends before the job line\n =>  Program interrupted\n"),
             std::string::npos);
   // The listing keeps what was written before the stop.
   EXPECT_NE(Read_File("abc.out").find(" => PCR file code: abc\n"), std::string::npos);
   EXPECT_NE(Read_File("abc.sum").find("        ** PROGRAM Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) **\n"),
             std::string::npos);
+}
+
+// A resolution file that cannot be loaded ends the run with its message and status 1.
+TEST_F(Executable_Run, ResolutionFileThatCannotBeLoadedEndsTheRun) {
+  Write_File("abc.pcr",
+             "Job with a resolution file\n"
+             "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+             "   0   7   1   0   0   0   0   0   0   0   0   1   0   0   0   0   0   0   0\n"
+             "inst.irf\n");
+  Write_File("inst.irf", "resolution\n");
+  EXPECT_EQ(Run_Brovenix({"abc", "d.dat", "tolog"}), 1);
+  EXPECT_NE(Read_File("abc.log").find("inst.irf cannot be loaded"), std::string::npos) << Read_File("abc.log");
 }
 
 TEST_F(Executable_Run, SequentialCommandErrorAndNamingFailure) {

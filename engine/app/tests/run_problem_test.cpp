@@ -31,8 +31,9 @@ TEST_F(Run_Problem, StampsListingAndSummaryThenStopsAtTheControlFileReader) {
             "  \n"
             " => START Date:17/12/2026  Time => 23:59:50.125\n"
             " => Reading control file *.PCR ... abc\n"
-            " => Reading the control file (READ_PCR) is not yet available in this build of Brovenix: the run stops "
-            "here.\n");
+            " =>  Error reading the PCR file:\n"
+            " =>  Error reading the PCR file: it ends before the job line\n"
+            " =>  Program interrupted\n");
   rt::close_all_units();
   EXPECT_EQ(Read_File("abc.out"), Golden("listing_head.txt"));
   EXPECT_EQ(Read_File("abc.sum"), Golden("listing_head.txt"));

@@ -1,0 +1,175 @@
+// The block driver after the pattern blocks: refined-parameter count,
+// instrument lines, the phase loop, parameter limits, the run-kind lines of
+// Monte Carlo, annealing and single-crystal runs, and the linear restraints.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+using namespace pcr;
+
+namespace {
+
+PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+
+bool read_phases() {
+  PATTERN_SETTINGS_Type& s = S();
+  s.Distance_Switch = 0;
+  s.IntInt_Switch = 0;
+  for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p) {
+    if (Phase_Block_Reader_Stand_In) Phase_Block_Reader_Stand_In(p);
+    else Stop_Step_Not_Available("Reading the phase blocks of the control file");
+    if (failed() || Engine_Error_State.flag) return false;
+  }
+  return true;
+}
+
+// Limit lines: a parameter number outside the refined-parameter arrays, or
+// more lines than they hold, is refused.
+bool read_limits() {
+  PATTERN_SETTINGS_Type& s = S();
+  if (s.Nre == 0) return true;
+  REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+  const int32_t max_param = RUN_ARRAYS.MaxPARAM;
+  if (s.Nre < 0 || s.Nre > max_param || !R.ILI.allocated()) {
+    Fail({rt::write_string("(A,I6)", "          Number of limit lines:", s.Nre),
+          rt::write_string("(A,I6)", "  Maximum number of limit lines:", max_param), " Too many parameter limits "});
+    return false;
+  }
+  for (int32_t n = 1; n <= std::min(RUN_ARRAYS.N_Refined, max_param); ++n) {
+    R.NUMPAR(n) = 0;
+    R.VLIM1(n) = R.VLIM2(n) = 0.0f;
+  }
+  for (int32_t k = 1; k <= s.Nre; ++k) {
+    int32_t n = 0, boundary = 0;
+    float low = 0, high = 0, step = 0;
+    std::string name(8, ' ');
+    if (!Read_Items("ifffi8", n, low, high, step, boundary, rt::chars(name, 8))) return false;
+    if (n < 1 || n > max_param) {
+      Fail({rt::write_string("(A,I6,A,I6)", " Limits of parameter", n, " given: parameters run from 1 to", max_param)});
+      return false;
+    }
+    R.ILI(k) = n;
+    R.VLIM1(n) = low;
+    R.VLIM2(n) = high;
+    R.DVX(k) = std::fabs(step);
+    R.JPOUT(k) = boundary;
+    if (step < 0.0f) R.VX(k) = 1.0f;
+    R.NAMPAR(n) = rt::fit(rt::trim(name), 50);
+    R.NUMPAR(n) = 1;
+  }
+  return true;
+}
+
+int32_t largest_limited_parameter() {
+  int32_t m = 0;
+  for (int32_t k = 1; k <= S().Nre; ++k) m = std::max(m, REFINED_PARAMETER_ARRAYS.ILI(k));
+  return m;
+}
+
+bool read_run_kind_lines() {
+  PATTERN_SETTINGS_Type& s = S();
+  switch (s.Cry) {
+    case 2:
+      RUN_ARRAYS.N_Refined = largest_limited_parameter();
+      return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
+    case 3: {
+      RUN_ARRAYS.N_Refined = largest_limited_parameter();
+      int32_t seed = 0;
+      if (!Read_Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, seed)) return false;
+      s.Seed.fill(seed);
+      s.SA_PROFILE_FLAG = s.Accept < 0.0f;
+      s.Accept = std::fabs(s.Accept);
+      if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
+      if (!Read_Items("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
+      if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2) {
+        auto& v = s.Real_Imag_Switch;
+        if (!Read_Items("iiiiiiiiiiii", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12)))
+          return false;
+      }
+      if (s.Ipr(1) == -1 || s.Ipr(1) == -2) Stop_Step_Not_Available("Reading the profile-points file (.spr)");
+      return true;
+    }
+    case 4: {
+      int32_t ub = 0;
+      if (!Read_Items("fiiffi", s.Lambda, s.itypd, s.ipow, s.Polarp, s.Polarm, ub)) return false;
+      if (ub != 0) {
+        for (int32_t r = 1; r <= 3; ++r)
+          if (!Read_Items("fff", s.UB(r, 1), s.UB(r, 2), s.UB(r, 3))) return false;
+        s.UB_Given = true;
+      }
+      return true;
+    }
+    default: return true;
+  }
+}
+
+bool read_linear_restraints() {
+  PATTERN_SETTINGS_Type& s = S();
+  if (s.NLI == 0) return true;
+  if (s.NLI < 0 || s.NLI > 50) {
+    Fail({rt::write_string("(A,I4)", "          Number of linear restraints:", s.NLI),
+          rt::write_string("(A,I4)", "  Maximum number of linear restraints:", 50), " Too many linear restraints "});
+    return false;
+  }
+  auto restraint_error = [&s] { Fail({" Error reading the" + rt::write_string("(I3)", s.NLI) + " linear restraints# "}); };
+  s.N_LinRestr = s.NLI;
+  for (int32_t r = 1; r <= s.NLI; ++r) {
+    std::string name(14, ' '), cond(14, ' ');
+    int32_t terms = 0;
+    if (!Read_Items("eiffe", rt::chars(name, 14), terms, s.LinRestr_Target(r), s.LinRestr_Sigma(r), rt::chars(cond, 14))) {
+      restraint_error();
+      return false;
+    }
+    if (terms < 0 || terms > 10) {
+      Fail({rt::write_string("(A,I4,A,I4)", " Linear restraint#", r, " has too many terms:", terms)});
+      return false;
+    }
+    s.LinRestr_Name(r) = rt::fit(name, 14);
+    s.LinRestr_TempCond(r) = rt::fit(cond, 14);
+    s.LinRestr_NCoeff(r) = terms;
+    float c[10] = {};
+    int32_t n[10] = {};
+    if (!Read_Items("fifififififififififi", c[0], n[0], c[1], n[1], c[2], n[2], c[3], n[3], c[4], n[4], c[5], n[5], c[6],
+                    n[6], c[7], n[7], c[8], n[8], c[9], n[9])) {
+      restraint_error();
+      return false;
+    }
+    for (int32_t t = 1; t <= terms; ++t) {
+      s.LinRestr_Coeff(t, r) = c[t - 1];
+      s.LinRestr_ParNum(t, r) = n[t - 1];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Read_Phases_And_Closing_Blocks() {
+  PATTERN_SETTINGS_Type& s = S();
+  if (!Read_Items("i", RUN_ARRAYS.N_Refined)) return;
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+    if (std::abs(s.Job(k)) > 1 && s.Job(k) != 4) RUN_ARRAYS.N_Refined = 0;
+  if (s.Cry == 0) {
+    Read_Instrument_Lines();
+    if (failed()) return;
+  } else if (s.Cry == 4) {
+    RUN_ARRAYS.N_Refined = 0;
+    s.Nre = 0;
+  }
+  if (!read_phases() || !read_limits() || !read_run_kind_lines()) return;
+  read_linear_restraints();
+}
+
+}  // namespace brovenix

@@ -1,0 +1,46 @@
+// Line access of the control-file reader on unit 1.
+#include "engine/input/control_file_lines.h"
+
+#include "runtime/units.h"
+
+namespace brovenix::pcr {
+
+void Fail(std::initializer_list<std::string> lines) {
+  zorl::Line_Reader_State_Type& L = zorl::Line_Reader_State;
+  L.status = 100;
+  L.message_count = 0;
+  for (const std::string& s : lines) {
+    if (L.message_count >= zorl::Line_Reader_State_Type::max_messages) break;
+    L.message_lines(++L.message_count) = rt::fit(s, zorl::Line_Reader_State_Type::message_length);
+  }
+}
+
+bool Read_Items_Line(std::string_view mask, std::string& line) {
+  line.clear();
+  Last_Item_Format.clear();
+  const int32_t echo = Control_Reader_State.debug_unit;
+  zorl::Read_Line_Items(Control_Unit, line, mask, Last_Item_Format, echo > 0 ? std::optional<int32_t>(echo) : std::nullopt);
+  return !failed();
+}
+
+bool Next_Line(std::string& line) {
+  if (rt::read_line(Control_Unit, line) != 0) return false;
+  zorl::Advance_Line_Count(1);
+  if (Control_Reader_State.debug_unit > 0) rt::write_line(Control_Reader_State.debug_unit, rt::trim(line));
+  return true;
+}
+
+bool Next_Text_Line(std::string& line) {
+  while (Next_Line(line)) {
+    line = rt::adjustl(line);
+    if (line.empty() || line[0] != '!') return true;
+  }
+  return false;
+}
+
+void Give_Back() {
+  rt::backspace(Control_Unit);
+  zorl::Advance_Line_Count(-1);
+}
+
+}  // namespace brovenix::pcr

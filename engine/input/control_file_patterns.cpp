@@ -1,0 +1,389 @@
+// The pattern blocks of the control file: the VARY and FIX directive lines,
+// the wavelength lines, background points, excluded regions, additional
+// scattering factors, and the instrument lines of every powder pattern.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+using namespace pcr;
+
+namespace {
+
+PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+int32_t npatt() { return RUN_ARRAYS.NPATT; }
+
+bool contains(const std::string& line, std::string_view word) { return line.find(word) != std::string::npos; }
+bool vary_has(int32_t k, std::string_view word) { return S().VARY_GIVEN(k) && contains(S().VARY_LINE(k), word); }
+bool fix_has(int32_t k, std::string_view word) { return S().FIX_GIVEN(k) && contains(S().FIX_LINE(k), word); }
+
+float& value(int32_t slot, int32_t k) { return S().PATTERN_PARAMS(slot, k); }
+float& code(int32_t slot, int32_t k) { return S().PATTERN_CODES(slot, k); }
+
+// A directive word on the pattern's slots: VARY refines (a free code
+// becomes 1.0), FIX fixes (the code becomes 0.0); VARY acts first.
+void directive(int32_t k, std::string_view word, std::initializer_list<int32_t> slots) {
+  if (vary_has(k, word))
+    for (int32_t s : slots)
+      if (std::fabs(code(s, k)) < 0.001f) code(s, k) = 1.0f;
+  if (fix_has(k, word))
+    for (int32_t s : slots) code(s, k) = 0.0f;
+}
+
+// The integer n after a word ending in "_" in a directive line; false when
+// the word is absent or no integer follows it.
+bool word_count(const std::string& line, std::string_view word, int32_t& n) {
+  const size_t at = line.find(word);
+  if (at == std::string::npos) return false;
+  return rt::read_list_ios(std::string_view(line).substr(at + word.size()), n) == 0;
+}
+
+// Reads the directive line whose keyword is key, if the next non-comment line holds it.
+void read_directive(int32_t k, std::string_view key, std::string& stored, bool& given) {
+  std::string line;
+  while (Next_Line(line)) {
+    if (!line.empty() && line[0] == '!') continue;
+    if (contains(line, key)) {
+      stored = rt::fit(line, Name_Length);
+      given = true;
+    } else {
+      Give_Back();
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void READ_VARY_FIX(int32_t pattern) {
+  read_directive(pattern, "VARY", S().VARY_LINE(pattern), S().VARY_GIVEN(pattern));
+  read_directive(pattern, "FIX", S().FIX_LINE(pattern), S().FIX_GIVEN(pattern));
+}
+
+void Read_Wavelength_Lines() {
+  PATTERN_SETTINGS_Type& s = S();
+  for (int32_t k = 1; k <= npatt(); ++k) {
+    if (JOB_NAMES.INT_PATTERN(k)) {
+      if (s.Uni(k) == 10) Stop_Step_Not_Available("Reading the Laue pattern block of the control file");
+      continue;
+    }
+    if (s.Uni(k) == 1 || s.Uni(k) == 2) {
+      if (!Read_Items("ffi", s.Bkpos(k), s.Wdt(k), s.Iabscor(k))) return;
+      READ_VARY_FIX(k);
+      s.Lambda1(k) = s.Lambda2(k) = 1.0f;
+      s.Ratio(k) = 1.0f;
+      if (s.Uni(k) == 1) {
+        if (std::abs(s.Job(k)) == 3 || s.Prf(k) == 1) s.Prf(k) = 3;
+        if (s.Npr(k) != 7 && s.Npr(k) != 9 && s.Npr(k) != 10 && s.Npr(k) != 13) s.Npr(k) = 9;
+      }
+      continue;
+    }
+    if (s.Uni(k) == 10) Stop_Step_Not_Available("Reading the Laue pattern block of the control file");
+    float l1 = 0, l2 = 0, ratio = 0, cthm = 0, rpolarz = 0;
+    if (!Read_Items("ffffffffff", l1, l2, ratio, s.Bkpos(k), s.Wdt(k), cthm, s.muR(k), s.AsyLim(k), rpolarz, s.muR2(k)))
+      return;
+    // The resolution file's own values are kept when it gave them; its reader
+    // is not built, so a pattern with one never gets here.
+    s.Lambda1(k) = l1;
+    s.Lambda2(k) = l2;
+    s.Ratio(k) = ratio;
+    s.Cthm(k) = cthm;
+    s.Rpolarz(k) = rpolarz;
+    if (s.muR(k) < 0.0f) {
+      s.Iabscor(k) = 4;
+      s.muR(k) = -s.muR(k);
+    } else if (s.muR(k) > 1.0e-4f) {
+      s.Iabscor(k) = s.Ilo(k) == 2 ? 1 : 2;
+    }
+    s.UVW_LAMBDA2_ON(k) = s.Ratio(k) < 0.0f;
+    s.Ratio(k) = std::fabs(s.Ratio(k));
+    if (s.Ratio(k) > 0.0f && s.Ratio(k) < 1.0f && s.muR2(k) < 1.0e-9f) s.muR2(k) = s.muR(k);
+    if (s.Wdt(k) < 3.0f) s.Wdt(k) = 3.0f;
+    READ_VARY_FIX(k);
+    if (vary_has(k, "ratio")) {
+      value(13, k) = s.Ratio(k);
+      code(13, k) = 1.0f;
+    }
+  }
+}
+
+void Read_Background_Lines() {
+  PATTERN_SETTINGS_Type& s = S();
+  if (s.Cry != 0) return;
+  for (int32_t k = 1; k <= npatt(); ++k) {
+    if (s.Bkpos(k) <= 0.0f) s.Bkpos(k) = 0.5f * (s.Thmax(k) - s.Thmin(k));
+    if (JOB_NAMES.INT_PATTERN(k)) continue;
+    const int32_t nba = s.Nba(k);  // checked against 377 by the frame
+    const bool points = nba >= 2 && (s.Nba_Sign(k) > 0 || nba >= 6);
+    if (points)
+      for (int32_t i = 1; i <= nba; ++i) {
+        if (!Read_Items("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
+        if (std::fabs(code(13 + i, k)) > 0.5f) s.BKG_REFINED(k) = true;
+      }
+    for (int32_t i = 1; i <= s.Nex(k); ++i)
+      if (!Read_Items("ff", s.LowT(i, k), s.HighT(i, k))) return;
+    if (vary_has(k, "backgd")) {
+      for (int32_t i = 1; i <= nba; ++i) {
+        bool excluded = false;
+        for (int32_t r = 1; r <= s.Nex(k); ++r)
+          excluded = excluded || (s.BKG_POS(i, k) >= s.LowT(r, k) && s.BKG_POS(i, k) <= s.HighT(r, k));
+        if (!excluded && std::fabs(code(13 + i, k)) < 0.05f) code(13 + i, k) = 1.0f;
+      }
+      s.BKG_REFINED(k) = true;
+    }
+    if (fix_has(k, "backgd")) {
+      for (int32_t i = 1; i <= nba; ++i) code(13 + i, k) = 0.0f;
+      s.BKG_REFINED(k) = false;
+    }
+  }
+}
+
+void Read_Scattering_Factor_Lines() {
+  PATTERN_SETTINGS_Type& s = S();
+  for (int32_t k = 1; k <= npatt(); ++k) {
+    const int32_t n = s.Nsc(k);
+    if (n == 0) continue;
+    if (std::abs(n) > 30) {
+      Fail({rt::write_string("(A,I4)", "      Number of scattering factors/pattern:", std::abs(n)),
+            rt::write_string("(A,I4)", "  Maximum number of scattering factors/pattern:", 30), " Too many scattering factors "});
+      return;
+    }
+    for (int32_t e = 1; e <= std::abs(n); ++e) {
+      std::string species(4, ' ');
+      int32_t type = 0;
+      if (!Read_Items("4ffi", rt::chars(species, 4), s.SPECIES_SCAT_REAL(e, k), s.SPECIES_SCAT_IMAG(e, k), type)) return;
+      s.ADD_SCATT_TYPE(e, k) = type;
+      if (type == 0 && (std::abs(s.Job(k)) == 1 || std::abs(s.Job(k)) == 3)) {
+        s.ADD_SCATT_NAME(e, k) = rt::fit(species, 4);
+        continue;
+      }
+      if (type == 0) species = rt::lower(species);
+      s.ADD_SCATT_NAME(e, k) = rt::fit(species, 4);
+      if (type == 2) continue;
+      if (n > 0) {
+        int32_t pairs = 0;
+        for (;;) {
+          float c[9] = {};
+          if (!Read_Items("fffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])) return;
+          if (std::fabs(c[2]) > 1.0e-6f) {
+            for (int i = 0; i < 9; ++i) s.SPECIES_XRAY_COEFF(i + 1, e, k) = c[i];
+            break;
+          }
+          if (++pairs >= 60) {
+            Fail({" Too many scattering factor entries "});
+            return;
+          }
+          s.ADD_SCATT_X(pairs, e, k) = c[0];
+          s.ADD_SCATT_Y(pairs, e, k) = c[1];
+        }
+        s.ADD_SCATT_NPAIRS(e, k) = pairs;
+      } else {
+        int32_t pairs = 0;
+        while (pairs < 59) {
+          float x = 0.0f, y = 0.0f;
+          if (!Read_Items("ff", x, y)) return;
+          if (std::fabs(x + 100.0f) <= 1.0e-4f) break;
+          ++pairs;
+          s.ADD_SCATT_X(pairs, e, k) = x;
+          s.ADD_SCATT_Y(pairs, e, k) = y;
+        }
+        s.ADD_SCATT_NPAIRS(e, k) = pairs;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The lines of six values each followed by the line of their six codes.
+bool value_code_pair(int32_t k, int32_t first, int count = 6) {
+  float v[6] = {}, c[6] = {};
+  const std::string mask(static_cast<size_t>(count), 'f');
+  if (!Read_Items(mask, v[0], v[1], v[2], v[3], v[4], v[5])) return false;
+  if (!Read_Items(mask, c[0], c[1], c[2], c[3], c[4], c[5])) return false;
+  for (int i = 0; i < count; ++i) {
+    value(first + i, k) = v[i];
+    code(first + i, k) = c[i];
+  }
+  return true;
+}
+
+// True when the next line begins with "!" (it is then consumed).
+bool comment_follows() {
+  std::string line;
+  if (!Next_Line(line)) return false;
+  if (!line.empty() && line[0] == '!') return true;
+  Give_Back();
+  return false;
+}
+
+// Step 1: the zero line of a pattern.
+bool read_zero_line(int32_t k) {
+  PATTERN_SETTINGS_Type& s = S();
+  if (s.Uni(k) != 1 || s.Npr(k) == 10)
+    return Read_Items("ffffffffi", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k),
+                      code(9, k), s.More(k));
+  std::string line;
+  if (!Next_Text_Line(line)) {
+    Fail({"  Error reading the items: zero, code, dtt1, code, dtt2, code ..."});
+    return false;
+  }
+  Give_Back();
+  std::vector<std::string> words(20, std::string(40, ' '));
+  int32_t count = 0;
+  zorl::Split_Words(line, words, count);
+  if (count == 9)
+    return Read_Items("fffffffff", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(4, k),
+                      code(4, k), value(9, k));
+  if (count == 7) {
+    value(4, k) = code(4, k) = 0.0f;
+    return Read_Items("fffffff", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k), value(9, k));
+  }
+  Next_Line(line);  // the line is taken: later messages count it
+  Fail({"  Error reading the items: zero, code, dtt1, code, dtt2, code ..."});
+  return false;
+}
+
+bool read_background_model(int32_t k) {
+  PATTERN_SETTINGS_Type& s = S();
+  const int32_t given = s.Nba(k) * s.Nba_Sign(k);
+  switch (given) {
+    case 0: return value_code_pair(k, 14);
+    case 1: {
+      if (!value_code_pair(k, 14, 4)) return false;
+      if (value(14, k) < 1.0e-10f) value(14, k) = 1.0f;
+      return true;
+    }
+    case -1:
+      if (!value_code_pair(k, 14) || !value_code_pair(k, 26) || !value_code_pair(k, 32)) return false;
+      for (int32_t i = 32; i <= 37; ++i)
+        if (value(i, k) < 1.0e-5f) value(i, k) = 1.0f;
+      return true;
+    case -2: {
+      float window = 0.0f;
+      if (!Read_Items("f", window)) return false;
+      s.Fourier_Window(k) = window;
+      return true;
+    }
+    case -3: return value_code_pair(k, 14) && value_code_pair(k, 20);
+    case -4:
+      if (!value_code_pair(k, 14) || !value_code_pair(k, 20)) return false;
+      return comment_follows() || value_code_pair(k, 26);
+    case -5:
+      if (!value_code_pair(k, 14) || !value_code_pair(k, 20)) return false;
+      if (comment_follows()) return true;
+      if (!value_code_pair(k, 26)) return false;
+      return comment_follows() || value_code_pair(k, 32);
+    default: return true;  // points: read with the background lines
+  }
+}
+
+}  // namespace
+
+void Read_Instrument_Lines() {
+  PATTERN_SETTINGS_Type& s = S();
+  for (int32_t k = 1; k <= npatt(); ++k) {
+    if (JOB_NAMES.INT_PATTERN(k)) continue;
+    if (!read_zero_line(k)) return;
+    directive(k, "zero", {1});
+    directive(k, "sycos", {2});
+    directive(k, "dtt1", {2});
+    directive(k, "sysin", {3});
+    directive(k, "dtt2", {3});
+    if (vary_has(k, "dtt_1overd") && std::fabs(code(4, k)) < 0.001f) code(4, k) = 1.0f;
+    if (fix_has(k, "dtt_1overd") && s.Npr(k) != 10) code(4, k) = 0.0f;
+    if (s.Uni(k) == 1 || s.Uni(k) == 2) {
+      s.EFFECTIVE_DTT(1, k) = value(2, k);
+      s.EFFECTIVE_DTT(2, k) = value(3, k);
+      if (s.Npr(k) != 10) s.EFFECTIVE_DTT(3, k) = value(4, k);
+      const float bank = value(9, k);
+      if (bank > 2.0f) {
+        s.TOF_2THETA(k) = bank;
+        value(9, k) = 2.0f * std::sin(bank * 0.5f * 0.017453292f);
+      } else {
+        s.TOF_2THETA(k) = 2.0f * std::asin(std::clamp(bank * 0.5f, -1.0f, 1.0f)) / 0.017453292f;
+      }
+      code(9, k) = 0.0f;
+      if (s.Uni(k) == 2 && s.Res(k) == 0 && s.EFFECTIVE_DTT(1, k) <= 1.0e-6f && value(9, k) >= 0.001f) {
+        s.EFFECTIVE_DTT(1, k) = 12.398419f / value(9, k);
+        value(2, k) = s.EFFECTIVE_DTT(1, k);
+      }
+    }
+    if (s.Npr(k) == 10) {
+      float v[5] = {}, c[5] = {};
+      if (!Read_Items("fffff", v[0], v[1], v[2], v[3], v[4]) || !Read_Items("fffff", c[0], c[1], c[2], c[3], c[4])) return;
+      for (int i = 0; i < 5; ++i) {
+        value(4 + i, k) = v[i];
+        code(4 + i, k) = c[i];
+      }
+      directive(k, "Zt", {4});
+      directive(k, "dtt1t", {5});
+      directive(k, "dtt2t", {6});
+      directive(k, "xcross", {7});
+      directive(k, "width", {8});
+      s.EFFECTIVE_DTT(4, k) = value(5, k);
+      s.EFFECTIVE_DTT(5, k) = value(6, k);
+    }
+    if (s.More(k) == 1 || s.More(k) == 3) {
+      if (!Read_Items("ffffff", value(10, k), code(10, k), value(11, k), code(11, k), value(12, k), code(12, k))) return;
+      directive(k, "P0", {10});
+      directive(k, "Cp", {11});
+      directive(k, "Tau", {12});
+      if (fix_has(k, "Microabs")) code(10, k) = code(11, k) = code(12, k) = 0.0f;
+    }
+    for (int32_t f = 1; f <= 10; ++f) s.BKG_PROFILE_FILES(f, k) = std::string(9, ' ');
+    if (s.More(k) == 2 || s.More(k) == 3) {
+      int32_t n = 0;
+      float v[10] = {}, c[10] = {};
+      if (!Read_Items("iffffffffff", n, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9])) return;
+      if (n > 10 || n < 0) {
+        Fail({" Too many profiles contributing to background of pattern# " + Pattern_Tag(k)});
+        return;
+      }
+      if (!Read_Items("ffffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9])) return;
+      s.BKG_PROFILE_COUNT(k) = n;
+      for (int32_t i = 1; i <= n; ++i) {
+        value(390 + i, k) = v[i - 1];
+        code(390 + i, k) = c[i - 1];
+        directive(k, "add_back", {390 + i});
+      }
+      std::string line;
+      if (Next_Line(line)) {
+        if (contains(line, "Codes")) {
+          std::string t[10];
+          for (std::string& x : t) x.assign(9, ' ');
+          if (!Read_Items("9999999999", rt::chars(t[0], 9), rt::chars(t[1], 9), rt::chars(t[2], 9), rt::chars(t[3], 9),
+                          rt::chars(t[4], 9), rt::chars(t[5], 9), rt::chars(t[6], 9), rt::chars(t[7], 9),
+                          rt::chars(t[8], 9), rt::chars(t[9], 9)))
+            return;
+          for (int32_t i = 1; i <= n; ++i) s.BKG_PROFILE_FILES(i, k) = rt::fit(t[i - 1], 9);
+        } else {
+          Give_Back();
+        }
+      }
+    }
+    if (!read_background_model(k)) return;
+    const int32_t given = s.Nba(k) * s.Nba_Sign(k);
+    int32_t n = 0;
+    if ((given == 0 || given == -1 || given == -3 || given == -4 || given == -5)) {
+      if (vary_has(k, "back_") && word_count(s.VARY_LINE(k), "back_", n))
+        for (int32_t i = 14; i <= std::min(13 + n, Max_Pattern_Slots); ++i)
+          if (std::fabs(code(i, k)) < 0.001f) code(i, k) = 1.0f;
+      if (fix_has(k, "back_") && word_count(s.FIX_LINE(k), "back_", n))
+        for (int32_t i = 14; i <= std::min(13 + n, Max_Pattern_Slots); ++i) code(i, k) = 0.0f;
+    }
+  }
+}
+
+}  // namespace brovenix

@@ -1,0 +1,256 @@
+// The control-file reader: both layouts from fixture files, and a table of
+// single-line mutations with the status and message each must give.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_names.h"
+#include "engine/run/run_mode.h"
+#include "runtime/console.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix::testing {
+namespace {
+
+std::vector<std::string> fixture_lines(const std::string& name) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/" + name);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+class Control_File_Test : public Codes_Folder_Test {
+ protected:
+  void SetUp() override {
+    Codes_Folder_Test::SetUp();
+    Run_Mode.reset();
+    JOB_NAMES.reset();
+    Engine_Error_State.reset();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
+                                  << "MaxOVERL = 100 ! overlaps\n";
+    // The phase blocks: their reader is not built; this one passes over the
+    // lines of a phase up to the marker line of the fixtures.
+    Phase_Block_Reader_Stand_In = [](int32_t) {
+      std::string line;
+      while (pcr::Next_Line(line))
+        if (line.find("END OF PHASE") != std::string::npos) return;
+    };
+  }
+  void TearDown() override {
+    Phase_Block_Reader_Stand_In = nullptr;
+    DEALLOC_ARRAYS();
+    Codes_Folder_Test::TearDown();
+  }
+  // Reads the lines as the control file (open on unit 1, as the run driver leaves it).
+  void read(const std::vector<std::string>& lines) {
+    std::ofstream out("job.pcr");
+    for (const std::string& l : lines) out << l << "\n";
+    out.close();
+    rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
+    rt::ConsoleCapture console;
+    READ_PCR();
+    rt::close(pcr::Control_Unit);
+    output_ = console.out();
+  }
+  static std::string messages() {
+    std::string all;
+    for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k) all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
+    return all;
+  }
+  std::string output_;
+};
+
+TEST_F(Control_File_Test, SinglePatternLayout) {
+  read(fixture_lines("single_pattern.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  EXPECT_EQ(rt::trim(JOB_NAMES.JOB_TITLE), "Single-pattern job with every block of the frame");
+  EXPECT_TRUE(s.Single_Pattern_Layout);
+  EXPECT_FLOAT_EQ(s.Chi2_Previous, 12.34f);
+  EXPECT_EQ(RUN_ARRAYS.NPATT, 1);
+  EXPECT_EQ(RUN_ARRAYS.MaxPARAM, 60);
+  EXPECT_EQ(RUN_ARRAYS.Nph, 1);
+  EXPECT_EQ(s.Nba(1), 3);
+  EXPECT_EQ(s.Opt, 0);  // Opt 2 leaves the switch off
+  EXPECT_TRUE(s.Aut_Flag);
+  EXPECT_EQ(s.NCY, 1);
+  EXPECT_FLOAT_EQ(s.Eps, 0.01f);
+  EXPECT_FLOAT_EQ(s.Thmax(1), 120.0f);
+  EXPECT_FLOAT_EQ(s.muR(1), 0.5f);
+  EXPECT_EQ(s.Iabscor(1), 4);
+  EXPECT_FLOAT_EQ(s.muR2(1), 0.5f);  // ratio between 0 and 1: 2nd-muR takes muR
+  EXPECT_FLOAT_EQ(s.Wdt(1), 3.0f);
+  // Background points under "backgd": inside an excluded region (limits
+  // included) kept, a small code refined, a larger one kept.
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(14, 1), 0.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(15, 1), 1.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(16, 1), 0.06f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(15, 1), 90.0f);
+  EXPECT_FLOAT_EQ(s.HighT(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.0123f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(1, 1), 1.0f);  // "zero" in the VARY line
+  EXPECT_EQ(RUN_ARRAYS.N_Refined, 2);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.ILI(1), 1);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VLIM2(1), 1.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(1), 0.5f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VX(1), 1.0f);
+  EXPECT_EQ(rt::trim(REFINED_PARAMETER_ARRAYS.NAMPAR(1)), "Zero");
+  EXPECT_EQ(s.LinRestr_NCoeff(1), 2);  // two terms: the third pair of the line is ignored
+  EXPECT_FLOAT_EQ(s.LinRestr_Coeff(2, 1), -1.0f);
+  EXPECT_EQ(s.LinRestr_ParNum(2, 1), 2);
+  EXPECT_EQ(s.LinRestr_ParNum(3, 1), 0);
+  EXPECT_EQ(rt::trim(s.LinRestr_TempCond(1)), "T");
+  EXPECT_FLOAT_EQ(s.PLOT_MIN(1), 15.0f);
+  EXPECT_FLOAT_EQ(s.PLOT_MAX(1), 110.0f);
+  EXPECT_EQ(s.Ls2(1), 4);
+}
+
+TEST_F(Control_File_Test, MultiPatternLayout) {
+  std::ofstream("data1.dat") << "x";
+  std::ofstream("data2.int") << "x";
+  read(fixture_lines("multi_pattern.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  EXPECT_FALSE(s.Single_Pattern_Layout);
+  EXPECT_EQ(RUN_ARRAYS.NPATT, 2);
+  EXPECT_FLOAT_EQ(s.W_PAT(1), 0.25f);
+  EXPECT_FLOAT_EQ(s.W_PAT(2), 0.75f);
+  EXPECT_EQ(s.Opt, 1);
+  EXPECT_EQ(rt::trim(JOB_NAMES.DATA_FILE(1)), "data1");
+  EXPECT_EQ(rt::trim(JOB_NAMES.DATA_EXT(1)), ".dat");
+  EXPECT_EQ(rt::trim(JOB_NAMES.DATA_EXT(2)), ".int");  // only that file exists
+  EXPECT_EQ(s.Nba(1), 5);
+  EXPECT_EQ(s.Nba_Sign(1), -1);
+  EXPECT_TRUE(s.Neutron_Data(2));
+  EXPECT_FALSE(s.Neutron_Data(1));
+  EXPECT_EQ(RUN_ARRAYS.WGHT(2).refine_flag, 1);
+  EXPECT_FLOAT_EQ(RUN_ARRAYS.WGHT(2).f, 0.6f);
+  EXPECT_TRUE(s.UVW_LAMBDA2_ON(1));
+  EXPECT_FLOAT_EQ(s.Ratio(1), 0.5f);
+  EXPECT_EQ(s.Iabscor(1), 2);
+  EXPECT_FLOAT_EQ(s.muR2(1), 0.2f);
+  EXPECT_EQ(s.Prf(2), 3);  // time of flight
+  EXPECT_FLOAT_EQ(s.Lambda1(2), 1.0f);
+  EXPECT_FLOAT_EQ(s.Thmin(2), 1000.0f);
+  EXPECT_EQ(RUN_ARRAYS.N_Refined, 7);
+  // Chebychev background: two pairs, the comment line ends it.
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(25, 1), 12.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(26, 1), 0.0f);
+  // The seven-word time-of-flight zero line; FIX zero; the bank angle.
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 2), -5.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 2), 6000.0f);
+  EXPECT_FLOAT_EQ(s.TOF_2THETA(2), 90.0f);
+  EXPECT_NEAR(s.PATTERN_PARAMS(9, 2), 1.41421f, 1.0e-5f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(14, 2), 1.0f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(14, 2), 1.0f);
+}
+
+// Each case replaces one line of the single-pattern fixture (0-based index).
+TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
+  struct Case {
+    size_t line;
+    const char* text;
+    int status;
+    const char* message;  // a part of the messages
+  };
+  const Case cases[] = {
+      {3, "   0   7  17   3   1   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100, "Wrong number of phases"},
+      {3, "   0   7   1 378   1   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100,
+       "Number of backg. points/pattern: 378\n Maximum Number of backg. points/pattern: 377\n Too many background points"},
+      {3, "   0   7   1   3  31   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100,
+       "Number of excl. regions/pattern:   31\n  Maximum number of excl. regions/pattern:   30\n Too many excluded regions"},
+      {3, "   0   7   1   3   x   0", 7, "Please check your input file at line:"},
+      {3, "Npatt 2", 7, "Please check your input file at line:"},
+      {29, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
+      {29, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
+      {31, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
+      {32, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
+  };
+  for (const Case& c : cases) {
+    Codes_Test::TearDown();
+    Codes_Test::SetUp();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+    ASSERT_LT(c.line, lines.size());
+    lines[c.line] = c.text;
+    read(lines);
+    EXPECT_EQ(zorl::Line_Reader_State.status, c.status) << c.text << "\n" << messages();
+    EXPECT_NE(messages().find(c.message), std::string::npos) << c.text << "\n" << messages();
+  }
+}
+
+TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[3] = "   0   7   1   3   1   0   0   0";
+  lines.erase(lines.begin() + 28, lines.end());  // no limits (Nre 0 now) and no restraints (NLI 0)
+  lines[6] = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_EQ(PATTERN_SETTINGS.Nre, 0);
+  EXPECT_FALSE(PATTERN_SETTINGS.Aut_Flag);
+}
+
+TEST_F(Control_File_Test, EmptyFileAndMissingDataFile) {
+  read({});
+  EXPECT_EQ(zorl::Line_Reader_State.status, -2);
+  EXPECT_EQ(messages(), "  Error reading the *.PCR at the first line\n");
+
+  std::ofstream("data1.dat") << "x";
+  std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
+  lines[11] = "data3.xy";
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_EQ(messages(), " The data file: data3.xy does not exist! -> Pattern#  2\n");
+}
+
+TEST_F(Control_File_Test, ConsoleDialogueAtEndOfInputTakesTheJobCode) {
+  JOB_NAMES.DATA_FILE(1) = std::string(Name_Length, ' ');
+  read(fixture_lines("single_pattern.pcr"));
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_EQ(rt::trim(JOB_NAMES.DATA_FILE(1)), "job");
+  EXPECT_NE(output_.find("==> Give the name of data file (yy for yy.dat)"), std::string::npos);
+}
+
+TEST_F(Control_File_Test, ResolutionFileThatCannotBeLoadedEndsTheReading) {
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[3] = "   0   7   1   3   1   0   0   0   0   0   0   1   0   1   0   0   0   0   1";
+  lines.insert(lines.begin() + 4, "inst.irf");
+  std::ofstream("inst.irf") << "resolution\n";
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_TRUE(Engine_Error_State.flag);
+  EXPECT_NE(Engine_Error_State.message.find("inst.irf"), std::string::npos);
+
+  lines[4] = "missing.irf";
+  Engine_Error_State.reset();
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_EQ(messages(), " The IRF file: missing.irf does not exist! -> Pattern#  1\n");
+}
+
+TEST_F(Control_File_Test, PhaseBlocksStopUntilTheirReaderIsBuilt) {
+  Phase_Block_Reader_Stand_In = nullptr;
+  std::ofstream out("job.pcr");
+  for (const std::string& l : fixture_lines("single_pattern.pcr")) out << l << "\n";
+  out.close();
+  rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
+  rt::ConsoleCapture console;
+  EXPECT_THROW(READ_PCR(), rt::Stop);
+  EXPECT_NE(console.out().find("Reading the phase blocks of the control file is not yet available"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
