@@ -88,7 +88,7 @@ TEST_F(Executable_Run, SequentialCommandErrorAndNamingFailure) {
 
 TEST_F(Executable_Run, JobCodesWithFoldersKeepTheirFolders) {
   // Each code names a control file that exists; the run reads it and makes
-  // the listing beside it, then stops at the control-file reader.
+  // the listing beside it, then stops in the control-file reader (the file ends early).
   struct Case {
     std::vector<std::string> arguments;
     std::string start_folder;  // where the program starts, below the test's folder
@@ -114,7 +114,7 @@ TEST_F(Executable_Run, JobCodesWithFoldersKeepTheirFolders) {
     std::string code = c.arguments[0];
     if (code.ends_with(".pcr")) code.resize(code.size() - 4);
     EXPECT_NE(out.find(" => Reading control file *.PCR ... " + code + "\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("(READ_PCR) is not yet available"), std::string::npos) << out;
+    EXPECT_NE(out.find(" =>  Error reading the PCR file: it ends before the job line"), std::string::npos) << out;
     EXPECT_TRUE(Exists(c.listing)) << c.listing;
     std::filesystem::remove(c.listing);
   }
