@@ -66,9 +66,11 @@ std::vector<int32_t> factor_radices(int32_t n) {
 
 // One pass of radix R over the n values at in, written to out: butterfly j
 // (block b, position k < ns) takes in[j + r n/R] times its twiddle
-// tw[(R-1) k + r - 1] for r = 0..R-1 and writes its R outputs ns apart from
+// tw[(r - 1) ns + k] for r = 0..R-1 and writes its R outputs ns apart from
 // b ns R + k: dft(a, y, ns) writes the R-point transform of a to y[0],
-// y[ns], ... y[(R-1) ns].
+// y[ns], ... y[(R-1) ns]. The butterflies are inlined into the pass (the
+// compiler would otherwise call the larger ones once per butterfly), so
+// that each pass runs as one vector loop.
 template <int R, class Real, class Dft>
 void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
                 const std::complex<Real>* tw, const Dft& dft) {
@@ -89,10 +91,9 @@ void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n
 #pragma omp simd
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
-      const auto* w = tw + (R - 1) * k;
       std::complex<Real> a[R];
       a[0] = in[j];
-      for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], w[r - 1]);
+      for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], tw[(r - 1) * ns + k]);
       dft(a, out + (b * ns * R + k), ns);
     }
   }
@@ -101,7 +102,7 @@ void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n
 template <class Real>
 void radix2(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
             const std::complex<Real>* tw) {
-  radix_pass<2>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+  radix_pass<2>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
     y[0] = a[0] + a[1];
     y[ns] = a[0] - a[1];
   });
@@ -110,7 +111,7 @@ void radix2(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, in
 template <int Sign, class Real>
 void radix4(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
             const std::complex<Real>* tw) {
-  radix_pass<4>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+  radix_pass<4>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
     const auto t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = times_i<Sign>(a[1] - a[3]);
     y[0] = t0 + t2;
     y[ns] = t1 + t3;
@@ -123,7 +124,7 @@ template <int Sign, class Real>
 void radix8(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
             const std::complex<Real>* tw) {
   const Real h = static_cast<Real>(0.70710678118654752440);  // 1 / sqrt 2
-  radix_pass<8>(in, out, n, ns, tw, [h](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+  radix_pass<8>(in, out, n, ns, tw, [h](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
     // Four-point transforms of the even and the odd inputs, joined by the
     // powers of w = exp(sign i pi / 4).
     const auto e0 = a[0] + a[4], e1 = a[0] - a[4], e2 = a[2] + a[6], e3 = times_i<Sign>(a[2] - a[6]);
@@ -148,7 +149,7 @@ template <int Sign, class Real>
 void radix3(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
             const std::complex<Real>* tw) {
   const Real s60 = static_cast<Real>(0.86602540378443864676);  // sin 60
-  radix_pass<3>(in, out, n, ns, tw, [s60](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+  radix_pass<3>(in, out, n, ns, tw, [s60](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
     const auto t = a[1] + a[2];
     const auto m = a[0] - static_cast<Real>(0.5) * t;
     const auto d = times_i<Sign>(s60 * (a[1] - a[2]));
@@ -165,7 +166,7 @@ void radix5(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, in
   constexpr Real c2 = static_cast<Real>(-0.80901699437494742410);  // cos 144
   constexpr Real s1 = static_cast<Real>(0.95105651629515357212);   // sin 72
   constexpr Real s2 = static_cast<Real>(0.58778525229247312917);   // sin 144
-  radix_pass<5>(in, out, n, ns, tw, [=](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) {
+  radix_pass<5>(in, out, n, ns, tw, [=](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
     const auto p14 = a[1] + a[4], m14 = a[1] - a[4], p23 = a[2] + a[3], m23 = a[2] - a[3];
     const auto r1 = a[0] + c1 * p14 + c2 * p23;
     const auto r2 = a[0] + c2 * p14 + c1 * p23;
@@ -192,9 +193,8 @@ void radix_odd(const std::complex<Real>* in, std::complex<Real>* out, int32_t n,
   for (int32_t b = 0; b < stride / ns; ++b)
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
-      const auto* w = tw + (p - 1) * k;
       a[0] = in[j];
-      for (int32_t r = 1; r < p; ++r) a[r] = ns == 1 ? in[j + r * stride] : mul(in[j + r * stride], w[r - 1]);
+      for (int32_t r = 1; r < p; ++r) a[r] = ns == 1 ? in[j + r * stride] : mul(in[j + r * stride], tw[(r - 1) * ns + k]);
       std::complex<Real> total = a[0];
       for (int32_t r = 1; r <= half; ++r) {
         sum[r] = a[r] + a[p - r];
@@ -265,8 +265,8 @@ std::shared_ptr<const Stockham_Plan<Real>> make_stockham_plan(int32_t n, int sig
   int32_t ns = 1;
   for (const int32_t r : plan->radices) {
     plan->twiddle_offset.push_back(plan->twiddles.size());
-    for (int32_t k = 0; k < ns; ++k)
-      for (int32_t q = 1; q < r; ++q)
+    for (int32_t q = 1; q < r; ++q)
+      for (int32_t k = 0; k < ns; ++k)
         plan->twiddles.push_back(std::complex<Real>(root(int64_t{q} * k, int64_t{ns} * r, sign)));
     plan->root_offset.push_back(plan->roots.size());
     if (r > 5)

@@ -25,7 +25,8 @@ struct Stockham_Plan {
   int sign = -1;                 // -1: exp(-2 pi i jk/n), +1: exp(+2 pi i jk/n)
   std::vector<int32_t> radices;  // in the order applied
   // Per stage s: the twiddles w^(r j) for j < Ns(s) and r = 1..radix-1, at
-  // twiddle_offset[s] + j (radix - 1) + (r - 1).
+  // twiddle_offset[s] + (r - 1) Ns(s) + j (consecutive in j, as the
+  // butterflies of a block run).
   std::vector<std::size_t> twiddle_offset;
   std::vector<Cx> twiddles;
   // Roots exp(sign 2 pi i k / p), k < p, of each odd radix above 5, at
