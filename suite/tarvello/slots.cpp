@@ -70,6 +70,11 @@ void TSeries::AddMany(std::span<const double> xs, std::span<const double> ys) {
   y_.insert(y_.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
   if (!marks_.empty()) marks_.resize(x_.size(), BlankMark);
   if (std::is_sorted(x_.begin() + static_cast<std::ptrdiff_t>(start ? start - 1 : 0), x_.end())) return;
+  SortByX();
+}
+
+void TSeries::SortByX() {
+  if (std::is_sorted(x_.begin(), x_.end())) return;
   std::vector<size_t> order(x_.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x_[a] < x_[b]; });
@@ -185,10 +190,12 @@ void TSlotModel::reset() {
 void TarvelloStateType::reset() {
   Slots.reset();
   Ops = TarvelloOps();
+  FillLibraryOps(Ops);
   Commands = CommandStates();
   Values = TarvelloValues();
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
+  BottomAxisTitle = "2theta";
   GroupCounter = 0;
   ClearXdat();
   ClearPdat();

@@ -40,6 +40,11 @@ public:
   // The mark text of point k; a point added without one has " ".
   std::string Mark(int k) const;
   void SetY(int k, double y) { y_.at(k) = y; }
+  // Changes an x in place; the caller restores the order with SortByX
+  // where the series must stay ascending.
+  void SetX(int k, double x) { x_.at(k) = x; }
+  // Ascending x again, equal x values in their present order.
+  void SortByX();
   void SetMark(int k, const std::string& text);
   // Adds a point in its place in x order, after points of equal x, and
   // returns the index where it landed.

@@ -55,7 +55,13 @@ struct TarvelloOps {
   std::function<void()> ResetKeyboardNavigation;
   // Refresh of the list-of-files window.
   std::function<void(ListGrid)> RefreshListWindow;
+  // Sets the x axis to the joint x range of all shown diffractograms.
+  std::function<void()> ZoomToAllXrd;
 };
+
+// Fills the entries that this library itself implements (SetXUnit); the
+// window code fills the others. `TarvelloStateType::reset` calls it.
+void FillLibraryOps(TarvelloOps& ops);
 
 // Items of RelabelPnt.
 enum RelabelItem : int {
@@ -85,7 +91,11 @@ struct CommandStates {
 // Program values that the slot operations read; the settings file and the
 // commands that own them set them.
 struct TarvelloValues {
-  int XUnit = 0;                       // current x unit, 0 = 2theta
+  // Current x unit: 0 2theta at the first-stored wavelength, 1 2theta at the
+  // focused diffractogram's first K-alpha1, 2 2theta at ChosenWavelength,
+  // 3 d in Angstrom, 4 Q = 1/d^2.
+  int XUnit = 0;
+  double ChosenWavelength = 1.54051;   // Angstrom, used only within 0.01..10
   int IntensityUnit = 0;               // 0 absolute, 1 counts per second, 2 per second and kW
   int DefaultLabelMode = 0;            // "Labels" of [Reference]; negative: mode 1 on storing
   bool HighlightFocused = false;       // "Highlight_Focused" of [Graph]
@@ -100,6 +110,8 @@ struct TarvelloStateType {
   bool CanOpenXrd = true;
   bool CanOpenPnt = true;
   bool HideOthersOn = false;
+  std::string BottomAxisTitle = "2theta";  // the x axis title the chart shows
+  TarvelloStateType() { FillLibraryOps(Ops); }
   // Everything to its start values in place (the large stores are not
   // reallocated); the foundation's working records and group counter too.
   void reset();

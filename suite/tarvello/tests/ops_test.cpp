@@ -152,7 +152,7 @@ TEST_F(OpsTest, HideOthersSavesAndRestoresStyles) {
   EXPECT_EQ(Ser(2).LineStyle, 0);
   EXPECT_EQ(Ser(2).MarkStyle, 0);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[2].SavedMarkStyle, 4);
-  EXPECT_EQ(CallsOf({"PntStatusPanel"}), (V{"PntStatusPanel 4 [ Hide Others ON ]"}));
+  EXPECT_EQ(CallsOf({"PntStatusPanel"}), (V{"PntStatusPanel 4 [" + Golden("hide-others-on") + "]"}));
   // Hiding again keeps the first saved style; a focus change re-applies the mode.
   HideOtherSlot(2);
   EXPECT_EQ(Tarvello.Slots.XrdSlots[2].SavedLineStyle, 1);
@@ -166,7 +166,7 @@ TEST_F(OpsTest, HideOthersSavesAndRestoresStyles) {
     EXPECT_EQ(Ser(s).LineStyle, 1) << s;
     EXPECT_EQ(Tarvello.Slots.XrdSlots[s].SavedLineStyle, -1);
   }
-  EXPECT_EQ(Calls.back(), "PntStatusPanel 4 [  ]");
+  EXPECT_EQ(Calls.back(), "PntStatusPanel 4 [" + Golden("hide-others-off") + "]");
 }
 
 TEST_F(OpsTest, ClosingAReferenceRenumbersTheOthersLabels) {

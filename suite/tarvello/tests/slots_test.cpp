@@ -243,7 +243,7 @@ TEST_F(SlotModelTest, WorkingRecordsCopyHeadersPointsAndLabels) {
   WorkXrdFromWorkPnt();
   EXPECT_EQ(WorkXrd.H.Sample, "head");
   EXPECT_EQ(WorkXrd.H.Anode, "Mo");
-  EXPECT_EQ(WorkXrd.H.Site, "Transformed from PNT");
+  EXPECT_EQ(WorkXrd.H.Site, Golden("transformed"));
   EXPECT_EQ(WorkXrd.H.StepTime, 1.0);
   EXPECT_EQ(WorkXrd.H.KV, 0);
 }

@@ -77,11 +77,11 @@ TEST_F(StoreTest, AllZeroPatternsAreRefused) {
   Tarvello.Ops.PomZpravaM = [&](const std::string& t) { panel.push_back(t); };
   EXPECT_EQ(StoreXrd("flat", {1, 2, 3}, {0, 0, 0}), -1);
   EXPECT_EQ(StoreXrd("empty", {}, {}), -1);
-  EXPECT_EQ(panel, (std::vector<std::string>{"flat: all data=0", "empty: all data=0"}));
+  EXPECT_EQ(panel, (std::vector<std::string>{"flat" + Golden("all-data-zero-xrd"), "empty" + Golden("all-data-zero-xrd")}));
   EXPECT_EQ(Tarvello.Slots.XrdCount, 0);
 
   EXPECT_EQ(StorePnt("zero", {{10, 0, "a"}}, "/data/zero.uxp"), -1);
-  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{"/data/zero.uxp all data=0"}));
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{"/data/zero.uxp" + Golden("all-data-zero-pnt")}));
   EXPECT_EQ(Tarvello.Slots.PntCount, 0);
   EXPECT_EQ(StorePnt("no lines", {}), 101) << "a reference without lines is accepted";
 }
@@ -291,7 +291,7 @@ TEST_F(StoreTest, NewPntNamesAfterItsSlotAndTakesTheFocusedAnode) {
   Tarvello.Values.DefaultLabelMode = -1;
   TTarvelloForm::NewPnt();
   ASSERT_EQ(Tarvello.Slots.PntCount, 4);
-  EXPECT_EQ(PH(104).Name, "Tarvello4");
+  EXPECT_EQ(PH(104).Name, Golden("new-reference-name") + "4");
   EXPECT_EQ(PH(104).Anode, "Fe");
   EXPECT_DOUBLE_EQ(PH(104).Alpha1, 1.93597);
   EXPECT_EQ(PH(104).LabelMode, 1);

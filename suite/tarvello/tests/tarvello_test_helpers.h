@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,24 @@ inline int StorePnt(const std::string& name, const std::vector<Line>& lines, con
     WorkPnt.Label[i + 1] = lines[i].label;
   }
   return TTarvelloForm::NovePnt(file);
+}
+
+// A text of fixtures/texts.txt by its key.
+inline std::string Golden(const std::string& key) {
+  static const std::map<std::string, std::string> texts = [] {
+    std::map<std::string, std::string> m;
+    std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/texts.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+      size_t eq = line.find("=["), end = line.rfind(']');
+      if (line.empty() || line[0] == '#' || eq == std::string::npos || end == std::string::npos) continue;
+      m[line.substr(0, eq)] = line.substr(eq + 2, end - eq - 2);
+    }
+    return m;
+  }();
+  auto it = texts.find(key);
+  if (it == texts.end()) ADD_FAILURE() << "no golden text " << key;
+  return it == texts.end() ? std::string() : it->second;
 }
 
 inline std::vector<std::string> XrdNames() {
