@@ -78,8 +78,15 @@ void point_table(IO& io, int32_t n, rt::Array<std::string, 1>& names, rt::Array<
 template <class IO>
 bool description(IO& io, int32_t g, const Description& d) {
   auto& db = MAGNETIC_DATABASE;
-  io.integer(db.Ops_Count(g));
-  if (!count_fits(db.Ops_Count(g), Magnetic_Db_Max_Ops, g, std::string(d.name) + " operator")) return false;
+  const bool og = &d.op_point == &db.Og_Op_Point;
+  int32_t n = db.Ops_Count(g);
+  io.integer(n);
+  if (!count_fits(n, Magnetic_Db_Max_Ops, g, std::string(d.name) + " operator")) return false;
+  if (og) {
+    if (!og_operator_count_fits(n, g)) return false;
+  } else {
+    db.Ops_Count(g) = n;
+  }
   for (int32_t j = 1; j <= db.Ops_Count(g); ++j) {
     io.integer(d.op_point(j, g));
     io.integers(vector3(d.op_translation, j, g));
@@ -96,24 +103,24 @@ bool description(IO& io, int32_t g, const Description& d) {
     io.integers(vector3(d.lattice_vector, j, g));
     io.integer(d.lattice_denominator(j, g));
   }
-  io.integer(db.Wyckoff_Count(g));
-  if (!count_fits(db.Wyckoff_Count(g), Magnetic_Db_Max_Sites, g, std::string(d.name) + " Wyckoff site"))
+  io.integer(d.wyckoff_count(g));
+  if (!count_fits(d.wyckoff_count(g), Magnetic_Db_Max_Sites, g, std::string(d.name) + " Wyckoff site"))
     return false;
-  for (int32_t s = 1; s <= db.Wyckoff_Count(g); ++s) {
-    io.integer(db.Wyckoff_Pos_Count(s, g));
-    io.integer(db.Wyckoff_Multiplicity(s, g));
-    io.text(db.Wyckoff_Letter(s, g), 1);
-    if (!count_fits(db.Wyckoff_Pos_Count(s, g), Magnetic_Db_Max_Positions, g,
+  for (int32_t s = 1; s <= d.wyckoff_count(g); ++s) {
+    io.integer(d.wyckoff_pos_count(s, g));
+    io.integer(d.wyckoff_multiplicity(s, g));
+    io.text(d.wyckoff_letter(s, g), 1);
+    if (!count_fits(d.wyckoff_pos_count(s, g), Magnetic_Db_Max_Positions, g,
                     std::string(d.name) + " Wyckoff position"))
       return false;
-    for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, g); ++k) {
+    for (int32_t k = 1; k <= d.wyckoff_pos_count(s, g); ++k) {
       io.integers(vector3(d.wyckoff_translation, k, s, g));
       io.integer(d.wyckoff_denominator(k, s, g));
       io.integers(matrix9(d.wyckoff_xyz, k, s, g));
       io.integers(matrix9(d.wyckoff_moment, k, s, g));
     }
   }
-  return !IO::reading || denominators_fit(d, g);
+  return !IO::reading || (denominators_fit(d, g) && multiplicities_fit(d, g));
 }
 
 template <class IO>

@@ -13,7 +13,7 @@
 namespace zorl::magdb {
 
 // The arrays that the BNS and the OG description each have of their own;
-// the operator count and the site records are shared (in the data block).
+// the operator count is shared (the reader refuses an OG count that differs).
 struct Description {
   rt::Array<int32_t, 1>& lattice_count;
   rt::Array<int32_t, 3>& lattice_vector;
@@ -26,6 +26,10 @@ struct Description {
   rt::Array<int32_t, 3>& wyckoff_denominator;
   rt::Array<int32_t, 5>& wyckoff_xyz;
   rt::Array<int32_t, 5>& wyckoff_moment;
+  rt::Array<int32_t, 1>& wyckoff_count;
+  rt::Array<int32_t, 2>& wyckoff_pos_count;
+  rt::Array<int32_t, 2>& wyckoff_multiplicity;
+  rt::Array<std::string, 2>& wyckoff_letter;
   const char* name;  // "BNS" or "OG", for messages
 };
 Description bns_description();
@@ -63,6 +67,16 @@ bool points_fit(const Description& d, int32_t group);
 // would put infinities and NaNs into every report. False with the error set.
 bool denominators_fit(const Description& d, int32_t group);
 bool og_bns_denominator_fits(int32_t group);
+
+// Each site of a description holds its listed positions once per lattice
+// translation beyond the three unit ones (multiplicity = positions x (lattice
+// count - 2)); the group builders size their operator lists by it. False with
+// the error set. A cache written while the OG sites overwrote the BNS ones
+// fails this check and is refused instead of being read as valid.
+bool multiplicities_fit(const Description& d, int32_t group);
+
+// The OG description of a type-4 group lists as many operators as the BNS one.
+bool og_operator_count_fits(int32_t n, int32_t group);
 
 // Messages of a misnumbered point-operator table.
 inline constexpr std::string_view Nonhex_Numbering_Message = "Error in numbering of nonhexagonal point operators";

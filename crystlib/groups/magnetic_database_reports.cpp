@@ -221,12 +221,11 @@ void lattice_lines(Report& out, const Description& d, int32_t g, bool one_per_li
 // Sites and positions; OG positions with a unit are right-justified in 35.
 void wyckoff_lines(Report& out, const Description& d, int32_t g, const Setting* setting, bool one_per_line,
                    bool og) {
-  const auto& db = MAGNETIC_DATABASE;
-  for (int32_t s = 1; s <= db.Wyckoff_Count(g); ++s) {
+  for (int32_t s = 1; s <= d.wyckoff_count(g); ++s) {
     out.line("  ");
-    out.line("   Wyckoff site #" + in(s, 3) + ": " + in(db.Wyckoff_Pos_Count(s, g), 4) +
-             in(db.Wyckoff_Multiplicity(s, g), 4) + rt::fit(db.Wyckoff_Letter(s, g), 1));
-    for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, g); ++k) {
+    out.line("   Wyckoff site #" + in(s, 3) + ": " + in(d.wyckoff_pos_count(s, g), 4) +
+             in(d.wyckoff_multiplicity(s, g), 4) + rt::fit(d.wyckoff_letter(s, g), 1));
+    for (int32_t k = 1; k <= d.wyckoff_pos_count(s, g); ++k) {
       Position p = stored_position(d, k, s, g);
       if (setting) p = transformed(p, *setting);
       const std::string text = position_text(p);
@@ -317,7 +316,7 @@ void write_magnetic_data(int32_t g, std::optional<int32_t> unit, const std::opti
   if (bns_choice) {
     out.line("  ");
     out.line((type4 ? "  Number of BNS Wyckoff positions: " : "  Number of Wyckoff positions: ") +
-             in(db.Wyckoff_Count(g), 3));
+             in(bns.wyckoff_count(g), 3));
     wyckoff_lines(out, bns, g, carried, one_per_line, false);
   }
 
@@ -339,7 +338,7 @@ void write_magnetic_data(int32_t g, std::optional<int32_t> unit, const std::opti
   }
   if (og_choice) {
     out.line("  ");
-    out.line("  Number of OG Wyckoff positions: " + in(db.Wyckoff_Count(g), 3));
+    out.line("  Number of OG Wyckoff positions: " + in(og.wyckoff_count(g), 3));
     wyckoff_lines(out, og, g, carried, one_per_line, true);
   }
   out.line("  ");
@@ -359,11 +358,11 @@ void Write_Magnetic_Group_Listing(int32_t g, int32_t unit) {
     for (int32_t j = 1; j <= db.Ops_Count(g); ++j) line(rt::trim(operator_text(d, j, g)));
     line(lattice_head + in(d.lattice_count(g), 4));
     for (int32_t j = 1; j <= d.lattice_count(g); ++j) line(rt::trim(lattice_text(d, j, g)));
-    line(sites_head + in(db.Wyckoff_Count(g), 4));
-    for (int32_t s = 1; s <= db.Wyckoff_Count(g); ++s) {
-      line("Wyckoff site #" + in(s, 3) + ": " + in(db.Wyckoff_Pos_Count(s, g), 4) + in(db.Wyckoff_Multiplicity(s, g), 4) +
-           rt::fit(db.Wyckoff_Letter(s, g), 1));
-      for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, g); ++k)
+    line(sites_head + in(d.wyckoff_count(g), 4));
+    for (int32_t s = 1; s <= d.wyckoff_count(g); ++s) {
+      line("Wyckoff site #" + in(s, 3) + ": " + in(d.wyckoff_pos_count(s, g), 4) + in(d.wyckoff_multiplicity(s, g), 4) +
+           rt::fit(d.wyckoff_letter(s, g), 1));
+      for (int32_t k = 1; k <= d.wyckoff_pos_count(s, g); ++k)
         line(rt::trim(position_text(stored_position(d, k, s, g))));
     }
   };
@@ -385,11 +384,11 @@ void Write_Magnetic_Group_Records(int32_t g, int32_t unit) {
     for (int32_t j = 1; j <= db.Ops_Count(g); ++j) rt::write_unformatted(unit, operator_text(d, j, g));
     rt::write_unformatted(unit, d.lattice_count(g));
     for (int32_t j = 1; j <= d.lattice_count(g); ++j) rt::write_unformatted(unit, lattice_text(d, j, g));
-    rt::write_unformatted(unit, db.Wyckoff_Count(g));
-    for (int32_t s = 1; s <= db.Wyckoff_Count(g); ++s) {
-      rt::write_unformatted(unit, db.Wyckoff_Pos_Count(s, g), db.Wyckoff_Multiplicity(s, g),
-                            rt::fit(db.Wyckoff_Letter(s, g), 1));
-      for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, g); ++k)
+    rt::write_unformatted(unit, d.wyckoff_count(g));
+    for (int32_t s = 1; s <= d.wyckoff_count(g); ++s) {
+      rt::write_unformatted(unit, d.wyckoff_pos_count(s, g), d.wyckoff_multiplicity(s, g),
+                            rt::fit(d.wyckoff_letter(s, g), 1));
+      for (int32_t k = 1; k <= d.wyckoff_pos_count(s, g); ++k)
         rt::write_unformatted(unit, position_text(stored_position(d, k, s, g)));
     }
   };

@@ -19,14 +19,16 @@ Description bns_description() {
   auto& d = MAGNETIC_DATABASE;
   return {d.Bns_Lattice_Count,   d.Bns_Lattice_Vector,      d.Bns_Lattice_Denominator, d.Bns_Op_Point,
           d.Bns_Op_Translation,  d.Bns_Op_Denominator,      d.Bns_Op_Time_Reversal,    d.Bns_Wyckoff_Translation,
-          d.Bns_Wyckoff_Denominator, d.Bns_Wyckoff_Xyz,     d.Bns_Wyckoff_Moment,      "BNS"};
+          d.Bns_Wyckoff_Denominator, d.Bns_Wyckoff_Xyz,     d.Bns_Wyckoff_Moment,      d.Wyckoff_Count,
+          d.Wyckoff_Pos_Count,   d.Wyckoff_Multiplicity,    d.Wyckoff_Letter,          "BNS"};
 }
 
 Description og_description() {
   auto& d = MAGNETIC_DATABASE;
   return {d.Og_Lattice_Count,   d.Og_Lattice_Vector,      d.Og_Lattice_Denominator, d.Og_Op_Point,
           d.Og_Op_Translation,  d.Og_Op_Denominator,      d.Og_Op_Time_Reversal,    d.Og_Wyckoff_Translation,
-          d.Og_Wyckoff_Denominator, d.Og_Wyckoff_Xyz,     d.Og_Wyckoff_Moment,      "OG"};
+          d.Og_Wyckoff_Denominator, d.Og_Wyckoff_Xyz,     d.Og_Wyckoff_Moment,      d.Og_Wyckoff_Count,
+          d.Og_Wyckoff_Pos_Count, d.Og_Wyckoff_Multiplicity, d.Og_Wyckoff_Letter,   "OG"};
 }
 
 void set_error(std::string_view text) {
@@ -75,8 +77,8 @@ bool denominators_fit(const Description& d, int32_t group) {
   for (int32_t j = 1; j <= d.lattice_count(group); ++j)
     if (!nonzero(d.lattice_denominator(j, group), group, name + " lattice translation " + std::to_string(j)))
       return false;
-  for (int32_t s = 1; s <= db.Wyckoff_Count(group); ++s)
-    for (int32_t k = 1; k <= db.Wyckoff_Pos_Count(s, group); ++k)
+  for (int32_t s = 1; s <= d.wyckoff_count(group); ++s)
+    for (int32_t k = 1; k <= d.wyckoff_pos_count(s, group); ++k)
       if (!nonzero(d.wyckoff_denominator(k, s, group), group,
                    name + " Wyckoff position " + std::to_string(k) + " of site " + std::to_string(s)))
         return false;
@@ -85,6 +87,30 @@ bool denominators_fit(const Description& d, int32_t group) {
 
 bool og_bns_denominator_fits(int32_t group) {
   return nonzero(MAGNETIC_DATABASE.Og_Bns_Denominator(group), group, "the OG to BNS origin");
+}
+
+bool multiplicities_fit(const Description& d, int32_t group) {
+  // A list without the three unit translations sizes nothing; the builders
+  // refuse such a group themselves.
+  if (d.lattice_count(group) < 3) return true;
+  const int64_t centrings = static_cast<int64_t>(d.lattice_count(group)) - 2;
+  for (int32_t s = 1; s <= d.wyckoff_count(group); ++s) {
+    if (d.wyckoff_multiplicity(s, group) == d.wyckoff_pos_count(s, group) * centrings) continue;
+    set_error(" => Error in the magnetic data base, group " + std::to_string(group) + ": " + d.name +
+              " Wyckoff site " + std::to_string(s) + " has multiplicity " +
+              std::to_string(d.wyckoff_multiplicity(s, group)) + " for " +
+              std::to_string(d.wyckoff_pos_count(s, group)) + " positions and " +
+              std::to_string(d.lattice_count(group)) + " lattice translations");
+    return false;
+  }
+  return true;
+}
+
+bool og_operator_count_fits(int32_t n, int32_t group) {
+  if (n == MAGNETIC_DATABASE.Ops_Count(group)) return true;
+  set_error(" => Error in the magnetic data base, group " + std::to_string(group) + ": OG operator count " +
+            std::to_string(n) + " differs from the BNS count " + std::to_string(MAGNETIC_DATABASE.Ops_Count(group)));
+  return false;
 }
 
 }  // namespace magdb
@@ -116,6 +142,10 @@ void allocate_description(const Description& d) {
   allocate_if_needed(d.wyckoff_denominator, NPOS, NSITE, G);
   allocate_if_needed(d.wyckoff_xyz, 3, 3, NPOS, NSITE, G);
   allocate_if_needed(d.wyckoff_moment, 3, 3, NPOS, NSITE, G);
+  allocate_if_needed(d.wyckoff_count, G);
+  allocate_if_needed(d.wyckoff_pos_count, NSITE, G);
+  allocate_if_needed(d.wyckoff_multiplicity, NSITE, G);
+  allocate_if_needed(d.wyckoff_letter, NSITE, G);
 }
 
 void release_description(const Description& d) {
@@ -130,6 +160,10 @@ void release_description(const Description& d) {
   d.wyckoff_denominator.deallocate();
   d.wyckoff_xyz.deallocate();
   d.wyckoff_moment.deallocate();
+  d.wyckoff_count.deallocate();
+  d.wyckoff_pos_count.deallocate();
+  d.wyckoff_multiplicity.deallocate();
+  d.wyckoff_letter.deallocate();
 }
 
 // One point-operator table (P1 or P2): records numbered 1..n.
@@ -154,7 +188,11 @@ bool read_description(int unit, int32_t g, const Description& d) {
   int32_t n = 0;
   rt::read_list(unit, n);
   if (!count_fits(n, NOPS, g, std::string(d.name) + " operator")) return false;
-  db.Ops_Count(g) = n;
+  if (&d.op_point == &db.Og_Op_Point) {
+    if (!og_operator_count_fits(n, g)) return false;
+  } else {
+    db.Ops_Count(g) = n;
+  }
   std::vector<int32_t> v(6 * static_cast<size_t>(n));
   rt::read_list(unit, v);  // one record for all operators; an empty one still takes its line
   for (int32_t j = 1; j <= n; ++j) {
@@ -180,20 +218,20 @@ bool read_description(int unit, int32_t g, const Description& d) {
   int32_t w = 0;
   rt::read_list(unit, w);
   if (!count_fits(w, NSITE, g, std::string(d.name) + " Wyckoff site")) return false;
-  db.Wyckoff_Count(g) = w;
+  d.wyckoff_count(g) = w;
   for (int32_t s = 1; s <= w; ++s) {
     int32_t p = 0, multiplicity = 0;
     std::string letter;
     rt::read_list(unit, p, multiplicity, rt::chars(letter, 1));
     if (!count_fits(p, NPOS, g, std::string(d.name) + " Wyckoff position")) return false;
-    db.Wyckoff_Pos_Count(s, g) = p;
-    db.Wyckoff_Multiplicity(s, g) = multiplicity;
-    db.Wyckoff_Letter(s, g) = letter;
+    d.wyckoff_pos_count(s, g) = p;
+    d.wyckoff_multiplicity(s, g) = multiplicity;
+    d.wyckoff_letter(s, g) = letter;
     for (int32_t k = 1; k <= p; ++k)
       rt::read_list(unit, vector3(d.wyckoff_translation, k, s, g), d.wyckoff_denominator(k, s, g),
                     matrix9(d.wyckoff_xyz, k, s, g), matrix9(d.wyckoff_moment, k, s, g));
   }
-  return denominators_fit(d, g);
+  return denominators_fit(d, g) && multiplicities_fit(d, g);
 }
 
 bool read_group(int unit, int32_t g) {
@@ -248,10 +286,6 @@ void Allocate_Magnetic_Database() {
   allocate_if_needed(d.Og_Bns_Origin, 3, G);
   allocate_if_needed(d.Og_Bns_Denominator, G);
   allocate_if_needed(d.Ops_Count, G);
-  allocate_if_needed(d.Wyckoff_Count, G);
-  allocate_if_needed(d.Wyckoff_Pos_Count, NSITE, G);
-  allocate_if_needed(d.Wyckoff_Multiplicity, NSITE, G);
-  allocate_if_needed(d.Wyckoff_Letter, NSITE, G);
   allocate_description(bns_description());
   allocate_description(og_description());
   Magnetic_Db_Loaded = true;
@@ -277,10 +311,6 @@ void Remove_Magnetic_Database() {
   d.Og_Bns_Origin.deallocate();
   d.Og_Bns_Denominator.deallocate();
   d.Ops_Count.deallocate();
-  d.Wyckoff_Count.deallocate();
-  d.Wyckoff_Pos_Count.deallocate();
-  d.Wyckoff_Multiplicity.deallocate();
-  d.Wyckoff_Letter.deallocate();
   release_description(bns_description());
   release_description(og_description());
   Magnetic_Db_Loaded = false;

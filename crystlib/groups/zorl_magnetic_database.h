@@ -66,11 +66,14 @@ struct MAGNETIC_DATABASE_TYPE {
   rt::Array<int32_t, 3> Og_Bns_Matrix;           // (3,3,g), type 4
   rt::Array<int32_t, 2> Og_Bns_Origin;           // (3,g), numerators
   rt::Array<int32_t, 1> Og_Bns_Denominator;      // (g)
-  rt::Array<int32_t, 1> Ops_Count;               // (g), shared by BNS and OG
-  rt::Array<int32_t, 1> Wyckoff_Count;           // (g), shared
-  rt::Array<int32_t, 2> Wyckoff_Pos_Count;       // (s,g), shared
-  rt::Array<int32_t, 2> Wyckoff_Multiplicity;    // (s,g), shared
-  rt::Array<std::string, 2> Wyckoff_Letter;      // (s,g), texts of 1, shared
+  rt::Array<int32_t, 1> Ops_Count;               // (g), shared: both descriptions list as many
+  // The sites of the BNS description (the only one of types 1-3); the OG
+  // description of a type-4 group has its own (Og_Wyckoff_*), since its cell
+  // and its site counts differ.
+  rt::Array<int32_t, 1> Wyckoff_Count;           // (g)
+  rt::Array<int32_t, 2> Wyckoff_Pos_Count;       // (s,g)
+  rt::Array<int32_t, 2> Wyckoff_Multiplicity;    // (s,g)
+  rt::Array<std::string, 2> Wyckoff_Letter;      // (s,g), texts of 1
   rt::Array<int32_t, 1> Bns_Lattice_Count;       // (g)
   rt::Array<int32_t, 3> Bns_Lattice_Vector;      // (3,j,g), numerators
   rt::Array<int32_t, 2> Bns_Lattice_Denominator; // (j,g)
@@ -93,6 +96,10 @@ struct MAGNETIC_DATABASE_TYPE {
   rt::Array<int32_t, 3> Og_Wyckoff_Denominator;  // (k,s,g)
   rt::Array<int32_t, 5> Og_Wyckoff_Xyz;          // (3,3,k,s,g)
   rt::Array<int32_t, 5> Og_Wyckoff_Moment;       // (3,3,k,s,g)
+  rt::Array<int32_t, 1> Og_Wyckoff_Count;        // (g)
+  rt::Array<int32_t, 2> Og_Wyckoff_Pos_Count;    // (s,g)
+  rt::Array<int32_t, 2> Og_Wyckoff_Multiplicity; // (s,g)
+  rt::Array<std::string, 2> Og_Wyckoff_Letter;   // (s,g), texts of 1
 };
 inline MAGNETIC_DATABASE_TYPE MAGNETIC_DATABASE;
 

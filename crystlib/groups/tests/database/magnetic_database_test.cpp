@@ -163,6 +163,69 @@ TEST_F(MagneticDatabase, GeneralPositionsAreTheImagesUnderTheOperators) {
   EXPECT_GT(checked, 10000);
 }
 
+// A type-4 group whose OG description (another cell) lists other sites than
+// its BNS one: reading the OG part leaves the BNS sites as the BNS part gave
+// them, the cache carries both, and an OG operator count that differs from
+// the BNS one is refused.
+std::string type4_group(int og_operators) {
+  const std::string position = "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n";
+  std::string og_ops = og_operators == 1 ? "1 0 0 0 1 1\n" : "1 0 0 0 1 1 1 0 0 0 1 -1\n";
+  return "1 1 \"1.1\" \"P_S1\" 1 1 1 \"1.1.1\" \"P_2s1\"\n4\n1 0 0 0 1 0 0 0 1 0 0 0 1\n"
+         "1\n1 0 0 0 1 1\n3\n1 0 0 1 0 1 0 1 0 0 1 1\n1\n1 1 \"a\"\n" + position +
+         std::to_string(og_operators) + "\n" + og_ops + "4\n1 0 0 1 0 1 0 1 0 0 1 1 1 1 1 2\n2\n1 2 \"b\"\n" + position +
+         "2 4 \"a\"\n" + position + position;
+}
+
+TEST_F(MagneticDatabase, TypeFourGroupsKeepTheirBnsAndOgSitesApart) {
+  {
+    HomeVariable home(home_with("type4", database_with_first_group(type4_group(1))));
+    Read_Magnetic_Database();
+    ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+    const auto& d = MAGNETIC_DATABASE;
+    EXPECT_EQ(d.Wyckoff_Count(1), 1);
+    EXPECT_EQ(d.Wyckoff_Pos_Count(1, 1), 1);
+    EXPECT_EQ(d.Wyckoff_Multiplicity(1, 1), 1);
+    EXPECT_EQ(d.Wyckoff_Letter(1, 1), "a");
+    EXPECT_EQ(d.Og_Wyckoff_Count(1), 2);
+    EXPECT_EQ(d.Og_Wyckoff_Multiplicity(1, 1), 2);
+    EXPECT_EQ(d.Og_Wyckoff_Letter(1, 1), "b");
+    EXPECT_EQ(d.Og_Wyckoff_Pos_Count(2, 1), 2);
+    EXPECT_EQ(d.Og_Wyckoff_Multiplicity(2, 1), 4);
+    EXPECT_EQ(d.Og_Wyckoff_Count(2), 0);  // types 1-3 have no OG sites
+
+    const uint64_t from_text = fingerprint_of_data_block();
+    scratch_folder("type4_binary");
+    Write_Magnetic_Binary();
+    Remove_Magnetic_Database();
+    Allocate_Magnetic_Database();
+    Read_Magnetic_Binary();
+    ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+    EXPECT_EQ(fingerprint_of_data_block(), from_text);
+  }
+  HomeVariable home(home_with("type4_ops", database_with_first_group(type4_group(2))));
+  Read_Magnetic_Database();
+  EXPECT_TRUE(Magnetic_Db_Error);
+  EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message),
+            " => Error in the magnetic data base, group 1: OG operator count 2 differs from the BNS count 1");
+  EXPECT_FALSE(Magnetic_Db_Loaded);
+}
+
+// A site whose multiplicity is not its positions times the centrings would
+// size the group builders' operator lists wrongly: refused.
+TEST_F(MagneticDatabase, SiteMultiplicityOutOfStepWithTheLatticeIsRefused) {
+  std::string group = small_group(1);
+  const size_t at = group.find("1 1 \"a\"");
+  ASSERT_NE(at, std::string::npos);
+  group.replace(at, 3, "1 2");
+  HomeVariable home(home_with("multiplicity", database_with_first_group(group)));
+  Read_Magnetic_Database();
+  EXPECT_TRUE(Magnetic_Db_Error);
+  EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message),
+            " => Error in the magnetic data base, group 1: BNS Wyckoff site 1 has multiplicity 2 for 1 positions and 3 "
+            "lattice translations");
+  EXPECT_FALSE(Magnetic_Db_Loaded);
+}
+
 TEST_F(MagneticDatabase, BinaryCacheRoundTripGivesIdenticalArraysAndTheSpecifiedSize) {
   ASSERT_TRUE(load_generated_database());
   const uint64_t from_text = fingerprint_of_data_block();
@@ -174,8 +237,10 @@ TEST_F(MagneticDatabase, BinaryCacheRoundTripGivesIdenticalArraysAndTheSpecified
     size += 72 + 4 + (descriptions == 2 ? 52 : 0);
     for (int n = 0; n < descriptions; ++n) {
       const int32_t lattice = n == 0 ? d.Bns_Lattice_Count(g) : d.Og_Lattice_Count(g);
+      const auto& sites = n == 0 ? d.Wyckoff_Count : d.Og_Wyckoff_Count;
+      const auto& positions = n == 0 ? d.Wyckoff_Pos_Count : d.Og_Wyckoff_Pos_Count;
       size += 4 + 24 * d.Ops_Count(g) + 4 + 16 * lattice + 4;
-      for (int32_t s = 1; s <= d.Wyckoff_Count(g); ++s) size += 9 + 88 * d.Wyckoff_Pos_Count(s, g);
+      for (int32_t s = 1; s <= sites(g); ++s) size += 9 + 88 * positions(s, g);
     }
   }
   scratch_folder("binary");

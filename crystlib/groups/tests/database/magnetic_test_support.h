@@ -146,6 +146,8 @@ inline uint64_t fingerprint_of_data_block() {
   f.add(d.Mag_Type);                f.add(d.Og_Bns_Matrix);           f.add(d.Og_Bns_Origin);
   f.add(d.Og_Bns_Denominator);      f.add(d.Ops_Count);               f.add(d.Wyckoff_Count);
   f.add(d.Wyckoff_Pos_Count);       f.add(d.Wyckoff_Multiplicity);    f.add(d.Wyckoff_Letter);
+  f.add(d.Og_Wyckoff_Count);        f.add(d.Og_Wyckoff_Pos_Count);    f.add(d.Og_Wyckoff_Multiplicity);
+  f.add(d.Og_Wyckoff_Letter);
   f.add(d.Bns_Lattice_Count);       f.add(d.Bns_Lattice_Vector);      f.add(d.Bns_Lattice_Denominator);
   f.add(d.Bns_Op_Point);            f.add(d.Bns_Op_Translation);      f.add(d.Bns_Op_Denominator);
   f.add(d.Bns_Op_Time_Reversal);    f.add(d.Bns_Wyckoff_Translation); f.add(d.Bns_Wyckoff_Denominator);
