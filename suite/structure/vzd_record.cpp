@@ -15,6 +15,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/structure/structure_chemistry.h"
 
 namespace morvelan {
 
@@ -267,6 +268,13 @@ void SpgDirectory() { SpgDir = JoinPath(SuitePaths.SuiteRoot, "spg"); }
 const double TetrahedralAngle = 2 * std::asin(std::sqrt(2.0 / 3.0)) * (180 / 3.14159265358979323846);
 const double TetrahedralAngle2 = 2 * std::asin(std::sqrt(1.0 / 3.0)) * (180 / 3.14159265358979323846);
 
-void UpdateVzd(tvzd& v) { CalcCell(v); }
+void UpdateVzd(tvzd& v) {
+  CalcCell(v);
+  PadLabels(v);
+  SetElements(v);
+  SnapCoordinates(v);
+  LinkSharedSites(v);
+  ConvertAniso(v);
+}
 
 }  // namespace morvelan

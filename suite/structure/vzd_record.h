@@ -37,6 +37,9 @@ struct tvzd {
   AtomArray<double> Biso, Charge, BisoEsd;
   Array1<AnisoValues, MaxAnisoAtoms> Aniso, AnisoEsd;
   AtomArray<bool> AnisoIsBeta, AnisoIsB;
+  // The anisotropic values of this structure have been converted and their
+  // equivalent B added to Biso (once per structure read; copied with it).
+  bool BetaConverted = false;
   char CellLattice = ' ', CellAxis = ' ';
   AtomArray<int32_t> SiteLink;
   int32_t SiteCount = 0;
@@ -173,7 +176,9 @@ void SpgDirectory();
 extern const double TetrahedralAngle;
 extern const double TetrahedralAngle2;
 
-// Derived data that depend on cell and atoms only; the cell metric here.
+// Derived data that depend on cell and atoms only: the cell metric, padded
+// labels, elements, snapped coordinates, shared sites and the beta-to-B
+// conversion (the last once per structure read).
 void UpdateVzd(tvzd& v);
 
 }  // namespace morvelan

@@ -1,0 +1,242 @@
+// The .vze structure file and the shared number texts of the writers.
+#include "suite/structure/vze_file.h"
+
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/structure_chemistry.h"
+#include "suite/structure/structure_options.h"
+
+namespace morvelan {
+
+namespace {
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, from.size(), to);
+}
+
+// The Wyckoff text of a field: taken when longer than one character and
+// without '-'.
+bool TakeWyckoff(const std::string& field, ShortText<4>& wyckoff) {
+  if (field.size() <= 1 || field.find('-') != std::string::npos) return false;
+  wyckoff = field.substr(0, 4);
+  return true;
+}
+
+}  // namespace
+
+std::string WithDefaultExtension(const std::string& fileName, const std::string& ext) {
+  return ExtractFileExt(fileName).empty() ? fileName + ext : fileName;
+}
+
+// ------------------------------------------------------------ number texts
+
+bool FractionText(std::string& text, int mode) {
+  double x = 0;
+  if (!StrToRealOk(text, x) || text.find('.') == std::string::npos) return false;
+  std::string c = text + "|";
+  ReplaceAll(c, "0|", "| ");
+  ReplaceAll(c, ".|", "| ");
+  for (char& ch : c)
+    if (ch == '|') ch = ' ';
+  if (mode == 1 && c.find('.') != std::string::npos) {
+    const double r = Round8(x);
+    for (const SimpleFraction& f : SimpleFractions) {
+      if (std::fabs(r - f.Value) <= 1e-4) {
+        c = std::string(" ") + f.Text;
+        break;
+      }
+      if (std::fabs(r + f.Value) <= 1e-4) {
+        c = std::string("-") + f.Text;
+        break;
+      }
+    }
+  }
+  text = c;
+  return true;
+}
+
+std::string FloatToStrTrim(int decimals, double value) {
+  std::string t = FormatText("%*.*f", decimals + 1, decimals, value);
+  FractionText(t, 1);
+  return t;
+}
+
+std::string FormatValueEsd(int decimals, int mode, double value, double esd) {
+  int n = decimals < 0 ? -decimals : decimals;
+  if (n >= 100) {
+    n -= 100;
+    esd = 0;
+  }
+  std::string u;
+  if (esd > 0) {
+    u = std::to_string(PascalRound(esd * std::pow(10.0, n)));
+    if (u == "0") u = "1";
+  }
+  std::string t = FormatText("%*.*f", n + 3, n, value);
+  if (decimals < 0 && t.find('.') != std::string::npos) {
+    if (!u.empty()) {
+      while (!t.empty() && t.back() == '0' && (u.empty() || u.back() == '0')) {
+        t.pop_back();
+        if (!u.empty()) u.pop_back();
+      }
+      if (!t.empty() && t.back() == '.') t.pop_back();
+    } else {
+      FractionText(t, mode);
+    }
+  }
+  if (!u.empty()) u = "(" + u + ")";
+  return DelBlanks(t) + u;
+}
+
+// ------------------------------------------------------------------ reader
+
+std::string ReadVzeComments(TextFile& f, tvzd& v) {
+  std::string comment = v.Comment.str();
+  for (;;) {
+    if (f.Eof()) {
+      v.Comment = comment;
+      return std::string();
+    }
+    std::string line = StripControlChars(f.ReadLine());
+    if (line.empty() || (line[0] != ';' && line[0] != '#')) {
+      v.Comment = comment;
+      return line;
+    }
+    if (!comment.empty()) comment += ";|";
+    comment += line.substr(1);
+  }
+}
+
+int ReadVze(std::string& fileName, tvzd& v) {
+  fileName = WithDefaultExtension(fileName, ".vze");
+  TextFile f;
+  if (!FileExists(fileName) || f.Open(fileName) != 0) return 2;
+  ClearVzd(v);
+  v.FileName = fileName;
+  v.Title = CompactSpaces(f.ReadLine());
+
+  std::string line = PrepareNumberList(ReadVzeComments(f, v)), field;
+  double value = 0, esd = 0;
+  for (int k = 0; k < 3; ++k) {
+    CutHead(line, field, ' ');
+    if (StrToValueEsd(field, value, esd)) {
+      v.CellLen[static_cast<size_t>(k)] = value;
+      v.CellLenEsd[static_cast<size_t>(k)] = esd;
+    } else if (k > 0) {
+      v.CellLen[static_cast<size_t>(k)] = v.CellLen[static_cast<size_t>(k - 1)];
+      v.CellLenEsd[static_cast<size_t>(k)] = v.CellLenEsd[static_cast<size_t>(k - 1)];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    CutHead(line, field, ' ');
+    bool ok = StrToValueEsd(field, value, esd);
+    v.CellAng[static_cast<size_t>(k)] = ok ? value : 90;
+    v.CellAngEsd[static_cast<size_t>(k)] = ok ? esd : 0;
+  }
+
+  line = CompactSpaces(ReadVzeComments(f, v));
+  CutHead(line, field, ' ');
+  v.SpaceGroup = CutUtf8(field, 100);
+  CutHead(line, field, ' ');
+  double z = 0;
+  StrToRealOk(field, z);
+  v.FormulaUnits = z != 0 ? -z : -1;
+
+  line = ReadVzeComments(f, v);
+  int count = 0;
+  for (;;) {
+    if (line.empty() && f.Eof()) break;
+    std::string rest = CompactSpaces(line), label;
+    CutHead(rest, label, ' ');
+    if (!label.empty()) {
+      if (count == MaxAtoms) {
+        AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms));
+        break;
+      }
+      const int i = ++count;
+      v.Label[i] = label.substr(0, 4);
+      rest = CleanNumberText(rest);
+      for (int k = 0; k < 3; ++k) {
+        CutHead(rest, field, ' ');
+        StrToValueEsd(field, v.Xyz[i][static_cast<size_t>(k)], v.XyzEsd[i][static_cast<size_t>(k)]);
+      }
+      if (!rest.empty()) {
+        CutHead(rest, field, ' ');
+        if (v.FormulaUnits > 0) StrToValueEsd(field, v.SiteOcc[i], v.SiteOccEsd[i]);
+        else StrToValueEsd(field, v.Occupancy[i], v.OccupancyEsd[i]);
+      } else {
+        v.Occupancy[i] = 1;
+      }
+      if (!rest.empty()) {
+        CutHead(rest, field, ' ');
+        StrToRealOk(field, v.Charge[i]);
+      }
+      if (!rest.empty()) {
+        CutHead(rest, field, ' ');
+        StrToValueEsd(field, v.Biso[i], v.BisoEsd[i]);
+      }
+      if (!rest.empty()) {
+        CutHead(rest, field, ' ');
+        TakeWyckoff(field, v.Wyckoff[i]);
+      }
+    }
+    line = ReadVzeComments(f, v);
+  }
+  v.AtomCount = count;
+  return 0;
+}
+
+// ------------------------------------------------------------------ writer
+
+bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
+  const std::string fileName = WithDefaultExtension(fileNameText, ".vze");
+  PadLabels(v);
+  OutFile f;
+  if (f.Open(fileName) != 0) {
+    AddMessage(FormatText("Cannot write %s", fileName));
+    return false;
+  }
+  auto line = [&f](const std::string& s) { f.WriteLine(s, StructureFileEol); };
+  line(v.Title.str());
+  std::string c = v.Comment.str();
+  if (!c.empty() && c.back() == ';') c.pop_back();
+  if (!c.empty() && c.back() == '|') c.pop_back();
+  if (!c.empty() && c.front() == ';') c.erase(0, 1);
+  if (!c.empty() && c.front() == '|') c.erase(0, 1);
+  if (!c.empty()) {
+    ReplaceAll(c, ";|", std::string(StructureFileEol) + '\x01');
+    for (char& ch : c)
+      if (ch == '\x01') ch = ';';
+    line(";" + c);
+  }
+  const int esdOption = Options.VzeEsd;
+  std::string cell;
+  for (size_t k = 0; k < 3; ++k)
+    cell += " " + FormatValueEsd((esdOption + 8) * decimalsMode, 0, v.CellLen[k], v.CellLenEsd[k]);
+  for (size_t k = 0; k < 3; ++k)
+    cell += " " + FormatValueEsd((esdOption + 4) * decimalsMode, 0, v.CellAng[k], v.CellAngEsd[k]);
+  line(cell);
+  line(FormatText("%s     %5.3f", DelBlanks(v.SpaceGroup.str()), -v.FormulaUnits) +
+       "     # atom x y z occup charge Biso Wyckoff");
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::string s = v.Label[i].str() + "  ";
+    for (size_t k = 0; k < 3; ++k)
+      s += " " + PadRight(FormatValueEsd((esdOption + 8) * decimalsMode, 1, v.Xyz[i][k], v.XyzEsd[i][k]), 14);
+    s += " " + PadRight(FormatValueEsd((esdOption + 4) * decimalsMode, 1, v.Occupancy[i], v.OccupancyEsd[i]), 10);
+    s += " " + FormatText("%*.*f", Options.DecCharge + 4, 2, v.Charge[i]);
+    s += "   " + PadRight(FormatValueEsd((esdOption + 3) * decimalsMode, 1, v.Biso[i], v.BisoEsd[i]), 12);
+    s += " " + v.Wyckoff[i].str();
+    line(s);
+  }
+  if (!f.Commit()) {
+    AddMessage(FormatText("Cannot write %s", fileName));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace morvelan
