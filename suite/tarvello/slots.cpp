@@ -193,6 +193,7 @@ void TarvelloStateType::reset() {
   FillLibraryOps(Ops);
   Commands = CommandStates();
   Values = TarvelloValues();
+  Startup = StartupValues();
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
   BottomAxisTitle = "2theta";

@@ -57,6 +57,20 @@ struct TarvelloOps {
   std::function<void(ListGrid)> RefreshListWindow;
   // Sets the x axis to the joint x range of all shown diffractograms.
   std::function<void()> ZoomToAllXrd;
+  // Openers of the start-up arguments: (type code, path) or (path).
+  std::function<int(int, const std::string&)> OpenXrdLab;
+  std::function<int(int, const std::string&)> OpenXrd;
+  std::function<int(int, const std::string&)> OpenPnt;
+  std::function<void(const std::string&)> OpenSev;
+  std::function<void(const std::string&)> ReadSeaFile;
+  std::function<void(int, const std::string&)> OpenSeaList;  // (list kind, path)
+  std::function<void(const std::string&)> ReadRanFile;
+  std::function<void(const std::string&)> OpenPdfCard;       // card number
+  std::function<void(const std::string&)> OpenPdfCatalogue;
+  std::function<void(const std::string&)> ReadLssFile;
+  std::function<void(const std::string&)> LoadMacroFile;
+  // Legend mode (0 inside, 1 beside, 2 hidden).
+  std::function<void(int)> SetLegendMode;
 };
 
 // Fills the entries that this library itself implements (SetXUnit); the
@@ -100,6 +114,18 @@ struct TarvelloValues {
   int DefaultLabelMode = 0;            // "Labels" of [Reference]; negative: mode 1 on storing
   bool HighlightFocused = false;       // "Highlight_Focused" of [Graph]
   bool SetFocusForLinkedDif = true;    // "Set_focus_for_linked_Dif" of [Graph]
+  std::string RefDir;                  // the reference folder, <suite root>/Ref
+};
+
+// What the start-up keeps (startup.h).
+struct StartupValues {
+  std::string ProgramName = "Tarvello";  // becomes "Tarvello V260615" at creation
+  bool LogToFile = false;
+  bool LegendCheckBoxes = false;
+  std::string TileSwitch;                // the whole tiling argument, e.g. "-g2121"
+  double ScreenScale = 1.0;
+  bool BottomMouseBar = false;
+  double LogStart = -1;                  // TimeSec of the first logged line; -1 none yet
 };
 
 struct TarvelloStateType {
@@ -107,6 +133,7 @@ struct TarvelloStateType {
   TarvelloOps Ops;
   CommandStates Commands;
   TarvelloValues Values;
+  StartupValues Startup;
   bool CanOpenXrd = true;
   bool CanOpenPnt = true;
   bool HideOthersOn = false;
