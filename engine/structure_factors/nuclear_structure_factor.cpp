@@ -15,7 +15,9 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
+#include "runtime/text.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
 
@@ -25,7 +27,7 @@ namespace {
 
 using detail_sf::Two_Pi;
 constexpr float Mott_Bethe = 0.023934f;
-constexpr int32_t Deriv_Slots = 18;  // x y z Biso Occ (1-5) and the six betas (13-18)
+constexpr int32_t Deriv_Slots = 80;  // x y z Biso Occ (1-5), the six betas (13-18), object slots (19-80)
 
 // The per-atom sums of one call and their derivatives by slot (index = slot).
 struct Atom_Sums {
@@ -41,7 +43,7 @@ void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv,
   const SCATT_TABLES_Type& t = SCATT_TABLES;
   f = 1.0f;
   fpp = 0.0f;
-  if (l < 0) Stop_Step_Not_Available("The form factor of a scattering object");
+  // A scattering object scatters through its form factor alone (f = 1).
   if (l >= 1) {
     f = detail_sf::Species_Factor(l, j, s2);
     const int32_t nsc = PATTERN_SETTINGS.Nsc(j);
@@ -119,6 +121,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   const auto& ops = ps.PHASE_SPG(k).Ops;
   std::vector<Atom_Sums> sums(static_cast<size_t>(std::max(nat, 0)));
   double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
+  Object_Derivs obj_re{}, obj_im{};  // the object form factor's derivatives of one operator
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
@@ -127,6 +130,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const float tiso = std::exp(-biso * s2);
     float f, fpp;
     Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
+    const int32_t species = at.ATOM_SPECIES(a, 1, j);
+    const bool harmonic = rt::fit(at.Typ(a), 4) == "SASH";
     const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
                                              : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
@@ -145,7 +150,15 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       for (int c = 1; c <= 3; ++c) hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
       const float ta = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
                                   2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] + 2 * b23 * hp[1] * hp[2]));
-      const float re = 1.0f, im = 0.0f;
+      float re = 1.0f, im = 0.0f;
+      const bool object = species < 0;
+      if (object) {
+        Object_Derivs* dre = derivs ? &obj_re : nullptr;
+        Object_Derivs* dim = derivs ? &obj_im : nullptr;
+        const std::array<float, 3> hpa = {hp[0], hp[1], hp[2]};
+        if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hpa, re, im, dre, dim);
+        else OBJECT_FORM_FACTOR(j, k, species, a, s2, hpa, re, im, dre, dim);
+      }
       const float phi = Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + h[0] * t(1) + h[1] * t(2) + h[2] * t(3));
       const float cp = std::cos(phi), sp = std::sin(phi);
       const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
@@ -165,6 +178,15 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
           as.dss[slot] += Two_Pi * tcs * hp[c];
         }
       }
+      if (object && at.N_t(a) >= 2)
+        for (size_t slot = 19; slot <= 80; ++slot) {
+          as.dc[slot] += cp * ta * obj_re[slot];
+          as.dcs[slot] += cp * ta * obj_im[slot];
+          if (acentric) {
+            as.ds[slot] += sp * ta * obj_re[slot];
+            as.dss[slot] += sp * ta * obj_im[slot];
+          }
+        }
       const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
                           2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
       for (int m = 0; m < 6; ++m) {
@@ -252,11 +274,16 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
                           dgk * (as.c - as.ss) + dfk * (as.s + as.cs);
         d = 2.0 * mk * (a_part * da + b_part * db);
       } else {
+        // The derivative of the Friedel mean itself, its cross terms
+        // included: they vary whenever an object's form factor has an
+        // imaginary part (with Im = 0 they are 0 and stay 0).
+        const double dp1 = dfk * as.c + as.fk * as.dc[si], dp2 = dfk * as.ss + as.fk * as.dss[si];
+        const double dp3 = dgk * as.s + as.gk * as.ds[si], dp4 = dgk * as.cs + as.gk * as.dcs[si];
+        const double dq1 = dgk * as.c + as.gk * as.dc[si], dq2 = dgk * as.ss + as.gk * as.dss[si];
+        const double dq3 = dfk * as.s + as.fk * as.ds[si], dq4 = dfk * as.cs + as.fk * as.dcs[si];
         d = 2.0 * mk *
-            (as.fk * (p1 * as.dc[si] + p2 * as.dss[si] + q3 * as.ds[si] + q4 * as.dcs[si]) +
-             as.gk * (q1 * as.dc[si] + q2 * as.dss[si] + p3 * as.ds[si] + p4 * as.dcs[si]) +
-             dfk * (p1 * as.c + p2 * as.ss + q3 * as.s + q4 * as.cs) +
-             dgk * (q1 * as.c + q2 * as.ss + p3 * as.s + p4 * as.cs));
+            (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 +
+             dp2 * p3 + p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
       }
       if (to_modes) {
         (*coordinate_sink)(a, slot, d);

@@ -11,6 +11,8 @@
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
+#include "engine/structure_factors/object_form_factors.h"
+#include "runtime/console.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/text.h"
 
@@ -316,6 +318,156 @@ TEST_F(Mode_Structure_Factor, AmplitudeDerivativesAgreeWithFiniteDifferences) {
   Mode_Intensity({2, 1, 1});
   EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(2), 0.0f);
   EXPECT_NE(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
+}
+
+// Scattering objects on ZnO: the Zn atom as a shell (SPHS) or a harmonic
+// shell (SASH) of the associated species zn, with its f' and f''.
+class Object_Structure_Factor : public Structure_Factor {
+ protected:
+  static void Zinc_Object(const std::string& keyword) {
+    Crystal("P 63 m c", {3.2495f, 3.2495f, 5.2069f, 90, 90, 120}, 12,
+            {{"Zn", keyword, {1.0f / 3, 2.0f / 3, 0.0f}, 0.3f, {}, 2.0f / 12},
+             {"O", "O", {1.0f / 3, 2.0f / 3, 0.3819f}, 0.4f, {}, 2.0f / 12}},
+            0);
+    ATOM_ARRAYS.ATOM_PAR(1, 19) = 0.35f;  // radius
+    ATOM_ARRAYS.ATOM_PAR(1, 20) = 0.9f;   // scale
+    // One harmonic set: Y00, Y10 and Y20 (cosine forms) in the Cartesian frame.
+    HARMONIC_SET_Record& set = ATOM_ARRAYS.HARMONIC_SET(1);
+    set.Kind = "ylmp";
+    set.N_Terms = 3;
+    const int32_t terms[3][3] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    for (int32_t t = 1; t <= 3; ++t)
+      for (int32_t i = 1; i <= 3; ++i) set.Terms(i, t) = terms[t - 1][i - 1];
+    for (int32_t i = 1; i <= 3; ++i) set.Frame(i, i) = 1.0f;
+    ATOM_ARRAYS.Spc(1) = 1;
+    ATOM_ARRAYS.ATOM_PAR(1, 21) = 1.0f;
+    ATOM_ARRAYS.ATOM_PAR(1, 22) = 0.3f;
+    ATOM_ARRAYS.ATOM_PAR(1, 23) = -0.2f;
+  }
+  static std::pair<float, float> Form_Factor(const std::array<float, 3>& hp, float s2, Object_Derivs* dre = nullptr,
+                                             Object_Derivs* dim = nullptr) {
+    float re = 0, im = 0;
+    if (rt::fit(ATOM_ARRAYS.Typ(1), 4) == "SASH")
+      OBJECT_HARMONIC_FF(Pat, Ph, ATOM_ARRAYS.ATOM_SPECIES(1, 1, Pat), 1, s2, hp, re, im, dre, dim);
+    else
+      OBJECT_FORM_FACTOR(Pat, Ph, ATOM_ARRAYS.ATOM_SPECIES(1, 1, Pat), 1, s2, hp, re, im, dre, dim);
+    return {re, im};
+  }
+};
+
+TEST_F(Object_Structure_Factor, ShellsSpheresAndAnomalousAtoms) {
+  Zinc_Object("SPHS");
+  ASSERT_EQ(ATOM_ARRAYS.ATOM_SPECIES(1, 1, Pat), -1);
+  const std::array<float, 3> hp = {1, 0, 1};
+  const float s2 = Q_Of(Metric_Of(Ph), 1, 0, 1) / 4.0f;
+  const auto [re, im] = Form_Factor(hp, s2);
+  const auto& d = SCATT_TABLES.SCATT_DATA;
+  double fx = d(9, 1, Pat);
+  for (int32_t i = 0; i < 4; ++i) fx += d(2 * i + 1, 1, Pat) * std::exp(-d(2 * i + 2, 1, Pat) * s2);
+  const double x = 4 * M_PI * std::sqrt(s2) * 0.35;
+  EXPECT_NEAR(re, (fx + SCATT_TABLES.DFP(1, Pat)) * 0.9 * std::sin(x) / x, 1e-4);
+  EXPECT_NEAR(im, SCATT_TABLES.DFPP(1, Pat) * 0.9 * std::sin(x) / x, 1e-5);
+  // The harmonic shell with Y00 alone (coefficient 1) is the same shell.
+  ATOM_ARRAYS.Typ(1) = "SASH";
+  ATOM_ARRAYS.HARMONIC_SET(1).N_Terms = 1;
+  const auto [hre, him] = Form_Factor(hp, s2);
+  EXPECT_NEAR(hre, re, 1e-4 * std::fabs(re));
+  EXPECT_NEAR(him, im, 1e-4 * std::fabs(im) + 1e-6);
+  // A zero radius leaves the l = 0 term alone.
+  ATOM_ARRAYS.HARMONIC_SET(1).N_Terms = 3;
+  ATOM_ARRAYS.ATOM_PAR(1, 19) = 0.0f;
+  const auto [zre, zim] = Form_Factor(hp, s2);
+  EXPECT_NEAR(zre, (fx + SCATT_TABLES.DFP(1, Pat)) * 0.9, 1e-4);
+  (void)zim;
+  // Spheres: 1 at Q -> 0 for both profiles, Re = 1 for an unknown profile.
+  ATOM_ARRAYS.Typ(1) = "SPHE";
+  ATOM_ARRAYS.ATOM_PAR(1, 20) = 1.0f;
+  for (float n : {1.0f, 2.0f}) {
+    ATOM_ARRAYS.ATOM_PAR(1, 21) = n;
+    EXPECT_NEAR(Form_Factor(hp, 1e-12f).first, 1.0, 1e-6) << n;
+    EXPECT_NEAR(Form_Factor(hp, 0.0f).first, 1.0, 1e-6) << n;
+  }
+  ATOM_ARRAYS.ATOM_PAR(1, 21) = 3.0f;
+  EXPECT_EQ(Form_Factor(hp, s2), std::make_pair(1.0f, 0.0f));
+  // Refinable anomalous atom.
+  ATOM_ARRAYS.Typ(1) = "ANOM";
+  ATOM_ARRAYS.ATOM_PAR(1, 19) = 0.5f;
+  ATOM_ARRAYS.ATOM_PAR(1, 20) = 2.0f;
+  const auto [are, aim] = Form_Factor(hp, s2);
+  EXPECT_NEAR(are, fx + 0.5, 1e-5);
+  EXPECT_EQ(aim, 2.0f);
+  // Magnetic keywords: a unit form factor and no derivatives.
+  ATOM_ARRAYS.Typ(1) = "MPOL";
+  RUN_ARRAYS.N_Refined = 1;
+  ATOM_ARRAYS.ATOM_NUM(1, 19) = 1;
+  Object_Derivs dre{}, dim{};
+  dre.fill(5.0f);
+  EXPECT_EQ(Form_Factor(hp, s2, &dre, &dim), std::make_pair(1.0f, 0.0f));
+  for (float v : dre) EXPECT_EQ(v, 0.0f);
+  // Shaped objects are not built: the run stops and says so.
+  ATOM_ARRAYS.Typ(1) = "ELLI";
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Stop_Status([&] { Form_Factor(hp, s2); }), 1);
+  EXPECT_NE(console.out().find("not yet available"), std::string::npos);
+}
+
+TEST_F(Object_Structure_Factor, FormFactorDerivativesAgreeWithFiniteDifferences) {
+  const std::array<float, 3> hp = {2, -1, 1};
+  for (const char* keyword : {"SPHS", "SPHE", "SASH", "ANOM"}) {
+    SCOPED_TRACE(keyword);
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Zinc_Object(keyword);
+    if (std::string(keyword) == "SPHE") ATOM_ARRAYS.ATOM_PAR(1, 21) = 2.0f;
+    const int32_t last = std::string(keyword) == "SASH" ? 23 : 20;
+    std::vector<float*> params;
+    for (int32_t slot = 19; slot <= last; ++slot) {
+      ATOM_ARRAYS.ATOM_NUM(1, slot) = slot;
+      params.push_back(&ATOM_ARRAYS.ATOM_PAR(1, slot));
+    }
+    RUN_ARRAYS.N_Refined = 30;
+    const float s2 = Q_Of(Metric_Of(Ph), 2, -1, 1) / 4.0f;
+    Object_Derivs dre{}, dim{};
+    Form_Factor(hp, s2, &dre, &dim);
+    std::vector<double> a_re, a_im;
+    for (int32_t slot = 19; slot <= last; ++slot) {
+      a_re.push_back(dre[static_cast<size_t>(slot)]);
+      a_im.push_back(dim[static_cast<size_t>(slot)]);
+    }
+    const FD_Options o{.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-5};
+    Expect_Derivatives_Agree("Re", Store_Derivative_Mismatches([&] { return Form_Factor(hp, s2).first; }, params, a_re, o));
+    Expect_Derivatives_Agree("Im", Store_Derivative_Mismatches([&] { return Form_Factor(hp, s2).second; }, params, a_im, o));
+  }
+}
+
+// With an object whose form factor has an imaginary part the Friedel mean
+// has varying cross terms: the derivatives include them.
+TEST_F(Object_Structure_Factor, StructureFactorDerivativesWithObjects) {
+  for (const char* keyword : {"SPHS", "SASH"}) {
+    SCOPED_TRACE(keyword);
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Zinc_Object(keyword);
+    ATOM_ARRAYS.ATOM_PAR(2, 1) += 0.02f;
+    std::vector<float*> params;
+    int32_t n = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t slot : {1, 2, 3, 4, 5, 19, 20, 21, 22, 23}) {
+        if (a == 2 && slot > 5) continue;
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+      }
+    RUN_ARRAYS.N_Refined = n;
+    for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 1}, {2, 1, 3}}) {
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      Intensity(h);
+      std::vector<double> ana;
+      for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+      Expect_Derivatives_Agree("NUC_SF with objects",
+                               Store_Derivative_Mismatches([&] { return Without_Derivatives([&] { return Intensity(h); }); },
+                                                           params, ana, {.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-3}));
+    }
+  }
 }
 
 }  // namespace
