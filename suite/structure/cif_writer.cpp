@@ -32,12 +32,9 @@ std::string CubicGroupSymbol(const std::string& symbol) {
 
 bool SaveCif(const std::string& fileNameText, const tvzd& v, int decimalsMode) {
   const std::string fileName = WithDefaultExtension(fileNameText, ".cif");
-  OutFile f;
-  if (f.Open(fileName) != 0) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  auto line = [&f](const std::string& s) { f.WriteLine(s, StructureFileEol); };
+  StructureFileOut f;
+  if (!f.Open(fileName)) return false;
+  auto line = [&f](const std::string& s) { f.Line(s); };
   const int esd = Options.VzeEsd;
   line("data_" + DelBlanks(FileNameOnly(fileName)));
   const char* cellItems[] = {"_cell_length_a     %s", "_cell_length_b     %s", "_cell_length_c     %s",
@@ -64,11 +61,7 @@ bool SaveCif(const std::string& fileNameText, const tvzd& v, int decimalsMode) {
     line(s);
   }
   line("");
-  if (!f.Commit()) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  return true;
+  return f.Finish();
 }
 
 }  // namespace morvelan

@@ -12,6 +12,20 @@
 
 namespace morvelan {
 
+namespace {
+
+// The next blank-separated number of a list into x; false (x untouched)
+// when the list has ended.
+bool NextReal(std::string& rest, double& x) {
+  if (rest.empty()) return false;
+  std::string field;
+  CutHead(rest, field, ' ');
+  StrToRealOk(field, x);
+  return true;
+}
+
+}  // namespace
+
 int ReadVzd(std::string& fileName, tvzd& v) {
   fileName = WithDefaultExtension(fileName, ".vzd");
   TextFile f;
@@ -22,21 +36,9 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   std::string field;
   for (size_t i = 0; i < 3; ++i) {
     std::string line = PrepareNumberList(f.ReadLine());
-    CutHead(line, field, ' ');
-    StrToRealOk(field, v.CellLen[i]);
     v.CellAng[i] = 90;
-    if (!line.empty()) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.CellLenEsd[i]);
-    }
-    if (!line.empty()) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.CellAng[i]);
-    }
-    if (!line.empty()) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.CellAngEsd[i]);
-    }
+    NextReal(line, v.CellLen[i]) && NextReal(line, v.CellLenEsd[i]) && NextReal(line, v.CellAng[i]) &&
+        NextReal(line, v.CellAngEsd[i]);
   }
   v.SpaceGroup = CutUtf8(f.ReadLine(), 100);
   std::string line = PrepareNumberList(f.ReadLine());
@@ -62,24 +64,10 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     CutHead(rest, field, ' ');
     v.Label[i] = field.substr(0, 4);
     rest = CleanNumberText(rest);
-    for (size_t k = 0; k < 3; ++k) {
-      CutHead(rest, field, ' ');
-      StrToRealOk(field, v.Xyz[i][k]);
-    }
-    if (!rest.empty()) {
-      CutHead(rest, field, ' ');
-      StrToRealOk(field, v.Biso[i]);
-    }
-    if (!rest.empty()) {
-      CutHead(rest, field, ' ');
-      StrToRealOk(field, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i]);
-    } else {
-      v.Occupancy[i] = 1;
-    }
-    if (!rest.empty()) {
-      CutHead(rest, field, ' ');
-      StrToRealOk(field, v.Charge[i]);
-    }
+    for (size_t k = 0; k < 3; ++k) NextReal(rest, v.Xyz[i][k]);
+    NextReal(rest, v.Biso[i]);
+    if (!NextReal(rest, v.FormulaUnits > 0 ? v.SiteOcc[i] : v.Occupancy[i])) v.Occupancy[i] = 1;
+    NextReal(rest, v.Charge[i]);
     if (!rest.empty()) {
       CutHead(rest, field, ' ');
       if (field.size() > 1 && field.find('-') == std::string::npos) v.Wyckoff[i] = field.substr(0, 4);
@@ -96,18 +84,9 @@ int ReadVzd(std::string& fileName, tvzd& v) {
       if (v.Label[i].str() == field) atom = i;
     if (atom == 0) continue;
     line = PrepareNumberList(line);
-    for (size_t k = 0; k < 3; ++k) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.XyzEsd[atom][k]);
-    }
-    if (!line.empty()) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.BisoEsd[atom]);
-    }
-    if (!line.empty()) {
-      CutHead(line, field, ' ');
-      StrToRealOk(field, v.FormulaUnits > 0 ? v.SiteOccEsd[atom] : v.OccupancyEsd[atom]);
-    }
+    for (size_t k = 0; k < 3; ++k) NextReal(line, v.XyzEsd[atom][k]);
+    NextReal(line, v.BisoEsd[atom]);
+    NextReal(line, v.FormulaUnits > 0 ? v.SiteOccEsd[atom] : v.OccupancyEsd[atom]);
   }
   return 0;
 }
@@ -115,12 +94,9 @@ int ReadVzd(std::string& fileName, tvzd& v) {
 bool SaveVzd(const std::string& fileNameText, tvzd& v, bool occupancyColumn) {
   const std::string fileName = WithDefaultExtension(fileNameText, ".vzd");
   PadLabels(v);
-  OutFile f;
-  if (f.Open(fileName) != 0) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  auto line = [&f](const std::string& s) { f.WriteLine(s, StructureFileEol); };
+  StructureFileOut f;
+  if (!f.Open(fileName)) return false;
+  auto line = [&f](const std::string& s) { f.Line(s); };
   line(v.Title.str());
   for (size_t i = 0; i < 3; ++i)
     line(FormatText("%11.6f %9.6f %9.4f %7.4f", v.CellLen[i], v.CellLenEsd[i], v.CellAng[i], v.CellAngEsd[i]));
@@ -150,11 +126,7 @@ bool SaveVzd(const std::string& fileNameText, tvzd& v, bool occupancyColumn) {
     s = FormatText(occFormat, s, occupancyColumn ? v.OccupancyEsd[i] : v.SiteOccEsd[i]);
     line(s);
   }
-  if (!f.Commit()) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  return true;
+  return f.Finish();
 }
 
 }  // namespace morvelan

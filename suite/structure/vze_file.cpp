@@ -28,6 +28,19 @@ bool TakeWyckoff(const std::string& field, ShortText<4>& wyckoff) {
 
 }  // namespace
 
+bool StructureFileOut::Open(const std::string& path) {
+  path_ = path;
+  if (f_.Open(path) == 0) return true;
+  AddMessage(FormatText("Cannot write %s", path));
+  return false;
+}
+
+bool StructureFileOut::Finish() {
+  if (f_.Commit()) return true;
+  AddMessage(FormatText("Cannot write %s", path_));
+  return false;
+}
+
 std::string WithDefaultExtension(const std::string& fileName, const std::string& ext) {
   return ExtractFileExt(fileName).empty() ? fileName + ext : fileName;
 }
@@ -195,12 +208,9 @@ int ReadVze(std::string& fileName, tvzd& v) {
 bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
   const std::string fileName = WithDefaultExtension(fileNameText, ".vze");
   PadLabels(v);
-  OutFile f;
-  if (f.Open(fileName) != 0) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  auto line = [&f](const std::string& s) { f.WriteLine(s, StructureFileEol); };
+  StructureFileOut f;
+  if (!f.Open(fileName)) return false;
+  auto line = [&f](const std::string& s) { f.Line(s); };
   line(v.Title.str());
   std::string c = v.Comment.str();
   if (!c.empty() && c.back() == ';') c.pop_back();
@@ -232,11 +242,7 @@ bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
     s += " " + v.Wyckoff[i].str();
     line(s);
   }
-  if (!f.Commit()) {
-    AddMessage(FormatText("Cannot write %s", fileName));
-    return false;
-  }
-  return true;
+  return f.Finish();
 }
 
 }  // namespace morvelan

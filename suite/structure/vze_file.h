@@ -5,14 +5,26 @@
 #pragma once
 #include <string>
 
+#include "suite/common/file_io.h"
 #include "suite/structure/vzd_record.h"
 
 namespace morvelan {
 
-class TextFile;
-
 // Line end of the structure files the suite writes.
 inline const char* const StructureFileEol = "\r\n";
+
+// A structure file written whole: lines go to a temporary name that replaces
+// the file at Finish; a failure at either end says "Cannot write %s".
+class StructureFileOut {
+public:
+  bool Open(const std::string& path);
+  void Line(const std::string& s) { f_.WriteLine(s, StructureFileEol); }
+  bool Finish();
+
+private:
+  OutFile f_;
+  std::string path_;
+};
 
 // The value (and uncertainty) text of decimals argument d: |d| decimals,
 // |d| >= 100 drops the uncertainty (|d| - 100 decimals); d < 0 trims zeros

@@ -70,6 +70,17 @@ void AddAtom(tvzd& v, const std::string& label, Vec3 xyz, double occ = 1, double
   v.Biso[i] = biso;
 }
 
+void SetHead(tvzd& v, const std::string& title, const Vec3& len, const Vec3& lenEsd, const Vec3& ang,
+             const Vec3& angEsd, const std::string& group, double formulaUnits) {
+  v.Title = title;
+  v.CellLen = len;
+  v.CellLenEsd = lenEsd;
+  v.CellAng = ang;
+  v.CellAngEsd = angEsd;
+  v.SpaceGroup = group;
+  v.FormulaUnits = formulaUnits;
+}
+
 std::string Pad(const std::string& s, size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
 
 }  // namespace
@@ -100,12 +111,7 @@ TEST(NumberTexts, ValuesWithUncertaintiesAndFractions) {
 
 TEST_F(StructureFileFormats, VzeGoldenExample) {
   tvzd& v = vzdp[1];
-  v.Title = "Spinel Mg";
-  v.CellLen = {8.08, 8.08, 8.08};
-  v.CellLenEsd = {0.0003, 0.0003, 0.0003};
-  v.CellAng = {90, 90, 90};
-  v.SpaceGroup = "Fd-3mS";
-  v.FormulaUnits = -8;
+  SetHead(v, "Spinel Mg", {8.08, 8.08, 8.08}, {0.0003, 0.0003, 0.0003}, {90, 90, 90}, {0, 0, 0}, "Fd-3mS", -8);
   AddAtom(v, "Mg1", {0.125, 0.125, 0.125}, 1, 0.5);
   v.Charge[1] = 2;
   v.Wyckoff[1] = "8a";
@@ -236,13 +242,7 @@ TEST_F(StructureFileFormats, VzeKeepsAtMost38400AtomsAndSaysSo) {
 
 TEST_F(StructureFileFormats, VzdVariantsAndCases) {
   tvzd& v = vzdp[1];
-  v.Title = "Two sites";
-  v.CellLen = {5.1, 5.2, 5.3};
-  v.CellLenEsd = {0.001, 0, 0.0002};
-  v.CellAng = {90, 101.5, 90};
-  v.CellAngEsd = {0, 0.02, 0};
-  v.SpaceGroup = "P21/c";
-  v.FormulaUnits = -4;
+  SetHead(v, "Two sites", {5.1, 5.2, 5.3}, {0.001, 0, 0.0002}, {90, 101.5, 90}, {0, 0.02, 0}, "P21/c", -4);
   AddAtom(v, "Fe1", {0.1, 0.2, 0.3}, 0.5, 0.4);
   v.SiteOcc[1] = 0.125;
   v.XyzEsd[1] = {0.0001, 0.0002, 0.0003};
