@@ -290,6 +290,219 @@ void read_gsas(Data_File& f, Point_Sink& sink) {
   }
 }
 
+// The text after the first "=" of a key line, as a number.
+std::optional<double> key_value(const std::string& line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  const std::vector<std::string> w = words_of(line.substr(eq + 1));
+  return w.empty() ? std::nullopt : number_of(w[0]);
+}
+
+// .uxd (and Ins 9): key lines "_KEY=value" and comment lines ";" up to the
+// first data block, which is either "_COUNT" (counts only, at _START plus
+// multiples of _STEPSIZE) or "_2THETACOUNTS" (a 2-theta and a count per
+// line); the block ends at the next line that begins with "_", ";", "*" or
+// "/". Only the first range is read; _TEMPERATURE sets the sample temperature.
+void read_uxd(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  std::optional<double> start, step;
+  bool pairs = false;
+  while (true) {
+    if (!f.next(line)) f.fail("no _COUNT or _2THETACOUNTS data block");
+    const std::string t = rt::upper(rt::trim(rt::adjustl(line)));
+    if (t.empty() || t[0] == ';') continue;
+    if (t.find("_2THETACOUNTS") != std::string::npos) {
+      pairs = true;
+      break;
+    }
+    if (t.find("_COUNT") != std::string::npos) break;
+    if (t.rfind("_START=", 0) == 0 || t.rfind("_START =", 0) == 0) start = key_value(t);
+    if (t.rfind("_STEPSIZE", 0) == 0) step = key_value(t);
+    if (t.rfind("_TEMPERATURE", 0) == 0) {
+      if (const std::optional<double> v = key_value(t)) PATTERN_SETTINGS.TSample(f.pattern()) = static_cast<float>(*v);
+    }
+  }
+  if (!pairs && (!start || !step || !(*step > 0))) f.fail("a _COUNT block needs _START and a positive _STEPSIZE");
+  while (f.next(line)) {
+    const std::string t = rt::trim(rt::adjustl(line));
+    if (t.empty()) continue;
+    if (std::string_view("_;*/").find(t[0]) != std::string_view::npos) break;
+    const std::vector<std::string> w = words_of(t);
+    if (pairs) {
+      if (w.size() < 2) f.fail("a _2THETACOUNTS line needs a 2-theta and a count");
+      add_xy_line(f, sink, {w[0], w[1]});
+      continue;
+    }
+    for (const std::string& word : w) {
+      const std::optional<double> y = number_of(word);
+      if (!y) f.fail("\"" + word + "\" is no count");
+      sink.add(*start + sink.count() * *step, *y);
+    }
+  }
+}
+
+// The text between <tag ...> and </tag> within [from, to) of xml, or
+// nullopt; attributes of the opening tag are passed to attrs.
+std::optional<std::string> xml_element(const std::string& xml, size_t& from, size_t to, const std::string& tag,
+                                       std::string* attrs = nullptr) {
+  size_t open = from;
+  while (true) {
+    open = xml.find("<" + tag, open);
+    if (open == std::string::npos || open >= to) return std::nullopt;
+    const char after = open + tag.size() + 1 < xml.size() ? xml[open + tag.size() + 1] : '\0';
+    if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r') break;
+    ++open;
+  }
+  const size_t head_end = xml.find('>', open);
+  if (head_end == std::string::npos || head_end >= to) return std::nullopt;
+  if (attrs) *attrs = xml.substr(open + tag.size() + 1, head_end - open - tag.size() - 1);
+  const size_t close = xml.find("</" + tag + ">", head_end);
+  if (close == std::string::npos || close > to) return std::nullopt;
+  from = close + tag.size() + 3;
+  return xml.substr(head_end + 1, close - head_end - 1);
+}
+
+std::vector<double> numbers_of(Data_File& f, const std::string& text, const char* what) {
+  std::vector<double> v;
+  for (const std::string& word : words_of(text)) {
+    const std::optional<double> x = number_of(word);
+    if (!x) f.fail("\"" + word.substr(0, 40) + "\" in the " + what + " is no number");
+    v.push_back(*x);
+  }
+  return v;
+}
+
+// .xrdml: the first <dataPoints> block: the 2Theta <positions> (start and
+// end, or a list), the <intensities> or <counts>, and the optional
+// <beamAttenuationFactors>, which multiply the counts and their sigma.
+void read_xrdml(Data_File& f, Point_Sink& sink) {
+  // The whole file: its data lines are long, its size is that of a scan.
+  std::string xml, line;
+  while (f.next(line)) {
+    xml += line;
+    xml += '\n';
+    if (xml.size() > (size_t{1} << 30)) f.fail("the file is larger than 1 GB");
+  }
+  size_t at = 0;
+  const std::optional<std::string> block = xml_element(xml, at, xml.size(), "dataPoints");
+  if (!block) f.fail("no <dataPoints> element");
+  const std::string& d = *block;
+  std::optional<std::string> positions;
+  for (size_t p = 0;;) {
+    std::string attrs;
+    const std::optional<std::string> e = xml_element(d, p, d.size(), "positions", &attrs);
+    if (!e) break;
+    if (attrs.find("axis=\"2Theta\"") != std::string::npos) {
+      positions = e;
+      break;
+    }
+  }
+  if (!positions) f.fail("no 2Theta <positions> element");
+  size_t p = 0;
+  std::optional<std::string> counts = xml_element(d, p, d.size(), "intensities");
+  p = 0;
+  if (!counts) counts = xml_element(d, p, d.size(), "counts");
+  if (!counts) f.fail("no <intensities> or <counts> element");
+  const std::vector<double> y = numbers_of(f, *counts, "counts");
+  p = 0;
+  const std::optional<std::string> factors_text = xml_element(d, p, d.size(), "beamAttenuationFactors");
+  const std::vector<double> factors = factors_text ? numbers_of(f, *factors_text, "attenuation factors") : std::vector<double>{};
+  if (!factors.empty() && factors.size() != y.size()) f.fail("the attenuation factors do not match the counts");
+  sink.expect(static_cast<int64_t>(y.size()));
+  size_t q = 0;
+  const std::optional<std::string> list = xml_element(*positions, q, positions->size(), "listPositions");
+  std::vector<double> x;
+  if (list) {
+    x = numbers_of(f, *list, "positions");
+    if (x.size() != y.size()) f.fail("the positions do not match the counts");
+  } else {
+    q = 0;
+    const std::optional<std::string> a = xml_element(*positions, q, positions->size(), "startPosition");
+    const std::optional<std::string> b = xml_element(*positions, q, positions->size(), "endPosition");
+    if (!a || !b) f.fail("the 2Theta positions need a start and an end");
+    const std::vector<double> ab = numbers_of(f, *a + " " + *b, "positions");
+    if (ab.size() != 2 || y.size() < 2) f.fail("the 2Theta positions need a start, an end and two counts");
+    for (size_t i = 0; i < y.size(); ++i) x.push_back(ab[0] + (ab[1] - ab[0]) * static_cast<double>(i) / (y.size() - 1));
+  }
+  for (size_t i = 0; i < y.size(); ++i) {
+    if (factors.empty())
+      sink.add(x[i], y[i]);
+    else
+      sink.add(x[i], y[i] * factors[i], factors[i] * std::sqrt(std::max(y[i], 1.0)));
+  }
+}
+
+// .udf: header lines "Key, value, ..., /" up to the line "RawScan"; the
+// angle range comes from "DataAngleRange, start, end" and the step from
+// "ScanStepSize, step"; then the counts, separated by commas, up to "/".
+void read_udf(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  std::optional<double> start, step;
+  while (true) {
+    if (!f.next(line)) f.fail("no RawScan line");
+    const std::vector<std::string> w = words_of(line);
+    if (w.empty()) continue;
+    const std::string key = rt::upper(w[0]);
+    if (key == "RAWSCAN") break;
+    if (key == "DATAANGLERANGE" && w.size() > 1) start = number_of(w[1]);
+    if (key == "SCANSTEPSIZE" && w.size() > 1) step = number_of(w[1]);
+  }
+  if (!start || !step || !(*step > 0)) f.fail("the header needs DataAngleRange and a positive ScanStepSize");
+  bool ended = false;
+  while (!ended && f.next(line)) {
+    for (std::string word : words_of(line)) {
+      // The closing "/" may follow the last count without a separator.
+      if (word.back() == '/') {
+        ended = true;
+        word.pop_back();
+        if (word.empty()) break;
+      }
+      const std::optional<double> y = number_of(word);
+      if (!y) f.fail("\"" + word + "\" is no count");
+      sink.add(*start + sink.count() * *step, *y);
+      if (ended) break;
+    }
+  }
+}
+
+// .jcp: a JCAMP-DX spectrum in plain numbers: "##FIRSTX=", "##LASTX=",
+// "##NPOINTS=", optional "##XFACTOR=" and "##YFACTOR=", then after
+// "##XYDATA=(X++(Y..Y))" lines of an abscissa followed by ordinates, up to
+// "##END=". The abscissae are FIRSTX + k (LASTX - FIRSTX) / (NPOINTS - 1).
+void read_jcp(Data_File& f, Point_Sink& sink) {
+  std::string line;
+  std::optional<double> first, last, npoints;
+  double yfactor = 1.0;
+  while (true) {
+    if (!f.next(line)) f.fail("no ##XYDATA= line");
+    const std::string t = rt::upper(rt::trim(rt::adjustl(line)));
+    if (t.rfind("##XYDATA=", 0) == 0) {
+      if (t.find("(X++(Y..Y))") == std::string::npos) f.fail("only ##XYDATA=(X++(Y..Y)) is read");
+      break;
+    }
+    if (t.rfind("##FIRSTX=", 0) == 0) first = key_value(t);
+    if (t.rfind("##LASTX=", 0) == 0) last = key_value(t);
+    if (t.rfind("##NPOINTS=", 0) == 0) npoints = key_value(t);
+    if (t.rfind("##YFACTOR=", 0) == 0) yfactor = key_value(t).value_or(1.0);
+  }
+  if (!first || !last || !npoints || *npoints < 2 || *npoints > 2147483647.0 || !(*last > *first))
+    f.fail("the header needs ##FIRSTX, a larger ##LASTX and ##NPOINTS of at least 2");
+  const int64_t n = static_cast<int64_t>(*npoints);
+  sink.expect(n);
+  const double step = (*last - *first) / static_cast<double>(n - 1);
+  while (sink.count() < n) {
+    if (!f.next(line)) f.fail("the data end after " + std::to_string(sink.count()) + " of " + std::to_string(n) + " points");
+    const std::string t = rt::trim(rt::adjustl(line));
+    if (t.rfind("##", 0) == 0) f.fail("the data end after " + std::to_string(sink.count()) + " of " + std::to_string(n) + " points");
+    const std::vector<std::string> w = words_of(t);
+    for (size_t k = 0; k < w.size(); ++k) {
+      const std::optional<double> v = number_of(w[k]);
+      if (!v) f.fail("\"" + w[k] + "\" is no number (compressed data are not read)");
+      if (k > 0 && sink.count() < n) sink.add(*first + sink.count() * step, *v * yfactor);
+    }
+  }
+}
+
 // Averages every ste consecutive points into one (a last, shorter group is
 // averaged over its own points): abscissa and intensity are means, the
 // variance that of the mean.
@@ -356,9 +569,14 @@ void READ_PATTERN(int32_t pattern) {
   Point_Sink sink(f);
   if (ext == ".csv") {
     read_csv(f, sink);
-  } else if (ext == ".uxd" || ext == ".xrdml" || ext == ".udf" || ext == ".jcp" || ins == 9) {
-    rt::close(Data_File_Unit);
-    Stop_Step_Not_Available("Reading data files of the format " + (ins == 9 ? std::string("Ins = 9") : ext));
+  } else if (ext == ".uxd" || ins == 9) {
+    read_uxd(f, sink);
+  } else if (ext == ".xrdml") {
+    read_xrdml(f, sink);
+  } else if (ext == ".udf") {
+    read_udf(f, sink);
+  } else if (ext == ".jcp") {
+    read_jcp(f, sink);
   } else if (ext == ".acq") {
     f.fail("data format not available (.acq)");
   } else if (ins == 0) {

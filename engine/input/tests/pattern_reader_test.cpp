@@ -1,8 +1,12 @@
 // The data-file reader: one small file of each layout read into the point
 // arrays with the pattern's range and statistics, the scaling and reduction
 // of the points, and the damaged files every layout refuses.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <sstream>
 
 #include "engine/input/pattern_reader.h"
 #include "engine/run/tests/run_test_support.h"
@@ -77,6 +81,15 @@ TEST_F(Pattern_Reader, OneFileOfEachLayout) {
       // Only the first bank of a two-bank file; ALT abscissae are times 32.
       {"gsas_tof_2bank.gsa", 12, 1, 6, 2000.0, 2.5, 2012.5, 1, 15, {{1, 2000.0, 10, 2.25}, {6, 2012.5, 15, 2.25}}},
       // LOG bins: each time 1.001 times the one before.
+      // UXD: the first range's counts from _START in steps of _STEPSIZE.
+      {"scan.uxd", 9, 0, 7, 30.0, 0.02, 30.12, 1, 40, {{1, 30.0, 15, 15}, {5, 30.08, 40, 40}, {7, 30.12, 20, 20}}},
+      // XRDML: the 2Theta positions (not Omega); an attenuation factor
+      // multiplies the count and its sigma; a count of 0 has variance 1.
+      {"scan.xrdml", 0, 0, 5, 10.0, 0.1, 10.4, 1, 200,
+       {{1, 10.0, 5, 5}, {3, 10.2, 200, 400}, {4, 10.3, 0, 1}, {5, 10.4, 4, 4}}},
+      {"scan.udf", 0, 0, 7, 20.0, 0.05, 20.3, 1, 30, {{1, 20.0, 10, 10}, {4, 20.15, 30, 30}, {7, 20.3, 11, 11}}},
+      // JCAMP-DX: ordinates times YFACTOR, abscissae from FIRSTX to LASTX.
+      {"scan.jcp", 0, 0, 7, 15.0, 0.1, 15.6, 1, 80, {{1, 15.0, 50, 50}, {5, 15.4, 70, 70}, {7, 15.6, 80, 80}}},
       {"gsas_tof_log.gsa", 12, 1, 8, 1000.0, (1000.0 * std::pow(1.001, 7) - 1000.0) / 7, 1000.0 * std::pow(1.001, 7), 0,
        34, {{1, 1000.0, 20, 4}, {2, 1001.0, 22, 4}, {8, 1000.0 * std::pow(1.001, 7), 34, 4}}},
   };
@@ -153,6 +166,20 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
       {"cutbank.gsa", "title\nBANK 1 12 2 CONST 1000 5 0 0 STD\n 1   100 1   110\n", 12,
        "Error reading the data file cutbank.gsa, line 3: the bank ends after 2 of 12 points"},
       {"ralf.gsa", "title\nBANK 1 12 2 RALF 1000 5 0 0 ALT\n", 12, "Error reading the data file ralf.gsa, line 2: bin type RALF is not read by this engine"},
+      {"nocount.uxd", "_START=10\n_STEPSIZE=0.1\n", 9, "Error reading the data file nocount.uxd, line 2: no _COUNT or _2THETACOUNTS data block"},
+      {"nostep.uxd", "_START=10\n_COUNT\n 1 2 3\n", 9, "Error reading the data file nostep.uxd, line 2: a _COUNT block needs _START and a positive _STEPSIZE"},
+      {"bad.uxd", "_START=10\n_STEPSIZE=0.1\n_COUNT\n 1 2 x 3\n", 9, "Error reading the data file bad.uxd, line 4: \"x\" is no count"},
+      {"omega.xrdml", "<dataPoints><positions axis=\"Omega\"><startPosition>1</startPosition><endPosition>2</endPosition></positions><counts>1 2</counts></dataPoints>\n",
+       0, "Error reading the data file omega.xrdml, line 1: no 2Theta <positions> element"},
+      {"list.xrdml", "<dataPoints><positions axis=\"2Theta\"><listPositions>1 2 3</listPositions></positions><intensities>1 2</intensities></dataPoints>\n",
+       0, "Error reading the data file list.xrdml, line 1: the positions do not match the counts"},
+      {"cut.xrdml", "<dataPoints><positions axis=\"2Theta\"><startPosition>1</startPosition>\n", 0,
+       "Error reading the data file cut.xrdml, line 1: no <dataPoints> element"},
+      {"noraw.udf", "DataAngleRange, 1, 2,/\n", 0, "Error reading the data file noraw.udf, line 1: no RawScan line"},
+      {"packed.jcp", "##FIRSTX=1\n##LASTX=2\n##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1 A2j3\n", 0,
+       "Error reading the data file packed.jcp, line 5: \"A2j3\" is no number (compressed data are not read)"},
+      {"short.jcp", "##FIRSTX=1\n##LASTX=2\n##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1 5 6\n##END=\n", 0,
+       "Error reading the data file short.jcp, line 6: the data end after 2 of 3 points"},
       {"other.dat", " 10 0.5 12\n", 3, "Error reading the data file other.dat: data format not available (Ins = 3)"},
       {"data.acq", "x\n", 0, "Error reading the data file data.acq: data format not available (.acq)"},
   };
@@ -172,12 +199,28 @@ TEST_F(Pattern_Reader, AMissingFileEndsTheRunWithTheOpenersMessage) {
       << console_;
 }
 
-TEST_F(Pattern_Reader, FormatsNotYetBuiltStopWithAClearMessage) {
-  for (const std::string file : {"scan.uxd", "scan.xrdml", "scan.udf", "scan.jcp"}) {
-    Write_File(file, "x\n");
-    EXPECT_EQ(Read(file, 0), 1) << file;
-    EXPECT_NE(console_.find("is not yet available in this build of Brovenix"), std::string::npos) << console_;
-  }
+TEST_F(Pattern_Reader, TheRealXrdmlScan) {
+  const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/simpack_xrd_AlGaAs.xrdml";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
+  std::filesystem::copy_file(real, "real.xrdml");
+  // The counts of the file, counted here from its text.
+  std::ifstream in(real);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t from = text.find("<counts unit=\"counts\">") + 22;
+  std::istringstream counts(text.substr(from, text.find("</counts>") - from));
+  std::vector<float> y;
+  for (float v; counts >> v;) y.push_back(v);
+  ASSERT_GT(y.size(), 100u);
+  RUN_ARRAYS.MaxPOINT = static_cast<int32_t>(y.size());
+  ALLOC_ARRAYS();
+  ASSERT_EQ(Read("real.xrdml", 0), -1) << console_;
+  const auto& S = PATTERN_SETTINGS;
+  EXPECT_EQ(S.NPTS(1), static_cast<int32_t>(y.size()));
+  EXPECT_FLOAT_EQ(S.Thmin(1), 65.46f);
+  EXPECT_FLOAT_EQ(S.Thmax(1), 66.6592f);
+  EXPECT_EQ(S.CONSTANT_STEP(1), 1);
+  for (size_t i : {size_t{0}, y.size() / 2, y.size() - 1}) EXPECT_EQ(Y(static_cast<int>(i) + 1), y[i]) << i;
+  EXPECT_EQ(S.Ymax(1), *std::max_element(y.begin(), y.end()));
 }
 
 TEST_F(Pattern_Reader, APointBeyondMaxPointIsNeverWritten) {
