@@ -19,35 +19,14 @@
 #include "suite/structure/vzd_file.h"
 #include "suite/structure/vzd_record.h"
 #include "suite/structure/vze_file.h"
+#include "suite/structure/tests/structure_test_support.h"
 
 using namespace morvelan;
 namespace fs = std::filesystem;
 
 namespace {
 
-class StructureFileFormats : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ResetVzdp();
-    for (int s = 1; s <= 2; ++s) ASSERT_EQ(AllocVzdp(), s);
-    ClearMessages();
-    Options.reset();
-    dir = (fs::path(::testing::TempDir()) / ("structure_files_" + std::to_string(::getpid()))).string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    ResetVzdp();
-    ClearMessages();
-    Options.reset();
-    fs::remove_all(dir);
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-  std::string dir;
-};
+using StructureFileFormats = test::StructurePoolTest;
 
 std::vector<std::string> Lines(const std::string& path, bool* crlf = nullptr) {
   std::ifstream f(path, std::ios::binary);
@@ -62,12 +41,8 @@ std::vector<std::string> Lines(const std::string& path, bool* crlf = nullptr) {
   return r;
 }
 
-void AddAtom(tvzd& v, const std::string& label, Vec3 xyz, double occ = 1, double biso = 0) {
-  int i = ++v.AtomCount;
-  v.Label[i] = label;
-  v.Xyz[i] = xyz;
-  v.Occupancy[i] = occ;
-  v.Biso[i] = biso;
+void AddAtom(tvzd& v, const std::string& label, const Vec3& xyz, double occ = 1, double biso = 0) {
+  v.Biso[test::AddAtom(v, label, xyz, occ)] = biso;
 }
 
 void SetHead(tvzd& v, const std::string& title, const Vec3& len, const Vec3& lenEsd, const Vec3& ang,
