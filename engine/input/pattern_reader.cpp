@@ -126,8 +126,9 @@ bool blank_or_comment(const std::string& line, const char* marks) {
   return k == std::string::npos || std::string_view(marks).find(line[k]) != std::string_view::npos;
 }
 
-// Header words that carry the sample temperature and the run number:
-// "TEMP 300.5", "TSAMPLE=10", "NUMOR 12345" (any case).
+// Header words that carry the sample temperature, the run number and the
+// detector angle of a time-of-flight or energy-dispersive pattern:
+// "TEMP 300.5", "TSAMPLE=10", "NUMOR 12345", "2THETA = 145" (any case).
 void header_values(const std::string& line, int32_t n) {
   std::string text = line;
   std::replace(text.begin(), text.end(), '=', ' ');
@@ -138,6 +139,9 @@ void header_values(const std::string& line, int32_t n) {
     if (!v) continue;
     if (key == "TEMP" || key == "TSAMPLE") PATTERN_SETTINGS.TSample(n) = static_cast<float>(*v);
     if (key == "NUMOR" && *v >= 0 && *v <= 2147483647.0) PATTERN_SETTINGS.Numor(n) = static_cast<int32_t>(*v);
+    // The detector angle of a time-of-flight or energy-dispersive bank.
+    if ((key == "2THETA" || key == "TTH") && (PATTERN_SETTINGS.Uni(n) == 1 || PATTERN_SETTINGS.Uni(n) == 2))
+      PATTERN_SETTINGS.TOF_2THETA(n) = static_cast<float>(*v);
   }
 }
 
@@ -221,9 +225,12 @@ std::string field(const std::string& line, size_t start, size_t width) {
 void read_gsas(Data_File& f, Point_Sink& sink) {
   std::string line;
   if (!f.next(line)) f.fail("the file is empty");
-  do {
+  header_values(line, f.pattern());
+  while (true) {
     if (!f.next(line)) f.fail("no BANK line");
-  } while (rt::upper(rt::sub(rt::adjustl(line), 1, 4)) != "BANK");
+    if (rt::upper(rt::sub(rt::adjustl(line), 1, 4)) == "BANK") break;
+    header_values(line, f.pattern());
+  }
   const std::vector<std::string> w = words_of(line);
   if (w.size() < 7) f.fail("the BANK line needs the bank, channel and record counts, the bin type and its coefficients");
   const std::optional<double> channels = number_of(w[2]);

@@ -119,6 +119,12 @@ TEST_F(Pattern_Reader, SampleTemperatureAndRunNumberFromTheHeader) {
   ASSERT_EQ(Read("xysig.dat", 10), -1);
   EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 12.5f);
   EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 815);
+  EXPECT_EQ(PATTERN_SETTINGS.TOF_2THETA(1), 0.0f);
+  // The detector angle only for time of flight or energy dispersion.
+  ASSERT_EQ(Read("gsas_tof_2bank.gsa", 12, 1), -1);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TOF_2THETA(1), 145.0f);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 10.5f);
+  EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 31415);
 }
 
 TEST_F(Pattern_Reader, NormalisationScalesIntensitiesAndVariances) {
