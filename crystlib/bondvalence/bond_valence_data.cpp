@@ -22,9 +22,25 @@ void release(rt::Array<T, 1>& table) {
   if (table.allocated()) table.deallocate();
 }
 
+// Copies one column array of a row. Every field of a known pair is held; of a
+// pair with parameters whose values are not all known ('r', 'x'), the rows
+// carry the fields that are known and a filler in the others (R0 0.0, B 0.37,
+// reference 0, soft values 0), which no real value of such a pair equals, so
+// a field equal to its filler stays empty; a pair not known to exist ('?')
+// holds nothing.
 template <class T, class Src>
-void copy_columns(rt::FArray<T, BV_Anion_Count>& dst, const Src (&src)[BV_Anion_Count]) {
-  for (int k = 1; k <= BV_Anion_Count; ++k) dst(k) = src[k - 1];
+void copy_columns(rt::FArray<std::optional<T>, BV_Anion_Count>& dst, const Src (&src)[BV_Anion_Count],
+                  const char* mask, Src filler) {
+  for (int k = 1; k <= BV_Anion_Count; ++k) {
+    const auto w = static_cast<BV_Knowledge>(mask[k - 1]);
+    const bool held = w == BV_Knowledge::Known ||
+                      ((w == BV_Knowledge::Values_Unknown || w == BV_Knowledge::Filled_Unknown) && src[k - 1] != filler);
+    dst(k) = held ? std::optional<T>(static_cast<T>(src[k - 1])) : std::nullopt;
+  }
+}
+
+BV_Value field(float value, const char* known, int i) {
+  return known[i] == '.' ? BV_Value(value) : std::nullopt;
 }
 
 // First row 1..n whose key equals the wanted one, trailing blanks ignored.
@@ -67,12 +83,12 @@ void Fill_Cation_Param_Table() {
     const bv_rows::Cation_Row& c = bv_rows::Cation_Rows[i - 1];
     CATION_PARAM_TYPE& r = Cation_Param_Table(i);
     r.Symbol = rt::fit(c.symbol, 5);
-    r.Nc = c.nc;
-    r.R0 = c.r0;
-    r.Cutoff = c.cutoff;
-    r.D0 = c.d0;
-    r.Rmin = c.rmin;
-    r.Alpha = c.alpha;
+    r.Nc = field(c.nc, c.known, 0);
+    r.R0 = field(c.r0, c.known, 1);
+    r.Cutoff = field(c.cutoff, c.known, 2);
+    r.D0 = field(c.d0, c.known, 3);
+    r.Rmin = field(c.rmin, c.known, 4);
+    r.Alpha = field(c.alpha, c.known, 5);
     r.Ref_Index = c.ref_index;
   }
 }
@@ -83,9 +99,9 @@ void Fill_BVS_Param_Table() {
     const bv_rows::Bvs_Row& c = bv_rows::Bvs_Rows[i - 1];
     BVS_PARAM_TYPE& r = BVS_Param_Table(i);
     r.Symbol = rt::fit(c.symbol, 4);
-    copy_columns(r.R0, c.r0);
-    copy_columns(r.B, c.b);
-    copy_columns(r.Ref_Index, c.ref_index);
+    copy_columns(r.R0, c.r0, c.known, 0.0f);
+    copy_columns(r.B, c.b, c.known, 0.37f);
+    copy_columns(r.Ref_Index, c.ref_index, c.known, 0);
   }
 }
 
@@ -95,11 +111,11 @@ void Fill_SBVS_Param_Table() {
     const bv_rows::Soft_Row& c = bv_rows::Soft_Rows[i - 1];
     SOFT_BVS_PARAM_TYPE& r = Soft_BVS_Table(i);
     r.Species = rt::fit(c.species, 4);
-    copy_columns(r.d0, c.d0);
-    copy_columns(r.b0, c.b0);
-    copy_columns(r.Coord_Num, c.coord_num);
-    copy_columns(r.Cutoff, c.cutoff);
-    copy_columns(r.Ref_Index, c.ref_index);
+    copy_columns(r.d0, c.d0, c.known, 0.0f);
+    copy_columns(r.b0, c.b0, c.known, 0.0f);
+    copy_columns(r.Coord_Num, c.coord_num, c.known, 0.0f);
+    copy_columns(r.Cutoff, c.cutoff, c.known, 0.0f);
+    copy_columns(r.Ref_Index, c.ref_index, c.known, 0);
   }
 }
 

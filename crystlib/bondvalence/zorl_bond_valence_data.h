@@ -6,12 +6,14 @@
 //
 // The constant rows live in the *_table.cpp files of this folder, written by
 // scripts/bond_valence/gen_bond_valence_tables.py. The tables hold every value
-// that the published sets give and that could be carried here; values that
-// are not held are marked in the knowledge masks below, and the bond-valence
-// code must not use such a pair (Missing_BV_Parameters_Message gives its text).
+// that the published sets give and that could be carried here; a value that
+// is not held is an empty BV_Value in the tables (never a zero), the
+// knowledge masks below say which pairs are incomplete, and the bond-valence
+// code reports such a pair with Missing_BV_Parameters_Message.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,36 +65,46 @@ struct SPECIES_INFO_TYPE {
   float Softness = 0.0f;                 // 1/eV; 0.99999 means not available
 };
 
-// Morse-type energy parameters of one cation against "O-2 ".
+// A value of the parameter tables that the built-in rows may not hold: empty
+// where the published value could not be carried here (see the knowledge
+// masks below), so that no caller can take an absent value for zero.
+using BV_Value = std::optional<float>;
+using BV_Ref = std::optional<int32_t>;
+
+// Morse-type energy parameters of one cation against "O-2 ". A field is
+// empty where Cation_Param_Known_Fields gives '?'.
 struct CATION_PARAM_TYPE {
   std::string Symbol;                    // 5 characters, "LI+1 ", "NH4+1"
-  float Nc = 0.0f;                       // average coordination number
-  float R0 = 0.0f;                       // angstrom
-  float Cutoff = 0.0f;                   // angstrom
-  float D0 = 0.0f;                       // eV
-  float Rmin = 0.0f;                     // angstrom
-  float Alpha = 0.0f;                    // 1/angstrom
+  BV_Value Nc;                           // average coordination number
+  BV_Value R0;                           // angstrom
+  BV_Value Cutoff;                       // angstrom
+  BV_Value D0;                           // eV
+  BV_Value Rmin;                         // angstrom
+  BV_Value Alpha;                        // 1/angstrom
   int32_t Ref_Index = 0;                 // into BV_References
 };
 
 // Bond-valence parameters s = exp((R0 - d)/B) of one cation against anion k.
-// An empty pair holds R0 0.0, B 0.37 and Ref_Index 0.
+// A pair that the set does not give holds R0 0.0, B 0.37 and Ref_Index 0. A
+// pair whose published values are not held is empty in R0 and B, and in
+// Ref_Index too unless its reference is known (BVS_Param_Knowledge).
 struct BVS_PARAM_TYPE {
   std::string Symbol;                    // 4 characters, "AL+3", "B+3 "
-  rt::FArray<float, BV_Anion_Count> R0{};
-  rt::FArray<float, BV_Anion_Count> B{};
-  rt::FArray<int32_t, BV_Anion_Count> Ref_Index{};
+  rt::FArray<BV_Value, BV_Anion_Count> R0{};
+  rt::FArray<BV_Value, BV_Anion_Count> B{};
+  rt::FArray<BV_Ref, BV_Anion_Count> Ref_Index{};
 };
 
-// Soft bond-valence parameters of one cation against anion k; an absent pair
-// holds 0 in all five arrays.
+// Soft bond-valence parameters of one cation against anion k; a pair that the
+// set does not give holds 0 in all five arrays, a pair whose published values
+// are not held is empty as in BVS_PARAM_TYPE (Soft_BVS_Knowledge).
 struct SOFT_BVS_PARAM_TYPE {
   std::string Species;                   // 4 characters
-  rt::FArray<float, BV_Anion_Count> d0{};         // angstrom
-  rt::FArray<float, BV_Anion_Count> b0{};         // angstrom
-  rt::FArray<float, BV_Anion_Count> Coord_Num{};  // 0 when none is given
-  rt::FArray<float, BV_Anion_Count> Cutoff{};     // angstrom
-  rt::FArray<int32_t, BV_Anion_Count> Ref_Index{};
+  rt::FArray<BV_Value, BV_Anion_Count> d0{};         // angstrom
+  rt::FArray<BV_Value, BV_Anion_Count> b0{};         // angstrom
+  rt::FArray<BV_Value, BV_Anion_Count> Coord_Num{};  // 0 when none is given
+  rt::FArray<BV_Value, BV_Anion_Count> Cutoff{};     // angstrom
+  rt::FArray<BV_Ref, BV_Anion_Count> Ref_Index{};
 };
 
 // Module tables: unallocated at program start; a fill allocates (when

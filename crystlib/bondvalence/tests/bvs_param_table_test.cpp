@@ -96,11 +96,26 @@ TEST_F(BVSParamTable, RulesOfTheData) {
     int filled_pairs = 0;
     for (int k = 1; k <= 14; ++k) {
       SCOPED_TRACE(key + " " + std::string(BV_Anion_Symbols(k)));
-      EXPECT_GE(r.R0(k), 0.0f);
-      EXPECT_GT(r.B(k), 0.0f);
-      EXPECT_GE(r.Ref_Index(k), 0);
-      EXPECT_LE(r.Ref_Index(k), 34);
       const BV_Knowledge w = BVS_Param_Knowledge(i, k);
+      // Every field of a known pair is held, nothing of a pair not known to
+      // exist; a pair with unknown values holds its reference ('r') and no
+      // filler for R0 or B.
+      if (w == BV_Knowledge::Known) {
+        ASSERT_TRUE(r.R0(k) && r.B(k) && r.Ref_Index(k));
+      } else if (w == BV_Knowledge::Filling_Unknown) {
+        ASSERT_FALSE(r.R0(k) || r.B(k) || r.Ref_Index(k));
+      } else {
+        EXPECT_EQ(r.Ref_Index(k).has_value(), w == BV_Knowledge::Values_Unknown);
+        EXPECT_NE(r.R0(k), 0.0f);
+        EXPECT_NE(r.B(k), 0.37f);
+        EXPECT_FALSE(r.R0(k) && r.B(k) && r.Ref_Index(k)) << "every field of a pair whose values are unknown";
+      }
+      if (r.R0(k)) { EXPECT_GE(*r.R0(k), 0.0f); }
+      if (r.B(k)) { EXPECT_GT(*r.B(k), 0.0f); }
+      if (r.Ref_Index(k)) {
+        EXPECT_GE(*r.Ref_Index(k), 0);
+        EXPECT_LE(*r.Ref_Index(k), 34);
+      }
       if (w == BV_Knowledge::Known && r.Ref_Index(k) == 0) {
         EXPECT_EQ(r.R0(k), 0.0f);
         EXPECT_EQ(r.B(k), 0.37f);
@@ -300,7 +315,8 @@ TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
     for (int k = 1; k <= 14; ++k) {
       if (!filled(i, k)) continue;
       ++column_filled[k];
-      if (BVS_Param_Table(i).Ref_Index(k) != 0) ++refs[BVS_Param_Table(i).Ref_Index(k)];
+      const BV_Ref ref = BVS_Param_Table(i).Ref_Index(k);
+      if (ref && *ref != 0) ++refs[*ref];
     }
   }
   EXPECT_EQ(digits, (std::map<int, int>{{1, 18}, {2, 37}, {3, 58}, {4, 41}, {5, 25}, {6, 16},

@@ -65,29 +65,30 @@ TEST_F(CationParamTable, KnownValuesFollowTheRules) {
     const std::string_view fields = Cation_Param_Known_Fields(i);
     ASSERT_EQ(fields.size(), 6u);
     SCOPED_TRACE(r.Symbol);
-    const float values[6] = {r.Nc, r.R0, r.Cutoff, r.D0, r.Rmin, r.Alpha};
+    const BV_Value values[6] = {r.Nc, r.R0, r.Cutoff, r.D0, r.Rmin, r.Alpha};
     for (int f = 0; f < 6; ++f) {
       if (fields[f] == '.') {
-        EXPECT_GT(values[f], 0.0f) << f;
+        ASSERT_TRUE(values[f].has_value()) << f;
+        EXPECT_GT(*values[f], 0.0f) << f;
       } else {
         EXPECT_EQ(fields[f], '?');
-        EXPECT_EQ(values[f], 0.0f) << f;  // not held: left 0 for the mask to report
+        EXPECT_FALSE(values[f].has_value()) << f;  // not held: no value to read as zero
       }
     }
     if (fields[2] == '.') {
-      EXPECT_EQ(std::fmod(r.Cutoff, 0.5f), 0.0f);
-      EXPECT_GE(r.Cutoff, 4.0f);
-      EXPECT_LE(r.Cutoff, 6.5f);
+      EXPECT_EQ(std::fmod(*r.Cutoff, 0.5f), 0.0f);
+      EXPECT_GE(*r.Cutoff, 4.0f);
+      EXPECT_LE(*r.Cutoff, 6.5f);
     }
     if (fields[5] == '.') {
-      const double b = std::round(1000.0 / r.Alpha) / 1000.0;
-      EXPECT_NEAR(r.Alpha, std::round(1.0e6 / b) / 1.0e6, 1e-6);
+      const double b = std::round(1000.0 / *r.Alpha) / 1000.0;
+      EXPECT_NEAR(*r.Alpha, std::round(1.0e6 / b) / 1.0e6, 1e-6);
       EXPECT_GE(b, 0.338 - 1e-9);
       EXPECT_LE(b, 0.574 + 1e-9);
     }
     if (fields[1] == '.') {
-      EXPECT_GE(r.R0, 0.87045f);
-      EXPECT_LE(r.R0, 2.25899f);
+      EXPECT_GE(*r.R0, 0.87045f);
+      EXPECT_LE(*r.R0, 2.25899f);
     }
     if (Cation_Param_Known(i)) ++known_rows;
   }
@@ -122,7 +123,7 @@ TEST_F(CationParamTable, AgreesWithTheSoftTablesOxideEntries) {
     ++compared;
     EXPECT_EQ(e.R0, soft.d0(k)) << key;
     EXPECT_EQ(e.Cutoff, soft.Cutoff(k)) << key;
-    EXPECT_NEAR(1.0 / e.Alpha, soft.b0(k), 5e-4) << key;
+    EXPECT_NEAR(1.0 / *e.Alpha, *soft.b0(k), 5e-4) << key;
     EXPECT_EQ(e.Nc, key == "RE+3" ? 6.0f : soft.Coord_Num(k)) << key;
   }
   EXPECT_EQ(compared, 13 + 4);  // printed rows but NH4+1, and AG+1 AL+3 MO+3 ZR+4

@@ -131,8 +131,10 @@ TEST_F(SoftBVSTable, ZerosRangesAndMasks) {
         EXPECT_GE(r.Cutoff(k), 4.0f);
         EXPECT_LE(r.Cutoff(k), 8.0f);
       } else {
+        // Values not held: nothing to read as zero, the reference held.
         EXPECT_EQ(w, BV_Knowledge::Values_Unknown);
-        EXPECT_EQ(r.d0(k), 0.0f);
+        EXPECT_FALSE(r.d0(k) || r.b0(k) || r.Coord_Num(k) || r.Cutoff(k));
+        EXPECT_TRUE(r.Ref_Index(k).has_value());
       }
     }
     for (int k = 10; k <= 14; ++k) EXPECT_FALSE(present(i, k)) << r.Species;
