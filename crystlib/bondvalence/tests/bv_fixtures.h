@@ -1,6 +1,11 @@
-// Reading the printed rows kept in tests/data: markdown-style table rows
-// ("| a | b |") and plain word lists. The rows are the published tables'
-// own words; the tests compare the compiled tables with them.
+// Reading the printed rows of the bond-valence tables: markdown-style table
+// rows ("| a | b |") and plain word lists. The rows of the tables themselves
+// have one transcription only, scripts/bond_valence/facts/<name>.md, which the
+// generator reads too: the tests read it there (no copy), so they check the
+// generator's rules and the fill routines, not the transcription; pymatgen
+// checks the element tables independently (oxidation_state_table_test.cpp).
+// The key lists and radius and valence rows in tests/data are transcribed a
+// second time, apart from the generator's own lists.
 #pragma once
 
 #include <cstdlib>
@@ -13,7 +18,9 @@
 namespace bv_test {
 
 inline std::string fixture_text(const std::string& name) {
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/" + name);
+  const std::string base = name.substr(0, name.rfind('.'));
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/scripts/bond_valence/facts/" + base + ".md");
+  if (!in) in.open(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/" + name);
   if (!in) throw std::runtime_error("missing fixture " + name);
   std::ostringstream s;
   s << in.rdbuf();
