@@ -198,6 +198,33 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
   }
 }
 
+TEST_F(Pattern_Reader, UxdPairBlockEndsAtTheNextKeyLine) {
+  Write_File("pairs.uxd", "; pairs\n_2THETACOUNTS\n 10.00 5\n 10.05 6 extra\n 10.15 7\n_2THETACOUNTS\n 20 9\n");
+  ASSERT_EQ(Read("pairs.uxd", 0), -1) << console_;
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 3);
+  EXPECT_NEAR(X(3), 10.15, 1e-5);
+  EXPECT_FLOAT_EQ(Y(3), 7.0f);
+  EXPECT_EQ(PATTERN_SETTINGS.CONSTANT_STEP(1), 0);
+  Write_File("single.uxd", "_2THETACOUNTS\n 10.00 5\n 10.05\n");
+  EXPECT_EQ(Read("single.uxd", 0), 1);
+  EXPECT_EQ(Lines_Of(console_).at(0),
+            " => Error reading the data file single.uxd, line 3: a _2THETACOUNTS line needs a 2-theta and a count");
+}
+
+TEST_F(Pattern_Reader, BinaryAndEmptyFilesAreRefusedByEveryLayout) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
+  const std::vector<std::pair<std::string, int32_t>> layouts = {
+      {"b.dat", 0}, {"b.dat", 10}, {"b.gsa", 12}, {"b.csv", 0}, {"b.uxd", 9}, {"b.xrdml", 0}, {"b.udf", 0}, {"b.jcp", 0}};
+  for (const std::string& content : {binary, std::string()}) {
+    for (const auto& [file, ins] : layouts) {
+      Write_File(file, content);
+      EXPECT_EQ(Read(file, ins), 1) << file << " " << content.size();
+      EXPECT_EQ(console_.rfind(" => Error reading the data file " + file, 0), 0u) << console_;
+    }
+  }
+}
+
 TEST_F(Pattern_Reader, AMissingFileEndsTheRunWithTheOpenersMessage) {
   EXPECT_EQ(Read("absent.dat", 0), 1);
   EXPECT_NE(console_.find("Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=absent"),
