@@ -36,11 +36,13 @@ class Structure_Factor : public Profile_Test {
     Profile_Test::SetUp();
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
+    Reset_Object_Cache();
     problem.arrays(10, 5, 40, 3).pattern(Pat, 0, 1.5406f);
   }
   void TearDown() override {
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
+    Reset_Object_Cache();
     Profile_Test::TearDown();
   }
   // Phase 1 of the given group and cell with its atoms; species set up for a
@@ -404,24 +406,62 @@ TEST_F(Object_Structure_Factor, ShellsSpheresAndAnomalousAtoms) {
   dre.fill(5.0f);
   EXPECT_EQ(Form_Factor(hp, s2, &dre, &dim), std::make_pair(1.0f, 0.0f));
   for (float v : dre) EXPECT_EQ(v, 0.0f);
-  // Shaped objects are not built: the run stops and says so.
-  ATOM_ARRAYS.Typ(1) = "ELLI";
+}
+
+TEST_F(Object_Structure_Factor, ShapedObjects) {
+  Zinc_Object("ELLI");
+  auto& par = ATOM_ARRAYS.ATOM_PAR;
+  const float shape[] = {0.4f, 0.5f, 0.6f, 1.3f, 0, 0, 0, 0.3f, 1.1f, -0.4f, 0.5f, 0.3f, 0.2f};
+  for (int32_t slot = 19; slot <= 31; ++slot) par(1, slot) = shape[slot - 19];
+  const std::array<float, 3> hp = {1, 0, 1};
+  const float s2 = Q_Of(Metric_Of(Ph), 1, 0, 1) / 4.0f;
+  RUN_ARRAYS.Current_Cycle = 1;
+  // Forward limits: the weighted volumes.
+  const double ell = 4 * M_PI / 3 * 1.3 * (0.5 * 0.064 + 0.3 * 0.125 + 0.2 * 0.216);
+  EXPECT_NEAR(Form_Factor(hp, 0.0f).first, ell, 1e-4 * ell);
+  // Parameters are read once per cycle.
+  const float first = Form_Factor(hp, s2).first;
+  par(1, 19) = 0.9f;
+  EXPECT_EQ(Form_Factor(hp, s2).first, first);
+  RUN_ARRAYS.Current_Cycle = 2;
+  EXPECT_NE(Form_Factor(hp, s2).first, first);
+  // The boxes: the finite limit where the scattering vector lies in a box plane.
+  ATOM_ARRAYS.Typ(1) = "PARA";
+  RUN_ARRAYS.Current_Cycle = 3;
+  for (int32_t slot = 26; slot <= 28; ++slot) par(1, slot) = 0.0f;
+  const double boxes = 8 * (0.5 * 0.9 * 0.5 * 0.6 + 0.3 * 1.3 * 0.0f * 0.3);
+  EXPECT_NEAR(Form_Factor(hp, 0.0f).first, boxes, 1e-5);
+  EXPECT_TRUE(std::isfinite(Form_Factor({0, 0, 1}, s2).first));
+  ATOM_ARRAYS.Typ(1) = "CYLI";
+  RUN_ARRAYS.Current_Cycle = 4;
+  EXPECT_NEAR(Form_Factor(hp, 0.0f).first, M_PI * 0.6 * (0.5 * 0.81 + 0.3 * 0.25), 1e-5);
+  EXPECT_TRUE(std::isfinite(Form_Factor({0, 0, 1}, s2).first));
+  // A shaped object beyond atom 100 stops the run.
   rt::ConsoleCapture console;
-  EXPECT_EQ(Stop_Status([&] { Form_Factor(hp, s2); }), 1);
-  EXPECT_NE(console.out().find("not yet available"), std::string::npos);
+  ATOM_ARRAYS.Typ(101) = "ELLI";
+  ATOM_ARRAYS.ATOM_SPECIES(101, 1, Pat) = -1;
+  float re = 0, im = 0;
+  EXPECT_EQ(Stop_Status([&] { OBJECT_FORM_FACTOR(Pat, Ph, -1, 101, s2, hp, re, im); }), 1);
+  EXPECT_EQ(console.out(), " => Number of objects greater than the maximum:100\n =>  Too many form factors\n");
 }
 
 TEST_F(Object_Structure_Factor, FormFactorDerivativesAgreeWithFiniteDifferences) {
   const std::array<float, 3> hp = {2, -1, 1};
-  for (const char* keyword : {"SPHS", "SPHE", "SASH", "ANOM"}) {
+  for (const char* keyword : {"SPHS", "SPHE", "SASH", "ANOM", "ELLI", "CYLI", "PARA"}) {
     SCOPED_TRACE(keyword);
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
     Zinc_Object(keyword);
-    if (std::string(keyword) == "SPHE") ATOM_ARRAYS.ATOM_PAR(1, 21) = 2.0f;
-    const int32_t last = std::string(keyword) == "SASH" ? 23 : 20;
+    const std::string kw = keyword;
+    if (kw == "SPHE") ATOM_ARRAYS.ATOM_PAR(1, 21) = 2.0f;
+    const bool shaped = kw == "ELLI" || kw == "CYLI" || kw == "PARA";
+    const float shape[] = {0.4f, 0.5f, 0.6f, 1.3f, 0.7f, 0.45f, 0, 0.3f, 1.1f, -0.4f, 0.5f, 0.3f, 0.2f};
+    if (shaped)
+      for (int32_t slot = 19; slot <= 31; ++slot) ATOM_ARRAYS.ATOM_PAR(1, slot) = shape[slot - 19];
+    const int32_t last = kw == "SASH" ? 23 : shaped ? 31 : 20;
     std::vector<float*> params;
     for (int32_t slot = 19; slot <= last; ++slot) {
+      if (slot == 25) continue;
       ATOM_ARRAYS.ATOM_NUM(1, slot) = slot;
       params.push_back(&ATOM_ARRAYS.ATOM_PAR(1, slot));
     }
@@ -431,12 +471,19 @@ TEST_F(Object_Structure_Factor, FormFactorDerivativesAgreeWithFiniteDifferences)
     Form_Factor(hp, s2, &dre, &dim);
     std::vector<double> a_re, a_im;
     for (int32_t slot = 19; slot <= last; ++slot) {
+      if (slot == 25) continue;
       a_re.push_back(dre[static_cast<size_t>(slot)]);
       a_im.push_back(dim[static_cast<size_t>(slot)]);
     }
     const FD_Options o{.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 3e-3, .atol = 1e-5};
-    Expect_Derivatives_Agree("Re", Store_Derivative_Mismatches([&] { return Form_Factor(hp, s2).first; }, params, a_re, o));
-    Expect_Derivatives_Agree("Im", Store_Derivative_Mismatches([&] { return Form_Factor(hp, s2).second; }, params, a_im, o));
+    // Each evaluation a new cycle, so that the shaped objects read their parameters again.
+    auto fresh = [&](bool real) {
+      ++RUN_ARRAYS.Current_Cycle;
+      const auto v = Form_Factor(hp, s2);
+      return real ? v.first : v.second;
+    };
+    Expect_Derivatives_Agree("Re", Store_Derivative_Mismatches([&] { return fresh(true); }, params, a_re, o));
+    Expect_Derivatives_Agree("Im", Store_Derivative_Mismatches([&] { return fresh(false); }, params, a_im, o));
   }
 }
 
