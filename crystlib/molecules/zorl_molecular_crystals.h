@@ -1,0 +1,155 @@
+// ZORL_MOLECULAR_CRYSTALS: molecules described in their own coordinate
+// frames (Cartesian, fractional, spherical or Z-matrix coordinates) and
+// crystals made of free atoms and molecules; the molecule and crystal
+// records, the module's error state, the orientation matrix of a molecule
+// and its reference frame chosen by three of its atoms.
+//
+// Two descriptions of the molecule record are in use; this one keeps the
+// names on the left, the other calls the same things:
+//   Orientation_Type   Orient_Type          Orientation        Orient_Angles
+//   Orientation_Codes  Orient_Codes         Orientation_Refs   Orient_Params
+//   Centre_Refs        Centre_Params        T_Refs, L_Refs, S_Refs  T_Params, ...
+//   Euler_Set          Orient_Matrix_Set    Euler_Matrix       Orient_Matrix
+//   Connectivity_Ok    Connectivity_Set     Atom_Name          Atom_Labels
+//   Atom_Species       Atom_Types           Atom_Aux_Pair      Atom_Reserved_A
+//   Coor               Atom_Coords          Coor_Codes, Coor_Refs  Atom_Coords_Codes, _Params
+//   Biso, Occ (+Codes, Refs)  Atom_Biso, Atom_Occ (+Codes, Params)
+//   Neighbour_Count    Atom_Reserved_B      Neighbours         Atom_Reserved_C
+//   Neighbour_Data     Atom_Reserved_D      Ref_Atoms          Atom_Connectivity
+//   N_Free_Atoms       N_Free               N_Molecules        N_Mol
+//   Crystal_Cell       Cell                 Init_Molecule      Allocate_Molecule
+// The first per-atom integer, Atom_Z, is the atomic number.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crystlib/atoms/zorl_atoms.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "runtime/array.h"
+
+namespace zorl {
+
+inline constexpr int Molecule_Name_Length = 80;
+inline constexpr int Molecule_Atom_Name_Length = 20;
+inline constexpr int Molecule_Atom_Species_Length = 4;
+inline constexpr int Molecule_Message_Length = 150;
+// Neighbours listed per atom.
+inline constexpr int Molecule_Neighbour_Slots = 10;
+
+// One molecule. Value semantics: a copy owns copies of every per-atom array.
+// The per-atom arrays run over atoms 1..N_Atoms; those of 2, 3 or 10 values
+// per atom are (value, atom) arrays, the value index fastest. Either all of
+// them exist with N_Atoms atoms or none does and N_Atoms is 0. All reals are
+// single precision, angles in degrees, texts blank-padded.
+struct MOLECULE_TYPE {
+  std::string Molecule_Name = std::string(Molecule_Name_Length, ' ');
+  int32_t N_Atoms = 0;
+  bool In_Crystal = false;       // Centre and Orientation place it in a crystal
+  bool Euler_Set = false;        // Euler_Matrix holds the matrix of Orientation
+  bool Connectivity_Ok = false;  // Ref_Atoms form a complete Z-matrix connectivity
+  std::string Orientation_Type = " ";  // "E" Euler angles, "P" (or anything else) polar
+  std::string Coordinates_Type = " ";  // "C", "F", "S" or "Z"
+  std::string TLS_Type = "   ";        // "T", "L", "S" in positions 1, 2, 3 when given
+  rt::FArray<float, 3> Centre{};       // fractional coordinates of the centre
+  rt::FArray<float, 3> Centre_Codes{};
+  rt::FArray<int32_t, 3> Centre_Refs{};
+  rt::FArray<float, 3> Orientation{};  // (phi, theta, chi) or (alpha, beta, gamma)
+  rt::FArray<float, 3> Orientation_Codes{};
+  rt::FArray<int32_t, 3> Orientation_Refs{};
+  rt::FArray<float, 6> T_Tensor{};  // T11, T22, T33, T12, T13, T23
+  rt::FArray<float, 6> T_Codes{};
+  rt::FArray<int32_t, 6> T_Refs{};
+  rt::FArray<float, 6> L_Tensor{};  // L11, L22, L33, L12, L13, L23
+  rt::FArray<float, 6> L_Codes{};
+  rt::FArray<int32_t, 6> L_Refs{};
+  rt::FArray<float, 3, 3> S_Tensor{};  // S(i, j) = Sij
+  rt::FArray<float, 3, 3> S_Codes{};
+  rt::FArray<int32_t, 3, 3> S_Refs{};
+  rt::FArray<float, 3, 3> Euler_Matrix{};  // made by Set_Euler_Matrix
+
+  rt::Array<std::string, 1> Atom_Name;     // 20 characters each
+  rt::Array<std::string, 1> Atom_Species;  // 4 characters each
+  rt::Array<int32_t, 1> Atom_Z;            // atomic number
+  rt::Array<int32_t, 2> Atom_Aux_Pair;     // (2, n), no meaning inside the module
+  rt::Array<float, 2> Coor;                // (3, n), meaning by Coordinates_Type
+  rt::Array<float, 2> Coor_Codes;
+  rt::Array<int32_t, 2> Coor_Refs;
+  rt::Array<float, 1> Biso;
+  rt::Array<float, 1> Biso_Codes;
+  rt::Array<int32_t, 1> Biso_Refs;
+  rt::Array<float, 1> Occ;
+  rt::Array<float, 1> Occ_Codes;
+  rt::Array<int32_t, 1> Occ_Refs;
+  rt::Array<int32_t, 1> Neighbour_Count;  // the neighbour arrays stay zero here
+  rt::Array<int32_t, 2> Neighbours;       // (10, n)
+  rt::Array<int32_t, 2> Neighbour_Data;   // (10, n)
+  rt::Array<int32_t, 2> Ref_Atoms;        // (3, n): N1, N2, N3 of each atom, 0 for none
+};
+
+// A crystal of free atoms and molecules.
+struct MOLECULAR_CRYSTAL_TYPE {
+  int32_t N_Free_Atoms = 0;
+  int32_t N_Molecules = 0;
+  int32_t N_Extra_1 = 0;
+  int32_t N_Extra_2 = 0;
+  CELL_TYPE Crystal_Cell{};
+  SPACE_GROUP_TYPE Space_Group{};
+  rt::Array<ATOM_TYPE, 1> Free_Atoms;     // 1..N_Free_Atoms
+  rt::Array<MOLECULE_TYPE, 1> Molecules;  // 1..N_Molecules
+};
+
+// The module's error state: a failing routine sets the flag and the
+// 150-character message and returns; only Reset_Molecule_Error (and the
+// routines that call it on entry) clears it.
+struct Molecule_Error_State_Type {
+  bool Molecule_Error_Flag = false;
+  std::string Molecule_Error_Message = std::string(Molecule_Message_Length, ' ');
+  void reset() { *this = Molecule_Error_State_Type{}; }
+};
+inline Molecule_Error_State_Type Molecule_Error_State;
+
+// Flag false, message 150 blanks.
+void Reset_Molecule_Error();
+
+// Empties M (every array released, texts blank, numbers 0, flags false,
+// Euler_Matrix all zeros); with count > 0 then sizes every per-atom array for
+// count atoms: names and species blank, everything else 0. No failure.
+void Init_Molecule(MOLECULE_TYPE& M, std::optional<int32_t> count = std::nullopt);
+
+// Sets C to its defaults; with n_molecules > 0 allocates that many empty
+// molecules, then with n_atoms > 0 that many default free atoms. No failure.
+void Init_Molecular_Crystal(MOLECULAR_CRYSTAL_TYPE& C, std::optional<int32_t> n_atoms = std::nullopt,
+                            std::optional<int32_t> n_molecules = std::nullopt);
+
+// The orientation matrix of angles (phi, theta, chi) in degrees; when the
+// first character of code is "E" (upper case only) the angles are Euler
+// angles (alpha, beta, gamma) and phi = alpha + 90, chi = gamma - 90. The
+// matrix maps the molecule's Cartesian frame to the crystal's. No failure.
+void Set_Euler_Matrix(std::string_view code, float phi, float theta, float chi, rt::FArray<float, 3, 3>& matrix);
+
+// Reorders the atoms of Molecule so that the atoms at positions Atom_Origin,
+// Atom_XAxis and Atom_XYPlane (defaults 1, 2, 3) come to positions 1, 2 and
+// 3, the others keeping their order; when Connectivity_Ok, Ref_Atoms is
+// renumbered to name the same atoms. The result replaces Molecule, or goes to
+// New_Molecule (emptied first) when that is given, Molecule then unchanged.
+// Clears the error state first; on failure Molecule is unchanged and
+// New_Molecule empty.
+void Fix_Reference(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr,
+                   std::optional<int32_t> Atom_Origin = std::nullopt, std::optional<int32_t> Atom_XAxis = std::nullopt,
+                   std::optional<int32_t> Atom_XYPlane = std::nullopt);
+
+// Fix_Reference, then the Cartesian coordinates re-expressed in the frame of
+// the three atoms: atom 1 at the origin, atom 2 on +x, atom 3 in the xy plane
+// with y >= 0. Rot_Matrix (when given, set only on success) has the new axes
+// as columns: input - origin = Rot_Matrix * new position.
+void Fix_Orient_Cartesian(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr,
+                          std::optional<int32_t> Atom_Origin = std::nullopt,
+                          std::optional<int32_t> Atom_XAxis = std::nullopt,
+                          std::optional<int32_t> Atom_XYPlane = std::nullopt,
+                          rt::FArray<float, 3, 3>* Rot_Matrix = nullptr);
+
+}  // namespace zorl
