@@ -47,6 +47,14 @@ bool read_limits() {
           rt::write_string("(A,I6)", "  Maximum number of limit lines:", max_param), " Too many parameter limits "});
     return false;
   }
+  // The limits list has arrays of its own (the cycle's VX, DVX and JPOUT are by parameter).
+  const int64_t lines = s.Nre;
+  Allocate_Run_Array(R.LIM_DVX, "LIM_DVX", 4, 0, {lines});
+  Allocate_Run_Array(R.LIM_JPOUT, "LIM_JPOUT", 4, 0, {lines});
+  Allocate_Run_Array(R.LIM_VX, "LIM_VX", 4, 0, {lines});
+  R.LIM_DVX.fill(0.0f);
+  R.LIM_JPOUT.fill(0);
+  R.LIM_VX.fill(0.0f);
   for (int32_t n = 1; n <= std::min(RUN_ARRAYS.N_Refined, max_param); ++n) {
     R.NUMPAR(n) = 0;
     R.VLIM1(n) = R.VLIM2(n) = 0.0f;
@@ -63,9 +71,9 @@ bool read_limits() {
     R.ILI(k) = n;
     R.VLIM1(n) = low;
     R.VLIM2(n) = high;
-    R.DVX(k) = std::fabs(step);
-    R.JPOUT(k) = boundary;
-    if (step < 0.0f) R.VX(k) = 1.0f;
+    R.LIM_DVX(k) = std::fabs(step);
+    R.LIM_JPOUT(k) = boundary;
+    if (step < 0.0f) R.LIM_VX(k) = 1.0f;
     R.NAMPAR(n) = rt::fit(rt::trim(name), 50);
     R.NUMPAR(n) = 1;
   }

@@ -30,6 +30,14 @@ struct REFINED_PARAMETER_ARRAYS_Type {
   rt::Array<float> SVALX;         // 0..MaxPARAM: standard deviation of each parameter
   rt::Array<float, 2> RJAC;       // MaxPARAM x MaxPARAM matrix of the least-squares cycle
   rt::Array<float, 2> SOLUC;      // MaxPARAM x 10: parameter values of up to 10 stored search solutions
+  // The limits list of the control file, one entry per limit line (1:Nre),
+  // apart from the cycle's arrays indexed by parameter so that the cycle never
+  // overwrites them: the annealing step (magnitude), the boundary condition,
+  // and 1.0 when the step was given negative. Allocated by the control-file
+  // reader; the writer and the cycle read them.
+  rt::Array<float> LIM_DVX;
+  rt::Array<int32_t> LIM_JPOUT;
+  rt::Array<float> LIM_VX;
 
   void reset() { *this = REFINED_PARAMETER_ARRAYS_Type{}; }
 };

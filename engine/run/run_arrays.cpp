@@ -185,6 +185,10 @@ void DEALLOC_ARRAYS() {
   Release_Run_Array(A.VALX, Real);
   Release_Run_Array(A.SVALX, Real);
   Release_Run_Array(A.RJAC, Real);
+  // The limits list that the control-file reader allocates.
+  Release_Run_Array(A.LIM_DVX, Real);
+  Release_Run_Array(A.LIM_JPOUT, Integer);
+  Release_Run_Array(A.LIM_VX, Real);
   auto& V = OVERLAP_ARRAYS;
   Release_Run_Array(V.TANN, Real);
   Release_Run_Array(V.TANN2, Real);

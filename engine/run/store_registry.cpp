@@ -67,6 +67,9 @@ void visit_refined_parameter_arrays(V& v, REFINED_PARAMETER_ARRAYS_Type& s) {
   v.alloc("SVALX", s.SVALX, "0:MaxPARAM", {.share = 4});
   v.alloc("RJAC", s.RJAC, "1:MaxPARAM,1:MaxPARAM", {.share = 4});
   v.alloc("SOLUC", s.SOLUC, "1:MaxPARAM,1:10", {.share = 4});
+  v.alloc("LIM_DVX", s.LIM_DVX, "1:Nre");
+  v.alloc("LIM_JPOUT", s.LIM_JPOUT, "1:Nre");
+  v.alloc("LIM_VX", s.LIM_VX, "1:Nre");
 }
 
 template <class V>

@@ -103,8 +103,10 @@ TEST_F(Control_File_Test, SinglePatternLayout) {
   EXPECT_EQ(RUN_ARRAYS.N_Refined, 2);
   EXPECT_EQ(REFINED_PARAMETER_ARRAYS.ILI(1), 1);
   EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VLIM2(1), 1.0f);
-  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(1), 0.5f);
-  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VX(1), 1.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.LIM_DVX(1), 0.5f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.LIM_VX(1), 1.0f);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.LIM_JPOUT(1), 0);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(1), 0.0f);  // the cycle's array is not touched
   EXPECT_EQ(rt::trim(REFINED_PARAMETER_ARRAYS.NAMPAR(1)), "Zero");
   EXPECT_EQ(s.LinRestr_NCoeff(1), 2);  // two terms: the third pair of the line is ignored
   EXPECT_FLOAT_EQ(s.LinRestr_Coeff(2, 1), -1.0f);
@@ -239,6 +241,23 @@ TEST_F(Control_File_Test, ResolutionFileThatCannotBeLoadedEndsTheReading) {
   read(lines);
   EXPECT_EQ(zorl::Line_Reader_State.status, 100);
   EXPECT_EQ(messages(), " The IRF file: missing.irf does not exist! -> Pattern#  1\n");
+}
+
+TEST_F(Control_File_Test, DebugListingAndSequentialOutputs) {
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[0] = "  Title asking for the PRINT_PCR listing";
+  Run_Mode.SEQ_MODE = 1;
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_EQ(rt::trim(JOB_NAMES.JOB_TITLE), "  Title asking for the PRINT_PCR listing");  // leading blanks kept
+  const std::string listing = Read_File("debug_PCR.lst");
+  EXPECT_EQ(listing.substr(0, listing.find('\n')), "  Title asking for the PRINT_PCR listing");
+  EXPECT_NE(listing.find(rt::trim(rt::adjustl(lines[3])) + "\n"), std::string::npos);
+  EXPECT_NE(listing.find("Pattern to plot"), std::string::npos);
+  EXPECT_EQ(PATTERN_SETTINGS.Rpa, -2);
+  EXPECT_EQ(PATTERN_SETTINGS.Pcr, 1);
+  EXPECT_EQ(PATTERN_SETTINGS.Sho, 1);
+  EXPECT_EQ(PATTERN_SETTINGS.Ioc(1), 1);
 }
 
 TEST_F(Control_File_Test, PhaseBlocksStopUntilTheirReaderIsBuilt) {
