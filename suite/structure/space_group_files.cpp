@@ -13,6 +13,7 @@
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/vze_file.h"
 
 namespace morvelan {
 
@@ -267,17 +268,14 @@ int ReadSymFile(const std::string& path, tvzd& v) {
 
 bool SaveSym(const std::string& fileName, const tvzd& v) {
   std::string path = ExtractFileExt(fileName).empty() ? fileName + ".sym" : fileName;
-  OutFile f;
-  if (f.Open(path) != 0) {
-    AddMessage(path + ": cannot be written");
-    return false;
-  }
-  f.WriteLine(" " + v.GroupName.str());
-  f.WriteLine("    1  3.5000");
+  StructureFileOut f;
+  if (!f.Open(path)) return false;
+  f.Line(" " + v.GroupName.str());
+  f.Line("    1  3.5000");
   std::string sg = v.SpaceGroup.str();
   char buf[64];
   std::snprintf(buf, sizeof buf, "%5d%11c", static_cast<int>(v.SymOpCount), sg.empty() ? ' ' : sg[0]);
-  f.WriteLine(buf);
+  f.Line(buf);
   for (int n = 1; n <= v.SymOpCount; ++n) {
     std::string line;
     for (int r = 0; r < 3; ++r) {
@@ -287,13 +285,9 @@ bool SaveSym(const std::string& fileName, const tvzd& v) {
                     row[3] + 0.0);
       line += buf;
     }
-    f.WriteLine(line);
+    f.Line(line);
   }
-  if (!f.Commit()) {
-    AddMessage(path + ": cannot be written");
-    return false;
-  }
-  return true;
+  return f.Finish();
 }
 
 // ------------------------------------------------------------------ loading

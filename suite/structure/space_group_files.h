@@ -39,7 +39,7 @@ int ReadSpgFile(const std::string& path, tvzd& v);
 // SymOpCount 0).
 int ReadSymFile(const std::string& path, tvzd& v);
 // Writes GroupName, SymOpCount and SymOp; a name without extension gets
-// ".sym". Written whole or not at all; false (with a message) on failure.
+// ".sym". Written whole or not at all; false ("Cannot write %s") on failure.
 bool SaveSym(const std::string& fileName, const tvzd& v);
 
 // ---- loading

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "suite/common/messages.h"
 #include "suite/structure/structure_options.h"
@@ -52,6 +53,17 @@ inline int AddAtom(tvzd& v, const std::string& label, const Vec3& xyz, double oc
   v.Occupancy[i] = occ;
   v.Charge[i] = charge;
   return i;
+}
+
+// The lines of a text file without their line ends (LF or CR LF).
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<std::string> r;
+  for (std::string l; std::getline(f, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.push_back(l);
+  }
+  return r;
 }
 
 }  // namespace morvelan::test

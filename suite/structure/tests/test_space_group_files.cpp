@@ -24,6 +24,7 @@
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/space_group_files.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/structure/tests/structure_test_support.h"
 
 using namespace morvelan;
 namespace fs = std::filesystem;
@@ -145,12 +146,7 @@ bool StemMatches(const std::string& reference, const std::string& listing) {
   return true;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream f(path);
-  std::vector<std::string> r;
-  for (std::string l; std::getline(f, l);) r.push_back(l);
-  return r;
-}
+using test::ReadLines;
 
 }  // namespace
 
@@ -206,7 +202,7 @@ TEST_F(SpaceGroups, AliasesCopyOneOriginCubicListings) {
   EXPECT_EQ(aliases, (std::vector<std::string>{"Fm3.spg", "Fm3c.spg", "Fm3m.spg", "Ia3.spg", "Ia3d.spg", "Im3.spg",
                                                "Im3m.spg", "Pa3.spg", "Pm3.spg", "Pm3m.spg", "Pm3n.spg"}));
   for (const std::string& a : aliases) {
-    std::vector<std::string> lines = Lines(ListingSource + "/" + a);
+    std::vector<std::string> lines = ReadLines(ListingSource + "/" + a);
     ASSERT_FALSE(lines.empty());
     std::string head = lines[0].substr(SpgAliasMark.size());
     std::string target = head.substr(0, head.find(':'));
@@ -215,7 +211,7 @@ TEST_F(SpaceGroups, AliasesCopyOneOriginCubicListings) {
     ASSERT_TRUE(fs::exists(ListingSource + "/" + target)) << a;
     EXPECT_FALSE(IsSpgAlias(ListingSource + "/" + target));
     EXPECT_FALSE(fs::exists(ListingSource + "/" + targetStem + "S.spg")) << target << " has two origins";
-    std::vector<std::string> original = Lines(ListingSource + "/" + target);
+    std::vector<std::string> original = ReadLines(ListingSource + "/" + target);
     EXPECT_TRUE(std::equal(lines.begin() + 1, lines.end(), original.begin() + 1, original.end())) << a;
     tvzd& v = Structure(1, targetStem);
     ASSERT_EQ(LoadSymmetry(v), 0);
@@ -476,7 +472,7 @@ TEST_F(SpaceGroups, SymmetryFileRoundTrip) {
   std::string name = work + "/p21c";
   ASSERT_TRUE(SaveSym(name, v));
   // the file as its format describes it
-  std::vector<std::string> lines = Lines(name + ".sym");
+  std::vector<std::string> lines = ReadLines(name + ".sym");
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], " P 21/c");
   EXPECT_EQ(lines[1], "    1  3.5000");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,18 +29,7 @@ namespace {
 
 using StructureFileFormats = test::StructurePoolTest;
 
-std::vector<std::string> Lines(const std::string& path, bool* crlf = nullptr) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<std::string> r;
-  bool all = true;
-  for (std::string l; std::getline(f, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    else all = false;
-    r.push_back(l);
-  }
-  if (crlf) *crlf = all;
-  return r;
-}
+using test::ReadLines;
 
 void AddAtom(tvzd& v, const std::string& label, const Vec3& xyz, double occ = 1, double biso = 0) {
   v.Biso[test::AddAtom(v, label, xyz, occ)] = biso;
@@ -56,7 +46,6 @@ void SetHead(tvzd& v, const std::string& title, const Vec3& len, const Vec3& len
   v.FormulaUnits = formulaUnits;
 }
 
-std::string Pad(const std::string& s, size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
 
 }  // namespace
 
@@ -91,21 +80,21 @@ TEST_F(StructureFileFormats, VzeGoldenExample) {
   v.Charge[1] = 2;
   v.Wyckoff[1] = "8a";
   ASSERT_TRUE(SaveVze(Path("mg"), v, -1));
-  bool crlf = false;
-  std::vector<std::string> lines = Lines(Path("mg.vze"), &crlf);
-  EXPECT_TRUE(crlf);
-  // the lines as the format describes them
-  std::string atom = "Mg1   ";
-  for (int k = 0; k < 3; ++k) atom += " " + Pad("0.125", 14);
-  atom += " " + Pad("1", 10) + " " + "  2.00" + "   " + Pad("0.5", 12) + " 8a";
-  EXPECT_EQ(lines, (std::vector<std::string>{"Spinel Mg", " 8.0800(3) 8.0800(3) 8.0800(3) 90 90 90",
-                                             "Fd-3mS     8.000     # atom x y z occup charge Biso Wyckoff", atom}));
+  // the file as the format describes it (golden file written from that description)
+  auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  const std::string golden = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/vze_mg1_example.vze";
+  EXPECT_EQ(bytes(Path("mg.vze")), bytes(golden));
   EXPECT_EQ(v.Label[1].str(), "Mg1 ");  // the writer pads the labels of the record
 
   std::string name = Path("mg");
   tvzd& w = vzdp[2];
   ASSERT_EQ(ReadVze(name, w), 0);
   EXPECT_EQ(name, Path("mg.vze"));
+  name = golden;
+  ASSERT_EQ(ReadVze(name, w), 0);
   EXPECT_EQ(w.FileName.str(), name);
   EXPECT_EQ(w.Title.str(), "Spinel Mg");
   EXPECT_EQ(w.CellLen, v.CellLen);
@@ -124,7 +113,7 @@ TEST_F(StructureFileFormats, VzeGoldenExample) {
   // fixed decimals and no uncertainties
   Options.VzeEsd = 100;
   ASSERT_TRUE(SaveVze(Path("fixed.vze"), v, 1));
-  lines = Lines(Path("fixed.vze"));
+  std::vector<std::string> lines = ReadLines(Path("fixed.vze"));
   EXPECT_EQ(lines[1], " 8.08000000 8.08000000 8.08000000 90.0000 90.0000 90.0000");
 }
 
@@ -186,7 +175,7 @@ TEST_F(StructureFileFormats, VzeReaderCases) {
   std::string name = Path("t");
   ASSERT_EQ(ReadVze(name, v), 0);
   ASSERT_TRUE(SaveVze(Path("back"), v, -1));
-  std::vector<std::string> lines = Lines(Path("back.vze"));
+  std::vector<std::string> lines = ReadLines(Path("back.vze"));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5),
             (std::vector<std::string>{";a", ";b", "; before the group", ";between"}));
@@ -232,7 +221,7 @@ TEST_F(StructureFileFormats, VzdVariantsAndCases) {
   for (bool occupancyColumn : {true, false}) {
     SCOPED_TRACE(occupancyColumn);
     ASSERT_TRUE(SaveVzd(Path("s"), v, occupancyColumn));
-    std::vector<std::string> lines = Lines(Path("s.vzd"));
+    std::vector<std::string> lines = ReadLines(Path("s.vzd"));
     ASSERT_EQ(lines.size(), 10u);  // one uncertainty line: O has none
     EXPECT_EQ(lines[1], "   5.100000  0.001000   90.0000  0.0000");
     EXPECT_EQ(lines[2], "   5.200000  0.000000  101.5000  0.0200");
@@ -329,7 +318,7 @@ TEST_F(StructureFileFormats, CifWriterReadByGemmi) {
             0);
   if (code != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed (scripts/deps/suite-structure.txt)";
   ASSERT_EQ(code, 0);
-  std::vector<std::string> out = Lines(Path("out.txt"));
+  std::vector<std::string> out = ReadLines(Path("out.txt"));
   ASSERT_GE(out.size(), 8u);
   EXPECT_EQ(out[0], "block myphase");
   EXPECT_EQ(out[1], "cell 5.640200 5.640200 5.640200 90.000000 90.000000 90.000000");
@@ -339,7 +328,7 @@ TEST_F(StructureFileFormats, CifWriterReadByGemmi) {
   EXPECT_EQ(out[5], "site Cl1 Cl 0.5:- 0.5:- 0.33333333:12000 0.98:1 0.9:-");
   EXPECT_EQ(out[6], "gemmi Na1 Na 0.000000 0.000000 0.000000 1.0000");
   EXPECT_EQ(out[7], "gemmi Cl1 Cl 0.500000 0.500000 0.333333 0.9800");
-  std::vector<std::string> file = Lines(Path("my phase.cif"));
+  std::vector<std::string> file = ReadLines(Path("my phase.cif"));
   EXPECT_EQ(file[1], "_cell_length_a     5.6402(3)");
   EXPECT_EQ(file[7], "_cell_formula_units_Z           4");
 
@@ -349,7 +338,7 @@ TEST_F(StructureFileFormats, CifWriterReadByGemmi) {
   v.FormulaUnits = 12;
   Options.VzeEsd = 100;
   ASSERT_TRUE(SaveCif(Path("t.cif"), v, -1));
-  file = Lines(Path("t.cif"));
+  file = ReadLines(Path("t.cif"));
   EXPECT_EQ(file[0], "data_t");
   EXPECT_EQ(file[7], "_cell_formula_units_Z          12");
   EXPECT_EQ(file[8], "_symmetry_space_group_name_H-M 'I41/amd'");
