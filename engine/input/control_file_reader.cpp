@@ -469,7 +469,19 @@ bool read_head() {
 
 }  // namespace
 
+namespace {
+void read_control_file();
+}
+
 void READ_PCR() {
+  read_control_file();
+  // Closed after a failed read too, so a problem run again can open it anew.
+  close_debug_listing();
+}
+
+namespace {
+
+void read_control_file() {
   if (!read_head()) return;
   PATTERN_SETTINGS_Type& s = S();
   if (s.Cry == 0 || s.Uni(1) == 10) {
@@ -494,7 +506,8 @@ void READ_PCR() {
   if (npatt() == 1 && s.Cry != 0 && PHASE_PATTERN_PARAMETERS.Irf(1, 1) == 0) PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
   if (s.Pattern_To_Plot == 0) s.Pattern_To_Plot = 1;
   if (s.Ls2(s.Pattern_To_Plot) == 0) s.Ls2(s.Pattern_To_Plot) = 4;
-  close_debug_listing();
 }
+
+}  // namespace
 
 }  // namespace brovenix

@@ -63,6 +63,13 @@ class Control_File_Test : public Codes_Folder_Test {
     rt::close(pcr::Control_Unit);
     output_ = console.out();
   }
+  // Line k (from 1) of the reader's messages as written from the texts the reader must give.
+  static std::string golden(int k) {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/reader_messages.txt");
+    std::string line;
+    for (int i = 0; i < k; ++i) std::getline(in, line);
+    return line + "\n";
+  }
   static std::string messages() {
     std::string all;
     for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k) all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
@@ -208,14 +215,14 @@ TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
 TEST_F(Control_File_Test, EmptyFileAndMissingDataFile) {
   read({});
   EXPECT_EQ(zorl::Line_Reader_State.status, -2);
-  EXPECT_EQ(messages(), "  Error reading the *.PCR at the first line\n");
+  EXPECT_EQ(messages(), golden(1));
 
   std::ofstream("data1.dat") << "x";
   std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
   lines[11] = "data3.xy";
   read(lines);
   EXPECT_EQ(zorl::Line_Reader_State.status, 100);
-  EXPECT_EQ(messages(), " The data file: data3.xy does not exist! -> Pattern#  2\n");
+  EXPECT_EQ(messages(), golden(2));
 }
 
 TEST_F(Control_File_Test, ConsoleDialogueAtEndOfInputTakesTheJobCode) {
@@ -240,7 +247,7 @@ TEST_F(Control_File_Test, ResolutionFileThatCannotBeLoadedEndsTheReading) {
   Engine_Error_State.reset();
   read(lines);
   EXPECT_EQ(zorl::Line_Reader_State.status, 100);
-  EXPECT_EQ(messages(), " The IRF file: missing.irf does not exist! -> Pattern#  1\n");
+  EXPECT_EQ(messages(), golden(3));
 }
 
 TEST_F(Control_File_Test, DebugListingAndSequentialOutputs) {
