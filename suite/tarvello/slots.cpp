@@ -30,6 +30,11 @@ int Utf8Length(const std::string& s) {
 
 // ------------------------------------------------------------------ TSeries
 
+void TSeries::Touch() {
+  static uint64_t counter = 0;  // unsigned: wraps, never overflows
+  revision_ = ++counter;
+}
+
 std::string TSeries::Mark(int k) const {
   if (k < 0 || k >= Count()) throw std::out_of_range("point " + std::to_string(k));
   return marks_.empty() ? BlankMark : marks_[k];
@@ -40,6 +45,7 @@ void TSeries::MaterialiseMarks() {
 }
 
 void TSeries::SetMark(int k, const std::string& text) {
+  Touch();
   if (k < 0 || k >= Count()) throw std::out_of_range("point " + std::to_string(k));
   if (marks_.empty() && text == BlankMark) return;
   MaterialiseMarks();
@@ -47,6 +53,7 @@ void TSeries::SetMark(int k, const std::string& text) {
 }
 
 int TSeries::Add(double x, double y, const std::string& mark) {
+  Touch();
   auto pos = std::upper_bound(x_.begin(), x_.end(), x);
   size_t k = static_cast<size_t>(pos - x_.begin());
   x_.insert(pos, x);
@@ -64,6 +71,7 @@ int TSeries::Add(double x, double y, const std::string& mark) {
 }
 
 void TSeries::AddMany(std::span<const double> xs, std::span<const double> ys) {
+  Touch();
   size_t n = std::min(xs.size(), ys.size());
   size_t start = x_.size();
   x_.insert(x_.end(), xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
@@ -74,6 +82,7 @@ void TSeries::AddMany(std::span<const double> xs, std::span<const double> ys) {
 }
 
 void TSeries::SortByX() {
+  Touch();
   if (std::is_sorted(x_.begin(), x_.end())) return;
   std::vector<size_t> order(x_.size());
   std::iota(order.begin(), order.end(), size_t{0});
@@ -93,6 +102,7 @@ void TSeries::SortByX() {
 }
 
 void TSeries::Delete(int k) {
+  Touch();
   if (k < 0 || k >= Count()) return;
   x_.erase(x_.begin() + k);
   y_.erase(y_.begin() + k);
@@ -100,6 +110,7 @@ void TSeries::Delete(int k) {
 }
 
 void TSeries::KeepPoints(const std::vector<bool>& keep) {
+  Touch();
   size_t j = 0;
   for (size_t i = 0; i < x_.size(); ++i) {
     if (i < keep.size() && !keep[i]) continue;
@@ -114,12 +125,14 @@ void TSeries::KeepPoints(const std::vector<bool>& keep) {
 }
 
 void TSeries::Clear() {
+  Touch();
   x_.clear();
   y_.clear();
   marks_.clear();
 }
 
 void TSeries::Release() {
+  Touch();
   std::vector<double>().swap(x_);
   std::vector<double>().swap(y_);
   std::vector<std::string>().swap(marks_);
@@ -229,7 +242,9 @@ std::string FormatFilter(const FileTypeDescription& (*table)(int), int count) {
 }  // namespace
 
 std::string XrdFormatFilter() { return FormatFilter(XrdFormatTable, XrdFormatCount()); }
-std::string PntFormatFilter() { return FormatFilter(PntFormatTable, PntFormatCount()); }
+std::string PntFormatFilter(int entries) {
+  return FormatFilter(PntFormatTable, std::clamp(entries, 0, PntFormatCount()));
+}
 
 // --------------------------------------------------------------- slot tests
 

@@ -39,10 +39,16 @@ public:
   double Y(int k) const { return y_.at(k); }
   // The mark text of point k; a point added without one has " ".
   std::string Mark(int k) const;
-  void SetY(int k, double y) { y_.at(k) = y; }
+  void SetY(int k, double y) {
+    y_.at(k) = y;
+    Touch();
+  }
   // Changes an x in place; the caller restores the order with SortByX
   // where the series must stay ascending.
-  void SetX(int k, double x) { x_.at(k) = x; }
+  void SetX(int k, double x) {
+    x_.at(k) = x;
+    Touch();
+  }
   // Ascending x again, equal x values in their present order.
   void SortByX();
   void SetMark(int k, const std::string& text);
@@ -63,6 +69,9 @@ public:
   double MaxY() const;
   const std::vector<double>& XValues() const { return x_; }
   const std::vector<double>& YValues() const { return y_; }
+  // Changes with every change of the points or marks; unique across all
+  // series, so a view can tell a changed or exchanged series from its copy.
+  uint64_t Revision() const { return revision_; }
 
   SeriesKind Kind = SeriesKind::FastLine;
   bool Active = false;
@@ -71,7 +80,7 @@ public:
   std::string Title;
   // Style (the series-style rules decide how these change).
   int DrawKind = 0;           // 0 line (bar for references), 1 point, 2 line+point
-  uint32_t Color = 0;         // 0x00RRGGBB
+  uint32_t Color = 0;         // TColor 0x00BBGGRR
   int LineStyle = 1;          // 0 none, 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot
   int Width = 1;
   int MarkStyle = 0;          // 0 no marks, 1..11 the mark shapes
@@ -81,6 +90,8 @@ public:
 
 private:
   void MaterialiseMarks();
+  void Touch();
+  uint64_t revision_ = 0;
   std::vector<double> x_, y_;
   std::vector<std::string> marks_;  // empty while every mark is " "
 };
@@ -177,7 +188,7 @@ const FileTypeDescription& XrdFormatTable(int i);
 const FileTypeDescription& PntFormatTable(int i);
 // The dialog filter of a table: "%s (%s)|*.%s|" per entry.
 std::string XrdFormatFilter();
-std::string PntFormatFilter();
+std::string PntFormatFilter(int entries = 5);  // entries 1..entries
 
 // ---- slot tests (a number outside the range gives false)
 bool IsXrdIndex(int i);

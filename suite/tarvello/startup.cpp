@@ -10,6 +10,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/common/xrd_file_types.h"
 #include "suite/common/xrd_files.h"
+#include "suite/tarvello/slots.h"
 #include "suite/tarvello/tarvello_state.h"
 
 namespace morvelan::tarvello {
@@ -53,6 +54,18 @@ bool IsSwitch(const std::string& a) {
 std::string TypeTableExtension(int code) {
   if (code < 1 || code > 22) return std::string();
   return TypeExtension(code);
+}
+
+std::string DiffractogramOpenFilter() {
+  return FormatText("%s|%s|", "Diffractogram (uxd,xml,dat,raw,ras,asc,prf,xy,xrdml,sev)",
+                    "*.uxd;*.xml;*.dat;*.raw;*.ras;*.asc;*.prf;*.xy;*.xrdml;*.sev") +
+         XrdFormatFilter() + "All files|*.*|";
+}
+
+std::string ReferenceOpenFilter() {
+  // Entries 1..4 of the reference table: the fifth (dif) is written, not opened.
+  return FormatText("%s|%s|", "Reference (uxp,uxb,pnd,hkl)", "*.uxp;*.uxb;*.pnd;*.hkl") + PntFormatFilter(4) +
+         "All files|*.*|";
 }
 
 std::string MakeProgramName() {

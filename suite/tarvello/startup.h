@@ -16,6 +16,11 @@ constexpr const char* BuildDate = "15.06.2026";
 // Extension (with dot) of a type code 1..22; empty otherwise.
 std::string TypeTableExtension(int code);
 
+// The open filters of the start-up: the joint entry, the table's entries
+// (diffractograms 1..12, references 1..4) and "All files|*.*|".
+std::string DiffractogramOpenFilter();
+std::string ReferenceOpenFilter();
+
 // The program name "Tarvello V260615" into the state; returns it.
 std::string MakeProgramName();
 

@@ -3,6 +3,7 @@
 // table TarvelloOps through which they call the window, chart and dialog
 // code. `Tarvello.reset()` gives tests a fresh program.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -71,6 +72,17 @@ struct TarvelloOps {
   std::function<void(const std::string&)> LoadMacroFile;
   // Legend mode (0 inside, 1 beside, 2 hidden).
   std::function<void(int)> SetLegendMode;
+  // Start-up steps that other parts own, in the order the start-up calls them.
+  std::function<void()> ReadSettings;          // global then local settings file, applied
+  std::function<void()> OpenDefaultCatalogue;  // the default card catalogue
+  std::function<void()> ApplyIntensityScale;  // the left axis' unit from "Counts_per_sec"
+  std::function<void()> LoadCardAliases;
+  std::function<void()> OpenXrdDialog;         // the open dialog for diffractograms
+  std::function<void()> ZoomAllAndPush;        // zoom to all diffractograms, pushed on the undo stack
+  std::function<void()> RefreshReferenceLabels;
+  std::function<void()> InicObsCalc;
+  // Colour of a slot from the palette cycles (TColor); empty: one fixed colour.
+  std::function<uint32_t(int)> SlotColor;
 };
 
 // Fills the entries that this library itself implements (SetXUnit); the
@@ -115,6 +127,11 @@ struct TarvelloValues {
   bool HighlightFocused = false;       // "Highlight_Focused" of [Graph]
   bool SetFocusForLinkedDif = true;    // "Set_focus_for_linked_Dif" of [Graph]
   std::string RefDir;                  // the reference folder, <suite root>/Ref
+  bool ShowLoadError = false;          // "Show_Load_Error" of [Error]
+  bool FontRatioYellowLabel = false;   // "Font_ratio_yellowlabel" of [Ladici]
+  int ReferenceBarWidth = 1;           // "Reference_Bar_Width" of [Reference]
+  int PointSize = 2;                   // the point size option
+  uint32_t PaperColor = 0xFFFFFF;      // "Paper_Color" of [Graph], TColor (white)
 };
 
 // What the start-up keeps (startup.h).

@@ -113,7 +113,7 @@ TEST_F(StartupTest, ArgumentsOpenFilesByTypeAndSwitch) {
     TTarvelloForm::PzRadka(c.args);
     EXPECT_EQ(calls, c.expected) << c.args.front() << " ...";
   }
-  EXPECT_EQ(PendingMessages(), (V{"missing.uxp not found"}));
+  EXPECT_EQ(PendingMessages(), (V{"missing.uxp" + Golden("not-found")}));
 }
 
 TEST_F(StartupTest, SwitchesAndTheirPlatformForm) {
@@ -179,7 +179,7 @@ TEST_F(StartupTest, LogLinesCountSecondsFromTheFirst) {
   std::string l1, l2, l3;
   std::getline(f, l1);
   std::getline(f, l2);
-  EXPECT_EQ(l1, "   0.000s: FormCreate start");
+  EXPECT_EQ(l1, Golden("log-first-line"));
   EXPECT_EQ(l2, "   1.250s: Inic start");
   EXPECT_FALSE(std::getline(f, l3));
 
@@ -210,7 +210,7 @@ TEST_F(StartupTest, TilingSwitchAndProgramName) {
   EXPECT_EQ(r.Top, 450);
   for (const char* bad : {"-g1201", "-g2311", "-g2113", "-g212", "-g21211", "-gx121", "-g"})
     EXPECT_FALSE(TileRectangle(bad, 0, 0, 1200, 900, r)) << bad;
-  EXPECT_EQ(MakeProgramName(), "Tarvello V260615");
+  EXPECT_EQ(MakeProgramName(), Golden("program-name"));
   EXPECT_EQ(Tarvello.Startup.ProgramName, "Tarvello V260615");
 }
 

@@ -78,7 +78,7 @@ inline int StorePnt(const std::string& name, const std::vector<Line>& lines, con
 inline std::string Golden(const std::string& key) {
   static const std::map<std::string, std::string> texts = [] {
     std::map<std::string, std::string> m;
-    std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/texts.txt");
+    std::ifstream f(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/tests/fixtures/texts.txt");
     std::string line;
     while (std::getline(f, line)) {
       size_t eq = line.find("=["), end = line.rfind(']');

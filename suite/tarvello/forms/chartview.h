@@ -1,0 +1,40 @@
+// The chart of Tarvello's main window as a view of the slot store: the 154
+// series are created once with the kinds and settings of the start-up, and
+// Sync copies what changed in the store into them, one redraw per batch.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "suite/ui/chart.h"
+
+namespace morvelan::tarvello::forms {
+
+// Creators of the series kinds (each adds one series at the end of the
+// chart's list and returns its index).
+int VytvorSeriesX(ui::TChart& chart, ui::TColor color);
+int VytvorSeriesP(ui::TChart& chart, ui::TColor color);
+int VytvorSeriesPoint(ui::TChart& chart, ui::TColor color);
+int VytvorSeriesLine(ui::TChart& chart, ui::TColor color);
+int VytvorSeriesHistogram(ui::TChart& chart, ui::TColor color);
+int VytvorSeriesPravaOsa(ui::TChart& chart);
+
+// The default colour of a slot while no palette fills TarvelloOps.SlotColor.
+constexpr ui::TColor DefaultSlotColor = 0x800000;  // navy
+
+class ChartView {
+public:
+  explicit ChartView(ui::TChart* chart) : chart_(chart) {}
+  // Creates the 154 series (the chart must hold none) and sets the store's
+  // kinds and colours to match.
+  void InicGraf();
+  // Copies every changed series of the store and the flags and style of
+  // all of them into the chart, then schedules one redraw.
+  void Sync();
+  ui::TChart* Chart() const { return chart_; }
+
+private:
+  ui::TChart* chart_;
+  std::vector<uint64_t> revisions_;
+};
+
+}  // namespace morvelan::tarvello::forms

@@ -1,0 +1,75 @@
+// The windows Tarvello creates at start, in their order.
+#include "suite/tarvello/forms/tarvello_forms.h"
+
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/ui/dialogs.h"
+#include "suite/ui/qchartu.h"
+#include "suite/ui/widgets.h"
+
+namespace morvelan::tarvello::forms {
+
+namespace {
+TTarvelloForm* mainForm = nullptr;
+std::vector<std::string> mainArgs;
+}  // namespace
+
+const std::vector<TarvelloFormRow>& TarvelloFormTable() {
+  static const std::vector<TarvelloFormRow> table = {
+      {"TTarvelloForm", [] { return static_cast<QWidget*>(mainForm = new TTarvelloForm(mainArgs)); }},
+      {"TUnitPomDlg", [] { return static_cast<QWidget*>(&ui::UnitPomDlg()); }},
+      {"TQChartuDlg", [] { return static_cast<QWidget*>(&ui::QChartuDlg()); }},
+      {"TStyleDlg", {}},
+      {"TManZoomDlg", {}},
+      {"TPntDescrDlg", {}},
+      {"TSeaDlg", {}},
+      {"TSubsXrdDlg", {}},
+      {"THlavsDlg", {}},
+      {"TBgDlg", {}},
+      {"TSpikesDlg", {}},
+      {"TPoctyDlg1", {}},
+      {"TFitDlg1", {}},
+      {"TOptionDlg1", {}},
+      {"TDlgRanges", {}},
+      {"TNormXDlg", {}},
+      {"TFitAllDlg", {}},
+      {"TFindPDFDlg", {}},
+      {"THistogramDlg", {}},
+      {"TSmoothDlg", {}},
+      {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
+      {"TAboutUBox", [] { return static_cast<QWidget*>(&ui::AboutUBox()); }},
+      {"TFitMemoDlg", {}},
+      {"TRemoveKDlg", {}},
+      {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
+      {"TSavSevDlg", {}},
+      {"TAliasDlg", {}},
+      {"TEditXPDlg", {}},
+      {"TChangeIntDlg", {}},
+      {"TRefOpjLabelDlg", {}},
+      {"TMacroDlg", {}},
+      {"TDispZeroDlg", {}},
+  };
+  return table;
+}
+
+TTarvelloForm* CreateTarvelloForms(const std::vector<std::string>& args, std::vector<std::string>* created) {
+  mainArgs = args;
+  for (const TarvelloFormRow& row : TarvelloFormTable()) {
+    if (!row.Create) continue;
+    QWidget* w = row.Create();
+    // The main window's creation hook runs as the form library runs it:
+    // when the window is made, before the next one.
+    if (w == mainForm) mainForm->DoCreate();
+    if (created) created->push_back(row.Name);
+  }
+  return mainForm;
+}
+
+TTarvelloForm* MainForm() { return mainForm; }
+
+void DestroyTarvelloForms() {
+  delete mainForm;
+  mainForm = nullptr;
+  ui::DestroySharedDialogs();
+}
+
+}  // namespace morvelan::tarvello::forms

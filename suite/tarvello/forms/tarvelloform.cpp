@@ -1,0 +1,254 @@
+// Tarvello's main window: creation, start-up, first paint and the panels.
+#include "suite/tarvello/forms/tarvelloform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/startup.h"
+#include "suite/ui/dialogs.h"
+#include "suite/ui/qt_services.h"
+
+namespace morvelan::tarvello::forms {
+
+namespace {
+
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+namespace logic = morvelan::tarvello::TTarvelloForm;
+
+constexpr int MessagePanel = 10;  // of StatusBarMouse
+constexpr int ModePanel = 4;      // of StatusBarP
+
+ui::TStatusBar* MakeStatusBar(QWidget* parent, const char* name, const std::vector<std::pair<int, std::string>>& panels,
+                              int height, ui::TColor color) {
+  auto* bar = new ui::TStatusBar(parent, name);
+  for (const auto& [width, text] : panels) bar->AddPanel(width, text);
+  bar->setFixedHeight(height);
+  bar->SetColor(color);
+  return bar;
+}
+
+std::string PanelText(const std::string& text) { return text.empty() ? std::string() : " " + text + " "; }
+
+}  // namespace
+
+TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
+    : ui::TForm(parent, "TarvelloForm"), args_(std::move(args)) {
+  setMinimumSize(350, 290);
+  QFont f = font();
+  f.setFamily("Segoe UI");
+  setFont(f);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setFixedHeight(28);
+  StatusBarX = MakeStatusBar(this, "StatusBarX",
+                             {{30, "D"}, {60, ""}, {200, ""}, {120, ""}, {120, ""}, {120, ""}, {120, ""}, {120, ""}},
+                             21, 0xC0FFFF);
+  StatusBarP = MakeStatusBar(this, "StatusBarP",
+                             {{30, "R"}, {60, ""}, {200, ""}, {120, ""}, {120, ""}, {120, ""}, {120, ""}, {120, ""}},
+                             19, 0xF8F8F8);
+  StatusBarMouse = MakeStatusBar(this, "StatusBarMouse",
+                                 {{50, "Zoom:"},
+                                  {90, "ZT1-T2"},
+                                  {90, "ZI1-I2"},
+                                  {40, "Zn"},
+                                  {60, "+:"},
+                                  {70, "2th"},
+                                  {70, "Int"},
+                                  {60, "I,rel"},
+                                  {70, "d[A]"},
+                                  {40, ""},
+                                  {200, " --- "}},
+                                 21, 0xF0FFF0);
+  DBChart1 = new ui::TChart(this, "DBChart1");
+  Layout()->addWidget(ToolBar1);
+  Layout()->addWidget(StatusBarX);
+  Layout()->addWidget(StatusBarP);
+  Layout()->addWidget(StatusBarMouse);
+  Layout()->addWidget(DBChart1, 1);
+  view_ = std::make_unique<ChartView>(DBChart1);
+
+  // Chart: all four axes manual, titles, no grid, zoom rectangle both ways.
+  ui::TChart& c = *DBChart1;
+  for (ui::TChartAxisKind k : {ui::axLeft, ui::axBottom, ui::axRight, ui::axTop}) c.Axis(k).SetGridVisible(false);
+  c.BottomAxis().SetMinMax(0, 100);
+  c.BottomAxis().SetTitle(Tarvello.BottomAxisTitle);
+  c.LeftAxis().SetMinMax(0, 5000);
+  c.LeftAxis().SetTitle("Intensity");
+  c.RightAxis().SetMinMax(0, 100);
+  c.TopAxis().SetMinMax(0, 100);
+  c.TopAxis().SetTitle("");
+  c.AllowZoom = true;
+  c.SetTitleVisible(false);
+  c.setCursor(Qt::CrossCursor);
+
+  OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  OnFirstPaint = [this] { FormFirstPaint(); };
+  FillWindowOps();
+}
+
+TTarvelloForm::~TTarvelloForm() {
+  // The operation table must not call into a destroyed window.
+  TarvelloOps& o = Tarvello.Ops;
+  o.PomZpravaM = nullptr;
+  o.PntStatusPanel = nullptr;
+  o.SetLegendMode = nullptr;
+}
+
+void TTarvelloForm::FillWindowOps() {
+  TarvelloOps& o = Tarvello.Ops;
+  o.PomZpravaM = [this](const std::string& t) { PomZpravaM(t); };
+  o.PntStatusPanel = [this](int panel, const std::string& t) {
+    if (panel >= 0 && panel < StatusBarP->PanelCount()) StatusBarP->SetPanelText(panel, t);
+  };
+  if (!o.SetLegendMode) o.SetLegendMode = [this](int mode) { DBChart1->SetLegendVisible(mode != 2); };
+}
+
+void TTarvelloForm::PomZpravaM(const std::string& text) {
+  StatusBarMouse->SetPanelText(MessagePanel, PanelText(text));
+  ProcessMessages();
+}
+
+void TTarvelloForm::ShowModeText(const std::string& text) {
+  StatusBarP->SetPanelText(ModePanel, PanelText(text));
+  ProcessMessages();
+}
+
+void TTarvelloForm::FormCreate() {
+  StartupValues& st = Tarvello.Startup;
+  MakeProgramName();
+  std::string joined = JoinStartArguments(args_);
+  if (st.LogToFile) {
+    WriteLogLine(std::string(40, '*'));
+    WriteLogLine(joined);
+    WriteLogLine("FormCreate start");
+  }
+  setWindowState(windowState() | Qt::WindowMaximized);
+  st.ScreenScale = logicalDpiX() / 96.0;
+  if (st.ScreenScale > 1) {
+    ToolBar1->setFixedHeight(RoundInt(ToolBar1->height() * st.ScreenScale));
+    for (ui::TStatusBar* bar : {StatusBarX, StatusBarP, StatusBarMouse}) ui::StatusBarScale(bar, 1, st.ScreenScale);
+  }
+  st.BottomMouseBar = false;
+  DBChart1->TopAxis().SetVisible(true);
+  if (st.LogToFile) WriteLogLine("FormCreate end");
+}
+
+void TTarvelloForm::FormShow() {
+  Inic();
+  // Nothing opened: the program ends (after the show event has finished).
+  if (Tarvello.Slots.XrdCount == 0) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TTarvelloForm::InicGraf() {
+  if (DBChart1->SeriesCount() == 0) view_->InicGraf();
+}
+
+void TTarvelloForm::Inic() {
+  TarvelloOps& o = Tarvello.Ops;
+  TSlotModel& m = Tarvello.Slots;
+  WriteLogLine("Inic start");
+  SetCaption(Tarvello.Startup.ProgramName);
+  XrdOpenFilter = DiffractogramOpenFilter();
+  PntOpenFilter = ReferenceOpenFilter();
+
+  GroupCounter = 0;
+  Tarvello.Values.HighlightFocused = false;
+  Tarvello.CanOpenXrd = Tarvello.CanOpenPnt = true;
+  m.Kept.BackgroundSource = m.Kept.BackgroundResult = -1;
+  Tarvello.Values.ChosenWavelength = 1.54051;
+  Tarvello.Values.XUnit = 0;
+  m.ReservedXrdSlot = m.ReservedCalcSlot = m.ReservedPntSlot = -1;
+  SetAllSlotsSelected(true);
+
+  WriteLogLine("Inic - ini files");
+  InitMorvIni();
+  Call(o.ReadSettings);
+  SpgDirectory();
+  Call(o.OpenDefaultCatalogue);
+  Call(o.ApplyIntensityScale);
+
+  if (Tarvello.Values.FontRatioYellowLabel) {
+    auto pair = [](const char* name, const QWidget* w) {
+      return FormatText("%s: %d/%d", name, w->font().pointSize(), w->height());
+    };
+    QFont axisFont = DBChart1->LeftAxis().Axis()->tickLabelFont();
+    PomZpravaM(FormatText("%s %s %s %s %s %s", FormatText("Font ratio: %3.2f", Tarvello.Startup.ScreenScale),
+                          pair("ToolBar1", ToolBar1), pair("StatusBarM", StatusBarMouse), pair("StatusBarD", StatusBarX),
+                          pair("StatusBarR", StatusBarP),
+                          FormatText("LeftAxis: %d/%d", axisFont.pointSize(), QFontMetrics(axisFont).height())));
+  }
+
+  InicGraf();
+  Call(o.LoadCardAliases);
+
+  std::vector<const char*> argv{"tarvello"};
+  for (const std::string& a : args_) argv.push_back(a.c_str());
+  std::vector<std::string> list = logic::PripravPzRadku(static_cast<int>(argv.size()), argv.data());
+  WriteLogLine("Inic - pz radka start");
+  logic::PzRadka(list);
+  if (Tarvello.Values.ShowLoadError) ShowMessages();
+  else ClearMessages();
+  WriteLogLine("Inic - pz radka end");
+
+  if (m.XrdCount == 0) Call(o.OpenXrdDialog);
+  if (m.XrdCount == 0) {
+    view_->Sync();
+    return;
+  }
+  Call(o.ZoomAllAndPush);
+  logic::FokusXrdPosledni();
+  logic::NastavFokusPnt(FirstPntSlot);
+  Call(o.RefreshReferenceLabels);
+  Call(o.InicObsCalc);
+  logic::CheckOpenEnable();
+  Call(o.RefreshListWindow, ListGrid::All);
+  view_->Sync();
+  WriteLogLine("Inic end");
+  ShowMessages();
+}
+
+void TTarvelloForm::FormFirstPaint() {
+  if (Tarvello.Slots.XrdCount == 0) {
+    close();
+    return;
+  }
+  if (!Tarvello.Startup.TileSwitch.empty()) TileWindow();
+  if (Tarvello.Startup.LegendCheckBoxes) DBChart1->SetLegendCheckBoxes(true);
+  // Fonts of 10 pixels or less become 11 pixels high.
+  QFont f = font();
+  if (f.pixelSize() > 0 && f.pixelSize() <= 10) {
+    f.setPixelSize(11);
+    setFont(f);
+  }
+  ui::TAboutUBox& about = ui::AboutUBox();
+  about.InitU(Tarvello.Startup.ProgramName, BuildDate);
+  about.Memo2->Lines.Add(TarvelloFitLine);
+}
+
+void TTarvelloForm::TileWindow() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect area = screen->availableGeometry();
+  TileRect r;
+  if (!TileRectangle(Tarvello.Startup.TileSwitch, area.left(), area.top(), area.width(), area.height(), r)) return;
+  setWindowState(Qt::WindowNoState);
+  setGeometry(r.Left, r.Top, r.Width, r.Height);
+  Call(Tarvello.Ops.SetLegendMode, 2);
+}
+
+}  // namespace morvelan::tarvello::forms

@@ -1,0 +1,265 @@
+// Tarvello's main window headless: the windows in their order, the chart's
+// series, the status bars, the start-up with recording openers, the About
+// box, scaling, and the program started as a process.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <cstdlib>
+#include <fstream>
+
+#include "suite/common/unit_pom.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/startup.h"
+#include "suite/ui/dialogs.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+#include "../../tests/tarvello_test_helpers.h"
+
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+using forms::TTarvelloForm;
+using tarvello_test::Golden;
+
+class TarvelloFormsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    Tarvello.reset();
+    ClearMessages();
+  }
+  void TearDown() override {
+    forms::DestroyTarvelloForms();
+    Tarvello.reset();
+    ClearMessages();
+  }
+};
+
+TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
+  const std::vector<std::string> expected = {
+      "TTarvelloForm", "TUnitPomDlg",  "TQChartuDlg",   "TStyleDlg",   "TManZoomDlg",  "TPntDescrDlg", "TSeaDlg",
+      "TSubsXrdDlg",   "THlavsDlg",    "TBgDlg",        "TSpikesDlg",  "TPoctyDlg1",   "TFitDlg1",     "TOptionDlg1",
+      "TDlgRanges",    "TNormXDlg",    "TFitAllDlg",    "TFindPDFDlg", "THistogramDlg", "TSmoothDlg",  "TInCisloDlg",
+      "TAboutUBox",    "TFitMemoDlg",  "TRemoveKDlg",   "TProgresDlg", "TSavSevDlg",   "TAliasDlg",    "TEditXPDlg",
+      "TChangeIntDlg", "TRefOpjLabelDlg", "TMacroDlg",  "TDispZeroDlg"};
+  std::vector<std::string> names;
+  for (const auto& row : forms::TarvelloFormTable()) names.push_back(row.Name);
+  EXPECT_EQ(names, expected);
+
+  std::vector<std::string> created;
+  TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TInCisloDlg",
+                                               "TAboutUBox", "TProgresDlg"}));
+  EXPECT_EQ(f->Caption(), "");
+  EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
+}
+
+TEST_F(TarvelloFormsTest, MainWindowComponents) {
+  TTarvelloForm* f = forms::CreateTarvelloForms({});
+  EXPECT_EQ(f->StatusBarX->PanelCount(), 8);
+  EXPECT_EQ(f->StatusBarP->PanelCount(), 8);
+  EXPECT_EQ(f->StatusBarMouse->PanelCount(), 11);
+  EXPECT_EQ(f->StatusBarX->PanelText(0), Golden("status-x"));
+  EXPECT_EQ(f->StatusBarP->PanelText(0), Golden("status-p"));
+  std::string mouse;
+  for (int i = 0; i < 11; ++i) mouse += (i ? "|" : "") + f->StatusBarMouse->PanelText(i);
+  EXPECT_EQ(mouse, Golden("mouse-panels"));
+  EXPECT_EQ(f->StatusBarX->palette().color(QPalette::Window), QColor(255, 255, 192));
+  EXPECT_EQ(f->StatusBarP->palette().color(QPalette::Window), QColor(248, 248, 248));
+  EXPECT_EQ(f->StatusBarMouse->palette().color(QPalette::Window), QColor(240, 255, 240));
+  EXPECT_EQ(f->minimumSize(), QSize(350, 290));
+  // The bars grow with the screen's resolution (the process test below runs
+  // this test again at 120 dots per inch and names the factor).
+  const char* scaleText = std::getenv("TARVELLO_TEST_SCALE");
+  const double scale = scaleText ? std::atof(scaleText) : 1.0;
+  EXPECT_DOUBLE_EQ(Tarvello.Startup.ScreenScale, scale);
+  EXPECT_EQ(f->ToolBar1->height(), RoundInt(28 * scale));
+  EXPECT_EQ(f->StatusBarX->height(), RoundInt(21 * scale));
+  EXPECT_EQ(f->StatusBarP->height(), RoundInt(19 * scale));
+  EXPECT_EQ(f->StatusBarMouse->height(), RoundInt(21 * scale));
+  EXPECT_EQ(f->StatusBarMouse->PanelWidth(0), RoundInt(50 * scale));
+  EXPECT_EQ(f->DBChart1->LeftAxis().Title(), Golden("left-axis"));
+  EXPECT_EQ(f->DBChart1->BottomAxis().Title(), "2theta");
+  EXPECT_DOUBLE_EQ(f->DBChart1->LeftAxis().Maximum(), 5000);
+  EXPECT_DOUBLE_EQ(f->DBChart1->RightAxis().Maximum(), 100);
+
+  // The message panel and the mode panel, also through the operation table.
+  Tarvello.Ops.PomZpravaM("a.uxd: all data=0");
+  EXPECT_EQ(f->StatusBarMouse->PanelText(10), " a.uxd: all data=0 ");
+  f->PomZpravaM("");
+  EXPECT_EQ(f->StatusBarMouse->PanelText(10), "");
+  f->ShowModeText("mode");
+  EXPECT_EQ(f->StatusBarP->PanelText(4), " mode ");
+}
+
+TEST_F(TarvelloFormsTest, SeriesOfTheChartMirrorTheStore) {
+  TTarvelloForm* f = forms::CreateTarvelloForms({});
+  f->InicGraf();
+  ui::TChart& c = *f->DBChart1;
+  ASSERT_EQ(c.SeriesCount(), SeriesCount);
+  EXPECT_EQ(c.Series(0)->Kind(), ui::skPoint);
+  EXPECT_EQ(c.Series(1)->Kind(), ui::skFastLine);
+  EXPECT_EQ(c.Series(100)->Kind(), ui::skFastLine);
+  EXPECT_EQ(c.Series(101)->Kind(), ui::skBar);
+  EXPECT_EQ(c.Series(150)->Kind(), ui::skBar);
+  EXPECT_EQ(c.Series(151)->Kind(), ui::skPoint);
+  EXPECT_EQ(c.Series(152)->Kind(), ui::skLine);
+  EXPECT_FALSE(c.Series(152)->AscendingX());
+  EXPECT_EQ(c.Series(153)->Kind(), ui::skFastLine);
+  EXPECT_EQ(c.Series(153)->VertAxis(), ui::aRightAxis);
+  EXPECT_EQ(c.Series(152)->Color(), ui::clRed);
+  for (int i = 0; i < SeriesCount; ++i) {
+    EXPECT_EQ(c.Series(i)->Active(), i == RightAxisSeries) << i;
+    EXPECT_FALSE(c.Series(i)->ShowInLegend()) << i;
+  }
+  EXPECT_TRUE(c.Series(101)->Marks().Visible) << "reference marks carry the labels";
+
+  // A stored diffractogram and reference reach the chart on Sync.
+  ClearXdat();
+  WorkXrd.H.Name = "first";
+  WorkXrd.H.N = 3;
+  for (int i = 1; i <= 3; ++i) {
+    WorkXrd.X[static_cast<size_t>(i)] = 10 + i;
+    WorkXrd.Y[static_cast<size_t>(i)] = i;
+  }
+  ASSERT_EQ(morvelan::tarvello::TTarvelloForm::NovaData(""), 1);
+  ClearPdat();
+  WorkPnt.H.N = 1;
+  WorkPnt.Pos[1] = 12;
+  WorkPnt.Int[1] = 5;
+  WorkPnt.Label[1] = "110";
+  ASSERT_EQ(morvelan::tarvello::TTarvelloForm::NovePnt(""), 101);
+  f->SyncChart();
+  EXPECT_TRUE(c.Series(1)->Active());
+  EXPECT_TRUE(c.Series(1)->ShowInLegend());
+  EXPECT_EQ(c.Series(1)->Title(), "first");
+  ASSERT_EQ(c.Series(1)->Count(), 3);
+  EXPECT_EQ(c.Series(1)->XValue(2), 13);
+  EXPECT_EQ(c.Series(101)->Label(0), "110");
+  // Exchanged slots are copied again.
+  WorkXrd.H.Name = "second";
+  morvelan::tarvello::TTarvelloForm::NovaData("");
+  f->SyncChart();
+  SwapXrdSlots(1, 2);
+  f->SyncChart();
+  EXPECT_EQ(c.Series(1)->Title(), "second");
+  EXPECT_EQ(c.Series(2)->Title(), "first");
+}
+
+// Recording openers: the start-up hands its arguments to them and, with
+// nothing opened, ends; with a diffractogram it focuses it.
+TEST_F(TarvelloFormsTest, StartUpOpensTheArguments) {
+  QTemporaryDir dir;
+  std::string file = dir.path().toStdString() + "/a.xy";
+  std::ofstream(file) << "10 1\n11 2\n";
+  std::vector<std::string> opened;
+  Tarvello.Ops.OpenXrd = [&](int code, const std::string& path) {
+    opened.push_back(std::to_string(code) + " " + path);
+    ClearXdat();
+    WorkXrd.H.Name = "a";
+    WorkXrd.H.N = 2;
+    WorkXrd.X[1] = 10;
+    WorkXrd.X[2] = 11;
+    WorkXrd.Y[1] = 1;
+    WorkXrd.Y[2] = 2;
+    return morvelan::tarvello::TTarvelloForm::NovaData(path);
+  };
+  bool dialogAsked = false;
+  Tarvello.Ops.OpenXrdDialog = [&] { dialogAsked = true; };
+  TTarvelloForm* f = forms::CreateTarvelloForms({file, "missing.uxd"});
+  f->Inic();
+  EXPECT_EQ(opened, (std::vector<std::string>{"7 " + file}));
+  EXPECT_FALSE(dialogAsked);
+  EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);
+  EXPECT_EQ(f->Caption(), Golden("program-name"));
+  EXPECT_TRUE(f->DBChart1->Series(1)->Active());
+  EXPECT_NE(f->XrdOpenFilter.find("2column (xy)|*.xy|"), std::string::npos);
+  EXPECT_EQ(f->PntOpenFilter.substr(0, 40), "Reference (uxp,uxb,pnd,hkl)|*.uxp;*.uxb;");
+  EXPECT_EQ(f->PntOpenFilter.find("dif"), std::string::npos);
+
+  forms::DestroyTarvelloForms();
+  Tarvello.reset();
+  Tarvello.Ops.OpenXrdDialog = [&] { dialogAsked = true; };
+  f = forms::CreateTarvelloForms({});
+  f->Inic();
+  EXPECT_TRUE(dialogAsked) << "nothing opened: the open dialog";
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 0);
+}
+
+TEST_F(TarvelloFormsTest, FirstPaintFillsTheAboutBoxAndTiles) {
+  TTarvelloForm* f = forms::CreateTarvelloForms({"-g2121"});
+  f->InicGraf();
+  morvelan::tarvello::TTarvelloForm::PzRadka({"-g2121"});
+  ClearXdat();
+  WorkXrd.H.N = 1;
+  WorkXrd.Y[1] = 1;
+  morvelan::tarvello::TTarvelloForm::NovaData("");
+  int legendMode = -1;
+  Tarvello.Ops.SetLegendMode = [&](int m) { legendMode = m; };
+  f->FormFirstPaint();
+  auto lines = ui::AboutUBox().Memo2->Lines.All();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), Golden("fit-line"));
+  QRect area = f->screen()->availableGeometry();
+  EXPECT_EQ(f->width(), area.width() / 2);
+  EXPECT_EQ(f->height(), area.height() / 2);
+  EXPECT_EQ(legendMode, 2);
+}
+
+QProcessEnvironment HeadlessEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LANG", "C.UTF-8");
+  return env;
+}
+
+// Started without arguments under an empty answers file, the program finds
+// no diffractogram and closes itself with status 0.
+TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
+  ui_test::App();
+  QTemporaryDir dir;
+  std::string answers = dir.path().toStdString() + "/answers.txt";
+  std::ofstream(answers) << "";
+  QProcess p;
+  QProcessEnvironment env = HeadlessEnvironment();
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(dir.path());
+  p.start(TARVELLO_EXE, QStringList{"-logfile"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  std::ifstream log(dir.path().toStdString() + "/Tarvello.log");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_EQ(first, "   0.000s: " + std::string(40, '*'));
+}
+
+// At 120 dots per inch the tool bar and the status bars grow by 1.25: the
+// component test runs again in a process of its own with that resolution.
+// Qt's own high-DPI scaling is switched off there: with it on, Qt keeps the
+// logical resolution at 96 and scales the whole window itself.
+TEST(TarvelloProcessTest, ScalesAtHigherResolution) {
+  ui_test::App();
+  QProcess p;
+  QProcessEnvironment env = HeadlessEnvironment();
+  env.insert("QT_FONT_DPI", "120");
+  env.insert("QT_ENABLE_HIGHDPI_SCALING", "0");
+  env.insert("TARVELLO_TEST_SCALE", "1.25");
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(),
+          QStringList{"--gtest_filter=TarvelloFormsTest.MainWindowComponents", "--gtest_brief=1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << out;
+  EXPECT_NE(out.find("1 test from"), std::string::npos) << out;
+}
+
+}  // namespace
