@@ -2,6 +2,7 @@
 #include "suite/structure/vzd_file.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -75,14 +76,15 @@ int ReadVzd(std::string& fileName, tvzd& v) {
   }
   if (read < count) AddMessage(FormatText("Number of atoms: %d => %d", count, read));
   v.AtomCount = read;
+  std::unordered_map<std::string, int> atomOfLabel;  // the last atom of a label wins
+  for (int i = 1; i <= v.AtomCount; ++i) atomOfLabel[v.Label[i].str()] = i;
   while (!f.Eof()) {
     line = CompactSpaces(StripControlChars(f.ReadLine()));
     if (line.empty()) continue;
     CutHead(line, field, ' ');
-    int atom = 0;
-    for (int i = 1; i <= v.AtomCount; ++i)
-      if (v.Label[i].str() == field) atom = i;
-    if (atom == 0) continue;
+    auto found = atomOfLabel.find(field);
+    if (found == atomOfLabel.end()) continue;
+    const int atom = found->second;
     line = PrepareNumberList(line);
     for (size_t k = 0; k < 3; ++k) NextReal(line, v.XyzEsd[atom][k]);
     NextReal(line, v.BisoEsd[atom]);

@@ -119,8 +119,11 @@ std::string ReadVzeComments(TextFile& f, tvzd& v) {
       v.Comment = comment;
       return line;
     }
-    if (!comment.empty()) comment += ";|";
-    comment += line.substr(1);
+    // The record keeps 255 bytes: what lies beyond is not collected.
+    if (comment.size() <= static_cast<size_t>(v.Comment.Capacity)) {
+      if (!comment.empty()) comment += ";|";
+      comment += line.substr(1, static_cast<size_t>(v.Comment.Capacity));
+    }
   }
 }
 

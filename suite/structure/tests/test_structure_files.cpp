@@ -277,6 +277,14 @@ TEST_F(StructureFileFormats, VzdVariantsAndCases) {
   EXPECT_EQ(w.CellLen, (Vec3{5, 5, 5}));
   EXPECT_EQ(w.CellLenEsd, (Vec3{0, 0.1, 0}));
   EXPECT_EQ(w.CellAng, (Vec3{90, 80, 90}));
+  // the uncertainty block: the last atom of a label takes the line, unknown labels are passed over
+  Write("esd.vzd", head + "2 -4\nC 0 0 0\nC 0.5 0.5 0.5\n\nX 1 1 1\nC 0.001 0.002 0.003 0.04 0.05\n");
+  name = Path("esd.vzd");
+  ASSERT_EQ(ReadVzd(name, w), 0);
+  EXPECT_EQ(w.XyzEsd[1], (Vec3{0, 0, 0}));
+  EXPECT_EQ(w.XyzEsd[2], (Vec3{0.001, 0.002, 0.003}));
+  EXPECT_EQ(w.BisoEsd[2], 0.04);
+  EXPECT_EQ(w.OccupancyEsd[2], 0.05);
   for (const char* count : {"40000 4", "-3 4"}) {
     ClearMessages();
     Write("bad.vzd", head + count + "\nC 0 0 0\n");
@@ -351,5 +359,22 @@ TEST(CubicSymbols, BarRestoredWhateverTheCase) {
            {"I a 3 d", "Ia-3d"}, {"P m 3", "Pm-3"}, {"Fm-3m", "Fm-3m"}, {"P 21 3", "P213"}, {"P m 3 n", "Pm-3n"},
            {"", ""}}) {
     EXPECT_EQ(CubicGroupSymbol(in), out) << in;
+  }
+}
+
+TEST_F(StructureFileFormats, DamagedFilesReadWithoutHarm) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
+  for (const std::string& text : {std::string(), std::string("\n\n\n"), binary, std::string(100000, '(') + "\n",
+                                  std::string("T\n1e999 -1e999 nan\nP1 1e400\nC ( ) (( 1/0\n")}) {
+    for (const char* ext : {".vze", ".vzd"}) {
+      Write(std::string("d") + ext, text);
+      std::string name = Path(std::string("d") + ext);
+      tvzd& v = vzdp[1];
+      int r = std::string(ext) == ".vze" ? ReadVze(name, v) : ReadVzd(name, v);
+      EXPECT_TRUE(r == 0 || r == 2);
+      EXPECT_GE(v.AtomCount, 0);
+      EXPECT_LE(v.AtomCount, MaxAtoms);
+    }
   }
 }
