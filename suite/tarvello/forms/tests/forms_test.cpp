@@ -220,26 +220,29 @@ QProcessEnvironment HeadlessEnvironment() {
   return env;
 }
 
-// Started without arguments under an empty answers file, the program finds
-// no diffractogram and closes itself with status 0.
+// Started under an empty answers file, without arguments and with only the
+// log switch, the program finds no diffractogram and closes itself with
+// status 0 (the open dialog belongs to the file dispatch, not filled yet).
 TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
   ui_test::App();
-  QTemporaryDir dir;
-  std::string answers = dir.path().toStdString() + "/answers.txt";
-  std::ofstream(answers) << "";
-  QProcess p;
-  QProcessEnvironment env = HeadlessEnvironment();
-  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(dir.path());
-  p.start(TARVELLO_EXE, QStringList{"-logfile"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
-  std::ifstream log(dir.path().toStdString() + "/Tarvello.log");
-  std::string first;
-  std::getline(log, first);
-  EXPECT_EQ(first, "   0.000s: " + std::string(40, '*'));
+  for (const QStringList& args : {QStringList(), QStringList{"-logfile"}}) {
+    QTemporaryDir dir;
+    std::string answers = dir.path().toStdString() + "/answers.txt";
+    std::ofstream(answers) << "";
+    QProcess p;
+    QProcessEnvironment env = HeadlessEnvironment();
+    env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(TARVELLO_EXE, args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    std::ifstream log(dir.path().toStdString() + "/Tarvello.log");
+    std::string first;
+    std::getline(log, first);
+    EXPECT_EQ(first, args.isEmpty() ? std::string() : "   0.000s: " + std::string(40, '*'));
+  }
 }
 
 // At 120 dots per inch the tool bar and the status bars grow by 1.25: the
