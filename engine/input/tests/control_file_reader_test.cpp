@@ -267,6 +267,30 @@ TEST_F(Control_File_Test, DebugListingAndSequentialOutputs) {
   EXPECT_EQ(PATTERN_SETTINGS.Ioc(1), 1);
 }
 
+TEST_F(Control_File_Test, EnergyDispersiveInstrumentLines) {
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[3] = "   0   7   1   3   1   0   0   0   0   0   0   0   0   1   0   2   0   0   1";
+  lines[9] = "  0.0 10.0 0";
+  // Zero line with MORE 3: the microabsorption line and two additional background profiles.
+  lines[22] = "  0.0 0.0 0.0 0.0 0.0 0.0 0.2 0.0 3";
+  lines.insert(lines.begin() + 23, {"  0.1 0.0 0.2 0.0 0.3 0.0", "  2 0.5 0.6", "  1 0", "! Codes of the profile files",
+                                    "  prof1 prof2"});
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  EXPECT_NEAR(s.EFFECTIVE_DTT(1, 1), 61.992f, 1.0e-3f);
+  EXPECT_NEAR(s.PATTERN_PARAMS(2, 1), 61.992f, 1.0e-3f);
+  EXPECT_NEAR(s.TOF_2THETA(1), 11.4783f, 1.0e-3f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(10, 1), 0.1f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(12, 1), 0.3f);
+  EXPECT_EQ(s.BKG_PROFILE_COUNT(1), 2);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(392, 1), 0.6f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(391, 1), 1.0f);
+  EXPECT_EQ(rt::trim(s.BKG_PROFILE_FILES(2, 1)), "prof2");
+  EXPECT_FLOAT_EQ(s.Bkpos(1), 55.0f);  // 0 given: half the range
+  EXPECT_FLOAT_EQ(s.Lambda1(1), 1.0f);
+}
+
 TEST_F(Control_File_Test, PhaseBlocksStopUntilTheirReaderIsBuilt) {
   Phase_Block_Reader_Stand_In = nullptr;
   std::ofstream out("job.pcr");
