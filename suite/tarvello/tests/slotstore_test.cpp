@@ -129,6 +129,21 @@ TEST_F(StoreTest, AReferenceMovesToTheFocusedWavelength) {
   EXPECT_EQ(PH(r).Alpha1, 1.5409);
 }
 
+// A focused diffractogram without a known wavelength moves no line (its
+// K-alpha1 of 0 would put every line at 0).
+TEST_F(StoreTest, NoMoveToAnUnknownWavelength) {
+  ClearXdat();
+  WorkXrd.H.Anode = "W";
+  WorkXrd.H.N = 1;
+  WorkXrd.Y[1] = 1;
+  int d = TTarvelloForm::NovaData("");
+  ASSERT_EQ(XH(d).Alpha1, 0);
+  int r = StorePnt("card", {{30.0, 5, ""}, {40.0, 5, ""}}, "", 1.5406);
+  EXPECT_EQ(Ser(r).X(0), 30.0);
+  EXPECT_EQ(Ser(r).X(1), 40.0);
+  EXPECT_EQ(PH(r).Alpha1, 1.5406);
+}
+
 TEST_F(StoreTest, StoringAReferenceSortsLinesWithTheirLabels) {
   int r = StorePnt("ref", {{30, 5, "c"}, {10, 7, ""}, {20, 2, "a label longer than twenty"}},
                    "sub/../ref.uxp");

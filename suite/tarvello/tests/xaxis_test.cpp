@@ -55,6 +55,8 @@ TEST_F(XAxisTest, FillStepInsertsMissingGridPoints) {
       {{0.0, 0.02, 0.051, 0.071, 0.091, 0.111, 0.131, 0.151, 0.171, 0.191, 0.211, 0.231, 0.251, 0.271},
        {"12 data do not fit 2Theta Step 0.020", "0.051 0.071 0.091 0.111 0.131 0.151 0.171 0.191 0.211 ..."}},
       {{1, 2, 3}, {"name" + Golden("step-not-zero")}},
+      // Negative x off the grid do not fit either.
+      {{-0.05, -0.03, 0.03}, {"3 data do not fit 2Theta Step 0.020", "-0.05 -0.03 0.03 "}},
       {{10.00, 10.02, 10.02 + 0.02 * 1e9}, {Golden("too-many")}},
   };
   for (const Case& c : cases) {
@@ -124,9 +126,14 @@ TEST_F(XAxisTest, DoubleStepSumsPairs) {
   EXPECT_EQ(XH(2).StepTime, 5.0);
   EXPECT_NEAR(XH(2).Step, 0.04, 1e-12);
 
+  // A leader's copy is not a second leader of the group.
+  XH(s).Group = -GroupCounter - 1;
+  DoubleStep(s);
+  EXPECT_EQ(XH(3).Group, 0);
+
   int uneven = StoreXrd("uneven", {1, 2, 4}, {1, 1, 1});
   DoubleStep(uneven);
-  EXPECT_EQ(Tarvello.Slots.XrdCount, 3) << "only a constant step is doubled";
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 4) << "only a constant step is doubled";
 }
 
 TEST_F(XAxisTest, ChangeDSpacingScalesEveryD) {
