@@ -460,9 +460,11 @@ def build_soft(energy_printed):
 
 
 def write_soft(rows):
-    out = [header(["the table's printed rows, transcribed "
-                   "in scripts/bond_valence/facts/; filled pairs and reference "
-                   "indices by its rules"]),
+    out = [header(["soft bond-valence parameters (d0, b0, coordination number, cut-off) as "
+                   "published with the system's data,",
+                   "one transcription in scripts/bond_valence/facts/ (no installable "
+                   "package holds them); further pairs and reference indices by the "
+                   "table's rules"]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
            "// Species, d0(14), b0(14), Coord_Num(14), Cutoff(14), Ref_Index(14),",
@@ -544,8 +546,9 @@ def build_energy(printed, soft_rows):
 
 
 def write_energy(rows):
-    out = [header(["the table's printed rows, transcribed "
-                   "in scripts/bond_valence/facts/; R0, Nc, cut-off and Alpha "
+    out = [header(["bond-valence energy parameters against O-2 as published with the "
+                   "system's data, one transcription in",
+                   "scripts/bond_valence/facts/; R0, Nc, cut-off and Alpha "
                    "of further rows from the soft table's O-2 entries"]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
@@ -797,9 +800,10 @@ def check_bvs(rows):
 
 
 def write_bvs(rows):
-    out = [header(["the table's printed rows, transcribed "
-                   "in scripts/bond_valence/facts/ and coded below; filled "
-                   "pairs by its rules"]),
+    out = [header(["bond-valence parameters R0 and B as published with the system's "
+                   "data, one transcription in",
+                   "scripts/bond_valence/facts/ and coded below (no installable "
+                   "package holds these pairs); further pairs by the table's rules"]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
            "// Symbol, R0(14), B(14), Ref_Index(14), known mask over the 14",
@@ -849,10 +853,10 @@ def build_references():
 def write_constants(refs):
     anions = md_rows("anions")
     assert [a[1].strip('"').strip() for a in anions] == ANIONS
-    out = [header(["the anion list, its radii and the reference list as the "
-                   "module's data description prints them,",
-                   "transcribed in scripts/bond_valence/facts/ (authors are "
-                   "left out: the description does not name them)"]),
+    out = [header(["the anion list, its radii and the reference list (year, source, "
+                   "volume, pages) as published with the system's data,",
+                   "one transcription in scripts/bond_valence/facts/; the data name "
+                   "no authors"]),
            "#include \"crystlib/bondvalence/zorl_bond_valence_data.h\"",
            "", "namespace zorl {", "",
            "const rt::FArray<std::string_view, BV_Anion_Count> BV_Anion_Symbols{{"]
@@ -895,9 +899,10 @@ def build_oxidation():
 
 
 def write_oxidation(rows):
-    out = [header(["the oxidation-state and electronegativity table as its "
-                   "description prints it, transcribed in",
-                   "scripts/bond_valence/facts/oxid.md"]),
+    out = [header(["usual and reported oxidation states and Pauling "
+                   "electronegativities as published with the system's data,",
+                   "one transcription in scripts/bond_valence/facts/oxid.md; checked "
+                   "against python3-pymatgen (tests/oxidation_state_table_test.cpp)"]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
            "// Usual states (8), reported states (11), electronegativity, by Z",
@@ -946,7 +951,7 @@ def main():
         "atomic weights: gemmi " + getattr(gemmi, "__version__", "?")
         + " (Debian python3-gemmi), rounded to seven significant digits",
         "ionisation energies: pymatgen core/periodic_table.json from " + deb,
-        "the table's printed rows and rules override both"])
+        "the species rows published with the system's data and its rules override both"])
     printed_energy = energy_printed_rows()
     soft = build_soft(printed_energy)
     write_soft(soft)

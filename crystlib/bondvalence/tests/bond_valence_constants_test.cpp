@@ -1,5 +1,5 @@
 // The anion list, the anion radii and the reference texts against their
-// printed rows.
+// published rows (one transcription, no second source).
 #include <gtest/gtest.h>
 
 #include "bv_fixtures.h"
@@ -11,7 +11,7 @@ namespace {
 
 using bv_test::fixture_rows;
 
-TEST(BondValenceConstants, AnionsAndRadiiReadBackAsPrinted) {
+TEST(BondValenceConstants, AnionsAndRadiiInColumnOrder) {
   const auto rows = fixture_rows("anions.txt");
   ASSERT_EQ(rows.size(), 14u);
   for (const auto& r : rows) {
@@ -51,9 +51,9 @@ TEST(BondValenceConstants, OlderBuildReferencesEndAt32) {
   for (int i = 1; i <= 32; ++i) EXPECT_EQ(BV_References_Brovenix32(i), BV_References(i)) << i;
 }
 
-// Every printed fact of a reference (year, source, volume, pages, remark)
+// Every published fact of a reference (year, source, volume, pages, remark)
 // stands in its text, in that order; no text is longer than its field.
-TEST(BondValenceConstants, ReferenceTextsCarryTheirPrintedFacts) {
+TEST(BondValenceConstants, ReferenceTextsCarryYearSourceVolumeAndPages) {
   const auto rows = fixture_rows("refs.txt");
   ASSERT_EQ(rows.size(), 35u);
   for (const auto& r : rows) {

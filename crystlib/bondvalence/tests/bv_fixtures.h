@@ -1,11 +1,11 @@
-// Reading the printed rows of the bond-valence tables: markdown-style table
+// Reading the published rows of the bond-valence tables: markdown-style table
 // rows ("| a | b |") and plain word lists. The rows of the tables themselves
 // have one transcription only, scripts/bond_valence/facts/<name>.md, which the
 // generator reads too: the tests read it there (no copy), so they check the
 // generator's rules and the fill routines, not the transcription; pymatgen
 // checks the element tables independently (oxidation_state_table_test.cpp).
-// The key lists and radius and valence rows in tests/data are transcribed a
-// second time, apart from the generator's own lists.
+// The key lists and radius and valence rows in tests/data are a second
+// transcription, apart from the generator's own lists.
 #pragma once
 
 #include <cstdlib>
@@ -68,7 +68,7 @@ inline std::vector<std::string> split(const std::string& text, const std::string
   return out;
 }
 
-// A printed decimal as the compiler reads a float literal of the same digits.
+// A decimal as the compiler reads a float literal of the same digits.
 inline float f32(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 inline int i32(const std::string& s) { return std::atoi(s.c_str()); }
 

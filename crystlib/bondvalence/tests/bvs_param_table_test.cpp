@@ -1,4 +1,4 @@
-// Bond-valence parameters R0/B: every printed row, the printed key order,
+// Bond-valence parameters R0/B: every published row, the key order,
 // the rules of the data where they fix pairs, the look-up by cation and
 // anion, and the knowledge mask that marks the values this build lacks.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ class BVSParamTable : public ::testing::Test {
   }
 };
 
-TEST_F(BVSParamTable, KeysStandInThePrintedOrder) {
+TEST_F(BVSParamTable, KeysStandInTableOrder) {
   const auto keys = bv_test::split(bv_test::fixture_text("keys_bvs.txt"), " \n");
   ASSERT_EQ(keys.size(), 247u);
   for (int i = 1; i <= 247; ++i) {
@@ -64,7 +64,7 @@ TEST_F(BVSParamTable, KeysStandInThePrintedOrder) {
   EXPECT_EQ(BVS_Param_Table(18).Symbol, "B+3 ");
 }
 
-TEST_F(BVSParamTable, PrintedRowsReadBackWhole) {
+TEST_F(BVSParamTable, PublishedRowsAreHeldWhole) {
   const auto rows = bv_test::fixture_rows("bvs.txt");
   ASSERT_EQ(rows.size(), 16u);
   for (const auto& c : rows) {
@@ -248,7 +248,7 @@ TEST_F(BVSParamTable, LookupByCationAndAnion) {
 }
 
 TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
-  // A full row whose values are not printed: filled, but not usable.
+  // A full row whose values are not published: filled, but not usable.
   const int ca = row("CA+2");
   for (int k = 1; k <= 12; ++k) EXPECT_NE(BVS_Param_Knowledge(ca, k), BV_Knowledge::Known) << k;
   // A row without a stated pattern: whether O-2 is filled is not known.
@@ -256,7 +256,7 @@ TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
   // Charge-9 block: the source is held, R0 is not.
   EXPECT_EQ(BVS_Param_Knowledge(row("GE+9"), 4), BV_Knowledge::Values_Unknown);
   EXPECT_EQ(BVS_Param_Table(row("GE+9")).Ref_Index(4), 2);
-  // CS+1 O-2: R0 printed as the column's largest, source not stated.
+  // CS+1 O-2: R0 known as the column's largest, source not stated.
   EXPECT_EQ(BVS_Param_Knowledge(row("CS+1"), 1), BV_Knowledge::Filled_Unknown);
   // Out-of-range indices never read as known.
   EXPECT_EQ(BVS_Param_Knowledge(0, 1), BV_Knowledge::Filling_Unknown);

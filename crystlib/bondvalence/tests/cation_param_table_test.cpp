@@ -1,5 +1,5 @@
-// Bond-valence energy parameters against oxide: every printed row, the
-// printed key order, the rules that tie the table to the soft table's O-2
+// Bond-valence energy parameters against oxide: every published row, the
+// key order, the rules that tie the table to the soft table's O-2
 // entries, the look-up and what the rows hold.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class CationParamTable : public ::testing::Test {
   void TearDown() override { reset_bond_valence_data(); }
 };
 
-TEST_F(CationParamTable, KeysStandInThePrintedOrder) {
+TEST_F(CationParamTable, KeysStandInTableOrder) {
   const auto keys = bv_test::split(bv_test::fixture_text("keys_energy.txt"), " \n");
   ASSERT_EQ(keys.size(), 132u);
   for (int i = 1; i <= 132; ++i) {
@@ -37,7 +37,7 @@ TEST_F(CationParamTable, KeysStandInThePrintedOrder) {
   EXPECT_EQ(Cation_Param_Table(9).Symbol, "NH4+1");
 }
 
-TEST_F(CationParamTable, PrintedRowsReadBackAndAreKnown) {
+TEST_F(CationParamTable, PublishedRowsAreHeldAndKnown) {
   const auto rows = bv_test::fixture_rows("energy.txt");
   ASSERT_EQ(rows.size(), 14u);
   for (const auto& c : rows) {
@@ -92,7 +92,7 @@ TEST_F(CationParamTable, KnownValuesFollowTheRules) {
     }
     if (Cation_Param_Known(i)) ++known_rows;
   }
-  EXPECT_EQ(known_rows, 14);  // the printed rows; the others lack D0 and Rmin
+  EXPECT_EQ(known_rows, 14);  // the fully published rows; the others lack D0 and Rmin
 }
 
 // R0, b = 1/Alpha, Nc and the cut-off equal the soft table's O-2 entries of
@@ -126,7 +126,7 @@ TEST_F(CationParamTable, AgreesWithTheSoftTablesOxideEntries) {
     EXPECT_NEAR(1.0 / *e.Alpha, *soft.b0(k), 5e-4) << key;
     EXPECT_EQ(e.Nc, key == "RE+3" ? 6.0f : soft.Coord_Num(k)) << key;
   }
-  EXPECT_EQ(compared, 13 + 4);  // printed rows but NH4+1, and AG+1 AL+3 MO+3 ZR+4
+  EXPECT_EQ(compared, 13 + 4);  // the published rows but NH4+1, and AG+1 AL+3 MO+3 ZR+4
 }
 
 TEST_F(CationParamTable, LookupByCation) {

@@ -1,4 +1,4 @@
-// Species property table: every printed row, the printed key order and
+// Species property table: every published row, the key order and
 // per-element lists, the rules of its columns, and the exact look-up.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class SpeciesInfoTable : public ::testing::Test {
   static std::string element(const std::string& key) { return key.substr(0, key.find_first_of("+-")); }
 };
 
-TEST_F(SpeciesInfoTable, KeysStandInThePrintedOrder) {
+TEST_F(SpeciesInfoTable, KeysStandInTableOrder) {
   const auto keys = bv_test::split(bv_test::fixture_text("keys_ions.txt"), ",\n");
   ASSERT_EQ(keys.size(), 183u);
   for (int i = 1; i <= 183; ++i) {
@@ -38,7 +38,7 @@ TEST_F(SpeciesInfoTable, KeysStandInThePrintedOrder) {
   }
 }
 
-TEST_F(SpeciesInfoTable, PrintedRowsReadBack) {
+TEST_F(SpeciesInfoTable, PublishedRowsAreHeld) {
   const auto rows = bv_test::fixture_rows("ions.txt");
   ASSERT_EQ(rows.size(), 24u);
   for (const auto& c : rows) {
@@ -58,7 +58,7 @@ TEST_F(SpeciesInfoTable, PrintedRowsReadBack) {
   }
 }
 
-TEST_F(SpeciesInfoTable, ElementValenceFollowsThePrintedList) {
+TEST_F(SpeciesInfoTable, ElementValenceFollowsTheValenceList) {
   std::map<std::string, int> valence;
   for (const std::string& item : bv_test::split(bv_test::fixture_text("ion_valence.txt"), ",\n")) {
     const auto parts = bv_test::split(item, " ");
@@ -76,7 +76,7 @@ TEST_F(SpeciesInfoTable, ElementValenceFollowsThePrintedList) {
 
 // "H, HX, D 0.37; ...; N 0.74 (1.32); ...; DU (0)": the cation radius, and
 // the anion rows' own radius in parentheses.
-TEST_F(SpeciesInfoTable, RadiusFollowsThePrintedList) {
+TEST_F(SpeciesInfoTable, RadiusFollowsTheRadiusList) {
   std::map<std::string, float> cation, anion;
   for (const std::string& seg : bv_test::split(bv_test::fixture_text("ion_radius.txt"), ";\n")) {
     const size_t digit = seg.find_first_of("0123456789(");
@@ -140,7 +140,7 @@ TEST_F(SpeciesInfoTable, PeriodGroupAndBlockRules) {
   }
 }
 
-TEST_F(SpeciesInfoTable, PrintedMassesHoldInEveryRowOfTheElement) {
+TEST_F(SpeciesInfoTable, AtomicMassesHoldInEveryRowOfTheElement) {
   const std::map<std::string, float> mass = {
       {"H", 1.0079f},  {"LI", 6.941f},   {"C", 12.0107f},   {"O", 15.9994f}, {"CL", 35.4527f},
       {"FE", 55.845f}, {"ZN", 65.39f},   {"GE", 72.61f},    {"YB", 173.0545f}, {"U", 238.03f},
@@ -159,7 +159,7 @@ TEST_F(SpeciesInfoTable, PrintedMassesHoldInEveryRowOfTheElement) {
   EXPECT_EQ(seen, 25);  // H 1, LI 1, C 2, O 2, CL 4, FE 3, ZN 1, GE 2, YB 2, U 1, TC 2, D, HX, NH, DU
 }
 
-TEST_F(SpeciesInfoTable, PrintedSoftnessValues) {
+TEST_F(SpeciesInfoTable, TabulatedSoftnessValues) {
   const std::map<std::string, float> softness = {
       {"NA+1", 0.04746f}, {"MG+2", 0.03072f}, {"TI+3", 0.12678f}, {"FE+2", 0.13832f},
       {"F-1", 0.14262f},  {"CL-1", 0.21389f}, {"BR-1", 0.23669f}, {"I-1", 0.27057f},
@@ -196,7 +196,7 @@ TEST_F(SpeciesInfoTable, LookupIsExact) {
 }
 
 // Every cation of the soft table has a row here; the other 15 rows are the
-// printed list.
+// published list.
 TEST_F(SpeciesInfoTable, CoversTheSoftTableCations) {
   Fill_SBVS_Param_Table();
   std::set<std::string> soft;

@@ -1,5 +1,5 @@
 // Usual and reported oxidation states and electronegativities of Z = 1..108
-// against the printed table.
+// of the published oxidation-state and electronegativity table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ std::vector<int> states(const std::string& cell) {
   return out;
 }
 
-TEST_F(OxidationStateTables, EveryPrintedRowReadsBackWithTrailingZeros) {
+TEST_F(OxidationStateTables, EveryRowHoldsItsStatesWithTrailingZeros) {
   const auto rows = bv_test::fixture_rows("oxid.txt");
   ASSERT_EQ(rows.size(), 108u);
   for (const auto& c : rows) {

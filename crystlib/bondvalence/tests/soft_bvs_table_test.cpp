@@ -1,4 +1,4 @@
-// Soft bond-valence parameters: every printed pair, the printed key order,
+// Soft bond-valence parameters: every published pair, the key order,
 // the full pattern of present pairs and their reference indices, and what
 // the rows hold.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ class SoftBVSTable : public ::testing::Test {
   static bool present(int i, int k) { return Soft_BVS_Table(i).Ref_Index(k) != 0; }
 };
 
-TEST_F(SoftBVSTable, KeysStandInThePrintedOrder) {
+TEST_F(SoftBVSTable, KeysStandInTableOrder) {
   const auto keys = bv_test::split(bv_test::fixture_text("keys_soft.txt"), ",.\n");
   ASSERT_EQ(keys.size(), 168u);
   for (int i = 1; i <= 168; ++i) {
@@ -35,15 +35,15 @@ TEST_F(SoftBVSTable, KeysStandInThePrintedOrder) {
   EXPECT_EQ(Soft_BVS_Table(168).Species, "ZR+4");
 }
 
-TEST_F(SoftBVSTable, PrintedPairsReadBack) {
+TEST_F(SoftBVSTable, PublishedPairsAreHeld) {
   const auto rows = bv_test::fixture_rows("soft.txt");
   ASSERT_EQ(rows.size(), 38u);
-  std::map<std::string, std::set<int>> printed;
+  std::map<std::string, std::set<int>> published;
   for (const auto& c : rows) {
     const int i = Soft_BVS_Index(c[0]), k = BV_Anion_Index(c[1]);
     ASSERT_NE(i, 0) << c[0];
     ASSERT_NE(k, 0) << c[1];
-    printed[c[0]].insert(k);
+    published[c[0]].insert(k);
     const SOFT_BVS_PARAM_TYPE& r = Soft_BVS_Table(i);
     SCOPED_TRACE(c[0] + " " + c[1]);
     EXPECT_EQ(Soft_BVS_Knowledge(i, k), BV_Knowledge::Known);
@@ -53,15 +53,15 @@ TEST_F(SoftBVSTable, PrintedPairsReadBack) {
     EXPECT_EQ(r.Cutoff(k), bv_test::f32(c[5]));
     EXPECT_EQ(r.Ref_Index(k), bv_test::i32(c[6]));
   }
-  // The telling records are printed with all their present pairs.
-  for (const auto& [key, columns] : printed) {
+  // The published records hold all their present pairs.
+  for (const auto& [key, columns] : published) {
     const int i = Soft_BVS_Index(key);
     for (int k = 1; k <= 14; ++k) EXPECT_EQ(present(i, k), columns.count(k) == 1) << key << " " << k;
   }
 }
 
-// The printed pattern names every cation once, with exactly its columns.
-TEST_F(SoftBVSTable, PresentPairsFollowThePrintedPattern) {
+// The pattern of present pairs names every cation once, with exactly its columns.
+TEST_F(SoftBVSTable, PresentPairsFollowTheCationPattern) {
   std::set<std::string> seen;
   int pairs = 0;
   for (const auto& c : bv_test::fixture_rows("softpattern.txt")) {
@@ -147,7 +147,7 @@ TEST_F(SoftBVSTable, ZerosRangesAndMasks) {
   EXPECT_EQ(Soft_BVS_Table(u).Ref_Index(1), 34);
   EXPECT_TRUE(present(ag, 7));
   EXPECT_EQ(Soft_BVS_Table(ag).Coord_Num(7), 0.0f);
-  // From the energy table's printed rows: LI+1 O-2 and RE+3 S-2.
+  // From the energy table's published rows: LI+1 O-2 and RE+3 S-2.
   const int li = Soft_BVS_Index("LI+1"), re = Soft_BVS_Index("RE+3");
   EXPECT_EQ(Soft_BVS_Knowledge(li, 1), BV_Knowledge::Known);
   EXPECT_EQ(Soft_BVS_Table(li).d0(1), 1.17096f);

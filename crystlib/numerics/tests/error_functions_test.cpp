@@ -60,7 +60,7 @@ TEST(ScaledE1, AgainstItsIntegral) {
   }
 }
 
-TEST(ScaledE1, BranchesAndPrintedValues) {
+TEST(ScaledE1, BranchesAndTabulatedValues) {
   EXPECT_EQ(Scaled_E1_Complex(cd(0, 0)), cd(1e300, 0));
   EXPECT_NEAR(Scaled_E1_Complex(cd(1, 0)).real(), 0.59634736, 5e-9);
   EXPECT_NEAR(Scaled_E1_Complex(cd(10, 0)).real(), 0.09156333, 5e-9);

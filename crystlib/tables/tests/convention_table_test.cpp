@@ -1,4 +1,5 @@
-// The setting-convention table against the transcribed transformations and
+// The setting-convention table (no second source holds these transformations)
+// against the transformations in tests/fixtures and the
 // Schoenflies families, the placement of each text in its field, and the
 // fill/remove life cycle.
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ std::map<int, std::string> expected_records() {
   return out;
 }
 
-TEST_F(ConventionTable, EveryRecordAsTranscribed) {
+TEST_F(ConventionTable, EveryRecordHoldsItsTransformations) {
   const auto expected = expected_records();
   ASSERT_EQ(expected.size(), 230u);
   ASSERT_EQ(Convention_Table.lbound(), 1);

@@ -1,4 +1,5 @@
-// Reads the transcribed rows kept in tests/fixtures: one row a line, fields
+// Reads the rows kept in tests/fixtures (the one transcription of the
+// published tables, also the generator's input): one row a line, fields
 // separated by "|", lines starting with "#" skipped.
 #pragma once
 

@@ -1,4 +1,5 @@
-// The generator table against every transcribed line, and the look-up
+// The generator table against the generator lines in tests/fixtures (their
+// operators are checked against cctbx in spacegroup_reference_test.cpp), and the look-up
 // Table_Generators with its error state.
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class GeneratorTable : public ::testing::Test {
 const std::string error_text =
     rt::fit(" Error in the symbol or number of the space group", 150);
 
-TEST_F(GeneratorTable, EveryLineAsTranscribed) {
+TEST_F(GeneratorTable, EveryLineHoldsItsGenerators) {
   const auto rows = read_fixture("generator_lines.txt");
   ASSERT_EQ(rows.size(), 230u);
   EXPECT_FALSE(Generator_Table_Loaded);

@@ -1,5 +1,7 @@
-// The setting table against every record and field that the transcribed
-// list and records give, the invariants its callers rely on, the look-ups
+// The setting table against the settings list and records in tests/fixtures
+// (the one transcription of the published table, which the generator reads
+// too; spacegroup_reference_test.cpp checks the table against spglib and
+// cctbx), the invariants its callers rely on, the look-ups
 // they make, and the fill/remove life cycle.
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ TEST_F(SettingTable, EveryPositionHasItsNumberSymbolAndCode) {
   }
 }
 
-TEST_F(SettingTable, PrintedRecordsMatchInEveryField) {
+TEST_F(SettingTable, RecordsMatchInEveryField) {
   const auto rows = read_fixture("setting_records.txt");
   ASSERT_EQ(rows.size(), 63u);
   for (const auto& row : rows) {
@@ -146,7 +148,7 @@ TEST_F(SettingTable, AliasRecordsRepeatTheRecordBefore) {
   EXPECT_EQ(aliases, 53);
 }
 
-TEST_F(SettingTable, LookupsFindThePrintedPositions) {
+TEST_F(SettingTable, LookupsFindTheTabulatedPositions) {
   EXPECT_EQ(find_by_symbol("P 21/C"), 126);
   EXPECT_EQ(find_by_symbol("p 21/c"), 126);
   EXPECT_EQ(find_by_symbol("P21/C"), 0);

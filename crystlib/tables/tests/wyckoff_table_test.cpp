@@ -1,4 +1,4 @@
-// The Wyckoff table against the transcribed rows (symbol and number of
+// The Wyckoff table against the rows in tests/fixtures (symbol and number of
 // orbits of all 273) and quoted orbit texts, the form of every text, the
 // symbol look-up of its reader, and the fill/remove life cycle.
 #include <gtest/gtest.h>
