@@ -39,32 +39,50 @@ int ElementNo(const std::string& text) {
   return pos;
 }
 
-bool AnodeWaves(const std::string& anode, double& alpha1, double& alpha2, double& beta, double& ratio) {
-  alpha1 = alpha2 = beta = ratio = 0;
+namespace {
+// The table row of an anode symbol (first two characters, any case); nullptr when none.
+AnodeRow* FindAnodeRow(const std::string& anode) {
   std::string a = LowerCase(anode.substr(0, 2));
   if (!a.empty()) a[0] = static_cast<char>(UpperCase(a.substr(0, 1))[0]);
-  for (const auto& row : AnodeTable) {
-    if (a == row.Symbol) {
-      alpha1 = row.Alpha1;
-      alpha2 = row.Alpha2;
-      beta = row.Beta;
-      ratio = DefaultAnodeRatio;
-      return true;
-    }
-  }
-  return false;
+  for (auto& row : AnodeWavelengths.Rows)
+    if (a == row.Symbol) return &row;
+  return nullptr;
+}
+}  // namespace
+
+bool AnodeWaves(const std::string& anode, double& alpha1, double& alpha2, double& beta, double& ratio) {
+  alpha1 = alpha2 = beta = ratio = 0;
+  const AnodeRow* row = FindAnodeRow(anode);
+  if (!row) return false;
+  alpha1 = row->Alpha1;
+  alpha2 = row->Alpha2;
+  beta = row->Beta;
+  ratio = AnodeWavelengths.DefaultRatio;
+  return true;
 }
 
 void WaveToAnode(std::string& anode, double& ratio, double alpha1, double alpha2) {
   anode.clear();
-  for (const auto& row : AnodeTable) {
+  for (const auto& row : AnodeWavelengths.Rows) {
     if (std::fabs(row.Alpha1 - alpha1) <= 0.001) {
       anode = row.Symbol;
-      if (alpha2 > 0) ratio = DefaultAnodeRatio;
+      if (alpha2 > 0) ratio = AnodeWavelengths.DefaultRatio;
       return;
     }
   }
 }
+
+bool SetAnodeWaves(const std::string& anode, double alpha1, double alpha2, double beta) {
+  AnodeRow* row = FindAnodeRow(anode);
+  if (!row) return false;
+  row->Alpha1 = alpha1;
+  row->Alpha2 = alpha2;
+  row->Beta = beta;
+  return true;
+}
+
+void SetWLalphaWave(double lambda) { AnodeWavelengths.WLalpha = lambda; }
+void SetDefaultAnodeRatio(double ratio) { AnodeWavelengths.DefaultRatio = ratio; }
 
 double TwoThetaToD(double lambda, double twoTheta) {
   if (twoTheta <= 0) return 0;

@@ -116,11 +116,32 @@ struct AnodeRow {
   const char* Symbol;
   double Alpha1, Alpha2, Beta;
 };
+// The built-in table; a program's settings may replace its wavelengths for
+// the run (AnodeWavelengths below), which is what the lookups use.
 extern const AnodeRow AnodeTable[6];
 constexpr double DefaultAnodeRatio = 0.5;  // K-alpha2 / K-alpha1 of every anode
+constexpr double DefaultWLalphaWave = 1.4762;  // tungsten L-alpha, Angstrom
+
+// The wavelengths in force: the table's rows, the tungsten L-alpha line kept
+// beside them and the K-alpha2 ratio that AnodeWaves and WaveToAnode give.
+struct AnodeWavelengthsType {
+  AnodeRow Rows[6] = {AnodeTable[0], AnodeTable[1], AnodeTable[2], AnodeTable[3], AnodeTable[4], AnodeTable[5]};
+  double WLalpha = DefaultWLalphaWave;
+  double DefaultRatio = DefaultAnodeRatio;
+  void reset() { *this = AnodeWavelengthsType(); }
+};
+inline AnodeWavelengthsType AnodeWavelengths;
+// Replaces one anode's three wavelengths (symbol case-insensitive);
+// false, and nothing changed, for a symbol the table does not hold.
+bool SetAnodeWaves(const std::string& anode, double alpha1, double alpha2, double beta);
+void SetWLalphaWave(double lambda);
+void SetDefaultAnodeRatio(double ratio);
+// The built-in values again (tests, a program's start).
+inline void ResetAnodeWaves() { AnodeWavelengths.reset(); }
 bool AnodeWaves(const std::string& anode, double& alpha1, double& alpha2, double& beta, double& ratio);
 // The anode whose K-alpha1 equals `alpha1` within 0.001; empty when none.
-// When one is found and `alpha2` is positive the ratio becomes 0.5.
+// When one is found and `alpha2` is positive the ratio becomes the default
+// ratio in force (0.5 built in).
 void WaveToAnode(std::string& anode, double& ratio, double alpha1, double alpha2);
 
 // ---- X-ray helpers

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "suite/common/ini_file.h"
 #include "suite/common/konstant.h"
 #include "suite/common/q_numeri.h"
 #include "suite/common/xrd_file_types.h"
@@ -15,6 +16,48 @@ TEST(Elements, SymbolLookup) {
   const Row rows[] = {{"Fe", 26}, {"FE", 26}, {"fe2+", 26}, {"D", 1}, {"Lw", 103}, {"Xx", 0}, {"1H", 0},
                       {"C1", 0},  {"ca", 20}, {"C", 6},     {"No", 102}, {"", 0},   {"U ", 92}};
   for (const auto& r : rows) EXPECT_EQ(ElementNo(r.text), r.z) << r.text;
+}
+
+// Settings replace the wavelengths of the table for the run; the lookups in
+// both directions follow, and a reset gives back the built-in table.
+TEST(Anodes, ReplacedWavelengthsServeBothLookups) {
+  struct Case {
+    const char* anode;
+    double a1, a2, b;
+    bool known;
+  };
+  const Case cases[] = {{"Cu", 1.54, 1.5444, 1.3922, true}, {"mo", 0.7093, 0.7136, 0.6323, true},
+                        {"ag", 0.5594, 0.5638, 0.4971, true}, {"W", 1.4762, 0, 0, false}};
+  SetDefaultAnodeRatio(0.52);
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetAnodeWaves(c.anode, c.a1, c.a2, c.b), c.known) << c.anode;
+    double a1, a2, b, r;
+    EXPECT_EQ(AnodeWaves(c.anode, a1, a2, b, r), c.known) << c.anode;
+    if (!c.known) continue;
+    EXPECT_EQ(a1, c.a1);
+    EXPECT_EQ(a2, c.a2);
+    EXPECT_EQ(b, c.b);
+    EXPECT_EQ(r, 0.52);
+    std::string anode;
+    double ratio = 0;
+    WaveToAnode(anode, ratio, c.a1, c.a2);
+    EXPECT_TRUE(SameText(anode, c.anode)) << anode;
+    EXPECT_EQ(ratio, 0.52);
+  }
+  // The old Cu K-alpha1 (1.54051) is now more than 0.001 from every row.
+  std::string anode = "x";
+  double ratio = 0;
+  WaveToAnode(anode, ratio, 1.5420, 0);
+  EXPECT_EQ(anode, "");
+  SetWLalphaWave(1.48);
+  EXPECT_EQ(AnodeWavelengths.WLalpha, 1.48);
+  ResetAnodeWaves();
+  double a1, a2, b, r;
+  EXPECT_TRUE(AnodeWaves("Cu", a1, a2, b, r));
+  EXPECT_EQ(a1, 1.54051);
+  EXPECT_EQ(r, 0.5);
+  EXPECT_EQ(AnodeWavelengths.WLalpha, 1.4762);
+  EXPECT_EQ(AnodeTable[3].Alpha1, 1.54051);
 }
 
 TEST(Anodes, WavelengthsAndReverseLookup) {
