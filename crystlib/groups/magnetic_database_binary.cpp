@@ -174,6 +174,7 @@ void Read_Magnetic_Binary() {
   rt::open(unit, {.file = Binary_File, .status = rt::Status::Old, .form = rt::Form::Unformatted,
                   .access = rt::Access::Stream, .action = rt::Action::Read});
   BinaryIn in(unit);
+  Magnetic_Db_Complete = false;
   bool complete = false;
   try {
     complete = traverse(in);
@@ -183,7 +184,10 @@ void Read_Magnetic_Binary() {
   }
   rt::close(unit);
   // A count beyond the data block leaves the table half read: release it.
-  if (!complete) Remove_Magnetic_Database();
+  if (!complete)
+    Remove_Magnetic_Database();
+  else
+    Magnetic_Db_Complete = true;
 }
 
 }  // namespace zorl

@@ -314,10 +314,12 @@ void Remove_Magnetic_Database() {
   release_description(bns_description());
   release_description(og_description());
   Magnetic_Db_Loaded = false;
+  Magnetic_Db_Complete = false;
 }
 
 void Reset_Magnetic_Database_Module() {
   Remove_Magnetic_Database();
+  Magnetic_Db_Complete = false;
   Magnetic_Db_Error = false;
   Magnetic_Db_Error_Message.clear();
   Magnetic_Db_Home.clear();
@@ -327,6 +329,7 @@ void Reset_Magnetic_Database_Module() {
 void Read_Magnetic_Database() {
   Magnetic_Db_Error_Message = rt::fit(" ", Magnetic_Db_Message_Length);
   Magnetic_Db_Error = false;
+  Magnetic_Db_Complete = false;
   int32_t unit = -1;
   Get_Free_Unit(unit);
 
@@ -368,6 +371,7 @@ void Read_Magnetic_Database() {
     return;
   }
   Magnetic_Db_Error = false;
+  Magnetic_Db_Complete = true;
 }
 
 }  // namespace zorl

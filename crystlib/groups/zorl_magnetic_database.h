@@ -107,6 +107,9 @@ inline MAGNETIC_DATABASE_TYPE MAGNETIC_DATABASE;
 // Loaded says that the arrays exist (set by Allocate_Magnetic_Database before
 // any value is read), not that a read succeeded: check Magnetic_Db_Error.
 inline bool Magnetic_Db_Loaded = false;
+// True once a read (text or binary) has filled the whole data block without
+// error; false from the start of a read and after the block is released.
+inline bool Magnetic_Db_Complete = false;
 inline bool Magnetic_Db_Error = false;
 inline std::string Magnetic_Db_Error_Message;  // 256 characters when set
 inline std::string Magnetic_Db_Home;           // value of BROVENIX at the last read (512)

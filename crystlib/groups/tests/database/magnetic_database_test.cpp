@@ -249,10 +249,13 @@ TEST_F(MagneticDatabase, BinaryCacheRoundTripGivesIdenticalArraysAndTheSpecified
   EXPECT_EQ(std::filesystem::file_size("magnetic_data.bin"), size);
 
   Remove_Magnetic_Database();
+  EXPECT_FALSE(Magnetic_Db_Complete);
   Allocate_Magnetic_Database();
+  EXPECT_FALSE(Magnetic_Db_Complete);  // allocated is not read
   EXPECT_NE(fingerprint_of_data_block(), from_text);  // the fresh block is empty
   Read_Magnetic_Binary();
   ASSERT_FALSE(Magnetic_Db_Error) << Magnetic_Db_Error_Message;
+  EXPECT_TRUE(Magnetic_Db_Complete);
   EXPECT_EQ(fingerprint_of_data_block(), from_text);
 
   // A cut cache ends the run with a read error.
@@ -296,6 +299,7 @@ TEST_F(MagneticDatabase, MisnumberedPointTablesStopTheReadWithTheirMessages) {
     EXPECT_EQ(rt::trim(Magnetic_Db_Error_Message), c.message);
     EXPECT_EQ(Magnetic_Db_Error_Message.size(), 256u);
     EXPECT_FALSE(Magnetic_Db_Loaded) << "a half-read table is released";
+    EXPECT_FALSE(Magnetic_Db_Complete);
   }
 }
 
@@ -348,9 +352,11 @@ TEST_F(MagneticDatabase, EmptyListsTakeALineAndASecondReadReusesTheArrays) {
   EXPECT_EQ(rt::trim(d.Og_Number_Text(Magnetic_Db_Groups)), "1.1.1651");
   EXPECT_EQ(rt::trim(d.Db_Nonhex_Op_Name(48)), "op48");
 
+  EXPECT_TRUE(Magnetic_Db_Complete);
   const int32_t* before = d.Bns_Wyckoff_Xyz.data();
   Read_Magnetic_Database();
   EXPECT_FALSE(Magnetic_Db_Error);
+  EXPECT_TRUE(Magnetic_Db_Complete);
   EXPECT_EQ(d.Bns_Wyckoff_Xyz.data(), before);
   Allocate_Magnetic_Database();
   EXPECT_EQ(d.Bns_Wyckoff_Xyz.data(), before);
