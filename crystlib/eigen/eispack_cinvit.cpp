@@ -54,7 +54,7 @@ void CINVIT(int32_t n, const double* ar_, const double* ai_, double* wr_, const 
       // row sum by one thread, the maximum merged in a critical section.
       double norm = -std::numeric_limits<double>::infinity();
       const int32_t block = uk;
-#pragma omp parallel if (eispack_detail::worth_parallel(block, block))
+#pragma omp parallel num_threads(eispack_detail::loop_threads(block, block))
       {
         double local = -std::numeric_limits<double>::infinity();
 #pragma omp for schedule(static) nowait

@@ -180,7 +180,7 @@ void CORTH(int32_t n, int32_t low, int32_t igh, double* ar_, double* ai_, double
       orti(m) = (1.0 + g) * orti(m);
     }
     // (I - u u^H / h) A over the columns m..n: each column on its own.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(n - m + 1, 4.0 * (igh - m + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(n - m + 1, 4.0 * (igh - m + 1)))
     for (int32_t j = m; j <= n; ++j) {
       double fr = 0.0, fi = 0.0;
       for (int32_t i = igh; i >= m; --i) {
@@ -195,7 +195,7 @@ void CORTH(int32_t n, int32_t low, int32_t igh, double* ar_, double* ai_, double
       }
     }
     // A (I - u u^H / h) over the rows 1..igh: each row on its own.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(igh, 4.0 * (igh - m + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(igh, 4.0 * (igh - m + 1)))
     for (int32_t i = 1; i <= igh; ++i) {
       double fr = 0.0, fi = 0.0;
       for (int32_t j = igh; j >= m; --j) {
@@ -239,7 +239,7 @@ namespace eispack_detail {
 void reflect_columns(int32_t k0, int32_t k1, const Vec<double>& ortr, const Vec<double>& orti,
                      double d, const Mat<double>& zr, const Mat<double>& zi, int32_t j0,
                      int32_t j1) {
-#pragma omp parallel for schedule(static) if (worth_parallel(j1 - j0 + 1, 4.0 * (k1 - k0 + 1)))
+#pragma omp parallel for schedule(static) num_threads(loop_threads(j1 - j0 + 1, 4.0 * (k1 - k0 + 1)))
   for (int32_t j = j0; j <= j1; ++j) {
     double gr = 0.0, gi = 0.0;
     for (int32_t k = k0; k <= k1; ++k) {

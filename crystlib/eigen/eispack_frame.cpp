@@ -1,5 +1,7 @@
 // Module frame of the eigen-solver: the error state, complex division, the
 // safe hypotenuse and the complex square root.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +21,16 @@ namespace eispack_detail {
 void record_failure(std::string_view message) {
   Eispack_Error_State.Flag = Eispack_True;
   Eispack_Error_State.Message = rt::fit(message, Eispack_Message_Length);
+}
+
+int loop_threads(double iterations, double inner) {
+  const double work = iterations * inner;
+  const int team = omp_get_max_threads();
+  if (team < 2) return 1;
+  if (Parallel_Min_Work <= 0.0) return team;
+  const double shares = work / Parallel_Min_Work;
+  if (shares < 2.0) return 1;
+  return shares >= team ? team : static_cast<int>(shares);
 }
 
 bool refuse_nonfinite(bool finite, std::string_view message, int32_t& ierr) {

@@ -111,7 +111,7 @@ void REBAK(int32_t n, const double* b_, const double* dl_, int32_t m, double* z_
   const Vec<const double> dl{dl_, n};
   const Mat<double> z{z_, n, m};
   // Each vector on its own: back-substitution with L^T.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(m, 0.5 * n * n))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(m, 0.5 * n * n))
   for (int32_t j = 1; j <= m; ++j) {
     for (int32_t i = n; i >= 1; --i) {
       double s = 0.0;
@@ -127,7 +127,7 @@ void REBAKB(int32_t n, const double* b_, const double* dl_, int32_t m, double* z
   const Vec<const double> dl{dl_, n};
   const Mat<double> z{z_, n, m};
   // Each vector on its own: multiplication by L from the last row up.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(m, 0.5 * n * n))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(m, 0.5 * n * n))
   for (int32_t j = 1; j <= m; ++j) {
     for (int32_t i = n; i >= 1; --i) {
       double s = 0.0;

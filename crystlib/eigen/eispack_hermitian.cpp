@@ -24,7 +24,7 @@ template <class Element>
 double form_p(int32_t l, double h, const Vec<double>& e, const Mat<double>& tau,
               const Element& element) {
   double f = 0.0;
-#pragma omp parallel if (eispack_detail::worth_parallel(l, 4.0 * l))
+#pragma omp parallel num_threads(eispack_detail::loop_threads(l, 4.0 * l))
   {
     double partial = 0.0;
 #pragma omp for schedule(static) nowait
@@ -59,7 +59,7 @@ void hermitian_back(int32_t n, const Mat<const double>& tau, int32_t m, const Ma
     const int32_t l = i - 1;
     const double h = norm(i);
     if (h == 0.0) continue;
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(m, 8.0 * l))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(m, 8.0 * l))
     for (int32_t j = 1; j <= m; ++j) {
       double s = 0.0, si = 0.0;
       for (int32_t k = 1; k <= l; ++k) {

@@ -58,20 +58,20 @@ struct Vec {
   }
 };
 
-// A loop of the module runs on several threads only when it does at least
-// this many multiply-adds in one call. Starting a team of threads costs from
-// microseconds to milliseconds (far more on a loaded machine), and the loops
-// inside one reduction step run O(n) times per call, so below this size a
-// parallel loop is slower than one thread; above it (orders of about 700 and
-// more) it pays for itself. Tests lower it to run the parallel loops on
-// small matrices and restore it afterwards.
-inline double Parallel_Min_Work = 1048576.0;  // 2^20
+// Multiply-adds given to each thread of a parallel loop of the module.
+// Starting a team of threads costs from microseconds to milliseconds (far
+// more on a loaded machine, where the team waits for its slowest thread),
+// and the loops inside one reduction step run O(n) times per call, so a
+// loop is shared only among as many threads as it has shares of this size
+// (about a millisecond each): below two shares it runs on one thread, and
+// a parallel loop is never slower than one thread. Tests lower it to run
+// the parallel loops on small matrices and restore it afterwards.
+inline double Parallel_Min_Work = 4194304.0;  // 2^22
 
-// True when a loop of `iterations` passes of `inner` multiply-adds each is
-// worth running in parallel.
-inline bool worth_parallel(double iterations, double inner) {
-  return iterations * inner >= Parallel_Min_Work;
-}
+// Threads for a loop of `iterations` passes of `inner` multiply-adds each:
+// 1 (run serially) below two shares of Parallel_Min_Work, otherwise one per
+// share, at most the team size.
+int loop_threads(double iterations, double inner);
 
 inline bool is_true(int32_t logical) { return (logical & 1) != 0; }
 

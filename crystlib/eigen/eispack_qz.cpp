@@ -100,13 +100,13 @@ void QZHES(int32_t n, double* a_, double* b_, Eispack_Logical matz_, double* z_)
     b(l, l) += r;
     const double rho = r * b(l, l);
     // Each column by one thread.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(n - l, 2.0 * (n - l + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(n - l, 2.0 * (n - l + 1)))
     for (int32_t j = l + 1; j <= n; ++j) {
       double t = 0.0;
       for (int32_t i = l; i <= n; ++i) t += b(i, l) * b(i, j);
       for (int32_t i = l; i <= n; ++i) b(i, j) -= t * b(i, l) / rho;
     }
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(n, 2.0 * (n - l + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(n, 2.0 * (n - l + 1)))
     for (int32_t j = 1; j <= n; ++j) {
       double t = 0.0;
       for (int32_t i = l; i <= n; ++i) t += b(i, l) * a(i, j);

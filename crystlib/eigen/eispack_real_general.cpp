@@ -397,7 +397,7 @@ void ORTHES(int32_t n, int32_t low, int32_t igh, double* a_, double* ort_) {
       for (int32_t i = m; i <= igh; ++i) a(i, j) -= ort(i) * f;
     }
     // A (I - u u^T / h), each row on its own.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(igh, 2.0 * (igh - m + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(igh, 2.0 * (igh - m + 1)))
     for (int32_t i = 1; i <= igh; ++i) {
       double f = 0.0;
       for (int32_t j = igh; j >= m; --j) f += ort(j) * a(i, j);

@@ -80,7 +80,7 @@ int32_t svd_core(const Svd_Problem& pr, const Vec<double>& w) {
         u(i, i) = f - g;
         if (!pr.minfit) {
           // Each column by one thread: the product is formed, then divided.
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(n - l + 1, 2.0 * (m - i + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(n - l + 1, 2.0 * (m - i + 1)))
           for (int32_t j = l; j <= n; ++j) {
             double sj = 0.0;
             for (int32_t k = i; k <= m; ++k) sj += u(k, i) * u(k, j);
@@ -94,7 +94,7 @@ int32_t svd_core(const Svd_Problem& pr, const Vec<double>& w) {
             for (int32_t k = i; k <= m; ++k) u(k, j) += fj * u(k, i);
           }
           const Mat<double>& b = pr.b;
-#pragma omp parallel for schedule(static) if (eispack_detail::worth_parallel(pr.ip, 2.0 * (m - i + 1)))
+#pragma omp parallel for schedule(static) num_threads(eispack_detail::loop_threads(pr.ip, 2.0 * (m - i + 1)))
           for (int32_t j = 1; j <= pr.ip; ++j) {
             double sj = 0.0;
             for (int32_t k = i; k <= m; ++k) sj += u(k, i) * b(k, j);

@@ -292,13 +292,17 @@ TEST(InputChecks, BadlyScaledSymmetricAndHermitianMatrices) {
       RSP(N, int32_t(p.size()), p.data(), w.data(), matz, z.data(), ierr);
       EXPECT_EQ(ierr, 0);
       EXPECT_LT(close(w, ref_s, factor), 1e-13);
-      if (matz == Eispack_True) EXPECT_LT(residual(scaled, w, z, factor), 1e-13);
+      if (matz == Eispack_True) {
+        EXPECT_LT(residual(scaled, w, z, factor), 1e-13);
+      }
       // Hermitian.
       std::vector<double> ar = hr, ai = hi, zr(NN), zi(NN);
       CH(N, ar.data(), ai.data(), w.data(), matz, zr.data(), zi.data(), ierr);
       EXPECT_EQ(ierr, 0);
       EXPECT_LT(close(w, ref_h, factor), 1e-13);
-      if (matz == Eispack_True) EXPECT_LT(complex_orthogonality(N, zr, zi), 1e-13);
+      if (matz == Eispack_True) {
+        EXPECT_LT(complex_orthogonality(N, zr, zi), 1e-13);
+      }
     }
     // Tridiagonal: the diagonal and subdiagonal of the scaled matrix.
     std::vector<double> d(N), e(N, 0.0), ref_t(N), z(NN);
