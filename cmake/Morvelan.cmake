@@ -28,10 +28,12 @@ function(morvelan_library name)
         MORVELAN_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
       set_target_properties(${name}_tests PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+      # A test that skips (GTEST_SKIP) is reported by ctest as skipped, not
+      # as passed, so a missing input never hides.
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-        PROPERTIES LABELS ${name})
+        PROPERTIES LABELS ${name} SKIP_REGULAR_EXPRESSION "SKIPPED")
     endif()
   endif()
 endfunction()
