@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "suite/common/unit_pom.h"
+#include "suite/tarvello/styles.h"
 #include "suite/tarvello/tarvello_state.h"
 
 namespace morvelan::tarvello {
@@ -200,6 +201,11 @@ void TSlotModel::reset() {
   Kept = KeptSlotNumbers();
 }
 
+TarvelloStateType::TarvelloStateType() {
+  FillLibraryOps(Ops);
+  MakeSeriesPalettes(Values.PaperColor, Settings.ColorShiftDifRef, Settings.XrdPalette, Settings.PntPalette);
+}
+
 void TarvelloStateType::reset() {
   Slots.reset();
   Ops = TarvelloOps();
@@ -207,6 +213,9 @@ void TarvelloStateType::reset() {
   Commands = CommandStates();
   Values = TarvelloValues();
   Startup = StartupValues();
+  Settings = TarvelloSettings();
+  MakeSeriesPalettes(Values.PaperColor, Settings.ColorShiftDifRef, Settings.XrdPalette, Settings.PntPalette);
+  ResetAnodeWaves();
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
   BottomAxisTitle = "2theta";

@@ -3,9 +3,11 @@
 // table TarvelloOps through which they call the window, chart and dialog
 // code. `Tarvello.reset()` gives tests a fresh program.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "suite/tarvello/slots.h"
 
@@ -83,6 +85,23 @@ struct TarvelloOps {
   std::function<void()> InicObsCalc;
   // Colour of a slot from the palette cycles (TColor); empty: one fixed colour.
   std::function<uint32_t(int)> SlotColor;
+  // A setting with a tool button changed: (button caption, down), e.g. ("+", true).
+  std::function<void(const std::string&, bool)> ToolButtonDown;
+  // Settings that the chart shows changed (grids, panning, legend colour,
+  // paper and text colours, depth axis): the view copies them from Settings.
+  std::function<void()> ApplyChartSettings;
+  // Keep-intensity-minimum of the zoom code.
+  std::function<void(bool)> SetKeepIntensityMin;
+  // The legend's top placed after the chart is laid out.
+  std::function<void()> PlaceLegend;
+  // Name marks of the diffractograms cleared and drawn again.
+  std::function<void()> RedrawNameMarks;
+  // Caption of a tool command's menu item ("Run&1   %s"; index 1..3).
+  std::function<void(int, const std::string&)> ToolMenuCaption;
+  // The palette squares of the options dialog.
+  std::function<void()> ShowPaletteCharts;
+  // The options dialog's controls into the settings (before writing a file).
+  std::function<void()> OptionDlgPrecti;
 };
 
 // Fills the entries that this library itself implements (SetXUnit); the
@@ -134,6 +153,72 @@ struct TarvelloValues {
   uint32_t PaperColor = 0xFFFFFF;      // "Paper_Color" of [Graph], TColor (white)
 };
 
+// Where a tool command line was last read from.
+enum class SettingsSource { BuiltIn, Global, Local };
+struct ToolCommand {
+  std::string Text;
+  SettingsSource Source = SettingsSource::BuiltIn;
+  std::string FromFile;  // the settings file it was read from
+};
+
+// The settings file's values that TarvelloValues does not hold, and the
+// options dialog's values that are not stored. Named after their keys.
+struct TarvelloSettings {
+  std::string PdfCat;                 // empty: <PDF folder>/QCOD18.cat
+  int MathFirst = 0;
+  double DefaultFWHM = 0.1;
+  double DefaultEtaPseudoVoigt = 0.75;
+  int DefaultFunction = 0;            // 1..4 accepted from a file
+  double InitialMarquardt = 1.0;
+  std::array<double, 3> bLor{0.05239, -0.0008671, 0.00002057};
+  std::array<double, 3> bGau{0.09239, -0.0007794, 0.000004351};
+  bool IntensityMinZero = true;
+  double ZoomStart = 10.0;            // degrees 2theta, above 0 and below 180
+  bool IntensityFixedWhenJump = false;
+  bool ThetaFixedWhenJump = false;
+  bool GridHorizontal = true;         // the chart starts with both grids shown
+  bool GridVertical = true;
+  bool GridRight = false;             // percent axis grid (not in the file)
+  bool VerticalScroll = true;
+  bool CrossHair = false;
+  bool CrossHairKAlpha2 = false, CrossHairKBeta = false, CrossHairWLalpha = false, CrossHairLambda = false;
+  double WLalphaReciprocalRatio = 0;
+  double KbetaReciprocalRatio = 0;
+  double LambdaImpurity = 0;          // Angstrom; taken only within 0.01..10
+  // The two palettes (TColor) with a common count of at most 20.
+  std::vector<uint32_t> XrdPalette, PntPalette;
+  bool PaletteRead = false;           // a palette key was read: no rebuild after the shift
+  int ColorShiftDifRef = 1;           // 0..9
+  int NormRefToDifMax = 1;            // 1 or 2
+  int CountsPerSec = 0;               // 0 or 1
+  bool LegendColor = false;
+  bool ObsCalcShift = true;
+  bool ObsCalcDivSqrtObs = false;
+  bool ObsCalcZoomAllInt = true;      // read only
+  int DifLabelPosX = 95;              // percent of the x range, 0..100
+  int DifLabelPosY = 5;               // pixels, -100..500
+  int RangesNormalization = 1;        // 0..3
+  int LabelLimit = 0;                 // percent, 0..100
+  int LabelLimitIndex = 1;            // 0 none, 1 absolute, 2 individual, 3 maximum only
+  int OpenDiffractionFile = 1;        // open dialog filter indexes, 1..14
+  int OpenReferenceFile = 1;          // 1..6
+  std::array<ToolCommand, 3> Run;     // Run1..Run3
+  bool HlavsRefresh = false;          // read only
+  int Sensitivity = 3;                // spike dialog, 1..9
+  // Not in the file.
+  bool MouseRead = false;
+  bool LimitPeakJumpToFocus = false;
+  bool DepthAxisVisible = false;
+  bool RemoveK = false;
+  int PrinterResolution = 50;
+  int LegendMode = 0;                 // 0 inside, 1 beside, 2 hidden
+  uint32_t AxisTextColor = 0;         // black or white against the paper
+  std::string LabelMask = "*";        // the labels dialog's filter mask
+  bool UseFilterMask = false;
+  std::string ProgramDir;             // <suite root>/Tarvello
+  std::string HelpFile;               // the HTML manual
+};
+
 // What the start-up keeps (startup.h).
 struct StartupValues {
   std::string ProgramName = "Tarvello";  // becomes "Tarvello V260615" at creation
@@ -151,11 +236,12 @@ struct TarvelloStateType {
   CommandStates Commands;
   TarvelloValues Values;
   StartupValues Startup;
+  TarvelloSettings Settings;
   bool CanOpenXrd = true;
   bool CanOpenPnt = true;
   bool HideOthersOn = false;
   std::string BottomAxisTitle = "2theta";  // the x axis title the chart shows
-  TarvelloStateType() { FillLibraryOps(Ops); }
+  TarvelloStateType();
   // Everything to its start values in place (the large stores are not
   // reallocated); the foundation's working records and group counter too.
   void reset();

@@ -1,5 +1,6 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
+#include "suite/tarvello/settings.h"
 
 #include <cmath>
 
@@ -338,6 +339,9 @@ void LambdaRangeError() {
   AddMessage(FormatText("Lambda must be in the range: %3.2f - %3.2f A", MinWavelength, MaxWavelength));
 }
 
-void FillLibraryOps(TarvelloOps& ops) { ops.SetXUnit = SetXUnit; }
+void FillLibraryOps(TarvelloOps& ops) {
+  ops.SetXUnit = SetXUnit;
+  FillSettingsOps(ops);
+}
 
 }  // namespace morvelan::tarvello
