@@ -15,6 +15,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_chemistry.h"
 
 namespace morvelan {
@@ -27,6 +28,7 @@ namespace {
 
 struct PoolRecords {
   tvzd slot[VzdpWorkSlots + 1];
+  tvzdgen generated[VzdpWorkSlots + 1];  // the generated atoms of each slot
 };
 
 PoolRecords& Pool() {
@@ -88,6 +90,11 @@ tvzd& VzdPool::operator[](int slot) const {
     std::abort();  // a slot number no allocation gave: a programming error
   }
   return Pool().slot[slot];
+}
+
+tvzdgen& VzdGen(int slot) {
+  vzdp[slot];  // the same check of the slot number
+  return Pool().generated[slot];
 }
 
 void ResetVzdp() {

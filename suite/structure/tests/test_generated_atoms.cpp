@@ -1,0 +1,424 @@
+// Generated atoms: multiplicities and orbits against python3-cctbx, the
+// duplicate tolerance across the cell edge, removal of equivalent atoms, the
+// atom limit; the distance search against a brute-force search over cells
+// (both in fixtures/structure_generation_reference.txt), its capacities,
+// limits, charge rule and angles; the distance and angle formulas, sorting
+// and the list predicates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/structure_options.h"
+#include "suite/structure/tests/structure_generation_support.h"
+
+using namespace morvelan;
+using namespace morvelan::test;
+
+namespace {
+
+class Generated : public GeneratedAtomsTest {};
+
+TEST_F(Generated, MultiplicitiesAndOrbitsMatchCctbx) {
+  for (const char* name : {"rocksalt", "rutile", "spinel2", "spinel1", "corundum", "p21c", "triclinic"}) {
+    SCOPED_TRACE(name);
+    const RefStructure& r = Reference().at(name);
+    tvzd& v = Load(name);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    ASSERT_EQ(v.AtomCount, static_cast<int>(r.Atoms.size()));
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      const RefAtom& a = r.Atoms[static_cast<size_t>(i - 1)];
+      EXPECT_EQ(v.Multiplicity[i], a.Multiplicity) << a.Label;
+      EXPECT_EQ(v.Wyckoff[i].str(), std::to_string(a.Multiplicity) + "-") << a.Label;
+      EXPECT_TRUE(OrbitIs(v, vzdgen(), i, r.Orbits.at(a.Label)));
+      EXPECT_NEAR(v.SiteOcc[i], double(a.Multiplicity) / v.SymOpCount, 1e-12) << a.Label;
+    }
+  }
+}
+
+TEST_F(Generated, WyckoffTextKeptOnlyWhenItHoldsTheMultiplicity) {
+  const struct {
+    const char* given;
+    const char* expected;
+  } cases[] = {{"4a", "4a"}, {"8a", "4-"}, {"", "4-"}, {"4-", "4-"}, {"a", "4-"}};
+  for (const auto& c : cases) {
+    tvzd& v = Load("rocksalt");
+    v.Wyckoff[1] = c.given;
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    EXPECT_EQ(v.Wyckoff[1].str(), c.expected) << c.given;
+  }
+}
+
+TEST_F(Generated, PositionsWithinFiveHundredThousandthsAcrossTheCellEdgeAreOne) {
+  // Two operators: the identity and a translation along x. 0.99998 moved by
+  // 0.00003 is 0.00001, the same position; moved by 0.00007 it is not.
+  const struct {
+    double t;
+    int multiplicity;
+  } cases[] = {{0.00003, 1}, {0.00007, 2}, {-0.00004, 1}, {0.5, 2}};
+  for (const auto& c : cases) {
+    tvzd& v = vzdp[0];
+    ClearVzd(v);
+    v.SymOpCount = 2;
+    v.SymOp[1] = Op34{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    v.SymOp[2] = Op34{{{1, 0, 0, c.t}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    AddAtom(v, "O1", {0.99998, 0.5, 0.5});
+    RegenerateAtoms(v, vzdgen(), {0, 0, 0});
+    EXPECT_EQ(v.Multiplicity[1], c.multiplicity) << c.t;
+    EXPECT_EQ(vzdgen().GenDup[2], c.multiplicity == 1 ? 1 : 0) << c.t;
+  }
+}
+
+TEST_F(Generated, CentringPartnersOfAnFCentredAtom) {
+  tvzd& v = Load("rocksalt");
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  const tvzdgen& g = vzdgen();
+  const int n = v.SymOpCount;
+  // Every unique position of Na is marked; a mark +k or -k names a unique
+  // position that differs from it by a centring vector of F.
+  for (int j = 1; j <= n; ++j) {
+    const int c = g.GenCentring[PairIndex(n, 1, j)];
+    if (g.GenDup[PairIndex(n, 1, j)] != 0) {
+      EXPECT_EQ(c, 0);
+      continue;
+    }
+    ASSERT_NE(c, 0) << j;
+    const int k = std::abs(c);
+    EXPECT_EQ(g.GenDup[PairIndex(n, 1, k)], 0);
+    EXPECT_EQ(c > 0, k > j) << j;
+    Vec3 d{};
+    for (size_t a = 0; a < 3; ++a) d[a] = std::fabs(g.GenFrac[PairIndex(n, 1, j)][a] - g.GenFrac[PairIndex(n, 1, k)][a]);
+    std::sort(d.begin(), d.end());
+    EXPECT_NEAR(d[0], 0, 1e-9);
+    EXPECT_NEAR(d[1], 0.5, 1e-9);
+    EXPECT_NEAR(d[2], 0.5, 1e-9);
+  }
+  // P-1 has no centring.
+  tvzd& t = Load("triclinic");
+  ASSERT_TRUE(GenerateNeighbours(t, vzdgen()));
+  for (int p = 1; p <= t.AtomCount * t.SymOpCount; ++p) EXPECT_EQ(vzdgen().GenCentring[p], 0);
+}
+
+TEST_F(Generated, EquivalentAtomIsRemovedAndItsSiteOccupancyAdded) {
+  tvzd& v = Load("triclinic");
+  // O3 is the inversion image of O1 (operator 2 of P-1); N1 the image of O2
+  // but another element: it stays, linked to O2.
+  AddAtom(v, "O3", {0.65, 0.9, 0.2});
+  AddAtom(v, "N1", {0.3, 0.4, 0.85});
+  v.FormulaUnits = 1;  // site fractions given
+  for (int i = 1; i <= v.AtomCount; ++i) v.SiteOcc[i] = 0.5;
+  v.SiteOcc[4] = 0.25;
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{"Equivalent atoms to be removed:", "4:O3  ,2 = O1  "}));
+  ASSERT_EQ(v.AtomCount, 4);
+  EXPECT_EQ(v.Label[4].str(), "N1  ");
+  EXPECT_DOUBLE_EQ(v.SiteOcc[2], 0.75);
+  EXPECT_EQ(v.SiteLink[4], 3);
+  EXPECT_EQ(v.SiteCount, 3);
+  // The generated positions of N1 moved down with it.
+  EXPECT_TRUE(SameSite(vzdgen().GenFrac[PairIndex(2, 4, 1)], {0.3, 0.4, 0.85}));
+}
+
+TEST_F(Generated, AtomsTimesOperatorsBeyondTheCapacityAreRefused) {
+  tvzd& v = Load("rocksalt");
+  v.AtomCount = 0;
+  for (int i = 1; i <= 201; ++i) AddAtom(v, "O" + std::to_string(i), {0.001 * i, 0.13, 0.27});
+  EXPECT_FALSE(GenerateNeighbours(v, vzdgen()));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{v.GroupShortName.str() +
+                                                        ": Too many atoms*eq.positions (201*192=38592), maximum is 38400"});
+  EXPECT_EQ(v.GroupShortName.str(), "Fm-3m");
+}
+
+TEST_F(Generated, EmptyStructureGivesFalse) {
+  EXPECT_FALSE(GenerateNeighbours(vzdp[0], vzdgen()));
+  EXPECT_TRUE(PendingMessages().empty());
+}
+
+// ------------------------------------------------------------ distances
+
+using Found = std::tuple<double, std::string, int, int, int>;
+
+std::vector<Found> FoundDistances(const tvzd& v) {
+  std::vector<Found> r;
+  for (int i = 1; i <= DistanceState.DistCount; ++i) {
+    const TDistEntry& e = DistanceState.DistList[i];
+    r.emplace_back(e.Dist, TrimRightSpaces(v.Label[e.Neighbour].str()), e.Cell[0], e.Cell[1], e.Cell[2]);
+  }
+  return r;
+}
+
+TEST_F(Generated, DistancesMatchABruteForceSearch) {
+  for (const char* name : {"rutile", "triclinic"}) {
+    SCOPED_TRACE(name);
+    const RefStructure& r = Reference().at(name);
+    tvzd& v = Load(name);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    int centre = 0;
+    for (int i = 1; i <= v.AtomCount; ++i)
+      if (TrimRightSpaces(v.Label[i].str()) == r.Centre) centre = i;
+    int status = -1;
+    CellWindow window{};
+    // 41 neighbours of the triclinic Si1 give more than 500 angles: none asked for
+    const bool angles = std::string(name) == "rutile";
+    CalcDistances(v, vzdgen(), centre, 0, r.Limit, false, 0, angles, status, true, window, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(DistanceState.AngleCount, angles ? 28 : 0);
+    EXPECT_EQ(DistanceState.GenWindow, (std::array<int32_t, 3>{0, 0, 0}));
+    ASSERT_EQ(DistanceState.DistCount, static_cast<int>(r.Distances.size()));
+    // sorted by distance
+    for (int i = 2; i <= DistanceState.DistCount; ++i)
+      EXPECT_LE(DistanceState.DistList[i - 1].Dist, DistanceState.DistList[i].Dist);
+    std::vector<Found> mine = FoundDistances(v);
+    std::sort(mine.begin(), mine.end());
+    for (size_t k = 0; k < mine.size(); ++k) {
+      const RefDistance& d = r.Distances[k];
+      EXPECT_NEAR(std::get<0>(mine[k]), d.Dist, 1.01e-6) << k;
+      EXPECT_EQ(std::get<1>(mine[k]), d.Label) << k;
+      EXPECT_EQ((std::array<int, 3>{std::get<2>(mine[k]), std::get<3>(mine[k]), std::get<4>(mine[k])}), d.Cell) << k;
+    }
+    for (int i = 1; i <= DistanceState.DistCount; ++i) {
+      const TDistEntry& e = DistanceState.DistList[i];
+      EXPECT_EQ(e.CellText.str(), FormatText("%2d%2d%2d", e.Cell[0], e.Cell[1], e.Cell[2]));
+      EXPECT_EQ(e.Central, centre);
+    }
+  }
+}
+
+TEST_F(Generated, WithoutTheSphereWindowOnlyTheHomeCellIsSearched) {
+  tvzd& v = Load("rutile");
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  int status = -1;
+  CellWindow window{9, 9, 9, 9, 9, 9};
+  CalcDistances(v, vzdgen(), 1, 0, 3.0, false, 0, false, status, false, window, 0);
+  EXPECT_EQ(window, (CellWindow{0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(DistanceState.DistCount, 1);  // the apical O in the home cell
+  EXPECT_NEAR(DistanceState.DistList[1].Dist, 1.980775, 1e-6);
+}
+
+// A P1 structure in a 10 A cube with the central atom Na1 at the cube's
+// centre and the given neighbours (label, position, charge).
+struct Neighbour {
+  const char* label;
+  Vec3 xyz;
+  double charge;
+};
+tvzd& CubeWith(const std::vector<Neighbour>& atoms, const Vec3& centre = {0.5, 0.5, 0.5}) {
+  tvzd& v = vzdp[0];
+  ClearVzd(v);
+  v.Title = "cube";
+  v.SpaceGroup = "P1";
+  v.CellLen = {10, 10, 10};
+  v.CellAng = {90, 90, 90};
+  AddAtom(v, "Na1", centre, 1, 1);
+  for (const Neighbour& a : atoms) AddAtom(v, a.label, a.xyz, 1, a.charge);
+  return v;
+}
+
+TEST_F(Generated, DistanceListCapacity) {
+  // Neighbours on a grid of 1 A around the centre, all within 3 A.
+  std::vector<Vec3> grid;
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j)
+      for (int k = -2; k <= 2; ++k)
+        if (i * i + j * j + k * k != 0 && i * i + j * j + k * k <= 9)
+          grid.push_back({0.5 + 0.1 * i, 0.5 + 0.1 * j, 0.5 + 0.1 * k});
+  ASSERT_GE(grid.size(), 101u);
+  const struct {
+    int neighbours;
+    bool angles;
+    int status, distCount, angleCount;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {100, false, 0, 100, 0, {}},
+      {101, true, 1, 100, 0, {"Too many distances, maximum is 100"}},
+      {40, true, 1, 40, 500, {"Too many angles, maximum is 500"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbours);
+    ClearMessages();
+    std::vector<std::string> labels;
+    std::vector<Neighbour> atoms;
+    for (int n = 0; n < c.neighbours; ++n) labels.push_back("O" + std::to_string(n + 1));
+    for (int n = 0; n < c.neighbours; ++n) atoms.push_back({labels[static_cast<size_t>(n)].c_str(), grid[static_cast<size_t>(n)], -2});
+    tvzd& v = CubeWith(atoms);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    int status = -1;
+    CellWindow window{};
+    CalcDistances(v, vzdgen(), 1, 0, 3.0, false, 1, c.angles, status, true, window, 0);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(DistanceState.DistCount, c.distCount);
+    EXPECT_EQ(DistanceState.AngleCount, c.angleCount);
+    EXPECT_EQ(PendingMessages(), c.messages);
+  }
+}
+
+TEST_F(Generated, LimitFactorAndMinimumDistance) {
+  Options.MinDistance = 0.5;
+  tvzd& v = CubeWith({{"O1", {0.75020, 0.5, 0.5}, -2},   // 2.5020 A: within 1.001 x 2.5
+                      {"O2", {0.5, 0.75026, 0.5}, -2},   // 2.5026 A: beyond
+                      {"O3", {0.5, 0.5, 0.549}, -2},     // 0.49 A: not beyond MinDistance
+                      {"O4", {0.5, 0.5, 0.2}, -2}});     // 3 A
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  int status = -1;
+  CellWindow window{};
+  CalcDistances(v, vzdgen(), 1, 0, 2.5, false, 0, false, status, true, window, 0);
+  ASSERT_EQ(DistanceState.DistCount, 1);
+  EXPECT_EQ(DistanceState.DistList[1].Neighbour, 2);
+  EXPECT_NEAR(DistanceState.DistList[1].Dist, 2.502, 1e-9);
+}
+
+TEST_F(Generated, CationAnionRule) {
+  const std::vector<Neighbour> atoms = {{"Na2", {0.7, 0.5, 0.5}, 1}, {"Cl1", {0.5, 0.75, 0.5}, -1},
+                                        {"Ar1", {0.5, 0.5, 0.72}, 0}};
+  const struct {
+    int cationAnionOnly, candidates;
+    std::vector<int> neighbours;  // sorted by distance
+  } cases[] = {
+      {1, 0, {4, 3}},     // Na2 skipped; Ar1 (charge 0) is everyone's neighbour
+      {0, 0, {2, 4, 3}},  // all
+      {1, 2, {2}},        // a single atom asked for is found whatever its charge
+      {1, -11, {2}},      // so is an element (sodium; Na1 itself is at 0 A)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.candidates);
+    tvzd& v = CubeWith(atoms);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    int status = -1;
+    CellWindow window{};
+    CalcDistances(v, vzdgen(), 1, 0, 3.0, false, c.cationAnionOnly, false, status, true, window, c.candidates);
+    std::vector<int> found;
+    for (int i = 1; i <= DistanceState.DistCount; ++i) found.push_back(DistanceState.DistList[i].Neighbour);
+    EXPECT_EQ(found, c.neighbours);
+  }
+}
+
+TEST_F(Generated, AnglesBetweenNeighbours) {
+  tvzd& v = CubeWith({{"O1", {0.7, 0.5, 0.5}, -2},
+                      {"O2", {0.3, 0.5, 0.5}, -2},
+                      {"O3", {0.5, 0.7, 0.5}, -2},
+                      {"O4", {0.75, 0.5002, 0.5}, -2}});  // 0.046 degrees from O1 seen from Na1
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  int status = -1;
+  CellWindow window{};
+  CalcDistances(v, vzdgen(), 1, 0, 3.0, false, 1, true, status, true, window, 0);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(DistanceState.DistCount, 4);
+  ASSERT_EQ(DistanceState.AngleCount, 5);  // 6 pairs, O1-O4 left out
+  std::vector<double> angles;
+  for (int i = 1; i <= DistanceState.AngleCount; ++i) angles.push_back(DistanceState.AngleList[i].Angle);
+  EXPECT_TRUE(std::is_sorted(angles.begin(), angles.end()));
+  EXPECT_LT(angles[0], 90);  // O3-Na1-O4
+  EXPECT_NEAR(angles[1], 90, 1e-9);
+  EXPECT_NEAR(angles[2], 90, 1e-9);
+  EXPECT_NEAR(angles[4], 180, 1e-9);  // O1-Na1-O2
+  for (double a : angles) EXPECT_GT(a, 0.1);
+  // Cross-check one entry through AtomTripleAngle.
+  const TAngleEntry& last = DistanceState.AngleList[5];
+  const TDistEntry &a = DistanceState.DistList[last.Dist1], &b = DistanceState.DistList[last.Dist2];
+  EXPECT_NEAR(AtomTripleAngle(v, vzdgen(), 1, 1, a.Neighbour, a.Oper, b.Neighbour, b.Oper, {0, 0, 0}, {0, 0, 0}), 180,
+              1e-9);
+}
+
+TEST_F(Generated, EqualDistancesSortByNeighbourWhateverTheCellOrder) {
+  // Seen from Na1 at x = 0.9, O1 (x = 0.1) lies in the next cell and O2
+  // (x = 0.7) in the home cell, both 2 A away: the search meets O2 first.
+  for (int mode : {1, 2}) {
+    Options.SortDistances = mode;
+    tvzd& v = CubeWith({{"O1", {0.1, 0.5, 0.5}, -2}, {"O2", {0.7, 0.5, 0.5}, -2}}, {0.9, 0.5, 0.5});
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    int status = -1;
+    CellWindow window{};
+    CalcDistances(v, vzdgen(), 1, 0, 2.5, false, 1, false, status, true, window, 0);
+    ASSERT_EQ(DistanceState.DistCount, 2);
+    EXPECT_EQ(DistanceState.DistList[1].Neighbour, 2);
+    EXPECT_EQ(DistanceState.DistList[1].Cell, (std::array<int32_t, 3>{1, 0, 0}));
+    EXPECT_EQ(DistanceState.DistList[1].CellText.str(), " 1 0 0");
+    EXPECT_EQ(DistanceState.DistList[2].Neighbour, 3);
+    EXPECT_NEAR(AtomPairDistance(v, vzdgen(), 1, 1, 2, 1, {1, 0, 0}), 2, 1e-9);
+  }
+}
+
+TEST(DistanceFormulas, HandCases) {
+  EXPECT_NEAR(DistanceEsd({1, 0, 0}, {0, 0, 0}, {0.01, 0.02, 0.03}, {0.04, 0, 0}), std::sqrt(17e-4), 1e-15);
+  EXPECT_NEAR(DistanceEsd({3, 4, 0}, {0, 0, 0}, {0.1, 0.1, 0}, {0, 0, 0}), 0.1, 1e-15);
+  EXPECT_EQ(DistanceEsd({1, 1, 1}, {1, 1, 1}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}), 0);
+  EXPECT_NEAR(VectorAngle({0, 0, 0}, {1, 0, 0}, {-2, 0, 0}), 180, 1e-12);
+  EXPECT_NEAR(VectorAngle({1, 1, 1}, {2, 1, 1}, {1, 3, 1}), 90, 1e-12);
+  EXPECT_EQ(VectorAngle({1, 1, 1}, {1, 1, 1}, {2, 1, 1}), 0);
+  const double deg = 180 / 3.14159265358979323846;
+  EXPECT_NEAR(AngleEsd({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0.02, 0}, {0.01, 0, 0}, {0, 0, 0}),
+              std::sqrt(1e-4 + 4e-4) * deg, 1e-12);
+  EXPECT_NEAR(AngleEsd({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0.03}),
+              0.03 * std::sqrt(5.0) / 2 * deg, 1e-12);
+  EXPECT_NEAR(Distance3({1, 2, 3}, {4, 6, 3}), 5, 1e-15);
+  EXPECT_TRUE(IsZeroIntVector3({0, 0, 0}));
+  EXPECT_FALSE(IsZeroIntVector3({0, 0, -1}));
+  EXPECT_EQ(PairIndex(4, 3, 2), 10);
+}
+
+TEST(DistancePredicates, ConsecutiveEntries) {
+  DistanceState.reset();
+  Options.reset();
+  const struct {
+    int neighbour;
+    double dist;
+  } rows[] = {{2, 1.9}, {2, 1.90009}, {3, 1.90009}, {3, 1.95}, {3, 2.1}};
+  for (const auto& r : rows) {
+    TDistEntry& e = DistanceState.DistList[++DistanceState.DistCount];
+    e.Neighbour = r.neighbour;
+    e.Dist = r.dist;
+  }
+  EXPECT_TRUE(SameDistanceAsNext(1));
+  EXPECT_FALSE(SameDistanceAsNext(2));  // other atom
+  EXPECT_FALSE(SameDistanceAsNext(3));  // 0.05 apart
+  EXPECT_FALSE(SameDistanceAsNext(5));  // the last has no next
+  EXPECT_TRUE(EqualDistanceEntries(1, 4));   // within StepYdist 0.1
+  EXPECT_FALSE(EqualDistanceEntries(1, 5));
+  EXPECT_FALSE(EqualDistanceEntries(1, 6));  // beyond the count
+  // entries of neighbours (2, 3) each time
+  const TAngleEntry angles[] = {{1, 4, 90, 0}, {2, 4, 90.0009, 0}, {1, 5, 90.0009, 0}};
+  for (const TAngleEntry& a : angles) DistanceState.AngleList[++DistanceState.AngleCount] = a;
+  EXPECT_TRUE(SameAngleAsNext(1));   // neighbours 2 and 3 both times
+  EXPECT_TRUE(SameAngleAsNext(2));
+  EXPECT_FALSE(SameAngleAsNext(3));
+  DistanceState.AngleList[2].Angle = 90.0011;
+  EXPECT_FALSE(SameAngleAsNext(1));
+  DistanceState.reset();
+}
+
+TEST(DistanceSorting, StableByModeWithDistancesRoundedFirst) {
+  DistanceState.reset();
+  Options.reset();
+  const struct {
+    int neighbour, oper;
+    double dist;
+  } rows[] = {{3, 1, 2.0000004}, {2, 2, 2.0}, {2, 1, 1.5}, {3, 2, 2.0000001}};
+  for (const auto& r : rows) {
+    TDistEntry& e = DistanceState.DistList[++DistanceState.DistCount];
+    e.Neighbour = r.neighbour;
+    e.Oper = r.oper;
+    e.Dist = r.dist;
+  }
+  SortDistList();  // mode 1: 2.0000004 and 2.0000001 round to 2: then by neighbour, stable
+  std::vector<std::pair<int, int>> order;
+  for (int i = 1; i <= 4; ++i) order.emplace_back(DistanceState.DistList[i].Neighbour, DistanceState.DistList[i].Oper);
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {3, 1}, {3, 2}}));
+  EXPECT_EQ(DistanceState.DistList[3].Dist, 2.0);
+  Options.SortDistances = 2;
+  std::swap(DistanceState.DistList[1], DistanceState.DistList[4]);
+  SortDistList();
+  order.clear();
+  for (int i = 1; i <= 4; ++i) order.emplace_back(DistanceState.DistList[i].Neighbour, DistanceState.DistList[i].Oper);
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {3, 1}, {3, 2}}));
+  DistanceState.reset();
+  Options.reset();
+}
+
+}  // namespace
