@@ -3,6 +3,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -30,12 +31,16 @@ double PntHeight(int slot) {
 
 std::string FixedSignificantText(double x, int precision, int digits) {
   if (!std::isfinite(x)) return GeneralText(x);
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision - 1);
+  if (x == 0) return FixedText(0, 0, digits);
+  const int integerDigits = static_cast<int>(std::floor(std::log10(std::fabs(x)))) + 1;
+  if (integerDigits > precision) return ExponentText(x, precision);
+  // One rounding, to the decimals that the digit limit leaves, then zeros
+  // up to `digits` decimals.
+  const int decimals = std::max(0, std::min(digits, precision - integerDigits));
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
   double rounded = x;
   std::from_chars(buf, r.ptr, rounded);
-  if (rounded != 0 && std::floor(std::log10(std::fabs(rounded))) + 1 > precision)
-    return ExponentText(rounded, precision);
   return FixedText(rounded, 0, digits);
 }
 

@@ -135,6 +135,7 @@ TEST_F(TarvelloFormsTest, SeriesOfTheChartMirrorTheStore) {
   WorkPnt.Pos[1] = 12;
   WorkPnt.Int[1] = 5;
   WorkPnt.Label[1] = "110";
+  Tarvello.Values.DefaultLabelMode = 1;  // "Label Proper": the stored labels are shown
   ASSERT_EQ(morvelan::tarvello::TTarvelloForm::NovePnt(""), 101);
   f->SyncChart();
   EXPECT_TRUE(c.Series(1)->Active());
