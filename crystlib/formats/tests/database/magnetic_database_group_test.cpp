@@ -370,6 +370,27 @@ TEST_F(MagneticGroupFromDatabase, AnOgMatchAtAnEarlierNumberWins) {
   EXPECT_EQ(group("ZZ1").Shubnikov_Number, 1);
 }
 
+// An inversion without time reversal off the origin: Centred 1 and the
+// centre half its translation (the generated database puts every such
+// inversion at the origin).
+TEST_F(MagneticGroupFromDatabase, InversionOffTheOriginGivesItsCentre) {
+  const std::string group1 =
+      "1 1 \"1.1\" \"P-1\" 1 1 1 \"1.1.1\" \"P-1\"\n1\n2\n1 0 0 0 1 1 1 1 0 0 2 1\n3\n"
+      "1 0 0 1 0 1 0 1 0 0 1 1\n1\n2 2 \"a\"\n"
+      "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n"
+      "1 0 0 2 -1 0 0 0 -1 0 0 0 -1 1 0 0 0 1 0 0 0 1\n";
+  HomeVariable home(home_with("off_origin", database_with_first_group(group1)));
+  const MAGNETIC_SPACE_GROUP_TYPE g = group("P-1");
+  EXPECT_EQ(g.Centred, 1);
+  EXPECT_EQ(g.Centre, rt::fit("Centrosymmetric, -1 not @the origin ", 80));
+  EXPECT_FLOAT_EQ(g.Centre_coord(1), 0.25f);
+  EXPECT_FLOAT_EQ(g.Centre_coord(2), 0.0f);
+  EXPECT_EQ(g.NumOps, 2);
+  EXPECT_EQ(g.Multiplicity, 2);
+  EXPECT_EQ(rt::trim(g.Op_Symbols(2)), "-x+1/2,-y,-z");
+  EXPECT_FLOAT_EQ(g.MOps(2).Phase, 1.0f);
+}
+
 TEST_F(MagneticGroupFromDatabase, UnreadableDatabasesFailOrStopNeverCrash) {
   MAGNETIC_SPACE_GROUP_TYPE g;
   {
