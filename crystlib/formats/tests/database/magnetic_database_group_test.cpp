@@ -362,12 +362,31 @@ TEST_F(MagneticGroupFromDatabase, AnOgMatchAtAnEarlierNumberWins) {
   EXPECT_EQ(group("Q1").Shubnikov_Number, 1);
   EXPECT_EQ(group("B1").Shubnikov_Number, 2);
   EXPECT_EQ(group("A1").Shubnikov_Number, 1);
+}
 
-  // A kept database is read again once its file changes.
-  std::string changed = point_tables() + named(1, "ZZ1", "Q1") + named(2, "Q1", "B1");
-  for (int g = 3; g <= Magnetic_Db_Groups; ++g) changed += small_group(g);
-  std::ofstream(std::string(std::getenv("BROVENIX")) + "/Databases/magnetic_data.txt", std::ios::binary) << changed;
+// A kept database whose file is unchanged is not read again (a mark put into
+// the loaded arrays is found); once the file changes, or the database was
+// released, it is.
+TEST_F(MagneticGroupFromDatabase, AKeptDatabaseIsReadAgainOnlyWhenItsFileChanges) {
+  const std::string home_folder = home_with("kept", database_with_first_group(small_group(1)));
+  HomeVariable home(home_folder);
+  EXPECT_EQ(group("2").Shubnikov_Number, 2);
+  MAGNETIC_DATABASE.Bns_Symbol(5) = rt::fit("MARK", Magnetic_Db_Symbol_Length);
+  EXPECT_EQ(group("MARK").Shubnikov_Number, 5);
+
+  std::string changed = database_with_first_group(small_group(1));
+  const std::string plain = "\"P1\"";
+  changed.replace(changed.find(plain), plain.size(), "\"ZZ1\"");
+  std::ofstream(home_folder + "/Databases/magnetic_data.txt", std::ios::binary) << changed;
   EXPECT_EQ(group("ZZ1").Shubnikov_Number, 1);
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  Set_Magnetic_Group_From_Database("MARK", " ", g, std::nullopt, std::nullopt, true);
+  EXPECT_TRUE(IO_Formats_Error) << "the mark outlived a changed file";
+
+  MAGNETIC_DATABASE.Bns_Symbol(5) = rt::fit("MARK", Magnetic_Db_Symbol_Length);
+  Remove_Magnetic_Database();
+  Allocate_Magnetic_Database();
+  EXPECT_EQ(group("ZZ1").Shubnikov_Number, 1);  // allocated again is not read
 }
 
 // An inversion without time reversal off the origin: Centred 1 and the
