@@ -18,6 +18,10 @@
 
 namespace brovenix {
 
+// Lines of a resolution file's look-up list (one per d-spacing apart by at
+// least 0.001 angstrom covers 0.3 to 3.3 angstrom).
+constexpr int32_t Max_IRF_List = 3000;
+
 struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, Pattern_Dim> Job;
   rt::FixedArray<int32_t, Pattern_Dim> Npr;  // the profile function number
@@ -90,11 +94,21 @@ struct PATTERN_SETTINGS_Type {
   // the decoded refined-parameter numbers
   rt::FixedArray<int32_t, rt::Dim<1, Max_Pattern_Slots>, Pattern_Dim> PATTERN_PAR_NUM;
   // 1-21 Sig-2 Sig-1 Sig-0 Sig-Q Gam-2 Gam-1 Gam-0 alph0 alph1 alphQ beta0 beta1 betaQ alph0t alph1t
-  // beta0t beta1t Zero(Zero_i) Zerot x-cross Width, 22-24 Dtt1_i Dtt2_i Dtt_1overd_i
-  rt::FixedArray<float, rt::Dim<1, 24>, Pattern_Dim> IRF_PARAMS;
+  // beta0t beta1t Zero(Zero_i) Zerot x-cross Width, 22-24 Dtt1_i Dtt2_i Dtt_1overd_i, 25-26 Dtt1t_i
+  // Dtt2t_i (energy dispersive: StE1_i and StE2_i in 22 and 23); constant wavelength: 1-4 U V W IG of
+  // HG^2, 5-7 X Y Z of HL
+  rt::FixedArray<float, rt::Dim<1, 26>, Pattern_Dim> IRF_PARAMS;
   rt::FixedArray<float, Pattern_Dim> IRF_ASY4;
   rt::FixedArray<int32_t, Pattern_Dim> IRF_SIG_GAM_LIST;  // the sigma-gamma list flag
   rt::FixedArray<int32_t, Pattern_Dim> IRF_ALPHA_BETA_LIST;  // the alpha-beta list flag
+  // what the resolution file gave: both wavelengths and their ratio, Cthm, Rpolarz
+  rt::FixedArray<bool, Pattern_Dim> IRF_LAMBDA_GIVEN;
+  rt::FixedArray<bool, Pattern_Dim> IRF_CTHM_GIVEN;
+  rt::FixedArray<bool, Pattern_Dim> IRF_RPOLARZ_GIVEN;
+  // the resolution file's look-up list, by increasing abscissa (d-spacing for time of flight,
+  // 2theta or energy otherwise): 1 abscissa, 2 Sigma^2 (HG^2), 3 Gamma (HL), 4 Alpha, 5 Beta, 6 Shift
+  rt::FixedArray<int32_t, Pattern_Dim> IRF_LIST_NPTS;
+  rt::FixedArray<float, rt::Dim<1, 6>, rt::Dim<1, Max_IRF_List>, Pattern_Dim> IRF_LIST;
   // Dtt1 Dtt2 Dtt_1overd Dtt1t Dtt2t: refined plus instrumental
   rt::FixedArray<float, rt::Dim<1, 5>, Pattern_Dim> EFFECTIVE_DTT;
   rt::FixedArray<float, rt::Dim<1, 378>, Pattern_Dim> BKG_POS;  // the abscissas of the background points
@@ -291,6 +305,11 @@ struct PATTERN_SETTINGS_Type {
     v.field("IRF_ASY4", IRF_ASY4);
     v.field("IRF_SIG_GAM_LIST", IRF_SIG_GAM_LIST);
     v.field("IRF_ALPHA_BETA_LIST", IRF_ALPHA_BETA_LIST);
+    v.field("IRF_LAMBDA_GIVEN", IRF_LAMBDA_GIVEN);
+    v.field("IRF_CTHM_GIVEN", IRF_CTHM_GIVEN);
+    v.field("IRF_RPOLARZ_GIVEN", IRF_RPOLARZ_GIVEN);
+    v.field("IRF_LIST_NPTS", IRF_LIST_NPTS);
+    v.field("IRF_LIST", IRF_LIST);
     v.field("EFFECTIVE_DTT", EFFECTIVE_DTT);
     v.field("BKG_POS", BKG_POS);
     v.field("BKG_MODE", BKG_MODE);

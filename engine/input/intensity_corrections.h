@@ -1,0 +1,78 @@
+// Intensity corrections of powder reflections: the Lorentz-polarisation and
+// absorption factor stored with each reflection (REFL_CORRECTIONS), the
+// cylinder absorption table (ABS_CYL_COEFFS), the corrections written to CORR
+// with their derivatives (PREF_ORIENT, PREF_ORIENT_TOF, PREF_ORIENT_ED:
+// preferred orientation, overall temperature factor, wavelength-component
+// weight, surface roughness, time-of-flight absorption and extinction) and the
+// Becker-Coppens extinction factor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/profiles/microstructure_broadening.h"
+
+namespace brovenix {
+
+// The module state of the cylinder absorption table: the transmission of a
+// cylinder of the given muR at theta = 0, 0.5, ..., 90 degrees.
+struct ABS_CYL_STATE_Type {
+  static constexpr int32_t Points = 181;
+  float muR = -1.0f;
+  std::array<float, Points> transmission{};
+  void reset() { *this = ABS_CYL_STATE_Type{}; }
+};
+inline ABS_CYL_STATE_Type ABS_CYL_STATE;
+
+// Transmission factor of a cylinder (radius R, linear absorption mu) for
+// Bragg angle theta (radians), relative to no absorption: the mean of
+// exp(-mu (l_in + l_out)) over the cross-section, computed by quadrature.
+double Cylinder_Transmission(double muR, double theta);
+
+// Tabulates the cylinder transmission for muR (kept when muR is unchanged).
+void ABS_CYL_COEFFS(float muR);
+
+// Absorption factor of a constant-wavelength reflection at theta (radians)
+// for the pattern's Iabscor and the given mu R (mu t for flat plates):
+// 1 flat-plate transmission exp[-mu t (1/cos - 1)] (the 1/cos theta growth of
+// the irradiated volume is part of the transmission geometry's Lorentz factor
+// in REFL_CORRECTIONS, so that no absorption gives 1), 2 cylinder by
+// Hewat's formula, 4 cylinder from the table of ABS_CYL_COEFFS; 1 otherwise.
+float Absorption_Factor(int32_t iabscor, float muR, float theta);
+
+// factor: the Lorentz-polarisation factor of the reflection times the
+// pattern's absorption (see the file's comment for the geometries); c the
+// wavelength component (2 takes 2nd-muR when given).
+void REFL_CORRECTIONS(int32_t phase, int32_t pattern, float d, float sin_theta, float cos_theta, float position,
+                      float& factor, int32_t c);
+
+// The corrections of reflection i of phase p in pattern n into CORR(i, n);
+// F2 is multiplied by them; with derivs and refined parameters DERIV(1..NPAR)
+// too, and the derivatives of the corrections' own parameters are added.
+// q = 1/d^2, s2 = (sin theta / lambda)^2, hkl the real indices, metric the
+// reciprocal metric A..F of the phase in the pattern, sin2 = sin^2 theta.
+// An unknown preferred-orientation model stops the run.
+void PREF_ORIENT(int32_t n, int32_t c, int32_t i, int32_t p, float q, float s2, const std::array<float, 3>& hkl,
+                 const Reciprocal_Metric& metric, float sin2, float& F2, bool derivs);
+void PREF_ORIENT_TOF(int32_t n, int32_t i, int32_t p, float q, float s2, const std::array<float, 3>& hkl,
+                     const Reciprocal_Metric& metric, float& F2, bool derivs);
+void PREF_ORIENT_ED(int32_t n, int32_t i, int32_t p, float q, float s2, const std::array<float, 3>& hkl,
+                    const Reciprocal_Metric& metric, float& F2, bool derivs);
+
+// March-Dollase factor (r^2 cos^2 a + sin^2 a / r)^(-3/2) and its derivative
+// by r; r below 1.0E-5 in magnitude acts as 1 (no texture).
+float March_Dollase(float r, float cos_a, float* d_dr = nullptr);
+
+// Becker-Coppens extinction factor y for the intensity argument x; record =
+// (t, q, A, B); kind 1 Gaussian, 2 Lorentzian mosaic, else b = 0.
+struct Extinction_Record {
+  float t = 0, q = 0, A = 0, B = 0;
+};
+void EXTINCTION_FACTOR(float x, const Extinction_Record& record, float p1, float p2, int32_t kind, float& y,
+                       float* dy_dp1 = nullptr, float* dy_dp2 = nullptr);
+
+// Sabine's extinction factor E_L cos^2 theta + E_B sin^2 theta for x >= 0
+// (negative x acts as 0) and its derivative by x.
+float Sabine_Extinction(float x, float sin2_theta, float* dE_dx = nullptr);
+
+}  // namespace brovenix
