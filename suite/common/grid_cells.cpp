@@ -55,6 +55,16 @@ void GridDeleteRow(TGridCells& g, int row) {
   if (wasLast || g.Row >= g.RowCount) g.Row = std::max(g.FixedRows, g.Row - 1);
 }
 
+void GridInsertRow(TGridCells& g, int row, bool clear) {
+  if (row < g.FixedRows || row > g.RowCount) return;
+  g.Resize(g.ColCount, g.RowCount);  // every column as long as RowCount
+  for (auto& c : g.Cells) {
+    std::string copy = (clear || row >= static_cast<int>(c.size())) ? std::string() : c[static_cast<size_t>(row)];
+    c.insert(c.begin() + row, std::move(copy));
+  }
+  ++g.RowCount;
+}
+
 void GridSort(TGridCells& g, int col, int first, int last, bool ascending) {
   if (first < g.FixedRows || first >= g.RowCount) first = g.FixedRows;
   if (last < g.FixedRows || last >= g.RowCount) last = g.RowCount - 1;

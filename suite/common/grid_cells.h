@@ -25,6 +25,11 @@ void GridClearRow(TGridCells& g, int row);
 // Removes a data row (a fixed row or a row beyond the last is ignored; the
 // only data row is cleared instead); the current row follows.
 void GridDeleteRow(TGridCells& g, int row);
+// Inserts a row at a data position up to the row count (RowCount appends);
+// the rows from there move down. The new row is empty with `clear`, else a
+// copy of the row that stood there. A fixed row or a row beyond the count is
+// ignored; the current row stays.
+void GridInsertRow(TGridCells& g, int row, bool clear);
 // Exchange sort of the rows first..last (clamped to the data rows) by the
 // text of a column compared byte by byte; every column moves with its row.
 // ProcessMessages is called once before sorting.

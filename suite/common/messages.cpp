@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "suite/common/suite_timers.h"
+
 namespace morvelan {
 
 namespace {
@@ -168,6 +170,7 @@ std::vector<std::string> PendingMessages() {
 // ------------------------------------------------------------------ hooks
 
 void ProcessMessages() {
+  RunDueTimers();
   if (processHook) processHook();
 }
 

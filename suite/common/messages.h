@@ -159,7 +159,8 @@ std::vector<std::string> PendingMessages();
 // ------------------------------------------------------------------- hooks
 
 // Lets the user interface handle its pending events; long loops call it
-// after each item. Without a hook it does nothing.
+// after each item. Fires the due interval timers (suite_timers.h) first,
+// then runs the hook; without a hook nothing more happens.
 void ProcessMessages();
 void SetProcessMessagesHook(std::function<void()> hook);
 

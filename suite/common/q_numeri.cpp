@@ -107,21 +107,48 @@ void ForwardEliminate(TAugMatrix& aug, int n, int columns, long double& det, uin
   det = d;
 }
 
-void SolveGauss(TAugMatrix& aug, TVector& x, int n, long double& det, uint8_t& flag) {
-  for (double& v : x.v) v = 0;
-  flag = 1;
-  if (n > MaxUnknowns) return;
-  ForwardEliminate(aug, n, n + 1, det, flag);
-  if (flag != 0) return;
+namespace {
+// Back substitution over the reduced system (right-hand side in column n+1).
+// A pivot of at most 1e-50 in magnitude cannot be divided by: its unknown
+// takes `tinyPivotValue` and, when flags are kept, its flag.
+void BackSubstitute(const TAugMatrix& aug, TVector& x, int n, double tinyPivotValue, TFlagVector* flags) {
   for (int i = n; i >= 1; --i) {
     if (std::fabs(aug(i, i)) <= 1e-50) {
-      x(i) = 1.0;
+      x(i) = tinyPivotValue;
+      if (flags) (*flags)(i) = 1;
       continue;
     }
     double s = aug(i, n + 1);
     for (int k = i + 1; k <= n; ++k) s -= aug(i, k) * x(k);
     x(i) = s / aug(i, i);
   }
+}
+}  // namespace
+
+void SolveGauss(TAugMatrix& aug, TVector& x, int n, long double& det, uint8_t& flag) {
+  for (double& v : x.v) v = 0;
+  flag = 1;
+  if (n > MaxUnknowns) return;
+  ForwardEliminate(aug, n, n + 1, det, flag);
+  if (flag != 0) return;
+  BackSubstitute(aug, x, n, 1.0, nullptr);
+}
+
+double GaussDeterminant(TAugMatrix& aug, int n, uint8_t& flag) {
+  long double det = 0;
+  ForwardEliminate(aug, n, n, det, flag);
+  return flag == 0 ? static_cast<double>(det) : 0.0;
+}
+
+void SolveLinearSystem(TAugMatrix& aug, TVector& x, int n, TFlagVector& flags, uint8_t& failed) {
+  for (double& v : x.v) v = 0;
+  for (uint8_t& f : flags.v) f = 0;
+  failed = 1;
+  if (n > MaxUnknowns || n < 1) return;
+  long double det = 0;
+  ForwardEliminate(aug, n, n + 1, det, failed);
+  if (failed != 0) return;
+  BackSubstitute(aug, x, n, 0.0, &flags);
 }
 
 double PolyValue(const double* c, int n, double x) {

@@ -4,6 +4,10 @@
 // Matrices are fixed tables of 8-byte reals with 1-based indices; row 0 and
 // column 0 are not used. They are large (about 320 kB): keep them static or
 // on the heap.
+// One elimination serves every solver: the names used elsewhere in the
+// suite map onto these routines (InvertMatrixFull is GaussJordan, the
+// guarded SolveGauss is SolveGauss, the elimination-with-determinant solver
+// is ForwardEliminate; GaussDeterminant and SolveLinearSystem run it).
 #pragma once
 #include <cstdint>
 
@@ -42,6 +46,21 @@ void InvertMatrix(TSqMatrix& A, int n, uint8_t& flag);
 // determinant is the product of the diagonal (row exchanges not counted).
 void ForwardEliminate(TAugMatrix& aug, int n, int columns, long double& det, uint8_t& flag);
 void SolveGauss(TAugMatrix& aug, TVector& x, int n, long double& det, uint8_t& flag);
+// The product of the pivots of the n x n matrix (row exchanges not counted,
+// so the sign may differ from the determinant's); the matrix is left
+// reduced. 0 and flag 1 for a zero pivot or n outside 1..200.
+double GaussDeterminant(TAugMatrix& aug, int n, uint8_t& flag);
+// Flags per unknown, 1-based like TVector.
+struct TFlagVector {
+  uint8_t v[MaxUnknowns + 1] = {};
+  uint8_t& operator()(int i) { return v[i]; }
+  uint8_t operator()(int i) const { return v[i]; }
+};
+// Solves the augmented system (right-hand side in column n+1) by elimination
+// and back substitution. An unknown whose pivot is at most 1e-50 in
+// magnitude gets 0 and its flag 1 (SolveGauss gives such an unknown 1.0).
+// A failed elimination or n outside 1..200: x all zeros, failed = 1.
+void SolveLinearSystem(TAugMatrix& aug, TVector& x, int n, TFlagVector& flags, uint8_t& failed);
 // c1 + c2 x + ... + cn x^(n-1); `c` is 1-based.
 double PolyValue(const double* c, int n, double x);
 // Weighted normal equations of a polynomial of m coefficients over the

@@ -67,7 +67,8 @@ double Now();
 // ProcessMessages in every round.
 void WaitMs(int64_t ms);
 void WaitMsProcess(int64_t ms);
-// A wait given in seconds (rounded to milliseconds), processing messages.
+// A wait given in seconds (rounded to milliseconds), processing messages
+// (the suite's WaitSecProcess). Interval timers: suite_timers.h.
 void WaitSec(double seconds);
 
 }  // namespace morvelan

@@ -320,6 +320,10 @@ std::string PadLeft(const std::string& s, int n) {
   return std::string(static_cast<size_t>(n) - s.size(), ' ') + s;
 }
 
+void PadZeros(std::string& s, int length) {
+  if (length > 0 && s.size() < static_cast<size_t>(length)) s.insert(0, static_cast<size_t>(length) - s.size(), '0');
+}
+
 std::string StripControlChars(const std::string& s) {
   std::string r;
   r.reserve(s.size());
@@ -678,6 +682,8 @@ std::string DurationFormat(const std::string& fmt, double days) {
 }
 
 std::string DurationText(double days) { return DurationFormat("h:nn:ss", days); }
+std::string DurationTextHM(double days) { return DurationFormat("h:nn", days); }
+std::string DateTimeText(double dateTime) { return FormatDateTime("d.m.yyyy h:nn:ss", dateTime); }
 
 std::string DurationSecondsText(double days) {
   double a = std::fabs(days);

@@ -49,6 +49,9 @@ std::string PadTo(const std::string& s, int n);
 // a longer text is never cut.
 std::string PadRight(const std::string& s, int n);
 std::string PadLeft(const std::string& s, int n);
+// Puts "0" in front until the text has `length` characters; a longer text
+// stays as it is.
+void PadZeros(std::string& s, int length);
 // Every tab becomes a blank, every other character below code 32 goes.
 std::string StripControlChars(const std::string& s);
 // The first bytes of a UTF-8 text, at most n, never splitting a character.
@@ -91,11 +94,19 @@ std::string ExpandFileName(const std::string& path);      // absolute, without .
 
 // ---- formatting
 std::string VersionText(const std::string& program, const std::string& date, const std::string& suffix);
+// Helpers known under other names elsewhere in the suite: ClampInt(value,
+// a, b) is ClampIntBetween(a, b, value); ByteToBits is ByteBits; the
+// arguments of LinInterp and ClampBetween keep the order declared here.
 // Pascal's FormatDateTime for the specifiers y, m, d, h, n, s, z (and
 // literal text in quotes). A time is a count of days since 30.12.1899.
 std::string FormatDateTime(const std::string& fmt, double dateTime);
 std::string DurationFormat(const std::string& fmt, double days);
 std::string DurationText(double days);
+// A duration as "h:nn", whole days counted into the hours, "-" in front
+// when negative.
+std::string DurationTextHM(double days);
+// A date-time as "d.m.yyyy h:nn:ss" (the current one: DateTimeText(Now())).
+std::string DateTimeText(double dateTime);
 // Durations as whole seconds with milliseconds, "%d.%ss"; "-%s" when negative.
 std::string DurationSecondsText(double days);
 enum ShiftStateBits : unsigned {
