@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QPrinter>
 #include <QRubberBand>
@@ -80,9 +81,13 @@ QCPScatterStyle ScatterOf(const TSeriesPointer& ptr) {
 class SuiteTicker : public QCPAxisTicker {
 public:
   double increment = 0;
+  int minorTicks = -1;
   std::string dateFormat;
 
 protected:
+  int getSubTickCount(double tickStep) override {
+    return minorTicks >= 0 ? minorTicks : QCPAxisTicker::getSubTickCount(tickStep);
+  }
   double getTickStep(const QCPRange& range) override {
     // A fixed step that would give thousands of ticks is not used.
     if (increment > 0 && range.size() / increment <= 1000) return increment;
@@ -615,6 +620,7 @@ void TChartAxis::Apply() {
       axis_->setTicker(t);
     }
     t->increment = increment_;
+    t->minorTicks = minorTicks_;
     t->dateFormat = dateFormat_;
   }
   axis_->setRangeReversed(inverted_);
@@ -622,6 +628,8 @@ void TChartAxis::Apply() {
 }
 
 void TChartAxis::SetIncrement(double step) { increment_ = step > 0 ? step : 0; Apply(); chart_->Invalidate(); }
+void TChartAxis::SetMinorTickCount(int n) { minorTicks_ = std::max(n, -1); Apply(); chart_->Invalidate(); }
+int TChartAxis::LabelHeight() const { return QFontMetrics(axis_->tickLabelFont()).height(); }
 void TChartAxis::SetDateTimeFormat(const std::string& format) { dateFormat_ = format; Apply(); chart_->Invalidate(); }
 bool TChartAxis::GridVisible() const { return axis_->grid()->visible(); }
 void TChartAxis::SetGridVisible(bool on) { axis_->grid()->setVisible(on); chart_->Invalidate(); }

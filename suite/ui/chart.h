@@ -215,6 +215,12 @@ public:
   // Distance of the labelled ticks; 0 chooses them (linear axes only).
   double Increment() const { return increment_; }
   void SetIncrement(double step);
+  // Minor ticks between two labelled ticks; -1 lets the chart choose
+  // (linear axes only).
+  int MinorTickCount() const { return minorTicks_; }
+  void SetMinorTickCount(int n);
+  // The height in pixels of one line of tick labels in the axis's font.
+  int LabelHeight() const;
   // Values are dates (days since 30.12.1899) labelled with the suite's
   // date-time format, e.g. "hh:nn:ss" or "d.m.yyyy h:nn"; empty: numbers.
   std::string DateTimeFormat() const { return dateFormat_; }
@@ -243,6 +249,7 @@ private:
   bool autoMin_ = true, autoMax_ = true;
   bool log_ = false, visible_ = true, inverted_ = false;
   double increment_ = 0;
+  int minorTicks_ = -1;
   std::string dateFormat_;
 };
 

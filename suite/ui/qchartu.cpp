@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -104,6 +105,20 @@ int AddPointSeries(TChart* chart, TColor color) {
   return i;
 }
 
+int AddPointLineSeries(TChart* chart, TColor color, TPointerStyle style, int size) {
+  int i = AddLineSeries(chart, color);
+  TSeriesPointer& p = chart->Series(i)->Pointer();
+  p.Visible = true;
+  p.Style = style;
+  p.HorizSize = p.VertSize = size;
+  return i;
+}
+
+void ClearChartSeries(TChart* chart) {
+  if (!chart) return;
+  for (int i = chart->SeriesCount() - 1; i >= 0; --i) chart->RemoveSeries(i);
+}
+
 void SeriesLineWidth(TChart* chart, int index, int width) {
   TChartSeries* s = chart ? chart->Series(index) : nullptr;
   if (!s) return;
@@ -172,26 +187,56 @@ void SetAxisMinimum(TChartAxis& axis, double x) {
   AxisAutoMax(axis);
 }
 
-void ManualAxis(TChartAxis& axis) {
+bool AskAxisMinMax(TChartAxis& axis) {
   std::string answer = FormatText("%g %g", axis.Minimum(), axis.Maximum());
   // A cancelled box changes nothing (the form library's InputBox would hand
   // back the shown limits, which re-applies them and pushes a copy).
-  if (!GetPrompter().InputQuery("Set axis minimum and maximum", "Minimum Maximum", answer)) return;
+  if (!GetPrompter().InputQuery("Set axis minimum and maximum", "Minimum Maximum", answer)) return false;
   std::istringstream words(answer);
   std::string first, second;
   words >> first >> second;
   if (first.empty()) {
     AxisAutomatic(axis);
-    return;
+    return false;
   }
   double minimum = 0, maximum = 0;
-  if (!StrToRealOk(first, minimum)) return;
+  if (!StrToRealOk(first, minimum)) return false;
   bool autoMax = second.empty() || !StrToRealOk(second, maximum);
   if (autoMax) maximum = std::max(minimum + 1, axis.Maximum());
-  if (!(maximum > minimum)) return;
+  if (!(maximum > minimum)) return false;
   SetAxisMinMax(axis, minimum, maximum);
   if (autoMax) AxisAutoMax(axis);
-  PushZoom();
+  return true;
+}
+
+void ManualAxis(TChartAxis& axis) {
+  if (AskAxisMinMax(axis)) PushZoom();
+}
+
+void SyncTopAxis(TChart* chart) {
+  if (!chart) return;
+  chart->TopAxis().SetMinMax(chart->BottomAxis().Minimum(), chart->BottomAxis().Maximum());
+}
+
+double NiceIncrement(double span, int& minorTicks) {
+  int exponent = 0, rounded = 0;
+  double mantissa = 0;
+  SplitMantissa(std::max(std::fabs(span), 0.0005), exponent, mantissa, rounded);
+  double factor = rounded < 2 ? 2 : (rounded < 5 ? 5 : 10);
+  minorTicks = factor == 2 ? 1 : 4;
+  return factor * std::pow(10.0, exponent);
+}
+
+void AxisNiceIncrement(TChart* chart) {
+  if (!chart) return;
+  TChartAxis& axis = chart->BottomAxis();
+  int pixels = axis.IEndPos() - axis.IStartPos();
+  if (pixels <= 0) return;
+  double span = 4.0 * axis.LabelHeight() * (axis.Maximum() - axis.Minimum()) / pixels;
+  int minorTicks = 0;
+  double step = NiceIncrement(span, minorTicks);
+  axis.SetIncrement(step);
+  axis.SetMinorTickCount(minorTicks);
 }
 
 // --------------------------------------------------------- undo stack

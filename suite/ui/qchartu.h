@@ -6,6 +6,13 @@
 // (AxisZoomOut, ManualAxis); the chart's own mouse zoom does not push.
 // Also the variants some programs carry (line width and style, pointer
 // style, hollow pointers, minimum with automatic maximum, colour table).
+// Names the programs use for these: CurrentChart is ActiveChart; the popup's
+// user item mpQChartUser1 is the item "UserItem" of QChartuDlg() with
+// ChartUserFlag; AddLinePointSeries and AddPointerLineSeries are
+// AddPointLineSeries; SetAxisMinMax takes the minimum first. The
+// StatusPanelText that shows a text and lets the message loop run is
+// StatusPanelFit followed by ProcessMessages() (widgets.h); the name
+// StatusPanelText belongs to the routine that keeps the panel's width.
 #pragma once
 #include <array>
 #include <string>
@@ -51,6 +58,10 @@ inline constexpr std::array<TColor, 20> SeriesColorTable = {
 int AddLineSeries(TChart* chart, TColor color);
 int AddBarSeries(TChart* chart, TColor color);
 int AddPointSeries(TChart* chart, TColor color);
+// AddLineSeries with visible pointers of the style and size (both ways).
+int AddPointLineSeries(TChart* chart, TColor color, TPointerStyle style, int size);
+// Removes every series of the chart, the last first.
+void ClearChartSeries(TChart* chart);
 void SeriesColor(TChart* chart, int index, TColor color);
 // Pen width of a line or fast-line series, bar width of a bar series.
 void SeriesLineWidth(TChart* chart, int index, int width);
@@ -72,7 +83,22 @@ void AxisZoomOut(TChartAxis& axis);
 void ResetAxes(TChart* chart);
 // Range x .. max(x + 1, current maximum), then an automatic maximum.
 void SetAxisMinimum(TChartAxis& axis, double x);
+// Asks for "Minimum Maximum" (the current limits as "%g %g"): an empty
+// answer makes the axis automatic; one number sets the minimum with the
+// maximum at least minimum + 1 and then automatic; two set both when the
+// maximum is larger. True when a range was set.
+bool AskAxisMinMax(TChartAxis& axis);
+// AskAxisMinMax, and PushZoom when a range was set.
 void ManualAxis(TChartAxis& axis);
+// The top axis takes the bottom axis's limits.
+void SyncTopAxis(TChart* chart);
+// A labelled-tick step of 2, 5 or 10 times a power of ten for a value span
+// (below 0.0005 counted as 0.0005), chosen by the span's rounded mantissa:
+// below 2 gives 2, below 5 gives 5, else 10; 1 minor tick for 2, else 4.
+double NiceIncrement(double span, int& minorTicks);
+// The bottom axis's increment and minor ticks from the value span of four
+// label heights.
+void AxisNiceIncrement(TChart* chart);
 
 // ---- zoom-undo stack (on ActiveChart)
 void PushZoom();

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QPointer>
+#include <QTimer>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "suite/common/suite_timers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/qt_text.h"
@@ -113,6 +116,11 @@ bool RunFileDialog(const FileDialogRequest& request, FileDialogResult& result, b
 
 std::unique_ptr<QtPrompter> qtPrompter;
 std::unique_ptr<ScriptFilePrompter> scriptPrompter;
+// Pumps the suite's interval timers while the event loop runs (nothing else
+// calls ProcessMessages then). 10 ms is finer than the window timers were.
+// The application owns it, so it never outlives the event loop.
+QPointer<QTimer> timerPump;
+constexpr int kTimerPumpMs = 10;
 
 }  // namespace
 
@@ -425,6 +433,11 @@ bool InstallUiServices() {
   std::setlocale(LC_NUMERIC, "C");
   SetProcessMessagesHook(ProcessQtEvents);
   SetLogLineHook([](const std::string& text) { UnitPomDlg().AddLogLine(text); });
+  if (!timerPump) {
+    timerPump = new QTimer(QCoreApplication::instance());
+    QObject::connect(timerPump.data(), &QTimer::timeout, [] { RunDueTimers(); });
+    timerPump->start(kTimerPumpMs);
+  }
   const char* answers = std::getenv("MORVELAN_SCRIPTED_PROMPTER");
   if (answers && *answers) {
     scriptPrompter = std::make_unique<ScriptFilePrompter>();
@@ -450,6 +463,7 @@ void UninstallUiServices() {
   SetProcessMessagesHook(nullptr);
   SetLogLineHook(nullptr);
   scriptPrompter.reset();
+  delete timerPump.data();
 }
 
 ScriptFilePrompter* ActiveScriptPrompter() {

@@ -110,7 +110,9 @@ int ModalResultFromName(const std::string& name);
 std::string QtFilterOf(const std::string& filter);
 
 // Installs the prompter (the scripted one when MORVELAN_SCRIPTED_PROMPTER is
-// set, else the Qt one), the ProcessMessages hook and the LogLine hook, and
+// set, else the Qt one), the ProcessMessages hook, the LogLine hook and a Qt
+// timer that fires the suite's interval timers (suite_timers.h) from the
+// event loop, and
 // puts the C locale's number rules back in force (LC_NUMERIC "C"), which the
 // QApplication had set to the user's.
 // Call once after the QApplication exists. Returns false, with a message on

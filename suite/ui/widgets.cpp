@@ -516,6 +516,11 @@ int StatusPanelFit(TStatusBar* bar, int panel, const std::string& text) {
   return w;
 }
 
+void StatusPanelText(TStatusBar* bar, int panel, const std::string& text) {
+  if (!bar || panel < 0 || panel >= bar->PanelCount()) return;
+  bar->SetPanelText(panel, " " + text + " ");
+}
+
 int StatusPanelGrow(TStatusBar* bar, int panel, const std::string& text) {
   if (!bar || panel < 0 || panel >= bar->PanelCount()) return 0;
   std::string shown = " " + text + " ";
@@ -559,6 +564,15 @@ void GridDeleteRow(TStringGrid* grid, int row) {
   grid->SetRowCount(grid->RowCount() - 1);
   grid->EndUpdate();
   grid->SetRow(wasLast ? current - 1 : std::min(current, grid->RowCount() - 1));
+}
+
+void GridInsertRow(TStringGrid* grid, int row, bool clear) {
+  if (!grid || row < grid->FixedRows() || row > grid->RowCount()) return;
+  grid->BeginUpdate();
+  grid->SetRowCount(grid->RowCount() + 1);
+  for (int r = grid->RowCount() - 1; r > row; --r) grid->SetRowTexts(r, grid->RowTexts(r - 1));
+  if (clear) GridClearRow(grid, row);
+  grid->EndUpdate();
 }
 
 void GridSort(TStringGrid* grid, int col, int first, int last, bool ascending) {

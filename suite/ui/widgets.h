@@ -295,6 +295,8 @@ int TextWidthPx(const std::string& text);
 // Panel text becomes " %s "; its width (each '&' measured as 'O') + 8 in
 // the bar's font. Returns the new width, or 0 when the panel had it already.
 int StatusPanelFit(TStatusBar* bar, int panel, const std::string& text);
+// Panel text becomes " %s "; the panel keeps its width.
+void StatusPanelText(TStatusBar* bar, int panel, const std::string& text);
 // The same text, measured as it is; the panel only grows. 0 when unchanged.
 int StatusPanelGrow(TStatusBar* bar, int panel, const std::string& text);
 // Every panel width times the factor (rounded); with flag 1 the height too.
@@ -303,6 +305,10 @@ void StatusBarScale(TStatusBar* bar, int scaleHeight, double factor);
 void GridClear(TStringGrid* grid);
 void GridClearRow(TStringGrid* grid, int row);
 void GridDeleteRow(TStringGrid* grid, int row);
+// A row inserted at a data position up to the row count (which appends),
+// the rows from there moving down: empty with `clear`, else a copy of the
+// row that stood there. Fixed rows and rows beyond the count are ignored.
+void GridInsertRow(TStringGrid* grid, int row, bool clear);
 // Bubble sort of rows first..last by the bytes of column `col`.
 void GridSort(TStringGrid* grid, int col, int first, int last, bool ascending);
 void GridScale(TStringGrid* grid, int widthArg, double factor);

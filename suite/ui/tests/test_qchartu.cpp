@@ -1,9 +1,11 @@
 // The chart helper: zoom-undo stack, manual axis limits, logarithmic axes,
-// series defaults and the popup menu.
+// series defaults and the popup menu, the further helpers (point-line
+// series, nice increments, top axis, clearing) and the landed variants' corners.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
+#include <cmath>
 
 #include "suite/common/messages.h"
 #include "suite/ui/qchartu.h"
@@ -291,6 +293,153 @@ TEST_F(QChartUTest, PopupSetsRightMenuChecksAndUserFlag) {
   dlg.Item("UndoZoomItem")->trigger();
   EXPECT_EQ(ZoomUndoStack.depth, 0);
   EXPECT_TRUE(chart->BottomAxis().Automatic());
+}
+
+// ---- point-line series, asked limits, nice increments, top axis, clearing
+
+TEST_F(QChartUTest, PointLineSeriesClearAndTopAxis) {
+  int i = AddPointLineSeries(chart.get(), clBlue, psCircle, 3);
+  EXPECT_EQ(i, 1);
+  TChartSeries* s = chart->Series(i);
+  EXPECT_EQ(s->Kind(), skLine);
+  EXPECT_EQ(s->HorizAxis(), aBothHorizAxis) << "the line series' defaults";
+  EXPECT_EQ(s->Color(), clBlue);
+  EXPECT_TRUE(s->Pointer().Visible);
+  EXPECT_EQ(s->Pointer().Style, psCircle);
+  EXPECT_EQ(s->Pointer().HorizSize, 3);
+  EXPECT_EQ(s->Pointer().VertSize, 3);
+
+  chart->BottomAxis().SetMinMax(3, 77);
+  SyncTopAxis(chart.get());
+  EXPECT_DOUBLE_EQ(chart->TopAxis().Minimum(), 3);
+  EXPECT_DOUBLE_EQ(chart->TopAxis().Maximum(), 77);
+  EXPECT_FALSE(chart->TopAxis().Automatic());
+
+  AddBarSeries(chart.get(), clGreen);
+  ASSERT_EQ(chart->SeriesCount(), 3);
+  ClearChartSeries(chart.get());
+  EXPECT_EQ(chart->SeriesCount(), 0);
+  chart->Redraw();  // an empty chart still draws
+  ClearChartSeries(nullptr);
+}
+
+TEST_F(QChartUTest, AskAxisMinMaxFollowsManualAxisWithoutPushing) {
+  const struct {
+    const char* answer;
+    bool set, automatic, autoMax;
+    double min, max;
+  } cases[] = {
+      {"", false, true, true, 0, 0},
+      {"10", true, false, true, 10, 11},
+      {"5 3", false, false, false, 0, 5},
+      {"1 100", true, false, false, 1, 100},
+  };
+  TChartAxis& axis = chart->RightAxis();  // no series: the limits set stay
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
+    ResetAxes(chart.get());
+    axis.SetMinMax(0, 5);
+    PushZoom();
+    ScriptedPrompter prompter;
+    prompter.inputs.emplace_back(true, c.answer);
+    PrompterScope scope(prompter);
+    EXPECT_EQ(AskAxisMinMax(axis), c.set);
+    ASSERT_EQ(prompter.calls.size(), 1u);
+    EXPECT_EQ(prompter.calls[0].text, "Minimum Maximum");
+    EXPECT_EQ(axis.Automatic(), c.automatic);
+    EXPECT_EQ(axis.AutomaticMaximum(), c.autoMax);
+    if (!c.automatic) {
+      EXPECT_DOUBLE_EQ(axis.Minimum(), c.min);
+      EXPECT_DOUBLE_EQ(axis.Maximum(), c.max);
+    }
+    EXPECT_EQ(ZoomUndoStack.depth, 1);
+  }
+}
+
+TEST(NiceIncrement, StepAndMinorTicksFromTheSpan) {
+  const struct {
+    double span, step;
+    int minor;
+  } cases[] = {
+      {0.0003, 0.001, 4},  // counted as 0.0005: mantissa 5 -> 10
+      {0.0031, 0.005, 4},  // 3 -> 5
+      {42, 50, 4},         // 4 -> 5
+      {730, 1000, 4},      // 7 -> 10
+      {0.0012, 0.002, 1},  // 1 -> 2
+      {0.149, 0.2, 1},     // 1.49 rounds to 1 -> 2
+      {1.6, 5, 4},         // 1.6 rounds to 2 -> 5
+  };
+  for (const auto& c : cases) {
+    int minor = -1;
+    double step = NiceIncrement(c.span, minor);
+    EXPECT_NEAR(step, c.step, 1e-12 * c.step) << c.span;
+    EXPECT_EQ(minor, c.minor) << c.span;
+  }
+}
+
+TEST_F(QChartUTest, AxisNiceIncrementUsesFourLabelHeights) {
+  TChartAxis& axis = chart->BottomAxis();
+  ASSERT_GT(axis.LabelHeight(), 0);
+  const struct {
+    double span, step;
+  } cases[] = {{0.0003, 0.001}, {0.0031, 0.005}, {42, 50}, {730, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.span);
+    // The range whose four label heights cover the span.
+    for (int pass = 0; pass < 2; ++pass) {
+      int pixels = axis.IEndPos() - axis.IStartPos();
+      axis.SetMinMax(0, c.span * pixels / (4.0 * axis.LabelHeight()));
+      chart->Redraw();
+    }
+    AxisNiceIncrement(chart.get());
+    EXPECT_NEAR(axis.Increment(), c.step, 1e-9 * c.step);
+    EXPECT_EQ(axis.MinorTickCount(), 4);
+    chart->Redraw();
+    // The axis's ticker draws that step with the minor ticks.
+    QVector<double> ticks, minor;
+    axis.Axis()->ticker()->generate(axis.Axis()->range(), QLocale::c(), 'g', 6, ticks, &minor, nullptr);
+    ASSERT_GE(ticks.size(), 2);
+    EXPECT_NEAR(ticks[1] - ticks[0], c.step, 1e-6 * c.step);
+    int between = 0;
+    for (double m : minor)
+      if (m > ticks[0] && m < ticks[1]) ++between;
+    EXPECT_EQ(between, 4);
+  }
+}
+
+// The landed variants, corners their own tests leave out.
+TEST_F(QChartUTest, LandedVariantsOnLogAxesBarsAndScreen) {
+  TChartAxis& left = chart->LeftAxis();
+  left.SetMinMax(1, 10);
+  left.SetLogarithmic(true);
+  SetAxisMinimum(left, -5);
+  EXPECT_DOUBLE_EQ(left.Minimum(), 1) << "a negative minimum is refused on a logarithmic axis";
+  EXPECT_FALSE(left.AutomaticMinimum());
+  EXPECT_TRUE(left.AutomaticMaximum());
+  left.SetLogarithmic(false);
+
+  int bar = AddBarSeries(chart.get(), clGreen);
+  TChartSeries* b = chart->Series(bar);
+  TSeriesPointer before = b->Pointer();
+  SetPointerHollow(chart.get(), bar, true);
+  EXPECT_EQ(b->Pointer().BrushColor, before.BrushColor);
+  EXPECT_EQ(b->BarBrushColor, clGreen);
+
+  // Table entry 2 ($0000FF, blue byte high) draws pure red.
+  ClearChartSeries(chart.get());
+  int red = AddLineSeries(chart.get(), SeriesColorTable[1]);
+  chart->Series(red)->SetLineWidth(3);
+  chart->Series(red)->SetData(std::vector<double>{0, 100}, std::vector<double>{0, 100});
+  QImage img = chart->Screenshot();
+  int redPixels = 0, bluePixels = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      QColor c = img.pixelColor(x, y);
+      if (c == QColor(255, 0, 0)) ++redPixels;
+      if (c == QColor(0, 0, 255)) ++bluePixels;
+    }
+  EXPECT_GT(redPixels, 100);
+  EXPECT_EQ(bluePixels, 0);
 }
 
 }  // namespace
