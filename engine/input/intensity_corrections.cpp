@@ -45,7 +45,10 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/input/data_input.h"
 #include "engine/profiles/profiles_internal.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
 
 namespace brovenix {
 namespace {
@@ -429,6 +432,64 @@ void EXTINCTION_FACTOR(float x, const Extinction_Record& r, float p1, float p2, 
   const float dy_dX = -0.5f * y / S * dS;
   if (dy_dp1) *dy_dp1 = dy_dX * k * dhb_dh * 1.5f / r.q;
   if (dy_dp2) *dy_dp2 = dy_dX * k * dhb_dp2;
+}
+
+void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda) {
+  auto& R = REFLECTION_ARRAYS;
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  float m = 1.0f;
+  if (rt::same(ph.K_Augmented(p), "Y") && ph.EFF_MOMENT(p) && R.IHKL(r, n) != 0) m *= static_cast<float>(ph.Nvk(p));
+  if (P.Jtyp(p, n) == -1 && R.REFS(r, 6, n) > 0.0f) m *= R.REFS(r, 6, n);
+  R.CORR(r, n) = m;
+  if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
+  const int32_t model = ph.Ext_Model(p);
+  if (std::abs(ph.ipow(p, n)) == 2) {
+    R.CORR(r, n) = m * R.REFS(r, 1, n);
+    return;
+  }
+  if (model < 1 || model > 4) return;
+  const float sin_t = std::sqrt(std::max(s2, 0.0f)) * lambda;
+  if (sin_t > 1.0f) {
+    EXTINCTION_WARNING.flag = true;
+    EXTINCTION_WARNING.text =
+        rt::fit(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: " +
+                    rt::write_string("(3F8.3)", H[0], H[1], H[2]) + "  Check cell parameters !!!",
+                120);
+    return;
+  }
+  const float ff = R.FF(r, n);
+  const float sin2t = 2.0f * sin_t * std::sqrt(std::max(0.0f, 1.0f - sin_t * sin_t));
+  float y = 1.0f;
+  std::array<float, 6> dy{};  // dy/d Ext1 .. Ext6
+  if (model == 1 || model == 4) {
+    float Y = 0.0f, q = 0.0f;
+    std::array<float, 6> mono{1, 0, 0, 0, 0, 0};
+    if (sin2t > 0.0f) {
+      if (model == 1) {
+        // a negative isotropic parameter is moved to 1.0E-5 in place: the
+        // formula has no meaning for it
+        if (P.PHASE_PAR(p, 13, n) < 0.0f) P.PHASE_PAR(p, 13, n) = 1.0e-5f;
+        Y = 0.001f * ff * lambda * lambda * lambda / sin2t;
+        q = P.PHASE_PAR(p, 13, n);
+      } else {
+        const int32_t jt = P.Jtyp(p, n);
+        const float f = jt == 0 || jt == 2 ? 1.0e-6f : 0.001f;
+        Y = f * ff * lambda * lambda * lambda / sin2t * 0.25f / s2;
+        mono = {H[0] * H[0], H[1] * H[1], H[2] * H[2], H[0] * H[1], H[0] * H[2], H[1] * H[2]};
+        for (int j = 0; j < 6; ++j) q += P.PHASE_PAR(p, 13 + j, n) * mono[static_cast<size_t>(j)];
+      }
+    }
+    const float base = 1.0f + Y * q;
+    y = base > 0.0f ? 1.0f / std::sqrt(base) : 1.0f;
+    for (int j = 0; j < 6; ++j) dy[static_cast<size_t>(j)] = base > 0.0f ? -0.5f * Y * y * y * y * mono[static_cast<size_t>(j)] : 0.0f;
+  } else if (sin2t > 0.0f) {
+    const Extinction_Record rec{R.REFS(r, 1, n), lambda / sin2t, R.REFS(r, 2, n), R.REFS(r, 3, n)};
+    EXTINCTION_FACTOR(ff, rec, P.PHASE_PAR(p, 13, n), P.PHASE_PAR(p, 14, n), model - 1, y, &dy[0], &dy[1]);
+  }
+  R.CORR(r, n) = m * y;
+  if (RUN_ARRAYS.N_Refined == 0 || y < 1.0e-10f) return;
+  for (int32_t j = 0; j < 6; ++j) Add_Phase_Deriv(p, 13 + j, n, ff * dy[static_cast<size_t>(j)] / y);
 }
 
 }  // namespace brovenix

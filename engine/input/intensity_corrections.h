@@ -71,6 +71,18 @@ struct Extinction_Record {
 void EXTINCTION_FACTOR(float x, const Extinction_Record& record, float p1, float p2, int32_t kind, float& y,
                        float* dy_dp1 = nullptr, float* dy_dp2 = nullptr);
 
+// Extinction of single-crystal reflection r of phase p in pattern n: CORR(r,
+// n) = multiplier x y (multiplier: 1, times Nvk for a satellite of an
+// effective-moment phase with K_Augmented 'Y', times REFS(r, 6, n) when Jtyp
+// is -1 and that value is positive), y by the phase's Ext-Model from Ext1 ..
+// Ext6 (slots 13 to 18; 1 isotropic and 4 anisotropic Shelx-like, 2 and 3
+// Becker-Coppens Gaussian and Lorentzian on the reflection's FF, which the
+// caller stores first; powder-type data, |iPow| 2, take y from REFS(r, 1, n)).
+// DERIV of each refined extinction parameter q gets m x FF x (dy/dq) / y. H:
+// the scattering vector; s2 = (sin theta / lambda)^2. When sin theta exceeds 1
+// y is 1 and EXTINCTION_WARNING holds the reflection.
+void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda);
+
 // Sabine's extinction factor E_L cos^2 theta + E_B sin^2 theta for x >= 0
 // (negative x acts as 0) and its derivative by x.
 float Sabine_Extinction(float x, float sin2_theta, float* dE_dx = nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/input/tests/input_test_support.h"
+#include "engine/input/data_input.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "runtime/console.h"
@@ -373,6 +374,122 @@ TEST_F(Corrections_Test, BeckerCoppensExtinctionFactor) {
   float y = 0;
   EXTINCTION_FACTOR(1.0f, rec, 0.3f, 0.8f, 3, y);
   EXPECT_EQ(y, 1.0f);  // no mosaic kind: no extinction
+}
+
+}  // namespace
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+// Single-crystal extinction: reflection 2 of phase 1 in pattern 1.
+class Extinction_Sx_Test : public Corr_Deriv_Test {
+ protected:
+  void SetUp() override {
+    Corr_Deriv_Test::SetUp();
+    auto& R = REFLECTION_ARRAYS;
+    R.FF.allocate(10, 1);
+    R.IHKL.allocate(10, 1);
+    R.REFS.allocate(10, 6, 1);
+    R.FF(2, 1) = 400.0f;
+    EXTINCTION_WARNING.reset();
+    PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = 1;
+  }
+  void TearDown() override {
+    EXTINCTION_WARNING.reset();
+    Corr_Deriv_Test::TearDown();
+  }
+  std::array<float, 3> H{1.0f, -2.0f, 3.5f};
+  float s2 = 0.2f, lambda = 1.2f;
+  float corr() {
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    EXTINCTION_SX(1, 2, 1, H, s2, lambda);
+    return REFLECTION_ARRAYS.CORR(2, 1);
+  }
+  // DERIV(num) against FF x d ln y / d value, by central differences.
+  void check_log_derivative(float& v, int32_t num, const char* what) {
+    const float analytic = (corr(), REFINED_PARAMETER_ARRAYS.DERIV(num));
+    const float keep = v, step = 1e-3f * std::max(1.0f, std::fabs(v));
+    v = keep + step;
+    const float up = std::log(corr());
+    v = keep - step;
+    const float down = std::log(corr());
+    v = keep;
+    EXPECT_NEAR(analytic, 400.0f * (up - down) / (2 * step), 2e-3f * std::fabs(analytic) + 1e-5f) << what;
+  }
+};
+
+TEST_F(Extinction_Sx_Test, ShelxLikeModelsAndTheirDerivatives) {
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  PHASE_SETTINGS.Ext_Model(1) = 1;
+  refine_phase(13, 1, 0.3f);
+  const float st = std::sqrt(s2) * lambda, sin2t = 2 * st * std::sqrt(1 - st * st);
+  const float Y = 0.001f * 400.0f * lambda * lambda * lambda / sin2t;
+  EXPECT_NEAR(corr(), 1 / std::sqrt(1 + 0.3f * Y), 1e-6f);
+  check_log_derivative(P.PHASE_PAR(1, 13, 1), 1, "Ext1 isotropic");
+  P.PHASE_PAR(1, 13, 1) = -0.1f;  // moved to 1.0E-5 and kept there
+  corr();
+  EXPECT_FLOAT_EQ(P.PHASE_PAR(1, 13, 1), 1.0e-5f);
+
+  PHASE_SETTINGS.Ext_Model(1) = 4;
+  for (int32_t j = 0; j < 6; ++j) refine_phase(13 + j, 1 + j, 0.01f * static_cast<float>(j + 1));
+  const std::array<float, 6> mono{1.0f, 4.0f, 12.25f, -2.0f, 3.5f, -7.0f};
+  float q = 0;
+  for (int j = 0; j < 6; ++j) q += 0.01f * static_cast<float>(j + 1) * mono[static_cast<size_t>(j)];
+  const float Yn = 0.001f * 400.0f * lambda * lambda * lambda / sin2t * 0.25f / s2;  // neutrons
+  EXPECT_NEAR(corr(), 1 / std::sqrt(1 + Yn * q), 1e-6f);
+  for (int32_t j = 0; j < 6; ++j) check_log_derivative(P.PHASE_PAR(1, 13 + j, 1), 1 + j, "Ext anisotropic");
+  P.Jtyp(1, 1) = 0;  // X-rays: a factor a thousand times smaller
+  EXPECT_NEAR(corr(), 1 / std::sqrt(1 + Yn * 1e-3f * q), 1e-6f);
+}
+
+TEST_F(Extinction_Sx_Test, BeckerCoppensModelsUseTheReflectionRecord) {
+  auto& R = REFLECTION_ARRAYS;
+  R.REFS(2, 1, 1) = 1.5f;
+  R.REFS(2, 2, 1) = 0.2f;
+  R.REFS(2, 3, 1) = 0.05f;
+  refine_phase(13, 1, 0.4f);
+  refine_phase(14, 2, 0.9f);
+  const float st = std::sqrt(s2) * lambda, sin2t = 2 * st * std::sqrt(1 - st * st);
+  for (int32_t model : {2, 3}) {
+    PHASE_SETTINGS.Ext_Model(1) = model;
+    float y = 0;
+    EXTINCTION_FACTOR(400.0f, {1.5f, lambda / sin2t, 0.2f, 0.05f}, 0.4f, 0.9f, model - 1, y);
+    EXPECT_FLOAT_EQ(corr(), y) << model;
+    check_log_derivative(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1), 1, "Ext1");
+    check_log_derivative(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 14, 1), 2, "Ext2");
+  }
+}
+
+TEST_F(Extinction_Sx_Test, MultipliersNullVectorPowderDataAndTheWarning) {
+  auto& R = REFLECTION_ARRAYS;
+  auto& ph = PHASE_SETTINGS;
+  ph.Ext_Model(1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1) = 0.3f;
+  const float y = corr();
+  // a satellite of an effective-moment phase counts Nvk times; Jtyp -1 takes REFS row 6
+  ph.K_Augmented(1) = "Y";
+  ph.EFF_MOMENT(1) = true;
+  ph.Nvk(1) = 3;
+  R.IHKL(2, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = -1;
+  R.REFS(2, 6, 1) = 0.5f;
+  EXPECT_NEAR(corr(), 1.5f * y, 1e-6f);
+  H = {0, 0, 0};
+  EXPECT_FLOAT_EQ(corr(), 1.5f);  // null vector: the multiplier alone
+  H = {1.0f, -2.0f, 3.5f};
+  ph.ipow(1, 1) = -2;
+  R.REFS(2, 1, 1) = 0.8f;
+  EXPECT_FLOAT_EQ(corr(), 1.5f * 0.8f);  // powder-type data carry their own factor
+  ph.ipow(1, 1) = 0;
+  EXPECT_FALSE(EXTINCTION_WARNING.flag);
+  s2 = 1.0f;  // sin theta = 1.2: cell and wavelength do not agree
+  EXPECT_FLOAT_EQ(corr(), 1.5f);
+  EXPECT_TRUE(EXTINCTION_WARNING.flag);
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/extinction_warning.txt");
+  std::string expected;
+  std::getline(in, expected);
+  EXPECT_EQ(EXTINCTION_WARNING.text, rt::fit(expected, 120));
 }
 
 }  // namespace
