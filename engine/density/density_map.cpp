@@ -10,7 +10,10 @@
 #include "engine/density/mag_density.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
 
@@ -160,6 +163,19 @@ void MAG_DENSITY_MAP(int32_t phase, int32_t atoms_before, int32_t atom_count, st
   const auto& box = MAG_DENSITY.Box;
   zorl::Write_Vtk_Grid(cell_grid, cell, box[0][0], box[0][1], box[1][0], box[1][1], box[2][0], box[2][1], name);
   if (zorl::Grid_Export_Error_State.error) rt::stop(1, rt::trim(zorl::Grid_Export_Error_State.message));
+}
+
+void Mag_Density_Maps_Of_Run() {
+  if (PATTERN_SETTINGS.Fou(1) != 4) return;
+  int32_t atoms_before = 0;
+  const int32_t phases = std::min<int32_t>(RUN_ARRAYS.Nph, Max_Phases);
+  for (int32_t n = 1; n <= phases; ++n) {
+    if (PHASE_SETTINGS.itypd(n, 1) == 2) {
+      WRITE_MESSAGE("Generating binary file with calculated spin density ...");
+      MAG_DENSITY_MAP(n, atoms_before, PHASE_SETTINGS.Nat(n));
+    }
+    atoms_before += PHASE_SETTINGS.Nat(n);
+  }
 }
 
 }  // namespace brovenix

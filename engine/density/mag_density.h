@@ -169,4 +169,11 @@ void Write_Density_Grid_File(const std::string& name, const zorl::CELL_TYPE& cel
 void MAG_DENSITY_MAP(int32_t phase, int32_t atoms_before, int32_t atom_count,
                      std::optional<Density_Sizes> grid_points = std::nullopt);
 
+// The call of brovenix32's output driver while it writes the outputs of
+// pattern 1: when Fou of pattern 1 is 4, for each phase n in order whose
+// pattern-1 data are flipping ratios (itypd 2), the message " => Generating
+// binary file with calculated spin density ..." and the map of phase n (its
+// atoms follow those of phases 1 .. n - 1). brovenix makes no such call.
+void Mag_Density_Maps_Of_Run();
+
 }  // namespace brovenix
