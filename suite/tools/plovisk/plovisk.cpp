@@ -1,0 +1,520 @@
+// Plovisk's state: the series model, the column-file reader (text columns
+// with header lines and separators, and .uxd diffractograms), plotting of
+// the chosen columns, re-opening and the command line.
+#include "suite/tools/plovisk/plovisk.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+#include "suite/ui/qchartu.h"
+
+namespace plovisk {
+
+using namespace morvelan;
+
+const std::string Plovisk::ProgramCaption = VersionText("Plovisk", "26.02.2026", "");
+
+void PlotSeries::AddXY(double x, double y, bool null) {
+  PlotPoint p{x, y, null};
+  if (ascendingX) {
+    auto it = std::upper_bound(points.begin(), points.end(), x,
+                               [](double v, const PlotPoint& q) { return v < q.x; });
+    points.insert(it, p);
+  } else {
+    points.push_back(p);
+  }
+}
+
+std::string TextWindowModel::DataCell(int c, int r) const {
+  if (r < 0 || r >= static_cast<int>(data.size())) return std::string();
+  const auto& row = data[r];
+  return c >= 0 && c < static_cast<int>(row.size()) ? row[c] : std::string();
+}
+
+void TextWindowModel::Clear() {
+  memo.clear();
+  hiddenMemo.clear();
+  data.clear();
+  header.clear();
+  columns = 0;
+  tablesVisible = false;
+}
+
+// ------------------------------------------------------------ values
+
+bool ParseLocaleDateTime(const std::string& text, double& days) {
+  days = 0;
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+  if (s.isEmpty()) return false;
+  QLocale locale = QLocale::system();
+  const QString date = locale.dateFormat(QLocale::ShortFormat);
+  const QString dateLong = QString(date).replace("yy", "yyyy").replace("yyyyyyyy", "yyyy");
+  QList<QString> formats;
+  for (const QString& d : {date, dateLong})
+    for (const QString& t : {QString(" HH:mm:ss"), QString(" H:mm:ss"), QString(" HH:mm"), QString(" H:mm"),
+                             QString()})
+      formats.append(d + t);
+  for (const QString& t : {QString("HH:mm:ss"), QString("H:mm:ss"), QString("HH:mm"), QString("H:mm")})
+    formats.append(t);
+  QDateTime dt;
+  for (const QString& f : formats) {
+    dt = QDateTime::fromString(s, f);
+    if (!dt.isValid() && !f.contains('d')) {
+      QTime t = QTime::fromString(s, f);
+      if (t.isValid()) {
+        days = t.msecsSinceStartOfDay() / 86400000.0;
+        return true;
+      }
+    }
+    if (dt.isValid()) break;
+  }
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) return false;
+  const QDate epoch(1899, 12, 30);
+  days = static_cast<double>(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+  return true;
+}
+
+bool ParseValue(const std::string& text, bool tryDateTime, double& value) {
+  // A comma is a field separator of these files, never a decimal mark: with
+  // the "," box unchecked "1,5" stays text (a header field).
+  if (text.find(',') == std::string::npos && StrToRealOk(text, value)) return true;
+  if (tryDateTime) {
+    // The reader turns the blank between date and time into an underscore
+    // when a separator was found in the line; a date has none of its own.
+    std::string t = text;
+    std::replace(t.begin(), t.end(), '_', ' ');
+    if (ParseLocaleDateTime(t, value)) return true;
+  }
+  value = 0;
+  return false;
+}
+
+namespace {
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
+}
+
+std::string ShortestText(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+}  // namespace
+
+std::vector<std::string> SplitColumnLine(const std::string& line, const ReaderOptions& options) {
+  std::string work = CompactSpaces(line);
+  if (options.adjustHeader) {
+    DeleteChars(work, "#");
+    ReplaceAll(work, " [", "[");
+    ReplaceAll(work, " (", "(");
+    ReplaceAll(work, ". ", ".");
+    for (int k = 0; k < 2; ++k)
+      if (options.separatorChecked[k] && work.find(options.separators[k]) != std::string::npos)
+        std::replace(work.begin(), work.end(), ' ', '_');
+  }
+  bool anyChecked = false, changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (!options.separatorChecked[k]) continue;
+    anyChecked = true;
+    for (char& c : work)
+      if (c == options.separators[k]) {
+        c = '\t';
+        changed = true;
+      }
+  }
+  if (anyChecked && changed) DeleteChars(work, " ");
+  std::replace(work.begin(), work.end(), ' ', '\t');
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = work.find('\t', start);
+    fields.push_back(work.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+// ------------------------------------------------------------ series
+
+Plovisk::Plovisk() {
+  caption = ProgramCaption;
+  NewSeries();
+  text.paths.push_back(std::string());
+}
+
+void Plovisk::Changed() {
+  if (onChanged) onChanged();
+}
+
+int Plovisk::NewSeries(bool ascending) {
+  colorPosition = colorPosition % 19 + 1;
+  PlotSeries s;
+  s.ascendingX = ascending;
+  s.color = ui::SeriesColorTable[colorPosition - 1];
+  series.push_back(std::move(s));
+  return static_cast<int>(series.size()) - 1;
+}
+
+void Plovisk::RemoveSeries(int i) {
+  if (i < 0 || i >= static_cast<int>(series.size())) return;
+  series.erase(series.begin() + i);
+  // Scales belong to indexes: those above move down with their series.
+  for (int k = i; k < MaxScaledSeries; ++k) scales[k] = scales[k + 1];
+  scales[MaxScaledSeries] = SeriesScale();
+}
+
+void Plovisk::SetAddMode(bool on) { addMode = on; }
+void Plovisk::SetShiftState(bool shift) {
+  shiftState = shift;
+  panels[0] = shift ? "SHIFT" : "     ";
+}
+
+void Plovisk::SetSeriesColorPosition(int index, int position) {
+  if (index < 0 || index >= static_cast<int>(series.size()) || position < 1 || position > 20) return;
+  series[index].color = ui::SeriesColorTable[position - 1];
+}
+
+void Plovisk::MakeRoomForSeries() {
+  if (!addMode) return;
+  NewSeries();
+  for (int i = static_cast<int>(series.size()) - 2; i >= 0; --i) {
+    PlotSeries& to = series[i + 1];
+    const PlotSeries& from = series[i];
+    to.points = from.points;
+    to.title = from.title;
+    to.axis = from.axis;
+    to.visible = from.visible;
+    if (i + 1 <= MaxScaledSeries) scales[i + 1] = scales[i];
+  }
+  series[0].points.clear();
+  series[0].title.clear();
+  series[0].visible = true;
+  text.paths.insert(text.paths.begin(), std::string());
+  panels[0] = std::to_string(text.paths.size());
+}
+
+std::string Plovisk::AxisTag() const { return series[0].axis == RightAxis ? "YR" : "YL"; }
+
+std::string Plovisk::ToggleYAxis() {
+  PlotSeries& s = series[0];
+  s.axis = s.axis == RightAxis ? LeftAxis : RightAxis;
+  if (s.title.size() >= 2)
+    s.title.erase(s.title.size() - 2);
+  else
+    s.title.clear();
+  s.title += AxisTag();
+  Changed();
+  return AxisTag();
+}
+
+bool Plovisk::NoActivePoints() const {
+  for (const PlotSeries& s : series)
+    if (s.visible && !s.points.empty()) return false;
+  return true;
+}
+
+AxisRanges Plovisk::CurrentAxisRanges() const {
+  if (axisRanges) return axisRanges();
+  AxisRanges r;
+  bool anyX = false, anyL = false, anyR = false;
+  for (const PlotSeries& s : series) {
+    if (!s.visible) continue;
+    for (const PlotPoint& p : s.points) {
+      if (p.null) continue;
+      if (!anyX) r.xMin = r.xMax = p.x;
+      anyX = true;
+      r.xMin = std::min(r.xMin, p.x);
+      r.xMax = std::max(r.xMax, p.x);
+      bool& any = s.axis == RightAxis ? anyR : anyL;
+      double& lo = s.axis == RightAxis ? r.rightMin : r.leftMin;
+      double& hi = s.axis == RightAxis ? r.rightMax : r.leftMax;
+      if (!any) lo = hi = p.y;
+      any = true;
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+    }
+  }
+  return r;
+}
+
+void Plovisk::ClearCurves() {
+  while (series.size() > 1) RemoveSeries(static_cast<int>(series.size()) - 1);
+  colorPosition = 1;
+  text.paths.resize(1);
+  panels[0] = std::to_string(text.paths.size());
+  Changed();
+}
+
+void Plovisk::InvertActive() {
+  for (PlotSeries& s : series) s.visible = !s.visible;
+  Changed();
+}
+
+// ------------------------------------------------------------ reader
+
+bool Plovisk::ReadTextFile(const std::string& path) {
+  std::vector<unsigned char> head;
+  {
+    BinFile bin;
+    if (bin.Open(path) != 0) {
+      currentFile.clear();
+      return false;
+    }
+    text.Clear();
+    int64_t n = std::min<int64_t>(bin.Size(), FileTestBytes);
+    head.resize(static_cast<size_t>(n));
+    if (n > 0 && !bin.ReadAt(0, head.data(), n)) head.clear();
+  }
+  // Line ends: CR LF as written on Windows, or LF alone as on Linux.
+  bool lineEnds = false, textOnly = true;
+  for (size_t i = 0; i < head.size(); ++i) {
+    unsigned char c = head[i];
+    if (c == '\n') lineEnds = true;
+    if (c < 32 && c != '\r' && c != '\n' && c != '\t') textOnly = false;
+  }
+  panels[7] = FormatText("%d %d", lineEnds ? 1 : 0, textOnly ? 1 : 0);
+  if (!lineEnds || !textOnly) return false;
+
+  TextFile f;
+  if (f.Open(path) != 0) {
+    currentFile.clear();
+    return false;
+  }
+  panels[8] = path;
+  std::array<int64_t, MaxDataFields + 1> countByFields{};
+  int64_t charsRead = 0, charsShown = 0;
+  int maxIndex = 0;
+  std::vector<int> headerFields;  // field count of each header row
+  std::vector<int> dataFields;    // field count of each data row
+  text.data.assign(1, std::vector<std::string>());
+  text.header.assign(1, std::vector<std::string>());
+  while (!f.Eof()) {
+    std::string line = f.ReadLine();
+    charsRead += static_cast<int64_t>(line.size()) + 2;
+    if (charsRead < MemoCharacterLimit) {
+      text.hiddenMemo += line;
+      text.hiddenMemo += '\n';
+      charsShown += static_cast<int64_t>(line.size()) + 2;
+    }
+    std::vector<std::string> fields = SplitColumnLine(line, options);
+    int i = static_cast<int>(fields.size()) - 1;
+    maxIndex = std::max(maxIndex, i);
+    bool numeric = true;
+    for (const std::string& fl : fields) {
+      double v = 0;
+      if (!fl.empty() && !ParseValue(fl, options.tryDateTime, v)) {
+        numeric = false;
+        break;
+      }
+    }
+    if (numeric) {
+      if (i >= 1 && i <= MaxDataFields - 1) {
+        std::vector<std::string> row(fields.size() + 1);
+        row[0] = std::to_string(i + 1);
+        for (size_t k = 0; k < fields.size(); ++k) row[k + 1] = fields[k].empty() ? "0" : fields[k];
+        text.data.push_back(std::move(row));
+        dataFields.push_back(i + 1);
+        ++countByFields[i + 1];
+        if (text.DataRows() % 100 == 0) {
+          panels[5] = FormatText("%d %d %d %d", maxIndex, text.DataRows(), text.HeaderRows(), charsRead);
+          ProcessMessages();
+        }
+      }
+    } else {
+      std::vector<std::string> row(fields.size() + 1);
+      row[0] = FormatText("%d %d", i + 1, text.DataRows() + 1);
+      for (size_t k = 0; k < fields.size(); ++k) row[k + 1] = fields[k];
+      text.header.push_back(std::move(row));
+      headerFields.push_back(i + 1);
+    }
+  }
+  f.Close();
+  panels[5] = FormatText("%d %d %d %d", maxIndex, text.DataRows(), text.HeaderRows(), charsRead);
+  text.groupCaption = FormatText(" Data - Text: %d of %d ", charsShown, charsRead);
+  if (maxIndex <= 0 || text.DataRows() < 2) {
+    text.Clear();
+    return false;
+  }
+  int n = 2;
+  for (int k = 2; k <= MaxDataFields; ++k)
+    if (countByFields[k] > countByFields[n]) n = k;
+  if (n == 1) return false;
+  // Keep the header lines and data rows of the chosen width.
+  std::vector<std::vector<std::string>> header(1), data(1);
+  for (size_t r = 0; r < headerFields.size(); ++r) {
+    if (headerFields[r] != n) continue;
+    std::vector<std::string> row = std::move(text.header[r + 1]);
+    std::string first = row[0];
+    std::string dummy;
+    CutHead(first, dummy, ' ');
+    row[0] = first;
+    header.push_back(std::move(row));
+  }
+  for (size_t r = 0; r < dataFields.size(); ++r)
+    if (dataFields[r] == n) data.push_back(std::move(text.data[r + 1]));
+  text.header = std::move(header);
+  text.data = std::move(data);
+  text.columns = n + 1;
+  for (auto* table : {&text.header, &text.data}) {
+    (*table)[0].assign(n + 1, std::string());
+    for (int c = 1; c <= n; ++c) (*table)[0][c] = std::to_string(c);
+    for (auto& row : *table) row.resize(n + 1);
+  }
+  return true;
+}
+
+bool Plovisk::ReadUxdFile(const std::string& path) {
+  if (ReadUxd(path) == 2) return false;
+  text.Clear();
+  text.columns = 3;
+  text.data.assign(1, {"", "1", "2"});
+  for (int i = 1; i <= WorkXrd.H.N; ++i)
+    text.data.push_back({std::string(), ShortestText(WorkXrd.X[i]), ShortestText(WorkXrd.Y[i])});
+  text.header = {{"", "1", "2"}, {"", "2theta", "Intensity"}};
+  TextFile f;
+  if (f.Open(path) == 0) {
+    while (!f.Eof()) {
+      text.hiddenMemo += f.ReadLine();
+      text.hiddenMemo += '\n';
+    }
+  }
+  xColumn = 1;
+  yColumn = 2;
+  return true;
+}
+
+void Plovisk::FinishTables() {
+  for (int r = 1; r <= text.DataRows(); ++r) text.data[r][0] = std::to_string(r);
+  text.memo = text.hiddenMemo;
+  panels[2] = std::to_string(text.DataRows());
+  panels[3] = std::to_string(text.HeaderRows());
+  text.listX.clear();
+  text.listY.clear();
+  const auto& last = text.header.back();
+  for (int c = 1; c < text.columns; ++c) {
+    std::string item = FormatText("%d %s", c, c < static_cast<int>(last.size()) ? last[c] : std::string());
+    text.listX.push_back(item);
+    text.listY.push_back(item);
+  }
+  int n = text.columns - 1;
+  // A column the file does not have falls back to the first (X) or the
+  // second (Y), and plotting follows what the lists show.
+  if (xColumn < 1 || xColumn > n) xColumn = 1;
+  if (yColumn < 1 || yColumn > n) yColumn = 2;
+  text.selX = xColumn - 1;
+  text.selY = yColumn - 1;
+  text.tablesVisible = true;
+}
+
+bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double xOffset, double xScale) {
+  ProcessMessages();
+  if (shiftAdds) addMode = shiftState;
+  std::string ext = LowerCase(ExtractFileExt(currentFile));
+  bool ok = ext == ".uxd" ? ReadUxdFile(currentFile) : ReadTextFile(currentFile);
+  if (!ok) {
+    Changed();
+    return false;
+  }
+  FinishTables();
+  return PlotColumns(yOffset, yScale, xOffset, xScale);
+}
+
+bool Plovisk::PlotColumns(double yOffset, double yScale, double xOffset, double xScale) {
+  MakeRoomForSeries();
+  PlotSeries& s = series[0];
+  int n = text.columns - 1;
+  if (n >= xColumn && n >= yColumn) {
+    s.points.clear();
+    scales[0].xScale = scales[0].yScale = 1;
+    scales[0].xOffset = scales[0].yOffset = 0;
+  }
+  for (int r = 1; r <= text.DataRows(); ++r) {
+    std::string xs = text.DataCell(xColumn, r), ys = text.DataCell(yColumn, r);
+    double x = 0, y = 0;
+    if (xs.empty() || ys.empty()) continue;
+    if (!ParseValue(xs, options.tryDateTime, x) || !ParseValue(ys, options.tryDateTime, y)) continue;
+    s.AddXY(x * xScale + xOffset, y * yScale + yOffset);
+  }
+  if (text.HeaderRows() > 0) {
+    const auto& last = text.header.back();
+    scales[0].xName = xColumn < static_cast<int>(last.size()) ? last[xColumn] : std::string();
+    scales[0].yName = yColumn < static_cast<int>(last.size()) ? last[yColumn] : std::string();
+  }
+  std::string name, dir, ext;
+  SplitFilePath(currentFile, dir, name, ext);
+  s.title = FormatText("%s X:%d%s Y:%d%s %s", name + ext, xColumn, "", yColumn, "", AxisTag());
+  if (text.paths.empty()) text.paths.push_back(std::string());
+  text.paths[0] = ExpandFileName(currentFile);
+  addMode = false;
+  Changed();
+  return true;
+}
+
+void Plovisk::ReopenFiles(bool addAll) {
+  xColumn = text.selX + 1;
+  yColumn = text.selY + 1;
+  std::vector<std::string> files(text.paths.rbegin(), text.paths.rend());  // oldest first
+  if (addAll && !files.empty()) files.pop_back();
+  if (!addAll) {
+    while (series.size() > 1) RemoveSeries(static_cast<int>(series.size()) - 1);
+    text.paths.resize(1);
+  }
+  bool first = true;
+  for (const std::string& f : files) {
+    if (f.empty()) continue;
+    currentFile = f;
+    // "Add All" adds every older file as a curve of its own.
+    addMode = addAll || !first;
+    ZobrazSoubor(false, 0, 1, 0, 1);
+    first = false;
+  }
+  addMode = false;
+  Changed();
+}
+
+void Plovisk::ProcessCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "-saveXYXY" || a == "-saveXYYY") {
+      if (!series.empty()) SaveColumns(defaultDataFile, a == "-saveXYXY" ? LayoutXYXY : LayoutXYYY);
+    } else if (a == "-xtime") {
+      options.tryDateTime = true;
+    } else if (a.rfind("-sep", 0) == 0) {
+      for (int k = 0; k < 3; ++k)
+        if (a.find(options.separators[k]) != std::string::npos) options.separatorChecked[k] = true;
+    } else if (!a.empty() && a[0] != '-') {
+      if (!ExtractFileExt(a).empty() && FileExists(a)) {
+        std::string dir, name, ext;
+        SplitFilePath(a, dir, name, ext);
+        if (LowerCase(ext) == ".plovisk") {
+          ReadListFile(a, dir);
+        } else {
+          currentFile = a;
+          ZobrazSoubor(false, 0, 1, 0, 1);
+        }
+        addMode = true;
+        if (DirectoryExists(dir.empty() ? "." : dir)) {
+          fileWindowFolder = ExpandFileName(dir.empty() ? "." : dir);
+          dialogFolder = fileWindowFolder;
+        }
+      }
+    }
+  }
+  addMode = false;
+  ShowMessages();
+  Changed();
+}
+
+}  // namespace plovisk

@@ -1,0 +1,184 @@
+// Plovisk, the graph program: its curves (series model), the column-file
+// reader, the list files and column exports, and the data operations, as a
+// plain state object without widgets. The windows (plovisk_forms.h) show
+// this state and call its commands; tests drive it directly.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plovisk {
+
+// Series indexes 0..MaxScaledSeries have names, scales and offsets.
+constexpr int MaxScaledSeries = 200;
+// Lines of up to this many fields are data lines (2..201 fields).
+constexpr int MaxDataFields = 201;
+// Characters of a file that reach the text memo.
+constexpr int64_t MemoCharacterLimit = 60000;
+// Points one interpolation may make (a step of 0 would never end).
+constexpr int MaxInterpolatedPoints = 100000;
+// Bytes examined to tell text from binary files.
+constexpr int FileTestBytes = 2000;
+
+enum AxisSide { LeftAxis = 0, RightAxis = 1 };
+
+struct PlotPoint {
+  double x = 0, y = 0;
+  bool null = false;  // a gap: the line breaks here
+};
+
+struct PlotSeries {
+  std::string title;
+  std::vector<PlotPoint> points;  // in stored order
+  bool ascendingX = false;        // points kept sorted by x
+  AxisSide axis = LeftAxis;
+  bool visible = true;
+  uint32_t color = 0;             // TColor 0xBBGGRR
+  void AddXY(double x, double y, bool null = false);
+};
+
+// Names, scales and offsets of series 0..200: a displayed value equals the
+// value as read x scale + offset.
+struct SeriesScale {
+  std::string xName, yName;
+  double xScale = 1, xOffset = 0, yScale = 1, yOffset = 0;
+};
+
+// The axis ranges now shown: bottom, left and right.
+struct AxisRanges {
+  double xMin = 0, xMax = 0, leftMin = 0, leftMax = 0, rightMin = 0, rightMax = 0;
+};
+
+// The text window's content: the file's text, the data table (row 0 the
+// column numbers, column 0 the field count or the row number), the header
+// table (column 0 the data row the header line stood above), the X and Y
+// column lists, the plotted files (item 0 the file of series 0) and the
+// hidden memo of list files.
+struct TextWindowModel {
+  std::string memo;         // visible memo (first 60000 characters)
+  std::string hiddenMemo;   // the text while a file is read
+  std::vector<std::vector<std::string>> data;    // [row][col]
+  std::vector<std::vector<std::string>> header;  // [row][col]
+  int columns = 0;          // columns of both tables, column 0 included
+  bool tablesVisible = false;
+  std::vector<std::string> listX, listY;
+  int selX = -1, selY = -1;
+  std::vector<std::string> paths;
+  std::vector<std::string> listMemo;
+  std::string groupCaption = " Data ";
+  int DataRows() const { return data.empty() ? 0 : static_cast<int>(data.size()) - 1; }
+  int HeaderRows() const { return header.empty() ? 0 : static_cast<int>(header.size()) - 1; }
+  std::string DataCell(int c, int r) const;
+  void Clear();
+};
+
+// Options of the reader: the tool bar's check boxes.
+struct ReaderOptions {
+  std::array<char, 3> separators{{';', ',', '|'}};
+  std::array<bool, 3> separatorChecked{{true, true, false}};
+  bool adjustHeader = true;
+  bool tryDateTime = false;  // "T"
+};
+
+// ParseValue: a number as StrToRealOk reads it; with tryDateTime also a
+// date and time of the system locale (days since 30.12.1899).
+bool ParseValue(const std::string& text, bool tryDateTime, double& value);
+// A date and time in the system locale's short formats (or ISO 8601).
+bool ParseLocaleDateTime(const std::string& text, double& days);
+// The fields of one line after the reader's clean-up and cut.
+std::vector<std::string> SplitColumnLine(const std::string& line, const ReaderOptions& options);
+
+// Column texts of a list-file item "X:<col>[*<scale>][+<offset>]".
+struct ColumnItem {
+  int column = 1;
+  double scale = 1, offset = 0;
+};
+// Takes the next word of `rest` and reads it as a column item (column
+// `defaultColumn` when its column is not an integer).
+ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
+
+enum ExportLayout { LayoutXYXY = 1, LayoutXYYY = 2 };
+enum InterpolationMode { Linear = 0, Cubic = 1 };
+
+struct SeriesExtremesResult {
+  int minX = -1, maxX = -1, maxY = -1, minY = -1;
+};
+
+class Plovisk {
+public:
+  Plovisk();
+  static const std::string ProgramCaption;  // "Plovisk V260226"
+
+  // ---- state
+  std::vector<PlotSeries> series;
+  std::array<SeriesScale, MaxScaledSeries + 1> scales{};
+  int colorPosition = 0;   // of the last new series, 1..19
+  TextWindowModel text;
+  ReaderOptions options;
+  std::string currentFile;
+  int xColumn = 1, yColumn = 2;
+  bool addMode = false, shiftState = false;
+  bool xTime = false;
+  std::string defaultDataFile;  // the last list file with ".dat"
+  std::string lastListFile;
+  std::string caption;
+  std::string fileWindowFolder, dialogFolder;
+  std::array<std::string, 9> panels{};
+  // Axis ranges in force; without a view, each axis spans the visible
+  // series drawn against it.
+  std::function<AxisRanges()> axisRanges;
+  // Called whenever the curves changed (the chart view redraws).
+  std::function<void()> onChanged;
+
+  // ---- series
+  int NewSeries(bool ascending = false);
+  void RemoveSeries(int i);
+  void SetAddMode(bool on);
+  void SetShiftState(bool shift);
+  void MakeRoomForSeries();
+  std::string ToggleYAxis();
+  bool NoActivePoints() const;
+  AxisRanges CurrentAxisRanges() const;
+  void ClearCurves();            // "Clear"
+  void InvertActive();           // "Invert Active"
+  void SetSeriesColorPosition(int index, int position);
+
+  // ---- reading and plotting
+  bool ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double xOffset, double xScale);
+  bool PlotColumns(double yOffset, double yScale, double xOffset, double xScale);
+  void ReopenFiles(bool addAll);
+  void ProcessCommandLine(const std::vector<std::string>& args);
+
+  // ---- list files and exports
+  int ReadListFile(const std::string& listFile, const std::string& baseFolder);
+  bool WriteListFile(const std::string& fileName);
+  bool SaveColumns(const std::string& fileName, ExportLayout layout);
+  void ClearSeriesMark();
+
+  // ---- data operations
+  void InterpolateSeries(int source, InterpolationMode mode, double step, double end, double start);
+  void DeriveSeries(int index);
+  SeriesExtremesResult SeriesExtremes(int index) const;
+  void ResetNormalization(bool x, bool y);
+  void NormalizeSeries(bool x);
+  void MultiplyData(double value);
+  void AddToData(double value);
+  void JoinColors();
+  // The input-box steps of the menus: "Start End Step" texts.
+  bool AskInterpolation(InterpolationMode mode);
+  bool AskMultiply(bool add);
+
+private:
+  bool ReadTextFile(const std::string& path);
+  bool ReadUxdFile(const std::string& path);
+  void FinishTables();
+  void Changed();
+  void SplitBlocks(int blockLength);
+  std::string AxisTag() const;
+  bool IsExportTargetSafe(const std::string& fileName) const;
+  std::vector<std::string> listFiles_;  // list files read, for the export check
+};
+
+}  // namespace plovisk

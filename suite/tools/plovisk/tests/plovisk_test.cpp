@@ -1,0 +1,480 @@
+// The graph program's logic without windows: the column reader, plotting,
+// list files, exports and data operations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/tests/test_helpers.h"
+#include "suite/tools/plovisk/plovisk.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace {
+
+using namespace plovisk;
+namespace fs = std::filesystem;
+
+class PloviskTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();  // the date reader asks Qt for the system locale
+    morvelan::ClearMessages();
+    dir = fs::temp_directory_path() / ("plovisk_test_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    morvelan::ClearMessages();
+    morvelan::SetProcessMessagesHook(nullptr);
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::string Read(const std::string& path) { return testfiles::ReadAll(path); }
+  bool Open(Plovisk& p, const std::string& path) {
+    p.currentFile = path;
+    return p.ZobrazSoubor(false, 0, 1, 0, 1);
+  }
+  fs::path dir;
+};
+
+// ---------------------------------------------------------------- reader
+
+TEST_F(PloviskTest, LinesAreCutIntoFieldsAsTheSeparatorBoxesSay) {
+  struct Case {
+    std::string line;
+    bool semicolon, comma, adjust;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {"1;2;3", true, false, true, {"1", "2", "3"}},
+      {"a b;c", true, false, true, {"a_b", "c"}},
+      {"a b;c", true, false, false, {"ab", "c"}},
+      {"1,5 2,5", false, false, true, {"1,5", "2,5"}},
+      {"1,5 2,5", false, true, true, {"1", "5_2", "5"}},
+      {"#x   y", true, true, true, {"x", "y"}},
+      {"time (s)\tU [V]", true, true, true, {"time(s)", "U[V]"}},
+      {"1\t\t2", false, false, true, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    ReaderOptions o;
+    o.separatorChecked = {c.semicolon, c.comma, false};
+    o.adjustHeader = c.adjust;
+    EXPECT_EQ(SplitColumnLine(c.line, o), c.fields) << c.line;
+  }
+}
+
+TEST_F(PloviskTest, ValuesAcceptOneOperationAndDatesOnlyWithT) {
+  double v = 0;
+  EXPECT_TRUE(ParseValue("2*3", false, v));
+  EXPECT_DOUBLE_EQ(v, 6);
+  EXPECT_FALSE(ParseValue("1,5", false, v));
+  EXPECT_FALSE(ParseValue("2026-12-18T06:00:00", false, v));
+  ASSERT_TRUE(ParseValue("2026-12-18T06:00:00", true, v));
+  // 18.12.2026 is day 46374 after 30.12.1899.
+  EXPECT_DOUBLE_EQ(v, 46374.25);
+  EXPECT_FALSE(ParseValue("abc", true, v));
+}
+
+TEST_F(PloviskTest, MostFrequentFieldCountWinsAndHeaderNamesTheColumns) {
+  Plovisk p;
+  std::string data = "#x y\r\n1 10\r\n2 20\r\n3 30 300\r\n4 40\r\n5 50 500\r\n";
+  ASSERT_TRUE(Open(p, Write("two.txt", data)));
+  EXPECT_EQ(p.text.DataRows(), 3);
+  EXPECT_EQ(p.text.DataCell(1, 3), "4");
+  EXPECT_EQ(p.text.listX, (std::vector<std::string>{"1 x", "2 y"}));
+  ASSERT_EQ(p.series[0].points.size(), 3u);
+  EXPECT_EQ(p.series[0].points[2].y, 40);
+  EXPECT_EQ(p.series[0].title, "two.txt X:1 Y:2 YL");
+  EXPECT_EQ(p.scales[0].xName, "x");
+  EXPECT_EQ(p.scales[0].yName, "y");
+}
+
+TEST_F(PloviskTest, FilesWithLinuxLineEndsAreReadToo) {
+  Plovisk p;
+  ASSERT_TRUE(Open(p, Write("lf.txt", "1 2\n3 4\n")));
+  EXPECT_EQ(p.series[0].points.size(), 2u);
+  EXPECT_EQ(p.panels[7], "1 1");
+}
+
+TEST_F(PloviskTest, BinaryShortAndMissingFilesPlotNothing) {
+  Plovisk p;
+  ASSERT_TRUE(Open(p, Write("good.txt", "1 2\n2 3\n3 4\n")));
+  std::string binary("1 2\r\n\0\x01\x02 3\r\n4 5\r\n", 16);
+  EXPECT_FALSE(Open(p, Write("bin.dat", binary)));
+  EXPECT_EQ(p.panels[7], "1 0");
+  EXPECT_FALSE(Open(p, Write("one.txt", "1 2\r\nx y\r\n")));
+  EXPECT_EQ(p.text.DataRows(), 0);
+  EXPECT_FALSE(Open(p, Write("empty.txt", "")));
+  EXPECT_FALSE(Open(p, (dir / "missing.txt").string()));
+  EXPECT_EQ(p.currentFile, "");
+  // The curve of the last good file stays.
+  EXPECT_EQ(p.series[0].points.size(), 3u);
+}
+
+TEST_F(PloviskTest, OnlyTheFirst60000CharactersReachTheMemoButAllRowsTheTable) {
+  std::string data;
+  for (int i = 0; i < 10000; ++i) data += std::to_string(i) + " " + std::to_string(2 * i) + "\r\n";
+  Plovisk p;
+  ASSERT_TRUE(Open(p, Write("big.txt", data)));
+  EXPECT_EQ(p.text.DataRows(), 10000);
+  EXPECT_EQ(p.series[0].points.size(), 10000u);
+  // 6 characters (and a line end of 2) per line until 10 and so on: the
+  // lines whose running count stays below 60000 are shown.
+  int64_t shown = 0, lines = 0, total = 0;
+  for (int i = 0; i < 10000; ++i) {
+    int64_t len = static_cast<int64_t>(std::to_string(i).size() + std::to_string(2 * i).size()) + 3;
+    total += len;
+    if (total < 60000) shown += len, ++lines;
+  }
+  EXPECT_EQ(p.text.groupCaption, " Data - Text: " + std::to_string(shown) + " of " + std::to_string(total) + " ");
+  EXPECT_EQ(std::count(p.text.memo.begin(), p.text.memo.end(), '\n'), lines);
+  EXPECT_EQ(p.text.memo.substr(0, 8), "0 0\n1 2\n");
+}
+
+TEST_F(PloviskTest, UxdFilesGiveTwoThetaAndIntensity) {
+  Plovisk p;
+  std::string uxd = "_STEPTIME=1\r\n_START=10\r\n_STEPSIZE=0.5\r\n_COUNTS\r\n5 6 7\r\n";
+  p.xColumn = 3;
+  ASSERT_TRUE(Open(p, Write("scan.uxd", uxd)));
+  ASSERT_EQ(p.series[0].points.size(), 3u);
+  EXPECT_EQ(p.series[0].points[1].x, 10.5);
+  EXPECT_EQ(p.series[0].points[1].y, 6);
+  EXPECT_EQ(p.scales[0].yName, "Intensity");
+}
+
+TEST_F(PloviskTest, AddModeMovesEarlierCurvesUpAndToggleKeepsTitle) {
+  Plovisk p;
+  std::string a = Write("a.txt", "1 2\n2 3\n"), b = Write("b.txt", "1 5\n2 6\n3 7\n");
+  ASSERT_TRUE(Open(p, a));
+  p.SetAddMode(true);
+  ASSERT_TRUE(Open(p, b));
+  ASSERT_EQ(p.series.size(), 2u);
+  EXPECT_EQ(p.series[0].points.size(), 3u);
+  EXPECT_EQ(p.series[1].title, "a.txt X:1 Y:2 YL");
+  EXPECT_EQ(p.text.paths.size(), 2u);
+  EXPECT_FALSE(p.addMode);
+  EXPECT_EQ(p.ToggleYAxis(), "YR");
+  EXPECT_EQ(p.series[0].title, "b.txt X:1 Y:2 YR");
+  // Without add mode the next file replaces series 0.
+  ASSERT_TRUE(Open(p, a));
+  EXPECT_EQ(p.series.size(), 2u);
+  EXPECT_EQ(p.series[0].points.size(), 2u);
+  p.ReopenFiles(false);
+  EXPECT_EQ(p.series.size(), 2u);
+  EXPECT_EQ(p.series[1].points.size(), 2u);  // a.txt was the older one
+}
+
+// ---------------------------------------------------------------- list files
+
+TEST_F(PloviskTest, ColumnItemsTakeColumnScaleAndOffset) {
+  struct Case {
+    std::string item;
+    int column;
+    double scale, offset;
+  };
+  const std::vector<Case> cases = {{"X:3*2+1", 3, 2, 1}, {"X:3+1", 3, 1, 1}, {"X:abc", 1, 1, 0},
+                                   {"Q:4*0.5", 4, 0.5, 0}, {"X:2*x+y", 2, 1, 0}};
+  for (const Case& c : cases) {
+    std::string rest = c.item + " tail";
+    ColumnItem it = ParseColumnItem(rest, 1);
+    EXPECT_EQ(it.column, c.column) << c.item;
+    EXPECT_EQ(it.scale, c.scale) << c.item;
+    EXPECT_EQ(it.offset, c.offset) << c.item;
+    EXPECT_EQ(rest, "tail");
+  }
+}
+
+TEST_F(PloviskTest, ListEntryPlotsScaledColumnOnTheRightInItsColour) {
+  Write("a b.txt", "1 10 100\n2 20 200\n3 30 300\n");
+  std::string list = Write("set.plovisk", "; a comment\n\na b.txt X:3*2+1 Y:2 YR C:4\n");
+  Plovisk p;
+  EXPECT_EQ(p.ReadListFile(list, dir.string()), 1);
+  const PlotSeries& s = p.series[0];
+  ASSERT_EQ(s.points.size(), 3u);
+  EXPECT_EQ(s.points[0].x, 201);
+  EXPECT_EQ(s.points[0].y, 10);
+  EXPECT_EQ(s.axis, RightAxis);
+  EXPECT_EQ(s.title, "a b.txt X:3 Y:2 YR");
+  EXPECT_EQ(s.color, 0xFF0000u);
+  EXPECT_EQ(p.defaultDataFile, (dir / "set.dat").string());
+  EXPECT_EQ(p.caption, "Plovisk V260226 - " + list);
+}
+
+TEST_F(PloviskTest, TwoEntriesOfOneFileReadItOnce) {
+  Write("d.txt", "1 10 100\n2 20 200\n");
+  std::string list = Write("two.plovisk", "d.txt X:1 Y:2\nd.txt X:1 Y:3\n");
+  int calls = 0;
+  morvelan::SetProcessMessagesHook([&] { ++calls; });
+  Plovisk p;
+  EXPECT_EQ(p.ReadListFile(list, dir.string()), 2);
+  // one call per line and one per file read
+  EXPECT_EQ(calls, 3);
+  ASSERT_EQ(p.series.size(), 2u);
+  EXPECT_EQ(p.series[0].points[0].y, 10);   // the first line ends as series 0
+  EXPECT_EQ(p.series[1].points[0].y, 100);
+}
+
+TEST_F(PloviskTest, BlockLengthSplitsACurveFromTheBack) {
+  std::string data;
+  for (int i = 0; i < 350; ++i) data += std::to_string(i) + " " + std::to_string(i * 2) + "\n";
+  Write("long.txt", data);
+  std::string list = Write("split.plovisk", "long.txt X:1 Y:2 YL C:2 B:100\n");
+  Plovisk p;
+  EXPECT_EQ(p.ReadListFile(list, dir.string()), 1);
+  ASSERT_EQ(p.series.size(), 4u);
+  // series 0 holds the last block made, points 49..0 (filled backwards)
+  EXPECT_EQ(p.series[0].points.size(), 50u);
+  EXPECT_EQ(p.series[0].points.front().x, 49);
+  EXPECT_EQ(p.series[0].points.back().x, 0);
+  EXPECT_EQ(p.series[1].points.size(), 100u);
+  EXPECT_EQ(p.series[1].points.front().x, 149);
+  EXPECT_EQ(p.series[2].points.size(), 100u);
+  EXPECT_EQ(p.series[2].points.front().x, 249);
+  EXPECT_EQ(p.series[2].title, "249");  // column 1 of data row 250
+  EXPECT_EQ(p.series[1].title, "149");
+  EXPECT_EQ(p.series[3].points.size(), 100u);
+  EXPECT_EQ(p.series[3].points.front().x, 250);
+  EXPECT_EQ(p.panels[4], "R:3");
+}
+
+TEST_F(PloviskTest, WrittenListReadsBackTheCurves) {
+  Write("a.txt", "1 2 3\n2 4 6\n");
+  Write("b.txt", "5 6\n7 8\n9 10\n");
+  Plovisk p;
+  p.ReadListFile(Write("in.plovisk", "a.txt X:1 Y:3\nb.txt X:1 Y:2 YR\n"), dir.string());
+  std::string out = (dir / "out.plovisk").string();
+  ASSERT_TRUE(p.WriteListFile(out));
+  EXPECT_EQ(Read(out), "b.txt X:1 Y:2 YR\na.txt X:1 Y:3 YR\n");
+  Plovisk q;
+  EXPECT_EQ(q.ReadListFile(out, dir.string()), 2);
+  auto key = [](const PlotSeries& s) { return s.title + "/" + std::to_string(s.points.size()); };
+  std::multiset<std::string> before, after;
+  for (auto& s : p.series) before.insert(key(s));
+  for (auto& s : q.series) after.insert(key(s));
+  EXPECT_EQ(before, after);
+}
+
+// ---------------------------------------------------------------- exports
+
+class PloviskExportTest : public PloviskTest {
+protected:
+  static std::string Golden(const std::string& name) {
+    return Read(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name);
+  }
+};
+
+TEST_F(PloviskExportTest, XYYYFillsMissingPointsWithBlanks) {
+  Plovisk p;
+  p.series[0].title = "a b";
+  for (int i = 1; i <= 5; ++i) p.series[0].AddXY(i, 10 * i);
+  int b = p.NewSeries();
+  p.series[b].title = "c";
+  for (int i = 1; i <= 3; ++i) p.series[b].AddXY(i + 0.5, 100 * i);
+  int hidden = p.NewSeries();
+  p.series[hidden].AddXY(1, 1);
+  p.series[hidden].visible = false;
+  std::string out = (dir / "x.dat").string();
+  ASSERT_TRUE(p.SaveColumns(out, LayoutXYYY));
+  EXPECT_EQ(Read(out), Golden("export_xyyy.txt"));
+  EXPECT_EQ(p.panels[8], "Saved X YYY... to " + out);
+}
+
+TEST_F(PloviskExportTest, XYXYWritesPairsAndNullPoints) {
+  Plovisk p;
+  p.series[0].title = "> first curve";  // the click mark is removed
+  p.series[0].AddXY(0.5, 2.25);
+  p.series[0].AddXY(1.5, -3);
+  int b = p.NewSeries();
+  p.series[b].title = "second";
+  p.series[b].AddXY(3, 4, true);
+  p.series[b].AddXY(7, 0.125);
+  std::string out = (dir / "pairs.dat").string();
+  ASSERT_TRUE(p.SaveColumns(out, LayoutXYXY));
+  EXPECT_EQ(Read(out), Golden("export_xyxy.txt"));
+}
+
+TEST_F(PloviskExportTest, CommandLineExportRefusesPlottedFiles) {
+  std::string data = "1 2\n2 3\n";
+  // The list file's own name with .dat is the plotted data file.
+  std::string dat = Write("run.dat", data);
+  std::string list = Write("run.plovisk", "run.dat X:1 Y:2\n");
+  Plovisk p;
+  {
+    morvelan::ScriptedPrompter prompter;
+    morvelan::PrompterScope scope(prompter);
+    p.ProcessCommandLine({list, "-saveXYXY"});
+    EXPECT_EQ(prompter.Messages(), (std::vector<std::string>{"Not saved: " + dat + " is a plotted file"}));
+  }
+  EXPECT_EQ(Read(dat), data);
+  EXPECT_TRUE(p.panels[8].find("Saved") == std::string::npos);
+  EXPECT_FALSE(p.SaveColumns(list, LayoutXYXY));
+  EXPECT_EQ(morvelan::PendingMessages(), (std::vector<std::string>{"Not saved: " + list + " is the list file"}));
+  morvelan::ClearMessages();
+  // Another name is written.
+  Write("other.plovisk", "run.dat X:1 Y:2\n");
+  Plovisk q;
+  q.ProcessCommandLine({"-sep;", (dir / "other.plovisk").string(), "-saveXYYY"});
+  EXPECT_TRUE(fs::exists(dir / "other.dat"));
+  EXPECT_TRUE(q.options.separatorChecked[0]);
+}
+
+// ---------------------------------------------------------------- operations
+
+struct NumpyReference {
+  std::vector<std::pair<double, double>> points, queries, even, gradient;
+};
+
+NumpyReference LoadReference() {
+  NumpyReference r;
+  std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/numpy_reference.txt");
+  std::string line, name;
+  std::vector<std::pair<double, double>>* target = nullptr;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    if (std::isalpha(static_cast<unsigned char>(line[0]))) {
+      s >> name;
+      target = name == "points" ? &r.points : name == "queries" ? &r.queries : name == "even" ? &r.even : &r.gradient;
+      continue;
+    }
+    double a = 0, b = 0;
+    s >> a >> b;
+    target->emplace_back(a, b);
+  }
+  return r;
+}
+
+TEST_F(PloviskTest, LinearInterpolationEqualsNumpyInterp) {
+  NumpyReference ref = LoadReference();
+  ASSERT_EQ(ref.queries.size(), 41u);
+  Plovisk p;
+  // unsorted input: the work series sorts it
+  for (auto it = ref.points.rbegin(); it != ref.points.rend(); ++it) p.series[0].AddXY(it->first, it->second);
+  for (const auto& q : ref.queries) {
+    size_t before = p.series.size();
+    p.InterpolateSeries(0, Linear, 1, q.first, q.first);
+    ASSERT_EQ(p.series.size(), before + 1);
+    const PlotSeries& s = p.series.back();
+    EXPECT_EQ(s.title, "Interpolation");
+    ASSERT_EQ(s.points.size(), 1u);
+    EXPECT_NEAR(s.points[0].y, q.second, 1e-12) << q.first;
+  }
+}
+
+TEST_F(PloviskTest, DerivativeEqualsNumpyGradientInterior) {
+  NumpyReference ref = LoadReference();
+  Plovisk p;
+  p.series[0].title = "f";
+  for (const auto& e : ref.even) p.series[0].AddXY(e.first, e.second);
+  p.DeriveSeries(0);
+  const PlotSeries& d = p.series.back();
+  EXPECT_EQ(d.title, "Derivation of f");
+  ASSERT_EQ(d.points.size(), ref.gradient.size());
+  for (size_t i = 0; i < d.points.size(); ++i) {
+    EXPECT_NEAR(d.points[i].x, ref.gradient[i].first, 1e-12);
+    EXPECT_NEAR(d.points[i].y, ref.gradient[i].second, 1e-9);
+  }
+}
+
+TEST_F(PloviskTest, InterpolationEdgesCubicAndLimits) {
+  Plovisk p;
+  p.series[0].AddXY(0, 0);
+  p.series[0].AddXY(1, 1);
+  p.InterpolateSeries(0, Linear, 0.25, 1, 0);
+  ASSERT_EQ(p.series.size(), 2u);  // the work series is gone
+  ASSERT_EQ(p.series[1].points.size(), 5u);
+  for (const PlotPoint& q : p.series[1].points) EXPECT_DOUBLE_EQ(q.y, q.x);
+  p.InterpolateSeries(0, Linear, 0, 1, 0);
+  EXPECT_EQ(p.series.back().points.size(), static_cast<size_t>(MaxInterpolatedPoints));
+  p.InterpolateSeries(0, Cubic, 0.5, 1, 0);  // two points are too few for the cubic
+  EXPECT_EQ(p.series.size(), 3u);
+
+  Plovisk c;
+  for (int i = 0; i < 4; ++i) c.series[0].AddXY(i, i * i * i);
+  c.InterpolateSeries(0, Cubic, 0.5, 2, 1);
+  const PlotSeries& s = c.series.back();
+  EXPECT_EQ(s.title, "Cubic spline");
+  ASSERT_EQ(s.points.size(), 3u);
+  EXPECT_DOUBLE_EQ(s.points[0].y, 1);  // at a data point its own value
+  EXPECT_DOUBLE_EQ(s.points[1].y, 2.625);
+  EXPECT_DOUBLE_EQ(s.points[2].y, 8);
+
+  // start = end is refused by the input step
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope scope(prompter);
+  prompter.inputs.push_back({true, "1 1 0.1"});
+  prompter.inputs.push_back({true, "0 1 0.5"});
+  EXPECT_FALSE(c.AskInterpolation(Linear));
+  EXPECT_TRUE(c.AskInterpolation(Linear));
+  EXPECT_EQ(c.series.back().points.size(), 3u);
+}
+
+TEST_F(PloviskTest, DerivativeNeedsSixPoints) {
+  for (int n : {5, 6}) {
+    Plovisk p;
+    for (int i = 0; i < n; ++i) p.series[0].AddXY(i, i);
+    p.DeriveSeries(0);
+    EXPECT_EQ(p.series.size(), n == 5 ? 1u : 2u);
+    if (n == 6) {
+      EXPECT_EQ(p.series[1].points.size(), 4u);
+    }
+  }
+}
+
+TEST_F(PloviskTest, NormalizeYMapsOntoSeriesZeroAndResetRestores) {
+  Plovisk p;
+  for (int i = 0; i <= 10; ++i) p.series[0].AddXY(i, 10 * i);
+  int g = p.NewSeries();
+  for (int i = 0; i <= 10; ++i) p.series[g].AddXY(i, 10 + i);
+  p.NormalizeSeries(false);
+  EXPECT_DOUBLE_EQ(p.series[g].points.front().y, 0);
+  EXPECT_DOUBLE_EQ(p.series[g].points.back().y, 100);
+  EXPECT_DOUBLE_EQ(p.scales[g].yScale, 10);
+  p.ResetNormalization(true, true);
+  EXPECT_DOUBLE_EQ(p.series[g].points.front().y, 10);
+  EXPECT_DOUBLE_EQ(p.series[g].points.back().y, 20);
+  EXPECT_DOUBLE_EQ(p.series[0].points.back().y, 100);
+  // Only what lies inside the axis ranges counts.
+  p.axisRanges = [] { return AxisRanges{0, 5, 0, 100, 0, 0}; };
+  SeriesExtremesResult e = p.SeriesExtremes(g);
+  EXPECT_EQ(e.minX, 0);
+  EXPECT_EQ(e.maxX, 5);
+  EXPECT_EQ(e.maxY, 5);
+}
+
+TEST_F(PloviskTest, MultiplyAddAndJoinColors) {
+  Plovisk p;
+  p.series[0].title = "s";
+  p.series[0].AddXY(1, 2);
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope scope(prompter);
+  prompter.inputs.push_back({true, "3"});
+  prompter.inputs.push_back({true, "0.5"});
+  EXPECT_TRUE(p.AskMultiply(false));
+  EXPECT_TRUE(p.AskMultiply(true));
+  EXPECT_EQ(p.series[0].points[0].y, 6.5);
+  ASSERT_GE(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].text, "by a number");
+
+  // 20 series: positions 1..19 and then 1 again, so series 0 and 19 match.
+  for (int i = 1; i < 20; ++i) p.series[p.NewSeries()].AddXY(10 + i, i);
+  ASSERT_EQ(p.series[19].color, p.series[0].color);
+  p.JoinColors();
+  EXPECT_FALSE(p.series[19].visible);
+  ASSERT_EQ(p.series[0].points.size(), 3u);
+  EXPECT_TRUE(p.series[0].points[1].null);
+  EXPECT_EQ(p.series[0].points[2].x, 29);
+  EXPECT_EQ(p.series[0].title, "s 3");
+}
+
+}  // namespace
