@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/text/zorl_text_utilities.h"
@@ -85,5 +86,16 @@ class Codes_Folder_Test : public Codes_Test {
  private:
   std::filesystem::path previous_, folder_;
 };
+
+// The lines of a committed reference file under tests/data, without blank
+// lines and the comment lines that begin with '#'.
+inline std::vector<std::string> Data_Lines(const std::string& name) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/" + name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
 
 }  // namespace brovenix::testing

@@ -31,11 +31,8 @@ struct Reference_Line {
 };
 
 std::vector<Reference_Line> Reference() {
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/intensity_corrections_reference.txt");
   std::vector<Reference_Line> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string& line : testing::Data_Lines("intensity_corrections_reference.txt")) {
     std::istringstream s(line);
     Reference_Line r;
     s >> r.kind;

@@ -1,0 +1,268 @@
+// Packed reflection codes, the Laue-symmetry reflection generator of powder
+// patterns and the ordering of a pattern's reflection rows.
+#include "engine/input/reflection_generation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "crystlib/atoms/zorl_reflections.h"
+#include "crystlib/math/zorl_math_general.h"
+#include "engine/input/instrumental_resolution.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/profiles/microstructure_broadening.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr int32_t Two_24 = 1 << 24, Two_27 = 1 << 27;
+
+// Phase slots of the widths used by the generator.
+constexpr int32_t Slot_U = 3, Slot_V = 4, Slot_W = 5, Slot_X = 15, Slot_Y = 16, Slot_Xi = 33, Slot_GauSiz = 34,
+                  Slot_U2 = 43;
+
+// The rows of pattern n before phase p.
+int32_t Rows_Before(int32_t n, int32_t p) {
+  int32_t r = 0;
+  for (int32_t q = 1; q < p; ++q) r += PHASE_PATTERN_PARAMETERS.NREF_PHASE(q, n);
+  return r;
+}
+
+// Reorders rows first..last (column n) of a per-reflection array by perm
+// (perm[k] = the old row that becomes row first + k).
+template <class A>
+void Permute_Rows(A& a, int32_t n, int32_t first, const std::vector<int32_t>& perm) {
+  if (!a.allocated()) return;
+  using T = std::remove_cvref_t<decltype(a(1, 1))>;
+  std::vector<T> tmp(perm.size());
+  for (size_t k = 0; k < perm.size(); ++k) tmp[k] = a(perm[k], n);
+  for (size_t k = 0; k < perm.size(); ++k) a(first + static_cast<int32_t>(k), n) = tmp[k];
+}
+
+zorl::RealVec3 Real_Indices(const zorl::IntVec3& h) {
+  return {static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+}
+
+}  // namespace
+
+bool Pack_Irefs(int32_t h, int32_t k, int32_t l, int32_t code, int32_t phase, int32_t& word) {
+  const auto in_byte = [](int32_t v) { return v >= -128 && v <= 127; };
+  if (!in_byte(h) || !in_byte(k) || !in_byte(l) || code < 0 || code > 7 || phase < 1 || phase > 16) return false;
+  const int32_t p = phase <= 8 ? phase : phase - 8;
+  const int32_t c = code * Two_24 + p * Two_27 + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  word = phase <= 8 ? c : -c;
+  return true;
+}
+
+void Unpack_Irefs(int32_t word, int32_t& h, int32_t& k, int32_t& l, int32_t& code, int32_t& phase) {
+  const int32_t c = word < 0 ? -word : word;
+  l = (c & 255) - 128;
+  k = ((c >> 8) & 255) - 128;
+  h = ((c >> 16) & 255) - 128;
+  code = (c >> 24) & 7;
+  phase = word >= 0 ? word / Two_27 : 8 - word / Two_27;
+}
+
+void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code) {
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  if (!r.REFS.allocated()) return;
+  int32_t first = 1, count = 0;
+  if (phase_code == 1000) {
+    for (int32_t q = 1; q <= Max_Phases; ++q) count += PHASE_PATTERN_PARAMETERS.NREF_PHASE(q, n);
+  } else if (phase_code >= 1 && phase_code <= Max_Phases) {
+    first = Rows_Before(n, phase_code) + 1;
+    count = PHASE_PATTERN_PARAMETERS.NREF_PHASE(phase_code, n);
+  }
+  const int32_t last = std::min<int32_t>({first + count - 1, max_rows, static_cast<int32_t>(r.REFS.ubound(1))});
+  if (last <= first) return;
+  std::vector<int32_t> perm(static_cast<size_t>(last - first + 1));
+  std::iota(perm.begin(), perm.end(), first);
+  std::stable_sort(perm.begin(), perm.end(), [&](int32_t a, int32_t b) { return r.REFS(a, 2, n) < r.REFS(b, 2, n); });
+  Permute_Rows(r.SPEC_REF, n, first, perm);
+  Permute_Rows(r.IREFS, n, first, perm);
+  Permute_Rows(r.extraSXinfo, n, first, perm);
+  Permute_Rows(r.MLT, n, first, perm);
+  Permute_Rows(r.ICOD, n, first, perm);
+  Permute_Rows(r.IHKL, n, first, perm);
+  Permute_Rows(r.Code_ph, n, first, perm);
+  for (auto* a : {&r.FF, &r.FHASEN, &r.HALFL, &r.HALFG, &r.GAM, &r.GGI, &r.CCI, &r.ALFI, &r.BETI, &r.SL_I, &r.DL_I,
+                  &r.ASFA, &r.BSFA, &r.FOBS, &r.SIGM, &r.CORR})
+    Permute_Rows(*a, n, first, perm);
+  const size_t m = perm.size();
+  std::vector<float> tmp(m);
+  for (int32_t col = 1; col <= 6; ++col) {
+    for (size_t k = 0; k < m; ++k) tmp[k] = r.REFS(perm[k], col, n);
+    for (size_t k = 0; k < m; ++k) r.REFS(first + static_cast<int32_t>(k), col, n) = tmp[k];
+  }
+  if (r.Mhv.allocated()) {
+    std::vector<double> t3(m * 3);
+    for (size_t k = 0; k < m; ++k)
+      for (int32_t j = 1; j <= 3; ++j) t3[k * 3 + static_cast<size_t>(j - 1)] = r.Mhv(j, perm[k], n);
+    for (size_t k = 0; k < m; ++k)
+      for (int32_t j = 1; j <= 3; ++j) r.Mhv(j, first + static_cast<int32_t>(k), n) = t3[k * 3 + static_cast<size_t>(j - 1)];
+  }
+}
+
+void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  const int32_t jbt = std::abs(ph.Jbt(p));
+  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 7 || jbt == 15)
+    Stop_Step_Not_Available("Generating the reflections of magnetic, modulated and propagation-vector phases");
+  const auto par = [&](int32_t slot) { return P.PHASE_PAR(p, slot, n); };
+  const int32_t uni = s.Uni(n);
+  const float x1 = s.Thmin(n), x2 = s.Thmax(n), l1 = s.Lambda1(n), l2 = s.Lambda2(n);
+  const float dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
+  const float dtt1 = s.EFFECTIVE_DTT(1, n);
+  float smin = 0, smax = 0, pmin = 0, pmax = 0;
+  // Limits by the abscissa kind.
+  if (uni == 0) {
+    smin = std::max(std::sin(x1 * static_cast<float>(Pi) / 360.0f) / l1, 0.001f);
+    const float th2 = x2 * static_cast<float>(Pi) / 360.0f;
+    const float t = std::tan(th2 / 2.0f), c = std::cos(th2 / 2.0f);
+    const float h2 = (par(Slot_U) * t + par(Slot_V)) * t + par(Slot_W) + par(Slot_GauSiz) / (c * c);
+    float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
+    if (P.Npr(p, n) == 7) {
+      float eta = 0;
+      TCH_PV(h, par(Slot_X) * t + par(Slot_Y) / c, h, eta);
+    }
+    float margin = h * s.Wdt(n) * 3.0f;
+    if (l1 < 0.5f) margin *= 0.5f;
+    if (l1 > 2.5f) margin *= 3.0f;
+    smax = std::sin(std::min(th2 + margin * static_cast<float>(Pi) / 360.0f, 1.569051f)) / l1;
+    pmin = x1;
+    pmax = std::min(x2 + margin, 179.0f);
+    if (l1 < l2) smin *= l1 / l2;
+    if (l2 > 0.0f && l2 < l1) smax *= l1 / l2;
+    if (dmin_u > 0.0f && 0.5f / dmin_u <= smax) smax = 0.5f / dmin_u;
+    if (dmin_u > 0.0f) pmax = std::min(pmax, 2.0f * zorl::Asin_Deg(l1 / (2.0f * dmin_u)));
+  } else if (uni == 1 && dtt1 > 0.0f) {
+    float t1 = x1;
+    if (s.Nex(n) >= 1 && s.LowT(1, n) <= x1 && x1 < s.HighT(1, n)) t1 = s.HighT(1, n);
+    float dmin = t1 / dtt1;
+    dmin -= dmin < 0.5f ? 0.05f : dmin < 0.6f ? 0.08f : dmin < 0.7f ? 0.1f : 0.15f;
+    dmin = std::max(dmin, 0.1f);
+    if (dmin_u > 0.0f && dmin_u >= dmin) dmin = dmin_u;
+    smax = 0.5f / dmin;
+    pmin = dtt1 * dmin;
+    pmax = 2.0f * x2;
+    if (dmin_u > 0.0f) pmin = std::max(pmin, dtt1 * dmin_u);
+  } else if (uni == 2 && dtt1 > 0.0f && x1 > 0.0f) {
+    float e2 = x2;
+    const int32_t last = s.Nex(n);
+    if (last >= 1 && s.LowT(last, n) < x2 && x2 < s.HighT(last, n)) e2 = s.LowT(last, n);
+    smin = 0.5f / (dtt1 / x1);
+    smax = 0.5f / (dtt1 / e2);
+    if (dmin_u > 0.0f) smax = std::min(smax, 0.5f / dmin_u);
+    pmin = x1;
+    pmax = x2;
+    if (dmin_u > 0.0f) pmax = std::min(pmax, dtt1 / dmin_u);
+  }
+  const int32_t start = Rows_Before(n, p);
+  int32_t row = start;
+  P.NREF_PHASE(p, n) = 0;
+  if (!(smax > smin)) return;
+
+  int32_t count = 0;
+  bool ok = false;
+  zorl::REFLECTION_LIST_TYPE list;
+  const int32_t capacity = std::max(max_rows - start, 0);
+  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, smin, smax, "S", capacity, count, list, ok);
+  if (!ok && count < capacity) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+  const Reciprocal_Metric g{cell.GR(1, 1), cell.GR(2, 2), cell.GR(3, 3), 2 * cell.GR(2, 3), 2 * cell.GR(1, 3),
+                            2 * cell.GR(1, 2)};
+  const int32_t nwave = uni != 0 || std::fabs(l2) < 0.001f || std::fabs(l2 - l1) < 1.0e-6f ? 1 : 2;
+  for (int32_t i = 1; i <= count; ++i) {
+    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+    if (ref.S > smax || ref.S < smin) continue;
+    if (row > max_rows - 2) {
+      if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
+      WRITE_MESSAGE_VALUES(" Too many reflections", max_rows, 0.0f, 1);
+      STOP_MESSAGE(" Too many reflections ", 1);
+    }
+    const zorl::RealVec3 hr = Real_Indices(ref.H);
+    const float q = 4.0f * ref.S * ref.S, d = 0.5f / ref.S;
+    for (int32_t j = 1; j <= nwave; ++j) {
+      float sin_t = 1, cos_t = 1, tan_t = 0, p0 = 0, sh = 0;
+      if (uni == 0) {
+        const float lambda = j == 1 ? l1 : l2;
+        const float s2t = ref.S * ref.S * lambda * lambda;
+        if (!(s2t >= 1.0e-10f && s2t < 1.0f)) continue;
+        sin_t = std::sqrt(s2t);
+        cos_t = std::sqrt(1.0f - s2t);
+        tan_t = sin_t / cos_t;
+        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, tan_t, sh, q, g);
+        p0 = 2.0f * std::asin(sin_t) * static_cast<float>(180.0 / Pi) + sh;
+      } else if (uni == 1) {
+        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, d, sh, q, g);
+        p0 = dtt1 * d;
+      } else {
+        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, 1.0f / d, sh, q, g);
+        p0 = dtt1 / d;
+      }
+      const float position = uni == 1 ? p0 + s.PATTERN_PARAMS(1, n) + s.EFFECTIVE_DTT(2, n) * d * d + sh : p0;
+      if (position < pmin || position > pmax) continue;
+      ++row;
+      int32_t word = 0;
+      if (!Pack_Irefs(ref.H(1), ref.H(2), ref.H(3), j, p, word)) {
+        STOP_MESSAGE(" Reflection index beyond -128..127 in phase " + std::to_string(p) +
+                         ": use a smaller range or cell", 1);
+      }
+      r.IREFS(row, n) = word;
+      r.MLT(row, n) = ref.Mult;
+      r.IHKL(row, n) = 0;
+      float lp = 1.0f;
+      REFL_CORRECTIONS(p, n, d, sin_t, cos_t, p0, lp, j);
+      r.GGI(row, n) = r.CCI(row, n) = r.ALFI(row, n) = r.BETI(row, n) = 0.0f;
+      if (s.Res(n) != 0) IRF_WIDTHS(n, j, row, uni == 1 ? d : p0, tan_t * tan_t, tan_t, uni == 0 ? cos_t : 1.0f);
+      float strain = 0, size = 0;
+      STRAIN(n, row, hr(1), hr(2), hr(3), p, strain, q, g);
+      SIZE_BROADENING(n, row, j, hr(1), hr(2), hr(3), p, size, q, g);
+      float fwhm = 0;
+      if (uni == 0) {
+        const bool second = j == 2 && s.UVW_LAMBDA2_ON(n);
+        const float U = par(second ? Slot_U2 : Slot_U), V = par(second ? Slot_U2 + 1 : Slot_V),
+                    W = par(second ? Slot_U2 + 2 : Slot_W);
+        const float c2 = cos_t * cos_t, t2 = tan_t * tan_t;
+        if (P.Npr(p, n) == 7) {
+          const float xi = par(Slot_Xi);
+          const float hg2 = par(Slot_GauSiz) / c2 + r.GGI(row, n) + V * tan_t + W + ((1 - xi) * (1 - xi) * strain + U) * t2;
+          const float hl = (par(Slot_Y) + size) / cos_t + par(Slot_X) * xi * tan_t * std::sqrt(std::max(strain, 0.0f)) +
+                           r.CCI(row, n);
+          const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
+          float eta = 0;
+          TCH_PV(hg, hl, fwhm, eta);
+          r.HALFL(row, n) = hl;
+          r.HALFG(row, n) = hg;
+          r.GAM(row, n) = eta;
+        } else {
+          const float g2 = V * tan_t + W + par(Slot_GauSiz) / c2 + (strain + U) * t2 + r.GGI(row, n);
+          fwhm = g2 > 0.0f ? std::sqrt(g2) : 0.0f;
+        }
+      }
+      r.REFS(row, 1, n) = fwhm;
+      r.REFS(row, 2, n) = p0;
+      r.REFS(row, 3, n) = static_cast<float>(ref.Mult) * lp;
+      r.REFS(row, 4, n) = d;
+    }
+  }
+  P.NREF_PHASE(p, n) = row - start;
+  SORT_REFLECTIONS(n, max_rows, p);
+}
+
+}  // namespace brovenix

@@ -1,0 +1,39 @@
+// Reflections of the patterns: the packed reflection code IREFS, the
+// generation of a phase's reflections in a pattern from its Laue symmetry
+// (GEN_HKL_LAUE) and the ordering of a pattern's rows by position
+// (SORT_REFLECTIONS).
+#pragma once
+
+#include <cstdint>
+
+namespace brovenix {
+
+// IREFS of reflection (h, k, l), 3-bit code (the wavelength 1 or 2 of a powder
+// reflection) and phase 1..16: l + 128 in bits 0-7, k + 128 in bits 8-15,
+// h + 128 in bits 16-23, the code in bits 24-26, the phase in bits 27-30;
+// phases 9 to 16 are stored as the negated word of phase - 8. False (word
+// untouched) for an index outside -128..127, a code outside 0..7 or a phase
+// outside 1..16: an index is never wrapped into another reflection.
+bool Pack_Irefs(int32_t h, int32_t k, int32_t l, int32_t code, int32_t phase, int32_t& word);
+
+// The fields of a packed word (phase c / 2^27 for c >= 0, 8 - c / 2^27 for c < 0).
+void Unpack_Irefs(int32_t word, int32_t& h, int32_t& k, int32_t& l, int32_t& code, int32_t& phase);
+
+// Orders rows of pattern n by increasing position REFS(., 2, n), keeping the
+// order of equal positions, and permutes every per-reflection array of the
+// pattern with them: phase_code 1000 takes the rows of all phases of the
+// pattern, a phase number only that phase's rows (those after the rows of the
+// phases before it). max_rows bounds the rows (MaxREFLX).
+void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
+
+// Generates the reflections of phase p in pattern n from the phase's Laue
+// symmetry and cell between the pattern's limits into the pattern's rows after
+// those of phases 1 .. p-1: IREFS, MLT, IHKL (0), REFS (1 FWHM, 2 position
+// before the zero and displacement terms, 3 MLT x Lorentz-polarisation x
+// absorption, 4 d-spacing), the instrumental GGI and CCI, the phase's row
+// count NREF_PHASE(p, n); then sorts them. Too many reflections stop the run
+// with " Too many reflections "; magnetic phases and phases with propagation
+// vectors stop it as not yet available.
+void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
+
+}  // namespace brovenix

@@ -1,0 +1,228 @@
+// Reflection rows of a pattern: the packed code, the ordering by position and
+// the Laue-symmetry generator, whose sets, multiplicities and absences are
+// checked against python3-cctbx (scripts/make-reflection-generation-reference).
+#include "engine/input/reflection_generation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/atoms/zorl_reflections.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/console.h"
+#include "runtime/stop.h"
+
+namespace brovenix {
+namespace {
+
+TEST(Irefs_Packing, FieldsOfEveryPhaseAndTheRefusedIndices) {
+  struct Case {
+    int32_t h, k, l, code, phase;
+  };
+  for (const Case& c : {Case{0, 0, 1, 1, 1}, Case{-128, 127, -5, 2, 8}, Case{127, -128, 127, 7, 9}, Case{3, -4, 5, 1, 16},
+                        Case{-1, -1, -1, 0, 12}}) {
+    int32_t w = 0, h = 0, k = 0, l = 0, code = 0, phase = 0;
+    ASSERT_TRUE(Pack_Irefs(c.h, c.k, c.l, c.code, c.phase, w));
+    EXPECT_EQ(w < 0, c.phase > 8);
+    Unpack_Irefs(w, h, k, l, code, phase);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(k, c.k);
+    EXPECT_EQ(l, c.l);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(phase, c.phase);
+  }
+  int32_t w = 0;
+  ASSERT_TRUE(Pack_Irefs(1, 2, 3, 1, 2, w));
+  EXPECT_EQ(w, (1 << 24) + 2 * (1 << 27) + 129 * 65536 + 130 * 256 + 131);
+  ASSERT_TRUE(Pack_Irefs(1, 2, 3, 1, 10, w));
+  EXPECT_EQ(w, -((1 << 24) + 2 * (1 << 27) + 129 * 65536 + 130 * 256 + 131));
+  w = 77;
+  for (const Case& c : {Case{128, 0, 0, 1, 1}, Case{0, -129, 0, 1, 1}, Case{0, 0, 300, 1, 1}, Case{0, 0, 0, 8, 1},
+                        Case{0, 0, 0, 1, 0}, Case{0, 0, 0, 1, 17}})
+    EXPECT_FALSE(Pack_Irefs(c.h, c.k, c.l, c.code, c.phase, w));
+  EXPECT_EQ(w, 77);  // never wrapped into another reflection
+}
+
+class Generation_Test : public testing::Codes_Test {
+ protected:
+  void SetUp() override {
+    Codes_Test::SetUp();
+    REFLECTION_ARRAYS.reset();
+    RUN_ARRAYS.MaxPOINT = 100;
+    RUN_ARRAYS.MaxREFLX = 2000;
+    RUN_ARRAYS.MaxOVERL = 100;
+    RUN_ARRAYS.Nph = 2;
+    ALLOC_ARRAYS();
+    auto& s = PATTERN_SETTINGS;
+    s.Job(1) = 1;  // neutrons
+    s.Uni(1) = 0;
+    s.Lambda1(1) = 1.5406f;
+    s.Lambda2(1) = 1.5406f;
+    s.Thmin(1) = 1.0f;
+    s.Thmax(1) = 170.0f;
+    s.Wdt(1) = 4.0f;
+    s.Cthm(1) = 1.0f;
+  }
+  void TearDown() override {
+    REFLECTION_ARRAYS.reset();
+    Codes_Test::TearDown();
+  }
+  static void Phase(int32_t p, const std::string& symbol, const std::array<float, 6>& cell) {
+    zorl::Set_SpaceGroup(symbol, PHASE_SETTINGS.PHASE_SPG(p));
+    zorl::RealVec3 lengths{cell[0], cell[1], cell[2]}, angles{cell[3], cell[4], cell[5]};
+    zorl::Cell_Metrics_Setup(lengths, angles, PHASE_SETTINGS.PHASE_CELL(p));
+  }
+  static int32_t Rows(int32_t p) { return PHASE_PATTERN_PARAMETERS.NREF_PHASE(p, 1); }
+};
+
+struct Reference_Set {
+  std::string group;
+  std::array<float, 6> cell{};
+  struct Row {
+    zorl::IntVec3 h{};
+    int32_t mult = 0;
+    double d = 0;
+  };
+  std::vector<Row> rows;
+};
+
+std::vector<Reference_Set> Reference_Sets() {
+  std::vector<Reference_Set> sets;
+  for (const std::string& line : testing::Data_Lines("reflection_generation_reference.txt")) {
+    std::istringstream s(line);
+    if (line.rfind("group", 0) == 0) {
+      Reference_Set r;
+      std::string word;
+      s >> word >> r.group;
+      for (float& c : r.cell) s >> c;
+      sets.push_back(r);
+      continue;
+    }
+    Reference_Set::Row row;
+    s >> row.h(1) >> row.h(2) >> row.h(3) >> row.mult >> row.d;
+    sets.back().rows.push_back(row);
+  }
+  return sets;
+}
+
+TEST_F(Generation_Test, ReflectionSetsMultiplicitiesAndAbsencesMatchCctbx) {
+  const std::map<std::string, std::string> symbols{{"P_1_21/c_1", "P 21/c"},
+                                                   {"F_m_-3_m", "F m -3 m"},
+                                                   {"R_-3_c_:H", "R -3 c"},
+                                                   {"P_63/m_m_c", "P 63/m m c"}};
+  const std::vector<Reference_Set> sets = Reference_Sets();
+  ASSERT_EQ(sets.size(), 4u);
+  for (const Reference_Set& ref : sets) {
+    SCOPED_TRACE(ref.group);
+    Phase(1, symbols.at(ref.group), ref.cell);
+    PHASE_SETTINGS.dlim(1, 1) = 0.9999f;  // the reference stops at d = 1
+    GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    const auto& r = REFLECTION_ARRAYS;
+    std::vector<bool> used(static_cast<size_t>(Rows(1)) + 1, false);
+    int32_t matched = 0;
+    for (const auto& row : ref.rows) {
+      bool found = false;
+      for (int32_t i = 1; i <= Rows(1) && !found; ++i) {
+        if (used[static_cast<size_t>(i)] || std::fabs(r.REFS(i, 4, 1) - row.d) > 2e-4 * row.d) continue;
+        int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+        Unpack_Irefs(r.IREFS(i, 1), h, k, l, code, phase);
+        if (!zorl::Hkl_Equivalent(zorl::IntVec3{h, k, l}, row.h, PHASE_SETTINGS.PHASE_SPG(1), true)) continue;
+        found = used[static_cast<size_t>(i)] = true;
+        EXPECT_EQ(r.MLT(i, 1), row.mult) << row.h(1) << row.h(2) << row.h(3);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(phase, 1);
+      }
+      EXPECT_TRUE(found) << row.h(1) << " " << row.h(2) << " " << row.h(3);
+      matched += found;
+    }
+    // nothing more: no absent or duplicated reflection
+    EXPECT_EQ(Rows(1), matched);
+    // ordered by position, REFS(3) = MLT x Lp, position and d agree
+    for (int32_t i = 1; i <= Rows(1); ++i) {
+      if (i > 1) EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1));
+      const float theta = r.REFS(i, 2, 1) * 0.5f * static_cast<float>(M_PI / 180.0);
+      EXPECT_NEAR(1.5406f / (2 * std::sin(theta)), r.REFS(i, 4, 1), 1e-4f * r.REFS(i, 4, 1));
+      float lp = 0;
+      REFL_CORRECTIONS(1, 1, r.REFS(i, 4, 1), std::sin(theta), std::cos(theta), r.REFS(i, 2, 1), lp, 1);
+      EXPECT_NEAR(r.REFS(i, 3, 1), static_cast<float>(r.MLT(i, 1)) * lp, 1e-4f * r.REFS(i, 3, 1));
+    }
+  }
+}
+
+TEST_F(Generation_Test, TwoWavelengthsSecondPhaseAndLimits) {
+  auto& s = PATTERN_SETTINGS;
+  Phase(1, "F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90});
+  Phase(2, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  s.Thmin(1) = 20.0f;
+  s.Thmax(1) = 60.0f;
+  s.Lambda2(1) = 1.5444f;
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 2);
+  const auto& r = REFLECTION_ARRAYS;
+  // between 20 and 60 degrees, at both wavelengths: rock salt 111 200 220 311 222 (d 3.26 .. 1.63),
+  // P m -3 m 100 110 111 200 210 211 (d 4.0 .. 1.63)
+  EXPECT_EQ(Rows(1), 10);
+  EXPECT_EQ(Rows(2), 12);
+  for (int32_t i = 1; i <= Rows(1) + Rows(2); ++i) {
+    int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+    Unpack_Irefs(r.IREFS(i, 1), h, k, l, code, phase);
+    EXPECT_EQ(phase, i <= 10 ? 1 : 2);
+    const float lambda = code == 1 ? 1.5406f : 1.5444f;
+    EXPECT_NEAR(2 * std::asin(lambda / (2 * r.REFS(i, 4, 1))) * 180 / M_PI, r.REFS(i, 2, 1), 1e-3f);
+  }
+  // a user dmin of 2.5 keeps the rows with d above it
+  PHASE_SETTINGS.dlim(2, 1) = 2.5f;
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 2);
+  EXPECT_EQ(Rows(2), 4);  // 100 and 110 at both wavelengths
+  for (int32_t i = 11; i <= 14; ++i) EXPECT_GT(r.REFS(i, 4, 1), 2.5f);
+}
+
+TEST_F(Generation_Test, SortIsStableAndMovesEveryArray) {
+  auto& r = REFLECTION_ARRAYS;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 3;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 3;
+  const float pos[] = {30, 10, 20, 5, 25, 25};
+  for (int32_t i = 1; i <= 6; ++i) {
+    r.REFS(i, 2, 1) = pos[i - 1];
+    r.REFS(i, 4, 1) = static_cast<float>(i);
+    r.MLT(i, 1) = i;
+    r.FF(i, 1) = 10.0f * static_cast<float>(i);
+    r.IREFS(i, 1) = 100 + i;
+  }
+  SORT_REFLECTIONS(1, RUN_ARRAYS.MaxREFLX, 2);  // the second phase's rows 4-6 only
+  const int32_t by_phase[] = {1, 2, 3, 4, 5, 6};
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(r.MLT(i, 1), by_phase[i - 1]);
+  SORT_REFLECTIONS(1, RUN_ARRAYS.MaxREFLX, 1000);
+  const int32_t all[] = {4, 2, 3, 5, 6, 1};  // 25 and 25 keep their order
+  for (int32_t i = 1; i <= 6; ++i) {
+    EXPECT_EQ(r.MLT(i, 1), all[i - 1]);
+    EXPECT_EQ(r.IREFS(i, 1), 100 + all[i - 1]);
+    EXPECT_FLOAT_EQ(r.FF(i, 1), 10.0f * static_cast<float>(all[i - 1]));
+    EXPECT_FLOAT_EQ(r.REFS(i, 4, 1), static_cast<float>(all[i - 1]));
+  }
+}
+
+TEST_F(Generation_Test, TooManyReflectionsAndIndicesBeyondAByteStopTheRun) {
+  Phase(1, "P 1", {20.0f, 21.0f, 22.0f, 90, 90, 90});
+  rt::ConsoleCapture console;
+  EXPECT_THROW(GEN_HKL_LAUE(1, 50, 1), rt::Stop);
+  EXPECT_NE(console.out().find("Too many reflections"), std::string::npos);
+  Phase(1, "P 1", {200.0f, 3.0f, 3.0f, 90, 90, 90});  // h up to 260 at d 0.77
+  PATTERN_SETTINGS.Lambda1(1) = PATTERN_SETTINGS.Lambda2(1) = 0.5f;
+  PHASE_SETTINGS.dlim(1, 1) = 0.7f;
+  EXPECT_THROW(GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
+  EXPECT_NE(console.out().find("beyond -128..127"), std::string::npos) << console.out();
+}
+
+}  // namespace
+}  // namespace brovenix
