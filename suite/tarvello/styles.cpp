@@ -194,6 +194,71 @@ void SetSlotStyle(int slot, const SlotStyle& st) {
 
 void CopySlotStyle(int from, int to) { SetSlotStyle(to, GetSlotStyle(from)); }
 
+StyleChoice StyleInic(int slot) {
+  StyleChoice c;
+  const SlotStyle st = GetSlotStyle(slot);
+  c.Kind = st.Kind;
+  c.Color = st.Color;
+  c.LineIndex = st.LineStyle > 0 ? st.LineStyle - 1 : 0;
+  c.Width = st.Width;
+  c.MarkIndex = st.MarkIndex < 0 ? 1 : st.MarkIndex;
+  c.MarkSize = st.MarkSize;
+  c.Open = GetMarkOpen(slot);
+  return c;
+}
+
+namespace {
+
+// Each item to the slot, or with its "Apply to all" to every used slot of the kind.
+void StyleProved(int slot, const StyleChoice& c) {
+  const std::vector<int> all = IsXrdIndex(slot) ? ListUsedXrd() : ListUsedPnt();
+  auto each = [&](bool toAll, const auto& f) {
+    if (toAll) {
+      for (int s : all) f(s);
+    } else {
+      f(slot);
+    }
+  };
+  each(c.ColorAll, [&](int s) { SetSlotColor(s, c.Color); });
+  each(c.LineAll, [&](int s) { SetLineStyle(s, c.Kind == 1 ? 0 : c.LineIndex + 1); });
+  if (c.Kind == 0 || c.Kind == 2) each(c.WidthAll, [&](int s) { SetSeriesWidth(s, c.Width); });
+  if (c.Kind == 1 || c.Kind == 2) {
+    each(c.MarkAll, [&](int s) { SetMarkStyle(s, c.MarkIndex); });
+    each(c.MarkSizeAll, [&](int s) { SetMarkSize(s, c.MarkSize, c.MarkSize); });
+    each(c.OpenAll, [&](int s) { SetMarkOpen(s, c.Open); });
+  }
+}
+
+void StyleProvedKind(int slot, const StyleChoice& c, bool xrd) {
+  const int first = xrd ? FirstXrdSlot : FirstPntSlot, last = xrd ? LastXrdSlot : LastPntSlot;
+  HideSlotRange(first, last);
+  const std::vector<int> targets = c.KindAll ? (xrd ? ListUsedXrd() : ListUsedPnt()) : std::vector<int>{slot};
+  for (int s : targets) {
+    if (xrd) SetXrdDrawKind(s, c.Kind);
+    else SetPntDrawKind(s, c.Kind);
+  }
+  StyleProved(slot, c);
+  RestoreSlotRange(first, last);
+  TSlotModel& m = Tarvello.Slots;
+  if (xrd) {
+    Call(Tarvello.Ops.HlavXrdLabel);
+    if (XrdSlotUsed(m.FocusXrd)) TTarvelloForm::NastavFokusXrd(m.FocusXrd);
+  } else {
+    Call(Tarvello.Ops.HlavPntLabel);
+    if (PntSlotUsed(m.FocusPnt)) TTarvelloForm::NastavFokusPnt(m.FocusPnt);
+  }
+}
+
+}  // namespace
+
+void StyleProvedXrd(int slot, const StyleChoice& c) {
+  if (XrdSlotUsed(slot)) StyleProvedKind(slot, c, true);
+}
+
+void StyleProvedPnt(int slot, const StyleChoice& c) {
+  if (PntSlotUsed(slot)) StyleProvedKind(slot, c, false);
+}
+
 int ClampSpinDigit(const std::string& text, int lo, int hi) {
   if (text.empty()) return 1;
   const char c = text[0];

@@ -69,6 +69,30 @@ SlotStyle GetSlotStyle(int slot);
 void SetSlotStyle(int slot, const SlotStyle& style);
 void CopySlotStyle(int from, int to);
 
+// What the "Styles Series" dialog chose; each item with its "Apply to all".
+struct StyleChoice {
+  int Kind = 0;
+  bool KindAll = false;
+  uint32_t Color = 0;
+  bool ColorAll = false;
+  int LineIndex = 0;  // combo index: line style - 1
+  bool LineAll = false;
+  int Width = 1;
+  bool WidthAll = false;
+  int MarkIndex = 1;
+  bool MarkAll = false;
+  int MarkSize = 2;
+  bool MarkSizeAll = false;
+  bool Open = false;
+  bool OpenAll = false;
+};
+// The dialog's controls for a slot (StyleInic).
+StyleChoice StyleInic(int slot);
+// The choice applied to the slot or, item by item, to every used slot of
+// its kind; drawing kinds are changed with the kind's series hidden.
+void StyleProvedXrd(int slot, const StyleChoice& c);
+void StyleProvedPnt(int slot, const StyleChoice& c);
+
 // Names of the style dialog's combo boxes: line styles 1..5 and marks 0..11.
 extern const std::array<const char*, 5> LineStyleNames;
 extern const std::array<const char*, 12> MarkStyleNames;

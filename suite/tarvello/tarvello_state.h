@@ -215,6 +215,22 @@ struct TarvelloSettings {
   uint32_t AxisTextColor = 0;         // black or white against the paper
   std::string LabelMask = "*";        // the labels dialog's filter mask
   bool UseFilterMask = false;
+  // The options dialog's "Fit All" page (read by the fit-all run).
+  struct FitAllOptions {
+    bool Pause = false;
+    bool FixAsym = false;
+    std::string AsymText = "1";
+    bool FixEta = false;
+    std::string EtaText = "0.75";
+    bool FixIntensityRatio = false;
+    bool IndividualFWHM = false, IndividualEta = false;
+    bool TwoThetaToRef = false;
+    bool FineCalcToDiff = false;
+    int Background = 0;               // 0..32
+    std::string Alpha2Text = "0.5";
+    bool InitFWHM = false;
+    std::string InitFWHMText = "0.1";
+  } FitAll;
   std::string ProgramDir;             // <suite root>/Tarvello
   std::string HelpFile;               // the HTML manual
 };

@@ -1,7 +1,11 @@
 // The windows Tarvello creates at start, in their order.
 #include "suite/tarvello/forms/tarvello_forms.h"
 
+#include "suite/tarvello/forms/fitmemo.h"
+#include "suite/tarvello/forms/pntdescrdlg.h"
+#include "suite/tarvello/forms/styledlg.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/forms/tarvelloopt.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/widgets.h"
@@ -18,9 +22,9 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TTarvelloForm", [] { return static_cast<QWidget*>(mainForm = new TTarvelloForm(mainArgs)); }},
       {"TUnitPomDlg", [] { return static_cast<QWidget*>(&ui::UnitPomDlg()); }},
       {"TQChartuDlg", [] { return static_cast<QWidget*>(&ui::QChartuDlg()); }},
-      {"TStyleDlg", {}},
+      {"TStyleDlg", [] { return static_cast<QWidget*>(&StyleDlg()); }},
       {"TManZoomDlg", {}},
-      {"TPntDescrDlg", {}},
+      {"TPntDescrDlg", [] { return static_cast<QWidget*>(&PntDescrDlg()); }},
       {"TSeaDlg", {}},
       {"TSubsXrdDlg", {}},
       {"THlavsDlg", {}},
@@ -28,7 +32,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TSpikesDlg", {}},
       {"TPoctyDlg1", {}},
       {"TFitDlg1", {}},
-      {"TOptionDlg1", {}},
+      {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
       {"TDlgRanges", {}},
       {"TNormXDlg", {}},
       {"TFitAllDlg", {}},
@@ -37,7 +41,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TSmoothDlg", {}},
       {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
       {"TAboutUBox", [] { return static_cast<QWidget*>(&ui::AboutUBox()); }},
-      {"TFitMemoDlg", {}},
+      {"TFitMemoDlg", [] { return static_cast<QWidget*>(&FitMemoDlg()); }},
       {"TRemoveKDlg", {}},
       {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
       {"TSavSevDlg", {}},
@@ -67,6 +71,10 @@ TTarvelloForm* CreateTarvelloForms(const std::vector<std::string>& args, std::ve
 TTarvelloForm* MainForm() { return mainForm; }
 
 void DestroyTarvelloForms() {
+  DestroyOptionDlg1();
+  DestroyStyleDlg();
+  DestroyPntDescrDlg();
+  DestroyFitMemoDlg();
   delete mainForm;
   mainForm = nullptr;
   ui::DestroySharedDialogs();

@@ -106,7 +106,7 @@ TTarvelloForm::~TTarvelloForm() {
   TarvelloOps& o = Tarvello.Ops;
   o.PomZpravaM = nullptr;
   o.PntStatusPanel = nullptr;
-  o.SetLegendMode = nullptr;
+  o.ApplyChartSettings = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -115,7 +115,17 @@ void TTarvelloForm::FillWindowOps() {
   o.PntStatusPanel = [this](int panel, const std::string& t) {
     if (panel >= 0 && panel < StatusBarP->PanelCount()) StatusBarP->SetPanelText(panel, t);
   };
-  if (!o.SetLegendMode) o.SetLegendMode = [this](int mode) { DBChart1->SetLegendVisible(mode != 2); };
+  o.ApplyChartSettings = [this] { ApplyChartSettings(); };
+}
+
+void TTarvelloForm::ApplyChartSettings() {
+  const TarvelloSettings& st = Tarvello.Settings;
+  DBChart1->SetColor(Tarvello.Values.PaperColor);
+  DBChart1->BottomAxis().SetGridVisible(st.GridHorizontal);
+  DBChart1->LeftAxis().SetGridVisible(st.GridVertical);
+  DBChart1->RightAxis().SetGridVisible(st.GridRight);
+  DBChart1->SetLegendVisible(st.LegendMode != 2);
+  view_->Sync();
 }
 
 void TTarvelloForm::PomZpravaM(const std::string& text) {

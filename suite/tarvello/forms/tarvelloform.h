@@ -44,6 +44,8 @@ public:
   // the panel); pending window events run so the text shows at once.
   void PomZpravaM(const std::string& text);
   void ShowModeText(const std::string& text);
+  // Paper colour, grids and legend from the settings.
+  void ApplyChartSettings();
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 

@@ -19,6 +19,7 @@
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 #include "../../tests/tarvello_test_helpers.h"
+#include "forms_fixture.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ using namespace morvelan::tarvello;
 using forms::TTarvelloForm;
 using tarvello_test::Golden;
 
-class TarvelloFormsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ui_test::App();
-    Tarvello.reset();
-    ClearMessages();
-  }
-  void TearDown() override {
-    forms::DestroyTarvelloForms();
-    Tarvello.reset();
-    ClearMessages();
-  }
-};
+class TarvelloFormsTest : public tarvello_forms_test::FormsFixture {};
 
 TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   const std::vector<std::string> expected = {
@@ -55,8 +44,9 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   std::vector<std::string> created;
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TInCisloDlg",
-                                               "TAboutUBox", "TProgresDlg"}));
+  EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
+                                               "TPntDescrDlg", "TOptionDlg1", "TInCisloDlg", "TAboutUBox",
+                                               "TFitMemoDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
 }
