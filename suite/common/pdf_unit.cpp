@@ -123,11 +123,7 @@ void AssignPdf(const std::string& fileName, tPDFfile& cat) {
   cat.Count = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(n, INT32_MAX - 1)));
 }
 
-namespace {
-
-// The index entry at a position: its .dat and .nam offsets and, for
-// versions 1 and 3, the card number. False for an empty entry.
-bool IndexEntry(tPDFfile& cat, int position, int32_t& number, int32_t& datOffset, int32_t& namOffset) {
+bool ReadPdfIndexEntry(tPDFfile& cat, int position, int32_t& number, int32_t& datOffset, int32_t& namOffset) {
   number = datOffset = namOffset = 0;
   if (!cat.Ready || position < 1 || position > cat.Count) return false;
   if (cat.Version == 2) {
@@ -145,8 +141,6 @@ bool IndexEntry(tPDFfile& cat, int position, int32_t& number, int32_t& datOffset
     return false;
   return datOffset >= 0;
 }
-
-}  // namespace
 
 bool DecodeCardLine(int code, uint8_t intensityByte, double& d, double& intensity, std::string& mark) {
   int q = code;
@@ -168,7 +162,7 @@ bool DecodeCardLine(int code, uint8_t intensityByte, double& d, double& intensit
 
 bool ReadPattAt(int position, int mode, tpatt& card, tPDFfile& cat) {
   int32_t number, datOffset, namOffset;
-  if (!IndexEntry(cat, position, number, datOffset, namOffset)) return false;
+  if (!ReadPdfIndexEntry(cat, position, number, datOffset, namOffset)) return false;
   BinFile& dat = cat.DatFile;
   int64_t o = cat.Version == 2 ? static_cast<int64_t>(datOffset) + 4 : datOffset;
   uint8_t head[4];
@@ -237,7 +231,7 @@ bool ReadPattAt(int position, int mode, tpatt& card, tPDFfile& cat) {
 int32_t PattNumberAt(int& position, tPDFfile& cat) {
   for (; position >= 1 && position <= cat.Count; ++position) {
     int32_t number, d, n;
-    if (IndexEntry(cat, position, number, d, n)) return number;
+    if (ReadPdfIndexEntry(cat, position, number, d, n)) return number;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct LineMarkText {
 };
 extern const std::array<LineMarkText, 6> LineMarkTexts;
 
+struct PdfOutput;  // the files and index of a catalogue being written (pdf_writer.h)
+
 // One open catalogue.
 struct tPDFfile {
   int32_t Version = 1;
@@ -59,6 +62,10 @@ struct tPDFfile {
   bool Ready = false, ReadyCopy = false;
   int64_t CatSize = 0, DatSize = 0, NamSize = 0;
   int32_t Count = 0;  // number of index entries
+  // Writing (pdf_writer.h): set by CreatePdf, cleared by InitPdfFile and FinishPdf.
+  bool WriteMode = false;
+  int32_t CardsWritten = 0, CardsInorganic = 0, CardsReserved = 0;
+  std::shared_ptr<PdfOutput> Output;
 };
 
 // ---- card numbers
@@ -71,6 +78,9 @@ bool IsCardNumber(const std::string& text);
 void AssignPdf(const std::string& fileName, tPDFfile& cat);
 void OpenPdf(tPDFfile& cat);
 void ClosePdf(tPDFfile& cat);
+// The index entry at a position: its .dat and .nam offsets and, for
+// versions 1 and 3, the card number. False for an empty or unreadable entry.
+bool ReadPdfIndexEntry(tPDFfile& cat, int position, int32_t& number, int32_t& datOffset, int32_t& namOffset);
 bool ReadPattAt(int position, int mode, tpatt& card, tPDFfile& cat);
 int32_t PattNumberAt(int& position, tPDFfile& cat);
 int FindPattIndex(int32_t number, tPDFfile& cat);
