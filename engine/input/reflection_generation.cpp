@@ -18,6 +18,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
@@ -53,6 +54,78 @@ void Permute_Rows(A& a, int32_t n, int32_t first, const std::vector<int32_t>& pe
 
 zorl::RealVec3 Real_Indices(const zorl::IntVec3& h) {
   return {static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+}
+
+// The time-of-flight constants of the pattern: refined value plus the
+// resolution file's term.
+struct Tof_Constants {
+  float zero, zerot, dtt1t, dtt2t, x_cross, width;
+};
+Tof_Constants Tof_Constants_Of(int32_t n) {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const auto v = [&](int32_t slot, int32_t irf) { return s.PATTERN_PARAMS(slot, n) + s.IRF_PARAMS(irf, n); };
+  return {v(1, 18), v(4, 19), s.EFFECTIVE_DTT(4, n), s.EFFECTIVE_DTT(5, n), v(7, 20), v(8, 21)};
+}
+
+float Inverse(float x) { return x != 0.0f ? 1.0f / x : 0.0f; }
+
+// Widths and exponential coefficients of a time-of-flight row; returns the FWHM.
+float Tof_Widths(int32_t n, int32_t p, int32_t row, float d, float strain, float size, float n_x,
+                 const Tof_Constants& tof) {
+  (void)tof;
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  const auto term = [&](int32_t slot, int32_t irf) {
+    return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n) + (irf > 0 ? s.IRF_PARAMS(irf, n) : 0.0f);
+  };
+  const float xi = term(Slot_Xi, 0), d2 = d * d;
+  const float s2 = ((term(3, 1) + term(Slot_GauSiz, 0)) * d2 + term(4, 2) + (1 - xi) * (1 - xi) * strain) * d2 +
+                   term(5, 3) + r.GGI(row, n);
+  const float hg = s2 > 0.0f ? std::sqrt(5.5451775f * s2) : 0.0f;
+  const float hl = (term(46, 5) + size) * d2 + term(48, 7) +
+                   (std::sqrt(std::max(strain, 0.0f)) * xi + term(47, 6) + term(49, 0)) * d;
+  float h = 0, eta = 0;
+  TCH_PV(hg, hl, h, eta);
+  r.HALFG(row, n) = s2;
+  r.HALFL(row, n) = hl;
+  r.GAM(row, n) = eta;
+  const float a0 = term(14, 8), a1 = term(36, 9), b0 = term(35, 11), b1 = term(37, 12);
+  switch (PHASE_PATTERN_PARAMETERS.Npr(p, n)) {
+    case 7:
+      r.REFS(row, 5, n) = r.REFS(row, 6, n) = 0.0f;
+      break;
+    case 9:
+      r.REFS(row, 5, n) = a0 + r.ALFI(row, n) + a1 / d;
+      r.REFS(row, 6, n) = b1 / (d2 * d2) + b0 + r.BETI(row, n);
+      break;
+    case 10:
+      r.REFS(row, 5, n) = Inverse(n_x * (a0 + a1 * d) + (1 - n_x) * (term(60, 14) - term(62, 15) / d));
+      r.REFS(row, 6, n) = Inverse(n_x * (b0 + b1 * d) + (1 - n_x) * (term(61, 16) - term(63, 17) / d));
+      break;
+    case 13:
+      r.REFS(row, 5, n) = Inverse(a1 * s.PATTERN_PARAMS(9, n) * d + a0) + r.ALFI(row, n);
+      r.REFS(row, 6, n) = r.BETI(row, n) + Inverse(b0);
+      break;
+    default:
+      break;
+  }
+  return h;
+}
+
+// |Y - BK| of the pattern's point at abscissa x (0 without points).
+float Net_Intensity_At(int32_t n, float x) {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const auto& pa = POINT_ARRAYS;
+  const int32_t npts = s.NPTS(n);
+  if (npts < 1 || !pa.Y.allocated() || !pa.BK.allocated()) return 0.0f;
+  int32_t i = 0;
+  if (s.CONSTANT_STEP(n) == 1 && s.Step(n) > 0.0f) {
+    i = static_cast<int32_t>((x - s.Thmin(n)) / s.Step(n) + 1.5f);
+  } else {
+    i = zorl::Locate_In_Table(zorl::Vector_View<const float>(&pa.TXV(1, n), npts), npts, x);
+  }
+  i = std::clamp(i, 1, npts);
+  return std::fabs(pa.Y(i, n) - pa.BK(i, n));
 }
 
 }  // namespace
@@ -172,6 +245,15 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     pmax = x2;
     if (dmin_u > 0.0f) pmax = std::min(pmax, dtt1 / dmin_u);
   }
+  // the constant of the profile-matching intensity estimate
+  const int32_t npts = s.NPTS(n);
+  const auto& txv = POINT_ARRAYS.TXV;
+  const float step = npts > 1 && txv.allocated() ? (txv(npts, n) - txv(1, n)) / static_cast<float>(npts - 1) : 0.0f;
+  const float volume = ph.PHASE_CELL(p).Volume;
+  const float k_int = uni == 0 ? volume * 0.8772982f * step / (l1 * l1 * l1)
+                               : dtt1 > 0.0f ? volume * 4.0f * static_cast<float>(Pi) * step / dtt1 : 0.0f;
+  const int32_t npr = P.Npr(p, n);
+  const Tof_Constants tof = Tof_Constants_Of(n);
   const int32_t start = Rows_Before(n, p);
   int32_t row = start;
   P.NREF_PHASE(p, n) = 0;
@@ -198,7 +280,7 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     const zorl::RealVec3 hr = Real_Indices(ref.H);
     const float q = 4.0f * ref.S * ref.S, d = 0.5f / ref.S;
     for (int32_t j = 1; j <= nwave; ++j) {
-      float sin_t = 1, cos_t = 1, tan_t = 0, p0 = 0, sh = 0;
+      float sin_t = 1, cos_t = 1, tan_t = 0, p0 = 0, sh = 0, n_x = 1;
       if (uni == 0) {
         const float lambda = j == 1 ? l1 : l2;
         const float s2t = ref.S * ref.S * lambda * lambda;
@@ -210,12 +292,18 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
         p0 = 2.0f * std::asin(sin_t) * static_cast<float>(180.0 / Pi) + sh;
       } else if (uni == 1) {
         PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, d, sh, q, g);
-        p0 = dtt1 * d;
+        if (npr == 10) {
+          n_x = 0.5f * std::erfc(tof.width * (tof.x_cross - 1.0f / d));
+          p0 = n_x * (tof.zero + dtt1 * d) + (1.0f - n_x) * (tof.zerot + tof.dtt1t * d - tof.dtt2t / d);
+        } else {
+          p0 = dtt1 * d;
+        }
       } else {
         PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, 1.0f / d, sh, q, g);
         p0 = dtt1 / d;
       }
-      const float position = uni == 1 ? p0 + s.PATTERN_PARAMS(1, n) + s.EFFECTIVE_DTT(2, n) * d * d + sh : p0;
+      const float position =
+          uni == 1 ? (npr == 10 ? p0 + sh : p0 + tof.zero + s.EFFECTIVE_DTT(2, n) * d * d + sh) : p0;
       if (position < pmin || position > pmax) continue;
       ++row;
       int32_t word = 0;
@@ -255,10 +343,19 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
           fwhm = g2 > 0.0f ? std::sqrt(g2) : 0.0f;
         }
       }
+      if (uni == 1) fwhm = Tof_Widths(n, p, row, d, strain, size, n_x, tof);
       r.REFS(row, 1, n) = fwhm;
       r.REFS(row, 2, n) = p0;
       r.REFS(row, 3, n) = static_cast<float>(ref.Mult) * lp;
       r.REFS(row, 4, n) = d;
+      if (jbt == 2) {
+        // profile matching starts from the observed net intensity at the peak
+        const float r_j = j == 1 ? 1.0f : s.Ratio(n);
+        const float qk = uni == 0 ? k_int * sin_t * sin_t * cos_t : k_int / (d * d * d * d);
+        const float i0 = std::max(Net_Intensity_At(n, position) * fwhm / std::max(1.0f, qk), 0.001f);
+        const float den = lp * par(1) * static_cast<float>(ref.Mult);
+        r.FF(row, n) = den != 0.0f ? i0 * r_j / den : 0.0f;
+      }
     }
   }
   P.NREF_PHASE(p, n) = row - start;

@@ -17,6 +17,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/tests/input_test_support.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/console.h"
@@ -222,6 +223,76 @@ TEST_F(Generation_Test, TooManyReflectionsAndIndicesBeyondAByteStopTheRun) {
   PHASE_SETTINGS.dlim(1, 1) = 0.7f;
   EXPECT_THROW(GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
   EXPECT_NE(console.out().find("beyond -128..127"), std::string::npos) << console.out();
+}
+
+
+TEST_F(Generation_Test, TimeOfFlightRowsWithTheResolutionTerms) {
+  auto& s = PATTERN_SETTINGS;
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  s.Uni(1) = 1;
+  s.Job(1) = -1;
+  s.Thmin(1) = 4000.0f;
+  s.Thmax(1) = 20000.0f;
+  s.EFFECTIVE_DTT(1, 1) = 5000.0f;  // d from 0.65 (less the margin) to 4 angstrom
+  s.EFFECTIVE_DTT(2, 1) = -2.0f;
+  s.PATTERN_PARAMS(1, 1) = 3.0f;
+  s.Res(1) = 5;
+  s.IRF_PARAMS(8, 1) = 0.01f;   // alph0 of the instrument
+  s.IRF_PARAMS(12, 1) = 0.02f;  // beta1 of the instrument
+  s.IRF_PARAMS(3, 1) = 25.0f;   // Sig-0
+  P.Npr(1, 1) = 9;
+  P.PHASE_PAR(1, 14, 1) = 0.05f;  // alph0
+  P.PHASE_PAR(1, 36, 1) = 0.4f;   // alph1
+  P.PHASE_PAR(1, 35, 1) = 0.03f;  // beta0
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  const auto& r = REFLECTION_ARRAYS;
+  ASSERT_GT(Rows(1), 10);
+  for (int32_t i = 1; i <= Rows(1); ++i) {
+    const float d = r.REFS(i, 4, 1);
+    EXPECT_FLOAT_EQ(r.REFS(i, 2, 1), 5000.0f * d);
+    EXPECT_FLOAT_EQ(r.REFS(i, 3, 1), static_cast<float>(r.MLT(i, 1)) * d * d * d * d);
+    EXPECT_NEAR(r.REFS(i, 5, 1), 0.06f + 0.4f / d, 1e-5f);
+    EXPECT_NEAR(r.REFS(i, 6, 1), 0.02f / (d * d * d * d) + 0.03f, 1e-5f);
+    EXPECT_FLOAT_EQ(r.HALFG(i, 1), 25.0f);
+    EXPECT_NEAR(r.REFS(i, 1, 1), std::sqrt(5.5451775f * 25.0f), 1e-4f);
+    // inside the window once the zero and Dtt2 terms are added
+    const float t = 3.0f + 5000.0f * d - 2.0f * d * d;
+    EXPECT_GE(t, 5000.0f * 0.5f);
+    EXPECT_LE(t, 40000.0f);
+  }
+  EXPECT_GT(r.REFS(Rows(1), 4, 1), 0.5f);
+  EXPECT_LE(r.REFS(Rows(1), 4, 1), 4.0f);
+}
+
+TEST_F(Generation_Test, ProfileMatchingStartsFromTheObservedPeak) {
+  auto& s = PATTERN_SETTINGS;
+  auto& pa = POINT_ARRAYS;
+  Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  PHASE_SETTINGS.Jbt(1) = 2;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;  // scale
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 5, 1) = 0.01f;  // W: FWHM 0.1 degree
+  s.Thmin(1) = 20.0f;
+  s.Step(1) = 0.5f;
+  s.Thmax(1) = 60.0f;
+  s.NPTS(1) = 81;
+  s.CONSTANT_STEP(1) = 1;
+  for (int32_t i = 1; i <= 81; ++i) {
+    pa.TXV(i, 1) = 20.0f + 0.5f * static_cast<float>(i - 1);
+    pa.Y(i, 1) = 100.0f + static_cast<float>(i);
+    pa.BK(i, 1) = 10.0f;
+  }
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  const auto& r = REFLECTION_ARRAYS;
+  ASSERT_EQ(Rows(1), 6);
+  const float volume = 64.0f, k = volume * 0.8772982f * 0.5f / (1.5406f * 1.5406f * 1.5406f);
+  for (int32_t i = 1; i <= Rows(1); ++i) {
+    const float pos = r.REFS(i, 2, 1), th = pos * static_cast<float>(M_PI / 360.0);
+    const int32_t point = static_cast<int32_t>((pos - 20.0f) / 0.5f + 1.5f);
+    const float q = k * std::sin(th) * std::sin(th) * std::cos(th);
+    const float i0 = std::max((90.0f + static_cast<float>(point)) * r.REFS(i, 1, 1) / std::max(1.0f, q), 0.001f);
+    EXPECT_NEAR(r.FF(i, 1), i0 / (r.REFS(i, 3, 1) * 2.0f), 1e-4f * r.FF(i, 1)) << i;
+  }
 }
 
 }  // namespace
