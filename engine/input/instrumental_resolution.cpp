@@ -176,6 +176,12 @@ class Irf_Reader {
     if (key == "D2TOT") return put(w, 5, {Zerot, Dtt1t, Dtt2t, XCross, Width});
     if (key == "LIST_SIG_GAM_ALF_BET_SHIFT") return list(w, 6, true);
     if (key == "LIST_TTH_HG2_HL") return list(w, 3, false);
+    if (key == "NPOINTS" && list_read_) {
+      // the writer's own count line left in place after the count was moved up
+      if (!Numbers(w, 1, 1, v) || v[0] != static_cast<float>(s_.IRF_LIST_NPTS(n_)))
+        return fail("NPOINTS does not give the number of list lines (" + std::to_string(s_.IRF_LIST_NPTS(n_)) + ")");
+      return true;
+    }
     return fail("unknown keyword " + w[0]);
   }
 

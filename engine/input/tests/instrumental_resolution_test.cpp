@@ -114,6 +114,14 @@ TEST_F(Resolution_Test, ConstantWavelengthFileByFormula) {
   EXPECT_FLOAT_EQ(irf(4), 0.0f);  // IG not given
 }
 
+TEST_F(Resolution_Test, CountMovedUpWithTheWritersCountLineLeftInPlace) {
+  std::ofstream("moved.irf") << "title\nLIST_SIG_GAM_ALF_BET_SHIFT 2\n1 2 3 4 5 6\n2 2 3 4 5 6\n"
+                                "NPOINTS     2   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET\nEND\n";
+  Read("moved.irf", 5, 1);
+  EXPECT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+  EXPECT_EQ(PATTERN_SETTINGS.IRF_LIST_NPTS(1), 2);
+}
+
 TEST_F(Resolution_Test, ConstantWavelengthLookUpListAndCountedList) {
   std::ofstream("list.irf") << "title\n! 2theta HG^2 HL\nLIST_TTH_HG2_HL 3\n10 0.01 0.02\n! a comment\n"
                                "50 0.03 0.04\n100 0.07 0.05\nEND\n";
@@ -148,6 +156,8 @@ TEST_F(Resolution_Test, FilesThatCannotBeLoaded) {
       {"t\nLIST_SIG_GAM_ALF_BET_SHIFT 0\n", 5, 1, "between 1 and 3000"},
       {"t\nLIST_SIG_GAM_ALF_BET_SHIFT 99999999\n", 5, 1, "between 1 and 3000"},
       {"t\nLIST_SIG_GAM_ALF_BET_SHIFT NPOINTS\n1 2 3 4 5 6\nNPOINTS 2\n", 5, 1, "NPOINTS does not give"},
+      {"t\nLIST_SIG_GAM_ALF_BET_SHIFT 1\n1 2 3 4 5 6\nNPOINTS 2\n", 5, 1, "NPOINTS does not give"},
+      {"t\nNPOINTS 2\n", 5, 1, "unknown keyword NPOINTS"},
       {"t\nLIST_TTH_HG2_HL 1\n10 1 1\n", 5, 1, "a time-of-flight list is LIST_SIG_GAM_ALF_BET_SHIFT"},
       {"t\nUVWIG 1 2 3\n", 2, 0, "resolution kind 2 needs the list"},
       {"t\nLIST_TTH_HG2_HL 1\n10 1 1\nLIST_TTH_HG2_HL 1\n10 1 1\n", 2, 0, "a second look-up list"},
