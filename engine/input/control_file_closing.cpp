@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/messages.h"
@@ -28,9 +29,20 @@ bool read_phases() {
   s.Distance_Switch = 0;
   s.IntInt_Switch = 0;
   for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p) {
-    if (Phase_Block_Reader_Stand_In) Phase_Block_Reader_Stand_In(p);
-    else Stop_Step_Not_Available("Reading the phase blocks of the control file");
+    int32_t nat = 0;
+    READ_PHASE_HEADER(p, nat);
+    if (failed()) return false;
+    // Profile-matching phases list no atoms (|Jbt| 2 may list some).
+    const int32_t jbt = std::abs(PHASE_SETTINGS.Jbt(p));
+    if (!(jbt == 3 || (jbt == 2 && nat == 0))) {
+      READ_ATOMS(p, nat);
+      if (failed()) return false;
+    }
+    if (Profile_Block_Reader_Stand_In) Profile_Block_Reader_Stand_In(p);
+    else Stop_Step_Not_Available("Reading the profile blocks of the control file");
     if (failed() || Engine_Error_State.flag) return false;
+    READ_SOFT_RESTRAINTS(p);
+    if (failed()) return false;
   }
   return true;
 }

@@ -206,6 +206,21 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_LABELS;  // the soft moment constraints
   rt::FixedArray<int32_t, Phase_Dim> N_DIST_RESTRAINTS;
   rt::FixedArray<int32_t, Phase_Dim> N_ANGLE_RESTRAINTS;
+  // the values of the soft constraints: signed rotation index and translation of the
+  // relating operation, then value and standard deviation
+  rt::FixedArray<int32_t, rt::Dim<1, 500>, Phase_Dim> DIST_ROT;
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> DIST_TRANS;
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_VALUE;
+  rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ROT;
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_TRANS;
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_VALUE;
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> MOMENT_VALUE;
+  rt::FixedArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_WORD;
+  // the operator table of the structure-factor routines: signed index into the table of 36
+  // rotations and the translation of each kept operator
+  rt::FixedArray<int32_t, rt::Dim<1, 384>, Phase_Dim> SYM_ROT_INDEX;
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 384>, Phase_Dim> SYM_TRANS;
+  rt::FixedArray<bool, Phase_Dim> EXPLICIT_OPS;  // the group was built from the whole operator list
   rt::FixedArray<int32_t, Phase_Dim> Strain_Model;  // Strain-Model
   rt::FixedArray<int32_t, Phase_Dim> Size_Model;  // Size-Model
   rt::FixedArray<int32_t, Phase_Dim> ModS;
@@ -409,6 +424,17 @@ struct PHASE_SETTINGS_Type {
     v.text("MOMENT_LABELS", MOMENT_LABELS, 6);
     v.field("N_DIST_RESTRAINTS", N_DIST_RESTRAINTS);
     v.field("N_ANGLE_RESTRAINTS", N_ANGLE_RESTRAINTS);
+    v.field("DIST_ROT", DIST_ROT);
+    v.field("DIST_TRANS", DIST_TRANS);
+    v.field("DIST_VALUE", DIST_VALUE);
+    v.field("ANGLE_ROT", ANGLE_ROT);
+    v.field("ANGLE_TRANS", ANGLE_TRANS);
+    v.field("ANGLE_VALUE", ANGLE_VALUE);
+    v.field("MOMENT_VALUE", MOMENT_VALUE);
+    v.text("MOMENT_WORD", MOMENT_WORD, 14);
+    v.field("SYM_ROT_INDEX", SYM_ROT_INDEX);
+    v.field("SYM_TRANS", SYM_TRANS);
+    v.field("EXPLICIT_OPS", EXPLICIT_OPS);
     v.field("Strain_Model", Strain_Model);
     v.field("Size_Model", Size_Model);
     v.field("ModS", ModS);

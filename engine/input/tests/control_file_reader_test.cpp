@@ -39,16 +39,16 @@ class Control_File_Test : public Codes_Folder_Test {
     JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
     std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
                                   << "MaxOVERL = 100 ! overlaps\n";
-    // The phase blocks: their reader is not built; this one passes over the
-    // lines of a phase up to the marker line of the fixtures.
-    Phase_Block_Reader_Stand_In = [](int32_t) {
+    // The profile blocks: their reader is not built; this one passes over the
+    // lines up to the marker line of the fixtures.
+    Profile_Block_Reader_Stand_In = [](int32_t) {
       std::string line;
       while (pcr::Next_Line(line))
         if (line.find("END OF PHASE") != std::string::npos) return;
     };
   }
   void TearDown() override {
-    Phase_Block_Reader_Stand_In = nullptr;
+    Profile_Block_Reader_Stand_In = nullptr;
     DEALLOC_ARRAYS();
     Codes_Folder_Test::TearDown();
   }
@@ -182,10 +182,10 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
        "Number of excl. regions/pattern:   31\n  Maximum number of excl. regions/pattern:   30\n Too many excluded regions"},
       {3, "   0   7   1   3   x   0", 7, "Please check your input file at line:"},
       {3, "Npatt 2", 7, "Please check your input file at line:"},
-      {29, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
-      {29, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
-      {31, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
-      {32, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
+      {32, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
+      {32, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
+      {34, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
+      {35, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
   };
   for (const Case& c : cases) {
     Codes_Test::TearDown();
@@ -204,7 +204,7 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[3] = "   0   7   1   3   1   0   0   0";
-  lines.erase(lines.begin() + 28, lines.end());  // no limits (Nre 0 now) and no restraints (NLI 0)
+  lines.erase(lines.begin() + 31, lines.end());  // no limits (Nre 0 now) and no restraints (NLI 0)
   lines[6] = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
   read(lines);
   ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
@@ -291,15 +291,15 @@ TEST_F(Control_File_Test, EnergyDispersiveInstrumentLines) {
   EXPECT_FLOAT_EQ(s.Lambda1(1), 1.0f);
 }
 
-TEST_F(Control_File_Test, PhaseBlocksStopUntilTheirReaderIsBuilt) {
-  Phase_Block_Reader_Stand_In = nullptr;
+TEST_F(Control_File_Test, ProfileBlocksStopUntilTheirReaderIsBuilt) {
+  Profile_Block_Reader_Stand_In = nullptr;
   std::ofstream out("job.pcr");
   for (const std::string& l : fixture_lines("single_pattern.pcr")) out << l << "\n";
   out.close();
   rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
   rt::ConsoleCapture console;
   EXPECT_THROW(READ_PCR(), rt::Stop);
-  EXPECT_NE(console.out().find("Reading the phase blocks of the control file is not yet available"), std::string::npos);
+  EXPECT_NE(console.out().find("Reading the profile blocks of the control file is not yet available"), std::string::npos);
 }
 
 }  // namespace

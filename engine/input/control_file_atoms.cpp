@@ -1,0 +1,282 @@
+// The atom lines of a phase: the driver (numbering over all phases, choice of
+// the reader by Jbt, the multiple-cell transformation and the CONN words of
+// the info texts), the checks and line groups the readers share, and the
+// nuclear and magnetic atom lines.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_phase.h"
+#include "engine/input/control_file_phase_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/phase_settings.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+
+using namespace pcr;
+
+namespace {
+
+constexpr int32_t Max_Harmonic_Sets = 50;
+constexpr int32_t Max_Harmonic_Terms = 12;
+
+ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
+
+// The reader's own state for one phase.
+struct Atom_Reader {
+  int32_t ph = 0;
+  int32_t atom = 0;  // the current global index
+  bool layered = false;
+};
+
+float& value(int32_t a, int32_t slot) { return A().ATOM_PAR(a, slot); }
+float& code(int32_t a, int32_t slot) { return A().ATOM_CODE(a, slot); }
+
+void warn(std::string_view text, int32_t a, std::string_view tail) {
+  WRITE_MESSAGE(std::string(text) + rt::fit(A().ATOM_LABEL(a), 6) + std::string(tail));
+}
+
+// The info text: the atom line from its first "#" on.
+void take_info_text(int32_t a, const std::string& line) {
+  const size_t hash = line.find('#');
+  if (hash != std::string::npos) A().ATOM_INFO_TEXT(a) = rt::fit(line.substr(hash), 80);
+}
+
+void check_coordinates(const Atom_Reader& r, std::string_view text) {
+  if (r.layered) return;
+  for (int32_t s = 1; s <= 3; ++s)
+    if (std::fabs(value(r.atom, s)) > 1.2f) warn(text, r.atom, " exceeds 1.2!");
+}
+
+void check_biso_occ(const Atom_Reader& r, float occ_limit) {
+  if (value(r.atom, 4) < -1.0f) warn(" Warning!!, Isotropic temperature factor of atom ", r.atom, " is strongly negative !");
+  if (value(r.atom, 5) < occ_limit) warn(" Warning!!, Occupation factor of atom ", r.atom, " is negative !");
+}
+
+void check_betas(const Atom_Reader& r) {
+  for (int32_t s = 13; s <= 18; ++s)
+    if (std::fabs(value(r.atom, s)) > 0.5f) warn(" Warning!!, Some anisotropic Beta of atom ", r.atom, " exceeds 0.5!");
+}
+
+// Displacement group: six betas into slots 13 to 18 and their codes.
+bool read_displacement_group(const Atom_Reader& r, std::string_view code_mask) {
+  const int32_t a = r.atom;
+  if (!Read_Items("ffffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))
+    return false;
+  check_betas(r);
+  if (code_mask.size() == 6)
+    return Read_Items(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18));
+  float unused = 0.0f;  // the seventh code of a seven-item code line is not taken
+  return Read_Items(code_mask, code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused);
+}
+
+// k pairs of form-factor lines into slots 19 on.
+bool read_form_factor_pairs(const Atom_Reader& r, int32_t k) {
+  const int32_t a = r.atom;
+  for (int32_t i = 0; i < k; ++i) {
+    const int32_t s = 19 + 7 * i;
+    if (!Read_Items("fffffff", value(a, s), value(a, s + 1), value(a, s + 2), value(a, s + 3), value(a, s + 4),
+                    value(a, s + 5), value(a, s + 6)))
+      return false;
+    if (!Read_Items("fffffff", code(a, s), code(a, s + 1), code(a, s + 2), code(a, s + 3), code(a, s + 4),
+                    code(a, s + 5), code(a, s + 6)))
+      return false;
+  }
+  return true;
+}
+
+// The SASH block of an atom whose species is SASH.
+bool read_sash_block(const Atom_Reader& r) {
+  ATOM_ARRAYS_Type& at = A();
+  if (at.N_HARMONIC_SET >= Max_Harmonic_Sets) {
+    Fail({" Too many SASH atoms in the control file (at most 50). Phase: " + Phase_Tag3(r.ph)});
+    return false;
+  }
+  const int32_t n = ++at.N_HARMONIC_SET;
+  at.Spc(r.atom) = n;
+  HARMONIC_SET_Record& h = at.HARMONIC_SET(n);
+  h = HARMONIC_SET_Record{};
+  std::string type(4, ' ');
+  auto& f = h.Frame;
+  if (!Read_Items("4ifffffffff", rt::chars(type, 4), h.N_Terms, f(1, 1), f(1, 2), f(1, 3), f(2, 1), f(2, 2), f(2, 3),
+                  f(3, 1), f(3, 2), f(3, 3)))
+    return false;
+  float sum = 0.0f;
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) sum += std::fabs(f(i, j));
+  if (static_cast<int32_t>(sum) == 0) f(1, 1) = f(2, 2) = f(3, 3) = 1.0f;
+  h.Kind = rt::fit(zorl::Lower_Case(type), 4);
+  const std::string kind = rt::trim(h.Kind);
+  if (kind != "ylmp" && kind != "klj") {
+    Fail({" Error in the type of SASH! allowed types: ylmp or klj ! "});
+    return false;
+  }
+  if (h.N_Terms < 0 || h.N_Terms > Max_Harmonic_Terms) {
+    Fail({" A SASH atom has 0 to 12 terms. Phase: " + Phase_Tag3(r.ph)});
+    return false;
+  }
+  std::vector<int32_t> indices(36, 0);
+  if (!Read_Items(std::string(36, 'i'), indices)) return false;
+  const int32_t per_term = kind == "ylmp" ? 3 : 2;
+  for (int32_t t = 1; t <= h.N_Terms; ++t)
+    for (int32_t c = 1; c <= per_term; ++c) h.Terms(c, t) = indices[static_cast<size_t>(per_term * (t - 1) + c - 1)];
+  return true;
+}
+
+// Nuclear atom lines (Jbt 0, 2, -2 and 6).
+bool read_atoms_nuc(Atom_Reader& r, int32_t nat, int32_t offset) {
+  ATOM_ARRAYS_Type& at = A();
+  const int32_t jbt = PHASE_SETTINGS.Jbt(r.ph);
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = r.atom = offset + k;
+    std::string label(6, ' '), species(4, ' '), line;
+    if (!Read_Items_Line("64fffffiiii", line)) return false;
+    if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), value(a, 1), value(a, 2),
+                     value(a, 3), value(a, 4), value(a, 5), at.In(a), at.Fin(a), at.N_t(a), at.Spc(a)) != 0) {
+      Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+      return false;
+    }
+    at.ATOM_LABEL(a) = rt::fit(label, 6);
+    at.Typ(a) = rt::fit(species, 4);
+    take_info_text(a, line);
+    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    check_biso_occ(r, -1.0f);
+    if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
+    const int32_t n = at.N_t(a);
+    if (n == 2 || n == 3) {
+      if (!read_displacement_group(r, "ffffff")) return false;
+    } else if (n == 4 || n == 5 || n == -4 || n == -5) {
+      if (!read_form_factor_pairs(r, 2)) return false;
+      if (at.Typ(a) == "SASH" && !read_sash_block(r)) return false;
+      if (n == 5 && !read_displacement_group(r, "ffffff")) return false;
+    }
+    // Nothing of the atoms of a profile-matching phase is refined.
+    if (std::abs(jbt) == 2 || std::abs(jbt) == 3)
+      for (int32_t s = 1; s <= Max_Atom_Slots; ++s) code(a, s) = 0.0f;
+  }
+  return true;
+}
+
+// Magnetic atom lines (every Jbt that no other reader takes).
+bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
+  ATOM_ARRAYS_Type& at = A();
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = r.atom = offset + k;
+    at.N_t(a) = 1;
+    std::string label(6, ' '), species(4, ' '), line;
+    if (!Read_Items_Line("64iiffffffff", line)) return false;
+    if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), at.Mag(a), at.Vek(a),
+                     value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), value(a, 6), value(a, 7),
+                     value(a, 8)) != 0) {
+      Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+      return false;
+    }
+    at.ATOM_LABEL(a) = rt::fit(label, 6);
+    at.Typ(a) = rt::fit(species, 4);
+    take_info_text(a, line);
+    if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
+    if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), code(a, 6), code(a, 7),
+                    code(a, 8)))
+      return false;
+    // The fourth to ninth items, then MagPh.
+    if (!Read_Items("fffffff", value(a, 9), value(a, 10), value(a, 11), value(a, 13), value(a, 14), value(a, 15),
+                    value(a, 12)))
+      return false;
+    if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 13), code(a, 14), code(a, 15),
+                    code(a, 12)))
+      return false;
+    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    check_biso_occ(r, -1.0f);
+    if (p.Jbt(r.ph) == 1)
+      for (int32_t s = 6; s <= 11; ++s)
+        if (std::fabs(value(a, s)) > 14.0f) warn(" Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
+    check_betas(r);
+  }
+  return true;
+}
+
+// The CONN words of an info text: element symbols in their usual case, charges blanked.
+void normalise_conn(std::string& text) {
+  text = rt::fit(text, 80);
+  const size_t found = zorl::Upper_Case(text).find("CONN");
+  if (found == std::string::npos) return;
+  const int32_t v = static_cast<int32_t>(found) + 1;  // 1-based
+  const int32_t length = rt::len_trim(text);
+  auto at = [&text](int32_t pos) -> char { return pos >= 1 && pos <= 80 ? text[pos - 1] : ' '; };
+  auto put = [&text](int32_t pos, char c) {
+    if (pos >= 1 && pos <= 80) text[pos - 1] = c;
+  };
+  auto upper = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  int32_t words = 0;
+  int32_t pos = v + 4;
+  for (int32_t step = 0; step < length - v - 3 && words < 2 && pos <= 80; ++step, ++pos) {
+    const char c = at(pos);
+    if (c == ' ') continue;
+    const char next = at(pos + 1);
+    ++words;
+    put(pos, upper(c));
+    if (next == ' ') continue;
+    if (next == '+' || next == '-') {
+      put(pos + 1, ' ');
+      put(pos + 2, ' ');
+      pos += 2;
+      continue;
+    }
+    put(pos + 1, lower(next));
+    const char sign = at(pos + 2);
+    if (sign == '+' || sign == '-') {
+      put(pos + 2, ' ');
+      put(pos + 3, ' ');
+      pos += 3;
+    }
+    pos += 1;
+  }
+}
+
+}  // namespace
+
+void READ_ATOMS(int32_t ph, int32_t nat) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  int32_t offset = 0;
+  for (int32_t q = 1; q < ph; ++q) offset += p.Nat(q);
+  if (nat < 0 || offset + nat > Max_Atoms) {
+    Fail({" Too many atoms:" + rt::write_string("(I6)", offset + nat) + " in the phases up to phase " + Phase_Tag3(ph),
+          " The atoms of all phases are limited to:" + rt::write_string("(I4)", Max_Atoms)});
+    return;
+  }
+  Atom_Reader r;
+  r.ph = ph;
+  r.layered = p.LAYER_AXIS(ph) != 0;
+  const int32_t jbt = p.Jbt(ph);
+  bool ok = true;
+  switch (jbt) {
+    case 0: case 2: case -2: case 6: ok = read_atoms_nuc(r, nat, offset); break;
+    case -6: case 10: case -10: Stop_Step_Not_Available("Reading the atoms of crystal and magnetic phases");
+    case 4: case -4: Stop_Step_Not_Available("Reading the atoms of rigid-body phases");
+    case 7: case -7: Stop_Step_Not_Available("Reading the atoms of superspace phases");
+    default: ok = read_atoms_mag(r, nat, offset); break;
+  }
+  if (!ok || failed()) return;
+  if (std::abs(jbt) == 6) Stop_Step_Not_Available("Reading the symmetry-mode lines of a phase");
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t j = 1; j <= 3; ++j) p.CELL_TRANSFORM(i, j, ph) = i == j ? 1.0f : 0.0f;
+    p.CELL_ORIGIN(i, ph) = 0.0f;
+  }
+  if (std::abs(p.Jdi(ph)) == 2)
+    for (int32_t i = 1; i <= 3; ++i)
+      if (!Read_Items("ffff", p.CELL_TRANSFORM(i, 1, ph), p.CELL_TRANSFORM(i, 2, ph), p.CELL_TRANSFORM(i, 3, ph),
+                      p.CELL_ORIGIN(i, ph)))
+        return;
+  for (int32_t k = 1; k <= nat; ++k) normalise_conn(ATOM_ARRAYS.ATOM_INFO_TEXT(offset + k));
+}
+
+}  // namespace brovenix

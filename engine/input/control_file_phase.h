@@ -1,0 +1,44 @@
+// The phase blocks of the control file: the phase header with its command
+// block, phase lines and space group (READ_PHASE_HEADER), the operator lines
+// (READ_PHASE_SYMMETRY), the atom lines (READ_ATOMS) and the soft distance,
+// angle and moment constraints (READ_SOFT_RESTRAINTS). Each reports through
+// the status of zorl::Line_Reader_State (0 on success, 100 with message lines
+// for the reader's own errors) and returns at once on a failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+
+namespace brovenix {
+
+// Reads the header and the symmetry of the phase; nat receives Nat of the
+// phase once its phase lines are read.
+void READ_PHASE_HEADER(int32_t phase, int32_t& nat);
+// The operator tables of a phase (called by READ_PHASE_HEADER).
+void READ_PHASE_SYMMETRY(int32_t phase, const std::string& symbol, int32_t max_magnetic_matrices = 8);
+void READ_ATOMS(int32_t phase, int32_t nat);
+void READ_SOFT_RESTRAINTS(int32_t phase);
+
+// The readers of magnetic and superspace groups from a kept block of lines.
+// They are not yet in this build: both set the error of Group_Reader_State
+// with a message naming what is missing, and the phase reading ends with
+// status 100.
+struct Group_Reader_State_Type {
+  bool error = false;
+  std::string message;
+  void reset() { *this = Group_Reader_State_Type{}; }
+};
+inline Group_Reader_State_Type Group_Reader_State;
+
+void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                                    zorl::MAGNETIC_SPACE_GROUP_TYPE& group, const std::string& source,
+                                    const std::string& notation);
+void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::vector<std::string>& lines,
+                                int32_t phase);
+// Builds the magnetic group of a superspace phase from its superspace group.
+void SET_SSG_PHASE(int32_t phase, zorl::MAGNETIC_SPACE_GROUP_TYPE& group);
+
+}  // namespace brovenix

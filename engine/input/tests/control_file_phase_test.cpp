@@ -1,0 +1,420 @@
+// The phase blocks of the control file: header, command block, phase lines,
+// space group and operator tables, atom lines and soft constraints, each read
+// from a small control file on unit 1 as the phase loop leaves it.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_phase.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/messages.h"
+#include "runtime/console.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Phase_Block_Test : public Codes_Folder_Test {
+ protected:
+  void SetUp() override {
+    Codes_Folder_Test::SetUp();
+    zorl::reset_symmetry_module();
+    PATTERN_SETTINGS.Single_Pattern_Layout = true;
+    RUN_ARRAYS.NPATT = 1;
+    RUN_ARRAYS.Nph = 1;
+  }
+  // Opens the lines as the control file on unit 1 (a marker line after them).
+  void open(const std::vector<std::string>& lines) {
+    rt::close(pcr::Control_Unit);
+    std::ofstream out("job.pcr");
+    for (const std::string& l : lines) out << l << "\n";
+    out << "NEXT LINE\n";
+    out.close();
+    rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
+    zorl::Line_Reader_State.reset();
+  }
+  // Header (and atoms and soft constraints when asked) of the phase; the
+  // messages written go to output_.
+  int32_t read(const std::vector<std::string>& lines, int32_t phase = 1, bool atoms = false) {
+    open(lines);
+    return read_open(phase, atoms);
+  }
+  int32_t read_open(int32_t phase, bool atoms) {
+    rt::ConsoleCapture console;
+    int32_t nat = -1;
+    READ_PHASE_HEADER(phase, nat);
+    if (atoms && status() == 0) READ_ATOMS(phase, nat);
+    if (atoms && status() == 0) READ_SOFT_RESTRAINTS(phase);
+    output_ = console.out();
+    return nat;
+  }
+  static int status() { return zorl::Line_Reader_State.status; }
+  static std::string messages() {
+    std::string all;
+    for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k)
+      all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
+    return all;
+  }
+  // True when the next line of the file is the marker: every line of the
+  // block was consumed, and no more.
+  static bool at_marker() {
+    std::string line;
+    return rt::read_line(pcr::Control_Unit, line) == 0 && rt::trim(line) == "NEXT LINE";
+  }
+  static std::string golden(int k) {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/phase_messages.txt");
+    std::string line;
+    for (int i = 0; i < k; ++i) std::getline(in, line);
+    return line;
+  }
+  // A single-pattern phase line.
+  static std::string phase_line(int nat, int jbt, int isy, int irf = 0, int dis = 0, int ang = 0, int nvk = 0,
+                                int more = 0, const char* pr = "0.0 0.0 0.0") {
+    return rt::write_string("(3I4)", nat, dis, ang) + " " + pr + rt::write_string("(5I4,F6.1,3I4)", jbt, irf, isy, 0, 0,
+                                                                                   0.0f, nvk, 0, more);
+  }
+  PHASE_SETTINGS_Type& P = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& Q = PHASE_PATTERN_PARAMETERS;
+  ATOM_ARRAYS_Type& A = ATOM_ARRAYS;
+  std::string output_;
+};
+
+// Groups given by their symbol: the operator table keeps one operator of each
+// centring set and, for a group centred at the origin, those without -1.
+TEST_F(Phase_Block_Test, SymbolGroupsGiveTheirOperatorTablesAndMultipliers) {
+  struct Case {
+    const char* symbol;
+    int nsym;
+    float sf;
+    int sf_sq;
+    int first_index;
+  };
+  const Case cases[] = {
+      {"P -1", 1, 2.0f, 4, 1},      {"P 21/c", 2, 2.0f, 4, 1},  {"P 1 21/c 1", 2, 2.0f, 4, 1},
+      {"P 21 21 21", 4, 1.0f, 1, 1}, {"F m -3 m", 24, 8.0f, 64, 1}, {"P 63/m m c", 12, 2.0f, 4, 25},
+      {"R -3 m", 6, 6.0f, 36, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    P.reset();
+    read({"Phase", phase_line(0, 0, 0), c.symbol});
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_EQ(P.Nsym(1), c.nsym);
+    EXPECT_FLOAT_EQ(P.SF_FACTOR(1), c.sf);
+    EXPECT_EQ(P.SF_FACTOR_SQ(1), c.sf_sq);
+    EXPECT_EQ(P.SYM_ROT_INDEX(1, 1), c.first_index);
+    for (int k = 1; k <= P.Nsym(1); ++k) EXPECT_GT(P.SYM_ROT_INDEX(k, 1), 0);
+    EXPECT_GT(P.PHASE_SPG(1).Number, 0);
+    EXPECT_TRUE(at_marker());
+  }
+}
+
+// A symbol that names no group is an error naming the symbol and its line,
+// never an empty or another group.
+TEST_F(Phase_Block_Test, MisspeltSymbolIsAnErrorWithItsLine) {
+  for (const char* symbol : {"P 21/q", "Q 1", "P 7"}) {
+    read({"Phase", phase_line(0, 0, 0), symbol});
+    EXPECT_EQ(status(), 100) << symbol;
+    EXPECT_NE(messages().find(std::string("\"") + symbol + "\" of phase  1 (line     3)"), std::string::npos)
+        << messages();
+  }
+}
+
+TEST_F(Phase_Block_Test, SpaceGroupLineForms) {
+  // Lower-case hall: the Hall symbol shifted left, symbol kind 1.
+  read({"Phase", phase_line(0, 0, 0), "! Space group", "hall  -P 2ybc"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.SPG_KIND(1), 1);
+  EXPECT_EQ(P.PHASE_SPG(1).Number, 14);
+  EXPECT_EQ(P.Nsym(1), 2);
+  // A remark after "<" and double blanks inside the symbol.
+  read({"Phase", phase_line(0, 0, 0), "P  21/c  <-- monoclinic"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(rt::trim(P.SPG_SYMBOL(1)), "P 21/c");
+  EXPECT_EQ(P.SPG_KIND(1), 0);
+  // The end of the file before the space-group line.
+  rt::close(pcr::Control_Unit);
+  std::ofstream("job.pcr") << "Phase\n" << phase_line(0, 0, 0) << "\n! no group\n";
+  rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
+  zorl::Line_Reader_State.reset();
+  read_open(1, false);
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(1) + "\n");
+}
+
+// Isy 1: matrices with their magnetic matrices; the centred copies of an
+// I-centred magnetic phase leave one operator of each pair in the table.
+TEST_F(Phase_Block_Test, MatrixOperatorsDropCentringCopies) {
+  read({"Phase", phase_line(0, 1, 1), "I -1", "!Nsym Cen Laue MagMat", "   4   1   1   1",
+        "!S11 S12 S13     T1        S21 S22 S23     T2", "  1  0  0  0.0  0  1  0  0.0  0  0  1  0.0",
+        "  1  0  0  0  1  0  0  0  1  0.0", "  -1  0  0  0.5  0 -1  0  0.5  0  0 -1  0.5",
+        "  -1  0  0  0  -1  0  0  0  -1  0.0", "  1  0  0  0.5  0  1  0  0.5  0  0  1  0.5",
+        "  1  0  0  0  1  0  0  0  1  0.0", "  -1  0  0  0.0  0 -1  0  0.0  0  0 -1  0.0",
+        "  -1  0  0  0  -1  0  0  0  -1  0.0"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(P.Nsym(1), 2);  // x,y,z and -x+1/2,-y+1/2,-z+1/2 kept; their centred copies dropped
+  EXPECT_EQ(P.SYM_ROT_INDEX(1, 1), 1);
+  EXPECT_EQ(P.SYM_ROT_INDEX(2, 1), -1);
+  EXPECT_FLOAT_EQ(P.SYM_TRANS(1, 2, 1), 0.5f);
+  EXPECT_FLOAT_EQ(P.SF_FACTOR(1), 2.0f);  // the lattice only: the magnetic matrices carry the rest
+  EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);
+  EXPECT_TRUE(P.EXPLICIT_OPS(1));
+  EXPECT_EQ(P.PHASE_SPG(1).Multiplicity, 4);
+}
+
+// Isy 2: Shubnikov operators; the time reversal multiplies det(R) R.
+TEST_F(Phase_Block_Test, ShubnikovOperators) {
+  read({"Phase", phase_line(0, 1, 2), "P -1", "!Nsym Cen Laue MagMat", "   2   1   1   1",
+        "SHUB  x,y,z,+1", "SHUB  -x,-y,-z,-1 ! inversion with time reversal"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(P.Nsym(1), 2);
+  EXPECT_EQ(P.MagMatIndex(1, 1, 1), 1);
+  EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);  // -x,-y,-z itself
+  read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "SHUB x,y,z +1", "SHUB -x,-y,-z +1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.MagMatIndex(1, 2, 1), 1);  // the identity
+  read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "SHUB x,y,z mx,my,mz", "SHUB -x,-y,-z -mx,-my,-mz"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);
+  read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "x,y,z,+1"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(2) + "\n");
+  read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "SHUB x,y,z,+a"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find(" Error Reading the time inversion part of the operator: SHUB x,y,z,+a  for phase:  1"),
+            std::string::npos);
+}
+
+TEST_F(Phase_Block_Test, SymmetryLineLimits) {
+  read({"Phase", phase_line(0, 1, 1), "P 1", "   1   1   1   9"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find(" Too many magnetic rotation matrices in phase  1"), std::string::npos);
+  read({"Phase", phase_line(0, 1, 1), "P 1", "   1   1   1   8", "  1  0  0  0.0  0  1  0  0.0  0  0  1  0.0",
+        "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0",
+        "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0", "  1 0 0 0 1 0 0 0 1 0.0"});
+  EXPECT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  // Basis functions: Ireps -2, N_Bas 3: a BASR and a BASI line per representation.
+  P.N_Irreps_Total = 0;
+  read({"Phase", phase_line(0, 1, -2), "P 1", "! Nsym   Cen  Laue Ireps N_Bas", "   1   1   1  -2   3",
+        "   0   0   0", "SYMM  x,y,z", "BASR 1 0 0 0 1 0 0 0 1", "BASI 0 0 0 0 0 0 0 0 0.5",
+        "BASR 2 0 0 0 2 0 0 0 2", "BASI 0 0 0 0 0 0 0 0 0.25"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_FLOAT_EQ(P.BASR(3, 3, 2, 1), 2.0f);
+  EXPECT_FLOAT_EQ(P.BASI(3, 3, 1, 1), 0.5f);
+  EXPECT_EQ(P.N_Irreps_Total, 2);
+  read({"Phase", phase_line(0, 1, -2), "P 1", "   1   1   1   1   3", "   0   0   0", "SYMM  x,y,z", "BASR 1 0 0 0 1"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find(" Error Reading BASR! ...less Basis Functions than asked. Phase:  1"), std::string::npos);
+  P.N_Irreps_Total = 6;
+  read({"Phase", phase_line(0, 1, -2), "P 1", "   1   1   1   4   3", "   0   0   0"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find(" Too many irreducible representations. Phase:   1"), std::string::npos);
+}
+
+// Crystal and magnetic phase given by a symbol: the time-reversal line.
+TEST_F(Phase_Block_Test, TimeReversalLine) {
+  read({"Phase", phase_line(0, 10, 0), "P -1                 Magnetic symmetry below",
+        "! Time Reversal Operations on Crystal Space Group", "  1 -1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(P.Nsym(1), 1);
+  EXPECT_EQ(P.MagMatIndex(1, 1, 1), 1);
+  EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);  // the inversion's time reversal -1
+  read({"Phase", phase_line(0, 10, 0), "P -1                 Magnetic symmetry below", "  1  0"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(3) + "\n");
+}
+
+TEST_F(Phase_Block_Test, CommandBlock) {
+  std::vector<std::string> lines = {"Phase mag_only", "COMMANDS"};
+  for (int k = 0; k < 17; ++k) lines.push_back("  remark " + std::to_string(k));
+  lines.insert(lines.end(), {"NN_GRID 64 64 32", "magdomt -x,-y,-z : 0.4 21.0", "CONTENT Fe 2 O 3",
+                             "END COMMANDS", phase_line(0, 0, 0), "P 1"});
+  read(lines);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_TRUE(P.MAG_ONLY(1));
+  EXPECT_EQ(P.N_CMD_LINES(1), 20);
+  EXPECT_EQ(rt::trim(P.CMD_LINES(18, 1)), "NN_GRID 64 64 32");
+  EXPECT_EQ(P.DENS_GRID(3, 1), 32);
+  EXPECT_EQ(P.Mag_Domain_Set(1), 1);
+  EXPECT_TRUE(P.MD_Translation(1));
+  EXPECT_EQ(P.MD_Matrix(1, 1, 1, 1), -1);
+  EXPECT_FLOAT_EQ(P.Pop_MagD(1, 1), 0.4f);
+  EXPECT_FLOAT_EQ(P.Pop_MagD_Code(1, 1), 21.0f);
+  EXPECT_EQ(P.N_CONTENT(1), 2);
+  EXPECT_EQ(P.CONTENT_Z(2, 1), 8);
+  EXPECT_FLOAT_EQ(P.CONTENT_N(1, 1), 2.0f);
+
+  lines.insert(lines.begin() + 2, "one more");
+  read(lines);
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(4) + "\n");
+
+  // MAGDOM with a chirality value needs two populations and two codes.
+  read({"Phase", "COMMANDS", "MAGDOM -u,-v,-w,1.0 : 0.5 0.3 11.0 0.0", "END", phase_line(0, 1, 0), "P 1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(P.MD_Chirality(1));
+  EXPECT_FLOAT_EQ(P.Pop_Chir_MagD(1, 1), 0.3f);
+  read({"Phase", "COMMANDS", "NN_GRID 64 x 32", "END", phase_line(0, 0, 0), "P 1"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find(" Error reading the grid for density map in phase number:   1"), std::string::npos);
+}
+
+TEST_F(Phase_Block_Test, PhaseLineSettings) {
+  PATTERN_SETTINGS.Job(1) = 2;
+  read({"Phase", phase_line(0, 2, 0, 0), "P 1"});
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(5) + "\n" + golden(6) + "\n");
+  read({"Phase", phase_line(0, 2, 0, 1), "P 1"});
+  EXPECT_EQ(status(), 0) << messages();
+
+  PATTERN_SETTINGS.Job(1) = 0;
+  read({"Phase", phase_line(2, 1, 0, -4, 1, 0, -2), "P 1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_FLOAT_EQ(Q.PREF_ORIENT(1, 3, 1, 1), 1.0f);  // Pr1, Pr2, Pr3 all 0
+  EXPECT_EQ(P.Nvk(1), 2);
+  EXPECT_EQ(P.K_Augmented(1), "Y");
+  EXPECT_EQ(Q.Irf(1, 1), 4);  // Jbt 1 with Irf -4
+  EXPECT_EQ(PATTERN_SETTINGS.Distance_Switch, 1);
+  EXPECT_EQ(PATTERN_SETTINGS.IntInt_Switch, 1);
+}
+
+TEST_F(Phase_Block_Test, ModePhaseNameGetsFixXyz) {
+  // The header only: the mode lines of the atoms are read elsewhere.
+  read({"TenLetters VARY xyz", phase_line(0, 6, 0), "P 1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(rt::trim(P.PHASE_NAME(1)), "TenLetters                     FIX xyz");
+}
+
+// Lines taken by a nuclear atom by N_t, and the codes of profile-matching atoms.
+TEST_F(Phase_Block_Test, NuclearAtomLines) {
+  const std::string atom = "O1     O     0.1 0.2 0.3 0.5 1.0 0 0 ";
+  const std::string codes = "  11.0 0.0 0.0 0.0 0.0";
+  const std::string six = "  0.01 0.01 0.01 0 0 0";
+  const std::string seven = "  1 2 3 4 5 6 7";
+  struct Case {
+    const char* nt_spc;
+    const char* species;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {
+      {"0 0", "O   ", {}},
+      {"1 0", "O   ", {}},
+      {"2 0", "O   ", {six, six}},
+      {"-4 0", "O   ", {seven, seven, seven, seven}},
+      {"5 0", "SASH", {seven, seven, seven, seven, "ylmp 2 0 0 0 0 0 0 0 0 0", "1 2 3 4 5 6", six, six}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nt_spc);
+    A.reset();
+    P.reset();
+    std::vector<std::string> lines = {"Phase", phase_line(1, -2, 0, 1), "P 1",
+                                      "O1     " + std::string(c.species) + "  0.1 0.2 0.3 0.5 1.0 0 0 " + c.nt_spc,
+                                      codes};
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(read(lines, 1, true), 1);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_TRUE(at_marker());
+    EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 3), 0.3f);
+    for (int s = 1; s <= 80; ++s) EXPECT_EQ(A.ATOM_CODE(1, s), 0.0f);  // Jbt -2
+  }
+  // The SASH record: all-zero matrix becomes the unit matrix; terms by triplets.
+  EXPECT_EQ(A.Spc(1), 1);
+  EXPECT_EQ(rt::trim(A.HARMONIC_SET(1).Kind), "ylmp");
+  EXPECT_FLOAT_EQ(A.HARMONIC_SET(1).Frame(2, 2), 1.0f);
+  EXPECT_EQ(A.HARMONIC_SET(1).Terms(1, 2), 4);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 13), 0.01f);
+
+  read({"Phase", phase_line(1, 0, 0, 1), "P 1", "S1 SASH 0 0 0 0 1 0 0 5 0", codes, seven, seven, seven, seven,
+        "abcd 1 0 0 0 0 0 0 0 0 0"},
+       1, true);
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), golden(7) + "\n");
+}
+
+TEST_F(Phase_Block_Test, AtomWarningsAndInfoTexts) {
+  read({"Phase", phase_line(2, 0, 0, 1), "P 1", "O1     O    1.25 1.3 0.3 -1.5 -1.5 0 0 2 0 # conn fe+3 o-2",
+        "  0 0 0 0 0", "  0.5 0.51 0 0 0 0", "  0 0 0 0 0 0", "Fe1 Fe 0 0 0 0 1 0 0 0 0 # CONN O", "  0 0 0 0 0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  const std::string expected = Message_Line(golden(8)) + "\n" + Message_Line(golden(8)) + "\n" +
+                               Message_Line(golden(9)) + "\n" + Message_Line(golden(10)) + "\n" +
+                               Message_Line(golden(11)) + "\n";
+  EXPECT_EQ(output_, expected);
+  EXPECT_EQ(rt::trim(A.ATOM_INFO_TEXT(1)), "# conn Fe   O");
+  EXPECT_EQ(rt::trim(A.ATOM_INFO_TEXT(2)), "# CONN O");
+  // A layered phase checks no coordinates.
+  read({"Phase", "COMMANDS", "LAYER_A 2", "END", phase_line(1, 0, 0, 1), "P 1", "O1 O 1.25 0 0 0 1 0 0 0 0",
+        "  0 0 0 0 0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(output_, "");
+}
+
+TEST_F(Phase_Block_Test, MagneticAtomLines) {
+  read({"Phase", phase_line(1, 1, 1, 1), "P 1", "   1   1   1   0", "  1 0 0 0.0 0 1 0 0.0 0 0 1 0.0",
+        "Mn1 MMN2 1 2 0.0 0.0 0.0 0.5 1.0 2.0 15.0 0.0", "  0 0 0 0 0 0 0 0", "  0.1 0.2 0.3 0.6 0.0 0.0 0.25",
+        "  0 0 0 0 0 0 91.0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(A.Vek(1), 0);  // Nvk 0
+  EXPECT_EQ(A.N_t(1), 1);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 12), 0.25f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 13), 0.6f);
+  EXPECT_FLOAT_EQ(A.ATOM_CODE(1, 12), 91.0f);
+  EXPECT_NE(output_.find("magnetic moment component of atom Mn1    exceeds 14 muB!"), std::string::npos);
+  EXPECT_NE(output_.find("anisotropic Beta of atom Mn1    exceeds 0.5!"), std::string::npos);
+}
+
+TEST_F(Phase_Block_Test, AtomCapacityAndTransformation) {
+  P.Nat(1) = 830;
+  RUN_ARRAYS.Nph = 2;
+  read({"Phase", phase_line(1, 0, 0, 1), "P 1", "O1 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0"}, 2, true);
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find("limited to: 830"), std::string::npos) << messages();
+
+  P.reset();
+  read({"Phase", phase_line(0, 0, 0, 1, 0, 0, 0, 1), "   0   2   0   0   0   0 0.0 0.0 0.0 0.0   0   0   0   0",
+        "P 1", "  0 1 0 0.5", "  1 0 0 0", "  0 0 1 0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_FLOAT_EQ(P.CELL_TRANSFORM(1, 2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(P.CELL_ORIGIN(1, 1), 0.5f);
+}
+
+// Soft constraints of phase 2, after 5 atoms of phase 1.
+TEST_F(Phase_Block_Test, SoftConstraintsBindAtomsOfThePhase) {
+  P.Nat(1) = 5;
+  RUN_ARRAYS.Nph = 2;
+  read({"Phase", phase_line(3, 0, 0, 1, 2, 1), "P 1", "A1 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0",
+        "B2 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0", "C3 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0",
+        "! Soft distance constraints:", "A1 C3 1 0 0 0 2.5 0.0", "A1 X9 -2 0.5 0 0 2.0 0.01",
+        "! Soft angle constraints:", "A1 B2 C3 1 1 0 0 0 0 0 0 109.5 0.0"},
+       2, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(P.DIST_ATOMS(1, 1, 2), 6);
+  EXPECT_EQ(P.DIST_ATOMS(2, 1, 2), 8);
+  EXPECT_FLOAT_EQ(P.DIST_VALUE(2, 1, 2), 1.0e-5f);
+  EXPECT_EQ(P.DIST_ATOMS(1, 2, 2), 6);
+  EXPECT_EQ(P.DIST_ATOMS(2, 2, 2), 0);  // misspelt
+  EXPECT_EQ(P.DIST_ROT(2, 2), -2);
+  EXPECT_EQ(P.ANGLE_ATOMS(3, 1, 2), 8);
+  EXPECT_FLOAT_EQ(P.ANGLE_VALUE(2, 1, 2), 1.0e-4f);
+  read({"Phase", phase_line(0, 0, 0, 1, 0, 1), "P 1", "ABCDE B2 C3 1 1 0 0 0 0 0 0 109.5 0.0"}, 1, true);
+  EXPECT_NE(status(), 0);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
