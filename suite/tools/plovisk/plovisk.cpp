@@ -42,6 +42,7 @@ std::string TextWindowModel::DataCell(int c, int r) const {
 }
 
 void TextWindowModel::Clear() {
+  ++version;
   memo.clear();
   hiddenMemo.clear();
   data.clear();
@@ -145,6 +146,25 @@ std::vector<std::string> SplitColumnLine(const std::string& line, const ReaderOp
     start = tab + 1;
   }
   return fields;
+}
+
+double RoundAxisIncrement(double span, int& minorTicks) {
+  double v = std::max(std::fabs(span), 0.0005);
+  if (!std::isfinite(v)) v = 1;
+  double e = std::floor(std::log10(v));
+  double unit = std::pow(10.0, e);
+  long k = std::lround(v / unit);
+  double factor = k < 2 ? 2 : k < 5 ? 5 : 10;
+  minorTicks = factor == 2 ? 1 : 4;
+  return unit * factor;
+}
+
+int CompareListItems(const std::vector<std::string>& a, const std::vector<std::string>& b, int key) {
+  size_t column = static_cast<size_t>(std::abs(key) - 1);
+  std::string x = column < a.size() ? LowerCase(a[column]) : std::string();
+  std::string y = column < b.size() ? LowerCase(b[column]) : std::string();
+  int order = x < y ? -1 : x > y ? 1 : 0;
+  return key < 0 ? -order : order;
 }
 
 // ------------------------------------------------------------ series
@@ -397,6 +417,7 @@ bool Plovisk::ReadUxdFile(const std::string& path) {
 }
 
 void Plovisk::FinishTables() {
+  ++text.version;
   for (int r = 1; r <= text.DataRows(); ++r) text.data[r][0] = std::to_string(r);
   text.memo = text.hiddenMemo;
   panels[2] = std::to_string(text.DataRows());

@@ -68,6 +68,7 @@ struct TextWindowModel {
   std::vector<std::string> paths;
   std::vector<std::string> listMemo;
   std::string groupCaption = " Data ";
+  int version = 0;  // counts table changes, so a view copies them once
   int DataRows() const { return data.empty() ? 0 : static_cast<int>(data.size()) - 1; }
   int HeaderRows() const { return header.empty() ? 0 : static_cast<int>(header.size()) - 1; }
   std::string DataCell(int c, int r) const;
@@ -98,6 +99,14 @@ struct ColumnItem {
 // Takes the next word of `rest` and reads it as a column item (column
 // `defaultColumn` when its column is not an integer).
 ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
+
+// The left axis's labelled step for a value span v (at least 0.0005):
+// 2, 5 or 10 times the power of ten below v, with its minor ticks (1 or 4).
+double RoundAxisIncrement(double span, int& minorTicks);
+// Order of two file-list rows (name, type, date) by the sort key: 1 the
+// name, k > 1 the text k - 1 of the row, case-insensitive; a negative key
+// sorts descending.
+int CompareListItems(const std::vector<std::string>& a, const std::vector<std::string>& b, int key);
 
 enum ExportLayout { LayoutXYXY = 1, LayoutXYYY = 2 };
 enum InterpolationMode { Linear = 0, Cubic = 1 };

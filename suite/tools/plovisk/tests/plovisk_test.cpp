@@ -478,3 +478,23 @@ TEST_F(PloviskTest, MultiplyAddAndJoinColors) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PloviskAxis, LeftAxisIncrementIsRound) {
+  struct Case {
+    double span, increment;
+    int minor;
+  };
+  const std::vector<Case> cases = {{0.0001, 0.001, 4}, {1.2, 2, 1}, {3.4, 5, 4}, {7, 10, 4}, {140, 200, 1}, {0.044, 0.05, 4}, {0.049, 0.1, 4}};
+  for (const Case& c : cases) {
+    int minor = 0;
+    EXPECT_DOUBLE_EQ(plovisk::RoundAxisIncrement(c.span, minor), c.increment) << c.span;
+    EXPECT_EQ(minor, c.minor) << c.span;
+  }
+  std::vector<std::string> a = {"b.TXT", "txt", "2026/01/02 10:00:00"}, b = {"A.txt", "dat", "2025/12/31 09:00:00"};
+  EXPECT_GT(plovisk::CompareListItems(a, b, 1), 0);
+  EXPECT_LT(plovisk::CompareListItems(a, b, -1), 0);
+  EXPECT_GT(plovisk::CompareListItems(a, b, 2), 0);
+  EXPECT_GT(plovisk::CompareListItems(a, b, 3), 0);
+}
+}  // namespace

@@ -1,0 +1,185 @@
+// Plovisk's windows headless: the file window's clicks with and without
+// Shift, sorting the list view, browsing with keys, the legend check boxes,
+// clicked points, the command line at the first paint, print to PDF and a
+// screenshot of two curves.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/tools/plovisk/plovisk_forms.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace {
+
+using namespace plovisk;
+namespace fs = std::filesystem;
+
+class PloviskFormsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    morvelan::ClearMessages();
+    dir = fs::temp_directory_path() / ("plovisk_forms_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "a.txt") << "x y\n1 10\n2 20\n3 15\n";
+    std::ofstream(dir / "b.txt") << "1 5\n2 7\n3 9\n4 3\n";
+    std::ofstream(dir / "C.dat") << "1 1\n2 2\n";
+  }
+  void TearDown() override {
+    DestroyPloviskForms();
+    fs::remove_all(dir);
+    morvelan::ClearMessages();
+  }
+  TForm1* Make(const std::vector<std::string>& args = {}) {
+    TForm1* f = CreatePloviskForms(args);
+    f->resize(1200, 900);
+    f->FormF->SetFolder(dir.string());
+    return f;
+  }
+  // a.txt, then b.txt added as the new series 0; the legend shown.
+  void TwoCurvesWithLegend(TForm1* f) {
+    f->OpenFile((dir / "a.txt").string(), false);
+    f->state.SetAddMode(true);
+    f->OpenFile((dir / "b.txt").string(), false);
+    f->ToolButton9->click();
+  }
+  static void ClickRow(QTreeWidget* view, int row, Qt::KeyboardModifiers mods) {
+    QRect r = view->visualItemRect(view->topLevelItem(row));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
+  }
+  static int RowOf(QTreeWidget* view, const std::string& name) {
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+      if (view->topLevelItem(i)->text(0).toStdString() == name) return i;
+    return -1;
+  }
+  fs::path dir;
+};
+
+TEST_F(PloviskFormsTest, ShiftClickAddsACurveAndAPlainClickReplacesSeriesZero) {
+  TForm1* f = Make();
+  f->show();
+  QTreeWidget* view = f->FormF->ListView1;
+  ASSERT_EQ(view->topLevelItemCount(), 3);
+  ClickRow(view, RowOf(view, "a.txt"), Qt::NoModifier);
+  ASSERT_EQ(f->state.series.size(), 1u);
+  EXPECT_EQ(f->state.series[0].title, "a.txt X:1 Y:2 YL");
+  ClickRow(view, RowOf(view, "b.txt"), Qt::ShiftModifier);
+  ASSERT_EQ(f->state.series.size(), 2u);
+  EXPECT_EQ(f->state.series[0].title, "b.txt X:1 Y:2 YL");
+  EXPECT_EQ(f->state.series[1].title, "a.txt X:1 Y:2 YL");
+  EXPECT_EQ(f->FormG->Chart1->SeriesCount(), 2);
+  EXPECT_EQ(f->FormT->ListBoxCesty->count(), 2);
+  ClickRow(view, RowOf(view, "C.dat"), Qt::NoModifier);
+  ASSERT_EQ(f->state.series.size(), 2u);
+  EXPECT_EQ(f->state.series[0].title, "C.dat X:1 Y:2 YL");
+  EXPECT_EQ(f->FormG->Chart1->Series(0)->Count(), 2);
+  // The text window shows the file: tables, columns named by the header.
+  EXPECT_EQ(f->FormT->StringGrid1->Cell(2, 2), "2");
+  ClickRow(view, RowOf(view, "a.txt"), Qt::NoModifier);
+  EXPECT_EQ(f->FormT->ListBoxY->item(1)->text().toStdString(), "2 y");
+  EXPECT_EQ(f->FormT->ListBoxY->currentRow(), 1);
+}
+
+TEST_F(PloviskFormsTest, ColumnClickedTwiceSortsDescendingAndKeysBrowse) {
+  TForm1* f = Make();
+  f->show();
+  QTreeWidget* view = f->FormF->ListView1;
+  EXPECT_EQ(view->topLevelItem(0)->text(0).toStdString(), "a.txt");
+  view->header()->sectionClicked(0);
+  EXPECT_EQ(f->FormF->SortKey(), -1);
+  EXPECT_EQ(view->topLevelItem(0)->text(0).toStdString(), "C.dat");
+  view->header()->sectionClicked(1);  // by type: dat before txt
+  EXPECT_EQ(view->topLevelItem(0)->text(1).toStdString(), "dat");
+  view->header()->sectionClicked(1);
+  EXPECT_EQ(view->topLevelItem(0)->text(1).toStdString(), "txt");
+  // Down arrow: each file opens on key release.
+  view->setFocus();
+  view->setCurrentItem(view->topLevelItem(0));
+  QTest::keyClick(view, Qt::Key_Down);
+  std::string second = view->currentItem()->text(0).toStdString();
+  EXPECT_EQ(f->state.series[0].title.substr(0, second.size()), second);
+  EXPECT_EQ(f->state.panels[4], "[UP] DN:0 UP:1");
+}
+
+TEST_F(PloviskFormsTest, LegendCheckBoxHidesASeriesAndClickedPointIsShown) {
+  TForm1* f = Make();
+  f->show();
+  TwoCurvesWithLegend(f);  // legend on
+  ui::TChart* chart = f->FormG->Chart1;
+  chart->Redraw();
+  int row = -1;
+  for (int r = 0; r < chart->legend->itemCount(); ++r)
+    if (chart->LegendSeries(r) == 1) row = r;
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, chart->legend->item(row)->outerRect().center());
+  EXPECT_FALSE(chart->Series(1)->Active());
+  EXPECT_FALSE(f->state.series[1].visible);
+  // A click on a point of series 0 marks it and selects its table row.
+  f->ToolButton9->click();  // legend off: it is drawn over the plot
+  chart->Redraw();
+  QPoint p = chart->Series(0)->PointPos(1).toPoint();  // inside the plot, away from its edges
+  QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_EQ(f->state.series[0].title, "> b.txt X:1 Y:2 YL");
+  EXPECT_EQ(f->FormG->Caption(), "> b.txt X:1 Y:2 YL [1]: X=      2 Y=      7");
+  EXPECT_EQ(f->FormT->StringGrid1->Row(), 2);
+}
+
+TEST_F(PloviskFormsTest, CommandLineRunsAtTheFirstPaintAndExportsWithoutOverwriting) {
+  std::ofstream(dir / "set.plovisk") << "a.txt X:1 Y:2\nb.txt X:1 Y:2 YR C:3\n";
+  std::string list = (dir / "set.plovisk").string();
+  morvelan::ScriptedPrompter prompter;
+  morvelan::PrompterScope scope(prompter);
+  TForm1* f = Make({"-sep|", list, "-saveXYYY"});
+  f->show();
+  QTest::qWait(50);
+  ASSERT_EQ(f->state.series.size(), 2u);
+  EXPECT_EQ(f->state.series[1].axis, RightAxis);
+  EXPECT_TRUE(f->state.options.separatorChecked[2]);
+  EXPECT_TRUE(fs::exists(dir / "set.dat"));
+  EXPECT_EQ(f->Caption(), "Plovisk V260226 - " + list);
+  EXPECT_EQ(f->FormF->Folder(), dir.string());
+  EXPECT_TRUE(f->PrintToPdf((dir / "chart.pdf").string()));
+  EXPECT_GT(fs::file_size(dir / "chart.pdf"), 1000u);
+  f->MenuHardCopy();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->hasImage() || m->hasFormat("image/png"));
+  EXPECT_TRUE(m->hasFormat("image/svg+xml"));
+}
+
+TEST_F(PloviskFormsTest, ScreenshotOfTwoCurvesWithPoints) {
+  TForm1* f = Make();
+  f->show();
+  TwoCurvesWithLegend(f);
+  ui::TChart* chart = f->FormG->Chart1;
+  EXPECT_TRUE(chart->Series(0)->Pointer().Visible);
+  EXPECT_EQ(chart->Series(0)->Pointer().Style, ui::psDiagCross);
+  // PLOVISK_SCREENSHOT names a file to keep for looking at.
+  const char* env = std::getenv("PLOVISK_SCREENSHOT");
+  std::string out = env ? std::string(env) : (dir / "two_curves.png").string();
+  ASSERT_TRUE(chart->SaveToPng(out, 640, 400));
+  QImage img(QString::fromStdString(out));
+  ASSERT_FALSE(img.isNull());
+  // Both curve colours appear: black (series 0's slot) and red ($0000FF, series 1's).
+  bool red = false, dark = false;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      QColor c = img.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) red = true;
+      if (c.red() < 40 && c.green() < 40 && c.blue() < 40) dark = true;
+    }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(dark);
+}
+
+}  // namespace
