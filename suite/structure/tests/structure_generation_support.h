@@ -121,6 +121,18 @@ protected:
   std::filesystem::path root;
 };
 
+// An empty P1 structure in a cube of edge a in slot 0 (atoms far from their
+// images of the neighbouring cells).
+inline tvzd& P1Cube(const std::string& title, double a = 10) {
+  tvzd& v = vzdp[0];
+  ClearVzd(v);
+  v.Title = title;
+  v.SpaceGroup = "P1";
+  v.CellLen = {a, a, a};
+  v.CellAng = {90, 90, 90};
+  return v;
+}
+
 // Equal modulo whole cells within t on every axis.
 inline bool SameSite(const Vec3& a, const Vec3& b, double t = 1e-5) {
   for (size_t k = 0; k < 3; ++k) {

@@ -210,12 +210,7 @@ struct Neighbour {
   double charge;
 };
 tvzd& CubeWith(const std::vector<Neighbour>& atoms, const Vec3& centre = {0.5, 0.5, 0.5}) {
-  tvzd& v = vzdp[0];
-  ClearVzd(v);
-  v.Title = "cube";
-  v.SpaceGroup = "P1";
-  v.CellLen = {10, 10, 10};
-  v.CellAng = {90, 90, 90};
+  tvzd& v = P1Cube("cube");
   AddAtom(v, "Na1", centre, 1, 1);
   for (const Neighbour& a : atoms) AddAtom(v, a.label, a.xyz, 1, a.charge);
   return v;
