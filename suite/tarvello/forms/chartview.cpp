@@ -1,6 +1,8 @@
 // Series creation and the mirror of the slot store in the chart.
 #include "suite/tarvello/forms/chartview.h"
 
+#include <algorithm>
+
 #include "suite/tarvello/tarvello_state.h"
 
 namespace morvelan::tarvello::forms {
@@ -115,40 +117,66 @@ int VytvorSeriesPravaOsa(ui::TChart& chart) {
   return chart.SeriesCount() - 1;
 }
 
+namespace {
+ui::TSeriesKind UiKindOf(SeriesKind k) {
+  switch (k) {
+    case SeriesKind::Point: return ui::skPoint;
+    case SeriesKind::Line: return ui::skLine;
+    case SeriesKind::Bar: return ui::skBar;
+    default: return ui::skFastLine;
+  }
+}
+}  // namespace
+
 void ChartView::InicGraf() {
   ui::TChart& c = *chart_;
   c.SetColor(Tarvello.Values.PaperColor);
   TSlotModel& m = Tarvello.Slots;
-  auto colorOf = [](int slot) {
-    return Tarvello.Ops.SlotColor ? Tarvello.Ops.SlotColor(slot) : DefaultSlotColor;
-  };
+  for (int i = FirstXrdSlot; i <= LastPntSlot; ++i)
+    m.Series[i].Color = Tarvello.Ops.SlotColor ? Tarvello.Ops.SlotColor(i) : DefaultSlotColor;
+  for (int i = FirstPntSlot; i <= LastPntSlot; ++i) m.Series[i].Width = Tarvello.Values.ReferenceBarWidth;
+  CreateSeries();
+  m.FocusXrd = m.FocusPnt = -1;
+  m.XrdCount = m.PntCount = 0;
+}
+
+void ChartView::CreateSeries() {
+  ui::TChart& c = *chart_;
+  c.RemoveAllSeries();
+  const TSlotModel& m = Tarvello.Slots;
   // Series 0: the label marks only.
   {
     ui::TChartSeries& s = *c.Series(VytvorSeriesPoint(c, ui::clWhite));
     s.Marks().Visible = false;
     s.Pointer().Visible = false;
   }
-  for (int i = FirstXrdSlot; i <= LastXrdSlot; ++i) {
-    ui::TColor color = colorOf(i);
-    VytvorSeriesX(c, color);
-    m.Series[i].Color = color;
-  }
-  for (int i = FirstPntSlot; i <= LastPntSlot; ++i) {
-    ui::TColor color = colorOf(i);
-    VytvorSeriesP(c, color);
-    m.Series[i].Color = color;
-    m.Series[i].Width = Tarvello.Values.ReferenceBarWidth;
+  // Slots in their drawing kinds and colours.
+  for (int i = FirstXrdSlot; i <= LastPntSlot; ++i) {
+    const TSeries& t = m.Series[i];
+    if (t.Kind == SeriesKind::Line) {
+      // A reference drawn as a line keeps its label marks.
+      int k = VytvorSeriesLine(c, t.Color);
+      if (i >= FirstPntSlot) c.Series(k)->Marks().Visible = true;
+    }
+    else if (t.Kind == SeriesKind::Bar) VytvorSeriesP(c, t.Color);
+    else VytvorSeriesX(c, t.Color);
   }
   VytvorSeriesPoint(c, ui::clWhite);  // MarkSeries
   VytvorSeriesHistogram(c, ui::clRed);
   VytvorSeriesPravaOsa(c);
-  m.FocusXrd = m.FocusPnt = -1;
-  m.XrdCount = m.PntCount = 0;
   revisions_.assign(SeriesCount, UINT64_MAX);
 }
 
 void ChartView::Sync() {
   ui::TChart& c = *chart_;
+  // A slot whose drawing kind changed gets a series of its new kind: the
+  // series are made again in their order (a rare, whole-chart step).
+  if (c.SeriesCount() == SeriesCount)
+    for (int i = FirstXrdSlot; i <= LastPntSlot; ++i)
+      if (c.Series(i)->Kind() != UiKindOf(Tarvello.Slots.Series[i].Kind)) {
+        CreateSeries();
+        break;
+      }
   const int n = std::min(c.SeriesCount(), SeriesCount);
   revisions_.resize(SeriesCount, UINT64_MAX);
   for (int i = 0; i < n; ++i) {
@@ -167,7 +195,15 @@ void ChartView::Sync() {
     s.SetTitle(t.Title);
     s.SetColor(t.Color);
     s.SetLineStyle(static_cast<ui::TLineStyle>(std::clamp(t.LineStyle, 0, 5)));
-    if (i <= LastXrdSlot) {
+    if (t.Kind == SeriesKind::Line) {
+      ui::TSeriesPointer& p = s.Pointer();
+      p.Visible = t.MarkStyle > 0;
+      p.Style = static_cast<ui::TPointerStyle>(std::clamp(t.MarkStyle, 0, 11));
+      p.HorizSize = p.VertSize = t.MarkSize;
+      p.PenColor = t.Color;
+      p.BrushColor = t.MarksOpen ? c.Color() : t.Color;
+    }
+    if (t.Kind != SeriesKind::Bar) {
       s.SetLineWidth(t.Width);
     } else {
       s.SetBarWidth(t.Width);

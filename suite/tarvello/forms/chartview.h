@@ -27,6 +27,8 @@ public:
   // Creates the 154 series (the chart must hold none) and sets the store's
   // kinds and colours to match.
   void InicGraf();
+  // Makes the 154 series anew in the store's kinds, colours and order.
+  void CreateSeries();
   // Copies every changed series of the store and the flags and style of
   // all of them into the chart, then schedules one redraw.
   void Sync();

@@ -15,6 +15,8 @@
 
 #include "suite/common/messages.h"
 #include "suite/tarvello/forms/fitmemo.h"
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/styles.h"
 #include "suite/tarvello/forms/styledlg.h"
 #include "suite/tarvello/forms/tarvelloopt.h"
 #include "suite/tarvello/settings.h"
@@ -147,6 +149,29 @@ TEST_F(OptionsDialogTest, StyleDialogAppliesToAllDiffractograms) {
     EXPECT_EQ(GetMarkStyle(s), 4) << s;
     EXPECT_TRUE(Tarvello.Slots.Series[s].Active) << "series shown again";
   }
+}
+
+TEST_F(OptionsDialogTest, ChartFollowsDrawingKinds) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  f->InicGraf();
+  const int s = tarvello_test::StoreRamp("a", 4);
+  ui::TChart& c = *f->DBChart1;
+  SetXrdDrawKind(s, 1);
+  SetMarkStyle(s, 4);
+  f->SyncChart();
+  ASSERT_EQ(c.SeriesCount(), SeriesCount);
+  EXPECT_EQ(c.Series(s)->Kind(), ui::skLine);
+  EXPECT_EQ(c.Series(s)->Count(), 4);
+  EXPECT_TRUE(c.Series(s)->Active());
+  EXPECT_TRUE(c.Series(s)->Pointer().Visible);
+  EXPECT_EQ(c.Series(s)->Pointer().Style, ui::psDiamond);
+  EXPECT_EQ(c.Series(s)->LineStyle(), ui::lsNone);
+  EXPECT_EQ(c.Series(RightAxisSeries)->VertAxis(), ui::aRightAxis);
+  SetXrdDrawKind(s, 0);
+  f->SyncChart();
+  EXPECT_EQ(c.Series(s)->Kind(), ui::skFastLine);
+  EXPECT_EQ(c.Series(s)->LineStyle(), ui::lsSolid);
+  EXPECT_EQ(c.Series(s)->Count(), 4);
 }
 
 TEST_F(OptionsDialogTest, FitMemoPlacement) {
