@@ -14,6 +14,7 @@
 #include "suite/structure/vzd_record.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
+#include "suite/ui/colors.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
 
@@ -125,6 +126,14 @@ void TTarvelloForm::ApplyChartSettings() {
   DBChart1->LeftAxis().SetGridVisible(st.GridVertical);
   DBChart1->RightAxis().SetGridVisible(st.GridRight);
   DBChart1->SetLegendVisible(st.LegendMode != 2);
+  // Axis lines, ticks, titles and labels in the text colour that contrasts with the paper.
+  const QColor text = ui::ToQColor(st.AxisTextColor);
+  for (ui::TChartAxisKind k : {ui::axLeft, ui::axBottom, ui::axRight, ui::axTop}) {
+    QCPAxis* a = DBChart1->Axis(k).Axis();
+    for (auto setPen : {&QCPAxis::setBasePen, &QCPAxis::setTickPen, &QCPAxis::setSubTickPen}) (a->*setPen)(QPen(text));
+    a->setLabelColor(text);
+    a->setTickLabelColor(text);
+  }
   view_->Sync();
 }
 

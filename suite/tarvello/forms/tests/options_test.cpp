@@ -167,6 +167,11 @@ TEST_F(OptionsDialogTest, ChartFollowsDrawingKinds) {
   EXPECT_EQ(c.Series(s)->Pointer().Style, ui::psDiamond);
   EXPECT_EQ(c.Series(s)->LineStyle(), ui::lsNone);
   EXPECT_EQ(c.Series(RightAxisSeries)->VertAxis(), ui::aRightAxis);
+  // Dark paper: axis texts turn white.
+  SetChartColor(RGBColor(40, 40, 40));
+  EXPECT_EQ(c.Color(), RGBColor(40, 40, 40));
+  EXPECT_EQ(c.LeftAxis().Axis()->tickLabelColor(), QColor(255, 255, 255));
+  EXPECT_EQ(c.TopAxis().Axis()->basePen().color(), QColor(255, 255, 255));
   SetXrdDrawKind(s, 0);
   f->SyncChart();
   EXPECT_EQ(c.Series(s)->Kind(), ui::skFastLine);
