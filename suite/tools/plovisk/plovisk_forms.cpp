@@ -687,7 +687,6 @@ void TForm1::PrintChart(QPrinter& printer) {
   QPageLayout::Orientation before = printer.pageLayout().orientation();
   printer.setPageOrientation(QPageLayout::Landscape);
   printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  printer.setResolution(PrintResolution > 0 ? PrintResolution : printer.resolution());
   FormG->Chart1->Print(printer);
   printer.setPageOrientation(before);
 }

@@ -106,6 +106,8 @@ public:
   TFormT* FormT;
   TFormF* FormF;
   QMdiSubWindow *SubG, *SubT, *SubF;
+  // Kept from "Print resolution" (0..100); the chart's print does not use
+  // it yet: it always fills the page at the printer's resolution.
   int PrintResolution = 0;
   double ScreenScale = 1;
 
