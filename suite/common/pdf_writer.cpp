@@ -258,6 +258,16 @@ void WritePdfCounts(tPDFfile& cat) {
   h.append(reinterpret_cast<const char*>(counts), sizeof counts);
 }
 
+void AbandonPdf(tPDFfile& cat) {
+  if (cat.Output) {
+    cat.Output->Dat.Abandon();
+    cat.Output->Nam.Abandon();
+  }
+  ClosePdf(cat);
+  cat.WriteMode = false;
+  cat.Output.reset();
+}
+
 bool FinishPdf(tPDFfile& cat) {
   if (!writing(cat)) {
     ClosePdf(cat);

@@ -72,5 +72,8 @@ void WritePdfCounts(tPDFfile& cat);
 // place and closes the catalogue. False (message added, no file replaced)
 // when a write failed.
 bool FinishPdf(tPDFfile& cat);
+// Drops what was written (the temporary files) and closes the catalogue: a
+// build that failed leaves an older catalogue of that name as it was.
+void AbandonPdf(tPDFfile& cat);
 
 }  // namespace morvelan
