@@ -114,15 +114,7 @@ TEST_F(Resolution_Test, ConstantWavelengthFileByFormula) {
   EXPECT_FLOAT_EQ(irf(4), 0.0f);  // IG not given
 }
 
-TEST_F(Resolution_Test, CountMovedUpWithTheWritersCountLineLeftInPlace) {
-  std::ofstream("moved.irf") << "title\nLIST_SIG_GAM_ALF_BET_SHIFT 2\n1 2 3 4 5 6\n2 2 3 4 5 6\n"
-                                "NPOINTS     2   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET\nEND\n";
-  Read("moved.irf", 5, 1);
-  EXPECT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
-  EXPECT_EQ(PATTERN_SETTINGS.IRF_LIST_NPTS(1), 2);
-}
-
-TEST_F(Resolution_Test, ConstantWavelengthLookUpListAndCountedList) {
+TEST_F(Resolution_Test, CountedListsAndTheWritersCountLine) {
   std::ofstream("list.irf") << "title\n! 2theta HG^2 HL\nLIST_TTH_HG2_HL 3\n10 0.01 0.02\n! a comment\n"
                                "50 0.03 0.04\n100 0.07 0.05\nEND\n";
   Read("list.irf", 2, 0);
@@ -132,6 +124,13 @@ TEST_F(Resolution_Test, ConstantWavelengthLookUpListAndCountedList) {
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.GGI(4, 1), 0.05f);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.CCI(4, 1), 0.045f);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.SL_I(4, 1), 0.0f);  // no shift column in this list
+
+  // a count moved up with the writer's count line left in place
+  std::ofstream("list.irf") << "title\nLIST_SIG_GAM_ALF_BET_SHIFT 2\n1 2 3 4 5 6\n2 2 3 4 5 6\n"
+                               "NPOINTS     2   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET\nEND\n";
+  Read("list.irf", 5, 1);
+  EXPECT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+  EXPECT_EQ(PATTERN_SETTINGS.IRF_LIST_NPTS(1), 2);
 }
 
 TEST_F(Resolution_Test, FilesThatCannotBeLoaded) {
