@@ -2,6 +2,7 @@
 // palette texts, anode wavelengths, tool-command origins, writing back, and
 // the three save buttons.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,8 @@ protected:
     TarvelloTest::SetUp();
     old_ = fs::current_path();
     dir_ = fs::path(::testing::TempDir()) /
-           ("tarvello_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("tarvello_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "_" + std::to_string(getpid()));  // the whole-executable run goes on beside the single ones
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Ini");
     fs::create_directories(dir_ / "work");
@@ -39,6 +41,7 @@ protected:
   void TearDown() override {
     fs::current_path(old_);
     chmod((dir_ / "work").c_str(), 0755);
+    fs::remove_all(dir_);
     MorvIni.MorvIniDir = oldIniDir_;
     TarvelloTest::TearDown();
   }
@@ -287,16 +290,18 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(PendingMessages().size(), 1u);
   EXPECT_NE(PendingMessages().at(0).find(nowhere), std::string::npos);
   ClearMessages();
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  Write(Local(), "[Graph]\nZoom_Start=3\n");
-  chmod((dir_ / "work").c_str(), 0555);
-  ScriptedPrompter p;
-  PrompterScope scope(p);
-  p.dialogAnswers = {mrYes, mrOk};
-  EXPECT_FALSE(SaveLocalIniDiff());
-  EXPECT_EQ(Read(Local()), "[Graph]\nZoom_Start=3\n");
-  ASSERT_EQ(p.calls.size(), 2u);
-  EXPECT_NE(p.calls[1].text.find(Local()), std::string::npos);
+  // A read-only folder (root writes into any folder, so only other users see this part).
+  if (geteuid() != 0) {
+    Write(Local(), "[Graph]\nZoom_Start=3\n");
+    chmod((dir_ / "work").c_str(), 0555);
+    ScriptedPrompter p;
+    PrompterScope scope(p);
+    p.dialogAnswers = {mrYes, mrOk};
+    EXPECT_FALSE(SaveLocalIniDiff());
+    EXPECT_EQ(Read(Local()), "[Graph]\nZoom_Start=3\n");
+    ASSERT_EQ(p.calls.size(), 2u);
+    EXPECT_NE(p.calls[1].text.find(Local()), std::string::npos);
+  }
 }
 
 TEST_F(SettingsTest, SettersTellTheirToolButtons) {

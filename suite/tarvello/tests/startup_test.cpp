@@ -23,7 +23,8 @@ protected:
     TarvelloTest::SetUp();
     old_ = fs::current_path();
     dir_ = fs::path(::testing::TempDir()) /
-           ("tarvello_startup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("tarvello_startup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "_" + std::to_string(getpid()));  // the whole-executable run goes on beside the single ones
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Ref");
     fs::current_path(dir_);
