@@ -1,0 +1,551 @@
+// The tight-binding program's main window.
+#include "suite/zephrane/brantel_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <memory>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/ui/dialogs.h"
+#include "suite/zephrane/eigen_dlg.h"
+#include "suite/zephrane/hamiltonian.h"
+#include "suite/zephrane/jacobi.h"
+#include "suite/zephrane/tb_model.h"
+#include "suite/zephrane/tb_model_file.h"
+#include "suite/zephrane/zephrane_state.h"
+
+namespace zephrane {
+
+using morvelan::FormatText;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Labelled edits of an editor panel, at their grid places.
+struct EditDef {
+  QLineEdit** edit;
+  const char* name;
+  const char* caption;
+  int row, col;
+};
+void AddEdits(QWidget* parent, QGridLayout* grid, std::initializer_list<EditDef> defs) {
+  for (const EditDef& d : defs) {
+    *d.edit = new QLineEdit(parent);
+    (*d.edit)->setObjectName(d.name);
+    grid->addWidget(new QLabel(d.caption, parent), d.row, d.col);
+    grid->addWidget(*d.edit, d.row, d.col + 1);
+  }
+}
+
+ui::TSpinEdit* Spin(QWidget* parent, QLayout* row, const char* name, int min, int max, int value) {
+  auto* s = new ui::TSpinEdit(parent, name);
+  s->SetMinValue(min);
+  s->SetMaxValue(max);
+  s->SetValue(value);
+  row->addWidget(s);
+  return s;
+}
+
+QLabel* Label(QWidget* parent, QLayout* row, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  row->addWidget(l);
+  return l;
+}
+
+std::unique_ptr<TFormBrantel> formBrantel;
+std::unique_ptr<TEigenDlg> eigenDlg;
+
+const char* const kModelFilter = "Zephrane file (*.%s)|*.%s|All Files (*.*)|*.*";
+
+}  // namespace
+
+void ShowCells(ui::TStringGrid* grid, const morvelan::TGridCells& cells) {
+  grid->BeginUpdate();
+  grid->SetColCount(cells.ColCount);
+  grid->SetRowCount(cells.RowCount);
+  for (int r = 0; r < cells.RowCount; ++r)
+    for (int c = 0; c < cells.ColCount; ++c) grid->SetCell(c, r, cells.At(c, r));
+  grid->EndUpdate();
+}
+
+morvelan::TGridCells CellsOf(const ui::TStringGrid* grid) {
+  morvelan::TGridCells cells;
+  cells.Resize(grid->ColCount(), grid->RowCount());
+  for (int r = 0; r < grid->RowCount(); ++r)
+    for (int c = 0; c < grid->ColCount(); ++c) cells(c, r) = grid->Cell(c, r);
+  return cells;
+}
+
+TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
+  SetCaption("Zephrane");
+  setMinimumSize(700, 700);
+  BuildMenus();
+  edHeader = new QLineEdit(this);
+  edHeader->setObjectName("edHeader");
+  Layout()->addWidget(edHeader);
+  sgInputOverlap = new ui::TStringGrid(this, "sgInputOverlap");
+  Layout()->addWidget(sgInputOverlap, 1);
+
+  auto* editors = new QHBoxLayout;
+  gbInAlfa = new QGroupBox(this);
+  gbInAlfa->setObjectName("gbInAlfa");
+  auto* ga = new QGridLayout(gbInAlfa);
+  AddEdits(gbInAlfa, ga,
+           {{&Edit1, "Edit1", "Label", 0, 0}, {&EditAlfa, "EditAlfa", "Alpha", 1, 0},
+            {&EditPlotX, "EditPlotX", "X", 2, 0}, {&EditPlotY, "EditPlotY", "Y", 3, 0},
+            {&EditABetaPX, "EditABetaPX", "+X", 0, 2}, {&EditABetaPY, "EditABetaPY", "+Y", 1, 2},
+            {&EditABetaPZ, "EditABetaPZ", "+Z", 2, 2}});
+  cbOrbPlot = new QComboBox(gbInAlfa);
+  cbOrbPlot->setObjectName("cbOrbPlot");
+  for (const char* shape : OrbitalShapeNames) cbOrbPlot->addItem(shape);
+  ga->addWidget(cbOrbPlot, 3, 2);
+  cbOrbMinus = new QCheckBox("-", gbInAlfa);
+  cbOrbMinus->setObjectName("cbOrbMinus");
+  ga->addWidget(cbOrbMinus, 3, 3);
+  btnUpdateAlpha = new QPushButton("Apply", gbInAlfa);
+  btnUpdateAlpha->setObjectName("btnUpdateAlpha");
+  ga->addWidget(btnUpdateAlpha, 4, 3);
+  editors->addWidget(gbInAlfa);
+
+  gbInBetaGen = new QGroupBox(this);
+  gbInBetaGen->setObjectName("gbInBetaGen");
+  auto* gb = new QGridLayout(gbInBetaGen);
+  lbOrb1 = new QLabel(gbInBetaGen);
+  lbOrb1->setObjectName("lbOrb1");
+  lbOrb2 = new QLabel(gbInBetaGen);
+  lbOrb2->setObjectName("lbOrb2");
+  gb->addWidget(lbOrb1, 0, 0, 1, 2);
+  gb->addWidget(lbOrb2, 0, 2, 1, 2);
+  AddEdits(gbInBetaGen, gb,
+           {{&EditGenBeta0, "EditGenBeta0", "beta0", 1, 0}, {&EditGenBetaMX, "EditGenBetaMX", "-X", 2, 0},
+            {&EditGenBetaPX, "EditGenBetaPX", "+X", 2, 2}, {&EditGenBetaMY, "EditGenBetaMY", "-Y", 3, 0},
+            {&EditGenBetaPY, "EditGenBetaPY", "+Y", 3, 2}, {&EditGenBetaMZ, "EditGenBetaMZ", "-Z", 4, 0},
+            {&EditGenBetaPZ, "EditGenBetaPZ", "+Z", 4, 2}});
+  btnUpdateBetaGen = new QPushButton("Apply", gbInBetaGen);
+  btnUpdateBetaGen->setObjectName("btnUpdateBetaGen");
+  gb->addWidget(btnUpdateBetaGen, 5, 3);
+  editors->addWidget(gbInBetaGen);
+  gbInAlfa->hide();
+  gbInBetaGen->hide();
+
+  auto* countRow = new QVBoxLayout;
+  countRow->addWidget(new QLabel("Orbitals", this));
+  seNorb = Spin(this, countRow, "seNorb", 1, 10, 3);
+  editors->addLayout(countRow);
+
+  gbKpoint = new QGroupBox(" k point ", this);
+  gbKpoint->setObjectName("gbKpoint");
+  auto* gk = new QVBoxLayout(gbKpoint);
+  auto* kRow = new QHBoxLayout;
+  seKbodX = Spin(gbKpoint, kRow, "seKbodX", -100, 100, 0);
+  seKbodY = Spin(gbKpoint, kRow, "seKbodY", -100, 100, 0);
+  seKbodZ = Spin(gbKpoint, kRow, "seKbodZ", -100, 100, 0);
+  seKbodDel = Spin(gbKpoint, kRow, "seKbodDel", 10, 100, 10);
+  seKbodDel->setToolTip("denominator for kx,ky,kz");
+  lbkx = Label(gbKpoint, kRow, "lbkx");
+  lbky = Label(gbKpoint, kRow, "lbky");
+  lbkz = Label(gbKpoint, kRow, "lbkz");
+  btnCalcKpoint = new QPushButton("Calculation", gbKpoint);
+  btnCalcKpoint->setObjectName("btnCalcKpoint");
+  kRow->addWidget(btnCalcKpoint);
+  cbAutoCalc = new QCheckBox("Auto Calculation", gbKpoint);
+  cbAutoCalc->setObjectName("cbAutoCalc");
+  cbAutoCalc->setToolTip("Eigen values and vectors are calculated automatically after change of k-vector");
+  kRow->addWidget(cbAutoCalc);
+  gk->addLayout(kRow);
+  sgHamMat = new ui::TStringGrid(gbKpoint, "sgHamMat");
+  gk->addWidget(sgHamMat);
+  editors->addWidget(gbKpoint, 1);
+  Layout()->addLayout(editors);
+
+  gbEigen = new QGroupBox(" EigenValues (=energy of bands), EigenVectors (square=ratio of orbitals) ", this);
+  gbEigen->setObjectName("gbEigen");
+  auto* ge = new QVBoxLayout(gbEigen);
+  cbEigVecSq = new QCheckBox("Square", gbEigen);
+  cbEigVecSq->setObjectName("cbEigVecSq");
+  cbEigVecSq->setToolTip("Zobrazeni 2.mocniny vlastnich vektoru misto komplexniho cisla");
+  ge->addWidget(cbEigVecSq);
+  sgEigen = new ui::TStringGrid(gbEigen, "sgEigen");
+  ge->addWidget(sgEigen);
+  Layout()->addWidget(gbEigen, 1);
+
+  sgInputOverlap->OnSelectCell = [this](int c, int r) { sgInputOverlapSelectCell(c, r); };
+  connect(btnUpdateAlpha, &QPushButton::clicked, this, [this] { btnUpdateAlphaClick(); });
+  connect(btnUpdateBetaGen, &QPushButton::clicked, this, [this] { btnUpdateBetaGenClick(); });
+  connect(btnCalcKpoint, &QPushButton::clicked, this, [this] { btnCalcKpointClick(); });
+  connect(cbEigVecSq, &QCheckBox::clicked, this, [this] { cbEigVecSqClick(); });
+  connect(seNorb->Edit(), &QLineEdit::textChanged, this, [this] {
+    if (!settingCount_) SetOrbitalCount(ui::SpinEditValue(seNorb, 3));
+  });
+  for (ui::TSpinEdit* s : {seKbodX, seKbodY, seKbodZ, seKbodDel})
+    connect(s->Edit(), &QLineEdit::textChanged, this, [this] { KpointChanged(); });
+  OnCreate = [this] { FormCreate(); };
+}
+
+void TFormBrantel::BuildMenus() {
+  ui::BuildMenuBar(MenuBar(), {
+      {0, "File1", "&File", nullptr, "", 0},
+      {1, "miOpen1", "&Open", [this] { miOpen1Click(); }, "", 0},
+      {1, "miSave1", "&Save As", [this] { miSave1Click(); }, "", 0},
+      {1, "miNew1", "New", [this] { miNew1Click(); }, "", 0},
+      {1, "Exit1", "E&xit", [this] { close(); }, "", 0},
+      {0, "Tools1", "Tools", nullptr, "", 0},
+      // The band, DOS and Fermi windows are built with their own parts.
+      {1, "miShowBandDOS1", "Show Bands&&DOS", nullptr, "", 0},
+      {1, "miShowFermi1", "Show Fermi surface", nullptr, "", 0},
+      {1, "miShowJacobi1", "Show Jacobi", [this] { miShowJacobi1Click(); }, "", 0},
+      {1, "miCopyBrantel1", "Copy Main Form", [this] { miCopyBrantel1Click(); }, "", 0},
+      {1, "miCopyBandDOSForm1", "Copy Band&&DOS Form", nullptr, "", 0},
+      {1, "miCopyFermiSurfaceForm", "Copy Fermi Surface Form", nullptr, "", 0},
+      {1, "miPrintBandDOSForm1", "Print Band&&DOS Form", nullptr, "", 0},
+      {0, "PlotOrb1", "PlotOrb", nullptr, "", 0},
+      {1, "miPlotOrbGamma33", "G(000) 3\u00d73", nullptr, "", 0},
+      {1, "miPlotOrbGamma1", "G(000) 2x2", nullptr, "", 0},
+      {1, "miPlotOrbX1", "X(100)  2x2", nullptr, "", 0},
+      {1, "miPlotOrbY1", "Y(010) 2x2", nullptr, "", 0},
+      {1, "miPlotOrbM1", "M(110) 2x2", nullptr, "", 0},
+      {0, "Help1", "Help", nullptr, "", 0},
+      {1, "miManual1", "Manual", nullptr, "", 0},
+      {1, "miAbout1", "About", [] { ui::AboutUBox().ShowModal(); }, "", 0},
+  });
+}
+
+void TFormBrantel::FormCreate() {
+  Zephrane.ProgramLine = morvelan::VersionText("Zephrane", ZephraneBuildDate, ZephraneSuffix);
+  morvelan::InitMorvIni();
+  selRow_ = selCol_ = -1;
+  cbAutoCalc->setChecked(true);
+  cbEigVecSq->setChecked(true);
+  gbInAlfa->setTitle(Q(FormatText(" %s ", "Edit Alpha and Beta for one orbital")));
+  gbInBetaGen->setTitle(Q(FormatText(" %s ", "Edit Beta between 2 orbitals")));
+  ClearModel(Model);
+}
+
+void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
+  if (Zephrane.FirstPaintDone) return;
+  Zephrane.FirstPaintDone = true;
+  seNorb->SetMaxValue(20);
+  sgInputOverlap->SetFixedRows(1);
+  sgInputOverlap->SetFixedCols(1);
+  sgInputOverlap->SetCell(0, 0, "  Hij");
+  sgInputOverlap->SetCell(1, 0, "orbital");
+  sgInputOverlap->SetCell(2, 0, "alpha");
+  sgInputOverlap->SetColWidth(1, 70);
+  sgInputOverlap->SetColWidth(2, 40);
+  sgHamMat->SetCell(0, 0, "  I\\R ");
+  sgEigen->SetColWidth(0, 80);
+  ui::AboutUBox().InitU(Zephrane.ProgramLine, ZephraneBuildDate);
+  for (const CommandLineFile& f : CommandLineFiles(args))
+    if (f.kind == "tba") ReadModel(f.path);  // k-path files belong to the bands window
+  KpointChanged();
+  SetOrbitalCount(ui::SpinEditValue(seNorb, 3));
+  cbEigVecSqClick();
+  morvelan::ShowMessages();
+}
+
+// ---------------------------------------------------------------- grid
+
+void TFormBrantel::WriteLabelEverywhere(int i) {
+  std::string label = Model.OrbitalLabel[static_cast<size_t>(i)];
+  sgInputOverlap->SetCell(0, i, label);
+  sgInputOverlap->SetCell(1, i, label);
+  sgInputOverlap->SetCell(i + 2, 0, label);
+  sgHamMat->SetCell(0, i, label);
+  sgHamMat->SetCell(i, 0, label);
+  sgEigen->SetCell(i, 0, label);
+  if (eigenDlg) {
+    int n = Model.OrbitalCount;
+    eigenDlg->sgJacobiR2->SetCell(0, i, label);
+    eigenDlg->sgJacobiR2->SetCell(0, i + n, label);
+  }
+}
+
+void TFormBrantel::WriteOrbitalCells(int i) {
+  sgInputOverlap->SetCell(2, i, AlphaCellText(Model, i));
+  sgInputOverlap->SetCell(i + 2, i, DiagonalCellText(Model, i));
+  for (int j = 1; j <= Model.OrbitalCount; ++j)
+    if (j != i) {
+      sgInputOverlap->SetCell(j + 2, i, PairCellText(Model, i, j));
+      sgInputOverlap->SetCell(i + 2, j, PairCellText(Model, j, i));
+    }
+}
+
+void TFormBrantel::FillOneOrbitalEditor(int i) {
+  OneOrbitalEdits e = OneOrbitalFields(Model, i);
+  gbInAlfa->setTitle(Q(FormatText(" %s [%s] ", "Edit Alpha and Beta for one orbital", e.label)));
+  Edit1->setText(Q(sgInputOverlap->Cell(1, i)));
+  EditAlfa->setText(Q(sgInputOverlap->Cell(2, i)));
+  EditPlotX->setText(Q(e.plotX));
+  EditPlotY->setText(Q(e.plotY));
+  EditABetaPX->setText(Q(e.betaPX));
+  EditABetaPY->setText(Q(e.betaPY));
+  EditABetaPZ->setText(Q(e.betaPZ));
+  cbOrbPlot->setCurrentIndex(e.shapeIndex >= 0 && e.shapeIndex < 11 ? e.shapeIndex : 0);
+  cbOrbMinus->setChecked(e.minus);
+}
+
+void TFormBrantel::FillPairEditor(int i, int j) {
+  PairEdits e = PairFields(Model, i, j);
+  gbInBetaGen->setTitle(Q(FormatText(" %s [%s <=> %s] ", "Edit Beta between 2 orbitals",
+                                     Model.OrbitalLabel[static_cast<size_t>(i)], Model.OrbitalLabel[static_cast<size_t>(j)])));
+  EditGenBeta0->setText(Q(e.beta0));
+  EditGenBetaMX->setText(Q(e.mx));
+  EditGenBetaPX->setText(Q(e.px));
+  EditGenBetaMY->setText(Q(e.my));
+  EditGenBetaPY->setText(Q(e.py));
+  EditGenBetaMZ->setText(Q(e.mz));
+  EditGenBetaPZ->setText(Q(e.pz));
+  lbOrb1->setText(Q(OrbitalPlaceText(Model, i)));
+  lbOrb2->setText(Q(OrbitalPlaceText(Model, j)));
+}
+
+void TFormBrantel::sgInputOverlapSelectCell(int c, int r) {
+  selRow_ = r;
+  selCol_ = c;
+  int n = Model.OrbitalCount;
+  bool rowOk = r >= 1 && r <= n;
+  bool one = rowOk && (c <= 2 || c == r + 2);
+  bool pair = rowOk && c > 2 && c != r + 2 && c - 2 <= n;
+  if (one) FillOneOrbitalEditor(r);
+  gbInAlfa->setVisible(one);
+  if (pair) FillPairEditor(r, c - 2);
+  gbInBetaGen->setVisible(pair);
+}
+
+void TFormBrantel::btnUpdateAlphaClick() {
+  int i = selRow_;
+  if (i < 1 || i > Model.OrbitalCount) return;
+  sgInputOverlap->SetCell(1, i, S(Edit1->text()));
+  sgInputOverlap->SetCell(2, i, S(EditAlfa->text()));
+  OneOrbitalEdits e;
+  e.label = sgInputOverlap->Cell(1, i);
+  e.alpha = S(EditAlfa->text());
+  e.betaPX = S(EditABetaPX->text());
+  e.betaPY = S(EditABetaPY->text());
+  e.betaPZ = S(EditABetaPZ->text());
+  e.plotX = S(EditPlotX->text());
+  e.plotY = S(EditPlotY->text());
+  e.shapeIndex = cbOrbPlot->currentIndex();
+  e.minus = cbOrbMinus->isChecked();
+  ApplyOneOrbital(Model, i, e);
+  WriteLabelEverywhere(i);
+  sgInputOverlap->SetCell(2, i, AlphaCellText(Model, i));
+  sgInputOverlap->SetCell(i + 2, i, DiagonalCellText(Model, i));
+  sgInputOverlap->setFocus();
+}
+
+void TFormBrantel::btnUpdateBetaGenClick() {
+  int i = selRow_, j = selCol_ - 2;
+  if (i < 1 || i > Model.OrbitalCount || j < 1 || j > Model.OrbitalCount || i == j) return;
+  PairEdits e;
+  e.beta0 = S(EditGenBeta0->text());
+  e.mx = S(EditGenBetaMX->text());
+  e.px = S(EditGenBetaPX->text());
+  e.my = S(EditGenBetaMY->text());
+  e.py = S(EditGenBetaPY->text());
+  e.mz = S(EditGenBetaMZ->text());
+  e.pz = S(EditGenBetaPZ->text());
+  ApplyPair(Model, i, j, e);
+  sgInputOverlap->SetCell(j + 2, i, PairCellText(Model, i, j));
+  sgInputOverlap->SetCell(i + 2, j, PairCellText(Model, j, i));
+  FillPairEditor(i, j);
+  sgInputOverlap->setFocus();
+}
+
+void TFormBrantel::SetOrbitalCount(int n) {
+  if (n <= 0) return;
+  Model.OrbitalCount = n;
+  settingCount_ = true;
+  seNorb->SetValue(n);
+  seNorb->SetWarning(n < seNorb->MinValue() || n > seNorb->MaxValue());
+  settingCount_ = false;
+  sgInputOverlap->SetRowCount(n + 1);
+  sgInputOverlap->SetColCount(n + 3);
+  sgHamMat->SetRowCount(n + 1);
+  sgHamMat->SetColCount(n + 1);
+  sgEigen->SetRowCount(n + 2);
+  sgEigen->SetColCount(n + 2);
+  for (int r = 1; r < sgEigen->RowCount(); ++r)
+    for (int c = 0; c < sgEigen->ColCount(); ++c) sgEigen->SetCell(c, r, "");
+  for (int c = 0; c < sgEigen->ColCount(); ++c)
+    if (sgEigen->Cell(c, 0) == "checksum") sgEigen->SetCell(c, 0, "");
+  sgEigen->SetCell(n + 1, 0, "checksum");
+}
+
+void TFormBrantel::NewModel() {
+  ClearModel(Model);
+  for (int r = 1; r < sgInputOverlap->RowCount(); ++r)
+    for (int c = 0; c < sgInputOverlap->ColCount(); ++c) sgInputOverlap->SetCell(c, r, "");
+  for (int c = 3; c < sgInputOverlap->ColCount(); ++c) sgInputOverlap->SetCell(c, 0, "");
+  for (ui::TStringGrid* g : {sgHamMat, sgEigen})
+    for (int r = 0; r < g->RowCount(); ++r)
+      for (int c = 0; c < g->ColCount(); ++c) g->SetCell(c, r, "");
+  gbInAlfa->hide();
+  gbInBetaGen->hide();
+  SetOrbitalCount(3);
+  Zephrane.DosPointCount = 0;
+  Zephrane.BandPointCount = 0;
+}
+
+bool TFormBrantel::ReadModel(const std::string& path) {
+  morvelan::TextFile probe;
+  if (morvelan::OpenTextFile(probe, path, 1) != 0) return false;
+  probe.Close();
+  NewModel();
+  SetCaption(FormatText("%s - %s", Zephrane.ProgramLine, path));
+  std::string header;
+  if (ReadModelFile(Model, header, path) != 0) return false;
+  edHeader->setText(Q(header));
+  Zephrane.ModelFileName = path;
+  int n = Model.OrbitalCount;
+  SetOrbitalCount(n);
+  for (int i = 1; i <= n; ++i) {
+    WriteLabelEverywhere(i);
+    WriteOrbitalCells(i);
+  }
+  if (n > 0 && selRow_ >= 0) sgInputOverlapSelectCell(selCol_, selRow_);
+  morvelan::ProcessMessages();
+  return true;
+}
+
+bool TFormBrantel::SaveModel(const std::string& path) {
+  if (!WriteModelFile(Model, S(edHeader->text()), path)) return false;
+  Zephrane.ModelFileName = path;
+  SetCaption(FormatText("%s - %s", Zephrane.ProgramLine, path));
+  return true;
+}
+
+// ------------------------------------------------------------ k-point
+
+void TFormBrantel::SpoctiKpoint() {
+  int n = Model.OrbitalCount;
+  if (n == 0) return;
+  double kx = 0, ky = 0, kz = 0;
+  KVector(ui::SpinEditValue(seKbodX, 0), ui::SpinEditValue(seKbodY, 0), ui::SpinEditValue(seKbodZ, 0),
+          ui::SpinEditValue(seKbodDel, 10), kx, ky, kz);
+  lbkx->setText(Q(KLabelText("kx", kx)));
+  lbky->setText(Q(KLabelText("ky", ky)));
+  lbkz->setText(Q(KLabelText("kz", kz)));
+  BuildHamiltonian(Model, kx, ky, kz);
+  sgHamMat->SetCell(0, 0, "  I\\R ");
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) sgHamMat->SetCell(j, i, HamCellText(i, j));
+  JacobiReset();
+  if (Zephrane.ShowSteps) EigenDlg().ShowInput();
+}
+
+void TFormBrantel::SpoctiEigen() {
+  if (Model.OrbitalCount == 0) return;
+  double u = Diagonalise();
+  if (Zephrane.ShowSteps) {
+    sgEigen->SetCell(0, 0, FormatText("%9.6f/%d", u, Jacobi.RotationCount));
+    FillEigenGrid();
+    EigenDlg().RefreshGrids();
+  }
+}
+
+void TFormBrantel::btnCalcKpointClick() {
+  if (Model.OrbitalCount == 0) return;
+  SpoctiKpoint();
+  SpoctiEigen();
+  morvelan::ProcessMessages();
+}
+
+void TFormBrantel::KpointChanged() {
+  if (Model.OrbitalCount == 0) return;
+  int d = ui::SpinEditValue(seKbodDel, 10);
+  for (ui::TSpinEdit* s : {seKbodX, seKbodY, seKbodZ}) {
+    s->SetMinValue(-d);
+    s->SetMaxValue(d);
+  }
+  if (cbAutoCalc->isChecked()) btnCalcKpointClick();
+}
+
+void TFormBrantel::FillEigenGrid() {
+  int n = Model.OrbitalCount;
+  if (n == 0) return;
+  auto cells = EigenGridTexts(n, cbEigVecSq->isChecked());
+  for (int r = 1; r <= n + 1; ++r)
+    for (int c = 0; c <= n + 1; ++c)
+      if (!(r == n + 1 && c == 0)) sgEigen->SetCell(c, r, cells[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+}
+
+void TFormBrantel::cbEigVecSqClick() {
+  for (int c = 1; c < sgEigen->ColCount(); ++c) sgEigen->SetColWidth(c, cbEigVecSq->isChecked() ? 100 : 150);
+  FillEigenGrid();
+}
+
+// --------------------------------------------------------------- menus
+
+void TFormBrantel::miOpen1Click() {
+  morvelan::FileDialogRequest rq;
+  rq.filter = FormatText(kModelFilter, "tba", "tba");
+  rq.defaultExt = "tba";
+  morvelan::FileDialogResult res;
+  if (!morvelan::GetPrompter().OpenFileDialog(rq, res) || res.files.empty()) return;
+  ReadModel(res.files[0]);
+  morvelan::ShowMessages();
+}
+
+void TFormBrantel::miSave1Click() {
+  morvelan::FileDialogRequest rq;
+  rq.filter = FormatText(kModelFilter, "tba", "tba");
+  rq.defaultExt = "tba";
+  rq.fileName = Zephrane.ModelFileName;
+  rq.overwritePrompt = true;
+  morvelan::FileDialogResult res;
+  if (!morvelan::GetPrompter().SaveFileDialog(rq, res) || res.files.empty()) return;
+  SaveModel(res.files[0]);
+}
+
+void TFormBrantel::miNew1Click() {
+  NewModel();
+  SetCaption(Zephrane.ProgramLine);
+}
+
+void TFormBrantel::miShowJacobi1Click() { EigenDlg().show(); }
+
+void TFormBrantel::miCopyBrantel1Click() { QApplication::clipboard()->setPixmap(grab()); }
+
+// -------------------------------------------------------------- windows
+
+TFormBrantel& FormBrantel() {
+  // The windows are created in the program's order, main window first: the
+  // "Eigen Values" window's creation empties the solver, so it must not
+  // happen later, in the middle of a calculation.
+  if (!formBrantel) {
+    formBrantel = std::make_unique<TFormBrantel>();
+    formBrantel->DoCreate();
+    EigenDlg();
+  }
+  return *formBrantel;
+}
+
+TEigenDlg& EigenDlg() {
+  if (!eigenDlg) eigenDlg = std::make_unique<TEigenDlg>();
+  return *eigenDlg;
+}
+
+void DestroyZephraneForms() {
+  eigenDlg.reset();
+  formBrantel.reset();
+}
+
+}  // namespace zephrane

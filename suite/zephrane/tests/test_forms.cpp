@@ -1,0 +1,152 @@
+// The main window and the "Eigen Values" window headless: the editors, the
+// orbital count, New, the command line, a calculation and a matrix file.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+#include "suite/zephrane/brantel_form.h"
+#include "suite/zephrane/eigen_dlg.h"
+#include "suite/zephrane/hamiltonian.h"
+#include "suite/zephrane/jacobi.h"
+#include "suite/zephrane/tb_model.h"
+#include "suite/zephrane/zephrane_state.h"
+
+using namespace zephrane;
+
+namespace {
+
+void Type(QLineEdit* e, const char* text) {
+  e->clear();
+  QTest::keyClicks(e, text);
+}
+
+class Forms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    Model.reset();
+    Jacobi.reset();
+    Zephrane.reset();
+    morvelan::ClearMessages();
+    form = &FormBrantel();
+    form->FormPaint({});
+  }
+  void TearDown() override {
+    DestroyZephraneForms();
+    morvelan::ClearMessages();
+  }
+  TFormBrantel* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Forms, StartWithThreeEmptyOrbitals) {
+  EXPECT_EQ(Model.OrbitalCount, 3);
+  EXPECT_EQ(form->sgInputOverlap->RowCount(), 4);
+  EXPECT_EQ(form->sgInputOverlap->ColCount(), 6);
+  EXPECT_EQ(form->sgEigen->Cell(4, 0), "checksum");
+  EXPECT_EQ(form->sgInputOverlap->Cell(0, 0), "  Hij");
+  EXPECT_TRUE(form->cbAutoCalc->isChecked());
+  EXPECT_EQ(Zephrane.ProgramLine, "Zephrane V241127(tba)");
+  EXPECT_EQ(form->seNorb->MaxValue(), 20);
+}
+
+TEST_F(Forms, EditorsStoreMirrorAndShow) {
+  // An empty model: every level 0, each kept vector still of weight 1.
+  form->btnCalcKpointClick();
+  EXPECT_EQ(form->sgEigen->Cell(4, 1), "SUM=1.000000");
+  form->sgInputOverlapSelectCell(1, 1);
+  EXPECT_FALSE(form->gbInAlfa->isHidden());
+  EXPECT_TRUE(form->gbInBetaGen->isHidden());
+  Type(form->Edit1, "d xy");
+  Type(form->EditAlfa, "-1");
+  Type(form->EditABetaPX, "0.5");
+  form->btnUpdateAlpha->click();
+  EXPECT_EQ(Model.OrbitalLabel[1], "dxy");
+  EXPECT_EQ(form->sgInputOverlap->Cell(1, 1), "dxy");
+  EXPECT_EQ(form->sgInputOverlap->Cell(3, 0), "dxy");
+  EXPECT_EQ(form->sgHamMat->Cell(0, 1), "dxy");
+  EXPECT_EQ(Model.Beta(1, 1, 1, 0, 0), 0.5);
+  EXPECT_EQ(Model.Beta(1, 1, -1, 0, 0), 0.5);
+  EXPECT_EQ(form->sgInputOverlap->Cell(3, 1), "X:0.5;");
+  EXPECT_EQ(form->sgInputOverlap->Cell(2, 1), "-1");
+
+  form->sgInputOverlapSelectCell(4, 1);  // orbitals 1 and 2
+  EXPECT_TRUE(form->gbInAlfa->isHidden());
+  EXPECT_FALSE(form->gbInBetaGen->isHidden());
+  Type(form->EditGenBetaMX, "0.1");
+  Type(form->EditGenBetaPX, "0.3");
+  form->btnUpdateBetaGen->click();
+  EXPECT_EQ(Model.Beta(2, 1, 1, 0, 0), 0.1);
+  EXPECT_EQ(Model.Beta(2, 1, -1, 0, 0), 0.3);
+  EXPECT_EQ(form->sgInputOverlap->Cell(4, 1), "0;X:0.1,0.3;");
+  EXPECT_EQ(form->sgInputOverlap->Cell(3, 2), "0;X:0.3,0.1;");
+  EXPECT_EQ(form->lbOrb1->text().toStdString(), "dxy: X=0.00 Y=0.00");
+
+  // The automatic calculation ran: a converged solution sums to 1.
+  form->btnCalcKpointClick();
+  EXPECT_EQ(form->sgEigen->Cell(4, 1), "SUM=1.000000");
+  EXPECT_EQ(form->sgEigen->Cell(1, 4), "SUM=1.000000");
+  EXPECT_EQ(form->lbkx->text().toStdString(), "kx=0.00");
+}
+
+TEST_F(Forms, CountChangesKeepIntegralsAndNewKeepsLabels) {
+  form->SetOrbitalCount(5);
+  Model.Beta(4, 5, 0, 0, 0) = 0.7;
+  Model.Beta(5, 4, 0, 0, 0) = 0.7;
+  Model.OrbitalLabel[1] = "s";
+  form->SetOrbitalCount(3);
+  form->SetOrbitalCount(5);
+  form->btnCalcKpointClick();
+  EXPECT_EQ(Jacobi.HamReal[4][5], 0.7) << "H(k) uses the integrals entered before";
+  EXPECT_EQ(form->sgInputOverlap->Cell(7, 4), "") << "their cells stay empty";
+  form->seNorb->SetText("25");  // out of range: the count follows, the edit warns
+  EXPECT_EQ(Model.OrbitalCount, 3) << "an invalid text gives the default";
+  form->miNew1Click();
+  EXPECT_EQ(Model.OrbitalCount, 3);
+  EXPECT_EQ(Model.OrbitalLabel[1], "s");
+  EXPECT_EQ(Model.Beta(4, 5, 0, 0, 0), 0);
+  EXPECT_EQ(form->sgInputOverlap->Cell(1, 1), "");
+  EXPECT_EQ(form->Caption(), Zephrane.ProgramLine);
+}
+
+TEST_F(Forms, CommandLineModelAndMatrixFile) {
+  std::string model = ::testing::TempDir() + "/cmd.TBA";
+  {
+    std::ofstream f(model, std::ios::binary);
+    f << "two orbitals\r\n_alfa s 1.0 tok=1 tox=0 toy=0 taa,1,0,0=0.5 taa,-1,0,0=0.5\r\n"
+         "_alfa p -1.0 tok=2 tox=0.5 toy=0\r\n_beta s p 0.25\r\n_beta p s 0.25\r\n";
+  }
+  DestroyZephraneForms();
+  Zephrane.reset();
+  form = &FormBrantel();
+  form->FormPaint({"-x", model});
+  EXPECT_EQ(Model.OrbitalCount, 2);
+  EXPECT_EQ(form->edHeader->text().toStdString(), "two orbitals");
+  EXPECT_EQ(form->sgInputOverlap->Cell(1, 2), "p");
+  EXPECT_EQ(form->sgInputOverlap->Cell(3, 2), "0.25;");
+  EXPECT_EQ(form->Caption(), Zephrane.ProgramLine + " - " + model);
+  EXPECT_EQ(Zephrane.ModelFileName, model);
+
+  std::string matrix = ::testing::TempDir() + "/words.tbm";
+  {
+    std::ofstream f(matrix, std::ios::binary);
+    f << "\r\na 1 b 2\r\n";
+  }
+  TEigenDlg& dlg = EigenDlg();
+  ASSERT_TRUE(dlg.OpenMatrix(matrix));
+  EXPECT_EQ(dlg.sgJacobiA->Cell(1, 1), "1");
+  EXPECT_EQ(dlg.sgJacobiA->Cell(2, 1), "2");
+  dlg.btnIterationClick();
+  EXPECT_FALSE(dlg.Memo1->Lines.All().empty());
+  EXPECT_EQ(dlg.LabelA->text().toStdString(), " 1 ");
+}
