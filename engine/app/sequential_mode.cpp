@@ -362,6 +362,7 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
 
   const int32_t step = s.last < s.first ? -1 : 1;
   S.SEQ_ASCENDING = step == 1;
+  S.SEQ_LAST = s.last;
   const int64_t runs = std::llabs(static_cast<int64_t>(s.last) - s.first) + 1;
 
   if (rt::open_ios(Log_Unit, {.file = s.code + ".log", .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)

@@ -23,6 +23,7 @@ struct SEQUENTIAL_SETTINGS_Type {
   bool TEMP_FILE_GIVEN = false;  // "-temp" was given
   std::string TEMP_FILE = std::string(Temp_File_Length, ' ');  // file of sample temperatures
   bool SEQ_ASCENDING = true;     // false when the last number is below the first
+  int32_t SEQ_LAST = -1;         // the series' last file number (-1: no series)
 
   void reset() { *this = SEQUENTIAL_SETTINGS_Type{}; }
 };

@@ -1,0 +1,98 @@
+// WRITE_PCR: the frame of the written control file (choice of the file, the
+// preparation of the stored values, the order of the sections) and the
+// output driver's test for writing <code>.new instead.
+#include "engine/input/control_file_writer.h"
+
+#include <cmath>
+#include <string>
+
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/input/brovenix_codes.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+
+// The parts of the file that are not built here must exist before any file
+// is touched, so that a run that cannot write its whole file keeps the old one.
+void check_writers_available() {
+  if (RUN_ARRAYS.Nph >= 1 && !Phase_Block_Writer_Stand_In)
+    Stop_Step_Not_Available("Writing the phase blocks of the control file");
+  if (!Closing_Block_Writer_Stand_In) Stop_Step_Not_Available("Writing the closing blocks of the control file");
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+    if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
+}
+
+// A failure goes to the listing as well when it is open.
+void report(const std::string& text) {
+  WRITE_MESSAGE(text);
+  if (Message_Unit != Listing_Unit && rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, Message_Line(text));
+}
+
+void write_whole_file(int32_t unit) {
+  Write_Pcr_Head(unit);
+  Write_Pcr_Pattern_Blocks(unit);
+  CONTROL_FILE_WRITER.FORM_FACTOR_OBJECT_COUNT = 0;
+  CONTROL_FILE_WRITER.MULTIPOLE_RECORD_COUNT = 0;
+  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) Phase_Block_Writer_Stand_In(unit, phase);
+  Closing_Block_Writer_Stand_In(unit);
+}
+
+}  // namespace
+
+bool NEW_CONTROL_FILE_WANTED(float chi2_final) {
+  if (!std::isfinite(chi2_final)) return true;
+  const PATTERN_SETTINGS_Type& s = S();
+  if (s.Cry < -1 || s.Cry > 1) return false;
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+    if (s.Pattern_Flag(k) != 1) continue;
+    const int32_t job = s.Job(k);
+    if (job != -1 && job != 0 && job != 1 && job != 4) return false;
+  }
+  if (s.Pcr == 2 || Run_Mode.SEQ_MODE != 0) return false;
+  // Compared in single precision, as both values are stored.
+  return chi2_final >= 1.2f * s.Chi2_Previous;
+}
+
+void WRITE_PCR() {
+  PATTERN_SETTINGS_Type& s = S();
+  CONTROL_FILE_WRITER.Written_File.clear();
+  if (s.Pcr == 0) return;
+  check_writers_available();
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  std::string target = code + ".new";
+  if (s.Pcr == 1) {
+    // The control file is written anew under a temporary name and renamed
+    // over the one read, never rewritten in place.
+    target = rt::is_open(Control_File_Unit) ? rt::unit_file(Control_File_Unit) : code + ".pcr";
+    rt::close(Control_File_Unit);
+  }
+  const int ios = rt::write_file_whole(target, rt::Open{.action = rt::Action::Write}, write_whole_file);
+  if (ios == 0) {
+    CONTROL_FILE_WRITER.Written_File = target;
+    return;
+  }
+  const std::string why = rt::iomsg();
+  if (s.Pcr != 1) {
+    zorl::Line_Reader_State.status = 100;
+    zorl::Line_Reader_State.message_count = 1;
+    zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);
+    report("Error opening file: " + target);
+    report(why);
+    return;
+  }
+  report(why);
+  STOP_MESSAGE("The control file " + target + " could not be rewritten: it is kept as it was", 1);
+}
+
+}  // namespace brovenix

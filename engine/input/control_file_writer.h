@@ -1,0 +1,68 @@
+// The control-file writer: WRITE_PCR writes the control file back after the
+// last cycle, block by block in the reader's order, with the refined values
+// and their code words, so that the file reads back into the same state.
+// The file is written whole (a temporary name, renamed over the target only
+// when every write and the close succeeded): a failure never cuts the user's
+// control file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brovenix {
+
+struct CONTROL_FILE_WRITER_Type {
+  // The current global chi-square (Bragg contribution) that the refinement
+  // leaves; 0 or below when none was computed (no comment line is written).
+  float Global_Chi2 = 0.0f;
+  // Running counts that the atom lines advance to find the stored extra
+  // parameters of "SASH" atoms and of multipole atoms; 0 before the first phase.
+  int32_t FORM_FACTOR_OBJECT_COUNT = 0;
+  int32_t MULTIPOLE_RECORD_COUNT = 0;
+  // The file the last call wrote ("" when it wrote none).
+  std::string Written_File;
+  void reset() { *this = CONTROL_FILE_WRITER_Type{}; }
+};
+inline CONTROL_FILE_WRITER_Type CONTROL_FILE_WRITER;
+
+// The output driver's test before WRITE_PCR: true when the refined values must
+// go to <code>.new and the control file stay as read (the driver then sets Pcr
+// to 2 and writes its three warning messages). True when Cry is -1, 0 or 1,
+// every refined pattern has Job -1, 0, 1 or 4, Pcr is not 2 already, the run
+// is not sequential and chi2_final is at least 1.2 times the initial
+// chi-square; also true, whatever the rest, for a chi-square that is not a
+// finite number (the refinement diverged).
+bool NEW_CONTROL_FILE_WANTED(float chi2_final);
+
+// Writes the control file: over the control file that was read (unit 1,
+// closed first; <code>.pcr when unit 1 is not open) when Pcr is 1, as
+// <code>.new for any other non-zero Pcr. Does nothing when Pcr is 0.
+// A <code>.new that cannot be written: status 100 and "Error opening file:
+// <code>.new" in the line reader's state, the message written to the message
+// unit and the listing, and the run goes on. A control file that cannot be
+// rewritten stays as it was; the error is written to the listing and the run
+// ends through STOP_MESSAGE (non-zero exit).
+void WRITE_PCR();
+
+// The writers of the phase blocks and of the closing blocks (limits, run-kind
+// blocks, linear restraints, plot range). Until those parts of the writer are
+// built a run that needs them stops before any file is touched, with a
+// message naming the step; a test installs writers of its own.
+inline std::function<void(int32_t unit, int32_t phase)> Phase_Block_Writer_Stand_In;
+inline std::function<void(int32_t unit)> Closing_Block_Writer_Stand_In;
+
+// The blocks of the head and of the patterns (rows before the first phase),
+// written to an open unit; the preparation steps of WRITE_PCR come first.
+void Write_Pcr_Head(int32_t unit);
+void Write_Pcr_Pattern_Blocks(int32_t unit);
+
+// Next data-file name of a sequential multi-pattern series: the number after
+// the last "_" (before the last "." when there is one) stepped up, or down
+// when the series counts downward, until <name><extension> exists; stepping
+// stops at the series' last number, at 0 and at the largest number of as many
+// digits. The name stays as it was when its number cannot step or is no number.
+std::string Step_Sequential_Name(const std::string& name, const std::string& extension, bool ascending,
+                                 int32_t last_number);
+
+}  // namespace brovenix

@@ -1,0 +1,447 @@
+// The control-file writer: fixtures read, written, read and written again
+// (the two writes equal byte for byte, the two later reads the same state),
+// the head and pattern blocks against golden text, the choice of the file,
+// the output driver's test for <code>.new, failed writes that keep the
+// original, and the stepping of sequential data-file names.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/control_file_writer.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_names.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_mode.h"
+#include "engine/run/sequential_settings.h"
+#include "runtime/console.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix::testing {
+namespace {
+
+std::string source_file(const std::string& name) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The closing blocks as the reader takes them (limits, restraints, plot
+// range), until their writer is built.
+void write_closing_blocks(int32_t unit) {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+  for (int32_t k = 1; k <= s.Nre; ++k) {
+    const int32_t n = R.ILI(k);
+    rt::write(unit, "(I4,3F12.4,I4,2X,A)", n, R.VLIM1(n), R.VLIM2(n), R.LIM_VX(k) > 0 ? -R.LIM_DVX(k) : R.LIM_DVX(k),
+              R.LIM_JPOUT(k), rt::trim(R.NAMPAR(n)));
+  }
+  for (int32_t r = 1; r <= s.NLI; ++r) {
+    rt::write(unit, "(2X,A,I3,2F10.4,2X,A)", rt::trim(s.LinRestr_Name(r)), s.LinRestr_NCoeff(r), s.LinRestr_Target(r),
+              s.LinRestr_Sigma(r), rt::trim(s.LinRestr_TempCond(r)));
+    std::string terms;
+    for (int32_t t = 1; t <= 10; ++t)
+      terms += rt::write_string("(F8.3,I4)", t <= s.LinRestr_NCoeff(r) ? s.LinRestr_Coeff(t, r) : 0.0f,
+                                t <= s.LinRestr_NCoeff(r) ? s.LinRestr_ParNum(t, r) : 0);
+    rt::write_line(unit, terms);
+  }
+  rt::write_line(unit, "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
+  const int32_t p = s.Pattern_To_Plot;
+  rt::write(unit, "(2F11.3,I8)", s.PLOT_MIN(p), s.PLOT_MAX(p), p);
+}
+
+class Control_File_Writer_Test : public Codes_Folder_Test {
+ protected:
+  void SetUp() override {
+    Codes_Folder_Test::SetUp();
+    Run_Mode.reset();
+    SEQUENTIAL_SETTINGS.reset();
+    JOB_NAMES.reset();
+    Engine_Error_State.reset();
+    CONTROL_FILE_WRITER.reset();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    // The data file as the command line names it (a single-pattern file names none).
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    JOB_NAMES.DATA_EXT(1) = rt::fit(".dat", Extension_Length);
+    std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
+                                  << "MaxOVERL = 100 ! overlaps\n";
+    std::ofstream("data.dat") << "x";
+    std::ofstream("data1.dat") << "x";
+    std::ofstream("data2.int") << "x";
+    // Phase blocks: passed over by the reader up to the fixtures' marker line,
+    // written back as that marker.
+    Phase_Block_Reader_Stand_In = [](int32_t) {
+      std::string line;
+      while (pcr::Next_Line(line))
+        if (line.find("END OF PHASE") != std::string::npos) return;
+    };
+    Phase_Block_Writer_Stand_In = [](int32_t unit, int32_t phase) {
+      rt::write(unit, "(A,I3)", "! Phase", phase);
+      rt::write_line(unit, "END OF PHASE");
+    };
+    Closing_Block_Writer_Stand_In = write_closing_blocks;
+  }
+  void TearDown() override {
+    Phase_Block_Reader_Stand_In = nullptr;
+    Phase_Block_Writer_Stand_In = nullptr;
+    Closing_Block_Writer_Stand_In = nullptr;
+    DEALLOC_ARRAYS();
+    CONTROL_FILE_WRITER.reset();
+    Codes_Folder_Test::TearDown();
+  }
+  // Reads job.pcr as the control file, left open on unit 1 as the run driver leaves it.
+  void read_control_file(const std::string& name = "job.pcr") {
+    rt::open(pcr::Control_Unit, rt::Open{.file = name, .status = rt::Status::Old});
+    rt::ConsoleCapture console;
+    READ_PCR();
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1)) << "\n"
+                                                 << Read_File(name);
+  }
+  void write_control_file() {
+    rt::ConsoleCapture console;
+    CONTROL_FILE_WRITER.Global_Chi2 = 12.5f;
+    WRITE_PCR();
+    rt::close(pcr::Control_Unit);
+  }
+  // Names of the fields that differ from a snapshot.
+  static std::vector<std::string> changed_fields(const std::vector<Slice_Compare>& then) {
+    std::vector<std::string> changed;
+    const auto& registry = Store_Registry();
+    for (size_t i = 0; i < registry.size(); ++i)
+      if (then[i] && !then[i](0, 0, 0)) changed.push_back(registry[i].group + "." + registry[i].name);
+    return changed;
+  }
+  static std::vector<Slice_Compare> snapshot() {
+    std::vector<Slice_Compare> s;
+    for (const Store_Field& f : Store_Registry()) s.push_back(f.snapshot ? f.snapshot() : Slice_Compare{});
+    return s;
+  }
+};
+
+// Read, write, read, write, read: the writes agree byte for byte and the
+// later reads give the same state, for every fixture and a set of variants
+// that reach the other pattern blocks.
+struct Round_Trip_Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> replace;  // line text -> new text
+};
+
+std::string apply(std::string text, const Round_Trip_Case& c) {
+  for (const auto& [from, to] : c.replace) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
+  const std::vector<Round_Trip_Case> cases = {
+      {"fixtures/single_pattern.pcr", {}},
+      {"fixtures/multi_pattern.pcr", {}},
+      // A title beginning with "COMM" keeps the single-pattern layout; an
+      // earlier temperature suffix is cut.
+      {"fixtures/single_pattern.pcr",
+       {{"Single-pattern job with every block of the frame", "COMM single layout kept  TSample:   300.00 K"}}},
+      // Microabsorption, Debye-like background, Fourier-filtered background.
+      {"fixtures/single_pattern.pcr",
+       {{"  0.01230    0.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0",
+         "  0.01230    0.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   1\n 0.5 21.0 0.1 0.0 0.2 0.0"}}},
+      {"fixtures/multi_pattern.pcr",
+       {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
+         "   0   7  -1   0   0   0   0   0   0   0   0   0   0   0"},
+        {" 7 8 9 10 11 12\n 0 0 0 0 0 0\n", " 7 8 9 10 11 12\n 0 0 0 0 0 0\n 1 1 1 1 1 1\n 0 0 0 0 0 0\n"}}},
+      {"fixtures/multi_pattern.pcr",
+       {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
+         "   0   7  -2   0   0   0   0   0   0   0   0   0   0   0"},
+        {"!  Chebychev coefficients -> Patt#  1\n 1 2 3 4 5 6\n 0 0 0 0 0 0\n 7 8 9 10 11 12\n 0 0 0 0 0 0\n", "  25.0\n"}}},
+      // Time-of-flight pattern with Dtt_1overd and an X-ray table of a scattering factor.
+      {"fixtures/multi_pattern.pcr",
+       {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
+         "   0   7  -5   0  -1   0   0   0   0   0   0   0   0   0"},
+        {"       7    !Number", "!\nCu1  0.0 0.0 1\n 0.0 29.0\n 0.5 20.0\n -100.0\n       7    !Number"},
+        {"  -5.0 31.0 6000.0 0.0 -1.5 0.0 90.0", "  -5.0 31.0 6000.0 0.0 -1.5 0.0 0.25 0.0 90.0"}}},
+  };
+  for (const Round_Trip_Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.replace.empty() ? "" : " (variant)"));
+    std::ofstream("job.pcr", std::ios::binary) << apply(source_file(c.name), c);
+    read_control_file();
+    if (HasFatalFailure()) return;
+    write_control_file();
+    const std::string write1 = Read_File("job.pcr");
+    EXPECT_FALSE(std::filesystem::exists("job.new"));
+    read_control_file();
+    if (HasFatalFailure()) return;
+    const std::vector<Slice_Compare> read2 = snapshot();
+    write_control_file();
+    const std::string write2 = Read_File("job.pcr");
+    EXPECT_EQ(write1, write2);
+    read_control_file();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(changed_fields(read2), std::vector<std::string>{});
+    rt::close(pcr::Control_Unit);
+  }
+}
+
+TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
+  std::ofstream("job.pcr", std::ios::binary) << source_file("fixtures/single_pattern.pcr");
+  read_control_file();
+  write_control_file();
+  const std::string text = Read_File("job.pcr");
+  // Without "COMM" in front of the title the file takes the multi-pattern layout.
+  EXPECT_NE(text.find("NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)\nW_PAT   1.000\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("! Files => DAT-file:"), std::string::npos);
+  EXPECT_NE(text.find("! Current global Chi2 (Bragg contrib.) =      12.50    \n"), std::string::npos);
+  // The negative muR read is written negative again.
+  EXPECT_NE(text.find(" 0.9100 -0.5000  180.00"), std::string::npos) << text;
+  EXPECT_FALSE(PATTERN_SETTINGS.Single_Pattern_Layout);
+}
+
+// The head and pattern blocks of a single-pattern "COMM" job set up by hand.
+TEST_F(Control_File_Writer_Test, HeadAndPatternBlocksMatchGoldenText) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  RUN_ARRAYS.NPATT = 1;
+  RUN_ARRAYS.Nph = 0;
+  RUN_ARRAYS.N_Refined = 3;
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM Test title  TSample:  10.00 K", Title_Length);
+  JOB_NAMES.DATA_EXT(1) = rt::fit(".dat", Extension_Length);
+  CONTROL_FILE_WRITER.Global_Chi2 = 2.5f;
+  s.Single_Pattern_Layout = true;
+  s.TSample(1) = 293.0f;
+  s.Job(1) = 0;
+  s.Npr(1) = 7;
+  s.Nba(1) = 5;
+  s.Nba_Sign(1) = -1;
+  s.Nex(1) = 1;
+  s.LowT(1, 1) = 0.0f;
+  s.HighT(1, 1) = 10.0f;
+  s.Iwg(1) = 3;
+  RUN_ARRAYS.WGHT.allocate(rt::Bounds(1, 1));
+  RUN_ARRAYS.WGHT(1) = {1, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  s.Opt = 1;
+  s.Aut_Flag = true;
+  s.Ioc(1) = 1;
+  s.Pcr = 2;
+  s.Ls2(1) = 4;
+  s.Prf(1) = 1;
+  s.Rpa = -3;
+  s.Lambda1(1) = 1.54056f;
+  s.Lambda2(1) = 1.54439f;
+  s.Ratio(1) = 0.5f;
+  s.UVW_LAMBDA2_ON(1) = true;
+  s.Bkpos(1) = 40.0f;
+  s.Wdt(1) = 8.0f;
+  s.Cthm(1) = 0.91f;
+  s.muR(1) = 0.5f;
+  s.Iabscor(1) = 4;
+  s.AsyLim(1) = 180.0f;
+  s.VARY_GIVEN(1) = true;
+  s.VARY_LINE(1) = rt::fit("VARY backgd zero", Name_Length);
+  s.NCY = 5;
+  s.Eps = 0.1f;
+  s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+  s.Thmin(1) = 10.0f;
+  s.Step(1) = 0.02f;
+  s.Thmax(1) = 120.0f;
+  s.PATTERN_PARAMS(1, 1) = 0.0123f;
+  s.PATTERN_CODES(1, 1) = 11.0f;
+  s.More(1) = 1;
+  s.PATTERN_PARAMS(10, 1) = 0.5f;
+  s.PATTERN_CODES(10, 1) = 21.0f;
+  s.PATTERN_PARAMS(14, 1) = 100.0f;
+  s.PATTERN_CODES(14, 1) = 31.0f;
+  Closing_Block_Writer_Stand_In = [](int32_t) {};
+  WRITE_PCR();
+  EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
+  EXPECT_EQ(Read_File("job.new"), source_file("golden/pcr_writer_head.txt"));
+  // Left changed in the state: the signs put back, the suffix cut, the layout kept.
+  EXPECT_EQ(s.Nba(1), -5);
+  EXPECT_FLOAT_EQ(s.Ratio(1), -0.5f);
+  EXPECT_FLOAT_EQ(s.muR(1), -0.5f);
+  EXPECT_EQ(rt::trim(JOB_NAMES.JOB_TITLE), "COMM Test title");
+  EXPECT_TRUE(s.Single_Pattern_Layout);
+  EXPECT_EQ(s.Pcr, 2);
+}
+
+// A Jbt 2 phase without Irf for a pattern turns automatic numbering off and
+// the refined-parameter count to 0; a title without temperature is written alone.
+TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
+  RUN_ARRAYS.NPATT = 2;
+  RUN_ARRAYS.Nph = 1;
+  RUN_ARRAYS.N_Refined = 9;
+  PHASE_SETTINGS.Jbt(1) = 2;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 2) = 0;
+  PATTERN_SETTINGS.Aut_Flag = true;
+  PATTERN_SETTINGS.Pcr = 3;
+  PATTERN_SETTINGS.Cry = 1;
+  JOB_NAMES.JOB_TITLE = rt::fit("Title", Title_Length);
+  WRITE_PCR();
+  const std::string text = Read_File("job.new");
+  EXPECT_EQ(text.rfind("Title\nNPATT ", 0), 0u) << text;
+  EXPECT_NE(text.find("!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   0   1   0   0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n       0    !Number of refined parameters\n"), std::string::npos) << text;
+  EXPECT_EQ(RUN_ARRAYS.N_Refined, 0);
+}
+
+// Pcr 1 replaces the control file read (a longer old file loses its tail),
+// Pcr 2 writes <code>.new and leaves it as read, Pcr 0 writes nothing.
+TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
+  const std::string original = source_file("fixtures/single_pattern.pcr");
+  for (int32_t pcr : {0, 1, 2}) {
+    SCOPED_TRACE(pcr);
+    std::filesystem::remove("job.new");
+    std::ofstream("job.pcr", std::ios::binary) << original << std::string(20000, '!') << "\n";
+    read_control_file();
+    PATTERN_SETTINGS.Pcr = pcr;
+    write_control_file();
+    const std::string pcr_text = Read_File("job.pcr");
+    if (pcr == 1) {
+      EXPECT_EQ(pcr_text.find("!!!!!!!!!!"), std::string::npos);
+      EXPECT_NE(pcr_text.find("!Mat Pcr NLI Rpa Sym Sho\n   0   1"), std::string::npos) << pcr_text;
+      EXPECT_FALSE(std::filesystem::exists("job.new"));
+    } else {
+      EXPECT_EQ(pcr_text, original + std::string(20000, '!') + "\n");
+      EXPECT_EQ(std::filesystem::exists("job.new"), pcr == 2);
+    }
+    if (pcr == 2) EXPECT_NE(Read_File("job.new").find("!Mat Pcr NLI Rpa Sym Sho\n   0   2"), std::string::npos);
+  }
+}
+
+TEST_F(Control_File_Writer_Test, NewFileWantedByTheOutputDriver) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float chi2;
+    int32_t cry, job2, flag2, pcr, seq;
+    bool expected;
+  };
+  // The initial chi-square is 10 (1.2 times is 12 exactly in single precision).
+  const std::vector<Case> cases = {
+      {"exactly 1.2 times", 12.0f, 0, 0, 1, 1, 0, true},
+      {"just below 1.2 times", std::nextafter(12.0f, 0.0f), 0, 0, 1, 1, 0, false},
+      {"not a number", nan, 0, 0, 1, 1, 0, true},
+      {"infinite", inf, 0, 0, 1, 1, 0, true},
+      {"not a number in an annealing run", nan, 3, 0, 1, 1, 0, true},
+      {"Cry -1", 200.0f, -1, 0, 1, 1, 0, true},
+      {"Cry 2", 200.0f, 2, 0, 1, 1, 0, false},
+      {"Job 4 refined", 200.0f, 0, 4, 1, 1, 0, true},
+      {"Job 2 refined", 200.0f, 0, 2, 1, 1, 0, false},
+      {"Job 2 excluded", 200.0f, 0, 2, 0, 1, 0, true},
+      {"Pcr already 2", 200.0f, 0, 0, 1, 2, 0, false},
+      {"sequential run", 200.0f, 0, 0, 1, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RUN_ARRAYS.NPATT = 2;
+    s.Chi2_Previous = 10.0f;
+    s.Cry = c.cry;
+    s.Job(1) = 1;
+    s.Job(2) = c.job2;
+    s.Pattern_Flag(1) = 1;
+    s.Pattern_Flag(2) = c.flag2;
+    s.Pcr = c.pcr;
+    Run_Mode.SEQ_MODE = c.seq;
+    EXPECT_EQ(NEW_CONTROL_FILE_WANTED(c.chi2), c.expected);
+  }
+  // Without a chi-square comment the initial value is 1.0E8.
+  Run_Mode.SEQ_MODE = 0;
+  s.Cry = 0;
+  s.Job(2) = 0;
+  s.Pcr = 1;
+  s.Chi2_Previous = 1.0e8f;
+  EXPECT_FALSE(NEW_CONTROL_FILE_WANTED(1.0e8f));
+  EXPECT_TRUE(NEW_CONTROL_FILE_WANTED(1.3e8f));
+}
+
+// Writes that fail (here: a file-size limit of 256 bytes) leave the control
+// file byte for byte; the run ends with a non-zero status through the stop
+// message. A <code>.new that cannot be written is reported and the run goes on.
+TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
+  const std::string original = source_file("fixtures/single_pattern.pcr");
+  std::ofstream("job.pcr", std::ios::binary) << original;
+  read_control_file();
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 256;
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int status = 0;
+  std::string console_text;
+  {
+    rt::ConsoleCapture console;
+    try {
+      WRITE_PCR();
+    } catch (const rt::Stop& stop) {
+      status = stop.status;
+    }
+    console_text = console.out();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(console_text.find("could not be rewritten"), std::string::npos) << console_text;
+  EXPECT_EQ(Read_File("job.pcr"), original);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find("job.pcr."), std::string::npos) << entry.path();
+
+  // <code>.new in a folder that does not exist.
+  JOB_NAMES.CODFIL = rt::fit("no_such_folder/job", Name_Length);
+  PATTERN_SETTINGS.Pcr = 2;
+  {
+    rt::ConsoleCapture console;
+    WRITE_PCR();
+    console_text = console.out();
+  }
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_EQ(rt::trim(zorl::Line_Reader_State.message_lines(1)), "Error opening file: no_such_folder/job.new");
+  EXPECT_NE(console_text.find("Error opening file: no_such_folder/job.new"), std::string::npos) << console_text;
+  EXPECT_EQ(Read_File("job.pcr"), original);
+}
+
+TEST_F(Control_File_Writer_Test, SequentialNamesStepToTheNextFile) {
+  std::ofstream("run_010.dat") << "x";
+  std::ofstream("run_012.dat") << "x";
+  std::ofstream("run_003.dat") << "x";
+  struct Case {
+    const char* name;
+    bool up;
+    int32_t last;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"run_009", true, 20, "run_010"},
+      {"run_010", true, 20, "run_012"},   // 011 missing: the next that exists
+      {"run_010", true, 11, "run_010"},   // beyond the series' last number: unchanged
+      {"run_999", true, -1, "run_999"},   // no wider number
+      {"run_012", true, -1, "run_012"},   // none exists above
+      {"run_005", false, 0, "run_003"},
+      {"run_002", false, 0, "run_002"},   // never below 0
+      {"run_abc", true, 20, "run_abc"},   // no number to step
+      {"run", true, 20, "run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Step_Sequential_Name(c.name, ".dat", c.up, c.last), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
