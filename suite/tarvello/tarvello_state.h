@@ -102,6 +102,9 @@ struct TarvelloOps {
   std::function<void()> ShowPaletteCharts;
   // The options dialog's controls into the settings (before writing a file).
   std::function<void()> OptionDlgPrecti;
+  // The card catalogue closed and the manual's viewer told to quit (window close).
+  std::function<void()> ClosePdfCatalogue;
+  std::function<void()> QuitHelp;
 };
 
 // Fills the entries that this library itself implements (SetXUnit); the
@@ -159,6 +162,7 @@ struct ToolCommand {
   std::string Text;
   SettingsSource Source = SettingsSource::BuiltIn;
   std::string FromFile;  // the settings file it was read from
+  std::string Confirmed;  // a local command text the user allowed to run in this session
 };
 
 // The settings file's values that TarvelloValues does not hold, and the

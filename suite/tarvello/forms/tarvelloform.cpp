@@ -14,6 +14,7 @@
 #include "suite/structure/vzd_record.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
+#include "suite/tarvello/toolrun.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
@@ -98,6 +99,11 @@ TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
 
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
+  // Closing gives up a waiting tool run, closes the catalogue and the manual.
+  OnCloseQuery = [](bool& canClose) {
+    CloseQueryCleanup();
+    canClose = true;
+  };
   OnFirstPaint = [this] { FormFirstPaint(); };
   FillWindowOps();
 }
