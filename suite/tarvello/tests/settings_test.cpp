@@ -28,10 +28,7 @@ protected:
   void SetUp() override {
     TarvelloTest::SetUp();
     old_ = fs::current_path();
-    dir_ = fs::path(::testing::TempDir()) /
-           ("tarvello_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));  // the whole-executable run goes on beside the single ones
-    fs::remove_all(dir_);
+    dir_ = TestFolder("tarvello_settings");
     fs::create_directories(dir_ / "Ini");
     fs::create_directories(dir_ / "work");
     fs::current_path(dir_ / "work");

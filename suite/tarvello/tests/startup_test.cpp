@@ -22,10 +22,7 @@ protected:
   void SetUp() override {
     TarvelloTest::SetUp();
     old_ = fs::current_path();
-    dir_ = fs::path(::testing::TempDir()) /
-           ("tarvello_startup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "_" + std::to_string(getpid()));  // the whole-executable run goes on beside the single ones
-    fs::remove_all(dir_);
+    dir_ = TestFolder("tarvello_startup");
     fs::create_directories(dir_ / "Ref");
     fs::current_path(dir_);
     Tarvello.Values.RefDir = (dir_ / "Ref").string();

@@ -4,6 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -28,6 +31,18 @@ protected:
     ClearMessages();
   }
 };
+
+// An empty folder for one test, named after the test and the process (the
+// whole-executable run goes on beside the single ones).
+inline std::filesystem::path TestFolder(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 (prefix + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                  std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
 
 // Fills WorkXrd and stores it; returns the slot.
 inline int StoreXrd(const std::string& name, const std::vector<double>& x, const std::vector<double>& y,

@@ -25,10 +25,7 @@ protected:
   void SetUp() override {
     TarvelloTest::SetUp();
     old_ = fs::current_path();
-    dir_ = fs::path(::testing::TempDir()) /
-           ("tarvello_toolrun_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(getpid()));
-    fs::remove_all(dir_);
+    dir_ = TestFolder("tarvello_toolrun");
     fs::create_directories(dir_ / "root" / "exe");
     fs::current_path(dir_);
     oldRoot_ = SuitePaths.SuiteRoot;
