@@ -27,7 +27,7 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 // is touched, so that a run that cannot write its whole file keeps the old one.
 void check_writers_available() {
   if (RUN_ARRAYS.Nph >= 1 && !Phase_Block_Writer_Stand_In)
-    Stop_Step_Not_Available("Writing the phase blocks of the control file");
+    Stop_Step_Not_Available("Writing the atom and profile blocks of the control file");
   if (!Closing_Block_Writer_Stand_In) Stop_Step_Not_Available("Writing the closing blocks of the control file");
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
@@ -44,7 +44,10 @@ void write_whole_file(int32_t unit) {
   Write_Pcr_Pattern_Blocks(unit);
   CONTROL_FILE_WRITER.FORM_FACTOR_OBJECT_COUNT = 0;
   CONTROL_FILE_WRITER.MULTIPOLE_RECORD_COUNT = 0;
-  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) Phase_Block_Writer_Stand_In(unit, phase);
+  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
+    Write_Pcr_Phase_Header(unit, phase);
+    Phase_Block_Writer_Stand_In(unit, phase);
+  }
   Closing_Block_Writer_Stand_In(unit);
 }
 

@@ -45,8 +45,9 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
-// The writers of the phase blocks and of the closing blocks (limits, run-kind
-// blocks, linear restraints, plot range). Until those parts of the writer are
+// The writers of the rest of each phase (atoms, per-pattern profile blocks,
+// propagation vectors and soft constraints, after the phase header) and of
+// the closing blocks (limits, run-kind blocks, linear restraints, plot range). Until those parts of the writer are
 // built a run that needs them stops before any file is touched, with a
 // message naming the step; a test installs writers of its own.
 inline std::function<void(int32_t unit, int32_t phase)> Phase_Block_Writer_Stand_In;
@@ -56,6 +57,9 @@ inline std::function<void(int32_t unit)> Closing_Block_Writer_Stand_In;
 // written to an open unit; the preparation steps of WRITE_PCR come first.
 void Write_Pcr_Head(int32_t unit);
 void Write_Pcr_Pattern_Blocks(int32_t unit);
+// The phase header: separators, agreement lines, name, commands, phase lines,
+// distance and bond-valence lines, space-group line and symmetry block.
+void Write_Pcr_Phase_Header(int32_t unit, int32_t phase);
 
 // Next data-file name of a sequential multi-pattern series: the number after
 // the last "_" (before the last "." when there is one) stepped up, or down

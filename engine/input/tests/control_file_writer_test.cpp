@@ -82,15 +82,13 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
     // Profile blocks: passed over by the reader up to the fixtures' marker
-    // line. The phase blocks are written back as the fixture gave them.
+    // line, which the rest of each phase is written as.
     Profile_Block_Reader_Stand_In = [](int32_t) {
       std::string line;
       while (pcr::Next_Line(line))
         if (line.find("END OF PHASE") != std::string::npos) return;
     };
-    Phase_Block_Writer_Stand_In = [this](int32_t unit, int32_t) {
-      for (const std::string& l : phase_lines_) rt::write_line(unit, l);
-    };
+    Phase_Block_Writer_Stand_In = [](int32_t unit, int32_t) { rt::write_line(unit, "END OF PHASE"); };
     Closing_Block_Writer_Stand_In = write_closing_blocks;
   }
   void TearDown() override {
@@ -123,18 +121,6 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
       if (then[i] && !then[i](0, 0, 0)) changed.push_back(registry[i].group + "." + registry[i].name);
     return changed;
   }
-  // The fixture's phase block, from its name line to the marker line.
-  void keep_phase_lines(const std::string& text) {
-    phase_lines_.clear();
-    std::istringstream in(text);
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-      inside = inside || l == "Phase one";
-      if (inside) phase_lines_.push_back(l);
-      if (l == "END OF PHASE") break;
-    }
-  }
-  std::vector<std::string> phase_lines_;
   static std::vector<Slice_Compare> snapshot() {
     std::vector<Slice_Compare> s;
     for (const Store_Field& f : Store_Registry()) s.push_back(f.snapshot ? f.snapshot() : Slice_Compare{});
@@ -161,6 +147,7 @@ std::string apply(std::string text, const Round_Trip_Case& c) {
 
 TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   const std::vector<Round_Trip_Case> cases = {
+      {"fixtures/single_pattern.pcr", {}},
       {"fixtures/multi_pattern.pcr", {}},
       // A title beginning with "COMM" keeps the single-pattern layout; an
       // earlier temperature suffix is cut.
@@ -189,7 +176,6 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   for (const Round_Trip_Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.replace.empty() ? "" : " (variant)"));
     const std::string text = apply(source_file(c.name), c);
-    keep_phase_lines(text);
     std::ofstream("job.pcr", std::ios::binary) << text;
     read_control_file();
     if (HasFatalFailure()) return;
@@ -211,7 +197,6 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
 
 TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
   std::ofstream("job.pcr", std::ios::binary) << source_file("fixtures/single_pattern.pcr");
-  keep_phase_lines(source_file("fixtures/single_pattern.pcr"));
   read_control_file();
   write_control_file();
   const std::string text = Read_File("job.pcr");
@@ -317,7 +302,6 @@ TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
 // Pcr 2 writes <code>.new and leaves it as read, Pcr 0 writes nothing.
 TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
-  keep_phase_lines(original);
   for (int32_t pcr : {0, 1, 2}) {
     SCOPED_TRACE(pcr);
     std::filesystem::remove("job.new");
@@ -391,7 +375,6 @@ TEST_F(Control_File_Writer_Test, NewFileWantedByTheOutputDriver) {
 // message. A <code>.new that cannot be written is reported and the run goes on.
 TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
-  keep_phase_lines(original);
   std::ofstream("job.pcr", std::ios::binary) << original;
   read_control_file();
   rlimit saved{};
