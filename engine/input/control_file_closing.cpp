@@ -28,6 +28,7 @@ bool read_phases() {
   PATTERN_SETTINGS_Type& s = S();
   s.Distance_Switch = 0;
   s.IntInt_Switch = 0;
+  Special_Reflection_Table.reset();
   for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p) {
     int32_t nat = 0;
     READ_PHASE_HEADER(p, nat);
@@ -38,9 +39,8 @@ bool read_phases() {
       READ_ATOMS(p, nat);
       if (failed()) return false;
     }
-    if (Profile_Block_Reader_Stand_In) Profile_Block_Reader_Stand_In(p);
-    else Stop_Step_Not_Available("Reading the profile blocks of the control file");
-    if (failed() || Engine_Error_State.flag) return false;
+    READ_PHASE_PROFILE(p);
+    if (failed()) return false;
     READ_SOFT_RESTRAINTS(p);
     if (failed()) return false;
   }

@@ -20,6 +20,9 @@ void READ_PHASE_HEADER(int32_t phase, int32_t& nat);
 // The operator tables of a phase (called by READ_PHASE_HEADER).
 void READ_PHASE_SYMMETRY(int32_t phase, const std::string& symbol, int32_t max_magnetic_matrices = 8);
 void READ_ATOMS(int32_t phase, int32_t nat);
+// The phase's profile blocks in every pattern it contributes to, then its
+// propagation vectors and chiral fractions.
+void READ_PHASE_PROFILE(int32_t phase);
 void READ_SOFT_RESTRAINTS(int32_t phase);
 
 // The readers of magnetic and superspace groups from a kept block of lines.
@@ -32,6 +35,21 @@ struct Group_Reader_State_Type {
   void reset() { *this = Group_Reader_State_Type{}; }
 };
 inline Group_Reader_State_Type Group_Reader_State;
+
+// The h, k, l and propagation-vector number of each special reflection, four
+// integers per row, rows by phase and pattern; created by the first phase
+// that lists special reflections (200 rows, or that phase's count when
+// larger) and released when the reading of a control file starts.
+struct Special_Reflection_Table_Type {
+  int32_t Rows = 0, Phases = 0, Patterns = 0;
+  std::vector<int32_t> Index;
+  // Creates the table when it does not exist; the rows it holds.
+  int32_t rows(int32_t wanted);
+  // Position of (column, row, phase, pattern) in Index.
+  size_t at(int32_t column, int32_t row, int32_t phase, int32_t pattern) const;
+  void reset() { *this = Special_Reflection_Table_Type{}; }
+};
+inline Special_Reflection_Table_Type Special_Reflection_Table;
 
 void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32_t first, int32_t last,
                                     zorl::MAGNETIC_SPACE_GROUP_TYPE& group, const std::string& source,

@@ -422,25 +422,14 @@ void check_hkl_files(int32_t ph, std::string& symbol) {
   for (int32_t k = 1; k <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++k) {
     const std::string name = rt::trim(p.HKL_FILE(ph, k));
     if (name.empty()) continue;
-    std::ifstream in(name);
-    if (!in) STOP_MESSAGE(" => Error opening the file " + name + " when checking space group", 1);
     std::string line;
-    for (;;) {
-      if (!std::getline(in, line))
-        STOP_MESSAGE(" => Error reading the phase number in the file " + name + " when checking space group", 1);
-      const size_t at = line.find("Phase No.:");
-      if (at == std::string::npos) continue;
-      int32_t number = 0;
-      if (rt::read_list_ios(line.substr(at + 10), number) != 0 || number != p.HKL_PHASE(ph)) continue;
-      if (!std::getline(in, line))
-        STOP_MESSAGE(" => Error reading the phase number in the file " + name + " when checking space group", 1);
-      const size_t colon = line.find(':'), semi = line.find(';');
-      if (colon != std::string::npos && semi != std::string::npos && colon < semi) {
-        const std::string between = line.substr(colon + 1, semi - colon - 1);
-        if (between.find(rt::trim(symbol)) == std::string::npos || rt::trim(symbol).empty())
-          symbol = rt::fit(rt::trim(rt::adjustl(between)), 20);
-      }
-      break;
+    if (!Hkl_File_Line_After_Phase(name, p.HKL_PHASE(ph), "checking space group", line))
+      STOP_MESSAGE(" => Error reading the phase number in the file " + name + " when checking space group", 1);
+    const size_t colon = line.find(':'), semi = line.find(';');
+    if (colon != std::string::npos && semi != std::string::npos && colon < semi) {
+      const std::string between = line.substr(colon + 1, semi - colon - 1);
+      if (rt::trim(symbol).empty() || between.find(rt::trim(symbol)) == std::string::npos)
+        symbol = rt::fit(rt::trim(rt::adjustl(between)), 20);
     }
   }
 }
@@ -520,6 +509,21 @@ void read_space_group(int32_t ph) {
 }
 
 }  // namespace
+
+bool pcr::Hkl_File_Line_After_Phase(const std::string& name, int32_t phase_in_file, std::string_view purpose,
+                                    std::string& line) {
+  const std::string when = std::string(" when ") + std::string(purpose);
+  std::ifstream in(name);
+  if (!in) STOP_MESSAGE(" => Error opening the file " + name + when, 1);
+  for (;;) {
+    if (!std::getline(in, line)) STOP_MESSAGE(" => Error reading the phase number in the file " + name + when, 1);
+    const size_t at = line.find("Phase No.:");
+    int32_t number = 0;
+    if (at != std::string::npos && rt::read_list_ios(line.substr(at + 10), number) == 0 && number == phase_in_file)
+      break;
+  }
+  return static_cast<bool>(std::getline(in, line));
+}
 
 void READ_PHASE_HEADER(int32_t ph, int32_t& nat) {
   PHASE_SETTINGS_Type& p = P();

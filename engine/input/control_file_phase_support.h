@@ -35,4 +35,12 @@ void Echo_Line(const std::string& line);
 bool Build_Phase_Group(int32_t phase, const std::string& symbol, int32_t line_number, std::string_view mode,
                        const std::vector<std::string>* texts, int32_t count);
 
+// The line after the "Phase No.:" line of the given phase in a reflection
+// file; false when the file ends right after that line. A file that cannot be
+// opened, or that ends before that line, stops the run with a message ending
+// in " when " and the purpose ("checking space group", "checking cell
+// parameters").
+bool Hkl_File_Line_After_Phase(const std::string& name, int32_t phase_in_file, std::string_view purpose,
+                               std::string& line);
+
 }  // namespace brovenix::pcr

@@ -14,10 +14,6 @@ namespace brovenix {
 // then runs the initial-value set-up.
 void READ_PCR();
 
-// The reader of one phase's profile blocks (in every pattern it contributes
-// to). Until that part of the reader is built the run stops there with a
-// message naming it; a test installs a reader of its own.
-inline std::function<void(int32_t phase)> Profile_Block_Reader_Stand_In;
 
 // Parts of READ_PCR, in the order it calls them (for the block readers).
 void READ_VARY_FIX(int32_t pattern);

@@ -8,6 +8,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
+#include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/messages.h"
 #include "runtime/console.h"
@@ -26,20 +27,10 @@ class Phase_Block_Test : public Codes_Folder_Test {
     RUN_ARRAYS.NPATT = 1;
     RUN_ARRAYS.Nph = 1;
   }
-  // Opens the lines as the control file on unit 1 (a marker line after them).
-  void open(const std::vector<std::string>& lines) {
-    rt::close(pcr::Control_Unit);
-    std::ofstream out("job.pcr");
-    for (const std::string& l : lines) out << l << "\n";
-    out << "NEXT LINE\n";
-    out.close();
-    rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
-    zorl::Line_Reader_State.reset();
-  }
   // Header (and atoms and soft constraints when asked) of the phase; the
   // messages written go to output_.
   int32_t read(const std::vector<std::string>& lines, int32_t phase = 1, bool atoms = false) {
-    open(lines);
+    Open_Control_File(lines);
     return read_open(phase, atoms);
   }
   int32_t read_open(int32_t phase, bool atoms) {
@@ -52,23 +43,12 @@ class Phase_Block_Test : public Codes_Folder_Test {
     return nat;
   }
   static int status() { return zorl::Line_Reader_State.status; }
-  static std::string messages() {
-    std::string all;
-    for (int k = 1; k <= zorl::Line_Reader_State.message_count; ++k)
-      all += rt::trim(zorl::Line_Reader_State.message_lines(k)) + "\n";
-    return all;
-  }
-  // True when the next line of the file is the marker: every line of the
-  // block was consumed, and no more.
-  static bool at_marker() {
-    std::string line;
-    return rt::read_line(pcr::Control_Unit, line) == 0 && rt::trim(line) == "NEXT LINE";
-  }
+  static std::string messages() { return Reader_Messages(); }
+  static bool at_marker() { return Next_Line_Is_Marker(); }
+  // Without its line end.
   static std::string golden(int k) {
-    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/phase_messages.txt");
-    std::string line;
-    for (int i = 0; i < k; ++i) std::getline(in, line);
-    return line;
+    const std::string line = Golden_Line("phase_messages.txt", k);
+    return line.substr(0, line.size() - 1);
   }
   // A single-pattern phase line.
   static std::string phase_line(int nat, int jbt, int isy, int irf = 0, int dis = 0, int ang = 0, int nvk = 0,
@@ -136,10 +116,7 @@ TEST_F(Phase_Block_Test, SpaceGroupLineForms) {
   EXPECT_EQ(rt::trim(P.SPG_SYMBOL(1)), "P 21/c");
   EXPECT_EQ(P.SPG_KIND(1), 0);
   // The end of the file before the space-group line.
-  rt::close(pcr::Control_Unit);
-  std::ofstream("job.pcr") << "Phase\n" << phase_line(0, 0, 0) << "\n! no group\n";
-  rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
-  zorl::Line_Reader_State.reset();
+  Open_Control_File({"Phase", phase_line(0, 0, 0), "! no group"}, false);
   read_open(1, false);
   EXPECT_EQ(status(), 100);
   EXPECT_EQ(messages(), golden(1) + "\n");

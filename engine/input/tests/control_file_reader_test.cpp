@@ -39,16 +39,8 @@ class Control_File_Test : public Codes_Folder_Test {
     JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
     std::ofstream("brovenix.dim") << "MaxPOINT = 2000 ! points\nMaxREFLX = 500 ! reflections\nMaxPARAM = 60 ! parameters\n"
                                   << "MaxOVERL = 100 ! overlaps\n";
-    // The profile blocks: their reader is not built; this one passes over the
-    // lines up to the marker line of the fixtures.
-    Profile_Block_Reader_Stand_In = [](int32_t) {
-      std::string line;
-      while (pcr::Next_Line(line))
-        if (line.find("END OF PHASE") != std::string::npos) return;
-    };
   }
   void TearDown() override {
-    Profile_Block_Reader_Stand_In = nullptr;
     DEALLOC_ARRAYS();
     Codes_Folder_Test::TearDown();
   }
@@ -85,6 +77,14 @@ TEST_F(Control_File_Test, SinglePatternLayout) {
   EXPECT_EQ(rt::trim(JOB_NAMES.JOB_TITLE), "Single-pattern job with every block of the frame");
   EXPECT_TRUE(s.Single_Pattern_Layout);
   EXPECT_FLOAT_EQ(s.Chi2_Previous, 12.34f);
+  // The phase block: the cell becomes the coefficients of 1/d^2, codes as written.
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  EXPECT_NEAR(q.PHASE_PAR(1, 6, 1), 1.0f / (5.6402f * 5.6402f), 1.0e-7f);
+  EXPECT_NEAR(q.PHASE_PAR(1, 11, 1), 0.0f, 1.0e-9f);
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 6, 1), 21.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 1, 1), 11.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 5, 1), 0.01f);
+  EXPECT_FLOAT_EQ(q.CELL_PAR(1, 1, 1), 5.6402f);
   EXPECT_EQ(RUN_ARRAYS.NPATT, 1);
   EXPECT_EQ(RUN_ARRAYS.MaxPARAM, 60);
   EXPECT_EQ(RUN_ARRAYS.Nph, 1);
@@ -133,6 +133,15 @@ TEST_F(Control_File_Test, MultiPatternLayout) {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   EXPECT_FALSE(s.Single_Pattern_Layout);
   EXPECT_EQ(RUN_ARRAYS.NPATT, 2);
+  // The phase in both patterns: the second-wavelength widths of pattern 1 (its
+  // Ratio is negative); the time-of-flight Voigt line of pattern 2 keeps only Pref1 and Pref2.
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 43, 1), 0.02f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 1, 2), 2.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 47, 2), 1.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_PAR(1, 14, 2), 0.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 37, 2), 0.0f);
+  EXPECT_NEAR(q.PHASE_PAR(1, 8, 2), 1.0f / (5.6402f * 5.6402f), 1.0e-7f);
   EXPECT_FLOAT_EQ(s.W_PAT(1), 0.25f);
   EXPECT_FLOAT_EQ(s.W_PAT(2), 0.75f);
   EXPECT_EQ(s.Opt, 1);
@@ -182,10 +191,10 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
        "Number of excl. regions/pattern:   31\n  Maximum number of excl. regions/pattern:   30\n Too many excluded regions"},
       {3, "   0   7   1   3   x   0", 7, "Please check your input file at line:"},
       {3, "Npatt 2", 7, "Please check your input file at line:"},
-      {32, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
-      {32, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
-      {34, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
-      {35, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
+      {44, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
+      {44, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
+      {46, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
+      {47, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
   };
   for (const Case& c : cases) {
     Codes_Test::TearDown();
@@ -204,7 +213,7 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[3] = "   0   7   1   3   1   0   0   0";
-  lines.erase(lines.begin() + 31, lines.end());  // no limits (Nre 0 now) and no restraints (NLI 0)
+  lines.erase(lines.begin() + 43, lines.end());  // no limits (Nre 0 now) and no restraints (NLI 0)
   lines[6] = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
   read(lines);
   ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
@@ -291,16 +300,6 @@ TEST_F(Control_File_Test, EnergyDispersiveInstrumentLines) {
   EXPECT_FLOAT_EQ(s.Lambda1(1), 1.0f);
 }
 
-TEST_F(Control_File_Test, ProfileBlocksStopUntilTheirReaderIsBuilt) {
-  Profile_Block_Reader_Stand_In = nullptr;
-  std::ofstream out("job.pcr");
-  for (const std::string& l : fixture_lines("single_pattern.pcr")) out << l << "\n";
-  out.close();
-  rt::open(pcr::Control_Unit, rt::Open{.file = "job.pcr", .status = rt::Status::Old, .action = rt::Action::Read});
-  rt::ConsoleCapture console;
-  EXPECT_THROW(READ_PCR(), rt::Stop);
-  EXPECT_NE(console.out().find("Reading the profile blocks of the control file is not yet available"), std::string::npos);
-}
 
 }  // namespace
 }  // namespace brovenix::testing

@@ -1,0 +1,528 @@
+// The profile block of a phase in every pattern it contributes to: scale,
+// half-width, cell, preferred orientation and asymmetry, peak-shift, size and
+// strain lines, further parameters, the block's closing (cell regularised,
+// reciprocal-metric coefficients in slots 6 to 11) and special reflections;
+// then the phase's propagation vectors and chiral fractions.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/groups/zorl_propagation_vectors.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "engine/input/brovenix_init.h"
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_phase.h"
+#include "engine/input/control_file_phase_support.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+using namespace pcr;
+
+namespace {
+
+PHASE_SETTINGS_Type& P() { return PHASE_SETTINGS; }
+PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+
+// The block of one phase in one pattern.
+struct Block {
+  int32_t ph = 0, pat = 0;
+  bool crystal = false;  // the single-crystal variant
+  mutable int32_t cell_line = 0;  // the cell line's number, for the messages of the block's closing
+  float& v(int32_t slot) const { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, slot, pat); }
+  float& c(int32_t slot) const { return PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, slot, pat); }
+  int32_t npr() const { return PHASE_PATTERN_PARAMETERS.Npr(ph, pat); }
+  int32_t irf() const { return PHASE_PATTERN_PARAMETERS.Irf(ph, pat); }
+  int32_t uni() const { return S().Uni(pat); }
+};
+
+// A value line of reals into the slots, then (unless codes is false) the
+// codes line of the same mask into the codes of the same slots.
+bool value_line(const Block& b, const std::vector<int32_t>& slots, bool codes = true, size_t mask_length = 0) {
+  const std::string mask(std::max(slots.size(), mask_length), 'f');
+  std::vector<float> x(mask.size(), 0.0f);
+  if (!Read_Items(mask, x)) return false;
+  for (size_t i = 0; i < slots.size(); ++i) b.v(slots[i]) = x[i];
+  if (!codes) return true;
+  std::fill(x.begin(), x.end(), 0.0f);
+  if (!Read_Items(mask, x)) return false;
+  for (size_t i = 0; i < slots.size(); ++i) b.c(slots[i]) = x[i];
+  return true;
+}
+
+std::vector<int32_t> run(int32_t first, int32_t last) {
+  std::vector<int32_t> s;
+  for (int32_t k = first; k <= last; ++k) s.push_back(k);
+  return s;
+}
+
+// Steps 1 to 4: scale, further scale factors, half-width or extinction lines.
+bool read_scale_and_widths(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t ph = b.ph, pat = b.pat;
+  if (b.crystal) {
+    p.Strain_Model(ph) = 0;
+    std::vector<float> x(7, 0.0f);
+    int32_t nscale = p.Num_ScaleFact(ph, pat);
+    const bool domains = p.N_Domains(ph) != 0;
+    if (domains ? !Read_Items("ffffff", x[0], x[1], x[2], x[3], x[4], x[5])
+                : !Read_Items("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], nscale))
+      return false;
+    p.Num_ScaleFact(ph, pat) = nscale;
+    const std::vector<int32_t> slots = {1, 2, 3, 4, 5, 12};
+    for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
+    std::vector<float> codes(6, 0.0f);
+    if (!Read_Items("ffffff", codes)) return false;
+    for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
+  } else {
+    std::vector<float> x(6, 0.0f);
+    if (!Read_Items("ffffffi", x[0], x[1], x[2], x[3], x[4], x[5], p.Strain_Model(ph))) return false;
+    const std::vector<int32_t> slots = {1, 17, 2, 18, 19, 20};
+    for (size_t i = 0; i < 6; ++i) b.v(slots[i]) = x[i];
+    if (b.npr() < 4 || (b.npr() == 7 && b.uni() != 1)) {
+      b.v(17) = 0.0f;
+      for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;
+    }
+    if (b.npr() == 5 && b.v(17) < 1.0e-5f) b.v(17) = 1.0e-5f;
+    std::vector<float> codes(6, 0.0f);
+    if (!Read_Items("ffffff", codes)) return false;
+    for (size_t i = 0; i < 6; ++i) b.c(slots[i]) = codes[i];
+    if (b.npr() < 4)
+      for (int32_t s = 17; s <= 20; ++s) b.c(s) = 0.0f;
+  }
+  const int32_t nscale = p.Num_ScaleFact(ph, pat), ndom = p.N_Domains(ph);
+  const bool crystal_irf = b.irf() == 4 || b.irf() == -4;
+  if (nscale >= 7 || (ndom >= 7 && crystal_irf)) {
+    const int32_t n = std::max(nscale, crystal_irf ? ndom : 0);
+    if (!value_line(b, run(20, 25))) return false;
+    if (n >= 13 && !value_line(b, run(26, 31))) return false;
+    if (n >= 19 && !value_line(b, {32, 33, 34, 36, 37, 38})) return false;
+  }
+  if ((p.Jbt(ph) == 2 || p.Jbt(ph) == -2) && b.uni() == 1) b.v(17) = b.c(17) = 0.0f;
+  if (b.crystal) {
+    p.Size_Model(ph) = 0;
+    std::vector<float> x(7, 0.0f);
+    if (!Read_Items("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Ext_Model(ph))) return false;
+    for (int32_t s = 13; s <= 19; ++s) b.v(s) = x[static_cast<size_t>(s - 13)];
+    std::fill(x.begin(), x.end(), 0.0f);
+    if (!Read_Items("fffffff", x)) return false;
+    for (int32_t s = 13; s <= 19; ++s) b.c(s) = x[static_cast<size_t>(s - 13)];
+    if (std::fabs(b.c(13)) > 0.001f && p.Ext_Model(ph) == 0) p.Ext_Model(ph) = 1;
+  } else {
+    const std::vector<int32_t> slots = {3, 4, 5, 15, 16, 34, 51};
+    std::vector<float> x(7, 0.0f);
+    if (!Read_Items("fffffffi", x[0], x[1], x[2], x[3], x[4], x[5], x[6], p.Size_Model(ph))) return false;
+    float sum = 0.0f;
+    for (size_t i = 0; i < 7; ++i) {
+      b.v(slots[i]) = x[i];
+      sum += std::fabs(x[i]);
+    }
+    if (sum < 1.0e-6f && S().Res(pat) == 0) {
+      Fail({" Zero half-width parameters for phase" + Phase_Tag2(ph) + " and NO resolution-file provided! ",
+            " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
+      return false;
+    }
+    std::fill(x.begin(), x.end(), 0.0f);
+    if (!Read_Items("fffffff", x)) return false;
+    for (size_t i = 0; i < 7; ++i) b.c(slots[i]) = x[i];
+  }
+  if (b.irf() != 4 && b.irf() != -4 && (b.npr() == 11 || b.uni() == 1)) return value_line(b, run(46, 50));
+  return true;
+}
+
+// A reflection file of the phase may hold a better cell.
+void check_cell_in_hkl_file(const Block& b) {
+  const std::string name = rt::trim(P().HKL_FILE(b.ph, b.pat));
+  if (name.empty()) return;
+  std::string line;
+  if (!Hkl_File_Line_After_Phase(name, std::max(1, P().HKL_PHASE(b.ph)), "checking cell parameters", line))
+    return;  // a file ending there gives no cell
+  const size_t at = line.find("CELL:");
+  if (at == std::string::npos) return;
+  float cell[6] = {};
+  if (rt::read_list_ios(line.substr(at + 5), cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]) != 0) return;
+  float diff = 0.0f;
+  for (int32_t k = 0; k < 6; ++k) diff += std::fabs(cell[k] - b.v(6 + k));
+  if (diff > 4.0f)
+    for (int32_t k = 0; k < 6; ++k) b.v(6 + k) = cell[k];
+}
+
+// Step 5: the cell line, the reflection-file check and the VARY and FIX keywords.
+bool read_cell(const Block& b) {
+  std::string line;
+  if (!Read_Items_Line("ffffff", line)) return false;
+  b.cell_line = zorl::Line_Reader_State.line_count;
+  if (rt::read_ios(line, Last_Item_Format, b.v(6), b.v(7), b.v(8), b.v(9), b.v(10), b.v(11)) != 0) {
+    Fail({" Error reading the cell line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+    return false;
+  }
+  const size_t hash = line.find('#');
+  if (hash != std::string::npos && b.pat == 1) P().CELL_INFO_TEXT(b.ph) = rt::fit(line.substr(hash), 80);
+  if (P().Jbt(b.ph) == 3 || P().Jbt(b.ph) == -3) check_cell_in_hkl_file(b);
+  std::vector<float> codes(6, 0.0f);
+  if (!Read_Items("ffffff", codes)) return false;
+  for (int32_t k = 0; k < 6; ++k) b.c(6 + k) = codes[static_cast<size_t>(k)];
+  struct Key {
+    const char* word;
+    int32_t first, last;
+    bool uni0_only, vary_needs_aut;
+  };
+  static const Key keys[] = {{"Scale_Factors", 1, 1, false, false}, {"Boveralls", 2, 2, false, false},
+                             {"Ysize", 16, 16, true, false},        {"Gsize", 34, 34, true, false},
+                             {"Xstrain", 15, 15, true, false},      {"Ustrain", 3, 3, true, false},
+                             {"Cells", 6, 11, false, true}};
+  const std::string vary = S().VARY_LINE(b.pat), fix = S().FIX_LINE(b.pat);
+  for (const Key& k : keys) {
+    if (k.uni0_only && b.uni() != 0) continue;
+    if (vary.find(k.word) != std::string::npos && (!k.vary_needs_aut || S().Aut_Flag))
+      for (int32_t s = k.first; s <= k.last; ++s)
+        if (std::fabs(b.c(s)) < 1.0e-5f) b.c(s) = 1.0f;
+  }
+  for (const Key& k : keys) {
+    if (k.uni0_only && b.uni() != 0) continue;
+    if (fix.find(k.word) != std::string::npos)
+      for (int32_t s = k.first; s <= k.last; ++s) b.c(s) = 0.0f;
+  }
+  if (b.crystal)
+    for (int32_t s = 6; s <= 11; ++s) b.c(s) = 0.0f;
+  return true;
+}
+
+// Steps 6 to 12.
+bool read_orientation_and_shape(const Block& b) {
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  if (b.crystal) {
+    if (!value_line(b, run(35, 39))) return false;
+  } else {
+    if (b.npr() == 7) {
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 41, 42})) return false;
+      if (b.uni() == 1)
+        for (int32_t s : {14, 35, 36, 37, 41, 42}) b.v(s) = b.c(s) = 0.0f;
+    } else if (b.uni() != 1) {
+      if (!value_line(b, {12, 13, 14, 35, 36, 37})) return false;
+    } else {
+      if (!value_line(b, {12, 13, 14, 35, 36, 37, 38, 39})) return false;
+    }
+    if (b.uni() == 1 && b.npr() == 10 && !value_line(b, run(60, 63), true, 6)) return false;
+    if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97})) return false;
+    const int32_t nor = S().Nor(b.pat);
+    if (nor == 0) {
+      if (b.v(12) - 1.0f < 1.0e-5f && std::fabs(b.c(12)) < 1.0e-4f) b.v(12) = 0.0f;
+    } else if (nor == 1) {
+      if (b.v(12) < 1.0e-5f) b.v(12) = 1.0f;
+    } else if (nor == 2 || nor == 3) {
+      int32_t& naxes = P().naxes(b.ph, b.pat);
+      int32_t& steps = P().N_Int_steps(b.ph, b.pat);
+      if (!Read_Items("ii", naxes, steps)) return false;
+      if (steps == 0 && nor == 3) steps = 20;
+      if (naxes > 5) {
+        zorl::Line_Reader_State.status = -2;
+        zorl::Line_Reader_State.message_count = 1;
+        zorl::Line_Reader_State.message_lines(1) = rt::fit("  Maximum 5 preferred orientation directions", 132);
+        return false;
+      }
+      for (int32_t n = 1; n <= naxes; ++n) {
+        if (!Read_Items("fffffff", q.PREF_ORIENT(b.ph, 1, n, b.pat), q.PREF_ORIENT(b.ph, 2, n, b.pat),
+                        q.PREF_ORIENT(b.ph, 3, n, b.pat), b.v(83 + 2 * n), b.c(83 + 2 * n), b.v(84 + 2 * n),
+                        b.c(84 + 2 * n)))
+          return false;
+        if (b.v(83 + 2 * n) < 1.0e-5f) b.v(83 + 2 * n) = 1.0f;
+      }
+      if (naxes >= 1) b.c(84 + 2 * naxes) = 0.0f;
+    }
+  }
+  if (S().UVW_LAMBDA2_ON(b.pat) && !value_line(b, {43, 44, 45})) return false;
+  if (b.npr() == 4 || b.npr() >= 8 || b.uni() == 1) {
+    if (!Read_Items("ffff", b.v(41), b.c(41), b.v(42), b.c(42))) return false;
+  }
+  return true;
+}
+
+// Step 13: the peak-shift lines.
+bool read_shift_lines(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t ph = b.ph;
+  if (!Read_Items("fffi", b.v(38), b.v(39), b.v(40), p.ModS(ph))) return false;
+  if (!Read_Items("fff", b.c(38), b.c(39), b.c(40))) return false;
+  const int32_t mods = p.ModS(ph);
+  if (mods == 1 || mods == -1) return Read_Items("fff", p.SHIFT_DIR(1, ph), p.SHIFT_DIR(2, ph), p.SHIFT_DIR(3, ph));
+  if (mods <= -2 && mods >= -10) {
+    p.N_SHIFT_COND(ph) = -mods;
+    for (int32_t n = 1; n <= -mods; ++n) {
+      auto& sc = p.SHIFT_COND;
+      if (!Read_Items("iiiiiff", sc(1, n, ph), sc(2, n, ph), sc(3, n, ph), sc(4, n, ph), sc(5, n, ph), b.v(63 + n),
+                      b.c(63 + n)))
+        return false;
+    }
+    return true;
+  }
+  if ((mods <= -11 && mods >= -101) || mods < -102) {
+    Fail({" Too many shift conditions! "});
+    return false;
+  }
+  // Laue-class models: D2 coefficients from slot 64, D4 from slot 70.
+  std::vector<int32_t> d2, d4;  // the lengths of the lines
+  switch (mods) {
+    case 101: d2 = {6}; d4 = {5, 5, 5}; break;
+    case 102: case -102: d2 = {4}; d4 = {5, 4}; break;
+    case 103: d2 = {3}; d4 = {6}; break;
+    case 104: case 105: case 106: case 107: d2 = {2}; d4 = {4}; break;
+    case 108: case 109: case 110: case 111: case 112: d2 = {2}; d4 = {3}; break;
+    case 113: case 114: d2 = {1}; d4 = {2}; break;
+    default: return true;
+  }
+  int32_t slot = 64;
+  for (int32_t n : d2) {
+    if (!value_line(b, run(slot, slot + n - 1))) return false;
+    slot += n;
+  }
+  slot = 70;
+  for (int32_t n : d4) {
+    if (!value_line(b, run(slot, slot + n - 1))) return false;
+    slot += n;
+  }
+  return true;
+}
+
+// Steps 14 to 16: size and strain lines.
+bool read_size_strain(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t ph = b.ph, str = p.Str(ph), size = p.Size_Model(ph), strain = p.Strain_Model(ph);
+  if (str < 2 || str == 4) {
+    if (size == 1 || size == -1) {
+      if (!Read_Items("fff", p.SIZE_DIR(1, ph), p.SIZE_DIR(2, ph), p.SIZE_DIR(3, ph))) return false;
+    } else if (size <= -2 && size >= -9) {
+      p.N_SIZE_COND(ph) = 0;
+      for (int32_t n = 1; n <= -size; ++n) {
+        auto& ci = p.SIZE_COND_INT;
+        auto& cr = p.SIZE_COND_REAL;
+        if (!Read_Items("iiifffffff", ci(1, n, ph), ci(2, n, ph), ci(3, n, ph), cr(1, n, ph), cr(2, n, ph),
+                        cr(3, n, ph), cr(4, n, ph), cr(5, n, ph), b.v(50 + n), b.c(50 + n)))
+          return false;
+        if (cr(1, n, ph) == 0.0f && cr(2, n, ph) == 0.0f && cr(3, n, ph) == 0.0f) ++p.N_SIZE_COND(ph);
+      }
+    } else if ((size >= 15 && size != 30) || size <= -15) {
+      if (!value_line(b, run(51, 56))) return false;
+      const int32_t a = std::abs(size);
+      if ((a == 15 || a == 16 || a == 21) && !value_line(b, run(57, 59))) return false;
+    }
+    if (str == 0) {
+      if (strain == 7) {
+        if (!Read_Items("fff", p.STRAIN_DIR(1, ph), p.STRAIN_DIR(2, ph), p.STRAIN_DIR(3, ph))) return false;
+      } else if (strain >= 9) {
+        if (!value_line(b, run(21, 25))) return false;
+      }
+    }
+  }
+  if ((str == 2 || size == 30) && !value_line(b, run(51, 56))) return false;
+  if (str == 1 || str == -1 || str == 4) {
+    if (strain == 0) {
+      if (!value_line(b, run(21, 26)) || !value_line(b, run(27, 32))) return false;
+    } else {
+      if (str == -1 && !value_line(b, run(51, 56))) return false;
+      std::vector<int32_t> lines;  // value lines of the model, with their mask lengths
+      const bool y = str == 4;
+      switch (strain) {
+        case -2: case 2: lines = {5, 4}; break;
+        case 1: lines = y ? std::vector<int32_t>{5, 5} : std::vector<int32_t>{5, 5, 5}; break;
+        case 3: lines = {6}; break;
+        case 4: case 5: case 6: case 7: lines = y ? std::vector<int32_t>{4, 4} : std::vector<int32_t>{4}; break;
+        case 8: case 9: case 10: case 11: case 12:
+          lines = y ? std::vector<int32_t>{4, 4} : std::vector<int32_t>{3};
+          break;
+        case 13: case 14: lines = {5}; break;
+        default: break;
+      }
+      int32_t slot = 18;
+      for (int32_t n : lines) {
+        if (!value_line(b, run(slot, slot + n - 1))) return false;
+        slot += n;
+      }
+    }
+  } else if (str == 3) {
+    if (!value_line(b, run(51, 56)) || !value_line(b, run(21, 26)) || !value_line(b, run(27, 32))) return false;
+  }
+  if (strain != 0 && b.npr() >= 7) return Read_Items("ff", b.v(33), b.c(33));
+  return true;
+}
+
+// Step 17: the named further parameters of a rigid-body phase.
+bool read_further_parameters(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t furth = p.Furth(b.ph);
+  if (furth < 0 || 97 + furth > Max_Phase_Slots) {
+    Fail({" Too many further parameters for phase" + Phase_Tag2(b.ph)});
+    return false;
+  }
+  for (int32_t n = 1; n <= furth; ++n) {
+    std::string name(9, ' ');
+    if (!Read_Items("9ff", rt::chars(name, 9), b.v(97 + n), b.c(97 + n))) return false;
+    p.PAR_NAMES(97 + n, b.ph) = rt::fit(name, 14);
+  }
+  p.Last_Named_Slot(b.ph) = 97 + furth;
+  return true;
+}
+
+float squared_length(const rt::FArray<float, 3, 3>& q, float h, float k, float l) {
+  return q(1, 1) * h * h + q(2, 2) * k * k + q(3, 3) * l * l + q(2, 3) * k * l + q(1, 3) * h * l + q(1, 2) * h * k;
+}
+
+// Step 18: the cell regularised, the coefficients A to F, the squared lengths.
+bool close_block(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  const int32_t ph = b.ph, pat = b.pat;
+  zorl::Metrics_Error_State.clear();
+  Init_Phase_Cell_Slots(ph, pat);
+  if (zorl::Metrics_Error_State.error) {
+    Fail({" Error in the cell of phase" + Phase_Tag2(ph) + " for pattern" + Pattern_Tag(pat) + " (line" +
+              rt::write_string("(I6)", b.cell_line) + ")",
+          " " + rt::trim(zorl::Metrics_Error_State.message)});
+    return false;
+  }
+  const int32_t jbt = std::abs(p.Jbt(ph)), laue = p.Laue(ph);
+  if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && (laue < 8 || laue > 12) &&
+      std::fabs(q.CELL_PAR(ph, 4, pat) - 90.0f) + std::fabs(q.CELL_PAR(ph, 5, pat) - 90.0f) +
+              std::fabs(q.CELL_PAR(ph, 6, pat) - 120.0f) <
+          0.001f &&
+      std::fabs(b.c(11)) > 0.5f)
+    p.Laue(ph) = 10;
+  const rt::FArray<float, 3, 3>& form = BROVENIX_INIT.Quadratic_Form;
+  auto length = [&form](auto&& h, auto&& k, auto&& l) { return squared_length(form, h, k, l); };
+  q.PREF_ORIENT(ph, 4, 1, pat) =
+      length(q.PREF_ORIENT(ph, 1, 1, pat), q.PREF_ORIENT(ph, 2, 1, pat), q.PREF_ORIENT(ph, 3, 1, pat));
+  for (auto* dir : {&p.STRAIN_DIR, &p.SIZE_DIR, &p.SHIFT_DIR}) (*dir)(4, ph) = length((*dir)(1, ph), (*dir)(2, ph), (*dir)(3, ph));
+  if (S().Nor(pat) == 2 || S().Nor(pat) == 3)
+    for (int32_t n = 1; n <= std::min(p.naxes(ph, pat), 5); ++n)
+      q.PREF_ORIENT(ph, 4, n, pat) =
+          length(q.PREF_ORIENT(ph, 1, n, pat), q.PREF_ORIENT(ph, 2, n, pat), q.PREF_ORIENT(ph, 3, n, pat));
+  return true;
+}
+
+// Step 19: the special reflections of the phase in the pattern.
+bool read_special_reflections(const Block& b) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t ph = b.ph, pat = b.pat, nsp = PHASE_PATTERN_PARAMETERS.Nsp_Ref(ph, pat);
+  if (nsp == 0) return true;
+  if (p.SUPERSPACE_PHASE(ph)) {
+    Fail({" Special reflections of superspace phases cannot be read yet by this build of Brovenix"});
+    return false;
+  }
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  if (nsp < 0 || nsp > t.rows(nsp)) {
+    Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat)});
+    return false;
+  }
+  int32_t e = 0;
+  for (int32_t q = 1; q < ph; ++q) e += std::max(0, PHASE_PATTERN_PARAMETERS.Nsp_Ref(q, pat));
+  const int32_t f = p.Last_Named_Slot(ph);
+  if (f + 5 * (e + nsp) > Max_Phase_Slots) {
+    Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat)});
+    return false;
+  }
+  for (int32_t j = 1; j <= nsp; ++j) {
+    int32_t* row = &t.Index[t.at(1, j, ph, pat)];
+    const int32_t s = f + 5 * (e + j - 1);
+    if (!Read_Items("iiiiffffffffff", row[0], row[1], row[2], row[3], b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2),
+                    b.v(s + 3), b.c(s + 3), b.v(s + 4), b.c(s + 4), b.v(s + 5), b.c(s + 5)))
+      return false;
+  }
+  return true;
+}
+
+// After the last pattern: propagation vectors, chiral fractions, Irf of magnetic phases.
+void read_propagation_vectors(int32_t ph) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t nvk = p.Nvk(ph);
+  if (p.SUPERSPACE_PHASE(ph)) {
+    Fail({" Propagation vectors of superspace phases cannot be read yet by this build of Brovenix"});
+    return;
+  }
+  if (nvk > 24) {
+    Fail({" Too many propagation vectors (at most 24) in phase" + Phase_Tag2(ph)});
+    return;
+  }
+  for (int32_t n = 1; n <= nvk; ++n) {
+    if (!Read_Items("fff", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph))) return;
+    if (!Read_Items("fff", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph))) return;
+  }
+  if (nvk < 1) return;
+  const int32_t jbt = p.Jbt(ph);
+  if (jbt != 1 && jbt != -1) return;
+  p.Chiral_Fraction_On(ph) = false;
+  bool chiral = false;
+  const std::string letter = rt::trim(p.PHASE_SPG(ph).Lattice_Letter);
+  for (int32_t n = 1; n <= nvk && !chiral; ++n)
+    chiral = !zorl::Is_K_Equiv_Minus_K(zorl::RealVec3{p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph)}, letter);
+  if (chiral && nvk == 1 && p.K_Augmented(ph) != "Y") {
+    zorl::Line_Reader_State.status = -2;
+    zorl::Line_Reader_State.message_count = 1;
+    zorl::Line_Reader_State.message_lines(1) =
+        rt::fit("  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!", 132);
+    return;
+  }
+  if (chiral) {
+    std::string line;
+    if (rt::read_line(Control_Unit, line) == 0) {
+      if (line.find("Chiral") != std::string::npos) {
+        zorl::Advance_Line_Count(1);
+        p.Chiral_Fraction_On(ph) = true;
+        for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+          if (!Read_Items("ff", PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, 39, k),
+                          PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, 39, k)))
+            return;
+      } else {
+        rt::backspace(Control_Unit);
+      }
+    }
+  }
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+    if (PHASE_PATTERN_PARAMETERS.Irf(ph, k) == 0) PHASE_PATTERN_PARAMETERS.Irf(ph, k) = -1;
+}
+
+}  // namespace
+
+int32_t Special_Reflection_Table_Type::rows(int32_t wanted) {
+  if (Index.empty()) {
+    Rows = std::max(200, wanted);
+    Phases = std::max(1, RUN_ARRAYS.Nph);
+    Patterns = std::max(1, RUN_ARRAYS.NPATT);
+    Index.assign(static_cast<size_t>(4) * Rows * Phases * Patterns, 0);
+  }
+  return Rows;
+}
+
+size_t Special_Reflection_Table_Type::at(int32_t column, int32_t row, int32_t phase, int32_t pattern) const {
+  return static_cast<size_t>(column - 1) +
+         4 * (static_cast<size_t>(row - 1) +
+              static_cast<size_t>(Rows) * (static_cast<size_t>(phase - 1) + static_cast<size_t>(Phases) * (pattern - 1)));
+}
+
+void READ_PHASE_PROFILE(int32_t ph) {
+  for (int32_t pat = 1; pat <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++pat) {
+    if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, pat) == 0) continue;
+    Block b;
+    b.ph = ph;
+    b.pat = pat;
+    b.crystal = b.irf() == 4 || b.irf() == -4 || S().Cry == 4;
+    if (!read_scale_and_widths(b)) return;
+    if (!read_cell(b) || !read_orientation_and_shape(b)) return;
+    if (P().Sol(ph) == 1 && !read_shift_lines(b)) return;
+    if (!read_size_strain(b)) return;
+    if (P().Furth(ph) != 0 && (P().Jbt(ph) == 4 || P().Jbt(ph) == -4) && !read_further_parameters(b)) return;
+    if (!close_block(b)) return;
+    if (!read_special_reflections(b)) return;
+  }
+  read_propagation_vectors(ph);
+}
+
+}  // namespace brovenix
