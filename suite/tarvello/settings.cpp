@@ -15,6 +15,8 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_file_types.h"
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/labels.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/styles.h"
@@ -248,8 +250,13 @@ std::vector<IniKey> KeyTable(SettingsSource source, const std::string& path) {
   t.push_back(Key("Diffractogram", "Obs-Calc_Zoom_All_Int", ReadBoolInto(st.ObsCalcZoomAllInt), nullptr));
   t.push_back(Key("Diffractogram", "Dif_Label_PosX", ReadIntInto(st.DifLabelPosX, 0, 100), WriteIntOf(st.DifLabelPosX)));
   t.push_back(Key("Diffractogram", "Dif_Label_PosY", ReadIntInto(st.DifLabelPosY, -100, 500), WriteIntOf(st.DifLabelPosY)));
-  t.push_back(Key("Diffractogram", "Ranges_normalization", ReadIntInto(st.RangesNormalization, 0, 3),
-                  WriteIntOf(st.RangesNormalization)));
+  t.push_back(Key(
+      "Diffractogram", "Ranges_normalization",
+      [](const TIniFile& f, const std::string& s, const std::string& k) {
+        ReadIntInto(St().RangesNormalization, 0, 3)(f, s, k);
+        SetRangesNormalization(St().RangesNormalization);
+      },
+      WriteIntOf(st.RangesNormalization)));
   t.push_back(Key("Reference", "Labels", ReadIntInto(v.DefaultLabelMode, -1, 8), WriteIntOf(v.DefaultLabelMode)));
   t.push_back(Key("Reference", "Label_Limit", ReadIntInto(st.LabelLimit, 0, 100), WriteIntOf(st.LabelLimit)));
   t.push_back(Key("Reference", "Label_Limit_Index", ReadIntInto(st.LabelLimitIndex, 0, 3), WriteIntOf(st.LabelLimitIndex)));
@@ -558,6 +565,8 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.SetSeriesWidth = SetSeriesWidth;
   ops.SetLegendMode = SetLegendMode;
   ops.SlotColor = PaletteSlotColor;
+  ops.OpenXrd = OpenXrd;
+  ops.OpenXrdLab = OpenXrdLab;
 }
 
 }  // namespace morvelan::tarvello

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/styles.h"
 #include "suite/tarvello/tarvello_state.h"
 
@@ -216,6 +217,8 @@ void TarvelloStateType::reset() {
   Settings = TarvelloSettings();
   MakeSeriesPalettes(Values.PaperColor, Settings.ColorShiftDifRef, Settings.XrdPalette, Settings.PntPalette);
   ResetAnodeWaves();
+  RangesSetting.reset();
+  RangesTable.reset();
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
   BottomAxisTitle = "2theta";

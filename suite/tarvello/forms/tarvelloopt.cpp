@@ -21,6 +21,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/settings.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/styles.h"
@@ -459,6 +460,7 @@ void TOptionDlg1::Precti() {
   st.CountsPerSec = CBCountsPerSec->isChecked() ? 1 : 0;
   v.SetFocusForLinkedDif = CBFocusLinked->isChecked();
   st.RangesNormalization = std::max(0, RGRanges->checkedId());
+  SetRangesNormalization(st.RangesNormalization);
   ApplyRefBarWidth(SpinBarWidth->Value());
   st.ColorShiftDifRef = SpinShift->Value();
   st.ObsCalcShift = CBObsCalcShift->isChecked();

@@ -1,0 +1,134 @@
+// Opening diffractogram files into slots.
+#include "suite/tarvello/dispatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/xrd_files.h"
+#include "suite/tarvello/slotstore.h"
+
+namespace morvelan::tarvello {
+
+namespace {
+
+int Store(int result, const std::string& path) { return result <= 1 ? TTarvelloForm::NovaData(path) : -1; }
+
+// The engine profile: the observed curve with a new group, then its
+// calculated partner while a slot is left.
+int OpenProfilePair(const std::string& path) {
+  if (ReadPrf(path, 1) > 1) return -1;
+  const int g = NewGroup();
+  WorkXrd.H.Group = -g;
+  const int slot = TTarvelloForm::NovaData(path);
+  if (!IsXrdIndex(slot)) return -1;
+  if (Tarvello.Slots.XrdCount >= MaxXrdSlots) {
+    AddMessage(path + ": Warning: Full Series, could not open Calc");
+    Tarvello.Slots.XrdSlots[slot].Group = 0;
+    return slot;
+  }
+  if (ReadPrf(path, 2) <= 1) {
+    WorkXrd.H.Group = g;
+    TTarvelloForm::NovaData(path);
+  }
+  return slot;
+}
+
+// Multi-range readers of one measurement: merging is switched off for this
+// file only (each scan of these formats is a pattern of its own).
+int OpenSeparateRanges(int result, const std::string& path) {
+  if (result > 1) return -1;
+  const bool merge = RangesSetting.MergeRanges;
+  RangesSetting.MergeRanges = false;
+  const int slot = StoreRanges(path);
+  RangesSetting.MergeRanges = merge;
+  return slot;
+}
+
+}  // namespace
+
+int StoreRanges(const std::string& path) {
+  const RangesTableType& t = RangesTable;
+  if (RangesSetting.MergeRanges || t.Count < 2) {
+    RangesList.reset();
+    RangesList.Caption = FormatText("Ranges - %s", WorkXrd.H.Name);
+    for (int k = 1; k <= std::min(t.Count, MaxRanges); ++k) {
+      const TRange& r = t.R[static_cast<size_t>(k)];
+      RangesList.Rows.push_back({FormatText("%2.1fs %3.2fkW", r.StepTime, r.KV * r.MA / 1000), FormatText("%4.3f", r.First2Theta),
+                                 FormatText("%4.3f", r.Last2Theta), std::string(), std::string()});
+    }
+    RangesList.GridRows = static_cast<int>(RangesList.Rows.size()) + 2;
+    return TTarvelloForm::NovaData(path);
+  }
+  // A pattern per range, taken in order from a copy of the points read.
+  const txdat header = WorkXrd.H;
+  const int available = std::clamp(header.N, 0, MaxXrdPoints);
+  const std::vector<double> xs(WorkXrd.X.begin() + 1, WorkXrd.X.begin() + 1 + available);
+  const std::vector<double> ys(WorkXrd.Y.begin() + 1, WorkXrd.Y.begin() + 1 + available);
+  int taken = 0, first = -1;
+  for (int k = 1; k <= std::min(t.Count, MaxRanges); ++k) {
+    const TRange& r = t.R[static_cast<size_t>(k)];
+    const double span = (r.Last2Theta - r.First2Theta) / r.Step;
+    if (!(r.Step > 0) || !std::isfinite(span) || span < 0 || span > MaxXrdPoints) {
+      AddMessage(FormatText("%s: range %d skipped: step %g from %g to %g", path, k, r.Step, r.First2Theta, r.Last2Theta));
+      continue;
+    }
+    const int n = static_cast<int>(std::lround(span)) + 1;
+    if (taken + n > available) {
+      AddMessage(FormatText("%s: range %d skipped: the file holds %d points, the ranges ask for %d", path, k, available,
+                            taken + n));
+      break;
+    }
+    WorkXrd.H = header;
+    txdat& h = WorkXrd.H;
+    h.StepTime = r.StepTime;
+    h.First2Theta = r.First2Theta;
+    h.Last2Theta = r.Last2Theta;
+    h.KV = static_cast<int32_t>(std::lround(r.KV));
+    h.MA = static_cast<int32_t>(std::lround(r.MA));
+    h.Step = r.Step;
+    h.Theta = r.Theta;
+    h.TwoTheta = r.TwoTheta;
+    ScanStart();
+    h.N = n;
+    h.Name = FormatText("%s_R%d", header.Name, k);
+    for (int i = 0; i < n; ++i) {
+      WorkXrd.X[static_cast<size_t>(i + 1)] = xs[static_cast<size_t>(taken + i)];
+      WorkXrd.Y[static_cast<size_t>(i + 1)] = ys[static_cast<size_t>(taken + i)];
+    }
+    taken += n;
+    const int slot = TTarvelloForm::NovaData(k == 1 ? path : std::string());
+    if (first < 0) first = slot;
+  }
+  return first;
+}
+
+int OpenXrd(int type, const std::string& path) {
+  if (!((type >= 1 && type <= 12) || type == -1)) return -1;
+  ClearXdat();
+  if (Tarvello.Slots.XrdCount >= MaxXrdSlots) return -1;
+  int slot = -1;
+  switch (type) {
+    case 1: slot = Store(ReadUxd(path), path); break;
+    case 2: slot = Store(ReadDat(path, 1), path); break;
+    case 3: slot = ReadRaw(path) <= 1 ? StoreRanges(path) : -1; break;
+    case 4: slot = OpenProfilePair(path); break;
+    case 5: slot = OpenSeparateRanges(ReadRas(path), path); break;
+    case 6: slot = OpenSeparateRanges(ReadAsc(path), path); break;
+    case 7: slot = Store(ReadXy(path), path); break;
+    case 8: slot = OpenSeparateRanges(ReadXrdml(path), path); break;
+    case 10: slot = OpenSeparateRanges(ReadBrml(path, 0), path); break;
+    case 11: slot = Store(ReadDat(path, 5), path); break;
+    case 12: slot = Store(ReadD20(path), path); break;
+    case -1: slot = Store(ReadXrdLab(path), path); break;
+    default: break;  // 9: the Jana profile is not opened yet
+  }
+  if (XrdSlotUsed(slot)) Tarvello.Slots.XrdSlots[slot].TypeCode = type;
+  return slot;
+}
+
+int OpenXrdLab(int type, const std::string& path) { return type == -1 ? OpenXrd(-1, path) : -1; }
+
+}  // namespace morvelan::tarvello

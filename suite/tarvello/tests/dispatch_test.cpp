@@ -1,0 +1,124 @@
+// Opening diffractogram files into slots: the type codes, ranges merged or
+// split, hostile range headers, and a real two-scan RAS file.
+#include <fstream>
+
+#include "suite/common/xrd_file_types.h"
+#include "suite/tarvello/dispatch.h"
+#include "tarvello_test_helpers.h"
+
+namespace {
+
+using namespace tarvello_test;
+
+class DispatchTest : public TarvelloTest {
+protected:
+  void SetUp() override {
+    TarvelloTest::SetUp();
+    dir_ = TestFolder("tarvello_dispatch");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    TarvelloTest::TearDown();
+  }
+  // Ten working points from 10 degrees in steps of 0.01, intensities 1..10.
+  static void TenPoints(const std::string& name) {
+    ClearXdat();
+    WorkXrd.H.Name = name;
+    WorkXrd.H.N = 10;
+    for (int i = 1; i <= 10; ++i) {
+      WorkXrd.X[static_cast<size_t>(i)] = 10 + 0.01 * (i - 1);
+      WorkXrd.Y[static_cast<size_t>(i)] = i;
+    }
+  }
+  static void Range(int k, double first, double last, double step) {
+    TRange& r = RangesTable.R[static_cast<size_t>(k)];
+    r = TRange{2.0, first, last, 40, 30, step, first / 2, first};
+    RangesTable.Count = std::max(RangesTable.Count, k);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DispatchTest, TypeCodesChooseTheReader) {
+  const std::string xy = (dir_ / "scan.xy").string();
+  std::ofstream(xy) << "a scan\n10 1\n10.02 2\n10.04 3\n";  // the first line is the sample text
+  EXPECT_EQ(OpenXrd(13, xy), -1);
+  EXPECT_EQ(OpenXrd(0, xy), -1);
+  const int s = OpenXrd(7, xy);
+  ASSERT_EQ(s, 1);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[s].TypeCode, 7);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[s].Name, "scan");
+  EXPECT_EQ(Tarvello.Slots.Series[s].Count(), 3);
+  EXPECT_EQ(OpenXrdLab(7, xy), -1);
+  // A file its reader refuses stores nothing.
+  const std::string empty = (dir_ / "empty.uxd").string();
+  std::ofstream(empty) << "";
+  EXPECT_EQ(OpenXrd(1, empty), -1);
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
+}
+
+TEST_F(DispatchTest, RangesMergedOrOnePatternEach) {
+  TenPoints("m");
+  RangesTable.reset();
+  Range(1, 10, 10.04, 0.01);
+  Range(2, 10.05, 10.09, 0.01);
+  RangesSetting.MergeRanges = true;
+  ASSERT_EQ(StoreRanges("m.raw"), 1);
+  EXPECT_EQ(Tarvello.Slots.Series[1].Count(), 10);
+  EXPECT_EQ(RangesList.Caption, "Ranges - m");
+  ASSERT_EQ(RangesList.Rows.size(), 2u);
+  EXPECT_EQ(RangesList.Rows[0][0], "2.0s 1.20kW");
+  EXPECT_EQ(RangesList.Rows[1][1], "10.050");
+  EXPECT_EQ(RangesList.GridRows, 4);
+
+  TenPoints("m");
+  RangesSetting.MergeRanges = false;
+  ASSERT_EQ(StoreRanges("m.raw"), 2);
+  EXPECT_EQ(XrdNames(), (std::vector<std::string>{"m", "m_R1", "m_R2"}));
+  EXPECT_EQ(Tarvello.Slots.Series[3].Count(), 5);
+  EXPECT_EQ(Tarvello.Slots.Series[3].Y(0), 6);
+  EXPECT_FALSE(Tarvello.Slots.XrdSlots[2].FileName.empty());
+  EXPECT_TRUE(Tarvello.Slots.XrdSlots[3].FileName.empty());
+}
+
+TEST_F(DispatchTest, HostileRangeHeadersAreSkipped) {
+  // A range with a header that cannot be trusted is skipped with its message;
+  // the ranges after it still take the points from the start of the data.
+  struct Case {
+    const char* what;
+    double first, last, step;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {{"step 0", 10, 10.04, 0, {"h_R2"}},
+                        {"negative step", 10, 10.04, -0.01, {"h_R2"}},
+                        {"huge count", 0, 1e9, 1e-9, {"h_R2"}},
+                        {"backwards", 10.04, 10, 0.01, {"h_R2"}},
+                        {"more points than read", 10, 10.5, 0.01, {}}};
+  for (const Case& c : cases) {
+    Tarvello.reset();
+    ClearMessages();
+    RangesSetting.MergeRanges = false;
+    TenPoints("h");
+    RangesTable.reset();
+    Range(1, c.first, c.last, c.step);
+    Range(2, 10.05, 10.09, 0.01);
+    EXPECT_EQ(StoreRanges("h.raw"), c.stored.empty() ? -1 : 1) << c.what;
+    EXPECT_EQ(XrdNames(), c.stored) << c.what;
+    ASSERT_EQ(PendingMessages().size(), 1u) << c.what;
+    EXPECT_EQ(PendingMessages()[0].rfind("h.raw: range 1 skipped", 0), 0u) << c.what;
+  }
+}
+
+TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {
+  const std::string ras = std::string(MORVELAN_TESTDATA_DIR) + "/real/inas_layer_radial_002_004.ras";
+  if (!std::ifstream(ras).good()) GTEST_SKIP() << "real instrument files not present";
+  RangesSetting.MergeRanges = true;  // the setting does not matter for RAS files
+  ASSERT_EQ(OpenXrd(5, ras), 1);
+  const std::vector<std::string> names = XrdNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "inas_layer_radial_002_004_R1");
+  EXPECT_EQ(names[1], "inas_layer_radial_002_004_R2");
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 5);
+  EXPECT_TRUE(RangesSetting.MergeRanges);
+}
+
+}  // namespace
