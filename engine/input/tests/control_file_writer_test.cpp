@@ -277,6 +277,104 @@ TEST_F(Control_File_Writer_Test, HeadAndPatternBlocksMatchGoldenText) {
   EXPECT_EQ(s.Pcr, 2);
 }
 
+// Phase headers set up by hand: a profile-matching phase with MAGDOM command
+// lines, a negative Nvk and a bond-valence request; a magnetic phase with its
+// operators and magnetic matrices; a magnetic phase whose symmetry is given
+// by its time-reversal line.
+TEST_F(Control_File_Writer_Test, PhaseHeadersMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  RUN_ARRAYS.NPATT = 2;
+  RUN_ARRAYS.Nph = 3;
+  PATTERN_SETTINGS.Single_Pattern_Layout = false;
+  PATTERN_SETTINGS.Pattern_Flag(1) = PATTERN_SETTINGS.Pattern_Flag(2) = 1;
+  const char* names[] = {"Phase A", "Phase B", "Phase C"};
+  for (int32_t ph = 1; ph <= 3; ++ph) {
+    p.PHASE_NAME(ph) = rt::fit(names[ph - 1], 164);
+    p.K_Augmented(ph) = "N";
+    p.SPG_SYMBOL(ph) = rt::fit(ph == 2 ? "P -1" : "P 21/c", 20);
+  }
+  // Phase 1.
+  p.Jbt(1) = 2;
+  p.Nvk(1) = 3;
+  p.K_Augmented(1) = "Y";
+  p.More(1) = 1;
+  p.Jdi(1) = 3;
+  p.N_Domains(1) = 3;
+  p.BV_Max_dst(1) = 3.0f;
+  p.BV_Max_ang_dst(1) = 2.5f;
+  p.BV_Text(1) = "BVS";
+  p.BV_Tol(1) = 20.0f;
+  p.N_cations(1) = 2;
+  p.N_anions(1) = 1;
+  p.Cation_Names(1, 1) = "CU+2";
+  p.Cation_Names(2, 1) = "ZN+2";
+  p.Anion_Names(1, 1) = "O-2 ";
+  p.N_CMD_LINES(1) = 4;
+  p.CMD_LINES(1, 1) = rt::fit("MAGDOM  dom1: 1.0 0.0", 132);
+  p.CMD_LINES(2, 1) = rt::fit("FIX xyz", 132);
+  p.CMD_LINES(3, 1) = rt::fit("magdom  dom2:", 132);
+  p.CMD_LINES(4, 1) = rt::fit("MAGDOM  dom3: 9 9 9", 132);
+  p.Mag_Domain_Set(1) = 1;
+  p.MD_N_Domains(1) = 3;
+  p.MD_Twin(1) = true;
+  const float pops[] = {0.5f, 0.3f, 0.2f};
+  for (int32_t d = 1; d <= 3; ++d) {
+    p.Pop_MagD(d, 1) = pops[d - 1];
+    p.Pop_MagD_Code(d, 1) = 10.0f * d + 1.0f;
+  }
+  for (int32_t k = 1; k <= 2; ++k) {
+    q.Phase_Contribution(1, k) = 1;
+    q.PREF_ORIENT(1, 3, 1, k) = 1.0f;
+    q.Brind(1, k) = 1.0f;
+  }
+  q.Irf(1, 1) = 0;
+  q.Irf(1, 2) = 2;
+  q.Npr(1, 1) = 7;
+  q.Npr(1, 2) = 5;
+  q.R_BRAGG(1, 1) = 12.5f;
+  q.R_BRAGG(1, 2) = 7.25f;
+  // Phase 2.
+  p.Jbt(2) = 10;
+  p.Isy(2) = 1;
+  p.Nsym(2) = 2;
+  p.Cen(2) = 1;
+  p.Laue(2) = 1;
+  p.MagMat(2) = 1;
+  q.Phase_Contribution(2, 1) = 1;
+  q.Npr(2, 1) = 7;
+  q.Jtyp(2, 1) = 1;
+  q.R_BRAGG(2, 1) = 3.0f;
+  zorl::SPACE_GROUP_TYPE& g = p.PHASE_SPG(2);
+  g.Ops.allocate(rt::Bounds(1, 2));
+  g.Ops(1).Rotation = zorl::IntMat3{};
+  g.Ops(2).Rotation = zorl::IntMat3{};
+  for (int32_t i = 1; i <= 3; ++i) {
+    g.Ops(1).Rotation(i, i) = 1;
+    g.Ops(2).Rotation(i, i) = -1;
+  }
+  g.Ops(2).Translation(1) = 0.5f;
+  p.MagMatIndex(1, 1, 2) = 1;
+  p.MagMatIndex(1, 2, 2) = -2;  // minus the two-fold rotation about z
+  p.MagMatPhase(1, 2, 2) = 0.25f;
+  // Phase 3.
+  p.Jbt(3) = 10;
+  p.MAG_GROUP_FLAG(3) = true;
+  p.Nsym(3) = 4;
+  p.Cen(3) = 1;
+  const int32_t reversal[] = {1, -1, 1, -1, 1};
+  for (int32_t k = 1; k <= 5; ++k) p.Time_Reversal(k, 3) = reversal[k - 1];
+
+  rt::open(30, rt::Open{.file = "phases.txt", .status = rt::Status::Replace});
+  for (int32_t ph = 1; ph <= 3; ++ph) Write_Pcr_Phase_Header(30, ph);
+  rt::close(30);
+  EXPECT_EQ(Read_File("phases.txt"), source_file("golden/pcr_writer_phase_header.txt"));
+  // Left changed: Irf of the profile-matching phase, the last domain code, the MAGDOM lines.
+  EXPECT_EQ(q.Irf(1, 1), 2);
+  EXPECT_FLOAT_EQ(p.Pop_MagD_Code(3, 1), 0.0f);
+  EXPECT_EQ(rt::trim(p.CMD_LINES(3, 1)), "magdom  dom2:   0.30000   21.00    TWIN");
+}
+
 // A Jbt 2 phase without Irf for a pattern turns automatic numbering off and
 // the refined-parameter count to 0; a title without temperature is written alone.
 TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
