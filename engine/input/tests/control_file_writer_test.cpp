@@ -81,18 +81,14 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data.dat") << "x";
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
-    // Profile blocks: passed over by the reader up to the fixtures' marker
-    // line, which the rest of each phase is written as.
-    Profile_Block_Reader_Stand_In = [](int32_t) {
-      std::string line;
-      while (pcr::Next_Line(line))
-        if (line.find("END OF PHASE") != std::string::npos) return;
+    // The profile blocks are written back as the control file gave them
+    // until their writer is built.
+    Phase_Block_Writer_Stand_In = [this](int32_t unit, int32_t) {
+      for (const std::string& l : profile_lines_) rt::write_line(unit, l);
     };
-    Phase_Block_Writer_Stand_In = [](int32_t unit, int32_t) { rt::write_line(unit, "END OF PHASE"); };
     Closing_Block_Writer_Stand_In = write_closing_blocks;
   }
   void TearDown() override {
-    Profile_Block_Reader_Stand_In = nullptr;
     Phase_Block_Writer_Stand_In = nullptr;
     Closing_Block_Writer_Stand_In = nullptr;
     DEALLOC_ARRAYS();
@@ -121,6 +117,19 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
       if (then[i] && !then[i](0, 0, 0)) changed.push_back(registry[i].group + "." + registry[i].name);
     return changed;
   }
+  // The profile blocks of a one-phase control file: from the first profile
+  // head to the closing blocks.
+  void keep_profile_lines(const std::string& text) {
+    profile_lines_.clear();
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("!  Limits", 0) == 0 || l.rfind("!  Linear", 0) == 0 || l.rfind("!  2Th1", 0) == 0) break;
+      inside = inside || l.rfind("!-------> Profile", 0) == 0;
+      if (inside) profile_lines_.push_back(l);
+    }
+  }
+  std::vector<std::string> profile_lines_;
   static std::vector<Slice_Compare> snapshot() {
     std::vector<Slice_Compare> s;
     for (const Store_Field& f : Store_Registry()) s.push_back(f.snapshot ? f.snapshot() : Slice_Compare{});
@@ -176,6 +185,7 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   for (const Round_Trip_Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.replace.empty() ? "" : " (variant)"));
     const std::string text = apply(source_file(c.name), c);
+    keep_profile_lines(text);
     std::ofstream("job.pcr", std::ios::binary) << text;
     read_control_file();
     if (HasFatalFailure()) return;
@@ -197,6 +207,7 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
 
 TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
   std::ofstream("job.pcr", std::ios::binary) << source_file("fixtures/single_pattern.pcr");
+  keep_profile_lines(source_file("fixtures/single_pattern.pcr"));
   read_control_file();
   write_control_file();
   const std::string text = Read_File("job.pcr");
@@ -400,6 +411,7 @@ TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
 // Pcr 2 writes <code>.new and leaves it as read, Pcr 0 writes nothing.
 TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
+  keep_profile_lines(original);
   for (int32_t pcr : {0, 1, 2}) {
     SCOPED_TRACE(pcr);
     std::filesystem::remove("job.new");
@@ -473,6 +485,7 @@ TEST_F(Control_File_Writer_Test, NewFileWantedByTheOutputDriver) {
 // message. A <code>.new that cannot be written is reported and the run goes on.
 TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
+  keep_profile_lines(original);
   std::ofstream("job.pcr", std::ios::binary) << original;
   read_control_file();
   rlimit saved{};
