@@ -139,6 +139,17 @@ public:
   void CheckLGL();
   void FillLabelTable(std::vector<std::string>& memo) const;
   void SyncLabelSelection();
+  // The panel's buttons: "Band Cross", "Accept", "Discard", "Sort" (or
+  // "L-G-L"), "Save Bands", and the start-up sequence of "-bandcrossrun".
+  bool AcceptEnabled = false;
+  bool BandCrossCommand();
+  void AcceptCommand();
+  void DiscardCommand();
+  void SortCommand(bool lgl);
+  bool SaveBandsCommand();
+  void RunCrossSequence();
+  // The Help > Info text, lines joined by line breaks.
+  std::string InfoText() const;
 
 private:
   void ClearTables();

@@ -385,4 +385,80 @@ void Fenwarl::SyncLabelSelection() {
   if (i1 < static_cast<int>(Labels.size())) BandSortK = Labels[i1].index;
 }
 
+bool Fenwarl::BandCrossCommand() {
+  FillLabelTable(Memo3);
+  Memo4.clear();
+  bool ok = DetectBandCrossings();
+  AcceptEnabled = ok;
+  return ok;
+}
+
+void Fenwarl::AcceptCommand() {
+  AcceptEnabled = false;
+  SeriesToBands();
+  BuildDerivativeChart();
+  FillLabelTable(Memo4);
+}
+
+void Fenwarl::DiscardCommand() {
+  AcceptEnabled = false;
+  BandsToSeries();
+  BuildDerivativeChart();
+}
+
+void Fenwarl::SortCommand(bool lgl) {
+  FillLabelTable(Memo3);
+  if (lgl)
+    CheckLGL();
+  else
+    SortBands(BandSortK >= 1 ? BandSortK : 1);
+  BandsToSeries();
+  BuildDerivativeChart();
+  FillLabelTable(Memo4);
+}
+
+bool Fenwarl::SaveBandsCommand() {
+  AcceptCommand();
+  if (!SaveBands()) return false;
+  Panels[1] = FormatText("Saved bands-cross: %d", BandCount);
+  return true;
+}
+
+void Fenwarl::RunCrossSequence() {
+  BandCrossCommand();
+  AcceptCommand();
+  SortCommand(false);
+  SortCommand(true);
+  SortCommand(false);
+  SaveBandsCommand();
+  ProcessMessages();
+}
+
+std::string Fenwarl::InfoText() const {
+  const std::vector<std::string> lines = {
+      "Reads files of Wien2k spaghetti",
+      "and converts them into XYYY... type",
+      "Command line: Filename [Emin Emax Efshift -options]",
+      "Options: -bandcrossrun -bandcrossexit",
+      "Options: -bandcrosscheckderiv value",
+      "Options: -bandcrossgap value",
+      "Options: -rqtl value ",
+      "Emin,Emax [eV]: Select bands within energy window",
+      "Ef,shift [eV]: Shift of Fermi level",
+      "rqtl: Multiply qtl character",
+      "Example: Fenwarl file.spaghettidn_ene -2 3 -bandcrossrun",
+      "Input files:       => Output file",
+      "file" + BandExt + " => file" + ".bands" + ":   xEEE...",
+      "file" + CharExt + "      => file" + ".bandq" + ":   xEQEQEQ...",
+      "file" + std::string(".klist_band") + "    => file" + ".bandk" + ":   k-points",
+      "If present, reads output files of mstar:",
+      "minv_pr.dat, minv_ij.dat",
+      "Reads also files of VASP band structures",
+      "Extensions of input files must be changed to:",
+      ".vaspka_ene and .vaspka_klist"};
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? LineBreak : std::string());
+  return text;
+}
+
 }  // namespace fenwarl

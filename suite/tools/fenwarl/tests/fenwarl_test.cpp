@@ -11,32 +11,15 @@
 #include "suite/common/messages.h"
 #include "suite/common/tests/test_helpers.h"
 #include "suite/tools/fenwarl/fenwarl.h"
+#include "fenwarl_test_folder.h"
 
 namespace {
 
 using namespace fenwarl;
 namespace fs = std::filesystem;
 
-class FenwarlTest : public ::testing::Test {
+class FenwarlTest : public fenwarl_test::FolderTest {
 protected:
-  void SetUp() override {
-    morvelan::ClearMessages();
-    morvelan::SetPrompter(&prompter);
-    dir = fs::temp_directory_path() / ("fenwarl_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    morvelan::SetPrompter(nullptr);
-    fs::remove_all(dir);
-    morvelan::ClearMessages();
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
   // A WIEN2k band file: each band a list of (k-path in 1/bohr, energy).
   static std::string Wien(const std::vector<std::vector<std::pair<double, double>>>& bands) {
     std::ostringstream s;
@@ -53,8 +36,6 @@ protected:
     f.ReadBandFiles();
     return f;
   }
-  morvelan::ScriptedPrompter prompter;
-  fs::path dir;
 };
 
 TEST_F(FenwarlTest, BandsOutsideTheWindowAreDroppedAndBandNumbersKept) {
