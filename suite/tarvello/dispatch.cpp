@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
+#include "suite/common/pdf_unit.h"
+#include "suite/common/pnt_unit.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/xrd_files.h"
 #include "suite/tarvello/slotstore.h"
@@ -127,6 +130,64 @@ int OpenXrd(int type, const std::string& path) {
   }
   if (XrdSlotUsed(slot)) Tarvello.Slots.XrdSlots[slot].TypeCode = type;
   return slot;
+}
+
+void CardToReference(const tpatt& card) {
+  ClearPdat();
+  tpdat& h = WorkPnt.H;
+  const int n = std::clamp(card.N, 0, MaxPntLines);
+  h.N = n;
+  std::string comment;
+  const size_t slash = card.Name.find(" / ");
+  if (slash != std::string::npos) comment = card.Name.substr(slash + 3);
+  h.Comment = comment;
+  const std::string lattice(1, card.Lattice);
+  h.Header = FormatText("%s Latt=%s %s", card.Formula, lattice, card.Name);
+  h.Name = FormatText("%s_%s_%s", card.Formula, lattice, card.CardText);
+  h.CardText = card.CardText;
+  // The focused diffractogram's anode; Cu when none is focused.
+  const TSlotModel& m = Tarvello.Slots;
+  if (XrdSlotUsed(m.FocusXrd)) {
+    h.Anode = m.XrdSlots[m.FocusXrd].Anode;
+    h.Alpha1 = m.XrdSlots[m.FocusXrd].Alpha1;
+  } else {
+    double a2 = 0, beta = 0, ratio = 0;
+    h.Anode = "Cu";
+    AnodeWaves("Cu", h.Alpha1, a2, beta, ratio);
+  }
+  h.Description = card.CardText + " - " + card.Formula + (comment.empty() ? std::string() : "; " + comment);
+  h.IIc = card.IIc;
+  for (int i = 1; i <= n; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    WorkPnt.Pos[k] = DToTwoTheta(h.Alpha1, card.Pos[k]);
+    WorkPnt.Int[k] = card.Int[k];
+    WorkPnt.Label[k] = card.Label[k].empty() ? " " : card.Label[k];
+  }
+}
+
+int OpenPnt(int type, const std::string& path) {
+  ClearPdat();
+  switch (type) {
+    case 13:
+    case 14: return ReadUxp(path, type - 12) <= 1 ? TTarvelloForm::NovePnt(path) : -1;
+    case 15: {
+      auto card = std::make_unique<tpatt>();
+      if (ReadPnd(path, *card) != 0) return -1;
+      CardToReference(*card);
+      return TTarvelloForm::NovePnt(path);
+    }
+    case 16: {
+      if (ReadHkl(path) != 0) return -1;
+      int first = -1;
+      for (int phase = 1; phase <= std::min(PhaseTable.Count, MaxPhases); ++phase) {
+        LoadPhasePattern(phase);
+        const int slot = TTarvelloForm::NovePnt(phase == 1 ? path : "*" + path);
+        if (phase == 1) first = slot;
+      }
+      return first;
+    }
+    default: return -1;
+  }
 }
 
 int OpenXrdLab(int type, const std::string& path) { return type == -1 ? OpenXrd(-1, path) : -1; }

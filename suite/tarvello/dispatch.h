@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace morvelan {
+struct tpatt;
+}
+
 namespace morvelan::tarvello {
 
 // The ranges of the last merged measurement, as the ranges window shows them.
@@ -23,6 +27,14 @@ inline RangesListType RangesList;
 int OpenXrd(int type, const std::string& path);
 // Only the laboratory format (type -1).
 int OpenXrdLab(int type, const std::string& path);
+// Reads a reference file of type 13 (".uxp"), 14 (".uxb"), 15 (card text
+// file) or 16 (reflection list: every phase a reference, the first under
+// the path, the others under "*" and the path) and stores it; the slot, or -1.
+int OpenPnt(int type, const std::string& path);
+// A card into WorkPnt: lines at 2theta of the focused diffractogram's
+// anode, or of Cu when none is focused.
+void CardToReference(const tpatt& card);
+
 // Stores WorkXrd after a reader that filled the ranges table: as one
 // pattern (merged, or fewer than two ranges) or a pattern per range. A
 // range whose step is not positive or that holds no point is skipped with a

@@ -567,6 +567,7 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.SlotColor = PaletteSlotColor;
   ops.OpenXrd = OpenXrd;
   ops.OpenXrdLab = OpenXrdLab;
+  ops.OpenPnt = OpenPnt;
 }
 
 }  // namespace morvelan::tarvello

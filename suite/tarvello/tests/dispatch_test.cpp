@@ -2,6 +2,7 @@
 // split, hostile range headers, and a real two-scan RAS file.
 #include <fstream>
 
+#include "suite/common/pdf_unit.h"
 #include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/dispatch.h"
 #include "tarvello_test_helpers.h"
@@ -106,6 +107,51 @@ TEST_F(DispatchTest, HostileRangeHeadersAreSkipped) {
     ASSERT_EQ(PendingMessages().size(), 1u) << c.what;
     EXPECT_EQ(PendingMessages()[0].rfind("h.raw: range 1 skipped", 0), 0u) << c.what;
   }
+}
+
+TEST_F(DispatchTest, ReferenceFilesAndReflectionLists) {
+  const std::string uxp = (dir_ / "r.uxp").string();
+  std::ofstream(uxp) << "My header\n_WL1=1.54051\n\n20.5 100 (1 1 1)\n22.5 50\n";
+  EXPECT_EQ(OpenPnt(12, uxp), -1);
+  const int r = OpenPnt(13, uxp);
+  ASSERT_EQ(r, FirstPntSlot);
+  EXPECT_EQ(Tarvello.Slots.Series[r].Count(), 2);
+  EXPECT_EQ(Tarvello.Slots.PntSlots[r].Description, uxp);
+
+  const std::string hkl = (dir_ / "s.hkl").string();
+  std::ofstream(hkl) << "Phase no.: 1 Silicon; x\nC\n1 1 1 1 8 3.1355 28.442 0.1 x 50\n"
+                        ">second\nh\n1 0-2 9 40 9 30 2.9\n";
+  const int first = OpenPnt(16, hkl);
+  ASSERT_EQ(first, FirstPntSlot + 1);
+  const tpdat& a = Tarvello.Slots.PntSlots[first];
+  const tpdat& b = Tarvello.Slots.PntSlots[first + 1];
+  EXPECT_EQ(Tarvello.Slots.PntCount, 3);
+  EXPECT_EQ(a.Description, hkl);  // reloadable
+  EXPECT_EQ(b.Description, "");   // "*" and the path: no full path
+  EXPECT_EQ(b.FileName, "s.hkl");
+}
+
+TEST_F(DispatchTest, CardWithNothingFocusedTakesCopper) {
+  tpatt card;
+  card.CardText = "01-0001";
+  card.Formula = "Si";
+  card.Lattice = 'C';
+  card.Name = "Silicon / syn";
+  card.N = 2;
+  card.Pos[1] = 3.1355;
+  card.Int[1] = 100;
+  card.Label[1] = "111";
+  card.Pos[2] = 1.9201;
+  card.Int[2] = 55;
+  CardToReference(card);
+  const tpdat& h = WorkPnt.H;
+  EXPECT_EQ(h.Anode, "Cu");
+  EXPECT_EQ(h.Alpha1, 1.54051);
+  EXPECT_EQ(h.Name, "Si_C_01-0001");
+  EXPECT_EQ(h.Header, "Si Latt=C Silicon / syn");
+  EXPECT_EQ(h.Description, "01-0001 - Si; syn");
+  EXPECT_NEAR(WorkPnt.Pos[1], 28.441232, 1e-6);  // 2 asin(lambda / 2d)
+  EXPECT_EQ(WorkPnt.Label[2], " ");
 }
 
 TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {
