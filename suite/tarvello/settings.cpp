@@ -17,6 +17,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/filedialogs.h"
 #include "suite/tarvello/labels.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/styles.h"
@@ -568,6 +569,7 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.OpenXrd = OpenXrd;
   ops.OpenXrdLab = OpenXrdLab;
   ops.OpenPnt = OpenPnt;
+  ops.OpenXrdDialog = TTarvelloForm::OtevriSouborXrd;
 }
 
 }  // namespace morvelan::tarvello
