@@ -12,6 +12,8 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
 #include "runtime/text.h"
@@ -26,11 +28,37 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 // The parts of the file that are not built here must exist before any file
 // is touched, so that a run that cannot write its whole file keeps the old one.
 void check_writers_available() {
-  if (RUN_ARRAYS.Nph >= 1 && !Phase_Block_Writer_Stand_In)
-    Stop_Step_Not_Available("Writing the atom and profile blocks of the control file");
-  if (!Closing_Block_Writer_Stand_In) Stop_Step_Not_Available("Writing the closing blocks of the control file");
+  const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
+  if (!w.closing) Stop_Step_Not_Available("Writing the closing blocks of the control file");
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
+  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
+    if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
+    if (!w.peak_shift || !w.size_strain || !w.phase_end)
+      Stop_Step_Not_Available("Writing the size, strain and propagation-vector lines of the control file");
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) != 0 && Integrated_For_Phase(phase, k) &&
+          !w.integrated)
+        Stop_Step_Not_Available("Writing the integrated-intensity blocks of the control file");
+  }
+}
+
+// The phase section: header, atoms, the blocks of every pattern the phase
+// contributes to, then its propagation vectors and constraints.
+void write_phase(int32_t unit, int32_t phase) {
+  const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
+  Write_Pcr_Phase_Header(unit, phase);
+  if (PHASE_SETTINGS.Nat(phase) != 0) w.atoms(unit, phase);
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+    if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) == 0) continue;
+    if (Integrated_For_Phase(phase, k)) w.integrated(unit, phase, k);
+    else Write_Pcr_Profile_Lines(unit, phase, k);
+    Write_Pcr_Cell_Lines(unit, phase, k);
+    w.peak_shift(unit, phase, k);
+    Write_Pcr_Platelet_Line(unit, phase);
+    w.size_strain(unit, phase, k);
+  }
+  w.phase_end(unit, phase);
 }
 
 // A failure goes to the listing as well when it is open.
@@ -44,11 +72,8 @@ void write_whole_file(int32_t unit) {
   Write_Pcr_Pattern_Blocks(unit);
   CONTROL_FILE_WRITER.FORM_FACTOR_OBJECT_COUNT = 0;
   CONTROL_FILE_WRITER.MULTIPOLE_RECORD_COUNT = 0;
-  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
-    Write_Pcr_Phase_Header(unit, phase);
-    Phase_Block_Writer_Stand_In(unit, phase);
-  }
-  Closing_Block_Writer_Stand_In(unit);
+  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) write_phase(unit, phase);
+  Pcr_Writer_Stand_Ins.closing(unit);
 }
 
 }  // namespace

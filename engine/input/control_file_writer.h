@@ -45,13 +45,23 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
-// The writers of the rest of each phase (atoms, per-pattern profile blocks,
-// propagation vectors and soft constraints, after the phase header) and of
-// the closing blocks (limits, run-kind blocks, linear restraints, plot range). Until those parts of the writer are
-// built a run that needs them stops before any file is touched, with a
-// message naming the step; a test installs writers of its own.
-inline std::function<void(int32_t unit, int32_t phase)> Phase_Block_Writer_Stand_In;
-inline std::function<void(int32_t unit)> Closing_Block_Writer_Stand_In;
+// The parts of the file whose writers are not built yet (atom lines,
+// integrated-intensity blocks, peak-shift lines, size and strain lines with
+// further parameters and special reflections, propagation vectors with the
+// soft constraints of a phase, and the closing blocks: limits, run-kind
+// blocks, linear restraints, plot range). Until they are built a run that
+// needs one stops before any file is touched, with a message naming the
+// step; a test installs writers of its own.
+struct Pcr_Writer_Stand_Ins_Type {
+  std::function<void(int32_t unit, int32_t phase)> atoms;
+  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> integrated;
+  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> peak_shift;
+  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> size_strain;
+  std::function<void(int32_t unit, int32_t phase)> phase_end;
+  std::function<void(int32_t unit)> closing;
+  void reset() { *this = Pcr_Writer_Stand_Ins_Type{}; }
+};
+inline Pcr_Writer_Stand_Ins_Type Pcr_Writer_Stand_Ins;
 
 // The blocks of the head and of the patterns (rows before the first phase),
 // written to an open unit; the preparation steps of WRITE_PCR come first.
@@ -60,6 +70,18 @@ void Write_Pcr_Pattern_Blocks(int32_t unit);
 // The phase header: separators, agreement lines, name, commands, phase lines,
 // distance and bond-valence lines, space-group line and symmetry block.
 void Write_Pcr_Phase_Header(int32_t unit, int32_t phase);
+// The phase's intensities in the pattern are integrated intensities (Irf 4 or
+// -4, or a single-crystal run).
+bool Integrated_For_Phase(int32_t phase, int32_t pattern);
+// The profile lines of a phase in a pattern that is not integrated: scale,
+// shape, strain, size and widths.
+void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern);
+// Cell, preferred-orientation and asymmetry lines, own zero shifts,
+// multi-axial preferred orientation (patterns not integrated), then the
+// second-wavelength widths and the additional pair (every pattern).
+void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern);
+// The platelet-needle vector of size models 1 and -1.
+void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
 
 // Next data-file name of a sequential multi-pattern series: the number after
 // the last "_" (before the last "." when there is one) stepped up, or down

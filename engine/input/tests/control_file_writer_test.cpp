@@ -81,16 +81,15 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data.dat") << "x";
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
-    // The profile blocks are written back as the control file gave them
-    // until their writer is built.
-    Phase_Block_Writer_Stand_In = [this](int32_t unit, int32_t) {
-      for (const std::string& l : profile_lines_) rt::write_line(unit, l);
-    };
-    Closing_Block_Writer_Stand_In = write_closing_blocks;
+    Pcr_Writer_Stand_Ins.reset();
+    // The fixtures need none of the parts not built yet but the closing blocks.
+    Pcr_Writer_Stand_Ins.peak_shift = [](int32_t, int32_t, int32_t) {};
+    Pcr_Writer_Stand_Ins.size_strain = [](int32_t, int32_t, int32_t) {};
+    Pcr_Writer_Stand_Ins.phase_end = [](int32_t, int32_t) {};
+    Pcr_Writer_Stand_Ins.closing = write_closing_blocks;
   }
   void TearDown() override {
-    Phase_Block_Writer_Stand_In = nullptr;
-    Closing_Block_Writer_Stand_In = nullptr;
+    Pcr_Writer_Stand_Ins.reset();
     DEALLOC_ARRAYS();
     CONTROL_FILE_WRITER.reset();
     Codes_Folder_Test::TearDown();
@@ -117,19 +116,6 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
       if (then[i] && !then[i](0, 0, 0)) changed.push_back(registry[i].group + "." + registry[i].name);
     return changed;
   }
-  // The profile blocks of a one-phase control file: from the first profile
-  // head to the closing blocks.
-  void keep_profile_lines(const std::string& text) {
-    profile_lines_.clear();
-    std::istringstream in(text);
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-      if (l.rfind("!  Limits", 0) == 0 || l.rfind("!  Linear", 0) == 0 || l.rfind("!  2Th1", 0) == 0) break;
-      inside = inside || l.rfind("!-------> Profile", 0) == 0;
-      if (inside) profile_lines_.push_back(l);
-    }
-  }
-  std::vector<std::string> profile_lines_;
   static std::vector<Slice_Compare> snapshot() {
     std::vector<Slice_Compare> s;
     for (const Store_Field& f : Store_Registry()) s.push_back(f.snapshot ? f.snapshot() : Slice_Compare{});
@@ -185,7 +171,6 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   for (const Round_Trip_Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.replace.empty() ? "" : " (variant)"));
     const std::string text = apply(source_file(c.name), c);
-    keep_profile_lines(text);
     std::ofstream("job.pcr", std::ios::binary) << text;
     read_control_file();
     if (HasFatalFailure()) return;
@@ -207,7 +192,6 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
 
 TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
   std::ofstream("job.pcr", std::ios::binary) << source_file("fixtures/single_pattern.pcr");
-  keep_profile_lines(source_file("fixtures/single_pattern.pcr"));
   read_control_file();
   write_control_file();
   const std::string text = Read_File("job.pcr");
@@ -275,7 +259,7 @@ TEST_F(Control_File_Writer_Test, HeadAndPatternBlocksMatchGoldenText) {
   s.PATTERN_CODES(10, 1) = 21.0f;
   s.PATTERN_PARAMS(14, 1) = 100.0f;
   s.PATTERN_CODES(14, 1) = 31.0f;
-  Closing_Block_Writer_Stand_In = [](int32_t) {};
+  Pcr_Writer_Stand_Ins.closing = [](int32_t) {};
   WRITE_PCR();
   EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
   EXPECT_EQ(Read_File("job.new"), source_file("golden/pcr_writer_head.txt"));
@@ -411,7 +395,6 @@ TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
 // Pcr 2 writes <code>.new and leaves it as read, Pcr 0 writes nothing.
 TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
-  keep_profile_lines(original);
   for (int32_t pcr : {0, 1, 2}) {
     SCOPED_TRACE(pcr);
     std::filesystem::remove("job.new");
@@ -485,7 +468,6 @@ TEST_F(Control_File_Writer_Test, NewFileWantedByTheOutputDriver) {
 // message. A <code>.new that cannot be written is reported and the run goes on.
 TEST_F(Control_File_Writer_Test, FailedWriteKeepsTheOriginal) {
   const std::string original = source_file("fixtures/single_pattern.pcr");
-  keep_profile_lines(original);
   std::ofstream("job.pcr", std::ios::binary) << original;
   read_control_file();
   rlimit saved{};
