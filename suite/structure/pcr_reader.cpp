@@ -1,0 +1,621 @@
+// Reader of the engine's control and summary files. The reader knows the
+// subset of the engine's formats it needs and skips every other line; each
+// loop is bounded by the end of the file, so a truncated or binary file ends
+// the phase instead of the program.
+#include "suite/structure/pcr_reader.h"
+
+#include <array>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/list_choice.h"
+#include "suite/structure/structure_chemistry.h"
+
+namespace morvelan {
+
+namespace {
+
+constexpr int MaxPcrPhases = 8;
+
+// The modification time of a file in seconds (with its fraction); false when
+// the file does not exist.
+bool FileTime(const std::string& path, double& seconds) {
+  struct stat st {};
+  if (!FileExists(path) || ::stat(path.c_str(), &st) != 0) return false;
+  seconds = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+  return true;
+}
+
+// Seconds since the epoch as local date and time (days since 30.12.1899).
+double LocalDateTime(double seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm {};
+  localtime_r(&t, &tm);
+  return 25569.0 + static_cast<double>(timegm(&tm)) / 86400.0;
+}
+
+std::string NameOnly(const std::string& path) {
+  std::string dir, name, ext;
+  SplitFilePath(path, dir, name, ext);
+  return name + ext;
+}
+
+// The first field of a blank-separated text as a real, an integer or a word.
+double NextReal(std::string& s) {
+  double v = 0;
+  CutReal(s, v, ' ');
+  return v;
+}
+int NextInt(std::string& s) {
+  int v = 0;
+  CutInt(s, v, ' ');
+  return v;
+}
+void SkipFields(std::string& s, int n) {
+  std::string item;
+  for (int i = 0; i < n; ++i) CutHead(s, item, ' ');
+}
+
+class PcrSumReader {
+public:
+  PcrSumReader(int mode, const std::string& fileName, tvzd& v, TPcrJob& job, tpcrhead& header)
+      : mode_(mode), fileName_(fileName), v_(v), job_(job), header_(header), saved_(std::make_unique<tvzd>()) {
+    pcrName_ = ChangeFileExt(fileName, ".pcr");
+    sumName_ = ChangeFileExt(fileName, ".sum");
+  }
+  int Read(int& phase);
+
+private:
+  std::string& Status() { return VzdpState.LastChange; }
+  void SetLoadStatus(int kind);
+  void ReportPcrError(int kind);
+  bool NextLine(std::string& s);
+  std::string NextDataLine();
+  void SkipDataLines(int n) {
+    for (int i = 0; i < n && !f_.Eof(); ++i) NextDataLine();
+  }
+  void SkipLines(int n) {
+    for (int i = 0; i < n && !f_.Eof(); ++i) f_.SkipLine();
+  }
+  void ReadPcrSumPhases(int k);
+  bool ReadPcrHeader();
+  void ReadPcrPhaseBlock(int p);
+  void CountSumPhases();
+  void ReadSumPhase(int p);
+  void ReadSumFraction();
+  void SavePhase() {
+    CopyVzd(*saved_, v_);
+    savedJob_ = job_;
+  }
+  void RestorePhase() {
+    CopyVzd(v_, *saved_);
+    job_ = savedJob_;
+  }
+  void ApplyReplacement(int i) {
+    if (!replacement_[i - 1].empty()) v_.SpaceGroup = replacement_[i - 1];
+  }
+  void SetPhaseText(int i) {
+    phaseList_[i - 1] = FormatText("%d: %s  Atoms=%d  Z=%1.0f  %s", i, DelBlanks(v_.SpaceGroup.str()), v_.AtomCount,
+                                   job_.ATZ, CutUtf8(v_.Title.str(), 32));
+  }
+
+  int mode_;
+  std::string fileName_, pcrName_, sumName_;
+  tvzd& v_;
+  TPcrJob& job_;
+  tpcrhead& header_;
+  std::unique_ptr<tvzd> saved_;
+  TPcrJob savedJob_;
+  TextFile f_;
+  bool pcrUsed_ = false, sumUsed_ = false, pcrRead_ = false;
+  double pcrTime_ = -1, sumTime_ = -1;
+  std::array<std::string, MaxPcrPhases> replacement_, phaseList_;
+};
+
+void PcrSumReader::SetLoadStatus(int kind) {
+  switch (kind) {
+    case 1: Status() = FormatText("%s not found", NameOnly(pcrName_)); break;
+    case 2: Status() = FormatText("%s not found", NameOnly(sumName_)); break;
+    case 3:
+      Status() = FormatText("PCR(%s)<>SUM(%s)", DateTimeText(LocalDateTime(pcrTime_)),
+                            DateTimeText(LocalDateTime(sumTime_)));
+      break;
+    case 4:
+    case 5:
+      Status() = FormatText("%s: %d Loaded %s ", FormatDateTime("hh:nn:ss", Now()), mode_,
+                            kind == 4 ? pcrName_ : sumName_) +
+                 Status();
+      break;
+    case 6: Status() += FormatText("+ %s", NameOnly(sumName_)); break;
+    case 7: {
+      // Both passes over the summary count its phases; the note stands once.
+      std::string note = FormatText(" (No atoms in %s file) ", NameOnly(sumName_));
+      if (!Contains(Status(), note)) Status() += note;
+      break;
+    }
+    default: break;
+  }
+}
+
+void PcrSumReader::ReportPcrError(int kind) {
+  switch (kind) {
+    case 1: AddMessage(FormatText("File %s not found", pcrName_)); break;
+    case 2: AddMessage(FormatText("File %s not found", sumName_)); break;
+    case 3: AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms)); break;
+    default: break;
+  }
+}
+
+bool PcrSumReader::NextLine(std::string& s) {
+  if (f_.Eof()) {
+    s.clear();
+    return false;
+  }
+  s = f_.ReadLine();
+  return true;
+}
+
+// The next line that is not empty and does not begin with "!"; empty at the
+// end of the file.
+std::string PcrSumReader::NextDataLine() {
+  std::string s;
+  while (NextLine(s))
+    if (!s.empty() && s[0] != '!') return s;
+  return std::string();
+}
+
+int PcrSumReader::Read(int& phase) {
+  Status().clear();
+  if (mode_ != 2 && !FileTime(pcrName_, pcrTime_)) pcrTime_ = -1;
+  if (mode_ != 1 && !FileTime(sumName_, sumTime_)) sumTime_ = -1;
+  const bool pcrExists = mode_ != 2 && pcrTime_ >= 0;
+  const bool sumExists = mode_ != 1 && sumTime_ >= 0;
+  pcrUsed_ = pcrExists;
+  sumUsed_ = sumExists;
+  if (mode_ == -1 && !sumExists) SetLoadStatus(2);
+  if (mode_ == -2 && !pcrExists) SetLoadStatus(1);
+  if ((mode_ == -1 || mode_ == -2) && pcrExists && sumExists && pcrTime_ - sumTime_ > 2.0) {
+    SetLoadStatus(3);
+    if (mode_ == -1) sumUsed_ = false;
+    else pcrUsed_ = false;
+  }
+  if ((mode_ == 1 || mode_ == -1) && !pcrUsed_) {
+    if (!pcrExists) {
+      SetLoadStatus(1);
+      ReportPcrError(1);
+    }
+    return 2;
+  }
+  if ((mode_ == 2 || mode_ == -2) && !sumUsed_) {
+    if (!sumExists) {
+      SetLoadStatus(2);
+      ReportPcrError(2);
+    }
+    return 2;
+  }
+  if (!pcrUsed_ && !sumUsed_) return 2;
+
+  // The scan over all phases fills the records; a choice cancelled or a file
+  // without phases gives them back as they were, so a structure on screen
+  // is not replaced by a phase nobody chose.
+  auto original = std::make_unique<tvzd>();
+  CopyVzd(*original, v_);
+  const TPcrJob originalJob = job_;
+  const tpcrhead originalHeader = header_;
+  auto nothingRead = [&] {
+    CopyVzd(v_, *original);
+    job_ = originalJob;
+    header_ = originalHeader;
+    return 2;
+  };
+  header_.Nph = 0;
+  ReadPcrSumPhases(0);
+  if (header_.Nph <= 0) return nothingRead();
+  if (header_.Nph == 1) phase = 1;
+  else if (phase == 0) {
+    std::vector<std::string> items(phaseList_.begin(), phaseList_.begin() + header_.Nph);
+    phase = ChoosePhaseFromList(fileName_, items);
+    if (phase == 0) return nothingRead();
+  }
+  if (phase < 1 || phase > header_.Nph) phase = 1;
+  ReadPcrSumPhases(phase);
+  if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
+  else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
+  v_.GroupName = v_.SpaceGroup.str();
+  return 0;
+}
+
+void PcrSumReader::ReadPcrSumPhases(int k) {
+  for (auto& r : replacement_) r.clear();
+  pcrRead_ = false;
+  int n = k;
+  if (pcrUsed_ && f_.Open(pcrName_) == 0) {
+    if (ReadPcrHeader()) {
+      if (k == 0) n = header_.Nph;
+      for (int i = 1; i <= n; ++i) {
+        ClearVzd(v_);
+        v_.FileName = fileName_;
+        InitPcrJob(job_);
+        ReadPcrPhaseBlock(i);
+        ApplyReplacement(i);
+        SavePhase();
+        SetPhaseText(i);
+      }
+      if (k > 0) SetLoadStatus(4);
+      pcrRead_ = true;
+    }
+    f_.Close();
+  }
+  if (sumUsed_ && f_.Open(sumName_) == 0) {
+    CountSumPhases();
+    if (!pcrRead_ && k == 0) n = header_.Nph;
+    for (int i = 1; i <= n; ++i) {
+      if (pcrRead_) {
+        RestorePhase();
+      } else {
+        ClearVzd(v_);
+        v_.FileName = ChangeFileExt(fileName_, "");
+        InitPcrJob(job_);
+      }
+      ReadSumPhase(i);
+      ApplyReplacement(i);
+      if (v_.AtomCount > 0) SavePhase();
+      else RestorePhase();
+      if (!pcrRead_) SetPhaseText(i);
+    }
+    for (int i = 1; i <= n; ++i) ReadSumFraction();
+    f_.Close();
+    if (k > 0) SetLoadStatus(pcrRead_ ? 6 : 5);
+  }
+}
+
+bool PcrSumReader::ReadPcrHeader() {
+  std::string s;
+  NextLine(s);
+  if (StartsWith(s, "COMM")) s.erase(0, 4);
+  header_.Comm = CompactSpaces(s);
+  s = CompactSpaces(NextDataLine());
+  // Files of several patterns have a different header; they are not read.
+  if (StartsWith(s, "NPATT")) return false;
+  for (int32_t* x : {&header_.Job, &header_.Npr, &header_.Nph, &header_.Nba, &header_.Nex, &header_.Nsc, &header_.Nor})
+    *x = NextInt(s);
+  SkipFields(s, 3);
+  header_.Ias = NextInt(s);
+  header_.Res = NextInt(s);
+  if (header_.Nph > MaxPcrPhases) header_.Nph = MaxPcrPhases;
+  if (header_.Res != 0) SkipDataLines(1);
+  SkipDataLines(1);
+  s = PrepareNumberList(NextDataLine());
+  for (double* x : {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt, &header_.Cthm,
+                    &header_.muR, &header_.AsyLim, &header_.Rpolarz})
+    *x = NextReal(s);
+  s = PrepareNumberList(NextDataLine());
+  header_.NCY = NextInt(s);
+  header_.Eps = NextReal(s);
+  for (int i = 0; i < 4; ++i) header_.Relax = NextReal(s);
+  header_.Thmin = NextReal(s);
+  header_.Step = NextReal(s);
+  header_.Thmax = NextReal(s);
+  header_.PSD = NextReal(s);
+  header_.Sent0 = NextReal(s);
+  if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(header_.Nba < 0 ? -header_.Nba : header_.Nba);
+  SkipDataLines(header_.Nex);
+  SkipDataLines(header_.Nsc);
+  s = CompactSpaces(NextDataLine());
+  header_.NRefined = NextInt(s);
+  s = CompactSpaces(NextDataLine());
+  header_.Zero = NextReal(s);
+  header_.ZeroCode = NextReal(s);
+  header_.Sycos = NextReal(s);
+  header_.SycosCode = NextReal(s);
+  header_.NBack = 0;
+  switch (header_.Nba) {
+    case 0: SkipDataLines(2); break;
+    case -3: SkipDataLines(4); break;
+    case 1: SkipDataLines(2); break;
+    case -1: SkipDataLines(6); break;
+    case -2: SkipDataLines(1); break;
+    case -5: SkipDataLines(8); break;
+    default: break;
+  }
+  return true;
+}
+
+// The charge of an atom from its scattering-type code (CU+2 -> 2, O-1 -> -1),
+// else from the element of its label.
+double ChargeOfTypeCode(const std::string& code, const std::string& label) {
+  std::string digits;
+  for (char c : code)
+    if (c == '-' || (c >= '0' && c <= '9')) digits.push_back(c);
+  double q = 0;
+  StrToRealOk(digits, q);
+  if (q != 0) return q;
+  std::string l = label;
+  std::string e = ElementFromLabel(l);
+  if (e == "O" || e == "S") return -2;
+  if (e == "N" || e == "P") return -3;
+  if (e == "C" || e == "Si") return -4;
+  return 0;
+}
+
+void PcrSumReader::ReadPcrPhaseBlock(int p) {
+  v_.Title = CompactSpaces(NextDataLine());
+  v_.Comment = header_.Comm;
+  std::string title = v_.Title.str();
+  int a = Pos("{ATZQQ=", title);
+  if (a > 0) {
+    int b = PosFrom("}", title, a + 7);
+    if (b > 0) {
+      double z = 0;
+      if (StrToRealOk(Copy(title, a + 7, b - a - 7), z)) job_.ZValue = z;
+    }
+  }
+  std::string s = PrepareNumberList(NextDataLine());
+  int count = NextInt(s);
+  SkipFields(s, 2);
+  job_.Pr1 = NextReal(s);
+  job_.Pr2 = NextReal(s);
+  job_.Pr3 = NextReal(s);
+  job_.Jbt = NextInt(s);
+  job_.Irf = NextInt(s);
+  int isy = NextInt(s);
+  SkipFields(s, 2);
+  double atz = NextReal(s);
+  SkipFields(s, 2);
+  int more = NextInt(s);
+  // A negative count is refused like one above the record's capacity.
+  if (count > MaxAtoms || count < 0) {
+    ReportPcrError(3);
+    v_.AtomCount = 0;
+    return;
+  }
+  job_.ATZ = atz == 0 ? 1.0 : atz;
+  if (more > 0) SkipDataLines(1);
+  s = CompactSpaces(NextDataLine());
+  int lt = Pos("<", s);
+  v_.SpaceGroup = TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s);
+  if (isy > 0) {
+    s = PrepareNumberList(NextDataLine());
+    int nsym = NextInt(s), cen = NextInt(s);
+    NextInt(s);  // Laue class
+    int magMat = NextInt(s);
+    if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
+    for (int i = 0; i < nsym && !f_.Eof(); ++i) {
+      SkipDataLines(1);
+      SkipDataLines(magMat);
+    }
+    if (magMat > 0) v_.Magnetic = true;
+  }
+  for (int i = 1; i <= count; ++i) {
+    s = CompactSpaces(NextDataLine());
+    std::string label, code;
+    CutHead(s, label, ' ');
+    CutHead(s, code, ' ');
+    v_.Label[i] = Copy(label, 1, 4);
+    v_.Charge[i] = ChargeOfTypeCode(code, v_.Label[i].str());
+    if (job_.Jbt == 1) SkipFields(s, 2);
+    s = PrepareNumberList(s);
+    for (int k = 0; k < 3; ++k) v_.Xyz[i][k] = NextReal(s);
+    v_.Biso[i] = NextReal(s);
+    v_.SiteOcc[i] = NextReal(s);
+    int e = 0;
+    if (job_.Jbt == 0) {
+      if (!s.empty()) {
+        SkipFields(s, 2);
+        e = s.empty() ? 2 : NextInt(s);
+      }
+    } else if (job_.Jbt == 1) {
+      for (int k = 0; k < 3; ++k) v_.Moment[i][k] = NextReal(s);
+      v_.Magnetic = true;
+      e = 2;
+    } else if (job_.Jbt == 4) {
+      e = 2;
+    }
+    SkipLines(1);
+    v_.XyzEsd[i] = {0, 0, 0};
+    v_.BisoEsd[i] = 0;
+    v_.SiteOccEsd[i] = 0;
+    if (e == 2) {
+      std::string line;
+      NextLine(line);
+      line = PrepareNumberList(line);
+      if (i <= MaxAnisoAtoms) {
+        for (int k = 0; k < 6; ++k) v_.Aniso[i][k] = static_cast<float>(NextReal(line));
+        v_.AnisoIsBeta[i] = true;
+      }
+      SkipLines(1);
+    } else if (e > 0) {
+      SkipLines(e);
+    }
+    v_.AtomCount = i;
+  }
+  v_.AtomCount = count;
+  s = PrepareNumberList(NextDataLine());
+  for (double* x : {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3}) *x = NextReal(s);
+  job_.StrainModel = NextInt(s);
+  for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
+  SkipLines(1);
+  s = PrepareNumberList(NextDataLine());
+  for (double* x : {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz}) *x = NextReal(s);
+  job_.SizeModel = NextInt(s);
+  SkipLines(1);
+  s = PrepareNumberList(NextDataLine());
+  for (int k = 0; k < 3; ++k) v_.CellLen[k] = NextReal(s);
+  for (int k = 0; k < 3; ++k) v_.CellAng[k] = NextReal(s);
+  v_.CellLenEsd = {0, 0, 0};
+  v_.CellAngEsd = {0, 0, 0};
+  SkipLines(1);
+  s = PrepareNumberList(NextDataLine());
+  for (double* x : {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4}) *x = NextReal(s);
+  SkipLines(1);
+  if (job_.StrainModel == 7) SkipLines(1);
+  if (job_.SizeModel >= 15) {
+    SkipDataLines(1);
+    SkipLines(1);
+    if (job_.SizeModel == 15 || job_.SizeModel == 16 || job_.SizeModel == 21) {
+      SkipDataLines(1);
+      SkipLines(1);
+    }
+  }
+  if (job_.SizeModel == 1 || job_.SizeModel == -1) SkipDataLines(1);
+}
+
+void PcrSumReader::CountSumPhases() {
+  header_.Nph = 0;
+  std::string s;
+  bool results = false;
+  while (NextLine(s)) {
+    if (Contains(s, "==> RESULTS OF REFINEMENT")) {
+      results = true;
+      break;
+    }
+    if (Contains(s, "for phase:") && header_.Nph < MaxPcrPhases) ++header_.Nph;
+  }
+  if (!results) SetLoadStatus(7);
+}
+
+void PcrSumReader::ReadSumPhase(int p) {
+  v_.AtomCount = 0;
+  if (f_.Eof()) return;
+  std::string s;
+  bool cell = false, tooMany = false;
+  while (!cell && NextLine(s)) {
+    if (Contains(s, "=> Phase No.")) {
+      v_.SpaceGroup = TrimRightSpaces(Copy(s, 58, static_cast<int>(s.size())));
+      v_.Title = TrimRightSpaces(Copy(s, 18, 40));
+    } else if (Contains(s, "==> ATOM PARAMETERS")) {
+      while (NextLine(s) && CompactSpaces(s).empty()) {
+      }
+      int n = 0;
+      while (NextLine(s)) {
+        std::string a = CompactSpaces(ReplaceChars(s, "()", ' '));
+        if (a.empty()) break;
+        // The record holds MaxAtoms atoms: the phase is cut there.
+        if (n == MaxAtoms) {
+          if (!tooMany) ReportPcrError(3);
+          tooMany = true;
+          continue;
+        }
+        ++n;
+        std::string label;
+        CutHead(a, label, ' ');
+        v_.Label[n] = PadTo(Copy(label, 1, 4), 4);
+        for (int k = 0; k < 3; ++k) {
+          v_.Xyz[n][k] = NextReal(a);
+          v_.XyzEsd[n][k] = NextReal(a) / 100000;
+        }
+        v_.Biso[n] = NextReal(a);
+        v_.BisoEsd[n] = NextReal(a) / 1000;
+        double occ = NextReal(a);
+        v_.SiteOccEsd[n] = NextReal(a) / 1000;
+        if (!pcrRead_) v_.SiteOcc[n] = occ;
+        v_.AtomCount = n;
+      }
+    } else if (Contains(s, "Anisotropic Betas*1E04")) {
+      SkipLines(4);
+      for (int n = 1; n <= v_.AtomCount && !f_.Eof(); ++n) {
+        SkipLines(1);
+        NextLine(s);
+        if (n > MaxAnisoAtoms) continue;  // the record keeps 100 anisotropic atoms
+        std::string a = PrepareNumberList(s);
+        for (int k = 0; k < 6; ++k) v_.AnisoEsd[n][k] = static_cast<float>(NextReal(a) / 10000);
+      }
+    } else if (Contains(s, "MAGNETIC MOMENT PARAMETERS")) {
+      SkipLines(3);
+      for (int n = 1; n <= v_.AtomCount && !f_.Eof(); ++n) {
+        NextLine(s);
+        std::string a = PrepareNumberList(ReplaceChars(Copy(s, 6, static_cast<int>(s.size())), "()", ' '));
+        for (int k = 0; k < 3; ++k) {
+          v_.Moment[n][k] = NextReal(a);
+          v_.MomentEsd[n][k] = NextReal(a) / 1000;
+        }
+      }
+    } else if (Contains(s, "=> Cell parameters")) {
+      for (int k = 0; k < 6; ++k) {
+        NextLine(s);
+        std::string a = PrepareNumberList(s);
+        double value = NextReal(a), esd = NextReal(a);
+        if (k < 3) {
+          v_.CellLen[k] = value;
+          v_.CellLenEsd[k] = esd;
+        } else {
+          v_.CellAng[k - 3] = value;
+          v_.CellAngEsd[k - 3] = esd;
+        }
+      }
+      cell = true;
+    } else if (Contains(s, "=> Overall tem. factor")) {
+      int c = Pos(":", s);
+      std::string a = CompactSpaces(Copy(s, c + 1, static_cast<int>(s.size())));
+      job_.Bov = NextReal(a);
+      job_.BovEsd = NextReal(a);
+    }
+  }
+  if (!cell) {
+    // Without its cell the phase is incomplete: the overall factor is not added.
+    AddMessage(FormatText("%s: phase %d ends before its cell parameters", sumName_, p));
+    return;
+  }
+  for (int i = 1; i <= v_.AtomCount; ++i) {
+    v_.Biso[i] += job_.Bov;
+    v_.BisoEsd[i] += job_.BovEsd;
+  }
+}
+
+void PcrSumReader::ReadSumFraction() {
+  job_.Fract = 0;
+  std::string s;
+  while (NextLine(s)) {
+    int p = Pos("Fract(%):", s);
+    if (p > 0) {
+      double x = 0;
+      if (StrToRealOk(DelBlanks(Copy(s, p + 10, 7)), x)) job_.Fract = x / 100;
+      return;
+    }
+    if (Contains(s, "Magnetic R-factor")) return;
+  }
+}
+
+}  // namespace
+
+int ReadPcrPhase(int mode, const std::string& fileName, int& phase, tvzd& v, TPcrJob& job, tpcrhead& header) {
+  PcrSumReader reader(mode, fileName, v, job, header);
+  return reader.Read(phase);
+}
+
+void ReadMicSizeStrain(const std::string& fileName, double& size, double& strain) {
+  size = 0;
+  strain = 0;
+  TextFile f;
+  if (OpenTextFile(f, fileName, 0) != 0) return;
+  bool haveSize = false, haveStrain = false;
+  auto value = [](const std::string& s) {
+    int c = Pos(":", s);
+    std::string rest = Copy(s, c + 1, static_cast<int>(s.size()));
+    int b = Pos("(", rest);
+    if (b > 0) rest = Copy(rest, 1, b - 1);
+    double x = 0;
+    StrToRealOk(DelBlanks(rest), x);
+    return x;
+  };
+  while (!(haveSize && haveStrain) && !f.Eof()) {
+    std::string s = f.ReadLine();
+    if (Contains(s, "Average apparent size")) {
+      size = value(s) / 10;
+      haveSize = true;
+    } else if (Contains(s, "Average maximum strain")) {
+      strain = value(s);
+      haveStrain = true;
+    }
+  }
+}
+
+}  // namespace morvelan
