@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <memory>
 
 #include "suite/common/file_io.h"
@@ -197,6 +198,15 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
   for (ui::TSpinEdit* s : {seKbodX, seKbodY, seKbodZ, seKbodDel})
     connect(s->Edit(), &QLineEdit::textChanged, this, [this] { KpointChanged(); });
   OnCreate = [this] { FormCreate(); };
+  // Closing releases a paused band or DOS run and asks it to stop; closing
+  // is always allowed.
+  OnCloseQuery = [](bool& canClose) {
+    if (Zephrane.Paused) {
+      Zephrane.Paused = false;
+      Zephrane.StopRequested = true;
+    }
+    canClose = true;
+  };
 }
 
 void TFormBrantel::BuildMenus() {
@@ -257,6 +267,13 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   KpointChanged();
   SetOrbitalCount(ui::SpinEditValue(seNorb, 3));
   cbEigVecSqClick();
+  // The main window at the top left, the "Eigen Values" window (hidden) at
+  // the top with its right edge on the work area's.
+  if (QScreen* sc = screen()) {
+    QRect work = sc->availableGeometry();
+    move(work.topLeft());
+    EigenDlg().move(work.right() + 1 - EigenDlg().width(), work.top());
+  }
   morvelan::ShowMessages();
 }
 

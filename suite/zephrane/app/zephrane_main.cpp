@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   zephrane::TFormBrantel& form = zephrane::FormBrantel();
   form.OnFirstPaint = [&form, args] { form.FormPaint(args); };
-  form.move(0, 0);
   form.show();
   int rc = app.exec();
   zephrane::DestroyZephraneForms();

@@ -117,6 +117,11 @@ TEST_F(Forms, CountChangesKeepIntegralsAndNewKeepsLabels) {
   EXPECT_EQ(Model.Beta(4, 5, 0, 0, 0), 0);
   EXPECT_EQ(form->sgInputOverlap->Cell(1, 1), "");
   EXPECT_EQ(form->Caption(), Zephrane.ProgramLine);
+  // Closing releases a paused run and asks it to stop.
+  Zephrane.Paused = true;
+  form->close();
+  EXPECT_FALSE(Zephrane.Paused);
+  EXPECT_TRUE(Zephrane.StopRequested);
 }
 
 TEST_F(Forms, CommandLineModelAndMatrixFile) {
