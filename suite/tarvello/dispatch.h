@@ -35,6 +35,20 @@ int OpenPnt(int type, const std::string& path);
 // anode, or of Cu when none is focused.
 void CardToReference(const tpatt& card);
 
+// Writes a diffractogram slot as type 1 (UXD), 2 (engine data), 3 (RAW) or
+// 7 (XY), the intensities brought back from the chart's intensity scale
+// (except for XY); with `zoom` only the points inside it. The path takes
+// the type's extension when it has none. False when nothing was written.
+struct ZoomRange;
+bool SaveXrd(int slot, int type, const std::string& path, const ZoomRange* zoom = nullptr);
+// Writes a reference slot as save code 1 (".uxp", largest line 10000),
+// 2 (".uxb"), 3 (card text file, at most 128 lines), 4 (list text file) or
+// 5 (PEAK file); the slot then takes the file's name.
+bool SavePnt(int slot, int code, const std::string& path);
+// The data tables "<path>_DIF.txt" of the used and selected diffractograms
+// and "<path>_REF.txt" of the references (tab-separated).
+bool SaveDataTable(const std::string& path, int allx);
+
 // Stores WorkXrd after a reader that filled the ranges table: as one
 // pattern (merged, or fewer than two ranges) or a pattern per range. A
 // range whose step is not positive or that holds no point is skipped with a

@@ -8,6 +8,8 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/common/xrd_file_types.h"
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
 
@@ -61,6 +63,60 @@ bool OpenChosenFiles(const std::string& title, const std::string& filter, int& f
 int PreferredXrdCode(int filterIndex) {
   static const std::array<int, 12> codes = {1, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0, 17};
   return filterIndex >= 2 && filterIndex <= 13 ? codes[static_cast<size_t>(filterIndex - 2)] : 0;
+}
+
+FileDialogRequest SetSaveDialog(const std::string& description, const std::string& extension) {
+  FileDialogRequest r;
+  r.filter = FormatText("%s (*%s)|*%s|All Files (*.*)|*.*", description, extension, extension);
+  r.defaultExt = !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
+  r.initialDir = CurrentFolder();
+  const TSlotModel& m = Tarvello.Slots;
+  r.fileName = (XrdSlotUsed(m.FocusXrd) ? m.XrdSlots[m.FocusXrd].Name : std::string()) + extension;
+  r.overwritePrompt = true;
+  return r;
+}
+
+namespace {
+
+// A save dialog for one entry of a format table; the chosen file, or empty.
+std::string AskSaveFile(const FileTypeDescription& format, const std::string& title, const std::string& name) {
+  FileDialogRequest r;
+  r.title = title;
+  r.filter = FormatText("%s (%s)|*.%s|", format.Description, format.Extension, format.Extension);
+  r.defaultExt = format.Extension;
+  r.initialDir = CurrentFolder();
+  r.fileName = name;
+  r.overwritePrompt = true;
+  FileDialogResult result;
+  if (!GetPrompter().SaveFileDialog(r, result) || result.files.empty()) return std::string();
+  return result.files.front();
+}
+
+}  // namespace
+
+void SaveXrdAs(int format, int mode, const ZoomRange& zoom) {
+  // Save formats: uxd, dat, xy, raw as type codes and format-table entries.
+  static const int types[4] = {1, 2, 7, 3};
+  static const int entries[4] = {1, 3, 8, 4};
+  const TSlotModel& m = Tarvello.Slots;
+  if (format < 1 || format > 4 || !XrdSlotUsed(m.FocusXrd)) return;
+  if (mode == 1 && m.XrdSlots[m.FocusXrd].Drive != 0) {
+    AddMessage("Save zoom only allowed for locked-coupled scan");
+    ShowMessages();
+    return;
+  }
+  const std::string file = AskSaveFile(XrdFormatTable(entries[format - 1]), mode == 1 ? "Save Zoom As" : "Save As",
+                                       m.XrdSlots[m.FocusXrd].Name);
+  if (!file.empty()) SaveXrd(m.FocusXrd, types[format - 1], file, mode == 1 ? &zoom : nullptr);
+  ShowMessages();
+}
+
+void SavePntAs(int code) {
+  const TSlotModel& m = Tarvello.Slots;
+  if (code < 1 || code > PntFormatCount() || !PntSlotUsed(m.FocusPnt)) return;
+  const std::string file = AskSaveFile(PntFormatTable(code), "Save As", SafeFileName(m.PntSlots[m.FocusPnt].Name));
+  if (!file.empty()) SavePnt(m.FocusPnt, code, file);
+  ShowMessages();
 }
 
 void TTarvelloForm::OtevriSouborXrd() {

@@ -1,8 +1,11 @@
 // Opening diffractogram files into slots: the type codes, ranges merged or
 // split, hostile range headers, and a real two-scan RAS file.
 #include <fstream>
+#include <sstream>
 
 #include "suite/common/pdf_unit.h"
+#include "suite/common/pnt_unit.h"
+#include "suite/common/xrd_files.h"
 #include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/dispatch.h"
 #include "tarvello_test_helpers.h"
@@ -152,6 +155,88 @@ TEST_F(DispatchTest, CardWithNothingFocusedTakesCopper) {
   EXPECT_EQ(h.Description, "01-0001 - Si; syn");
   EXPECT_NEAR(WorkPnt.Pos[1], 28.441232, 1e-6);  // 2 asin(lambda / 2d)
   EXPECT_EQ(WorkPnt.Label[2], " ");
+}
+
+TEST_F(DispatchTest, SavingReferences) {
+  std::vector<Line> lines;
+  for (int i = 0; i < 300; ++i) lines.push_back({10 + 0.1 * i, i == 0 ? 250.0 : 50.0, "l"});
+  const int r = StorePnt("ref", lines, "", 1.54051);
+  const std::string uxp = (dir_ / "a.uxp").string(), uxb = (dir_ / "b").string();
+  ASSERT_TRUE(SavePnt(r, 1, uxp));
+  ClearPdat();
+  ASSERT_EQ(ReadUxp(uxp, 1), 0);
+  EXPECT_NEAR(WorkPnt.Int[1], 10000, 1e-6);
+  EXPECT_NEAR(WorkPnt.Int[2], 2000, 1e-6);
+  EXPECT_EQ(Tarvello.Slots.PntSlots[r].Name, "a");
+  ASSERT_TRUE(SavePnt(r, 2, uxb));  // the extension of the code is added
+  ClearPdat();
+  ASSERT_EQ(ReadUxp(uxb + ".uxb", 2), 0);
+  EXPECT_NEAR(WorkPnt.Int[1], 250, 1e-6);
+  const std::string pnd = (dir_ / "c.pnd").string();
+  ASSERT_TRUE(SavePnt(r, 3, pnd));
+  tpatt card;
+  ASSERT_EQ(ReadPnd(pnd, card), 0);
+  EXPECT_EQ(card.N, 128);
+
+  const int s = StorePnt("list", {{12.345, 100, "label"}}, "", 1.54051);
+  Tarvello.Slots.PntSlots[s].Header = "header text";
+  ASSERT_TRUE(SavePnt(s, 4, (dir_ / "d.hkl").string()));
+  std::ifstream f(dir_ / "d.hkl", std::ios::binary);
+  std::string first, second;
+  std::getline(f, first);
+  std::getline(f, second);
+  EXPECT_EQ(first, "header text\r");
+  EXPECT_EQ(second, Golden("list-text-line") + "\r");
+}
+
+TEST_F(DispatchTest, SavingDiffractogramsBackToCounts) {
+  const int s = StoreXrd("d", {10, 10.02}, {4, 8});
+  Tarvello.Slots.XrdSlots[s].StepTime = 2.5;
+  Tarvello.Values.IntensityUnit = 1;
+  std::vector<std::string> panel;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { panel.push_back(t); };
+  const std::string xy = (dir_ / "d.xy").string(), dat = (dir_ / "d").string();
+  ASSERT_TRUE(SaveXrd(s, 7, xy));  // XY keeps the shown values
+  EXPECT_TRUE(panel.empty());
+  ASSERT_TRUE(SaveXrd(s, 2, dat));
+  EXPECT_EQ(panel, (std::vector<std::string>{"Intensity*2.5 before saving"}));
+  ASSERT_EQ(ReadDat(dat + ".dat", 1), 0);
+  EXPECT_NEAR(WorkXrd.Y[1], 10, 1e-3);
+  EXPECT_FALSE(SaveXrd(s, 5, xy));
+  ZoomRange outside{50, 60};
+  EXPECT_FALSE(SaveXrd(s, 7, xy, &outside));
+}
+
+TEST_F(DispatchTest, DataTableOfSelectedSlots) {
+  StoreXrd("one", {10, 11}, {1, 2});
+  StoreXrd("two", {10, 11, 12}, {3, 4, 5});
+  StoreXrd("three", {20}, {6.125});
+  SetAllSlotsSelected(true);
+  Tarvello.Slots.SlotSelected[1] = false;
+  std::vector<std::string> panel;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { panel.push_back(t); };
+  const std::string path = (dir_ / "table.xy").string();
+  ASSERT_TRUE(SaveDataTable(path, 2));
+  std::ifstream f(dir_ / "table_DIF.txt");
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::stringstream ls(line);
+    std::string cell;
+    while (std::getline(ls, cell, '\t')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"two", "three"}, {"3.00", "6.13"}, {"4.00", "--"}, {"5.00", "--"}};
+  EXPECT_EQ(rows, expected);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "table_REF.txt"));
+  EXPECT_EQ(panel, (std::vector<std::string>{"Saved in " + (dir_ / "table_DIF.txt").string() + ", "}));
+  ASSERT_TRUE(SaveDataTable(path, 1));
+  std::ifstream g(dir_ / "table_DIF.txt");
+  std::getline(g, line);
+  EXPECT_EQ(line, "2t\ttwo\t2t\tthree\t\r");
 }
 
 TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {

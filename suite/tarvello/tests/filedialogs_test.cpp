@@ -77,4 +77,31 @@ TEST_F(FileDialogsTest, ReferencesFromTheReferenceFolder) {
   EXPECT_EQ(PreferredXrdCode(0), 0);
 }
 
+TEST_F(FileDialogsTest, SaveDialogs) {
+  const int s = StoreXrd("scan", {10, 10.02}, {1, 2});
+  FileDialogRequest r = SetSaveDialog("Ranges", ".ran");
+  EXPECT_EQ(r.filter, "Ranges (*.ran)|*.ran|All Files (*.*)|*.*");
+  EXPECT_EQ(r.defaultExt, "ran");
+  EXPECT_EQ(r.fileName, "scan.ran");
+
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  Tarvello.Slots.XrdSlots[s].Drive = 2;
+  SaveXrdAs(1, 1, ZoomRange{0, 90});
+  EXPECT_TRUE(p.calls.size() == 1 && p.calls[0].kind == "MessageDlg");
+  EXPECT_EQ(p.Messages(), (std::vector<std::string>{"Save zoom only allowed for locked-coupled scan"}));
+  p.calls.clear();
+  const std::string target = ::testing::TempDir() + "tarvello_saveas_" + std::to_string(getpid()) + ".xy";
+  FileDialogResult chosen;
+  chosen.files = {target};
+  p.files.push_back({true, chosen});
+  SaveXrdAs(3, 0, ZoomRange{});
+  ASSERT_EQ(p.calls.size(), 1u);
+  EXPECT_EQ(p.calls[0].request.title, "Save As");
+  EXPECT_EQ(p.calls[0].request.filter, "2column (xy)|*.xy|");
+  EXPECT_EQ(p.calls[0].request.fileName, "scan");
+  EXPECT_TRUE(std::filesystem::exists(target));
+  std::filesystem::remove(target);
+}
+
 }  // namespace
