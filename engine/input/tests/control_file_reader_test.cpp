@@ -210,6 +210,28 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
   }
 }
 
+// The demo job: one X-ray phase of two atoms read end to end; the cell slots
+// hold the coefficients of 1/d^2 (G*11 = 1/a^2 for the cube), codes as written.
+TEST_F(Control_File_Test, DemoJobReadsWhole) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/nacl/nacl.pcr");
+  ASSERT_TRUE(in) << "the demo job cannot be read";
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  for (int slot : {6, 7, 8}) EXPECT_NEAR(q.PHASE_PAR(1, slot, 1), 0.0314348f, 1.0e-7f) << slot;
+  for (int slot : {9, 10, 11}) EXPECT_NEAR(q.PHASE_PAR(1, slot, 1), 0.0f, 1.0e-9f) << slot;
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 1, 1), 21.0f);
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 5, 1), 51.0f);
+  EXPECT_EQ(PHASE_SETTINGS.Nat(1), 2);
+  EXPECT_EQ(PHASE_SETTINGS.Nsym(1), 24);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.SF_FACTOR(1), 8.0f);
+  EXPECT_EQ(rt::trim(ATOM_ARRAYS.ATOM_LABEL(2)), "Cl");
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.5f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_CODE(2, 4), 41.0f);
+}
+
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[3] = "   0   7   1   3   1   0   0   0";
