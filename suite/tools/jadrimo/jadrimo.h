@@ -48,6 +48,17 @@ bool ParseExponentReal(const std::string& text, double& value);
 // then the exponent retry.
 bool ParseTransportField(const std::string& text, double& value);
 
+// A chart series of the plots: points, title, axis, visibility, colour.
+struct PlotSeriesData {
+  std::string title;
+  std::vector<std::pair<double, double>> points;
+  bool visible = true, right = false, hollow = true;
+  uint32_t color = 0;
+};
+
+// Removes every " [YR]" and " [YL]" (letters compared without case).
+std::string StripAxisTags(const std::string& text);
+
 class Jadrimo {
 public:
   // ---- active column set
@@ -86,6 +97,31 @@ public:
   void ComputeDopingLevel();
   // The doping-level E_F at the selected temperature, and the status text.
   std::string ComparedText;
+
+  // ---- plots: series 0 "E_F", 1 "OBS", then the column series
+  std::vector<PlotSeriesData> series;
+  int PlotMode = 2;
+  bool YRDown = false, ENDown = false;
+  std::vector<std::pair<double, double>> observed;  // at most 1000
+  int DopingSpin = 0;  // seNe: N0 = value / 100
+  void BuildSeries();
+  void PlotAgainstEnergy(int i);
+  void PlotAgainstTemperature(int r);
+  void ApplyLegendChecks();  // after the legend changed series visibility
+  std::string SeriesBaseTitle(int k) const;
+
+  // ---- exports and observed data
+  std::string ZtFileName(const std::string& transportFile) const;
+  bool SaveTable(const std::string& chosenName);  // empty: the ZT name
+  std::string LastSaved;
+  void SelectZtColumns();
+  void RestoreChecked();
+  bool ReadObserved(const std::string& fileName);
+
+  // ---- spin channels
+  bool SpinZtNames(std::string& up, std::string& dn, std::string& both) const;
+  bool SpinZtFilesExist() const;
+  bool CombineSpinChannels();
 
 private:
   void ClearTable();

@@ -236,3 +236,155 @@ TEST_F(JadrimoTest, SpinPartners) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two temperatures, two rows each with N = -1 and 1 and equal data fields.
+class JadrimoExportTest : public JadrimoTest {
+protected:
+  std::string Bi2Te3() {
+    std::string text = "header\n";
+    for (const char* ef : {"0.5", "0.6"})
+      for (const char* t : {"300", "400"})
+        text += std::string(ef) + " " + t + (std::string(ef) == "0.5" ? " -1" : " 1") + " 1 1e-4 1e18 1e-9 1e13 1 1\n";
+    return Write("Bi2Te3.trace", text);
+  }
+  static std::string Golden(const std::string& name) {
+    std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(JadrimoExportTest, ZtTableOfTheTemperaturePlot) {
+  Jadrimo j;
+  ASSERT_TRUE(Load(j, Bi2Te3()));
+  j.DopingSpin = -50;
+  j.N0 = -0.5;
+  j.ComputeDopingLevel();
+  j.PlotAgainstTemperature(0);
+  const auto before = j.selected;
+  j.SelectZtColumns();
+  ASSERT_TRUE(j.SaveTable(""));
+  j.RestoreChecked();
+  EXPECT_EQ(j.selected, before);
+  EXPECT_EQ(j.LastSaved, (dir / "Bi2Te3.bto_tra_ZT_EF0050").string());
+  EXPECT_EQ(ReadFile(j.LastSaved), Golden("Bi2Te3.bto_tra_ZT_EF0050"));
+  EXPECT_EQ(j.Panels[7], "Saved in Bi2Te3.bto_tra_ZT_EF0050");
+  // From the energy plot the name ends in _ZT_T and line 1 names T.
+  j.PlotAgainstEnergy(1);
+  ASSERT_TRUE(j.SaveTable(""));
+  EXPECT_EQ(j.LastSaved, (dir / "Bi2Te3.bto_tra_ZT_T").string());
+  EXPECT_EQ(ReadFile(j.LastSaved).substr(0, 15), "T[K]: 300.00\n  ");
+}
+
+TEST_F(JadrimoExportTest, SaveCheckedNamesAndHiddenEF) {
+  Jadrimo j;
+  ASSERT_TRUE(Load(j, Bi2Te3()));
+  j.DopingSpin = 25;
+  j.N0 = 0.25;
+  j.ComputeDopingLevel();
+  j.PlotAgainstTemperature(0);
+  j.series[0].visible = false;  // "E_F" hidden through the legend
+  std::string chosen = (dir / "checked").string();
+  ASSERT_TRUE(j.SaveTable(chosen));
+  EXPECT_EQ(j.LastSaved, chosen + "_h0025");
+  EXPECT_EQ(ReadFile(j.LastSaved), Golden("checked_h0025.dat"));
+  j.DopingSpin = 0;
+  ASSERT_TRUE(j.SaveTable(chosen));
+  EXPECT_EQ(j.LastSaved, chosen);
+  j.DopingSpin = -50;
+  ASSERT_TRUE(j.SaveTable(chosen));
+  EXPECT_EQ(j.LastSaved, chosen + "_e-0050");
+}
+
+TEST_F(JadrimoExportTest, CondtensColoursAndLegendAxis) {
+  Jadrimo c;
+  ASSERT_TRUE(c.SetupColumns("x.condtens"));
+  c.BuildSeries();
+  const PlotSeriesData& sxx = c.series[c.seriesIndex[4]];
+  const PlotSeriesData& Sxx = c.series[c.seriesIndex[13]];
+  EXPECT_EQ(sxx.color, Sxx.color);
+  EXPECT_TRUE(sxx.hollow);
+  EXPECT_FALSE(Sxx.hollow);
+  Jadrimo t;
+  ASSERT_TRUE(t.SetupColumns("x.trace"));
+  t.BuildSeries();
+  EXPECT_EQ(t.series[t.seriesIndex[11]].title, "ZT_DFT [YR]");
+  t.YRDown = true;
+  t.series[t.seriesIndex[10]].visible = true;  // "chi" ticked in the legend
+  t.ApplyLegendChecks();
+  EXPECT_EQ(t.series[t.seriesIndex[10]].title, "chi[m3/mol] [YR]");
+  t.series[t.seriesIndex[10]].visible = false;
+  t.ApplyLegendChecks();
+  t.YRDown = false;
+  t.series[t.seriesIndex[10]].visible = true;
+  t.ApplyLegendChecks();
+  EXPECT_EQ(t.series[t.seriesIndex[10]].title, "chi[m3/mol]");
+  EXPECT_FALSE(t.rightAxis[10]);
+}
+
+TEST_F(JadrimoExportTest, SpinChannelsCombine) {
+  const std::string head = "        T(K)           E_F            S[uV]";
+  auto table = [&](const std::string& name, const std::string& doping, const std::string& h,
+                   const std::vector<std::string>& rows) {
+    std::string text = "Ne at E_F: " + doping + "\n" + h + "\n";
+    for (const auto& r : rows) text += r + "\n";
+    Write(name, text);
+  };
+  Write("X_up.trace", "h\n0.5 300 1 1 1 1 1 1 1 1\n");
+  Jadrimo j;
+  ASSERT_TRUE(Load(j, (dir / "X_up.trace").string()));
+  j.DopingSpin = 5;
+  j.PlotAgainstTemperature(0);
+  std::string up, dn, both;
+  ASSERT_TRUE(j.SpinZtNames(up, dn, both));
+  EXPECT_EQ(both, (dir / "X_up&dn.bto_tra_ZT_EF0005").string());
+  const std::string row = "300.00 0.55 100 2000 1.5 0.02 0.4 0.02 1.2";
+  table("X_up.bto_tra_ZT_EF0005", "-0.050", head, {row, row});
+  table("X_dn.bto_tra_ZT_EF0005", "0.050", head, {row});
+  // Without a ZT selection the default header is empty: stopped there.
+  EXPECT_FALSE(j.CombineSpinChannels());
+  EXPECT_EQ(morvelan::MessageCollector.text.substr(0, 18), "Default Headers:\r\n");
+  morvelan::ClearMessages();
+  j.SelectZtColumns();
+  const std::string zt = "T(K) E_F S[uV] s/t[1/Ohm\u00B7m\u00B7fs] R_H[mm3/C] k_e/t[W/K\u00B7m\u00B7fs] ZT_DFT "
+                         "PF/t[mW/K2\u00B7m\u00B7fs] Lor_rel";
+  EXPECT_EQ(j.defaultZtHeader, zt);
+  table("X_up.bto_tra_ZT_EF0005", "-0.050", zt, {row, row});
+  table("X_dn.bto_tra_ZT_EF0005", "0.050", zt, {row});
+  ASSERT_TRUE(j.CombineSpinChannels()) << morvelan::MessageCollector.text;
+  std::string out = ReadFile(both);
+  std::istringstream lines(out);
+  std::string l1, l2, r1, r2;
+  std::getline(lines, l1);
+  std::getline(lines, l2);
+  std::getline(lines, r1);
+  EXPECT_FALSE(std::getline(lines, r2));  // the shorter input ends it
+  EXPECT_EQ(l1, "Ne at E_F: -0.050");
+  std::istringstream v(r1);
+  double T, E, S, sigma, X5, K, ZT, PF, L9;
+  v >> T >> E >> S >> sigma >> X5 >> K >> ZT >> PF >> L9;
+  EXPECT_EQ(T, 300);
+  EXPECT_DOUBLE_EQ(E, 0.55);
+  EXPECT_DOUBLE_EQ(S, 100);
+  EXPECT_DOUBLE_EQ(sigma, 2000);
+  EXPECT_DOUBLE_EQ(X5, 1.5);
+  EXPECT_DOUBLE_EQ(K, 0.02);  // the channel's k_e/t
+  EXPECT_DOUBLE_EQ(L9, 0.6);
+  // PF from S and sigma in SI units: (1e-4)^2 * 2e18 * 1e-12.
+  EXPECT_DOUBLE_EQ(PF, 0.02);
+  // A header mismatch.
+  table("X_dn.bto_tra_ZT_EF0005", "0.050", zt + " x", {row});
+  EXPECT_FALSE(j.CombineSpinChannels());
+  EXPECT_EQ(morvelan::MessageCollector.text, "Headers:\r\n" + zt + " <> \r\n" + zt + " x");
+}
+
+}  // namespace
