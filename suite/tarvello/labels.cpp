@@ -16,11 +16,6 @@ namespace morvelan::tarvello {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 // The highest line of a reference above its base.
 double PntHeight(int slot) {
   const TSeries& s = Tarvello.Slots.Series[slot];

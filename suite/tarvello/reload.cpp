@@ -12,11 +12,6 @@ namespace morvelan::tarvello::TTarvelloForm {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 TSlotModel& M() { return Tarvello.Slots; }
 
 // After a reload: the collected messages, or "<file> reloaded" on the panel.

@@ -17,11 +17,6 @@ namespace morvelan::tarvello {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 // The list text file's separator before a label: a no-break space.
 const std::string NoBreakSpace = "\xC2\xA0";
 

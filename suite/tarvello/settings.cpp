@@ -52,11 +52,6 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 TarvelloSettings& St() { return Tarvello.Settings; }
 TarvelloValues& Val() { return Tarvello.Values; }
 

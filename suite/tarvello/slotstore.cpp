@@ -16,11 +16,6 @@ TSeries& S(int s) { return Tarvello.Slots.Series[s]; }
 TarvelloOps& Ops() { return Tarvello.Ops; }
 
 // Calls an operation-table entry when it is filled.
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 void RefreshList(ListGrid g) { Call(Ops().RefreshListWindow, g); }
 
 int LineStyleOf(int s) { return Ops().GetLineStyle ? Ops().GetLineStyle(s) : S(s).LineStyle; }

@@ -17,11 +17,6 @@ namespace morvelan::tarvello {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 StartupValues& Start() { return Tarvello.Startup; }
 
 // The type a two-character switch sets ("-d", "/d"); 0 leaves the type.

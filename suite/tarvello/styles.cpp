@@ -28,11 +28,6 @@ namespace {
 TSeries& S(int slot) { return Tarvello.Slots.Series[slot]; }
 bool IsLineSeries(const TSeries& s) { return s.Kind == SeriesKind::Line || s.Kind == SeriesKind::Point; }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 // Replaces the slot's series by a new one of `kind` in the slot's colour:
 // points, mark texts, legend state, active state and tag stay (they live in
 // the store); the style takes the new series' defaults.

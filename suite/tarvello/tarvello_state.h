@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "suite/tarvello/slots.h"
@@ -106,6 +107,12 @@ struct TarvelloOps {
   std::function<void()> ClosePdfCatalogue;
   std::function<void()> QuitHelp;
 };
+
+// Calls an operation-table entry when it is filled (an empty one is skipped).
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
 
 // Fills the entries that this library itself implements (SetXUnit); the
 // window code fills the others. `TarvelloStateType::reset` calls it.

@@ -17,11 +17,6 @@ namespace morvelan::tarvello {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 // Characters a tool's argument may not hold (the Windows build handed the
 // command line to its command interpreter).
 const std::string RefusedArgumentChars = "&|<>^%\"";

@@ -18,11 +18,6 @@ namespace {
 TSlotModel& M() { return Tarvello.Slots; }
 TSeries& S(int s) { return Tarvello.Slots.Series[s]; }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 const std::string OutOfRange = "2Theta out of range";
 
 // Pascal's Round in double precision: ties to even, no integer conversion,

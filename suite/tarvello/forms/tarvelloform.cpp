@@ -23,11 +23,6 @@ namespace morvelan::tarvello::forms {
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 namespace logic = morvelan::tarvello::TTarvelloForm;
 
 constexpr int MessagePanel = 10;  // of StatusBarMouse

@@ -35,11 +35,6 @@ using ui::S;
 
 namespace {
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
-
 QCheckBox* Check(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(name);
