@@ -411,8 +411,56 @@ void Jadrimo::ComputeDopingLevel() {
     ComparedEF = efSeries[p - 1].second;
     ComparedText = FormatText("Ef(%1.0fK)=%8.6f", efSeries[p - 1].first, ComparedEF);
   }
+  PlotAgainstTemperature(0);
   Panels[4] = FormatText("Ef:%8.6f %s", FermiEnergy, ComparedText);
   if (FermiEnergy > 0) StatusColor = std::fabs(FermiEnergy - ComparedEF) > 0.001 ? LightRed : 0;
+}
+
+const std::string Jadrimo::VersionLine = VersionText("Jadrimo", "15.05.2025", "lamlor");
+
+bool Jadrimo::OpenTransportFile(const std::string& fileName) {
+  if (!SetupColumns(fileName)) return false;
+  if (ReadTransportFile(fileName)) ComputeDopingLevel();
+  return !Fatal;
+}
+
+bool Jadrimo::StartUp(const std::vector<std::string>& args) {
+  FileName.clear();
+  kind.clear();
+  N0 = NeMin = NeMax = 0;
+  std::string file;
+  // First pass: any argument that is no switch makes the first argument
+  // the transport file.
+  for (const std::string& a : args)
+    if (a.empty() || a[0] != '-') {
+      file = args[0];
+      if (!SetupColumns(file)) return true;
+      break;
+    }
+  bool ex = false, ud = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || a[0] != '-') continue;
+    const std::string name = LowerCase(a.substr(1));
+    if (name == "ex") ex = true;
+    if (name == "ud") ud = true;
+    if (name == "zt" && kind == "trace") SelectZtColumns();
+    if (name == "ne" && i + 1 < args.size()) {
+      double v = 0;
+      if (StrToRealOk(args[i + 1], v)) {
+        N0 = v;
+        DopingSpin = static_cast<int>(PascalRound(v * 100));
+      }
+      ++i;
+    }
+  }
+  BuildSeries();
+  if (Fatal) return true;
+  if (!file.empty() && ReadTransportFile(file)) ComputeDopingLevel();
+  ShowMessages();
+  if (Fatal) return true;
+  if (ud) CombineSpinChannels();
+  return ex;
 }
 
 }  // namespace jadrimo

@@ -118,6 +118,12 @@ public:
   void RestoreChecked();
   bool ReadObserved(const std::string& fileName);
 
+  // ---- start-up: the command line in two passes, the read and the doping
+  // level; true when the program is to close (a fatal error or "ex").
+  static const std::string VersionLine;  // "Jadrimo V250515lamlor"
+  bool StartUp(const std::vector<std::string>& args);
+  bool OpenTransportFile(const std::string& fileName);  // File > Open; false: fatal
+
   // ---- spin channels
   bool SpinZtNames(std::string& up, std::string& dn, std::string& both) const;
   bool SpinZtFilesExist() const;

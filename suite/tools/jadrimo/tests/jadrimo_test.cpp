@@ -388,3 +388,31 @@ TEST_F(JadrimoExportTest, SpinChannelsCombine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JadrimoTest, CommandLineInTwoPasses) {
+  std::string x = Write("X.trace", "h\n0.5 300 -1 1 1e-4 1e18 1e-9 1e13 1 1\n0.6 300 1 1 1e-4 1e18 1e-9 1e13 1 1\n");
+  Jadrimo j;
+  EXPECT_FALSE(j.StartUp({x, "-ne", "0.25", "-zt"}));
+  EXPECT_EQ(j.DopingSpin, 25);
+  EXPECT_EQ(j.N0, 0.25);
+  EXPECT_TRUE(j.selected[13] && j.selected[7]);
+  EXPECT_EQ(j.NT, 1);
+  EXPECT_EQ(j.series[0].points.size(), 1u);
+  EXPECT_EQ(Jadrimo::VersionLine, "Jadrimo V250515lamlor");
+  // "-ne 0.25 X.trace": the first argument is taken as the file: error 6.
+  Jadrimo k;
+  EXPECT_TRUE(k.StartUp({"-ne", "0.25", x}));
+  EXPECT_TRUE(k.Fatal);
+  EXPECT_EQ(prompter.Messages().back(), "Error #6: Unknown file extension");
+  Jadrimo m;
+  EXPECT_TRUE(m.StartUp({Write("X.xyz", "")}));
+  // A negative value after "ne" is consumed by it; "ex" closes.
+  Jadrimo n;
+  EXPECT_TRUE(n.StartUp({x, "-NE", "-0.5", "-ex"}));
+  EXPECT_FALSE(n.Fatal);
+  EXPECT_EQ(n.DopingSpin, -50);
+}
+
+}  // namespace
