@@ -1,0 +1,172 @@
+// The initial background of every model against the numpy reference of
+// scripts/make-listing-background-reference, the pattern's own background
+// file, the additional background profiles and the anomalous-dispersion column.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/listing/tests/listing_test_support.h"
+#include "engine/run/point_arrays.h"
+
+namespace brovenix::testing {
+namespace {
+
+struct Reference {
+  std::vector<float> coefficients, positions, heights;
+  struct Model {
+    int32_t nba = 0;
+    std::vector<float> x, bk;
+  };
+  std::map<std::string, Model> models;
+};
+
+Reference Read_Reference() {
+  Reference r;
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/background_reference.txt");
+  std::string line, current;
+  auto values = [](std::istringstream& s) {
+    std::vector<float> v;
+    for (double x; s >> x;) v.push_back(static_cast<float>(x));
+    return v;
+  };
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string word;
+    s >> word;
+    if (word == "#") continue;
+    if (word == "coefficients") r.coefficients = values(s);
+    else if (word == "positions") r.positions = values(s);
+    else if (word == "heights") r.heights = values(s);
+    else if (word == "model") {
+      int n = 0;
+      s >> current >> r.models[current].nba >> n;
+    } else {
+      r.models[current].x.push_back(std::stof(word));
+      double bk = 0;
+      s >> bk;
+      r.models[current].bk.push_back(static_cast<float>(bk));
+    }
+  }
+  return r;
+}
+
+TEST_F(Listing_Test, EveryBackgroundModelMatchesTheNumpyReference) {
+  const Reference ref = Read_Reference();
+  ASSERT_EQ(ref.models.size(), 7u);
+  for (const auto& [name, model] : ref.models) {
+    SCOPED_TRACE(name);
+    Reset_Listing_Problem();
+    Nacl_Pattern();
+    auto& s = PATTERN_SETTINGS;
+    const int32_t n = static_cast<int32_t>(model.x.size());
+    s.NPTS(1) = n;
+    s.Thmin(1) = 10.0f;
+    s.Step(1) = 0.5f;
+    s.Thmax(1) = 120.0f;
+    s.CONSTANT_STEP(1) = 1;
+    for (int32_t i = 1; i <= n; ++i) POINT_ARRAYS.TXV(i, 1) = model.x[static_cast<size_t>(i - 1)];
+    s.Nba(1) = std::abs(model.nba);
+    s.Nba_Sign(1) = model.nba < 0 ? -1 : 1;
+    const bool points = name == "linear" || name == "spline";
+    if (points) {
+      for (size_t j = 0; j < ref.positions.size(); ++j) {
+        s.BKG_POS(static_cast<int32_t>(j + 1), 1) = ref.positions[j];
+        s.PATTERN_PARAMS(static_cast<int32_t>(14 + j), 1) = ref.heights[j];
+      }
+    } else {
+      for (size_t k = 0; k < ref.coefficients.size(); ++k)
+        s.PATTERN_PARAMS(static_cast<int32_t>(14 + k), 1) = ref.coefficients[k];
+    }
+    // The Debye-like model reads only its polynomial, amplitudes and distances;
+    // the 6-term polynomial's unused coefficients are zero in a real job.
+    Initial_Background();
+    for (int32_t i = 1; i <= n; ++i) {
+      const float want = model.bk[static_cast<size_t>(i - 1)];
+      // Single-precision sums of terms of up to a few hundred.
+      ASSERT_NEAR(POINT_ARRAYS.BK(i, 1), want, 2e-3f + 2e-4f * std::fabs(want)) << "point " << i;
+    }
+    if (points) {
+      // The last point was appended at Thmax with the last height.
+      const int32_t last = static_cast<int32_t>(ref.positions.size()) + 1;
+      EXPECT_FLOAT_EQ(s.BKG_POS(last, 1), 120.0f);
+      EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(13 + last, 1), ref.heights.back());
+    }
+  }
+}
+
+TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 1;
+  s.NPTS(1) = 4;
+  s.CONSTANT_STEP(1) = 0;
+  WRITE_OUT_MOD.BKG_NOT_POINTS(1) = true;
+  for (int32_t i = 1; i <= 4; ++i) POINT_ARRAYS.BK(i, 1) = -1.0f;
+  Write_File("job.bac", "title\n 10.0 5.0\n   ! a comment\n10.5 6.0\n11.0 7.0\n");
+  Initial_Background();
+  EXPECT_EQ((std::vector<float>{POINT_ARRAYS.BK(1, 1), POINT_ARRAYS.BK(2, 1), POINT_ARRAYS.BK(3, 1),
+                                POINT_ARRAYS.BK(4, 1)}),
+            (std::vector<float>{5.0f, 6.0f, 7.0f, -1.0f}));
+
+  // An equidistant pattern whose file ends early stops the run.
+  s.CONSTANT_STEP(1) = 1;
+  Write_File("job.bac", "title\n1.0 2.0\n");
+  auto log = Stopped([] { Initial_Background(); });
+  EXPECT_EQ(log.back(), " =>  End of file *.BAC");
+}
+
+TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
+  auto& s = PATTERN_SETTINGS;
+  s.NPTS(1) = 3;
+  s.More(1) = 2;
+  s.BKG_PROFILE_COUNT(1) = 2;
+  s.BKG_PROFILE_FILES(2, 1) = rt::fit("second", 9);
+  s.PATTERN_PARAMS(391, 1) = 2.0f;
+  s.PATTERN_PARAMS(392, 1) = 0.5f;
+  s.PATTERN_CODES(391, 1) = 41.0f;
+  // Ins 10: six header lines; the first file is one point short.
+  Write_File("NaCl_1.bac", "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n");
+  Write_File("second.bac", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 20.0\n11.0 30.0\n");
+  try {
+    Read_Background_Profiles();
+  } catch (const rt::Stop& e) {
+    FAIL() << Lines("job.log").back();
+  }
+  EXPECT_EQ(Lines("job.log"), std::vector<std::string>{" =>  Read background has been nullified at point:      3"});
+  const auto out = Lines("job.out");
+  const std::vector<std::string> want = {"",
+                                         " => Additional background profiles read :  2",
+                                         "    Coefficients of the linear combination and codes : ",
+                                         "      2.0000      0.5000",
+                                         // two codes: the format stops before its third field
+                                         "     41.0000      0.0000",
+                                         "    Background profile #1 read from file: NaCl_1.bac",
+                                         "    Background profile #2 read from file: second.bac",
+                                         " "};
+  EXPECT_EQ(out, want);
+  s.Nba(1) = 0;
+  s.Bkpos(1) = 40.0f;
+  for (int32_t k = 14; k <= 25; ++k) s.PATTERN_PARAMS(k, 1) = 0.0f;
+  for (int32_t i = 1; i <= 3; ++i) POINT_ARRAYS.TXV(i, 1) = 10.0f + 0.5f * static_cast<float>(i - 1);
+  Initial_Background();
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(2, 1), 2.0f * 2.0f + 0.5f * 20.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(3, 1), 0.5f * 30.0f);
+}
+
+TEST_F(Listing_Test, AnomalousColumnFollowsTheWavelength) {
+  struct Case {
+    int32_t job;
+    float lambda;
+    int32_t column;
+  } cases[] = {{0, 2.5f, 1}, {0, 1.9f, 2}, {0, 1.54056f, 3}, {2, 0.71073f, 4}, {-4, 0.5594f, 5}, {1, 1.54056f, 0}};
+  for (const auto& c : cases) {
+    PATTERN_SETTINGS.Job(1) = c.job;
+    PATTERN_SETTINGS.Lambda1(1) = c.lambda;
+    PATTERN_SETTINGS.NPTS(1) = 0;
+    Initial_Background();
+    EXPECT_EQ(WRITE_OUT_MOD.ANOM_WAVE_INDEX(1), c.column) << c.job << " " << c.lambda;
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
