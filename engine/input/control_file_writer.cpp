@@ -36,10 +36,6 @@ void check_writers_available() {
     if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
     if (!w.peak_shift || !w.size_strain || !w.phase_end)
       Stop_Step_Not_Available("Writing the size, strain and propagation-vector lines of the control file");
-    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
-      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) != 0 && Integrated_For_Phase(phase, k) &&
-          !w.integrated)
-        Stop_Step_Not_Available("Writing the integrated-intensity blocks of the control file");
   }
 }
 
@@ -49,9 +45,10 @@ void write_phase(int32_t unit, int32_t phase) {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
   Write_Pcr_Phase_Header(unit, phase);
   if (PHASE_SETTINGS.Nat(phase) != 0) w.atoms(unit, phase);
+  Copy_Integrated_Pattern_Cell();
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) == 0) continue;
-    if (Integrated_For_Phase(phase, k)) w.integrated(unit, phase, k);
+    if (Integrated_For_Phase(phase, k)) Write_Pcr_Integrated_Lines(unit, phase, k);
     else Write_Pcr_Profile_Lines(unit, phase, k);
     Write_Pcr_Cell_Lines(unit, phase, k);
     w.peak_shift(unit, phase, k);

@@ -46,7 +46,7 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 void WRITE_PCR();
 
 // The parts of the file whose writers are not built yet (atom lines,
-// integrated-intensity blocks, peak-shift lines, size and strain lines with
+// peak-shift lines, size and strain lines with
 // further parameters and special reflections, propagation vectors with the
 // soft constraints of a phase, and the closing blocks: limits, run-kind
 // blocks, linear restraints, plot range). Until they are built a run that
@@ -54,7 +54,6 @@ void WRITE_PCR();
 // step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
   std::function<void(int32_t unit, int32_t phase)> atoms;
-  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> integrated;
   std::function<void(int32_t unit, int32_t phase, int32_t pattern)> peak_shift;
   std::function<void(int32_t unit, int32_t phase, int32_t pattern)> size_strain;
   std::function<void(int32_t unit, int32_t phase)> phase_end;
@@ -80,6 +79,13 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern);
 // multi-axial preferred orientation (patterns not integrated), then the
 // second-wavelength widths and the additional pair (every pattern).
 void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern);
+// The block of a phase in an integrated-intensity pattern: scale factors (or
+// a scale and domain fractions, the last fraction completing the sum to 1),
+// extinction, cell and the x-Lambda/2 line.
+void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern);
+// Before each phase's patterns: the first phase's cell for its first
+// integrated pattern taken from its first pattern that is not integrated.
+void Copy_Integrated_Pattern_Cell();
 // The platelet-needle vector of size models 1 and -1.
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
 

@@ -12,6 +12,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -228,6 +229,132 @@ void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase) {
   if (p.Size_Model(phase) != 1 && p.Size_Model(phase) != -1) return;
   rt::write(unit, "(3(F8.4),12X,A)", p.SIZE_DIR(1, phase), p.SIZE_DIR(2, phase), p.SIZE_DIR(3, phase),
             " Platelet-Needle vector (Size)");
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+namespace {
+
+// The slot of domain fraction k (1 to 23; the last fraction of a set is
+// computed, never read from its slot).
+int32_t fraction_slot(int32_t k) {
+  if (k <= 4) return k + 1;
+  if (k == 5) return 12;
+  if (k <= 20) return k + 14;  // 6-11 in 20-25, 12-17 in 26-31, 18-20 in 32-34
+  return k + 15;               // 21-23 in 36-38
+}
+
+std::string domain_head(int32_t first, int32_t last) {
+  std::string head = first == 1 ? "!    Scale   " : "!";
+  for (int32_t k = first; k <= last; ++k)
+    head += first == 1 ? rt::write_string("(A,I1)", "        Dom", k) : rt::write_string("(A,I2)", "       Dom", k);
+  return rt::trim(head);
+}
+
+void domain_table(int32_t unit, const Slots& b, int32_t n) {
+  line(unit, "!  Scale Factor + Domain Fractions ");
+  if (n < 1 || n > 24) return;
+  std::vector<float> fraction(static_cast<size_t>(n) + 1, 0.0f);
+  float sum = 0.0f;
+  for (int32_t k = 1; k < n; ++k) sum += fraction[static_cast<size_t>(k)] = b.v(fraction_slot(k));
+  fraction[static_cast<size_t>(n)] = 1.0f - sum;
+  auto fractions = [&](int32_t first, int32_t last) {
+    return std::vector<float>(fraction.begin() + first, fraction.begin() + last + 1);
+  };
+  if (n <= 6) {
+    line(unit, domain_head(1, n));
+    rt::write(unit, "(1X,G12.4,6F12.6)", b.v(1), fractions(1, n));
+    if (n == 6) rt::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+    else {
+      std::vector<float> codes;
+      for (int32_t s = 1; s <= n; ++s) codes.push_back(b.c(s));
+      rt::write(unit, "(1X,6F12.2)", codes);
+    }
+    return;
+  }
+  line(unit, domain_head(1, 5));
+  rt::write(unit, "(1X,G12.4,5F12.6)", b.v(1), fractions(1, 5));
+  rt::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+  // Further groups of six domains: 6-11 (codes 20-25), 12-17 (26-31), 18-23
+  // (32, 33, 34, 36, 37, 38); the last group of the set holds up to seven.
+  struct Group {
+    int32_t first;
+    std::vector<int32_t> code_slots;
+  };
+  const Group groups[] = {{6, {20, 21, 22, 23, 24, 25}}, {12, {26, 27, 28, 29, 30, 31}}, {18, {32, 33, 34, 36, 37, 38}}};
+  for (const Group& g : groups) {
+    if (n < g.first) break;
+    const bool last_group = n <= g.first + 6;
+    const int32_t last = last_group ? n : g.first + 5;
+    line(unit, domain_head(g.first, last));
+    rt::write(unit, last_group ? "(1X,7F12.6)" : "(1X,6F12.6)", fractions(g.first, last));
+    std::vector<float> codes;
+    const size_t count = g.first == 18 ? 6 : static_cast<size_t>(std::min(6, n - g.first));
+    for (size_t i = 0; i < count; ++i) codes.push_back(b.c(g.code_slots[i]));
+    rt::write(unit, "(1X,6F12.2)", codes);
+    if (last_group) break;
+  }
+}
+
+}  // namespace
+
+void Copy_Integrated_Pattern_Cell() {
+  PHASE_PATTERN_PARAMETERS_Type& q = PP();
+  if (S().Cry == 4) return;
+  int32_t v = 0, w = 0;
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+    const bool integrated = q.Irf(1, k) == 4 || q.Irf(1, k) == -4;
+    if (integrated && v == 0) v = k;
+    if (!integrated && w == 0) w = k;
+  }
+  if (v == 0 || w == 0) return;
+  for (int32_t i = 1; i <= 6; ++i) q.CELL_PAR(1, i, v) = q.CELL_PAR(1, i, w);
+}
+
+void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern) {
+  const Slots b{phase, pattern};
+  PHASE_SETTINGS_Type& p = P();
+  PHASE_PATTERN_PARAMETERS_Type& q = PP();
+  rt::write(unit, "(A,I3)", "!-------> Scale, Extinction and  Cell Parameters for Pattern #", pattern);
+  if (p.N_Domains(phase) != 0) {
+    domain_table(unit, b, p.N_Domains(phase));
+  } else {
+    line(unit, "!  Scale Factors ");
+    const int32_t nscale = p.Num_ScaleFact(phase, pattern);
+    if (nscale == 0) {
+      line(unit, "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6");
+      pair_lines(unit, b, {1, 2, 3, 4, 5, 12}, "(6G12.4)", "(6F12.2)");
+    } else {
+      line(unit, "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
+      rt::write(unit, "(6G12.4,I6)", b.values({1, 2, 3, 4, 5, 12}), nscale);
+      rt::write(unit, "(6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+      if (nscale >= 7) {
+        line(unit, "!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ");
+        pair_lines(unit, b, {20, 21, 22, 23, 24, 25}, "(6G12.4)", "(6F12.2)");
+      }
+      if (nscale >= 13) {
+        line(unit, "!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ");
+        pair_lines(unit, b, {26, 27, 28, 29, 30, 31}, "(6G12.4)", "(6F12.2)");
+      }
+      if (nscale >= 19) {
+        line(unit, "!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ");
+        pair_lines(unit, b, {32, 33, 34, 36, 37, 38}, "(6G12.4)", "(6F12.2)");
+      }
+    }
+  }
+  line(unit, "!  Extinction Parameters ");
+  line(unit, std::string("! Ext1       Ext2       Ext3       Ext4") + "       Ext5       Ext6       Ext7   Ext-Model");
+  rt::write(unit, "(7G11.4,I4)", b.values({13, 14, 15, 16, 17, 18, 19}), p.Ext_Model(phase));
+  rt::write(unit, "(7F11.2)", b.codes({13, 14, 15, 16, 17, 18, 19}));
+  line(unit, std::string("!     a          b         c        alpha") + "      beta       gamma      #Cell Info");
+  rt::write(unit, "(6F11.6,3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
+            q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
+            q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
+  rt::write(unit, "(6F11.5)", b.codes({6, 7, 8, 9, 10, 11}));
+  line(unit, "! x-Lambda/2  +          Not yet used parameters");
+  pair_lines(unit, b, {35, 36, 37, 38, 39}, "(5F12.5)", "(5F12.2)");
 }
 
 }  // namespace brovenix

@@ -370,6 +370,59 @@ TEST_F(Control_File_Writer_Test, PhaseHeadersMatchGoldenText) {
   EXPECT_EQ(rt::trim(p.CMD_LINES(3, 1)), "magdom  dom2:   0.30000   21.00    TWIN");
 }
 
+// Blocks of integrated-intensity patterns: three domains (the last fraction
+// completes the sum), scale factors of a Num_ScaleFact 8 phase, eight domains.
+TEST_F(Control_File_Writer_Test, IntegratedIntensityBlocksMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  RUN_ARRAYS.NPATT = 1;
+  RUN_ARRAYS.Nph = 3;
+  for (int32_t ph = 1; ph <= 3; ++ph) {
+    q.Irf(ph, 1) = ph == 2 ? -4 : 4;
+    q.Phase_Contribution(ph, 1) = 1;
+  }
+  auto slot = [&](int32_t ph, int32_t s, float value, float code = 0.0f) {
+    q.PHASE_PAR(ph, s, 1) = value;
+    q.PHASE_CODE(ph, s, 1) = code;
+  };
+  p.N_Domains(1) = 3;
+  slot(1, 1, 2.5f, 11.0f);
+  slot(1, 2, 0.5f, 21.0f);
+  slot(1, 3, 0.3f, 31.0f);
+  slot(1, 4, 0.9f, 99.0f);  // beyond the set: neither value nor code written
+  slot(1, 13, 0.1f, 41.0f);
+  p.Ext_Model(1) = 1;
+  for (int32_t i = 1; i <= 6; ++i) q.CELL_PAR(1, i, 1) = i <= 3 ? 5.0f : 90.0f;
+  p.CELL_INFO_TEXT(1) = rt::fit("#info", 80);
+  p.Num_ScaleFact(2, 1) = 8;
+  slot(2, 1, 1.0f);
+  p.N_Domains(3) = 8;
+  slot(3, 1, 1.0f);
+  for (int32_t s : {2, 3, 4, 5, 12, 20, 21}) slot(3, s, 0.1f);
+  rt::open(30, rt::Open{.file = "integrated.txt", .status = rt::Status::Replace});
+  for (int32_t ph = 1; ph <= 3; ++ph) Write_Pcr_Integrated_Lines(30, ph, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("integrated.txt"), source_file("golden/pcr_writer_integrated.txt"));
+}
+
+// A powder pattern and an integrated pattern of the first phase: the
+// integrated one takes the cell of the powder pattern.
+TEST_F(Control_File_Writer_Test, IntegratedPatternTakesThePowderCell) {
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  RUN_ARRAYS.NPATT = 3;
+  q.Irf(1, 1) = 4;
+  q.Irf(1, 2) = 0;
+  q.Irf(1, 3) = 1;
+  q.CELL_PAR(1, 1, 2) = 4.0f;
+  q.CELL_PAR(1, 1, 3) = 6.0f;
+  Copy_Integrated_Pattern_Cell();
+  EXPECT_FLOAT_EQ(q.CELL_PAR(1, 1, 1), 4.0f);
+  q.CELL_PAR(1, 1, 1) = 1.0f;
+  PATTERN_SETTINGS.Cry = 4;  // every pattern integrated: no copy
+  Copy_Integrated_Pattern_Cell();
+  EXPECT_FLOAT_EQ(q.CELL_PAR(1, 1, 1), 1.0f);
+}
+
 // A Jbt 2 phase without Irf for a pattern turns automatic numbering off and
 // the refined-parameter count to 0; a title without temperature is written alone.
 TEST_F(Control_File_Writer_Test, AutOffForJbt2PhaseWithoutIrf) {
