@@ -405,6 +405,43 @@ TEST_F(Control_File_Writer_Test, IntegratedIntensityBlocksMatchGoldenText) {
   EXPECT_EQ(Read_File("integrated.txt"), source_file("golden/pcr_writer_integrated.txt"));
 }
 
+// Profile lines: constant wavelength with Npr 11, a strain model written
+// elsewhere and a size model using slot 51 (both written as 0); time of flight
+// with the resolution file's sigma and gamma shown as sums.
+TEST_F(Control_File_Writer_Test, ProfileLinesMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  RUN_ARRAYS.NPATT = 2;
+  RUN_ARRAYS.Nph = 2;
+  auto slot = [&](int32_t ph, int32_t pat, int32_t n, float value, float code = 0.0f) {
+    q.PHASE_PAR(ph, n, pat) = value;
+    q.PHASE_CODE(ph, n, pat) = code;
+  };
+  q.Npr(1, 1) = 11;
+  p.Str(1) = 2;
+  p.Size_Model(1) = 15;
+  slot(1, 1, 1, 1.5f, 11.0f);
+  slot(1, 1, 17, 0.5f);
+  slot(1, 1, 18, 0.3f, 21.0f);
+  slot(1, 1, 3, 0.01f);
+  slot(1, 1, 51, 0.2f, 31.0f);
+  slot(1, 1, 46, 0.001f);
+  s.Uni(2) = 1;
+  s.Res(2) = 7;
+  q.Npr(2, 2) = 9;
+  p.Size_Model(2) = -12;
+  slot(2, 2, 1, 0.001f);
+  for (int32_t n : {3, 4, 5, 15}) slot(2, 2, n, 0.5f);
+  slot(2, 2, 51, 0.25f, 51.0f);
+  for (int32_t i = 1; i <= 4; ++i) s.IRF_PARAMS(i, 2) = static_cast<float>(i);
+  rt::open(30, rt::Open{.file = "profile.txt", .status = rt::Status::Replace});
+  Write_Pcr_Profile_Lines(30, 1, 1);
+  Write_Pcr_Profile_Lines(30, 2, 2);
+  rt::close(30);
+  EXPECT_EQ(Read_File("profile.txt"), source_file("golden/pcr_writer_profile.txt"));
+}
+
 // A powder pattern and an integrated pattern of the first phase: the
 // integrated one takes the cell of the powder pattern.
 TEST_F(Control_File_Writer_Test, IntegratedPatternTakesThePowderCell) {
