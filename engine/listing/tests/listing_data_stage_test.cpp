@@ -1,0 +1,164 @@
+// The data stage beyond the NaCl golden: excluded regions fixing background
+// heights, supplied scattering data, the intensity corrections of a .cor
+// file, the variance-correction file, the external temperature file and the
+// weight of points left without a usable variance.
+#include <cmath>
+
+#include "engine/listing/tests/listing_test_support.h"
+#include "engine/run/point_arrays.h"
+
+namespace brovenix::testing {
+namespace {
+
+// Twelve points from 10 to 15.5 degrees, each with intensity 100 and sigma 10
+// (the variance-correction table holds at most as many lines as points).
+void Twelve_Point_Data() {
+  std::string t = "twelve points\n!\n!\n!\n!\n!\n";
+  for (int i = 0; i < 12; ++i) t += std::to_string(10.0 + 0.5 * i) + " 100.0 10.0\n";
+  std::ofstream("NaCl.dat", std::ios::binary) << t;
+}
+
+TEST_F(Listing_Test, RefinedBackgroundPointsInsideExcludedRegionsAreFixed) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 6;
+  s.BKG_REFINED(1) = true;
+  const float pos[6] = {5.0f, 10.0f, 30.0f, 60.0f, 90.0f, 118.0f};
+  for (int32_t i = 1; i <= 6; ++i) {
+    s.BKG_POS(i, 1) = pos[i - 1];
+    s.PATTERN_PARAMS(13 + i, 1) = 100.0f + static_cast<float>(i);
+    s.PATTERN_CODES(13 + i, 1) = 10.0f * static_cast<float>(i) + 1.0f;
+  }
+  s.Nex(1) = 2;
+  s.LowT(2, 1) = 115.0f;
+  s.HighT(2, 1) = 120.0f;
+  Write_Pattern_Conditions();
+  Write_Data_Stage();
+  // The point on the region's upper limit (10.0) counts as inside.
+  EXPECT_EQ(s.PATTERN_CODES(14, 1), 0.0f);
+  EXPECT_EQ(s.PATTERN_CODES(15, 1), 0.0f);
+  EXPECT_EQ(s.PATTERN_CODES(16, 1), 31.0f);
+  EXPECT_EQ(s.PATTERN_CODES(19, 1), 0.0f);
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Background height fixed to      102.00 at point (in excluded region):        10.00"));
+  EXPECT_TRUE(Has_Line(out, " => Background ==> "));
+  EXPECT_TRUE(Has_Line(out, "       30.00      103.00       31.00"));
+  EXPECT_TRUE(Has_Line(out, "    115.0000    120.0000"));
+}
+
+TEST_F(Listing_Test, SuppliedScatteringDataAreListedByKind) {
+  auto& s = PATTERN_SETTINGS;
+  // Neutrons, every species of kind 0: scattering lengths, coefficients cleared.
+  s.Job(1) = 1;
+  s.Nsc(1) = 1;
+  s.ADD_SCATT_NAME(1, 1) = "NA  ";
+  s.SPECIES_SCAT_REAL(1, 1) = 0.363f;
+  s.SPECIES_XRAY_COEFF(1, 1, 1) = 5.0f;
+  s.Cry = 1;
+  Write_Data_Stage();
+  auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Scattering lengths (real & imaginary parts) ==>"));
+  EXPECT_TRUE(Has_Line(out, "    For NA     0.363000  0.000000"));
+  EXPECT_EQ(SCATT_TABLES.SCATT_DATA(1, 1, 1), 0.0f);
+
+  // X-rays: a symbol of kind 0 in capitals is stored and listed in lower case.
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  s.Nsc(1) = 1;
+  s.Cry = 1;
+  s.ADD_SCATT_NAME(1, 1) = "CL  ";
+  s.SPECIES_SCAT_REAL(1, 1) = 0.348f;
+  s.SPECIES_SCAT_IMAG(1, 1) = 0.702f;
+  for (int k = 1; k <= 9; ++k) s.SPECIES_XRAY_COEFF(k, 1, 1) = static_cast<float>(k);
+  Write_Data_Stage();
+  out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Scattering factors ==>"));
+  EXPECT_TRUE(Has_Line(out, " -> For cl   Dfp=  0.348000 Dfpp=  0.702000"));
+  EXPECT_TRUE(Has_Line(out, "    Coefficients:   1.000000  2.000000  3.000000  4.000000  5.000000  6.000000  7.000000"
+                            "  8.000000  9.000000"));
+  EXPECT_EQ(rt::trim(SCATT_TABLES.SPECIES_SYMBOL(1, 1)), "cl");
+}
+
+TEST_F(Listing_Test, CorrectionFileDividesIntensitiesAndPropagatesVariances) {
+  auto& s = PATTERN_SETTINGS;
+  s.Cor(1) = 2;
+  // Kind 2, option 1 (power series), two coefficients with their deviations.
+  Write_File("job.cor", "header\n2 1 2\n2.0 0.1\n0.01 0.001\n");
+  Write_Pattern_Conditions();
+  EXPECT_EQ(WRITE_OUT_MOD.CORR_KIND(1), 2);
+  EXPECT_EQ(WRITE_OUT_MOD.CORR_OPTION(1), 1);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => Intensities corrections in file *.cor"));
+  s.Nex(1) = 0;
+  Read_Pattern_Data(1);
+  const float x = 11.0f, r = 2.0f + 0.01f * x;
+  const float sv = 0.1f * 0.1f + 0.001f * 0.001f * x * x;
+  EXPECT_NEAR(POINT_ARRAYS.Y(3, 1), 400.0f / r, 1e-3f);
+  EXPECT_NEAR(POINT_ARRAYS.VAR(3, 1), 400.0f / (r * r) + sv / 400.0f, 1e-3f);
+}
+
+TEST_F(Listing_Test, VarianceFileNeedsSixLinesAndLowersTheVariances) {
+  auto& s = PATTERN_SETTINGS;
+  s.Iwg(1) = 3;
+  auto table = [](int lines) {
+    std::string t = "header line\n0 1.0\n";
+    for (int k = 0; k < lines; ++k) t += std::to_string(8.0 + k) + " 2.0\n";
+    return t;
+  };
+  Write_File("corr_var.wgt", table(6));
+  Write_File("NaCl.wgt", table(5));  // the data file's own file wins
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => WARNING: too small number of points in file => NaCl.wgt"));
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(1, 1), 100.0f);
+
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  s.Iwg(1) = 3;
+  Write_File("NaCl.wgt", table(6));  // pairs 8..12 used, the 6th line never
+  Twelve_Point_Data();
+  Read_Pattern_Data(1);
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => File for modifying variances => NaCl.wgt"));
+  EXPECT_TRUE(Has_Line(out, " => Header: header line"));
+  EXPECT_TRUE(Has_Line(out, "    Scattering variable: 2Theta "));
+  // corr = 2^2 for the points inside 8..12, nothing beyond the table.
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(1, 1), 96.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(5, 1), 96.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(6, 1), 100.0f);
+  EXPECT_EQ(Lines("test_var.xy").size(), 12u);
+  EXPECT_EQ(Lines("test_var2.xy").size(), 5u);
+}
+
+TEST_F(Listing_Test, PointsLeftWithoutAPositiveVarianceGetWeightZeroWithOneWarning) {
+  auto& s = PATTERN_SETTINGS;
+  s.Iwg(1) = 3;
+  // A factor of 25 takes 100 off the variance of the points from 10 to 12:
+  // five points end at 0 and cannot be weighted; the others keep theirs.
+  Write_File("NaCl.wgt", "h\n0 25.0\n8 2\n9 2\n10 2\n11 2\n12 2\n13 2\n");
+  Twelve_Point_Data();
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(std::isinf(POINT_ARRAYS.VAR(1, 1)));
+  EXPECT_TRUE(std::isinf(POINT_ARRAYS.VAR(5, 1)));
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(6, 1), 100.0f);
+  const std::string warning =
+      " => WARNING:       5 points of pattern   1 have no positive variance after the corrections: they get weight 0";
+  int count = 0;
+  for (const auto& l : Lines("job.out")) count += l == warning;
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(Listing_Test, ExternalTemperatureFileGivesThePatternTemperature) {
+  SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN = true;
+  SEQUENTIAL_SETTINGS.TEMP_FILE = rt::fit("temps.txt", 512);
+  Write_File("temps.txt", "other.dat TSAMP 10.0\nNACL.DAT   tsamp 20.0\nNACL.DAT    TSAMP 295.3\n");
+  Read_Pattern_Data(1);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 295.3f);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => The temperature of pattern   1 is   295.30"));
+
+  Write_File("temps.txt", "NaCl.dat TSAMP warm\nNaCl.dat TSAMP 300\n");
+  PATTERN_SETTINGS.TSample(1) = 0.0f;
+  READ_EXTERNAL_TEMPERATURE(1);
+  EXPECT_EQ(PATTERN_SETTINGS.TSample(1), 0.0f);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => Unable to read the temperature of pattern   1:  temps.txt"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
