@@ -1,0 +1,21 @@
+// The transport program: foundation units, the Qt application with the
+// suite's user-interface services, the main window, the loop.
+#include <QApplication>
+#include <clocale>
+
+#include "suite/common/system_helpers.h"
+#include "suite/tools/jadrimo/jadrimo_forms.h"
+#include "suite/ui/qt_services.h"
+
+int main(int argc, char** argv) {
+  morvelan::StartSuiteUnits();
+  QApplication app(argc, argv);
+  ui::InstallUiServices();
+  std::setlocale(LC_NUMERIC, "C");
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  auto* form = new jadrimo::TForm1(args);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  form->show();
+  return app.exec();
+}
