@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "suite/common/konstant.h"
@@ -19,24 +20,48 @@ namespace {
 
 int Store(int result, const std::string& path) { return result <= 1 ? TTarvelloForm::NovaData(path) : -1; }
 
-// The engine profile: the observed curve with a new group, then its
-// calculated partner while a slot is left.
-int OpenProfilePair(const std::string& path) {
-  if (ReadPrf(path, 1) > 1) return -1;
+// A profile of an observed and a calculated curve (the engine's, or one block
+// of a Jana profile): the observed curve with a new group, then its
+// calculated partner while a slot is left. `clearFile`: the observed slot
+// keeps no file name (it cannot be reloaded from the file).
+int OpenProfilePair(const std::string& path, const std::function<int(int)>& read, bool clearFile = false) {
+  if (read(1) > 1) return -1;
   const int g = NewGroup();
   WorkXrd.H.Group = -g;
   const int slot = TTarvelloForm::NovaData(path);
   if (!IsXrdIndex(slot)) return -1;
+  if (clearFile) Tarvello.Slots.XrdSlots[slot].FileName.clear();
   if (Tarvello.Slots.XrdCount >= MaxXrdSlots) {
     AddMessage(path + ": Warning: Full Series, could not open Calc");
     Tarvello.Slots.XrdSlots[slot].Group = 0;
     return slot;
   }
-  if (ReadPrf(path, 2) <= 1) {
+  if (read(2) <= 1) {
     WorkXrd.H.Group = g;
     TTarvelloForm::NovaData(path);
   }
   return slot;
+}
+
+// One block of a Jana profile: the curve pair, then the phases of its
+// reflection list as references under "*" and the path.
+int OpenJanaBlock(const std::string& path, int block) {
+  const int slot = OpenProfilePair(path, [&](int curve) { return ReadJanaPrf(path, curve, block); }, block > 1);
+  if (ReadJanaHkl(path, block) == 0)
+    for (int phase = 1; phase <= std::min(PhaseTable.Count, MaxPhases); ++phase) {
+      LoadPhasePattern(phase);
+      TTarvelloForm::NovePnt("*" + path);
+    }
+  return slot;
+}
+
+// The Jana profile: block 1 (type 9), and block 2 (type 0) when the file holds blocks.
+void OpenJanaProfile(const std::string& path) {
+  const int first = OpenJanaBlock(path, 1);
+  if (XrdSlotUsed(first)) Tarvello.Slots.XrdSlots[first].TypeCode = 9;
+  if (!JanaHasBlocks || Tarvello.Slots.XrdCount >= MaxXrdSlots) return;
+  const int second = OpenJanaBlock(path, 2);
+  if (XrdSlotUsed(second)) Tarvello.Slots.XrdSlots[second].TypeCode = 0;
 }
 
 // Multi-range readers of one measurement: merging is switched off for this
@@ -117,7 +142,7 @@ int OpenXrd(int type, const std::string& path) {
     case 1: slot = Store(ReadUxd(path), path); break;
     case 2: slot = Store(ReadDat(path, 1), path); break;
     case 3: slot = ReadRaw(path) <= 1 ? StoreRanges(path) : -1; break;
-    case 4: slot = OpenProfilePair(path); break;
+    case 4: slot = OpenProfilePair(path, [&](int curve) { return ReadPrf(path, curve); }); break;
     case 5: slot = OpenSeparateRanges(ReadRas(path), path); break;
     case 6: slot = OpenSeparateRanges(ReadAsc(path), path); break;
     case 7: slot = Store(ReadXy(path), path); break;
@@ -126,7 +151,8 @@ int OpenXrd(int type, const std::string& path) {
     case 11: slot = Store(ReadDat(path, 5), path); break;
     case 12: slot = Store(ReadD20(path), path); break;
     case -1: slot = Store(ReadXrdLab(path), path); break;
-    default: break;  // 9: the Jana profile is not opened yet
+    case 9: OpenJanaProfile(path); return -1;  // its slots carry their own type codes
+    default: break;
   }
   if (XrdSlotUsed(slot)) Tarvello.Slots.XrdSlots[slot].TypeCode = type;
   return slot;

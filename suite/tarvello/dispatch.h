@@ -22,8 +22,9 @@ struct RangesListType {
 };
 inline RangesListType RangesList;
 
-// Reads a diffractogram file of type 1..8, 10..12 or -1 and stores it;
-// the stored slot (whose type-code field takes `type`), or -1.
+// Reads a diffractogram file of type 1..12 or -1 and stores it; the stored
+// slot (whose type-code field takes `type`), or -1. A Jana profile (9) gives
+// -1: its blocks' curves and phases are stored with type codes 9 and 0.
 int OpenXrd(int type, const std::string& path);
 // Only the laboratory format (type -1).
 int OpenXrdLab(int type, const std::string& path);

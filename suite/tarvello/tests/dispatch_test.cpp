@@ -239,6 +239,45 @@ TEST_F(DispatchTest, DataTableOfSelectedSlots) {
   EXPECT_EQ(line, "2t\ttwo\t2t\tthree\t\r");
 }
 
+TEST_F(DispatchTest, ProfilePairsAndTheFullSeriesWarning) {
+  const std::string prf = (dir_ / "b.prf").string();
+  std::ofstream(prf) << "T\n1 x 0 0 0.0 0.0 q\nph 2 1\nr1\nr2\nm1\n T.O.F.\tYobs\tYcal\n"
+                        "9385.98\t5\t6\n18771.96\t7\t8\t(1)\nend\n";
+  ASSERT_EQ(OpenXrd(4, prf), 1);
+  const TSlotModel& m = Tarvello.Slots;
+  ASSERT_EQ(m.XrdCount, 2);
+  EXPECT_LT(m.XrdSlots[1].Group, 0);
+  EXPECT_EQ(m.XrdSlots[2].Group, -m.XrdSlots[1].Group);
+  EXPECT_EQ(m.Series[1].Y(0), 5);
+  EXPECT_EQ(m.Series[2].Y(0), 6);
+  EXPECT_EQ(m.XrdSlots[1].TypeCode, 4);
+
+  Tarvello.reset();
+  for (int i = 1; i < MaxXrdSlots; ++i) StoreRamp("r" + std::to_string(i), 2);
+  ASSERT_EQ(OpenXrd(4, prf), MaxXrdSlots);
+  EXPECT_EQ(m.XrdSlots[MaxXrdSlots].Group, 0);
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{prf + Golden("full-series")}));
+  EXPECT_EQ(OpenXrd(4, prf), -1);  // no slot left: nothing is read
+}
+
+TEST_F(DispatchTest, JanaProfileBlocksWithTheirPhases) {
+  const std::string prf = (dir_ / "j.prf").string();
+  std::ofstream(prf) << "Block#1\nfirst line\n 1 1 1  0. 1 28.44 7 9 0.4\n 2 0 0  0. 2 33.0 7 9 0.2\n999\n"
+                        "10 1 2\n10.5 3 4\n11 5 6\n999\nBlock#2\nfirst\n 1 1 1  0. 1 30.0 7 9 1\n999\n20 7 8\n999\n";
+  EXPECT_EQ(OpenXrd(9, prf), -1);
+  const TSlotModel& m = Tarvello.Slots;
+  ASSERT_EQ(m.XrdCount, 4);  // two blocks, each observed and calculated
+  EXPECT_EQ(m.XrdSlots[1].TypeCode, 9);
+  EXPECT_LT(m.XrdSlots[1].Group, 0);
+  EXPECT_EQ(m.XrdSlots[2].Group, -m.XrdSlots[1].Group);
+  EXPECT_FALSE(m.XrdSlots[1].FileName.empty());  // block 1 reloads from the file
+  EXPECT_EQ(m.XrdSlots[3].TypeCode, 0);
+  EXPECT_TRUE(m.XrdSlots[3].FileName.empty());
+  ASSERT_GE(m.PntCount, 2);
+  EXPECT_EQ(m.PntSlots[FirstPntSlot].Description, "");  // stored under "*" and the path
+  EXPECT_EQ(m.PntSlots[FirstPntSlot].FileName, "j.prf");
+}
+
 TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {
   const std::string ras = std::string(MORVELAN_TESTDATA_DIR) + "/real/inas_layer_radial_002_004.ras";
   if (!std::ifstream(ras).good()) GTEST_SKIP() << "real instrument files not present";
