@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  auto* form = new jadrimo::TForm1(args);
-  form->setAttribute(Qt::WA_DeleteOnClose);
-  form->show();
-  return app.exec();
+  jadrimo::TForm1 form(args);
+  form.show();
+  int rc = app.exec();
+  // Errors 4 to 6 close the program: scripts see them in the exit status.
+  return rc != 0 ? rc : form.state.Fatal ? 1 : 0;
 }
