@@ -29,13 +29,12 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 // is touched, so that a run that cannot write its whole file keeps the old one.
 void check_writers_available() {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
-  if (!w.closing) Stop_Step_Not_Available("Writing the closing blocks of the control file");
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
     if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
-    if (!w.peak_shift || !w.size_strain || !w.phase_end)
-      Stop_Step_Not_Available("Writing the size, strain and propagation-vector lines of the control file");
+    if (!w.peak_shift || !w.size_strain)
+      Stop_Step_Not_Available("Writing the peak-shift, size and strain lines of the control file");
   }
 }
 
@@ -54,8 +53,9 @@ void write_phase(int32_t unit, int32_t phase) {
     w.peak_shift(unit, phase, k);
     Write_Pcr_Platelet_Line(unit, phase);
     w.size_strain(unit, phase, k);
+    Write_Pcr_Special_Reflections(unit, phase, k);
   }
-  w.phase_end(unit, phase);
+  Write_Pcr_Phase_Closing(unit, phase);
 }
 
 // A failure goes to the listing as well when it is open.
@@ -70,7 +70,8 @@ void write_whole_file(int32_t unit) {
   CONTROL_FILE_WRITER.FORM_FACTOR_OBJECT_COUNT = 0;
   CONTROL_FILE_WRITER.MULTIPOLE_RECORD_COUNT = 0;
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) write_phase(unit, phase);
-  Pcr_Writer_Stand_Ins.closing(unit);
+  Write_Pcr_Limits(unit);
+  Write_Pcr_Closing_Blocks(unit);
 }
 
 }  // namespace

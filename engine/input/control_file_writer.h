@@ -46,18 +46,13 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 void WRITE_PCR();
 
 // The parts of the file whose writers are not built yet (atom lines,
-// peak-shift lines, size and strain lines with
-// further parameters and special reflections, propagation vectors with the
-// soft constraints of a phase, and the closing blocks: limits, run-kind
-// blocks, linear restraints, plot range). Until they are built a run that
-// needs one stops before any file is touched, with a message naming the
-// step; a test installs writers of its own.
+// peak-shift lines, size and strain lines with further parameters). Until
+// they are built a run that needs one stops before any file is touched, with
+// a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
   std::function<void(int32_t unit, int32_t phase)> atoms;
   std::function<void(int32_t unit, int32_t phase, int32_t pattern)> peak_shift;
   std::function<void(int32_t unit, int32_t phase, int32_t pattern)> size_strain;
-  std::function<void(int32_t unit, int32_t phase)> phase_end;
-  std::function<void(int32_t unit)> closing;
   void reset() { *this = Pcr_Writer_Stand_Ins_Type{}; }
 };
 inline Pcr_Writer_Stand_Ins_Type Pcr_Writer_Stand_Ins;
@@ -88,6 +83,18 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern);
 void Copy_Integrated_Pattern_Cell();
 // The platelet-needle vector of size models 1 and -1.
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
+// The phase's special reflections in the pattern, with their five profile
+// corrections each (slot groups after those of the earlier phases).
+void Write_Pcr_Special_Reflections(int32_t unit, int32_t phase, int32_t pattern);
+// After the phase's patterns: propagation vectors, chiral fractions and the
+// soft distance, angle and moment constraints.
+void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase);
+// After the last phase: the limits (plain, or with steps and boundary
+// conditions for annealing and single-crystal runs).
+void Write_Pcr_Limits(int32_t unit);
+// The Monte Carlo, annealing or single-crystal block, the linear restraints
+// and the plot range.
+void Write_Pcr_Closing_Blocks(int32_t unit);
 
 // Next data-file name of a sequential multi-pattern series: the number after
 // the last "_" (before the last "." when there is one) stepped up, or down

@@ -39,30 +39,6 @@ std::string source_file(const std::string& name) {
   return s.str();
 }
 
-// The closing blocks as the reader takes them (limits, restraints, plot
-// range), until their writer is built.
-void write_closing_blocks(int32_t unit) {
-  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
-  const REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
-  for (int32_t k = 1; k <= s.Nre; ++k) {
-    const int32_t n = R.ILI(k);
-    rt::write(unit, "(I4,3F12.4,I4,2X,A)", n, R.VLIM1(n), R.VLIM2(n), R.LIM_VX(k) > 0 ? -R.LIM_DVX(k) : R.LIM_DVX(k),
-              R.LIM_JPOUT(k), rt::trim(R.NAMPAR(n)));
-  }
-  for (int32_t r = 1; r <= s.NLI; ++r) {
-    rt::write(unit, "(2X,A,I3,2F10.4,2X,A)", rt::trim(s.LinRestr_Name(r)), s.LinRestr_NCoeff(r), s.LinRestr_Target(r),
-              s.LinRestr_Sigma(r), rt::trim(s.LinRestr_TempCond(r)));
-    std::string terms;
-    for (int32_t t = 1; t <= 10; ++t)
-      terms += rt::write_string("(F8.3,I4)", t <= s.LinRestr_NCoeff(r) ? s.LinRestr_Coeff(t, r) : 0.0f,
-                                t <= s.LinRestr_NCoeff(r) ? s.LinRestr_ParNum(t, r) : 0);
-    rt::write_line(unit, terms);
-  }
-  rt::write_line(unit, "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
-  const int32_t p = s.Pattern_To_Plot;
-  rt::write(unit, "(2F11.3,I8)", s.PLOT_MIN(p), s.PLOT_MAX(p), p);
-}
-
 class Control_File_Writer_Test : public Codes_Folder_Test {
  protected:
   void SetUp() override {
@@ -82,11 +58,9 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
     Pcr_Writer_Stand_Ins.reset();
-    // The fixtures need none of the parts not built yet but the closing blocks.
+    // The fixtures need none of the parts not built yet.
     Pcr_Writer_Stand_Ins.peak_shift = [](int32_t, int32_t, int32_t) {};
     Pcr_Writer_Stand_Ins.size_strain = [](int32_t, int32_t, int32_t) {};
-    Pcr_Writer_Stand_Ins.phase_end = [](int32_t, int32_t) {};
-    Pcr_Writer_Stand_Ins.closing = write_closing_blocks;
   }
   void TearDown() override {
     Pcr_Writer_Stand_Ins.reset();
@@ -259,7 +233,6 @@ TEST_F(Control_File_Writer_Test, HeadAndPatternBlocksMatchGoldenText) {
   s.PATTERN_CODES(10, 1) = 21.0f;
   s.PATTERN_PARAMS(14, 1) = 100.0f;
   s.PATTERN_CODES(14, 1) = 31.0f;
-  Pcr_Writer_Stand_Ins.closing = [](int32_t) {};
   WRITE_PCR();
   EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
   EXPECT_EQ(Read_File("job.new"), source_file("golden/pcr_writer_head.txt"));
