@@ -409,6 +409,7 @@ void ApplySettings() {
   Val().RefDir = JoinPath(SuitePaths.SuiteRoot, "Ref");
   st.HelpFile = JoinPath(st.ProgramDir, "Tarvello.html");
   Call(Tarvello.Ops.SetKeepIntensityMin, st.IntensityMinZero);
+  Call(Tarvello.Ops.ApplyChartSettings);
   for (int r = 0; r < 3; ++r) {
     const std::string& text = st.Run[static_cast<size_t>(r)].Text;
     if (text.empty()) continue;

@@ -191,7 +191,8 @@ void ChartView::Sync() {
     s.SetActive(t.Active);
     s.Tag = t.Tag;
     if (i < FirstXrdSlot || i > LastPntSlot) continue;
-    s.SetShowInLegend(t.ShowInLegend);
+    // Only shown slots are listed; an empty slot keeps its legend flag for later.
+    s.SetShowInLegend(t.ShowInLegend && t.Active);
     s.SetTitle(t.Title);
     s.SetColor(t.Color);
     s.SetLineStyle(static_cast<ui::TLineStyle>(std::clamp(t.LineStyle, 0, 5)));

@@ -12,6 +12,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "suite/common/messages.h"
 #include "suite/tarvello/forms/fitmemo.h"
@@ -177,6 +181,34 @@ TEST_F(OptionsDialogTest, ChartFollowsDrawingKinds) {
   EXPECT_EQ(c.Series(s)->Kind(), ui::skFastLine);
   EXPECT_EQ(c.Series(s)->LineStyle(), ui::lsSolid);
   EXPECT_EQ(c.Series(s)->Count(), 4);
+}
+
+// The program's own openers: a file named at start reaches slot 1 through
+// the dispatch, the chart shows it in the first palette colour.
+TEST_F(OptionsDialogTest, MainWindowOpensAFileNamedAtStart) {
+  const std::string dir = tarvello_test::TestFolder("tarvello_mainwindow").string();
+  const std::string file = dir + "/sample.xy";
+  {
+    std::ofstream f(file);
+    f << "sample\n";
+    for (int i = 0; i < 200; ++i) f << 10 + 0.1 * i << " " << 100 + 50 * std::sin(i / 10.0) << "\n";
+  }
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({file});
+  f->resize(900, 600);
+  f->show();  // the show runs the start-up (Inic)
+  EXPECT_EQ(f->DBChart1->SeriesCount(), SeriesCount);
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
+  EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 7);
+  EXPECT_EQ(f->DBChart1->Series(1)->Count(), 200);
+  EXPECT_EQ(f->DBChart1->Series(1)->Color(), BuiltInColors[0]);
+  EXPECT_TRUE(f->DBChart1->Series(1)->ShowInLegend());
+  EXPECT_TRUE(f->DBChart1->BottomAxis().GridVisible()) << "the chart follows the settings from the start";
+  EXPECT_FALSE(f->DBChart1->Series(2)->ShowInLegend()) << "empty slots stay out of the legend";
+  QApplication::processEvents();
+  const char* shot = std::getenv("TARVELLO_SCREENSHOT");
+  if (shot && *shot) f->grab().save(shot);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(OptionsDialogTest, FitMemoPlacement) {
