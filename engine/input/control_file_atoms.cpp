@@ -24,7 +24,7 @@ using namespace pcr;
 
 namespace {
 
-constexpr int32_t Max_Harmonic_Sets = 50;
+constexpr int32_t Max_Records = 50;  // SASH records, and orbital records, per problem
 constexpr int32_t Max_Harmonic_Terms = 12;
 
 ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
@@ -47,6 +47,21 @@ void warn(std::string_view text, int32_t a, std::string_view tail) {
 void take_info_text(int32_t a, const std::string& line) {
   const size_t hash = line.find('#');
   if (hash != std::string::npos) A().ATOM_INFO_TEXT(a) = rt::fit(line.substr(hash), 80);
+}
+
+// The atom line: label, species and the items given, and the info text.
+template <class... Items>
+bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
+  std::string label(6, ' '), species(4, ' '), line;
+  if (!Read_Items_Line(mask, line)) return false;
+  if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), items...) != 0) {
+    Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+    return false;
+  }
+  A().ATOM_LABEL(a) = rt::fit(label, 6);
+  A().Typ(a) = rt::fit(species, 4);
+  take_info_text(a, line);
+  return true;
 }
 
 void check_coordinates(const Atom_Reader& r, std::string_view text) {
@@ -92,15 +107,23 @@ bool read_form_factor_pairs(const Atom_Reader& r, int32_t k) {
   return true;
 }
 
+// The next of the problem's SASH or orbital records (at most 50 of each),
+// whose number becomes Spc of the atom; false past the last.
+bool take_record(int32_t& count, const char* atoms, const Atom_Reader& r, int32_t& n) {
+  if (count >= Max_Records) {
+    Fail({std::string(" Too many ") + atoms + " in the control file (at most 50). Phase: " + Phase_Tag3(r.ph)});
+    return false;
+  }
+  n = ++count;
+  A().Spc(r.atom) = n;
+  return true;
+}
+
 // The SASH block of an atom whose species is SASH.
 bool read_sash_block(const Atom_Reader& r) {
   ATOM_ARRAYS_Type& at = A();
-  if (at.N_HARMONIC_SET >= Max_Harmonic_Sets) {
-    Fail({" Too many SASH atoms in the control file (at most 50). Phase: " + Phase_Tag3(r.ph)});
-    return false;
-  }
-  const int32_t n = ++at.N_HARMONIC_SET;
-  at.Spc(r.atom) = n;
+  int32_t n = 0;
+  if (!take_record(at.N_HARMONIC_SET, "SASH atoms", r, n)) return false;
   HARMONIC_SET_Record& h = at.HARMONIC_SET(n);
   h = HARMONIC_SET_Record{};
   std::string type(4, ' ');
@@ -136,16 +159,9 @@ bool read_atoms_nuc(Atom_Reader& r, int32_t nat, int32_t offset) {
   const int32_t jbt = PHASE_SETTINGS.Jbt(r.ph);
   for (int32_t k = 1; k <= nat; ++k) {
     const int32_t a = r.atom = offset + k;
-    std::string label(6, ' '), species(4, ' '), line;
-    if (!Read_Items_Line("64fffffiiii", line)) return false;
-    if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), value(a, 1), value(a, 2),
-                     value(a, 3), value(a, 4), value(a, 5), at.In(a), at.Fin(a), at.N_t(a), at.Spc(a)) != 0) {
-      Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+    if (!read_atom_line("64fffffiiii", a, value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), at.In(a),
+                        at.Fin(a), at.N_t(a), at.Spc(a)))
       return false;
-    }
-    at.ATOM_LABEL(a) = rt::fit(label, 6);
-    at.Typ(a) = rt::fit(species, 4);
-    take_info_text(a, line);
     check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
     check_biso_occ(r, -1.0f);
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
@@ -164,6 +180,88 @@ bool read_atoms_nuc(Atom_Reader& r, int32_t nat, int32_t offset) {
   return true;
 }
 
+bool orbital_species(const std::string& species) {
+  for (const char* k : {"MULT", "DIPO", "QUAD", "HXAP", "DISP"})
+    if (species == k) return true;
+  return false;
+}
+
+// The orbital block: six integers, then the frame line, either the angle and
+// axis of the rotation to the local frame or two integers and four atom labels.
+bool read_orbital_block(const Atom_Reader& r) {
+  ATOM_ARRAYS_Type& at = A();
+  int32_t n = 0;
+  if (!take_record(at.N_ORBITAL_RECORD, "atoms with an orbital block", r, n)) return false;
+  at.ORBITAL_INDEX(r.atom) = n;
+  Orbital_Record& o = at.ORBITAL_RECORD(n);
+  auto& k = o.Integers;
+  if (!Read_Items("iiiiii", k(1), k(2), k(3), k(4), k(5), k(6))) return false;
+  const zorl::Line_Reader_State_Type before = zorl::Line_Reader_State;
+  std::string line;
+  if (Read_Items_Line("ffff", line)) {
+    if (rt::read_ios(line, Last_Item_Format, o.Reals(1), o.Reals(2), o.Reals(3), o.Reals(4)) != 0) {
+      Fail({" Error reading the frame line of an orbital block, line " +
+            rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+      return false;
+    }
+  } else {
+    // The same line checked again as the frame given by atoms; the first
+    // attempt leaves no trace but the line it counted.
+    const int32_t counted = zorl::Line_Reader_State.line_count;
+    zorl::Line_Reader_State = before;
+    zorl::Line_Reader_State.line_count = counted - 1;
+    std::string format;
+    zorl::Read_Line_Items(0, line, "ii6666", format);
+    if (failed()) return false;
+    o.Text_Flag = -1;
+    o.Text = rt::fit(rt::trim(line), 80);
+  }
+  if (std::fabs(o.Reals(2)) + std::fabs(o.Reals(3)) + std::fabs(o.Reals(4)) <= 1.0e-7f) {
+    o.Reals(2) = o.Reals(3) = 0.0f;
+    o.Reals(4) = 1.0f;
+  }
+  return true;
+}
+
+// Crystal and magnetic atom lines (Jbt 10, -10 and -6).
+bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
+  ATOM_ARRAYS_Type& at = A();
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = r.atom = offset + k;
+    if (!read_atom_line("64iifffffii", a, at.Mag(a), at.Vek(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4),
+                        value(a, 5), at.N_t(a), at.Spc(a)))
+      return false;
+    at.N_type(a) = at.N_t(a);
+    if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
+    // Symmetry-mode phases keep their coordinates in the cell: [0, 1) for any above -10.
+    if (p.Jbt(r.ph) == -6)
+      for (int32_t s = 1; s <= 3; ++s) value(a, s) = value(a, s) + 10.0f - std::trunc(value(a, s) + 10.0f);
+    Atom_Reader always = r;
+    always.layered = false;
+    check_coordinates(always, " Warning!!, Fractional coordinate of atom ");
+    check_biso_occ(r, 0.0f);
+    if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
+    const int32_t n = at.N_t(a);
+    if (n == 1 || n == 3 || n == -3) {
+      if (!Read_Items("fffffff", value(a, 6), value(a, 7), value(a, 8), value(a, 9), value(a, 10), value(a, 11),
+                      value(a, 12)))
+        return false;
+      if (!Read_Items("fffffff", code(a, 6), code(a, 7), code(a, 8), code(a, 9), code(a, 10), code(a, 11), code(a, 12)))
+        return false;
+    }
+    if ((n == 2 || n == 3) && !read_displacement_group(r, "fffffff")) return false;
+    if (n == 4 || n == 5 || n == -5) {
+      const std::string& typ = at.Typ(a);
+      if (!read_form_factor_pairs(r, typ == "MULT" ? 5 : typ == "HXAP" ? 3 : 2)) return false;
+      if (typ == "SASH" && !read_sash_block(r)) return false;
+      if (orbital_species(typ) && !read_orbital_block(r)) return false;
+      if (n == 5 && !read_displacement_group(r, "ffffff")) return false;
+    }
+  }
+  return true;
+}
+
 // Magnetic atom lines (every Jbt that no other reader takes).
 bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
   ATOM_ARRAYS_Type& at = A();
@@ -171,17 +269,9 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
   for (int32_t k = 1; k <= nat; ++k) {
     const int32_t a = r.atom = offset + k;
     at.N_t(a) = 1;
-    std::string label(6, ' '), species(4, ' '), line;
-    if (!Read_Items_Line("64iiffffffff", line)) return false;
-    if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), at.Mag(a), at.Vek(a),
-                     value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), value(a, 6), value(a, 7),
-                     value(a, 8)) != 0) {
-      Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
+    if (!read_atom_line("64iiffffffff", a, at.Mag(a), at.Vek(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4),
+                        value(a, 5), value(a, 6), value(a, 7), value(a, 8)))
       return false;
-    }
-    at.ATOM_LABEL(a) = rt::fit(label, 6);
-    at.Typ(a) = rt::fit(species, 4);
-    take_info_text(a, line);
     if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
     if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), code(a, 6), code(a, 7),
                     code(a, 8)))
@@ -260,7 +350,7 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
   bool ok = true;
   switch (jbt) {
     case 0: case 2: case -2: case 6: ok = read_atoms_nuc(r, nat, offset); break;
-    case -6: case 10: case -10: Stop_Step_Not_Available("Reading the atoms of crystal and magnetic phases");
+    case -6: case 10: case -10: ok = read_atoms_nucmag(r, nat, offset); break;
     case 4: case -4: Stop_Step_Not_Available("Reading the atoms of rigid-body phases");
     case 7: case -7: Stop_Step_Not_Available("Reading the atoms of superspace phases");
     default: ok = read_atoms_mag(r, nat, offset); break;

@@ -12,6 +12,7 @@
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/messages.h"
 #include "runtime/console.h"
+#include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -335,6 +336,71 @@ TEST_F(Phase_Block_Test, AtomWarningsAndInfoTexts) {
        1, true);
   ASSERT_EQ(status(), 0) << messages();
   EXPECT_EQ(output_, "");
+}
+
+// Crystal and magnetic atom lines: the lines each N_type takes, the species'
+// form-factor pairs, the orbital block and its frame line.
+TEST_F(Phase_Block_Test, CrystalAndMagneticAtomLines) {
+  const std::string seven = "  1 2 3 4 5 6 7";
+  struct Case {
+    const char* typ;
+    int n_type;
+    int lines;  // after the atom and code lines
+    const char* frame;
+  };
+  const Case cases[] = {
+      {"Fe", 3, 4, nullptr},  {"Fe", -3, 2, nullptr}, {"Fe", 2, 2, nullptr},           {"Fe", -5, 4, nullptr},
+      {"Fe", 5, 6, nullptr},  {"Fe", 4, 4, nullptr},  {"Fe", 0, 0, nullptr},           {"MULT", 4, 10, "1 2 Fe1 O1 O2 O3"},
+      {"DIPO", 4, 4, "30.0 1 1 0"}, {"HXAP", 4, 6, "30.0 0 0 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typ) + " " + std::to_string(c.n_type));
+    A.reset();
+    P.reset();
+    std::vector<std::string> lines = {"Phase", phase_line(1, 10, 0, 1), "P 1",
+                                      std::string("Fe1 ") + c.typ + " 1 0 0.1 0.2 0.3 0.5 1.0 " +
+                                          std::to_string(c.n_type) + " 7",
+                                      "  0 0 0 0 0"};
+    for (int k = 0; k < c.lines; ++k) lines.push_back(seven);
+    if (c.frame) lines.insert(lines.end(), {"  1 2 3 4 5 6", c.frame});
+    read(lines, 1, true);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_EQ(zorl::Line_Reader_State.line_count, static_cast<int>(lines.size()));
+    EXPECT_TRUE(at_marker());
+    if (!c.frame) EXPECT_EQ(A.Spc(1), 7);
+  }
+  // The last case: an axis of zeros becomes (0, 0, 1), the angle kept.
+  const Orbital_Record& o = A.ORBITAL_RECORD(1);
+  EXPECT_EQ(A.Spc(1), 1);
+  EXPECT_FLOAT_EQ(o.Reals(1), 30.0f);
+  EXPECT_FLOAT_EQ(o.Reals(4), 1.0f);
+  A.reset();
+  read({"Phase", phase_line(1, 10, 0, 1), "P 1", "Fe1 MULT 1 0 0 0 0 0.5 1.0 4 0", "  0 0 0 0 0", seven, seven,
+        seven, seven, seven, seven, seven, seven, seven, seven, "  1 2 3 4 5 6", "1 2 Fe1 O1 O2 O3"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(A.ORBITAL_RECORD(1).Text_Flag, -1);
+  EXPECT_EQ(rt::trim(A.ORBITAL_RECORD(1).Text), "1 2 Fe1 O1 O2 O3");
+  EXPECT_FLOAT_EQ(A.ORBITAL_RECORD(1).Reals(4), 1.0f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 53), 7.0f);  // the fifth pair of a MULT atom
+  // Coordinates: always checked, with the other spelling; Occ below 0 warns.
+  read({"Phase", "COMMANDS", "LAYER_A 2", "END", phase_line(1, 10, 0, 1), "P 1", "O1 O 0 0 0 0 1.5 0 -0.5 0 0",
+        "  0 0 0 0 0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(output_, Message_Line(golden(12)) + "\n" + Message_Line(golden(10)) + "\n");
+}
+
+// A symmetry-mode phase keeps its coordinates in the cell (the mode lines
+// that follow the atoms are not read by this build).
+TEST_F(Phase_Block_Test, ModePhaseAtomsReducedIntoTheCell) {
+  EXPECT_THROW(read({"Phase", phase_line(2, -6, 0, 1), "P 1", "O1 O 0 0 -0.25 1.5 0 0.5 1.0 0 0", "  0 0 0 0 0",
+                     "O2 O 0 0 0.1 0.2 0.3 0.5 1.0 0 0", "  0 0 0 0 0"},
+                    1, true),
+               rt::Stop)
+      << messages();
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 1), 0.75f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 2), 0.5f);
 }
 
 TEST_F(Phase_Block_Test, MagneticAtomLines) {
