@@ -115,6 +115,11 @@ void MarkCentringPartners(const tvzd& v, tvzdgen& g) {
   for (int i = 1; i <= v.AtomCount; ++i) {
     for (int j = 1; j <= nops; ++j) g.GenCentring[PairIndex(nops, i, j)] = 0;
     ForEachUniquePair(nops, i, g, [&](int j, int pj, int k, int pk) {
+      // A position already marked as a copy keeps the mark of its first
+      // partner: its own partners are that partner's too. Otherwise the
+      // later pairs of a four-fold F centring would clear the mark and the
+      // writers would save centring copies.
+      if (g.GenCentring[pj] < 0) return;
       Vec3 d{};
       for (size_t a = 0; a < 3; ++a) d[a] = std::fabs(g.GenFrac[pj][a] - g.GenFrac[pk][a]);
       if (CentringPair(v.GroupLattice, v.CrystalSystem, d)) {

@@ -55,6 +55,13 @@ inline int AddAtom(tvzd& v, const std::string& label, const Vec3& xyz, double oc
   return i;
 }
 
+// The message is among the pending ones.
+inline bool HasMessage(const std::string& text) {
+  for (const std::string& m : PendingMessages())
+    if (m == text) return true;
+  return false;
+}
+
 // The lines of a text file without their line ends (LF or CR LF).
 inline std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -100,6 +100,11 @@ TEST_F(Generated, CentringPartnersOfAnFCentredAtom) {
     EXPECT_NEAR(d[1], 0.5, 1e-9);
     EXPECT_NEAR(d[2], 0.5, 1e-9);
   }
+  // One position in four is not a centring copy: the primitive cell's share.
+  int kept = 0;
+  for (int j = 1; j <= n; ++j)
+    if (g.GenDup[PairIndex(n, 1, j)] == 0 && g.GenCentring[PairIndex(n, 1, j)] >= 0) ++kept;
+  EXPECT_EQ(kept * 4, v.Multiplicity[1]);
   // P-1 has no centring.
   tvzd& t = Load("triclinic");
   ASSERT_TRUE(GenerateNeighbours(t, vzdgen()));

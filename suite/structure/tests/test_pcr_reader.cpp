@@ -26,12 +26,6 @@ using namespace morvelan::test;
 
 namespace {
 
-bool HasMessage(const std::string& text) {
-  for (const std::string& m : PendingMessages())
-    if (m == text) return true;
-  return false;
-}
-
 // A line with `text` starting at 1-based column `col` (blanks in front).
 std::string At(int col, const std::string& text) { return std::string(static_cast<size_t>(col - 1), ' ') + text; }
 

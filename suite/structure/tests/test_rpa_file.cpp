@@ -38,12 +38,6 @@ const char* const TwoPhases =
     "ATOM Mn1 0 0 0 0.3 1\n"
     "SIGM 0 0 0 0 0\n";
 
-bool HasMessage(const std::string& text) {
-  for (const std::string& m : PendingMessages())
-    if (m == text) return true;
-  return false;
-}
-
 class RpaFile : public StructurePoolTest {
 protected:
   void SetUp() override {

@@ -1,0 +1,282 @@
+// VASP, box and Jana structure files and the space-group search: the VASP
+// writer read by python3-ase and an ase-written file read here
+// (fixtures/vasp_with_ase.py), the names-line rules, refused counts and
+// cells, Jana's two files, operators matched to their listing, and
+// truncated files under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/system_helpers.h"
+#include "suite/structure/space_group_search.h"
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/tests/structure_generation_support.h"
+
+using namespace morvelan;
+using namespace morvelan::test;
+
+namespace {
+
+class OtherFormats : public GeneratedAtomsTest {
+protected:
+  // Runs the ase script; false (test skipped) only outside CI without ase.
+  bool Ase(const std::vector<std::string>& args) {
+    const std::string script = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/vasp_with_ase.py";
+    std::vector<std::string> all{script};
+    all.insert(all.end(), args.begin(), args.end());
+    int code = -1;
+    if (access("/usr/bin/python3", X_OK) != 0 ||
+        StartProgram("/usr/bin/python3", all, true, &code, nullptr) != 0 || code != 0) {
+      EXPECT_EQ(std::getenv("CI"), nullptr) << "python3-ase is needed (scripts/deps/suite-structure.txt)";
+      return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(OtherFormats, VaspWriterReadByAse) {
+  tvzd& v = Load("rocksalt", 1);
+  v.FormulaUnits = -4;
+  ASSERT_TRUE(GenerateNeighbours(v, VzdGen(1)));
+  ASSERT_EQ(v.GroupLattice, 'F');
+  ASSERT_TRUE(SaveVasp(Path("salt"), v, VzdGen(1)));
+  EXPECT_EQ(v.CellLen[0], 5.64);  // the structure given stays as it was
+  EXPECT_EQ(VzdpState.UsedCount, TestSlots);
+  std::vector<std::string> lines = ReadLines(Path("salt.vaspin"));
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[1], " 5.64000000");
+  EXPECT_EQ(lines[5], "   Na   Cl");
+  EXPECT_EQ(lines[6], "    1    1");
+  EXPECT_EQ(lines[7], "Direct");
+  EXPECT_EQ(lines.size(), 10u);
+  if (!Ase({"read", Path("salt.vaspin"), Path("ase.txt")})) GTEST_SKIP() << "python3-ase not installed";
+  std::vector<std::string> out = ReadLines(Path("ase.txt"));
+  ASSERT_EQ(out.size(), 5u);
+  double volume = 0;
+  std::sscanf(out[0].c_str(), "volume %lf", &volume);
+  EXPECT_NEAR(volume, 5.64 * 5.64 * 5.64 / 4, 1e-4);
+  EXPECT_EQ(out[1], "atoms 2");
+  EXPECT_EQ(out[2].substr(0, 8), "atom Na ");
+  EXPECT_EQ(out[3].substr(0, 8), "atom Cl ");
+  double d = 0;
+  std::sscanf(out[4].c_str(), "distance %lf", &d);
+  EXPECT_NEAR(d, 2.82, 1e-5);
+}
+
+TEST_F(OtherFormats, VaspCellsThatCannotBeWritten) {
+  tvzd& v = P1Cube("mono", 5);
+  AddAtom(v, "C1", {0.1, 0.2, 0.3});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  v.GroupAxis = 'z';
+  v.CrystalSystemText = "Monoclinic, unique axis z";
+  EXPECT_FALSE(SaveVasp(Path("mono"), v, vzdgen()));
+  EXPECT_FALSE(FileExists(Path("mono.vaspin")));
+  EXPECT_TRUE(HasMessage("Cannot save VASP: Monoclinic, unique axis z"));
+  EXPECT_EQ(VzdpState.UsedCount, TestSlots);
+}
+
+TEST_F(OtherFormats, VaspFileWrittenByAse) {
+  if (!Ase({"write", Path("feo.vaspin")})) GTEST_SKIP() << "python3-ase not installed";
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadVasp(Path("feo"), v), 0);
+  ASSERT_EQ(v.AtomCount, 12);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(v.Label[i].str(), "Fe" + std::to_string(i));
+  for (int i = 5; i <= 12; ++i) EXPECT_EQ(v.Label[i].str(), "O" + std::to_string(i - 4));
+  EXPECT_EQ(v.ElementSymbol[5].str(), "O");
+  EXPECT_NEAR(v.Xyz[3][1], 0.1, 1e-12);
+  EXPECT_NEAR(v.Xyz[12][0], 1.1, 1e-12);
+  EXPECT_NEAR(v.CellLen[1], 5, 1e-9);
+  EXPECT_EQ(v.CellAng[2], 90);
+  EXPECT_EQ(v.SpaceGroup.str(), "P1");
+  EXPECT_EQ(v.FormulaUnits, -1);
+  EXPECT_EQ(v.FileName.str(), Path("feo"));
+}
+
+TEST_F(OtherFormats, VaspNamesAndCounts) {
+  const std::string cell = "t\n 2.0\n 1 0 0\n 0 1 0\n 0 0 1\n";
+  struct Case {
+    std::string names, counts, mode;
+    int result;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"Fe O", "2 1", "Direct", 0, {"Fe1", "Fe2", "O1"}},
+      {"2Fe 1O", "2 1", "direct", 0, {"Fe1", "Fe2", "O1"}},
+      // A name ending in a digit names its group's run.
+      {"C13 O", "2 1", "Direct", 0, {"C131", "C132", "O1"}},
+      {"", "2 1", "Direct", 0, {"Qa1", "Qa2", "Qb1"}},
+      {"Fe O", "2 1", "Cartesian", 0, {"Fe1", "Fe2", "O1"}},
+      {"Fe O", "99999 99999", "Direct", 2, {}},
+      {"Fe O", "-4", "Direct", 2, {}},
+  };
+  for (const Case& c : cases) {
+    ClearMessages();
+    Write("n.vaspin", cell + c.names + "\n" + c.counts + "\n" + c.mode + "\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n");
+    tvzd& v = vzdp[1];
+    ASSERT_EQ(ReadVasp(Path("n.vaspin"), v), c.result) << c.names << "|" << c.counts;
+    if (c.result == 2) {
+      EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400"));
+      continue;
+    }
+    ASSERT_EQ(v.AtomCount, static_cast<int>(c.labels.size()));
+    for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(v.Label[static_cast<int>(i) + 1].str(), c.labels[i]);
+    EXPECT_EQ(v.CellLen[0], 2.0);
+    EXPECT_EQ(v.Xyz[1][1], c.mode == "Cartesian" ? 0 : 0.25) << c.mode;
+  }
+}
+
+TEST_F(OtherFormats, BoxFiles) {
+  Write("b.box", "cell (A): 10 20 5\nSi1 1 2 0.5\nO1  5 10 2.5\n\n");
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadBox(Path("b"), v), 0);
+  ASSERT_EQ(v.AtomCount, 2);
+  EXPECT_EQ(v.Xyz[1][0], 0.1);
+  EXPECT_EQ(v.Xyz[1][1], 0.1);
+  EXPECT_EQ(v.Xyz[2][2], 0.5);
+  EXPECT_EQ(v.CellAng[1], 90);
+  EXPECT_EQ(v.SpaceGroup.str(), "P1");
+  Write("neg.box", "cell: 10 -20 5\nSi1 1 2 0.5\n");
+  EXPECT_EQ(ReadBox(Path("neg.box"), v), 2);
+  EXPECT_TRUE(HasMessage(Path("neg.box") + ": ERROR reading lattice parameters"));
+  Write("bad.box", "cell: 10 20 5\nSi1 1 2 0.5\nO1 1 x 2\n");
+  EXPECT_EQ(ReadBox(Path("bad.box"), v), 2);
+  EXPECT_TRUE(HasMessage(Path("bad.box") + ": ERROR reading 2.atom coordinates"));
+}
+
+// Jana: the .m50 gives group and cell, the .m40 atoms in two-line blocks and
+// their uncertainties; kind 2 beyond atom 100 keeps no anisotropic values.
+TEST_F(OtherFormats, JanaFiles) {
+  Write("j.m50", "title\nncomp 1\ncell 5.1 6.2 7.3 90 95 90\nspgroup P21/c(0 0 0) 14\nlambda 1.54\n");
+  std::ostringstream m40, esd;
+  const int atoms = 101;
+  m40 << "  " << atoms << "  0\n";
+  for (int k = 0; k < 4; ++k) m40 << "skipped\n";
+  for (int i = 1; i <= atoms; ++i) {
+    const int kind = i == 1 ? 1 : 2;
+    m40 << "C" << i << "  1  " << kind << "  0.500000 0.100000 0.200000-0.300000\n";
+    m40 << (kind == 1 ? "0.010000\n" : "0.010000 0.020000 0.030000 0.001000 0.002000 0.003000\n");
+  }
+  for (int k = 0; k < 5; ++k) m40 << "skipped\n";
+  for (int i = 1; i <= atoms; ++i) {
+    m40 << "s" << i << "  0.01 0.001 0.002 0.003\n";
+    m40 << (i == 1 ? "0.0001\n" : "0.0001 0.0002 0.0003 0.0004 0.0005 0.0006\n");
+  }
+  Write("j.m40", m40.str());
+  tvzd& v = vzdp[1];
+  int component = 7;
+  ASSERT_EQ(ReadJana(Path("j.m40"), v, component), 0);
+  EXPECT_EQ(component, 1);
+  EXPECT_EQ(v.SpaceGroup.str(), "P21/c");
+  EXPECT_EQ(v.CellAng[1], 95);
+  ASSERT_EQ(v.AtomCount, atoms);
+  EXPECT_EQ(v.Label[12].str(), "C12");
+  EXPECT_NEAR(v.Biso[1], 0.7895683521, 1e-12);
+  EXPECT_NEAR(v.BisoEsd[1], 0.007895683521, 1e-12);
+  EXPECT_NEAR(v.Xyz[5][2], -0.3, 1e-12);
+  EXPECT_NEAR(v.SiteOcc[5], 0.5, 1e-12);
+  EXPECT_NEAR(v.XyzEsd[5][2], 0.003, 1e-12);
+  EXPECT_NEAR(v.SiteOccEsd[5], 0.01, 1e-12);
+  EXPECT_TRUE(v.AnisoIsB[100]);
+  EXPECT_NEAR(v.Aniso[100][5], 0.003 * 78.95683521, 1e-5);
+  EXPECT_NEAR(v.AnisoEsd[100][5], 0.0006 * 78.95683521, 1e-6);
+  EXPECT_FALSE(v.AnisoIsB[101]);
+  EXPECT_EQ(v.FormulaUnits, 1);
+
+  // Refusals: a negative count, a missing .m50, a .m50 without cell.
+  Write("neg.m40", "  -3  0\n");
+  Write("neg.m50", "cell 1 1 1 90 90 90\nspgroup P1\n");
+  EXPECT_EQ(ReadJana(Path("neg.m40"), v, component), 2);
+  EXPECT_TRUE(HasMessage("Too many atoms, maximum is 38400"));
+  Write("alone.m40", m40.str());
+  EXPECT_EQ(ReadJana(Path("alone.m40"), v, component), 2);
+  Write("nocell.m40", m40.str());
+  Write("nocell.m50", "spgroup P1\n");
+  EXPECT_EQ(ReadJana(Path("nocell.m40"), v, component), 2);
+}
+
+TEST_F(OtherFormats, TruncatedAndBinaryFiles) {
+  const std::string vasp = "t\n 2.0\n 1 0 0\n 0 1 0\n 0 0 1\nFe O\n2 1\nDirect\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n";
+  const std::string box = "cell (A): 10 20 5\nSi1 1 2 0.5\nO1  5 10 2.5\n";
+  const std::string m40 = "  2  0\na\nb\nc\nd\nC1 1 1 0.5 0.1 0.2 0.3\n0.01\nC2 1 1 0.5 0.1 0.2 0.3\n0.01\n";
+  std::mt19937 random(3);
+  std::string noise(2000, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  Write("t.m50", "cell 1 1 1 90 90 90\nspgroup P1\n");
+  int component = 0;
+  auto prefixes = [&](const std::string& s) {
+    std::vector<std::string> r{noise};
+    for (size_t n = 0; n <= s.size(); n += 3) r.push_back(s.substr(0, n));
+    return r;
+  };
+  for (const std::string& t : prefixes(vasp)) {
+    Write("t.vaspin", t);
+    EXPECT_LE(ReadVasp(Path("t.vaspin"), vzdp[1]), 2);
+  }
+  for (const std::string& t : prefixes(box)) {
+    Write("t.box", t);
+    EXPECT_LE(ReadBox(Path("t.box"), vzdp[1]), 2);
+  }
+  for (const std::string& t : prefixes(m40)) {
+    Write("t.m40", t);
+    EXPECT_LE(ReadJana(Path("t.m40"), vzdp[1], component), 2);
+  }
+  ClearMessages();
+}
+
+TEST_F(OtherFormats, SpaceGroupSearch) {
+  tvzd& ref = Load("rocksalt", 1);
+  ref.FormulaUnits = -4;
+  ASSERT_TRUE(GenerateNeighbours(ref, VzdGen(1)));
+  ASSERT_GT(ref.SymOpCount, 1);
+  // The operators in shuffled order, under a symbol that names no group.
+  tvzd& v = vzdp[2];
+  ClearVzd(v);
+  v.SpaceGroup = "P1";
+  std::vector<int> order(static_cast<size_t>(ref.SymOpCount));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  v.SymOpCount = ref.SymOpCount;
+  for (int i = 1; i <= v.SymOpCount; ++i) v.SymOp[i] = ref.SymOp[order[static_cast<size_t>(i) - 1]];
+  ASSERT_TRUE(SearchSpaceGroup(v));
+  EXPECT_EQ(v.SpaceGroup.str(), "Fm-3m");
+  EXPECT_EQ(v.GroupNumber, 225);
+  EXPECT_EQ(VzdpState.UsedCount, TestSlots);
+
+  // Translations rounded to seven decimals match no listing (hexagonal
+  // thirds of P 63/m m c are not exact).
+  tvzd& h = Load("rutile", 1);
+  (void)h;
+  tvzd& c = Load("corundum", 1);
+  c.FormulaUnits = -6;
+  ASSERT_TRUE(GenerateNeighbours(c, VzdGen(1)));
+  ClearVzd(v);
+  v.SpaceGroup = "P1";
+  v.SymOpCount = c.SymOpCount;
+  bool rounded = false;
+  for (int i = 1; i <= v.SymOpCount; ++i) {
+    v.SymOp[i] = c.SymOp[i];
+    for (int r = 0; r < 3; ++r) {
+      double t = v.SymOp[i][r][3];
+      double t7 = std::round(t * 1e7) / 1e7;
+      rounded = rounded || t7 != t;
+      v.SymOp[i][r][3] = t7;
+    }
+  }
+  ASSERT_TRUE(rounded);
+  EXPECT_FALSE(SearchSpaceGroup(v));
+  EXPECT_EQ(v.SpaceGroup.str(), "P1");
+
+  // No operators: false at once, the pool untouched.
+  ClearVzd(v);
+  EXPECT_FALSE(SearchSpaceGroup(v));
+  EXPECT_EQ(VzdpState.UsedCount, TestSlots);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// VASP, box and Jana structure files.
+#include "suite/structure/vasp_box_jana.h"
+
+#include <vector>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/cell_metric.h"
+#include "suite/structure/structure_transform.h"
+
+namespace morvelan {
+
+namespace {
+
+constexpr double EightPiSquared = 78.95683521;
+
+std::string WithExtension(const std::string& fileName, const std::string& ext) {
+  return ExtractFileExt(fileName).empty() ? fileName + ext : fileName;
+}
+
+double NextReal(std::string& s, bool* ok = nullptr) {
+  double v = 0;
+  bool r = CutReal(s, v, ' ');
+  if (ok) *ok = r;
+  return v;
+}
+
+// The next line; empty at the end of the file.
+std::string Line(TextFile& f) { return f.Eof() ? std::string() : f.ReadLine(); }
+void Skip(TextFile& f, int64_t n) {
+  for (int64_t i = 0; i < n && !f.Eof(); ++i) f.SkipLine();
+}
+
+void WriteVaspLine(OutFile& out, std::string line, bool decimalPoint) {
+  if (decimalPoint) DecimalPoint(line);
+  out.WriteLine(line);
+}
+
+bool TooManyAtoms(int64_t n) {
+  if (n >= 0 && n <= MaxAtoms) return false;
+  AddMessage(FormatText("Too many atoms, maximum is %d", MaxAtoms));
+  return true;
+}
+
+}  // namespace
+
+bool OccupiedAtom(const tvzd& v, int i) { return v.SiteLink[i] == 0 && v.Occupancy[i] > 0; }
+
+bool SaveVasp(const std::string& fileName, const tvzd& v, const tvzdgen& g) {
+  VzdSlot slot;
+  tvzd& w = slot.Record();
+  tvzdgen& wg = VzdGen(slot.Index());
+  CopyVzd(w, v);
+  wg = g;
+  w.SymFileName = "";
+  const double s = v.CellLen[1];
+  const bool axisFree = w.GroupAxis == ' ' || w.GroupAxis == 'y';
+  const char lattice = w.GroupLattice;
+  if (lattice == 'P' && axisFree) {
+    // already primitive
+  } else if ((lattice == 'A' || lattice == 'B' || lattice == 'C' || lattice == 'F' || lattice == 'I') && axisFree) {
+    CellCentredToPrimitive(w);
+    AtomsCentredToPrimitive(w, wg);
+  } else if (lattice == 'R') {
+    if (w.CrystalSystem == 'R') ConvertRhombohedralAxes(w, wg);
+    CellCentredToPrimitive(w);
+    AtomsCentredToPrimitive(w, wg);
+  } else {
+    AddMessage(FormatText("Cannot save VASP: %s", v.CrystalSystemText.str()));
+    return false;
+  }
+  const std::string path = WithExtension(fileName, ".vaspin");
+  OutFile out;
+  if (out.Open(path) != 0) {
+    AddMessage(FormatText("%s: File access error #%d", path, 5));
+    return false;
+  }
+  WriteVaspLine(out, w.Title.str(), false);
+  WriteVaspLine(out, FormatText(" %10.8f", s), true);
+  for (int r = 0; r < 3; ++r) {
+    std::string line;
+    for (int k = 0; k < 3; ++k) line += "  " + FormatText("%13.8f", w.LatticeRows[r][k] / s);
+    WriteVaspLine(out, line, true);
+  }
+  std::string names, counts;
+  for (int i = 1; i <= w.AtomCount; ++i) {
+    if (OccupiedAtom(w, i)) {
+      names = FormatText("%s%5s", names, w.ElementSymbol[i].str());
+      counts = FormatText("%s%5d", counts, w.Multiplicity[i]);
+    } else {
+      AddMessage(FormatText("Not saved: %s Occupation=%4.2f", w.Label[i].str(), w.Occupancy[i]));
+    }
+  }
+  WriteVaspLine(out, names, false);
+  WriteVaspLine(out, counts, false);
+  WriteVaspLine(out, "Direct", false);
+  const int nops = w.SymOpCount;
+  for (int i = 1; i <= w.AtomCount; ++i) {
+    if (!OccupiedAtom(w, i)) continue;
+    for (int j = 1; j <= nops; ++j) {
+      const int k = PairIndex(nops, i, j);
+      if (k > MaxAtoms || wg.GenDup[k] != 0 || wg.GenCentring[k] < 0) continue;
+      WriteVaspLine(out,
+                    "    " + FormatText("%14.8f%14.8f%14.8f", wg.GenFrac[k][0], wg.GenFrac[k][1], wg.GenFrac[k][2]),
+                    true);
+    }
+  }
+  if (!out.Commit()) {
+    AddMessage(FormatText("%s: File access error #%d", path, 5));
+    return false;
+  }
+  return true;
+}
+
+int ReadVasp(const std::string& fileName, tvzd& v) {
+  const std::string path = WithExtension(fileName, ".vaspin");
+  TextFile f;
+  if (!FileExists(path) || f.Open(path) != 0) return 2;
+  ClearVzd(v);
+  v.FileName = ChangeFileExt(path, "");
+  v.Title = Line(f);
+  double scale = 0;
+  StrToRealOk(Line(f), scale);
+  Mat3 vec{}, esd{};
+  for (int r = 0; r < 3; ++r) {
+    std::string s = PrepareNumberList(Line(f));
+    for (int k = 0; k < 3; ++k) vec[r][k] = NextReal(s) * scale;
+  }
+  CellFromVectors(v, vec, esd);
+  std::string names = CompactSpaces(Line(f));
+  std::string counts = CompactSpaces(Line(f));
+  // The counts are checked before any atom is made.
+  std::vector<int> groups;
+  int64_t total = 0;
+  for (std::string c = counts; !c.empty();) {
+    int n = 0;
+    CutInt(c, n, ' ');
+    if (n < 0) total = -1;
+    if (total >= 0) total += n;
+    groups.push_back(n);
+    if (TooManyAtoms(total)) return 2;
+  }
+  for (size_t k = 0; k < groups.size(); ++k) {
+    // One letter per group: a, b, ... (past z the marks repeat).
+    const char letter = static_cast<char>('a' + k % 26);
+    for (int m = 1; m <= groups[k]; ++m) {
+      const int i = ++v.AtomCount;
+      v.Label[i] = Copy(std::string("Q") + letter + std::to_string(m), 1, 4);
+    }
+  }
+  for (int i = 1; i <= v.AtomCount; ++i) v.ElementSymbol[i] = Copy(v.Label[i].str(), 1, 2);
+  if (LowerCase(DelBlanks(Line(f))) == "direct") {
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      std::string s = PrepareNumberList(Line(f));
+      for (int k = 0; k < 3; ++k) v.Xyz[i][k] = NextReal(s);
+      v.Occupancy[i] = 1;
+    }
+  }
+  int i = 1;
+  while (i <= v.AtomCount && !names.empty()) {
+    std::string word;
+    CutHead(names, word, ' ');
+    const std::string mark = v.ElementSymbol[i].str();
+    int run = 0;
+    while (i + run <= v.AtomCount && v.ElementSymbol[i + run].str() == mark) ++run;
+    int n = run;
+    size_t last = word.find_last_of("0123456789");
+    if (last != std::string::npos) {
+      int count = 0;
+      // A word whose text up to its last digit is no whole number (a name
+      // ending in a digit) names the run of its group like a plain name.
+      if (StrToIntOk(word.substr(0, last + 1), count)) {
+        n = count;
+        word.erase(0, last + 1);
+      }
+    }
+    for (int m = 1; m <= n && i <= v.AtomCount; ++m, ++i) {
+      v.Label[i] = Copy(word + std::to_string(m), 1, 4);
+      v.ElementSymbol[i] = Copy(word, 1, 4);
+    }
+  }
+  v.SpaceGroup = "P1";
+  v.FormulaUnits = -1;
+  return 0;
+}
+
+int ReadBox(const std::string& fileName, tvzd& v) {
+  const std::string path = WithExtension(fileName, ".box");
+  TextFile f;
+  if (!FileExists(path) || f.Open(path) != 0) return 2;
+  ClearVzd(v);
+  v.FileName = ChangeFileExt(path, "");
+  std::string s = Line(f);
+  int colon = Pos(":", s);
+  s = CompactSpaces(Copy(s, colon + 1, static_cast<int>(s.size())));
+  for (int k = 0; k < 3; ++k) {
+    bool ok = false;
+    v.CellLen[k] = NextReal(s, &ok);
+    if (!ok || v.CellLen[k] <= 0) {
+      AddMessage(FormatText("%s: ERROR reading lattice parameters", path));
+      return 2;
+    }
+  }
+  int n = 0;
+  while (n < MaxAtoms && !f.Eof()) {
+    s = CompactSpaces(f.ReadLine());
+    if (s.empty()) break;
+    ++n;
+    std::string label;
+    CutHead(s, label, ' ');
+    v.Label[n] = Copy(label, 1, 4);
+    for (int k = 0; k < 3; ++k) {
+      bool ok = false;
+      double x = NextReal(s, &ok);
+      if (!ok) {
+        AddMessage(FormatText("%s: ERROR reading %d.atom coordinates", path, n));
+        return 2;
+      }
+      v.Xyz[n][k] = x / v.CellLen[k];
+    }
+  }
+  v.AtomCount = n;
+  v.CellAng = {90, 90, 90};
+  v.SpaceGroup = "P1";
+  v.FormulaUnits = -1;
+  return 0;
+}
+
+int ReadJana(const std::string& fileName, tvzd& v, int& component) {
+  const std::string m40 = ChangeFileExt(fileName, ".m40"), m50 = ChangeFileExt(fileName, ".m50");
+  if (!FileExists(m40) || !FileExists(m50)) return 2;
+  ClearVzd(v);
+  component = 1;
+  int ncomp = 1;
+  TextFile f;
+  if (f.Open(m50) != 0) return 2;
+  int found = 0;
+  while (found < 2 && !f.Eof()) {
+    std::string s = f.ReadLine();
+    int p = Pos("ncomp", s);
+    if (p > 0) {
+      std::string rest = CompactSpaces(Copy(s, p, static_cast<int>(s.size())));
+      std::string word;
+      CutHead(rest, word, ' ');
+      CutHead(rest, word, ' ');
+      if (!StrToIntOk(word, ncomp) || ncomp < 1 || ncomp > 2) ncomp = 1;
+    }
+    if (Copy(s, 1, 7) == "spgroup") {
+      std::string rest = CompactSpaces(ReplaceChars(s, "(", ' '));
+      std::string word;
+      CutHead(rest, word, ' ');
+      CutHead(rest, word, ' ');
+      v.SpaceGroup = word;
+      ++found;
+    } else if (Copy(s, 1, 4) == "cell") {
+      std::string rest = PrepareNumberList(Copy(s, 5, static_cast<int>(s.size())));
+      for (int k = 0; k < 3; ++k) v.CellLen[k] = NextReal(rest);
+      for (int k = 0; k < 3; ++k) v.CellAng[k] = NextReal(rest);
+      ++found;
+    }
+  }
+  f.Close();
+  if (found < 2) return 2;
+  if (f.Open(m40) != 0) return 2;
+  v.FileName = ChangeFileExt(m40, "");
+  std::string s = PrepareNumberList(Line(f));
+  std::vector<int64_t> counts;
+  for (int c = 0; c < ncomp; ++c) {
+    int n = 0;
+    CutInt(s, n, ' ');
+    NextReal(s);
+    counts.push_back(n);
+  }
+  // A negative count is refused like one above the record's capacity.
+  if (TooManyAtoms(counts[0])) return 2;
+  int64_t before = 0;  // atoms of the components in front of the one read
+  for (int c = 0; c + 1 < ncomp; ++c) before += counts[static_cast<size_t>(c)] > 0 ? counts[static_cast<size_t>(c)] : 0;
+  v.AtomCount = static_cast<int32_t>(counts[0]);
+  Skip(f, 4);
+  Skip(f, 2 * before);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::string a = Line(f);
+    std::string label;
+    a = CompactSpaces(a);
+    CutHead(a, label, ' ');
+    v.Label[i] = Copy(label, 1, 4);
+    a = PrepareNumberList(a);
+    NextReal(a);  // atom type
+    const int kind = static_cast<int>(NextReal(a));
+    v.SiteOcc[i] = NextReal(a);
+    for (int k = 0; k < 3; ++k) v.Xyz[i][k] = NextReal(a);
+    std::string b = PrepareNumberList(Line(f));
+    if (kind == 1) {
+      v.Biso[i] = EightPiSquared * NextReal(b);
+    } else if (kind == 2 && i <= MaxAnisoAtoms) {
+      v.AnisoIsB[i] = true;
+      for (int k = 0; k < 6; ++k) v.Aniso[i][k] = static_cast<float>(EightPiSquared * NextReal(b));
+    }
+  }
+  v.FormulaUnits = 1;
+  Skip(f, 5);
+  Skip(f, 2 * before);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::string a = CompactSpaces(Line(f));
+    std::string label;
+    CutHead(a, label, ' ');
+    a = PrepareNumberList(a);
+    v.SiteOccEsd[i] = NextReal(a);
+    for (int k = 0; k < 3; ++k) v.XyzEsd[i][k] = NextReal(a);
+    std::string b = PrepareNumberList(Line(f));
+    if (i <= MaxAnisoAtoms && v.AnisoIsB[i]) {
+      for (int k = 0; k < 6; ++k) v.AnisoEsd[i][k] = static_cast<float>(EightPiSquared * NextReal(b));
+    } else {
+      v.BisoEsd[i] = EightPiSquared * NextReal(b);
+    }
+  }
+  return 0;
+}
+
+}  // namespace morvelan
