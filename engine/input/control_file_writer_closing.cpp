@@ -9,6 +9,7 @@
 
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_writer_support.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -20,12 +21,10 @@
 
 namespace brovenix {
 
+using namespace pcr_writer;
+
 namespace {
 
-PHASE_SETTINGS_Type& P() { return PHASE_SETTINGS; }
-PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
-PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
-void line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
 
 // A temperature condition is kept only when it begins with "T".
 std::string temperature_condition(std::string& text) {

@@ -11,6 +11,7 @@
 
 #include "engine/input/brovenix_codes.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_writer_support.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -24,9 +25,10 @@
 
 namespace brovenix {
 
+using namespace pcr_writer;
+
 namespace {
 
-PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 int32_t npatt() { return RUN_ARRAYS.NPATT; }
 bool single_layout() { return npatt() == 1 && S().Single_Pattern_Layout; }
 float& value(int32_t slot, int32_t k) { return S().PATTERN_PARAMS(slot, k); }
@@ -38,7 +40,6 @@ constexpr int32_t Irf_Zero = 18, Irf_Zerot = 19, Irf_XCross = 20, Irf_Width = 21
                   Irf_Dtt_1overd = 24, Irf_Dtt1t = 25, Irf_Dtt2t = 26;
 float irf(int32_t slot, int32_t k) { return S().IRF_PARAMS(slot, k); }
 
-void line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
 
 // Rpa -3 and -5 are run-time forms of -2.
 int32_t written_rpa() { return S().Rpa == -3 || S().Rpa == -5 ? -2 : S().Rpa; }

@@ -10,6 +10,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_writer_support.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -21,13 +22,11 @@
 
 namespace brovenix {
 
+using namespace pcr_writer;
+
 namespace {
 
-PHASE_SETTINGS_Type& P() { return PHASE_SETTINGS; }
-PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
-PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 int32_t npatt() { return RUN_ARRAYS.NPATT; }
-void line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
 
 void separator(int32_t unit, int32_t ph) {
   line(unit, "!" + std::string(P().SYMMETRY_BLOCK(ph) ? 105 : 79, '-'));

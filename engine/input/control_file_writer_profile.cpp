@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_writer_support.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -19,12 +20,10 @@
 
 namespace brovenix {
 
+using namespace pcr_writer;
+
 namespace {
 
-PHASE_SETTINGS_Type& P() { return PHASE_SETTINGS; }
-PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
-PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
-void line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
 
 // IRF_PARAMS slots of the resolution file's instrumental values.
 constexpr int32_t Irf_Sig2 = 1, Irf_Sig1 = 2, Irf_Sig0 = 3, Irf_SigQ = 4, Irf_Gam2 = 5, Irf_Gam1 = 6, Irf_Gam0 = 7,

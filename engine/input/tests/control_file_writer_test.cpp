@@ -415,6 +415,96 @@ TEST_F(Control_File_Writer_Test, ProfileLinesMatchGoldenText) {
   EXPECT_EQ(Read_File("profile.txt"), source_file("golden/pcr_writer_profile.txt"));
 }
 
+// The closing blocks of a phase and of the file: two propagation vectors of a
+// phase whose opposite vectors were appended, the chiral fraction, moment
+// constraints (a condition not beginning with "T" blanked), limits in the
+// annealing form (a negative step of at least 0.001), the annealing block
+// with its seed and negative acceptance, a restraint whose target names a
+// refined parameter, and the plot range.
+TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+  RUN_ARRAYS.NPATT = 1;
+  RUN_ARRAYS.Nph = 1;
+  p.Nvk(1) = 4;
+  p.K_Augmented(1) = "Y";
+  p.PVK(1, 1, 1) = 0.5f;
+  p.PVK_CODE(1, 1, 1) = 11.0f;
+  p.PVK(2, 2, 1) = 0.25f;
+  p.Chiral_Fraction_On(1) = true;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 39, 1) = 0.75f;
+  PHASE_PATTERN_PARAMETERS.PHASE_CODE(1, 39, 1) = 21.0f;
+  p.Mom(1) = 2;
+  p.MOMENT_LABELS(1, 1) = "Fe1   ";
+  p.MOMENT_VALUE(1, 1, 1) = 3.5f;
+  p.MOMENT_VALUE(2, 1, 1) = 0.1f;
+  p.MOMENT_WORD(1, 1) = rt::fit("T<300", 14);
+  p.MOMENT_LABELS(2, 1) = "Fe2   ";
+  p.MOMENT_VALUE(1, 2, 1) = 2.0f;
+  p.MOMENT_VALUE(2, 2, 1) = 0.05f;
+  p.MOMENT_WORD(2, 1) = rt::fit("t<300", 14);
+  s.Cry = 3;
+  s.Nre = 2;
+  for (auto* a : {&R.LIM_DVX, &R.LIM_VX}) a->allocate(rt::Bounds(1, 2));
+  R.LIM_JPOUT.allocate(rt::Bounds(1, 2));
+  R.ILI.allocate(rt::Bounds(1, 2));
+  for (auto* a : {&R.VLIM1, &R.VLIM2}) a->allocate(rt::Bounds(1, 10));
+  R.NAMPAR.allocate(rt::Bounds(1, 10));
+  R.ILI(1) = 1;
+  R.ILI(2) = 2;
+  R.VLIM1(1) = 0.0f;
+  R.VLIM2(1) = 1.0f;
+  R.LIM_DVX(1) = 0.0005f;
+  R.LIM_VX(1) = 1.0f;  // given negative
+  R.LIM_JPOUT(1) = 0;
+  R.VLIM1(2) = -1.0f;
+  R.VLIM2(2) = 2.0f;
+  R.LIM_DVX(2) = 0.2f;
+  R.LIM_VX(2) = 0.0f;
+  R.LIM_JPOUT(2) = 1;
+  R.NAMPAR(1) = rt::fit("Zero", 50);
+  R.NAMPAR(2) = rt::fit("Scale", 50);
+  s.T_ini = 5.0f;
+  s.Anneal = 0.9f;
+  s.Accept = 0.5f;
+  s.SA_PROFILE_FLAG = true;
+  s.NumTemps = 10;
+  s.NumThCyc = 20;
+  s.InitConf = 1;
+  s.Seed(1) = 12345;
+  s.NCyclM = 7;
+  s.Nsolu = 1;
+  s.NAlgor = 2;
+  s.NLI = 1;
+  s.LinRestr_Name(1) = rt::fit("Rest1", 14);
+  s.LinRestr_NCoeff(1) = 2;
+  s.LinRestr_Target(1) = 1000002.0f;
+  s.LinRestr_Sigma(1) = 0.01f;
+  s.LinRestr_TempCond(1) = rt::fit("x", 14);
+  s.LinRestr_Calc(1) = 1.25f;
+  s.LinRestr_Coeff(1, 1) = 1.0f;
+  s.LinRestr_ParNum(1, 1) = 1;
+  s.LinRestr_Coeff(2, 1) = -1.0f;
+  s.LinRestr_ParNum(2, 1) = 2;
+  R.VALX(2) = 4.5f;
+  s.Pattern_To_Plot = 1;
+  s.Ls2(1) = 4;
+  s.PLOT_MIN(1) = 15.0f;
+  s.PLOT_MAX(1) = 110.0f;
+  rt::open(30, rt::Open{.file = "closing.txt", .status = rt::Status::Replace});
+  Write_Pcr_Phase_Closing(30, 1);
+  Write_Pcr_Limits(30);
+  Write_Pcr_Closing_Blocks(30);
+  rt::close(30);
+  EXPECT_EQ(Read_File("closing.txt"), source_file("golden/pcr_writer_closing.txt"));
+  // Left changed: the signs put back, the conditions blanked.
+  EXPECT_FLOAT_EQ(s.Accept, -0.5f);
+  EXPECT_FLOAT_EQ(R.LIM_DVX(1), -0.001f);
+  EXPECT_EQ(rt::trim(p.MOMENT_WORD(2, 1)), "");
+  EXPECT_EQ(rt::trim(s.LinRestr_TempCond(1)), "");
+}
+
 // A powder pattern and an integrated pattern of the first phase: the
 // integrated one takes the cell of the powder pattern.
 TEST_F(Control_File_Writer_Test, IntegratedPatternTakesThePowderCell) {

@@ -1,0 +1,20 @@
+// Short names the control-file writer's files share for the stores they
+// write from and for writing one whole line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "runtime/units.h"
+
+namespace brovenix::pcr_writer {
+
+inline PHASE_SETTINGS_Type& P() { return PHASE_SETTINGS; }
+inline PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+inline PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+inline void line(int32_t unit, const std::string& text) { rt::write_line(unit, text); }
+
+}  // namespace brovenix::pcr_writer
