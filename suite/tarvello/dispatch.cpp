@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "suite/common/file_io.h"
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pdf_unit.h"
@@ -214,6 +215,22 @@ int OpenPnt(int type, const std::string& path) {
     }
     default: return -1;
   }
+}
+
+void OpenSeaList(int kind, const std::string& path) {
+  const TarvelloOps& o = Tarvello.Ops;
+  if (!o.IsPdfReady || !o.IsPdfReady()) return;
+  if (!FileExists(NativePath(path))) {
+    AddMessage(path + " not found");
+    return;
+  }
+  const bool read = kind >= 1 && kind <= 3 && o.ReadSearchList && o.ReadSearchList(kind, path);
+  ShowMessages();
+  if (read && (!o.RefillSearchWindow || o.RefillSearchWindow() == 0)) AddMessage("No phases found");
+}
+
+void OpenSev(const std::string& path) {
+  if (FileExists(NativePath(path))) Call(Tarvello.Ops.ReadSevFile, path);
 }
 
 int OpenXrdLab(int type, const std::string& path) { return type == -1 ? OpenXrd(-1, path) : -1; }

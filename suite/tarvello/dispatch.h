@@ -50,6 +50,12 @@ bool SavePnt(int slot, int code, const std::string& path);
 // and "<path>_REF.txt" of the references (tab-separated).
 bool SaveDataTable(const std::string& path, int allx);
 
+// A search-result list of kind 1 (".sea"), 2 (".lst") or 3 (".lss") read
+// while the card catalogue is ready, the search window refilled.
+void OpenSeaList(int kind, const std::string& path);
+// A list of files (".sev") read when the file exists.
+void OpenSev(const std::string& path);
+
 // Stores WorkXrd after a reader that filled the ranges table: as one
 // pattern (merged, or fewer than two ranges) or a pattern per range. A
 // range whose step is not positive or that holds no point is skipped with a

@@ -12,6 +12,7 @@
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
+#include "suite/tarvello/toolrun.h"
 
 namespace morvelan::tarvello {
 
@@ -111,6 +112,29 @@ void SavePntAs(int code) {
   if (code < 1 || code > PntFormatCount() || !PntSlotUsed(m.FocusPnt)) return;
   const std::string file = AskSaveFile(PntFormatTable(code), "Save As", SafeFileName(m.PntSlots[m.FocusPnt].Name));
   if (!file.empty()) SavePnt(m.FocusPnt, code, file);
+  ShowMessages();
+}
+
+void OpenSevDialog() {
+  FileDialogRequest r;
+  r.filter = "List of Files (sev)|*.sev";
+  r.initialDir = CurrentFolder();
+  r.fileMustExist = true;
+  FileDialogResult result;
+  if (GetPrompter().OpenFileDialog(r, result) && !result.files.empty()) OpenSev(result.files.front());
+  ShowMessages();
+}
+
+void OpenSearchListDialog() {
+  if (!Tarvello.Ops.IsPdfReady || !Tarvello.Ops.IsPdfReady()) return;
+  const TSlotModel& m = Tarvello.Slots;
+  FileDialogRequest r;
+  r.filter = "Pattern Lists (lss,lst)|*.lss;*.lst|Search results (lss)|*.lss|PDF list (lst)|*.lst";
+  r.initialDir = CurrentFolder();
+  r.fileName = XrdSlotUsed(m.FocusXrd) ? m.XrdSlots[m.FocusXrd].Name : std::string();
+  FileDialogResult result;
+  if (GetPrompter().OpenFileDialog(r, result) && !result.files.empty())
+    OpenSeaList(ListFileKind(result.files.front()), result.files.front());
   ShowMessages();
 }
 

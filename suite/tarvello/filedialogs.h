@@ -28,6 +28,11 @@ void SaveXrdAs(int format, int mode, const ZoomRange& zoom);
 // "Save As" of the focused reference in save code 1..5.
 void SavePntAs(int code);
 
+// A list of files (.sev) chosen and opened.
+void OpenSevDialog();
+// A search-result list (.lss, .lst) chosen and read, while the catalogue is ready.
+void OpenSearchListDialog();
+
 namespace TTarvelloForm {
 void OtevriSouborXrd();
 void OtevriSouborPnt();

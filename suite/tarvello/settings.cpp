@@ -566,6 +566,8 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.OpenXrdLab = OpenXrdLab;
   ops.OpenPnt = OpenPnt;
   ops.OpenXrdDialog = TTarvelloForm::OtevriSouborXrd;
+  ops.OpenSeaList = OpenSeaList;
+  ops.OpenSev = OpenSev;
 }
 
 }  // namespace morvelan::tarvello

@@ -105,6 +105,14 @@ struct TarvelloOps {
   std::function<void()> OptionDlgPrecti;
   // The card catalogue closed and the manual's viewer told to quit (window close).
   std::function<void()> ClosePdfCatalogue;
+  // Card search lists (filled by the card code): the catalogue ready; a
+  // search file (1), search list (2) or list with header (3) read, true when
+  // a list was read; the search window refilled and shown, its card count;
+  // a list of files read.
+  std::function<bool()> IsPdfReady;
+  std::function<bool(int, const std::string&)> ReadSearchList;
+  std::function<int()> RefillSearchWindow;
+  std::function<void(const std::string&)> ReadSevFile;
   std::function<void()> QuitHelp;
 };
 

@@ -1,6 +1,10 @@
 // The open dialogs: the filter entry's preferred type code, skipped files,
 // the kept filter index, and the reference folder as start folder.
+#include <fstream>
+
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/filedialogs.h"
+#include "suite/tarvello/toolrun.h"
 #include "tarvello_test_helpers.h"
 
 namespace {
@@ -75,6 +79,39 @@ TEST_F(FileDialogsTest, ReferencesFromTheReferenceFolder) {
   EXPECT_EQ(OpenDialogDir, "");
   EXPECT_EQ(PreferredXrdCode(13), 17);
   EXPECT_EQ(PreferredXrdCode(0), 0);
+}
+
+TEST_F(FileDialogsTest, SearchListsNeedTheCatalogue) {
+  const std::string dir = TestFolder("tarvello_searchlists").string();
+  const std::string list = dir + "/found.lss";
+  std::ofstream(list) << "x\n";
+  std::vector<std::string> read;
+  bool ready = false;
+  int cards = 0;
+  TarvelloOps& o = Tarvello.Ops;
+  o.IsPdfReady = [&] { return ready; };
+  o.ReadSearchList = [&](int kind, const std::string& f) {
+    read.push_back(std::to_string(kind) + " " + f);
+    return true;
+  };
+  o.RefillSearchWindow = [&] { return cards; };
+  OpenSeaList(3, list);
+  EXPECT_TRUE(read.empty());
+  ready = true;
+  OpenSeaList(3, dir + "/gone.lss");
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{dir + "/gone.lss not found"}));
+  ClearMessages();
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  FileDialogResult r;
+  r.files = {list};
+  p.files.push_back({true, r});
+  OpenSearchListDialog();
+  EXPECT_EQ(read, (std::vector<std::string>{"3 " + list}));
+  EXPECT_EQ(p.Messages(), (std::vector<std::string>{"No phases found"}));
+  EXPECT_EQ(p.calls.at(0).request.filter,
+            "Pattern Lists (lss,lst)|*.lss;*.lst|Search results (lss)|*.lss|PDF list (lst)|*.lst");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(FileDialogsTest, SaveDialogs) {
