@@ -124,7 +124,7 @@ TEST_F(Listing_Test, ReliabilityFactorsMatchTheNumpyReference) {
   EXPECT_TRUE(Has_Line(out, " ==> RELIABILITY FACTORS FOR POINTS WITH BRAGG CONTRIBUTIONS FOR PATTERN:  1"));
   EXPECT_TRUE(Has_Line(out, " => (Values obtained using Ynet, but true sigma(y))"));
   // Set A only on the message unit: R-factors, expected, conventional pair.
-  EXPECT_EQ(Lines("job.log").size(), 4u);
+  EXPECT_EQ(Lines("job.log"), Golden("rfactors_messages.log"));
 }
 
 TEST_F(Listing_Test, PerfectFitGivesZeroRFactors) {
