@@ -211,15 +211,15 @@ QProcessEnvironment HeadlessEnvironment() {
   return env;
 }
 
-// Started under an empty answers file, without arguments and with only the
-// log switch, the program finds no diffractogram and closes itself with
-// status 0 (the open dialog belongs to the file dispatch, not filled yet).
+// Started under an answers file that cancels the open dialog, without
+// arguments and with only the log switch, the program asks for a
+// diffractogram, finds none and closes itself with status 0.
 TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
   ui_test::App();
   for (const QStringList& args : {QStringList(), QStringList{"-logfile"}}) {
     QTemporaryDir dir;
     std::string answers = dir.path().toStdString() + "/answers.txt";
-    std::ofstream(answers) << "";
+    std::ofstream(answers) << "file-cancel\n";
     QProcess p;
     QProcessEnvironment env = HeadlessEnvironment();
     env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
@@ -233,6 +233,12 @@ TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
     std::string first;
     std::getline(log, first);
     EXPECT_EQ(first, args.isEmpty() ? std::string() : "   0.000s: " + std::string(40, '*'));
+    std::ifstream shown(answers + ".log");
+    std::string kind, title;
+    std::getline(shown, kind);
+    std::getline(shown, title);
+    EXPECT_EQ(kind, "[Open]");
+    EXPECT_EQ(title, Golden("program-name") + " - Open Diffractogram");
   }
 }
 
