@@ -162,3 +162,68 @@ TEST_F(Listing_Test, ExternalTemperatureFileGivesThePatternTemperature) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+TEST_F(Listing_Test, GlobalParametersFollowTheModelAndAbscissa) {
+  auto& s = PATTERN_SETTINGS;
+  auto lines = [] {
+    Write_Global_Parameters(1);
+    return Lines("job.out");
+  };
+  // A refined wavelength replaces both wavelengths of a 2-theta pattern.
+  s.PATTERN_PARAMS(9, 1) = 1.6f;
+  s.PATTERN_CODES(9, 1) = 11.0f;
+  s.More(1) = 3;
+  s.Nba(1) = 3;
+  s.Nba_Sign(1) = -1;
+  s.PATTERN_PARAMS(20, 1) = 1.5f;
+  s.PERP_PAR_DISPLACEMENT(1) = true;
+  auto out = lines();
+  EXPECT_FLOAT_EQ(s.Lambda1(1), 1.6f);
+  EXPECT_FLOAT_EQ(s.Lambda2(1), 1.6f);
+  EXPECT_TRUE(Has_Line(out, " => Refined Wavelength:  1.600000   11.00"));
+  EXPECT_TRUE(Has_Line(out, " => Microabsorption parameters P0,Cp,Tau:   0.0000    0.00  0.0000    0.00  0.0000    0.00"));
+  // G15.6: 1.5 as F11.5 and 0 with five decimals, each followed by 4 blanks.
+  const std::string g156 = std::string("    1.50000    ") + [] {
+    std::string rest;
+    for (int k = 0; k < 5; ++k) rest += "    0.00000    ";
+    return rest;
+  }();
+  EXPECT_TRUE(Has_Line(out, g156));
+  EXPECT_TRUE(Has_Line(out, " => Perpendicular Displacement parameter and code:     0.00    0.00"));
+  EXPECT_EQ(Lines("job.sum"), (std::vector<std::string>{" => Wavelength is refined", " => Microabsorption is refined"}));
+
+  // A code of exactly 0.5 does not refine it; a time-of-flight pattern lists
+  // its conversion constants instead of displacements.
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  s.PATTERN_PARAMS(9, 1) = 1.6f;
+  s.PATTERN_CODES(9, 1) = 0.5f;
+  s.Uni(1) = 1;
+  s.Npr(1) = 9;
+  s.PATTERN_PARAMS(2, 1) = 6000.0f;
+  s.TOF_2THETA(1) = 145.0f;
+  out = lines();
+  EXPECT_FLOAT_EQ(s.Lambda1(1), 1.54056f);
+  EXPECT_TRUE(Has_Line(out, " => D-spacing to T.O.F. coefficient dtt1 and code:   6000.000     0.000"));
+  EXPECT_TRUE(Has_Line(out, " => T.O.F. 2theta average detector angle      :    145.000"));
+  EXPECT_TRUE(Lines("job.sum").empty());
+}
+
+TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
+  PATTERN_SETTINGS.Cor(1) = 1;
+  std::string t = "header\n";
+  for (int k = 1; k <= 160; ++k) t += std::to_string(k) + ".0 " + std::to_string(1.0 + k / 1000.0) + "\n";
+  Write_File("job.cor", t);
+  Write_Pattern_Conditions();
+  EXPECT_EQ(PATTERN_SETTINGS.TOF_CORR_NPTS(1), 150);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TOF_CORR_X(150, 1), 150.0f);
+  Write_File("job.cor", "header only\n");
+  Write_Pattern_Conditions();
+  EXPECT_EQ(PATTERN_SETTINGS.TOF_CORR_NPTS(1), 0);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
