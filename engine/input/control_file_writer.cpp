@@ -33,8 +33,7 @@ void check_writers_available() {
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
     if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
-    if (!w.peak_shift || !w.size_strain)
-      Stop_Step_Not_Available("Writing the peak-shift, size and strain lines of the control file");
+    if (!w.peak_shift) Stop_Step_Not_Available("Writing the peak-shift lines of the control file");
   }
 }
 
@@ -52,7 +51,7 @@ void write_phase(int32_t unit, int32_t phase) {
     Write_Pcr_Cell_Lines(unit, phase, k);
     w.peak_shift(unit, phase, k);
     Write_Pcr_Platelet_Line(unit, phase);
-    w.size_strain(unit, phase, k);
+    Write_Pcr_Size_Strain(unit, phase, k);
     Write_Pcr_Special_Reflections(unit, phase, k);
   }
   Write_Pcr_Phase_Closing(unit, phase);

@@ -45,14 +45,13 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
-// The parts of the file whose writers are not built yet (atom lines,
-// peak-shift lines, size and strain lines with further parameters). Until
+// The parts of the file whose writers are not built yet (atom lines and
+// peak-shift lines). Until
 // they are built a run that needs one stops before any file is touched, with
 // a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
   std::function<void(int32_t unit, int32_t phase)> atoms;
   std::function<void(int32_t unit, int32_t phase, int32_t pattern)> peak_shift;
-  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> size_strain;
   void reset() { *this = Pcr_Writer_Stand_Ins_Type{}; }
 };
 inline Pcr_Writer_Stand_Ins_Type Pcr_Writer_Stand_Ins;
@@ -83,6 +82,10 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern);
 void Copy_Integrated_Pattern_Cell();
 // The platelet-needle vector of size models 1 and -1.
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
+// The size and strain blocks of the phase in the pattern (selective and
+// harmonic size, axial and additional strain, generalised size, strain
+// coefficient tables, Lorentzian strain, TLS parameters).
+void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern);
 // The phase's special reflections in the pattern, with their five profile
 // corrections each (slot groups after those of the earlier phases).
 void Write_Pcr_Special_Reflections(int32_t unit, int32_t phase, int32_t pattern);

@@ -60,7 +60,6 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     Pcr_Writer_Stand_Ins.reset();
     // The fixtures need none of the parts not built yet.
     Pcr_Writer_Stand_Ins.peak_shift = [](int32_t, int32_t, int32_t) {};
-    Pcr_Writer_Stand_Ins.size_strain = [](int32_t, int32_t, int32_t) {};
   }
   void TearDown() override {
     Pcr_Writer_Stand_Ins.reset();
@@ -503,6 +502,43 @@ TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
   EXPECT_FLOAT_EQ(R.LIM_DVX(1), -0.001f);
   EXPECT_EQ(rt::trim(p.MOMENT_WORD(2, 1)), "");
   EXPECT_EQ(rt::trim(s.LinRestr_TempCond(1)), "");
+}
+
+// Size and strain blocks: two selective-size conditions, the S_hkl table of
+// 2/m (codes of its first line with six decimals) and the Lorentzian strain;
+// a negative harmonic size model (same table as its absolute value), the
+// generalised size and twelve additional strain parameters of Str 3 and the
+// TLS parameters of a rigid-body phase.
+TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  auto slot = [&](int32_t ph, int32_t n, float value, float code = 0.0f) {
+    q.PHASE_PAR(ph, n, 1) = value;
+    q.PHASE_CODE(ph, n, 1) = code;
+  };
+  p.Size_Model(1) = -2;
+  p.Str(1) = 1;
+  p.Strain_Model(1) = 2;
+  q.Npr(1, 1) = 7;
+  p.SIZE_COND_INT(1, 1, 1) = 1;
+  p.SIZE_COND_REAL(1, 1, 1) = 1.0f;
+  p.SIZE_COND_REAL(4, 1, 1) = 2.0f;
+  slot(1, 51, 100.0f, 31.0f);
+  slot(1, 18, 0.5f, 41.0f);
+  slot(1, 33, 0.1f, 51.0f);
+  p.Size_Model(2) = -15;
+  p.Str(2) = 3;
+  q.Npr(2, 1) = 5;
+  p.Jbt(2) = 4;
+  p.Furth(2) = 1;
+  p.PAR_NAMES(98, 2) = rt::fit("T11", 14);
+  slot(2, 51, 1.5f);
+  slot(2, 98, 0.25f, 61.0f);
+  rt::open(30, rt::Open{.file = "size.txt", .status = rt::Status::Replace});
+  Write_Pcr_Size_Strain(30, 1, 1);
+  Write_Pcr_Size_Strain(30, 2, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("size.txt"), source_file("golden/pcr_writer_size_strain.txt"));
 }
 
 // A powder pattern and an integrated pattern of the first phase: the
