@@ -1,0 +1,340 @@
+// The CIF reader. Lines are compacted before they are interpreted; atom rows
+// are cut at blanks into one item per column of the current loop.
+#include "suite/structure/cif_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <memory>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/space_group_files.h"
+
+namespace morvelan {
+
+namespace {
+
+constexpr double EightPiSquared = 78.95683521;
+constexpr int MaxCifColumns = 100;
+
+// The header texts of the atom-site columns, kinds 1..10.
+const std::array<const char*, 10> AtomSiteColumns = {
+    "_atom_site_label",         "_atom_site_type_symbol",     "_atom_site_symmetry_multiplicity",
+    "_atom_site_Wyckoff_symbol", "_atom_site_fract_x",         "_atom_site_fract_y",
+    "_atom_site_fract_z",        "_atom_site_occupancy",       "_atom_site_B_iso_or_equiv",
+    "_atom_site_U_iso_or_equiv"};
+
+void Replace(std::string& s, const std::string& what, const std::string& by) {
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + by.size())) s.replace(p, what.size(), by);
+}
+
+// The charge of a type symbol: O2- -> -2, Fe3+ -> 3, Na+ -> 0.
+double ChargeOfTypeSymbol(const std::string& item) {
+  size_t k = 0;
+  while (k < item.size() && std::isalpha(static_cast<unsigned char>(item[k]))) ++k;
+  std::string rest = item.substr(k);
+  bool negative = false;
+  if (rest.size() >= 2) {
+    size_t m = rest.find('-');
+    if (m != std::string::npos) {
+      rest.erase(m, 1);
+      negative = true;
+    }
+    size_t p = rest.find('+');
+    if (p != std::string::npos) rest.erase(p, 1);
+  }
+  double q = 0;
+  StrToRealOk(rest, q);
+  return negative ? -q : q;
+}
+
+class CifBlockReader {
+public:
+  CifBlockReader(TextFile& f, tvzd& v, tcry& cry) : f_(f), v_(v), cry_(cry) {}
+  void Read();
+
+private:
+  void HandleCifLine(const std::string& line);
+  bool ReadCifValue(const std::string& line, const std::string& tag, std::string& value);
+  void AtomRow(const std::string& line);
+
+  TextFile& f_;
+  tvzd& v_;
+  tcry& cry_;
+  int mode_ = 0;  // 0 none, 1 citation journal lines, 2 author lines, 3 atom rows
+  int columns_ = 0;
+  std::array<int, MaxCifColumns> kind_{};
+  std::string codeText_, journalName_, journalPage_, journalVolume_, journalYear_, multText_;
+};
+
+void CifBlockReader::Read() {
+  ClearCry(cry_);
+  ClearVzd(v_);
+  cry_.Phase = 0;
+  bool found = false;
+  while (!found && !f_.Eof()) found = StartsWith(f_.ReadLine(), "data_");
+  if (!found) return;
+  bool textBlock = false;
+  while (!f_.Eof()) {
+    std::string line = CompactSpaces(f_.ReadLine());
+    if (StartsWith(line, ";")) {
+      textBlock = !textBlock;
+      if (!textBlock) HandleCifLine(line);
+    } else if (!textBlock && !line.empty()) {
+      HandleCifLine(line);
+    }
+    ProcessMessages();
+    if (Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:")) break;
+  }
+  if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
+    cry_.Journal = FormatText("%s %s, %s (%s)", journalName_, journalVolume_, journalPage_, journalYear_);
+  CryToVzd(cry_, v_, codeText_);
+}
+
+bool CifBlockReader::ReadCifValue(const std::string& line, const std::string& tag, std::string& value) {
+  if (value == line) value = f_.Eof() ? std::string() : CompactSpaces(f_.ReadLine());
+  value = UnquoteValue(value);
+  if (value.empty() && tag == "_citation_title" && !f_.Eof()) value = UnquoteValue(CompactSpaces(f_.ReadLine()));
+  if (value.empty()) return false;
+  if (value[0] == ';') {
+    std::string text = value.substr(1);
+    if (!text.empty()) text += " ";
+    while (!f_.Eof()) {
+      std::string s = f_.ReadLine();
+      if (StartsWith(s, ";")) break;
+      s = UnquoteValue(CompactSpaces(s));
+      if (!s.empty()) text += s + " ";
+    }
+    value = CompactSpaces(text);
+    return !value.empty();
+  }
+  return true;
+}
+
+void CifBlockReader::HandleCifLine(const std::string& line) {
+  std::string value = line;
+  if (StartsWith(line, "_")) {
+    size_t b = line.find(' ');
+    if (b != std::string::npos) value = line.substr(b + 1);
+  }
+  const int previousMode = mode_;
+  if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "_") || line == "loop_") mode_ = 0;
+  if (line == "loop_") columns_ = 0;
+
+  auto begins = [&line](std::initializer_list<const char*> tags) {
+    for (const char* t : tags)
+      if (StartsWith(line, t)) return std::string(t);
+    return std::string();
+  };
+  std::string tag, text;
+  if (!begins({"_database_code_ICSD", "_cod_database_code"}).empty()) {
+    codeText_ = value;
+  } else if (!begins({"_database_code_depnum_ccdc"}).empty()) {
+    std::string s = UnquoteText(CompactSpaces(value)), word;
+    CutHead(s, word, ' ');
+    codeText_ = s;
+  } else if (!(tag = begins({"_chemical_name_systematic", "_chemical_name_common", "_chemical_name_iupac"})).empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.ChemName = value;
+  } else if (!(tag = begins({"_chemical_name_mineral"})).empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.Mineral = value;
+  } else if (!(tag = begins({"_chemical_name_structure_type"})).empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.StructureType = value;
+  } else if (!(tag = begins({"_chemical_formula_sum", "_chemical_formula_moiety", "_chemical_formula_iupac",
+                             "_chemical_formula_structural", "_chemical_formula_analytical"}))
+                  .empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.Formula = value;
+  } else if (!begins({"_cell_measurement_pressure", "_diffrn_ambient_pressure"}).empty()) {
+    double p = 0;
+    StrToRealOk(value, p);
+    cry_.Pressure = p / 100000;
+    if (std::fabs(cry_.Pressure - 0.001) < 0.0001) cry_.Pressure = 0;  // ambient pressure
+  } else if (!begins({"_cell_measurement_temperature", "_diffrn_ambient_temperature"}).empty()) {
+    StrToRealOk(value, cry_.Temperature);
+  } else if (!(tag = begins({"_citation_title"})).empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.CitationTitle = value;
+  } else if (!(tag = begins({"_journal_paper_doi"})).empty()) {
+    if (ReadCifValue(line, tag, value)) cry_.Doi = value;
+  } else if (!(tag = begins({"_journal_name_full"})).empty()) {
+    if (ReadCifValue(line, tag, value)) journalName_ = value;
+  } else if (!(tag = begins({"_journal_page_first"})).empty()) {
+    if (ReadCifValue(line, tag, value)) journalPage_ = value;
+  } else if (!(tag = begins({"_journal_volume"})).empty()) {
+    if (ReadCifValue(line, tag, value)) journalVolume_ = value;
+  } else if (!(tag = begins({"_journal_year"})).empty()) {
+    if (ReadCifValue(line, tag, value)) journalYear_ = value;
+  }
+
+  if (mode_ == 1 && previousMode == 1) {
+    std::string s = line;
+    if (StartsWith(s, "primary")) s.erase(0, 8);
+    cry_.Journal = cry_.Journal.str() + s;
+  }
+  if (StartsWith(line, "_citation_journal_")) mode_ = 1;
+  if (mode_ == 2) {
+    std::string s = value;
+    if (StartsWith(s, "primary")) s.erase(0, 8);
+    cry_.Authors = cry_.Authors.str() + UnquoteValue(s) + "; ";
+  }
+  if (StartsWith(line, "_publ_author_name") || StartsWith(line, "_citation_author_name")) mode_ = 2;
+
+  if (StartsWith(line, "_symmetry_space_group_name_H-M") || StartsWith(line, "_space_group_name_H-M"))
+    cry_.SpaceGroup = CifSpaceGroupSymbol(value);
+  if (StartsWith(line, "_cell_formula_units_Z")) {
+    double z = 0;
+    StrToRealOk(value, z);
+    v_.FormulaUnits = -z;
+  }
+  if (Contains(line, "_cell_length_")) {
+    const char* axes[3] = {"_cell_length_a", "_cell_length_b", "_cell_length_c"};
+    for (int k = 0; k < 3; ++k)
+      if (StartsWith(line, axes[k])) StrToValueEsd(value, v_.CellLen[k], v_.CellLenEsd[k]);
+  }
+  const char* angles[3] = {"_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (int k = 0; k < 3; ++k)
+    if (StartsWith(line, angles[k])) StrToValueEsd(value, v_.CellAng[k], v_.CellAngEsd[k]);
+
+  if (mode_ == 3) AtomRow(line);
+
+  if (Contains(line, "_atom_site_") && !Contains(line, "_atom_site_aniso_")) {
+    mode_ = 3;
+    if (columns_ >= MaxCifColumns) {
+      AddMessage(FormatText("qcifat: %s %s", codeText_, line));
+    } else {
+      int kind = 0;
+      for (int k = 0; k < 10; ++k)
+        if (Contains(line, AtomSiteColumns[static_cast<size_t>(k)])) kind = k + 1;
+      kind_[static_cast<size_t>(columns_++)] = kind;
+    }
+  }
+}
+
+void CifBlockReader::AtomRow(const std::string& line) {
+  bool x = false, y = false, z = false;
+  for (int c = 0; c < columns_; ++c) {
+    x = x || kind_[static_cast<size_t>(c)] == 5;
+    y = y || kind_[static_cast<size_t>(c)] == 6;
+    z = z || kind_[static_cast<size_t>(c)] == 7;
+  }
+  if (!(x && y && z) || Contains(line, "_atom_site_") || line.size() <= 6) return;
+  if (v_.AtomCount >= MaxAtoms) {
+    if (!cry_.TooManyReported) AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", cry_.Phase, MaxAtoms));
+    cry_.TooManyReported = true;
+    return;
+  }
+  if (Contains(line, "?")) return;
+  const int i = ++v_.AtomCount;
+  std::string rest = line;
+  for (int c = 0; c < columns_; ++c) {
+    std::string item;
+    CutHead(rest, item, ' ');
+    double value = 0, esd = 0;
+    switch (kind_[static_cast<size_t>(c)]) {
+      case 1:
+        if (StartsWith(item, "Wat")) item = "O" + item.substr(3);
+        v_.Label[i] = PadTo(Copy(item, 1, 4), 4);
+        break;
+      case 2: v_.Charge[i] = ChargeOfTypeSymbol(item); break;
+      case 3:
+        StrToIntOk(item, cry_.Mult[i]);
+        multText_ = item;
+        break;
+      case 4: v_.Wyckoff[i] = Copy(multText_ + item, 1, 4); break;
+      case 5:
+      case 6:
+      case 7:
+        StrToValueEsd(item, value, esd);
+        v_.Xyz[i][kind_[static_cast<size_t>(c)] - 5] = value;
+        v_.XyzEsd[i][kind_[static_cast<size_t>(c)] - 5] = esd;
+        break;
+      case 8: StrToValueEsd(item, v_.Occupancy[i], v_.OccupancyEsd[i]); break;
+      case 9:
+        StrToValueEsd(item, v_.Biso[i], v_.BisoEsd[i]);
+        cry_.DispKind = 'B';
+        break;
+      case 10:
+        StrToValueEsd(item, value, esd);
+        v_.Biso[i] = EightPiSquared * value;
+        v_.BisoEsd[i] = EightPiSquared * esd;
+        cry_.DispKind = 'U';
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+void ClearCry(tcry& cry) {
+  // Field by field: the record holds the 150 kB multiplicity column.
+  cry.Code = 0;
+  for (ShortText<255>* t : {&cry.Reserved1, &cry.ChemName, &cry.Formula, &cry.Mineral, &cry.Authors, &cry.Journal,
+                            &cry.Doi, &cry.Reserved3, &cry.Reserved4, &cry.Reserved5, &cry.Reserved6,
+                            &cry.StructureType, &cry.Reserved7})
+    *t = "";
+  cry.SpaceGroup = "";
+  cry.Reserved2 = "";
+  cry.CitationTitle.clear();
+  std::fill(std::begin(cry.Mult.v), std::end(cry.Mult.v), 0);
+  cry.DispKind = '?';
+  cry.Temperature = cry.Pressure = 0;
+  cry.Phase = 0;
+  cry.TooManyReported = false;
+}
+
+std::string CifSpaceGroupSymbol(const std::string& value) {
+  std::string s = CompactSpaces(UnquoteValue(CompactSpaces(value)));
+  Replace(s, ":1", "S");
+  Replace(s, ":2", "");
+  Replace(s, ":R", "R");
+  Replace(s, ":H", "");
+  DeleteChars(s, "_()");
+  return s;
+}
+
+void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry) {
+  CifBlockReader reader(f, v, cry);
+  reader.Read();
+}
+
+void CryToVzd(tcry& cry, tvzd& v, std::string& codeText) {
+  int code = 0;
+  StrToIntOk(DelBlanks(codeText), code);
+  cry.Code = code;
+  if (code > 0) codeText = FormatText("%6.6d", code);
+  cry.Journal = CompactSpaces(cry.Journal.str());
+  cry.Authors = CompactSpaces(cry.Authors.str());
+  cry.Doi = DelBlanks(cry.Doi.str());
+  cry.Formula = DelBlanks(cry.Formula.str());
+  cry.SpaceGroup = DelBlanks(cry.SpaceGroup.str());
+  if (cry.ChemName.str() == "?") cry.ChemName = "";
+  std::string symbol = cry.SpaceGroup.str();
+  StripSettingLetter(symbol);
+  v.SpaceGroup = symbol;
+  v.GroupName = symbol;
+  if (cry.DispKind == '?')
+    for (int i = 1; i <= v.AtomCount; ++i) v.Biso[i] = 0.8;
+  std::string title = cry.Formula.str();
+  if (!codeText.empty()) title += "  ICSD:" + codeText;
+  if (!cry.Mineral.empty()) title += "  " + cry.Mineral.str();
+  v.Title = title;
+  if (v.FormulaUnits == 0) v.FormulaUnits = -1;
+  if (cry.Temperature == 0) cry.Temperature = 293.15;
+}
+
+int ReadCifFile(const std::string& fileName, tvzd& v) {
+  TextFile f;
+  if (OpenTextFile(f, fileName) != 0) return 2;
+  auto cry = std::make_unique<tcry>();
+  ReadCifBlockCry(f, v, *cry);
+  f.Close();
+  if (v.AtomCount < 1) return 2;
+  v.FileName = ExpandFileName(fileName);
+  return 0;
+}
+
+}  // namespace morvelan

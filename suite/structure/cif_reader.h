@@ -1,0 +1,48 @@
+// The CIF reader: one data block into the crystal-data record `tcry` and a
+// structure, completed with title, space group and defaults.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "suite/structure/structure_arrays.h"
+#include "suite/structure/vzd_record.h"
+
+namespace morvelan {
+
+class TextFile;
+
+// Crystal data of one CIF block (the suite's crystal-data record).
+struct tcry {
+  int32_t Code = 0;  // database code number, 0 none
+  ShortText<100> SpaceGroup;
+  ShortText<255> Reserved1;
+  ShortText<255> ChemName, Formula, Mineral;
+  ShortText<20> Reserved2;
+  ShortText<255> Authors, Journal, Doi;
+  std::string CitationTitle;
+  ShortText<255> Reserved3, Reserved4, Reserved5, Reserved6;
+  AtomArray<int32_t> Mult;
+  char DispKind = '?';  // '?' none read, 'B' B values, 'U' U values
+  double Temperature = 0;  // K, 0 none
+  double Pressure = 0;     // kbar, 0 none
+  ShortText<255> StructureType, Reserved7;
+  int32_t Phase = 0;  // phase number of the messages
+  bool TooManyReported = false;
+};
+
+void ClearCry(tcry& cry);
+
+// 0 when at least one atom was read (FileName the file's full path), else 2.
+int ReadCifFile(const std::string& fileName, tvzd& v);
+// One data block from the file's position: lines up to the first "data_"
+// skipped, then the block up to the end or a "#End", "#END" or "#$Date:"
+// line.
+void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry);
+// Code number and text, compacted texts, symbol, default B and temperature,
+// title.
+void CryToVzd(tcry& cry, tvzd& v, std::string& codeText);
+// A space-group value as the suite writes symbols: unquoted and compacted,
+// ":1" -> "S", ":2" and ":H" removed, ":R" -> "R", "_", "(", ")" removed.
+std::string CifSpaceGroupSymbol(const std::string& value);
+
+}  // namespace morvelan
