@@ -20,6 +20,7 @@
 #include "suite/tarvello/filedialogs.h"
 #include "suite/tarvello/labels.h"
 #include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/statustexts.h"
 #include "suite/tarvello/styles.h"
 #include "suite/tarvello/xaxis.h"
 
@@ -568,6 +569,7 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.OpenXrdDialog = TTarvelloForm::OtevriSouborXrd;
   ops.OpenSeaList = OpenSeaList;
   ops.OpenSev = OpenSev;
+  FillStatusOps(ops);
 }
 
 }  // namespace morvelan::tarvello

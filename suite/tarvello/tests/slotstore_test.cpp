@@ -31,7 +31,7 @@ TEST_F(StoreTest, StoringADiffractogramCompletesItsHeader) {
   EXPECT_EQ(XH(s).IntMin, 1);
   EXPECT_EQ(XH(s).IntMax, 4);
   EXPECT_EQ(XH(s).StepTime, 1.0) << "a step time of 0 is stored as 1";
-  EXPECT_EQ(t.Title, "dup");
+  EXPECT_EQ(t.Title, " 1>dup: ") << "the legend entry, focused, legend inside the chart";
   EXPECT_TRUE(t.Active);
   EXPECT_TRUE(t.ShowInLegend);
   EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
