@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
@@ -262,6 +263,115 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
   return true;
 }
 
+// Internal coordinates (slots 9 to 11) of a rigid-body atom from the system
+// they are written in to the one KIND asks for; angles in degrees when DEG
+// is 1 or more, else in radians.
+void convert_internal_coordinates(int32_t a) {
+  const int32_t kind = A().Mag(a);
+  const std::string_view unit = A().Vek(a) >= 1 ? "D" : "";
+  float& x = value(a, 9);
+  float& y = value(a, 10);
+  float& z = value(a, 11);
+  zorl::RealVec3 v{};
+  switch (kind) {
+    case -21: zorl::Cylindrical_To_Cartesian(x, y, z, v, unit); x = v(1), y = v(2), z = v(3); break;
+    case -20:
+      zorl::Cylindrical_To_Cartesian(x, y, z, v, unit);
+      zorl::Cartesian_To_Spherical_Coords(v, x, y, z, unit);
+      break;
+    case -12: zorl::Cartesian_To_Cylindrical(zorl::RealVec3{x, y, z}, x, y, z, unit); break;
+    case -10: zorl::Cartesian_To_Spherical_Coords(zorl::RealVec3{x, y, z}, x, y, z, unit); break;
+    case -2:
+      zorl::Spherical_Coords_To_Cartesian(x, y, z, v, unit);
+      zorl::Cartesian_To_Cylindrical(v, x, y, z, unit);
+      break;
+    case -1: zorl::Spherical_Coords_To_Cartesian(x, y, z, v, unit); x = v(1), y = v(2), z = v(3); break;
+    default: break;
+  }
+}
+
+// Angles written in radians (DEG negative) are stored in degrees.
+void radians_to_degrees(int32_t a, bool head) {
+  constexpr float to_degrees = 57.29577951308232f;
+  if (A().Vek(a) >= 0) return;
+  if (head)
+    for (int32_t s : {7, 8, 15}) value(a, s) *= to_degrees;
+  switch (A().Mag(a)) {
+    case -20: case -10: case 0: case 3: value(a, 10) *= to_degrees, value(a, 11) *= to_degrees; break;
+    case -12: case -2: case 2: value(a, 10) *= to_degrees; break;
+    default: break;
+  }
+}
+
+// Rigid-body atom lines (Jbt 4 and -4): the label tells a plain atom, the head
+// of a rigid group (number 1) or a member of the last group.
+bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
+  ATOM_ARRAYS_Type& at = A();
+  int32_t head = 0;
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = r.atom = offset + k;
+    at.N_t(a) = 0;
+    if (!read_atom_line("64ffffffffi", a, value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), value(a, 6),
+                        value(a, 7), value(a, 8), at.Spc(a)))
+      return false;
+    float unused[5] = {};
+    if (UNNUMBERED_LABEL(at.ATOM_LABEL(a))) {
+      at.N_t(a) = static_cast<int32_t>(std::lround(value(a, 6)));
+      if (!Read_Items("ffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0])) return false;
+      const int32_t n = at.N_t(a);
+      if (n == 2 && !read_displacement_group(r, "ffffff")) return false;
+      if (n == 4 || n == 5 || n == -4 || n == -5) {
+        if (!read_form_factor_pairs(r, 2)) return false;
+        if (at.Typ(a) == "SASH" && !read_sash_block(r)) return false;
+        if (n == 5 && !read_displacement_group(r, "ffffff")) return false;
+      }
+      at.Vek(a) = at.Mag(a) = 0;
+    } else if (FIRST_NUMBERED_LABEL(at.ATOM_LABEL(a))) {
+      if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), code(a, 6), code(a, 7),
+                      code(a, 8)))
+        return false;
+      if (!Read_Items("ffffffffii", value(a, 9), value(a, 10), value(a, 11), value(a, 12), value(a, 13), value(a, 14),
+                      value(a, 15), value(a, 16), at.Vek(a), at.Mag(a)))
+        return false;
+      head = a;
+      if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 12), code(a, 13), code(a, 14),
+                      code(a, 15)))
+        return false;
+    } else {
+      if (head == 0) {
+        Fail({" The rigid-group atom " + rt::trim(at.ATOM_LABEL(a)) + " comes before the head of its group. Phase: " +
+              Phase_Tag3(r.ph)});
+        return false;
+      }
+      at.Vek(a) = at.Vek(head);
+      at.Mag(a) = at.Mag(head);
+      if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0], unused[1],
+                      unused[2]))
+        return false;
+      if (!Read_Items("ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
+                      unused[4]))
+        return false;
+      if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
+        return false;
+    }
+    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    check_biso_occ(r, -1.0f);
+    convert_internal_coordinates(a);
+    radians_to_degrees(a, head == a);
+  }
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = offset + k;
+    at.Vek(a) = std::abs(at.Vek(a));
+    switch (at.Mag(a)) {
+      case -21: case -1: at.Mag(a) = 1; break;
+      case -20: case -10: at.Mag(a) = 0; break;
+      case -12: case -2: at.Mag(a) = 2; break;
+      default: break;
+    }
+  }
+  return true;
+}
+
 // Magnetic atom lines (every Jbt that no other reader takes).
 bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
   ATOM_ARRAYS_Type& at = A();
@@ -351,7 +461,7 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
   switch (jbt) {
     case 0: case 2: case -2: case 6: ok = read_atoms_nuc(r, nat, offset); break;
     case -6: case 10: case -10: ok = read_atoms_nucmag(r, nat, offset); break;
-    case 4: case -4: Stop_Step_Not_Available("Reading the atoms of rigid-body phases");
+    case 4: case -4: ok = read_atoms_rigid(r, nat, offset); break;
     case 7: case -7: Stop_Step_Not_Available("Reading the atoms of superspace phases");
     default: ok = read_atoms_mag(r, nat, offset); break;
   }

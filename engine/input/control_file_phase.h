@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -24,6 +25,13 @@ void READ_ATOMS(int32_t phase, int32_t nat);
 // propagation vectors and chiral fractions.
 void READ_PHASE_PROFILE(int32_t phase);
 void READ_SOFT_RESTRAINTS(int32_t phase);
+
+// Atom labels in rigid-body phases: true when no digit 1 to 9 occurs before
+// the trailing blanks (a plain atom).
+bool UNNUMBERED_LABEL(std::string_view label);
+// True when the number after the first one or two characters (an element
+// symbol) reads as the integer 1 (the head of a rigid group).
+bool FIRST_NUMBERED_LABEL(std::string_view label);
 
 // The readers of magnetic and superspace groups from a kept block of lines.
 // They are not yet in this build: both set the error of Group_Reader_State

@@ -1,6 +1,7 @@
 // The phase blocks of the control file: header, command block, phase lines,
 // space group and operator tables, atom lines and soft constraints, each read
 // from a small control file on unit 1 as the phase loop leaves it.
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -403,6 +404,51 @@ TEST_F(Phase_Block_Test, ModePhaseAtomsReducedIntoTheCell) {
   EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 2), 0.5f);
 }
 
+// Rigid-body atoms: the label tells the kind and the lines; internal
+// coordinates converted to the system KIND asks for, radians to degrees.
+TEST_F(Phase_Block_Test, RigidBodyAtomLines) {
+  const std::string codes8 = "  0 0 0 0 0 0 0 0", six = "  0.01 0 0 0 0 0", seven = "  1 2 3 4 5 6 7";
+  read({"Phase", phase_line(8, 4, 0, 1), "P 1",
+        "O  O 0.1 0.2 0.3 0.5 1.0 1.6 0 0 0", codes8, six, six,           // plain, N_t 2
+        "O0 O 0.1 0.2 0.3 0.5 1.0 -4.5 0 0 0", codes8, seven, seven, seven, seven,  // plain, N_t -5
+        "Ow O 0.1 0.2 0.3 0.5 1.0 3.0 0 0 0", codes8,                     // plain, N_t 3
+        "C1 C 0.1 0.2 0.3 0.5 1.0 0 0 0 0", codes8, "  2.0 90.0 0.0 0 0 0 0 0 1 -1", codes8,
+        "H2 H 0 0 0 0.5 1.0 0 0 0 0", codes8, "  1.0 90.0 90.0", codes8,
+        "N1 N 0.1 0.2 0.3 0.5 1.0 0 0 0 0", codes8, "  0.0 1.0 5.0 0 0 0 0 0 -1 -12", codes8,
+        "C10 C 0 0 0 0.5 1.0 0 0 0 0", codes8, "  1.0 1.5708 3.1416", codes8,
+        "S1 S 0.1 0.2 0.3 0.5 1.0 0 1.5708 3.1416 0", codes8, "  1.0 1.5708 3.1416 0 0 0 1.5708 0 -1 0", codes8},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(A.N_t(1), 2);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 13), 0.01f);
+  EXPECT_EQ(A.N_t(2), -5);
+  EXPECT_EQ(A.N_t(3), 3);
+  // KIND -1, DEG 1: spherical (2, 90, 0) stored as Cartesian (2, 0, 0), KIND 1; the member alike.
+  EXPECT_NEAR(A.ATOM_PAR(4, 9), 2.0f, 1.0e-5f);
+  EXPECT_NEAR(A.ATOM_PAR(4, 10), 0.0f, 1.0e-5f);
+  EXPECT_EQ(A.Mag(4), 1);
+  EXPECT_NEAR(A.ATOM_PAR(5, 10), 1.0f, 1.0e-5f);
+  EXPECT_EQ(A.Mag(5), 1);
+  // KIND -12, DEG -1: Cartesian (0, 1, 5) as cylindrical rho 1, phi 90 degrees, z 5; DEG stored as 1.
+  EXPECT_NEAR(A.ATOM_PAR(6, 9), 1.0f, 1.0e-5f);
+  EXPECT_NEAR(A.ATOM_PAR(6, 10), 90.0f, 1.0e-3f);
+  EXPECT_NEAR(A.ATOM_PAR(6, 11), 5.0f, 1.0e-5f);
+  EXPECT_EQ(A.Vek(6), 1);
+  EXPECT_EQ(A.Mag(6), 2);
+  // The member of that group takes its KIND and DEG: Cartesian (1, 1.5708, 3.1416) to cylindrical.
+  EXPECT_NEAR(A.ATOM_PAR(7, 9), std::hypot(1.0f, 1.5708f), 1.0e-5f);
+  EXPECT_NEAR(A.ATOM_PAR(7, 10), std::atan2(1.5708f, 1.0f) * 57.29578f, 1.0e-3f);
+  // KIND 0, DEG -1: the angles in degrees, the head's THETA, PHI and CHI too.
+  EXPECT_NEAR(A.ATOM_PAR(8, 10), 90.0f, 1.0e-2f);
+  EXPECT_NEAR(A.ATOM_PAR(8, 11), 180.0f, 1.0e-2f);
+  EXPECT_NEAR(A.ATOM_PAR(8, 7), 90.0f, 1.0e-2f);
+  EXPECT_NEAR(A.ATOM_PAR(8, 15), 90.0f, 1.0e-2f);
+  // A member before any head is refused.
+  read({"Phase", phase_line(1, 4, 0, 1), "P 1", "C2 C 0 0 0 0.5 1.0 0 0 0 0", codes8, "  1 1 1", codes8}, 1, true);
+  EXPECT_EQ(status(), 100);
+}
+
 TEST_F(Phase_Block_Test, MagneticAtomLines) {
   read({"Phase", phase_line(1, 1, 1, 1), "P 1", "   1   1   1   0", "  1 0 0 0.0 0 1 0 0.0 0 0 1 0.0",
         "Mn1 MMN2 1 2 0.0 0.0 0.0 0.5 1.0 2.0 15.0 0.0", "  0 0 0 0 0 0 0 0", "  0.1 0.2 0.3 0.6 0.0 0.0 0.25",
@@ -457,6 +503,30 @@ TEST_F(Phase_Block_Test, SoftConstraintsBindAtomsOfThePhase) {
   EXPECT_FLOAT_EQ(P.ANGLE_VALUE(2, 1, 2), 1.0e-4f);
   read({"Phase", phase_line(0, 0, 0, 1, 0, 1), "P 1", "ABCDE B2 C3 1 1 0 0 0 0 0 0 109.5 0.0"}, 1, true);
   EXPECT_NE(status(), 0);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+TEST(Atom_Label_Tests, DigitsOfTheLabel) {
+  struct Case {
+    const char* label;
+    bool unnumbered, first;
+  };
+  const Case cases[] = {
+      {"      ", true, false}, {"O     ", true, false},  {"Fe    ", true, false}, {"O1    ", false, true},
+      {"Fe1   ", false, true}, {"O10   ", false, false}, {"O12   ", false, false}, {"Fe11  ", false, false},
+      {"O2    ", false, false}, {"O0    ", true, false}, {"O01   ", false, true},  {"Fe01  ", false, false},
+      {"O1a   ", false, false}, {"Mn1,2 ", false, true}, {"11    ", false, true},  {"C_1   ", false, true},
+      {"Cu_1  ", false, false}, {"O1            ", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UNNUMBERED_LABEL(c.label), c.unnumbered) << "'" << c.label << "'";
+    EXPECT_EQ(FIRST_NUMBERED_LABEL(c.label), c.first) << "'" << c.label << "'";
+  }
 }
 
 }  // namespace
