@@ -33,7 +33,6 @@ void check_writers_available() {
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
     if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
-    if (!w.peak_shift) Stop_Step_Not_Available("Writing the peak-shift lines of the control file");
   }
 }
 
@@ -49,7 +48,7 @@ void write_phase(int32_t unit, int32_t phase) {
     if (Integrated_For_Phase(phase, k)) Write_Pcr_Integrated_Lines(unit, phase, k);
     else Write_Pcr_Profile_Lines(unit, phase, k);
     Write_Pcr_Cell_Lines(unit, phase, k);
-    w.peak_shift(unit, phase, k);
+    Write_Pcr_Peak_Shift(unit, phase, k);
     Write_Pcr_Platelet_Line(unit, phase);
     Write_Pcr_Size_Strain(unit, phase, k);
     Write_Pcr_Special_Reflections(unit, phase, k);

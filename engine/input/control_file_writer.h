@@ -45,13 +45,11 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
-// The parts of the file whose writers are not built yet (atom lines and
-// peak-shift lines). Until
+// The part of the file whose writer is not built yet (atom lines). Until
 // they are built a run that needs one stops before any file is touched, with
 // a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
   std::function<void(int32_t unit, int32_t phase)> atoms;
-  std::function<void(int32_t unit, int32_t phase, int32_t pattern)> peak_shift;
   void reset() { *this = Pcr_Writer_Stand_Ins_Type{}; }
 };
 inline Pcr_Writer_Stand_Ins_Type Pcr_Writer_Stand_Ins;
@@ -82,6 +80,10 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern);
 void Copy_Integrated_Pattern_Cell();
 // The platelet-needle vector of size models 1 and -1.
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
+// The peak-shift lines of a phase with Sol not 0: shifts and ModS, then the
+// shift axis, the selective shift conditions or the coefficient table of a
+// Laue class.
+void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern);
 // The size and strain blocks of the phase in the pattern (selective and
 // harmonic size, axial and additional strain, generalised size, strain
 // coefficient tables, Lorentzian strain, TLS parameters).

@@ -205,3 +205,86 @@ void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern) {
 }
 
 }  // namespace brovenix
+
+namespace brovenix {
+
+namespace {
+
+// The anisotropic shift coefficients of one Laue class: the second-order row
+// from slot 64, then the fourth-order rows from slot 70.
+struct Shift_Table {
+  int32_t mods;
+  std::vector<const char*> heads;
+  std::vector<int32_t> counts;  // first the second-order row
+};
+
+const std::vector<Shift_Table>& shift_tables() {
+  static const std::vector<Shift_Table> tables = {
+      {101,
+       {"!   D2_200      D2_020      D2_002      D2_011      D2_101      D2_110   (Laue: -1)",
+        "!   D4_400      D4_040      D4_004      D4_220      D4_202", "!   D4_022      D4_211      D4_121      D4_112      D4_310",
+        "!   D4_301      D4_130      D4_103      D4_013      D4_031"},
+       {6, 5, 5, 5}},
+      {102,
+       {"!   D2_200      D2_020      D2_002      D2_101   (Laue:2/m||b) ",
+        "!   D4_400      D4_040      D4_004      D4_220      D4_202", "!   D4_022      D4_121      D4_301      D4_103"},
+       {4, 5, 4}},
+      {-102,
+       {"!   D2_200      D2_020      D2_002      D2_110   (Laue:2/m||c)",
+        "!   D4_400      D4_040      D4_004      D4_220      D4_202", "!   D4_022      D4_112      D4_310      D4_130"},
+       {4, 5, 4}},
+      {103,
+       {"!   D2_200      D2_020      D2_002    (Laue:mmm)",
+        "!   D4_400      D4_040      D4_004      D4_220      D4_202       D4_022"},
+       {3, 6}},
+      {104, {"!   D2_200      D2_002     (Laue:4/m)", "!   D4_400      D4_004      D4_220      D4_202 "}, {2, 4}},
+      {105, {"!   D2_200      D2_002     (Laue:4/mmm) ", "!   D4_400      D4_004      D4_220      D4_202 "}, {2, 4}},
+      {106, {"!   D2_200      D2_002     (Laue:-3 R)  ", "!   D4_400      D4_004      D4_112      D4_211"}, {2, 4}},
+      {107, {"!   D2_200      D2_002     (Laue:-3m R)", "!   D4_400      D4_004      D4_112      D4_211"}, {2, 4}},
+      {108, {"!   D2_200      D2_002     (Laue:-3 H)", "!   D4_400      D4_004      D4_112"}, {2, 3}},
+      {109, {"!   D2_200      D2_002     (Laue:-3m1)", "!   D4_400      D4_004      D4_112"}, {2, 3}},
+      {110, {"!   D2_200      D2_002     (Laue:-31m)", "!   D4_400      D4_004      D4_112"}, {2, 3}},
+      {111, {"!   D2_200      D2_002     (Laue:6/m)", "!   D4_400      D4_004      D4_112"}, {2, 3}},
+      {112, {"!   D2_200      D2_002     (Laue:6/mmm)", "!   D4_400      D4_004      D4_112"}, {2, 3}},
+      {113, {"!   D2_200     (Laue: m3)", "!   D4_400      D4_220    "}, {1, 2}},
+      {114, {"!   D2_200     (Laue: m3m)", "!   D4_400      D4_220    "}, {1, 2}},
+  };
+  return tables;
+}
+
+}  // namespace
+
+void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
+  PHASE_SETTINGS_Type& p = P();
+  if (p.Sol(phase) == 0) return;
+  const int32_t mods = p.ModS(phase);
+  auto v = [&](int32_t s) { return PP().PHASE_PAR(phase, s, pattern); };
+  auto c = [&](int32_t s) { return PP().PHASE_CODE(phase, s, pattern); };
+  line(unit, "!   Shift1    Shift2    Shift3    ModS");
+  rt::write(unit, "(3(F10.5),I8)", v(38), v(39), v(40), mods);
+  rt::write(unit, "(3(F10.2))", c(38), c(39), c(40));
+  if (mods == 1 || mods == -1) {
+    rt::write(unit, "(3(F8.4),12X,A)", p.SHIFT_DIR(1, phase), p.SHIFT_DIR(2, phase), p.SHIFT_DIR(3, phase),
+              " Shift-cos(1) or Shift-sin(-1) axis");
+    return;
+  }
+  if (mods <= -2 && mods >= -10) {
+    line(unit, "! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+    const auto& n = p.SHIFT_COND;
+    for (int32_t j = 1; j <= -mods; ++j)
+      rt::write(unit, "(13X,5(I7),F12.5,F10.3)", n(1, j, phase), n(2, j, phase), n(3, j, phase), n(4, j, phase),
+                n(5, j, phase), v(63 + j), c(63 + j));
+    return;
+  }
+  for (const Shift_Table& t : shift_tables()) {
+    if (t.mods != mods) continue;
+    for (size_t row = 0; row < t.heads.size(); ++row) {
+      int32_t first = row == 0 ? 64 : 70;
+      for (size_t r = 1; r < row; ++r) first += t.counts[r];
+      line(unit, t.heads[row]);
+      value_code_lines(unit, phase, pattern, first, t.counts[row], "(6(F12.5))", "(6(F12.2))");
+    }
+  }
+}
+
+}  // namespace brovenix

@@ -58,8 +58,6 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
     Pcr_Writer_Stand_Ins.reset();
-    // The fixtures need none of the parts not built yet.
-    Pcr_Writer_Stand_Ins.peak_shift = [](int32_t, int32_t, int32_t) {};
   }
   void TearDown() override {
     Pcr_Writer_Stand_Ins.reset();
@@ -539,6 +537,34 @@ TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
   Write_Pcr_Size_Strain(30, 2, 1);
   rt::close(30);
   EXPECT_EQ(Read_File("size.txt"), source_file("golden/pcr_writer_size_strain.txt"));
+}
+
+// Peak-shift lines: two selective shift conditions, the m3 coefficient table
+// (one second-order and two fourth-order values), a shift axis; a phase
+// without shift parameters writes nothing.
+TEST_F(Control_File_Writer_Test, PeakShiftLinesMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  auto slot = [&](int32_t ph, int32_t n, float value, float code = 0.0f) {
+    q.PHASE_PAR(ph, n, 1) = value;
+    q.PHASE_CODE(ph, n, 1) = code;
+  };
+  for (int32_t ph = 1; ph <= 3; ++ph) p.Sol(ph) = 1;
+  p.ModS(1) = -2;
+  slot(1, 38, 0.1f, 11.0f);
+  const int32_t condition[] = {1, 0, 0, 2, 1};
+  for (int32_t i = 1; i <= 5; ++i) p.SHIFT_COND(i, 1, 1) = condition[i - 1];
+  slot(1, 64, 0.5f, 21.0f);
+  p.ModS(2) = 113;
+  slot(2, 64, 0.25f, 31.0f);
+  slot(2, 71, 0.75f, 41.0f);
+  p.ModS(3) = -1;
+  p.SHIFT_DIR(3, 3) = 1.0f;
+  p.ModS(4) = 113;  // Sol 0
+  rt::open(30, rt::Open{.file = "shift.txt", .status = rt::Status::Replace});
+  for (int32_t ph = 1; ph <= 4; ++ph) Write_Pcr_Peak_Shift(30, ph, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("shift.txt"), source_file("golden/pcr_writer_peak_shift.txt"));
 }
 
 // A powder pattern and an integrated pattern of the first phase: the
