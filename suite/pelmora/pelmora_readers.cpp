@@ -390,9 +390,11 @@ bool PelmoraModel::ReadPpmsNernst(const std::string& path) {
     if (pI >= 0) sg0(colHeatMA, rows) = RoundedText(field(pI), 3);
     if (pP >= 0) sg0(colHeatMW, rows) = GeneralText(RoundDec(Num(field(pP)) * 1000, 3));
     if (pTime >= 0) sg0(colDate, rows) = FromSeconds(Num(field(pTime)));
-    if (pT >= 0) t = Num(field(pT));
-    if (pTmax >= 0) tMax = Num(field(pTmax));
-    if (pDT >= 0) dT = Num(field(pDT));
+    // A row too short to hold a temperature keeps its -1.
+    const auto present = [&](int p) { return p >= 0 && p < static_cast<int>(fields.size()); };
+    if (present(pT)) t = Num(field(pT));
+    if (present(pTmax)) tMax = Num(field(pTmax));
+    if (present(pDT)) dT = Num(field(pDT));
     if (!(t > 0) || !(tMax > 0) || !(dT > 0)) {
       for (int c : {colTabs, colTreg, colTset, colTup, colTdn}) sg0(c, rows) = "0";
     } else {
