@@ -14,10 +14,12 @@
 #include "suite/structure/vzd_record.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
+#include "suite/tarvello/statustexts.h"
 #include "suite/tarvello/toolrun.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
+#include "suite/ui/qt_text.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -109,6 +111,8 @@ TTarvelloForm::~TTarvelloForm() {
   o.PomZpravaM = nullptr;
   o.PntStatusPanel = nullptr;
   o.ApplyChartSettings = nullptr;
+  o.HlavXrdLabel = nullptr;
+  o.HlavPntLabel = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -118,6 +122,37 @@ void TTarvelloForm::FillWindowOps() {
     if (panel >= 0 && panel < StatusBarP->PanelCount()) StatusBarP->SetPanelText(panel, t);
   };
   o.ApplyChartSettings = [this] { ApplyChartSettings(); };
+  o.HlavXrdLabel = [this] { HlavXrdLabel(); };
+  o.HlavPntLabel = [this] { LabelPntProc(Tarvello.Slots.FocusPnt); };
+}
+
+void TTarvelloForm::LabelXrdProc(int s) {
+  const std::array<std::string, 8> p = XrdStatusTexts(s);
+  for (int i = 0; i < 8; ++i) {
+    if (i >= 1 && i <= 4) {
+      // Grown panels keep the reference bar in the same columns.
+      if (int w = ui::StatusPanelGrow(StatusBarX, i, p[static_cast<size_t>(i)]); w > 0)
+        StatusBarP->SetPanelWidth(i, StatusBarX->PanelWidth(i));
+    } else {
+      ui::StatusPanelFit(StatusBarX, i, p[static_cast<size_t>(i)]);
+    }
+  }
+  StatusBarX->setToolTip(ui::Q(p[7]));
+}
+
+void TTarvelloForm::LabelPntProc(int r) {
+  const std::array<std::string, 8> p = PntStatusTexts(r);
+  for (int i = 0; i <= 6; ++i) {
+    if (i >= 1 && i <= 4) ui::StatusPanelGrow(StatusBarP, i, p[static_cast<size_t>(i)]);
+    else ui::StatusPanelFit(StatusBarP, i, p[static_cast<size_t>(i)]);
+  }
+}
+
+void TTarvelloForm::HlavXrdLabel() {
+  const TSlotModel& m = Tarvello.Slots;
+  SetCaption(FormatText("%s - %s", Tarvello.Startup.ProgramName,
+                        XrdSlotUsed(m.FocusXrd) ? m.XrdSlots[m.FocusXrd].Name : std::string()));
+  LabelXrdProc(m.FocusXrd);
 }
 
 void TTarvelloForm::ApplyChartSettings() {

@@ -44,6 +44,11 @@ public:
   // the panel); pending window events run so the text shows at once.
   void PomZpravaM(const std::string& text);
   void ShowModeText(const std::string& text);
+  // The diffractogram and reference status bars for a slot; the caption
+  // "<program> - <focused name>" with the focused diffractogram's bar.
+  void LabelXrdProc(int s);
+  void LabelPntProc(int r);
+  void HlavXrdLabel();
   // Paper colour, grids and legend from the settings.
   void ApplyChartSettings();
   // Mirrors the slot store into the chart.

@@ -170,7 +170,7 @@ TEST_F(TarvelloFormsTest, StartUpOpensTheArguments) {
   EXPECT_EQ(opened, (std::vector<std::string>{"7 " + file}));
   EXPECT_FALSE(dialogAsked);
   EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);
-  EXPECT_EQ(f->Caption(), Golden("program-name"));
+  EXPECT_EQ(f->Caption(), Golden("program-name") + " - a");  // the focused diffractogram follows the name
   EXPECT_TRUE(f->DBChart1->Series(1)->Active());
   EXPECT_NE(f->XrdOpenFilter.find("2column (xy)|*.xy|"), std::string::npos);
   EXPECT_EQ(f->PntOpenFilter.substr(0, 40), "Reference (uxp,uxb,pnd,hkl)|*.uxp;*.uxb;");

@@ -204,6 +204,11 @@ TEST_F(OptionsDialogTest, MainWindowOpensAFileNamedAtStart) {
   EXPECT_EQ(f->DBChart1->Series(1)->Color(), BuiltInColors[0]);
   EXPECT_TRUE(f->DBChart1->Series(1)->ShowInLegend());
   EXPECT_TRUE(f->DBChart1->BottomAxis().GridVisible()) << "the chart follows the settings from the start";
+  EXPECT_EQ(f->StatusBarX->PanelText(0), " >D01 ");
+  EXPECT_EQ(f->StatusBarX->PanelText(3), " N:200 ");
+  EXPECT_EQ(f->StatusBarP->PanelText(0), " R ");
+  EXPECT_EQ(f->StatusBarX->PanelWidth(3), f->StatusBarP->PanelWidth(3)) << "the two bars in columns";
+  EXPECT_EQ(f->Caption(), "Tarvello V260615 - sample");
   EXPECT_FALSE(f->DBChart1->Series(2)->ShowInLegend()) << "empty slots stay out of the legend";
   QApplication::processEvents();
   const char* shot = std::getenv("TARVELLO_SCREENSHOT");
