@@ -114,7 +114,7 @@ void PelmoraModel::FillGroupList() {
 }
 
 void PelmoraModel::FilterGroupRows() {
-  const int s = SelectedEntry();
+  const int s = std::max(SelectedEntry(), 0);
   sg1.Resize(kTableColumns, std::max(sg0.RowCount, 2));
   int k = 0;
   for (int r = 1; r < sg0.RowCount; ++r) {
@@ -134,7 +134,7 @@ void PelmoraModel::FilterGroupRows() {
   BlockAverages();
   const bool events = EventsEnabled;
   EventsEnabled = false;
-  const TGroupEntry& e = GroupList[std::max(s, 0)];
+  const TGroupEntry& e = GroupList[s];
   Controls.SpinEdit3 = e.Drift;
   Controls.SpinEdit1Max = Controls.SpinEdit2Max = k;
   Controls.SpinEdit1 = e.First;

@@ -7,9 +7,11 @@
 #include <map>
 
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/pelmora/pelmora_model.h"
 
 using namespace pelmora;
+using morvelan::FormatText;
 
 namespace {
 const std::string kFixtures = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/";
@@ -237,4 +239,41 @@ TEST(LoopEdges, LinRegXY) {
   EXPECT_DOUBLE_EQ(b, 2);
   EXPECT_DOUBLE_EQ(a, 1);
   EXPECT_DOUBLE_EQ(r, 1);
+}
+
+TEST(LoopEdges, LongBranchKeepsItsFirst20000PointsWithAMessage) {
+  PelmoraModel m;
+  std::vector<double> h, v;
+  for (int i = 0; i < 20005; ++i) { h.push_back(100000 - 2.0 * i); v.push_back(1); }  // one falling positive branch
+  for (int i = 0; i < 10; ++i) { h.push_back(-10 - i); v.push_back(-1); }
+  SetLoop(m, h, v);
+  m.Controls.cbSudaLicha = true;
+  m.Controls.cbLinReg = false;
+  morvelan::ClearMessages();
+  m.EvaluateLoop(0, 1, static_cast<int>(h.size()));
+  EXPECT_EQ(m.StatusPanels[2].substr(0, 13), "20000 10 0 0 ");
+  ASSERT_EQ(morvelan::PendingMessages().size(), 1u);
+  EXPECT_EQ(m.WorkSeries.Count(), 20015);
+  morvelan::ClearMessages();
+}
+
+TEST(LoopEdges, PickingRowsAndPoints) {
+  PelmoraModel m;
+  SetLoop(m, {100, 50, -50, -100, -50, 50}, {5, 3, -1, -3, -2, 4});
+  m.Controls.seHavex = 100;
+  m.StartRow = 2;
+  m.EvaluateLoop(0, 2, 6);
+  m.SelectViewRow(3);  // the second point of the work curve
+  ASSERT_EQ(m.MarkerSeries.Count(), 1);
+  EXPECT_EQ(m.MarkerSeries.Labels[0], FormatText("[2/3] -50 %6.3f", m.WorkSeries.Y[1]));
+  m.SelectViewRow(1);  // before the evaluated rows
+  EXPECT_EQ(m.MarkerSeries.Count(), 0);
+  EXPECT_EQ(m.ClickChartPoint(m.WorkSeries, 1, true), 3);
+  EXPECT_EQ(m.ClickChartPoint(m.TupSeries, 0, true), -1);
+  m.TupSeries.Title = "Tup";
+  m.TupSeries.Add(100, 0.5);
+  m.ClickChartPoint(m.TupSeries, 0, true);
+  EXPECT_EQ(m.MarkerSeries.Labels.at(0), "Tup [1] 100  0.500");
+  m.ClickChartPoint(m.TupSeries, 0, false);
+  EXPECT_EQ(m.MarkerSeries.Count(), 0);
 }
