@@ -1,0 +1,83 @@
+// The central program state of Crandel (one object per run): the measuring
+// cell and its options, the instruments it uses, the run flags and titles;
+// the cell-type defaults that the owners of the other settings apply; and
+// ConfigureCell, the cell set-up from the command line.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crandel {
+
+// Cell types (CellType).
+constexpr int Cell_LT_Bulk = 1, Cell_LT_Film = 2, Cell_LT_SSE = 3, Cell_HT_Bulk = 4;
+// Instrument indices of DeviceUsed (as DeviceNames of the bus layer).
+enum DeviceIndex {
+  Dev_Keithley2001 = 0, Dev_Keithley2400 = 1, Dev_Keithley2182A = 2, Dev_Agilent34970A = 3,
+  Dev_LakeShore336 = 4, Dev_LakeShore331 = 5, Dev_Eurotherm = 6, Dev_BK8600 = 7, Dev_K8055 = 8,
+  Dev_Deditec = 9, Dev_HP34401A = 10, Dev_CS4 = 11
+};
+constexpr int Device_Slots = 12;
+
+// The voltage channel of the Seebeck measurement by cell.
+enum class SeebeckChannelChoice { NanoVWhen2182A, NanoV, DeltV };
+
+// Defaults that the cell type gives the settings of other parts of the
+// program (the settings file may replace them later).
+struct CellDefaults {
+  int ThermocoupleType = 2;                  // 0 S, 1 K, 2 E
+  double GradientRefLow = 3, GradientRefHigh = 300;  // K
+  double TMin = 0, TMax = 350;               // measurement temperature range, K
+  double GradientLow = 0.5, GradientHigh = 2.0;  // desired gradients at the references, K
+  double GradientFactor = 0.5;               // mA/sqrt(K)
+  double Ramp = 1;                           // K/min
+  double HeaterMax = 4, HeaterMin = 0.02;    // gradient-heater current, mA (the maximum is also the initial current)
+  double HeaterResistance = 8170, HeaterCorrection = 100;  // Ohm
+  double Protection2400 = 20;                // V
+  int ResistivityChannel = 6;                // 0: not set
+  SeebeckChannelChoice SeebeckChannel = SeebeckChannelChoice::NanoVWhen2182A;
+  std::optional<bool> DiffusivityFirstEnabled;  // empty: left as it is
+  bool LowTemperatureCell = true;
+};
+CellDefaults CellTypeDefaults(int cellType);
+
+struct CrandelState {
+  int CellType = Cell_LT_Bulk;
+  int SseCellVariant = 3;
+  bool MagnetOption = false;
+  bool EurothermOption = false;
+  std::array<bool, Device_Slots> DeviceUsed{};
+  int DeviceCount = 8;
+  int ThermocoupleType = 2;
+  bool NoInstrumentMode = false;
+  bool DevicesConnected = true;
+  bool DevicesInitialized = false;
+  bool ReadingOn = false;
+  bool MeasurementOn = false;
+  bool ProgramReady = false;
+  bool ShutdownOnExit = false;
+  int StabChannel = 3;
+  bool FirstPaintDone = false;
+  bool StartupBusy = false;
+  std::string ProgramTitle;
+  std::string WindowTitle;
+  std::string CellLabel;
+  std::string ManualViewer;
+  int RunStatePanel = 0;
+  double ScreenScale = 1;
+  std::string DataDirectory = "d:/SebData";
+  CellDefaults Defaults;  // the cell type's defaults, for the owners to apply
+};
+
+// Program name and build date of the title.
+inline const std::string Program_Name = "Crandel";
+inline const std::string Build_Date = "17.01.2025";
+
+// The cell set-up of the start: the phase-1 switches of the arguments (case
+// ignored, later ones win), cell label, thermocouple type, titles, the
+// instruments in use and their count, and the cell type's defaults.
+void ConfigureCell(CrandelState& state, const std::vector<std::string>& arguments);
+
+}  // namespace crandel
