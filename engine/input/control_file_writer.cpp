@@ -27,12 +27,18 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 
 // The parts of the file that are not built here must exist before any file
 // is touched, so that a run that cannot write its whole file keeps the old one.
+bool ordinary_atoms(int32_t phase) {
+  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
+  return jbt == 0 || jbt == 2 || jbt == -2;
+}
+
 void check_writers_available() {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
-    if (PHASE_SETTINGS.Nat(phase) != 0 && !w.atoms) Stop_Step_Not_Available("Writing the atom lines of the control file");
+    if (PHASE_SETTINGS.Nat(phase) != 0 && !ordinary_atoms(phase) && !w.atoms)
+      Stop_Step_Not_Available("Writing the atom lines of this kind of phase to the control file");
   }
 }
 
@@ -41,7 +47,10 @@ void check_writers_available() {
 void write_phase(int32_t unit, int32_t phase) {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
   Write_Pcr_Phase_Header(unit, phase);
-  if (PHASE_SETTINGS.Nat(phase) != 0) w.atoms(unit, phase);
+  if (PHASE_SETTINGS.Nat(phase) != 0) {
+    if (ordinary_atoms(phase)) WRITE_ATOM_LINES(unit, phase);
+    else w.atoms(unit, phase);
+  }
   Copy_Integrated_Pattern_Cell();
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) == 0) continue;

@@ -6,6 +6,7 @@
 // control file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,7 +46,9 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
-// The part of the file whose writer is not built yet (atom lines). Until
+// The part of the file whose writer is not built yet: the atom lines of
+// phases other than Jbt 0, 2 and -2 (symmetry-mode, magnetic, rigid-group,
+// superspace and multipole atoms). Until
 // they are built a run that needs one stops before any file is touched, with
 // a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
@@ -80,6 +83,14 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern);
 void Copy_Integrated_Pattern_Cell();
 // The platelet-needle vector of size models 1 and -1.
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase);
+// The factors of x, y, z, Biso and occupancy in the atom lines: 1, except
+// the cell length along the layer axis of a LAYER_A, LAYER_B or LAYER_C phase.
+std::array<float, 5> Layer_Factors(int32_t phase);
+// The number of atoms of the phases before this one.
+int32_t Atom_Offset(int32_t phase);
+// The atom lines of a Jbt 0, 2 or -2 phase: values and codes, betas,
+// form-factor parameters and form-factor objects of "SASH" atoms.
+void WRITE_ATOM_LINES(int32_t unit, int32_t phase);
 // The peak-shift lines of a phase with Sol not 0: shifts and ModS, then the
 // shift axis, the selective shift conditions or the coefficient table of a
 // Laue class.
