@@ -69,7 +69,10 @@ struct CrandelState {
   double ScreenScale = 1;
   std::string DataDirectory = "d:/SebData";
   CellDefaults Defaults;  // the cell type's defaults, for the owners to apply
+  void reset() { *this = CrandelState{}; }
 };
+// The program's one state object.
+inline CrandelState Program_State;
 
 // Program name and build date of the title.
 inline const std::string Program_Name = "Crandel";
