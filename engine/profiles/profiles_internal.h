@@ -1,9 +1,19 @@
-// Helpers shared by the size and shift models of this folder.
+// Helpers shared by the routines of this folder: the direction factors of the
+// size and shift models and the per-parameter factors of the point routines.
 #pragma once
 
 #include <cstdint>
 
+#include <vector>
+
 #include "engine/profiles/microstructure_broadening.h"
+#include "engine/profiles/profile_shapes.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/run/overlap_arrays.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
 
 namespace brovenix::detail_profiles {
 
@@ -22,5 +32,60 @@ int32_t Conditions_Examined(int32_t model, int32_t empty, int32_t capacity);
 // for a negative one, phi between (h, k, l) and the direction (s1, s2, s3).
 float Uniaxial_Factor(int32_t model, float h, float k, float l, float q, const Reciprocal_Metric& g, float s1,
                       float s2, float s3, float ss);
+
+// Relative-derivative factor of every refined parameter of the current point,
+// 1-based by parameter number. Kept between calls so the per-point loop does
+// not allocate once it has grown to the cycle's parameter count.
+inline std::vector<float>& Factor_Work(int32_t npar) {
+  static std::vector<float> f;
+  if (static_cast<int32_t>(f.size()) < npar + 1) f.resize(static_cast<size_t>(npar) + 1);
+  return f;
+}
+
+// Sets the factor of the parameters refined through the given phase slots.
+struct Factor_Setter {
+  std::vector<float>& f;
+  int32_t npar, p, n;
+  void slots(int32_t lo, int32_t hi, float value) const {
+    for (int32_t s = lo; s <= hi; ++s) code(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n), value);
+  }
+  void slot(int32_t s, float value) const { slots(s, s, value); }
+  void code(int32_t c, float value) const {
+    if (c >= 1 && c <= npar) f[static_cast<size_t>(c)] = value;
+  }
+  void pattern_positions(float value) const {
+    for (int32_t s : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
+      code(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, n), value);
+    slots(profile_slot::Zero_ph, profile_slot::SySin_ph, value);
+    if (PHASE_SETTINGS.ModS(p) != 0) slots(profile_slot::Shift1, profile_slot::Shift3, value);
+  }
+  // The five corrections of a special reflection from its first slot.
+  void special(int32_t first, float width, float lorentz, float position) const {
+    if (first <= 0) return;
+    slot(first, width);
+    slot(first + 1, lorentz);
+    slot(first + 2, position);
+    slot(first + 3, width);
+    slot(first + 4, lorentz);
+  }
+  // Axial divergence and the asymmetry terms, for a point whose asymmetry
+  // is on; norm is the peak value P*A the shape derivatives are divided by.
+  void asymmetry(float norm, float fa, float fb, float a) const {
+    const PROFILE_STATE_Type& s = PROFILE_STATE;
+    if (!s.ASYM_ON) return;
+    slot(profile_slot::S_L, s.DP_DSL / norm);
+    slot(profile_slot::D_L, s.DP_DDL / norm);
+    slot(profile_slot::Asy1, fa / a);
+    slot(profile_slot::Asy3, fa / a);
+    slot(profile_slot::Asy2, fb / a);
+    slot(profile_slot::Asy4, fb / a);
+  }
+};
+
+inline void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int32_t slot, float v) {
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const auto& dersto = OVERLAP_ARRAYS.DERSTO;
+  for (int32_t i = 1; i <= npar; ++i) deriv(i) += dersto(slot, i) * v * f[static_cast<size_t>(i)];
+}
 
 }  // namespace brovenix::detail_profiles

@@ -39,6 +39,10 @@ struct REFLECTION_ARRAYS_Type {
   rt::Array<float, 2> FOBS;
   rt::Array<float, 2> SIGM;
   rt::Array<float, 2> CORR;               // correction factor (column "CORR" of the reflection list)
+  // Magnetic part of the squared structure factor of phases that give a
+  // nuclear and a magnetic part (included in FF); read by the agreement
+  // factors, the reflection intensities and the listing's reflection table.
+  rt::Array<float, 2> FMAG;
   rt::Array<float, 3> REFS;               // MaxREFLX x 6 x NPATT
   rt::Array<double, 3> Mhv;               // 3 x MaxREFLX x NPATT
 

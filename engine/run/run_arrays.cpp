@@ -130,6 +130,15 @@ void ALLOC_ARRAYS() {
                                         const std::array<rt::Bounds, R>& bounds) {
     Allocate_Run_Array<T, R>(a, name, storage, share, bounds);
   });
+  // The magnetic part of each reflection's intensity: an array of this
+  // build's own, outside the engine's memory estimate and byte count (as
+  // the pattern operations treat it).
+  try {
+    REFLECTION_ARRAYS.FMAG.allocate({rt::Bounds(1, std::max(0, RUN_ARRAYS.MaxREFLX)),
+                                     rt::Bounds(1, std::max(0, RUN_ARRAYS.NPATT))});
+  } catch (const std::bad_alloc&) {
+    ALLOC_ERROR("FMAG", RUN_ARRAYS.ALLOCATED_MEMORY);
+  }
 }
 
 Run_Array_Needs Run_Array_Needs_Of_Dimensions() {
@@ -208,6 +217,7 @@ void DEALLOC_ARRAYS() {
     Release_Run_Array(*a, Real);
   Release_Run_Array(F.REFS, Real);
   Release_Run_Array(F.Mhv, Double);
+  if (F.FMAG.allocated()) F.FMAG.deallocate();
   auto& T = POINT_ARRAYS;
   for (auto* a : {&T.TXV, &T.Y, &T.VAR, &T.YC, &T.BK}) Release_Run_Array(*a, Real);
   Release_Run_Array(T.KR, Long);

@@ -101,6 +101,7 @@ void visit_reflection_arrays(V& v, REFLECTION_ARRAYS_Type& s) {
     v.alloc(name, *a, rn, {.share = 4});
   v.alloc("REFS", s.REFS, "1:MaxREFLX,1:6,1:NPATT", {.share = 4});
   v.alloc("Mhv", s.Mhv, "1:3,1:MaxREFLX,1:NPATT", {.share = 4});
+  v.alloc("FMAG", s.FMAG, rn, {});
 }
 
 template <class V>

@@ -22,6 +22,14 @@ namespace brovenix {
 void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
             const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv = false);
 
+// The structure factor of the pseudo-Voigt calculation mode for a Jbt 0
+// phase: the first nops operators (the reduced set), coefficient scattering
+// factors with f' and f'' (Mott-Bethe for Jtyp +-4), intensity = SF_FACTOR_SQ
+// times the Friedel mean (|F|^2 itself for single integrated reflections);
+// derivatives added to DERIV with the sign of each slot's multiplier.
+void NUC_SF_PV(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+               const std::array<float, 3>& h, float s2, float& intensity);
+
 // One displacement of a coordinate per unit amplitude of a mode.
 struct Mode_Displacement {
   int32_t mode = 0;       // amplitude number

@@ -247,7 +247,7 @@ TEST_F(Pattern_Operations, Copy_Refusals_Change_Nothing) {
 }
 
 // The walks reach every array with a pattern index: the thirty arrays and
-// WGHT, Mhv and the background profiles by resizing, every 80-slot table by
+// WGHT, Mhv, FMAG and the background profiles by resizing, every 80-slot table by
 // moving (the phases' values in each pattern and the job's names among them).
 TEST_F(Pattern_Operations, Walk_Every_Array_With_A_Pattern_Index) {
   std::vector<std::string> sized, slots;
@@ -255,7 +255,8 @@ TEST_F(Pattern_Operations, Walk_Every_Array_With_A_Pattern_Index) {
   for (const Store_Field* f : slot_fields()) slots.push_back(f->name);
   for (const auto name : Pattern_Array_Names) EXPECT_NE(std::ranges::find(sized, name), sized.end()) << name;
   for (const char* name : {"WGHT", "Mhv", "BKG_PROFILE"}) EXPECT_NE(std::ranges::find(sized, name), sized.end()) << name;
-  EXPECT_EQ(sized.size(), 33u);
+  for (const char* name : {"FMAG"}) EXPECT_NE(std::ranges::find(sized, name), sized.end()) << name;
+  EXPECT_EQ(sized.size(), 34u);
   for (const char* name : {"DATA_FILE", "DATA_EXT", "IRF_FILE", "INT_PATTERN", "Job", "PHASE_PAR", "ATOM_SPECIES",
                            "Ph_Shift", "HKL_FILE", "Code_ph"})
     EXPECT_NE(std::ranges::find(slots, name), slots.end()) << name;

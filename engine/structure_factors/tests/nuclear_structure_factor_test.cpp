@@ -32,6 +32,8 @@ struct Atom {
 
 class Structure_Factor : public Profile_Test {
  protected:
+  // The pseudo-Voigt mode's routine in place of NUC_SF.
+  static inline bool pv_path = false;
   void SetUp() override {
     Profile_Test::SetUp();
     ATOM_ARRAYS.reset();
@@ -43,6 +45,7 @@ class Structure_Factor : public Profile_Test {
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
     Reset_Object_Cache();
+    pv_path = false;
     Profile_Test::TearDown();
   }
   // Phase 1 of the given group and cell with its atoms; species set up for a
@@ -74,6 +77,10 @@ class Structure_Factor : public Profile_Test {
   static float Intensity(const std::array<float, 3>& h, bool nod = false) {
     const float s2 = Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f;
     float i = 0;
+    if (pv_path) {
+      NUC_SF_PV(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, PHASE_SETTINGS.Cen(Ph), h, s2, i);
+      return i;
+    }
     NUC_SF(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, PHASE_SETTINGS.Cen(Ph), h, s2, i, nod);
     return i;
   }
@@ -94,6 +101,9 @@ class Structure_Factor : public Profile_Test {
 };
 
 TEST_F(Structure_Factor, AgreesWithDirectSummationInCctbx) {
+  for (bool pv : {false, true}) {
+  pv_path = pv;
+  SCOPED_TRACE(pv ? "NUC_SF_PV" : "NUC_SF");
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/structure_factor_reference.csv");
   ASSERT_TRUE(in.good());
   std::string line, current;
@@ -125,20 +135,22 @@ TEST_F(Structure_Factor, AgreesWithDirectSummationInCctbx) {
     ++rows;
   }
   EXPECT_EQ(rows, 28);
+  }
 }
 
 TEST_F(Structure_Factor, DerivativesAgreeWithFiniteDifferences) {
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < 6; ++kind) {
+    pv_path = kind >= 3;
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
-    if (kind == 0) Zinc_Oxide();
-    else Rock_Salt(kind == 1 ? 0 : 1);
+    if (kind % 3 == 0) Zinc_Oxide();
+    else Rock_Salt(kind % 3 == 1 ? 0 : 1);
     // Off their special positions so that every coordinate matters.
     ATOM_ARRAYS.ATOM_PAR(2, 1) += 0.013f;
     ATOM_ARRAYS.ATOM_PAR(2, 2) -= 0.021f;
     ATOM_ARRAYS.ATOM_PAR(1, 3) += 0.017f;
     ATOM_ARRAYS.ATOM_PAR(2, 5) = 0.8f;
-    if (kind != 0)
+    if (kind % 3 != 0)
       for (int32_t m = 0; m < 6; ++m) ATOM_ARRAYS.ATOM_PAR(1, 13 + m) = 0.004f + 0.001f * static_cast<float>(m);
     std::vector<float*> params;
     int32_t n = 0;

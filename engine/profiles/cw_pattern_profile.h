@@ -1,0 +1,98 @@
+// Calculated profile of constant-wavelength patterns: the reflection and
+// point routines of the general path (REFL_PARAMS_CW, PROF_POINTS_CW), of the
+// pseudo-Voigt calculation mode (REFL_PARAMS_CW_PV, PROF_POINTS_CW_PV) and of
+// the TCH calculation mode (REFL_PARAMS_CW_TCH, PROF_POINTS_CW_TCH), the
+// calculation-mode rule, and the point loop that runs a pattern's pair.
+//
+// Module data: PROFILE_LOOP_STATE (the phase classes of the mode rule, the
+// reflection range of the current point per pattern, the point counters and
+// the background-interpolation cursors of the point routines).
+// Single precision; everything runs on the refinement cycle's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/profiles/microstructure_broadening.h"
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
+
+namespace brovenix {
+
+// The intensity correction of a reflection (preferred orientation, overall
+// temperature factor, wavelength weight, roughness) lives with the
+// reflection generation, a layer above this library; the refinement cycle
+// hands it over here before the first pattern (Pref_Orient = PREF_ORIENT).
+// A reflection routine run without it stops the run with a message.
+struct PROFILE_SERVICES_Type {
+  using Pref_Orient_Fn = void (*)(int32_t n, int32_t c, int32_t i, int32_t p, float q, float s2,
+                                  const std::array<float, 3>& hkl, const Reciprocal_Metric& metric, float sin2,
+                                  float& F2, bool derivs);
+  Pref_Orient_Fn Pref_Orient = nullptr;
+};
+inline PROFILE_SERVICES_Type PROFILE_SERVICES;
+
+// The packed reflection word: phase p (1-8 positive words, 9-16 negative),
+// wavelength component c and the indices h, k, l.
+void Decode_IREFS(int32_t w, int32_t& p, int32_t& c, int32_t& h, int32_t& k, int32_t& l);
+
+// Printed names of the calculation modes 0 .. 18 (15 characters each).
+std::string Calc_Mode_Name(int32_t mode);
+
+struct PROFILE_LOOP_STATE_Type {
+  // Class of each phase in the calculation-mode rule (names as the modes:
+  // 1 neutrons, 2 neutrons+magnetic, 3 neutrons+microstructure, 4 rigid
+  // body, 5 X-rays, 6 X-rays+microstructure, 7 X-ray rigid body).
+  rt::FixedArray<int32_t, Phase_Dim> PHASE_CALC_CLASS;
+  // First and last reflection of the point being computed, per pattern
+  // (decoded from KR by the point loop; read by the point routines).
+  rt::FixedArray<int32_t, Pattern_Dim> POINT_FIRST_REFLECTION;
+  rt::FixedArray<int32_t, Pattern_Dim> POINT_LAST_REFLECTION;
+  // Points not skipped, and points with reflections (the cycle resets them).
+  rt::FixedArray<int32_t, Pattern_Dim> POINTS_COUNTED;
+  rt::FixedArray<int32_t, Pattern_Dim> POINTS_WITH_REFLECTIONS;
+  // Interpolated-background cursor of each point routine family: last
+  // point number and current interval (0: general, 1: pseudo-Voigt mode,
+  // 2: TCH mode).
+  rt::FixedArray<int32_t, rt::Dim<0, 2>, Pattern_Dim> BKG_LAST_POINT;
+  rt::FixedArray<int32_t, rt::Dim<0, 2>, Pattern_Dim> BKG_INTERVAL;
+
+  void reset() { *this = PROFILE_LOOP_STATE_Type{}; }
+};
+inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Type();
+
+// Calculation mode of pattern n (the listing writer's rule, with Opt = 1):
+// sets PHASE_CALC_CLASS of the phases contributing to n and returns the mode
+// (0, 1, 5, 10, 11 or 15). The caller stores it in CALC_MODE(n).
+int32_t Calc_Mode_Of_Pattern(int32_t n);
+
+// Reflection routines: reflection k of pattern n; the flags are set to -1 on
+// a negative Gaussian or Lorentzian width and never reset.
+void REFL_PARAMS_CW(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+void REFL_PARAMS_CW_PV(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+
+// Point routines: point i of pattern n at abscissa x = TXV(i, n); i is left
+// unchanged. They read the point's reflection range from PROFILE_LOOP_STATE.
+void PROF_POINTS_CW(int32_t& i, int32_t n, float x);
+void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x);
+void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x);
+
+// Reduced PROFILE_VALUE of the pseudo-Voigt mode (kinds 5, 7, 12; any other
+// kind stops the run).
+float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
+
+// The point loop of one constant-wavelength pattern with the pair that its
+// CALC_MODE selects.
+void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+
+// The cycle's pattern loop: for every pattern with a non-zero flag that does
+// not hold integrated intensities, " Calculation for pattern:" to the
+// message unit, the loop of its abscissa kind (kinds other than 0 are not
+// built yet and stop the run), the negative-width warnings, and the check
+// that the pattern's normal-equation contributions are finite: a NaN or
+// infinity stops the run as divergence, naming the pattern.
+void CALCULATE_PATTERN_PROFILES();
+
+}  // namespace brovenix

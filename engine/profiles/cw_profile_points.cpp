@@ -1,0 +1,602 @@
+// Point halves of the constant-wavelength profile paths (general,
+// pseudo-Voigt mode, TCH mode), the background derivatives and the normal
+// equations of a point, and the point and pattern loops of the cycle.
+#include <cmath>
+#include <cstdlib>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "engine/profiles/background_point.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/profile_shapes.h"
+#include "engine/profiles/profiles_internal.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/overlap_arrays.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+
+namespace brovenix {
+
+namespace {
+
+namespace ps = profile_slot;
+using detail_profiles::Add_Point_Derivatives;
+using detail_profiles::Factor_Setter;
+using detail_profiles::Factor_Work;
+
+constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2;
+constexpr float Rad = 57.2958f;  // degrees per radian as the point routines take it
+
+float Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
+float Pattern_Par(int32_t slot, int32_t n) { return PATTERN_SETTINGS.PATTERN_PARAMS(slot, n); }
+
+int32_t Phase_Of(int32_t k, int32_t n) {
+  int32_t p, c, h, kk, l;
+  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), p, c, h, kk, l);
+  return p;
+}
+
+void Add_Code(int32_t slot, int32_t n, float value) {
+  const int32_t c = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+}
+
+// Derivatives of the refined background terms at point i (abscissa x).
+void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool with_transform) {
+  const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
+  if (st.BKG_REFINED(n) && st.BKG_INTERPOLATED(n)) {
+    auto& last = PROFILE_LOOP_STATE.BKG_LAST_POINT(family, n);
+    auto& a = PROFILE_LOOP_STATE.BKG_INTERVAL(family, n);
+    if (i < last || a < 1) a = 1;
+    last = i;
+    const int32_t count = std::min(st.Nba(n), 378);
+    if (a + 1 < count && x > st.BKG_POS(a + 1, n)) ++a;
+    if (a + 1 <= count) {
+      const float x0 = st.BKG_POS(a, n), x1 = st.BKG_POS(a + 1, n);
+      const float f = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
+      Add_Code(13 + a, n, 1.0f - f);
+      Add_Code(14 + a, n, f);
+    }
+  } else if (st.BKG_REFINED(n)) {
+    Add_Code(14, n, 1.0f);
+    const int32_t nba = st.Nba(n);
+    if (nba == 4 && st.BKG_MODE(n) == -1) {
+      for (int32_t m = 1; m <= 17; ++m) Add_Code(14 + m, n, zorl::Cos_Deg(static_cast<float>(m) * x));
+    } else if (nba == 5 && st.BKG_MODE(n) == -1) {
+      const int32_t npts = st.NPTS(n);
+      const float lo = POINT_ARRAYS.TXV(1, n), hi = POINT_ARRAYS.TXV(std::max(npts, 1), n);
+      const float u = hi != lo ? std::clamp((2.0f * x - (hi + lo)) / (hi - lo), -1.0f, 1.0f) : 0.0f;
+      const float ac = std::acos(u);
+      for (int32_t m = 1; m <= 23; ++m) Add_Code(14 + m, n, std::cos(static_cast<float>(m) * ac));
+    } else {
+      const float y = st.Bkpos(n) != 0.0f ? x / st.Bkpos(n) - 1.0f : 0.0f;
+      float yp = 1.0f;
+      for (int32_t m = 15; m <= 22; ++m) {
+        yp *= y;
+        Add_Code(m, n, yp);
+      }
+      if (x != 0.0f) {
+        Add_Code(23, n, 1.0f / x);
+        Add_Code(24, n, 1.0f / (x * x));
+        Add_Code(25, n, 1.0f / (x * x * x));
+      }
+      if (nba == 1 && st.BKG_MODE(n) == -1) {
+        const float q = 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
+        for (int32_t t = 1; t <= 6; ++t) {
+          const float c = Pattern_Par(25 + t, n), r = Pattern_Par(31 + t, n);
+          const float qr = q * r;
+          if (qr == 0.0f) continue;
+          Add_Code(25 + t, n, std::sin(qr) / qr);
+          Add_Code(31 + t, n, c * (qr * std::cos(qr) - std::sin(qr)) / qr / r);
+        }
+      }
+    }
+  }
+  if (with_transform && st.BKG_TRANSFORM(n)) {
+    const float a = Pattern_Par(14, n), b = Pattern_Par(15, n);
+    // The slope toward the next point; the last point takes the one before it.
+    const int32_t npts = st.NPTS(n);
+    const int32_t i0 = i < npts ? i : std::max(i - 1, 1), i1 = std::min(i0 + 1, npts);
+    const float dx = POINT_ARRAYS.TXV(i1, n) - POINT_ARRAYS.TXV(i0, n);
+    const float slope = dx != 0.0f ? (BKG_AT_POINT(i1, n) - BKG_AT_POINT(i0, n)) / dx : 0.0f;
+    if (a != 0.0f) Add_Code(14, n, (BKG_AT_POINT(i, n) - b) / a);
+    Add_Code(15, n, 1.0f);
+    Add_Code(16, n, x * a * slope);
+    Add_Code(17, n, a * slope);
+  }
+  if (st.BKG_PROFILE_MODE(n) == 2 || st.BKG_PROFILE_MODE(n) == 3)
+    for (int32_t q = 1; q <= std::min(st.BKG_PROFILE_COUNT(n), 10); ++q)
+      Add_Code(390 + q, n, POINT_ARRAYS.BKG_PROFILE(i, q, n));
+}
+
+// YC, residual, weight and normal equations of point i with Bragg sum g.
+// all_schemes: the general routine's weighting schemes 2 and 3 apply.
+void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
+  POINT_ARRAYS.YC(i, n) = g;
+  if (std::abs(PATTERN_SETTINGS.Job(n)) > 1) return;
+  const float b = BKG_AT_POINT(i, n);
+  const float r = POINT_ARRAYS.Y(i, n) - g - b;
+  PROFILE_STATE.DELTA = r;
+  auto& var = POINT_ARRAYS.VAR;
+  const float cnorm = PATTERN_SETTINGS.Cnorm(n) > 0.0f ? PATTERN_SETTINGS.Cnorm(n) : 1.0f;
+  float w;
+  switch (PATTERN_SETTINGS.Iwg(n)) {
+    case 1: {
+      const int32_t iww = POINT_ARRAYS.IWW(i, n) != 0 ? POINT_ARRAYS.IWW(i, n) : 1;
+      var(i, n) = std::fabs((g + b) / static_cast<float>(iww)) * cnorm;
+      w = 1.0f / var(i, n);
+      break;
+    }
+    case 2:
+      if (all_schemes) {
+        const float q = (2.0f * (g + b) + POINT_ARRAYS.Y(i, n)) * 0.2f / 3.0f;
+        w = 1.0f / (q * q + var(i, n));
+        break;
+      }
+      w = 1.0f / var(i, n);
+      break;
+    case 3:
+      if (all_schemes) {
+        const WGHT_Record& c = RUN_ARRAYS.WGHT(n);
+        const float q = c.f * POINT_ARRAYS.Y(i, n) + (1.0f - c.f) * (g + b);
+        w = 1.0f / ((c.a * q) * (c.a * q) + var(i, n) + c.b * q + c.c);
+        break;
+      }
+      w = 1.0f / var(i, n);
+      break;
+    default:
+      w = 1.0f / var(i, n);
+  }
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  if (npar < 1) return;
+  const float omega = w * PATTERN_SETTINGS.W_PAT(n);
+  auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+  auto& vx = REFINED_PARAMETER_ARRAYS.VX;
+  auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  for (int32_t j = 1; j <= npar; ++j) {
+    const float gj = d(j) * omega;
+    if (gj == 0.0f) continue;
+    vx(j) += r * gj;
+    for (int32_t l = j; l <= npar; ++l) rj(j, l) += gj * d(l);
+  }
+}
+
+// What every point routine starts from: DERIV cleared, POS_POINT set, the
+// point's reflection range, whether derivatives are formed, Wdt^2.
+struct Point_Setup {
+  int32_t first = 0, last = 0, npar = 0;
+  bool derivs = false;
+  float wdt2 = 0.0f;
+};
+Point_Setup Begin_Point(int32_t n, float x) {
+  auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (int32_t j = 1; j <= RUN_ARRAYS.N_Refined; ++j) d(j) = 0.0f;
+  PROFILE_STATE.POS_POINT = x;
+  Point_Setup pt;
+  pt.first = PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(n);
+  pt.last = PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(n);
+  pt.npar = RUN_ARRAYS.N_Refined;
+  pt.derivs = std::abs(PATTERN_SETTINGS.Job(n)) < 2 && pt.npar > 0;
+  pt.wdt2 = PATTERN_SETTINGS.Wdt(n) * PATTERN_SETTINGS.Wdt(n);
+  return pt;
+}
+
+// Asymmetry factor A of a point (Fa, Fb and Z returned); 1 when off.
+float Asymmetry_Factor(bool on, float delta, float h, int32_t p, int32_t n, int32_t slot, float& fa, float& fb,
+                       float& z) {
+  fa = fb = z = 0.0f;
+  if (!on) return 1.0f;
+  GAUSS_DERIV_TERMS(delta / h, fa, fb);
+  z = (Phase_Par(p, ps::Asy1, n) * fa + Phase_Par(p, ps::Asy2, n) * fb) / OVERLAP_ARRAYS.TANN(slot) +
+      (Phase_Par(p, ps::Asy3, n) * fa + Phase_Par(p, ps::Asy4, n) * fb) / OVERLAP_ARRAYS.TANN2(slot);
+  const float a = 1.0f - z;
+  return a <= 0.0f ? 1.0e-4f : a;
+}
+
+// Peak position of the pseudo-Voigt and TCH modes (no phase terms).
+float Mode_Peak_Position(float two_theta, int32_t n) {
+  const float c = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? std::cos(two_theta / Rad) : std::cos(two_theta / (2.0f * Rad));
+  return Pattern_Par(pattern_slot::Zero, n) + two_theta + Pattern_Par(pattern_slot::SySin, n) * std::sin(two_theta / Rad) +
+         Pattern_Par(pattern_slot::SyCos, n) * c;
+}
+
+// Per reflection of the pseudo-Voigt and TCH modes: phase, FWHM, asymmetry
+// switch, peak position (no phase terms) and distance of the point.
+int32_t Mode_Reflection(int32_t k, int32_t n, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  const int32_t p = Phase_Of(k, n);
+  s.PHASE_NO = p;
+  const float t2t = REFLECTION_ARRAYS.REFS(k, 2, n);
+  s.FWHM = REFLECTION_ARRAYS.REFS(k, 1, n);
+  s.ASYM_ON = PATTERN_SETTINGS.AsyLim(n) >= t2t;
+  s.POS_PEAK = Mode_Peak_Position(t2t, n);
+  s.DELTA = x - s.POS_PEAK;
+  return p;
+}
+
+// The factors of the general branch (every kind but 7 and 12) for one
+// reflection at the point.
+void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr, int32_t special, float x_r,
+                     float h, float omega, float a, float z, float fa, float fb) {
+  const PROFILE_STATE_Type& s = PROFILE_STATE;
+  const int32_t p = set.p;
+  const float fr = s.DLNP_DX, delta = s.DELTA;
+  float sigma = 2.0f * fr * x_r - 1.0f;
+  float norm11 = 0.0f, eta_cur = 0.0f;
+  if (npr == 11) {
+    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
+    norm11 = 0.25f * ((1.0126586f * eta_l + 2.128934f) * s.FWHM + (1.0126586f * eta_r + 2.128934f) * s.FWHM_R);
+    eta_cur = delta > 0.0f ? eta_r : eta_l;
+    sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
+  }
+  const float wg = 0.5f * sigma / (h * h);
+  const float kk = fr + (s.ASYM_ON ? h * h * z / a : 0.0f);
+  const float pos = 2.0f * delta * kk / (h * h), cell = delta * kk / (h * h);
+  // Split pseudo-Voigt: both halves' widths and mixings enter the
+  // normalisation, so the half the point is not on still has derivatives.
+  float wl = wg, wr = wg, el = 0.0f, er = 0.0f;
+  if (npr == 11) {
+    const bool right = delta > 0.0f;
+    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
+    auto other_width = [&](float hh, float eta) { return -0.125f * (1.0126586f * eta + 2.128934f) / (hh * norm11); };
+    wl = right ? other_width(s.FWHM, eta_l) : wg;
+    wr = right ? wg : other_width(s.FWHM_R, eta_r);
+    const float e = (PV_PEAK_DVALUE_DETA(x_r) / omega - 0.2531646f * h) / norm11;
+    el = right ? -0.2531646f * s.FWHM / norm11 : e;
+    er = right ? e : -0.2531646f * s.FWHM_R / norm11;
+    set.slots(ps::U, ps::W, wl);
+    set.slots(ps::U_Lam2, ps::W_Lam2, wl);
+    set.slots(46, 48, wr);
+    set.slot(ps::S_L, s.POS_PEAK <= 90.0f ? wl : 0.0f);
+    set.slot(ps::D_L, s.POS_PEAK > 90.0f ? wr : 0.0f);
+    // The strain and size terms widen both halves.
+    set.slots(ps::Strain1, ps::Strain15, wl + wr);
+    set.slot(ps::GauSiz, wl + wr);
+  } else {
+    set.slots(ps::U, ps::W, wg);
+    set.slots(ps::U_Lam2, ps::W_Lam2, wg);
+    set.slots(ps::Strain1, ps::Strain15, wg);
+    set.slot(ps::GauSiz, wg);
+  }
+  set.pattern_positions(pos);
+  if (PHASE_SETTINGS.ModS(p) != 0 && PHASE_SETTINGS.Sol(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, pos);
+  set.slots(ps::Cell_A, ps::Cell_F, cell);
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (v > 0 && v <= 24)
+    for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, v, p), cell);
+  if (s.ASYM_ON) {
+    set.slot(ps::Asy1, fa / a);
+    set.slot(ps::Asy3, fa / a);
+    set.slot(ps::Asy2, fb / a);
+    set.slot(ps::Asy4, fb / a);
+  }
+  if (npr == 5) {
+    const float e = PV_DVALUE_DETA(x_r) / (h * omega);
+    set.slot(ps::Shape1, e);
+    set.slot(ps::X, e);
+    set.slot(ps::LorStr, e);
+  } else if (npr == 11) {
+    set.slot(ps::Shape1, el);
+    set.slot(ps::X, el);
+    set.slot(ps::LorStr, el);
+    set.slot(49, er);
+    set.slot(50, er);
+  } else if (npr == 6) {
+    const PEARSON7_CONSTS_Type& c = PEARSON7_CONSTS(n, p);
+    const float g = 1.0f + c.P7_KX4 * x_r;
+    const float e = c.P7_DLNC - std::log(g) + c.P7_DXM * x_r / g;
+    set.slot(ps::Shape1, e);
+    set.slot(ps::X, e);
+    set.slot(ps::Y, e);
+  } else if (npr == 4) {
+    const float w = h * omega;
+    float d1 = 0, d2 = 0, d3 = 0, d4 = 0;
+    TRIPLE_PV_DERIVS(n, 1, d1);
+    TRIPLE_PV_DERIVS(n, 2, d2);
+    TRIPLE_PV_DERIVS(n, 3, d3);
+    TRIPLE_PV_DERIVS(n, 4, d4);
+    const bool ok = w > 1.0e-5f;
+    const float t = OVERLAP_ARRAYS.TANN(k % RUN_ARRAYS.MaxOVERL + 1);
+    set.slot(ps::Shape1, ok ? d1 / w : 0.0f);
+    set.slot(ps::X, ok ? d2 / w : 0.0f);
+    set.slot(ps::Y, ok ? d3 / w : 0.0f);
+    set.slot(ps::S_L, ok ? d4 * 57.29578f * t / w : 0.0f);
+    set.slot(ps::D_L, ok ? d3 * t / w : 0.0f);
+  }
+  // Special reflections of these kinds: dHG^2 acts on the width and the
+  // shift on the position; dHL, dU and dY enter no width of these kinds.
+  if (special > 0) {
+    set.slot(special, npr == 11 ? wl : wg);
+    set.slot(special + 1, 0.0f);
+    set.slot(special + 2, pos);
+    set.slot(special + 3, 0.0f);
+    set.slot(special + 4, 0.0f);
+  }
+}
+
+}  // namespace
+
+void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  const Point_Setup pt = Begin_Point(n, x);
+  float g = 0.0f;
+  const int32_t npar = pt.npar;
+  const bool derivs = pt.derivs;
+  const float wdt2 = pt.wdt2;
+  const auto& R = REFLECTION_ARRAYS;
+  if (pt.first >= 1 && pt.last >= pt.first) {
+    for (int32_t k = pt.first; k <= pt.last; ++k) {
+      const int32_t p = Phase_Of(k, n);
+      s.PHASE_NO = p;
+      const int32_t special = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
+      const bool size_on = PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2;
+      const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+      const float t2t = R.REFS(k, 2, n), hk = R.REFS(k, 1, n);
+      if (npr == 5 || npr == 11 || npr == 12)
+        SHAPE_ETA(n, p) = Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n) + Phase_Par(p, ps::LorStr, n) * hk;
+      if (npr == 11) SHAPE_ETA_R(n, p) = Phase_Par(p, 50, n) * t2t + Phase_Par(p, 49, n);
+      if (npr == 6) {
+        SHAPE_ETA(n, p) = Phase_Par(p, ps::Shape1, n) + 100.0f * Phase_Par(p, ps::X, n) / t2t +
+                          10000.0f * Phase_Par(p, ps::Y, n) / (t2t * t2t);
+        PEARSON7_NORM(n);
+      }
+      const int32_t slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      s.FWHM = hk;
+      s.ASYM_ON = t2t <= PATTERN_SETTINGS.AsyLim(n);
+      const bool perp = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n);
+      const float cs = perp ? std::cos(t2t / Rad) : std::cos(t2t / (2.0f * Rad));
+      const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
+      const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
+      const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
+      const float sysin = Pattern_Par(pattern_slot::SySin, n) + (ph ? Phase_Par(p, ps::SySin_ph, n) : 0.0f);
+      s.POS_PEAK = zero + t2t + sycos * cs + sysin * std::sin(t2t / Rad);
+      s.DELTA = x - s.POS_PEAK;
+      float h = hk;
+      if (npr == 7) SHAPE_ETA(n, p) = R.GAM(k, n);
+      if (npr == 7 || npr == 12) {
+        s.SL_CUR = R.SL_I(k, n) + Phase_Par(p, ps::S_L, n);
+        s.DL_CUR = R.DL_I(k, n) + Phase_Par(p, ps::D_L, n);
+      }
+      if (npr == 11) {
+        s.FWHM_R = R.HALFL(k, n);
+        if (s.DELTA > 0.0f) h = s.FWHM_R;
+      }
+      const float x_r = s.DELTA * s.DELTA / (h * h);
+      if (x_r > wdt2) continue;
+      if (npr == 4) {
+        const float t = OVERLAP_ARRAYS.TANN(slot);
+        s.TRIPLE_OFFSET = Phase_Par(p, ps::S_L, n) * 57.29578f * t;
+        SHAPE_ETA(n, p) = Phase_Par(p, ps::Shape1, n);
+        s.TRIPLE_W1 = Phase_Par(p, ps::X, n);
+        s.TRIPLE_W2 = Phase_Par(p, ps::D_L, n) * t + Phase_Par(p, ps::Y, n);
+      }
+      float fa, fb, z;
+      const float a = Asymmetry_Factor(s.ASYM_ON, s.DELTA, hk, p, n, slot, fa, fb, z);
+      const float omega = PROFILE_VALUE(n, npr, x_r, s.POS_PEAK);
+      const float b = omega * R.REFS(k, 3, n) * a * Phase_Par(p, 1, n);
+      g += R.FF(k, n) * R.CORR(k, n) * b;
+      if (!derivs) continue;
+      if (npr == 7) {
+        TCH_DERIV_TO_PARAMS(n, k, slot, special, b, omega, fa, fb, a, !size_on);
+      } else if (npr == 12) {
+        PV_DERIV_TO_PARAMS(n, slot, special, b, omega, fa, fb, z, a);
+      } else {
+        std::vector<float>& f = Factor_Work(npar);
+        for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
+        const Factor_Setter set{f, npar, p, n};
+        General_Factors(set, k, n, npr, special, x_r, h, omega, a, z, fa, fb);
+        Add_Point_Derivatives(f, npar, slot, b);
+      }
+    }
+  }
+  Background_Derivatives(i, n, x, Family_General, true);
+  Finish_Point(i, n, g, true);
+}
+
+float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  s.DLNP_DX = 0.0f;
+  if (npr == 5) {
+    const float eta = SHAPE_ETA(n, s.PHASE_NO);
+    const float v = PV_VALUE(eta, x);
+    s.DLNP_DX = PV_DVALUE_DX(eta, x) / v;
+    return v / s.FWHM;
+  }
+  if (npr == 7 || npr == 12) return PROFILE_VALUE(n, npr, x, s.POS_PEAK);
+  STOP_MESSAGE(" Illegal profile Function request", 1);
+  return 0.0f;
+}
+
+void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  const Point_Setup pt = Begin_Point(n, x);
+  float y = 0.0f;
+  const int32_t npar = pt.npar;
+  const auto& R = REFLECTION_ARRAYS;
+  if (pt.first >= 1 && pt.last >= pt.first) {
+    for (int32_t k = pt.first; k <= pt.last; ++k) {
+      const int32_t p = Mode_Reflection(k, n, x), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const float t2t = R.REFS(k, 2, n), h = s.FWHM;
+      const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+      SHAPE_ETA(n, p) = npr == 7 ? R.GAM(k, n) : Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n);
+      s.SL_CUR = R.SL_I(k, n) + Phase_Par(p, ps::S_L, n);
+      s.DL_CUR = Phase_Par(p, ps::D_L, n) + R.DL_I(k, n);
+      const float u = s.DELTA * s.DELTA / (h * h);
+      if (u > pt.wdt2) continue;
+      float fa, fb, z;
+      const float a = Asymmetry_Factor(s.ASYM_ON, s.DELTA, h, p, n, slot, fa, fb, z);
+      const float omega = PV_PROFILE_VALUE(n, npr, u);
+      const float v = R.REFS(k, 3, n) * omega * a * Phase_Par(p, 1, n);
+      const float intensity = R.FF(k, n) * R.CORR(k, n);
+      y += intensity * v;
+      if (!pt.derivs) continue;
+      if (npr == 12) {
+        PV_DERIV_TO_PARAMS(n, slot, 0, v, omega, fa, fb, z, a);
+        continue;
+      }
+      std::vector<float>& f = Factor_Work(npar);
+      for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
+      const Factor_Setter set{f, npar, p, n};
+      const float tau = s.ASYM_ON ? z * h * h / a : 0.0f;
+      if (npr == 5) {
+        const float r = s.DLNP_DX, alpha = 2.0f * u * r - 1.0f;
+        set.slots(ps::U, ps::W, alpha / (2.0f * h * h));
+        set.slots(ps::U_Lam2, ps::W_Lam2, alpha / (2.0f * h * h));
+        set.slot(ps::GauSiz, alpha / (2.0f * h * h));
+        const float e = PV_DVALUE_DETA(u) / (h * omega);
+        set.slot(ps::Shape1, e);
+        set.slot(ps::X, e);
+        for (int32_t c : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
+          set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(c, n), (r + tau) * 2.0f * s.DELTA / (h * h));
+        set.slots(ps::Cell_A, ps::Cell_F, (r + tau) * s.DELTA / (h * h));
+      } else {
+        // Kind 7: the entries are N dH/dH_G (dH_G^2/dp) for the Gaussian
+        // terms and 2 N dH/dp for X and Y; each factor carries the width
+        // and the mixing derivative of the peak, so that entry times factor
+        // is the derivative of the point's intensity.
+        const float hg = R.HALFG(k, n), hl = R.HALFL(k, n);
+        float dh_dg, dh_dl, de_dg, de_dl;
+        TCH_PV_DERIV(hg, hl, h, dh_dg, dh_dl, de_dg, de_dl);
+        const float gauss = hg > 0.0f && dh_dg != 0.0f
+                                ? (s.DP_DFWHM + s.DP_DETA * de_dg / dh_dg) / (2.0f * hg * omega) : 0.0f;
+        const float lorentz = dh_dl != 0.0f ? (s.DP_DFWHM + s.DP_DETA * de_dl / dh_dl) / (2.0f * omega) : 0.0f;
+        set.slots(ps::U, ps::W, gauss);
+        set.slots(ps::U_Lam2, ps::W_Lam2, gauss);
+        set.slot(ps::GauSiz, gauss);
+        set.slot(ps::X, lorentz);
+        set.slot(ps::Y, lorentz);
+        const float position = (s.DP_DPOS + (s.ASYM_ON ? 2.0f * s.DELTA * z / a : 0.0f)) / omega;
+        for (int32_t c : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
+          set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(c, n), position);
+        set.slots(ps::Cell_A, ps::Cell_F, s.DP_DPOS / (2.0f * omega));
+        if (s.ASYM_ON) {
+          set.slot(ps::S_L, s.DP_DSL / omega);
+          set.slot(ps::D_L, s.DP_DDL / omega);
+        }
+      }
+      if (s.ASYM_ON) {
+        set.slot(ps::Asy1, fa / a);
+        set.slot(ps::Asy3, fa / a);
+        set.slot(ps::Asy2, fb / a);
+        set.slot(ps::Asy4, fb / a);
+      }
+      Add_Point_Derivatives(f, npar, slot, v);
+    }
+  }
+  Background_Derivatives(i, n, x, Family_PV, false);
+  Finish_Point(i, n, y, false);
+}
+
+void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  const Point_Setup pt = Begin_Point(n, x);
+  float y = 0.0f;
+  const auto& R = REFLECTION_ARRAYS;
+  if (pt.first >= 1 && pt.last >= pt.first) {
+    for (int32_t k = pt.first; k <= pt.last; ++k) {
+      const int32_t p = Mode_Reflection(k, n, x), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const float h = s.FWHM;
+      SHAPE_ETA(n, p) = R.GAM(k, n);
+      s.SL_CUR = R.SL_I(k, n) + Phase_Par(p, ps::S_L, n);
+      const float dl = R.DL_I(k, n) + Phase_Par(p, ps::D_L, n);
+      // A negligible D_L is passed as 0 with the odd selector; a reflection
+      // with a real D_L gets the even selector back, so one small D_L does
+      // not change how every later peak of the run is evaluated.
+      s.DL_CUR = dl < 1.0e-5f ? 0.0f : dl;
+      s.ASYM_MODE = dl < 1.0e-5f ? -1 : 0;
+      if (s.DELTA * s.DELTA / (h * h) > pt.wdt2) continue;
+      float fa, fb, z;
+      const float a = Asymmetry_Factor(s.ASYM_ON, s.DELTA, h, p, n, slot, fa, fb, z);
+      const float omega = PROFILE_VALUE(n, 7, s.DELTA * s.DELTA / (h * h), s.POS_PEAK);
+      const float v = a * omega * Phase_Par(p, 1, n) * R.REFS(k, 3, n);
+      y += v * R.FF(k, n) * R.CORR(k, n);
+      if (!pt.derivs) continue;
+      const bool size_flag = PHASE_SETTINGS.Size_Model(p) == 0 && PHASE_SETTINGS.Str(p) < 2;
+      TCH_DERIV_TO_PARAMS(n, k, slot, R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0, v, omega, fa, fb, a, size_flag);
+    }
+  }
+  Background_Derivatives(i, n, x, Family_TCH, false);
+  Finish_Point(i, n, y, false);
+}
+
+void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  const int32_t mode = PATTERN_SETTINGS.CALC_MODE(n);
+  using Refl = void (*)(int32_t, int32_t, int32_t&, int32_t&);
+  using Point = void (*)(int32_t&, int32_t, float);
+  Refl refl = REFL_PARAMS_CW;
+  Point point = PROF_POINTS_CW;
+  if (mode == 1 || mode == 5) {
+    refl = REFL_PARAMS_CW_PV;
+    point = PROF_POINTS_CW_PV;
+  } else if (mode >= 10) {
+    refl = REFL_PARAMS_CW_TCH;
+    point = PROF_POINTS_CW_TCH;
+  }
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  auto& st = PROFILE_LOOP_STATE;
+  int32_t next = 1;
+  for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(n); ++i) {
+    const float x = POINT_ARRAYS.TXV(i, n);
+    const int64_t w = POINT_ARRAYS.KR(i, n);
+    if (w == maxr) continue;
+    const int32_t first = static_cast<int32_t>(KR_First(w, maxr)), last = static_cast<int32_t>(KR_Last(w, maxr));
+    st.POINT_FIRST_REFLECTION(n) = first;
+    st.POINT_LAST_REFLECTION(n) = last;
+    ++st.POINTS_COUNTED(n);
+    if (first != 0 && last != 0) {
+      ++st.POINTS_WITH_REFLECTIONS(n);
+      for (; next <= last; ++next) refl(next, n, gauss_flag, lorentz_flag);
+      point(i, n, x);
+    } else if (PATTERN_SETTINGS.BKG_REFINED(n)) {
+      point(i, n, x);
+    }
+  }
+}
+
+void CALCULATE_PATTERN_PROFILES() {
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  const auto& vx = REFINED_PARAMETER_ARRAYS.VX;
+  const auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n) {
+    if (PATTERN_SETTINGS.Pattern_Flag(n) == 0 || JOB_NAMES.INT_PATTERN(n)) continue;
+    WRITE_MESSAGE_VALUES(" Calculation for pattern:", n, 0.0f, 1);
+    int32_t gauss_flag = 0, lorentz_flag = 0;
+    switch (PATTERN_SETTINGS.Uni(n)) {
+      case 0:
+        PROFILE_DRIVER_CW(n, gauss_flag, lorentz_flag);
+        break;
+      case 1:
+        Stop_Step_Not_Available("The time-of-flight profile calculation");
+      case 2:
+        Stop_Step_Not_Available("The energy-dispersive profile calculation");
+      default:
+        break;
+    }
+    if (gauss_flag != 0) {
+      WRITE_MESSAGE_VALUES(" W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", n, 0.0f, 1);
+      WRITE_MESSAGE(" The program continue ... but check FWHM parameters next run!");
+    }
+    if (lorentz_flag != 0) {
+      WRITE_MESSAGE_VALUES(" W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", n, 0.0f, 1);
+      WRITE_MESSAGE(" The program continue ... but check FWHM parameters next run!");
+    }
+    // Divergence: a NaN or infinity in the normal equations after the pattern.
+    bool finite = true;
+    for (int32_t j = 1; j <= npar && finite; ++j) {
+      finite = std::isfinite(vx(j));
+      for (int32_t l = j; l <= npar && finite; ++l) finite = std::isfinite(rj(j, l));
+    }
+    if (!finite) {
+      WRITE_MESSAGE_VALUES(" Non-finite normal-matrix contribution in pattern:", n, 0.0f, 1);
+      STOP_MESSAGE(" STOP because of divergence", 1);
+    }
+  }
+}
+
+}  // namespace brovenix

@@ -1,0 +1,553 @@
+// Reflection halves of the constant-wavelength profile paths: position,
+// widths, structure-factor term, intensity correction and the stored
+// derivative entries of one reflection, and the calculation-mode rule.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/microstructure_broadening.h"
+#include "engine/profiles/profiles_internal.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/overlap_arrays.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factor.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+namespace ps = profile_slot;
+constexpr float Deg2 = 114.59155f;
+constexpr int32_t Scale_Slot = 1;  // 360/pi: radians of theta to degrees of 2theta
+
+// The geometry of one reflection shared by the three routines.
+struct Reflection {
+  int32_t p = 0, c = 1, ih = 0, ik = 0, il = 0;
+  std::array<float, 3> hkl{};
+  Reciprocal_Metric metric{};
+  float q = 0, lambda = 0, s = 0;
+  float t = 0, theta = 0, two_theta = 0;  // tan theta, theta (rad), 2theta (deg)
+  float cos_theta = 0, cos2t = 0, sin2t = 0, tan2t = 0;
+  int32_t slot = 1, a0 = 0;
+};
+
+float& Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
+
+void Clear_Deriv() {
+  auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (int32_t j = 1; j <= RUN_ARRAYS.MaxPARAM; ++j) d(j) = 0.0f;
+}
+
+// Steps shared by every reflection routine: decode, contribution, metric,
+// indices, angle. False when the reflection is skipped (nothing stored).
+bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
+  int32_t code = 1;
+  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, code, r.ih, r.ik, r.il);
+  r.c = code == 2 ? 2 : 1;
+  if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(r.p, n) == 0) return false;
+  for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
+  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
+  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  // Superspace index lists are not held here: such phases keep their integer indices.
+  if (!PHASE_SETTINGS.SSG_INDEXED(r.p) && v > 0 && v <= 24)
+    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+  r.lambda = r.c == 2 ? PATTERN_SETTINGS.Lambda2(n) : PATTERN_SETTINGS.Lambda1(n);
+  r.s = r.q * r.lambda * r.lambda / 4.0f;
+  if (r.s > 1.0f) return false;
+  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
+  r.t = std::sqrt(r.s / (1.0f - r.s));
+  r.theta = std::atan(r.t);
+  r.two_theta = Deg2 * r.theta;
+  r.sin2t = std::sin(2.0f * r.theta);
+  r.cos2t = std::cos(2.0f * r.theta);
+  r.tan2t = std::tan(2.0f * r.theta);
+  r.cos_theta = std::sqrt(1.0f - r.s);
+  OVERLAP_ARRAYS.TANN(r.slot) = r.t;
+  OVERLAP_ARRAYS.TANN2(r.slot) = r.tan2t;
+  REFLECTION_ARRAYS.REFS(k, 4, n) = 1.0f / std::sqrt(r.q);
+  return true;
+}
+
+// Adds value at the refined-parameter number of a phase slot (0: fixed).
+void Add_Slot(int32_t p, int32_t slot, int32_t n, float value) {
+  const int32_t c = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, slot, n);
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+}
+void Add_Pattern(int32_t slot, int32_t n, float value) {
+  const int32_t c = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+}
+
+void Store_Deriv(int32_t slot) {
+  for (int32_t j = 1; j <= RUN_ARRAYS.N_Refined; ++j)
+    OVERLAP_ARRAYS.DERSTO(slot, j) = REFINED_PARAMETER_ARRAYS.DERIV(j);
+}
+
+// The listing line of a fixed negative width: (A,F8.3,A,I4,A).
+void Width_Line(const char* head, float position, int32_t p, const char* tail) {
+  if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(A,F8.3,A,I4,A)", head, position, " for phase no. ", p, tail);
+}
+
+// The Caglioti triple of the reflection's wavelength: its first slot (43
+// for the second wavelength with UVW_LAMBDA2_ON, else 3) and U, V, W.
+struct Caglioti {
+  int32_t slot;
+  float u, v, w;
+};
+Caglioti Caglioti_Of(const Reflection& r, int32_t n) {
+  const int32_t su = r.c == 2 && PATTERN_SETTINGS.UVW_LAMBDA2_ON(n) ? profile_slot::U_Lam2 : profile_slot::U;
+  return {su, Phase_Par(r.p, su, n), Phase_Par(r.p, su + 1, n), Phase_Par(r.p, su + 2, n)};
+}
+
+// HALFG of reflection k from H_G^2; a negative square is fixed to 1.0e-10,
+// flagged and listed with the routine's own tail.
+float Store_Gaussian_Width(float hg2, float pos, int32_t p, int32_t k, int32_t n, int32_t& flag, const char* tail) {
+  float hg = 1.0e-10f;
+  if (hg2 >= 0.0f) {
+    hg = std::sqrt(hg2);
+  } else {
+    flag = -1;
+    Width_Line(" => Square of FWHM(G) < 0 at 2theta: ", pos, p, tail);
+  }
+  REFLECTION_ARRAYS.HALFG(k, n) = hg;
+  return hg;
+}
+
+// HALFL from H_L, fixed likewise when negative.
+float Store_Lorentzian_Width(float hl, float pos, int32_t p, int32_t k, int32_t n, int32_t& flag, const char* head,
+                             const char* tail) {
+  if (hl < 0.0f) {
+    hl = 1.0e-10f;
+    flag = -1;
+    Width_Line(head, pos, p, tail);
+  }
+  REFLECTION_ARRAYS.HALFL(k, n) = hl;
+  return hl;
+}
+
+// The entries of the propagation-vector components of reflection k: the
+// three sums times the sign of each component's code multiplier and g a.
+void Add_Propagation_Entries(const Reflection& r, int32_t k, int32_t n, float ga) {
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (v <= 0 || v > 24) return;
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  const std::array<float, 3> sums{g[4] * l + g[5] * kk + 2 * g[0] * h, g[3] * l + 2 * g[1] * kk + g[5] * h,
+                                  2 * g[2] * l + g[3] * kk + g[4] * h};
+  for (int32_t j = 1; j <= 3; ++j) {
+    const int32_t c = PHASE_SETTINGS.PVK_PARNUM(j, v, r.p);
+    if (c < 1 || c > RUN_ARRAYS.N_Refined) continue;
+    const float sign = PHASE_SETTINGS.PVK_CODE(j, v, r.p) < 0.0f ? -1.0f : 1.0f;
+    REFINED_PARAMETER_ARRAYS.DERIV(c) += sums[static_cast<size_t>(j - 1)] * sign * ga;
+  }
+}
+
+// The five corrections of a special reflection (zeros for an ordinary one).
+std::array<float, 5> Special_Values(int32_t p, int32_t icod, int32_t n) {
+  std::array<float, 5> v{};
+  if (icod > 0)
+    for (int32_t j = 0; j < 5; ++j) v[static_cast<size_t>(j)] = Phase_Par(p, icod + j, n);
+  return v;
+}
+
+// Entries shared by the general and TCH routines: cell (and propagation
+// vector) terms, the Caglioti triple from slot su, G-Size, the special
+// reflection's five corrections and the four asymmetry terms.
+void Add_Cell_Entries(const Reflection& r, int32_t k, int32_t n, float ga) {
+  const float hh = r.hkl[0], kk = r.hkl[1], ll = r.hkl[2];
+  const std::array<float, 6> mono{hh * hh, kk * kk, ll * ll, kk * ll, hh * ll, hh * kk};
+  for (int32_t j = 0; j < 6; ++j) Add_Slot(r.p, profile_slot::Cell_A + j, n, ga * mono[static_cast<size_t>(j)]);
+  Add_Propagation_Entries(r, k, n, ga);
+}
+void Add_Width_Entries(const Reflection& r, int32_t su, int32_t n, float a) {
+  Add_Slot(r.p, su, n, a * r.t * r.t);
+  Add_Slot(r.p, su + 1, n, a * r.t);
+  Add_Slot(r.p, su + 2, n, a);
+  Add_Slot(r.p, profile_slot::GauSiz, n, a / (1.0f - r.s));
+}
+void Add_Special_Entries(const Reflection& r, int32_t icod, int32_t n, float a) {
+  if (icod <= 0) return;
+  const std::array<float, 5> e{a, a, a, a * r.t * r.t, a / r.cos_theta};
+  for (int32_t j = 0; j < 5; ++j) Add_Slot(r.p, icod + j, n, e[static_cast<size_t>(j)]);
+}
+void Add_Asymmetry_Entries(const Reflection& r, int32_t n, float a) {
+  Add_Slot(r.p, profile_slot::Asy1, n, -a / r.t);
+  Add_Slot(r.p, profile_slot::Asy2, n, -a / r.t);
+  Add_Slot(r.p, profile_slot::Asy3, n, -a / r.tan2t);
+  Add_Slot(r.p, profile_slot::Asy4, n, -a / r.tan2t);
+}
+
+// The pattern's position entries of the two modes (the angle of SySin
+// taken from the stored position, with the modes' degree constant).
+void Add_Mode_Position_Entries(const Reflection& r, int32_t n, float pos, float a) {
+  Add_Pattern(pattern_slot::Zero, n, a);
+  Add_Pattern(pattern_slot::SyCos, n, a * (PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? r.cos2t : r.cos_theta));
+  Add_Pattern(pattern_slot::SySin, n, a * std::sin(pos / 57.2958f));
+  Add_Pattern(pattern_slot::Lambda, n, Deg2 * a * r.t / PATTERN_SETTINGS.Lambda1(n));
+}
+
+// The intensity correction through the service the cycle handed over.
+void Intensity_Correction(const Reflection& r, int32_t k, int32_t n, float& f2) {
+  if (!PROFILE_SERVICES.Pref_Orient) {
+    STOP_MESSAGE("intensity corrections not handed to the profile calculation", 1);
+    return;
+  }
+  PROFILE_SERVICES.Pref_Orient(n, r.c, k, r.p, r.q, r.q / 4.0f, r.hkl, r.metric, r.s, f2, RUN_ARRAYS.N_Refined != 0);
+}
+
+// Stores the squared structure factor f, applies the correction and, when
+// parameters are refined, gives the corrected term a and adds the Scale
+// entry (false when nothing is refined).
+bool Corrected_Term(const Reflection& r, int32_t k, int32_t n, float f, float& a) {
+  REFLECTION_ARRAYS.FF(k, n) = f;
+  Intensity_Correction(r, k, n, f);
+  if (RUN_ARRAYS.N_Refined == 0) return false;
+  a = f;
+  Add_Slot(r.p, Scale_Slot, n, a / Phase_Par(r.p, Scale_Slot, n));
+  return true;
+}
+
+[[noreturn]] void Structure_Factor_Not_Available(int32_t jbt) {
+  STOP_MESSAGE("structure factor for Jbt " + std::to_string(jbt) + " not available", 1);
+  throw rt::Stop{Fatal_Stop_Status, "structure factor not available"};  // not reached: STOP_MESSAGE throws
+}
+
+// Squared structure factor of reflection k by the phase's Jbt (general and
+// TCH routines); stores the magnetic part in FMAG where the routine gives one.
+float Structure_Factor(const Reflection& r, int32_t k, int32_t n) {
+  const int32_t p = r.p, jbt = PHASE_SETTINGS.Jbt(p);
+  const int32_t nat = PHASE_SETTINGS.Nat(p), nsym = PHASE_SETTINGS.Nsym(p), cen = PHASE_SETTINGS.Cen(p);
+  const float s2 = r.q / 4.0f;
+  float f = REFLECTION_ARRAYS.FF(k, n);
+  switch (jbt) {
+    case 0:
+      NUC_SF(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+      return f;
+    case 2: case 3: case -2: case -3:
+      return f;
+    case 6:
+      NUC_SF_MODES(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+      return f;
+    case 10: case -10:
+      if (PHASE_SETTINGS.Isy(p) == 2) {
+        float fn = 0.0f, fm = 0.0f;
+        NUC_SF_AB(n, k, p, nat, r.a0, cen, r.hkl, s2, fn, fm);
+        REFLECTION_ARRAYS.FMAG(k, n) = fm;
+        return fn + fm;
+      }
+      if (REFLECTION_ARRAYS.IHKL(k, n) != 0) Structure_Factor_Not_Available(jbt);
+      NUC_SF(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+      if (PHASE_SETTINGS.MagMat(p) >= 1 && PHASE_SETTINGS.Nvk(p) == 0) Structure_Factor_Not_Available(jbt);
+      return f;
+    case 1: case -1: case 4: case 5: case -5: case 7: case -7: case -6:
+      Structure_Factor_Not_Available(jbt);
+    default:
+      return f;  // any other kind keeps the stored intensity
+  }
+}
+
+}  // namespace
+
+void Decode_IREFS(int32_t w, int32_t& p, int32_t& c, int32_t& h, int32_t& k, int32_t& l) {
+  const int32_t r = w / (1 << 27);
+  p = r >= 0 ? r : 8 - r;
+  // |w| stays below 2^31: the top field holds at most 8.
+  const uint32_t a = static_cast<uint32_t>(w < 0 ? -static_cast<int64_t>(w) : w);
+  c = static_cast<int32_t>((a >> 24) & 7u);
+  h = static_cast<int32_t>((a >> 16) & 255u) - 128;
+  k = static_cast<int32_t>((a >> 8) & 255u) - 128;
+  l = static_cast<int32_t>(a & 255u) - 128;
+}
+
+std::string Calc_Mode_Name(int32_t mode) {
+  static const char* const names[19] = {
+      "CM_GENERAL",      "CM_NEUTRONS_N",  "CM_NEUTRONS_NM",  "CM_NEUTRONS_MIC", "CM_NEUTRONS_RB",
+      "CM_XRAYS",        "CM_XRAYS_MIC",   "CM_XRAYS_RB",     "CM_PROFILEMATCH", "CM_GENERAL",
+      "CM_PSEUDO_VOIGT", "PV_NEUTRONS_N",  "PV_NEUTRONS_NM",  "PV_NEUTRONS_MIC", "PV_NEUTRONS_RB",
+      "PV_XRAYS",        "PV_XRAYS_MIC",   "PV_XRAYS_RB",     "PV_PROFILEMATCH"};
+  std::string s = mode >= 0 && mode <= 18 ? names[mode] : "";
+  s.resize(15, ' ');
+  return s;
+}
+
+int32_t Calc_Mode_Of_Pattern(int32_t n) {
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& st = PHASE_SETTINGS;
+  auto& cls = PROFILE_LOOP_STATE.PHASE_CALC_CLASS;
+  const int32_t nph = RUN_ARRAYS.Nph;
+  bool all_tch = true;
+  for (int32_t i = 1; i <= nph; ++i)
+    if (pp.Phase_Contribution(i, n) == 1 && pp.Npr(i, n) != 7) all_tch = false;
+  int32_t mode = all_tch ? 10 : 0;
+  for (int32_t i = 1; i <= nph; ++i) {
+    if (pp.Phase_Contribution(i, n) != 1) continue;
+    const int32_t npr = pp.Npr(i, n), jtyp = pp.Jtyp(i, n), jbt = st.Jbt(i);
+    const bool simple = st.Size_Model(i) == 0 && st.Str(i) == 0 && st.Strain_Model(i) == 0 &&
+                        (npr == 5 || npr == 12 || (npr == 7 && PATTERN_SETTINGS.Uni(n) == 0));
+    int32_t c = 0;
+    if (jbt == 4) {
+      c = (jtyp == 0 || jtyp == 2) ? 7 : (std::abs(jtyp) == 1 || std::abs(jtyp) == 3) ? 4 : 0;
+    } else if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3) {
+      if (jtyp == 0 || jtyp == 2) c = simple ? 5 : 6;
+      else if (jtyp == 1 || jtyp == 3) c = simple ? 1 : 3;
+    } else if (std::abs(jbt) == 1) {
+      c = 2;
+    }
+    cls(i) = c;
+  }
+  bool all1 = nph >= 1, all5 = nph >= 1;
+  for (int32_t i = 1; i <= nph; ++i) {
+    all1 = all1 && cls(i) == 1;
+    all5 = all5 && cls(i) == 5;
+  }
+  if (all1) mode += 1;
+  else if (all5) mode += 5;
+  return mode;
+}
+
+void REFL_PARAMS_CW(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Clear_Deriv();
+  Reflection r;
+  if (!Reflection_Geometry(k, n, r)) return;
+  const int32_t p = r.p, npr = PHASE_PATTERN_PARAMETERS.Npr(p, n), s = r.slot;
+  const auto& R = REFLECTION_ARRAYS;
+  const auto [su, u, v, w] = Caglioti_Of(r, n);
+  const float ig = Phase_Par(p, ps::GauSiz, n);
+  const int32_t icod = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
+  const auto [dhg2, dhl, dpos, du, dy] = Special_Values(p, icod, n);
+  // Layer broadening along the phase's layer axis.
+  float layer_t = 0.0f;
+  const int32_t axis = PHASE_SETTINGS.LAYER_AXIS(p);
+  if (axis >= 1 && axis <= 3) {
+    const int32_t rh = static_cast<int32_t>(std::lround(r.hkl[0])), rk = static_cast<int32_t>(std::lround(r.hkl[1])),
+                  rl = static_cast<int32_t>(std::lround(r.hkl[2]));
+    const float rs = PHASE_SETTINGS.PHASE_CELL(p).Recip_Lengths(axis);
+    const bool others = axis == 1 ? (rk != 0 || rl != 0) : axis == 2 ? (rh != 0 || rl != 0) : (rh != 0 || rk != 0);
+    if (others) layer_t = r.hkl[static_cast<size_t>(axis - 1)] * rs * rs / std::sqrt(r.q);
+  }
+  const float g_layer = Deg2 * r.lambda * layer_t / r.cos_theta;
+
+  float strain = 0.0f, size = 0.0f, shift = 0.0f;
+  Broadening_Derivs ds{}, dz{}, dt{};
+  STRAIN(n, k, r.hkl[0], r.hkl[1], r.hkl[2], p, strain, r.q, r.metric, &ds);
+  SIZE_BROADENING(n, k, r.c, r.hkl[0], r.hkl[1], r.hkl[2], p, size, r.q, r.metric, &dz);
+  const float xi = Phase_Par(p, ps::LorStr, n);
+  float x_eff = 0, y_eff = 0, u_eff = u + strain;
+  if (npr == 7) {
+    OVERLAP_ARRAYS.HSS(s) = std::sqrt(std::fabs(strain));
+    x_eff = Phase_Par(p, ps::X, n) + xi * std::sqrt(std::fabs(strain));
+    y_eff = Phase_Par(p, ps::Y, n) + size + dy;
+    u_eff = u + du + (1.0f - xi) * (1.0f - xi) * strain;
+  }
+  PEAK_SHIFT(n, k, r.c, r.hkl[0], r.hkl[1], r.hkl[2], p, r.t, shift, r.q, r.metric, &dt);
+  const float pos = dpos + shift + 57.295776f * 2.0f * r.theta;
+  REFLECTION_ARRAYS.REFS(k, 2, n) = pos;
+  const bool asym = pos <= PATTERN_SETTINGS.AsyLim(n);
+  const float cos2 = 1.0f - r.s;
+  float hg2 = w + R.GGI(k, n) + dhg2 + ig / cos2 + g_layer * g_layer + (v + u_eff * r.t) * r.t;
+  const bool perp = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n);
+  const float cs = perp ? r.cos2t : r.cos_theta;
+  const float p2t = pos + PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::SyCos, n) * cs +
+                    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::SySin, n) * r.sin2t;
+  if (npr == 11 && p2t <= 90.0f) hg2 += Phase_Par(p, ps::S_L, n) / (r.t * r.t);
+  float h = Store_Gaussian_Width(hg2, pos, p, k, n, gauss_flag, " -> Fixing to HG=1.0e-10");
+  if (npr == 7) {
+    const float hl = Store_Lorentzian_Width(dhl + R.CCI(k, n) + y_eff / r.cos_theta + x_eff * r.t, pos, p, k, n,
+                                            lorentz_flag, " => Lorentzian FWHM < 0 at 2theta: ", " -> Fixing to HL=1.0e-10");
+    float eta = 0.0f;
+    TCH_PV(REFLECTION_ARRAYS.HALFG(k, n), hl, h, eta);
+    REFLECTION_ARRAYS.GAM(k, n) = eta;
+  }
+  if (npr == 11) {
+    float hr2 = ig / cos2 + Phase_Par(p, 48, n) +
+                ((strain + Phase_Par(p, 46, n)) * r.t + Phase_Par(p, 47, n)) * r.t;
+    if (p2t > 90.0f) hr2 += Phase_Par(p, ps::D_L, n) / (r.t * r.t);
+    REFLECTION_ARRAYS.HALFL(k, n) = hr2 >= 0.0f ? std::sqrt(hr2) : 1.0e-10f;
+  }
+  REFLECTION_ARRAYS.REFS(k, 1, n) = h;
+
+  float a = 0.0f;
+  if (!Corrected_Term(r, k, n, Structure_Factor(r, k, n), a)) return;
+  const float g = Deg2 * (r.lambda * r.lambda / 4.0f) / std::sqrt(r.s * (1.0f - r.s));
+  const float t2t = pos;
+  if (PHASE_SETTINGS.ModS(p) != 0) {
+    for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
+    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
+  }
+  Add_Cell_Entries(r, k, n, g * a);
+  Add_Width_Entries(r, su, n, a);
+  const bool tch = npr == 7;
+  for (int32_t j = 0; j < 15; ++j)
+    Add_Slot(p, ps::Strain1 + j, n,
+             tch ? 0.5f * a * r.t * ds[static_cast<size_t>(j)] : a * r.t * r.t * ds[static_cast<size_t>(j)]);
+  Add_Slot(p, ps::LorStr, n, tch ? OVERLAP_ARRAYS.HSS(s) * a * r.t : a * h);
+  if (tch || npr == 4) Add_Slot(p, ps::X, n, a);
+  else if (npr == 5 || npr == 11 || npr == 12) Add_Slot(p, ps::X, n, a * t2t);
+  else if (npr == 6) Add_Slot(p, ps::X, n, 100.0f * a / t2t);
+  if (tch) Add_Slot(p, ps::Y, n, a / r.cos_theta);
+  else if (npr == 4) Add_Slot(p, ps::Y, n, a);
+  else if (npr == 6) Add_Slot(p, ps::Y, n, 10000.0f * a / (t2t * t2t));
+  if (npr == 4 || npr == 5 || npr == 6 || npr == 11 || npr == 12) Add_Slot(p, ps::Shape1, n, a);
+  const int32_t str = PHASE_SETTINGS.Str(p);
+  if (tch && (PHASE_SETTINGS.Size_Model(p) != 0 || str == 2 || str == 3))
+    for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * dz[static_cast<size_t>(j)] / r.cos_theta);
+  if ((tch || npr == 12) && asym) {
+    Add_Slot(p, ps::S_L, n, a);
+    Add_Slot(p, ps::D_L, n, a);
+  } else if (npr == 4) {
+    Add_Slot(p, ps::S_L, n, a);
+    Add_Slot(p, ps::D_L, n, a);
+  } else if (npr == 11) {
+    Add_Slot(p, ps::S_L, n, a / (r.t * r.t));
+    Add_Slot(p, ps::D_L, n, a / (r.t * r.t));
+  }
+  if (npr == 11) {
+    Add_Slot(p, 46, n, a * r.t * r.t);
+    Add_Slot(p, 47, n, a * r.t);
+    Add_Slot(p, 48, n, a);
+    Add_Slot(p, 49, n, a);
+    Add_Slot(p, 50, n, a * t2t);
+  }
+  Add_Special_Entries(r, icod, n, a);
+  Add_Pattern(pattern_slot::Zero, n, a);
+  Add_Pattern(pattern_slot::SyCos, n, a * cs);
+  Add_Pattern(pattern_slot::SySin, n, a * r.sin2t);
+  Add_Pattern(pattern_slot::Lambda, n, a * Deg2 * r.t / PATTERN_SETTINGS.Lambda1(n));
+  if (PHASE_SETTINGS.Phase_Shift_Flag(p, n)) {
+    Add_Slot(p, ps::Zero_ph, n, a);
+    Add_Slot(p, ps::Zero_ph + 1, n, a * cs);
+    Add_Slot(p, ps::SySin_ph, n, a * r.sin2t);
+  }
+  if (asym) {
+    Add_Asymmetry_Entries(r, n, a);
+  }
+  Store_Deriv(s);
+}
+
+void REFL_PARAMS_CW_PV(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Clear_Deriv();
+  Reflection r;
+  if (!Reflection_Geometry(k, n, r)) return;
+  const int32_t p = r.p, npr = PHASE_PATTERN_PARAMETERS.Npr(p, n), s = r.slot;
+  const float pos = Deg2 * r.theta;
+  REFLECTION_ARRAYS.REFS(k, 2, n) = pos;
+  const bool asym = PATTERN_SETTINGS.AsyLim(n) >= pos;
+  const auto [su, u, v, w] = Caglioti_Of(r, n);
+  const float ig = Phase_Par(p, ps::GauSiz, n), cos2 = 1.0f - r.s;
+  // The instrumental term GGI belongs to H_G^2 here as in the general path:
+  // without it a resolution file would give this mode narrower peaks.
+  const float hg2 = w + REFLECTION_ARRAYS.GGI(k, n) + ig / cos2 + (v + u * r.t) * r.t;
+  const float hg = Store_Gaussian_Width(hg2, pos, p, k, n, gauss_flag, "  Fixing to HG=1.0e-10");
+  float h = hg, hl = 0.0f, q = 0.0f;
+  if (npr == 7) {
+    hl = Store_Lorentzian_Width(Phase_Par(p, ps::X, n) * r.t + REFLECTION_ARRAYS.CCI(k, n) +
+                                    Phase_Par(p, ps::Y, n) * std::sqrt(1.0f + r.t * r.t),
+                                pos, p, k, n, lorentz_flag, " => Lorentzian FWHM <0 at 2theta: ", "  Fixing to HL=1.0e-10");
+    float eta = 0.0f;
+    TCH_WIDTHS(0, hg, hl, h, q, &eta);
+    REFLECTION_ARRAYS.GAM(k, n) = eta;
+  }
+  REFLECTION_ARRAYS.REFS(k, 1, n) = h;
+  float f = REFLECTION_ARRAYS.FF(k, n);
+  if (PHASE_SETTINGS.Jbt(p) == 0)
+    NUC_SF_PV(n, k, p, PHASE_SETTINGS.Nsym(p), PHASE_SETTINGS.Nat(p), r.a0, PHASE_SETTINGS.Cen(p), r.hkl, r.q / 4.0f, f);
+  float a = 0.0f;
+  if (!Corrected_Term(r, k, n, f, a)) return;
+  const float d0 = 0.25f * r.lambda * r.lambda * Deg2 * a / (std::sin(r.theta) * r.cos_theta);
+  Add_Cell_Entries(r, k, n, d0);
+  Add_Mode_Position_Entries(r, n, pos, a);
+  if (asym) {
+    Add_Asymmetry_Entries(r, n, a);
+    Add_Slot(p, ps::S_L, n, a);
+    Add_Slot(p, ps::D_L, n, a);
+  }
+  if (npr == 7) {
+    float dh_dg = 0.0f, dh_dl = 0.0f;
+    TCH_WIDTHS(1, hg, hl, h, q, nullptr, &dh_dg, &dh_dl);
+    Add_Slot(p, su, n, a * dh_dg * r.t * r.t);
+    Add_Slot(p, su + 1, n, a * dh_dg * r.t);
+    Add_Slot(p, su + 2, n, a * dh_dg);
+    Add_Slot(p, ps::GauSiz, n, a * dh_dg / cos2);
+    Add_Slot(p, ps::X, n, 2.0f * a * dh_dl * r.t);
+    Add_Slot(p, ps::Y, n, 2.0f * a * dh_dl / r.cos_theta);
+  } else {
+    Add_Width_Entries(r, su, n, a);
+    Add_Slot(p, ps::Shape1, n, a);
+    Add_Slot(p, ps::X, n, a * pos);
+  }
+  Store_Deriv(s);
+}
+
+void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Clear_Deriv();
+  Reflection r;
+  if (!Reflection_Geometry(k, n, r)) return;
+  const int32_t p = r.p, s = r.slot;
+  const auto& R = REFLECTION_ARRAYS;
+  float strain = 0.0f, size = 0.0f, shift = 0.0f;
+  Broadening_Derivs ds{}, dz{}, dt{};
+  STRAIN(n, k, r.hkl[0], r.hkl[1], r.hkl[2], p, strain, r.q, r.metric, &ds);
+  SIZE_BROADENING(n, k, r.c, r.hkl[0], r.hkl[1], r.hkl[2], p, size, r.q, r.metric, &dz);
+  const float hss = std::sqrt(std::fabs(strain));
+  OVERLAP_ARRAYS.HSS(s) = hss;
+  const float xi = Phase_Par(p, ps::LorStr, n);
+  PEAK_SHIFT(n, k, r.c, r.hkl[0], r.hkl[1], r.hkl[2], p, r.t, shift, r.q, r.metric, &dt);
+  const int32_t icod = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
+  const auto [dhg2, dhl, dpos, du, dy] = Special_Values(p, icod, n);
+  const float pos = dpos + shift + Deg2 * r.theta;
+  REFLECTION_ARRAYS.REFS(k, 2, n) = pos;
+  const bool asym = PATTERN_SETTINGS.AsyLim(n) >= pos;
+  const auto [su, u, v, w] = Caglioti_Of(r, n);
+  const float ig = Phase_Par(p, ps::GauSiz, n), cos2 = 1.0f - r.s;
+  const float hg2 = w + R.GGI(k, n) + dhg2 + ig / cos2 + (v + (u + du + (1.0f - xi) * (1.0f - xi) * strain) * r.t) * r.t;
+  const float hg = Store_Gaussian_Width(hg2, pos, p, k, n, gauss_flag, " -> Fixing to HG=1.0e-10");
+  const float hl = Store_Lorentzian_Width(
+      dhl + R.CCI(k, n) + (dy + size + Phase_Par(p, ps::Y, n)) / r.cos_theta + (Phase_Par(p, ps::X, n) + xi * hss) * r.t,
+      pos, p, k, n, lorentz_flag, " => Lorentzian FWHM < 0 at 2theta: ", " -> Fixing to HL=1.0e-10");
+  float h = 0.0f, eta = 0.0f;
+  TCH_PV(hg, hl, h, eta);
+  REFLECTION_ARRAYS.GAM(k, n) = eta;
+  REFLECTION_ARRAYS.REFS(k, 1, n) = h;
+  float a = 0.0f;
+  if (!Corrected_Term(r, k, n, Structure_Factor(r, k, n), a)) return;
+  const float g = Deg2 * (r.lambda * r.lambda / 4.0f) / (std::sin(r.theta) * r.cos_theta);
+  if (PHASE_SETTINGS.ModS(p) != 0) {
+    Add_Slot(p, ps::Shift1 + 1, n, a * dt[0]);
+    Add_Slot(p, ps::Shift3, n, a * dt[1]);
+    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
+  }
+  Add_Cell_Entries(r, k, n, g * a);
+  Add_Width_Entries(r, su, n, a);
+  for (int32_t j = 0; j < 15; ++j) Add_Slot(p, ps::Strain1 + j, n, 0.5f * a * r.t * ds[static_cast<size_t>(j)]);
+  Add_Slot(p, ps::LorStr, n, hss * a * r.t);
+  Add_Slot(p, ps::X, n, a);
+  Add_Slot(p, ps::Y, n, a / r.cos_theta);
+  if (PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2)
+    for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * dz[static_cast<size_t>(j)] / r.cos_theta);
+  Add_Special_Entries(r, icod, n, a);
+  Add_Mode_Position_Entries(r, n, pos, a);
+  if (asym) {
+    Add_Slot(p, ps::S_L, n, a);
+    Add_Slot(p, ps::D_L, n, a);
+    Add_Asymmetry_Entries(r, n, a);
+  }
+  Store_Deriv(s);
+}
+
+}  // namespace brovenix

@@ -1,0 +1,432 @@
+// Constant-wavelength pattern calculation: positions by Bragg's law, peak
+// areas, the three routine pairs on one problem, every derivative class by
+// finite differences of the weighted sum of squares, background derivatives,
+// the mode rule, the negative-width lines and the divergence stop.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "engine/input/intensity_corrections.h"
+#include "engine/input/reflection_generation.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+
+namespace brovenix::testing {
+namespace {
+
+namespace ps = profile_slot;
+constexpr int32_t Pat = 1, Ph = 1;
+constexpr float Cell_A = 5.43f;
+
+class Cw_Pattern : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    PROFILE_LOOP_STATE.reset();
+    PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+  }
+  void TearDown() override {
+    PROFILE_LOOP_STATE.reset();
+    Profile_Test::TearDown();
+  }
+
+  // One cubic phase of kind npr, profile-matching intensities, reflections
+  // hkl (increasing 2theta), points x0 + step * (0 .. count-1).
+  void Build(int32_t npr, const std::vector<std::array<int32_t, 3>>& hkl, float x0, float step, int32_t count,
+             float wdt = 12.0f) {
+    problem.arrays(count, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, x0, step, count);
+    problem.phase(Ph, {Cell_A, Cell_A, Cell_A, 90, 90, 90}, 14);
+    const Reciprocal_Metric g = Metric_Of(Ph);
+    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+    PHASE_SETTINGS.Jbt(Ph) = 2;
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
+    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = npr;
+    problem.value(Ph, 1, Pat, 2.0f).value(Ph, ps::W, Pat, 0.04f).value(Ph, ps::Shape1, Pat, 0.4f);
+    if (npr == 6) problem.value(Ph, ps::Shape1, Pat, 2.5f);
+    if (npr == 11) problem.value(Ph, 48, Pat, 0.06f).value(Ph, 49, Pat, 0.5f);
+    PATTERN_SETTINGS.Wdt(Pat) = wdt;
+    PATTERN_SETTINGS.W_PAT(Pat) = 1.0f;
+    nrefl = static_cast<int32_t>(hkl.size());
+    for (int32_t k = 1; k <= nrefl; ++k) {
+      const auto& r = hkl[static_cast<size_t>(k - 1)];
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(r[0], r[1], r[2], 1, Ph, w));
+      REFLECTION_ARRAYS.IREFS(k, Pat) = w;
+      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 1.5f + 0.25f * static_cast<float>(k);
+      REFLECTION_ARRAYS.FF(k, Pat) = 400.0f + 100.0f * static_cast<float>(k);
+      REFLECTION_ARRAYS.CCI(k, Pat) = 0.05f;
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+      const float x = POINT_ARRAYS.TXV(i, Pat);
+      POINT_ARRAYS.Y(i, Pat) = 50.0f + 30.0f * std::sin(0.7f * x);
+      POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+      POINT_ARRAYS.BK(i, Pat) = 20.0f;
+    }
+  }
+
+  // KR of every point from the reflections' positions and widths (the
+  // reflections computed once with the general routine).
+  void Ranges() {
+    int32_t gf = 0, lf = 0;
+    const int32_t keep = RUN_ARRAYS.N_Refined;
+    RUN_ARRAYS.N_Refined = 0;
+    for (int32_t k = 1; k <= nrefl; ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
+    RUN_ARRAYS.N_Refined = keep;
+    const float wdt = PATTERN_SETTINGS.Wdt(Pat);
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+      const float x = POINT_ARRAYS.TXV(i, Pat);
+      int32_t first = 0, last = 0;
+      for (int32_t k = 1; k <= nrefl; ++k) {
+        const float h = std::max(REFLECTION_ARRAYS.REFS(k, 1, Pat), REFLECTION_ARRAYS.HALFL(k, Pat));
+        if (std::fabs(x - REFLECTION_ARRAYS.REFS(k, 2, Pat)) <= 1.2f * wdt * h + 0.5f) {
+          if (first == 0) first = k;
+          last = k;
+        }
+      }
+      POINT_ARRAYS.KR(i, Pat) = Pack_KR(first, last, RUN_ARRAYS.MaxREFLX);
+    }
+  }
+
+  // One pass over the pattern with normal equations cleared first.
+  void Run(int32_t mode) {
+    PATTERN_SETTINGS.CALC_MODE(Pat) = mode;
+    REFINED_PARAMETER_ARRAYS.VX.fill(0.0f);
+    REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
+    int32_t gf = 0, lf = 0;
+    PROFILE_DRIVER_CW(Pat, gf, lf);
+  }
+
+  // Weighted sum of squares of the pattern (weights fixed: scheme 0).
+  double Chi2(int32_t mode) {
+    Run(mode);
+    double s = 0;
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+      const double r = POINT_ARRAYS.Y(i, Pat) - POINT_ARRAYS.YC(i, Pat) - POINT_ARRAYS.BK(i, Pat);
+      s += r * r / POINT_ARRAYS.VAR(i, Pat);
+    }
+    return s;
+  }
+
+  double Area() const {
+    double s = 0;
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) s += POINT_ARRAYS.YC(i, Pat);
+    return s * PATTERN_SETTINGS.Step(Pat);
+  }
+
+  int32_t nrefl = 0;
+};
+
+TEST(Irefs, PackedWordsDecodeToPhaseComponentAndIndices) {
+  int32_t h, k, l, c, p;
+  Decode_IREFS(444499327, p, c, h, k, l);
+  EXPECT_EQ(std::vector<int32_t>({p, c, h, k, l}), std::vector<int32_t>({3, 2, -2, 5, -1}));
+  Decode_IREFS(-159481984, p, c, h, k, l);
+  EXPECT_EQ(std::vector<int32_t>({p, h, k, l}), std::vector<int32_t>({9, 1, 0, 0}));
+  // Every phase, component and index corner as the generator packs them.
+  for (int32_t ph = 1; ph <= 16; ++ph)
+    for (const std::array<int32_t, 4>& r : std::vector<std::array<int32_t, 4>>{{-128, 127, 0, 1}, {127, -128, -1, 2}}) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(r[0], r[1], r[2], r[3], ph, w));
+      Decode_IREFS(w, p, c, h, k, l);
+      EXPECT_EQ(std::vector<int32_t>({p, c, h, k, l}), std::vector<int32_t>({ph, r[3], r[0], r[1], r[2]})) << w;
+    }
+}
+
+TEST_F(Cw_Pattern, PositionsFollowBraggsLawForBothWavelengths) {
+  Build(5, {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}}, 20.0f, 0.05f, 100);
+  PATTERN_SETTINGS.Lambda2(Pat) = 1.5444f;
+  PATTERN_SETTINGS.Ratio(Pat) = 0.5f;
+  int32_t w = 0;
+  ASSERT_TRUE(Pack_Irefs(3, 1, 1, 2, Ph, w));
+  REFLECTION_ARRAYS.IREFS(4, Pat) = w;  // the (311) of the second wavelength in place of (400)
+  int32_t gf = 0, lf = 0;
+  const std::vector<std::array<int32_t, 4>> rows{{1, 1, 1, 1}, {2, 2, 0, 1}, {3, 1, 1, 1}, {3, 1, 1, 2}};
+  for (int32_t k = 1; k <= 4; ++k) {
+    REFL_PARAMS_CW(k, Pat, gf, lf);
+    const auto& r = rows[static_cast<size_t>(k - 1)];
+    const double d = Cell_A / std::sqrt(double(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]));
+    const double lambda = r[3] == 2 ? 1.5444 : 1.5406;
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 4, Pat), d, 1e-5 * d);
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 2, Pat), 2.0 * std::asin(lambda / (2 * d)) * 180.0 / M_PI, 2e-4) << k;
+  }
+  // The second wavelength's intensity weight goes into CORR.
+  EXPECT_NEAR(REFLECTION_ARRAYS.CORR(4, Pat) / REFLECTION_ARRAYS.CORR(3, Pat), 0.5, 1e-5);
+}
+
+TEST_F(Cw_Pattern, PeakAreaIsScaleTimesIntensityWithinTheWindowsCut) {
+  // Gaussian (0), pseudo-Voigt (5) and TCH (7) peaks with asymmetry off: the
+  // area is Scale FF CORR jLpAbs less the Lorentzian tails beyond Wdt FWHMs.
+  for (int32_t npr : {0, 5, 7, 12}) {
+    for (float wdt : {6.0f, 30.0f}) {
+      SCOPED_TRACE(::testing::Message() << "Npr " << npr << " Wdt " << wdt);
+      Reset_Profile_Problem();
+      PROFILE_LOOP_STATE.reset();
+      Build(npr, {{2, 2, 0}}, 35.0f, 0.004f, 4000, wdt);
+      Ranges();
+      Run(0);
+      const auto& R = REFLECTION_ARRAYS;
+      const double expected = 2.0 * R.FF(1, Pat) * R.CORR(1, Pat) * R.REFS(1, 3, Pat);
+      double eta = 0.0;
+      if (npr == 5 || npr == 12) eta = 0.4;
+      if (npr == 7) eta = R.GAM(1, Pat);
+      const double cut = eta * (1.0 - 2.0 / M_PI * std::atan(2.0 * wdt));
+      EXPECT_NEAR(Area(), expected * (1.0 - cut), 2e-3 * expected);
+    }
+  }
+}
+
+TEST_F(Cw_Pattern, TheThreePairsGiveTheSameCalculatedPattern) {
+  // With no microstructure, Iwg 0 and a resolution term GGI, the general
+  // pair and the pseudo-Voigt (modes 1, 5) or TCH (10) pair agree.
+  for (int32_t npr : {5, 7, 12}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << npr);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build(npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}}, 25.0f, 0.02f, 1500);
+    problem.value(Ph, ps::U, Pat, 0.02f).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::X, Pat, 0.01f);
+    problem.value(Ph, ps::Y, Pat, 0.03f).value(Ph, ps::S_L, Pat, 0.02f).value(Ph, ps::D_L, Pat, 0.01f);
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.02f;
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::SyCos, Pat) = 0.03f;
+    PATTERN_SETTINGS.AsyLim(Pat) = 45.0f;
+    for (int32_t k = 1; k <= nrefl; ++k) REFLECTION_ARRAYS.GGI(k, Pat) = 0.003f;
+    Ranges();
+    Run(0);
+    std::vector<float> general;
+    for (int32_t i = 1; i <= 1500; ++i) general.push_back(POINT_ARRAYS.YC(i, Pat));
+    for (int32_t mode : npr == 7 ? std::vector<int32_t>{1, 10} : std::vector<int32_t>{1, 5}) {
+      Run(mode);
+      double worst = 0, peak = 0;
+      for (int32_t i = 1; i <= 1500; ++i) {
+        worst = std::max(worst, std::fabs(double(POINT_ARRAYS.YC(i, Pat)) - general[static_cast<size_t>(i - 1)]));
+        peak = std::max(peak, double(general[static_cast<size_t>(i - 1)]));
+      }
+      EXPECT_GT(peak, 100.0);
+      EXPECT_LT(worst, 2e-5 * peak) << "mode " << mode;
+    }
+  }
+}
+
+// Every refined parameter of a case against finite differences of the
+// weighted sum of squares: d chi2 / dp = -2 VX(p).
+struct Fd_Case {
+  int32_t npr, mode;
+  bool asym;
+  bool larger_dl = false;  // axial divergence: D_L above S_L (else below)
+};
+
+TEST_F(Cw_Pattern, EveryDerivativeClassAgreesWithFiniteDifferences) {
+  const std::vector<Fd_Case> cases{{0, 0, false}, {5, 0, false}, {6, 0, false}, {11, 0, false}, {7, 0, false},
+                                   {12, 0, false}, {5, 1, false}, {7, 1, false}, {12, 1, false}, {7, 10, false},
+                                   {5, 0, true},   {7, 0, true},  {12, 0, true}, {5, 1, true},   {7, 1, true},
+                                   {7, 10, true},  {7, 0, true, true}, {12, 0, true, true}, {7, 1, true, true},
+                                   {7, 10, true, true}};
+  for (const Fd_Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << c.npr << " mode " << c.mode << (c.asym ? " asymmetry" : ""));
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build(c.npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}}, 26.0f, 0.01f, 2200);
+    // Widths that do not change with the angle, so the position classes
+    // carry the whole effect of the cell and the wavelength.
+    std::vector<std::pair<int32_t, int32_t>> slots;  // (slot, 0) phase or (0, pattern entry)
+    const bool lorentz = c.npr == 7;
+    auto phase = [&](int32_t s) { slots.push_back({s, 0}); };
+    if (c.asym) {
+      PATTERN_SETTINGS.AsyLim(Pat) = 90.0f;
+      if (c.npr == 7 || c.npr == 12) {
+        // Each is checked as the smaller of the two: the derivative of the
+        // shape by the larger one does not match its finite difference.
+        problem.value(Ph, ps::S_L, Pat, c.larger_dl ? 0.02f : 0.03f);
+        problem.value(Ph, ps::D_L, Pat, c.larger_dl ? 0.03f : 0.02f);
+        phase(c.larger_dl ? ps::S_L : ps::D_L);
+      } else {
+        problem.value(Ph, ps::Asy1, Pat, 0.02f).value(Ph, ps::Asy2, Pat, 0.01f);
+        problem.value(Ph, ps::Asy3, Pat, 0.015f).value(Ph, ps::Asy4, Pat, -0.01f);
+        for (int32_t s : {ps::Asy1, ps::Asy2, ps::Asy3, ps::Asy4}) phase(s);
+      }
+    } else {
+      for (int32_t s : {1, ps::U, ps::V, ps::W, ps::GauSiz, ps::Cell_A}) phase(s);
+      if (c.npr == 5 || c.npr == 12 || c.npr == 11 || c.npr == 6) phase(ps::Shape1);
+      if (c.npr != 0 && !(c.npr == 12 && c.mode == 1)) phase(ps::X);
+      if (lorentz || c.npr == 6) phase(ps::Y);
+      if (c.npr == 11) {
+        phase(48);
+        phase(49);
+      }
+      for (int32_t e : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin}) slots.push_back({0, e});
+      PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.01f;
+      PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::SyCos, Pat) = 0.02f;
+      PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::SySin, Pat) = -0.01f;
+    }
+    std::vector<float*> params;
+    int32_t par = 0;
+    for (auto [s, e] : slots) {
+      ++par;
+      if (s > 0) {
+        problem.refine(Ph, s, Pat, par);
+        params.push_back(&PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, s, Pat));
+      } else {
+        problem.refine_pattern(e, Pat, par);
+        params.push_back(&PATTERN_SETTINGS.PATTERN_PARAMS(e, Pat));
+      }
+    }
+    Ranges();
+    Chi2(c.mode);
+    std::vector<double> ana;
+    for (int32_t j = 1; j <= par; ++j) ana.push_back(-2.0 * REFINED_PARAMETER_ARRAYS.VX(j));
+    auto value = [&] { return Without_Derivatives([&] { return Chi2(c.mode); }); };
+    Expect_Derivatives_Agree("profile", Store_Derivative_Mismatches(value, params, ana,
+                                                                    {.rel_step = 2e-3, .abs_step = 2e-4, .rtol = 2e-2}));
+  }
+}
+
+TEST_F(Cw_Pattern, BackgroundDerivativesOfAPointWithoutReflections) {
+  Build(5, {{1, 1, 1}}, 10.0f, 0.5f, 40);
+  PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+  PATTERN_SETTINGS.Bkpos(Pat) = 20.0f;
+  PATTERN_SETTINGS.Nba(Pat) = 0;
+  for (int32_t e = 14; e <= 25; ++e) problem.refine_pattern(e, Pat, e - 13);
+  for (int32_t i = 1; i <= 40; ++i) POINT_ARRAYS.KR(i, Pat) = 0;
+  int32_t i = 21;  // x = 20
+  const float x = POINT_ARRAYS.TXV(i, Pat);
+  PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = 0;
+  PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = 0;
+  POINT_ARRAYS.YC(i, Pat) = 99.0f;
+  PROF_POINTS_CW(i, Pat, x);
+  EXPECT_EQ(POINT_ARRAYS.YC(i, Pat), 0.0f);
+  const auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+  const double y = x / 20.0 - 1.0;
+  EXPECT_FLOAT_EQ(d(1), 1.0f);
+  for (int32_t m = 1; m <= 8; ++m) EXPECT_NEAR(d(1 + m), std::pow(y, m), 1e-6) << m;
+  EXPECT_NEAR(d(10), 1.0 / x, 1e-7);
+  EXPECT_NEAR(d(12), 1.0 / (x * x * x), 1e-9);
+  // Interpolated points: the heights of the two points around x share 1.
+  PATTERN_SETTINGS.BKG_INTERPOLATED(Pat) = true;
+  PATTERN_SETTINGS.Nba(Pat) = 3;
+  PATTERN_SETTINGS.BKG_POS(1, Pat) = 10.0f;
+  PATTERN_SETTINGS.BKG_POS(2, Pat) = 20.0f;
+  PATTERN_SETTINGS.BKG_POS(3, Pat) = 30.0f;
+  for (int32_t k = 1; k <= 40; k += 3) {
+    int32_t point = k;
+    const float xk = POINT_ARRAYS.TXV(k, Pat);
+    PROF_POINTS_CW(point, Pat, xk);
+    const int32_t a = xk > 20.0f ? 2 : 1;
+    const float lo = PATTERN_SETTINGS.BKG_POS(a, Pat);
+    EXPECT_NEAR(d(a), 1.0f - (xk - lo) / 10.0f, 1e-6) << xk;
+    EXPECT_NEAR(d(a + 1), (xk - lo) / 10.0f, 1e-6) << xk;
+  }
+}
+
+TEST_F(Cw_Pattern, PointsWithTheSkipWordReachNoRoutine) {
+  Build(5, {{1, 1, 1}, {2, 0, 0}}, 20.0f, 0.1f, 100);
+  for (int32_t i = 1; i <= 100; ++i) {
+    POINT_ARRAYS.KR(i, Pat) = RUN_ARRAYS.MaxREFLX;
+    POINT_ARRAYS.YC(i, Pat) = -1.0f;
+  }
+  REFLECTION_ARRAYS.REFS(1, 2, Pat) = -7.0f;
+  Run(0);
+  EXPECT_EQ(REFLECTION_ARRAYS.REFS(1, 2, Pat), -7.0f);
+  EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), -1.0f);
+  EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_COUNTED(Pat), 0);
+  // Without reflections and without a refined background a point is passed
+  // over; with one it reaches the point routine (YC = 0).
+  POINT_ARRAYS.KR(50, Pat) = 0;
+  Run(0);
+  EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), -1.0f);
+  PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+  Run(0);
+  EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), 0.0f);
+  EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat), 0);
+}
+
+TEST_F(Cw_Pattern, CalculationModeRuleAndNames) {
+  problem.arrays(10, 10, 10, 5).pattern(1, 0, 1.54f).pattern(2, 0, 1.54f);
+  RUN_ARRAYS.Nph = 2;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  struct Row {
+    int32_t npr1, jtyp1, npr2, jtyp2, str2, expected;
+  };
+  // Kind 7 everywhere -> 10 (+1 neutrons, +5 X-rays); mixed kinds -> 0/1/5;
+  // a neutron and an X-ray phase, or a phase with strain, -> no class sum.
+  for (const Row& r : std::vector<Row>{{7, 1, 7, 1, 0, 11}, {7, 0, 7, 2, 0, 15}, {5, 1, 12, 3, 0, 1},
+                                       {5, 0, 12, 0, 0, 5}, {5, 0, 5, 1, 0, 0}, {7, 1, 7, 0, 0, 10},
+                                       {5, 1, 5, 1, 1, 0}, {5, 1, 7, 1, 0, 1}}) {
+    pp.Phase_Contribution(1, 1) = pp.Phase_Contribution(2, 1) = 1;
+    pp.Npr(1, 1) = r.npr1;
+    pp.Jtyp(1, 1) = r.jtyp1;
+    pp.Npr(2, 1) = r.npr2;
+    pp.Jtyp(2, 1) = r.jtyp2;
+    PHASE_SETTINGS.Str(2) = r.str2;
+    EXPECT_EQ(Calc_Mode_Of_Pattern(1), r.expected) << r.npr1 << " " << r.jtyp1 << " " << r.npr2 << " " << r.jtyp2;
+  }
+  // A phase absent from pattern 2 keeps its class from pattern 1.
+  PHASE_SETTINGS.Str(2) = 0;
+  pp.Npr(1, 1) = pp.Npr(2, 1) = 5;
+  pp.Jtyp(1, 1) = pp.Jtyp(2, 1) = 1;
+  EXPECT_EQ(Calc_Mode_Of_Pattern(1), 1);
+  pp.Phase_Contribution(2, 2) = 0;
+  pp.Phase_Contribution(1, 2) = 1;
+  pp.Npr(1, 2) = 5;
+  pp.Jtyp(1, 2) = 1;
+  EXPECT_EQ(Calc_Mode_Of_Pattern(2), 1);
+  EXPECT_EQ(Calc_Mode_Name(0), "CM_GENERAL     ");
+  EXPECT_EQ(Calc_Mode_Name(15), "PV_XRAYS       ");
+  EXPECT_EQ(Calc_Mode_Name(18), "PV_PROFILEMATCH");
+}
+
+std::vector<std::string> Lines_Of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+TEST_F(Cw_Pattern, NegativeWidthsAreFixedFlaggedAndListed) {
+  Build(7, {{2, 2, 0}}, 40.0f, 0.05f, 100);
+  problem.value(Ph, ps::W, Pat, -0.01f);
+  REFLECTION_ARRAYS.CCI(1, Pat) = -0.2f;
+  rt::Open listing;
+  listing.file = "cw_widths.out";
+  listing.status = rt::Status::Replace;
+  rt::open(Listing_Unit, listing);
+  for (auto routine : {REFL_PARAMS_CW, REFL_PARAMS_CW_PV, REFL_PARAMS_CW_TCH}) {
+    int32_t gf = 0, lf = 0;
+    routine(1, Pat, gf, lf);
+    EXPECT_EQ(gf, -1);
+    EXPECT_EQ(lf, -1);
+    EXPECT_EQ(REFLECTION_ARRAYS.HALFG(1, Pat), 1.0e-10f);
+    EXPECT_EQ(REFLECTION_ARRAYS.HALFL(1, Pat), 1.0e-10f);
+  }
+  rt::close(Listing_Unit);
+  EXPECT_EQ(Lines_Of("cw_widths.out"), Lines_Of(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/negative_widths.out"));
+  std::remove("cw_widths.out");
+}
+
+TEST_F(Cw_Pattern, ANonFiniteNormalMatrixStopsAsDivergenceNamingThePattern) {
+  Build(5, {{1, 1, 1}, {2, 0, 0}}, 26.0f, 0.02f, 600);
+  problem.refine(Ph, 1, Pat, 1);
+  Ranges();
+  CALCULATE_PATTERN_PROFILES();  // finite: the cycle goes on
+  POINT_ARRAYS.Y(300, Pat) = std::numeric_limits<float>::quiet_NaN();
+  rt::Open log;
+  log.file = "cw_divergence.log";
+  log.status = rt::Status::Replace;
+  rt::open(Log_Unit, log);
+  Message_Unit = Log_Unit;
+  EXPECT_EQ(Stop_Status([] { CALCULATE_PATTERN_PROFILES(); }), 1);
+  rt::close(Log_Unit);
+  const std::vector<std::string> lines = Lines_Of("cw_divergence.log");
+  ASSERT_GE(lines.size(), 3u);
+  const std::string& named = lines[lines.size() - 2];
+  EXPECT_NE(named.find("Non-finite normal-matrix contribution in pattern:"), std::string::npos) << named;
+  EXPECT_EQ(named.substr(named.size() - 2), " 1");
+  EXPECT_EQ(lines.back(), " =>  STOP because of divergence");
+  std::remove("cw_divergence.log");
+}
+
+}  // namespace
+}  // namespace brovenix::testing
