@@ -117,8 +117,9 @@ public:
   bool StopFlag = false;
   std::vector<std::string> MemoInfo, MemoMac;
   std::string Caption, ProgramTitle = "Pelmora", InitialDir;
-  // Reads the evaluation file of the opened data file (set by the window).
-  std::function<void()> OpenEvaluationFile;
+  // Lines of the last read evaluation file that were neither key nor entry
+  // lines; written back at the end of the file.
+  std::vector<std::string> Remarks;
 
   // ---- controls, read-outs, curves
   TControls Controls;
@@ -177,6 +178,9 @@ public:
   // ---- files
   void OpenDataFile(const std::string& path, int filterIndex);
   std::string ReadEvaluationHeader(const std::string& path);
+  // The evaluation file beside the data file (extension EvalExt).
+  bool SaveEvaluationFile();
+  bool OpenEvaluationFile();
   bool ReadCrandelFile(const std::string& path);
   bool ReadPpmsHall(const std::string& path);
   bool ReadPpmsNernst(const std::string& path);

@@ -156,7 +156,7 @@ void PelmoraModel::OpenDataFile(const std::string& pathIn, int filterIndex) {
   Controls.seHavex = Havex;
   BuildGroupList();
   ProcessMessages();
-  if (OpenEvaluationFile) OpenEvaluationFile();
+  OpenEvaluationFile();
   ProcessMessages();
   EvaluateAll();
 }

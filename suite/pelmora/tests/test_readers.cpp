@@ -208,13 +208,20 @@ TEST_F(ReaderTest, OpenDataFileByExtensionAndEvaluationFile) {
   std::string rows;
   for (int i = 0; i < 30; ++i) rows += "300 300 300 0.1 1 0 5 0 0.01 2.0 1.5 46000.5\n";
   Write("run.merstab", "head\n" + std::string(kHeads[7]) + "\n" + rows);
-  int opened = 0;
-  m.OpenEvaluationFile = [&] { ++opened; };
-  m.OpenDataFile(Write("run.pelmora", "head\n_fileext=.merstab\n"), 0);
+  // Picking the evaluation file opens its data file, then reads the
+  // evaluation, which here holds no entries.
+  const std::string eval = Write("run.pelmora", "head\n_fileext=.merstab\n");
+  m.OpenDataFile(eval, 0);
   EXPECT_EQ(m.DataKind, kKindMerstab);
+  EXPECT_EQ(m.DataPath, (dir / "run.merstab").string());
+  EXPECT_EQ(m.GroupCount, 0);
+  EXPECT_EQ(m.StatusPanels[4], "Open Pelmora from " + eval + ", 0 items, 0 rem");
+  fs::remove(eval);
+  m.MemoMac.clear();
+  m.OpenDataFile((dir / "run.merstab").string(), 0);
   EXPECT_EQ(m.DataName, "run");
   EXPECT_EQ(m.GroupCount, 1);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(m.StatusPanels[4], "Not found Pelmora " + eval);
   EXPECT_EQ(m.MacroMark, 1);
   EXPECT_EQ(m.MemoMac[0], "open " + (dir / "run.merstab").string());
 }
