@@ -50,6 +50,7 @@ void write_phase(int32_t unit, int32_t phase) {
   if (PHASE_SETTINGS.Nat(phase) != 0) {
     if (ordinary_atoms(phase)) WRITE_ATOM_LINES(unit, phase);
     else w.atoms(unit, phase);
+    Write_Pcr_Cell_Transformation(unit, phase);
   }
   Copy_Integrated_Pattern_Cell();
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {

@@ -91,6 +91,8 @@ int32_t Atom_Offset(int32_t phase);
 // The atom lines of a Jbt 0, 2 or -2 phase: values and codes, betas,
 // form-factor parameters and form-factor objects of "SASH" atoms.
 void WRITE_ATOM_LINES(int32_t unit, int32_t phase);
+// The multiple-cell transformation after the atoms of a phase with Jdi 2 or -2.
+void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase);
 // The peak-shift lines of a phase with Sol not 0: shifts and ModS, then the
 // shift axis, the selective shift conditions or the coefficient table of a
 // Laue class.

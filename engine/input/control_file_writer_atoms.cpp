@@ -99,3 +99,18 @@ void WRITE_ATOM_LINES(int32_t unit, int32_t phase) {
 }
 
 }  // namespace brovenix
+
+namespace brovenix {
+
+void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase) {
+  PHASE_SETTINGS_Type& p = P();
+  if (p.Nat(phase) == 0 || (p.Jdi(phase) != 2 && p.Jdi(phase) != -2)) return;
+  line(unit, "! Multiple Cell Transformation (origin in old cell)");
+  line(unit, p.Jdi(phase) == -2 ? "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  "
+                                : "! IT convention : (a',b',c') = (a, b, c) . M ");
+  for (int32_t j = 1; j <= 3; ++j)
+    rt::write(unit, "(3F6.1,F9.4)", p.CELL_TRANSFORM(j, 1, phase), p.CELL_TRANSFORM(j, 2, phase),
+              p.CELL_TRANSFORM(j, 3, phase), p.CELL_ORIGIN(j, phase));
+}
+
+}  // namespace brovenix

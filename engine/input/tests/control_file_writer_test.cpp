@@ -115,17 +115,20 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
   const std::vector<Round_Trip_Case> cases = {
       {"fixtures/single_pattern.pcr", {}},
       {"fixtures/multi_pattern.pcr", {}},
-      // A crystal-structure phase with atoms: betas (N_t 2 and 3), comments.
+      // A crystal-structure phase with atoms: betas (N_t 2 and 3), comments,
+      // and its multiple-cell transformation.
       {"fixtures/single_pattern.pcr",
        {{"   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0",
-         "   3   0   0 0.0 0.0 0.0   0   0   0   0   0   0.0   0   0   0"},
+         "   3   0   0 0.0 0.0 0.0   0   0   0   0   0   0.0   0   0   1\n   0   2   0   0   0   0  1.0  0.0  0.0  0.0"
+         "    0      0      0      0"},
         {"P 21/c\n",
          "P 21/c\n!Atom Typ X Y Z Biso Occ In Fin N_t Spc\n"
          "Fe1   FE    0.1 0.2 0.3 0.5 1.0 0 0 2 0  # iron site\n  0.0 0.0 0.0 0.0 0.0\n"
          "  0.001 0.002 0.003 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n"
          "Fe2   FE    0.6 0.7 0.8 0.5 1.0 0 0 3 0\n  0.0 0.0 0.0 0.0 0.0\n"
          "  0.002 0.002 0.003 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n"
-         "O1    O     0.25 0.35 0.15 0.3 0.5 0 0 0 0\n  11.0 0.0 0.0 0.0 0.0\n"}}},
+         "O1    O     0.25 0.35 0.15 0.3 0.5 0 0 0 0\n  11.0 0.0 0.0 0.0 0.0\n"
+         "! Multiple Cell Transformation\n 2.0 0.0 0.0 0.5\n 0.0 1.0 0.0 0.0\n 0.0 0.0 1.0 0.25\n"}}},
       // A title beginning with "COMM" keeps the single-pattern layout; an
       // earlier temperature suffix is cut.
       {"fixtures/single_pattern.pcr",
