@@ -1,14 +1,22 @@
 // WRITE_OUT: the listing of the run's conditions, section by section in the
 // listing's fixed order. The pattern-level sections and the data stage are
-// built; the global linear restraints and the per-phase part (heads, atoms,
-// reflections, parameter names, final checks and calculation modes) stop the
-// run with the not-available message until they are built.
+// built, and of each phase its head, data, atoms and content; the end of the
+// preliminary calculations, the final checks and the calculation modes follow.
+// Steps whose services are not in this build stop with the not-available
+// message.
 #include "engine/listing/listing_writer.h"
 
+#include <cmath>
+
+#include "crystlib/math/zorl_math_general.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
 
 namespace brovenix {
 
@@ -28,8 +36,36 @@ void WRITE_OUT() {
   if (PATTERN_SETTINGS.NLI >= 1) Stop_Step_Not_Available("Listing the global linear restraints (WRITE_OUT)");
   Read_Background_Profiles();
   Initial_Background();
-  Stop_Step_Not_Available(
-      "Listing the phases, their reflections, the parameter names and the final checks (WRITE_OUT)");
+
+  for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) {
+    Write_Phase_Head(p);
+    Write_Phase_Data(p);
+    WRITE_OUT_MOD.ATOM_OFFSET(p) = Atom_Offset_Of(p);
+    const int32_t ajbt = std::abs(PHASE_SETTINGS.Jbt(p));
+    if (Phase_Has_Atoms(p)) Write_Initial_Atom_Parameters(p);
+    if (PHASE_SETTINGS.Jbt(p) == 0 || ajbt == 1 || ajbt == 4 || ajbt == 6 || ajbt == 10) Write_Cell_Content(p);
+    zorl::Reset_Epsilon();
+    for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
+      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0)
+        Stop_Step_Not_Available(
+            "Listing the parameters of a phase in a pattern and generating its reflections (WRITE_OUT)");
+    if (PHASE_SETTINGS.Nvk(p) > 0 || PHASE_SETTINGS.Dis(p) > 0 || PHASE_SETTINGS.Ang(p) > 0 ||
+        PHASE_SETTINGS.Mom(p) > 0)
+      Stop_Step_Not_Available("Listing the propagation vectors and constraints of a phase (WRITE_OUT)");
+  }
+  MOD_CODES();
+  if (zorl::Line_Reader_State.status > 0) {
+    WRITE_MESSAGE(" => W A R N I N G : error after modifying codes! ");
+    return;
+  }
+  FLAG_UNREFINED_PHASES();
+  if (RUN_ARRAYS.N_Refined > 0 && PATTERN_SETTINGS.Nre != 0)
+    Stop_Step_Not_Available("Listing the parameter limits (WRITE_OUT)");
+  Write_Parameter_Names();
+  End_Of_Preliminary_Calculations();
+  if (Any_Pattern_Calculation()) return;
+  Final_Checks();
+  SET_CALC_MODES();
 }
 
 }  // namespace brovenix

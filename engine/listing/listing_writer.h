@@ -36,13 +36,28 @@ struct WRITE_OUT_MOD_Type {
   bool CALC_OUTPUT_SWITCH = false;
   // The numerical-profile file was read in this call of WRITE_OUT.
   bool NUM_PROFILE_READ = false;
+  // 1 until a profile-matching phase with fixed scale contributes to a
+  // profile pattern; the least-squares cycle tests it.
+  int32_t NO_FIXED_SCALE_PHASE = 1;
+  // The quadrature tables of the asymmetric profile were initialised.
+  bool ASYM_QUADRATURE_READY = false;
+  // Atoms of the phases before each phase in the one atom list.
+  rt::FixedArray<int32_t, Phase_Dim> ATOM_OFFSET{};
+  // Occupation factor that a fully occupied site carries beyond m/M.
+  rt::FixedArray<float, Phase_Dim> FULL_OCC_FACTOR{};
+  // Refined atom parameters of each phase (found by the hole check).
+  rt::FixedArray<int32_t, Phase_Dim> REFINED_ATOM_PARAMS{};
+  // Class of each phase in the pattern last classified for its calculation mode.
+  rt::FixedArray<int32_t, Phase_Dim> PHASE_CALC_MODE{};
 
   void reset() { *this = WRITE_OUT_MOD_Type{}; }
 };
 inline WRITE_OUT_MOD_Type WRITE_OUT_MOD;
 
-// Always returns or stops through STOP_MESSAGE; the per-phase part of the
-// listing is not built yet and stops the run with Stop_Step_Not_Available.
+// Always returns or stops through STOP_MESSAGE. Sections that depend on
+// pieces this build does not have yet (the phase parameters of each pattern,
+// powder reflections, parameter names, ...) stop the run with
+// Stop_Step_Not_Available, naming the step.
 void WRITE_OUT();
 
 // The run title as listed: TITLE without a leading "COMM" and trailing blanks.
@@ -64,6 +79,26 @@ void CORRECT_VARIANCES(int32_t pattern, int32_t n);
 void READ_EXTERNAL_TEMPERATURE(int32_t pattern);
 void Read_Background_Profiles();   // the additional ".bac" profiles of every pattern
 void Initial_Background();         // BK of every point of every pattern, ANOM_WAVE_INDEX
+
+// The per-phase part (listing_phases.cpp).
+int32_t Atom_Offset_Of(int32_t phase);           // atoms of phases 1 .. phase-1
+void Write_Phase_Head(int32_t phase);            // banner, model kinds per contributing pattern
+void WRITE_PHASE_SYMMETRY(int32_t phase, int32_t unit);
+void Write_Phase_Data(int32_t phase);            // counts, symmetry and space-group report
+bool Phase_Has_Atoms(int32_t phase);
+void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
+// Mass of the cell content (atomic mass units) and the calculated ATZ; sets
+// FULL_OCC_FACTOR, SITE_MULT and SITE_OCC (divided by the first site's factor);
+// with list, one line per atom to the listing.
+void WRITE_ATOM_MASS(int32_t phase, float& cell_mass, float& atz, bool list = false);
+void Write_Cell_Content(int32_t phase);          // occupations, ATZ, content, density
+
+// The end (listing_final.cpp).
+bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2
+void Write_Parameter_Names();
+void End_Of_Preliminary_Calculations();
+void Final_Checks();                             // holes, zero counts, room, tables released
+void SET_CALC_MODES();                           // CALC_MODE of every pattern and its listing
 
 // Writes one record set to the listing and then to the summary.
 template <class... A>

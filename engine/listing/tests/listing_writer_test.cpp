@@ -28,11 +28,10 @@ TEST_F(Listing_Test, NaclListingAndSummaryMatchTheirGoldenFiles) {
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => Reading intensity file of pattern  1  NaCl.dat"));
 }
 
-TEST_F(Listing_Test, WriteOutStopsAtThePhasePartAfterTheBackground) {
+TEST_F(Listing_Test, WriteOutComputesTheBackgroundBeforeThePhases) {
+  // The phase has no space group: its symmetry report stops the run.
   auto log = Stopped([] { WRITE_OUT(); });
-  EXPECT_EQ(log.back(),
-            " => Listing the phases, their reflections, the parameter names and the final checks (WRITE_OUT) is not "
-            "yet available in this build of Brovenix: the run stops here.");
+  EXPECT_EQ(log.back(), " =>  Space Group Symbol  is illegal: reflections cannot be generated!");
   // The polynomial background was computed before the stop.
   const float t = 10.0f / 40.0f - 1.0f;
   EXPECT_NEAR(POINT_ARRAYS.BK(1, 1), 120.0f - 15.0f * t + 8.0f * t * t, 1e-3);

@@ -1,0 +1,326 @@
+// The per-phase part of WRITE_OUT: the phase head with its structural-model
+// kinds, the phase's data head and symmetry report, the initial atom
+// parameters of crystal-structure phases with their site multiplicities, and
+// the occupations, ATZ, cell content and density of the phase.
+#include <cmath>
+#include <string>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
+#include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+namespace {
+
+auto& PH = PHASE_SETTINGS;
+auto& PP = PHASE_PATTERN_PARAMETERS;
+auto& AT = ATOM_ARRAYS;
+
+void Listing(const char* text) { rt::write(Listing_Unit, "(A)", std::string(text)); }
+
+// A listing line and the summary's variant of it ending with the phase number.
+void Listing_And_Phase(const std::string& listing, const std::string& summary, int32_t p) {
+  rt::write(Listing_Unit, "(A)", listing);
+  rt::write(Summary_Unit, "(A,I2)", summary, p);
+}
+
+const char* Job_Text_Of_Phase(int32_t jtyp) {
+  switch (jtyp) {
+    case 0: return "    X-ray diffraction data";
+    case 1: return "    Neutron diffraction data";
+    case -1: return "    Neutron T.O.F. diffraction data";
+    case 4: return "    Electron diffraction data";
+    default: return nullptr;
+  }
+}
+
+void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
+  const int32_t jbt = PH.Jbt(p);
+  const int32_t ajbt = std::abs(jbt);
+  const int32_t irf = PP.Irf(p, n);
+  Write_Listing_And_Summary("(A,I3)", " =>-------> Pattern#", n);
+  if (PP.Jtyp(p, n) != PATTERN_SETTINGS.Job(n)) {
+    Write_Listing_And_Summary("(A,I2)", " => Different job for phase: ", p);
+    if (const char* t = Job_Text_Of_Phase(PP.Jtyp(p, n))) Write_Listing_And_Summary("(A)", std::string(t));
+  }
+  if (std::abs(irf) == 4) {
+    PH.Str(p) = 0;
+    Write_Listing_And_Summary("(A,I2)", " => Integrated intensities or Flipping Ratios as observations for phase: ", p);
+    if (irf == -4) Write_Listing_And_Summary("(A)", std::string("    Partial Structure Factors, Fp=A+iB, read from file"));
+  }
+  if (jbt == 0) Listing_And_Phase(" => Crystal Structure Refinement", " => Crystal Structure Refinement for phase:", p);
+  if (const int32_t axis = PH.LAYER_AXIS(p); axis >= 1 && axis <= 3) {
+    static const char* const along[] = {"along a: x-coordinates", "along b: y-coordinates", "along c: z-coordinates"};
+    const std::string text =
+        std::string(" => Layered structure ") + along[axis - 1] + " in Angstroms trasformed to fractional ";
+    Listing_And_Phase(text, text + "for phase:", p);
+  }
+  if (ajbt == 4 || ajbt == 5 || ajbt == 6 || ajbt == 10 || ajbt == 15 || ajbt == 1 || PH.Hel(p) != 0 ||
+      PH.Mag_Domain_Set(p) != 0)
+    // Rigid bodies, symmetry modes, magnetic and modulated phases have their
+    // own head lines, built with their atom tables.
+    Stop_Step_Not_Available("Listing the head of a rigid-body, symmetry-mode, magnetic or modulated phase");
+  if (!JOB_NAMES.INT_PATTERN(n)) {
+    if (ajbt == 2) {
+      Listing_And_Phase(" => Profile Matching (fixed scale)", " => Profile Matching (fixed scale) for phase:", p);
+      WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 0;
+      Listing(jbt == 2 ? " => Input data if irf=2: Integrated Intensities" : " => Input data if irf=2: F(H)^2");
+    }
+    if (ajbt == 3) {
+      Listing_And_Phase(" => Profile Matching (variable scale)", " => Profile Matching (variable scale) for phase:",
+                        p);
+      Listing(jbt == 3 ? " => Input data if irf=2: Integrated Intensities" : " => Input data if irf=2: F(H)^2");
+      if (irf != 2) {
+        WRITE_MESSAGE_VALUES("  Illegal JBT and IRF for phase:", p, 0.0f, 1);
+        WRITE_MESSAGE("  If ABS(JBT)=3 then IRF must be = 2");
+        STOP_MESSAGE(" Illegal JBT and IRF ", 1);
+      }
+    }
+    if (irf == 3) Listing(" => Reflection list & partial structure factors read from file");
+    const int32_t npr = PP.Npr(p, n);
+    if (npr != PATTERN_SETTINGS.Npr(n) && std::abs(irf) != 4 && PATTERN_SETTINGS.Cry != 4) {
+      Write_Listing_And_Summary("(A,I4,A,I2)", " => The ", npr, "th profile function was selected for phase no. ", p);
+      if ((npr == 12 || npr == 7) && !WRITE_OUT_MOD.ASYM_QUADRATURE_READY) {
+        zorl::Init_Asym_Quadrature();
+        WRITE_OUT_MOD.ASYM_QUADRATURE_READY = true;
+      }
+    }
+    rt::write(Listing_Unit, "(A,3F8.4)", " => Preferred orientation vector: ", PP.PREF_ORIENT(p, 1, 1, n),
+              PP.PREF_ORIENT(p, 2, 1, n), PP.PREF_ORIENT(p, 3, 1, n));
+  }
+}
+
+// Two characters of the chemical element of an atom in upper case; a second
+// character that is not a letter becomes a blank.
+std::string Element_Of_Atom(int32_t g) {
+  const int32_t nt = AT.N_t(g);
+  std::string e;
+  if (nt == 1 || nt == 3) e = rt::sub(rt::fit(AT.Typ(g), 4), 2, 3);
+  else if (nt == 4) e = rt::sub(rt::fit(AT.ATOM_LABEL(g), 6), 1, 2);
+  else e = rt::sub(rt::fit(AT.Typ(g), 4), 1, 2);
+  e = rt::upper(e);
+  if (e[1] < 'A' || e[1] > 'Z') e[1] = ' ';
+  return e;
+}
+
+zorl::RealVec3 Position_Of(int32_t g) {
+  zorl::RealVec3 x{};
+  for (int32_t k = 1; k <= 3; ++k) x(k) = AT.ATOM_PAR(g, k);
+  return x;
+}
+
+bool First_Two_Share_Site(int32_t off, int32_t nat) {
+  if (nat < 2) return false;
+  float d = 0.0f;
+  for (int32_t k = 1; k <= 3; ++k) d += std::abs(AT.ATOM_PAR(off + 1, k) - AT.ATOM_PAR(off + 2, k));
+  return d < 0.001f;
+}
+
+// Entries of the cell content and site occupations, ten to a line.
+template <class Entry>
+void Write_Ten_Per_Line(int32_t nat, const char* lead, Entry entry) {
+  std::string line;
+  for (int32_t i = 1; i <= nat; ++i) {
+    if ((i - 1) % 10 == 0) line = lead;
+    line += entry(i, i == nat);
+    if (i % 10 == 0 || i == nat) {
+      rt::write(Listing_Unit, "(A)", line);
+      if (i % 10 == 0) rt::write(Listing_Unit, "(A)", std::string());
+    }
+  }
+}
+
+}  // namespace
+
+int32_t Atom_Offset_Of(int32_t p) {
+  int32_t off = 0;
+  for (int32_t q = 1; q < p; ++q) off += PH.Nat(q);
+  return off;
+}
+
+void Write_Phase_Head(int32_t p) {
+  const std::string hyphens = " " + std::string(80, '-');
+  Listing(hyphens.c_str());
+  rt::write(Listing_Unit, "(A,I2,/,A,A70)", " => Phase  No.", p, std::string(6, ' '), rt::fit(PH.PHASE_NAME(p), 70));
+  Listing(hyphens.c_str());
+  if (PH.More(p) != 0) {
+    const int32_t jvi = PH.Jvi(p);
+    const char* text = nullptr;
+    if (jvi == 1) text = " => Schakal File (*.sch) is output for phase:";
+    else if (jvi == 2) text = " => STRUPLO File (*.sch) is output for phase:";
+    else if (std::abs(jvi) >= 10 && std::abs(jvi) <= 13) text = " => Clusters of overlapped reflections is output for phase:";
+    if (text) Write_Listing_And_Summary("(A,I2)", std::string(text), p);
+  }
+  for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
+    if (PP.Phase_Contribution(p, n) != 0) Write_Phase_Pattern_Head(p, n);
+}
+
+void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
+  if (PH.Isy(p) != 0) Stop_Step_Not_Available("Listing symmetry operators read from the control file (WRITE_PHASE_SYMMETRY)");
+  auto& g = PH.PHASE_SPG(p);
+  PH.Laue(p) = zorl::Laue_Class_Index(rt::fit(g.Laue_Class, 5));
+  PH.Cen(p) = std::max(g.Centre_Code, 1);
+  rt::write(unit, "(/,A,A20)", " => Symmetry information on space group: ", rt::fit(PH.SPG_SYMBOL(p), 20));
+  if (g.Number == 0)
+    STOP_MESSAGE(" Space Group Symbol " + rt::trim(PH.SPG_SYMBOL(p)) + " is illegal: reflections cannot be generated!", 1);
+  rt::write(unit, "(A,I4)", " -> The multiplicity of the general position is:", g.Multiplicity);
+  rt::write(unit, "(A,A)", " -> The space group is ", rt::fit(g.Centrosymmetry, 25));
+  rt::write(unit, "(A,A)", " -> Lattice type", rt::fit(g.Bravais_Text, 51));
+  rt::write(unit, "(A,/)", " -> Reduced set of symmetry operators:");
+  rt::write(unit, "(A)", std::string("  No.  IT   Symmetry symbol    Rotation part     Associated Translation"));
+}
+
+void Write_Phase_Data(int32_t p) {
+  const int32_t ajbt = std::abs(PH.Jbt(p));
+  rt::write(Listing_Unit, "(/,A,I2)", " =>-------> Data for PHASE:", p);
+  if (ajbt == 1 || ajbt == 5)
+    rt::write(Listing_Unit, "(A,I4,/,A,I4,/,A,I4)", " => Number of atoms: ", PH.Nat(p),
+              " => Number   of   distance    constraints: ", PH.Dis(p), " => Number of magnetic moment constraints: ",
+              PH.Mom(p));
+  else
+    rt::write(Listing_Unit, "(A,I4,/,A,I4,/,A,I4)", " => Number of atoms: ", PH.Nat(p),
+              " => Number of distance  constraints: ", PH.Dis(p), " => Number of angle     constraints: ", PH.Ang(p));
+  WRITE_PHASE_SYMMETRY(p, Listing_Unit);
+  if (ajbt == 1 || PH.MAG_GROUP_FLAG(p))
+    Stop_Step_Not_Available("Listing the group of a magnetic or modulated phase");
+  zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);
+  if (PATTERN_SETTINGS.Sym == 1) Stop_Step_Not_Available("Writing the symmetry file of a phase (JSY = 1)");
+}
+
+// True when the phase has an atom part (its table, occupations and content).
+bool Phase_Has_Atoms(int32_t p) {
+  const int32_t ajbt = std::abs(PH.Jbt(p));
+  return !(ajbt == 3 || (ajbt == 2 && PH.Nat(p) == 0));
+}
+
+void Write_Initial_Atom_Parameters(int32_t p) {
+  const int32_t jbt = PH.Jbt(p), ajbt = std::abs(jbt);
+  const int32_t off = Atom_Offset_Of(p);
+  WRITE_OUT_MOD.ATOM_OFFSET(p) = off;
+  if (jbt == 0 || ajbt == 4 || ajbt == 10 || (ajbt == 6 && (PH.Jdi(p) == 3 || PH.Jdi(p) == 4)))
+    for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+      const int32_t g = off + i, nt = AT.N_t(g);
+      AT.ATOM_COV_RADIUS(g) = (nt == 4 || nt == 1 || nt == 5) ? zorl::Covalent_Radius_Of(rt::fit(AT.ATOM_LABEL(g), 6))
+                                                             : zorl::Covalent_Radius_Of(rt::fit(AT.Typ(g), 4));
+    }
+  zorl::Set_Epsilon(0.001f);
+  const bool table = jbt == 0 || ajbt == 2 || ajbt == 6 || (PH.Isy(p) == 2 && !PH.SUPERSPACE_PHASE(p));
+  if (!table) Stop_Step_Not_Available("Listing the atoms of a rigid-body, magnetic or modulated phase");
+  rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => Initial parameters ==>",
+            " Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult",
+            "                             B11       B22       B33       B12       B13       B23");
+  const auto& group = PH.PHASE_SPG(p);
+  const std::string lead(17, ' ');
+  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    const int32_t g = off + i, nt = std::abs(AT.N_t(g));
+    AT.SITE_MULT(g) = zorl::Position_Multiplicity(Position_Of(g), group);
+    AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (static_cast<float>(AT.SITE_MULT(g)) / static_cast<float>(group.Multiplicity));
+    rt::write(Listing_Unit, "(1X,A,1X,A,12X,5F10.5,7X,4I5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
+              AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), AT.In(g),
+              AT.Fin(g), AT.Spc(g), AT.SITE_MULT(g));
+    rt::write(Listing_Unit, "(A,A,5F10.5)", lead, "Codes: ", AT.ATOM_CODE(g, 1), AT.ATOM_CODE(g, 2),
+              AT.ATOM_CODE(g, 3), AT.ATOM_CODE(g, 4), AT.ATOM_CODE(g, 5));
+    if (nt == 2 || nt == 3 || nt == 5) {
+      rt::write(Listing_Unit, "(A,A,6F10.5)", lead, "Betas: ", AT.ATOM_PAR(g, 6), AT.ATOM_PAR(g, 7),
+                AT.ATOM_PAR(g, 8), AT.ATOM_PAR(g, 9), AT.ATOM_PAR(g, 10), AT.ATOM_PAR(g, 11));
+      rt::write(Listing_Unit, "(A,A,6F10.5)", lead, "Codes: ", AT.ATOM_CODE(g, 6), AT.ATOM_CODE(g, 7),
+                AT.ATOM_CODE(g, 8), AT.ATOM_CODE(g, 9), AT.ATOM_CODE(g, 10), AT.ATOM_CODE(g, 11));
+    } else if (nt == 4) {
+      Stop_Step_Not_Available("Listing the form-factor parameters of an atom (N_t = 4)");
+    }
+  }
+  if (ajbt == 6) Stop_Step_Not_Available("Listing the symmetry modes of a phase");
+}
+
+void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
+  const int32_t off = Atom_Offset_Of(p), nat = PH.Nat(p);
+  const auto& group = PH.PHASE_SPG(p);
+  const float M = static_cast<float>(group.Multiplicity);
+  cell_mass = 0.0f;
+  atz = 0.0f;
+  if (nat < 1) return;
+  float occ = AT.ATOM_PAR(off + 1, 5);
+  if (First_Two_Share_Site(off, nat)) occ += AT.ATOM_PAR(off + 2, 5);
+  const int32_t m1 = zorl::Position_Multiplicity(Position_Of(off + 1), group);
+  const float f = M * occ / static_cast<float>(m1);
+  WRITE_OUT_MOD.FULL_OCC_FACTOR(p) = f;
+  for (int32_t i = 1; i <= nat; ++i) {
+    const int32_t g = off + i;
+    AT.SITE_MULT(g) = zorl::Position_Multiplicity(Position_Of(g), group);
+    const float m = static_cast<float>(AT.SITE_MULT(g));
+    const std::string element = Element_Of_Atom(g);
+    float d = 1.0f;
+    if (AT.N_t(g) == 4 && !rt::same(AT.Typ(g), "MULT")) d = AT.ATOM_PAR(g, 20);
+    AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (m / M) / f;
+    const float aw = zorl::Atomic_Weight_Of(element);
+    cell_mass += m * AT.SITE_OCC(i) * d * aw;
+    if (list)
+      rt::write(Listing_Unit, "(A,A,A,A,A,F10.4)", "      -> Atom: ", rt::fit(AT.Typ(g), 4), ",  Chemical element: ",
+                element, "  Atomic Mass: ", d * aw);
+  }
+  atz = f * f * cell_mass;
+}
+
+void Write_Cell_Content(int32_t p) {
+  const int32_t off = Atom_Offset_Of(p), nat = PH.Nat(p);
+  const float M = static_cast<float>(PH.PHASE_SPG(p).Multiplicity);
+  float mean = 0.0f;
+  for (int32_t i = 1; i <= nat; ++i) mean += AT.SITE_OCC(i);
+  if (nat > 0) mean /= static_cast<float>(nat);
+  float f0 = nat > 0 ? AT.SITE_OCC(1) : 0.0f;
+  if (First_Two_Share_Site(off, nat)) f0 += AT.SITE_OCC(2);
+  WRITE_OUT_MOD.FULL_OCC_FACTOR(p) = f0;
+  rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => IT IS ASSUMED THAT THE FIRST GIVEN SITE IS FULLY OCCUPIED ",
+            "    OR THE FIRST AND SECOND ATOMS ARE IN THE SAME SITE WITH TOTAL FULL OCCUPATION",
+            "  (If this is not the case, change the order of atoms to obtain correct values for the content of the unit "
+            "cell)");
+  if (nat > 0) {
+    if (mean < 0.9999999f) Listing("    The phase contains sites partially occupied");
+    else if (mean >= 1.0f)
+      rt::write(Listing_Unit, "(A,F8.4)", "    The given occupation factors have been obtained mutiplying m/M by ", f0);
+  }
+  if (const int32_t axis = PH.LAYER_AXIS(p); axis >= 1 && axis <= 3) {
+    if (std::abs(PH.Jbt(p)) == 4) Stop_Step_Not_Available("Converting the layered coordinates of a rigid-body phase");
+    const float length = PH.PHASE_CELL(p).Lengths(axis);
+    for (int32_t i = 1; i <= nat; ++i) AT.ATOM_PAR(off + i, axis) /= length;
+  }
+  float cell_mass = 0.0f, atz = 0.0f;
+  WRITE_ATOM_MASS(p, cell_mass, atz, true);
+  if (PH.ATZ(p) >= 2.0f && Run_Mode.SEQ_MODE == 0) {
+    rt::write(Listing_Unit, "(A,F14.2,A,F14.2)", " => The given value of ATZ is", PH.ATZ(p),
+              " the program has calculated: ", atz);
+    Listing("    The value of ATZ given in the input PCR file will be used for quantitative analysis");
+  } else {
+    PH.ATZ(p) = atz;
+    rt::write(Listing_Unit, "(A,F10.2)", " => The suggested value of ATZ is", atz);
+    Listing("    This value will be used for quantitative analysis and ouput to the PCR/NEW file");
+  }
+  Listing(" => The chemical content of the unit cell is: ");
+  Write_Ten_Per_Line(nat, "     ", [&](int32_t i, bool last) {
+    const std::string e = rt::write_string("(F8.4)", static_cast<float>(AT.SITE_MULT(off + i)) * AT.SITE_OCC(i));
+    return e + " " + rt::fit(AT.Typ(off + i), 4) + (last ? "   " : " + ");
+  });
+  Listing(" => The normalized site occupation numbers in % are: ");
+  Write_Ten_Per_Line(nat, "", [&](int32_t i, bool last) {
+    const std::string e = rt::write_string("(F8.4)", 100.0f * AT.SITE_OCC(i));
+    return "     " + e + " " + rt::fit(AT.ATOM_LABEL(off + i), 6) + (last ? "   " : " : ");
+  });
+  const float volume = PH.PHASE_CELL(p).Volume;
+  const float rho = volume > 0.0f ? 1.66058f * cell_mass / volume : 0.0f;
+  rt::write(Listing_Unit, "(A,F8.3,A)", " => The density (volumic mass) of the compound is: ", rho, " g/cm3");
+  rt::write(Summary_Unit, "(A,I2,A,F8.3,A)", " => The density (volumic mass) of phase", p, " is: ", rho, " g/cm3");
+  (void)M;
+}
+
+}  // namespace brovenix

@@ -1,0 +1,336 @@
+// The per-phase part and the end of the listing writer: the NaCl phase head
+// and data head against golden files, the model-kind checks, site
+// multiplicities against cctbx, occupations, ATZ and the density of NaCl
+// against the standard atomic weights, the final checks, the calculation
+// modes and the end of the preliminary calculations.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/listing/tests/listing_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/run_mode.h"
+
+namespace brovenix::testing {
+namespace {
+
+auto& PH = PHASE_SETTINGS;
+auto& PP = PHASE_PATTERN_PARAMETERS;
+auto& AT = ATOM_ARRAYS;
+
+class Phase_Listing_Test : public Listing_Test {
+ protected:
+  void SetUp() override {
+    Listing_Test::SetUp();
+    Run_Mode.reset();
+    Nacl_Phase(1);
+  }
+  void TearDown() override {
+    Run_Mode.reset();
+    Listing_Test::TearDown();
+  }
+
+  static void Set_Cubic_Cell(int32_t p, float a) {
+    auto& c = PH.PHASE_CELL(p);
+    for (int32_t k = 1; k <= 3; ++k) {
+      c.Lengths(k) = a;
+      c.Angles(k) = 90.0f;
+    }
+    c.Volume = a * a * a;
+  }
+  static void Atom(int32_t g, const char* label, const char* typ, float x, float y, float z, float occ) {
+    AT.ATOM_LABEL(g) = rt::fit(label, 6);
+    AT.Typ(g) = rt::fit(typ, 4);
+    AT.ATOM_PAR(g, 1) = x;
+    AT.ATOM_PAR(g, 2) = y;
+    AT.ATOM_PAR(g, 3) = z;
+    AT.ATOM_PAR(g, 4) = 1.0f;
+    AT.ATOM_PAR(g, 5) = occ;
+  }
+  // Phase p: NaCl in F m -3 m, a = 5.6402, occupations m/M, contributing to pattern 1.
+  static void Nacl_Phase(int32_t p) {
+    PH.PHASE_NAME(p) = rt::fit("NaCl", 164);
+    PH.SPG_SYMBOL(p) = rt::fit("F m -3 m", 20);
+    zorl::Set_SpaceGroup("F m -3 m", PH.PHASE_SPG(p));
+    Set_Cubic_Cell(p, 5.6402f);
+    PH.Nat(p) = 2;
+    PP.Phase_Contribution(p, 1) = 1;
+    PP.Npr(p, 1) = 5;
+    PP.PREF_ORIENT(p, 3, 1, 1) = 1.0f;
+    const float occ = 4.0f / 192.0f;
+    Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, occ);
+    Atom(2, "Cl", "CL-", 0.5f, 0.5f, 0.5f, occ);
+  }
+  static std::vector<std::string> Head(const std::vector<std::string>& lines, size_t n) {
+    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(n, lines.size()))};
+  }
+};
+
+TEST_F(Phase_Listing_Test, NaclPhaseHeadAndDataHeadMatchTheirGoldenFiles) {
+  Write_Phase_Head(1);
+  Write_Phase_Data(1);
+  const auto golden = Golden("nacl_phase_head.out");
+  EXPECT_EQ(Head(Lines("job.out"), golden.size()), golden);
+  EXPECT_EQ(Lines("job.sum"), Golden("nacl_phase_head.sum"));
+  EXPECT_EQ(WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE, 1);
+}
+
+TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
+  // Fixed-scale profile matching clears NO_FIXED_SCALE_PHASE; a phase's own
+  // profile function is listed and integrated observations reset Str.
+  PH.Jbt(1) = -2;
+  PP.Npr(1, 1) = 7;
+  PP.Irf(1, 1) = 2;
+  Write_Phase_Head(1);
+  auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Profile Matching (fixed scale)"));
+  EXPECT_TRUE(Has_Line(out, " => Input data if irf=2: F(H)^2"));
+  EXPECT_TRUE(Has_Line(out, " => The    7th profile function was selected for phase no.  1"));
+  EXPECT_TRUE(Has_Line(Lines("job.sum"), " => Profile Matching (fixed scale) for phase: 1"));
+  EXPECT_EQ(WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE, 0);
+  EXPECT_TRUE(WRITE_OUT_MOD.ASYM_QUADRATURE_READY);
+
+  PH.Jbt(1) = 0;
+  PH.Str(1) = 1;
+  PP.Irf(1, 1) = -4;
+  JOB_NAMES.INT_PATTERN(1) = true;
+  Write_Phase_Head(1);
+  out = Lines("job.out");
+  EXPECT_EQ(PH.Str(1), 0);
+  EXPECT_TRUE(Has_Line(out, "    Partial Structure Factors, Fp=A+iB, read from file"));
+  EXPECT_EQ(out.back(), " => Crystal Structure Refinement");  // no profile lines for integrated data
+}
+
+TEST_F(Phase_Listing_Test, VariableScaleProfileMatchingNeedsIrf2) {
+  PH.Jbt(1) = 3;
+  PP.Irf(1, 1) = 0;
+  const auto log = Stopped([] { Write_Phase_Head(1); });
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], " =>  Illegal JBT and IRF for phase:       1");
+  EXPECT_EQ(log[log.size() - 2], " =>   If ABS(JBT)=3 then IRF must be = 2");
+  EXPECT_EQ(log.back(), " =>  Illegal JBT and IRF");
+}
+
+// Every reference point as the one atom of a phase of its own group: the
+// listed multiplicity and the occupation number of an atom given m/M.
+TEST_F(Phase_Listing_Test, SiteMultiplicitiesAgreeWithCctbx) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/site_multiplicity_reference.txt");
+  int32_t cases = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line.rfind("density", 0) == 0) continue;
+    const std::string symbol = rt::trim(line.substr(0, 12));
+    std::istringstream values(line.substr(13));
+    float x, y, z;
+    char bar;
+    int32_t mult, general;
+    values >> x >> y >> z >> bar >> mult >> bar >> general;
+    SCOPED_TRACE(symbol + " " + line.substr(13, 30));
+    zorl::Set_SpaceGroup(symbol, PH.PHASE_SPG(1));
+    ASSERT_EQ(PH.PHASE_SPG(1).Multiplicity, general);
+    PH.Nat(1) = 1;
+    const float occ = static_cast<float>(mult) / static_cast<float>(general);
+    Atom(1, "X1", "O", x, y, z, occ);
+    Write_Initial_Atom_Parameters(1);
+    EXPECT_EQ(AT.SITE_MULT(1), mult);
+    EXPECT_FLOAT_EQ(AT.SITE_OCC(1), 1.0f);
+    ++cases;
+  }
+  EXPECT_EQ(cases, 14);
+}
+
+TEST_F(Phase_Listing_Test, AtomTableOfNacl) {
+  AT.N_t(2) = 2;
+  AT.ATOM_CODE(1, 4) = 31.0f;
+  AT.ATOM_PAR(2, 6) = 0.01f;
+  Write_Initial_Atom_Parameters(1);
+  const auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 10u);
+  EXPECT_EQ(out[1], " => Initial parameters ==>");
+  // (1X, A, 1X, A, 12X, 5F10.5, 7X, 4I5)
+  EXPECT_EQ(out[4], " Na     NA+ " + std::string(12, ' ') + "   0.00000   0.00000   0.00000   1.00000   0.02083" +
+                        std::string(7, ' ') + "    0    0    0    4");
+  EXPECT_EQ(out[5], "                 Codes:    0.00000   0.00000   0.00000  31.00000   0.00000");
+  EXPECT_EQ(out[7], "                 Codes:    0.00000   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(out[8], "                 Betas:    0.01000   0.00000   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(WRITE_OUT_MOD.ATOM_OFFSET(1), 0);
+  EXPECT_GT(AT.ATOM_COV_RADIUS(1), 0.0f);
+}
+
+TEST_F(Phase_Listing_Test, NaclContentAtzAndDensity) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/site_multiplicity_reference.txt");
+  double reference = 0.0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("density", 0) == 0) reference = std::stod(line.substr(8));
+  ASSERT_GT(reference, 2.0);
+
+  Write_Initial_Atom_Parameters(1);
+  const size_t before = Lines("job.out").size();
+  Write_Cell_Content(1);
+  auto out = Lines("job.out");
+  const std::vector<std::string> part(out.begin() + static_cast<std::ptrdiff_t>(before),
+                                      out.begin() + static_cast<std::ptrdiff_t>(before) + 5);
+  EXPECT_EQ(part, Golden("nacl_occupation.out"));
+  EXPECT_TRUE(Has_Line(out, " => The chemical content of the unit cell is: "));
+  EXPECT_TRUE(Has_Line(out, "       4.0000 NA+  +   4.0000 CL-    "));
+  EXPECT_TRUE(Has_Line(out, "     100.0000 Na     :      100.0000 Cl       "));
+  EXPECT_TRUE(Has_Line(out, "    This value will be used for quantitative analysis and ouput to the PCR/NEW file"));
+  // The listed density and the cell mass behind ATZ against the standard atomic weights.
+  const std::string density = out.back();
+  ASSERT_EQ(density.substr(0, 51), " => The density (volumic mass) of the compound is: ");
+  EXPECT_NEAR(std::stod(density.substr(51, 8)), reference, 0.0015);
+  EXPECT_EQ(density.substr(59), " g/cm3");
+  EXPECT_NEAR(PH.ATZ(1), 4.0 * (22.98977 + 35.453), 0.05);
+  EXPECT_TRUE(Has_Line(Lines("job.sum"), " => The density (volumic mass) of phase 1 is:    2.164 g/cm3"));
+}
+
+TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
+  struct Case {
+    float given;
+    int32_t seq;
+    float scale;
+    bool kept;
+  };
+  for (const Case c : {Case{1.5f, 0, 1.0f, false}, Case{2.0f, 0, 1.0f, true}, Case{300.0f, 1, 1.0f, false},
+                       Case{1.0f, 0, 2.0f, false}}) {
+    Nacl_Phase(1);
+    Run_Mode.SEQ_MODE = c.seq;
+    PH.ATZ(1) = c.given;
+    AT.ATOM_PAR(1, 5) *= c.scale;
+    AT.ATOM_PAR(2, 5) *= c.scale;
+    Write_Initial_Atom_Parameters(1);
+    Write_Cell_Content(1);
+    float mass = 0.0f, atz = 0.0f;
+    WRITE_ATOM_MASS(1, mass, atz);
+    SCOPED_TRACE(c.given);
+    // Occupations scaled by f: content unchanged, ATZ f^2 times the cell mass.
+    EXPECT_NEAR(mass, 4.0 * (22.98977 + 35.453), 0.05);
+    EXPECT_NEAR(atz, c.scale * c.scale * mass, 0.01);
+    EXPECT_FLOAT_EQ(AT.SITE_OCC(1), 1.0f);
+    EXPECT_FLOAT_EQ(PH.ATZ(1), c.kept ? c.given : atz);
+  }
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => The given value of ATZ is          2.00 the program has calculated:         "
+                                         "233.77"));
+}
+
+TEST_F(Phase_Listing_Test, SharedFirstSiteAndPartialOccupations) {
+  PH.Nat(1) = 3;
+  const float m_over_M = 4.0f / 192.0f;
+  Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, 0.3f * m_over_M);
+  Atom(2, "K", "K+", 0.0f, 0.0f, 0.0f, 0.7f * m_over_M);
+  Atom(3, "Cl", "CL-", 0.5f, 0.5f, 0.5f, m_over_M);
+  Write_Initial_Atom_Parameters(1);
+  Write_Cell_Content(1);
+  EXPECT_NEAR(WRITE_OUT_MOD.FULL_OCC_FACTOR(1), 1.0f, 1e-5);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), "    The phase contains sites partially occupied"));
+  EXPECT_TRUE(Has_Line(Lines("job.out"), "       1.2000 NA+  +   2.8000 K+   +   4.0000 CL-    "));
+}
+
+TEST_F(Phase_Listing_Test, HolesInTheNormalMatrixStopTheRun) {
+  RUN_ARRAYS.N_Refined = 4;
+  PATTERN_SETTINGS.PATTERN_PAR_NUM(1, 1) = 1;
+  AT.ATOM_NUM(2, 4) = 2;
+  PH.Nvk(1) = 1;
+  PH.PVK_PARNUM(2, 1, 1) = 4;
+  const auto log = Stopped([] { Final_Checks(); });
+  EXPECT_EQ(log.back(), " =>  Hole(s) in the Normal Matrix");
+  EXPECT_TRUE(Has_Line(log, "    => Hole in the matrix!, missing element:       3"));
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => Hole in the matrix!, element   3in the Normal matrix is missing"));
+  EXPECT_EQ(WRITE_OUT_MOD.REFINED_ATOM_PARAMS(1), 1);
+}
+
+TEST_F(Phase_Listing_Test, ZeroCountsAndRoomForReflections) {
+  Write_Data_Stage();
+  POINT_ARRAYS.VAR(2, 1) = 1.0e-6f;
+  RUN_ARRAYS.N_Refined = 0;
+  Final_Checks();
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.Y(2, 1), 1.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(2, 1), 1.0e6f);
+  EXPECT_TRUE(Has_Line(Lines("job.out"),
+                       " => Zero counts at step no.      2 at 2theta/TOF/E(KeV):        10.5000  Intensity fixed to 1.0 "
+                       "and variance to 1E6"));
+  // Reflections and points together must leave room in the point arrays.
+  PP.NREF_PHASE(1, 1) = RUN_ARRAYS.MaxPOINT - PATTERN_SETTINGS.NPTS(1);
+  const auto log = Stopped([] { Final_Checks(); });
+  EXPECT_EQ(log.back(), " =>  Too many reflections or too many points!");
+}
+
+TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
+  struct Case {
+    int32_t job, jbt, npr, uni, str, opt, mode;
+  };
+  const Case cases[] = {
+      {0, 0, 5, 0, 0, 1, 5},    // plain X-ray: PV_XRAYS needs TCH; pseudo-Voigt gives CM_XRAYS
+      {0, 0, 7, 0, 0, 1, 15},   // TCH in 2theta: PV_XRAYS
+      {0, 0, 7, 1, 0, 1, 10},   // TCH off 2theta is not plain
+      {1, 0, 5, 0, 0, 1, 1},    // plain neutron
+      {1, 0, 5, 0, 1, 1, 0},    // neutron with microstructure: class 3
+      {1, 4, 5, 0, 0, 1, 0},    // rigid body: class 4
+      {-1, 0, 5, 0, 0, 1, 0},   // time of flight: class 0
+      {0, 10, 7, 0, 0, 1, 10},  // class 0, all TCH
+      {0, 0, 5, 0, 0, 0, 0},    // optimisation off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.job) + " " + std::to_string(c.jbt) + " " + std::to_string(c.npr));
+    PATTERN_SETTINGS.Job(1) = c.job;
+    PP.Jtyp(1, 1) = c.job;
+    PH.Jbt(1) = c.jbt;
+    PP.Npr(1, 1) = c.npr;
+    PATTERN_SETTINGS.Uni(1) = c.uni;
+    PH.Str(1) = c.str;
+    PATTERN_SETTINGS.Opt = c.opt;
+    SET_CALC_MODES();
+    EXPECT_EQ(PATTERN_SETTINGS.CALC_MODE(1), c.mode);
+  }
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Calculation mode for patter#:   1  PV_XRAYS       "));
+  EXPECT_TRUE(Has_Line(out, " => Calculation mode for patter#:   1  CM_NEUTRONS_N  "));
+  EXPECT_EQ(out.back(), " => No optimization for routine tasks");
+}
+
+TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsPatternParameters) {
+  const auto log = Stopped([] { WRITE_OUT(); });
+  EXPECT_EQ(log.back(),
+            " => Listing the parameters of a phase in a pattern and generating its reflections (WRITE_OUT) is not yet "
+            "available in this build of Brovenix: the run stops here.");
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
+  EXPECT_EQ(AT.SITE_MULT(2), 4);
+}
+
+TEST_F(Phase_Listing_Test, WriteOutReachesTheEndOfThePreliminaryCalculations) {
+  // A phase that contributes to no pattern and nothing refined: the whole
+  // frame runs to the calculation modes. With no contributing phase no
+  // profile function other than 7 is met, so the base mode is 10.
+  PP.Phase_Contribution(1, 1) = 0;
+  RUN_ARRAYS.N_Refined = 0;
+  for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
+  PATTERN_SETTINGS.Opt = 1;
+  WRITE_OUT();
+  EXPECT_EQ(Lines("job.log").back(), " => End of preliminary calculations !");
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Optimizations for routine tasks applied:"));
+  EXPECT_TRUE(Has_Line(out, " => Calculation mode for patter#:   1  CM_PSEUDO_VOIGT"));
+  EXPECT_TRUE(Has_Line(out, "  "));
+}
+
+TEST_F(Phase_Listing_Test, PatternCalculationEndsAfterTheEndMessage) {
+  PP.Phase_Contribution(1, 1) = 0;
+  RUN_ARRAYS.N_Refined = 0;
+  for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
+  PATTERN_SETTINGS.Job(1) = 2;
+  PATTERN_SETTINGS.Thmin(1) = 10.0f;
+  PATTERN_SETTINGS.Step(1) = 0.5f;
+  PATTERN_SETTINGS.Thmax(1) = 12.0f;
+  PATTERN_SETTINGS.Opt = 1;
+  PATTERN_SETTINGS.CALC_MODE(1) = 7;
+  WRITE_OUT();
+  EXPECT_EQ(Lines("job.log").back(), " => End of preliminary calculations !");
+  EXPECT_FALSE(Has_Line(Lines("job.out"), " => Optimizations for routine tasks applied:"));
+  EXPECT_EQ(PATTERN_SETTINGS.CALC_MODE(1), 7);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
