@@ -135,7 +135,18 @@ public:
   double dTup = 0, dTud = 0, PowerW = 0;
   int ResultsX = 1, ResultsY = 20;
   std::string Clipboard;
-  bool ShowAddedGrids = false;
+  bool AddedGridsVisible = false;
+  int ChartMode = 1;  // 1 data, 2 results, 3 time
+
+  // ---- added curves (the series of Chart1 after the base series)
+  struct TAddedCurve {
+    TSeriesData Series;
+    int Entry = 0;  // the list entry it came from
+    unsigned Color = 0;
+  };
+  std::vector<TAddedCurve> Added;
+  TGridCells sgAddSer;
+  bool ExportAddedEnabled = false;
 
   // ---- tables and groups
   void ClearGroupList();
@@ -174,6 +185,22 @@ public:
   void WriteResultRow();
   void ResultsGraph();
   void CopyResults(bool added);
+
+  // ---- added curves, exports and macros
+  void PlotAdd();
+  void ClearAdded();
+  void ShowAddedGrids(bool show) { AddedGridsVisible = show; }
+  void ApplyNormToAdded();
+  void UpdateAddedButtons() { ExportAddedEnabled = !Added.empty(); }
+  bool ExportAdded(const std::string& path);
+  // The name the save dialog proposes for ExportVisible.
+  std::string ExportVisibleName() const;
+  bool ExportVisible(const std::string& path);
+  void RunMacro(const std::string& path);
+  bool SaveMacro(const std::string& path);
+  // The normalisation captions, and the same without blanks.
+  static const char* const kNormCaptions[4];
+  static std::string NormKey(int item);
 
   // ---- files
   void OpenDataFile(const std::string& path, int filterIndex);

@@ -116,7 +116,7 @@ void PelmoraModel::ResultsGraph() {
 }
 
 void PelmoraModel::CopyResults(bool added) {
-  ShowAddedGrids = added;
+  ShowAddedGrids(added);
   const TGridCells& g = added ? sgAddVysl : sgVysl;
   std::string text;
   for (int r = 0; r < g.RowCount; ++r) {
