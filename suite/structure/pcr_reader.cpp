@@ -216,6 +216,9 @@ int PcrSumReader::Read(int& phase) {
     header_ = originalHeader;
     return 2;
   };
+  // The scan is silent: the reading pass repeats the messages of the phases
+  // up to the one chosen, so each problem is reported once.
+  const MessageCollectorType messagesBefore = MessageCollector;
   header_.Nph = 0;
   ReadPcrSumPhases(0);
   if (header_.Nph <= 0) return nothingRead();
@@ -226,6 +229,7 @@ int PcrSumReader::Read(int& phase) {
     if (phase == 0) return nothingRead();
   }
   if (phase < 1 || phase > header_.Nph) phase = 1;
+  MessageCollector = messagesBefore;
   ReadPcrSumPhases(phase);
   if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
   else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;

@@ -365,7 +365,7 @@ TEST_F(PcrReader, SummaryEdges) {
   phase = 1;
   ClearMessages();
   ASSERT_EQ(Read(2, "c.sum", phase), 0);
-  EXPECT_TRUE(HasMessage(Path("c.sum") + ": phase 1 ends before its cell parameters"));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("c.sum") + ": phase 1 ends before its cell parameters"});
   EXPECT_NEAR(vzdp[1].Biso[1], 0.451, 1e-12);  // no overall factor added
 }
 
