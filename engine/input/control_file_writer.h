@@ -47,8 +47,8 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 void WRITE_PCR();
 
 // The part of the file whose writer is not built yet: the atom lines of
-// phases other than Jbt 0, 2 and -2 (symmetry-mode, magnetic, rigid-group,
-// superspace and multipole atoms). Until
+// symmetry-mode, rigid-group, superspace and multipole phases (Jbt 4, 6, 7,
+// 10 with either sign). Until
 // they are built a run that needs one stops before any file is touched, with
 // a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {
@@ -91,6 +91,10 @@ int32_t Atom_Offset(int32_t phase);
 // The atom lines of a Jbt 0, 2 or -2 phase: values and codes, betas,
 // form-factor parameters and form-factor objects of "SASH" atoms.
 void WRITE_ATOM_LINES(int32_t unit, int32_t phase);
+// Magnetic phases whose atoms take the four-line magnetic layout (Jbt 1, 3,
+// 5, 15 with either sign and every kind without a writer of its own).
+bool Inline_Magnetic_Atoms(int32_t phase);
+void Write_Pcr_Magnetic_Atom_Lines(int32_t unit, int32_t phase);
 // The multiple-cell transformation after the atoms of a phase with Jdi 2 or -2.
 void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase);
 // The peak-shift lines of a phase with Sol not 0: shifts and ModS, then the

@@ -114,3 +114,53 @@ void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase) {
 }
 
 }  // namespace brovenix
+
+namespace brovenix {
+
+bool Inline_Magnetic_Atoms(int32_t phase) {
+  const int32_t jbt = P().Jbt(phase);
+  const int32_t kind = std::abs(jbt);
+  return !(jbt == 0 || kind == 2 || kind == 4 || kind == 6 || kind == 7 || kind == 10);
+}
+
+void Write_Pcr_Magnetic_Atom_Lines(int32_t unit, int32_t phase) {
+  PHASE_SETTINGS_Type& p = P();
+  ATOM_ARRAYS_Type& at = A();
+  const int32_t jbt = p.Jbt(phase);
+  const std::string head = "!Atom   Typ  Mag Vek    X      Y      Z    ";
+  if (jbt == 1 && p.Isy(phase) != -2) {
+    line(unit, head + "   Biso    Occ      Rx      Ry      Rz");
+    line(unit, std::string("!     Ix     Iy     Iz    beta11  beta22  ") + "beta33    MagPh");
+  } else if (jbt == 1) {
+    line(unit, head + "   Biso    Occ      C1      C2      C3");
+    line(unit, "!     C4     C5     C6      C7      C8      C9      MagPh");
+  } else if (jbt == -1 && p.Hel(phase) != 2) {
+    line(unit, head + "   Biso    Occ      Rm      Rphi  Rtheta");
+    line(unit, "!     Im   Iphi   Itheta  beta11  beta22  beta33    MagPh");
+  } else if (jbt == -1) {
+    line(unit, head + "   Biso    Occ      Mr       Mi     Chi");
+    line(unit, "!   Phi    Theta  unused  beta11  beta22  beta33    MagPh");
+  } else {
+    line(unit, head + "   Biso    Occ      Mom     Phic   Phase");
+    line(unit, "!   Phi & Theta  of Cone-axis + unused params");
+  }
+  const std::array<float, 5> f = Layer_Factors(phase);
+  const int32_t offset = Atom_Offset(phase);
+  for (int32_t n = 1; n <= p.Nat(phase); ++n) {
+    const int32_t a = offset + n;
+    if (a > Max_Atoms) break;
+    std::vector<float> first;
+    for (int32_t s = 1; s <= 5; ++s) first.push_back(at.ATOM_PAR(a, s) * f[static_cast<size_t>(s - 1)]);
+    for (int32_t s = 6; s <= 8; ++s) first.push_back(at.ATOM_PAR(a, s));
+    std::vector<float> third, third_codes;
+    for (int32_t s : {9, 10, 11, 13, 14, 15, 12}) {
+      third.push_back(at.ATOM_PAR(a, s));
+      third_codes.push_back(at.ATOM_CODE(a, s));
+    }
+    rt::write(unit, "(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A,/,18X,4F8.2,F9.2,3F8.2,/,2X,6F8.3,F9.5,/,2X,6F8.2,F9.2)",
+              rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a), at.Vek(a), first,
+              rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 8, true), third, third_codes);
+  }
+}
+
+}  // namespace brovenix

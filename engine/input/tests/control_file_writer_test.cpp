@@ -19,6 +19,7 @@
 #include "engine/input/control_file_writer.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
+#include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_mode.h"
@@ -579,6 +580,32 @@ TEST_F(Control_File_Writer_Test, PeakShiftLinesMatchGoldenText) {
   for (int32_t ph = 1; ph <= 4; ++ph) Write_Pcr_Peak_Shift(30, ph, 1);
   rt::close(30);
   EXPECT_EQ(Read_File("shift.txt"), source_file("golden/pcr_writer_peak_shift.txt"));
+}
+
+// Magnetic atom lines of a Jbt 1 phase: four lines per atom, z multiplied by
+// c in a LAYER_C phase.
+TEST_F(Control_File_Writer_Test, MagneticAtomLinesMatchGoldenText) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  RUN_ARRAYS.Nph = 1;
+  p.Jbt(1) = 1;
+  p.Nat(1) = 1;
+  p.LAYER_AXIS(1) = 3;
+  p.PHASE_CELL(1).Lengths(3) = 10.0f;
+  at.ATOM_LABEL(1) = rt::fit("Mn1", 6);
+  at.Typ(1) = "MN  ";
+  at.Mag(1) = 1;
+  at.Vek(1) = 1;
+  const float values[] = {0.1f, 0.2f, 0.05f, 0.3f, 1.0f, 2.0f};
+  for (int32_t s = 1; s <= 6; ++s) at.ATOM_PAR(1, s) = values[s - 1];
+  at.ATOM_CODE(1, 6) = 11.0f;
+  for (int32_t s = 13; s <= 15; ++s) at.ATOM_PAR(1, s) = 0.001f;
+  at.ATOM_PAR(1, 12) = 0.25f;
+  ASSERT_TRUE(Inline_Magnetic_Atoms(1));
+  rt::open(30, rt::Open{.file = "magnetic.txt", .status = rt::Status::Replace});
+  Write_Pcr_Magnetic_Atom_Lines(30, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("magnetic.txt"), source_file("golden/pcr_writer_magnetic_atoms.txt"));
 }
 
 // A powder pattern and an integrated pattern of the first phase: the
