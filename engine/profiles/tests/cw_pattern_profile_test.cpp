@@ -121,6 +121,13 @@ class Cw_Pattern : public Profile_Test {
   int32_t nrefl = 0;
 };
 
+std::vector<std::string> Lines_Of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
 TEST(Irefs, PackedWordsDecodeToPhaseComponentAndIndices) {
   int32_t h, k, l, c, p;
   Decode_IREFS(444499327, p, c, h, k, l);
@@ -343,6 +350,47 @@ TEST_F(Cw_Pattern, PointsWithTheSkipWordReachNoRoutine) {
   EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat), 0);
 }
 
+TEST_F(Cw_Pattern, JobAndWeightingSchemeDecideTheLeastSquaresWork) {
+  Build(5, {{1, 1, 1}, {2, 0, 0}}, 26.0f, 0.02f, 600);
+  problem.refine(Ph, 1, Pat, 1);
+  Ranges();
+  // Job 2: the calculated pattern only.
+  PATTERN_SETTINGS.Job(Pat) = 2;
+  Run(0);
+  EXPECT_GT(POINT_ARRAYS.YC(150, Pat), 1.0f);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.VX(1), 0.0f);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.RJAC(1, 1), 0.0f);
+  // Job -1 and scheme 1: the variance is rewritten from the calculated
+  // counts and the background, and the normal equations are formed.
+  PATTERN_SETTINGS.Job(Pat) = -1;
+  PATTERN_SETTINGS.Iwg(Pat) = 1;
+  for (int32_t i = 1; i <= 600; ++i) POINT_ARRAYS.IWW(i, Pat) = 2;
+  Run(0);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(150, Pat), (POINT_ARRAYS.YC(150, Pat) + 20.0f) / 2.0f);
+  EXPECT_GT(REFINED_PARAMETER_ARRAYS.RJAC(1, 1), 0.0f);
+}
+
+TEST_F(Cw_Pattern, PhaseKindsWithoutTheirStructureFactorStopWithTheirJbt) {
+  Build(5, {{1, 1, 1}}, 26.0f, 0.02f, 100);
+  rt::Open log;
+  log.file = "cw_jbt.log";
+  log.status = rt::Status::Replace;
+  rt::open(Log_Unit, log);
+  Message_Unit = Log_Unit;
+  int32_t gf = 0, lf = 0;
+  PHASE_SETTINGS.Jbt(Ph) = -7;
+  EXPECT_EQ(Stop_Status([&] { REFL_PARAMS_CW(1, Pat, gf, lf); }), 1);
+  // The profile-matching kinds keep the stored intensity.
+  PHASE_SETTINGS.Jbt(Ph) = -3;
+  REFL_PARAMS_CW(1, Pat, gf, lf);
+  EXPECT_EQ(REFLECTION_ARRAYS.FF(1, Pat), 500.0f);
+  rt::close(Log_Unit);
+  const std::vector<std::string> lines = Lines_Of("cw_jbt.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), " => structure factor for Jbt -7 not available");
+  std::remove("cw_jbt.log");
+}
+
 TEST_F(Cw_Pattern, CalculationModeRuleAndNames) {
   problem.arrays(10, 10, 10, 5).pattern(1, 0, 1.54f).pattern(2, 0, 1.54f);
   RUN_ARRAYS.Nph = 2;
@@ -378,12 +426,6 @@ TEST_F(Cw_Pattern, CalculationModeRuleAndNames) {
   EXPECT_EQ(Calc_Mode_Name(18), "PV_PROFILEMATCH");
 }
 
-std::vector<std::string> Lines_Of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 TEST_F(Cw_Pattern, NegativeWidthsAreFixedFlaggedAndListed) {
   Build(7, {{2, 2, 0}}, 40.0f, 0.05f, 100);
