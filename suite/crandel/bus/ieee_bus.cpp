@@ -2,11 +2,17 @@
 #include "suite/crandel/bus/ieee_bus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "suite/common/file_io.h"
+#include "suite/common/ini_file.h"
+#include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/control/crandel_state.h"
 
 namespace crandel {
@@ -173,6 +179,44 @@ void IeeeCleanup() {
   if (!IeeeBus.Backend) return;
   if (ni()) IeeeBus.Backend->nifree();
   else IeeeBus.Backend->siclcleanup();
+}
+
+namespace {
+
+constexpr const char* Qgpib_Ini = "QGPIB.ini";
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string QgpibIniPath() {
+  const std::string ini = morvelan::JoinPath(morvelan::MorvIni.MorvIniDir, Qgpib_Ini);
+  if (!morvelan::MorvIni.MorvIniDir.empty() && morvelan::FileExists(ini)) return ini;
+  const std::string settings = morvelan::JoinPath(morvelan::SysVar.WinDir, Qgpib_Ini);
+  if (!morvelan::SysVar.WinDir.empty() && morvelan::FileExists(settings)) return settings;
+  return "";
+}
+
+void IeeeLoadSettings() {
+  const std::string path = QgpibIniPath();
+  if (path.empty()) return;
+  const morvelan::TIniFile ini(path);
+  const std::string protocol = lower(ini.ReadString("GPIB_card", "Protocol", ""));
+  if (protocol == "agilent") IeeeBus.GpibProtocol = Gpib_Agilent;
+  else if (protocol == "ni") IeeeBus.GpibProtocol = Gpib_NI;
+  const std::string backend = lower(ini.ReadString("GPIB_card", "Backend", ""));
+  IeeeBus.BackendName = backend == "hardware" ? "hardware" : "simulator";
+}
+
+void IeeeRegisterProgram(const std::string& name) {
+  if (morvelan::MorvIni.MorvIniDir.empty()) return;
+  const std::string path = morvelan::JoinPath(morvelan::MorvIni.MorvIniDir, Qgpib_Ini);
+  if (!morvelan::FileExists(path)) return;
+  morvelan::TIniFile ini(path);
+  ini.WriteBool("Programs", name, true);
 }
 
 std::string NiErrorText(const std::string& message, int32_t ibsta, int32_t iberr, int32_t ibcnt) {

@@ -61,6 +61,10 @@ struct IeeeBus_Type {
   double BusTimeLast = 0, BusTimeTotal = 0;
   int32_t NiTimeoutCode = 12, NiTimeoutMs = 3000;
   std::string NiLibraryPath;
+  // The backend kind named by QGPIB.ini ([GPIB_card] Backend): "simulator"
+  // (also when the file or key is missing) or "hardware"; shown in the
+  // caption and the measurement log.
+  std::string BackendName = "simulator";
   // The bus monitor: tracing only while its boxes are checked; newest line first.
   bool TraceSend = false, TraceRead = false;
   std::vector<std::string> SendTrace, ReadTrace, ErrorBox;
@@ -82,6 +86,15 @@ bool IeeeSend(int32_t handle, const std::string& text);
 bool IeeeRead(int32_t handle, std::string& reply, int32_t mode);
 void IeeeSetTimeout(int32_t handle, int32_t& ms);
 void IeeeCleanup();
+
+// The bus settings file "QGPIB.ini": the Ini folder's, else the settings
+// folder's; empty when neither exists. Writers use only the Ini folder's.
+std::string QgpibIniPath();
+// [GPIB_card] Protocol ("Agilent" or "NI", case ignored; anything else keeps
+// the library in use) and Backend from the settings file.
+void IeeeLoadSettings();
+// [Programs] name=1 in the Ini folder's settings file, when it exists.
+void IeeeRegisterProgram(const std::string& name);
 
 // The NI error report's text (lines separated by CR) and the report itself
 // (status iberr + 100, the text appended to the monitor's error box).

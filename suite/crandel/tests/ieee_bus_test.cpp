@@ -4,11 +4,15 @@
 // refused over-long command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "suite/common/morv_ini.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
 #include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/control/crandel_state.h"
 
@@ -189,6 +193,50 @@ TEST(Ni_Error_Report, TextNamesTheBitsAndTheError) {
   EXPECT_EQ(BusSlotOf(3), 3);
   EXPECT_EQ(BusSlotOf(31255 + 101), 0);
   EXPECT_EQ(BusSlotOf(-1), 0);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// QGPIB.ini: the Ini folder's file before the settings folder's; the
+// protocol without regard to case; the backend kind; registration only into
+// an existing Ini-folder file.
+TEST(Bus_Settings, ProtocolBackendAndRegistration) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("crandel_bus_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Ini");
+  fs::create_directories(root / "settings");
+  const morvelan::MorvIniType saved_ini = morvelan::MorvIni;
+  const morvelan::TSysVar saved_sys = morvelan::SysVar;
+  morvelan::MorvIni.MorvIniDir = (root / "Ini").string();
+  morvelan::SysVar.WinDir = (root / "settings").string();
+  IeeeBus.reset();
+  IeeeLoadSettings();  // no file: NI on the simulator
+  EXPECT_EQ(IeeeBus.GpibProtocol, Gpib_NI);
+  EXPECT_EQ(IeeeBus.BackendName, "simulator");
+  IeeeRegisterProgram("Crandel");  // never creates the file
+  EXPECT_FALSE(fs::exists(root / "Ini" / "QGPIB.ini"));
+  std::ofstream(root / "settings" / "QGPIB.ini") << "[GPIB_card]\nProtocol=AGILENT\nBackend=Hardware\n";
+  IeeeLoadSettings();
+  EXPECT_EQ(IeeeBus.GpibProtocol, Gpib_Agilent);
+  EXPECT_EQ(IeeeBus.BackendName, "hardware");
+  std::ofstream(root / "Ini" / "QGPIB.ini") << "[GPIB_card]\nProtocol=gpib-x\n";
+  IeeeLoadSettings();  // the Ini folder's file wins; an unknown protocol keeps the one in use
+  EXPECT_EQ(IeeeBus.GpibProtocol, Gpib_Agilent);
+  EXPECT_EQ(IeeeBus.BackendName, "simulator");
+  IeeeRegisterProgram("Crandel");
+  std::ifstream in(root / "Ini" / "QGPIB.ini");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[Programs]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Crandel=1"), std::string::npos) << text;
+  IeeeBus.reset();
+  morvelan::MorvIni = saved_ini;
+  morvelan::SysVar = saved_sys;
+  fs::remove_all(root);
 }
 
 }  // namespace
