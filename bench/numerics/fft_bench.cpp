@@ -3,6 +3,8 @@
 // of a one-off transform would plan) on the same data; the counter
 // "vs_fftw" is the ratio of our time per call to FFTW's.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_timing.h"
 #include <fftw3.h>
 
 #include <chrono>
@@ -15,7 +17,6 @@
 namespace {
 
 using zorl::Complex_Sp;
-using clock_type = std::chrono::steady_clock;
 
 std::vector<Complex_Sp> random_data(size_t n) {
   std::mt19937 gen(1);
@@ -25,20 +26,7 @@ std::vector<Complex_Sp> random_data(size_t n) {
   return v;
 }
 
-// Seconds per call of f, repeated for at least 0.2 s.
-template <class F>
-double seconds_per_call(F&& f) {
-  f();
-  int calls = 0;
-  const auto start = clock_type::now();
-  double elapsed = 0;
-  do {
-    f();
-    ++calls;
-    elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
-  } while (elapsed < 0.2);
-  return elapsed / calls;
-}
+using bench::seconds_per_call;
 
 double fftw_seconds(int rank, const int* n_rowmajor, int sign) {
   size_t total = 1;

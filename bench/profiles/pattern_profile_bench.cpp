@@ -5,6 +5,8 @@
 // loop's time per call to the plain loop's.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_timing.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -26,22 +28,9 @@
 namespace {
 
 using namespace brovenix;
-using clock_type = std::chrono::steady_clock;
 constexpr int32_t Points = 10000, Reflections = 500, N = 1, P = 1;
 
-template <class F>
-double seconds_per_call(F&& f) {
-  f();
-  int calls = 0;
-  const auto start = clock_type::now();
-  double elapsed = 0;
-  do {
-    f();
-    ++calls;
-    elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
-  } while (elapsed < 0.2);
-  return elapsed / calls;
-}
+using bench::seconds_per_call;
 
 // A cubic phase of profile kind 5 with 500 reflections between 10 and 150
 // degrees (indices chosen along one axis family so every d is distinct).
