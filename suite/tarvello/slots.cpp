@@ -209,6 +209,7 @@ TarvelloStateType::TarvelloStateType() {
 
 void TarvelloStateType::reset() {
   Slots.reset();
+  Zoom = TZoomState();
   Ops = TarvelloOps();
   FillLibraryOps(Ops);
   Commands = CommandStates();

@@ -86,6 +86,8 @@ public:
   int MarkStyle = 0;          // 0 no marks, 1..11 the mark shapes
   int MarkSize = 2;
   bool MarksOpen = false;
+  bool MarksVisible = false;  // point mark texts shown (name marks, peak mark)
+  int MarkArrowLength = 0;    // pixels
   double BarBase = 0;         // y origin of bars
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "suite/tarvello/slots.h"
+#include "suite/tarvello/zoom_state.h"
 
 namespace morvelan::tarvello {
 
@@ -114,6 +115,9 @@ struct TarvelloOps {
   std::function<int()> RefillSearchWindow;
   std::function<void(const std::string&)> ReadSevFile;
   std::function<void()> QuitHelp;
+  // The zoom state changed (axes, undo and saved-zoom texts, zoom panels,
+  // name marks): the chart view copies it to the chart and the controls.
+  std::function<void()> ZoomChanged;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).
@@ -268,6 +272,7 @@ struct StartupValues {
 struct TarvelloStateType {
   TSlotModel Slots;
   TarvelloOps Ops;
+  TZoomState Zoom;
   CommandStates Commands;
   TarvelloValues Values;
   StartupValues Startup;

@@ -1,5 +1,6 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
+#include "suite/tarvello/zoom.h"
 #include "suite/tarvello/settings.h"
 
 #include <cmath>
@@ -337,6 +338,7 @@ void LambdaRangeError() {
 void FillLibraryOps(TarvelloOps& ops) {
   ops.SetXUnit = SetXUnit;
   FillSettingsOps(ops);
+  FillZoomOps(ops);
 }
 
 }  // namespace morvelan::tarvello
