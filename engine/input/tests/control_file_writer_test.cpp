@@ -88,6 +88,12 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
       if (then[i] && !then[i](0, 0, 0)) changed.push_back(registry[i].group + "." + registry[i].name);
     return changed;
   }
+  // Value and code word of phase slot n of a phase in a pattern (pattern 1 by default).
+  static void slot_in(int32_t phase, int32_t pattern, int32_t n, float value, float code = 0.0f) {
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(phase, n, pattern) = value;
+    PHASE_PATTERN_PARAMETERS.PHASE_CODE(phase, n, pattern) = code;
+  }
+  static void slot(int32_t phase, int32_t n, float value, float code = 0.0f) { slot_in(phase, 1, n, value, code); }
   static std::vector<Slice_Compare> snapshot() {
     std::vector<Slice_Compare> s;
     for (const Store_Field& f : Store_Registry()) s.push_back(f.snapshot ? f.snapshot() : Slice_Compare{});
@@ -366,10 +372,6 @@ TEST_F(Control_File_Writer_Test, IntegratedIntensityBlocksMatchGoldenText) {
     q.Irf(ph, 1) = ph == 2 ? -4 : 4;
     q.Phase_Contribution(ph, 1) = 1;
   }
-  auto slot = [&](int32_t ph, int32_t s, float value, float code = 0.0f) {
-    q.PHASE_PAR(ph, s, 1) = value;
-    q.PHASE_CODE(ph, s, 1) = code;
-  };
   p.N_Domains(1) = 3;
   slot(1, 1, 2.5f, 11.0f);
   slot(1, 2, 0.5f, 21.0f);
@@ -399,26 +401,22 @@ TEST_F(Control_File_Writer_Test, ProfileLinesMatchGoldenText) {
   PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   RUN_ARRAYS.NPATT = 2;
   RUN_ARRAYS.Nph = 2;
-  auto slot = [&](int32_t ph, int32_t pat, int32_t n, float value, float code = 0.0f) {
-    q.PHASE_PAR(ph, n, pat) = value;
-    q.PHASE_CODE(ph, n, pat) = code;
-  };
   q.Npr(1, 1) = 11;
   p.Str(1) = 2;
   p.Size_Model(1) = 15;
-  slot(1, 1, 1, 1.5f, 11.0f);
-  slot(1, 1, 17, 0.5f);
-  slot(1, 1, 18, 0.3f, 21.0f);
-  slot(1, 1, 3, 0.01f);
-  slot(1, 1, 51, 0.2f, 31.0f);
-  slot(1, 1, 46, 0.001f);
+  slot_in(1, 1, 1, 1.5f, 11.0f);
+  slot_in(1, 1, 17, 0.5f);
+  slot_in(1, 1, 18, 0.3f, 21.0f);
+  slot_in(1, 1, 3, 0.01f);
+  slot_in(1, 1, 51, 0.2f, 31.0f);
+  slot_in(1, 1, 46, 0.001f);
   s.Uni(2) = 1;
   s.Res(2) = 7;
   q.Npr(2, 2) = 9;
   p.Size_Model(2) = -12;
-  slot(2, 2, 1, 0.001f);
-  for (int32_t n : {3, 4, 5, 15}) slot(2, 2, n, 0.5f);
-  slot(2, 2, 51, 0.25f, 51.0f);
+  slot_in(2, 2, 1, 0.001f);
+  for (int32_t n : {3, 4, 5, 15}) slot_in(2, 2, n, 0.5f);
+  slot_in(2, 2, 51, 0.25f, 51.0f);
   for (int32_t i = 1; i <= 4; ++i) s.IRF_PARAMS(i, 2) = static_cast<float>(i);
   rt::open(30, rt::Open{.file = "profile.txt", .status = rt::Status::Replace});
   Write_Pcr_Profile_Lines(30, 1, 1);
@@ -525,10 +523,6 @@ TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
 TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
   PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
   PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
-  auto slot = [&](int32_t ph, int32_t n, float value, float code = 0.0f) {
-    q.PHASE_PAR(ph, n, 1) = value;
-    q.PHASE_CODE(ph, n, 1) = code;
-  };
   p.Size_Model(1) = -2;
   p.Str(1) = 1;
   p.Strain_Model(1) = 2;
@@ -559,11 +553,6 @@ TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
 // without shift parameters writes nothing.
 TEST_F(Control_File_Writer_Test, PeakShiftLinesMatchGoldenText) {
   PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
-  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
-  auto slot = [&](int32_t ph, int32_t n, float value, float code = 0.0f) {
-    q.PHASE_PAR(ph, n, 1) = value;
-    q.PHASE_CODE(ph, n, 1) = code;
-  };
   for (int32_t ph = 1; ph <= 3; ++ph) p.Sol(ph) = 1;
   p.ModS(1) = -2;
   slot(1, 38, 0.1f, 11.0f);
