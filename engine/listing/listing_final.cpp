@@ -6,7 +6,9 @@
 #include <string>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "engine/input/parameter_names.h"
 #include "engine/listing/listing_writer.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -23,34 +25,6 @@ namespace {
 
 auto& PH = PHASE_SETTINGS;
 auto& PP = PHASE_PATTERN_PARAMETERS;
-
-// The 15-character names of the calculation modes 0 .. 18.
-constexpr const char* Calc_Mode_Names[19] = {
-    "CM_GENERAL     ", "CM_NEUTRONS_N  ", "CM_NEUTRONS_NM ", "CM_NEUTRONS_MIC", "CM_NEUTRONS_RB ",
-    "CM_XRAYS       ", "CM_XRAYS_MIC   ", "CM_XRAYS_RB    ", "CM_PROFILEMATCH", "CM_GENERAL     ",
-    "CM_PSEUDO_VOIGT", "PV_NEUTRONS_N  ", "PV_NEUTRONS_NM ", "PV_NEUTRONS_MIC", "PV_NEUTRONS_RB ",
-    "PV_XRAYS       ", "PV_XRAYS_MIC   ", "PV_XRAYS_RB    ", "PV_PROFILEMATCH"};
-
-// Class of phase i in pattern p for the calculation modes (0 .. 7).
-int32_t Phase_Calc_Class(int32_t p, int32_t i) {
-  const int32_t J = PP.Jtyp(i, p), npr = PP.Npr(i, p), jbt = PH.Jbt(i);
-  const bool plain = PH.Str(i) == 0 && PH.Size_Model(i) == 0 && PH.Strain_Model(i) == 0 &&
-                     (npr == 5 || (npr == 7 && PATTERN_SETTINGS.Uni(p) == 0) || npr == 12);
-  // J with bit 1 cleared: 0 for J = 0 or 2, 1 for J = 1 or 3; negative J keeps its sign.
-  const int32_t kind = J & ~2;
-  if (jbt == 4) {
-    if (kind == 0) return 7;
-    if ((std::abs(J) & ~2) == 1) return 4;
-    return 0;
-  }
-  if (jbt == 0 || std::abs(jbt) == 2 || std::abs(jbt) == 3) {
-    if (kind == 0) return plain ? 5 : 6;
-    if (kind == 1) return plain ? 1 : 3;
-    return 0;
-  }
-  if (std::abs(jbt) == 1) return 2;
-  return 0;
-}
 
 // True when parameter number n is held by some refinement slot; a hit among
 // atom slots counts for the atom's phase.
@@ -141,10 +115,39 @@ bool Any_Pattern_Calculation() {
 }
 
 void Write_Parameter_Names() {
-  if (RUN_ARRAYS.N_Refined < 1) return;
-  // The names of the refined parameters come from the parameter-name
-  // builders of the input module, which this build does not have yet.
-  Stop_Step_Not_Available("Naming the refined parameters (PARAM_NAME)");
+  const int32_t nref = RUN_ARRAYS.N_Refined;
+  if (nref < 1) return;
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  PARAM_NAME(nref);
+  if (PATTERN_SETTINGS.Cry != 0)
+    // Search and single-crystal jobs have one phase: names lose their "_ph1"
+    // ending (and whatever follows its last occurrence), short ones are
+    // right-adjusted within their first 8 characters.
+    for (int32_t n = 1; n <= nref; ++n) {
+      std::string name = rt::fit(R.NAMPAR(n), Param_Name_Length);
+      const size_t at = name.rfind("_ph1");
+      if (at == std::string::npos) continue;
+      name = rt::fit(name.substr(0, at), Param_Name_Length);
+      R.NAMPAR(n) = rt::adjustr(name.substr(0, 8)) + name.substr(8);
+    }
+  rt::write(Listing_Unit, "(/,5X,A)", std::string(62, '-'));
+  rt::write(Listing_Unit, "(5X,A)", std::string(" SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:"));
+  rt::write(Listing_Unit, "(5X,A,/)", std::string(62, '-'));
+  // Cell parameters start from the direct cell of each phase in each pattern;
+  // hexagonal Laue classes refine a and c only.
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+      const int32_t laue = PH.Laue(ph);
+      const bool hexagonal = laue >= 8 && laue <= 12;
+      for (int32_t k = 1; k <= 6; ++k) {
+        if (hexagonal && k != 1 && k != 3) continue;
+        const int32_t n = PP.PHASE_PAR_NUM(ph, 5 + k, p);
+        if (n >= 1 && n <= nref) R.VALX(n) = PP.CELL_PAR(ph, k, p);
+      }
+    }
+  for (int32_t n = 1; n <= nref; ++n)
+    rt::write(Listing_Unit, "(5X,A,I4,A,A,G18.8)", " ->  Parameter number ", n, "   -> Symbolic Name: ",
+              rt::adjustr(rt::fit(R.NAMPAR(n), Param_Name_Length)), R.VALX(n));
 }
 
 void End_Of_Preliminary_Calculations() {
@@ -171,35 +174,19 @@ void SET_CALC_MODES() {
   rt::write(Listing_Unit, "(A)", std::string(" "));
   auto& mode = PATTERN_SETTINGS.CALC_MODE;
   for (int32_t p = 1; p <= Pattern_Dim::hi; ++p) mode(p) = 0;
-  auto& cls = WRITE_OUT_MOD.PHASE_CALC_MODE;
+  auto& cls = PROFILE_LOOP_STATE.PHASE_CALC_CLASS;
   for (int32_t i = 1; i <= Phase_Dim::hi; ++i) cls(i) = 0;
   const bool on = PATTERN_SETTINGS.Opt == 1;
-  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT && on; ++p) {
-    bool other_than_7 = false;
-    for (int32_t i = 1; i <= RUN_ARRAYS.Nph; ++i)
-      if (PP.Phase_Contribution(i, p) != 0 && PP.Npr(i, p) != 7) other_than_7 = true;
-    const int32_t base = (RUN_ARRAYS.Nph < 1 || !other_than_7) ? 10 : 0;
-    // Only the phases that contribute to the pattern decide its increment; a
-    // pattern with no contributing phase gets none.
-    bool any = false, all1 = true, all5 = true;
-    for (int32_t i = 1; i <= RUN_ARRAYS.Nph; ++i) {
-      if (PP.Phase_Contribution(i, p) == 0) continue;
-      cls(i) = Phase_Calc_Class(p, i);
-      any = true;
-      all1 = all1 && cls(i) == 1;
-      all5 = all5 && cls(i) == 5;
-    }
-    mode(p) = base + (any && all1 ? 1 : any && all5 ? 5 : 0);
-  }
-  if (on) {
-    rt::write(Listing_Unit, "(A)", std::string(" => Optimizations for routine tasks applied:"));
-    for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
-      rt::write(Listing_Unit, "(A,I3,2X,A)", " => Calculation mode for patter#: ", p,
-                std::string(Calc_Mode_Names[mode(p)]));
-    rt::write(Listing_Unit, "(A)", std::string(" "));
-  } else {
+  if (!on) {
     rt::write(Listing_Unit, "(A)", std::string(" => No optimization for routine tasks"));
+    return;
   }
+  // The rule itself lives with the profile code that reads the modes.
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) mode(p) = Calc_Mode_Of_Pattern(p);
+  rt::write(Listing_Unit, "(A)", std::string(" => Optimizations for routine tasks applied:"));
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    rt::write(Listing_Unit, "(A,I3,2X,A)", " => Calculation mode for patter#: ", p, rt::fit(Calc_Mode_Name(mode(p)), 15));
+  rt::write(Listing_Unit, "(A)", std::string(" "));
 }
 
 }  // namespace brovenix

@@ -47,8 +47,6 @@ struct WRITE_OUT_MOD_Type {
   rt::FixedArray<float, Phase_Dim> FULL_OCC_FACTOR{};
   // Refined atom parameters of each phase (found by the hole check).
   rt::FixedArray<int32_t, Phase_Dim> REFINED_ATOM_PARAMS{};
-  // Class of each phase in the pattern last classified for its calculation mode.
-  rt::FixedArray<int32_t, Phase_Dim> PHASE_CALC_MODE{};
 
   void reset() { *this = WRITE_OUT_MOD_Type{}; }
 };

@@ -12,6 +12,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/point_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_mode.h"
 
 namespace brovenix::testing {
@@ -255,6 +256,38 @@ TEST_F(Phase_Listing_Test, ZeroCountsAndRoomForReflections) {
   PP.NREF_PHASE(1, 1) = RUN_ARRAYS.MaxPOINT - PATTERN_SETTINGS.NPTS(1);
   const auto log = Stopped([] { Final_Checks(); });
   EXPECT_EQ(log.back(), " =>  Too many reflections or too many points!");
+}
+
+TEST_F(Phase_Listing_Test, NamesAndInitialValuesOfTheRefinedParameters) {
+  RUN_ARRAYS.N_Refined = 1;
+  for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
+  PP.PHASE_PAR_NUM(1, 6, 1) = 1;  // the cell length a
+  PP.PHASE_CODE(1, 6, 1) = 11.0f;
+  PP.CELL_PAR(1, 1, 1) = 5.6402f;
+  PH.Laue(1) = 14;
+  Write_Parameter_Names();
+  auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "     " + std::string(62, '-'));
+  EXPECT_EQ(out[2], "      SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:");
+  EXPECT_EQ(out[3], out[1]);
+  EXPECT_EQ(out[4], "");
+  const std::string name = rt::trim(REFINED_PARAMETER_ARRAYS.NAMPAR(1));
+  ASSERT_FALSE(name.empty());
+  EXPECT_NE(name.find("_ph1"), std::string::npos);
+  // (5X, A, I4, A, A, G18.8): the name right-adjusted in 50 columns, a in G18.8.
+  EXPECT_EQ(out[5], "      ->  Parameter number    1   -> Symbolic Name: " + std::string(50 - name.size(), ' ') + name +
+                        "     5.6402001    ");
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VALX(1), 5.6402f);
+
+  // A search job cuts the name before its last "_ph1" and right-adjusts a
+  // short rest within 8 characters.
+  PATTERN_SETTINGS.Cry = 2;
+  Write_Parameter_Names();
+  const std::string stem = name.substr(0, name.rfind("_ph1"));
+  ASSERT_LT(stem.size(), 8u);
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.NAMPAR(1), rt::fit(std::string(8 - stem.size(), ' ') + stem, 50));
 }
 
 TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
