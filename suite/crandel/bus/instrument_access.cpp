@@ -1,0 +1,90 @@
+// The instrument access pattern (instrument_access.h).
+#include "suite/crandel/bus/instrument_access.h"
+
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+#include "suite/crandel/bus/ieee_bus.h"
+
+namespace crandel {
+
+namespace {
+
+void driver_wait(const InstrumentAccess& d, int64_t ms) {
+  if (d.ProcessWhileWaiting) morvelan::WaitMsProcess(ms);
+  else morvelan::WaitMs(ms);
+}
+
+}  // namespace
+
+bool InstrumentSend(InstrumentAccess& d, const std::string& command) {
+  if (d.Handle < d.Threshold) {
+    d.SendFailed = true;
+    return false;
+  }
+  d.SendFailed = !IeeeSend(d.Handle, command);
+  driver_wait(d, d.SendWaitMs);
+  return !d.SendFailed;
+}
+
+bool InstrumentRead(InstrumentAccess& d, std::string& reply) {
+  if (d.Handle < d.Threshold) return false;
+  const bool ok = IeeeRead(d.Handle, reply, 1);
+  d.ReplyTime = morvelan::TimeSec();
+  driver_wait(d, d.ReadWaitMs);
+  return ok;
+}
+
+bool InstrumentQuery(InstrumentAccess& d, const std::string& command, std::string& reply) {
+  return InstrumentSend(d, command) && InstrumentRead(d, reply);
+}
+
+bool InstrumentConnect(InstrumentAccess& d, std::vector<std::string>& replyBox) {
+  if (d.Handle < 1) {
+    IeeeOpen(d.Address, d.Handle);
+    int32_t ms = d.TimeoutMs;
+    IeeeSetTimeout(d.Handle, ms);
+  }
+  std::string reply;
+  if (InstrumentQuery(d, "*IDN?", reply)) {
+    replyBox.push_back(reply);
+    replyBox.push_back(morvelan::FormatText("7%2.2d: %d", d.Address, d.Handle));
+    return true;
+  }
+  IeeeClose(d.Handle);
+  replyBox.push_back(morvelan::FormatText("7%2.2d: %d Not Connected", d.Address, d.Handle));
+  return false;
+}
+
+void InstrumentErrorQueue(InstrumentAccess& d) {
+  for (int k = 1; k <= 9; ++k) {
+    std::string reply;
+    if (!InstrumentQuery(d, "SYST:ERR?", reply)) {
+      morvelan::AddMessage(d.ReadErrorText);
+      return;
+    }
+    if (reply.find("No error") != std::string::npos) return;
+    morvelan::AddMessage(d.ErrorPrefix + reply);
+  }
+  morvelan::AddMessage("Errors more than 9");
+}
+
+std::vector<std::string> DeviceCommandNotes(const std::string& deviceIniPath, std::string_view deviceName) {
+  std::vector<std::string> notes;
+  std::ifstream in(deviceIniPath);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!inside) {
+      inside = line.find(deviceName) != std::string::npos;
+      continue;
+    }
+    if (line.find('[') != std::string::npos) break;
+    notes.push_back(line);
+  }
+  return notes;
+}
+
+}  // namespace crandel

@@ -1,0 +1,40 @@
+// The access pattern that every GPIB instrument driver shares, parameterised
+// by the driver's values: connect with "*IDN?", send and read with their
+// waits, query, drain the error queue, and the command notes of Device.ini.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace crandel {
+
+struct InstrumentAccess {
+  int32_t Address = 0;
+  int32_t Handle = -1;
+  int32_t Threshold = 1;      // a send or read fails at once while Handle is below it
+  int32_t TimeoutMs = 2000;
+  int64_t SendWaitMs = 0, ReadWaitMs = 0;
+  bool ProcessWhileWaiting = false;  // WaitMsProcess instead of the busy WaitMs
+  std::string ErrorPrefix;    // put before each error-queue entry
+  std::string ReadErrorText;  // added when an error query fails
+  bool SendFailed = false;
+  double ReplyTime = 0;       // TimeSec of the last reply
+};
+
+bool InstrumentSend(InstrumentAccess& d, const std::string& command);
+bool InstrumentRead(InstrumentAccess& d, std::string& reply);
+// Sends, and reads only when the send succeeded.
+bool InstrumentQuery(InstrumentAccess& d, const std::string& command, std::string& reply);
+// Opens the instrument when it is not open and asks "*IDN?": the reply and
+// "7%2.2d: %d" go to the reply box, or "7%2.2d: %d Not Connected" after closing.
+bool InstrumentConnect(InstrumentAccess& d, std::vector<std::string>& replyBox);
+// "SYST:ERR?" until "No error", at most 9 times; other replies are added to
+// the pending warnings with the driver's prefix.
+void InstrumentErrorQueue(InstrumentAccess& d);
+// The lines of Device.ini after the first line that contains the device's
+// name, up to the next line that contains "["; empty when the file is missing.
+std::vector<std::string> DeviceCommandNotes(const std::string& deviceIniPath, std::string_view deviceName);
+
+}  // namespace crandel
