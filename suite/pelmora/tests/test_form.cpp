@@ -1,0 +1,105 @@
+// The main window headless: command-line switches and files, a macro at the
+// first paint, the chart pages, the memo toggles, Escape and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/pelmora/pelmora_form.h"
+#include "suite/ui/chart.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+using namespace pelmora;
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kFixtures = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/";
+
+struct FormTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    ui_test::App();
+    morvelan::ClearMessages();
+    dir = fs::temp_directory_path() / ("pelmora_form_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    morvelan::ClearMessages();
+  }
+  std::string PpmsNernst() {
+    const std::string p = (dir / "n.dat").string();
+    std::ofstream(p) << "[Header]\n[Data]\n"
+                        "Comment,Time Stamp (sec),Status (code),Error (code),Magnetic Field (Oe),Sample Temp. (K),"
+                        "Conductivity (W/K-m),Cond. Error,Seebeck Coef. (\xB5V/K),Seebeck Error,Resistivity (Ohm-m)\n"
+                        ",1,0,0,10,300,0,0,1,0,0\n";
+    return p;
+  }
+};
+}  // namespace
+
+TEST_F(FormTest, CommandLineSwitchesChooseThePpmsReader) {
+  TFormSSE nernst;
+  EXPECT_EQ(nernst.Model.MinRowsPerGroup, 20);  // no Pelmora.ini
+  nernst.FormPaint({"-PpmsNernst", PpmsNernst()});
+  EXPECT_EQ(nernst.Model.DataKind, kKindNernst);
+  TFormSSE hall;
+  morvelan::ScriptedPrompter prompter;
+  prompter.inputs.push_back({false, ""});
+  morvelan::PrompterScope scope(prompter);
+  hall.FormPaint({PpmsNernst()});
+  // Read as a Hall file: the channel was asked and the Nernst head refused.
+  ASSERT_FALSE(prompter.calls.empty());
+  EXPECT_EQ(prompter.calls[0].kind, "InputQuery");
+  EXPECT_EQ(hall.Model.DataKind, -1);
+}
+
+TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
+  fs::copy_file(kFixtures + "loop_step2.ssedat", dir / "loop.ssedat");
+  std::ofstream(dir / "m.ssemac") << "open " << (dir / "loop.ssedat").string() << "\nadd 1\n";
+  TFormSSE form;
+  form.resize(1200, 800);
+  form.FormPaint({(dir / "m.ssemac").string()});
+  ASSERT_EQ(form.Model.GroupCount, 1);
+  EXPECT_EQ(form.Model.Added.size(), 1u);
+  EXPECT_EQ(form.Chart1->SeriesCount(), form.BaseSeriesCount + 1);
+  EXPECT_TRUE(form.sgAddVysl->isVisibleTo(&form));
+
+  form.cbSudaLicha->setChecked(true);  // evaluates the loop again
+  EXPECT_TRUE(form.Model.Controls.cbSudaLicha);
+  EXPECT_GT(form.Model.Even1Series.Count(), 0);
+  form.Model.Even1Series.Visible = true;
+  form.ShowModel();
+
+  form.ShowPage(2);
+  EXPECT_FALSE(form.btnPlotAdd->isEnabled());
+  EXPECT_FALSE(ui::FindMenuItem(&form, "PlotClear1")->isEnabled());
+  EXPECT_TRUE(form.Chart2->isVisibleTo(&form));
+  form.ShowPage(3);
+  EXPECT_FALSE(form.btnApply2all->isEnabled());
+  form.ShowPage(1);
+  EXPECT_TRUE(form.btnPlotAdd->isEnabled());
+
+  form.ToggleMemo(false);
+  EXPECT_TRUE(form.MemoInfo->isVisibleTo(&form));
+  form.ToggleMemo(true);
+  EXPECT_TRUE(form.MemoMac->isVisibleTo(&form));
+  EXPECT_FALSE(form.MemoInfo->isVisibleTo(&form));
+
+  form.Model.SelectViewRow(5);
+  ASSERT_EQ(form.Model.MarkerSeries.Count(), 1);
+  form.show();
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(form.Model.MarkerSeries.Count(), 0);
+
+  form.ToggleMemo(true);
+  EXPECT_FALSE(form.grab().isNull());
+  form.grab().save(QString::fromStdString((fs::temp_directory_path() / "pelmora_loop.png").string()));
+}
