@@ -4,12 +4,14 @@
 // the occupations, ATZ, cell content and density of the phase.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
+#include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
@@ -321,6 +323,80 @@ void Write_Cell_Content(int32_t p) {
   rt::write(Listing_Unit, "(A,F8.3,A)", " => The density (volumic mass) of the compound is: ", rho, " g/cm3");
   rt::write(Summary_Unit, "(A,I2,A,F8.3,A)", " => The density (volumic mass) of phase", p, " is: ", rho, " g/cm3");
   (void)M;
+}
+
+namespace {
+
+// Slots of the scale factors Sc1 .. Sc24 of an integrated-intensity phase.
+constexpr int32_t Scale_Slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25,
+                                     26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
+void Write_Integrated_Phase_Parameters(int32_t p, int32_t k) {
+  auto slot = [&](int32_t s) { return PP.PHASE_PAR(p, s, k); };
+  const int32_t nd = PH.N_Domains(p);
+  if (nd == 0) {
+    static const char* const heads[4] = {" => Scale factors ( 1: 6) : ", " => Scale factors ( 7:12) :",
+                                         " => Scale factors (13:18) :", " => Scale factors (19:24) :"};
+    static const int32_t needed[4] = {0, 7, 13, 19};
+    for (int32_t line = 0; line < 4; ++line) {
+      if (PH.Num_ScaleFact(p, k) < needed[line]) break;
+      const int32_t* s = Scale_Slots + 6 * line;
+      rt::write(Listing_Unit, "(/,A,6G14.6)", std::string(heads[line]), slot(s[0]), slot(s[1]), slot(s[2]),
+                slot(s[3]), slot(s[4]), slot(s[5]));
+    }
+  } else {
+    // Domain fractions 1 .. 23 sit in the slots of the scale factors 2 .. 24.
+    std::vector<float> fractions;
+    for (int32_t i = 1; i < 24; ++i) fractions.push_back(slot(Scale_Slots[i]));
+    rt::write(Listing_Unit, "(/,A)", std::string(" ==> Scale and Domain Fractions:"));
+    rt::write(Listing_Unit, "(/,A,F8.3)", " => Scale factor : ", slot(1));
+    auto line = [&](const char* fmt, const char* head, int32_t first, int32_t last) {
+      std::string text = rt::write_string("(A)", std::string(head));
+      for (int32_t i = first; i <= last; ++i) text += rt::write_string("(F8.3)", fractions[static_cast<size_t>(i - 1)]);
+      rt::write(Listing_Unit, fmt, text);
+    };
+    if (nd <= 6) {
+      line("(/,A)", " => Domain Fractions ( 1: 5): ", 1, nd - 1);
+    } else if (nd <= 24) {
+      line("(/,A)", " => Domain Fractions ( 1: 6): ", 1, 6);
+      static const char* const heads[3] = {"                     ( 7:12): ", "                     (13:18): ",
+                                           "                     (19:24): "};
+      for (int32_t g = 0; g < 3; ++g) {
+        const int32_t first = 7 + 6 * g;
+        if (nd < first) break;
+        line("(A)", heads[g], first, std::min(first + 5, nd - 1));
+      }
+    }
+  }
+  rt::write(Listing_Unit, "(/,A,7F14.4,/,A,6F14.4,/,A,F14.4,/)", " => Extinction  parameters: ", slot(13), slot(14),
+            slot(15), slot(16), slot(17), slot(18), slot(19), " => Direct cell parameters: ", PP.CELL_PAR(p, 1, k),
+            PP.CELL_PAR(p, 2, k), PP.CELL_PAR(p, 3, k), PP.CELL_PAR(p, 4, k), PP.CELL_PAR(p, 5, k),
+            PP.CELL_PAR(p, 6, k), " => Lambda/2    parameters: ", slot(35));
+}
+
+}  // namespace
+
+void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
+  const bool integrated = std::abs(PP.Irf(p, k)) == 4 || PATTERN_SETTINGS.Cry == 4;
+  if (PP.Irf(p, k) == 4 || PATTERN_SETTINGS.Cry == 4)
+    rt::write(Listing_Unit, "(/,A,I3)", " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:", k);
+  else
+    rt::write(Listing_Unit, "(/,A,I3)", " =>-------> PROFILE PARAMETERS FOR PATTERN:", k);
+  const float a = PP.CELL_PAR(p, 1, k), b = PP.CELL_PAR(p, 2, k), c = PP.CELL_PAR(p, 3, k);
+  const float ca = zorl::Cos_Deg(PP.CELL_PAR(p, 4, k)), cb = zorl::Cos_Deg(PP.CELL_PAR(p, 5, k)),
+              cg = zorl::Cos_Deg(PP.CELL_PAR(p, 6, k));
+  PP.CELL_VOLUME(1, p, k) = a * b * c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
+  const int32_t npr = PP.Npr(p, k);
+  if ((npr == 4 || npr >= 8) && PATTERN_SETTINGS.Uni(k) == 1 &&
+      (PATTERN_SETTINGS.Iabscor(k) == 2 || PATTERN_SETTINGS.Iabscor(k) == 4))
+    ABS_CYL_COEFFS(0.5f * PATTERN_SETTINGS.PATTERN_PARAMS(9, k));
+  if (std::abs(PH.Jbt(p)) == 2 && std::abs(PP.PHASE_CODE(p, 1, k)) >= 1.0e-7f) {
+    WRITE_MESSAGE_VALUES(" Scale factor fixed for phase:", p, 0.0f, 1);
+    PP.PHASE_CODE(p, 1, k) = 0.0f;
+  }
+  if (integrated) Write_Integrated_Phase_Parameters(p, k);
+  else Stop_Step_Not_Available("Listing the profile parameters of a phase in a powder pattern (WRITE_OUT)");
+  Stop_Step_Not_Available("Listing the codewords, size, strain and shift models of a phase (WRITE_CODEWORDS)");
 }
 
 }  // namespace brovenix

@@ -46,9 +46,7 @@ void WRITE_OUT() {
     if (PHASE_SETTINGS.Jbt(p) == 0 || ajbt == 1 || ajbt == 4 || ajbt == 6 || ajbt == 10) Write_Cell_Content(p);
     zorl::Reset_Epsilon();
     for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
-      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0)
-        Stop_Step_Not_Available(
-            "Listing the parameters of a phase in a pattern and generating its reflections (WRITE_OUT)");
+      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0) Write_Phase_Pattern_Parameters(p, n);
     if (PHASE_SETTINGS.Nvk(p) > 0 || PHASE_SETTINGS.Dis(p) > 0 || PHASE_SETTINGS.Ang(p) > 0 ||
         PHASE_SETTINGS.Mom(p) > 0)
       Stop_Step_Not_Available("Listing the propagation vectors and constraints of a phase (WRITE_OUT)");

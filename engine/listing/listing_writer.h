@@ -90,6 +90,10 @@ void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_
 // with list, one line per atom to the listing.
 void WRITE_ATOM_MASS(int32_t phase, float& cell_mass, float& atz, bool list = false);
 void Write_Cell_Content(int32_t phase);          // occupations, ATZ, content, density
+// The block of a phase in a pattern it contributes to: head, cell volume,
+// fixed scale of profile matching, scale factors, extinction and cell of
+// integrated intensities.
+void Write_Phase_Pattern_Parameters(int32_t phase, int32_t pattern);
 
 // The end (listing_final.cpp).
 bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2

@@ -3,6 +3,7 @@
 // multiplicities against cctbx, occupations, ATZ and the density of NaCl
 // against the standard atomic weights, the final checks, the calculation
 // modes and the end of the preliminary calculations.
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -326,11 +327,63 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
 TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsPatternParameters) {
   const auto log = Stopped([] { WRITE_OUT(); });
   EXPECT_EQ(log.back(),
-            " => Listing the parameters of a phase in a pattern and generating its reflections (WRITE_OUT) is not yet "
+            " => Listing the profile parameters of a phase in a powder pattern (WRITE_OUT) is not yet "
             "available in this build of Brovenix: the run stops here.");
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
   EXPECT_EQ(AT.SITE_MULT(2), 4);
+  EXPECT_EQ(out.back(), " =>-------> PROFILE PARAMETERS FOR PATTERN:  1");
+}
+
+TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities) {
+  PP.Irf(1, 1) = 4;
+  for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(1, k, 1) = k <= 3 ? 4.0f + static_cast<float>(k) : 90.0f;
+  for (int32_t i = 0; i < 24; ++i) PP.PHASE_PAR(1, std::array{1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                                            30, 31, 32, 33, 34, 36, 37, 38}[static_cast<size_t>(i)],
+                                                 1) = 0.5f + static_cast<float>(i);
+  PP.PHASE_PAR(1, 13, 1) = 0.25f;
+  PP.PHASE_PAR(1, 35, 1) = 0.125f;
+  PH.Num_ScaleFact(1, 1) = 19;
+  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
+  EXPECT_FLOAT_EQ(PP.CELL_VOLUME(1, 1, 1), 5.0f * 6.0f * 7.0f);
+  auto out = Lines("job.out");
+  const std::vector<std::string> expected = {
+      "",
+      " =>-------> SCALE FACTORS, EXTINCTION AND CELL PARAMETERS FOR PATTERN:  1",
+      "",
+      " => Scale factors ( 1: 6) :   0.500000       1.50000       2.50000       3.50000       4.50000       5.50000    ",
+      "",
+      " => Scale factors ( 7:12) :   6.50000       7.50000       8.50000       9.50000       10.5000       11.5000    ",
+      "",
+      " => Scale factors (13:18) :   12.5000       13.5000       14.5000       15.5000       16.5000       17.5000    ",
+      "",
+      " => Scale factors (19:24) :   18.5000       19.5000       20.5000       21.5000       22.5000       23.5000    ",
+      "",
+      " => Extinction  parameters:         0.2500        0.0000        0.0000        0.0000        0.0000        0.0000"
+      "        0.0000",
+      " => Direct cell parameters:         5.0000        6.0000        7.0000       90.0000       90.0000       90.0000",
+      " => Lambda/2    parameters:         0.1250",
+      ""};
+  EXPECT_EQ(out, expected);
+
+  // With 12 domains: the overall scale and 6 + 5 fractions.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.N_Domains(1) = 12;
+  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Scale factor :    0.500"));
+  EXPECT_TRUE(Has_Line(out, " => Domain Fractions ( 1: 6):    1.500   2.500   3.500   4.500   5.500   6.500"));
+  EXPECT_TRUE(Has_Line(out, "                     ( 7:12):    7.500   8.500   9.500  10.500  11.500"));
+}
+
+TEST_F(Phase_Listing_Test, FixedScaleOfProfileMatchingLosesItsCode) {
+  PH.Jbt(1) = 2;
+  PP.PHASE_CODE(1, 1, 1) = 11.0f;
+  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  EXPECT_FLOAT_EQ(PP.PHASE_CODE(1, 1, 1), 0.0f);
+  EXPECT_TRUE(Has_Line(Lines("job.log"), " => Scale factor fixed for phase:       1"));
 }
 
 TEST_F(Phase_Listing_Test, WriteOutReachesTheEndOfThePreliminaryCalculations) {
