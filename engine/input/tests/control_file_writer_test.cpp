@@ -656,7 +656,9 @@ TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
       EXPECT_EQ(pcr_text, original + std::string(20000, '!') + "\n");
       EXPECT_EQ(std::filesystem::exists("job.new"), pcr == 2);
     }
-    if (pcr == 2) EXPECT_NE(Read_File("job.new").find("!Mat Pcr NLI Rpa Sym Sho\n   0   2"), std::string::npos);
+    if (pcr == 2) {
+      EXPECT_NE(Read_File("job.new").find("!Mat Pcr NLI Rpa Sym Sho\n   0   2"), std::string::npos);
+    }
   }
 }
 
