@@ -29,7 +29,11 @@ struct PROFILE_SERVICES_Type {
   using Pref_Orient_Fn = void (*)(int32_t n, int32_t c, int32_t i, int32_t p, float q, float s2,
                                   const std::array<float, 3>& hkl, const Reciprocal_Metric& metric, float sin2,
                                   float& F2, bool derivs);
+  using Pref_Orient_ED_Fn = void (*)(int32_t n, int32_t i, int32_t p, float q, float s2,
+                                     const std::array<float, 3>& hkl, const Reciprocal_Metric& metric, float& F2,
+                                     bool derivs);
   Pref_Orient_Fn Pref_Orient = nullptr;
+  Pref_Orient_ED_Fn Pref_Orient_ED = nullptr;  // PREF_ORIENT_ED, for energy-dispersive patterns
 };
 inline PROFILE_SERVICES_Type PROFILE_SERVICES;
 
@@ -54,9 +58,9 @@ struct PROFILE_LOOP_STATE_Type {
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_WITH_REFLECTIONS;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
-  // 2: TCH mode).
-  rt::FixedArray<int32_t, rt::Dim<0, 2>, Pattern_Dim> BKG_LAST_POINT;
-  rt::FixedArray<int32_t, rt::Dim<0, 2>, Pattern_Dim> BKG_INTERVAL;
+  // 2: TCH mode, 3: energy dispersive).
+  rt::FixedArray<int32_t, rt::Dim<0, 3>, Pattern_Dim> BKG_LAST_POINT;
+  rt::FixedArray<int32_t, rt::Dim<0, 3>, Pattern_Dim> BKG_INTERVAL;
 
   void reset() { *this = PROFILE_LOOP_STATE_Type{}; }
 };
@@ -79,6 +83,12 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x);
 void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x);
 void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x);
 
+// Energy-dispersive patterns: position E = Zero + StE1/d + StE2/d^2 (keV),
+// H_G^2 = U E0^2 + V E0 + W with E0 = StE1/d.
+void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+void PROF_POINTS_ED(int32_t& i, int32_t n, float x);
+void PROFILE_DRIVER_ED(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+
 // Reduced PROFILE_VALUE of the pseudo-Voigt mode (kinds 5, 7, 12; any other
 // kind stops the run).
 float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
@@ -89,8 +99,8 @@ void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
 // The cycle's pattern loop: for every pattern with a non-zero flag that does
 // not hold integrated intensities, " Calculation for pattern:" to the
-// message unit, the loop of its abscissa kind (kinds other than 0 are not
-// built yet and stop the run), the negative-width warnings, and the check
+// message unit, the loop of its abscissa kind (time of flight is not
+// built yet and stops the run), the negative-width warnings, and the check
 // that the pattern's normal-equation contributions are finite: a NaN or
 // infinity stops the run as divergence, naming the pattern.
 void CALCULATE_PATTERN_PROFILES();

@@ -30,7 +30,7 @@ using detail_profiles::Add_Point_Derivatives;
 using detail_profiles::Factor_Setter;
 using detail_profiles::Factor_Work;
 
-constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2;
+constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2, Family_ED = 3;
 constexpr float Rad = 57.2958f;  // degrees per radian as the point routines take it
 
 float Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
@@ -87,7 +87,9 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         Add_Code(25, n, 1.0f / (x * x * x));
       }
       if (nba == 1 && st.BKG_MODE(n) == -1) {
-        const float q = 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
+        // 4 pi sin(theta)/lambda; for an energy-dispersive pattern 2 pi E/StE1.
+        const float q = st.Uni(n) == 2 ? 6.2831853f * x / st.EFFECTIVE_DTT(1, n)
+                                       : 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
         for (int32_t t = 1; t <= 6; ++t) {
           const float c = Pattern_Par(25 + t, n), r = Pattern_Par(31 + t, n);
           const float qr = q * r;
@@ -525,19 +527,14 @@ void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x) {
   Finish_Point(i, n, y, false);
 }
 
-void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
-  const int32_t mode = PATTERN_SETTINGS.CALC_MODE(n);
-  using Refl = void (*)(int32_t, int32_t, int32_t&, int32_t&);
-  using Point = void (*)(int32_t&, int32_t, float);
-  Refl refl = REFL_PARAMS_CW;
-  Point point = PROF_POINTS_CW;
-  if (mode == 1 || mode == 5) {
-    refl = REFL_PARAMS_CW_PV;
-    point = PROF_POINTS_CW_PV;
-  } else if (mode >= 10) {
-    refl = REFL_PARAMS_CW_TCH;
-    point = PROF_POINTS_CW_TCH;
-  }
+namespace {
+
+using Refl_Routine = void (*)(int32_t, int32_t, int32_t&, int32_t&);
+using Point_Routine = void (*)(int32_t&, int32_t, float);
+
+// The point loop of pattern n with one pair of routines: each reflection is
+// computed once, just before the first point that needs it.
+void Point_Loop(int32_t n, Refl_Routine refl, Point_Routine point, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   auto& st = PROFILE_LOOP_STATE;
   int32_t next = 1;
@@ -559,6 +556,76 @@ void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   }
 }
 
+}  // namespace
+
+void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  const int32_t mode = PATTERN_SETTINGS.CALC_MODE(n);
+  if (mode == 1 || mode == 5) Point_Loop(n, REFL_PARAMS_CW_PV, PROF_POINTS_CW_PV, gauss_flag, lorentz_flag);
+  else if (mode >= 10) Point_Loop(n, REFL_PARAMS_CW_TCH, PROF_POINTS_CW_TCH, gauss_flag, lorentz_flag);
+  else Point_Loop(n, REFL_PARAMS_CW, PROF_POINTS_CW, gauss_flag, lorentz_flag);
+}
+
+void PROFILE_DRIVER_ED(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Point_Loop(n, REFL_PARAMS_ED, PROF_POINTS_ED, gauss_flag, lorentz_flag);
+}
+
+void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
+  PROFILE_STATE_Type& s = PROFILE_STATE;
+  const Point_Setup pt = Begin_Point(n, x);
+  float y = 0.0f;
+  const auto& R = REFLECTION_ARRAYS;
+  const float zero = Pattern_Par(pattern_slot::Zero, n), ste2 = PATTERN_SETTINGS.EFFECTIVE_DTT(2, n);
+  if (pt.first >= 1 && pt.last >= pt.first) {
+    for (int32_t k = pt.first; k <= pt.last; ++k) {
+      const int32_t p = Phase_Of(k, n), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+      s.PHASE_NO = p;
+      s.ASYM_ON = false;
+      const float pk = R.REFS(k, 2, n), d = R.REFS(k, 4, n), h = R.REFS(k, 1, n);
+      if (npr == 5) SHAPE_ETA(n, p) = Phase_Par(p, ps::X, n) * pk + Phase_Par(p, ps::Shape1, n);
+      if (npr == 7) SHAPE_ETA(n, p) = R.GAM(k, n);
+      s.FWHM = h;
+      s.POS_PEAK = zero + pk + ste2 / (d * d);
+      s.DELTA = x - s.POS_PEAK;
+      const float u = s.DELTA * s.DELTA / (h * h);
+      if (u > pt.wdt2) continue;
+      const float omega = PROFILE_VALUE(n, npr, u, s.POS_PEAK);
+      const float v = Phase_Par(p, 1, n) * omega * R.REFS(k, 3, n);
+      y += R.FF(k, n) * v * R.CORR(k, n);
+      if (!pt.derivs) continue;
+      if (npr == 7) {
+        const bool size_flag = PHASE_SETTINGS.Size_Model(p) == 0 && PHASE_SETTINGS.Str(p) <= 1;
+        TCH_DERIV_TO_PARAMS(n, k, slot, 0, v, omega, 0.0f, 0.0f, 1.0f, size_flag);
+        continue;
+      }
+      std::vector<float>& f = Factor_Work(pt.npar);
+      for (int32_t j = 1; j <= pt.npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
+      const Factor_Setter set{f, pt.npar, p, n};
+      const float dl = s.DLNP_DX;
+      const float ft = 2.0f * dl * s.DELTA / (h * h), fw = (2.0f * dl * u - 1.0f) / (2.0f * h * h);
+      set.slots(ps::U, ps::W, fw);
+      set.slots(ps::Strain1, ps::Strain15, fw);
+      set.slot(ps::GauSiz, fw);
+      set.slots(ps::U_Lam2, ps::W_Lam2, fw);
+      for (int32_t e : {pattern_slot::Zero, 2, 3}) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
+      set.slots(ps::Shift1, ps::Shift3, ft);
+      set.slots(ps::Zero_ph, ps::SySin_ph, ft);
+      set.slots(ps::Cell_A, ps::Cell_F, ft);
+      for (int32_t vk = 1; vk <= std::min(PHASE_SETTINGS.Nvk(p), 24); ++vk)
+        for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, vk, p), ft);
+      if (PHASE_SETTINGS.ModS(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, ft);
+      if (npr == 5) {
+        const float e = PV_DVALUE_DETA(u) / (h * omega);
+        set.slot(ps::X, e);
+        set.slot(ps::Shape1, e);
+      }
+      Add_Point_Derivatives(f, pt.npar, slot, v);
+    }
+  }
+  Background_Derivatives(i, n, x, Family_ED, true);
+  Finish_Point(i, n, y, true);
+}
+
 void CALCULATE_PATTERN_PROFILES() {
   const int32_t npar = RUN_ARRAYS.N_Refined;
   const auto& vx = REFINED_PARAMETER_ARRAYS.VX;
@@ -574,7 +641,8 @@ void CALCULATE_PATTERN_PROFILES() {
       case 1:
         Stop_Step_Not_Available("The time-of-flight profile calculation");
       case 2:
-        Stop_Step_Not_Available("The energy-dispersive profile calculation");
+        PROFILE_DRIVER_ED(n, gauss_flag, lorentz_flag);
+        break;
       default:
         break;
     }

@@ -550,4 +550,97 @@ void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lore
   Store_Deriv(s);
 }
 
+void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Clear_Deriv();
+  Reflection r;
+  int32_t code = 1;
+  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, code, r.ih, r.ik, r.il);
+  const int32_t p = r.p;
+  if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) == 0) return;
+  r.c = code;
+  for (int32_t q = 1; q < p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
+  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(p, ps::Cell_A + j, n);
+  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (v > 0 && v <= 24)
+    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, p);
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
+  const float s = std::sqrt(r.q);
+  const float ste1 = PATTERN_SETTINGS.EFFECTIVE_DTT(1, n), ste2 = PATTERN_SETTINGS.EFFECTIVE_DTT(2, n);
+  const float e0 = ste1 * s;
+  OVERLAP_ARRAYS.TANN(r.slot) = e0;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+  float strain = 0.0f, size = 0.0f, shift = 0.0f;
+  Broadening_Derivs ds{}, dz{}, dt{};
+  STRAIN(n, k, h, kk, l, p, strain, r.q, r.metric, &ds);
+  SIZE_BROADENING(n, k, r.c, h, kk, l, p, size, r.q, r.metric, &dz);
+  PEAK_SHIFT(n, k, r.c, h, kk, l, p, s, shift, r.q, r.metric, &dt);
+  const float xi = Phase_Par(p, ps::LorStr, n), hss = std::sqrt(std::fabs(strain));
+  const bool tch = npr == 7;
+  float s_eff = strain, l0 = 0.0f, lx = 0.0f;
+  if (tch) {
+    s_eff = (1.0f - xi) * (1.0f - xi) * strain;
+    l0 = size + Phase_Par(p, ps::Y, n);
+    OVERLAP_ARRAYS.HSS(r.slot) = hss;
+    lx = Phase_Par(p, ps::X, n) + xi * hss;
+  }
+  const float pos = shift + e0;
+  REFLECTION_ARRAYS.REFS(k, 2, n) = pos;
+  REFLECTION_ARRAYS.REFS(k, 4, n) = 1.0f / s;
+  const float hg2 = REFLECTION_ARRAYS.GGI(k, n) + Phase_Par(p, ps::W, n) + Phase_Par(p, ps::GauSiz, n) +
+                    Phase_Par(p, ps::V, n) * e0 + (Phase_Par(p, ps::U, n) + s_eff) * e0 * e0;
+  float hh = Store_Gaussian_Width(hg2, pos, p, k, n, gauss_flag, " -> Fixing to HG=1.0e-10");
+  if (tch) {
+    const float hl = Store_Lorentzian_Width(lx * e0 + REFLECTION_ARRAYS.CCI(k, n) + l0, pos, p, k, n, lorentz_flag,
+                                            " => Lorentzian FWHM < 0 at Energy: ", " -> Fixing to HL=1.0e-10");
+    float eta = 0.0f;
+    TCH_PV(hh, hl, hh, eta);
+    REFLECTION_ARRAYS.GAM(k, n) = eta;
+  }
+  REFLECTION_ARRAYS.REFS(k, 1, n) = hh;
+  const int32_t jbt = PHASE_SETTINGS.Jbt(p);
+  float f = REFLECTION_ARRAYS.FF(k, n);
+  if (jbt == 0) NUC_SF(n, k, p, PHASE_SETTINGS.Nsym(p), PHASE_SETTINGS.Nat(p), r.a0, PHASE_SETTINGS.Cen(p), r.hkl, r.q / 4.0f, f);
+  else if (std::abs(jbt) != 2 && std::abs(jbt) != 3) Structure_Factor_Not_Available(jbt);
+  REFLECTION_ARRAYS.FF(k, n) = f;
+  if (!PROFILE_SERVICES.Pref_Orient_ED) {
+    STOP_MESSAGE("intensity corrections not handed to the profile calculation", 1);
+    return;
+  }
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  PROFILE_SERVICES.Pref_Orient_ED(n, k, p, r.q, r.q / 4.0f, r.hkl, r.metric, f, npar != 0);
+  if (npar == 0) return;
+  const float a = f;
+  Add_Slot(p, Scale_Slot, n, a / Phase_Par(p, Scale_Slot, n));
+  if (PHASE_SETTINGS.ModS(p) != 0) {
+    for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
+    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
+  }
+  Add_Slot(p, ps::U, n, a * e0 * e0);
+  Add_Slot(p, ps::V, n, a * e0);
+  Add_Slot(p, ps::W, n, a);
+  Add_Slot(p, ps::GauSiz, n, a);
+  for (int32_t j = 0; j < 15; ++j)
+    Add_Slot(p, ps::Strain1 + j, n, (tch ? 0.5f * e0 : e0 * e0) * a * ds[static_cast<size_t>(j)]);
+  if (tch) {
+    Add_Slot(p, ps::LorStr, n, hss * e0 * a);
+    Add_Slot(p, ps::X, n, a);
+  } else {
+    Add_Slot(p, ps::X, n, a * e0);
+    Add_Slot(p, ps::Shape1, n, a);
+  }
+  Add_Slot(p, ps::Y, n, a);
+  const int32_t str = PHASE_SETTINGS.Str(p);
+  if (tch && (PHASE_SETTINGS.Size_Model(p) != 0 || str == 2 || str == 3))
+    for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * dz[static_cast<size_t>(j)]);
+  Add_Pattern(pattern_slot::Zero, n, a);
+  Add_Pattern(2, n, a * s);
+  Add_Pattern(3, n, a * s * s);
+  Add_Cell_Entries(r, k, n, a * (ste1 / (2.0f * s) + ste2));
+  Store_Deriv(r.slot);
+}
+
 }  // namespace brovenix

@@ -29,6 +29,16 @@ class Cw_Pattern : public Profile_Test {
     Profile_Test::SetUp();
     PROFILE_LOOP_STATE.reset();
     PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+    PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+  }
+
+  // The same problem as an energy-dispersive pattern (keV, StE1 and StE2).
+  void Build_ED(int32_t npr, float ste1, float ste2) {
+    Build(npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}}, 20.0f, 0.01f, 6000);
+    problem.pattern(Pat, 2, ste1);
+    PATTERN_SETTINGS.EFFECTIVE_DTT(2, Pat) = ste2;
+    PATTERN_SETTINGS.PATTERN_PARAMS(3, Pat) = ste2;
+    problem.value(Ph, ps::W, Pat, 0.03f);
   }
   void TearDown() override {
     PROFILE_LOOP_STATE.reset();
@@ -75,7 +85,8 @@ class Cw_Pattern : public Profile_Test {
     int32_t gf = 0, lf = 0;
     const int32_t keep = RUN_ARRAYS.N_Refined;
     RUN_ARRAYS.N_Refined = 0;
-    for (int32_t k = 1; k <= nrefl; ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
+    for (int32_t k = 1; k <= nrefl; ++k)
+      (PATTERN_SETTINGS.Uni(Pat) == 2 ? REFL_PARAMS_ED : REFL_PARAMS_CW)(k, Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
     const float wdt = PATTERN_SETTINGS.Wdt(Pat);
     for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
@@ -98,7 +109,8 @@ class Cw_Pattern : public Profile_Test {
     REFINED_PARAMETER_ARRAYS.VX.fill(0.0f);
     REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
     int32_t gf = 0, lf = 0;
-    PROFILE_DRIVER_CW(Pat, gf, lf);
+    if (PATTERN_SETTINGS.Uni(Pat) == 2) PROFILE_DRIVER_ED(Pat, gf, lf);
+    else PROFILE_DRIVER_CW(Pat, gf, lf);
   }
 
   // Weighted sum of squares of the pattern (weights fixed: scheme 0).
@@ -389,6 +401,53 @@ TEST_F(Cw_Pattern, PhaseKindsWithoutTheirStructureFactorStopWithTheirJbt) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), " => structure factor for Jbt -7 not available");
   std::remove("cw_jbt.log");
+}
+
+TEST_F(Cw_Pattern, EnergyDispersivePositionsAndDerivatives) {
+  // E = Zero + StE1/d + StE2/d^2 at the peak of every reflection.
+  Build_ED(5, 80.0f, 3.0f);
+  PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.15f;
+  Ranges();
+  Run(0);
+  for (int32_t k = 1; k <= nrefl; ++k) {
+    int32_t h, kk, l, c, p;
+    Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, Pat), p, c, h, kk, l);
+    const double d = Cell_A / std::sqrt(double(h * h + kk * kk + l * l));
+    const double e = 0.15 + 80.0 / d + 3.0 / (d * d);
+    int32_t best = 1;
+    for (int32_t i = 1; i <= 6000; ++i)
+      if (std::fabs(POINT_ARRAYS.TXV(i, Pat) - e) < std::fabs(POINT_ARRAYS.TXV(best, Pat) - e)) best = i;
+    EXPECT_GT(POINT_ARRAYS.YC(best, Pat), POINT_ARRAYS.YC(best - 2, Pat)) << k;
+    EXPECT_GT(POINT_ARRAYS.YC(best, Pat), POINT_ARRAYS.YC(best + 2, Pat)) << k;
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 2, Pat), 80.0 / d, 1e-4 * 80.0 / d);
+  }
+  // Every class by finite differences, kinds 5 and 7.
+  for (int32_t npr : {5, 7}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << npr);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build_ED(npr, 80.0f, 3.0f);
+    std::vector<float*> params;
+    int32_t par = 0;
+    for (int32_t slot : {1, ps::U, ps::V, ps::W, ps::GauSiz, ps::Cell_A, ps::X, npr == 5 ? ps::Shape1 : ps::Y}) {
+      problem.refine(Ph, slot, Pat, ++par);
+      params.push_back(&PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, slot, Pat));
+    }
+    problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
+    params.push_back(&PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat));
+    for (int32_t e : {2, 3}) {
+      problem.refine_pattern(e, Pat, ++par);
+      params.push_back(&PATTERN_SETTINGS.EFFECTIVE_DTT(e - 1, Pat));
+    }
+    Ranges();
+    Chi2(0);
+    std::vector<double> ana;
+    for (int32_t j = 1; j <= par; ++j) ana.push_back(-2.0 * REFINED_PARAMETER_ARRAYS.VX(j));
+    auto value = [&] { return Without_Derivatives([&] { return Chi2(0); }); };
+    // Small absolute steps: U and V act through E0^2 and E0 (E0 about 30 keV).
+    Expect_Derivatives_Agree("energy dispersive", Store_Derivative_Mismatches(value, params, ana,
+                                                                              {.rel_step = 2e-3, .abs_step = 2e-6, .rtol = 2e-2}));
+  }
 }
 
 TEST_F(Cw_Pattern, CalculationModeRuleAndNames) {
