@@ -1,0 +1,119 @@
+// Solution of the normal equations (see normal_equations.h).
+#include "engine/refinement/normal_equations.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
+  if (n == 1) {
+    const float r = 1.0f / a(1, 1);
+    a(1, 1) = r;
+    b(1) = b(1) * r;
+    condition = 1.0f;
+    return true;
+  }
+  // Work storage in double precision, 0-based, column-major like the store.
+  const auto N = static_cast<size_t>(n);
+  std::vector<double> w(N * N), v(N), s(N);
+  std::vector<size_t> p(N);
+  auto W = [&](size_t i, size_t j) -> double& { return w[i + j * N]; };
+  for (size_t j = 0; j < N; ++j)
+    for (size_t i = 0; i < N; ++i) W(i, j) = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
+  for (size_t i = 0; i < N; ++i) v[i] = b(static_cast<int32_t>(i + 1));
+
+  double normA = 0.0;
+  for (size_t i = 0; i < N; ++i) {
+    double big = 0.0, sum = 0.0;
+    for (size_t j = 0; j < N; ++j) {
+      big = std::max(big, std::fabs(W(i, j)));
+      sum += std::fabs(W(i, j));
+    }
+    normA = std::max(normA, sum);
+    s[i] = big;  // the diagonal test has made it positive
+    v[i] /= big;
+    for (size_t j = 0; j < N; ++j) W(i, j) /= big;
+    p[i] = i;
+  }
+
+  for (size_t k = 0; k < N; ++k) {
+    if (k + 1 < N) {
+      size_t best = k;
+      double big = std::fabs(W(p[k], k));
+      for (size_t m = k + 1; m < N; ++m)
+        if (std::fabs(W(p[m], k)) > big) {  // strictly larger: the earliest wins a tie
+          big = std::fabs(W(p[m], k));
+          best = m;
+        }
+      std::swap(p[k], p[best]);
+    }
+    const size_t r = p[k];
+    const double x = W(r, k);
+    if (std::fabs(x) < 1.0e-40) return false;
+    W(r, k) = 1.0 / x;
+    v[r] *= W(r, k);
+    for (size_t j = 0; j < N; ++j)
+      if (j != k) W(r, j) *= W(r, k);
+    for (size_t m = 0; m < N; ++m) {
+      if (m == k) continue;
+      const size_t q = p[m];
+      const double f = W(q, k);
+      v[q] -= v[r] * f;
+      W(q, k) = -(W(r, k) * f);
+      for (size_t j = 0; j < N; ++j)
+        if (j != k) W(q, j) -= W(r, j) * f;
+    }
+  }
+
+  for (size_t i = 0; i < N; ++i) {
+    b(static_cast<int32_t>(i + 1)) = static_cast<float>(v[p[i]]);
+    for (size_t m = 0; m < N; ++m)
+      a(static_cast<int32_t>(i + 1), static_cast<int32_t>(p[m] + 1)) = static_cast<float>(W(p[i], m) / s[p[m]]);
+  }
+  double normInv = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    float sum = 0.0f;  // each row sum in single precision, the maximum in double
+    for (int32_t j = 1; j <= n; ++j) sum += std::fabs(a(i, j));
+    normInv = std::max(normInv, static_cast<double>(sum));
+  }
+  condition = static_cast<float>(normA * normInv);
+  return true;
+}
+
+void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {
+  for (int32_t c = 1; c <= np; ++c)
+    for (int32_t r = c; r <= np; ++r) a(r, c) = a(c, r);
+  for (int32_t i = 1; i <= np; ++i) {
+    const float d = a(i, i);
+    // A diagonal that is not a finite number is a divergence of the cycle,
+    // treated as the failed diagonal so that the parameter is named.
+    if (d >= 1.0e-30f && std::isfinite(d)) continue;
+    const std::string name = rt::trim(REFINED_PARAMETER_ARRAYS.NAMPAR(i));
+    rt::write(Listing_Unit, "(A,I5,A,A)", " ==> Singular matrix!!, problem with parameter no.:", i, " ->", name);
+    WRITE_MESSAGE_VALUES(" ==> Singular matrix!!, problem with " + name + " no.:", i, 0.0f, 1);
+    STOP_MESSAGE(" Singular Matrix!! ", 0);
+    if (rt::is_open(Control_File_Unit)) rt::close(Control_File_Unit);
+    stopped = 1;
+    return;
+  }
+  float condition = 0.0f;
+  if (!Invert_Normal_Matrix(a, b, np, condition)) {
+    rt::write(Listing_Unit, "(A)", " ==> Singular matrix!!, fix some parameters!");
+    WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
+    STOP_MESSAGE(" Singular Matrix!! ", 1);
+    return;
+  }
+  REFINEMENT_CYCLE_STATE.CONDITION_NUMBER = condition;
+}
+
+}  // namespace brovenix

@@ -1,0 +1,32 @@
+// State of the least-squares cycle: the cycle scalars that the end of cycle
+// and the output stage read, the condition number of the last inversion, and
+// the per-end-of-cycle records of the shift rule (recorded flags, count of
+// clipped parameters, report and final flags).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/array.h"
+
+namespace brovenix {
+
+// Parameter numbers that PAR_RECORDED can flag. A parameter numbered above
+// it is never recorded (see Apply_Refined_Shift).
+constexpr int32_t Max_Recorded_Parameters = 1800;
+
+struct REFINEMENT_CYCLE_STATE_Type {
+  float Current_Chi2 = 0.0f;           // global chi-square of the cycle (Bragg contributions)
+  float Initial_Chi2 = 0.0f;           // first global chi-square of the problem
+  float Total_S2 = 0.0f;               // sum of W_PAT x Bragg residual sum over the powder patterns
+  float Linear_Restraint_Sum = 0.0f;   // weighted sum of the linear restraints of the cycle
+  float CONDITION_NUMBER = 0.0f;       // infinity-norm condition number of the last inverted matrix
+  rt::Array<bool> PAR_RECORDED{rt::Bounds(1, Max_Recorded_Parameters)};
+  int32_t N_OUT_LIMITS = 0;            // parameters clipped in this end of cycle (valid JPOUT entries)
+  bool Report_Flag = false;            // the listing report of this end of cycle is written
+  bool Final_Flag = false;             // last cycle or the call after convergence: summary and .rpa too
+
+  void reset() { *this = REFINEMENT_CYCLE_STATE_Type{}; }
+};
+inline REFINEMENT_CYCLE_STATE_Type REFINEMENT_CYCLE_STATE;
+
+}  // namespace brovenix

@@ -1,0 +1,111 @@
+// The solution step of a least-squares cycle (see solution_step.h).
+#include "engine/refinement/solution_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/refinement/normal_equations.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+void LINEAR_RESTRAINTS(float chi2) {
+  auto& s = PATTERN_SETTINGS;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  const int32_t np = RUN_ARRAYS.N_Refined;
+  float sum = 0.0f;
+  for (int32_t k = 1; k <= s.NLI; ++k) {
+    float target = s.LinRestr_Target(k);
+    if (target > 1000000.0f) target = r.VALX(static_cast<int32_t>(std::lround(target - 1000000.0f)));
+    const int32_t terms = s.LinRestr_NCoeff(k);
+    float value = 0.0f;
+    for (int32_t j = 1; j <= terms; ++j)
+      if (s.LinRestr_ParNum(j, k) != 0) value += s.LinRestr_Coeff(j, k) * r.VALX(s.LinRestr_ParNum(j, k));
+    s.LinRestr_Calc(k) = value;
+    const float sigma = s.LinRestr_Sigma(k);
+    const float w = chi2 / (sigma * sigma);
+    sum += w * (target - value) * (target - value);
+    for (int32_t j = 1; j <= terms; ++j) {
+      const int32_t pj = s.LinRestr_ParNum(j, k);
+      if (pj < 1 || pj > np) continue;
+      const float cj = s.LinRestr_Coeff(j, k);
+      r.VX(pj) += cj * w * (target - value);
+      for (int32_t l = 1; l <= terms; ++l) {
+        const int32_t pk = s.LinRestr_ParNum(l, k);
+        if (pk >= pj && pk <= np) r.RJAC(pj, pk) += s.LinRestr_Coeff(l, k) * cj * w;
+      }
+    }
+  }
+  REFINEMENT_CYCLE_STATE.Linear_Restraint_Sum = sum;
+}
+
+void Scale_Covariance(int32_t np, float chi2) {
+  const float f = std::max(chi2, 1.0f);
+  auto& a = REFINED_PARAMETER_ARRAYS.RJAC;
+  for (int32_t j = 1; j <= np; ++j)
+    for (int32_t i = 1; i <= np; ++i) a(i, j) *= f;
+}
+
+void Damp_Shifts(int32_t np, std::vector<float>& remembered) {
+  auto& vx = REFINED_PARAMETER_ARRAYS.VX;
+  for (int32_t i = 1; i <= np; ++i) {
+    float& m = remembered[static_cast<size_t>(i - 1)];
+    const bool negative = vx(i) < 0.0f;
+    const bool remembered_negative = m < 0.0f;  // a remembered 0 counts as positive
+    if (negative == remembered_negative || std::fabs(vx(i)) < 0.75f * std::fabs(m)) {
+      m = vx(i);
+    } else {
+      vx(i) = 0.5f * vx(i);
+    }
+  }
+}
+
+bool Solve_Cycle(int32_t cycle, int32_t np, float chi2, float reference_chi2, std::vector<float>& remembered,
+                 int32_t& stopped) {
+  if (PATTERN_SETTINGS.NLI >= 1) LINEAR_RESTRAINTS(chi2);
+  if (np < 1) return true;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, np, stopped);
+  if (stopped != 0) return false;
+  for (int32_t i = 1; i <= np; ++i)
+    if (!std::isfinite(r.VX(i))) {
+      Divergence_Exit(cycle, chi2, reference_chi2, stopped);
+      return false;
+    }
+  Scale_Covariance(np, chi2);
+  Damp_Shifts(np, remembered);
+  return true;
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+bool Cycle_Diverged(int32_t cycle, float chi2, float reference_chi2) {
+  if (!std::isfinite(chi2)) return true;
+  return cycle >= 2 && chi2 > 5000.0f * reference_chi2;
+}
+
+void Divergence_Exit(int32_t cycle, float chi2, float reference_chi2, int32_t& stopped) {
+  rt::write(Listing_Unit, "(A,I3,/,A,/,A)", " ==> Strong DIVERGENCE!!, at cycle no.:", cycle,
+            "  -> Please, fix some parameters in order to determine the origin of divergence",
+            "  -> Check wrong box constraints, 0-initial values, etc");
+  rt::write(Listing_Unit, "(A,G14.3)", " => Chi2_Previous: ", reference_chi2);
+  rt::write(Listing_Unit, "(A,G14.3)", " => Chi2__Current: ", chi2);
+  WRITE_MESSAGE_VALUES("==> Strong DIVERGENCE!!, at cycle no.:", cycle, 0.0f, 1);
+  WRITE_MESSAGE("==> Please, fix some parameters in order to determine the origin of divergence");
+  WRITE_MESSAGE("==> Check wrong box constraints, 0-initial values, etc");
+  STOP_MESSAGE("Unrecoverable divergence!! ", 0);
+  WRITE_MESSAGE("WARNING: Abnormal end, final calculations and writing...");
+  if (rt::is_open(Control_File_Unit)) rt::close(Control_File_Unit);
+  stopped = 1;
+}
+
+}  // namespace brovenix

@@ -1,0 +1,182 @@
+// The solver of the normal equations against LAPACK, and its two singular
+// outcomes.
+#include "engine/refinement/normal_equations.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/refinement/tests/refinement_test_support.h"
+#include "runtime/stop.h"
+
+extern "C" {
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
+}
+
+namespace brovenix::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Solver_Test = Refinement_Test;
+
+// A random symmetric positive definite matrix (M M^T + n I) whose element
+// (i, j) is multiplied by row_scale(i) x row_scale(j).
+std::vector<double> Random_Spd(int n, std::mt19937& gen, const std::vector<double>& scale) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> m(static_cast<size_t>(n * n)), a(static_cast<size_t>(n * n));
+  for (auto& x : m) x = u(gen);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = (i == j) ? n : 0.0;
+      for (int k = 0; k < n; ++k) s += m[static_cast<size_t>(i + k * n)] * m[static_cast<size_t>(j + k * n)];
+      a[static_cast<size_t>(i + j * n)] = s * scale[static_cast<size_t>(i)] * scale[static_cast<size_t>(j)];
+    }
+  return a;
+}
+
+double Inf_Norm(const std::vector<double>& a, int n) {
+  double best = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += std::fabs(a[static_cast<size_t>(i + j * n)]);
+    best = std::max(best, s);
+  }
+  return best;
+}
+
+TEST_F(Solver_Test, InverseSolutionAndConditionAgreeWithLapack) {
+  std::mt19937 gen(4511);
+  std::uniform_real_distribution<double> exponent(-4.0, 4.0);
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  for (int n : {2, 3, 7, 16, 33, 60}) {
+    // Uniformly scaled by 1e-8, 1 and 1e+8, and rows scaled over 8 orders.
+    std::vector<std::vector<double>> scalings = {std::vector<double>(static_cast<size_t>(n), 1.0e-4),
+                                                 std::vector<double>(static_cast<size_t>(n), 1.0),
+                                                 std::vector<double>(static_cast<size_t>(n), 1.0e4),
+                                                 std::vector<double>(static_cast<size_t>(n))};
+    for (auto& x : scalings.back()) x = std::pow(10.0, exponent(gen));
+    for (const auto& scale : scalings) {
+      SCOPED_TRACE(::testing::Message() << "order " << n << " scale[0] " << scale[0]);
+      const auto a = Random_Spd(n, gen, scale);
+      std::vector<double> ref(a.size()), b(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = std::sin(i + 1.0) * scale[static_cast<size_t>(i)];
+      // The store is single precision: LAPACK inverts the same rounded matrix,
+      // of which the solver receives the upper triangle and a garbage lower one.
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const float f = static_cast<float>(a[static_cast<size_t>(std::min(i, j) + std::max(i, j) * n)]);
+          ref[static_cast<size_t>(i + j * n)] = f;
+          r.RJAC(i + 1, j + 1) = i <= j ? f : -12345.0f;
+        }
+      for (int i = 0; i < n; ++i) {
+        b[static_cast<size_t>(i)] = static_cast<float>(b[static_cast<size_t>(i)]);
+        r.VX(i + 1) = static_cast<float>(b[static_cast<size_t>(i)]);
+      }
+      const double norm_a = Inf_Norm(ref, n);
+      std::vector<int> ipiv(static_cast<size_t>(n));
+      int info = 0, lwork = 64 * n;
+      std::vector<double> work(static_cast<size_t>(lwork));
+      dgetrf_(&n, &n, ref.data(), &n, ipiv.data(), &info);
+      ASSERT_EQ(info, 0);
+      dgetri_(&n, ref.data(), &n, ipiv.data(), work.data(), &lwork, &info);
+      ASSERT_EQ(info, 0);
+
+      int32_t stopped = 0;
+      SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, n, stopped);
+      ASSERT_EQ(stopped, 0);
+      for (int i = 0; i < n; ++i) {
+        double x = 0.0;
+        for (int j = 0; j < n; ++j) x += ref[static_cast<size_t>(i + j * n)] * b[static_cast<size_t>(j)];
+        const double sx = std::sqrt(ref[static_cast<size_t>(i + i * n)]);
+        for (int j = 0; j < n; ++j) {
+          // Error measured against the variances of the two parameters, so
+          // badly scaled rows are held to the same relative accuracy.
+          const double unit = sx * std::sqrt(ref[static_cast<size_t>(j + j * n)]);
+          ASSERT_NEAR(r.RJAC(i + 1, j + 1) / unit, ref[static_cast<size_t>(i + j * n)] / unit, 2.0e-5)
+              << "element " << i + 1 << "," << j + 1;
+        }
+        double bnorm = 0.0;
+        for (int j = 0; j < n; ++j)
+          bnorm += std::fabs(ref[static_cast<size_t>(i + j * n)] * b[static_cast<size_t>(j)]);
+        ASSERT_NEAR(r.VX(i + 1), x, 2.0e-5 * bnorm) << "solution " << i + 1;
+      }
+      const double condition = norm_a * Inf_Norm(ref, n);
+      EXPECT_NEAR(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER / condition, 1.0, 1.0e-4);
+    }
+  }
+}
+
+TEST_F(Solver_Test, OneParameterAndDiagonalMatrix) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  r.RJAC(1, 1) = 4.0f;
+  r.VX(1) = 3.0f;
+  int32_t stopped = 0;
+  SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 1, stopped);
+  EXPECT_EQ(r.RJAC(1, 1), 0.25f);
+  EXPECT_EQ(r.VX(1), 0.75f);
+  EXPECT_EQ(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 1.0f);
+
+  const float d[3] = {2.0f, 1.0e6f, 5.0e-3f};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) r.RJAC(i, j) = i == j ? d[i - 1] : 0.0f;
+    r.VX(i) = 1.0f;
+  }
+  SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 3, stopped);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(r.RJAC(i, i), 1.0f / d[i - 1]);
+    EXPECT_FLOAT_EQ(r.VX(i), 1.0f / d[i - 1]);
+  }
+  EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 1.0e6f / 5.0e-3f);
+  EXPECT_EQ(stopped, 0);
+}
+
+TEST_F(Solver_Test, BadDiagonalNamesTheFirstParameterAndEndsTheCycle) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  for (float bad : {0.0f, -2.0f, 1.0e-31f, nan, inf}) {
+    SCOPED_TRACE(bad);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) r.RJAC(i, j) = i == j ? 2.0f : 0.5f;
+    r.RJAC(2, 2) = bad;
+    r.RJAC(3, 3) = 0.0f;  // only the first failing parameter is named
+    REFINEMENT_CYCLE_STATE.CONDITION_NUMBER = 7.0f;
+    int32_t stopped = 0;
+    SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 3, stopped);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(r.RJAC(1, 1), 2.0f);  // not inverted
+    EXPECT_EQ(r.RJAC(2, 1), 0.5f);  // but mirrored
+    EXPECT_EQ(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 7.0f);
+  }
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0], " ==> Singular matrix!!, problem with parameter no.:    2 ->Par_2");
+  const auto log = Lines(Log_Unit, "job.log");
+  ASSERT_EQ(log.size(), 10u);
+  EXPECT_THAT(log[0], HasSubstr(" ==> Singular matrix!!, problem with Par_2 no.:"));
+  EXPECT_THAT(log[0], ::testing::EndsWith(" 2"));
+  EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
+}
+
+TEST_F(Solver_Test, SingularPivotStopsTheRun) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) r.RJAC(i, j) = 3.0f;
+  int32_t stopped = 0;
+  EXPECT_THROW(SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 2, stopped), rt::Stop);
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], " ==> Singular matrix!!, fix some parameters!");
+  const auto log = Lines(Log_Unit, "job.log");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_THAT(log[0], HasSubstr("Singular matrix!!, fix some parameters!"));
+  EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
