@@ -210,6 +210,7 @@ TarvelloStateType::TarvelloStateType() {
 void TarvelloStateType::reset() {
   Slots.reset();
   Zoom = TZoomState();
+  Nav = TPeakNavigation();
   Ops = TarvelloOps();
   FillLibraryOps(Ops);
   Commands = CommandStates();

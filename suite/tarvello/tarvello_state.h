@@ -118,6 +118,8 @@ struct TarvelloOps {
   // The zoom state changed (axes, undo and saved-zoom texts, zoom panels,
   // name marks): the chart view copies it to the chart and the controls.
   std::function<void()> ZoomChanged;
+  // Pixel row of an intensity on the left axis (the peak mark's arrow).
+  std::function<int(double)> LeftAxisPixel;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).
@@ -273,6 +275,7 @@ struct TarvelloStateType {
   TSlotModel Slots;
   TarvelloOps Ops;
   TZoomState Zoom;
+  TPeakNavigation Nav;
   CommandStates Commands;
   TarvelloValues Values;
   StartupValues Startup;

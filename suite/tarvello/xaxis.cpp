@@ -1,5 +1,6 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
+#include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/zoom.h"
 #include "suite/tarvello/settings.h"
 
@@ -339,6 +340,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   ops.SetXUnit = SetXUnit;
   FillSettingsOps(ops);
   FillZoomOps(ops);
+  FillGrafKeysOps(ops);
 }
 
 }  // namespace morvelan::tarvello

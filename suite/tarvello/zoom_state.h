@@ -52,4 +52,14 @@ struct TZoomState {
   TZoomState() { NameMarkIndex.fill(-1); }
 };
 
+// Peak marker and keyboard navigation in the chart.
+struct TPeakNavigation {
+  int MarkerSlot = -1;     // slot of the point the peak mark shows; -1 none
+  int XrdStepIndex = -1;   // point of the focused diffractogram reached by stepping
+  int PntStepIndex = -1;   // line of the focused reference reached by stepping
+  int RankCounter = 0;     // lines already visited by rank stepping
+  // The last mouse position over the chart in axis values.
+  double MouseX = 0, MouseY = 0;
+};
+
 }  // namespace morvelan::tarvello
