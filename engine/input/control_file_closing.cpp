@@ -7,6 +7,7 @@
 
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
+#include "engine/input/profile_points_file.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/messages.h"
@@ -118,8 +119,8 @@ bool read_run_kind_lines() {
         if (!Read_Items("iiiiiiiiiiii", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10), v(11), v(12)))
           return false;
       }
-      if (s.Ipr(1) == -1 || s.Ipr(1) == -2) Stop_Step_Not_Available("Reading the profile-points file (.spr)");
-      return true;
+      if (s.Ipr(1) == -1 || s.Ipr(1) == -2) READ_PROFILE_POINTS(1);
+      return !failed();
     }
     case 4: {
       int32_t ub = 0;

@@ -9,16 +9,28 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/array.h"
 
 namespace brovenix {
 
-// One profile point of an annealing run: 26 reals, of which the 1st, 2nd, 3rd
-// and 5th are the observed intensity less background, the calculated
-// intensity less background, the background and the abscissa.
+// One profile point of an annealing run as its ".spr" file gives it: the
+// observed and calculated intensities, background, variance and abscissa,
+// and the run of contributing reflections (numbered from the top of the
+// reflection arrays down: reflection n in slot MaxREFLX - n + 1) with one
+// coefficient each; Coef(k) belongs to reflection first + k - 1.
 struct PROFILE_POINT_TYPE {
-  rt::FArray<float, 26> Values{};
+  float Yobs = 0.0f;
+  float Ycalc = 0.0f;
+  float Bck = 0.0f;
+  float Var = 0.0f;
+  float Pos = 0.0f;
+  int32_t N_contrib = 0;
+  int32_t Slot_last = 0;
+  int32_t Slot_first = 0;
+  std::vector<float> Coef;  // N_contrib values (element 0 is Coef(1))
+  friend bool operator==(const PROFILE_POINT_TYPE&, const PROFILE_POINT_TYPE&) = default;
 };
 
 struct POINT_ARRAYS_Type {

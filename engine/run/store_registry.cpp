@@ -23,8 +23,8 @@ struct Record_Traits<WGHT_Record> {
 template <>
 struct Record_Traits<PROFILE_POINT_TYPE> {
   static constexpr const char* name = "PROFILE_POINT_TYPE";
-  static constexpr int64_t data_bytes = 26 * 4;
-  static void mark(PROFILE_POINT_TYPE& r, int32_t seed) { r.Values(1) = static_cast<float>(seed); }
+  static constexpr int64_t data_bytes = 5 * 4 + 3 * 4;  // the coefficients come on top
+  static void mark(PROFILE_POINT_TYPE& r, int32_t seed) { r.Yobs = static_cast<float>(seed); }
 };
 
 namespace {

@@ -1,0 +1,112 @@
+// The profile-points file of an annealing run: counts and calibration of line
+// 2, point entries over several lines, coefficient lines of fixed fields, the
+// end of the list, and the file that cannot be opened.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/profile_points_file.h"
+#include "engine/input/tests/control_file_test_support.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/job_names.h"
+#include "engine/run/point_arrays.h"
+#include "runtime/console.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Profile_Points_Test : public Codes_Folder_Test {
+ protected:
+  void SetUp() override {
+    Codes_Folder_Test::SetUp();
+    POINT_ARRAYS.reset();
+    PROFILE_POINTS_SET.reset();
+    JOB_NAMES.PRF_FILE(1) = rt::fit("job", Name_Length);
+    RUN_ARRAYS.MaxREFLX = 10;
+    PATTERN_SETTINGS.Ipr(1) = -1;
+  }
+  void TearDown() override {
+    POINT_ARRAYS.reset();
+    PROFILE_POINTS_SET.reset();
+    Codes_Folder_Test::TearDown();
+  }
+  std::string read(const std::string& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file);
+    for (const std::string& l : lines) out << l << "\n";
+    out.close();
+    rt::ConsoleCapture console;
+    zorl::Line_Reader_State.reset();
+    READ_PROFILE_POINTS(1);
+    return console.out();
+  }
+  static std::string coefficients(const std::string& fields) { return std::string(24, ' ') + fields; }
+  const PROFILE_POINT_TYPE& point(int i) { return POINT_ARRAYS.PROFILE_POINTS(i); }
+};
+
+TEST_F(Profile_Points_Test, PointsAndCoefficients) {
+  // Point 1: reflections 1 to 9 (two coefficient lines, the values running
+  // over two lines); point 2: none; point 3: 11 and 12, beyond MaxREFLX.
+  const std::string eight = coefficients("      0.1000      0.2000      0.3000      0.4000      0.5000      0.6000"
+                                         "      0.7000       12345");
+  const std::string output = read("job.spr", {"title", " 3 12 0.05 0.01 0.02", "head", "head", "1 1 1 9 100.0",
+                                              "4.0 90.0 10.0 20.5", eight, coefficients("      0.9000"),
+                                              "2 2 5 4 50.0 2.0 40.0 10.0 21.0", "3 3 11 12 70.0 6.0 60.0 10.0 22.0",
+                                              coefficients("      1.0000      2.0000")});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_EQ(output, "");
+  ASSERT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 3);
+  EXPECT_EQ(PATTERN_SETTINGS.Num_Ref, 12);  // Num_Ref 0 takes the announced reflections
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(3, 1), 0.02f);
+  EXPECT_EQ(point(1).N_contrib, 9);
+  EXPECT_FLOAT_EQ(point(1).Coef[7], 1.2345f);  // four implied decimals
+  EXPECT_FLOAT_EQ(point(1).Coef[8], 0.9f);
+  EXPECT_FLOAT_EQ(point(1).Var, 4.0f);
+  EXPECT_FLOAT_EQ(point(1).Pos, 20.5f);
+  EXPECT_EQ(point(1).Slot_first, 10);
+  EXPECT_EQ(point(1).Slot_last, 2);
+  EXPECT_EQ(point(2).N_contrib, 0);
+  EXPECT_EQ(point(3).Slot_last, 1);  // never below 1
+  EXPECT_FLOAT_EQ(point(3).Coef[1], 2.0f);
+  EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Sum_Yobs, 220.0f);
+  EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 4.0f);
+  EXPECT_EQ(PROFILE_POINTS_SET.Refl_Values.size(), 12u);
+}
+
+TEST_F(Profile_Points_Test, EndOfTheList) {
+  // A file shorter than it announces keeps what it holds and says so once.
+  const std::string output =
+      read("job.spr", {"title", " 100 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("      1.0000")});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
+  EXPECT_NE(output.find("announces     100 points and holds       1"), std::string::npos) << output;
+  // A point beyond Num_Ref ends the list unless Ipr is -2.
+  PATTERN_SETTINGS.Num_Ref = 1;
+  const std::vector<std::string> two = {"title", " 2 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10",
+                                        coefficients("      1.0000"), "1 1 2 2 10.0 6.0 0 0 11",
+                                        coefficients("      1.0000")};
+  EXPECT_EQ(read("job.spr", two), "");
+  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
+  EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 2.0f);
+  PATTERN_SETTINGS.Ipr(1) = -2;
+  read("job.spr", two);
+  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 2);
+  // No point held: the mean variance is 0, never a division by zero.
+  read("job.spr", {"title", " 0 4", "head", "head"});
+  EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 0);
+  EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 0.0f);
+}
+
+TEST_F(Profile_Points_Test, FileNames) {
+  // A name with a point anywhere is opened as given; the message always adds ".spr".
+  JOB_NAMES.PRF_FILE(1) = rt::fit("points.dat", Name_Length);
+  read("points.dat", {"title", " 0 4 0.5", "head", "head"});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(1, 1), 0.5f);
+  JOB_NAMES.PRF_FILE(1) = rt::fit("missing", Name_Length);
+  read("other.spr", {});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_EQ(Reader_Messages(), Golden_Line("profile_messages.txt", 6));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
