@@ -206,6 +206,31 @@ TFormSSE::TFormSSE(QWidget* parent) : ui::TForm(parent, "FormSSE") {
       {1, "GraphTime1", "Graph vs. Time", [this] { ShowPage(3); }, "", 0},
       {1, "GraphResults1", "Graph Results", [this] { ShowPage(2); }, "", 0},
       {0, "Macro1", "Macro", nullptr, "", 0},
+      {1, "OpenMacro1", "Open Macro",
+       [this] {
+         FileDialogRequest req;
+         req.title = "Open Macro";
+         req.filter = "SSE macro (ssemac)|*.ssemac|";
+         req.defaultExt = "ssemac";
+         FileDialogResult res;
+         if (!GetPrompter().OpenFileDialog(req, res) || res.files.empty()) return;
+         Model.ShowAddedGrids(!Model.AddedGridsVisible);
+         Model.RunMacro(res.files[0]);
+         ShowModel();
+         ShowMessages();
+       },
+       "", 0},
+      {1, "SaveMacro1", "Save Macro",
+       [this] {
+         FileDialogRequest req;
+         req.title = "Save Macro";
+         req.filter = "SSE macro (ssemac)|*.ssemac|";
+         req.defaultExt = "ssemac";
+         FileDialogResult res;
+         if (GetPrompter().SaveFileDialog(req, res) && !res.files.empty()) Model.SaveMacro(res.files[0]);
+         ShowMessages();
+       },
+       "", 0},
       {1, "ShowMacro1", "Show Macro", [this] { ToggleMemo(true); }, "", 0},
       {0, "Tools1", "Tools", nullptr, "", 0},
       {1, "ShowDataInfo1", "Show Data Info", [this] { ToggleMemo(false); }, "", 0},
@@ -351,6 +376,7 @@ void TFormSSE::FormCreate() {
   MakeSeries(Chart3, m.TimeMarkerSeries, ui::psCircle, 4, 0x0000FF, false, true, true)->Marks().Visible = true;
   MakeSeries(Chart3, m.FieldTimeSeries, ui::psCircle, 2, 0xFF0000, true, true, true);
   for (ui::TChart* c : {Chart1, Chart2, Chart3}) c->SetLegendCheckBoxes(true);
+  WireMouse();
   MemoMac->hide();
   MemoInfo->hide();
   sgAddSer->hide();
@@ -358,6 +384,57 @@ void TFormSSE::FormCreate() {
   SetCaption(ProgramTitle);
   ShowModel();
   ShowPage(1);
+}
+
+const TSeriesData* TFormSSE::SeriesData(ui::TChart* chart, int index) const {
+  if (chart == Chart1 && index >= BaseSeriesCount) {
+    const size_t k = static_cast<size_t>(index - BaseSeriesCount);
+    return k < Model.Added.size() ? &Model.Added[k].Series : nullptr;
+  }
+  const ui::TChartSeries* s = index >= 0 && index < chart->SeriesCount() ? chart->Series(index) : nullptr;
+  for (const auto& [data, cs] : chartSeries_)
+    if (cs == s) return data;
+  return nullptr;
+}
+
+void TFormSSE::WireMouse() {
+  Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton button, unsigned, int, int) {
+    const TSeriesData* data = SeriesData(Chart1, series);
+    if (!data) return;
+    const int row = Model.ClickChartPoint(*data, index, button == Qt::LeftButton);
+    if (row > 0) {
+      sg1->SetRow(row);
+      Model.SelectViewRow(row);
+    }
+    Chart1->CancelMouse();
+    ShowSeries();
+  };
+  Chart1->OnClickLegend = [this](int, Qt::MouseButton, unsigned, int, int) {
+    Model.Even1Series.Visible = chartSeries_[&Model.Even1Series]->Active();
+    Model.Even2Series.Visible = Model.Even1Series.Visible;
+    for (TSeriesData* d : {&Model.RawSeries, &Model.WorkSeries, &Model.TupSeries, &Model.TdnSeries, &Model.PowerSeries})
+      d->Visible = chartSeries_[d]->Active();
+    ShowSeries();
+  };
+  Chart3->OnClickSeries = [this](int, int index, Qt::MouseButton button, unsigned, int, int) {
+    if (button == Qt::LeftButton) sg1->SetRow(index + 1);
+    Chart3->CancelMouse();
+  };
+  Chart2->OnClickSeries = [this](int, int index, Qt::MouseButton button, unsigned, int, int) {
+    Chart2->CancelMouse();
+    if (button == Qt::LeftButton) SelectEntry(index + 1);
+  };
+  sg1->OnSelectCell = [this](int, int r) {
+    Model.SelectViewRow(r);
+    ShowSeries();
+  };
+  // A left click on a results column plots it against the chosen X column.
+  sgVysl->OnSelectCell = [this](int c, int) {
+    if (c < 1) return;
+    Model.ResultsY = c;
+    Model.ResultsGraph();
+    ShowSeries();
+  };
 }
 
 void TFormSSE::FormPaint(const std::vector<std::string>& args) {

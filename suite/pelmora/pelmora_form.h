@@ -68,6 +68,9 @@ private:
   ui::TChartSeries* MakeSeries(ui::TChart* chart, const TSeriesData& data, int pointer, int size, unsigned color,
                                bool lines, bool legend, bool rightAxis);
   void ShowSeries();
+  void WireMouse();
+  // The model's data behind series `index` of a chart (an added curve on Chart1).
+  const TSeriesData* SeriesData(ui::TChart* chart, int index) const;
 };
 
 }  // namespace pelmora

@@ -93,8 +93,12 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
   EXPECT_TRUE(form.MemoMac->isVisibleTo(&form));
   EXPECT_FALSE(form.MemoInfo->isVisibleTo(&form));
 
-  form.Model.SelectViewRow(5);
+  // A click on the third point of the work curve selects its row of sg1 and
+  // marks the point; Escape clears the mark.
+  form.Chart1->OnClickSeries(2, 2, Qt::LeftButton, 0, 0, 0);
+  EXPECT_EQ(form.sg1->Row(), 3);
   ASSERT_EQ(form.Model.MarkerSeries.Count(), 1);
+  EXPECT_EQ(form.Model.MarkerSeries.X[0], form.Model.WorkSeries.X[2]);
   form.show();
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_EQ(form.Model.MarkerSeries.Count(), 0);
