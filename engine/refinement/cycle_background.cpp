@@ -1,0 +1,167 @@
+// The background of a pattern at the start of a cycle (see cycle_background.h).
+#include "engine/refinement/cycle_background.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/run_arrays.h"
+
+namespace brovenix {
+namespace {
+
+// Background parameter k of pattern p: the value of global slot 13 + k.
+float& Back(int32_t k, int32_t p) { return PATTERN_SETTINGS.PATTERN_PARAMS(13 + k, p); }
+
+void Interpolated_Background(int32_t p, int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  auto& bk = POINT_ARRAYS.BK;
+  auto& x = POINT_ARRAYS.TXV;
+  auto& pos = s.BKG_POS;
+  int32_t nb = s.Nba(p);
+  if (nb < 1) return;
+  int32_t c = 1;
+  if (pos(1, p) >= s.Thmin(p)) {
+    if (s.CONSTANT_STEP(p) != 0) {
+      c = static_cast<int32_t>((pos(1, p) - s.Thmin(p)) / s.Step(p) + 1.5f);
+    } else {
+      c = zorl::Locate_In_Table(zorl::Vector_View<const float>(&x(1, p), npts), npts, pos(1, p));
+    }
+    c = std::max(c, 1);
+    for (int32_t i = 1; i <= std::min(c, npts); ++i) bk(i, p) = Back(1, p);
+  }
+  // A point list that ends before the last abscissa is extended flat to it;
+  // the extra point stays in the shared arrays. The arrays hold 378 points.
+  if (pos(nb, p) <= s.Thmax(p) && nb < 378) {
+    pos(nb + 1, p) = s.Thmax(p);
+    Back(nb + 1, p) = Back(nb, p);
+    ++nb;
+  }
+  int32_t k = 2;
+  for (int32_t i = c; i <= npts; ++i) {
+    const float xi = x(i, p);
+    k = std::max(2, k - 1);
+    while (k <= nb && !(pos(k, p) > xi)) ++k;
+    if (k > nb) {
+      k = nb;  // no segment reaches the point: BK keeps its value
+      continue;
+    }
+    const float dx = pos(k, p) - pos(k - 1, p);
+    const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;
+    bk(i, p) = Back(k - 1, p) + slope * (xi - pos(k - 1, p));
+  }
+}
+
+void Polynomial_Background(int32_t p, int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float u = std::max(POINT_ARRAYS.TXV(i, p), 0.1f);
+    const float w = u / s.Bkpos(p) - 1.0f;
+    float value = Back(1, p), wk = 1.0f;
+    for (int32_t k = 1; k <= 8; ++k) {
+      wk *= w;
+      value += Back(k + 1, p) * wk;
+    }
+    value += Back(10, p) / u + Back(11, p) / (u * u) + Back(12, p) / (u * u * u);
+    POINT_ARRAYS.BK(i, p) = value;
+  }
+}
+
+void Chebyshev_Background(int32_t p, int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  const float mid = (s.Thmax(p) + s.Thmin(p)) / 2.0f;
+  const float range = s.Thmax(p) - s.Thmin(p);
+  float b[24];
+  for (int32_t k = 0; k < 24; ++k) b[k] = Back(k + 1, p);
+  auto& bk = POINT_ARRAYS.BK;
+  auto& x = POINT_ARRAYS.TXV;
+#pragma omp parallel for schedule(static) if (npts > 4000)
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float xn = std::clamp(2.0f * (x(i, p) - mid) / range, -1.0f, 1.0f);
+    const float t = std::acos(xn);
+    float value = b[0];
+    for (int32_t k = 1; k <= 23; ++k) value += b[k] * std::cos(static_cast<float>(k) * t);
+    bk(i, p) = value;
+  }
+}
+
+void Fourier_Background(int32_t p, int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  const float m = s.Uni(p) == 1 ? 180.0f / s.Thmax(p) : 1.0f;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float xi = POINT_ARRAYS.TXV(i, p);
+    float value = Back(1, p);
+    for (int32_t k = 1; k <= 17; ++k) value += Back(k + 1, p) * zorl::Cos_Deg(static_cast<float>(k) * m * xi);
+    POINT_ARRAYS.BK(i, p) = value;
+  }
+}
+
+void Debye_Terms(int32_t p, int32_t npts) {
+  auto& s = PATTERN_SETTINGS;
+  const int32_t uni = s.Uni(p);
+  if (uni < 0 || uni > 4) return;
+  const float dtt1 = s.EFFECTIVE_DTT(1, p);
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float x = POINT_ARRAYS.TXV(i, p);
+    float q = 0.0f;
+    switch (uni) {
+      case 0: q = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1(p); break;
+      case 1: q = 6.2831855f * dtt1 / x; break;
+      case 2: q = 6.2831855f * x / dtt1; break;
+      case 3: q = x; break;
+      default: q = x / 12.566371f; break;
+    }
+    if (!(q > 0.0f)) continue;
+    float sum = 0.0f;
+    for (int32_t j = 1; j <= 6; ++j) {
+      const float qr = q * Back(18 + j, p);
+      // A distance of 0 gives sin(0)/0: its term is the amplitude itself.
+      sum += Back(12 + j, p) * (qr != 0.0f ? std::sin(qr) / qr : 1.0f);
+    }
+    POINT_ARRAYS.BK(i, p) += sum;
+  }
+}
+
+}  // namespace
+
+bool Background_Model_Flag(int32_t p) {
+  const auto& s = PATTERN_SETTINGS;
+  const int32_t nba = s.Nba(p);
+  if (nba == 0 || s.BKG_INTERPOLATED(p)) return true;
+  return s.Nba_Sign(p) == -1 && (nba == 1 || nba == 3 || nba == 4 || nba == 5);
+}
+
+void Cycle_Background(int32_t p) {
+  auto& s = PATTERN_SETTINGS;
+  const int32_t npts = s.NPTS(p);
+  const int32_t nba = s.Nba(p);
+  const bool negative = s.Nba_Sign(p) == -1;
+  bool fourier = false;
+  if (s.BKG_INTERPOLATED(p)) {
+    Interpolated_Background(p, npts);
+  } else if (nba == 5 && negative) {
+    Chebyshev_Background(p, npts);
+  } else if (nba == 4 && negative) {
+    Fourier_Background(p, npts);
+    fourier = true;
+  } else {
+    Polynomial_Background(p, npts);
+  }
+  if (!fourier && nba == 1 && negative) Debye_Terms(p, npts);
+  if (s.BKG_PROFILE_MODE(p) == 2 || s.BKG_PROFILE_MODE(p) == 3) {
+    const int32_t n = std::min(s.BKG_PROFILE_COUNT(p), 10);
+    for (int32_t i = 1; i <= npts; ++i)
+      for (int32_t m = 1; m <= n; ++m) POINT_ARRAYS.BK(i, p) += Back(377 + m, p) * POINT_ARRAYS.BKG_PROFILE(i, m, p);
+  }
+  const int32_t job = s.Job(p);
+  if (job >= -1 && job <= 1) {
+    const float ymax = s.Ymax(p);
+    auto& bk = POINT_ARRAYS.BK;
+    for (int32_t i = 1; i <= RUN_ARRAYS.MaxPOINT; ++i)
+      if (bk(i, p) < 0.0f || bk(i, p) > ymax) bk(i, p) = 0.0f;
+  }
+}
+
+}  // namespace brovenix

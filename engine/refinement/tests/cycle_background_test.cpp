@@ -1,0 +1,173 @@
+// The background models of a pattern recomputed at the start of a cycle.
+#include "engine/refinement/cycle_background.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/run/point_arrays.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Background_Test : public Refinement_Test {
+ protected:
+  static constexpr int32_t Points = 11;
+  void SetUp() override {
+    Refinement_Test::SetUp();
+    POINT_ARRAYS.reset();
+    RUN_ARRAYS.MaxPOINT = Points + 2;  // two points beyond the pattern
+    POINT_ARRAYS.TXV.allocate(Points + 2, 1);
+    POINT_ARRAYS.BK.allocate(Points + 2, 1);
+    POINT_ARRAYS.BKG_PROFILE.allocate(Points + 2, 10, 1);
+    auto& s = PATTERN_SETTINGS;
+    s.NPTS(1) = Points;
+    s.Thmin(1) = 10.0f;
+    s.Step(1) = 1.0f;
+    s.Thmax(1) = 20.0f;
+    s.CONSTANT_STEP(1) = 1;
+    s.Nba_Sign(1) = 1;
+    s.Bkpos(1) = 15.0f;
+    s.Ymax(1) = 1.0e6f;
+    s.Job(1) = 0;
+    s.Lambda1(1) = 1.54056f;
+    for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.TXV(i, 1) = 10.0f + static_cast<float>(i - 1);
+  }
+  void TearDown() override {
+    POINT_ARRAYS.reset();
+    Refinement_Test::TearDown();
+  }
+  static float& Back(int32_t k) { return PATTERN_SETTINGS.PATTERN_PARAMS(13 + k, 1); }
+  static float Bk(int32_t i) { return POINT_ARRAYS.BK(i, 1); }
+};
+
+TEST_F(Background_Test, ModelFlag) {
+  auto& s = PATTERN_SETTINGS;
+  struct Case {
+    int32_t nba, sign;
+    bool interpolated, expected;
+  };
+  const Case cases[] = {{0, 1, false, true},  {1, -1, false, true}, {3, -1, false, true}, {4, -1, false, true},
+                        {5, -1, false, true}, {2, -1, false, false}, {1, 1, false, false}, {6, 1, true, true},
+                        {-2, 1, false, false}};
+  for (const auto& c : cases) {
+    s.Nba(1) = c.nba;
+    s.Nba_Sign(1) = c.sign;
+    s.BKG_INTERPOLATED(1) = c.interpolated;
+    EXPECT_EQ(Background_Model_Flag(1), c.expected) << c.nba << " " << c.sign;
+  }
+}
+
+TEST_F(Background_Test, PolynomialAndItsFloorAtPointOne) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 0;
+  Back(1) = 100.0f;
+  Back(2) = 30.0f;   // w
+  Back(3) = 20.0f;   // w^2
+  Back(10) = 50.0f;  // 1/x
+  Cycle_Background(1);
+  for (int32_t i = 1; i <= Points; ++i) {
+    const float x = POINT_ARRAYS.TXV(i, 1), w = x / 15.0f - 1.0f;
+    EXPECT_NEAR(Bk(i), 100.0f + 30.0f * w + 20.0f * w * w + 50.0f / x, 1.0e-3f) << i;
+  }
+  POINT_ARRAYS.TXV(1, 1) = 0.0f;  // below 0.1: evaluated at 0.1
+  s.Bkpos(1) = 0.1f;
+  Back(2) = Back(3) = 0.0f;
+  Back(10) = 1.0f;
+  Cycle_Background(1);
+  EXPECT_FLOAT_EQ(Bk(1), 110.0f);
+}
+
+TEST_F(Background_Test, InterpolationExtendedFlatToTheLastAbscissa) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 3;
+  s.BKG_INTERPOLATED(1) = true;
+  const float pos[] = {12.0f, 14.0f, 14.00005f};
+  const float height[] = {10.0f, 30.0f, 50.0f};
+  for (int k = 0; k < 3; ++k) {
+    s.BKG_POS(k + 1, 1) = pos[k];
+    Back(k + 1) = height[k];
+  }
+  Cycle_Background(1);
+  EXPECT_EQ(s.BKG_POS(4, 1), 20.0f);  // the extra point stays
+  EXPECT_EQ(Back(4), 50.0f);
+  // Point 5 (14.0) lies on the segment of two points closer than 1e-4:
+  // flat at the height of the first. The last point (at Thmax) has no
+  // position above it and keeps its value.
+  POINT_ARRAYS.BK(11, 1) = -7.0f;
+  s.Job(1) = 2;
+  s.Nba(1) = 3;
+  Cycle_Background(1);
+  const float expected[] = {10, 10, 10, 20, 30, 50, 50, 50, 50, 50, -7};
+  for (int32_t i = 1; i <= Points; ++i) EXPECT_FLOAT_EQ(Bk(i), expected[i - 1]) << i;
+}
+
+TEST_F(Background_Test, ChebyshevAndFourierSeries) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 5;
+  s.Nba_Sign(1) = -1;
+  for (int32_t k = 1; k <= 24; ++k) Back(k) = 100.0f / static_cast<float>(k);
+  Cycle_Background(1);
+  for (int32_t i = 1; i <= Points; ++i) {
+    // Chebyshev polynomials by their recurrence, not by the cosine form.
+    const double xn = (POINT_ARRAYS.TXV(i, 1) - 15.0) / 5.0;
+    double t0 = 1.0, t1 = xn, sum = 100.0 + 50.0 * xn;
+    for (int k = 2; k <= 23; ++k) {
+      const double t2 = 2.0 * xn * t1 - t0;
+      sum += 100.0 / (k + 1) * t2;
+      t0 = t1;
+      t1 = t2;
+    }
+    EXPECT_NEAR(Bk(i), sum, 2.0e-3 * std::fabs(sum) + 1.0e-3) << i;
+  }
+  s.Nba(1) = 4;
+  for (int32_t k = 1; k <= 18; ++k) Back(k) = k == 1 ? 500.0f : (k == 3 ? 40.0f : 0.0f);
+  Cycle_Background(1);
+  for (int32_t i = 1; i <= Points; ++i)
+    EXPECT_NEAR(Bk(i), 500.0 + 40.0 * std::cos(2.0 * POINT_ARRAYS.TXV(i, 1) * M_PI / 180.0), 1.0e-3) << i;
+}
+
+TEST_F(Background_Test, DebyeTermsOnlyForKnownAbscissae) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 1;
+  s.Nba_Sign(1) = -1;
+  s.Bkpos(1) = 15.0f;
+  Back(1) = 100.0f;
+  Back(13) = 60.0f;
+  Back(19) = 2.5f;
+  Cycle_Background(1);
+  for (int32_t i = 1; i <= Points; ++i) {
+    const double q = 4.0 * M_PI * std::sin(POINT_ARRAYS.TXV(i, 1) * M_PI / 360.0) / 1.54056;
+    EXPECT_NEAR(Bk(i), 100.0 + 60.0 * std::sin(2.5 * q) / (2.5 * q), 1.0e-3) << i;
+  }
+  s.Uni(1) = 7;
+  Cycle_Background(1);
+  EXPECT_FLOAT_EQ(Bk(3), 100.0f);
+}
+
+TEST_F(Background_Test, RefinementClampsToZeroAndAdditionalProfilesAdd) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 0;
+  s.Bkpos(1) = 15.0f;
+  Back(1) = 10.0f;
+  Back(2) = 100.0f;  // negative below 15, above Ymax at 20
+  s.Ymax(1) = 40.0f;
+  s.BKG_PROFILE_MODE(1) = 2;
+  s.BKG_PROFILE_COUNT(1) = 1;
+  Back(378) = 2.0f;
+  for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.BKG_PROFILE(i, 1, 1) = 1.0f;
+  POINT_ARRAYS.BK(Points + 2, 1) = -5.0f;  // beyond the pattern: cleared too
+  Cycle_Background(1);
+  for (int32_t i = 1; i <= Points; ++i) {
+    const float model = 10.0f + 100.0f * (POINT_ARRAYS.TXV(i, 1) / 15.0f - 1.0f) + 2.0f;
+    EXPECT_NEAR(Bk(i), (model < 0.0f || model > 40.0f) ? 0.0f : model, 1.0e-4f) << i;
+  }
+  EXPECT_EQ(Bk(Points + 2), 0.0f);
+  s.Job(1) = 2;  // a calculation keeps negative values
+  Cycle_Background(1);
+  EXPECT_LT(Bk(1), 0.0f);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
