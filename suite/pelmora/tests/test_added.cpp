@@ -6,23 +6,14 @@
 
 #include "suite/common/messages.h"
 #include "suite/pelmora/pelmora_model.h"
+#include "suite/pelmora/tests/temp_folder.h"
 
 using namespace pelmora;
 namespace fs = std::filesystem;
 
 namespace {
-struct AddedTest : ::testing::Test {
-  fs::path dir;
+struct AddedTest : pelmora_test::TempFolderTest {
   PelmoraModel m;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("pelmora_added_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    morvelan::ClearMessages();
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    morvelan::ClearMessages();
-  }
   // A measurement file of two loops: 300 K and 310 K at 5 mA, 24 points each.
   std::string TwoLoops() {
     std::string t = "two loops\nTset Treg Tabs Theat Tup Tdn nanoV deltV H(T) Heat_mA Heat_mW Date\n";
@@ -34,15 +25,7 @@ struct AddedTest : ::testing::Test {
                       h > 0 ? 8 : 2, h / 10000.0, i);
         t += line;
       }
-    const std::string p = (dir / "two.ssedat").string();
-    std::ofstream(p, std::ios::binary) << t;
-    return p;
-  }
-  std::vector<std::string> Lines(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
+    return Write("two.ssedat", t);
   }
 };
 }  // namespace

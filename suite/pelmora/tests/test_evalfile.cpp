@@ -7,31 +7,23 @@
 #include <sstream>
 
 #include "suite/pelmora/pelmora_model.h"
+#include "suite/pelmora/tests/temp_folder.h"
 
 using namespace pelmora;
 namespace fs = std::filesystem;
 
 namespace {
-struct EvalFileTest : ::testing::Test {
-  fs::path dir;
+struct EvalFileTest : pelmora_test::TempFolderTest {
   PelmoraModel m;
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("pelmora_eval_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TempFolderTest::SetUp();
     m.DataPath = (dir / "run.ssedat").string();
     m.DataExt = ".ssedat";
     m.FirstLine = "first line [lxly=0.25]";
     m.DataKind = 7;
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string Eval() const { return (dir / "run.pelmora").string(); }
-  std::vector<std::string> Lines() const {
-    std::ifstream in(Eval(), std::ios::binary);
-    std::vector<std::string> lines;
-    std::string l;
-    while (std::getline(in, l)) lines.push_back(l);
-    return lines;
-  }
+  std::vector<std::string> Lines() const { return TempFolderTest::Lines(Eval()); }
   void Group(int j, int rows, int first, int last, int drift, double t, double ma, int lr, int udm, int udp) {
     TGroupEntry& e = m.GroupList[j];
     e.Rows = rows, e.First = first, e.Last = last, e.Drift = drift, e.Tset = t, e.HeaterMA = ma;

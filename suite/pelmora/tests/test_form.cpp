@@ -12,6 +12,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/pelmora/pelmora_form.h"
+#include "suite/pelmora/tests/temp_folder.h"
 #include "suite/ui/chart.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -22,25 +23,16 @@ namespace fs = std::filesystem;
 namespace {
 const std::string kFixtures = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/";
 
-struct FormTest : ::testing::Test {
-  fs::path dir;
+struct FormTest : pelmora_test::TempFolderTest {
   void SetUp() override {
     ui_test::App();
-    morvelan::ClearMessages();
-    dir = fs::temp_directory_path() / ("pelmora_form_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    morvelan::ClearMessages();
+    TempFolderTest::SetUp();
   }
   std::string PpmsNernst() {
-    const std::string p = (dir / "n.dat").string();
-    std::ofstream(p) << "[Header]\n[Data]\n"
+    return Write("n.dat", "[Header]\n[Data]\n"
                         "Comment,Time Stamp (sec),Status (code),Error (code),Magnetic Field (Oe),Sample Temp. (K),"
                         "Conductivity (W/K-m),Cond. Error,Seebeck Coef. (\xB5V/K),Seebeck Error,Resistivity (Ohm-m)\n"
-                        ",1,0,0,10,300,0,0,1,0,0\n";
-    return p;
+                        ",1,0,0,10,300,0,0,1,0,0\n");
   }
 };
 }  // namespace

@@ -7,28 +7,14 @@
 #include "suite/common/messages.h"
 #include "suite/common/suite_clock.h"
 #include "suite/pelmora/pelmora_model.h"
+#include "suite/pelmora/tests/temp_folder.h"
 
 using namespace pelmora;
 namespace fs = std::filesystem;
 
 namespace {
-struct ReaderTest : ::testing::Test {
-  fs::path dir;
+struct ReaderTest : pelmora_test::TempFolderTest {
   PelmoraModel m;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("pelmora_readers_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    morvelan::ClearMessages();
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    morvelan::ClearMessages();
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string p = (dir / name).string();
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
 };
 
 const char* const kHeads[] = {
