@@ -374,6 +374,88 @@ void Write_Integrated_Phase_Parameters(int32_t p, int32_t k) {
             PP.CELL_PAR(p, 6, k), " => Lambda/2    parameters: ", slot(35));
 }
 
+void Write_Powder_Profile_Parameters(int32_t p, int32_t k) {
+  auto& S = PATTERN_SETTINGS;
+  auto v = [&](int32_t j) -> float& { return PP.PHASE_PAR(p, j, k); };
+  const int32_t npr = PP.Npr(p, k);
+  // A refined March-Dollase value of exactly 1 would leave the model without
+  // a derivative: it starts from 0.999.
+  if (S.Nor(k) == 1 && std::abs(PP.PHASE_CODE(p, 12, k)) >= 0.2f && std::abs(v(12) - 1.0f) < 1.0e-5f) v(12) = 0.999f;
+  const float a = PP.CELL_PAR(p, 1, k), b = PP.CELL_PAR(p, 2, k), c = PP.CELL_PAR(p, 3, k),
+              al = PP.CELL_PAR(p, 4, k), be = PP.CELL_PAR(p, 5, k), ga = PP.CELL_PAR(p, 6, k);
+  if (S.Uni(k) == 1 && npr == 7) {
+    rt::write(Listing_Unit, "(/,A,G14.6)", " => Overall scale factor       : ", v(1));
+    rt::write(Listing_Unit, "(A,F12.5)", " => T.O.F. Extinction parameter: ", v(17));
+    rt::write(Listing_Unit, "(A,F12.5)", " => Overall temperature  factor: ", v(2));
+    rt::write(Listing_Unit, "(A,4F12.5)", " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0, Sig-Q: ", v(3), v(4), v(5),
+              v(15));
+    rt::write(Listing_Unit, "(A,F12.5)", " => T.O.F. Gaussian Size (Z1)  : ", v(34));
+    rt::write(Listing_Unit, "(A,3F12.5)", " => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", v(46), v(47), v(48));
+    rt::write(Listing_Unit, "(A,2F12.5)", " => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ", v(49), v(50));
+    rt::write(Listing_Unit, "(A,6F9.4)", " => Direct cell parameters: ", a, b, c, al, be, ga);
+    rt::write(Listing_Unit, "(A,2F9.4)", " => Preferred orientation parameters: ", v(12), v(13));
+    rt::write(Listing_Unit, "(A,4F12.5)", " => T.O.F. Peak shape parameter for pV_TOF (yet unused): ", v(14), v(35),
+              v(36), v(37));
+    rt::write(Listing_Unit, "(A,3F12.5)", " => Strain parameters s2,s1,s0: ", v(18), v(19), v(20));
+  } else if (S.Uni(k) == 1) {
+    rt::write(Listing_Unit,
+              "(/,' => Overall scale factor: ',G14.6,/,' => T.O.F. Extinction parameter: ',F8.4,/,"
+              "' => Overall temperature factor: ',F12.5,/,"
+              "' => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0, Sig-Q: ',4F12.5,/,"
+              "' => T.O.F. <Unused> Yt parameters: ',F12.4,/,"
+              "' => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ',2F12.5,/,"
+              "' => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ',3F12.5,/,"
+              "' => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ',2F12.5,/,"
+              "' => Direct cell parameters: ',6F9.4,/,' => Preferred orientation parameters: ',2F8.4,/,"
+              "' => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa,beta-Q: ',5F12.5,/,"
+              "' => Strain parameters s2,s1,s0: ',3F12.5,/)",
+              v(1), v(17), v(2), v(3), v(4), v(5), v(15), v(16), v(34), v(51), v(46), v(47), v(48), v(49), v(50), a, b,
+              c, al, be, ga, v(12), v(13), v(14), v(35), v(36), v(37), v(38), v(18), v(19), v(20));
+    if (npr == 10)
+      rt::write(Listing_Unit, "(A,4F10.4)",
+                " => Thermal alpha0t,beta0t,alpha1t,beta1t (thermal-neutron back-to-back exponentials): ", v(60),
+                v(61), v(62), v(63));
+  } else {
+    rt::write(Listing_Unit,
+              "(/,' => Overall scale factor: ',G14.6,/,' => ETA (p-Voigt) OR M (Pearson VII): ',F8.4,/,"
+              "' => Overall temperature factor: ',F12.5,/,' => Halfwidth U,V,W: ',3F12.5,/,"
+              "' => X and Y parameters: ',2F12.4,/,' => Direct cell parameters: ',6F9.4,/,"
+              "' => Preferred orientation parameters: ',2F8.4,/,' => Asymmetry parameters     : ',4F12.5,/,"
+              "' => Strain parameters        : ',3F12.5,/,' => Size   parameters        : ',2F12.5)",
+              v(1), v(17), v(2), v(3), v(4), v(5), v(15), v(16), a, b, c, al, be, ga, v(12), v(13), v(14), v(35), v(36),
+              v(37), v(18), v(19), v(20), v(34), v(51));
+  }
+  if (S.UVW_LAMBDA2_ON(k))
+    rt::write(Listing_Unit, "(A,3F10.5)", " => U2,V2,W2 for lambda(2) :", v(43), v(44), v(45));
+  if (npr == 11) {
+    rt::write(Listing_Unit, "(A,3F10.5)", " => Split pV right halfwidth parameters Ur,Vr,Wr: ", v(46), v(47), v(48));
+    rt::write(Listing_Unit, "(A,2F10.5)", " => Split pV right EtaR0 and Xr parameters: ", v(49), v(50));
+    rt::write(Listing_Unit, "(A,2F10.5)", " => Left and right Par (FWHM ~ Par/tanT):", v(41), v(42));
+  } else if (npr == 4) {
+    rt::write(Listing_Unit, "(A,2F10.5)", " => Further shape parameters :", v(41), v(42));
+  } else if (npr == 12 || (npr == 7 && S.Uni(k) == 0)) {
+    rt::write(Listing_Unit, "(A,2F10.5)", " => Further shape parameters (S_L and D_L):", v(41), v(42));
+    rt::write(Listing_Unit, "(A,/,A)", std::string("    S_L is source width/detector distance"),
+              std::string("    D_L is detector width/detector distance"));
+  }
+  if (npr == 7 && (v(15) < 0.0f || v(16) < 0.0f)) {
+    WRITE_MESSAGE(" Input X and/or Y parameters negative!");
+    WRITE_MESSAGE("                (value fixed at 0.001)");
+    if (v(15) < 0.0f) v(15) = 0.001f;
+    if (v(16) < 0.0f) v(16) = 0.001f;
+  }
+  if (S.Nor(k) == 2 || S.Nor(k) == 3) {
+    rt::write(Listing_Unit, "(A)",
+              std::string(" =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)"));
+    rt::write(Listing_Unit, "(I6,I6)", PH.naxes(p, k), PH.N_Int_steps(p, k));
+    rt::write(Listing_Unit, "(A)", std::string("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)"));
+    for (int32_t i = 1; i <= std::min(PH.naxes(p, k), 5); ++i)
+      rt::write(Listing_Unit, "(3F6.2,F12.4,F9.3,F12.4,F9.3)", PP.PREF_ORIENT(p, 1, i, k), PP.PREF_ORIENT(p, 2, i, k),
+                PP.PREF_ORIENT(p, 3, i, k), v(83 + 2 * i), PP.PHASE_CODE(p, 83 + 2 * i, k), v(84 + 2 * i),
+                PP.PHASE_CODE(p, 84 + 2 * i, k));
+  }
+}
+
 }  // namespace
 
 void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
@@ -395,7 +477,7 @@ void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
     PP.PHASE_CODE(p, 1, k) = 0.0f;
   }
   if (integrated) Write_Integrated_Phase_Parameters(p, k);
-  else Stop_Step_Not_Available("Listing the profile parameters of a phase in a powder pattern (WRITE_OUT)");
+  else Write_Powder_Profile_Parameters(p, k);
   Stop_Step_Not_Available("Listing the codewords, size, strain and shift models of a phase (WRITE_CODEWORDS)");
 }
 

@@ -62,6 +62,12 @@ class Phase_Listing_Test : public Listing_Test {
     PP.Phase_Contribution(p, 1) = 1;
     PP.Npr(p, 1) = 5;
     PP.PREF_ORIENT(p, 3, 1, 1) = 1.0f;
+    for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(p, k, 1) = k <= 3 ? 5.6402f : 90.0f;
+    PP.PHASE_PAR(p, 1, 1) = 1.0f;
+    PP.PHASE_PAR(p, 17, 1) = 0.5f;
+    PP.PHASE_PAR(p, 3, 1) = 0.01f;
+    PP.PHASE_PAR(p, 4, 1) = -0.01f;
+    PP.PHASE_PAR(p, 5, 1) = 0.01f;
     const float occ = 4.0f / 192.0f;
     Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, occ);
     Atom(2, "Cl", "CL-", 0.5f, 0.5f, 0.5f, occ);
@@ -327,12 +333,77 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
 TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsPatternParameters) {
   const auto log = Stopped([] { WRITE_OUT(); });
   EXPECT_EQ(log.back(),
-            " => Listing the profile parameters of a phase in a powder pattern (WRITE_OUT) is not yet "
+            " => Listing the codewords, size, strain and shift models of a phase (WRITE_CODEWORDS) is not yet "
             "available in this build of Brovenix: the run stops here.");
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
   EXPECT_EQ(AT.SITE_MULT(2), 4);
-  EXPECT_EQ(out.back(), " =>-------> PROFILE PARAMETERS FOR PATTERN:  1");
+  EXPECT_EQ(out.back(), " => Size   parameters        :      0.00000     0.00000");
+}
+
+TEST_F(Phase_Listing_Test, NaclProfileParametersMatchTheirGoldenFile) {
+  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
+  EXPECT_EQ(Lines("job.out"), Golden("nacl_profile_parameters.out"));
+}
+
+TEST_F(Phase_Listing_Test, ProfileParameterCorrectionsAndExtraLines) {
+  struct Case {
+    int32_t npr, uni, nor;
+    float pref, pref_code, x, y;
+    float pref_after, x_after, y_after;
+    bool sl_dl, messages;
+  };
+  const Case cases[] = {
+      {5, 0, 1, 1.0f, 21.0f, 0.0f, 0.0f, 0.999f, 0.0f, 0.0f, false, false},  // refined March-Dollase 1 -> 0.999
+      {5, 0, 0, 1.0f, 21.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, false, false},    // not March-Dollase
+      {5, 0, 1, 1.0f, 0.1f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, false, false},     // code below 0.2: not refined
+      {7, 0, 0, 0.0f, 0.0f, -0.01f, 0.02f, 0.0f, 0.001f, 0.02f, true, true},  // TCH in 2theta
+      {7, 1, 0, 0.0f, 0.0f, 0.03f, -0.5f, 0.0f, 0.03f, 0.001f, false, true},  // TCH in time of flight
+      {12, 2, 0, 0.0f, 0.0f, -0.01f, 0.0f, 0.0f, -0.01f, 0.0f, true, false},  // only Npr 7 is corrected
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.npr) + " " + std::to_string(c.uni) + " " + std::to_string(c.nor));
+    rt::close(Listing_Unit);
+    rt::close(Log_Unit);
+    rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+    rt::open(Log_Unit, rt::Open{.file = "job.log", .status = rt::Status::Replace});
+    PP.Npr(1, 1) = c.npr;
+    PATTERN_SETTINGS.Uni(1) = c.uni;
+    PATTERN_SETTINGS.Nor(1) = c.nor;
+    PP.PHASE_PAR(1, 12, 1) = c.pref;
+    PP.PHASE_CODE(1, 12, 1) = c.pref_code;
+    PP.PHASE_PAR(1, 15, 1) = c.x;
+    PP.PHASE_PAR(1, 16, 1) = c.y;
+    EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 12, 1), c.pref_after);
+    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 15, 1), c.x_after);
+    EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 16, 1), c.y_after);
+    const auto out = Lines("job.out");
+    EXPECT_EQ(Has_Line(out, "    S_L is source width/detector distance"), c.sl_dl);
+    EXPECT_EQ(Has_Line(out, " => Overall scale factor       :    1.00000    "), c.npr == 7 && c.uni == 1);
+    EXPECT_EQ(Has_Line(Lines("job.log"), " =>  Input X and/or Y parameters negative!"), c.messages);
+  }
+}
+
+TEST_F(Phase_Listing_Test, MultiAxialPreferredOrientationAxes) {
+  PATTERN_SETTINGS.Nor(1) = 3;
+  PH.naxes(1, 1) = 2;
+  PH.N_Int_steps(1, 1) = 24;
+  PP.PREF_ORIENT(1, 1, 2, 1) = 1.0f;
+  PP.PHASE_PAR(1, 85, 1) = 0.9f;
+  PP.PHASE_CODE(1, 85, 1) = 41.0f;
+  PP.PHASE_PAR(1, 88, 1) = 0.25f;
+  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  const auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 5u);
+  const std::vector<std::string> tail(out.end() - 5, out.end());
+  const std::vector<std::string> expected = {
+      " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
+      "     2    24",
+      "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)",
+      "  0.00  0.00  1.00      0.9000   41.000      0.0000    0.000",
+      "  1.00  0.00  0.00      0.0000    0.000      0.2500    0.000"};
+  EXPECT_EQ(tail, expected);
 }
 
 TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities) {
@@ -342,6 +413,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
                                                             30, 31, 32, 33, 34, 36, 37, 38}[static_cast<size_t>(i)],
                                                  1) = 0.5f + static_cast<float>(i);
   PP.PHASE_PAR(1, 13, 1) = 0.25f;
+  PP.PHASE_PAR(1, 17, 1) = 0.0f;
   PP.PHASE_PAR(1, 35, 1) = 0.125f;
   PH.Num_ScaleFact(1, 1) = 19;
   EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
