@@ -34,8 +34,6 @@ bool ordinary_atoms(int32_t phase) {
 
 void check_writers_available() {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
-  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
-    if (S().Uni(k) == 10) Stop_Step_Not_Available("Writing the Laue pattern block of the control file");
   for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
     if (PHASE_SETTINGS.Nat(phase) != 0 && !ordinary_atoms(phase) && !w.atoms)
       Stop_Step_Not_Available("Writing the atom lines of this kind of phase to the control file");

@@ -64,6 +64,9 @@ void Write_Pcr_Pattern_Blocks(int32_t unit);
 // The phase header: separators, agreement lines, name, commands, phase lines,
 // distance and bond-valence lines, space-group line and symmetry block.
 void Write_Pcr_Phase_Header(int32_t unit, int32_t phase);
+// The block of a Laue or single-crystal pattern (Uni 10) in place of its
+// wavelength line.
+void Write_Pcr_Laue_Block(int32_t unit, int32_t pattern);
 // The phase's intensities in the pattern are integrated intensities (Irf 4 or
 // -4, or a single-crystal run).
 bool Integrated_For_Phase(int32_t phase, int32_t pattern);

@@ -155,7 +155,10 @@ void instrument_lines(int32_t unit) {
       vary_fix_lines(unit, k, false);
       continue;
     }
-    // Uni 10 (Laue and single-crystal sets) is refused before the file is opened.
+    if (s.Uni(k) == 10) {
+      Write_Pcr_Laue_Block(unit, k);
+      continue;
+    }
     if (s.Iabscor(k) == 4) s.muR(k) = -s.muR(k);
     rt::write(unit, "(A,A,I2)", "! Lambda1  Lambda2    Ratio",
               "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);

@@ -597,6 +597,34 @@ TEST_F(Control_File_Writer_Test, MagneticAtomLinesMatchGoldenText) {
   EXPECT_EQ(Read_File("magnetic.txt"), source_file("golden/pcr_writer_magnetic_atoms.txt"));
 }
 
+// The block of a Laue pattern: two intensity files, the FIX line, a histogram
+// spectrum of three points, pseudo-spherical absorption and the detector
+// efficiency with the polarisation comment of an X-ray pattern.
+TEST_F(Control_File_Writer_Test, LaueBlockMatchesGoldenText) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  s.Uni(1) = 10;
+  s.Laue_Sets(1) = 2;
+  s.Inc_Spect(1) = 3;
+  s.Abs_Model(1) = 2;
+  s.Det_Eff(1) = 1;
+  s.Thmin(1) = 0.05f;
+  s.Thmax(1) = 0.6f;
+  s.SinTL_Step(1) = 0.01f;
+  s.Intensity_Files(1, 1) = rt::fit("a.int", 80);
+  s.Intensity_Files(2, 1) = rt::fit("b.int", 80);
+  s.FIX_GIVEN(1) = true;
+  s.FIX_LINE(1) = rt::fit("FIX flux", Name_Length);
+  for (int32_t i = 1; i <= 3; ++i) {
+    s.BKG_POS(i, 1) = static_cast<float>(i);
+    s.PATTERN_PARAMS(40 + i, 1) = 10.0f * static_cast<float>(i);
+  }
+  s.PATTERN_PARAMS(1, 1) = 0.5f;
+  rt::open(30, rt::Open{.file = "laue.txt", .status = rt::Status::Replace});
+  Write_Pcr_Laue_Block(30, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("laue.txt"), source_file("golden/pcr_writer_laue.txt"));
+}
+
 // A powder pattern and an integrated pattern of the first phase: the
 // integrated one takes the cell of the powder pattern.
 TEST_F(Control_File_Writer_Test, IntegratedPatternTakesThePowderCell) {
