@@ -464,7 +464,10 @@ void TFormSSE::FormPaint(const std::vector<std::string>& args) {
 
 void TFormSSE::OpenData(const std::string& path, int filterIndex) {
   btnStop->setEnabled(true);
+  const QPalette windowColors = StatusBar1->palette();
+  StatusBar1->SetColor(clMoneyGreen);  // while the file loads
   Model.OpenDataFile(path, filterIndex);
+  StatusBar1->setPalette(windowColors);
   btnStop->setEnabled(false);
   if (!Model.Caption.empty()) SetCaption(Model.Caption);
   Chart1->SetTitleText(Model.FirstLine);

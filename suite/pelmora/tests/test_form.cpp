@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
 #include "suite/pelmora/pelmora_form.h"
 #include "suite/pelmora/tests/temp_folder.h"
 #include "suite/ui/chart.h"
@@ -98,4 +99,20 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
   form.ToggleMemo(true);
   EXPECT_FALSE(form.grab().isNull());
   form.grab().save(QString::fromStdString((fs::temp_directory_path() / "pelmora_loop.png").string()));
+}
+
+TEST_F(FormTest, SettingsFileInTheIniFolderSetsTheRowMinimum) {
+  std::filesystem::create_directories(dir / "Ini");
+  Write("Ini/Pelmora.ini", "[Parameters]\nMinimum_data_in_hyst_loop=10\n");
+  const char* old = std::getenv("MORVELAN");
+  const std::string previous = old ? old : "";
+  setenv("MORVELAN", dir.string().c_str(), 1);
+  morvelan::ResetSuiteRoot();
+  morvelan::MorvIni.reset();
+  TFormSSE form;
+  EXPECT_EQ(form.Model.MinRowsPerGroup, 10);
+  if (old) setenv("MORVELAN", previous.c_str(), 1);
+  else unsetenv("MORVELAN");
+  morvelan::ResetSuiteRoot();
+  morvelan::MorvIni.reset();
 }
