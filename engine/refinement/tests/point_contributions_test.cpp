@@ -1,0 +1,135 @@
+// The contributing reflections of each point: windows, excluded regions,
+// the first-point rule, the overlap limit and the stops.
+#include "engine/refinement/point_contributions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "runtime/stop.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Contributions_Test : public Refinement_Test {
+ protected:
+  static constexpr int32_t Points = 21;  // 2theta 10 .. 30 in steps of 1
+  void SetUp() override {
+    Refinement_Test::SetUp();
+    POINT_ARRAYS.reset();
+    REFLECTION_ARRAYS.reset();
+    PHASE_PATTERN_PARAMETERS.reset();
+    RUN_ARRAYS.MaxREFLX = 1000;
+    RUN_ARRAYS.MaxOVERL = 2;
+    RUN_ARRAYS.Nph = 1;
+    POINT_ARRAYS.TXV.allocate(Points, 1);
+    POINT_ARRAYS.KR.allocate(Points, 1);
+    REFLECTION_ARRAYS.REFS.allocate(RUN_ARRAYS.MaxREFLX, 6, 1);
+    REFLECTION_ARRAYS.IREFS.allocate(RUN_ARRAYS.MaxREFLX, 1);
+    REFLECTION_ARRAYS.HALFL.allocate(RUN_ARRAYS.MaxREFLX, 1);
+    auto& s = PATTERN_SETTINGS;
+    s.Thmin(1) = 10.0f;
+    s.Step(1) = 1.0f;
+    s.Thmax(1) = 30.0f;
+    s.CONSTANT_STEP(1) = 1;
+    s.Wdt(1) = 2.0f;
+    s.AsyLim(1) = 90.0f;
+    for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.TXV(i, 1) = 10.0f + static_cast<float>(i - 1);
+  }
+  void TearDown() override {
+    POINT_ARRAYS.reset();
+    REFLECTION_ARRAYS.reset();
+    PHASE_PATTERN_PARAMETERS.reset();
+    Refinement_Test::TearDown();
+  }
+  // Reflections of phase 1 at the given positions, all of FWHM hw.
+  static void Reflections(std::initializer_list<float> positions, float hw = 0.5f) {
+    int32_t f = 0;
+    for (float x : positions) {
+      ++f;
+      REFLECTION_ARRAYS.REFS(f, 1, 1) = hw;
+      REFLECTION_ARRAYS.REFS(f, 2, 1) = x;
+      REFLECTION_ARRAYS.REFS(f, 4, 1) = 2.0f;
+      REFLECTION_ARRAYS.IREFS(f, 1) = (1 << 27) + (128 << 16) + (128 << 8) + 129;
+    }
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = f;
+  }
+  static std::pair<int64_t, int64_t> Pair(int32_t j) {
+    const int64_t w = POINT_ARRAYS.KR(j, 1);
+    return {w % RUN_ARRAYS.MaxREFLX, w / RUN_ARRAYS.MaxREFLX};
+  }
+};
+
+TEST_F(Contributions_Test, WindowsExcludedRegionsAndFirstPointRule) {
+  // Window of a reflection: position -/+ 2 x 0.5, so 3 points. Reflection 1
+  // lies wholly below the pattern, reflection 4 wholly above it.
+  Reflections({2.0f, 15.0f, 16.0f, 40.0f});
+  auto& s = PATTERN_SETTINGS;
+  s.Nex(1) = 2;
+  s.LowT(1, 1) = 24.4f;
+  s.HighT(1, 1) = 25.6f;  // points 15 and 16 (24 and 25 ... nearest)
+  s.LowT(2, 1) = 0.0f;
+  s.HighT(2, 1) = 5.0f;  // wholly before the pattern: skipped
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(4), std::make_pair(int64_t{0}, int64_t{0}));  // 13: no reflection
+  EXPECT_EQ(Pair(5), std::make_pair(int64_t{1}, int64_t{2}));  // 14: first-point rule sets first = 1
+  EXPECT_EQ(Pair(6), std::make_pair(int64_t{2}, int64_t{3}));  // 15: the rule acts once only
+  EXPECT_EQ(Pair(7), std::make_pair(int64_t{2}, int64_t{3}));  // 16
+  EXPECT_EQ(Pair(8), std::make_pair(int64_t{3}, int64_t{3}));  // 17
+  EXPECT_EQ(POINT_ARRAYS.KR(15, 1), RUN_ARRAYS.MaxREFLX);     // excluded
+  EXPECT_EQ(POINT_ARRAYS.KR(16, 1), RUN_ARRAYS.MaxREFLX);
+  EXPECT_EQ(Pair(Points), std::make_pair(int64_t{4}, int64_t{4}));  // beyond the last point: marks it
+  EXPECT_EQ(Pair(Points - 1), std::make_pair(int64_t{0}, int64_t{0}));
+}
+
+TEST_F(Contributions_Test, OverlapLimitIsTheDifferenceOfFirstAndLast) {
+  // Three reflections reach point 6 (15.0): last - first = 2 = MaxOVERL passes.
+  Reflections({15.0f, 15.1f, 15.2f});
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(6), std::make_pair(int64_t{1}, int64_t{3}));
+  // One more is over the limit.
+  Reflections({15.0f, 15.1f, 15.2f, 15.3f});
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
+  const std::vector<std::string> expected = {
+      " => Excessive peak overlap for pattern   1",
+      "    at the     5th step there are     3 reflections",
+      " => Solutions: ",
+      "    Decrease the value of *WDT* which is now    2.000",
+      "    Perhaps the FWHM parameters give too broad peaks",
+      "    Change the starting values of FWHM parameters!",
+      "    The maximun allowed number of reflections contributing",
+      "    to a single point is:      2"};
+  EXPECT_EQ(Lines(Listing_Unit, "job.out"), expected);
+}
+
+TEST_F(Contributions_Test, StopsOnNoReflectionAndOnUndeterminedParameters) {
+  Reflections({2.0f});
+  PATTERN_SETTINGS.Nex(1) = 0;
+  // The window of reflection 1 ends before the pattern: no point is reached.
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
+  EXPECT_THAT(Lines(Log_Unit, "job.log").back(), ::testing::HasSubstr("NO REFLECTIONS FOUND"));
+
+  Reflections({15.0f});
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, 14, 1) = 3;
+  PATTERN_SETTINGS.AsyLim(1) = 15.0f;
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
+  EXPECT_EQ(Lines(Listing_Unit, "job.out").back(), " => Asymmetry parameters usage invalid !!");
+
+  PATTERN_SETTINGS.AsyLim(1) = 90.0f;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, 13, 1) = 4;
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
+  EXPECT_EQ(Lines(Listing_Unit, "job.out").back(), " => Preferred orientation usage invalid !!");
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 12, 1) = 1.0f;  // a given Or1: no stop
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+}
+
+TEST_F(Contributions_Test, PhaseOfPackedCode) {
+  EXPECT_EQ(Reflection_Code_Phase(3 * (1 << 27) + 12345), 3);
+  EXPECT_EQ(Reflection_Code_Phase(-(2 * (1 << 27) + 12345)), 10);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
