@@ -63,7 +63,9 @@ def line_fits(nlr=3):
     neg = [p for p in pts if p[0] <= thr_neg]
     b1, a1 = numpy.polyfit([p[0] for p in pos], [p[1] for p in pos], 1)
     b2, a2 = numpy.polyfit([p[0] for p in neg], [p[1] for p in neg], 1)
-    return a1, b1, -a2, b2, len(pos), len(neg)
+    r1 = abs(numpy.corrcoef([p[0] for p in pos], [p[1] for p in pos])[0, 1])
+    r2 = abs(numpy.corrcoef([p[0] for p in neg], [p[1] for p in neg])[0, 1])
+    return a1, b1, -a2, b2, len(pos), len(neg), r1, r2
 
 
 def main():
@@ -73,7 +75,7 @@ def main():
     write_file(out + "/loop_noise.ssedat", 0.0, True)
     # Even fields only: no field is shifted, so the branches pair exactly.
     write_file(out + "/loop_step2.ssedat", 0.0, False, 2)
-    a1, b1, a2, b2, n1, n2 = line_fits()
+    a1, b1, a2, b2, n1, n2, r1, r2 = line_fits()
     # Both sweeps hold every field: the points near +HMAX mirror those near
     # -HMAX, so the offset is exact and the amplitude is their mean.
     edge = [signal(h, d) for h, d in sweep_fields() if abs(shifted(h) - HMAX) <= 1]
@@ -82,6 +84,7 @@ def main():
         f.write("# written by scripts/pelmora_loop_reference.py (numpy.polyfit)\n")
         f.write("offset %.17g\namplitude %.17g\n" % (OFFSET, amp))
         f.write("A1 %.17g\nB1 %.17g\nA2 %.17g\nB2 %.17g\nN1 %d\nN2 %d\n" % (a1, b1, a2, b2, n1, n2))
+        f.write("R1 %.17g\nR2 %.17g\n" % (r1, r2))
 
 
 if __name__ == "__main__":

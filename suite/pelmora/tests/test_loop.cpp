@@ -65,6 +65,14 @@ TEST_F(LoopTest, CleanLoopGivesOffsetAmplitudeCoerciveFieldsAndNumpyLines) {
   EXPECT_EQ(m.sgVysl.At(12, 1), " 6.999");
   EXPECT_EQ(m.sgVysl.At(13, 1), " 3.499");
   EXPECT_EQ(m.sgVysl.At(11, 1), "1000");
+  // ANE and ONE: the two lines weighted by their correlations.
+  const double r1 = ref.at("R1"), r2 = ref.at("R2");
+  EXPECT_NEAR(e.R1, r1, 1e-9);
+  EXPECT_NEAR(e.R2, r2, 1e-9);
+  EXPECT_EQ(m.sgVysl.At(20, 1), FormatText("%9.6f", (r1 * ref.at("A1") + r2 * ref.at("A2")) / (r1 + r2)));
+  EXPECT_EQ(m.sgVysl.At(21, 1), FormatText("%9.6f", (r1 * ref.at("B1") + r2 * ref.at("B2")) / (r1 + r2) * 10000));
+  EXPECT_EQ(m.sgVysl.At(22, 1), FormatText("%9.6f", ref.at("A1")));
+  EXPECT_EQ(m.sgVysl.At(25, 1), FormatText("%9.6f", ref.at("B2") * 10000));
 }
 
 TEST_F(LoopTest, KnownDriftEnteredRemovesTheDrift) {
