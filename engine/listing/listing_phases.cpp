@@ -327,9 +327,35 @@ void Write_Cell_Content(int32_t p) {
 
 namespace {
 
+// The remark of the thermal lines of time-of-flight profile function 10.
+constexpr const char* Thermal_Remark = " (thermal-neutron back-to-back exponentials): ";
+
 // Slots of the scale factors Sc1 .. Sc24 of an integrated-intensity phase.
 constexpr int32_t Scale_Slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25,
                                      26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+
+// The domain fractions 1 .. N-1 of N domains (values or codes, by slot: the
+// fractions sit in the slots of the scale factors 2 .. 24), six to a line.
+template <class Slot>
+void Write_Domain_Fraction_Lines(int32_t nd, Slot slot) {
+  auto line = [&](const char* fmt, const char* head, int32_t first, int32_t last) {
+    std::string text = head;
+    for (int32_t i = first; i <= last; ++i) text += rt::write_string("(F8.3)", slot(Scale_Slots[i]));
+    rt::write(Listing_Unit, fmt, text);
+  };
+  if (nd <= 6) {
+    line("(/,A)", " => Domain Fractions ( 1: 5): ", 1, nd - 1);
+  } else if (nd <= 24) {
+    line("(/,A)", " => Domain Fractions ( 1: 6): ", 1, 6);
+    static const char* const heads[3] = {"                     ( 7:12): ", "                     (13:18): ",
+                                         "                     (19:24): "};
+    for (int32_t g = 0; g < 3; ++g) {
+      const int32_t first = 7 + 6 * g;
+      if (nd < first) break;
+      line("(A)", heads[g], first, std::min(first + 5, nd - 1));
+    }
+  }
+}
 
 void Write_Integrated_Phase_Parameters(int32_t p, int32_t k) {
   auto slot = [&](int32_t s) { return PP.PHASE_PAR(p, s, k); };
@@ -345,28 +371,9 @@ void Write_Integrated_Phase_Parameters(int32_t p, int32_t k) {
                 slot(s[3]), slot(s[4]), slot(s[5]));
     }
   } else {
-    // Domain fractions 1 .. 23 sit in the slots of the scale factors 2 .. 24.
-    std::vector<float> fractions;
-    for (int32_t i = 1; i < 24; ++i) fractions.push_back(slot(Scale_Slots[i]));
     rt::write(Listing_Unit, "(/,A)", std::string(" ==> Scale and Domain Fractions:"));
     rt::write(Listing_Unit, "(/,A,F8.3)", " => Scale factor : ", slot(1));
-    auto line = [&](const char* fmt, const char* head, int32_t first, int32_t last) {
-      std::string text = rt::write_string("(A)", std::string(head));
-      for (int32_t i = first; i <= last; ++i) text += rt::write_string("(F8.3)", fractions[static_cast<size_t>(i - 1)]);
-      rt::write(Listing_Unit, fmt, text);
-    };
-    if (nd <= 6) {
-      line("(/,A)", " => Domain Fractions ( 1: 5): ", 1, nd - 1);
-    } else if (nd <= 24) {
-      line("(/,A)", " => Domain Fractions ( 1: 6): ", 1, 6);
-      static const char* const heads[3] = {"                     ( 7:12): ", "                     (13:18): ",
-                                           "                     (19:24): "};
-      for (int32_t g = 0; g < 3; ++g) {
-        const int32_t first = 7 + 6 * g;
-        if (nd < first) break;
-        line("(A)", heads[g], first, std::min(first + 5, nd - 1));
-      }
-    }
+    Write_Domain_Fraction_Lines(nd, slot);
   }
   rt::write(Listing_Unit, "(/,A,7F14.4,/,A,6F14.4,/,A,F14.4,/)", " => Extinction  parameters: ", slot(13), slot(14),
             slot(15), slot(16), slot(17), slot(18), slot(19), " => Direct cell parameters: ", PP.CELL_PAR(p, 1, k),
@@ -413,7 +420,7 @@ void Write_Powder_Profile_Parameters(int32_t p, int32_t k) {
               c, al, be, ga, v(12), v(13), v(14), v(35), v(36), v(37), v(38), v(18), v(19), v(20));
     if (npr == 10)
       rt::write(Listing_Unit, "(A,4F10.4)",
-                " => Thermal alpha0t,beta0t,alpha1t,beta1t (thermal-neutron back-to-back exponentials): ", v(60),
+                std::string(" => Thermal alpha0t,beta0t,alpha1t,beta1t") + Thermal_Remark, v(60),
                 v(61), v(62), v(63));
   } else {
     rt::write(Listing_Unit,
@@ -456,6 +463,46 @@ void Write_Powder_Profile_Parameters(int32_t p, int32_t k) {
   }
 }
 
+// Laue-class symbols of the generalised strain models 1 .. 14.
+constexpr const char* Strain_Laue_Symbols[14] = {" -1  ", " 2/m ", " mmm ", " 4/m ", "4/mmm", " -3 R", "-3m R",
+                                                 " -3  ", " -3m1", " -31m", " 6/m ", "6/mmm", " m3  ", " m3m "};
+
+struct Shkl_Row {
+  const char* names;
+  int32_t first, last;
+};
+
+// The rows of the S_HKL table of a strain model (empty outside the table).
+std::vector<Shkl_Row> Shkl_Rows(int32_t s) {
+  const char* five = "    S_400         S_040         S_004         S_220         S_202";
+  switch (s) {
+    case 1:
+      return {{five, 18, 22},
+              {"    S_022         S_211         S_121         S_112         S_301", 23, 27},
+              {"    S_301         S_130         S_103         S_013         S_031", 28, 32}};
+    case 2: return {{five, 18, 22}, {"        S_022         S_121         S_301         S_103", 23, 26}};
+    case -2:
+      return {{"        S_400         S_040         S_004         S_220         S_202", 18, 22},
+              {"        S_022         S_112         S_310         S_130", 23, 26}};
+    case 3: return {{"       S_400        S_040        S_004        S_220        S_202        S_022", 18, 23}};
+    case 4: case 5: return {{"        S_400         S_004         S_220         S_202", 18, 21}};
+    case 6: case 7: return {{"        S_400         S_004         S_112         S_211", 18, 21}};
+    case 8: case 9: case 10: case 11: case 12: return {{"        S_400         S_004         S_112", 18, 20}};
+    case 13: case 14: return {{"        S_400         S_220", 18, 19}};
+    default: return {};
+  }
+}
+
+// Values (first line) and codes (second line) of slots first .. last.
+void Write_Values_And_Codes(int32_t p, int32_t k, int32_t first, int32_t last, const char* item) {
+  std::string values, codes;
+  for (int32_t j = first; j <= last; ++j) {
+    values += rt::write_string(item, PP.PHASE_PAR(p, j, k));
+    codes += rt::write_string(item, PP.PHASE_CODE(p, j, k));
+  }
+  rt::write(Listing_Unit, "(A,/,A)", values, codes);
+}
+
 }  // namespace
 
 void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
@@ -478,7 +525,138 @@ void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
   }
   if (integrated) Write_Integrated_Phase_Parameters(p, k);
   else Write_Powder_Profile_Parameters(p, k);
-  Stop_Step_Not_Available("Listing the codewords, size, strain and shift models of a phase (WRITE_CODEWORDS)");
+  WRITE_CODEWORDS(p, k);
+  Stop_Step_Not_Available("Listing the size, strain and shift models of a phase (WRITE_OUT)");
+}
+
+void WRITE_CODEWORDS(int32_t p, int32_t k) {
+  if (PP.Phase_Contribution(p, k) == 0) return;
+  auto& S = PATTERN_SETTINGS;
+  auto c = [&](int32_t j) { return PP.PHASE_CODE(p, j, k); };
+  const int32_t npr = PP.Npr(p, k);
+  if (std::abs(PP.Irf(p, k)) == 4 || S.Cry == 4) {
+    if (const int32_t nd = PH.N_Domains(p); nd != 0) {
+      rt::write(Listing_Unit, "(/,A)",
+                std::string(" ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:"));
+      rt::write(Listing_Unit, "(/,A,F8.3)", " => Scale factor : ", c(1));
+      Write_Domain_Fraction_Lines(nd, c);
+    } else {
+      rt::write(Listing_Unit, "(/,A,I2)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS for Pattern ", k);
+      static const char* const heads[4] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
+                                           " => Scale factors (13:18): ", " => Scale factors (19:24): "};
+      for (int32_t line = 0; line < 4; ++line) {
+        if (line > 0 && PH.Num_ScaleFact(p, k) <= 6 * line) break;
+        const int32_t* s = Scale_Slots + 6 * line;
+        rt::write(Listing_Unit, "(/,A,6F8.3)", std::string(heads[line]), c(s[0]), c(s[1]), c(s[2]), c(s[3]), c(s[4]),
+                  c(s[5]));
+      }
+    }
+    rt::write(Listing_Unit, "(/,A,7F8.3,/)", " => Extinction parameters: ", c(13), c(14), c(15), c(16), c(17), c(18),
+              c(19));
+  } else {
+    rt::write(Listing_Unit, "(/,A,I3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", k);
+    if (S.Uni(k) == 1 && npr == 7) {
+      rt::write(Listing_Unit, "(/,A,F12.5)", " => Codeword  - Scale Factor: ", c(1));
+      rt::write(Listing_Unit, "(A,F12.5)", " => Codeword  - T.O.F. Extinction parameter: ", c(17));
+      rt::write(Listing_Unit, "(A,F12.5)", " => Codeword  - Overall temperature factor: ", c(2));
+      rt::write(Listing_Unit, "(A,4F12.5)", " => Codewords - T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0, Sig-Q: ",
+                c(3), c(4), c(5), c(15));
+      rt::write(Listing_Unit, "(A,F12.5)", " => Codewords - T.O.F. Gaussian  Size parameters Z1   : ", c(34));
+      rt::write(Listing_Unit, "(A,3F12.5)", " => Codewords - T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", c(46),
+                c(47), c(48));
+      rt::write(Listing_Unit, "(A,2F12.5)",
+                " => Codewords - T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ", c(49), c(50));
+      rt::write(Listing_Unit, "(A,6F12.5)", " => Codewords - Direct cell parameters: ", c(6), c(7), c(8), c(9), c(10),
+                c(11));
+      rt::write(Listing_Unit, "(A,2F12.5)", " => Codewords - Preferred orientation parameters: ", c(12), c(13));
+      rt::write(Listing_Unit, "(A,4F12.5)", " => Codewords - T.O.F. Peak shape parameter for TOF_pV (unused): ", c(14),
+                c(35), c(36), c(37));
+      rt::write(Listing_Unit, "(A,3F12.5,/)", " => Codewords - Strain parameters s2,s1,s0: ", c(18), c(19), c(20));
+    } else if (S.Uni(k) == 1) {
+      rt::write(Listing_Unit,
+                "(/,' => Codeword - Overall scale factor: ',G13.6,/,"
+                "' => Codeword  - T.O.F. Extinction parameter: ',F8.4,/,"
+                "' => Codeword  - Overall temperature factor: ',F12.5,/,"
+                "' => Codewords - T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0, Sig-q: ',4F12.5,/,"
+                "' => Codewords - T.O.F. <Unused> Yt parameter: ',F12.4,/,"
+                "' => Codewords - T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : ',2F12.5,/,"
+                "' => Codewords - T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ',3F12.5,/,"
+                "' => Codewords - T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ',2F12.5,/,"
+                "' => Codewords - Direct cell parameters: ',6F9.4,/,"
+                "' => Codewords - Preferred orientation parameters: ',2F8.4,/,"
+                "' => Codewords - T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa,alpha-q: ',5F12.5,/,"
+                "' => Codewords - Strain parameters s2,s1,s0: ',3F12.5,/)",
+                c(1), c(17), c(2), c(3), c(4), c(5), c(15), c(16), c(34), c(51), c(46), c(47), c(48), c(49), c(50), c(6),
+                c(7), c(8), c(9), c(10), c(11), c(12), c(13), c(14), c(35), c(36), c(37), c(38), c(18), c(19), c(20));
+    } else {
+      // A phase with a size-strain model of its own refines strain there.
+      const bool own_strain = PH.Str(p) != 0;
+      rt::write(Listing_Unit,
+                "(/,' => Overall scale factor: ',F8.3,/,' => ETA (p-Voigt) OR M (Pearson VII): ',F8.3,/,"
+                "' => Overall temperature factor: ',F8.3,/,' => Halfwidth U,V,W: ',3F8.3,/,"
+                "' => X and Y parameters: ',2F8.3,/,' => Direct cell parameters: ',6F8.3,/,"
+                "' => Preferred orientation parameters: ',2F8.3,/,' => Asymmetry parameters     : ',4F8.3,/,"
+                "' => Strain parameters        : ',3F8.3,/,' => Size   parameters        : ',2F8.3)",
+                c(1), c(17), c(2), c(3), c(4), c(5), c(15), c(16), c(6), c(7), c(8), c(9), c(10), c(11), c(12), c(13),
+                c(14), c(35), c(36), c(37), own_strain ? 0.0f : c(18), own_strain ? 0.0f : c(19),
+                own_strain ? 0.0f : c(20), c(34), c(51));
+    }
+    if (S.Uni(k) == 1 && npr == 10)
+      rt::write(Listing_Unit, "(A,4F10.4)", std::string(" => Codewords - Thermal alpha0t,beta0t,alpha1t,beta1t") +
+                Thermal_Remark, c(60), c(61), c(62), c(63));
+    if (S.UVW_LAMBDA2_ON(k))
+      rt::write(Listing_Unit, "(A,3F8.3)", " => CU2,CV2,CW2 for lambda(2) :", c(43), c(44), c(45));
+    if (npr == 11) {
+      rt::write(Listing_Unit, "(A,3F8.3)", " => Split pV right halfwidth parameters CUr,CVr,CWr: ", c(46), c(47),
+                c(48));
+      rt::write(Listing_Unit, "(A,2F8.3)", " => Split pV right CEtaR0 and CXr parameters: ", c(49), c(50));
+      rt::write(Listing_Unit, "(A,2F8.3)", " => Left and right CPar (FWHM~Par/TanT):", c(41), c(42));
+    } else if (npr == 4) {
+      rt::write(Listing_Unit, "(A,2F8.3)", " => Further shape parameters :", c(41), c(42));
+    }
+  }
+  const int32_t t = PH.Str(p), sm = PH.Strain_Model(p);
+  if (sm > 8)
+    rt::write(Listing_Unit, "(A,/,5G14.5,/,5G14.5)", " => Additional strain parameters and codes: ",
+              PP.PHASE_PAR(p, 21, k), PP.PHASE_PAR(p, 22, k), PP.PHASE_PAR(p, 23, k), PP.PHASE_PAR(p, 24, k),
+              PP.PHASE_PAR(p, 25, k), c(21), c(22), c(23), c(24), c(25));
+  if (PH.Furth(p) != 0) {
+    if (std::abs(PH.Jbt(p)) == 4) {
+      rt::write(Listing_Unit, "(/,/,A,/,/)", std::string(" => TLS parameters : "));
+      for (int32_t i = 1; i <= std::min(PH.Furth(p), Max_Phase_Slots - 97); ++i)
+        rt::write(Listing_Unit, "(2X,A,F12.4,F12.4)", rt::fit(PH.PAR_NAMES(97 + i, p), 14), PP.PHASE_PAR(p, 97 + i, k),
+                  c(97 + i));
+    } else if (std::abs(PH.Jbt(p)) == 6) {
+      Stop_Step_Not_Available("Listing the amplitude limits of symmetry modes (WRITE_CODEWORDS)");
+    }
+  }
+  if (t != 0 && t != 2) {
+    if (sm != 0) {
+      const int32_t as = std::abs(sm);
+      rt::write(Listing_Unit, "(/,/,A,A)", " => Generalized S_HKL Strain parameters and codes for Laue Class ",
+                std::string(as >= 1 && as <= 14 ? Strain_Laue_Symbols[as - 1] : "     "));
+      for (const Shkl_Row& row : Shkl_Rows(sm)) {
+        rt::write(Listing_Unit, "(A)", std::string(row.names));
+        Write_Values_And_Codes(p, k, row.first, row.last, sm == 3 ? "(F13.6)" : "(F14.6)");
+      }
+    } else {
+      rt::write(Listing_Unit, "(/,/,A,/,/)", std::string(" => Generalized Strain parameters and codes"));
+      for (int32_t first : {18, 23})
+        rt::write(Listing_Unit, "(5G14.6,/,5F14.6)", PP.PHASE_PAR(p, first, k), PP.PHASE_PAR(p, first + 1, k),
+                  PP.PHASE_PAR(p, first + 2, k), PP.PHASE_PAR(p, first + 3, k), PP.PHASE_PAR(p, first + 4, k),
+                  c(first), c(first + 1), c(first + 2), c(first + 3), c(first + 4));
+    }
+  }
+  if (t >= 2) {
+    rt::write(Listing_Unit, "(/,/,A,/,/)", std::string(" => Generalized Size parameters and codes"));
+    rt::write(Listing_Unit, "(6G14.6,/,6F14.6)", PP.PHASE_PAR(p, 51, k), PP.PHASE_PAR(p, 52, k), PP.PHASE_PAR(p, 53, k),
+              PP.PHASE_PAR(p, 54, k), PP.PHASE_PAR(p, 55, k), PP.PHASE_PAR(p, 56, k), c(51), c(52), c(53), c(54),
+              c(55), c(56));
+  }
+  if (sm != 0 && npr >= 7) {
+    rt::write(Listing_Unit, "(A)", std::string(" =>  Lorentzian strain coeff.+ code "));
+    rt::write(Listing_Unit, "(2F14.6)", PP.PHASE_PAR(p, 33, k), c(33));
+  }
 }
 
 }  // namespace brovenix

@@ -94,6 +94,9 @@ void Write_Cell_Content(int32_t phase);          // occupations, ATZ, content, d
 // fixed scale of profile matching, scale factors, extinction and cell of
 // integrated intensities.
 void Write_Phase_Pattern_Parameters(int32_t phase, int32_t pattern);
+// The refinement codes of the parameters just listed, the additional strain,
+// rigid-body, generalised strain and size parameters and the Lorentzian strain.
+void WRITE_CODEWORDS(int32_t phase, int32_t pattern);
 
 // The end (listing_final.cpp).
 bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2

@@ -3,6 +3,7 @@
 // multiplicities against cctbx, occupations, ATZ and the density of NaCl
 // against the standard atomic weights, the final checks, the calculation
 // modes and the end of the preliminary calculations.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -333,17 +334,66 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
 TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsPatternParameters) {
   const auto log = Stopped([] { WRITE_OUT(); });
   EXPECT_EQ(log.back(),
-            " => Listing the codewords, size, strain and shift models of a phase (WRITE_CODEWORDS) is not yet "
+            " => Listing the size, strain and shift models of a phase (WRITE_OUT) is not yet "
             "available in this build of Brovenix: the run stops here.");
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
   EXPECT_EQ(AT.SITE_MULT(2), 4);
-  EXPECT_EQ(out.back(), " => Size   parameters        :      0.00000     0.00000");
+  EXPECT_EQ(out.back(), " => Size   parameters        :    0.000   0.000");
+}
+
+TEST_F(Phase_Listing_Test, NaclCodewordsMatchTheirGoldenFile) {
+  PP.PHASE_CODE(1, 1, 1) = 21.0f;
+  PP.PHASE_CODE(1, 5, 1) = 51.0f;
+  WRITE_CODEWORDS(1, 1);
+  EXPECT_EQ(Lines("job.out"), Golden("nacl_codewords.out"));
+}
+
+TEST_F(Phase_Listing_Test, CodewordsOfGeneralisedStrainAndSize) {
+  // Str 1 with the 4/m strain model: the profile block's strain codes read 0,
+  // the S_HKL table lists four parameters, and the TCH function adds the
+  // Lorentzian strain line.
+  PH.Str(1) = 1;
+  PH.Strain_Model(1) = 4;
+  PP.Npr(1, 1) = 7;
+  PP.PHASE_CODE(1, 18, 1) = 61.0f;
+  PP.PHASE_PAR(1, 18, 1) = 0.125f;
+  PP.PHASE_PAR(1, 33, 1) = 0.5f;
+  WRITE_CODEWORDS(1, 1);
+  auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Strain parameters        :    0.000   0.000   0.000"));
+  const std::vector<std::string> tail(out.end() - 7, out.end());
+  const std::vector<std::string> expected = {
+      "",
+      "",
+      " => Generalized S_HKL Strain parameters and codes for Laue Class  4/m ",
+      "        S_400         S_004         S_220         S_202",
+      "      0.125000      0.000000      0.000000      0.000000",
+      "     61.000000      0.000000      0.000000      0.000000",
+      " =>  Lorentzian strain coeff.+ code "};
+  ASSERT_GE(out.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(out.end() - 8, out.end() - 1), expected);
+  EXPECT_EQ(out.back(), "      0.500000      0.000000");
+
+  // Size only (Str 2) with no strain model: the size block and nothing else.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Str(1) = 2;
+  PH.Strain_Model(1) = 0;
+  PP.PHASE_PAR(1, 51, 1) = 2.0f;
+  WRITE_CODEWORDS(1, 1);
+  out = Lines("job.out");
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ(out[out.size() - 5], " => Generalized Size parameters and codes");
+  EXPECT_EQ(out[out.size() - 2], "   2.00000       0.00000       0.00000       0.00000       0.00000       0.00000    ");
+  EXPECT_EQ(out.back(), "      0.000000      0.000000      0.000000      0.000000      0.000000      0.000000");
 }
 
 TEST_F(Phase_Listing_Test, NaclProfileParametersMatchTheirGoldenFile) {
   EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
-  EXPECT_EQ(Lines("job.out"), Golden("nacl_profile_parameters.out"));
+  const auto golden = Golden("nacl_profile_parameters.out");
+  EXPECT_EQ(Head(Lines("job.out"), golden.size()), golden);
 }
 
 TEST_F(Phase_Listing_Test, ProfileParameterCorrectionsAndExtraLines) {
@@ -395,8 +445,10 @@ TEST_F(Phase_Listing_Test, MultiAxialPreferredOrientationAxes) {
   PP.PHASE_PAR(1, 88, 1) = 0.25f;
   EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
   const auto out = Lines("job.out");
-  ASSERT_GE(out.size(), 5u);
-  const std::vector<std::string> tail(out.end() - 5, out.end());
+  const auto title = std::find(out.begin(), out.end(),
+                               " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)");
+  ASSERT_LE(title + 5, out.end());
+  const std::vector<std::string> tail(title, title + 5);
   const std::vector<std::string> expected = {
       " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)",
       "     2    24",
@@ -436,7 +488,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
       " => Direct cell parameters:         5.0000        6.0000        7.0000       90.0000       90.0000       90.0000",
       " => Lambda/2    parameters:         0.1250",
       ""};
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(Head(out, expected.size()), expected);
 
   // With 12 domains: the overall scale and 6 + 5 fractions.
   std::filesystem::remove("job.out");
