@@ -104,7 +104,7 @@ void RUN_PROBLEM(int32_t control_choice) {
     EXPUT(16);
   } else {
     int32_t stopped = 0;
-    ITER(stopped, PATTERN_SETTINGS.NCY);
+    ITER(stopped, RUN_ARRAYS.N_Refined);
     if (stopped == 0) EXPUT(16);
   }
   if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -114,6 +115,7 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
     return;
   }
   REFINEMENT_CYCLE_STATE.CONDITION_NUMBER = condition;
+  PATTERN_STATISTICS.Condition = condition;  // printed with the R-factors
 }
 
 }  // namespace brovenix

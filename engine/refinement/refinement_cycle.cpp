@@ -1,11 +1,185 @@
-// Entry point of the least-squares refinement while its part of the engine
-// is not built: the run stops with a message that says so.
+// The refinement cycle driver ITER (see refinement_cycle.h). The end of a
+// cycle (shifts of every refined quantity, reports) and the integrated-data
+// patterns are parts of the engine not built yet: reaching them stops the
+// run with a message that says so.
 #include "engine/refinement/refinement_cycle.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/listing/pattern_statistics.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/refinement/cycle_background.h"
+#include "engine/refinement/point_contributions.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/solution_step.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
 
 namespace brovenix {
+namespace {
 
-void ITER(int32_t&, int32_t) { Stop_Step_Not_Available("The least-squares refinement (ITER)"); }
+bool Powder_Pattern(int32_t p) {
+  return PATTERN_SETTINGS.Pattern_Flag(p) != 0 && !JOB_NAMES.INT_PATTERN(p);
+}
+
+bool Has_Integrated_Phases() {
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+      if (std::abs(PHASE_PATTERN_PARAMETERS.Irf(ph, p)) == 4) return true;
+  return false;
+}
+
+void End_Of_Cycle(int32_t, int32_t) {
+  Stop_Step_Not_Available("The end of a least-squares cycle (END_OF_CYCLE)");
+}
+
+// The shift test: every |VX(i)| within Eps times its sigma (floor 1.0e-7).
+bool Shifts_Converged(int32_t np) {
+  if (np == 0) return true;
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  const float eps = PATTERN_SETTINGS.Eps;
+  int32_t worst = 1;
+  float worst_ratio = 0.0f;
+  for (int32_t i = 1; i <= np; ++i) {
+    const float ratio = r.VX(i) / std::max(eps * std::sqrt(std::fabs(r.RJAC(i, i))), 1.0e-7f);
+    if (std::fabs(ratio) > std::fabs(worst_ratio)) {
+      worst_ratio = ratio;
+      worst = i;
+    }
+  }
+  if (std::fabs(worst_ratio) <= 1.0f) return true;
+  WRITE_MESSAGE(rt::write_string("(A,A,A,F8.2,A)", " Conv. not yet reached -> [Max] Shift(",
+                                 rt::trim(r.NAMPAR(worst)), ")/(eps*Sigma)=", worst_ratio, " abs> 1"));
+  return false;
+}
+
+}  // namespace
+
+float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
+  auto& s = PATTERN_SETTINGS;
+  float chi2 = 0.0f, total = 0.0f;
+  if (s.Cry != 0) Stop_Step_Not_Available("The chi-square of integrated-intensity data");
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    if (s.Pattern_Flag(p) == 0) continue;
+    if (JOB_NAMES.INT_PATTERN(p)) Stop_Step_Not_Available("The chi-square of integrated-intensity data");
+    SCOR_FACTOR(p, cycle, end_code);
+    const float u = s.W_PAT(p) * PATTERN_STATISTICS.B(p).Residual;
+    total += u;
+    chi2 += u / static_cast<float>(PATTERN_STATISTICS.N_B(p) - np / RUN_ARRAYS.NPATT);
+  }
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = chi2;
+  REFINEMENT_CYCLE_STATE.Total_S2 = total;
+  return chi2;
+}
+
+void ITER(int32_t& stopped, int32_t np) {
+  auto& s = PATTERN_SETTINGS;
+  auto& st = REFINEMENT_CYCLE_STATE;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  const int32_t npatt = RUN_ARRAYS.NPATT;
+
+  std::vector<std::string> titles(static_cast<size_t>(npatt) + 1);
+  titles[0] = "Control file *.pcr: " + rt::trim(JOB_NAMES.CODFIL);
+  std::vector<bool> model(static_cast<size_t>(npatt) + 1, false);
+  for (int32_t p = 1; p <= npatt; ++p) {
+    if (s.Pattern_Flag(p) == 0) continue;
+    titles[static_cast<size_t>(p)] =
+        rt::write_string("(A,I3,2X,A)", "Pattern: ", p, rt::trim(JOB_NAMES.DATA_FILE(p)));
+    model[static_cast<size_t>(p)] = Background_Model_Flag(p);
+    s.BKG_TRANSFORM(p) = s.Nba(p) == 1 && s.Nba_Sign(p) == 1;
+  }
+  std::vector<float> remembered(static_cast<size_t>(std::max(np, 0)), 0.0f);
+  float reference = 1.0e38f, previous = 1.0e38f;
+  int32_t end_code = 0;
+  const int32_t ncy = s.NCY;
+  const int32_t job = s.Job(1);
+  const bool refinement = job == -1 || job == 0 || job == 1 || job == 4;
+
+  for (int32_t c = 1; c <= ncy; ++c) {
+    RUN_ARRAYS.Current_Cycle = c;
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE_VALUES(" ===================>>> CYCLE:", c, 0.0f, 1);
+    WRITE_MESSAGE(" ");
+    WRITE_MESSAGE(titles[0]);
+    for (int32_t p = 1; p <= npatt; ++p)
+      if (s.Pattern_Flag(p) != 0) WRITE_MESSAGE(titles[static_cast<size_t>(p)]);
+    for (int32_t j = 1; j <= np; ++j) {
+      r.VX(j) = 0.0f;
+      for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
+    }
+
+    if (s.Cry == 0) {
+      if (s.Ias == 1 || c == 1)
+        for (int32_t p = 1; p <= npatt; ++p)
+          if (Powder_Pattern(p)) ORDER_POINT_CONTRIBUTIONS(p, s.NPTS(p));
+      for (int32_t p = 1; p <= npatt; ++p) {
+        if (!Powder_Pattern(p)) continue;
+        PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
+        PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
+        if (model[static_cast<size_t>(p)]) Cycle_Background(p);
+      }
+      WRITE_MESSAGE("Calculation of Yi for all points + Normal Matrix & Vector...");
+      CALCULATE_PATTERN_PROFILES();
+      for (int32_t p = 1; p <= npatt; ++p) {
+        if (!Powder_Pattern(p)) continue;
+        PATTERN_STATISTICS.N(p) = PROFILE_LOOP_STATE.POINTS_COUNTED(p);
+        PATTERN_STATISTICS.N_B(p) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p);
+      }
+    }
+    if (Has_Integrated_Phases()) Stop_Step_Not_Available("The integrated-intensity calculation of a cycle");
+    if (!refinement) break;
+
+    if (np >= 1) WRITE_MESSAGE(" Solving L.S. equations...");
+    const float chi2 = Global_Chi2(c, end_code, np);
+    if (c == 1) {
+      if (st.Initial_Chi2 < 1.0e-4f) st.Initial_Chi2 = chi2;
+      reference = chi2;
+    }
+    if (Cycle_Diverged(c, chi2, reference)) {
+      Divergence_Exit(c, chi2, reference, stopped);
+      return;
+    }
+    if (!Solve_Cycle(c, np, chi2, reference, remembered, stopped)) return;
+    WRITE_MESSAGE_VALUES(" Writing results for cycle", c, 0.0f, 1);
+    End_Of_Cycle(c, 0);
+
+    if (s.Ls2(1) == 5) Stop_Step_Not_Available("The per-cycle viewer files");
+    if (s.NCY < RUN_ARRAYS.Current_Cycle) {
+      WRITE_MESSAGE_VALUES(" Termination forced by user at cycle", c, 0.0f, 1);
+      WRITE_MESSAGE(" The program proceeds with final calculations");
+      break;
+    }
+    if (s.Dum == 2) {
+      if (previous - chi2 > 0.0f) {
+        previous = chi2;
+      } else {
+        WRITE_MESSAGE_VALUES(" STOP at cycle", c, 0.0f, 1);
+        WRITE_MESSAGE(" because of divergence");
+        STOP_MESSAGE(" STOP because of divergence", 1);
+      }
+    }
+    if (Shifts_Converged(np)) {
+      end_code = 123;
+      for (int32_t j = 1; j <= np; ++j) r.VX(j) = 0.0f;
+      RUN_ARRAYS.Current_Cycle = ncy;
+      if (s.Cry == 0) Global_Chi2(c, end_code, np);
+      End_Of_Cycle(c, 123);
+      break;
+    }
+  }
+
+  if (std::abs(s.Ls2(1)) == 4 && std::abs(job) >= 2 && s.Cry != 4)
+    for (int32_t i = 1; i <= s.NPTS(1); ++i) POINT_ARRAYS.Y(i, 1) = POINT_ARRAYS.YC(i, 1) + POINT_ARRAYS.BK(i, 1);
+  WRITE_MESSAGE("Normal end, final calculations and writing...");
+}
 
 }  // namespace brovenix
