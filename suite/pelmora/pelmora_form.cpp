@@ -603,6 +603,8 @@ void TFormSSE::ShowModel() {
   ShowGrid(sgAddSer, Model.sgAddSer);
   sgAddVysl->setVisible(Model.AddedGridsVisible);
   sgAddSer->setVisible(Model.AddedGridsVisible);
+  if (QAction* a = ui::FindMenuItem(this, "ShowAddedGrid1"))
+    a->setText(Model.AddedGridsVisible ? "Hide Added Grid" : "Show Added Grid");
   btnExportAdd->setEnabled(Model.ExportAddedEnabled);
   if (QAction* a = ui::FindMenuItem(this, "ExportAdded")) a->setEnabled(Model.ExportAddedEnabled);
   QStringList mac;

@@ -63,7 +63,8 @@ TEST_F(FormTest, MacroAtFirstPaintPagesMemosEscapeAndScreenshot) {
   ASSERT_EQ(form.Model.GroupCount, 1);
   EXPECT_EQ(form.Model.Added.size(), 1u);
   EXPECT_EQ(form.Chart1->SeriesCount(), form.BaseSeriesCount + 1);
-  EXPECT_TRUE(form.sgAddVysl->isVisibleTo(&form));
+  EXPECT_TRUE(form.sgAddVysl->isVisibleTo(&form));  // the macro toggled the grids of added curves
+  EXPECT_EQ(ui::FindMenuItem(&form, "ShowAddedGrid1")->text(), "Hide Added Grid");
 
   form.cbSudaLicha->setChecked(true);  // evaluates the loop again
   EXPECT_TRUE(form.Model.Controls.cbSudaLicha);
