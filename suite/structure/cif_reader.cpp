@@ -55,7 +55,8 @@ double ChargeOfTypeSymbol(const std::string& item) {
 
 class CifBlockReader {
 public:
-  CifBlockReader(TextFile& f, tvzd& v, tcry& cry) : f_(f), v_(v), cry_(cry) {}
+  CifBlockReader(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
+      : f_(f), v_(v), cry_(cry), rules_(rules) {}
   void Read();
 
 private:
@@ -66,6 +67,7 @@ private:
   TextFile& f_;
   tvzd& v_;
   tcry& cry_;
+  const CifReadRules rules_;
   int mode_ = 0;  // 0 none, 1 citation journal lines, 2 author lines, 3 atom rows
   int columns_ = 0;
   std::array<int, MaxCifColumns> kind_{};
@@ -89,11 +91,16 @@ void CifBlockReader::Read() {
       HandleCifLine(line);
     }
     ProcessMessages();
-    if (Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:")) break;
+    if (rules_.ListVariant ? Contains(line, "#End of") || Contains(line, "#$Date:")
+                           : Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:"))
+      break;
   }
+  if (rules_.ListVariant && v_.AtomCount < 1) return;  // the cleared structure stays
   if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
     cry_.Journal = FormatText("%s %s, %s (%s)", journalName_, journalVolume_, journalPage_, journalYear_);
+  const bool keepQuestionName = rules_.ListVariant && cry_.ChemName.str() == "?";
   CryToVzd(cry_, v_, codeText_);
+  if (keepQuestionName) cry_.ChemName = "?";
 }
 
 bool CifBlockReader::ReadCifValue(const std::string& line, const std::string& tag, std::string& value) {
@@ -134,18 +141,23 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
   std::string tag, text;
   if (!begins({"_database_code_ICSD", "_cod_database_code"}).empty()) {
     codeText_ = value;
-  } else if (!begins({"_database_code_depnum_ccdc"}).empty()) {
+  } else if (!rules_.ListVariant && !begins({"_database_code_depnum_ccdc"}).empty()) {
     std::string s = UnquoteText(CompactSpaces(value)), word;
     CutHead(s, word, ' ');
     codeText_ = s;
-  } else if (!(tag = begins({"_chemical_name_systematic", "_chemical_name_common", "_chemical_name_iupac"})).empty()) {
+  } else if (!(tag = rules_.ListVariant ? begins({"_chemical_name_systematic"})
+                                        : begins({"_chemical_name_systematic", "_chemical_name_common",
+                                                  "_chemical_name_iupac"}))
+                  .empty()) {
     if (ReadCifValue(line, tag, value)) cry_.ChemName = value;
   } else if (!(tag = begins({"_chemical_name_mineral"})).empty()) {
     if (ReadCifValue(line, tag, value)) cry_.Mineral = value;
   } else if (!(tag = begins({"_chemical_name_structure_type"})).empty()) {
     if (ReadCifValue(line, tag, value)) cry_.StructureType = value;
-  } else if (!(tag = begins({"_chemical_formula_sum", "_chemical_formula_moiety", "_chemical_formula_iupac",
-                             "_chemical_formula_structural", "_chemical_formula_analytical"}))
+  } else if (!(tag = rules_.ListVariant
+                         ? begins({"_chemical_formula_structural", "_chemical_formula_sum"})
+                         : begins({"_chemical_formula_sum", "_chemical_formula_moiety", "_chemical_formula_iupac",
+                                   "_chemical_formula_structural", "_chemical_formula_analytical"}))
                   .empty()) {
     if (ReadCifValue(line, tag, value)) cry_.Formula = value;
   } else if (!begins({"_cell_measurement_pressure", "_diffrn_ambient_pressure"}).empty()) {
@@ -183,7 +195,8 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
   if (StartsWith(line, "_publ_author_name") || StartsWith(line, "_citation_author_name")) mode_ = 2;
 
   if (StartsWith(line, "_symmetry_space_group_name_H-M") || StartsWith(line, "_space_group_name_H-M"))
-    cry_.SpaceGroup = CifSpaceGroupSymbol(value);
+    cry_.SpaceGroup =
+        rules_.ListVariant ? CifListSymbol(value, rules_.RemoveUnderscores) : CifSpaceGroupSymbol(value);
   if (StartsWith(line, "_cell_formula_units_Z")) {
     double z = 0;
     StrToRealOk(value, z);
@@ -296,8 +309,20 @@ std::string CifSpaceGroupSymbol(const std::string& value) {
   return s;
 }
 
-void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry) {
-  CifBlockReader reader(f, v, cry);
+std::string CifListSymbol(const std::string& value, bool removeUnderscores) {
+  std::string s = UnquoteValue(value);
+  Replace(s, ":1", "S");
+  Replace(s, ":2", "");
+  Replace(s, ":R", "R");
+  Replace(s, ":H", "");
+  if (removeUnderscores) DeleteChars(s, "_");
+  return s;
+}
+
+void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry) { ReadCifBlockCry(f, v, cry, CifReadRules()); }
+
+void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules) {
+  CifBlockReader reader(f, v, cry, rules);
   reader.Read();
 }
 
@@ -326,11 +351,13 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText) {
   if (cry.Temperature == 0) cry.Temperature = 293.15;
 }
 
-int ReadCifFile(const std::string& fileName, tvzd& v) {
+int ReadCifFile(const std::string& fileName, tvzd& v) { return ReadCifFile(fileName, v, CifReadRules()); }
+
+int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules) {
   TextFile f;
   if (OpenTextFile(f, fileName) != 0) return 2;
   auto cry = std::make_unique<tcry>();
-  ReadCifBlockCry(f, v, *cry);
+  ReadCifBlockCry(f, v, *cry, rules);
   f.Close();
   if (v.AtomCount < 1) return 2;
   v.FileName = ExpandFileName(fileName);

@@ -32,6 +32,22 @@ struct tcry {
 
 void ClearCry(tcry& cry);
 
+// How a block is read. The list programs (table and control-file lists) read
+// fewer items, end a block only at "#End of" or "#$Date:", keep a systematic
+// name "?", transfer only a block with atoms and treat the symbol with the
+// rules of CifListSymbol.
+struct CifReadRules {
+  bool ListVariant = false;
+  bool RemoveUnderscores = false;  // of the list variant's symbol
+};
+
+// 0 when at least one atom was read (FileName the file's full path), else 2.
+int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules);
+void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules);
+// The list variant's symbol: unquoted, ":1" -> "S", ":R" -> "R", ":2" and
+// ":H" removed, "_" removed only when asked; blanks and parentheses kept.
+std::string CifListSymbol(const std::string& value, bool removeUnderscores);
+
 // 0 when at least one atom was read (FileName the file's full path), else 2.
 int ReadCifFile(const std::string& fileName, tvzd& v);
 // One data block from the file's position: lines up to the first "data_"
