@@ -74,10 +74,12 @@ void READ_VARY_FIX(int32_t pattern) {
 void Read_Wavelength_Lines() {
   PATTERN_SETTINGS_Type& s = S();
   for (int32_t k = 1; k <= npatt(); ++k) {
-    if (JOB_NAMES.INT_PATTERN(k)) {
-      if (s.Uni(k) == 10) Stop_Step_Not_Available("Reading the Laue pattern block of the control file");
+    if (s.Uni(k) == 10) {
+      READ_LAUE_BLOCK(k);
+      if (failed()) return;
       continue;
     }
+    if (JOB_NAMES.INT_PATTERN(k)) continue;
     if (s.Uni(k) == 1 || s.Uni(k) == 2) {
       if (!Read_Items("ffi", s.Bkpos(k), s.Wdt(k), s.Iabscor(k))) return;
       READ_VARY_FIX(k);
@@ -89,7 +91,6 @@ void Read_Wavelength_Lines() {
       }
       continue;
     }
-    if (s.Uni(k) == 10) Stop_Step_Not_Available("Reading the Laue pattern block of the control file");
     float l1 = 0, l2 = 0, ratio = 0, cthm = 0, rpolarz = 0;
     if (!Read_Items("ffffffffff", l1, l2, ratio, s.Bkpos(k), s.Wdt(k), cthm, s.muR(k), s.AsyLim(k), rpolarz, s.muR2(k)))
       return;

@@ -18,6 +18,8 @@ void READ_PCR();
 // Parts of READ_PCR, in the order it calls them (for the block readers).
 void READ_VARY_FIX(int32_t pattern);
 void Read_Wavelength_Lines();
+// The block of a Laue pattern (Uni 10), read in place of its wavelength line.
+void READ_LAUE_BLOCK(int32_t pattern);
 void Read_Background_Lines();
 void Read_Scattering_Factor_Lines();
 void Read_Instrument_Lines();
