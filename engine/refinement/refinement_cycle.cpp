@@ -18,6 +18,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -35,6 +36,13 @@ bool Has_Integrated_Phases() {
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
       if (std::abs(PHASE_PATTERN_PARAMETERS.Irf(ph, p)) == 4) return true;
+  return false;
+}
+
+// Some phase carries soft distance or angle restraints.
+bool Has_Soft_Restraints() {
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+    if (PHASE_SETTINGS.N_DIST_RESTRAINTS(ph) > 0 || PHASE_SETTINGS.N_ANGLE_RESTRAINTS(ph) > 0) return true;
   return false;
 }
 
@@ -148,6 +156,7 @@ void ITER(int32_t& stopped, int32_t np) {
       Divergence_Exit(c, chi2, reference, stopped);
       return;
     }
+    if (Has_Soft_Restraints()) Stop_Step_Not_Available("The soft distance and angle restraints (ADD_SOFT_RESTRAINTS)");
     if (!Solve_Cycle(c, np, chi2, reference, remembered, stopped)) return;
     WRITE_MESSAGE_VALUES(" Writing results for cycle", c, 0.0f, 1);
     End_Of_Cycle(c, 0);
