@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -526,7 +527,35 @@ void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
   if (integrated) Write_Integrated_Phase_Parameters(p, k);
   else Write_Powder_Profile_Parameters(p, k);
   WRITE_CODEWORDS(p, k);
-  Stop_Step_Not_Available("Listing the size, strain and shift models of a phase (WRITE_OUT)");
+  Write_Models_And_Cell_Line(p, k);
+}
+
+void Write_Models_And_Cell_Line(int32_t p, int32_t k) {
+  // Only the cases without a model are built: each model's description
+  // tables are listed by sections of their own.
+  if (PH.Str(p) < 2 && PH.Size_Model(p) != 0) Stop_Step_Not_Available("Listing the size model of a phase (WRITE_OUT)");
+  if (PH.Str(p) == 0 && PH.Strain_Model(p) != 0)
+    Stop_Step_Not_Available("Listing the strain model of a phase (WRITE_OUT)");
+  if (PH.ModS(p) != 0) Stop_Step_Not_Available("Listing the hkl-dependent shift model of a phase (WRITE_OUT)");
+  const auto& cell = PH.PHASE_CELL(p);
+  rt::write(Listing_Unit, "(/,A,A)", " => Cell constraints according to Laue symmetry: ",
+            rt::fit(PH.PHASE_SPG(p).Laue_Class, 5));
+  bool first = true;
+  for (int32_t n = 1; n < k; ++n) first = first && PP.Phase_Contribution(p, n) == 0;
+  if (first) {
+    zorl::Write_Cell_Metrics_Info(cell, Listing_Unit);
+    const int32_t off = Atom_Offset_Of(p);
+    for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+      const std::string species = rt::fit(AT.Typ(off + i), 4);
+      if (species == "MULT" || species == "DIPO" || species == "QUAD" || species == "HXAP" || species == "DISP")
+        Stop_Step_Not_Available("Listing the local axes of scattering-density atoms (WRITE_OUT)");
+    }
+  }
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      PH.CRYST_TO_CART(i, j, p) = cell.Cr_Orth_cel(i, j);
+      PH.CART_TO_CRYST(i, j, p) = cell.Orth_Cr_cel(i, j);
+    }
 }
 
 void WRITE_CODEWORDS(int32_t p, int32_t k) {

@@ -97,6 +97,10 @@ void Write_Phase_Pattern_Parameters(int32_t phase, int32_t pattern);
 // The refinement codes of the parameters just listed, the additional strain,
 // rigid-body, generalised strain and size parameters and the Lorentzian strain.
 void WRITE_CODEWORDS(int32_t phase, int32_t pattern);
+// The size, strain and shift models (when a phase has none, nothing), the
+// cell-constraint line, the cell metrics at the phase's first pattern and
+// the phase's copies of its Cartesian frame.
+void Write_Models_And_Cell_Line(int32_t phase, int32_t pattern);
 
 // The end (listing_final.cpp).
 bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2

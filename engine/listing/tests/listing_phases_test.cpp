@@ -331,15 +331,28 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
   EXPECT_EQ(out.back(), " => No optimization for routine tasks");
 }
 
-TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsPatternParameters) {
+TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsReflections) {
   const auto log = Stopped([] { WRITE_OUT(); });
   EXPECT_EQ(log.back(),
-            " => Listing the size, strain and shift models of a phase (WRITE_OUT) is not yet "
+            " => Generating the reflections of a phase in a pattern (GEN_REFL_POWDER) is not yet "
             "available in this build of Brovenix: the run stops here.");
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
   EXPECT_EQ(AT.SITE_MULT(2), 4);
-  EXPECT_EQ(out.back(), " => Size   parameters        :    0.000   0.000");
+  EXPECT_TRUE(Has_Line(out, " => Cell constraints according to Laue symmetry: m-3m "));
+  EXPECT_FLOAT_EQ(PH.CRYST_TO_CART(1, 1, 1), PH.PHASE_CELL(1).Cr_Orth_cel(1, 1));
+}
+
+TEST_F(Phase_Listing_Test, ModelsOfAPhaseStopUntilTheirListingsExist) {
+  PH.Size_Model(1) = 1;
+  EXPECT_EQ(Stopped([] { Write_Models_And_Cell_Line(1, 1); }).back(),
+            " => Listing the size model of a phase (WRITE_OUT) is not yet available in this build of Brovenix: the run "
+            "stops here.");
+  // A phase with its own size-strain parameters (Str 2) has no size model
+  // listing: the cell line follows.
+  PH.Str(1) = 2;
+  Write_Models_And_Cell_Line(1, 1);
+  EXPECT_EQ(Lines("job.out")[1], " => Cell constraints according to Laue symmetry: m-3m ");
 }
 
 TEST_F(Phase_Listing_Test, NaclCodewordsMatchTheirGoldenFile) {
@@ -391,7 +404,7 @@ TEST_F(Phase_Listing_Test, CodewordsOfGeneralisedStrainAndSize) {
 }
 
 TEST_F(Phase_Listing_Test, NaclProfileParametersMatchTheirGoldenFile) {
-  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
+  Write_Phase_Pattern_Parameters(1, 1);
   const auto golden = Golden("nacl_profile_parameters.out");
   EXPECT_EQ(Head(Lines("job.out"), golden.size()), golden);
 }
@@ -424,7 +437,7 @@ TEST_F(Phase_Listing_Test, ProfileParameterCorrectionsAndExtraLines) {
     PP.PHASE_CODE(1, 12, 1) = c.pref_code;
     PP.PHASE_PAR(1, 15, 1) = c.x;
     PP.PHASE_PAR(1, 16, 1) = c.y;
-    EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+    Write_Phase_Pattern_Parameters(1, 1);
     EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 12, 1), c.pref_after);
     EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 15, 1), c.x_after);
     EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 16, 1), c.y_after);
@@ -443,7 +456,7 @@ TEST_F(Phase_Listing_Test, MultiAxialPreferredOrientationAxes) {
   PP.PHASE_PAR(1, 85, 1) = 0.9f;
   PP.PHASE_CODE(1, 85, 1) = 41.0f;
   PP.PHASE_PAR(1, 88, 1) = 0.25f;
-  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  Write_Phase_Pattern_Parameters(1, 1);
   const auto out = Lines("job.out");
   const auto title = std::find(out.begin(), out.end(),
                                " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)");
@@ -468,7 +481,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
   PP.PHASE_PAR(1, 17, 1) = 0.0f;
   PP.PHASE_PAR(1, 35, 1) = 0.125f;
   PH.Num_ScaleFact(1, 1) = 19;
-  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);  // at the codewords, not built yet
+  Write_Phase_Pattern_Parameters(1, 1);
   EXPECT_FLOAT_EQ(PP.CELL_VOLUME(1, 1, 1), 5.0f * 6.0f * 7.0f);
   auto out = Lines("job.out");
   const std::vector<std::string> expected = {
@@ -495,7 +508,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
   rt::close(Listing_Unit);
   rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
   PH.N_Domains(1) = 12;
-  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  Write_Phase_Pattern_Parameters(1, 1);
   out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => Scale factor :    0.500"));
   EXPECT_TRUE(Has_Line(out, " => Domain Fractions ( 1: 6):    1.500   2.500   3.500   4.500   5.500   6.500"));
@@ -505,7 +518,7 @@ TEST_F(Phase_Listing_Test, ScaleFactorsExtinctionAndCellOfIntegratedIntensities)
 TEST_F(Phase_Listing_Test, FixedScaleOfProfileMatchingLosesItsCode) {
   PH.Jbt(1) = 2;
   PP.PHASE_CODE(1, 1, 1) = 11.0f;
-  EXPECT_THROW(Write_Phase_Pattern_Parameters(1, 1), rt::Stop);
+  Write_Phase_Pattern_Parameters(1, 1);
   EXPECT_FLOAT_EQ(PP.PHASE_CODE(1, 1, 1), 0.0f);
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => Scale factor fixed for phase:       1"));
 }
