@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/refinement/normal_equations.h"
 #include "engine/refinement/refinement_cycle_state.h"
@@ -67,9 +68,44 @@ void Damp_Shifts(int32_t np, std::vector<float>& remembered) {
   }
 }
 
+namespace {
+
+// The matrix and vector dump of Mat = 3: one line per parameter, the row of
+// RJAC then VX(i). The layout carries the order in three characters; a
+// larger order gets a layout of its own width.
+void Write_Matrix(const char* title, int32_t cycle, int32_t np) {
+  rt::write(Listing_Unit, "(/,A,I5,/)", title, cycle);
+  std::string layout = "(   g10.3,g14.3)";
+  if (np <= 999) layout.replace(1, 3, rt::write_string("(I3)", np));
+  else layout = "(" + std::to_string(np) + "g10.3,g14.3)";
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  std::vector<float> row(static_cast<size_t>(np));
+  for (int32_t i = 1; i <= np; ++i) {
+    for (int32_t j = 1; j <= np; ++j) row[static_cast<size_t>(j - 1)] = r.RJAC(i, j);
+    rt::write(Listing_Unit, layout, row, r.VX(i));
+  }
+}
+
+void Write_Diagonal(int32_t cycle, int32_t np) {
+  rt::write(Listing_Unit, "(/,A,I5,/)", " => Diagonal of LSQ matrix before inversion at cycle:", cycle);
+  rt::OutList items;
+  for (int32_t i = 1; i <= np; ++i) {
+    rt::detail::add_out(items, i);
+    rt::detail::add_out(items, ":");
+    rt::detail::add_out(items, REFINED_PARAMETER_ARRAYS.RJAC(i, i));
+  }
+  rt::detail::write_unit(Listing_Unit, "(8(I3,A,G9.2))", items, true);
+}
+
+}  // namespace
+
 bool Solve_Cycle(int32_t cycle, int32_t np, float chi2, float reference_chi2, std::vector<float>& remembered,
                  int32_t& stopped) {
+  const int32_t mat = PATTERN_SETTINGS.Mat;
+  if (mat == 3) Write_Matrix(" => LSQ matrix and vector before applying restraints and inversion at cycle:", cycle, np);
   if (PATTERN_SETTINGS.NLI >= 1) LINEAR_RESTRAINTS(chi2);
+  if (mat == 2) Write_Diagonal(cycle, np);
+  if (mat == 3) Write_Matrix(" => LSQ matrix and vector before inversion at cycle:", cycle, np);
   if (np < 1) return true;
   auto& r = REFINED_PARAMETER_ARRAYS;
   SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, np, stopped);

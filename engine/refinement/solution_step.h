@@ -22,7 +22,8 @@ void Scale_Covariance(int32_t np, float chi2);
 // remembered holds np values, index 0 for parameter 1.
 void Damp_Shifts(int32_t np, std::vector<float>& remembered);
 
-// Steps 6 to 10 of the solution: linear restraints (NLI >= 1), solution
+// Steps 5 to 10 of the solution: the matrix dumps that Mat asks for,
+// linear restraints (NLI >= 1), solution
 // (stopped = 1 on a failed diagonal), covariance scaling and damping.
 // Returns false, with stopped = 1, when the solution failed or holds a
 // shift that is not a finite number: the cycle's end is then not run.

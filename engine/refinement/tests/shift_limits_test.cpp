@@ -262,3 +262,40 @@ TEST_F(Shift_Test, CovarianceIsScaledByChiSquareAboveOne) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+TEST_F(Shift_Test, MatrixDumpsBeforeInversion) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  r.RJAC(1, 1) = 2.0f;
+  r.RJAC(1, 2) = 0.5f;
+  r.RJAC(2, 2) = 4.0f;
+  r.VX(1) = 1.0f;
+  r.VX(2) = 3.0f;
+  PATTERN_SETTINGS.Mat = 2;
+  std::vector<float> remembered(2);
+  int32_t stopped = 0;
+  ASSERT_TRUE(Solve_Cycle(3, 2, 1.0f, 1.0f, remembered, stopped));
+  const std::vector<std::string> diagonal = {"", " => Diagonal of LSQ matrix before inversion at cycle:    3", "",
+                                             "  1:  2.0      2:  4.0    "};
+  EXPECT_EQ(Lines(Listing_Unit, "job.out"), diagonal);
+
+  r.RJAC(1, 1) = 2.0f;
+  r.RJAC(1, 2) = 0.5f;
+  r.RJAC(2, 1) = 0.0f;
+  r.RJAC(2, 2) = 4.0f;
+  r.VX(1) = 1.0f;
+  r.VX(2) = 3.0f;
+  PATTERN_SETTINGS.Mat = 3;
+  ASSERT_TRUE(Solve_Cycle(3, 2, 1.0f, 1.0f, remembered, stopped));
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_EQ(out.size(), 14u);
+  EXPECT_EQ(out[5], " => LSQ matrix and vector before applying restraints and inversion at cycle:    3");
+  EXPECT_EQ(out[7], "  2.00     0.500          1.00    ");
+  EXPECT_EQ(out[8], "  0.00      4.00          3.00    ");
+  EXPECT_EQ(out[10], " => LSQ matrix and vector before inversion at cycle:    3");
+}
+
+}  // namespace
+}  // namespace brovenix::testing
