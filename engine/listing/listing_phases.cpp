@@ -170,18 +170,57 @@ void Write_Phase_Head(int32_t p) {
 }
 
 void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
-  if (PH.Isy(p) != 0) Stop_Step_Not_Available("Listing symmetry operators read from the control file (WRITE_PHASE_SYMMETRY)");
-  auto& g = PH.PHASE_SPG(p);
-  PH.Laue(p) = zorl::Laue_Class_Index(rt::fit(g.Laue_Class, 5));
-  PH.Cen(p) = std::max(g.Centre_Code, 1);
-  rt::write(unit, "(/,A,A20)", " => Symmetry information on space group: ", rt::fit(PH.SPG_SYMBOL(p), 20));
-  if (g.Number == 0)
-    STOP_MESSAGE(" Space Group Symbol " + rt::trim(PH.SPG_SYMBOL(p)) + " is illegal: reflections cannot be generated!", 1);
-  rt::write(unit, "(A,I4)", " -> The multiplicity of the general position is:", g.Multiplicity);
-  rt::write(unit, "(A,A)", " -> The space group is ", rt::fit(g.Centrosymmetry, 25));
-  rt::write(unit, "(A,A)", " -> Lattice type", rt::fit(g.Bravais_Text, 51));
-  rt::write(unit, "(A,/)", " -> Reduced set of symmetry operators:");
-  rt::write(unit, "(A)", std::string("  No.  IT   Symmetry symbol    Rotation part     Associated Translation"));
+  const int32_t isy = PH.Isy(p);
+  if (isy == 2 || isy == -2)
+    Stop_Step_Not_Available("Listing Shubnikov, superspace or basis-function symmetry (WRITE_PHASE_SYMMETRY)");
+  const std::string column_head = "  No.  IT   Symmetry symbol    Rotation part     Associated Translation";
+  bool hexagonal = false;
+  if (isy == 0) {
+    auto& g = PH.PHASE_SPG(p);
+    PH.Laue(p) = zorl::Laue_Class_Index(rt::fit(g.Laue_Class, 5));
+    PH.Cen(p) = std::max(g.Centre_Code, 1);
+    rt::write(unit, "(/,A,A20)", " => Symmetry information on space group: ", rt::fit(PH.SPG_SYMBOL(p), 20));
+    if (g.Number == 0)
+      STOP_MESSAGE(" Space Group Symbol " + rt::trim(PH.SPG_SYMBOL(p)) + " is illegal: reflections cannot be generated!",
+                   1);
+    rt::write(unit, "(A,I4)", " -> The multiplicity of the general position is:", g.Multiplicity);
+    rt::write(unit, "(A,A)", " -> The space group is ", rt::fit(g.Centrosymmetry, 25));
+    rt::write(unit, "(A,A)", " -> Lattice type", rt::fit(g.Bravais_Text, 51));
+    rt::write(unit, "(A,/)", " -> Reduced set of symmetry operators:");
+    rt::write(unit, "(A)", column_head);
+    hexagonal = g.Hexagonal_Axes;
+  } else {
+    rt::write(unit, "(/,A,/)", std::string(" => Symmetry operators read from file"));
+    rt::write(unit, "(A,I3,A,I3,/)", "  => NUMSPG:", PH.Laue(p), " NMAGR:", PH.MagMat(p));
+    rt::write(unit, "(A,I4)", " -> The multiplicity of the general position is:", PH.Nsym(p));
+    rt::write(unit, "(A,A20)", " -> The structure is treated as",
+              std::string(PH.Cen(p) == 1 ? " non-centrosymmetric" : " centrosymmetric"));
+    rt::write(unit, "(/,A)", column_head);
+    hexagonal = PH.Laue(p) >= 8 && PH.Laue(p) <= 12;
+  }
+  const int32_t ajbt = std::abs(PH.Jbt(p));
+  if (ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15)
+    Stop_Step_Not_Available("Listing the magnetic and displacement matrices of the operators (WRITE_PHASE_SYMMETRY)");
+  for (int32_t w = 1; w <= std::min(PH.Nsym(p), 384); ++w) {
+    const int32_t c = PH.SYM_ROT_INDEX(w, p);
+    if (c == 0) continue;  // no rotation of the tables
+    int32_t row = 0;
+    std::string symbol, rotation;
+    if (hexagonal) {
+      row = c >= 0 ? c - 24 : std::abs(c) - 12;
+      if (row <= 0 || row > 24) continue;
+      symbol = zorl::Hexagonal_Op_Symbols(row);
+      rotation = rt::fit(zorl::Hexagonal_Op_Texts(row), 14);
+    } else {
+      row = c > 0 ? c : std::abs(c) + 24;
+      if (row < 1 || row > 48) continue;
+      symbol = zorl::Cubic_Op_Symbols(row);
+      // A cubic rotation text is 10 characters, right-aligned in its 14 columns.
+      rotation = std::string(4, ' ') + rt::fit(zorl::Cubic_Op_Texts(row), 10);
+    }
+    rt::write(unit, "(I4,A,I2,A,A14,A,A14,A,3F8.4,A)", w, ": (", row, ") ", rt::fit(symbol, 14), " --> ", rotation,
+              " + {", PH.SYM_TRANS(1, w, p), PH.SYM_TRANS(2, w, p), PH.SYM_TRANS(3, w, p), "}");
+  }
 }
 
 void Write_Phase_Data(int32_t p) {

@@ -87,6 +87,41 @@ TEST_F(Phase_Listing_Test, NaclPhaseHeadAndDataHeadMatchTheirGoldenFiles) {
   EXPECT_EQ(WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE, 1);
 }
 
+TEST_F(Phase_Listing_Test, OperatorsReadFromTheControlFile) {
+  PH.Isy(1) = 1;
+  PH.Nsym(1) = 2;
+  PH.Cen(1) = 1;
+  PH.Laue(1) = 3;
+  PH.SYM_ROT_INDEX(1, 1) = 1;
+  PH.SYM_ROT_INDEX(2, 1) = -3;
+  PH.SYM_TRANS(2, 2, 1) = 0.5f;
+  WRITE_PHASE_SYMMETRY(1, Listing_Unit);
+  const std::vector<std::string> expected = {
+      "",
+      " => Symmetry operators read from file",
+      "",
+      "  => NUMSPG:  3 NMAGR:  0",
+      "",
+      " -> The multiplicity of the general position is:   2",
+      " -> The structure is treated as non-centrosymmetric",
+      "",
+      "  No.  IT   Symmetry symbol    Rotation part     Associated Translation",
+      "   1: ( 1)   1            --> " + std::string(4, ' ') + "( x, y, z) + {  0.0000  0.0000  0.0000}",
+      "   2: (27)   m ( x, 0, z) -->     ( x,-y, z) + {  0.0000  0.5000  0.0000}"};
+  EXPECT_EQ(Lines("job.out"), expected);
+
+  // Hexagonal classes take the second table: code 25 is its first row.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Laue(1) = 12;
+  PH.Nsym(1) = 1;
+  PH.SYM_ROT_INDEX(1, 1) = 25;
+  WRITE_PHASE_SYMMETRY(1, Listing_Unit);
+  EXPECT_EQ(Lines("job.out").back().substr(0, 30), "   1: ( 1)   1            --> ");
+  EXPECT_NE(Lines("job.out").back().find("( x  ,   y, z)"), std::string::npos);
+}
+
 TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   // Fixed-scale profile matching clears NO_FIXED_SCALE_PHASE; a phase's own
   // profile function is listed and integrated observations reset Str.
