@@ -126,6 +126,16 @@ bool ScriptedPrompter::ChooseFont(FontChoice& font) {
   return a.first;
 }
 
+bool ScriptedPrompter::PrintDialog(std::string& printer, int& copies) {
+  (void)copies;
+  calls.push_back(MakeCall("Print", printer));
+  if (printers.empty()) return false;
+  auto a = printers.front();
+  printers.pop_front();
+  if (a.first) printer = a.second;
+  return a.first;
+}
+
 std::vector<std::string> ScriptedPrompter::Messages() const {
   std::vector<std::string> r;
   for (const auto& c : calls)

@@ -94,7 +94,7 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
 class ScriptedPrompter : public Prompter {
 public:
   struct Call {
-    std::string kind;  // "MessageDlg", "InputQuery", "Open", "Save", "Directory", "Color", "Font"
+    std::string kind;  // "MessageDlg", "InputQuery", "Open", "Save", "Directory", "Color", "Font", "Print"
     std::string text;  // message text, prompt, dialog title or directory caption
     MsgDlgType type = mtCustom;
     unsigned buttons = 0;
@@ -107,6 +107,7 @@ public:
   std::deque<std::pair<bool, std::string>> directories;
   std::deque<std::pair<bool, unsigned>> colors;
   std::deque<std::pair<bool, FontChoice>> fonts;
+  std::deque<std::pair<bool, std::string>> printers;  // print dialog answers (printer name)
 
   int MessageDlg(const std::string& text, MsgDlgType type, unsigned buttons, const std::string& caption) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
@@ -115,6 +116,8 @@ public:
   bool SelectDirectory(const std::string& caption, std::string& dir) override;
   bool ChooseColor(unsigned& color) override;
   bool ChooseFont(FontChoice& font) override;
+  // The printer of the answer; the copies stay as they were.
+  bool PrintDialog(std::string& printer, int& copies) override;
   // Message texts shown so far, in order.
   std::vector<std::string> Messages() const;
 

@@ -16,6 +16,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <clocale>
 #include <algorithm>
 #include <cstdio>
@@ -212,6 +214,17 @@ bool QtPrompter::ChooseColor(unsigned& color) {
   return true;
 }
 
+bool QtPrompter::PrintDialog(std::string& printer, int& copies) {
+  QPrinter p;
+  if (!printer.empty()) p.setPrinterName(Q(printer));
+  if (copies > 0) p.setCopyCount(copies);
+  QPrintDialog dlg(&p, DialogParent());
+  if (dlg.exec() != QDialog::Accepted) return false;
+  printer = S(p.printerName());
+  copies = p.copyCount();
+  return true;
+}
+
 bool QtPrompter::ChooseFont(FontChoice& font) {
   QFont start(Q(font.name), font.size);
   start.setBold(font.bold);
@@ -266,6 +279,11 @@ bool ScriptFilePrompter::LoadAnswers(const std::string& fileName, std::string& e
       files.emplace_back(false, FileDialogResult());
     } else if (lk == "directory") {
       directories.emplace_back(true, arg);
+    } else if (lk == "print") {
+      ok = !arg.empty();
+      printers.emplace_back(true, arg);
+    } else if (lk == "print-cancel") {
+      printers.emplace_back(false, "");
     } else if (lk == "directory-cancel") {
       directories.emplace_back(false, "");
     } else if (lk == "color") {
@@ -370,6 +388,13 @@ bool ScriptFilePrompter::ChooseColor(unsigned& color) {
 bool ScriptFilePrompter::ChooseFont(FontChoice& font) {
   bool ok = ScriptedPrompter::ChooseFont(font);
   Log("Font", "", ok ? font.name + "," + std::to_string(font.size) : "Cancel");
+  return ok;
+}
+
+bool ScriptFilePrompter::PrintDialog(std::string& printer, int& copies) {
+  std::string shown = printer;
+  bool ok = ScriptedPrompter::PrintDialog(printer, copies);
+  Log("Print", shown, ok ? printer : "Cancel");
   return ok;
 }
 

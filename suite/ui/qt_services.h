@@ -22,6 +22,9 @@
 //     color-cancel
 //     font <name>,<size>     a font chooser confirmed
 //     font-cancel
+//     print <printer>        the print dialog confirmed with the printer
+//                            (a name; "PDF" prints to a PDF file)
+//     print-cancel
 //     modal <FormName> <result>          a form shown with TForm::ShowModal
 //                                        (by its object name) ends at once
 //                                        with the result, e.g. "modal InCisloDlg Ok"
@@ -61,6 +64,9 @@ public:
   bool SelectDirectory(const std::string& caption, std::string& dir) override;
   bool ChooseColor(unsigned& color) override;
   bool ChooseFont(morvelan::FontChoice& font) override;
+  // Qt's print dialog over a printer of that name (the default printer
+  // when empty); answers the chosen printer's name and copy count.
+  bool PrintDialog(std::string& printer, int& copies) override;
 };
 
 // A scripted prompter whose answers come from a file and which appends
@@ -81,6 +87,7 @@ public:
   bool SelectDirectory(const std::string& caption, std::string& dir) override;
   bool ChooseColor(unsigned& color) override;
   bool ChooseFont(morvelan::FontChoice& font) override;
+  bool PrintDialog(std::string& printer, int& copies) override;
 
   // A form's modal run: its fields are filled, the form is shown and its
   // events processed, and the scripted result returned (mrCancel without one).

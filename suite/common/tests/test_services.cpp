@@ -57,6 +57,22 @@ TEST(MessageCollector, CollectsAndShowsOnce) {
   EXPECT_EQ(p.calls.size(), 1u);
 }
 
+TEST(Prompter, ScriptedPrintAnswers) {
+  ScriptedPrompter p;
+  p.printers = {{true, "PDF"}, {false, ""}};
+  std::string printer = "lab";
+  int copies = 2;
+  EXPECT_TRUE(p.PrintDialog(printer, copies));
+  EXPECT_EQ(printer, "PDF");
+  EXPECT_EQ(copies, 2);
+  EXPECT_FALSE(p.PrintDialog(printer, copies));
+  EXPECT_FALSE(p.PrintDialog(printer, copies));
+  EXPECT_EQ(printer, "PDF");
+  ASSERT_EQ(p.calls.size(), 3u);
+  EXPECT_EQ(p.calls[0].kind, "Print");
+  EXPECT_EQ(p.calls[0].text, "lab");
+}
+
 TEST(Prompter, ScriptedAnswersAndInputReal) {
   ScriptedPrompter p;
   PrompterScope scope(p);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,6 +89,29 @@ TEST(ScriptFilePrompter, AnswersFromFileAndLogOfShownTexts) {
             std::string::npos);
   EXPECT_NE(text.find("[Open]\nOpen diffractogram\n[-> /data/a.uxd]\n"), std::string::npos);
   EXPECT_NE(text.find("[Save]\nOpen diffractogram\n[-> Cancel]\n"), std::string::npos);
+}
+
+TEST(ScriptFilePrompter, PrintAnswersAndTheirLog) {
+  QTemporaryDir dir;
+  std::string answers = dir.filePath("print.txt").toStdString();
+  Write(answers, "print PDF\nprint-cancel\n");
+  ScriptFilePrompter p;
+  std::string error;
+  ASSERT_TRUE(p.LoadAnswers(answers, error)) << error;
+  std::string log = dir.filePath("print.log").toStdString();
+  p.SetLogFile(log);
+  std::string printer = "lab";
+  int copies = 1;
+  EXPECT_TRUE(p.PrintDialog(printer, copies));
+  EXPECT_EQ(printer, "PDF");
+  EXPECT_FALSE(p.PrintDialog(printer, copies));
+  EXPECT_FALSE(p.PrintDialog(printer, copies)) << "no answer left";
+  EXPECT_EQ(printer, "PDF");
+  std::string text = ReadAll(log);
+  EXPECT_NE(text.find("[Print]\nlab\n[-> PDF]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Print]\nPDF\n[-> Cancel]\n"), std::string::npos) << text;
+  Write(answers, "print\n");
+  EXPECT_FALSE(p.LoadAnswers(answers, error)) << "a print answer needs a printer";
 }
 
 TEST(ScriptFilePrompter, BadAnswersAreRefusedWithTheLine) {
@@ -286,6 +310,23 @@ TEST(QtPrompter, MessageAndInputBoxes) {
   double step = 0.02;
   EXPECT_FALSE(InputReal("Step", "Step", step, 0.001, 1));
   EXPECT_EQ(step, 2.5) << "the parsed number is kept even out of range";
+}
+
+// The Qt print dialog, closed by a timer as a user would, answers its printer.
+TEST(QtPrompter, PrintDialog) {
+  ui_test::App();
+  QtPrompter p;
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->accept();
+  });
+  std::string printer;
+  int copies = 1;
+  EXPECT_TRUE(p.PrintDialog(printer, copies));
+  EXPECT_EQ(copies, 1);
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(p.PrintDialog(printer, copies));
 }
 
 TEST(UiServices, WaitMsProcessRunsEvents) {
