@@ -2,8 +2,10 @@
 #include "suite/tarvello/forms/chartview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "suite/tarvello/tarvello_state.h"
+#include "suite/tarvello/zoom.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -212,6 +214,33 @@ void ChartView::Sync() {
       s.BarPenColor = s.BarBrushColor = t.Color;
       s.Marks().FontColor = t.Color;
     }
+  }
+  c.Invalidate();
+}
+
+void ChartView::ApplyZoom() {
+  const TZoomState& z = Tarvello.Zoom;
+  ui::TChart& c = *chart_;
+  auto range = [](ui::TChartAxis& a, double lo, double hi, bool log) {
+    a.SetAutomatic(false);
+    a.SetLogarithmic(log);
+    a.SetMinMax(lo, hi);
+  };
+  range(c.Axis(ui::axBottom), z.BottomMin, z.BottomMax, false);
+  range(c.Axis(ui::axTop), z.TopMin, z.TopMax, false);
+  range(c.Axis(ui::axLeft), z.LeftMin, z.LeftMax, z.LeftLog);
+  ui::TChartAxis& right = c.Axis(ui::axRight);
+  if (z.RightVisible && z.RightMax > z.RightMin) range(right, z.RightMin, z.RightMax, z.RightLog);
+  right.SetVisible(z.RightVisible);
+  // The label span: four label heights, at most the plot width.
+  ui::TChartAxis& bottom = c.Axis(ui::axBottom);
+  double p0 = bottom.CalcPosValue(z.BottomMin), p1 = bottom.CalcPosValue(z.BottomMax);
+  double width = std::max(1.0, std::abs(p1 - p0));
+  double p = std::min(4.0 * bottom.LabelHeight(), width);
+  SetBottomIncrement(std::abs(bottom.CalcPosPoint(p0 + p) - bottom.CalcPosPoint(p0)));
+  for (ui::TChartAxisKind k : {ui::axBottom, ui::axTop}) {
+    c.Axis(k).SetIncrement(z.BottomIncrement);
+    c.Axis(k).SetMinorTickCount(z.BottomMinorTicks);
   }
   c.Invalidate();
 }

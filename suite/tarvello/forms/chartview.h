@@ -32,6 +32,10 @@ public:
   // Copies every changed series of the store and the flags and style of
   // all of them into the chart, then schedules one redraw.
   void Sync();
+  // Copies the zoom state (Tarvello.Zoom) into the four axes: ranges,
+  // logarithmic scales, the percent axis' visibility and the bottom and
+  // top axes' label increment for four label heights.
+  void ApplyZoom();
   ui::TChart* Chart() const { return chart_; }
 
 private:

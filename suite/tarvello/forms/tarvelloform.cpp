@@ -113,6 +113,8 @@ TTarvelloForm::~TTarvelloForm() {
   o.ApplyChartSettings = nullptr;
   o.HlavXrdLabel = nullptr;
   o.HlavPntLabel = nullptr;
+  o.ZoomChanged = nullptr;
+  o.LeftAxisPixel = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -124,6 +126,13 @@ void TTarvelloForm::FillWindowOps() {
   o.ApplyChartSettings = [this] { ApplyChartSettings(); };
   o.HlavXrdLabel = [this] { HlavXrdLabel(); };
   o.HlavPntLabel = [this] { LabelPntProc(Tarvello.Slots.FocusPnt); };
+  o.ZoomChanged = [this] {
+    view_->ApplyZoom();
+    // Mouse status panels 1..3: x range, intensity range, point count.
+    for (int i = 0; i < 3; ++i)
+      ui::StatusPanelGrow(StatusBarMouse, i + 1, Tarvello.Zoom.ZoomPanels[static_cast<size_t>(i)]);
+  };
+  o.LeftAxisPixel = [this](double y) { return static_cast<int>(DBChart1->LeftAxis().CalcPosValue(y)); };
 }
 
 void TTarvelloForm::LabelXrdProc(int s) {

@@ -20,6 +20,7 @@
 #include "suite/ui/tests/ui_test_app.h"
 #include "../../tests/tarvello_test_helpers.h"
 #include "forms_fixture.h"
+#include "suite/tarvello/zoom.h"
 
 namespace {
 
@@ -183,6 +184,33 @@ TEST_F(TarvelloFormsTest, StartUpOpensTheArguments) {
   f->Inic();
   EXPECT_TRUE(dialogAsked) << "nothing opened: the open dialog";
   EXPECT_EQ(Tarvello.Slots.XrdCount, 0);
+}
+
+// The zoom state reaches the chart's axes and the mouse status bar.
+TEST_F(TarvelloFormsTest, ZoomReachesTheAxesAndPanels) {
+  TTarvelloForm* f = forms::CreateTarvelloForms({});
+  f->resize(800, 600);
+  f->show();
+  ClearXdat();
+  WorkXrd.H.Name = "a";
+  WorkXrd.H.N = 3;
+  for (int i = 1; i <= 3; ++i) {
+    WorkXrd.X[i] = 10 + i;
+    WorkXrd.Y[i] = 1000 * i;
+  }
+  morvelan::tarvello::TTarvelloForm::NovaData("");
+  f->SyncChart();
+  SetXYRange(10.5, 12.5, 0, 1500);
+  ui::TChart& c = *f->DBChart1;
+  EXPECT_EQ(c.Axis(ui::axBottom).Minimum(), 10.5);
+  EXPECT_EQ(c.Axis(ui::axTop).Maximum(), 12.5);
+  EXPECT_EQ(c.Axis(ui::axLeft).Maximum(), 1500);
+  EXPECT_TRUE(c.Axis(ui::axRight).Visible());
+  EXPECT_DOUBLE_EQ(c.Axis(ui::axRight).Maximum(), 50);
+  EXPECT_GT(c.Axis(ui::axBottom).Increment(), 0);
+  EXPECT_EQ(c.Axis(ui::axTop).Increment(), c.Axis(ui::axBottom).Increment());
+  EXPECT_EQ(f->StatusBarMouse->PanelText(1), " T:10.50 - 12.50 ");  // the panels keep a blank each side
+  EXPECT_EQ(f->StatusBarMouse->PanelText(3), " N:2 ");
 }
 
 TEST_F(TarvelloFormsTest, FirstPaintFillsTheAboutBoxAndTiles) {
