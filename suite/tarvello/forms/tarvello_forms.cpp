@@ -2,6 +2,8 @@
 #include "suite/tarvello/forms/tarvello_forms.h"
 
 #include "suite/tarvello/forms/fitmemo.h"
+#include "suite/tarvello/forms/manzoomdlg.h"
+#include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/forms/pntdescrdlg.h"
 #include "suite/tarvello/forms/styledlg.h"
 #include "suite/tarvello/forms/tarvelloform.h"
@@ -75,6 +77,8 @@ void DestroyTarvelloForms() {
   DestroyStyleDlg();
   DestroyPntDescrDlg();
   DestroyFitMemoDlg();
+  DestroyManZoomDlg();
+  DestroySubsXrdDlg();
   delete mainForm;
   mainForm = nullptr;
   ui::DestroySharedDialogs();
