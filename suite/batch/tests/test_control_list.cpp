@@ -1,0 +1,155 @@
+// Drossel's selection list and the multi-phase control file of a list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "suite/batch/control_list.h"
+#include "suite/common/messages.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/vzd_record.h"
+
+namespace drossel {
+namespace {
+
+using namespace morvelan;
+
+TEST(DrosselList, AddRulesAtEightItemsAndListedFiles) {
+  SelectionList list;
+  EXPECT_FALSE(list.SaveEnabled());
+  EXPECT_FALSE(list.AddEnabled("/d/notes.txt"));
+  for (const char* ext : {".vzd", ".PCR", ".cif", ".Vze"}) EXPECT_TRUE(list.AddEnabled(std::string("/d/a") + ext));
+  ASSERT_TRUE(list.Add("/d/a.cif"));
+  EXPECT_FALSE(list.AddEnabled("/d/a.cif"));  // already listed
+  EXPECT_TRUE(list.AddEnabled("/d/A.cif"));   // another path
+  for (int i = 2; i <= MaxListItems; ++i) ASSERT_TRUE(list.Add("/d/p" + std::to_string(i) + ".vze"));
+  EXPECT_FALSE(list.AddEnabled("/d/ninth.vze"));
+  EXPECT_FALSE(list.Add("/d/ninth.vze"));
+  list.Remove(0);
+  list.Remove(42);
+  EXPECT_EQ(list.Items.size(), 7u);
+  EXPECT_TRUE(list.RemoveEnabled());
+  EXPECT_EQ(ListTitle({"/x/phaseA.cif", "y/phaseB.vze"}), " phaseA+phaseB");
+}
+
+class DrosselWrite : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetVzdp();
+    ClearMessages();
+    PcrState.reset();
+    SpgDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg";
+    dir = ::testing::TempDir() + "/drossel_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ResetPcrHeader(header, job);
+    slot = std::make_unique<VzdSlot>();
+  }
+  void TearDown() override {
+    slot.reset();
+    std::filesystem::remove_all(dir);
+    ResetVzdp();
+    ClearMessages();
+    PcrState.reset();
+  }
+  std::string Cif(const std::string& name, const std::string& cell, const std::string& group,
+                  const std::string& atoms) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << "data_x\n" << cell << "_symmetry_space_group_name_H-M '" << group
+                        << "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                           "_atom_site_fract_y\n_atom_site_fract_z\n"
+                        << atoms;
+    return path;
+  }
+  static std::string Cell(double a, double c, double gamma) {
+    std::ostringstream s;
+    s << "_cell_length_a " << a << "\n_cell_length_b " << a << "\n_cell_length_c " << c
+      << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma " << gamma << "\n";
+    return s.str();
+  }
+  // Phases counted in the file: header count and the phase blocks.
+  int Blocks(const std::string& path) {
+    std::ifstream f(path);
+    int n = 0;
+    for (std::string l; std::getline(f, l);)
+      if (l.find("Data for PHASE number:") != std::string::npos) ++n;
+    return n;
+  }
+  // Reads phase `phase` of a written file back into the slot; its header into readHeader.
+  bool ReadBack(const std::string& path, int& phase) {
+    TPcrJob readJob;
+    return ReadPcrPhase(1, path, phase, slot->Record(), readJob, readHeader) < 2;
+  }
+  std::string dir;
+  std::unique_ptr<VzdSlot> slot;  // the read-back record
+  tpcrhead readHeader;
+  tpcrhead header;
+  TPcrJob job;
+};
+
+TEST_F(DrosselWrite, TwoCifFilesGiveTwoPhasesThatReadBack) {
+  const std::string a = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  const std::string b = Cif("fe.cif", Cell(2.8665, 2.8665, 90), "I m -3 m", "Fe1 Fe 0 0 0\n");
+  const std::string out = dir + "/two.pcr";
+  ASSERT_EQ(WriteListPcr(out, {a, b}, header), 2);
+  EXPECT_EQ(Blocks(out), 2);
+  int phase = 2;
+  ASSERT_TRUE(ReadBack(out, phase));
+  EXPECT_EQ(phase, 2);
+  EXPECT_EQ(readHeader.Nph, 2);
+  EXPECT_EQ(slot->Record().AtomCount, 1);
+  std::ifstream f(out);
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "COMM nacl+fe\r");  // the engine files keep CR LF line ends
+}
+
+TEST_F(DrosselWrite, UnreadableStructureIsLeftOutAndPhasesRenumbered) {
+  const std::string bad = dir + "/bad.cif";
+  std::ofstream(bad) << "data_x\n_cell_length_a 5\n";
+  const std::string b = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  const std::string out = dir + "/one.pcr";
+  ASSERT_EQ(WriteListPcr(out, {bad, b}, header), 1);
+  EXPECT_EQ(Blocks(out), 1);
+  int phase = 1;
+  ASSERT_TRUE(ReadBack(out, phase));
+  EXPECT_EQ(readHeader.Nph, 1);
+  EXPECT_EQ(slot->Record().AtomCount, 2);
+  // Nothing readable: no file at all.
+  EXPECT_EQ(WriteListPcr(dir + "/none.pcr", {bad}, header), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none.pcr"));
+}
+
+TEST_F(DrosselWrite, PatternCalculationRaisesTheWrittenJobOnly) {
+  const std::string a = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  PcrState.PatternCalculation = true;
+  const int job0 = header.Job;
+  ASSERT_EQ(WriteListPcr(dir + "/p.pcr", {a}, header), 1);
+  ASSERT_EQ(WriteListPcr(dir + "/p.pcr", {a}, header), 1);
+  EXPECT_EQ(header.Job, job0);
+  int phase = 1;
+  ASSERT_TRUE(ReadBack(dir + "/p.pcr", phase));
+  EXPECT_EQ(readHeader.Job, job0 + 2);
+}
+
+TEST_F(DrosselWrite, RhombohedralStructureWrittenInHexagonalAxes) {
+  std::ostringstream cell;
+  cell << "_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 5.0\n_cell_angle_alpha 60\n"
+          "_cell_angle_beta 60\n_cell_angle_gamma 60\n";
+  const std::string r = Cif("rh.cif", cell.str(), "R -3 m:R", "Bi1 Bi 0 0 0\n");
+  const std::string out = dir + "/rh.pcr";
+  ASSERT_EQ(WriteListPcr(out, {r}, header), 1);
+  bool warned = false;
+  for (const std::string& m : PendingMessages())
+    warned = warned || m.find("Transform rhombohedral lattice") != std::string::npos;
+  EXPECT_TRUE(warned);
+  int phase = 1;
+  ASSERT_TRUE(ReadBack(out, phase));
+  EXPECT_NEAR(slot->Record().CellAng[2], 120.0, 1e-3);
+  EXPECT_NEAR(slot->Record().CellAng[0], 90.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace drossel
