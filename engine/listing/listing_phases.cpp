@@ -237,7 +237,57 @@ void Write_Phase_Data(int32_t p) {
   if (ajbt == 1 || PH.MAG_GROUP_FLAG(p))
     Stop_Step_Not_Available("Listing the group of a magnetic or modulated phase");
   zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);
-  if (PATTERN_SETTINGS.Sym == 1) Stop_Step_Not_Available("Writing the symmetry file of a phase (JSY = 1)");
+  if (PATTERN_SETTINGS.Sym != 1) return;
+  const std::string hyphens(32, '-');
+  rt::write(Symmetry_File_Unit, "(/,12X,A,/,12X,A,I2,/,12X,A,/)", hyphens, "SYMMETRY INFORMATION ON PHASE:", p, hyphens);
+  WRITE_PHASE_SYMMETRY(p, Symmetry_File_Unit);
+  zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Symmetry_File_Unit, true);
+  const std::string long_hyphens(49, '-');
+  rt::write(Symmetry_File_Unit, "(/,7X,A,/,7X,A,I2,/,7X,A,/)", long_hyphens,
+            "INFORMATION ON SITE SYMMETRY OF ATOMS IN PHASE:", p, long_hyphens);
+}
+
+void WRITE_SITE_SYMMETRY(int32_t p, int32_t g) {
+  const auto& group = PH.PHASE_SPG(p);
+  zorl::RealVec3 x = Position_Of(g);
+  for (int32_t k = 1; k <= 3; ++k) x(k) -= std::floor(x(k));  // into [0, 1)
+  int32_t m = 0, order = 0;
+  std::vector<zorl::RealVec3> images, shifts;
+  std::vector<int32_t> image_ops, site_ops;
+  zorl::Point_Orbit(x, group, m, images, &image_ops);
+  zorl::Site_Stabilizer(x, group, order, site_ops, shifts);
+  const std::string label = rt::fit(AT.ATOM_LABEL(g), 6);
+  rt::write(Symmetry_File_Unit, "(/,A,A,A,3F10.5,A,I3)", "  -> Information on Atom: ", label, " at position: ",
+            AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), "  Multiplicity: ", AT.SITE_MULT(g));
+  if (order < 2) {
+    rt::write(Symmetry_File_Unit, "(A)",
+              std::string("     The above atom is in a general position (no constraints in atom positions)"));
+  } else {
+    rt::write(Symmetry_File_Unit, "(A)",
+              std::string("     List of symmetry operators and symmetry elements of the site point group:"));
+    for (int32_t k = 2; k <= order; ++k) {
+      const auto& op = group.Ops(site_ops[static_cast<size_t>(k - 1)]);
+      zorl::RealVec3 t{};
+      for (int32_t i = 1; i <= 3; ++i) t(i) = op.Translation(i) + shifts[static_cast<size_t>(k - 1)](i);
+      const std::string text = rt::fit(zorl::Op_Symbol_From_Matrix(op.Rotation, t), 40);
+      std::string element;
+      zorl::Op_Symbol_To_Symmetry_Element(text, element);
+      rt::write(Symmetry_File_Unit, "(A,I2,A,T20,A,T50,A)", "     Operator ", k, ": ", text, rt::trim(element));
+    }
+    if (PATTERN_SETTINGS.Aut_Flag) {
+      rt::write(Symmetry_File_Unit, "(A,3F12.2)", "     Codes for atom coordinates  (Automatic Constraints):",
+                AT.ATOM_CODE(g, 1), AT.ATOM_CODE(g, 2), AT.ATOM_CODE(g, 3));
+      rt::write(Symmetry_File_Unit, "(A,6F12.2)", "     Codes for anisotropic betas (Automatic Constraints):",
+                AT.ATOM_CODE(g, 6), AT.ATOM_CODE(g, 7), AT.ATOM_CODE(g, 8), AT.ATOM_CODE(g, 9), AT.ATOM_CODE(g, 10),
+                AT.ATOM_CODE(g, 11));
+    }
+  }
+  rt::write(Symmetry_File_Unit, "(/,A,A,/)", "     --> Complete orbit of the atom: ", label);
+  for (int32_t j = 1; j <= m; ++j) {
+    const auto& y = images[static_cast<size_t>(j - 1)];
+    rt::write(Symmetry_File_Unit, "(A,I3,A,T20,3F9.5,4X,A)", "         " + rt::trim(label) + "(", j, ")", y(1), y(2),
+              y(3), rt::trim(rt::fit(group.Op_Texts(image_ops[static_cast<size_t>(j - 1)]), 50)));
+  }
 }
 
 // True when the phase has an atom part (its table, occupations and content).
@@ -268,6 +318,7 @@ void Write_Initial_Atom_Parameters(int32_t p) {
     const int32_t g = off + i, nt = std::abs(AT.N_t(g));
     AT.SITE_MULT(g) = zorl::Position_Multiplicity(Position_Of(g), group);
     AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (static_cast<float>(AT.SITE_MULT(g)) / static_cast<float>(group.Multiplicity));
+    if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
     rt::write(Listing_Unit, "(1X,A,1X,A,12X,5F10.5,7X,4I5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
               AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), AT.In(g),
               AT.Fin(g), AT.Spc(g), AT.SITE_MULT(g));

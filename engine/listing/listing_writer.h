@@ -83,6 +83,10 @@ int32_t Atom_Offset_Of(int32_t phase);           // atoms of phases 1 .. phase-1
 void Write_Phase_Head(int32_t phase);            // banner, model kinds per contributing pattern
 void WRITE_PHASE_SYMMETRY(int32_t phase, int32_t unit);
 void Write_Phase_Data(int32_t phase);            // counts, symmetry and space-group report
+// Unit of the symmetry file <code>.sym (opened when JSY >= 1).
+constexpr int32_t Symmetry_File_Unit = 3;
+// The site-symmetry entry of atom g of phase p in the symmetry file.
+void WRITE_SITE_SYMMETRY(int32_t phase, int32_t g);
 bool Phase_Has_Atoms(int32_t phase);
 void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
 // Mass of the cell content (atomic mass units) and the calculated ATZ; sets

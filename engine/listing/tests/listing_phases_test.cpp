@@ -185,6 +185,31 @@ TEST_F(Phase_Listing_Test, SiteMultiplicitiesAgreeWithCctbx) {
   EXPECT_EQ(cases, 14);
 }
 
+TEST_F(Phase_Listing_Test, SiteSymmetryEntriesInTheSymmetryFile) {
+  PATTERN_SETTINGS.Sym = 1;
+  rt::open(Symmetry_File_Unit, rt::Open{.file = "job.sym", .status = rt::Status::Replace});
+  Atom(3, "O1", "O", 0.1f, 0.2f, 0.33f, 1.0f);
+  PH.Nat(1) = 3;
+  Write_Initial_Atom_Parameters(1);
+  const auto sym = Lines("job.sym");
+  EXPECT_TRUE(Has_Line(sym, "  -> Information on Atom: Na     at position:    0.00000   0.00000   0.00000  Multiplicity:   4"));
+  EXPECT_TRUE(Has_Line(sym, "     List of symmetry operators and symmetry elements of the site point group:"));
+  EXPECT_TRUE(Has_Line(sym, "     The above atom is in a general position (no constraints in atom positions)"));
+  EXPECT_TRUE(Has_Line(sym, "     --> Complete orbit of the atom: Na    "));
+  // Na: 47 operators of its site group besides the identity, an orbit of 4
+  // points (the F-centring copies); O1: an orbit of the full 192.
+  int32_t operators = 0, na_orbit = 0, o_orbit = 0;
+  for (const auto& l : sym) {
+    operators += l.rfind("     Operator ", 0) == 0;
+    na_orbit += l.rfind("         Na(", 0) == 0;
+    o_orbit += l.rfind("         O1(", 0) == 0;
+  }
+  EXPECT_EQ(operators, 2 * 47);
+  EXPECT_EQ(na_orbit, 4);
+  EXPECT_EQ(o_orbit, 192);
+  EXPECT_EQ(AT.SITE_MULT(3), 192);
+}
+
 TEST_F(Phase_Listing_Test, AtomTableOfNacl) {
   AT.N_t(2) = 2;
   AT.ATOM_CODE(1, 4) = 31.0f;
