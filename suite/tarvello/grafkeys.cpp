@@ -2,6 +2,7 @@
 #include "suite/tarvello/grafkeys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "suite/common/konstant.h"
@@ -300,6 +301,60 @@ void StepPntPeak(int direction) {
   if (N().PntStepIndex >= 0) ShowPeakMark(r, N().PntStepIndex);
   if (!moved) Message(M().PntSlots[r].Name + (direction < 0 ? ": First peak" : ": Last peak"));
   else Message("");
+}
+
+void ChartKeyDown(ChartKey key, bool ctrl, bool shift) {
+  Message("");
+  if (key != ChartKey::Insert && key != ChartKey::PageUp) N().XrdStepIndex = -1;
+  if (key != ChartKey::Delete && key != ChartKey::PageDown) N().PntStepIndex = -1;
+  switch (key) {
+    case ChartKey::Left:
+      if (ctrl) DoubleXRange();
+      else ShiftXRange(shift ? -0.1 : -0.5);
+      break;
+    case ChartKey::Right:
+      if (ctrl) HalveXRange();
+      else ShiftXRange(shift ? 0.1 : 0.5);
+      break;
+    case ChartKey::Up:
+      if (ctrl) HalveYRange();
+      else ShiftYRange(shift ? -0.05 : -0.2);
+      break;
+    case ChartKey::Down:
+      if (ctrl) DoubleYRange();
+      else ShiftYRange(shift ? 0.05 : 0.2);
+      break;
+    case ChartKey::Delete: StepPntPeak(-1); break;
+    case ChartKey::PageDown: StepPntPeak(+1); break;
+    case ChartKey::Insert: StepXrdPoint(-1); break;
+    case ChartKey::PageUp: StepXrdPoint(+1); break;
+    case ChartKey::Home: ZoomIntensityAll(0.01); break;
+    case ChartKey::End: ZoomFocusI(0.01); break;
+    case ChartKey::Backspace: DeletePeakAtMouse(); break;
+    case ChartKey::Enter: InsertPeakAtMouse(); break;
+    case ChartKey::Other: break;
+  }
+}
+
+void ChartKeyPress(char c) {
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The label is asked while the mark it is placed at still shows.
+  if (c == 'a') InsertPeakAtMark();
+  HidePeakMark();
+  Message("");
+  if (c != 'm') N().RankCounter = 0;
+  const TarvelloOps& o = Tarvello.Ops;
+  switch (c) {
+    case 'c': CenterOnMouse(N().MouseX); break;
+    case 'd': Call(o.SnapMouseLineToMax); break;
+    case 's': Call(o.SnapMouseLineToCursor); break;
+    case 'e': EditPeakLabel(); break;
+    case 'i': EditPointIntensity(); break;
+    case 'm': StepRankedPeak(); break;
+    case 'k': Call(o.ZoomChangeIntensity); break;
+    default: break;
+  }
+  ShowMessages();
 }
 
 void FillGrafKeysOps(TarvelloOps& ops) {

@@ -32,6 +32,14 @@ void StepRankedPeak();
 void StepXrdPoint(int direction);
 void StepPntPeak(int direction);
 
+// Keys of the chart (the window maps its key codes to these); both
+// handlers act only while the mouse is inside the plot rectangle.
+enum class ChartKey { Left, Right, Up, Down, Delete, PageDown, Insert, PageUp, Home, End, Backspace, Enter, Other };
+// Key down: Ctrl is tested before Shift.
+void ChartKeyDown(ChartKey key, bool ctrl, bool shift);
+// Key press of a character (upper case counts as lower case).
+void ChartKeyPress(char c);
+
 // Fills the navigation resets of the operation table (focusing a pattern).
 void FillGrafKeysOps(TarvelloOps& ops);
 

@@ -120,6 +120,13 @@ struct TarvelloOps {
   std::function<void()> ZoomChanged;
   // Pixel row of an intensity on the left axis (the peak mark's arrow).
   std::function<int(double)> LeftAxisPixel;
+  // Key commands owned by the reference and pattern operations: move the
+  // focused reference by its line nearest the mouse to the diffractogram's
+  // maximum ('d') or to the cursor ('s'); zoom around the point at the
+  // mouse and change its intensity ('k').
+  std::function<void()> SnapMouseLineToMax;
+  std::function<void()> SnapMouseLineToCursor;
+  std::function<void()> ZoomChangeIntensity;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).

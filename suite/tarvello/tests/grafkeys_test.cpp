@@ -186,5 +186,65 @@ TEST_F(GrafKeysTest, LineEditsAtTheMouse) {
   EXPECT_EQ(Tarvello.Slots.Series[r].X(0), 12);
 }
 
+// The key tables: Ctrl before Shift, the stepping resets and the
+// character commands.
+TEST_F(GrafKeysTest, KeyDownTable) {
+  StoreRamp("a", 1001);  // 10 .. 30
+  struct Case {
+    ChartKey key;
+    bool ctrl, shift;
+    double xmin, xmax, ymin, ymax;
+  } cases[] = {
+      {ChartKey::Left, true, true, 12, 20, 0, 1000},     // Ctrl wins: doubled
+      {ChartKey::Right, true, false, 15, 17, 0, 1000},   // halved
+      {ChartKey::Right, false, true, 14.4, 18.4, 0, 1000},
+      {ChartKey::Left, false, false, 12, 16, 0, 1000},
+      {ChartKey::Up, true, false, 14, 18, 250, 750},
+      {ChartKey::Down, true, false, 14, 18, -500, 1500},
+      {ChartKey::Up, false, true, 14, 18, -50, 950},
+      {ChartKey::Down, false, false, 14, 18, 200, 1200},
+  };
+  for (const Case& c : cases) {
+    SetXYRange(14, 18, 0, 1000);
+    ChartKeyDown(c.key, c.ctrl, c.shift);
+    EXPECT_DOUBLE_EQ(z.BottomMin, c.xmin) << static_cast<int>(c.key) << c.ctrl << c.shift;
+    EXPECT_DOUBLE_EQ(z.BottomMax, c.xmax) << static_cast<int>(c.key) << c.ctrl << c.shift;
+    EXPECT_DOUBLE_EQ(z.LeftMin, c.ymin) << static_cast<int>(c.key) << c.ctrl << c.shift;
+    EXPECT_DOUBLE_EQ(z.LeftMax, c.ymax) << static_cast<int>(c.key) << c.ctrl << c.shift;
+  }
+  nav.XrdStepIndex = 5;
+  nav.PntStepIndex = 3;
+  ChartKeyDown(ChartKey::PageUp, false, false);  // keeps the diffractogram index
+  EXPECT_EQ(nav.XrdStepIndex, 6);
+  EXPECT_EQ(nav.PntStepIndex, -1);
+  ChartKeyDown(ChartKey::Home, false, false);
+  EXPECT_EQ(nav.XrdStepIndex, -1);
+}
+
+TEST_F(GrafKeysTest, KeyPressTable) {
+  StoreRamp("a", 5);
+  StorePnt("ref", {{10, 50, ""}, {11, 80, ""}});
+  SetXYRange(9, 13, 0, 1000);
+  std::vector<std::string> ran;
+  Tarvello.Ops.SnapMouseLineToMax = [&] { ran.push_back("d"); };
+  Tarvello.Ops.SnapMouseLineToCursor = [&] { ran.push_back("s"); };
+  Tarvello.Ops.ZoomChangeIntensity = [&] { ran.push_back("k"); };
+  for (char c : {'D', 's', 'k', 'x'}) ChartKeyPress(c);
+  EXPECT_EQ(ran, (std::vector<std::string>{"d", "s", "k"}));
+  ChartKeyPress('M');
+  EXPECT_EQ(nav.RankCounter, 1);
+  EXPECT_EQ(Mark().X(0), 11);
+  ChartKeyPress('m');  // every key first hides the mark
+  EXPECT_EQ(nav.RankCounter, 2);
+  EXPECT_EQ(Mark().X(0), 10);
+  ChartKeyPress('z');
+  EXPECT_EQ(nav.RankCounter, 0);
+  EXPECT_FALSE(Mark().Active);
+  nav.MouseX = 13;
+  ChartKeyPress('c');
+  EXPECT_EQ(z.BottomMin, 11);
+  EXPECT_EQ(z.BottomMax, 15);
+}
+
 }  // namespace
 }  // namespace tarvello_test
