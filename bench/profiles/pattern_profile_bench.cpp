@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_timing.h"
+#include "bench/profiles/cw_bench_phase.h"
 
 #include <chrono>
 #include <cmath>
@@ -52,27 +53,7 @@ void Set_Up() {
     POINT_ARRAYS.TXV(i, N) = 10.0f + 0.014f * static_cast<float>(i - 1);
     POINT_ARRAYS.Y(i, N) = POINT_ARRAYS.VAR(i, N) = 100.0f;
   }
-  auto& pp = PHASE_PATTERN_PARAMETERS;
-  pp.Phase_Contribution(P, N) = 1;
-  pp.Npr(P, N) = 5;
-  PHASE_SETTINGS.Jbt(P) = 2;
-  pp.PHASE_PAR(P, 1, N) = 1.0f;
-  pp.PHASE_PAR(P, profile_slot::W, N) = 0.01f;
-  pp.PHASE_PAR(P, profile_slot::Shape1, N) = 0.4f;
-  // 1/d^2 = A (h^2 + k^2 + l^2): positions spread by taking A small and
-  // h^2 + k^2 + l^2 = m for m = 1 .. 500 written as (h, k, l) with h = m.
-  const float a = 1.6f / (1.5406f * 1.5406f) / static_cast<float>(Reflections * Reflections);
-  for (int32_t j = 6; j <= 8; ++j) pp.PHASE_PAR(P, j, N) = a;
-  for (int32_t k = 1; k <= Reflections; ++k) {
-    int32_t w = 0;
-    const int32_t m = 20 + k;
-    Pack_Irefs(m % 128, m / 128, 0, 1, P, w);
-    REFLECTION_ARRAYS.IREFS(k, N) = w;
-    REFLECTION_ARRAYS.REFS(k, 3, N) = 1.0f;
-    REFLECTION_ARRAYS.FF(k, N) = 100.0f;
-  }
-  int32_t gf = 0, lf = 0;
-  for (int32_t k = 1; k <= Reflections; ++k) REFL_PARAMS_CW(k, N, gf, lf);
+  bench::Cw_Bench_Phase(Reflections);
   for (int32_t i = 1; i <= Points; ++i) {
     const float x = POINT_ARRAYS.TXV(i, N);
     int32_t first = 0, last = 0;
