@@ -1,0 +1,149 @@
+// Drossel's window headless: the Add rules and saving two structures.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "suite/batch/drossel/drossel_form.h"
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/system_helpers.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace drossel {
+namespace {
+
+using namespace morvelan;
+namespace fs = std::filesystem;
+
+class Drossel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    ResetVzdp();
+    ClearMessages();
+    dir = ::testing::TempDir() + "/drossel_form_" + std::to_string(::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/root/selvane");
+    fs::create_directories(dir + "/files");
+    fs::create_directory_symlink(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg", dir + "/root/spg");
+    std::ofstream(dir + "/root/selvane/PcrPar.ini") << "[Cu]\nLambda1=1.54056\n[Neutrons]\nJob=1\n";
+    ::setenv("MORVELAN", (dir + "/root").c_str(), 1);
+    MorvIni.reset();
+    ResetSuiteRoot();
+    previous = fs::current_path();
+    fs::current_path(dir + "/files");
+    prompter = std::make_unique<ScriptedPrompter>();
+    scope = std::make_unique<PrompterScope>(*prompter);
+  }
+  void TearDown() override {
+    form.reset();
+    scope.reset();
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    ::unsetenv("MORVELAN");
+    MorvIni.reset();
+    ResetSuiteRoot();
+    ResetVzdp();
+    ClearMessages();
+  }
+  void Cif(const std::string& name, double a, const std::string& group, const std::string& atoms) {
+    std::ofstream(dir + "/files/" + name)
+        << "data_x\n_cell_length_a " << a << "\n_cell_length_b " << a << "\n_cell_length_c " << a
+        << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M '"
+        << group
+        << "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\n"
+        << atoms;
+  }
+  void Create() {
+    form = std::make_unique<TForm1>();
+    form->DoCreate();
+  }
+  // Puts the cursor of the file list on a file.
+  void Pick(const std::string& name) {
+    const auto items = form->FileListBox1->findItems(QString::fromStdString(name), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << name;
+    form->FileListBox1->setCurrentItem(items.front());
+  }
+  std::string dir;
+  fs::path previous;
+  std::unique_ptr<ScriptedPrompter> prompter;
+  std::unique_ptr<PrompterScope> scope;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Drossel, AddIsDisabledAtEightItemsAndForListedFiles) {
+  for (int i = 1; i <= 9; ++i) std::ofstream(dir + "/files/p" + std::to_string(i) + ".vze") << "x\n";
+  std::ofstream(dir + "/files/notes.txt") << "x\n";
+  Create();
+  EXPECT_FALSE(form->StartFailed);
+  EXPECT_EQ(form->ListBox2->count(), 2);
+  EXPECT_EQ(form->FileListBox1->count(), 9);  // the mask hides notes.txt
+  EXPECT_FALSE(form->btnSave->isEnabled());
+  Pick("p1.vze");
+  EXPECT_TRUE(form->btnAdd->isEnabled());
+  form->btnAdd->click();
+  EXPECT_FALSE(form->btnAdd->isEnabled());  // already listed
+  form->btnAdd->click();
+  EXPECT_EQ(form->ListBox1->count(), 1);
+  for (int i = 2; i <= 8; ++i) {
+    Pick("p" + std::to_string(i) + ".vze");
+    form->btnAddClick();
+  }
+  EXPECT_EQ(form->ListBox1->count(), 8);
+  Pick("p9.vze");
+  EXPECT_FALSE(form->btnAdd->isEnabled());
+  form->ListBox1->setCurrentRow(0);
+  form->btnRemove->click();
+  EXPECT_EQ(form->ListBox1->count(), 7);
+  Pick("p9.vze");
+  EXPECT_TRUE(form->btnAdd->isEnabled());
+}
+
+TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
+  Cif("a.cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  Cif("b.cif", 2.8665, "I m -3 m", "Fe1 Fe 0 0 0\n");
+  std::ofstream(dir + "/files/c.cif") << "data_broken\n";
+  Create();
+  for (const char* name : {"a.cif", "c.cif", "b.cif"}) {
+    Pick(name);
+    form->btnAddClick();
+  }
+  const std::string out = dir + "/files/new.pcr";
+  prompter->files.push_back({true, FileDialogResult{{out}, 1}});
+  EXPECT_EQ(form->Uloz(), 2);
+  auto slot = std::make_unique<VzdSlot>();
+  tpcrhead header;
+  TPcrJob job;
+  int phase = 2;
+  ASSERT_LT(ReadPcrPhase(1, out, phase, slot->Record(), job, header), 2);
+  EXPECT_EQ(phase, 2);
+  EXPECT_EQ(header.Nph, 2);
+  EXPECT_EQ(slot->Record().AtomCount, 1);  // the iron of b.cif is phase 2
+  EXPECT_DOUBLE_EQ(header.Lambda1, 1.54056);  // the first type's preset
+
+  // A cancelled file dialog writes nothing.
+  fs::remove(out);
+  EXPECT_EQ(form->Uloz(), 0);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(Drossel, MissingSpaceGroupFolderStopsTheStart) {
+  fs::remove(dir + "/root/spg");
+  Create();
+  EXPECT_TRUE(form->StartFailed);
+  bool cannot = false;
+  for (const std::string& m : prompter->Messages()) cannot = cannot || m.find("!! DROSSEL CANNOT START !!") != std::string::npos;
+  EXPECT_TRUE(cannot);
+}
+
+}  // namespace
+}  // namespace drossel
