@@ -94,13 +94,16 @@ void Read_Wavelength_Lines() {
     float l1 = 0, l2 = 0, ratio = 0, cthm = 0, rpolarz = 0;
     if (!Read_Items("ffffffffff", l1, l2, ratio, s.Bkpos(k), s.Wdt(k), cthm, s.muR(k), s.AsyLim(k), rpolarz, s.muR2(k)))
       return;
-    // The resolution file's own values are kept when it gave them; its reader
-    // is not built, so a pattern with one never gets here.
-    s.Lambda1(k) = l1;
-    s.Lambda2(k) = l2;
-    s.Ratio(k) = ratio;
-    s.Cthm(k) = cthm;
-    s.Rpolarz(k) = rpolarz;
+    // A resolution file's own wavelengths, Cthm and Rpolarz win over the
+    // control file's; the flags count only while the pattern names one.
+    const bool irf = s.Res(k) != 0;
+    if (!(irf && s.IRF_LAMBDA_GIVEN(k))) {
+      s.Lambda1(k) = l1;
+      s.Lambda2(k) = l2;
+      s.Ratio(k) = ratio;
+    }
+    if (!(irf && s.IRF_CTHM_GIVEN(k))) s.Cthm(k) = cthm;
+    if (!(irf && s.IRF_RPOLARZ_GIVEN(k))) s.Rpolarz(k) = rpolarz;
     if (s.muR(k) < 0.0f) {
       s.Iabscor(k) = 4;
       s.muR(k) = -s.muR(k);

@@ -281,6 +281,45 @@ TEST_F(Control_File_Test, ResolutionFileThatCannotBeLoadedEndsTheReading) {
   EXPECT_EQ(messages(), golden(3));
 }
 
+// The resolution file's wavelengths, Cthm and Rpolarz win over the wavelength
+// line; what the file leaves out comes from the line.
+TEST_F(Control_File_Test, ResolutionFileValuesWinOverTheWavelengthLine) {
+  struct Case {
+    const char* irf;
+    float lambda1, lambda2, ratio, cthm, rpolarz;
+  } cases[] = {
+      {"title\nWAVE 1.54056 1.54439 0.5\nCTHM 0.7998\nRPOLARZ 0.0\nUVWIG 1 2 3\nEND\n", 1.54056f, 1.54439f, 0.5f, 0.7998f, 0.0f},
+      {"title\nWAVE 1.2 1.2 0.2\nUVWIG 1 2 3\nEND\n", 1.2f, 1.2f, 0.2f, 0.91f, 0.75f},
+      {"title\nRPOLARZ 0.0\nUVWIG 1 2 3\nEND\n", 2.0f, 2.1f, 0.3f, 0.91f, 0.0f},
+      {"title\nUVWIG 1 2 3\nEND\n", 2.0f, 2.1f, 0.3f, 0.91f, 0.75f},
+  };
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[3] = "   0   7   1   3   1   0   0   0   0   0   0   1   0   1   0   0   0   2   1";
+  lines.insert(lines.begin() + 4, "inst.irf");
+  lines[10] = " 2.000000 2.100000  0.30000   40.000  2.0000  0.9100 -0.5000  180.00    0.7500  0.0000";
+  for (const Case& c : cases) {
+    std::ofstream("inst.irf") << c.irf;
+    Engine_Error_State.reset();
+    read(lines);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages() << c.irf;
+    ASSERT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    EXPECT_FLOAT_EQ(s.Lambda1(1), c.lambda1) << c.irf;
+    EXPECT_FLOAT_EQ(s.Lambda2(1), c.lambda2) << c.irf;
+    EXPECT_FLOAT_EQ(s.Ratio(1), c.ratio) << c.irf;
+    EXPECT_FLOAT_EQ(s.Cthm(1), c.cthm) << c.irf;
+    EXPECT_FLOAT_EQ(s.Rpolarz(1), c.rpolarz) << c.irf;
+    EXPECT_FLOAT_EQ(s.muR(1), 0.5f);  // the line's own items are stored as read
+  }
+  // Without a resolution file, flags left from an earlier problem do not count.
+  lines = fixture_lines("single_pattern.pcr");
+  lines[9] = " 2.000000 2.100000  0.30000   40.000  2.0000  0.9100 -0.5000  180.00    0.7500  0.0000";
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Lambda1(1), 2.0f);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Rpolarz(1), 0.75f);
+}
+
 TEST_F(Control_File_Test, DebugListingAndSequentialOutputs) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[0] = "  Title asking for the PRINT_PCR listing";
