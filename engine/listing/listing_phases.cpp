@@ -367,7 +367,6 @@ void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
 
 void Write_Cell_Content(int32_t p) {
   const int32_t off = Atom_Offset_Of(p), nat = PH.Nat(p);
-  const float M = static_cast<float>(PH.PHASE_SPG(p).Multiplicity);
   float mean = 0.0f;
   for (int32_t i = 1; i <= nat; ++i) mean += AT.SITE_OCC(i);
   if (nat > 0) mean /= static_cast<float>(nat);
@@ -413,7 +412,6 @@ void Write_Cell_Content(int32_t p) {
   const float rho = volume > 0.0f ? 1.66058f * cell_mass / volume : 0.0f;
   rt::write(Listing_Unit, "(A,F8.3,A)", " => The density (volumic mass) of the compound is: ", rho, " g/cm3");
   rt::write(Summary_Unit, "(A,I2,A,F8.3,A)", " => The density (volumic mass) of phase", p, " is: ", rho, " g/cm3");
-  (void)M;
 }
 
 namespace {
