@@ -1,4 +1,5 @@
 // Haspind's structure-parameter and bond-distance tables.
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -33,7 +34,10 @@ const std::string ThreeBonds = CifText(CubicCell("10"), "P 1", 1,
 
 TEST_F(HaspindTest, LatticeTableMatchesGemmiForRealFiles) {
   const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real";
-  if (!std::filesystem::exists(real + "/BaF2.cif")) GTEST_SKIP() << "test data not found: " << real;
+  if (!std::filesystem::exists(real + "/BaF2.cif")) {
+    if (std::getenv("CI")) FAIL() << "test data not found under CI: " << real;
+    GTEST_SKIP() << "test data not found: " << real;
+  }
   std::map<std::string, std::vector<std::string>> reference;
   for (const std::string& line :
        SplitLines(ReadText(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/lattice_gemmi_reference.txt"))) {
