@@ -1,6 +1,9 @@
 // Status, list and legend texts of slots.
 #include "suite/tarvello/statustexts.h"
 
+#include <cmath>
+
+#include "suite/common/konstant.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/slots.h"
@@ -103,6 +106,25 @@ void FillStatusOps(TarvelloOps& ops) {
   ops.PntLegendText = [](int r) {
     if (PntSlotUsed(r)) Tarvello.Slots.Series[r].Title = PntLegendText(r, Tarvello.Settings.LegendMode == 0);
   };
+}
+
+std::array<std::string, 4> MousePanelTexts(double x, double y) {
+  const TSlotModel& m = M();
+  double fmax = Tarvello.Zoom.FocusMaxIntensity;
+  double ir = fmax > 0 ? y / fmax * 100 : 0;
+  int unit = Tarvello.Values.XUnit;
+  double t = 0, d = 0;
+  if (unit == 3) {
+    d = x;
+  } else if (unit == 4) {
+    d = x > 0 ? std::sqrt(1 / x) : 0;
+  } else {
+    t = x;
+    double lambda = XrdSlotUsed(m.FocusXrd) ? m.XrdSlots[m.FocusXrd].Alpha1 : 0;
+    d = TwoThetaToD(lambda, t);
+  }
+  return {unit == 4 ? FormatText("Q:%7.5f", x) : FormatText("2T:%5.3f", t), FormatText("I:%2.0f", y),
+          FormatText("Ir:%4.2f", ir), FormatText("d[A]:%7.5f", d)};
 }
 
 }  // namespace morvelan::tarvello

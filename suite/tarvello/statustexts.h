@@ -29,6 +29,11 @@ std::string HlavPnt(int r);
 std::string XrdLegendText(int s, bool inside);
 std::string PntLegendText(int r, bool inside);
 
+// The mouse status panels 5..8 for the mouse at x value `x` of the bottom
+// axis and intensity `y`: position ("2T:" or "Q:"), intensity, intensity
+// relative to the focused maximum, d-spacing.
+std::array<std::string, 4> MousePanelTexts(double x, double y);
+
 // Fills the legend entries of the operation table (series titles).
 void FillStatusOps(TarvelloOps& ops);
 

@@ -58,3 +58,33 @@ TEST_F(StatusTextsTest, ReferencePanels) {
 }
 
 }  // namespace
+
+namespace tarvello_test {
+namespace {
+
+// Mouse panels 5..8 by x unit; no focused maximum gives a relative 0.
+class MousePanelsTest : public TarvelloTest {};
+
+TEST_F(MousePanelsTest, ByXUnit) {
+  int s = StoreXrd("a", {10, 30}, {100, 2000});
+  Tarvello.Slots.XrdSlots[s].Alpha1 = 1.5406;
+  struct Case {
+    int unit;
+    double x, y, fmax;
+    std::array<std::string, 4> texts;
+  } cases[] = {
+      // d = 1.5406 / (2 sin 15 degrees)
+      {0, 30, 500, 2000, {"2T:30.000", "I:500", "Ir:25.00", "d[A]:2.97621"}},
+      {3, 2.5, 7, 0, {"2T:0.000", "I: 7", "Ir:0.00", "d[A]:2.50000"}},
+      {4, 0.25, 10, 20, {"Q:0.25000", "I:10", "Ir:50.00", "d[A]:2.00000"}},
+      {4, -1, 10, 20, {"Q:-1.00000", "I:10", "Ir:50.00", "d[A]:0.00000"}},
+  };
+  for (const Case& c : cases) {
+    Tarvello.Values.XUnit = c.unit;
+    Tarvello.Zoom.FocusMaxIntensity = c.fmax;
+    EXPECT_EQ(MousePanelTexts(c.x, c.y), c.texts) << c.unit << " " << c.x;
+  }
+}
+
+}  // namespace
+}  // namespace tarvello_test
