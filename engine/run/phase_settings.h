@@ -180,6 +180,10 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CRYST_TO_CART;
   // copy of Orth_Cr_cel, by columns
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>, Phase_Dim> CART_TO_CRYST;
+  // Tabulated form factor of the phase (abscissa s_j, value f_j), the points
+  // of the last species block with table lines; read by FIT_SCATT_COEFF.
+  rt::FixedArray<float, rt::Dim<1, 60>, Phase_Dim> FF_TABLE_S;
+  rt::FixedArray<float, rt::Dim<1, 60>, Phase_Dim> FF_TABLE_F;
   rt::FixedArray<int32_t, Phase_Dim> Nsym;  // also NumOps
   rt::FixedArray<int32_t, Phase_Dim> Cen;
   rt::FixedArray<int32_t, Phase_Dim> Laue;  // the Laue-class number 1 to 14
@@ -403,6 +407,8 @@ struct PHASE_SETTINGS_Type {
     v.record("PHASE_CELL", PHASE_CELL);
     v.field("CRYST_TO_CART", CRYST_TO_CART);
     v.field("CART_TO_CRYST", CART_TO_CRYST);
+    v.field("FF_TABLE_S", FF_TABLE_S);
+    v.field("FF_TABLE_F", FF_TABLE_F);
     v.field("Nsym", Nsym);
     v.field("Cen", Cen);
     v.field("Laue", Laue);
