@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/profiles/background_point.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -41,6 +44,57 @@ void Excessive_Overlap(int32_t p, int32_t j, int32_t overlap) {
   STOP_MESSAGE(" Excessive peak overlap", 1);
 }
 
+// The reflection list (Ls3): a header before reflections 1, 101, 201, ...
+// of the kind of the reflection that starts the block.
+void Write_Reflection_List(int32_t p, int32_t nr) {
+  static const char* const plain_header =
+      "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta";
+  static const char* const vector_header =
+      "   No.  Code       H   K   L  IVK   Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  "
+      "tof_beta";
+  auto& refl = REFLECTION_ARRAYS;
+  for (int32_t f = 1; f <= nr; ++f) {
+    const int32_t code = refl.IREFS(f, p);
+    const int32_t ph = Reflection_Code_Phase(code);
+    const bool known = ph >= 1 && ph <= RUN_ARRAYS.Nph;
+    if (known && PHASE_SETTINGS.SUPERSPACE_PHASE(ph))
+      Stop_Step_Not_Available("The reflection list of a superspace phase");
+    const bool vectors = known && PHASE_SETTINGS.Nvk(ph) != 0;
+    if ((f - 1) % 100 == 0) rt::write(Listing_Unit, "(A,/)", vectors ? vector_header : plain_header);
+    const int32_t a = code < 0 ? -code : code;
+    const int32_t l = a % 256 - 128, k = a / 256 % 256 - 128, h = a / 65536 % 256 - 128, column = a / (1 << 24) % 8;
+    const float r1 = refl.REFS(f, 1, p), r2 = refl.REFS(f, 2, p), r3 = refl.REFS(f, 3, p), r4 = refl.REFS(f, 4, p),
+                r5 = refl.REFS(f, 5, p), r6 = refl.REFS(f, 6, p);
+    if (vectors)
+      rt::write(Listing_Unit, "(1X,2I6,3X,4I4,I8,6F12.3)", f, column, h, k, l, refl.IHKL(f, p), ph, r1, r2, r3, r4, r5,
+                r6);
+    else
+      rt::write(Listing_Unit, "(1X,2I6,3X,3I4,I6,6F12.3)", f, column, h, k, l, ph, r1, r2, r3, r4, r5, r6);
+  }
+}
+
+// The point list (Ls2 = 1): range, column header and one line per point.
+void Write_Point_List(int32_t p, int32_t np, const std::vector<int32_t>& first, const std::vector<int32_t>& last) {
+  const auto& s = PATTERN_SETTINGS;
+  static const char* const units[5] = {"  2theta  ", " T.O.F. us", "Energy Kev", "  Q-value ", "  S-value "};
+  const int32_t uni = s.Uni(p);
+  const std::string unit = (uni >= 0 && uni <= 4) ? units[uni] : std::string(10, ' ');
+  auto& pt = POINT_ARRAYS;
+  if (s.CONSTANT_STEP(p) != 0)
+    rt::write(Listing_Unit, "(/,A,F15.6,A,F15.6,A,F11.6,A,A10)", " Pattern from ", s.Thmin(p), " to", pt.TXV(np, p),
+              " in steps of ", s.Step(p), " ", unit);
+  else
+    rt::write(Listing_Unit, "(/,A,F15.6,A,F15.6,A,1X,A10)", "Pattern from ", pt.TXV(1, p), " to ", pt.TXV(np, p),
+              " in", unit);
+  rt::write(Listing_Unit, "(A,A10,A,A)", "   ", unit, "       Ytotal         Backg",
+            "         Ynet      Variance    K11    K21 ");
+  for (int32_t j = 1; j <= np; ++j) {
+    const float bkg = BKG_AT_POINT(j, p);
+    rt::write(Listing_Unit, "(1X,F12.3,3F14.2,F12.3,2I7)", pt.TXV(j, p), pt.Y(j, p), bkg, pt.Y(j, p) - bkg,
+              pt.VAR(j, p), first[static_cast<size_t>(j)], last[static_cast<size_t>(j)]);
+  }
+}
+
 }  // namespace
 
 int32_t Reflection_Code_Phase(int32_t code) {
@@ -59,6 +113,10 @@ void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np) {
   if (nph >= 2) SORT_REFLECTIONS(p, RUN_ARRAYS.MaxREFLX, 1000);
 
   std::vector<int32_t> first(static_cast<size_t>(np) + 1, 0), last(static_cast<size_t>(np) + 1, 0);
+  if (s.Ls3(p) != 0 && nr > 0) {
+    Write_Reflection_List(p, nr);
+    rt::flush(Listing_Unit);
+  }
   const int32_t uni = s.Uni(p);
   const float wdt = s.Wdt(p);
   float shift = 0.0f;
@@ -117,6 +175,10 @@ void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np) {
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   for (int32_t j = 1; j <= np; ++j)
     POINT_ARRAYS.KR(j, p) = Pack_KR(first[static_cast<size_t>(j)], last[static_cast<size_t>(j)], maxr);
+  if (s.Ls2(p) == 1) {
+    Write_Point_List(p, np, first, last);
+    rt::flush(Listing_Unit);
+  }
 
   for (int32_t j = 1; j <= np; ++j) {
     const int32_t overlap = last[static_cast<size_t>(j)] - first[static_cast<size_t>(j)];

@@ -126,6 +126,36 @@ TEST_F(Contributions_Test, StopsOnNoReflectionAndOnUndeterminedParameters) {
   ORDER_POINT_CONTRIBUTIONS(1, Points);
 }
 
+TEST_F(Contributions_Test, ReflectionAndPointLists) {
+  Reflections({15.0f, 16.0f});
+  REFLECTION_ARRAYS.IREFS(2, 1) = (1 << 27) + (1 << 24) + (130 << 16) + (127 << 8) + 131;  // (2 -1 3), column 1
+  REFLECTION_ARRAYS.REFS(1, 3, 1) = 12.25f;
+  auto& s = PATTERN_SETTINGS;
+  s.Ls3(1) = 1;
+  s.Ls2(1) = 1;
+  POINT_ARRAYS.Y.allocate(Points, 1);
+  POINT_ARRAYS.VAR.allocate(Points, 1);
+  POINT_ARRAYS.BK.allocate(Points, 1);
+  for (int32_t i = 1; i <= Points; ++i) {
+    POINT_ARRAYS.Y(i, 1) = 100.0f + static_cast<float>(i);
+    POINT_ARRAYS.VAR(i, 1) = 50.0f;
+    POINT_ARRAYS.BK(i, 1) = 40.0f;
+  }
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_EQ(out.size(), 4u + 3u + Points);
+  EXPECT_EQ(out[0],
+            "   No.  Code       H   K   L  Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[2], "      1     0      0   0   1     1       0.500      15.000      12.250       2.000       0.000       0.000");
+  EXPECT_EQ(out[3], "      2     1      2  -1   3     1       0.500      16.000       0.000       2.000       0.000       0.000");
+  EXPECT_EQ(out[4], "");
+  EXPECT_EQ(out[5], " Pattern from       10.000000 to      30.000000 in steps of    1.000000   2theta  ");
+  EXPECT_EQ(out[6], "     2theta         Ytotal         Backg         Ynet      Variance    K11    K21 ");
+  EXPECT_EQ(out[7 + 5], "       15.000        106.00         40.00         66.00      50.000      1      2");
+  EXPECT_EQ(out[7 + 0], "       10.000        101.00         40.00         61.00      50.000      0      0");
+}
+
 TEST_F(Contributions_Test, PhaseOfPackedCode) {
   EXPECT_EQ(Reflection_Code_Phase(3 * (1 << 27) + 12345), 3);
   EXPECT_EQ(Reflection_Code_Phase(-(2 * (1 << 27) + 12345)), 10);
