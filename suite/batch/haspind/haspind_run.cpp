@@ -36,7 +36,10 @@ namespace {
 class ConsolePrompter : public ScriptedPrompter {
 public:
   int MessageDlg(const std::string& text, MsgDlgType, unsigned, const std::string&) override {
-    Say(text);
+    std::string lines = text;
+    for (size_t p = lines.find(LineBreak); p != std::string::npos; p = lines.find(LineBreak, p + 1))
+      lines.replace(p, LineBreak.size(), "\n");
+    Say(lines);
     return mrOk;
   }
 };
