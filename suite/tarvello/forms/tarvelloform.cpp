@@ -103,6 +103,7 @@ TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
   };
   OnFirstPaint = [this] { FormFirstPaint(); };
   FillWindowOps();
+  BindChartEvents();
 }
 
 TTarvelloForm::~TTarvelloForm() {

@@ -51,11 +51,21 @@ public:
   void HlavXrdLabel();
   // Paper colour, grids and legend from the settings.
   void ApplyChartSettings();
+  // Last mouse position over the chart (pixels, -1 at start) and whether it
+  // lies strictly inside the plot rectangle.
+  int MouseX = -1, MouseY = -1;
+  bool MouseInChart = false;
+  // Mouse panels 5..8 and the axis values of the mouse for the keys.
+  void MousePosLabel(int x, int y);
+  // The chart's keys: Qt key codes to the chart's key table, and characters.
+  void ChartKeyDown(int& key, unsigned shift);
+  void ChartKeyPress(char& key);
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 
 private:
   void FillWindowOps();
+  void BindChartEvents();
   std::vector<std::string> args_;
   std::unique_ptr<ChartView> view_;
 };

@@ -211,6 +211,21 @@ TEST_F(TarvelloFormsTest, ZoomReachesTheAxesAndPanels) {
   EXPECT_EQ(c.Axis(ui::axTop).Increment(), c.Axis(ui::axBottom).Increment());
   EXPECT_EQ(f->StatusBarMouse->PanelText(1), " T:10.50 - 12.50 ");  // the panels keep a blank each side
   EXPECT_EQ(f->StatusBarMouse->PanelText(3), " N:2 ");
+
+  // A mouse move inside the plot fills panels 5..8; keys act only there.
+  const QRect r = c.ChartRect();
+  c.OnMouseMove(0, r.center().x(), r.center().y());
+  EXPECT_TRUE(f->MouseInChart);
+  EXPECT_EQ(f->StatusBarMouse->PanelText(5).substr(0, 4), " 2T:");
+  EXPECT_EQ(f->StatusBarMouse->PanelText(8).substr(0, 6), " d[A]:");
+  EXPECT_NEAR(Tarvello.Nav.MouseX, 11.5, 0.1);
+  int key = Qt::Key_Left;
+  f->ChartKeyDown(key, morvelan::ssCtrl);
+  EXPECT_DOUBLE_EQ(Tarvello.Zoom.BottomMin, 9.5);  // doubled
+  c.OnMouseMove(0, r.left() - 5, r.center().y());
+  EXPECT_FALSE(f->MouseInChart);
+  f->ChartKeyDown(key, morvelan::ssCtrl);
+  EXPECT_DOUBLE_EQ(Tarvello.Zoom.BottomMin, 9.5);
 }
 
 TEST_F(TarvelloFormsTest, FirstPaintFillsTheAboutBoxAndTiles) {
