@@ -1,0 +1,29 @@
+// The structure program: foundation units, the Qt application with the
+// suite's user-interface services, and the start-up of the main window.
+#include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "suite/common/system_helpers.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/selvane/main_form.h"
+#include "suite/ui/qt_services.h"
+
+int main(int argc, char** argv) {
+  morvelan::StartSuiteUnits();
+  QApplication app(argc, argv);
+  ui::InstallUiServices();
+  // Qt installs the user's locale; number parsing must keep reading "2.5" as 2.5.
+  std::setlocale(LC_NUMERIC, "C");
+  // A fatal condition of the structure units ("no free vzdp") ends the
+  // program after its message, always with a failure status.
+  morvelan::SetProgramEndHook([](int status) {
+    QApplication::closeAllWindows();
+    std::fflush(nullptr);
+    std::exit(status != 0 ? status : 1);
+  });
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return morvelan::selvane::RunSelvane(app, args);
+}

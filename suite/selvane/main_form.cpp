@@ -1,0 +1,537 @@
+// The structure program's main window: components, menu and tool-bar
+// skeleton, start-up, first paint, layout and the display of slot 0.
+#include "suite/selvane/main_form.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <cmath>
+
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/selvane/selvane_settings.h"
+#include "suite/structure/bond_valence.h"
+#include "suite/structure/cell_metric.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/rpa_file.h"
+#include "suite/structure/space_group_files.h"
+#include "suite/structure/structure_chemistry.h"
+#include "suite/structure/structure_transform.h"
+#include "suite/structure/vzd_record.h"
+
+namespace morvelan::selvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The eight menus that commands on the structure switch off (Help stays).
+const char* const kStructureMenus[] = {"miFile1",     "miOneAtom1",  "miAllAtoms1", "miOutput1",
+                                       "miWien2k1",   "miSymmetry1", "miEdit1",     "miTools1"};
+// Tool-bar controls switched with them: OF Ex SF D DA BVS Daa Dat Dtt TC Pic SC SW SE O RO EZ.
+const char* const kStructureTools[] = {"ToolButton4",  "ToolButton5",  "ToolButton9",  "ToolButton1",
+                                       "ToolButton2",  "ToolButton3",  "ToolButton21", "ToolButton23",
+                                       "ToolButton24", "ToolButton7",  "ToolButton8",  "ToolButton10",
+                                       "ToolButton14", "ToolButton19", "ToolButton13", "ToolButton18",
+                                       "ToolButton15"};
+
+std::string NoBlanks(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r += c;
+  return r;
+}
+
+}  // namespace
+
+QFont SansFont(int pixelSize) {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  f.setPixelSize(pixelSize);
+  return f;
+}
+
+QFont MonospaceFont(int pixelSize) {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setStyleHint(QFont::Monospace);
+  f.setPixelSize(pixelSize);
+  return f;
+}
+
+bool IsEmptyStructure(const tvzd& v) { return v.AtomCount == 0; }
+bool HasNoOperators(const tvzd& v) { return v.SymOpCount == 0; }
+
+TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
+  resize(1100, 600);
+  setMinimumSize(600, 300);
+  setFont(SansFont(13));
+  SetCaption("Selvane V3");
+  BuildMenus();
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  BuildTools();
+  StatusBarVzdHlav = new ui::TStatusBar(this, "StatusBarVzdHlav");
+  StatusBarVzdHlav->AddPanel(-1);
+  StatusBarVzd = new ui::TStatusBar(this, "StatusBarVzd");
+  for (int i = 0; i < 11; ++i) StatusBarVzd->AddPanel(50);
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setObjectName("Splitter1");
+  Panel1 = new QWidget(Splitter1);
+  Panel1->setObjectName("Panel1");
+  Panel1->setMinimumWidth(200);
+  StringGridLatt = new ui::TStringGrid(Panel1, "StringGridLatt");
+  StringGridLatt->setFrameShape(QFrame::NoFrame);
+  StringGridLatt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGridLatt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGridVzd = new ui::TStringGrid(Panel1, "StringGridVzd");
+  StringGridVzd->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Memo1 = new ui::TMemo(Splitter1, "Memo1");
+  Memo1->setFont(MonospaceFont(13));
+  Memo1->SetWordWrap(false);
+  Memo1->setMinimumWidth(100);
+  Splitter1->addWidget(Panel1);
+  Splitter1->addWidget(Memo1);
+  Splitter1->setSizes({700, 400});
+  StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
+  for (int i = 0; i < 4; ++i) StatusBar1->AddPanel(i == 3 ? -1 : 80);
+  Layout()->addWidget(ToolBar1);
+  Layout()->addWidget(StatusBarVzdHlav);
+  Layout()->addWidget(StatusBarVzd);
+  Layout()->addWidget(Splitter1, 1);
+  Layout()->addWidget(StatusBar1);
+  Output = std::make_unique<TOutputPane>(Memo1->Lines);
+  OnResize = [this] { FormResize(); };
+  OnCloseQuery = [](bool& canClose) { canClose = true; };  // nothing is saved at the end
+}
+
+void TForm1::BuildMenus() {
+  using ui::MenuItemDef;
+  std::vector<MenuItemDef> rows = {
+      {0, "miFile1", "File"},
+      {1, "miExit1", "Exit", [this] { close(); }},
+      {0, "miOneAtom1", "One_Atom"},
+      {1, "miSitesymmetry1", "Site symmetry", {}, "", ui::miHidden},
+      {0, "miAllAtoms1", "All_Atoms"},
+      {1, "miSiteSymmetryAll", "Site Symmetry", {}, "", ui::miHidden},
+      {0, "miOutput1", "Output"},
+      {1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }},
+      {0, "miWien2k1", "Wien2k"},
+      {1, "miCheckLapwRMT1", "Check RMT"},
+      {0, "miSymmetry1", "Symmetry"},
+      {1, "miRotateSwapAxes1", "Rotate/Swap Axes"},
+      {2, "miShiftabc1", "a -> b -> c"},
+      {2, "miShiftacb1", "c -> b -> a"},
+      {2, "miShiftbc1", "b <-> c"},
+      {2, "miShiftab1", "a <-> b"},
+      {1, "miTransformR1", "Transform R"},
+      {1, "miTransformOffOrigin1", "Transform Off Origin"},
+      {0, "miEdit1", "Edit"},
+      {1, "miFit1", "Fit structure", {}, "", ui::miHidden},
+      {0, "miTools1", "Tools"},
+      {1, "miPolarisation1", "Polarisation", {}, "", ui::miHidden},
+      {0, "miHelp1", "Help"},
+      {1, "miHelpDimensions1", "Dimensions"},
+  };
+  ui::BuildMenuBar(MenuBar(), rows);
+}
+
+void TForm1::BuildTools() {
+  auto tools = [](std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rows) {
+    std::vector<ui::ToolButtonDef> defs;
+    for (auto& r : rows) {
+      ui::ToolButtonDef d;
+      d.name = r.first;
+      d.caption = r.second.first;
+      d.hint = r.second.second;
+      defs.push_back(d);
+    }
+    return defs;
+  };
+  ui::BuildToolBar(ToolBar1, tools({{"ToolButton4", {"OF", "File / Open"}},
+                                    {"ToolButton18", {"RO", "File / ReOpen"}},
+                                    {"ToolButton5", {"Ex", "Exit"}},
+                                    {"ToolButton19", {"SE", "File / Save As / VZE"}},
+                                    {"ToolButton9", {"SF", "File / Save As / Brovenix PCR"}},
+                                    {"ToolButton10", {"SC", "File / Save As / CIF"}},
+                                    {"ToolButton14", {"SW", "File / Save As / Wien2k"}},
+                                    {"ToolButton1", {"D", "One Atom / Distances"}},
+                                    {"ToolButton2", {"DA", "One Atom / Distances & Angles"}}}));
+  Edit1 = new QLineEdit("3.0", ToolBar1);
+  Edit1->setObjectName("Edit1");
+  Edit1->setToolTip("Distance Limit [A]");
+  Edit1->setMaximumWidth(50);
+  ToolBar1->addWidget(Edit1)->setObjectName("Edit1_Action");
+  SpinButton1 = new QSpinBox(ToolBar1);
+  SpinButton1->setObjectName("SpinButton1");
+  SpinButton1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  SpinButton1->setMaximumWidth(20);
+  ToolBar1->addWidget(SpinButton1)->setObjectName("SpinButton1_Action");
+  cbHadjust = new QCheckBox("adjust", ToolBar1);
+  cbHadjust->setObjectName("cbHadjust");
+  cbHadjust->setChecked(true);
+  ToolBar1->addWidget(cbHadjust);
+  ui::BuildToolBar(ToolBar1, tools({{"ToolButton21", {"Daa", ""}},
+                                    {"ToolButton23", {"Dat", ""}},
+                                    {"ToolButton24", {"Dtt", ""}},
+                                    {"ToolButton3", {"BVS", "One Atom / BVS oxide"}},
+                                    {"ToolButton8", {"Pic", "Tools / Picture"}},
+                                    {"ToolButton7", {"TC", "Symmetry / Transform cell"}},
+                                    {"ToolButton15", {"EZ", "Edit / Edit Z"}},
+                                    {"ToolButton13", {"O", "Tools / Options"}}}));
+  ui::ToolButtonDef clo;
+  clo.name = "ToolButton20";
+  clo.caption = "ClO";
+  clo.hint = "Clear Output ON/OFF";
+  clo.flags = ui::miCheckable;
+  clo.action = [this] { SelvaneState.ClearOutput = Item("ToolButton20")->isChecked(); };
+  ui::ToolButtonDef p;
+  p.name = "ToolButton22";
+  p.caption = "P";
+  p.flags = ui::miHidden;
+  ui::BuildToolBar(ToolBar1, {clo, p});
+  btnCancel = new QToolButton(ToolBar1);
+  btnCancel->setObjectName("btnCancel");
+  btnCancel->setText("Cancel");
+  btnCancel->setToolTip("Stop calculation");
+  QFont bold = btnCancel->font();
+  bold.setBold(true);
+  btnCancel->setFont(bold);
+  connect(btnCancel, &QToolButton::clicked, this, [] { SelvaneState.CancelRequested = true; });
+  ToolBar1->addWidget(btnCancel)->setVisible(false);
+}
+
+QAction* TForm1::Item(const std::string& name) const {
+  return const_cast<TForm1*>(this)->findChild<QAction*>(Q(name));
+}
+
+QAction* TForm1::MenuAction(const std::string& menuName) const { return Item(menuName + "_Menu"); }
+
+// ------------------------------------------------------------ start-up
+
+void TForm1::FormCreate(const std::vector<std::string>& params) {
+  params_ = params;
+  TSelvaneState& st = SelvaneState;
+  st.ProgramTitle = VersionText(st.ProgramTitle, st.BuildDate, "");
+  SetCaption(st.ProgramTitle);
+  Item("miPolarisation1")->setVisible(false);  // the built-in flag is off
+  Options.DecimalsDistances = 3;
+  Options.DecimalsAngles = 1;
+  Options.AmongAtoms = 1;
+  Options.ReducedOutput = 0;
+  Options.AtomsOutput = 0;
+  InitLatticeGrid();
+  InitAtomGrid();
+  InitMorvIni();
+  LoadSettings();
+  InitSettingsPaths();
+  if (!DirExistsWarn(SpgDir)) {
+    st.CannotStart = true;
+    AddMessage("!! SELVANE CANNOT START !!");
+    ShowMessages();
+    return;
+  }
+  DirExistsWarn(SelvaneDataDir);
+  ApplyScreenScale(logicalDpiX());
+  ApplyStoredFormSize();
+  ApplyStoredColumnWidths();
+  FormResize();
+  LoadBvsTables();
+  ReadMolWeiTab();
+  if (SelvaneHooks.ReadCromerMann) SelvaneHooks.ReadCromerMann();
+  Edit1->setText(Q(GeneralText(Options.LimitDistances)));
+  st.ClearOutput = Item("ToolButton20")->isChecked();
+  Item("miFit1")->setVisible(true);  // the built-in flag is on
+  ScanCommandLineSwitches(params_, st);
+  if (st.ParamStr)
+    for (const std::string& p : params_) Memo1->Lines.Add(p);
+  Item("ToolButton22")->setVisible(st.PomToolbar);
+  Item("miSitesymmetry1")->setVisible(st.Ladici);
+  Item("miSiteSymmetryAll")->setVisible(st.Ladici);
+}
+
+void TForm1::FormPaint() {
+  TSelvaneState& st = SelvaneState;
+  if (st.FirstPaintDone) return;
+  st.FirstPaintDone = true;
+  if (st.CannotStart) {
+    close();
+    return;
+  }
+  std::string file = CommandLineStructureFile(params_);
+  if (!file.empty() && SelvaneHooks.OpenStructureFile) {
+    if (SelvaneHooks.OpenStructureFile(file, vzdp[0]) < 2) StructureChanged();
+  }
+  ShowMessages();
+  if (SelvaneHooks.ObrazekHned) SelvaneHooks.ObrazekHned(params_);
+  if (st.PomExeExit) {
+    if (SelvaneHooks.SaveP1Struct) SelvaneHooks.SaveP1Struct();
+    close();
+    return;
+  }
+  if (st.PomExeShow && SelvaneHooks.SaveP1Struct) SelvaneHooks.SaveP1Struct();
+  if (SelvaneHooks.RunMacroCommand)
+    for (const std::string& command : CommandLineMacros(params_)) SelvaneHooks.RunMacroCommand(command);
+  ShowMessages();
+}
+
+void TForm1::ApplyScreenScale(double pixelsPerInch) {
+  double scale = ScreenScaleOf(pixelsPerInch);
+  SelvaneState.ScreenScale = scale;
+  if (scale > 1) {
+    ui::GridScale(StringGridLatt, 1, scale);
+    ui::GridScale(StringGridVzd, 1, scale);
+  }
+  setMinimumSize(static_cast<int>(std::lround(600 * scale)), static_cast<int>(std::lround(300 * scale)));
+}
+
+void TForm1::ApplyStoredFormSize() {
+  if (Options.FormWidth > 0) {
+    Splitter1->setSizes({std::max(200, Options.OutputLeft), std::max(100, Options.FormWidth - Options.OutputLeft - 7)});
+    resize(Options.FormWidth, height());
+  }
+  if (Options.FormHeight > 0) resize(width(), Options.FormHeight);
+  if (Options.OutputLeft > 0 && Options.FormWidth <= 0)
+    Splitter1->setSizes({Options.OutputLeft, std::max(100, width() - Options.OutputLeft)});
+}
+
+void TForm1::ApplyStoredColumnWidths() {
+  double scale = SelvaneState.ScreenScale > 1 ? SelvaneState.ScreenScale : 1.0;
+  const auto& latt = SettingsState.LatticeColumnWidths;
+  const auto& atoms = SettingsState.AtomColumnWidths;
+  for (int c = 0; c < StringGridLatt->ColCount() && c < static_cast<int>(latt.size()); ++c)
+    StringGridLatt->SetColWidth(c, static_cast<int>(std::lround(latt[c] * scale)));
+  for (int c = 0; c < StringGridVzd->ColCount() && c < static_cast<int>(atoms.size()); ++c)
+    StringGridVzd->SetColWidth(c, static_cast<int>(std::lround(atoms[c] * scale)));
+}
+
+void TForm1::FormResize() {
+  int w = std::max(10, Panel1->width() - 2);
+  int hLatt = 4 * StringGridLatt->DefaultRowHeight() + 8;
+  StringGridLatt->setGeometry(1, 1, w, hLatt);
+  int top = 1 + hLatt + 1;
+  StringGridVzd->setGeometry(1, top, w, std::max(10, Panel1->height() - top - 1));
+}
+
+// ------------------------------------------------------------ display
+
+void TForm1::InitLatticeGrid() {
+  ui::TStringGrid* g = StringGridLatt;
+  g->SetColCount(LatticeGridColumns);
+  g->SetRowCount(4);
+  g->SetFixedRows(1);
+  g->SetFixedCols(1);
+  const char* heads[] = {"", "a,b,c[A]", "alp,bet,gam", "V,V/Z[A3]", "a*[A-1]", "alpha*",
+                         "abc,x", "abc,y", "abc,z", " ", " "};
+  std::vector<int> widths = DesignLatticeWidths();
+  for (int c = 0; c < LatticeGridColumns; ++c) {
+    g->Cells[c][0] = heads[c];
+    g->SetColWidth(c, widths[c]);
+  }
+  g->Cells[0][1] = " a";
+  g->Cells[0][2] = " b";
+  g->Cells[0][3] = " c";
+}
+
+void TForm1::InitAtomGrid() {
+  ui::TStringGrid* g = StringGridVzd;
+  g->SetColCount(AtomGridColumns);
+  g->SetRowCount(2);
+  g->SetFixedRows(1);
+  const char* heads[] = {"Pos", "Atom", "Z", " ", "x", "y", "z", "Biso", "occ*mult/M,sg",
+                         "occupancy", "charge", "mult", "Wyckoff", "BVS"};
+  std::vector<int> widths = DesignAtomWidths();
+  for (int c = 0; c < AtomGridColumns; ++c) {
+    g->Cells[c][0] = heads[c];
+    g->SetColWidth(c, widths[c]);
+  }
+}
+
+void TForm1::ShowStructure() {
+  tvzd& v = vzdp[0];
+  if (v.AtomCount == 0) return;
+  const TOptions& o = Options;
+  std::string head = v.Title.str();
+  if (!v.Comment.empty()) head += " | " + v.Comment.str().substr(0, 120);
+  StatusBarVzdHlav->SetPanelText(0, head);
+  ui::StatusPanelFit(StatusBar1, 0, FormatText("Pos: %d", v.AtomCount));
+  std::string shortName = FileNameOnly(v.FileName.str()) + ExtractFileExt(v.FileName.str());
+  ui::StatusPanelFit(StatusBar1, 1, shortName);
+  double z = std::fabs(v.FormulaUnits);
+  double atomsPerFormula = 0, atomsPerCell = 0;
+  int sitesPerFormula = 0;
+  if (v.SymOpCount > 0 && z != 0) CalcAtomCounts(v, atomsPerFormula, atomsPerCell, sitesPerFormula);
+  const std::string panels[11] = {
+      v.SpaceGroup.str(),
+      v.SymFileName.str(),
+      v.GroupName.str(),
+      FormatText("%d%s", v.GroupNumber, v.FromSginfo ? "" : "!"),
+      v.GroupShortName.str(),
+      v.GroupRest.str(),
+      FormatText("M=%d P:%d", v.SymOpCount, v.PointOpCount),
+      v.Centrosymmetric ? "i" : "--",
+      FormatText("Z=%g", z),
+      FormatText("At/Z=%d(%4.2f)", sitesPerFormula, atomsPerFormula),
+      v.Formula.str()};
+  for (int i = 0; i < 11; ++i) ui::StatusPanelFit(StatusBarVzd, i, panels[i]);
+
+  ui::TStringGrid* L = StringGridLatt;
+  for (int i = 0; i < 3; ++i) {
+    int r = i + 1;
+    L->Cells[1][r] = GridValueEsd(o.DecLattParameters, v.CellLen[i], v.CellLenEsd[i]);
+    L->Cells[2][r] = GridValueEsd(o.DecLattAngles, v.CellAng[i], v.CellAngEsd[i]);
+    L->Cells[4][r] = FormatText("%8.*f", o.DecLattParameters, v.RecipLen[i]);
+    L->Cells[5][r] = FormatText("%6.*f", o.DecLattAngles, v.RecipAngDeg[i]);
+    for (int k = 0; k < 3; ++k) L->Cells[6 + k][r] = FormatText("%8.*f", o.DecLattParameters, v.OrthoMatrix[i][k]);
+  }
+  L->Cells[3][1] = GridValueEsd(o.DecVolume, v.Volume, v.VolumeEsd);
+  // Without Z the volume per formula unit is left empty.
+  L->Cells[3][2] = z != 0 ? GridValueEsd(o.DecVolume, v.Volume / z, v.VolumeEsd / z) : std::string();
+  L->Cells[3][3] = "";
+  for (int c = 9; c <= 10; ++c)
+    for (int r = 0; r <= 3; ++r) L->Cells[c][r] = "";
+
+  ui::TStringGrid* A = StringGridVzd;
+  int keep = A->Row();
+  A->SetRowCount(v.AtomCount + 1);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::string zText = FormatText("%2d", v.AtomicNumber[i]);
+    if (v.NuclearCharge[i] != static_cast<double>(v.AtomicNumber[i])) zText = FormatText("%4.2f", v.NuclearCharge[i]);
+    std::vector<std::string> row = {
+        std::to_string(i),
+        v.Label[i].str(),
+        zText,
+        v.SiteLink[i] != 0 ? std::to_string(v.SiteLink[i]) : std::string(),
+        GridValueEsd(o.DecCoordination, v.Xyz[i][0], v.XyzEsd[i][0]),
+        GridValueEsd(o.DecCoordination, v.Xyz[i][1], v.XyzEsd[i][1]),
+        GridValueEsd(o.DecCoordination, v.Xyz[i][2], v.XyzEsd[i][2]),
+        GridValueEsd(o.DecBiso, v.Biso[i], v.BisoEsd[i]),
+        GridValueEsd(5, v.SiteOcc[i], v.SiteOccEsd[i]),
+        GridValueEsd(o.DecOccupation, v.Occupancy[i], v.OccupancyEsd[i]),
+        FormatText("%6.*f", o.DecCharge, v.Charge[i]),
+        std::to_string(v.Multiplicity[i]),
+        v.Wyckoff[i].str(),
+        FormatText("%6.*f", o.DecCharge, v.Bvs[i])};
+    A->SetRowTexts(i, row);
+  }
+  A->SetRow(keep >= 1 && keep <= v.AtomCount ? keep : 1);
+  SetCaption(FormatText("%s - %s", SelvaneState.ProgramTitle, shortName));
+  A->setFocus();
+  ShowPrimitiveCell();
+  UpdateSymmetryMenu();
+}
+
+void TForm1::ShowPrimitiveCell() {
+  ui::TStringGrid* L = StringGridLatt;
+  for (int c = 9; c <= 10; ++c)
+    for (int r = 0; r <= 3; ++r) L->Cells[c][r] = "";
+  tvzd& v = vzdp[0];
+  std::string sg = v.SpaceGroup.str();
+  if (!sg.empty() && std::string("ABCFIR").find(sg[0]) != std::string::npos) {
+    VzdSlot work;
+    tvzd& w = work.Record();
+    CopyVzd(w, v);
+    std::string label;
+    if (IsRhombohedralAxes(w)) {
+      CellPrimitiveToCentred(w, 'R');
+      label = "Hex";
+    } else {
+      CellCentredToPrimitive(w);
+      label = "Prim";
+    }
+    L->Cells[9][0] = "a," + label;
+    L->Cells[10][0] = "alpha," + label;
+    for (int i = 0; i < 3; ++i) {
+      L->Cells[9][i + 1] = FormatText("%8.*f", 4, w.CellLen[i]);
+      L->Cells[10][i + 1] = FormatText("%8.*f", 2, w.CellAng[i]);
+    }
+  }
+  std::string shortName = NoBlanks(v.GroupShortName.str());
+  if (shortName == "Pbnm" || shortName == "Ibmm" || shortName == "I4/mmm") {
+    for (int c = 9; c <= 10; ++c)
+      for (int r = 0; r <= 3; ++r) L->Cells[c][r] = "";
+    L->Cells[9][0] = "a,b,c/sqrt(2)";
+    L->Cells[9][1] = FormatText("%8.*f", 4, v.CellLen[0]);
+    L->Cells[9][2] = FormatText("%8.*f", 4, v.CellLen[1]);
+    L->Cells[9][3] = FormatText("%8.*f", 4, v.CellLen[2] / std::sqrt(2.0));
+  }
+}
+
+void TForm1::RefreshStructureViews() {
+  ShowStructure();
+  if (SelvaneHooks.CloseOctahedronDialog) SelvaneHooks.CloseOctahedronDialog();
+  if (SelvaneHooks.RedrawPicture) SelvaneHooks.RedrawPicture();
+}
+
+void TForm1::StructureChanged() {
+  if (GenerateNeighbours(vzdp[0], vzdgen())) RefreshStructureViews();
+  CheckGroupLattice();
+  ShowPendingStatus();
+  ShowMessages();
+}
+
+void TForm1::StructureChangedQuiet() {
+  if (GenerateNeighbours(vzdp[0], vzdgen())) RefreshStructureViews();
+  CheckGroupLattice();
+  if (!MessageCollector.text.empty()) Memo1->Lines.Add(MessageCollector.text);
+  ClearMessages();
+}
+
+std::vector<std::string> GroupLatticeMismatchLines(tvzd& v) {
+  if (MatchGroupToLattice(v) >= 0) return {};
+  return {FormatText("Space group %s: %s %s", v.SpaceGroup.str(), CrystalSystemName(v.CrystalSystem), v.GroupAxis),
+          FormatText("does not match lattice: %s %s", CrystalSystemName(v.CellLattice), v.CellAxis),
+          FormatText("(a=%8.6f b=%8.6f c=%8.6f alpha=%4.2f beta=%4.2f gamma=%4.2f)", v.CellLen[0], v.CellLen[1],
+                     v.CellLen[2], v.CellAng[0], v.CellAng[1], v.CellAng[2])};
+}
+
+void TForm1::CheckGroupLattice() {
+  for (const std::string& line : GroupLatticeMismatchLines(vzdp[0])) AddMessage(line);
+}
+
+void TForm1::UpdateSymmetryMenu() {
+  const tvzd& v = vzdp[0];
+  Item("miTransformR1")->setEnabled(RhombohedralSetting(v) != 0);
+  Item("miTransformOffOrigin1")->setEnabled(v.InversionOffOrigin);
+  MenuAction("miRotateSwapAxes1")->setEnabled(!v.InversionOffOrigin);
+}
+
+void TForm1::EnableMainCommands(bool on) {
+  for (const char* m : kStructureMenus) MenuAction(m)->setEnabled(on);
+  for (const char* t : kStructureTools) Item(t)->setEnabled(on);
+  Edit1->setEnabled(on);
+  SpinButton1->setEnabled(on);
+}
+
+int TForm1::SelectedAtom() const {
+  int r = StringGridVzd->Row();
+  return r >= 1 && r <= vzdp[0].AtomCount ? r : -1;
+}
+
+void TForm1::ShowStatus(const std::string& text) { StatusBar1->SetPanelText(3, " " + text); }
+void TForm1::ClearStatus() { ui::StatusPanelFit(StatusBar1, 3, ""); }
+
+void TForm1::ShowPendingStatus() {
+  if (VzdpState.LastChange.empty()) return;
+  ui::StatusPanelFit(StatusBar1, 3, VzdpState.LastChange);
+  VzdpState.LastChange.clear();
+}
+
+void TForm1::BeginOutput() { Output->BeginOutput(SelvaneState.ClearOutput, vzdp[0].FileName.str()); }
+void TForm1::EndOutput() { Output->EndOutput(SelvaneState.ClearOutput); }
+
+// ------------------------------------------------------------ the program
+
+int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
+  TForm1 form;
+  form.OnFirstPaint = [&form] { form.FormPaint(); };
+  form.FormCreate(params);
+  form.show();
+  int status = app.exec();
+  // A program that could not start ends with a failure status.
+  return SelvaneState.CannotStart ? 1 : status;
+}
+
+}  // namespace morvelan::selvane

@@ -1,0 +1,112 @@
+// The structure program's main window TForm1: tool bar, title and symmetry
+// status bars, the lattice and atom grids, the output pane and the bottom
+// status bar; its start-up, the structure display and the menu skeleton.
+// Steps that reach later windows and commands go through SelvaneHooks.
+#pragma once
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite/selvane/output_pane.h"
+#include "suite/selvane/selvane_state.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
+
+namespace morvelan { struct tvzd; }
+
+namespace morvelan::selvane {
+
+// What later windows and commands register; an empty hook is skipped.
+struct TSelvaneHooks {
+  std::function<int(std::string& fileName, tvzd& v)> OpenStructureFile;  // status, below 2 = read
+  std::function<void()> RedrawPicture;            // while the picture window shows
+  std::function<void()> CloseOctahedronDialog;    // when it is visible
+  std::function<void(const std::vector<std::string>& params)> ObrazekHned;  // "-picture"
+  std::function<void()> SaveP1Struct;             // "-PomExeShow" / "-PomExeExit"
+  std::function<void(const std::string& command)> RunMacroCommand;
+  std::function<void()> ReadCromerMann;
+  void reset() { *this = TSelvaneHooks(); }
+};
+inline TSelvaneHooks SelvaneHooks;
+
+// The platform's sans font for "Segoe UI", a monospace font for "Consolas".
+QFont SansFont(int pixelSize);
+QFont MonospaceFont(int pixelSize);
+
+class TForm1 : public ui::TForm {
+  Q_OBJECT
+public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  QToolBar* ToolBar1;
+  ui::TStatusBar* StatusBarVzdHlav;
+  ui::TStatusBar* StatusBarVzd;
+  QWidget* Panel1;
+  ui::TStringGrid* StringGridLatt;
+  ui::TStringGrid* StringGridVzd;
+  QSplitter* Splitter1;
+  ui::TMemo* Memo1;
+  ui::TStatusBar* StatusBar1;
+  QLineEdit* Edit1;
+  QSpinBox* SpinButton1;
+  QCheckBox* cbHadjust;
+  QToolButton* btnCancel;
+  std::unique_ptr<TOutputPane> Output;
+
+  // Start-up: FormCreate runs the creation steps with the parameters;
+  // FormPaint runs the first-paint steps once.
+  void FormCreate(const std::vector<std::string>& params);
+  void FormPaint();
+  void FormResize();
+  void ApplyScreenScale(double pixelsPerInch);
+  void ApplyStoredFormSize();
+
+  // Display of slot 0.
+  void InitLatticeGrid();
+  void InitAtomGrid();
+  void ShowStructure();
+  void ShowPrimitiveCell();
+  void RefreshStructureViews();
+  void StructureChanged();
+  void StructureChangedQuiet();
+  void CheckGroupLattice();
+  void UpdateSymmetryMenu();
+  void EnableMainCommands(bool on);
+  int SelectedAtom() const;
+  void ShowStatus(const std::string& text);
+  void ClearStatus();
+  void ShowPendingStatus();
+
+  // The output pane conventions with the program state's ClearOutput.
+  void BeginOutput();
+  void EndOutput();
+
+  QAction* Item(const std::string& name) const;
+  QAction* MenuAction(const std::string& menuName) const;
+  std::vector<std::string> Params() const { return params_; }
+
+private:
+  void BuildMenus();
+  void BuildTools();
+  void ApplyStoredColumnWidths();
+  std::vector<std::string> params_;
+};
+
+bool IsEmptyStructure(const tvzd& v);
+bool HasNoOperators(const tvzd& v);
+
+// The three lines of a group that does not match the cell, empty when it does.
+std::vector<std::string> GroupLatticeMismatchLines(tvzd& v);
+
+// The program: the main form created first, its start-up, then the loop.
+int RunSelvane(QApplication& app, const std::vector<std::string>& params);
+
+}  // namespace morvelan::selvane
