@@ -88,6 +88,12 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   StringGridLatt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGridVzd = new ui::TStringGrid(Panel1, "StringGridVzd");
   StringGridVzd->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The lattice grid keeps four rows; the atom grid takes the rest of the panel.
+  auto* panelLayout = new QVBoxLayout(Panel1);
+  panelLayout->setContentsMargins(1, 1, 1, 1);
+  panelLayout->setSpacing(1);
+  panelLayout->addWidget(StringGridLatt);
+  panelLayout->addWidget(StringGridVzd, 1);
   Memo1 = new ui::TMemo(Splitter1, "Memo1");
   Memo1->setFont(MonospaceFont(13));
   Memo1->SetWordWrap(false);
@@ -102,7 +108,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   Layout()->addWidget(StatusBarVzd);
   Layout()->addWidget(Splitter1, 1);
   Layout()->addWidget(StatusBar1);
-  Output = std::make_unique<TOutputPane>(Memo1->Lines);
+  Output = std::make_unique<TOutputPane>(*Memo1);
   OnResize = [this] { FormResize(); };
   OnCloseQuery = [](bool& canClose) { canClose = true; };  // nothing is saved at the end
 }
@@ -307,13 +313,9 @@ void TForm1::ApplyStoredColumnWidths() {
     StringGridVzd->SetColWidth(c, static_cast<int>(std::lround(atoms[c] * scale)));
 }
 
-void TForm1::FormResize() {
-  int w = std::max(10, Panel1->width() - 2);
-  int hLatt = 4 * StringGridLatt->DefaultRowHeight() + 8;
-  StringGridLatt->setGeometry(1, 1, w, hLatt);
-  int top = 1 + hLatt + 1;
-  StringGridVzd->setGeometry(1, top, w, std::max(10, Panel1->height() - top - 1));
-}
+// The panel's layout keeps both grids at its full width, the atom grid down
+// to its bottom; the lattice grid is four rows high.
+void TForm1::FormResize() { StringGridLatt->setFixedHeight(4 * StringGridLatt->DefaultRowHeight() + 8); }
 
 // ------------------------------------------------------------ display
 

@@ -26,23 +26,23 @@ std::string GridValueEsd(int decimals, double value, double esd) {
 
 void TOutputPane::BeginOutput(bool clearOutput, const std::string& structureFileName) {
   if (clearOutput) {
-    lines_.Clear();
+    memo_.Lines.Clear();
     return;
   }
-  lines_.Add(OutputHead(FileNameOnly(structureFileName)));
+  memo_.Lines.Add(OutputHead(FileNameOnly(structureFileName)));
 }
 
 void TOutputPane::EndOutput(bool clearOutput) {
   if (!clearOutput) return;
-  // Inserting and deleting a first line brings the view back to the top.
-  lines_.Insert(0, "");
-  lines_.Delete(0);
+  // The view goes back to the first line (the pane's lines stay as they are).
+  memo_.moveCursor(QTextCursor::Start);
+  memo_.ensureCursorVisible();
 }
 
 void TOutputPane::ConfirmClearOutput() {
-  if (GetPrompter().MessageDlg("Clear output?", mtConfirmation, mbYesNo) == mrYes) lines_.Clear();
+  if (GetPrompter().MessageDlg("Clear output?", mtConfirmation, mbYesNo) == mrYes) memo_.Lines.Clear();
 }
 
-bool TOutputPane::SaveOutputText(const std::string& fileName) const { return lines_.SaveToFile(fileName); }
+bool TOutputPane::SaveOutputText(const std::string& fileName) const { return memo_.Lines.SaveToFile(fileName); }
 
 }  // namespace morvelan::selvane

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace ui { class TMemoLines; }
+namespace ui { class TMemo; }
 
 namespace morvelan::selvane {
 
@@ -18,7 +18,7 @@ std::string GridValueEsd(int decimals, double value, double esd);
 // the structure's file name (without folder and extension) is appended.
 class TOutputPane {
 public:
-  explicit TOutputPane(ui::TMemoLines& lines) : lines_(lines) {}
+  explicit TOutputPane(ui::TMemo& memo) : memo_(memo) {}
   void BeginOutput(bool clearOutput, const std::string& structureFileName);
   void EndOutput(bool clearOutput);
   // "Clear output?" with Yes and No; Yes empties the pane.
@@ -27,7 +27,7 @@ public:
   bool SaveOutputText(const std::string& fileName) const;
 
 private:
-  ui::TMemoLines& lines_;
+  ui::TMemo& memo_;
 };
 
 }  // namespace morvelan::selvane

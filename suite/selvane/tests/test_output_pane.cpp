@@ -32,7 +32,7 @@ TEST(SelvaneOutputPane, HeadLineIsFilledToFortyCharacters) {
 TEST(SelvaneOutputPane, ClearOutputKeepsOnlyTheLastOutput) {
   ui_test::App();
   ui::TMemo memo;
-  TOutputPane pane(memo.Lines);
+  TOutputPane pane(memo);
   for (bool clear : {true, false}) {
     memo.Lines.Clear();
     for (const char* line : {"first", "second"}) {
@@ -52,7 +52,7 @@ TEST(SelvaneOutputPane, ClearOutputKeepsOnlyTheLastOutput) {
 TEST(SelvaneOutputPane, ConfirmClearAndSave) {
   ui_test::App();
   ui::TMemo memo;
-  TOutputPane pane(memo.Lines);
+  TOutputPane pane(memo);
   memo.Lines.Add("a line");
   memo.Lines.Add("another");
   ScriptedPrompter prompter;

@@ -1,0 +1,306 @@
+// The main window: start-up with and without the program's folders, the
+// display of a structure in grids and status bars, the menu skeleton and a
+// screenshot of rock salt.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/system_helpers.h"
+#include "suite/selvane/main_form.h"
+#include "suite/selvane/selvane_settings.h"
+#include "suite/structure/vze_file.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace fs = std::filesystem;
+using namespace morvelan;
+using namespace morvelan::selvane;
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    root = fs::path(::testing::TempDir()) / ("selvane_root_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    const std::string data = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/";
+    fs::create_directory_symlink(data + "spg", root / "spg");
+    fs::create_directory_symlink(data + "selvane", root / "selvane");
+    setenv("MORVELAN", root.c_str(), 1);
+    savedSys = SysVar;
+    SysVar.WinDir = (root / "config").string();  // no user settings file is read
+    ResetProgram();
+    // Until the open command exists, slot 0 is read by the .vze reader.
+    SelvaneHooks.OpenStructureFile = [](std::string& name, tvzd& v) { return ReadVze(name, v); };
+  }
+  void TearDown() override {
+    unsetenv("MORVELAN");
+    ResetProgram();
+    SysVar = savedSys;
+    fs::remove_all(root);
+  }
+  static void ResetProgram() {
+    ResetSuiteRoot();
+    ResetVzdp();
+    ClearMessages();
+    Options.reset();
+    SettingsState.reset();
+    SelvaneState.reset();
+    SelvaneHooks.reset();
+    SpgDir.clear();
+    SelvaneDataDir.clear();
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(root / name) << text;
+    return (root / name).string();
+  }
+  std::string NaCl() {
+    return Write("nacl.vze",
+                 "Rock salt\n 5.6402 5.6402 5.6402 90 90 90\nFm-3m 4\n"
+                 "Na1 0 0 0 1 1 0.5\nCl1 0.5 0.5 0.5 1 -1 0.5\n");
+  }
+  // Start-up of a form with the parameters and its first paint.
+  void Start(TForm1& form, const std::vector<std::string>& params) {
+    form.FormCreate(params);
+    form.show();
+    form.FormPaint();
+  }
+  fs::path root;
+  TSysVar savedSys;
+  ScriptedPrompter prompter;
+  PrompterScope scope{prompter};
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, WithoutParametersTheCaptionIsTheVersionLineAndTheGridsAreEmpty) {
+  TForm1 form;
+  Start(form, {});
+  EXPECT_EQ(form.Caption(), "Selvane V260702");
+  EXPECT_FALSE(SelvaneState.CannotStart);
+  EXPECT_EQ(form.StringGridVzd->RowCount(), 2);
+  EXPECT_EQ(form.StringGridVzd->Cell(1, 1), "");
+  EXPECT_EQ(form.StringGridVzd->Cell(4, 0), "x");
+  EXPECT_EQ(form.StringGridLatt->Cell(1, 0), "a,b,c[A]");
+  EXPECT_EQ(form.StringGridLatt->Cell(1, 1), "");
+  EXPECT_EQ(form.Memo1->Lines.Count(), 0);
+  EXPECT_TRUE(prompter.Messages().empty());
+  EXPECT_EQ(form.Edit1->text().toStdString(), "3");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.Item("miPolarisation1")->isVisible());
+  EXPECT_TRUE(form.Item("miFit1")->isVisible());
+  EXPECT_FALSE(form.Item("miSitesymmetry1")->isVisible());
+  EXPECT_FALSE(form.Item("ToolButton22")->isVisible());
+  EXPECT_DOUBLE_EQ(SelvaneState.ScreenScale, ScreenScaleOf(form.logicalDpiX()));
+}
+
+TEST_F(MainFormTest, MissingSpaceGroupFolderShowsOneDialogAndClosesAtFirstPaint) {
+  fs::remove(root / "spg");
+  TForm1 form;
+  form.FormCreate({});
+  EXPECT_TRUE(SelvaneState.CannotStart);
+  ASSERT_EQ(prompter.Messages().size(), 1u);
+  std::string text = prompter.Messages()[0];
+  EXPECT_NE(text.find("Directory " + (root / "spg").string() + " not found"), std::string::npos);
+  EXPECT_NE(text.find("!! SELVANE CANNOT START !!"), std::string::npos);
+  form.show();
+  form.FormPaint();
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, MissingDataFolderWarnsAtFirstPaintAndRuns) {
+  fs::remove(root / "selvane");
+  TForm1 form;
+  form.FormCreate({});
+  EXPECT_FALSE(SelvaneState.CannotStart);
+  form.show();
+  form.FormPaint();
+  EXPECT_TRUE(form.isVisible());
+  bool warned = false;
+  for (const std::string& m : prompter.Messages())
+    warned |= m.find("Directory " + (root / "selvane").string() + " not found") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(MainFormTest, SwitchesAreCaseSensitiveAndParamStrListsTheParameters) {
+  TForm1 form;
+  Start(form, {"-LADParamStr", "-LADPomToolb", "-LADICI", "x+y"});
+  EXPECT_EQ(form.Memo1->Lines.All(), (std::vector<std::string>{"-LADParamStr", "-LADPomToolb", "-LADICI", "x+y"}));
+  EXPECT_TRUE(form.Item("ToolButton22")->isVisible());
+  EXPECT_FALSE(SelvaneState.Ladici);
+  EXPECT_FALSE(form.Item("miSiteSymmetryAll")->isVisible());
+}
+
+TEST_F(MainFormTest, FirstPaintOpensTheFirstFileThenRunsMacrosAndOnlyOnce) {
+  std::vector<std::string> opened, ran;
+  SelvaneHooks.OpenStructureFile = [&opened](std::string& name, tvzd&) {
+    opened.push_back(name);
+    return 2;
+  };
+  SelvaneHooks.RunMacroCommand = [&ran](const std::string& c) { ran.push_back(c); };
+  TForm1 form;
+  Start(form, {"-macro", "a+b", "x.vze", "-macro", "exit"});
+  form.FormPaint();
+  EXPECT_EQ(opened, (std::vector<std::string>{"a+b"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "exit"}));
+
+  SelvaneState.reset();
+  ran.clear();
+  int saved = 0;
+  SelvaneHooks.SaveP1Struct = [&saved] { ++saved; };
+  TForm1 second;
+  Start(second, {"x.vze", "-PomExeExit", "-macro", "savevze"});
+  EXPECT_EQ(saved, 1);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_FALSE(second.isVisible());
+}
+
+TEST_F(MainFormTest, RockSaltIsShownInGridsStatusBarsAndCaption) {
+  TForm1 form;
+  form.resize(1300, 500);
+  Start(form, {NaCl()});
+  const tvzd& v = vzdp[0];
+  ASSERT_EQ(v.AtomCount, 2);
+  EXPECT_EQ(Trimmed(form.StringGridVzd->Cell(4, 2)), "0.5000 (0)");
+  EXPECT_EQ(Trimmed(form.StringGridVzd->Cell(1, 2)), "Cl1");
+  EXPECT_EQ(form.StringGridLatt->Cell(9, 0), "a,Prim");
+  EXPECT_EQ(form.StringGridLatt->Cell(10, 0), "alpha,Prim");
+  EXPECT_EQ(Trimmed(form.StringGridLatt->Cell(9, 1)), "3.9882");
+  EXPECT_EQ(Trimmed(form.StringGridLatt->Cell(10, 1)), "60.00");
+  EXPECT_EQ(Trimmed(form.StringGridLatt->Cell(1, 1)), "5.6402 (0)");
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(6)), "M=192 P:48");
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(7)), "i");
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(8)), "Z=4");
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(9)), "At/Z=2(2.00)");
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(10)), "NaCl");
+  EXPECT_EQ(Trimmed(form.StatusBar1->PanelText(0)), "Pos: 2");
+  EXPECT_EQ(form.Caption(), "Selvane V260702 - nacl.vze");
+  EXPECT_EQ(form.SelectedAtom(), 1);
+
+  vzdp[0].NuclearCharge[2] = 25.5;
+  form.ShowStructure();
+  EXPECT_EQ(form.StringGridVzd->Cell(2, 2), "25.50");
+
+  // Saved once for a look at the window.
+  QTest::qWait(50);
+  QImage shot = form.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save("selvane_rocksalt.png"));  // in the build folder, where ctest runs
+}
+
+TEST_F(MainFormTest, PrimitiveCellColumnsForRhombohedralAxesAndOrthorhombicPerovskite) {
+  TForm1 form;
+  Start(form, {Write("r.vze", "Rhombohedral\n 5.5 5.5 5.5 55 55 55\nR-3cR 2\nFe1 0 0 0.35 1 3 0.5\n")});
+  EXPECT_EQ(form.StringGridLatt->Cell(9, 0), "a,Hex");
+  EXPECT_EQ(form.StringGridLatt->Cell(10, 0), "alpha,Hex");
+
+  ResetVzdp();
+  TForm1 second;
+  SelvaneState.reset();
+  Start(second, {Write("p.vze", "Perovskite\n 5.4 5.5 7.7 90 90 90\nPbnm 4\nCa1 0.99 0.05 0.25 1 2 0.5\n")});
+  EXPECT_EQ(second.StringGridLatt->Cell(9, 0), "a,b,c/sqrt(2)");
+  EXPECT_EQ(Trimmed(second.StringGridLatt->Cell(9, 1)), "5.4000");
+  EXPECT_EQ(Trimmed(second.StringGridLatt->Cell(9, 2)), "5.5000");
+  EXPECT_EQ(Trimmed(second.StringGridLatt->Cell(9, 3)), "5.4447");
+  for (int r = 0; r <= 3; ++r) EXPECT_EQ(second.StringGridLatt->Cell(10, r), "");
+}
+
+TEST_F(MainFormTest, CubicGroupOverTetragonalCellGivesThreeLines) {
+  TForm1 form;
+  form.FormCreate({});
+  std::string name = Write("t.vze", "Tetragonal\n 4 4 5 90 90 90\nPm-3m 1\nSr1 0 0 0 1 2 0.5\n");
+  ASSERT_LT(ReadVze(name, vzdp[0]), 2);
+  ClearMessages();
+  form.StructureChangedQuiet();
+  std::vector<std::string> lines = form.Memo1->Lines.All();
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_NE(all.find("Space group Pm-3m: Cubic"), std::string::npos) << all;
+  EXPECT_NE(all.find("does not match lattice: Tetragonal"), std::string::npos) << all;
+  EXPECT_NE(all.find("(a=4.000000 b=4.000000 c=5.000000 alpha=90.00 beta=90.00 gamma=90.00)"), std::string::npos)
+      << all;
+  EXPECT_TRUE(PendingMessages().empty());
+}
+
+TEST_F(MainFormTest, MenuSkeletonSwitchesAndSymmetryMenu) {
+  TForm1 form;
+  Start(form, {Write("r.vze", "R\n 5.5 5.5 5.5 55 55 55\nR-3mR 1\nFe1 0 0 0 1 3 0.5\n")});
+  EXPECT_TRUE(form.Item("miTransformR1")->isEnabled());
+  form.EnableMainCommands(false);
+  for (const char* m : {"miFile1", "miOneAtom1", "miAllAtoms1", "miOutput1", "miWien2k1", "miSymmetry1", "miEdit1",
+                        "miTools1"})
+    EXPECT_FALSE(form.MenuAction(m)->isEnabled()) << m;
+  EXPECT_TRUE(form.MenuAction("miHelp1")->isEnabled());
+  for (const char* t : {"ToolButton4", "ToolButton5", "ToolButton13", "ToolButton15"})
+    EXPECT_FALSE(form.Item(t)->isEnabled()) << t;
+  EXPECT_FALSE(form.Edit1->isEnabled());
+  EXPECT_FALSE(form.SpinButton1->isEnabled());
+  EXPECT_TRUE(form.Item("ToolButton20")->isEnabled()) << "ClO stays";
+  form.EnableMainCommands(true);
+  EXPECT_TRUE(form.MenuAction("miFile1")->isEnabled());
+
+  ResetVzdp();
+  SelvaneState.reset();
+  TForm1 second;
+  Start(second, {Write("s.vze", "Spinel\n 8.08 8.08 8.08 90 90 90\nFd-3mS 8\nMg1 0.125 0.125 0.125 1 2 0.5\n")});
+  EXPECT_TRUE(second.Item("miTransformOffOrigin1")->isEnabled());
+  EXPECT_FALSE(second.MenuAction("miRotateSwapAxes1")->isEnabled());
+}
+
+TEST_F(MainFormTest, ClearOutputButtonFollowsItsDownState) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  QAction* clo = form.Item("ToolButton20");
+  clo->trigger();
+  EXPECT_TRUE(SelvaneState.ClearOutput);
+  form.BeginOutput();
+  form.Memo1->Lines.Add("one");
+  form.EndOutput();
+  form.BeginOutput();
+  form.Memo1->Lines.Add("two");
+  form.EndOutput();
+  EXPECT_EQ(form.Memo1->Lines.All(), (std::vector<std::string>{"two"}));
+  clo->trigger();
+  EXPECT_FALSE(SelvaneState.ClearOutput);
+  form.BeginOutput();
+  EXPECT_EQ(form.Memo1->Lines.All().back(), "=== nacl ===" + std::string(28, '='));
+}
+
+// The built program, offscreen, under the scripted prompter, at a root
+// without space-group folder: it reports and ends by itself.
+TEST_F(MainFormTest, ProgramWithoutSpaceGroupFolderEndsByItself) {
+  fs::remove(root / "spg");
+  std::string answers = Write("answers.txt", "");
+  std::string log = (root / "prompter.log").string();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("MORVELAN", QString::fromStdString(root.string()));
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  env.insert("MORVELAN_SCRIPTED_PROMPTER_LOG", QString::fromStdString(log));
+  env.insert("HOME", QString::fromStdString(root.string()));
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  p.setProcessEnvironment(env);
+  p.start(SELVANE_EXE, {});
+  ASSERT_TRUE(p.waitForFinished(60000)) << "the program did not end by itself";
+  EXPECT_NE(p.exitCode(), 0);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Directory " + (root / "spg").string() + " not found"), std::string::npos) << text;
+  EXPECT_NE(text.find("!! SELVANE CANNOT START !!"), std::string::npos) << text;
+  EXPECT_NE(text.find("[-> Ok]"), std::string::npos) << text;
+}
