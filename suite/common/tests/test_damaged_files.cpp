@@ -108,8 +108,7 @@ TEST(DamagedFiles, Xrdml) {
 // The real instrument file cut inside its counts is refused, not read as a
 // shorter scan with a stretched step.
 TEST(DamagedFiles, RealXrdmlCut) {
-  if (!testfiles::HaveRealFile("simpack_xrd_AlGaAs.xrdml"))
-    GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
+  REQUIRE_REAL_FILE("simpack_xrd_AlGaAs.xrdml");
   std::string text = testfiles::ReadAll(testfiles::RealFile("simpack_xrd_AlGaAs.xrdml"));
   ASSERT_GT(text.size(), 27000u);
   RunCases("damaged_xrdml", ReadXrdml,

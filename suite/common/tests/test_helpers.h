@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,11 +43,21 @@ inline std::vector<std::string> TakeMessages() {
 
 inline std::string RealFile(const std::string& name) { return std::string(MORVELAN_TESTDATA_DIR) + "/real/" + name; }
 
-// The real instrument files live outside the repository; a checkout without
-// them skips the tests that need them instead of failing on a missing file.
+// The real instrument files live outside the repository (MORVELAN_TESTDATA_DIR).
 inline bool HaveRealFile(const std::string& name) {
   std::ifstream f(RealFile(name));
   return f.good();
 }
 
 }  // namespace testfiles
+
+// In a test body: a missing real file fails the test under CI (CI set in the
+// environment) and skips it with the folder named on a user's machine.
+#define REQUIRE_REAL_FILE(name)                                                                      \
+  do {                                                                                               \
+    if (!testfiles::HaveRealFile(name)) {                                                            \
+      if (std::getenv("CI")) FAIL() << "real test file " << (name) << " missing under CI in "       \
+                                    << MORVELAN_TESTDATA_DIR << "/real";                             \
+      GTEST_SKIP() << "real test file " << (name) << " not found in " << MORVELAN_TESTDATA_DIR << "/real"; \
+    }                                                                                                \
+  } while (0)

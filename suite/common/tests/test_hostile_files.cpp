@@ -51,6 +51,9 @@ const std::vector<Reader>& Readers() {
   return r;
 }
 
+// Real files whose cuts join the damaged inputs.
+const char* const RealFiles[] = {"inas_layer_radial_002_004.ras", "simpack_xrd_AlGaAs.xrdml"};
+
 std::vector<std::string> DamagedInputs() {
   std::vector<std::string> in = {"", "\n", "\r\r\r", std::string(1, '\0'), "_COUNT\n", "*RAS_DATA_START\n",
                                  "RAW1.01", "RAW ", "<counts unit=\"counts\">", "999\n999\n", "_DATA\n"};
@@ -61,7 +64,7 @@ std::vector<std::string> DamagedInputs() {
     in.push_back(s);
   }
   in.push_back(std::string(2 << 20, '7'));  // one long line of digits, no line end
-  for (const char* real : {"inas_layer_radial_002_004.ras", "simpack_xrd_AlGaAs.xrdml"}) {
+  for (const char* real : RealFiles) {
     std::string text = testfiles::ReadAll(testfiles::RealFile(real));
     for (size_t cut : {size_t(1), size_t(17), text.size() / 7, text.size() / 3, text.size() / 2, text.size() - 3})
       in.push_back(text.substr(0, cut));
@@ -72,6 +75,7 @@ std::vector<std::string> DamagedInputs() {
 }  // namespace
 
 TEST(HostileFiles, EveryReaderEndsCleanly) {
+  for (const char* real : RealFiles) REQUIRE_REAL_FILE(real);
   auto inputs = DamagedInputs();
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string p = testfiles::Write("hostile", "f" + std::to_string(i) + ".bin", inputs[i]);

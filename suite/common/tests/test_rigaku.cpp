@@ -11,8 +11,7 @@ using testfiles::Write;
 
 TEST(Ras, RealFileTwoScans) {
   ClearMessages();
-  if (!testfiles::HaveRealFile("inas_layer_radial_002_004.ras"))
-    GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
+  REQUIRE_REAL_FILE("inas_layer_radial_002_004.ras");
   std::string p = testfiles::RealFile("inas_layer_radial_002_004.ras");
   ASSERT_EQ(ReadRas(p), ReadOk);
   EXPECT_TRUE(TakeMessages().empty());

@@ -14,8 +14,7 @@ using testfiles::TakeMessages;
 using testfiles::Write;
 
 TEST(Xrdml, RealFileFacts) {
-  if (!testfiles::HaveRealFile("simpack_xrd_AlGaAs.xrdml"))
-    GTEST_SKIP() << "real test files not found in " << MORVELAN_TESTDATA_DIR;
+  REQUIRE_REAL_FILE("simpack_xrd_AlGaAs.xrdml");
   ClearMessages();
   ASSERT_EQ(ReadXrdml(testfiles::RealFile("simpack_xrd_AlGaAs.xrdml")), ReadOk);
   const txdat& h = WorkXrd.H;
