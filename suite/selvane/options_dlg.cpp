@@ -1,0 +1,329 @@
+// The options dialog: four pages of controls over the Options record.
+#include "suite/selvane/options_dlg.h"
+
+#include <QFormLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/selvane/selvane_settings.h"
+#include "suite/structure/structure_options.h"
+
+namespace morvelan::selvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// A number typed into an edit; 0 for text that is not a number.
+double EditNumber(const QLineEdit* e) {
+  double v = 0;
+  if (!StrToRealOk(S(e->text()), v)) v = 0;
+  return v;
+}
+
+}  // namespace
+
+TRadioGroup::TRadioGroup(QWidget* parent, const std::string& name, const std::string& caption,
+                         const std::vector<std::string>& items)
+    : QGroupBox(Q(caption), parent), buttons_(new QButtonGroup(this)) {
+  setObjectName(Q(name));
+  auto* layout = new QVBoxLayout(this);
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(Q(items[i]), this);
+    buttons_->addButton(b, static_cast<int>(i));
+    layout->addWidget(b);
+  }
+}
+
+void TRadioGroup::SetItemIndex(int i) {
+  if (QAbstractButton* b = buttons_->button(i)) b->setChecked(true);
+}
+
+TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
+  SetCaption("Options");
+  setFixedSize(693, 620);
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  Layout()->addWidget(PageControl1, 1);
+  auto page = [this](const char* title) {
+    auto* w = new QWidget;
+    PageControl1->addTab(w, title);
+    return new QFormLayout(w);
+  };
+  auto spin = [this](const char* name) { return new ui::TSpinEdit(this, name); };
+  auto edit = [this](const char* name, const char* text = "") {
+    auto* e = new QLineEdit(text, this);
+    e->setObjectName(name);
+    return e;
+  };
+  auto check = [this](const char* name, const char* caption) {
+    auto* c = new QCheckBox(caption, this);
+    c->setObjectName(name);
+    return c;
+  };
+
+  QFormLayout* dist = page("Distances");
+  seDecimalDis = spin("seDecimalDis");
+  seDecimalAng = spin("seDecimalAng");
+  dist->addRow("Distances:", seDecimalDis);
+  dist->addRow("Angles:", seDecimalAng);
+  Edit1 = edit("Edit1");
+  EditMinDist = edit("EditMinDist");
+  dist->addRow("Maximum: ", Edit1);
+  dist->addRow("Minimum: ", EditMinDist);
+  rgVzca = new TRadioGroup(this, "rgVzca", " Calculate distances ", {"Between all atoms", "Only cation – anion"});
+  rgVzall = new TRadioGroup(this, "rgVzall", " Distances All ", {"All atoms", "Cations – anions", "Anions – cations"});
+  rgVzout = new TRadioGroup(this, "rgVzout", " Output distances ",
+                            {"Reduced", "Full", "Full + rel. xyz", "Full + abs. XYZ"});
+  dist->addRow(rgVzca);
+  dist->addRow(rgVzall);
+  dist->addRow(rgVzout);
+  cbVzout23Dif = check("cbVzout23Dif", "XYZ - XYZo");
+  dist->addRow(cbVzout23Dif);
+  seHLimAdj = spin("seHLimAdj");
+  seNLimAdj = spin("seNLimAdj");
+  cbLimAdjOut = check("cbLimAdjOut", "detailed output");
+  Label22 = new QLabel("LimFin", this);
+  Label22->setObjectName("Label22");
+  dist->addRow("increase %:", seHLimAdj);
+  dist->addRow("repeat:", seNLimAdj);
+  dist->addRow(cbLimAdjOut, Label22);
+  EditLimEqDist = edit("EditLimEqDist");
+  cbVypisNdist = check("cbVypisNdist", "Output X=n Y=d");
+  dist->addRow("Step Y=d:", EditLimEqDist);
+  dist->addRow(cbVypisNdist);
+  cbSortDist = check("cbSortDist", "Sort distances");
+  cbSingleCell = check("cbSingleCell", "Single cell only");
+  dist->addRow(cbSortDist);
+  dist->addRow(cbSingleCell);
+  EditRMToutlim = edit("EditRMToutlim", "90");
+  dist->addRow("Output limit (%):", EditRMToutlim);
+
+  QFormLayout* files = page("Files");
+  cbOpenWienSym = check("cbOpenWienSym", "with Symmetry matrices");
+  cbSaveWienSym = check("cbSaveWienSym", "with Symmetry matrices");
+  cbSaveWienZ = check("cbSaveWienZ", "with Atom's Z");
+  cbVzeDec = check("cbVzeDec", "Auto decimal places");
+  cbVzeEsd = check("cbVzeEsd", "Save e.s.d.");
+  CheckBox1 = check("CheckBox1", "Try open both PCR+SUM");
+  for (QCheckBox* c : {cbOpenWienSym, cbSaveWienSym, cbSaveWienZ, cbVzeDec, cbVzeEsd, CheckBox1}) files->addRow(c);
+
+  QFormLayout* misc = page("Misc");
+  SpinEditDeep = spin("SpinEditDeep");
+  misc->addRow("% of Io:", SpinEditDeep);
+  EditSubgOrigin = edit("EditSubgOrigin");
+  misc->addRow("1 / Shift origin:", EditSubgOrigin);
+  SpinEditSubgDivide = spin("SpinEditSubgDivide");
+  misc->addRow("Multiplicity divide:", SpinEditSubgDivide);
+  Edit3 = edit("Edit3", "0");
+  misc->addRow("Tolerance: ", Edit3);
+  cbHledejSymBezInv = check("cbHledejSymBezInv", "Shift origin also with inversion");
+  cbCoordfull = check("cbCoordfull", "Full");
+  misc->addRow(cbHledejSymBezInv);
+  misc->addRow(cbCoordfull);
+  Label8 = new QLabel(this);
+  Label8->setObjectName("Label8");
+  Label9 = new QLabel(this);
+  Label9->setObjectName("Label9");
+  misc->addRow(Label8, Label9);
+  Edit2 = edit("Edit2");
+  misc->addRow("Limit Distance: ", Edit2);
+  cbBVSsearchVal = check("cbBVSsearchVal", "Test all valencies");
+  misc->addRow(cbBVSsearchVal);
+  cbDifAnode = new QComboBox(this);
+  cbDifAnode->setObjectName("cbDifAnode");
+  misc->addRow("Anode: ", cbDifAnode);
+  EditLam = edit("EditLam", "2.0");
+  misc->addRow("lambda: ", EditLam);
+  EditThs = edit("EditThs");
+  EditThe = edit("EditThe");
+  misc->addRow("2theta range: ", EditThs);
+  misc->addRow("", EditThe);
+
+  QFormLayout* dec = page("Decimal");
+  const std::pair<ui::TSpinEdit**, std::pair<const char*, const char*>> decs[] = {
+      {&seDec_as, {"seDec_as", "Lattice parameters:"}},   {&seDec_au, {"seDec_au", "Lattice angles:"}},
+      {&seDec_V, {"seDec_V", "Cell volume:"}},            {&seDec_xyz, {"seDec_xyz", "Atom coordinations:"}},
+      {&seDec_biso, {"seDec_biso", "Biso:"}},             {&seDec_obs, {"seDec_obs", "Occupation:"}},
+      {&seDec_cg, {"seDec_cg", "Charge, BVS:"}},          {&ssDecimalFormula, {"ssDecimalFormula", "Formula stoichiometry:"}}};
+  for (const auto& d : decs) {
+    *d.first = spin(d.second.first);
+    dec->addRow(d.second.second, *d.first);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setObjectName("OKBtn");
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  SaveBtn = new QPushButton("Save", this);
+  SaveBtn->setObjectName("SaveBtn");
+  buttons->addStretch(1);
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  buttons->addWidget(SaveBtn);
+  Layout()->addLayout(buttons);
+  BindModalButton(OKBtn, mrOk);
+  BindModalButton(CancelBtn, mrCancel);
+  connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveClick(); });
+  connect(cbVypisNdist, &QCheckBox::toggled, this, [this] { NastavEditLimEqDist(); });
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
+  connect(seHLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
+  connect(seNLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
+  connect(cbDifAnode, &QComboBox::currentIndexChanged, this, [this] { ApplyAnodeRule(); });
+  InicOpt();
+}
+
+void TOptionsDlg::InicOpt() {
+  auto range = [](ui::TSpinEdit* s, int lo, int hi, int step = 1) {
+    s->SetMinValue(lo);
+    s->SetMaxValue(hi);
+    s->SetIncrement(step);
+  };
+  range(seDecimalDis, 0, 6);
+  range(seDecimalAng, 0, 4);
+  range(seHLimAdj, 2, 20, 2);
+  range(seNLimAdj, 0, 9);
+  range(SpinEditDeep, 1, 99);
+  range(SpinEditSubgDivide, 1, 192);
+  for (ui::TSpinEdit* s : {seDec_as, seDec_au, seDec_V, seDec_xyz, seDec_biso, seDec_obs, seDec_cg}) range(s, 0, 9);
+  range(ssDecimalFormula, 1, 6);
+  cbDifAnode->clear();
+  for (const std::string& a : AnodeSymbols()) cbDifAnode->addItem(Q(a));
+  cbDifAnode->setCurrentText("Cu");
+  ApplyAnodeRule();
+}
+
+void TOptionsDlg::ApplyAnodeRule() {
+  std::string a = S(cbDifAnode->currentText());
+  EditLam->setEnabled(a == "N" || a == "X");
+}
+
+void TOptionsDlg::NastavEditLimEqDist() { EditLimEqDist->setEnabled(cbVypisNdist->isChecked()); }
+
+void TOptionsDlg::ShowFinalLimit() {
+  int percent = 0, repeat = 0;
+  StrToIntOk(seHLimAdj->Text(), percent);
+  StrToIntOk(seNLimAdj->Text(), repeat);
+  repeat = std::clamp(repeat, 0, 9);  // the spin's range; a typed 1e9 must not loop forever
+  Label22->setText(Q(FinalLimitText(EditNumber(Edit1), percent, repeat)));
+}
+
+void TOptionsDlg::Fill() {
+  const TOptions& o = Options;
+  seDecimalDis->SetValue(o.DecimalsDistances);
+  seDecimalAng->SetValue(o.DecimalsAngles);
+  Edit1->setText(Q(FormatText("%4.2f", o.LimitDistances)));
+  EditMinDist->setText(Q(FormatText("%4.2f", o.MinDistance)));
+  rgVzca->SetItemIndex(o.AmongAtoms);
+  rgVzall->SetItemIndex(o.AtomsOutput);
+  rgVzout->SetItemIndex(o.ReducedOutput);
+  cbVzout23Dif->setChecked(o.FullOutputXyzDiff);
+  seHLimAdj->SetValue(static_cast<int>(std::lround((o.LimitAdjust - 1) * 100)));
+  seNLimAdj->SetValue(o.LimitAdjustRepeat);
+  cbLimAdjOut->setChecked(o.LimitAdjustDetailed);
+  EditLimEqDist->setText(Q(GeneralText(o.StepYdist)));
+  cbSortDist->setChecked(o.SortDistances == 1);
+  cbSingleCell->setChecked(!o.AllCells);
+  cbOpenWienSym->setChecked(o.WienOpenSymm);
+  cbSaveWienSym->setChecked(o.WienSaveSymm);
+  cbSaveWienZ->setChecked(o.WienSaveZ);
+  cbVzeDec->setChecked(o.VzeDecimals == -1);
+  cbVzeEsd->setChecked(o.VzeEsd == 0);
+  CheckBox1->setChecked(o.OpenSumAndPcr);
+  SpinEditDeep->SetValue(static_cast<int>(std::lround(o.AbsorptionFraction * 100)));
+  EditSubgOrigin->setText(Q(std::to_string(o.SubgOriginDivisor)));
+  SpinEditSubgDivide->SetValue(o.SubgMultDivide);
+  cbHledejSymBezInv->setChecked(o.ShiftOriginWithInversion);
+  cbCoordfull->setChecked(o.CoordinationsFull);
+  Label8->setText(Q(FormatText("Height=%d", MainHeight)));
+  Label9->setText(Q(FormatText("Width=%d", MainWidth)));
+  Edit2->setText(Q(FormatText("%4.2f", o.LimitBvs)));
+  cbBVSsearchVal->setChecked(o.TestAllValencies);
+  EditThs->setText(Q(std::to_string(std::lround(o.Dif2ThetaStart))));
+  EditThe->setText(Q(std::to_string(std::lround(o.Dif2ThetaEnd))));
+  const std::pair<ui::TSpinEdit*, int> decs[] = {
+      {seDec_as, o.DecLattParameters}, {seDec_au, o.DecLattAngles}, {seDec_V, o.DecVolume},
+      {seDec_xyz, o.DecCoordination},  {seDec_biso, o.DecBiso},     {seDec_obs, o.DecOccupation},
+      {seDec_cg, o.DecCharge},         {ssDecimalFormula, o.DecFormula}};
+  for (const auto& d : decs) d.first->SetValue(d.second);
+  NastavEditLimEqDist();
+  ShowFinalLimit();
+}
+
+int TOptionsDlg::Nastav() {
+  Fill();
+  int result = ShowModal();
+  if (result == mrOk) Proved();
+  return result;
+}
+
+void TOptionsDlg::Proved() {
+  TOptions& o = Options;
+  o.DecimalsDistances = ui::SpinEditValue(seDecimalDis, o.DecimalsDistances);
+  o.DecimalsAngles = ui::SpinEditValue(seDecimalAng, o.DecimalsAngles);
+  double v = EditNumber(Edit1);
+  if (v > 0 && v < 99) o.LimitDistances = v;
+  v = EditNumber(EditMinDist);
+  if (v == 0) o.MinDistance = 0.01;
+  else if (v > 0 && v < 99) o.MinDistance = v;
+  if (rgVzca->ItemIndex() >= 0) o.AmongAtoms = rgVzca->ItemIndex();
+  if (rgVzall->ItemIndex() >= 0) o.AtomsOutput = rgVzall->ItemIndex();
+  if (rgVzout->ItemIndex() >= 0) o.ReducedOutput = rgVzout->ItemIndex();
+  o.FullOutputXyzDiff = cbVzout23Dif->isChecked();
+  int percent = ui::SpinEditValue(seHLimAdj, static_cast<int>(std::lround((o.LimitAdjust - 1) * 100)));
+  o.LimitAdjust = 1 + percent / 100.0;
+  o.LimitAdjustRepeat = ui::SpinEditValue(seNLimAdj, o.LimitAdjustRepeat);
+  o.LimitAdjustDetailed = cbLimAdjOut->isChecked();
+  v = EditNumber(EditLimEqDist);
+  if (v > 0 && v < 9) o.StepYdist = v;
+  o.SortDistances = cbSortDist->isChecked() ? 1 : 2;
+  o.AllCells = !cbSingleCell->isChecked();
+  o.WienOpenSymm = cbOpenWienSym->isChecked();
+  o.WienSaveSymm = cbSaveWienSym->isChecked();
+  o.WienSaveZ = cbSaveWienZ->isChecked();
+  o.VzeDecimals = cbVzeDec->isChecked() ? -1 : 1;
+  o.VzeEsd = cbVzeEsd->isChecked() ? 0 : 100;
+  o.OpenSumAndPcr = CheckBox1->isChecked();
+  o.AbsorptionFraction = ui::SpinEditValue(SpinEditDeep, static_cast<int>(std::lround(o.AbsorptionFraction * 100))) / 100.0;
+  int divisor = 0;
+  if (StrToIntOk(S(EditSubgOrigin->text()), divisor) && divisor > 0 && divisor < 100) o.SubgOriginDivisor = divisor;
+  o.SubgMultDivide = ui::SpinEditValue(SpinEditSubgDivide, o.SubgMultDivide);
+  double tol = 0;
+  if (StrToRealOk(S(Edit3->text()), tol)) o.CoordTolerance = tol;
+  o.ShiftOriginWithInversion = cbHledejSymBezInv->isChecked();
+  o.CoordinationsFull = cbCoordfull->isChecked();
+  v = EditNumber(Edit2);
+  if (v > 0 && v < 99) o.LimitBvs = v;
+  o.TestAllValencies = cbBVSsearchVal->isChecked();
+  double lambda = 0;
+  std::string text;
+  AnodeLambda(lambda, text);
+  double t = 0;
+  if (StrToRealOk(S(EditThs->text()), t) && t > 0 && t < 180) o.Dif2ThetaStart = t;
+  if (StrToRealOk(S(EditThe->text()), t) && t > 0 && t < 180) o.Dif2ThetaEnd = t;
+  const std::pair<ui::TSpinEdit*, int*> decs[] = {
+      {seDec_as, &o.DecLattParameters}, {seDec_au, &o.DecLattAngles}, {seDec_V, &o.DecVolume},
+      {seDec_xyz, &o.DecCoordination},  {seDec_biso, &o.DecBiso},     {seDec_obs, &o.DecOccupation},
+      {seDec_cg, &o.DecCharge},         {ssDecimalFormula, &o.DecFormula}};
+  for (const auto& d : decs) *d.second = ui::SpinEditValue(d.first, *d.second);
+}
+
+bool TOptionsDlg::AnodeLambda(double& lambda, std::string& text) {
+  return selvane::AnodeLambda(S(cbDifAnode->currentText()), S(EditLam->text()), lambda, text);
+}
+
+void TOptionsDlg::SaveClick() {
+  std::string question = FormatText("Accept and save in %s?", SaveSettingsPath());
+  SetModalResult(mrOk);
+  if (GetPrompter().MessageDlg(question, mtConfirmation, mbYesNo) != mrYes) return;
+  Proved();
+  SaveSettings();
+}
+
+}  // namespace morvelan::selvane
