@@ -253,6 +253,13 @@ void TForm1::FormCreate(const std::vector<std::string>& params) {
   ScanCommandLineSwitches(params_, st);
   if (st.ParamStr)
     for (const std::string& p : params_) Memo1->Lines.Add(p);
+  if (st.VzdPomTrace) {
+    VzdTrace.On = true;
+    VzdTrace.Line = [](int memo, const std::string& line) {
+      (memo == 2 ? ui::UnitPomDlg().Memo2 : ui::UnitPomDlg().Memo1)->Lines.Add(line);
+    };
+    VzdTrace.Show = [] { ui::UnitPomDlg().show(); };
+  }
   Item("ToolButton22")->setVisible(st.PomToolbar);
   Item("miSitesymmetry1")->setVisible(st.Ladici);
   Item("miSiteSymmetryAll")->setVisible(st.Ladici);
@@ -265,6 +272,12 @@ void TForm1::FormPaint() {
   if (st.CannotStart) {
     close();
     return;
+  }
+  if (AboutBox) {
+    AboutBox->InitU(st.ProgramTitle, st.BuildDate);
+    for (const char* line : {"Space group SPG files:", "Space Group Info",
+                             "  listings of the space-group symbols, operators and positions"})
+      AboutBox->Memo2->Lines.Add(line);
   }
   std::string file = CommandLineStructureFile(params_);
   if (!file.empty() && SelvaneHooks.OpenStructureFile) {
@@ -280,6 +293,7 @@ void TForm1::FormPaint() {
   if (st.PomExeShow && SelvaneHooks.SaveP1Struct) SelvaneHooks.SaveP1Struct();
   if (SelvaneHooks.RunMacroCommand)
     for (const std::string& command : CommandLineMacros(params_)) SelvaneHooks.RunMacroCommand(command);
+  if (st.Ladici) ui::UnitPomDlg().show();
   ShowMessages();
 }
 
@@ -528,6 +542,8 @@ void TForm1::EndOutput() { Output->EndOutput(SelvaneState.ClearOutput); }
 
 int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TForm1 form;
+  ui::TAboutUBox about;
+  form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };
   form.FormCreate(params);
   form.show();

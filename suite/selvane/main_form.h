@@ -17,6 +17,7 @@
 
 #include "suite/selvane/output_pane.h"
 #include "suite/selvane/selvane_state.h"
+#include "suite/ui/dialogs.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
@@ -60,6 +61,8 @@ public:
   QCheckBox* cbHadjust;
   QToolButton* btnCancel;
   std::unique_ptr<TOutputPane> Output;
+  // The About box, filled at the first paint when the program made one.
+  ui::TAboutUBox* AboutBox = nullptr;
 
   // Start-up: FormCreate runs the creation steps with the parameters;
   // FormPaint runs the first-paint steps once.

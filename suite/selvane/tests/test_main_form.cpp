@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <algorithm>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
@@ -303,4 +305,41 @@ TEST_F(MainFormTest, ProgramWithoutSpaceGroupFolderEndsByItself) {
   EXPECT_NE(text.find("Directory " + (root / "spg").string() + " not found"), std::string::npos) << text;
   EXPECT_NE(text.find("!! SELVANE CANNOT START !!"), std::string::npos) << text;
   EXPECT_NE(text.find("[-> Ok]"), std::string::npos) << text;
+}
+
+TEST_F(MainFormTest, AboutBoxLadiciWindowAndScreenScale) {
+  TForm1 form;
+  ui::TAboutUBox about;
+  form.AboutBox = &about;
+  Start(form, {"-ladici", "-LADVzdPom"});
+  EXPECT_NE(about.Label2->text().toStdString().find("Selvane V260702"), std::string::npos);
+  std::vector<std::string> memo = about.Memo2->Lines.All();
+  EXPECT_NE(std::find(memo.begin(), memo.end(), "Space group SPG files:"), memo.end());
+  EXPECT_TRUE(form.Item("miSitesymmetry1")->isVisible());
+  EXPECT_TRUE(ui::UnitPomDlg().isVisible());
+  EXPECT_TRUE(VzdTrace.On);
+  VzdTraceLine(1, "slot trace");
+  EXPECT_EQ(ui::UnitPomDlg().Memo1->Lines.All().back(), "slot trace");
+  VzdTrace.reset();
+  ui::DestroyUnitPomDlg();
+  EXPECT_DOUBLE_EQ(ScreenScaleOf(96), 1.2);
+  EXPECT_DOUBLE_EQ(ScreenScaleOf(120), 1.25);
+  EXPECT_DOUBLE_EQ(ScreenScaleOf(72), 0.75);
+  form.ApplyScreenScale(72);
+  EXPECT_EQ(form.minimumWidth(), 450);
+  EXPECT_EQ(form.minimumHeight(), 225);
+}
+
+TEST_F(MainFormTest, StatusPanelTexts) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  form.ShowStatus("Saved as x.dst");
+  EXPECT_EQ(form.StatusBar1->PanelText(3), " Saved as x.dst");
+  VzdpState.LastChange = "Fm-3m => Fm-3m";
+  form.ShowPendingStatus();
+  EXPECT_EQ(Trimmed(form.StatusBar1->PanelText(3)), "Fm-3m => Fm-3m");
+  EXPECT_TRUE(VzdpState.LastChange.empty());
+  form.ClearStatus();
+  EXPECT_EQ(Trimmed(form.StatusBar1->PanelText(3)), "");
+  EXPECT_EQ(Trimmed(form.StatusBarVzdHlav->PanelText(0)), "Rock salt");
 }
