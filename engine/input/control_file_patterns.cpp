@@ -2,6 +2,7 @@
 // the wavelength lines, background points, excluded regions, additional
 // scattering factors, and the instrument lines of every powder pattern.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -121,6 +122,54 @@ void Read_Wavelength_Lines() {
     }
   }
 }
+
+namespace {
+
+bool numeric_word(const std::string& w) {
+  return !w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '+' || w[0] == '-' || w[0] == '.');
+}
+
+std::vector<std::string> line_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : line + " ") {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return words;
+}
+
+// The file codes of the n background profiles: all on the line after the
+// "Codes" comment, or one per line as the writer puts them. Further lines are
+// taken only while names are missing and the line is neither a comment nor
+// starts with a number (the pattern's next block).
+bool read_profile_file_codes(int32_t k, int32_t n) {
+  int32_t got = 0;
+  for (bool first = true; got < n; first = false) {
+    std::string line;
+    if (!Next_Line(line)) {
+      if (!first) return true;
+      Fail({" Error reading the codes of background-profile files of pattern# " + Pattern_Tag(k)});
+      return false;
+    }
+    const std::vector<std::string> words = line_words(line);
+    if (!first && (words.empty() || words[0][0] == '!' || numeric_word(words[0]))) {
+      Give_Back();
+      return true;
+    }
+    for (const std::string& w : words) {
+      if (got == n) break;
+      S().BKG_PROFILE_FILES(++got, k) = rt::fit(w, 9);
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 void Read_Background_Lines() {
   PATTERN_SETTINGS_Type& s = S();
@@ -365,13 +414,7 @@ void Read_Instrument_Lines() {
       std::string line;
       if (Next_Line(line)) {
         if (contains(line, "Codes")) {
-          std::string t[10];
-          for (std::string& x : t) x.assign(9, ' ');
-          if (!Read_Items("9999999999", rt::chars(t[0], 9), rt::chars(t[1], 9), rt::chars(t[2], 9), rt::chars(t[3], 9),
-                          rt::chars(t[4], 9), rt::chars(t[5], 9), rt::chars(t[6], 9), rt::chars(t[7], 9),
-                          rt::chars(t[8], 9), rt::chars(t[9], 9)))
-            return;
-          for (int32_t i = 1; i <= n; ++i) s.BKG_PROFILE_FILES(i, k) = rt::fit(t[i - 1], 9);
+          if (!read_profile_file_codes(k, n)) return;
         } else {
           Give_Back();
         }

@@ -101,7 +101,9 @@ bool read_scale_and_widths(const Block& b) {
   }
   const int32_t nscale = p.Num_ScaleFact(ph, pat), ndom = p.N_Domains(ph);
   const bool crystal_irf = b.irf() == 4 || b.irf() == -4;
-  if (nscale >= 7 || (ndom >= 7 && crystal_irf)) {
+  // Only single-crystal blocks have further scale factors: in a powder block
+  // slot 20 holds Str3, and the writer puts no such lines there.
+  if (b.crystal && (nscale >= 7 || (ndom >= 7 && crystal_irf))) {
     const int32_t n = std::max(nscale, crystal_irf ? ndom : 0);
     if (!value_line(b, run(20, 25))) return false;
     if (n >= 13 && !value_line(b, run(26, 31))) return false;

@@ -219,16 +219,22 @@ void cycle_lines(int32_t unit) {
 }
 
 // Background points (with their codes from two points on; a negative count
-// from -6 down interpolates and has none) and excluded regions.
+// from -6 down interpolates and is written without codes unless one of them
+// is refined, since the reader takes codes there too and they must not be
+// lost) and excluded regions. Integrated-intensity patterns have neither:
+// the reader skips both blocks for them.
 void background_points(int32_t unit) {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Cry != 0) return;
   for (int32_t k = 1; k <= npatt(); ++k) {
+    if (JOB_NAMES.INT_PATTERN(k)) continue;
     const int32_t nba = s.Nba(k);
     if (nba < -5 || nba >= 2) {
       rt::write(unit, "(A,I3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
+      bool coded = nba > 0;
+      for (int32_t i = 1; i <= std::abs(nba); ++i) coded = coded || code(13 + i, k) != 0.0f;
       for (int32_t i = 1; i <= std::abs(nba); ++i) {
-        if (nba < 0)
+        if (!coded)
           rt::write(unit, "(1X,F14.4,1X,F14.4)", s.BKG_POS(i, k), value(13 + i, k));
         else
           rt::write(unit, "(1X,F14.4,1X,F14.4,F14.2)", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k));

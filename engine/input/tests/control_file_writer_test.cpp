@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -180,6 +181,136 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
     EXPECT_EQ(changed_fields(read2), std::vector<std::string>{});
     rt::close(pcr::Control_Unit);
   }
+}
+
+// Blocks where the writer's layout and the reader's masks differ: what the
+// first read took must survive a write and a second read.
+TEST_F(Control_File_Writer_Test, WrittenBlocksKeepWhatTheReaderTook) {
+  const std::string job = "   0   7   1   3   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1";
+  const std::string zero_line = "  0.01230    0.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   0";
+  const std::string phase_line = "   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0";
+  const std::string scale = "  1.0  0.0  0.0  0.0  0.0  0.0  0\n";
+  const std::string pref_codes = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n!  Limits";
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const auto v = [](int32_t slot) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1); };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> replace;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"six interpolated background points, one refined",
+       {{job, "   0   7   1  -6   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1"},
+        {"VARY backgd zero", "VARY zero"},
+        {"   60.0000    80.0     0.06\n",
+         "   60.0000    80.0     1.00\n   70.0 75.0 0.0\n   90.0 70.0 0.0\n  110.0 65.0 0.0\n"}},
+       [&] {
+         EXPECT_EQ(s.Nba(1), 6);
+         EXPECT_FLOAT_EQ(s.BKG_POS(6, 1), 110.0f);
+         EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(19, 1), 65.0f);
+         EXPECT_NE(PATTERN_SETTINGS.PATTERN_CODES(16, 1), 0.0f);  // the refined point keeps a code
+         EXPECT_EQ(PATTERN_SETTINGS.PATTERN_CODES(17, 1), 0.0f);
+         EXPECT_TRUE(s.BKG_REFINED(1));
+       }},
+      {"six interpolated background points, none refined",
+       {{job, "   0   7   1  -6   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1"},
+        {"VARY backgd zero", "VARY zero"},
+        {"   30.0000    90.0     0.03\n   60.0000    80.0     0.06\n",
+         "   30.0000    90.0\n   60.0000    80.0\n   70.0 75.0\n   90.0 70.0\n  110.0 65.0\n"}},
+       [&] {
+         EXPECT_FLOAT_EQ(s.BKG_POS(6, 1), 110.0f);
+         EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(15, 1), 90.0f);
+         for (int32_t i = 14; i <= 19; ++i) EXPECT_EQ(PATTERN_SETTINGS.PATTERN_CODES(i, 1), 0.0f) << i;
+         EXPECT_FALSE(s.BKG_REFINED(1));
+       }},
+      {"background-profile file codes on one line",
+       {{zero_line, zero_line.substr(0, zero_line.size() - 1) + "2\n 2 0.5 0.25\n 0.0 0.0\n"
+                        "! Codes of files containing additional background profiles\n bkga bkgb"}},
+       [&] {
+         EXPECT_EQ(s.BKG_PROFILE_COUNT(1), 2);
+         EXPECT_EQ(rt::trim(s.BKG_PROFILE_FILES(1, 1)), "bkga");
+         EXPECT_EQ(rt::trim(s.BKG_PROFILE_FILES(2, 1)), "bkgb");
+         EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(392, 1), 0.25f);
+       }},
+      {"background-profile file codes one per line",
+       {{zero_line, zero_line.substr(0, zero_line.size() - 1) + "2\n 2 0.5 0.25\n 0.0 0.0\n"
+                        "! Codes of files containing additional background profiles\n    bkga  \n    bkgb  "}},
+       [&] {
+         EXPECT_EQ(rt::trim(s.BKG_PROFILE_FILES(1, 1)), "bkga");
+         EXPECT_EQ(rt::trim(s.BKG_PROFILE_FILES(2, 1)), "bkgb");
+         EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1), 1.0f);  // the phase block still in step
+       }},
+      {"harmonic strain of Laue class 2/m",
+       {{phase_line, "   0   0   0 0.0 0.0 0.0   2   0   0   4   0   0.0   0   0   0"},
+        {scale, "  1.0  0.0  0.0  0.0  0.0  0.0  1\n"},
+        {pref_codes, "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n 0.1 0.2 0.3 0.4 0.5\n 0 0 0 0 0\n 0.6\n 0\n  0.7 0.0\n!  Limits"}},
+       [&] {
+         EXPECT_EQ(PHASE_SETTINGS.Strain_Model(1), 1);
+         EXPECT_FLOAT_EQ(v(18), 0.1f);
+         EXPECT_FLOAT_EQ(v(22), 0.5f);
+         EXPECT_FLOAT_EQ(v(23), 0.6f);
+         EXPECT_FLOAT_EQ(v(33), 0.7f);
+         EXPECT_EQ(rt::trim(JOB_NAMES.JOB_TITLE).substr(0, 6), "Single");  // the rest of the file in step
+       }},
+      {"single-layout time of flight",
+       {{job, "   0   9   1   3   1   0   0   0   0   0   0   0   0   1   0   1   0   2   1"},
+        {" 1.540560 1.544390  0.50000   40.000  2.0000  0.9100 -0.5000  180.00    0.0000  0.0000", "  40.0 8.0 0"},
+        {"     10.0000   0.020000   120.0000   0.000   0.000", "   1000.0 5.0 20000.0"},
+        {zero_line, "  -5.0 0.0 6000.0 0.0 -1.5 0.0 0.25 0.0 90.0"},
+        {"  0.01 -0.01 0.01 0.0 0.05 0.0 0.0 0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n",
+         "  0.0 10.0 0.0 0.0 0.0 0.0 0.0 0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n  0.0 1.0 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0\n"},
+        {"  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n",
+         "  0.0 0.0 0.3 0.3 0.3 0.3 0.3 0.3\n  0.0 0.0 1.0 1.0 1.0 1.0 1.0 1.0\n  0.0 0.0 0.0 0.0\n"}},
+       [&] {
+         EXPECT_EQ(s.Uni(1), 1);
+         EXPECT_FLOAT_EQ(s.Thmin(1), 1000.0f);
+         EXPECT_FLOAT_EQ(s.Step(1), 5.0f);
+         EXPECT_FLOAT_EQ(s.Thmax(1), 20000.0f);
+         EXPECT_FLOAT_EQ(s.BKG_POS(3, 1), 60.0f);
+         EXPECT_FLOAT_EQ(PATTERN_SETTINGS.PATTERN_PARAMS(2, 1), 6000.0f);
+         EXPECT_FLOAT_EQ(v(4), 10.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Round_Trip_Case variant;
+    variant.name = c.what;
+    variant.replace = c.replace;
+    const std::string text = (apply)(source_file("fixtures/single_pattern.pcr"), variant);
+    std::ofstream("job.pcr", std::ios::binary) << text;
+    read_control_file();
+    if (HasFatalFailure()) return;
+    c.check();
+    write_control_file();
+    read_control_file();
+    if (HasFatalFailure()) return;
+    c.check();
+    rt::close(pcr::Control_Unit);
+  }
+}
+
+// An integrated-intensity pattern has no background points or excluded
+// regions on reading, so none are written for it.
+TEST_F(Control_File_Writer_Test, IntegratedPatternHasNoBackgroundPoints) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  RUN_ARRAYS.NPATT = 2;
+  s.Single_Pattern_Layout = false;
+  for (int32_t k = 1; k <= 2; ++k) {
+    s.Nba(k) = 2;
+    s.Nex(k) = 1;
+    s.More(k) = 0;
+    s.BKG_POS(1, k) = 11.0f * k;
+    s.BKG_POS(2, k) = 22.0f * k;
+  }
+  JOB_NAMES.INT_PATTERN(2) = true;
+  rt::open(30, rt::Open{.file = "blocks.txt", .status = rt::Status::Replace});
+  Write_Pcr_Pattern_Blocks(30);
+  rt::close(30);
+  const std::string text = Read_File("blocks.txt");
+  EXPECT_NE(text.find("Background  for Pattern#  1"), std::string::npos) << text;
+  EXPECT_NE(text.find("for Pattern#  1\n"), std::string::npos);
+  EXPECT_EQ(text.find("for Pattern#  2"), std::string::npos) << text;
+  EXPECT_EQ(text.find("44.0000"), std::string::npos) << text;
 }
 
 TEST_F(Control_File_Writer_Test, LayoutOfTheFirstWrite) {
