@@ -20,6 +20,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
@@ -251,11 +252,22 @@ float Structure_Factor(const Reflection& r, int32_t k, int32_t n) {
         REFLECTION_ARRAYS.FMAG(k, n) = fm;
         return fn + fm;
       }
-      if (REFLECTION_ARRAYS.IHKL(k, n) != 0) Structure_Factor_Not_Available(jbt);
+      if (REFLECTION_ARRAYS.IHKL(k, n) != 0) {
+        Magnetic_Structure_Factor(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+        return f;
+      }
       NUC_SF(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
-      if (PHASE_SETTINGS.MagMat(p) >= 1 && PHASE_SETTINGS.Nvk(p) == 0) Structure_Factor_Not_Available(jbt);
+      if (PHASE_SETTINGS.MagMat(p) >= 1 && PHASE_SETTINGS.Nvk(p) == 0) {
+        float fm = 0.0f;
+        Magnetic_Structure_Factor(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, fm);
+        REFLECTION_ARRAYS.FMAG(k, n) = fm;
+        return f + fm;
+      }
       return f;
-    case 1: case -1: case 4: case 5: case -5: case 7: case -7: case -6:
+    case 1: case -1: case 5: case -5: case -6:
+      Magnetic_Structure_Factor(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+      return f;
+    case 4: case 7: case -7:
       Structure_Factor_Not_Available(jbt);
     default:
       return f;  // any other kind keeps the stored intensity

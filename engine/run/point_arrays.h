@@ -48,6 +48,10 @@ struct POINT_ARRAYS_Type {
   rt::Array<PROFILE_POINT_TYPE> PROFILE_POINTS;  // 1 to NPROFILE_POINTS
   int32_t NPROFILE_POINTS = 0;
   rt::Array<float> SA_REFLECTION_POSITIONS;  // reflection positions of an annealing run, in list order
+  // Scattering terms of the annealing structure factors, MaxPOINT x 2: per
+  // reflection a block of rows, one per atom of the phase; column 1 the
+  // nuclear scattering factor, column 2 the magnetic form factor <j0>.
+  rt::Array<float, 2> SF_TERMS;
 
   void reset() { *this = POINT_ARRAYS_Type{}; }
 };

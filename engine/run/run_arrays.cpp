@@ -98,6 +98,8 @@ void for_each_run_array(Visit&& visit) {
   visit(T.BK, "BK", Real, 4 * P * N, {P, N});
   visit(T.KR, "KR", Long, 8 * P * N, {P, N});
   visit(T.IWW, "IWW", Integer, 4 * P * N, {P, N});
+  // Not in the run's memory count: an addition of this build (annealing terms).
+  visit(T.SF_TERMS, "SF_TERMS", Real, 0, {P, 2});
 }
 
 }  // namespace
@@ -222,6 +224,7 @@ void DEALLOC_ARRAYS() {
   for (auto* a : {&T.TXV, &T.Y, &T.VAR, &T.YC, &T.BK}) Release_Run_Array(*a, Real);
   Release_Run_Array(T.KR, Long);
   Release_Run_Array(T.IWW, Integer);
+  Release_Run_Array(T.SF_TERMS, Real);
   Release_Run_Array(RUN_ARRAYS.WGHT, Record28);
 }
 

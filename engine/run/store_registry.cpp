@@ -111,6 +111,7 @@ void visit_point_arrays(V& v, POINT_ARRAYS_Type& s) {
   v.alloc("VAR", s.VAR, "1:MaxPOINT,1:NPATT2", {.share = 4});
   v.alloc("YC", s.YC, "1:MaxPOINT,1:NPATT", {.share = 4});
   v.alloc("BK", s.BK, "1:MaxPOINT,1:NPATT", {.share = 4});
+  v.alloc("SF_TERMS", s.SF_TERMS, "1:MaxPOINT,1:2");
   v.alloc("KR", s.KR, "1:MaxPOINT,1:NPATT", {.share = 8});
   v.alloc("IWW", s.IWW, "1:MaxPOINT,1:NPATT", {.share = 4});
   v.alloc("BKG_PROFILE", s.BKG_PROFILE, "1:MaxPOINT,1:10,1:NPATT");

@@ -1,0 +1,141 @@
+// Magnetic structure factors of magnetic phases, reflection by reflection:
+// the frame every description of the moments shares (reflection set-up, atom
+// selection, form factor and scalar factor of an atom, operator sums, the
+// squared magnetic interaction vector, Mhv and the derivative protocol), the
+// selection of the member by the phase kind, and the member for moments given
+// by their Fourier coefficients (MAG_SF_KVEC and its annealing form).
+// Work storage is per call; the once-per-evaluation preparation guarded by
+// MomentsReady runs in the named critical section mag_sf_gather, so the
+// reflection loops of the profile calculation may be parallel.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace brovenix {
+
+// The optional arguments of the least-squares members, in their order:
+// chirality switch (second chirality domain), domain matrix T (by columns),
+// domain translation t, domain mode character ('T': T acts on the indices)
+// and a propagation-vector number replacing IHKL(reflection, pattern).
+struct Mag_SF_Options {
+  bool chirality = false;
+  std::optional<std::array<int32_t, 9>> domain_matrix;
+  std::optional<std::array<float, 3>> domain_translation;
+  char mode = ' ';
+  std::optional<int32_t> kref;
+};
+
+// Fourier-coefficient moments (Jbt 1, -1 and the magnetic part of 10, -10).
+// result: the squared magnetic interaction vector times SF_FACTOR_SQ.
+void MAG_SF_KVEC(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                 const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+
+// The annealing form: no derivatives; the form factor of each atom is read
+// from column 2 of SF_TERMS at row (pos - refl) * nat + atom of the phase.
+void MAG_SF_KVEC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
+                    int32_t cen, const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+
+// Members of other descriptions, not built yet: each stops the run with
+// "structure factor for Jbt n not available".
+void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                    const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+
+// The member a magnetic reflection of the phase goes to, by Jbt, Hel and Isy:
+// Hel 2 the multi-helix, else Isy -2 the basis vectors, else the Fourier
+// coefficients (Jbt 1, -1, 10, -10); Jbt 5, -5 the conical spiral; -6 the
+// symmetry modes. Any other kind stops the run as not available.
+void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
+                               int32_t cen, const std::array<float, 3>& h, float s2, float& result,
+                               const Mag_SF_Options& opt = {});
+
+namespace mag_sf {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<std::array<double, 3>, 3>;  // m[row][column]
+
+// Scattering constant per Bohr magneton; half of it for a crystal-plus-magnetic
+// phase treated as centric.
+constexpr double C_Mag = 0.269542;
+constexpr double C_Mag_Centric = 0.134771;
+
+// One reflection as every member sees it (set-up steps 1 to 7).
+struct Reflection {
+  int32_t pattern = 0, refl = 0, phase = 0, nsym = 0, nat = 0, a0 = 0, cen = 1, jbt = 0;
+  Vec3 h{};                     // H, or H.T in mode 'T'
+  double s2 = 0;
+  int32_t kref = 0;             // propagation-vector number
+  double e = 1;                 // coefficient factor
+  int32_t sigma = -1;           // sign of the magnetic phases
+  int32_t p = 1;                // chirality sign
+  Vec3 len{}, cosang{};         // a, b, c and cos(alpha), cos(beta), cos(gamma) of (phase, pattern)
+  Vec3 q{};                     // h/a, k/b, l/c
+  std::vector<Vec3> hr;         // H.R_i, operator i at i - 1
+  std::vector<double> ht;       // H.t_i
+  std::optional<Mat3> T;        // domain matrix
+  std::optional<Vec3> t;        // domain translation
+  bool mode_T = false;
+  bool derivs = false;          // derivatives due
+  double c_mag = C_Mag;
+};
+
+// Steps 1 to 7. kvec_doubling: the Fourier-coefficient member's rule for
+// |Jbt| 10 with a time-reversed completing inversion (Nsym doubled, Cen 1,
+// e = 0.5); otherwise annealing: that rule with Cen 1 only, for |Jbt| 10 and 15.
+// Returns false when nothing can be evaluated (s2 <= 0).
+bool Setup_Reflection(Reflection& r, int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat,
+                      int32_t a0, int32_t cen, const std::array<float, 3>& h, float s2, const Mag_SF_Options& opt,
+                      bool kvec_doubling, bool with_derivs);
+
+// The atom's magnetic scattering takes part in this reflection (N_type, Vek).
+bool Atom_Takes_Part(const Reflection& r, int32_t atom);
+
+// Magnetic form factor of the atom: the tabulated curve at 2000 s or the seven
+// coefficients A a B b C c D. An atom without a magnetic species stops the run.
+double Form_Factor(const Reflection& r, int32_t atom);
+
+// C_mag * f * exp(-Biso s2), the scalar factor W without the occupancy.
+double Scalar_Factor_Without_Occupancy(const Reflection& r, int32_t atom, double form_factor);
+
+// A_j and B_j of an atom with its magnetic phase, and when asked their
+// derivatives with respect to the stored x, y, z of the atom.
+struct Operator_Sums {
+  Mat3 A{}, B{}, S{};  // S: the sine sum, kept for Cen 2 as well
+  std::array<Mat3, 3> dA{}, dB{};
+};
+void Sum_Operators(const Reflection& r, int32_t atom, double mag_phase, bool position_derivs, Operator_Sums& s);
+
+// The squared interaction vector |M|^2 - (q.M)^2 / (4 s2) of (MR, MI) and its
+// gradients g_R, g_I (g_I = 0 for Cen 2).
+double Interaction(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3* g_r = nullptr, Vec3* g_i = nullptr);
+
+// The six reals N (MRx, MIx, MRy, MIy, MRz, MIz) of a reflection: Mhv holds
+// them as three 64-bit values, component c one single-precision complex
+// (real part in the first four bytes, imaginary in the next four).
+void Store_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi);
+void Clear_Mhv(int32_t refl, int32_t pattern);
+std::complex<float> Mhv_Component(int32_t refl, int32_t pattern, int32_t c);
+
+// DERIV(n) += multiplier(slot) * SF_FACTOR_SQ * (g_R.dMR + g_I.dMI) for the
+// atom's slot when it is refined.
+void Add_Derivative(const Reflection& r, int32_t atom, int32_t slot, const Vec3& g_r, const Vec3& g_i, const Vec3& dmr,
+                    const Vec3& dmi);
+
+// Once per evaluation of the phase (MomentsReady clear): refined MagPh values
+// reduced to x - trunc(x), then the flag set. Serialised between threads.
+void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0);
+
+Vec3 Times(const Mat3& m, const Vec3& v);
+
+}  // namespace mag_sf
+
+}  // namespace brovenix

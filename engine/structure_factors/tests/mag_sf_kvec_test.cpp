@@ -1,0 +1,363 @@
+// Magnetic structure factor from Fourier coefficients: the analytic cases of a
+// single moment, the atom selection, the form-factor paths, the once-per-cycle
+// reduction of refined magnetic phases, the annealing form, the member
+// selection, and every derivative against finite differences.
+#include <cmath>
+
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/point_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/scattering_tables.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
+constexpr double C = 0.269542;
+
+class Mag_SF_Kvec : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    problem.arrays(40, 5, 40, 3).pattern(Pat, 0, 2.4f).phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+    PHASE_SETTINGS.Jbt(Ph) = 1;
+    PHASE_SETTINGS.SF_FACTOR(Ph) = 2.0f;
+    PHASE_SETTINGS.SF_FACTOR_SQ(Ph) = 4;
+    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {{0, 0, 0}}, {1});
+    // Species 1: <j0> = 1 at every s (A = 1, the rest 0).
+    SCATT_TABLES.SCATT_DATA(1, 1, Pat) = 1.0f;
+    Atoms(1);
+  }
+  void TearDown() override {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Profile_Test::TearDown();
+  }
+  // The phase's operators (rotations by rows, translations) and the signed
+  // rotation-table entries of magnetic matrix set 1.
+  static void Operators(const std::vector<std::array<int32_t, 9>>& rot, const std::vector<std::array<float, 3>>& tr,
+                        const std::vector<int32_t>& mag) {
+    auto& ops = PHASE_SETTINGS.PHASE_SPG(Ph).Ops;
+    const int32_t n = static_cast<int32_t>(rot.size());
+    ops.allocate(n);
+    for (int32_t o = 1; o <= n; ++o) {
+      for (int32_t i = 1; i <= 3; ++i) {
+        for (int32_t c = 1; c <= 3; ++c) ops(o).Rotation(i, c) = rot[static_cast<size_t>(o - 1)][static_cast<size_t>(3 * (i - 1) + c - 1)];
+        ops(o).Translation(i) = tr[static_cast<size_t>(o - 1)][static_cast<size_t>(i - 1)];
+      }
+      for (int32_t set = 1; set <= 2; ++set) PHASE_SETTINGS.MagMatIndex(set, o, Ph) = mag[static_cast<size_t>(o - 1)];
+    }
+    PHASE_SETTINGS.Nsym(Ph) = n;
+  }
+  static void Atoms(int32_t nat) {
+    PHASE_SETTINGS.Nat(Ph) = nat;
+    for (int32_t a = 1; a <= nat; ++a) {
+      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
+      ATOM_ARRAYS.N_type(a) = 1;
+      ATOM_ARRAYS.Mag(a) = 1;
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = 1.0f;
+      ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
+    }
+  }
+  static void Moment(int32_t a, std::array<float, 3> re, std::array<float, 3> im = {0, 0, 0}) {
+    for (int32_t c = 1; c <= 3; ++c) {
+      ATOM_ARRAYS.ATOM_PAR(a, 5 + c) = re[static_cast<size_t>(c - 1)];
+      ATOM_ARRAYS.ATOM_PAR(a, 8 + c) = im[static_cast<size_t>(c - 1)];
+    }
+  }
+  static float S2(const std::array<float, 3>& h) { return Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f; }
+  static float Kvec(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}, int32_t ihkl = 0) {
+    REFLECTION_ARRAYS.IHKL(Refl, Pat) = ihkl;
+    float f = -1;
+    MAG_SF_KVEC(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
+    return f;
+  }
+  static std::vector<float*> Refine(int32_t nat, const std::vector<int32_t>& slots) {
+    std::vector<float*> params;
+    int32_t n = 0;
+    for (int32_t a = 1; a <= nat; ++a)
+      for (int32_t slot : slots) {
+        ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
+        params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+      }
+    RUN_ARRAYS.N_Refined = n;
+    return params;
+  }
+};
+
+TEST_F(Mag_SF_Kvec, SingleMomentAlongA) {
+  Moment(1, {1, 0, 0});
+  const double full = C * C * 4;
+  EXPECT_NEAR(Kvec({0, 0, 1}), full, 1e-6 * full);
+  EXPECT_NEAR(Kvec({1, 0, 0}), 0.0, 1e-9);
+  // Mhv: N times the real and imaginary components, x first.
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).real(), 2 * C, 1e-6);
+  EXPECT_EQ(mag_sf::Mhv_Component(Refl, Pat, 1).imag(), 0.0f);
+  for (int32_t c = 2; c <= 3; ++c) EXPECT_EQ(mag_sf::Mhv_Component(Refl, Pat, c), std::complex<float>(0, 0)) << c;
+  // k not equivalent to -k with propagation vectors: e = 0.5 quarters it.
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = 0;
+  EXPECT_NEAR(Kvec({0, 0, 1}, 1, {}, 1), full / 4, 1e-6 * full);
+  // ... and Hel 1 with k equivalent to -k as well; with Nvk 0 e is 1 whatever Hel.
+  PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = 1;
+  PHASE_SETTINGS.Hel(Ph) = 1;
+  EXPECT_NEAR(Kvec({0, 0, 1}, 1, {}, 1), full / 4, 1e-6 * full);
+  PHASE_SETTINGS.Nvk(Ph) = 0;
+  EXPECT_NEAR(Kvec({0, 0, 1}, 1, {}, 1), full, 1e-6 * full);
+}
+
+TEST_F(Mag_SF_Kvec, CentricTreatmentAndChirality) {
+  Moment(1, {0, 1.5f, 0.3f}, {0, 0, 0});
+  const std::array<float, 3> h = {1, 0, 1};
+  const float plain = Kvec(h);
+  EXPECT_EQ(Kvec(h, 1, {.chirality = true}), plain);  // no imaginary part: chirality changes nothing
+  Moment(1, {0, 1.5f, 0.3f}, {0.7f, 0, 0.4f});
+  const float with_i = Kvec(h, 2);
+  Moment(1, {0, 1.5f, 0.3f}, {0, 0, 0});
+  EXPECT_EQ(Kvec(h, 2), with_i);  // Cen 2 ignores I
+  EXPECT_NEAR(with_i, 4 * plain, 1e-5 * plain);  // twice the cosine sums
+  for (int32_t c = 1; c <= 3; ++c) EXPECT_EQ(mag_sf::Mhv_Component(Refl, Pat, c).imag(), 0.0f);
+  EXPECT_NE(mag_sf::Mhv_Component(Refl, Pat, 2).real(), 0.0f);
+  // A crystal-plus-magnetic phase treated as centric uses half the constant.
+  PHASE_SETTINGS.Jbt(Ph) = 10;
+  EXPECT_NEAR(Kvec(h, 2), plain, 1e-5 * plain);
+}
+
+TEST_F(Mag_SF_Kvec, SphericalMomentsMatchAxisMoments) {
+  Moment(1, {2, 0, 0});
+  const std::array<float, 3> h = {0, 1, 2};
+  const float axis = Kvec(h);
+  PHASE_SETTINGS.Jbt(Ph) = -1;
+  Moment(1, {2, 0, 90});  // Rm, Rphi, Rtheta
+  EXPECT_NEAR(Kvec(h), axis, 1e-5 * axis);
+}
+
+TEST_F(Mag_SF_Kvec, AtomSelection) {
+  Atoms(2);
+  Moment(1, {0, 2, 0});
+  Moment(2, {0, 0, 3});
+  ATOM_ARRAYS.ATOM_PAR(2, 1) = 0.25f;
+  PHASE_SETTINGS.Nvk(Ph) = 4;
+  const std::array<float, 3> h = {1, 0, 0};
+  Atoms(1);
+  const float first_only = Kvec(h, 1, {}, 1);
+  Atoms(2);
+  // N_type 0 or 2, or a Vek of another k: the second atom adds nothing.
+  for (int32_t nt : {0, 2}) {
+    ATOM_ARRAYS.N_type(2) = nt;
+    EXPECT_EQ(Kvec(h, 1, {}, 1), first_only);
+  }
+  ATOM_ARRAYS.N_type(2) = 1;
+  ATOM_ARRAYS.Vek(2) = 2;
+  EXPECT_EQ(Kvec(h, 1, {}, 1), first_only);
+  EXPECT_GT(Kvec(h, 1, {}, 2), 0.0f);  // its own k
+  // Vek -j: k j and its partner, j + 1 or j + Nvk/2 when augmented.
+  ATOM_ARRAYS.Vek(2) = -1;
+  EXPECT_NE(Kvec(h, 1, {}, 2), Kvec(h, 1, {.kref = 4}, 2) + 0.0f);
+  EXPECT_EQ(Kvec(h, 1, {.kref = 3}, 1), first_only);
+  PHASE_SETTINGS.K_Augmented(Ph) = "Y";
+  EXPECT_EQ(Kvec(h, 1, {.kref = 2}, 1), first_only);
+  EXPECT_NE(Kvec(h, 1, {.kref = 3}, 1), first_only);
+}
+
+TEST_F(Mag_SF_Kvec, FormFactorTableOrCoefficients) {
+  // Nsc -3: species 3 is a curve looked up at 2000 s, species 4 coefficients.
+  PATTERN_SETTINGS.Nsc(Pat) = -3;
+  auto& t = SCATT_TABLES;
+  t.CURVE_NPTS(3, Pat) = 2;
+  t.CURVE_X(1, 3, Pat) = 0.0f;
+  t.CURVE_X(2, 3, Pat) = 2000.0f;
+  t.SCATT_DATA(1, 3, Pat) = 1.0f;
+  t.SCATT_DATA(2, 3, Pat) = 0.0f;
+  for (int32_t i = 1; i <= 7; ++i) t.SCATT_DATA(i, 4, Pat) = std::array<float, 7>{0.5f, 2, 0.3f, 1, 0, 0, 0.2f}[static_cast<size_t>(i - 1)];
+  Moment(1, {0, 1, 0});
+  const std::array<float, 3> h = {1, 0, 1};
+  const double s2 = S2(h), s = std::sqrt(s2);
+  ATOM_ARRAYS.ATOM_SPECIES(1, 2, Pat) = 3;
+  const double f3 = 1.0 - s;  // the straight line from (0, 1) to (2000, 0) at 2000 s
+  EXPECT_NEAR(Kvec(h), C * C * 4 * f3 * f3, 1e-5);
+  ATOM_ARRAYS.ATOM_SPECIES(1, 2, Pat) = 4;
+  const double f4 = 0.5 * std::exp(-2 * s2) + 0.3 * std::exp(-s2) + 0.2;
+  EXPECT_NEAR(Kvec(h), C * C * 4 * f4 * f4, 1e-5);
+  // No magnetic form factor: the run stops, never a zero form factor.
+  ATOM_ARRAYS.ATOM_SPECIES(1, 2, Pat) = 0;
+  EXPECT_THROW(Kvec(h), rt::Stop);
+}
+
+TEST_F(Mag_SF_Kvec, RefinedMagneticPhaseReducedOncePerCycle) {
+  Atoms(2);
+  ATOM_ARRAYS.ATOM_PAR(1, 12) = 1.25f;
+  ATOM_ARRAYS.ATOM_PAR(2, 12) = -1.25f;
+  Refine(2, {12});
+  PHASE_SETTINGS.MomentsReady(Ph) = 0;
+  Kvec({0, 0, 1});
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 12), 0.25f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 12), -0.25f);
+  EXPECT_EQ(PHASE_SETTINGS.MomentsReady(Ph), 1);
+  ATOM_ARRAYS.ATOM_PAR(1, 12) = 1.5f;
+  Kvec({0, 0, 1});
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 12), 1.5f);  // not again before the flag is cleared
+  // An unrefined MagPh is never reduced.
+  ATOM_ARRAYS.ATOM_NUM(1, 12) = 0;
+  PHASE_SETTINGS.MomentsReady(Ph) = 0;
+  Kvec({0, 0, 1});
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 12), 1.5f);
+}
+
+TEST_F(Mag_SF_Kvec, NoScatteringVectorGivesZero) {
+  Moment(1, {1, 0, 0});
+  Refine(1, {6});
+  Kvec({0, 0, 1});
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  float f = -1;
+  MAG_SF_KVEC(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 0}, 0.0f, f);
+  EXPECT_EQ(f, 0.0f);
+  for (int32_t c = 1; c <= 3; ++c) EXPECT_EQ(mag_sf::Mhv_Component(Refl, Pat, c), std::complex<float>(0, 0));
+  EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
+}
+
+// Two operators (a two-fold along c with its magnetic matrix, and a
+// translation), two atoms with real and imaginary parts.
+class Mag_SF_Kvec_General : public Mag_SF_Kvec {
+ protected:
+  void SetUp() override {
+    Mag_SF_Kvec::SetUp();
+    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}}, {{0, 0, 0}, {0.5f, 0, 0.5f}}, {1, -2});
+    PHASE_SETTINGS.MagMatPhase(1, 2, Ph) = 0.1f;
+    Atoms(2);
+    SCATT_TABLES.SCATT_DATA(2, 1, Pat) = 0.8f;
+    SCATT_TABLES.SCATT_DATA(7, 1, Pat) = 0.1f;
+    const float x[2][3] = {{0.11f, 0.23f, 0.05f}, {0.37f, 0.61f, 0.29f}};
+    for (int32_t a = 1; a <= 2; ++a) {
+      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = x[a - 1][c - 1];
+      ATOM_ARRAYS.ATOM_PAR(a, 4) = 0.4f + 0.2f * a;
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = 0.9f;
+      ATOM_ARRAYS.ATOM_PAR(a, 12) = 0.07f * a;
+      ATOM_ARRAYS.ATOM_PAR(a, 13) = 0.002f;
+      ATOM_ARRAYS.ATOM_PAR(a, 16) = 0.0005f;
+    }
+    ATOM_ARRAYS.Mag(2) = 2;
+  }
+  void Axis_Moments() {
+    Moment(1, {1.2f, -2.1f, 0.7f}, {0.3f, 0.5f, -0.9f});
+    Moment(2, {-0.8f, 1.9f, -1.1f}, {-0.4f, 0.2f, 0.6f});
+  }
+  void Spherical_Moments() {
+    Moment(1, {2.4f, 35.0f, 70.0f}, {0.9f, 120.0f, 40.0f});
+    Moment(2, {1.7f, 200.0f, 120.0f}, {0.6f, -30.0f, 100.0f});
+  }
+  void Check(const std::string& label, const std::array<float, 3>& h, int32_t cen, const Mag_SF_Options& o, int32_t ihkl) {
+    const std::vector<float*> params = Refine(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const int32_t n = RUN_ARRAYS.N_Refined;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+    Kvec(h, cen, o, ihkl);
+    std::vector<double> ana;
+    for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+    auto value = [&] { return Without_Derivatives([&] { return static_cast<double>(Kvec(h, cen, o, ihkl)); }); };
+    Expect_Derivatives_Agree(label, Store_Derivative_Mismatches(value, params, ana,
+                                                                {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
+  }
+};
+
+TEST_F(Mag_SF_Kvec_General, DerivativesAgreeWithFiniteDifferences) {
+  PHASE_SETTINGS.Nvk(Ph) = 2;
+  PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = 0;
+  PHASE_SETTINGS.K_Equiv_Minus_K(2, Ph) = 0;
+  Mag_SF_Options domain_t{.domain_matrix = std::array<int32_t, 9>{0, 1, 0, 1, 0, 0, 0, 0, -1}, .mode = 'T'};
+  Mag_SF_Options domain_n{.domain_matrix = std::array<int32_t, 9>{0, -1, 0, 1, 0, 0, 0, 0, 1}, .mode = 'N'};
+  Mag_SF_Options moved{.domain_matrix = std::array<int32_t, 9>{0, 1, 0, 1, 0, 0, 0, 0, -1},
+                       .domain_translation = std::array<float, 3>{0.1f, 0.25f, 0.0f}};
+  for (int32_t jbt : {1, -1})
+    for (int32_t cen : {1, 2})
+      for (int32_t ihkl : {1, 2}) {  // sigma -1 and +1
+        PHASE_SETTINGS.Jbt(Ph) = jbt;
+        if (jbt == 1) Axis_Moments();
+        else Spherical_Moments();
+        const std::string base = "Jbt " + std::to_string(jbt) + " Cen " + std::to_string(cen) + " k " + std::to_string(ihkl);
+        for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 2, 0.5f}, {0.5f, 1, 1.5f}})
+          Check(base, h, cen, {}, ihkl);
+        Check(base + " chirality", {1, 2, 0.5f}, cen, {.chirality = true}, ihkl);
+        Check(base + " domain T", {1, 2, 0.5f}, cen, domain_t, ihkl);
+        Check(base + " domain N", {1, 2, 0.5f}, cen, domain_n, ihkl);
+        Check(base + " translation", {1, 2, 0.5f}, cen, moved, ihkl);
+      }
+}
+
+TEST_F(Mag_SF_Kvec_General, NoDerivativesWhenNotDue) {
+  Axis_Moments();
+  for (int32_t which = 0; which < 3; ++which) {
+    Refine(2, {1, 6, 12});
+    if (which < 2) PATTERN_SETTINGS.Cry = which == 0 ? 2 : 3;
+    else PHASE_SETTINGS.NO_DERIV_PHASE(Ph) = true;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    Kvec({1, 2, 0.5f});
+    for (int32_t p = 1; p <= RUN_ARRAYS.N_Refined; ++p) EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(p), 0.0f) << which;
+    PATTERN_SETTINGS.Cry = 0;
+    PHASE_SETTINGS.NO_DERIV_PHASE(Ph) = false;
+  }
+}
+
+TEST_F(Mag_SF_Kvec_General, AnnealingFormMatches) {
+  Axis_Moments();
+  ASSERT_TRUE(POINT_ARRAYS.SF_TERMS.allocated());
+  const std::array<float, 3> h = {1, 2, 0.5f};
+  const int32_t pos = 3;  // the reflection's position in the table
+  const float s2 = S2(h);
+  const float f = std::exp(-0.8f * s2) + 0.1f;  // A = 1, a = 0.8, D = 0.1
+  for (int32_t a = 1; a <= 2; ++a) POINT_ARRAYS.SF_TERMS((pos - Refl) * 2 + a, 2) = f;
+  for (int32_t cen : {1, 2}) {
+    const float ls = Kvec(h, cen, {.chirality = cen == 2});
+    float sa = -1;
+    MAG_SF_KVEC_SA(Pat, pos, Refl, Ph, 2, 2, 0, cen, h, s2, sa, {.chirality = cen == 2});
+    EXPECT_NEAR(sa, ls, 1e-6 * ls);
+  }
+  // |Jbt| 10 with a time-reversed completing inversion: the least-squares form
+  // doubles the operators and halves the coefficients, the annealing form only
+  // takes Cen 1.
+  PHASE_SETTINGS.Jbt(Ph) = 10;
+  PHASE_SETTINGS.Time_Reversal(3, Ph) = -1;
+  Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}, {1, 0, 0, 0, 1, 0, 0, 0, -1}},
+            {{0, 0, 0}, {0.5f, 0, 0.5f}, {0, 0, 0}, {0.5f, 0, 0.5f}}, {1, -2, -1, 2});
+  float sa = -1, ls = -1;
+  MAG_SF_KVEC_SA(Pat, pos, Refl, Ph, 2, 2, 0, 2, h, s2, sa);
+  MAG_SF_KVEC(Pat, Refl, Ph, 2, 2, 0, 2, h, s2, ls);
+  float sa_acentric = -1;
+  PHASE_SETTINGS.Time_Reversal(3, Ph) = 1;
+  MAG_SF_KVEC_SA(Pat, pos, Refl, Ph, 2, 2, 0, 1, h, s2, sa_acentric);
+  EXPECT_EQ(sa, sa_acentric);
+  // Four operators at e = 0.5 against two at e = 1.
+  PHASE_SETTINGS.Jbt(Ph) = 1;
+  float four = -1;
+  MAG_SF_KVEC(Pat, Refl, Ph, 4, 2, 0, 1, h, s2, four);
+  EXPECT_NEAR(ls, four / 4, 1e-5 * four);
+}
+
+TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
+  for (int32_t jbt : {5, -5, -6}) {
+    PHASE_SETTINGS.Jbt(Ph) = jbt;
+    float f = 0;
+    EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop) << jbt;
+  }
+  PHASE_SETTINGS.Jbt(Ph) = 1;
+  for (auto [hel, isy] : {std::pair{2, 0}, std::pair{0, -2}}) {
+    PHASE_SETTINGS.Hel(Ph) = hel;
+    PHASE_SETTINGS.Isy(Ph) = isy;
+    float f = 0;
+    EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop);
+  }
+  PHASE_SETTINGS.Hel(Ph) = 0;
+  PHASE_SETTINGS.Isy(Ph) = 0;
+  Moment(1, {1, 0, 0});
+  float f = 0;
+  Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
+  EXPECT_EQ(f, Kvec({0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
