@@ -43,7 +43,7 @@ struct RUN_ARRAYS_Type {
   int32_t NPATT = 1;     // patterns of the problem, 1 to 80 (set by the control-file reader)
   int32_t Nph = 0;       // phases of the problem, 0 to 16 (set by the control-file reader)
   // Running count of allocated bytes (fixed data plus the shares of the
-  // allocated arrays). Kept in 32 bits as the listing prints it; additions
+  // allocated arrays). Kept in 32 bits: the run listing reports a 32-bit count; additions
   // saturate at the 32-bit limit instead of wrapping.
   int32_t ALLOCATED_MEMORY = Fixed_Data_Memory;
   // Refined parameters in use (the highest refined-parameter number, 0 when

@@ -7,9 +7,11 @@ them).  Run from anywhere:
     /usr/bin/python3 scripts/bond_valence/gen_bond_valence_tables.py
 
 Sources of the facts:
-  * scripts/bond_valence/facts/*.md: the printed rows of the tables, as the
-    table descriptions give them (anions, radii, references, telling rows,
-    the filled pairs of the soft table, the oxidation-state table);
+  * scripts/bond_valence/facts/*.md: the rows published with the
+    bond-valence data, one transcription (anions, radii, references,
+    telling rows, the filled pairs of the soft table, the oxidation-state
+    table); the oxidation states are checked against python3-pymatgen by
+    the tests;
   * the rules of the data coded below (keys, charges, groups, blocks, radii,
     the filled pairs that the rules fix);
   * standard atomic weights from gemmi (Debian python3-gemmi);
@@ -18,7 +20,7 @@ Sources of the facts:
     downloaded with apt-get and unpacked with dpkg-deb into a temporary
     folder, nothing of it is installed).
 
-Values that neither the printed rows nor a rule give are not invented: the
+Values that neither the published rows nor a rule give are not invented: the
 generated tables carry a "known" mask per row, so that the bond-valence code
 can stop with a clear message instead of using a placeholder.
 """
@@ -169,8 +171,9 @@ CE, PR, ND, SM, EU 1.71; GD 1.66; TB, DY, HO, ER, TM, YB, LU 1.61; HF 1.41; TA 1
 W 1.21; RE 1.21; OS 1.16; IR 1.21; PT 1.21; AU 1.21; HG 1.36; TL 1.76; PB 1.66;
 BI 1.46; TH 1.66; U 1.61; NH 2.1; DU (0)"""
 
-# Atomic weights that the table prints; every row of the element holds them.
-PRINTED_MASS = {
+# Atomic weights of the published table taken as they stand instead of from
+# gemmi; every row of the element holds them.
+PUBLISHED_MASS = {
     "H": 1.0079, "LI": 6.941, "BE": 9.0122, "B": 10.811, "C": 12.0107,
     "N": 14.0067, "O": 15.9994, "CL": 35.4527, "AR": 39.948, "FE": 55.845,
     "ZN": 65.39, "GE": 72.61, "KR": 83.8, "XE": 131.29, "LA": 138.906,
@@ -183,8 +186,8 @@ PRINTED_MASS = {
 
 NOT_AVAILABLE_SOFTNESS = 0.99999
 
-# Softness values that the table prints (rows, rule examples, shared values).
-PRINTED_SOFTNESS = {
+# Softness values of the published table (its rows, rule examples, shared values).
+PUBLISHED_SOFTNESS = {
     "H+1": 0.0, "HX+1": 0.0, "D+1": 0.0, "DU-1": 0.0,
     "LI+1": 0.02847, "BE+2": 0.01474, "B+3": 0.00903, "NA+1": 0.04746,
     "MG+2": 0.03072, "TI+3": 0.12678, "FE+2": 0.13832, "FE+3": 0.08271,
@@ -254,8 +257,8 @@ def build_species(gemmi, pmg):
             z = special[el]
         else:
             z = gemmi.Element(el.capitalize()).atomic_number
-        if el in PRINTED_MASS:
-            mass = PRINTED_MASS[el]
+        if el in PUBLISHED_MASS:
+            mass = PUBLISHED_MASS[el]
         else:
             mass = round_sig(gemmi.Element(el.capitalize()).weight, 7)
         if el in ("NH",):
@@ -291,10 +294,10 @@ def build_species(gemmi, pmg):
         rows.append(dict(z=z, key=key, charge=charge, valence=valence[el],
                          mass=mass, n=n, group=group, block=block,
                          radius=radius, softness=softness))
-    # The printed rows win over every rule.
-    printed = md_rows("ions")
+    # The published rows win over every rule.
+    published = md_rows("ions")
     by_key = {r["key"]: r for r in rows}
-    for c in printed:
+    for c in published:
         idx, key = int(c[0]), c[1]
         row = by_key[key]
         assert rows[idx - 1] is row, key
@@ -303,7 +306,7 @@ def build_species(gemmi, pmg):
                     block=int(c[8]), radius=num(c[9]), softness=num(c[10]))
         for field, value in want.items():
             if row[field] != value:
-                notes.append("species %s %s: rule gives %r, printed %r"
+                notes.append("species %s %s: rule gives %r, published %r"
                              % (key, field, row[field], value))
                 row[field] = value
     check_species_rules(rows)
@@ -312,17 +315,17 @@ def build_species(gemmi, pmg):
 
 def species_softness(key, el, z, charge, pmg):
     """Softness by the table's rule; returns (value, note or None)."""
-    if key in PRINTED_SOFTNESS:
+    if key in PUBLISHED_SOFTNESS:
         if charge > 0 and el not in ("H", "HX", "D", "NH") and \
-                PRINTED_SOFTNESS[key] != NOT_AVAILABLE_SOFTNESS:
+                PUBLISHED_SOFTNESS[key] != NOT_AVAILABLE_SOFTNESS:
             derived = cation_softness(el, z, charge, pmg)
-            if derived is not None and derived != PRINTED_SOFTNESS[key]:
-                return PRINTED_SOFTNESS[key], (
-                    "softness %s: ionisation energies give %.5f, printed %.5f"
-                    % (key, derived, PRINTED_SOFTNESS[key]))
-        return PRINTED_SOFTNESS[key], None
+            if derived is not None and derived != PUBLISHED_SOFTNESS[key]:
+                return PUBLISHED_SOFTNESS[key], (
+                    "softness %s: ionisation energies give %.5f, published %.5f"
+                    % (key, derived, PUBLISHED_SOFTNESS[key]))
+        return PUBLISHED_SOFTNESS[key], None
     if charge <= 0:
-        raise ValueError("anion or neutral row without printed softness: " + key)
+        raise ValueError("anion or neutral row without published softness: " + key)
     derived = cation_softness(el, z, charge, pmg)
     if derived is None:
         return NOT_AVAILABLE_SOFTNESS, (
@@ -412,7 +415,7 @@ def soft_ref(cation, anion):
     return 34
 
 
-def build_soft(energy_printed):
+def build_soft(energy_published):
     keys = SOFT_KEYS.split()
     assert len(keys) == 168 and keys == sorted(keys, key=lambda k: k.ljust(4))
     present = {k: set() for k in keys}
@@ -443,10 +446,10 @@ def build_soft(energy_printed):
 
     for c in md_rows("soft"):
         put(c[0], c[1], num(c[2]), num(c[3]), num(c[4]), num(c[5]), int(c[6]))
-    # The energy table's printed rows are the O-2 entries of the same cation
+    # The energy table's published rows are the O-2 entries of the same cation
     # (R0, b = 1/Alpha, coordination number, cut-off); RE+3 carries the S-2
     # entry's numbers, with 6 where the soft table has the coordination 5.
-    for e in energy_printed:
+    for e in energy_published:
         key = e["key"]
         if key == "NH4+1":
             continue
@@ -501,7 +504,7 @@ EU+2 GD+3 TB+4 TB+3 DY+3 HO+3 ER+3 TM+3 YB+3 LU+3 HF+4 TA+5 W+6"""
 ENERGY_FIELDS = ("nc", "r0", "cutoff", "d0", "rmin", "alpha")
 
 
-def energy_printed_rows():
+def energy_published_rows():
     rows = []
     for c in md_rows("energy"):
         rows.append(dict(index=int(c[0]), key=c[1], nc=num(c[2]), r0=num(c[3]),
@@ -510,7 +513,7 @@ def energy_printed_rows():
     return rows
 
 
-def build_energy(printed, soft_rows):
+def build_energy(published, soft_rows):
     keys = ENERGY_KEYS.split()
     assert len(keys) == 132 and len(set(keys)) == 132
     soft = {r["key"]: r for r in soft_rows}
@@ -533,7 +536,7 @@ def build_energy(printed, soft_rows):
                     row["known"][f] = True
         rows.append(row)
     by_key = {r["key"]: r for r in rows}
-    for p in printed:
+    for p in published:
         row = by_key[p["key"]]
         assert rows[p["index"] - 1] is row
         for f in ENERGY_FIELDS:
@@ -752,15 +755,15 @@ def build_bvs():
         filled(k, an, r0=r0)
     for k, an, b in BVS_SINGLE_B:
         filled(k, an, b=b)
-    # The telling rows are printed whole.
+    # The telling rows are published whole.
     for c in md_rows("bvs"):
         idx, key = int(c[0]), c[1]
         r = rows[idx - 1]
         assert r["key"] == key
-        printed = parse_bvs_pairs(c[2])
+        published = parse_bvs_pairs(c[2])
         for an in ANIONS:
-            if an in printed:
-                r0, b, ref = printed[an]
+            if an in published:
+                r0, b, ref = published[an]
                 filled(key, an, r0=r0, b=b, ref=ref, row=r)
             else:
                 set_empty(r, an)
@@ -952,10 +955,10 @@ def main():
         + " (Debian python3-gemmi), rounded to seven significant digits",
         "ionisation energies: pymatgen core/periodic_table.json from " + deb,
         "the species rows published with the system's data and its rules override both"])
-    printed_energy = energy_printed_rows()
-    soft = build_soft(printed_energy)
+    published_energy = energy_published_rows()
+    soft = build_soft(published_energy)
     write_soft(soft)
-    energy = build_energy(printed_energy, soft)
+    energy = build_energy(published_energy, soft)
     write_energy(energy)
     bvs = build_bvs()
     write_bvs(bvs)

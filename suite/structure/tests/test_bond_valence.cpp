@@ -1,7 +1,8 @@
 // Bond-valence sums: MgO from a table written by the test (sums against the
 // analytic 6 exp((R0 - d) / B)), the valence choice, the charges of the
 // neighbours, cut-offs, the two table formats and their limits, and the
-// shipped tables spot-checked against the printed pairs.
+// shipped tables spot-checked against pairs of the engine's bond-valence
+// table (crystlib/bondvalence) that they hold.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The suite's structure files .vze and .vzd and the CIF writer: number
-// texts, golden lines written from the format's description, round trips,
+// texts, golden lines written by hand from the format's layout, round trips,
 // edge cases of the readers, and the written CIF read back by python3-gemmi.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST_F(StructureFileFormats, VzeGoldenExample) {
   v.Charge[1] = 2;
   v.Wyckoff[1] = "8a";
   ASSERT_TRUE(SaveVze(Path("mg"), v, -1));
-  // the file as the format describes it (golden file written from that description)
+  // the whole file against a golden file written by hand from the .vze layout
   auto bytes = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

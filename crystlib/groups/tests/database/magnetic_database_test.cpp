@@ -226,7 +226,7 @@ TEST_F(MagneticDatabase, SiteMultiplicityOutOfStepWithTheLatticeIsRefused) {
   EXPECT_FALSE(Magnetic_Db_Loaded);
 }
 
-TEST_F(MagneticDatabase, BinaryCacheRoundTripGivesIdenticalArraysAndTheSpecifiedSize) {
+TEST_F(MagneticDatabase, BinaryCacheRoundTripGivesIdenticalArraysAndTheLayoutSize) {
   ASSERT_TRUE(load_generated_database());
   const uint64_t from_text = fingerprint_of_data_block();
   const auto& d = MAGNETIC_DATABASE;
