@@ -3,7 +3,7 @@
 
 Reads each CIF of the test-data folder with python3-gemmi (Debian) and writes
 one line per file: name, then a, da, b, db, c, dc (6:5) and alpha, beta, gamma
-(4:3), TAB-separated, as the lattice table prints them. The esd is taken from
+(4:3), TAB-separated, in the number formats of the lattice table. The esd is taken from
 the value's parentheses (units of its last decimal), 0 when it has none.
 
 Usage: /usr/bin/python3 scripts/haspind_lattice_gemmi.py <testdata/real> > \

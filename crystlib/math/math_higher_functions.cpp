@@ -216,7 +216,9 @@ double Chebyshev_Value(int32_t n, std::span<const double> a, double t) {
 }
 
 // ---- Debye functions -------------------------------------------------------------------
-// Chebyshev coefficients of D1 .. D4 on [0, 4] (tables in debye_tables below).
+// Chebyshev coefficients of the Debye functions D1 .. D4, valid for 0 <= x <= 4
+// (the expansions of A. J. MacLeod, ACM TOMS Algorithm 757, 1996); above 4 the
+// large-x form with its exponentially small correction is used instead.
 
 namespace {
 
