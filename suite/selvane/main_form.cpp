@@ -13,6 +13,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/selvane_settings.h"
+#include "suite/selvane/structure_edits.h"
 #include "suite/structure/bond_valence.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
@@ -38,12 +39,6 @@ const char* const kStructureTools[] = {"ToolButton4",  "ToolButton5",  "ToolButt
                                        "ToolButton14", "ToolButton19", "ToolButton13", "ToolButton18",
                                        "ToolButton15"};
 
-std::string NoBlanks(const std::string& s) {
-  std::string r;
-  for (char c : s)
-    if (c != ' ') r += c;
-  return r;
-}
 
 }  // namespace
 
@@ -113,33 +108,51 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   OnCloseQuery = [](bool& canClose) { canClose = true; };  // nothing is saved at the end
 }
 
+namespace {
+
+ui::MenuItemDef Row(int level, const char* name, const char* caption, std::function<void()> action = {},
+                    unsigned flags = 0) {
+  ui::MenuItemDef d;
+  d.level = level;
+  d.name = name;
+  d.caption = caption;
+  d.action = std::move(action);
+  d.flags = flags;
+  return d;
+}
+
+}  // namespace
+
 void TForm1::BuildMenus() {
   using ui::MenuItemDef;
   std::vector<MenuItemDef> rows = {
-      {0, "miFile1", "File"},
-      {1, "miExit1", "Exit", [this] { close(); }},
-      {0, "miOneAtom1", "One_Atom"},
-      {1, "miSitesymmetry1", "Site symmetry", {}, "", ui::miHidden},
-      {0, "miAllAtoms1", "All_Atoms"},
-      {1, "miSiteSymmetryAll", "Site Symmetry", {}, "", ui::miHidden},
-      {0, "miOutput1", "Output"},
-      {1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }},
-      {0, "miWien2k1", "Wien2k"},
-      {1, "miCheckLapwRMT1", "Check RMT"},
-      {0, "miSymmetry1", "Symmetry"},
-      {1, "miRotateSwapAxes1", "Rotate/Swap Axes"},
-      {2, "miShiftabc1", "a -> b -> c"},
-      {2, "miShiftacb1", "c -> b -> a"},
-      {2, "miShiftbc1", "b <-> c"},
-      {2, "miShiftab1", "a <-> b"},
-      {1, "miTransformR1", "Transform R"},
-      {1, "miTransformOffOrigin1", "Transform Off Origin"},
-      {0, "miEdit1", "Edit"},
-      {1, "miFit1", "Fit structure", {}, "", ui::miHidden},
-      {0, "miTools1", "Tools"},
-      {1, "miPolarisation1", "Polarisation", {}, "", ui::miHidden},
-      {0, "miHelp1", "Help"},
-      {1, "miHelpDimensions1", "Dimensions"},
+      Row(0, "miFile1", "File"),
+      Row(1, "miExit1", "Exit", [this] { close(); }),
+      Row(0, "miOneAtom1", "One_Atom"),
+      Row(1, "miSitesymmetry1", "Site symmetry", {}, ui::miHidden),
+      Row(0, "miAllAtoms1", "All_Atoms"),
+      Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
+      Row(0, "miOutput1", "Output"),
+      Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
+      Row(0, "miWien2k1", "Wien2k"),
+      Row(1, "miCheckLapwRMT1", "Check RMT"),
+      Row(0, "miSymmetry1", "Symmetry"),
+      Row(1, "miRotateSwapAxes1", "Rotate/Swap Axes"),
+      Row(2, "miShiftabc1", "a -> b -> c"),
+      Row(2, "miShiftacb1", "c -> b -> a"),
+      Row(2, "miShiftbc1", "b <-> c"),
+      Row(2, "miShiftab1", "a <-> b"),
+      Row(1, "miTransformR1", "Transform R"),
+      Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
+      Row(0, "miEdit1", "Edit"),
+      Row(1, "miEditZ1", "Edit Z", [this] { EditFormulaUnits(); }),
+      Row(1, "miChangeVolume1", "Change Volume", [this] { ChangeCellVolume(); }),
+      Row(1, "miDemarkatomlabels1", "Demark atom labels", [this] { DemarkAtomLabels(); }),
+      Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
+      Row(0, "miTools1", "Tools"),
+      Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
+      Row(0, "miHelp1", "Help"),
+      Row(1, "miHelpDimensions1", "Dimensions"),
   };
   ui::BuildMenuBar(MenuBar(), rows);
 }
@@ -174,6 +187,13 @@ void TForm1::BuildTools() {
   SpinButton1->setObjectName("SpinButton1");
   SpinButton1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   SpinButton1->setMaximumWidth(20);
+  // Only the arrows count: each step moves the limit box by 0.1.
+  SpinButton1->setRange(-1000000, 1000000);
+  connect(SpinButton1, &QSpinBox::valueChanged, this, [this, last = 0](int value) mutable {
+    std::string text = Edit1->text().toStdString();
+    Edit1->setText(Q(value > last ? SpinLimitUp(text) : SpinLimitDown(text)));
+    last = value;
+  });
   ToolBar1->addWidget(SpinButton1)->setObjectName("SpinButton1_Action");
   cbHadjust = new QCheckBox("adjust", ToolBar1);
   cbHadjust->setObjectName("cbHadjust");
@@ -400,7 +420,7 @@ void TForm1::ShowStructure() {
     L->Cells[2][r] = GridValueEsd(o.DecLattAngles, v.CellAng[i], v.CellAngEsd[i]);
     L->Cells[4][r] = FormatText("%8.*f", o.DecLattParameters, v.RecipLen[i]);
     L->Cells[5][r] = FormatText("%6.*f", o.DecLattAngles, v.RecipAngDeg[i]);
-    for (int k = 0; k < 3; ++k) L->Cells[6 + k][r] = FormatText("%8.*f", o.DecLattParameters, v.OrthoMatrix[i][k]);
+    for (int k = 0; k < 3; ++k) L->Cells[6 + k][r] = FormatText("%8.*f", o.DecLattParameters, v.OrthoMatrix[k][i]);
   }
   L->Cells[3][1] = GridValueEsd(o.DecVolume, v.Volume, v.VolumeEsd);
   // Without Z the volume per formula unit is left empty.
@@ -464,7 +484,7 @@ void TForm1::ShowPrimitiveCell() {
       L->Cells[10][i + 1] = FormatText("%8.*f", 2, w.CellAng[i]);
     }
   }
-  std::string shortName = NoBlanks(v.GroupShortName.str());
+  std::string shortName = DelBlanks(v.GroupShortName.str());
   if (shortName == "Pbnm" || shortName == "Ibmm" || shortName == "I4/mmm") {
     for (int c = 9; c <= 10; ++c)
       for (int r = 0; r <= 3; ++r) L->Cells[c][r] = "";
@@ -533,6 +553,31 @@ void TForm1::ShowPendingStatus() {
   if (VzdpState.LastChange.empty()) return;
   ui::StatusPanelFit(StatusBar1, 3, VzdpState.LastChange);
   VzdpState.LastChange.clear();
+}
+
+void TForm1::EditFormulaUnits() {
+  tvzd& v = vzdp[0];
+  if (IsEmptyStructure(v)) return;
+  std::string answer = GeneralText(std::fabs(v.FormulaUnits));
+  if (!GetPrompter().InputQuery("Edit number of formula units", "Z=", answer)) return;
+  if (!SetFormulaUnitsText(v, answer)) return;
+  StructureChanged();
+}
+
+void TForm1::ChangeCellVolume() {
+  tvzd& v = vzdp[0];
+  if (IsEmptyStructure(v)) return;
+  std::string answer;
+  if (!GetPrompter().InputQuery("Change cell volume", "New volume: Vnew[A3] or Vnew%[%]", answer) || answer.empty())
+    return;
+  if (ScaleCellVolume(v, answer)) StructureChanged();
+  ShowMessages();
+}
+
+void TForm1::DemarkAtomLabels() {
+  if (IsEmptyStructure(vzdp[0])) return;
+  selvane::DemarkAtomLabels(vzdp[0]);
+  StructureChanged();
 }
 
 void TForm1::BeginOutput() { Output->BeginOutput(SelvaneState.ClearOutput, vzdp[0].FileName.str()); }

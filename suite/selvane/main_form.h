@@ -88,6 +88,11 @@ public:
   void ClearStatus();
   void ShowPendingStatus();
 
+  // Edits of slot 0 through input boxes (Edit Z, Change Volume, Demark atom labels).
+  void EditFormulaUnits();
+  void ChangeCellVolume();
+  void DemarkAtomLabels();
+
   // The output pane conventions with the program state's ClearOutput.
   void BeginOutput();
   void EndOutput();

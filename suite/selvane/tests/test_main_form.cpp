@@ -343,3 +343,21 @@ TEST_F(MainFormTest, StatusPanelTexts) {
   EXPECT_EQ(Trimmed(form.StatusBar1->PanelText(3)), "");
   EXPECT_EQ(Trimmed(form.StatusBarVzdHlav->PanelText(0)), "Rock salt");
 }
+
+TEST_F(MainFormTest, EditsThroughInputBoxesAndTheSpinButton) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  prompter.inputs = {{true, "-8"}, {true, "110%"}, {false, "50"}};
+  form.Item("miEditZ1")->trigger();
+  EXPECT_EQ(vzdp[0].FormulaUnits, -8);
+  EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(8)), "Z=8");
+  form.ChangeCellVolume();
+  EXPECT_NEAR(vzdp[0].CellLen[0], 5.6402 * 1.0322801, 1e-5);
+  form.ChangeCellVolume();  // cancelled
+  EXPECT_NEAR(vzdp[0].CellLen[0], 5.6402 * 1.0322801, 1e-5);
+  form.Edit1->setText("3.0");
+  form.SpinButton1->stepDown();
+  EXPECT_EQ(form.Edit1->text().toStdString(), "2.9");
+  form.SpinButton1->stepUp();
+  EXPECT_EQ(form.Edit1->text().toStdString(), "3");
+}
