@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/intensity_corrections.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/refinement/cycle_background.h"
@@ -90,6 +91,11 @@ float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
 }
 
 void ITER(int32_t& stopped, int32_t np) {
+  // The profile library lies below the reflection corrections; it reaches
+  // preferred orientation and the other intensity corrections through these
+  // hooks, which must be set before the first pattern is calculated.
+  PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+  PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
   auto& s = PATTERN_SETTINGS;
   auto& st = REFINEMENT_CYCLE_STATE;
   auto& r = REFINED_PARAMETER_ARRAYS;

@@ -143,7 +143,10 @@ void TForm::paintEvent(QPaintEvent* e) {
   if (!painted_) {
     painted_ = true;
     // Run after the paint: the hook may close or resize the form.
-    if (OnFirstPaint) QTimer::singleShot(0, this, [this] { if (OnFirstPaint) OnFirstPaint(); });
+    QTimer::singleShot(0, this, [this] {
+      if (OnFirstPaint) OnFirstPaint();
+      firstPaintDone_ = true;
+    });
   }
 }
 

@@ -41,6 +41,9 @@ public:
   std::function<void(char& key)> OnKeyPress;
 
   void DoCreate();  // runs OnCreate once
+  // True once OnFirstPaint has run (tests wait for it: a loaded machine may
+  // paint late).
+  bool FirstPaintDone() const { return firstPaintDone_; }
 
   void SetCaption(const std::string& caption);
   std::string Caption() const;
@@ -88,6 +91,7 @@ private:
   int modalResult_ = morvelan::mrNone;
   bool created_ = false;
   bool painted_ = false;
+  bool firstPaintDone_ = false;
 };
 
 // Centres a window on the screen's work area (at 0 when it is larger).

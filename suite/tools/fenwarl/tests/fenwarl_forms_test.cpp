@@ -42,6 +42,7 @@ protected:
   std::unique_ptr<TForm1> Start(const std::vector<std::string>& args) {
     auto f = std::make_unique<TForm1>(args);
     f->show();
+    QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000);
     QTest::qWait(30);
     return f;
   }

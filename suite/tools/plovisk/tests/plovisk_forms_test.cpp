@@ -141,7 +141,7 @@ TEST_F(PloviskFormsTest, CommandLineRunsAtTheFirstPaintAndExportsWithoutOverwrit
   morvelan::PrompterScope scope(prompter);
   TForm1* f = Make({"-sep|", list, "-saveXYYY"});
   f->show();
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000));
   ASSERT_EQ(f->state.series.size(), 2u);
   EXPECT_EQ(f->state.series[1].axis, RightAxis);
   EXPECT_TRUE(f->state.options.separatorChecked[2]);
