@@ -34,6 +34,7 @@ struct PROFILE_SERVICES_Type {
                                      bool derivs);
   Pref_Orient_Fn Pref_Orient = nullptr;
   Pref_Orient_ED_Fn Pref_Orient_ED = nullptr;  // PREF_ORIENT_ED, for energy-dispersive patterns
+  Pref_Orient_ED_Fn Pref_Orient_TOF = nullptr;  // PREF_ORIENT_TOF, for time-of-flight patterns
 };
 inline PROFILE_SERVICES_Type PROFILE_SERVICES;
 
@@ -58,9 +59,9 @@ struct PROFILE_LOOP_STATE_Type {
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_WITH_REFLECTIONS;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
-  // 2: TCH mode, 3: energy dispersive).
-  rt::FixedArray<int32_t, rt::Dim<0, 3>, Pattern_Dim> BKG_LAST_POINT;
-  rt::FixedArray<int32_t, rt::Dim<0, 3>, Pattern_Dim> BKG_INTERVAL;
+  // 2: TCH mode, 3: energy dispersive, 4: time of flight).
+  rt::FixedArray<int32_t, rt::Dim<0, 4>, Pattern_Dim> BKG_LAST_POINT;
+  rt::FixedArray<int32_t, rt::Dim<0, 4>, Pattern_Dim> BKG_INTERVAL;
 
   void reset() { *this = PROFILE_LOOP_STATE_Type{}; }
 };
@@ -89,6 +90,27 @@ void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
 void PROF_POINTS_ED(int32_t& i, int32_t n, float x);
 void PROFILE_DRIVER_ED(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
+// Time-of-flight patterns (microseconds): peak position, rise and decay
+// constants and widths by the phase's kind Npr 7 (pseudo-Voigt), 9
+// (back-to-back exponentials), 10 (two-channel conversion) or 13
+// (Ikeda-Carpenter); HALFG holds the Gaussian variance sigma^2.
+void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+void PROF_POINTS_TOF(int32_t& i, int32_t n, float x);
+void PROFILE_DRIVER_TOF(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
+// Partials of the TCH combination from sigma^2, HL and H: dH/dHg, dH/dHL,
+// deta/dsigma^2, deta/dHL, deta/dH (Hg = 2.35482 sigma).
+void TCH_DERIVS(float sigma2, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dsigma2,
+                float& deta_dhl, float& deta_dh);
+// The pattern constants of a time-of-flight pattern (refined plus
+// instrumental; the Dtt values as EFFECTIVE_DTT holds them) and a phase's
+// width or shape term of a slot (refined plus instrumental).
+struct Tof_Constants {
+  float zero = 0, dtt1 = 0, dtt2 = 0, dtt_1overd = 0, zerot = 0, dtt1t = 0, dtt2t = 0, xcross = 0, width = 0,
+        s_bank = 0;
+};
+Tof_Constants Tof_Constants_Of(int32_t n);
+float Tof_Term(int32_t p, int32_t slot, int32_t n);
+
 // Reduced PROFILE_VALUE of the pseudo-Voigt mode (kinds 5, 7, 12; any other
 // kind stops the run).
 float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
@@ -99,8 +121,8 @@ void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
 // The cycle's pattern loop: for every pattern with a non-zero flag that does
 // not hold integrated intensities, " Calculation for pattern:" to the
-// message unit, the loop of its abscissa kind (time of flight is not
-// built yet and stops the run), the negative-width warnings, and the check
+// message unit, the loop of its abscissa kind, the negative-width
+// warnings, and the check
 // that the pattern's normal-equation contributions are finite: a NaN or
 // infinity stops the run as divergence, naming the pattern.
 void CALCULATE_PATTERN_PROFILES();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "crystlib/math/zorl_math_general.h"
+#include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
+#include "crystlib/numerics/zorl_tof_profiles.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/profile_shapes.h"
@@ -30,7 +32,7 @@ using detail_profiles::Add_Point_Derivatives;
 using detail_profiles::Factor_Setter;
 using detail_profiles::Factor_Work;
 
-constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2, Family_ED = 3;
+constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2, Family_ED = 3, Family_TOF = 4;
 constexpr float Rad = 57.2958f;  // degrees per radian as the point routines take it
 
 float Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
@@ -67,7 +69,13 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
     Add_Code(14, n, 1.0f);
     const int32_t nba = st.Nba(n);
     if (nba == 4 && st.BKG_MODE(n) == -1) {
-      for (int32_t m = 1; m <= 17; ++m) Add_Code(14 + m, n, zorl::Cos_Deg(static_cast<float>(m) * x));
+      // Time of flight spreads the series over the pattern: c = 180/x_max.
+      float c = 1.0f;
+      if (st.Uni(n) == 1) {
+        const float xmax = POINT_ARRAYS.TXV(std::max(st.NPTS(n), 1), n);
+        c = xmax != 0.0f ? 180.0f / xmax : 0.0f;
+      }
+      for (int32_t m = 1; m <= 17; ++m) Add_Code(14 + m, n, zorl::Cos_Deg(static_cast<float>(m) * c * x));
     } else if (nba == 5 && st.BKG_MODE(n) == -1) {
       const int32_t npts = st.NPTS(n);
       const float lo = POINT_ARRAYS.TXV(1, n), hi = POINT_ARRAYS.TXV(std::max(npts, 1), n);
@@ -87,9 +95,11 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         Add_Code(25, n, 1.0f / (x * x * x));
       }
       if (nba == 1 && st.BKG_MODE(n) == -1) {
-        // 4 pi sin(theta)/lambda; for an energy-dispersive pattern 2 pi E/StE1.
-        const float q = st.Uni(n) == 2 ? 6.2831853f * x / st.EFFECTIVE_DTT(1, n)
-                                       : 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
+        // 4 pi sin(theta)/lambda; for an energy-dispersive pattern 2 pi E/StE1,
+        // for time of flight 2 pi Dtt1/x.
+        const float q = st.Uni(n) == 2   ? 6.2831853f * x / st.EFFECTIVE_DTT(1, n)
+                        : st.Uni(n) == 1 ? (x != 0.0f ? 6.2831853f * st.EFFECTIVE_DTT(1, n) / x : 0.0f)
+                                         : 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
         for (int32_t t = 1; t <= 6; ++t) {
           const float c = Pattern_Par(25 + t, n), r = Pattern_Par(31 + t, n);
           const float qr = q * r;
@@ -626,6 +636,135 @@ void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
   Finish_Point(i, n, y, true);
 }
 
+void PROFILE_DRIVER_TOF(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Point_Loop(n, REFL_PARAMS_TOF, PROF_POINTS_TOF, gauss_flag, lorentz_flag);
+}
+
+void TCH_DERIVS(float sigma2, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dsigma2,
+                float& deta_dhl, float& deta_dh) {
+  const float r = hl / h, hg2 = 5.5451775f * sigma2, hg = std::sqrt(hg2);
+  const float deta_dr = 1.36603f - 2.0f * 0.47719f * r + 3.0f * 0.11116f * r * r;
+  const float h4 = 5.0f * h * h * h * h;
+  dh_dhg = (5.0f * hg2 * hg2 + 4.0f * 2.69269f * hg2 * hg * hl + 3.0f * 2.42843f * hg2 * hl * hl +
+            2.0f * 4.47163f * hg * hl * hl * hl + 0.07842f * hl * hl * hl * hl) /
+           h4;
+  dh_dhl = (2.69269f * hg2 * hg2 + 2.0f * 2.42843f * hg2 * hg * hl + 3.0f * 4.47163f * hg2 * hl * hl +
+            4.0f * 0.07842f * hg * hl * hl * hl + 5.0f * hl * hl * hl * hl) /
+           h4;
+  deta_dhl = deta_dr * (1.0f - r * dh_dhl) / h;
+  deta_dh = -r * deta_dr / h;
+  deta_dsigma2 = hg > 0.0f ? -r * deta_dr * 2.7725887f * dh_dhg / (h * hg) : 0.0f;
+}
+
+void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
+  const Point_Setup pt = Begin_Point(n, x);
+  const auto& R = REFLECTION_ARRAYS;
+  const Tof_Constants tc = Tof_Constants_Of(n);
+  const bool calc = std::abs(PATTERN_SETTINGS.Job(n)) < 2;
+  float y = 0.0f;
+  if (pt.first >= 1 && pt.last >= pt.first) {
+    for (int32_t k = pt.first; k <= pt.last; ++k) {
+      const int32_t p = Phase_Of(k, n), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+      const float d = R.REFS(k, 4, n), h = R.REFS(k, 1, n), eta = R.GAM(k, n), sigma2 = R.HALFG(k, n);
+      const float hl = R.HALFL(k, n), alpha = R.REFS(k, 5, n), beta = R.REFS(k, 6, n), part = R.REFS(k, 2, n);
+      const bool lorentz = hl > 0.001f || npr == 7;
+      zorl::Lorentzian_Part_On = lorentz;
+      float omega = 0.0f, t = part;
+      // d/d alpha, beta, delta (= x - T), sigma^2, H, eta, kappa; kind 7 fills delta with d/dT.
+      float dv[7] = {};
+      if (npr == 10) {
+        zorl::Back_To_Back_Pseudo_Voigt(x - t, alpha, beta, h, eta, omega, dv);
+      } else if (npr == 9) {
+        t = tc.zero + part + tc.dtt2 * d * d + tc.dtt_1overd / d;
+        zorl::Back_To_Back_Pseudo_Voigt(x - t, alpha, beta, h, eta, omega, dv);
+      } else if (npr == 13) {
+        t = tc.zero + part + tc.dtt2 * d * d;
+        zorl::Ikeda_Carpenter_Pseudo_Voigt(x - t, d, alpha, beta, h, eta, Tof_Term(p, 37, n), tc.s_bank, omega, dv);
+      } else if (npr == 7) {
+        t = tc.zero + part + tc.dtt2 * d * d + tc.dtt_1overd / d;
+        float dr = 0.0f, ds = 0.0f;
+        zorl::Pseudo_Voigt_Asym(eta, h, 0.0f, 0.0f, x, t, dv[2], dv[4], dv[5], dr, ds, omega, 0, 0);
+      } else {
+        continue;  // no time-of-flight shape for this kind
+      }
+      float dh_dhg = 1.0f, dh_dhl = 0.0f, deta_dhl = 0.0f, deta_dh = 0.0f;
+      if (calc && lorentz) {
+        float deta_ds2 = 0.0f;
+        TCH_DERIVS(sigma2, hl, h, dh_dhg, dh_dhl, deta_ds2, deta_dhl, deta_dh);
+      }
+      const float v = Phase_Par(p, 1, n) * R.REFS(k, 3, n) * omega;
+      y += R.FF(k, n) * R.CORR(k, n) * v;
+      if (!pt.derivs) continue;
+      std::vector<float>& f = Factor_Work(pt.npar);
+      for (int32_t j = 1; j <= pt.npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
+      // Every shape class is 0 for a peak too small at this point: only the
+      // intensity-class parameters then take a derivative.
+      float fa = 0.0f, fb = 0.0f, fk = 0.0f, ft = 0.0f, fl = 0.0f, fg = 0.0f, fxi = 0.0f, fs = 0.0f;
+      if (omega > 1.0e-10f) {
+        fa = dv[0] / omega;
+        fb = dv[1] / omega;
+        fk = dv[6] / omega;
+        ft = dv[2] / omega;
+        fl = (dv[5] * deta_dhl + dv[4] * dh_dhl) / omega;
+        // 1/sigma from a reciprocal square root refined by one Newton step.
+        float rs = 1.0f / std::sqrt(sigma2);
+        rs = rs * (1.5f - 0.5f * sigma2 * rs * rs);
+        fg = rs * 1.17741f * dh_dhg * (dv[4] + dv[5] * deta_dh) / omega;
+        const float hs = OVERLAP_ARRAYS.HSS(slot), xi = Phase_Par(p, ps::LorStr, n);
+        if (hs >= 1.0e-10f) {
+          const float sd = hs / 2.35482f;
+          fxi = hs * fl - 2.0f * (1.0f - xi) * sd * sd * d * fg;
+          fs = xi * 2.7725887f * fl / hs + (1.0f - xi) * (1.0f - xi) * d * fg;
+        }
+      }
+      {
+        const Factor_Setter set{f, pt.npar, p, n};
+        // The classes from the last to the first, so the first that names a code decides.
+        set.slots(ps::Cell_A, ps::Cell_F, ft);
+        for (int32_t vk = 1; vk <= std::min(PHASE_SETTINGS.Nvk(p), 24); ++vk)
+          for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, vk, p), ft);
+        if (PHASE_SETTINGS.ModS(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, ft);
+        if (npr == 10) {
+          set.slot(60, fa);
+          set.slot(62, fa);
+          set.slot(61, fb);
+          set.slot(63, fb);
+          for (int32_t e = 5; e <= 8; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
+        }
+        set.slot(14, fa);
+        set.slot(36, fa);
+        set.slot(38, fa);
+        set.slot(35, fb);
+        set.slot(39, fb);
+        set.slot(37, npr == 13 ? fk : fb);
+        for (int32_t e = 1; e <= 4; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
+        if (PHASE_SETTINGS.ModS(p) != 0) set.slots(ps::Shift1, ps::Shift3, ft);
+        set.slots(ps::Size1, ps::Size9, fl);
+        set.slot(ps::LorStr, fxi);
+        set.slots(46, 49, fl);
+        set.slot(ps::GauSiz, fg);
+        set.slots(ps::Strain1, ps::Strain15, fs);
+        if (R.SPEC_REF(k, n)) {
+          const int32_t first = R.ICOD(k, n);
+          if (first > 0) {
+            set.slot(first, fg);
+            set.slot(first + 1, fl);
+            set.slot(first + 2, ft);
+            set.slot(first + 3, fg);
+            set.slot(first + 4, fl);
+          }
+        }
+        set.slots(3, 5, fg);
+        if (npr != 10) set.slot(15, fg);
+      }
+      Add_Point_Derivatives(f, pt.npar, slot, v);
+    }
+  }
+  Background_Derivatives(i, n, x, Family_TOF, true);
+  Finish_Point(i, n, y, true);
+}
+
 void CALCULATE_PATTERN_PROFILES() {
   const int32_t npar = RUN_ARRAYS.N_Refined;
   const auto& vx = REFINED_PARAMETER_ARRAYS.VX;
@@ -639,7 +778,8 @@ void CALCULATE_PATTERN_PROFILES() {
         PROFILE_DRIVER_CW(n, gauss_flag, lorentz_flag);
         break;
       case 1:
-        Stop_Step_Not_Available("The time-of-flight profile calculation");
+        PROFILE_DRIVER_TOF(n, gauss_flag, lorentz_flag);
+        break;
       case 2:
         PROFILE_DRIVER_ED(n, gauss_flag, lorentz_flag);
         break;

@@ -23,6 +23,7 @@
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
+#include "crystlib/numerics/zorl_error_functions.h"
 #include "runtime/units.h"
 
 namespace brovenix {
@@ -222,6 +223,48 @@ bool Corrected_Term(const Reflection& r, int32_t k, int32_t n, float f, float& a
   a = f;
   Add_Slot(r.p, Scale_Slot, n, a / Phase_Par(r.p, Scale_Slot, n));
   return true;
+}
+
+// Decoded reflection k of pattern n with its real indices (plus the
+// propagation vector; superspace-indexed phases keep their integer indices
+// when keep_superspace), metric, 1/d^2 and ring slot; c is the packed
+// component field.
+void Reflection_Head(int32_t k, int32_t n, bool keep_superspace, Reflection& r) {
+  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, r.c, r.ih, r.ik, r.il);
+  for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
+  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
+  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (!(keep_superspace && PHASE_SETTINGS.SSG_INDEXED(r.p)) && v > 0 && v <= 24)
+    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
+}
+
+// Energy-dispersive and time-of-flight patterns: stores the squared
+// structure factor f, applies the kind's correction (f becomes the corrected
+// term) and adds the Scale entry; false when nothing is refined.
+bool Corrected_Term_Of_Kind(PROFILE_SERVICES_Type::Pref_Orient_ED_Fn correction, const Reflection& r, int32_t k,
+                            int32_t n, float& f) {
+  REFLECTION_ARRAYS.FF(k, n) = f;
+  if (!correction) {
+    STOP_MESSAGE("intensity corrections not handed to the profile calculation", 1);
+    return false;
+  }
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  correction(n, k, r.p, r.q, r.q / 4.0f, r.hkl, r.metric, f, npar != 0);
+  if (npar == 0) return false;
+  Add_Slot(r.p, Scale_Slot, n, f / Phase_Par(r.p, Scale_Slot, n));
+  return true;
+}
+
+// The hkl-shift model's entries (slots 38-40 and 64-84) of a phase with one.
+void Add_Shift_Model_Entries(int32_t p, int32_t n, float a, const Broadening_Derivs& dt) {
+  if (PHASE_SETTINGS.ModS(p) == 0) return;
+  for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
+  for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
 }
 
 [[noreturn]] void Structure_Factor_Not_Available(int32_t jbt) {
@@ -565,21 +608,10 @@ void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lore
 void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   Clear_Deriv();
   Reflection r;
-  int32_t code = 1;
-  Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, code, r.ih, r.ik, r.il);
+  Reflection_Head(k, n, false, r);
   const int32_t p = r.p;
   if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) == 0) return;
-  r.c = code;
-  for (int32_t q = 1; q < p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
-  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(p, ps::Cell_A + j, n);
-  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
-  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  if (v > 0 && v <= 24)
-    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, p);
-  const auto& g = r.metric;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
-  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
-  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
   const float s = std::sqrt(r.q);
   const float ste1 = PATTERN_SETTINGS.EFFECTIVE_DTT(1, n), ste2 = PATTERN_SETTINGS.EFFECTIVE_DTT(2, n);
   const float e0 = ste1 * s;
@@ -617,20 +649,9 @@ void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   float f = REFLECTION_ARRAYS.FF(k, n);
   if (jbt == 0) NUC_SF(n, k, p, PHASE_SETTINGS.Nsym(p), PHASE_SETTINGS.Nat(p), r.a0, PHASE_SETTINGS.Cen(p), r.hkl, r.q / 4.0f, f);
   else if (std::abs(jbt) != 2 && std::abs(jbt) != 3) Structure_Factor_Not_Available(jbt);
-  REFLECTION_ARRAYS.FF(k, n) = f;
-  if (!PROFILE_SERVICES.Pref_Orient_ED) {
-    STOP_MESSAGE("intensity corrections not handed to the profile calculation", 1);
-    return;
-  }
-  const int32_t npar = RUN_ARRAYS.N_Refined;
-  PROFILE_SERVICES.Pref_Orient_ED(n, k, p, r.q, r.q / 4.0f, r.hkl, r.metric, f, npar != 0);
-  if (npar == 0) return;
+  if (!Corrected_Term_Of_Kind(PROFILE_SERVICES.Pref_Orient_ED, r, k, n, f)) return;
   const float a = f;
-  Add_Slot(p, Scale_Slot, n, a / Phase_Par(p, Scale_Slot, n));
-  if (PHASE_SETTINGS.ModS(p) != 0) {
-    for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
-    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
-  }
+  Add_Shift_Model_Entries(p, n, a, dt);
   Add_Slot(p, ps::U, n, a * e0 * e0);
   Add_Slot(p, ps::V, n, a * e0);
   Add_Slot(p, ps::W, n, a);
@@ -652,6 +673,252 @@ void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   Add_Pattern(2, n, a * s);
   Add_Pattern(3, n, a * s * s);
   Add_Cell_Entries(r, k, n, a * (ste1 / (2.0f * s) + ste2));
+  Store_Deriv(r.slot);
+}
+
+namespace {
+
+// Instrumental entries of IRF_PARAMS that a time-of-flight phase slot adds to.
+int32_t Tof_Irf_Entry(int32_t slot) {
+  switch (slot) {
+    case 3: return 1;    // Sig-2
+    case 4: return 2;    // Sig-1
+    case 5: return 3;    // Sig-0
+    case 15: return 4;   // Sig-Q
+    case 46: return 5;   // Gam-2
+    case 47: return 6;   // Gam-1
+    case 48: return 7;   // Gam-0
+    case 14: return 8;   // alph0
+    case 36: return 9;   // alph1
+    case 38: return 10;  // alphQ
+    case 35: return 11;  // beta0
+    case 37: return 12;  // beta1 (Kappa of Npr 13)
+    case 39: return 13;  // betaQ
+    case 60: return 14;  // alph0t
+    case 62: return 15;  // alph1t
+    case 61: return 16;  // beta0t
+    case 63: return 17;  // beta1t
+    default: return 0;
+  }
+}
+
+void Tof_Width_Line(const char* head, float value, int32_t p, float position, const char* tail) {
+  if (rt::is_open(Listing_Unit))
+    rt::write(Listing_Unit, "(A,F8.3,A,I4,A,F14.4,A)", head, value, " for phase no. ", p, " at TOF:", position, tail);
+}
+
+bool Tof_Quiet(float position, int32_t n) {
+  const int32_t nex = std::min(PATTERN_SETTINGS.Nex(n), 30);
+  for (int32_t j = 1; j <= nex; ++j)
+    if (PATTERN_SETTINGS.LowT(j, n) < position && position < PATTERN_SETTINGS.HighT(j, n)) return true;
+  return false;
+}
+
+}  // namespace
+
+float Tof_Term(int32_t p, int32_t slot, int32_t n) {
+  const int32_t e = Tof_Irf_Entry(slot);
+  return Phase_Par(p, slot, n) + (e > 0 ? PATTERN_SETTINGS.IRF_PARAMS(e, n) : 0.0f);
+}
+
+Tof_Constants Tof_Constants_Of(int32_t n) {
+  const auto& st = PATTERN_SETTINGS;
+  Tof_Constants c;
+  c.zero = st.PATTERN_PARAMS(1, n) + st.IRF_PARAMS(18, n);
+  c.dtt1 = st.EFFECTIVE_DTT(1, n);
+  c.dtt2 = st.EFFECTIVE_DTT(2, n);
+  c.dtt_1overd = st.EFFECTIVE_DTT(3, n);
+  c.zerot = st.PATTERN_PARAMS(4, n) + st.IRF_PARAMS(19, n);
+  c.dtt1t = st.EFFECTIVE_DTT(4, n);
+  c.dtt2t = st.EFFECTIVE_DTT(5, n);
+  c.xcross = st.PATTERN_PARAMS(7, n) + st.IRF_PARAMS(20, n);
+  c.width = st.PATTERN_PARAMS(8, n) + st.IRF_PARAMS(21, n);
+  c.s_bank = st.PATTERN_PARAMS(9, n);
+  return c;
+}
+
+void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  Clear_Deriv();
+  Reflection r;
+  Reflection_Head(k, n, true, r);
+  const int32_t p = r.p;
+  r.c = r.c == 2 ? 2 : 1;
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  const float d = 1.0f / std::sqrt(r.q);
+  const Tof_Constants tc = Tof_Constants_Of(n);
+  // Layer broadening along the layer axis, for reflections off the axis.
+  float layer = 0.0f;
+  const int32_t ax = PHASE_SETTINGS.LAYER_AXIS(p);
+  if (ax >= 1 && ax <= 3) {
+    const float o1 = r.hkl[static_cast<size_t>(ax % 3)], o2 = r.hkl[static_cast<size_t>((ax + 1) % 3)];
+    if (std::nearbyint(o1) != 0.0f || std::nearbyint(o2) != 0.0f)
+      layer = tc.dtt1 * d * d * d * g[static_cast<size_t>(ax - 1)] * r.hkl[static_cast<size_t>(ax - 1)];
+  }
+  float strain = 0.0f, size = 0.0f, shift = 0.0f;
+  Broadening_Derivs ds{}, dz{}, dt{};
+  STRAIN(n, k, h, kk, l, p, strain, r.q, r.metric, &ds);
+  SIZE_BROADENING(n, k, 1, h, kk, l, p, size, r.q, r.metric, &dz);
+  PEAK_SHIFT(n, k, 1, h, kk, l, p, d, shift, r.q, r.metric, &dt);
+  const float hss = 2.35482f * std::sqrt(std::fabs(strain));
+  OVERLAP_ARRAYS.HSS(r.slot) = hss;
+  const int32_t icod = REFLECTION_ARRAYS.SPEC_REF(k, n) ? REFLECTION_ARRAYS.ICOD(k, n) : 0;
+  const std::array<float, 5> sp = Special_Values(p, icod, n);
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+  auto term = [&](int32_t slot) { return Tof_Term(p, slot, n); };
+  float alpha = 0.0f, beta = 0.0f, w = 0.0f, u = 0.0f, te = 0.0f, tt = 0.0f, dtdd = 0.0f;
+  float& pos = REFLECTION_ARRAYS.REFS(k, 2, n);
+  const float base = shift + REFLECTION_ARRAYS.SL_I(k, n) + sp[2] + tc.dtt1 * d;
+  const float lambda = tc.s_bank * d;
+  switch (npr) {
+    case 10: {
+      u = tc.width * (tc.xcross - 1.0f / d);
+      w = 0.5f * zorl::Erfc_Approx(u);
+      te = tc.zero + tc.dtt1 * d;
+      tt = tc.zerot + tc.dtt1t * d - tc.dtt2t / d;
+      pos = sp[2] + w * te + (1.0f - w) * tt;
+      alpha = 1.0f / ((term(60) - term(62) / d) * (1.0f - w) + (term(14) + term(36) * d) * w);
+      beta = 1.0f / ((term(61) - term(63) / d) * (1.0f - w) + (term(35) + term(37) * d) * w);
+      const float dw_dd = 0.5f * zorl::Erfc_Derivative(u) * tc.width / (d * d);
+      dtdd = w * tc.dtt1 + (1.0f - w) * (tc.dtt1t + tc.dtt2t / (d * d)) + (te - tt) * dw_dd;
+      break;
+    }
+    case 9:
+      pos = base;
+      alpha = term(14) + term(36) / d + term(38) / std::sqrt(d) + REFLECTION_ARRAYS.ALFI(k, n);
+      beta = term(35) + term(37) / (d * d * d * d) + term(39) / (d * d) + REFLECTION_ARRAYS.BETI(k, n);
+      dtdd = tc.dtt1 + 2.0f * tc.dtt2 * d - tc.dtt_1overd / (d * d);
+      break;
+    case 13:
+      pos = base;
+      alpha = 1.0f / (term(14) + term(36) * lambda) + REFLECTION_ARRAYS.ALFI(k, n);
+      beta = 1.0f / term(35) + REFLECTION_ARRAYS.BETI(k, n);
+      dtdd = tc.dtt1 + 2.0f * tc.dtt2 * d;
+      break;
+    case 7:
+      pos = base;
+      dtdd = tc.dtt1 + 2.0f * tc.dtt2 * d - tc.dtt_1overd / (d * d);
+      break;
+    default:
+      break;
+  }
+  REFLECTION_ARRAYS.REFS(k, 4, n) = d;
+  REFLECTION_ARRAYS.REFS(k, 5, n) = alpha;
+  REFLECTION_ARRAYS.REFS(k, 6, n) = beta;
+  const float xi = Phase_Par(p, ps::LorStr, n);
+  const float d2 = d * d, d4 = d2 * d2;
+  const float sigma2 = sp[0] + REFLECTION_ARRAYS.GGI(k, n) + term(5) + term(15) / d2 + (term(4) + sp[3]) * d2 +
+                       (term(3) + Phase_Par(p, ps::GauSiz, n)) * d4 + (1.0f - xi) * (1.0f - xi) * strain * d2 +
+                       layer * layer / 5.5451775f;
+  const float hl = sp[1] + term(48) + (term(47) + Phase_Par(p, 49, n) + xi * hss) * d +
+                   (term(46) + sp[4] + size) * d2 + REFLECTION_ARRAYS.CCI(k, n);
+  const bool quiet = Tof_Quiet(pos, n);
+  if (sigma2 >= 0.0f) {
+    REFLECTION_ARRAYS.HALFG(k, n) = sigma2;
+  } else {
+    REFLECTION_ARRAYS.HALFG(k, n) = 1.0e-6f;
+    if (!quiet) {
+      Tof_Width_Line(" => Square of Gaussian-FWHM < 0 :", sigma2, p, pos, " Fixing to HG=1.0e-6");
+      gauss_flag = -1;
+    }
+  }
+  if (hl >= 0.0f) {
+    REFLECTION_ARRAYS.HALFL(k, n) = hl;
+  } else {
+    REFLECTION_ARRAYS.HALFL(k, n) = 1.0e-6f;
+    if (!quiet) {
+      Tof_Width_Line(" => Lorentzian-FWHM < 0 :", hl, p, pos, " Fixing to HL=1.0e-6");
+      WRITE_MESSAGE_VALUES(" Lorentzian-FWHM < 0 at TOF:", 0, pos, 2);
+      lorentz_flag = -1;
+    }
+  }
+  const float hg = 2.35482f * std::sqrt(REFLECTION_ARRAYS.HALFG(k, n));
+  float hh = hg, eta = 0.0f;
+  if (REFLECTION_ARRAYS.HALFL(k, n) > 0.001f) TCH_PV(hg, REFLECTION_ARRAYS.HALFL(k, n), hh, eta);
+  REFLECTION_ARRAYS.GAM(k, n) = eta;
+  REFLECTION_ARRAYS.REFS(k, 1, n) = hh;
+  float f = Structure_Factor(r, k, n);
+  if (!Corrected_Term_Of_Kind(PROFILE_SERVICES.Pref_Orient_TOF, r, k, n, f)) return;
+  const float a = f;
+  // Position entries: -F dT/dq for the kinds whose shapes take x - T, +F dT/dq for kind 7.
+  const float sg = npr == 7 ? 1.0f : -1.0f;
+  Add_Slot(p, 3, n, a * d4);
+  Add_Slot(p, ps::GauSiz, n, a * d4);
+  Add_Slot(p, 4, n, a * d2);
+  Add_Slot(p, 5, n, a);
+  if (npr != 10) Add_Slot(p, 15, n, a / d2);
+  Add_Slot(p, 16, n, a * d2);
+  for (int32_t j = 0; j < 15; ++j) Add_Slot(p, ps::Strain1 + j, n, a * d * ds[static_cast<size_t>(j)]);
+  Add_Slot(p, ps::LorStr, n, a * d);
+  Add_Slot(p, 46, n, a * d2);
+  Add_Slot(p, 47, n, a * d);
+  Add_Slot(p, 49, n, a * d);
+  Add_Slot(p, 48, n, a);
+  for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * d2 * dz[static_cast<size_t>(j)]);
+  Add_Shift_Model_Entries(p, n, a, dt);
+  if (icod > 0) {
+    const std::array<float, 5> e{a, a, sg * a, a * d2, a * d2};
+    for (int32_t j = 0; j < 5; ++j) Add_Slot(p, icod + j, n, e[static_cast<size_t>(j)]);
+  }
+  switch (npr) {
+    case 9:
+    case 7:
+      Add_Pattern(1, n, sg * a);
+      Add_Pattern(2, n, sg * a * d);
+      Add_Pattern(3, n, sg * a * d2);
+      Add_Pattern(4, n, sg * a / d);
+      break;
+    case 13:
+      Add_Pattern(1, n, -a);
+      Add_Pattern(2, n, -a * d);
+      Add_Pattern(3, n, -a * d2);
+      break;
+    case 10: {
+      Add_Pattern(1, n, -a * w);
+      Add_Pattern(2, n, -a * w * d);
+      Add_Pattern(4, n, -a * (1.0f - w));
+      Add_Pattern(5, n, -a * (1.0f - w) * d);
+      Add_Pattern(6, n, a * (1.0f - w) / d);
+      const float gu = (te - tt) * 0.5f * zorl::Erfc_Derivative(u);
+      Add_Pattern(7, n, -a * tc.width * gu);
+      Add_Pattern(8, n, -a * (tc.xcross - 1.0f / d) * gu);
+      break;
+    }
+    default:
+      break;
+  }
+  const float gpos = -sg * a * d * d * d / 2.0f * dtdd;
+  Add_Cell_Entries(r, k, n, gpos);
+  switch (npr) {
+    case 9:
+      Add_Slot(p, 14, n, a);
+      Add_Slot(p, 36, n, a / d);
+      Add_Slot(p, 38, n, a / std::sqrt(d));
+      Add_Slot(p, 35, n, a);
+      Add_Slot(p, 37, n, a / d4);
+      Add_Slot(p, 39, n, a / d2);
+      break;
+    case 13:
+      Add_Slot(p, 14, n, -alpha * alpha * a);
+      Add_Slot(p, 36, n, -lambda * alpha * alpha * a);
+      Add_Slot(p, 35, n, -beta * beta * a);
+      Add_Slot(p, 37, n, a);  // Kappa
+      break;
+    case 10: {
+      const float a2 = alpha * alpha * a, b2 = beta * beta * a;
+      Add_Slot(p, 14, n, -a2 * w);
+      Add_Slot(p, 36, n, -a2 * w * d);
+      Add_Slot(p, 60, n, -a2 * (1.0f - w));
+      Add_Slot(p, 62, n, a2 * (1.0f - w) / d);
+      Add_Slot(p, 35, n, -b2 * w);
+      Add_Slot(p, 37, n, -b2 * w * d);
+      Add_Slot(p, 61, n, -b2 * (1.0f - w));
+      Add_Slot(p, 63, n, b2 * (1.0f - w) / d);
+      break;
+    }
+    default:
+      break;
+  }
   Store_Deriv(r.slot);
 }
 

@@ -30,6 +30,30 @@ class Cw_Pattern : public Profile_Test {
     PROFILE_LOOP_STATE.reset();
     PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
     PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+  }
+
+  // The same problem as a time-of-flight pattern (microseconds, Dtt1 in
+  // microseconds per angstrom): Sig-1, alph1, beta0 and Gam-1 give the widths.
+  void Build_TOF(int32_t npr, float dtt1 = 5000.0f) {
+    Build(npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}}, 9000.0f, 2.0f, 4000);
+    problem.pattern(Pat, 1, dtt1);
+    // The time-of-flight correction carries d^4: larger intensity factors keep the peaks well above the noise.
+    for (int32_t k = 1; k <= nrefl; ++k) REFLECTION_ARRAYS.REFS(k, 3, Pat) *= 200.0f;
+    PATTERN_SETTINGS.PATTERN_PARAMS(9, Pat) = 2.0f * std::sin(0.5f * 2.6179939f);  // bank at 150 degrees
+    problem.value(Ph, 4, Pat, 30.0f).value(Ph, 36, Pat, 0.2f).value(Ph, 35, Pat, 0.03f).value(Ph, 47, Pat, 1.5f);
+    problem.value(Ph, 14, Pat, 0.01f).value(Ph, 37, Pat, npr == 13 ? 2.0f : 0.002f);
+    if (npr == 13) problem.value(Ph, 14, Pat, 2.0f).value(Ph, 36, Pat, 0.5f).value(Ph, 35, Pat, 30.0f);
+    if (npr == 10) {
+      problem.value(Ph, 60, Pat, 8.0f).value(Ph, 62, Pat, 2.0f).value(Ph, 61, Pat, 30.0f).value(Ph, 63, Pat, 5.0f);
+      problem.value(Ph, 14, Pat, 10.0f).value(Ph, 36, Pat, 1.0f).value(Ph, 35, Pat, 25.0f).value(Ph, 37, Pat, 3.0f);
+      auto& pp = PATTERN_SETTINGS.PATTERN_PARAMS;
+      pp(4, Pat) = 4.0f;   // Zerot
+      pp(7, Pat) = 0.42f;  // x-cross (1/A)
+      pp(8, Pat) = 6.0f;   // Width
+      PATTERN_SETTINGS.EFFECTIVE_DTT(4, Pat) = pp(5, Pat) = 4990.0f;  // Dtt1t
+      PATTERN_SETTINGS.EFFECTIVE_DTT(5, Pat) = pp(6, Pat) = 3.0f;     // Dtt2t
+    }
   }
 
   // The same problem as an energy-dispersive pattern (keV, StE1 and StE2).
@@ -86,7 +110,9 @@ class Cw_Pattern : public Profile_Test {
     const int32_t keep = RUN_ARRAYS.N_Refined;
     RUN_ARRAYS.N_Refined = 0;
     for (int32_t k = 1; k <= nrefl; ++k)
-      (PATTERN_SETTINGS.Uni(Pat) == 2 ? REFL_PARAMS_ED : REFL_PARAMS_CW)(k, Pat, gf, lf);
+      (PATTERN_SETTINGS.Uni(Pat) == 2   ? REFL_PARAMS_ED
+       : PATTERN_SETTINGS.Uni(Pat) == 1 ? REFL_PARAMS_TOF
+                                        : REFL_PARAMS_CW)(k, Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
     const float wdt = PATTERN_SETTINGS.Wdt(Pat);
     for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
@@ -110,6 +136,7 @@ class Cw_Pattern : public Profile_Test {
     REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
     int32_t gf = 0, lf = 0;
     if (PATTERN_SETTINGS.Uni(Pat) == 2) PROFILE_DRIVER_ED(Pat, gf, lf);
+    else if (PATTERN_SETTINGS.Uni(Pat) == 1) PROFILE_DRIVER_TOF(Pat, gf, lf);
     else PROFILE_DRIVER_CW(Pat, gf, lf);
   }
 
@@ -447,6 +474,119 @@ TEST_F(Cw_Pattern, EnergyDispersivePositionsAndDerivatives) {
     // Small absolute steps: U and V act through E0^2 and E0 (E0 about 30 keV).
     Expect_Derivatives_Agree("energy dispersive", Store_Derivative_Mismatches(value, params, ana,
                                                                               {.rel_step = 2e-3, .abs_step = 2e-6, .rtol = 2e-2}));
+  }
+}
+
+TEST_F(Cw_Pattern, TimeOfFlightPositionsAndAreas) {
+  // T = Zero + Dtt1 d + Dtt2 d^2 + Dtt_1overD/d (kinds 7, 9), without the 1/d term for 13; unit peak areas.
+  for (int32_t npr : {9, 13, 7}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << npr);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build_TOF(npr);
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 6.0f;
+    PATTERN_SETTINGS.EFFECTIVE_DTT(2, Pat) = -2.0f;
+    PATTERN_SETTINGS.EFFECTIVE_DTT(3, Pat) = 4.0f;
+    Ranges();
+    Run(0);
+    double expected_area = 0;
+    for (int32_t k = 1; k <= nrefl; ++k) {
+      int32_t h, kk, l, c, p;
+      Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, Pat), p, c, h, kk, l);
+      const double d = Cell_A / std::sqrt(double(h * h + kk * kk + l * l));
+      EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 4, Pat), d, 1e-5 * d);
+      EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 2, Pat), 5000.0 * d, 1e-5 * 5000.0 * d);
+      EXPECT_NEAR(REFLECTION_ARRAYS.HALFG(k, Pat), 0.04 + 30.0 * d * d, 1e-4 * 30.0 * d * d);
+      EXPECT_NEAR(REFLECTION_ARRAYS.HALFL(k, Pat), 1.5 * d + 0.05, 1e-5);
+      if (npr == 9) {
+        EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 5, Pat), 0.01 + 0.2 / d, 1e-6);
+        EXPECT_NEAR(REFLECTION_ARRAYS.REFS(k, 6, Pat), 0.03 + 0.002 / std::pow(d, 4), 1e-6);
+      }
+      expected_area += 2.0 * REFLECTION_ARRAYS.REFS(k, 3, Pat) * REFLECTION_ARRAYS.FF(k, Pat) *
+                       REFLECTION_ARRAYS.CORR(k, Pat);
+      // The pseudo-Voigt peak of kind 7 has its maximum at T.
+      if (npr == 7) {
+        const double t = 6.0 + 5000.0 * d - 2.0 * d * d + 4.0 / d;
+        const int32_t i = static_cast<int32_t>(std::lround((t - 9000.0) / 2.0)) + 1;
+        EXPECT_GT(POINT_ARRAYS.YC(i, Pat), POINT_ARRAYS.YC(i - 3, Pat)) << k;
+        EXPECT_GT(POINT_ARRAYS.YC(i, Pat), POINT_ARRAYS.YC(i + 3, Pat)) << k;
+      }
+    }
+    EXPECT_NEAR(Area(), expected_area, 0.02 * expected_area);
+  }
+}
+
+TEST_F(Cw_Pattern, TimeOfFlightTwoChannelPositionFollowsTheBranches) {
+  // Far above x-cross (small d) the epithermal line Zero + Dtt1 d; far below, the thermal Zerot + Dtt1t d - Dtt2t/d.
+  struct Row {
+    float xcross, d_expected_branch;  // 1: epithermal, 0: thermal
+  };
+  for (const Row& r : std::vector<Row>{{-5.0f, 1.0f}, {5.0f, 0.0f}}) {
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build_TOF(10);
+    PATTERN_SETTINGS.PATTERN_PARAMS(7, Pat) = r.xcross;
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 3.0f;
+    RUN_ARRAYS.N_Refined = 0;
+    int32_t gf = 0, lf = 0;
+    REFL_PARAMS_TOF(1, Pat, gf, lf);
+    const double d = Cell_A / std::sqrt(3.0);
+    const double t = r.d_expected_branch == 1.0f ? 3.0 + 5000.0 * d : 4.0 + 4990.0 * d - 3.0 / d;
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(1, 2, Pat), t, 1e-5 * t) << r.xcross;
+    const double a = r.d_expected_branch == 1.0f ? 1.0 / (10.0 + 1.0 * d) : 1.0 / (8.0 - 2.0 / d);
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(1, 5, Pat), a, 1e-5 * a) << r.xcross;
+  }
+}
+
+TEST_F(Cw_Pattern, TimeOfFlightDerivativesAgreeWithDifferences) {
+  struct Case {
+    int32_t npr;
+    std::vector<int32_t> slots;  // phase slots; negative: pattern entries (-1 Zero, -2 Dtt1, ...)
+  };
+  // The cell and x-cross entries carry the position part alone (not the d-dependence of the
+  // widths, rise, decay and correction, nor the two-channel weight in alpha and beta), so
+  // differences of the whole pattern do not check them.
+  const std::vector<Case> cases{
+      {9, {1, 3, 4, 5, 15, 46, 47, 48, 14, 36, 38, 35, 37, 39, -1, -2, -3, -4}},
+      {13, {1, 4, 5, 47, 14, 36, 35, 37, -1, -2, -3}},
+      {7, {1, 4, 5, 15, 47, 48, -1, -2, -3, -4}},
+      {10, {1, 4, 5, 47, 14, 36, 60, 62, 35, 37, 61, 63, -1, -2, -4, -5, -6, -8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << c.npr);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    Build_TOF(c.npr);
+    problem.value(Ph, 3, Pat, 0.5f).value(Ph, 15, Pat, 2.0f).value(Ph, 46, Pat, 0.3f).value(Ph, 48, Pat, 0.5f);
+    if (c.npr == 9) problem.value(Ph, 38, Pat, 0.01f).value(Ph, 39, Pat, 0.001f);
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 2.0f;
+    if (c.npr != 10) {
+      PATTERN_SETTINGS.EFFECTIVE_DTT(2, Pat) = PATTERN_SETTINGS.PATTERN_PARAMS(3, Pat) = -1.0f;
+      PATTERN_SETTINGS.EFFECTIVE_DTT(3, Pat) = PATTERN_SETTINGS.PATTERN_PARAMS(4, Pat) = 2.0f;
+    }
+    std::vector<float*> params;
+    int32_t par = 0;
+    for (int32_t slot : c.slots) {
+      ++par;
+      if (slot > 0) {
+        problem.refine(Ph, slot, Pat, par);
+        params.push_back(&PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, slot, Pat));
+        continue;
+      }
+      const int32_t e = -slot;
+      problem.refine_pattern(e, Pat, par);
+      // The Dtt values reach the routines through EFFECTIVE_DTT; the others are read as given.
+      const bool dtt = e == 2 || e == 3 || (e == 4 && c.npr != 10) || e == 5 || e == 6;
+      const int32_t de = e == 5 ? 4 : e == 6 ? 5 : e - 1;
+      params.push_back(dtt ? &PATTERN_SETTINGS.EFFECTIVE_DTT(de, Pat) : &PATTERN_SETTINGS.PATTERN_PARAMS(e, Pat));
+    }
+    Ranges();
+    Chi2(0);
+    std::vector<double> ana;
+    for (int32_t j = 1; j <= par; ++j) ana.push_back(-2.0 * REFINED_PARAMETER_ARRAYS.VX(j));
+    auto value = [&] { return Without_Derivatives([&] { return Chi2(0); }); };
+    Expect_Derivatives_Agree("time of flight", Store_Derivative_Mismatches(value, params, ana,
+                                                                           {.rel_step = 1e-4, .abs_step = 2e-5, .rtol = 3e-2}));
   }
 }
 
