@@ -4,18 +4,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "suite/common/messages.h"
 
 namespace testfiles {
 
+// The temporary folder of this test process, removed when the process ends.
+// One per process: CTest runs the whole executable beside its single tests,
+// and two processes writing the same files would see each other's.
+inline const std::string& ProcessFolder() {
+  struct Owned {
+    std::string path = ::testing::TempDir() + "/suite_common_tests." + std::to_string(getpid());
+    Owned() { mkdir(path.c_str(), 0777); }
+    ~Owned() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Owned folder;
+  return folder.path;
+}
+
 inline std::string Folder(const std::string& name) {
-  std::string d = ::testing::TempDir() + "/" + name;
+  std::string d = ProcessFolder() + "/" + name;
   mkdir(d.c_str(), 0777);
   return d;
 }

@@ -16,21 +16,13 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "test_helpers.h"
 
 using namespace morvelan;
 
 namespace {
-std::string TempFolder(const std::string& name) {
-  std::string d = ::testing::TempDir() + "/" + name;
-  mkdir(d.c_str(), 0777);
-  return d;
-}
-std::string ReadAll(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testfiles::ReadAll;
+std::string TempFolder(const std::string& name) { return testfiles::Folder(name); }
 void WriteAll(const std::string& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);
   f << text;

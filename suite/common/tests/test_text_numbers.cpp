@@ -8,6 +8,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "test_helpers.h"
 
 using namespace morvelan;
 
@@ -222,7 +223,7 @@ TEST(NumericHelpers, SmallHelpers) {
 }
 
 TEST(ReadingWords, FieldsNeverCrossTheLine) {
-  std::string path = ::testing::TempDir() + "/words.txt";
+  std::string path = testfiles::Folder("words") + "/words.txt";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fputs("  alpha beta\r\nx\n", f);
   std::fclose(f);
