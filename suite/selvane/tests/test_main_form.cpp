@@ -44,8 +44,8 @@ protected:
     fs::create_directory_symlink(data + "selvane", root / "selvane");
     setenv("MORVELAN", root.c_str(), 1);
     savedSys = SysVar;
-    SysVar.WinDir = (root / "config").string();  // no user settings file is read
     ResetProgram();
+    SysVar.WinDir = (root / "config").string();  // no user settings file is read
     // Until the open command exists, slot 0 is read by the .vze reader.
     SelvaneHooks.OpenStructureFile = [](std::string& name, tvzd& v) { return ReadVze(name, v); };
   }
@@ -360,4 +360,14 @@ TEST_F(MainFormTest, EditsThroughInputBoxesAndTheSpinButton) {
   EXPECT_EQ(form.Edit1->text().toStdString(), "2.9");
   form.SpinButton1->stepUp();
   EXPECT_EQ(form.Edit1->text().toStdString(), "3");
+}
+
+TEST_F(MainFormTest, StoredWindowSizeFromTheSettingsFile) {
+  Write("config/Selvane.ini", "[Form]\nWidth=900\nHeight=450\nOutputLeft=500\nColumnWidths_Atoms=;;;;70\n");
+  TForm1 form;
+  form.FormCreate({});
+  EXPECT_EQ(form.width(), 900);
+  EXPECT_EQ(form.height(), 450);
+  EXPECT_EQ(SettingsState.AtomColumnWidths[4], 70);
+  EXPECT_EQ(form.StringGridVzd->ColWidth(4), static_cast<int>(std::lround(70 * SelvaneState.ScreenScale)));
 }
