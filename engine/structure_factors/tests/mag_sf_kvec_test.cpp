@@ -3,6 +3,9 @@
 // reduction of refined magnetic phases, the annealing form, the member
 // selection, and every derivative against finite differences.
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -336,6 +339,73 @@ TEST_F(Mag_SF_Kvec_General, AnnealingFormMatches) {
   float four = -1;
   MAG_SF_KVEC(Pat, Refl, Ph, 4, 2, 0, 1, h, s2, four);
   EXPECT_NEAR(ls, four / 4, 1e-5 * four);
+}
+
+// Against the supercell sums of scripts/magnetic_sf_reference.py (the same
+// fixtures: N = 1, Cen 1, form factor 1).
+TEST_F(Mag_SF_Kvec, AgreesWithSupercellSums) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/magnetic_sf_reference.csv");
+  ASSERT_TRUE(in) << "magnetic_sf_reference.csv";
+  std::string line;
+  std::getline(in, line);
+  struct Fixture {
+    std::array<float, 6> cell;
+    int32_t jbt;
+    float kz, phase2;
+    std::array<std::array<float, 3>, 2> R, I;
+    std::array<float, 2> magph;
+  };
+  const std::array<std::array<float, 3>, 2> R0 = {{{1, 2, 0.5f}, {0, -1.5f, 1}}}, Z = {};
+  const std::map<std::string, Fixture> fixtures = {
+      {"afm", {{4, 5, 6, 90, 90, 90}, 1, 0.5f, 0.0f, R0, Z, {0, 0}}},
+      {"mono", {{5, 6, 7, 90, 105, 90}, -1, 0.5f, 0.0f, {{{2, 30, 60}, {1.5f, 200, 110}}}, Z, {0, 0}}},
+      {"incomm", {{4, 5, 6, 90, 90, 90}, 1, 0.125f, 0.1f, R0, {{{0.4f, -0.3f, 1.1f}, {0.7f, 0.2f, 0}}}, {0.05f, -0.12f}}}};
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::stringstream ss(line);
+    std::string name, cell;
+    std::getline(ss, name, ',');
+    std::vector<double> v;
+    while (std::getline(ss, cell, ',')) v.push_back(std::stod(cell));
+    ASSERT_EQ(v.size(), 11u) << line;
+    const Fixture& fx = fixtures.at(name);
+    problem.phase(Ph, fx.cell, 3);
+    PHASE_SETTINGS.Jbt(Ph) = fx.jbt;
+    PHASE_SETTINGS.SF_FACTOR(Ph) = 1.0f;
+    PHASE_SETTINGS.SF_FACTOR_SQ(Ph) = 1;
+    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}}, {{0, 0, 0}, {0.5f, 0.5f, 0}}, {1, -2});
+    PHASE_SETTINGS.MagMatIndex(2, 2, Ph) = 4;
+    PHASE_SETTINGS.MagMatPhase(2, 2, Ph) = fx.phase2;
+    const bool incomm = name == "incomm";
+    PHASE_SETTINGS.Nvk(Ph) = incomm ? 2 : 1;
+    PHASE_SETTINGS.K_Augmented(Ph) = incomm ? "Y" : "N";
+    PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = incomm ? 0 : 1;
+    PHASE_SETTINGS.K_Equiv_Minus_K(2, Ph) = 0;
+    Atoms(2);
+    const float x[2][3] = {{0.1f, 0.2f, 0.3f}, {0.3f, 0.15f, 0.7f}};
+    for (int32_t a = 1; a <= 2; ++a) {
+      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = x[a - 1][c - 1];
+      Moment(a, fx.R[static_cast<size_t>(a - 1)], fx.I[static_cast<size_t>(a - 1)]);
+      ATOM_ARRAYS.ATOM_PAR(a, 12) = fx.magph[static_cast<size_t>(a - 1)];
+      ATOM_ARRAYS.Mag(a) = a;
+    }
+    const int32_t kref = static_cast<int32_t>(v[3]);
+    const float sign = kref == 1 ? 1.0f : -1.0f;
+    const std::array<float, 3> h = {static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                    static_cast<float>(v[2]) + sign * fx.kz};
+    SCOPED_TRACE(line);
+    const float f = Kvec(h, 1, {}, kref);
+    EXPECT_NEAR(f, v[4], 1e-5 * std::max(v[4], 1e-2));
+    double fmax = 0;
+    for (size_t i = 5; i < 11; ++i) fmax = std::max(fmax, std::fabs(v[i]));
+    for (int32_t c = 1; c <= 3; ++c) {
+      const std::complex<float> m = mag_sf::Mhv_Component(Refl, Pat, c);
+      EXPECT_NEAR(m.real(), v[static_cast<size_t>(3 + 2 * c)], 1e-5 * fmax) << c;
+      EXPECT_NEAR(m.imag(), v[static_cast<size_t>(4 + 2 * c)], 1e-5 * fmax) << c;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 20);
 }
 
 TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
