@@ -96,6 +96,7 @@ void ITER(int32_t& stopped, int32_t np) {
   // hooks, which must be set before the first pattern is calculated.
   PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
   PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+  PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
   auto& s = PATTERN_SETTINGS;
   auto& st = REFINEMENT_CYCLE_STATE;
   auto& r = REFINED_PARAMETER_ARRAYS;

@@ -647,6 +647,47 @@ TEST_F(Cw_Pattern, NegativeWidthsAreFixedFlaggedAndListed) {
   std::remove("cw_widths.out");
 }
 
+TEST_F(Cw_Pattern, TimeOfFlightNegativeWidthsAreFixedAndListedOutsideExcludedRegions) {
+  Build_TOF(9);
+  // A cubic metric with d(200) = 2 exactly: T = 10000 microseconds.
+  for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, j < 3 ? 0.0625f : 0.0f);
+  problem.value(Ph, 4, Pat, 0.0f).value(Ph, 5, Pat, -2.5f).value(Ph, 47, Pat, 0.0f);
+  REFLECTION_ARRAYS.CCI(2, Pat) = -0.25f;
+  RUN_ARRAYS.N_Refined = 0;
+  rt::Open listing;
+  listing.file = "tof_widths.out";
+  listing.status = rt::Status::Replace;
+  rt::open(Listing_Unit, listing);
+  int32_t gf = 0, lf = 0;
+  REFL_PARAMS_TOF(2, Pat, gf, lf);
+  EXPECT_EQ(gf, -1);
+  EXPECT_EQ(lf, -1);
+  EXPECT_EQ(REFLECTION_ARRAYS.HALFG(2, Pat), 1.0e-6f);
+  EXPECT_EQ(REFLECTION_ARRAYS.HALFL(2, Pat), 1.0e-6f);
+  // Inside an excluded region: fixed without a line or a flag.
+  PATTERN_SETTINGS.Nex(Pat) = 1;
+  PATTERN_SETTINGS.LowT(1, Pat) = 9990.0f;
+  PATTERN_SETTINGS.HighT(1, Pat) = 10010.0f;
+  gf = lf = 0;
+  REFLECTION_ARRAYS.HALFG(2, Pat) = REFLECTION_ARRAYS.HALFL(2, Pat) = 0.0f;
+  REFL_PARAMS_TOF(2, Pat, gf, lf);
+  EXPECT_EQ(gf, 0);
+  EXPECT_EQ(lf, 0);
+  EXPECT_EQ(REFLECTION_ARRAYS.HALFG(2, Pat), 1.0e-6f);
+  EXPECT_EQ(REFLECTION_ARRAYS.HALFL(2, Pat), 1.0e-6f);
+  // HL of exactly 0.001 makes no TCH combination: H = 2.35482 sigma, eta = 0.
+  PATTERN_SETTINGS.Nex(Pat) = 0;
+  problem.value(Ph, 5, Pat, 4.0f);
+  REFLECTION_ARRAYS.CCI(2, Pat) = 0.001f;
+  REFL_PARAMS_TOF(2, Pat, gf, lf);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.REFS(2, 1, Pat), 2.35482f * 2.0f);
+  EXPECT_EQ(REFLECTION_ARRAYS.GAM(2, Pat), 0.0f);
+  rt::close(Listing_Unit);
+  EXPECT_EQ(Lines_Of("tof_widths.out"),
+            Lines_Of(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/negative_widths_tof.out"));
+  std::remove("tof_widths.out");
+}
+
 TEST_F(Cw_Pattern, ANonFiniteNormalMatrixStopsAsDivergenceNamingThePattern) {
   Build(5, {{1, 1, 1}, {2, 0, 0}}, 26.0f, 0.02f, 600);
   problem.refine(Ph, 1, Pat, 1);
