@@ -129,6 +129,23 @@ class Cw_Pattern : public Profile_Test {
     }
   }
 
+  // Reflection k through the routine: both widths negative, both flags set
+  // and both widths fixed to the given value.
+  static void Expect_Widths_Fixed(void (*routine)(int32_t, int32_t, int32_t&, int32_t&), int32_t k, float fixed) {
+    int32_t gf = 0, lf = 0;
+    routine(k, Pat, gf, lf);
+    EXPECT_EQ(gf, -1);
+    EXPECT_EQ(lf, -1);
+    EXPECT_EQ(REFLECTION_ARRAYS.HALFG(k, Pat), fixed);
+    EXPECT_EQ(REFLECTION_ARRAYS.HALFL(k, Pat), fixed);
+  }
+  static void Open_Listing(const char* file) {
+    rt::Open listing;
+    listing.file = file;
+    listing.status = rt::Status::Replace;
+    rt::open(Listing_Unit, listing);
+  }
+
   // One pass over the pattern with normal equations cleared first.
   void Run(int32_t mode) {
     PATTERN_SETTINGS.CALC_MODE(Pat) = mode;
@@ -630,18 +647,8 @@ TEST_F(Cw_Pattern, NegativeWidthsAreFixedFlaggedAndListed) {
   Build(7, {{2, 2, 0}}, 40.0f, 0.05f, 100);
   problem.value(Ph, ps::W, Pat, -0.01f);
   REFLECTION_ARRAYS.CCI(1, Pat) = -0.2f;
-  rt::Open listing;
-  listing.file = "cw_widths.out";
-  listing.status = rt::Status::Replace;
-  rt::open(Listing_Unit, listing);
-  for (auto routine : {REFL_PARAMS_CW, REFL_PARAMS_CW_PV, REFL_PARAMS_CW_TCH}) {
-    int32_t gf = 0, lf = 0;
-    routine(1, Pat, gf, lf);
-    EXPECT_EQ(gf, -1);
-    EXPECT_EQ(lf, -1);
-    EXPECT_EQ(REFLECTION_ARRAYS.HALFG(1, Pat), 1.0e-10f);
-    EXPECT_EQ(REFLECTION_ARRAYS.HALFL(1, Pat), 1.0e-10f);
-  }
+  Open_Listing("cw_widths.out");
+  for (auto routine : {REFL_PARAMS_CW, REFL_PARAMS_CW_PV, REFL_PARAMS_CW_TCH}) Expect_Widths_Fixed(routine, 1, 1.0e-10f);
   rt::close(Listing_Unit);
   EXPECT_EQ(Lines_Of("cw_widths.out"), Lines_Of(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/negative_widths.out"));
   std::remove("cw_widths.out");
@@ -654,21 +661,13 @@ TEST_F(Cw_Pattern, TimeOfFlightNegativeWidthsAreFixedAndListedOutsideExcludedReg
   problem.value(Ph, 4, Pat, 0.0f).value(Ph, 5, Pat, -2.5f).value(Ph, 47, Pat, 0.0f);
   REFLECTION_ARRAYS.CCI(2, Pat) = -0.25f;
   RUN_ARRAYS.N_Refined = 0;
-  rt::Open listing;
-  listing.file = "tof_widths.out";
-  listing.status = rt::Status::Replace;
-  rt::open(Listing_Unit, listing);
+  Open_Listing("tof_widths.out");
+  Expect_Widths_Fixed(REFL_PARAMS_TOF, 2, 1.0e-6f);
   int32_t gf = 0, lf = 0;
-  REFL_PARAMS_TOF(2, Pat, gf, lf);
-  EXPECT_EQ(gf, -1);
-  EXPECT_EQ(lf, -1);
-  EXPECT_EQ(REFLECTION_ARRAYS.HALFG(2, Pat), 1.0e-6f);
-  EXPECT_EQ(REFLECTION_ARRAYS.HALFL(2, Pat), 1.0e-6f);
   // Inside an excluded region: fixed without a line or a flag.
   PATTERN_SETTINGS.Nex(Pat) = 1;
   PATTERN_SETTINGS.LowT(1, Pat) = 9990.0f;
   PATTERN_SETTINGS.HighT(1, Pat) = 10010.0f;
-  gf = lf = 0;
   REFLECTION_ARRAYS.HALFG(2, Pat) = REFLECTION_ARRAYS.HALFL(2, Pat) = 0.0f;
   REFL_PARAMS_TOF(2, Pat, gf, lf);
   EXPECT_EQ(gf, 0);
