@@ -346,7 +346,8 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
       if (uni == 1) fwhm = Tof_Widths(n, p, row, d, strain, size, n_x, tof);
       r.REFS(row, 1, n) = fwhm;
       r.REFS(row, 2, n) = p0;
-      r.REFS(row, 3, n) = static_cast<float>(ref.Mult) * lp;
+      // the listing writer folds the multiplicity in once the list is written
+      r.REFS(row, 3, n) = lp;
       r.REFS(row, 4, n) = d;
       if (jbt == 2) {
         // profile matching starts from the observed net intensity at the peak

@@ -29,8 +29,8 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
 // Generates the reflections of phase p in pattern n from the phase's Laue
 // symmetry and cell between the pattern's limits into the pattern's rows after
 // those of phases 1 .. p-1: IREFS, MLT, IHKL (0), REFS (1 FWHM, 2 position
-// before the zero and displacement terms, 3 MLT x Lorentz-polarisation x
-// absorption, 4 d-spacing), the instrumental GGI and CCI, the phase's row
+// before the zero and displacement terms, 3 Lorentz-polarisation x absorption
+// (the listing writer multiplies it by MLT afterwards), 4 d-spacing), the instrumental GGI and CCI, the phase's row
 // count NREF_PHASE(p, n); then sorts them. Too many reflections stop the run
 // with " Too many reflections "; magnetic phases and phases with propagation
 // vectors stop it as not yet available.

@@ -50,12 +50,9 @@ void WRITE_OUT() {
     if (PHASE_SETTINGS.Nvk(p) > 0 || PHASE_SETTINGS.Dis(p) > 0 || PHASE_SETTINGS.Ang(p) > 0 ||
         PHASE_SETTINGS.Mom(p) > 0)
       Stop_Step_Not_Available("Listing the propagation vectors and constraints of a phase (WRITE_OUT)");
-    for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
-      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0)
-        // The reflection generators of powder, Laue, single-crystal and
-        // integrated-intensity patterns are not in this build yet.
-        Stop_Step_Not_Available("Generating the reflections of a phase in a pattern (GEN_REFL_POWDER)");
+    Write_Phase_Reflections(p);
   }
+  Laue_Lambda_Statistics();
   MOD_CODES();
   if (zorl::Line_Reader_State.status > 0) {
     WRITE_MESSAGE(" => W A R N I N G : error after modifying codes! ");

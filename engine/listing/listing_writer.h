@@ -47,6 +47,17 @@ struct WRITE_OUT_MOD_Type {
   rt::FixedArray<float, Phase_Dim> FULL_OCC_FACTOR{};
   // Refined atom parameters of each phase (found by the hole check).
   rt::FixedArray<int32_t, Phase_Dim> REFINED_ATOM_PARAMS{};
+  // Working profile values of the last (phase, pattern) whose reflections
+  // were obtained: U, V, W of both wavelengths, X and Y (TCH phases), and
+  // the working cell matrix (diagonal and upper triangle only).
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>, Pattern_Dim> WORK_UVW{};
+  rt::FixedArray<float, Pattern_Dim> WORK_X{};
+  rt::FixedArray<float, Pattern_Dim> WORK_Y{};
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 3>> WORK_G{};
+  // Layout of the reflection list (80 and 256 characters); kept between
+  // phases and patterns.
+  std::string REFLECTION_FORMAT = std::string(80, ' ');
+  std::string REFLECTION_HEAD = std::string(256, ' ');
 
   void reset() { *this = WRITE_OUT_MOD_Type{}; }
 };
@@ -105,6 +116,23 @@ void WRITE_CODEWORDS(int32_t phase, int32_t pattern);
 // cell-constraint line, the cell metrics at the phase's first pattern and
 // the phase's copies of its Cartesian frame.
 void Write_Models_And_Cell_Line(int32_t phase, int32_t pattern);
+
+// The reflections of a phase (listing_reflections.cpp): for every pattern
+// the phase contributes to, the working profile values, the reflections
+// generated or read, the plot range, the scattering species, the list when
+// LST1 = 1 and the multiplicity folded into REFS(., 3, .).
+void Write_Phase_Reflections(int32_t phase);
+// The plot range of pattern p clipped to the data range outside the first
+// and last excluded regions (replaced by it when narrower than 1% of Thmax).
+void Narrow_Plot_Range(int32_t pattern);
+// Anomalous-dispersion column (1 Cr .. 5 Ag, 6 below Ag) of a phase in a pattern.
+int32_t Anomalous_Wave_Index(int32_t phase, int32_t pattern);
+// Format and head of the reflection list of a phase in a pattern.
+void Choose_Reflection_Layout(int32_t phase, int32_t pattern);
+// Reflections first .. last of the pattern, headed every 60 numbers.
+void Write_Reflection_List(int32_t phase, int32_t pattern, int32_t first, int32_t last);
+// Once after the phases when any pattern slot holds Laue data.
+void Laue_Lambda_Statistics();
 
 // The end (listing_final.cpp).
 bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2

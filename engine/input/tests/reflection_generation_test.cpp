@@ -148,14 +148,14 @@ TEST_F(Generation_Test, ReflectionSetsMultiplicitiesAndAbsencesMatchCctbx) {
     }
     // nothing more: no absent or duplicated reflection
     EXPECT_EQ(Rows(1), matched);
-    // ordered by position, REFS(3) = MLT x Lp, position and d agree
+    // ordered by position, REFS(3) = Lp, position and d agree
     for (int32_t i = 1; i <= Rows(1); ++i) {
       if (i > 1) EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1));
       const float theta = r.REFS(i, 2, 1) * 0.5f * static_cast<float>(M_PI / 180.0);
       EXPECT_NEAR(1.5406f / (2 * std::sin(theta)), r.REFS(i, 4, 1), 1e-4f * r.REFS(i, 4, 1));
       float lp = 0;
       REFL_CORRECTIONS(1, 1, r.REFS(i, 4, 1), std::sin(theta), std::cos(theta), r.REFS(i, 2, 1), lp, 1);
-      EXPECT_NEAR(r.REFS(i, 3, 1), static_cast<float>(r.MLT(i, 1)) * lp, 1e-4f * r.REFS(i, 3, 1));
+      EXPECT_NEAR(r.REFS(i, 3, 1), lp, 1e-4f * r.REFS(i, 3, 1));
     }
   }
 }
@@ -251,7 +251,7 @@ TEST_F(Generation_Test, TimeOfFlightRowsWithTheResolutionTerms) {
   for (int32_t i = 1; i <= Rows(1); ++i) {
     const float d = r.REFS(i, 4, 1);
     EXPECT_FLOAT_EQ(r.REFS(i, 2, 1), 5000.0f * d);
-    EXPECT_FLOAT_EQ(r.REFS(i, 3, 1), static_cast<float>(r.MLT(i, 1)) * d * d * d * d);
+    EXPECT_FLOAT_EQ(r.REFS(i, 3, 1), d * d * d * d);
     EXPECT_NEAR(r.REFS(i, 5, 1), 0.06f + 0.4f / d, 1e-5f);
     EXPECT_NEAR(r.REFS(i, 6, 1), 0.02f / (d * d * d * d) + 0.03f, 1e-5f);
     EXPECT_FLOAT_EQ(r.HALFG(i, 1), 25.0f);
@@ -291,7 +291,7 @@ TEST_F(Generation_Test, ProfileMatchingStartsFromTheObservedPeak) {
     const int32_t point = static_cast<int32_t>((pos - 20.0f) / 0.5f + 1.5f);
     const float q = k * std::sin(th) * std::sin(th) * std::cos(th);
     const float i0 = std::max((90.0f + static_cast<float>(point)) * r.REFS(i, 1, 1) / std::max(1.0f, q), 0.001f);
-    EXPECT_NEAR(r.FF(i, 1), i0 / (r.REFS(i, 3, 1) * 2.0f), 1e-4f * r.FF(i, 1)) << i;
+    EXPECT_NEAR(r.FF(i, 1), i0 / (r.REFS(i, 3, 1) * static_cast<float>(r.MLT(i, 1)) * 2.0f), 1e-4f * r.FF(i, 1)) << i;
   }
 }
 

@@ -391,11 +391,11 @@ TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
   EXPECT_EQ(out.back(), " => No optimization for routine tasks");
 }
 
-TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndStopsAtItsReflections) {
-  const auto log = Stopped([] { WRITE_OUT(); });
-  EXPECT_EQ(log.back(),
-            " => Generating the reflections of a phase in a pattern (GEN_REFL_POWDER) is not yet "
-            "available in this build of Brovenix: the run stops here.");
+TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndItsReflections) {
+  AT.Typ(1) = rt::fit("NA+1", 4);
+  AT.Typ(2) = rt::fit("CL-1", 4);
+  WRITE_OUT();
+  EXPECT_TRUE(Has_Line(Lines("job.log"), " => End of preliminary calculations !"));
   const auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    2.164 g/cm3"));
   EXPECT_EQ(AT.SITE_MULT(2), 4);
