@@ -55,6 +55,10 @@ class IoFrame : public ::testing::Test {
   }
   std::string phase_name(int k) const { return rt::trim(names_[static_cast<size_t>(k - 1)]); }
   std::string message() const { return rt::trim(IO_Formats_Error_Text); }
+  // The module keeps 150 characters of a message; messages that hold a
+  // temporary path are compared as the module cuts them, whatever the
+  // length of the machine's temporary folder.
+  static std::string kept(const std::string& text) { return rt::trim(text.substr(0, 150)); }
   void expect_range(int k, int first, int last) const {
     EXPECT_EQ(ranges_(1, k), first) << "first line of phase " << k;
     EXPECT_EQ(ranges_(2, k), last) << "last line of phase " << k;
@@ -98,7 +102,7 @@ TEST_F(IoFrame, LoadFileListHoldsLinesOfTwoHundredFiftySixCharacters) {
     Load_File_List(name, list);
     Load_File_List(bad, list);
     EXPECT_TRUE(IO_Formats_Error);
-    EXPECT_EQ(message(), "The file " + bad + " contains nothing");
+    EXPECT_EQ(message(), kept("The file " + bad + " contains nothing"));
     EXPECT_EQ(list.Nlines, 0);
     EXPECT_FALSE(list.Line.allocated());
   }
@@ -247,7 +251,7 @@ TEST_F(IoFrame, MissingAndEmptyFilesGiveTheCountersMessage) {
     for (const std::string& name : {path("absent.cif"), file("empty.pcr", "")}) {
       count(counter, name + "  ");
       EXPECT_TRUE(IO_Formats_Error);
-      EXPECT_EQ(message(), "No lines were read for " + name + " !!");
+      EXPECT_EQ(message(), kept("No lines were read for " + name + " !!"));
       EXPECT_EQ(nphases_, 0);
     }
   }
@@ -258,14 +262,14 @@ TEST_F(IoFrame, PhasesBeyondTheCallersRoomAreRefused) {
   const std::string cif = file("three.cif", "data_a\ndata_b\ndata_c\n");
   count(Count_Cif_Phases, cif, 2);
   EXPECT_TRUE(IO_Formats_Error);
-  EXPECT_EQ(message(), " => The file " + cif + " holds more phases than the 2 the caller's lists can take");
+  EXPECT_EQ(message(), kept(" => The file " + cif + " holds more phases than the 2 the caller's lists can take"));
   EXPECT_EQ(nphases_, 2);
   EXPECT_EQ(phase_name(2), "b");
 
   const std::string pcr = file("three.pcr", "COMM\n   1   5   3   0\n");
   count(Count_Pcr_Phases, pcr, 2);
   EXPECT_TRUE(IO_Formats_Error);
-  EXPECT_EQ(message(), " => The file " + pcr + " holds more phases than the 2 the caller's lists can take");
+  EXPECT_EQ(message(), kept(" => The file " + pcr + " holds more phases than the 2 the caller's lists can take"));
   EXPECT_EQ(nphases_, 0);
 }
 
