@@ -25,6 +25,7 @@
 #include <fstream>
 
 #include "suite/common/suite_timers.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/qt_text.h"
@@ -445,6 +446,17 @@ int ScriptFilePrompter::ModalAnswer(QWidget* form) {
 }
 
 // ------------------------------------------------------------------ hooks
+
+DesktopProgram::DesktopProgram(int& argc, char** argv) {
+  StartSuiteUnits();
+  app_ = std::make_unique<QApplication>(argc, argv);
+  InstallUiServices();
+  for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
+}
+
+DesktopProgram::~DesktopProgram() = default;
+
+int DesktopProgram::Run() { return app_->exec(); }
 
 void ProcessQtEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -49,6 +49,8 @@
 
 #include "suite/common/messages.h"
 
+class QApplication;
+
 class QWidget;
 
 namespace ui {
@@ -128,6 +130,22 @@ std::string QtFilterOf(const std::string& filter);
 bool InstallUiServices();
 // Removes the hooks and restores the console prompter (tests, shut-down).
 void UninstallUiServices();
+
+// The start every desktop program shares: the suite's foundation units, then
+// the Qt application, then the user-interface services above (C number rules
+// included), and the command-line words after the program name.
+class DesktopProgram {
+public:
+  DesktopProgram(int& argc, char** argv);
+  ~DesktopProgram();
+  QApplication& App() { return *app_; }
+  const std::vector<std::string>& Arguments() const { return args_; }
+  int Run();  // the event loop
+
+private:
+  std::unique_ptr<QApplication> app_;
+  std::vector<std::string> args_;
+};
 // The scripted prompter in force, or nullptr.
 ScriptFilePrompter* ActiveScriptPrompter();
 

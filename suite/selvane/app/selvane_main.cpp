@@ -1,7 +1,6 @@
 // The structure program: foundation units, the Qt application with the
 // suite's user-interface services, and the start-up of the main window.
 #include <QApplication>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,11 +10,7 @@
 #include "suite/ui/qt_services.h"
 
 int main(int argc, char** argv) {
-  morvelan::StartSuiteUnits();
-  QApplication app(argc, argv);
-  ui::InstallUiServices();
-  // Qt installs the user's locale; number parsing must keep reading "2.5" as 2.5.
-  std::setlocale(LC_NUMERIC, "C");
+  ui::DesktopProgram program(argc, argv);
   // A fatal condition of the structure units ("no free vzdp") ends the
   // program after its message, always with a failure status.
   morvelan::SetProgramEndHook([](int status) {
@@ -23,7 +18,5 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::exit(status != 0 ? status : 1);
   });
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return morvelan::selvane::RunSelvane(app, args);
+  return morvelan::selvane::RunSelvane(program.App(), program.Arguments());
 }

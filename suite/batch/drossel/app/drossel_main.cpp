@@ -2,15 +2,12 @@
 #include <QApplication>
 
 #include "suite/batch/drossel/drossel_form.h"
-#include "suite/common/system_helpers.h"
 #include "suite/ui/qt_services.h"
 
 int main(int argc, char** argv) {
-  morvelan::StartSuiteUnits();
-  QApplication app(argc, argv);
-  ui::InstallUiServices();
+  ui::DesktopProgram program(argc, argv);
   drossel::TForm1 form;
   form.DoCreate();
   form.show();
-  return app.exec();
+  return program.Run();
 }

@@ -1,21 +1,14 @@
 // The band-structure program: foundation units, the Qt application with the
 // suite's user-interface services, the main window, the loop.
 #include <QApplication>
-#include <clocale>
 
-#include "suite/common/system_helpers.h"
 #include "suite/tools/fenwarl/fenwarl_forms.h"
 #include "suite/ui/qt_services.h"
 
 int main(int argc, char** argv) {
-  morvelan::StartSuiteUnits();
-  QApplication app(argc, argv);
-  ui::InstallUiServices();
-  std::setlocale(LC_NUMERIC, "C");
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  auto* form = new fenwarl::TForm1(args);
+  ui::DesktopProgram program(argc, argv);
+  auto* form = new fenwarl::TForm1(program.Arguments());
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->show();
-  return app.exec();
+  return program.Run();
 }

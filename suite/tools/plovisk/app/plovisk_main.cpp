@@ -1,22 +1,15 @@
 // The graph program: foundation units, the Qt application with the suite's
 // user-interface services, the windows, the loop.
 #include <QApplication>
-#include <clocale>
 
-#include "suite/common/system_helpers.h"
 #include "suite/tools/plovisk/plovisk_forms.h"
 #include "suite/ui/qt_services.h"
 
 int main(int argc, char** argv) {
-  morvelan::StartSuiteUnits();
-  QApplication app(argc, argv);
-  ui::InstallUiServices();
-  std::setlocale(LC_NUMERIC, "C");
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  plovisk::TForm1* form = plovisk::CreatePloviskForms(args);
+  ui::DesktopProgram program(argc, argv);
+  plovisk::TForm1* form = plovisk::CreatePloviskForms(program.Arguments());
   form->show();
-  int rc = app.exec();
+  int rc = program.Run();
   plovisk::DestroyPloviskForms();
   return rc;
 }
