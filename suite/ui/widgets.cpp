@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSaveFile>
@@ -639,6 +640,18 @@ int SpinEditValue(TSpinEdit* edit, int def) {
   }
   edit->SetWarning(true);
   return def;
+}
+
+void ShowListItems(QListWidget* list, const std::vector<std::string>& items, int sel) {
+  QStringList now;
+  for (const auto& text : items) now << Q(text);
+  QStringList shown;
+  for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+  if (now != shown) {
+    list->clear();
+    list->addItems(now);
+  }
+  if (sel >= 0 && sel < list->count()) list->setCurrentRow(sel);
 }
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class QLabel;
+class QListWidget;
 class QHBoxLayout;
 class QCheckBox;
 class QPushButton;
@@ -316,5 +317,9 @@ void GridScale(TStringGrid* grid, int widthArg, double factor);
 // The spin edit's value when its text is an integer within its limits
 // (normal colour), else the default (warning colour).
 int SpinEditValue(TSpinEdit* edit, int def);
+
+// Shows the items in a list box, refilling it only when they changed (so the
+// scroll position stays), and selects row sel when it is a row of the list.
+void ShowListItems(QListWidget* list, const std::vector<std::string>& items, int sel);
 
 }  // namespace ui

@@ -388,17 +388,7 @@ void TForm1::Refresh() {
   SetMemo(Memo2, state.Memo2);
   SetMemo(Memo3, state.Memo3);
   SetMemo(Memo4, state.Memo4);
-  auto list = [](QListWidget* w, const std::vector<std::string>& items, int sel) {
-    QStringList now;
-    for (const auto& s : items) now << Q(s);
-    QStringList shown;
-    for (int i = 0; i < w->count(); ++i) shown << w->item(i)->text();
-    if (now != shown) {
-      w->clear();
-      w->addItems(now);
-    }
-    if (sel >= 0 && sel < w->count()) w->setCurrentRow(sel);
-  };
+  const auto list = ui::ShowListItems;
   list(ListBox1, state.LabelList1, state.LabelSel1);
   list(ListBox2, state.LabelList2, state.LabelSel2);
   seBandSort->SetMaxValue(std::max(state.KPointCount, 1));

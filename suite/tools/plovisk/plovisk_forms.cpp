@@ -583,17 +583,7 @@ void TForm1::SyncText() {
     fill(FormT->StringGrid1, t.data);
     fill(FormT->StringGrid2, t.header);
   }
-  auto list = [](QListWidget* w, const std::vector<std::string>& items, int sel) {
-    QStringList now;
-    for (const auto& s : items) now << Q(s);
-    QStringList shown;
-    for (int i = 0; i < w->count(); ++i) shown << w->item(i)->text();
-    if (now != shown) {
-      w->clear();
-      w->addItems(now);
-    }
-    if (sel >= 0 && sel < w->count()) w->setCurrentRow(sel);
-  };
+  const auto list = ui::ShowListItems;
   list(FormT->ListBoxX, t.listX, t.selX);
   list(FormT->ListBoxY, t.listY, t.selY);
   list(FormT->ListBoxCesty, t.paths, -1);
