@@ -1,6 +1,7 @@
 // The Fourier-filtered background (see background_filter.h). The transform
 // runs in single precision on the data with double-precision twiddles.
 #include "engine/refinement/background_filter.h"
+#include "engine/refinement/point_contributions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,6 @@ void Fft(std::vector<std::complex<float>>& a) {
         a[i + k + len / 2] = u - v;
       }
   }
-}
-
-int32_t Point_Of(int32_t p, int32_t np, float x) {
-  const auto& s = PATTERN_SETTINGS;
-  if (s.CONSTANT_STEP(p) != 0) return static_cast<int32_t>((x - s.Thmin(p)) / s.Step(p) + 1.5f);
-  return zorl::Locate_In_Table(zorl::Vector_View<const float>(&POINT_ARRAYS.TXV(1, p), np), np, x);
 }
 
 }  // namespace
@@ -97,8 +92,8 @@ void FOURIER_FILTER_BKG(int32_t p, int32_t size) {
   const float x0 = pt.TXV(1, p);
   for (int32_t e = 1; e <= s.Nex(p); ++e) {
     if (!(s.HighT(e, p) > x0)) continue;
-    const int32_t from = std::max(Point_Of(p, np, s.LowT(e, p)), 1);
-    const int32_t to = std::min(Point_Of(p, np, s.HighT(e, p)), np);
+    const int32_t from = std::max(Point_Index(p, np, s.LowT(e, p)), 1);
+    const int32_t to = std::min(Point_Index(p, np, s.HighT(e, p)), np);
     for (int32_t j = from; j <= to; ++j) r[static_cast<size_t>(j - 1)] = 0.0f;
     if (to == np) break;
   }

@@ -23,14 +23,6 @@
 namespace brovenix {
 namespace {
 
-// Nearest point of an abscissa counted from 1 (constant step), else the
-// point at or below it in the abscissa table.
-int32_t Point_Index(int32_t p, int32_t np, float x) {
-  const auto& s = PATTERN_SETTINGS;
-  if (s.CONSTANT_STEP(p) != 0) return static_cast<int32_t>((x - s.Thmin(p)) / s.Step(p) + 1.5f);
-  return zorl::Locate_In_Table(zorl::Vector_View<const float>(&POINT_ARRAYS.TXV(1, p), np), np, x);
-}
-
 void Excessive_Overlap(int32_t p, int32_t j, int32_t overlap) {
   WRITE_MESSAGE(" Excessive peak overlap! (see *.OUT)");
   rt::write(Listing_Unit, "(A,I3)", " => Excessive peak overlap for pattern ", p);
@@ -96,6 +88,12 @@ void Write_Point_List(int32_t p, int32_t np, const std::vector<int32_t>& first, 
 }
 
 }  // namespace
+
+int32_t Point_Index(int32_t p, int32_t np, float x) {
+  const auto& s = PATTERN_SETTINGS;
+  if (s.CONSTANT_STEP(p) != 0) return static_cast<int32_t>((x - s.Thmin(p)) / s.Step(p) + 1.5f);
+  return zorl::Locate_In_Table(zorl::Vector_View<const float>(&POINT_ARRAYS.TXV(1, p), np), np, x);
+}
 
 int32_t Reflection_Code_Phase(int32_t code) {
   const int32_t q = code / (1 << 27);  // truncated toward zero

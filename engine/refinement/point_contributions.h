@@ -15,6 +15,10 @@ namespace brovenix {
 // orientation parameters the data cannot determine.
 void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np);
 
+// Point of abscissa x in pattern p of np points: the nearest point counted
+// from 1 for equal steps, else the bisection position in the abscissa table.
+int32_t Point_Index(int32_t p, int32_t np, float x);
+
 // The phase of a packed reflection code (phases 9 to 16 are negative codes).
 int32_t Reflection_Code_Phase(int32_t code);
 

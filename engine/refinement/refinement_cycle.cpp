@@ -1,7 +1,6 @@
-// The refinement cycle driver ITER (see refinement_cycle.h). The end of a
-// cycle (shifts of every refined quantity, reports) and the integrated-data
-// patterns are parts of the engine not built yet: reaching them stops the
-// run with a message that says so.
+// The refinement cycle driver ITER (see refinement_cycle.h). The
+// integrated-data patterns are a part of the engine not built yet: reaching
+// them stops the run with a message that says so.
 #include "engine/refinement/refinement_cycle.h"
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/refinement/cycle_background.h"
+#include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/solution_step.h"
@@ -45,10 +45,6 @@ bool Has_Soft_Restraints() {
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
     if (PHASE_SETTINGS.N_DIST_RESTRAINTS(ph) > 0 || PHASE_SETTINGS.N_ANGLE_RESTRAINTS(ph) > 0) return true;
   return false;
-}
-
-void End_Of_Cycle(int32_t, int32_t) {
-  Stop_Step_Not_Available("The end of a least-squares cycle (END_OF_CYCLE)");
 }
 
 // The shift test: every |VX(i)| within Eps times its sigma (floor 1.0e-7).
@@ -120,6 +116,7 @@ void ITER(int32_t& stopped, int32_t np) {
   const bool refinement = job == -1 || job == 0 || job == 1 || job == 4;
 
   for (int32_t c = 1; c <= ncy; ++c) {
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
     RUN_ARRAYS.Current_Cycle = c;
     WRITE_MESSAGE(" ");
     WRITE_MESSAGE_VALUES(" ===================>>> CYCLE:", c, 0.0f, 1);
@@ -166,7 +163,7 @@ void ITER(int32_t& stopped, int32_t np) {
     if (Has_Soft_Restraints()) Stop_Step_Not_Available("The soft distance and angle restraints (ADD_SOFT_RESTRAINTS)");
     if (!Solve_Cycle(c, np, chi2, reference, remembered, stopped)) return;
     WRITE_MESSAGE_VALUES(" Writing results for cycle", c, 0.0f, 1);
-    End_Of_Cycle(c, 0);
+    END_OF_CYCLE(c, 0);
 
     if (s.Ls2(1) == 5) Stop_Step_Not_Available("The per-cycle viewer files");
     if (s.NCY < RUN_ARRAYS.Current_Cycle) {
@@ -188,7 +185,7 @@ void ITER(int32_t& stopped, int32_t np) {
       for (int32_t j = 1; j <= np; ++j) r.VX(j) = 0.0f;
       RUN_ARRAYS.Current_Cycle = ncy;
       if (s.Cry == 0) Global_Chi2(c, end_code, np);
-      End_Of_Cycle(c, 123);
+      END_OF_CYCLE(c, 123);
       break;
     }
   }

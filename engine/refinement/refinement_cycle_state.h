@@ -4,7 +4,9 @@
 // clipped parameters, report and final flags).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "runtime/array.h"
 
@@ -24,6 +26,22 @@ struct REFINEMENT_CYCLE_STATE_Type {
   int32_t N_OUT_LIMITS = 0;            // parameters clipped in this end of cycle (valid JPOUT entries)
   bool Report_Flag = false;            // the listing report of this end of cycle is written
   bool Final_Flag = false;             // last cycle or the call after convergence: summary and .rpa too
+  // Working shift and sigma of the 1800 profile slots of the pattern and
+  // phase being updated; filled by the profile update, read by its listings.
+  rt::FixedArray<float, rt::Dim<1, 1800>> SLOT_SHIFT{};
+  rt::FixedArray<float, rt::Dim<1, 1800>> SLOT_SIGMA{};
+  // Working shift and sigma of the 80 slots of an atom or the 400 global
+  // slots of a pattern, valid for one block only.
+  rt::FixedArray<float, rt::Dim<1, 400>> WORK_SHIFT{};
+  rt::FixedArray<float, rt::Dim<1, 400>> WORK_SIGMA{};
+  // Refinement label of each pattern for the R-factor report: "L.S." or
+  // "M.L." (maximum likelihood weights, Iwg 1).
+  rt::FixedArray<std::string, rt::Dim<1, 80>> METHOD_LABEL{};
+  // Listing factors x, y, z, B of the phase whose atoms are listed: 1, or
+  // the cell length along a layering axis.
+  std::array<float, 4> LISTING_FACTORS{1.0f, 1.0f, 1.0f, 1.0f};
+  // The last phase handled by the end of cycle has atoms (not profile matching).
+  bool Last_Phase_Has_Atoms = false;
 
   void reset() { *this = REFINEMENT_CYCLE_STATE_Type{}; }
 };

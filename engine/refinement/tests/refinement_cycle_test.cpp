@@ -164,12 +164,16 @@ TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStep) {
 
   Compute();  // the windows the cycle orders need the reflections' widths
   int32_t stopped = 0;
-  // The cycle stops at its end, which is not built yet, after the solution.
-  EXPECT_THROW(ITER(stopped, 2), rt::Stop);
+  PATTERN_SETTINGS.R_pr = 1.0f;
+  const float scale = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), w = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::W, Pat);
+  ITER(stopped, 2);
   EXPECT_EQ(stopped, 0);
+  // The end of the cycle moved both parameters by the solved shifts.
   auto& r = REFINED_PARAMETER_ARRAYS;
-  EXPECT_NEAR(r.VX(1), b[0], 1.0e-2 * std::fabs(b[0]));
-  EXPECT_NEAR(r.VX(2), b[1], 1.0e-2 * std::fabs(b[1]));
+  EXPECT_NEAR(r.DVX(1), b[0], 1.0e-2 * std::fabs(b[0]));
+  EXPECT_NEAR(r.DVX(2), b[1], 1.0e-2 * std::fabs(b[1]));
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale + r.DVX(1));
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::W, Pat), w + r.DVX(2));
   EXPECT_GT(REFINEMENT_CYCLE_STATE.Current_Chi2, 0.0f);
   EXPECT_GT(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 1.0f);
 }

@@ -1,0 +1,41 @@
+// The end of a least-squares cycle: every refined quantity moved by its
+// share of the solution (atoms, profile slots and cell of every phase in
+// every pattern, global parameters of every pattern), the cycle's report to
+// the listing, the summary and the refined-parameter file, the agreement
+// factors of the phases and the Fourier-filtered backgrounds.
+#pragma once
+
+#include <cstdint>
+
+namespace brovenix {
+
+// Unit of the refined-parameter file <code>.rpa (opened by the listing of
+// the run's conditions when Rpa is 1 or more).
+constexpr int32_t Rpa_Unit = 2;
+
+// The second half of cycle `cycle`; end_code 123 is the one extra call after
+// convergence (all shifts zero), which writes the final report.
+void END_OF_CYCLE(int32_t cycle, int32_t end_code);
+
+// The 1800 profile slots of phase ph in pattern pat, their guards, the cell
+// rebuilt from the metric coefficients, and the pair's listing (report) and
+// summary and .rpa lines (final).
+void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_flag);
+
+// The global parameters of every refined pattern, their guards, the working
+// wavelength and conversion constants, the pattern's report with its
+// background and its R-factors.
+void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag);
+
+// Bragg and RF agreement factors of every phase in every refined powder
+// pattern from the Rietveld partition of the observed counts; profile
+// matching phases take the extracted squared structure factors. Bit 0 of
+// report asks for the listing lines.
+void PHASE_RFACTORS(int32_t report, int32_t cycle);
+
+// Closing of the end of cycle: linear restraints report, out-of-limits
+// warning, chi-square line, agreement factors and Fourier-filtered
+// backgrounds.
+void CLOSE_CYCLE(int32_t cycle, bool report, bool final_flag);
+
+}  // namespace brovenix

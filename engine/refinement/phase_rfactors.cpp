@@ -1,0 +1,225 @@
+// PHASE_RFACTORS (see end_of_cycle.h): Bragg and RF agreement factors of
+// every phase in every refined powder pattern. The observed integrated
+// intensity of a reflection is the share of the observed net counts in its
+// window in proportion to its calculated contribution; the windows are
+// recomputed here from the current parameters.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/profiles/background_point.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/profile_shapes.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/point_contributions.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+constexpr float Two_Ln2 = 1.3862944f;
+constexpr int32_t Irf_Zero = 18;  // Zero_i of the resolution data
+
+struct Sums {
+  double so = 0, sd = 0, sfo = 0, sfd = 0;
+};
+
+// Shape values that PROFILE_VALUE reads for reflection i of phase m.
+void Set_Shape(int32_t c, int32_t m, int32_t i, int32_t npr, float hw, float pos) {
+  auto& pst = PROFILE_STATE;
+  const auto& rf = REFLECTION_ARRAYS;
+  auto pp = [&](int32_t s) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(m, s, c); };
+  pst.PHASE_NO = m;
+  pst.FWHM = hw;
+  pst.FWHM_R = rf.HALFL(i, c);
+  pst.ASYM_ON = false;
+  if (npr == 5 || npr == 11 || npr == 12) SHAPE_ETA(c, m) = pp(17) + pp(15) * pos + pp(33) * hw;
+  if (npr == 11) SHAPE_ETA_R(c, m) = pp(49) + pp(50) * pos;
+  if (npr == 7) SHAPE_ETA(c, m) = rf.GAM(i, c);
+  if (npr == 7 || npr == 12) {
+    pst.SL_CUR = rf.SL_I(i, c) + pp(41);
+    pst.DL_CUR = rf.DL_I(i, c) + pp(42);
+    pst.POS_PEAK = pos;
+  }
+  if (npr == 6) {
+    SHAPE_ETA(c, m) = pp(17) + 100.0f * pp(15) / pos + 10000.0f * pp(16) / (pos * pos);
+    PEARSON7_NORM(c);  // stops the run on m below 0.6
+  }
+  if (npr == 4 && PATTERN_SETTINGS.Uni(c) == 0) {
+    const float t1 = std::tan(pos * 0.5f / 57.29578f);
+    pst.TRIPLE_W1 = pp(42) * t1 + pp(16);
+    pst.TRIPLE_W2 = pp(41) * 57.29578f * t1;
+    pst.TRIPLE_OFFSET = pp(15);
+    SHAPE_ETA(c, m) = pp(17);
+  }
+  if (PATTERN_SETTINGS.Uni(c) == 1) {
+    pst.TOF_DSPACING = rf.REFS(i, 4, c);
+    pst.TOF_ETA = rf.GAM(i, c);
+    pst.TOF_ALPHA = rf.REFS(i, 5, c);
+    pst.TOF_BETA = rf.REFS(i, 6, c);
+    pst.TOF_FWHM = hw;
+    pst.TOF_KAPPA = Tof_Constants_Of(c).s_bank + pp(37);
+  }
+}
+
+void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
+  const int32_t jbt = std::abs(PHASE_SETTINGS.Jbt(m));
+  WRITE_MESSAGE_VALUES(" => Phase:", m, 0.0f, 1);
+  if (jbt == 1 || jbt == 5) {
+    WRITE_MESSAGE_VALUES(" => Magnetic R-factor:", 0, bragg, 2);
+    if (listing) rt::write(Listing_Unit, "(A,I3,/,A,E10.3)", " => Phase:", m, " => Magnetic R-factor:", bragg);
+    return;
+  }
+  WRITE_MESSAGE_VALUES(" =>    Bragg R-factor:", 0, bragg, 2);
+  WRITE_MESSAGE_VALUES(" =>    RF-factor     :", 0, rf, 2);
+  if (listing)
+    rt::write(Listing_Unit, "(A,I3,2(/,A,E10.3))", " => Phase:", m, " =>    Bragg R-factor:", bragg,
+              " =>    RF-factor     :", rf);
+}
+
+void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bool listing) {
+  const auto& ps = PATTERN_SETTINGS;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& rf = REFLECTION_ARRAYS;
+  const auto& pt = POINT_ARRAYS;
+  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
+  const int32_t np = ps.NPTS(c), uni = ps.Uni(c), npr = pp.Npr(m, c);
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  const float wdt = ps.Wdt(c), margin = ps.EXCL_WIDEN(c);
+  const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
+  Sums t;
+  float s = 0.0f;
+  for (int32_t i = 1; i <= nr; ++i) {
+    if (Reflection_Code_Phase(rf.IREFS(i, c)) != m) continue;
+    const float hw = rf.REFS(i, 1, c), pos = rf.REFS(i, 2, c), d = rf.REFS(i, 4, c);
+    float left = wdt * hw, right = npr == 11 ? wdt * rf.HALFL(i, c) : wdt * hw;
+    bool asym = pos <= ps.AsyLim(c);
+    if (uni == 0) {
+      const float c1 = ps.PERP_PAR_DISPLACEMENT(c) ? std::cos(pos / 57.2958f) : std::cos(pos * 0.5f / 57.2958f);
+      s = (ps.PATTERN_PARAMS(3, c) + par(97)) * std::sin(pos / 57.2958f) + par(95) + (ps.PATTERN_PARAMS(2, c) + par(96)) * c1;
+    } else if (uni == 1) {
+      asym = false;
+      if (npr == 10) {
+        s = 0.0f;
+        z0 = 0.0f;
+      } else {
+        s = ps.EFFECTIVE_DTT(2, c) * d * d + ps.IRF_PARAMS(Irf_Zero, c) + ps.EFFECTIVE_DTT(3, c) / d;
+      }
+      if (npr != 7) {
+        left = wdt * (hw + Two_Ln2 / rf.REFS(i, 5, c));
+        right = wdt * (hw + Two_Ln2 / rf.REFS(i, 6, c));
+      }
+    } else if (uni == 2) {
+      asym = false;
+      s = ps.EFFECTIVE_DTT(2, c) / (d * d);
+    }
+    // Asymmetry factors exist only for angles (constant wavelength); on other
+    // abscissa kinds the factor is left at 1.
+    if (uni != 0) asym = false;
+    const float xh = pos + z0 + s;
+    bool excluded = false;
+    for (int32_t e = 1; e <= std::min(ps.Nex(c), 30) && !excluded; ++e)
+      excluded = ps.LowT(e, c) - margin * left <= xh && xh <= ps.HighT(e, c) + margin * right;
+    if (excluded) continue;
+    const int32_t lo = std::min(std::max(Point_Index(c, np, xh - left), 1), np);
+    const int32_t hi = std::min(Point_Index(c, np, xh + right), np);
+    Set_Shape(c, m, i, npr, hw, pos);
+    const float t1 = std::tan(pos * 0.5f / 57.29578f), t2 = std::tan(pos / 57.29578f);
+    const float ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
+    double sp = 0.0, sq = 0.0;
+    bool right_half = false;
+    for (int32_t j = lo; j <= hi; ++j) {
+      const int64_t w = pt.KR(j, c);
+      if (w == 0 || w == maxr) continue;
+      const float delta = pt.TXV(j, c) - xh;
+      if (npr == 11 && delta > 0.0f) right_half = true;
+      const float h = right_half ? rf.HALFL(i, c) : hw;
+      const float q = delta * delta / (h * h);
+      if (q > wdt * wdt) continue;
+      PROFILE_STATE.DELTA = delta;
+      PROFILE_STATE.POS_POINT = pt.TXV(j, c);
+      float p = PROFILE_VALUE(c, npr, q, xh);
+      if (asym) {
+        const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
+        float a = 1.0f - (par(14) * f1 + par(35) * f2) / t1 - (par(36) * f1 + par(37) * f2) / t2;
+        if (a <= 0.0f) a = 0.0001f;
+        p *= a;
+      }
+      // The last point has no following one: it takes the width of the
+      // step before it.
+      const float width = j < np ? pt.TXV(j + 1, c) - pt.TXV(j, c) : (np > 1 ? pt.TXV(j, c) - pt.TXV(j - 1, c) : 0.0f);
+      const double wp = static_cast<double>(width) * p;
+      sp += wp;
+      const float net = pt.Y(j, c) - BKG_AT_POINT(j, c);
+      sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
+    }
+    float icw = static_cast<float>(sp) * ic;
+    const float io = ic > 1.0e-6f ? ic * static_cast<float>(sq) : 1.0e-8f;
+    float ratio = 1.0f;
+    if (icw <= 1.0e-8f) icw = 1.0e-8f;
+    else ratio = io / icw;
+    t.so += io;
+    t.sd += std::fabs(io - icw);
+    const float scale = rf.REFS(i, 3, c) * par(1);
+    const float fo = scale != 0.0f ? std::sqrt(std::fabs(io / scale)) : 0.0f;
+    const float fc = scale != 0.0f ? std::sqrt(std::fabs(icw / scale)) : 0.0f;
+    t.sfo += fo;
+    t.sfd += std::fabs(fo - fc);
+    if (!matching) continue;
+    // Profile matching: the squared structure factor that the observed
+    // intensity implies; the second-wavelength twin takes its partner's.
+    const int32_t code = std::abs(rf.IREFS(i, c));
+    bool twin = false;
+    if ((code >> 24 & 7) >= 2 && uni == 0) {
+      const int32_t hkl = code & 0xFFFFFF;
+      for (int32_t k = i - 1; k >= 1 && !twin; --k)
+        if (Reflection_Code_Phase(rf.IREFS(k, c)) == m && (std::abs(rf.IREFS(k, c)) & 0xFFFFFF) == hkl &&
+            rf.IHKL(k, c) == rf.IHKL(i, c)) {
+          rf.FF(i, c) = rf.FF(k, c);
+          twin = true;
+        }
+    }
+    if (!twin) rf.FF(i, c) = ratio * rf.FF(i, c);
+  }
+  const float bragg = static_cast<float>(100.0 * t.sd / std::max(t.so, 1.0));
+  const float rfac = static_cast<float>(100.0 * t.sfd / std::max(t.sfo, 1.0));
+  pp.R_BRAGG(m, c) = bragg;
+  Phase_Report(m, bragg, rfac, listing);
+}
+
+}  // namespace
+
+void PHASE_RFACTORS(int32_t report, int32_t cycle) {
+  (void)cycle;
+  const auto& ps = PATTERN_SETTINGS;
+  const bool listing = (report & 1) != 0;
+  for (int32_t c = 1; c <= RUN_ARRAYS.NPATT; ++c) {
+    if (ps.Pattern_Flag(c) == 0) continue;
+    WRITE_MESSAGE_VALUES(" => ---------> Pattern#", c, 0.0f, 1);
+    if (listing) rt::write(Listing_Unit, "(/,A,I3)", " => ---------> Pattern#", c);
+    int32_t nr = 0;
+    for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) nr += PHASE_PATTERN_PARAMETERS.NREF_PHASE(m, c);
+    const float thr = 1.0e-6f * ps.Ymax(c);
+    float z0 = ps.PATTERN_PARAMS(1, c);
+    for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) {
+      const bool takes_part = PHASE_PATTERN_PARAMETERS.Phase_Contribution(m, c) != 0;
+      if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4)
+        Stop_Step_Not_Available("The agreement factors of integrated-intensity data (WRITE_REFLECTIONS)");
+      if (!takes_part) continue;
+      if (PHASE_SETTINGS.MAG_ONLY(m) || PHASE_SETTINGS.SUPERSPACE_PHASE(m))
+        Stop_Step_Not_Available("The magnetic and superspace agreement factors of a phase");
+      Phase_In_Pattern(c, m, nr, thr, z0, listing);
+    }
+  }
+}
+
+}  // namespace brovenix

@@ -1,0 +1,420 @@
+// UPDATE_PROFILE_PARAMETERS (see end_of_cycle.h): the profile slots of one
+// phase in one pattern moved by the solution with their guards, the cell
+// rebuilt from the refined metric coefficients (angles within 2.0E-5 degree
+// of 90 or 120 snapped to them), and the pair's listing, summary and
+// refined-parameter file lines.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "engine/refinement/cell_from_metric.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/shift_limits.h"
+#include "engine/run/job_files.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+constexpr float Deg_To_Rad = 0.017453292519943295f;
+
+// The pair being updated and its new cell with the cell's sigmas.
+struct Pair {
+  int32_t pat, ph;
+  std::array<float, 6> cell{}, cell_sigma{}, cell_shift{};
+  float& value(int32_t s) const { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, s, pat); }
+  int32_t number(int32_t s) const { return PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(ph, s, pat); }
+  // A guard halves the multiplier; while decoded the code word holds it too.
+  void halve(int32_t s) const {
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(ph, s, pat) *= 0.5f;
+    PHASE_PATTERN_PARAMETERS.PHASE_CODE(ph, s, pat) *= 0.5f;
+  }
+  float shift(int32_t s) const { return REFINEMENT_CYCLE_STATE.SLOT_SHIFT(s); }
+  float sigma(int32_t s) const { return REFINEMENT_CYCLE_STATE.SLOT_SIGMA(s); }
+};
+
+void Guard_Message(std::string_view text) {
+  WRITE_MESSAGE(text);
+  rt::write_line(Listing_Unit, std::string(text));
+}
+
+// A guard of the slot loop, on the plain-addition branch only.
+void Slot_Loop_Guards(const Pair& q, int32_t s) {
+  auto& st = REFINEMENT_CYCLE_STATE;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(q.ph, q.pat);
+  const auto& ps = PATTERN_SETTINGS;
+  auto fix = [&](float value, float sigma, std::string_view text) {
+    q.value(s) = value;
+    q.halve(s);
+    st.SLOT_SIGMA(s) = sigma;
+    Guard_Message(text);
+  };
+  if (npr == 7 || npr == 4) {
+    if (s == 15 && q.value(s) < 0.0f)
+      fix(0.0001f, 1.0f, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2");
+    if (s == 33 && q.value(s) < 0.0f)
+      fix(0.00001f, 1.0f, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2");
+    if (s == 16 && q.value(s) < 0.0f)
+      fix(0.0001f, 1.0f, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2");
+  }
+  if (ps.Uni(q.pat) != 1) return;
+  if (ps.Iabscor(q.pat) == 4 && s == 41 && q.value(s) < 0.0f)
+    fix(0.0001f, 1.0f, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
+  if (ps.Res(q.pat) == 0) {
+    if (s == 47 && q.value(s) < 0.0f)
+      fix(q.value(s) - st.SLOT_SHIFT(s), 0.0f,
+          " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2");
+    if (s == 4 && q.value(s) < 0.0f)
+      fix(q.value(s) - st.SLOT_SHIFT(s), 0.0f,
+          " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2");
+  }
+}
+
+void Update_Slots(const Pair& q) {
+  auto& st = REFINEMENT_CYCLE_STATE;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  for (int32_t s = 1; s <= Max_Phase_Slots; ++s) {
+    const int32_t n = q.number(s);
+    const float m = pp.PHASE_PAR_MULT(q.ph, s, q.pat);
+    float sigma = 0.0f, shift = 0.0f;
+    const bool plain = Apply_Refined_Shift(q.value(s), n, m, PATTERN_SETTINGS.R_pr, sigma, shift, false);
+    st.SLOT_SIGMA(s) = sigma;
+    st.SLOT_SHIFT(s) = shift;
+    if (n == 0) continue;
+    if (plain) Slot_Loop_Guards(q, s);
+    Record_Refined_Shift(n, m, q.value(s), st.SLOT_SIGMA(s), shift);
+  }
+}
+
+// Guards after the slot loop: they test the new values however they moved.
+void After_Loop_Guards(const Pair& q) {
+  const auto& ps = PATTERN_SETTINGS;
+  const char* fixing_scale = " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+  const char* scale_line = " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2";
+  if (std::abs(PHASE_PATTERN_PARAMETERS.Irf(q.ph, q.pat)) == 4) {
+    static constexpr int32_t scale_slots[] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25,
+                                              26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+    for (int32_t s : scale_slots) {
+      if (!(q.value(s) < 0.0f)) continue;
+      q.value(s) = 1.0e-10f;
+      q.halve(s);
+      WRITE_MESSAGE_VALUES(" WARNING, Negative Scale factor number:", s == 12 ? 6 : s, 0.0f, 1);
+      WRITE_MESSAGE(fixing_scale);
+      rt::write_line(Listing_Unit, scale_line);
+    }
+    return;
+  }
+  if (q.value(1) < 0.0f) {
+    q.value(1) = 1.0e-10f;
+    q.halve(1);
+    WRITE_MESSAGE_VALUES(" WARNING, Negative Scale factor for phase:", q.ph, 0.0f, 1);
+    WRITE_MESSAGE(fixing_scale);
+    rt::write_line(Listing_Unit, scale_line);
+  }
+  if (ps.Uni(q.pat) == 1) {
+    if (q.value(17) < 0.0f) {
+      q.value(17) = 0.0001f;
+      q.halve(17);
+      WRITE_MESSAGE_VALUES(" WARNING, Negative Extinction for phase:", q.ph, 0.0f, 1);
+      WRITE_MESSAGE(" Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
+      rt::write_line(Listing_Unit, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
+    }
+    if (ps.Iabscor(q.pat) == 4 && q.value(41) < 0.0f) {
+      q.value(41) = 0.0001f;
+      q.halve(41);
+      WRITE_MESSAGE(" WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
+      rt::write_line(Listing_Unit, " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
+    }
+  }
+  if (q.value(13) < 0.0f) {
+    q.value(13) = 0.0f;
+    q.halve(13);
+    Guard_Message(" WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
+  }
+  if (q.value(13) > 1.0f) {
+    q.value(13) = 1.0f;
+    q.halve(13);
+    Guard_Message(" WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
+  }
+  if (ps.Nor(q.pat) == 1 && q.value(12) < 0.0f) {
+    q.value(12) = 1.0f;
+    q.halve(12);
+    Guard_Message(" WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2");
+  }
+}
+
+float Snapped_Angle(float angle) {
+  if (std::fabs(angle - 90.0f) < 2.0e-5f) angle = 90.0f;
+  if (std::fabs(angle - 120.0f) < 2.0e-5f) angle = 120.0f;
+  return angle;
+}
+
+void Update_Cell(Pair& q) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& st = REFINEMENT_CYCLE_STATE;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  Metric_Covariance k{};
+  CELL_FROM_METRIC(q.pat, q.ph, k, q.cell);
+  for (int32_t j = 3; j < 6; ++j) q.cell[static_cast<size_t>(j)] = Snapped_Angle(q.cell[static_cast<size_t>(j)]);
+  for (int32_t j = 0; j < 6; ++j) {
+    const size_t u = static_cast<size_t>(j);
+    q.cell_sigma[u] = k[u][u];
+    q.cell_shift[u] = q.cell[u] - pp.CELL_PAR(q.ph, j + 1, q.pat);
+    st.SLOT_SHIFT(6 + j) = q.cell_shift[u];
+    pp.CELL_PAR(q.ph, j + 1, q.pat) = q.cell[u];
+  }
+  const int32_t laue = PHASE_SETTINGS.Laue(q.ph);
+  const bool hexagonal = laue >= 8 && laue <= 12;
+  for (int32_t j = 0; j < 6; ++j) {
+    if (hexagonal && j != 0 && j != 2) continue;
+    const int32_t n = q.number(6 + j);
+    if (n < 1 || n > RUN_ARRAYS.MaxPARAM) continue;
+    r.VALX(n) = q.cell[static_cast<size_t>(j)];
+    r.SVALX(n) = q.cell_sigma[static_cast<size_t>(j)];
+  }
+  const auto& c = q.cell;
+  const float ca = std::cos(static_cast<double>(c[3]) * Deg_To_Rad), cb = std::cos(static_cast<double>(c[4]) * Deg_To_Rad),
+              cg = std::cos(static_cast<double>(c[5]) * Deg_To_Rad);
+  const float v = c[0] * c[1] * c[2] * std::sqrt(std::max(0.0f, 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg));
+  pp.CELL_VOLUME(1, q.ph, q.pat) = v;
+  float rel = 0.0f;
+  for (int32_t j = 0; j < 3; ++j) {
+    const size_t u = static_cast<size_t>(j);
+    if (c[u] != 0.0f) rel += q.cell_sigma[u] * q.cell_sigma[u] / (c[u] * c[u]);
+  }
+  pp.CELL_VOLUME(2, q.ph, q.pat) = v * v * rel;
+  pp.CELL_VOLUME(3, q.ph, q.pat) = st.SLOT_SIGMA(1) * st.SLOT_SIGMA(1);
+
+  zorl::RealVec3 lengths{}, angles{};
+  for (int32_t i = 1; i <= 3; ++i) {
+    lengths(i) = c[static_cast<size_t>(i - 1)];
+    angles(i) = c[static_cast<size_t>(i + 2)];
+  }
+  // A set of coefficients that forms no cell (a diverging refinement) keeps
+  // the phase's previous cell record rather than a zeroed one, which would
+  // leave the structure-factor routines without a metric.
+  zorl::CELL_TYPE cell;
+  zorl::Cell_Metrics_Setup(lengths, angles, cell, "A");
+  if (zorl::Metrics_Error_State.error) {
+    WRITE_MESSAGE_VALUES(" WARNING, the refined metric gives no cell for phase:", q.ph, 0.0f, 1);
+    rt::write(Listing_Unit, "(A,I3)", " WARNING, the refined metric gives no cell for phase:", q.ph);
+    return;
+  }
+  for (int32_t i = 1; i <= 3; ++i) {
+    cell.Length_Sigmas(i) = q.cell_sigma[static_cast<size_t>(i - 1)];
+    cell.Angle_Sigmas(i) = hexagonal ? 0.0f : q.cell_sigma[static_cast<size_t>(i + 2)];
+  }
+  PHASE_SETTINGS.PHASE_CELL(q.ph) = cell;
+}
+
+// (value, shift, sigma) of the slots, in order.
+std::vector<float> Triples(const Pair& q, std::initializer_list<int32_t> slots) {
+  std::vector<float> v;
+  for (int32_t s : slots) v.insert(v.end(), {q.value(s), q.shift(s), q.sigma(s)});
+  return v;
+}
+std::vector<float> Pairs(const Pair& q, std::initializer_list<int32_t> slots) {
+  std::vector<float> v;
+  for (int32_t s : slots) v.insert(v.end(), {q.value(s), q.sigma(s)});
+  return v;
+}
+std::vector<float> Cell_Items(const Pair& q, bool with_shift) {
+  std::vector<float> v;
+  for (size_t j = 0; j < 6; ++j) {
+    v.push_back(q.cell[j]);
+    if (with_shift) v.push_back(q.cell_shift[j]);
+    v.push_back(q.cell_sigma[j]);
+  }
+  return v;
+}
+template <class... V>
+std::vector<float> Join(const V&... parts) {
+  std::vector<float> v;
+  (v.insert(v.end(), parts.begin(), parts.end()), ...);
+  return v;
+}
+
+void Listing_CW(const Pair& q, bool strain) {
+  std::string layout = strain ? "(/' => Overall scale factor: ',3F16.9/' => Eta(p-Voigt) or m(Pearson VII): ',3F10.6/"
+                              : "(/' => Overall scale factor: ',3F16.9/' => Eta(p-Voigt) or m(Pearson VII): ',3F12.6/";
+  layout += "' => Overall tem. factor: ',3f12.6/";
+  layout += "' => Halfwidth parameters: ',/,3(5X,3F12.6,/),";
+  layout += "' => Cell parameters: ',/,6(4x,3F12.6,/),";
+  layout += "' => Preferred orientation: ',/,2(5X,3F12.6,/),";
+  layout += "' => Asymmetry parameters: ',/,4(5X,3F12.6,/),";
+  layout += "' => X and Y parameters: ',/,2(5X,3F12.6,/),";
+  if (strain) layout += "' => Strain parameters: ',/,3(5x,3F12.6,/),";
+  layout += "' => Size   parameters (G,L): ',2(/5x,3F12.6) )";
+  std::vector<float> v = Join(Triples(q, {1, 17, 2, 3, 4, 5}), Cell_Items(q, true), Triples(q, {12, 13, 14, 35, 36, 37, 15, 16}));
+  if (strain) v = Join(v, Triples(q, {18, 19, 20}));
+  v = Join(v, Triples(q, {34, 51}));
+  rt::write(Listing_Unit, layout, v);
+}
+
+void Listing_TOF(const Pair& q) {
+  const int u = Listing_Unit;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(q.ph, q.pat);
+  rt::write(u, "(/,A,3F16.9)", " => Overall scale factor       : ", Triples(q, {1}));
+  rt::write(u, "(A,3F12.6)", " => T.O.F. Extinction parameter: ", Triples(q, {17}));
+  rt::write(u, "(A,3F12.6)", " => Overall temperature  factor: ", Triples(q, {2}));
+  rt::write(u, "(A,/,3(5X,3F12.6,/))", " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: ", Triples(q, {3, 4, 5}));
+  rt::write(u, "(A,3F12.6)", " => T.O.F. Gaussian variance Sig-Q: ", Triples(q, {15}));
+  rt::write(u, "(A,3F12.5)", " => T.O.F. Gaussian Size (Z1)  : ", Triples(q, {34}));
+  rt::write(u, "(A,/,3(5X,3F12.6,/))", " => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", Triples(q, {46, 47, 48}));
+  rt::write(u, "(A,/,2(5X,3F12.6,/))", " => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ",
+            Triples(q, {49, 50}));
+  rt::write(u, "(A,/,6(4X,3F12.6,/))", " => Direct cell parameters: ", Cell_Items(q, true));
+  rt::write(u, "(A,/,2(5X,3F12.6,/))", " => Preferred orientation parameters: ", Triples(q, {12, 13}));
+  rt::write(u, "(A,/,4(4X,3F12.6,/))",
+            npr == 7 ? " => T.O.F. Peak shape parameters for TOF_pV (unused): "
+                     : " => T.O.F. Peak shape parameter a0,b0,a1,b1/kappa: ",
+            Triples(q, {14, 35, 36, 37}));
+  rt::write(u, "(A,/,3(5X,3F12.6,/))", " => Strain parameters s2,s1,s0: ", Triples(q, {18, 19, 20}));
+  rt::write(u, "(A,/,2(5X,3F12.6,/))", " => Size parameters Z1, Z0: ", Triples(q, {34, 51}));
+}
+
+void Summary_Profile(const Pair& q, bool strain) {
+  const int u = Summary_Unit;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(q.ph, q.pat);
+  if (PATTERN_SETTINGS.Uni(q.pat) != 1) {
+    std::string layout = "(' => overall scale factor : ',2F16.9/,' => Eta(p-v) or m(p-vii) : ',2F10.5/,";
+    layout += "' => Overall tem. factor  : ',2F10.5/,";
+    layout += "' => Halfwidth parameters : ',2F10.5/2(27X,2F10.5,/),";
+    layout += "' => Preferred orientation: ',2F10.5/27X,2F10.5/,";
+    layout += "' => Asymmetry parameters : ',2F10.5/3(27X,2F10.5,/),";
+    layout += "' => X and y parameters   : ',2F10.5/27X,2F10.5/,";
+    if (strain) layout += "' => Strain parameters    : ',2F10.5/2(27X,2F10.5,/),";
+    layout += "' => Size parameters (G,L): ',2F10.5/27X,2F10.5)";
+    std::vector<float> v = Pairs(q, {1, 17, 2, 3, 4, 5, 12, 13, 14, 35, 36, 37, 15, 16});
+    if (strain) v = Join(v, Pairs(q, {18, 19, 20}));
+    rt::write(u, layout, Join(v, Pairs(q, {34, 51})));
+    return;
+  }
+  rt::write(u, "(/,A,2F16.9)", " => Overall scale factor       : ", Pairs(q, {1}));
+  rt::write(u, "(A,2F12.6)", " => T.O.F. Extinction parameter: ", Pairs(q, {17}));
+  rt::write(u, "(A,2F12.6)", " => Overall temperature  factor: ", Pairs(q, {2}));
+  rt::write(u, "(A,/,3(5X,2F12.6,/))", " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: ", Pairs(q, {3, 4, 5}));
+  rt::write(u, "(A,2F12.6)", " => T.O.F. Gaussian variance Sig-Q: ", Pairs(q, {15}));
+  rt::write(u, "(A,2F12.5)", " => T.O.F. Gaussian Size (Z1)  : ", Pairs(q, {34}));
+  rt::write(u, "(A,/,3(5X,2F12.6,/))", " => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0: ", Pairs(q, {46, 47, 48}));
+  rt::write(u, "(A,/,2(5X,2F12.6,/))", " => T.O.F. Lorentzian strain and size parameters (LStr,LSiz): ",
+            Pairs(q, {49, 50}));
+  rt::write(u, "(A,/,6(4X,2F12.6,/))", " => Direct cell parameters: ", Cell_Items(q, false));
+  rt::write(u, "(A,/,2(5X,2F12.6,/))", " => Preferred orientation parameters: ", Pairs(q, {12, 13}));
+  if (strain && npr == 9)
+    rt::write(u, "(A,/,6(4X,2F12.6,/))", " => T.O.F. Peak shape parameter alpha0,beta0,beta1,alphaQ,betaQ: ",
+              Pairs(q, {14, 35, 36, 37, 38, 39}));
+  else if (npr == 7)
+    rt::write(u, "(A,/,4(4X,2F12.6,/))",
+              strain ? " => T.O.F. Peak shape parameter for TOF_pV (unused): "
+                     : " => T.O.F. Peak shape parameters for TOF_pV (unused): ",
+              Pairs(q, {14, 35, 36, 37}));
+  else
+    rt::write(u, "(A,/,4(4X,2F12.6,/))",
+              strain ? " => T.O.F. Peak shape parameter a0,b0,a1,b1/kappa,a: "
+                     : " => T.O.F. Peak shape parameter a0,b0,a1,b1/kappa: ",
+              Pairs(q, {14, 35, 36, 37}));
+  rt::write(u, "(A,/,3(5X,2F12.6,/))", " => Strain parameters s2,s1,s0: ", Pairs(q, {18, 19, 20}));
+  rt::write(u, "(A,/,2(5X,2F12.6,/))", " => Size parameters Z1, Z0: ", Pairs(q, {34, 51}));
+}
+
+// Second-wavelength widths and the absorption or further shape parameters.
+void Second_Wavelength_And_Shape(const Pair& q, bool report, bool final_flag) {
+  const auto& ps = PATTERN_SETTINGS;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(q.ph, q.pat);
+  const bool lambda2 = ps.UVW_LAMBDA2_ON(q.pat);
+  const bool shape = npr == 4 || npr > 6;
+  const bool tof = ps.Uni(q.pat) == 1;
+  if (report) {
+    if (lambda2) rt::write(Listing_Unit, "(A,3(/,5X,3F8.5))", " => U,V,W for Lambda(2): ", Triples(q, {43, 44, 45}));
+    if (shape)
+      rt::write(Listing_Unit, "(A,2(/,5X,3F10.6))",
+                tof ? " => Absorption parameters: "
+                    : (npr == 7 ? " => Further shape parameters (S_L and D_L): " : " => Further shape parameters : "),
+                Triples(q, {41, 42}));
+  }
+  if (final_flag) {
+    if (lambda2) rt::write(Summary_Unit, "(A,/,3(27X,2F10.5,/),/)", " => U,V,W for Lambda(2)  : ", Pairs(q, {43, 44, 45}));
+    if (shape)
+      rt::write(Summary_Unit, "(/,A,/,2(27X,2F10.5,/),/)",
+                tof ? " => Absorption parameters: " : " => Add. shape parameters: ", Pairs(q, {41, 42}));
+  }
+}
+
+// Profile blocks the engine does not have yet for this pair.
+void Check_Pair_Blocks(const Pair& q) {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  if (std::abs(pp.Irf(q.ph, q.pat)) == 4)
+    Stop_Step_Not_Available("The scale, extinction and domain parameters of integrated-intensity data");
+  if (ph.Nvk(q.ph) != 0 || ph.Furth(q.ph) != 0)
+    Stop_Step_Not_Available("The propagation vectors and further parameters at the end of a cycle");
+  const int32_t nor = PATTERN_SETTINGS.Nor(q.pat);
+  if (nor == 2 || nor == 3) Stop_Step_Not_Available("The multi-axial preferred orientation at the end of a cycle");
+  if (ph.Str(q.ph) != 0 || ph.Size_Model(q.ph) != 0 || ph.ModS(q.ph) != 0 || ph.Ph_Shift(q.ph, q.pat) != 0 ||
+      pp.Nsp_Ref(q.ph, q.pat) > 0)
+    Stop_Step_Not_Available("The strain, size, shift and special-reflection reports at the end of a cycle");
+}
+
+}  // namespace
+
+void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_flag) {
+  Pair q{pat, ph};
+  Check_Pair_Blocks(q);
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& ps = PATTERN_SETTINGS;
+  Update_Slots(q);
+  const char* head = pp.Irf(ph, pat) == 4 ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
+                                          : " ==> PROFILE PARAMETERS FOR PATTERN#";
+  if (report) rt::write(Listing_Unit, "(/,A,I3)", head, pat);
+  if (final_flag) rt::write(Summary_Unit, "(/,A,I3)", head, pat);
+  After_Loop_Guards(q);
+  Update_Cell(q);
+
+  const bool strain = PHASE_SETTINGS.Str(ph) == 0;
+  const int32_t npr = pp.Npr(ph, pat);
+  if (report) {
+    if (ps.Uni(pat) == 1) Listing_TOF(q);
+    else Listing_CW(q, strain);
+    if (npr == 11 && strain)
+      rt::write(Listing_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))", Triples(q, {46, 47, 48, 49, 50}));
+  }
+  if (final_flag) {
+    rt::write(Summary_Unit, "(/,A)", " => Cell parameters      :");
+    rt::write(Summary_Unit, "(1(27X,2F10.5))", Cell_Items(q, false));
+    rt::write_line(Summary_Unit, " ");
+    const bool rpa = ps.Rpa > 0 && rt::is_open(Rpa_Unit);
+    if (rpa) {
+      rt::write(Rpa_Unit, "(A,6F10.5)", "CELL ", std::vector<float>(q.cell.begin(), q.cell.end()));
+      rt::write(Rpa_Unit, "(A,6F10.5)", "SIGM ", std::vector<float>(q.cell_sigma.begin(), q.cell_sigma.end()));
+      rt::write(Rpa_Unit, "(A,I5)", "NNVK ", PHASE_SETTINGS.Nvk(ph));
+    }
+    Summary_Profile(q, strain);
+    if (npr == 11 && strain)
+      rt::write(Summary_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",
+                Pairs(q, {46, 47, 48, 49, 50}));
+    if (rpa) {
+      std::vector<float> v = Pairs(q, {1, 17, 2, 3, 4, 5, 12, 13, 14, 35, 36, 37, 15, 16});
+      if (strain) v = Join(v, Pairs(q, {18, 19, 20, 34, 51}));
+      rt::write(Rpa_Unit,
+                "('SCAL ',2F14.9/, 'SHAP ',2F9.5/,'BOVE ',2F9.4/, 'HUVW ',6F9.4/, 'PREF ',4F9.4/, 'ASYM ',8F9.4/,"
+                "'XYPA ',4F9.4/, 'STRA ',6F9.4/,'SIZE ',4F9.4)",
+                v);
+    }
+  }
+  Second_Wavelength_And_Shape(q, report, final_flag);
+}
+
+}  // namespace brovenix
