@@ -181,8 +181,13 @@ bool setup_is_stale(float two_theta_b, float r, float s) {
 }
 
 // Quadrature sums of one point over the cached set-up.
+// With derivatives: the sums of the weight's derivatives with respect to
+// S_e and D_e (w_s, w_d) and of the weight times the profile (a_s, a_d), and
+// the same for the motion of the nodes when the lowest angle moves (m_w, m_v:
+// per degree of 2phi_m).
 struct Quadrature_Sums {
   float w = 0, v = 0, v_pos = 0, v_h = 0, v_eta = 0, a_s = 0, a_d = 0;
+  double w_s = 0, w_d = 0, m_w = 0, m_v = 0;
 };
 
 Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives, Variant var = {}) {
@@ -216,14 +221,40 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
       q.v_pos += ((1.0f - eta) * sh.dg_dx0 + eta * sh.dl_dx0) * gw;
       q.v_h += ((1.0f - eta) * sh.dg_dh + eta * sh.dl_dh) * gw;
       q.v_eta += (sh.l - sh.g) * gw;
+      // Weight derivatives: rho/c for both parameters below the plateau,
+      // 2 rho/c for the smaller one on it (the same split as the weight).
+      const bool below_plateau = std::abs(two_phi - a.TwoPhi_M) <= plateau;
       const float t = wt * rho * p / c;
-      if (std::abs(c) > std::abs(a.Cos_Inflection)) {
+      const double dw = double(wt) * rho / c;
+      if (below_plateau) {
         q.a_s += t;
         q.a_d += t;
+        q.w_s += dw;
+        q.w_d += dw;
       } else if (d_larger) {
         q.a_s += 2.0f * t;
+        q.w_s += 2.0 * dw;
       } else {
         q.a_d += 2.0f * t;
+        q.w_d += 2.0 * dw;
+      }
+      // The nodes sit at fixed fractions of [2phi_m, 2theta_B]: moving 2phi_m
+      // by one degree moves this node by (1 -+ xi)/2 degrees.
+      if (rho > 0.0f) {
+        const double cd = c, rd = rho;
+        const double dc = -std::sin(double(two_phi) * Deg_To_Rad) * Deg_To_Rad;  // dc/d(2phi), per degree
+        const double drho = -rd * cd * dc / double(diff);
+        double dg;
+        if (below_plateau) {
+          const double inner = (double(a.Sum) * rd - 1.0) / cd;
+          dg = (inner < 0 ? -1.0 : 1.0) * (double(a.Sum) * drho / cd - (double(a.Sum) * rd - 1.0) * dc / (cd * cd));
+        } else {
+          dg = 2.0 * double(min_sd) * (drho / cd - rd * dc / (cd * cd));
+        }
+        const double dp_dphi = (1.0f - eta) * sh.dg_dx0 + eta * sh.dl_dx0;
+        const double move = side == 0 ? (1.0 - xi) / 2.0 : (1.0 + xi) / 2.0;
+        q.m_w += double(wt) * dg * move;
+        q.m_v += double(wt) * (dg * p + double(g) * dp_dphi) * move;
       }
     }
   }
@@ -300,13 +331,28 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
     dp_deta = q.v_eta / q.w;
   }
   float dp_dse = 0.0f, dp_dde = 0.0f;
-  // With no weight at all there is nothing to differentiate (a zero W would
-  // otherwise divide the asymmetry sums).
-  if (a.Norm > 1.0e-6f && q.w != 0.0f) {
-    dp_dse = q.a_s / q.w - a.dNorm_dSe * p / a.Norm;
-    dp_dde = q.a_d / q.w - a.dNorm_dDe * p / a.Norm - p / a.De;
+  // P is the ratio of two quadrature sums, V / W, so its derivatives are
+  // those of the same sums: (dV - P dW) / W for the weight's own dependence
+  // on S_e and D_e, plus the motion of the nodes with 2phi_m, which depends
+  // on S_e + D_e. The analytic normalisation would not do: the quadrature
+  // of the singular weight misses part of its integral, and the ratio of the
+  // analytic derivative to it differs most for the larger parameter. With no
+  // weight at all there is nothing to differentiate.
+  if (std::abs(q.w) > 1.0e-6f) {
+    const double w = q.w, pd = p;
+    double nodes = 0.0;
+    const double m = double(a.Cos_TwoTheta) * std::sqrt(double(a.Sum) * a.Sum + 1.0);
+    if (std::abs(m) < 1.0) {
+      // cos(2phi_m) = cos(2theta_B) sqrt(Sum^2 + 1); degrees of 2phi_m per unit of Sum.
+      const double dphim_dsum = -double(a.Cos_TwoTheta) * a.Sum / std::sqrt(double(a.Sum) * a.Sum + 1.0) /
+                                std::sqrt(1.0 - m * m) / Deg_To_Rad;
+      nodes = (q.m_v - pd * q.m_w) / w * dphim_dsum;
+    }
+    dp_dse = static_cast<float>((q.a_s - pd * q.w_s) / w + nodes);
+    dp_dde = static_cast<float>((q.a_d - pd * q.w_d) / w + nodes);
   }
-  if ((sum_diff_switch & 1) != 0 || s < 1.0e-6f) {
+  // The half-sum form was chosen in the set-up by the same rule.
+  if ((sum_diff_switch & 1) != 0 || s < 2.0e-4f) {
     dp_dr = (dp_dse + dp_dde) / 2.0f;
     dp_ds = (dp_dde - dp_dse) / 2.0f;
   } else {

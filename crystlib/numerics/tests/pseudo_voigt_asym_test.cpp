@@ -244,48 +244,47 @@ TEST_F(PseudoVoigtAsym, Derivatives) {
       // differentiated): minus the derivative with respect to x.
       const double d_x = fd([&](float e) { return pv(eta, h, r, s, x + e, tth, 1, sw).p; }, 1e-3f);
       EXPECT_NEAR(o.dpos, -d_x, 2e-3 * std::abs(d_x) + 5e-2);
+    }
+}
 
-      // Asymmetry derivatives: the quadrature sums of the weight derivatives
-      // (rho/c below the plateau for both parameters, 2 rho/c on it for the
-      // smaller one) with the analytic normalisation, evaluated here in double
-      // precision on the same nodes.
-      const Asym_Setup_Type& a = Asym_Setup;
-      const double mid = (tth + a.TwoPhi_M) / 2.0, half = (tth - a.TwoPhi_M) / 2.0;
-      double w_sum = 0, v_sum = 0, a_s = 0, a_d = 0;
-      for (int k = 1; k <= a.Half_Rule; ++k) {
-        const int idx = a.Offset + a.Half_Rule + k;
-        for (int side : {1, -1}) {
-          const double phi = mid + side * Gauss_Legendre_Nodes[idx] * half;
-          const double wt = Gauss_Legendre_Weights[idx];
-          const double c = std::cos(phi * M_PI / 180.0);
-          const double du = 1.6651092223 * (x - phi) / h;
-          const double g_part = std::abs(x - phi) / h > 6 ? 0.0 : 0.9394372787 * std::exp(-du * du) / h;
-          const double l_part = 0.6366197724 * h / (h * h + 4 * (x - phi) * (x - phi));
-          const double p = (1 - eta) * g_part + eta * l_part;
-          const double g = weight(phi, a);
-          w_sum += g * wt;
-          v_sum += g * wt * p;
-          const double t = wt * rho_of(phi, a) * p / c;
-          if (std::abs(c) > std::abs(a.Cos_Inflection)) {
-            a_s += t;
-            a_d += t;
-          } else if (a.De > a.Se) {
-            a_s += 2 * t;
-          } else {
-            a_d += 2 * t;
-          }
+// The asymmetry derivatives are those of the value the routine returns:
+// central differences of P itself. P carries single-precision noise of a few
+// 1e-5 relative (sums over nodes next to the singular end of the weight), so
+// the step is the largest of 1e-3, 5e-4, 2.5e-4 that keeps the quadrature rule
+// on both sides (a rule change is a step in P, not a slope). Both orders of
+// the parameters, so the larger one is checked in either slot, with and
+// without the half-sum form, below the plateau, on it and past the peak.
+TEST_F(PseudoVoigtAsym, AsymmetryDerivativesAgainstFiniteDifferences) {
+  const float tth = 25.0f, h = 0.12f, eta = 0.4f;
+  struct Case {
+    float r, s;
+    int sw;
+  } cases[] = {{0.03f, 0.015f, 0}, {0.015f, 0.03f, 0}, {0.01f, 0.015f, 0}, {0.052f, 0.02f, 0},
+               {0.02f, 0.052f, 0}, {0.04f, 0.0f, 1},   {0.06f, 0.02f, 1}, {0.035f, 1.0e-4f, 0}};
+  for (const auto& c : cases)
+    for (float x : {24.3f, 24.8f, 24.95f, 25.02f, 25.1f}) {
+      SCOPED_TRACE(testing::Message() << "r " << c.r << " s " << c.s << " sw " << c.sw << " x " << x);
+      const Out o = pv(eta, h, c.r, c.s, x, tth, 1, c.sw);
+      const int rule = Asym_Setup.N_Rule;
+      // Central difference along (dr, ds), or NaN when every step changes the rule.
+      auto slope = [&](float dr, float ds) {
+        for (float e : {1e-3f, 5e-4f, 2.5e-4f}) {
+          const float hi = pv(eta, h, c.r + e * dr, std::max(0.0f, c.s + e * ds), x, tth, 1, c.sw).p;
+          const int rule_hi = Asym_Setup.N_Rule;
+          const float lo = pv(eta, h, c.r - e * dr, std::max(0.0f, c.s - e * ds), x, tth, 1, c.sw).p;
+          if (rule_hi == rule && Asym_Setup.N_Rule == rule) return (double(hi) - double(lo)) / (2.0 * e);
         }
-      }
-      const double pp = v_sum / w_sum;
-      const double d_se = a_s / w_sum - a.dNorm_dSe * pp / a.Norm;
-      const double d_de = a_d / w_sum - a.dNorm_dDe * pp / a.Norm - pp / a.De;
-      const bool halves = (sw & 1) != 0 || s < 1e-6f;
-      const double d_r = halves ? (d_se + d_de) / 2 : d_se;
-      const double d_s = halves ? (d_de - d_se) / 2 : d_de;
-      const double scale = std::abs(d_se) + std::abs(d_de) + pp / a.De;
-      EXPECT_NEAR(o.p, pp, 3e-4 * pp + 1e-6);
-      EXPECT_NEAR(o.dr, d_r, 1e-3 * scale);
-      EXPECT_NEAR(o.ds, d_s, 1e-3 * scale);
+        return std::nan("");
+      };
+      const double d_r = slope(1, 0);
+      // s = 1e-4 sits in the half-sum form; a step in s must not leave it.
+      const double d_s = c.s < 2e-4f ? (pv(eta, h, c.r, 1.9e-4f, x, tth, 1, c.sw).p -
+                                        pv(eta, h, c.r, 1e-5f, x, tth, 1, c.sw).p) / 1.8e-4
+                                     : slope(0, 1);
+      ASSERT_FALSE(std::isnan(d_r) || std::isnan(d_s));
+      const double scale = std::abs(d_r) + std::abs(d_s) + o.p;
+      EXPECT_NEAR(o.dr, d_r, 3e-2 * scale);
+      EXPECT_NEAR(o.ds, d_s, 3e-2 * scale);
     }
 }
 
@@ -320,14 +319,18 @@ Out pv_older(float eta, float h, float r, float s, float x, float tth, int on = 
 }
 
 TEST_F(PseudoVoigtAsym, OlderBuildDifferences) {
-  // Away from the differences both builds agree to single-precision rounding.
+  // Away from the differences both builds agree to single-precision rounding
+  // in the value and the shape derivatives. The asymmetry derivatives differ:
+  // the older build divides by the analytic normalisation, which the
+  // finite-difference test above shows to be wrong for the larger parameter.
   for (float x : {24.5f, 24.9f, 25.05f}) {
     Asym_Setup = {};
     const Out a = pv(0.4f, 0.12f, 0.03f, 0.015f, x, 25.0f);
     Asym_Setup = {};
     const Out b = pv_older(0.4f, 0.12f, 0.03f, 0.015f, x, 25.0f);
     EXPECT_NEAR(a.p, b.p, 1e-4f * a.p + 1e-6f) << x;
-    EXPECT_NEAR(a.dr, b.dr, 1e-3f * std::abs(a.dr) + 1e-3f) << x;
+    EXPECT_NEAR(a.dpos, b.dpos, 1e-3f * std::abs(a.dpos) + 1e-3f) << x;
+    EXPECT_NEAR(a.dh, b.dh, 1e-3f * std::abs(a.dh) + 1e-3f) << x;
   }
   // No shortcut near 90 degrees.
   Asym_Setup = {};
