@@ -69,7 +69,8 @@ struct Factor_Setter {
     slot(first + 4, lorentz);
   }
   // Axial divergence and the asymmetry terms, for a point whose asymmetry
-  // is on; norm is the peak value P*A the shape derivatives are divided by.
+  // is on; norm is the profile value P the shape derivatives are divided by
+  // (the factor of A enters through its own terms).
   void asymmetry(float norm, float fa, float fb, float a) const {
     const PROFILE_STATE_Type& s = PROFILE_STATE;
     if (!s.ASYM_ON) return;

@@ -42,6 +42,37 @@ void Dh_Dwidths(float a, float b, float h, float& dh_da, float& dh_db) {
                        5.0f * b2 * b2);
 }
 
+// Relative slopes of the asymmetry factor A = 1 - z(Delta/H) of the current
+// point: (dA/dpos)/A and (dA/dH)/A. z is the sum of the Asy terms over
+// tan(theta) and tan(2theta) (Asymmetry_Factor of the point routines); a
+// clipped A (z >= 1) is a constant.
+struct Asymmetry_Slopes {
+  float position = 0.0f, width = 0.0f;
+};
+
+Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a) {
+  namespace ps = profile_slot;
+  const PROFILE_STATE_Type& s = PROFILE_STATE;
+  Asymmetry_Slopes r;
+  if (!s.ASYM_ON || s.FWHM <= 0.0f || a <= 0.0f) return r;
+  const int32_t p = s.PHASE_NO;
+  const auto par = [&](int32_t slot_no) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot_no, n); };
+  const float x = s.DELTA / s.FWHM;
+  float fa, fb;
+  GAUSS_DERIV_TERMS(x, fa, fb);
+  const float t = OVERLAP_ARRAYS.TANN(slot), t2 = OVERLAP_ARRAYS.TANN2(slot);
+  const float z = (par(ps::Asy1) * fa + par(ps::Asy2) * fb) / t + (par(ps::Asy3) * fa + par(ps::Asy4) * fb) / t2;
+  if (1.0f - z <= 0.0f) return r;
+  // d fa/dx and d fb/dx of fa = 2x exp(-x^2), fb = fa (4x^2 - 3).
+  const float dfa = 2.0f * std::exp(-x * x) * (1.0f - 2.0f * x * x);
+  const float dfb = dfa * (4.0f * x * x - 3.0f) + 8.0f * x * fa;
+  const float dz = (par(ps::Asy1) * dfa + par(ps::Asy2) * dfb) / t + (par(ps::Asy3) * dfa + par(ps::Asy4) * dfb) / t2;
+  // x = (point - position)/H: dx/dpos = -1/H, dx/dH = -x/H; dA = -dz dx.
+  r.position = dz / (s.FWHM * a);
+  r.width = dz * x / (s.FWHM * a);
+  return r;
+}
+
 }  // namespace
 
 void TCH_PV(float hg, float hl, float& h, float& eta) {
@@ -103,21 +134,25 @@ void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t sp
   const PROFILE_STATE_Type& s = PROFILE_STATE;
   const int32_t ph = s.PHASE_NO;
   std::vector<float>& f = Factor_Work(npar);
-  const float hpa = p * a;
-  if (hpa <= 1e-6f) return;  // every factor is 0: nothing is added
+  // v is the peak P*A (times scale and intensity): a factor is the relative
+  // derivative, so the shape's derivatives are divided by P alone, and the
+  // asymmetry factor's own dependence on position and width is added.
+  if (p * a <= 1e-6f) return;  // every factor is 0: nothing is added
   for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
 
   const float hg = REFLECTION_ARRAYS.HALFG(reflection, n);
   const float hl = REFLECTION_ARRAYS.HALFL(reflection, n);
   float dh_dg, dh_dl, de_dg, de_dl;
   TCH_PV_DERIV(hg, hl, s.FWHM, dh_dg, dh_dl, de_dg, de_dl);
-  const float g1 = de_dg * s.DP_DETA + dh_dg * s.DP_DFWHM;
-  const float l1 = de_dl * s.DP_DETA + dh_dl * s.DP_DFWHM;
+  const Asymmetry_Slopes as = Asymmetry_Relative_Slopes(n, slot, a);
+  const float d_eta = s.DP_DETA / p, d_h = s.DP_DFWHM / p + as.width;
+  const float g1 = de_dg * d_eta + dh_dg * d_h;
+  const float l1 = de_dl * d_eta + dh_dl * d_h;
   const float hss = OVERLAP_ARRAYS.HSS(slot);
-  const float big_i = (hg > 0.0f ? g1 / hg : 0.0f) / hpa;
-  const float big_j = l1 / hpa;
-  const float big_k = (hss > 0.0f ? l1 / hss : 0.0f) / hpa;
-  const float w = s.DP_DPOS / hpa;
+  const float big_i = hg > 0.0f ? g1 / hg : 0.0f;
+  const float big_j = l1;
+  const float big_k = hss > 0.0f ? l1 / hss : 0.0f;
+  const float w = s.DP_DPOS / p + as.position;
   const float xi = PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, ps::LorStr, n);
   const float t = OVERLAP_ARRAYS.TANN(slot);
   // The constant-wavelength reflection routine of the TCH mode stores its
@@ -138,39 +173,39 @@ void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t sp
   set.slot(ps::LorStr, (xi - 1.0f) * hss * big_i * t + big_j);
   set.pattern_positions(w);
   set.special(special_slot, big_i / 2, big_j, w);
-  set.asymmetry(hpa, fa, fb, a);
+  set.asymmetry(p, fa, fb, a);
   Add_Point_Derivatives(f, npar, slot, v);
 }
 
-void PV_DERIV_TO_PARAMS(int32_t n, int32_t slot, int32_t special_slot, float v, float p, float fa, float fb, float z,
+void PV_DERIV_TO_PARAMS(int32_t n, int32_t slot, int32_t special_slot, float v, float p, float fa, float fb, float /*z*/,
                         float a) {
   namespace ps = profile_slot;
   const int32_t npar = RUN_ARRAYS.N_Refined;
   if (npar <= 0) return;
   const PROFILE_STATE_Type& s = PROFILE_STATE;
-  const float c = p * a;
-  if (c <= 1e-10f) return;
+  if (p * a <= 1e-10f) return;
   std::vector<float>& f = Factor_Work(npar);
   for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
 
-  const float width = s.DP_DFWHM / (2.0f * s.FWHM) / c;  // derivative with respect to H^2
-  const float mixing = s.DP_DETA / c;
-  const float t = s.ASYM_ON ? 2.0f * s.DELTA * z / a : 0.0f;
-  const float position = (s.DP_DPOS + t) / c;
+  // Relative derivatives of the peak P*A, as in the TCH distributor.
+  const Asymmetry_Slopes as = Asymmetry_Relative_Slopes(n, slot, a);
+  const float width = (s.DP_DFWHM / p + as.width) / (2.0f * s.FWHM);  // derivative with respect to H^2
+  const float mixing = s.DP_DETA / p;
+  const float position = s.DP_DPOS / p + as.position;
 
   const Factor_Setter set{f, npar, s.PHASE_NO, n};
   set.slots(ps::U, ps::W, width);
   set.slots(ps::Strain1, ps::Strain15, width);
   set.slots(ps::U_Lam2, ps::W_Lam2, width);
   set.slot(ps::GauSiz, width);
-  set.slots(ps::Cell_A, ps::Cell_F, s.DP_DPOS / (2.0f * c));
-  set.slots(ps::Shift_Model1, ps::Shift_Model21, s.DP_DPOS / c);
+  set.slots(ps::Cell_A, ps::Cell_F, position / 2.0f);
+  set.slots(ps::Shift_Model1, ps::Shift_Model21, position);
   set.slot(ps::X, mixing);
   set.slot(ps::Shape1, mixing);
   set.slot(ps::LorStr, mixing);
   set.pattern_positions(position);
   set.special(special_slot, width, mixing, position);
-  set.asymmetry(c, fa, fb, a);
+  set.asymmetry(p, fa, fb, a);
   Add_Point_Derivatives(f, npar, slot, v);
 }
 

@@ -180,6 +180,112 @@ TEST_F(Distributors, PseudoVoigtFactorsAreTheDerivativesOfThePeak) {
   }
 }
 
+// With the asymmetry on, the peak is P*A: A = 1 - z(Delta/H), z the Asy terms
+// over tan(theta) and tan(2theta), P the axial-divergence pseudo-Voigt.
+// Every parameter of the distributors against finite differences of P*A:
+// the widths, the position, S_L, D_L and Asy1..4 (stored entries as the
+// reflection routines store them: -1/tan for the Asy terms).
+class Asymmetric_Distributors : public Distributors {
+ protected:
+  static constexpr int32_t SL = 9, DL = 10, A1 = 11, A2 = 12, A3 = 13, A4 = 14, All = 14;
+  static constexpr float Tan = 0.2679f, Tan2 = 0.5774f;  // 2theta = 30 degrees
+
+  void SetUp() override {
+    Distributors::SetUp();
+    problem.arrays(20, 10, 16, 5);
+    problem.refine(Ph, profile_slot::U, N, U)
+        .refine(Ph, profile_slot::Y, N, Y)
+        .refine(Ph, profile_slot::Cell_A, N, CellA)
+        .refine_pattern(pattern_slot::Zero, N, Zero)
+        .refine(Ph, 200, N, SpecialHg2)
+        .refine(Ph, 202, N, SpecialShift)
+        .refine(Ph, profile_slot::X, N, X)
+        .refine(Ph, profile_slot::S_L, N, SL)
+        .refine(Ph, profile_slot::D_L, N, DL)
+        .refine(Ph, profile_slot::Asy1, N, A1)
+        .refine(Ph, profile_slot::Asy2, N, A2)
+        .refine(Ph, profile_slot::Asy3, N, A3)
+        .refine(Ph, profile_slot::Asy4, N, A4);
+    RUN_ARRAYS.N_Refined = All;
+    PROFILE_STATE.PHASE_NO = Ph;
+    PROFILE_STATE.ASYM_ON = true;
+    PROFILE_STATE.ASYM_MODE = 0;
+    for (int32_t i = 1; i <= All; ++i) OVERLAP_ARRAYS.DERSTO(Slot, i) = 1.0f;
+    OVERLAP_ARRAYS.DERSTO(Slot, CellA) = 2.0f;
+    OVERLAP_ARRAYS.DERSTO(Slot, A1) = OVERLAP_ARRAYS.DERSTO(Slot, A2) = -1.0f / Tan;
+    OVERLAP_ARRAYS.DERSTO(Slot, A3) = OVERLAP_ARRAYS.DERSTO(Slot, A4) = -1.0f / Tan2;
+    OVERLAP_ARRAYS.TANN(Slot) = Tan;
+    OVERLAP_ARRAYS.TANN2(Slot) = Tan2;
+    PATTERN_SETTINGS.Uni(N) = 0;
+  }
+
+  // Asy1..4 into the phase and A with Fa, Fb of the point.
+  static float Asymmetry(const std::vector<double>& v, float& fa, float& fb) {
+    const int32_t slots[] = {profile_slot::Asy1, profile_slot::Asy2, profile_slot::Asy3, profile_slot::Asy4};
+    for (size_t j = 0; j < 4; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, slots[j], N) = static_cast<float>(v[5 + j]);
+    GAUSS_DERIV_TERMS(PROFILE_STATE.DELTA / PROFILE_STATE.FWHM, fa, fb);
+    const float z = (static_cast<float>(v[5]) * fa + static_cast<float>(v[6]) * fb) / Tan +
+                    (static_cast<float>(v[7]) * fa + static_cast<float>(v[8]) * fb) / Tan2;
+    return 1.0f - z;
+  }
+
+  // P at the point with the widths (first two entries), position, S_L, D_L.
+  static double Set_Peak(int npr, const std::vector<double>& v, double x) {
+    PROFILE_STATE.SL_CUR = static_cast<float>(v[3]);
+    PROFILE_STATE.DL_CUR = static_cast<float>(v[4]);
+    if (npr == 7) return Tch_Peak(v[0], v[1], v[2], x);
+    SHAPE_ETA(N, Ph) = static_cast<float>(v[1]);
+    PROFILE_STATE.FWHM = static_cast<float>(std::sqrt(v[0]));
+    PROFILE_STATE.POS_PEAK = static_cast<float>(v[2]);
+    PROFILE_STATE.POS_POINT = static_cast<float>(x);
+    PROFILE_STATE.DELTA = static_cast<float>(x - v[2]);
+    return PROFILE_VALUE(N, 12, 0.0f, static_cast<float>(v[2]));
+  }
+
+  void Check(int npr, const std::vector<double>& start, double x) {
+    auto peak = [&](const std::vector<double>& v) {
+      float fa, fb;
+      const double p = Set_Peak(npr, v, x);
+      return p * Asymmetry(v, fa, fb);
+    };
+    float fa, fb;
+    const double p = Set_Peak(npr, start, x);
+    const float a = Asymmetry(start, fa, fb);
+    ASSERT_GT(a, 0.0f);
+    if (npr == 7) {
+      REFLECTION_ARRAYS.HALFG(Refl, N) = static_cast<float>(std::sqrt(start[0]));
+      REFLECTION_ARRAYS.HALFL(Refl, N) = static_cast<float>(start[1]);
+    }
+    const float v = static_cast<float>(p) * a;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    if (npr == 7)
+      TCH_DERIV_TO_PARAMS(N, Refl, Slot, 0, v, static_cast<float>(p), fa, fb, a, true);
+    else
+      PV_DERIV_TO_PARAMS(N, Slot, 0, v, static_cast<float>(p), fa, fb, 0.0f, a);
+    const auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
+    const std::vector<double> ana{d(U), npr == 7 ? d(Y) : d(X), d(Zero), d(SL), d(DL), d(A1), d(A2), d(A3), d(A4)};
+    Expect_Derivatives_Agree("HG^2 or H^2, HL or eta, position, S_L, D_L, Asy1-4",
+                             Derivative_Mismatches(peak, start, ana,
+                                                   {.rel_step = 1e-6, .abs_step = 2e-4, .rtol = 2e-2, .atol = 2e-3}));
+    EXPECT_NEAR(d(CellA), d(Zero), 1e-5 + 1e-5 * std::fabs(d(Zero)));
+  }
+};
+
+TEST_F(Asymmetric_Distributors, TchFactorsAreTheDerivativesOfThePeakTimesA) {
+  for (double x : {29.8, 29.93, 29.98, 30.03, 30.12}) {
+    SCOPED_TRACE(x);
+    Check(7, {0.12 * 0.12, 0.07, 30.0, 0.02, 0.01, 0.03, 0.02, -0.02, 0.01}, x);
+    Check(7, {0.12 * 0.12, 0.07, 30.0, 0.0, 0.0, 0.03, 0.02, -0.02, 0.01}, x);  // no axial divergence
+  }
+}
+
+TEST_F(Asymmetric_Distributors, PseudoVoigtFactorsAreTheDerivativesOfThePeakTimesA) {
+  for (double x : {29.8, 29.93, 29.98, 30.03, 30.12}) {
+    SCOPED_TRACE(x);
+    Check(12, {0.15 * 0.15, 0.35, 30.0, 0.025, 0.012, 0.03, 0.02, -0.02, 0.01}, x);
+  }
+}
+
 TEST_F(Distributors, NothingIsAddedForAVanishingPeak) {
   REFLECTION_ARRAYS.HALFG(Refl, N) = 0.1f;
   REFLECTION_ARRAYS.HALFL(Refl, N) = 0.1f;
