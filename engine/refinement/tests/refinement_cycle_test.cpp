@@ -1,6 +1,9 @@
-// One least-squares cycle of ITER on a small constant-wavelength problem:
-// the shifts it solves for equal the Gauss-Newton step computed here from a
-// finite-difference Jacobian of the same profile (LAPACK for the solution).
+// The least-squares cycles of ITER on small constant-wavelength problems:
+// the shifts of one cycle equal the Gauss-Newton step computed here from a
+// finite-difference Jacobian of the same profile (LAPACK for the solution),
+// and the cycles run to convergence on a pattern the engine computes from
+// known parameters with seeded Poisson noise, which catches a wrong
+// derivative of any refined quantity.
 #include "engine/refinement/refinement_cycle.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +11,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include "crystlib/numerics/zorl_random_deviates.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/point_contributions.h"
+#include "runtime/random.h"
 
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
@@ -27,6 +37,7 @@ namespace {
 
 namespace ps = profile_slot;
 constexpr int32_t Pat = 1, Ph = 1, Points = 1500;
+constexpr int32_t Long_Points = 3500;  // 20 to 90 degrees in steps of 0.02
 
 class Cycle_Test : public Profile_Test {
  protected:
@@ -103,12 +114,13 @@ class Cycle_Test : public Profile_Test {
   // The calculated profile of the current values, without derivatives.
   static void Compute() {
     const int32_t keep = RUN_ARRAYS.N_Refined;
+    const int32_t nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat), npts = PATTERN_SETTINGS.NPTS(Pat);
     RUN_ARRAYS.N_Refined = 0;
     int32_t gf = 0, lf = 0;
-    for (int32_t k = 1; k <= 3; ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
-    for (int32_t i = 1; i <= Points; ++i) {
+    for (int32_t k = 1; k <= nref; ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
+    for (int32_t i = 1; i <= npts; ++i) {
       int32_t first = 0, last = 0;
-      for (int32_t k = 1; k <= 3; ++k)
+      for (int32_t k = 1; k <= nref; ++k)
         if (std::fabs(POINT_ARRAYS.TXV(i, Pat) - REFLECTION_ARRAYS.REFS(k, 2, Pat)) <=
             10.0f * REFLECTION_ARRAYS.REFS(k, 1, Pat)) {
           if (first == 0) first = k;
@@ -122,6 +134,92 @@ class Cycle_Test : public Profile_Test {
 
  private:
   std::filesystem::path folder_, previous_;
+
+ protected:
+  // A cubic phase (a = 5.43) whose squared structure factors are fixed
+  // (profile matching with refined scale) over 20 to 90 degrees, with a
+  // pseudo-Voigt of U, W and eta and a zero shift. The true values are set;
+  // Y and VAR are left to the test.
+  void Build_Long() {
+    problem.arrays(Long_Points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 0.02f, Long_Points);
+    problem.phase(Ph, {5.43f, 5.43f, 5.43f, 90, 90, 90}, 14);
+    const Reciprocal_Metric g = Metric_Of(Ph);
+    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+    auto& s = PATTERN_SETTINGS;
+    PHASE_SETTINGS.Jbt(Ph) = 3;
+    PHASE_SETTINGS.Laue(Ph) = 14;
+    PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
+    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 5;
+    s.Wdt(Pat) = 10.0f;
+    s.W_PAT(Pat) = 1.0f;
+    s.Pattern_Flag(Pat) = 1;
+    s.Job(Pat) = 0;
+    s.Nba(Pat) = 2;
+    s.Nba_Sign(Pat) = 1;
+    s.AsyLim(Pat) = 180.0f;
+    s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+    const int32_t hkl[][3] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2},
+                              {4, 0, 0}, {3, 3, 1}, {4, 2, 0}, {4, 2, 2}};
+    const float ff[] = {900, 300, 700, 450, 150, 400, 250, 320, 380};
+    const int32_t nref = 9;
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat) = nref;
+    for (int32_t k = 1; k <= nref; ++k) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(hkl[k - 1][0], hkl[k - 1][1], hkl[k - 1][2], 1, Ph, w));
+      REFLECTION_ARRAYS.IREFS(k, Pat) = w;
+      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 1.5f;
+      REFLECTION_ARRAYS.FF(k, Pat) = 40.0f * ff[k - 1];
+    }
+    s.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+    problem.value(Ph, 1, Pat, True_Scale).value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W);
+    problem.value(Ph, ps::Shape1, Pat, True_Eta);
+    s.PATTERN_PARAMS(1, Pat) = True_Zero;
+    for (int32_t i = 1; i <= Long_Points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
+    Compute_Ordered();
+  }
+  // The calculated profile with the windows the cycle itself orders, so that
+  // the data are cut where the refined model is cut.
+  static void Compute_Ordered() {
+    const int32_t keep = RUN_ARRAYS.N_Refined;
+    RUN_ARRAYS.N_Refined = 0;
+    int32_t gf = 0, lf = 0;
+    for (int32_t k = 1; k <= PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat); ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
+    ORDER_POINT_CONTRIBUTIONS(Pat, PATTERN_SETTINGS.NPTS(Pat));
+    PROFILE_DRIVER_CW(Pat, gf, lf);
+    RUN_ARRAYS.N_Refined = keep;
+  }
+  // Refined: 1 scale, 2 U, 3 W, 4 the cell (three metric coefficients), 5
+  // eta, 6 the zero shift.
+  void Refine_Long() {
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    const int32_t slots[] = {1, ps::U, ps::W, ps::Cell_A, ps::Cell_A + 1, ps::Cell_A + 2, ps::Shape1};
+    const int32_t numbers[] = {1, 2, 3, 4, 4, 4, 5};
+    for (int32_t j = 0; j < 7; ++j) {
+      problem.refine(Ph, slots[j], Pat, numbers[j]);
+      pp.PHASE_PAR_MULT(Ph, slots[j], Pat) = 1.0f;
+      pp.PHASE_CODE(Ph, slots[j], Pat) = 1.0f;
+    }
+    problem.refine_pattern(1, Pat, 6);
+    PATTERN_SETTINGS.PATTERN_CODES(1, Pat) = 1.0f;
+    for (int32_t n = 1; n <= 6; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+  }
+  static std::vector<std::string> File_Lines(const std::string& name) {
+    rt::flush(Listing_Unit);
+    rt::flush(Summary_Unit);
+    rt::flush(Log_Unit);
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
+  static constexpr float Background = 20.0f;
 };
 
 TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStep) {
@@ -176,6 +274,80 @@ TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStep) {
   EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::W, Pat), w + r.DVX(2));
   EXPECT_GT(REFINEMENT_CYCLE_STATE.Current_Chi2, 0.0f);
   EXPECT_GT(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 1.0f);
+}
+
+TEST_F(Cycle_Test, CyclesConvergeOnASeededSyntheticPattern) {
+  Build_Long();
+  // Observed counts: Poisson deviates of the true profile plus background,
+  // weighted by the true variance.
+  zorl::Reset_Random_Saved_State();
+  const std::array<int32_t, 2> seed{20261, 47};
+  rt::random_seed_put(seed);
+  for (int32_t i = 1; i <= Long_Points; ++i) {
+    const float mean = POINT_ARRAYS.YC(i, Pat) + Background;
+    POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(mean));
+    POINT_ARRAYS.VAR(i, Pat) = mean;
+  }
+  rt::random_reset();
+  // Starting values away from the truth.
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  const float a0 = 5.437f;
+  problem.value(Ph, 1, Pat, 2.1f).value(Ph, ps::U, Pat, 0.03f).value(Ph, ps::W, Pat, 0.009f);
+  problem.value(Ph, ps::Shape1, Pat, 0.55f);
+  for (int32_t j = 0; j < 3; ++j) pp.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = 1.0f / (a0 * a0);
+  for (int32_t j = 1; j <= 3; ++j) pp.CELL_PAR(Ph, j, Pat) = a0;
+  PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat) = 0.0f;
+  Refine_Long();
+  Compute_Ordered();
+  PATTERN_SETTINGS.Ias = 1;  // the windows follow the refined widths
+  PATTERN_SETTINGS.NCY = 40;
+  PATTERN_SETTINGS.Eps = 0.1f;
+
+  int32_t stopped = 0;
+  ITER(stopped, 6);
+  ASSERT_EQ(stopped, 0);
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "Convergence reached at this CYCLE")) << "the cycles did not converge";
+
+  // Every refined value within three standard deviations of the truth; the
+  // cell parameter records the refined length a.
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  const float truth[] = {True_Scale, True_U, True_W, 5.43f, True_Eta, True_Zero};
+  for (int32_t n = 1; n <= 6; ++n) {
+    EXPECT_GT(r.SVALX(n), 0.0f) << "parameter " << n;
+    EXPECT_LE(std::fabs(r.VALX(n) - truth[n - 1]), 3.0f * r.SVALX(n))
+        << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << truth[n - 1];
+  }
+  EXPECT_NEAR(pp.CELL_PAR(Ph, 1, Pat), 5.43f, 3.0f * r.SVALX(4));
+  // Right weights and a right model: the reduced chi-square is near 1.
+  EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
+  // The cubic angles come back exactly 90 degrees.
+  for (int32_t j = 4; j <= 6; ++j) EXPECT_EQ(pp.CELL_PAR(Ph, j, Pat), 90.0f);
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_CELL(Ph).Angles(1), 90.0f);
+  // The agreement factor of a converged fit is small, and the final report
+  // reached the summary.
+  EXPECT_LT(pp.R_BRAGG(Ph, Pat), 5.0f);
+  const auto sum = File_Lines("job" + std::to_string(Summary_Unit));
+  EXPECT_TRUE(Contains(sum, " ==> RESULTS OF REFINEMENT:"));
+  EXPECT_TRUE(Contains(sum, " => Cell parameters      :"));
+}
+
+TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
+  Build_Long();
+  for (int32_t i = 1; i <= Long_Points; ++i) {
+    POINT_ARRAYS.Y(i, Pat) = POINT_ARRAYS.YC(i, Pat) + POINT_ARRAYS.BK(i, Pat);
+    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+  }
+  PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
+  PHASE_RFACTORS(1, 1);
+  EXPECT_LT(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), 1.0e-3f);
+  // Twice the observed counts above the background: every observed
+  // intensity is twice the calculated one, R = 100 x |2 - 1| / 2 = 50.
+  for (int32_t i = 1; i <= Long_Points; ++i) POINT_ARRAYS.Y(i, Pat) = 2.0f * POINT_ARRAYS.YC(i, Pat) + Background;
+  PHASE_RFACTORS(1, 1);
+  EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), 50.0f, 0.01f);
+  const auto out = File_Lines("job" + std::to_string(Listing_Unit));
+  EXPECT_TRUE(Contains(out, " =>    Bragg R-factor:"));
 }
 
 }  // namespace
