@@ -224,6 +224,8 @@ void TarvelloStateType::reset() {
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
   BottomAxisTitle = "2theta";
+  FitWork.reset();
+  FitAllTables.reset();
   GroupCounter = 0;
   ClearXdat();
   ClearPdat();

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "suite/tarvello/fitall.h"
 #include "suite/tarvello/slots.h"
+#include "suite/tarvello/tarvellofit.h"
 #include "suite/tarvello/zoom_state.h"
 
 namespace morvelan::tarvello {
@@ -291,6 +293,10 @@ struct TarvelloStateType {
   bool CanOpenPnt = true;
   bool HideOthersOn = false;
   std::string BottomAxisTitle = "2theta";  // the x axis title the chart shows
+  // The peak fit's workspace (fixed arrays, never reallocated) and the
+  // fit-all tables, both kept for the program's life.
+  TFitWork FitWork;
+  TFitAllTables FitAllTables;
   TarvelloStateType();
   // Everything to its start values in place (the large stores are not
   // reallocated); the foundation's working records and group counter too.
