@@ -11,6 +11,7 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/crandel_state.h"
 
 namespace crandel {
 
@@ -125,6 +126,7 @@ bool IeeeStartup(GpibBackend* simulator) {
   IeeeBus.Slots.fill(BusSlot{});
   morvelan::InitMorvIni();
   IeeeLoadSettings();
+  Program_State.ParametersFolder = Program_State.IniFolder = morvelan::MorvIni.MorvIniDir;
   if (IeeeBus.BackendName != "hardware") {
     IeeeBus.Backend = simulator;
     return true;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "suite/common/suite_clock.h"
+
 namespace crandel {
 
 namespace {
@@ -46,6 +48,7 @@ bool SimulatorBus::collect(int32_t address, std::string& reply) {
   const SimulatedInstrument::Failure f = s->FailNextRead;
   s->FailNextRead = SimulatedInstrument::Failure::None;
   if (f == SimulatedInstrument::Failure::NoAnswer) return false;
+  if (f == SimulatedInstrument::Failure::LateAnswer) morvelan::GetClock().SleepMs(s->LateAnswerMs);
   if (f == SimulatedInstrument::Failure::Garbled)
     for (char& c : reply)
       if (c != '\n') c = static_cast<char>(c ^ 0x5A);

@@ -1,7 +1,7 @@
 // The simulator bus: a backend of the bus layer whose GPIB addresses lead to
 // simulated instruments. A simulated instrument answers text commands, keeps
 // a transcript of what it was sent, and fails on request (no answer, garbled
-// bytes, entries in its error queue). SICL ids are 31255 + address, NI
+// bytes, a late answer, entries in its error queue). SICL ids are 31255 + address, NI
 // descriptors count from 1 in the order of opening.
 #pragma once
 
@@ -16,9 +16,11 @@
 
 namespace crandel {
 
+class CellModel;
+
 class SimulatedInstrument {
  public:
-  enum class Failure { None, NoAnswer, Garbled };
+  enum class Failure { None, NoAnswer, LateAnswer, Garbled };
   explicit SimulatedInstrument(std::string identity) : Identity(std::move(identity)) {}
   virtual ~SimulatedInstrument() = default;
   // The reply to a command, or nothing for a command without one. Handles
@@ -26,9 +28,12 @@ class SimulatedInstrument {
   virtual std::optional<std::string> Respond(const std::string& command);
 
   std::string Identity;
+  int32_t Address = 0;  // its GPIB address on the simulator bus
   std::vector<std::string> Transcript;  // the commands received, in order
   std::deque<std::string> ErrorQueue;
   Failure FailNextRead = Failure::None;  // applies to the next read only
+  int64_t LateAnswerMs = 2500;  // clock time a late answer takes
+  CellModel* Cell = nullptr;  // the simulated cell it measures or drives (not owned)
 };
 
 class SimulatorBus : public GpibBackend {

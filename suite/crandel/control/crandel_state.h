@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,55 @@ struct CellDefaults {
 };
 CellDefaults CellTypeDefaults(int cellType);
 
+// The current sample (filled by the program editor, read by the measurement
+// and file parts while the editor is built).
+struct tSample {
+  std::string Sample_ID;
+  std::string DataFile;    // full path of the measurement's data file
+  std::string Header;      // free header line
+  std::string DataName;    // DataFile without folder and extension
+  std::string Date;        // taken from a results-file header
+  double Width_mm = 0, Thickness_mm = 0, Contact_Dist_mm = 0, Length_mm = 0;
+  double Weight_g = 0;
+  double Size_Factor = 0;  // contact distance / (width x thickness), 1/m
+};
+
+// The chosen measurement methods and the gradient settings of the program
+// editor, defaults as at start.
+struct ChosenMethods {
+  bool Measure_SSE_hyst = false, Measure_Resistivity = false, Measure_Seebeck = false;
+  bool Measure_Thermal = false, Measure_General = false;
+  double Desired_Gradient_at_003K = 0.5, Desired_Gradient_at_300K = 2.0;  // K
+  bool Desired_Gradient_Log = false;
+  double GradientCurrent = 0.5;  // mA
+  double RampRate = 1;           // K/min
+  int CellSensor = 2;
+  bool CalibrationMode = false;
+  std::string DataFile;
+  std::string DataExtension = "txt";
+  bool DataFileExists = false;
+  bool SebOrThc() const { return Measure_Seebeck || Measure_Thermal; }
+};
+
+// Calls from the instrument drivers into later parts of the program (the
+// reading cycle, re-initialisation, the magnet channel, the reading status),
+// set by the part that owns each; unset, a call does nothing.
+struct CrandelHooks {
+  std::function<void()> ReadingCycle;
+  std::function<void()> StopReading;
+  std::function<bool()> InitDevices;
+  std::function<bool(bool)> InitVoltsNanoKeit;  // show
+  std::function<bool(bool)> InitVoltsMultKeit;
+  std::function<bool(bool)> InitEurotherm;
+  std::function<void()> ResetDevices;
+  std::function<void()> ResetAllChannelStats;
+  std::function<double()> ReadMagnetChannel;  // the field, T
+  std::function<double()> MerOdpor2p;         // two-point resistance, Ohm
+  std::function<void(const std::string&)> ShowReadStatus;
+  std::function<void(int)> ShowRunState;
+  std::function<void(const std::string&, int)> ShowStepStatus;
+};
+
 struct CrandelState {
   int CellType = Cell_LT_Bulk;
   int SseCellVariant = 3;
@@ -68,6 +118,15 @@ struct CrandelState {
   int RunStatePanel = 0;
   double ScreenScale = 1;
   std::string DataDirectory = "d:/SebData";
+  // Values that later parts own, kept here so that every part reads one object.
+  bool MagnetAvailable = false;  // magnet supply and monitor connected
+  std::string ParametersFolder;  // Device.ini of the Eurotherm and CS-4; the Ini folder at start
+  std::string IniFolder;         // the suite's Ini folder
+  tSample Sample;
+  ChosenMethods Methods;
+  // Warnings of a run, kept for the one box at its end (never modal mid-run).
+  std::vector<std::string> RunWarnings;
+  CrandelHooks Hooks;
   CellDefaults Defaults;  // the cell type's defaults, for the owners to apply
   void reset() { *this = CrandelState{}; }
 };
