@@ -12,9 +12,13 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/bvs_listings.h"
+#include "suite/selvane/distance_listings.h"
+#include "suite/selvane/fit_parameters.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/selvane/structure_edits.h"
 #include "suite/structure/bond_valence.h"
+#include "suite/structure/dialogs/listdlg.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/rpa_file.h"
@@ -106,6 +110,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   Output = std::make_unique<TOutputPane>(*Memo1);
   OnResize = [this] { FormResize(); };
   OnCloseQuery = [](bool& canClose) { canClose = true; };  // nothing is saved at the end
+  ConnectCommands();
 }
 
 namespace {
@@ -129,8 +134,34 @@ void TForm1::BuildMenus() {
       Row(0, "miFile1", "File"),
       Row(1, "miExit1", "Exit", [this] { close(); }),
       Row(0, "miOneAtom1", "One_Atom"),
+      Row(1, "miDistance1", "Distances"),
+      Row(1, "miDistancesAngles1", "Distances && Angles"),
+      Row(1, "miBVS1", "BVS oxide"),
+      Row(1, "miBVSother1", "BVS other"),
+      Row(2, "miBVShydride1", "H"),
+      Row(2, "miBVSnitride1", "N"),
+      Row(2, "miBVSOneS1", "S"),
+      Row(2, "miBVSOneF1", "F"),
+      Row(2, "miBVSOneCl1", "Cl"),
+      Row(2, "miBVSOneBr1", "Br"),
+      Row(2, "miBVSOneI1", "I"),
       Row(1, "miSitesymmetry1", "Site symmetry", {}, ui::miHidden),
+      Row(1, "miDistancesto1atom1", "Distances atom-atom"),
+      Row(1, "miDistancesto1type1", "Distances atom-type"),
+      Row(1, "miDistancestotype2type1", "Distances type-type"),
+      Row(1, "miDistances2nd1", "Distances 2nd coord.sphere"),
       Row(0, "miAllAtoms1", "All_Atoms"),
+      Row(1, "miDistanceAll", "Distances"),
+      Row(1, "miDistancesAnglesAll", "Distances && Angles"),
+      Row(1, "miBVSAll1", "BVS oxide"),
+      Row(1, "miBVSAllother1", "BVS other"),
+      Row(2, "miBVSAllhydride1", "H"),
+      Row(2, "miBVSAllnitride1", "N"),
+      Row(2, "miBVSAllS2", "S"),
+      Row(2, "miBVSAllF2", "F"),
+      Row(2, "miBVSAllCl2", "Cl"),
+      Row(2, "miBVSAllBr2", "Br"),
+      Row(2, "miBVSAllI2", "I"),
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
@@ -145,10 +176,12 @@ void TForm1::BuildMenus() {
       Row(1, "miTransformR1", "Transform R"),
       Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
       Row(0, "miEdit1", "Edit"),
-      Row(1, "miEditZ1", "Edit Z", [this] { EditFormulaUnits(); }),
-      Row(1, "miChangeVolume1", "Change Volume", [this] { ChangeCellVolume(); }),
-      Row(1, "miDemarkatomlabels1", "Demark atom labels", [this] { DemarkAtomLabels(); }),
+      Row(1, "miEditZ1", "Edit Z"),
+      Row(1, "miChangeVolume1", "Change Volume"),
+      Row(1, "miDemarkatomlabels1", "Demark atom labels"),
+      Row(1, "miRotatepolyedra1", "Rotate polyedra"),
       Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
+      Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
       Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
       Row(0, "miHelp1", "Help"),
@@ -227,6 +260,51 @@ void TForm1::BuildTools() {
   btnCancel->setFont(bold);
   connect(btnCancel, &QToolButton::clicked, this, [] { SelvaneState.CancelRequested = true; });
   ToolBar1->addWidget(btnCancel)->setVisible(false);
+}
+
+void TForm1::OnStructure(const char* name, std::function<void()> command) {
+  connect(Item(name), &QAction::triggered, this, [command = std::move(command)] {
+    if (IsEmptyStructure(vzdp[0])) return;
+    command();
+    ShowMessages();
+  });
+}
+
+void TForm1::ConnectCommands() {
+  TSelvaneView& view = *this;
+  for (const char* name : {"miDistance1", "ToolButton1"})
+    OnStructure(name, [&view] { ListOneAtomDistances(view, false); });
+  for (const char* name : {"miDistancesAngles1", "ToolButton2"})
+    OnStructure(name, [&view] { ListOneAtomDistances(view, true); });
+  for (const char* name : {"miDistancesto1atom1", "ToolButton21"})
+    OnStructure(name, [&view] { ListAtomAtomDistances(view, false); });
+  for (const char* name : {"miDistancesto1type1", "ToolButton23"})
+    OnStructure(name, [&view] { ListAtomTypeDistances(view, false); });
+  for (const char* name : {"miDistancestotype2type1", "ToolButton24"})
+    OnStructure(name, [&view] { ListTypeTypeDistances(view, false); });
+  OnStructure("miDistances2nd1", [&view] { ListSecondSphere(view); });
+  OnStructure("miDistanceAll", [&view] { ListAllDistances(view, false); });
+  OnStructure("miDistancesAnglesAll", [&view] { ListAllDistances(view, true); });
+  // Anion kinds: 1 O, 2 H, 3 N, 4 F, 5 S, 6 Cl, 7 Br, 8 I.
+  const std::pair<const char*, int> one[] = {{"miBVS1", 1},     {"ToolButton3", 1}, {"miBVShydride1", 2},
+                                             {"miBVSnitride1", 3}, {"miBVSOneS1", 5}, {"miBVSOneF1", 4},
+                                             {"miBVSOneCl1", 6}, {"miBVSOneBr1", 7}, {"miBVSOneI1", 8}};
+  for (const auto& [name, kind] : one) OnStructure(name, [&view, kind = kind] { ListBvsOneAtom(view, kind); });
+  const std::pair<const char*, int> all[] = {{"miBVSAll1", 1},   {"miBVSAllhydride1", 2}, {"miBVSAllnitride1", 3},
+                                             {"miBVSAllS2", 5},  {"miBVSAllF2", 4},       {"miBVSAllCl2", 6},
+                                             {"miBVSAllBr2", 7}, {"miBVSAllI2", 8}};
+  for (const auto& [name, kind] : all) OnStructure(name, [&view, kind = kind] { ListBvsAllAtoms(view, true, kind); });
+  for (const char* name : {"miEditZ1", "ToolButton15"}) OnStructure(name, [&view] { EditFormulaUnits(view); });
+  OnStructure("miChangeVolume1", [&view] { ChangeCellVolume(view); });
+  OnStructure("miDemarkatomlabels1", [&view] { DemarkAtomLabels(view); });
+  OnStructure("miRotatepolyedra1", [&view] { RotatePolyhedra(view); });
+  for (const auto& [name, selection] : {std::pair<const char*, char>{"miFit1", ' '}, {"miFitz1", 'z'}})
+    OnStructure(name, [&view, selection = selection] {
+      if (PrepareStructureFit(view, selection) > 0 && SelvaneHooks.OpenFitDialog)
+        SelvaneHooks.OpenFitDialog(vzdp[0].Title.str());
+    });
+  connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
+  connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -546,6 +624,10 @@ int TForm1::SelectedAtom() const {
   return r >= 1 && r <= vzdp[0].AtomCount ? r : -1;
 }
 
+void TForm1::SelectAtom(int atom) {
+  if (atom >= 1 && atom <= vzdp[0].AtomCount) StringGridVzd->SetRow(atom);
+}
+
 void TForm1::ShowStatus(const std::string& text) { StatusBar1->SetPanelText(3, " " + text); }
 void TForm1::ClearStatus() { ui::StatusPanelFit(StatusBar1, 3, ""); }
 
@@ -555,38 +637,15 @@ void TForm1::ShowPendingStatus() {
   VzdpState.LastChange.clear();
 }
 
-void TForm1::EditFormulaUnits() {
-  tvzd& v = vzdp[0];
-  if (IsEmptyStructure(v)) return;
-  std::string answer = GeneralText(std::fabs(v.FormulaUnits));
-  if (!GetPrompter().InputQuery("Edit number of formula units", "Z=", answer)) return;
-  if (!SetFormulaUnitsText(v, answer)) return;
-  StructureChanged();
-}
-
-void TForm1::ChangeCellVolume() {
-  tvzd& v = vzdp[0];
-  if (IsEmptyStructure(v)) return;
-  std::string answer;
-  if (!GetPrompter().InputQuery("Change cell volume", "New volume: Vnew[A3] or Vnew%[%]", answer) || answer.empty())
-    return;
-  if (ScaleCellVolume(v, answer)) StructureChanged();
-  ShowMessages();
-}
-
-void TForm1::DemarkAtomLabels() {
-  if (IsEmptyStructure(vzdp[0])) return;
-  selvane::DemarkAtomLabels(vzdp[0]);
-  StructureChanged();
-}
-
 void TForm1::BeginOutput() { Output->BeginOutput(SelvaneState.ClearOutput, vzdp[0].FileName.str()); }
+void TForm1::AddOutputLine(const std::string& line) { Memo1->Lines.Add(line); }
 void TForm1::EndOutput() { Output->EndOutput(SelvaneState.ClearOutput); }
 
 // ------------------------------------------------------------ the program
 
 int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TForm1 form;
+  ui::TListDlg listDlg;  // answers the atom and element choices of the listings
   ui::TAboutUBox about;
   form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };

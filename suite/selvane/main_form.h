@@ -17,6 +17,7 @@
 
 #include "suite/selvane/output_pane.h"
 #include "suite/selvane/selvane_state.h"
+#include "suite/selvane/selvane_view.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
@@ -34,6 +35,9 @@ struct TSelvaneHooks {
   std::function<void()> SaveP1Struct;             // "-PomExeShow" / "-PomExeExit"
   std::function<void(const std::string& command)> RunMacroCommand;
   std::function<void()> ReadCromerMann;
+  // The structure fit dialog, opened with the structure's title once the
+  // parameter table is built.
+  std::function<void(const std::string& title)> OpenFitDialog;
   void reset() { *this = TSelvaneHooks(); }
 };
 inline TSelvaneHooks SelvaneHooks;
@@ -42,7 +46,7 @@ inline TSelvaneHooks SelvaneHooks;
 QFont SansFont(int pixelSize);
 QFont MonospaceFont(int pixelSize);
 
-class TForm1 : public ui::TForm {
+class TForm1 : public ui::TForm, public TSelvaneView {
   Q_OBJECT
 public:
   explicit TForm1(QWidget* parent = nullptr);
@@ -75,27 +79,24 @@ public:
   // Display of slot 0.
   void InitLatticeGrid();
   void InitAtomGrid();
-  void ShowStructure();
+  void ShowStructure() override;
   void ShowPrimitiveCell();
   void RefreshStructureViews();
-  void StructureChanged();
+  void StructureChanged() override;
   void StructureChangedQuiet();
   void CheckGroupLattice();
   void UpdateSymmetryMenu();
   void EnableMainCommands(bool on);
-  int SelectedAtom() const;
-  void ShowStatus(const std::string& text);
+  int SelectedAtom() const override;
+  void SelectAtom(int atom) override;
+  void ShowStatus(const std::string& text) override;
   void ClearStatus();
   void ShowPendingStatus();
 
-  // Edits of slot 0 through input boxes (Edit Z, Change Volume, Demark atom labels).
-  void EditFormulaUnits();
-  void ChangeCellVolume();
-  void DemarkAtomLabels();
-
   // The output pane conventions with the program state's ClearOutput.
-  void BeginOutput();
-  void EndOutput();
+  void BeginOutput() override;
+  void AddOutputLine(const std::string& line) override;
+  void EndOutput() override;
 
   QAction* Item(const std::string& name) const;
   QAction* MenuAction(const std::string& menuName) const;
@@ -104,6 +105,9 @@ public:
 private:
   void BuildMenus();
   void BuildTools();
+  void ConnectCommands();
+  // Runs a command on a structure with atoms, then shows the collected messages.
+  void OnStructure(const char* name, std::function<void()> command);
   void ApplyStoredColumnWidths();
   std::vector<std::string> params_;
 };

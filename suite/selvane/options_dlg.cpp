@@ -10,6 +10,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/selvane_settings.h"
+#include "suite/selvane/selvane_state.h"
 #include "suite/structure/structure_options.h"
 
 namespace morvelan::selvane {
@@ -171,7 +172,10 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
   BindModalButton(OKBtn, mrOk);
   BindModalButton(CancelBtn, mrCancel);
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveClick(); });
-  connect(cbVypisNdist, &QCheckBox::toggled, this, [this] { NastavEditLimEqDist(); });
+  connect(cbVypisNdist, &QCheckBox::toggled, this, [this](bool on) {
+    SelvaneState.OutputNdist = on;  // read by the atom-type and type-type listings
+    NastavEditLimEqDist();
+  });
   connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
   connect(seHLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
   connect(seNLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });

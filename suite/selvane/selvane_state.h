@@ -15,6 +15,11 @@ struct TSelvaneState {
   bool ClearOutput = false;      // the "ClO" tool button is down
   bool CancelRequested = false;  // the tool button "Cancel" was pressed
   std::string OriginShiftText;   // the last origin shift, offered by the next one
+  // The tool bar's distance limit box and its "adjust" box, and the options
+  // dialog's "Output X=n Y=d" box, as the listings read them.
+  std::string LimitText = "3.0";
+  bool AdjustLimit = true;
+  bool OutputNdist = false;
   // Developer switches of the command line.
   bool MouseRotDiagnostics = false;  // -LADMouseRot
   bool PolarExt = true;              // -LADPolarExt (on by default)

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/selvane_state.h"
+#include "suite/selvane/selvane_view.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
 
@@ -27,6 +31,11 @@ double ReadDistanceLimit(const std::string& boxText) {
   double limit = std::fabs(BoxValue(boxText));
   if (!(limit > Options.MinDistance)) limit = std::max(Options.MinDistance + 0.1, Options.LimitDistances);
   return limit;
+}
+
+bool ReadDistanceLimit(double& limit) {
+  limit = ReadDistanceLimit(SelvaneState.LimitText);
+  return SelvaneState.AdjustLimit;
 }
 
 std::string SpinLimitDown(const std::string& boxText) {
@@ -88,6 +97,66 @@ bool SetFormulaUnitsText(tvzd& v, const std::string& answer) {
   z = std::max(1.0, std::fabs(z));
   v.FormulaUnits = -z;
   return true;
+}
+
+void RotateNeighbours(tvzd& v, tvzdgen& g, double degrees) {
+  DistanceStateType& s = DistanceState;
+  const double t = degrees * M_PI / 180;
+  const Mat3 R{{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}};
+  const Mat3 F = InvertMatrix3(v.OrthoMatrix);
+  for (int i = 1; i <= s.DistCount; ++i) {
+    const TDistEntry& e = s.DistList[i];
+    bool seen = false;
+    for (int j = 1; j < i && !seen; ++j) seen = s.DistList[j].Neighbour == e.Neighbour;
+    if (seen || e.Neighbour < 1 || e.Neighbour > v.AtomCount || e.Central < 1 || e.Central > v.AtomCount) continue;
+    const Vec3& centre = g.GenCart[PairIndex(v.SymOpCount, e.Central, 1)];
+    Vec3 p{};
+    for (int k = 0; k < 3; ++k) p[k] = e.NeighbourCart[k] - centre[k];
+    Vec3 turned = MatVec3(R, p);
+    for (int k = 0; k < 3; ++k) turned[k] += centre[k];
+    Vec3 frac = MatVec3(F, turned);
+    for (double& x : frac) ReduceCoordInPlace(x, 0);
+    g.GenFrac[PairIndex(v.SymOpCount, e.Neighbour, std::max(1, e.Oper))] = frac;
+    v.Xyz[e.Neighbour] = frac;
+  }
+}
+
+void ChangeCellVolume(TSelvaneView& view) {
+  tvzd& v = vzdp[0];
+  if (v.AtomCount == 0) return;
+  std::string answer;
+  if (!GetPrompter().InputQuery("Change cell volume", "New volume: Vnew[A3] or Vnew%[%]", answer) || answer.empty())
+    return;
+  if (ScaleCellVolume(v, answer)) view.StructureChanged();
+  ShowMessages();
+}
+
+void EditFormulaUnits(TSelvaneView& view) {
+  tvzd& v = vzdp[0];
+  if (v.AtomCount == 0) return;
+  std::string answer = GeneralText(std::fabs(v.FormulaUnits));
+  if (!GetPrompter().InputQuery("Edit number of formula units", "Z=", answer)) return;
+  if (!SetFormulaUnitsText(v, answer)) return;
+  view.StructureChanged();
+}
+
+void DemarkAtomLabels(TSelvaneView& view) {
+  if (vzdp[0].AtomCount == 0) return;
+  DemarkAtomLabels(vzdp[0]);
+  view.StructureChanged();
+}
+
+void RotatePolyhedra(TSelvaneView& view) {
+  tvzd& v = vzdp[0];
+  DistanceStateType& s = DistanceState;
+  if (v.AtomCount == 0 || s.DistCount == 0 || v.SymOpCount > 1) return;
+  std::string answer;
+  double degrees = 0;
+  if (!GetPrompter().InputQuery("   Rotate polyedra", "Angle(deg)", answer) || !StrToRealOk(answer, degrees)) return;
+  RotateNeighbours(v, vzdgen(), degrees);
+  view.StructureChanged();
+  s.DistCount = s.AngleCount = 0;
+  ShowMessages();
 }
 
 }  // namespace morvelan::selvane

@@ -3,13 +3,18 @@
 #pragma once
 #include <string>
 
-namespace morvelan { struct tvzd; }
+namespace morvelan { struct tvzd; struct tvzdgen; }
 
 namespace morvelan::selvane {
+
+class TSelvaneView;
 
 // The limit typed in the box (absolute value); a value not above
 // Options.MinDistance becomes max(MinDistance + 0.1, Options.LimitDistances).
 double ReadDistanceLimit(const std::string& boxText);
+// The limit of the tool bar's box (SelvaneState.LimitText) as above; returns
+// the state of its "adjust" box.
+bool ReadDistanceLimit(double& limit);
 // The box text after the spin button's Down or Up step of 0.1.
 std::string SpinLimitDown(const std::string& boxText);
 std::string SpinLimitUp(const std::string& boxText);
@@ -24,5 +29,18 @@ bool ScaleCellVolume(tvzd& v, const std::string& answer);
 // The answer of "Z=": |number|, at least 1, stored negative. False when
 // the text is not a number.
 bool SetFormulaUnitsText(tvzd& v, const std::string& answer);
+// Turns the neighbours of the last distance search (each atom once) about
+// the Cartesian z axis through their central atom by the angle in degrees;
+// the new fractional coordinates, reduced into [0, 1), go to the generated
+// positions and to the atoms.
+void RotateNeighbours(tvzd& v, tvzdgen& g, double degrees);
+
+// The edit commands on slot 0, asking through the prompter; each does
+// nothing on an empty structure.
+void ChangeCellVolume(TSelvaneView& view);
+void EditFormulaUnits(TSelvaneView& view);
+void DemarkAtomLabels(TSelvaneView& view);
+// Needs a distance list from a listing and at most one operator.
+void RotatePolyhedra(TSelvaneView& view);
 
 }  // namespace morvelan::selvane

@@ -351,13 +351,14 @@ TEST_F(MainFormTest, EditsThroughInputBoxesAndTheSpinButton) {
   form.Item("miEditZ1")->trigger();
   EXPECT_EQ(vzdp[0].FormulaUnits, -8);
   EXPECT_EQ(Trimmed(form.StatusBarVzd->PanelText(8)), "Z=8");
-  form.ChangeCellVolume();
+  form.Item("miChangeVolume1")->trigger();
   EXPECT_NEAR(vzdp[0].CellLen[0], 5.6402 * 1.0322801, 1e-5);
-  form.ChangeCellVolume();  // cancelled
+  form.Item("miChangeVolume1")->trigger();  // cancelled
   EXPECT_NEAR(vzdp[0].CellLen[0], 5.6402 * 1.0322801, 1e-5);
   form.Edit1->setText("3.0");
   form.SpinButton1->stepDown();
   EXPECT_EQ(form.Edit1->text().toStdString(), "2.9");
+  EXPECT_EQ(SelvaneState.LimitText, "2.9");  // what the listings read
   form.SpinButton1->stepUp();
   EXPECT_EQ(form.Edit1->text().toStdString(), "3");
 }
@@ -370,4 +371,21 @@ TEST_F(MainFormTest, StoredWindowSizeFromTheSettingsFile) {
   EXPECT_EQ(form.height(), 450);
   EXPECT_EQ(SettingsState.AtomColumnWidths[4], 70);
   EXPECT_EQ(form.StringGridVzd->ColWidth(4), static_cast<int>(std::lround(70 * SelvaneState.ScreenScale)));
+}
+
+TEST_F(MainFormTest, ListingCommandsWriteToTheOutputPane) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  form.cbHadjust->setChecked(false);
+  form.Edit1->setText("3.0");
+  form.StringGridVzd->SetRow(1);
+  form.Item("ToolButton1")->trigger();
+  const std::vector<std::string> lines = form.Memo1->Lines.All();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " Na1 - Cl1   2.820(0) 6\u00D7"), lines.end());
+  EXPECT_EQ(Trimmed(form.StatusBar1->PanelText(3)), "X:-1,1 Y:-1,1 Z:-1,1");
+  // The edit commands refuse an empty structure without asking.
+  ResetVzdp();
+  form.Item("miRotatepolyedra1")->trigger();
+  form.Item("miEditZ1")->trigger();
+  EXPECT_TRUE(prompter.calls.empty());
 }
