@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,15 @@ bool InstrumentConnect(InstrumentAccess& d, std::vector<std::string>& replyBox);
 // "SYST:ERR?" until "No error", at most 9 times; other replies are added to
 // the pending warnings with the driver's prefix.
 void InstrumentErrorQueue(InstrumentAccess& d);
+// The manual command box of an instrument dialog ("Send"): from the caret's
+// line on, each line is sent ("=> %s <=" in its place while it is handled)
+// and, when it holds "?", answered into the reply box followed by
+// "= (%d) %ss =====" (the reply's line count and the read time); a line with
+// "#" ends the run and empty lines are skipped. The buttons are disabled
+// meanwhile (EnableButtons, when given) and window messages flow after each line.
+void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox, size_t caretLine,
+                       std::vector<std::string>& replyBox, const std::function<void(bool)>& EnableButtons = nullptr);
+
 // The lines of Device.ini after the first line that contains the device's
 // name, up to the next line that contains "["; empty when the file is missing.
 std::vector<std::string> DeviceCommandNotes(const std::string& deviceIniPath, std::string_view deviceName);

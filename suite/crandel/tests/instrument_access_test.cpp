@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,53 @@ TEST_F(Instrument_Access_Test, UnansweredConnectionClosesTheHandle) {
   ASSERT_EQ(box.size(), 1u);
   EXPECT_EQ(box[0].substr(0, 4), "709:");
   EXPECT_TRUE(box[0].ends_with(" Not Connected"));
+}
+
+// A meter whose "READ?" answer takes two lines of the reply box.
+class Two_Line_Meter : public SimulatedInstrument {
+ public:
+  Two_Line_Meter() : SimulatedInstrument("METER") {}
+  std::optional<std::string> Respond(const std::string& command) override {
+    if (command == "READ?") return std::string("+1.25E-3\r\n+1.30E-3");
+    return SimulatedInstrument::Respond(command);
+  }
+};
+
+TEST_F(Instrument_Access_Test, ManualCommandsRunFromTheCaret) {
+  Two_Line_Meter two;
+  bus.Attach(9, &two);
+  InstrumentAccess m;
+  m.Address = 9;
+  std::vector<std::string> box;
+  ASSERT_TRUE(InstrumentConnect(m, box));
+  m.ReadWaitMs = 10;
+  std::vector<std::string> commands = {"*RST", "*CLS", "", "READ?", "*IDN?", "# stop here", "*RST"};
+  std::vector<std::string> replies = {"old"};
+  std::vector<std::string> shown;  // the line in handling, seen from the message loop
+  morvelan::SetProcessMessagesHook([&] {
+    for (const std::string& c : commands)
+      if (c.rfind("=> ", 0) == 0) shown.push_back(c);
+  });
+  std::vector<bool> buttons;
+  two.Transcript.clear();
+  RunManualCommands(m, commands, 1, replies, [&](bool on) { buttons.push_back(on); });
+  morvelan::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(two.Transcript, (std::vector<std::string>{"*CLS", "READ?", "*IDN?"}));
+  ASSERT_EQ(replies.size(), 5u);
+  EXPECT_EQ(replies[0], "+1.25E-3");
+  EXPECT_EQ(replies[1], "+1.30E-3");
+  EXPECT_EQ(replies[2].substr(0, 6), "= (2) ");
+  EXPECT_EQ(replies[3], "METER");
+  EXPECT_EQ(replies[4].substr(0, 6), "= (1) ");
+  // The read time, "%4.3f" seconds: the read's wait of 10 ms and a few clock steps.
+  const double seconds = std::stod(replies[4].substr(6));
+  EXPECT_GE(seconds, 0.010);
+  EXPECT_LT(seconds, 0.020);
+  EXPECT_EQ(replies[4].substr(replies[4].size() - 7), "s =====");
+  // Lines are restored; the message loop ran after each line, not while it was shown.
+  EXPECT_EQ(commands[3], "READ?");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(buttons, (std::vector<bool>{false, true}));
 }
 
 TEST(Device_Notes, LinesOfTheDevicesSection) {
