@@ -44,10 +44,11 @@ int32_t count_transfer(int32_t handle, bool ok, bool write) {
 }
 
 void trace(bool enabled, std::vector<std::string>& box, std::string& label, int32_t address, int32_t status,
-           int32_t reason, int32_t actual, const std::string& text) {
+           int32_t reason, int32_t actual, const std::string& text, int kind, int32_t handle) {
   if (!enabled) return;
   box.insert(box.begin(), morvelan::FormatText("[7%2.2d S:%2d R:%2d A:%2d] %s", address, status, reason, actual, text));
   label = morvelan::FormatText("[7%2.2d] STATUS=%d  REASON=%d  ACTUAL=%d", address, status, reason, actual);
+  if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(kind, BusSlotOf(handle));
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ bool IeeeSend(int32_t handle, const std::string& text) {
   B.BusTimeLast = morvelan::TimeSec() - start;
   B.BusTimeTotal += B.BusTimeLast;
   const int32_t address = count_transfer(handle, B.WriteStatus == 0, true);
-  trace(B.TraceSend, B.SendTrace, B.SendLabel, address, B.WriteStatus, B.WriteReason, B.WriteActual, text);
+  trace(B.TraceSend, B.SendTrace, B.SendLabel, address, B.WriteStatus, B.WriteReason, B.WriteActual, text, Monitor_Send, handle);
   return ok;
 }
 
@@ -159,7 +160,7 @@ bool IeeeRead(int32_t handle, std::string& reply, int32_t mode) {
   B.BusTimeTotal += B.BusTimeLast;
   if (mode == 1) reply = reply.substr(0, reply.find('\0'));
   const int32_t address = count_transfer(handle, B.ReadStatus == 0, false);
-  trace(B.TraceRead, B.ReadTrace, B.ReadLabel, address, B.ReadStatus, B.ReadReason, B.ReadActual, reply);
+  trace(B.TraceRead, B.ReadTrace, B.ReadLabel, address, B.ReadStatus, B.ReadReason, B.ReadActual, reply, Monitor_Read, handle);
   return ok;
 }
 
@@ -242,6 +243,12 @@ void NiErrorReport(const std::string& message) {
   const int32_t iberr = b ? b->user_iberr() : 0;
   IeeeBus.NiErrorStatus = iberr + 100;
   IeeeBus.ErrorBox.push_back(NiErrorText(message, b ? b->user_ibsta() : 0, iberr, b ? b->user_ibcnt() : 0));
+  if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(Monitor_Error, 0);
+}
+
+void IeeeMonitorAddReply(const std::string& text) {
+  IeeeBus.ReadTrace.insert(IeeeBus.ReadTrace.begin(), text);
+  if (IeeeBus.MonitorChanged) IeeeBus.MonitorChanged(Monitor_Read, 0);
 }
 
 }  // namespace crandel

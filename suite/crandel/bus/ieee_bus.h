@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace crandel {
 
 enum GpibLibrary { Gpib_Agilent = 0, Gpib_NI = 1 };
+enum MonitorChange { Monitor_Send = 0, Monitor_Read = 1, Monitor_Error = 2 };
 
 // The calls of the two libraries, as the layer makes them.
 class GpibBackend {
@@ -69,6 +71,10 @@ struct IeeeBus_Type {
   bool TraceSend = false, TraceRead = false;
   std::vector<std::string> SendTrace, ReadTrace, ErrorBox;
   std::string SendLabel, ReadLabel;
+  // Told after each traced transfer (Monitor_Send, Monitor_Read: the slot,
+  // 0 outside 1..100) and each error report (Monitor_Error); the bus
+  // monitor sets it to show the newest line.
+  std::function<void(int kind, int32_t slot)> MonitorChanged;
   void reset() { *this = IeeeBus_Type{}; }
 };
 inline IeeeBus_Type IeeeBus;
@@ -95,6 +101,9 @@ std::string QgpibIniPath();
 void IeeeLoadSettings();
 // [Programs] name=1 in the Ini folder's settings file, when it exists.
 void IeeeRegisterProgram(const std::string& name);
+
+// A line of the monitor's reply box (the read box), newest first, traced or not.
+void IeeeMonitorAddReply(const std::string& text);
 
 // The NI error report's text (lines separated by CR) and the report itself
 // (status iberr + 100, the text appended to the monitor's error box).
