@@ -1,6 +1,7 @@
 // The windows Tarvello creates at start, in their order.
 #include "suite/tarvello/forms/tarvello_forms.h"
 
+#include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
@@ -37,7 +38,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
       {"TDlgRanges", {}},
       {"TNormXDlg", {}},
-      {"TFitAllDlg", {}},
+      {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
       {"TFindPDFDlg", {}},
       {"THistogramDlg", {}},
       {"TSmoothDlg", {}},
@@ -77,6 +78,7 @@ void DestroyTarvelloForms() {
   DestroyStyleDlg();
   DestroyPntDescrDlg();
   DestroyFitMemoDlg();
+  DestroyFitAllDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

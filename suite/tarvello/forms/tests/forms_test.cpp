@@ -46,7 +46,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
-                                               "TPntDescrDlg", "TOptionDlg1", "TInCisloDlg", "TAboutUBox",
+                                               "TPntDescrDlg", "TOptionDlg1", "TFitAllDlg", "TInCisloDlg", "TAboutUBox",
                                                "TFitMemoDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
