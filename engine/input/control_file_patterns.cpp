@@ -179,6 +179,10 @@ void Read_Background_Lines() {
     if (JOB_NAMES.INT_PATTERN(k)) continue;
     const int32_t nba = s.Nba(k);  // checked against 377 by the frame
     const bool points = nba >= 2 && (s.Nba_Sign(k) > 0 || nba >= 6);
+    // Points given with a positive Nba are joined by straight lines: the
+    // cycle recomputes that background from the refined heights and the
+    // point routines differentiate it segment by segment.
+    s.BKG_INTERPOLATED(k) = nba >= 2 && s.Nba_Sign(k) > 0;
     if (points)
       for (int32_t i = 1; i <= nba; ++i) {
         if (!Read_Items("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;

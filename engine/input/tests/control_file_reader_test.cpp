@@ -89,6 +89,7 @@ TEST_F(Control_File_Test, SinglePatternLayout) {
   EXPECT_EQ(RUN_ARRAYS.MaxPARAM, 60);
   EXPECT_EQ(RUN_ARRAYS.Nph, 1);
   EXPECT_EQ(s.Nba(1), 3);
+  EXPECT_TRUE(s.BKG_INTERPOLATED(1));  // points joined by straight lines
   EXPECT_EQ(s.Opt, 0);  // Opt 2 leaves the switch off
   EXPECT_TRUE(s.Aut_Flag);
   EXPECT_EQ(s.NCY, 1);
@@ -150,6 +151,7 @@ TEST_F(Control_File_Test, MultiPatternLayout) {
   EXPECT_EQ(rt::trim(JOB_NAMES.DATA_EXT(2)), ".int");  // only that file exists
   EXPECT_EQ(s.Nba(1), 5);
   EXPECT_EQ(s.Nba_Sign(1), -1);
+  EXPECT_FALSE(s.BKG_INTERPOLATED(1));  // Chebychev coefficients, not points
   EXPECT_TRUE(s.Neutron_Data(2));
   EXPECT_FALSE(s.Neutron_Data(1));
   EXPECT_EQ(RUN_ARRAYS.WGHT(2).refine_flag, 1);
