@@ -77,7 +77,7 @@ private:
 void CifBlockReader::Read() {
   ClearCry(cry_);
   ClearVzd(v_);
-  cry_.Phase = 0;
+  cry_.Phase = rules_.StructureNumber;
   bool found = false;
   while (!found && !f_.Eof()) found = StartsWith(f_.ReadLine(), "data_");
   if (!found) return;
@@ -99,7 +99,7 @@ void CifBlockReader::Read() {
   if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
     cry_.Journal = FormatText("%s %s, %s (%s)", journalName_, journalVolume_, journalPage_, journalYear_);
   const bool keepQuestionName = rules_.ListVariant && cry_.ChemName.str() == "?";
-  CryToVzd(cry_, v_, codeText_);
+  CryToVzd(cry_, v_, codeText_, rules_.DefaultTemperature);
   if (keepQuestionName) cry_.ChemName = "?";
 }
 
@@ -130,7 +130,10 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     if (b != std::string::npos) value = line.substr(b + 1);
   }
   const int previousMode = mode_;
-  if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "_") || line == "loop_") mode_ = 0;
+  // A further data block also ends a loop: its "data_" line is no atom row.
+  if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "_") || line == "loop_" ||
+      StartsWith(line, "data_"))
+    mode_ = 0;
   if (line == "loop_") columns_ = 0;
 
   auto begins = [&line](std::initializer_list<const char*> tags) {
@@ -234,8 +237,9 @@ void CifBlockReader::AtomRow(const std::string& line) {
     z = z || kind_[static_cast<size_t>(c)] == 7;
   }
   if (!(x && y && z) || Contains(line, "_atom_site_") || line.size() <= 6) return;
-  if (v_.AtomCount >= MaxAtoms) {
-    if (!cry_.TooManyReported) AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", cry_.Phase, MaxAtoms));
+  const int limit = std::min(rules_.AtomLimit, MaxAtoms);
+  if (v_.AtomCount >= limit) {
+    if (!cry_.TooManyReported) AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", cry_.Phase, limit));
     cry_.TooManyReported = true;
     return;
   }
@@ -285,12 +289,13 @@ void CifBlockReader::AtomRow(const std::string& line) {
 void ClearCry(tcry& cry) {
   // Field by field: the record holds the 150 kB multiplicity column.
   cry.Code = 0;
-  for (ShortText<255>* t : {&cry.Reserved1, &cry.ChemName, &cry.Formula, &cry.Mineral, &cry.Authors, &cry.Journal,
-                            &cry.Doi, &cry.Reserved3, &cry.Reserved4, &cry.Reserved5, &cry.Reserved6,
-                            &cry.StructureType, &cry.Reserved7})
+  for (ShortText<255>* t : {&cry.Pearson, &cry.ChemName, &cry.Formula, &cry.Mineral, &cry.Authors, &cry.Journal,
+                            &cry.Doi, &cry.StructureType, &cry.Experiment})
     *t = "";
+  for (int k = 1; k <= 4; ++k) cry.Remark[k] = "";
+  cry.RemarkCount = 1;
   cry.SpaceGroup = "";
-  cry.Reserved2 = "";
+  cry.Anx = "";
   cry.CitationTitle.clear();
   std::fill(std::begin(cry.Mult.v), std::end(cry.Mult.v), 0);
   cry.DispKind = '?';
@@ -326,7 +331,7 @@ void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
   reader.Read();
 }
 
-void CryToVzd(tcry& cry, tvzd& v, std::string& codeText) {
+void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperature) {
   int code = 0;
   StrToIntOk(DelBlanks(codeText), code);
   cry.Code = code;
@@ -348,7 +353,7 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText) {
   if (!cry.Mineral.empty()) title += "  " + cry.Mineral.str();
   v.Title = title;
   if (v.FormulaUnits == 0) v.FormulaUnits = -1;
-  if (cry.Temperature == 0) cry.Temperature = 293.15;
+  if (cry.Temperature == 0) cry.Temperature = defaultTemperature;
 }
 
 int ReadCifFile(const std::string& fileName, tvzd& v) { return ReadCifFile(fileName, v, CifReadRules()); }

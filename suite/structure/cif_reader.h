@@ -15,17 +15,19 @@ class TextFile;
 struct tcry {
   int32_t Code = 0;  // database code number, 0 none
   ShortText<100> SpaceGroup;
-  ShortText<255> Reserved1;
+  ShortText<255> Pearson;  // Pearson symbol (database exports)
   ShortText<255> ChemName, Formula, Mineral;
-  ShortText<20> Reserved2;
+  ShortText<20> Anx;  // ANX formula type (database exports)
   ShortText<255> Authors, Journal, Doi;
   std::string CitationTitle;
-  ShortText<255> Reserved3, Reserved4, Reserved5, Reserved6;
+  // Remarks of database exports: 1..RemarkCount in use.
+  Array1<ShortText<255>, 4> Remark;
+  int32_t RemarkCount = 1;
   AtomArray<int32_t> Mult;
-  char DispKind = '?';  // '?' none read, 'B' B values, 'U' U values
+  char DispKind = '?';  // '?' none read, 'B' B values, 'U' U values (others from CRYSTIN files)
   double Temperature = 0;  // K, 0 none
   double Pressure = 0;     // kbar, 0 none
-  ShortText<255> StructureType, Reserved7;
+  ShortText<255> StructureType, Experiment;
   int32_t Phase = 0;  // phase number of the messages
   bool TooManyReported = false;
 };
@@ -39,6 +41,11 @@ void ClearCry(tcry& cry);
 struct CifReadRules {
   bool ListVariant = false;
   bool RemoveUnderscores = false;  // of the list variant's symbol
+  // The atom capacity of the calling program (the batch programs hold
+  // fewer atoms than the record) and the structure number its messages name.
+  int AtomLimit = MaxAtoms;
+  int StructureNumber = 0;
+  double DefaultTemperature = 293.15;  // K, for a block without a temperature
 };
 
 // 0 when at least one atom was read (FileName the file's full path), else 2.
@@ -54,9 +61,9 @@ int ReadCifFile(const std::string& fileName, tvzd& v);
 // skipped, then the block up to the end or a "#End", "#END" or "#$Date:"
 // line.
 void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry);
-// Code number and text, compacted texts, symbol, default B and temperature,
-// title.
-void CryToVzd(tcry& cry, tvzd& v, std::string& codeText);
+// Code number and text, compacted texts, symbol, default B and temperature
+// (the caller's default for a block without one), title.
+void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperature = 293.15);
 // A space-group value as the suite writes symbols: unquoted and compacted,
 // ":1" -> "S", ":2" and ":H" removed, ":R" -> "R", "_", "(", ")" removed.
 std::string CifSpaceGroupSymbol(const std::string& value);

@@ -1,0 +1,652 @@
+// Ostrevan's main window and options dialog.
+#include "suite/batch/ostrevan/ostrevan_form.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/ui/dialogs.h"
+
+namespace ostrevan {
+
+using namespace morvelan;
+
+namespace {
+
+const char* const BuildDate = "02.07.2026";
+// The testing switch of the polarisation commands: off as delivered.
+constexpr bool TestingSwitch = false;
+
+const std::vector<std::pair<const char*, int>> CryColumns = {
+    {"#", 24},        {"Formula", 120}, {"Space group", 48}, {"inversion", 12}, {"Pearson", 40}, {"ANX", 60},
+    {"Z", 20},        {"T[K]", 32},     {"p[kbar]", 32},     {"expdif", 32},    {"Pos", 20},     {"a[A]", 60},
+    {"b[A]", 60},     {"c[A]", 60},     {"alfa", 32},        {"beta", 32},      {"gama", 32},    {"V/Z[A3]", 40},
+    {"TF", 12},       {"Col.Code", 48}, {"Reference", 80},   {"Struct.type", 80}, {"Mineral", 80}};
+const std::vector<std::pair<const char*, int>> VzdColumns = {
+    {"", 16},     {"Atom", 48},       {"x", 60},         {"y", 60},     {"z", 60},
+    {"Biso", 48}, {"occ*mult/M", 60}, {"occupancy", 48}, {"charge", 48}, {"Wyckoff", 32}};
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QCheckBox(QString::fromUtf8(text), parent);
+  b->setObjectName(name);
+  return b;
+}
+QPushButton* Button(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(name);
+  return b;
+}
+QLineEdit* Edit(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+// The shortest general number text ("%g" of up to 15 digits).
+std::string ShortNumber(double x) { return FormatText("%.15g", x); }
+
+}  // namespace
+
+namespace {
+ui::MenuItemDef M(int level, const char* name, const char* caption, std::function<void()> action = nullptr,
+                  unsigned flags = 0) {
+  ui::MenuItemDef d;
+  d.level = level;
+  d.name = name;
+  d.caption = caption;
+  d.action = std::move(action);
+  d.flags = flags;
+  return d;
+}
+ui::ToolButtonDef T(const char* name, const char* caption, const char* hint, const char* menuItem) {
+  ui::ToolButtonDef d;
+  d.name = name;
+  d.caption = caption;
+  d.hint = hint;
+  d.menuItem = menuItem;
+  return d;
+}
+}  // namespace
+
+double ScreenScaleOf(int dpi) { return std::max(1.0, dpi / 96.0); }
+
+// ------------------------------------------------------------ options dialog
+
+TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
+  setWindowFlag(Qt::Dialog);
+  SetCaption("Options");
+  auto* diff = new QGroupBox(" Diffractograms ", this);
+  cbDelPcr = CheckBox(diff, "cbDelPcr", "Delete PCR");
+  cbDelPrf = CheckBox(diff, "cbDelPrf", "Delete PRF");
+  cbDelHkl = CheckBox(diff, "cbDelHkl", "Delete HKL");
+  auto* dl = new QVBoxLayout(diff);
+  for (QWidget* w : {static_cast<QWidget*>(cbDelPcr), static_cast<QWidget*>(cbDelPrf), static_cast<QWidget*>(cbDelHkl)})
+    dl->addWidget(w);
+  auto* load = new QGroupBox(" Load limits ", this);
+  cbLoadLimit = CheckBox(load, "cbLoadLimit", "Use Load limits");
+  Edit1 = Edit(load, "Edit1");
+  Edit2 = Edit(load, "Edit2");
+  Edit3 = Edit(load, "Edit3");
+  Edit4 = Edit(load, "Edit4");
+  cbInorg = CheckBox(load, "cbInorg", "INORG");
+  auto* g = new QGridLayout(load);
+  g->addWidget(cbLoadLimit, 0, 0, 1, 2);
+  const char* captions[4] = {"Temperature (K) MIN", "Temperature (K) MAX", "Pressure(kbar) MIN", "Pressure(kbar) MAX"};
+  QLineEdit* edits[4] = {Edit1, Edit2, Edit3, Edit4};
+  for (int k = 0; k < 4; ++k) {
+    g->addWidget(new QLabel(captions[k], load), k + 1, 0);
+    g->addWidget(edits[k], k + 1, 1);
+  }
+  g->addWidget(cbInorg, 5, 0, 1, 2);
+  OKBtn = Button(this, "OKBtn", "OK");
+  OKBtn->setDefault(true);
+  CancelBtn = Button(this, "CancelBtn", "Cancel");
+  Button1 = Button(this, "Button1", "Save");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  buttons->addWidget(Button1);
+  Layout()->addWidget(diff);
+  Layout()->addWidget(load);
+  Layout()->addLayout(buttons);
+  BindModalButton(OKBtn, mrOk);
+  BindModalButton(CancelBtn, mrCancel);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (OnSave) OnSave();
+  });
+}
+
+void TOptionsDlg::FormShow(const OstrevanSettings& s) {
+  cbDelPcr->setChecked(s.DelPcr);
+  cbDelPrf->setChecked(s.DelPrf);
+  cbDelHkl->setChecked(s.DelHkl);
+  cbLoadLimit->setChecked(s.Limits.Use);
+  cbInorg->setChecked(s.Limits.Inorganic);
+  Edit1->setText(QString::fromStdString(ShortNumber(s.Limits.TMin)));
+  Edit2->setText(QString::fromStdString(ShortNumber(s.Limits.TMax)));
+  Edit3->setText(QString::fromStdString(ShortNumber(s.Limits.PMin)));
+  Edit4->setText(QString::fromStdString(ShortNumber(s.Limits.PMax)));
+}
+
+void TOptionsDlg::Proved(OstrevanSettings& s) const {
+  s.DelPcr = cbDelPcr->isChecked();
+  s.DelPrf = cbDelPrf->isChecked();
+  s.DelHkl = cbDelHkl->isChecked();
+  s.Limits.Use = cbLoadLimit->isChecked();
+  s.Limits.Inorganic = cbInorg->isChecked();
+  auto number = [](QLineEdit* e) {
+    double x = 0;
+    StrToRealOk(e->text().toStdString(), x);  // a text that does not parse gives 0
+    return x;
+  };
+  s.Limits.TMin = number(Edit1);
+  s.Limits.TMax = number(Edit2);
+  s.Limits.PMin = number(Edit3);
+  s.Limits.PMax = number(Edit4);
+}
+
+// -------------------------------------------------------------- main window
+
+TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_unique<tcry>()) {
+  setMinimumSize(400, 350);
+  std::vector<ui::MenuItemDef> menu = {
+
+      M(0, "File1", "File"),
+      M(1, "miOpen1", "Open", [this] { miOpen1Click(); }),
+      M(1, "miExit1", "Exit", [this] { close(); }),
+      M(0, "Save1", "Save"),
+      M(1, "miSaveVZE1", "VZE"),
+      M(1, "miSaveBrovenixPCR1", "Brovenix PCR"),
+      M(1, "miSaveAsCif1", "CIF"),
+      M(1, "miSaveWien2kstruct1", "Wien2k struct"),
+      M(1, "miSaveVASP", "VASP"),
+      M(1, "miSaveVZDobsaz1", "VZD (occ)", nullptr, ui::miHidden),
+      M(1, "miSaveVZDocc1", "VZD (occ*mult/M,sg)", nullptr, ui::miHidden),
+      M(1, "miSelectedVZE1", "Selected VZE"),
+      M(1, "miSaveAllVze1", "All VZE"),
+      M(1, "miSaveListLattice1", "Save List Lattice"),
+      M(0, "Run1", "Run"),
+      M(1, "miSelvanew1", "Selvane"),
+      M(1, "miRunPicture1", "Picture"),
+      M(1, "miDiffractogram1", "Diffractogram"),
+      M(1, "miDiffractogramAll1", "Diffractogram All"),
+      M(1, "miDiffractogramSelected1", "Diffractogram Selected"),
+      M(1, "miCreatePDFAll1", "Create PDF All"),
+      M(1, "miCreatePDFSelected1", "Create PDF Selected"),
+      M(1, "miCreatePNDAll1", "Create PND128 All", nullptr, ui::miHidden),
+      M(1, "miCreatePNDSelected1", "Create PND128 Selected", nullptr, ui::miHidden),
+      M(1, "miCreatePND2All1", "Create PND2 All"),
+      M(1, "miCreatePND2Selected1", "Create PND2 Selected"),
+      M(0, "Calculate1", "Calculate"),
+      M(1, "miDistances1", "Distances"),
+      M(1, "miPolarisation1", "Polarisation", nullptr, TestingSwitch ? 0u : ui::miHidden),
+      M(1, "miPolarisationAll1", "Polarisation All", nullptr, TestingSwitch ? 0u : ui::miHidden),
+      M(1, "miClearMemo1", "Clear Memo", [this] { miClearMemo1Click(); }),
+      M(0, "Tools1", "Tools"),
+      M(1, "miFindColCode1", "Find Col.Code", [this] { miFindColCode1Click(); }),
+      M(1, "miOptions1", "Options", [this] { miOptions1Click(); }),
+      M(1, "miSaveFormsize1", "Save Form size", [this] { miSaveFormsize1Click(); }),
+      M(0, "Help1", "Help"),
+      M(1, "miHelpContents1", "Contents", [this] { miHelpContents1Click(); }),
+      M(1, "miAbout1", "About", [this] { miAbout1Click(); }),
+  };
+  ui::BuildMenuBar(MenuBar(), menu);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ui::BuildToolBar(ToolBar1,
+                   {T("ToolButton1", "OF", "File / Open", "miOpen1"),
+                    T("ToolButton2", "Ex", "Exit", "miExit1"),
+                    T("", "-", "", ""),
+                    T("ToolButton3", "SE", "Save VZE", "miSaveVZE1"),
+                    T("ToolButton4", "SF", "Save Brovenix PCR", "miSaveBrovenixPCR1"),
+                    T("ToolButton5", "SC", "Save cif", "miSaveAsCif1"),
+                    T("ToolButton6", "SW", "Save Wien2k", "miSaveWien2kstruct1"),
+                    T("", "-", "", ""),
+                    T("ToolButton7", "SV", "Run Selvane", "miSelvanew1"),
+                    T("ToolButton8", "Pic", "Picture", "miRunPicture1"),
+                    T("ToolButton9", "Dif", "", "miDiffractogram1"),
+                    T("", "-", "", ""),
+                    T("ToolButton10", "D", "Calculate Distances", "miDistances1")},
+                   this);
+  EditD = new QLineEdit(ToolBar1);
+  EditD->setObjectName("EditD");
+  EditD->setToolTip("Distance limit [A]");
+  EditD->setMaximumWidth(60);
+  ToolBar1->addWidget(EditD);
+  SpinButton1Up = new QToolButton(ToolBar1);
+  SpinButton1Up->setObjectName("SpinButton1Up");
+  SpinButton1Up->setArrowType(Qt::UpArrow);
+  SpinButton1Down = new QToolButton(ToolBar1);
+  SpinButton1Down->setObjectName("SpinButton1Down");
+  SpinButton1Down->setArrowType(Qt::DownArrow);
+  ToolBar1->addWidget(SpinButton1Up);
+  ToolBar1->addWidget(SpinButton1Down);
+  CheckBox1 = CheckBox(ToolBar1, "CheckBox1", "Ref/Exp");
+  ToolBar1->addWidget(CheckBox1);
+  connect(SpinButton1Up, &QToolButton::clicked, this, [this] { SpinButton1Click(true); });
+  connect(SpinButton1Down, &QToolButton::clicked, this, [this] { SpinButton1Click(false); });
+  connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+
+  StringGridCry = new ui::TStringGrid(this, "StringGridCry");
+  StringGridCry->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGridCry->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  StringGridCry->SetFixedCols(0);
+  StringGridVzd = new ui::TStringGrid(this, "StringGridVzd");
+  StringGridVzd->SetFixedCols(0);
+  Memo1 = new ui::TMemo(this, "Memo1");
+  Memo1->SetWordWrap(false);
+  Splitter2 = new QSplitter(Qt::Horizontal, this);
+  Splitter2->addWidget(StringGridVzd);
+  Splitter2->addWidget(Memo1);
+  StringGridVzd->setMinimumWidth(200);
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->addWidget(StringGridCry);
+  Splitter1->addWidget(Splitter2);
+  StringGridCry->setMinimumHeight(160);
+  StatusBarRef = new ui::TStatusBar(this, "StatusBarRef");
+  StatusBarRef->AddPanel(0);
+  StatusBarVzd = new ui::TStatusBar(this, "StatusBarVzd");
+  for (int k = 0; k < 9; ++k) StatusBarVzd->AddPanel(60);
+  StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
+  for (int w : {90, 180, 200, 0}) StatusBar1->AddPanel(w);
+  Layout()->addWidget(ToolBar1);
+  Layout()->addWidget(Splitter1, 1);
+  Layout()->addWidget(StatusBarRef);
+  Layout()->addWidget(StatusBarVzd);
+  Layout()->addWidget(StatusBar1);
+  OptionsDlg = new TOptionsDlg(this);
+  OptionsDlg->setWindowFlag(Qt::Window);
+  OptionsDlg->OnSave = [this] {
+    OptionsDlg->Proved(Settings);
+    if (SaveOptions(Settings)) SetStatus(3, FormatText("Ini file saved in %s", SettingsSavePath()));
+  };
+
+  StringGridCry->OnSelectCell = [this](int, int r) {
+    if (State.PhaseCount < 1 || r < 1) return;
+    int n = 0;
+    if (StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n)) ShowPhase(n);
+  };
+  connect(StringGridCry, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+    if (i.isValid() && i.row() == 0) SortByColumn(i.column());
+  });
+  OnCreate = [this] { FormCreate(); };
+  OnFirstPaint = [this] { FormPaint(); };
+  OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+}
+
+TForm1::~TForm1() { Store.CloseTempFiles(); }
+
+void TForm1::SetStatus(int panel, const std::string& text) { ui::StatusPanelFit(StatusBar1, panel, text); }
+
+void TForm1::InitGrids(double scale) {
+  StringGridCry->SetColCount(static_cast<int>(CryColumns.size()));
+  StringGridCry->SetFixedRows(1);
+  for (size_t c = 0; c < CryColumns.size(); ++c) {
+    StringGridCry->SetCell(static_cast<int>(c), 0, CryColumns[c].first);
+    StringGridCry->SetColWidth(static_cast<int>(c), CryColumns[c].second);
+  }
+  StringGridVzd->SetColCount(static_cast<int>(VzdColumns.size()));
+  StringGridVzd->SetRowCount(3);
+  StringGridVzd->SetFixedRows(2);
+  for (size_t c = 0; c < VzdColumns.size(); ++c) {
+    StringGridVzd->SetCell(static_cast<int>(c), 1, VzdColumns[c].first);
+    StringGridVzd->SetColWidth(static_cast<int>(c), VzdColumns[c].second);
+  }
+  // Narrow columns stay as narrow as their base width says.
+  for (ui::TStringGrid* g : {StringGridCry, StringGridVzd}) g->horizontalHeader()->setMinimumSectionSize(1);
+  ui::GridScale(StringGridCry, 0, scale);
+  ui::GridScale(StringGridVzd, 0, scale);
+}
+
+void TForm1::FormCreate() {
+  State.ProgramTitle = VersionText("Ostrevan", BuildDate, "");
+  State.DesignWidth = width();
+  State.DesignHeight = height();
+  Settings.Width = State.DesignWidth;
+  Settings.Height = State.DesignHeight;
+  InitMorvIni();
+  LoadSettings(Settings);
+  const std::string root = SuitePaths.SuiteRoot;
+  State.SpgPath = JoinPath(root, "spg");
+  State.SelvanePath = JoinPath(root, "selvane");
+  State.PcrParPath = JoinPath(State.SelvanePath, "PcrPar.ini");
+  State.HelpFile = JoinPath(State.SelvanePath, "ostrevan.hlp");
+  SpgDir = State.SpgPath;
+  SelvaneDataDir = State.SelvanePath;
+  std::error_code ec;
+  const auto here = std::filesystem::current_path(ec) / "LapwPar.ini";
+  if (!ec && std::filesystem::is_regular_file(here, ec)) State.LapwParPath = here.string();
+  if (Settings.Width > 0 && Settings.Height > 0) resize(Settings.Width, Settings.Height);
+  CenterOnScreen();
+  if (!CheckDirectory(State.SpgPath)) {
+    State.StartFailed = true;
+    AddMessage("!! OSTREVAN CANNOT START !!");
+    ShowMessages();
+    return;
+  }
+  CheckDirectory(State.SelvanePath);
+  SetCaption(State.ProgramTitle);
+  InitGrids(ScreenScaleOf(logicalDpiX()));
+  State.PhaseCount = 0;
+  State.ShownPhase = 0;
+  State.DistDecimals = 3;
+  State.AngleDecimals = 1;
+  EditD->setText(QString::fromStdString(FormatText("%g", State.DistLimit)));
+  Store.OpenTempFolder(SysVar.TempDir);
+  State.TempVze = JoinPath(Store.TempFolder(), "temp.vze");
+  ShowMessages();
+  State.CardWave = 1.54051;
+  State.CardAnode = "Cu";
+  CheckBox1->setChecked(State.NotesView == 0);
+  EnablePhaseCommands(false);
+}
+
+void TForm1::FormPaint() {
+  if (State.StartFailed) {
+    close();
+    return;
+  }
+  ui::TAboutUBox& about = ui::AboutUBox();
+  about.InitU(State.ProgramTitle, BuildDate);
+  about.Memo2->Lines.Add(FormatText("Max.Phases: %d", MaxPhases));
+  about.Memo2->Lines.Add(FormatText("at:%d at*ek:%d", MemoryPhases, MaxPhaseAtoms));
+  ProcessMessages();
+  HandleCommandLine(Arguments);
+}
+
+void TForm1::HandleCommandLine(const std::vector<std::string>& args) {
+  bool vzeAll = false, pndAll = false, pnd2All = false;
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& a = args[k];
+    if (a == "-colcode") {
+      if (k + 1 < args.size()) {
+        int code = 0;
+        if (StrToIntOk(args[k + 1], code) && code > 0) State.ColCode = code;
+        ++k;
+      }
+    } else if (a == "-pndall") {
+      pndAll = true;
+    } else if (a == "-pnd2all") {
+      pnd2All = true;
+    } else if (a == "-vzeall") {
+      vzeAll = true;
+    } else if (!StartsWith(a, "-")) {
+      LoadPhaseFile(a);
+      const std::string dir = ParentFolder(ExpandFileName(a));
+      std::error_code ec;
+      if (!dir.empty() && std::filesystem::is_directory(dir, ec)) std::filesystem::current_path(dir, ec);
+    }
+  }
+  State.ColCode = 0;
+  StringGridCry->setFocus();
+  auto run = [this](const char* item) {
+    if (QAction* a = ui::FindMenuItem(this, item)) a->trigger();
+  };
+  if (vzeAll) run("miSaveAllVze1");
+  if (pndAll) run("miCreatePNDAll1");
+  if (pnd2All) run("miCreatePND2All1");
+  if (vzeAll || pndAll || pnd2All) close();
+}
+
+void TForm1::EnableMenus(bool on) {
+  for (const char* m : {"File1", "Save1", "Run1", "Calculate1", "Tools1", "Help1"})
+    if (QMenu* menu = ui::FindSubMenu(this, m)) menu->menuAction()->setEnabled(on);
+  ToolBar1->setEnabled(on);
+}
+
+void TForm1::EnablePhaseCommands(bool on) {
+  for (const char* m : {"Run1", "Calculate1"})
+    if (QMenu* menu = ui::FindSubMenu(this, m)) menu->setEnabled(on);
+  for (const char* item : {"miSaveBrovenixPCR1", "miSelvanew1", "miRunPicture1", "miDistances1", "miDiffractogram1",
+                           "miSaveWien2kstruct1"})
+    if (QAction* a = ui::FindMenuItem(this, item)) a->setEnabled(on);
+}
+
+void TForm1::LoadPhaseFile(const std::string& fileName) {
+  const PhaseFileKind kind = PhaseFileKindOf(fileName);
+  std::error_code ec;
+  if (kind == PhaseFileKind::None || !std::filesystem::is_regular_file(fileName, ec)) return;
+  SetCaption(State.ProgramTitle + " - " + fileName);
+  const LoadLimits& l = Settings.Limits;
+  std::string limits = l.Use ? FormatText("T(K)=%1.0f-%1.0f p(kbar)=%1.0f-%1.0f", l.TMin, l.TMax, l.PMin, l.PMax) : "";
+  if (l.Inorganic) limits = FormatText("%s INORG", limits);
+  SetStatus(2, limits);
+  StringGridCry->hide();
+  State.PhaseCount = 0;
+  State.ShownPhase = 0;
+  EnableMenus(false);
+  StringGridCry->SetRowCount(2);
+  ui::GridClearRow(StringGridCry, 1);
+  LoadEvents events;
+  int rows = 1;
+  events.Accepted = [this, &rows](const std::vector<std::string>& row, int) {
+    if (rows > 1 || !StringGridCry->Cell(0, 1).empty()) StringGridCry->SetRowCount(StringGridCry->RowCount() + 1);
+    StringGridCry->SetRowTexts(StringGridCry->RowCount() - 1, row);
+    ++rows;
+  };
+  events.Rejected = [this](const std::string& line) { Memo1->Lines.Add(line); };
+  events.Progress = [this](int accepted, int read) { SetStatus(0, FormatText("%d (%d)", accepted, read)); };
+  StringGridCry->BeginUpdate();
+  const LoadResult r = LoadPhases(kind, fileName, Store, l, State.ColCode, events);
+  StringGridCry->EndUpdate();
+  SetStatus(1, FormatText("%s: %s + %s", DurationSecondsText(r.Times.Total), DurationSecondsText(r.Times.Reading),
+                          DurationSecondsText(r.Times.Storing)));
+  StringGridCry->show();
+  State.PhaseCount = r.Phases;
+  if (r.Phases < 1) ui::GridClearRow(StringGridCry, 1);
+  SelectRow(r.Phases > 0 ? r.SelectRow : 1);
+  SetStatus(0, FormatText("%d (%d)", r.Phases, r.Read));
+  if (MessageCollector.pending || !MessageCollector.text.empty()) {
+    for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
+    ClearMessages();
+  }
+  EnableMenus(true);
+}
+
+void TForm1::SelectRow(int row) {
+  if (row < 1 || row >= StringGridCry->RowCount()) return;
+  StringGridCry->selectRow(row);
+  StringGridCry->SetRow(row);
+  if (State.PhaseCount > 0) {
+    int n = 0;
+    if (StrToIntOk(DelBlanks(StringGridCry->Cell(0, row)), n)) ShowPhase(n);
+  }
+}
+
+void TForm1::ShowPhase(int n) {
+  if (State.PhaseCount < 1 || n == State.ShownPhase) return;
+  tvzd& v = vzdp[0];
+  tcry& c = *Cry;
+  if (!Store.GetPhase(n, v, c)) return;
+  v.FileName = c.Formula.str();
+  GenerateNeighbours(v, vzdgen());
+  if (!MessageCollector.text.empty()) SetStatus(3, MessageCollector.text);
+  ClearMessages();
+  const std::vector<std::string> panels = {c.SpaceGroup.str(),
+                                           v.SpaceGroup.str(),
+                                           v.GroupName.str(),
+                                           v.GroupShortName.str(),
+                                           FormatText("%d", v.SymOpCount),
+                                           v.Centrosymmetric ? "i" : "--",
+                                           v.CrystalSystemText.str(),
+                                           c.Mineral.str(),
+                                           v.Formula.str()};
+  for (int k = 0; k < 9; ++k) ui::StatusPanelFit(StatusBarVzd, k, panels[static_cast<size_t>(k)]);
+  StatusBarRef->SetPanelText(0, FormatText("%s %s", c.Authors.str(), c.Journal.str()));
+  if (!State.ListingMode) ShowPhaseNotes();  // "Ref/Exp" is enabled outside listings
+
+  ui::TStringGrid* g = StringGridVzd;
+  g->BeginUpdate();
+  g->SetRowCount(std::max(3, v.AtomCount + 2));
+  ui::GridClearRow(g, 0);
+  g->SetCell(1, 0, c.SpaceGroup.str());
+  for (int k = 0; k < 3; ++k) g->SetCell(2 + k, 0, ValueEsdText(3, v.CellLenEsd[k], v.CellLen[k]));
+  for (int k = 0; k < 3; ++k) g->SetCell(5 + k, 0, FormatText("%6.1f", v.CellAng[k]));
+  g->SetCell(8, 0, FormatText(" Z=%1.0f", std::fabs(v.FormulaUnits)));
+  if (v.AtomCount < 1) ui::GridClearRow(g, 2);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    g->SetRowTexts(i + 1, {FormatText("%d", i), v.Label[i].str(), ValueEsdText(4, v.XyzEsd[i][0], v.Xyz[i][0]),
+                           ValueEsdText(4, v.XyzEsd[i][1], v.Xyz[i][1]), ValueEsdText(4, v.XyzEsd[i][2], v.Xyz[i][2]),
+                           ValueEsdText(2, v.BisoEsd[i], v.Biso[i]), ValueEsdText(4, v.SiteOccEsd[i], v.SiteOcc[i]),
+                           ValueEsdText(2, v.OccupancyEsd[i], v.Occupancy[i]), FormatText("%6.*f", 2, v.Charge[i]),
+                           v.Wyckoff[i].str()});
+  }
+  g->EndUpdate();
+  State.ShownPhase = n;
+  EnablePhaseCommands(v.SymOpCount >= 1 && v.Volume > 0);
+}
+
+void TForm1::ShowPhaseNotes() {
+  const tcry& c = *Cry;
+  Memo1->Lines.Clear();
+  if (State.NotesView == 0) {
+    Memo1->Lines.Add(c.Authors.str());
+    Memo1->Lines.Add(c.CitationTitle);
+    Memo1->Lines.Add(c.Journal.str());
+    return;
+  }
+  std::string text;
+  for (int k = 1; k <= c.RemarkCount && k <= 4; ++k) {
+    std::string r = c.Remark[k].str();
+    for (size_t p = r.find("; "); p != std::string::npos; p = r.find("; ", p + 1)) r.replace(p, 2, "\n");
+    text += r;
+  }
+  SetStatus(1, FormatText("nrem:%d", c.RemarkCount));
+  std::vector<std::string> head;
+  if (c.Temperature != 0) head.push_back(FormatText("=> T=%1.0f", c.Temperature));
+  if (c.Pressure != 0) head.push_back(FormatText("=> p=%5.3f", c.Pressure));
+  if (!c.Experiment.empty()) head.push_back(FormatText("=> %s", c.Experiment.str()));
+  if (!c.StructureType.empty()) head.push_back(FormatText("=> %s", c.StructureType.str()));
+  std::string all;
+  for (const std::string& h : head) all += h + "\n";
+  Memo1->Lines.SetText(all + text);
+  Memo1->moveCursor(QTextCursor::Start);
+}
+
+void TForm1::CheckBox1Click() {
+  if (State.ListingMode) return;
+  State.NotesView = CheckBox1->isChecked() ? 0 : 1;
+  if (State.ShownPhase > 0) ShowPhaseNotes();
+}
+
+void TForm1::SelectedRows(int& first, int& last) const {
+  first = last = StringGridCry->Row();
+  const QModelIndexList rows = StringGridCry->selectionModel()->selectedRows();
+  for (const QModelIndex& i : rows) {
+    first = std::min(first, i.row());
+    last = std::max(last, i.row());
+  }
+}
+
+void TForm1::SortByColumn(int col) {
+  if (State.PhaseCount < 1 || col < 0 || col >= StringGridCry->ColCount()) return;
+  const std::string header = StringGridCry->Cell(col, 0);
+  SetStatus(3, FormatText("Sorting: %s", header));
+  int first = 1, last = StringGridCry->RowCount() - 1, a = 0, b = 0;
+  SelectedRows(a, b);
+  if (a >= 1 && b <= StringGridCry->RowCount() - 1 && b - a >= 1) {
+    first = a;
+    last = b;
+  }
+  ui::GridSort(StringGridCry, col, first, last, true);
+  SetStatus(3, FormatText("Sorted: %s", header));
+  int n = 0;
+  const int row = std::max(1, StringGridCry->Row());
+  if (StrToIntOk(DelBlanks(StringGridCry->Cell(0, row)), n)) ShowPhase(n);
+}
+
+void TForm1::SpinButton1Click(bool up) {
+  double x = 0;
+  StrToRealOk(EditD->text().toStdString(), x);
+  if (up) {
+    if (x <= 0.15) x = 0.1;
+    x += 0.1;
+  } else if (x > 0.15) {
+    x -= 0.1;
+  }
+  x = RoundDec(x, 6);
+  State.DistLimit = x;
+  EditD->setText(QString::fromStdString(FormatText("%g", x)));
+}
+
+void TForm1::miOpen1Click() {
+  FileDialogRequest request;
+  request.initialDir = std::filesystem::current_path().string();
+  request.filter = "CIF files (cif)|*.cif|Long files (txt,cxt)|*.txt;*.cxt|Crystin files (cry)|*.cry";
+  request.defaultExt = "cry";
+  FileDialogResult result;
+  if (!GetPrompter().OpenFileDialog(request, result) || result.files.empty()) return;
+  LoadPhaseFile(result.files.front());
+  ShowMessages();
+}
+
+void TForm1::miClearMemo1Click() {
+  Memo1->Lines.Clear();
+  Memo1->setFont(QFont("Tahoma"));
+  State.ListingMode = false;
+  CheckBox1->setEnabled(true);
+}
+
+void TForm1::miFindColCode1Click() {
+  std::string text;
+  if (!GetPrompter().InputQuery("Find Collection Code", "Col.Code", text)) return;
+  int code = 0;
+  if (!StrToIntOk(text, code)) return;
+  for (int r = 1; r < StringGridCry->RowCount(); ++r) {
+    int x = 0;
+    if (StrToIntOk(DelBlanks(StringGridCry->Cell(19, r)), x) && x == code) {
+      SelectRow(r);
+      return;
+    }
+  }
+  GetPrompter().ShowMessage(FormatText("Collection Code %d not found", code));
+}
+
+void TForm1::miOptions1Click() {
+  OptionsDlg->FormShow(Settings);
+  if (OptionsDlg->ShowModal() == mrOk) OptionsDlg->Proved(Settings);
+}
+
+void TForm1::miSaveFormsize1Click() {
+  Settings.Width = width();
+  Settings.Height = height();
+  if (SaveFormSize(Settings.Width, Settings.Height))
+    SetStatus(3, FormatText("Form size saved in %s", SettingsSavePath()));
+}
+
+void TForm1::miHelpContents1Click() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(State.HelpFile)));
+}
+
+void TForm1::miAbout1Click() { ui::AboutUBox().ShowModal(); }
+
+void TForm1::FormCloseQuery(bool& canClose) {
+  Store.CloseTempFiles();
+  std::error_code ec;
+  if (!State.TempVze.empty()) std::filesystem::remove(State.TempVze, ec);
+  canClose = true;
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,116 @@
+// Ostrevan's main window TForm1 (phase grid, atom grid, notes memo, status
+// bars, tool bar and menu) and its options dialog TOptionsDlg. The phase
+// list itself lives in the phase store (phase_store.h).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite/batch/ostrevan/ostrevan_settings.h"
+#include "suite/batch/ostrevan/phase_store.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QSplitter;
+
+namespace ostrevan {
+
+// Grid widths are multiplied by pixels per inch / 96, at least 1.
+double ScreenScaleOf(int dpi);
+
+// The program-wide state of the window (Data model of the main window).
+struct OstrevanState {
+  int PhaseCount = 0;
+  int ShownPhase = 0;  // 0: none
+  int NotesView = 1;   // 0 reference, 1 remarks and experiment
+  double DistLimit = 3.0;
+  int DistDecimals = 3, AngleDecimals = 1;
+  std::string ProgramTitle;
+  std::string SpgPath, SelvanePath, PcrParPath, HelpFile, LapwParPath, TempVze;
+  double CardWave = 1.54051;
+  std::string CardAnode = "Cu";
+  int DesignWidth = 0, DesignHeight = 0;
+  bool StartFailed = false;
+  bool ListingMode = false;
+  int ColCode = 0;  // collection code of the command line, 0 none
+};
+
+class TOptionsDlg : public ui::TForm {
+  Q_OBJECT
+public:
+  explicit TOptionsDlg(QWidget* parent = nullptr);
+  QCheckBox *cbDelPcr, *cbDelPrf, *cbDelHkl, *cbLoadLimit, *cbInorg;
+  QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
+  QPushButton *OKBtn, *CancelBtn, *Button1;
+  // Shows the settings (FormShow) and takes them back (Proved).
+  void FormShow(const OstrevanSettings& s);
+  void Proved(OstrevanSettings& s) const;
+  // Called by "Save" after the settings were applied.
+  std::function<void()> OnSave;
+};
+
+class TForm1 : public ui::TForm {
+  Q_OBJECT
+public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  QToolBar* ToolBar1;
+  QLineEdit* EditD;
+  QToolButton *SpinButton1Up, *SpinButton1Down;
+  QCheckBox* CheckBox1;
+  ui::TStringGrid* StringGridCry;
+  ui::TStringGrid* StringGridVzd;
+  ui::TMemo* Memo1;
+  ui::TStatusBar* StatusBarRef;
+  ui::TStatusBar* StatusBarVzd;
+  ui::TStatusBar* StatusBar1;
+  QSplitter *Splitter1, *Splitter2;
+  TOptionsDlg* OptionsDlg;
+
+  OstrevanState State;
+  OstrevanSettings Settings;
+  PhaseStore Store;
+  std::vector<std::string> Arguments;  // the command line after the program name
+  // The shown phase's crystal data; its structure is pool slot 0.
+  std::unique_ptr<tcry> Cry;
+
+  void FormCreate();
+  void FormPaint();
+  void FormCloseQuery(bool& canClose);
+  // Headers and base widths of both grids, times the scale.
+  void InitGrids(double scale);
+  void HandleCommandLine(const std::vector<std::string>& args);
+  void LoadPhaseFile(const std::string& fileName);
+  void ShowPhase(int n);
+  void ShowPhaseNotes();
+  void SelectRow(int row);
+  // A press on the header of column col (Sorting of the phase grid).
+  void SortByColumn(int col);
+  void EnableMenus(bool on);
+  void EnablePhaseCommands(bool on);
+  void SpinButton1Click(bool up);
+  void CheckBox1Click();
+
+  // Menu commands of this window (the rest are added by their modules).
+  void miOpen1Click();
+  void miClearMemo1Click();
+  void miFindColCode1Click();
+  void miOptions1Click();
+  void miSaveFormsize1Click();
+  void miHelpContents1Click();
+  void miAbout1Click();
+
+  // The selected data rows as a range (first, last) of the phase grid.
+  void SelectedRows(int& first, int& last) const;
+
+private:
+  void SetStatus(int panel, const std::string& text);
+};
+
+}  // namespace ostrevan

@@ -1,0 +1,235 @@
+// Ostrevan's window headless: sorting, the command line, grid scale, the
+// collection-code search, a failed start and the settings with their dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+
+#include "suite/batch/ostrevan/ostrevan_form.h"
+#include "suite/batch/ostrevan/tests/test_support.h"
+#include "suite/common/ini_file.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/system_helpers.h"
+#include "suite/ui/qt_services.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace ostrevan {
+namespace {
+
+using namespace morvelan;
+using ostrevan_test::CifBlock;
+namespace fs = std::filesystem;
+
+class Window : public ostrevan_test::OstrevanTest {
+protected:
+  void SetUp() override {
+    OstrevanTest::SetUp();
+    ui_test::App();
+    fs::create_directories(Path("root/selvane"));
+    fs::create_directories(Path("win"));
+    fs::create_directories(Path("tmp"));
+    fs::create_directory_symlink(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg", Path("root/spg"));
+    ::setenv("MORVELAN", Path("root").c_str(), 1);
+    MorvIni.reset();
+    ResetSuiteRoot();
+    previousSys = SysVar;
+    SysVar.WinDir = Path("win");
+    SysVar.TempDir = Path("tmp");
+    previousDir = fs::current_path();
+    prompter = std::make_unique<ScriptedPrompter>();
+    scope = std::make_unique<PrompterScope>(*prompter);
+  }
+  void TearDown() override {
+    form.reset();
+    scope.reset();
+    fs::current_path(previousDir);
+    SysVar = previousSys;
+    ::unsetenv("MORVELAN");
+    MorvIni.reset();
+    ResetSuiteRoot();
+    OstrevanTest::TearDown();
+  }
+  TForm1& Create() {
+    form = std::make_unique<TForm1>();
+    form->DoCreate();
+    return *form;
+  }
+  // Phases 1..n with the collection codes 100 - k.
+  std::string List(int n) {
+    std::string text;
+    for (int k = 1; k <= n; ++k) text += CifBlock(100 - k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    return Write("list.cif", text);
+  }
+  std::vector<std::string> Column(int c) const {
+    std::vector<std::string> out;
+    for (int r = 1; r < form->StringGridCry->RowCount(); ++r) out.push_back(form->StringGridCry->Cell(c, r));
+    return out;
+  }
+  std::unique_ptr<ScriptedPrompter> prompter;
+  std::unique_ptr<PrompterScope> scope;
+  std::unique_ptr<TForm1> form;
+  TSysVar previousSys;
+  fs::path previousDir;
+};
+
+TEST_F(Window, HeaderPressSortsByText) {
+  TForm1& f = Create();
+  f.LoadPhaseFile(List(10));
+  ASSERT_EQ(f.State.PhaseCount, 10);
+  EXPECT_EQ(f.State.ShownPhase, 1);
+  EXPECT_EQ(f.StringGridCry->Cell(19, 1), "     99");
+  f.show();
+  auto press = [&f](int col) {
+    const QRect cell = f.StringGridCry->visualRect(f.StringGridCry->model()->index(0, col));
+    QTest::mousePress(f.StringGridCry->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(f.StringGridCry->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  f.StringGridCry->scrollTo(f.StringGridCry->model()->index(0, 19));
+  press(19);  // Col.Code: phase 10 (code 90) first
+  EXPECT_EQ(Column(0).front(), " 10");
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " Sorted: Col.Code ");
+  f.StringGridCry->scrollTo(f.StringGridCry->model()->index(0, 0));
+  press(0);
+  const std::vector<std::string> numbers = Column(0);
+  ASSERT_EQ(numbers.size(), 10u);
+  EXPECT_EQ(numbers[8], "  9");
+  EXPECT_EQ(numbers[9], " 10");
+  EXPECT_EQ(f.StringGridCry->Cell(19, 10), "     90");  // rows keep their phase
+}
+
+TEST_F(Window, CommandLineCodesAndBatchOrder) {
+  TForm1& f = Create();
+  const std::string list = List(4);
+  f.HandleCommandLine({"-colcode", "0", list});
+  EXPECT_EQ(f.State.ShownPhase, 1);
+  f.HandleCommandLine({"-colcode", "97", list});
+  EXPECT_EQ(f.State.ShownPhase, 3);
+  EXPECT_EQ(f.State.ColCode, 0);  // dropped after the arguments
+  f.HandleCommandLine({"-colcode", "abc", list});
+  EXPECT_EQ(f.State.ShownPhase, 1);
+  EXPECT_EQ(fs::current_path(), fs::path(dir));
+
+  std::vector<std::string> order;
+  for (const char* item : {"miSaveAllVze1", "miCreatePNDAll1", "miCreatePND2All1"})
+    QObject::connect(ui::FindMenuItem(&f, item), &QAction::triggered, [&order, item] { order.push_back(item); });
+  f.show();
+  QTest::qWait(1);
+  f.HandleCommandLine({"-pnd2all", "-unknown", "-vzeall"});
+  EXPECT_EQ(order, (std::vector<std::string>{"miSaveAllVze1", "miCreatePND2All1"}));
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Window, GridsScaleWithTheScreen) {
+  TForm1& f = Create();
+  EXPECT_EQ(ScreenScaleOf(72), 1.0);
+  f.InitGrids(ScreenScaleOf(144));
+  const int base[] = {24, 120, 48, 12, 40, 60, 20, 32, 32, 32, 20, 60, 60, 60, 32, 32, 32, 40, 12, 48, 80, 80, 80};
+  ASSERT_EQ(f.StringGridCry->ColCount(), 23);
+  for (int c = 0; c < 23; ++c) EXPECT_EQ(f.StringGridCry->ColWidth(c), base[c] * 3 / 2) << c;
+  EXPECT_EQ(f.StringGridVzd->ColWidth(1), 72);
+  EXPECT_EQ(f.StringGridCry->Cell(2, 0), "Space group");
+  EXPECT_EQ(f.StringGridVzd->Cell(6, 1), "occ*mult/M");
+}
+
+TEST_F(Window, FindCollectionCode) {
+  TForm1& f = Create();
+  f.LoadPhaseFile(List(3));
+  prompter->inputs.push_back({true, "98"});
+  prompter->inputs.push_back({true, "12"});
+  f.miFindColCode1Click();
+  EXPECT_EQ(f.State.ShownPhase, 2);
+  f.miFindColCode1Click();
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_EQ(prompter->calls.back().text, "Collection Code 12 not found");
+  EXPECT_EQ(f.State.ShownPhase, 2);
+}
+
+TEST_F(Window, ShownPhaseFillsGridsAndNotes) {
+  TForm1& f = Create();
+  f.LoadPhaseFile(List(2));
+  ASSERT_EQ(f.State.ShownPhase, 1);
+  EXPECT_EQ(f.StringGridVzd->Cell(2, 0), "  5.640 (0)");
+  EXPECT_EQ(f.StringGridVzd->Cell(8, 0), " Z=1");
+  EXPECT_EQ(f.StringGridVzd->Cell(1, 2), "Na1 ");
+  EXPECT_EQ(f.StringGridVzd->Cell(2, 3), "  0.5000 (0)");
+  EXPECT_EQ(f.Memo1->Lines.Get(0), "=> T=297") << f.Memo1->Lines.Text();
+  EXPECT_EQ(f.StringGridCry->Cell(7, 1), " 297");
+  EXPECT_TRUE(ui::FindMenuItem(&f, "miDistances1")->isEnabled());
+  EXPECT_TRUE(ui::FindMenuItem(&f, "miOpen1")->isEnabled());
+  EXPECT_FALSE(ui::FindMenuItem(&f, "miPolarisation1")->isVisible());
+  f.EditD->setText("0.15");
+  f.SpinButton1Click(true);
+  EXPECT_EQ(f.EditD->text().toStdString(), "0.2");
+  f.SpinButton1Click(false);
+  f.SpinButton1Click(false);
+  EXPECT_EQ(f.EditD->text().toStdString(), "0.1");
+}
+
+TEST_F(Window, MissingSymmetryFolderEndsTheStart) {
+  fs::remove(Path("root/spg"));
+  TForm1& f = Create();
+  EXPECT_TRUE(f.State.StartFailed);
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_NE(prompter->calls.back().text.find("!! OSTREVAN CANNOT START !!"), std::string::npos);
+  f.show();
+  for (int i = 0; i < 200 && !f.FirstPaintDone(); ++i) QTest::qWait(5);
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Window, SettingsFilesAndSave) {
+  TForm1& f = Create();
+  EXPECT_FALSE(f.Settings.Limits.Use);
+  EXPECT_EQ(f.Settings.Limits.TMax, 300);
+  EXPECT_TRUE(f.Settings.Limits.Inorganic);
+  EXPECT_EQ(SettingsReadPath(), "");
+  f.OptionsDlg->FormShow(f.Settings);
+  f.OptionsDlg->cbLoadLimit->setChecked(true);
+  f.OptionsDlg->Button1->click();
+  const std::string iniFile = Path("root/Ini/Ostrevan.ini");
+  ASSERT_TRUE(fs::is_regular_file(iniFile));
+  EXPECT_TRUE(TIniFile(iniFile).ReadBool("Load_Limits", "Use_Load_limits", false));
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " Ini file saved in " + iniFile + " ");
+  f.miSaveFormsize1Click();
+  EXPECT_EQ(TIniFile(iniFile).ReadInteger("Form", "Width", 0), f.width());
+
+  // A file only in the settings folder is read; saving writes the Ini folder's.
+  fs::remove(iniFile);
+  std::ofstream(Path("win/Ostrevan.ini")) << "[Load_Limits]\nLoad_Temperature_Max=350\nInorganic=0\n";
+  OstrevanSettings s;
+  LoadSettings(s);
+  EXPECT_EQ(s.Limits.TMax, 350);
+  EXPECT_FALSE(s.Limits.Inorganic);
+  ASSERT_TRUE(SaveOptions(s));
+  EXPECT_EQ(SettingsReadPath(), iniFile);
+  EXPECT_EQ(TIniFile(iniFile).ReadFloat("Load_Limits", "Load_Temperature_Max", 0), 350);
+}
+
+// The dialog through a headless modal run: "abc" becomes 0 with OK, and
+// Cancel keeps every setting.
+TEST_F(Window, OptionsDialogOkAndCancel) {
+  TForm1& f = Create();
+  const std::string answers = Write("answers.txt",
+                                    "field OptionsDlg.Edit2 abc\nfield OptionsDlg.cbDelPcr 1\nmodal OptionsDlg Ok\n"
+                                    "field OptionsDlg.Edit1 5\nmodal OptionsDlg Cancel\n");
+  ::setenv("MORVELAN_SCRIPTED_PROMPTER", answers.c_str(), 1);
+  ASSERT_TRUE(ui::InstallUiServices());
+  f.miOptions1Click();
+  EXPECT_EQ(f.Settings.Limits.TMax, 0);
+  EXPECT_TRUE(f.Settings.DelPcr);
+  const OstrevanSettings before = f.Settings;
+  f.miOptions1Click();
+  EXPECT_EQ(f.Settings.Limits.TMin, before.Limits.TMin);
+  EXPECT_EQ(f.Settings.Limits.TMax, 0);
+  ui::UninstallUiServices();
+  ::unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+  EXPECT_FALSE(fs::exists(SettingsSavePath()));  // OK does not save
+}
+
+}  // namespace
+}  // namespace ostrevan

@@ -1,0 +1,160 @@
+// Ostrevan's phase store and load filters: memory slots and temporary files,
+// the phase limit, load limits, the inorganic filter and private folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "suite/batch/ostrevan/phase_store.h"
+#include "suite/batch/ostrevan/tests/test_support.h"
+#include "suite/common/file_io.h"
+
+namespace ostrevan {
+namespace {
+
+using namespace morvelan;
+using ostrevan_test::CifBlock;
+using ostrevan_test::NaClBlock;
+namespace fs = std::filesystem;
+
+class Store : public ostrevan_test::OstrevanTest {
+protected:
+  void SetUp() override {
+    OstrevanTest::SetUp();
+    ASSERT_TRUE(store.OpenTempFolder(dir));
+  }
+  LoadResult Load(const std::string& text, const LoadLimits& limits = LoadLimits()) {
+    rejected.clear();
+    const std::string path = Write("list.cif", text);
+    LoadEvents events;
+    events.Rejected = [this](const std::string& line) { rejected.push_back(line); };
+    return LoadPhases(PhaseFileKind::Cif, path, store, limits, 0, events);
+  }
+  PhaseStore store;
+  std::vector<std::string> rejected;
+};
+
+TEST_F(Store, PhaseBeyondTheMemorySlotsGoesToTheFirstTemporaryFile) {
+  std::string text;
+  for (int k = 1; k <= 101; ++k) text += NaClBlock(1000 + k);
+  const LoadResult r = Load(text);
+  ASSERT_EQ(r.Phases, 101);
+  EXPECT_EQ(store.InMemory(), 100);
+  int file = 0;
+  int64_t offset = -1;
+  ASSERT_TRUE(store.PhaseLocation(101, file, offset));
+  EXPECT_EQ(file, 1);
+  EXPECT_EQ(offset, 0);
+  EXPECT_TRUE(fs::is_regular_file(store.TempCryFileName(1)));
+  EXPECT_EQ(fs::path(store.TempCryFileName(1)).filename().string(), "CryTmp001_001.$$$");
+
+  // Phase 101 read again on its own and expanded as the loader did, against
+  // the store's record of it.
+  VzdSlot slot;
+  auto c = std::make_unique<tcry>();
+  ASSERT_TRUE(store.GetPhase(101, slot.Record(), *c));
+  EXPECT_EQ(c->Code, 1101);
+  EXPECT_EQ(slot.Record().Title.str(), "NaCl  ICSD:001101");
+  EXPECT_EQ(slot.Record().SymOpCount, 192);
+  const std::vector<char> fetched = PackPhase(slot.Record(), *c);
+  PhaseStore single;
+  ASSERT_TRUE(single.OpenTempFolder(dir));
+  std::string result;
+  LoadTimes times;
+  TextFile f;
+  ASSERT_EQ(f.Open(Write("one.cif", NaClBlock(1101))), 0);
+  VzdSlot again;
+  auto c2 = std::make_unique<tcry>();
+  ASSERT_TRUE(ReadPhase(PhaseFileKind::Cif, f, again.Record(), result, *c2, 101, single, LoadLimits(), times));
+  const std::vector<char> direct = PackPhase(again.Record(), *c2);
+  ASSERT_EQ(direct.size(), fetched.size());
+  for (size_t i = 0; i < direct.size(); ++i) ASSERT_EQ(direct[i], fetched[i]) << "byte " << i;
+  // A memory phase comes back the same way.
+  ASSERT_TRUE(store.GetPhase(7, slot.Record(), *c));
+  EXPECT_EQ(c->Code, 1007);
+  EXPECT_FALSE(store.GetPhase(102, slot.Record(), *c));
+}
+
+TEST_F(Store, PackedRecordsRefuseBrokenBytes) {
+  VzdSlot slot;
+  tvzd& v = slot.Record();
+  auto c = std::make_unique<tcry>();
+  v.AtomCount = 2;
+  v.Label[2] = "Cl1 ";
+  c->Remark[2] = "second";
+  std::vector<char> bytes = PackPhase(v, *c);
+  ASSERT_TRUE(UnpackPhase(bytes, v, *c));
+  EXPECT_EQ(v.Label[2].str(), "Cl1 ");
+  EXPECT_EQ(c->Remark[2].str(), "second");
+  bytes.pop_back();
+  EXPECT_FALSE(UnpackPhase(bytes, v, *c));
+  EXPECT_EQ(v.AtomCount, 0);
+}
+
+TEST_F(Store, ThousandPhasesAtMost) {
+  std::string text;
+  for (int k = 1; k <= 1500; ++k) text += CifBlock(k, "Na", "P 1", 4, "Na1 Na 0 0 0\n");
+  const LoadResult r = Load(text);
+  EXPECT_EQ(r.Phases, 1000);
+  EXPECT_EQ(r.Read, 1000);
+  EXPECT_EQ(store.Total(), 1000);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Maximum number of phases reached (1000)"});
+  VzdSlot slot;
+  auto c = std::make_unique<tcry>();
+  ASSERT_TRUE(store.GetPhase(1000, slot.Record(), *c));
+  EXPECT_EQ(c->Code, 1000);
+}
+
+TEST_F(Store, LoadLimitsAndInorganicFilter) {
+  LoadLimits limits;
+  limits.Use = true;
+  const std::string warm = NaClBlock(12, "_diffrn_ambient_temperature 310\n");
+  const std::string pressed = NaClBlock(14, "_diffrn_ambient_pressure 100000\n");
+  const LoadResult r = Load(NaClBlock(11) + warm + pressed, limits);
+  EXPECT_EQ(r.Phases, 1);
+  EXPECT_EQ(rejected, (std::vector<std::string>{"01: 12: T=310 P=0.00", "02: 14: T=297 P=1.00"}));
+
+  const std::string organic = CifBlock(21, "C H N O", "P 1", 5, "C1 C 0 0 0\nH1 H 0.1 0 0\nN1 N 0.2 0 0\nO1 O 0.3 0 0\n");
+  const std::string withCu = CifBlock(22, "C Cu O", "P 1", 5, "C1 C 0 0 0\nCu1 Cu 0.1 0 0\nO1 O 0.3 0 0\n");
+  const std::string noCarbon = CifBlock(23, "H N O", "P 1", 5, "H1 H 0.1 0 0\nN1 N 0.2 0 0\nO1 O 0.3 0 0\n");
+  EXPECT_EQ(Load(organic + withCu + noCarbon).Phases, 2);
+  EXPECT_EQ(rejected, std::vector<std::string>{"01: 21: Inorg false"});
+  LoadLimits all;
+  all.Inorganic = false;
+  EXPECT_EQ(Load(organic, all).Phases, 1);
+
+  // A structure without atoms is never stored; its messages follow the reason.
+  EXPECT_EQ(Load("data_empty\n_database_code_ICSD 5\n#End\n" + NaClBlock(6)).Phases, 1);
+  EXPECT_EQ(rejected, std::vector<std::string>{"01: 5: no atoms, "});
+}
+
+TEST_F(Store, RunsUseFoldersOfTheirOwn) {
+  PhaseStore other;
+  ASSERT_TRUE(other.OpenTempFolder(dir));
+  EXPECT_NE(other.TempFolder(), store.TempFolder());
+  struct stat st {};
+  ASSERT_EQ(::stat(store.TempFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const std::string folder = other.TempFolder();
+  other.CloseTempFiles();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(store.TempFolder()));
+}
+
+TEST(OstrevanTexts, ValueEsdTextAndRemarks) {
+  EXPECT_EQ(ValueEsdText(3, 0.0002, 5.6402), "  5.640 (0)");
+  EXPECT_EQ(ValueEsdText(3, 0.002, 5.6402), "  5.640 (2)");
+  EXPECT_EQ(ValueEsdText(4, 0.0012, -0.25), " -0.2500 (12)");
+  auto c = std::make_unique<tcry>();
+  ClearCryPhase(*c);
+  AddRemark(*c, "first");
+  AddRemark(*c, std::string(250, 'x'));
+  EXPECT_EQ(c->RemarkCount, 2);
+  EXPECT_EQ(c->Remark[1].str(), "first; ");
+  for (int k = 0; k < 4; ++k) AddRemark(*c, std::string(250, 'y'));
+  EXPECT_EQ(c->RemarkCount, 4);
+  EXPECT_EQ(c->Remark[4].str().substr(0, 3), "yyy");
+}
+
+}  // namespace
+}  // namespace ostrevan
