@@ -1,0 +1,219 @@
+// The end of a cycle on small problems in memory: the cell rebuilt from the
+// metric coefficients with its angles snapped, the guards of the profile
+// slots and of the microabsorption parameters, the atom lines with sigmas of
+// 1 or more, and the frame's report lines.
+#include "engine/refinement/end_of_cycle.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/profiles/tch_widths.h"
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/shift_limits.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+namespace ps = profile_slot;
+constexpr int32_t Pat = 1, Ph = 1;
+
+class End_Of_Cycle_Test : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("enginerefinement_eoc_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    REFINEMENT_CYCLE_STATE.reset();
+    JOB_NAMES.reset();
+    ATOM_ARRAYS.reset();
+    for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    Message_Unit = Log_Unit;
+    problem.arrays(100, 10, 10, 5).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 0.5f, 100);
+    problem.phase(Ph, {5.0f, 6.0f, 7.0f, 90, 90, 90}, 3);
+    auto& s = PATTERN_SETTINGS;
+    s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+    s.Pattern_Flag(Pat) = 1;
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
+    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 5;
+    PHASE_SETTINGS.Jbt(Ph) = 3;
+    PHASE_SETTINGS.PHASE_NAME(Ph) = "Test phase";
+    Set_Metric(5.0f, 6.0f, 7.0f, 0.0f);
+  }
+  void TearDown() override {
+    REFINEMENT_CYCLE_STATE.reset();
+    JOB_NAMES.reset();
+    ATOM_ARRAYS.reset();
+    Profile_Test::TearDown();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  // Orthorhombic metric with a kl term d (D = d).
+  static void Set_Metric(float a, float b, float c, float d) {
+    const float m[6] = {1 / (a * a), 1 / (b * b), 1 / (c * c), d, 0, 0};
+    for (int32_t j = 0; j < 6; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = m[j];
+  }
+  // Parameter n with shift vx and variance var in the solution.
+  static void Solution(int32_t n, float vx, float var) {
+    REFINED_PARAMETER_ARRAYS.VX(n) = vx;
+    REFINED_PARAMETER_ARRAYS.RJAC(n, n) = var;
+    RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, n);
+  }
+  static std::vector<std::string> Lines(int unit) {
+    rt::flush(unit);
+    std::ifstream in("job" + std::to_string(unit));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::filesystem::path folder_, previous_;
+};
+
+TEST_F(End_Of_Cycle_Test, CellAnglesSnapOnlyWithinTheTolerance) {
+  // A hexagonal metric (F = A) whose hk term is off by a relative e: in
+  // single precision -5e-7 gives gamma = 119.99998, snapped to 120, and
+  // 4.6e-7 gives 120.00002, which stays; the lengths come back unchanged.
+  struct Case {
+    float e;
+    bool snapped;
+  };
+  for (const Case& c : {Case{-5.0e-7f, true}, Case{4.6e-7f, false}}) {
+    const float a = 3.25f, A = 4.0f / (3.0f * a * a);
+    const float m[6] = {A, A, 1 / 27.0f, 0, 0, A * (1 + c.e)};
+    for (int32_t j = 0; j < 6; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = m[j];
+    UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, false);
+    const float gamma = PHASE_PATTERN_PARAMETERS.CELL_PAR(Ph, 6, Pat);
+    if (c.snapped) {
+      EXPECT_EQ(gamma, 120.0f);
+      EXPECT_EQ(PHASE_SETTINGS.PHASE_CELL(Ph).Angles(3), 120.0f);
+    } else {
+      EXPECT_NE(gamma, 120.0f);
+      EXPECT_NEAR(gamma, 120.0f, 1.0e-4f);
+    }
+    EXPECT_EQ(PHASE_PATTERN_PARAMETERS.CELL_PAR(Ph, 4, Pat), 90.0f);
+    EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.CELL_PAR(Ph, 1, Pat), a, 1.0e-4f);
+    EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.CELL_PAR(Ph, 3, Pat), std::sqrt(27.0f), 1.0e-4f);
+  }
+  // An orthorhombic metric: the volume record follows the new cell.
+  Set_Metric(5.0f, 6.0f, 7.0f, 0.0f);
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, false);
+  EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.CELL_VOLUME(1, Ph, Pat), 210.0f, 0.05f);
+}
+
+TEST_F(End_Of_Cycle_Test, ProfileGuardsHalveTheMultiplier) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  // Scale (parameter 1) driven below zero; X of profile 7 (parameter 2) too;
+  // a fixed preferred-orientation fraction above 1.
+  pp.Npr(Ph, Pat) = 7;
+  problem.refine(Ph, 1, Pat, 1).refine(Ph, ps::X, Pat, 2);
+  pp.PHASE_PAR(Ph, 1, Pat) = 0.5f;
+  pp.PHASE_PAR_MULT(Ph, 1, Pat) = pp.PHASE_CODE(Ph, 1, Pat) = 1.0f;
+  pp.PHASE_PAR(Ph, ps::X, Pat) = 0.1f;
+  pp.PHASE_PAR_MULT(Ph, ps::X, Pat) = pp.PHASE_CODE(Ph, ps::X, Pat) = 1.0f;
+  pp.PHASE_PAR(Ph, 13, Pat) = 1.5f;
+  Solution(1, -0.8f, 0.01f);
+  Solution(2, -0.6f, 0.0004f);
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, false);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 1, Pat), 1.0e-10f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR_MULT(Ph, 1, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, ps::X, Pat), 0.0001f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR_MULT(Ph, ps::X, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_CODE(Ph, ps::X, Pat), 0.5f);
+  // The slot-loop guard sets the sigma to 1, which is recorded.
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.SVALX(2), 1.0f);
+  // The scale's guard comes after the loop: its recorded value is the unguarded one.
+  EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(1), -0.3f, 1.0e-6f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 13, Pat), 1.0f);
+  // Guard lines reach the listing although the report is off.
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2"));
+  EXPECT_TRUE(Contains(out, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2"));
+  EXPECT_TRUE(Contains(out, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2"));
+  EXPECT_FALSE(Contains(out, " ==> PROFILE PARAMETERS FOR PATTERN#"));
+}
+
+TEST_F(End_Of_Cycle_Test, AtomSigmaOfOneOrMoreIsListedAsOne) {
+  // One atom whose x has sigma 2 and whose B has sigma 0.0625, in a final report.
+  auto& a = ATOM_ARRAYS;
+  auto& s = PATTERN_SETTINGS;
+  PHASE_SETTINGS.Jbt(Ph) = 0;
+  PHASE_SETTINGS.Nat(Ph) = 1;
+  a.ATOM_LABEL(1) = "O1    ";
+  a.ATOM_PAR(1, 1) = 0.25f;
+  a.ATOM_PAR(1, 4) = 0.5f;
+  a.ATOM_PAR(1, 5) = 1.0f;
+  a.SITE_MULT(1) = 4;
+  a.ATOM_NUM(1, 1) = 1;
+  a.ATOM_PAR_MULT(1, 1) = 1.0f;
+  a.ATOM_NUM(1, 4) = 2;
+  a.ATOM_PAR_MULT(1, 4) = 1.0f;
+  Solution(1, 0.01f, 4.0f);
+  Solution(2, 0.1f, 0.00390625f);
+  s.NCY = 3;
+  END_OF_CYCLE(3, 0);
+  EXPECT_FLOAT_EQ(a.ATOM_PAR(1, 1), 0.26f);
+  EXPECT_FLOAT_EQ(a.ATOM_PAR(1, 4), 0.6f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.SVALX(1), 2.0f);  // the true sigma is kept
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " O1       0.26000 0.01000 1.00000  0.00000 0.00000 0.00000  0.00000 0.00000 0.00000  "
+                            "0.60000 0.10000 0.06250  1.00000 0.00000 0.00000"));
+  EXPECT_TRUE(Contains(out, " => CYCLE No.:    3"));
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(sum, " O1      0.26000(****)  0.00000(   0)  0.00000(   0)  0.600( 62)  1.000(  0)    4"));
+  EXPECT_TRUE(Contains(sum, " ==> RESULTS OF REFINEMENT:"));
+  EXPECT_TRUE(Contains(sum, " => Phase No.  1 Test phase"));
+}
+
+TEST_F(End_Of_Cycle_Test, MicroabsorptionGuardsAndWavelength) {
+  auto& s = PATTERN_SETTINGS;
+  s.More(Pat) = 1;
+  // P0 rises above 1 and Cp falls below 0 in the same cycle; the wavelength
+  // is refined to a positive value.
+  const int32_t slots[] = {9, 10, 11};
+  for (int32_t j = 0; j < 3; ++j) {
+    problem.refine_pattern(slots[j], Pat, j + 1);
+    s.PATTERN_CODES(slots[j], Pat) = 1.0f;
+  }
+  s.PATTERN_PARAMS(9, Pat) = 1.5406f;
+  s.PATTERN_PARAMS(10, Pat) = 0.9f;
+  s.PATTERN_PARAMS(11, Pat) = 0.05f;
+  Solution(1, 0.001f, 1.0e-8f);
+  Solution(2, 0.2f, 0.01f);
+  Solution(3, -0.1f, 0.01f);
+  UPDATE_PATTERN_GLOBALS(1, true, false);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(10, Pat), 0.9f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(10, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(11, Pat), 0.05f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(11, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(s.Lambda1(Pat), 1.5416f);
+  EXPECT_FLOAT_EQ(s.Lambda2(Pat), 1.5416f);
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " ----> Warning! Microabsorption parameter P0 >1 !"));
+  EXPECT_TRUE(Contains(out, " ----> Warning! Some microabsorption parameter is negative!"));
+  EXPECT_TRUE(Contains(out, " => Refined wavelength:   1.541600  0.001000  0.000100"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
