@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QEvent>
 #include <QScreen>
+#include <QSlider>
 #include <memory>
 
 #include "suite/common/file_io.h"
@@ -22,7 +24,11 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/dialogs.h"
+#include "suite/ui/qchartu.h"
+#include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/eigen_dlg.h"
+#include "suite/zephrane/fermi_dlg.h"
+#include "suite/zephrane/orbital_picture.h"
 #include "suite/zephrane/hamiltonian.h"
 #include "suite/zephrane/jacobi.h"
 #include "suite/zephrane/tb_model.h"
@@ -71,7 +77,24 @@ QLabel* Label(QWidget* parent, QLayout* row, const char* name) {
 }
 
 std::unique_ptr<TFormBrantel> formBrantel;
+std::unique_ptr<TBandDlg> bandDlg;
 std::unique_ptr<TEigenDlg> eigenDlg;
+std::unique_ptr<TFermiDlg> fermiDlg;
+
+// Runs an action each time the watched widget gets the focus.
+class FocusHook : public QObject {
+public:
+  FocusHook(QObject* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) action_();
+    return false;
+  }
+
+private:
+  std::function<void()> action_;
+};
 
 const char* const kModelFilter = "Zephrane file (*.%s)|*.%s|All Files (*.*)|*.*";
 
@@ -187,6 +210,32 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
   ge->addWidget(sgEigen);
   Layout()->addWidget(gbEigen, 1);
 
+  auto* bottom = new QHBoxLayout;
+  cbShowPlotOrb = new QCheckBox("Plot orbitals", this);
+  cbShowPlotOrb->setObjectName("cbShowPlotOrb");
+  bottom->addWidget(cbShowPlotOrb);
+  PanelCells = new QWidget(this);
+  PanelCells->setObjectName("PanelCells");
+  auto* pc = new QHBoxLayout(PanelCells);
+  pc->setContentsMargins(0, 0, 0, 0);
+  Button1 = new QPushButton("Cell0", PanelCells);
+  Button1->setObjectName("Button1");
+  pc->addWidget(Button1);
+  Button2 = new QPushButton("Cells", PanelCells);
+  Button2->setObjectName("Button2");
+  pc->addWidget(Button2);
+  seCells1 = Spin(PanelCells, pc, "seCells1", 1, 8, 1);
+  seCells2 = Spin(PanelCells, pc, "seCells2", 1, 8, 1);
+  Edit3 = new QLineEdit("1", PanelCells);
+  Edit3->setObjectName("Edit3");
+  pc->addWidget(Edit3);
+  btnPlotGamma3 = new QPushButton("G(000) 3x3", PanelCells);
+  btnPlotGamma3->setObjectName("btnPlotGamma3");
+  pc->addWidget(btnPlotGamma3);
+  bottom->addWidget(PanelCells);
+  bottom->addStretch(1);
+  Layout()->addLayout(bottom);
+
   sgInputOverlap->OnSelectCell = [this](int c, int r) { sgInputOverlapSelectCell(c, r); };
   connect(btnUpdateAlpha, &QPushButton::clicked, this, [this] { btnUpdateAlphaClick(); });
   connect(btnUpdateBetaGen, &QPushButton::clicked, this, [this] { btnUpdateBetaGenClick(); });
@@ -196,7 +245,18 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
     if (!settingCount_) SetOrbitalCount(ui::SpinEditValue(seNorb, 3));
   });
   for (ui::TSpinEdit* s : {seKbodX, seKbodY, seKbodZ, seKbodDel})
-    connect(s->Edit(), &QLineEdit::textChanged, this, [this] { KpointChanged(); });
+    connect(s->Edit(), &QLineEdit::textChanged, this, [this] {
+      if (!settingKpoint_) KpointChanged();
+    });
+  connect(cbShowPlotOrb, &QCheckBox::clicked, this, [this] { cbShowPlotOrbClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    BandDlg().PlotCell(S(Edit3->text()), ui::SpinEditValue(seCells1, 1), ui::SpinEditValue(seCells2, 1), false);
+  });
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    BandDlg().PlotCell(S(Edit3->text()), ui::SpinEditValue(seCells1, 1), ui::SpinEditValue(seCells2, 1), true);
+  });
+  connect(btnPlotGamma3, &QPushButton::clicked, this, [] { BandDlg().PlotGamma33(); });
+  HookHighlights();
   OnCreate = [this] { FormCreate(); };
   // Closing releases a paused band or DOS run and asks it to stop; closing
   // is always allowed.
@@ -218,19 +278,25 @@ void TFormBrantel::BuildMenus() {
       {1, "Exit1", "E&xit", [this] { close(); }, "", 0},
       {0, "Tools1", "Tools", nullptr, "", 0},
       // The band, DOS and Fermi windows are built with their own parts.
-      {1, "miShowBandDOS1", "Show Bands&&DOS", nullptr, "", 0},
-      {1, "miShowFermi1", "Show Fermi surface", nullptr, "", 0},
+      {1, "miShowBandDOS1", "Show Bands&&DOS", [] { BandDlg().show(); }, "", 0},
+      {1, "miShowFermi1", "Show Fermi surface",
+       [] {
+         if (Zephrane.DosPointCount > 0 && Zephrane.BandPointCount > 0) FermiDlg().show();
+       },
+       "", 0},
       {1, "miShowJacobi1", "Show Jacobi", [this] { miShowJacobi1Click(); }, "", 0},
       {1, "miCopyBrantel1", "Copy Main Form", [this] { miCopyBrantel1Click(); }, "", 0},
-      {1, "miCopyBandDOSForm1", "Copy Band&&DOS Form", nullptr, "", 0},
-      {1, "miCopyFermiSurfaceForm", "Copy Fermi Surface Form", nullptr, "", 0},
+      {1, "miCopyBandDOSForm1", "Copy Band&&DOS Form",
+       [] { QApplication::clipboard()->setPixmap(BandDlg().grab()); }, "", 0},
+      {1, "miCopyFermiSurfaceForm", "Copy Fermi Surface Form",
+       [] { QApplication::clipboard()->setPixmap(FermiDlg().grab()); }, "", 0},
       {1, "miPrintBandDOSForm1", "Print Band&&DOS Form", nullptr, "", 0},
       {0, "PlotOrb1", "PlotOrb", nullptr, "", 0},
-      {1, "miPlotOrbGamma33", "G(000) 3\u00d73", nullptr, "", 0},
-      {1, "miPlotOrbGamma1", "G(000) 2x2", nullptr, "", 0},
-      {1, "miPlotOrbX1", "X(100)  2x2", nullptr, "", 0},
-      {1, "miPlotOrbY1", "Y(010) 2x2", nullptr, "", 0},
-      {1, "miPlotOrbM1", "M(110) 2x2", nullptr, "", 0},
+      {1, "miPlotOrbGamma33", "G(000) 3\u00d73", [] { BandDlg().PlotGamma33(); }, "", 0},
+      {1, "miPlotOrbGamma1", "G(000) 2x2", [] { BandDlg().Plot2x2(0); }, "", 0},
+      {1, "miPlotOrbX1", "X(100)  2x2", [] { BandDlg().Plot2x2(1); }, "", 0},
+      {1, "miPlotOrbY1", "Y(010) 2x2", [] { BandDlg().Plot2x2(2); }, "", 0},
+      {1, "miPlotOrbM1", "M(110) 2x2", [] { BandDlg().Plot2x2(3); }, "", 0},
       {0, "Help1", "Help", nullptr, "", 0},
       {1, "miManual1", "Manual", nullptr, "", 0},
       {1, "miAbout1", "About", [] { ui::AboutUBox().ShowModal(); }, "", 0},
@@ -262,17 +328,36 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   sgHamMat->SetCell(0, 0, "  I\\R ");
   sgEigen->SetColWidth(0, 80);
   ui::AboutUBox().InitU(Zephrane.ProgramLine, ZephraneBuildDate);
-  for (const CommandLineFile& f : CommandLineFiles(args))
-    if (f.kind == "tba") ReadModel(f.path);  // k-path files belong to the bands window
+  bool modelRead = false;
+  for (const CommandLineFile& f : CommandLineFiles(args)) {
+    if (f.kind == "tba")
+      modelRead = ReadModel(f.path) || modelRead;
+    else
+      BandDlg().OpenKpoints(f.path, 1);
+  }
   KpointChanged();
   SetOrbitalCount(ui::SpinEditValue(seNorb, 3));
+  OrbitalOutlines();
+  Zephrane.CellSizeDivisor = 4;
+  TBandDlg& band = BandDlg();
+  band.TrackBar1->setRange(1, 16);
+  band.TrackBar1->setTickInterval(4);
+  band.TrackBar1->setValue(static_cast<int>(morvelan::RoundInt(4 * Zephrane.CellSize)));
   cbEigVecSqClick();
-  // The main window at the top left, the "Eigen Values" window (hidden) at
-  // the top with its right edge on the work area's.
+  // The main window at the top left, "Bands&DOS" beside it, the "Eigen
+  // Values" window (hidden) at the top with its right edge on the work
+  // area's.
+  band.show();
   if (QScreen* sc = screen()) {
     QRect work = sc->availableGeometry();
     move(work.topLeft());
     EigenDlg().move(work.right() + 1 - EigenDlg().width(), work.top());
+    band.move(std::min(work.width() - band.width(), width()), work.top());
+  }
+  raise();
+  if (modelRead) {
+    band.PlotGamma33();
+    morvelan::ProcessMessages();
   }
   morvelan::ShowMessages();
 }
@@ -344,6 +429,40 @@ void TFormBrantel::sgInputOverlapSelectCell(int c, int r) {
   gbInAlfa->setVisible(one);
   if (pair) FillPairEditor(r, c - 2);
   gbInBetaGen->setVisible(pair);
+  if (bandDlg) bandDlg->RemoveHighlight();
+  if (one) ShowSelectedOrbitals(r, r);
+  if (pair) ShowSelectedOrbitals(r, c - 2);
+}
+
+void TFormBrantel::ShowSelectedOrbitals(int a, int b) {
+  if (cbShowPlotOrb->isChecked()) BandDlg().ShowOnlyOrbitals(a, b);
+}
+
+void TFormBrantel::cbShowPlotOrbClick() {
+  if (!cbShowPlotOrb->isChecked()) BandDlg().ShowAllPictureSeries();
+}
+
+void TFormBrantel::HookHighlights() {
+  // Entering a hopping edit shows its bond; the label, energy and position
+  // edits take the highlight away.
+  struct Bond {
+    QLineEdit* edit;
+    bool one;
+    int dx, dy;
+  };
+  for (const Bond& b : std::initializer_list<Bond>{{EditABetaPX, true, 1, 0}, {EditABetaPY, true, 0, 1},
+                                                  {EditABetaPZ, true, 0, 0}, {EditGenBeta0, false, 0, 0},
+                                                  {EditGenBetaPX, false, 1, 0}, {EditGenBetaMX, false, -1, 0},
+                                                  {EditGenBetaPY, false, 0, 1}, {EditGenBetaMY, false, 0, -1},
+                                                  {EditGenBetaPZ, false, 0, 0}, {EditGenBetaMZ, false, 0, 0}})
+    new FocusHook(b.edit, [this, b] {
+      int i = selRow_, j = b.one ? selRow_ : selCol_ - 2;
+      if (bandDlg) bandDlg->BondHighlight(i, j, b.dx, b.dy);
+    });
+  for (QLineEdit* e : {Edit1, EditAlfa, EditPlotX})
+    new FocusHook(e, [this] {
+      if (bandDlg) bandDlg->RemoveHighlight();
+    });
 }
 
 void TFormBrantel::btnUpdateAlphaClick() {
@@ -365,6 +484,7 @@ void TFormBrantel::btnUpdateAlphaClick() {
   WriteLabelEverywhere(i);
   sgInputOverlap->SetCell(2, i, AlphaCellText(Model, i));
   sgInputOverlap->SetCell(i + 2, i, DiagonalCellText(Model, i));
+  ShowSelectedOrbitals(i, i);
   sgInputOverlap->setFocus();
 }
 
@@ -419,6 +539,13 @@ void TFormBrantel::NewModel() {
   SetOrbitalCount(3);
   Zephrane.DosPointCount = 0;
   Zephrane.BandPointCount = 0;
+  if (bandDlg) {
+    ui::ClearChartSeries(bandDlg->Chart1);
+    ui::ClearChartSeries(bandDlg->Chart2);
+    bandDlg->ClearPicture();
+    bandDlg->Chart3->LeftAxis().SetAutomatic(true);
+    bandDlg->Chart3->BottomAxis().SetAutomatic(true);
+  }
 }
 
 bool TFormBrantel::ReadModel(const std::string& path) {
@@ -437,7 +564,10 @@ bool TFormBrantel::ReadModel(const std::string& path) {
     WriteLabelEverywhere(i);
     WriteOrbitalCells(i);
   }
-  if (n > 0 && selRow_ >= 0) sgInputOverlapSelectCell(selCol_, selRow_);
+  if (n > 0) {
+    if (bandDlg) bandDlg->PlotGamma33();
+    if (selRow_ >= 0) sgInputOverlapSelectCell(selCol_, selRow_);
+  }
   morvelan::ProcessMessages();
   return true;
 }
@@ -452,11 +582,42 @@ bool TFormBrantel::SaveModel(const std::string& path) {
 // ------------------------------------------------------------ k-point
 
 void TFormBrantel::SpoctiKpoint() {
+  SpoctiKpointAt(ui::SpinEditValue(seKbodX, 0), ui::SpinEditValue(seKbodY, 0), ui::SpinEditValue(seKbodZ, 0),
+                 ui::SpinEditValue(seKbodDel, 10));
+}
+
+void TFormBrantel::SetKpointControls(int kx, int ky, int kz, int d) {
+  settingKpoint_ = true;
+  seKbodDel->SetValue(d);
+  seKbodX->SetValue(kx);
+  seKbodY->SetValue(ky);
+  seKbodZ->SetValue(kz);
+  settingKpoint_ = false;
+}
+
+void TFormBrantel::CalculateAt(int kx, int ky, int kz, int d) {
+  if (Model.OrbitalCount == 0) return;
+  SpoctiKpointAt(kx, ky, kz, d);
+  SpoctiEigen();
+  morvelan::ProcessMessages();
+}
+
+void TFormBrantel::SetRunning(bool running, bool dos) {
+  for (QWidget* w : std::initializer_list<QWidget*>{gbKpoint, btnCalcKpoint, btnUpdateAlpha, btnUpdateBetaGen})
+    w->setEnabled(!running);
+  for (const char* name : {"File1", "PlotOrb1"})
+    if (QAction* a = ui::FindMenuItem(MenuBar(), name)) a->setEnabled(!running);
+  for (QWidget* w : std::initializer_list<QWidget*>{sgHamMat, PanelCells, seKbodX, seKbodY, seKbodZ})
+    w->setVisible(!running);
+  if (dos)
+    for (QLabel* l : {lbkx, lbky, lbkz}) l->setVisible(!running);
+}
+
+void TFormBrantel::SpoctiKpointAt(int kxNum, int kyNum, int kzNum, int d) {
   int n = Model.OrbitalCount;
   if (n == 0) return;
   double kx = 0, ky = 0, kz = 0;
-  KVector(ui::SpinEditValue(seKbodX, 0), ui::SpinEditValue(seKbodY, 0), ui::SpinEditValue(seKbodZ, 0),
-          ui::SpinEditValue(seKbodDel, 10), kx, ky, kz);
+  KVector(kxNum, kyNum, kzNum, d, kx, ky, kz);
   lbkx->setText(Q(KLabelText("kx", kx)));
   lbky->setText(Q(KLabelText("ky", ky)));
   lbkz->setText(Q(KLabelText("kz", kz)));
@@ -476,6 +637,7 @@ void TFormBrantel::SpoctiEigen() {
     FillEigenGrid();
     EigenDlg().RefreshGrids();
   }
+  if (bandDlg && bandDlg->cbCells->isChecked()) bandDlg->EigenvectorPicture();
 }
 
 void TFormBrantel::btnCalcKpointClick() {
@@ -550,10 +712,31 @@ TFormBrantel& FormBrantel() {
   if (!formBrantel) {
     formBrantel = std::make_unique<TFormBrantel>();
     formBrantel->DoCreate();
+    BandDlg();
     EigenDlg();
+    ui::QChartuDlg();
+    FermiDlg();
   }
   return *formBrantel;
 }
+
+TBandDlg& BandDlg() {
+  if (!bandDlg) {
+    bandDlg = std::make_unique<TBandDlg>();
+    bandDlg->DoCreate();
+  }
+  return *bandDlg;
+}
+
+TFermiDlg& FermiDlg() {
+  if (!fermiDlg) {
+    fermiDlg = std::make_unique<TFermiDlg>();
+    fermiDlg->DoCreate();
+  }
+  return *fermiDlg;
+}
+
+bool FermiDlgExists() { return fermiDlg != nullptr; }
 
 TEigenDlg& EigenDlg() {
   if (!eigenDlg) eigenDlg = std::make_unique<TEigenDlg>();
@@ -561,7 +744,9 @@ TEigenDlg& EigenDlg() {
 }
 
 void DestroyZephraneForms() {
+  fermiDlg.reset();
   eigenDlg.reset();
+  bandDlg.reset();
   formBrantel.reset();
 }
 

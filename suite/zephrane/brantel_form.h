@@ -20,6 +20,8 @@ class QPushButton;
 namespace zephrane {
 
 class TEigenDlg;
+class TBandDlg;
+class TFermiDlg;
 
 class TFormBrantel : public ui::TForm {
   Q_OBJECT
@@ -49,6 +51,13 @@ public:
   QGroupBox* gbEigen;
   QCheckBox* cbEigVecSq;
   ui::TStringGrid* sgEigen;
+  QCheckBox* cbShowPlotOrb;  // "Plot orbitals"
+  // The panel with the picture commands "Cell0", "Cells", the cell and the
+  // amplitude, and "G(000) 3x3".
+  QWidget* PanelCells;
+  QPushButton *Button1, *Button2, *btnPlotGamma3;
+  ui::TSpinEdit *seCells1, *seCells2;
+  QLineEdit* Edit3;
 
   // ---- commands and events
   void FormCreate();
@@ -62,6 +71,18 @@ public:
   bool ReadModel(const std::string& path);
   bool SaveModel(const std::string& path);
   void SpoctiKpoint();
+  // H(k) at (kx, ky, kz) / d, also outside the ranges of the k-point
+  // controls (the band and DOS runs).
+  void SpoctiKpointAt(int kx, int ky, int kz, int d);
+  // The k-point controls show the values; no automatic calculation.
+  void SetKpointControls(int kx, int ky, int kz, int d);
+  // "Calculation" at (kx, ky, kz) / d.
+  void CalculateAt(int kx, int ky, int kz, int d);
+  // The controls of this window during a band or DOS run.
+  void SetRunning(bool running, bool dos);
+  // With "Plot orbitals" ticked: the picture shows only orbitals a and b.
+  void ShowSelectedOrbitals(int a, int b);
+  void cbShowPlotOrbClick();
   void SpoctiEigen();
   void btnCalcKpointClick();
   void KpointChanged();
@@ -84,13 +105,19 @@ private:
   void FillOneOrbitalEditor(int i);
   void FillPairEditor(int i, int j);
   void BuildMenus();
+  void HookHighlights();
   int selRow_ = -1, selCol_ = -1;
   bool settingCount_ = false;
+  bool settingKpoint_ = false;
 };
 
-// The program's windows: the main window and the "Eigen Values" window.
+// The program's windows, created in the program's order on first use: the
+// main window, "Bands&DOS", "Eigen Values" and "Fermi surface".
 TFormBrantel& FormBrantel();
 TEigenDlg& EigenDlg();
+TBandDlg& BandDlg();
+TFermiDlg& FermiDlg();
+bool FermiDlgExists();
 void DestroyZephraneForms();
 
 // Copies plain grid cells into a string grid (sizes included) and back.
