@@ -340,9 +340,12 @@ void TFormBrantel::FormPaint(const std::vector<std::string>& args) {
   OrbitalOutlines();
   Zephrane.CellSizeDivisor = 4;
   TBandDlg& band = BandDlg();
+  // The position is taken before the range is set: narrowing the range
+  // moves the bar, which changes the cell size.
+  int position = morvelan::RoundInt(4 * Zephrane.CellSize);
   band.TrackBar1->setRange(1, 16);
   band.TrackBar1->setTickInterval(4);
-  band.TrackBar1->setValue(static_cast<int>(morvelan::RoundInt(4 * Zephrane.CellSize)));
+  band.TrackBar1->setValue(position);
   cbEigVecSqClick();
   // The main window at the top left, "Bands&DOS" beside it, the "Eigen
   // Values" window (hidden) at the top with its right edge on the work
