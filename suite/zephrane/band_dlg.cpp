@@ -17,6 +17,7 @@
 #include "suite/zephrane/brantel_form.h"
 #include "suite/zephrane/dos.h"
 #include "suite/zephrane/fermi_dlg.h"
+#include "suite/zephrane/form_parts.h"
 #include "suite/zephrane/jacobi.h"
 #include "suite/zephrane/kpath.h"
 #include "suite/zephrane/orbital_picture.h"
@@ -37,24 +38,6 @@ constexpr int kLabelTag = -9;
 const char* const kKpointFilter =
     "Zephrane kpoints (*.%s)|*.%s|Wien2k klist_band(*.%s)|*.%s|All Files (*.*)|*.*";
 const char* const kKpointSaveFilter = "Zephrane kpoints (*.%s)|*.%s|All Files (*.*)|*.*";
-
-ui::TSpinEdit* Spin(QWidget* parent, QLayout* row, const char* name, int min, int max, int value,
-                    const char* hint) {
-  auto* s = new ui::TSpinEdit(parent, name);
-  s->SetMinValue(min);
-  s->SetMaxValue(max);
-  s->SetValue(value);
-  if (hint) s->setToolTip(hint);
-  row->addWidget(s);
-  return s;
-}
-
-QPushButton* Button(QWidget* parent, QLayout* row, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  row->addWidget(b);
-  return b;
-}
 
 // A series of the picture: points only (circles of one pixel), no marks,
 // no lines, the order of the points kept.
@@ -88,35 +71,31 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   auto* gbBands = new QGroupBox(" Bands ", this);
   gbBands->setObjectName("gbBands");
   auto* lb = new QHBoxLayout(gbBands);
-  btnBand = Button(gbBands, lb, "btnBand", "BANDS");
-  SpinEdit2 = Spin(gbBands, lb, "SpinEdit2", 1, 100, 10, "Size of the partial DOS markers");
+  btnBand = AddButton(gbBands, lb, "btnBand", "BANDS");
+  SpinEdit2 = AddSpin(gbBands, lb, "SpinEdit2", 1, 100, 10, "Size of the partial DOS markers");
   CheckBox1 = new QCheckBox(gbBands);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setChecked(true);
   lb->addWidget(CheckBox1);
-  Label1 = new QLabel(gbBands);
-  Label1->setObjectName("Label1");
-  lb->addWidget(Label1);
+  Label1 = AddLabel(gbBands, lb, "Label1");
   top->addWidget(gbBands);
 
   auto* gbDos = new QGroupBox(" DOS ", this);
   gbDos->setObjectName("gbDOS");
   auto* ld = new QHBoxLayout(gbDos);
-  btnDOS = Button(gbDos, ld, "btnDOS", "DOS");
-  seDOSkbodu = Spin(gbDos, ld, "seDOSkbodu", 5, 50, 20, "Number of k-points in each axis");
-  SpinEdit4 = Spin(gbDos, ld, "SpinEdit4", 10, 1000, 100, "Number of energy intervals");
-  SpinEdit5 = Spin(gbDos, ld, "SpinEdit5", 0, 5, 0, "Gauss smoothing");
-  Label2 = new QLabel(gbDos);
-  Label2->setObjectName("Label2");
-  ld->addWidget(Label2);
+  btnDOS = AddButton(gbDos, ld, "btnDOS", "DOS");
+  seDOSkbodu = AddSpin(gbDos, ld, "seDOSkbodu", 5, 50, 20, "Number of k-points in each axis");
+  SpinEdit4 = AddSpin(gbDos, ld, "SpinEdit4", 10, 1000, 100, "Number of energy intervals");
+  SpinEdit5 = AddSpin(gbDos, ld, "SpinEdit5", 0, 5, 0, "Gauss smoothing");
+  Label2 = AddLabel(gbDos, ld, "Label2");
   top->addWidget(gbDos);
 
   auto* gbRun = new QGroupBox(this);
   gbRun->setObjectName("gbRun");
   auto* lr = new QHBoxLayout(gbRun);
-  btnPause = Button(gbRun, lr, "btnPause", "Pause");
-  btnStop = Button(gbRun, lr, "btnStop", "STOP");
-  SpinEdit1 = Spin(gbRun, lr, "SpinEdit1", 0, 1000, 0, "Delay between k=points calculations");
+  btnPause = AddButton(gbRun, lr, "btnPause", "Pause");
+  btnStop = AddButton(gbRun, lr, "btnStop", "STOP");
+  SpinEdit1 = AddSpin(gbRun, lr, "SpinEdit1", 0, 1000, 0, "Delay between k=points calculations");
   btnPause->setEnabled(false);
   btnStop->setEnabled(false);
   top->addWidget(gbRun);
@@ -133,12 +112,12 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   TrackBar1 = new QSlider(Qt::Horizontal, gbOrb);
   TrackBar1->setObjectName("TrackBar1");
   lo->addWidget(TrackBar1);
-  btnPlotGamma4 = Button(gbOrb, lo, "btnPlotGamma4", "G(000) 3x3");
+  btnPlotGamma4 = AddButton(gbOrb, lo, "btnPlotGamma4", "G(000) 3x3");
   top->addWidget(gbOrb);
 
-  btnOpenKpoints = Button(this, top, "btnOpenKpoints", "Open k-points");
-  btnResizeOrb = Button(this, top, "btnResizeOrb", "Resize");
-  CancelBtn = Button(this, top, "CancelBtn", "Close");
+  btnOpenKpoints = AddButton(this, top, "btnOpenKpoints", "Open k-points");
+  btnResizeOrb = AddButton(this, top, "btnResizeOrb", "Resize");
+  CancelBtn = AddButton(this, top, "CancelBtn", "Close");
   Layout()->addLayout(top);
 
   auto* body = new QHBoxLayout;

@@ -28,6 +28,7 @@
 #include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/eigen_dlg.h"
 #include "suite/zephrane/fermi_dlg.h"
+#include "suite/zephrane/form_parts.h"
 #include "suite/zephrane/orbital_picture.h"
 #include "suite/zephrane/hamiltonian.h"
 #include "suite/zephrane/jacobi.h"
@@ -58,22 +59,6 @@ void AddEdits(QWidget* parent, QGridLayout* grid, std::initializer_list<EditDef>
     grid->addWidget(new QLabel(d.caption, parent), d.row, d.col);
     grid->addWidget(*d.edit, d.row, d.col + 1);
   }
-}
-
-ui::TSpinEdit* Spin(QWidget* parent, QLayout* row, const char* name, int min, int max, int value) {
-  auto* s = new ui::TSpinEdit(parent, name);
-  s->SetMinValue(min);
-  s->SetMaxValue(max);
-  s->SetValue(value);
-  row->addWidget(s);
-  return s;
-}
-
-QLabel* Label(QWidget* parent, QLayout* row, const char* name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  row->addWidget(l);
-  return l;
 }
 
 std::unique_ptr<TFormBrantel> formBrantel;
@@ -171,24 +156,22 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
 
   auto* countRow = new QVBoxLayout;
   countRow->addWidget(new QLabel("Orbitals", this));
-  seNorb = Spin(this, countRow, "seNorb", 1, 10, 3);
+  seNorb = AddSpin(this, countRow, "seNorb", 1, 10, 3);
   editors->addLayout(countRow);
 
   gbKpoint = new QGroupBox(" k point ", this);
   gbKpoint->setObjectName("gbKpoint");
   auto* gk = new QVBoxLayout(gbKpoint);
   auto* kRow = new QHBoxLayout;
-  seKbodX = Spin(gbKpoint, kRow, "seKbodX", -100, 100, 0);
-  seKbodY = Spin(gbKpoint, kRow, "seKbodY", -100, 100, 0);
-  seKbodZ = Spin(gbKpoint, kRow, "seKbodZ", -100, 100, 0);
-  seKbodDel = Spin(gbKpoint, kRow, "seKbodDel", 10, 100, 10);
+  seKbodX = AddSpin(gbKpoint, kRow, "seKbodX", -100, 100, 0);
+  seKbodY = AddSpin(gbKpoint, kRow, "seKbodY", -100, 100, 0);
+  seKbodZ = AddSpin(gbKpoint, kRow, "seKbodZ", -100, 100, 0);
+  seKbodDel = AddSpin(gbKpoint, kRow, "seKbodDel", 10, 100, 10);
   seKbodDel->setToolTip("denominator for kx,ky,kz");
-  lbkx = Label(gbKpoint, kRow, "lbkx");
-  lbky = Label(gbKpoint, kRow, "lbky");
-  lbkz = Label(gbKpoint, kRow, "lbkz");
-  btnCalcKpoint = new QPushButton("Calculation", gbKpoint);
-  btnCalcKpoint->setObjectName("btnCalcKpoint");
-  kRow->addWidget(btnCalcKpoint);
+  lbkx = AddLabel(gbKpoint, kRow, "lbkx");
+  lbky = AddLabel(gbKpoint, kRow, "lbky");
+  lbkz = AddLabel(gbKpoint, kRow, "lbkz");
+  btnCalcKpoint = AddButton(gbKpoint, kRow, "btnCalcKpoint", "Calculation");
   cbAutoCalc = new QCheckBox("Auto Calculation", gbKpoint);
   cbAutoCalc->setObjectName("cbAutoCalc");
   cbAutoCalc->setToolTip("Eigen values and vectors are calculated automatically after change of k-vector");
@@ -218,20 +201,14 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
   PanelCells->setObjectName("PanelCells");
   auto* pc = new QHBoxLayout(PanelCells);
   pc->setContentsMargins(0, 0, 0, 0);
-  Button1 = new QPushButton("Cell0", PanelCells);
-  Button1->setObjectName("Button1");
-  pc->addWidget(Button1);
-  Button2 = new QPushButton("Cells", PanelCells);
-  Button2->setObjectName("Button2");
-  pc->addWidget(Button2);
-  seCells1 = Spin(PanelCells, pc, "seCells1", 1, 8, 1);
-  seCells2 = Spin(PanelCells, pc, "seCells2", 1, 8, 1);
+  Button1 = AddButton(PanelCells, pc, "Button1", "Cell0");
+  Button2 = AddButton(PanelCells, pc, "Button2", "Cells");
+  seCells1 = AddSpin(PanelCells, pc, "seCells1", 1, 8, 1);
+  seCells2 = AddSpin(PanelCells, pc, "seCells2", 1, 8, 1);
   Edit3 = new QLineEdit("1", PanelCells);
   Edit3->setObjectName("Edit3");
   pc->addWidget(Edit3);
-  btnPlotGamma3 = new QPushButton("G(000) 3x3", PanelCells);
-  btnPlotGamma3->setObjectName("btnPlotGamma3");
-  pc->addWidget(btnPlotGamma3);
+  btnPlotGamma3 = AddButton(PanelCells, pc, "btnPlotGamma3", "G(000) 3x3");
   bottom->addWidget(PanelCells);
   bottom->addStretch(1);
   Layout()->addLayout(bottom);

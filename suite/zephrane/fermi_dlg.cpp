@@ -13,6 +13,7 @@
 #include "suite/ui/qchartu.h"
 #include "suite/zephrane/band_dlg.h"
 #include "suite/zephrane/dos.h"
+#include "suite/zephrane/form_parts.h"
 #include "suite/zephrane/zephrane_state.h"
 
 namespace zephrane {
@@ -67,19 +68,15 @@ TFermiDlg::TFermiDlg(QWidget* parent) : TForm(parent, "FermiDlg") {
   sekfy = IntSpin(this, g, 4, "ky:", "sekfy", 50);
   sekfz = IntSpin(this, g, 5, "kz:", "sekfz", 50);
   SpinEdit1 = IntSpin(this, g, 6, "zone:", "SpinEdit1", 1);
-  lbndos = new QLabel(this);
-  lbndos->setObjectName("lbndos");
-  lbnban = new QLabel(this);
-  lbnban->setObjectName("lbnban");
-  g->addWidget(lbndos, 7, 0, 1, 2);
-  g->addWidget(lbnban, 8, 0, 1, 2);
-  Button1 = new QPushButton("Fermi", this);
-  Button1->setObjectName("Button1");
-  g->addWidget(Button1, 9, 0);
-  CancelBtn = new QPushButton("Close", this);
-  CancelBtn->setObjectName("CancelBtn");
-  g->addWidget(CancelBtn, 9, 1);
-  g->setRowStretch(10, 1);
+  auto* counters = new QVBoxLayout;
+  lbndos = AddLabel(this, counters, "lbndos");
+  lbnban = AddLabel(this, counters, "lbnban");
+  g->addLayout(counters, 7, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  Button1 = AddButton(this, buttons, "Button1", "Fermi");
+  CancelBtn = AddButton(this, buttons, "CancelBtn", "Close");
+  g->addLayout(buttons, 8, 0, 1, 2);
+  g->setRowStretch(9, 1);
   row->addLayout(g);
   Chart4 = new ui::TChart(this, "Chart4");
   Chart4->setMinimumSize(400, 400);
