@@ -239,7 +239,8 @@ protected:
     p->drawLine(QLineF(x, r.top() + h / 2, x + 16, r.top() + h / 2));
     x += 20;
     p->setFont(mFont);
-    p->setPen(s->Active() ? QPen(Qt::black) : QPen(Qt::gray));
+    const TColor text = chart_->LegendSeriesColors() ? s->Color() : chart_->LegendTextColor();
+    p->setPen(s->Active() ? QPen(ToQColor(text)) : QPen(Qt::gray));
     p->drawText(QRect(x, r.top(), r.right() - x, h), Qt::AlignLeft | Qt::AlignVCenter, Q(s->Title()));
   }
   QSize minimumOuterSizeHint() const override {
@@ -844,6 +845,26 @@ void TChart::SetTitleVisible(bool on) {
 void TChart::SetLegendVisible(bool on) {
   legendVisible_ = on;
   legendDirty_ = true;
+  Invalidate();
+}
+
+void TChart::SetLegendFontName(const std::string& name) {
+  legendFontName_ = name;
+  QFont f = legend->font();
+  f.setFamily(Q(name));
+  legend->setFont(f);
+  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setFont(f);
+  legendDirty_ = true;
+  Invalidate();
+}
+
+void TChart::SetLegendTextColor(TColor c) {
+  legendTextColor_ = c;
+  Invalidate();
+}
+
+void TChart::SetLegendSeriesColors(bool on) {
+  legendSeriesColors_ = on;
   Invalidate();
 }
 

@@ -293,6 +293,15 @@ public:
   void SetLegendVisible(bool on);
   bool LegendCheckBoxes() const { return legendCheckBoxes_; }
   void SetLegendCheckBoxes(bool on);
+  // The legend's font family and its text colour; with series colours on
+  // every text takes its series' colour instead (a switched-off series is
+  // always grey).
+  std::string LegendFontName() const { return legendFontName_; }
+  void SetLegendFontName(const std::string& name);
+  TColor LegendTextColor() const { return legendTextColor_; }
+  void SetLegendTextColor(TColor c);
+  bool LegendSeriesColors() const { return legendSeriesColors_; }
+  void SetLegendSeriesColors(bool on);
   // The legend row (from 0) at a widget position, -1 outside the legend.
   int LegendClicked(int x, int y) const;
   // The series shown in a legend row, or -1.
@@ -364,6 +373,9 @@ private:
   QCPTextElement* title_ = nullptr;
   bool titleVisible_ = true;
   bool legendVisible_ = true, legendCheckBoxes_ = false, legendDirty_ = true;
+  std::string legendFontName_;
+  TColor legendTextColor_ = clBlack;
+  bool legendSeriesColors_ = false;
   bool redrawQueued_ = false;
   bool syncing_ = false;  // changes made while syncing queue no further redraw
   // mouse state

@@ -227,6 +227,44 @@ int CountColour(const QImage& img, QColor c) {
   return n;
 }
 
+// Pixels of one colour in the text part of a legend row (right of the
+// colour sample).
+int LegendTextPixels(TChart& chart, int row, QColor c) {
+  const QImage img = chart.grab().toImage();
+  const QRect r = chart.legend->item(row)->outerRect().adjusted(24, 0, 0, 0);
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (img.pixelColor(x, y) == c) ++n;
+  return n;
+}
+
+TEST_F(ChartTest, LegendFontAndTextColours) {
+  int a = AddRamp(skLine, 11, 1.0);
+  chart->Series(a)->SetColor(clRed);
+  chart->Series(a)->SetTitle("WWWWWW");
+  chart->SetLegendFontName("DejaVu Serif");
+  chart->Redraw();
+  EXPECT_EQ(chart->LegendFontName(), "DejaVu Serif");
+  EXPECT_EQ(chart->legend->item(0)->font().family().toStdString(), "DejaVu Serif");
+  // Black texts by default, then the chosen text colour, then the series colour.
+  EXPECT_GT(LegendTextPixels(*chart, 0, Qt::black), 0);
+  EXPECT_EQ(LegendTextPixels(*chart, 0, Qt::red), 0);
+  chart->SetLegendTextColor(clLime);
+  chart->Redraw();
+  EXPECT_EQ(chart->LegendTextColor(), clLime);
+  EXPECT_GT(LegendTextPixels(*chart, 0, Qt::green), 0);
+  EXPECT_EQ(LegendTextPixels(*chart, 0, Qt::black), 0);
+  chart->SetLegendSeriesColors(true);
+  chart->Redraw();
+  EXPECT_GT(LegendTextPixels(*chart, 0, Qt::red), 0);
+  EXPECT_EQ(LegendTextPixels(*chart, 0, Qt::green), 0);
+  // A switched-off series stays grey whatever the colours.
+  chart->Series(a)->SetActive(false);
+  chart->Redraw();
+  EXPECT_EQ(LegendTextPixels(*chart, 0, Qt::red), 0);
+}
+
 TEST_F(ChartTest, ScreenshotAndOutputFiles) {
   ActiveChart = chart.get();
   int line = AddLineSeries(chart.get(), clBlue);
