@@ -29,6 +29,7 @@
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
+#include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
 
@@ -108,6 +109,7 @@ class CrandelBench {
     SerialPorts.reset();
     MeasurementLog.reset();
     TOtazkaDlg.reset();
+    Thermocouples.reset();
     morvelan::MessageCollector.reset();
   }
   morvelan::ClockScope clock_scope_;
