@@ -1,11 +1,311 @@
-// Entry point of the output driver while its part of the engine is not
-// built: the run stops with a message that says so.
+// EXPUT: the result files of one problem, in the engine's fixed order. The
+// steps whose writers are not built yet stop the run with a message naming
+// the step, before anything of that step is written.
 #include "engine/output/output_driver.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/input/control_file_writer.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/profiles/background_point.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_files.h"
 #include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
+#include "engine/run/sequential_settings.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 
-void EXPUT(int32_t) { Stop_Step_Not_Available("Writing the result files (EXPUT)"); }
+namespace {
+
+constexpr int32_t Tof_Irf_Unit = 111;
+
+PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
+
+bool refined(int32_t p) { return S().Pattern_Flag(p) == 1; }
+bool calculation_pattern(int32_t p) { return std::abs(S().Job(p)) >= 2 && S().Job(p) != 4; }
+bool integrated(int32_t p) { return JOB_NAMES.INT_PATTERN(p); }
+
+// Step 1: the four R tables. Clearing 80 x 16 entries is far too little work
+// for a team of threads, so it runs on the calling thread (same result).
+void clear_r_tables() {
+  auto& M = EXPUT_MOD;
+  for (int32_t p = 1; p <= Max_Patterns; ++p)
+    for (int32_t n = 1; n <= Max_Phases; ++n) M.R_BRAGG(p, n) = M.CHI2_BRAGG(p, n) = M.SUM_IOBS(p, n) = M.R_F(p, n) = 0.0f;
+}
+
+// Step 5: the new control file, over the old one or as <code>.new.
+void new_control_file(bool any_calculation_pattern) {
+  auto& s = S();
+  CONTROL_FILE_WRITER.Global_Chi2 = REFINEMENT_CYCLE_STATE.Current_Chi2;
+  if (s.Pcr != 0) {
+    if (std::abs(s.Cry) < 2 && !any_calculation_pattern && s.Pcr != 2) {
+      const float initial = REFINEMENT_CYCLE_STATE.Initial_Chi2, final_chi2 = REFINEMENT_CYCLE_STATE.Current_Chi2;
+      // A chi-square that is no number (a diverged refinement) never
+      // replaces the control file.
+      const bool keep = std::isfinite(final_chi2) && (1.2f * initial > final_chi2 || Run_Mode.SEQ_MODE != 0);
+      if (!keep) {
+        s.Pcr = 2;
+        WRITE_MESSAGE(" W A R N I N G! ");
+        WRITE_MESSAGE(" Current parameters not saved to the current PCR file: final(Chi2) > 1.2*initial(Chi2) ");
+        WRITE_MESSAGE(" Current parameters are saved in a file of extension NEW ");
+      }
+    }
+    WRITE_PCR();
+  }
+  rt::close(Control_File_Unit);
+}
+
+// Step 10: the total calculated profile (background added) and its range.
+void profile_range(int32_t p) {
+  auto& M = EXPUT_MOD;
+  auto& P = POINT_ARRAYS;
+  const auto& s = S();
+  if (s.Ipr(p) == -1 && s.Cry == 0) Stop_Step_Not_Available("The calculated-profile file (WRITE_PROFILE_POINTS)");
+  if (s.Ipr(p) == -2 && s.Cry == 0) Stop_Step_Not_Available("The calculated-profile file (WRITE_PROFILE_POINTS)");
+  M.Y_MAX(p) = 0.0f;
+  M.Y_MIN(p) = 1.0e20f;
+  const int32_t npts = s.NPTS(p);
+  if (s.Ipr(p) == -2 && s.Cry == 3) {
+    for (int32_t i = 1; i <= npts; ++i) M.Y_MAX(p) = std::max({M.Y_MAX(p), P.Y(i, p), P.YC(i, p)});
+    return;
+  }
+  const bool calc = calculation_pattern(p);
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float b = BKG_AT_POINT(i, p);
+    M.Y_MIN(p) = std::min(M.Y_MIN(p), b);
+    const float t = b + P.YC(i, p);
+    M.Y_MAX(p) = std::max({M.Y_MAX(p), t, P.Y(i, p)});
+    if (calc) P.Y(i, p) = t;
+    P.YC(i, p) = t;
+  }
+}
+
+// The zero shift of a pattern printed in the profile file: the refined zero
+// plus the instrumental zero of time-of-flight and energy patterns.
+float total_zero(int32_t p) {
+  const float zero_i = S().Uni(p) != 0 ? S().IRF_PARAMS(19, p) : 0.0f;
+  return S().PATTERN_PARAMS(1, p) + zero_i;
+}
+
+int32_t total_vectors() {
+  int32_t k = 0;
+  for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) k += PH().Nvk(n);
+  return k;
+}
+
+// Step 12.12: the plot file of a pattern.
+void plot_file(int32_t p, int32_t reflections) {
+  auto& s = S();
+  const auto& M = EXPUT_MOD;
+  if (s.Prf(p) != 0 && !integrated(p)) {
+    if (s.Ins(p) == -11) Stop_Step_Not_Available("The renormalisation of a data file of format -11");
+    switch (s.Prf(p)) {
+      case 4:
+      case 5:
+      case 6: Stop_Step_Not_Available("The .pl1/.pl2 plot files (WRITE_PL_4, WRITE_PL_5, WRITE_PL_6)");
+      case 7: Stop_Step_Not_Available("The Grace project file (WRITE_AGR)");
+      case 2: Stop_Step_Not_Available("The IGOR text file (WRITE_IGOR)");
+      default: break;
+    }
+    OPEN_JOB_FILES(11, p, 1);
+    Stop_On_Open_Error();
+    if (s.Prf(p) == 1) {
+      WRITE_PRF_BLOCK(p, total_vectors(), reflections, total_zero(p), M.Y_MAX(p));
+    } else if (s.Prf(p) == 3 || s.Prf(p) == -3) {
+      WRITE_PRF(p, reflections, total_vectors(), M.Y_MIN(p), M.Y_MAX(p));
+    }
+    rt::close(Profile_File_Unit);
+  } else if (s.Ipr(p) == -2 && s.Cry == 3) {
+    Stop_Step_Not_Available("The profile file of an annealing run on profile points");
+  }
+}
+
+// Step 12.6: the reflection files and listing of every contributing phase.
+void phase_reflections(int32_t p) {
+  auto& s = S();
+  for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+    if (PH().PHASE_EXCLUDED(n) || PP().Phase_Contribution(n, p) == 0) continue;
+    EXPUT_MOD.Current_Phase = n;
+    if (std::abs(s.Fou(p)) == 6) Stop_Step_Not_Available("The maximum-entropy files (WRITE_MEM_PRF)");
+    const bool profile_matching = std::abs(PH().Jbt(n)) == 2;
+    if (profile_matching) {
+      OPEN_JOB_FILES(10, p, n);
+      Stop_On_Open_Error();
+      Write_Phase_Hkl_Head(p, n);
+    }
+    if ((std::abs(PP().Irf(n, p)) == 4 && PP().Phase_Contribution(n, p) != 0) || s.Cry == 4)
+      Stop_Step_Not_Available("The reflection listing of integrated intensities (WRITE_REFLECTIONS)");
+    if (s.Res(p) != 0) Stop_Step_Not_Available("The microstructure analysis file");
+    Reflection_Pass(p, n);
+    if (profile_matching) {
+      rt::close(Phase_Reflection_Unit);
+      if (const int32_t jvi = std::abs(PH().Jvi(n)); jvi >= 10 && jvi <= 13)
+        Stop_Step_Not_Available("The structure-determination template (WRITE_CDR_TEMPLATE)");
+    }
+  }
+}
+
+// Step 12: everything written per refined pattern.
+void pattern_results(int32_t p) {
+  auto& s = S();
+  const int32_t reflections = Weight_Fractions(p);
+  Write_Structure_Files(p);
+  if (s.Fou(p) != 0) Stop_Step_Not_Available("The Fourier-program reflection file");
+  if (s.Hkl(p) != 0 && s.Hkl(p) != 10) {
+    OPEN_JOB_FILES(8, p, 1);
+    Stop_On_Open_Error();
+  }
+  if (s.Rpa == 2) {
+    OPEN_JOB_FILES(9, p, 1);
+    Stop_On_Open_Error();
+    Write_Sav_Head(p);
+  }
+  phase_reflections(p);
+  if (s.Cry == 0 && !integrated(p)) Write_Bragg_Summary(p);
+  if (s.Rpa == 2) {
+    rt::write(Sav_File_Unit, "(I4)", -100);
+    rt::close(Sav_File_Unit);
+  }
+  if (calculation_pattern(p) && s.Dum != 0) Write_Simulated_Pattern(p);
+  if (p == 1) {
+    for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+      EXPUT_MOD.Current_Phase = n;
+      const int32_t fou = std::abs(s.Fou(1));
+      if (PH().itypd(n, p) == 2 && (fou == 4 || fou == 6))
+        Stop_Step_Not_Available("The calculated density map (GEN_FOURIER_DENSITY)");
+      if (PH().Jdi(n) != 0) Stop_Step_Not_Available("The atom file of other programs (WRITE_ATOM_FILE)");
+    }
+  }
+  if (WRITE_OUT_MOD.CALC_OUTPUT_SWITCH || SEQUENTIAL_SETTINGS.CALC_FILE)
+    Stop_Step_Not_Available("The calculated-pattern file (WRITE_CALC)");
+  plot_file(p, reflections);
+  if (s.Ipr(p) == 1) Stop_Step_Not_Available("The column plot file (WRITE_PLOT_COLUMNS)");
+  for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+    const int32_t irf = PP().Irf(n, p);
+    if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n))
+      Stop_Step_Not_Available("The magnetic structure-factor file (WRITE_MSTF)");
+  }
+}
+
+}  // namespace
+
+void Stop_On_Open_Error() {
+  if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
+}
+
+void EXPUT(int32_t n) {
+  (void)n;  // the work vectors are the 16 phase slots of EXPUT_MOD
+  auto& s = S();
+  auto& M = EXPUT_MOD;
+  const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
+  clear_r_tables();
+
+  // Step 2: background and difference files, anomalous reference.
+  bool any_calculation_pattern = false;
+  int32_t reference = 0;
+  for (int32_t p = 1; p <= npatt; ++p) {
+    if (!refined(p)) continue;
+    if (calculation_pattern(p)) any_calculation_pattern = true;
+    if (s.Ppl(p) >= 2 && s.Ppl(p) <= 4) Write_Background_File(p);
+    if (s.Anm(p) == -1) {
+      reference = p;
+      M.Anomalous_Reference_Found = true;
+    }
+  }
+  // Step 3.
+  if (M.Anomalous_Reference_Found && reference != 0)
+    for (int32_t p = 1; p <= npatt; ++p)
+      if (s.Anm(p) == 1 || s.Anm(p) == 2) Stop_Step_Not_Available("The anomalous-difference patterns");
+
+  // Step 4: ATZ from the atoms.
+  for (int32_t k = 1; k <= nph; ++k) {
+    const int32_t jbt = std::abs(PH().Jbt(k));
+    if (PH().Jbt(k) != 0 && jbt != 4 && jbt != 6 && jbt != 7 && jbt != 10) continue;
+    M.Current_Phase = k;
+    float mass = 0.0f;
+    WRITE_ATOM_MASS(k, mass, PH().ATZ(k), false);
+  }
+
+  new_control_file(any_calculation_pattern);  // step 5
+
+  // Steps 6 and 7.
+  for (int32_t k = 1; k <= nph; ++k)
+    if (std::abs(PH().Jbt(k)) == 6) Stop_Step_Not_Available("The symmetry-mode structures (WRITE_MODE_STRUCTURES)");
+  for (int32_t k = 1; k <= nph; ++k)
+    if (PH().N_Domains(k) != 0) Stop_Step_Not_Available("The magnetic-domain structure-viewer files (WRITE_DOMAIN_ZUV)");
+
+  // Step 8: moment listings.
+  for (int32_t k = 1, offset = 0; k <= nph; offset += PH().Nat(k), ++k) {
+    if (PH().Jbt(k) < 0)
+      WRITE_MOM_FOURIER_CRYST(k, offset);
+    else
+      WRITE_MOM_FOURIER_SPHER(k, offset);
+  }
+
+  if (RUN_ARRAYS.N_Refined >= 2 && s.Mat != 0) Write_Correlations();  // step 9
+
+  for (int32_t p = 1; p <= npatt; ++p)
+    if (refined(p)) profile_range(p);  // step 10
+
+  // Step 11: TOF resolution requests, kept for the rest of the program run.
+  bool any_tof_request = false;
+  for (int32_t p = 1; p <= npatt; ++p) {
+    if ((s.Res(p) == 0 && s.Uni(p) == 1) || s.New_IRF_Switch != 0) M.TOF_IRF_Request(p) = true;
+    any_tof_request = any_tof_request || M.TOF_IRF_Request(p);
+  }
+  if (any_tof_request) Stop_Step_Not_Available("The TOF resolution look-up file (TOF_irf_file.irf)");
+
+  for (int32_t p = 1; p <= npatt; ++p)
+    if (refined(p)) pattern_results(p);  // step 12
+
+  // Step 13.
+  if (any_tof_request) rt::close(Tof_Irf_Unit);
+  rt::close(Fourier_File_Unit);
+  rt::close(Reflection_File_Unit);
+
+  // Step 14.
+  if (s.Cry == 0)
+    for (int32_t p = 1; p <= npatt; ++p)
+      if (!integrated(p) && std::abs(s.Job(p)) < 2 && RUN_ARRAYS.N_Refined != 0 && s.Ana(p) != 0)
+        Stop_Step_Not_Available("The analysis of the refinement (ANALYSIS_REFINEMENT)");
+
+  Write_Final_Parameters();  // step 15
+
+  // Step 16: the background array refilled for every pattern.
+  for (int32_t p = 1; p <= npatt; ++p)
+    for (int32_t i = 1; i <= s.NPTS(p); ++i) POINT_ARRAYS.BK(i, p) = BKG_AT_POINT(i, p);
+
+  // Steps 17 and 18.
+  if ((s.Rpa == -5 || s.Rpa == -4 || s.Rpa == -1) && nph >= 1 && !PH().MAG_ONLY(1))
+    Stop_Step_Not_Available("The CIF files of the job (WRITE_CIF_TEMPLATE, WRITE_POWDER_CIF)");
+  if (s.Rpa < -1) Stop_Step_Not_Available("The sequential summary file (.seq)");
+
+  // Step 19.
+  if (s.Rpa >= 1 && rt::is_open(Rpa_File_Unit)) rt::write_line(Rpa_File_Unit, std::string(80, '-'));
+  rt::close(Rpa_File_Unit);
+  rt::close(Microstructure_Unit);
+
+  // Step 20.
+  for (int32_t p = 1; p <= npatt; ++p)
+    if (s.Ipr(p) >= 2)
+      for (int32_t k = 1; k <= nph; ++k)
+        if (PP().Phase_Contribution(k, p) != 0)
+          Stop_Step_Not_Available("The per-phase contribution files (WRITE_PHASE_CONTRIBUTION)");
+
+  WRITE_DIMENSIONS(Listing_Unit);  // step 21
+}
 
 }  // namespace brovenix

@@ -1,13 +1,119 @@
 // The output driver: EXPUT writes every result file of the run after the last
-// cycle or after a structure search.
+// cycle or after a structure search, in a fixed order, and the writers it owns:
+//   output_driver.cpp        EXPUT, the new control file, the profile range
+//   reflection_pass.cpp      observed intensities, Bragg R sums, reflection files and table
+//   result_listings.cpp      correlations, parameter table, R-factors and weight fractions, dimensions
+//   pattern_files.cpp        background, difference and simulated patterns
+//   structure_files.cpp      structure files per phase and the structure-viewer file
+//   profile_file.cpp         the profile file .prf (tab-separated and block layouts)
+//   moment_listings.cpp      the moment listings of the phases
+// Steps whose writers are not built yet stop the run with
+// Stop_Step_Not_Available, naming the step; nothing is faked.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "engine/run/job_names.h"
+#include "runtime/array.h"
 
 namespace brovenix {
 
-// n sizes two integer work arrays (the run driver passes 16, the maximum
-// number of phases).
+// Units of the result files.
+constexpr int32_t Rpa_File_Unit = 2;
+constexpr int32_t Fourier_File_Unit = 9;
+constexpr int32_t Reflection_File_Unit = 10;
+constexpr int32_t Sav_File_Unit = 11;
+constexpr int32_t Background_File_Unit = 12;
+constexpr int32_t Simulated_File_Unit = 14;
+constexpr int32_t Phase_Reflection_Unit = 16;
+constexpr int32_t Profile_File_Unit = 17;
+constexpr int32_t Microstructure_Unit = 29;
+constexpr int32_t Structure_File_Unit_Base = 130;  // unit 130 + phase
+
+// Tables and flags the output driver owns; the R tables are read later by the
+// control-file writer and the next problem.
+struct EXPUT_MOD_Type {
+  // [pattern][phase]: Bragg R-factor and RF-factor in percent, the sum of
+  // squared weighted intensity differences and the sum of observed
+  // integrated intensities of the phase's reflections.
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> R_BRAGG{};
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> CHI2_BRAGG{};
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> SUM_IOBS{};
+  rt::FixedArray<float, Pattern_Dim, Phase_Dim> R_F{};
+  // Smallest background and largest observed or calculated value of each pattern.
+  rt::FixedArray<float, Pattern_Dim> Y_MIN{};
+  rt::FixedArray<float, Pattern_Dim> Y_MAX{};
+  // Only ever set: a TOF resolution block is asked for the pattern.
+  rt::FixedArray<bool, Pattern_Dim> TOF_IRF_Request{};
+  int32_t Current_Phase = 0;
+  bool Anomalous_Reference_Found = false;
+  bool Spherical_Moment_Seen = false;
+  bool MCIF_Written = false;
+  // Weight fractions (percent) and their standard deviations of the last
+  // pattern processed.
+  rt::FixedArray<float, Phase_Dim> WEIGHT_FRACTION{};
+  rt::FixedArray<float, Phase_Dim> WEIGHT_FRACTION_SIGMA{};
+  // Shape values of the listing: Gaussian and Lorentzian widths of the last
+  // reflection that set them.
+  float HwG = 0.0f;
+  float HwL = 0.0f;
+
+  void reset() { *this = EXPUT_MOD_Type{}; }
+};
+inline EXPUT_MOD_Type& EXPUT_MOD = *new EXPUT_MOD_Type();
+
+// n sizes the two weight-fraction work vectors (the run driver passes 16,
+// the maximum number of phases).
 void EXPUT(int32_t n);
+
+// Stops the run with the message of OPEN_JOB_FILES when its last call failed.
+void Stop_On_Open_Error();
+
+// ---- reflection_pass.cpp
+// The pass over the reflections of phase n in pattern p: intensities,
+// R sums into the four tables, the records of the .hkl (unit 10 when open),
+// per-phase (unit 16) and .sav (unit 11) files and the reflection table of
+// the listing.
+void Reflection_Pass(int32_t p, int32_t n);
+// The head of the phase's block in <code><s>.hkl.
+void Write_Hkl_Phase_Head(int32_t p, int32_t n);
+// The head of the per-phase file of a profile-matching phase (unit 16).
+void Write_Phase_Hkl_Head(int32_t p, int32_t n);
+// The head lines of the pattern's block in <code>.sav.
+void Write_Sav_Head(int32_t p);
+
+// ---- result_listings.cpp
+void Write_Correlations();                 // strong correlations (and the inverse matrix for Mat 3)
+void Write_Final_Parameters();             // table of refined (or annealed) parameters
+// Weight fractions of pattern p; returns the pattern's reflection count
+// over the active phases.
+int32_t Weight_Fractions(int32_t p);
+void Write_Bragg_Summary(int32_t p);       // Bragg R-factors and weight fractions
+void WRITE_DIMENSIONS(int32_t unit);
+
+// ---- pattern_files.cpp
+void Write_Background_File(int32_t p);     // Ppl 2, 3 or 4
+void Write_Simulated_Pattern(int32_t p);   // counting noise, <code><s>.sim
+
+// ---- structure_files.cpp
+// The structure files of every phase for pattern p (atom offsets running).
+void Write_Structure_Files(int32_t p);
+// The structure-viewer file of a phase on an open unit; mode 0 crystal
+// structure, -1 magnetic structure alone, -10 crystal and magnetic, m >= 1
+// magnetic block appended to the file of phase m.
+void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode);
+// The colour table of the drawing options: index 1..20, or 0 when none of
+// the names occurs in text (upper case, names tried from 20 down to 1).
+int32_t Find_Colour(const std::string& upper_text, size_t& position);
+std::string Colour_Fields(int32_t colour);
+
+// ---- profile_file.cpp
+void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max);
+void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max);
+
+// ---- moment_listings.cpp
+void WRITE_MOM_FOURIER_CRYST(int32_t phase, int32_t atom_offset);
+void WRITE_MOM_FOURIER_SPHER(int32_t phase, int32_t atom_offset);
 
 }  // namespace brovenix

@@ -11,9 +11,9 @@
 //     7 unit  9 new (r/w)  code+sfx.msf with text, else code+sfx.fou
 //     8 unit 10 new        code+sfx.hkl      9 unit 11 append code.sav
 //    10 unit 16 new        code+ph+sfx.hkl, or hkl+ph+sfx.hkl after a later-name action 6
-//    11 unit 17 new        code+sfx.prf; phase -k (k >= 2): code+sfx+k.prf
+//    11 unit 17 new whole  code+sfx.prf; phase -k (k >= 2): code+sfx+k.prf
 //    12 unit 12 read       background input  13 unit 13 read IRF_FILE
-//    14 unit 14 new        code.sim          15 unit 18 new code+ph.sch
+//    14 unit 14 new        code+sfx.sim         15 unit 18 new code+ph.sch
 //    16 unit 19 new        code.new          17 unit 21 new code.ins (pattern 0), code+sfx.inp
 //    18 unit 22 new        code+ph.atm       19 unit 23 new code+ph+sfx.sub
 //    20 unit 24 read       code.shp, global.shp
@@ -207,7 +207,7 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
       break;
     case 11: {
       const std::string numbered = phase <= -2 ? std::to_string(-phase) : std::string();
-      opened = try_open(code + sfx + numbered + ".prf", unit = 17, Mode::New);
+      opened = try_open(code + sfx + numbered + ".prf", unit = 17, Mode::NewWhole);
       break;
     }
     case 12:
@@ -220,7 +220,7 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
       failure = "Error opening Instrumental Resolution File: " + irf;
       break;
     }
-    case 14: opened = try_open(code + ".sim", unit = 14, Mode::New); break;
+    case 14: opened = try_open(code + sfx + ".sim", unit = 14, Mode::New); break;
     case 15: opened = try_open(code + ph + ".sch", unit = 18, Mode::New); break;
     case 16: opened = try_open(code + ".new", unit = 19, Mode::NewWhole); break;
     case 17: opened = try_open(pattern == 0 ? code + ".ins" : code + sfx + ".inp", unit = 21, Mode::NewWhole); break;

@@ -46,7 +46,7 @@ TEST_F(Job_Files, EveryActionOpensItsNameOnItsUnitInItsMode) {
       {6, 1, 2, false, "abc2.hkl", 15, Mode::ReadWrite}, {7, 1, 1, true, "abc.msf", 9, Mode::New},
       {7, 1, 1, false, "abc.fou", 9, Mode::New},         {8, 1, 1, false, "abc.hkl", 10, Mode::New},
       {9, 1, 1, false, "abc.sav", 11, Mode::Append},     {10, 1, 4, false, "abc4.hkl", 16, Mode::New},
-      {11, 1, 1, false, "abc.prf", 17, Mode::New},       {11, 1, -5, false, "abc5.prf", 17, Mode::New},
+      {11, 1, 1, false, "abc.prf", 17, Mode::Whole},     {11, 1, -5, false, "abc5.prf", 17, Mode::Whole},
       {12, 1, 1, false, "abc.bac", 12, Mode::Read},      {13, 1, 1, false, "inst.irf", 13, Mode::Read},
       {14, 1, 1, false, "abc.sim", 14, Mode::New},       {15, 1, 3, false, "abc3.sch", 18, Mode::New},
       {16, 1, 1, false, "abc.new", 19, Mode::Whole},     {17, 0, 1, false, "abc.ins", 21, Mode::Whole},
@@ -125,7 +125,7 @@ TEST_F(Job_Files, PatternSuffixOfMultiPatternJobs) {
       {11, 2, -1, "abc.prf", "abc_2.prf"},         {11, 2, -3, "abc3.prf", "abc_23.prf"},
       {17, 0, 1, "abc.ins", "abc.ins"},            {17, 1, 1, "abc.inp", "abc_1.inp"},
       {7, 12, 1, "abc.fou", "abc_12.fou"},          {8, 0, 1, "abc.hkl", "abc_.hkl"},
-      {19, 80, 16, "abc16.sub", "abc16_80.sub"},
+      {19, 80, 16, "abc16.sub", "abc16_80.sub"},   {14, 2, 1, "abc.sim", "abc_2.sim"},
   };
   for (bool suffix : {false, true}) {
     if (suffix) {

@@ -1,0 +1,188 @@
+// Structure files of each phase after the run, and the structure-viewer file
+// (".zuv") read by the makers' 3-D viewer: header, cell, box, view and
+// background lines, atoms with their drawing options, bonds, connectivity and
+// polyhedra. The colour table of the drawing options is below.
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "engine/output/output_driver.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/messages.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
+
+// Colour names of the drawing options and their red, green and blue fractions.
+struct Colour {
+  const char* name;
+  float red, green, blue;
+};
+constexpr std::array<Colour, 20> Colours = {{
+    {"BLACK", 0.00f, 0.00f, 0.00f},    {"WHITE", 1.00f, 1.00f, 1.00f},     {"YELLOW", 1.00f, 1.00f, 0.00f},
+    {"RED", 1.00f, 0.00f, 0.00f},      {"GREEN", 0.00f, 1.00f, 0.00f},     {"BLUE", 0.00f, 0.00f, 1.00f},
+    {"GREY", 0.50f, 0.50f, 0.50f},     {"VIOLET", 0.90f, 0.50f, 0.90f},    {"CYAN", 0.00f, 1.00f, 1.00f},
+    {"BROWN", 0.54f, 0.27f, 0.07f},    {"DARKGREEN", 0.00f, 0.39f, 0.00f}, {"SEAGREEN", 0.18f, 0.54f, 0.34f},
+    {"ORANGE", 1.00f, 0.64f, 0.00f},   {"SALMON", 0.97f, 0.50f, 0.44f},    {"PINK", 1.00f, 0.75f, 0.79f},
+    {"DEEPPINK", 1.00f, 0.08f, 0.57f}, {"MAGENTA", 1.00f, 0.00f, 1.00f},   {"PURPLE", 0.63f, 0.12f, 0.94f},
+    {"GOLD", 1.00f, 0.84f, 0.00f},     {"SKYBLUE", 0.00f, 1.00f, 1.00f},
+}};
+
+constexpr size_t Work_Length = 132;
+const char* const Banner = "!   FILE for Brovenix Studio: generated automatically by Brovenix ";
+const char* const Default_Box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
+
+// Position (1-based, 0 when absent) of a text in another.
+size_t find(const std::string& text, const char* what) { return static_cast<size_t>(rt::index(text, what)); }
+
+// Text positions i..j (1-based, inclusive); empty when j < i.
+std::string piece(const std::string& text, size_t i, size_t j) {
+  if (j < i || i > text.size()) return {};
+  return text.substr(i - 1, std::min(j, text.size()) - i + 1);
+}
+
+// The magnetic-group description of a phase.
+bool magnetic_group_phase(int32_t n) {
+  const int32_t jbt = std::abs(PH().Jbt(n)), jvi = std::abs(PH().Jvi(n));
+  return (jbt == 10 && PH().Isy(n) == 2) || (jbt == 2 && jvi == 10) || PH().Jbt(n) == -6 || PH().SUPERSPACE_PHASE(n);
+}
+
+// The chemical symbol of an atom of a crystal structure: two letters, the
+// first upper case, the second lower case (a digit there becomes a blank).
+std::string chemical_symbol(const std::string& species) {
+  std::string s = rt::fit(species, 2);
+  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  s[1] = std::isdigit(static_cast<unsigned char>(s[1])) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s + "  ";
+}
+
+// Header, cell, box, view and background lines of a crystal structure.
+void write_header(int32_t n, int32_t u) {
+  const std::string name = rt::fit(PH().PHASE_NAME(n), 164);
+  const std::string name132 = rt::fit(name, Work_Length);
+  const std::string upper = rt::upper(name132);
+  std::string view, background;
+  for (const char* keyword : {"ROTAX", "VIEW", "SVIEW", "ROTXYZ"})
+    if (const size_t p = find(upper, keyword); p > 0) view = rt::fit(name.substr(p - 1), Work_Length);
+  if (!rt::trim(view).empty()) {
+    if (const size_t q = find(view, "BKG"); q > 0) {
+      background = view.substr(q + 2);
+      view = view.substr(0, q - 1);
+    }
+  } else if (const size_t q = find(upper, "BKG"); q > 0) {
+    background = upper.substr(q + 2);
+  }
+  rt::write_line(u, Banner);
+  rt::write(u, "(A,A)", "!Title: ", name);
+  rt::write(u, "(A,A)", "SPACEG ", rt::fit(PH().SPG_SYMBOL(n), 20));
+  // Cell line and box line from the text after "#" of the cell line.
+  const std::string info = rt::fit(PH().CELL_INFO_TEXT(n), 80);
+  const std::string info_upper = rt::upper(info);
+  const size_t b = find(info_upper, "BOX"), m = find(info_upper, "MULTCELL"), h = find(info_upper, "#");
+  std::string display = " DISPLAY MULTIPLE", box = Default_Box;
+  if (b > 0) {
+    display = piece(info, h + 1, b - 1);
+    box = m > 0 ? piece(info, b, m - 1) : piece(info, b, 80);
+  } else if (h > 0) {
+    display = m > 0 ? piece(info, h + 1, m - 1) : piece(info, h + 1, 80);
+  }
+  std::array<float, 6> cell{};
+  for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
+  rt::write(u, "(A,3F12.6,3F9.4,2X,A)", "CELL ", cell, display);
+  rt::write_line(u, box);
+  if (!rt::trim(view).empty()) rt::write_line(u, rt::trim(view));
+  if (!rt::trim(background).empty()) {
+    size_t position = 0;
+    if (const int32_t k = Find_Colour(rt::fit(background, Work_Length), position); k > 0) background = Colour_Fields(k);
+    rt::write_line(u, "BKG " + rt::trim(background));
+  }
+}
+
+// Atom lines, then the bond, connectivity and polyhedron lines.
+void write_atoms(int32_t n, int32_t offset, int32_t u) {
+  const auto& A = ATOM_ARRAYS;
+  const int32_t nat = PH().Nat(n);
+  for (int32_t i = offset + 1; i <= offset + nat; ++i) {
+    const std::string info = rt::fit(A.ATOM_INFO_TEXT(i), 80);
+    const std::string upper = rt::upper(info);
+    const size_t h = find(upper, "#");
+    size_t e = 81;
+    for (const char* keyword : {"POLY", "CONN", "BOND"})
+      if (const size_t q = find(upper, keyword); q > 0) e = q;
+    std::string options = rt::fit(piece(info, h + 1, e - 1), Work_Length);
+    if (find(rt::upper(options), "COLOR") > 0) {
+      size_t position = 0;
+      if (const int32_t k = Find_Colour(rt::upper(options), position); k > 0)
+        options = options.substr(0, position - 1) + Colour_Fields(k);
+    }
+    rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), chemical_symbol(A.Typ(i)),
+              A.ATOM_PAR(i, 1), A.ATOM_PAR(i, 2), A.ATOM_PAR(i, 3), "  ", rt::trim(options));
+  }
+  for (int32_t i = offset + 1; i <= offset + nat; ++i) {
+    const std::string info = rt::fit(A.ATOM_INFO_TEXT(i), 80);
+    if (rt::trim(info).empty()) continue;
+    const std::string upper = rt::upper(info);
+    for (const char* keyword : {"BOND", "CONN", "POLY"})
+      if (const size_t q = find(upper, keyword); q > 0) rt::write_line(u, info.substr(q - 1));
+  }
+}
+
+}  // namespace
+
+int32_t Find_Colour(const std::string& text, size_t& position) {
+  for (int32_t k = 20; k >= 1; --k) {
+    const std::string name = rt::fit(Colours[static_cast<size_t>(k - 1)].name, 9);
+    if (const size_t p = text.find(name); p != std::string::npos) {
+      position = p + 1;
+      return k;
+    }
+  }
+  position = 0;
+  return 0;
+}
+
+std::string Colour_Fields(int32_t k) {
+  const Colour& c = Colours[static_cast<size_t>(k - 1)];
+  return rt::write_string("(4F5.2)", c.red, c.green, c.blue, 1.0f);
+}
+
+void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
+  if (mode != 0) Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
+  write_header(phase, unit);
+  write_atoms(phase, atom_offset, unit);
+}
+
+void Write_Structure_Files(int32_t p) {
+  (void)p;  // every refined pattern rewrites the same files; the last one wins
+  const int32_t nph = RUN_ARRAYS.Nph;
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  for (int32_t n = 1, offset = 0; n <= nph; offset += PH().Nat(n), ++n) {
+    const int32_t jbt = std::abs(PH().Jbt(n));
+    if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
+    if (jbt == 1 || jbt == 5 || jbt == 10) Stop_Step_Not_Available("The magnetic CIF files of magnetic phases");
+    if (magnetic_group_phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
+    if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) Stop_Step_Not_Available("The drawing-program input file (WRITE_SCH_FILE)");
+    if (jbt != 2 && jbt != 3) {
+      const int32_t u = Structure_File_Unit_Base + n;
+      const int32_t mode = PH().Jbt(n) == -6 ? -10 : 0;
+      if (mode != 0) Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
+      // Written whole: the viewer never sees a half-written file.
+      rt::open(u, rt::Open{.file = code + std::to_string(n) + ".zuv", .status = rt::Status::Replace,
+                           .action = rt::Action::Write, .whole = true});
+      WRITE_ZUV(n, offset, u, mode);
+    }
+    if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) Stop_Step_Not_Available("The phase CFL file and bond-valence run");
+  }
+  for (int32_t n = 1; n <= nph; ++n) rt::close(Structure_File_Unit_Base + n);
+}
+
+}  // namespace brovenix
