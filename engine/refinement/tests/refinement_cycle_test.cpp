@@ -9,13 +9,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "crystlib/numerics/zorl_random_deviates.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/scattering_tables.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "runtime/random.h"
@@ -50,6 +56,9 @@ class Cycle_Test : public Profile_Test {
     PROFILE_LOOP_STATE.reset();
     REFINEMENT_CYCLE_STATE.reset();
     JOB_NAMES.reset();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Reset_Object_Cache();
     PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
     PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
     for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
@@ -60,6 +69,9 @@ class Cycle_Test : public Profile_Test {
     PROFILE_LOOP_STATE.reset();
     REFINEMENT_CYCLE_STATE.reset();
     JOB_NAMES.reset();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Reset_Object_Cache();
     Profile_Test::TearDown();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
@@ -136,19 +148,11 @@ class Cycle_Test : public Profile_Test {
   std::filesystem::path folder_, previous_;
 
  protected:
-  // A cubic phase (a = 5.43) whose squared structure factors are fixed
-  // (profile matching with refined scale) over 20 to 90 degrees, with a
-  // pseudo-Voigt of U, W and eta and a zero shift. The true values are set;
-  // Y and VAR are left to the test.
-  void Build_Long() {
+  // The pattern of the synthetic tests: 20 to 90 degrees, a pseudo-Voigt of
+  // U, W and eta, a zero shift, a flat background; the true values are set.
+  void Long_Pattern() {
     problem.arrays(Long_Points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 0.02f, Long_Points);
-    problem.phase(Ph, {5.43f, 5.43f, 5.43f, 90, 90, 90}, 14);
-    const Reciprocal_Metric g = Metric_Of(Ph);
-    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
     auto& s = PATTERN_SETTINGS;
-    PHASE_SETTINGS.Jbt(Ph) = 3;
-    PHASE_SETTINGS.Laue(Ph) = 14;
-    PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
     PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
     PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 5;
     s.Wdt(Pat) = 10.0f;
@@ -159,23 +163,93 @@ class Cycle_Test : public Profile_Test {
     s.Nba_Sign(Pat) = 1;
     s.AsyLim(Pat) = 180.0f;
     s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
-    const int32_t hkl[][3] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2},
-                              {4, 0, 0}, {3, 3, 1}, {4, 2, 0}, {4, 2, 2}};
-    const float ff[] = {900, 300, 700, 450, 150, 400, 250, 320, 380};
-    const int32_t nref = 9;
-    PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat) = nref;
-    for (int32_t k = 1; k <= nref; ++k) {
-      int32_t w = 0;
-      ASSERT_TRUE(Pack_Irefs(hkl[k - 1][0], hkl[k - 1][1], hkl[k - 1][2], 1, Ph, w));
-      REFLECTION_ARRAYS.IREFS(k, Pat) = w;
-      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 1.5f;
-      REFLECTION_ARRAYS.FF(k, Pat) = 40.0f * ff[k - 1];
-    }
-    s.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
-    problem.value(Ph, 1, Pat, True_Scale).value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W);
-    problem.value(Ph, ps::Shape1, Pat, True_Eta);
+    problem.value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W).value(Ph, ps::Shape1, Pat, True_Eta);
     s.PATTERN_PARAMS(1, Pat) = True_Zero;
     for (int32_t i = 1; i <= Long_Points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
+  }
+  // The reflections (h, k, l) of phase Ph, given in increasing angle, with
+  // squared structure factors ff (ignored by a phase that computes them).
+  void Reflections(const std::vector<std::array<int32_t, 3>>& hkl, const std::vector<float>& ff) {
+    const int32_t nref = static_cast<int32_t>(hkl.size());
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat) = nref;
+    for (int32_t k = 1; k <= nref; ++k) {
+      const auto& h = hkl[static_cast<size_t>(k - 1)];
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(h[0], h[1], h[2], 1, Ph, w));
+      REFLECTION_ARRAYS.IREFS(k, Pat) = w;
+      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 1.5f;
+      REFLECTION_ARRAYS.FF(k, Pat) = ff.empty() ? 0.0f : ff[static_cast<size_t>(k - 1)];
+    }
+    PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+  }
+  // A cubic phase (a = 5.43) whose squared structure factors are fixed
+  // (profile matching with refined scale).
+  void Build_Long() {
+    Long_Pattern();
+    problem.phase(Ph, {5.43f, 5.43f, 5.43f, 90, 90, 90}, 14);
+    const Reciprocal_Metric g = Metric_Of(Ph);
+    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+    PHASE_SETTINGS.Jbt(Ph) = 3;
+    PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
+    const std::vector<float> ff = {900, 300, 700, 450, 150, 400, 250, 320, 380};
+    std::vector<float> f;
+    for (float v : ff) f.push_back(40.0f * v);
+    Reflections({{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}, {3, 3, 1}, {4, 2, 0}, {4, 2, 2}}, f);
+    problem.value(Ph, 1, Pat, True_Scale);
+    Compute_Ordered();
+  }
+  // Zinc oxide (P 63 m c, X-rays): squared structure factors from the atoms.
+  void Build_Zinc_Oxide() {
+    Long_Pattern();
+    problem.phase(Ph, {Zno_A, Zno_A, Zno_C, 90, 90, 120}, 12);
+    const Reciprocal_Metric g = Metric_Of(Ph);
+    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+    auto& ph = PHASE_SETTINGS;
+    ph.Jbt(Ph) = 0;
+    ph.PHASE_NAME(Ph) = "Zinc oxide";
+    ph.SPG_SYMBOL(Ph) = "P 63 m c";
+    zorl::Set_SpaceGroup("P 63 m c", ph.PHASE_SPG(Ph));
+    const zorl::SPACE_GROUP_TYPE& sg = ph.PHASE_SPG(Ph);
+    ph.Nsym(Ph) = sg.Num_Reduced_Ops;
+    ph.Cen(Ph) = sg.Centre_Code == 2 ? 2 : 1;
+    ph.SF_FACTOR(Ph) = static_cast<float>(ph.Cen(Ph) * sg.Num_Lattice_Points);
+    ph.SF_FACTOR_SQ(Ph) = ph.Cen(Ph) * sg.Num_Lattice_Points * ph.Cen(Ph) * sg.Num_Lattice_Points;
+    ph.Nat(Ph) = 2;
+    const char* labels[] = {"Zn", "O"};
+    const float z[] = {0.0f, True_Z_O}, b[] = {True_B_Zn, True_B_O};
+    for (int32_t a = 1; a <= 2; ++a) {
+      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit(labels[a - 1], 6);
+      ATOM_ARRAYS.Typ(a) = rt::fit(labels[a - 1], 4);
+      ATOM_ARRAYS.ATOM_PAR(a, 1) = 1.0f / 3.0f;
+      ATOM_ARRAYS.ATOM_PAR(a, 2) = 2.0f / 3.0f;
+      ATOM_ARRAYS.ATOM_PAR(a, 3) = z[a - 1];
+      ATOM_ARRAYS.ATOM_PAR(a, 4) = b[a - 1];
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = 2.0f / 12.0f;
+    }
+    PHASE_PATTERN_PARAMETERS.Jtyp(Ph, Pat) = 0;
+    SET_SCATT_SPECIES(Pat, Ph, 2, 0, 3, 0);
+    // Every reflection of the range, in increasing angle.
+    std::vector<std::array<int32_t, 3>> hkl;
+    std::vector<float> q;
+    for (int32_t h = 0; h <= 4; ++h)
+      for (int32_t k = 0; k <= h; ++k)
+        for (int32_t l = 0; l <= 8; ++l) {
+          if (h == 0 && k == 0 && l == 0) continue;
+          const float v = Q_Of(g, static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
+          const float s = 1.5406f * std::sqrt(v) / 2.0f;
+          if (s >= 1.0f) continue;
+          const float tth = 2.0f * std::asin(s) * 57.29578f;
+          if (tth < 21.0f || tth > 89.0f) continue;
+          hkl.push_back({h, k, l});
+          q.push_back(v);
+        }
+    std::vector<size_t> order(hkl.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return q[x] < q[y]; });
+    std::vector<std::array<int32_t, 3>> sorted;
+    for (size_t i : order) sorted.push_back(hkl[i]);
+    Reflections(sorted, {});
+    problem.value(Ph, 1, Pat, True_Scale_Zno);
     Compute_Ordered();
   }
   // The calculated profile with the windows the cycle itself orders, so that
@@ -204,6 +278,19 @@ class Cycle_Test : public Profile_Test {
     PATTERN_SETTINGS.PATTERN_CODES(1, Pat) = 1.0f;
     for (int32_t n = 1; n <= 6; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
   }
+  // Observed counts: Poisson deviates of the calculated profile plus the
+  // background (seeded), weighted by the true variance.
+  static void Add_Poisson_Noise(int32_t seed) {
+    zorl::Reset_Random_Saved_State();
+    const std::array<int32_t, 2> s{seed, 47};
+    rt::random_seed_put(s);
+    for (int32_t i = 1; i <= Long_Points; ++i) {
+      const float mean = POINT_ARRAYS.YC(i, Pat) + Background;
+      POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(mean));
+      POINT_ARRAYS.VAR(i, Pat) = mean;
+    }
+    rt::random_reset();
+  }
   static std::vector<std::string> File_Lines(const std::string& name) {
     rt::flush(Listing_Unit);
     rt::flush(Summary_Unit);
@@ -219,6 +306,8 @@ class Cycle_Test : public Profile_Test {
     return false;
   }
   static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
+  static constexpr float Zno_A = 3.2495f, Zno_C = 5.2069f, True_Z_O = 0.3819f, True_B_Zn = 0.6f, True_B_O = 0.9f;
+  static constexpr float True_Scale_Zno = 0.2f;
   static constexpr float Background = 20.0f;
 };
 
@@ -280,15 +369,7 @@ TEST_F(Cycle_Test, CyclesConvergeOnASeededSyntheticPattern) {
   Build_Long();
   // Observed counts: Poisson deviates of the true profile plus background,
   // weighted by the true variance.
-  zorl::Reset_Random_Saved_State();
-  const std::array<int32_t, 2> seed{20261, 47};
-  rt::random_seed_put(seed);
-  for (int32_t i = 1; i <= Long_Points; ++i) {
-    const float mean = POINT_ARRAYS.YC(i, Pat) + Background;
-    POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(mean));
-    POINT_ARRAYS.VAR(i, Pat) = mean;
-  }
-  rt::random_reset();
+  Add_Poisson_Noise(20261);
   // Starting values away from the truth.
   auto& pp = PHASE_PATTERN_PARAMETERS;
   const float a0 = 5.437f;
@@ -348,6 +429,69 @@ TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
   EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), 50.0f, 0.01f);
   const auto out = File_Lines("job" + std::to_string(Listing_Unit));
   EXPECT_TRUE(Contains(out, " =>    Bragg R-factor:"));
+}
+
+TEST_F(Cycle_Test, AtomsAndHexagonalCellConvergeOnASeededSyntheticPattern) {
+  Build_Zinc_Oxide();
+  float top = 0.0f;
+  for (int32_t i = 1; i <= Long_Points; ++i) top = std::max(top, POINT_ARRAYS.YC(i, Pat));
+  ASSERT_GT(top, 2000.0f);
+  ASSERT_LT(top, 200000.0f);
+  Add_Poisson_Noise(6);
+  // Starting values away from the truth; refined: 1 scale, 2 a (the three
+  // coefficients A = B = F of the hexagonal metric), 3 c, 4 z of O, 5 B of
+  // Zn, 6 B of O, 7 W, 8 the zero shift.
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& at = ATOM_ARRAYS;
+  const float a0 = 3.2525f, c0 = 5.2030f;
+  problem.value(Ph, 1, Pat, 0.16f).value(Ph, ps::W, Pat, 0.009f);
+  for (int32_t j : {0, 1, 5}) pp.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = 4.0f / (3.0f * a0 * a0);
+  pp.PHASE_PAR(Ph, ps::Cell_A + 2, Pat) = 1.0f / (c0 * c0);
+  at.ATOM_PAR(2, 3) = 0.375f;
+  at.ATOM_PAR(1, 4) = 0.3f;
+  at.ATOM_PAR(2, 4) = 1.3f;
+  PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat) = 0.0f;
+  const struct {
+    int32_t slot, number;
+  } slots[] = {{1, 1}, {ps::Cell_A, 2}, {ps::Cell_A + 1, 2}, {ps::Cell_A + 5, 2}, {ps::Cell_A + 2, 3}, {ps::W, 7}};
+  for (const auto& t : slots) {
+    problem.refine(Ph, t.slot, Pat, t.number);
+    pp.PHASE_PAR_MULT(Ph, t.slot, Pat) = pp.PHASE_CODE(Ph, t.slot, Pat) = 1.0f;
+  }
+  const struct {
+    int32_t atom, slot, number;
+  } atoms[] = {{2, 3, 4}, {1, 4, 5}, {2, 4, 6}};
+  for (const auto& t : atoms) {
+    at.ATOM_NUM(t.atom, t.slot) = t.number;
+    at.ATOM_PAR_MULT(t.atom, t.slot) = at.ATOM_CODE(t.atom, t.slot) = 1.0f;
+  }
+  problem.refine_pattern(1, Pat, 8);
+  PATTERN_SETTINGS.PATTERN_CODES(1, Pat) = 1.0f;
+  RUN_ARRAYS.N_Refined = 8;
+  for (int32_t n = 1; n <= 8; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("Z" + std::to_string(n), 50);
+  Compute_Ordered();
+  PATTERN_SETTINGS.Ias = 1;
+  PATTERN_SETTINGS.NCY = 40;
+  PATTERN_SETTINGS.Eps = 0.1f;
+
+  int32_t stopped = 0;
+  ITER(stopped, 8);
+  ASSERT_EQ(stopped, 0);
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "Convergence reached at this CYCLE"));
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  const std::map<int32_t, float> truth = {{1, True_Scale_Zno}, {2, Zno_A},     {3, Zno_C},    {4, True_Z_O},
+                                          {5, True_B_Zn},      {6, True_B_O}, {7, True_W}, {8, True_Zero}};
+  for (const auto& [n, t] : truth) {
+    EXPECT_GT(r.SVALX(n), 0.0f) << "parameter " << n;
+    EXPECT_LE(std::fabs(r.VALX(n) - t), 3.0f * r.SVALX(n))
+        << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << t;
+  }
+  EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
+  EXPECT_EQ(pp.CELL_PAR(Ph, 6, Pat), 120.0f);
+  EXPECT_EQ(pp.CELL_PAR(Ph, 4, Pat), 90.0f);
+  // The hexagonal cell record carries no angle sigmas.
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_CELL(Ph).Angle_Sigmas(3), 0.0f);
+  EXPECT_GT(PHASE_SETTINGS.PHASE_CELL(Ph).Length_Sigmas(1), 0.0f);
 }
 
 }  // namespace
