@@ -15,6 +15,7 @@
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
 #include "suite/tarvello/statustexts.h"
+#include "suite/tarvello/styles.h"
 #include "suite/tarvello/toolrun.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/dialogs.h"
@@ -172,6 +173,12 @@ void TTarvelloForm::ApplyChartSettings() {
   DBChart1->LeftAxis().SetGridVisible(st.GridVertical);
   DBChart1->RightAxis().SetGridVisible(st.GridRight);
   DBChart1->SetLegendVisible(st.LegendMode != 2);
+  // Legend texts: the inside or beside style's font, in the series colours
+  // when "Legend color" is on, else in the text colour of the axes.
+  DBChart1->SetLegendFontName(LegendFontName(st.LegendMode == 0));
+  DBChart1->SetLegendTextColor(st.AxisTextColor);
+  DBChart1->SetLegendSeriesColors(st.LegendColor);
+  DBChart1->legend->setBrush(QBrush(ui::ToQColor(Tarvello.Values.PaperColor)));
   // Axis lines, ticks, titles and labels in the text colour that contrasts with the paper.
   const QColor text = ui::ToQColor(st.AxisTextColor);
   for (ui::TChartAxisKind k : {ui::axLeft, ui::axBottom, ui::axRight, ui::axTop}) {

@@ -176,6 +176,20 @@ TEST_F(OptionsDialogTest, ChartFollowsDrawingKinds) {
   EXPECT_EQ(c.Color(), RGBColor(40, 40, 40));
   EXPECT_EQ(c.LeftAxis().Axis()->tickLabelColor(), QColor(255, 255, 255));
   EXPECT_EQ(c.TopAxis().Axis()->basePen().color(), QColor(255, 255, 255));
+  // The legend follows: white texts, the inside style's font; beside it
+  // takes the side style's font; "Legend color" puts the series colours on.
+  EXPECT_EQ(c.LegendTextColor(), RGBColor(255, 255, 255));
+  EXPECT_EQ(c.legend->brush().color(), QColor(40, 40, 40));
+  EXPECT_FALSE(c.LegendSeriesColors());
+  SetLegendMode(0);
+  EXPECT_EQ(c.LegendFontName(), "Arial");
+  SetLegendMode(1);
+  EXPECT_EQ(c.LegendFontName(), "Courier New");
+  Tarvello.Settings.LegendColor = true;
+  Call(Tarvello.Ops.ApplyChartSettings);
+  EXPECT_TRUE(c.LegendSeriesColors());
+  SetChartColor(RGBColor(200, 200, 200));
+  EXPECT_EQ(c.LegendTextColor(), 0u);
   SetXrdDrawKind(s, 0);
   f->SyncChart();
   EXPECT_EQ(c.Series(s)->Kind(), ui::skFastLine);
