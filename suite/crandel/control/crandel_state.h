@@ -91,6 +91,11 @@ struct CrandelHooks {
   std::function<void(const std::string&)> ShowReadStatus;
   std::function<void(int)> ShowRunState;
   std::function<void(const std::string&, int)> ShowStepStatus;
+  // The voltmeters' defaults applied after the settings file gave them, and
+  // whether the nanovoltmeter is open on the bus.
+  std::function<void()> NanoKeitSetDefaults;
+  std::function<void()> MultKeitSetDefaults;
+  std::function<bool()> NanoVoltmeterOpen;
 };
 
 struct CrandelState {

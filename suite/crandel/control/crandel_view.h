@@ -164,6 +164,10 @@ class CrandelView {
   virtual void ClearGraphs() { Write("ClearGraphs", ""); }
   virtual bool GraphsEmpty() { return true; }
   virtual void SaveGraphsData() { Write("SaveGraphsData", ""); }
+  // Graph 1..6 shows channel-table row `row` (its choice box and points).
+  virtual void SelectGraphQuantity(int graph, int row) {
+    Write("GraphQuantity" + std::to_string(graph), std::to_string(row));
+  }
 
   // ---- sample and measured-data windows
   virtual void AddMeasuredPoint(int point) { Write("AddMeasuredPoint", std::to_string(point)); }

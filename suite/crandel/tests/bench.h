@@ -9,6 +9,7 @@
 // reset and the folders and hooks it replaced are restored.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,6 +60,8 @@ class CrandelBench {
                         const CellModelParameters& model = CellModelParameters{})
       : Clock(clockStepMs), clock_scope_(Clock), prompter_scope_(Prompter) {
     namespace fs = std::filesystem;
+    // The older bench's exit would reset this one's modules.
+    if (alive_++ > 0) ADD_FAILURE() << "a second CrandelBench while one is alive";
     saved_ini_ = morvelan::MorvIni;
     saved_sys_ = morvelan::SysVar;
     saved_paths_ = morvelan::SuitePaths;
@@ -89,6 +92,7 @@ class CrandelBench {
     morvelan::SuitePaths = saved_paths_;
     std::error_code ec;
     if (!Root.empty()) std::filesystem::remove_all(Root, ec);
+    --alive_;
   }
   CrandelBench(const CrandelBench&) = delete;
   CrandelBench& operator=(const CrandelBench&) = delete;
@@ -112,6 +116,7 @@ class CrandelBench {
     Thermocouples.reset();
     morvelan::MessageCollector.reset();
   }
+  inline static int alive_ = 0;
   morvelan::ClockScope clock_scope_;
   morvelan::PrompterScope prompter_scope_;
   morvelan::MorvIniType saved_ini_;
