@@ -282,3 +282,26 @@ TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   EXPECT_EQ(ReadHkl(testfiles::Folder("hkl") + "/none"), 2);
   TakeMessages();
 }
+
+// The profile file the engine writes for the NaCl example job (block layout),
+// committed by the engine's output tests: observed and calculated curves.
+TEST(EngineProfiles, EngineNaclProfileFile) {
+  ClearMessages();
+  const std::string p = std::string(MORVELAN_SOURCE_DIR) + "/engine/output/tests/golden/nacl.prf";
+  ASSERT_EQ(ReadPrf(p, 1), ReadOk) << (TakeMessages().empty() ? "" : TakeMessages()[0]);
+  const txdat& h = WorkXrd.H;
+  EXPECT_EQ(h.N, 4001);
+  EXPECT_DOUBLE_EQ(h.Step, 0.02);
+  EXPECT_DOUBLE_EQ(h.Alpha1, 1.54056);
+  EXPECT_DOUBLE_EQ(h.Alpha2, 1.54439);
+  EXPECT_DOUBLE_EQ(h.Zero, -0.00448);
+  EXPECT_EQ(h.Sample, "NaCl, Cu K-alpha X-ray powder pattern (demo job)");
+  EXPECT_EQ(WorkXrd.Y[1], 100.0);
+  EXPECT_EQ(WorkXrd.Y[369], 1248.0);  // the top of the 111 reflection
+  EXPECT_EQ(WorkXrd.Y[4001], 100.0);
+  EXPECT_NEAR(WorkXrd.X[369], 27.36, 0.01);
+  ASSERT_EQ(ReadPrf(p, 2), ReadOk);
+  EXPECT_EQ(WorkXrd.H.N, 4001);
+  EXPECT_EQ(WorkXrd.Y[369], 861.41);
+  EXPECT_EQ(WorkXrd.H.Site, "Brovenix_Prf1_Calc");
+}

@@ -1,0 +1,81 @@
+// The NaCl example job run by the built engine from its control file to its
+// result files: the profile file equals the committed golden file (which the
+// suite's profile reader also reads), and the structure-viewer file, the
+// rewritten control file and the listing blocks of the output stage are there.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+// The test program is in the build folder's tests folder, the engine in its
+// bin folder.
+const std::filesystem::path Executable =
+    std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "brovenix";
+
+std::string Read_File(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the engine on the job in folder (stdin /dev/null, output to run.txt).
+int Run_Engine(const std::filesystem::path& folder, const std::string& code) {
+  const std::string exe = Executable.string();
+  std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>(code.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string out = (folder / "run.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(Nacl_Job, RunsToItsResultFiles) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("engineoutput_nacl_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl";
+  for (const char* f : {"nacl.pcr", "nacl.dat"}) std::filesystem::copy_file(example / f, folder / f);
+
+  ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
+  // Regenerate with scripts/make-nacl-profile-golden after a change that
+  // moves the refined profile on purpose.
+  EXPECT_EQ(Read_File(folder / "nacl.prf"),
+            Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "nacl.prf"));
+  const std::string zuv = Read_File(folder / "nacl1.zuv");
+  EXPECT_NE(zuv.find("\nATOM Na      Na       0.00000   0.00000   0.00000"), std::string::npos) << zuv;
+  EXPECT_NE(zuv.find("\nATOM Cl      Cl       0.50000   0.50000   0.50000"), std::string::npos) << zuv;
+  // The chi-square went down: the control file is rewritten in place.
+  EXPECT_NE(Read_File(folder / "nacl.pcr").find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder / "nacl.new"));
+  const std::string out = Read_File(folder / "nacl.out");
+  for (const char* line : {"\n Pattern#  1 Phase No.:   1 Phase name: NaCl                          \n",
+                           "\n     BRAGG R-Factors and weight fractions for Pattern #  1\n",
+                           "\n      SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:\n",
+                           "\n    NSOL    =       10 Max.num. of solutions to be stored in Montecarlo searchs   \n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
