@@ -1,0 +1,421 @@
+// Wall time of one least-squares cycle of whole jobs read by the engine from
+// their control files, against the least any engine must do in the same run:
+// a plain loop that evaluates the same pseudo-Voigt profiles at the same
+// points with their derivatives, spreads them over the same refined
+// parameters and accumulates the same normal matrix.
+//
+// Jobs: the SiC + Zn example (examples/sic-zn with the points that
+// scripts/generate.d/sic-zn-data writes into the build folder; skipped when
+// they are missing) and a synthetic two-phase pattern of 100,001 points with
+// 61 refined parameters written here. A cycle is what the cycle driver does
+// in every cycle after the first: background, profiles with the normal
+// matrix, global chi-square, solution, and the end of the cycle (shifts and
+// its reports). Counters: "ratio_1_thread" and "ratio_all_threads" (cycle
+// over plain loop), "speedup" (one thread over all threads) and
+// "parallel_efficiency" (speedup over the thread count). Target: ratios of
+// at most 2, and no slower with all threads than with one.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/tch_widths.h"
+#include "engine/refinement/cycle_background.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/point_contributions.h"
+#include "engine/refinement/refinement_cycle.h"
+#include "engine/refinement/solution_step.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/store_registry.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+#ifndef MORVELAN_SOURCE_DIR
+#error "MORVELAN_SOURCE_DIR must name the source folder"
+#endif
+#ifndef MORVELAN_BUILD_DIR
+#error "MORVELAN_BUILD_DIR must name the build folder"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brovenix;
+
+// The synthetic job: the two phases of the example over 5-150 degrees in
+// steps of 0.00145 (100,001 points), 40 background points, zero and the two
+// displacement terms, and per phase scale, cell, U, V, W, Eta0, X and the
+// overall B (and March-Dollase for Zn): 61 parameters.
+void Write_Synthetic_Job(const fs::path& folder) {
+  const int32_t points = 100001;
+  const float first = 5.0f, step = 0.00145f;
+  {
+    std::ofstream dim(folder / "brovenix.dim");
+    dim << "MaxPOINT = 120000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n";
+  }
+  {
+    std::ofstream dat(folder / "big.dat");
+    dat << "! synthetic pattern of the job-cycle benchmark\n";
+    char line[64];
+    std::snprintf(line, sizeof line, "  %.5f  %.5f  %.5f\n", first, step, first + step * (points - 1));
+    dat << line;
+    for (int32_t i = 0; i < points; ++i) {
+      const double x = first + step * i;
+      dat << static_cast<int>(60.0 + 25.0 * std::sin(x / 7.0) + 400.0 * std::exp(-std::pow(std::fmod(x, 3.7) - 1.8, 2) / 0.004))
+          << ((i % 10 == 9) ? "\n" : " ");
+    }
+    dat << "\n";
+  }
+  std::ofstream pcr(folder / "big.pcr");
+  pcr << "Synthetic two-phase pattern of the job-cycle benchmark\n"
+         "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+         "   0   5   2  42   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+         "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+         "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+         "! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR\n"
+         " 1.540560 1.540560  0.00000   60.000 10.0000  0.8000  0.0000    0.00    0.0000  0.0000\n"
+         "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
+  char line[160];
+  std::snprintf(line, sizeof line, " 1000  0.10  1.00  1.00  1.00  1.00  %10.5f %10.6f %10.5f   0.000   0.000\n", first,
+                step, first + step * (points - 1));
+  pcr << line << "!2Theta  Background  Code\n";
+  int32_t code = 4;  // 1 to 3: zero and the displacement terms
+  for (int32_t i = 0; i < 42; ++i) {
+    const double x = first + (first + step * (points - 1) - first) * i / 41.0;
+    const bool refined = i > 0 && i < 41;
+    std::snprintf(line, sizeof line, "  %10.4f   60.00  %8.2f\n", x, refined ? 10.0 * code + 1.0 : 0.0);
+    if (refined) ++code;
+    pcr << line;
+  }
+  auto c = [&code]() { return std::to_string(10 * code++ + 1) + ".00"; };
+  pcr << "!\n    61    !Number of refined parameters\n"
+         "!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE\n"
+         "  0.00000   11.0 0.00000   21.0 0.00000   31.0 0.000000    0.00   0\n"
+         "!  Data for PHASE number:   1\nSiC\n"
+         "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+         "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0\n"
+         "F -4 3 m                 <--Space group symbol\n"
+         "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+         "Si     SI     0.00000  0.00000  0.00000  0.50000   0.04167   0   0   0    0\n"
+         "                 0.00     0.00     0.00     0.00      0.00\n"
+         "C      C      0.25000  0.25000  0.25000  0.50000   0.04167   0   0   0    0\n"
+         "                 0.00     0.00     0.00     0.00      0.00\n"
+         "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+         "  0.0050   0.50000   0.00000   0.00000   0.00000   0.00000       0\n"
+         "  " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+         "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n"
+         "   0.020000  -0.010000   0.050000   0.001000   0.000000   0.000000   0.000000    0\n"
+         "  " << c() << " " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+         "!     a          b         c        alpha      beta       gamma\n"
+         "   4.350000   4.350000   4.350000  90.000000  90.000000  90.000000\n";
+  const std::string sic_a = c();
+  pcr << "  " << sic_a << " " << sic_a << " " << sic_a << " 0.0 0.0 0.0\n"
+         "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
+         "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+         "     0.00     0.00     0.00     0.00     0.00     0.00\n"
+         "!  Data for PHASE number:   2\nZn\n"
+         "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+         "   1   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0\n"
+         "P 63/m m c               <--Space group symbol\n"
+         "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+         "Zn     ZN     0.33333  0.66667  0.25000  0.50000   0.08333   0   0   0    0\n"
+         "                 0.00     0.00     0.00     0.00      0.00\n"
+         "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+         "  0.0100   0.50000   0.00000   0.00000   0.00000   0.00000       0\n"
+         "  " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+         "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n"
+         "   0.020000  -0.010000   0.020000   0.001000   0.000000   0.000000   0.000000    0\n"
+         "  " << c() << " " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+         "!     a          b         c        alpha      beta       gamma\n"
+         "   2.670000   2.670000   4.924000  90.000000  90.000000 120.000000\n";
+  const std::string zn_a = c(), zn_c = c();
+  pcr << "  " << zn_a << " " << zn_a << " " << zn_c << " 0.0 0.0 0.0\n"
+         "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
+         "  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+         "  " << c() << "     0.00     0.00     0.00     0.00     0.00\n"
+         "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n"
+         "      5.000     150.000       1\n";
+}
+
+// Reads the job <code> in the current folder as the engine does before its
+// first cycle: control file, listing and summary, and the listing stage
+// (data, reflections, background). False with the run's message on a stop.
+bool Read_Job(const std::string& code, std::string& why) {
+  try {
+    rt::close_all_units();
+    rt::open(Log_Unit, rt::Open{.file = code + ".bench.log", .status = rt::Status::Replace});
+    Message_Unit = Log_Unit;
+    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_EXT(1) = rt::fit("", Extension_Length);
+    OPEN_JOB_FILES(Open_Control_File, 1, 1);
+    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
+    READ_PCR();
+    if (zorl::Line_Reader_State.status != 0) {
+      why = "the control file " + code + ".pcr could not be read";
+      return false;
+    }
+    WRITE_OUT();
+    // The hooks through which the profiles reach the intensity corrections,
+    // as the cycle driver sets them.
+    PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+    PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+    PATTERN_SETTINGS.NCY = 1000000;  // no cycle is the last: no final writes
+    return true;
+  } catch (const rt::Stop& s) {
+    why = "the engine stopped: " + rt::trim(s.text);
+    return false;
+  }
+}
+
+// One cycle as the cycle driver makes it after the first.
+void Engine_Cycle(int32_t cycle) {
+  auto& s = PATTERN_SETTINGS;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  const int32_t np = RUN_ARRAYS.N_Refined;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
+  RUN_ARRAYS.Current_Cycle = cycle;
+  for (int32_t j = 1; j <= np; ++j) {
+    r.VX(j) = 0.0f;
+    for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
+  }
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
+    PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
+    if (Background_Model_Flag(p)) Cycle_Background(p);
+  }
+  CALCULATE_PATTERN_PROFILES();
+  const float chi2 = Global_Chi2(cycle, 0, np);
+  static std::vector<float> remembered;
+  remembered.resize(static_cast<size_t>(std::max(np, 1)));
+  int32_t stopped = 0;
+  Solve_Cycle(cycle, np, chi2, chi2, remembered, stopped);
+  END_OF_CYCLE(cycle, 0);
+  (void)s;
+}
+
+// The plain loop's view of the job after a cycle: per reflection its
+// position, FWHM, mixing, intensity and phase; per refined parameter what it
+// moves (intensity, position, width or mixing) and in which phase (0: all).
+struct Plain_Job {
+  struct Peak {
+    float pos, h, eta, intensity;
+    int32_t phase;
+  };
+  std::vector<Peak> peaks;                  // 1-based like the reflections
+  std::vector<int32_t> first, last;         // contributing reflections per point (0: none)
+  std::vector<float> x, y, w, bk;           // points that take part
+  std::vector<int32_t> kind, phase_of;      // per parameter
+  std::vector<int32_t> bkg_number;          // parameter of each background point (0: fixed)
+  std::vector<float> bkg_pos;
+  int32_t np = 0;
+};
+
+Plain_Job Take_Plain_Job() {
+  Plain_Job j;
+  const int32_t n = 1;
+  const auto& R = REFLECTION_ARRAYS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& s = PATTERN_SETTINGS;
+  j.np = RUN_ARRAYS.N_Refined;
+  int32_t nref = 0;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) nref += pp.NREF_PHASE(ph, n);
+  j.peaks.resize(static_cast<size_t>(nref) + 1);
+  for (int32_t k = 1; k <= nref; ++k) {
+    int32_t ph, c, h, kk, l;
+    Decode_IREFS(R.IREFS(k, n), ph, c, h, kk, l);
+    const float t2t = R.REFS(k, 2, n);
+    const float eta = pp.PHASE_PAR(ph, profile_slot::X, n) * t2t + pp.PHASE_PAR(ph, profile_slot::Shape1, n);
+    j.peaks[static_cast<size_t>(k)] = {t2t + s.PATTERN_PARAMS(1, n), R.REFS(k, 1, n), eta,
+                                       R.FF(k, n) * R.CORR(k, n) * R.REFS(k, 3, n) * pp.PHASE_PAR(ph, 1, n), ph};
+  }
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  for (int32_t i = 1; i <= s.NPTS(n); ++i) {
+    const int64_t word = POINT_ARRAYS.KR(i, n);
+    if (word == maxr) continue;  // excluded
+    j.first.push_back(static_cast<int32_t>(KR_First(word, maxr)));
+    j.last.push_back(static_cast<int32_t>(KR_Last(word, maxr)));
+    j.x.push_back(POINT_ARRAYS.TXV(i, n));
+    j.y.push_back(POINT_ARRAYS.Y(i, n));
+    j.w.push_back(1.0f / std::max(POINT_ARRAYS.VAR(i, n), 1.0e-6f));
+    j.bk.push_back(POINT_ARRAYS.BK(i, n));
+  }
+  j.kind.assign(static_cast<size_t>(j.np) + 1, 0);
+  j.phase_of.assign(static_cast<size_t>(j.np) + 1, 0);
+  for (int32_t sl = 1; sl <= 3; ++sl)
+    if (int32_t c = s.PATTERN_PAR_NUM(sl, n); c >= 1 && c <= j.np) j.kind[static_cast<size_t>(c)] = 1;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+    for (int32_t sl = 1; sl <= Max_Phase_Slots; ++sl) {
+      const int32_t c = pp.PHASE_PAR_NUM(ph, sl, n);
+      if (c < 1 || c > j.np) continue;
+      j.phase_of[static_cast<size_t>(c)] = ph;
+      j.kind[static_cast<size_t>(c)] = (sl >= profile_slot::U && sl <= profile_slot::W) ? 2
+                                       : (sl >= profile_slot::Cell_A && sl <= profile_slot::Cell_F) ? 1
+                                       : (sl == profile_slot::Shape1 || sl == profile_slot::X) ? 3
+                                                                                             : 0;
+    }
+  for (int32_t b = 1; b <= s.Nba(n); ++b) {
+    j.bkg_pos.push_back(s.BKG_POS(b, n));
+    j.bkg_number.push_back(s.PATTERN_PAR_NUM(13 + b, n));
+  }
+  return j;
+}
+
+// The least work of a cycle: every contributing pseudo-Voigt with its three
+// shape derivatives, its derivative vector over all refined parameters, the
+// background interpolation and its two derivatives, and the normal matrix
+// (upper triangle) with its vector, in single precision as the engine's.
+// Atoms are left to the intensity term.
+double Plain_Loop(const Plain_Job& j, std::vector<float>& matrix, std::vector<float>& vector) {
+  const int32_t np = j.np;
+  std::fill(matrix.begin(), matrix.end(), 0.0);
+  std::fill(vector.begin(), vector.end(), 0.0);
+  std::vector<float> d(static_cast<size_t>(np) + 1);
+  double chi2 = 0.0;
+  size_t segment = 0;
+  for (size_t i = 0; i < j.x.size(); ++i) {
+    std::fill(d.begin(), d.end(), 0.0f);
+    const float x = j.x[i];
+    float yc = 0.0f;
+    for (int32_t k = j.first[i]; k >= 1 && k <= j.last[i]; ++k) {
+      const Plain_Job::Peak& p = j.peaks[static_cast<size_t>(k)];
+      const float dx = x - p.pos, u = dx * dx / (p.h * p.h);
+      if (u > 100.0f) continue;
+      const float g = 0.9394373f / p.h * std::exp(-2.7725887f * u);
+      const float l = 0.6366198f / p.h / (1.0f + 4.0f * u);
+      const float v = p.eta * l + (1.0f - p.eta) * g;
+      const float dv_dpos = p.eta * l * 8.0f * dx / (p.h * p.h * (1.0f + 4.0f * u)) +
+                            (1.0f - p.eta) * g * 5.5451774f * dx / (p.h * p.h);
+      const float dv_dh = (p.eta * l * (8.0f * u / (1.0f + 4.0f * u) - 1.0f) + (1.0f - p.eta) * g * (5.5451774f * u - 1.0f)) / p.h;
+      const float dv_deta = l - g;
+      yc += p.intensity * v;
+      const float f[4] = {v, dv_dpos, dv_dh, dv_deta};
+      for (int32_t c = 1; c <= np; ++c) {
+        const int32_t ph = j.phase_of[static_cast<size_t>(c)];
+        if (ph != 0 && ph != p.phase) continue;
+        d[static_cast<size_t>(c)] += p.intensity * f[j.kind[static_cast<size_t>(c)]];
+      }
+    }
+    float b = j.bk[i];
+    if (!j.bkg_pos.empty()) {
+      while (segment + 2 < j.bkg_pos.size() && x > j.bkg_pos[segment + 1]) ++segment;
+      const float x0 = j.bkg_pos[segment], x1 = j.bkg_pos[std::min(segment + 1, j.bkg_pos.size() - 1)];
+      const float t = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
+      if (int32_t c = j.bkg_number[segment]; c >= 1) d[static_cast<size_t>(c)] += 1.0f - t;
+      if (segment + 1 < j.bkg_number.size())
+        if (int32_t c = j.bkg_number[segment + 1]; c >= 1) d[static_cast<size_t>(c)] += t;
+    }
+    const float r = j.y[i] - yc - b;
+    chi2 += j.w[i] * r * r;
+    for (int32_t a = 1; a <= np; ++a) {
+      const float ga = d[static_cast<size_t>(a)] * j.w[i];
+      if (ga == 0.0f) continue;
+      vector[static_cast<size_t>(a)] += r * ga;
+      float* row = &matrix[static_cast<size_t>(a) * static_cast<size_t>(np + 1)];
+      for (int32_t c = a; c <= np; ++c) row[c] += ga * d[static_cast<size_t>(c)];
+    }
+  }
+  return chi2;
+}
+
+void Job_Cycle(benchmark::State& state, const std::string& code) {
+  const fs::path home = fs::current_path();
+  const fs::path folder = fs::temp_directory_path() / ("job_cycle_bench_" + code);
+  fs::create_directories(folder);
+  if (code == "sic_zn") {
+    const fs::path data = fs::path(MORVELAN_BUILD_DIR) / "examples" / "sic-zn" / "sic_zn.dat";
+    if (!fs::exists(data)) {
+      state.SkipWithError(("no " + data.string() + ": run scripts/generate.d/sic-zn-data <build folder>").c_str());
+      return;
+    }
+    fs::copy_file(data, folder / "sic_zn.dat", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(MORVELAN_SOURCE_DIR) / "examples" / "sic-zn" / "sic_zn.pcr", folder / "sic_zn.pcr",
+                  fs::copy_options::overwrite_existing);
+  } else {
+    Write_Synthetic_Job(folder);
+  }
+  fs::current_path(folder);
+  std::string why;
+  if (!Read_Job(code, why)) {
+    fs::current_path(home);
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  int32_t cycle = 1;
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) ORDER_POINT_CONTRIBUTIONS(p, PATTERN_SETTINGS.NPTS(p));
+  if (code != "sic_zn") {
+    // The synthetic pattern becomes the job's own calculated pattern, so
+    // that its cycles stay at the minimum instead of wandering off.
+    CALCULATE_PATTERN_PROFILES();
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(1); ++i) {
+      const float y = POINT_ARRAYS.YC(i, 1) + POINT_ARRAYS.BK(i, 1);
+      POINT_ARRAYS.Y(i, 1) = y;
+      POINT_ARRAYS.VAR(i, 1) = std::max(y, 1.0f);
+    }
+  }
+  const int threads = omp_get_max_threads();
+  double t_one = 0.0, t_all = 0.0;
+  try {
+    Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
+    omp_set_num_threads(1);
+    t_one = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
+    omp_set_num_threads(threads);
+    t_all = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
+    for (auto _ : state) Engine_Cycle(cycle++);
+  } catch (const rt::Stop& s) {
+    omp_set_num_threads(threads);
+    fs::current_path(home);
+    state.SkipWithError(("the engine stopped in a cycle: " + rt::trim(s.text)).c_str());
+    return;
+  }
+  const Plain_Job plain = Take_Plain_Job();
+  std::vector<float> matrix(static_cast<size_t>(plain.np + 1) * static_cast<size_t>(plain.np + 1)),
+      vector(static_cast<size_t>(plain.np + 1));
+  double sink = 0.0;
+  const double t_plain = bench::seconds_per_call([&] { sink += Plain_Loop(plain, matrix, vector); });
+  benchmark::DoNotOptimize(sink);
+  rt::close_all_units();
+  fs::current_path(home);
+  state.counters["points"] = static_cast<double>(plain.x.size());
+  state.counters["parameters"] = plain.np;
+  state.counters["reflections"] = static_cast<double>(plain.peaks.size() - 1);
+  state.counters["threads"] = threads;
+  state.counters["ratio_1_thread"] = t_one / t_plain;
+  state.counters["ratio_all_threads"] = t_all / t_plain;
+  state.counters["speedup"] = t_one / t_all;
+  state.counters["parallel_efficiency"] = t_one / t_all / threads;
+  state.counters["cycle_ms_1_thread"] = 1e3 * t_one;
+  state.counters["plain_ms"] = 1e3 * t_plain;
+}
+
+BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, std::string("sic_zn"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Job_Cycle, Synthetic_100k_points_61_parameters, std::string("big"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
