@@ -215,5 +215,79 @@ TEST_F(End_Of_Cycle_Test, MicroabsorptionGuardsAndWavelength) {
   EXPECT_TRUE(Contains(out, " => Refined wavelength:   1.541600  0.001000  0.000100"));
 }
 
+TEST_F(End_Of_Cycle_Test, FinalReportWritesTheRefinedParameterFile) {
+  // A final report with Rpa 1: one atom, the profile block, a polynomial
+  // background with its first coefficient refined.
+  auto& s = PATTERN_SETTINGS;
+  auto& a = ATOM_ARRAYS;
+  s.Rpa = 1;
+  s.NCY = 5;
+  rt::open(Rpa_Unit, rt::Open{.file = "job.rpa", .status = rt::Status::Replace});
+  PHASE_SETTINGS.Jbt(Ph) = 0;
+  PHASE_SETTINGS.Nat(Ph) = 1;
+  PHASE_SETTINGS.SPG_SYMBOL(Ph) = "P m m m";
+  a.ATOM_LABEL(1) = "Fe1   ";
+  a.ATOM_PAR(1, 5) = 1.0f;
+  a.SITE_MULT(1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat) = 0.25f;
+  s.Nba(Pat) = 0;
+  s.PATTERN_PARAMS(14, Pat) = 100.0f;
+  problem.refine_pattern(14, Pat, 1);
+  s.PATTERN_CODES(14, Pat) = 1.0f;
+  Solution(1, 5.0f, 4.0f);
+  END_OF_CYCLE(2, 123);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(14, Pat), 105.0f);
+  rt::close(Rpa_Unit);
+  const auto lines = [] {
+    std::ifstream in("job.rpa");
+    std::vector<std::string> l;
+    for (std::string x; std::getline(in, x);) l.push_back(x);
+    return l;
+  }();
+  const std::vector<std::string> expected = {
+      "PHAS1 Test phase",
+      "SPGR P m m m",
+      "NATM    1",
+      "COND    0   0   0   0",
+      "ATOM Fe1      0.00000   0.00000   0.00000   0.00000   1.00000  0  0    0",
+      "SIGM        0.00000   0.00000   0.00000   0.00000   0.00000",
+      "CELL    5.00000   6.00000   7.00000  90.00000  90.00000  90.00000",
+      "SIGM    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
+      "NNVK     0",
+      "SCAL    0.250000000   0.000000000",
+      "ZERO    0.00000   0.00000",
+      "BACK    105.0       0.000       0.000       0.000       0.000       0.000    ",
+      "SIGM    2.000       0.000       0.000       0.000       0.000       0.000    "};
+  for (const auto& e : expected) EXPECT_TRUE(Contains(lines, e)) << e;
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " =>  Convergence reached at this CYCLE !!!!"));
+  EXPECT_TRUE(Contains(out, " => Background Polynomial Parameters ==>"));
+  EXPECT_TRUE(Contains(out, "       105.00      5.0000      2.0000    "));
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(sum, " => Background Polynomial Parameters ==>"));
+  EXPECT_TRUE(Contains(sum, " =>  No. of reflections for pattern#:   1:     0  "));
+}
+
+TEST_F(End_Of_Cycle_Test, TransformingCoefficientsOutOfRangeAreReset) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(Pat) = 1;
+  s.Nba_Sign(Pat) = 1;
+  // c = 0.15 refined is reset; d = 5 not refined stays; the recorded value
+  // keeps the unchecked one.
+  s.PATTERN_PARAMS(16, Pat) = 0.15f;
+  s.PATTERN_PARAMS(17, Pat) = 5.0f;
+  problem.refine_pattern(16, Pat, 1);
+  s.PATTERN_CODES(16, Pat) = 1.0f;
+  Solution(1, 0.0f, 1.0e-4f);
+  UPDATE_PATTERN_GLOBALS(1, true, false);
+  EXPECT_EQ(s.PATTERN_PARAMS(16, Pat), 0.0f);
+  EXPECT_EQ(s.PATTERN_PARAMS(17, Pat), 5.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VALX(1), 0.15f);
+  EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.WORK_SIGMA(16), 0.9999f);
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " => Background transforming coefficients ==>"));
+  EXPECT_TRUE(Contains(out, "                  0.000000        0.000000        0.999900"));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
