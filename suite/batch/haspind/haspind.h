@@ -2,6 +2,7 @@
 // many engine runs listed in "Haspind.in" into TAB-separated tables (.lot)
 // in the working directory. One run: options, list, tables, report, end.
 #pragma once
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -135,5 +136,61 @@ inline std::vector<SelectionName> SelectionNames;
 void ReadBondSelection(const std::string& file);
 // kind 0 bond rows, 1 angle rows; `rowName` as made unique.
 bool IsSelected(const std::string& rowName);
+
+// ---- R-factor and phase-fraction tables (from the summary .sum)
+struct RFactorRecord {
+  double RpAll = 0, RwpAll = 0, ChiAll = 0;     // all non-excluded points
+  double RpBrag = 0, RwpBrag = 0, ChiBrag = 0;  // points with Bragg contribution
+  double RBrag = 0, Rf = 0;                     // the requested phase
+};
+RFactorRecord ReadRFactors(const std::string& file, int requestedPhase);
+// "rflot<n>.lot"; false when it could not be written (ErrorCode set).
+bool BuildRFactorTable();
+
+constexpr int MaxSummaryPhases = 8;
+constexpr int MaxPhaseColumns = 99;
+constexpr int MaxPhaseKey = 20;
+struct PhaseFractionRecord {
+  std::array<std::string, MaxSummaryPhases> Name;
+  std::array<float, MaxSummaryPhases> RBragg{}, Fraction{};
+  int NameCount = 0, RCount = 0, FractionCount = 0;
+  bool TooMany = false;  // more than 8 phases: the first 8 were kept
+};
+// True when the summary is consistent (no more R-factors or fractions than
+// names); a missing file prints "File <name> not found".
+bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r);
+// The 100th phase name: the report, and the run ends with an error code.
+void PhaseTableOverflow(const std::vector<std::string>& columns);
+// "faqlot.lot"; false when the run must end.
+bool BuildPhaseFractionTable();
+
+// ---- profile, size-strain and data-header tables
+bool BuildProfileTable();     // "pcrlot<n>.lot" from the .pcr
+bool BuildSizeStrainTable();  // "miclot<n>.lot" from <name><n>.mic
+bool BuildDataHeaderTable();  // "datlot.lot" from the .dat or .uxd
+// The one-line description of a data file; false (messages printed, text
+// untouched) when it cannot be read.
+bool DataHeaderText(const std::string& file, std::string& text);
+
+// ---- table merge
+constexpr int MaxMergeSlots = 11;
+constexpr int MaxMergeLines = 502;
+struct MergeSlot {
+  std::string FileName;
+  std::vector<std::string> Lines;  // each non-empty line ends with a TAB
+  int LineCount = 0, RowCount = 0, ColumnCount = 0;
+};
+struct MergeState {
+  std::vector<MergeSlot> Slots;         // the first is the master
+  std::vector<std::string> MasterKeys;  // per line (0-based), empty for lines 1, 2 and empty lines
+};
+// Reads one table into the next slot; false when it was left out (missing,
+// unreadable, or without data rows).
+bool AddTableToMerge(MergeState& m, const std::string& file);
+// The merged lines: every slot's line side by side, "XXX" after a non-empty
+// master line; with csv every TAB of the pieces becomes ";".
+std::vector<std::string> MergedLines(const MergeState& m, bool csv);
+// "MerLot<n>.asc" and ".csv" of the tables written in this run.
+bool MergeTables();
 
 }  // namespace haspind

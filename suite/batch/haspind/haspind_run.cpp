@@ -304,13 +304,20 @@ int RunHaspind(const std::vector<std::string>& args) {
   if (h.OptionFlags.SaveVze) Say("Save as VZE");
   if (!ReadInputList() || h.ListEntries.empty()) return FinishConsole();
   if (h.OptionFlags.Merge) DeleteOldTables();
+  const OptionFlagsType& o = h.OptionFlags;
   bool ok = true;
-  if (ok && h.OptionFlags.Distance) ok = BuildDistanceTable();
-  if (ok && (h.OptionFlags.Structure || h.OptionFlags.Merge)) ok = BuildStructureTables();
+  if (ok && o.DataHeader) ok = BuildDataHeaderTable();
+  if (ok && o.Profile) ok = BuildProfileTable();
+  if (ok && o.RFactor) ok = BuildRFactorTable();
+  if (ok && o.PhaseFraction) ok = BuildPhaseFractionTable();
+  if (ok && o.SizeStrain) ok = BuildSizeStrainTable();
+  if (ok && o.Distance) ok = BuildDistanceTable();
+  if (ok && (o.Structure || o.Merge)) ok = BuildStructureTables();
   if (ok) {
     Say("=====> Saved in: ");
     Say(h.SavedList);
   }
+  if (ok && o.Merge) MergeTables();
   return FinishConsole();
 }
 

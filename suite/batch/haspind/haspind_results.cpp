@@ -1,0 +1,402 @@
+// Haspind's result tables read from other files of each run: R-factors and
+// phase fractions from the summary (.sum), profile parameters from the
+// control file (.pcr), size and strain from the microstructure file (.mic)
+// and one line describing the measured data file (.dat or .uxd).
+#include <array>
+
+#include "suite/batch/haspind/haspind.h"
+#include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/xrd_files.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/vzd_record.h"
+
+namespace haspind {
+
+using namespace morvelan;
+
+namespace {
+
+const std::string Tab = "\t";
+
+std::string Fixed(double x, int w, int d) { return FixedText(x, w, d); }
+
+double RealOf(const std::string& text) {
+  double v = 0;
+  if (!PlainTextToReal(text, v)) v = 0;
+  return v;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+}
+
+// The value after the first ":" up to the next blank.
+double ValueAfterColon(const std::string& line) {
+  size_t c = line.find(':');
+  if (c == std::string::npos) return 0;
+  std::string rest = line.substr(c + 1), word;
+  CutHead(rest, word, ' ');
+  return RealOf(word);
+}
+
+void SayNotFound(int count) {
+  if (count > 0) Say(FormatText("### Not Found: %d", count));
+}
+
+// The table name without the phase number for phase 1 ("<stem><n>.lot").
+std::string PathWithoutExt(const std::string& path) { return ChangeFileExt(path, ""); }
+
+}  // namespace
+
+// ------------------------------------------------------------ R-factors
+
+RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
+  RFactorRecord r;
+  TextFile f;
+  if (f.Open(file) != 0) return r;
+  int phase = 0;
+  auto readRexp = [&f](double& rp, double& rwp, double& chi) {
+    while (!f.Eof()) {
+      std::string line = f.ReadLine();
+      if (line.find("Rexp") == std::string::npos) continue;
+      line = CompactSpaces(line);
+      ReplaceAll(line, ": ", ":");
+      // Items "name:value": the name runs to the colon (" => Rp" too),
+      // the value to the next blank.
+      std::string name, value;
+      for (int k = 1; k <= 4 && !line.empty(); ++k) {
+        CutHead(line, name, ':');
+        CutHead(line, value, ' ');
+        if (k == 1) rp = RealOf(value);
+        if (k == 2) rwp = RealOf(value);
+        if (k == 4) chi = RealOf(value);
+      }
+      return;
+    }
+  };
+  while (!f.Eof()) {
+    std::string line = f.ReadLine();
+    if (line.find("==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS") != std::string::npos)
+      readRexp(r.RpAll, r.RwpAll, r.ChiAll);
+    else if (line.find("==> RELIABILITY FACTORS FOR POINTS WITH BRAGG") != std::string::npos)
+      readRexp(r.RpBrag, r.RwpBrag, r.ChiBrag);
+    if (line.find("=> Phase:") != std::string::npos) ++phase;
+    if (phase == requestedPhase) {
+      // The two lines right after the phase's own line.
+      std::string first = f.Eof() ? std::string() : f.ReadLine();
+      std::string second = f.Eof() ? std::string() : f.ReadLine();
+      if (first.find("Bragg R-factor") != std::string::npos) {
+        first = CompactSpaces(first);
+        ReplaceAll(first, ": ", ":");
+        r.RBrag = ValueAfterColon(first);
+      }
+      if (second.find("Rf-factor") != std::string::npos) {
+        second = CompactSpaces(second);
+        ReplaceAll(second, "= ", ":");
+        r.Rf = ValueAfterColon(second);
+      }
+    }
+  }
+  return r;
+}
+
+bool BuildRFactorTable() {
+  HaspindStateType& h = Haspind;
+  Say("=====> RFLOT - R-factors");
+  TableFile t;
+  if (!t.Open(PhaseTableName("rflot"))) return false;
+  bool header = false;
+  int notFound = 0;
+  const int count = static_cast<int>(h.ListEntries.size());
+  for (int i = 1; i <= count; ++i) {
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    const std::string sum = ChangeFileExt(e.Path, ".sum");
+    if (FileExists(sum)) {
+      RFactorRecord r = ReadRFactors(sum, h.RequestedPhase);
+      Say(FormatText("%2d %s", i, sum));
+      if (!header) {
+        t.Line("RfLot " + TableDateTime());
+        t.Line(FormatText("file\tRpAll\tRwpAll\tChiAll\tRpBrag\tRwpBrag\tChiBrag\tP%d_RBrag\tP%d_Rf", h.RequestedPhase,
+                          h.RequestedPhase));
+        header = true;
+      }
+      std::string row = RowName(i);
+      for (double v : {r.RpAll, r.RwpAll, r.ChiAll, r.RpBrag, r.RwpBrag, r.ChiBrag, r.RBrag, r.Rf})
+        row += Tab + Fixed(v, 3, 2);
+      t.Line(row);
+    } else {
+      ++notFound;
+    }
+    if (header && e.BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += t.Name() + " ";
+  SayNotFound(notFound);
+  Say("");
+  return true;
+}
+
+// ------------------------------------------------------- phase fractions
+
+bool ReadPhaseFractions(const std::string& file, PhaseFractionRecord& r) {
+  r = PhaseFractionRecord();
+  TextFile f;
+  if (!FileExists(file) || f.Open(file) != 0) {
+    Say("File " + file + " not found");
+    return false;
+  }
+  auto keep = [](int& counter) { return ++counter <= MaxSummaryPhases; };
+  while (!f.Eof()) {
+    const std::string line = f.ReadLine();
+    if (line.find("=> Phase No.") != std::string::npos && keep(r.NameCount)) {
+      // The name field, without its padding; a name with blanks ("Fe2 O3")
+      // stays whole, so two phases sharing a first word keep their columns.
+      std::string name = Copy(line, 18, 32);
+      name = name.substr(0, name.find(';'));
+      size_t first = name.find_first_not_of(' ');
+      name = first == std::string::npos ? std::string() : TrimRightSpaces(name.substr(first));
+      r.Name[static_cast<size_t>(r.NameCount - 1)] = name;
+    }
+    if (line.find("=> Bragg R-factor:") != std::string::npos && keep(r.RCount))
+      r.RBragg[static_cast<size_t>(r.RCount - 1)] = static_cast<float>(RealOf(DelBlanks(Copy(line, 20, 10))));
+    if (int p = Pos("Fract(%):", line); p > 0 && keep(r.FractionCount))
+      r.Fraction[static_cast<size_t>(r.FractionCount - 1)] = static_cast<float>(RealOf(DelBlanks(Copy(line, p + 10, 7))));
+  }
+  r.TooMany = r.NameCount > MaxSummaryPhases || r.RCount > MaxSummaryPhases || r.FractionCount > MaxSummaryPhases;
+  const bool consistent = r.NameCount >= r.RCount && r.NameCount >= r.FractionCount;
+  r.NameCount = std::min(r.NameCount, MaxSummaryPhases);
+  r.RCount = std::min(r.RCount, MaxSummaryPhases);
+  r.FractionCount = std::min(r.FractionCount, MaxSummaryPhases);
+  return consistent;
+}
+
+void PhaseTableOverflow(const std::vector<std::string>& columns) {
+  Say(FormatText("Too many phases, maximum is %d", MaxPhaseColumns));
+  std::string line;
+  for (size_t c = 0; c < columns.size(); ++c) line += FormatText("(%d)%s; ", static_cast<int>(c + 1), columns[c]);
+  Say(line);
+  // The run ends here; a non-zero code tells callers it did not succeed.
+  Haspind.ErrorCode = 1;
+}
+
+bool BuildPhaseFractionTable() {
+  HaspindStateType& h = Haspind;
+  Say("=====> FAQLOT - phase composition");
+  const std::string fileName = "faqlot.lot";
+  std::vector<std::string> columns;
+  const int count = static_cast<int>(h.ListEntries.size());
+  std::vector<std::vector<float>> cells(static_cast<size_t>(count));
+  std::vector<int> fractions(static_cast<size_t>(count), 0);
+  int notFound = 0;
+  for (int i = 1; i <= count; ++i) {
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    const std::string sum = ChangeFileExt(e.Path, ".sum");
+    std::vector<float>& row = cells[static_cast<size_t>(i - 1)];
+    row.assign(MaxPhaseColumns, 0.0f);
+    if (!FileExists(sum)) {
+      ++notFound;
+    } else {
+      PhaseFractionRecord r;
+      if (ReadPhaseFractions(sum, r)) {
+        if (r.TooMany)
+          Say(FormatText("%s: more than %d phases, the first %d are used", sum, MaxSummaryPhases, MaxSummaryPhases));
+        fractions[static_cast<size_t>(i - 1)] = r.FractionCount;
+        for (int j = 0; j < r.FractionCount; ++j) {
+          const float q = r.Fraction[static_cast<size_t>(j)];
+          if (!(q > 0)) continue;
+          const std::string key = Copy(DelBlanks(r.Name[static_cast<size_t>(j)]), 1, MaxPhaseKey);
+          size_t c = 0;
+          while (c < columns.size() && columns[c] != key) ++c;
+          if (c == columns.size()) {
+            if (static_cast<int>(columns.size()) >= MaxPhaseColumns) {
+              columns.push_back(key);
+              PhaseTableOverflow(columns);
+              return false;
+            }
+            columns.push_back(key);
+          }
+          row[c] = q;
+        }
+      }
+    }
+    Say(FormatText("%2d %s%5d", i, e.Path, fractions[static_cast<size_t>(i - 1)]));
+  }
+  TableFile t;
+  if (!t.Open(fileName)) return false;
+  t.Line("FaqLot " + TableDateTime());
+  std::string head = "file";
+  for (const std::string& key : columns) head += Tab + "Q," + key;
+  t.Line(head);
+  for (int i = 1; i <= count; ++i) {
+    if (fractions[static_cast<size_t>(i - 1)] <= 0) continue;
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    std::string line = e.Name;
+    for (size_t c = 0; c < columns.size(); ++c) line += Tab + Fixed(cells[static_cast<size_t>(i - 1)][c], 2, 1);
+    t.Line(line);
+    if (e.BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += fileName + " ";
+  SayNotFound(notFound);
+  Say("");
+  return true;
+}
+
+// ---------------------------------------------------- profile parameters
+
+bool BuildProfileTable() {
+  HaspindStateType& h = Haspind;
+  Say("=====> PCRLOT - profile parameters");
+  TableFile t;
+  if (!t.Open(PhaseTableName("pcrlot"))) return false;
+  bool header = false;
+  int notFound = 0, missingPhase = 0;
+  const int count = static_cast<int>(h.ListEntries.size());
+  for (int i = 1; i <= count; ++i) {
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    std::string path = e.Path;
+    if (ExtractFileExt(path).empty()) path += ".pcr";
+    if (ExtractFileExt(path) == ".pcr" && FileExists(path)) {
+      tvzd& v = vzdp[0];
+      ClearVzd(v);
+      InitPcrJob(h.PcrJob);
+      h.PcrHeader = tpcrhead();
+      int phase = h.RequestedPhase;
+      const int result = ReadPcrPhase(1, path, phase, v, h.PcrJob, h.PcrHeader);
+      Say(FormatText("%2d %s", i, path));
+      if (result < 2 && phase == h.RequestedPhase) {
+        if (!header) {
+          t.Line("PcrLot " + TableDateTime());
+          t.Line("file\tnprof\tasym1\tasym2\teta\tU\tV\tW\tX\tY\tStr1\tIStr\tPref1\tPref2\tDISP\tZERO");
+          header = true;
+        }
+        const TPcrJob& j = h.PcrJob;
+        std::string row = RowName(i) + Tab + FormatText("%5d", h.PcrHeader.Npr);
+        for (double x : {j.Asy1, j.Asy2, j.Shape1, j.U, j.V, j.W, j.X, j.Y, j.Str1}) row += Tab + Fixed(x, 5, 4);
+        row += Tab + std::to_string(j.StrainModel);
+        for (double x : {j.Pref1, j.Pref2, h.PcrHeader.Sycos, h.PcrHeader.Zero}) row += Tab + Fixed(x, 5, 4);
+        t.Line(row);
+      } else {
+        ++missingPhase;
+      }
+    } else {
+      ++notFound;
+    }
+    if (header && e.BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += t.Name() + " ";
+  SayNotFound(notFound);
+  if (missingPhase > 0) Say(FormatText("%s%d: %d", "### Not Found Phase", h.RequestedPhase, missingPhase));
+  Say("");
+  return true;
+}
+
+// ------------------------------------------------------- size and strain
+
+bool BuildSizeStrainTable() {
+  HaspindStateType& h = Haspind;
+  Say("=====> MICLOT - grain size");
+  TableFile t;
+  if (!t.Open(PhaseTableName("miclot"))) return false;
+  const std::string suffix =
+      (h.RequestedPhase != 1 ? std::to_string(h.RequestedPhase) : std::string()) + ".mic";
+  bool header = false;
+  int notFound = 0;
+  const int count = static_cast<int>(h.ListEntries.size());
+  for (int i = 1; i <= count; ++i) {
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    const std::string mic = PathWithoutExt(e.Path) + suffix;
+    if (FileExists(mic)) {
+      double size = 0, strain = 0;
+      ReadMicSizeStrain(mic, size, strain);
+      Say(FormatText("%2d %s", i, mic));
+      if (!header) {
+        t.Line("MicLot " + TableDateTime());
+        t.Line("file\tSize(nm)\tStrain");
+        header = true;
+      }
+      t.Line(RowName(i) + Tab + Fixed(size, 3, 1) + Tab + Fixed(strain, 3, 1));
+    } else {
+      ++notFound;
+    }
+    if (header && e.BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += t.Name() + " ";
+  SayNotFound(notFound);
+  Say("");
+  return true;
+}
+
+// ---------------------------------------------------------- data headers
+
+bool DataHeaderText(const std::string& file, std::string& text) {
+  const std::string ext = LowerCase(ExtractFileExt(file));
+  int result = 2;
+  if (ext == ".dat") {
+    int kind = 0;
+    result = OpenDatByKind(file, kind);
+  } else if (ext == ".uxd") {
+    result = ReadUxd(file);
+  } else {
+    AddMessage(FormatText("Cannot use file type: %s", ExtractFileExt(file)));
+  }
+  if (result >= 2) {
+    // This program's console version of ShowMessages.
+    for (const std::string& line : PendingMessages()) Say(line);
+    ClearMessages();
+    return false;
+  }
+  const txdat& x = WorkXrd.H;
+  std::string sample = x.Sample;
+  for (char& c : sample)
+    if (c == ';') c = ',';
+  text = CompactSpaces(FormatText("%3.1f %3.1f %4.2f %ds %s", x.First2Theta, x.Last2Theta, x.Step,
+                                  static_cast<int>(PascalRound(x.StepTime)), sample));
+  return true;
+}
+
+bool BuildDataHeaderTable() {
+  HaspindStateType& h = Haspind;
+  Say("=====> DATLOT - data headers");
+  const std::string fileName = "datlot.lot";
+  TableFile t;
+  if (!t.Open(fileName)) return false;
+  bool header = false;
+  int notFound = 0;
+  const int count = static_cast<int>(h.ListEntries.size());
+  for (int i = 1; i <= count; ++i) {
+    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
+    std::string file = ChangeFileExt(e.Path, ".dat");
+    if (!FileExists(file)) file = ChangeFileExt(e.Path, ".uxd");
+    if (FileExists(file)) {
+      // A file that cannot be read gets an empty cell: another run's text
+      // must not stand under this run's name.
+      std::string text;
+      DataHeaderText(file, text);
+      Say(Copy(FormatText("%2d %s %s", i, file, text), 1, 79));
+      if (!header) {
+        t.Line("DatLot " + TableDateTime());
+        t.Line("file\tExp");
+        header = true;
+      }
+      t.Line(RowName(i) + Tab + text);
+    } else {
+      ++notFound;
+    }
+    if (header && e.BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += fileName + " ";
+  SayNotFound(notFound);
+  Say("");
+  return true;
+}
+
+}  // namespace haspind
