@@ -3,6 +3,7 @@
 // control file (.pcr), size and strain from the microstructure file (.mic)
 // and one line describing the measured data file (.dat or .uxd).
 #include <array>
+#include <functional>
 
 #include "suite/batch/haspind/haspind.h"
 #include "suite/common/file_io.h"
@@ -50,6 +51,48 @@ void SayNotFound(int count) {
 
 // The table name without the phase number for phase 1 ("<stem><n>.lot").
 std::string PathWithoutExt(const std::string& path) { return ChangeFileExt(path, ""); }
+
+// What one list entry gives a row table.
+struct EntryRow {
+  enum Kind { Row, NotFound, NoRow } kind = NotFound;
+  std::string cells;  // the row after its name (Row)
+};
+
+// The common pattern of the row tables: the console title, the table file
+// with its two header lines before the first row, one row per entry that
+// has one, the blank-line flag once the header exists, the file name in
+// SavedList and the "### Not Found: " count. `noRows` counts the NoRow
+// entries.
+bool BuildRowTable(const std::string& title, const std::string& fileName, const std::string& tableTitle,
+                   const std::string& columns, const std::function<EntryRow(int)>& rowOf, int* noRows = nullptr) {
+  HaspindStateType& h = Haspind;
+  Say(title);
+  TableFile t;
+  if (!t.Open(fileName)) return false;
+  bool header = false;
+  int notFound = 0;
+  const int count = static_cast<int>(h.ListEntries.size());
+  for (int i = 1; i <= count; ++i) {
+    const EntryRow r = rowOf(i);
+    if (r.kind == EntryRow::Row) {
+      if (!header) {
+        t.Line(tableTitle + " " + TableDateTime());
+        t.Line(columns);
+        header = true;
+      }
+      t.Line(RowName(i) + r.cells);
+    } else if (r.kind == EntryRow::NotFound) {
+      ++notFound;
+    } else if (noRows) {
+      ++*noRows;
+    }
+    if (header && h.ListEntries[static_cast<size_t>(i - 1)].BlankLine == 1) t.Line("");
+  }
+  if (!t.Close()) return false;
+  h.SavedList += t.Name() + " ";
+  SayNotFound(notFound);
+  return true;
+}
 
 }  // namespace
 
@@ -106,39 +149,23 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
 }
 
 bool BuildRFactorTable() {
-  HaspindStateType& h = Haspind;
-  Say("=====> RFLOT - R-factors");
-  TableFile t;
-  if (!t.Open(PhaseTableName("rflot"))) return false;
-  bool header = false;
-  int notFound = 0;
-  const int count = static_cast<int>(h.ListEntries.size());
-  for (int i = 1; i <= count; ++i) {
-    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
-    const std::string sum = ChangeFileExt(e.Path, ".sum");
-    if (FileExists(sum)) {
-      RFactorRecord r = ReadRFactors(sum, h.RequestedPhase);
-      Say(FormatText("%2d %s", i, sum));
-      if (!header) {
-        t.Line("RfLot " + TableDateTime());
-        t.Line(FormatText("file\tRpAll\tRwpAll\tChiAll\tRpBrag\tRwpBrag\tChiBrag\tP%d_RBrag\tP%d_Rf", h.RequestedPhase,
-                          h.RequestedPhase));
-        header = true;
-      }
-      std::string row = RowName(i);
-      for (double v : {r.RpAll, r.RwpAll, r.ChiAll, r.RpBrag, r.RwpBrag, r.ChiBrag, r.RBrag, r.Rf})
-        row += Tab + Fixed(v, 3, 2);
-      t.Line(row);
-    } else {
-      ++notFound;
-    }
-    if (header && e.BlankLine == 1) t.Line("");
-  }
-  if (!t.Close()) return false;
-  h.SavedList += t.Name() + " ";
-  SayNotFound(notFound);
-  Say("");
-  return true;
+  const int phase = Haspind.RequestedPhase;
+  const bool ok = BuildRowTable(
+      "=====> RFLOT - R-factors", PhaseTableName("rflot"), "RfLot",
+      FormatText("file\tRpAll\tRwpAll\tChiAll\tRpBrag\tRwpBrag\tChiBrag\tP%d_RBrag\tP%d_Rf", phase, phase),
+      [phase](int i) {
+        EntryRow row;
+        const std::string sum = ChangeFileExt(Haspind.ListEntries[static_cast<size_t>(i - 1)].Path, ".sum");
+        if (!FileExists(sum)) return row;
+        const RFactorRecord r = ReadRFactors(sum, phase);
+        Say(FormatText("%2d %s", i, sum));
+        row.kind = EntryRow::Row;
+        for (double v : {r.RpAll, r.RwpAll, r.ChiAll, r.RpBrag, r.RwpBrag, r.ChiBrag, r.RBrag, r.Rf})
+          row.cells += Tab + Fixed(v, 3, 2);
+        return row;
+      });
+  if (ok) Say("");
+  return ok;
 }
 
 // ------------------------------------------------------- phase fractions
@@ -251,47 +278,34 @@ bool BuildPhaseFractionTable() {
 
 bool BuildProfileTable() {
   HaspindStateType& h = Haspind;
-  Say("=====> PCRLOT - profile parameters");
-  TableFile t;
-  if (!t.Open(PhaseTableName("pcrlot"))) return false;
-  bool header = false;
-  int notFound = 0, missingPhase = 0;
-  const int count = static_cast<int>(h.ListEntries.size());
-  for (int i = 1; i <= count; ++i) {
-    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
-    std::string path = e.Path;
-    if (ExtractFileExt(path).empty()) path += ".pcr";
-    if (ExtractFileExt(path) == ".pcr" && FileExists(path)) {
-      tvzd& v = vzdp[0];
-      ClearVzd(v);
-      InitPcrJob(h.PcrJob);
-      h.PcrHeader = tpcrhead();
-      int phase = h.RequestedPhase;
-      const int result = ReadPcrPhase(1, path, phase, v, h.PcrJob, h.PcrHeader);
-      Say(FormatText("%2d %s", i, path));
-      if (result < 2 && phase == h.RequestedPhase) {
-        if (!header) {
-          t.Line("PcrLot " + TableDateTime());
-          t.Line("file\tnprof\tasym1\tasym2\teta\tU\tV\tW\tX\tY\tStr1\tIStr\tPref1\tPref2\tDISP\tZERO");
-          header = true;
-        }
+  int missingPhase = 0;
+  const bool ok = BuildRowTable(
+      "=====> PCRLOT - profile parameters", PhaseTableName("pcrlot"), "PcrLot",
+      "file\tnprof\tasym1\tasym2\teta\tU\tV\tW\tX\tY\tStr1\tIStr\tPref1\tPref2\tDISP\tZERO",
+      [&h](int i) {
+        EntryRow row;
+        std::string path = h.ListEntries[static_cast<size_t>(i - 1)].Path;
+        if (ExtractFileExt(path).empty()) path += ".pcr";
+        if (ExtractFileExt(path) != ".pcr" || !FileExists(path)) return row;
+        tvzd& v = vzdp[0];
+        ClearVzd(v);
+        InitPcrJob(h.PcrJob);
+        h.PcrHeader = tpcrhead();
+        int phase = h.RequestedPhase;
+        const int result = ReadPcrPhase(1, path, phase, v, h.PcrJob, h.PcrHeader);
+        Say(FormatText("%2d %s", i, path));
+        row.kind = EntryRow::NoRow;
+        if (result >= 2 || phase != h.RequestedPhase) return row;
+        row.kind = EntryRow::Row;
         const TPcrJob& j = h.PcrJob;
-        std::string row = RowName(i) + Tab + FormatText("%5d", h.PcrHeader.Npr);
-        for (double x : {j.Asy1, j.Asy2, j.Shape1, j.U, j.V, j.W, j.X, j.Y, j.Str1}) row += Tab + Fixed(x, 5, 4);
-        row += Tab + std::to_string(j.StrainModel);
-        for (double x : {j.Pref1, j.Pref2, h.PcrHeader.Sycos, h.PcrHeader.Zero}) row += Tab + Fixed(x, 5, 4);
-        t.Line(row);
-      } else {
-        ++missingPhase;
-      }
-    } else {
-      ++notFound;
-    }
-    if (header && e.BlankLine == 1) t.Line("");
-  }
-  if (!t.Close()) return false;
-  h.SavedList += t.Name() + " ";
-  SayNotFound(notFound);
+        row.cells = Tab + FormatText("%5d", h.PcrHeader.Npr);
+        for (double x : {j.Asy1, j.Asy2, j.Shape1, j.U, j.V, j.W, j.X, j.Y, j.Str1}) row.cells += Tab + Fixed(x, 5, 4);
+        row.cells += Tab + std::to_string(j.StrainModel);
+        for (double x : {j.Pref1, j.Pref2, h.PcrHeader.Sycos, h.PcrHeader.Zero}) row.cells += Tab + Fixed(x, 5, 4);
+        return row;
+      },
+      &missingPhase);
+  if (!ok) return false;
   if (missingPhase > 0) Say(FormatText("%s%d: %d", "### Not Found Phase", h.RequestedPhase, missingPhase));
   Say("");
   return true;
@@ -300,38 +314,23 @@ bool BuildProfileTable() {
 // ------------------------------------------------------- size and strain
 
 bool BuildSizeStrainTable() {
-  HaspindStateType& h = Haspind;
-  Say("=====> MICLOT - grain size");
-  TableFile t;
-  if (!t.Open(PhaseTableName("miclot"))) return false;
-  const std::string suffix =
-      (h.RequestedPhase != 1 ? std::to_string(h.RequestedPhase) : std::string()) + ".mic";
-  bool header = false;
-  int notFound = 0;
-  const int count = static_cast<int>(h.ListEntries.size());
-  for (int i = 1; i <= count; ++i) {
-    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
-    const std::string mic = PathWithoutExt(e.Path) + suffix;
-    if (FileExists(mic)) {
-      double size = 0, strain = 0;
-      ReadMicSizeStrain(mic, size, strain);
-      Say(FormatText("%2d %s", i, mic));
-      if (!header) {
-        t.Line("MicLot " + TableDateTime());
-        t.Line("file\tSize(nm)\tStrain");
-        header = true;
-      }
-      t.Line(RowName(i) + Tab + Fixed(size, 3, 1) + Tab + Fixed(strain, 3, 1));
-    } else {
-      ++notFound;
-    }
-    if (header && e.BlankLine == 1) t.Line("");
-  }
-  if (!t.Close()) return false;
-  h.SavedList += t.Name() + " ";
-  SayNotFound(notFound);
-  Say("");
-  return true;
+  const int phase = Haspind.RequestedPhase;
+  const std::string suffix = (phase != 1 ? std::to_string(phase) : std::string()) + ".mic";
+  const bool ok = BuildRowTable("=====> MICLOT - grain size", PhaseTableName("miclot"), "MicLot",
+                                "file\tSize(nm)\tStrain", [&suffix](int i) {
+                                  EntryRow row;
+                                  const std::string mic =
+                                      PathWithoutExt(Haspind.ListEntries[static_cast<size_t>(i - 1)].Path) + suffix;
+                                  if (!FileExists(mic)) return row;
+                                  double size = 0, strain = 0;
+                                  ReadMicSizeStrain(mic, size, strain);
+                                  Say(FormatText("%2d %s", i, mic));
+                                  row.kind = EntryRow::Row;
+                                  row.cells = Tab + Fixed(size, 3, 1) + Tab + Fixed(strain, 3, 1);
+                                  return row;
+                                });
+  if (ok) Say("");
+  return ok;
 }
 
 // ---------------------------------------------------------- data headers
@@ -363,40 +362,23 @@ bool DataHeaderText(const std::string& file, std::string& text) {
 }
 
 bool BuildDataHeaderTable() {
-  HaspindStateType& h = Haspind;
-  Say("=====> DATLOT - data headers");
-  const std::string fileName = "datlot.lot";
-  TableFile t;
-  if (!t.Open(fileName)) return false;
-  bool header = false;
-  int notFound = 0;
-  const int count = static_cast<int>(h.ListEntries.size());
-  for (int i = 1; i <= count; ++i) {
-    const ListEntry& e = h.ListEntries[static_cast<size_t>(i - 1)];
-    std::string file = ChangeFileExt(e.Path, ".dat");
-    if (!FileExists(file)) file = ChangeFileExt(e.Path, ".uxd");
-    if (FileExists(file)) {
-      // A file that cannot be read gets an empty cell: another run's text
-      // must not stand under this run's name.
-      std::string text;
-      DataHeaderText(file, text);
-      Say(Copy(FormatText("%2d %s %s", i, file, text), 1, 79));
-      if (!header) {
-        t.Line("DatLot " + TableDateTime());
-        t.Line("file\tExp");
-        header = true;
-      }
-      t.Line(RowName(i) + Tab + text);
-    } else {
-      ++notFound;
-    }
-    if (header && e.BlankLine == 1) t.Line("");
-  }
-  if (!t.Close()) return false;
-  h.SavedList += fileName + " ";
-  SayNotFound(notFound);
-  Say("");
-  return true;
+  const bool ok = BuildRowTable("=====> DATLOT - data headers", "datlot.lot", "DatLot", "file\tExp", [](int i) {
+    EntryRow row;
+    const std::string& path = Haspind.ListEntries[static_cast<size_t>(i - 1)].Path;
+    std::string file = ChangeFileExt(path, ".dat");
+    if (!FileExists(file)) file = ChangeFileExt(path, ".uxd");
+    if (!FileExists(file)) return row;
+    // A file that cannot be read gets an empty cell: another run's text
+    // must not stand under this run's name.
+    std::string text;
+    DataHeaderText(file, text);
+    Say(Copy(FormatText("%2d %s %s", i, file, text), 1, 79));
+    row.kind = EntryRow::Row;
+    row.cells = Tab + text;
+    return row;
+  });
+  if (ok) Say("");
+  return ok;
 }
 
 }  // namespace haspind
