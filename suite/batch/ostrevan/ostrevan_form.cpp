@@ -27,6 +27,14 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/structure/cif_writer.h"
+#include "suite/structure/pcr_writer.h"
+#include "suite/structure/structure_options.h"
+#include "suite/structure/structure_transform.h"
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/vzd_file.h"
+#include "suite/structure/vze_file.h"
+#include "suite/structure/wien2k_struct.h"
 #include "suite/ui/dialogs.h"
 
 namespace ostrevan {
@@ -176,30 +184,30 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
       M(1, "miOpen1", "Open", [this] { miOpen1Click(); }),
       M(1, "miExit1", "Exit", [this] { close(); }),
       M(0, "Save1", "Save"),
-      M(1, "miSaveVZE1", "VZE"),
+      M(1, "miSaveVZE1", "VZE", [this] { SaveCurrent(0); }),
       M(1, "miSaveBrovenixPCR1", "Brovenix PCR"),
-      M(1, "miSaveAsCif1", "CIF"),
-      M(1, "miSaveWien2kstruct1", "Wien2k struct"),
-      M(1, "miSaveVASP", "VASP"),
-      M(1, "miSaveVZDobsaz1", "VZD (occ)", nullptr, ui::miHidden),
-      M(1, "miSaveVZDocc1", "VZD (occ*mult/M,sg)", nullptr, ui::miHidden),
-      M(1, "miSelectedVZE1", "Selected VZE"),
-      M(1, "miSaveAllVze1", "All VZE"),
-      M(1, "miSaveListLattice1", "Save List Lattice"),
+      M(1, "miSaveAsCif1", "CIF", [this] { SaveCurrent(1); }),
+      M(1, "miSaveWien2kstruct1", "Wien2k struct", [this] { SaveCurrent(4); }),
+      M(1, "miSaveVASP", "VASP", [this] { SaveCurrent(5); }),
+      M(1, "miSaveVZDobsaz1", "VZD (occ)", [this] { SaveCurrent(2); }, ui::miHidden),
+      M(1, "miSaveVZDocc1", "VZD (occ*mult/M,sg)", [this] { SaveCurrent(3); }, ui::miHidden),
+      M(1, "miSelectedVZE1", "Selected VZE", [this] { int a = 0, b = 0; SelectedRows(a, b); SaveVzeRows(a, b, false); }),
+      M(1, "miSaveAllVze1", "All VZE", [this] { SaveVzeRows(1, StringGridCry->RowCount() - 1, true); }),
+      M(1, "miSaveListLattice1", "Save List Lattice", [this] { CryLotDlg->LoadedFile = LoadedFile; CryLotDlg->FormShow(); CryLotDlg->ShowModal(); }),
       M(0, "Run1", "Run"),
-      M(1, "miSelvanew1", "Selvane"),
-      M(1, "miRunPicture1", "Picture"),
-      M(1, "miDiffractogram1", "Diffractogram"),
-      M(1, "miDiffractogramAll1", "Diffractogram All"),
-      M(1, "miDiffractogramSelected1", "Diffractogram Selected"),
+      M(1, "miSelvanew1", "Selvane", [this] { RunSelvane(false); }),
+      M(1, "miRunPicture1", "Picture", [this] { RunSelvane(true); }),
+      M(1, "miDiffractogram1", "Diffractogram", [this] { miDiffractogram1Click(); }),
+      M(1, "miDiffractogramAll1", "Diffractogram All", [this] { CalcPatterns(1, State.PhaseCount, 2); }),
+      M(1, "miDiffractogramSelected1", "Diffractogram Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); if (a > 0 && b > 0) CalcPatterns(a, b, 2); }),
       M(1, "miCreatePDFAll1", "Create PDF All"),
       M(1, "miCreatePDFSelected1", "Create PDF Selected"),
-      M(1, "miCreatePNDAll1", "Create PND128 All", nullptr, ui::miHidden),
-      M(1, "miCreatePNDSelected1", "Create PND128 Selected", nullptr, ui::miHidden),
-      M(1, "miCreatePND2All1", "Create PND2 All"),
-      M(1, "miCreatePND2Selected1", "Create PND2 Selected"),
+      M(1, "miCreatePNDAll1", "Create PND128 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 1); }, ui::miHidden),
+      M(1, "miCreatePNDSelected1", "Create PND128 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 1); }, ui::miHidden),
+      M(1, "miCreatePND2All1", "Create PND2 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 2); }),
+      M(1, "miCreatePND2Selected1", "Create PND2 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 2); }),
       M(0, "Calculate1", "Calculate"),
-      M(1, "miDistances1", "Distances"),
+      M(1, "miDistances1", "Distances", [this] { miDistances1Click(); }),
       M(1, "miPolarisation1", "Polarisation", nullptr, TestingSwitch ? 0u : ui::miHidden),
       M(1, "miPolarisationAll1", "Polarisation All", nullptr, TestingSwitch ? 0u : ui::miHidden),
       M(1, "miClearMemo1", "Clear Memo", [this] { miClearMemo1Click(); }),
@@ -276,6 +284,9 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
   Layout()->addWidget(StatusBarRef);
   Layout()->addWidget(StatusBarVzd);
   Layout()->addWidget(StatusBar1);
+  CryLotDlg = new TCryLotDlg(this);
+  CryLotDlg->setWindowFlag(Qt::Window);
+  CryLotDlg->Store = &Store;
   OptionsDlg = new TOptionsDlg(this);
   OptionsDlg->setWindowFlag(Qt::Window);
   OptionsDlg->OnSave = [this] {
@@ -429,6 +440,7 @@ void TForm1::LoadPhaseFile(const std::string& fileName) {
   std::error_code ec;
   if (kind == PhaseFileKind::None || !std::filesystem::is_regular_file(fileName, ec)) return;
   SetCaption(State.ProgramTitle + " - " + fileName);
+  LoadedFile = fileName;
   const LoadLimits& l = Settings.Limits;
   std::string limits = l.Use ? FormatText("T(K)=%1.0f-%1.0f p(kbar)=%1.0f-%1.0f", l.TMin, l.TMax, l.PMin, l.PMax) : "";
   if (l.Inorganic) limits = FormatText("%s INORG", limits);
@@ -647,6 +659,216 @@ void TForm1::FormCloseQuery(bool& canClose) {
   std::error_code ec;
   if (!State.TempVze.empty()) std::filesystem::remove(State.TempVze, ec);
   canClose = true;
+}
+
+// ---------------------------------------------------- patterns and cards
+
+PatternOptions TForm1::PatternSettings() {
+  PatternOptions o;
+  o.DelPcr = Settings.DelPcr;
+  o.DelHkl = Settings.DelHkl;
+  o.DelPrf = Settings.DelPrf;
+  o.ExeDir = MorvIni.ExeDir;
+  o.Status = [this](const std::string& s) { SetStatus(3, s); };
+  o.MemoLine = [this](const std::string& s) { Memo1->Lines.Add(s); };
+  return o;
+}
+
+void TForm1::miDiffractogram1Click() {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  PatternRun run(PatternSettings());
+  std::string job;
+  run.CalcPattern(vzdp[0], vzdgen(), *Cry, job, 2, 0);
+  ShowMessages();
+}
+
+void TForm1::CalcPatterns(int first, int last, int type) {
+  if (State.PhaseCount < 1 || first < 1 || last < first) return;
+  PatternRun run(PatternSettings());
+  VzdSlot slot;
+  tvzd& v = slot.Record();
+  auto c = std::make_unique<tcry>();
+  auto g = std::make_unique<tvzdgen>();
+  for (int r = first; r <= last && r < StringGridCry->RowCount(); ++r) {
+    int n = 0;
+    if (!StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n) || !Store.GetPhase(n, v, *c)) continue;
+    v.FileName = c->Formula.str();
+    SetStatus(3, FormatText("Diffractogram phase %d. of %d (%s)", r - first + 1, last - first + 1, c->Pearson.str()));
+    ProcessMessages();
+    std::string job;
+    run.CalcPattern(v, *g, *c, job, type, 1);
+  }
+  SetStatus(3, FormatText("Difractograms calculated for phases %d. - %d. (%d,%d)", first, last, 0, 0));
+  for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
+  ClearMessages();
+}
+
+void TForm1::CreateCards(int first, int last, int type) {
+  if (first > 0 && last >= first) CalcPatterns(first, last, type);
+}
+
+// ----------------------------------------------------------- exports
+
+std::string TForm1::SaveDialogFor(const std::string& ext, const std::string& kindName) {
+  FileDialogRequest request;
+  request.defaultExt = ext;
+  request.filter = FormatText("%s files|*.%s|", kindName, ext);
+  request.fileName = ProposedName(*Cry);
+  std::error_code ec;
+  request.initialDir = std::filesystem::current_path(ec).string();
+  request.overwritePrompt = true;
+  FileDialogResult result;
+  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return std::string();
+  return result.files.front();
+}
+
+void TForm1::SaveCurrent(int kind) {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  static const char* const ext[] = {"vze", "cif", "vzd", "vzd", "struct", "vaspin"};
+  static const char* const names[] = {"VZE", "CIF", "VZD", "VZD", "Wien2k_03 struct", "VASP"};
+  const std::string file = SaveDialogFor(ext[kind], names[kind]);
+  if (file.empty()) return;
+  tvzd& v = vzdp[0];
+  bool ok = false;
+  switch (kind) {
+    case 0:
+      v.Comment = PhaseTitle(*Cry);
+      ok = SaveVze(file, v, -1);
+      break;
+    case 1: ok = SaveCif(file, v, -1); break;
+    case 2: ok = SaveVzd(file, v, true); break;
+    case 3: ok = SaveVzd(file, v, false); break;
+    case 4:
+      CheckWien2kMonoclinic(v);
+      ok = SaveStruct(file, v, vzdgen(), Options);
+      break;
+    case 5: ok = SaveVasp(file, v, vzdgen()); break;
+    default: break;
+  }
+  if (ok)
+    SetStatus(3, kind == 4 ? FormatText("%d.phase saved as %s using RMT from %s", State.ShownPhase, file,
+                                        State.LapwParPath)
+                           : FormatText("%d.phase saved as %s", State.ShownPhase, file));
+  ShowMessages();
+}
+
+void TForm1::SaveVzeRows(int first, int last, bool all) {
+  if (State.PhaseCount < 1 || first < 1 || last < first) return;
+  VzdSlot slot;
+  tvzd& v = slot.Record();
+  auto c = std::make_unique<tcry>();
+  for (int r = first; r <= last && r < StringGridCry->RowCount(); ++r) {
+    int n = 0;
+    if (!StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n) || !Store.GetPhase(n, v, *c)) continue;
+    const std::string file = all ? FormatText("%6.6d.vze", c->Code) : ProposedName(*c) + ".vze";
+    SetStatus(3, FormatText("Save VZE phase %d. of %d (%s)", r - first + 1, last - first + 1, c->Pearson.str()));
+    ProcessMessages();
+    v.Comment = PhaseTitle(*c);
+    SaveVze(file, v, -1);
+  }
+  SetStatus(3, FormatText("VZE saved for phases %d. - %d.", first, last));
+  for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
+  ClearMessages();
+}
+
+void TForm1::RunSelvane(bool picture) {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  // The structure goes into this run's private folder and the program is
+  // started with the file as one argument, never through a shell.
+  const std::string file = State.TempVze;
+  SaveVze(file, vzdp[0], 1);
+  std::vector<std::string> args;
+  if (picture) args.push_back("-picture");
+  args.push_back(file);
+  const std::string program = MorvIni.SelvanePath;
+  const int r = StartProgram(program, args, false);
+  std::string line = program;
+  for (const std::string& a : args) line += " " + a;
+  SetStatus(3, FormatText("Executed: %s, result: %s (%d)", line, std::string(r == 0 ? "OK" : "Failed"), r));
+}
+
+void TForm1::EnterListingMode() {
+  if (State.ListingMode) return;
+  State.ListingMode = true;
+  Memo1->Lines.Clear();
+  Memo1->setFont(QFont("Consolas"));
+  CheckBox1->setEnabled(false);
+}
+
+void TForm1::miDistances1Click() {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  EnterListingMode();
+  const int atom = StringGridVzd->Row() - 1;
+  tvzd& v = vzdp[0];
+  if (atom >= 1 && atom <= v.AtomCount) {
+    State.DistLimit = DistanceLimitOf(EditD->text().toStdString());
+    EditD->setText(QString::fromStdString(FormatText("%g", State.DistLimit)));
+    const int row = std::max(1, StringGridCry->Row());
+    const std::string heading = DelBlanks(StringGridCry->Cell(0, row)) + "." + StringGridCry->Cell(1, row);
+    for (const std::string& line : DistanceListing(v, vzdgen(), atom, State.DistLimit, heading)) Memo1->Lines.Add(line);
+  }
+  ShowMessages();
+}
+
+// ------------------------------------------------------------ atom table
+
+TCryLotDlg::TCryLotDlg(QWidget* parent) : ui::TForm(parent, "CryLotDlg") {
+  SetCaption("List Lattice");
+  Edit1 = Edit(this, "Edit1");
+  Label1 = new QLabel("0", this);
+  Label1->setObjectName("Label1");
+  Memo1 = new ui::TMemo(this, "Memo1");
+  Memo1->SetReadOnly(true);
+  btnCheck = Button(this, "btnCheck", "Check Atoms");
+  btnApply = Button(this, "btnApply", "Execute");
+  btnApply->setDefault(true);
+  btnClose = Button(this, "btnClose", "Close");
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Atoms:", this));
+  row->addWidget(Edit1, 1);
+  row->addWidget(Label1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnCheck);
+  buttons->addWidget(btnApply);
+  buttons->addWidget(btnClose);
+  Layout()->addLayout(row);
+  Layout()->addWidget(Memo1, 1);
+  Layout()->addLayout(buttons);
+  BindModalButton(btnClose, mrCancel);
+  connect(Edit1, &QLineEdit::textEdited, this, [this] { btnApply->setEnabled(false); });
+  connect(btnCheck, &QPushButton::clicked, this, [this] { btnCheckClick(); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+}
+
+void TCryLotDlg::FormShow() {
+  Elements = ElementList();
+  btnApply->setEnabled(true);
+  Label1->setText("0");
+  Memo1->Lines.Clear();
+}
+
+void TCryLotDlg::btnCheckClick() {
+  std::string text = Edit1->text().toStdString();
+  Elements = ParseAtomList(text);
+  Edit1->setText(QString::fromStdString(text));
+  Label1->setText(QString::number(static_cast<int>(Elements.Symbols.size())));
+  Memo1->Lines.Clear();
+  std::string numbers;
+  for (int z : Elements.Numbers) numbers += FormatText(" %d", z);
+  Memo1->Lines.Add(numbers);
+  btnApply->setEnabled(true);
+}
+
+void TCryLotDlg::btnApplyClick() {
+  if (!Store) return;
+  btnApply->setEnabled(false);
+  Memo1->Lines.Clear();
+  const std::string file = FileNameOnly(LoadedFile) + ".sca";
+  std::vector<std::string> memo;
+  WriteAtomTable(file, Elements, *Store, memo);
+  for (const std::string& line : memo) Memo1->Lines.Add(line);
+  btnApply->setEnabled(true);
+  ShowMessages();
 }
 
 }  // namespace ostrevan

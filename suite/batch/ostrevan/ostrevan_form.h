@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "suite/batch/ostrevan/ostrevan_pattern.h"
 #include "suite/batch/ostrevan/ostrevan_settings.h"
 #include "suite/batch/ostrevan/phase_store.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
@@ -54,6 +56,23 @@ public:
   std::function<void()> OnSave;
 };
 
+// "List Lattice": the atom table over the phase list.
+class TCryLotDlg : public ui::TForm {
+  Q_OBJECT
+public:
+  explicit TCryLotDlg(QWidget* parent = nullptr);
+  QLineEdit* Edit1;
+  QLabel* Label1;
+  ui::TMemo* Memo1;
+  QPushButton *btnCheck, *btnApply, *btnClose;
+  ElementList Elements;
+  PhaseStore* Store = nullptr;
+  std::string LoadedFile;  // the structure file last loaded
+  void FormShow();
+  void btnCheckClick();
+  void btnApplyClick();
+};
+
 class TForm1 : public ui::TForm {
   Q_OBJECT
 public:
@@ -72,6 +91,7 @@ public:
   ui::TStatusBar* StatusBar1;
   QSplitter *Splitter1, *Splitter2;
   TOptionsDlg* OptionsDlg;
+  TCryLotDlg* CryLotDlg;
 
   OstrevanState State;
   OstrevanSettings Settings;
@@ -105,6 +125,20 @@ public:
   void miSaveFormsize1Click();
   void miHelpContents1Click();
   void miAbout1Click();
+
+  // Patterns, cards and exports.
+  PatternOptions PatternSettings();
+  void miDiffractogram1Click();
+  void CalcPatterns(int first, int last, int type);
+  void CreateCards(int first, int last, int type);
+  // A save dialog for the current phase; empty when cancelled.
+  std::string SaveDialogFor(const std::string& ext, const std::string& kindName);
+  void SaveCurrent(int kind);  // 0 VZE, 1 CIF, 2 VZD occ, 3 VZD occ*mult/M, 4 WIEN2k, 5 VASP
+  void SaveVzeRows(int first, int last, bool all);
+  void RunSelvane(bool picture);
+  void miDistances1Click();
+  void EnterListingMode();
+  std::string LoadedFile;
 
   // The selected data rows as a range (first, last) of the phase grid.
   void SelectedRows(int& first, int& last) const;
