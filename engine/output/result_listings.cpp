@@ -33,12 +33,6 @@ bool magnetic_only(int32_t n) {
   return jbt == 1 || jbt == 5 || PH().MAG_ONLY(n);
 }
 
-// Standard deviation of refined parameter k (0: not refined).
-float sigma_of(int32_t k) {
-  const auto& r = REFINED_PARAMETER_ARRAYS;
-  return k >= 1 && r.SVALX.allocated() && k <= r.SVALX.ubound(1) ? r.SVALX(k) : 0.0f;
-}
-
 }  // namespace
 
 void Write_Correlations() {
@@ -104,10 +98,12 @@ int32_t Weight_Fractions(int32_t p) {
     const int32_t jbt = std::abs(PH().Jbt(n));
     const bool crystalline = PH().Jbt(n) == 0 || jbt == 3 || jbt == 4 || jbt == 6 || jbt == 7 || jbt == 10;
     if (PP().Phase_Contribution(n, p) != 1 || !crystalline) continue;
+    // The end of the last cycle left the variances of the volume and of the
+    // scale factor beside the volume.
     const float s = PP().PHASE_PAR(n, 1, p), vol = PP().CELL_VOLUME(1, n, p);
-    const float sig_s = sigma_of(PP().PHASE_PAR_NUM(n, 1, p)), sig_v = PP().CELL_VOLUME(2, n, p);
+    const float var_v = PP().CELL_VOLUME(2, n, p), var_s = PP().CELL_VOLUME(3, n, p);
     w(n) = s * vol * PH().ATZ(n) / PP().Brind(n, p);
-    Relative_Variance(n) = sig_s * sig_s / (s * s) + sig_v * sig_v / (vol * vol);
+    Relative_Variance(n) = var_s / (s * s) + var_v / (vol * vol);
     total += w(n);
     q += w(n) * w(n) * Relative_Variance(n);
   }
@@ -139,7 +135,7 @@ void Write_Bragg_Summary(int32_t p) {
         rt::write(u,
                   "(/,' => Phase:',I3,5X,A,/,' => Bragg R-factor: ',G10.3,'   Vol:',F9.3,'(',F6.3,')  Fract(%): ',"
                   "F7.2,'(',F5.2,')',/,' => Rf-factor=',G10.3,'         ATZ:',F16.3,'   Brindley: ',F7.4)",
-                  n, name, M.R_BRAGG(p, n), vol, PP().CELL_VOLUME(2, n, p), M.WEIGHT_FRACTION(n),
+                  n, name, M.R_BRAGG(p, n), vol, std::sqrt(std::abs(PP().CELL_VOLUME(2, n, p))), M.WEIGHT_FRACTION(n),
                   M.WEIGHT_FRACTION_SIGMA(n), M.R_F(p, n), PH().ATZ(n), PP().Brind(n, p));
       if (PH().MAG_GROUP_FLAG(n) && std::abs(PH().Jbt(n)) != 2)
         Stop_Step_Not_Available("The nuclear and magnetic R-factors of a magnetic-group phase");

@@ -75,7 +75,7 @@ class Output_Test : public ::testing::Test {
 
   static void Small_Problem() {
     RUN_ARRAYS.MaxPOINT = 3000;
-    RUN_ARRAYS.MaxREFLX = 50;
+    RUN_ARRAYS.MaxREFLX = 100;
     RUN_ARRAYS.MaxPARAM = 20;
     RUN_ARRAYS.MaxOVERL = 10;
     RUN_ARRAYS.NPATT = 1;

@@ -3,7 +3,9 @@
 // table, reflection files), weight fractions and the R-factor summary,
 // correlations and the parameter table, the dimension report, background and
 // difference files, the structure-viewer file and the profile file layouts.
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "engine/output/tests/output_test_support.h"
 #include "runtime/format.h"
@@ -147,13 +149,11 @@ TEST_F(Output_Writers, ProfileMatchingFilesFloorTheExtractedValues) {
 TEST_F(Output_Writers, WeightFractionsOfOneAndTwoPhases) {
   auto& pp = PHASE_PATTERN_PARAMETERS;
   auto& ph = PHASE_SETTINGS;
-  auto& r = REFINED_PARAMETER_ARRAYS;
   // Scale 2 (+/- 0.2), volume 100 (+/- 5): V = 0.01 + 0.0025.
   pp.PHASE_PAR(1, 1, 1) = 2.0f;
-  pp.PHASE_PAR_NUM(1, 1, 1) = 1;
-  r.SVALX(1) = 0.2f;
+  pp.CELL_VOLUME(3, 1, 1) = 0.04f;
   pp.CELL_VOLUME(1, 1, 1) = 100.0f;
-  pp.CELL_VOLUME(2, 1, 1) = 5.0f;
+  pp.CELL_VOLUME(2, 1, 1) = 25.0f;
   ph.ATZ(1) = 50.0f;
   pp.Brind(1, 1) = 0.0f;
   EXPECT_EQ(Weight_Fractions(1), 1);
@@ -193,6 +193,7 @@ TEST_F(Output_Writers, BraggSummaryOnListingSummaryAndParameterFile) {
   PHASE_SETTINGS.ATZ(1) = 233.8f;
   PHASE_PATTERN_PARAMETERS.Brind(1, 1) = 1.0f;
   PHASE_PATTERN_PARAMETERS.CELL_VOLUME(1, 1, 1) = 179.425f;
+  PHASE_PATTERN_PARAMETERS.CELL_VOLUME(2, 1, 1) = 0.0144f;  // sigma 0.12
   Weight_Fractions(1);
   Write_Bragg_Summary(1);
   rt::close(Rpa_File_Unit);
@@ -203,7 +204,7 @@ TEST_F(Output_Writers, BraggSummaryOnListingSummaryAndParameterFile) {
       "     -----------------------------------------------------",
       "",
       " => Phase:  1     Test phase",
-      " => Bragg R-factor:   3.25       Vol:  179.425( 0.000)  Fract(%):  100.00( 0.00)",
+      " => Bragg R-factor:   3.25       Vol:  179.425( 0.120)  Fract(%):  100.00( 0.09)",
       " => Rf-factor=  2.50             ATZ:         233.800   Brindley:  1.0000",
   };
   EXPECT_EQ(Lines("job.out"), block);
@@ -435,6 +436,147 @@ TEST_F(Output_Writers, ProfileFileCombinedLayoutAndItsSwitch) {
   EXPECT_EQ(s.Prf(1), 3);
   prf = Lines("job.prf");
   EXPECT_EQ(prf.back().substr(prf.back().size() - 4), ":  1");
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+using Output_Files = Output_Test;
+
+TEST_F(Output_Files, ZeroCorrectedDifferencePlusBackground) {
+  auto& s = PATTERN_SETTINGS;
+  s.NPTS(1) = 2;
+  s.TSample(1) = 295.5f;
+  s.PATTERN_PARAMS(1, 1) = 0.5f;  // zero shift
+  POINT_ARRAYS.VAR(1, 1) = 16.0f;
+  s.Ppl(1) = 4;
+  Write_Background_File(1);
+  const auto bac = Lines("job.bac");
+  ASSERT_EQ(bac.size(), 8u);
+  EXPECT_EQ(bac[0], "XYDATA");
+  EXPECT_EQ(bac[1], "Zero-corrected difference pattern + background of:" + rt::fit("job", Name_Length));
+  EXPECT_EQ(bac[2], "INTER   1.0  1.0  0      0.010000");
+  EXPECT_EQ(bac[3], "TEMP      295.5000");
+  EXPECT_EQ(bac[4], "2Theta/TOF/E(KeV)     Intensity         Sigma");
+  EXPECT_EQ(bac[5], std::string(45, '-'));
+  EXPECT_EQ(bac[6], "          19.5000         10.00          4.00");
+}
+
+TEST_F(Output_Files, SimulatedPatternWithCountingNoise) {
+  auto& s = PATTERN_SETTINGS;
+  s.Job(1) = 2;
+  s.Dum = 1;
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM NaCl simulated", Title_Length);
+  EXPUT(16);
+  const auto sim = Lines("job.sim");
+  ASSERT_EQ(sim.size(), 1u + (Points + 7) / 8);
+  EXPECT_EQ(sim[0], "       20.000000        0.010000       40.000000   NaCl simulated");
+  // The flat part holds Poisson counts around the background of 10.
+  double sum = 0;
+  int n = 0;
+  for (size_t k = 1; k <= 60; ++k) {
+    std::istringstream in(sim[k]);
+    for (int v; in >> v;) {
+      EXPECT_GE(v, 0);
+      sum += v;
+      ++n;
+    }
+  }
+  EXPECT_EQ(n, 480);
+  EXPECT_NEAR(sum / n, Background, 0.6);
+  // The observed array keeps the noisy counts.
+  EXPECT_EQ(POINT_ARRAYS.Y(1, 1), std::round(POINT_ARRAYS.Y(1, 1)));
+}
+
+TEST_F(Output_Files, ReflectionListOfBothWavelengths) {
+  auto& r = REFLECTION_ARRAYS;
+  int32_t word = 0;
+  Pack_Irefs(2, 0, 0, 2, 1, word);  // the same reflection for lambda 2
+  r.IREFS(2, 1) = word;
+  r.MLT(2, 1) = 6;
+  r.REFS(2, 1, 1) = 0.2f;
+  r.REFS(2, 2, 1) = 30.08f;
+  r.REFS(2, 3, 1) = 0.5f;
+  r.REFS(2, 4, 1) = 2.8201f;
+  r.CORR(2, 1) = 1.0f;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 2;
+  struct Case {
+    int32_t hkl;
+    std::vector<std::string> lines;
+  };
+  const std::string head = " Pattern#  1 Phase No.:  1 Test phase           2 reflections, N&T:        0    0.00"
+                           "    (The # of eff. reflections may be lower)";
+  const std::string cell = "!  SPGR: F m -3 m;  CELL:      5.64020     5.64020     5.64020    90.00000    90.00000    90.00000";
+  const std::vector<Case> cases = {
+      // Every reflection of a data pattern, then a line of eight blanks.
+      {1, {head, cell, " Code h   k   l  Mult     D(A)      2T         HW          Iobs       Icalc     io-ic", "@1",
+           "@2", "        "}},
+      // Only the line head and the first-wavelength records.
+      {-2, {">  h   k   l          Fwhm         F2 ", "   2   0   0       0.200000       100.0000"}},
+      {4, {head, cell, "(3i4,2f12.4,i4,3f8.4)", "  1.5406   0   0", "@   2   0   0      100.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hkl);
+    PATTERN_SETTINGS.Hkl(1) = c.hkl;
+    rt::open(Reflection_File_Unit, rt::Open{.file = "job.hkl", .status = rt::Status::Replace});
+    Reflection_Pass(1, 1);
+    rt::close(Reflection_File_Unit);
+    const auto hkl = Lines("job.hkl");
+    ASSERT_EQ(hkl.size(), c.lines.size());
+    for (size_t k = 0; k < hkl.size(); ++k) {
+      if (c.lines[k] == "@1" || c.lines[k] == "@2") {
+        EXPECT_EQ(hkl[k].substr(0, 3), "  " + c.lines[k].substr(1)) << hkl[k];
+      } else if (c.lines[k][0] == '@') {
+        EXPECT_EQ(hkl[k].substr(0, c.lines[k].size() - 1), c.lines[k].substr(1));
+      } else {
+        EXPECT_EQ(hkl[k], c.lines[k]);
+      }
+    }
+  }
+}
+
+TEST_F(Output_Files, ColumnHeadEverySixtyListedReflections) {
+  auto& r = REFLECTION_ARRAYS;
+  for (int32_t j = 1; j <= 61; ++j) {
+    int32_t word = 0;
+    Pack_Irefs(j, 0, 0, 1, 1, word);
+    r.IREFS(j, 1) = word;
+    r.MLT(j, 1) = 2;
+    r.REFS(j, 1, 1) = 0.2f;
+    r.REFS(j, 2, 1) = 20.5f + 0.3f * static_cast<float>(j);
+    r.REFS(j, 3, 1) = 1.0f;
+    r.REFS(j, 4, 1) = 2.0f;
+    r.CORR(j, 1) = 1.0f;
+  }
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 61;
+  Reflection_Pass(1, 1);
+  const auto out = Lines("job.out");
+  const std::string head = "   No.  Code     H   K   L  Mult      Hw      ETA/M    2theta/TOF     Icalc       Iobs      "
+                           "Sigma     StrFactor^2    d-hkl       CORR";
+  EXPECT_EQ(Count_Lines(out, head), 2);
+  const int second = static_cast<int>(std::find(out.rbegin(), out.rend(), head).base() - out.begin()) - 1;
+  ASSERT_LT(second + 2, static_cast<int>(out.size()));
+  EXPECT_EQ(out[second + 2].substr(0, 7), "     61");
+  EXPECT_EQ(out[second - 2].substr(0, 7), "     60");
+}
+
+TEST_F(Output_Files, TchTableOfAnglePatternsMultipliesTheCorrection) {
+  PHASE_PATTERN_PARAMETERS.Npr(1, 1) = 7;
+  REFLECTION_ARRAYS.REFS(1, 3, 1) = 2.0f;
+  REFLECTION_ARRAYS.CORR(1, 1) = 1.5f;
+  REFLECTION_ARRAYS.HALFG(1, 1) = 0.15f;
+  REFLECTION_ARRAYS.HALFL(1, 1) = 0.1f;
+  REFLECTION_ARRAYS.GAM(1, 1) = 0.4f;
+  Reflection_Pass(1, 1);
+  const auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 8u);
+  EXPECT_EQ(out[5], "   No.  Code     H   K   L  Mult     Hw         2theta      Icalc       Iobs      Sigma      HwG"
+                    "     HwL       ETA       d-hkl        CORR");
+  // HwG, HwL, ETA = GAM, d-hkl and CORR x REFS(., 3) = 3.
+  EXPECT_EQ(out[7].substr(out[7].size() - 54), "  0.150000  0.100000  0.400000  2.820100      3.000000");
 }
 
 }  // namespace
