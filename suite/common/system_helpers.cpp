@@ -232,6 +232,14 @@ bool RegWriteString(RegRoot root, const std::string& key, const std::string& val
   return ini.WriteString(RegSection(root, key), valueName.empty() ? "@" : valueName, text);
 }
 
+bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& valueName) {
+  if (key.empty() || valueName.empty()) return false;
+  TIniFile ini(RegistryFileName());
+  const std::string section = RegSection(root, key);
+  if (!ini.ValueExists(section, valueName)) return false;
+  return ini.DeleteKey(section, valueName);
+}
+
 std::string ProgramOfCommand(const std::string& command) {
   if (!command.empty() && command[0] == '"') {
     std::string rest = command.substr(1);

@@ -87,6 +87,9 @@ std::string RegistryFileName();
 // 2 or later is cut before it, together with the character in front of it.
 void RegReadString(RegRoot root, const std::string& key, const std::string& valueName, std::string& text);
 bool RegWriteString(RegRoot root, const std::string& key, const std::string& valueName, const std::string& text);
+// Deletes a value of the store; false when the key or the name is empty or
+// the value is not there (or the store could not be written).
+bool RegDeleteValue(RegRoot root, const std::string& key, const std::string& valueName);
 // The '^' rule of RegReadString.
 std::string RegCutCaret(const std::string& value);
 // File-type association of an extension (without dot). With `setupOrder`

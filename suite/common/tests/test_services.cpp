@@ -293,6 +293,13 @@ TEST(SettingsStore, RegistryCaretAndAssociations) {
   EXPECT_EQ(ProgramOfCommand("C:\\viewer.exe %1"), "C:\\viewer.exe");
   EXPECT_EQ(ProgramOfCommand("C:\\viewer.exe"), "C:\\viewer.exe");
   EXPECT_EQ(ProgramOfCommand("\"C:\\a b\\v.exe"), "C:\\a b\\v.exe");
+  // Deleting a value: gone from the store, a second delete and empty names fail.
+  ASSERT_TRUE(RegWriteString(HKEY_CURRENT_USER, "Environment", "MORVELAN", "/apps/Morvelan"));
+  EXPECT_FALSE(RegDeleteValue(HKEY_CURRENT_USER, "", "MORVELAN"));
+  EXPECT_FALSE(RegDeleteValue(HKEY_CURRENT_USER, "Environment", ""));
+  EXPECT_TRUE(RegDeleteValue(HKEY_CURRENT_USER, "Environment", "MORVELAN"));
+  EXPECT_FALSE(TIniFile(RegistryFileName()).ValueExists("HKEY_CURRENT_USER\\Environment", "MORVELAN"));
+  EXPECT_FALSE(RegDeleteValue(HKEY_CURRENT_USER, "Environment", "MORVELAN"));
   unsetenv("XDG_CONFIG_HOME");
   InitSysVar();
 }
