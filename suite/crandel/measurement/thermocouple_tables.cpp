@@ -253,4 +253,113 @@ double TcWireSeebeck(double celsius) {
 
 double TcWireSeebeckE(double kelvin) { return Program_State.ThermocoupleType == 2 ? poly(Wire_KE, 4, kelvin) : 0; }
 
+namespace {
+
+bool parse_range(const std::string& from, const std::string& to, double& a, double& b) {
+  return morvelan::StrToRealOk(from, a) && morvelan::StrToRealOk(to, b) && a < b;
+}
+
+// The x values of a graph range; none unless from < to and step > 0.
+std::vector<double> graph_steps(const std::string& from, const std::string& to, const std::string& step) {
+  double a = 0, b = 0, h = 0;
+  std::vector<double> xs;
+  if (!parse_range(from, to, a, b) || !morvelan::StrToRealOk(step, h) || h <= 0) return xs;
+  const double n = std::floor((b - a) / h + 1e-9);
+  if (n > 1e6) return xs;  // a step too small for a chart
+  for (int k = 0; k <= static_cast<int>(n); ++k) xs.push_back(a + k * h);
+  return xs;
+}
+
+void add_window_point(TableGraph& g, const std::vector<double>& xs, const std::vector<double>& ys, int count, int N,
+                      double x) {
+  if (count < 2) return;
+  const int lo = TcWindowStart(xs.data(), ys.data(), count, N, x);
+  g.WindowX.push_back(xs[static_cast<size_t>(lo)]);
+  g.WindowY.push_back(ys[static_cast<size_t>(lo)]);
+}
+
+}  // namespace
+
+TableTestList TcTestVoltageToTemperature(const std::string& from, const std::string& to) {
+  TableTestList list;
+  list.Titles = morvelan::FormatText("%9s %8s %8s %8s %9s", "uV", "T,tab", "T,calc", "Tab-Calc", "Seb,corr");
+  double a = 0, b = 0;
+  if (!parse_range(from, to, a, b)) return list;
+  const TcTableType& t = Thermocouples.TcTable;
+  double squares = 0, largest = 0;
+  for (int i = 1; i <= t.Count; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const double tc = TcTemperatureFromVoltage(0, t.U[k]);
+    if (tc < a || tc > b) continue;
+    const double diff = t.T[k] - tc;
+    list.Rows.push_back(morvelan::FormatText("%9.2f %8.2f %8.2f %8.2f %9.2f", t.U[k], t.T[k], tc, diff, TcWireSeebeckE(tc)));
+    squares += diff * diff;
+    if (std::fabs(diff) > std::fabs(largest)) largest = diff;
+  }
+  list.Summary = morvelan::FormatText("SQ:%6.3f MAX:%6.3f", std::sqrt(squares), largest);
+  return list;
+}
+
+TableTestList TcTestTemperatureToVoltage(const std::string& from, const std::string& to) {
+  TableTestList list;
+  list.Titles = morvelan::FormatText("%6s %9s %8s %9s %8s %8s", "T,tab", "Abs,uV", "Sens,uV", "uV,calc", "Sens,calc", "Tab-Calc");
+  double a = 0, b = 0;
+  if (!parse_range(from, to, a, b)) return list;
+  const TcTableType& t = Thermocouples.TcTable;
+  for (int i = 1; i <= t.Count; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (t.T[k] < a || t.T[k] > b) continue;
+    const double u = TcVoltage(t.T[k]);
+    list.Rows.push_back(morvelan::FormatText("%6.2f %9.2f %8.2f %9.2f %8.2f %8.2f", t.T[k], t.U[k], t.S[k], u,
+                                             TcSensitivity(t.T[k]), t.U[k] - u));
+  }
+  return list;
+}
+
+TableTestList DiodeTestList(int n) {
+  TableTestList list;
+  list.Titles = morvelan::FormatText("%9s %9s %9s", "V", "T,standard", "T,calib");
+  for (int mv = 400; mv <= 1690; ++mv) {
+    const double v = mv / 1000.0;
+    list.Rows.push_back(morvelan::FormatText("%9.4f %9.4f %9.4f", v, DiodeStandardCurve(v), DiodeTemperature(n, v)));
+  }
+  return list;
+}
+
+TableGraph TcGraphVoltageToTemperature(const std::string& from, const std::string& to, const std::string& step) {
+  TableGraph g;
+  const TcTableType& t = Thermocouples.TcTable;
+  for (double u : graph_steps(from, to, step)) {
+    g.X.push_back(u);
+    g.Y.push_back(TcTemperatureFromVoltage(0, u));
+    add_window_point(g, t.U, t.T, t.Count, Thermocouples.TcPoints, u);
+  }
+  return g;
+}
+
+TableGraph TcGraphTemperatureToVoltage(const std::string& from, const std::string& to, const std::string& step) {
+  TableGraph g;
+  const TcTableType& t = Thermocouples.TcTable;
+  for (double k : graph_steps(from, to, step)) {
+    g.X.push_back(k);
+    g.Y.push_back(TcVoltage(k));
+    add_window_point(g, t.T, t.U, t.Count, Thermocouples.TcPoints, k);
+  }
+  return g;
+}
+
+TableGraph DiodeGraph(int n, const std::string& from, const std::string& to, const std::string& step) {
+  TableGraph g;
+  const bool table = n >= 1 && n <= static_cast<int>(Thermocouples.DiodeTables.size());
+  for (double v : graph_steps(from, to, step)) {
+    g.X.push_back(v);
+    g.Y.push_back(DiodeTemperature(n, v));
+    if (table) {
+      const DiodeTableType& d = Thermocouples.DiodeTables[static_cast<size_t>(n - 1)];
+      add_window_point(g, d.V, d.T, d.Count, Thermocouples.DiodePoints, v);
+    }
+  }
+  return g;
+}
+
 }  // namespace crandel

@@ -71,4 +71,27 @@ double DiodeStandardCurve(double volts);
 double TcWireSeebeck(double celsius);
 double TcWireSeebeckE(double kelvin);
 
+// The lists of the tables dialog's " Test " group: the column titles and the
+// rows. A range must parse with from < to; otherwise nothing is listed.
+struct TableTestList {
+  std::string Titles;
+  std::vector<std::string> Rows;
+  std::string Summary;  // "SQ:%6.3f MAX:%6.3f" of the voltage test
+};
+// "TC: uV -> T": table points whose computed temperature lies in the range.
+TableTestList TcTestVoltageToTemperature(const std::string& from, const std::string& to);
+// "TC: T -> uV ": table points whose temperature lies in the range.
+TableTestList TcTestTemperatureToVoltage(const std::string& from, const std::string& to);
+// "CY7P10uA": the standard curve and diode table n for 0.400 .. 1.690 V.
+TableTestList DiodeTestList(int n);
+// The points of the " Graph " group: x from `from` to `to` by `step` (from <
+// to, step > 0, else none) and the conversion at each; `windowStarts` gets
+// the first table point of each window used.
+struct TableGraph {
+  std::vector<double> X, Y, WindowX, WindowY;
+};
+TableGraph TcGraphVoltageToTemperature(const std::string& from, const std::string& to, const std::string& step);
+TableGraph TcGraphTemperatureToVoltage(const std::string& from, const std::string& to, const std::string& step);
+TableGraph DiodeGraph(int n, const std::string& from, const std::string& to, const std::string& step);
+
 }  // namespace crandel

@@ -8,6 +8,10 @@
 
 #include "suite/crandel/bus/ieee_com_dlg.h"
 #include "suite/crandel/control/timed_question_form.h"
+#include "suite/crandel/measurement/termajz_dlg.h"
+#include "suite/common/pascal_format.h"
+
+#include <fstream>
 #include "suite/crandel/tests/bench.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -75,6 +79,48 @@ TEST(Crandel_Forms, QuestionFormCountsDownAndTakesItsButtons) {
   EXPECT_EQ(captions.front(), "      Left 60 s to answer");
   EXPECT_EQ(captions.back(), "      Left 50 s to answer");
   EXPECT_NEAR(bench.Clock.Peek(), 10000, 20);
+}
+
+TEST(Crandel_Forms, TablesDialogListsTheTablePointsInTheRange) {
+  ui_test::App();
+  CrandelBench bench;  // LT-BULK: the synthetic type E table
+  TepVoltLoadAll();
+  TTermajzDlg dlg;
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.LabelTCP->text().toStdString(), "P(3):");
+  EXPECT_EQ(dlg.LabelTCN->text().toStdString(), "N(8):");
+  EXPECT_EQ(dlg.EditTCN->text().toStdString(), "2");
+  EXPECT_EQ(dlg.ComboBox1->currentText().toStdString(), "Dioda0");
+  dlg.Edit1->setText("290");
+  dlg.Edit2->setText("300");
+  dlg.Button3->click();
+  std::ifstream golden(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/termajz_t_to_uv_titles.txt");
+  std::string titles;
+  std::getline(golden, titles);
+  EXPECT_EQ(dlg.Label2->text().toStdString(), titles);
+  // Table points 16.85 .. 26.85 degC lie in 290 .. 300 K.
+  ASSERT_EQ(dlg.Memo1->Lines.Count(), 10);
+  const double u = SyntheticThermocoupleVoltage(2, 290.15);
+  EXPECT_EQ(dlg.Memo1->Lines[0], morvelan::FormatText("%6.2f %9.2f %8.2f %9.2f %8.2f %8.2f", 290.15, u,
+                                                      SyntheticThermocoupleSensitivity(2, 290.15), u,
+                                                      SyntheticThermocoupleSensitivity(2, 290.15), 0.0));
+  // From not below To: nothing listed.
+  dlg.Edit1->setText("300");
+  dlg.Edit2->setText("300");
+  dlg.Button3->click();
+  EXPECT_EQ(dlg.Memo1->Lines.Count(), 0);
+  // P and N are taken from their edits; a value that does not parse keeps the setting.
+  dlg.EditTCN->setText("3");
+  dlg.EditTCP->setText("x");
+  dlg.Button5->click();
+  EXPECT_EQ(Thermocouples.TcPoints, 3);
+  EXPECT_EQ(Thermocouples.TcOrder, 2);
+  ASSERT_EQ(dlg.Chart2->SeriesCount(), 2);
+  // 0 .. 10 K by 0.2 K: 51 points and the window start of each.
+  EXPECT_EQ(dlg.Chart2->Series(0)->Count(), 51);
+  EXPECT_EQ(dlg.Chart2->Series(1)->Count(), 51);
+  EXPECT_NEAR(dlg.Chart2->Series(0)->YValue(25), SyntheticThermocoupleVoltage(2, 5.0), 0.5);
 }
 
 }  // namespace
