@@ -35,6 +35,7 @@
 #include "suite/structure/vzd_file.h"
 #include "suite/structure/vze_file.h"
 #include "suite/structure/wien2k_struct.h"
+#include "suite/tools/cardbuilder/sav_pdf_dlg.h"
 #include "suite/ui/dialogs.h"
 
 namespace ostrevan {
@@ -200,8 +201,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
       M(1, "miDiffractogram1", "Diffractogram", [this] { miDiffractogram1Click(); }),
       M(1, "miDiffractogramAll1", "Diffractogram All", [this] { CalcPatterns(1, State.PhaseCount, 2); }),
       M(1, "miDiffractogramSelected1", "Diffractogram Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); if (a > 0 && b > 0) CalcPatterns(a, b, 2); }),
-      M(1, "miCreatePDFAll1", "Create PDF All"),
-      M(1, "miCreatePDFSelected1", "Create PDF Selected"),
+      M(1, "miCreatePDFAll1", "Create PDF All", [this] { CreateCatalogue(1, StringGridCry->RowCount() - 1); }),
+      M(1, "miCreatePDFSelected1", "Create PDF Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCatalogue(a, b); }),
       M(1, "miCreatePNDAll1", "Create PND128 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 1); }, ui::miHidden),
       M(1, "miCreatePNDSelected1", "Create PND128 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 1); }, ui::miHidden),
       M(1, "miCreatePND2All1", "Create PND2 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 2); }),
@@ -284,6 +285,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
   Layout()->addWidget(StatusBarRef);
   Layout()->addWidget(StatusBarVzd);
   Layout()->addWidget(StatusBar1);
+  SavPdfDlg = new TSavPdfDlg(this);
+  SavPdfDlg->setWindowFlag(Qt::Window);
   CryLotDlg = new TCryLotDlg(this);
   CryLotDlg->setWindowFlag(Qt::Window);
   CryLotDlg->Store = &Store;
@@ -685,10 +688,16 @@ void TForm1::miDiffractogram1Click() {
 void TForm1::CalcPatterns(int first, int last, int type) {
   if (State.PhaseCount < 1 || first < 1 || last < first) return;
   PatternRun run(PatternSettings());
+  CardDatabaseBuilder& builder = SavPdfDlg->Builder;
+  if (CatalogueMode) {
+    builder.SubFile = CardDatabaseBuilder::SubFilePndOnly;
+    builder.PdfGroupEnabled = false;
+  }
   VzdSlot slot;
   tvzd& v = slot.Record();
   auto c = std::make_unique<tcry>();
   auto g = std::make_unique<tvzdgen>();
+  std::vector<std::string> cards;
   for (int r = first; r <= last && r < StringGridCry->RowCount(); ++r) {
     int n = 0;
     if (!StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n) || !Store.GetPhase(n, v, *c)) continue;
@@ -696,15 +705,30 @@ void TForm1::CalcPatterns(int first, int last, int type) {
     SetStatus(3, FormatText("Diffractogram phase %d. of %d (%s)", r - first + 1, last - first + 1, c->Pearson.str()));
     ProcessMessages();
     std::string job;
-    run.CalcPattern(v, *g, *c, job, type, 1);
+    if (run.CalcPattern(v, *g, *c, job, type, 1) && CatalogueMode && run.Card().WrittenLines > 0)
+      cards.push_back(ExpandFileName(job + ".pnd"));
   }
-  SetStatus(3, FormatText("Difractograms calculated for phases %d. - %d. (%d,%d)", first, last, 0, 0));
+  if (CatalogueMode) SavPdfDlg->ListPndFiles(cards);
+  SetStatus(3, FormatText("Difractograms calculated for phases %d. - %d. (%d,%d)", first, last, builder.PndCount,
+                          static_cast<int>(cards.size())));
   for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
   ClearMessages();
 }
 
 void TForm1::CreateCards(int first, int last, int type) {
-  if (first > 0 && last >= first) CalcPatterns(first, last, type);
+  if (first < 1 || last < first) return;
+  CatalogueMode = true;
+  CalcPatterns(first, last, type);
+  CatalogueMode = false;
+}
+
+void TForm1::CreateCatalogue(int first, int last) {
+  if (State.PhaseCount < 1 || first < 1 || last < first) return;
+  CatalogueMode = true;
+  CalcPatterns(first, last, 1);
+  SavPdfDlg->Builder.Memo.clear();
+  SavPdfDlg->Proved();
+  CatalogueMode = false;
 }
 
 // ----------------------------------------------------------- exports

@@ -20,6 +20,10 @@ class QToolBar;
 class QToolButton;
 class QSplitter;
 
+namespace morvelan {
+class TSavPdfDlg;
+}
+
 namespace ostrevan {
 
 // Grid widths are multiplied by pixels per inch / 96, at least 1.
@@ -92,6 +96,8 @@ public:
   QSplitter *Splitter1, *Splitter2;
   TOptionsDlg* OptionsDlg;
   TCryLotDlg* CryLotDlg;
+  morvelan::TSavPdfDlg* SavPdfDlg;
+  bool CatalogueMode = false;  // computed cards also go to the card-database builder
 
   OstrevanState State;
   OstrevanSettings Settings;
@@ -131,6 +137,7 @@ public:
   void miDiffractogram1Click();
   void CalcPatterns(int first, int last, int type);
   void CreateCards(int first, int last, int type);
+  void CreateCatalogue(int first, int last);
   // A save dialog for the current phase; empty when cancelled.
   std::string SaveDialogFor(const std::string& ext, const std::string& kindName);
   void SaveCurrent(int kind);  // 0 VZE, 1 CIF, 2 VZD occ, 3 VZD occ*mult/M, 4 WIEN2k, 5 VASP

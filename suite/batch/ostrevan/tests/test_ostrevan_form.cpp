@@ -14,7 +14,9 @@
 #include "suite/batch/ostrevan/tests/test_support.h"
 #include "suite/common/ini_file.h"
 #include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
+#include "suite/tools/cardbuilder/sav_pdf_dlg.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -229,6 +231,78 @@ TEST_F(Window, OptionsDialogOkAndCancel) {
   ui::UninstallUiServices();
   ::unsetenv("MORVELAN_SCRIPTED_PROMPTER");
   EXPECT_FALSE(fs::exists(SettingsSavePath()));  // OK does not save
+}
+
+TEST_F(Window, SaveVzeProposesNameAndReports) {
+  TForm1& f = Create();
+  std::string text;
+  for (int k = 1; k <= 7; ++k) text += CifBlock(k == 7 ? 1234 : k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+  f.LoadPhaseFile(Write("seven.cif", text));
+  f.SelectRow(7);
+  ASSERT_EQ(f.State.ShownPhase, 7);
+  FileDialogResult chosen;
+  chosen.files = {Path("NaCl_001234.vze")};
+  prompter->files.push_back({true, chosen});
+  f.SaveCurrent(0);
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_EQ(prompter->calls.front().request.fileName, "NaCl_001234");
+  EXPECT_EQ(prompter->calls.front().request.defaultExt, "vze");
+  EXPECT_TRUE(fs::is_regular_file(Path("NaCl_001234.vze")));
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " 7.phase saved as " + Path("NaCl_001234.vze") + " ");
+}
+
+TEST_F(Window, AllVzeFromTheCommandLine) {
+  TForm1& f = Create();
+  f.show();
+  f.HandleCommandLine({List(3), "-vzeall"});
+  for (int code : {99, 98, 97}) EXPECT_TRUE(fs::is_regular_file(Path(FormatText("%6.6d.vze", code)))) << code;
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " VZE saved for phases 1. - 3. ");
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Window, SelvaneGetsTheFileAsOneArgument) {
+  TForm1& f = Create();
+  f.LoadPhaseFile(List(1));
+  fs::create_directories(Path("root/Exe"));
+  std::ofstream(MorvIni.SelvanePath) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << Path("args.txt")
+                                     << ".tmp\"\nmv \"" << Path("args.txt") << ".tmp\" \"" << Path("args.txt") << "\"\n";
+  fs::permissions(MorvIni.SelvanePath, fs::perms::owner_all);
+  f.RunSelvane(true);
+  for (int i = 0; i < 400 && !fs::exists(Path("args.txt")); ++i) QTest::qWait(5);
+  std::ifstream in(Path("args.txt"));
+  std::string a1, a2;
+  std::getline(in, a1);
+  std::getline(in, a2);
+  EXPECT_EQ(a1, "-picture");
+  EXPECT_EQ(a2, f.State.TempVze);
+  EXPECT_EQ(fs::path(a2).parent_path(), fs::path(f.Store.TempFolder()));
+  EXPECT_TRUE(fs::is_regular_file(f.State.TempVze));
+  EXPECT_EQ(f.StatusBar1->PanelText(3),
+            " Executed: " + MorvIni.SelvanePath + " -picture " + f.State.TempVze + ", result: OK (0) ");
+  const std::string folder = f.Store.TempFolder();
+  form.reset();  // closing removes the run's folder
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Window, CardsGoToTheBuilder) {
+  TForm1& f = Create();
+  const std::string list = List(2);
+  fs::create_directories(Path("root/Exe"));
+  fs::copy_file(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/vexat_writes_list", Path("root/Exe/vexat_all"));
+  ::setenv("OSTREVAN_TEST_HKL", (std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/nacl_gemmi.hkl").c_str(), 1);
+  f.HandleCommandLine({list});
+  QAction* cards = ui::FindMenuItem(&f, "miCreatePND2All1");
+  ASSERT_NE(cards, nullptr);
+  cards->trigger();
+  ::unsetenv("OSTREVAN_TEST_HKL");
+  EXPECT_EQ(f.SavPdfDlg->Builder.PndCount, 2);
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " Difractograms calculated for phases 1. - 2. (2,2) ");
+  EXPECT_TRUE(fs::is_regular_file(Path("000099_NaCl.pnd")));
+  // The notes of the shown phase, then a summary line per phase.
+  const int n = f.Memo1->Lines.Count();
+  ASSERT_GE(n, 2);
+  EXPECT_EQ(f.Memo1->Lines.Get(n - 2).substr(0, 12), "000099_NaCl\t");
+  EXPECT_EQ(f.Memo1->Lines.Get(n - 1).substr(0, 12), "000098_NaCl\t");
 }
 
 }  // namespace
