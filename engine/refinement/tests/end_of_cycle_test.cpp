@@ -289,5 +289,38 @@ TEST_F(End_Of_Cycle_Test, TransformingCoefficientsOutOfRangeAreReset) {
   EXPECT_TRUE(Contains(out, "                  0.000000        0.000000        0.999900"));
 }
 
+TEST_F(End_Of_Cycle_Test, ShapeAndSecondWavelengthBlocksByPatternKind) {
+  // Profile 7 with its own second-wavelength widths: the listing names S_L
+  // and D_L, the summary the additional shape parameters; on a time-of-flight
+  // pattern both name the absorption parameters.
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.Npr(Ph, Pat) = 7;
+  PATTERN_SETTINGS.UVW_LAMBDA2_ON(Pat) = true;
+  pp.PHASE_PAR(Ph, 41, Pat) = 0.025f;
+  pp.PHASE_PAR(Ph, 43, Pat) = 0.5f;
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  auto out = Lines(Listing_Unit), sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(out, " ==> PROFILE PARAMETERS FOR PATTERN#  1"));
+  EXPECT_TRUE(Contains(out, " => Further shape parameters (S_L and D_L): "));
+  EXPECT_TRUE(Contains(out, "      0.025000  0.000000  0.000000"));
+  EXPECT_TRUE(Contains(out, " => U,V,W for Lambda(2): "));
+  EXPECT_TRUE(Contains(out, "      0.50000 0.00000 0.00000"));
+  EXPECT_TRUE(Contains(sum, " => Add. shape parameters: "));
+  EXPECT_TRUE(Contains(sum, " => U,V,W for Lambda(2)  : "));
+  EXPECT_TRUE(Contains(sum, " => Cell parameters      :"));
+  EXPECT_TRUE(Contains(sum, "                              5.00000   0.00000"));
+  EXPECT_FALSE(Contains(out, " => Absorption parameters: "));
+
+  PATTERN_SETTINGS.Uni(Pat) = 1;
+  pp.Npr(Ph, Pat) = 9;
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  out = Lines(Listing_Unit);
+  sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(out, " => Absorption parameters: "));
+  EXPECT_TRUE(Contains(out, " => T.O.F. Peak shape parameter a0,b0,a1,b1/kappa: "));
+  EXPECT_TRUE(Contains(sum, " => Absorption parameters: "));
+  EXPECT_TRUE(Contains(sum, " => T.O.F. Peak shape parameter alpha0,beta0,beta1,alphaQ,betaQ: "));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
