@@ -224,6 +224,7 @@ void TarvelloStateType::reset() {
   CanOpenXrd = CanOpenPnt = true;
   HideOthersOn = false;
   BottomAxisTitle = "2theta";
+  LeftAxisTitle = "Intensity";
   FitWork.reset();
   FitAllTables.reset();
   GroupCounter = 0;

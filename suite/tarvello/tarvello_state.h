@@ -129,6 +129,12 @@ struct TarvelloOps {
   std::function<void()> SnapMouseLineToMax;
   std::function<void()> SnapMouseLineToCursor;
   std::function<void()> ZoomChangeIntensity;
+  // Every reference normalised to its diffractogram (the reference operations).
+  std::function<void()> NormAllPnt;
+  // The progress window: started with a text and a step count, one step, ended.
+  std::function<void(const std::string&, int)> ProgressStart;
+  std::function<void()> ProgressStep;
+  std::function<void()> ProgressEnd;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).
@@ -293,6 +299,7 @@ struct TarvelloStateType {
   bool CanOpenPnt = true;
   bool HideOthersOn = false;
   std::string BottomAxisTitle = "2theta";  // the x axis title the chart shows
+  std::string LeftAxisTitle = "Intensity";  // the intensity scale's title
   // The peak fit's workspace (fixed arrays, never reallocated) and the
   // fit-all tables, both kept for the program's life.
   TFitWork FitWork;

@@ -1,5 +1,7 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
+
+#include "suite/tarvello/intensity.h"
 #include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/zoom.h"
 #include "suite/tarvello/settings.h"
@@ -341,6 +343,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillSettingsOps(ops);
   FillZoomOps(ops);
   FillGrafKeysOps(ops);
+  FillIntensityOps(ops);
 }
 
 }  // namespace morvelan::tarvello

@@ -169,6 +169,7 @@ void TTarvelloForm::HlavXrdLabel() {
 void TTarvelloForm::ApplyChartSettings() {
   const TarvelloSettings& st = Tarvello.Settings;
   DBChart1->SetColor(Tarvello.Values.PaperColor);
+  DBChart1->LeftAxis().SetTitle(Tarvello.LeftAxisTitle);
   DBChart1->BottomAxis().SetGridVisible(st.GridHorizontal);
   DBChart1->LeftAxis().SetGridVisible(st.GridVertical);
   DBChart1->RightAxis().SetGridVisible(st.GridRight);
