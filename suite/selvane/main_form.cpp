@@ -12,10 +12,14 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/axis_commands.h"
 #include "suite/selvane/bvs_listings.h"
+#include "suite/selvane/cell_commands.h"
 #include "suite/selvane/distance_listings.h"
 #include "suite/selvane/fit_parameters.h"
 #include "suite/selvane/selvane_settings.h"
+#include "suite/selvane/space_group_commands.h"
+#include "suite/selvane/subgroups.h"
 #include "suite/selvane/structure_edits.h"
 #include "suite/structure/bond_valence.h"
 #include "suite/structure/dialogs/listdlg.h"
@@ -132,6 +136,9 @@ void TForm1::BuildMenus() {
   using ui::MenuItemDef;
   std::vector<MenuItemDef> rows = {
       Row(0, "miFile1", "File"),
+      Row(1, "miSaveSym1", "Save Sym"),
+      Row(2, "miSymBrovenix1", "Brovenix"),
+      Row(2, "miSymWien2k1", "Wien2k"),
       Row(1, "miExit1", "Exit", [this] { close(); }),
       Row(0, "miOneAtom1", "One_Atom"),
       Row(1, "miDistance1", "Distances"),
@@ -150,6 +157,7 @@ void TForm1::BuildMenus() {
       Row(1, "miDistancesto1type1", "Distances atom-type"),
       Row(1, "miDistancestotype2type1", "Distances type-type"),
       Row(1, "miDistances2nd1", "Distances 2nd coord.sphere"),
+      Row(1, "miEq1", "Exchange 1.Eq. position"),
       Row(0, "miAllAtoms1", "All_Atoms"),
       Row(1, "miDistanceAll", "Distances"),
       Row(1, "miDistancesAnglesAll", "Distances && Angles"),
@@ -165,16 +173,30 @@ void TForm1::BuildMenus() {
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
+      Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
       Row(0, "miSymmetry1", "Symmetry"),
+      Row(1, "miSearchHigherSymmetry1", "Search Space group"),
+      Row(1, "miHigherSymmetry1", "Change Space group"),
       Row(1, "miRotateSwapAxes1", "Rotate/Swap Axes"),
       Row(2, "miShiftabc1", "a -> b -> c"),
       Row(2, "miShiftacb1", "c -> b -> a"),
       Row(2, "miShiftbc1", "b <-> c"),
       Row(2, "miShiftab1", "a <-> b"),
+      Row(1, "miShiftOrigin1", "Shift Origin"),
+      Row(1, "miPrimToCentr1", "P1 -> Centered cell"),
+      Row(2, "miPrimToCentrA1", "P1 -> A1"),
+      Row(2, "miPrimToCentrB1", "P1 -> B1"),
+      Row(2, "miPrimToCentrC1", "P1 -> C1"),
+      Row(2, "miPrimToCentrI1", "P1 -> I1"),
+      Row(2, "miPrimToCentrF1", "P1 -> F1"),
+      Row(1, "miReducecell1", "Reduce cell"),
       Row(1, "miTransformR1", "Transform R"),
       Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
+      Row(1, "miTransformtoP11", "Transform to P1"),
+      Row(1, "miSubGroup1", "List SubGroups"),
+      Row(1, "miLowerSymmetry1", "Lower Symmetry"),
       Row(0, "miEdit1", "Edit"),
       Row(1, "miEditZ1", "Edit Z"),
       Row(1, "miChangeVolume1", "Change Volume"),
@@ -183,6 +205,9 @@ void TForm1::BuildMenus() {
       Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
       Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
+      Row(1, "miListSuperGroups1", "List SuperGroups"),
+      Row(1, "miListSubGroupsForSG1", "List SubGroups for SG"),
+      Row(1, "miListSuperGroupsForSG1", "List SuperGroups for SG"),
       Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
       Row(0, "miHelp1", "Help"),
       Row(1, "miHelpDimensions1", "Dimensions"),
@@ -259,16 +284,25 @@ void TForm1::BuildTools() {
   bold.setBold(true);
   btnCancel->setFont(bold);
   connect(btnCancel, &QToolButton::clicked, this, [] { SelvaneState.CancelRequested = true; });
-  ToolBar1->addWidget(btnCancel)->setVisible(false);
+  QAction* cancel = ToolBar1->addWidget(btnCancel);
+  cancel->setObjectName("btnCancel_Action");
+  cancel->setVisible(false);
 }
 
-void TForm1::OnStructure(const char* name, std::function<void()> command) {
-  connect(Item(name), &QAction::triggered, this, [command = std::move(command)] {
-    if (IsEmptyStructure(vzdp[0])) return;
+void TForm1::OnCommand(const char* name, bool (*guard)(const tvzd&), std::function<void()> command) {
+  connect(Item(name), &QAction::triggered, this, [guard, command = std::move(command)] {
+    if (guard && guard(vzdp[0])) return;
     command();
     ShowMessages();
   });
 }
+void TForm1::OnStructure(const char* name, std::function<void()> command) {
+  OnCommand(name, IsEmptyStructure, std::move(command));
+}
+void TForm1::OnSymmetry(const char* name, std::function<void()> command) {
+  OnCommand(name, HasNoOperators, std::move(command));
+}
+void TForm1::OnAlways(const char* name, std::function<void()> command) { OnCommand(name, nullptr, std::move(command)); }
 
 void TForm1::ConnectCommands() {
   TSelvaneView& view = *this;
@@ -303,6 +337,49 @@ void TForm1::ConnectCommands() {
       if (PrepareStructureFit(view, selection) > 0 && SelvaneHooks.OpenFitDialog)
         SelvaneHooks.OpenFitDialog(vzdp[0].Title.str());
     });
+  // Symmetry commands.
+  OnStructure("miSearchHigherSymmetry1", [&view] { SearchSpaceGroupCommand(view); });
+  OnStructure("miHigherSymmetry1", [&view] { ChangeSpaceGroupPrompt(view, ""); });
+  const std::pair<const char*, int> axes[] = {{"miShiftabc1", 1}, {"miShiftacb1", 2}, {"miShiftbc1", 3}, {"miShiftab1", 4}};
+  for (const auto& [name, kind] : axes) OnStructure(name, [&view, kind = kind] { ShiftAxes(view, kind); });
+  OnStructure("miShiftOrigin1", [&view] { ShiftOriginPrompt(view); });
+  for (char letter : std::string("ABCIF"))
+    OnStructure((std::string("miPrimToCentr") + letter + "1").c_str(),
+                [&view, letter] { PrimitiveToCentred(view, letter); });
+  OnStructure("miReducecell1", [this, &view] { ReduceCell(view, SelectedAtom() > 0 ? SelectedAtom() : 1); });
+  OnStructure("miTransformR1", [&view] { TransformRhombohedral(view); });
+  OnStructure("miTransformtoP11", [&view] { TransformToP1(view); });
+  OnStructure("miSubGroup1", [&view] {
+    view.EnableMainCommands(false);
+    ListSubgroups(view, vzdp[0]);
+    view.EnableMainCommands(true);
+  });
+  OnStructure("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
+  OnSymmetry("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
+  OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
+  OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
+  OnSymmetry("miListSuperGroups1", [&view] {
+    view.EnableMainCommands(false);
+    ListSupergroups(view, vzdp[0]);
+    view.EnableMainCommands(true);
+  });
+  for (const auto& [name, caption, sub] : {std::tuple<const char*, const char*, bool>{"miListSubGroupsForSG1", "List subgroups", true},
+                                           {"miListSuperGroupsForSG1", "List supergroups", false}})
+    OnAlways(name, [&view, caption = std::string(caption), sub = sub] {
+      VzdSlot slot;
+      view.EnableMainCommands(false);
+      if (AskGroupStructure(slot.Index(), caption)) {
+        if (sub) ListSubgroups(view, slot.Record());
+        else ListSupergroups(view, slot.Record());
+      }
+      view.EnableMainCommands(true);
+    });
+  OnStructure("miEq1", [&view] { ExchangeFirstEqPosition(view); });
+  OnStructure("miSitesymmetry1", [&view] {
+    const int atom = view.SelectedAtom();
+    if (atom > 0) ListSiteSymmetry(view, atom, atom);
+  });
+  OnStructure("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
   connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
 }
@@ -618,6 +695,12 @@ void TForm1::EnableMainCommands(bool on) {
   Edit1->setEnabled(on);
   SpinButton1->setEnabled(on);
 }
+
+void TForm1::ShowCancelButton(bool on) {
+  if (QAction* a = Item("btnCancel_Action")) a->setVisible(on);
+}
+
+void TForm1::TraceLine(const std::string& line) { ui::UnitPomDlg().Memo1->Lines.Add(line); }
 
 int TForm1::SelectedAtom() const {
   int r = StringGridVzd->Row();

@@ -81,12 +81,14 @@ public:
   void InitAtomGrid();
   void ShowStructure() override;
   void ShowPrimitiveCell();
-  void RefreshStructureViews();
+  void RefreshStructureViews() override;
   void StructureChanged() override;
-  void StructureChangedQuiet();
+  void StructureChangedQuiet() override;
   void CheckGroupLattice();
   void UpdateSymmetryMenu();
-  void EnableMainCommands(bool on);
+  void EnableMainCommands(bool on) override;
+  void ShowCancelButton(bool on) override;
+  void TraceLine(const std::string& line) override;
   int SelectedAtom() const override;
   void SelectAtom(int atom) override;
   void ShowStatus(const std::string& text) override;
@@ -106,8 +108,12 @@ private:
   void BuildMenus();
   void BuildTools();
   void ConnectCommands();
-  // Runs a command on a structure with atoms, then shows the collected messages.
+  // Runs a command on a structure with atoms (with operators, or always),
+  // then shows the collected messages.
   void OnStructure(const char* name, std::function<void()> command);
+  void OnSymmetry(const char* name, std::function<void()> command);
+  void OnAlways(const char* name, std::function<void()> command);
+  void OnCommand(const char* name, bool (*guard)(const tvzd&), std::function<void()> command);
   void ApplyStoredColumnWidths();
   std::vector<std::string> params_;
 };

@@ -21,6 +21,15 @@ public:
   virtual void ShowStructure() = 0;
   // Regenerates slot 0, redisplays it and shows the collected messages.
   virtual void StructureChanged() = 0;
+  // As StructureChanged, with the messages written to the output pane.
+  virtual void StructureChangedQuiet() { StructureChanged(); }
+  // Grids, status bars and the picture from slot 0 as it stands.
+  virtual void RefreshStructureViews() { ShowStructure(); }
+  // Long searches: the menus off and on, the Cancel button shown or hidden.
+  virtual void EnableMainCommands(bool) {}
+  virtual void ShowCancelButton(bool) {}
+  // A line of the diagnostics window's text pane.
+  virtual void TraceLine(const std::string&) {}
 };
 
 }  // namespace morvelan::selvane

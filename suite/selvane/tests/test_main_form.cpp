@@ -389,3 +389,21 @@ TEST_F(MainFormTest, ListingCommandsWriteToTheOutputPane) {
   form.Item("miEditZ1")->trigger();
   EXPECT_TRUE(prompter.calls.empty());
 }
+
+TEST_F(MainFormTest, SymmetryCommandsFromTheMenus) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  form.Item("miSpaceGroupInfo1")->trigger();
+  std::vector<std::string> lines = form.Memo1->Lines.All();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), vzdp[0].CrystalSystemText.str());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Centrosymmetric"), lines.end());
+  form.Item("miTransformtoP11")->trigger();
+  EXPECT_EQ(vzdp[0].AtomCount, 8);
+  EXPECT_EQ(vzdp[0].SymOpCount, 1);
+  // The Cancel button shows only while a search runs.
+  form.ShowCancelButton(true);
+  EXPECT_TRUE(form.Item("btnCancel_Action")->isVisible());
+  form.ShowCancelButton(false);
+  EXPECT_FALSE(form.Item("btnCancel_Action")->isVisible());
+}
