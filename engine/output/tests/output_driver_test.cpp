@@ -2,7 +2,13 @@
 // total calculated profile, the files of the pattern and the phase, and the
 // stops: a file that cannot be opened names itself and ends the run
 // non-zero, and steps not built yet stop before writing anything of theirs.
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+
+#include "engine/input/control_file_reader.h"
+#include "engine/run/run_mode.h"
+#include "engine/structure_factors/scattering_tables.h"
 
 #include "engine/output/tests/output_test_support.h"
 
@@ -108,6 +114,75 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
     EXPECT_NE(log.back().find(c.step), std::string::npos) << log.back();
     EXPECT_NE(log.back().find("is not yet available in this build of Brovenix"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+// The NaCl example read and listed in-process (no cycle): the new control
+// file follows the chi-square rule.
+class Nacl_Control_File : public Output_Test {
+ protected:
+  void SetUp() override {
+    Output_Test::SetUp();
+    Reset_Output_Problem();
+    SCATT_TABLES.reset();
+    const std::filesystem::path example = std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl";
+    for (const char* f : {"nacl.pcr", "nacl.dat"}) std::filesystem::copy_file(example / f, f);
+    JOB_NAMES.CODFIL = rt::fit("nacl", Name_Length);
+    OPEN_JOB_FILES(Open_Control_File, 1, 1);
+    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
+    rt::open(Log_Unit, rt::Open{.file = "nacl.log", .status = rt::Status::Replace});
+    Message_Unit = Log_Unit;
+    READ_PCR();
+    WRITE_OUT();
+    original_ = Read("nacl.pcr");
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string original_;
+};
+
+TEST_F(Nacl_Control_File, FinalChiSquareAtLeastOnePointTwoTimesTheInitialGoesToNew) {
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 1.2f * 10.0f;  // equality goes to .new
+  EXPUT(16);
+  EXPECT_EQ(Read("nacl.pcr"), original_);
+  EXPECT_TRUE(std::filesystem::exists("nacl.new"));
+  EXPECT_EQ(PATTERN_SETTINGS.Pcr, 2);
+  const auto log = Lines("nacl.log");
+  const int warning = Find(log, " =>  W A R N I N G!");
+  ASSERT_GE(warning, 0);
+  EXPECT_EQ(log[static_cast<size_t>(warning) + 1],
+            " =>  Current parameters not saved to the current PCR file: final(Chi2) > 1.2*initial(Chi2)");
+  EXPECT_EQ(log[static_cast<size_t>(warning) + 2], " =>  Current parameters are saved in a file of extension NEW");
+  EXPECT_NE(Read("nacl.new").find("! Current global Chi2 (Bragg contrib.) =      12.00"), std::string::npos);
+  EXPECT_FALSE(rt::is_open(Control_File_Unit));
+}
+
+TEST_F(Nacl_Control_File, ALowerFinalChiSquareRewritesTheControlFile) {
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = std::nextafter(12.0f, 0.0f);
+  EXPUT(16);
+  EXPECT_FALSE(std::filesystem::exists("nacl.new"));
+  EXPECT_NE(Read("nacl.pcr"), original_);
+  EXPECT_EQ(Find(Lines("nacl.log"), " =>  W A R N I N G!"), -1);
+}
+
+TEST_F(Nacl_Control_File, SequentialModeAlwaysRewritesTheControlFile) {
+  Run_Mode.SEQ_MODE = 1;
+  REFINEMENT_CYCLE_STATE.Initial_Chi2 = 10.0f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 50.0f;
+  EXPUT(16);
+  EXPECT_FALSE(std::filesystem::exists("nacl.new"));
+  EXPECT_NE(Read("nacl.pcr"), original_);
 }
 
 }  // namespace

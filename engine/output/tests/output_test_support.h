@@ -26,6 +26,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/run/store_registry.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -48,6 +49,7 @@ inline void Reset_Output_Problem() {
   WRITE_OUT_MOD.reset();
   EXPUT_MOD.reset();
   Reset_Profile_Shapes();
+  Run_Mode.reset();
   Message_Unit = Console_Unit;
 }
 
