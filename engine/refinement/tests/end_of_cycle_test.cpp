@@ -322,5 +322,42 @@ TEST_F(End_Of_Cycle_Test, ShapeAndSecondWavelengthBlocksByPatternKind) {
   EXPECT_TRUE(Contains(sum, " => T.O.F. Peak shape parameter alpha0,beta0,beta1,alphaQ,betaQ: "));
 }
 
+TEST_F(End_Of_Cycle_Test, LinearRestraintReportShowsTheEquationWithPreviousValues) {
+  // One restraint 1.0 p2 - 1.0 p3 + 0.5 p5 = 0.5 (sigma 0.05); the equation
+  // shows each parameter's value before this cycle's shift (VALX - DVX).
+  auto& s = PATTERN_SETTINGS;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  auto& st = REFINEMENT_CYCLE_STATE;
+  s.NLI = 1;
+  s.LinRestr_Name(1) = "Sum";
+  s.LinRestr_NCoeff(1) = 3;
+  const float coeff[] = {1.0f, -1.0f, 0.5f};
+  const int32_t par[] = {2, 3, 5};
+  for (int32_t j = 1; j <= 3; ++j) {
+    s.LinRestr_Coeff(j, 1) = coeff[j - 1];
+    s.LinRestr_ParNum(j, 1) = par[j - 1];
+  }
+  s.LinRestr_Target(1) = 0.5f;
+  s.LinRestr_Sigma(1) = 0.05f;
+  s.LinRestr_Calc(1) = 0.4f;
+  r.VALX(2) = 0.5f, r.DVX(2) = 0.1f;
+  r.VALX(3) = 0.3f, r.DVX(3) = 0.2f;
+  r.VALX(5) = 0.25f, r.DVX(5) = 0.05f;
+  st.Linear_Restraint_Sum = 8.0f;
+  st.Current_Chi2 = 2.0f;
+  st.Total_S2 = 100.0f;
+  CLOSE_CYCLE(1, true, true);
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm"));
+  EXPECT_TRUE(Contains(out, "    Indentifier: \"Sum\"       0.50000   0.40000     2.00000"));
+  EXPECT_TRUE(Contains(out, "    - Equation# 1 ->    1.00000*   0.40000+  -1.00000*   0.10000+   0.50000*   0.20000 =    "
+                            "0.40000        Obs:   0.50000"));
+  EXPECT_TRUE(Contains(out, "         Sum{W(Vobs-Vcal)**2}/  1 =    4.00         LR/S2 =     0.08000"));
+  EXPECT_TRUE(Contains(out, " => Global user-weigthed Chi2 (Bragg contrib.):   2.00"));
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(sum, "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    8.00    "));
+  EXPECT_FALSE(Contains(sum, "    - Equation# 1"));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
