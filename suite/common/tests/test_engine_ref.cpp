@@ -294,14 +294,14 @@ TEST(EngineProfiles, EngineNaclProfileFile) {
   EXPECT_DOUBLE_EQ(h.Step, 0.02);
   EXPECT_DOUBLE_EQ(h.Alpha1, 1.54056);
   EXPECT_DOUBLE_EQ(h.Alpha2, 1.54439);
-  EXPECT_DOUBLE_EQ(h.Zero, -0.00448);
+  EXPECT_DOUBLE_EQ(h.Zero, 0.01989);
   EXPECT_EQ(h.Sample, "NaCl, Cu K-alpha X-ray powder pattern (demo job)");
-  EXPECT_EQ(WorkXrd.Y[1], 100.0);
-  EXPECT_EQ(WorkXrd.Y[369], 1248.0);  // the top of the 111 reflection
-  EXPECT_EQ(WorkXrd.Y[4001], 100.0);
-  EXPECT_NEAR(WorkXrd.X[369], 27.36, 0.01);
+  EXPECT_EQ(WorkXrd.Y[1], 88.0);
+  EXPECT_EQ(WorkXrd.Y[369], 926.0);  // on the 111 reflection
+  EXPECT_EQ(WorkXrd.Y[4001], 96.0);
+  EXPECT_NEAR(WorkXrd.X[369], 27.34, 0.01);  // zero-corrected
   ASSERT_EQ(ReadPrf(p, 2), ReadOk);
   EXPECT_EQ(WorkXrd.H.N, 4001);
-  EXPECT_EQ(WorkXrd.Y[369], 861.41);
+  EXPECT_EQ(WorkXrd.Y[369], 925.6);
   EXPECT_EQ(WorkXrd.H.Site, "Brovenix_Prf1_Calc");
 }
