@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <algorithm>
 #include <sstream>
 
 #include "suite/batch/ostrevan/ostrevan_pattern.h"
@@ -272,6 +273,53 @@ TEST_F(Patterns, DistanceListings) {
   EXPECT_EQ(DistanceLimitOf("0"), 3.0);
   EXPECT_EQ(DistanceLimitOf("abc"), 3.0);
   EXPECT_EQ(DistanceLimitOf("2.5"), 2.5);
+}
+
+// The real CIFs of the test data: every site's neighbours up to 3.5 A
+// against the reference of scripts/ostrevan_distances_gemmi.py.
+TEST_F(Patterns, DistancesOfRealFilesAgainstGemmi) {
+  const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
+  std::error_code ec;
+  if (!fs::is_directory(dataDir, ec)) {
+    if (std::getenv("CI")) FAIL() << "no test data in " << dataDir;
+    GTEST_SKIP() << "no test data in " << dataDir;
+  }
+  std::ifstream ref(Fixtures + "distances_gemmi.txt");
+  int compared = 0;
+  std::string current;
+  bool usable = false;
+  for (std::string line; std::getline(ref, line);) {
+    std::istringstream in(line);
+    std::string file;
+    int site = 0;
+    in >> file >> site;
+    std::vector<double> expected;
+    for (double d = 0; in >> d;) expected.push_back(d);
+    if (file != current) {
+      current = file;
+      PhaseStore one;
+      ASSERT_TRUE(one.OpenTempFolder(dir));
+      LoadLimits all;
+      all.Inorganic = false;
+      const std::string path = dataDir + "/" + file;
+      ASSERT_EQ(LoadPhases(PhaseFileKind::Cif, path, one, all, 0, LoadEvents()).Phases, 1) << file;
+      ASSERT_TRUE(one.GetPhase(1, v, *c));
+      // The symmetry folder holds no file for some old-style symbols
+      // ("F d 3 m"); such a file cannot be compared.
+      usable = GenerateNeighbours(v, *g);
+      ClearMessages();
+    }
+    if (!usable) continue;
+    SCOPED_TRACE(file + " site " + std::to_string(site));
+    DistanceListing(v, *g, site, 3.5, file);
+    std::vector<double> got;
+    for (int i = 1; i <= DistanceState.DistCount; ++i) got.push_back(DistanceState.DistList[i].Dist);
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-4);
+    ++compared;
+  }
+  EXPECT_GE(compared, 4);
 }
 
 TEST_F(Patterns, AtomTable) {
