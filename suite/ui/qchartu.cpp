@@ -142,6 +142,25 @@ void SeriesPointerStyle(TChart* chart, int index, int style) {
   if (style != 0) p.Style = static_cast<TPointerStyle>(style);
 }
 
+int AddArrowSeries(TChart* chart, TColor color) {
+  const int index = chart->AddSeries(skArrow, false);
+  TChartSeries* s = chart->Series(index);
+  SeriesColor(chart, index, color);
+  s->SetActive(true);
+  s->Tag = 0;
+  s->SetShowInLegend(false);
+  s->SetVertAxis(aLeftAxis);
+  s->SetHorizAxis(aBottomAxis);
+  s->Marks().Visible = false;
+  return index;
+}
+
+void SetPointerSize(TChart* chart, int index, int size) {
+  TChartSeries* s = chart ? chart->Series(index) : nullptr;
+  if (!s || (s->Kind() != skLine && s->Kind() != skPoint)) return;
+  s->Pointer().HorizSize = s->Pointer().VertSize = size;
+}
+
 void SetPointerHollow(TChart* chart, int index, bool hollow) {
   TChartSeries* s = chart ? chart->Series(index) : nullptr;
   if (!s || s->Kind() != skLine) return;
@@ -267,6 +286,18 @@ void UndoZoom() {
     SetUndoCount(st.depth - 1);
   }
   ProcessMessages();
+}
+
+void ZoomPercent(double percent) {
+  if (!ActiveChart || !(percent > 0)) return;
+  if (ZoomUndoStack.depth == 0) PushZoom();
+  for (TChartAxis* axis : {&ActiveChart->LeftAxis(), &ActiveChart->BottomAxis()}) {
+    const double mid = (axis->Minimum() + axis->Maximum()) / 2;
+    const double half = (axis->Maximum() - axis->Minimum()) / 2 * 100 / percent;
+    SetAxisMinMax(*axis, mid - half, mid + half);
+  }
+  PushZoom();
+  if (ActiveChart->OnZoom) ActiveChart->OnZoom();
 }
 
 void SetUndoCount(int n) {

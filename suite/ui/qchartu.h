@@ -73,6 +73,14 @@ void SeriesPointerStyle(TChart* chart, int index, int style);
 inline void SetSeriesPointerStyle(TChart* chart, int index, int style) { SeriesPointerStyle(chart, index, style); }
 // A line series' pointers hollow (clear brush) or filled.
 void SetPointerHollow(TChart* chart, int index, bool hollow);
+// Pen style 0..5 of LineStyleNames: the same as SeriesLineStyle.
+inline void SetSeriesPenStyle(TChart* chart, int index, int style) { SeriesLineStyle(chart, index, style); }
+// An arrow series in the colour: arrows kept in the order added, not in the
+// legend, marks hidden, heads of the default size.
+int AddArrowSeries(TChart* chart, TColor color);
+// Pointer size (both ways, pixels) of a line or point series; other kinds
+// change nothing.
+void SetPointerSize(TChart* chart, int index, int size);
 
 // ---- axes
 void SetAxisMinMax(TChartAxis& axis, double minimum, double maximum);
@@ -104,6 +112,11 @@ void AxisNiceIncrement(TChart* chart);
 void PushZoom();
 void UndoZoom();
 void SetUndoCount(int n);
+// Zooms ActiveChart's left and bottom axes about the middle of their present
+// ranges: percent above 100 magnifies (each span becomes span x 100 /
+// percent), below 100 shrinks. The view before (when the stack is empty) and
+// the new view go on the zoom-undo stack, so UndoZoom brings the view back.
+void ZoomPercent(double percent);
 
 // ---- menu
 void ChartPopup(int x, int y);

@@ -443,3 +443,46 @@ TEST_F(QChartUTest, LandedVariantsOnLogAxesBarsAndScreen) {
 }
 
 }  // namespace
+
+TEST_F(QChartUTest, PercentageZoomAboutTheMiddleAndItsUndo) {
+  chart->Redraw();
+  TChartAxis &left = chart->LeftAxis(), &bottom = chart->BottomAxis();
+  const double l0 = left.Minimum(), l1 = left.Maximum(), b0 = bottom.Minimum(), b1 = bottom.Maximum();
+  for (double percent : {120.0, 85.0}) {
+    ResetAxes(chart.get());
+    chart->Redraw();
+    ZoomPercent(percent);
+    EXPECT_NEAR(left.Maximum() - left.Minimum(), (l1 - l0) * 100 / percent, 1e-9) << percent;
+    EXPECT_NEAR(bottom.Maximum() - bottom.Minimum(), (b1 - b0) * 100 / percent, 1e-9) << percent;
+    EXPECT_NEAR(left.Minimum() + left.Maximum(), l0 + l1, 1e-9) << percent;
+    EXPECT_NEAR(bottom.Minimum() + bottom.Maximum(), b0 + b1, 1e-9) << percent;
+    UndoZoom();
+    chart->Redraw();
+    EXPECT_NEAR(left.Minimum(), l0, 1e-9) << percent;
+    EXPECT_NEAR(left.Maximum(), l1, 1e-9) << percent;
+    EXPECT_NEAR(bottom.Minimum(), b0, 1e-9) << percent;
+    EXPECT_NEAR(bottom.Maximum(), b1, 1e-9) << percent;
+  }
+}
+
+TEST_F(QChartUTest, ArrowSeriesAndPointerSize) {
+  const int arrows = AddArrowSeries(chart.get(), clBlue);
+  TChartSeries* a = chart->Series(arrows);
+  EXPECT_EQ(a->Kind(), skArrow);
+  EXPECT_FALSE(a->AscendingX());
+  EXPECT_FALSE(a->ShowInLegend());
+  EXPECT_EQ(a->Color(), clBlue);
+  a->AddArrow(2, 0, 1, 1);
+  a->AddArrow(0, 0, 1, 1);
+  EXPECT_EQ(a->XValue(0), 2);  // in the order added
+  const int points = AddPointSeries(chart.get(), clRed);
+  SetPointerSize(chart.get(), points, 7);
+  EXPECT_EQ(chart->Series(points)->Pointer().HorizSize, 7);
+  EXPECT_EQ(chart->Series(points)->Pointer().VertSize, 7);
+  const int bars = AddBarSeries(chart.get(), clRed);
+  const TSeriesPointer before = chart->Series(bars)->Pointer();
+  SetPointerSize(chart.get(), bars, 9);
+  EXPECT_EQ(chart->Series(bars)->Pointer().HorizSize, before.HorizSize);
+  SetSeriesPenStyle(chart.get(), 0, 2);
+  EXPECT_EQ(chart->Series(0)->LineStyle(), lsDash);
+}
