@@ -96,6 +96,8 @@ struct CrandelHooks {
   std::function<void()> NanoKeitSetDefaults;
   std::function<void()> MultKeitSetDefaults;
   std::function<bool()> NanoVoltmeterOpen;
+  // The 2001's burst duration in ms for a trigger count and NPLC.
+  std::function<double(int, int)> MultKeitReadingTime;
 };
 
 struct CrandelState {

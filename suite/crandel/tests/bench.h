@@ -26,6 +26,7 @@
 #include "suite/crandel/bus/comm_port.h"
 #include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/bus/simulators.h"
+#include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/timed_question.h"
@@ -114,6 +115,7 @@ class CrandelBench {
     MeasurementLog.reset();
     TOtazkaDlg.reset();
     Thermocouples.reset();
+    Settings.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;

@@ -9,6 +9,9 @@
 #include "suite/crandel/bus/ieee_com_dlg.h"
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
+#include "suite/crandel/control/options_dlg.h"
+#include "suite/common/file_io.h"
+#include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 
 #include <fstream>
@@ -121,6 +124,87 @@ TEST(Crandel_Forms, TablesDialogListsTheTablePointsInTheRange) {
   EXPECT_EQ(dlg.Chart2->Series(0)->Count(), 51);
   EXPECT_EQ(dlg.Chart2->Series(1)->Count(), 51);
   EXPECT_NEAR(dlg.Chart2->Series(0)->YValue(25), SyntheticThermocoupleVoltage(2, 5.0), 0.5);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Crandel_Forms, OptionsDialogChecksWhatIsTyped) {
+  ui_test::App();
+  CrandelBench bench;
+  Settings.reset();
+  ApplyCellDefaults();
+  {
+    TOptionsDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.Box("Critical temperature[K]")->text().toStdString(), "3.7");
+    EXPECT_EQ(std::string(dlg.GridBands->Cells[1][1]), "1.00E+004");
+    EXPECT_EQ(std::string(dlg.GridBands->Cells[0][2]), "1.00E+004");  // the next band's From
+    EXPECT_TRUE(dlg.Group("Refrigerator")->isVisible());
+    dlg.Box("Critical temperature[K]")->setText("2");
+    dlg.Box("Minimum_time_between[sec]")->setText("0");
+    dlg.Box("Critical_Magnetic_Field[T]")->setText("-0.5");
+    dlg.Box("Minimal_Gradient[K]")->setText("x");
+    dlg.GridBands->Cells[2][3] = std::string("9");
+    dlg.GridBands->Cells[1][2] = std::string("2e5");
+    dlg.ButtonApply->click();
+    EXPECT_EQ(Settings.Critical_Temperature, 3.7);
+    EXPECT_EQ(Settings.Minimum_time_between, 0);
+    EXPECT_EQ(Settings.Critical_Magnetic_Field, 0.5);
+    EXPECT_EQ(Settings.Minimal_Gradient, 0.1);
+    EXPECT_EQ(Settings.ResBands[3].Range, 3);
+    EXPECT_EQ(Settings.ResBands[2].UpperOhm, 2e5);
+    EXPECT_EQ(std::string(dlg.GridBands->Cells[0][3]), "2e5");
+    EXPECT_EQ(bench.View.Texts("LabelCoolMag").back(), " Refrigerator Max.Mag.Field[T]: 0.50");
+    // Open and Save As start in the Ini folder with the ini filter.
+    bench.Prompter.files.push_back({false, {}});
+    bench.Prompter.files.push_back({false, {}});
+    dlg.ButtonOpen->click();
+    dlg.ButtonSaveAs->click();
+    ASSERT_EQ(bench.Prompter.calls.size(), 2u);
+    for (const auto& call : bench.Prompter.calls) {
+      EXPECT_EQ(call.request.initialDir, morvelan::MorvIni.MorvIniDir);
+      EXPECT_EQ(call.request.filter, "INI file (*.ini)|*.ini");
+      EXPECT_EQ(call.request.defaultExt, "ini");
+    }
+    EXPECT_EQ(bench.Prompter.calls[0].kind, "Open");
+    EXPECT_EQ(bench.Prompter.calls[1].kind, "Save");
+    // "Save" asks first; Yes writes the file.
+    bench.Prompter.dialogAnswers.push_back(morvelan::mrYes);
+    dlg.ButtonSave->click();
+    EXPECT_EQ(bench.Prompter.calls.back().text, "Save Ini File: " + Settings.OptionsFile);
+    EXPECT_TRUE(morvelan::FileExists(Settings.OptionsFile));
+    EXPECT_EQ(dlg.Caption(), "Options - " + Settings.OptionsFile);
+  }
+  Settings.reset();
+}
+
+TEST(Crandel_Forms, OptionsDialogOfHtBulkHidesRefrigeratorAndMagnet) {
+  ui_test::App();
+  CrandelBench bench({"-MeasCell_HTSebBulk"});
+  Settings.reset();
+  ApplyCellDefaults();
+  TOptionsDlg dlg;
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(dlg.Group("Refrigerator")->isVisible());
+  EXPECT_FALSE(dlg.Group("CryoMagnet")->isVisible());
+  EXPECT_FALSE(dlg.Check("deltaV_measured_by_NanoVoltMeter")->isVisible());
+  EXPECT_FALSE(dlg.Check("Diffusivity_First_Enabled")->isEnabled());
+  EXPECT_FALSE(dlg.Check("Diffusivity_First_Enabled")->isChecked());
+  EXPECT_EQ(dlg.Box("Measurement_temperature_Maximum[K]")->text().toStdString(), "1000");
+  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "xxx");  // no burst timing known
+  bench.State().Hooks.MultKeitReadingTime = [](int ntrig, int nplc) { return ntrig * nplc * 20.0; };
+  dlg.Box("Diffusivity_Fast_NTRIG")->setText("100");
+  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "6.0s");
+  dlg.Box("Diffusivity_Fast_NPLC")->setText("11");
+  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "xxx");
+  EXPECT_TRUE(bench.View.Texts("LabelCoolMag").empty());
+  Settings.reset();
 }
 
 }  // namespace

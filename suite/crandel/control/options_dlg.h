@@ -1,0 +1,58 @@
+// The options dialog (TOptionsDlg, caption "Options"): every setting of the
+// settings file in a control named after its key, the band grid
+// "2-point resistivity", and Open, Save, Save As, OK, Apply and Cancel.
+// Shown without being modal; it stays on top.
+#pragma once
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "suite/crandel/control/crandel_settings.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
+
+namespace crandel {
+
+// A key as a caption ('_' becomes a blank) and as a value box's label.
+std::string KeyCaption(const std::string& key);
+std::string KeyBoxCaption(const std::string& key);
+
+class TOptionsDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TOptionsDlg(QWidget* parent = nullptr);
+
+  // The value box, spin box or check box of a key (nullptr when none).
+  QLineEdit* Box(const std::string& key) const;
+  ui::TSpinEdit* Spin(const std::string& key) const;
+  QCheckBox* Check(const std::string& key) const;
+  QGroupBox* Group(const std::string& title) const;
+
+  ui::TStringGrid* GridBands;  // "2-point resistivity"
+  QLabel *LabelFastDuration, *LabelFirstDuration;
+  QPushButton *ButtonOK, *ButtonApply, *ButtonCancel, *ButtonSave, *ButtonSaveAs, *ButtonOpen;
+
+  void OptionsToDialog();
+  void OptionsFromDialog();
+  void ReloadOptions();
+  bool SaveOptionsToFile();
+  void FillResBandFrom();
+  void UpdateDurations();
+  void ButtonSaveClick();
+  void ButtonSaveAsClick();
+  void ButtonOpenClick();
+
+ private:
+  QGroupBox* group(const std::string& title, int row, int column);
+  QLineEdit* box(QGroupBox* g, const std::string& key);
+  ui::TSpinEdit* spin(QGroupBox* g, const std::string& key, int min, int max);
+  QCheckBox* check(QGroupBox* g, const std::string& key, const std::string& caption = "");
+  QGridLayout* grid_;
+  bool filling_ = false;
+};
+
+}  // namespace crandel
