@@ -104,6 +104,7 @@ void RUN_PROBLEM(int32_t control_choice) {
     EXPUT(16);
   } else {
     int32_t stopped = 0;
+    CYCLE_SERVICES.Write_Viewer_File = WRITE_ZUV;
     ITER(stopped, RUN_ARRAYS.N_Refined);
     if (stopped == 0) EXPUT(16);
   }

@@ -25,6 +25,7 @@
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 namespace {
@@ -68,6 +69,39 @@ bool Shifts_Converged(int32_t np) {
 }
 
 }  // namespace
+
+void Write_Cycle_Viewer_Files() {
+  if (CYCLE_SERVICES.Write_Viewer_File == nullptr) Stop_Step_Not_Available("The per-cycle viewer files");
+  const int32_t nph = RUN_ARRAYS.Nph;
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  std::vector<int> unit(static_cast<size_t>(nph) + 1, 0);
+  int32_t offset = 0;
+  for (int32_t n = 1; n <= nph; offset += PHASE_SETTINGS.Nat(n), ++n) {
+    const int32_t jbt = std::abs(PHASE_SETTINGS.Jbt(n));
+    int32_t mode = jbt == 10 ? -10 : 0;
+    int target = 0;
+    if (jbt == 1 || jbt == 5) {
+      // A magnetic phase goes into the file of the first earlier phase whose
+      // name carries "magph" and its number, else into a file of its own.
+      const std::string key = n < 10 ? rt::write_string("(A,I1,A)", "magph", n, " ") : rt::write_string("(A,I2)", "magph", n);
+      mode = -1;
+      for (int32_t k = 1; k < n && target == 0; ++k)
+        if (PHASE_SETTINGS.PHASE_NAME(k).find(key) != std::string::npos && unit[static_cast<size_t>(k)] != 0) {
+          mode = k;
+          target = unit[static_cast<size_t>(k)];
+        }
+    }
+    if (target == 0) {
+      target = rt::free_unit(100, 499);
+      const std::string name = code + (n < 10 ? rt::write_string("(I1)", n) : rt::write_string("(I2)", n)) + ".bvw";
+      rt::open(target, rt::Open{.file = name, .status = rt::Status::Replace});
+      unit[static_cast<size_t>(n)] = target;
+    }
+    CYCLE_SERVICES.Write_Viewer_File(n, offset, target, mode);
+  }
+  for (int32_t n = 1; n <= nph; ++n)
+    if (unit[static_cast<size_t>(n)] != 0) rt::close(unit[static_cast<size_t>(n)]);
+}
 
 float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
   auto& s = PATTERN_SETTINGS;
@@ -165,7 +199,7 @@ void ITER(int32_t& stopped, int32_t np) {
     WRITE_MESSAGE_VALUES(" Writing results for cycle", c, 0.0f, 1);
     END_OF_CYCLE(c, 0);
 
-    if (s.Ls2(1) == 5) Stop_Step_Not_Available("The per-cycle viewer files");
+    if (s.Ls2(1) == 5) Write_Cycle_Viewer_Files();
     if (s.NCY < RUN_ARRAYS.Current_Cycle) {
       WRITE_MESSAGE_VALUES(" Termination forced by user at cycle", c, 0.0f, 1);
       WRITE_MESSAGE(" The program proceeds with final calculations");

@@ -494,5 +494,35 @@ TEST_F(Cycle_Test, AtomsAndHexagonalCellConvergeOnASeededSyntheticPattern) {
   EXPECT_GT(PHASE_SETTINGS.PHASE_CELL(Ph).Length_Sigmas(1), 0.0f);
 }
 
+// The viewer writer of the per-cycle files: one line per call.
+void Record_Viewer_Call(int32_t phase, int32_t offset, int32_t unit, int32_t mode) {
+  rt::write(unit, "(A,3I4)", "phase offset mode", phase, offset, mode);
+}
+
+TEST_F(Cycle_Test, ViewerFilesOfEveryPhaseInEveryCycle) {
+  // Three phases: 1 (named "... magph3 ..."), 2 a crystal phase, 3 magnetic.
+  // Phases 2 and 3 take part in no pattern; phase 3 goes into the file of
+  // phase 1 with mode 1.
+  Build();
+  RUN_ARRAYS.Nph = 3;
+  PHASE_SETTINGS.PHASE_NAME(1) = "Host magph3 block";
+  PHASE_SETTINGS.Nat(1) = 2;
+  PHASE_SETTINGS.Jbt(3) = 1;
+  PHASE_SETTINGS.PHASE_EXCLUDED(2) = PHASE_SETTINGS.PHASE_EXCLUDED(3) = true;
+  PATTERN_SETTINGS.Ls2(1) = 5;
+  PATTERN_SETTINGS.R_pr = 1.0f;
+  JOB_NAMES.CODFIL = rt::fit("job", 512);
+  CYCLE_SERVICES.Write_Viewer_File = Record_Viewer_Call;
+  Compute();
+  int32_t stopped = 0;
+  ITER(stopped, 2);
+  CYCLE_SERVICES.Write_Viewer_File = nullptr;
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(File_Lines("job1.bvw"),
+            (std::vector<std::string>{"phase offset mode   1   0   0", "phase offset mode   3   2   1"}));
+  EXPECT_EQ(File_Lines("job2.bvw"), (std::vector<std::string>{"phase offset mode   2   2   0"}));
+  EXPECT_FALSE(std::filesystem::exists("job3.bvw"));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
