@@ -4,6 +4,7 @@
 #include "engine/output/output_driver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -106,12 +107,54 @@ int32_t total_vectors() {
   return k;
 }
 
+}  // namespace
+
+void Renormalise_Monitor_Counts(int32_t p) {
+  constexpr int32_t Data_Unit = 4;
+  auto& P = POINT_ARRAYS;
+  rt::open(Data_Unit, rt::Open{.file = rt::trim(JOB_NAMES.DATA_FILE(p)) + ".dat", .status = rt::Status::Old,
+                               .action = rt::Action::Read});
+  std::string line;
+  for (int k = 0; k < 4; ++k) rt::read_line(Data_Unit, line);
+  float x1 = 0.0f, step = 0.0f, x2 = 0.0f;
+  int32_t m = 0;
+  if (rt::read_line(Data_Unit, line) == 0 && rt::read_list_ios(line, x1, step, x2) == 0) {
+    const float count = 1.5f + (x2 - x1) / step;
+    // The count is held to the point arrays: a damaged head never writes
+    // past them.
+    m = std::isfinite(count) ? static_cast<int32_t>(std::clamp(count, 0.0f, static_cast<float>(RUN_ARRAYS.MaxPOINT)))
+                             : 0;
+  }
+  // Pairs (monitor, counts), five to a record; the reading ends at the end
+  // of the file or at a record that does not read.
+  int32_t read = 0;
+  while (read < m && rt::read_line(Data_Unit, line) == 0) {
+    std::array<float, 10> v{};
+    if (rt::read_ios(line, "(5(F6.0,F10.0))", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]) != 0) break;
+    for (size_t k = 0; k < 10 && read < m; k += 2) {
+      ++read;
+      P.VAR(read, p) = v[k];
+      P.Y(read, p) = v[k + 1];
+    }
+  }
+  rt::close(Data_Unit);
+  // Only the pairs read enter the mean monitor and are scaled: the points
+  // after them hold variances, not monitor counts.
+  double sum = 0.0;
+  for (int32_t i = 1; i <= read; ++i) sum += P.VAR(i, p);
+  const float mean = read > 0 ? static_cast<float>(sum / read) : 0.0f;
+  if (!(mean != 0.0f)) return;
+  for (int32_t i = 1; i <= read; ++i) P.YC(i, p) *= P.VAR(i, p) / mean;
+}
+
+namespace {
+
 // Step 12.12: the plot file of a pattern.
 void plot_file(int32_t p, int32_t reflections) {
   auto& s = S();
   const auto& M = EXPUT_MOD;
   if (s.Prf(p) != 0 && !integrated(p)) {
-    if (s.Ins(p) == -11) Stop_Step_Not_Available("The renormalisation of a data file of format -11");
+    if (s.Ins(p) == -11) Renormalise_Monitor_Counts(p);
     switch (s.Prf(p)) {
       case 4:
       case 5:

@@ -70,6 +70,11 @@ void EXPUT(int32_t n);
 // Stops the run with the message of OPEN_JOB_FILES when its last call failed.
 void Stop_On_Open_Error();
 
+// Data format -11 before the plot file: the monitor counts and counts of
+// <data file>.dat re-read into VAR and Y, and YC scaled by each point's
+// monitor over the mean monitor.
+void Renormalise_Monitor_Counts(int32_t p);
+
 // ---- reflection_pass.cpp
 // The pass over the reflections of phase n in pattern p: intensities,
 // R sums into the four tables, the records of the .hkl (unit 10 when open),

@@ -581,3 +581,32 @@ TEST_F(Output_Files, TchTableOfAnglePatternsMultipliesTheCorrection) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+TEST_F(Output_Files, MonitorRenormalisationOfDataFormatMinusEleven) {
+  // Head of four lines, x1 step x2 (m = 12 points), then five pairs only.
+  std::ofstream("pattern.dat") << "h\nh\nh\nh\n1.0 0.5 6.5\n"
+                               << "   100        50   200        60   300        70   400        80   500        90\n";
+  auto& P = POINT_ARRAYS;
+  for (int32_t i = 1; i <= 12; ++i) P.YC(i, 1) = 30.0f;
+  P.VAR(6, 1) = 7.0f;
+  Renormalise_Monitor_Counts(1);
+  EXPECT_FALSE(rt::is_open(4));
+  EXPECT_EQ(P.Y(2, 1), 60.0f);
+  EXPECT_EQ(P.VAR(3, 1), 300.0f);
+  // Mean monitor 300 over the pairs read; the points after them unchanged.
+  EXPECT_FLOAT_EQ(P.YC(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(P.YC(3, 1), 30.0f);
+  EXPECT_FLOAT_EQ(P.YC(5, 1), 50.0f);
+  EXPECT_FLOAT_EQ(P.YC(6, 1), 30.0f);
+  EXPECT_EQ(P.VAR(6, 1), 7.0f);
+  // A head that gives no count reads no pair and scales nothing.
+  std::ofstream("pattern.dat") << "h\nh\nh\nh\n1.0 0.0 3.0\n   100        50\n";
+  Renormalise_Monitor_Counts(1);
+  EXPECT_FLOAT_EQ(P.YC(1, 1), 10.0f);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
