@@ -1,0 +1,17 @@
+// The installer: the window with the command line, the working folder and
+// the user's home folder.
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "suite/tools/setupmorvelan/setup_form.h"
+#include "suite/ui/qt_services.h"
+
+int main(int argc, char** argv) {
+  ui::DesktopProgram program(argc, argv);
+  setupmorvelan::TForm1 form;
+  const char* home = std::getenv("HOME");
+  form.FormCreate(program.Arguments(), std::filesystem::current_path().string(), home ? home : "/");
+  form.show();
+  return program.Run();
+}
