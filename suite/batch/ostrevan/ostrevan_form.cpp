@@ -209,8 +209,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
       M(1, "miCreatePND2Selected1", "Create PND2 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 2); }),
       M(0, "Calculate1", "Calculate"),
       M(1, "miDistances1", "Distances", [this] { miDistances1Click(); }),
-      M(1, "miPolarisation1", "Polarisation", nullptr, TestingSwitch ? 0u : ui::miHidden),
-      M(1, "miPolarisationAll1", "Polarisation All", nullptr, TestingSwitch ? 0u : ui::miHidden),
+      M(1, "miPolarisation1", "Polarisation", [this] { miPolarisation1Click(); }, TestingSwitch ? 0u : ui::miHidden),
+      M(1, "miPolarisationAll1", "Polarisation All", [this] { miPolarisationAll1Click(); }, TestingSwitch ? 0u : ui::miHidden),
       M(1, "miClearMemo1", "Clear Memo", [this] { miClearMemo1Click(); }),
       M(0, "Tools1", "Tools"),
       M(1, "miFindColCode1", "Find Col.Code", [this] { miFindColCode1Click(); }),
@@ -832,6 +832,35 @@ void TForm1::miDistances1Click() {
     for (const std::string& line : DistanceListing(v, vzdgen(), atom, State.DistLimit, heading)) Memo1->Lines.Add(line);
   }
   ShowMessages();
+}
+
+void TForm1::miPolarisation1Click() {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  EnterListingMode();
+  Memo1->Lines.Add("!!!!! UNDER TESTING !!!!!");
+  for (const std::string& line : PhasePolarisation(State.ShownPhase, vzdp[0], vzdgen(), 0.1)) Memo1->Lines.Add(line);
+  ShowMessages();
+}
+
+void TForm1::miPolarisationAll1Click() {
+  if (State.PhaseCount < 1) return;
+  EnterListingMode();
+  Memo1->Lines.Add("!!!!! UNDER TESTING !!!!!");
+  VzdSlot slot;
+  tvzd& v = slot.Record();
+  auto c = std::make_unique<tcry>();
+  auto g = std::make_unique<tvzdgen>();
+  for (int r = 1; r <= State.PhaseCount && r < StringGridCry->RowCount(); ++r) {
+    int n = 0;
+    if (!StrToIntOk(DelBlanks(StringGridCry->Cell(0, r)), n) || !Store.GetPhase(n, v, *c)) continue;
+    v.FileName = c->Formula.str();
+    if (!GenerateNeighbours(v, *g)) break;
+    SetStatus(3, FormatText("Calculating phase %d. of %d (%s)", n, State.PhaseCount, c->Pearson.str()));
+    ProcessMessages();
+    for (const std::string& line : PhasePolarisation(n, v, *g, 0.1)) Memo1->Lines.Add(line);
+  }
+  SetStatus(3, "");
+  ClearMessages();
 }
 
 // ------------------------------------------------------------ atom table

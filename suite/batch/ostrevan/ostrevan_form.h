@@ -144,6 +144,8 @@ public:
   void SaveVzeRows(int first, int last, bool all);
   void RunSelvane(bool picture);
   void miDistances1Click();
+  void miPolarisation1Click();
+  void miPolarisationAll1Click();
   void EnterListingMode();
   std::string LoadedFile;
 

@@ -19,6 +19,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/pcr_records.h"
 #include "suite/structure/pcr_writer.h"
+#include "suite/structure/polarisation.h"
 #include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_transform.h"
 #include "suite/structure/vze_file.h"
@@ -244,6 +245,22 @@ std::vector<std::string> DistanceListing(const tvzd& v, tvzdgen& g, int atom, do
                                v.Label[atom].str(), v.Label[s.DistList[a.Dist2].Neighbour].str(), da + 4, da, a.Angle,
                                RoundInt(a.AngleEsd * std::pow(10.0, da)), repeat));
     repeat = 1;
+  }
+  return lines;
+}
+
+// ----------------------------------------------------------- polarisation
+
+std::vector<std::string> PhasePolarisation(int k, const tvzd& v, const tvzdgen& g, double threshold) {
+  std::vector<std::string> lines;
+  if (v.Centrosymmetric) return lines;
+  Vec3 p{}, shift{};
+  const double p1 = SavePolarKK(v, g, p, shift, 1);
+  if (p1 > threshold) lines.push_back(FormatText("%3d: %5.2f uC/cm2; %s", k, p1, v.FileName.str()));
+  const double p2 = SavePolarExt(v, g, p, shift, 1);
+  if (std::fabs(p1 - p2) > threshold && p1 > p2) {
+    lines.push_back(FormatText("=>   %5.2f uC/cm2; %s", p2, std::string("Polar2")));
+    lines.push_back(std::string(30, '!'));
   }
   return lines;
 }

@@ -84,6 +84,12 @@ std::vector<std::string> DistanceListing(const tvzd& v, morvelan::tvzdgen& g, in
 // The distance limit of the edit text: 0, less or no number gives 3.0.
 double DistanceLimitOf(const std::string& text);
 
+// The polarisation lines of phase k (nothing for a centrosymmetric
+// structure): the smallest polarisation over trial origins made of the
+// atoms' coordinates and midpoints, and the grid search's estimate when it
+// is smaller by more than the threshold.
+std::vector<std::string> PhasePolarisation(int k, const tvzd& v, const morvelan::tvzdgen& g, double threshold);
+
 // The atom table: the element list parsed from `text` (cleaned text back),
 // and the table of every phase of the store written to `fileName`; memo
 // lines of the extra elements and the summary. False when the file cannot

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -320,6 +321,25 @@ TEST_F(Patterns, DistancesOfRealFilesAgainstGemmi) {
     ++compared;
   }
   EXPECT_GE(compared, 4);
+}
+
+TEST_F(Patterns, PolarisationLines) {
+  Phase(NaClBlock(1) + CifBlock(2, "Na Cl", "P 1", 5, "Na1 Na1+ 0 0 0\nCl1 Cl1- 0 0 0.3\n"), 1);
+  v.FileName = "NaCl";
+  GenerateNeighbours(v, *g);
+  EXPECT_TRUE(PhasePolarisation(1, v, *g, 0.1).empty());  // centrosymmetric
+  ASSERT_TRUE(store.GetPhase(2, v, *c));
+  v.FileName = Path("polar");
+  ASSERT_TRUE(GenerateNeighbours(v, *g));
+  const std::vector<std::string> lines = PhasePolarisation(2, v, *g, 0.1);
+  ASSERT_FALSE(lines.empty());
+  // A charge pair along c: the value is the structure units'; the line
+  // names the phase and the structure.
+  double p = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "  2: %lf uC/cm2;", &p), 1) << lines[0];
+  EXPECT_GT(p, 0.1);
+  EXPECT_EQ(lines[0], FormatText("  2: %5.2f uC/cm2; %s", p, Path("polar")));
+  EXPECT_TRUE(fs::exists(Path("polar_1.polarkk")));
 }
 
 TEST_F(Patterns, AtomTable) {
