@@ -133,12 +133,17 @@ std::unique_ptr<SimulatorSet> InstallSimulators(const CrandelState& state, const
     SerialPorts.Simulated[Eurotherm_Port] = controller.get();
     set->SerialDevices.push_back(std::move(controller));
   }
+  if (state.DeviceUsed[Dev_K8055]) {
+    set->Board = std::make_unique<SimulatedBoard>(set->Model.get());
+    K8055.Backend = set->Board.get();
+  }
   IeeeBus.Backend = &set->Bus;
   return set;
 }
 
 void UninstallSimulators(SimulatorSet& set) {
   if (IeeeBus.Backend == &set.Bus) IeeeBus.Backend = nullptr;
+  if (set.Board && K8055.Backend == set.Board.get()) K8055.Backend = nullptr;
   for (auto it = SerialPorts.Simulated.begin(); it != SerialPorts.Simulated.end();) {
     bool ours = false;
     for (const auto& d : set.SerialDevices) ours = ours || it->second == d.get();

@@ -17,6 +17,7 @@
 #include "suite/crandel/bus/comm_port.h"
 #include "suite/crandel/bus/simulator_bus.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/instruments/k8055.h"
 
 namespace crandel {
 
@@ -49,8 +50,7 @@ struct SimulatorSet {
   std::array<std::unique_ptr<SimulatedInstrument>, Device_Slots> Instruments;  // by device index
   std::unique_ptr<SimulatedInstrument> TM600;
   std::vector<std::unique_ptr<SimulatedSerialDevice>> SerialDevices;
-  // Further simulators (the board) kept alive with the set.
-  std::vector<std::shared_ptr<void>> Extras;
+  std::unique_ptr<SimulatedBoard> Board;  // the K8055, when the cell uses it
   SimulatedInstrument* At(int32_t address);
 };
 

@@ -116,6 +116,8 @@ class CrandelBench {
     TOtazkaDlg.reset();
     Thermocouples.reset();
     Settings.reset();
+    K8055.reset();
+    Refrigerator.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
