@@ -28,7 +28,7 @@ std::string RSummary(const std::vector<std::pair<double, double>>& phases) {
   int p = 0;
   for (const auto& [bragg, rf] : phases) {
     s += FormatText(" => Phase:  %d\n", ++p);
-    s += FormatText(" =>     Bragg R-factor:   %4.2f       Vol:  162.123( 0.004) Fract(%%):  100.00( 0.00)\n", bragg);
+    s += FormatText(" =>     Bragg R-factor:   %4.2f       Vol:  162.123( 0.004)\n", bragg);
     s += FormatText(" =>     Rf-factor=   %4.2f            ATZ:   321.4  Brindley:  1.0000\n", rf);
   }
   return s;
@@ -234,4 +234,22 @@ TEST_F(HaspindResults, MergedRunOfLatticeAndRFactorTables) {
   std::replace(expect.begin(), expect.end(), '\t', ';');
   EXPECT_EQ(csv[2], expect);
   EXPECT_TRUE(ConsoleHas("Merge files saved in MerLot.asc"));
+}
+
+TEST_F(HaspindResults, MergeWithoutLatticeRowsAndFullPaths) {
+  // A summary that is no structure: the lattice table has no rows, so the
+  // phase-fraction table (bare names) is the master, and the R-factor rows,
+  // named by their paths under option n, find no partner.
+  Write("run1.sum", RSummary({{5.21, 3.14}}) + PhaseLine(1, "Fe2O3") + BraggLine(3.45, 100));
+  Write("Haspind.in", "run1.sum\n");
+  EXPECT_EQ(RunHaspind({"-nrqME"}), 0);
+  std::vector<std::string> asc = SplitLines(ReadText("MerLot.asc"));
+  ASSERT_EQ(asc.size(), 3u);
+  EXPECT_EQ(asc[0], "FaqLot 15.03.2023 00:00\tRfLot 15.03.2023 00:00\tXXX");
+  EXPECT_EQ(asc[1], "file\tQ,Fe2O3\tfile\tRpAll\tRwpAll\tChiAll\tRpBrag\tRwpBrag\tChiBrag\tP1_RBrag\tP1_Rf\tXXX");
+  EXPECT_EQ(asc[2], "run1\t100.0\t---\t---\t---\t---\t---\t---\t---\t---\t---\tXXX");
+  std::vector<std::string> csv = SplitLines(ReadText("MerLot.csv"));
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(csv[2], "run1;100.0;---;---;---;---;---;---;---;---;---;XXX");
+  EXPECT_TRUE(ConsoleHas("faqlot.lot  :   3   1  2"));
 }
