@@ -90,6 +90,9 @@ void RUN_PROBLEM(int32_t control_choice) {
 
   READ_PCR();
   Stop_On_Input_Errors(" Error reading the PCR file:", false);
+  // The cycles' shift test holds for each problem until the listing of its
+  // conditions meets a phase in profile matching with fixed scale.
+  WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 1;
   if (RUN_ARRAYS.NPATT > 1) OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
 
   WRITE_OUT();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/intensity_corrections.h"
+#include "engine/listing/listing_writer.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/refinement/cycle_background.h"
@@ -205,16 +206,25 @@ void ITER(int32_t& stopped, int32_t np) {
       WRITE_MESSAGE(" The program proceeds with final calculations");
       break;
     }
-    if (s.Dum == 2) {
-      if (previous - chi2 > 0.0f) {
-        previous = chi2;
-      } else {
-        WRITE_MESSAGE_VALUES(" STOP at cycle", c, 0.0f, 1);
-        WRITE_MESSAGE(" because of divergence");
-        STOP_MESSAGE(" STOP because of divergence", 1);
+    bool converged = false;
+    if (WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE == 0) {
+      // A phase in profile matching with fixed scale: the extracted
+      // intensities follow the shifts, so the chi-square decides.
+      converged = std::fabs(previous - chi2) <= 0.001f;
+      if (!converged) previous = chi2;
+    } else {
+      if (s.Dum == 2) {
+        if (previous - chi2 > 0.0f) {
+          previous = chi2;
+        } else {
+          WRITE_MESSAGE_VALUES(" STOP at cycle", c, 0.0f, 1);
+          WRITE_MESSAGE(" because of divergence");
+          STOP_MESSAGE(" STOP because of divergence", 1);
+        }
       }
+      converged = Shifts_Converged(np);
     }
-    if (Shifts_Converged(np)) {
+    if (converged) {
       end_code = 123;
       for (int32_t j = 1; j <= np; ++j) r.VX(j) = 0.0f;
       RUN_ARRAYS.Current_Cycle = ncy;

@@ -22,6 +22,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "runtime/random.h"
@@ -522,6 +523,25 @@ TEST_F(Cycle_Test, ViewerFilesOfEveryPhaseInEveryCycle) {
             (std::vector<std::string>{"phase offset mode   1   0   0", "phase offset mode   3   2   1"}));
   EXPECT_EQ(File_Lines("job2.bvw"), (std::vector<std::string>{"phase offset mode   2   2   0"}));
   EXPECT_FALSE(std::filesystem::exists("job3.bvw"));
+}
+
+TEST_F(Cycle_Test, FixedScaleProfileMatchingConvergesOnTheChiSquare) {
+  // With a fixed-scale profile-matching phase listed, the cycles end when
+  // the chi-square changes by 0.001 or less, never in the first cycle and
+  // without the shift test.
+  Build();
+  PATTERN_SETTINGS.R_pr = 1.0f;
+  PATTERN_SETTINGS.NCY = 30;
+  WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 0;
+  Compute();
+  int32_t stopped = 0;
+  ITER(stopped, 2);
+  WRITE_OUT_MOD.reset();
+  EXPECT_EQ(stopped, 0);
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_FALSE(Contains(log, "Conv. not yet reached"));
+  EXPECT_FALSE(Contains(log, "Convergence reached at this CYCLE !!!!: CYCLE No.       1"));
+  EXPECT_TRUE(Contains(log, "Convergence reached at this CYCLE"));
 }
 
 }  // namespace
