@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
@@ -155,6 +156,23 @@ TBandDlg::TBandDlg(QWidget* parent) : TForm(parent, "BandDlg") {
   });
   Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton button, unsigned, int, int) {
     if (button == Qt::LeftButton) Chart1ClickSeries(series, index);
+  };
+  // The symmetry-point letters of the path, at the foot of the band chart
+  // with a dotted line through the bands.
+  Chart1->OnAfterDraw = [this](QPainter& painter) {
+    ui::TChartSeries* first = Chart1->SeriesCount() > 1 ? Chart1->Series(1) : nullptr;
+    if (!first) return;
+    const QRect r = Chart1->ChartRect();
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    for (int i = 0; i < first->Count(); ++i) {
+      const std::string label = first->Label(i);
+      if (label.empty()) continue;
+      const double x = Chart1->BottomAxis().CalcPosValue(first->XValue(i));
+      painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+      painter.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+      painter.setPen(Qt::black);
+      painter.drawText(QPointF(x + 2, r.bottom() - 3), QString::fromStdString(label));
+    }
   };
   Chart1->OnBeforeDrawSeries = [this] {
     Label1->setText(QString::fromStdString(

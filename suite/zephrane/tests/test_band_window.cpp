@@ -110,6 +110,9 @@ TEST_F(BandWindow, DefaultPathBandRun) {
   ASSERT_EQ(marker->Count(), 141);
   EXPECT_TRUE(marker->Active());
   EXPECT_NEAR(marker->EndYValue(40) - marker->YValue(40), 0.2, 1e-12) << "F W / 100 each way";
+  std::string png = ::testing::TempDir() + "/zephrane_band_chart.png";
+  ASSERT_TRUE(band->Chart1->SaveToPng(png, 800, 500));
+  std::cout << "band chart: " << png << "\n";
   EXPECT_EQ(band->FermiSeriesIndex(), 3);
   EXPECT_FALSE(band->Chart1->Series(3)->Active());
   // Controls back; a click on a band point reports it and computes it again.
