@@ -145,6 +145,10 @@ void CellModel::SetField(double tesla) {
   field_target_ = tesla;
 }
 double CellModel::Field() { return advance(), field_; }
+void CellModel::ForceField(double tesla) {
+  advance();
+  field_ = field_target_ = tesla;
+}
 
 void CellModel::SetRefrigerator(bool on) {
   advance();

@@ -40,7 +40,7 @@ struct CellModelParameters {
   double SampleResistanceSlope = 0.004; // 1/K
   double DiffusionTimeSec = 4;          // s
   double MagnetRateTeslaPerMin = 0.5;   // sweep rate of the magnet supply
-  double MagnetTemperature = 4.2;       // K, with the magnet cold
+  double MagnetTemperature = 3.0;       // K, with the magnet cold
   double RefrigeratorDelaySec = 30;     // until the cold head reports cooling
   int ThermocoupleType = 2;             // of the cell's thermocouples
   uint32_t Seed = 12345;                // of the noise
@@ -78,6 +78,8 @@ class CellModel {
 
   // Magnet: field set point (T) reached at the sweep rate.
   void SetField(double tesla);
+  // The field as a supply drives it (the supply's own sweep sets it).
+  void ForceField(double tesla);
   double Field();
   double MagnetTemperature() const { return P.MagnetTemperature; }
 

@@ -45,6 +45,7 @@ bool SimulatorBus::collect(int32_t address, std::string& reply) {
   if (!s || it == pending_.end()) return false;
   reply = it->second;
   pending_.erase(it);
+  if (s->Silent) return false;
   const SimulatedInstrument::Failure f = s->FailNextRead;
   s->FailNextRead = SimulatedInstrument::Failure::None;
   if (f == SimulatedInstrument::Failure::NoAnswer) return false;

@@ -32,6 +32,7 @@ class SimulatedInstrument {
   std::vector<std::string> Transcript;  // the commands received, in order
   std::deque<std::string> ErrorQueue;
   Failure FailNextRead = Failure::None;  // applies to the next read only
+  bool Silent = false;                   // no read is answered until cleared
   int64_t LateAnswerMs = 2500;  // clock time a late answer takes
   CellModel* Cell = nullptr;  // the simulated cell it measures or drives (not owned)
 };

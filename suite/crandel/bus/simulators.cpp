@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "suite/crandel/bus/ieee_bus.h"
+#include "suite/crandel/instruments/cryomagnet.h"
 
 namespace crandel {
 
@@ -92,6 +93,7 @@ namespace {
 // One line per instrument: its simulator. The identities are the simulators'
 // own texts; a driver that brings a richer simulator replaces its line.
 std::unique_ptr<SimulatedInstrument> make_instrument(int device) {
+  if (device == Dev_CS4) return std::make_unique<SimulatedCS4>();
   static const char* const identities[Device_Slots] = {
       "KEITHLEY INSTRUMENTS INC.,MODEL 2001,SIM0001,SIMULATOR",
       "KEITHLEY INSTRUMENTS INC.,MODEL 2400,SIM0001,SIMULATOR",
@@ -101,7 +103,7 @@ std::unique_ptr<SimulatedInstrument> make_instrument(int device) {
       "LSCI,MODEL331S,SIM0001,SIMULATOR",
       "", "", "", "",
       "HEWLETT-PACKARD,34401A,SIM0001,SIMULATOR",
-      "CRYOMAGNET CS-4,SIM0001,SIMULATOR"};
+      ""};
   return std::make_unique<SimulatedInstrument>(identities[device]);
 }
 
@@ -122,7 +124,7 @@ std::unique_ptr<SimulatorSet> InstallSimulators(const CrandelState& state, const
     set->Bus.Attach(address, s.get());
   }
   if (state.DeviceUsed[Dev_CS4]) {
-    set->TM600 = std::make_unique<SimulatedInstrument>("TM-600 TEMPERATURE MONITOR,SIM0001,SIMULATOR");
+    set->TM600 = std::make_unique<SimulatedTM600>();
     set->TM600->Address = TM600_Address;
     set->TM600->Cell = set->Model.get();
     set->Bus.Attach(TM600_Address, set->TM600.get());

@@ -31,6 +31,7 @@
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
+#include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
@@ -118,6 +119,7 @@ class CrandelBench {
     Settings.reset();
     K8055.reset();
     Refrigerator.reset();
+    CryoMagnet.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
