@@ -17,6 +17,7 @@
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
+#include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -74,18 +75,7 @@ class End_Of_Cycle_Test : public Profile_Test {
     REFINED_PARAMETER_ARRAYS.RJAC(n, n) = var;
     RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, n);
   }
-  static std::vector<std::string> Lines(int unit) {
-    rt::flush(unit);
-    std::ifstream in("job" + std::to_string(unit));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    for (const auto& l : lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  static std::vector<std::string> Lines(int unit) { return File_Lines("job" + std::to_string(unit)); }
 
  private:
   std::filesystem::path folder_, previous_;
@@ -238,12 +228,7 @@ TEST_F(End_Of_Cycle_Test, FinalReportWritesTheRefinedParameterFile) {
   END_OF_CYCLE(2, 123);
   EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(14, Pat), 105.0f);
   rt::close(Rpa_Unit);
-  const auto lines = [] {
-    std::ifstream in("job.rpa");
-    std::vector<std::string> l;
-    for (std::string x; std::getline(in, x);) l.push_back(x);
-    return l;
-  }();
+  const auto lines = File_Lines("job.rpa");
   const std::vector<std::string> expected = {
       "PHAS1 Test phase",
       "SPGR P m m m",

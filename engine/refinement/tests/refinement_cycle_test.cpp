@@ -33,6 +33,7 @@
 #include "engine/profiles/tch_widths.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 
@@ -291,20 +292,6 @@ class Cycle_Test : public Profile_Test {
       POINT_ARRAYS.VAR(i, Pat) = mean;
     }
     rt::random_reset();
-  }
-  static std::vector<std::string> File_Lines(const std::string& name) {
-    rt::flush(Listing_Unit);
-    rt::flush(Summary_Unit);
-    rt::flush(Log_Unit);
-    std::ifstream in(name);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    for (const auto& l : lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
   static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
   static constexpr float Zno_A = 3.2495f, Zno_C = 5.2069f, True_Z_O = 0.3819f, True_B_Zn = 0.6f, True_B_O = 0.9f;

@@ -22,6 +22,23 @@
 
 namespace brovenix::testing {
 
+// The lines of a job file written so far (the job units flushed first).
+inline std::vector<std::string> File_Lines(const std::string& name) {
+  for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+    if (rt::is_open(unit)) rt::flush(unit);
+  std::ifstream in(name);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Some line holds the text.
+inline bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
 class Refinement_Test : public ::testing::Test {
  protected:
   static constexpr int32_t Max_Param = 64;
