@@ -124,6 +124,11 @@ TEST_F(Setup, PathsFromProgramFolder) {
   RunInstallation(p, DefaultCheckLists(), home, log);
   EXPECT_EQ(log.Lines.front(), "=> No files to copy");
   EXPECT_FALSE(log.Red);
+  // One argument: the source; the program folder is the user's home.
+  SetupPaths r = StartPaths({root + "/dist"}, "/", root + "/home");
+  EXPECT_EQ(r.ProgDir, root + "/home");
+  EXPECT_EQ(r.SourceMorv, src);
+  EXPECT_EQ(r.morvdir, root + "/home/Morvelan");
   // An argument without a morvelan folder: no source.
   SetupPaths q = StartPaths({root + "/home"}, src, root + "/home");
   EXPECT_EQ(q.SourceDir, "");
