@@ -25,14 +25,14 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
-#include "suite/structure/generated_atoms.h"
-#include "suite/structure/vzd_record.h"
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_writer.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/structure_transform.h"
 #include "suite/structure/vasp_box_jana.h"
 #include "suite/structure/vzd_file.h"
+#include "suite/structure/vzd_record.h"
 #include "suite/structure/vze_file.h"
 #include "suite/structure/wien2k_struct.h"
 #include "suite/tools/cardbuilder/sav_pdf_dlg.h"
@@ -49,12 +49,12 @@ const char* const BuildDate = "02.07.2026";
 constexpr bool TestingSwitch = false;
 
 const std::vector<std::pair<const char*, int>> CryColumns = {
-    {"#", 24},        {"Formula", 120}, {"Space group", 48}, {"inversion", 12}, {"Pearson", 40}, {"ANX", 60},
-    {"Z", 20},        {"T[K]", 32},     {"p[kbar]", 32},     {"expdif", 32},    {"Pos", 20},     {"a[A]", 60},
-    {"b[A]", 60},     {"c[A]", 60},     {"alfa", 32},        {"beta", 32},      {"gama", 32},    {"V/Z[A3]", 40},
-    {"TF", 12},       {"Col.Code", 48}, {"Reference", 80},   {"Struct.type", 80}, {"Mineral", 80}};
+    {"#", 24},    {"Formula", 120}, {"Space group", 48}, {"inversion", 12},   {"Pearson", 40}, {"ANX", 60},
+    {"Z", 20},    {"T[K]", 32},     {"p[kbar]", 32},     {"expdif", 32},      {"Pos", 20},     {"a[A]", 60},
+    {"b[A]", 60}, {"c[A]", 60},     {"alfa", 32},        {"beta", 32},        {"gama", 32},    {"V/Z[A3]", 40},
+    {"TF", 12},   {"Col.Code", 48}, {"Reference", 80},   {"Struct.type", 80}, {"Mineral", 80}};
 const std::vector<std::pair<const char*, int>> VzdColumns = {
-    {"", 16},     {"Atom", 48},       {"x", 60},         {"y", 60},     {"z", 60},
+    {"", 16},     {"Atom", 48},       {"x", 60},         {"y", 60},      {"z", 60},
     {"Biso", 48}, {"occ*mult/M", 60}, {"occupancy", 48}, {"charge", 48}, {"Wyckoff", 32}};
 
 QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text) {
@@ -75,27 +75,6 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 // The shortest general number text ("%g" of up to 15 digits).
 std::string ShortNumber(double x) { return FormatText("%.15g", x); }
 
-}  // namespace
-
-namespace {
-ui::MenuItemDef M(int level, const char* name, const char* caption, std::function<void()> action = nullptr,
-                  unsigned flags = 0) {
-  ui::MenuItemDef d;
-  d.level = level;
-  d.name = name;
-  d.caption = caption;
-  d.action = std::move(action);
-  d.flags = flags;
-  return d;
-}
-ui::ToolButtonDef T(const char* name, const char* caption, const char* hint, const char* menuItem) {
-  ui::ToolButtonDef d;
-  d.name = name;
-  d.caption = caption;
-  d.hint = hint;
-  d.menuItem = menuItem;
-  return d;
-}
 }  // namespace
 
 double ScreenScaleOf(int dpi) { return std::max(1.0, dpi / 96.0); }
@@ -180,64 +159,70 @@ void TOptionsDlg::Proved(OstrevanSettings& s) const {
 TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_unique<tcry>()) {
   setMinimumSize(400, 350);
   std::vector<ui::MenuItemDef> menu = {
-
-      M(0, "File1", "File"),
-      M(1, "miOpen1", "Open", [this] { miOpen1Click(); }),
-      M(1, "miExit1", "Exit", [this] { close(); }),
-      M(0, "Save1", "Save"),
-      M(1, "miSaveVZE1", "VZE", [this] { SaveCurrent(0); }),
-      M(1, "miSaveBrovenixPCR1", "Brovenix PCR"),
-      M(1, "miSaveAsCif1", "CIF", [this] { SaveCurrent(1); }),
-      M(1, "miSaveWien2kstruct1", "Wien2k struct", [this] { SaveCurrent(4); }),
-      M(1, "miSaveVASP", "VASP", [this] { SaveCurrent(5); }),
-      M(1, "miSaveVZDobsaz1", "VZD (occ)", [this] { SaveCurrent(2); }, ui::miHidden),
-      M(1, "miSaveVZDocc1", "VZD (occ*mult/M,sg)", [this] { SaveCurrent(3); }, ui::miHidden),
-      M(1, "miSelectedVZE1", "Selected VZE", [this] { int a = 0, b = 0; SelectedRows(a, b); SaveVzeRows(a, b, false); }),
-      M(1, "miSaveAllVze1", "All VZE", [this] { SaveVzeRows(1, StringGridCry->RowCount() - 1, true); }),
-      M(1, "miSaveListLattice1", "Save List Lattice", [this] { CryLotDlg->LoadedFile = LoadedFile; CryLotDlg->FormShow(); CryLotDlg->ShowModal(); }),
-      M(0, "Run1", "Run"),
-      M(1, "miSelvanew1", "Selvane", [this] { RunSelvane(false); }),
-      M(1, "miRunPicture1", "Picture", [this] { RunSelvane(true); }),
-      M(1, "miDiffractogram1", "Diffractogram", [this] { miDiffractogram1Click(); }),
-      M(1, "miDiffractogramAll1", "Diffractogram All", [this] { CalcPatterns(1, State.PhaseCount, 2); }),
-      M(1, "miDiffractogramSelected1", "Diffractogram Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); if (a > 0 && b > 0) CalcPatterns(a, b, 2); }),
-      M(1, "miCreatePDFAll1", "Create PDF All", [this] { CreateCatalogue(1, StringGridCry->RowCount() - 1); }),
-      M(1, "miCreatePDFSelected1", "Create PDF Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCatalogue(a, b); }),
-      M(1, "miCreatePNDAll1", "Create PND128 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 1); }, ui::miHidden),
-      M(1, "miCreatePNDSelected1", "Create PND128 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 1); }, ui::miHidden),
-      M(1, "miCreatePND2All1", "Create PND2 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 2); }),
-      M(1, "miCreatePND2Selected1", "Create PND2 Selected", [this] { int a = 0, b = 0; SelectedRows(a, b); CreateCards(a, b, 2); }),
-      M(0, "Calculate1", "Calculate"),
-      M(1, "miDistances1", "Distances", [this] { miDistances1Click(); }),
-      M(1, "miPolarisation1", "Polarisation", [this] { miPolarisation1Click(); }, TestingSwitch ? 0u : ui::miHidden),
-      M(1, "miPolarisationAll1", "Polarisation All", [this] { miPolarisationAll1Click(); }, TestingSwitch ? 0u : ui::miHidden),
-      M(1, "miClearMemo1", "Clear Memo", [this] { miClearMemo1Click(); }),
-      M(0, "Tools1", "Tools"),
-      M(1, "miFindColCode1", "Find Col.Code", [this] { miFindColCode1Click(); }),
-      M(1, "miOptions1", "Options", [this] { miOptions1Click(); }),
-      M(1, "miSaveFormsize1", "Save Form size", [this] { miSaveFormsize1Click(); }),
-      M(0, "Help1", "Help"),
-      M(1, "miHelpContents1", "Contents", [this] { miHelpContents1Click(); }),
-      M(1, "miAbout1", "About", [this] { miAbout1Click(); }),
+      {0, "File1", "File", nullptr, "", 0},
+      {1, "miOpen1", "Open", [this] { miOpen1Click(); }, "", 0},
+      {1, "miExit1", "Exit", [this] { close(); }, "", 0},
+      {0, "Save1", "Save", nullptr, "", 0},
+      {1, "miSaveVZE1", "VZE", [this] { SaveCurrent(0); }, "", 0},
+      {1, "miSaveBrovenixPCR1", "Brovenix PCR", nullptr, "", 0},
+      {1, "miSaveAsCif1", "CIF", [this] { SaveCurrent(1); }, "", 0},
+      {1, "miSaveWien2kstruct1", "Wien2k struct", [this] { SaveCurrent(4); }, "", 0},
+      {1, "miSaveVASP", "VASP", [this] { SaveCurrent(5); }, "", 0},
+      {1, "miSaveVZDobsaz1", "VZD (occ)", [this] { SaveCurrent(2); }, "", ui::miHidden},
+      {1, "miSaveVZDocc1", "VZD (occ*mult/M,sg)", [this] { SaveCurrent(3); }, "", ui::miHidden},
+      {1, "miSelectedVZE1", "Selected VZE", [this] { OnSelection([this](int a, int b) { SaveVzeRows(a, b, false); }); },
+       "", 0},
+      {1, "miSaveAllVze1", "All VZE", [this] { SaveVzeRows(1, StringGridCry->RowCount() - 1, true); }, "", 0},
+      {1, "miSaveListLattice1", "Save List Lattice", [this] { miSaveListLattice1Click(); }, "", 0},
+      {0, "Run1", "Run", nullptr, "", 0},
+      {1, "miSelvanew1", "Selvane", [this] { RunSelvane(false); }, "", 0},
+      {1, "miRunPicture1", "Picture", [this] { RunSelvane(true); }, "", 0},
+      {1, "miDiffractogram1", "Diffractogram", [this] { miDiffractogram1Click(); }, "", 0},
+      {1, "miDiffractogramAll1", "Diffractogram All", [this] { CalcPatterns(1, State.PhaseCount, 2); }, "", 0},
+      {1, "miDiffractogramSelected1", "Diffractogram Selected",
+       [this] { OnSelection([this](int a, int b) { CalcPatterns(a, b, 2); }); }, "", 0},
+      {1, "miCreatePDFAll1", "Create PDF All", [this] { CreateCatalogue(1, StringGridCry->RowCount() - 1); }, "", 0},
+      {1, "miCreatePDFSelected1", "Create PDF Selected",
+       [this] { OnSelection([this](int a, int b) { CreateCatalogue(a, b); }); }, "", 0},
+      {1, "miCreatePNDAll1", "Create PND128 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 1); }, "",
+       ui::miHidden},
+      {1, "miCreatePNDSelected1", "Create PND128 Selected",
+       [this] { OnSelection([this](int a, int b) { CreateCards(a, b, 1); }); }, "", ui::miHidden},
+      {1, "miCreatePND2All1", "Create PND2 All", [this] { CreateCards(1, StringGridCry->RowCount() - 1, 2); }, "", 0},
+      {1, "miCreatePND2Selected1", "Create PND2 Selected",
+       [this] { OnSelection([this](int a, int b) { CreateCards(a, b, 2); }); }, "", 0},
+      {0, "Calculate1", "Calculate", nullptr, "", 0},
+      {1, "miDistances1", "Distances", [this] { miDistances1Click(); }, "", 0},
+      {1, "miPolarisation1", "Polarisation", [this] { miPolarisation1Click(); }, "", TestingSwitch ? 0u : ui::miHidden},
+      {1, "miPolarisationAll1", "Polarisation All", [this] { miPolarisationAll1Click(); }, "",
+       TestingSwitch ? 0u : ui::miHidden},
+      {1, "miClearMemo1", "Clear Memo", [this] { miClearMemo1Click(); }, "", 0},
+      {0, "Tools1", "Tools", nullptr, "", 0},
+      {1, "miFindColCode1", "Find Col.Code", [this] { miFindColCode1Click(); }, "", 0},
+      {1, "miOptions1", "Options", [this] { miOptions1Click(); }, "", 0},
+      {1, "miSaveFormsize1", "Save Form size", [this] { miSaveFormsize1Click(); }, "", 0},
+      {0, "Help1", "Help", nullptr, "", 0},
+      {1, "miHelpContents1", "Contents", [this] { miHelpContents1Click(); }, "", 0},
+      {1, "miAbout1", "About", [this] { miAbout1Click(); }, "", 0},
   };
   ui::BuildMenuBar(MenuBar(), menu);
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
   ui::BuildToolBar(ToolBar1,
-                   {T("ToolButton1", "OF", "File / Open", "miOpen1"),
-                    T("ToolButton2", "Ex", "Exit", "miExit1"),
-                    T("", "-", "", ""),
-                    T("ToolButton3", "SE", "Save VZE", "miSaveVZE1"),
-                    T("ToolButton4", "SF", "Save Brovenix PCR", "miSaveBrovenixPCR1"),
-                    T("ToolButton5", "SC", "Save cif", "miSaveAsCif1"),
-                    T("ToolButton6", "SW", "Save Wien2k", "miSaveWien2kstruct1"),
-                    T("", "-", "", ""),
-                    T("ToolButton7", "SV", "Run Selvane", "miSelvanew1"),
-                    T("ToolButton8", "Pic", "Picture", "miRunPicture1"),
-                    T("ToolButton9", "Dif", "", "miDiffractogram1"),
-                    T("", "-", "", ""),
-                    T("ToolButton10", "D", "Calculate Distances", "miDistances1")},
+                   {{"ToolButton1", "OF", "File / Open", "miOpen1", nullptr, 0},
+                    {"ToolButton2", "Ex", "Exit", "miExit1", nullptr, 0},
+                    {"", "-", "", "", nullptr, 0},
+                    {"ToolButton3", "SE", "Save VZE", "miSaveVZE1", nullptr, 0},
+                    {"ToolButton4", "SF", "Save Brovenix PCR", "miSaveBrovenixPCR1", nullptr, 0},
+                    {"ToolButton5", "SC", "Save cif", "miSaveAsCif1", nullptr, 0},
+                    {"ToolButton6", "SW", "Save Wien2k", "miSaveWien2kstruct1", nullptr, 0},
+                    {"", "-", "", "", nullptr, 0},
+                    {"ToolButton7", "SV", "Run Selvane", "miSelvanew1", nullptr, 0},
+                    {"ToolButton8", "Pic", "Picture", "miRunPicture1", nullptr, 0},
+                    {"ToolButton9", "Dif", "", "miDiffractogram1", nullptr, 0},
+                    {"", "-", "", "", nullptr, 0},
+                    {"ToolButton10", "D", "Calculate Distances", "miDistances1", nullptr, 0}},
                    this);
   EditD = new QLineEdit(ToolBar1);
   EditD->setObjectName("EditD");
@@ -566,6 +551,18 @@ void TForm1::CheckBox1Click() {
   if (State.ShownPhase > 0) ShowPhaseNotes();
 }
 
+void TForm1::OnSelection(const std::function<void(int first, int last)>& command) {
+  int a = 0, b = 0;
+  SelectedRows(a, b);
+  if (a > 0 && b > 0) command(a, b);
+}
+
+void TForm1::miSaveListLattice1Click() {
+  CryLotDlg->LoadedFile = LoadedFile;
+  CryLotDlg->FormShow();
+  CryLotDlg->ShowModal();
+}
+
 void TForm1::SelectedRows(int& first, int& last) const {
   first = last = StringGridCry->Row();
   const QModelIndexList rows = StringGridCry->selectionModel()->selectedRows();
@@ -770,9 +767,9 @@ void TForm1::SaveCurrent(int kind) {
     default: break;
   }
   if (ok)
-    SetStatus(3, kind == 4 ? FormatText("%d.phase saved as %s using RMT from %s", State.ShownPhase, file,
-                                        State.LapwParPath)
-                           : FormatText("%d.phase saved as %s", State.ShownPhase, file));
+    SetStatus(3, kind == 4
+                     ? FormatText("%d.phase saved as %s using RMT from %s", State.ShownPhase, file, State.LapwParPath)
+                     : FormatText("%d.phase saved as %s", State.ShownPhase, file));
   ShowMessages();
 }
 

@@ -2,6 +2,7 @@
 // bars, tool bar and menu) and its options dialog TOptionsDlg. The phase
 // list itself lives in the phase store (phase_store.h).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ struct OstrevanState {
 
 class TOptionsDlg : public ui::TForm {
   Q_OBJECT
-public:
+ public:
   explicit TOptionsDlg(QWidget* parent = nullptr);
   QCheckBox *cbDelPcr, *cbDelPrf, *cbDelHkl, *cbLoadLimit, *cbInorg;
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
@@ -63,7 +64,7 @@ public:
 // "List Lattice": the atom table over the phase list.
 class TCryLotDlg : public ui::TForm {
   Q_OBJECT
-public:
+ public:
   explicit TCryLotDlg(QWidget* parent = nullptr);
   QLineEdit* Edit1;
   QLabel* Label1;
@@ -79,7 +80,7 @@ public:
 
 class TForm1 : public ui::TForm {
   Q_OBJECT
-public:
+ public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -149,10 +150,13 @@ public:
   void EnterListingMode();
   std::string LoadedFile;
 
-  // The selected data rows as a range (first, last) of the phase grid.
+  // The selected data rows as a range (first, last) of the phase grid, and
+  // a command run on it when both ends are data rows.
   void SelectedRows(int& first, int& last) const;
+  void OnSelection(const std::function<void(int first, int last)>& command);
+  void miSaveListLattice1Click();
 
-private:
+ private:
   void SetStatus(int panel, const std::string& text);
 };
 

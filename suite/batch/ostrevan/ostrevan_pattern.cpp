@@ -178,9 +178,12 @@ bool PatternRun::CalcPattern(tvzd& v, tvzdgen& g, tcry& c, std::string& job, int
     WaitMsProcess(200);
     if (started != 0) {
       AddMessage(FormatText("Error while executing %s", program));
-      if (started == 11) AddMessage("ERROR_BAD_FORMAT");
-      else if (started == 2) AddMessage("ERROR_FILE_NOT_FOUND");
-      else if (started == 3) AddMessage("ERROR_PATH_NOT_FOUND");
+      if (started == 11)
+        AddMessage("ERROR_BAD_FORMAT");
+      else if (started == 2)
+        AddMessage("ERROR_FILE_NOT_FOUND");
+      else if (started == 3)
+        AddMessage("ERROR_PATH_NOT_FOUND");
       Remove(LockFileName);
       return false;
     }
@@ -229,8 +232,8 @@ std::vector<std::string> DistanceListing(const tvzd& v, tvzdgen& g, int atom, do
     }
     const TDistEntry& e = s.DistList[i];
     const double o = v.Occupancy[e.Neighbour];
-    lines.push_back(FormatText(" %s- %s %*.*f(%d) %dx%s", v.Label[e.Central].str(), v.Label[e.Neighbour].str(),
-                               dd + 3, dd, e.Dist, RoundInt(e.DistEsd * std::pow(10.0, dd)), repeat,
+    lines.push_back(FormatText(" %s- %s %*.*f(%d) %dx%s", v.Label[e.Central].str(), v.Label[e.Neighbour].str(), dd + 3,
+                               dd, e.Dist, RoundInt(e.DistEsd * std::pow(10.0, dd)), repeat,
                                o < 1 ? FormatText("(%4.2f)", o) : std::string()));
     repeat = 1;
   }
@@ -306,21 +309,23 @@ bool WriteAtomTable(const std::string& fileName, const ElementList& list, PhaseS
         it->amount = v.FormulaAmount[k];
       } else {
         Entry e{TrimRightSpaces(v.FormulaSymbol[k].str()), z, v.FormulaAmount[k]};
-        if (row.size() < 100) row.push_back(e);
-        else row.back() = e;
+        if (row.size() < 100)
+          row.push_back(e);
+        else
+          row.back() = e;
       }
     }
     ++saved;
     const double z = std::fabs(v.FormulaUnits);
     std::string remarks;
     for (int k = 1; k <= c->RemarkCount && k <= 4; ++k) remarks += c->Remark[k].str();
-    std::string line = FormatText("%d\t%s\t%s: %s\t%s\t", c->Code, c->Formula.str(), c->Authors.str(),
-                                  c->Journal.str(), remarks);
+    std::string line =
+        FormatText("%d\t%s\t%s: %s\t%s\t", c->Code, c->Formula.str(), c->Authors.str(), c->Journal.str(), remarks);
     for (int k = 0; k < 3; ++k) line += FormatText("%5.4f\t", v.CellLen[k]);
     for (int k = 0; k < 3; ++k) line += FormatText("%3.2f\t", v.CellAng[k]);
-    line += FormatText("%4.3f\t%.0f\t%s\t%.0f\t%5.3f\t%s\t%s\t", z != 0 ? v.Volume / z : 0.0, z, v.SpaceGroup.str(),
-                       c->Temperature > 0 ? c->Temperature : 300.0, c->Pressure, c->StructureType.str(),
-                       c->Mineral.str());
+    line +=
+        FormatText("%4.3f\t%.0f\t%s\t%.0f\t%5.3f\t%s\t%s\t", z != 0 ? v.Volume / z : 0.0, z, v.SpaceGroup.str(),
+                   c->Temperature > 0 ? c->Temperature : 300.0, c->Pressure, c->StructureType.str(), c->Mineral.str());
     for (size_t k = 0; k < user; ++k) line += FormatText("%4.3f\t", row[k].amount);
     std::string extras;
     for (size_t k = user; k < row.size(); ++k) {

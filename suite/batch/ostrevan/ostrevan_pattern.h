@@ -63,7 +63,7 @@ struct PatternOptions {
 // One run of pattern calculations; keeps the last card made (its counts
 // go into every later summary line).
 class PatternRun {
-public:
+ public:
   explicit PatternRun(PatternOptions options) : options_(std::move(options)) {}
   // The three attempts for one phase; batchMode 0 runs "vexat", 1
   // "vexat_all". The structure record is changed (name, expansion, axes).
@@ -71,7 +71,7 @@ public:
   const morvelan::tpatt& Card() const { return card_; }
   int LastAttempt() const { return attempt_; }
 
-private:
+ private:
   PatternOptions options_;
   morvelan::tpatt card_;
   int attempt_ = 0;

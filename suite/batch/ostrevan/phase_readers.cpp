@@ -25,7 +25,7 @@ constexpr double EightPiSquared = 78.95683521;
 
 // Fixed-width reading of one line.
 class LineCursor {
-public:
+ public:
   explicit LineCursor(std::string line) : s_(std::move(line)) {}
   std::string Text(int n) {
     std::string t = pos_ < s_.size() ? s_.substr(pos_, static_cast<size_t>(n)) : std::string();
@@ -60,7 +60,7 @@ public:
     return x;
   }
 
-private:
+ private:
   std::string s_;
   size_t pos_ = 0;
 };
@@ -78,8 +78,7 @@ bool NextAtom(tvzd& v, tcry& c) {
     ++v.AtomCount;
     return true;
   }
-  if (!c.TooManyReported)
-    AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", c.Phase, MaxPhaseAtoms));
+  if (!c.TooManyReported) AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", c.Phase, MaxPhaseAtoms));
   c.TooManyReported = true;
   return false;
 }
@@ -127,8 +126,10 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
     std::string head = Copy(line, 1, 11);
     LineCursor rest(line.size() > 11 ? line.substr(11) : std::string());
     label = head;
-    if (StartsWith(head, " ")) label = (previous == "Atom  # " || previous == "AtomsCont") ? "AtomsCont" : previous;
-    else if (Contains(head, "Atom  # ")) label = "Atom  # ";
+    if (StartsWith(head, " "))
+      label = (previous == "Atom  # " || previous == "AtomsCont") ? "AtomsCont" : previous;
+    else if (Contains(head, "Atom  # "))
+      label = "Atom  # ";
     previous = label;
     if (Contains(label, "*end for")) {
       ended = true;
@@ -185,8 +186,10 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       ReplaceAll(s, " (", "(");
       for (int k = 0; k < 6; ++k) {
         CutHead(s, item, ' ');
-        if (k < 3) StrToValueEsd(item, v.CellLen[k], v.CellLenEsd[k]), NonNegative(v.CellLenEsd[k]);
-        else StrToValueEsd(item, v.CellAng[k - 3], v.CellAngEsd[k - 3]), NonNegative(v.CellAngEsd[k - 3]);
+        if (k < 3)
+          StrToValueEsd(item, v.CellLen[k], v.CellLenEsd[k]), NonNegative(v.CellLenEsd[k]);
+        else
+          StrToValueEsd(item, v.CellAng[k - 3], v.CellAngEsd[k - 3]), NonNegative(v.CellAngEsd[k - 3]);
       }
     } else if (Contains(label, "Z    ")) {
       double z = 0;

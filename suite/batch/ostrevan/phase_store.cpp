@@ -62,7 +62,17 @@ bool IsInorganic(const tvzd& v) {
     const int z = v.AtomicNumber[i];
     if (z == 6) carbon = true;
     switch (z) {
-      case 1: case 5: case 6: case 7: case 8: case 9: case 15: case 16: case 17: case 35: case 53: break;
+      case 1:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 15:
+      case 16:
+      case 17:
+      case 35:
+      case 53: break;
       default: onlyOrganic = false;
     }
   }
@@ -76,7 +86,7 @@ namespace {
 constexpr uint32_t RecordTag = 0x4F535452;  // "OSTR"
 
 class Packer {
-public:
+ public:
   std::vector<char> bytes;
   template <class T>
   void Put(const T& x) {
@@ -89,7 +99,9 @@ public:
     bytes.insert(bytes.end(), s.begin(), s.end());
   }
   template <int N>
-  void Put(const ShortText<N>& t) { PutText(t.str()); }
+  void Put(const ShortText<N>& t) {
+    PutText(t.str());
+  }
   void Put(const std::string& s) { PutText(s); }
   template <class A>
   void PutRange(const A& a, int n) {
@@ -98,7 +110,7 @@ public:
 };
 
 class Unpacker {
-public:
+ public:
   explicit Unpacker(const std::vector<char>& b) : b_(b) {}
   bool ok = true;
   template <class T>
@@ -126,7 +138,7 @@ public:
   }
   bool AtEnd() const { return pos_ == b_.size(); }
 
-private:
+ private:
   bool Take(size_t n) {
     if (!ok || n > b_.size() - pos_) return ok = false;
     pos_ += n;
@@ -151,55 +163,134 @@ void PhaseFields(IO& io, V& v, C& c) {
     }
   };
   // structure header
-  io.Do(v.FileName); io.Do(v.Title); io.Do(v.Comment);
-  io.Do(v.CellLen); io.Do(v.CellAng); io.Do(v.CellLenEsd); io.Do(v.CellAngEsd);
-  io.Do(v.SpaceGroup); io.Do(v.FormulaUnits);
-  io.Do(v.BetaConverted); io.Do(v.CellLattice); io.Do(v.CellAxis); io.Do(v.SiteCount); io.Do(v.Magnetic);
-  io.Do(v.OrthoMatrix); io.Do(v.CellEsdMatrix); io.Do(v.RecipMetric); io.Do(v.Volume); io.Do(v.VolumeEsd);
-  io.Do(v.RecipLen); io.Do(v.RecipAngDeg); io.Do(v.CellAngRad); io.Do(v.CellAngEsdRad);
-  io.Do(v.LatticeRows); io.Do(v.LatticeRowsCopy); io.Do(v.PrimitiveMatrix); io.Do(v.FracMatrix);
-  io.Do(v.SymFileName); io.Do(v.GroupName); io.Do(v.GroupShortName); io.Do(v.GroupRest);
-  io.Do(v.GroupNumber); io.Do(v.FromSginfo); io.Do(v.InversionOffOrigin); io.Do(v.Centrosymmetric);
-  io.Do(v.PointOpCount); io.Do(v.CrystalSystemText); io.Do(v.CrystalSystem); io.Do(v.GroupLattice);
-  io.Do(v.GroupAxis); io.Do(v.Formula);
+  io.Do(v.FileName);
+  io.Do(v.Title);
+  io.Do(v.Comment);
+  io.Do(v.CellLen);
+  io.Do(v.CellAng);
+  io.Do(v.CellLenEsd);
+  io.Do(v.CellAngEsd);
+  io.Do(v.SpaceGroup);
+  io.Do(v.FormulaUnits);
+  io.Do(v.BetaConverted);
+  io.Do(v.CellLattice);
+  io.Do(v.CellAxis);
+  io.Do(v.SiteCount);
+  io.Do(v.Magnetic);
+  io.Do(v.OrthoMatrix);
+  io.Do(v.CellEsdMatrix);
+  io.Do(v.RecipMetric);
+  io.Do(v.Volume);
+  io.Do(v.VolumeEsd);
+  io.Do(v.RecipLen);
+  io.Do(v.RecipAngDeg);
+  io.Do(v.CellAngRad);
+  io.Do(v.CellAngEsdRad);
+  io.Do(v.LatticeRows);
+  io.Do(v.LatticeRowsCopy);
+  io.Do(v.PrimitiveMatrix);
+  io.Do(v.FracMatrix);
+  io.Do(v.SymFileName);
+  io.Do(v.GroupName);
+  io.Do(v.GroupShortName);
+  io.Do(v.GroupRest);
+  io.Do(v.GroupNumber);
+  io.Do(v.FromSginfo);
+  io.Do(v.InversionOffOrigin);
+  io.Do(v.Centrosymmetric);
+  io.Do(v.PointOpCount);
+  io.Do(v.CrystalSystemText);
+  io.Do(v.CrystalSystem);
+  io.Do(v.GroupLattice);
+  io.Do(v.GroupAxis);
+  io.Do(v.Formula);
   // atoms
   count(v.AtomCount, MaxAtoms);
   const int n = v.AtomCount;
-  io.Range(v.Label, n); io.Range(v.ElementSymbol, n); io.Range(v.Xyz, n); io.Range(v.XyzEsd, n);
-  io.Range(v.Biso, n); io.Range(v.Charge, n); io.Range(v.BisoEsd, n); io.Range(v.AnisoIsBeta, n);
-  io.Range(v.AnisoIsB, n); io.Range(v.SiteLink, n); io.Range(v.Occupancy, n); io.Range(v.OccupancyEsd, n);
-  io.Range(v.Wyckoff, n); io.Range(v.Moment, n); io.Range(v.MomentEsd, n); io.Range(v.SiteOcc, n);
-  io.Range(v.SiteOccEsd, n); io.Range(v.Multiplicity, n); io.Range(v.AtomicNumber, n); io.Range(v.Bvs, n);
-  io.Range(v.BvsR0, n); io.Range(v.BvsB, n); io.Range(v.BvsDlim, n); io.Range(v.BvsCharge, n);
-  io.Range(v.Rmt, n); io.Range(v.NuclearCharge, n); io.Range(v.LocalRot, n);
+  io.Range(v.Label, n);
+  io.Range(v.ElementSymbol, n);
+  io.Range(v.Xyz, n);
+  io.Range(v.XyzEsd, n);
+  io.Range(v.Biso, n);
+  io.Range(v.Charge, n);
+  io.Range(v.BisoEsd, n);
+  io.Range(v.AnisoIsBeta, n);
+  io.Range(v.AnisoIsB, n);
+  io.Range(v.SiteLink, n);
+  io.Range(v.Occupancy, n);
+  io.Range(v.OccupancyEsd, n);
+  io.Range(v.Wyckoff, n);
+  io.Range(v.Moment, n);
+  io.Range(v.MomentEsd, n);
+  io.Range(v.SiteOcc, n);
+  io.Range(v.SiteOccEsd, n);
+  io.Range(v.Multiplicity, n);
+  io.Range(v.AtomicNumber, n);
+  io.Range(v.Bvs, n);
+  io.Range(v.BvsR0, n);
+  io.Range(v.BvsB, n);
+  io.Range(v.BvsDlim, n);
+  io.Range(v.BvsCharge, n);
+  io.Range(v.Rmt, n);
+  io.Range(v.NuclearCharge, n);
+  io.Range(v.LocalRot, n);
   const int na = n < MaxAnisoAtoms ? n : MaxAnisoAtoms;
-  io.Range(v.Aniso, na); io.Range(v.AnisoEsd, na);
+  io.Range(v.Aniso, na);
+  io.Range(v.AnisoEsd, na);
   // symmetry and formula
   count(v.SymOpCount, MaxSymOps);
-  io.Range(v.SymOp, v.SymOpCount); io.Range(v.SymOpTwin, v.SymOpCount); io.Range(v.AtomOperator, v.SymOpCount);
+  io.Range(v.SymOp, v.SymOpCount);
+  io.Range(v.SymOpTwin, v.SymOpCount);
+  io.Range(v.AtomOperator, v.SymOpCount);
   count(v.FormulaCount, MaxAtoms);
-  io.Range(v.FormulaSymbol, v.FormulaCount); io.Range(v.FormulaAmount, v.FormulaCount);
+  io.Range(v.FormulaSymbol, v.FormulaCount);
+  io.Range(v.FormulaAmount, v.FormulaCount);
   io.Range(v.FormulaElement, v.FormulaCount);
   // crystal data
-  io.Do(c.Code); io.Do(c.SpaceGroup); io.Do(c.Pearson); io.Do(c.ChemName); io.Do(c.Formula); io.Do(c.Mineral);
-  io.Do(c.Anx); io.Do(c.Authors); io.Do(c.Journal); io.Do(c.Doi); io.Do(c.CitationTitle);
-  io.Range(c.Remark, 4); io.Do(c.RemarkCount); io.Range(c.Mult, n); io.Do(c.DispKind); io.Do(c.Temperature);
-  io.Do(c.Pressure); io.Do(c.StructureType); io.Do(c.Experiment); io.Do(c.Phase); io.Do(c.TooManyReported);
+  io.Do(c.Code);
+  io.Do(c.SpaceGroup);
+  io.Do(c.Pearson);
+  io.Do(c.ChemName);
+  io.Do(c.Formula);
+  io.Do(c.Mineral);
+  io.Do(c.Anx);
+  io.Do(c.Authors);
+  io.Do(c.Journal);
+  io.Do(c.Doi);
+  io.Do(c.CitationTitle);
+  io.Range(c.Remark, 4);
+  io.Do(c.RemarkCount);
+  io.Range(c.Mult, n);
+  io.Do(c.DispKind);
+  io.Do(c.Temperature);
+  io.Do(c.Pressure);
+  io.Do(c.StructureType);
+  io.Do(c.Experiment);
+  io.Do(c.Phase);
+  io.Do(c.TooManyReported);
 }
 
 struct PutIO : Packer {
   bool ok = true;
   template <class T>
-  void Do(const T& x) { Put(x); }
+  void Do(const T& x) {
+    Put(x);
+  }
   template <class A>
-  void Range(const A& a, int n) { PutRange(a, n); }
+  void Range(const A& a, int n) {
+    PutRange(a, n);
+  }
 };
 struct GetIO : Unpacker {
   using Unpacker::Unpacker;
   template <class T>
-  void Do(T& x) { Get(x); }
+  void Do(T& x) {
+    Get(x);
+  }
   template <class A>
-  void Range(A& a, int n) { GetRange(a, n); }
+  void Range(A& a, int n) {
+    GetRange(a, n);
+  }
 };
 
 }  // namespace
@@ -339,8 +430,8 @@ void PhaseStore::CloseTempFiles() {
 
 // ------------------------------------------------------ reading one phase
 
-bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tcry& c, int number,
-               PhaseStore& store, const LoadLimits& limits, LoadTimes& times) {
+bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tcry& c, int number, PhaseStore& store,
+               const LoadLimits& limits, LoadTimes& times) {
   const double start = Now();
   const size_t before = MessageCollector.text.size();
   const bool pendingBefore = MessageCollector.pending;
@@ -350,7 +441,11 @@ bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tc
     case PhaseFileKind::Cif: ReadCifPhase(f, v, c, number); break;
     case PhaseFileKind::IcsdText: ReadIcsdTextPhase(f, v, c, number); break;
     case PhaseFileKind::Crystin: ReadCrystinPhase(f, v, c, number); break;
-    case PhaseFileKind::None: ClearVzd(v); ClearCryPhase(c); c.Phase = number; break;
+    case PhaseFileKind::None:
+      ClearVzd(v);
+      ClearCryPhase(c);
+      c.Phase = number;
+      break;
   }
   static const std::unique_ptr<tvzdgen> gen = std::make_unique<tvzdgen>();
   if (v.AtomCount > 0) GenerateNeighbours(v, *gen);

@@ -21,10 +21,10 @@ namespace ostrevan {
 using morvelan::tcry;
 using morvelan::tvzd;
 
-constexpr int MaxPhases = 1000;     // phases of one list
-constexpr int MemoryPhases = 100;   // of them kept in memory
+constexpr int MaxPhases = 1000;    // phases of one list
+constexpr int MemoryPhases = 100;  // of them kept in memory
 constexpr int PhasesPerTempFile = 100;
-constexpr int MaxPhaseAtoms = 19200;  // atoms of one structure in this program
+constexpr int MaxPhaseAtoms = 19200;           // atoms of one structure in this program
 constexpr double DefaultTemperature = 297.15;  // K, a structure without temperature
 
 // "%*.*f (%d)": the value in decimals + 4 characters and its uncertainty in
@@ -68,7 +68,7 @@ std::vector<char> PackPhase(const tvzd& v, const tcry& c);
 bool UnpackPhase(const std::vector<char>& bytes, tvzd& v, tcry& c);
 
 class PhaseStore {
-public:
+ public:
   PhaseStore() = default;
   ~PhaseStore();
   PhaseStore(const PhaseStore&) = delete;
@@ -96,7 +96,7 @@ public:
   // Closes and deletes the temporary files and removes the folder.
   void CloseTempFiles();
 
-private:
+ private:
   struct DiskRecord {
     int file = 0;
     int64_t offset = 0;

@@ -29,7 +29,7 @@ using ostrevan_test::CifBlock;
 namespace fs = std::filesystem;
 
 class Window : public ostrevan_test::OstrevanTest {
-protected:
+ protected:
   void SetUp() override {
     OstrevanTest::SetUp();
     ui_test::App();
@@ -65,7 +65,8 @@ protected:
   // Phases 1..n with the collection codes 100 - k.
   std::string List(int n) {
     std::string text;
-    for (int k = 1; k <= n; ++k) text += CifBlock(100 - k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    for (int k = 1; k <= n; ++k)
+      text += CifBlock(100 - k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     return Write("list.cif", text);
   }
   std::vector<std::string> Column(int c) const {
@@ -236,7 +237,8 @@ TEST_F(Window, OptionsDialogOkAndCancel) {
 TEST_F(Window, SaveVzeProposesNameAndReports) {
   TForm1& f = Create();
   std::string text;
-  for (int k = 1; k <= 7; ++k) text += CifBlock(k == 7 ? 1234 : k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+  for (int k = 1; k <= 7; ++k)
+    text += CifBlock(k == 7 ? 1234 : k, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
   f.LoadPhaseFile(Write("seven.cif", text));
   f.SelectRow(7);
   ASSERT_EQ(f.State.ShownPhase, 7);
@@ -265,7 +267,8 @@ TEST_F(Window, SelvaneGetsTheFileAsOneArgument) {
   f.LoadPhaseFile(List(1));
   fs::create_directories(Path("root/Exe"));
   std::ofstream(MorvIni.SelvanePath) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << Path("args.txt")
-                                     << ".tmp\"\nmv \"" << Path("args.txt") << ".tmp\" \"" << Path("args.txt") << "\"\n";
+                                     << ".tmp\"\nmv \"" << Path("args.txt") << ".tmp\" \"" << Path("args.txt")
+                                     << "\"\n";
   fs::permissions(MorvIni.SelvanePath, fs::perms::owner_all);
   f.RunSelvane(true);
   for (int i = 0; i < 400 && !fs::exists(Path("args.txt")); ++i) QTest::qWait(5);

@@ -3,12 +3,12 @@
 // distance listing and the atom table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <algorithm>
 #include <sstream>
 
 #include "suite/batch/ostrevan/ostrevan_pattern.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 const std::string Fixtures = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/";
 
 class Patterns : public ostrevan_test::OstrevanTest {
-protected:
+ protected:
   void SetUp() override {
     OstrevanTest::SetUp();
     previousDir = fs::current_path();
@@ -152,8 +152,8 @@ TEST_F(Patterns, LockFileOfAnEarlierRunAndMissingScript) {
   ClearMessages();
   fs::remove(LockFileName);
   EXPECT_FALSE(Run(job));  // no script in the Exe folder
-  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{"Error while executing " + Path("exe/vexat"),
-                                                         "ERROR_FILE_NOT_FOUND"}));
+  EXPECT_EQ(PendingMessages(),
+            (std::vector<std::string>{"Error while executing " + Path("exe/vexat"), "ERROR_FILE_NOT_FOUND"}));
   EXPECT_FALSE(fs::exists(LockFileName));
   EXPECT_TRUE(memo.empty());
 }
@@ -211,12 +211,22 @@ TEST_F(Patterns, CardLineRulesAndFile) {
   std::ifstream in(Path("r.pnd"));
   std::vector<std::string> lines;
   for (std::string s; std::getline(in, s);) lines.push_back(TrimRightSpaces(s.substr(0, s.find('\r'))));
-  const std::vector<std::string> golden = {
-      "_PATTERN=" + CardDigits("12345"), "_FORMULA=NaCl", "_QUALITY=3", "_SUBFILE=0", "_LATTICE=F",
-      "_NAME=COD12345", "_SGR=Fm-3m", "_LATTPAR=5.6402 5.6402 5.6402 90 90 90", "_TEMP(K)=297",
-      "_II0BROV=66000", "_PNDTYPE=2", "_DATA",
-      FormatText("%9.6f %8.3f  1-10", dOf(20), 0.5), FormatText("%9.6f %8.3f  200", dOf(30), 0.5),
-      FormatText("%9.6f %8.3f  220", dOf(40), 100.0), FormatText("%9.6f %8.3f  311", dOf(50), 2.0)};
+  const std::vector<std::string> golden = {"_PATTERN=" + CardDigits("12345"),
+                                           "_FORMULA=NaCl",
+                                           "_QUALITY=3",
+                                           "_SUBFILE=0",
+                                           "_LATTICE=F",
+                                           "_NAME=COD12345",
+                                           "_SGR=Fm-3m",
+                                           "_LATTPAR=5.6402 5.6402 5.6402 90 90 90",
+                                           "_TEMP(K)=297",
+                                           "_II0BROV=66000",
+                                           "_PNDTYPE=2",
+                                           "_DATA",
+                                           FormatText("%9.6f %8.3f  1-10", dOf(20), 0.5),
+                                           FormatText("%9.6f %8.3f  200", dOf(30), 0.5),
+                                           FormatText("%9.6f %8.3f  220", dOf(40), 100.0),
+                                           FormatText("%9.6f %8.3f  311", dOf(50), 2.0)};
   EXPECT_EQ(lines, golden);
 }
 
@@ -353,14 +363,17 @@ TEST_F(Patterns, AtomTable) {
   Phase(CifBlock(5, "Ba Ti O3", "P m -3 m", 4.0, "Ba1 Ba 0 0 0\nTi1 Ti 0.5 0.5 0.5\nO1 O 0.5 0.5 0\n"));
   std::vector<std::string> memo;
   ASSERT_TRUE(WriteAtomTable(Path("t.sca"), fo, store, memo));
-  EXPECT_EQ(memo, (std::vector<std::string>{"1: Ba Ti ", "Saved in " + Path("t.sca"), "Phases read: 1  Phases saved: 1"}));
+  EXPECT_EQ(memo,
+            (std::vector<std::string>{"1: Ba Ti ", "Saved in " + Path("t.sca"), "Phases read: 1  Phases saved: 1"}));
   std::ifstream in(Path("t.sca"));
   std::string header, row;
   std::getline(in, header);
   std::getline(in, row);
-  EXPECT_EQ(header, "No.\tForm\tRef\tExp\ta\tb\tc\talfa\tbeta\tgama\tV/Z\tZ\tSGR\tT(K)\tp(kbar)\tType\tMineral\tFe\tO\t");
-  EXPECT_EQ(row, "5\tBaTiO3\t: \t\t4.0000\t4.0000\t4.0000\t90.00\t90.00\t90.00\t64.000\t1\tPm-3m\t297\t0.000\t\t\t"
-                 "0.000\t3.000\tBa\t1.000\tTi\t1.000\t");
+  EXPECT_EQ(header,
+            "No.\tForm\tRef\tExp\ta\tb\tc\talfa\tbeta\tgama\tV/Z\tZ\tSGR\tT(K)\tp(kbar)\tType\tMineral\tFe\tO\t");
+  EXPECT_EQ(row,
+            "5\tBaTiO3\t: \t\t4.0000\t4.0000\t4.0000\t90.00\t90.00\t90.00\t64.000\t1\tPm-3m\t297\t0.000\t\t\t"
+            "0.000\t3.000\tBa\t1.000\tTi\t1.000\t");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using ostrevan_test::NaClBlock;
 namespace fs = std::filesystem;
 
 class Readers : public ostrevan_test::OstrevanTest {
-protected:
+ protected:
   // Reads the first structure of the file with the reader of its kind.
   void Read(const std::string& path, int number = 1) {
     TextFile f;
@@ -51,7 +51,8 @@ TEST_F(Readers, CifItemRules) {
       {"_cell_measurement_pressure", "1.0E6", "Pm-3m", 10},
   };
   for (const Case& k : cases) {
-    std::string text = CifBlock(7, "Fe", "P m -3 m", 3, "Fe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\nFe2 Fe 0.5 0 0\nX1 X 0 0 ?\n");
+    std::string text =
+        CifBlock(7, "Fe", "P m -3 m", 3, "Fe1 Fe3+ 0 0 0\nO1 O2- 0.5 0.5 0.5\nFe2 Fe 0.5 0 0\nX1 X 0 0 ?\n");
     text.insert(text.find("loop_"), k.item + " " + k.value + "\n");
     Read(Write("a.cif", text), 4);
     SCOPED_TRACE(k.item);
@@ -70,7 +71,7 @@ TEST_F(Readers, CifBlocksWithoutEndAreOneStructure) {
   Read(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/two_blocks.cif");
   ASSERT_EQ(v.AtomCount, 3);
   EXPECT_EQ(v.Label[3].str(), "Si1 ");
-  EXPECT_DOUBLE_EQ(v.CellLen[0], 4.21);     // the cell of the last block
+  EXPECT_DOUBLE_EQ(v.CellLen[0], 4.21);  // the cell of the last block
   EXPECT_DOUBLE_EQ(v.CellLenEsd[0], 0.0005);
   EXPECT_EQ(c->SpaceGroup.str(), "Fd-3mS");
   EXPECT_EQ(v.Title.str(), "Fe2O3  ICSD:012345");
@@ -92,7 +93,8 @@ TEST_F(Readers, CifAtomAndColumnLimits) {
   EXPECT_EQ(PendingMessages(), std::vector<std::string>{"5. Phase: too many atoms, maximum is 19200"});
   ClearMessages();
 
-  std::string wide = "data_w\n_database_code_ICSD 77\nloop_\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  std::string wide =
+      "data_w\n_database_code_ICSD 77\nloop_\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   for (int i = 0; i < 98; ++i) wide += "_atom_site_extra_" + std::to_string(i) + "\n";
   Read(Write("wide.cif", wide + "0.1 0.2 0.3\n"));
   EXPECT_EQ(PendingMessages(), std::vector<std::string>{"qcifat: 77 _atom_site_extra_97"});
@@ -197,7 +199,9 @@ TEST_F(Readers, IcsdTextSecondAtomTableAndUValues) {
 // ------------------------------------------------------------------ CRYSTIN
 
 // A field right-aligned in w characters.
-std::string F(const std::string& s, int w) { return std::string(w > static_cast<int>(s.size()) ? w - s.size() : 0, ' ') + s; }
+std::string F(const std::string& s, int w) {
+  return std::string(w > static_cast<int>(s.size()) ? w - s.size() : 0, ' ') + s;
+}
 
 std::string CrystinText(bool withEnd) {
   std::string t;
@@ -229,7 +233,7 @@ TEST_F(Readers, CrystinRecords) {
   EXPECT_EQ(v.Label[2].str(), "O1  ");
   EXPECT_EQ(v.Wyckoff[1].str(), "8a");
   EXPECT_EQ(v.Charge[2], -2);
-  EXPECT_NEAR(v.Biso[1], 1.0028, 5e-5);  // U 0.0127 times 8 pi squared
+  EXPECT_NEAR(v.Biso[1], 1.0028, 5e-5);                  // U 0.0127 times 8 pi squared
   EXPECT_NEAR(v.Biso[2], 0.06 * 78.95683521 / 3, 1e-9);  // the anisotropic U values
   EXPECT_DOUBLE_EQ(v.CellLen[0], 8.394);
   EXPECT_EQ(v.CellLenEsd[2], 0);  // negative uncertainty

@@ -18,7 +18,7 @@ using ostrevan_test::NaClBlock;
 namespace fs = std::filesystem;
 
 class Store : public ostrevan_test::OstrevanTest {
-protected:
+ protected:
   void SetUp() override {
     OstrevanTest::SetUp();
     ASSERT_TRUE(store.OpenTempFolder(dir));
@@ -114,7 +114,8 @@ TEST_F(Store, LoadLimitsAndInorganicFilter) {
   EXPECT_EQ(r.Phases, 1);
   EXPECT_EQ(rejected, (std::vector<std::string>{"01: 12: T=310 P=0.00", "02: 14: T=297 P=1.00"}));
 
-  const std::string organic = CifBlock(21, "C H N O", "P 1", 5, "C1 C 0 0 0\nH1 H 0.1 0 0\nN1 N 0.2 0 0\nO1 O 0.3 0 0\n");
+  const std::string organic =
+      CifBlock(21, "C H N O", "P 1", 5, "C1 C 0 0 0\nH1 H 0.1 0 0\nN1 N 0.2 0 0\nO1 O 0.3 0 0\n");
   const std::string withCu = CifBlock(22, "C Cu O", "P 1", 5, "C1 C 0 0 0\nCu1 Cu 0.1 0 0\nO1 O 0.3 0 0\n");
   const std::string noCarbon = CifBlock(23, "H N O", "P 1", 5, "H1 H 0.1 0 0\nN1 N 0.2 0 0\nO1 O 0.3 0 0\n");
   EXPECT_EQ(Load(organic + withCu + noCarbon).Phases, 2);

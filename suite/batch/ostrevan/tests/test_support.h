@@ -16,7 +16,7 @@ namespace ostrevan_test {
 namespace fs = std::filesystem;
 
 class OstrevanTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     morvelan::ResetVzdp();
     morvelan::ClearMessages();
@@ -47,9 +47,10 @@ inline std::string CifBlock(int code, const std::string& formula, const std::str
   return "data_" + std::to_string(code) + "\n_database_code_ICSD " + std::to_string(code) +
          "\n_chemical_formula_sum '" + formula + "'\n" + extra + "_cell_length_a " + std::to_string(a) +
          "\n_cell_length_b " + std::to_string(a) + "\n_cell_length_c " + std::to_string(a) +
-         "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M '" +
-         group + "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-         "_atom_site_fract_z\n" + atoms + "#End of data\n";
+         "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M '" + group +
+         "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n" +
+         atoms + "#End of data\n";
 }
 
 inline std::string NaClBlock(int code, const std::string& extra = std::string()) {
