@@ -102,6 +102,9 @@ void Write_Background_File(int32_t p);     // Ppl 2, 3 or 4
 void Write_Simulated_Pattern(int32_t p);   // counting noise, <code><s>.sim
 
 // ---- structure_files.cpp
+// The phase is described by a magnetic space group: abs(Jbt) 10 with Isy 2,
+// abs(Jbt) 2 with abs(Jvi) 10, Jbt -6, or a superspace phase.
+bool Magnetic_Group_Phase(int32_t n);
 // The structure files of every phase for pattern p (atom offsets running).
 void Write_Structure_Files(int32_t p);
 // The structure-viewer file of a phase on an open unit; mode 0 crystal

@@ -137,7 +137,7 @@ void Write_Bragg_Summary(int32_t p) {
                   "F7.2,'(',F5.2,')',/,' => Rf-factor=',G10.3,'         ATZ:',F16.3,'   Brindley: ',F7.4)",
                   n, name, M.R_BRAGG(p, n), vol, std::sqrt(std::abs(PP().CELL_VOLUME(2, n, p))), M.WEIGHT_FRACTION(n),
                   M.WEIGHT_FRACTION_SIGMA(n), M.R_F(p, n), PH().ATZ(n), PP().Brind(n, p));
-      if (PH().MAG_GROUP_FLAG(n) && std::abs(PH().Jbt(n)) != 2)
+      if (Magnetic_Group_Phase(n) && std::abs(PH().Jbt(n)) != 2)
         Stop_Step_Not_Available("The nuclear and magnetic R-factors of a magnetic-group phase");
     }
     if (PATTERN_SETTINGS.Rpa >= 1)

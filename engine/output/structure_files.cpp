@@ -50,12 +50,6 @@ std::string piece(const std::string& text, size_t i, size_t j) {
   return text.substr(i - 1, std::min(j, text.size()) - i + 1);
 }
 
-// The magnetic-group description of a phase.
-bool magnetic_group_phase(int32_t n) {
-  const int32_t jbt = std::abs(PH().Jbt(n)), jvi = std::abs(PH().Jvi(n));
-  return (jbt == 10 && PH().Isy(n) == 2) || (jbt == 2 && jvi == 10) || PH().Jbt(n) == -6 || PH().SUPERSPACE_PHASE(n);
-}
-
 // The chemical symbol of an atom of a crystal structure: two letters, the
 // first upper case, the second lower case (a digit there becomes a blank).
 std::string chemical_symbol(const std::string& species) {
@@ -138,6 +132,11 @@ void write_atoms(int32_t n, int32_t offset, int32_t u) {
 
 }  // namespace
 
+bool Magnetic_Group_Phase(int32_t n) {
+  const int32_t jbt = std::abs(PH().Jbt(n)), jvi = std::abs(PH().Jvi(n));
+  return (jbt == 10 && PH().Isy(n) == 2) || (jbt == 2 && jvi == 10) || PH().Jbt(n) == -6 || PH().SUPERSPACE_PHASE(n);
+}
+
 int32_t Find_Colour(const std::string& text, size_t& position) {
   for (int32_t k = 20; k >= 1; --k) {
     const std::string name = rt::fit(Colours[static_cast<size_t>(k - 1)].name, 9);
@@ -169,7 +168,7 @@ void Write_Structure_Files(int32_t p) {
     const int32_t jbt = std::abs(PH().Jbt(n));
     if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
     if (jbt == 1 || jbt == 5 || jbt == 10) Stop_Step_Not_Available("The magnetic CIF files of magnetic phases");
-    if (magnetic_group_phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
+    if (Magnetic_Group_Phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
     if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) Stop_Step_Not_Available("The drawing-program input file (WRITE_SCH_FILE)");
     if (jbt != 2 && jbt != 3) {
       const int32_t u = Structure_File_Unit_Base + n;

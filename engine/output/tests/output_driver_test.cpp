@@ -59,6 +59,26 @@ TEST_F(Output_Driver, WritesTheResultsOfARefinedPattern) {
   EXPECT_EQ(zuv[4], "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ");
 }
 
+TEST_F(Output_Driver, TwoPatternsGetFilesOfTheirOwn) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
+  PATTERN_SETTINGS.Hkl(1) = PATTERN_SETTINGS.Hkl(2) = 5;
+  PATTERN_SETTINGS.Prf(2) = 3;
+  POINT_ARRAYS.Y(1001, 2) += 50.0f;  // pattern 2 observes more at the peak
+  EXPUT(16);
+  for (const char* name : {"job_1.prf", "job_2.prf", "job_1.hkl", "job_2.hkl", "job1.zuv"})
+    EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  EXPECT_EQ(Lines("job_1.prf")[1], "3111   1.0000   0.0000");  // block layout
+  EXPECT_EQ(Lines("job_2.prf")[3].substr(0, 7), " 2Theta");   // tab layout
+  EXPECT_EQ(Lines("job_2.hkl")[0].substr(0, 12), " Pattern#  2");
+  EXPECT_NEAR(EXPUT_MOD.R_BRAGG(1, 1), 0.0f, 1.0e-3f);
+  EXPECT_GT(EXPUT_MOD.R_BRAGG(2, 1), 0.1f);
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, "     BRAGG R-Factors and weight fractions for Pattern #  2"));
+  EXPECT_FALSE(rt::is_open(Reflection_File_Unit));
+}
+
 TEST_F(Output_Driver, FilesThatCannotBeOpenedEndTheRunNamingThem) {
   // The structure-viewer file, opened by the driver itself.
   JOB_NAMES.CODFIL = rt::fit("missing/job", Name_Length);

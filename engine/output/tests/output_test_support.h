@@ -75,63 +75,65 @@ class Output_Test : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  static void Small_Problem() {
+  static void Small_Problem(int32_t npatt = 1) {
     RUN_ARRAYS.MaxPOINT = 3000;
     RUN_ARRAYS.MaxREFLX = 100;
     RUN_ARRAYS.MaxPARAM = 20;
     RUN_ARRAYS.MaxOVERL = 10;
-    RUN_ARRAYS.NPATT = 1;
+    RUN_ARRAYS.NPATT = npatt;
     RUN_ARRAYS.Nph = 1;
     ALLOC_ARRAYS();
     auto& s = PATTERN_SETTINGS;
     auto& ph = PHASE_SETTINGS;
     auto& pp = PHASE_PATTERN_PARAMETERS;
+    auto& r = REFLECTION_ARRAYS;
     JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit("pattern", Name_Length);
     JOB_NAMES.JOB_TITLE = rt::fit("Test pattern", Title_Length);
-    s.Pattern_Flag(1) = 1;
-    s.Job(1) = 0;
-    s.Npr(1) = 5;
-    s.Uni(1) = 0;
-    s.Ioc(1) = 1;
-    s.Prf(1) = 1;
     s.Pcr = 0;
-    s.Thmin(1) = 20.0f;
-    s.Step(1) = 0.01f;
-    s.Thmax(1) = 40.0f;
-    s.NPTS(1) = Points;
-    s.CONSTANT_STEP(1) = 1;
-    s.Wdt(1) = 8.0f;
-    s.Lambda1(1) = 1.54056f;
-    s.Lambda2(1) = 1.54439f;
-    s.Ymax(1) = 1000.0f;
-    s.PLOT_MIN(1) = 20.0f;
-    s.PLOT_MAX(1) = 40.0f;
     ph.PHASE_NAME(1) = rt::fit("Test phase", 164);
     ph.SPG_SYMBOL(1) = rt::fit("F m -3 m", 20);
     ph.Nat(1) = 0;
     ph.SF_FACTOR(1) = 1.0f;
-    pp.Phase_Contribution(1, 1) = 1;
-    pp.Npr(1, 1) = 5;
-    pp.PHASE_PAR(1, 1, 1) = 1.0f;                  // scale
-    pp.PHASE_PAR(1, 17, 1) = 0.5f;                 // Shape1
-    for (int32_t c = 1; c <= 3; ++c) pp.CELL_PAR(1, c, 1) = 5.6402f;
-    for (int32_t c = 4; c <= 6; ++c) pp.CELL_PAR(1, c, 1) = 90.0f;
-    pp.CELL_VOLUME(1, 1, 1) = 5.6402f * 5.6402f * 5.6402f;
-    // One reflection (2 0 0) at 30 degrees, I0 = 100.
-    auto& r = REFLECTION_ARRAYS;
-    int32_t word = 0;
-    Pack_Irefs(2, 0, 0, 1, 1, word);
-    pp.NREF_PHASE(1, 1) = 1;
-    r.IREFS(1, 1) = word;
-    r.MLT(1, 1) = 6;
-    r.REFS(1, 1, 1) = 0.2f;
-    r.REFS(1, 2, 1) = 30.0f;
-    r.REFS(1, 3, 1) = 1.0f;
-    r.REFS(1, 4, 1) = 2.8201f;
-    r.FF(1, 1) = 100.0f;
-    r.CORR(1, 1) = 1.0f;
-    Fill_Profile(1.0f);
+    for (int32_t p = 1; p <= npatt; ++p) {
+      JOB_NAMES.DATA_FILE(p) = rt::fit("pattern", Name_Length);
+      s.Pattern_Flag(p) = 1;
+      s.Job(p) = 0;
+      s.Npr(p) = 5;
+      s.Uni(p) = 0;
+      s.Ioc(p) = 1;
+      s.Prf(p) = 1;
+      s.Thmin(p) = 20.0f;
+      s.Step(p) = 0.01f;
+      s.Thmax(p) = 40.0f;
+      s.NPTS(p) = Points;
+      s.CONSTANT_STEP(p) = 1;
+      s.Wdt(p) = 8.0f;
+      s.Lambda1(p) = 1.54056f;
+      s.Lambda2(p) = 1.54439f;
+      s.Ymax(p) = 1000.0f;
+      s.PLOT_MIN(p) = 20.0f;
+      s.PLOT_MAX(p) = 40.0f;
+      pp.Phase_Contribution(1, p) = 1;
+      pp.Npr(1, p) = 5;
+      pp.PHASE_PAR(1, 1, p) = 1.0f;   // scale
+      pp.PHASE_PAR(1, 17, p) = 0.5f;  // Shape1
+      for (int32_t c = 1; c <= 3; ++c) pp.CELL_PAR(1, c, p) = 5.6402f;
+      for (int32_t c = 4; c <= 6; ++c) pp.CELL_PAR(1, c, p) = 90.0f;
+      pp.CELL_VOLUME(1, 1, p) = 5.6402f * 5.6402f * 5.6402f;
+      // One reflection (2 0 0) at 30 degrees, I0 = 100.
+      int32_t word = 0;
+      Pack_Irefs(2, 0, 0, 1, 1, word);
+      pp.NREF_PHASE(1, p) = 1;
+      r.IREFS(1, p) = word;
+      r.MLT(1, p) = 6;
+      r.REFS(1, 1, p) = 0.2f;
+      r.REFS(1, 2, p) = 30.0f;
+      r.REFS(1, 3, p) = 1.0f;
+      r.REFS(1, 4, p) = 2.8201f;
+      r.FF(1, p) = 100.0f;
+      r.CORR(1, p) = 1.0f;
+      Fill_Profile(1.0f, false, p);
+    }
     rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
     rt::open(Summary_Unit, rt::Open{.file = "job.sum", .status = rt::Status::Replace});
     rt::open(Log_Unit, rt::Open{.file = "job.log", .status = rt::Status::Replace});
@@ -142,22 +144,22 @@ class Output_Test : public ::testing::Test {
   // with the background added, as the output driver makes it before the
   // reflection pass), Y the background plus observed_factor times the peak,
   // background and variances stored, every point covered by reflection 1.
-  static void Fill_Profile(float observed_factor, bool total = false) {
+  static void Fill_Profile(float observed_factor, bool total = false, int32_t p = 1) {
     auto& P = POINT_ARRAYS;
     auto& st = PROFILE_STATE;
-    SHAPE_ETA(1, 1) = 0.5f;
+    SHAPE_ETA(p, 1) = 0.5f;
     st.PHASE_NO = 1;
     st.FWHM = 0.2f;
     for (int32_t i = 1; i <= Points; ++i) {
       const float x = 20.0f + 0.01f * static_cast<float>(i - 1);
       const float u = x - 30.0f;
-      const float peak = u * u / 0.04f > 64.0f ? 0.0f : 100.0f * PROFILE_VALUE(1, 5, u * u / 0.04f, 30.0f);
-      P.TXV(i, 1) = x;
-      P.YC(i, 1) = total ? Background + peak : peak;
-      P.Y(i, 1) = Background + observed_factor * peak;
-      P.BK(i, 1) = Background;
-      P.VAR(i, 1) = P.Y(i, 1);
-      P.KR(i, 1) = Pack_KR(1, 1, RUN_ARRAYS.MaxREFLX);
+      const float peak = u * u / 0.04f > 64.0f ? 0.0f : 100.0f * PROFILE_VALUE(p, 5, u * u / 0.04f, 30.0f);
+      P.TXV(i, p) = x;
+      P.YC(i, p) = total ? Background + peak : peak;
+      P.Y(i, p) = Background + observed_factor * peak;
+      P.BK(i, p) = Background;
+      P.VAR(i, p) = P.Y(i, p);
+      P.KR(i, p) = Pack_KR(1, 1, RUN_ARRAYS.MaxREFLX);
     }
   }
 
