@@ -30,37 +30,30 @@ bool low_temperature_cell() { return Program_State.CellType >= Cell_LT_Bulk && P
 
 // The four lists of the two-point bands, item k for band k; a refused item
 // keeps the band's value.
+void read_band_integers(const morvelan::TIniFile& ini, const char* key, int ResBand::*field, int lo, int hi) {
+  std::string list = ini.ReadString("High2pRes", key, "");
+  for (size_t k = 1; k <= 4; ++k) {
+    std::string item;
+    int v = 0;
+    morvelan::CutHead(list, item, ';');
+    if (morvelan::StrToIntOk(item, v) && v >= lo && v <= hi) Settings.ResBands[k].*field = v;
+  }
+}
+
 void read_bands(const morvelan::TIniFile& ini) {
   CrandelSettings_Type& s = Settings;
   std::string bounds = ini.ReadString("High2pRes", "2pRes[Ohm]", "");
-  std::string ranges = ini.ReadString("High2pRes", "2pRes_Range", "");
-  std::string nplc = ini.ReadString("High2pRes", "2pRes_NPLC", "");
-  std::string ntrig = ini.ReadString("High2pRes", "2pRes_Ntrig", "");
   for (size_t k = 1; k <= 4; ++k) {
     std::string item;
     double r = 0;
     morvelan::CutHead(bounds, item, ';');
     if (morvelan::StrToRealOk(item, r) && r >= 1 && r <= 1e12) s.ResBands[k].UpperOhm = r;
   }
-  for (size_t k = 1; k <= 4; ++k) {
-    std::string item;
-    int v = 0;
-    morvelan::CutHead(ranges, item, ';');
-    if (morvelan::StrToIntOk(item, v) && v >= 1 && v <= 5) s.ResBands[k].Range = v;
-    s.TwoPointRanges[k] = s.ResBands[k].Range;  // taken or not
-  }
-  for (size_t k = 1; k <= 4; ++k) {
-    std::string item;
-    int v = 0;
-    morvelan::CutHead(nplc, item, ';');
-    if (morvelan::StrToIntOk(item, v) && v >= 1 && v <= 10) s.ResBands[k].Nplc = v;
-  }
-  for (size_t k = 1; k <= 4; ++k) {
-    std::string item;
-    int v = 0;
-    morvelan::CutHead(ntrig, item, ';');
-    if (morvelan::StrToIntOk(item, v) && v >= 2 && v <= 800) s.ResBands[k].Ntrig = v;
-  }
+  read_band_integers(ini, "2pRes_Range", &ResBand::Range, 1, 5);
+  // The working range table takes each band's range, taken from the file or not.
+  for (size_t k = 1; k <= 4; ++k) s.TwoPointRanges[k] = s.ResBands[k].Range;
+  read_band_integers(ini, "2pRes_NPLC", &ResBand::Nplc, 1, 10);
+  read_band_integers(ini, "2pRes_Ntrig", &ResBand::Ntrig, 2, 800);
 }
 
 std::string list_text(const std::array<ResBand, 5>& bands, std::string (*item)(const ResBand&)) {
