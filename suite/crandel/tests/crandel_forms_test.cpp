@@ -10,6 +10,10 @@
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/control/options_dlg.h"
+#include "suite/crandel/instruments/cryomagnet.h"
+#include "suite/crandel/instruments/cryomagnet_forms.h"
+#include "suite/crandel/instruments/k8055_forms.h"
+#include <algorithm>
 #include "suite/common/file_io.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
@@ -205,6 +209,55 @@ TEST(Crandel_Forms, OptionsDialogOfHtBulkHidesRefrigeratorAndMagnet) {
   EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "xxx");
   EXPECT_TRUE(bench.View.Texts("LabelCoolMag").empty());
   Settings.reset();
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Crandel_Forms, MagnetDialogRatesAndBoardTimer) {
+  ui_test::App();
+  CrandelBench bench({"-magnet"});
+  {
+    TMagnetDlg magnet;
+    magnet.show();  // connects the supply
+    QApplication::processEvents();
+    EXPECT_GT(CryoMagnet.CS4.Handle, 0);
+    ASSERT_GE(magnet.MemoR->Lines.Count(), 2);
+    EXPECT_EQ(magnet.MemoR->Lines[1], morvelan::FormatText("704: %d", CryoMagnet.CS4.Handle));
+    auto* cs4 = dynamic_cast<SimulatedCS4*>(bench.Sim->At(4));
+    magnet.EditRateFast->setText("-0.05");
+    magnet.Button5->click();
+    EXPECT_EQ(magnet.EditRateFast->text().toStdString(), "0.01224");
+    EXPECT_NE(std::find(cs4->Transcript.begin(), cs4->Transcript.end(), "RATE 3 0.2000"), cs4->Transcript.end());
+    EXPECT_EQ(magnet.lbRates1->text().toStdString(), "[0]0.00306 [1]0.00612 T/s");
+    EXPECT_EQ(magnet.lbRates2->text().toStdString(), "[2]0.00918 [3]0.01224 T/s");
+    EXPECT_TRUE(magnet.Button5->isEnabled());
+  }
+  TFormK8055 board;
+  board.show();
+  QApplication::processEvents();
+  board.SpeedButton1->setChecked(true);  // Timer1 runs
+  morvelan::WaitMs(1000);
+  EXPECT_TRUE(board.Edit1->text().isEmpty());  // a busy wait lets no timer fire
+  morvelan::SetProcessMessagesHook([] { QApplication::processEvents(); });
+  morvelan::WaitMsProcess(1000);
+  morvelan::SetProcessMessagesHook(nullptr);
+  EXPECT_FALSE(board.Edit1->text().isEmpty());
+  EXPECT_GE(board.Edit1->text().toInt(), 10);
+  EXPECT_EQ(board.AnalogLabels[2]->text().toStdString(), " 40");
+  // A box ticked by hand writes the eight boxes; the board's own refresh writes nothing.
+  bench.Sim->Board->Calls.clear();
+  board.Outputs[3]->setChecked(true);
+  EXPECT_EQ(bench.Sim->Board->Calls, std::vector<std::string>{"WriteAllDigital 4"});
+  board.Refresh();
+  EXPECT_EQ(bench.Sim->Board->Calls.size(), 1u);
+  board.SpeedButton1->setChecked(false);
+  // A picture to look at.
+  const std::string shot = (std::filesystem::temp_directory_path() / "crandel_k8055_form.png").string();
+  EXPECT_TRUE(board.grab().save(QString::fromStdString(shot)));
 }
 
 }  // namespace
