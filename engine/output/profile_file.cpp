@@ -29,6 +29,7 @@ namespace {
 
 constexpr int32_t U = Profile_File_Unit;
 constexpr int32_t Zero_ph_Slot = 95, SyCos_ph_Slot = 96, SySin_ph_Slot = 97;
+constexpr int32_t Max_Vectors = 24;  // propagation vectors stored per phase
 const std::string Tab = "\t";
 
 PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
@@ -161,7 +162,7 @@ const char* x_name(int32_t n) {
 
 void write_vectors(bool layout3) {
   for (int32_t q = 1; q <= RUN_ARRAYS.Nph; ++q)
-    for (int32_t k = 1; k <= PH().Nvk(q); ++k) {
+    for (int32_t k = 1; k <= std::min(PH().Nvk(q), Max_Vectors); ++k) {
       if (layout3)
         rt::write(U, "(3F10.5,A)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q), "   ");
       else

@@ -471,7 +471,7 @@ void Write_Hkl_Phase_Head(int32_t p, int32_t n) {
     rt::write(u, "(A,6F12.5)", "!  SPGR: " + symbol + ";  CELL: ", cell);
   }
   auto vectors = [&](const char* fmt) {
-    for (int32_t v = 1; v <= nvk; ++v)
+    for (int32_t v = 1; v <= std::min(nvk, 24); ++v)
       rt::write(u, fmt, v, PH().PVK(1, v, n), PH().PVK(2, v, n), PH().PVK(3, v, n));
   };
   switch (hkl) {
@@ -520,7 +520,7 @@ void Write_Phase_Hkl_Head(int32_t p, int32_t n) {
   if (nvk != 0) {
     if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The reflection files of superspace phases");
     rt::write(u, "(A,I3)", " Number of propagation vectors:", nvk);
-    for (int32_t v = 1; v <= nvk; ++v)
+    for (int32_t v = 1; v <= std::min(nvk, 24); ++v)
       rt::write(u, "(I3,2X,3F10.5)", v, PH().PVK(1, v, n), PH().PVK(2, v, n), PH().PVK(3, v, n));
   }
 }

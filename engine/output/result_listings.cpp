@@ -103,7 +103,9 @@ int32_t Weight_Fractions(int32_t p) {
     const float s = PP().PHASE_PAR(n, 1, p), vol = PP().CELL_VOLUME(1, n, p);
     const float var_v = PP().CELL_VOLUME(2, n, p), var_s = PP().CELL_VOLUME(3, n, p);
     w(n) = s * vol * PH().ATZ(n) / PP().Brind(n, p);
-    Relative_Variance(n) = var_s / (s * s) + var_v / (vol * vol);
+    // A zero scale or volume gives a zero weight term, whose relative
+    // variance would be no number and spoil the deviations of every phase.
+    if (s != 0.0f && vol != 0.0f) Relative_Variance(n) = var_s / (s * s) + var_v / (vol * vol);
     total += w(n);
     q += w(n) * w(n) * Relative_Variance(n);
   }

@@ -175,6 +175,14 @@ TEST_F(Output_Writers, WeightFractionsOfOneAndTwoPhases) {
   // Q / T^2 = 0.0125 / 16.
   EXPECT_NEAR(EXPUT_MOD.WEIGHT_FRACTION_SIGMA(2), 75.0f * std::sqrt(0.0125f / 16.0f), 1.0e-4f);
 
+  // A phase of scale 0 weighs nothing and leaves the deviations numbers.
+  pp.PHASE_PAR(2, 1, 1) = 0.0f;
+  pp.CELL_VOLUME(3, 2, 1) = 0.01f;
+  Weight_Fractions(1);
+  EXPECT_FLOAT_EQ(EXPUT_MOD.WEIGHT_FRACTION(1), 100.0f);
+  EXPECT_NEAR(EXPUT_MOD.WEIGHT_FRACTION_SIGMA(1), 100.0f * std::sqrt(2.0f * 0.0125f), 1.0e-3f);
+  EXPECT_EQ(EXPUT_MOD.WEIGHT_FRACTION_SIGMA(2), 0.0f);
+
   // A magnetic phase and a profile-matching phase get no fraction.
   ph.Jbt(2) = 1;
   Weight_Fractions(1);
