@@ -308,5 +308,23 @@ TEST_F(Window, CardsGoToTheBuilder) {
   EXPECT_EQ(f.Memo1->Lines.Get(n - 1).substr(0, 12), "000098_NaCl\t");
 }
 
+TEST_F(Window, DiffractogramAllFollowsTheSortedGrid) {
+  TForm1& f = Create();
+  f.HandleCommandLine({List(3)});
+  fs::create_directories(Path("root/Exe"));
+  std::ofstream(Path("root/Exe/vexat_all")) << "#!/bin/sh\nrm -f 'OstrevanRun.$$$'\n";
+  fs::permissions(Path("root/Exe/vexat_all"), fs::perms::owner_all);
+  f.SelectRow(1);
+  f.StringGridCry->SetRow(1);
+  f.SortByColumn(19);  // by Col.Code: 97, 98, 99
+  ui::FindMenuItem(&f, "miDiffractogramAll1")->trigger();
+  std::vector<std::string> jobs;
+  for (int i = 0; i < f.Memo1->Lines.Count(); ++i) {
+    const std::string line = f.Memo1->Lines.Get(i);
+    if (line.find('\t') != std::string::npos) jobs.push_back(line.substr(0, line.find('\t')));
+  }
+  EXPECT_EQ(jobs, (std::vector<std::string>{"000097_NaCl", "000098_NaCl", "000099_NaCl"}));
+}
+
 }  // namespace
 }  // namespace ostrevan

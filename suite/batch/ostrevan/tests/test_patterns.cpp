@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -350,6 +351,27 @@ TEST_F(Patterns, PolarisationLines) {
   EXPECT_GT(p, 0.1);
   EXPECT_EQ(lines[0], FormatText("  2: %5.2f uC/cm2; %s", p, Path("polar")));
   EXPECT_TRUE(fs::exists(Path("polar_1.polarkk")));
+}
+
+TEST_F(Patterns, RhombohedralAxesBecomeHexagonal) {
+  std::string cif = CifBlock(12345, "Bi2 Te3", "R -3 m :R", 10.473, "Bi1 Bi 0.40046 0.40046 0.40046\nTe1 Te 0 0 0\n");
+  for (const char* angle : {"alpha", "beta", "gamma"})
+    cif.replace(cif.find(std::string("_cell_angle_") + angle + " 90"), 12 + std::strlen(angle) + 3,
+                std::string("_cell_angle_") + angle + " 24.17");
+  Phase(cif);
+  Script("vexat_writes_list");
+  std::vector<std::string> status;
+  PatternOptions o;
+  o.ExeDir = Path("exe");
+  o.Status = [&status](const std::string& s) { status.push_back(s); };
+  PatternRun run(o);
+  std::string job;
+  EXPECT_TRUE(run.CalcPattern(v, *g, *c, job, 2, 0));
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back(), "012345_Bi2Te3: Rhombohedral lattice => Hexagonal");
+  EXPECT_NEAR(v.CellAng[2], 120, 1e-9);
+  EXPECT_NEAR(v.CellLen[0], 2 * 10.473 * std::sin(24.17 / 2 * M_PI / 180), 1e-3);
+  EXPECT_TRUE(fs::is_regular_file(Path("012345_Bi2Te3.pcr")));
 }
 
 TEST_F(Patterns, AtomTable) {
