@@ -399,6 +399,7 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   benchmark::DoNotOptimize(sink);
   rt::close_all_units();
   fs::current_path(home);
+  fs::remove_all(folder);
   state.counters["points"] = static_cast<double>(plain.x.size());
   state.counters["parameters"] = plain.np;
   state.counters["reflections"] = static_cast<double>(plain.peaks.size() - 1);
