@@ -17,6 +17,7 @@
 #include "suite/selvane/cell_commands.h"
 #include "suite/selvane/distance_listings.h"
 #include "suite/selvane/fit_parameters.h"
+#include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/selvane/space_group_commands.h"
 #include "suite/selvane/subgroups.h"
@@ -205,6 +206,7 @@ void TForm1::BuildMenus() {
       Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
       Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
+      Row(1, "miPicture1", "Picture"),
       Row(1, "miListSuperGroups1", "List SuperGroups"),
       Row(1, "miListSubGroupsForSG1", "List SubGroups for SG"),
       Row(1, "miListSuperGroupsForSG1", "List SuperGroups for SG"),
@@ -375,6 +377,13 @@ void TForm1::ConnectCommands() {
       view.EnableMainCommands(true);
     });
   OnStructure("miEq1", [&view] { ExchangeFirstEqPosition(view); });
+  for (const char* name : {"miPicture1", "ToolButton8"})
+    OnStructure(name, [] {
+      if (!PictDlgInstance) return;
+      PictDlgInstance->show();
+      PictDlgInstance->showNormal();
+      if (!PictState.PictureDrawn) PictDlgInstance->InicKres();  // the first showing draws
+    });
   OnStructure("miSitesymmetry1", [&view] {
     const int atom = view.SelectedAtom();
     if (atom > 0) ListSiteSymmetry(view, atom, atom);
@@ -729,6 +738,7 @@ void TForm1::EndOutput() { Output->EndOutput(SelvaneState.ClearOutput); }
 int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TForm1 form;
   ui::TListDlg listDlg;  // answers the atom and element choices of the listings
+  TPictDlg pictDlg;      // the structure picture, redrawn after every change once drawn
   ui::TAboutUBox about;
   form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };

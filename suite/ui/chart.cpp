@@ -338,6 +338,13 @@ double TChartSeries::EndYValue(int i) const {
   return i >= 0 && i < static_cast<int>(endY_.size()) ? endY_[static_cast<size_t>(i)] : 0;
 }
 
+void TChartSeries::SetArrowEnd(int i, double x1, double y1) {
+  if (i < 0 || i >= static_cast<int>(endX_.size())) return;
+  endX_[static_cast<size_t>(i)] = x1;
+  endY_[static_cast<size_t>(i)] = y1;
+  Changed(true);
+}
+
 void TChartSeries::SetData(const double* x, const double* y, int n) {
   labels_.clear();
   endX_.clear();

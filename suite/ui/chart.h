@@ -107,6 +107,8 @@ public:
   int AddArrow(double x0, double y0, double x1, double y1, const std::string& label = std::string());
   double EndXValue(int i) const;
   double EndYValue(int i) const;
+  // Moves the end of arrow i (its start moves with SetXY).
+  void SetArrowEnd(int i, double x1, double y1);
 
   // ---- appearance (setters schedule a redraw)
   std::string Title() const { return title_; }
