@@ -1,9 +1,13 @@
 // Pieces Tarvello's dialogs share: one instance of each dialog, made on
 // first use and destroyed at program end, and the OK / Cancel button row.
 #pragma once
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 #include "suite/common/messages.h"
 #include "suite/ui/forms.h"
@@ -38,6 +42,21 @@ inline void AddOkCancel(ui::TForm& form, QPushButton*& ok, QPushButton*& cancel)
   form.Layout()->addLayout(row);
   form.BindModalButton(ok, mrOk);
   form.BindModalButton(cancel, mrCancel);
+}
+
+// A radio group: buttons named prefix0, prefix1, ... with the captions,
+// added to the layout, their ids their positions.
+template <size_t N>
+QButtonGroup* Radios(QWidget* parent, QLayout* layout, const char* prefix, const std::array<const char*, N>& captions,
+                     std::array<QRadioButton*, N>& buttons) {
+  auto* g = new QButtonGroup(parent);
+  for (size_t i = 0; i < N; ++i) {
+    buttons[i] = new QRadioButton(captions[i], parent);
+    buttons[i]->setObjectName(QString(prefix) + QString::number(i));
+    g->addButton(buttons[i], static_cast<int>(i));
+    layout->addWidget(buttons[i]);
+  }
+  return g;
 }
 
 }  // namespace morvelan::tarvello::forms

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,11 +17,19 @@ public:
   explicit TSubsXrdDlg(QWidget* parent = nullptr);
   QComboBox* ComboBox1;  // "y2: "
   QLineEdit* Edit1;      // "k:"
+  QLabel* LabelK;
   QCheckBox* CheckBox1;  // hidden until an operation needs it
   QPushButton *OKBtn, *CancelBtn;
 };
 
 TSubsXrdDlg& SubsXrdDlg();
+// The "Linear Combination" question: y2 among the other (listKind 0) or
+// all (1) used diffractograms and k; false when cancelled or k unreadable.
+bool AskLinearCombination(int listKind, int& slot2, double& k);
+// "Linear Combination": y = focused + k y2 into a new slot.
+void LinearCombinationDialog();
+// "Merge": another observed diffractogram merged into the focused one.
+void MergeXrdDialog();
 void DestroySubsXrdDlg();
 
 }  // namespace morvelan::tarvello::forms

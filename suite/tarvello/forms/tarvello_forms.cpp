@@ -3,6 +3,8 @@
 
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitmemo.h"
+#include "suite/tarvello/forms/normxdlg.h"
+#include "suite/tarvello/forms/poctydlg1.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/forms/pntdescrdlg.h"
@@ -33,11 +35,11 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"THlavsDlg", {}},
       {"TBgDlg", {}},
       {"TSpikesDlg", {}},
-      {"TPoctyDlg1", {}},
+      {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
       {"TFitDlg1", {}},
       {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
       {"TDlgRanges", {}},
-      {"TNormXDlg", {}},
+      {"TNormXDlg", [] { return static_cast<QWidget*>(&NormXDlg()); }},
       {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
       {"TFindPDFDlg", {}},
       {"THistogramDlg", {}},
@@ -79,6 +81,8 @@ void DestroyTarvelloForms() {
   DestroyPntDescrDlg();
   DestroyFitMemoDlg();
   DestroyFitAllDlg();
+  DestroyPoctyDlg1();
+  DestroyNormXDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

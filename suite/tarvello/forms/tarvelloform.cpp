@@ -128,6 +128,9 @@ void TTarvelloForm::FillWindowOps() {
   o.ApplyChartSettings = [this] { ApplyChartSettings(); };
   o.HlavXrdLabel = [this] { HlavXrdLabel(); };
   o.HlavPntLabel = [this] { LabelPntProc(Tarvello.Slots.FocusPnt); };
+  o.ProgressStart = [](const std::string& text, int steps) { ui::ProgresDlg().Zacni(text, steps); };
+  o.ProgressStep = [] { ui::ProgresDlg().Postup(); };
+  o.ProgressEnd = [] { ui::ProgresDlg().Skonci(); };
   o.ZoomChanged = [this] {
     view_->ApplyZoom();
     // Mouse status panels 1..3: x range, intensity range, point count.

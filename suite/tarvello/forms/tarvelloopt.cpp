@@ -56,19 +56,6 @@ ui::TSpinEdit* Spin(QWidget* parent, const char* name, int lo, int hi, int step)
   return s;
 }
 
-template <size_t N>
-QButtonGroup* Radios(QWidget* parent, QLayout* layout, const char* prefix, const std::array<const char*, N>& captions,
-                     std::array<QRadioButton*, N>& buttons) {
-  auto* g = new QButtonGroup(parent);
-  for (size_t i = 0; i < N; ++i) {
-    buttons[i] = new QRadioButton(captions[i], parent);
-    buttons[i]->setObjectName(QString(prefix) + QString::number(i));
-    g->addButton(buttons[i], static_cast<int>(i));
-    layout->addWidget(buttons[i]);
-  }
-  return g;
-}
-
 QGroupBox* Group(QWidget* parent, QLayout* into, const char* caption, QLayout* inner) {
   auto* g = new QGroupBox(caption, parent);
   g->setLayout(inner);

@@ -1,0 +1,128 @@
+// The Basic Math and Norm dialogs and the merge use of the y2 dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+#include "forms_fixture.h"
+#include "suite/tarvello/forms/normxdlg.h"
+#include "suite/tarvello/forms/poctydlg1.h"
+#include "suite/tarvello/forms/subsxrddlg.h"
+#include "suite/tarvello/intensity.h"
+#include "../../tests/tarvello_test_helpers.h"
+
+namespace tarvello_forms_test {
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+
+class IntensityDialogTest : public FormsFixture {};
+
+// Answers the modal runs of a form in turn: each run's edit is set, then
+// the run ends with its result; `seen` records something at every show.
+struct Answers {
+  struct One {
+    QLineEdit* edit;
+    std::string text;
+    int result;
+  };
+  std::deque<One> runs;
+  std::function<void()> seen;
+  void Bind(ui::TForm& form) {
+    form.OnShow = [this, &form] {
+      if (seen) seen();
+      QTimer::singleShot(0, &form, [this, &form] {
+        if (runs.empty()) return form.SetModalResult(mrCancel);
+        One a = runs.front();
+        runs.pop_front();
+        if (a.edit) a.edit->setText(QString::fromStdString(a.text));
+        form.SetModalResult(a.result);
+      });
+    };
+  }
+};
+
+TEST_F(IntensityDialogTest, BasicMathApplyRepeatsAndDisablesOk) {
+  const int s = tarvello_test::StoreXrd("m", {1, 2}, {10, 20});
+  forms::TPoctyDlg1& d = forms::PoctyDlg1();
+  Answers answers;
+  answers.Bind(d);
+  answers.runs = {{d.EditTimes, "2", mrRetry}, {d.EditTimes, "2", mrRetry}, {d.EditTimes, "2", mrOk}};
+  std::vector<bool> okEnabled;
+  answers.seen = [&] { okEnabled.push_back(d.OKBtn->isEnabled()); };
+  d.BasicMathXrdDialog(s);
+  EXPECT_EQ(d.Caption(), "Basic Math: m");
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[s].Y(0), 80);
+  EXPECT_EQ(okEnabled, (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(answers.runs.empty());
+  // Cancel changes nothing and enables OK again.
+  answers.runs = {{d.EditPlus, "5", mrCancel}};
+  d.BasicMathXrdDialog(s);
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[s].Y(0), 80);
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+}
+
+TEST_F(IntensityDialogTest, MergeDialogShowsZoomAndIsRestored) {
+  const int a = tarvello_test::StoreXrd("one", {1, 2, 3}, {10, 10, 10});
+  tarvello_test::StoreXrd("two", {3, 4}, {5, 5});
+  TTarvelloForm::NastavFokusXrd(a);
+  forms::TSubsXrdDlg& d = forms::SubsXrdDlg();
+  Answers answers;
+  answers.Bind(d);
+  answers.runs = {{nullptr, "", mrOk}};
+  bool zoomShown = false, kHidden = false;
+  std::string zoomText;
+  answers.seen = [&] {
+    zoomShown = d.CheckBox1->isVisible();
+    zoomText = d.CheckBox1->text().toStdString();
+    kHidden = !d.Edit1->isVisible() && !d.LabelK->isVisible();
+  };
+  forms::MergeXrdDialog();
+  EXPECT_TRUE(zoomShown);
+  EXPECT_EQ(zoomText, "Zoom");
+  EXPECT_TRUE(kHidden);
+  EXPECT_EQ(d.Caption(), "one: merge with y2");
+  EXPECT_EQ(Tarvello.Slots.Series[a].Count(), 4);
+  EXPECT_FALSE(d.Edit1->isHidden());
+  EXPECT_FALSE(d.LabelK->isHidden());
+  EXPECT_TRUE(d.CheckBox1->isHidden());
+  // The linear combination, "+1" proposed.
+  std::string proposed;
+  answers.seen = [&] { proposed = d.Edit1->text().toStdString(); };
+  answers.runs = {{d.Edit1, "2", mrOk}};
+  forms::LinearCombinationDialog();
+  EXPECT_EQ(proposed, "+1");
+  EXPECT_EQ(d.Caption(), "y = one + k * y2");
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 3);
+}
+
+TEST_F(IntensityDialogTest, NormDialogGroups) {
+  const int ref = tarvello_test::StoreXrd("ref", {1, 2}, {100, 500});
+  const int other = tarvello_test::StoreXrd("other", {1, 2}, {0, 1000});
+  TTarvelloForm::NastavFokusXrd(ref);
+  forms::TNormXDlg& d = forms::NormXDlg();
+  EXPECT_TRUE(d.MinMaxButtons[1]->isChecked());
+  EXPECT_TRUE(d.IntensityButtons[1]->isChecked());
+  d.OKNormBtn->click();
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[other].Y(1), 500);
+  d.MinOneClick();
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[other].MinY(), 1);
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[ref].MinY(), 1);
+  Tarvello.Slots.XrdSlots[ref].StepTime = 2;
+  d.IntensityButtons[1]->setChecked(true);
+  d.OKResetBtn->click();
+  EXPECT_EQ(Tarvello.Values.IntensityUnit, 1);
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[ref].Y(1), 250);  // back to 100..500, then per second
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
