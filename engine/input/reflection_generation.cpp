@@ -3,16 +3,19 @@
 #include "engine/input/reflection_generation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
 
 #include "crystlib/atoms/zorl_reflections.h"
 #include "crystlib/math/zorl_math_general.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/input/instrumental_resolution.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/profiles/microstructure_broadening.h"
 #include "engine/profiles/tch_widths.h"
+#include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -29,6 +32,8 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 constexpr int32_t Two_24 = 1 << 24, Two_27 = 1 << 27;
+// Unit of the reflection input files.
+constexpr int32_t Reflection_File_Unit = 15;
 
 // Phase slots of the widths used by the generator.
 constexpr int32_t Slot_U = 3, Slot_V = 4, Slot_W = 5, Slot_X = 15, Slot_Y = 16, Slot_Xi = 33, Slot_GauSiz = 34,
@@ -188,41 +193,44 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code) {
   }
 }
 
-void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
+
+namespace {
+
+// The s and position window of phase p in pattern n and the constant of the
+// profile-matching intensity estimate.
+struct Generation_Window {
+  float smin = 0, smax = 0, pmin = 0, pmax = 0, k_int = 0;
+};
+
+Generation_Window Window_Of(int32_t n, int32_t p) {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
-  PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
-  const int32_t jbt = std::abs(ph.Jbt(p));
-  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 7 || jbt == 15)
-    Stop_Step_Not_Available("Generating the reflections of magnetic, modulated and propagation-vector phases");
-  const auto par = [&](int32_t slot) { return P.PHASE_PAR(p, slot, n); };
+  const auto par = [&](int32_t slot) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); };
   const int32_t uni = s.Uni(n);
   const float x1 = s.Thmin(n), x2 = s.Thmax(n), l1 = s.Lambda1(n), l2 = s.Lambda2(n);
   const float dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
   const float dtt1 = s.EFFECTIVE_DTT(1, n);
-  float smin = 0, smax = 0, pmin = 0, pmax = 0;
-  // Limits by the abscissa kind.
+  Generation_Window w;
   if (uni == 0) {
-    smin = std::max(std::sin(x1 * static_cast<float>(Pi) / 360.0f) / l1, 0.001f);
+    w.smin = std::max(std::sin(x1 * static_cast<float>(Pi) / 360.0f) / l1, 0.001f);
     const float th2 = x2 * static_cast<float>(Pi) / 360.0f;
     const float t = std::tan(th2 / 2.0f), c = std::cos(th2 / 2.0f);
     const float h2 = (par(Slot_U) * t + par(Slot_V)) * t + par(Slot_W) + par(Slot_GauSiz) / (c * c);
     float h = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
-    if (P.Npr(p, n) == 7) {
+    if (PHASE_PATTERN_PARAMETERS.Npr(p, n) == 7) {
       float eta = 0;
       TCH_PV(h, par(Slot_X) * t + par(Slot_Y) / c, h, eta);
     }
-    float margin = h * s.Wdt(n) * 3.0f;
+    float margin = h * s.Wdt(n) * (ph.Nvk(p) != 0 ? 6.0f : 3.0f);
     if (l1 < 0.5f) margin *= 0.5f;
     if (l1 > 2.5f) margin *= 3.0f;
-    smax = std::sin(std::min(th2 + margin * static_cast<float>(Pi) / 360.0f, 1.569051f)) / l1;
-    pmin = x1;
-    pmax = std::min(x2 + margin, 179.0f);
-    if (l1 < l2) smin *= l1 / l2;
-    if (l2 > 0.0f && l2 < l1) smax *= l1 / l2;
-    if (dmin_u > 0.0f && 0.5f / dmin_u <= smax) smax = 0.5f / dmin_u;
-    if (dmin_u > 0.0f) pmax = std::min(pmax, 2.0f * zorl::Asin_Deg(l1 / (2.0f * dmin_u)));
+    w.smax = std::sin(std::min(th2 + margin * static_cast<float>(Pi) / 360.0f, 1.569051f)) / l1;
+    w.pmin = x1;
+    w.pmax = std::min(x2 + margin, 179.0f);
+    if (l1 < l2) w.smin *= l1 / l2;
+    if (l2 > 0.0f && l2 < l1) w.smax *= l1 / l2;
+    if (dmin_u > 0.0f && 0.5f / dmin_u <= w.smax) w.smax = 0.5f / dmin_u;
+    if (dmin_u > 0.0f) w.pmax = std::min(w.pmax, 2.0f * zorl::Asin_Deg(l1 / (2.0f * dmin_u)));
   } else if (uni == 1 && dtt1 > 0.0f) {
     float t1 = x1;
     if (s.Nex(n) >= 1 && s.LowT(1, n) <= x1 && x1 < s.HighT(1, n)) t1 = s.HighT(1, n);
@@ -230,137 +238,322 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     dmin -= dmin < 0.5f ? 0.05f : dmin < 0.6f ? 0.08f : dmin < 0.7f ? 0.1f : 0.15f;
     dmin = std::max(dmin, 0.1f);
     if (dmin_u > 0.0f && dmin_u >= dmin) dmin = dmin_u;
-    smax = 0.5f / dmin;
-    pmin = dtt1 * dmin;
-    pmax = 2.0f * x2;
-    if (dmin_u > 0.0f) pmin = std::max(pmin, dtt1 * dmin_u);
+    w.smax = 0.5f / dmin;
+    w.pmin = dtt1 * dmin;
+    w.pmax = 2.0f * x2;
+    if (dmin_u > 0.0f) w.pmin = std::max(w.pmin, dtt1 * dmin_u);
   } else if (uni == 2 && dtt1 > 0.0f && x1 > 0.0f) {
     float e2 = x2;
     const int32_t last = s.Nex(n);
     if (last >= 1 && s.LowT(last, n) < x2 && x2 < s.HighT(last, n)) e2 = s.LowT(last, n);
-    smin = 0.5f / (dtt1 / x1);
-    smax = 0.5f / (dtt1 / e2);
-    if (dmin_u > 0.0f) smax = std::min(smax, 0.5f / dmin_u);
-    pmin = x1;
-    pmax = x2;
-    if (dmin_u > 0.0f) pmax = std::min(pmax, dtt1 / dmin_u);
+    w.smin = 0.5f / (dtt1 / x1);
+    w.smax = 0.5f / (dtt1 / e2);
+    if (dmin_u > 0.0f) w.smax = std::min(w.smax, 0.5f / dmin_u);
+    w.pmin = x1;
+    w.pmax = x2;
+    if (dmin_u > 0.0f) w.pmax = std::min(w.pmax, dtt1 / dmin_u);
   }
-  // the constant of the profile-matching intensity estimate
   const int32_t npts = s.NPTS(n);
   const auto& txv = POINT_ARRAYS.TXV;
   const float step = npts > 1 && txv.allocated() ? (txv(npts, n) - txv(1, n)) / static_cast<float>(npts - 1) : 0.0f;
   const float volume = ph.PHASE_CELL(p).Volume;
-  const float k_int = uni == 0 ? volume * 0.8772982f * step / (l1 * l1 * l1)
-                               : dtt1 > 0.0f ? volume * 4.0f * static_cast<float>(Pi) * step / dtt1 : 0.0f;
-  const int32_t npr = P.Npr(p, n);
-  const Tof_Constants tof = Tof_Constants_Of(n);
-  const int32_t start = Rows_Before(n, p);
-  int32_t row = start;
-  P.NREF_PHASE(p, n) = 0;
-  if (!(smax > smin)) return;
+  w.k_int = uni == 0 ? volume * 0.8772982f * step / (l1 * l1 * l1)
+                     : dtt1 > 0.0f ? volume * 4.0f * static_cast<float>(Pi) * step / dtt1 : 0.0f;
+  return w;
+}
 
+// One reflection to enter into the pattern's rows: its indices, the
+// propagation vector it belongs to (0 none), multiplicity, sin(theta)/lambda
+// and, when read from a file, the first two reals of its line.
+struct Reflection_Entry {
+  zorl::IntVec3 h{};
+  int32_t ivk = 0, mult = 0;
+  float s = 0;
+  float value1 = 0, value2 = 0;
+};
+
+// What the rows of one call share.
+struct Row_Builder {
+  int32_t n = 0, p = 0, max_rows = 0, start = 0, row = 0;
+  bool reading = false;
+  int32_t irf = 0;
+  Generation_Window w;
+  Tof_Constants tof{};
+  Reciprocal_Metric g{};
+  int32_t nwave = 1;
+
+  Row_Builder(int32_t n_, int32_t p_, int32_t max_rows_, bool reading_) :
+      n(n_), p(p_), max_rows(max_rows_), reading(reading_) {
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    irf = PHASE_PATTERN_PARAMETERS.Irf(p, n);
+    w = Window_Of(n, p);
+    tof = Tof_Constants_Of(n);
+    const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(p);
+    g = {cell.GR(1, 1), cell.GR(2, 2), cell.GR(3, 3), 2 * cell.GR(2, 3), 2 * cell.GR(1, 3), 2 * cell.GR(1, 2)};
+    const float l1 = s.Lambda1(n), l2 = s.Lambda2(n);
+    nwave = s.Uni(n) != 0 || std::fabs(l2) < 0.001f || std::fabs(l2 - l1) < 1.0e-6f ? 1 : 2;
+    start = row = Rows_Before(n, p);
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(p, n) = 0;
+  }
+
+  // Marks a row that matches one of the special reflections of the phase in
+  // the pattern; each owns five parameters after the phase's named slots.
+  void Mark_Special(const Reflection_Entry& e) const {
+    const Special_Reflection_Table_Type& t = Special_Reflection_Table;
+    const int32_t nsp = PHASE_PATTERN_PARAMETERS.Nsp_Ref(p, n);
+    if (nsp <= 0 || t.Index.empty() || p > t.Phases || n > t.Patterns) return;
+    int32_t before = 0;
+    for (int32_t q = 1; q < p; ++q) before += std::max(0, PHASE_PATTERN_PARAMETERS.Nsp_Ref(q, n));
+    REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+    for (int32_t k = 1; k <= std::min(nsp, t.Rows); ++k) {
+      const int32_t* c = &t.Index[t.at(1, k, p, n)];
+      if (c[0] != e.h(1) || c[1] != e.h(2) || c[2] != e.h(3) || c[3] != e.ivk) continue;
+      r.SPEC_REF(row, n) = true;  // the last of duplicates wins
+      r.ICOD(row, n) = PHASE_SETTINGS.Last_Named_Slot(p) + 5 * before + 5 * (k - 1) + 1;
+    }
+  }
+
+  void Add(const Reflection_Entry& e);
+
+  // The phase's row count; then its rows are ordered by position.
+  void Close() {
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(p, n) = row - start;
+    SORT_REFLECTIONS(n, max_rows, p);
+  }
+};
+
+void Row_Builder::Add(const Reflection_Entry& e) {
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  if (e.s > w.smax || e.s < w.smin) return;
+  if (row > max_rows - 2) {
+    if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
+    WRITE_MESSAGE_VALUES(" Too many reflections", max_rows, 0.0f, 1);
+    STOP_MESSAGE(" Too many reflections ", 1);
+  }
+  const auto par = [&](int32_t slot) { return P.PHASE_PAR(p, slot, n); };
+  const int32_t uni = s.Uni(n), npr = P.Npr(p, n), jbt = ph.Jbt(p);
+  const float l1 = s.Lambda1(n), l2 = s.Lambda2(n), dtt1 = s.EFFECTIVE_DTT(1, n);
+  zorl::RealVec3 hr = Real_Indices(e.h);
+  if (e.ivk >= 1 && e.ivk <= 24)
+    for (int32_t i = 1; i <= 3; ++i) hr(i) += ph.PVK(i, e.ivk, p);
+  const std::array<float, 3> hkl{hr(1), hr(2), hr(3)};
+  const float q = 4.0f * e.s * e.s, d = 0.5f / e.s;
+  for (int32_t j = 1; j <= nwave; ++j) {
+    float sin_t = 1, cos_t = 1, tan_t = 0, p0 = 0, sh = 0, n_x = 1;
+    if (uni == 0) {
+      const float lambda = j == 1 ? l1 : l2;
+      const float s2t = e.s * e.s * lambda * lambda;
+      if (!(s2t >= 1.0e-10f && s2t < 1.0f)) continue;
+      sin_t = std::sqrt(s2t);
+      cos_t = std::sqrt(1.0f - s2t);
+      tan_t = sin_t / cos_t;
+      PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, tan_t, sh, q, g);
+      p0 = 2.0f * std::asin(sin_t) * static_cast<float>(180.0 / Pi) + sh;
+    } else if (uni == 1) {
+      PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, d, sh, q, g);
+      if (npr == 10) {
+        n_x = 0.5f * std::erfc(tof.width * (tof.x_cross - 1.0f / d));
+        p0 = n_x * (tof.zero + dtt1 * d) + (1.0f - n_x) * (tof.zerot + tof.dtt1t * d - tof.dtt2t / d);
+      } else {
+        p0 = dtt1 * d;
+      }
+    } else {
+      PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, 1.0f / d, sh, q, g);
+      p0 = dtt1 / d;
+    }
+    const float position =
+        uni == 1 ? (npr == 10 ? p0 + sh : p0 + tof.zero + s.EFFECTIVE_DTT(2, n) * d * d + sh) : p0;
+    if (position < w.pmin || position > w.pmax) continue;
+    ++row;
+    int32_t word = 0;
+    if (!Pack_Irefs(e.h(1), e.h(2), e.h(3), j, p, word)) {
+      STOP_MESSAGE(" Reflection index beyond -128..127 in phase " + std::to_string(p) +
+                       ": use a smaller range or cell", 1);
+    }
+    r.IREFS(row, n) = word;
+    r.MLT(row, n) = e.mult;
+    r.IHKL(row, n) = e.ivk;
+    float lp = 1.0f;
+    REFL_CORRECTIONS(p, n, d, sin_t, cos_t, p0, lp, j);
+    Mark_Special(e);
+    r.GGI(row, n) = r.CCI(row, n) = r.ALFI(row, n) = r.BETI(row, n) = 0.0f;
+    if (s.Res(n) != 0) IRF_WIDTHS(n, j, row, uni == 1 ? d : p0, tan_t * tan_t, tan_t, uni == 0 ? cos_t : 1.0f);
+    float strain = 0, size = 0;
+    STRAIN(n, row, hr(1), hr(2), hr(3), p, strain, q, g);
+    SIZE_BROADENING(n, row, j, hr(1), hr(2), hr(3), p, size, q, g);
+    float fwhm = 0;
+    if (uni == 0) {
+      const bool second = j == 2 && s.UVW_LAMBDA2_ON(n);
+      const float U = par(second ? Slot_U2 : Slot_U), V = par(second ? Slot_U2 + 1 : Slot_V),
+                  W = par(second ? Slot_U2 + 2 : Slot_W);
+      const float c2 = cos_t * cos_t, t2 = tan_t * tan_t;
+      if (npr == 7) {
+        const float xi = par(Slot_Xi);
+        const float hg2 = par(Slot_GauSiz) / c2 + r.GGI(row, n) + V * tan_t + W + ((1 - xi) * (1 - xi) * strain + U) * t2;
+        const float hl = (par(Slot_Y) + size) / cos_t + par(Slot_X) * xi * tan_t * std::sqrt(std::max(strain, 0.0f)) +
+                         r.CCI(row, n);
+        const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
+        float eta = 0;
+        TCH_PV(hg, hl, fwhm, eta);
+        r.HALFL(row, n) = hl;
+        r.HALFG(row, n) = hg;
+        r.GAM(row, n) = eta;
+      } else {
+        const float g2 = V * tan_t + W + par(Slot_GauSiz) / c2 + (strain + U) * t2 + r.GGI(row, n);
+        fwhm = g2 > 0.0f ? std::sqrt(g2) : 0.0f;
+      }
+    }
+    if (uni == 1) fwhm = Tof_Widths(n, p, row, d, strain, size, n_x, tof);
+    r.REFS(row, 1, n) = fwhm;
+    r.REFS(row, 2, n) = p0;
+    // the listing writer folds the multiplicity in once the list is written
+    r.REFS(row, 3, n) = lp;
+    r.REFS(row, 4, n) = d;
+    const float r_j = j == 1 ? 1.0f : s.Ratio(n);
+    if (reading && std::abs(irf) == 3) {
+      // stored structure-factor parts that the structure factor adds
+      r.ASFA(row, n) = e.value1;
+      r.BSFA(row, n) = e.value2;
+    }
+    const bool read_values = reading && (std::abs(jbt) == 3 || (std::abs(jbt) == 2 && irf == 2));
+    if (read_values) {
+      if (jbt == -3 || (jbt == -2 && irf == 2)) r.FF(row, n) = e.value1 * e.value1;
+      float unit_f2 = 1.0f;
+      if (uni == 0) {
+        PREF_ORIENT(n, j, row, p, q, e.s * e.s, hkl, g, sin_t * sin_t, unit_f2, false);
+      } else if (uni == 1) {
+        PREF_ORIENT_TOF(n, row, p, q, e.s * e.s, hkl, g, unit_f2, false);
+      } else {
+        PREF_ORIENT_ED(n, row, p, q, e.s * e.s, hkl, g, unit_f2, false);
+      }
+      const float corr = r.CORR(row, n);
+      const float den = jbt == 3 ? lp * static_cast<float>(e.mult) * corr
+                                 : lp * par(1) * static_cast<float>(e.mult) * corr;
+      if ((jbt == 3 || (jbt == 2 && irf == 2)) && den != 0.0f) r.FF(row, n) = e.value1 * r_j / den;
+    } else if (std::abs(jbt) == 2) {
+      // profile matching starts from the observed net intensity at the peak
+      const float qk = uni == 0 ? w.k_int * sin_t * sin_t * cos_t : w.k_int / (d * d * d * d);
+      const float i0 = std::max(Net_Intensity_At(n, position) * fwhm / std::max(1.0f, qk), 0.001f);
+      const float den = lp * par(1) * static_cast<float>(e.mult);
+      r.FF(row, n) = den != 0.0f ? i0 * r_j / den : 0.0f;
+    }
+  }
+}
+
+// The real line of a reflections file (up to 132 characters), false at its end.
+bool Read_File_Line(std::string& line) {
+  if (rt::read_line(Reflection_File_Unit, line) != 0) return false;
+  if (line.size() > 132) line.resize(132);
+  return true;
+}
+
+}  // namespace
+
+void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const int32_t jbt = std::abs(ph.Jbt(p));
+  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 7 || jbt == 15)
+    Stop_Step_Not_Available("Generating the reflections of magnetic, modulated and propagation-vector phases");
+  Row_Builder b(n, p, max_rows, false);
+  if (!(b.w.smax > b.w.smin)) return;
   int32_t count = 0;
   bool ok = false;
   zorl::REFLECTION_LIST_TYPE list;
-  const int32_t capacity = std::max(max_rows - start, 0);
-  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, smin, smax, "S", capacity, count, list, ok);
+  const int32_t capacity = std::max(max_rows - b.start, 0);
+  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, b.w.smin, b.w.smax, "S", capacity, count, list, ok);
   if (!ok && count < capacity) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
-  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
-  const Reciprocal_Metric g{cell.GR(1, 1), cell.GR(2, 2), cell.GR(3, 3), 2 * cell.GR(2, 3), 2 * cell.GR(1, 3),
-                            2 * cell.GR(1, 2)};
-  const int32_t nwave = uni != 0 || std::fabs(l2) < 0.001f || std::fabs(l2 - l1) < 1.0e-6f ? 1 : 2;
   for (int32_t i = 1; i <= count; ++i) {
     const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
-    if (ref.S > smax || ref.S < smin) continue;
-    if (row > max_rows - 2) {
-      if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
-      WRITE_MESSAGE_VALUES(" Too many reflections", max_rows, 0.0f, 1);
-      STOP_MESSAGE(" Too many reflections ", 1);
-    }
-    const zorl::RealVec3 hr = Real_Indices(ref.H);
-    const float q = 4.0f * ref.S * ref.S, d = 0.5f / ref.S;
-    for (int32_t j = 1; j <= nwave; ++j) {
-      float sin_t = 1, cos_t = 1, tan_t = 0, p0 = 0, sh = 0, n_x = 1;
-      if (uni == 0) {
-        const float lambda = j == 1 ? l1 : l2;
-        const float s2t = ref.S * ref.S * lambda * lambda;
-        if (!(s2t >= 1.0e-10f && s2t < 1.0f)) continue;
-        sin_t = std::sqrt(s2t);
-        cos_t = std::sqrt(1.0f - s2t);
-        tan_t = sin_t / cos_t;
-        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, tan_t, sh, q, g);
-        p0 = 2.0f * std::asin(sin_t) * static_cast<float>(180.0 / Pi) + sh;
-      } else if (uni == 1) {
-        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, d, sh, q, g);
-        if (npr == 10) {
-          n_x = 0.5f * std::erfc(tof.width * (tof.x_cross - 1.0f / d));
-          p0 = n_x * (tof.zero + dtt1 * d) + (1.0f - n_x) * (tof.zerot + tof.dtt1t * d - tof.dtt2t / d);
-        } else {
-          p0 = dtt1 * d;
-        }
-      } else {
-        PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, 1.0f / d, sh, q, g);
-        p0 = dtt1 / d;
-      }
-      const float position =
-          uni == 1 ? (npr == 10 ? p0 + sh : p0 + tof.zero + s.EFFECTIVE_DTT(2, n) * d * d + sh) : p0;
-      if (position < pmin || position > pmax) continue;
-      ++row;
-      int32_t word = 0;
-      if (!Pack_Irefs(ref.H(1), ref.H(2), ref.H(3), j, p, word)) {
-        STOP_MESSAGE(" Reflection index beyond -128..127 in phase " + std::to_string(p) +
-                         ": use a smaller range or cell", 1);
-      }
-      r.IREFS(row, n) = word;
-      r.MLT(row, n) = ref.Mult;
-      r.IHKL(row, n) = 0;
-      float lp = 1.0f;
-      REFL_CORRECTIONS(p, n, d, sin_t, cos_t, p0, lp, j);
-      r.GGI(row, n) = r.CCI(row, n) = r.ALFI(row, n) = r.BETI(row, n) = 0.0f;
-      if (s.Res(n) != 0) IRF_WIDTHS(n, j, row, uni == 1 ? d : p0, tan_t * tan_t, tan_t, uni == 0 ? cos_t : 1.0f);
-      float strain = 0, size = 0;
-      STRAIN(n, row, hr(1), hr(2), hr(3), p, strain, q, g);
-      SIZE_BROADENING(n, row, j, hr(1), hr(2), hr(3), p, size, q, g);
-      float fwhm = 0;
-      if (uni == 0) {
-        const bool second = j == 2 && s.UVW_LAMBDA2_ON(n);
-        const float U = par(second ? Slot_U2 : Slot_U), V = par(second ? Slot_U2 + 1 : Slot_V),
-                    W = par(second ? Slot_U2 + 2 : Slot_W);
-        const float c2 = cos_t * cos_t, t2 = tan_t * tan_t;
-        if (P.Npr(p, n) == 7) {
-          const float xi = par(Slot_Xi);
-          const float hg2 = par(Slot_GauSiz) / c2 + r.GGI(row, n) + V * tan_t + W + ((1 - xi) * (1 - xi) * strain + U) * t2;
-          const float hl = (par(Slot_Y) + size) / cos_t + par(Slot_X) * xi * tan_t * std::sqrt(std::max(strain, 0.0f)) +
-                           r.CCI(row, n);
-          const float hg = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
-          float eta = 0;
-          TCH_PV(hg, hl, fwhm, eta);
-          r.HALFL(row, n) = hl;
-          r.HALFG(row, n) = hg;
-          r.GAM(row, n) = eta;
-        } else {
-          const float g2 = V * tan_t + W + par(Slot_GauSiz) / c2 + (strain + U) * t2 + r.GGI(row, n);
-          fwhm = g2 > 0.0f ? std::sqrt(g2) : 0.0f;
-        }
-      }
-      if (uni == 1) fwhm = Tof_Widths(n, p, row, d, strain, size, n_x, tof);
-      r.REFS(row, 1, n) = fwhm;
-      r.REFS(row, 2, n) = p0;
-      // the listing writer folds the multiplicity in once the list is written
-      r.REFS(row, 3, n) = lp;
-      r.REFS(row, 4, n) = d;
-      if (jbt == 2) {
-        // profile matching starts from the observed net intensity at the peak
-        const float r_j = j == 1 ? 1.0f : s.Ratio(n);
-        const float qk = uni == 0 ? k_int * sin_t * sin_t * cos_t : k_int / (d * d * d * d);
-        const float i0 = std::max(Net_Intensity_At(n, position) * fwhm / std::max(1.0f, qk), 0.001f);
-        const float den = lp * par(1) * static_cast<float>(ref.Mult);
-        r.FF(row, n) = den != 0.0f ? i0 * r_j / den : 0.0f;
-      }
+    b.Add({ref.H, 0, ref.Mult, ref.S});
+  }
+  b.Close();
+}
+
+void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const int32_t nvk = ph.Nvk(p);
+  const std::string name = rt::trim(ph.HKL_FILE(p, n));
+  rt::close(Reflection_File_Unit);
+  if (name.empty()) {
+    Engine_Error_State.flag = false;
+    OPEN_JOB_FILES(Open_Reflection_Input, n, p);
+    if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
+  } else {
+    rt::Open how;
+    how.file = name;
+    how.status = rt::Status::Old;
+    how.action = rt::Action::Read;
+    how.position = rt::Position::Rewind;
+    if (rt::open_ios(Reflection_File_Unit, how) != 0) STOP_MESSAGE(" => Error opening the file " + name, 1);
+    if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(2A)", " => Reflections file name: ", name);
+  }
+  const std::string shown = name.empty() ? rt::trim(rt::unit_file(Reflection_File_Unit)) : name;
+  // Header: a title line, or the block of the phase in a named file.
+  std::string line;
+  if (name.empty()) {
+    if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  } else {
+    const int32_t wanted = ph.HKL_PHASE(p) >= 1 ? ph.HKL_PHASE(p) : p;
+    for (;;) {
+      if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the phase number in file:" + shown, 1);
+      const int32_t at = rt::index(line, "Phase No.:");
+      int32_t number = 0;
+      if (at > 0 && rt::read_list_ios(std::string_view(line).substr(static_cast<size_t>(at + 9)), number) == 0 &&
+          number == wanted)
+        break;
     }
   }
-  P.NREF_PHASE(p, n) = row - start;
-  SORT_REFLECTIONS(n, max_rows, p);
+  int32_t count = 0;
+  if (!Read_File_Line(line) || rt::read_list_ios(line, count) != 0 || count < 0)
+    STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  if (nvk != 0) {
+    int32_t file_nvk = -1;
+    if (!Read_File_Line(line) || line.size() < 34 || rt::read_list_ios(std::string_view(line).substr(31, 3), file_nvk) != 0 ||
+        file_nvk != nvk) {
+      WRITE_MESSAGE(" => Header: " + line);
+      STOP_MESSAGE(" Wrong number of k-vectors!! ", 1);
+    }
+    for (int32_t v = 1; v <= nvk; ++v) Read_File_Line(line);
+  }
+  Row_Builder b(n, p, max_rows, true);
+  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!Read_File_Line(line)) break;
+    Reflection_Entry e;
+    // h, k, l, the propagation vector when the phase has some, the
+    // multiplicity, then the values the Irf needs: none for a plain list, the
+    // intensity or |F| (2), the real and imaginary structure-factor parts (3)
+    const int32_t wanted = std::abs(b.irf) == 2 ? 1 : std::abs(b.irf) == 3 ? 2 : 0;
+    int ios = 0;
+    if (nvk != 0) {
+      ios = wanted == 0   ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult)
+            : wanted == 1 ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1)
+                          : rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1, e.value2);
+    } else {
+      ios = wanted == 0   ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult)
+            : wanted == 1 ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1)
+                          : rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1, e.value2);
+    }
+    if (ios != 0) break;  // the first unreadable line ends the list
+    if (e.ivk < 0 || e.ivk > nvk) {
+      rt::close(Reflection_File_Unit);
+      STOP_MESSAGE(" Propagation-vector number out of range in the reflections file: " + line, 1);
+    }
+    std::array<float, 3> hr{static_cast<float>(e.h(1)), static_cast<float>(e.h(2)), static_cast<float>(e.h(3))};
+    if (e.ivk >= 1)
+      for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, e.ivk, p);
+    float s2 = 0;
+    for (int32_t a = 1; a <= 3; ++a)
+      for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
+    if (!(s2 > 0.0f)) continue;  // 000 has no position
+    e.s = 0.5f * std::sqrt(s2);
+    b.Add(e);
+  }
+  rt::close(Reflection_File_Unit);
+  b.Close();
 }
 
 }  // namespace brovenix

@@ -1,6 +1,6 @@
 // Reflections of the patterns: the packed reflection code IREFS, the
 // generation of a phase's reflections in a pattern from its Laue symmetry
-// (GEN_HKL_LAUE) and the ordering of a pattern's rows by position
+// (GEN_HKL_LAUE) or from its reflections file (GEN_REFL_POWDER) and the ordering of a pattern's rows by position
 // (SORT_REFLECTIONS).
 #pragma once
 
@@ -31,9 +31,24 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
 // those of phases 1 .. p-1: IREFS, MLT, IHKL (0), REFS (1 FWHM, 2 position
 // before the zero and displacement terms, 3 Lorentz-polarisation x absorption
 // (the listing writer multiplies it by MLT afterwards), 4 d-spacing), the instrumental GGI and CCI, the phase's row
-// count NREF_PHASE(p, n); then sorts them. Too many reflections stop the run
+// count NREF_PHASE(p, n), SPEC_REF and ICOD of rows that are special
+// reflections of the phase; then sorts them. Too many reflections stop the run
 // with " Too many reflections "; magnetic phases and phases with propagation
 // vectors stop it as not yet available.
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
+
+// Reads the reflections of phase p for pattern n from its reflections file:
+// the file the phase names for the pattern (on its block "Phase No.:" with the
+// phase number in the file), else the file OPEN_JOB_FILES finds (a title line
+// first). Then the number of reflections, with propagation vectors their
+// count (columns 32-34) and one line per vector, then one line per
+// reflection: h k l [ivk] Mult and, by Irf, nothing (1), the intensity or |F|
+// (2) or the real and imaginary structure-factor parts (3). The rows inside
+// the pattern's limits are filled as GEN_HKL_LAUE fills them; read values
+// give FF (profile matching with Irf 2, Jbt +-3) or ASFA, BSFA (Irf 3), and
+// the preferred-orientation correction CORR. The first unreadable line ends
+// the list. Stops the run on a file that does not open, a missing phase
+// block, a wrong propagation-vector count and too many reflections.
+void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p);
 
 }  // namespace brovenix

@@ -69,7 +69,7 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
     Progress(" Reading reflections for pattern: ", "                    Phase number: ", p, ph);
     if (superspace && irf != 1)
       Stop_Step_Not_Available("Reading the reflections of a superspace phase (GEN_SSG_REFLECTIONS)");
-    Stop_Step_Not_Available("Reading the reflections of a phase from its reflections file (GEN_REFL_POWDER)");
+    GEN_REFL_POWDER(p, max_rows, ph);
   } else if (std::abs(irf) == 4) {
     if (PATTERN_SETTINGS.Uni(p) == 10) Stop_Step_Not_Available("Reading the Laue data of a phase (READ_LAUE_DATA)");
     Stop_Step_Not_Available("Reading the integrated intensities of a phase (READ_INTEGRATED)");

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,13 +17,18 @@
 #include "crystlib/atoms/zorl_reflections.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/tests/input_test_support.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 namespace {
@@ -293,6 +300,183 @@ TEST_F(Generation_Test, ProfileMatchingStartsFromTheObservedPeak) {
     const float i0 = std::max((90.0f + static_cast<float>(point)) * r.REFS(i, 1, 1) / std::max(1.0f, q), 0.001f);
     EXPECT_NEAR(r.FF(i, 1), i0 / (r.REFS(i, 3, 1) * static_cast<float>(r.MLT(i, 1)) * 2.0f), 1e-4f * r.FF(i, 1)) << i;
   }
+}
+
+TEST_F(Generation_Test, SpecialReflectionsAreMarkedWithTheirFirstParameter) {
+  Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  Phase(2, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  RUN_ARRAYS.NPATT = 1;
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  t.rows(3);
+  const auto set_row = [&](int32_t row, int32_t phase, std::array<int32_t, 4> c) {
+    for (int32_t i = 0; i < 4; ++i) t.Index[t.at(i + 1, row, phase, 1)] = c[static_cast<size_t>(i)];
+  };
+  P.Nsp_Ref(1, 1) = 2;
+  set_row(1, 1, {1, 1, 0, 0});
+  set_row(2, 1, {2, 0, 0, 1});  // a propagation vector the phase has not: no row matches
+  P.Nsp_Ref(2, 1) = 1;
+  set_row(1, 2, {1, 1, 1, 0});
+  PHASE_SETTINGS.Last_Named_Slot(1) = 97;
+  PHASE_SETTINGS.Last_Named_Slot(2) = 120;
+  PATTERN_SETTINGS.Thmax(1) = 60.0f;
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 2);
+  const auto& r = REFLECTION_ARRAYS;
+  int32_t marked = 0;
+  for (int32_t i = 1; i <= Rows(1) + Rows(2); ++i) {
+    int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+    Unpack_Irefs(r.IREFS(i, 1), h, k, l, code, phase);
+    const bool special = (phase == 1 && h == 1 && k == 1 && l == 0) || (phase == 2 && h == 1 && k == 1 && l == 1);
+    EXPECT_EQ(r.SPEC_REF(i, 1), special) << i;
+    if (!special) continue;
+    ++marked;
+    // phase 2 counts the two special reflections of phase 1 before its own
+    EXPECT_EQ(r.ICOD(i, 1), phase == 1 ? 98 : 120 + 5 * 2 + 1);
+  }
+  EXPECT_EQ(marked, 2);
+}
+
+// Reflections files of profile-matching and profile-fitting phases, in a
+// folder of their own.
+class Reading_Test : public Generation_Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("reflread_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+    Generation_Test::SetUp();
+    JOB_NAMES.reset();
+    Job_Files_State.reset();
+    Engine_Error_State.reset();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+    PATTERN_SETTINGS.Thmax(1) = 60.0f;
+  }
+  void TearDown() override {
+    rt::close_all_units();
+    JOB_NAMES.reset();
+    Job_Files_State.reset();
+    Engine_Error_State.reset();
+    Special_Reflection_Table.reset();
+    Generation_Test::TearDown();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  static void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+  static std::string Stop_Text(const std::function<void()>& run) {
+    rt::ConsoleCapture console;
+    EXPECT_THROW(run(), rt::Stop);
+    return console.out();
+  }
+  // The row of (h, k, l) and wavelength 1 of phase 1 in pattern 1, 0 when absent.
+  static int32_t Row_Of(int32_t h, int32_t k, int32_t l) {
+    for (int32_t i = 1; i <= Rows(1); ++i) {
+      int32_t a = 0, b = 0, c = 0, code = 0, phase = 0;
+      Unpack_Irefs(REFLECTION_ARRAYS.IREFS(i, 1), a, b, c, code, phase);
+      if (a == h && b == k && c == l && code == 1) return i;
+    }
+    return 0;
+  }
+
+ private:
+  std::filesystem::path previous_, folder_;
+};
+
+TEST_F(Reading_Test, ProfileMatchingIntensitiesOfTheJobsOwnFile) {
+  // the layout the engine writes for an extracted phase: title, count, records
+  Write("job1.hkl",
+        " Pattern#  1 Phase No.:   1 cubic                Lambda: 1.540600 CELL:     4.0000    4.0000\n"
+        "       5       0    0.00  SPGr: P m -3 m  <-- The number of effective reflections may be lower\n"
+        "   1   0   0    6        600.000         10.000       22.2000       0.1000\n"
+        "   1   1   0   12       2400.000         20.000       31.6000       0.1000\n"
+        "   1   1   1    8        800.000         30.000       39.0000       0.1000\n"
+        "   3   3   3    8        800.000         30.000      150.0000       0.1000\n"  // beyond the range
+        "   2   0   0    6  unreadable\n"
+        "   2   1   0   24        100.000         30.000       50.0000       0.1000\n");
+  PHASE_SETTINGS.Jbt(1) = 2;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;  // scale
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 5, 1) = 0.01f;
+  GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
+  ASSERT_EQ(Rows(1), 3);  // the unreadable line ends the list
+  const auto& r = REFLECTION_ARRAYS;
+  struct Want {
+    int32_t h, k, l, mult;
+    float f;
+  };
+  for (const Want& w : {Want{1, 0, 0, 6, 600.0f}, Want{1, 1, 0, 12, 2400.0f}, Want{1, 1, 1, 8, 800.0f}}) {
+    const int32_t i = Row_Of(w.h, w.k, w.l);
+    ASSERT_GT(i, 0) << w.h << w.k << w.l;
+    EXPECT_EQ(r.MLT(i, 1), w.mult);
+    const float d = 4.0f / std::sqrt(static_cast<float>(w.h * w.h + w.k * w.k + w.l * w.l));
+    EXPECT_NEAR(r.REFS(i, 4, 1), d, 1e-5f);
+    EXPECT_NEAR(r.REFS(i, 2, 1), 2.0f * std::asin(1.5406f / (2.0f * d)) * static_cast<float>(180.0 / M_PI), 1e-3f);
+    EXPECT_NEAR(r.FF(i, 1), w.f / (r.REFS(i, 3, 1) * 2.0f * static_cast<float>(w.mult) * r.CORR(i, 1)),
+                1e-5f * r.FF(i, 1));
+  }
+  // rows in increasing position, as the generator leaves them
+  for (int32_t i = 2; i <= Rows(1); ++i) EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1));
+  EXPECT_FALSE(rt::is_open(15));
+}
+
+TEST_F(Reading_Test, NamedFileBlocksPropagationVectorsAndStructureFactorParts) {
+  Write("ext.hkl",
+        "! Phase No.:   1 other\n"
+        "   1\n"
+        "   1   0   0    6   5.0\n"
+        "! Phase No.:   3 wanted\n"
+        "   2\n"
+        " Number of propagation vectors:  1\n"
+        "  1    0.50000   0.00000   0.00000\n"
+        "   1   0   0   1    6   4.0   1.0\n"
+        "   1   1   0   0   12   3.0  -2.0\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("ext.hkl", 512);
+  PHASE_SETTINGS.HKL_PHASE(1) = 3;
+  PHASE_SETTINGS.Jbt(1) = -3;
+  PHASE_SETTINGS.Nvk(1) = 1;
+  PHASE_SETTINGS.PVK(1, 1, 1) = 0.5f;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 3;
+  GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
+  ASSERT_EQ(Rows(1), 2);
+  const auto& r = REFLECTION_ARRAYS;
+  const int32_t sat = Row_Of(1, 0, 0), main = Row_Of(1, 1, 0);
+  ASSERT_GT(sat, 0);
+  ASSERT_GT(main, 0);
+  EXPECT_EQ(r.IHKL(sat, 1), 1);
+  EXPECT_EQ(r.IHKL(main, 1), 0);
+  EXPECT_NEAR(r.REFS(sat, 4, 1), 4.0f / 1.5f, 1e-5f);  // (1.5, 0, 0)
+  EXPECT_FLOAT_EQ(r.ASFA(sat, 1), 4.0f);
+  EXPECT_FLOAT_EQ(r.BSFA(sat, 1), 1.0f);
+  EXPECT_FLOAT_EQ(r.BSFA(main, 1), -2.0f);
+  EXPECT_FLOAT_EQ(r.FF(sat, 1), 16.0f);  // Jbt -3: |F| squared
+  EXPECT_FLOAT_EQ(r.FF(main, 1), 9.0f);
+}
+
+TEST_F(Reading_Test, FilesThatCannotServeStopTheRun) {
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+  PHASE_SETTINGS.Jbt(1) = 2;
+  const auto run = [] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); };
+  EXPECT_NE(Stop_Text(run).find(" => Error opening a (hkl)-file: job1.hkl,hkl1.hkl,"), std::string::npos);
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("none.hkl", 512);
+  EXPECT_NE(Stop_Text(run).find(" => Error opening the file none.hkl"), std::string::npos);
+  Write("other.hkl", "! Phase No.:   2\n   1\n   1   0   0    6   5.0\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("other.hkl", 512);
+  EXPECT_NE(Stop_Text(run).find(" Error reading the phase number in file:other.hkl"), std::string::npos);
+  Write("kvec.hkl", "! Phase No.:   1\n   1\n Number of propagation vectors:  2\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("kvec.hkl", 512);
+  PHASE_SETTINGS.Nvk(1) = 1;
+  const std::string text = Stop_Text(run);
+  EXPECT_NE(text.find(" => Header:  Number of propagation vectors:  2"), std::string::npos) << text;
+  EXPECT_NE(text.find(" Wrong number of k-vectors!!"), std::string::npos);
+  Write("badk.hkl", "! Phase No.:   1\n   1\n Number of propagation vectors:  1\n  1 0.5 0 0\n   1   0   0   4    6   5.0\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("badk.hkl", 512);
+  EXPECT_NE(Stop_Text(run).find("Propagation-vector number out of range"), std::string::npos);
+  EXPECT_FALSE(rt::is_open(15));
 }
 
 }  // namespace
