@@ -370,6 +370,23 @@ void TPictDlg::PrepocetBunky() {
   FillPictSeries();
 }
 
+void TPictDlg::PrepocetBunky1() {
+  if (!RefreshCell2Edges(vzdp[0], PictModel)) {
+    PrepocetBunky();
+    return;
+  }
+  Rotate();
+}
+
+void TPictDlg::ResetCenter() {
+  const int before = PictState.CentreItem;
+  if (before > 0 && before <= PictModel.ItemCount && PictModel.ItemKind[before] > 0)
+    Chart1->Series(AtomSeriesBase + PictModel.ItemKind[before])
+        ->SetLabel(PictModel.ItemPoint[before], PictModel.ItemLabel[before]);
+  RecentreOnRange(vzdp[0], PictModel);
+  Rotate();
+}
+
 // ---------------------------------------------------------------- rotation
 
 void TPictDlg::Rotate() {

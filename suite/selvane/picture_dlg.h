@@ -53,6 +53,11 @@ public:
   // The drawing cycle.
   void InicKres();
   void PrepocetBunky();
+  // The transformed cell of the cell-matrix dialog redrawn in place (the
+  // whole picture when it had none).
+  void PrepocetBunky1();
+  // "Reset center": the middle of the cell range.
+  void ResetCenter();
   void ClearPicture();
   void CreatePictSeries();
   void SetAtomSeriesLook();

@@ -144,6 +144,18 @@ TEST_F(PictureWindow, DragRotatesAboutTheScreenAxes) {
   dlg->StredDoAtomu(item);
   EXPECT_NEAR(PictModel.ViewX[item], 0, 1e-12);
   EXPECT_EQ(dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[item])->Label(PictModel.ItemPoint[item]).substr(0, 2), ">>");
+  dlg->ResetCenter();
+  EXPECT_EQ(PictState.CentreItem, -1);
+  EXPECT_EQ(dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[item])->Label(PictModel.ItemPoint[item]),
+            PictModel.ItemLabel[item]);
+  // The transformed cell: drawn by a full redrawing the first time, then in place.
+  PictState.CellMatPictureOn = true;
+  dlg->PrepocetBunky1();
+  EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesCell2)->Count(), 12);
+  PictState.CellMatrix = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  dlg->PrepocetBunky1();
+  EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesCell2)->Count(), 12);
+  EXPECT_EQ(PictModel.Frac[PictModel.Cell2Start], (Vec3{2, 0, 0}));
 }
 
 }  // namespace
