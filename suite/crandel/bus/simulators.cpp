@@ -2,6 +2,7 @@
 #include "suite/crandel/bus/simulators.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/instruments/cryomagnet.h"
@@ -32,7 +33,9 @@ int word(const std::string& s, size_t at) {
 
 }  // namespace
 
-SimulatedModbusController::SimulatedModbusController(int identity) { SetRegister(122, identity); }
+SimulatedModbusController::SimulatedModbusController(int identity, int pvRegister) : PvRegister(pvRegister) {
+  SetRegister(122, identity);
+}
 
 int SimulatedModbusController::Register(int number) const {
   for (const auto& [n, v] : Registers)
@@ -49,16 +52,59 @@ void SimulatedModbusController::SetRegister(int number, int value) {
   Registers.emplace_back(number, value & 0xFFFF);
 }
 
+float SimulatedModbusController::FloatRegister(int number) const {
+  for (const auto& [n, v] : Floats)
+    if (n == number) return v;
+  return 0;
+}
+
+void SimulatedModbusController::SetFloat(int number, float value) {
+  for (auto& [n, v] : Floats)
+    if (n == number) {
+      v = value;
+      return;
+    }
+  Floats.emplace_back(number, value);
+}
+
+namespace {
+
+void put_float(std::string& s, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+float float_at(const std::string& s, size_t at) {
+  uint32_t bits = 0;
+  for (size_t k = 0; k < 4; ++k) bits = (bits << 8) | static_cast<unsigned char>(s[at + k]);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+}  // namespace
+
 std::string SimulatedModbusController::Answer(const std::string& request) {
   if (request.size() < 8) return "";
   const std::string body = request.substr(0, request.size() - 2);
   if (with_crc(body) != request || static_cast<unsigned char>(request[0]) != SlaveAddress) return "";
-  if (Cell) SetRegister(1, static_cast<int>(std::lround((Cell->BlockTemperature() - 273.15) * 10)));
+  if (Cell) {
+    const double celsius = Cell->BlockTemperature() - 273.15;
+    if (PvRegister > 22000) SetFloat(PvRegister, static_cast<float>(celsius));
+    else SetRegister(PvRegister, static_cast<int>(std::lround(celsius * 10)));
+  }
   const int function = static_cast<unsigned char>(request[1]);
   const int first = word(request, 2);
   std::string reply = request.substr(0, 2);
   if (function == 3) {
     const int count = word(request, 4);
+    if (first > 22000) {
+      if (count != 2) return "";
+      reply += static_cast<char>(4);
+      put_float(reply, FloatRegister(first));
+      return with_crc(reply);
+    }
     if (count < 1 || count > 125) return "";
     reply += static_cast<char>(2 * count);
     for (int k = 0; k < count; ++k) {
@@ -76,7 +122,12 @@ std::string SimulatedModbusController::Answer(const std::string& request) {
     const int count = word(request, 4);
     const size_t bytes = static_cast<unsigned char>(request[6]);
     if (bytes != static_cast<size_t>(2 * count) || request.size() != 9 + bytes) return "";
-    for (int k = 0; k < count; ++k) SetRegister(first + k, word(request, 7 + 2 * static_cast<size_t>(k)));
+    if (first > 22000) {
+      if (count != 2) return "";
+      SetFloat(first, float_at(request, 7));
+    } else {
+      for (int k = 0; k < count; ++k) SetRegister(first + k, word(request, 7 + 2 * static_cast<size_t>(k)));
+    }
     return with_crc(request.substr(0, 6));
   }
   return "";

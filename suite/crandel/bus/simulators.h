@@ -27,19 +27,25 @@ constexpr std::array<int32_t, Device_Slots> Default_Gpib_Address = {16, 24, 7, 9
 constexpr int32_t TM600_Address = 1;  // the magnet's temperature monitor, with the CS-4
 inline const std::string Eurotherm_Port = "COM2";
 
-// A minimal Modbus RTU controller on the serial simulator: holding
-// registers read (function 3) and written (6, 16); a frame with a bad CRC
-// gets no answer; register 122 holds the model's identity code and
-// register 1 the cell's block temperature in tenths of a degree Celsius.
+// A Modbus RTU controller on the serial simulator (slave 3): holding
+// registers read (function 3) and written (16, also 6); a number above 22000
+// holds an IEEE float in two registers; a frame with a bad CRC or another
+// slave's address gets no answer. Register 122 holds the model's identity
+// code; the process-value register follows the cell's block temperature in
+// degrees Celsius (tenths in a 16-bit register, the value in a float one).
 class SimulatedModbusController : public SimulatedSerialDevice {
  public:
-  explicit SimulatedModbusController(int identity = 8800);
+  explicit SimulatedModbusController(int identity = 8800, int pvRegister = 1);
   std::string Answer(const std::string& request) override;
-  std::vector<std::pair<int, int>> Registers;  // number, value (16 bits)
-  int SlaveAddress = 1;
+  std::vector<std::pair<int, int>> Registers;    // number, value (16 bits)
+  std::vector<std::pair<int, float>> Floats;     // number above 22000, value
+  int SlaveAddress = 3;
+  int PvRegister = 1;
   CellModel* Cell = nullptr;
   int Register(int number) const;
   void SetRegister(int number, int value);
+  float FloatRegister(int number) const;
+  void SetFloat(int number, float value);
 };
 // The Modbus CRC of a frame (low byte first on the line).
 uint16_t ModbusCrc(const std::string& bytes);

@@ -32,6 +32,7 @@
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/cryomagnet.h"
+#include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
@@ -120,6 +121,8 @@ class CrandelBench {
     K8055.reset();
     Refrigerator.reset();
     CryoMagnet.reset();
+    EuroClosePort();
+    Eurotherm.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;

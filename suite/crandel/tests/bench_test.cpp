@@ -95,13 +95,13 @@ TEST(Crandel_Bench, HtBulkWithEurothermHasItOnTheSerialSimulator) {
   std::string received;
   port.OnReceiveData = [&](const std::string& bytes) { received += bytes; };
   ASSERT_TRUE(port.Connect());
-  // Read holding register 122 (the identity), CRC worked out by hand.
-  ASSERT_TRUE(port.SendString(std::string("\x01\x03\x00\x7A\x00\x01\xA5\xD3", 8)));
+  // Read holding register 122 (the identity) of slave 3, CRC worked out by hand.
+  ASSERT_TRUE(port.SendString(std::string("\x03\x03\x00\x7A\x00\x01\xA4\x31", 8)));
   morvelan::WaitMsProcess(100);
-  EXPECT_EQ(received, std::string("\x01\x03\x02\x22\x60\xA0\xCC", 7));  // 8800
+  EXPECT_EQ(received, std::string("\x03\x03\x02\x22\x60\xD9\x0C", 7));  // 8800
   // A frame with a wrong CRC gets no answer.
   received.clear();
-  ASSERT_TRUE(port.SendString(std::string("\x01\x03\x00\x7A\x00\x01\xA5\xD4", 8)));
+  ASSERT_TRUE(port.SendString(std::string("\x03\x03\x00\x7A\x00\x01\xA4\x32", 8)));
   morvelan::WaitMsProcess(100);
   EXPECT_TRUE(received.empty());
 }
