@@ -245,7 +245,8 @@ void MAIN__(const std::vector<std::string>& arguments) {
     Console_Prompt("  ==> Please press <Enter> to finish ...  ");
     Console_Answer();
   }
-  STOP_MESSAGE("END ", 1, m.naming_failure ? Fatal_Stop_Status : Normal_End_Status);
+  const bool failed = m.naming_failure || Run_Mode.ABNORMAL_END;
+  STOP_MESSAGE("END ", 1, failed ? Fatal_Stop_Status : Normal_End_Status);
   throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 

@@ -17,6 +17,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -109,7 +110,10 @@ void RUN_PROBLEM(int32_t control_choice) {
     int32_t stopped = 0;
     CYCLE_SERVICES.Write_Viewer_File = WRITE_ZUV;
     ITER(stopped, RUN_ARRAYS.N_Refined);
-    if (stopped == 0) EXPUT(16);
+    if (stopped == 0)
+      EXPUT(16);
+    else
+      Run_Mode.ABNORMAL_END = true;
   }
   if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);
 

@@ -20,6 +20,9 @@ struct Run_Mode_Type {
   bool MULTI_PATTERN = false;
   // Wait for Enter before the program ends.
   bool END_PROMPT = false;
+  // A problem of this run ended abnormally (singular matrix, divergence):
+  // the run goes on to the next problem, but the program's exit status is 1.
+  bool ABNORMAL_END = false;
 
   void reset() { *this = Run_Mode_Type{}; }
 };

@@ -136,5 +136,23 @@ TEST_F(Executable_Run, LongCommandLinesLoseNoWord) {
   EXPECT_NE(Read_File("out.txt").find(" =>   The job code is longer than 512 characters: "), std::string::npos);
 }
 
+// A refinement that meets a singular normal matrix ends abnormally: no result
+// files, and the program's exit status says so although the run goes on to
+// its end. The NaCl example with chlorine's occupancy 0 and its B refined.
+TEST_F(Executable_Run, SingularMatrixEndsWithStatusOne) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl";
+  std::string control = Read_File((example / "nacl.pcr").string());
+  const std::string chlorine = "Cl     CL-1   0.50000  0.50000  0.50000  1.00000   0.02083";
+  const size_t at = control.find(chlorine);
+  ASSERT_NE(at, std::string::npos);
+  control.replace(at, chlorine.size(), "Cl     CL-1   0.50000  0.50000  0.50000  1.00000   0.00000");
+  Write_File("nacl.pcr", control);
+  Write_File("nacl.dat", Read_File((example / "nacl.dat").string()));
+  EXPECT_EQ(Run_Brovenix({"nacl", "nacl.dat", "tolog"}), 1);
+  const std::string log = Read_File("nacl.log");
+  EXPECT_NE(log.find("==> Singular matrix!!, problem with Biso_Cl_ph1"), std::string::npos) << log;
+  EXPECT_FALSE(Exists("nacl.prf"));
+}
+
 }  // namespace
 }  // namespace brovenix
