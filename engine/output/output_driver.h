@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/run/job_names.h"
@@ -111,6 +112,14 @@ void Write_Structure_Files(int32_t p);
 // structure, -1 magnetic structure alone, -10 crystal and magnetic, m >= 1
 // magnetic block appended to the file of phase m.
 void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode);
+// The magnetic block of the structure-viewer file is not built yet: modes
+// -1, -10 and m >= 1 stop there with a message naming the step, unless a
+// test installs a writer of its own.
+struct Zuv_Stand_Ins_Type {
+  std::function<void(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode)> magnetic_block;
+  void reset() { *this = Zuv_Stand_Ins_Type{}; }
+};
+inline Zuv_Stand_Ins_Type Zuv_Stand_Ins;
 // The colour table of the drawing options: index 1..20, or 0 when none of
 // the names occurs in text (upper case, names tried from 20 down to 1).
 int32_t Find_Colour(const std::string& upper_text, size_t& position);

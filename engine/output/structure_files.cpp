@@ -2,6 +2,7 @@
 // (".zuv") read by the makers' 3-D viewer: header, cell, box, view and
 // background lines, atoms with their drawing options, bonds, connectivity and
 // polyhedra. The colour table of the drawing options is below.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -50,17 +51,69 @@ std::string piece(const std::string& text, size_t i, size_t j) {
   return text.substr(i - 1, std::min(j, text.size()) - i + 1);
 }
 
-// The chemical symbol of an atom of a crystal structure: two letters, the
-// first upper case, the second lower case (a digit there becomes a blank).
-std::string chemical_symbol(const std::string& species) {
-  std::string s = rt::fit(species, 2);
+// The chemical symbol of an atom: two letters, the first upper case, the
+// second lower case (a digit there becomes a blank). The species field of a
+// magnetic atom names its magnetic form factor behind a leading letter
+// ("MFE3"): its symbol is taken from characters 2 and 3.
+std::string chemical_symbol(const std::string& species, bool magnetic) {
+  const std::string field = rt::fit(species, 4);
+  std::string s = magnetic ? field.substr(1, 2) : field.substr(0, 2);
   s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
   s[1] = std::isdigit(static_cast<unsigned char>(s[1])) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
   return s + "  ";
 }
 
+// The generator lines of a phase whose stored symmetry lines are generators
+// (Isy -1): each line without its keyword and blanks, the inversion, and the
+// centring translations of the lattice letter.
+void write_generators(int32_t n, int32_t u) {
+  for (int32_t k = 1; k <= std::min(PH().N_SYM_LINES(n), 7680); ++k) {
+    const std::string line = rt::adjustl(PH().SYM_LINES(k, n));
+    if (find(line, "MSYM") > 0) continue;
+    const size_t blank = line.find(' ');
+    std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
+    rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+    rt::write_line(u, "GENR " + rest);
+  }
+  if (PH().Cen(n) == 2) rt::write_line(u, "GENR -x,-y,-z");
+  switch (rt::fit(PH().SPG_SYMBOL(n), 1)[0]) {
+    case 'A': rt::write_line(u, "GENR x,y+1/2,z+1/2"); break;
+    case 'B': rt::write_line(u, "GENR x+1/2,y,z+1/2"); break;
+    case 'C': rt::write_line(u, "GENR x+1/2,y+1/2,z"); break;
+    case 'F':
+      rt::write_line(u, "GENR x+1/2,y+1/2,z");
+      rt::write_line(u, "GENR x+1/2,y,z+1/2");
+      break;
+    case 'I': rt::write_line(u, "GENR x+1/2,y+1/2,z+1/2"); break;
+    case 'R':
+      rt::write_line(u, "GENR x+2/3,y+1/3,z+1/3");
+      rt::write_line(u, "GENR x+1/3 ,y+2/3,z+2/3");
+      break;
+    default: break;
+  }
+}
+
+// The symmetry heading of mode 0 and -1 (a space-group line) or of mode -10
+// (generators, the Shubnikov group's operators or the space-group line).
+void write_symmetry(int32_t n, int32_t u, int32_t mode) {
+  const std::string symbol = rt::fit(PH().SPG_SYMBOL(n), 20);
+  if (mode == -1 && PH().Cen(n) != 2) {
+    rt::write(u, "(A,A)", "SPACEG ", symbol.substr(0, 1) + " 1");
+  } else if (mode == -10 && PH().Isy(n) == -1) {
+    write_generators(n, u);
+  } else if (mode == -10 && PH().Isy(n) == 2) {
+    const auto& group = PH().PHASE_SPG(n);
+    rt::write_line(u, "!Symmetry Operators of the Shubnikov Group: " +
+                          rt::trim(rt::fit(PH().PHASE_MAG_GROUP(n).BNS_Symbol, 34)));
+    for (int32_t k = 1; k <= group.Multiplicity && group.Op_Texts.allocated() && k <= group.Op_Texts.ubound(); ++k)
+      rt::write_line(u, "SYMM  " + rt::trim(rt::fit(group.Op_Texts(k), 50)));
+  } else {
+    rt::write(u, "(A,A)", "SPACEG ", symbol);
+  }
+}
+
 // Header, cell, box, view and background lines of a crystal structure.
-void write_header(int32_t n, int32_t u) {
+void write_header(int32_t n, int32_t u, int32_t mode) {
   const std::string name = rt::fit(PH().PHASE_NAME(n), 164);
   const std::string name132 = rt::fit(name, Work_Length);
   const std::string upper = rt::upper(name132);
@@ -76,8 +129,11 @@ void write_header(int32_t n, int32_t u) {
     background = upper.substr(q + 2);
   }
   rt::write_line(u, Banner);
-  rt::write(u, "(A,A)", "!Title: ", name);
-  rt::write(u, "(A,A)", "SPACEG ", rt::fit(PH().SPG_SYMBOL(n), 20));
+  if (mode == -10)
+    rt::write_line(u, "!Title: " + rt::trim(name));
+  else
+    rt::write(u, "(A,A)", "!Title: ", name);
+  write_symmetry(n, u, mode);
   // Cell line and box line from the text after "#" of the cell line.
   const std::string info = rt::fit(PH().CELL_INFO_TEXT(n), 80);
   const std::string info_upper = rt::upper(info);
@@ -102,7 +158,7 @@ void write_header(int32_t n, int32_t u) {
 }
 
 // Atom lines, then the bond, connectivity and polyhedron lines.
-void write_atoms(int32_t n, int32_t offset, int32_t u) {
+void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
   const auto& A = ATOM_ARRAYS;
   const int32_t nat = PH().Nat(n);
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
@@ -118,7 +174,8 @@ void write_atoms(int32_t n, int32_t offset, int32_t u) {
       if (const int32_t k = Find_Colour(rt::upper(options), position); k > 0)
         options = options.substr(0, position - 1) + Colour_Fields(k);
     }
-    rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), chemical_symbol(A.Typ(i)),
+    const bool magnetic = mode == -10 && (A.N_type(i) == 1 || A.N_type(i) == 3);
+    rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), chemical_symbol(A.Typ(i), magnetic),
               A.ATOM_PAR(i, 1), A.ATOM_PAR(i, 2), A.ATOM_PAR(i, 3), "  ", rt::trim(options));
   }
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
@@ -155,9 +212,21 @@ std::string Colour_Fields(int32_t k) {
 }
 
 void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
-  if (mode != 0) Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
-  write_header(phase, unit);
-  write_atoms(phase, atom_offset, unit);
+  auto magnetic_block = [&] {
+    if (Zuv_Stand_Ins.magnetic_block)
+      Zuv_Stand_Ins.magnetic_block(phase, atom_offset, unit, mode);
+    else
+      Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
+  };
+  if (mode >= 1) {
+    magnetic_block();
+    return;
+  }
+  if (mode == -10 && PH().Jbt(phase) == -6)
+    Stop_Step_Not_Available("The atoms displaced by symmetry modes in the structure-viewer file");
+  write_header(phase, unit, mode);
+  if (mode != -1) write_atoms(phase, atom_offset, unit, mode);
+  if (mode != 0) magnetic_block();
 }
 
 void Write_Structure_Files(int32_t p) {
@@ -173,7 +242,6 @@ void Write_Structure_Files(int32_t p) {
     if (jbt != 2 && jbt != 3) {
       const int32_t u = Structure_File_Unit_Base + n;
       const int32_t mode = PH().Jbt(n) == -6 ? -10 : 0;
-      if (mode != 0) Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
       // Written whole: the viewer never sees a half-written file.
       rt::open(u, rt::Open{.file = code + std::to_string(n) + ".zuv", .status = rt::Status::Replace,
                            .action = rt::Action::Write, .whole = true});

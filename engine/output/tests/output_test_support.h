@@ -50,6 +50,7 @@ inline void Reset_Output_Problem() {
   EXPUT_MOD.reset();
   Reset_Profile_Shapes();
   Run_Mode.reset();
+  Zuv_Stand_Ins.reset();
   Message_Unit = Console_Unit;
 }
 

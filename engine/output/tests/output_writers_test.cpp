@@ -344,6 +344,59 @@ TEST_F(Output_Writers, StructureViewerFileOfACrystalStructure) {
   EXPECT_EQ(zuv[9], rt::fit("BOND Na Cl 2.0 3.0", 57));
 }
 
+TEST_F(Output_Writers, StructureViewerFileOfMagneticModes) {
+  auto& ph = PHASE_SETTINGS;
+  auto& A = ATOM_ARRAYS;
+  ph.PHASE_NAME(1) = rt::fit("Fe magnetic", 164);
+  ph.SPG_SYMBOL(1) = rt::fit("C 2/c", 20);
+  ph.Cen(1) = 1;
+  ph.Nat(1) = 1;
+  A.ATOM_LABEL(1) = rt::fit("Fe1", 6);
+  A.Typ(1) = rt::fit("MFE3", 4);
+  A.N_type(1) = 1;
+  Zuv_Stand_Ins.magnetic_block = [](int32_t, int32_t, int32_t unit, int32_t mode) {
+    rt::write_line(unit, "{ block of mode " + std::to_string(mode) + " }");
+  };
+  struct Case {
+    int32_t mode, isy;
+    std::vector<std::string> heads;  // lines 2 and 3
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      // A magnetic structure alone: the lattice letter and " 1", no atoms.
+      {-1, 0, {"!Title: " + rt::fit("Fe magnetic", 164), "SPACEG C 1"}, 6},
+      // Crystal and magnetic structure: generators of a C lattice, the
+      // magnetic atom's symbol from its form-factor code.
+      {-10, -1, {"!Title: Fe magnetic", "GENR -x,y,-z+1/2"}, 8},
+      {2, 0, {}, 1},
+  };
+  ph.N_SYM_LINES(1) = 2;
+  ph.SYM_LINES(1, 1) = rt::fit("  SYMM  -x, y, -z+1/2", 256);
+  ph.SYM_LINES(2, 1) = rt::fit("MSYM u,v,w,0.0", 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ph.Isy(1) = c.isy;
+    rt::open(131, rt::Open{.file = "job1.zuv", .status = rt::Status::Replace});
+    WRITE_ZUV(1, 0, 131, c.mode);
+    rt::close(131);
+    const auto zuv = Lines("job1.zuv");
+    ASSERT_EQ(zuv.size(), c.lines);
+    EXPECT_EQ(zuv.back(), "{ block of mode " + std::to_string(c.mode) + " }");
+    if (c.heads.empty()) continue;
+    EXPECT_EQ(zuv[1], c.heads[0]);
+    EXPECT_EQ(zuv[2], c.heads[1]);
+    if (c.mode == -10) {
+      EXPECT_EQ(zuv[3], "GENR x+1/2,y+1/2,z");
+      EXPECT_EQ(zuv[6], "ATOM Fe1     Fe       0.00000   0.00000   0.00000  ");
+    }
+  }
+  // Without a writer of the magnetic block the run stops there.
+  Zuv_Stand_Ins.reset();
+  rt::open(131, rt::Open{.file = "job1.zuv", .status = rt::Status::Replace});
+  EXPECT_NE(Stopped([] { WRITE_ZUV(1, 0, 131, -1); }).status, 0);
+  EXPECT_NE(Lines("job.log").back().find("The magnetic blocks of the structure-viewer file"), std::string::npos);
+}
+
 TEST_F(Output_Writers, ColourNamesAreMatchedWithTheirPadding) {
   size_t position = 0;
   EXPECT_EQ(Find_Colour(rt::fit("COLOR DARKGREEN", 30), position), 11);
