@@ -20,6 +20,7 @@
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/selvane/space_group_commands.h"
+#include "suite/selvane/structure_factors.h"
 #include "suite/selvane/subgroups.h"
 #include "suite/selvane/structure_edits.h"
 #include "suite/structure/bond_valence.h"
@@ -742,6 +743,7 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   ui::TAboutUBox about;
   form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };
+  SelvaneHooks.ReadCromerMann = ReadCromerMann;
   form.FormCreate(params);
   form.show();
   int status = app.exec();
