@@ -33,6 +33,7 @@
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
+#include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
@@ -123,6 +124,7 @@ class CrandelBench {
     CryoMagnet.reset();
     EuroClosePort();
     Eurotherm.reset();
+    ResetLakeShores();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
