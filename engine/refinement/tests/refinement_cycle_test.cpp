@@ -260,9 +260,14 @@ class Cycle_Test : public Profile_Test {
     const int32_t keep = RUN_ARRAYS.N_Refined;
     RUN_ARRAYS.N_Refined = 0;
     int32_t gf = 0, lf = 0;
-    for (int32_t k = 1; k <= PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat); ++k) REFL_PARAMS_CW(k, Pat, gf, lf);
+    const bool tof = PATTERN_SETTINGS.Uni(Pat) == 1;
+    for (int32_t k = 1; k <= PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat); ++k) {
+      if (tof) REFL_PARAMS_TOF(k, Pat, gf, lf);
+      else REFL_PARAMS_CW(k, Pat, gf, lf);
+    }
     ORDER_POINT_CONTRIBUTIONS(Pat, PATTERN_SETTINGS.NPTS(Pat));
-    PROFILE_DRIVER_CW(Pat, gf, lf);
+    if (tof) PROFILE_DRIVER_TOF(Pat, gf, lf);
+    else PROFILE_DRIVER_CW(Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
   }
   // Refined: 1 scale, 2 U, 3 W, 4 the cell (three metric coefficients), 5
@@ -529,6 +534,105 @@ TEST_F(Cycle_Test, FixedScaleProfileMatchingConvergesOnTheChiSquare) {
   EXPECT_FALSE(Contains(log, "Conv. not yet reached"));
   EXPECT_FALSE(Contains(log, "Convergence reached at this CYCLE !!!!: CYCLE No.       1"));
   EXPECT_TRUE(Contains(log, "Convergence reached at this CYCLE"));
+}
+
+// Disabled until the derivatives of the back-to-back exponential peak stay
+// finite in its tails: at 4 to 8 widths left of the widest peak (hw 41
+// microseconds, alpha 0.083, beta 0.025) the profile value is finite but its
+// derivatives with respect to every parameter are infinite or not a number,
+// and the first cycle stops as divergent ("Non-finite normal-matrix
+// contribution"). Enable it once the profile library is mended.
+TEST_F(Cycle_Test, DISABLED_TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
+  // A cubic phase (a = 8) with fixed squared structure factors on a
+  // time-of-flight pattern of back-to-back exponentials (profile 9) from 9000
+  // to 17000 microseconds, Dtt1 5000 microseconds per angstrom.
+  constexpr int32_t Tof_Points = 4000;
+  constexpr float True_Sig1 = 30.0f, True_Alpha1 = 0.2f, True_Beta0 = 0.03f, True_Gam1 = 1.5f, True_Tof_Zero = 5.0f;
+  problem.arrays(Tof_Points, 40, 30, 20).pattern(Pat, 1, 5000.0f).points(Pat, 9000.0f, 2.0f, Tof_Points);
+  problem.phase(Ph, {8.0f, 8.0f, 8.0f, 90, 90, 90}, 14);
+  const Reciprocal_Metric g = Metric_Of(Ph);
+  for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+  auto& s = PATTERN_SETTINGS;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+  PHASE_SETTINGS.Jbt(Ph) = 3;
+  PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
+  pp.Phase_Contribution(Ph, Pat) = 1;
+  pp.Npr(Ph, Pat) = 9;
+  s.Wdt(Pat) = 10.0f;
+  s.W_PAT(Pat) = 1.0f;
+  s.Pattern_Flag(Pat) = 1;
+  s.Job(Pat) = 0;
+  s.Nba(Pat) = 2;
+  s.Nba_Sign(Pat) = 1;
+  s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+  s.PATTERN_PARAMS(9, Pat) = 2.0f * std::sin(0.5f * 2.6179939f);  // bank at 150 degrees
+  s.PATTERN_PARAMS(1, Pat) = True_Tof_Zero;
+  problem.value(Ph, 4, Pat, True_Sig1).value(Ph, 36, Pat, True_Alpha1).value(Ph, 35, Pat, True_Beta0);
+  problem.value(Ph, 47, Pat, True_Gam1).value(Ph, 14, Pat, 0.01f).value(Ph, 37, Pat, 0.002f);
+  // Every reflection of the range, in increasing time of flight (d).
+  std::vector<std::array<int32_t, 3>> hkl;
+  for (int32_t h = 0; h <= 5; ++h)
+    for (int32_t k = 0; k <= h; ++k)
+      for (int32_t l = 0; l <= k; ++l) {
+        const float d = 8.0f / std::sqrt(static_cast<float>(h * h + k * k + l * l));
+        if (h > 0 && d > 1.85f && d < 3.35f) hkl.push_back({h, k, l});
+      }
+  std::sort(hkl.begin(), hkl.end(), [](const auto& x, const auto& y) {
+    return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+  });
+  std::vector<float> ff;
+  for (size_t k = 0; k < hkl.size(); ++k) ff.push_back(400.0f + 100.0f * static_cast<float>(k % 5));
+  Reflections(hkl, ff);
+  for (int32_t k = 1; k <= pp.NREF_PHASE(Ph, Pat); ++k) {
+    REFLECTION_ARRAYS.REFS(k, 3, Pat) = 300.0f;
+    REFLECTION_ARRAYS.CCI(k, Pat) = 0.05f;
+  }
+  for (int32_t i = 1; i <= Tof_Points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
+  // A scale that puts the tallest peak near 5000 counts.
+  problem.value(Ph, 1, Pat, 1.0f);
+  Compute_Ordered();
+  float top = 0.0f;
+  for (int32_t i = 1; i <= Tof_Points; ++i) top = std::max(top, POINT_ARRAYS.YC(i, Pat));
+  ASSERT_GT(top, 0.0f);
+  const float true_scale = 5000.0f / top;
+  problem.value(Ph, 1, Pat, true_scale);
+  Compute_Ordered();
+  Add_Poisson_Noise(99);
+
+  const float a0 = 8.003f;
+  problem.value(Ph, 1, Pat, 0.85f * true_scale).value(Ph, 4, Pat, 24.0f).value(Ph, 36, Pat, 0.24f);
+  problem.value(Ph, 35, Pat, 0.025f).value(Ph, 47, Pat, 1.8f);
+  for (int32_t j = 0; j < 3; ++j) pp.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = 1.0f / (a0 * a0);
+  s.PATTERN_PARAMS(1, Pat) = 0.0f;
+  const struct {
+    int32_t slot, number;
+  } slots[] = {{1, 1}, {4, 2}, {36, 3}, {35, 4}, {47, 5}, {ps::Cell_A, 6}, {ps::Cell_A + 1, 6}, {ps::Cell_A + 2, 6}};
+  for (const auto& t : slots) {
+    problem.refine(Ph, t.slot, Pat, t.number);
+    pp.PHASE_PAR_MULT(Ph, t.slot, Pat) = pp.PHASE_CODE(Ph, t.slot, Pat) = 1.0f;
+  }
+  problem.refine_pattern(1, Pat, 7);
+  s.PATTERN_CODES(1, Pat) = 1.0f;
+  for (int32_t n = 1; n <= 7; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("T" + std::to_string(n), 50);
+  Compute_Ordered();
+  s.Ias = 1;
+  s.NCY = 40;
+  s.Eps = 0.1f;
+
+  int32_t stopped = 0;
+  ITER(stopped, 7);
+  ASSERT_EQ(stopped, 0);
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "Convergence reached at this CYCLE"));
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  const float truth[] = {true_scale, True_Sig1, True_Alpha1, True_Beta0, True_Gam1, 8.0f, True_Tof_Zero};
+  for (int32_t n = 1; n <= 7; ++n) {
+    EXPECT_GT(r.SVALX(n), 0.0f) << "parameter " << n;
+    EXPECT_LE(std::fabs(r.VALX(n) - truth[n - 1]), 3.0f * r.SVALX(n))
+        << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << truth[n - 1];
+  }
+  EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
+  EXPECT_LT(pp.R_BRAGG(Ph, Pat), 5.0f);
 }
 
 }  // namespace
