@@ -229,28 +229,20 @@ double Interaction(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3* g_
   return v;
 }
 
-namespace {
-void Put_Mhv(int32_t refl, int32_t pattern, int32_t c, std::complex<float> v) {
-  auto& mhv = REFLECTION_ARRAYS.Mhv;
-  if (!mhv.allocated()) return;
-  static_assert(sizeof(std::complex<float>) == sizeof(double));
-  mhv(c, refl, pattern) = std::bit_cast<double>(v);
-}
-}  // namespace
-
 void Clear_Mhv(int32_t refl, int32_t pattern) {
-  for (int32_t c = 1; c <= 3; ++c) Put_Mhv(refl, pattern, c, {0.0f, 0.0f});
+  for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, refl, pattern, 0.0f);
 }
 
 void Store_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi) {
   const double n = PHASE_SETTINGS.SF_FACTOR(r.phase);
-  for (size_t c = 0; c < 3; ++c)
-    Put_Mhv(r.refl, r.pattern, static_cast<int32_t>(c + 1),
-            {static_cast<float>(n * mr[c]), static_cast<float>(n * mi[c])});
+  for (int32_t c = 1; c <= 3; ++c) {
+    Set_Mhv_Value(2 * c - 1, r.refl, r.pattern, static_cast<float>(n * mr[static_cast<size_t>(c - 1)]));
+    Set_Mhv_Value(2 * c, r.refl, r.pattern, static_cast<float>(n * mi[static_cast<size_t>(c - 1)]));
+  }
 }
 
 std::complex<float> Mhv_Component(int32_t refl, int32_t pattern, int32_t c) {
-  return std::bit_cast<std::complex<float>>(REFLECTION_ARRAYS.Mhv(c, refl, pattern));
+  return {Mhv_Value(2 * c - 1, refl, pattern), Mhv_Value(2 * c, refl, pattern)};
 }
 
 void Add_Derivative(const Reflection& r, int32_t atom, int32_t slot, const Vec3& g_r, const Vec3& g_i, const Vec3& dmr,
@@ -320,6 +312,26 @@ void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int
     default:
       Not_Available(phase);
   }
+}
+
+// Reflection (refl, pattern) has its 24 bytes in Mhv(1 .. 3, refl, pattern);
+// value i is the (i - 1)-th single-precision real among them.
+float Mhv_Value(int32_t i, int32_t refl, int32_t pattern) {
+  const auto& mhv = REFLECTION_ARRAYS.Mhv;
+  if (!mhv.allocated()) return 0.0f;
+  const std::complex<float> c = std::bit_cast<std::complex<float>>(mhv((i + 1) / 2, refl, pattern));
+  return i % 2 == 1 ? c.real() : c.imag();
+}
+
+void Set_Mhv_Value(int32_t i, int32_t refl, int32_t pattern, float v) {
+  auto& mhv = REFLECTION_ARRAYS.Mhv;
+  if (!mhv.allocated()) return;
+  static_assert(sizeof(std::complex<float>) == sizeof(double));
+  double& element = mhv((i + 1) / 2, refl, pattern);
+  std::complex<float> c = std::bit_cast<std::complex<float>>(element);
+  if (i % 2 == 1) c.real(v);
+  else c.imag(v);
+  element = std::bit_cast<double>(c);
 }
 
 }  // namespace brovenix

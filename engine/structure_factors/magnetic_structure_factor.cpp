@@ -13,6 +13,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
 
@@ -223,17 +224,13 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
   auto proj = [&](const Vec3& v) { return h[0] * v[0] / len[0] + h[1] * v[1] / len[1] + h[2] * v[2] / len[2]; };
   const double inv4s2 = s2 > 0.0f ? 0.25 / s2 : 0.0;
   im = 0.0f;
-  auto& mhv = REFLECTION_ARRAYS.Mhv;
-  const bool mhv_six = mhv.allocated() && mhv.lbound(1) == 1 && mhv.ubound(1) >= 6;
   if (!magnetic) {
-    if (mhv_six)
-      for (int32_t i = 1; i <= 6; ++i) mhv(i, r, j) = 0.0;
+    for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, r, j, 0.0f);
   } else {
-    if (mhv_six)
-      for (int32_t i = 1; i <= 3; ++i) {
-        mhv(2 * i - 1, r, j) = ps.SF_FACTOR(k) * re_m[static_cast<size_t>(i - 1)];
-        mhv(2 * i, r, j) = ps.SF_FACTOR(k) * im_m[static_cast<size_t>(i - 1)];
-      }
+    for (int32_t i = 1; i <= 3; ++i) {
+      Set_Mhv_Value(2 * i - 1, r, j, static_cast<float>(ps.SF_FACTOR(k) * re_m[static_cast<size_t>(i - 1)]));
+      Set_Mhv_Value(2 * i, r, j, static_cast<float>(ps.SF_FACTOR(k) * im_m[static_cast<size_t>(i - 1)]));
+    }
     double v = norm(re_m) - proj(re_m) * proj(re_m) * inv4s2;
     if (acentric) v += norm(im_m) - proj(im_m) * proj(im_m) * inv4s2;
     im = static_cast<float>(v);

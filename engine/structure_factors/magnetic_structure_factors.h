@@ -58,6 +58,16 @@ void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int
                                int32_t cen, const std::array<float, 3>& h, float s2, float& result,
                                const Mag_SF_Options& opt = {});
 
+// Mhv(i, refl, pattern), i = 1 .. 6: the stored magnetic structure-factor
+// vector of a reflection, N (Re x, Im x, Re y, Im y, Re z, Im z) along a, b,
+// c, in single precision. The store keeps them as three 8-byte elements per
+// reflection, element c holding component c as a single-precision complex
+// (real part in its first four bytes): the six reals lie in memory in the
+// order above. Every writer (the magnetic members and the crystal-and-
+// magnetic structure factor) and every reader goes through these two.
+float Mhv_Value(int32_t i, int32_t refl, int32_t pattern);
+void Set_Mhv_Value(int32_t i, int32_t refl, int32_t pattern, float v);
+
 namespace mag_sf {
 
 using Vec3 = std::array<double, 3>;
@@ -118,9 +128,8 @@ void Sum_Operators(const Reflection& r, int32_t atom, double mag_phase, bool pos
 // gradients g_R, g_I (g_I = 0 for Cen 2).
 double Interaction(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3* g_r = nullptr, Vec3* g_i = nullptr);
 
-// The six reals N (MRx, MIx, MRy, MIy, MRz, MIz) of a reflection: Mhv holds
-// them as three 64-bit values, component c one single-precision complex
-// (real part in the first four bytes, imaginary in the next four).
+// The six reals N (MRx, MIx, MRy, MIy, MRz, MIz) of a reflection (Mhv_Value
+// 1 .. 6); Mhv_Component(c) is component c as (Mhv_Value(2c - 1), Mhv_Value(2c)).
 void Store_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi);
 void Clear_Mhv(int32_t refl, int32_t pattern);
 std::complex<float> Mhv_Component(int32_t refl, int32_t pattern, int32_t c);

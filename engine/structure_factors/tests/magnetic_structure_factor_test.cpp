@@ -3,11 +3,13 @@
 // derivative against finite differences, for moments along the axes and
 // spherical moments.
 #include <cmath>
+#include <cstring>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/text.h"
 
@@ -109,6 +111,34 @@ TEST_F(Magnetic, TwoAtomAntiferromagnet) {
   // A nuclear reflection has no magnetic part.
   std::tie(in, im) = Intensities({2, 0, 0}, 0);
   EXPECT_EQ(im, 0.0f);
+}
+
+// The stored vector N (Re x, Im x, Re y, Im y, Re z, Im z) of a magnetic
+// reflection, read back through the one layout the magnetic members share;
+// a nuclear reflection zeroes it.
+TEST_F(Magnetic, StoresTheStructureFactorVectorInMhv) {
+  ASSERT_TRUE(REFLECTION_ARRAYS.Mhv.allocated());
+  PHASE_SETTINGS.SF_FACTOR(Ph) = 2.0f;
+  Moments({0, 3, 0}, {0, -3, 0});
+  Intensities({1, 0, 0}, 1);
+  const double y = 2 * 6 * Amplitude(1.0 / 64);
+  const double expected[6] = {0, 0, y, 0, 0, 0};
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_NEAR(Mhv_Value(i, Refl, Pat), expected[i - 1], 1e-5 * y) << i;
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 2).real(), y, 1e-5 * y);
+  Intensities({2, 0, 0}, 0);
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(Mhv_Value(i, Refl, Pat), 0.0f) << i;
+}
+
+// The six reals lie in the store's bytes of the reflection in their order,
+// two to each 8-byte element, whatever writes them.
+TEST_F(Magnetic, MhvLayoutIsSixConsecutiveSinglePrecisionReals) {
+  for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, 2, Pat, 10.0f * static_cast<float>(i));
+  float raw[6];
+  std::memcpy(raw, &REFLECTION_ARRAYS.Mhv(1, 2, Pat), sizeof raw);
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(raw[i - 1], 10.0f * static_cast<float>(i)) << i;
+  EXPECT_EQ(mag_sf::Mhv_Component(2, Pat, 3), std::complex<float>(50.0f, 60.0f));
+  // Neighbouring reflections are untouched.
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(Mhv_Value(i, 3, Pat), 0.0f) << i;
 }
 
 TEST_F(Magnetic, MomentAlongTheScatteringVectorIsNotSeen) {
