@@ -227,6 +227,7 @@ void TarvelloStateType::reset() {
   LeftAxisTitle = "Intensity";
   FitWork.reset();
   FitAllTables.reset();
+  SavGol = TSavGolTable();
   GroupCounter = 0;
   ClearXdat();
   ClearPdat();

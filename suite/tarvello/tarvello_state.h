@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "suite/tarvello/fitall.h"
+#include "suite/tarvello/qsavgol.h"
 #include "suite/tarvello/slots.h"
 #include "suite/tarvello/tarvellofit.h"
 #include "suite/tarvello/zoom_state.h"
@@ -304,6 +305,7 @@ struct TarvelloStateType {
   // fit-all tables, both kept for the program's life.
   TFitWork FitWork;
   TFitAllTables FitAllTables;
+  TSavGolTable SavGol;  // the smoothing's coefficient table
   TarvelloStateType();
   // Everything to its start values in place (the large stores are not
   // reallocated); the foundation's working records and group counter too.
