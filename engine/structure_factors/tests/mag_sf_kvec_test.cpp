@@ -2,11 +2,13 @@
 // single moment, the atom selection, the form-factor paths, the once-per-cycle
 // reduction of refined magnetic phases, the annealing form, the member
 // selection, and every derivative against finite differences.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/point_arrays.h"
@@ -427,6 +429,33 @@ TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
   float f = 0;
   Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
   EXPECT_EQ(f, Kvec({0, 0, 1}));
+}
+
+// The 36 rotations the magnetic matrices point into, entry by entry, against
+// the matrices cctbx builds from the table's images of (x, y, z) (each half
+// checked by the generating script to be the rotation group of P 4 3 2 or
+// P 6 2 2); a magnetic matrix is the signed entry.
+TEST(Magnetic_Rotation_Table, EntriesAgreeWithCctbx) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/holohedry_rotations.csv");
+  ASSERT_TRUE(in) << "run scripts/make-holohedry-rotations-reference";
+  std::string line;
+  int32_t rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::replace(line.begin(), line.end(), ',', ' ');
+    std::istringstream s(line);
+    int32_t n = 0;
+    s >> n;
+    ASSERT_TRUE(n >= 1 && n <= 36) << line;
+    for (int32_t i = 1; i <= 3; ++i)
+      for (int32_t j = 1; j <= 3; ++j) {
+        int32_t v = 99;
+        s >> v;
+        EXPECT_EQ(zorl::Holohedry_Rotations(n)(i, j), v) << "entry " << n << " (" << i << "," << j << ")";
+      }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 36);
 }
 
 }  // namespace
