@@ -34,6 +34,7 @@
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/instruments/lakeshore.h"
+#include "suite/crandel/instruments/lakeshore_zones.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
@@ -125,6 +126,7 @@ class CrandelBench {
     EuroClosePort();
     Eurotherm.reset();
     ResetLakeShores();
+    LakeZones.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
