@@ -1,0 +1,107 @@
+// The Ewald construction offscreen: the circles of Cu K-alpha1, the spots of
+// a cubic cell's l = 0 plane, the rotation spin edit's wrap-around, the list
+// of reflections met and the spot size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "suite/common/konstant.h"
+#include "suite/common/pascal_format.h"
+#include "suite/selvane/ewald_dlg.h"
+#include "suite/selvane/structure_factors.h"
+#include "suite/selvane/tests/listing_test_support.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+using namespace morvelan;
+using namespace morvelan::selvane;
+using namespace morvelan::selvane::test;
+
+namespace {
+
+class Ewald : public ListingTest {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    ListingTest::SetUp();
+    HklState.reset();
+    tvzd& v = Structure("P1", 5, 5, 5);
+    Atom(v, "Fe1", {0, 0, 0});
+    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
+    EXPECT_TRUE(CalcHklTable(1, 1, 1, 3));  // form factor "1": every reflection is present
+    dlg = std::make_unique<TEwaldDlg>();
+    dlg->EwaldProved();
+  }
+  void TearDown() override {
+    dlg.reset();
+    HklState.reset();
+    ListingTest::TearDown();
+  }
+  std::unique_ptr<TEwaldDlg> dlg;
+};
+
+TEST_F(Ewald, CirclesAndSpotsOfTheLZeroPlane) {
+  EXPECT_EQ(dlg->Label5->text().toStdString(), "lambda = 1.54051");
+  EXPECT_NEAR(dlg->Radius(), 0.64914, 5e-6);
+  const ui::TChartSeries* centre = dlg->Chart1->Series(dlg->SeriesCentre);
+  ASSERT_EQ(centre->Count(), 1);
+  EXPECT_NEAR(centre->XValue(0), -0.64914, 5e-6);
+  EXPECT_EQ(centre->YValue(0), 0);
+  EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesCircle)->Count(), 361);
+  const ui::TChartSeries* spots = dlg->Chart1->Series(dlg->SeriesRefSpots);
+  EXPECT_EQ(spots->Label(0), "000");
+  int found = -1;
+  for (int i = 0; i < spots->Count(); ++i)
+    if (spots->Label(i) == "100") found = i;
+  ASSERT_GE(found, 0);
+  EXPECT_NEAR(spots->XValue(found), 0.2, 1e-12);
+  EXPECT_NEAR(spots->YValue(found), 0, 1e-12);
+  // Only l = 0 reflections: 3 x 3 - 1 of the table plus the origin.
+  EXPECT_EQ(spots->Count(), 9);
+  // The h = 0 plane adds (h, k, -l) for l not 0.
+  dlg->Plane = " h=0";
+  dlg->EwaldSpots();
+  EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesRefSpots)->Count(), 1 + 2 + 3 + 3);
+}
+
+TEST_F(Ewald, RotationSpinWrapsAround) {
+  dlg->seUhelx->SetValue(1800);
+  dlg->seUhelxChange();
+  EXPECT_EQ(dlg->seUhelx->Value(), 0);
+  EXPECT_EQ(dlg->Label4->text().toStdString(), "  0.00");
+  dlg->seUhelx->SetValue(-1);
+  dlg->seUhelxChange();
+  EXPECT_EQ(dlg->seUhelx->Value(), 1799);
+  EXPECT_EQ(dlg->Label4->text().toStdString(), "359.80");
+  // The shown spot 100 turned by 359.8 degrees.
+  const ui::TChartSeries* shown = dlg->Chart1->Series(dlg->SeriesSpots);
+  for (int i = 1; i < shown->Count(); ++i)
+    if (shown->Label(i) == "100") {
+      EXPECT_NEAR(shown->XValue(i), 0.2 * std::cos(359.8 * M_PI / 180), 1e-12);
+      EXPECT_NEAR(shown->YValue(i), 0.2 * std::sin(359.8 * M_PI / 180), 1e-12);
+    }
+}
+
+TEST_F(Ewald, ReflectionsMetAndSpotSize) {
+  dlg->EwaldClearList();
+  dlg->EwaldAddMet("100", 17.7);
+  dlg->EwaldAddMet("100", 17.7);
+  EXPECT_EQ(dlg->Memo1->Lines.All(), std::vector<std::string>{"   100   17.7"});
+  EXPECT_EQ(dlg->Chart2->Series(dlg->SeriesBars)->Count(), 2);
+  // A spot on the upper half of the circle is met: 100 at 2theta 17.7 degrees.
+  dlg->EwaldClearList();
+  const double r = dlg->Radius(), g = 0.2;
+  const double turn = std::acos(-g / (2 * r)) * 180 / M_PI;  // the azimuth that puts 100 on the circle
+  dlg->EwaldRotatePlane(turn);
+  dlg->EwaldFindMet();
+  const std::vector<std::string> memo = dlg->Memo1->Lines.All();
+  EXPECT_NE(std::find(memo.begin(), memo.end(), FormatText("%6s %6.1f", "100", DToTwoTheta(1.54051, 5))), memo.end());
+  for (int size : {10, 1}) {
+    dlg->seRecipSize->SetValue(size);
+    dlg->seRecipSizeChange();
+    EXPECT_DOUBLE_EQ(dlg->Tolerance(), size / 500.0);
+    EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesSpots)->Pointer().HorizSize, size);
+  }
+}
+
+}  // namespace
