@@ -72,6 +72,16 @@ int DerivateXrd(int slot) {
   return TTarvelloForm::NovaData("");
 }
 
+std::vector<std::string> SavGolMemoLines(int p, int s) {
+  const int m = SmoothHalfWidth(p, s);
+  SavGolCoefficients(p, m, m);
+  const TSavGolTable& t = Tarvello.SavGol;
+  std::vector<std::string> lines = {"SAVITZKY - GOLAY COEFFICIENTS:", FormatText("Polynom=%d Smooth=%d Data=%d", p, s, m),
+                                    FormatText("%4d  %8.5f", 0, t.At(0))};
+  for (int k = 1; k <= m && k <= SavGolMaxHalf; ++k) lines.push_back(FormatText("%4d  %8.5f  %8.5f", k, t.At(-k), t.At(k)));
+  return lines;
+}
+
 bool SmoothAllowed(int slot) {
   if (Tarvello.Slots.XrdCount >= MaxXrdSlots || !XrdSlotUsed(slot)) return false;
   if (Tarvello.Slots.XrdSlots[slot].Step == 0) {

@@ -2,6 +2,8 @@
 // smoothing with windows shifted inside the data at both ends, and the
 // central-difference first derivative.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace morvelan::tarvello {
 
@@ -16,6 +18,10 @@ int SmoothXrd(int slot, int p, int m);
 // The derivative stored as a new diffractogram ("%s_der", n - 2 points); its
 // slot or -1.
 int DerivateXrd(int slot);
+// The smoothing dialog's memo for p and s: the heading, "Polynom=%d
+// Smooth=%d Data=%d", the centre coefficient and those of -k and +k for
+// k = 1..m (the table is computed for the symmetric window).
+std::vector<std::string> SavGolMemoLines(int p, int s);
 // The smoothing dialog's refusals: "Smooth is only possible for constant
 // 2theta step (Ts>0)", "Too little data for smoothing"; true when it may open.
 bool SmoothAllowed(int slot);

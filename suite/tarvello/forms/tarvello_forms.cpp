@@ -5,6 +5,8 @@
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
+#include "suite/tarvello/forms/smoothdlg.h"
+#include "suite/tarvello/forms/spikesdlg.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/forms/pntdescrdlg.h"
@@ -34,7 +36,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TSubsXrdDlg", {}},
       {"THlavsDlg", {}},
       {"TBgDlg", {}},
-      {"TSpikesDlg", {}},
+      {"TSpikesDlg", [] { return static_cast<QWidget*>(&SpikesDlg()); }},
       {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
       {"TFitDlg1", {}},
       {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
@@ -43,7 +45,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
       {"TFindPDFDlg", {}},
       {"THistogramDlg", {}},
-      {"TSmoothDlg", {}},
+      {"TSmoothDlg", [] { return static_cast<QWidget*>(&SmoothDlg()); }},
       {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
       {"TAboutUBox", [] { return static_cast<QWidget*>(&ui::AboutUBox()); }},
       {"TFitMemoDlg", [] { return static_cast<QWidget*>(&FitMemoDlg()); }},
@@ -83,6 +85,8 @@ void DestroyTarvelloForms() {
   DestroyFitAllDlg();
   DestroyPoctyDlg1();
   DestroyNormXDlg();
+  DestroySmoothDlg();
+  DestroySpikesDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

@@ -114,6 +114,14 @@ TEST_F(SmoothTest, SmoothedCopyEqualsSavgolFilterAndDerivative) {
   EXPECT_DOUBLE_EQ(t.X(0), r.x[1]);
 }
 
+TEST_F(SmoothTest, MemoListing) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/savgol_memo_p5s2.txt");
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);) golden.push_back(line);
+  EXPECT_EQ(SavGolMemoLines(5, 2), golden);
+  EXPECT_EQ(SavGolMemoLines(2, 1).size(), 5u);
+}
+
 TEST_F(SmoothTest, RefusalsAndShortData) {
   const int six = StoreXrd("six", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(SmoothXrd(six, 5, 4), -1);

@@ -46,8 +46,8 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
-                                               "TPntDescrDlg", "TPoctyDlg1", "TOptionDlg1", "TNormXDlg", "TFitAllDlg",
-                                               "TInCisloDlg", "TAboutUBox",
+                                               "TPntDescrDlg", "TSpikesDlg", "TPoctyDlg1", "TOptionDlg1", "TNormXDlg",
+                                               "TFitAllDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
                                                "TFitMemoDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";

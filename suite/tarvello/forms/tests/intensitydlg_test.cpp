@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -15,6 +16,9 @@
 #include "forms_fixture.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
+#include "suite/tarvello/forms/smoothdlg.h"
+#include "suite/tarvello/forms/spikesdlg.h"
+#include "suite/tarvello/smooth.h"
 #include "suite/tarvello/forms/subsxrddlg.h"
 #include "suite/tarvello/intensity.h"
 #include "../../tests/tarvello_test_helpers.h"
@@ -122,6 +126,56 @@ TEST_F(IntensityDialogTest, NormDialogGroups) {
   d.OKResetBtn->click();
   EXPECT_EQ(Tarvello.Values.IntensityUnit, 1);
   EXPECT_DOUBLE_EQ(Tarvello.Slots.Series[ref].Y(1), 250);  // back to 100..500, then per second
+}
+
+TEST_F(IntensityDialogTest, SmoothDialog) {
+  forms::TSmoothDlg& d = forms::SmoothDlg();
+  EXPECT_EQ(d.EditData->text().toStdString(), "4 (9)");
+  EXPECT_EQ(d.Memo1->Lines.All(), SavGolMemoLines(5, 2));
+  d.SpinEditPolynom->SetText("2");
+  d.SpinEditSmooth->SetText("1");
+  EXPECT_EQ(d.EditData->text().toStdString(), "2 (5)");
+  EXPECT_EQ(d.Memo1->Lines.Get(1), "Polynom=2 Smooth=1 Data=2");
+  std::vector<double> x, y;
+  for (int i = 0; i < 20; ++i) {
+    x.push_back(10 + 0.02 * i);
+    y.push_back(100 + (i % 2) * 10);
+  }
+  const int s = tarvello_test::StoreXrd("noisy", x, y);
+  Answers answers;
+  answers.Bind(d);
+  answers.seen = [&] {
+    d.CalcClick();
+    QTimer::singleShot(0, &d, [&] { d.CancelBtn->click(); });
+  };
+  d.Proved(s);
+  EXPECT_EQ(d.Caption(), "Smooth noisy");
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[2].Name, "noisy_sm201");
+  EXPECT_NEAR(Tarvello.Slots.Series[2].Y(5), 106, 1e-9);  // the five-point mean
+  EXPECT_EQ(Tarvello.Slots.FocusXrd, s);
+  EXPECT_EQ(Tarvello.Slots.Kept.SmoothSource, -1);  // Cancel forgets the slot
+  // A diffractogram without a constant step is refused before the dialog opens.
+  const int uneven = tarvello_test::StoreXrd("uneven", {1, 2, 4, 5, 7, 9}, {1, 2, 3, 4, 5, 6});
+  answers.seen = nullptr;
+  d.Proved(uneven);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Smooth is only possible for constant 2theta step (Ts>0)"});
+}
+
+TEST_F(IntensityDialogTest, SpikesDialog) {
+  const int a = tarvello_test::StoreXrd("run1", {10, 11}, {100, 100});
+  tarvello_test::StoreXrd("run2", {10, 11}, {144, 100});
+  TTarvelloForm::NastavFokusXrd(a);
+  forms::TSpikesDlg& d = forms::SpikesDlg();
+  Answers answers;
+  answers.Bind(d);
+  answers.runs = {{nullptr, "", mrOk}};
+  answers.seen = [&] { d.SpinEditSensitivity->SetValue(1); };
+  d.Spikes();
+  EXPECT_EQ(d.LabelName->text().toStdString(), "run1");
+  EXPECT_EQ(Tarvello.Settings.Sensitivity, 1);
+  ASSERT_EQ(Tarvello.Slots.PntCount, 1);
+  EXPECT_EQ(Tarvello.Slots.PntSlots[101].Name, "Spike_run12");
 }
 
 }  // namespace
