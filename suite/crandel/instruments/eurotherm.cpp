@@ -5,10 +5,14 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/file_io.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/comm_port.h"
 #include "suite/crandel/bus/simulators.h"
 
@@ -322,6 +326,97 @@ void EuroShowConfiguration() {
   box.push_back(morvelan::FormatText("Thermocouple: %s", EuroThermocoupleTexts[static_cast<size_t>(std::clamp(e.ThermocoupleIndex, 0, 8))]));
   box.push_back(morvelan::FormatText("Minimum SetPoint: %4.2f", e.MinSetpoint));
   box.push_back(morvelan::FormatText("Maximum SetPoint: %4.2f", e.MaxSetpoint));
+}
+
+bool EuroReadRegisterText(const std::string& number, std::string& reply, int& intValue, double& floatValue) {
+  int reg = 0;
+  reply.clear();
+  intValue = 0;
+  floatValue = 0;
+  if (!morvelan::StrToIntOk(number, reg)) return false;
+  return EuroReadRegister(reg, intValue, floatValue, reply);
+}
+
+bool EuroWriteValueText(int reg, const std::string& value) {
+  int i = 0;
+  double f = 0;
+  if (reg <= Euro_Float_Above && morvelan::StrToIntOk(value, i)) return EuroWriteRegister(reg, i, i);
+  if (reg > Euro_Float_Above && morvelan::StrToRealOk(value, f)) return EuroWriteRegister(reg, 0, f);
+  return false;
+}
+
+void EuroShowRegisterLabel(int reg, const std::string& value) {
+  const EuroRegisters& r = Eurotherm.Reg;
+  EuroLabels_Type& l = EuroLabels;
+  if (reg == r.PV) l.PV = "PV:" + value;
+  else if (reg == r.TSP) l.TSP = "TSP:" + value;
+  else if (reg == r.WSP) l.WSP = "WSP:" + value;
+  else if (reg == r.RateLimit) l.Rate = "Rate:" + value;
+  else if (reg == r.Unit) l.Unit = "Unit:" + value;
+  else if (reg == r.Decimals) l.Decimal = "Decimal:" + value;
+  else if (reg == r.Thermocouple) l.TC = "TC:" + value;
+}
+
+void EuroRunRegisterLines(std::vector<std::string>& lines, size_t caret) {
+  Eurotherm.MemoR.clear();
+  for (size_t k = caret; k < lines.size(); ++k) {
+    const std::string original = lines[k];
+    std::string rest = morvelan::CompactSpaces(original), reg_text, value;
+    if (rest.empty() || rest[0] == '#') break;
+    morvelan::CutHead(rest, reg_text, ' ');
+    morvelan::CutHead(rest, value, ' ');
+    int reg = 0;
+    if (morvelan::StrToIntOk(reg_text, reg)) {
+      lines[k] = morvelan::FormatText("=> %s %s <=", reg_text, value);
+      if (!value.empty() && value.find('#') == std::string::npos) {
+        EuroWriteValueText(reg, value);
+      } else {
+        std::string reply;
+        int i = 0;
+        double f = 0;
+        EuroReadRegisterText(reg_text, reply, i, f);
+        Eurotherm.MemoR.push_back(morvelan::FormatText("%s [%d,%8.3f]", EuroBytesText(reply), i, f));
+        EuroShowRegisterLabel(reg, f != 0 ? morvelan::GeneralText(f) : std::to_string(i));
+      }
+    }
+    lines[k] = original;
+    morvelan::ProcessMessages();
+  }
+}
+
+std::string EuroScanLogPath() { return morvelan::JoinPath(morvelan::JoinPath(morvelan::SysVar.TempDir, "data"), "Etherm.log"); }
+
+bool EuroScan(const std::string& first, const std::string& last, const std::string& searched,
+              std::vector<std::string>& found, std::vector<std::string>& matches, const bool* stop) {
+  int a = 0, b = 0, wanted = 0;
+  if (!morvelan::StrToIntOk(first, a) || !morvelan::StrToIntOk(last, b) || !morvelan::StrToIntOk(searched, wanted))
+    return false;
+  found.clear();
+  const std::string log = EuroScanLogPath();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(log).parent_path(), ec);
+  for (int reg = a; reg <= b; ++reg) {
+    if (stop && *stop) break;
+    std::string reply;
+    int i = 0;
+    double f = 0;
+    EuroReadRegisterText(std::to_string(reg), reply, i, f);
+    int64_t value = -1;
+    if (reply.size() == 7 || reply.size() == 9) {
+      value = 0;
+      for (size_t k = 3; k < reply.size() - 2; ++k) value = value * 256 + byte_at(reply, k);
+    }
+    const std::string line = morvelan::FormatText("%d\t%s", reg, std::to_string(value));
+    if (value != -1 && value != 32768) found.push_back(line);
+    morvelan::OutFile out;
+    if (out.Open(log, false, 'a') == 0) {
+      out.WriteLine(line, "\r\n");
+      out.Commit();
+    }
+    if (value == wanted) matches.push_back(line);
+    morvelan::ProcessMessages();
+  }
+  return true;
 }
 
 }  // namespace crandel

@@ -92,6 +92,27 @@ void EuroWriteOutputLimit(double percent);
 void EuroApplyPid(int mode, double kelvin);
 void EuroSetSetpointRate(double rate, double kelvin);
 void EuroShowConfiguration();
+// The dialog's role labels ("PV:%s", "TSP:%s", "WSP:%s", "Rate:%s",
+// "Unit:%s", "Decimal:%s", "TC:%s"), filled by manual register reads.
+struct EuroLabels_Type {
+  std::string PV, TSP, WSP, Rate, Unit, Decimal, TC;
+};
+inline EuroLabels_Type EuroLabels;
+bool EuroReadRegisterText(const std::string& number, std::string& reply, int& intValue, double& floatValue);
+// A value for a register: an integer for one up to 22000, a number for a float one.
+bool EuroWriteValueText(int reg, const std::string& value);
+void EuroShowRegisterLabel(int reg, const std::string& value);
+// The manual register lines from the caret on: "<register> [value]"; an empty
+// line or one starting with "#" ends the run. Reads add "%s [%d,%8.3f]" to the reply box.
+void EuroRunRegisterLines(std::vector<std::string>& lines, size_t caret);
+// The register scan: "<register><tab><value>" per register (value -1 without
+// a reply); lines with a value other than -1 and 32768 go to `found`, those
+// with the searched value to `matches`, and every line to "data/Etherm.log"
+// in the temporary folder (created with its folder). `stop` ends it early.
+bool EuroScan(const std::string& first, const std::string& last, const std::string& searched,
+              std::vector<std::string>& found, std::vector<std::string>& matches, const bool* stop = nullptr);
+std::string EuroScanLogPath();
+
 // The reply's bytes in decimal, each followed by a blank.
 std::string EuroBytesText(const std::string& bytes);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/tests/bench.h"
@@ -129,6 +130,29 @@ TEST_F(Eurotherm_Test, LateAndCorruptedRepliesAreNoReplies) {
   EuroPort().Disconnect();
   EXPECT_FALSE(EuroReadRegister(1, i, f, reply));
   EXPECT_EQ(i, 0);
+}
+
+TEST_F(Eurotherm_Test, ManualRegisterLinesAndScan) {
+  sim->SetRegister(1, 300);
+  std::vector<std::string> lines = {"1", "  2   250 ", "", "1"};
+  EuroRunRegisterLines(lines, 0);
+  ASSERT_EQ(Eurotherm.MemoR.size(), 1u);
+  EXPECT_EQ(Eurotherm.MemoR[0].rfind("3 3 2 1 44 ", 0), 0u);
+  EXPECT_EQ(Eurotherm.MemoR[0].substr(Eurotherm.MemoR[0].size() - 14), "[300,   0.000]");
+  EXPECT_EQ(EuroLabels.PV, "PV:300");
+  EXPECT_EQ(sim->Register(2), 250);
+  EXPECT_EQ(sim->Transcript.size(), 2u);  // the empty line ended the run
+  EXPECT_EQ(lines[1], "  2   250 ");
+  // The scan: register 1 without an answer (-1, only logged), 2 holds 250, 3 holds 0.
+  std::vector<std::string> found, matches;
+  EXPECT_FALSE(EuroScan("1", "x", "250", found, matches));
+  sim->FailNextAnswer = SimulatedSerialDevice::Failure::NoAnswer;
+  ASSERT_TRUE(EuroScan("1", "3", "250", found, matches));
+  EXPECT_EQ(found, (std::vector<std::string>{"2\t250", "3\t0"}));
+  EXPECT_EQ(matches, std::vector<std::string>{"2\t250"});
+  std::ifstream log(EuroScanLogPath(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "1\t-1\r\n2\t250\r\n3\t0\r\n");
 }
 
 }  // namespace
