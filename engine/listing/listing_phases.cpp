@@ -619,12 +619,9 @@ void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
 }
 
 void Write_Models_And_Cell_Line(int32_t p, int32_t k) {
-  // Only the cases without a model are built: each model's description
-  // tables are listed by sections of their own.
-  if (PH.Str(p) < 2 && PH.Size_Model(p) != 0) Stop_Step_Not_Available("Listing the size model of a phase (WRITE_OUT)");
-  if (PH.Str(p) == 0 && PH.Strain_Model(p) != 0)
-    Stop_Step_Not_Available("Listing the strain model of a phase (WRITE_OUT)");
-  if (PH.ModS(p) != 0) Stop_Step_Not_Available("Listing the hkl-dependent shift model of a phase (WRITE_OUT)");
+  Write_Size_Model(p, k);
+  Write_Strain_Model(p);
+  Write_Shift_Model(p, k);
   const auto& cell = PH.PHASE_CELL(p);
   rt::write(Listing_Unit, "(/,A,A)", " => Cell constraints according to Laue symmetry: ",
             rt::fit(PH.PHASE_SPG(p).Laue_Class, 5));

@@ -59,8 +59,8 @@ void WRITE_OUT() {
     return;
   }
   FLAG_UNREFINED_PHASES();
-  if (RUN_ARRAYS.N_Refined > 0 && PATTERN_SETTINGS.Nre != 0)
-    Stop_Step_Not_Available("Listing the parameter limits (WRITE_OUT)");
+  Write_Parameter_Limits();
+  Write_Search_Settings();
   Write_Parameter_Names();
   End_Of_Preliminary_Calculations();
   if (Any_Pattern_Calculation()) return;

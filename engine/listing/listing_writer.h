@@ -58,6 +58,11 @@ struct WRITE_OUT_MOD_Type {
   // phases and patterns.
   std::string REFLECTION_FORMAT = std::string(80, ' ');
   std::string REFLECTION_HEAD = std::string(256, ' ');
+  // Direct-cell limits of each phase (lower, upper) x (a, b, c, alpha, beta,
+  // gamma), kept when its cell limits were converted to internal ones, so
+  // that the new control file can be given the direct limits back.
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 6>, Phase_Dim> LIMIT_CELL{};
+  rt::FixedArray<bool, Phase_Dim> LIMIT_CELL_SET{};
 
   void reset() { *this = WRITE_OUT_MOD_Type{}; }
 };
@@ -116,6 +121,14 @@ void WRITE_CODEWORDS(int32_t phase, int32_t pattern);
 // cell-constraint line, the cell metrics at the phase's first pattern and
 // the phase's copies of its Cartesian frame.
 void Write_Models_And_Cell_Line(int32_t phase, int32_t pattern);
+// The microstructure models (listing_models.cpp): each a description in
+// words and the model's own data; nothing for a phase without the model.
+void WRITE_SIZE_MODEL_TEXT(int32_t model);
+void WRITE_STRAIN_MODEL_TEXT(int32_t model);
+void WRITE_SHIFT_MODEL_TEXT(int32_t model);       // " ==> Sorry, ..." for a model without text
+void Write_Size_Model(int32_t phase, int32_t pattern);   // skipped for generalised size (Str >= 2)
+void Write_Strain_Model(int32_t phase);                  // only for Str = 0
+void Write_Shift_Model(int32_t phase, int32_t pattern);
 
 // The reflections of a phase (listing_reflections.cpp): for every pattern
 // the phase contributes to, the working profile values, the reflections
@@ -136,6 +149,13 @@ void Laue_Lambda_Statistics();
 
 // The end (listing_final.cpp).
 bool Any_Pattern_Calculation();                  // some pattern has abs(Job) >= 2
+// The limits section (listing_limits.cpp): the limits read, and the
+// internal limits of limited cell parameters.
+void Write_Parameter_Limits();
+// Limits of direct-cell parameters of phases in refined patterns become limits
+// of the internal cell parameters; true when some entry was on a cell slot.
+bool CELL_LIMITS_TO_INTERNAL();
+void Write_Search_Settings();                    // Monte Carlo or annealing settings
 void Write_Parameter_Names();
 void End_Of_Preliminary_Calculations();
 void Final_Checks();                             // holes, zero counts, room, tables released

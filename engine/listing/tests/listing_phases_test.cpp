@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -358,6 +359,160 @@ TEST_F(Phase_Listing_Test, NamesAndInitialValuesOfTheRefinedParameters) {
   EXPECT_EQ(REFINED_PARAMETER_ARRAYS.NAMPAR(1), rt::fit(std::string(8 - stem.size(), ' ') + stem, 50));
 }
 
+// Limits: an entry on the cell length a of NaCl in two patterns (the second
+// excluded from the refinement) and an entry on a parameter outside the cell.
+class Limits_Listing_Test : public Phase_Listing_Test {
+ protected:
+  void SetUp() override {
+    Listing_Test::SetUp();
+    Reset_Listing_Problem();
+    Nacl_Pattern(2000, 2);
+    Run_Mode.reset();
+    Nacl_Phase(1);
+    for (int32_t k = 1; k <= 6; ++k) PP.CELL_PAR(1, k, 2) = PP.CELL_PAR(1, k, 1);
+    PATTERN_SETTINGS.Pattern_Flag(1) = 1;
+    PATTERN_SETTINGS.Pattern_Flag(2) = 0;
+    PP.PHASE_PAR_NUM(1, 6, 1) = 3;  // a in both patterns
+    PP.PHASE_PAR_NUM(1, 6, 2) = 3;
+    auto& R = REFINED_PARAMETER_ARRAYS;
+    PATTERN_SETTINGS.Nre = 2;
+    for (auto* a : {&R.LIM_DVX, &R.LIM_VX}) a->allocate(2);
+    R.LIM_JPOUT.allocate(2);
+    R.ILI(1) = 3;
+    R.VLIM1(3) = 5.6f;
+    R.VLIM2(3) = 5.7f;
+    R.LIM_DVX(1) = 0.01f;
+    R.LIM_JPOUT(1) = 1;
+    R.ILI(2) = 5;
+    R.VLIM1(5) = -0.5f;
+    R.VLIM2(5) = 0.5f;
+  }
+};
+
+TEST_F(Limits_Listing_Test, CellLimitsBecomeReciprocalMetricLimits) {
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  Write_Parameter_Limits();
+  // The lower internal limit comes from the upper direct limit: GR11 = 1/a^2.
+  const float low = 1.0f / (5.7f * 5.7f), high = 1.0f / (5.6f * 5.6f);
+  EXPECT_NEAR(R.VLIM1(3), low, 1e-7f);
+  EXPECT_NEAR(R.VLIM2(3), high, 1e-7f);
+  EXPECT_FLOAT_EQ(R.VLIM1(5), -0.5f);  // not a cell slot: unchanged
+  EXPECT_FLOAT_EQ(R.VLIM2(5), 0.5f);
+  // The direct limits stay with the phase for the new control file.
+  EXPECT_TRUE(WRITE_OUT_MOD.LIMIT_CELL_SET(1));
+  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(1, 1, 1), 5.6f);
+  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(2, 1, 1), 5.7f);
+  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(1, 3, 1), 5.6402f);
+  const std::string internal = "  -> Modified internal limit for cell parameter no.:    3 Limits: " +
+                               rt::write_string("(2F12.5)", low, high);
+  // The excluded pattern is not converted but is listed.
+  EXPECT_EQ(Lines("job.out"),
+            (std::vector<std::string>{"", " => The following parameter limits have been read:", "",
+                                      "  -> Parameter no.:    3 Limits:     5.6000    5.7000 Step for SA & BoundaryCond: "
+                                      "    0.0100    1",
+                                      "  -> Parameter no.:    5 Limits:    -0.5000    0.5000 Step for SA & BoundaryCond: "
+                                      "    0.0000    0",
+                                      internal, internal}));
+  EXPECT_EQ(internal, "  -> Modified internal limit for cell parameter no.:    3 Limits:      0.03078     0.03189");
+}
+
+TEST_F(Limits_Listing_Test, SharedCellParameterIsConvertedFromTheDirectLimits) {
+  // Both patterns refined: the second conversion must not start from the
+  // internal limits the first one left.
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  PATTERN_SETTINGS.Pattern_Flag(2) = 1;
+  EXPECT_TRUE(CELL_LIMITS_TO_INTERNAL());
+  EXPECT_NEAR(R.VLIM1(3), 1.0f / (5.7f * 5.7f), 1e-7f);
+  EXPECT_NEAR(R.VLIM2(3), 1.0f / (5.6f * 5.6f), 1e-7f);
+  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(2, 1, 1), 5.7f);
+}
+
+TEST_F(Limits_Listing_Test, AnglesAndLengthsOfOnePhaseShareTheirCells) {
+  // c and gamma of a hexagonal cell: both enter the two cells before the
+  // metrics are built. gamma's internal parameter is the hk coefficient,
+  // twice GR12, which grows with gamma: its limits come out in order.
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  PP.PHASE_PAR_NUM(1, 6, 1) = 0;
+  PP.PHASE_PAR_NUM(1, 6, 2) = 0;
+  PP.PHASE_PAR_NUM(1, 8, 1) = 3;   // c
+  PP.PHASE_PAR_NUM(1, 11, 1) = 5;  // gamma
+  R.VLIM1(5) = 119.0f;
+  R.VLIM2(5) = 121.0f;
+  EXPECT_TRUE(CELL_LIMITS_TO_INTERNAL());
+  zorl::CELL_TYPE lower, upper;
+  zorl::Cell_Metrics_Setup({5.6402f, 5.6402f, 5.6f}, {90.0f, 90.0f, 119.0f}, lower);
+  zorl::Cell_Metrics_Setup({5.6402f, 5.6402f, 5.7f}, {90.0f, 90.0f, 121.0f}, upper);
+  EXPECT_FLOAT_EQ(R.VLIM1(3), upper.GR(3, 3));
+  EXPECT_FLOAT_EQ(R.VLIM2(3), lower.GR(3, 3));
+  EXPECT_FLOAT_EQ(R.VLIM1(5), 2.0f * lower.GR(1, 2));
+  EXPECT_FLOAT_EQ(R.VLIM2(5), 2.0f * upper.GR(1, 2));
+  // Against the hk coefficient of a hexagonal cell worked by hand:
+  // 2 GR12 = 2 cos(gamma*) / (a b sin^2 gamma) with gamma* = 180 - gamma.
+  const double g = 121.0 * M_PI / 180.0, a = 5.6402;
+  EXPECT_NEAR(R.VLIM2(5), -2.0 * std::cos(g) / (a * a * std::sin(g) * std::sin(g)), 1e-6);
+  // alpha's internal parameter is the kl coefficient, 2 GR23: zero here.
+  PP.PHASE_PAR_NUM(1, 8, 1) = 0;
+  PP.PHASE_PAR_NUM(1, 11, 1) = 0;
+  PP.PHASE_PAR_NUM(1, 9, 1) = 5;
+  R.VLIM1(5) = 89.0f;
+  R.VLIM2(5) = 91.0f;
+  CELL_LIMITS_TO_INTERNAL();
+  zorl::Cell_Metrics_Setup({5.6402f, 5.6402f, 5.6402f}, {89.0f, 90.0f, 90.0f}, lower);
+  EXPECT_NEAR(R.VLIM2(5), std::fabs(2.0f * lower.GR(2, 3)), 1e-7f);
+  EXPECT_NEAR(R.VLIM1(5), -R.VLIM2(5), 1e-5f);
+  // No entry on a cell slot: nothing changed, no conversion lines.
+  PP.PHASE_PAR_NUM(1, 9, 1) = 0;
+  EXPECT_FALSE(CELL_LIMITS_TO_INTERNAL());
+  PATTERN_SETTINGS.Nre = 0;
+  Write_Parameter_Limits();
+  EXPECT_TRUE(Lines("job.out").empty());
+}
+
+TEST_F(Limits_Listing_Test, MonteCarloAndAnnealingSettings) {
+  auto& s = PATTERN_SETTINGS;
+  s.Cry = 2;
+  s.Nconfg = 5000;
+  s.Num_Ref = 120;
+  s.Nsolu = 3;
+  s.Nscalef = 1;
+  Write_Search_Settings();
+  EXPECT_EQ(Lines("job.out"),
+            (std::vector<std::string>{"", "  => A number of    5000 random configurations will be tested on  120 observations",
+                                      "     The best   3 solutions will be printed",
+                                      "     The scale factor will be calculated automatically"}));
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  s.Cry = 3;
+  s.T_ini = 10.0f;
+  s.Anneal = 0.9f;
+  s.Accept = 0.1f;
+  s.NumTemps = 90;
+  s.InitConf = 0;
+  s.NCyclM = 40;
+  s.NumThCyc = 2;
+  s.Nscalef = 0;
+  s.NAlgor = 0;
+  s.ISwap = 1;
+  s.Var_Real_Imag = 4;
+  for (int32_t i = 1; i <= 4; ++i) s.Real_Imag_Switch(i) = 10 * i;
+  Write_Search_Settings();
+  EXPECT_EQ(Lines("job.out"),
+            (std::vector<std::string>{"", "  => SIMULATED ANNELING PARAMETERS    ", "",
+                                      "  => The Initial temperature for SA is    : 10.00000",
+                                      "  => The annealing parameter        is    :    0.900",
+                                      "  => The minimun accepted conf.(%)  is    :  0.10000",
+                                      "  => The maximum number of temperatures is:       90",
+                                      "  => The initial configuration is selected at random",
+                                      "  => A number of      40 cycles/temperature will be performed on  120 observations",
+                                      "  => A number of       2 thermalization cycles will be performed before taking averages",
+                                      "     The best   3 solutions will be printed",
+                                      "  => Swaping of coordinates are allowed in this SAn run",
+                                      " => Coefficients allowed to switch Real/Imaginary:  10",
+                                      "  20  30", "  40",
+                                      "     The scale factor is fixed (or in the parameter set)",
+                                      "     The Corana Algorithm is selected (variable steps)"}));
+}
+
 TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
   struct Case {
     int32_t job, jbt, npr, uni, str, opt, mode;
@@ -403,16 +558,106 @@ TEST_F(Phase_Listing_Test, WriteOutListsThePhaseAndItsReflections) {
   EXPECT_FLOAT_EQ(PH.CRYST_TO_CART(1, 1, 1), PH.PHASE_CELL(1).Cr_Orth_cel(1, 1));
 }
 
-TEST_F(Phase_Listing_Test, ModelsOfAPhaseStopUntilTheirListingsExist) {
-  PH.Size_Model(1) = 1;
-  EXPECT_EQ(Stopped([] { Write_Models_And_Cell_Line(1, 1); }).back(),
-            " => Listing the size model of a phase (WRITE_OUT) is not yet available in this build of Brovenix: the run "
-            "stops here.");
-  // A phase with its own size-strain parameters (Str 2) has no size model
-  // listing: the cell line follows.
-  PH.Str(1) = 2;
+TEST_F(Phase_Listing_Test, SizeStrainAndShiftModelsMatchTheirGoldenFile) {
+  PH.Size_Model(1) = -3;
+  const float size_cond[3][5] = {{0, 0, 1, 2, 1}, {1, 1, 0, 2, 0}, {1, -1, 0, 3, 1}};
+  const int32_t extra[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 2, -1}};
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t j = 1; j <= 5; ++j) PH.SIZE_COND_REAL(j, i, 1) = size_cond[i - 1][j - 1];
+    for (int32_t j = 1; j <= 3; ++j) PH.SIZE_COND_INT(j, i, 1) = extra[i - 1][j - 1];
+  }
+  PP.PHASE_PAR(1, 51, 1) = 0.5f;
+  PP.PHASE_PAR(1, 52, 1) = 1.25f;
+  PP.PHASE_CODE(1, 52, 1) = 41.0f;
+  PH.Strain_Model(1) = 7;
+  PH.STRAIN_DIR(3, 1) = 1.0f;
+  PH.ModS(1) = -3;
+  const int32_t shift_cond[3][5] = {{0, 0, 0, 2, 1}, {1, 0, 0, 2, 0}, {0, 0, 0, 1, 0}};
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 5; ++j) PH.SHIFT_COND(j, i, 1) = shift_cond[i - 1][j - 1];
+  PP.PHASE_PAR(1, 38, 1) = 0.01f;
+  PP.PHASE_CODE(1, 38, 1) = 31.0f;
+  PP.PHASE_PAR(1, 64, 1) = 0.02f;
+  PP.PHASE_PAR(1, 65, 1) = -0.03f;
+  PP.PHASE_CODE(1, 65, 1) = 51.0f;
+  Write_Size_Model(1, 1);
+  Write_Strain_Model(1);
+  Write_Shift_Model(1, 1);
+  EXPECT_EQ(Lines("job.out"), Golden("phase_models.out"));
+}
+
+TEST_F(Phase_Listing_Test, ModelSectionsByModelNumber) {
+  struct Case {
+    int32_t str, size, strain, shift;
+    std::vector<std::string> expected;
+  };
+  const std::string cubic_values = "   0.100000   0.200000   0.000000   0.000000   0.000000";
+  const std::string cubic_codes = "    11.0000     0.0000     0.0000     0.0000     0.0000";
+  const std::vector<Case> cases = {
+      // No model: nothing.
+      {0, 0, 0, 0, {}},
+      // Generalised size or strain: the models are listed with the codewords instead.
+      {2, 17, 0, 0, {}},
+      {1, 0, 7, 0, {}},
+      // A negative harmonic model has its table but no description.
+      {0, -17, 0, 0,
+       {" => The **th model for size is used", "", " => Coefficients of Cubic Harmonics for anisotropic size ",
+        "    broadening for a cubic lattice", "    K00        K41         K61        K62         K81 ", cubic_values,
+        cubic_codes}},
+      // Models without a description or data: the model line only.
+      {0, 23, 0, 0, {" => The 23th model for size is used", ""}},
+      {0, -10, 0, 0, {" => The **th model for size is used", ""}},
+      {0, 0, 12, 0, {" => The 12th model for strain is used", ""}},
+      {0, 0, 0, 50,
+       {"", " => The 50th model for hkl-dependent Shift is used", "", " ==> Sorry, no shift model available!  50", "",
+        " => Shift parameters:    0.00000   0.00000   0.00000", "              Codes :    0.00000   0.00000   0.00000",
+        ""}},
+  };
+  for (const Case& c : cases) {
+    Reset_Listing_Problem();
+    Nacl_Pattern();
+    Nacl_Phase(1);
+    PH.Str(1) = c.str;
+    PH.Size_Model(1) = c.size;
+    PH.Strain_Model(1) = c.strain;
+    PH.ModS(1) = c.shift;
+    PP.PHASE_PAR(1, 51, 1) = 0.1f;
+    PP.PHASE_PAR(1, 52, 1) = 0.2f;
+    PP.PHASE_CODE(1, 51, 1) = 11.0f;
+    Write_Size_Model(1, 1);
+    Write_Strain_Model(1);
+    Write_Shift_Model(1, 1);
+    EXPECT_EQ(Lines("job.out"), c.expected) << c.str << " " << c.size << " " << c.strain << " " << c.shift;
+  }
+}
+
+TEST_F(Phase_Listing_Test, ModelTextsOfEveryNumber) {
+  // Two lines joined into one, seven lines of the LaNi5 strain formula, the
+  // uniaxial shift text shared by 1 and -1, the quadratic-quartic text.
+  WRITE_SIZE_MODEL_TEXT(-14);
+  WRITE_STRAIN_MODEL_TEXT(9);
+  WRITE_SHIFT_MODEL_TEXT(-1);
+  WRITE_SHIFT_MODEL_TEXT(-102);
+  auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 1u + 8u + 6u + 9u);
+  EXPECT_EQ(out[0], " => Only (HKL) of the same parity are free from broadening effects (Cu3Au-Antiphase Domains) ");
+  EXPECT_EQ(out[1], " => Strain adapted for compounds LaNi5-like. Formula by:  ");
+  EXPECT_EQ(out[7], "    -> S(4) =  h^2 k^2         /(h^2+k^2+l^2)   x   Par(4)");
+  EXPECT_EQ(out[8], "");
+  EXPECT_EQ(out[12], "          or Shv = Shift1 * sin(Phi)    (Ishif=-1)");
+  EXPECT_EQ(out[20], "     Shift = SUM(H+K+L=2){ D2_HKL h^H k^K l^L } + SUM(H+K+L=4){ D4_HKL h^H k^K l^L}");
+}
+
+TEST_F(Phase_Listing_Test, ModelsComeBeforeTheCellLine) {
+  PH.Str(1) = 0;
+  PH.Strain_Model(1) = 2;
   Write_Models_And_Cell_Line(1, 1);
-  EXPECT_EQ(Lines("job.out")[1], " => Cell constraints according to Laue symmetry: m-3m ");
+  auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 8u);
+  EXPECT_EQ(out[0], " => The  2th model for strain is used");
+  EXPECT_EQ(out[2], " => Strain along a-axis ");
+  EXPECT_EQ(out[6], "");
+  EXPECT_EQ(out[7], " => Cell constraints according to Laue symmetry: m-3m ");
 }
 
 TEST_F(Phase_Listing_Test, NaclCodewordsMatchTheirGoldenFile) {
