@@ -291,7 +291,7 @@ class Cycle_Test : public Profile_Test {
     zorl::Reset_Random_Saved_State();
     const std::array<int32_t, 2> s{seed, 47};
     rt::random_seed_put(s);
-    for (int32_t i = 1; i <= Long_Points; ++i) {
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
       const float mean = POINT_ARRAYS.YC(i, Pat) + Background;
       POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(mean));
       POINT_ARRAYS.VAR(i, Pat) = mean;
@@ -536,13 +536,7 @@ TEST_F(Cycle_Test, FixedScaleProfileMatchingConvergesOnTheChiSquare) {
   EXPECT_TRUE(Contains(log, "Convergence reached at this CYCLE"));
 }
 
-// Disabled until the derivatives of the back-to-back exponential peak stay
-// finite in its tails: at 4 to 8 widths left of the widest peak (hw 41
-// microseconds, alpha 0.083, beta 0.025) the profile value is finite but its
-// derivatives with respect to every parameter are infinite or not a number,
-// and the first cycle stops as divergent ("Non-finite normal-matrix
-// contribution"). Enable it once the profile library is mended.
-TEST_F(Cycle_Test, DISABLED_TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
+TEST_F(Cycle_Test, TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
   // A cubic phase (a = 8) with fixed squared structure factors on a
   // time-of-flight pattern of back-to-back exponentials (profile 9) from 9000
   // to 17000 microseconds, Dtt1 5000 microseconds per angstrom.
