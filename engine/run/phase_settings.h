@@ -325,6 +325,10 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> MeanVariance;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> RF2_Intens;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> Chi2_Intens;
+  // flipping ratios read as integrated data: sum of |R| and of w R^2 over the
+  // observed ones (the other sums of the reader are the fields above)
+  rt::FixedArray<float, Phase_Dim, Pattern_Dim> SUM_FLIP;
+  rt::FixedArray<float, Phase_Dim, Pattern_Dim> SUM_W_FLIP2;
   int32_t N_Irreps_Total{};  // the representations over all phases, at most 9
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASR;
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASI;
@@ -526,6 +530,8 @@ struct PHASE_SETTINGS_Type {
     v.field("MeanVariance", MeanVariance);
     v.field("RF2_Intens", RF2_Intens);
     v.field("Chi2_Intens", Chi2_Intens);
+    v.field("SUM_FLIP", SUM_FLIP);
+    v.field("SUM_W_FLIP2", SUM_W_FLIP2);
     v.field("N_Irreps_Total", N_Irreps_Total);
     v.field("BASR", BASR);
     v.field("BASI", BASI);
