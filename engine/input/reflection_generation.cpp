@@ -450,6 +450,27 @@ bool Read_File_Line(std::string& line) {
   return true;
 }
 
+
+// Opens the reflection input of phase p in pattern n on its unit: the file the
+// phase names, else the one the job's file search finds; a file that does not
+// open stops the run. Returns the name to show in messages.
+std::string Open_Reflection_File(int32_t n, int32_t p, const std::string& name) {
+  rt::close(Reflection_File_Unit);
+  if (name.empty()) {
+    Engine_Error_State.flag = false;
+    OPEN_JOB_FILES(Open_Reflection_Input, n, p);
+    if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
+    return rt::trim(rt::unit_file(Reflection_File_Unit));
+  }
+  rt::Open how;
+  how.file = name;
+  how.status = rt::Status::Old;
+  how.action = rt::Action::Read;
+  how.position = rt::Position::Rewind;
+  if (rt::open_ios(Reflection_File_Unit, how) != 0) STOP_MESSAGE(" => Error opening the file " + name, 1);
+  if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(2A)", " => Reflections file name: ", name);
+  return name;
+}
 }  // namespace
 
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
@@ -476,21 +497,7 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const int32_t nvk = ph.Nvk(p);
   const std::string name = rt::trim(ph.HKL_FILE(p, n));
-  rt::close(Reflection_File_Unit);
-  if (name.empty()) {
-    Engine_Error_State.flag = false;
-    OPEN_JOB_FILES(Open_Reflection_Input, n, p);
-    if (Engine_Error_State.flag) STOP_MESSAGE(Engine_Error_State.message, 1);
-  } else {
-    rt::Open how;
-    how.file = name;
-    how.status = rt::Status::Old;
-    how.action = rt::Action::Read;
-    how.position = rt::Position::Rewind;
-    if (rt::open_ios(Reflection_File_Unit, how) != 0) STOP_MESSAGE(" => Error opening the file " + name, 1);
-    if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(2A)", " => Reflections file name: ", name);
-  }
-  const std::string shown = name.empty() ? rt::trim(rt::unit_file(Reflection_File_Unit)) : name;
+  const std::string shown = Open_Reflection_File(n, p, name);
   // Header: a title line, or the block of the phase in a named file.
   std::string line;
   if (name.empty()) {
@@ -554,6 +561,199 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   }
   rt::close(Reflection_File_Unit);
   b.Close();
+}
+
+namespace {
+
+// The next line of the integrated-intensity file that is not a comment ("!"
+// or "#" after leading blanks); false at the end.
+bool Next_Data_Line(std::string& line) {
+  while (Read_File_Line(line)) {
+    const std::string t = rt::adjustl(line);
+    if (!t.empty() && t[0] != '!' && t[0] != '#' && !rt::trim(t).empty()) return true;
+  }
+  return false;
+}
+
+// One observation line: h k l [ivk] Gobs sigma code, then the extinction
+// value and q when given. Read free format, else by the file's own format.
+struct Observation {
+  zorl::IntVec3 h{};
+  int32_t ivk = 0, code = 0;
+  float g = 0, sigma = 0, y = 0, q = 0;
+};
+
+bool Read_Observation(const std::string& line, const std::string& format, bool with_ivk, Observation& o) {
+  const auto free_read = [&](auto&... extra) {
+    return with_ivk ? rt::read_list_ios(line, o.h(1), o.h(2), o.h(3), o.ivk, o.g, o.sigma, o.code, extra...)
+                    : rt::read_list_ios(line, o.h(1), o.h(2), o.h(3), o.g, o.sigma, o.code, extra...);
+  };
+  if (free_read() == 0) {
+    Observation full = o;
+    const int ios = with_ivk ? rt::read_list_ios(line, full.h(1), full.h(2), full.h(3), full.ivk, full.g, full.sigma,
+                                                 full.code, full.y, full.q)
+                             : rt::read_list_ios(line, full.h(1), full.h(2), full.h(3), full.g, full.sigma, full.code,
+                                                 full.y, full.q);
+    if (ios <= 0) o = full;  // the optional values stay 0 when the line ends before them
+    return true;
+  }
+  // indices written without a blank between them: the file's own format
+  if (format.empty() || format.front() != '(') return false;
+  o = Observation{};
+  if ((with_ivk ? rt::read_ios(line, format, o.h(1), o.h(2), o.h(3), o.ivk, o.g, o.sigma, o.code)
+                : rt::read_ios(line, format, o.h(1), o.h(2), o.h(3), o.g, o.sigma, o.code)) != 0)
+    return false;
+  Observation full = o;
+  if ((with_ivk ? rt::read_ios(line, format, full.h(1), full.h(2), full.h(3), full.ivk, full.g, full.sigma, full.code,
+                               full.y, full.q)
+                : rt::read_ios(line, format, full.h(1), full.h(2), full.h(3), full.g, full.sigma, full.code, full.y,
+                               full.q)) == 0)
+    o = full;
+  return true;
+}
+
+}  // namespace
+
+void READ_INTEGRATED(int32_t n, int32_t p) {
+  PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  const int32_t max_rows = RUN_ARRAYS.MaxREFLX, nvk = ph.Nvk(p);
+  const std::string shown = Open_Reflection_File(n, p, rt::trim(ph.HKL_FILE(p, n)));
+  const auto fail = [&](const std::string& text) {
+    rt::close(Reflection_File_Unit);
+    STOP_MESSAGE(text, 1);
+  };
+  // title, format line, header values
+  std::string title, format, line;
+  if (!Read_File_Line(title) || !Read_File_Line(format))
+    fail(" Error reading the header of the integrated-intensity file: " + shown);
+  format = rt::trim(rt::adjustl(format));
+  float lambda = 0, polarp = 0, polarm = 0;
+  int32_t itypdata = 0, ipow = 0, ub_flag = 0;
+  if (!Next_Data_Line(line) || rt::read_list_ios(line, lambda, itypdata, ipow) != 0)
+    fail(" Error reading Lambda, Itypdata and iPow in the integrated-intensity file: " + shown);
+  {
+    float l2 = 0;
+    int32_t t2 = 0, p2 = 0;
+    if (rt::read_list_ios(line, l2, t2, p2, polarp, polarm, ub_flag) > 0) ub_flag = 0;
+  }
+  if (itypdata < 0 || itypdata > 2 || (ipow != 0 && std::abs(ipow) != 1 && std::abs(ipow) != 2))
+    fail(" Illegal Itypdata or iPow in the integrated-intensity file: " + shown);
+  ph.Phase_Lambda(p, n) = lambda;
+  ph.itypd(p, n) = itypdata;
+  ph.INT_DATA_KIND(p, n) = itypdata;
+  ph.ipow(p, n) = ipow;
+  if (itypdata == 2) {
+    s.Polarp = std::fabs(polarp) < 1.0e-5f ? 1.0f : polarp;
+    s.Polarm = std::fabs(polarm) < 1.0e-5f ? 1.0f : polarm;
+    if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(A)", " => Header of the Flipping Ratios file:");
+  }
+  if (ub_flag == 1) {
+    for (int32_t i = 1; i <= 3; ++i)
+      if (!Next_Data_Line(line) || rt::read_list_ios(line, s.UB(i, 1), s.UB(i, 2), s.UB(i, 3)) != 0)
+        fail(" Error reading the UB matrix in the integrated-intensity file: " + shown);
+    s.UB_Given = true;
+  }
+  if (nvk != 0) {
+    int32_t file_nvk = -1;
+    if (!Next_Data_Line(line) || rt::read_list_ios(line, file_nvk) != 0 || file_nvk != nvk) {
+      WRITE_MESSAGE(" => Header: " + line);
+      fail(" Wrong number of k-vectors!! ");
+    }
+    for (int32_t v = 1; v <= nvk; ++v) Next_Data_Line(line);
+  }
+  // the block of the phase: from the top of the arrays downward, phase 1 highest
+  int32_t above = 0, profile_rows = 0;
+  for (int32_t q = 1; q < p; ++q) above += ph.NREF_SX(q, n);
+  for (int32_t q = 1; q <= Max_Phases; ++q) profile_rows += P.NREF_PHASE(q, n);
+  ph.NREF_SX(p, n) = 0;
+  ph.Nobserv(p, n) = ph.Nobs_Fund(p, n) = ph.Nobs_Sat(p, n) = 0;
+  for (auto* a : {&ph.SumF, &ph.SumF_Fund, &ph.SumF_Sat, &ph.SumF2, &ph.SumF2_Fund, &ph.SumF2_Sat, &ph.SumF2w,
+                  &ph.SumF2w_Fund, &ph.SumF2w_Sat, &ph.MeanVariance, &ph.SUM_FLIP, &ph.SUM_W_FLIP2})
+    (*a)(p, n) = 0.0f;
+  const float nsig = P.RMub(p, n), dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
+  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+  int32_t count = 0;
+  while (Next_Data_Line(line)) {
+    Observation o;
+    if (!Read_Observation(line, format, nvk != 0, o)) break;  // the first unreadable line ends the data
+    if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0) break;
+    if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
+    if (o.code < 0 || o.code > 24) fail(" Domain code outside 0..24 in the integrated-intensity file: " + line);
+    std::array<float, 3> hr{static_cast<float>(o.h(1)), static_cast<float>(o.h(2)), static_cast<float>(o.h(3))};
+    if (o.ivk >= 1)
+      for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, o.ivk, p);
+    float s2 = 0;
+    for (int32_t a = 1; a <= 3; ++a)
+      for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
+    const float stl = 0.5f * std::sqrt(std::max(s2, 0.0f));
+    if (dmin_u > 0.0f && stl > 0.0f && 0.5f / stl < dmin_u) continue;
+    if (profile_rows + above + count + 1 > max_rows)
+      fail(" Too many reflections in the integrated-intensity file: " + shown);
+    const int32_t slot = max_rows - above - count;
+    ++count;
+    int32_t word = 0;
+    if (!Pack_Irefs(o.h(1), o.h(2), o.h(3), 1, p, word)) fail(" Reflection index beyond -128..127 in file: " + shown);
+    if (itypdata == 1) {
+      // F with sigma(F) kept as F^2 with sigma(F^2)
+      o.sigma = 2.0f * std::fabs(o.g) * o.sigma;
+      o.g = o.g * std::fabs(o.g);
+    }
+    if (!(o.sigma > 0.0f) && o.code != 0) {
+      // a weight of 1/sigma^2 needs a positive sigma: such a line is kept unused
+      if (rt::is_open(Listing_Unit))
+        rt::write(Listing_Unit, "(A,3I4,A)", " -> Reflection: (", o.h(1), o.h(2), o.h(3),
+                  ") has no positive sigma (excluded)");
+      o.code = 0;
+    }
+    r.IREFS(slot, n) = word;
+    r.IHKL(slot, n) = o.ivk;
+    r.MLT(slot, n) = 1;
+    r.ICOD(slot, n) = o.code;
+    r.FOBS(slot, n) = o.g;
+    r.SIGM(slot, n) = o.sigma;
+    r.GAM(slot, n) = o.q;
+    r.CORR(slot, n) = 1.0f;
+    r.REFS(slot, 1, n) = std::abs(ipow) == 2 ? o.y : 0.0f;
+    r.REFS(slot, 4, n) = stl;
+    if (o.code == 0 || o.g < nsig * o.sigma) continue;
+    // an observed reflection that counts
+    const float w2 = (o.g / o.sigma) * (o.g / o.sigma);
+    ph.SumF2(p, n) += o.g;
+    ph.SumF2w(p, n) += w2;
+    ph.SumF(p, n) += std::sqrt(std::max(o.g, 0.0f));
+    if (o.ivk == 0) {
+      ++ph.Nobs_Fund(p, n);
+      ph.SumF2_Fund(p, n) += o.g;
+      ph.SumF2w_Fund(p, n) += w2;
+      ph.SumF_Fund(p, n) += std::sqrt(std::max(o.g, 0.0f));
+    } else {
+      ++ph.Nobs_Sat(p, n);
+      ph.SumF2_Sat(p, n) += o.g;
+      ph.SumF2w_Sat(p, n) += w2;
+      ph.SumF_Sat(p, n) += std::sqrt(std::max(o.g, 0.0f));
+    }
+    ++ph.Nobserv(p, n);
+    ph.MeanVariance(p, n) += o.sigma * o.sigma;
+    if (itypdata == 2) {
+      ph.SUM_FLIP(p, n) += std::fabs(o.g);
+      ph.SUM_W_FLIP2(p, n) += w2;
+    }
+  }
+  rt::close(Reflection_File_Unit);
+  if (count < 1) STOP_MESSAGE(" No reflections read from the integrated-intensity file: " + shown, 1);
+  ph.NREF_SX(p, n) = count;
+  float& mean = ph.MeanVariance(p, n);
+  mean = ph.Nobserv(p, n) > 0 ? mean / static_cast<float>(ph.Nobserv(p, n)) : 0.0f;
+  if (s.Iwg(n) == 1 && mean > 0.0f) {
+    ph.SumF2w(p, n) /= mean;
+    if (nvk != 0) {
+      ph.SumF2w_Fund(p, n) /= mean;
+      ph.SumF2w_Sat(p, n) /= mean;
+    }
+  }
 }
 
 }  // namespace brovenix

@@ -51,4 +51,24 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 // block, a wrong propagation-vector count and too many reflections.
 void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p);
 
+// Reads the integrated intensities (or flipping ratios) of phase p for
+// pattern n: title, format line, then (after "!" comment lines) Lambda,
+// Itypdata, iPow [polarp polarm UB_mat] and the three rows of UB when UB_mat
+// is 1, with propagation vectors their count and one line per vector, then
+// one line per observation, h k l [ivk] Gobs sigma code [y q], read free
+// format or by the file's format line, up to the end, an unreadable line or
+// 0 0 0. Observations go from the top of the arrays downward (phase 1
+// highest, the first line at the highest slot): IREFS, IHKL, ICOD (domain
+// code 0..24), FOBS, SIGM (F and sigma(F) become F^2 and sigma(F^2) for
+// Itypdata 1), GAM = q, REFS row 1 = y for powder clusters, row 4 =
+// sin(theta)/lambda; NREF_SX counts them. The header values go to
+// Phase_Lambda, itypd, INT_DATA_KIND, ipow, the polarisations and UB; the
+// sums over observed used reflections (Gobs >= RMub sigma, code not 0) to the
+// single-crystal statistics (Nobserv, SumF2, SumF, SumF2w and their
+// fundamental and satellite parts, MeanVariance as the mean variance) and,
+// for flipping ratios, SUM_FLIP and SUM_W_FLIP2. Stops the run on a file that
+// does not open or whose header cannot be read, a code outside 0..24, too
+// many or no reflections.
+void READ_INTEGRATED(int32_t n, int32_t p);
+
 }  // namespace brovenix

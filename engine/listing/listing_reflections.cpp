@@ -72,7 +72,7 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
     GEN_REFL_POWDER(p, max_rows, ph);
   } else if (std::abs(irf) == 4) {
     if (PATTERN_SETTINGS.Uni(p) == 10) Stop_Step_Not_Available("Reading the Laue data of a phase (READ_LAUE_DATA)");
-    Stop_Step_Not_Available("Reading the integrated intensities of a phase (READ_INTEGRATED)");
+    READ_INTEGRATED(p, ph);
   } else {
     STOP_MESSAGE(" Illegal IRF value ", 1);
   }

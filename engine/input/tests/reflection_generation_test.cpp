@@ -479,5 +479,122 @@ TEST_F(Reading_Test, FilesThatCannotServeStopTheRun) {
   EXPECT_FALSE(rt::is_open(15));
 }
 
+TEST_F(Reading_Test, IntegratedIntensitiesFillTheTopOfTheArraysWithTheirSums) {
+  // the layout the engine's integrated-intensity writer gives, F with sigma(F)
+  Write("job1.hkl",
+        "cubic test\n"
+        "(3i4,2f13.4,i3,4f8.4)\n"
+        "!  Lambda  Itypdata  iPow \n"
+        "  0.8400       1       0\n"
+        "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n"
+        "   1   0   0      10.0000       1.0000  1  0.9000  0.2000\n"
+        "   1   1   0       2.0000       1.0000  1\n"    // F^2 4 < 3 sigma(F^2) 12: not observed
+        "   2   0   0       5.0000       0.5000  0\n"    // code 0: not used
+        "   1   1   1       4.0000       0.2000  2\n"
+        "   0   0   0       0.0000       0.0000  0\n"
+        "   2   2   0       9.0000       1.0000  1\n");  // after the closing line
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
+  READ_INTEGRATED(1, 1);
+  auto& ph = PHASE_SETTINGS;
+  const auto& r = REFLECTION_ARRAYS;
+  const int32_t top = RUN_ARRAYS.MaxREFLX;
+  ASSERT_EQ(ph.NREF_SX(1, 1), 4);
+  EXPECT_FLOAT_EQ(ph.Phase_Lambda(1, 1), 0.84f);
+  EXPECT_EQ(ph.itypd(1, 1), 1);
+  EXPECT_EQ(ph.ipow(1, 1), 0);
+  struct Want {
+    int32_t h, k, l, code;
+    float g, sigma;
+  };
+  const Want want[] = {{1, 0, 0, 1, 100.0f, 20.0f}, {1, 1, 0, 1, 4.0f, 4.0f}, {2, 0, 0, 0, 25.0f, 5.0f},
+                       {1, 1, 1, 2, 16.0f, 1.6f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    const Want& w = want[i];
+    const int32_t slot = top - i;  // the first line at the highest slot
+    int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+    Unpack_Irefs(r.IREFS(slot, 1), h, k, l, code, phase);
+    EXPECT_EQ(h * 100 + k * 10 + l, w.h * 100 + w.k * 10 + w.l) << i;
+    EXPECT_EQ(phase, 1);
+    EXPECT_EQ(r.ICOD(slot, 1), w.code) << i;
+    EXPECT_FLOAT_EQ(r.FOBS(slot, 1), w.g) << i;
+    EXPECT_NEAR(r.SIGM(slot, 1), w.sigma, 1e-5f) << i;
+    EXPECT_NEAR(r.REFS(slot, 4, 1), 0.125f * std::sqrt(static_cast<float>(w.h * w.h + w.k * w.k + w.l * w.l)), 1e-6f);
+  }
+  EXPECT_FLOAT_EQ(r.GAM(top, 1), 0.2f);
+  // observed and used: 100 (sigma 20) and 16 (sigma 1.6)
+  EXPECT_EQ(ph.Nobserv(1, 1), 2);
+  EXPECT_EQ(ph.Nobs_Fund(1, 1), 2);
+  EXPECT_FLOAT_EQ(ph.SumF2(1, 1), 116.0f);
+  EXPECT_FLOAT_EQ(ph.SumF(1, 1), 14.0f);
+  EXPECT_NEAR(ph.SumF2w(1, 1), 25.0f + 100.0f, 1e-3f);
+  EXPECT_NEAR(ph.MeanVariance(1, 1), (400.0f + 2.56f) / 2.0f, 1e-3f);
+
+  // a second phase lies below the first; flipping ratios with polarisations,
+  // UB and a propagation vector; unit weights normalise by the mean variance
+  Phase(2, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  Write("flip.int",
+        "flipping ratios\n"
+        "(4i4,2f13.4,i3,4f8.4)\n"
+        "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n"
+        "  0.8400       2       0   0.00000   0.95000    1\n"
+        "   0.1   0.0   0.0\n   0.0   0.2   0.0\n   0.0   0.0   0.3\n"
+        "    1\n"
+        "    1   0.50000   0.00000   0.00000\n"
+        "   1   0   0   1       1.5000       0.1000  1\n"
+        "   1   1   0   0       0.5000       0.1000  1\n");
+  ph.HKL_FILE(2, 1) = rt::fit("flip.int", 512);
+  ph.Nvk(2) = 1;
+  ph.PVK(1, 1, 2) = 0.5f;
+  PHASE_PATTERN_PARAMETERS.RMub(2, 1) = 3.0f;
+  PATTERN_SETTINGS.Iwg(1) = 1;
+  READ_INTEGRATED(1, 2);
+  ASSERT_EQ(ph.NREF_SX(2, 1), 2);
+  EXPECT_EQ(r.IHKL(top - 4, 1), 1);
+  EXPECT_EQ(r.IHKL(top - 5, 1), 0);
+  EXPECT_NEAR(r.REFS(top - 4, 4, 1), 0.125f * 1.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Polarp, 1.0f);  // 0 given
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.Polarm, 0.95f);
+  EXPECT_TRUE(PATTERN_SETTINGS.UB_Given);
+  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.UB(3, 3), 0.3f);
+  EXPECT_EQ(ph.Nobs_Sat(2, 1), 1);
+  EXPECT_FLOAT_EQ(ph.SUM_FLIP(2, 1), 2.0f);
+  EXPECT_NEAR(ph.SUM_W_FLIP2(2, 1), 225.0f + 25.0f, 1e-2f);
+  EXPECT_NEAR(ph.MeanVariance(2, 1), 0.01f, 1e-7f);
+  EXPECT_NEAR(ph.SumF2w(2, 1), 250.0f / 0.01f, 1.0f);
+  EXPECT_NEAR(ph.SumF2w_Sat(2, 1), 225.0f / 0.01f, 1.0f);
+}
+
+TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
+  const auto run = [] { READ_INTEGRATED(1, 1); };
+  const auto file = [](const std::string& records) {
+    Write("job1.hkl", "t\n(3i4,2f13.4,i3)\n!  Lambda  Itypdata  iPow \n  0.8400       0       0\n" + records);
+  };
+  file("   1   0   0      10.0000       1.0000 25\n");
+  EXPECT_NE(Stop_Text(run).find("Domain code outside 0..24"), std::string::npos);
+  file("");
+  EXPECT_NE(Stop_Text(run).find(" No reflections read from the integrated-intensity file: job1.hkl"), std::string::npos);
+  Write("job1.hkl", "t\n(3i4)\n!  Lambda  Itypdata  iPow \n  0.8400       5       0\n");
+  EXPECT_NE(Stop_Text(run).find("Illegal Itypdata or iPow"), std::string::npos);
+  Write("job1.hkl", "t\n");
+  EXPECT_NE(Stop_Text(run).find("Error reading the header"), std::string::npos);
+  // indices that run together are read by the file's own format; a zero sigma leaves the line unused
+  file("-100-100   1      10.0000       0.0000  1\n");
+  {
+    Phase(1, "P 1", {40.0f, 40.0f, 40.0f, 90, 90, 90});
+    rt::ConsoleCapture console;
+    READ_INTEGRATED(1, 1);
+  }
+  const int32_t top = RUN_ARRAYS.MaxREFLX;
+  int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+  Unpack_Irefs(REFLECTION_ARRAYS.IREFS(top, 1), h, k, l, code, phase);
+  EXPECT_EQ(h, -100);
+  EXPECT_EQ(k, -100);
+  EXPECT_EQ(l, 1);
+  EXPECT_EQ(REFLECTION_ARRAYS.ICOD(top, 1), 0);
+  EXPECT_EQ(PHASE_SETTINGS.Nobserv(1, 1), 0);
+  EXPECT_FALSE(rt::is_open(15));
+}
+
 }  // namespace
 }  // namespace brovenix

@@ -271,9 +271,6 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
     const char* last_line;
   } cases[] = {
       {7, 0, 0, " =>  Illegal IRF value"},
-      {4, 0, 0,
-       " => Reading the integrated intensities of a phase (READ_INTEGRATED) is not yet available in this build of "
-       "Brovenix: the run stops here."},
       {4, 0, 10,
        " => Reading the Laue data of a phase (READ_LAUE_DATA) is not yet available in this build of Brovenix: the "
        "run stops here."},
@@ -287,11 +284,14 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
     PS.Uni(1) = c.uni;
     EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back(), c.last_line) << c.irf;
   }
-  // a phase that reads its reflections stops on a reflections file that is not there
-  PP.Irf(1, 1) = 2;
-  PS.Cry = 0;
-  PS.Uni(1) = 0;
-  EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back().rfind(" => Error opening a (hkl)-file: ", 0), 0u);
+  // phases that read their reflections or intensities stop on a file that is not there
+  for (const int32_t irf : {2, 4}) {
+    PP.Irf(1, 1) = irf;
+    PS.Cry = 0;
+    PS.Uni(1) = 0;
+    EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back().rfind(" => Error opening a (hkl)-file: ", 0), 0u)
+        << irf;
+  }
 }
 
 TEST_F(Reflection_Step_Test, OrbitalFormFactorsStopUntilTheirRoutinesExist) {
