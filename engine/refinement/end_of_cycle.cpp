@@ -1,8 +1,8 @@
 // END_OF_CYCLE (see end_of_cycle.h): the frame with its fixed order, the
 // phase headers, the atom parameters and the closing of the cycle. Blocks of
-// model kinds the engine cannot refine yet (anisotropic, rigid-body,
-// form-factor and magnetic parameters) stop the run with a message that says
-// so instead of leaving those quantities unmoved.
+// model kinds the engine cannot refine yet (magnetic parameters, modes)
+// stop the run with a message that says so instead of leaving those
+// quantities unmoved.
 #include "engine/refinement/end_of_cycle.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/background_filter.h"
+#include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/run/atom_arrays.h"
@@ -48,6 +49,8 @@ bool Phase_Is_Magnetic(int32_t p) {
   return j == 1 || j == 5 || PHASE_SETTINGS.MAGNETIC_ATOMS_FLAG(p);
 }
 
+bool Phase_Is_Rigid(int32_t p) { return std::abs(PHASE_SETTINGS.Jbt(p)) == 4; }
+
 bool Any_Pattern_Refined() {
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (PATTERN_SETTINGS.Pattern_Flag(k) != 0) return true;
@@ -68,12 +71,9 @@ int32_t Atoms_Before(int32_t p) {
 void Check_Phase_Blocks(int32_t p) {
   const auto& ph = PHASE_SETTINGS;
   const int32_t j = std::abs(ph.Jbt(p));
-  if (j == 4) Stop_Step_Not_Available("The rigid-body parameters at the end of a cycle");
   if (Phase_Is_Magnetic(p) || j == 10)
     Stop_Step_Not_Available("The magnetic parameters at the end of a cycle (MAG_WRITE)");
   if (j == 6 || j == 7) Stop_Step_Not_Available("The mode amplitudes or modulated parameters at the end of a cycle");
-  if (Phase_Has_Atoms(p) && ph.PHASE_ANISO_LEVEL(p) >= 1)
-    Stop_Step_Not_Available("The anisotropic displacement and form-factor parameters at the end of a cycle");
 }
 
 void Phase_Headers(int32_t p, bool report, bool final_flag) {
@@ -87,10 +87,16 @@ void Phase_Headers(int32_t p, bool report, bool final_flag) {
     if (Phase_Has_Atoms(p)) {
       rt::write_line(Listing_Unit, " => New parameters, shifts, and standard deviations");
       rt::write_line(Listing_Unit, "");
-      rt::write_line(Listing_Unit,
-                     std::string(" Atom        x       dx      sx       y       dy      sy       ") +
-                         "z       dz      sz       B       dB      sB" + "      occ.    docc.   socc.");
-      rt::write_line(Listing_Unit, "");
+      if (Phase_Is_Rigid(p)) {
+        rt::write_line(Listing_Unit, std::string(" Atom        x1     dx1     sx1       y2     dy2     sy2       ") +
+                                         "z3     dz3     sz3       b4     db4     sb4     o5     do5     so5");
+        rt::write_line(Listing_Unit, "          Thet7     dP7     sT7     Phi8     dP8     sP8");
+      } else {
+        rt::write_line(Listing_Unit,
+                       std::string(" Atom        x       dx      sx       y       dy      sy       ") +
+                           "z       dz      sz       B       dB      sB" + "      occ.    docc.   socc.");
+        rt::write_line(Listing_Unit, "");
+      }
     }
   }
   if (!final_flag) return;
@@ -115,9 +121,16 @@ void Phase_Headers(int32_t p, bool report, bool final_flag) {
   }
   if (Phase_Has_Atoms(p)) {
     rt::write_line(Summary_Unit, "");
-    rt::write_line(Summary_Unit, " ==> ATOM PARAMETERS:");
-    rt::write_line(Summary_Unit, "");
-    rt::write_line(Summary_Unit, "  Name      x     sx       y     sy       z      sz      B   sB   occ. socc.  Mult");
+    if (Phase_Is_Rigid(p)) {
+      rt::write_line(Summary_Unit, "   ==> ATOM PARAMETERS (Rigid Body description) :");
+      rt::write_line(Summary_Unit, "");
+      rt::write_line(Summary_Unit, "  Name      x1      sx1     y2    sy2      z3    sz3     b4  sb4    o5   so5   Mult");
+      rt::write_line(Summary_Unit, "            Thet7   sT7    Phi8   sP8");
+    } else {
+      rt::write_line(Summary_Unit, " ==> ATOM PARAMETERS:");
+      rt::write_line(Summary_Unit, "");
+      rt::write_line(Summary_Unit, "  Name      x     sx       y     sy       z      sz      B   sB   occ. socc.  Mult");
+    }
   }
 }
 
@@ -127,6 +140,26 @@ void Set_Listing_Factors(int32_t p) {
   f = {1.0f, 1.0f, 1.0f, 1.0f};
   const int32_t axis = PHASE_SETTINGS.LAYER_AXIS(p);
   if (axis >= 1 && axis <= 3) f[static_cast<size_t>(axis - 1)] = PHASE_SETTINGS.PHASE_CELL(p).Lengths(axis);
+}
+
+// The orientation angles (slots 7 and 8) of a rigid-body atom, in degrees
+// when the atom holds them in radians (DEG 1 or more).
+void Rigid_Angle_Lines(int32_t i, bool report, bool final_flag) {
+  const auto& a = ATOM_ARRAYS;
+  const auto& st = REFINEMENT_CYCLE_STATE;
+  const bool degrees = a.Vek(i) >= 1;
+  const double k = degrees ? 57.29577951308232 : 1.0;
+  if (report) {
+    std::vector<double> v;
+    for (int32_t s : {7, 8}) v.insert(v.end(), {a.ATOM_PAR(i, s) * k, st.WORK_SHIFT(s) * k, st.WORK_SIGMA(s) * k});
+    rt::write(Listing_Unit, degrees ? "(1X,8X,2(3F8.3,1X))" : "(1X,8X,2(3F8.5,1X))", v);
+  }
+  if (final_flag) {
+    const double ks = degrees ? 57295.77951308232 : 100000.0;
+    rt::write(Summary_Unit, degrees ? "(8X,2(F8.3,'(',I4,') '))" : "(8X,2(F8.5,'(',I4,') '))", a.ATOM_PAR(i, 7) * k,
+              Truncated(static_cast<float>(st.WORK_SIGMA(7) * ks)), a.ATOM_PAR(i, 8) * k,
+              Truncated(static_cast<float>(st.WORK_SIGMA(8) * ks)));
+  }
 }
 
 // Positions, isotropic displacement and occupancy of the atoms of phase p.
@@ -144,8 +177,7 @@ void Update_Atoms(int32_t p, bool report, bool final_flag) {
     const int32_t i = offset + n;
     for (int32_t s = 1; s <= slots; ++s) {
       float sigma = 0.0f, shift = 0.0f;
-      Apply_Refined_Shift(a.ATOM_PAR(i, s), a.ATOM_NUM(i, s), a.ATOM_PAR_MULT(i, s), PATTERN_SETTINGS.R_at, sigma,
-                          shift);
+      Move_Atom_Slot(i, s, PATTERN_SETTINGS.R_at, sigma, shift);
       // A sigma of 1 or more is meaningless for these quantities; the
       // listings show it as 1.00000 (SVALX keeps the true value).
       if (sigma >= 1.0f) sigma = 0.9999989867f;
@@ -175,6 +207,7 @@ void Update_Atoms(int32_t p, bool report, bool final_flag) {
                 Truncated(1000.0f * st.WORK_SIGMA(4)), a.ATOM_PAR(i, 5), Truncated(1000.0f * st.WORK_SIGMA(5)),
                 a.SITE_MULT(i));
     }
+    if (Phase_Is_Rigid(p) && slots == 8) Rigid_Angle_Lines(i, report, final_flag && atoms);
   }
 }
 
@@ -246,6 +279,7 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
   for (int32_t k = 1; k <= npatt; ++k)
     if (s.Pattern_Flag(k) != 0 && s.Iwg(k) == 1) st.METHOD_LABEL(k) = "M.L.";
   Begin_Shift_Records();
+  Begin_Atom_Slot_Marks();
 
   const bool final_flag = cycle == s.NCY || end_code == 123;
   const bool report = final_flag || s.Sho == 0;
@@ -281,6 +315,8 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
     st.Last_Phase_Has_Atoms = Phase_Has_Atoms(p);
     Phase_Headers(p, report, final_flag);
     Update_Atoms(p, report, final_flag);
+    UPDATE_ANISO_PARAMETERS(p, Atoms_Before(p), report, final_flag);
+    UPDATE_FORM_FACTOR_PARAMETERS(p, Atoms_Before(p), report, final_flag);
     for (int32_t k = 1; k <= npatt; ++k)
       if (Contributes(p, k)) UPDATE_PROFILE_PARAMETERS(k, p, report, final_flag);
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/array.h"
 
@@ -40,6 +41,11 @@ struct REFINEMENT_CYCLE_STATE_Type {
   // Listing factors x, y, z, B of the phase whose atoms are listed: 1, or
   // the cell length along a layering axis.
   std::array<float, 4> LISTING_FACTORS{1.0f, 1.0f, 1.0f, 1.0f};
+  // Atom slots already moved in this end of cycle (80 per atom, atoms in
+  // store order). A slot covered by two blocks (the betas of a phase with
+  // form-factor atoms) moves in the first and is only listed by the second,
+  // so every refined quantity moves once per cycle.
+  std::vector<std::array<bool, 80>> ATOM_SLOT_MOVED;
   // The last phase handled by the end of cycle has atoms (not profile matching).
   bool Last_Phase_Has_Atoms = false;
 

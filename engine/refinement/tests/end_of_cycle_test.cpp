@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/refinement/u_eigen_analysis.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -342,6 +344,217 @@ TEST_F(End_Of_Cycle_Test, LinearRestraintReportShowsTheEquationWithPreviousValue
   const auto sum = Lines(Summary_Unit);
   EXPECT_TRUE(Contains(sum, "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    8.00    "));
   EXPECT_FALSE(Contains(sum, "    - Equation# 1"));
+}
+
+
+// Atom slots beyond positions and occupancy: betas, rigid-body and
+// form-factor parameters.
+class Atom_Slot_Blocks_Test : public End_Of_Cycle_Test {
+ protected:
+  void SetUp() override {
+    End_Of_Cycle_Test::SetUp();
+    U_EIGEN_ANALYSIS_CALLS.clear();
+    PATTERN_SETTINGS.R_at = 0.75f;
+    PATTERN_SETTINGS.R_an = 0.5f;
+    PATTERN_SETTINGS.NCY = 10;
+    PATTERN_SETTINGS.Sho = 1;
+  }
+  void TearDown() override {
+    U_EIGEN_ANALYSIS_CALLS.clear();
+    End_Of_Cycle_Test::TearDown();
+  }
+  static void Atom(int32_t i, const char* label, int32_t n_t, const char* species = "FE  ") {
+    ATOM_ARRAYS.ATOM_LABEL(i) = label;
+    ATOM_ARRAYS.Typ(i) = species;
+    ATOM_ARRAYS.N_t(i) = n_t;
+  }
+  static void Code(int32_t i, int32_t s, int32_t n, float m) {
+    ATOM_ARRAYS.ATOM_NUM(i, s) = n;
+    ATOM_ARRAYS.ATOM_PAR_MULT(i, s) = m;
+    RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, n);
+  }
+  static void Phase(int32_t jbt, int32_t level, int32_t nat) {
+    PHASE_SETTINGS.Jbt(Ph) = jbt;
+    PHASE_SETTINGS.PHASE_ANISO_LEVEL(Ph) = level;
+    PHASE_SETTINGS.Nat(Ph) = nat;
+  }
+};
+
+TEST_F(Atom_Slot_Blocks_Test, EveryRefinedSlotMovesOncePerCycle) {
+  // With RJAC = I and VX = e_n, one end of cycle moves each slot carrying n
+  // by R x m (R_at for slots 1-8, R_an beyond) and every other slot not at
+  // all, whichever blocks cover the slot.
+  struct Slot {
+    int32_t atom, slot, n;
+    float m;
+  };
+  struct Case {
+    const char* name;
+    int32_t jbt, level;
+    std::vector<std::pair<int32_t, const char*>> atoms;  // N_t, species
+    std::vector<int32_t> deg, kind;
+    std::vector<Slot> codes;
+  };
+  const std::vector<Case> cases = {
+      {"level 1", 0, 1, {{2, "FE  "}, {0, "O   "}}, {}, {},
+       {{1, 1, 1, 1}, {1, 13, 2, 1}, {1, 16, 3, 1}, {2, 13, 2, -1}, {2, 18, 4, 0.5f}}},
+      {"level 3", 0, 3, {{4, "FE  "}, {5, "CO  "}, {4, "MULT"}}, {}, {},
+       {{1, 13, 1, 1}, {1, 19, 2, 1}, {2, 14, 3, 1}, {2, 18, 1, -1}, {3, 19, 4, 1}, {3, 21, 4, 1},
+        {3, 40, 5, 1}, {3, 80, 6, 2}, {1, 4, 7, 1}}},
+      {"rigid level 3", 4, 3, {{4, "FE  "}, {2, "O   "}, {0, "C   "}, {4, "N   "}}, {0, 1, 1, 0}, {0, 1, 2, 3},
+       {{1, 9, 1, 1}, {1, 13, 2, 1}, {1, 15, 3, 1}, {2, 10, 4, 1}, {2, 19, 5, 1}, {3, 14, 2, 1},
+        {4, 13, 6, 1}, {4, 20, 7, 1}, {1, 7, 8, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ATOM_ARRAYS.reset();
+    Phase(c.jbt, c.level, static_cast<int32_t>(c.atoms.size()));
+    for (size_t k = 0; k < c.atoms.size(); ++k) {
+      const auto i = static_cast<int32_t>(k + 1);
+      Atom(i, "A", c.atoms[k].first, c.atoms[k].second);
+      if (k < c.deg.size()) ATOM_ARRAYS.Vek(i) = c.deg[k], ATOM_ARRAYS.Mag(i) = c.kind[k];
+    }
+    int32_t top = 0;
+    for (const Slot& s : c.codes) Code(s.atom, s.slot, s.n, s.m), top = std::max(top, s.n);
+    for (int32_t n = 1; n <= top; ++n) {
+      SCOPED_TRACE(n);
+      for (int32_t j = 1; j <= top; ++j) Solution(j, j == n ? 1.0f : 0.0f, 1.0f);
+      for (int32_t i = 1; i <= 4; ++i)
+        for (int32_t s = 1; s <= 80; ++s) ATOM_ARRAYS.ATOM_PAR(i, s) = 0.0f;
+      END_OF_CYCLE(1, 0);
+      // The expected change of every slot: a slot whose (n, m) appear in
+      // the table moves by R x m when its n is the driven one.
+      for (int32_t i = 1; i <= static_cast<int32_t>(c.atoms.size()); ++i)
+        for (int32_t s = 1; s <= 80; ++s) {
+          float expected = 0.0f;
+          for (const Slot& q : c.codes)
+            if (q.atom == i && q.slot == s && q.n == n) expected = (s <= 8 ? 0.75f : 0.5f) * q.m;
+          // An N_t 2 atom of a rigid-body phase has no form-factor slots.
+          if (c.jbt == 4 && s >= 16 && ATOM_ARRAYS.N_t(i) < 4) expected = 0.0f;
+          EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(i, s), expected) << "atom " << i << " slot " << s;
+        }
+    }
+  }
+}
+
+TEST_F(Atom_Slot_Blocks_Test, CrazyFormFactorShiftIsHeld) {
+  // Shifts of exactly 10 pass; 10.0001 trips the guard: value kept,
+  // recorded shift and sigma 0, the warnings once per tripping slot.
+  PATTERN_SETTINGS.R_an = 1.0f;
+  Phase(0, 3, 1);
+  Atom(1, "Fe1", 4);
+  ATOM_ARRAYS.ATOM_PAR(1, 19) = ATOM_ARRAYS.ATOM_PAR(1, 20) = ATOM_ARRAYS.ATOM_PAR(1, 21) = 1.0f;
+  Code(1, 19, 1, 1);
+  Code(1, 20, 2, 1);
+  Code(1, 21, 3, -1);
+  Solution(1, 10.0f, 0.25f);
+  Solution(2, 10.0001f, 0.25f);
+  Solution(3, 10.0001f, 0.25f);
+  END_OF_CYCLE(1, 0);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 19), 11.0f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 20), 1.0f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 21), 1.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(1), 10.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.SVALX(1), 0.5f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VALX(2), 1.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(2), 0.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.SVALX(2), 0.0f);
+  // The report is off (Sho 1, intermediate cycle) but the warnings appear,
+  // once for each of the two slots that tripped.
+  const auto out = Lines(Listing_Unit);
+  const std::vector<std::string> warning = {
+      "", " ----> Warning! Some form-factor parameter is undergoing a crazy variation!",
+      "       Program is fixing such parameter to its previous value (s.d. unreliable)"};
+  std::vector<std::string> expected;
+  for (int k = 0; k < 2; ++k) expected.insert(expected.end(), warning.begin(), warning.end());
+  EXPECT_EQ(out, expected);
+  const auto log = Lines(Log_Unit);
+  auto count = [&](const std::string& text) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count(" Warning! A form-factor parameter is undergoing a crazy variation!"), 2);
+  EXPECT_EQ(count(" Program is fixing such parameter to its previous value!"), 2);
+}
+
+TEST_F(Atom_Slot_Blocks_Test, BetaRigidBodyAndMomentLines) {
+  // Golden lines checked against gfortran with the same formats.
+  PATTERN_SETTINGS.R_an = 1.0f;
+  PATTERN_SETTINGS.NCY = 1;
+  auto& a = ATOM_ARRAYS;
+  // Betas: beta11 refined with sigma 2.0E-4.
+  Phase(0, 1, 2);
+  Atom(1, "Fe1", 2);
+  Atom(2, "O1", 0);
+  const float betas[6] = {0.0021f, 0.0032f, 0.0043f, 0.0001f, -0.0002f, 0.0f};
+  for (int32_t s = 13; s <= 18; ++s) a.ATOM_PAR(1, s) = betas[s - 13];
+  a.ATOM_PAR(2, 13) = 0.001f;
+  Code(1, 13, 1, 1);
+  Solution(1, 0.0001f, 4.0e-8f);
+  END_OF_CYCLE(1, 0);
+  auto out = Lines(Listing_Unit);
+  auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(out, " Atom         B11      DB11      SB11       B22      DB22      SB22       B33      DB33"
+                            "      SB33"));
+  EXPECT_TRUE(Contains(out, " Fe1     0.002200  0.000100  0.000200  0.003200  0.000000  0.000000  0.004300  0.000000"
+                            "  0.000000"));
+  EXPECT_TRUE(Contains(out, "         0.000100  0.000000  0.000000 -0.000200  0.000000  0.000000  0.000000  0.000000"
+                            "  0.000000"));
+  EXPECT_TRUE(Contains(sum, " =>   Anisotropic Betas*1E04"));
+  EXPECT_TRUE(Contains(sum, " Fe1        22.0    32.0    43.0     1.0    -2.0     0.0"));
+  EXPECT_TRUE(Contains(sum, "             2.0     0.0     0.0     0.0     0.0     0.0"));
+  // Every listed atom reaches the eigen analysis, in atom order, the
+  // isotropic one too.
+  ASSERT_EQ(U_EIGEN_ANALYSIS_CALLS.size(), 2u);
+  EXPECT_EQ(U_EIGEN_ANALYSIS_CALLS[0].phase, Ph);
+  EXPECT_NEAR(U_EIGEN_ANALYSIS_CALLS[0].betas[0], 22.0f, 1e-3f);
+  EXPECT_NEAR(U_EIGEN_ANALYSIS_CALLS[0].betas[4], -2.0f, 1e-4f);
+  EXPECT_NEAR(U_EIGEN_ANALYSIS_CALLS[1].betas[0], 10.0f, 1e-4f);
+
+  // Rigid body, cylindrical coordinates held in radians (KIND 2, DEG 1):
+  // rho and z as stored, phi and CHI in degrees.
+  std::filesystem::remove("job" + std::to_string(Listing_Unit));
+  for (int unit : {Listing_Unit, Summary_Unit})
+    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  ATOM_ARRAYS.reset();
+  Phase(4, 1, 1);
+  Atom(1, "C1", 0);
+  a.Vek(1) = 1;
+  a.Mag(1) = 2;
+  const float rb[7] = {1.5f, 0.5236f, 0.75f, 0.1f, 0.2f, 0.3f, 1.0472f};
+  for (int32_t s = 9; s <= 15; ++s) a.ATOM_PAR(1, s) = rb[s - 9];
+  Code(1, 10, 1, 1);
+  Solution(1, 0.01f, 1.0e-4f);
+  END_OF_CYCLE(1, 0);
+  out = Lines(Listing_Unit);
+  sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(out, " C1      1.500000  0.000000  0.000000    30.573     0.573     0.573     0.750     0.000"
+                            "     0.000"));
+  EXPECT_TRUE(Contains(out, "         0.100000  0.000000  0.000000  0.200000  0.000000  0.000000  0.300000  0.000000"
+                            "  0.000000"));
+  EXPECT_TRUE(Contains(out, "           60.000     0.000     0.000"));
+  EXPECT_TRUE(Contains(sum, " =>  Rigid Body parameters (internal coordinates, Xo,Yo,Zo and CHI_RGB):"));
+  EXPECT_TRUE(Contains(sum, " C1       1.50000   0.00000    30.573     0.573     0.750     0.000"));
+  EXPECT_TRUE(Contains(sum, "          0.10000   0.00000   0.20000   0.00000   0.30000   0.00000    60.000     0.000"));
+  EXPECT_TRUE(Contains(sum, "   ==> ATOM PARAMETERS (Rigid Body description) :"));
+
+  // A "MULT" atom whose slot 19 and 21 sigmas are 0.01 and 0.02.
+  for (int unit : {Listing_Unit, Summary_Unit})
+    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  ATOM_ARRAYS.reset();
+  Phase(0, 3, 1);
+  Atom(1, "Ni1", 4, "MULT");
+  a.ATOM_PAR(1, 19) = 1.2f;
+  a.ATOM_PAR(1, 21) = 0.8f;
+  Code(1, 19, 1, 1);
+  Code(1, 21, 2, 1);
+  Solution(1, 0.0f, 1.0e-4f);
+  Solution(2, 0.0f, 4.0e-4f);
+  END_OF_CYCLE(1, 0);
+  const std::string moment = "        Magnetic Moment:     2.0000 (+/-     0.0300) Bohr magnetons";
+  EXPECT_TRUE(Contains(Lines(Listing_Unit), moment));
+  EXPECT_TRUE(Contains(Lines(Summary_Unit), moment));
+  EXPECT_TRUE(Contains(Lines(Summary_Unit), " =>Form-Factor Parameters and ADPs:"));
 }
 
 }  // namespace
