@@ -33,6 +33,7 @@
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
+#include "suite/crandel/instruments/hp34401a.h"
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_zones.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
@@ -127,6 +128,7 @@ class CrandelBench {
     Eurotherm.reset();
     ResetLakeShores();
     LakeZones.reset();
+    HP34401A.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
