@@ -16,7 +16,9 @@
 #include "suite/selvane/bvs_listings.h"
 #include "suite/selvane/cell_commands.h"
 #include "suite/selvane/distance_listings.h"
+#include "suite/selvane/ewald_dlg.h"
 #include "suite/selvane/fit_parameters.h"
+#include "suite/selvane/hkl_dlg.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/selvane/space_group_commands.h"
@@ -207,6 +209,7 @@ void TForm1::BuildMenus() {
       Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
       Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
+      Row(1, "mihkl1", "F(hkl)"),
       Row(1, "miPicture1", "Picture"),
       Row(1, "miListSuperGroups1", "List SuperGroups"),
       Row(1, "miListSubGroupsForSG1", "List SubGroups for SG"),
@@ -378,6 +381,9 @@ void TForm1::ConnectCommands() {
       view.EnableMainCommands(true);
     });
   OnStructure("miEq1", [&view] { ExchangeFirstEqPosition(view); });
+  OnStructure("mihkl1", [] {
+    if (SelvaneHooks.ShowHklDialog) SelvaneHooks.ShowHklDialog();
+  });
   for (const char* name : {"miPicture1", "ToolButton8"})
     OnStructure(name, [] {
       if (!PictDlgInstance) return;
@@ -740,6 +746,15 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TForm1 form;
   ui::TListDlg listDlg;  // answers the atom and element choices of the listings
   TPictDlg pictDlg;      // the structure picture, redrawn after every change once drawn
+  TEwaldDlg ewaldDlg;
+  THklDlg hklDlg;
+  hklDlg.Ewald = &ewaldDlg;
+  ewaldDlg.ChangeVolume = [&form] { ChangeCellVolume(form); };
+  SelvaneHooks.ShowHklDialog = [&hklDlg] {
+    hklDlg.SetCaption(FormatText("F(hkl) - %s", FileNameOnly(vzdp[0].FileName.str())));
+    hklDlg.show();
+    hklDlg.FormShow();
+  };
   ui::TAboutUBox about;
   form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };

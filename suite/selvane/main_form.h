@@ -38,6 +38,7 @@ struct TSelvaneHooks {
   // The structure fit dialog, opened with the structure's title once the
   // parameter table is built.
   std::function<void(const std::string& title)> OpenFitDialog;
+  std::function<void()> ShowHklDialog;  // "F(hkl)"
   void reset() { *this = TSelvaneHooks(); }
 };
 inline TSelvaneHooks SelvaneHooks;

@@ -131,6 +131,29 @@ void CalcReflection(const Vec3& hkl, int kind, std::vector<std::string>* listing
   st.Grid.assign(1, {});
 }
 
+std::vector<std::string> SingleReflectionListing(const std::array<Vec3, 5>& triples, int kind) {
+  const tvzd& v = vzdp[0];
+  const Mat3& Bmat = v.FracMatrix;
+  std::vector<std::string> lines;
+  if (std::fabs(Determinant3(Bmat)) < 1e-10) return lines;
+  std::array<Vec3, 5> G{};
+  for (size_t p = 0; p < 5; ++p) {
+    G[p] = MatVec3(Bmat, triples[p]);
+    std::string components;
+    for (double x : G[p]) components += FormatText(" %10.6f", x);
+    lines.push_back(FormatText("%s: %s  (d=%9.6f)", IndexText(triples[p]), components, DSpacing(v, triples[p])));
+  }
+  const double d0 = DSpacing(v, triples[0]);
+  const double theta0 = (d0 > 0 ? DToTwoTheta(HklLambda(), d0) : 0) / 2;
+  for (size_t p = 1; p < 5; ++p) {
+    const double angle = VectorAngle(Vec3{}, G[0], G[p]);
+    lines.push_back(FormatText("Angle(%s,%s): %9.3f (%8.3f %8.3f)", IndexText(triples[0]), IndexText(triples[p]), angle,
+                               theta0 - angle, theta0 + angle));
+  }
+  CalcReflection(triples[0], kind, &lines);
+  return lines;
+}
+
 int HklTableSize(int H, int K, int L) { return (2 * H + 1) * (2 * K + 1) * (L + 1) - 1; }
 
 namespace {

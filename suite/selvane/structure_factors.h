@@ -57,6 +57,10 @@ std::string HklAnodeSymbol();
 // One reflection into the next table row; with a listing its lines (and the
 // table is emptied afterwards, as the single-reflection mode does).
 void CalcReflection(const Vec3& hkl, int kind, std::vector<std::string>* listing);
+// The single-reflection listing of the five index triples hkl0, hkl1, a*,
+// b*, c*: their reciprocal vectors (Bmat = FracMatrix) and d, the angles of
+// hkl0 with the others, then the reflection hkl0. Empty when |det Bmat| < 1e-10.
+std::vector<std::string> SingleReflectionListing(const std::array<Vec3, 5>& triples, int kind);
 // (2H + 1)(2K + 1)(L + 1) - 1.
 int HklTableSize(int H, int K, int L);
 // The table of h = H..-H, k = K..-K, l = L..0 without 000, sorted by the

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 
 #include "suite/common/konstant.h"
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/ewald_dlg.h"
+#include "suite/selvane/hkl_dlg.h"
 #include "suite/selvane/structure_factors.h"
 #include "suite/selvane/tests/listing_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -102,6 +104,44 @@ TEST_F(Ewald, ReflectionsMetAndSpotSize) {
     EXPECT_DOUBLE_EQ(dlg->Tolerance(), size / 500.0);
     EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesSpots)->Pointer().HorizSize, size);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class HklWindow : public Ewald {};
+
+TEST_F(HklWindow, ListingTableAndFiles) {
+  THklDlg hkl;
+  hkl.Ewald = dlg.get();
+  hkl.FormShow();
+  const std::vector<std::string> listing = hkl.Memo1->Lines.All();
+  ASSERT_GE(listing.size(), 9u);
+  EXPECT_EQ(listing[0], "110:    0.200000   0.200000   0.000000  (d= 3.535534)");
+  EXPECT_EQ(listing[5].substr(0, 20), "Angle(110,100):    4");
+  EXPECT_EQ(hkl.lbLamAn->text().toStdString(), "lambda = 1.54051");
+  EXPECT_EQ(hkl.Label1->text().toStdString(), " n(hkl): 1182 ");
+  for (ui::TSpinEdit* s : {hkl.SpinEdith, hkl.SpinEditk, hkl.SpinEditl}) s->SetValue(1);
+  hkl.FormFactor[3]->setChecked(true);
+  hkl.Fhkl();
+  EXPECT_FALSE(hkl.Memo1->isVisible());
+  EXPECT_EQ(HklState.ReflStage, 0);
+  EXPECT_EQ(hkl.btnFhklred->text().toStdString(), "Fhkl-red(0)");
+  // "Save Tab" and "Save Uxp" through the save dialog.
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  FileDialogResult tab, uxp;
+  tab.files = {(root / "fhkl.txt").string()};
+  uxp.files = {(root / "fhkl.uxp").string()};
+  prompter.files = {{true, tab}, {true, uxp}};
+  hkl.SaveTab();
+  const std::vector<std::string> lines = morvelan::test::ReadLines((root / "fhkl.txt").string());
+  ASSERT_EQ(lines.size(), static_cast<size_t>(HklState.ReflCount) + 1);
+  EXPECT_EQ(lines[0], "h\tk\tl\tmult\td(hkl)\tI(hkl)\tI(Fe1 )\t2th\tLp\t\t");
+  hkl.SaveUxp();
+  EXPECT_EQ(hkl.lbProgress->text().toStdString(), "Saved as " + uxp.files[0]);
+  EXPECT_TRUE(std::filesystem::exists(uxp.files[0]));
 }
 
 }  // namespace

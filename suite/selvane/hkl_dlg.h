@@ -1,0 +1,46 @@
+// The structure-factor window THklDlg: the five index triples and the
+// single-reflection listing, the hkl table of a box of indices with its
+// reduction stages, its outputs as a reference pattern or a tab-separated
+// text, the anode and form-factor choices, and the Ewald construction.
+#pragma once
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+#include "suite/selvane/ewald_dlg.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
+
+namespace morvelan::selvane {
+
+class THklDlg : public ui::TForm {
+  Q_OBJECT
+public:
+  explicit THklDlg(QWidget* parent = nullptr);
+
+  ui::TStringGrid* StringGridhkl;
+  std::array<QRadioButton*, 4> FormFactor{};  // X-ray, Neutron, Z, 1
+  ui::TSpinEdit *SpinEdith, *SpinEditk, *SpinEditl;
+  QPushButton *btnCalc1hkl, *btnFhkl, *btnFhklcalc, *btnFhklred, *btnSaveUxp, *btnSaveTab, *btnEwald;
+  QLabel *Label1, *lbProgress, *lbLamAn;
+  ui::TMemo* Memo1;
+  ui::TStringGrid* sgFhkl;
+  QComboBox *ComboBoxAnoda, *ComboBox1;
+  TEwaldDlg* Ewald = nullptr;  // the Ewald window the "Ewald" button fills
+
+  int Kind() const;
+  void FormShow();
+  void Calc1hkl();
+  void FhklCalc();
+  void FhklRed();
+  void Fhkl();
+  void SaveUxp();
+  void SaveTab();
+  void UpdateEstimate();
+  void ShowTable();
+  void SetListingMode(bool on);
+};
+
+}  // namespace morvelan::selvane
