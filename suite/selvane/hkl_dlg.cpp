@@ -27,6 +27,18 @@ ui::TSpinEdit* IndexSpin(QWidget* parent, const char* name) {
   return s;
 }
 
+// The save dialog for the structure's file name with the extension; empty
+// when cancelled.
+std::string AskSaveName(const std::string& ext, const std::string& filter) {
+  FileDialogRequest request;
+  request.fileName = ChangeFileExt(vzdp[0].FileName.str(), "." + ext);
+  request.defaultExt = ext;
+  request.filter = filter;
+  FileDialogResult result;
+  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return {};
+  return result.files.front();
+}
+
 }  // namespace
 
 THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
@@ -200,28 +212,20 @@ void THklDlg::Fhkl() {
 
 void THklDlg::SaveUxp() {
   if (HklState.ReflCount <= 0) return;
-  FileDialogRequest request;
-  request.fileName = ChangeFileExt(vzdp[0].FileName.str(), ".uxp");
-  request.defaultExt = "uxp";
-  request.filter = "UXP files|*.uxp|All files|*.*|";
-  FileDialogResult result;
-  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return;
+  const std::string name = AskSaveName("uxp", "UXP files|*.uxp|All files|*.*|");
+  if (name.empty()) return;
   FillWorkPntFromTable();
-  SaveUxpPattern(result.files.front(), HklLambda());
-  lbProgress->setText(Q(FormatText("Saved as %s", result.files.front())));
+  SaveUxpPattern(name, HklLambda());
+  lbProgress->setText(Q(FormatText("Saved as %s", name)));
 }
 
 void THklDlg::SaveTab() {
   if (HklState.ReflCount <= 0) return;
-  FileDialogRequest request;
-  request.fileName = ChangeFileExt(vzdp[0].FileName.str(), ".txt");
-  request.defaultExt = "txt";
-  request.filter = "TXT files|*.txt|All files|*.*|";
-  FileDialogResult result;
-  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return;
+  const std::string name = AskSaveName("txt", "TXT files|*.txt|All files|*.*|");
+  if (name.empty()) return;
   std::string text;
   for (const std::string& line : ReflTabLines()) text += line + "\r\n";
-  SaveWholeFile(result.files.front(), text);
+  SaveWholeFile(name, text);
 }
 
 }  // namespace morvelan::selvane
