@@ -16,8 +16,10 @@ namespace morvelan::tarvello {
 // The ranges of the last merged measurement, as the ranges window shows them.
 struct RangesListType {
   std::string Caption;                          // "Ranges - <name>"
+  std::string FileName;                         // cell (0, 0): the last range file read, no folder or extension
   std::vector<std::array<std::string, 5>> Rows;  // per range: "%2.1fs %3.2fkW", first, last 2theta
   int GridRows = 0;                              // ranges + 2
+  bool Shown = false;                            // the ranges window is shown ("Show Ranges" / "Hide Ranges")
   void reset() { *this = RangesListType(); }
 };
 inline RangesListType RangesList;

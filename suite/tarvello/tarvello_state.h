@@ -136,6 +136,8 @@ struct TarvelloOps {
   std::function<void(const std::string&, int)> ProgressStart;
   std::function<void()> ProgressStep;
   std::function<void()> ProgressEnd;
+  // The ranges window shows the ranges list again.
+  std::function<void()> RangesChanged;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).

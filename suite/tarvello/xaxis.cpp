@@ -2,6 +2,7 @@
 #include "suite/tarvello/xaxis.h"
 
 #include "suite/tarvello/intensity.h"
+#include "suite/tarvello/ranges.h"
 #include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/zoom.h"
 #include "suite/tarvello/settings.h"
@@ -344,6 +345,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillZoomOps(ops);
   FillGrafKeysOps(ops);
   FillIntensityOps(ops);
+  FillRangesOps(ops);
 }
 
 }  // namespace morvelan::tarvello

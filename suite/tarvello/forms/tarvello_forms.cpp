@@ -1,6 +1,7 @@
 // The windows Tarvello creates at start, in their order.
 #include "suite/tarvello/forms/tarvello_forms.h"
 
+#include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
@@ -40,7 +41,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
       {"TFitDlg1", {}},
       {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
-      {"TDlgRanges", {}},
+      {"TDlgRanges", [] { return static_cast<QWidget*>(&DlgRanges()); }},
       {"TNormXDlg", [] { return static_cast<QWidget*>(&NormXDlg()); }},
       {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
       {"TFindPDFDlg", {}},
@@ -87,6 +88,7 @@ void DestroyTarvelloForms() {
   DestroyNormXDlg();
   DestroySmoothDlg();
   DestroySpikesDlg();
+  DestroyDlgRanges();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

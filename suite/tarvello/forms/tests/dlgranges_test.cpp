@@ -1,0 +1,60 @@
+// The ranges window over the ranges list.
+#include <gtest/gtest.h>
+
+#include "forms_fixture.h"
+#include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/forms/dlgranges.h"
+#include "suite/tarvello/ranges.h"
+#include "suite/tarvello/zoom.h"
+
+namespace tarvello_forms_test {
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+
+class RangesDialogTest : public FormsFixture {
+protected:
+  void TearDown() override {
+    RangesList.reset();
+    FormsFixture::TearDown();
+  }
+};
+
+TEST_F(RangesDialogTest, GridFollowsTheList) {
+  RangesList.reset();
+  forms::TDlgRanges& d = forms::DlgRanges();
+  EXPECT_TRUE(d.StayOnTop());
+  EXPECT_EQ(d.minimumSize(), QSize(410, 200));
+  ui::TStringGrid& g = *d.RangesStringGrid1;
+  EXPECT_EQ(g.RowCount(), 2);  // "No ranges": the header and the empty row
+  EXPECT_EQ(g.Cell(1, 0), "2t,low");
+  EXPECT_EQ(g.Cell(4, 0), "2t,grav");
+  std::vector<std::pair<std::string, bool>> buttons;
+  Tarvello.Ops.ToolButtonDown = [&](const std::string& b, bool down) { buttons.push_back({b, down}); };
+  d.Ukaz();
+  EXPECT_TRUE(RangesList.Shown);
+  SetXRange(20, 30);
+  d.AddClick();
+  EXPECT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.Cell(1, 1), "20.000");
+  EXPECT_EQ(g.Cell(1, 2), "");
+  // A typed cell reaches the list; "Zoom" of a text that is no number names it.
+  g.SetRow(1);
+  g.SetCell(1, 1, "2x.5");
+  g.OnSetEditText(1, 1);
+  EXPECT_EQ(RangesList.Rows[0][1], "2x.5");
+  EXPECT_FALSE(RangeZoom(1));
+  EXPECT_NE(PendingMessages().at(0).find("2x.5"), std::string::npos);
+  ClearMessages();
+  d.ReplaceClick();
+  EXPECT_EQ(g.Cell(1, 1), "20.000");
+  d.DelClick();
+  EXPECT_EQ(g.RowCount(), 2);
+  d.close();
+  EXPECT_FALSE(RangesList.Shown);
+  EXPECT_EQ(buttons, (std::vector<std::pair<std::string, bool>>{{"R", true}, {"R", false}}));
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
