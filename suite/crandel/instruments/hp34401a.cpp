@@ -8,6 +8,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/cell_model.h"
+#include "suite/crandel/instruments/reading_average.h"
 
 namespace crandel {
 
@@ -32,44 +33,15 @@ bool HP34401AReadVolts(double& mean, double& deviation, double& time) {
   HP34401ASend("READ?");
   mean = deviation = 0;
   std::string reply;
-  double sum = 0, squares = 0;
-  int n = 0;
   const bool read = HP34401ARead(reply);
-  if (read) {
-    std::string rest = morvelan::DelBlanks(reply), field;
-    while (!rest.empty()) {
-      morvelan::CutHead(rest, field, ',');
-      double v = 0;
-      // Only whole readings: a shortened field is no reading.
-      if (field.size() == 15 && morvelan::StrToRealOk(field, v)) {
-        sum += v;
-        squares += v * v;
-        ++n;
-      }
-    }
-  }
+  // Only whole readings (15 characters): a shortened field is no reading.
+  const ReadingAverage a = AverageReply(read ? morvelan::DelBlanks(reply) : std::string(), 100,
+                                        [](const std::string& field) { return field.size() == 15; });
   time = HP34401A.Access.ReplyTime;
-  const bool ok = n > 0 && n * 100.0 > std::fabs(sum);
-  double m = n > 0 ? sum / n : sum, d = 0;
-  if (n >= 2) d = std::sqrt(std::fabs(squares / n - m * m));
-  if (!ok) m = sum, d = squares;  // the box shows the plain sums after a failed average
-  if (ok) mean = m, deviation = d;
-  if (HP34401A.DialogVisible) {
-    std::vector<std::string>& box = HP34401A.ReplyBox;
-    box.clear();
-    std::string copy = reply;
-    for (size_t at = 0;;) {
-      const size_t comma = copy.find(',', at);
-      box.push_back(copy.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-      if (comma == std::string::npos) break;
-      at = comma + 1;
-    }
-    box.push_back(morvelan::FormatText("n=%d", n));
-    box.push_back(morvelan::FormatText("uV=%4.3f (%4.3f)", m * 1e6, d * 1e6));
-    if (m != 0) box.push_back(morvelan::FormatText("%1.0f%% ", std::fabs(d / m) * 100));
-  }
+  if (a.Ok) mean = a.Mean, deviation = a.Deviation;
+  if (HP34401A.DialogVisible) HP34401A.ReplyBox = AverageBoxLines(reply, a);
   morvelan::ProcessMessages();
-  return ok;
+  return a.Ok;
 }
 
 std::string HP34401AReadingText(double volts) {

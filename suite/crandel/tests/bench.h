@@ -31,6 +31,7 @@
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
+#include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/instruments/hp34401a.h"
@@ -129,6 +130,7 @@ class CrandelBench {
     ResetLakeShores();
     LakeZones.reset();
     HP34401A.reset();
+    HP34970A.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
