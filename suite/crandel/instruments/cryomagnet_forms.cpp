@@ -35,6 +35,17 @@ QGroupBox* group(QWidget* parent, QGridLayout* grid, const char* title, int row)
 
 QGridLayout* layout_of(QGroupBox* g) { return static_cast<QGridLayout*>(g->layout()); }
 
+// The " Meas " group: command box, reply box and its "Send".
+void meas_group(QWidget* parent, QGridLayout* grid, int row, ui::TMemo*& memoW, ui::TMemo*& memoR, QPushButton*& send) {
+  QGroupBox* meas = group(parent, grid, " Meas ", row);
+  memoW = new ui::TMemo(meas, "MemoW");
+  memoR = new ui::TMemo(meas, "MemoR");
+  send = push(meas, "btnMemo", "Send");
+  layout_of(meas)->addWidget(memoW, 0, 0);
+  layout_of(meas)->addWidget(memoR, 0, 1);
+  layout_of(meas)->addWidget(send, 1, 0);
+}
+
 // Connects on showing when the handle is not open; the lines go to the reply memo.
 void connect_on_show(InstrumentAccess& d, ui::TMemo* memoR) {
   if (d.Handle > 0) return;
@@ -104,13 +115,7 @@ TMagnetDlg::TMagnetDlg(QWidget* parent) : ui::TForm(parent, "MagnetDlg") {
   layout_of(fast)->addWidget(EditRateFast, 0, 0);
   layout_of(fast)->addWidget(Button5, 0, 1);
   layout_of(fast)->addWidget(lbRateA, 0, 2);
-  QGroupBox* meas = group(this, grid, " Meas ", 5);
-  MemoW = new ui::TMemo(meas, "MemoW");
-  MemoR = new ui::TMemo(meas, "MemoR");
-  btnMemo = push(meas, "btnMemo", "Send");
-  layout_of(meas)->addWidget(MemoW, 0, 0);
-  layout_of(meas)->addWidget(MemoR, 0, 1);
-  layout_of(meas)->addWidget(btnMemo, 1, 0);
+  meas_group(this, grid, 5, MemoW, MemoR, btnMemo);
   CancelBtn = push(this, "CancelBtn", "Cancel");
   Layout()->addWidget(CancelBtn);
 
@@ -172,13 +177,7 @@ TTM600Dlg::TTM600Dlg(QWidget* parent) : ui::TForm(parent, "TM600Dlg") {
   layout_of(temperature)->addWidget(Button1, 0, 0);
   layout_of(temperature)->addWidget(Label1, 0, 1);
   layout_of(temperature)->addWidget(Label2, 1, 1);
-  QGroupBox* meas = group(this, grid, " Meas ", 1);
-  MemoW = new ui::TMemo(meas, "MemoW");  // no Device.ini section: empty
-  MemoR = new ui::TMemo(meas, "MemoR");
-  btnMemo = push(meas, "btnMemo", "Send");
-  layout_of(meas)->addWidget(MemoW, 0, 0);
-  layout_of(meas)->addWidget(MemoR, 0, 1);
-  layout_of(meas)->addWidget(btnMemo, 1, 0);
+  meas_group(this, grid, 1, MemoW, MemoR, btnMemo);  // no Device.ini section: MemoW stays empty
   CancelBtn = push(this, "CancelBtn", "Cancel");
   Layout()->addWidget(CancelBtn);
   OnShow = [this] { connect_on_show(CryoMagnet.TM600, MemoR); };
