@@ -33,7 +33,7 @@ void WRITE_OUT() {
   Write_Output_Options();
   Write_Instrument_Settings();
   Write_Data_Stage();
-  if (PATTERN_SETTINGS.NLI >= 1) Stop_Step_Not_Available("Listing the global linear restraints (WRITE_OUT)");
+  Write_Linear_Restraints();
   Read_Background_Profiles();
   Initial_Background();
 
@@ -47,9 +47,8 @@ void WRITE_OUT() {
     zorl::Reset_Epsilon();
     for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
       if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0) Write_Phase_Pattern_Parameters(p, n);
-    if (PHASE_SETTINGS.Nvk(p) > 0 || PHASE_SETTINGS.Dis(p) > 0 || PHASE_SETTINGS.Ang(p) > 0 ||
-        PHASE_SETTINGS.Mom(p) > 0)
-      Stop_Step_Not_Available("Listing the propagation vectors and constraints of a phase (WRITE_OUT)");
+    Write_Propagation_Vectors(p);
+    Write_Phase_Constraints(p);
     Write_Phase_Reflections(p);
   }
   Laue_Lambda_Statistics();

@@ -63,6 +63,11 @@ struct WRITE_OUT_MOD_Type {
   // that the new control file can be given the direct limits back.
   rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 6>, Phase_Dim> LIMIT_CELL{};
   rt::FixedArray<bool, Phase_Dim> LIMIT_CELL_SET{};
+  // -1 for a global linear restraint or a moment constraint that the sample
+  // temperature switches off, 0 for one that is applied; the least-squares
+  // cycle reads them.
+  rt::FixedArray<int32_t, rt::Dim<1, 50>> LINREST_NOT_APPLIED{};
+  rt::FixedArray<int32_t, rt::Dim<1, 500>, Phase_Dim> MOMENT_NOT_APPLIED{};
 
   void reset() { *this = WRITE_OUT_MOD_Type{}; }
 };
@@ -91,6 +96,12 @@ void CORR_PROF(int32_t pattern);
 void CORRECT_VARIANCES(int32_t pattern, int32_t n);
 // Sample temperature from the sequential mode's "-temp" file.
 void READ_EXTERNAL_TEMPERATURE(int32_t pattern);
+// The global linear restraints and the flags of those the sample temperature
+// of pattern 1 switches off (listing_constraints.cpp).
+void Write_Linear_Restraints();
+// True when a condition such as "T>300" or "T<50" (upper-case T first, no
+// "none") excludes its restraint at the sample temperature of pattern 1.
+bool Temperature_Condition_Excludes(const std::string& condition);
 void Read_Background_Profiles();   // the additional ".bac" profiles of every pattern
 void Initial_Background();         // BK of every point of every pattern, ANOM_WAVE_INDEX
 
@@ -129,6 +140,11 @@ void WRITE_SHIFT_MODEL_TEXT(int32_t model);       // " ==> Sorry, ..." for a mod
 void Write_Size_Model(int32_t phase, int32_t pattern);   // skipped for generalised size (Str >= 2)
 void Write_Strain_Model(int32_t phase);                  // only for Str = 0
 void Write_Shift_Model(int32_t phase, int32_t pattern);
+
+// After the pattern blocks of a phase: its propagation vectors (with the
+// flags K_Equiv_Minus_K), then its distance, angle and moment constraints.
+void Write_Propagation_Vectors(int32_t phase);
+void Write_Phase_Constraints(int32_t phase);
 
 // The reflections of a phase (listing_reflections.cpp): for every pattern
 // the phase contributes to, the working profile values, the reflections

@@ -513,6 +513,150 @@ TEST_F(Limits_Listing_Test, MonteCarloAndAnnealingSettings) {
                                       "     The Corana Algorithm is selected (variable steps)"}));
 }
 
+TEST_F(Phase_Listing_Test, PropagationVectorsAndConstraintsMatchTheirGoldenFile) {
+  PH.SPG_SYMBOL(1) = rt::fit("P 1", 20);
+  zorl::Set_SpaceGroup("P 1", PH.PHASE_SPG(1));
+  // An augmented list: vectors 3 and 4 are -k of 1 and 2; (1/2, 0, 0) is its
+  // own negative, so its copy is not used.
+  PH.Nvk(1) = 4;
+  PH.K_Augmented(1) = "Y";
+  const float k[4][3] = {{0.5f, 0, 0}, {0.1f, 0.2f, 0}, {-0.5f, 0, 0}, {-0.1f, -0.2f, 0}};
+  for (int32_t v = 1; v <= 4; ++v)
+    for (int32_t c = 1; c <= 3; ++c) PH.PVK(c, v, 1) = k[v - 1][c - 1];
+  PH.PVK_CODE(1, 1, 1) = 21.0f;
+  // Operator codes 1 and -25 (cubic identity, hexagonal inversion), then -1
+  // and 25 in one angle constraint: each line takes its own table.
+  PH.Dis(1) = 2;
+  const char* pairs[2][2] = {{"Na", "Cl"}, {"Cl", "Na"}};
+  for (int32_t t = 1; t <= 2; ++t) {
+    PH.DIST_LABELS(1, t, 1) = rt::fit(pairs[t - 1][0], 6);
+    PH.DIST_LABELS(2, t, 1) = rt::fit(pairs[t - 1][1], 6);
+    PH.DIST_VALUE(1, t, 1) = 2.8201f;
+    PH.DIST_VALUE(2, t, 1) = 0.001f * t;
+  }
+  PH.DIST_ROT(1, 1) = 1;
+  PH.DIST_TRANS(1, 1, 1) = 0.5f;
+  PH.DIST_ROT(2, 1) = -25;
+  PH.DIST_TRANS(3, 2, 1) = 1.0f;
+  PH.Ang(1) = 1;
+  PH.ANGLE_LABELS(1, 1, 1) = rt::fit("Cl", 6);
+  PH.ANGLE_LABELS(2, 1, 1) = rt::fit("Na", 6);
+  PH.ANGLE_LABELS(3, 1, 1) = rt::fit("Cl", 6);
+  PH.ANGLE_VALUE(1, 1, 1) = 90.0f;
+  PH.ANGLE_VALUE(2, 1, 1) = 0.5f;
+  PH.ANGLE_ROT(1, 1, 1) = -1;
+  PH.ANGLE_ROT(2, 1, 1) = 25;
+  PH.ANGLE_TRANS(2, 2, 1, 1) = 1.0f;
+  // "none" is never examined; T<50 switches its constraint off at 60 K.
+  PATTERN_SETTINGS.TSample(1) = 60.0f;
+  PH.Mom(1) = 2;
+  PH.MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
+  PH.MOMENT_VALUE(1, 1, 1) = 4.5f;
+  PH.MOMENT_VALUE(2, 1, 1) = 0.01f;
+  PH.MOMENT_WORD(1, 1) = rt::fit("none", 14);
+  PH.MOMENT_LABELS(2, 1) = rt::fit("Cl", 6);
+  PH.MOMENT_VALUE(1, 2, 1) = 3.0f;
+  PH.MOMENT_VALUE(2, 2, 1) = 0.02f;
+  PH.MOMENT_WORD(2, 1) = rt::fit("T<50", 14);
+  WRITE_OUT_MOD.MOMENT_NOT_APPLIED(7, 1) = -1;  // a flag of an earlier problem is cleared
+  Write_Propagation_Vectors(1);
+  Write_Phase_Constraints(1);
+  EXPECT_EQ(Lines("job.out"), Golden("phase_constraints.out"));
+  EXPECT_EQ(PH.K_Equiv_Minus_K(1, 1), 1);
+  EXPECT_EQ(PH.K_Equiv_Minus_K(2, 1), 0);
+  EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(1, 1), 0);
+  EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(2, 1), -1);
+  EXPECT_EQ(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(7, 1), 0);
+  // The summary has the heads without blank lines, the constraint lines
+  // without operators, and the pointer to the listing after each kind.
+  const auto sum = Lines("job.sum");
+  ASSERT_EQ(sum.size(), 14u);
+  EXPECT_EQ(sum[0], " => Constraints on distances for phase  1");
+  EXPECT_EQ(sum[1], "    Distance between Na and Cl is   2.82010 with standard error:   0.00100");
+  EXPECT_EQ(sum[3], "    (See output file *.OUT for symmetry details)");
+  EXPECT_EQ(sum[4], " => Constraints on angles for phase  1");
+  EXPECT_EQ(sum[6], sum[3]);
+  EXPECT_EQ(sum[7], " => Constraints on magnetic moments for phase  1");
+  EXPECT_EQ(sum[13], "         Applied if:  T<50  => NOT applied!");
+}
+
+TEST_F(Phase_Listing_Test, UnaugmentedVectorsAreAllUsed) {
+  PH.Nvk(1) = 2;
+  PH.K_Augmented(1) = "N";
+  PH.PVK(1, 2, 1) = 0.5f;  // its own negative in F m -3 m, but not a copy
+  Write_Propagation_Vectors(1);
+  const auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(out[0].substr(0, 60), " k-vector:    1 ->    0.00000   0.00000   0.00000       IBZ:");
+  EXPECT_EQ(out[3], " => Number of propagation vectors [K] =   2");
+  EXPECT_EQ(out[6], " => Vector [K]:   2  0.5000  0.0000  0.0000");
+  // No vectors: nothing.
+  PH.Nvk(1) = 0;
+  Write_Propagation_Vectors(1);
+  EXPECT_EQ(Lines("job.out").size(), 8u);
+}
+
+TEST_F(Phase_Listing_Test, TemperatureConditionsOfRestraints) {
+  struct Case {
+    const char* condition;
+    float t1;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"none", 500.0f, false},     {"", 500.0f, false},          {"t>300", 500.0f, false},
+      {"T>abc", 500.0f, false},    {"T>0.0005", 0.0f, false},    {"T>300", 300.0f, true},
+      {"T>300", 301.0f, false},    {"T<300", 300.0f, true},      {"T<300", 299.0f, false},
+      {"T>300 <100", 200.0f, true}, {"T<50", 10.0f, false},       {"T<50", 50.0f, true},
+  };
+  for (const Case& c : cases) {
+    PATTERN_SETTINGS.TSample(1) = c.t1;
+    EXPECT_EQ(Temperature_Condition_Excludes(c.condition), c.excluded) << c.condition << " at " << c.t1;
+  }
+}
+
+TEST_F(Phase_Listing_Test, GlobalLinearRestraints) {
+  auto& s = PATTERN_SETTINGS;
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  s.NLI = 2;
+  s.TSample(1) = 250.0f;  // T>300 keeps its restraint only above 300
+  s.LinRestr_Name(1) = rt::fit("sum_occ", 14);
+  s.LinRestr_NCoeff(1) = 2;
+  s.LinRestr_Coeff(1, 1) = 1.0f;
+  s.LinRestr_ParNum(1, 1) = 12;
+  s.LinRestr_Coeff(2, 1) = 1.0f;
+  s.LinRestr_ParNum(2, 1) = 13;
+  s.LinRestr_Target(1) = 0.0f;
+  s.LinRestr_Sigma(1) = 0.01f;
+  s.LinRestr_TempCond(1) = rt::fit("T>300", 14);
+  // Ten terms, and a target naming parameter 12.
+  s.LinRestr_Name(2) = rt::fit("ten", 14);
+  s.LinRestr_NCoeff(2) = 10;
+  for (int32_t k = 1; k <= 10; ++k) {
+    s.LinRestr_Coeff(k, 2) = -0.5f;
+    s.LinRestr_ParNum(k, 2) = k;
+  }
+  s.LinRestr_Target(2) = 1000012.4f;
+  s.LinRestr_Sigma(2) = 0.1f;
+  s.LinRestr_TempCond(2) = rt::fit("none", 14);
+  R.VALX(12) = 0.25f;
+  Write_Linear_Restraints();
+  std::string ten;
+  for (int32_t k = 1; k <= 10; ++k) ten += " -0.5000 * Par(" + rt::write_string("(I3)", k) + ") +";
+  ASSERT_EQ(ten.size(), 210u);
+  ten.replace(ten.size() - 1, 1, "->");
+  EXPECT_EQ(Lines("job.out"),
+            (std::vector<std::string>{"", " ==>  GLOBAL LINEAR RESTRAINTS", "",
+                                      " =>  A set of  2 linear restraints have been provided:",
+                                      "    Restraint named: \"sum_occ\" with   2 coefficients",
+                                      "         Applied if:  T>300  => NOT applied!",
+                                      "  1.0000 * Par( 12) +  1.0000 * Par( 13) ->   0.00000+/-   0.01000",
+                                      "    Restraint named: \"ten\" with  10 coefficients",
+                                      "         Applied if:  none  => Applied!",
+                                      ten + " Par(  12) =   0.25000+/-   0.10000"}));
+  EXPECT_EQ(WRITE_OUT_MOD.LINREST_NOT_APPLIED(1), -1);
+  EXPECT_EQ(WRITE_OUT_MOD.LINREST_NOT_APPLIED(2), 0);
+}
+
 TEST_F(Phase_Listing_Test, CalculationModesByPhaseClass) {
   struct Case {
     int32_t job, jbt, npr, uni, str, opt, mode;
