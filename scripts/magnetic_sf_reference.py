@@ -97,15 +97,16 @@ FIXTURES = {
 }
 REFLECTIONS = [(1, 0, 0), (0, 1, 1), (1, 2, 0), (2, 1, 3), (1, 1, -2)]
 
-out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "structure_factors", "tests",
-                   "data", "magnetic_sf_reference.csv")
-with open(out, "w", newline="") as f:
-    w = csv.writer(f)
-    w.writerow(["fixture", "h", "k", "l", "kref", "result", "MRx", "MIx", "MRy", "MIy", "MRz", "MIz"])
-    for name, fx in FIXTURES.items():
-        for H in REFLECTIONS:
-            for kref, sign in ((1, 1), (2, -1)):
-                if name != "incomm" and kref == 2:
-                    continue
-                res, F = structure_factor(fx, H, fx["k"], sign, fx["ncell"])
-                w.writerow([name, *H, kref, "%.9e" % res] + ["%.9e" % v for c in F for v in (c.real, c.imag)])
+if __name__ == "__main__":
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "structure_factors", "tests",
+                       "data", "magnetic_sf_reference.csv")
+    with open(out, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["fixture", "h", "k", "l", "kref", "result", "MRx", "MIx", "MRy", "MIy", "MRz", "MIz"])
+        for name, fx in FIXTURES.items():
+            for H in REFLECTIONS:
+                for kref, sign in ((1, 1), (2, -1)):
+                    if name != "incomm" and kref == 2:
+                        continue
+                    res, F = structure_factor(fx, H, fx["k"], sign, fx["ncell"])
+                    w.writerow([name, *H, kref, "%.9e" % res] + ["%.9e" % v for c in F for v in (c.real, c.imag)])

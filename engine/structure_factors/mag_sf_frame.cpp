@@ -135,7 +135,9 @@ bool Setup_Reflection(Reflection& r, int32_t pattern, int32_t refl, int32_t phas
 
 bool Atom_Takes_Part(const Reflection& r, int32_t atom) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
-  const int32_t nt = at.N_type(atom);
+  // The atom's kind word is held in N_t, where the control-file readers of
+  // every magnetic kind put it (the magnetic atom reader fills nothing else).
+  const int32_t nt = at.N_t(atom);
   if (nt == 0 || nt == 2) return false;
   const int32_t vek = at.Vek(atom);
   if (vek == 0 || vek == r.kref) return true;

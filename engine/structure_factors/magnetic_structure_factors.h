@@ -106,7 +106,7 @@ bool Setup_Reflection(Reflection& r, int32_t pattern, int32_t refl, int32_t phas
                       int32_t a0, int32_t cen, const std::array<float, 3>& h, float s2, const Mag_SF_Options& opt,
                       bool kvec_doubling, bool with_derivs);
 
-// The atom's magnetic scattering takes part in this reflection (N_type, Vek).
+// The atom's magnetic scattering takes part in this reflection (its kind N_t, Vek).
 bool Atom_Takes_Part(const Reflection& r, int32_t atom);
 
 // Magnetic form factor of the atom: the tabulated curve at 2000 s or the seven

@@ -62,7 +62,7 @@ class Mag_SF_Kvec : public Profile_Test {
     PHASE_SETTINGS.Nat(Ph) = nat;
     for (int32_t a = 1; a <= nat; ++a) {
       ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
-      ATOM_ARRAYS.N_type(a) = 1;
+      ATOM_ARRAYS.N_t(a) = 1;
       ATOM_ARRAYS.Mag(a) = 1;
       ATOM_ARRAYS.ATOM_PAR(a, 5) = 1.0f;
       ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
@@ -152,12 +152,12 @@ TEST_F(Mag_SF_Kvec, AtomSelection) {
   Atoms(1);
   const float first_only = Kvec(h, 1, {}, 1);
   Atoms(2);
-  // N_type 0 or 2, or a Vek of another k: the second atom adds nothing.
+  // An atom kind (N_t) 0 or 2, or a Vek of another k: the second atom adds nothing.
   for (int32_t nt : {0, 2}) {
-    ATOM_ARRAYS.N_type(2) = nt;
+    ATOM_ARRAYS.N_t(2) = nt;
     EXPECT_EQ(Kvec(h, 1, {}, 1), first_only);
   }
-  ATOM_ARRAYS.N_type(2) = 1;
+  ATOM_ARRAYS.N_t(2) = 1;
   ATOM_ARRAYS.Vek(2) = 2;
   EXPECT_EQ(Kvec(h, 1, {}, 1), first_only);
   EXPECT_GT(Kvec(h, 1, {}, 2), 0.0f);  // its own k
