@@ -204,6 +204,26 @@ TEST_F(Magnetic_CW_Job, PeakAreasFollowTheMagneticStructureFactors) {
   EXPECT_EQ(std::memcmp(serial.first.data(), parallel.first.data(), serial.first.size() * sizeof(float)), 0);
   EXPECT_EQ(std::memcmp(serial.second.data(), parallel.second.data(), serial.second.size() * sizeof(float)), 0);
   EXPECT_GT(*std::max_element(serial.first.begin(), serial.first.end()), 1.0f);
+  // The stored vectors (N = 1, orthogonal axes) give the intensities back:
+  // |M|^2 - (e.M)^2 of the real and the imaginary parts, e along H / (a, b, c).
+  const float cell[3] = {4.5f, 5.2f, 5.8f};
+  for (int32_t r = 1; r <= nref; ++r) {
+    int32_t p = 0, c = 0, ih = 0, ik = 0, il = 0;
+    Decode_IREFS(REFLECTION_ARRAYS.IREFS(r, 1), p, c, ih, ik, il);
+    const double q[3] = {ih / cell[0], ik / cell[1], (il + 0.5) / cell[2]};
+    const double qq = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    double m2 = 0;
+    for (int32_t part = 0; part < 2; ++part) {
+      double mm = 0, em = 0;
+      for (int32_t j = 0; j < 3; ++j) {
+        const double m = serial.second[static_cast<size_t>(6 * (r - 1) + 2 * j + part)];
+        mm += m * m;
+        em += m * q[j] / qq;
+      }
+      m2 += mm - em * em;
+    }
+    EXPECT_NEAR(m2, serial.first[static_cast<size_t>(r - 1)], 1e-5 * (1 + m2)) << "reflection " << r;
+  }
 }
 
 }  // namespace
