@@ -12,6 +12,8 @@
 #include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/cryomagnet_forms.h"
+#include "suite/crandel/instruments/eurotherm.h"
+#include "suite/crandel/instruments/eurotherm_dlg.h"
 #include "suite/crandel/instruments/k8055_forms.h"
 #include <algorithm>
 #include "suite/common/file_io.h"
@@ -258,6 +260,48 @@ TEST(Crandel_Forms, MagnetDialogRatesAndBoardTimer) {
   // A picture to look at.
   const std::string shot = (std::filesystem::temp_directory_path() / "crandel_k8055_form.png").string();
   EXPECT_TRUE(board.grab().save(QString::fromStdString(shot)));
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Crandel_Forms, EurothermDialogTracesWhileVisible) {
+  ui_test::App();
+  CrandelBench bench({"-MeasCell_HTSebBulk", "-regetherm"});
+  EuroPort().SetComPort(Eurotherm_Port);
+  ASSERT_TRUE(EuroPort().Connect());
+  auto* sim = dynamic_cast<SimulatedModbusController*>(SerialPorts.Simulated[Eurotherm_Port]);
+  ASSERT_NE(sim, nullptr);
+  sim->Cell = nullptr;
+  sim->SetRegister(1, 300);
+  TEthermDlg dlg;
+  EXPECT_EQ(dlg.Caption(), "Eurotherm");
+  int i = 0;
+  double f = 0;
+  std::string reply;
+  EuroReadRegister(1, i, f, reply);  // hidden: no trace
+  EXPECT_TRUE(Eurotherm.MemoCommW.empty());
+  dlg.show();
+  QApplication::processEvents();
+  dlg.MemoW->Lines.SetText("1");
+  dlg.MemoW->moveCursor(QTextCursor::Start);
+  dlg.btnMemo->click();
+  EXPECT_EQ(dlg.lbETP_Process_Variable->text().toStdString(), "PV:300");
+  EXPECT_EQ(dlg.MemoCommW->Lines[0], "R:[8] 3 3 0 1 0 1 212 40  [1 1]");
+  EXPECT_EQ(dlg.MemoCommR->Lines[0].substr(0, 15), "[7] 3 3 2 1 44 ");
+  EXPECT_TRUE(dlg.MemoCommR->Lines[0].find("[0 2 300 0.000]") != std::string::npos);
+  dlg.Edit1->setText("1");
+  dlg.Edit2->setText("2");
+  dlg.Edit3->setText("300");
+  dlg.Button1->click();
+  EXPECT_EQ(dlg.ScanMatches, std::vector<std::string>{"1\t300"});
+  EXPECT_TRUE(dlg.Button1->isEnabled());
+  dlg.hide();
+  QApplication::processEvents();
+  EXPECT_FALSE(Eurotherm.DialogVisible);
 }
 
 }  // namespace
