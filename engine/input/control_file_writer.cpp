@@ -29,7 +29,7 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 // is touched, so that a run that cannot write its whole file keeps the old one.
 bool ordinary_atoms(int32_t phase) {
   const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
-  return jbt == 0 || jbt == 2 || jbt == -2 || Inline_Magnetic_Atoms(phase);
+  return jbt == 0 || jbt == 2 || jbt == -2 || jbt == 10 || jbt == -10 || Inline_Magnetic_Atoms(phase);
 }
 
 void check_writers_available() {
@@ -46,7 +46,9 @@ void write_phase(int32_t unit, int32_t phase) {
   const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
   Write_Pcr_Phase_Header(unit, phase);
   if (PHASE_SETTINGS.Nat(phase) != 0) {
+    const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
     if (Inline_Magnetic_Atoms(phase)) Write_Pcr_Magnetic_Atom_Lines(unit, phase);
+    else if (jbt == 10 || jbt == -10) WRITE_MAGNETIC_ATOM_LINES(unit, phase);
     else if (ordinary_atoms(phase)) WRITE_ATOM_LINES(unit, phase);
     else w.atoms(unit, phase);
     Write_Pcr_Cell_Transformation(unit, phase);

@@ -46,9 +46,14 @@ bool NEW_CONTROL_FILE_WANTED(float chi2_final);
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
 
+// The atoms of nuclear and magnetic phases (Jbt 10, -10; and -6 before its
+// modes): values, moments, betas, form-factor, multipole and orbital lines
+// with their exponents and local frames, form-factor objects.
+void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase);
+
 // The part of the file whose writer is not built yet: the atom lines of
-// symmetry-mode, rigid-group, superspace and multipole phases (Jbt 4, 6, 7,
-// 10 with either sign). Until
+// symmetry-mode, rigid-group and superspace phases (Jbt 4, 6, 7 with either
+// sign). Until
 // they are built a run that needs one stops before any file is touched, with
 // a message naming the step; a test installs writers of its own.
 struct Pcr_Writer_Stand_Ins_Type {

@@ -2,6 +2,7 @@
 // control-file writer writes them: each atom's values with its comment and
 // its codes, the betas, form-factor parameters and form-factor objects.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -160,6 +161,123 @@ void Write_Pcr_Magnetic_Atom_Lines(int32_t unit, int32_t phase) {
     rt::write(unit, "(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A,/,18X,4F8.2,F9.2,3F8.2,/,2X,6F8.3,F9.5,/,2X,6F8.2,F9.2)",
               rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a), at.Vek(a), first,
               rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 8, true), third, third_codes);
+  }
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+namespace {
+
+// k slots from first with a tag, then their codes (7F10.5,A / 7F10.2 and the like).
+void slot_pair(int32_t unit, int32_t atom, int32_t first, int32_t k, const char* tag = "") {
+  const std::string n = std::to_string(k);
+  rt::write(unit, "(" + n + "F10.5,A,/," + n + "F10.2)", atom_slots(atom, first, first + k - 1, false), tag,
+            atom_slots(atom, first, first + k - 1, true));
+}
+
+// The scattering-description lines of a multipole or orbital species, with
+// the exponents and the local frame of its record.
+void orbital_lines(int32_t unit, int32_t a, const std::string& species) {
+  struct Block {
+    const char* head;  // nullptr: no comment line
+    int32_t first, k;
+    const char* tag;
+  };
+  std::vector<Block> blocks;
+  const char* exponents = "! Exponent(n) & Radial Model :";
+  int32_t integers = 2;
+  if (species == "MULT") {
+    blocks = {{"!   A(00+)   Zed(s1)    B(00+)   Zed(s2)    A(11-)    A(10+)    A(11+)   ", 19, 7, " <-Multipole"},
+              {"!   Zed(1)    A(22-)    A(21-)    A(20+)    A(21+)    A(22+)    Zed(2)  ", 26, 7, ""},
+              {"!   A(33-)    A(32-)    A(31-)    A(30+)    A(31+)    A(32+)    A(33+) ", 33, 7, ""},
+              {"!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", 40, 7, ""},
+              {"!   A(42+)    A(43+)    A(44+)    Zed(4)", 47, 4, ""}};
+    exponents = "! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):";
+    integers = 6;
+  } else if (species == "DIPO") {
+    blocks = {{"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)      Zeff", 19, 7, " <- p-orbital"},
+              {nullptr, 26, 7, ""}};
+  } else if (species == "QUAD") {
+    blocks = {{"!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)", 19, 7, " <- d-orbital"},
+              {"! Phi(21-)    A(20+)  Phi(20+)      Zeff", 26, 4, ""}};
+  } else if (species == "HXAP") {
+    blocks = {{"!      Occ    A(33+)    A(33-)  Phi(33-)    A(32+)  Phi(32+)    A(32-)", 19, 7, " <- f-orbital"},
+              {"! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)", 26, 7, ""},
+              {"!     Zeff", 33, 1, ""}};
+  } else {  // DISP
+    blocks = {{"!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", 19, 7, " <- sp-hybrid orbital"},
+              {"! Phi(00+)   Zeff(p)   Zeff(s)", 26, 3, ""}};
+    exponents = "! Exponents(np, ns) & Radial Model :";
+    integers = 3;
+  }
+  const int32_t n = ++CONTROL_FILE_WRITER.MULTIPOLE_RECORD_COUNT;
+  for (const Block& b : blocks) {
+    if (b.head) line(unit, b.head);
+    slot_pair(unit, a, b.first, b.k, b.tag);
+  }
+  if (n < 1 || n > 50) return;  // no record stored beyond the table
+  const Orbital_Record& o = A().ORBITAL_RECORD(n);
+  line(unit, exponents);
+  std::vector<int32_t> k;
+  for (int32_t i = 1; i <= integers; ++i) k.push_back(o.Integers(i));
+  rt::write(unit, "(" + std::to_string(integers) + "I3)", k);
+  if (o.Text_Flag != 0) {
+    line(unit, "! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame");
+    line(unit, rt::trim(o.Text));
+  } else {
+    line(unit, "! Angle and axis of rotation matrix to local orthogonal frame");
+    rt::write(unit, "(F8.4,2X,3F8.4)", o.Reals(1), o.Reals(2), o.Reals(3), o.Reals(4));
+  }
+}
+
+}  // namespace
+
+void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase) {
+  PHASE_SETTINGS_Type& p = P();
+  ATOM_ARRAYS_Type& at = A();
+  const int32_t jbt = p.Jbt(phase), offset = Atom_Offset(phase), nat = p.Nat(phase);
+  line(unit, std::string("!Atom   Typ    Mag Vek      X         Y    ") +
+                 "     Z       Biso      Occ    N_type  Spc/Fftype /Line below:Codes");
+  bool spherical = jbt < 0 && jbt != -6;
+  for (int32_t n = 1; n <= nat && offset + n <= Max_Atoms; ++n)
+    spherical = spherical || std::fabs(at.ATOM_PAR(offset + n, 12) - 2.0f) < 0.001f;
+  if (spherical && p.Hel(phase) == 2)
+    line(unit, std::string("!       Mr       Mi        Chi        Phi   ") + "   Theta   unused      MagPh  / Line below:Codes");
+  else if (spherical)
+    line(unit, std::string("!       Rm      Rphi   Rtheta        Im   ") + "    Rphi     Rtheta      MagPh  / Line below:Codes");
+  else if (p.Isy(phase) == -2)
+    line(unit, std::string("!       C1       C2        C3        C4   ") + "     C5        C6      MagPh  / Line below:Codes");
+  else
+    line(unit, std::string("!       Rx       Ry        Rz        Ix   ") + "     Iy        Iz      MagPh  / Line below:Codes");
+  line(unit, std::string("!      beta11   beta22   beta33   beta12") + "   beta13   beta23  / Line below:Codes");
+  for (int32_t n = 1; n <= nat; ++n) {
+    const int32_t a = offset + n;
+    if (a > Max_Atoms) break;
+    const std::string species = rt::fit(at.Typ(a), 4);
+    rt::write(unit, "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A,/,22X,5F10.2)", rt::fit(at.ATOM_LABEL(a), 6), species,
+              at.Mag(a), at.Vek(a), atom_slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)),
+              atom_slots(a, 1, 5, true));
+    const int32_t nt = at.N_t(a);
+    if (nt == 1 || nt == 3) rt::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar",
+                                      atom_slots(a, 6, 12, true));
+    if (nt == 2 || nt == 3) rt::write(unit, "(2X,6F10.5,A,/,2X,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas",
+                                      atom_slots(a, 13, 18, true));
+    if (nt != 4 && nt != 5) continue;
+    bool orbital = false;
+    for (const char* k : {"MULT", "DIPO", "QUAD", "HXAP", "DISP"}) orbital = orbital || species == k;
+    if (orbital) {
+      orbital_lines(unit, a, species);
+    } else {
+      slot_pair(unit, a, 19, 7, " <-FormFactor");
+      slot_pair(unit, a, 26, 7);
+      if (species == "SASH") form_factor_object_lines(unit);
+    }
+    if (nt == 5) {
+      line(unit, "! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
+      rt::write(unit, "(6F10.5,A,/,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas", atom_slots(a, 13, 18, true));
+    }
   }
 }
 

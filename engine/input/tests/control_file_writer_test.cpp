@@ -108,6 +108,7 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
 struct Round_Trip_Case {
   const char* name;
   std::vector<std::pair<std::string, std::string>> replace;  // line text -> new text
+  std::vector<std::string> written{};  // lines the first write must hold
 };
 
 std::string apply(std::string text, const Round_Trip_Case& c) {
@@ -137,6 +138,26 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
          "  0.002 0.002 0.003 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n"
          "O1    O     0.25 0.35 0.15 0.3 0.5 0 0 0 0\n  11.0 0.0 0.0 0.0 0.0\n"
          "! Multiple Cell Transformation\n 2.0 0.0 0.0 0.5\n 0.0 1.0 0.0 0.0\n 0.0 0.0 1.0 0.25\n"}}},
+      // A nuclear and magnetic phase (Jbt 10): moments and betas (N_t 3), a
+      // d-orbital atom with its exponents, local frame and betas (N_t 5).
+      {"fixtures/single_pattern.pcr",
+       {{"   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0",
+         "   2   0   0 0.0 0.0 0.0  10   0   0   0   0   0.0   0   0   0"},
+        {"P 21/c\n",
+         "P 21/c\n!Atom Typ Mag Vek X Y Z Biso Occ N_t Spc\n"
+         "Fe1   FE        1  0  0.1 0.2 0.3 0.5 1.0 3 0  # moment\n  0.0 0.0 0.0 0.0 0.0\n"
+         "  1.5 0.5 0.0 0.0 0.0 0.0 0.25\n  31.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+         "  0.001 0.002 0.003 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+         "Cu1   QUAD      1  0  0.6 0.7 0.8 0.5 1.0 5 0\n  0.0 0.0 0.0 0.0 0.0\n"
+         "  1.0 0.1 0.2 0.3 0.4 0.5 0.6\n  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+         "  0.7 0.8 0.9 5.5\n  0.0 0.0 0.0 41.0\n"
+         "  3 1\n 30.0 0.0 0.0 1.0\n"
+         "  0.002 0.002 0.003 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n"}},
+       {"Fe1    FE        1  0    0.10000   0.20000   0.30000   0.50000   1.00000    3    0  # moment",
+        "     1.50000   0.50000   0.00000   0.00000   0.00000   0.00000   0.25000 <-MagPar",
+        "   0.70000   0.80000   0.90000   5.50000",
+        "! Exponent(n) & Radial Model :", "  3  1", " 30.0000    0.0000  0.0000  1.0000",
+        "   0.00200   0.00200   0.00300   0.00000   0.00000   0.00000 <-Betas"}},
       // A title beginning with "COMM" keeps the single-pattern layout; an
       // earlier temperature suffix is cut.
       {"fixtures/single_pattern.pcr",
@@ -169,6 +190,7 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
     if (HasFatalFailure()) return;
     write_control_file();
     const std::string write1 = Read_File("job.pcr");
+    for (const std::string& l : c.written) EXPECT_NE(write1.find("\n" + l + "\n"), std::string::npos) << l;
     EXPECT_FALSE(std::filesystem::exists("job.new"));
     read_control_file();
     if (HasFatalFailure()) return;
