@@ -89,6 +89,7 @@ int StoreRanges(const std::string& path) {
                                  FormatText("%4.3f", r.Last2Theta), std::string(), std::string()});
     }
     RangesList.GridRows = static_cast<int>(RangesList.Rows.size()) + 2;
+    Call(Tarvello.Ops.RangesChanged);
     return TTarvelloForm::NovaData(path);
   }
   // A pattern per range, taken in order from a copy of the points read.

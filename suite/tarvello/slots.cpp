@@ -228,6 +228,7 @@ void TarvelloStateType::reset() {
   FitWork.reset();
   FitAllTables.reset();
   SavGol = TSavGolTable();
+  Histogram = THistogram();
   GroupCounter = 0;
   ClearXdat();
   ClearPdat();

@@ -3,6 +3,7 @@
 
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
+#include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
@@ -45,7 +46,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TNormXDlg", [] { return static_cast<QWidget*>(&NormXDlg()); }},
       {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
       {"TFindPDFDlg", {}},
-      {"THistogramDlg", {}},
+      {"THistogramDlg", [] { return static_cast<QWidget*>(&HistogramDlg()); }},
       {"TSmoothDlg", [] { return static_cast<QWidget*>(&SmoothDlg()); }},
       {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
       {"TAboutUBox", [] { return static_cast<QWidget*>(&ui::AboutUBox()); }},
@@ -89,6 +90,7 @@ void DestroyTarvelloForms() {
   DestroySmoothDlg();
   DestroySpikesDlg();
   DestroyDlgRanges();
+  DestroyHistogramDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

@@ -1,9 +1,13 @@
 // The ranges window over the ranges list.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include "forms_fixture.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/forms/dlgranges.h"
+#include "suite/tarvello/forms/histogramdlg.h"
+#include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/ranges.h"
 #include "suite/tarvello/zoom.h"
 
@@ -54,6 +58,29 @@ TEST_F(RangesDialogTest, GridFollowsTheList) {
   d.close();
   EXPECT_FALSE(RangesList.Shown);
   EXPECT_EQ(buttons, (std::vector<std::pair<std::string, bool>>{{"R", true}, {"R", false}}));
+}
+
+TEST_F(RangesDialogTest, HistogramWindow) {
+  forms::THistogramDlg& d = forms::HistogramDlg();
+  EXPECT_EQ(d.Caption(), "Intensity Histogram");
+  EXPECT_TRUE(d.StayOnTop());
+  EXPECT_TRUE(d.CheckBoxLimits->isChecked());
+  ClearXdat();
+  WorkXrd.H.Name = "h";
+  WorkXrd.H.N = 6;
+  const double ys[] = {100, 101, 100, 99, 100, 500};
+  for (int i = 1; i <= 6; ++i) {
+    WorkXrd.X[static_cast<size_t>(i)] = 10 + i;
+    WorkXrd.Y[static_cast<size_t>(i)] = ys[i - 1];
+  }
+  ASSERT_GT(TTarvelloForm::NovaData(""), 0);
+  d.SpinEditN->SetText("100");
+  d.CalcClick();
+  ASSERT_EQ(d.Memo1->Lines.Count(), 6);
+  EXPECT_EQ(d.Memo1->Lines.Get(1), "Histogram with n: 100");
+  EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 10);
+  d.CheckBoxLimits->click();
+  EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
 }
 
 }  // namespace

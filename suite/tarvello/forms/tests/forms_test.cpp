@@ -47,7 +47,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
                                                "TPntDescrDlg", "TSpikesDlg", "TPoctyDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
-                                               "TFitAllDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
+                                               "TFitAllDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
                                                "TFitMemoDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
