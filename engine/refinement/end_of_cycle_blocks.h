@@ -31,3 +31,12 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
 void UPDATE_FORM_FACTOR_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_flag);
 
 }  // namespace brovenix
+
+namespace brovenix {
+
+// Scale factors or domain fractions (the last one completed so that they
+// add up to 1), extinction and Lambda/2 of phase ph in pattern pat when its
+// observations are integrated intensities (|Irf| 4).
+void INTEGRATED_INTENSITY_REPORT(int32_t pat, int32_t ph, bool report, bool final_flag);
+
+}  // namespace brovenix

@@ -244,6 +244,87 @@ void Abscissa_Constants(const Globals& g, bool report, bool final_flag) {
   }
 }
 
+// Values, shifts and sigmas of six slots each, as rows " Values: ",
+// " Shifts: ", " Sigmas: " (the first after an empty line).
+void Six_Slot_Rows(const Globals& g, int32_t first) {
+  std::vector<float> v, d, s;
+  for (int32_t j = first; j < first + 6; ++j) {
+    v.push_back(g.value(j));
+    d.push_back(g.shift(j));
+    s.push_back(g.sigma(j));
+  }
+  rt::write(Listing_Unit, "(/,A,6F12.5)", " Values: ", v);
+  rt::write(Listing_Unit, "(A,6F12.5)", " Shifts: ", d);
+  rt::write(Listing_Unit, "(A,6F12.5)", " Sigmas: ", s);
+}
+
+// The global parameters of a pattern of single-crystal data: incident
+// spectrum, absorption and detector efficiency (the slots already moved).
+void Single_Crystal_Globals_Report(const Globals& g, bool report, bool final_flag) {
+  const auto& ps = PATTERN_SETTINGS;
+  const int32_t k = g.k;
+  const int32_t spectrum = ps.Inc_Spect(k), absorption = ps.Abs_Model(k), efficiency = ps.Det_Eff(k);
+  if (spectrum == 0 && absorption == 0 && efficiency == 0) {
+    const char* none = " => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS";
+    if (report) rt::write_line(Listing_Unit, none);
+    if (final_flag) rt::write_line(Summary_Unit, none);
+  } else if (report) {
+    rt::write(Listing_Unit, "(A,/)", " => Global parameters of Laue pattern");
+    if (final_flag) rt::write(Summary_Unit, "(A,/)", " => Global parameters of Laue pattern");
+  }
+  if (!report) return;
+  if (spectrum == 1) {
+    const char* head = " => Chebychev coefficients for modelling the incident spectrum (up to 60 values) ";
+    rt::write_line(Listing_Unit, head);
+    rt::write(Listing_Unit, "((1X,3F12.5,/))", g.triples(41, 100));
+    if (final_flag) {
+      rt::write_line(Summary_Unit, head);
+      rt::write(Summary_Unit, "((1X,2F12.5,/))", g.pairs(41, 100));
+    }
+  } else if (spectrum != 0 && spectrum != 2) {
+    const char* head = " =>  Histogram coefficients for interpolating the incident spectrum ";
+    rt::write_line(Listing_Unit, head);
+    rt::write_line(Listing_Unit, "    Wavelength       Flux          Shift          Sigma ");
+    if (final_flag) rt::write_line(Summary_Unit, head);
+    // The histogram's fluxes are the global slots 41 onward and its
+    // wavelengths the abscissa table: a count beyond the 400 slots is cut.
+    const int32_t points = std::min(spectrum, 360);
+    for (int32_t i = 1; i <= points; ++i) {
+      const float lambda = ps.BKG_POS(i, k);
+      rt::write(Listing_Unit, "(4F15.5)", lambda, g.value(40 + i), g.shift(40 + i), g.sigma(40 + i));
+      if (final_flag) rt::write(Summary_Unit, "(3F15.5,/)", lambda, g.value(40 + i), g.sigma(40 + i));
+    }
+  }
+  if (absorption == 1) {
+    rt::write_line(Listing_Unit, " => Coefficients for modelling the absorption correction");
+    rt::write_line(Listing_Unit, " ->  A, B, C, D coefficients (exponential) ");
+    rt::write(Listing_Unit, "(4F12.5)", g.values(13, 16));
+    rt::write_line(Listing_Unit, " -> Absorption Chebychev coefficients for horizontal variable ");
+    Six_Slot_Rows(g, 17);
+    Six_Slot_Rows(g, 23);
+    rt::write_line(Listing_Unit, " -> Absorption Chebychev coefficients for vertical variable ");
+    Six_Slot_Rows(g, 29);
+    Six_Slot_Rows(g, 35);
+    rt::write_line(Listing_Unit, " ");
+  } else if (absorption == 2) {
+    rt::write_line(Listing_Unit, " ");
+    rt::write_line(Listing_Unit, " -> Absorption Coefficients for pseudo-spherical correction ");
+    rt::write(Listing_Unit, "(A,6F12.5)", " Values: ", g.values(13, 18));
+    std::vector<float> d;
+    for (int32_t j = 13; j <= 18; ++j) d.push_back(g.shift(j));
+    rt::write(Listing_Unit, "(A,6F12.5)", " Shifts: ", d);
+    rt::write(Listing_Unit, "(A,6F12.5)", " Sigmas: ", g.sigmas(13, 18));
+  }
+  if (efficiency == 1) {
+    rt::write_line(Listing_Unit, " ");
+    rt::write_line(Listing_Unit, " -> Detector Efficiency correction coefficients ");
+    if (ps.Job(k) == 0 || ps.Job(k) == 2)
+      rt::write_line(Listing_Unit, "    The First coefficient is the synchrotron polarisation: rho ");
+    Six_Slot_Rows(g, 1);
+    Six_Slot_Rows(g, 7);
+  }
+}
+
 }  // namespace
 
 void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag) {
@@ -255,7 +336,11 @@ void UPDATE_PATTERN_GLOBALS(int32_t cycle, bool report, bool final_flag) {
     Update_Slots(g);
     if (report) rt::write(Listing_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", k);
     if (final_flag) rt::write(Summary_Unit, "(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", k);
-    if (ps.Uni(k) == 10) Stop_Step_Not_Available("The single-crystal global parameters at the end of a cycle");
+    if (ps.Uni(k) == 10) {
+      // A single-crystal pattern has no zero point, background or R-factors.
+      Single_Crystal_Globals_Report(g, report, final_flag);
+      continue;
+    }
     if (g.number(9) != 0 && g.value(9) > 0.0f) {
       ps.Lambda1(k) = g.value(9);
       ps.Lambda2(k) = g.value(9);

@@ -13,6 +13,7 @@
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "engine/refinement/cell_from_metric.h"
 #include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/run/job_files.h"
@@ -357,8 +358,6 @@ void Second_Wavelength_And_Shape(const Pair& q, bool report, bool final_flag) {
 void Check_Pair_Blocks(const Pair& q) {
   const auto& ph = PHASE_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
-  if (std::abs(pp.Irf(q.ph, q.pat)) == 4)
-    Stop_Step_Not_Available("The scale, extinction and domain parameters of integrated-intensity data");
   if (ph.Nvk(q.ph) != 0 || ph.Furth(q.ph) != 0)
     Stop_Step_Not_Available("The propagation vectors and further parameters at the end of a cycle");
   const int32_t nor = PATTERN_SETTINGS.Nor(q.pat);
@@ -385,13 +384,17 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
 
   const bool strain = PHASE_SETTINGS.Str(ph) == 0;
   const int32_t npr = pp.Npr(ph, pat);
-  if (report) {
+  // Integrated intensities have no peak shape: their profile block is
+  // written only with a strain model, and their own block follows it.
+  const bool integrated = std::abs(pp.Irf(ph, pat)) == 4;
+  if (report && !(integrated && strain)) {
     if (ps.Uni(pat) == 1) Listing_TOF(q);
     else Listing_CW(q, strain);
     if (npr == 11 && strain)
       rt::write(Listing_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))", Triples(q, {46, 47, 48, 49, 50}));
   }
-  if (final_flag) {
+  if (integrated) INTEGRATED_INTENSITY_REPORT(pat, ph, report, final_flag);
+  if (final_flag && !integrated) {
     rt::write(Summary_Unit, "(/,A)", " => Cell parameters      :");
     rt::write(Summary_Unit, "(1(27X,2F10.5))", Cell_Items(q, false));
     rt::write_line(Summary_Unit, " ");

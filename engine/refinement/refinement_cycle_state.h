@@ -41,6 +41,12 @@ struct REFINEMENT_CYCLE_STATE_Type {
   // Listing factors x, y, z, B of the phase whose atoms are listed: 1, or
   // the cell length along a layering axis.
   std::array<float, 4> LISTING_FACTORS{1.0f, 1.0f, 1.0f, 1.0f};
+  // Domain fractions of an integrated-intensity phase as last listed: the
+  // fraction slots' values and sigmas with the last domain completed to 1.
+  struct Domain_Fraction_Table {
+    std::array<float, 24> value{};
+    std::array<float, 24> sigma{};
+  } DOMAIN_FRACTION_TABLE;
   // Atom slots already moved in this end of cycle (80 per atom, atoms in
   // store order). A slot covered by two blocks (the betas of a phase with
   // form-factor atoms) moves in the first and is only listed by the second,

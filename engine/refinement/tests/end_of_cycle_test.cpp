@@ -557,5 +557,183 @@ TEST_F(Atom_Slot_Blocks_Test, BetaRigidBodyAndMomentLines) {
   EXPECT_TRUE(Contains(Lines(Summary_Unit), " =>Form-Factor Parameters and ADPs:"));
 }
 
+// The golden lines of a reference file (written by gfortran from
+// golden/end_of_cycle_layouts.f90) appear together, in order, in lines.
+void Expect_Golden_Block(const std::vector<std::string>& lines, const std::string& golden) {
+  const auto want = File_Lines(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + golden);
+  ASSERT_FALSE(want.empty()) << golden;
+  for (size_t i = 0; i + want.size() <= lines.size(); ++i)
+    if (std::equal(want.begin(), want.end(), lines.begin() + static_cast<std::ptrdiff_t>(i))) return;
+  std::string got;
+  for (const auto& l : lines) got += l + "|\n";
+  ADD_FAILURE() << "block of " << golden << " not found in:\n" << got;
+}
+
+class Integrated_Intensity_Test : public End_Of_Cycle_Test {
+ protected:
+  void SetUp() override {
+    End_Of_Cycle_Test::SetUp();
+    PHASE_SETTINGS.Jbt(Ph) = 0;
+    PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = 4;
+    PATTERN_SETTINGS.NCY = 1;
+  }
+  static float& Slot(int32_t s) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, s, Pat); }
+  void Refine(int32_t s, int32_t n) {
+    problem.refine(Ph, s, Pat, n);
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(Ph, s, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_CODE(Ph, s, Pat) = 1.0f;
+  }
+  // The pair's update with the listing and the summary (the agreement
+  // factors of integrated data that close a whole cycle are not built).
+  static void Update() {
+    Begin_Shift_Records();
+    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  }
+  void Reopen() {
+    for (int unit : {Listing_Unit, Summary_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  }
+};
+
+TEST_F(Integrated_Intensity_Test, DomainFractionsAreCompletedToOne) {
+  // Two domains: the second is 1 - fraction 1 with its sigma.
+  PHASE_SETTINGS.N_Domains(Ph) = 2;
+  Slot(1) = 1.5f;
+  Slot(2) = 0.3f;
+  for (int32_t s = 13; s <= 19; ++s) Slot(s) = 0.01f * static_cast<float>(s - 12);
+  Slot(35) = 0.05f;
+  Refine(1, 1);
+  Refine(2, 2);
+  Solution(1, 0.1f, 1.0e-4f);
+  Solution(2, 0.0f, 4.0e-4f);
+  Update();
+  Expect_Golden_Block(Lines(Listing_Unit), "integrated_two_domains.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "integrated_two_domains.sum");
+  EXPECT_FLOAT_EQ(Slot(2), 0.3f);  // the completion changes no slot
+  EXPECT_TRUE(Contains(Lines(Listing_Unit), " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1"));
+  EXPECT_FALSE(Contains(Lines(Summary_Unit), " => Cell parameters      :"));
+
+  // One domain: the fraction is 1 with sigma 0, the five lines still there.
+  struct Case {
+    int32_t domains;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {1,
+       {" => Domain Fraction  (  1):         1.000000        0.000000", " => Domain Fractions ( 1: 5): ",
+        " => Domain fraction (  1):          1.000000        0.000000"},
+       {" => Domain Fractions ( 6:11): ", " => Domain fraction (  2):  "}},
+      {7,
+       {" => Domain Fractions ( 6:11): ", " => Domain fraction (  6):          0.200000        0.000000",
+        " => Domain fraction (  7):          0.300000        0.020000"},
+       {" => Domain Fractions (12:17): ", " => Domain fraction (  8):  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.domains);
+    Reopen();
+    PHASE_SETTINGS.N_Domains(Ph) = c.domains;
+    // Fraction 1 keeps its sigma 0.02 from above; the last domain takes it.
+    const int32_t fractions[6] = {2, 3, 4, 5, 12, 20};
+    for (int32_t j = 0; j < 6; ++j) Slot(fractions[j]) = j < 5 ? 0.1f : 0.2f;
+    Solution(1, 0.0f, 1.0e-4f);
+    Update();
+    auto all = Lines(Listing_Unit);
+    const auto sum = Lines(Summary_Unit);
+    all.insert(all.end(), sum.begin(), sum.end());
+    for (const auto& t : c.present) EXPECT_TRUE(Contains(all, t)) << t;
+    for (const auto& t : c.absent) EXPECT_FALSE(Contains(all, t)) << t;
+  }
+  EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.DOMAIN_FRACTION_TABLE.value[6], 1.0f - (0.1f * 5 + 0.2f));
+}
+
+TEST_F(Integrated_Intensity_Test, NineteenScaleFactorsWithoutLambdaHalfForSingleCrystalData) {
+  // Four blocks of scale factors, the last listing slots 32-38 without 35;
+  // a pattern of single-crystal files lists no Lambda/2.
+  const int32_t slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+  for (int32_t j = 0; j < 24; ++j) Slot(slots[j]) = 0.5f + 0.01f * static_cast<float>(j + 1);
+  Slot(35) = 9.0f;
+  PHASE_SETTINGS.Num_ScaleFact(Ph, Pat) = 19;
+  Update();
+  auto out = Lines(Listing_Unit);
+  Expect_Golden_Block(out, "integrated_scale_factors.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "integrated_scale_factors.sum");
+  EXPECT_TRUE(Contains(out, " => Lambda/2 param: "));
+  EXPECT_TRUE(Contains(Lines(Summary_Unit), " => Scale factors (13:18): "));
+  Reopen();
+  PATTERN_SETTINGS.Uni(Pat) = 10;
+  Update();
+  out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " => Scale factors (19:24): "));
+  EXPECT_FALSE(Contains(out, " => Lambda/2 param: "));
+}
+
+class Single_Crystal_Globals_Test : public End_Of_Cycle_Test {
+ protected:
+  void SetUp() override {
+    End_Of_Cycle_Test::SetUp();
+    PATTERN_SETTINGS.Uni(Pat) = 10;
+    PATTERN_SETTINGS.NCY = 2;
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 0;
+  }
+  static float& Global(int32_t s) { return PATTERN_SETTINGS.PATTERN_PARAMS(s, Pat); }
+  void Run(int32_t spectrum, int32_t absorption, int32_t efficiency, int32_t job, int32_t cycle = 2) {
+    for (int unit : {Listing_Unit, Summary_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    PATTERN_SETTINGS.Inc_Spect(Pat) = spectrum;
+    PATTERN_SETTINGS.Abs_Model(Pat) = absorption;
+    PATTERN_SETTINGS.Det_Eff(Pat) = efficiency;
+    PATTERN_SETTINGS.Job(Pat) = job;
+    END_OF_CYCLE(cycle, 0);
+  }
+};
+
+TEST_F(Single_Crystal_Globals_Test, BlocksByModel) {
+  const char* none = " => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS";
+  Run(0, 0, 0, 0);
+  auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, none));
+  EXPECT_TRUE(Contains(Lines(Summary_Unit), none));
+  // The pattern ends there: no zero point, no R-factors.
+  EXPECT_FALSE(Contains(out, " => Zero-point:"));
+  EXPECT_FALSE(Contains(out, " Laue pattern"));
+
+  // Chebychev spectrum: 60 lines, each followed by an empty line.
+  for (int32_t j = 1; j <= 60; ++j) Global(40 + j) = 0.01f * static_cast<float>(j);
+  Run(1, 0, 0, 0);
+  Expect_Golden_Block(Lines(Listing_Unit), "laue_spectrum.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "laue_spectrum.sum");
+
+  // Spectrum kind 2 writes nothing of the spectrum.
+  Run(2, 0, 0, 0);
+  out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " => Global parameters of Laue pattern"));
+  EXPECT_FALSE(Contains(out, "Chebychev coefficients for modelling"));
+  EXPECT_FALSE(Contains(out, "Histogram coefficients"));
+
+  // Histogram of five points, absorption model 1, detector efficiency of an
+  // X-ray pattern (the rho line), then of a neutron pattern (no rho line).
+  for (int32_t j = 1; j <= 5; ++j) {
+    PATTERN_SETTINGS.BKG_POS(j, Pat) = 0.5f + 0.1f * static_cast<float>(j);
+    Global(40 + j) = 100.0f * static_cast<float>(j);
+  }
+  for (int32_t j = 1; j <= 12; ++j) Global(j) = 0.1f * static_cast<float>(j);
+  for (int32_t j = 13; j <= 16; ++j) Global(j) = static_cast<float>(j - 12);
+  for (int32_t j = 17; j <= 40; ++j) Global(j) = 0.001f * static_cast<float>(j);
+  Run(5, 1, 1, 0);
+  Expect_Golden_Block(Lines(Listing_Unit), "laue_histogram.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "laue_histogram.sum");
+  Run(5, 2, 1, 1);
+  out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, " -> Absorption Coefficients for pseudo-spherical correction "));
+  EXPECT_TRUE(Contains(out, " Values:      1.00000     2.00000     3.00000     4.00000     0.01700     0.01800"));
+  EXPECT_TRUE(Contains(out, " -> Detector Efficiency correction coefficients "));
+  EXPECT_FALSE(Contains(out, "synchrotron polarisation"));
+
+  // An intermediate cycle with Sho set writes nothing for the pattern.
+  PATTERN_SETTINGS.Sho = 1;
+  Run(5, 1, 1, 0, 1);
+  EXPECT_TRUE(Lines(Listing_Unit).empty());
+  EXPECT_TRUE(Lines(Summary_Unit).empty());
+}
+
 }  // namespace
 }  // namespace brovenix::testing
