@@ -406,6 +406,129 @@ TEST_F(Cycle_Test, CyclesConvergeOnASeededSyntheticPattern) {
   EXPECT_TRUE(Contains(sum, " => Cell parameters      :"));
 }
 
+// The TCH pseudo-Voigt path end to end (reflection entries, point factors,
+// normal equations): the right-hand side and the normal matrix the engine
+// accumulates equal those of a central-difference Jacobian of the calculated
+// profile, for every width, shape, position and asymmetry parameter.
+TEST_F(Cycle_Test, TchNormalEquationsAgreeWithFiniteDifferences) {
+  Build_Long();
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.Npr(Ph, Pat) = 7;
+  PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+  problem.value(Ph, ps::U, Pat, 0.03f).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::W, Pat, 0.012f);
+  problem.value(Ph, ps::X, Pat, 0.02f).value(Ph, ps::Y, Pat, 0.04f).value(Ph, ps::Asy1, Pat, 0.02f);
+  problem.value(Ph, ps::GauSiz, Pat, 0.001f);
+  Compute_Ordered();
+  Add_Poisson_Noise(4711);
+  // A model away from the data, so that the residuals carry every parameter.
+  problem.value(Ph, ps::U, Pat, 0.024f).value(Ph, ps::Y, Pat, 0.05f).value(Ph, 1, Pat, 2.4f);
+  PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat) = 0.0f;
+  const int32_t slots[] = {1, ps::U, ps::V, ps::W, ps::X, ps::Y, ps::Asy1, ps::GauSiz};
+  constexpr int32_t Npar = 9;  // the eight slots and the zero shift
+  std::vector<float*> values;
+  for (int32_t j = 0; j < Npar - 1; ++j) {
+    problem.refine(Ph, slots[j], Pat, j + 1);
+    values.push_back(&pp.PHASE_PAR(Ph, slots[j], Pat));
+  }
+  problem.refine_pattern(1, Pat, Npar);
+  values.push_back(&PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat));
+  const int32_t npts = PATTERN_SETTINGS.NPTS(Pat);
+  // The windows stay as ordered once, and the point routines' own cut lies
+  // beyond them: an edge that moves with a width would add its jump to the
+  // difference quotients.
+  Compute_Ordered();
+  PATTERN_SETTINGS.Wdt(Pat) = 1000.0f;
+  const auto yc = [&] {
+    const int32_t keep = RUN_ARRAYS.N_Refined;
+    RUN_ARRAYS.N_Refined = 0;
+    int32_t gf = 0, lf = 0;
+    PROFILE_DRIVER_CW(Pat, gf, lf);
+    RUN_ARRAYS.N_Refined = keep;
+    std::vector<double> v(static_cast<size_t>(npts));
+    for (int32_t i = 1; i <= npts; ++i) v[static_cast<size_t>(i - 1)] = POINT_ARRAYS.YC(i, Pat);
+    return v;
+  };
+  const std::vector<double> y0 = yc();
+  std::vector<std::vector<double>> jac;
+  for (float* v : values) {
+    const float x = *v, h = std::max(1.0e-3f * std::fabs(x), 1.0e-5f);
+    *v = x + h;
+    const std::vector<double> plus = yc();
+    *v = x - h;
+    const std::vector<double> minus = yc();
+    *v = x;
+    std::vector<double> d(static_cast<size_t>(npts));
+    for (size_t i = 0; i < d.size(); ++i) d[i] = (plus[i] - minus[i]) / (2.0 * static_cast<double>(h));
+    jac.push_back(std::move(d));
+  }
+  double b[Npar] = {}, a[Npar][Npar] = {}, rr = 0.0;
+  for (int32_t i = 0; i < npts; ++i) {
+    const double w = 1.0 / POINT_ARRAYS.VAR(i + 1, Pat);
+    const double r = POINT_ARRAYS.Y(i + 1, Pat) - y0[static_cast<size_t>(i)] - POINT_ARRAYS.BK(i + 1, Pat);
+    rr += w * r * r;
+    for (int32_t j = 0; j < Npar; ++j) {
+      b[j] += w * r * jac[static_cast<size_t>(j)][static_cast<size_t>(i)];
+      for (int32_t l = 0; l < Npar; ++l)
+        a[j][l] += w * jac[static_cast<size_t>(j)][static_cast<size_t>(i)] * jac[static_cast<size_t>(l)][static_cast<size_t>(i)];
+    }
+  }
+  // The engine's own accumulation with every derivative formed.
+  RUN_ARRAYS.N_Refined = Npar;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  for (int32_t j = 1; j <= Npar; ++j) {
+    r.VX(j) = 0.0f;
+    for (int32_t l = 1; l <= Npar; ++l) r.RJAC(j, l) = 0.0f;
+  }
+  int32_t gf = 0, lf = 0;
+  PROFILE_DRIVER_CW(Pat, gf, lf);
+  for (int32_t j = 0; j < Npar; ++j) {
+    EXPECT_NEAR(r.VX(j + 1), b[j], 1.0e-2 * std::sqrt(a[j][j] * rr)) << "parameter " << j + 1;
+    for (int32_t l = j; l < Npar; ++l)
+      EXPECT_NEAR(r.RJAC(j + 1, l + 1), a[j][l], 1.0e-2 * std::sqrt(a[j][j] * a[l][l]))
+          << "parameters " << j + 1 << ", " << l + 1;
+  }
+}
+
+// The TCH pseudo-Voigt refining the Gaussian U and the Lorentzian Y
+// together (with scale, W and the zero shift) reaches the truth and a
+// reduced chi-square near 1.
+TEST_F(Cycle_Test, TchCyclesRefiningUAndYTogetherConverge) {
+  Build_Long();
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.Npr(Ph, Pat) = 7;
+  PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+  constexpr float True_Y = 0.04f;
+  problem.value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W).value(Ph, ps::Y, Pat, True_Y);
+  problem.value(Ph, ps::Shape1, Pat, 0.0f);
+  Compute_Ordered();
+  Add_Poisson_Noise(777);
+  problem.value(Ph, 1, Pat, 2.3f).value(Ph, ps::U, Pat, 0.03f).value(Ph, ps::W, Pat, 0.009f);
+  problem.value(Ph, ps::Y, Pat, 0.055f);
+  PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat) = 0.0f;
+  const int32_t slots[] = {1, ps::U, ps::W, ps::Y};
+  for (int32_t j = 0; j < 4; ++j) {
+    problem.refine(Ph, slots[j], Pat, j + 1);
+    pp.PHASE_PAR_MULT(Ph, slots[j], Pat) = pp.PHASE_CODE(Ph, slots[j], Pat) = 1.0f;
+  }
+  problem.refine_pattern(1, Pat, 5);
+  PATTERN_SETTINGS.PATTERN_CODES(1, Pat) = 1.0f;
+  for (int32_t n = 1; n <= 5; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+  Compute_Ordered();
+  PATTERN_SETTINGS.Ias = 1;
+  PATTERN_SETTINGS.NCY = 40;
+  PATTERN_SETTINGS.Eps = 0.1f;
+  int32_t stopped = 0;
+  ITER(stopped, 5);
+  ASSERT_EQ(stopped, 0);
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "Convergence reached at this CYCLE"));
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  const float truth[] = {True_Scale, True_U, True_W, True_Y, True_Zero};
+  for (int32_t n = 1; n <= 5; ++n)
+    EXPECT_LE(std::fabs(r.VALX(n) - truth[n - 1]), 3.0f * r.SVALX(n))
+        << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << truth[n - 1];
+  EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
+}
+
 TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
   Build_Long();
   for (int32_t i = 1; i <= Long_Points; ++i) {
