@@ -40,3 +40,13 @@ namespace brovenix {
 void INTEGRATED_INTENSITY_REPORT(int32_t pat, int32_t ph, bool report, bool final_flag);
 
 }  // namespace brovenix
+
+namespace brovenix {
+
+// The strain (additional, S_HKL, generalized, harmonics, mixing), size
+// (reflection classes, quadratic form or harmonics, generalized) and
+// peak-shift blocks of phase ph in pattern pat, each to the listing when
+// report is set and to the summary (and .rpa) when final_flag is set.
+void STRAIN_SIZE_SHIFT_REPORTS(int32_t pat, int32_t ph, bool report, bool final_flag);
+
+}  // namespace brovenix

@@ -362,9 +362,8 @@ void Check_Pair_Blocks(const Pair& q) {
     Stop_Step_Not_Available("The propagation vectors and further parameters at the end of a cycle");
   const int32_t nor = PATTERN_SETTINGS.Nor(q.pat);
   if (nor == 2 || nor == 3) Stop_Step_Not_Available("The multi-axial preferred orientation at the end of a cycle");
-  if (ph.Str(q.ph) != 0 || ph.Size_Model(q.ph) != 0 || ph.ModS(q.ph) != 0 || ph.Ph_Shift(q.ph, q.pat) != 0 ||
-      pp.Nsp_Ref(q.ph, q.pat) > 0)
-    Stop_Step_Not_Available("The strain, size, shift and special-reflection reports at the end of a cycle");
+  if (pp.Nsp_Ref(q.ph, q.pat) > 0)
+    Stop_Step_Not_Available("The special-reflection report at the end of a cycle");
 }
 
 }  // namespace
@@ -417,6 +416,7 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
                 v);
     }
   }
+  STRAIN_SIZE_SHIFT_REPORTS(pat, ph, report, final_flag);
   Second_Wavelength_And_Shape(q, report, final_flag);
 }
 

@@ -735,5 +735,106 @@ TEST_F(Single_Crystal_Globals_Test, BlocksByModel) {
   EXPECT_TRUE(Lines(Summary_Unit).empty());
 }
 
+// Strain, size and shift listings of a powder phase: slot s holds 0.001 s
+// and slot 18 moves by 0.0005 with sigma 0.0001 (the golden reference
+// program uses the same values).
+class Strain_Size_Shift_Test : public End_Of_Cycle_Test {
+ protected:
+  void SetUp() override {
+    End_Of_Cycle_Test::SetUp();
+    for (int32_t s = 18; s <= 97; ++s) Slot(s) = 0.001f * static_cast<float>(s);
+    problem.refine(Ph, 18, Pat, 1);
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(Ph, 18, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_CODE(Ph, 18, Pat) = 1.0f;
+    Solution(1, 0.0005f, 1.0e-8f);
+  }
+  static float& Slot(int32_t s) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, s, Pat); }
+  static void Update() {
+    Begin_Shift_Records();
+    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  }
+};
+
+TEST_F(Strain_Size_Shift_Test, TriclinicStrainWithRefinedParameterFile) {
+  PHASE_SETTINGS.Str(Ph) = 1;
+  PHASE_SETTINGS.Strain_Model(Ph) = 1;
+  PATTERN_SETTINGS.Rpa = 1;
+  rt::open(Rpa_Unit, rt::Open{.file = "job2", .status = rt::Status::Replace});
+  Update();
+  rt::flush(Rpa_Unit);
+  Expect_Golden_Block(Lines(Listing_Unit), "strain_triclinic.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "strain_triclinic.sum");
+  Expect_Golden_Block(File_Lines("job2"), "strain_triclinic.rpa");
+  // Npr 5: no mixing parameter.
+  EXPECT_FALSE(Contains(Lines(Listing_Unit), "Mixing Parameter"));
+}
+
+TEST_F(Strain_Size_Shift_Test, SizeClassesStrainAndGeneralizedSizeInOrder) {
+  auto& ph = PHASE_SETTINGS;
+  ph.Str(Ph) = 3;
+  ph.Strain_Model(Ph) = 4;
+  ph.Size_Model(Ph) = -2;
+  const float conditions[2][5] = {{0, 0, 1, 2, 0}, {0, 0, 1, 2, 1}};
+  for (int32_t k = 1; k <= 2; ++k)
+    for (int32_t j = 1; j <= 5; ++j) ph.SIZE_COND_REAL(j, k, Ph) = conditions[k - 1][j - 1];
+  PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 7;
+  Update();
+  Expect_Golden_Block(Lines(Listing_Unit), "strain_size_tetragonal.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "strain_size_tetragonal.sum");
+
+  // Str 0 with Strain-Model 9: the additional strain block only.
+  struct Case {
+    int32_t str, strain_model, size_model;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {0, 9, 0, {" => Additional strain parameters:", " => Additional strain parameters ==>"},
+       {"S_HKL", " => Generalized size parameters ==>", "Size-broadening"}},
+      {4, 0, 30,
+       {" => Spherical harmonics strain parameters:", " => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl"},
+       {"Mixing Parameter", " => Generalized size parameters ==>"}},
+      {2, 3, 15, {" => Generalized size parameters ==>", " => Spherical Harmonics coeff.(size):", "Mixing Parameter"},
+       {"strain parameters"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.str);
+    for (int unit : {Listing_Unit, Summary_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    ph.Str(Ph) = c.str;
+    ph.Strain_Model(Ph) = c.strain_model;
+    ph.Size_Model(Ph) = c.size_model;
+    Update();
+    auto all = Lines(Listing_Unit);
+    const auto sum = Lines(Summary_Unit);
+    all.insert(all.end(), sum.begin(), sum.end());
+    for (const auto& t : c.present) EXPECT_TRUE(Contains(all, t)) << t;
+    for (const auto& t : c.absent) EXPECT_FALSE(Contains(all, t)) << t;
+  }
+}
+
+TEST_F(Strain_Size_Shift_Test, PhaseShiftsAndReflectionClasses) {
+  auto& ph = PHASE_SETTINGS;
+  ph.Ph_Shift(Ph, Pat) = 1;
+  ph.Sol(Ph) = 1;
+  ph.ModS(Ph) = -3;
+  const int32_t conditions[3][5] = {{1, 0, 0, 2, 0}, {0, 1, 0, 2, 1}, {0, 0, 1, 3, 0}};
+  for (int32_t k = 1; k <= 3; ++k)
+    for (int32_t j = 1; j <= 5; ++j) ph.SHIFT_COND(j, k, Ph) = conditions[k - 1][j - 1];
+  Update();
+  Expect_Golden_Block(Lines(Listing_Unit), "shift_classes.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "shift_classes.sum");
+
+  // Monoclinic D2/D4 rows in the listing; no coefficient lines in the summary.
+  for (int unit : {Listing_Unit, Summary_Unit})
+    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  ph.Ph_Shift(Ph, Pat) = 0;
+  ph.ModS(Ph) = 102;
+  Update();
+  Expect_Golden_Block(Lines(Listing_Unit), "shift_monoclinic.out");
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(sum, " => Additional Shift Parameters"));
+  EXPECT_FALSE(Contains(sum, "D2_200"));
+  EXPECT_FALSE(Contains(sum, "Phase-dependent"));
+}
+
 }  // namespace
 }  // namespace brovenix::testing

@@ -98,6 +98,106 @@ program layouts
   write(1,'(A)') ' =>  Histogram coefficients for interpolating the incident spectrum '
   write(1,'(3F15.5,/)') (w(j), v(40 + j), sg(40 + j), j = 1, 5)
   close(1)
+  ! Strain, size and shift slots of a powder phase: slot s holds 0.001 s,
+  ! slot 18 moved by 0.0005 with sigma 0.0001.
+  v = 0; sh = 0; sg = 0
+  do j = 18, 97
+    v(j) = 0.001 * j
+  end do
+  v(18) = 0.001 * 18 + 0.0005; sh(18) = 0.0005; sg(18) = abs(1.0 * sqrt(abs(1.0e-8)))
+  ! Str 1, Strain-Model 1 (triclinic S_HKL) with the refined-parameter file.
+  open(1, file='strain_triclinic.out', status='replace')
+  write(1,'(/,A,/)') ' => Generalized S_HKL strain parameters:'
+  write(1,'(A)') ' =>           S_400                      S_040                      S_004                      S_220' // &
+                 '                        S_202 '
+  write(1,'(1X,5(3F12.6,1X))') (v(j), sh(j), sg(j), j = 18, 22)
+  write(1,'(A)') ' =>           S_022                      S_211                      S_121                      S_112' // &
+                 '                        S_310'
+  write(1,'(1X,5(3F12.6,1X))') (v(j), sh(j), sg(j), j = 23, 27)
+  write(1,'(A)') ' =>           S_301                      S_130                      S_103                      S_013' // &
+                 '                        S_031'
+  write(1,'(1X,5(3F12.6,1X))') (v(j), sh(j), sg(j), j = 28, 32)
+  close(1)
+  open(1, file='strain_triclinic.sum', status='replace')
+  write(1,'(/,A,/)') ' => Generalized S_HKL strain parameters ==>'
+  write(1,'(A)') ' =>    S_400       S_040       S_004       S_220       S_202 '
+  write(1,'(5F12.6,/,5F12.5)') (v(j), j = 18, 22), (sg(j), j = 18, 22)
+  write(1,'(A)') ' =>    S_022       S_211       S_121       S_112       S_310'
+  write(1,'(5F12.5,/,5F12.6)') (v(j), j = 23, 27), (sg(j), j = 23, 27)
+  write(1,'(A)') ' =>    S_301       S_130       S_103       S_013       S_031'
+  write(1,'(5F12.6,/,5F12.6)') (v(j), j = 28, 32), (sg(j), j = 28, 32)
+  close(1)
+  open(1, file='strain_triclinic.rpa', status='replace')
+  write(1,'(A,5F12.6,/,A,5F12.6)') 'GSTR ', (v(j), j = 18, 22), 'SIGM ', (sg(j), j = 18, 22)
+  write(1,'(A,5F12.6,/,A,5F12.6)') 'GSTR ', (v(j), j = 23, 27), 'SIGM ', (sg(j), j = 23, 27)
+  write(1,'(A,5F12.6,/,A,5F12.6)') 'GSTR ', (v(j), j = 28, 32), 'SIGM ', (sg(j), j = 28, 32)
+  close(1)
+  ! Str 3, Strain-Model 4, Size-Model -2 with conditions (0,0,1,2,0) and
+  ! (0,0,1,2,1), Npr 7: size classes, S_HKL, mixing, generalized size.
+  open(1, file='strain_size_tetragonal.out', status='replace')
+  write(1,'(/,A)') ' => Size-broadening parameters + hkl-conditions:'
+  write(1,'(3X,5(F6.2,A),3F12.5)') 0.0, ' H + ', 0.0, ' K + ', 1.0, ' L = ', 2.0, ' n +/- ', 0.0, '   Size-param:', &
+      v(51), sh(51), sg(51)
+  write(1,'(3X,5(F6.2,A),3F12.5)') 0.0, ' H + ', 0.0, ' K + ', 1.0, ' L = ', 2.0, ' n +/- ', 1.0, '   Size-param:', &
+      v(52), sh(52), sg(52)
+  write(1,'(/,A,/)') ' => Generalized S_HKL strain parameters:'
+  write(1,'(A)') ' =>             S_400                        S_004                        S_220                        S_202'
+  write(1,'(1X,4(3F12.6,1X))') (v(j), sh(j), sg(j), j = 18, 21)
+  write(1,'(/,A)') ' =>   Lorentzian-Anisotropic-Strain Mixing Parameter'
+  write(1,'(5X,3F12.6)') v(33), sh(33), sg(33)
+  write(1,'(/,/,A,/,/)') ' => Generalized size parameters ==>'
+  write(1,'(2X,9F12.4,/,2X,9F12.4)') (v(j), sh(j), sg(j), j = 51, 56)
+  close(1)
+  open(1, file='strain_size_tetragonal.sum', status='replace')
+  write(1,'(/,A)') ' => Size-broadening parameters + hkl-conditions:'
+  write(1,'(3X,5(F6.2,A),2F12.5)') 0.0, ' H + ', 0.0, ' K + ', 1.0, ' L = ', 2.0, ' n +/- ', 0.0, '   Size-param:', &
+      v(51), sg(51)
+  write(1,'(3X,5(F6.2,A),2F12.5)') 0.0, ' H + ', 0.0, ' K + ', 1.0, ' L = ', 2.0, ' n +/- ', 1.0, '   Size-param:', &
+      v(52), sg(52)
+  write(1,'(/,A,/)') ' => Generalized S_HKL strain parameters ==>'
+  write(1,'(A)') ' =>    S_400       S_004       S_220       S_202'
+  write(1,'(4F12.6,/,4F12.6)') (v(j), j = 18, 21), (sg(j), j = 18, 21)
+  write(1,'(/,A)') ' =>   Lorentzian-Anisotropic-Strain Mixing Parameter'
+  write(1,'(5X,2F12.6)') v(33), sg(33)
+  write(1,'(/,A,/)') ' => Generalized size parameters ==>'
+  write(1,'(6F12.6,/,6F12.6)') (v(j), j = 51, 56), (sg(j), j = 51, 56)
+  write(1,'(A)') ' '
+  close(1)
+  ! Phase-dependent shifts and three reflection classes (ModS -3):
+  ! (1,0,0,2,0), (0,1,0,2,1), (0,0,1,3,0).
+  open(1, file='shift_classes.out', status='replace')
+  write(1,'(/,/,A)') ' =>  Phase-dependent shift parameters '
+  write(1,'(A,3F14.6)') '       Zero_Ph: ', v(95), sh(95), sg(95)
+  write(1,'(A,3F14.6)') '      SyCos_Ph: ', v(96), sh(96), sg(96)
+  write(1,'(A,3F14.6)') '      SySin_Ph: ', v(97), sh(97), sg(97)
+  write(1,'(/,/,A,/)') ' => Additional Shift Parameters'
+  write(1,'(3X,5(I3,A),3F12.5)') 1, 'H + ', 0, 'K + ', 0, 'L = ', 2, 'n +/- ', 0, '   Shift-param:', v(64), sh(64), sg(64)
+  write(1,'(3X,5(I3,A),3F12.5)') 0, 'H + ', 1, 'K + ', 0, 'L = ', 2, 'n +/- ', 1, '   Shift-param:', v(65), sh(65), sg(65)
+  write(1,'(3X,5(I3,A),3F12.5)') 0, 'H + ', 0, 'K + ', 1, 'L = ', 3, 'n +/- ', 0, '   Shift-param:', v(66), sh(66), sg(66)
+  write(1,'(/,/)')
+  close(1)
+  open(1, file='shift_classes.sum', status='replace')
+  write(1,'(/,/,A)') ' =>  Phase-dependent shift parameters '
+  write(1,'(A,2F14.6)') '       Zero_Ph: ', v(95), sg(95)
+  write(1,'(A,2F14.6)') '      SyCos_Ph: ', v(96), sg(96)
+  write(1,'(A,2F14.6)') '      SySin_Ph: ', v(97), sg(97)
+  write(1,'(/,A,/)') ' => Additional Shift Parameters'
+  write(1,'(3X,5(I3,A),2F12.5)') 1, 'H + ', 0, 'K + ', 0, 'L = ', 2, 'n +/- ', 0, '   Shift-param:', v(64), sg(64)
+  write(1,'(3X,5(I3,A),2F12.5)') 0, 'H + ', 1, 'K + ', 0, 'L = ', 2, 'n +/- ', 1, '   Shift-param:', v(65), sg(65)
+  write(1,'(3X,5(I3,A),2F12.5)') 0, 'H + ', 0, 'K + ', 1, 'L = ', 3, 'n +/- ', 0, '   Shift-param:', v(66), sg(66)
+  close(1)
+  ! ModS 102: the D2 row of four and the two D4 rows.
+  open(1, file='shift_monoclinic.out', status='replace')
+  write(1,'(/,/,A,/)') ' => Additional Shift Parameters'
+  write(1,'(A)') ' =>        D2_200              D2_020              D2_002              D2_101'
+  write(1,'(1X,4(3F8.4,1X))') (v(j), sh(j), sg(j), j = 64, 67)
+  write(1,'(A)') ' =>        D4_400                   D4_040                   D4_004                   D4_220' // &
+                 '                     D4_202 '
+  write(1,'(1X,5(3F8.4,1X))') (v(j), sh(j), sg(j), j = 70, 74)
+  write(1,'(A)') ' =>        D4_022                   D4_121                   D4_301                   D4_103'
+  write(1,'(1X,4(3F8.4,1X))') (v(j), sh(j), sg(j), j = 75, 78)
+  write(1,'(/,/)')
+  close(1)
 contains
   subroutine rows(first)
     integer, intent(in) :: first
