@@ -6,6 +6,7 @@
 #include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
 #include "suite/tarvello/interp.h"
 #include "suite/tarvello/tarvello_state.h"
 
@@ -51,6 +52,38 @@ double FocusAnodeLambda() {
   if (!XrdSlotUsed(m.FocusXrd)) return 0;
   double a1 = 0, a2 = 0, beta = 0, ratio = 0;
   return AnodeWaves(m.XrdSlots[m.FocusXrd].Anode, a1, a2, beta, ratio) ? beta : 0;
+}
+
+void RemoveKApply(int slot, const RemoveKChoice& c) {
+  if (!XrdSlotUsed(slot)) return;
+  txdat& h = Tarvello.Slots.XrdSlots[slot];
+  TarvelloSettings& st = Tarvello.Settings;
+  double v = 0;
+  if (c.Alpha2) {
+    if (h.Ka2Removed != 0) {
+      Call(Tarvello.Ops.PomZpravaM, FormatText("%s already removed", "Kalpha2"));
+    } else {
+      RemoveKLine(slot, "Kalpha2", false, h.Ratio > 0 ? 1 / h.Ratio : 0, h.Alpha2);
+      h.Ka2Removed = 1;
+    }
+  }
+  if (c.WLalpha) {
+    if (StrToRealOk(c.WLalphaRatio, v)) st.WLalphaReciprocalRatio = v;
+    RemoveKLine(slot, "W_Lalpha", true, st.WLalphaReciprocalRatio, AnodeWavelengths.WLalpha);
+  }
+  const double beta = FocusAnodeLambda();
+  if (c.Kbeta && beta > 0) {
+    if (StrToRealOk(c.KbetaRatio, v)) st.KbetaReciprocalRatio = v;
+    RemoveKLine(slot, "K_beta", true, st.KbetaReciprocalRatio, beta);
+  }
+  if (c.Lambda) {
+    if (StrToRealOk(c.LambdaRatio, v)) st.ImpurityRatio = v;
+    double wave = 0;
+    if (StrToRealOk(c.LambdaWave, wave) && wave >= 0.01 && wave <= 10) {
+      st.LambdaImpurity = wave;
+      RemoveKLine(slot, "Lambda", true, st.ImpurityRatio, wave);
+    }
+  }
 }
 
 }  // namespace morvelan::tarvello

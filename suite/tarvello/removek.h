@@ -15,4 +15,16 @@ int RemoveKLine(int slot, const std::string& name, bool alpha2Correction, double
 // The K-beta wavelength of the focused diffractogram's anode (0 unknown).
 double FocusAnodeLambda();
 
+// The Remove K dialog's choice: the lines checked and the texts of the
+// ratio fields and of the impurity wavelength.
+struct RemoveKChoice {
+  bool Alpha2 = false, WLalpha = false, Kbeta = false, Lambda = false;
+  std::string WLalphaRatio, KbetaRatio, LambdaRatio, LambdaWave;
+};
+// Removes the checked lines in the order K-alpha-2, W L-alpha, K-beta,
+// impurity; a second K-alpha-2 removal shows "Kalpha2 already removed".
+// Parsed ratios are kept in the settings (the impurity ratio for the run);
+// an impurity wavelength outside 0.01..10 is ignored.
+void RemoveKApply(int slot, const RemoveKChoice& c);
+
 }  // namespace morvelan::tarvello

@@ -229,6 +229,7 @@ struct TarvelloSettings {
   double WLalphaReciprocalRatio = 0;
   double KbetaReciprocalRatio = 0;
   double LambdaImpurity = 0;          // Angstrom; taken only within 0.01..10
+  double ImpurityRatio = 100;         // the Remove K dialog's impurity ratio (not in the file)
   // The two palettes (TColor) with a common count of at most 20.
   std::vector<uint32_t> XrdPalette, PntPalette;
   bool PaletteRead = false;           // a palette key was read: no rebuild after the shift

@@ -7,6 +7,7 @@
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
+#include "suite/tarvello/forms/removekdlg.h"
 #include "suite/tarvello/forms/smoothdlg.h"
 #include "suite/tarvello/forms/spikesdlg.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
@@ -51,7 +52,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
       {"TAboutUBox", [] { return static_cast<QWidget*>(&ui::AboutUBox()); }},
       {"TFitMemoDlg", [] { return static_cast<QWidget*>(&FitMemoDlg()); }},
-      {"TRemoveKDlg", {}},
+      {"TRemoveKDlg", [] { return static_cast<QWidget*>(&RemoveKDlg()); }},
       {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
       {"TSavSevDlg", {}},
       {"TAliasDlg", {}},
@@ -91,6 +92,7 @@ void DestroyTarvelloForms() {
   DestroySpikesDlg();
   DestroyDlgRanges();
   DestroyHistogramDlg();
+  DestroyRemoveKDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   delete mainForm;

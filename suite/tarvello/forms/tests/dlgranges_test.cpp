@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "forms_fixture.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/histogramdlg.h"
+#include "suite/tarvello/forms/removekdlg.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/ranges.h"
+#include "suite/tarvello/removek.h"
 #include "suite/tarvello/zoom.h"
 
 namespace tarvello_forms_test {
@@ -81,6 +85,40 @@ TEST_F(RangesDialogTest, HistogramWindow) {
   EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 10);
   d.CheckBoxLimits->click();
   EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
+}
+
+TEST_F(RangesDialogTest, RemoveKWindow) {
+  ClearXdat();
+  WorkXrd.H.Name = "cu";
+  WorkXrd.H.Anode = "Cu";
+  WorkXrd.H.N = 3;
+  for (int i = 1; i <= 3; ++i) {
+    WorkXrd.X[static_cast<size_t>(i)] = 30 + i;
+    WorkXrd.Y[static_cast<size_t>(i)] = 100;
+  }
+  const int s = TTarvelloForm::NovaData("");
+  ASSERT_GT(s, 0);
+  Tarvello.Slots.XrdSlots[s].Ratio = 0.5;
+  forms::TRemoveKDlg& d = forms::RemoveKDlg();
+  d.Fill();
+  EXPECT_EQ(d.Caption(), "Remove K - cu");
+  EXPECT_TRUE(d.CheckAlpha2->isEnabled());
+  EXPECT_FALSE(d.OKBtn->isEnabled());
+  EXPECT_EQ(d.EditRatioAlpha2->text().toStdString(), "2.0000");
+  EXPECT_TRUE(d.EditRatioAlpha2->isReadOnly());
+  EXPECT_FALSE(d.EditLambda->isReadOnly());
+  d.CheckAlpha2->click();
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+  d.OKClick();
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[s].Ka2Removed, 1);
+  d.Fill();
+  EXPECT_FALSE(d.CheckAlpha2->isEnabled());  // removed once
+  std::string status;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { status = t; };
+  RemoveKChoice again;
+  again.Alpha2 = true;
+  RemoveKApply(s, again);
+  EXPECT_EQ(status, "Kalpha2 already removed");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
                                                "TPntDescrDlg", "TSpikesDlg", "TPoctyDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
                                                "TFitAllDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
-                                               "TFitMemoDlg", "TProgresDlg"}));
+                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
 }
