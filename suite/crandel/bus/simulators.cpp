@@ -8,6 +8,7 @@
 #include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/hp34401a.h"
+#include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
 
 namespace crandel {
@@ -149,6 +150,7 @@ namespace {
 std::unique_ptr<SimulatedInstrument> make_instrument(int device) {
   if (device == Dev_CS4) return std::make_unique<SimulatedCS4>();
   if (device == Dev_HP34401A) return std::make_unique<SimulatedHP34401A>();
+  if (device == Dev_Keithley2400) return std::make_unique<SimulatedKeithley2400>();
   if (device == Dev_Agilent34970A) return std::make_unique<SimulatedAgilent34970A>();
   if (device == Dev_LakeShore336) return std::make_unique<SimulatedLakeShore>("LSCI,MODEL336,SIM0001,SIMULATOR", 1);
   if (device == Dev_LakeShore331) return std::make_unique<SimulatedLakeShore>("LSCI,MODEL331S,SIM0001,SIMULATOR", 2);

@@ -35,6 +35,7 @@
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/instruments/hp34401a.h"
+#include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_zones.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
@@ -131,6 +132,8 @@ class CrandelBench {
     LakeZones.reset();
     HP34401A.reset();
     HP34970A.reset();
+    SourKeit.reset();
+    Heater.reset();
     morvelan::MessageCollector.reset();
   }
   inline static int alive_ = 0;
