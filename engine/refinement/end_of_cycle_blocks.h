@@ -43,10 +43,13 @@ void INTEGRATED_INTENSITY_REPORT(int32_t pat, int32_t ph, bool report, bool fina
 
 namespace brovenix {
 
-// The strain (additional, S_HKL, generalized, harmonics, mixing), size
-// (reflection classes, quadratic form or harmonics, generalized) and
-// peak-shift blocks of phase ph in pattern pat, each to the listing when
-// report is set and to the summary (and .rpa) when final_flag is set.
+// The late blocks of the profile update of phase ph in pattern pat: the
+// phase-dependent shifts, the multi-axial preferred orientation (checked
+// and completed whatever the flags), the strain (additional, S_HKL,
+// generalized, harmonics, mixing), size (reflection classes, quadratic form
+// or harmonics, generalized) and additional shift blocks, each to the
+// listing when report is set and to the summary (and .rpa) when final_flag
+// is set.
 void STRAIN_SIZE_SHIFT_REPORTS(int32_t pat, int32_t ph, bool report, bool final_flag);
 
 }  // namespace brovenix

@@ -1,6 +1,8 @@
 // The anisotropic strain, size-broadening and peak-shift slots of a phase
 // in a pattern as listed at the end of a cycle (the slots were moved with
-// the other profile slots; nothing here changes a value).
+// the other profile slots; nothing here changes a value), and the check,
+// completion and listing of the multi-axial preferred orientation.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/job_files.h"
+#include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -284,7 +287,61 @@ void Generalized_Size(const Slots& q, bool report, bool final_flag) {
   }
 }
 
-void Peak_Shifts(const Slots& q, bool report, bool final_flag) {
+// Multi-axial March-Dollase model (Nor 2 or 3): an r outside [0, 3] or a
+// fraction outside [0, 1] goes back to its value before the shift with its
+// multiplier halved; the last fraction is what the others leave of 1, and
+// when that is negative every fraction becomes 1/naxes.
+void Multi_Axial_Preferred_Orientation(const Slots& q, bool report, bool final_flag) {
+  auto& table = REFINEMENT_CYCLE_STATE.MD_AXIS_TABLE;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  // The slot layout holds five axes (slot 95 starts the phase shifts).
+  const int32_t naxes = std::min(PHASE_SETTINGS.naxes(q.ph, q.pat), 5);
+  auto put_back = [&](int32_t s, const char* text) {
+    WRITE_MESSAGE(text);
+    rt::write_line(Listing_Unit, text);
+    pp.PHASE_PAR(q.ph, s, q.pat) = q.value(s) - q.shift(s);
+    pp.PHASE_PAR_MULT(q.ph, s, q.pat) *= 0.5f;
+    pp.PHASE_CODE(q.ph, s, q.pat) *= 0.5f;
+  };
+  for (int32_t i = 1; i <= naxes; ++i) {
+    const int32_t r = 83 + 2 * i, f = 84 + 2 * i;
+    auto& row = table[static_cast<size_t>(i - 1)];
+    row = {q.sigma(r), q.value(r), q.value(f), q.sigma(f)};
+    if (row[1] < 0.0f || row[1] > 3.0f)
+      put_back(r, " WARNING, March-Dollase parameter diverging, fixed to previous value: Multiplier divided by 2");
+    if (row[2] < 0.0f || row[2] > 1.0f)
+      put_back(f, " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2");
+  }
+  if (naxes >= 1) {
+    float d = 0.0f;
+    for (int32_t i = 1; i < naxes; ++i) d += table[static_cast<size_t>(i - 1)][2];
+    const float last = 1.0f - d;
+    table[static_cast<size_t>(naxes - 1)][2] = last;
+    pp.PHASE_PAR(q.ph, 84 + 2 * naxes, q.pat) = last;
+    if (last < 0.0f) {
+      const char* text = " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes";
+      WRITE_MESSAGE(text);
+      rt::write_line(Listing_Unit, text);
+      for (int32_t i = 1; i <= naxes; ++i) pp.PHASE_PAR(q.ph, 84 + 2 * i, q.pat) = 1.0f / static_cast<float>(naxes);
+    }
+  }
+  for (int unit : {Listing_Unit, Summary_Unit}) {
+    if (unit == Listing_Unit ? !report : !final_flag) continue;
+    rt::write(unit, "(/,/,A)", " =>  March-Dollase multi-axial model for preferred orientation ");
+    rt::write(unit, "(A,I5)", "     Number of Preferred Orientation Directions: ", PHASE_SETTINGS.naxes(q.ph, q.pat));
+    if (PATTERN_SETTINGS.Nor(q.pat) == 3)
+      rt::write(unit, "(A,I5)", "     Number of Steps for Integration of cones around (hkl): ",
+                PHASE_SETTINGS.N_Int_steps(q.ph, q.pat));
+    rt::write_line(unit, "     Pref-hkl         March-Dollase(r)          Fraction  ");
+    for (int32_t i = 1; i <= naxes; ++i) {
+      const auto& row = table[static_cast<size_t>(i - 1)];
+      rt::write(unit, "(3F6.2,2(F12.4,F9.4))", pp.PREF_ORIENT(q.ph, 1, i, q.pat), pp.PREF_ORIENT(q.ph, 2, i, q.pat),
+                pp.PREF_ORIENT(q.ph, 3, i, q.pat), row[1], row[0], row[2], row[3]);
+    }
+  }
+}
+
+void Phase_Shifts(const Slots& q, bool report, bool final_flag) {
   if (PHASE_SETTINGS.Ph_Shift(q.ph, q.pat) != 0) {
     const char* head = " =>  Phase-dependent shift parameters ";
     const char* labels[3] = {"       Zero_Ph: ", "      SyCos_Ph: ", "      SySin_Ph: "};
@@ -297,6 +354,9 @@ void Peak_Shifts(const Slots& q, bool report, bool final_flag) {
       for (int32_t j = 0; j < 3; ++j) rt::write(Summary_Unit, "(A,2F14.6)", labels[j], q.value(95 + j), q.sigma(95 + j));
     }
   }
+}
+
+void Additional_Shifts(const Slots& q, bool report, bool final_flag) {
   if (PHASE_SETTINGS.Sol(q.ph) == 0) return;
   const int32_t mods = PHASE_SETTINGS.ModS(q.ph);
   const char* head = " => Additional Shift Parameters";
@@ -343,12 +403,15 @@ void Peak_Shifts(const Slots& q, bool report, bool final_flag) {
 
 void STRAIN_SIZE_SHIFT_REPORTS(int32_t pat, int32_t ph, bool report, bool final_flag) {
   const Slots q{pat, ph};
+  Phase_Shifts(q, report, final_flag);
+  const int32_t nor = PATTERN_SETTINGS.Nor(pat);
+  if (nor == 2 || nor == 3) Multi_Axial_Preferred_Orientation(q, report, final_flag);
   if (PHASE_SETTINGS.Str(ph) == 0 && PHASE_SETTINGS.Strain_Model(ph) > 8) Additional_Strain(q, report, final_flag);
   Size_Conditions_And_Forms(q, report, final_flag);
   Strain_Coefficients(q, report, final_flag);
   Strain_Mixing(q, report, final_flag);
   Generalized_Size(q, report, final_flag);
-  Peak_Shifts(q, report, final_flag);
+  Additional_Shifts(q, report, final_flag);
 }
 
 }  // namespace brovenix

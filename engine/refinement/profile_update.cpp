@@ -360,8 +360,6 @@ void Check_Pair_Blocks(const Pair& q) {
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   if (ph.Nvk(q.ph) != 0 || ph.Furth(q.ph) != 0)
     Stop_Step_Not_Available("The propagation vectors and further parameters at the end of a cycle");
-  const int32_t nor = PATTERN_SETTINGS.Nor(q.pat);
-  if (nor == 2 || nor == 3) Stop_Step_Not_Available("The multi-axial preferred orientation at the end of a cycle");
   if (pp.Nsp_Ref(q.ph, q.pat) > 0)
     Stop_Step_Not_Available("The special-reflection report at the end of a cycle");
 }
@@ -416,8 +414,8 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
                 v);
     }
   }
-  STRAIN_SIZE_SHIFT_REPORTS(pat, ph, report, final_flag);
   Second_Wavelength_And_Shape(q, report, final_flag);
+  STRAIN_SIZE_SHIFT_REPORTS(pat, ph, report, final_flag);
 }
 
 }  // namespace brovenix

@@ -47,6 +47,9 @@ struct REFINEMENT_CYCLE_STATE_Type {
     std::array<float, 24> value{};
     std::array<float, 24> sigma{};
   } DOMAIN_FRACTION_TABLE;
+  // Multi-axial March-Dollase axes as last checked: sigma of r, r,
+  // fraction, sigma of the fraction (the last fraction completed to 1).
+  std::array<std::array<float, 4>, 8> MD_AXIS_TABLE{};
   // Atom slots already moved in this end of cycle (80 per atom, atoms in
   // store order). A slot covered by two blocks (the betas of a phase with
   // form-factor atoms) moves in the first and is only listed by the second,

@@ -836,5 +836,58 @@ TEST_F(Strain_Size_Shift_Test, PhaseShiftsAndReflectionClasses) {
   EXPECT_FALSE(Contains(sum, "Phase-dependent"));
 }
 
+TEST_F(End_Of_Cycle_Test, MultiAxialFractionsPutBackAndCompleted) {
+  // Two axes: fraction 1 goes to 1.3 and is put back with its multiplier
+  // halved, but the listing keeps 1.3, so the last fraction is -0.3 and both
+  // fraction slots become 0.5. r exactly 3 is accepted.
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  PATTERN_SETTINGS.Nor(Pat) = 3;
+  PHASE_SETTINGS.naxes(Ph, Pat) = 2;
+  PHASE_SETTINGS.N_Int_steps(Ph, Pat) = 8;
+  pp.PREF_ORIENT(Ph, 3, 1, Pat) = 1.0f;
+  pp.PREF_ORIENT(Ph, 1, 2, Pat) = pp.PREF_ORIENT(Ph, 2, 2, Pat) = 1.0f;
+  pp.PHASE_PAR(Ph, 85, Pat) = 1.2f;
+  pp.PHASE_PAR(Ph, 86, Pat) = 1.0f;
+  pp.PHASE_PAR(Ph, 87, Pat) = 3.0f;
+  problem.refine(Ph, 86, Pat, 1);
+  pp.PHASE_PAR_MULT(Ph, 86, Pat) = pp.PHASE_CODE(Ph, 86, Pat) = 1.0f;
+  Solution(1, 0.3f, 1.0e-4f);
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, true);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR_MULT(Ph, 86, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR_MULT(Ph, 87, Pat), 0.0f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 86, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 88, Pat), 0.5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 87, Pat), 3.0f);
+  // The recorded value is the generic update's.
+  EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(1), 1.3f, 1e-6f);
+  // Only the final flag: the warnings reach the listing, the model the summary.
+  EXPECT_EQ(Lines(Listing_Unit),
+            (std::vector<std::string>{
+                " WARNING, Multi-axial MD fraction parameter diverging, fixed to previous value: Multiplier divided by 2",
+                " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes"}));
+  const auto sum = Lines(Summary_Unit);
+  const std::vector<std::string> model = {
+      "", "", " =>  March-Dollase multi-axial model for preferred orientation ",
+      "     Number of Preferred Orientation Directions:     2",
+      "     Number of Steps for Integration of cones around (hkl):     8",
+      "     Pref-hkl         March-Dollase(r)          Fraction  ",
+      "  0.00  0.00  1.00      1.2000   0.0000      1.3000   0.0100",
+      "  1.00  1.00  0.00      3.0000   0.0000     -0.3000   0.0000"};
+  EXPECT_NE(std::search(sum.begin(), sum.end(), model.begin(), model.end()), sum.end());
+
+  // One axis: its fraction is 1 in every cycle; Nor 2 lists no steps.
+  PATTERN_SETTINGS.Nor(Pat) = 2;
+  PHASE_SETTINGS.naxes(Ph, Pat) = 1;
+  pp.PHASE_PAR(Ph, 86, Pat) = 0.25f;
+  Solution(1, 0.0f, 0.0f);
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, false);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 86, Pat), 1.0f);
+  const auto out = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(out, "  0.00  0.00  1.00      1.2000   0.0000      1.0000   0.0000"));
+  EXPECT_FALSE(Contains(out, "Number of Steps"));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
