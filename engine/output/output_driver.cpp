@@ -232,10 +232,9 @@ void pattern_results(int32_t p) {
       if (PH().Jdi(n) != 0) Stop_Step_Not_Available("The atom file of other programs (WRITE_ATOM_FILE)");
     }
   }
-  if (WRITE_OUT_MOD.CALC_OUTPUT_SWITCH || SEQUENTIAL_SETTINGS.CALC_FILE)
-    Stop_Step_Not_Available("The calculated-pattern file (WRITE_CALC)");
+  if (WRITE_OUT_MOD.CALC_OUTPUT_SWITCH || SEQUENTIAL_SETTINGS.CALC_FILE) WRITE_CALC(p, EXPUT_MOD.Y_MAX(p));
   plot_file(p, reflections);
-  if (s.Ipr(p) == 1) Stop_Step_Not_Available("The column plot file (WRITE_PLOT_COLUMNS)");
+  if (s.Ipr(p) == 1) WRITE_INTENSITY_TABLE(p);
   for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
     const int32_t irf = PP().Irf(n, p);
     if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n))

@@ -101,6 +101,13 @@ void WRITE_DIMENSIONS(int32_t unit);
 // ---- pattern_files.cpp
 void Write_Background_File(int32_t p);     // Ppl 2, 3 or 4
 void Write_Simulated_Pattern(int32_t p);   // counting noise, <code><s>.sim
+// The calculated profile (background included) over the plot range as
+// <data file name>.calc, written whole; y_max (the pattern's Y_MAX) chooses
+// the decimals. A file that cannot be written ends the run naming it.
+void WRITE_CALC(int32_t n, float y_max);
+// Abscissa, observed and calculated intensity and variance of every point of
+// pattern n appended to the listing, in pages of 240 points.
+void WRITE_INTENSITY_TABLE(int32_t n);
 
 // ---- structure_files.cpp
 // The phase is described by a magnetic space group: abs(Jbt) 10 with Isy 2,

@@ -23,6 +23,10 @@ struct Run_Mode_Type {
   // A problem of this run ended abnormally (singular matrix, divergence):
   // the run goes on to the next problem, but the program's exit status is 1.
   bool ABNORMAL_END = false;
+  // The older build is running (the brovenix32 main sets this before anything
+  // else; brovenix leaves it false). Every difference of the older build
+  // tests this flag and nothing else.
+  bool BROVENIX32 = false;
 
   void reset() { *this = Run_Mode_Type{}; }
 };
