@@ -147,6 +147,22 @@ bool CELL_LIMITS_TO_INTERNAL() {
   return changed;
 }
 
+void Restore_Direct_Cell_Limits() {
+  const int32_t entries = Usable_Limit_Entries();
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    if (PATTERN_SETTINGS.Pattern_Flag(p) == 0) continue;  // never converted there
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+      if (!WRITE_OUT_MOD.LIMIT_CELL_SET(ph)) continue;
+      for (int32_t i = 1; i <= entries; ++i)
+        for (int32_t s = 1; s <= 6; ++s)
+          if (Limited_Parameter(i) && R.ILI(i) == Cell_Slot_Parameter(ph, s, p)) {
+            R.VLIM1(R.ILI(i)) = WRITE_OUT_MOD.LIMIT_CELL(1, s, ph);
+            R.VLIM2(R.ILI(i)) = WRITE_OUT_MOD.LIMIT_CELL(2, s, ph);
+          }
+    }
+  }
+}
+
 void Write_Parameter_Limits() {
   const int32_t entries = Usable_Limit_Entries();
   if (entries == 0) return;

@@ -48,6 +48,40 @@ const char* Job_Text_Of_Phase(int32_t jtyp) {
   }
 }
 
+}  // namespace
+
+void WRITE_RIGID_BODY_BANNER(int32_t p) {
+  rt::write(Listing_Unit, "(/,/,A,I2)", " ==>  Rigid Body constraints for phase ", p);
+  rt::write(Listing_Unit, "(A,/,5X,A,/,A,/,A,/)",
+            "==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <==",
+            "after the published rigid-body and TLS description of molecular groups",
+            "                 See Brovenix Manual for more informations",
+            "                 =========================================");
+}
+
+void WRITE_CONICAL_COMMENTS(int32_t p) {
+  rt::write(Listing_Unit, "(A,I3)", " ==> Comments on Magnetic Refinement of phase:", p);
+  Listing("    Magnetic structure factor calculated for a conical");
+  Listing("    structure following the reference:");
+  Listing("");
+  Listing("  -> Phys. Rev. 126(2), 556 (1962)");
+  Listing("");
+  Listing("  -> P6 is the magnetic moment of the atom (in Bohr magnetons)");
+  Listing("  -> P7 is the half-angle cone of the atom (degrees)");
+  Listing("  -> P8 is the magnetic phase of the atom ");
+  Listing("  -> P9    of the first atom correspond to Phi");
+  Listing("  -> P10   of the first atom correspond to Theta");
+  Listing("  (Phi,Theta) are the spherical angles(degrees) of the cone axis");
+  Listing("");
+  rt::write(Listing_Unit, "(A,/,A,/,A,/,A,/,A)", "   It is recommended to generate the reflections using L-1 as ",
+            "   Space group symbol and use for conical structures the value",
+            "   IRF=0 (Generates satellites+ fundamentals). For a pure helix", "   IFR=-1 (only satellites are generated)",
+            "   L=P,A,B,C,F,I,R is the lattice type -> Primitive or Centered)");
+  rt::write(Listing_Unit, "(A,/)", std::string("   "));
+}
+
+namespace {
+
 void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
   const int32_t jbt = PH.Jbt(p);
   const int32_t ajbt = std::abs(jbt);
@@ -69,11 +103,51 @@ void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
         std::string(" => Layered structure ") + along[axis - 1] + " in Angstroms trasformed to fractional ";
     Listing_And_Phase(text, text + "for phase:", p);
   }
-  if (ajbt == 4 || ajbt == 5 || ajbt == 6 || ajbt == 10 || ajbt == 15 || ajbt == 1 || PH.Hel(p) != 0 ||
-      PH.Mag_Domain_Set(p) != 0)
-    // Rigid bodies, symmetry modes, magnetic and modulated phases have their
-    // own head lines, built with their atom tables.
-    Stop_Step_Not_Available("Listing the head of a rigid-body, symmetry-mode, magnetic or modulated phase");
+  if (ajbt == 4) {
+    Listing_And_Phase(" => Structural model: Rigid-Body refinement", " => Rigid-Body refinement for phase:", p);
+    WRITE_RIGID_BODY_BANNER(p);
+  }
+  if (jbt == 6) {
+    const std::string text = " => Structural model: Refinement in terms of amplitudes of symmetry modes";
+    Listing_And_Phase(text, text + " for phase:", p);
+  } else if (jbt == -6) {
+    const std::string text =
+        " => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes";
+    Listing_And_Phase(text, text + " for phase:", p);
+  }
+  if (jbt == 1) {
+    Listing_And_Phase(" => Magnetic Structure Refinement", " => Magnetic Structure Refinement for phase:", p);
+  } else if (jbt == -1) {
+    const std::string text = " => Magnetic Structure Refinement (Spherical)";
+    Listing_And_Phase(text, text + " for phase:", p);
+  }
+  if (ajbt == 10 || ajbt == 15) {
+    if (ajbt == 15) Listing(" => Modulated structure description");
+    const std::string text = jbt > 0
+                                 ? " => Crystal+Magnetic Structure or Magnetic Form-Factor Refinement"
+                                 : " => Crystal+Magnetic(Spherical) Structure or Magnetic Form-Factor Refinement";
+    Listing_And_Phase(text, text + " for phase:", p);
+  }
+  if (PH.Hel(p) == 1) {
+    Listing(" => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0");
+    Listing("    ( -> M3(imag) or Phi(imag) is calculated to satisfy u.v=0 )");
+    rt::write(Summary_Unit, "(A,I2)", " => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0", p);
+  } else if (PH.Hel(p) == 2) {
+    Listing(" => Multi Helical structure described in real space");
+    Listing("    Parameters/atom: Mr, Mi, Chi, Phi, Theta, Phase (Chi & Phase should not be refined simultaneously)");
+    Listing("    Fourier coefficients: Sk=1/2 (Mr u + i Mi v) exp{-2pii Phase}");
+    Listing("    The angles Chi,Phi,Theta correspond to the orientation of the orthonormal frame (u,v,w)");
+    Listing("    The moment amplitudes Mr and Mi should be equal for a circular enveloppe helix");
+    rt::write(Summary_Unit, "(A,I2)",
+              " => Multi Helical structure described in real space: Mr, Mi, Chi, Phi, Theta, Phase ", p);
+  }
+  if (ajbt == 5) {
+    Listing_And_Phase(" => Magnetic model: conical spiral", " => Magnetic model: conical spiral for phase:", p);
+    WRITE_CONICAL_COMMENTS(p);
+  }
+  if (PH.Time_Reversal_Mode(p) == 1) Listing(" => Time reversal operations used to describe magnetic symmetry");
+  if (PH.Mag_Domain_Set(p) != 0)
+    Stop_Step_Not_Available("Listing the magnetic domains of a phase and the domain-contribution file");
   if (!JOB_NAMES.INT_PATTERN(n)) {
     if (ajbt == 2) {
       Listing_And_Phase(" => Profile Matching (fixed scale)", " => Profile Matching (fixed scale) for phase:", p);

@@ -108,6 +108,8 @@ void Initial_Background();         // BK of every point of every pattern, ANOM_W
 // The per-phase part (listing_phases.cpp).
 int32_t Atom_Offset_Of(int32_t phase);           // atoms of phases 1 .. phase-1
 void Write_Phase_Head(int32_t phase);            // banner, model kinds per contributing pattern
+void WRITE_RIGID_BODY_BANNER(int32_t phase);     // the rigid-body/TLS banner of the head
+void WRITE_CONICAL_COMMENTS(int32_t phase);      // the comments on a conical-spiral phase
 void WRITE_PHASE_SYMMETRY(int32_t phase, int32_t unit);
 void Write_Phase_Data(int32_t phase);            // counts, symmetry and space-group report
 // Unit of the symmetry file <code>.sym (opened when JSY >= 1).
@@ -171,6 +173,10 @@ void Write_Parameter_Limits();
 // Limits of direct-cell parameters of phases in refined patterns become limits
 // of the internal cell parameters; true when some entry was on a cell slot.
 bool CELL_LIMITS_TO_INTERNAL();
+// The direct-cell limits back into VLIM1/VLIM2 of the limited cell
+// parameters, for the new control file: it must hold the limits as read,
+// not the internal ones the cycle used.
+void Restore_Direct_Cell_Limits();
 void Write_Search_Settings();                    // Monte Carlo or annealing settings
 void Write_Parameter_Names();
 void End_Of_Preliminary_Calculations();

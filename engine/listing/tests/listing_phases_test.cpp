@@ -149,6 +149,70 @@ TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   EXPECT_EQ(out.back(), " => Crystal Structure Refinement");  // no profile lines for integrated data
 }
 
+TEST_F(Phase_Listing_Test, HeadLinesOfOtherModelKinds) {
+  struct Case {
+    int32_t jbt, hel;
+    std::vector<std::string> listing;  // lines that must appear, in this order
+    std::string summary;               // the summary's line
+  };
+  const std::vector<Case> cases = {
+      {4, 0,
+       {" => Structural model: Rigid-Body refinement", "", "", " ==>  Rigid Body constraints for phase  1",
+        "==>   General Rigid-Body-constraints/TLS Subroutine for Rietveld Refinements   <=="},
+       " => Rigid-Body refinement for phase: 1"},
+      {-6, 0,
+       {" => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes"},
+       " => Structural & Magnetic model: Refinement in terms of amplitudes of structural/magnetic symmetry modes for "
+       "phase: 1"},
+      {-1, 0, {" => Magnetic Structure Refinement (Spherical)"}, " => Magnetic Structure Refinement (Spherical) for phase: 1"},
+      {15, 1,
+       {" => Modulated structure description", " => Crystal+Magnetic Structure or Magnetic Form-Factor Refinement",
+        " => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0",
+        "    ( -> M3(imag) or Phi(imag) is calculated to satisfy u.v=0 )"},
+       " => Fourier coefficients: S=1/2 (m1 u+ i m2 v), with u.v=0 1"},
+      {-10, 2,
+       {" => Crystal+Magnetic(Spherical) Structure or Magnetic Form-Factor Refinement",
+        " => Multi Helical structure described in real space",
+        "    Parameters/atom: Mr, Mi, Chi, Phi, Theta, Phase (Chi & Phase should not be refined simultaneously)",
+        "    Fourier coefficients: Sk=1/2 (Mr u + i Mi v) exp{-2pii Phase}",
+        "    The angles Chi,Phi,Theta correspond to the orientation of the orthonormal frame (u,v,w)",
+        "    The moment amplitudes Mr and Mi should be equal for a circular enveloppe helix"},
+       " => Multi Helical structure described in real space: Mr, Mi, Chi, Phi, Theta, Phase  1"},
+      {5, 0,
+       {" => Magnetic model: conical spiral", " ==> Comments on Magnetic Refinement of phase:  1",
+        "    Magnetic structure factor calculated for a conical", "    structure following the reference:", "",
+        "  -> Phys. Rev. 126(2), 556 (1962)", "", "  -> P6 is the magnetic moment of the atom (in Bohr magnetons)",
+        "  -> P7 is the half-angle cone of the atom (degrees)", "  -> P8 is the magnetic phase of the atom ",
+        "  -> P9    of the first atom correspond to Phi", "  -> P10   of the first atom correspond to Theta",
+        "  (Phi,Theta) are the spherical angles(degrees) of the cone axis", "",
+        "   It is recommended to generate the reflections using L-1 as ",
+        "   Space group symbol and use for conical structures the value",
+        "   IRF=0 (Generates satellites+ fundamentals). For a pure helix", "   IFR=-1 (only satellites are generated)",
+        "   L=P,A,B,C,F,I,R is the lattice type -> Primitive or Centered)", "   ", ""},
+       " => Magnetic model: conical spiral for phase: 1"},
+  };
+  for (const Case& c : cases) {
+    Reset_Listing_Problem();
+    Nacl_Pattern();
+    Nacl_Phase(1);
+    PH.Jbt(1) = c.jbt;
+    PH.Hel(1) = c.hel;
+    Write_Phase_Head(1);
+    const auto out = Lines("job.out");
+    auto at = std::find(out.begin(), out.end(), c.listing.front());
+    ASSERT_NE(at, out.end()) << c.jbt;
+    ASSERT_GE(out.end() - at, static_cast<std::ptrdiff_t>(c.listing.size())) << c.jbt;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(c.listing.size())), c.listing) << c.jbt;
+    EXPECT_TRUE(Has_Line(Lines("job.sum"), c.summary)) << c.jbt;
+  }
+  // Magnetic domains are listed with the domain-contribution file, which this
+  // build does not write.
+  PH.Mag_Domain_Set(1) = 1;
+  EXPECT_EQ(Stopped([] { Write_Phase_Head(1); }).back(),
+            " => Listing the magnetic domains of a phase and the domain-contribution file is not yet available in this "
+            "build of Brovenix: the run stops here.");
+}
+
 TEST_F(Phase_Listing_Test, VariableScaleProfileMatchingNeedsIrf2) {
   PH.Jbt(1) = 3;
   PP.Irf(1, 1) = 0;
@@ -414,6 +478,21 @@ TEST_F(Limits_Listing_Test, CellLimitsBecomeReciprocalMetricLimits) {
                                       "    0.0000    0",
                                       internal, internal}));
   EXPECT_EQ(internal, "  -> Modified internal limit for cell parameter no.:    3 Limits:      0.03078     0.03189");
+}
+
+TEST_F(Limits_Listing_Test, DirectLimitsGoBackForTheNewControlFile) {
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  R.ILI(2) = 4;  // b of the excluded pattern only: never converted, never restored
+  PP.PHASE_PAR_NUM(1, 7, 2) = 4;
+  R.VLIM1(4) = 5.0f;
+  R.VLIM2(4) = 6.0f;
+  ASSERT_TRUE(CELL_LIMITS_TO_INTERNAL());
+  ASSERT_LT(R.VLIM2(3), 1.0f);
+  Restore_Direct_Cell_Limits();
+  EXPECT_FLOAT_EQ(R.VLIM1(3), 5.6f);
+  EXPECT_FLOAT_EQ(R.VLIM2(3), 5.7f);
+  EXPECT_FLOAT_EQ(R.VLIM1(4), 5.0f);
+  EXPECT_FLOAT_EQ(R.VLIM2(4), 6.0f);
 }
 
 TEST_F(Limits_Listing_Test, SharedCellParameterIsConvertedFromTheDirectLimits) {
