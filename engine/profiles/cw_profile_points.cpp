@@ -29,6 +29,7 @@ namespace {
 
 namespace ps = profile_slot;
 using detail_profiles::Add_Point_Derivatives;
+using detail_profiles::Asymmetry_Relative_Slopes;
 using detail_profiles::Factor_Setter;
 using detail_profiles::Factor_Work;
 
@@ -235,7 +236,7 @@ int32_t Mode_Reflection(int32_t k, int32_t n, float x) {
 // The factors of the general branch (every kind but 7 and 12) for one
 // reflection at the point.
 void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr, int32_t special, float x_r,
-                     float h, float omega, float a, float z, float fa, float fb) {
+                     float h, float omega, float a, float fa, float fb) {
   const PROFILE_STATE_Type& s = PROFILE_STATE;
   const int32_t p = set.p;
   const float fr = s.DLNP_DX, delta = s.DELTA;
@@ -248,8 +249,8 @@ void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr
     sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
   }
   const float wg = 0.5f * sigma / (h * h);
-  const float kk = fr + (s.ASYM_ON ? h * h * z / a : 0.0f);
-  const float pos = 2.0f * delta * kk / (h * h), cell = delta * kk / (h * h);
+  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, k % RUN_ARRAYS.MaxOVERL + 1, a).position;
+  const float cell = 0.5f * pos;
   // Split pseudo-Voigt: both halves' widths and mixings enter the
   // normalisation, so the half the point is not on still has derivatives.
   float wl = wg, wr = wg, el = 0.0f, er = 0.0f;
@@ -402,7 +403,7 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
         std::vector<float>& f = Factor_Work(npar);
         for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
         const Factor_Setter set{f, npar, p, n};
-        General_Factors(set, k, n, npr, special, x_r, h, omega, a, z, fa, fb);
+        General_Factors(set, k, n, npr, special, x_r, h, omega, a, fa, fb);
         Add_Point_Derivatives(f, npar, slot, b);
       }
     }
@@ -455,7 +456,7 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
       std::vector<float>& f = Factor_Work(npar);
       for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
       const Factor_Setter set{f, npar, p, n};
-      const float tau = s.ASYM_ON ? z * h * h / a : 0.0f;
+      const float asym_pos = Asymmetry_Relative_Slopes(n, slot, a).position;
       if (npr == 5) {
         const float r = s.DLNP_DX, alpha = 2.0f * u * r - 1.0f;
         set.slots(ps::U, ps::W, alpha / (2.0f * h * h));
@@ -465,8 +466,8 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
         set.slot(ps::Shape1, e);
         set.slot(ps::X, e);
         for (int32_t c : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
-          set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(c, n), (r + tau) * 2.0f * s.DELTA / (h * h));
-        set.slots(ps::Cell_A, ps::Cell_F, (r + tau) * s.DELTA / (h * h));
+          set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(c, n), r * 2.0f * s.DELTA / (h * h) + asym_pos);
+        set.slots(ps::Cell_A, ps::Cell_F, r * s.DELTA / (h * h) + 0.5f * asym_pos);
       } else {
         // Kind 7: the entries are N dH/dH_G (dH_G^2/dp) for the Gaussian
         // terms and 2 N dH/dp for X and Y; each factor carries the width
@@ -483,10 +484,10 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
         set.slot(ps::GauSiz, gauss);
         set.slot(ps::X, lorentz);
         set.slot(ps::Y, lorentz);
-        const float position = (s.DP_DPOS + (s.ASYM_ON ? 2.0f * s.DELTA * z / a : 0.0f)) / omega;
+        const float position = s.DP_DPOS / omega + asym_pos;
         for (int32_t c : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
           set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(c, n), position);
-        set.slots(ps::Cell_A, ps::Cell_F, s.DP_DPOS / (2.0f * omega));
+        set.slots(ps::Cell_A, ps::Cell_F, 0.5f * position);
         if (s.ASYM_ON) {
           set.slot(ps::S_L, s.DP_DSL / omega);
           set.slot(ps::D_L, s.DP_DDL / omega);

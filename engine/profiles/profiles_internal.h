@@ -83,6 +83,15 @@ struct Factor_Setter {
   }
 };
 
+// Relative slopes of the asymmetry factor A = 1 - z(Delta/H) of the current
+// point (PROFILE_STATE's phase, FWHM, DELTA and ASYM_ON; a the factor):
+// (dA/dpos)/A and (dA/dH)/A. z is the sum of the Asy terms over tan(theta)
+// and tan(2theta) of overlap slot `slot`; a clipped A (z >= 1) is a constant.
+struct Asymmetry_Slopes {
+  float position = 0.0f, width = 0.0f;
+};
+Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a);
+
 inline void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int32_t slot, float v) {
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   const auto& dersto = OVERLAP_ARRAYS.DERSTO;

@@ -18,6 +18,8 @@
 namespace brovenix {
 
 using detail_profiles::Add_Point_Derivatives;
+using detail_profiles::Asymmetry_Relative_Slopes;
+using detail_profiles::Asymmetry_Slopes;
 using detail_profiles::Factor_Setter;
 using detail_profiles::Factor_Work;
 
@@ -42,13 +44,9 @@ void Dh_Dwidths(float a, float b, float h, float& dh_da, float& dh_db) {
                        5.0f * b2 * b2);
 }
 
-// Relative slopes of the asymmetry factor A = 1 - z(Delta/H) of the current
-// point: (dA/dpos)/A and (dA/dH)/A. z is the sum of the Asy terms over
-// tan(theta) and tan(2theta) (Asymmetry_Factor of the point routines); a
-// clipped A (z >= 1) is a constant.
-struct Asymmetry_Slopes {
-  float position = 0.0f, width = 0.0f;
-};
+}  // namespace
+
+namespace detail_profiles {
 
 Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a) {
   namespace ps = profile_slot;
@@ -73,7 +71,7 @@ Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a) {
   return r;
 }
 
-}  // namespace
+}  // namespace detail_profiles
 
 void TCH_PV(float hg, float hl, float& h, float& eta) {
   h = std::pow(Width_Polynomial(hg, hl), 0.2f);
