@@ -138,10 +138,10 @@ bool CELL_LIMITS_TO_INTERNAL() {
           R.VLIM2(R.ILI(i)) = std::max(from_upper, from_lower);
         }
       for (int32_t s = 1; s <= 6; ++s) {
-        WRITE_OUT_MOD.LIMIT_CELL(1, s, ph) = low[s - 1];
-        WRITE_OUT_MOD.LIMIT_CELL(2, s, ph) = high[s - 1];
+        PHASE_SETTINGS.LIMIT_CELL(1, s, ph) = low[s - 1];
+        PHASE_SETTINGS.LIMIT_CELL(2, s, ph) = high[s - 1];
       }
-      WRITE_OUT_MOD.LIMIT_CELL_SET(ph) = true;
+      PHASE_SETTINGS.LIMIT_CELL_SET(ph) = true;
     }
   }
   return changed;

@@ -58,11 +58,6 @@ struct WRITE_OUT_MOD_Type {
   // phases and patterns.
   std::string REFLECTION_FORMAT = std::string(80, ' ');
   std::string REFLECTION_HEAD = std::string(256, ' ');
-  // Direct-cell limits of each phase (lower, upper) x (a, b, c, alpha, beta,
-  // gamma), kept when its cell limits were converted to internal ones, so
-  // that the new control file can be given the direct limits back.
-  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 6>, Phase_Dim> LIMIT_CELL{};
-  rt::FixedArray<bool, Phase_Dim> LIMIT_CELL_SET{};
   // -1 for a global linear restraint or a moment constraint that the sample
   // temperature switches off, 0 for one that is applied; the least-squares
   // cycle reads them.

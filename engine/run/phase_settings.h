@@ -328,6 +328,11 @@ struct PHASE_SETTINGS_Type {
   // flipping ratios read as integrated data: sum of |R| and of w R^2 over the
   // observed ones (the other sums of the reader are the fields above)
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> SUM_FLIP;
+  // the direct lower and upper limits of a, b, c, alpha, beta, gamma kept
+  // when the listing made them limits of the internal cell parameters; the
+  // control-file writer gives them back
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 6>, Phase_Dim> LIMIT_CELL;
+  rt::FixedArray<bool, Phase_Dim> LIMIT_CELL_SET;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> SUM_W_FLIP2;
   int32_t N_Irreps_Total{};  // the representations over all phases, at most 9
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASR;
@@ -532,6 +537,8 @@ struct PHASE_SETTINGS_Type {
     v.field("Chi2_Intens", Chi2_Intens);
     v.field("SUM_FLIP", SUM_FLIP);
     v.field("SUM_W_FLIP2", SUM_W_FLIP2);
+    v.field("LIMIT_CELL", LIMIT_CELL);
+    v.field("LIMIT_CELL_SET", LIMIT_CELL_SET);
     v.field("N_Irreps_Total", N_Irreps_Total);
     v.field("BASR", BASR);
     v.field("BASI", BASI);

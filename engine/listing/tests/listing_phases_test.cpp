@@ -463,10 +463,10 @@ TEST_F(Limits_Listing_Test, CellLimitsBecomeReciprocalMetricLimits) {
   EXPECT_FLOAT_EQ(R.VLIM1(5), -0.5f);  // not a cell slot: unchanged
   EXPECT_FLOAT_EQ(R.VLIM2(5), 0.5f);
   // The direct limits stay with the phase for the new control file.
-  EXPECT_TRUE(WRITE_OUT_MOD.LIMIT_CELL_SET(1));
-  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(1, 1, 1), 5.6f);
-  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(2, 1, 1), 5.7f);
-  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(1, 3, 1), 5.6402f);
+  EXPECT_TRUE(PHASE_SETTINGS.LIMIT_CELL_SET(1));
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.LIMIT_CELL(1, 1, 1), 5.6f);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.LIMIT_CELL(2, 1, 1), 5.7f);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.LIMIT_CELL(1, 3, 1), 5.6402f);
   const std::string internal = "  -> Modified internal limit for cell parameter no.:    3 Limits: " +
                                rt::write_string("(2F12.5)", low, high);
   // The excluded pattern is not converted but is listed.
@@ -503,7 +503,7 @@ TEST_F(Limits_Listing_Test, SharedCellParameterIsConvertedFromTheDirectLimits) {
   EXPECT_TRUE(CELL_LIMITS_TO_INTERNAL());
   EXPECT_NEAR(R.VLIM1(3), 1.0f / (5.7f * 5.7f), 1e-7f);
   EXPECT_NEAR(R.VLIM2(3), 1.0f / (5.6f * 5.6f), 1e-7f);
-  EXPECT_FLOAT_EQ(WRITE_OUT_MOD.LIMIT_CELL(2, 1, 1), 5.7f);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.LIMIT_CELL(2, 1, 1), 5.7f);
 }
 
 TEST_F(Limits_Listing_Test, AnglesAndLengthsOfOnePhaseShareTheirCells) {
