@@ -334,7 +334,7 @@ void EXPUT(int32_t n) {
   // Steps 17 and 18.
   if ((s.Rpa == -5 || s.Rpa == -4 || s.Rpa == -1) && nph >= 1 && !PH().MAG_ONLY(1))
     Stop_Step_Not_Available("The CIF files of the job (WRITE_CIF_TEMPLATE, WRITE_POWDER_CIF)");
-  if (s.Rpa < -1) Stop_Step_Not_Available("The sequential summary file (.seq)");
+  if (s.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY();
 
   // Step 19.
   if (s.Rpa >= 1 && rt::is_open(Rpa_File_Unit)) rt::write_line(Rpa_File_Unit, std::string(80, '-'));

@@ -30,6 +30,7 @@ constexpr int32_t Simulated_File_Unit = 14;
 constexpr int32_t Phase_Reflection_Unit = 16;
 constexpr int32_t Profile_File_Unit = 17;
 constexpr int32_t Microstructure_Unit = 29;
+constexpr int32_t Sequential_Summary_Unit = 35;
 constexpr int32_t Structure_File_Unit_Base = 130;  // unit 130 + phase
 
 // Tables and flags the output driver owns; the R tables are read later by the
@@ -108,6 +109,10 @@ void WRITE_CALC(int32_t n, float y_max);
 // Abscissa, observed and calculated intensity and variance of every point of
 // pattern n appended to the listing, in pages of 240 points.
 void WRITE_INTENSITY_TABLE(int32_t n);
+// One record of <code>.seq: Rpa -5 or -3 start the file (and in sequential
+// mode set Rpa to -2 for the later data files), other values below -1
+// append. A file that cannot be opened ends the run naming it.
+void WRITE_SEQUENTIAL_SUMMARY();
 
 // ---- structure_files.cpp
 // The phase is described by a magnetic space group: abs(Jbt) 10 with Isy 2,

@@ -1,11 +1,13 @@
-// The intensity table of the listing and the calculated-pattern file against
-// golden files that gfortran printed with the same FORMAT texts and values
-// (scripts/make-output-table-golden).
+// The intensity table of the listing, the calculated-pattern file and the
+// sequential summary record against golden files that gfortran printed with
+// the same FORMAT texts and values (scripts/make-output-table-golden).
 #include <filesystem>
 #include <fstream>
 #include <tuple>
 
 #include "engine/output/tests/output_test_support.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/sequential_settings.h"
 
 namespace brovenix::testing {
 namespace {
@@ -139,6 +141,90 @@ TEST_F(Output_Tables, OlderBuildKeepsTheDirectoryAndUnwritableFileStops) {
   EXPECT_NE(log.back().find("pattern.calc"), std::string::npos) << log.back();
   EXPECT_TRUE(std::filesystem::is_directory("pattern.calc"));
   EXPECT_EQ(Lines("data/sub/pattern.calc").size(), 5u);  // 16 values
+}
+
+class Sequential_Summary : public Output_Tables {
+ protected:
+  // One phase, two refined parameters, 30 patterns, third file of a series.
+  static void Summary_Problem() {
+    auto& s = PATTERN_SETTINGS;
+    RUN_ARRAYS.NPATT = 30;
+    RUN_ARRAYS.N_Refined = 2;
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data/sub/pattern", Name_Length);
+    for (int32_t p = 1; p <= 30; ++p) {
+      s.TSample(p) = 10.0f + 1.5f * static_cast<float>(p);
+      s.Numor(p) = 1000 + p;
+    }
+    SEQUENTIAL_SETTINGS.N_PROCESSED = 3;
+    REFINEMENT_CYCLE_STATE.Current_Chi2 = 12.3456789f;
+    EXPUT_MOD.R_BRAGG(1, 1) = 4.56789f;
+    EXPUT_MOD.R_F(1, 1) = 3.21f;
+    PHASE_PATTERN_PARAMETERS.CELL_VOLUME(1, 1, 1) = 179.4f;
+    PHASE_PATTERN_PARAMETERS.CELL_VOLUME(2, 1, 1) = 0.015625f;  // variance: sigma 0.125
+    EXPUT_MOD.WEIGHT_FRACTION(1) = 100.0f;
+    EXPUT_MOD.WEIGHT_FRACTION_SIGMA(1) = 0.0f;
+    auto& r = REFINED_PARAMETER_ARRAYS;
+    r.NAMPAR(1) = "Scale_ph1_pat1";
+    r.NAMPAR(2) = "Zero_pat1";
+    r.VALX(1) = 0.012345f;
+    r.SVALX(1) = 0.000123f;
+    r.VALX(2) = -0.0456f;
+    r.SVALX(2) = 0.0012f;
+  }
+  static int Records(const std::vector<std::string>& lines) {
+    int n = 0;
+    for (const auto& l : lines) n += l.rfind("NEW_REFINEMENT", 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Sequential_Summary, RecordOfThirtyPatterns) {
+  Summary_Problem();
+  PATTERN_SETTINGS.Rpa = -3;
+  WRITE_SEQUENTIAL_SUMMARY();
+  Expect_Same(Lines("job.seq"), Golden("seq_30.txt"), "seq");
+  EXPECT_EQ(PATTERN_SETTINGS.Rpa, -3);  // outside sequential mode the item stays
+
+  // No refined parameter: the header and phase lines only.
+  RUN_ARRAYS.N_Refined = 0;
+  WRITE_SEQUENTIAL_SUMMARY();
+  const auto lines = Lines("job.seq");
+  EXPECT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1], "NUMPAR     0");
+}
+
+TEST_F(Sequential_Summary, ReplaceAppendAndTheSeriesSwitch) {
+  Summary_Problem();
+  PATTERN_SETTINGS.Rpa = -2;  // no file yet: a new one
+  WRITE_SEQUENTIAL_SUMMARY();
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(Records(Lines("job.seq")), 2);
+  PATTERN_SETTINGS.Rpa = -5;  // starts afresh
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(Records(Lines("job.seq")), 1);
+  PATTERN_SETTINGS.Rpa = -4;
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(Records(Lines("job.seq")), 2);
+
+  // In sequential mode the first file starts the file and the next appends.
+  Run_Mode.SEQ_MODE = 1;
+  PATTERN_SETTINGS.Rpa = -5;
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(PATTERN_SETTINGS.Rpa, -2);
+  WRITE_SEQUENTIAL_SUMMARY();
+  EXPECT_EQ(Records(Lines("job.seq")), 2);
+}
+
+TEST_F(Sequential_Summary, UnopenableFileStopsTheRun) {
+  Summary_Problem();
+  std::filesystem::create_directory("job.seq");
+  PATTERN_SETTINGS.Rpa = -2;
+  const rt::Stop stop = Stopped([] { WRITE_SEQUENTIAL_SUMMARY(); });
+  EXPECT_NE(stop.status, 0);
+  const auto log = Lines("job.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("job.seq"), std::string::npos) << log.back();
+  EXPECT_TRUE(std::filesystem::is_directory("job.seq"));
 }
 
 }  // namespace
