@@ -229,6 +229,7 @@ void TarvelloStateType::reset() {
   FitAllTables.reset();
   SavGol = TSavGolTable();
   Histogram = THistogram();
+  Background = TBackground();
   GroupCounter = 0;
   ClearXdat();
   ClearPdat();

@@ -12,6 +12,7 @@
 
 #include "suite/tarvello/fitall.h"
 #include "suite/tarvello/qsavgol.h"
+#include "suite/tarvello/tarvellobg.h"
 #include "suite/tarvello/tarvellohist.h"
 #include "suite/tarvello/slots.h"
 #include "suite/tarvello/tarvellofit.h"
@@ -311,6 +312,7 @@ struct TarvelloStateType {
   TFitAllTables FitAllTables;
   TSavGolTable SavGol;  // the smoothing's coefficient table
   THistogram Histogram;  // the intensity histogram dialog's bins and results
+  TBackground Background;  // the background dialog's settings and last results
   TarvelloStateType();
   // Everything to its start values in place (the large stores are not
   // reallocated); the foundation's working records and group counter too.
