@@ -7,6 +7,7 @@
 #include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/cryomagnet.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/instruments/hp34401a.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
@@ -151,6 +152,10 @@ std::unique_ptr<SimulatedInstrument> make_instrument(int device) {
   if (device == Dev_CS4) return std::make_unique<SimulatedCS4>();
   if (device == Dev_HP34401A) return std::make_unique<SimulatedHP34401A>();
   if (device == Dev_Keithley2400) return std::make_unique<SimulatedKeithley2400>();
+  if (device == Dev_Keithley2182A)
+    return std::make_unique<SimulatedBufferedVoltmeter>(Family2182A(), "KEITHLEY INSTRUMENTS INC.,MODEL 2182A,SIM0001,SIMULATOR");
+  if (device == Dev_Keithley2001)
+    return std::make_unique<SimulatedBufferedVoltmeter>(Family2001(), "KEITHLEY INSTRUMENTS INC.,MODEL 2001,SIM0001,SIMULATOR");
   if (device == Dev_Agilent34970A) return std::make_unique<SimulatedAgilent34970A>();
   if (device == Dev_LakeShore336) return std::make_unique<SimulatedLakeShore>("LSCI,MODEL336,SIM0001,SIMULATOR", 1);
   if (device == Dev_LakeShore331) return std::make_unique<SimulatedLakeShore>("LSCI,MODEL331S,SIM0001,SIMULATOR", 2);

@@ -32,6 +32,7 @@
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/agilent34970a.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/instruments/cryomagnet.h"
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/crandel/instruments/hp34401a.h"
@@ -133,6 +134,8 @@ class CrandelBench {
     HP34401A.reset();
     HP34970A.reset();
     SourKeit.reset();
+    NanoKeit.reset();
+    MultKeit.reset();
     Heater.reset();
     morvelan::MessageCollector.reset();
   }

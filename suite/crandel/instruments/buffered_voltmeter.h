@@ -1,0 +1,144 @@
+// The buffered voltmeters: the Keithley 2182A nanovoltmeter (GPIB 7) and the
+// Keithley 2001 multimeter with its scanner (GPIB 16). Both take a triggered
+// burst of readings into the instrument's buffer, poll the status byte until
+// the buffer is full, fetch it and average it; an automatic range search sits
+// above the burst. One implementation serves both, parameterised by the
+// family table of each instrument; the NanoKeit*/MultKeit* functions are
+// the two instances' entry points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "suite/crandel/bus/instrument_access.h"
+#include "suite/crandel/bus/simulator_bus.h"
+
+namespace crandel {
+
+// What distinguishes the members of the family.
+struct VoltmeterFamily {
+  std::string Unit;           // "NanoKeit" / "MultKeit"
+  int32_t Address = 0;
+  std::string ErrorPrefix;    // "Keithley2182A" / "Keithley2001"
+  std::array<double, 6> Ranges{}, Limits{};  // [1..5], V
+  std::string AutoRangeCommand, RangeCommand;  // "%s" takes the range value
+  std::string NplcCommand;
+  int NplcMax = 50, DefaultNplc = 2;
+  std::string StatusPreset;
+  bool ClearOnStopAtFull = true;  // "data:clear" when stopped in the round that saw 65
+  std::string FailureFormat;      // "MeasNanoKeitBufferRead: %s"
+  std::string SettingsLabelFormat;  // main-window label
+  bool HasScanner = false;
+  // Expected burst duration, ms.
+  std::function<int64_t(int count, int nplc)> ReadingTimeMs;
+};
+const VoltmeterFamily& Family2182A();
+const VoltmeterFamily& Family2001();
+
+constexpr int Voltmeter_Buffer_Size = 800;
+
+struct BufferedVoltmeter {
+  explicit BufferedVoltmeter(const VoltmeterFamily& family);
+  void reset();
+
+  const VoltmeterFamily* F;
+  InstrumentAccess Access;
+  std::array<std::string, 6> RangeCommands;
+  int RangeIndex = -1, DefaultRange = 1;
+  int DefaultTrig = 10, DefaultNplc = 2;
+  int BurstTrig = 10, BurstNplc = 2;
+  int SentTrig = -1, SentNplc = -1;
+  int BurstTimeoutSec = 120;
+  bool Stop = false, BurstBusy = false;
+  std::array<double, Voltmeter_Buffer_Size + 1> Reading{}, Time{};
+  std::array<int, Voltmeter_Buffer_Size + 1> Valid{};
+  int BufferCount = 0;
+  // 2001 only.
+  int ClosedChannel = -1;
+  bool ReadWithTime = false;
+  // The dialog: visible, poll pause, labels and the reply box.
+  bool DialogVisible = false;
+  int PollPauseMs = 0;
+  std::vector<std::string> ReplyBox;
+  std::vector<std::pair<std::string, std::string>> Labels;  // name, text, in order written
+  // Called after every status poll (the window messages a real poll lets
+  // through; STOP arrives this way).
+  std::function<void()> OnPoll;
+  std::string PollReply;  // the last status-byte reply
+  void Label(const std::string& name, const std::string& text) { Labels.emplace_back(name, text); }
+};
+
+inline BufferedVoltmeter NanoKeit{Family2182A()};
+inline BufferedVoltmeter MultKeit{Family2001()};
+
+// The family operations on one instrument.
+bool VoltmeterSend(BufferedVoltmeter& m, const std::string& command);
+bool VoltmeterRead(BufferedVoltmeter& m, std::string& reply);
+bool VoltmeterReadErrors(BufferedVoltmeter& m);
+void VoltmeterClampDefaults(BufferedVoltmeter& m, int& trig, int& nplc);
+void VoltmeterSetDefaults(BufferedVoltmeter& m);
+void VoltmeterShowSettings(BufferedVoltmeter& m);
+void VoltmeterSetRange(BufferedVoltmeter& m, int index);
+void VoltmeterSetTrigCount(BufferedVoltmeter& m, int count);
+void VoltmeterSetNplc(BufferedVoltmeter& m, int nplc);
+int64_t VoltmeterReadingTime(const BufferedVoltmeter& m, int count, int nplc);
+// Twice the expected duration, at least 50 s.
+int VoltmeterBurstTimeout(const BufferedVoltmeter& m, int count, int nplc);
+// Result: -10 valid readings, -1 none (or stopped in the round that saw the
+// buffer full), else the status byte the poll ended with (0: time-out or stop).
+int VoltmeterReadBuffer(BufferedVoltmeter& m, double& mean, double& deviation, double& time);
+bool VoltmeterMeasureBuffer(BufferedVoltmeter& m, int channel, int nplc, int count, double& mean,
+                            double& deviation, double& time);
+bool VoltmeterMeasureAtRange(BufferedVoltmeter& m, int index, int channel, double& mean, double& deviation,
+                             double& time);
+bool VoltmeterReadAutoRange(BufferedVoltmeter& m, int start, int channel, double& mean, double& deviation,
+                            double& time);
+// The MEAS, OPER and QUES event registers as lines for the reply box.
+std::vector<std::string> VoltmeterStatusRegisters(BufferedVoltmeter& m);
+
+// 2182A entry points.
+inline bool NanoKeitSend(const std::string& c) { return VoltmeterSend(NanoKeit, c); }
+inline bool NanoKeitRead(std::string& r) { return VoltmeterRead(NanoKeit, r); }
+inline bool NanoKeitReadErrors() { return VoltmeterReadErrors(NanoKeit); }
+inline void NanoKeitSetRange(int n) { VoltmeterSetRange(NanoKeit, n); }
+inline void NanoKeitSetTrigCount(int n) { VoltmeterSetTrigCount(NanoKeit, n); }
+inline void NanoKeitSetNplc(int n) { VoltmeterSetNplc(NanoKeit, n); }
+inline int64_t NanoKeitReadingTime(int count, int nplc) { return VoltmeterReadingTime(NanoKeit, count, nplc); }
+bool NanoKeitMeasureBuffer(int nplc, int count, double& mean, double& deviation, double& time);
+bool NanoKeitReadAutoRange(int start, double& mean, double& deviation, double& time);
+
+// 2001 entry points.
+inline bool MultKeitSend(const std::string& c) { return VoltmeterSend(MultKeit, c); }
+inline bool MultKeitRead(std::string& r) { return VoltmeterRead(MultKeit, r); }
+inline bool MultKeitReadErrors() { return VoltmeterReadErrors(MultKeit); }
+inline int64_t MultKeitReadingTime(int count, int nplc) { return VoltmeterReadingTime(MultKeit, count, nplc); }
+// -1 outside 1..10, 0 when already closed, else the channel (after 200 ms).
+int MultKeitSelectChannel(int channel);
+bool MultKeitMeasureBuffer(int channel, int nplc, int count, double& mean, double& deviation, double& time);
+bool MultKeitReadAutoRange(int start, int channel, double& mean, double& deviation, double& time);
+double MultKeitMeasureResistance(int channel);
+
+// The simulated buffered voltmeter: trigger count, NPLC and element format
+// as sent; after "init" the status byte is "0" until the family's reading
+// time has passed on the clock, then "65"; ":data:data?" gives the readings
+// (canned first, else the cell's sample voltage), 9.9E37 for an overload.
+class SimulatedBufferedVoltmeter : public SimulatedInstrument {
+ public:
+  SimulatedBufferedVoltmeter(const VoltmeterFamily& family, std::string identity)
+      : SimulatedInstrument(std::move(identity)), F(&family) {}
+  std::optional<std::string> Respond(const std::string& command) override;
+  const VoltmeterFamily* F;
+  int Trig = 10, Nplc = 1, Channel = 0;
+  bool WithTime = false;
+  double InitTime = -1;          // TimeSec of "init"; -1: no burst running
+  bool NeverFull = false;        // the status byte stays "0"
+  std::deque<std::string> Buffers;  // canned ":data:data?" replies, used first
+  std::function<double()> Volts;    // the reading (default: the cell's sample voltage)
+};
+
+}  // namespace crandel
