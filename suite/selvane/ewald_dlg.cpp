@@ -149,6 +149,12 @@ TEwaldDlg::TEwaldDlg(QWidget* parent) : ui::TForm(parent, "EwaldDlg") {
   connect(seOsy, &ui::TSpinEdit::editingFinished, this, [this] { EwaldAxesRange(ui::SpinEditValue(seOsy, 20)); });
 }
 
+// A focused spin edit finishes editing while the children are destroyed:
+// its handlers must not reach this half-destroyed window.
+TEwaldDlg::~TEwaldDlg() {
+  for (ui::TSpinEdit* s : {seUhelx, seRecipSize, seOsy}) s->disconnect(this);
+}
+
 double TEwaldDlg::Radius() const { return 1 / HklLambda(); }
 
 void TEwaldDlg::EwaldProved() {

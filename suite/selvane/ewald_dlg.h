@@ -23,6 +23,7 @@ class TEwaldDlg : public ui::TForm {
   Q_OBJECT
 public:
   explicit TEwaldDlg(QWidget* parent = nullptr);
+  ~TEwaldDlg() override;
 
   ui::TChart *Chart1, *Chart2;
   ui::TSpinEdit *seUhelx, *seRecipSize, *seOsy;

@@ -1,6 +1,7 @@
 // The structure-factor window.
 #include "suite/selvane/hkl_dlg.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 
@@ -73,6 +74,7 @@ THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
   btnSaveUxp = new QPushButton("Save Uxp", this);
   btnSaveTab = new QPushButton("Save Tab", this);
   btnEwald = new QPushButton("Ewald", this);
+  btnCancel = new QPushButton("Cancel", this);
   Label1 = new QLabel("nfhkl", this);
   lbProgress = new QLabel(this);
   lbLamAn = new QLabel(this);
@@ -102,6 +104,7 @@ THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
   controls->addWidget(lbLamAn, 6, 1);
   controls->addWidget(btnEwald, 7, 0);
   controls->addWidget(ComboBox1, 7, 1);
+  controls->addWidget(btnCancel, 8, 0);
   auto* body = new QHBoxLayout();
   body->addLayout(controls);
   body->addWidget(Memo1, 1);
@@ -129,7 +132,21 @@ THklDlg::THklDlg(QWidget* parent) : ui::TForm(parent, "HklDlg") {
     Ewald->Plane = ComboBox1->currentText().toStdString();
     Ewald->EwaldProved();
   });
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    if (Ewald) Ewald->close();
+    close();
+  });
+  connect(sgFhkl, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    if (index.row() < sgFhkl->FixedRows()) HeadingClick(index.column());
+  });
+  HklState.SortAscending.fill(false);
   SetListingMode(true);
+}
+
+// A focused spin edit finishes editing while the children are destroyed:
+// its handler must not reach this half-destroyed window.
+THklDlg::~THklDlg() {
+  for (ui::TSpinEdit* s : {SpinEdith, SpinEditk, SpinEditl}) s->disconnect(this);
 }
 
 int THklDlg::Kind() const {
@@ -143,6 +160,51 @@ void THklDlg::SetListingMode(bool on) {
   sgFhkl->setVisible(!on);
   btnSaveUxp->setVisible(!on);
   btnSaveTab->setVisible(!on);
+}
+
+void THklDlg::ShowProgress(const std::string& text) {
+  if (text != finishedText_) {
+    lbProgress->setText(Q(FormatText("  => %s <=  ", text)));
+    lbProgress->setStyleSheet("background-color: #C0DCC0");  // money green
+  } else {
+    lbProgress->setText(Q(FormatText("  %s  ", text)));
+    lbProgress->setStyleSheet("");
+  }
+  QCoreApplication::processEvents();
+}
+
+void THklDlg::ShowFinished(const std::string& text) {
+  finishedText_ = text;
+  ShowProgress(text);
+}
+
+void THklDlg::SetHklButtons(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{btnFhklcalc, btnFhklred, btnFhkl, btnCancel, StringGridhkl,
+                                                    btnSaveUxp, btnSaveTab})
+    w->setEnabled(on);
+  for (QRadioButton* r : FormFactor) r->setEnabled(on);
+}
+
+void THklDlg::HeadingClick(int c) {
+  if (sorting_ || HklState.ReflStage == 1 || HklState.ReflStage == 2) return;
+  sorting_ = true;
+  SetHklButtons(false);
+  sgFhkl->setEnabled(false);
+  int first = -1, last = -1;
+  const QModelIndexList rows = sgFhkl->selectionModel()->selectedRows();
+  if (rows.size() > 1) {
+    first = HklState.ReflCount;
+    last = 1;
+    for (const QModelIndex& i : rows) {
+      first = std::min(first, i.row());
+      last = std::max(last, i.row());
+    }
+  }
+  if (HeadingSort(c, first, last)) ShowTable();
+  sgFhkl->setEnabled(true);
+  SetHklButtons(true);
+  btnFhklred->setEnabled(HklState.ReflStage != 0);
+  sorting_ = false;
 }
 
 void THklDlg::FormShow() {
@@ -188,20 +250,39 @@ void THklDlg::ShowTable() {
 
 void THklDlg::FhklCalc() {
   const int H = ui::SpinEditValue(SpinEdith, 9), K = ui::SpinEditValue(SpinEditk, 9), L = ui::SpinEditValue(SpinEditl, 9);
-  if (!CalcHklTable(H, K, L, Kind())) {
+  if (HklTableSize(H, K, L) > MaxRefl) {
+    CalcHklTable(H, K, L, Kind());  // reports the size
     ShowMessages();
     return;
   }
+  SetHklButtons(false);
+  Memo1->Lines.Clear();
   SetListingMode(false);
+  const bool done = CalcHklTable(H, K, L, Kind(), [this](const std::string& text) { ShowProgress(text); });
+  SetHklButtons(true);
+  if (!done) {
+    ShowMessages();
+    return;
+  }
   ShowTable();
-  lbProgress->setText("  FINI.calc.  ");
+  sgFhkl->setFocus();
+  ShowFinished("FINI.calc.");
 }
 
 void THklDlg::FhklRed() {
-  if (!ReduceReflTable()) return;
+  SetHklButtons(false);
+  const bool done = ReduceReflTable();
+  SetHklButtons(true);
+  if (!done) {
+    btnFhklred->setEnabled(HklState.ReflStage != 0);
+    return;
+  }
   ShowTable();
-  lbProgress->setText(HklState.ReflStage == 0 ? "  FINI.red.  "
-                                              : Q(FormatText("  %d of %d  ", HklState.ReflStage - 1, 4)));
+  sgFhkl->setFocus();
+  if (HklState.ReflStage == 0)
+    ShowFinished("FINI.red.");
+  else
+    ShowProgress(FormatText("%d of %d", HklState.ReflStage - 1, 4));
 }
 
 void THklDlg::Fhkl() {
@@ -217,6 +298,7 @@ void THklDlg::SaveUxp() {
   FillWorkPntFromTable();
   SaveUxpPattern(name, HklLambda());
   lbProgress->setText(Q(FormatText("Saved as %s", name)));
+  lbProgress->setStyleSheet("");
 }
 
 void THklDlg::SaveTab() {

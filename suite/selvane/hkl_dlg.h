@@ -19,11 +19,12 @@ class THklDlg : public ui::TForm {
   Q_OBJECT
 public:
   explicit THklDlg(QWidget* parent = nullptr);
+  ~THklDlg() override;
 
   ui::TStringGrid* StringGridhkl;
   std::array<QRadioButton*, 4> FormFactor{};  // X-ray, Neutron, Z, 1
   ui::TSpinEdit *SpinEdith, *SpinEditk, *SpinEditl;
-  QPushButton *btnCalc1hkl, *btnFhkl, *btnFhklcalc, *btnFhklred, *btnSaveUxp, *btnSaveTab, *btnEwald;
+  QPushButton *btnCalc1hkl, *btnFhkl, *btnFhklcalc, *btnFhklred, *btnSaveUxp, *btnSaveTab, *btnEwald, *btnCancel;
   QLabel *Label1, *lbProgress, *lbLamAn;
   ui::TMemo* Memo1;
   ui::TStringGrid* sgFhkl;
@@ -41,6 +42,17 @@ public:
   void UpdateEstimate();
   void ShowTable();
   void SetListingMode(bool on);
+  // Progress and result texts: a text other than the last finished one is
+  // shown marked ("  => %s <=  " on money green), the finished one plain.
+  void ShowProgress(const std::string& text);
+  void ShowFinished(const std::string& text);
+  void SetHklButtons(bool on);
+  // A click on the heading of table column c.
+  void HeadingClick(int c);
+
+private:
+  std::string finishedText_ = "FINI";
+  bool sorting_ = false;
 };
 
 }  // namespace morvelan::selvane

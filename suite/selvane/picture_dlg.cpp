@@ -159,6 +159,9 @@ TPictDlg::~TPictDlg() {
     SelvaneHooks.RedrawPicture = nullptr;
   }
   if (ui::ActiveChart == Chart1) ui::ActiveChart = nullptr;
+  // A focused edit finishes editing while its children are destroyed: the
+  // handlers must not reach this half-destroyed window.
+  for (ui::TSpinEdit* s : {SpinEditRota, SpinEditRotb, SpinEditRotc}) s->disconnect(this);
 }
 
 int TPictDlg::LineSeriesOf(int kind) const {

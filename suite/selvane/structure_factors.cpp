@@ -176,7 +176,7 @@ void ShowAllRows() {
 
 }  // namespace
 
-bool CalcHklTable(int H, int K, int L, int kind) {
+bool CalcHklTable(int H, int K, int L, int kind, const std::function<void(const std::string&)>& progress) {
   HklStateType& st = HklState;
   const int size = HklTableSize(H, K, L);
   if (size > MaxRefl) {
@@ -190,10 +190,15 @@ bool CalcHklTable(int H, int K, int L, int kind) {
   st.ReflCount = 0;
   for (int h = H; h >= -H; --h)
     for (int k = K; k >= -K; --k)
-      for (int l = L; l >= 0; --l)
-        if (h != 0 || k != 0 || l != 0) CalcReflection({double(h), double(k), double(l)}, kind, nullptr);
+      for (int l = L; l >= 0; --l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        CalcReflection({double(h), double(k), double(l)}, kind, nullptr);
+        if (progress && k == 0 && l == 0) progress(FormatText("%3d%3d%3d", h, k, l));
+      }
   const int n = AtomColumns();
+  if (progress) progress(FormatText("SORT%d%s", 1, "hk"));
   SortReflTable(-1, 0, n + 9, 0, true);
+  if (progress) progress(FormatText("SORT%d%s", 3, "d"));
   SortReflTable(-1, 0, 5, 1e-6, false);
   GridHeadings();
   ShowAllRows();
@@ -252,6 +257,21 @@ double Cell(const std::vector<std::string>& row, int c) {
 }
 
 }  // namespace
+
+bool HeadingSort(int column, int first, int last) {
+  HklStateType& st = HklState;
+  if (st.ReflStage == 1 || st.ReflStage == 2) return false;
+  if (column < 1 || column > AtomColumns() + 9 || st.ReflCount < 1) return false;
+  bool& ascending = st.SortAscending[static_cast<size_t>(column)];
+  ascending = !ascending;
+  if (first < 0 || first >= last || first < 1 || last > st.ReflCount) {
+    first = 1;
+    last = st.ReflCount;
+  }
+  SortReflTable(first, last, column, 0, ascending);
+  ShowAllRows();
+  return true;
+}
 
 bool ReduceReflTable() {
   HklStateType& st = HklState;

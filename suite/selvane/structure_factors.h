@@ -7,6 +7,7 @@
 // dropped) and its outputs as a reference pattern and a tab-separated text.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ struct HklStateType {
   // The table grid's texts: row 0 the headings, rows 1..ReflCount the table,
   // columns 0 (row numbers) .. n + 9.
   std::vector<std::vector<std::string>> Grid;
+  // Per table column: the direction of the last heading sort (true
+  // ascending); cleared when the window is created.
+  std::array<bool, MaxReflColumns + 1> SortAscending{};
   void reset() {
+    SortAscending.fill(false);
     ReflCount = 0;
     ReflStage = 0;
     HklAnodeIndex = 4;
@@ -66,7 +71,15 @@ int HklTableSize(int H, int K, int L);
 // The table of h = H..-H, k = K..-K, l = L..0 without 000, sorted by the
 // sign groups and then by decreasing d. False, with "Too many hkl: %d,
 // maximum is: %d" or "Too many atoms, maximum is %d", when it does not fit.
-bool CalcHklTable(int H, int K, int L, int kind);
+// progress, when given, receives "%3d%3d%3d" at every k = l = 0 and the
+// "SORT%d%s" texts of the two sorts.
+bool CalcHklTable(int H, int K, int L, int kind,
+                  const std::function<void(const std::string&)>& progress = {});
+// A click on the heading of table column `column`: toggles its direction
+// (the first click sorts ascending) and sorts rows first..last (first < 0:
+// all) by it with tolerance 0, then shows every row again. Ignored (false)
+// while reduction stage 1 or 2 is pending or for a column the table lacks.
+bool HeadingSort(int column, int first, int last);
 // Stable exchange sort of rows first..last (first < 0: all) by a column;
 // a tolerance of 0 means a relative 1e-12.
 void SortReflTable(int first, int last, int column, double tolerance, bool ascending);

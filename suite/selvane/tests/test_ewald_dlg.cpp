@@ -1,6 +1,7 @@
 // The Ewald construction offscreen: the circles of Cu K-alpha1, the spots of
 // a cubic cell's l = 0 plane, the rotation spin edit's wrap-around, the list
 // of reflections met and the spot size.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,53 @@ TEST_F(HklWindow, ListingTableAndFiles) {
   hkl.SaveUxp();
   EXPECT_EQ(hkl.lbProgress->text().toStdString(), "Saved as " + uxp.files[0]);
   EXPECT_TRUE(std::filesystem::exists(uxp.files[0]));
+}
+
+// Heading sorts (ignored while reduction stage 1 or 2 is pending), the
+// progress marking and the buttons held during a calculation.
+TEST_F(HklWindow, HeadingSortProgressAndButtons) {
+  THklDlg hkl;
+  hkl.Ewald = dlg.get();
+  hkl.FormShow();
+  for (ui::TSpinEdit* s : {hkl.SpinEdith, hkl.SpinEditk, hkl.SpinEditl}) s->SetValue(2);
+  hkl.FormFactor[2]->setChecked(true);
+  hkl.FhklCalc();
+  EXPECT_EQ(hkl.lbProgress->text().toStdString(), "  FINI.calc.  ");
+  EXPECT_TRUE(hkl.btnFhklcalc->isEnabled());
+  EXPECT_TRUE(hkl.FormFactor[0]->isEnabled());
+  auto column = [&](int c) {
+    std::vector<double> v;
+    for (int r = 1; r <= HklState.ReflCount; ++r) v.push_back(std::stod(std::string(hkl.sgFhkl->Cells[c][r])));
+    return v;
+  };
+  const std::vector<double> before = column(5);
+  hkl.HeadingClick(6);  // stage 1 pending: nothing moves
+  EXPECT_EQ(column(5), before);
+  for (int k = 0; k < 3; ++k) hkl.FhklRed();
+  EXPECT_EQ(hkl.lbProgress->text().toStdString(), "  FINI.red.  ");
+  ASSERT_GT(HklState.ReflCount, 3);
+  hkl.show();
+  const QRect head = hkl.sgFhkl->visualRect(hkl.sgFhkl->model()->index(0, 6));
+  QTest::mouseClick(hkl.sgFhkl->viewport(), Qt::LeftButton, {}, head.center());
+  std::vector<double> i = column(6);
+  EXPECT_TRUE(std::is_sorted(i.begin(), i.end()));
+  EXPECT_EQ(i.back(), 1000.0);
+  hkl.HeadingClick(6);
+  i = column(6);
+  EXPECT_TRUE(std::is_sorted(i.rbegin(), i.rend()));
+  EXPECT_TRUE(hkl.btnFhklcalc->isEnabled());
+  EXPECT_FALSE(hkl.btnFhklred->isEnabled());  // stage 0: nothing left to reduce
+  // Running texts are marked, the finished one is not.
+  hkl.ShowProgress("SORT1hk");
+  EXPECT_EQ(hkl.lbProgress->text().toStdString(), "  => SORT1hk <=  ");
+  EXPECT_NE(hkl.lbProgress->styleSheet().indexOf("C0DCC0"), -1);
+  hkl.ShowProgress("FINI.red.");
+  EXPECT_EQ(hkl.lbProgress->text().toStdString(), "  FINI.red.  ");
+  EXPECT_TRUE(hkl.lbProgress->styleSheet().isEmpty());
+  hkl.SetHklButtons(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{hkl.btnFhkl, hkl.btnFhklcalc, hkl.btnCancel, hkl.StringGridhkl,
+                                                    hkl.btnSaveUxp, hkl.btnSaveTab, hkl.FormFactor[3]})
+    EXPECT_FALSE(w->isEnabled());
 }
 
 }  // namespace
