@@ -19,6 +19,7 @@
 #include "suite/selvane/ewald_dlg.h"
 #include "suite/selvane/fit_parameters.h"
 #include "suite/selvane/hkl_dlg.h"
+#include "suite/selvane/output_commands.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/selvane/space_group_commands.h"
@@ -156,6 +157,8 @@ void TForm1::BuildMenus() {
       Row(2, "miBVSOneCl1", "Cl"),
       Row(2, "miBVSOneBr1", "Br"),
       Row(2, "miBVSOneI1", "I"),
+      Row(1, "miOneRelativeCoord1", "Fractional positions"),
+      Row(1, "miOneAbsoluteCoord1", "Absolute positions"),
       Row(1, "miSitesymmetry1", "Site symmetry", {}, ui::miHidden),
       Row(1, "miDistancesto1atom1", "Distances atom-atom"),
       Row(1, "miDistancesto1type1", "Distances atom-type"),
@@ -174,12 +177,17 @@ void TForm1::BuildMenus() {
       Row(2, "miBVSAllCl2", "Cl"),
       Row(2, "miBVSAllBr2", "Br"),
       Row(2, "miBVSAllI2", "I"),
+      Row(1, "miRelativecoordinations1", "Fractional positions"),
+      Row(1, "miAbsolutecoordinations1", "Absolute positions"),
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
+      Row(1, "miSymmetrypositions1", "Symmetry positions"),
+      Row(1, "miOutputSymmetrymatrix1", "Symmetry matrix"),
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
+      Row(1, "miListrotationmatrices1", "List rotation matrices"),
       Row(0, "miSymmetry1", "Symmetry"),
       Row(1, "miSearchHigherSymmetry1", "Search Space group"),
       Row(1, "miHigherSymmetry1", "Change Space group"),
@@ -362,6 +370,16 @@ void TForm1::ConnectCommands() {
   });
   OnStructure("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
   OnSymmetry("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
+  OnSymmetry("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, false, ""); });
+  OnSymmetry("miOutputSymmetrymatrix1", [&view] { OutputSymmetryMatrices(view); });
+  for (const auto& [name, cartesian] :
+       {std::pair<const char*, bool>{"miOneRelativeCoord1", false}, {"miOneAbsoluteCoord1", true}})
+    OnStructure(name, [&view, cartesian = cartesian] {
+      if (view.SelectedAtom() >= 1) OutputPositions(view, cartesian, view.SelectedAtom());
+    });
+  OnStructure("miRelativecoordinations1", [&view] { OutputPositions(view, false, 0); });
+  OnStructure("miAbsolutecoordinations1", [&view] { OutputPositions(view, true, 0); });
+  OnStructure("miListrotationmatrices1", [&view] { OutputRotationMatrices(view); });
   OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
   OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
   OnSymmetry("miListSuperGroups1", [&view] {

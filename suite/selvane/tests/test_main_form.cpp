@@ -398,6 +398,17 @@ TEST_F(MainFormTest, SymmetryCommandsFromTheMenus) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), vzdp[0].CrystalSystemText.str());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Centrosymmetric"), lines.end());
+  form.Item("miSymmetrypositions1")->trigger();
+  lines = form.Memo1->Lines.All();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  1:  x          y          z         "), lines.end());
+  form.Memo1->Lines.Clear();
+  form.StringGridVzd->SetRow(2);
+  form.Item("miOneRelativeCoord1")->trigger();
+  lines = form.Memo1->Lines.All();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Cl1", 0) == 0; }),
+            lines.end());
+  EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Na1", 0) == 0; }),
+            lines.end());
   form.Item("miTransformtoP11")->trigger();
   EXPECT_EQ(vzdp[0].AtomCount, 8);
   EXPECT_EQ(vzdp[0].SymOpCount, 1);

@@ -1,0 +1,122 @@
+// Symmetry and position listings of the structure on screen.
+#include "suite/selvane/output_commands.h"
+
+#include <cmath>
+
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/structure_options.h"
+#include "suite/structure/vzd_record.h"
+
+namespace morvelan::selvane {
+
+namespace {
+
+std::string GroupHead(const tvzd& v) {
+  return FormatText("%d:%s %s M=%d", v.GroupNumber, v.GroupShortName.str(), v.GroupName.str(), v.SymOpCount);
+}
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+}  // namespace
+
+std::string OperatorFractionText(double x) {
+  for (int n = 1; n <= 12; ++n) {
+    const double f = n * x - std::floor(n * x);
+    if (f < 0.01 || f > 0.99) return FormatText("%d/%d", static_cast<int>(PascalRound(n * x)), n);
+  }
+  return FormatText("%5.4f", x);
+}
+
+void OutputSymmetryMatrices(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  if (v.SymOpCount <= 0) return;
+  view.BeginOutput();
+  view.AddOutputLine(GroupHead(v));
+  for (int k = 1; k <= v.SymOpCount; ++k) {
+    const std::string centring = v.SymOpTwin[k] < 0 ? FormatText("(C:%d)", -v.SymOpTwin[k]) : std::string();
+    view.AddOutputLine(FormatText("%d%16s%s", k, " ", centring));
+    for (int r = 0; r < 3; ++r) {
+      std::string line;
+      for (int c = 0; c < 3; ++c) line += FormatText(" %2.0f", v.SymOp[k][static_cast<size_t>(r)][static_cast<size_t>(c)]);
+      line += FormatText("  %7.4f", v.SymOp[k][static_cast<size_t>(r)][3]);
+      view.AddOutputLine(line);
+    }
+  }
+  view.EndOutput();
+}
+
+void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::string& originShiftText) {
+  const tvzd& v = vzdp[0];
+  if (v.SymOpCount <= 0) return;
+  view.BeginOutput();
+  if (withShift) view.AddOutputLine(FormatText("Origin: %s", originShiftText));
+  view.AddOutputLine(GroupHead(v));
+  static const char axes[3] = {'x', 'y', 'z'};
+  for (int k = 1; k <= v.SymOpCount; ++k) {
+    std::string line = FormatText("%3d: ", k);
+    for (size_t r = 0; r < 3; ++r) {
+      std::string term;
+      for (size_t c = 0; c < 3; ++c) {
+        const double m = v.SymOp[k][r][c];
+        if (m == 0) continue;
+        term += m > 0 ? '+' : '-';
+        term += axes[c];
+      }
+      const double t = v.SymOp[k][r][3];
+      if (std::fabs(t) > 1e-5) term += (t > 0 ? "+" : "-") + OperatorFractionText(std::fabs(t));
+      if (term.size() < 10) term.append(10 - term.size(), ' ');
+      line += term + " ";
+    }
+    line = ReplaceAll(line, " +", "  ");
+    if (v.SymOpTwin[k] < 0) line += FormatText("; C%d", -v.SymOpTwin[k]);
+    view.AddOutputLine(line);
+  }
+  view.EndOutput();
+}
+
+void OutputPositions(TSelvaneView& view, bool cartesian, int atom) {
+  const tvzd& v = vzdp[0];
+  const tvzdgen& g = vzdgen();
+  view.BeginOutput();
+  const bool one = atom >= 1 && atom <= v.AtomCount;
+  const int from = one ? atom : 1, to = one ? atom : v.AtomCount;
+  const int nops = v.SymOpCount;
+  for (int i = from; i <= to; ++i) {
+    if (v.SiteLink[i] != 0) continue;
+    for (int j = 1; j <= nops; ++j) {
+      const int p = PairIndex(nops, i, j);
+      if (g.GenDup[p] != 0 && !Options.CoordinationsFull) continue;
+      const Vec3& x = cartesian ? g.GenCart[p] : g.GenFrac[p];
+      std::string line = FormatText("%s,%2d ", v.Label[i].str(), j);
+      for (size_t c = 0; c < 3; ++c) line += FormatText(" %*.*f", 11, 8, x[c]);
+      if (g.GenCentring[p] < 0)
+        line += FormatText(" C%d", -g.GenCentring[p]);
+      else if (g.GenCentring[p] > 0)
+        line += "   ";
+      if (g.GenDup[p] > 0) line += FormatText(" <=>%3d", g.GenDup[p]);
+      view.AddOutputLine(line);
+    }
+  }
+  view.EndOutput();
+}
+
+void OutputRotationMatrices(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  view.BeginOutput();
+  view.AddOutputLine("LOCAL ROTATION MATRICES");
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    if (v.LocalRot[i].empty()) continue;
+    std::string head = CompactSpaces(FormatText("%d, %s", i, v.Label[i].str()));
+    const int dashes = std::max(0, 50 - static_cast<int>(head.size()) - 1);
+    view.AddOutputLine(FormatText("%s %s", head, std::string(static_cast<size_t>(dashes), '-')));
+    view.AddOutputLine(v.LocalRot[i]);
+  }
+  view.EndOutput();
+}
+
+}  // namespace morvelan::selvane

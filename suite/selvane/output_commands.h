@@ -1,0 +1,25 @@
+// Output commands that write the symmetry and the atom positions of the
+// structure on screen (slot 0) into the output pane.
+#pragma once
+#include <string>
+
+#include "suite/selvane/selvane_view.h"
+
+namespace morvelan::selvane {
+
+// The smallest n/m (m = 1..12) within 0.01 of x, or x as "%5.4f".
+std::string OperatorFractionText(double x);
+// The group head and every operator as three rows of rotation and
+// translation, "(C:%d)" on centring copies. Nothing without operators.
+void OutputSymmetryMatrices(TSelvaneView& view);
+// Every operator as a coordinate triplet ("  2: -x ..."), first the origin
+// shift when withShift. Nothing without operators.
+void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::string& originShiftText);
+// Generated positions (Cartesian when cartesian) of one atom (1..count) or
+// of all atoms (any other value); repeated positions only with
+// CoordinationsFull, marked " <=>" with the earlier operator.
+void OutputPositions(TSelvaneView& view, bool cartesian, int atom);
+// "LOCAL ROTATION MATRICES" of every atom that has one.
+void OutputRotationMatrices(TSelvaneView& view);
+
+}  // namespace morvelan::selvane

@@ -1,0 +1,94 @@
+// Symmetry and position listings of the output menu, against lines written
+// by hand from the listing formats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "suite/common/pascal_format.h"
+#include "suite/selvane/output_commands.h"
+#include "suite/selvane/tests/listing_test_support.h"
+
+namespace morvelan::selvane {
+namespace {
+
+using test::ListingTest;
+
+TEST(OutputCommands, OperatorFractionText) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {{0.5, "1/2"}, {0.25, "1/4"}, {0.75, "3/4"}, {0.3333, "1/3"}, {0.1667, "1/6"}, {0.1234, "0.1234"},
+               {1.0, "1/1"}};
+  for (const auto& c : cases) EXPECT_EQ(OperatorFractionText(c.x), c.text) << c.x;
+}
+
+class OutputListings : public ListingTest {};
+
+TEST_F(OutputListings, SymmetryPositionsAndMatrices) {
+  tvzd& v = Structure("P21/c", 5, 6, 7, 90, 100, 90);
+  Atom(v, "Fe1", {0.1, 0.2, 0.3});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  ASSERT_EQ(v.SymOpCount, 4);
+  test::RecordingView view;
+  OutputSymmetryPositions(view, true, "0 0 0");
+  ASSERT_GE(view.lines.size(), 6u);
+  EXPECT_EQ(view.lines[0], "Origin: 0 0 0");
+  EXPECT_EQ(view.lines[1], FormatText("%d:%s %s M=4", v.GroupNumber, v.GroupShortName.str(), v.GroupName.str()));
+  EXPECT_EQ(view.lines[2], "  1:  x          y          z         ");
+  // -x, y+1/2, -z+1/2: terms padded to ten characters, " +" turned into blanks.
+  EXPECT_EQ(view.lines[3], "  2: -x          y+1/2     -z+1/2     ");
+
+  view.lines.clear();
+  OutputSymmetryMatrices(view);
+  ASSERT_EQ(view.lines.size(), 1u + 4 * 4);
+  EXPECT_EQ(view.lines[5], FormatText("%d%16s", 2, " "));
+  EXPECT_EQ(view.lines[6], " -1  0  0   0.0000");
+  EXPECT_EQ(view.lines[7], "  0  1  0   0.5000");
+}
+
+TEST_F(OutputListings, CentringCopiesAndRepeatedPositions) {
+  RockSalt();
+  const tvzd& v = vzdp[0];
+  ASSERT_EQ(v.SymOpCount, 192);
+  test::RecordingView view;
+  OutputSymmetryMatrices(view);
+  const auto& m = view.lines;
+  EXPECT_NE(std::find(m.begin(), m.end(), FormatText("%d%16s(C:%d)", 49, " ", 1)), m.end());
+  view.lines.clear();
+  OutputSymmetryPositions(view, false, "");
+  EXPECT_EQ(view.lines[49].substr(0, 5), " 49: ");
+  EXPECT_EQ(view.lines[49].substr(view.lines[49].size() - 4), "; C1");
+
+  // Na at the origin (labels are stored padded to four characters):
+  // operator 1 is listed, its repeats only with CoordinationsFull.
+  view.lines.clear();
+  OutputPositions(view, false, 1);
+  ASSERT_FALSE(view.lines.empty());
+  EXPECT_EQ(view.lines[0], "Na1 , 1   0.00000000  0.00000000  0.00000000   ");
+  const size_t unique = view.lines.size();
+  for (const std::string& l : view.lines) EXPECT_EQ(l.find("<=>"), std::string::npos) << l;
+  Options.CoordinationsFull = true;
+  view.lines.clear();
+  OutputPositions(view, true, 1);
+  Options.CoordinationsFull = false;
+  ASSERT_EQ(view.lines.size(), 192u);
+  EXPECT_GT(view.lines.size(), unique);
+  EXPECT_EQ(view.lines[1].substr(view.lines[1].size() - 7), " <=>  1");
+}
+
+TEST_F(OutputListings, LocalRotationMatrices) {
+  tvzd& v = Structure("P1", 5, 5, 5);
+  Atom(v, "Fe1", {0, 0, 0});
+  Atom(v, "O1", {0.5, 0, 0});
+  v.LocalRot[2] = "1 0 0 0 1 0 0 0 1";
+  test::RecordingView view;
+  OutputRotationMatrices(view);
+  ASSERT_EQ(view.lines.size(), 3u);
+  EXPECT_EQ(view.lines[0], "LOCAL ROTATION MATRICES");
+  EXPECT_EQ(view.lines[1], "2, O1 " + std::string(44, '-'));
+  EXPECT_EQ(view.lines[1].size(), 50u);
+  EXPECT_EQ(view.lines[2], "1 0 0 0 1 0 0 0 1");
+}
+
+}  // namespace
+}  // namespace morvelan::selvane
