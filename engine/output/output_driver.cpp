@@ -98,7 +98,7 @@ void profile_range(int32_t p) {
 // The zero shift of a pattern printed in the profile file: the refined zero
 // plus the instrumental zero of time-of-flight and energy patterns.
 float total_zero(int32_t p) {
-  const float zero_i = S().Uni(p) != 0 ? S().IRF_PARAMS(19, p) : 0.0f;
+  const float zero_i = S().Uni(p) != 0 ? S().IRF_PARAMS(Irf_Zero_i, p) : 0.0f;
   return S().PATTERN_PARAMS(1, p) + zero_i;
 }
 

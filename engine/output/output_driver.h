@@ -20,6 +20,11 @@
 
 namespace brovenix {
 
+// Slot of the instrumental zero Zero_i among a pattern's resolution values
+// (IRF_PARAMS); 19 next to it is the thermal zero Zerot of the second
+// time-of-flight branch, which no position of the output stage uses.
+constexpr int32_t Irf_Zero_i = 18;
+
 // Units of the result files.
 constexpr int32_t Rpa_File_Unit = 2;
 constexpr int32_t Fourier_File_Unit = 9;

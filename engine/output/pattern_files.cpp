@@ -34,7 +34,7 @@ int32_t nint(float v) {
 
 float zero_shift(int32_t p) {
   const auto& s = PATTERN_SETTINGS;
-  return s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(19, p) : 0.0f);
+  return s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(Irf_Zero_i, p) : 0.0f);
 }
 
 // The title without a leading "COMM", without trailing blanks.

@@ -36,7 +36,7 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
 PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 
-float zero_i(int32_t n) { return S().Uni(n) != 0 ? S().IRF_PARAMS(19, n) : 0.0f; }
+float zero_i(int32_t n) { return S().Uni(n) != 0 ? S().IRF_PARAMS(Irf_Zero_i, n) : 0.0f; }
 
 // The title line: the title (from its fifth character when it begins with
 // "COMM") and the cell text, both without trailing blanks.

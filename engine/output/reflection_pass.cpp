@@ -79,7 +79,7 @@ bool excluded(int32_t p, float x) {
 bool position(int32_t p, int32_t n, Reflection& r, float& left, float& right) {
   const auto& s = S();
   const int32_t npr = PP().Npr(n, p);
-  const float zero = s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(19, p) : 0.0f);
+  const float zero = s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(Irf_Zero_i, p) : 0.0f);
   float shift = 0.0f;
   left = right = r.fwhm * s.Wdt(p);
   switch (s.Uni(p)) {
