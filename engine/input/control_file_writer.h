@@ -51,11 +51,6 @@ void WRITE_PCR();
 // with their exponents and local frames, form-factor objects.
 void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase);
 
-// Gives the limits-list entries of cell parameters (a .. gamma of a phase in
-// a pattern in use) back the direct limits the listing saved when it made
-// them limits of the internal cell parameters; phases with nothing saved keep
-// theirs. The limits block calls it before it writes.
-void RESTORE_CELL_LIMITS();
 
 // The part of the file whose writer is not built yet: the atom lines of
 // symmetry-mode, rigid-group and superspace phases (Jbt 4, 6, 7 with either

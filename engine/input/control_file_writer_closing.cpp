@@ -107,33 +107,9 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
   }
 }
 
-void RESTORE_CELL_LIMITS() {
-  REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
-  const int32_t nre = S().Nre;
-  if (nre <= 0 || !R.ILI.allocated() || !R.VLIM1.allocated() || !R.VLIM2.allocated()) return;
-  const int32_t entries = std::min<int32_t>(nre, static_cast<int32_t>(R.ILI.size()));
-  for (int32_t k = 1; k <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++k) {
-    if (S().Pattern_Flag(k) == 0) continue;
-    for (int32_t ph = 1; ph <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++ph) {
-      // a phase whose limits were never converted has nothing saved to give back
-      if (!P().LIMIT_CELL_SET(ph)) continue;
-      for (int32_t j = 1; j <= entries; ++j) {
-        const int32_t n = R.ILI(j);
-        if (n < 1 || n > R.VLIM1.ubound(1)) continue;
-        for (int32_t c = 1; c <= 6; ++c) {
-          if (n != PP().PHASE_PAR_NUM(ph, 5 + c, k)) continue;
-          R.VLIM1(n) = P().LIMIT_CELL(1, c, ph);
-          R.VLIM2(n) = P().LIMIT_CELL(2, c, ph);
-        }
-      }
-    }
-  }
-}
-
 void Write_Pcr_Limits(int32_t unit) {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Nre == 0) return;
-  RESTORE_CELL_LIMITS();
   REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
   const bool annealing = s.Cry < -2 || s.Cry > 2;
   line(unit, annealing ? "! Limits for selected parameters (+ steps & BoundCond for SA):"

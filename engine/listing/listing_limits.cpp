@@ -152,12 +152,12 @@ void Restore_Direct_Cell_Limits() {
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (PATTERN_SETTINGS.Pattern_Flag(p) == 0) continue;  // never converted there
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
-      if (!WRITE_OUT_MOD.LIMIT_CELL_SET(ph)) continue;
+      if (!PHASE_SETTINGS.LIMIT_CELL_SET(ph)) continue;
       for (int32_t i = 1; i <= entries; ++i)
         for (int32_t s = 1; s <= 6; ++s)
           if (Limited_Parameter(i) && R.ILI(i) == Cell_Slot_Parameter(ph, s, p)) {
-            R.VLIM1(R.ILI(i)) = WRITE_OUT_MOD.LIMIT_CELL(1, s, ph);
-            R.VLIM2(R.ILI(i)) = WRITE_OUT_MOD.LIMIT_CELL(2, s, ph);
+            R.VLIM1(R.ILI(i)) = PHASE_SETTINGS.LIMIT_CELL(1, s, ph);
+            R.VLIM2(R.ILI(i)) = PHASE_SETTINGS.LIMIT_CELL(2, s, ph);
           }
     }
   }

@@ -673,42 +673,6 @@ TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
 // a negative harmonic size model (same table as its absolute value), the
 // generalised size and twelve additional strain parameters of Str 3 and the
 // TLS parameters of a rigid-body phase.
-// The limits of cell parameters go back to the direct limits the listing
-// saved; a phase with nothing saved and other parameters keep theirs.
-TEST_F(Control_File_Writer_Test, CellLimitsRestoredBeforeTheLimitsBlock) {
-  REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
-  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
-  RUN_ARRAYS.Nph = 2;
-  RUN_ARRAYS.NPATT = 2;
-  PATTERN_SETTINGS.Nre = 3;
-  PATTERN_SETTINGS.Pattern_Flag(1) = 1;
-  PATTERN_SETTINGS.Pattern_Flag(2) = 0;
-  R.ILI.allocate(rt::Bounds(1, 3));
-  for (auto* a : {&R.VLIM1, &R.VLIM2}) a->allocate(rt::Bounds(1, 10));
-  R.ILI(1) = 4;  // a of phase 1 in pattern 1
-  R.ILI(2) = 5;  // gamma of phase 2, whose limits were never converted
-  R.ILI(3) = 6;  // c of phase 1, but only in pattern 2, which is not in use
-  for (int32_t n = 4; n <= 6; ++n) {
-    R.VLIM1(n) = 0.03f;
-    R.VLIM2(n) = 0.04f;
-  }
-  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, 6, 1) = 4;
-  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(2, 11, 1) = 5;
-  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, 8, 2) = 6;
-  p.LIMIT_CELL_SET(1) = true;
-  p.LIMIT_CELL(1, 1, 1) = 5.6f;
-  p.LIMIT_CELL(2, 1, 1) = 5.7f;
-  p.LIMIT_CELL(1, 3, 1) = 9.0f;
-  p.LIMIT_CELL(2, 3, 1) = 9.5f;
-  RESTORE_CELL_LIMITS();
-  EXPECT_FLOAT_EQ(R.VLIM1(4), 5.6f);
-  EXPECT_FLOAT_EQ(R.VLIM2(4), 5.7f);
-  for (int32_t n : {5, 6}) {
-    EXPECT_FLOAT_EQ(R.VLIM1(n), 0.03f) << n;
-    EXPECT_FLOAT_EQ(R.VLIM2(n), 0.04f) << n;
-  }
-}
-
 TEST_F(Control_File_Writer_Test, SizeAndStrainBlocksMatchGoldenText) {
   PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
   PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
