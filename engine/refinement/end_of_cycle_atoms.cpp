@@ -59,6 +59,7 @@ void Begin_Atom_Slot_Marks() {
   for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) atoms += std::max(PHASE_SETTINGS.Nat(p), 0);
   auto& moved = REFINEMENT_CYCLE_STATE.ATOM_SLOT_MOVED;
   moved.assign(static_cast<size_t>(atoms), std::array<bool, 80>{});
+  REFINEMENT_CYCLE_STATE.KVEC_MOVED = {};
 }
 
 bool& Atom_Slot_Moved(int32_t i, int32_t s) {

@@ -7,7 +7,8 @@
 
 namespace brovenix {
 
-// Clears the "moved this cycle" marks of every atom slot (start of END_OF_CYCLE).
+// Clears the "moved this cycle" marks of every atom slot and of the
+// propagation vectors of every phase (start of END_OF_CYCLE).
 void Begin_Atom_Slot_Marks();
 
 // The mark of slot s (1..80) of atom i (1-based over all phases).
@@ -51,5 +52,17 @@ namespace brovenix {
 // listing when report is set and to the summary (and .rpa) when final_flag
 // is set.
 void STRAIN_SIZE_SHIFT_REPORTS(int32_t pat, int32_t ph, bool report, bool final_flag);
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+// The propagation vectors of phase ph move by the solution (the first
+// refined pattern of the phase in an end of cycle moves them, later ones
+// only get their shifts and sigmas) ...
+void UPDATE_PROPAGATION_VECTORS(int32_t ph);
+// ... and their lines in the listing and in the summary (.rpa too).
+void PROPAGATION_VECTORS_LISTING(int32_t ph);
+void PROPAGATION_VECTORS_SUMMARY(int32_t ph);
 
 }  // namespace brovenix

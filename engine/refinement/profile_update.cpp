@@ -358,8 +358,7 @@ void Second_Wavelength_And_Shape(const Pair& q, bool report, bool final_flag) {
 void Check_Pair_Blocks(const Pair& q) {
   const auto& ph = PHASE_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
-  if (ph.Nvk(q.ph) != 0 || ph.Furth(q.ph) != 0)
-    Stop_Step_Not_Available("The propagation vectors and further parameters at the end of a cycle");
+  if (ph.Furth(q.ph) != 0) Stop_Step_Not_Available("The TLS parameters or mode amplitudes at the end of a cycle");
   if (pp.Nsp_Ref(q.ph, q.pat) > 0)
     Stop_Step_Not_Available("The special-reflection report at the end of a cycle");
 }
@@ -377,6 +376,8 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
   if (report) rt::write(Listing_Unit, "(/,A,I3)", head, pat);
   if (final_flag) rt::write(Summary_Unit, "(/,A,I3)", head, pat);
   After_Loop_Guards(q);
+  const bool vectors = PHASE_SETTINGS.Nvk(ph) != 0;
+  if (vectors) UPDATE_PROPAGATION_VECTORS(ph);
   Update_Cell(q);
 
   const bool strain = PHASE_SETTINGS.Str(ph) == 0;
@@ -391,6 +392,7 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
       rt::write(Listing_Unit, "(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/5X,3F12.6))", Triples(q, {46, 47, 48, 49, 50}));
   }
   if (integrated) INTEGRATED_INTENSITY_REPORT(pat, ph, report, final_flag);
+  if (vectors && report) PROPAGATION_VECTORS_LISTING(ph);
   if (final_flag && !integrated) {
     rt::write(Summary_Unit, "(/,A)", " => Cell parameters      :");
     rt::write(Summary_Unit, "(1(27X,2F10.5))", Cell_Items(q, false));
@@ -401,6 +403,7 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
       rt::write(Rpa_Unit, "(A,6F10.5)", "SIGM ", std::vector<float>(q.cell_sigma.begin(), q.cell_sigma.end()));
       rt::write(Rpa_Unit, "(A,I5)", "NNVK ", PHASE_SETTINGS.Nvk(ph));
     }
+    if (vectors) PROPAGATION_VECTORS_SUMMARY(ph);
     Summary_Profile(q, strain);
     if (npr == 11 && strain)
       rt::write(Summary_Unit, "(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/27X,2F10.5) )",

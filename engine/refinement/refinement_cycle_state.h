@@ -50,6 +50,12 @@ struct REFINEMENT_CYCLE_STATE_Type {
   // Multi-axial March-Dollase axes as last checked: sigma of r, r,
   // fraction, sigma of the fraction (the last fraction completed to 1).
   std::array<std::array<float, 4>, 8> MD_AXIS_TABLE{};
+  // Working shift and sigma of the propagation vectors (component, vector)
+  // of the phase being updated, and the phases whose vectors were already
+  // moved in this end of cycle (a phase in several patterns moves them once).
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 24>> KVEC_SHIFT{};
+  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 24>> KVEC_SIGMA{};
+  std::array<bool, 17> KVEC_MOVED{};
   // Atom slots already moved in this end of cycle (80 per atom, atoms in
   // store order). A slot covered by two blocks (the betas of a phase with
   // form-factor atoms) moves in the first and is only listed by the second,

@@ -3,6 +3,7 @@
 // slots and of the microabsorption parameters, the atom lines with sigmas of
 // 1 or more, and the frame's report lines.
 #include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/end_of_cycle_blocks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -887,6 +888,60 @@ TEST_F(End_Of_Cycle_Test, MultiAxialFractionsPutBackAndCompleted) {
   const auto out = Lines(Listing_Unit);
   EXPECT_TRUE(Contains(out, "  0.00  0.00  1.00      1.2000   0.0000      1.0000   0.0000"));
   EXPECT_FALSE(Contains(out, "Number of Steps"));
+}
+
+TEST_F(End_Of_Cycle_Test, PropagationVectorsMoveOnceAndListHalfOfTheEquivalentOnes) {
+  // Four vectors equivalent to their opposites: the listing shows vectors 1
+  // and 2, the summary and the refined-parameter file all four. Vector 1's
+  // Kx (0.5) moves by 0.01 with sigma 0.01 once, although the phase's
+  // update runs for two patterns.
+  auto& p = PHASE_SETTINGS;
+  p.Nvk(Ph) = 4;
+  const float kz[4] = {0.25f, 0.0f, 0.0f, 0.0f}, ky[4] = {0.0f, 0.5f, 0.0f, 0.5f};
+  for (int32_t k = 1; k <= 4; ++k) {
+    p.K_Equiv_Minus_K(k, Ph) = 1;
+    p.PVK(2, k, Ph) = ky[k - 1];
+    p.PVK(3, k, Ph) = kz[k - 1];
+  }
+  p.PVK(1, 1, Ph) = 0.5f;
+  p.PVK_PARNUM(1, 1, Ph) = 1;
+  p.PVK_CODE(1, 1, Ph) = 1.0f;
+  Solution(1, 0.01f, 1.0e-4f);
+  PATTERN_SETTINGS.Rpa = 1;
+  rt::open(Rpa_Unit, rt::Open{.file = "job2", .status = rt::Status::Replace});
+  Begin_Shift_Records();
+  Begin_Atom_Slot_Marks();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, false);
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  EXPECT_FLOAT_EQ(p.PVK(1, 1, Ph), 0.51f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DVX(1), 0.01f);
+  rt::flush(Rpa_Unit);
+  const auto out = Lines(Listing_Unit);
+  const std::string header =
+      "                                   Kx     dKx     sKx       Ky     dKy     sKy       Kz     dKz     sKz";
+  EXPECT_EQ(std::count(out.begin(), out.end(), header), 1);
+  EXPECT_TRUE(Contains(out, " => Propagation Vector  1 [K]=  0.5100  0.0100  0.0100   0.0000  0.0000  0.0000   "
+                            "0.2500  0.0000  0.0000  -> K equivalent to -K                            "));
+  EXPECT_TRUE(Contains(out, " => Propagation Vector  2 [K]="));
+  EXPECT_FALSE(Contains(out, " => Propagation Vector  3 [K]="));
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_TRUE(Contains(sum, " => Propagation vectors [K]:"));
+  EXPECT_TRUE(Contains(sum, "    4   0.00000   0.50000   0.00000 -> K equivalent to -K                               "));
+  const auto rpa = File_Lines("job2");
+  EXPECT_TRUE(Contains(rpa, "VECK 1   0.51000   0.00000   0.25000"));
+  EXPECT_TRUE(Contains(rpa, "SIGM    0.01000   0.00000   0.00000"));
+  EXPECT_TRUE(Contains(rpa, "VECK 4"));
+
+  // A conical phase carries no equivalence comment.
+  for (int unit : {Listing_Unit, Summary_Unit})
+    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  p.Jbt(Ph) = -5;
+  p.K_Equiv_Minus_K(1, Ph) = 0;
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  EXPECT_FALSE(Contains(Lines(Listing_Unit), "equivalent"));
+  EXPECT_FALSE(Contains(Lines(Summary_Unit), "equivalent"));
+  EXPECT_TRUE(Contains(Lines(Listing_Unit), " => Propagation Vector  1 [K]="));
 }
 
 }  // namespace
