@@ -451,6 +451,19 @@ bool Read_File_Line(std::string& line) {
 }
 
 
+// 1/d^2 of h (plus propagation vector ivk of phase p when not 0) in the phase's cell.
+float Squared_Reciprocal_Length(int32_t p, const zorl::IntVec3& h, int32_t ivk) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  std::array<float, 3> hr{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+  if (ivk >= 1 && ivk <= 24)
+    for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, ivk, p);
+  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+  float s2 = 0;
+  for (int32_t a = 1; a <= 3; ++a)
+    for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
+  return s2;
+}
+
 // Opens the reflection input of phase p in pattern n on its unit: the file the
 // phase names, else the one the job's file search finds; a file that does not
 // open stops the run. Returns the name to show in messages.
@@ -526,7 +539,6 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
     for (int32_t v = 1; v <= nvk; ++v) Read_File_Line(line);
   }
   Row_Builder b(n, p, max_rows, true);
-  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
   for (int32_t i = 1; i <= count; ++i) {
     if (!Read_File_Line(line)) break;
     Reflection_Entry e;
@@ -549,12 +561,7 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
       rt::close(Reflection_File_Unit);
       STOP_MESSAGE(" Propagation-vector number out of range in the reflections file: " + line, 1);
     }
-    std::array<float, 3> hr{static_cast<float>(e.h(1)), static_cast<float>(e.h(2)), static_cast<float>(e.h(3))};
-    if (e.ivk >= 1)
-      for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, e.ivk, p);
-    float s2 = 0;
-    for (int32_t a = 1; a <= 3; ++a)
-      for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
+    const float s2 = Squared_Reciprocal_Length(p, e.h, e.ivk);
     if (!(s2 > 0.0f)) continue;  // 000 has no position
     e.s = 0.5f * std::sqrt(s2);
     b.Add(e);
@@ -674,7 +681,6 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
                   &ph.SumF2w_Fund, &ph.SumF2w_Sat, &ph.MeanVariance, &ph.SUM_FLIP, &ph.SUM_W_FLIP2})
     (*a)(p, n) = 0.0f;
   const float nsig = P.RMub(p, n), dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
-  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
   int32_t count = 0;
   while (Next_Data_Line(line)) {
     Observation o;
@@ -682,12 +688,7 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0) break;
     if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
     if (o.code < 0 || o.code > 24) fail(" Domain code outside 0..24 in the integrated-intensity file: " + line);
-    std::array<float, 3> hr{static_cast<float>(o.h(1)), static_cast<float>(o.h(2)), static_cast<float>(o.h(3))};
-    if (o.ivk >= 1)
-      for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, o.ivk, p);
-    float s2 = 0;
-    for (int32_t a = 1; a <= 3; ++a)
-      for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
+    const float s2 = Squared_Reciprocal_Length(p, o.h, o.ivk);
     const float stl = 0.5f * std::sqrt(std::max(s2, 0.0f));
     if (dmin_u > 0.0f && stl > 0.0f && 0.5f / stl < dmin_u) continue;
     if (profile_rows + above + count + 1 > max_rows)
