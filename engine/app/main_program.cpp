@@ -60,12 +60,17 @@ const std::string_view No_Input_File = "  No input file has been provided! ";
 
 // The floating-point control of the initial thread: results that would be
 // denormal become 0, denormal inputs read as 0.
+// The older build sets flush-to-zero only: denormal inputs keep their value.
 void set_flush_to_zero() {
 #if defined(__SSE2__)
   _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+  if (!Run_Mode.BROVENIX32) _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 #endif
 }
+
+// The older build joins its command line into 256 characters: a longer line
+// is refused rather than cut, since a cut line names other files.
+constexpr int Command_Line_Length_Brovenix32 = 256;
 
 struct Main_State {
   std::string line;            // the command line (what parsing has not consumed)
@@ -145,7 +150,8 @@ void report_problem() {
 // The problem loop from its head; false when sequential mode took over.
 bool problem_loop(Main_State& m) {
   while (true) {
-    if (sequential_word(JOB_NAMES.CODFIL)) {
+    // The older build enters sequential mode only from the command line.
+    if (!Run_Mode.BROVENIX32 && sequential_word(JOB_NAMES.CODFIL)) {
       Run_Mode.SEQ_MODE = 1;
       Run_Mode.END_PROMPT = false;
       std::string rest = m.line;
@@ -216,9 +222,19 @@ Command_Line_Words Parse_Command_Line(const std::string& line) {
 
 void MAIN__(const std::vector<std::string>& arguments) {
   set_flush_to_zero();
-  (void)omp_get_max_threads();  // the parallel run time is ready before any parallel loop
+  if (Run_Mode.BROVENIX32)
+    omp_set_num_threads(1);  // the older build runs every loop in one thread
+  else
+    (void)omp_get_max_threads();  // the parallel run time is ready before any parallel loop
   Main_State m;
   m.line = Join_Arguments(arguments);
+  if (Run_Mode.BROVENIX32 && static_cast<int>(m.line.size()) > Command_Line_Length_Brovenix32) {
+    Message_Unit = Console_Unit;
+    Write_Banner();
+    STOP_MESSAGE("  The command line is longer than " + std::to_string(Command_Line_Length_Brovenix32) +
+                     " characters: " + m.line.substr(0, 40) + "...",
+                 1);
+  }
   m.had_arguments = rt::len_trim(m.line);
   Message_Unit = Console_Unit;
   Run_Mode.OS_TAG = "LIN";
@@ -229,7 +245,7 @@ void MAIN__(const std::vector<std::string>& arguments) {
   } else if (sequential_word(m.line)) {
     Run_Mode.SEQ_MODE = 1;
     Run_Mode.END_PROMPT = false;
-    Run_Mode.MULTI_PATTERN = rt::index(m.line, "multi_pattern") > 0;
+    Run_Mode.MULTI_PATTERN = !Run_Mode.BROVENIX32 && rt::index(m.line, "multi_pattern") > 0;
     // The words after "seq" and its blank: at least 508 characters, the
     // whole line when it is longer.
     const int width = std::max(Command_Line_Length, static_cast<int>(m.line.size()));
@@ -246,7 +262,7 @@ void MAIN__(const std::vector<std::string>& arguments) {
     Console_Answer();
   }
   const bool failed = m.naming_failure || Run_Mode.ABNORMAL_END;
-  STOP_MESSAGE("END ", 1, failed ? Fatal_Stop_Status : Normal_End_Status);
+  STOP_MESSAGE(Run_Mode.BROVENIX32 ? " END " : "END ", 1, failed ? Fatal_Stop_Status : Normal_End_Status);
   throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 

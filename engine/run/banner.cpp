@@ -16,7 +16,8 @@ std::string Banner_OS_Line(const std::string& os_tag) {
 }
 
 void Write_Banner() {
-  for (std::string_view line : {Banner_Stars, Banner_Version, Banner_Stars, Banner_Title, Banner_Methods, Banner_Data})
+  const std::string_view version = Run_Mode.BROVENIX32 ? Banner_Version_Brovenix32 : Banner_Version;
+  for (std::string_view line : {Banner_Stars, version, Banner_Stars, Banner_Title, Banner_Methods, Banner_Data})
     WRITE_MESSAGE(line);
   WRITE_MESSAGE(Banner_OS_Line(Run_Mode.OS_TAG));
   WRITE_MESSAGE(" ");

@@ -10,6 +10,9 @@ namespace brovenix {
 
 constexpr std::string_view Banner_Stars = "        **********************************************************";
 constexpr std::string_view Banner_Version = "        ** PROGRAM Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) **";
+// The version line of the older build (brovenix32).
+constexpr std::string_view Banner_Version_Brovenix32 =
+    "        ** PROGRAM Brovenix.26 (Version 0.90 - Dec2026-OXN QXV) **";
 constexpr std::string_view Banner_Title = "                       M U L T I -- P A T T E R N                ";
 constexpr std::string_view Banner_Methods = "            Rietveld, Profile Matching & Integrated Intensity";
 constexpr std::string_view Banner_Data = "                 Refinement of X-ray and/or Neutron Data";

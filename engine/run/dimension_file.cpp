@@ -40,7 +40,8 @@ const Dimension_Line Dimension_Lines[4] = {
 void set_no_file_defaults() {
   RUN_ARRAYS.MaxPOINT = Default_MaxPOINT;
   RUN_ARRAYS.MaxREFLX = Default_MaxREFLX;
-  RUN_ARRAYS.MaxPARAM = Default_MaxPARAM_No_File;
+  // The older build takes the same value as for an unreadable one.
+  RUN_ARRAYS.MaxPARAM = Run_Mode.BROVENIX32 ? Default_MaxPARAM : Default_MaxPARAM_No_File;
   RUN_ARRAYS.MaxOVERL = Default_MaxOVERL;
 }
 

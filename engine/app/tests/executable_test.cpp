@@ -18,11 +18,12 @@ using testing::Driver_Folder_Test;
 // its bin folder (found from the test program, wherever the test is started).
 const std::filesystem::path Executable =
     std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "brovenix";
+const std::filesystem::path Executable32 = Executable.parent_path() / "brovenix32";
 
 // Runs the executable with the arguments (stdin from /dev/null, stdout to
 // out.txt) and returns its exit status.
-int Run_Brovenix(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{Executable.string()};
+int Run_Brovenix(const std::vector<std::string>& arguments, const std::filesystem::path& program = Executable) {
+  std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -50,6 +51,24 @@ TEST_F(Executable_Run, MissingInputEndsWithStatusOne) {
   EXPECT_FALSE(Exists("nojob.out"));
   EXPECT_EQ(Run_Brovenix({}), 1);  // no code typed: end of the console input
   EXPECT_NE(Read_File("out.txt").find(" =>   No input file has been provided!"), std::string::npos);
+}
+
+TEST_F(Executable_Run, OlderBuildBannerAndCommandLineLimit) {
+  ASSERT_TRUE(std::filesystem::exists(Executable32)) << Executable32;
+  EXPECT_EQ(Run_Brovenix({"nojob"}, Executable32), 1);
+  const std::string out = Read_File("out.txt");
+  EXPECT_NE(out.find("        ** PROGRAM Brovenix.26 (Version 0.90 - Dec2026-OXN QXV) **\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Version 1.00"), std::string::npos);
+  EXPECT_NE(out.find(" => Error opening file: nojob.pcr Unit: 1\n"), std::string::npos) << out;
+
+  // A joined line of 300 characters is refused whole, never cut.
+  EXPECT_EQ(Run_Brovenix({std::string(150, 'c'), std::string(149, 'd')}, Executable32), 1);
+  EXPECT_NE(Read_File("out.txt").find("  The command line is longer than 256 characters: "), std::string::npos)
+      << Read_File("out.txt");
+  // 256 characters pass the limit (and then name a missing control file).
+  EXPECT_EQ(Run_Brovenix({std::string(120, 'c'), std::string(135, 'd')}, Executable32), 1);
+  EXPECT_EQ(Read_File("out.txt").find("longer than 256"), std::string::npos);
+  EXPECT_NE(Read_File("out.txt").find(" => Error opening file: " + std::string(120, 'c') + ".pcr"), std::string::npos);
 }
 
 TEST_F(Executable_Run, ControlFileThatEndsEarlyStopsTheRun) {

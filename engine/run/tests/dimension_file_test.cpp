@@ -42,6 +42,10 @@ TEST_F(Dimension_File, NoFileGivesTheNoFileDefaultsSilently) {
   rt::ConsoleCapture console;
   EXPECT_EQ(Read(), (std::vector<int32_t>{70000, 20000, 800, 2024}));
   EXPECT_EQ(console.out(), "");
+  // The older build takes 500 parameters, as for an unreadable value.
+  Run_Mode.BROVENIX32 = true;
+  EXPECT_EQ(Read(), (std::vector<int32_t>{70000, 20000, 500, 2024}));
+  EXPECT_EQ(console.out(), "");
 }
 
 TEST_F(Dimension_File, UnreadableValuesTakeTheirDefaultsWithTheirWarnings) {
