@@ -179,12 +179,16 @@ void TForm1::BuildMenus() {
       Row(2, "miBVSAllI2", "I"),
       Row(1, "miRelativecoordinations1", "Fractional positions"),
       Row(1, "miAbsolutecoordinations1", "Absolute positions"),
+      Row(1, "miVASPAbscoordinations1", "VASP Abs. positions"),
+      Row(1, "miWien2kAbscoordinations1", "Wien2k Abs. positions"),
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(1, "miSymmetrypositions1", "Symmetry positions"),
       Row(1, "miOutputSymmetrymatrix1", "Symmetry matrix"),
+      Row(1, "miAnisoADP1", "Aniso ADP"),
+      Row(1, "miOutputMagneticmoments1", "Magnetic moments"),
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
       Row(1, "miListrotationmatrices1", "List rotation matrices"),
@@ -380,6 +384,10 @@ void TForm1::ConnectCommands() {
   OnStructure("miRelativecoordinations1", [&view] { OutputPositions(view, false, 0); });
   OnStructure("miAbsolutecoordinations1", [&view] { OutputPositions(view, true, 0); });
   OnStructure("miListrotationmatrices1", [&view] { OutputRotationMatrices(view); });
+  OnStructure("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
+  OnStructure("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
+  OnStructure("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
+  OnStructure("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
   OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
   OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
   OnSymmetry("miListSuperGroups1", [&view] {

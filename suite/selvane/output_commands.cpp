@@ -1,10 +1,12 @@
 // Symmetry and position listings of the structure on screen.
 #include "suite/selvane/output_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
@@ -79,7 +81,12 @@ void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::stri
   view.EndOutput();
 }
 
-void OutputPositions(TSelvaneView& view, bool cartesian, int atom) {
+namespace {
+
+// The generated positions: fractional, Cartesian, or fractional times a matrix.
+enum class PositionKind { Fractional, Cartesian, Matrix };
+
+void ListPositions(TSelvaneView& view, PositionKind kind, const Mat3& matrix, int atom) {
   const tvzd& v = vzdp[0];
   const tvzdgen& g = vzdgen();
   view.BeginOutput();
@@ -91,7 +98,9 @@ void OutputPositions(TSelvaneView& view, bool cartesian, int atom) {
     for (int j = 1; j <= nops; ++j) {
       const int p = PairIndex(nops, i, j);
       if (g.GenDup[p] != 0 && !Options.CoordinationsFull) continue;
-      const Vec3& x = cartesian ? g.GenCart[p] : g.GenFrac[p];
+      const Vec3 x = kind == PositionKind::Cartesian ? g.GenCart[p]
+                     : kind == PositionKind::Matrix  ? MatVec3(matrix, g.GenFrac[p])
+                                                     : g.GenFrac[p];
       std::string line = FormatText("%s,%2d ", v.Label[i].str(), j);
       for (size_t c = 0; c < 3; ++c) line += FormatText(" %*.*f", 11, 8, x[c]);
       if (g.GenCentring[p] < 0)
@@ -105,6 +114,69 @@ void OutputPositions(TSelvaneView& view, bool cartesian, int atom) {
   view.EndOutput();
 }
 
+void ListTransformedPositions(TSelvaneView& view, const Mat3& m, int atom) {
+  if (m[0][0] * m[1][1] * m[2][2] == 0) return;
+  ListPositions(view, PositionKind::Matrix, m, atom);
+}
+
+// The value, a blank and the uncertainty scaled to whole units.
+std::string MomentText(double value, double esd) {
+  std::string t = FormatText("%6.3f(%d) ", value, static_cast<int>(PascalRound(esd * 1000)));
+  if (t.size() < 12) t.append(12 - t.size(), ' ');
+  return t;
+}
+
+}  // namespace
+
+void OutputPositions(TSelvaneView& view, bool cartesian, int atom) {
+  ListPositions(view, cartesian ? PositionKind::Cartesian : PositionKind::Fractional, Mat3{}, atom);
+}
+
+void OutputVaspPositions(TSelvaneView& view, int atom) {
+  ListTransformedPositions(view, vzdp[0].LatticeRowsCopy, atom);
+}
+
+void OutputWien2kPositions(TSelvaneView& view, int atom) {
+  ListTransformedPositions(view, vzdp[0].PrimitiveMatrix, atom);
+}
+
+void OutputAnisoAdp(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  view.BeginOutput();
+  bool head = false;
+  static const int order[6][2] = {{1, 1}, {2, 2}, {3, 3}, {1, 2}, {1, 3}, {2, 3}};
+  for (int i = 1; i <= std::min(v.AtomCount, MaxAnisoAtoms); ++i) {
+    if (!v.AnisoIsBeta[i] && !v.AnisoIsB[i]) continue;
+    if (!head) {
+      std::string line = FormatText("%4s", " ");
+      for (int k = 0; k < 6; ++k) {
+        if (k == 3) line += FormatText("%1s", " ");
+        line = FormatText("%s   B%d%d    ", line, order[k][0], order[k][1]);
+      }
+      view.AddOutputLine(line);
+      head = true;
+    }
+    std::string line = FormatText("%4s", v.Label[i].str());
+    for (size_t k = 0; k < 6; ++k) {
+      if (k == 3) line += " ";
+      line = FormatText("%s %5.2f(%2d)", line, double(v.Aniso[i][k]),
+                        static_cast<int>(PascalRound(double(v.AnisoEsd[i][k]) * 100)));
+    }
+    view.AddOutputLine(line);
+  }
+}
+
+void OutputMagneticMoments(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  if (!v.Magnetic) return;
+  view.BeginOutput();
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    std::string line = FormatText("%4s  ", v.Label[i].str());
+    for (size_t c = 0; c < 3; ++c) line += MomentText(v.Moment[i][c], v.MomentEsd[i][c]);
+    view.AddOutputLine(line);
+  }
+}
+
 void OutputRotationMatrices(TSelvaneView& view) {
   const tvzd& v = vzdp[0];
   view.BeginOutput();
@@ -116,7 +188,6 @@ void OutputRotationMatrices(TSelvaneView& view) {
     view.AddOutputLine(FormatText("%s %s", head, std::string(static_cast<size_t>(dashes), '-')));
     view.AddOutputLine(v.LocalRot[i]);
   }
-  view.EndOutput();
 }
 
 }  // namespace morvelan::selvane

@@ -19,6 +19,16 @@ void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::stri
 // of all atoms (any other value); repeated positions only with
 // CoordinationsFull, marked " <=>" with the earlier operator.
 void OutputPositions(TSelvaneView& view, bool cartesian, int atom);
+// As OutputPositions with the fractional positions first multiplied by
+// LatticeRowsCopy (VASP) or PrimitiveMatrix (WIEN2k); nothing at all when
+// the matrix has a 0 on its diagonal.
+void OutputVaspPositions(TSelvaneView& view, int atom);
+void OutputWien2kPositions(TSelvaneView& view, int atom);
+// The anisotropic displacement values with their uncertainties of every
+// atom that has them (atoms 1..100).
+void OutputAnisoAdp(TSelvaneView& view);
+// The moments with their uncertainties; nothing for a non-magnetic structure.
+void OutputMagneticMoments(TSelvaneView& view);
 // "LOCAL ROTATION MATRICES" of every atom that has one.
 void OutputRotationMatrices(TSelvaneView& view);
 

@@ -76,6 +76,49 @@ TEST_F(OutputListings, CentringCopiesAndRepeatedPositions) {
   EXPECT_EQ(view.lines[1].substr(view.lines[1].size() - 7), " <=>  1");
 }
 
+// VASP and WIEN2k positions go through the structure's matrices and are
+// refused as a whole when a matrix has a 0 on its diagonal.
+TEST_F(OutputListings, VaspAndWien2kPositions) {
+  tvzd& v = Structure("P1", 4, 5, 6);
+  Atom(v, "Fe1", {0.5, 0.5, 0.5});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  test::RecordingView view;
+  v.LatticeRowsCopy = {Vec3{4, 0, 0}, Vec3{0, 5, 0}, Vec3{0, 0, 6}};
+  OutputVaspPositions(view, 0);
+  ASSERT_EQ(view.lines.size(), 1u);
+  EXPECT_EQ(view.lines[0], "Fe1 , 1   2.00000000  2.50000000  3.00000000");
+  v.PrimitiveMatrix = {Vec3{1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 1, 0}};
+  view = {};
+  OutputWien2kPositions(view, 1);
+  EXPECT_TRUE(view.lines.empty());
+  EXPECT_EQ(view.begins, 0);
+}
+
+TEST_F(OutputListings, AnisotropicValuesAndMoments) {
+  tvzd& v = Structure("P1", 5, 5, 5);
+  Atom(v, "Fe1", {0, 0, 0});
+  Atom(v, "O1", {0.5, 0, 0});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));  // labels padded to four characters
+  v.AnisoIsB[1] = true;
+  v.Aniso[1] = {0.5f, 0.6f, 0.7f, 0.01f, -0.02f, 0};
+  v.AnisoEsd[1] = {0.01f, 0.02f, 0.03f, 0, 0, 0.1f};
+  test::RecordingView view;
+  OutputAnisoAdp(view);
+  ASSERT_EQ(view.lines.size(), 2u);  // O1 has none
+  EXPECT_EQ(view.lines[0], "       B11       B22       B33        B12       B13       B23    ");
+  EXPECT_EQ(view.lines[1], "Fe1   0.50( 1)  0.60( 2)  0.70( 3)   0.01( 0) -0.02( 0)  0.00(10)");
+
+  view = {};
+  OutputMagneticMoments(view);
+  EXPECT_TRUE(view.lines.empty());  // not magnetic
+  v.Magnetic = true;
+  v.Moment[1] = {1, -2.5, 0};
+  v.MomentEsd[1] = {0.01, 0.002, 0};
+  OutputMagneticMoments(view);
+  ASSERT_EQ(view.lines.size(), 2u);
+  EXPECT_EQ(view.lines[0], "Fe1    1.000(10)  -2.500(2)    0.000(0)   ");
+}
+
 TEST_F(OutputListings, LocalRotationMatrices) {
   tvzd& v = Structure("P1", 5, 5, 5);
   Atom(v, "Fe1", {0, 0, 0});
