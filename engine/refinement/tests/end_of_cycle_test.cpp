@@ -79,6 +79,17 @@ class End_Of_Cycle_Test : public Profile_Test {
     RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, n);
   }
   static std::vector<std::string> Lines(int unit) { return File_Lines("job" + std::to_string(unit)); }
+  // Fresh listing and summary files.
+  static void Reopen_Reports() {
+    for (int unit : {Listing_Unit, Summary_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  }
+  // The pair's update with the listing and the summary, alone (a whole
+  // cycle also needs the agreement factors, which integrated data lack).
+  static void Update_Pair() {
+    Begin_Shift_Records();
+    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  }
 
  private:
   std::filesystem::path folder_, previous_;
@@ -515,8 +526,7 @@ TEST_F(Atom_Slot_Blocks_Test, BetaRigidBodyAndMomentLines) {
   // Rigid body, cylindrical coordinates held in radians (KIND 2, DEG 1):
   // rho and z as stored, phi and CHI in degrees.
   std::filesystem::remove("job" + std::to_string(Listing_Unit));
-  for (int unit : {Listing_Unit, Summary_Unit})
-    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  Reopen_Reports();
   ATOM_ARRAYS.reset();
   Phase(4, 1, 1);
   Atom(1, "C1", 0);
@@ -540,8 +550,7 @@ TEST_F(Atom_Slot_Blocks_Test, BetaRigidBodyAndMomentLines) {
   EXPECT_TRUE(Contains(sum, "   ==> ATOM PARAMETERS (Rigid Body description) :"));
 
   // A "MULT" atom whose slot 19 and 21 sigmas are 0.01 and 0.02.
-  for (int unit : {Listing_Unit, Summary_Unit})
-    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  Reopen_Reports();
   ATOM_ARRAYS.reset();
   Phase(0, 3, 1);
   Atom(1, "Ni1", 4, "MULT");
@@ -583,16 +592,6 @@ class Integrated_Intensity_Test : public End_Of_Cycle_Test {
     problem.refine(Ph, s, Pat, n);
     PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(Ph, s, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_CODE(Ph, s, Pat) = 1.0f;
   }
-  // The pair's update with the listing and the summary (the agreement
-  // factors of integrated data that close a whole cycle are not built).
-  static void Update() {
-    Begin_Shift_Records();
-    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
-  }
-  void Reopen() {
-    for (int unit : {Listing_Unit, Summary_Unit})
-      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
-  }
 };
 
 TEST_F(Integrated_Intensity_Test, DomainFractionsAreCompletedToOne) {
@@ -606,7 +605,7 @@ TEST_F(Integrated_Intensity_Test, DomainFractionsAreCompletedToOne) {
   Refine(2, 2);
   Solution(1, 0.1f, 1.0e-4f);
   Solution(2, 0.0f, 4.0e-4f);
-  Update();
+  Update_Pair();
   Expect_Golden_Block(Lines(Listing_Unit), "integrated_two_domains.out");
   Expect_Golden_Block(Lines(Summary_Unit), "integrated_two_domains.sum");
   EXPECT_FLOAT_EQ(Slot(2), 0.3f);  // the completion changes no slot
@@ -630,13 +629,13 @@ TEST_F(Integrated_Intensity_Test, DomainFractionsAreCompletedToOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.domains);
-    Reopen();
+    Reopen_Reports();
     PHASE_SETTINGS.N_Domains(Ph) = c.domains;
     // Fraction 1 keeps its sigma 0.02 from above; the last domain takes it.
     const int32_t fractions[6] = {2, 3, 4, 5, 12, 20};
     for (int32_t j = 0; j < 6; ++j) Slot(fractions[j]) = j < 5 ? 0.1f : 0.2f;
     Solution(1, 0.0f, 1.0e-4f);
-    Update();
+    Update_Pair();
     auto all = Lines(Listing_Unit);
     const auto sum = Lines(Summary_Unit);
     all.insert(all.end(), sum.begin(), sum.end());
@@ -653,15 +652,15 @@ TEST_F(Integrated_Intensity_Test, NineteenScaleFactorsWithoutLambdaHalfForSingle
   for (int32_t j = 0; j < 24; ++j) Slot(slots[j]) = 0.5f + 0.01f * static_cast<float>(j + 1);
   Slot(35) = 9.0f;
   PHASE_SETTINGS.Num_ScaleFact(Ph, Pat) = 19;
-  Update();
+  Update_Pair();
   auto out = Lines(Listing_Unit);
   Expect_Golden_Block(out, "integrated_scale_factors.out");
   Expect_Golden_Block(Lines(Summary_Unit), "integrated_scale_factors.sum");
   EXPECT_TRUE(Contains(out, " => Lambda/2 param: "));
   EXPECT_TRUE(Contains(Lines(Summary_Unit), " => Scale factors (13:18): "));
-  Reopen();
+  Reopen_Reports();
   PATTERN_SETTINGS.Uni(Pat) = 10;
-  Update();
+  Update_Pair();
   out = Lines(Listing_Unit);
   EXPECT_TRUE(Contains(out, " => Scale factors (19:24): "));
   EXPECT_FALSE(Contains(out, " => Lambda/2 param: "));
@@ -677,8 +676,7 @@ class Single_Crystal_Globals_Test : public End_Of_Cycle_Test {
   }
   static float& Global(int32_t s) { return PATTERN_SETTINGS.PATTERN_PARAMS(s, Pat); }
   void Run(int32_t spectrum, int32_t absorption, int32_t efficiency, int32_t job, int32_t cycle = 2) {
-    for (int unit : {Listing_Unit, Summary_Unit})
-      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    Reopen_Reports();
     PATTERN_SETTINGS.Inc_Spect(Pat) = spectrum;
     PATTERN_SETTINGS.Abs_Model(Pat) = absorption;
     PATTERN_SETTINGS.Det_Eff(Pat) = efficiency;
@@ -749,10 +747,6 @@ class Strain_Size_Shift_Test : public End_Of_Cycle_Test {
     Solution(1, 0.0005f, 1.0e-8f);
   }
   static float& Slot(int32_t s) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, s, Pat); }
-  static void Update() {
-    Begin_Shift_Records();
-    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
-  }
 };
 
 TEST_F(Strain_Size_Shift_Test, TriclinicStrainWithRefinedParameterFile) {
@@ -760,7 +754,7 @@ TEST_F(Strain_Size_Shift_Test, TriclinicStrainWithRefinedParameterFile) {
   PHASE_SETTINGS.Strain_Model(Ph) = 1;
   PATTERN_SETTINGS.Rpa = 1;
   rt::open(Rpa_Unit, rt::Open{.file = "job2", .status = rt::Status::Replace});
-  Update();
+  Update_Pair();
   rt::flush(Rpa_Unit);
   Expect_Golden_Block(Lines(Listing_Unit), "strain_triclinic.out");
   Expect_Golden_Block(Lines(Summary_Unit), "strain_triclinic.sum");
@@ -778,7 +772,7 @@ TEST_F(Strain_Size_Shift_Test, SizeClassesStrainAndGeneralizedSizeInOrder) {
   for (int32_t k = 1; k <= 2; ++k)
     for (int32_t j = 1; j <= 5; ++j) ph.SIZE_COND_REAL(j, k, Ph) = conditions[k - 1][j - 1];
   PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 7;
-  Update();
+  Update_Pair();
   Expect_Golden_Block(Lines(Listing_Unit), "strain_size_tetragonal.out");
   Expect_Golden_Block(Lines(Summary_Unit), "strain_size_tetragonal.sum");
 
@@ -798,12 +792,11 @@ TEST_F(Strain_Size_Shift_Test, SizeClassesStrainAndGeneralizedSizeInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.str);
-    for (int unit : {Listing_Unit, Summary_Unit})
-      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    Reopen_Reports();
     ph.Str(Ph) = c.str;
     ph.Strain_Model(Ph) = c.strain_model;
     ph.Size_Model(Ph) = c.size_model;
-    Update();
+    Update_Pair();
     auto all = Lines(Listing_Unit);
     const auto sum = Lines(Summary_Unit);
     all.insert(all.end(), sum.begin(), sum.end());
@@ -820,16 +813,15 @@ TEST_F(Strain_Size_Shift_Test, PhaseShiftsAndReflectionClasses) {
   const int32_t conditions[3][5] = {{1, 0, 0, 2, 0}, {0, 1, 0, 2, 1}, {0, 0, 1, 3, 0}};
   for (int32_t k = 1; k <= 3; ++k)
     for (int32_t j = 1; j <= 5; ++j) ph.SHIFT_COND(j, k, Ph) = conditions[k - 1][j - 1];
-  Update();
+  Update_Pair();
   Expect_Golden_Block(Lines(Listing_Unit), "shift_classes.out");
   Expect_Golden_Block(Lines(Summary_Unit), "shift_classes.sum");
 
   // Monoclinic D2/D4 rows in the listing; no coefficient lines in the summary.
-  for (int unit : {Listing_Unit, Summary_Unit})
-    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  Reopen_Reports();
   ph.Ph_Shift(Ph, Pat) = 0;
   ph.ModS(Ph) = 102;
-  Update();
+  Update_Pair();
   Expect_Golden_Block(Lines(Listing_Unit), "shift_monoclinic.out");
   const auto sum = Lines(Summary_Unit);
   EXPECT_TRUE(Contains(sum, " => Additional Shift Parameters"));
@@ -933,8 +925,7 @@ TEST_F(End_Of_Cycle_Test, PropagationVectorsMoveOnceAndListHalfOfTheEquivalentOn
   EXPECT_TRUE(Contains(rpa, "VECK 4"));
 
   // A conical phase carries no equivalence comment.
-  for (int unit : {Listing_Unit, Summary_Unit})
-    rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+  Reopen_Reports();
   p.Jbt(Ph) = -5;
   p.K_Equiv_Minus_K(1, Ph) = 0;
   Begin_Shift_Records();
