@@ -140,6 +140,9 @@ struct TarvelloOps {
   std::function<void()> ProgressEnd;
   // The ranges window shows the ranges list again.
   std::function<void()> RangesChanged;
+  // "bg" of the search-results window: the background dialog for the
+  // focused diffractogram, followed by its subtraction.
+  std::function<void()> BackgroundAndSubtract;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).

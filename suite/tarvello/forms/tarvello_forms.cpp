@@ -1,6 +1,7 @@
 // The windows Tarvello creates at start, in their order.
 #include "suite/tarvello/forms/tarvello_forms.h"
 
+#include "suite/tarvello/forms/bgdlg.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/histogramdlg.h"
@@ -38,7 +39,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TSeaDlg", {}},
       {"TSubsXrdDlg", {}},
       {"THlavsDlg", {}},
-      {"TBgDlg", {}},
+      {"TBgDlg", [] { return static_cast<QWidget*>(&BgDlg()); }},
       {"TSpikesDlg", [] { return static_cast<QWidget*>(&SpikesDlg()); }},
       {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
       {"TFitDlg1", {}},
@@ -92,6 +93,7 @@ void DestroyTarvelloForms() {
   DestroySpikesDlg();
   DestroyDlgRanges();
   DestroyHistogramDlg();
+  DestroyBgDlg();
   DestroyRemoveKDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();

@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "forms_fixture.h"
 #include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/forms/bgdlg.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/removekdlg.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/ranges.h"
+#include "suite/tarvello/tarvellobg.h"
 #include "suite/tarvello/removek.h"
 #include "suite/tarvello/zoom.h"
 
@@ -85,6 +88,57 @@ TEST_F(RangesDialogTest, HistogramWindow) {
   EXPECT_EQ(Tarvello.Slots.Series[HistogramSeries].Count(), 10);
   d.CheckBoxLimits->click();
   EXPECT_FALSE(Tarvello.Slots.Series[HistogramSeries].Active);
+}
+
+// A line of 60 points with two narrow peaks on it.
+int StoreBgSource() {
+  ClearXdat();
+  WorkXrd.H.Name = "src";
+  WorkXrd.H.N = 60;
+  for (int i = 1; i <= 60; ++i) {
+    WorkXrd.X[static_cast<size_t>(i)] = 10 + 0.1 * i;
+    WorkXrd.Y[static_cast<size_t>(i)] = 200 + 2 * i + (i == 20 ? 900 : 0) + (i == 40 ? 500 : 0) + (i % 3) * 5;
+  }
+  return TTarvelloForm::NovaData("/d/src.raw");
+}
+
+TEST_F(RangesDialogTest, BackgroundWindow) {
+  forms::DestroyBgDlg();
+  forms::TBgDlg& d = forms::BgDlg();
+  EXPECT_TRUE(d.StayOnTop());
+  const int src = StoreBgSource();
+  ASSERT_GT(src, 0);
+  TTarvelloForm::NastavFokusXrd(src);
+  Tarvello.Background.NB = 12;
+  ASSERT_TRUE(d.Proved());  // showing runs "Calc"
+  EXPECT_EQ(d.Caption(), "BackGround of src");
+  EXPECT_EQ(d.SpinEditNB->Value(), 12);  // 60 points allow 21
+  ASSERT_TRUE(BackgroundHasResult());
+  EXPECT_TRUE(d.SubtractBtn->isEnabled());
+  EXPECT_EQ(d.LabelCount->text().toStdString(), BackgroundCountText());
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
+  // Leaving the threshold field clamps and rewrites it.
+  d.EditThreshold->setText("3");
+  emit d.EditThreshold->editingFinished();
+  EXPECT_EQ(d.EditThreshold->text().toStdString(), "2.000");
+  d.AcceptClick();
+  EXPECT_FALSE(d.DeleteBtn->isEnabled());
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 2);
+  // The search window's "bg": a new calculation and its subtraction.
+  ASSERT_TRUE(Tarvello.Ops.BackgroundAndSubtract);
+  TTarvelloForm::NastavFokusXrd(src);
+  Tarvello.Ops.BackgroundAndSubtract();
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 3);  // source, accepted background, difference
+  EXPECT_FALSE(d.isVisible());
+  const int diff = Tarvello.Slots.FocusXrd;
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[diff].FileName, Tarvello.Slots.XrdSlots[src].FileName);
+  // A source closed while the window is open ends it.
+  TTarvelloForm::NastavFokusXrd(src);
+  ASSERT_TRUE(d.Proved());
+  TTarvelloForm::DeleteSeriesXrd(Tarvello.Slots.Kept.BackgroundSource);
+  d.CalcClick();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(Tarvello.Slots.Kept.BackgroundSource, -1);
 }
 
 TEST_F(RangesDialogTest, RemoveKWindow) {
