@@ -9,6 +9,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/cell_model.h"
 #include "suite/crandel/control/crandel_state.h"
@@ -199,6 +200,7 @@ int VoltmeterReadBuffer(BufferedVoltmeter& m, double& mean, double& deviation, d
   m.BurstBusy = true;
   VoltmeterSend(m, "init");
   const double tInit = morvelan::TimeSec();
+  m.BurstStart = morvelan::Now();
   std::string reply;
   bool longBurst = false;
   do {
@@ -267,6 +269,11 @@ int VoltmeterReadBuffer(BufferedVoltmeter& m, double& mean, double& deviation, d
   const double tAcq = tEnd - tInit > 0.1 ? tEnd - 0.05 : tEnd;
   if (!withTime)
     for (int k = 1; k <= e; ++k) m.Time[static_cast<size_t>(k)] = (tAcq - tInit) * (k - 1) / e;
+  m.ChartTitle = "uV / sec";
+  m.ChartPoints.clear();
+  for (int k = 1; k <= e; ++k)
+    if (m.Valid[static_cast<size_t>(k)])
+      m.ChartPoints.emplace_back(m.Time[static_cast<size_t>(k)], m.Reading[static_cast<size_t>(k)] * 1e6);
   int code = -1;
   if (d >= 1) {
     mean = sum / d;
@@ -399,6 +406,108 @@ double MultKeitMeasureResistance(int channel) {
   MultKeitSend(":SENS:FUNC \"VOLT:DC\"");
   return ohms;
 }
+
+bool VoltmeterTerminal(BufferedVoltmeter& m, int mode, std::vector<std::string>& commandBox, size_t caretRow) {
+  if (Program_State.MeasurementOn) return false;
+  // The commands may change the set-up the measurement relies on.
+  if (m.F->HasScanner) m.ClosedChannel = -1;
+  else Program_State.DevicesInitialized = false;
+  const double t0 = morvelan::TimeSec();
+  m.BurstStart = morvelan::Now();
+  m.Stop = false;
+  m.ReplyBox.clear();
+  morvelan::ProcessMessages();
+  if (caretRow >= commandBox.size()) caretRow = commandBox.size();
+  const size_t last = mode == 1 ? std::min(caretRow + 1, commandBox.size()) : commandBox.size();
+  if (mode == 2) {
+    m.ChartPoints.clear();
+    m.ChartTitle = m.PlotFactor == 1.0 ? "deg / sec" : " uV / sec";
+  }
+  const int loops = mode == 2 ? m.LoopCount : 0;
+  int queries = 0;
+  do {
+    for (size_t row = caretRow; row < last && !m.Stop; ++row) {
+      const std::string line = commandBox[row];
+      if (!line.empty() && line[0] == '#') break;
+      if (line.empty()) continue;
+      const std::string command = morvelan::CompactSpaces(line.substr(0, line.find('#')));
+      commandBox[row] = morvelan::FormatText("=> %s", command);
+      VoltmeterSend(m, command);
+      if (m.TerminalPauseMs > 0) morvelan::WaitMsProcess(std::min(m.TerminalPauseMs, 2000));
+      const std::string upper = morvelan::UpperCase(command);
+      if (upper.find("TEMP") != std::string::npos) m.PlotFactor = 1.0;
+      if (upper.find("VOLT") != std::string::npos) m.PlotFactor = 1e6;
+      if (command.find('?') != std::string::npos) {
+        const double r0 = morvelan::TimeSec();
+        std::string reply;
+        VoltmeterRead(m, reply);
+        const double readTime = morvelan::TimeSec() - r0;
+        std::string rest = reply, item;
+        int added = 0;
+        do {
+          morvelan::CutHead(rest, item, ',');
+          m.ReplyBox.push_back(item);
+          ++added;
+        } while (!rest.empty());
+        m.ReplyBox.push_back(
+            morvelan::FormatText("= (%d) %ss =====", added, morvelan::FormatText("%5.3f", readTime)));
+        double value = 0;
+        if (mode == 2 && morvelan::StrToRealOk(morvelan::DelBlanks(reply), value)) {
+          m.ChartPoints.emplace_back(morvelan::TimeSec() - t0, value * m.PlotFactor);
+          ++queries;
+          if (queries % 10 == 0) m.LoopCaption = std::to_string(queries);
+        }
+        if (mode == 2 && m.F->HasScanner && Program_State.Hooks.ReadingCycle) {
+          Program_State.ReadingOn = true;
+          Program_State.Hooks.ReadingCycle();
+          Program_State.ReadingOn = false;
+        }
+      }
+      commandBox[row] = line;
+      morvelan::ProcessMessages();
+    }
+  } while (mode == 2 && queries < loops && !m.Stop);
+  m.ReplyBox.push_back(morvelan::FormatText("Total time: %5.3f", morvelan::TimeSec() - t0));
+  m.LoopCaption = "Loop";
+  m.Stop = false;
+  return true;
+}
+
+bool VoltmeterSave(BufferedVoltmeter& m, const std::string& title) {
+  morvelan::FileDialogRequest request;
+  request.defaultExt = "dat";
+  request.filter = morvelan::FormatText("%s (*.%s)|*.%s|All files (*.*)|*.*", std::string("data"), std::string("dat"),
+                                        std::string("dat"));
+  request.initialDir = Program_State.DataDirectory;
+  request.overwritePrompt = true;
+  morvelan::FileDialogResult result;
+  if (!morvelan::GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return false;
+  std::string text = m.F->HasScanner
+                         ? title
+                         : morvelan::FormatText("%s [%s]", title, morvelan::FormatDateTime("d.m.yyyy h:nn:ss", m.BurstStart));
+  text += "\n" + morvelan::FormatText("%10s%s%10s", std::string("time[s]"), std::string("\t"), std::string("Voltage[uV]"));
+  for (const auto& [x, y] : m.ChartPoints) text += "\n" + morvelan::FormatText("%10.3f%s%10.3f", x, std::string("\t"), y);
+  return morvelan::SaveWholeFile(result.files[0], text + "\n");
+}
+
+void NanoKeitAcalTemp() {
+  std::string rtem, acal;
+  if (NanoKeitSend(":SENS:TEMP:RTEM?")) NanoKeitRead(rtem);
+  if (NanoKeitSend(":CAL:UNPR:ACAL:TEMP?")) NanoKeitRead(acal);
+  NanoKeit.Label("Label3", morvelan::FormatText("RTEM:%s ACAL:%s", rtem, acal));
+}
+
+bool NanoKeitAcalStart() {
+  if (morvelan::GetPrompter().MessageDlg("Start ACAL?", morvelan::mtConfirmation, morvelan::mbYesNo, "") !=
+      morvelan::mrYes)
+    return false;
+  NanoKeitSend(":CAL:UNPR:ACAL:INIT");
+  morvelan::WaitMs(1000);
+  NanoKeitSend(":CAL:UNPR:ACAL:STEP2");
+  return true;
+}
+
+void NanoKeitAcalDone() { NanoKeitSend(":CAL:UNPR:ACAL:DONE"); }
 
 std::optional<std::string> SimulatedBufferedVoltmeter::Respond(const std::string& command) {
   // A line may hold several commands separated by ";".

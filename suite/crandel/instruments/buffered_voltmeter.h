@@ -70,6 +70,13 @@ struct BufferedVoltmeter {
   // through; STOP arrives this way).
   std::function<void()> OnPoll;
   std::string PollReply;  // the last status-byte reply
+  double BurstStart = 0;  // wall-clock date-time of the last burst or terminal run
+  double PlotFactor = 1.0;
+  // Chart series 0: (time s, value) of the last burst (uV) or terminal loop.
+  std::vector<std::pair<double, double>> ChartPoints;
+  std::string ChartTitle;
+  int TerminalPauseMs = 50, LoopCount = 10;
+  std::string LoopCaption = "Loop";
   void Label(const std::string& name, const std::string& text) { Labels.emplace_back(name, text); }
 };
 
@@ -100,6 +107,18 @@ bool VoltmeterReadAutoRange(BufferedVoltmeter& m, int start, int channel, double
                             double& time);
 // The MEAS, OPER and QUES event registers as lines for the reply box.
 std::vector<std::string> VoltmeterStatusRegisters(BufferedVoltmeter& m);
+
+// The dialog's command terminal: mode 0 "Send" (caret row to the end), 1
+// "Row" (caret row only), 2 "Loop" (passes until LoopCount queries or STOP).
+// False while a measurement runs.
+bool VoltmeterTerminal(BufferedVoltmeter& m, int mode, std::vector<std::string>& commandBox, size_t caretRow);
+// "Save": asks for the file and writes the chart's series 0 under a title
+// line (the 2182A adds the burst start) and a header.
+bool VoltmeterSave(BufferedVoltmeter& m, const std::string& title);
+// The 2182A's front-panel calibration: "TEMP", "ACAL" (asks first), "DONE".
+void NanoKeitAcalTemp();
+bool NanoKeitAcalStart();
+void NanoKeitAcalDone();
 
 // 2182A entry points.
 inline bool NanoKeitSend(const std::string& c) { return VoltmeterSend(NanoKeit, c); }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/tests/bench.h"
 
@@ -220,6 +221,60 @@ TEST_F(BufferedVoltmeter_Test, ScannerAndReadWithTime) {
     EXPECT_LE(e, 9);
   }
   EXPECT_EQ(mult->Transcript.back(), ":SENS:FUNC \"VOLT:DC\"");
+}
+
+TEST_F(BufferedVoltmeter_Test, TerminalSaveAndAcal) {
+  // Two command lines ending at a "#" line; each row shows "=> %s" while it
+  // runs. The read time is the read wait and the simulated transfer.
+  std::vector<std::string> box = {"*IDN?", ":SENS:VOLT:NPLC   2  # integration", "# end", ":TRIG:COUN?"};
+  std::vector<std::string> shown;
+  morvelan::SetProcessMessagesHook([&] {
+    for (const std::string& row : box)
+      if (row.rfind("=> ", 0) == 0 && (shown.empty() || shown.back() != row)) shown.push_back(row);
+  });
+  bench.State().DevicesInitialized = true;
+  ASSERT_TRUE(VoltmeterTerminal(NanoKeit, 0, box, 0));
+  morvelan::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"=> *IDN?", "=> :SENS:VOLT:NPLC 2"}));
+  EXPECT_EQ(box[1], ":SENS:VOLT:NPLC   2  # integration");  // restored
+  EXPECT_FALSE(bench.State().DevicesInitialized);
+  const std::vector<std::string> tail(nano->Transcript.end() - 2, nano->Transcript.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"*IDN?", ":SENS:VOLT:NPLC 2"}));
+  ASSERT_EQ(NanoKeit.ReplyBox.size(), 6u);
+  EXPECT_EQ(NanoKeit.ReplyBox[0], "KEITHLEY INSTRUMENTS INC.");
+  EXPECT_EQ(NanoKeit.ReplyBox[4], "= (4) 0.056s =====");
+  EXPECT_EQ(NanoKeit.ReplyBox[5].rfind("Total time: ", 0), 0u);
+  bench.State().MeasurementOn = true;
+  EXPECT_FALSE(VoltmeterTerminal(NanoKeit, 0, box, 0));
+  bench.State().MeasurementOn = false;
+
+  // Save: the chart of a burst under the title and header.
+  nano->Buffers = {"+1.0E-06,+2.5E-06"};
+  double mean = 0, dev = 0, time = 0;
+  ASSERT_TRUE(NanoKeitMeasureBuffer(1, 2, mean, dev, time));
+  const std::string path = (bench.Root / "burst.dat").string();
+  bench.Prompter.files.push_back({true, morvelan::FileDialogResult{{path}, 1}});
+  ASSERT_TRUE(VoltmeterSave(NanoKeit, "run 7"));
+  EXPECT_EQ(bench.Prompter.calls.back().request.filter, "data (*.dat)|*.dat|All files (*.*)|*.*");
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "run 7 [" + morvelan::FormatDateTime("d.m.yyyy h:nn:ss", NanoKeit.BurstStart) + "]");
+  EXPECT_EQ(lines[1], "   time[s]\tVoltage[uV]");
+  EXPECT_EQ(lines[2], "     0.000\t     1.000");
+  EXPECT_EQ(lines[3].substr(10), "\t     2.500");
+
+  // ACAL asks first; on Yes the three commands go in order.
+  bench.Prompter.dialogAnswers = {morvelan::mrNo, morvelan::mrYes};
+  nano->Transcript.clear();
+  EXPECT_FALSE(NanoKeitAcalStart());
+  EXPECT_TRUE(nano->Transcript.empty());
+  EXPECT_TRUE(NanoKeitAcalStart());
+  NanoKeitAcalDone();
+  EXPECT_EQ(bench.Prompter.Messages().back(), "Start ACAL?");
+  EXPECT_EQ(nano->Transcript,
+            (std::vector<std::string>{":CAL:UNPR:ACAL:INIT", ":CAL:UNPR:ACAL:STEP2", ":CAL:UNPR:ACAL:DONE"}));
 }
 
 }  // namespace
