@@ -11,6 +11,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/run/store_registry.h"
 
 namespace brovenix {
@@ -35,6 +36,10 @@ std::vector<const Store_Field*> pattern_slot_fields() {
 }
 
 int32_t pattern_count() { return RUN_ARRAYS.NPATT; }
+
+// The older build holds at most 50 patterns.
+constexpr int32_t Max_Patterns_Brovenix32 = 50;
+int32_t pattern_limit() { return Run_Mode.BROVENIX32 ? Max_Patterns_Brovenix32 : Max_Patterns; }
 
 bool is_pattern(int32_t n) { return n >= 1 && n <= std::min(pattern_count(), Max_Patterns); }
 
@@ -99,7 +104,7 @@ bool DECREASE_PATTERNS(int32_t n) {
 
 bool INCREASE_PATTERNS() {
   const int32_t N = pattern_count();
-  if (N >= Max_Patterns) {
+  if (N >= pattern_limit()) {
     WRITE_MESSAGE(" => Error increasing the number of Patterns. You have the maximum possible!");
     return false;
   }
@@ -126,7 +131,7 @@ bool DELETE_PATTERN(int32_t n) {
 
 bool COPY_PATTERN(int32_t ipat) {
   const int32_t N = pattern_count();
-  if (N > Max_Patterns - 1) {
+  if (N > pattern_limit() - 1) {
     WRITE_MESSAGE(" => Error copying the Pattern. You already have the maximum number of patterns allowed!");
     return false;
   }

@@ -246,6 +246,22 @@ TEST_F(Pattern_Operations, Copy_Refusals_Change_Nothing) {
   }
 }
 
+// The older build holds 50 patterns: the 51st is refused with the same messages.
+TEST_F(Pattern_Operations, Older_Build_Refuses_A_51st_Pattern) {
+  testing::Reset_Problem();
+  Marked_Problem(50);
+  Run_Mode.BROVENIX32 = true;
+  Expect_Refusal([] { return INCREASE_PATTERNS(); },
+                 " => Error increasing the number of Patterns. You have the maximum possible!");
+  Expect_Refusal([] { return COPY_PATTERN(1); },
+                 " => Error copying the Pattern. You already have the maximum number of patterns allowed!");
+  testing::Reset_Problem();
+  Marked_Problem(49);
+  Run_Mode.BROVENIX32 = true;
+  EXPECT_TRUE(INCREASE_PATTERNS());
+  Run_Mode.reset();  // the store fixture does not reset the run mode
+}
+
 // The walks reach every array with a pattern index: the thirty arrays and
 // WGHT, Mhv, FMAG and the background profiles by resizing, every 80-slot table by
 // moving (the phases' values in each pattern and the job's names among them).
