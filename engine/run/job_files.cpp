@@ -27,6 +27,7 @@
 
 #include <initializer_list>
 
+#include "engine/run/run_mode.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -198,12 +199,17 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
       opened = open_reflection_input(pattern, code, ph, sfx, unit = 15);
       if (!opened) failure = " => Error opening a (hkl)-file: " + rt::trim(JOB_NAMES.OPEN_NAME) + unit_field(unit);
       break;
-    case 7: opened = try_open(code + sfx + (text ? ".msf" : ".fou"), unit = 9, Mode::NewReadWrite); break;
+    case 7:  // the older build always writes the .fou name
+      opened = try_open(code + sfx + (text && !Run_Mode.BROVENIX32 ? ".msf" : ".fou"), unit = 9, Mode::NewReadWrite);
+      break;
     case 8: opened = try_open(code + sfx + ".hkl", unit = 10, Mode::New); break;
     case 9: opened = try_open(code + ".sav", unit = 11, Mode::Append); break;
     case 10:
-      opened = try_open((JOB_NAMES.HKL_NAME_KIND == 0 ? code : std::string("hkl")) + ph + sfx + ".hkl", unit = 16,
-                        Mode::New);
+      // The older build's second name is hkl_out<n>: the reflections read
+      // from hkl<n>.hkl stay as they were.
+      opened = try_open((JOB_NAMES.HKL_NAME_KIND == 0 ? code : std::string(Run_Mode.BROVENIX32 ? "hkl_out" : "hkl")) +
+                            ph + sfx + ".hkl",
+                        unit = 16, Mode::New);
       break;
     case 11: {
       const std::string numbered = phase <= -2 ? std::to_string(-phase) : std::string();

@@ -167,6 +167,17 @@ TEST_F(Job_Files, ReflectionFileSearchAndTheOutputNameThatFollows) {
   rt::close_all_units();
   EXPECT_EQ(Open(10, 1, 2), "abc2.hkl");
   rt::close_all_units();
+  // The older build writes beside the file it read under hkl_out<n>, and its
+  // Fourier records always under .fou.
+  Run_Mode.BROVENIX32 = true;
+  std::filesystem::remove("abc2.hkl");
+  EXPECT_EQ(Open(6, 1, 2), "hkl2.hkl");
+  rt::close_all_units();
+  EXPECT_EQ(Open(10, 1, 2), "hkl_out2.hkl");
+  rt::close_all_units();
+  EXPECT_EQ(Open(7, 1, 1, true), "abc.fou");
+  rt::close_all_units();
+  Run_Mode.BROVENIX32 = false;
   // Integrated intensities: the pattern's own data file first; when nothing
   // opens, the message lists three of the four names tried.
   JOB_NAMES.INT_PATTERN(1) = true;
