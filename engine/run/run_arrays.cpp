@@ -1,6 +1,7 @@
 // Allocation and release of the 54 run-time arrays of a problem, with the
 // engine's running count of allocated memory.
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ void for_each_run_array(Visit&& visit) {
   visit(F.GGI, "GGI", Real, 4 * R * N, {R, N});
   visit(F.CCI, "CCI", Real, 4 * R * N, {R, N});
   visit(F.ALFI, "ALFI", Real, 4 * R * N, {R, N});
-  visit(F.Aux_Arr, "Aux_Arr", Real, 16 * R, {4, R});
+  if (!Run_Mode.BROVENIX32) visit(F.Aux_Arr, "Aux_Arr", Real, 16 * R, {4, R});  // the older build has 53 arrays
   visit(F.BETI, "BETI", Real, 4 * R * N, {R, N});
   visit(F.SL_I, "SL_I", Real, 4 * R * N, {R, N});
   visit(F.DL_I, "DL_I", Real, 4 * R * N, {R, N});

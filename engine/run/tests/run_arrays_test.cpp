@@ -36,6 +36,20 @@ TEST_F(Run_Arrays, CountSharesOfTheDefaultDimensions) {
   EXPECT_EQ(RUN_ARRAYS.ALLOCATED_MEMORY - Fixed_Data_Memory, 13106813);
 }
 
+TEST_F(Run_Arrays, OlderBuildHasNoAuxiliaryReflectionArray) {
+  Set_Dimensions(70000, 20000, 500, 2024, 1);
+  ALLOC_ARRAYS();
+  const int32_t with_aux = RUN_ARRAYS.ALLOCATED_MEMORY;
+  EXPECT_TRUE(REFLECTION_ARRAYS.Aux_Arr.allocated());
+  DEALLOC_ARRAYS();
+  Run_Mode.BROVENIX32 = true;
+  ALLOC_ARRAYS();
+  EXPECT_FALSE(REFLECTION_ARRAYS.Aux_Arr.allocated());
+  EXPECT_TRUE(REFLECTION_ARRAYS.Mhv.allocated());
+  EXPECT_LT(RUN_ARRAYS.ALLOCATED_MEMORY, with_aux);
+  DEALLOC_ARRAYS();
+}
+
 TEST_F(Run_Arrays, ShapesOfEveryGroup) {
   for (int32_t n : {1, 3}) {
     Set_Dimensions(50, 30, 7, 5, n);
