@@ -1,0 +1,228 @@
+// The voltmeter and source-meter dialogs (voltmeter_dlg.h).
+#include "suite/crandel/instruments/voltmeter_dlg.h"
+
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/crandel/bus/instrument_access.h"
+#include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/instruments/keithley2400.h"
+#include "suite/ui/qt_text.h"
+
+namespace crandel {
+
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
+void show_lines(ui::TMemo* memo, const std::vector<std::string>& lines) {
+  memo->Lines.Clear();
+  for (const std::string& line : lines) memo->Lines.Add(line);
+}
+
+QLabel* label_of(QWidget* parent, QGridLayout* grid, std::map<std::string, QLabel*>& labels, const std::string& name) {
+  auto it = labels.find(name);
+  if (it != labels.end()) return it->second;
+  auto* l = new QLabel(parent);
+  l->setObjectName(ui::Q(name));
+  const int n = static_cast<int>(labels.size());
+  grid->addWidget(l, n / 3, n % 3);
+  labels[name] = l;
+  return l;
+}
+
+}  // namespace
+
+TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char* name)
+    : ui::TForm(parent, name), Meter(meter) {
+  const bool nano = !meter.F->HasScanner;
+  SetCaption(nano ? "Keithley 2182A" : "Keithley 2001");
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  MemoW = new ui::TMemo(this, "MemoW");
+  MemoR = new ui::TMemo(this, "MemoR");
+  grid->addWidget(MemoW, 0, 0, 1, 4);
+  grid->addWidget(MemoR, 0, 4, 1, 4);
+  btnMemoPzy = named(new QPushButton("Send", this), "btnMemoPzy");
+  btnMemoPz1 = named(new QPushButton("Row", this), "btnMemoPz1");
+  btnMemoPzyLoop = named(new QPushButton("Loop", this), "btnMemoPzyLoop");
+  btnMemoPzyStop = named(new QPushButton("STOP", this), "btnMemoPzyStop");
+  btnMemoPzErrors = named(new QPushButton("Errors", this), "btnMemoPzErrors");
+  btnSave = named(new QPushButton("Save", this), "btnSave");
+  btnBuffer = named(new QPushButton("Buffer", this), "btnBuffer");
+  CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  Edit1 = named(new QLineEdit(this), "Edit1");
+  int column = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{btnMemoPzy, btnMemoPz1, btnMemoPzyLoop, btnMemoPzyStop,
+                                                    btnMemoPzErrors, btnBuffer, btnSave, CancelBtn})
+    grid->addWidget(w, 1, column++);
+  grid->addWidget(Edit1, 2, 0, 1, 4);
+  if (nano) {
+    Button3 = named(new QPushButton("TEMP", this), "Button3");
+    Button4 = named(new QPushButton("ACAL", this), "Button4");
+    Button5 = named(new QPushButton("DONE", this), "Button5");
+    grid->addWidget(Button3, 2, 4);
+    grid->addWidget(Button4, 2, 5);
+    grid->addWidget(Button5, 2, 6);
+    Button4->setEnabled(false);
+    Button5->setEnabled(false);
+    connect(Button3, &QPushButton::clicked, this, [this] {
+      NanoKeitAcalTemp();
+      Button4->setEnabled(true);
+      Refresh();
+    });
+    connect(Button4, &QPushButton::clicked, this, [this] {
+      if (!NanoKeitAcalStart()) return;
+      Button4->setEnabled(false);
+      Button5->setEnabled(true);
+    });
+    connect(Button5, &QPushButton::clicked, this, [this] {
+      NanoKeitAcalDone();
+      Button5->setEnabled(false);
+    });
+  } else {
+    CheckBox2 = named(new QCheckBox("read,time", this), "CheckBox2");
+    grid->addWidget(CheckBox2, 2, 4);
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { Meter.ReadWithTime = on; });
+  }
+  labels_grid_ = new QGridLayout;
+  Layout()->addLayout(labels_grid_);
+  btnMemoPzyStop->setEnabled(false);
+  const std::string entry = nano ? "Keithley 2182A NanoVoltmeter" : "Keithley 2001 Multimeter";
+  for (const std::string& line : DeviceCommandNotes(morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"), entry))
+    MemoW->Lines.Add(line);
+
+  connect(btnMemoPzy, &QPushButton::clicked, this, [this] { terminal(0); });
+  connect(btnMemoPz1, &QPushButton::clicked, this, [this] { terminal(1); });
+  connect(btnMemoPzyLoop, &QPushButton::clicked, this, [this] { terminal(2); });
+  connect(btnMemoPzyStop, &QPushButton::clicked, this, [this] { Meter.Stop = true; });
+  connect(btnMemoPzErrors, &QPushButton::clicked, this, [this] {
+    for (int k = 0; k < 10; ++k) {
+      std::string reply;
+      if (!VoltmeterSend(Meter, ":SYST:ERR?") || !VoltmeterRead(Meter, reply)) break;
+      MemoR->Lines.Add(reply);
+      if (reply == "0,\"No error\"") break;
+    }
+  });
+  connect(btnBuffer, &QPushButton::clicked, this, [this] {
+    enable(false);
+    VoltmeterSetTrigCount(Meter, Meter.LoopCount > 0 ? Meter.LoopCount : 10);
+    double mean = 0, deviation = 0, time = 0;
+    VoltmeterReadBuffer(Meter, mean, deviation, time);
+    enable(true);
+    Refresh();
+  });
+  connect(btnSave, &QPushButton::clicked, this, [this] { VoltmeterSave(Meter, ui::S(Edit1->text())); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+QLabel* TKeitVoltDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
+
+void TKeitVoltDlg::enable(bool on) {
+  for (QPushButton* b : {btnMemoPzy, btnMemoPz1, btnMemoPzyLoop, btnMemoPzErrors, btnSave, btnBuffer}) b->setEnabled(on);
+  btnMemoPzyStop->setEnabled(!on);
+}
+
+void TKeitVoltDlg::terminal(int mode) {
+  std::vector<std::string> lines = MemoW->Lines.All();
+  enable(false);
+  VoltmeterTerminal(Meter, mode, lines, static_cast<size_t>(MemoW->textCursor().blockNumber()));
+  enable(true);
+  Refresh();
+  MemoW->setFocus();
+}
+
+void TKeitVoltDlg::showEvent(QShowEvent* e) {
+  Meter.DialogVisible = true;
+  if (Meter.Access.Handle <= 0) {
+    std::vector<std::string> box;
+    InstrumentConnect(Meter.Access, box);
+    show_lines(MemoR, box);
+  }
+  ui::TForm::showEvent(e);
+}
+
+void TKeitVoltDlg::hideEvent(QHideEvent* e) {
+  Meter.DialogVisible = false;
+  ui::TForm::hideEvent(e);
+}
+
+void TKeitVoltDlg::Refresh() {
+  for (const auto& [name, text] : Meter.Labels) Label(name)->setText(ui::Q(text));
+  Meter.Labels.clear();
+  show_lines(MemoR, Meter.ReplyBox);
+  btnMemoPzyLoop->setText(ui::Q(Meter.LoopCaption));
+}
+
+TNanoKeitDlg::TNanoKeitDlg(QWidget* parent) : TKeitVoltDlg(NanoKeit, parent, "NanoKeitDlg") {}
+TMultKeitDlg::TMultKeitDlg(QWidget* parent) : TKeitVoltDlg(MultKeit, parent, "MultKeitDlg") {}
+
+TSourKeitDlg::TSourKeitDlg(QWidget* parent) : ui::TForm(parent, "SourKeitDlg") {
+  SetCaption("Keithley 2400");
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  Button1 = named(new QPushButton("Send", this), "Button1");
+  Button2 = named(new QPushButton("Send", this), "Button2");
+  Button3 = named(new QPushButton("Output ?", this), "Button3");
+  Button4 = named(new QPushButton("ON", this), "Button4");
+  Button5 = named(new QPushButton("Errors", this), "Button5");
+  Button6 = named(new QPushButton("Compliance", this), "Button6");
+  Button7 = named(new QPushButton("OFF", this), "Button7");
+  btnFront = named(new QPushButton("FRONT(Res)", this), "btnFront");
+  btnRear = named(new QPushButton("REAR(Heat)", this), "btnRear");
+  CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  LabeledEdit1 = named(new QLineEdit(this), "LabeledEdit1");
+  LabeledEdit2 = named(new QLineEdit(this), "LabeledEdit2");
+  MemoR = new ui::TMemo(this, "MemoR");
+  int column = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4, Button7, btnFront, btnRear, Button5,
+                                                    CancelBtn})
+    grid->addWidget(w, 0, column++);
+  grid->addWidget(new QLabel("mA: ", this), 1, 0);
+  grid->addWidget(LabeledEdit1, 1, 1);
+  grid->addWidget(Button2, 1, 2);
+  grid->addWidget(new QLabel("V: ", this), 1, 3);
+  grid->addWidget(LabeledEdit2, 1, 4);
+  grid->addWidget(Button6, 1, 5);
+  grid->addWidget(MemoR, 2, 0, 1, 8);
+  labels_grid_ = new QGridLayout;
+  Layout()->addLayout(labels_grid_);
+  connect(Button1, &QPushButton::clicked, this, [this] { SourKeitDlgRead(); Refresh(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { SourKeitShowOutput(); Refresh(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { SourKeitSetOutput(true); Refresh(); });
+  connect(Button7, &QPushButton::clicked, this, [this] { SourKeitSetOutput(false); Refresh(); });
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    double ma = 0;
+    if (morvelan::StrToRealOk(ui::S(LabeledEdit1->text()), ma)) SourKeitDlgSourceCurrent(ma);
+    Refresh();
+  });
+  connect(Button6, &QPushButton::clicked, this, [this] {
+    double v = 0;
+    if (morvelan::StrToRealOk(ui::S(LabeledEdit2->text()), v)) SourKeitDlgCompliance(v);
+    Refresh();
+  });
+  connect(btnFront, &QPushButton::clicked, this, [this] {
+    btnFront->setEnabled(false);
+    SourKeitSelectTerminals(false);
+    btnFront->setEnabled(true);
+    Refresh();
+  });
+  connect(btnRear, &QPushButton::clicked, this, [this] { SourKeitSelectTerminals(true); Refresh(); });
+  connect(Button5, &QPushButton::clicked, this, [this] {
+    std::vector<std::string> box = MemoR->Lines.All();
+    SourKeitDlgErrors(box);
+    show_lines(MemoR, box);
+  });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+QLabel* TSourKeitDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
+
+void TSourKeitDlg::Refresh() {
+  for (const auto& [name, label] : SourKeit.Labels) Label(name)->setText(ui::Q(label.Text));
+}
+
+}  // namespace crandel

@@ -1,0 +1,73 @@
+// The buffered voltmeters' dialogs (TNanoKeitDlg "Keithley 2182A",
+// TMultKeitDlg "Keithley 2001") and the source meter's (TSourKeitDlg
+// "Keithley 2400"): the command terminal, errors, burst, save, ACAL (2182A)
+// and the source meter's read, output, current, compliance and terminals.
+// The work is the drivers'; the forms show their labels and reply boxes.
+#pragma once
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <map>
+
+#include "suite/crandel/instruments/buffered_voltmeter.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
+
+namespace crandel {
+
+class TKeitVoltDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char* name);
+  BufferedVoltmeter& Meter;
+  ui::TMemo *MemoW, *MemoR;
+  QLineEdit* Edit1;
+  QPushButton *btnMemoPzy, *btnMemoPz1, *btnMemoPzyLoop, *btnMemoPzyStop, *btnMemoPzErrors, *btnSave, *btnBuffer,
+      *CancelBtn;
+  QPushButton *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;  // ACAL: TEMP, ACAL, DONE
+  QCheckBox* CheckBox2 = nullptr;                                          // "read,time" (2001)
+  QLabel* Label(const std::string& name);
+  void Refresh();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void terminal(int mode);
+  void enable(bool on);
+  QGridLayout* labels_grid_;
+  std::map<std::string, QLabel*> labels_;
+};
+
+class TNanoKeitDlg : public TKeitVoltDlg {
+  Q_OBJECT
+ public:
+  explicit TNanoKeitDlg(QWidget* parent = nullptr);
+};
+
+class TMultKeitDlg : public TKeitVoltDlg {
+  Q_OBJECT
+ public:
+  explicit TMultKeitDlg(QWidget* parent = nullptr);
+};
+
+class TSourKeitDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TSourKeitDlg(QWidget* parent = nullptr);
+  QLineEdit *LabeledEdit1, *LabeledEdit2;
+  QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *btnFront, *btnRear, *CancelBtn;
+  ui::TMemo* MemoR;
+  QLabel* Label(const std::string& name);
+  void Refresh();
+
+ private:
+  QGridLayout* labels_grid_;
+  std::map<std::string, QLabel*> labels_;
+};
+
+}  // namespace crandel

@@ -1,0 +1,69 @@
+// The voltmeter and source-meter dialogs, headless: the 2182A terminal and
+// ACAL through their buttons, the 2001's "read,time" box, and the 2400's
+// manual current following the terminals the buttons select.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/voltmeter_dlg.h"
+#include "suite/crandel/tests/bench.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace crandel {
+namespace {
+
+TEST(Crandel_VoltmeterDialogs, NanoTerminalAndAcal) {
+  ui_test::App();
+  CrandelBench bench;
+  auto* sim = bench.Sim->Instruments[Dev_Keithley2182A].get();
+  TNanoKeitDlg dlg;
+  EXPECT_EQ(dlg.Caption(), "Keithley 2182A");
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.MemoR->Lines[dlg.MemoR->Lines.Count() - 1].substr(0, 5), "707: ");
+  dlg.MemoW->Lines.SetText("*IDN?\n:SENS:VOLT:NPLC 2\n#\n:TRIG:COUN?");
+  dlg.MemoW->moveCursor(QTextCursor::Start);
+  dlg.btnMemoPzy->click();
+  EXPECT_EQ(sim->Transcript.back(), ":SENS:VOLT:NPLC 2");
+  EXPECT_EQ(dlg.MemoR->Lines[4], "= (4) 0.056s =====");
+  EXPECT_EQ(dlg.MemoW->Lines[0], "*IDN?");
+  EXPECT_FALSE(dlg.Button4->isEnabled());
+  dlg.Button3->click();
+  EXPECT_TRUE(dlg.Button4->isEnabled());
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  dlg.Button4->click();
+  EXPECT_TRUE(dlg.Button5->isEnabled());
+  dlg.Button5->click();
+  EXPECT_EQ(std::vector<std::string>(sim->Transcript.end() - 3, sim->Transcript.end()),
+            (std::vector<std::string>{":CAL:UNPR:ACAL:INIT", ":CAL:UNPR:ACAL:STEP2", ":CAL:UNPR:ACAL:DONE"}));
+  dlg.hide();
+  QApplication::processEvents();
+  EXPECT_FALSE(NanoKeit.DialogVisible);
+  TMultKeitDlg mult;
+  EXPECT_EQ(mult.Caption(), "Keithley 2001");
+  mult.CheckBox2->setChecked(true);
+  EXPECT_TRUE(MultKeit.ReadWithTime);
+}
+
+TEST(Crandel_VoltmeterDialogs, SourceCurrentFollowsTerminals) {
+  ui_test::App();
+  CrandelBench bench;
+  auto* sim = bench.Sim->Instruments[Dev_Keithley2400].get();
+  ASSERT_TRUE(IeeeOpen(24, SourKeit.Access.Handle));
+  TSourKeitDlg dlg;
+  EXPECT_EQ(dlg.Caption(), "Keithley 2400");
+  dlg.LabeledEdit1->setText("10");
+  dlg.btnFront->click();
+  dlg.Button2->click();
+  EXPECT_EQ(sim->Transcript.back(), ":SOUR:CURR:LEV 0.01");
+  dlg.btnRear->click();
+  dlg.Button2->click();
+  EXPECT_EQ(sim->Transcript.back(), ":SOUR:CURR:LEV 0.004");
+  EXPECT_EQ(dlg.Label("GroupFrontRear")->text().toStdString(), " REAR  ");
+  dlg.Button4->click();
+  EXPECT_EQ(dlg.Label("Label11")->text().toStdString(), " OUTPUT ON  ");
+}
+
+}  // namespace
+}  // namespace crandel
