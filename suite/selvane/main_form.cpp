@@ -187,6 +187,10 @@ void TForm1::BuildMenus() {
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(1, "miSymmetrypositions1", "Symmetry positions"),
       Row(1, "miOutputSymmetrymatrix1", "Symmetry matrix"),
+      Row(1, "miOutputPicturePositions1", "Picture positions"),
+      Row(2, "miOutputPictureRelCoor1", "Fractional"),
+      Row(2, "miOutputPictureAbsCoor1", "Absolute"),
+      Row(2, "Picturecoord1", "Actual"),
       Row(1, "miAnisoADP1", "Aniso ADP"),
       Row(1, "miOutputMagneticmoments1", "Magnetic moments"),
       Row(0, "miWien2k1", "Wien2k"),
@@ -387,6 +391,18 @@ void TForm1::ConnectCommands() {
   OnStructure("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
   OnStructure("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
   OnStructure("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
+  // Only a drawn picture; an atom counts as shown while its series is active.
+  for (const auto& [name, kind] : {std::pair<const char*, int>{"miOutputPictureRelCoor1", 0},
+                                   {"miOutputPictureAbsCoor1", 1},
+                                   {"Picturecoord1", 2}})
+    OnStructure(name, [&view, kind = kind] {
+      TPictDlg* dlg = PictDlgInstance;
+      if (!PictState.PictureDrawn || !dlg) return;
+      OutputPicturePositions(view, kind, [dlg](int atom) {
+        const int s = dlg->AtomSeriesBase + atom;
+        return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active();
+      });
+    });
   OnStructure("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
   OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
   OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });

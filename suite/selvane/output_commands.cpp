@@ -6,6 +6,7 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/picture_model.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_options.h"
@@ -175,6 +176,23 @@ void OutputMagneticMoments(TSelvaneView& view) {
     for (size_t c = 0; c < 3; ++c) line += MomentText(v.Moment[i][c], v.MomentEsd[i][c]);
     view.AddOutputLine(line);
   }
+}
+
+void OutputPicturePositions(TSelvaneView& view, int kind, const std::function<bool(int atom)>& shown) {
+  const tvzd& v = vzdp[0];
+  const TPictModel& m = PictModel;
+  view.BeginOutput();
+  for (int b = m.AtomStart; b >= 1 && b <= m.ItemCount; ++b) {
+    const int atom = m.ItemKind[static_cast<size_t>(b)];
+    if (atom < 1 || atom > v.AtomCount || (shown && !shown(atom))) continue;
+    std::string label = FormatText("%s,%2d", v.Label[atom].str(), m.ItemEq[static_cast<size_t>(b)]);
+    label.erase(std::remove(label.begin(), label.end(), ' '), label.end());
+    const size_t i = static_cast<size_t>(b);
+    const Vec3 x = kind == 0 ? m.Frac[i] : kind == 1 ? m.Cart[i] : Vec3{m.ViewX[i], m.ViewY[i], m.ViewZ[i]};
+    for (size_t c = 0; c < 3; ++c) label += FormatText("%1s%7.5f", "\t", x[c]);
+    view.AddOutputLine(label);
+  }
+  view.EndOutput();
 }
 
 void OutputRotationMatrices(TSelvaneView& view) {

@@ -1,6 +1,7 @@
 // Output commands that write the symmetry and the atom positions of the
 // structure on screen (slot 0) into the output pane.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "suite/selvane/selvane_view.h"
@@ -29,6 +30,9 @@ void OutputWien2kPositions(TSelvaneView& view, int atom);
 void OutputAnisoAdp(TSelvaneView& view);
 // The moments with their uncertainties; nothing for a non-magnetic structure.
 void OutputMagneticMoments(TSelvaneView& view);
+// The atom items of the picture whose atom series is shown (shown(atom)):
+// kind 0 fractional, 1 Cartesian, 2 the rotated view coordinates.
+void OutputPicturePositions(TSelvaneView& view, int kind, const std::function<bool(int atom)>& shown);
 // "LOCAL ROTATION MATRICES" of every atom that has one.
 void OutputRotationMatrices(TSelvaneView& view);
 

@@ -15,6 +15,7 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/structure/vze_file.h"
 #include "suite/structure/vzd_record.h"
@@ -409,6 +410,15 @@ TEST_F(MainFormTest, SymmetryCommandsFromTheMenus) {
             lines.end());
   EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Na1", 0) == 0; }),
             lines.end());
+  // Picture positions wait for a drawn picture.
+  form.Memo1->Lines.Clear();
+  form.Item("miOutputPictureRelCoor1")->trigger();
+  EXPECT_TRUE(form.Memo1->Lines.All().empty());
+  TPictDlg picture;  // the program creates it at start-up
+  form.Item("miPicture1")->trigger();
+  form.Item("miOutputPictureRelCoor1")->trigger();
+  lines = form.Memo1->Lines.All();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Na1,1\t0.00000\t0.00000\t0.00000"), lines.end());
   form.Item("miTransformtoP11")->trigger();
   EXPECT_EQ(vzdp[0].AtomCount, 8);
   EXPECT_EQ(vzdp[0].SymOpCount, 1);

@@ -6,6 +6,7 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/output_commands.h"
+#include "suite/selvane/picture_model.h"
 #include "suite/selvane/tests/listing_test_support.h"
 
 namespace morvelan::selvane {
@@ -117,6 +118,29 @@ TEST_F(OutputListings, AnisotropicValuesAndMoments) {
   OutputMagneticMoments(view);
   ASSERT_EQ(view.lines.size(), 2u);
   EXPECT_EQ(view.lines[0], "Fe1    1.000(10)  -2.500(2)    0.000(0)   ");
+}
+
+// Picture positions: only the shown atoms' items, labels without blanks and
+// tab-separated coordinates.
+TEST_F(OutputListings, PicturePositions) {
+  tvzd& v = Structure("P1", 4, 5, 6);
+  Atom(v, "Fe1", {0, 0, 0});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  PictModel.reset();
+  BuildPictModel(v, vzdgen(), PictModel);
+  test::RecordingView view;
+  OutputPicturePositions(view, 0, [](int) { return true; });
+  ASSERT_EQ(view.lines.size(), 8u);  // the eight corners
+  auto has = [&](const std::string& l) { return std::find(view.lines.begin(), view.lines.end(), l) != view.lines.end(); };
+  EXPECT_TRUE(has("Fe1,1\t0.00000\t0.00000\t0.00000"));
+  EXPECT_TRUE(has("Fe1,1\t1.00000\t1.00000\t1.00000"));
+  view = {};
+  OutputPicturePositions(view, 1, [](int) { return true; });
+  EXPECT_TRUE(has("Fe1,1\t4.00000\t5.00000\t6.00000"));
+  view = {};
+  OutputPicturePositions(view, 1, [](int atom) { return atom != 1; });
+  EXPECT_TRUE(view.lines.empty());
+  PictModel.reset();
 }
 
 TEST_F(OutputListings, LocalRotationMatrices) {
