@@ -225,4 +225,50 @@ void TSourKeitDlg::Refresh() {
   for (const auto& [name, label] : SourKeit.Labels) Label(name)->setText(ui::Q(label.Text));
 }
 
+THeaterDlg::THeaterDlg(QWidget* parent) : ui::TForm(parent, "HeaterDlg") {
+  SetCaption("Heater");
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  Edit1 = named(new QLineEdit(this), "Edit1");
+  CheckBox1 = named(new QCheckBox("Fast", this), "CheckBox1");
+  seHeaterMax = named(new QSpinBox(this), "seHeaterMax");
+  seHeaterMax->setRange(1, std::max(1, Heater.MaxCurrent));
+  seHeaterMax->setValue(Heater.MaxCurrent);
+  ButtonSet = named(new QPushButton("Set", this), "ButtonSet");
+  ButtonON = named(new QPushButton("ON", this), "ButtonON");
+  ButtonOFF = named(new QPushButton("OFF", this), "ButtonOFF");
+  ButtonRHeat = named(new QPushButton("Meas Res", this), "ButtonRHeat");
+  CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  int column = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit1, CheckBox1, ButtonSet, ButtonON, ButtonOFF, ButtonRHeat,
+                                                    seHeaterMax, CancelBtn})
+    grid->addWidget(w, 0, column++);
+  ButtonRHeat->hide();
+  labels_grid_ = new QGridLayout;
+  Layout()->addLayout(labels_grid_);
+  connect(ButtonSet, &QPushButton::clicked, this, [this] {
+    double ma = 0;
+    if (morvelan::StrToRealOk(ui::S(Edit1->text()), ma)) HeaterSetCurrent(CheckBox1->isChecked(), ma);
+    Refresh();
+  });
+  connect(ButtonON, &QPushButton::clicked, this, [this] {
+    HeaterOn();
+    HeaterReadPower();
+    Refresh();
+  });
+  connect(ButtonOFF, &QPushButton::clicked, this, [this] { HeaterOff(); Refresh(); });
+  connect(ButtonRHeat, &QPushButton::clicked, this, [this] { HeaterReadPower(); Refresh(); });
+  connect(seHeaterMax, &QSpinBox::valueChanged, this, [](int v) {
+    if (v >= 1) Heater.MaxCurrent = v;
+  });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+QLabel* THeaterDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
+
+void THeaterDlg::Refresh() {
+  for (const auto& [name, label] : Heater.Labels)
+    if (name != "seHeaterMax") Label(name)->setText(ui::Q(label.Text));
+}
+
 }  // namespace crandel

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <map>
 
 #include "suite/crandel/instruments/buffered_voltmeter.h"
@@ -62,6 +63,24 @@ class TSourKeitDlg : public ui::TForm {
   QLineEdit *LabeledEdit1, *LabeledEdit2;
   QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *btnFront, *btnRear, *CancelBtn;
   ui::TMemo* MemoR;
+  QLabel* Label(const std::string& name);
+  void Refresh();
+
+ private:
+  QGridLayout* labels_grid_;
+  std::map<std::string, QLabel*> labels_;
+};
+
+// The gradient heater (THeaterDlg): set the current (fast or with the power
+// read-back), on, off, and the maximum current.
+class THeaterDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit THeaterDlg(QWidget* parent = nullptr);
+  QLineEdit* Edit1;
+  QCheckBox* CheckBox1;
+  QSpinBox* seHeaterMax;
+  QPushButton *ButtonSet, *ButtonON, *ButtonOFF, *ButtonRHeat, *CancelBtn;
   QLabel* Label(const std::string& name);
   void Refresh();
 

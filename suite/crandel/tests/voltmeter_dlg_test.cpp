@@ -65,5 +65,24 @@ TEST(Crandel_VoltmeterDialogs, SourceCurrentFollowsTerminals) {
   EXPECT_EQ(dlg.Label("Label11")->text().toStdString(), " OUTPUT ON  ");
 }
 
+TEST(Crandel_VoltmeterDialogs, HeaterSetWithinMaximum) {
+  ui_test::App();
+  CrandelBench bench;
+  auto* sim = bench.Sim->Instruments[Dev_Keithley2400].get();
+  ASSERT_TRUE(IeeeOpen(24, SourKeit.Access.Handle));
+  THeaterDlg dlg;
+  EXPECT_EQ(dlg.seHeaterMax->maximum(), 4);
+  EXPECT_TRUE(dlg.ButtonRHeat->isHidden());
+  dlg.seHeaterMax->setValue(3);
+  dlg.Edit1->setText("7");
+  dlg.CheckBox1->setChecked(true);
+  dlg.ButtonSet->click();
+  EXPECT_EQ(Heater.SetCurrent, 3);
+  EXPECT_EQ(dlg.Label("Label1")->text().toStdString(), "  3 mA ON ");  // " %2.6g mA %s "
+  dlg.ButtonOFF->click();
+  EXPECT_EQ(std::vector<std::string>(sim->Transcript.end() - 2, sim->Transcript.end()),
+            (std::vector<std::string>{":SOUR:CURR:LEV  0", ":OUTP OFF"}));
+}
+
 }  // namespace
 }  // namespace crandel
