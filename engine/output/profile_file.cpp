@@ -19,6 +19,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -45,9 +46,12 @@ void write_title(int32_t n, bool with_chi2) {
   const std::string title = rt::trim(rt::sub(t, 1, 4) == "COMM" ? t.substr(4) : t);
   std::array<float, 6> cell{};
   for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PP().CELL_PAR(1, c, 1);
-  const std::string tail = "   SPGR: " + rt::fit(PH().SPG_SYMBOL(1), 20) + "   TEMP:  ";
+  const std::string spgr = "   SPGR: " + rt::fit(PH().SPG_SYMBOL(1), 20);
+  const std::string tail = spgr + "   TEMP:  ";
+  // The older build writes the cell and space group alone (no chi-square, no temperature).
   const std::string cell_text =
-      with_chi2 ? rt::write_string("(A,F8.4,A,3F10.5,3F10.4,A,F8.2)", " Chi2:", S().CHI2_PATTERN(n), "  CELL: ", cell,
+      Run_Mode.BROVENIX32 ? rt::write_string("(A,3F10.5,3F10.4,A)", "  CELL: ", cell, spgr)
+      : with_chi2 ? rt::write_string("(A,F8.4,A,3F10.5,3F10.4,A,F8.2)", " Chi2:", S().CHI2_PATTERN(n), "  CELL: ", cell,
                                    tail, S().TSample(1))
                 : rt::write_string("(A,3F10.5,3F10.4,A,F8.2)", "  CELL: ", cell, tail, S().TSample(1));
   rt::write_line(U, title + "  " + rt::trim(cell_text));
@@ -163,7 +167,7 @@ const char* x_name(int32_t n) {
 void write_vectors(bool layout3) {
   for (int32_t q = 1; q <= RUN_ARRAYS.Nph; ++q)
     for (int32_t k = 1; k <= std::min(PH().Nvk(q), Max_Vectors); ++k) {
-      if (layout3)
+      if (layout3 && !Run_Mode.BROVENIX32)  // the older build writes the numbers alone
         rt::write(U, "(3F10.5,A)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q), "   ");
       else
         rt::write(U, "(3F10.5)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q));
@@ -182,12 +186,12 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   for (int32_t q = 1; q <= Max_Phases; ++q) total += PP().NREF_PHASE(q, n);
   if (total > s.NPTS(n) && s.Prf(n) == -3) {
     s.Prf(n) = 3;
-  } else if (s.Ipr(n) == -2 && s.Cry == 3) {
+  } else if (!Run_Mode.BROVENIX32 && s.Ipr(n) == -2 && s.Cry == 3) {  // no annealing variant in the older build
     Stop_Step_Not_Available("The profile file of an annealing run on profile points");
   }
   if (s.Prf(n) != 3 && s.Prf(n) != -3) return;
   for (int32_t q = 1; q <= Max_Phases; ++q)
-    if (PH().SUPERSPACE_PHASE(q)) Stop_Step_Not_Available("The profile file of superspace phases");
+    if (!Run_Mode.BROVENIX32 && PH().SUPERSPACE_PHASE(q)) Stop_Step_Not_Available("The profile file of superspace phases");
   const bool layout3 = s.Prf(n) == 3;
   const Scaling c = scaling(bkg_min, y_max);
   const int32_t npts = s.NPTS(n);
@@ -214,8 +218,12 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
     }
     for (int32_t i = 1; i <= reflections; ++i) {
       const Tick t = tick(n, i, c, true);
-      rt::write(U, "(F12.4,9A,I8,A,3I3,A,2I3,A,I3)", t.pos, Tab, blank8, Tab, blank8, Tab, blank8, Tab, blank8, Tab,
-                t.t, Tab + "(", t.h, t.k, t.l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), t.w, " :", t.phase);
+      if (Run_Mode.BROVENIX32)  // the older build's line ends after w
+        rt::write(U, "(F12.4,9A,I8,A,3I3,A,2I3)", t.pos, Tab, blank8, Tab, blank8, Tab, blank8, Tab, blank8, Tab, t.t,
+                  Tab + "(", t.h, t.k, t.l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), t.w);
+      else
+        rt::write(U, "(F12.4,9A,I8,A,3I3,A,2I3,A,I3)", t.pos, Tab, blank8, Tab, blank8, Tab, blank8, Tab, blank8, Tab,
+                  t.t, Tab + "(", t.h, t.k, t.l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), t.w, " :", t.phase);
     }
     return;
   }

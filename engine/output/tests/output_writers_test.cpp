@@ -473,6 +473,34 @@ TEST_F(Output_Writers, ProfileFileTabLayout) {
   EXPECT_EQ(prf[9], "     25.0000" + b8 + b8 + b8 + b8 + "\t     -24\t(  1  1  1)\t  0  1 :  9");
 }
 
+// The older build: cell and space group alone on the title line, and
+// reflection lines of layout 3 that end after w; the block layout's title
+// the same way.
+TEST_F(Output_Writers, ProfileFileOlderBuildLayouts) {
+  Run_Mode.BROVENIX32 = true;
+  auto& s = PATTERN_SETTINGS;
+  s.Prf(1) = 3;
+  s.NPTS(1) = 3;
+  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
+  WRITE_PRF(1, 1, 0, 10.0f, 50.0f);
+  rt::close(Profile_File_Unit);
+  const std::string title =
+      "Test pattern    CELL:    5.64020   5.64020   5.64020   90.0000   90.0000   90.0000   SPGR: F m -3 m";
+  auto prf = Lines("job.prf");
+  ASSERT_GE(prf.size(), 2u);
+  EXPECT_EQ(prf[0], title);
+  const std::string b8 = "\t        ";
+  EXPECT_EQ(prf.back(), "     30.0000" + b8 + b8 + b8 + b8 + "\t       0\t(  2  0  0)\t  0  1");
+
+  s.Prf(1) = 1;
+  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
+  WRITE_PRF_BLOCK(1, 0, 1, 0.01f, 99.9f);
+  rt::close(Profile_File_Unit);
+  prf = Lines("job.prf");
+  ASSERT_FALSE(prf.empty());
+  EXPECT_EQ(prf[0], title);
+}
+
 TEST_F(Output_Writers, ProfileFileCombinedLayoutAndItsSwitch) {
   auto& s = PATTERN_SETTINGS;
   s.Prf(1) = -3;
