@@ -1082,16 +1082,28 @@ bool TChart::PrintToPdf(const std::string& fileName, bool landscape) {
   return true;
 }
 
-void TChart::Print(QPrinter& printer) {
+QSizeF TChart::PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi, int resolution) {
+  double f = std::clamp(-resolution, 0, 100) / 100.0;
+  QSizeF page(pageInches.width() * screenDpi, pageInches.height() * screenDpi);
+  QSizeF win(std::max(1, window.width()), std::max(1, window.height()));
+  return QSizeF(std::max(1.0, page.width() + (win.width() - page.width()) * f),
+                std::max(1.0, page.height() + (win.height() - page.height()) * f));
+}
+
+void TChart::Print(QPrinter& printer, int resolution) {
   Sync();
   QCPPainter painter;
   if (!painter.begin(&printer)) return;
   QRectF page = printer.pageRect(QPrinter::DevicePixel);
-  double scale = std::min(page.width() / std::max(1, width()), page.height() / std::max(1, height()));
+  QSizeF inches(page.width() / std::max(1, printer.resolution()), page.height() / std::max(1, printer.resolution()));
+  QSizeF layout = PrintLayoutSize(inches, size(), std::max(1, logicalDpiX()), resolution);
+  int w = std::max(1, int(std::lround(layout.width())));
+  int h = std::max(1, int(std::lround(layout.height())));
+  double scale = std::min(page.width() / w, page.height() / h);
   painter.setMode(QCPPainter::pmVectorized);
   painter.setMode(QCPPainter::pmNoCaching);
   painter.scale(scale, scale);
-  toPainter(&painter, width(), height());
+  toPainter(&painter, w, h);
   painter.end();
 }
 

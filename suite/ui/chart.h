@@ -328,7 +328,13 @@ public:
   bool SaveToPng(const std::string& fileName, int width = 0, int height = 0);
   bool SaveToSvg(const std::string& fileName, int width = 0, int height = 0);
   bool PrintToPdf(const std::string& fileName, bool landscape = true);
-  void Print(QPrinter& printer);
+  // resolution: 0 lays the chart out on the whole page at its true font and
+  // line sizes; -100 lays it out at the window's size and enlarges that to
+  // the page (fonts and lines grow with it); values between mix the two.
+  void Print(QPrinter& printer, int resolution = -100);
+  // Size (in the chart's pixels) the chart is laid out at for printing on a
+  // page of pageInches, from the window size and the screen's dots per inch.
+  static QSizeF PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi, int resolution);
   void CopyToClipboard();
   QByteArray SvgBytes(int width = 0, int height = 0);
 

@@ -677,7 +677,7 @@ void TForm1::PrintChart(QPrinter& printer) {
   QPageLayout::Orientation before = printer.pageLayout().orientation();
   printer.setPageOrientation(QPageLayout::Landscape);
   printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  FormG->Chart1->Print(printer);
+  FormG->Chart1->Print(printer, -PrintResolution);
   printer.setPageOrientation(before);
 }
 

@@ -106,8 +106,8 @@ public:
   TFormT* FormT;
   TFormF* FormF;
   QMdiSubWindow *SubG, *SubT, *SubF;
-  // Kept from "Print resolution" (0..100); the chart's print does not use
-  // it yet: it always fills the page at the printer's resolution.
+  // "Print resolution" (0..100): 0 prints at the printer's resolution, higher
+  // values print the chart more like the window (larger fonts and lines).
   int PrintResolution = 0;
   double ScreenScale = 1;
 

@@ -367,6 +367,30 @@ TEST_F(ChartTest, AfterDrawOverlayAndPrinting) {
   EXPECT_GT(f.size(), 1000);
 }
 
+TEST(ChartPrint, LayoutFollowsPrintResolution) {
+  // A 10 x 5 inch page at 96 dpi is 960 x 480 chart pixels; the window is 400 x 300.
+  struct Case { int resolution; double w, h; } cases[] = {
+      {0, 960, 480}, {-100, 400, 300}, {-50, 680, 390}, {-150, 400, 300}, {20, 960, 480}};
+  for (const Case& c : cases) {
+    QSizeF s = TChart::PrintLayoutSize(QSizeF(10, 5), QSize(400, 300), 96, c.resolution);
+    EXPECT_DOUBLE_EQ(s.width(), c.w) << c.resolution;
+    EXPECT_DOUBLE_EQ(s.height(), c.h) << c.resolution;
+  }
+}
+
+TEST_F(ChartTest, PrintAtFullPrinterResolution) {
+  AddRamp(skLine, 11, 1.0);
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("full.pdf"));
+  chart->Print(printer, 0);
+  QFile f(dir.filePath("full.pdf"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  EXPECT_GT(f.size(), 1000);
+}
+
 TEST_F(ChartTest, AxisIncrementDatesAndGrids) {
   int s = chart->AddSeries(skLine);
   // Ten minutes of readings from 17.12.2026 12:00 (days since 30.12.1899).

@@ -150,6 +150,9 @@ TEST_F(PloviskFormsTest, CommandLineRunsAtTheFirstPaintAndExportsWithoutOverwrit
   EXPECT_EQ(f->FormF->Folder(), dir.string());
   EXPECT_TRUE(f->PrintToPdf((dir / "chart.pdf").string()));
   EXPECT_GT(fs::file_size(dir / "chart.pdf"), 1000u);
+  f->PrintResolution = 100;  // laid out like the window, enlarged to the page
+  EXPECT_TRUE(f->PrintToPdf((dir / "chart100.pdf").string()));
+  EXPECT_GT(fs::file_size(dir / "chart100.pdf"), 1000u);
   f->MenuHardCopy();
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(m, nullptr);
