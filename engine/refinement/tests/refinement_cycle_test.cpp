@@ -454,7 +454,11 @@ void Cycle_Test::Check_Normal_Equations(int32_t npr, int32_t mode) {
   const std::vector<double> y0 = yc();
   std::vector<std::vector<double>> jac;
   for (float* v : values) {
-    const float x = *v, h = std::max(1.0e-3f * std::fabs(x), 1.0e-5f);
+    // The zero moves every peak position, a float near 100 degrees whose
+    // spacing is 7.6e-6: a step of 1e-5 would be realised as one or two of
+    // those spacings, a quotient off by several per cent.
+    const bool zero = v == values.back();
+    const float x = *v, h = std::max(1.0e-3f * std::fabs(x), zero ? 2.0e-3f : 1.0e-5f);
     *v = x + h;
     const std::vector<double> plus = yc();
     *v = x - h;
@@ -484,13 +488,9 @@ void Cycle_Test::Check_Normal_Equations(int32_t npr, int32_t mode) {
   }
   int32_t gf = 0, lf = 0;
   PROFILE_DRIVER_CW(Pat, gf, lf);
-  // Kind 5's zero-shift derivative is still about 5 per cent above the
-  // difference quotient at every point (with or without asymmetry): left out
-  // of its comparison until that is found.
-  const int32_t checked = npr == 5 ? Npar - 1 : Npar;
-  for (int32_t j = 0; j < checked; ++j) {
+  for (int32_t j = 0; j < Npar; ++j) {
     EXPECT_NEAR(r.VX(j + 1), b[j], 1.0e-2 * std::sqrt(a[j][j] * rr)) << "parameter " << j + 1;
-    for (int32_t l = j; l < checked; ++l)
+    for (int32_t l = j; l < Npar; ++l)
       EXPECT_NEAR(r.RJAC(j + 1, l + 1), a[j][l], 1.0e-2 * std::sqrt(a[j][j] * a[l][l]))
           << "parameters " << j + 1 << ", " << l + 1;
   }
