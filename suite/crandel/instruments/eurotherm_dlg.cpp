@@ -6,26 +6,12 @@
 
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
+#include "suite/crandel/instruments/dialog_helpers.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/eurotherm.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
-
-namespace {
-
-template <typename W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-void show_lines(ui::TMemo* memo, const std::vector<std::string>& lines) {
-  memo->Lines.Clear();
-  for (const std::string& line : lines) memo->Lines.Add(line);
-}
-
-}  // namespace
 
 TEthermDlg::TEthermDlg(QWidget* parent) : ui::TForm(parent, "EthermDlg") {
   SetCaption("Eurotherm");

@@ -4,6 +4,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
+#include "suite/crandel/instruments/dialog_helpers.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/ui/qt_text.h"
@@ -11,17 +12,6 @@
 namespace crandel {
 
 namespace {
-
-template <typename W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-void show_lines(ui::TMemo* memo, const std::vector<std::string>& lines) {
-  memo->Lines.Clear();
-  for (const std::string& line : lines) memo->Lines.Add(line);
-}
 
 QLabel* label_of(QWidget* parent, QGridLayout* grid, std::map<std::string, QLabel*>& labels, const std::string& name) {
   auto it = labels.find(name);
