@@ -13,6 +13,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/text.h"
 
@@ -243,6 +244,16 @@ void Read_Scattering_Factor_Lines() {
           }
           s.ADD_SCATT_X(pairs, e, k) = c[0];
           s.ADD_SCATT_Y(pairs, e, k) = c[1];
+          // The same points are the tabulated form factor that the
+          // form-factor fit turns into coefficients; its table is indexed by
+          // the number that selects the species' entries in the scattering
+          // tables (the pattern's), and holds the points of the last block
+          // that had any. Patterns beyond the table's 16 columns keep only
+          // their pair table.
+          if (k <= Max_Phases) {
+            PHASE_SETTINGS.FF_TABLE_S(pairs, k) = c[0];
+            PHASE_SETTINGS.FF_TABLE_F(pairs, k) = c[1];
+          }
         }
         s.ADD_SCATT_NPAIRS(e, k) = pairs;
       } else {

@@ -13,6 +13,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/store_registry.h"
+#include "engine/structure_factors/form_factor_fit.h"
 
 namespace brovenix {
 
@@ -107,6 +108,8 @@ void set_defaults() {
 
 void INIT_VALUES() {
   clear_stores();
+  // The form-factor fit's points go with the problem; its parameters stay.
+  SCATT_FIT_DATA.clear_points();
   set_defaults();
 }
 

@@ -1,5 +1,7 @@
 // The control-file reader: both layouts from fixture files, and a table of
 // single-line mutations with the status and message each must give.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,8 @@
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_names.h"
 #include "engine/run/run_mode.h"
+#include "engine/structure_factors/form_factor_fit.h"
+#include "engine/structure_factors/scattering_tables.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -232,6 +236,79 @@ TEST_F(Control_File_Test, DemoJobReadsWhole) {
   EXPECT_EQ(rt::trim(ATOM_ARRAYS.ATOM_LABEL(2)), "Cl");
   EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.5f);
   EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_CODE(2, 4), 41.0f);
+}
+
+// Additional scattering factors of a pattern: lines whose third number is at
+// most 1e-6 are points of the tabulated form factor (kept by species in the
+// pair table and, for the form-factor fit, in the pattern's column of the
+// form-factor table); the first other line is the coefficient line.
+TEST_F(Control_File_Test, TabulatedFormFactorReachesTheFormFactorFit) {
+  // Fe points and the coefficients their 12-point fit gives (independent reference).
+  std::ifstream ref(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../structure_factors/tests/data/form_factor_fit_reference.txt");
+  ASSERT_TRUE(ref);
+  std::vector<std::pair<float, float>> table;
+  std::vector<float> fit12;
+  for (std::string l; std::getline(ref, l);) {
+    std::istringstream ls(l);
+    std::string key;
+    ls >> key;
+    if (key == "table")
+      for (std::string pt; ls >> pt;) {
+        const auto comma = pt.find(',');
+        table.emplace_back(std::stof(pt.substr(0, comma)), std::stof(pt.substr(comma + 1)));
+      }
+    int32_t n = 0;
+    if (key == "fit" && (ls >> n) && n == 12)
+      for (float v; ls >> v;) fit12.push_back(v);
+  }
+  ASSERT_EQ(table.size(), 12u);
+  ASSERT_EQ(fit12.size(), 10u);
+  auto block = [&](const std::string& species, const std::vector<std::pair<float, float>>& points) {
+    std::vector<std::string> b{species + "  0.0  0.0  1"};
+    for (const auto& [x, y] : points) b.push_back(rt::write_string("(2(1X,G16.9),A)", x, y, "  1.0E-7 0 0 0 0 0 0"));
+    b.push_back("  11.0 0.5 7.2 5.1 3.3 0.2 1.1 20.0 1.2");
+    return b;
+  };
+  const std::vector<std::pair<float, float>> two{{0.05f, 9.0f}, {0.15f, 8.0f}};
+  // Case 0: two points, then Fe: the table is Fe's. Case 1: Fe, then two
+  // points: the later block overwrites points 1 and 2 only.
+  for (int order = 0; order < 2; ++order) {
+    std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+    lines[3] = "   0   7   1   3   1   2   0   0   0   0   0   0   0   1   0   0   0   2   1";
+    const auto excluded = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Excluded regions") != std::string::npos; });
+    ASSERT_NE(excluded, lines.end());
+    std::vector<std::string> blocks = block("Ox", order == 0 ? two : table);
+    const std::vector<std::string> second = block("Fe", order == 0 ? table : two);
+    blocks.insert(blocks.end(), second.begin(), second.end());
+    lines.insert(excluded + 2, blocks.begin(), blocks.end());
+    read(lines);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    EXPECT_EQ(s.ADD_SCATT_NPAIRS(1, 1), order == 0 ? 2 : 12);
+    EXPECT_EQ(s.ADD_SCATT_NPAIRS(2, 1), order == 0 ? 12 : 2);
+    EXPECT_FLOAT_EQ(s.SPECIES_XRAY_COEFF(3, 2, 1), 7.2f);  // the coefficient line ends each block
+    for (int32_t j = 1; j <= 12; ++j) {
+      const auto& want = order == 1 && j <= 2 ? two[static_cast<size_t>(j - 1)] : table[static_cast<size_t>(j - 1)];
+      EXPECT_EQ(PHASE_SETTINGS.FF_TABLE_S(j, 1), want.first) << order << " point " << j;
+      EXPECT_EQ(PHASE_SETTINGS.FF_TABLE_F(j, 1), want.second) << order << " point " << j;
+    }
+    EXPECT_EQ(PHASE_SETTINGS.FF_TABLE_S(13, 1), 0.0f);
+  }
+  // The table as read in case 0 gives the reference coefficients of its species.
+  TearDown();
+  SetUp();
+  std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+  lines[3] = "   0   7   1   3   1   1   0   0   0   0   0   0   0   1   0   0   0   2   1";
+  const auto excluded = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Excluded regions") != std::string::npos; });
+  const std::vector<std::string> fe = block("Fe", table);
+  lines.insert(excluded + 2, fe.begin(), fe.end());
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  FIT_SCATT_COEFF(1, 12, 1);
+  for (int32_t i = 1; i <= 10; ++i) {
+    const float want = fit12[static_cast<size_t>(i - 1)];
+    EXPECT_NEAR(SCATT_TABLES.SCATT_DATA(i, 1, 1), want, 1e-3f * std::max(1.0f, std::fabs(want))) << "slot " << i;
+  }
 }
 
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {

@@ -7,6 +7,7 @@
 
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/job_names.h"
+#include "engine/structure_factors/form_factor_fit.h"
 #include "runtime/text.h"
 
 namespace brovenix::testing {
@@ -96,8 +97,23 @@ TEST_F(Init_Values_Test, SecondProblemFindsEverythingClearedButWhatWasReadBefore
   REFINED_PARAMETER_ARRAYS.NAMPAR.allocate(rt::Bounds(1, 3));
   REFINED_PARAMETER_ARRAYS.NAMPAR(2) = rt::fit("Scale_ph1_pat1      tail kept", 50);
   ASSERT_FALSE(POINT_ARRAYS.Y.allocated());
+  // The tabulated form factor and the form-factor fit's points go; the fit's parameters stay.
+  PHASE_SETTINGS.FF_TABLE_S(60, 16) = 1.1f;
+  PHASE_SETTINGS.FF_TABLE_F(1, 1) = 26.0f;
+  SCATT_FIT_DATA.FIT_NPTS = 12;
+  SCATT_FIT_DATA.FIT_S2(12) = 1.21f;
+  SCATT_FIT_DATA.FIT_FVAL(1) = 26.0f;
+  SCATT_FIT_DATA.FIT_PARAMS(9) = 6.5f;
 
   INIT_VALUES();
+
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.FF_TABLE_S(60, 16), 0.0f);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.FF_TABLE_F(1, 1), 0.0f);
+  EXPECT_EQ(SCATT_FIT_DATA.FIT_NPTS, 0);
+  EXPECT_FLOAT_EQ(SCATT_FIT_DATA.FIT_S2(12), 0.0f);
+  EXPECT_FLOAT_EQ(SCATT_FIT_DATA.FIT_FVAL(1), 0.0f);
+  EXPECT_FLOAT_EQ(SCATT_FIT_DATA.FIT_PARAMS(9), 6.5f);
+  SCATT_FIT_DATA.reset();
 
   EXPECT_EQ(PHASE_SETTINGS.Nat(16), 0);
   EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(830, 80), 0.0f);
