@@ -129,7 +129,8 @@ void read_command_words(const std::string& command, int width, Series& s) {
     S.N_PROCESSED = rt::read_list_ios(t.text(), count) == 0 ? count : 0;
   }
   std::string temp_file;
-  if (t.after("-temp", temp_file)) {
+  // The older build knows no file of sample temperatures.
+  if (!Run_Mode.BROVENIX32 && t.after("-temp", temp_file)) {
     if (temp_file.size() > SEQUENTIAL_SETTINGS_Type::Temp_File_Length) command_line_error(t.text());
     S.TEMP_FILE = rt::fit(temp_file, SEQUENTIAL_SETTINGS_Type::Temp_File_Length);
     S.TEMP_FILE_GIVEN = true;
@@ -378,9 +379,16 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
   }
 
   console_line("");
-  console_line(Console_Dashes);
-  console_line("    -- Running Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) in sequential mode ...");
-  console_line(Console_Dashes);
+  if (Run_Mode.BROVENIX32) {
+    const std::string dashes = "    " + std::string(76, '-');
+    console_line(dashes);
+    console_line("    -- Running Brovenix (Version 0.80 - Dec2026-OXN QXV) in sequential mode ... ");
+    console_line(dashes);
+  } else {
+    console_line(Console_Dashes);
+    console_line("    -- Running Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) in sequential mode ...");
+    console_line(Console_Dashes);
+  }
   console_line("");
 
   int64_t current = s.first;

@@ -180,6 +180,29 @@ TEST_F(Sequential_Mode, CommandWordsAndTheirSettings) {
   }
 }
 
+// The older build's earlier sequential mode: no file of sample temperatures
+// and its own banner line between two lines of 76 dashes.
+TEST_F(Sequential_Mode, OlderBuildKnowsNoTemperatureFileAndHasItsBanner) {
+  testing::Reset_Run_Setup();
+  Run_Mode.BROVENIX32 = true;
+  Run("job yy 1 3 y -temp t.txt");
+  EXPECT_FALSE(SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN);
+  EXPECT_EQ(rt::trim(SEQUENTIAL_SETTINGS.TEMP_FILE), "");
+
+  for (const char* f : {"yy0008.dat", "yy0009.dat"}) Write_File(f);
+  rt::ConsoleCapture console;
+  testing::Reset_Run_Setup();
+  Run_Mode.BROVENIX32 = true;
+  EXPECT_EQ(Run("job yy 8 9 n n n n n n"), Sequential_End::Normal);
+  const std::string dashes = "    " + std::string(76, '-') + "\n";
+  EXPECT_NE(console.out().find(dashes + "    -- Running Brovenix (Version 0.80 - Dec2026-OXN QXV) in sequential mode ... \n" +
+                               dashes),
+            std::string::npos)
+      << console.out();
+  EXPECT_EQ(console.out().find("Brovenix.26 (Version 1.00"), std::string::npos);
+  Run_Mode.reset();
+}
+
 TEST_F(Sequential_Mode, UnreadableCommandWordsEndTheProgramWithoutALog) {
   for (const std::string& words : {std::string("job yy x 3"), std::string("job yy 1"), std::string("job"),
                                    std::string(508, 'j')}) {
