@@ -16,7 +16,7 @@ constexpr int32_t Sicl_Timeout = 15, Sicl_No_Device = 4;
 
 std::optional<std::string> SimulatedInstrument::Respond(const std::string& command) {
   if (command == "*IDN?") return Identity;
-  if (command == "SYST:ERR?") {
+  if (command == "SYST:ERR?" || command == ":SYST:ERR?") {  // the root colon is optional
     if (ErrorQueue.empty()) return std::string("+0,\"No error\"");
     std::string e = ErrorQueue.front();
     ErrorQueue.pop_front();

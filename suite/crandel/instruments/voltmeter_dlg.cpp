@@ -5,6 +5,8 @@
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
 #include "suite/crandel/instruments/dialog_helpers.h"
+#include "suite/crandel/instruments/hp34401a.h"
+#include "suite/common/pascal_format.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/ui/qt_text.h"
@@ -259,6 +261,74 @@ QLabel* THeaterDlg::Label(const std::string& name) { return label_of(this, label
 void THeaterDlg::Refresh() {
   for (const auto& [name, label] : Heater.Labels)
     if (name != "seHeaterMax") Label(name)->setText(ui::Q(label.Text));
+}
+
+TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
+  SetCaption("HP 34401A");
+  SetStayOnTop(true);
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  Label1 = named(new QLabel(this), "Label1");
+  Label2 = named(new QLabel(this), "Label2");
+  btnMeas = named(new QPushButton("Send", this), "btnMeas");
+  MemoW = new ui::TMemo(this, "MemoW");
+  MemoR = new ui::TMemo(this, "MemoR");
+  btnMemo = named(new QPushButton("Send", this), "btnMemo");
+  btnErrors = named(new QPushButton("Errors", this), "btnErrors");
+  CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  grid->addWidget(btnMeas, 0, 0);
+  grid->addWidget(Label1, 0, 1);
+  grid->addWidget(Label2, 0, 2);
+  grid->addWidget(MemoW, 1, 0, 1, 2);
+  grid->addWidget(MemoR, 1, 2, 1, 2);
+  grid->addWidget(btnMemo, 2, 0);
+  grid->addWidget(btnErrors, 2, 1);
+  grid->addWidget(CancelBtn, 2, 3);
+  for (const std::string& line :
+       DeviceCommandNotes(morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"), "HP 34401A Voltmeter"))
+    MemoW->Lines.Add(line);
+  connect(btnMeas, &QPushButton::clicked, this, [this] {
+    btnMeas->setEnabled(false);
+    double mean = 0, deviation = 0, time = 0;
+    HP34401AReadVolts(mean, deviation, time);
+    Label1->setText(ui::Q(morvelan::FormatText(" V = %8.6f (%8.6f)", mean, deviation)));
+    Label2->setText(ui::Q(morvelan::FormatText("uV = %5.3f (%5.3f)", mean * 1e6, deviation * 1e6)));
+    show_lines(MemoR, HP34401A.ReplyBox);
+    btnMeas->setEnabled(true);
+  });
+  connect(btnMemo, &QPushButton::clicked, this, [this] {
+    std::vector<std::string> lines = MemoW->Lines.All(), replies;
+    RunManualCommands(HP34401A.Access, lines, static_cast<size_t>(MemoW->textCursor().blockNumber()), replies,
+                      [this](bool on) {
+                        btnMeas->setEnabled(on);
+                        btnMemo->setEnabled(on);
+                      });
+    show_lines(MemoR, replies);
+  });
+  connect(btnErrors, &QPushButton::clicked, this, [this] {
+    for (int k = 0; k < 10; ++k) {
+      std::string reply;
+      if (!HP34401ASend(":SYST:ERR?") || !HP34401ARead(reply)) break;
+      MemoR->Lines.Add(reply);
+      if (reply == "+0,\"No error\"") break;
+    }
+  });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TVoltmDlg::showEvent(QShowEvent* e) {
+  HP34401A.DialogVisible = true;
+  if (HP34401A.Access.Handle <= 0) {
+    std::vector<std::string> box;
+    InstrumentConnect(HP34401A.Access, box);
+    show_lines(MemoR, box);
+  }
+  ui::TForm::showEvent(e);
+}
+
+void TVoltmDlg::hideEvent(QHideEvent* e) {
+  HP34401A.DialogVisible = false;
+  ui::TForm::hideEvent(e);
 }
 
 }  // namespace crandel

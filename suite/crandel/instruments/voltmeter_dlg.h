@@ -89,4 +89,19 @@ class THeaterDlg : public ui::TForm {
   std::map<std::string, QLabel*> labels_;
 };
 
+// The HP 34401A dialog (TVoltmDlg, "HP 34401A"): one averaged reading, the
+// command box and the error queue.
+class TVoltmDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TVoltmDlg(QWidget* parent = nullptr);
+  ui::TMemo *MemoW, *MemoR;
+  QLabel *Label1, *Label2;
+  QPushButton *btnMeas, *btnMemo, *btnErrors, *CancelBtn;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+};
+
 }  // namespace crandel

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "suite/crandel/instruments/hp34401a.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
 #include "suite/crandel/tests/bench.h"
@@ -82,6 +83,29 @@ TEST(Crandel_VoltmeterDialogs, HeaterSetWithinMaximum) {
   dlg.ButtonOFF->click();
   EXPECT_EQ(std::vector<std::string>(sim->Transcript.end() - 2, sim->Transcript.end()),
             (std::vector<std::string>{":SOUR:CURR:LEV  0", ":OUTP OFF"}));
+}
+
+TEST(Crandel_VoltmeterDialogs, Hp34401aReadingAndErrors) {
+  ui_test::App();
+  CrandelBench bench;
+  SimulatedHP34401A meter;
+  bench.Sim->Bus.Attach(14, &meter);  // no cell type uses it: the test attaches it
+  meter.Replies.push_back("+1.00000000E-06,+3.00000000E-06");
+  TVoltmDlg dlg;
+  EXPECT_EQ(dlg.Caption(), "HP 34401A");
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.MemoR->Lines[dlg.MemoR->Lines.Count() - 1].substr(0, 5), "714: ");
+  dlg.btnMeas->click();
+  EXPECT_EQ(dlg.Label1->text().toStdString(), " V = 0.000002 (0.000001)");
+  EXPECT_EQ(dlg.Label2->text().toStdString(), "uV = 2.000 (1.000)");
+  meter.ErrorQueue = {"-113,\"Undefined header\""};
+  dlg.MemoR->Lines.Clear();
+  dlg.btnErrors->click();
+  EXPECT_EQ(dlg.MemoR->Lines.Count(), 2);
+  EXPECT_EQ(dlg.MemoR->Lines[1], "+0,\"No error\"");
+  dlg.hide();
+  QApplication::processEvents();
 }
 
 }  // namespace
