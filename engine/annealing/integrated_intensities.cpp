@@ -1,0 +1,475 @@
+#include "engine/annealing/integrated_intensities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/input/data_input.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factor.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+
+namespace {
+
+auto& PP = PHASE_PATTERN_PARAMETERS;
+auto& PS = PHASE_SETTINGS;
+auto& RA = REFLECTION_ARRAYS;
+
+[[noreturn]] void Refuse(const std::string& text) {
+  STOP_MESSAGE(text, 1);
+  throw rt::Stop{Fatal_Stop_Status, text};  // not reached: STOP_MESSAGE throws
+}
+
+float Slot_Value(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR(f, slot, n); }
+int32_t Slot_Number(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR_NUM(f, slot, n); }
+
+void Add_Deriv(int32_t num, float v) {
+  auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+  if (num >= 1 && D.allocated() && num <= D.size()) D(num) += v;
+}
+
+Mag_SF_Options Plain_Call(bool opposite_chirality = false) {
+  Mag_SF_Options o;
+  o.chirality = opposite_chirality;
+  o.mode = 'N';
+  return o;
+}
+
+void Call_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                   const std::array<float, 3>& H, float s2, float& v, const Mag_SF_Options& opt) {
+  v = 0.0f;
+  if (INTEGRATED_INTENSITY_SERVICES.magnetic)
+    INTEGRATED_INTENSITY_SERVICES.magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+  else
+    Magnetic_Structure_Factor(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+}
+
+// The domain list line: H, M, I+(1..nd) and, with chirality, I-(1..nd).
+void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
+                       const std::vector<float>& minus) {
+  const int32_t unit = INTEGRATED_INTENSITY_SERVICES.mdom_unit;
+  if (PATTERN_SETTINGS.Hkl(n) != 10 || RUN_ARRAYS.Current_Cycle != 1 || !rt::is_open(unit)) return;
+  std::vector<float> values{m};
+  values.insert(values.end(), plus.begin(), plus.end());
+  values.insert(values.end(), minus.begin(), minus.end());
+  rt::write(unit, "(3F7.2,48F10.4)", H[0], H[1], H[2], values);
+}
+
+// Magnetic part summed over the phase's magnetic domains (set > 0), with the
+// second chirality when asked; population derivatives when asked.
+float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                 const std::array<float, 3>& H, float s2, int32_t set, bool chirality, bool pop_derivs,
+                 bool with_translation) {
+  const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
+  chirality = chirality && PS.MD_Chirality(set);
+  std::vector<float> plus(static_cast<size_t>(nd), 0.0f), minus;
+  if (chirality) minus.assign(static_cast<size_t>(nd), 0.0f);
+  float m = 0.0f;
+  for (int32_t i = 1; i <= nd; ++i) {
+    Mag_SF_Options opt;
+    opt.mode = PS.MD_Twin(set) ? 'T' : 'N';
+    std::array<int32_t, 9> md{};
+    for (int32_t col = 1; col <= 3; ++col)
+      for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
+    opt.domain_matrix = md;
+    if (with_translation && PS.MD_Translation(set))
+      opt.domain_translation = std::array<float, 3>{PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+    float v = 0.0f;
+    Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+    plus[static_cast<size_t>(i - 1)] = v;
+    m += PS.Pop_MagD(i, set) * v;
+    if (chirality) {
+      opt.chirality = true;
+      Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+      minus[static_cast<size_t>(i - 1)] = v;
+      m += PS.Pop_Chir_MagD(i, set) * v;
+    }
+  }
+  if (pop_derivs && nd >= 1) {
+    const auto last = static_cast<size_t>(nd - 1);
+    if (!chirality) {
+      for (int32_t i = 1; i < nd; ++i)
+        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), plus[static_cast<size_t>(i - 1)] - plus[last]);
+    } else {
+      for (int32_t i = 1; i <= nd; ++i) {
+        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), plus[static_cast<size_t>(i - 1)] - minus[last]);
+        Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), minus[static_cast<size_t>(i - 1)] - minus[last]);
+      }
+    }
+  }
+  Write_Domain_Line(n, H, m, plus, minus);
+  return m;
+}
+
+int32_t Domain_Set(int32_t f) {
+  const int32_t set = PS.Mag_Domain_Set(f);
+  return set >= 1 && set <= 3 && PS.MD_N_Domains(set) >= 1 ? set : 0;
+}
+
+// Magnetic value of a purely magnetic reflection (Jbt +-1, satellites of +-10):
+// domains with chirality and population derivatives, else the chiral mixture.
+float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                     const std::array<float, 3>& H, float s2) {
+  const bool kvec = PS.Hel(f) != 2 && PS.Isy(f) != -2;
+  if (const int32_t set = Domain_Set(f))
+    return Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, true, true, kvec);
+  float plus = 0.0f;
+  Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call());
+  if (!PS.Chiral_Fraction_On(f)) return plus;
+  float minus = 0.0f;
+  Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, minus, Plain_Call(true));
+  const float c = Slot_Value(f, Chiral_Fraction_Slot, n);
+  Add_Deriv(Slot_Number(f, Chiral_Fraction_Slot, n), minus - plus);
+  return (1.0f - c) * plus + c * minus;
+}
+
+}  // namespace
+
+int32_t Scale_Slot_Of_Code(int32_t code) {
+  if (code < 0 || code > 24) Refuse(" Domain code outside 0..24: " + std::to_string(code));
+  return SCALE_SLOT_TABLE[static_cast<size_t>(code)];
+}
+
+int32_t Integrated_Reflections_Before(int32_t n, int32_t f) {
+  int32_t s = 0;
+  for (int32_t q = 1; q <= f; ++q) s += std::max(PP.NREF_PHASE(q, n), 0);
+  return s;
+}
+
+Integrated_Block Integrated_Block_Of(int32_t n, int32_t f) {
+  const int32_t mx = RUN_ARRAYS.MaxREFLX;
+  return {std::max(mx - Integrated_Reflections_Before(n, f), 0) + 1, mx - Integrated_Reflections_Before(n, f - 1)};
+}
+
+bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
+
+void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                         const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value) {
+  (void)hkl;  // the services take the scattering vector; the indices are the caller's
+  const int32_t jbt = PS.Jbt(f);
+  const bool kvec = PS.Hel(f) != 2 && PS.Isy(f) != -2;
+  switch (jbt) {
+    case 0:
+      NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, value);
+      return;
+    case 6:
+      NUC_SF_MODES(n, r, f, nsym, nat, a0, cen, H, s2, value);
+      return;
+    case 1: case -1:
+      value = Magnetic_Value(n, r, f, nsym, nat, a0, cen, H, s2);
+      RA.FMAG(r, n) = value;
+      return;
+    case 5: case -5: case -6: case 4: case 7: case -7:
+      // Conical spirals and mode-refined magnetic phases have their members;
+      // rigid bodies and modulated phases stop there as not available.
+      Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
+      if (jbt != 4) RA.FMAG(r, n) = value;
+      return;
+    case 10: case -10: {
+      if (PS.itypd(f, n) == 2) {
+        Refuse("structure factor for Jbt " + std::to_string(jbt) + " not available");
+      }
+      float nuc = 0.0f, mag = 0.0f;
+      if (PS.Isy(f) == 2) {
+        NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, nuc, mag);
+        if (const int32_t set = Domain_Set(f)) {
+          const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
+          std::vector<float> plus(static_cast<size_t>(nd));
+          mag = 0.0f;
+          for (int32_t i = 1; i <= nd; ++i) {
+            Magnetic_Domain d;
+            for (int32_t col = 1; col <= 3; ++col)
+              for (int32_t row = 1; row <= 3; ++row)
+                d.Md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
+            if (PS.MD_Translation(set)) d.td = std::array<float, 3>{PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+            d.on_indices = PS.MD_Twin(set);
+            float ni = 0.0f, mi = 0.0f;
+            NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, ni, mi, false, &d);
+            plus[static_cast<size_t>(i - 1)] = mi;
+            mag += PS.Pop_MagD(i, set) * mi;
+          }
+          Write_Domain_Line(n, H, mag, plus, {});
+        }
+      } else if (RA.IHKL(r, n) != 0) {
+        mag = Magnetic_Value(n, r, f, nsym, nat, a0, cen, H, s2);
+      } else {
+        if (RA.ICOD(r, n) >= 1 || POINT_ARRAYS.IWW(r, n) >= 1) NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, nuc);
+        if ((PS.MagMat(f) >= 1 && PS.Nvk(f) == 0) || PS.Time_Reversal_Mode(f) != 0) {
+          if (const int32_t set = Domain_Set(f))
+            mag = Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, false, false, kvec);
+          else
+            Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, mag, Plain_Call());
+        }
+      }
+      value = nuc + mag;
+      RA.FMAG(r, n) = mag;
+      return;
+    }
+    default:
+      return;  // profile-matching and other kinds keep their value
+  }
+}
+
+namespace {
+
+enum class Variant { Codes, Twins, Trial };
+
+float S_Of(const std::array<float, 6>& g, const std::array<float, 3>& H) {
+  return 0.25f * (g[0] * H[0] * H[0] + g[1] * H[1] * H[1] + g[2] * H[2] * H[2] + g[3] * H[1] * H[2] +
+                  g[4] * H[0] * H[2] + g[5] * H[0] * H[1]);
+}
+
+// Checks made before anything is written: block lengths that can be summed,
+// room for the harmonics below the blocks, and rows of IWW for them.
+void Check_Pattern(int32_t n, Variant variant) {
+  const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
+  const int32_t total = Integrated_Reflections_Before(n, nph);
+  const std::string pat = std::to_string(n);
+  if (total > mx)
+    Refuse(" Integrated-intensity reflections of pattern " + pat + " exceed the reflection arrays (" +
+           std::to_string(total) + " > " + std::to_string(mx) + ")");
+  int32_t previous = 0, harmonics = 0;
+  for (int32_t f = 1; f <= nph; ++f) {
+    if (!Integrated_Phase(n, f)) continue;
+    if (variant == Variant::Codes && previous != 0 && PP.NREF_PHASE(f, n) != PP.NREF_PHASE(previous, n))
+      Refuse(" Integrated intensities of pattern " + pat + ": phases " + std::to_string(previous) + " and " +
+             std::to_string(f) + " list different numbers of reflections (" + std::to_string(PP.NREF_PHASE(previous, n)) +
+             " and " + std::to_string(PP.NREF_PHASE(f, n)) + "); their intensities cannot be summed");
+    previous = f;
+    const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
+    if (!l2) continue;
+    const Integrated_Block b = Integrated_Block_Of(n, f);
+    const auto& iww = POINT_ARRAYS.IWW;
+    if (b.last >= b.first && (!iww.allocated() || iww.size(1) < b.last || iww.size(2) < n))
+      Refuse(" Lambda/2 harmonics of pattern " + pat + ", phase " + std::to_string(f) +
+             ": the harmonic codes (IWW) have no rows for its reflections");
+    int32_t m = 0;
+    for (int32_t r = b.last; r >= b.first; --r)
+      if (iww(r, n) != 0) {
+        (void)Scale_Slot_Of_Code(std::abs(iww(r, n)));
+        ++m;
+      }
+    harmonics = std::max(harmonics, m);
+  }
+  if (mx - total - harmonics < 1 && harmonics > 0)
+    Refuse(" Lambda/2 harmonics of pattern " + pat + " do not fit below its integrated-intensity reflections (" +
+           std::to_string(total) + " + " + std::to_string(harmonics) + " >= " + std::to_string(mx) + ")");
+}
+
+void Zero_Deriv(int32_t npar) {
+  for (int32_t i = 1; i <= npar; ++i) REFINED_PARAMETER_ARRAYS.DERIV(i) = 0.0f;
+}
+
+struct Multipliers {
+  Variant variant{};
+  int32_t n = 0, f = 0, nd = 0;
+  float scale = 0;
+  int32_t scale_num = 0;
+  std::array<float, 25> df{};       // twin fractions by code (0 unused)
+  std::array<int32_t, 25> df_num{};
+
+  void Setup(Variant v, int32_t pat, int32_t phase) {
+    variant = v, n = pat, f = phase;
+    if (v != Variant::Twins) return;
+    scale = Slot_Value(f, 1, n), scale_num = Slot_Number(f, 1, n);
+    for (int32_t k = 1; k <= 23; ++k) {
+      const int32_t slot = SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)];
+      df[static_cast<size_t>(k)] = Slot_Value(f, slot, n), df_num[static_cast<size_t>(k)] = Slot_Number(f, slot, n);
+    }
+    nd = std::clamp(PS.N_Domains(f), 0, 23);
+    if (nd >= 1) {
+      float sum = 0.0f;
+      for (int32_t k = 1; k < nd; ++k) sum += df[static_cast<size_t>(k)];
+      df[static_cast<size_t>(nd)] = 1.0f - sum, df_num[static_cast<size_t>(nd)] = 0;
+    }
+  }
+  float Value(int32_t code) const {
+    if (variant != Variant::Twins) return Slot_Value(f, Scale_Slot_Of_Code(code), n);
+    return code >= 1 && code <= 23 ? scale * df[static_cast<size_t>(code)] : 0.0f;
+  }
+  // Derivatives with respect to the multipliers of a term fv (without M).
+  void Set_Derivs(int32_t code, float fv, int32_t npar) const {
+    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+    auto ok = [npar](int32_t q) { return q >= 1 && q <= npar; };
+    if (variant == Variant::Codes) {
+      if (code < 1) return;
+      const int32_t q = Slot_Number(f, Scale_Slot_Of_Code(code), n);
+      if (ok(q)) D(q) = fv;
+      return;
+    }
+    if (code < 1 || code > 23) return;
+    if (ok(scale_num)) D(scale_num) = df[static_cast<size_t>(code)] * fv;
+    if (code != nd) {
+      if (ok(df_num[static_cast<size_t>(code)])) D(df_num[static_cast<size_t>(code)]) += scale * fv;
+    } else {
+      for (int32_t k = 1; k < nd; ++k)
+        if (ok(df_num[static_cast<size_t>(k)])) D(df_num[static_cast<size_t>(k)]) -= scale * fv;
+    }
+  }
+};
+
+void Write_Extinction_Warning() {
+  if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);
+}
+
+// One pattern: the normal-equation variants and the trial calculation.
+void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<float, 16>* ratio) {
+  Check_Pattern(n, variant);
+  const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
+  const int32_t total = Integrated_Reflections_Before(n, nph);
+  const bool trial = variant == Variant::Trial;
+  if (trial) npar = 0;
+  auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+  const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
+  std::vector<double> acc(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
+  int32_t a0 = 0;
+  for (int32_t f = 1; f <= nph; a0 += PS.Nat(f), ++f) {
+    if (!Integrated_Phase(n, f)) continue;
+    const Integrated_Block b = Integrated_Block_Of(n, f);
+    const int32_t nsym = PS.Nsym(f), nat = PS.Nat(f), cen = PS.Cen(f), jbt = PS.Jbt(f);
+    std::array<float, 6> g{};
+    for (int32_t j = 0; j < 6; ++j) g[static_cast<size_t>(j)] = Slot_Value(f, 6 + j, n);
+    const int32_t x2_num = Slot_Number(f, Lambda_Half_Slot, n);
+    const float x2 = Slot_Value(f, Lambda_Half_Slot, n);
+    const bool l2 = x2_num != 0 || x2 > 1.0e-4f;
+    const bool flipping = std::abs(jbt) == 10 && PS.itypd(f, n) == 2;
+    Multipliers mult;
+    mult.Setup(variant, n, f);
+    std::fill(acc.begin(), acc.end(), 0.0);
+    double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
+    int32_t m = 0;
+    for (int32_t r = b.last; r >= b.first; --r) {
+      int32_t p = 0, cc = 0, h = 0, k = 0, l = 0;
+      Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
+      const int32_t v = RA.IHKL(r, n);
+      std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
+      if (v >= 1 && v <= 24)
+        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
+      const float s2 = S_Of(g, H);
+      const int32_t c = RA.ICOD(r, n);
+      const int32_t cabs = std::abs(c);
+      (void)Scale_Slot_Of_Code(cabs);
+      const float lambda = PP.Jtyp(f, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(f, n);
+      float M = 0.0f, T = 0.0f;
+      int32_t code_of_m = cabs;
+      bool multiplier_derivs = true;
+      if (!l2 && c == 0) {
+        RA.FF(r, n) = 0.0f, RA.CORR(r, n) = 1.0f;
+      } else {
+        if (c != 0 || !l2) {
+          Zero_Deriv(npar);
+          float I = 0.0f;
+          CALC_REFL_INTENSITY(n, r, f, nsym, nat, a0, cen, {h, k, l}, H, s2, I);
+          const int32_t below = PP.NREF_PHASE(f, n);
+          RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
+          if (flipping) {
+            M = 1.0f, multiplier_derivs = false;
+            if (trial && PATTERN_SETTINGS.Cry == 4) RA.FOBS(r, n) = RA.FF(r, n);
+          } else {
+            M = mult.Value(cabs);
+            EXTINCTION_SX(n, r, f, H, s2, lambda);
+            for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
+            mult.Set_Derivs(cabs, RA.FF(r, n), npar);
+          }
+          for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * RA.CORR(r, n);
+        }
+        if (l2) {
+          if (c == 0) {
+            RA.FF(r, n) = 0.0f, RA.CORR(r, n) = 1.0f;
+            code_of_m = std::abs(POINT_ARRAYS.IWW(r, n));
+            M = mult.Value(code_of_m);
+          }
+          if (POINT_ARRAYS.IWW(r, n) != 0) {
+            ++m;
+            const int32_t rh = mx - total - m;
+            const std::array<float, 3> H2{2 * H[0], 2 * H[1], 2 * H[2]};
+            const float s22 = S_Of(g, H2);
+            Zero_Deriv(npar);
+            // the harmonic is evaluated under the parent's number: the
+            // parent keeps its own magnetic part
+            const float own_mag = RA.FMAG(r, n);
+            float I2 = 0.0f;
+            CALC_REFL_INTENSITY(n, r, f, nsym, nat, a0, cen, {2 * h, 2 * k, 2 * l}, H2, s22, I2);
+            RA.FMAG(r, n) = own_mag;
+            RA.FF(rh, n) = I2;
+            EXTINCTION_SX(n, rh, f, H2, s22, lambda / 2.0f);
+            const float y2 = RA.CORR(rh, n);
+            for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
+            if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar);
+            for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * y2 * x2;
+            if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += M * I2 * y2;
+            if (!trial) T = x2 * I2 * y2;
+          }
+        }
+      }
+      gcalc += static_cast<double>(M) * (T + RA.FF(r, n) * RA.CORR(r, n));
+      const float gobs = RA.FOBS(r, n), sigma = RA.SIGM(r, n);
+      if (gobs < PP.RMub(f, n) * sigma) {
+        if (gobs >= 0.0f) gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+        continue;
+      }
+      if (trial) {
+        bsum += gobs, wsum += gcalc, gcalc = 0.0;
+        continue;
+      }
+      double var = 0.0, q = 1.0;
+      const double s = sigma;
+      switch (PATTERN_SETTINGS.Iwg(n)) {
+        case 1: var = PS.MeanVariance(f, n); break;
+        case 2: {
+          const double gg = (2.0 * gcalc + gobs) / 3.0;
+          var = s * s + 0.01 * gg * gg;
+          break;
+        }
+        case 3: {
+          const double u = RA.REFS(r, 4, n);
+          if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * u * u);
+          else if (w.c > 1.0e-4f) q = std::exp(w.c * u * u);
+          const double P = w.f * gobs + (1.0 - w.f) * gcalc;
+          var = s * s + w.d + w.e * u + (w.a * P) * (w.a * P) + w.b * P;
+          break;
+        }
+        default: var = s * s;
+      }
+      if (PP.RMuc(f, n) > 0.9f) var *= PS.Chi2_Intens(f, n);
+      var = std::max(var, 1.0e-10);
+      const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
+      const double d = gobs - gcalc;
+      auto& VX = REFINED_PARAMETER_ARRAYS.VX;
+      auto& RJ = REFINED_PARAMETER_ARRAYS.RJAC;
+      for (int32_t i = 1; i <= npar; ++i) {
+        const double ai = acc[static_cast<size_t>(i)];
+        VX(i) += static_cast<float>(d * ai * wt);
+        for (int32_t j = i; j <= npar; ++j) RJ(i, j) += static_cast<float>(ai * acc[static_cast<size_t>(j)] * wt);
+      }
+      gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+    }
+    if (trial && f <= 16) (*ratio)[static_cast<size_t>(f - 1)] = wsum > 0.0 ? static_cast<float>(bsum / wsum) : 0.0f;
+  }
+  Write_Extinction_Warning();
+}
+
+}  // namespace
+
+void CALC_INTEGRATED_INT(int32_t n, int32_t npar) { Integrated_Pattern(n, npar, Variant::Codes, nullptr); }
+void CALC_INTEGRATED_INT_B(int32_t n, int32_t npar) { Integrated_Pattern(n, npar, Variant::Twins, nullptr); }
+void SIMUL_FLIPPING_RATIOS(int32_t n, std::array<float, 16>& ratio) {
+  Integrated_Pattern(n, 0, Variant::Trial, &ratio);
+}
+
+}  // namespace brovenix

@@ -1,0 +1,76 @@
+// Calculated integrated intensities and flipping ratios of single-crystal and
+// integrated-intensity patterns: the value of one reflection by phase kind,
+// the pattern's contribution to the normal equations, and the trial
+// calculation without derivatives.
+//
+// Names of this subsystem and where they live:
+//   phase parameter slots (value, number, multiplier) -> PHASE_PATTERN_PARAMETERS
+//     PHASE_PAR, PHASE_PAR_NUM, PHASE_PAR_MULT (phase, slot, pattern)
+//   reflections of a phase in a pattern              -> NREF_PHASE(phase, pattern)
+//   current cycle                                    -> RUN_ARRAYS.Current_Cycle
+//   data kind / powder kind of integrated data       -> PHASE_SETTINGS.itypd, ipow
+//   mean variance, last chi-square of the intensities -> PHASE_SETTINGS.MeanVariance, Chi2_Intens
+//   negative-acceptance flag                         -> PATTERN_SETTINGS.SA_PROFILE_FLAG
+//   seeds of the random generator                    -> PATTERN_SETTINGS.Seed (eight slots)
+//   job kind (4: simulation)                         -> PATTERN_SETTINGS.Cry
+//   magnetic part of a reflection                    -> REFLECTION_ARRAYS.FMAG (never the
+//                                                       profile points of BK)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "engine/structure_factors/magnetic_structure_factors.h"
+
+namespace brovenix {
+
+// Slot of the multiplier (scale factor, domain multiplier or twin fraction)
+// of each absolute domain code 0..24; slot 35, the lambda/2 fraction, is not
+// among them. Entry k + 1 is the slot of twin fraction k.
+inline constexpr std::array<int32_t, 25> SCALE_SLOT_TABLE = {1,  1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                                             26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+inline constexpr int32_t Lambda_Half_Slot = 35;
+inline constexpr int32_t Chiral_Fraction_Slot = 39;
+
+// Slot of a domain code; a code outside 0..24 stops the run.
+int32_t Scale_Slot_Of_Code(int32_t code);
+
+// Rows of phase f's integrated-intensity block in pattern n: S(f) counts the
+// reflections of phases 1..f; the block is max(MaxREFLX - S(f), 0) + 1 ..
+// MaxREFLX - S(f - 1). first > last for an empty block.
+struct Integrated_Block {
+  int32_t first = 1, last = 0;
+};
+int32_t Integrated_Reflections_Before(int32_t n, int32_t f);  // S(f)
+Integrated_Block Integrated_Block_Of(int32_t n, int32_t f);
+// The phase takes part in the integrated-intensity calculation of pattern n.
+bool Integrated_Phase(int32_t n, int32_t f);
+
+// Value of one reflection of an integrated-intensity phase by its Jbt.
+// Derivatives go into DERIV through the services; the caller zeroes DERIV.
+void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                         const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value);
+
+// The pattern's integrated intensities into FF/CORR and the normal equations:
+// domain multipliers per code, and one scale times twin fractions.
+void CALC_INTEGRATED_INT(int32_t n, int32_t npar);
+void CALC_INTEGRATED_INT_B(int32_t n, int32_t npar);
+
+// Trial calculation without derivatives: ratio(f) = sum of used observations /
+// sum of their calculated values for every processed phase (16 entries).
+void SIMUL_FLIPPING_RATIOS(int32_t n, std::array<float, 16>& ratio);
+
+// The magnetic structure-factor service the dispatch uses (by default the
+// member chosen by Hel, Isy and Jbt); a test may put a double in its place.
+using Magnetic_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                            const std::array<float, 3>&, float, float&, const Mag_SF_Options&)>;
+struct INTEGRATED_INTENSITY_SERVICES_Type {
+  Magnetic_Service magnetic;
+  // Unit of the domain list "<code>_mdom.hkl" (opened by the listing writer).
+  int32_t mdom_unit = 30;
+  void reset() { *this = INTEGRATED_INTENSITY_SERVICES_Type{}; }
+};
+inline INTEGRATED_INTENSITY_SERVICES_Type INTEGRATED_INTENSITY_SERVICES;
+
+}  // namespace brovenix

@@ -1,0 +1,294 @@
+// Integrated intensities: the dispatch by phase kind, the normal equations of
+// a pattern and the trial calculation, on small fixtures whose magnetic
+// service is a double returning chosen values.
+#include "engine/annealing/integrated_intensities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/input/data_input.h"
+#include "engine/input/reflection_generation.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/stop.h"
+
+namespace brovenix {
+namespace {
+
+constexpr int32_t MaxR = 40, NPar = 6;
+
+// value of the magnetic double: I+ by |H|^2, I- twice that; per-domain
+// values come from a table when a domain matrix is handed over
+struct Double {
+  std::vector<float> domain_plus;
+  int calls = 0;
+};
+Double dbl;
+
+void Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H, float,
+             float& v, const Mag_SF_Options& o) {
+  ++dbl.calls;
+  if (o.domain_matrix && !dbl.domain_plus.empty()) {
+    // the domain is identified by its matrix element (1,1)
+    v = dbl.domain_plus[static_cast<size_t>((*o.domain_matrix)[0] - 1)] * (o.chirality ? 2.0f : 1.0f);
+    return;
+  }
+  const float q = H[0] * H[0] + H[1] * H[1] + H[2] * H[2];
+  v = 100.0f / (1.0f + q) * (o.chirality ? 2.0f : 1.0f);
+}
+
+class Integrated : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PHASE_PATTERN_PARAMETERS.reset();
+    PHASE_SETTINGS.reset();
+    PATTERN_SETTINGS.reset();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    REFINED_PARAMETER_ARRAYS.reset();
+    EXTINCTION_WARNING.reset();
+    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    INTEGRATED_INTENSITY_SERVICES.reset();
+    INTEGRATED_INTENSITY_SERVICES.magnetic = Service;
+    dbl = Double{};
+    RUN_ARRAYS.MaxREFLX = MaxR;
+    RUN_ARRAYS.Nph = 1;
+    auto& R = REFLECTION_ARRAYS;
+    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
+    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
+    R.REFS.allocate(MaxR, 6, 1);
+    POINT_ARRAYS.IWW.allocate(MaxR, 1);
+    auto& P = REFINED_PARAMETER_ARRAYS;
+    P.DERIV.allocate(NPar);
+    P.VX.allocate(NPar);
+    P.RJAC.allocate(NPar, NPar);
+    RUN_ARRAYS.WGHT.allocate(1);
+    PATTERN_SETTINGS.W_PAT(1) = 1.0f;
+    PHASE_SETTINGS.Jbt(1) = 1;  // purely magnetic: the double gives every value
+    PHASE_SETTINGS.Phase_Lambda(1, 1) = 1.0f;
+    PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+    PHASE_PATTERN_PARAMETERS.RMua(1, 1) = 1.0f;
+    for (int32_t j = 6; j <= 8; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, j, 1) = 0.04f;  // cubic a = 5
+    Slot(1, 1, 2.0f, 1);
+  }
+  void Slot(int32_t f, int32_t slot, float v, int32_t num) {
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(f, slot, 1) = v;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(f, slot, 1) = num;
+  }
+  struct Obs {
+    int h, k, l, code;
+    float gobs, sigma;
+    int iww = 0;
+  };
+  // reflections of phase 1, listed in file order (the first line highest)
+  void Reflections(const std::vector<Obs>& obs, int32_t f = 1) {
+    PHASE_PATTERN_PARAMETERS.NREF_PHASE(f, 1) = static_cast<int32_t>(obs.size());
+    const Integrated_Block b = Integrated_Block_Of(1, f);
+    int32_t r = b.last;
+    for (const Obs& o : obs) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(o.h, o.k, o.l, 1, f, w));
+      auto& R = REFLECTION_ARRAYS;
+      R.IREFS(r, 1) = w, R.ICOD(r, 1) = o.code, R.FOBS(r, 1) = o.gobs, R.SIGM(r, 1) = o.sigma;
+      POINT_ARRAYS.IWW(r, 1) = o.iww;
+      --r;
+    }
+  }
+  static float Value(int h, int k, int l) { return 100.0f / (1.0f + static_cast<float>(h * h + k * k + l * l)); }
+  static float VX(int i) { return REFINED_PARAMETER_ARRAYS.VX(i); }
+  static float RJ(int i, int j) { return REFINED_PARAMETER_ARRAYS.RJAC(i, j); }
+};
+
+TEST_F(Integrated, ScaleSlotsAndBlockBounds) {
+  const std::vector<std::pair<int, int>> table = {{0, 1}, {1, 1}, {2, 2}, {5, 5}, {6, 12}, {7, 20}, {21, 34}, {22, 36}, {24, 38}};
+  for (auto [code, slot] : table) EXPECT_EQ(Scale_Slot_Of_Code(code), slot) << code;
+  EXPECT_THROW(Scale_Slot_Of_Code(25), rt::Stop);
+  EXPECT_THROW(Scale_Slot_Of_Code(-1), rt::Stop);
+  RUN_ARRAYS.Nph = 2;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 5;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 50;
+  EXPECT_EQ(Integrated_Block_Of(1, 1).first, 36);
+  EXPECT_EQ(Integrated_Block_Of(1, 1).last, 40);
+  EXPECT_EQ(Integrated_Block_Of(1, 2).first, 1);  // clipped at the bottom
+  EXPECT_EQ(Integrated_Block_Of(1, 2).last, 35);
+}
+
+// one observation with the scale refined: VX = w d J, RJAC = w J^2
+TEST_F(Integrated, OverlapGroupClosesOnItsObservedMember) {
+  Reflections({{1, 0, 0, 1, -1.0f, 1.0f}, {1, 1, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 50.0f, 2.0f}});
+  CALC_INTEGRATED_INT(1, 1);
+  const float j = Value(1, 0, 0) + Value(1, 1, 0) + Value(2, 0, 0);
+  const float gcalc = 2.0f * j, w = 1.0f / 4.0f;
+  EXPECT_NEAR(VX(1), w * (50.0f - gcalc) * j, 1e-3f);
+  EXPECT_NEAR(RJ(1, 1), w * j * j, 1e-2f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), Value(1, 0, 0));
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(MaxR, 1), Value(1, 0, 0));
+}
+
+TEST_F(Integrated, UnobservedMemberDiscardsTheGroup) {
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
+  Reflections({{1, 0, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 2.0f, 1.0f}, {1, 1, 1, 1, 30.0f, 1.0f}});
+  CALC_INTEGRATED_INT(1, 1);
+  const float j = Value(1, 1, 1);
+  EXPECT_NEAR(VX(1), (30.0f - 2.0f * j) * j, 1e-3f);
+  EXPECT_NEAR(RJ(1, 1), j * j, 1e-2f);
+}
+
+// domain multipliers: each code moves its own slot; RJAC keeps its lower triangle
+TEST_F(Integrated, DomainMultipliersAndUpperTriangle) {
+  Slot(1, 2, 0.5f, 2);
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f}, {1, 0, 0, 2, 10.0f, 1.0f}});
+  REFINED_PARAMETER_ARRAYS.RJAC(2, 1) = 7.0f;
+  CALC_INTEGRATED_INT(1, 2);
+  const float f = Value(1, 0, 0);
+  EXPECT_NEAR(VX(1), (10.0f - 2.0f * f) * f, 1e-3f);
+  EXPECT_NEAR(VX(2), (10.0f - 0.5f * f) * f, 1e-3f);
+  EXPECT_NEAR(RJ(1, 1), f * f, 1e-2f);
+  EXPECT_NEAR(RJ(2, 2), f * f, 1e-2f);
+  EXPECT_FLOAT_EQ(RJ(1, 2), 0.0f);
+  EXPECT_FLOAT_EQ(RJ(2, 1), 7.0f);
+}
+
+// twin fractions 0.5 / 0.3 -> 0.2; an observation of the dependent domain
+// lowers the derivatives of the others
+TEST_F(Integrated, DependentTwinFraction) {
+  PHASE_SETTINGS.N_Domains(1) = 3;
+  Slot(1, 1, 2.0f, 0);
+  Slot(1, 2, 0.5f, 1);
+  Slot(1, 3, 0.3f, 2);
+  Slot(1, 4, 0.9f, 3);  // replaced by 1 - 0.5 - 0.3, its number dropped
+  Reflections({{1, 0, 0, 3, 0.0f, 1.0f}});
+  CALC_INTEGRATED_INT_B(1, 3);
+  const float f = Value(1, 0, 0), gcalc = 2.0f * 0.2f * f;
+  EXPECT_NEAR(VX(1), (0.0f - gcalc) * (-2.0f * f), 1e-3f);
+  EXPECT_NEAR(VX(2), (0.0f - gcalc) * (-2.0f * f), 1e-3f);
+  EXPECT_FLOAT_EQ(VX(3), 0.0f);
+  EXPECT_NEAR(RJ(1, 2), 4.0f * f * f, 1e-2f);
+}
+
+// weights: scheme 2 with Gobs = Gcalc = 0 and no sigma gives V = 1e-10;
+// RMuc > 0.9 scales the variance by the last chi-square
+TEST_F(Integrated, VarianceFloorAndChiSquare) {
+  Slot(1, 1, 1.0f, 2);  // FF = 0 for a zero-valued double below
+  INTEGRATED_INTENSITY_SERVICES.magnetic = [](auto, auto, auto, auto, auto, auto, auto, const auto&, float, float& v,
+                                              const Mag_SF_Options&) { v = 0.0f; };
+  PATTERN_SETTINGS.Iwg(1) = 2;
+  Reflections({{1, 0, 0, 1, 0.0f, 0.0f}});
+  CALC_INTEGRATED_INT(1, 2);
+  EXPECT_FLOAT_EQ(VX(2), 0.0f);
+  SetUp();
+  PATTERN_SETTINGS.Iwg(1) = 2;
+  PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = 1.0f;
+  PHASE_SETTINGS.Chi2_Intens(1, 1) = 4.0f;
+  Reflections({{1, 0, 0, 1, 20.0f, 2.0f}});
+  CALC_INTEGRATED_INT(1, 1);
+  const float f = Value(1, 0, 0), gc = 2.0f * f, g = (2.0f * gc + 20.0f) / 3.0f;
+  const float v = 4.0f * (4.0f + 0.01f * g * g);
+  EXPECT_NEAR(VX(1), (20.0f - gc) * f / v, 1e-4f);
+}
+
+TEST_F(Integrated, NoParametersFillsOnlyTheReflections) {
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f}});
+  CALC_INTEGRATED_INT(1, 0);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), Value(1, 0, 0));
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.CORR(MaxR, 1), 1.0f);
+  EXPECT_FLOAT_EQ(VX(1), 0.0f);
+}
+
+// one lambda/2 harmonic below the block: its value at 2H, its fraction's
+// derivative, and the parent keeping its own magnetic part
+TEST_F(Integrated, LambdaHalfHarmonic) {
+  Slot(1, 35, 0.1f, 2);
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f, 1}});
+  CALC_INTEGRATED_INT(1, 2);
+  const float f = Value(1, 0, 0), f2 = Value(2, 0, 0);
+  const int32_t rh = MaxR - 1 - 1;
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(rh, 1), f2);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(MaxR, 1), f);
+  const float gcalc = 2.0f * (0.1f * f2 + f);
+  EXPECT_NEAR(VX(1), (10.0f - gcalc) * (f + 0.1f * f2), 1e-3f);
+  EXPECT_NEAR(VX(2), (10.0f - gcalc) * 2.0f * f2, 1e-3f);
+}
+
+TEST_F(Integrated, RefusedLayouts) {
+  RUN_ARRAYS.Nph = 2;
+  PHASE_PATTERN_PARAMETERS.Irf(2, 1) = 4;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 3;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 4;
+  EXPECT_THROW(CALC_INTEGRATED_INT(1, 1), rt::Stop);  // blocks that cannot be summed
+  EXPECT_NO_THROW(CALC_INTEGRATED_INT_B(1, 0));
+  SetUp();
+  Slot(1, 35, 0.1f, 0);
+  std::vector<Obs> many(39, Obs{1, 0, 0, 1, 1.0f, 1.0f, 1});
+  Reflections(many);  // 39 rows + 1 harmonic leave no row for the harmonic
+  EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 0.0f);  // nothing written
+}
+
+TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
+  REFLECTION_ARRAYS.FF(1, 1) = 3.0f;
+  const std::array<float, 3> H{1, 0, 0};
+  float v = -1.0f;
+  // chiral fraction 0.25 with I+ 4, I- 8 -> 5, derivative 4
+  INTEGRATED_INTENSITY_SERVICES.magnetic = [](auto, auto, auto, auto, auto, auto, auto, const auto&, float, float& x,
+                                              const Mag_SF_Options& o) { x = o.chirality ? 8.0f : 4.0f; };
+  PHASE_SETTINGS.Chiral_Fraction_On(1) = true;
+  Slot(1, 39, 0.25f, 3);
+  CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
+  EXPECT_FLOAT_EQ(v, 5.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(3), 4.0f);
+  // two domains 0.6 / 0.4 with 10 / 20 -> 14, derivative of the first -10
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Service;
+  dbl.domain_plus = {10.0f, 20.0f};
+  PHASE_SETTINGS.Chiral_Fraction_On(1) = false;
+  PHASE_SETTINGS.Mag_Domain_Set(1) = 1;
+  PHASE_SETTINGS.MD_N_Domains(1) = 2;
+  for (int d = 1; d <= 2; ++d) PHASE_SETTINGS.MD_Matrix(1, 1, d, 1) = d;
+  PHASE_SETTINGS.Pop_MagD(1, 1) = 0.6f, PHASE_SETTINGS.Pop_MagD(2, 1) = 0.4f;
+  PHASE_SETTINGS.Pop_MagD_ParNum(1, 1) = 1.0f;
+  REFINED_PARAMETER_ARRAYS.DERIV(1) = 0.0f;
+  CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
+  EXPECT_FLOAT_EQ(v, 14.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), -10.0f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(1, 1), 14.0f);
+  // profile matching: nothing written
+  for (int jbt : {2, 3}) {
+    PHASE_SETTINGS.Jbt(1) = jbt;
+    REFLECTION_ARRAYS.FMAG(1, 1) = -5.0f;
+    v = 7.0f;
+    CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
+    EXPECT_FLOAT_EQ(v, 7.0f);
+    EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(1, 1), -5.0f);
+  }
+  // Jbt 10, no satellite, no code, no harmonic, no k = 0 magnetism: 0
+  PHASE_SETTINGS.Jbt(1) = 10;
+  CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
+  EXPECT_FLOAT_EQ(v, 0.0f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(1, 1), 0.0f);
+}
+
+TEST_F(Integrated, TrialRatios) {
+  std::array<float, 16> ratio;
+  ratio.fill(-1.0f);
+  Reflections({{1, 0, 0, 1, 30.0f, 1.0f}, {1, 1, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 40.0f, 1.0f, 1}});
+  Slot(1, 35, 0.5f, 0);
+  SIMUL_FLIPPING_RATIOS(1, ratio);
+  const float w = 2.0f * (Value(1, 0, 0) + Value(1, 1, 0) + Value(2, 0, 0));  // the harmonic stays out
+  EXPECT_NEAR(ratio[0], 70.0f / w, 1e-5f);
+  EXPECT_FLOAT_EQ(ratio[1], -1.0f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 3 - 1, 1), Value(4, 0, 0));
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 100.0f;  // nothing observed
+  SIMUL_FLIPPING_RATIOS(1, ratio);
+  EXPECT_FLOAT_EQ(ratio[0], 0.0f);
+}
+
+}  // namespace
+}  // namespace brovenix
