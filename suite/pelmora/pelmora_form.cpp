@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/ui/chart.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/widgets.h"
 
 namespace pelmora {
@@ -428,13 +430,61 @@ void TFormSSE::WireMouse() {
     Model.SelectViewRow(r);
     ShowSeries();
   };
-  // A left click on a results column plots it against the chosen X column.
-  sgVysl->OnSelectCell = [this](int c, int) {
-    if (c < 1) return;
-    Model.ResultsY = c;
-    Model.ResultsGraph();
-    ShowSeries();
+  // A left click on a results column plots it against the chosen X column;
+  // a right press (caught by eventFilter) chooses that X column.
+  sgVysl->OnSelectCell = [this](int c, int) { ResultsColumnPressed(c, Qt::LeftButton); };
+  sgVysl->viewport()->installEventFilter(this);
+  for (ui::TChart* c : {Chart1, Chart2, Chart3}) WireChartDialog(c);
+  // A press on Chart1 makes it the chart of the shared menu; on one of its
+  // axes (outside the plot rectangle, beside it) the menu opens there.
+  Chart1->OnMouseDown = [this](Qt::MouseButton, unsigned, int x, int y) {
+    ui::ActiveChart = Chart1;
+    const QRect r = Chart1->ChartRect();
+    const bool besideY = y >= r.top() && y <= r.bottom() && (x < r.left() || x > r.right());
+    const bool besideX = x >= r.left() && x <= r.right() && y > r.bottom();
+    if (!besideY && !besideX) return;
+    Chart1->CancelMouse();
+    const QPoint g = Chart1->mapToGlobal(QPoint(x, y));
+    ui::ChartPopup(g.x(), g.y());
   };
+}
+
+void TFormSSE::WireChartDialog(ui::TChart* chart) {
+  chart->OnZoom = [chart] {
+    ui::ActiveChart = chart;
+    ui::PushZoom();
+  };
+  chart->OnUndoZoom = [chart] {
+    ui::ActiveChart = chart;
+    ui::ResetAxes(chart);
+  };
+  chart->OnDblClick = [chart](int x, int y) {
+    ui::ActiveChart = chart;
+    chart->CancelMouse();
+    const QPoint g = chart->mapToGlobal(QPoint(x, y));
+    ui::ChartPopup(g.x(), g.y());
+  };
+}
+
+void TFormSSE::ResultsColumnPressed(int c, Qt::MouseButton button) {
+  if (c < 1) return;
+  if (button == Qt::RightButton) Model.ResultsX = c;
+  else if (button == Qt::LeftButton) Model.ResultsY = c;
+  else return;
+  Model.ResultsGraph();
+  ShowSeries();
+}
+
+bool TFormSSE::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sgVysl->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    if (e->button() == Qt::RightButton) {
+      const QModelIndex at = sgVysl->indexAt(e->position().toPoint());
+      if (at.isValid()) ResultsColumnPressed(at.column(), Qt::RightButton);
+      return true;  // the right button leaves the current cell (and ResultsY) alone
+    }
+  }
+  return ui::TForm::eventFilter(watched, event);
 }
 
 void TFormSSE::FormPaint(const std::vector<std::string>& args) {

@@ -61,6 +61,12 @@ public:
   void ControlChanged();
   void SelectEntry(int entry);
   void ClearMarkers();
+  // A press on column c of sgVysl: the left button plots that column, the
+  // right button plots against it.
+  void ResultsColumnPressed(int c, Qt::MouseButton button);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   std::map<const TSeriesData*, ui::TChartSeries*> chartSeries_;
@@ -69,6 +75,8 @@ private:
                                bool lines, bool legend, bool rightAxis);
   void ShowSeries();
   void WireMouse();
+  // Zoom, undo-zoom, double click and the shared chart menu of one chart.
+  void WireChartDialog(ui::TChart* chart);
   // The model's data behind series `index` of a chart (an added curve on Chart1).
   const TSeriesData* SeriesData(ui::TChart* chart, int index) const;
 };

@@ -4,6 +4,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +19,7 @@
 #include "suite/pelmora/pelmora_form.h"
 #include "suite/pelmora/tests/temp_folder.h"
 #include "suite/ui/chart.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -116,4 +121,70 @@ TEST_F(FormTest, SettingsFileInTheIniFolderSetsTheRowMinimum) {
   else unsetenv("MORVELAN");
   morvelan::ResetSuiteRoot();
   morvelan::MorvIni.reset();
+}
+
+// The results grid's mouse buttons, the charts' zoom and undo-zoom on the
+// shared chart menu's stack, and "Copy graph" of the visible chart.
+TEST_F(FormTest, ResultsColumnsZoomAndCopyGraph) {
+  fs::copy_file(kFixtures + "loop_step2.ssedat", dir / "loop.ssedat");
+  TFormSSE form;
+  form.resize(1200, 800);
+  form.show();
+  form.FormPaint({(dir / "loop.ssedat").string()});
+  ASSERT_EQ(form.Model.GroupCount, 1);
+  form.ShowPage(2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  const int y0 = form.Model.ResultsY;
+  auto press = [&](int c, Qt::MouseButton b) {
+    const QRect cell = form.sgVysl->visualRect(form.sgVysl->model()->index(1, c));
+    ASSERT_TRUE(cell.isValid()) << c;
+    QTest::mouseClick(form.sgVysl->viewport(), b, {}, cell.center());
+  };
+  press(2, Qt::RightButton);
+  EXPECT_EQ(form.Model.ResultsX, 2);
+  EXPECT_EQ(form.Model.ResultsY, y0);  // the right button leaves the plotted column
+  EXPECT_NE(form.Model.Chart2Title.find("vs. " + form.Model.sgVysl.At(2, 0)), std::string::npos);
+  press(3, Qt::LeftButton);
+  EXPECT_EQ(form.Model.ResultsY, 3);
+  EXPECT_EQ(form.Model.ResultsX, 2);
+  press(0, Qt::RightButton);  // the entry column is no X column
+  EXPECT_EQ(form.Model.ResultsX, 2);
+
+  // A drag down-right on the results chart zooms it and stacks the view; a
+  // drag up-left returns it to automatic axes and empties the stack.
+  const QRect r = form.Chart2->ChartRect();
+  QTest::mousePress(form.Chart2, Qt::LeftButton, {}, r.topLeft() + QPoint(10, 10));
+  QTest::mouseRelease(form.Chart2, Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(ui::ActiveChart, form.Chart2);
+  EXPECT_EQ(ui::ZoomUndoStack.depth, 1);
+  EXPECT_FALSE(form.Chart2->LeftAxis().Automatic());
+  ui::ActiveChart = nullptr;
+  QTest::mousePress(form.Chart2, Qt::LeftButton, {}, r.center());
+  QTest::mouseRelease(form.Chart2, Qt::LeftButton, {}, r.topLeft() + QPoint(10, 10));
+  EXPECT_EQ(ui::ActiveChart, form.Chart2);
+  EXPECT_EQ(ui::ZoomUndoStack.depth, 0);
+  EXPECT_TRUE(form.Chart2->LeftAxis().Automatic());
+
+  // A double click on a chart opens the shared chart menu on that chart.
+  form.ShowPage(3);
+  QTest::mouseDClick(form.Chart3, Qt::LeftButton, {}, form.Chart3->ChartRect().center());
+  EXPECT_EQ(ui::ActiveChart, form.Chart3);
+  EXPECT_TRUE(ui::QChartuDlg().QChartMenu->isVisible());
+  ui::QChartuDlg().QChartMenu->hide();
+  form.ShowPage(2);
+
+  // "Copy graph" copies the results chart, the one shown, as PNG and SVG.
+  QGuiApplication::clipboard()->clear();
+  ui::FindMenuItem(&form, "CopyGraph1")->trigger();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->hasFormat("image/png"));
+  ASSERT_TRUE(m->hasFormat("image/svg+xml"));
+  QImage png;
+  ASSERT_TRUE(png.loadFromData(m->data("image/png"), "PNG"));
+  EXPECT_EQ(png.size(), form.Chart2->size() * png.devicePixelRatio());
+  const std::string svg = m->data("image/svg+xml").toStdString();
+  ASSERT_FALSE(form.Model.sgVysl.At(3, 0).empty());
+  EXPECT_NE(svg.find(form.Model.sgVysl.At(3, 0)), std::string::npos);  // the plotted column's title
 }
