@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <map>
+#include <sstream>
+
 #include "engine/app/tests/driver_test_support.h"
 
 extern char** environ;
@@ -171,6 +174,49 @@ TEST_F(Executable_Run, SingularMatrixEndsWithStatusOne) {
   const std::string log = Read_File("nacl.log");
   EXPECT_NE(log.find("==> Singular matrix!!, problem with Biso_Cl_ph1"), std::string::npos) << log;
   EXPECT_FALSE(Exists("nacl.prf"));
+}
+
+// The demo job runs to its normal end under both builds with the same refined
+// results; the older build ends with " END " and writes its profile file's
+// title line without the temperature.
+TEST_F(Executable_Run, DemoJobUnderBothBuilds) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl";
+  std::map<std::string, std::vector<std::string>> sums;
+  std::map<std::string, std::string> titles;
+  for (const auto& program : {Executable, Executable32}) {
+    const std::string name = program.filename().string();
+    std::filesystem::create_directory(name);
+    std::filesystem::current_path(name);
+    Write_File("nacl.pcr", Read_File((example / "nacl.pcr").string()));
+    Write_File("nacl.dat", Read_File((example / "nacl.dat").string()));
+    EXPECT_EQ(Run_Brovenix({"nacl", "nacl.dat"}, program), 0) << name;
+    const std::string out = Read_File("out.txt");
+    EXPECT_TRUE(out.ends_with(program == Executable ? "\n => END\n" : "\n =>  END\n")) << name << out;
+    // The summary without the lines of date and time.
+    std::istringstream sum(Read_File("nacl.sum"));
+    for (std::string line; std::getline(sum, line);)
+      if (line.find("Date:") == std::string::npos && line.find("CPU Time") == std::string::npos &&
+          line.find(" minutes") == std::string::npos)
+        sums[name].push_back(line);
+    std::istringstream prf(Read_File("nacl.prf"));
+    std::getline(prf, titles[name]);
+    std::filesystem::current_path("..");
+  }
+  ASSERT_GT(sums["brovenix"].size(), 50u);
+  EXPECT_EQ(sums["brovenix"], sums["brovenix32"]);
+  EXPECT_TRUE(titles["brovenix"].ends_with("   SPGR: F m -3 m               TEMP:      0.00")) << titles["brovenix"];
+  EXPECT_TRUE(titles["brovenix32"].ends_with("   SPGR: F m -3 m")) << titles["brovenix32"];
+}
+
+// The older build knows no "multi_pattern": without data files the series
+// is refused for its names, where a multi-pattern series would start.
+TEST_F(Executable_Run, OlderBuildIgnoresMultiPattern) {
+  const std::vector<std::string> words{"seq", "job", "yy", "1", "3", "n", "n", "n", "n", "n", "n", "multi_pattern"};
+  const std::string refused = " => Abnormal end... Illegal format of names of data files!";
+  Run_Brovenix(words);
+  EXPECT_EQ(Read_File("out.txt").find(refused), std::string::npos) << Read_File("out.txt");
+  EXPECT_EQ(Run_Brovenix(words, Executable32), 1);
+  EXPECT_NE(Read_File("out.txt").find(refused), std::string::npos) << Read_File("out.txt");
 }
 
 }  // namespace
