@@ -311,6 +311,34 @@ TEST_F(Control_File_Test, TabulatedFormFactorReachesTheFormFactorFit) {
   }
 }
 
+// A single time-of-flight pattern with the back-to-back exponential profile:
+// the instrument line without wavelengths, the seven-word zero line, and the
+// exponential and Lorentzian lines of the phase block in their slots.
+TEST_F(Control_File_Test, TimeOfFlightBackToBackJob) {
+  read(fixture_lines("tof_pattern.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  EXPECT_EQ(s.Uni(1), 1);
+  EXPECT_EQ(s.Npr(1), 9);
+  EXPECT_FLOAT_EQ(s.Wdt(1), 10.0f);  // not raised to 3 and kept
+  EXPECT_FLOAT_EQ(s.Lambda1(1), 1.0f);
+  EXPECT_FLOAT_EQ(s.Thmin(1), 9000.0f);
+  EXPECT_FLOAT_EQ(s.Thmax(1), 17000.0f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 1), 5000.0f);
+  EXPECT_FLOAT_EQ(s.TOF_2THETA(1), 150.0f);
+  EXPECT_NEAR(s.PATTERN_PARAMS(9, 1), 2.0f * std::sin(75.0f * 0.017453292f), 1.0e-6f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(1, 1), 11.0f);
+  EXPECT_EQ(q.Npr(1, 1), 9);
+  const struct {
+    int32_t slot;
+    float value;
+  } slots[] = {{1, 20.0f}, {4, 30.0f}, {47, 1.5f}, {14, 0.01f}, {35, 0.03f}, {36, 0.2f}, {37, 0.002f}};
+  for (const auto& t : slots) EXPECT_FLOAT_EQ(q.PHASE_PAR(1, t.slot, 1), t.value) << t.slot;
+  EXPECT_FLOAT_EQ(q.PHASE_CODE(1, 1, 1), 21.0f);
+  EXPECT_EQ(RUN_ARRAYS.N_Refined, 2);
+}
+
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[3] = "   0   7   1   3   1   0   0   0";
