@@ -183,6 +183,7 @@ void TForm1::BuildMenus() {
       Row(1, "miWien2kAbscoordinations1", "Wien2k Abs. positions"),
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
+      Row(1, "PhaseInfo1", "Phase Info"),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(1, "miSymmetrypositions1", "Symmetry positions"),
@@ -391,6 +392,7 @@ void TForm1::ConnectCommands() {
   OnStructure("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
   OnStructure("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
   OnStructure("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
+  OnStructure("PhaseInfo1", [&view] { OutputPhaseInfo(view); });
   // Only a drawn picture; an atom counts as shown while its series is active.
   for (const auto& [name, kind] : {std::pair<const char*, int>{"miOutputPictureRelCoor1", 0},
                                    {"miOutputPictureAbsCoor1", 1},

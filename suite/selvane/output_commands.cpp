@@ -2,6 +2,7 @@
 #include "suite/selvane/output_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "suite/common/pascal_format.h"
@@ -9,6 +10,7 @@
 #include "suite/selvane/picture_model.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
 
@@ -26,6 +28,52 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 }
 
 }  // namespace
+
+void OutputPhaseInfo(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  view.BeginOutput();
+  double molWeight = 0, density = 0, molarVolume = 0;
+  std::array<double, 4> mu{};
+  CalcMolWeightDensity(v, molWeight, density, molarVolume, mu);
+  const double charge = CalcFormulaCharge(v);
+  double perFormula = 0, perCell = 0;
+  int sites = 0;
+  const double perA3 = CalcAtomCounts(v, perFormula, perCell, sites);
+  const double perCm3 = perA3 * 1e24;
+  const double perG = density > 0 ? perCm3 / density : 0;
+  const std::string rule(40, '=');
+  view.AddOutputLine(v.Title.str());
+  view.AddOutputLine(v.Formula.str());
+  std::string group = v.GroupName.str();
+  group.erase(std::remove(group.begin(), group.end(), ' '), group.end());
+  std::string line = FormatText("Space group: %s  Hall: %s", group, v.GroupRest.str());
+  if (group != v.GroupShortName.str()) line = FormatText("%s (%s)", line, v.GroupShortName.str());
+  view.AddOutputLine(line);
+  view.AddOutputLine(FormatText("Space group type: %s%s %s (%s)", std::string(1, v.CrystalSystem),
+                                std::string(1, v.GroupAxis), std::string(1, v.GroupLattice), v.CrystalSystemText.str()));
+  view.AddOutputLine(FormatText("Lattice type:     %s%s", std::string(1, v.CellLattice), std::string(1, v.CellAxis)));
+  view.AddOutputLine(rule);
+  view.AddOutputLine(FormatText("Formula charge: %*.*f", Options.DecFormula + 4, Options.DecFormula, charge));
+  view.AddOutputLine(FormatText("Mol.weight(g/mol): %10.5f", molWeight));
+  view.AddOutputLine(FormatText("Density(g/cm3): %6.2f", density));
+  view.AddOutputLine(FormatText("Mol.volume(cm3/mol): %6.2f", molarVolume));
+  view.AddOutputLine(FormatText("Atoms in cm3: %3.6g", perCm3));
+  view.AddOutputLine(FormatText("Atoms in g:   %3.6g", perG));
+  view.AddOutputLine(FormatText("Atoms in cell:    %4.2f", perCell));
+  view.AddOutputLine(FormatText("Atoms in formula: %2d (%4.2f)", sites, perFormula));
+  view.AddOutputLine(rule);
+  const double fraction = Options.AbsorptionFraction;
+  view.AddOutputLine(
+      FormatText("Lin.Abs.(mm-1) 10%%(mm)  %2d%%(mm)", static_cast<int>(PascalRound(fraction * 100))));
+  for (size_t k = 0; k < 4; ++k) {
+    const double m = mu[k];
+    const double tenth = m != 0 ? 10 * std::log(10.0) / m : 0;
+    const double part = m != 0 && fraction > 0 ? -10 * std::log(fraction) / m : 0;
+    view.AddOutputLine(FormatText("%s: %9.3f (%6.3f) (%6.3f)", MolWeiTable.AbsorptionNames[k], m / 10, tenth, part));
+  }
+  view.AddOutputLine(rule);
+  view.AddOutputLine(v.Comment.str());
+}
 
 std::string OperatorFractionText(double x) {
   for (int n = 1; n <= 12; ++n) {

@@ -8,6 +8,9 @@
 
 namespace morvelan::selvane {
 
+// Title, formula, group and lattice types, charge, weight, density, atom
+// counts and the absorption of the four radiations.
+void OutputPhaseInfo(TSelvaneView& view);
 // The smallest n/m (m = 1..12) within 0.01 of x, or x as "%5.4f".
 std::string OperatorFractionText(double x);
 // The group head and every operator as three rows of rotation and

@@ -410,6 +410,10 @@ TEST_F(MainFormTest, SymmetryCommandsFromTheMenus) {
             lines.end());
   EXPECT_EQ(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Na1", 0) == 0; }),
             lines.end());
+  form.Memo1->Lines.Clear();
+  form.Item("PhaseInfo1")->trigger();
+  lines = form.Memo1->Lines.All();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Rock salt"), lines.end());
   // Picture positions wait for a drawn picture.
   form.Memo1->Lines.Clear();
   form.Item("miOutputPictureRelCoor1")->trigger();

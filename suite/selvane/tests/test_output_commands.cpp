@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/output_commands.h"
 #include "suite/selvane/picture_model.h"
+#include "suite/structure/structure_chemistry.h"
 #include "suite/selvane/tests/listing_test_support.h"
 
 namespace morvelan::selvane {
@@ -141,6 +144,37 @@ TEST_F(OutputListings, PicturePositions) {
   OutputPicturePositions(view, 1, [](int atom) { return atom != 1; });
   EXPECT_TRUE(view.lines.empty());
   PictModel.reset();
+}
+
+// Rock salt against the density from python3-gemmi's element weights
+// (4 x (22.98977 + 35.453) g/mol in 5.6402^3 A^3: 2.1635 g/cm3).
+TEST_F(OutputListings, PhaseInfoOfRockSalt) {
+  std::filesystem::copy_file(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/selvane/MolWei.tab",
+                             root / "selvane" / "MolWei.tab");
+  MolWeiTable.reset();
+  ReadMolWeiTab();
+  vzdp[0].FormulaUnits = 4;
+  RockSalt();
+  double w = 0, density = 0, volume = 0;
+  std::array<double, 4> mu{};
+  CalcMolWeightDensity(vzdp[0], w, density, volume, mu);
+  EXPECT_NEAR(density, 2.1635, 5e-4);
+  ASSERT_GT(mu[3], 0);
+  // A radiation without absorption data gives zero thicknesses.
+  for (int z : {11, 17}) MolWeiTable.MassAbsorption[static_cast<size_t>(z)][3] = 0;
+  test::RecordingView view;
+  OutputPhaseInfo(view);
+  const auto& l = view.lines;
+  auto has = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); };
+  EXPECT_TRUE(has("Density(g/cm3):   2.16"));
+  EXPECT_TRUE(has("Formula charge:   0.00"));
+  EXPECT_TRUE(has("Atoms in cell:    8.00"));
+  EXPECT_TRUE(has("Lin.Abs.(mm-1) 10%(mm)   1%(mm)"));
+  EXPECT_TRUE(has("Fe:     0.000 ( 0.000) ( 0.000)"));
+  const double cu = mu[0];
+  EXPECT_TRUE(has(FormatText("Cu: %9.3f (%6.3f) (%6.3f)", cu / 10, 10 * std::log(10.0) / cu, -10 * std::log(0.01) / cu)));
+  EXPECT_EQ(std::count(l.begin(), l.end(), std::string(40, '=')), 3);
+  MolWeiTable.reset();
 }
 
 TEST_F(OutputListings, LocalRotationMatrices) {
