@@ -5,7 +5,11 @@
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
 #include "suite/crandel/instruments/dialog_helpers.h"
+#include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/hp34401a.h"
+#include "suite/crandel/bus/ieee_bus.h"
+#include "suite/common/messages.h"
+#include "suite/common/suite_clock.h"
 #include "suite/common/pascal_format.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/keithley2400.h"
@@ -328,6 +332,143 @@ void TVoltmDlg::showEvent(QShowEvent* e) {
 
 void TVoltmDlg::hideEvent(QHideEvent* e) {
   HP34401A.DialogVisible = false;
+  ui::TForm::hideEvent(e);
+}
+
+TAgilVoltDlg::TAgilVoltDlg(QWidget* parent) : ui::TForm(parent, "AgilVoltDlg") {
+  SetCaption("HP34970A");
+  SetStayOnTop(true);
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  Edit1 = named(new QLineEdit("101", this), "Edit1");
+  btnSet = named(new QPushButton("Set", this), "btnSet");
+  btnVolt = named(new QPushButton("Send", this), "btnVolt");
+  btnTemp = named(new QPushButton("Send", this), "btnTemp");
+  btnMemo = named(new QPushButton("Send", this), "btnMemo");
+  btnRow = named(new QPushButton("Row", this), "btnRow");
+  btnErr = named(new QPushButton("Read Err", this), "btnErr");
+  CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  for (QLabel** l : {&Label1, &Label2, &Label3, &Label4, &Label5, &lbVolt, &lbuVolt, &lbTemp}) *l = new QLabel(this);
+  MemoW = new ui::TMemo(this, "MemoW");
+  MemoR = new ui::TMemo(this, "MemoR");
+  grid->addWidget(Edit1, 0, 0);
+  grid->addWidget(btnSet, 0, 1);
+  grid->addWidget(Label3, 0, 2);
+  grid->addWidget(btnVolt, 1, 0);
+  grid->addWidget(lbVolt, 1, 1);
+  grid->addWidget(lbuVolt, 1, 2);
+  grid->addWidget(Label1, 1, 3);
+  grid->addWidget(Label2, 1, 4);
+  grid->addWidget(btnTemp, 2, 0);
+  grid->addWidget(lbTemp, 2, 1);
+  grid->addWidget(Label4, 2, 3);
+  grid->addWidget(Label5, 2, 4);
+  grid->addWidget(MemoW, 3, 0, 1, 2);
+  grid->addWidget(MemoR, 3, 2, 1, 3);
+  grid->addWidget(btnMemo, 4, 0);
+  grid->addWidget(btnRow, 4, 1);
+  grid->addWidget(btnErr, 4, 2);
+  grid->addWidget(CancelBtn, 4, 4);
+  for (const std::string& line :
+       DeviceCommandNotes(morvelan::JoinPath(Program_State.IniFolder, "Device.ini"), "Agilent 34970A"))
+    MemoW->Lines.Add(line);
+  connect(btnSet, &QPushButton::clicked, this, [this] {
+    int ch = 0;
+    if (!morvelan::StrToIntOk(ui::S(Edit1->text()), ch)) return;
+    enable(false);
+    HP34970ASelectChannel(HP34970A.CurrentUnit, ch);
+    Label3->setText(QString::number(ch));
+    enable(true);
+  });
+  auto measure = [this](bool thermocouple) {
+    int ch = 0;
+    if (!channel(ch)) return;
+    enable(false);
+    if (thermocouple) HP34970AConfigureThermocouple(HP34970A.CurrentUnit, ch);
+    else HP34970AConfigureVolts(HP34970A.CurrentUnit, ch);
+    double mean = 0, deviation = 0, time = 0;
+    HP34970AReadAverage(HP34970A.CurrentUnit, mean, deviation, time);
+    const std::string now = morvelan::FormatDateTime("hh:nn:ss", morvelan::Now());
+    const std::string used = morvelan::FormatText("chan:%d (n:%d)", ch, HP34970A.ReadingsUsed);
+    if (thermocouple) {
+      lbTemp->setText(ui::Q(morvelan::FormatText(" T(\u00B0C) = %7.3f (%5.3f)", mean, deviation)));
+      Label4->setText(ui::Q(now));
+      Label5->setText(ui::Q(used));
+    } else {
+      lbVolt->setText(ui::Q(morvelan::FormatText(" V = %8.6f (%8.6f)", mean, deviation)));
+      lbuVolt->setText(ui::Q(morvelan::FormatText("uV = %5.3f (%5.3f)", mean * 1e6, deviation * 1e6)));
+      Label1->setText(ui::Q(now));
+      Label2->setText(ui::Q(used));
+    }
+    enable(true);
+  };
+  connect(btnVolt, &QPushButton::clicked, this, [measure] { measure(false); });
+  connect(btnTemp, &QPushButton::clicked, this, [measure] { measure(true); });
+  connect(btnMemo, &QPushButton::clicked, this, [this] { run(false); });
+  connect(btnRow, &QPushButton::clicked, this, [this] { run(true); });
+  connect(btnErr, &QPushButton::clicked, this, [this] {
+    enable(false);
+    HP34970AReadErrors(HP34970A.CurrentUnit);
+    show_lines(MemoR, morvelan::PendingMessages());
+    morvelan::ClearMessages();
+    enable(true);
+  });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+bool TAgilVoltDlg::channel(int& ch) {
+  const std::string text = ui::S(Label3->text());
+  if (morvelan::StrToIntOk(text, ch)) return true;
+  morvelan::AddMessage(morvelan::FormatText("Bad channel number: %s", text));
+  morvelan::ShowMessages();
+  return false;
+}
+
+void TAgilVoltDlg::enable(bool on) {
+  for (QPushButton* b : {btnSet, btnVolt, btnTemp, btnMemo, btnErr}) b->setEnabled(on);
+}
+
+void TAgilVoltDlg::run(bool rowOnly) {
+  std::vector<std::string> lines = MemoW->Lines.All(), replies;
+  const size_t first = static_cast<size_t>(MemoW->textCursor().blockNumber());
+  const size_t last = rowOnly ? std::min(first + 1, lines.size()) : lines.size();
+  enable(false);
+  for (size_t k = first; k < last; ++k) {
+    const std::string line = lines[k];
+    if (line.find('#') != std::string::npos) break;
+    if (line.empty()) continue;
+    const double t0 = morvelan::TimeSec();
+    HP34970ASend(HP34970A.CurrentUnit, line, false);
+    if (line.find('?') != std::string::npos) {
+      std::string reply;
+      HP34970ARead(HP34970A.CurrentUnit, reply);
+      replies.push_back(reply);
+      replies.push_back(morvelan::FormatText("= (%d) %ss =====", 1, morvelan::FormatText("%4.3f", morvelan::TimeSec() - t0)));
+    }
+    morvelan::ProcessMessages();
+  }
+  show_lines(MemoR, replies);
+  enable(true);
+}
+
+void TAgilVoltDlg::showEvent(QShowEvent* e) {
+  HP34970A.DialogVisible = true;
+  if (HP34970A.Handle <= 0) {
+    std::vector<std::string> box;
+    std::string reply;
+    if (IeeeOpen(9, HP34970A.Handle) && HP34970ASend(1, "*IDN?", false) && HP34970ARead(1, reply)) {
+      box = {reply, morvelan::FormatText("7%2.2d: %d", 9, HP34970A.Handle)};
+    } else {
+      IeeeClose(HP34970A.Handle);
+      box = {morvelan::FormatText("7%2.2d: %d Not Connected", 9, HP34970A.Handle)};
+    }
+    show_lines(MemoR, box);
+  }
+  ui::TForm::showEvent(e);
+}
+
+void TAgilVoltDlg::hideEvent(QHideEvent* e) {
+  HP34970A.DialogVisible = false;
   ui::TForm::hideEvent(e);
 }
 

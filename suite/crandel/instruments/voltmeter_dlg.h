@@ -104,4 +104,25 @@ class TVoltmDlg : public ui::TForm {
   void hideEvent(QHideEvent* e) override;
 };
 
+// The Agilent 34970A dialog (TAgilVoltDlg, "HP34970A"): channel, volts and
+// thermocouple readings, the command box and the error queue.
+class TAgilVoltDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TAgilVoltDlg(QWidget* parent = nullptr);
+  ui::TMemo *MemoW, *MemoR;
+  QLineEdit* Edit1;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *lbVolt, *lbuVolt, *lbTemp;
+  QPushButton *btnSet, *btnVolt, *btnTemp, *btnMemo, *btnRow, *btnErr, *CancelBtn;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void enable(bool on);
+  void run(bool rowOnly);
+  bool channel(int& ch);
+};
+
 }  // namespace crandel

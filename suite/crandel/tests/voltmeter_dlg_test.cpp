@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/hp34401a.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
@@ -104,6 +105,28 @@ TEST(Crandel_VoltmeterDialogs, Hp34401aReadingAndErrors) {
   dlg.btnErrors->click();
   EXPECT_EQ(dlg.MemoR->Lines.Count(), 2);
   EXPECT_EQ(dlg.MemoR->Lines[1], "+0,\"No error\"");
+  dlg.hide();
+  QApplication::processEvents();
+}
+
+TEST(Crandel_VoltmeterDialogs, Agilent34970aChannelAndVolts) {
+  ui_test::App();
+  CrandelBench bench;  // the low-temperature bench has no 34970A: the test attaches one
+  SimulatedAgilent34970A unit;
+  unit.Cell = &bench.Model();
+  bench.Sim->Bus.Attach(9, &unit);
+  TAgilVoltDlg dlg;
+  EXPECT_EQ(dlg.Caption(), "HP34970A");
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.MemoR->Lines[1].substr(0, 5), "709: ");
+  dlg.btnVolt->click();  // no channel set yet
+  EXPECT_EQ(bench.Prompter.Messages().back(), "Bad channel number: ");
+  dlg.btnSet->click();
+  EXPECT_EQ(dlg.Label3->text().toStdString(), "101");
+  dlg.btnVolt->click();
+  EXPECT_EQ(dlg.Label2->text().toStdString().substr(0, 9), "chan:101 ");
+  EXPECT_EQ(dlg.lbuVolt->text().toStdString().substr(0, 5), "uV = ");
   dlg.hide();
   QApplication::processEvents();
 }
