@@ -65,8 +65,13 @@ void SIMUL_FLIPPING_RATIOS(int32_t n, std::array<float, 16>& ratio);
 // member chosen by Hel, Isy and Jbt); a test may put a double in its place.
 using Magnetic_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                             const std::array<float, 3>&, float, float&, const Mag_SF_Options&)>;
+// The flipping ratio of a nuclear-and-magnetic phase; until its member is
+// built an empty service stops the run as not available.
+using Flipping_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                            const std::array<float, 3>&, float, float&)>;
 struct INTEGRATED_INTENSITY_SERVICES_Type {
   Magnetic_Service magnetic;
+  Flipping_Service flipping;
   // Unit of the domain list "<code>_mdom.hkl" (opened by the listing writer).
   int32_t mdom_unit = 30;
   void reset() { *this = INTEGRATED_INTENSITY_SERVICES_Type{}; }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/input/data_input.h"
@@ -19,6 +22,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/stop.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 namespace {
@@ -288,6 +292,64 @@ TEST_F(Integrated, TrialRatios) {
   PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 100.0f;  // nothing observed
   SIMUL_FLIPPING_RATIOS(1, ratio);
   EXPECT_FLOAT_EQ(ratio[0], 0.0f);
+}
+
+}  // namespace
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// 24 chirality domains: the 49th value after H starts a second line, as the
+// gfortran program in golden/ writes it; cycle 2 writes nothing
+TEST_F(Integrated, DomainListLine) {
+  dbl.domain_plus.resize(24);
+  PHASE_SETTINGS.Mag_Domain_Set(1) = 2;
+  PHASE_SETTINGS.MD_N_Domains(2) = 24;
+  PHASE_SETTINGS.MD_Chirality(2) = true;
+  for (int d = 1; d <= 24; ++d) {
+    dbl.domain_plus[static_cast<size_t>(d - 1)] = 1.25f * static_cast<float>(d);
+    PHASE_SETTINGS.MD_Matrix(1, 1, d, 2) = d;
+    PHASE_SETTINGS.Pop_MagD(d, 2) = 0.03f;
+    PHASE_SETTINGS.Pop_Chir_MagD(d, 2) = 0.01f;
+  }
+  PATTERN_SETTINGS.Hkl(1) = 10;
+  const std::string path = ::testing::TempDir() + "integrated_mdom.hkl";
+  rt::open(30, rt::Open{.file = path, .status = rt::Status::Replace});
+  float v = 0.0f;
+  for (int cycle : {1, 2}) {
+    RUN_ARRAYS.Current_Cycle = cycle;
+    CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, -2}, {1.5f, 0.0f, -2.25f}, 0.1f, v);
+  }
+  rt::close(30);
+  EXPECT_EQ(Read_File(path), Read_File(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/mdom_line.out"));
+}
+
+// simulated flipping ratios of a Jbt 10 phase: FOBS = FF, ratio 1; a
+// harmonic changes nothing
+TEST_F(Integrated, SimulatedFlippingRatios) {
+  PATTERN_SETTINGS.Cry = 4;
+  PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 0;  // Cry 4 selects the phase
+  INTEGRATED_INTENSITY_SERVICES.flipping = [](auto, auto, auto, auto, auto, auto, auto, const std::array<float, 3>& H,
+                                              float, float& x) { x = 1.0f + 0.1f * H[0]; };
+  Slot(1, 35, 0.2f, 0);
+  Reflections({{1, 0, 0, 1, 5.0f, 0.01f}, {2, 0, 0, 1, 5.0f, 0.01f, 1}, {3, 1, 0, 2, 5.0f, 0.01f}});
+  for (int32_t r = 1; r <= MaxR; ++r) REFLECTION_ARRAYS.CORR(r, 1) = 1.0f;  // flipping ratios keep their factors
+  std::array<float, 16> ratio{};
+  SIMUL_FLIPPING_RATIOS(1, ratio);
+  for (int32_t r = MaxR - 2; r <= MaxR; ++r) EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FOBS(r, 1), REFLECTION_ARRAYS.FF(r, 1));
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), 1.2f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 3 - 1, 1), 1.4f);  // the harmonic at 2H
+  EXPECT_FLOAT_EQ(ratio[0], 1.0f);
 }
 
 }  // namespace
