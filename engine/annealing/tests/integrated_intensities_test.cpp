@@ -354,3 +354,92 @@ TEST_F(Integrated, SimulatedFlippingRatios) {
 
 }  // namespace
 }  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+// Central differences of the calculated value of one observation against the
+// derivatives the normal equations receive. With one observation, unit weight
+// and Gobs = 0, VX(i) = -Gcalc J_i and RJAC(i, i) = J_i^2; Gcalc itself comes
+// from a run with the scale as parameter 1 (J_1 = Gcalc / scale).
+class Derivatives : public Integrated {
+ protected:
+  struct Param {
+    int32_t slot;
+    float value;
+  };
+  // Gcalc of the single observation with the slots as given: only the slot
+  // whose value multiplies the observation (mslot) is refined, as NPar
+  int32_t mslot = 1;
+  float Gcalc(bool twins, const std::vector<Param>& ps) {
+    for (const Param& p : ps) PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, p.slot, 1) = p.value;
+    Clear();
+    std::vector<int32_t> keep;
+    for (int32_t slot = 1; slot <= 40; ++slot) {
+      keep.push_back(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, slot, 1));
+      PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, slot, 1) = 0;
+    }
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, mslot, 1) = NPar;
+    twins ? CALC_INTEGRATED_INT_B(1, NPar) : CALC_INTEGRATED_INT(1, NPar);
+    for (int32_t slot = 1; slot <= 40; ++slot)
+      PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, slot, 1) = keep[static_cast<size_t>(slot - 1)];
+    // J of that slot is Gcalc / value; VX = -Gcalc J
+    const float m = PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, mslot, 1);
+    return std::sqrt(RJ(NPar, NPar)) * m * (VX(NPar) <= 0.0f ? 1.0f : -1.0f);
+  }
+  void Clear() {
+    for (int i = 1; i <= NPar; ++i) {
+      REFINED_PARAMETER_ARRAYS.VX(i) = 0.0f;
+      for (int j = 1; j <= NPar; ++j) REFINED_PARAMETER_ARRAYS.RJAC(i, j) = 0.0f;
+    }
+  }
+  // refined slot -> parameter number; compares J from the normal equations
+  // with the central difference of Gcalc
+  void Check(bool twins, const std::vector<std::pair<int32_t, int32_t>>& refined) {
+    for (auto [slot, num] : refined) Slot(1, slot, PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1), num);
+    Clear();
+    twins ? CALC_INTEGRATED_INT_B(1, NPar - 1) : CALC_INTEGRATED_INT(1, NPar - 1);
+    const float g0 = Gcalc(twins, {});
+    ASSERT_GT(g0, 0.0f);
+    for (auto [slot, num] : refined) {
+      Clear();
+      twins ? CALC_INTEGRATED_INT_B(1, NPar - 1) : CALC_INTEGRATED_INT(1, NPar - 1);
+      const float j = -VX(num) / g0, rj = RJ(num, num);
+      const float v = PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1), h = 1.0e-2f;
+      const float up = Gcalc(twins, {{slot, v + h}}), down = Gcalc(twins, {{slot, v - h}});
+      Gcalc(twins, {{slot, v}});
+      EXPECT_NEAR(j, (up - down) / (2 * h), 2e-3f * std::max(1.0f, std::fabs(j))) << "slot " << slot;
+      EXPECT_NEAR(rj, j * j, 2e-3f * std::max(1.0f, j * j)) << "slot " << slot;
+    }
+  }
+};
+
+TEST_F(Derivatives, DomainMultipliersAndHarmonicFraction) {
+  Slot(1, 1, 2.0f, 0);
+  Slot(1, 3, 0.7f, 0);
+  Slot(1, 35, 0.15f, 0);
+  Reflections({{1, 1, 0, 3, 0.0f, 1.0f, 2}});
+  mslot = 3;
+  Check(false, {{3, 2}, {35, 3}});
+}
+
+TEST_F(Derivatives, TwinFractionsOfTheDependentDomain) {
+  PHASE_SETTINGS.N_Domains(1) = 3;
+  Slot(1, 1, 2.0f, 0);
+  Slot(1, 2, 0.5f, 0);
+  Slot(1, 3, 0.3f, 0);
+  for (int code : {1, 3}) {
+    Reflections({{1, 1, 1, code, 0.0f, 1.0f}});
+    Check(true, {{2, 1}, {3, 2}});
+  }
+}
+
+TEST_F(Derivatives, ChiralFraction) {
+  PHASE_SETTINGS.Chiral_Fraction_On(1) = true;
+  Slot(1, 39, 0.3f, 0);
+  Reflections({{2, 1, 0, 1, 0.0f, 1.0f}});
+  Check(false, {{39, 4}});
+}
+
+}  // namespace
+}  // namespace brovenix
