@@ -59,6 +59,18 @@ void Call_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, i
     Magnetic_Structure_Factor(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
 }
 
+// Matrix of domain i of a set, by columns.
+std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i) {
+  std::array<int32_t, 9> md{};
+  for (int32_t col = 1; col <= 3; ++col)
+    for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
+  return md;
+}
+
+std::array<float, 3> Domain_Translation(int32_t set, int32_t i) {
+  return {PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+}
+
 // The domain list line: H, M, I+(1..nd) and, with chirality, I-(1..nd).
 void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
                        const std::vector<float>& minus) {
@@ -83,12 +95,8 @@ float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
   for (int32_t i = 1; i <= nd; ++i) {
     Mag_SF_Options opt;
     opt.mode = PS.MD_Twin(set) ? 'T' : 'N';
-    std::array<int32_t, 9> md{};
-    for (int32_t col = 1; col <= 3; ++col)
-      for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
-    opt.domain_matrix = md;
-    if (with_translation && PS.MD_Translation(set))
-      opt.domain_translation = std::array<float, 3>{PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+    opt.domain_matrix = Domain_Matrix(set, i);
+    if (with_translation && PS.MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
     float v = 0.0f;
     Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
     plus[static_cast<size_t>(i - 1)] = v;
@@ -196,10 +204,8 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
           mag = 0.0f;
           for (int32_t i = 1; i <= nd; ++i) {
             Magnetic_Domain d;
-            for (int32_t col = 1; col <= 3; ++col)
-              for (int32_t row = 1; row <= 3; ++row)
-                d.Md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
-            if (PS.MD_Translation(set)) d.td = std::array<float, 3>{PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+            d.Md = Domain_Matrix(set, i);
+            if (PS.MD_Translation(set)) d.td = Domain_Translation(set, i);
             d.on_indices = PS.MD_Twin(set);
             float ni = 0.0f, mi = 0.0f;
             NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, ni, mi, false, &d);

@@ -443,3 +443,39 @@ TEST_F(Derivatives, ChiralFraction) {
 
 }  // namespace
 }  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+// weighting schemes 0-3 for one observation: VX(1) = w (Gobs - Gcalc) J
+TEST_F(Integrated, WeightingSchemes) {
+  const float f = Value(1, 1, 0), gc = 2.0f * f, gobs = 40.0f, s = 3.0f, u = 0.2f;
+  const WGHT_Record wg{0, 0.1f, 0.5f, -2.0f, 1.5f, 4.0f, 0.25f};
+  const float p = wg.f * gobs + (1.0f - wg.f) * gc, g2 = (2.0f * gc + gobs) / 3.0f;
+  struct Case {
+    int iwg;
+    float v, q;
+  };
+  const std::vector<Case> cases = {
+      {0, s * s, 1.0f},
+      {1, 7.0f, 1.0f},
+      {2, s * s + 0.01f * g2 * g2, 1.0f},
+      {3, s * s + wg.d + wg.e * u + (wg.a * p) * (wg.a * p) + wg.b * p, 1.0f - std::exp(wg.c * u * u)}};
+  for (const Case& c : cases) {
+    SetUp();
+    PATTERN_SETTINGS.Iwg(1) = c.iwg;
+    PATTERN_SETTINGS.W_PAT(1) = 0.5f;
+    PHASE_PATTERN_PARAMETERS.RMua(1, 1) = 3.0f;
+    PHASE_SETTINGS.MeanVariance(1, 1) = 7.0f;
+    RUN_ARRAYS.WGHT(1) = wg;
+    Reflections({{1, 1, 0, 1, gobs, s}});
+    REFLECTION_ARRAYS.REFS(MaxR, 4, 1) = u;
+    CALC_INTEGRATED_INT(1, 1);
+    const float w = 0.5f * 3.0f * c.q / c.v;
+    EXPECT_NEAR(VX(1), w * (gobs - gc) * f, 1e-4f * std::fabs(w * (gobs - gc) * f)) << "Iwg " << c.iwg;
+    EXPECT_NEAR(RJ(1, 1), w * f * f, 1e-4f * w * f * f) << "Iwg " << c.iwg;
+  }
+}
+
+}  // namespace
+}  // namespace brovenix
