@@ -43,6 +43,16 @@ void Add_Deriv(int32_t num, float v) {
   if (num >= 1 && D.allocated() && num <= D.size()) D(num) += v;
 }
 
+// Domain code of the lambda/2 harmonic of reflection r. The codes are held
+// by profile point; a reflection row beyond them is refused, never read.
+int32_t Harmonic_Code(int32_t r, int32_t n) {
+  const auto& iww = POINT_ARRAYS.IWW;
+  if (!iww.allocated() || r < 1 || r > iww.size(1) || n > iww.size(2))
+    Refuse(" Lambda/2 harmonics of pattern " + std::to_string(n) + ": the harmonic codes (IWW) have no row for reflection " +
+           std::to_string(r));
+  return iww(r, n);
+}
+
 Mag_SF_Options Plain_Call(bool opposite_chirality = false) {
   Mag_SF_Options o;
   o.chirality = opposite_chirality;
@@ -217,7 +227,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       } else if (RA.IHKL(r, n) != 0) {
         mag = Magnetic_Value(n, r, f, nsym, nat, a0, cen, H, s2);
       } else {
-        if (RA.ICOD(r, n) >= 1 || POINT_ARRAYS.IWW(r, n) >= 1) NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, nuc);
+        if (RA.ICOD(r, n) >= 1 || Harmonic_Code(r, n) >= 1) NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, nuc);
         if ((PS.MagMat(f) >= 1 && PS.Nvk(f) == 0) || PS.Time_Reversal_Mode(f) != 0) {
           if (const int32_t set = Domain_Set(f))
             mag = Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, false, false, kvec);
@@ -263,14 +273,10 @@ void Check_Pattern(int32_t n, Variant variant) {
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
     const Integrated_Block b = Integrated_Block_Of(n, f);
-    const auto& iww = POINT_ARRAYS.IWW;
-    if (b.last >= b.first && (!iww.allocated() || iww.size(1) < b.last || iww.size(2) < n))
-      Refuse(" Lambda/2 harmonics of pattern " + pat + ", phase " + std::to_string(f) +
-             ": the harmonic codes (IWW) have no rows for its reflections");
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r)
-      if (iww(r, n) != 0) {
-        (void)Scale_Slot_Of_Code(std::abs(iww(r, n)));
+      if (const int32_t code = Harmonic_Code(r, n); code != 0) {
+        (void)Scale_Slot_Of_Code(std::abs(code));
         ++m;
       }
     harmonics = std::max(harmonics, m);
@@ -400,10 +406,10 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         if (l2) {
           if (c == 0) {
             RA.FF(r, n) = 0.0f, RA.CORR(r, n) = 1.0f;
-            code_of_m = std::abs(POINT_ARRAYS.IWW(r, n));
+            code_of_m = std::abs(Harmonic_Code(r, n));
             M = mult.Value(code_of_m);
           }
-          if (POINT_ARRAYS.IWW(r, n) != 0) {
+          if (Harmonic_Code(r, n) != 0) {
             ++m;
             const int32_t rh = mx - total - m;
             const std::array<float, 3> H2{2 * H[0], 2 * H[1], 2 * H[2]};

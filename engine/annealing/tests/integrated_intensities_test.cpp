@@ -235,6 +235,18 @@ TEST_F(Integrated, RefusedLayouts) {
   Reflections(many);  // 39 rows + 1 harmonic leave no row for the harmonic
   EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 0.0f);  // nothing written
+  // harmonic codes held for fewer rows than the reflections
+  SetUp();
+  Slot(1, 35, 0.1f, 0);
+  Reflections({{1, 0, 0, 1, 1.0f, 1.0f}});
+  POINT_ARRAYS.IWW.allocate(MaxR - 1, 1);
+  EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 0.0f);
+  PHASE_SETTINGS.Jbt(1) = 10;  // read for the nuclear part even without harmonics
+  Slot(1, 35, 0.0f, 0);
+  REFLECTION_ARRAYS.ICOD(MaxR, 1) = 0;
+  float v = 0.0f;
+  EXPECT_THROW(CALC_REFL_INTENSITY(1, MaxR, 1, 1, 1, 0, 1, {1, 0, 0}, {1, 0, 0}, 0.01f, v), rt::Stop);
 }
 
 TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
