@@ -172,11 +172,29 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
   auto& vx = REFINED_PARAMETER_ARRAYS.VX;
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  // The weighted derivatives of the point (0 where a parameter has none),
+  // and the upper triangle walked down its columns, the order the matrix is
+  // stored in, over the rows that have a derivative. Each element still
+  // receives the one product g_j d_l of the point; a column or row without
+  // a derivative would only add zeros.
+  static std::vector<float> gw;
+  if (static_cast<int32_t>(gw.size()) < npar + 1) gw.resize(static_cast<size_t>(npar) + 1);
+  int32_t lo = npar + 1, hi = 0;
   for (int32_t j = 1; j <= npar; ++j) {
     const float gj = d(j) * omega;
+    gw[static_cast<size_t>(j)] = gj;
     if (gj == 0.0f) continue;
     vx(j) += r * gj;
-    for (int32_t l = j; l <= npar; ++l) rj(j, l) += gj * d(l);
+    lo = std::min(lo, j);
+    hi = j;
+  }
+  for (int32_t l = lo; l <= npar; ++l) {
+    const float dl = d(l);
+    if (dl == 0.0f) continue;
+    float* __restrict column = &rj(lo, l);  // the first dimension is contiguous
+    const float* __restrict g = &gw[static_cast<size_t>(lo)];
+    const int32_t rows = std::min(l, hi) - lo + 1;
+    for (int32_t j = 0; j < rows; ++j) column[j] += g[j] * dl;
   }
 }
 
@@ -546,6 +564,7 @@ using Point_Routine = void (*)(int32_t&, int32_t, float);
 // The point loop of pattern n with one pair of routines: each reflection is
 // computed once, just before the first point that needs it.
 void Point_Loop(int32_t n, Refl_Routine refl, Point_Routine point, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  const detail_profiles::Phase_Codes_Held codes(n);
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   auto& st = PROFILE_LOOP_STATE;
   int32_t next = 1;
@@ -568,6 +587,29 @@ void Point_Loop(int32_t n, Refl_Routine refl, Point_Routine point, int32_t& gaus
 }
 
 }  // namespace
+
+namespace detail_profiles {
+
+Phase_Code_Rows& Phase_Codes() {
+  static Phase_Code_Rows rows;
+  return rows;
+}
+
+Phase_Codes_Held::Phase_Codes_Held(int32_t n) {
+  Phase_Code_Rows& t = Phase_Codes();
+  const auto& num = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM;
+  const int32_t nph = RUN_ARRAYS.Nph >= 1 && RUN_ARRAYS.Nph <= Max_Phases ? RUN_ARRAYS.Nph : Max_Phases;
+  t.codes.resize(static_cast<size_t>(nph) * Max_Phase_Slots);
+  for (int32_t s = 1; s <= Max_Phase_Slots; ++s)
+    for (int32_t p = 1; p <= nph; ++p)
+      t.codes[static_cast<size_t>(p - 1) * Max_Phase_Slots + static_cast<size_t>(s - 1)] = num(p, s, n);
+  t.phases = nph;
+  t.n = n;
+}
+
+Phase_Codes_Held::~Phase_Codes_Held() { Phase_Codes().n = 0; }
+
+}  // namespace detail_profiles
 
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int32_t mode = PATTERN_SETTINGS.CALC_MODE(n);

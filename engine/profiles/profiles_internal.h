@@ -14,6 +14,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/store_registry.h"
 
 namespace brovenix::detail_profiles {
 
@@ -42,12 +43,40 @@ inline std::vector<float>& Factor_Work(int32_t npar) {
   return f;
 }
 
+// The refined-parameter numbers of every phase slot of one pattern, one
+// contiguous row per phase. The pattern's point loop loads them once (they do
+// not change within it): the point routines look up some forty slots per
+// reflection at every point, and in the stored table each slot of a phase
+// lies on its own cache line.
+struct Phase_Code_Rows {
+  int32_t n = 0;  // the pattern loaded; 0 when no point loop holds the rows
+  int32_t phases = 0;
+  std::vector<int32_t> codes;
+  // The row of phase p (slot s at s - 1), or null when it is not loaded.
+  const int32_t* row(int32_t p, int32_t pattern) const {
+    return n > 0 && n == pattern && p >= 1 && p <= phases ? codes.data() + static_cast<size_t>(p - 1) * Max_Phase_Slots
+                                                          : nullptr;
+  }
+};
+Phase_Code_Rows& Phase_Codes();
+
+// Loads the rows of pattern n for the lifetime of the object.
+class Phase_Codes_Held {
+ public:
+  explicit Phase_Codes_Held(int32_t n);
+  ~Phase_Codes_Held();
+  Phase_Codes_Held(const Phase_Codes_Held&) = delete;
+  Phase_Codes_Held& operator=(const Phase_Codes_Held&) = delete;
+};
+
 // Sets the factor of the parameters refined through the given phase slots.
 struct Factor_Setter {
   std::vector<float>& f;
   int32_t npar, p, n;
+  const int32_t* row = Phase_Codes().row(p, n);
+  int32_t phase_code(int32_t s) const { return row ? row[s - 1] : PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n); }
   void slots(int32_t lo, int32_t hi, float value) const {
-    for (int32_t s = lo; s <= hi; ++s) code(PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n), value);
+    for (int32_t s = lo; s <= hi; ++s) code(phase_code(s), value);
   }
   void slot(int32_t s, float value) const { slots(s, s, value); }
   void code(int32_t c, float value) const {
