@@ -446,6 +446,18 @@ TEST_F(Derivatives, TwinFractionsOfTheDependentDomain) {
   }
 }
 
+// isotropic extinction: the factor's derivative reaches the normal equations
+// scaled by the multiplier, with the harmonic's own factor at lambda/2
+TEST_F(Derivatives, IsotropicExtinction) {
+  RUN_ARRAYS.N_Refined = NPar;
+  PHASE_SETTINGS.Ext_Model(1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
+  Slot(1, 13, 0.8f, 0);
+  Slot(1, 35, 0.2f, 0);
+  Reflections({{1, 1, 0, 1, 0.0f, 1.0f, 1}});
+  Check(false, {{13, 5}, {35, 3}});
+}
+
 TEST_F(Derivatives, ChiralFraction) {
   PHASE_SETTINGS.Chiral_Fraction_On(1) = true;
   Slot(1, 39, 0.3f, 0);
