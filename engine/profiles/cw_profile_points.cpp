@@ -194,6 +194,7 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
     float* __restrict column = &rj(lo, l);  // the first dimension is contiguous
     const float* __restrict g = &gw[static_cast<size_t>(lo)];
     const int32_t rows = std::min(l, hi) - lo + 1;
+#pragma omp simd
     for (int32_t j = 0; j < rows; ++j) column[j] += g[j] * dl;
   }
 }
