@@ -71,6 +71,20 @@ void InstrumentErrorQueue(InstrumentAccess& d) {
   morvelan::AddMessage("Errors more than 9");
 }
 
+size_t AddReplyLines(std::vector<std::string>& replyBox, const std::string& reply) {
+  // The reply box is a memo: a reply with line breaks takes several lines.
+  size_t taken = 0;
+  for (size_t from = 0;;) {
+    size_t end = reply.find_first_of("\r\n", from);
+    replyBox.push_back(reply.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    ++taken;
+    if (end == std::string::npos) break;
+    if (reply[end] == '\r' && end + 1 < reply.size() && reply[end + 1] == '\n') ++end;
+    from = end + 1;
+  }
+  return taken;
+}
+
 void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox, size_t caretLine,
                        std::vector<std::string>& replyBox, const std::function<void(bool)>& EnableButtons) {
   if (EnableButtons) EnableButtons(false);
@@ -86,16 +100,7 @@ void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox
       const double start = morvelan::TimeSec();
       InstrumentRead(d, reply);
       const double seconds = morvelan::TimeSec() - start;
-      // The reply box is a memo: a reply with line breaks takes several lines.
-      size_t taken = 0;
-      for (size_t from = 0;;) {
-        size_t end = reply.find_first_of("\r\n", from);
-        replyBox.push_back(reply.substr(from, end == std::string::npos ? std::string::npos : end - from));
-        ++taken;
-        if (end == std::string::npos) break;
-        if (reply[end] == '\r' && end + 1 < reply.size() && reply[end + 1] == '\n') ++end;
-        from = end + 1;
-      }
+      const size_t taken = AddReplyLines(replyBox, reply);
       replyBox.push_back(morvelan::FormatText("= (%d) %ss =====", static_cast<int>(taken),
                                               morvelan::FormatText("%4.3f", seconds)));
     }

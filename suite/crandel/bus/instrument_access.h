@@ -40,6 +40,8 @@ void InstrumentErrorQueue(InstrumentAccess& d);
 // "= (%d) %ss =====" (the reply's line count and the read time); a line with
 // "#" ends the run and empty lines are skipped. The buttons are disabled
 // meanwhile (EnableButtons, when given) and window messages flow after each line.
+// Adds a reply to a reply box, one entry per line; returns the line count.
+size_t AddReplyLines(std::vector<std::string>& replyBox, const std::string& reply);
 void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox, size_t caretLine,
                        std::vector<std::string>& replyBox, const std::function<void(bool)>& EnableButtons = nullptr);
 

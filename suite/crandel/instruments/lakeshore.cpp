@@ -10,6 +10,8 @@
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/cell_model.h"
 #include "suite/crandel/bus/ieee_bus.h"
+#include "suite/crandel/bus/instrument_access.h"
+#include "suite/crandel/control/crandel_state.h"
 
 namespace crandel {
 
@@ -237,7 +239,14 @@ std::optional<std::string> SimulatedLakeShore::Respond(const std::string& comman
   if (head == "RANGE?") return std::to_string(Range[l]);
   if (head == "HTR?" || head == "AOUT?") return signed_text("%.2f", HeaterPercent);
   if (head == "PID?") return signed_text("%.1f", Pid[l][0]) + "," + signed_text("%.1f", Pid[l][1]) + "," + signed_text("%.1f", Pid[l][2]);
-  if (head == "SETP") {
+  if (head == "OUTMODE?") return OutMode[l];
+  if (head == "TUNEST?") return morvelan::FormatText("%d,%d,0,0", TuneLoop > 0 ? 1 : 0, TuneLoop);
+  if (head == "OUTMODE") {
+    OutMode[l] = args;
+  } else if (head == "ATUNE") {
+    TuneLoop = l;
+    TuneMode = static_cast<int>(number(args));
+  } else if (head == "SETP") {
     Setpoint[l] = number(args);
     if (Cell && l == ControlLoop) Cell->SetSetpoint(Setpoint[l], RampOn[l] ? Rate[l] : 0);
   } else if (head == "RAMP") {
@@ -252,6 +261,60 @@ std::optional<std::string> SimulatedLakeShore::Respond(const std::string& comman
     return SimulatedInstrument::Respond(command);
   }
   return std::nullopt;
+}
+
+}  // namespace crandel
+
+namespace crandel {
+
+bool Lake336AutoTune(int mode, std::string& tuneState) {
+  if (Program_State.ReadingOn) return false;
+  if (morvelan::GetPrompter().MessageDlg("AUTOTUNE?", morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
+    return false;
+  Lake336Send(morvelan::FormatText("OUTMODE %d,1,%d,1", Lake336.Loop, 1));
+  Lake336Send(morvelan::FormatText("ATUNE %d,%d", Lake336.Loop, mode));
+  morvelan::WaitMsProcess(1000);
+  tuneState = query(Lake336, "TUNEST?");
+  return true;
+}
+
+void Lake336ReadTemperatureTexts(char input, std::string& labelT, std::string& labelS) {
+  const std::string letter(1, input);
+  double sensor = 0, time = 0, kelvin = 0;
+  const int status = LakeReadSensor(Lake336, input, sensor, time);
+  if (status == 0) LakeReadKelvin(Lake336, input, kelvin, time);
+  const char* remark = status == 16 ? ": Temp. underrange" : status == 32 ? ": Temp. overrange" : "";
+  labelT = morvelan::FormatText("T%s=%3.2f", letter, kelvin);
+  labelS = morvelan::FormatText("S%s=%6.5f  [%d%s]", letter, sensor, status, std::string(remark));
+}
+
+bool LakeRunCommands(LakeShore_Type& c, std::vector<std::string>& commandBox, size_t caretLine, bool rowOnly,
+                     int64_t pauseMs, std::vector<std::string>& replyBox) {
+  if (Program_State.MeasurementOn) return false;
+  // Hand-sent commands may change any setting: the next reading sets them again.
+  Program_State.DevicesInitialized = false;
+  replyBox.clear();
+  const size_t last = rowOnly ? std::min(caretLine + 1, commandBox.size()) : commandBox.size();
+  for (size_t k = caretLine; k < last; ++k) {
+    const std::string original = commandBox[k];
+    if (!original.empty() && original[0] == '#') break;
+    const std::string command = morvelan::CompactSpaces(original.substr(0, original.find('#')));
+    if (command.empty()) continue;
+    commandBox[k] = morvelan::FormatText("=> %s", command);
+    LakeSend(c, command);
+    morvelan::WaitMsProcess(pauseMs);
+    if (command.find('?') != std::string::npos) {
+      std::string reply;
+      const double start = morvelan::TimeSec();
+      LakeRead(c, reply);
+      const double seconds = morvelan::TimeSec() - start;
+      const int taken = static_cast<int>(AddReplyLines(replyBox, reply));
+      replyBox.push_back(morvelan::FormatText("= (%d) %ss =====", taken, morvelan::FormatText("%4.3f", seconds)));
+      morvelan::WaitMsProcess(pauseMs);
+    }
+    commandBox[k] = original;
+  }
+  return true;
 }
 
 }  // namespace crandel

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "suite/crandel/bus/simulator_bus.h"
 
@@ -63,6 +64,22 @@ inline int Lake331ReadTemperatureAvg(char input, double& mean, double& dev, doub
   return LakeReadTemperatureAvg(Lake331, input, mean, dev, time, sensor);
 }
 void Lake331ReadAnalogOutput(double& percent);
+
+// The 336's autotune (mode 2 PID, 1 PI, 0 P): refused while a reading runs,
+// and sent only after the user answers Yes to "AUTOTUNE?". The "TUNEST?"
+// reply goes to `tuneState`; false when nothing was sent.
+bool Lake336AutoTune(int mode, std::string& tuneState);
+// The read-temperature texts of the 336 dialog: "T%s=%3.2f" and
+// "S%s=%6.5f  [%d%s]" with the under- and over-range remarks.
+void Lake336ReadTemperatureTexts(char input, std::string& labelT, std::string& labelS);
+// The command list of both dialogs: from the caret's line to the end (or the
+// caret's line alone). Nothing while a measurement runs; otherwise the
+// instruments are marked for initialisation again. A line starting with "#"
+// ends the run, elsewhere "#" starts a comment; each command shows as
+// "=> %s" in its place while it is handled; `pause` (ms, window messages
+// flowing) follows each send and each reply. False when it did not run.
+bool LakeRunCommands(LakeShore_Type& c, std::vector<std::string>& commandBox, size_t caretLine, bool rowOnly,
+                     int64_t pauseMs, std::vector<std::string>& replyBox);
 void Lake331SetHeaterRange(int range);
 
 // The simulated controller: set points, ramps and ramp status, heater range
@@ -80,6 +97,8 @@ class SimulatedLakeShore : public SimulatedInstrument {
   double HeaterPercent = 0;
   double Pid[3][3] = {{0, 0, 0}, {50, 20, 0}, {50, 20, 0}};
   int Status[4] = {0, 0, 0, 0};             // RDGST? of inputs A..D
+  std::string OutMode[3] = {"1,1,0", "1,1,0", "1,1,0"};  // OUTMODE after the loop
+  int TuneLoop = 0, TuneMode = -1;          // the last ATUNE; "TUNEST?" reports it
   std::deque<std::string> KelvinReplies;    // canned "KRDG?" replies, used first
 };
 

@@ -101,3 +101,79 @@ TEST(Lake_Shore, The331DropsFastRampsAndAlwaysAsksTheSensor) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Lake_Shore, AutotuneAsksAndWaitsForTheReadingsToStop) {
+  CrandelBench bench;
+  ASSERT_TRUE(IeeeOpen(13, Lake336.Handle));
+  auto* sim = dynamic_cast<SimulatedLakeShore*>(bench.Sim->At(13));
+  std::string tune = "untouched";
+  Program_State.ReadingOn = true;
+  EXPECT_FALSE(Lake336AutoTune(2, tune));
+  EXPECT_TRUE(bench.Prompter.calls.empty());  // not even asked while reading
+  Program_State.ReadingOn = false;
+  bench.Prompter.dialogAnswers = {morvelan::mrNo};
+  EXPECT_FALSE(Lake336AutoTune(2, tune));
+  EXPECT_TRUE(sim->Transcript.empty());
+  ASSERT_EQ(bench.Prompter.calls.size(), 1u);
+  EXPECT_EQ(bench.Prompter.calls[0].text, "AUTOTUNE?");
+  EXPECT_EQ(tune, "untouched");
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  const int64_t start = bench.Clock.Peek();
+  EXPECT_TRUE(Lake336AutoTune(1, tune));
+  EXPECT_GE(bench.Clock.Peek() - start, 1000);
+  EXPECT_EQ(sim->Transcript, (V{"OUTMODE 1,1,1,1", "ATUNE 1,1", "TUNEST?"}));
+  EXPECT_EQ(tune, "1,1,0,0");
+}
+
+TEST(Lake_Shore, ReadTemperatureTextsNameTheRangeStatus) {
+  CrandelBench bench;
+  ASSERT_TRUE(IeeeOpen(13, Lake336.Handle));
+  auto* sim = dynamic_cast<SimulatedLakeShore*>(bench.Sim->At(13));
+  std::string t, s;
+  sim->Status[1] = 32;
+  Lake336ReadTemperatureTexts('B', t, s);
+  EXPECT_EQ(t, "TB=0.00");
+  EXPECT_EQ(s.substr(s.find("  [")), "  [32: Temp. overrange]");
+  EXPECT_EQ(sim->Transcript.back(), "SRDG? B");  // no temperature asked
+  sim->Status[1] = 16;
+  Lake336ReadTemperatureTexts('B', t, s);
+  EXPECT_EQ(s.substr(s.find("  [")), "  [16: Temp. underrange]");
+  sim->Status[1] = 0;
+  sim->KelvinReplies = {"77.3456"};
+  Lake336ReadTemperatureTexts('B', t, s);
+  EXPECT_EQ(t, "TB=77.35");
+  EXPECT_EQ(s.substr(0, 3), "SB=");
+  EXPECT_EQ(s.substr(s.find("  [")), "  [0]");
+}
+
+TEST(Lake_Shore, CommandListCommentsPausesAndMeasurementGuard) {
+  CrandelBench bench({"-MeasCell_HTSebBulk"});
+  ASSERT_TRUE(IeeeOpen(12, Lake331.Handle));
+  auto* sim = dynamic_cast<SimulatedLakeShore*>(bench.Sim->At(12));
+  V box{"SETP   2,250  # cold", "", "SETP? 2 #ask", "#stop", "RANGE 3"}, replies{"old"};
+  Program_State.MeasurementOn = true;
+  EXPECT_FALSE(LakeRunCommands(Lake331, box, 0, false, 200, replies));
+  EXPECT_TRUE(sim->Transcript.empty());
+  Program_State.MeasurementOn = false;
+  Program_State.DevicesInitialized = true;
+  const int64_t start = bench.Clock.Peek();
+  EXPECT_TRUE(LakeRunCommands(Lake331, box, 0, false, 200, replies));
+  EXPECT_FALSE(Program_State.DevicesInitialized);
+  EXPECT_EQ(sim->Transcript, (V{"SETP 2,250", "SETP? 2"}));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0], "+250.000");
+  EXPECT_EQ(replies[1].substr(0, 5), "= (1)");
+  // Two sends and one reply, each followed by the pause, plus the 331's waits.
+  EXPECT_GE(bench.Clock.Peek() - start, 3 * 200 + 2 * 100 + 100);
+  EXPECT_EQ(box[0], "SETP   2,250  # cold");  // the box keeps its text
+  sim->Transcript.clear();
+  LakeRunCommands(Lake331, box, 4, true, 0, replies);
+  EXPECT_EQ(sim->Transcript, V{"RANGE 3"});
+  EXPECT_TRUE(replies.empty());
+}
+
+}  // namespace
+}  // namespace crandel
