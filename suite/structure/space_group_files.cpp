@@ -13,6 +13,7 @@
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/structure_options.h"
 #include "suite/structure/vze_file.h"
 
 namespace morvelan {
@@ -321,6 +322,7 @@ bool ReadGroupFile(tvzd& v) {
   }
   if (v.SymFileName.empty() || !FileExists(path)) {
     AddMessage(v.Title.str() + ": " + path + " not found");
+    if (Options.BatchOutput) LogLine(v.Title.str() + ": " + path + " not found");
     v.GroupName = "";
     v.SymFileName = "";
     return v.SymOpCount != 0;

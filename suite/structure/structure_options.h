@@ -28,6 +28,10 @@ struct TOptions {
   bool WienSaveSymm = true, WienSaveZ = true, WienOpenSymm = true;
   int VzeDecimals = -1;         // -1 automatic decimal places, 1 fixed
   int VzeEsd = 0;               // 0 write uncertainties, 100 do not
+  // Output of the batch programs' bulk runs: .vze lines written compact
+  // (fields joined by single blanks, no column head on the space-group
+  // line) and a missing symmetry file written to the diagnostics log too.
+  bool BatchOutput = false;
   int DecLattParameters = 4;
   int DecLattAngles = 3;
   int DecVolume = 3;

@@ -233,6 +233,22 @@ bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
   for (size_t k = 0; k < 3; ++k)
     cell += " " + FormatValueEsd((esdOption + 4) * decimalsMode, 0, v.CellAng[k], v.CellAngEsd[k]);
   line(cell);
+  if (Options.BatchOutput) {
+    // Compact lines: what the reader needs, one blank between fields.
+    line(FormatText("%s %5.3f", DelBlanks(v.SpaceGroup.str()), -v.FormulaUnits));
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      std::string s = CompactSpaces(v.Label[i].str());
+      for (size_t k = 0; k < 3; ++k)
+        s += " " + FormatValueEsd((esdOption + 8) * decimalsMode, 1, v.Xyz[i][k], v.XyzEsd[i][k]);
+      s += " " + FormatValueEsd((esdOption + 4) * decimalsMode, 1, v.Occupancy[i], v.OccupancyEsd[i]);
+      s += " " + CompactSpaces(FormatText("%*.*f", Options.DecCharge + 4, 2, v.Charge[i]));
+      s += " " + FormatValueEsd((esdOption + 3) * decimalsMode, 1, v.Biso[i], v.BisoEsd[i]);
+      const std::string w = CompactSpaces(v.Wyckoff[i].str());
+      if (!w.empty()) s += " " + w;
+      line(s);
+    }
+    return f.Finish();
+  }
   line(FormatText("%s     %5.3f", DelBlanks(v.SpaceGroup.str()), -v.FormulaUnits) +
        "     # atom x y z occup charge Biso Wyckoff");
   for (int i = 1; i <= v.AtomCount; ++i) {

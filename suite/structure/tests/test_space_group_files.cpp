@@ -23,6 +23,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/space_group_files.h"
+#include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
 #include "suite/structure/tests/structure_test_support.h"
 
@@ -57,6 +58,7 @@ protected:
     SpgDir.clear();
     ResetVzdp();
     ClearMessages();
+    Options.reset();
     fs::remove_all(root);
   }
   // Work slot s (1..3) with its symbol (and a title for the messages).
@@ -278,6 +280,16 @@ TEST_F(SpaceGroups, SymbolsAndLoading) {
       EXPECT_EQ(SpgFilePath(v), "");
     }
   }
+  // the batch programs' bulk output also logs a missing symmetry file
+  ClearDiagnosticLines();
+  EXPECT_EQ(LoadSymmetry(Structure(1, "Xx99")), -1);
+  EXPECT_TRUE(DiagnosticLines().empty());
+  Options.BatchOutput = true;
+  ClearMessages();
+  EXPECT_EQ(LoadSymmetry(Structure(1, "Xx99")), -1);
+  EXPECT_EQ(DiagnosticLines(), std::vector<std::string>{"T: " + SpgDir + "/Xx99.spg not found"});
+  EXPECT_EQ(PendingMessages(), DiagnosticLines());
+  ClearDiagnosticLines();
   struct Text {
     const char* in;
     const char* normalised;

@@ -117,6 +117,36 @@ TEST_F(StructureFileFormats, VzeGoldenExample) {
   EXPECT_EQ(lines[1], " 8.08000000 8.08000000 8.08000000 90.0000 90.0000 90.0000");
 }
 
+TEST_F(StructureFileFormats, VzeBatchOutputCompactLinesReadBack) {
+  tvzd& v = vzdp[1];
+  SetHead(v, "Spinel Mg", {8.08, 8.08, 8.08}, {0.0003, 0.0003, 0.0003}, {90, 90, 90}, {0, 0, 0}, "Fd-3mS", -8);
+  AddAtom(v, "Mg1", {0.125, 0.125, 0.125}, 1, 0.5);
+  v.Charge[1] = 2;
+  v.Wyckoff[1] = "8a";
+  AddAtom(v, "O", {1.0 / 3, 0.26, -0.5}, 0.5, 0.75);
+  v.Charge[2] = -2;
+  Options.BatchOutput = true;
+  ASSERT_TRUE(SaveVze(Path("compact"), v, -1));
+  EXPECT_EQ(ReadLines(Path("compact.vze")),
+            (std::vector<std::string>{"Spinel Mg", " 8.0800(3) 8.0800(3) 8.0800(3) 90 90 90", "Fd-3mS 8.000",
+                                      "Mg1 0.125 0.125 0.125 1 2.00 0.5 8a", "O 1/3 0.26 -0.5 0.5 -2.00 0.75"}));
+  std::string name = Path("compact.vze");
+  tvzd& w = vzdp[2];
+  ASSERT_EQ(ReadVze(name, w), 0);
+  ASSERT_EQ(w.AtomCount, 2);
+  EXPECT_EQ(w.FormulaUnits, -8);
+  EXPECT_NEAR(w.Xyz[2][0], 1.0 / 3, 1e-12);
+  EXPECT_EQ(w.Occupancy[2], 0.5);
+  EXPECT_EQ(w.Charge[2], -2);
+  EXPECT_EQ(w.Biso[2], 0.75);
+  EXPECT_EQ(w.Wyckoff[1].str(), "8a");
+  EXPECT_TRUE(w.Wyckoff[2].str().empty());
+  // switched off, the padded layout with its column head comes back
+  Options.BatchOutput = false;
+  ASSERT_TRUE(SaveVze(Path("padded"), v, -1));
+  EXPECT_EQ(ReadLines(Path("padded.vze"))[2], "Fd-3mS     8.000     # atom x y z occup charge Biso Wyckoff");
+}
+
 TEST_F(StructureFileFormats, VzeReaderCases) {
   const std::string text =
       "  Test   structure  \r\n"
