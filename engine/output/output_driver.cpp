@@ -2,6 +2,7 @@
 // steps whose writers are not built yet stop the run with a message naming
 // the step, before anything of that step is written.
 #include "engine/output/output_driver.h"
+#include "engine/output/program_input_files.h"
 
 #include <algorithm>
 #include <array>
@@ -208,6 +209,13 @@ void pattern_results(int32_t p) {
   const int32_t reflections = Weight_Fractions(p);
   Write_Structure_Files(p);
   if (s.Fou(p) != 0) Stop_Step_Not_Available("The Fourier-program reflection file");
+  if (const int32_t fou = std::abs(s.Fou(p)); fou == 2) {
+    WRITE_SHELX_TEMPLATE(p);
+  } else if (fou == 7) {
+    Stop_Step_Not_Available("The charge-flipping input files (WRITE_SUPERFLIP_INPUT, WRITE_EDMA_INPUT)");
+  } else if (fou >= 3) {
+    WRITE_FOURIER_TEMPLATE(p);
+  }
   if (s.Hkl(p) != 0 && s.Hkl(p) != 10) {
     OPEN_JOB_FILES(8, p, 1);
     Stop_On_Open_Error();

@@ -1,0 +1,33 @@
+// Input files for other programs, written after the last cycle from the
+// first phase of the job: the single-crystal instruction file (".ins"), the
+// control template of the Fourier-synthesis program (".inp"), and the input
+// files of the charge-flipping program and of the density analysis that reads
+// its map (".spf", "edma.input").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brovenix {
+
+// "<code>.ins" for the pattern (only its wavelength depends on it); unit 21.
+void WRITE_SHELX_TEMPLATE(int32_t pattern);
+
+// "<code>.inp", or "<code>_<n>.inp" in a job of several patterns; unit 21.
+void WRITE_FOURIER_TEMPLATE(int32_t pattern);
+
+// "<code>.spf" (unit 31) and "edma.input" in the working folder (unit 32).
+void WRITE_SUPERFLIP_INPUT(int32_t pattern);
+void WRITE_EDMA_INPUT(int32_t pattern);
+
+// Replaces every occurrence of old (without its trailing blanks) in text by
+// replacement, keeping the text's length; replacement must not contain old.
+void REPLACE_SUBSTRING(std::string& text, std::string_view old, std::string_view replacement);
+
+// The job title as the written files carry it: a title starting with "COMM"
+// loses those four characters (the blank after the word stays); trailing
+// blanks removed.
+std::string Job_Title_Text();
+
+}  // namespace brovenix

@@ -1,0 +1,301 @@
+// The input files for other programs written from a two-atom F m -3 m phase:
+// the single-crystal instruction file and the Fourier-program template.
+#include <algorithm>
+#include <filesystem>
+
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/output/program_input_files.h"
+#include "engine/output/tests/output_test_support.h"
+#include "engine/structure_factors/scattering_tables.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Program_Input_Files : public Output_Test {
+ protected:
+  void SetUp() override {
+    Output_Test::SetUp();
+    SCATT_TABLES.reset();
+    Two_Atom_Phase();
+  }
+
+  // Na at the origin (4a) and Cl at 1/2 1/2 1/2 (4b), NaCl-like, a = 5.6402.
+  static void Two_Atom_Phase(int32_t npatt = 1) {
+    auto& ph = PHASE_SETTINGS;
+    auto& A = ATOM_ARRAYS;
+    zorl::Set_SpaceGroup("F m -3 m", ph.PHASE_SPG(1));
+    zorl::Cell_Metrics_Setup({5.6402f, 5.6402f, 5.6402f}, {90.0f, 90.0f, 90.0f}, ph.PHASE_CELL(1));
+    ph.Cen(1) = 2;
+    ph.Nsym(1) = ph.PHASE_SPG(1).Multiplicity / 8;  // 192 / (2 x 4) = 24
+    ph.Nat(1) = 2;
+    ph.Jbt(1) = 0;
+    const char* labels[] = {"Na", "Cl"};
+    for (int32_t j = 1; j <= 2; ++j) {
+      A.ATOM_LABEL(j) = rt::fit(labels[j - 1], 6);
+      const float x = j == 1 ? 0.0f : 0.5f;
+      for (int i = 1; i <= 3; ++i) A.ATOM_PAR(j, i) = x;
+      A.ATOM_PAR(j, 4) = j == 1 ? 1.2f : 0.9f;
+      A.ATOM_PAR(j, 5) = 4.0f / 192.0f;  // occupancy parameter m / M of a full 4a site
+      A.SITE_MULT(j) = 4;
+      A.N_t(j) = 0;
+      for (int32_t p = 1; p <= npatt; ++p) {
+        A.ATOM_SPECIES(j, 1, p) = j == 1 ? 1 : -2;  // a negative index is a lookup marker
+        SCATT_TABLES.SPECIES_SYMBOL(j, p) = rt::fit(j == 1 ? "NA" : "CL", 4);
+      }
+    }
+  }
+
+  // Index of the first SFAC line: the lines before it are the 4 head lines
+  // and n - 1 = 23 SYMM lines.
+  static size_t Sfac(const std::vector<std::string>& ins) {
+    const auto it = std::find_if(ins.begin(), ins.end(), [](const std::string& l) { return l.rfind("SFAC", 0) == 0; });
+    EXPECT_EQ(it - ins.begin(), 27);
+    return static_cast<size_t>(it - ins.begin());
+  }
+};
+
+TEST_F(Program_Input_Files, ShelxInstructionFile) {
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM NaCl test", Title_Length);
+  WRITE_SHELX_TEMPLATE(1);
+  const auto ins = Lines("job.ins");
+  ASSERT_EQ(ins.size(), 4u + 23u + 2u + 7u + 2u + 1u);
+  EXPECT_EQ(ins[0], "TITL  NaCl test");
+  EXPECT_EQ(ins[1], "CELL   1.5406    5.6402    5.6402    5.6402   90.0000   90.0000   90.0000");
+  EXPECT_EQ(ins[2], "ZERR    1    0.0010    0.0010    0.0010    0.0000    0.0000    0.0000");
+  EXPECT_EQ(ins[3], "LATT   4");
+  for (int k = 4; k <= 26; ++k) {
+    EXPECT_EQ(ins[k].substr(0, 5), "SYMM ");
+    EXPECT_EQ(ins[k].size(), 55u) << ins[k];
+  }
+  EXPECT_EQ(ins[4], "SYMM " + rt::fit(PHASE_SETTINGS.PHASE_SPG(1).Op_Texts(2), 50));
+  const size_t s = Sfac(ins);
+  EXPECT_EQ(ins[s], "SFAC  NA  CL");
+  EXPECT_EQ(ins[s + 1], "UNIT    4   4");  // 192 x 4/192 each
+  const std::vector<std::string> fixed(ins.begin() + static_cast<long>(s) + 2, ins.begin() + static_cast<long>(s) + 9);
+  EXPECT_EQ(fixed, (std::vector<std::string>{"HKLF 3", "OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
+                                             "GRID -2  -2  -2   2   2   2", "FVAR  1.0"}));
+  // sof = 10 + occ / (occ_1 M / m_1): the fraction 1/48 of the general position.
+  EXPECT_EQ(ins[s + 9], "Na      1      0.00000     0.00000     0.00000    10.02083     0.01520");
+  EXPECT_EQ(ins[s + 10], "Cl      2      0.50000     0.50000     0.50000    10.02083     0.01140");
+  EXPECT_EQ(ins[s + 11], "END  ");
+}
+
+TEST_F(Program_Input_Files, ShelxContentsLatticeAndAnisotropicAtoms) {
+  auto& A = ATOM_ARRAYS;
+  auto& ph = PHASE_SETTINGS;
+  // Two atoms of one species with contents 1 + 2.999: one SFAC name, UNIT 3.
+  A.ATOM_SPECIES(2, 1, 1) = 1;
+  A.ATOM_PAR(1, 5) = 1.0f / 192.0f;
+  A.ATOM_PAR(2, 5) = 2.999f / 192.0f;
+  // Anisotropic second atom: U11 = 0.01, U22 = 0.02, U33 = 0.03, U12 = 0.004, U13 = 0.005, U23 = 0.006.
+  A.N_t(2) = 2;
+  const zorl::RealVec6 U{0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f};
+  const auto beta = zorl::Beta_From_U(U, ph.PHASE_CELL(1));
+  for (int i = 1; i <= 6; ++i) A.ATOM_PAR(2, 5 + i) = beta(i);
+  PATTERN_SETTINGS.Cry = 4;
+  PATTERN_SETTINGS.Lambda = 0.7107f;
+  JOB_NAMES.JOB_TITLE = rt::fit("Plain title", Title_Length);
+  WRITE_SHELX_TEMPLATE(1);
+  auto ins = Lines("job.ins");
+  EXPECT_EQ(ins[0], "TITL Plain title");
+  EXPECT_EQ(ins[1].substr(0, 13), "CELL   0.7107");
+  size_t s = Sfac(ins);
+  EXPECT_EQ(ins[s], "SFAC  NA");
+  EXPECT_EQ(ins[s + 1], "UNIT    3");  // 3.999 truncated
+  ASSERT_GE(ins.size(), s + 13);
+  EXPECT_EQ(ins[s + 9].substr(0, 10), "Na      1 ");
+  EXPECT_EQ(ins[s + 10], "Cl      1      0.50000     0.50000     0.50000    10.06248     0.01000     0.02000 = ");
+  EXPECT_EQ(ins[s + 11], "               0.03000     0.00600     0.00500     0.00400");
+  EXPECT_EQ(ins[s + 12], "END  ");
+
+  // A rigid-body phase writes every atom isotropic; an acentric phase a negative LATT.
+  ph.Jbt(1) = -4;
+  ph.Cen(1) = 1;
+  WRITE_SHELX_TEMPLATE(1);
+  ins = Lines("job.ins");
+  EXPECT_EQ(ins[3], "LATT  -4");
+  s = Sfac(ins);
+  EXPECT_EQ(ins[s + 1], "UNIT    1");  // 96 x 3.999 / 192
+  EXPECT_EQ(ins[s + 10].find(" = "), std::string::npos);
+  EXPECT_EQ(ins[s + 11], "END  ");
+}
+
+TEST_F(Program_Input_Files, ShelxWithoutAtomsAndManySpecies) {
+  PHASE_SETTINGS.Nat(1) = 0;
+  WRITE_SHELX_TEMPLATE(1);
+  auto ins = Lines("job.ins");
+  size_t s = Sfac(ins);
+  EXPECT_EQ(ins[s], "SFAC");
+  EXPECT_EQ(ins[s + 1], "UNIT ");
+  EXPECT_EQ(ins.back(), "END  ");
+  EXPECT_EQ(ins.size(), s + 10);
+
+  // Fourteen species: the names continue on a second SFAC line, the numbers
+  // stay on one UNIT line in the same order, whatever the species numbers.
+  auto& A = ATOM_ARRAYS;
+  PHASE_SETTINGS.Nat(1) = 14;
+  for (int32_t j = 1; j <= 14; ++j) {
+    A.ATOM_LABEL(j) = rt::fit("X" + std::to_string(j), 6);
+    A.ATOM_PAR(j, 5) = static_cast<float>(j) / 192.0f;
+    A.SITE_MULT(j) = 1;
+    A.ATOM_SPECIES(j, 1, 1) = 15 - j;
+    SCATT_TABLES.SPECIES_SYMBOL(15 - j, 1) = rt::fit("S" + std::to_string(j), 4);
+  }
+  WRITE_SHELX_TEMPLATE(1);
+  ins = Lines("job.ins");
+  s = Sfac(ins);
+  EXPECT_EQ(ins[s], "SFAC  S1  S2  S3  S4  S5  S6  S7  S8  S9  S10  S11  S12");
+  EXPECT_EQ(ins[s + 1], "SFAC  S13  S14");
+  EXPECT_EQ(ins[s + 2], "UNIT    1   2   3   4   5   6   7   8   9  10  11  12  13  14");
+  EXPECT_EQ(ins[s + 10].substr(0, 10), "X1     14 ");
+}
+
+TEST_F(Program_Input_Files, ShelxLatticeWithoutNumberAndEmptyFirstSite) {
+  // An unconventional centring has no LATT number: 1 with a warning; an
+  // empty first site leaves the occupancies unscaled, with a warning.
+  PHASE_SETTINGS.SPG_SYMBOL(1) = rt::fit("X m -3 m", 20);
+  ATOM_ARRAYS.ATOM_PAR(1, 5) = 0.0f;
+  WRITE_SHELX_TEMPLATE(1);
+  const auto ins = Lines("job.ins");
+  EXPECT_EQ(ins[3], "LATT   1");
+  const size_t s = Sfac(ins);
+  // Divisor 1: the second atom's sof is 10 + its occupancy parameter.
+  EXPECT_EQ(ins[s + 10], "Cl      2      0.50000     0.50000     0.50000    10.02083     0.01140");
+  const auto log = Lines("job.log");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("job.ins") != std::string::npos; }), 2);
+}
+
+TEST_F(Program_Input_Files, ShelxTwoPatternsKeepTheLastWavelength) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  Two_Atom_Phase(2);
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 0, 0);
+  PATTERN_SETTINGS.Lambda1(2) = 2.4f;
+  WRITE_SHELX_TEMPLATE(1);
+  WRITE_SHELX_TEMPLATE(2);
+  EXPECT_EQ(Lines("job.ins")[1].substr(0, 13), "CELL   2.4000");
+}
+
+TEST_F(Program_Input_Files, FourierTemplate) {
+  WRITE_FOURIER_TEMPLATE(1);
+  const std::vector<std::string> expected = {
+      "  ! Template file to be used with the program TELVARIN",
+      "  ! Title of the job",
+      "Titl  Test pattern",
+      "",
+      "  ! Cell parameters",
+      "Cell      5.6402    5.6402    5.6402   90.0000   90.0000   90.0000",
+      "",
+      "  ! Atoms in the asymmetric unit ",
+      "Atom  Na       0.00000   0.00000   0.00000   1.00000",
+      "Atom  Cl       0.50000   0.50000   0.50000   1.00000",
+      "",
+      "  ! Space group symbol",
+      "Spgr F m -3 m            ",
+      "",
+      "  ! Type of Fourier synthesis ",
+      "Fourier Fobs ",
+      "",
+      "  ! Name of the Fourier-reflection file",
+      "File  fou job.fou",
+      "",
+      "  ! Format of the Fourier-reflection file",
+      "  ! List distances",
+      "List   dist  0.6  2.6",
+      "",
+      "  ! Standard output binary file",
+      "File   bin",
+      "",
+      "  ! Peak search ",
+      "Scan   5",
+      "",
+      "  ! End of file",
+      "End ",
+  };
+  PATTERN_SETTINGS.Fou(1) = 5;
+  WRITE_FOURIER_TEMPLATE(1);
+  EXPECT_EQ(Lines("job.inp"), expected);
+}
+
+TEST_F(Program_Input_Files, FourierSynthesisFormsAndSharedSites) {
+  struct Case {
+    int32_t fou, jbt, itypd;
+    const char* synthesis;
+    const char* file;
+    const char* form;  // empty: no Form line
+  };
+  const Case cases[] = {
+      {3, 0, 0, "Fourier Fobs ", "File  fou job.fou", "Form    h k l   A  B  fo "},
+      {-6, 0, 0, "Fourier Diff ", "File  fou job.fou", "Form    h k l fo fc phase"},
+      {6, 0, 2, "Fourier Fobs msf", "File  fou job.msf", "Form    h k l  A  B"},
+      {6, 0, 0, "Fourier AABB", "File  fou job.fou", "Form    h k l  A  B"},
+      {-4, 2, 0, "Fourier Patt FOSQ", "File  fou job.fou", "Form    h k l fo fc phase"},
+  };
+  for (const auto& c : cases) {
+    PATTERN_SETTINGS.Fou(1) = c.fou;
+    PHASE_SETTINGS.Jbt(1) = c.jbt;
+    PHASE_SETTINGS.itypd(1, 1) = c.itypd;
+    WRITE_FOURIER_TEMPLATE(1);
+    const auto inp = Lines("job.inp");
+    ASSERT_GE(inp.size(), 25u);
+    EXPECT_EQ(inp[15], c.synthesis) << c.fou;
+    EXPECT_EQ(inp[18], c.file) << c.fou;
+    EXPECT_EQ(inp[21], c.form) << c.fou;
+  }
+  // Two atoms sharing the first site with fractions 0.3 and 0.7.
+  auto& A = ATOM_ARRAYS;
+  for (int i = 1; i <= 3; ++i) A.ATOM_PAR(2, i) = 0.0f;
+  A.ATOM_PAR(1, 5) = 0.3f / 48.0f;
+  A.ATOM_PAR(2, 5) = 0.7f / 48.0f;
+  PATTERN_SETTINGS.Fou(1) = 5;
+  WRITE_FOURIER_TEMPLATE(1);
+  auto inp = Lines("job.inp");
+  EXPECT_EQ(inp[8], "Atom  Na       0.00000   0.00000   0.00000   0.30000");
+  EXPECT_EQ(inp[9], "Atom  Cl       0.00000   0.00000   0.00000   0.70000");
+  // An empty first site leaves the fractions unscaled.
+  A.ATOM_PAR(1, 5) = 0.0f;
+  A.ATOM_PAR(2, 5) = 0.0f;
+  WRITE_FOURIER_TEMPLATE(1);
+  EXPECT_EQ(Lines("job.inp")[8], "Atom  Na       0.00000   0.00000   0.00000   0.00000");
+}
+
+TEST_F(Program_Input_Files, FourierTemplateOfTheSecondPattern) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  Two_Atom_Phase(2);
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 0, 0);
+  PHASE_SETTINGS.Nat(1) = 0;
+  PATTERN_SETTINGS.Fou(2) = 4;
+  WRITE_FOURIER_TEMPLATE(2);
+  const auto inp = Lines("job_2.inp");
+  ASSERT_GE(inp.size(), 20u);
+  EXPECT_EQ(inp[7], "");
+  EXPECT_EQ(inp[8], "  ! Space group symbol");
+  EXPECT_EQ(inp[15], "File  fou job_2.fou");
+  EXPECT_EQ(inp.back(), "End ");
+  EXPECT_NE(std::find(inp.begin(), inp.end(), "Scan   5"), inp.end());
+}
+
+TEST_F(Program_Input_Files, UnwritableFolderStopsTheRun) {
+  JOB_NAMES.CODFIL = rt::fit("missing/job", Name_Length);
+  const std::pair<void (*)(int32_t), const char*> writers[] = {
+      {WRITE_SHELX_TEMPLATE, " => Error opening file: missing/job.ins Unit:21"},
+      {WRITE_FOURIER_TEMPLATE, " => Error opening file: missing/job.inp Unit:21"},
+  };
+  for (const auto& [writer, message] : writers) {
+    Engine_Error_State.reset();
+    try {
+      writer(1);
+      ADD_FAILURE() << "no stop: " << message;
+    } catch (const rt::Stop& stop) {
+      EXPECT_NE(stop.status, 0);
+    }
+    const auto log = Lines("job.log");
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(message) != std::string::npos; }), log.end())
+        << message;
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
