@@ -30,8 +30,6 @@ namespace brovenix {
 
 namespace {
 
-constexpr int32_t Tof_Irf_Unit = 111;
-
 PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 PHASE_SETTINGS_Type& PH() { return PHASE_SETTINGS; }
 PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
@@ -206,6 +204,8 @@ void phase_reflections(int32_t p) {
 // Step 12: everything written per refined pattern.
 void pattern_results(int32_t p) {
   auto& s = S();
+  const bool tof_bank = EXPUT_MOD.TOF_IRF_Request(p);
+  if (tof_bank) Write_Tof_Irf_Bank_Head(p, total_zero(p));
   const int32_t reflections = Weight_Fractions(p);
   Write_Structure_Files(p);
   if (s.Fou(p) != 0) Stop_Step_Not_Available("The Fourier-program reflection file");
@@ -249,6 +249,7 @@ void pattern_results(int32_t p) {
     if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n))
       Stop_Step_Not_Available("The magnetic structure-factor file (WRITE_MSTF)");
   }
+  if (tof_bank) Write_Tof_Irf_Bank_End();
 }
 
 }  // namespace
@@ -317,7 +318,7 @@ void EXPUT(int32_t n) {
     if ((s.Res(p) == 0 && s.Uni(p) == 1) || s.New_IRF_Switch != 0) M.TOF_IRF_Request(p) = true;
     any_tof_request = any_tof_request || M.TOF_IRF_Request(p);
   }
-  if (any_tof_request) Stop_Step_Not_Available("The TOF resolution look-up file (TOF_irf_file.irf)");
+  if (any_tof_request) Open_Tof_Irf_File();
 
   for (int32_t p = 1; p <= npatt; ++p)
     if (refined(p)) pattern_results(p);  // step 12

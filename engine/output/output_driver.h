@@ -7,6 +7,7 @@
 //   structure_files.cpp      structure files per phase and the structure-viewer file
 //   profile_file.cpp         the profile file .prf (tab-separated and block layouts)
 //   moment_listings.cpp      the moment listings of the phases
+//   tof_irf_file.cpp         the numerical time-of-flight resolution file
 // Steps whose writers are not built yet stop the run with
 // Stop_Step_Not_Available, naming the step; nothing is faked.
 #pragma once
@@ -36,6 +37,7 @@ constexpr int32_t Phase_Reflection_Unit = 16;
 constexpr int32_t Profile_File_Unit = 17;
 constexpr int32_t Microstructure_Unit = 29;
 constexpr int32_t Sequential_Summary_Unit = 35;
+constexpr int32_t Tof_Irf_Unit = 111;
 constexpr int32_t Structure_File_Unit_Base = 130;  // unit 130 + phase
 
 // Tables and flags the output driver owns; the R tables are read later by the
@@ -53,6 +55,10 @@ struct EXPUT_MOD_Type {
   rt::FixedArray<float, Pattern_Dim> Y_MAX{};
   // Only ever set: a TOF resolution block is asked for the pattern.
   rt::FixedArray<bool, Pattern_Dim> TOF_IRF_Request{};
+  // Lines of the current bank of TOF_irf_file.irf and the d-spacing of the
+  // last one written.
+  int32_t Tof_Irf_Points = 0;
+  float Tof_Irf_D_Last = 0.0f;
   int32_t Current_Phase = 0;
   bool Anomalous_Reference_Found = false;
   bool Spherical_Moment_Seen = false;
@@ -145,6 +151,21 @@ std::string Colour_Fields(int32_t colour);
 // ---- profile_file.cpp
 void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max);
 void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max);
+
+// ---- tof_irf_file.cpp
+// Opens TOF_irf_file.irf on unit 111 (replacing it) and writes its head.
+void Open_Tof_Irf_File();
+// The head of pattern p's bank with its total zero shift; the bank's line
+// count and last d start afresh.
+void Write_Tof_Irf_Bank_Head(int32_t p, float zero);
+// The line of reflection j of phase n in pattern p, right after its line in
+// the listing's reflection table: only for a requested time-of-flight
+// pattern, a Thompson-Cox-Hastings kind (Npr 7, 9, 10, 13) and a d-spacing
+// more than 0.001 above the bank's last line. position is the corrected
+// position of the reflection.
+void Write_Tof_Irf_Line(int32_t p, int32_t n, int32_t j, float position);
+// The NPOINTS and END lines that close the current bank.
+void Write_Tof_Irf_Bank_End();
 
 // ---- moment_listings.cpp
 void WRITE_MOM_FOURIER_CRYST(int32_t phase, int32_t atom_offset);

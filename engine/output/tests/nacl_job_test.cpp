@@ -79,3 +79,40 @@ TEST(Nacl_Job, RunsToItsResultFiles) {
 }
 
 }  // namespace
+
+// A neutron time-of-flight job (synthetic NaCl pattern, back-to-back
+// exponentials with pseudo-Voigt, resolution kind 0) runs through the output
+// stage to the normal end and leaves the numerical resolution file: one bank
+// with a line for each listed reflection, widths and coefficients as the
+// profile parameters give them (sigma^2 = Sig-1 d^2, gamma = Gam-1 d,
+// alpha = alpha0 + alpha1 / d, beta = beta0 + beta1 / d^4).
+TEST(Nacl_Job, TimeOfFlightJobWritesItsResolutionFile) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("engineoutput_nacl_tof_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path data = std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data";
+  for (const char* f : {"nacl_tof.pcr", "nacl_tof.dat"}) std::filesystem::copy_file(data / f, folder / f);
+
+  ASSERT_EQ(Run_Engine(folder, "nacl_tof"), 0) << Read_File(folder / "run.txt");
+  const std::string irf = Read_File(folder / "TOF_irf_file.irf");
+  for (const char* line :
+       {"  Instrumental Resolution Parameters for TOF (numerical look-up table)\n"
+        "! To be used with functions NPROF=9 in Brovenix (Res=5)\n"
+        "! ----------------------------------------------------  Bank 1\n",
+        "\nTOFRG    9000.00000       4.00000   17000.00000\n",
+        "\nTWOTH     150.000\n",
+        "\nLIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below\n"
+        "         1.70058        86.75964         2.55088         0.12761         0.03024         0.00000\n"
+        "         1.99411       119.29448         2.99117         0.11030         0.03013         0.00000\n"
+        "         2.82010       238.58897         4.23015         0.08092         0.03003         0.00000\n"
+        "         3.25637       318.11859         4.88456         0.07142         0.03002         0.00000\n"
+        "NPOINTS     4   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET\n"
+        "END\n"})
+    EXPECT_NE(irf.find(line), std::string::npos) << line << "\nin\n" << irf;
+  // Dtt1 as refined (fixed here) and the refined zero.
+  EXPECT_NE(irf.find("\nD2TOF      5000.00000         0.00000         0.00000 "), std::string::npos) << irf;
+  EXPECT_NE(Read_File(folder / "nacl_tof.out").find("  d-hkl  TOF_alpha  TOF_beta     CORR\n"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
