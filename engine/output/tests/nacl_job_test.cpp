@@ -49,14 +49,21 @@ int Run_Engine(const std::filesystem::path& folder, const std::string& code) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
+// A fresh folder for a job with the control and data files <code>.pcr and
+// <code>.dat copied from source.
+std::filesystem::path Job_Folder(const std::string& name, const std::filesystem::path& source, const std::string& code) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("engineoutput_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const char* ext : {".pcr", ".dat"}) std::filesystem::copy_file(source / (code + ext), folder / (code + ext));
+  return folder;
+}
+
 TEST(Nacl_Job, RunsToItsResultFiles) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("engineoutput_nacl_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path example = std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl";
-  for (const char* f : {"nacl.pcr", "nacl.dat"}) std::filesystem::copy_file(example / f, folder / f);
+      Job_Folder("nacl", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
 
   ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
   // Regenerate with scripts/make-nacl-profile-golden after a change that
@@ -89,11 +96,7 @@ TEST(Nacl_Job, RunsToItsResultFiles) {
 TEST(Nacl_Job, TimeOfFlightJobWritesItsResolutionFile) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("engineoutput_nacl_tof_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path data = std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data";
-  for (const char* f : {"nacl_tof.pcr", "nacl_tof.dat"}) std::filesystem::copy_file(data / f, folder / f);
+      Job_Folder("nacl_tof", std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data", "nacl_tof");
 
   ASSERT_EQ(Run_Engine(folder, "nacl_tof"), 0) << Read_File(folder / "run.txt");
   const std::string irf = Read_File(folder / "TOF_irf_file.irf");
