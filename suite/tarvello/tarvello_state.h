@@ -143,6 +143,11 @@ struct TarvelloOps {
   // "bg" of the search-results window: the background dialog for the
   // focused diffractogram, followed by its subtraction.
   std::function<void()> BackgroundAndSubtract;
+  // The number-input dialog (caption, label, value, increment, minimum,
+  // maximum): true and the number when confirmed; empty: cancelled.
+  std::function<bool(const std::string&, const std::string&, int, int, int, int, int&)> AskNumber;
+  // Text put on the clipboard.
+  std::function<void(const std::string&)> CopyToClipboard;
 };
 
 // Calls an operation-table entry when it is filled (an empty one is skipped).
@@ -198,6 +203,9 @@ struct TarvelloValues {
   int ReferenceBarWidth = 1;           // "Reference_Bar_Width" of [Reference]
   int PointSize = 2;                   // the point size option
   uint32_t PaperColor = 0xFFFFFF;      // "Paper_Color" of [Graph], TColor (white)
+  // Search half-width (points) of moving a reference line to the nearby
+  // maximum; the search-results window sets it from its d tolerance.
+  int SnapHalfWidth = 5;
 };
 
 // Where a tool command line was last read from.

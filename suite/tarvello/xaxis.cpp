@@ -1,6 +1,8 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
 
+#include "suite/tarvello/refops.h"
+
 #include "suite/tarvello/intensity.h"
 #include "suite/tarvello/ranges.h"
 #include "suite/tarvello/grafkeys.h"
@@ -346,6 +348,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillGrafKeysOps(ops);
   FillIntensityOps(ops);
   FillRangesOps(ops);
+  FillRefOps(ops);
 }
 
 }  // namespace morvelan::tarvello
