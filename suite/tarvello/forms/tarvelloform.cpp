@@ -1,6 +1,7 @@
 // Tarvello's main window: creation, start-up, first paint and the panels.
 #include "suite/tarvello/forms/tarvelloform.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -138,6 +140,20 @@ void TTarvelloForm::FillWindowOps() {
       ui::StatusPanelGrow(StatusBarMouse, i + 1, Tarvello.Zoom.ZoomPanels[static_cast<size_t>(i)]);
   };
   o.LeftAxisPixel = [this](double y) { return static_cast<int>(DBChart1->LeftAxis().CalcPosValue(y)); };
+  o.AskNumber = [](const std::string& caption, const std::string& label, int value, int increment, int lo, int hi,
+                   int& result) {
+    ui::TInCisloDlg& d = ui::InCisloDlg();
+    d.SetCaption(caption);
+    d.SpinEdit1->SetMinValue(lo);
+    d.SpinEdit1->SetMaxValue(hi);
+    d.SpinEdit1->SetIncrement(increment);
+    d.SpinEdit1->SetValue(value);
+    d.Label1->setText(ui::Q(label));
+    if (d.ShowModal() != mrOk) return false;
+    result = ui::SpinEditValue(d.SpinEdit1, value);
+    return true;
+  };
+  o.CopyToClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(ui::Q(text)); };
 }
 
 void TTarvelloForm::LabelXrdProc(int s) {
