@@ -212,7 +212,8 @@ void pattern_results(int32_t p) {
   if (const int32_t fou = std::abs(s.Fou(p)); fou == 2) {
     WRITE_SHELX_TEMPLATE(p);
   } else if (fou == 7) {
-    Stop_Step_Not_Available("The charge-flipping input files (WRITE_SUPERFLIP_INPUT, WRITE_EDMA_INPUT)");
+    WRITE_SUPERFLIP_INPUT(p);
+    WRITE_EDMA_INPUT(p);
   } else if (fou >= 3) {
     WRITE_FOURIER_TEMPLATE(p);
   }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
@@ -251,6 +252,101 @@ void WRITE_FOURIER_TEMPLATE(int32_t pattern) {
   spaced(rt::write_string("(A,I3)", "Scan ", std::max(nat, 5)));
   rt::write_line(u, "  ! End of file");
   rt::write_line(u, "End ");
+  rt::close(u);
+}
+
+namespace {
+
+// The element name of a species in the composition: a name of more than one
+// character capitalised (FE gives Fe), a single letter in upper case.
+std::string element_name(const std::string& species) {
+  std::string name = rt::fit(species, 4);
+  if (rt::len_trim(rt::adjustl(name)) > 1) {
+    name = rt::lower(name);
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  } else {
+    name = rt::upper(name);
+  }
+  return rt::trim(name);
+}
+
+// "composition  Fe8  O8": each species' name and its truncated cell content,
+// in the order of the first atoms; the commented example without atoms.
+std::string composition_line(int32_t pattern) {
+  set_first_phase_lattice();
+  std::string text;
+  for (const auto& c : cell_content(pattern, lattice_points()))
+    text = rt::trim(text) + "  " + element_name(c.name) + rt::adjustl(rt::write_string("(I4)", static_cast<int32_t>(c.content)));
+  text = rt::trim(text);
+  return text.empty() ? std::string("#composition C62 H46 N14 (cell content !)") : "composition " + text;
+}
+
+// The space group and its M operators, commas replaced by two blanks. An
+// operator keeps a field of 48 characters, or more when its expressions need
+// it: nothing is cut.
+void symmetry_block(int32_t u) {
+  const auto& group = PH().PHASE_SPG(1);
+  rt::write_line(u, "# Space group  " + rt::trim(rt::fit(group.HM_Symbol, 20)));
+  rt::write_line(u, "");
+  rt::write_line(u, "symmetry");
+  for (int32_t k = 1; k <= group.Multiplicity && group.Op_Texts.allocated() && k <= group.Op_Texts.ubound(); ++k) {
+    const std::string op = rt::trim(group.Op_Texts(k));
+    const auto commas = static_cast<size_t>(std::count(op.begin(), op.end(), ','));
+    std::string line = rt::fit(op, std::max<size_t>(48, op.size() + commas));
+    REPLACE_SUBSTRING(line, ",", "  ");
+    rt::write_line(u, line);
+  }
+  rt::write_line(u, "endsymmetry");
+}
+
+std::string cell_values() {
+  const auto& cell = PH().PHASE_CELL(1);
+  return rt::write_string("(6F10.4)", cell.Lengths(1), cell.Lengths(2), cell.Lengths(3), cell.Angles(1),
+                          cell.Angles(2), cell.Angles(3));
+}
+
+void lines(int32_t u, std::initializer_list<const char*> texts) {
+  for (const char* t : texts) rt::write_line(u, t);
+}
+
+}  // namespace
+
+void WRITE_SUPERFLIP_INPUT(int32_t pattern) {
+  const std::string composition = composition_line(pattern);
+  open_or_stop(25, pattern);
+  const int32_t u = Superflip_Unit;
+  lines(u, {"# Superflip input file from Brovenix", ""});
+  rt::write_line(u, "title " + Job_Title_Text());
+  lines(u, {"perform CF", "terminal yes", "", "# keywords describing the file output", "",
+            "outputfile superflip.xplor", "outputformat xplor", "", "# keywords describing crystallographic data", "",
+            "dimension 3", "realdimension 3", "voxel  AUTO"});
+  rt::write_line(u, "cell " + cell_values());
+  rt::write_line(u, "");
+  symmetry_block(u);
+  lines(u, {"", "# keywords influencing the algorithm", "", "derivesymmetry yes", "searchsymmetry average",
+            "delta AUTO", "weakratio   0.00", "biso        2.500", "randomseed  AUTO", "maxcycles 10000",
+            "normalize no"});
+  rt::write_line(u, composition);
+  lines(u, {"polish yes", "coverage yes", "convergencemode normal       0.80", "expandedlog no", "bestdensities 1",
+            "repeatmode  1", "", "# Reflection list, as intensities (F**2)", "", "dataformat shelx"});
+  rt::write_line(u, "fbegin  " + rt::trim(JOB_NAMES.CODFIL) + ".fou");
+  rt::write_line(u, "endf");
+  rt::close(u);
+}
+
+void WRITE_EDMA_INPUT(int32_t pattern) {
+  const std::string composition = composition_line(pattern);
+  open_or_stop(26, pattern);
+  const int32_t u = Edma_Unit;
+  lines(u, {"# EDMA input file from Brovenix", ""});
+  rt::write_line(u, "title " + Job_Title_Text());
+  lines(u, {"# keywords describing the file output", "", "inputfile superflip.xplor", "outputbase superflip",
+            "export edma.ins", "centerofcharge yes"});
+  rt::write_line(u, composition);
+  lines(u, {"numberofatoms composition", "plimit 1.5 sigma", "", "# keywords describing crystallographic data"});
+  rt::write_line(u, "cell " + cell_values());
+  rt::write_line(u, "");
+  symmetry_block(u);
   rt::close(u);
 }
 

@@ -277,11 +277,128 @@ TEST_F(Program_Input_Files, FourierTemplateOfTheSecondPattern) {
   EXPECT_NE(std::find(inp.begin(), inp.end(), "Scan   5"), inp.end());
 }
 
+
+// Two iron atoms of occupancy parameter 0.5 and one oxygen atom of 1.0 in
+// P m m m (M = 8).
+class Charge_Flipping_Files : public Program_Input_Files {
+ protected:
+  void SetUp() override {
+    Program_Input_Files::SetUp();
+    auto& ph = PHASE_SETTINGS;
+    auto& A = ATOM_ARRAYS;
+    ph.SPG_SYMBOL(1) = rt::fit("P m m m", 20);
+    zorl::Set_SpaceGroup("P m m m", ph.PHASE_SPG(1));
+    zorl::Cell_Metrics_Setup({3.1f, 4.2f, 5.3f}, {90.0f, 90.0f, 90.0f}, ph.PHASE_CELL(1));
+    ph.Cen(1) = 2;
+    ph.Nsym(1) = 4;
+    ph.Nat(1) = 3;
+    const int32_t species[] = {1, 1, -2};
+    const float occ[] = {0.5f, 0.5f, 1.0f};
+    for (int32_t j = 1; j <= 3; ++j) {
+      A.ATOM_SPECIES(j, 1, 1) = species[j - 1];
+      A.ATOM_PAR(j, 5) = occ[j - 1];
+    }
+    SCATT_TABLES.SPECIES_SYMBOL(1, 1) = rt::fit("FE", 4);
+    SCATT_TABLES.SPECIES_SYMBOL(2, 1) = rt::fit("o", 4);
+    JOB_NAMES.JOB_TITLE = rt::fit("COMM FeO", Title_Length);
+  }
+};
+
+TEST_F(Charge_Flipping_Files, SuperflipAndEdmaFiles) {
+  // Every operator of the group in its order, identity first.
+  const auto& group = PHASE_SETTINGS.PHASE_SPG(1);
+  ASSERT_EQ(group.Multiplicity, 8);
+  std::vector<std::string> symmetry = {"# Space group  P m m m", "", "symmetry"};
+  for (int32_t k = 1; k <= 8; ++k) {
+    std::string op = rt::trim(group.Op_Texts(k));
+    for (size_t c = op.find(','); c != std::string::npos; c = op.find(',')) op.replace(c, 1, "  ");
+    symmetry.push_back(rt::fit(op, 48));
+  }
+  EXPECT_EQ(symmetry[3], rt::fit("x  y  z", 48));
+  symmetry.push_back("endsymmetry");
+  const std::string cell = "cell     3.1000    4.2000    5.3000   90.0000   90.0000   90.0000";
+  std::vector<std::string> spf = {"# Superflip input file from Brovenix", "", "title  FeO", "perform CF", "terminal yes", "",
+                                  "# keywords describing the file output", "", "outputfile superflip.xplor",
+                                  "outputformat xplor", "", "# keywords describing crystallographic data", "",
+                                  "dimension 3", "realdimension 3", "voxel  AUTO", cell, ""};
+  spf.insert(spf.end(), symmetry.begin(), symmetry.end());
+  for (const char* l : {"", "# keywords influencing the algorithm", "", "derivesymmetry yes", "searchsymmetry average",
+                        "delta AUTO", "weakratio   0.00", "biso        2.500", "randomseed  AUTO", "maxcycles 10000",
+                        "normalize no", "composition   Fe8  O8", "polish yes", "coverage yes",
+                        "convergencemode normal       0.80", "expandedlog no", "bestdensities 1", "repeatmode  1", "",
+                        "# Reflection list, as intensities (F**2)", "", "dataformat shelx", "fbegin  job.fou", "endf"})
+    spf.push_back(l);
+  std::vector<std::string> edma = {"# EDMA input file from Brovenix", "", "title  FeO",
+                                   "# keywords describing the file output", "", "inputfile superflip.xplor",
+                                   "outputbase superflip", "export edma.ins", "centerofcharge yes",
+                                   "composition   Fe8  O8", "numberofatoms composition", "plimit 1.5 sigma", "",
+                                   "# keywords describing crystallographic data", cell, ""};
+  edma.insert(edma.end(), symmetry.begin(), symmetry.end());
+
+  WRITE_SUPERFLIP_INPUT(1);
+  WRITE_EDMA_INPUT(1);
+  EXPECT_EQ(Lines("job.spf"), spf);
+  EXPECT_EQ(Lines("edma.input"), edma);
+}
+
+TEST_F(Charge_Flipping_Files, CompositionCases) {
+  auto& A = ATOM_ARRAYS;
+  auto composition = [] {
+    WRITE_EDMA_INPUT(1);
+    return Lines("edma.input").at(9);
+  };
+  A.ATOM_PAR(3, 5) = 7.99f / 8.0f;
+  SCATT_TABLES.SPECIES_SYMBOL(1, 1) = rt::fit("MN", 4);
+  EXPECT_EQ(composition(), "composition   Mn8  O7");
+  // Species numbered against the order of the first atoms: still that order.
+  A.ATOM_SPECIES(1, 1, 1) = 2;
+  A.ATOM_SPECIES(2, 1, 1) = 2;
+  A.ATOM_SPECIES(3, 1, 1) = 1;
+  EXPECT_EQ(composition(), "composition   O8  Mn7");
+  // Fifteen species make a composition longer than 80 characters: none is cut.
+  PHASE_SETTINGS.Nat(1) = 15;
+  for (int32_t j = 1; j <= 15; ++j) {
+    A.ATOM_SPECIES(j, 1, 1) = j;
+    A.ATOM_PAR(j, 5) = 12.5f;
+    SCATT_TABLES.SPECIES_SYMBOL(j, 1) = rt::fit("E" + std::string(1, static_cast<char>('A' + j - 1)), 4);
+  }
+  const std::string all = composition();
+  EXPECT_EQ(all.substr(0, 31), "composition   Ea100  Eb100  Ec1");
+  EXPECT_EQ(all.substr(all.size() - 7), "  Eo100");
+  EXPECT_GT(all.size(), 80u);
+  // Without atoms: the commented example, in both files.
+  PHASE_SETTINGS.Nat(1) = 0;
+  EXPECT_EQ(composition(), "#composition C62 H46 N14 (cell content !)");
+  WRITE_SUPERFLIP_INPUT(1);
+  const auto spf = Lines("job.spf");
+  EXPECT_NE(std::find(spf.begin(), spf.end(), "#composition C62 H46 N14 (cell content !)"), spf.end());
+}
+
+TEST_F(Charge_Flipping_Files, LongOperatorsAndSeveralPatterns) {
+  // An operator text longer than 48 characters after the replacement keeps
+  // every character.
+  auto& group = PHASE_SETTINGS.PHASE_SPG(1);
+  group.Op_Texts(2) = rt::fit("x+1/2+y+1/3+z+1/4-x,-y+1/2+x+1/3-z,z+1/2-y+1/4+x", 50);
+  WRITE_SUPERFLIP_INPUT(1);
+  const auto spf = Lines("job.spf");
+  EXPECT_NE(std::find(spf.begin(), spf.end(), "x+1/2+y+1/3+z+1/4-x  -y+1/2+x+1/3-z  z+1/2-y+1/4+x"), spf.end());
+  // REPLACE_SUBSTRING itself: old without its trailing blanks, the text's length kept.
+  std::string text = rt::fit("a,b,c", 10);
+  REPLACE_SUBSTRING(text, ",  ", "  ");
+  EXPECT_EQ(text, "a  b  c   ");
+
+  // The charge-flipping file always names the reflection file without a pattern suffix.
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 0, 0);
+  WRITE_SUPERFLIP_INPUT(1);
+  EXPECT_EQ(Lines("job.spf").at(Lines("job.spf").size() - 2), "fbegin  job.fou");
+}
+
 TEST_F(Program_Input_Files, UnwritableFolderStopsTheRun) {
   JOB_NAMES.CODFIL = rt::fit("missing/job", Name_Length);
   const std::pair<void (*)(int32_t), const char*> writers[] = {
       {WRITE_SHELX_TEMPLATE, " => Error opening file: missing/job.ins Unit:21"},
       {WRITE_FOURIER_TEMPLATE, " => Error opening file: missing/job.inp Unit:21"},
+      {WRITE_SUPERFLIP_INPUT, " => Error opening file: missing/job.spf Unit:31"},
   };
   for (const auto& [writer, message] : writers) {
     Engine_Error_State.reset();
