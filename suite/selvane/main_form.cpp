@@ -13,6 +13,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/axis_commands.h"
+#include "suite/selvane/open_save.h"
 #include "suite/selvane/bvs_listings.h"
 #include "suite/selvane/cell_commands.h"
 #include "suite/selvane/distance_listings.h"
@@ -141,9 +142,17 @@ void TForm1::BuildMenus() {
   using ui::MenuItemDef;
   std::vector<MenuItemDef> rows = {
       Row(0, "miFile1", "File"),
+      Row(1, "miOpen1", "Open"),
+      Row(1, "miSaveAs1", "Save As"),
+      Row(2, "miSaveVZE1", "VZE"),
+      Row(2, "miSaveAsCif1", "CIF"),
+      Row(2, "miSaveVASP", "VASP"),
+      Row(2, "miSaveVZDobsaz1", "VZD (occ)"),
+      Row(2, "miSaveVZDocc1", "VZD (occ*mult/M,sg)"),
       Row(1, "miSaveSym1", "Save Sym"),
       Row(2, "miSymBrovenix1", "Brovenix"),
       Row(2, "miSymWien2k1", "Wien2k"),
+      Row(1, "miReOpen1", "ReOpen"),
       Row(1, "miExit1", "Exit", [this] { close(); }),
       Row(0, "miOneAtom1", "One_Atom"),
       Row(1, "miDistance1", "Distances"),
@@ -329,6 +338,13 @@ void TForm1::OnAlways(const char* name, std::function<void()> command) { OnComma
 
 void TForm1::ConnectCommands() {
   TSelvaneView& view = *this;
+  for (const char* name : {"miOpen1", "ToolButton4"}) OnAlways(name, [&view] { OpenCommand(view); });
+  for (const char* name : {"miReOpen1", "ToolButton18"}) OnAlways(name, [&view] { ReOpenCommand(view); });
+  for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnStructure(name, [&view] { SaveVzeAs(view); });
+  for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnStructure(name, [&view] { SaveCifAs(view); });
+  OnStructure("miSaveVASP", [&view] { SaveVaspAs(view); });
+  OnStructure("miSaveVZDobsaz1", [&view] { SaveVzdAs(view, 1); });
+  OnStructure("miSaveVZDocc1", [&view] { SaveVzdAs(view, 0); });
   for (const char* name : {"miDistance1", "ToolButton1"})
     OnStructure(name, [&view] { ListOneAtomDistances(view, false); });
   for (const char* name : {"miDistancesAngles1", "ToolButton2"})
@@ -802,6 +818,7 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   ui::TAboutUBox about;
   form.AboutBox = &about;
   form.OnFirstPaint = [&form] { form.FormPaint(); };
+  SelvaneHooks.OpenStructureFile = [&form](std::string& name, tvzd& v) { return OpenStructureFile(form, name, v); };
   SelvaneHooks.ReadCromerMann = ReadCromerMann;
   form.FormCreate(params);
   form.show();

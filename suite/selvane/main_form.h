@@ -93,8 +93,8 @@ public:
   int SelectedAtom() const override;
   void SelectAtom(int atom) override;
   void ShowStatus(const std::string& text) override;
-  void ClearStatus();
-  void ShowPendingStatus();
+  void ClearStatus() override;
+  void ShowPendingStatus() override;
 
   // The output pane conventions with the program state's ClearOutput.
   void BeginOutput() override;

@@ -14,6 +14,9 @@ public:
   virtual void AddOutputLine(const std::string& line) = 0;
   virtual void EndOutput() = 0;
   virtual void ShowStatus(const std::string& text) = 0;
+  // The status text emptied; the status a reader left shown.
+  virtual void ClearStatus() {}
+  virtual void ShowPendingStatus() {}
   // The atom of the selected row of the atom grid, -1 when none.
   virtual int SelectedAtom() const = 0;
   virtual void SelectAtom(int atom) = 0;

@@ -1,0 +1,186 @@
+#include "suite/selvane/open_save.h"
+
+#include <filesystem>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/selvane/selvane_state.h"
+#include "suite/selvane/space_group_commands.h"
+#include "suite/structure/cif_reader.h"
+#include "suite/structure/cif_writer.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/structure/rpa_file.h"
+#include "suite/structure/space_group_search.h"
+#include "suite/structure/structure_options.h"
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/vzd_file.h"
+#include "suite/structure/vzd_record.h"
+#include "suite/structure/vze_file.h"
+#include "suite/structure/wien2k_struct.h"
+
+namespace morvelan::selvane {
+
+std::string StructureOpenFilter() {
+  std::string all = "All structure files|";
+  for (const auto& row : StructureFileKinds) all = FormatText("%s*%s;", all, row.Extension);
+  std::string each;
+  for (const auto& row : StructureFileKinds)
+    each = FormatText("%s%s (%s)|*%s|", each, row.DisplayName, row.Extension, row.Extension);
+  return FormatText("%s|%s", all, each);
+}
+
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+  std::filesystem::path p(ExpandFileName(fileName));
+  std::string dir = p.parent_path().string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+int ReadOfKind(TSelvaneView& view, int kind, std::string& name, tvzd& v) {
+  int phase = 0;
+  switch (kind) {
+    case 1: return ReadVze(name, v);
+    case 2: return ReadPcrPhase(Options.OpenSumAndPcr ? -1 : 1, name, phase, v, PcrState.PcrJob, PcrState.PcrHeader);
+    case 3: return ReadPcrPhase(2, name, phase, v, PcrState.PcrJob, PcrState.PcrHeader);
+    case 4: {
+      int status = ReadStruct(name, v, Options);
+      v.FileName = name;
+      CheckStructSpaceGroup(view, v);
+      return status;
+    }
+    case 5: return ReadCifFile(name, v);
+    case 6: return ReadVasp(name, v);
+    case 7: return ReadJana(name, v, phase);
+    case 8: return ReadVzd(name, v);
+    case 9: return ReadBox(name, v);
+    case 10: return ReadRpa(name, v, phase);
+    default: return 2;
+  }
+}
+
+}  // namespace
+
+int OpenStructureFile(TSelvaneView& view, std::string& fileName, tvzd& v) {
+  view.ClearStatus();
+  const int kind = StructureFileKind(fileName);
+  if (kind < 0) {
+    AddMessage(FormatText("Unknown file extension: %s", fileName));
+    return 2;
+  }
+  if (!FileExists(fileName)) return 2;
+  std::string name = fileName;
+  const int status = ReadOfKind(view, kind, name, v);
+  v.FileName = fileName;
+  OpenState.LastStructureDir = FolderOf(fileName);
+  OpenState.OpenedFromPcr = (kind == 2 || kind == 3) && status <= 1;
+  // The RMT table beside the structure serves its WIEN2k files.
+  const std::string lapwPar = OpenState.LastStructureDir + "LapwPar.ini";
+  if (FileExists(lapwPar)) LapwParPath = lapwPar;
+  view.ShowPendingStatus();
+  return status;
+}
+
+int OpenStructureDialog(TSelvaneView& view, tvzd& v) {
+  FileDialogRequest request;
+  request.filter = StructureOpenFilter();
+  request.filterIndex = 1;
+  std::error_code ec;
+  request.initialDir = std::filesystem::current_path(ec).string();
+  request.fileMustExist = true;
+  FileDialogResult result;
+  if (!GetPrompter().OpenFileDialog(request, result) || result.files.empty()) return 2;
+  std::string name = result.files.front();
+  return OpenStructureFile(view, name, v);
+}
+
+void OpenCommand(TSelvaneView& view) {
+  const int status = OpenStructureDialog(view, vzdp[0]);
+  if (status < 2) view.StructureChanged();
+  ShowMessages();
+}
+
+void ReOpenCommand(TSelvaneView& view) {
+  std::string name = vzdp[0].FileName.str();
+  if (OpenStructureFile(view, name, vzdp[0]) < 2) view.StructureChanged();
+  ShowMessages();
+}
+
+void CheckStructSpaceGroup(TSelvaneView& view, tvzd& v) {
+  VzdSlot work;
+  view.BeginOutput();
+  view.AddOutputLine(std::filesystem::path(v.FileName.str()).filename().string());
+  const char* checking = "Checking STRUCT space group";
+  view.ShowStatus(checking);
+  view.AddOutputLine(checking);
+  ProcessMessages();
+  vzdp[work.Index()] = v;
+  const std::string before = v.SpaceGroup.str();
+  if (SearchSpaceGroup(v)) {
+    view.ShowStatus(FormatText("%s => %s", before, v.SpaceGroup.str()));
+    view.AddOutputLine("Space group from symmetry matrices");
+    const bool clear = SelvaneState.ClearOutput;
+    SelvaneState.ClearOutput = false;
+    OutputSpaceGroupInfo(view);
+    SelvaneState.ClearOutput = clear;
+  } else {
+    const char* notFound = "Space group from symmetry matrices not found";
+    view.ShowStatus(notFound);
+    view.AddOutputLine(notFound);
+  }
+  view.EndOutput();
+}
+
+namespace {
+
+// The chooser of a Save As command; empty when slot 0 has no atoms or the
+// user cancelled.
+std::string ChooseSaveName(const std::string& ext, const std::string& filter) {
+  if (vzdp[0].AtomCount <= 0) return {};
+  FileDialogRequest request;
+  request.fileName = ChangeFileExt(vzdp[0].FileName.str(), ext);
+  request.defaultExt = ext.substr(1);
+  request.filter = filter;
+  request.overwritePrompt = true;
+  FileDialogResult result;
+  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return {};
+  return result.files.front();
+}
+
+void Saved(TSelvaneView& view, const std::string& name) { view.ShowStatus(FormatText("Saved as %s", name)); }
+
+}  // namespace
+
+void SaveVzeAs(TSelvaneView& view) {
+  std::string name = ChooseSaveName(".vze", "VZE files|*.vze|All files|*.*|");
+  if (name.empty()) return;
+  SaveVze(name, vzdp[0], Options.VzeDecimals);
+  Saved(view, name);
+}
+
+void SaveVzdAs(TSelvaneView& view, int occupancyMode) {
+  std::string name = ChooseSaveName(".vzd", "VZD files|*.vzd|All files|*.*|");
+  if (name.empty()) return;
+  SaveVzd(name, vzdp[0], occupancyMode == 1);
+  Saved(view, name);
+}
+
+void SaveCifAs(TSelvaneView& view) {
+  std::string name = ChooseSaveName(".cif", "CIF files|*.cif|All files|*.*|");
+  if (name.empty()) return;
+  SaveCif(name, vzdp[0], Options.VzeDecimals);
+  Saved(view, name);
+}
+
+void SaveVaspAs(TSelvaneView& view) {
+  std::string name = ChooseSaveName(".vaspin", "VASP struct files|*.vaspin|All files|*.*|");
+  if (name.empty()) return;
+  SaveVasp(name, vzdp[0], vzdgen());
+  Saved(view, name);
+}
+
+}  // namespace morvelan::selvane

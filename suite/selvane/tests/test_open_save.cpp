@@ -1,0 +1,240 @@
+// Opening structure files of every kind into slot 0, the open filter, ReOpen,
+// the WIEN2k space-group check and the Save As commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
+#include "suite/selvane/open_save.h"
+#include "suite/selvane/tests/listing_test_support.h"
+#include "suite/structure/cif_writer.h"
+#include "suite/structure/pcr_writer.h"
+#include "suite/structure/vasp_box_jana.h"
+#include "suite/structure/vzd_file.h"
+#include "suite/structure/vze_file.h"
+#include "suite/structure/wien2k_struct.h"
+
+namespace morvelan::selvane {
+namespace {
+
+class OpenSave : public test::ListingTest {
+protected:
+  void SetUp() override {
+    ListingTest::SetUp();
+    OpenState.reset();
+    PcrState.reset();
+    LapwParPath.clear();
+  }
+  void TearDown() override {
+    OpenState.reset();
+    PcrState.reset();
+    LapwParPath.clear();
+    ListingTest::TearDown();
+  }
+  std::string Path(const std::string& name) const { return (root / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(root / name, std::ios::binary) << text;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // A monoclinic structure in slot 0, generated.
+  tvzd& Monoclinic() {
+    tvzd& v = Structure("P21/c", 5, 6, 7, 90, 100, 90);
+    Atom(v, "Fe1", {0.1, 0.2, 0.3});
+    Atom(v, "O1", {0.3, 0.1, 0.4});
+    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
+    return v;
+  }
+  static bool HasMessage(const std::string& text) {
+    return MessageCollector.text.find(text) != std::string::npos;
+  }
+  test::RecordingView view;
+};
+
+TEST(OpenFilter, EveryKindInTableOrder) {
+  EXPECT_EQ(StructureOpenFilter(),
+            "All structure files|*.vze;*.pcr;*.sum;*.struct;*.cif;*.vaspin;*.m40;*.vzd;*.box;*.rpa;|"
+            "NEX VZE files (.vze)|*.vze|Brovenix PCR (.pcr)|*.pcr|Brovenix SUM (.sum)|*.sum|"
+            "Wien2k (.struct)|*.struct|CIF (.cif)|*.cif|VASP (.vaspin)|*.vaspin|Jana (.m40)|*.m40|"
+            "NEX VZD files (.vzd)|*.vzd|DFTB (.box)|*.box|Brovenix RPA (.rpa)|*.rpa|");
+}
+
+// One small file per kind, written by the suite's writers or by hand, opens
+// into slot 0 with its name, folder and control-file flag recorded.
+TEST_F(OpenSave, EveryKindOpensIntoSlotZero) {
+  tvzd& v = Monoclinic();
+  ASSERT_TRUE(SaveVze(Path("a.vze"), v, -1));
+  ASSERT_TRUE(SaveVzd(Path("a.vzd"), v, true));
+  ASSERT_TRUE(SaveCif(Path("X.CIF"), v, -1));
+  ASSERT_TRUE(SaveVasp(Path("a.vaspin"), v, vzdgen()));
+  ASSERT_TRUE(SaveStruct(Path("a.struct"), v, vzdgen(), Options));
+  ASSERT_TRUE(SavePcrMacro(Path("a.pcr"), v, 0));
+  Write("a.box", "cell (A): 10 20 5\nSi1 1 2 0.5\nO1  5 10 2.5\n");
+  Write("a.rpa", "PHAS only\nSPGR P 21/c\nNATM 1\nCELL 4 5 6 90 100 90\nSIGM 0 0 0 0 0 0\n"
+                 "ATOM Mn1 0.1 0.2 0.3 0.3 1\nSIGM 0 0 0 0 0\n");
+  Write("j.m50", "title\nncomp 1\ncell 5.1 6.2 7.3 90 95 90\nspgroup P21/c(0 0 0) 14\nlambda 1.54\n");
+  Write("j.m40", "  1  0\na\nb\nc\nd\nC1  1  1  0.500000 0.100000 0.200000-0.300000\n0.010000\n");
+  ClearMessages();
+  const struct {
+    const char* file;
+    int atoms;
+    bool fromPcr;
+  } cases[] = {{"a.vze", 2, false},   {"a.vzd", 2, false}, {"X.CIF", 2, false}, {"a.vaspin", 8, false},
+               {"a.struct", 2, false}, {"a.pcr", 2, true},  {"a.box", 2, false}, {"a.rpa", 1, false},
+               {"j.m40", 1, false}};
+  for (const auto& c : cases) {
+    ClearVzd(vzdp[0]);
+    OpenState.OpenedFromPcr = !c.fromPcr;
+    std::string name = Path(c.file);
+    const int status = OpenStructureFile(view, name, vzdp[0]);
+    EXPECT_LT(status, 2) << c.file << "\n" << MessageCollector.text;
+    EXPECT_EQ(vzdp[0].AtomCount, c.atoms) << c.file;
+    EXPECT_EQ(vzdp[0].FileName.str(), Path(c.file)) << c.file;
+    EXPECT_EQ(OpenState.LastStructureDir, root.string() + "/") << c.file;
+    EXPECT_EQ(OpenState.OpenedFromPcr, c.fromPcr) << c.file;
+  }
+}
+
+TEST_F(OpenSave, UnknownKindAndMissingFile) {
+  Write("j.m50", "title\n");
+  std::string m50 = Path("j.m50");
+  EXPECT_EQ(OpenStructureFile(view, m50, vzdp[0]), 2);
+  EXPECT_EQ(MessageCollector.text, FormatText("Unknown file extension: %s", m50));
+  ClearMessages();
+  std::string missing = Path("missing.cif");
+  vzdp[0].FileName = "kept.vze";
+  EXPECT_EQ(OpenStructureFile(view, missing, vzdp[0]), 2);
+  EXPECT_EQ(MessageCollector.text, "");
+  EXPECT_EQ(vzdp[0].FileName.str(), "kept.vze");
+  EXPECT_EQ(OpenState.LastStructureDir, "");
+}
+
+TEST_F(OpenSave, LapwParBesideTheFileIsUsed) {
+  tvzd& v = Monoclinic();
+  std::filesystem::create_directories(root / "w");
+  ASSERT_TRUE(SaveVze(Path("w/a.vze"), v, -1));
+  ASSERT_TRUE(SaveVze(Path("b.vze"), v, -1));
+  LapwParPath = "/elsewhere/LapwPar.ini";
+  std::string b = Path("b.vze");
+  ASSERT_LT(OpenStructureFile(view, b, vzdp[0]), 2);
+  EXPECT_EQ(LapwParPath, "/elsewhere/LapwPar.ini");  // none beside b.vze: kept
+  Write("w/LapwPar.ini", "[RMT]\n");
+  std::string a = Path("w/a.vze");
+  ASSERT_LT(OpenStructureFile(view, a, vzdp[0]), 2);
+  EXPECT_EQ(LapwParPath, Path("w/LapwPar.ini"));
+  EXPECT_EQ(OpenState.LastStructureDir, Path("w") + "/");
+}
+
+TEST_F(OpenSave, OpenThroughTheChooserAndReOpenDiscardsEdits) {
+  tvzd& v = Monoclinic();
+  ASSERT_TRUE(SaveVze(Path("a.vze"), v, -1));
+  ClearVzd(vzdp[0]);
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  prompter.files.push_back({false, {}});
+  OpenCommand(view);
+  EXPECT_EQ(view.changes, 0);
+  FileDialogResult chosen;
+  chosen.files = {Path("a.vze")};
+  prompter.files.push_back({true, chosen});
+  OpenCommand(view);
+  ASSERT_EQ(prompter.calls.size(), 2u);
+  EXPECT_EQ(prompter.calls[1].request.filter, StructureOpenFilter());
+  EXPECT_EQ(prompter.calls[1].request.filterIndex, 1);
+  EXPECT_EQ(view.changes, 1);
+  ASSERT_EQ(vzdp[0].AtomCount, 2);
+  EXPECT_DOUBLE_EQ(vzdp[0].CellLen[0], 5);
+  vzdp[0].CellLen[0] = 9;
+  vzdp[0].AtomCount = 1;
+  ReOpenCommand(view);
+  EXPECT_EQ(view.changes, 2);
+  EXPECT_DOUBLE_EQ(vzdp[0].CellLen[0], 5);
+  EXPECT_EQ(vzdp[0].AtomCount, 2);
+}
+
+// The group of a WIEN2k file's operators is searched: found for a P21/c file,
+// "not found" when an operator belongs to no listing (the operators stay).
+TEST_F(OpenSave, Wien2kSpaceGroupCheck) {
+  tvzd& v = Monoclinic();
+  ASSERT_TRUE(SaveStruct(Path("a.struct"), v, vzdgen(), Options));
+  std::string a = Path("a.struct");
+  ASSERT_LT(OpenStructureFile(view, a, vzdp[0]), 2);
+  ASSERT_GE(view.lines.size(), 3u);
+  EXPECT_EQ(view.lines[0], "a.struct");
+  EXPECT_EQ(view.lines[1], "Checking STRUCT space group");
+  EXPECT_EQ(view.lines[2], "Space group from symmetry matrices");
+  EXPECT_EQ(view.status.rfind("P21/c => ", 0), 0u) << view.status;
+  EXPECT_EQ(vzdp[0].GroupNumber, 14);
+
+  // A translation of 0.3 along a in place of the screw axis's 0.5 along b.
+  std::string text = Read(a);
+  std::size_t at = text.find(" 0 1 0 0.5000000");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 16, " 0 1 0 0.3000000");
+  Write("b.struct", text);
+  view = test::RecordingView();
+  std::string b = Path("b.struct");
+  ASSERT_LT(OpenStructureFile(view, b, vzdp[0]), 2);
+  const int ops = vzdp[0].SymOpCount;
+  ASSERT_GE(view.lines.size(), 3u);
+  EXPECT_EQ(view.lines[2], "Space group from symmetry matrices not found");
+  EXPECT_EQ(view.status, "Space group from symmetry matrices not found");
+  EXPECT_EQ(ops, 4);
+}
+
+TEST_F(OpenSave, SaveAsWritesThroughTheChooser) {
+  tvzd& v = Monoclinic();
+  v.FileName = Path("orig.vze");
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  struct Case {
+    void (*save)(TSelvaneView&);
+    const char* file;
+    const char* proposed;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {SaveVzeAs, "s.vze", "orig.vze", "VZE files|*.vze|All files|*.*|"},
+      {[](TSelvaneView& w) { SaveVzdAs(w, 1); }, "s1.vzd", "orig.vzd", "VZD files|*.vzd|All files|*.*|"},
+      {[](TSelvaneView& w) { SaveVzdAs(w, 0); }, "s0.vzd", "orig.vzd", "VZD files|*.vzd|All files|*.*|"},
+      {SaveCifAs, "s.cif", "orig.cif", "CIF files|*.cif|All files|*.*|"},
+      {SaveVaspAs, "s.vaspin", "orig.vaspin", "VASP struct files|*.vaspin|All files|*.*|"},
+  };
+  for (const Case& c : cases) {
+    prompter.calls.clear();
+    FileDialogResult chosen;
+    chosen.files = {Path(c.file)};
+    prompter.files.push_back({true, chosen});
+    c.save(view);
+    ASSERT_EQ(prompter.calls.size(), 1u) << c.file;
+    EXPECT_EQ(prompter.calls[0].request.fileName, Path(c.proposed));
+    EXPECT_EQ(prompter.calls[0].request.filter, c.filter);
+    EXPECT_TRUE(prompter.calls[0].request.overwritePrompt);
+    EXPECT_EQ(view.status, FormatText("Saved as %s", Path(c.file)));
+    std::string name = Path(c.file);
+    ClearVzd(vzdp[1]);
+    EXPECT_LT(OpenStructureFile(view, name, vzdp[1]), 2) << c.file;
+  }
+  // The two VZD modes write different occupancy columns.
+  EXPECT_NE(Read(Path("s1.vzd")), Read(Path("s0.vzd")));
+  // Cancelled: nothing written, no status.
+  view.status.clear();
+  prompter.files.push_back({false, {}});
+  SaveCifAs(view);
+  EXPECT_EQ(view.status, "");
+  // No atoms: no chooser.
+  prompter.calls.clear();
+  vzdp[0].AtomCount = 0;
+  SaveVzeAs(view);
+  EXPECT_TRUE(prompter.calls.empty());
+}
+
+}  // namespace
+}  // namespace morvelan::selvane
