@@ -275,6 +275,8 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
   CryLotDlg = new TCryLotDlg(this);
   CryLotDlg->setWindowFlag(Qt::Window);
   CryLotDlg->Store = &Store;
+  AboutBox = new TAboutBox(this);
+  AboutBox->setWindowFlag(Qt::Window);
   OptionsDlg = new TOptionsDlg(this);
   OptionsDlg->setWindowFlag(Qt::Window);
   OptionsDlg->OnSave = [this] {
@@ -369,10 +371,21 @@ void TForm1::FormPaint() {
   }
   ui::TAboutUBox& about = ui::AboutUBox();
   about.InitU(State.ProgramTitle, BuildDate);
-  about.Memo2->Lines.Add(FormatText("Max.Phases: %d", MaxPhases));
-  about.Memo2->Lines.Add(FormatText("at:%d at*ek:%d", MemoryPhases, MaxPhaseAtoms));
+  for (const std::string& line : AboutLines()) about.Memo2->Lines.Add(line);
+  AboutBox->InitU(State.ProgramTitle, BuildDate);
+  AboutBox->Init();
   ProcessMessages();
   HandleCommandLine(Arguments);
+}
+
+std::vector<std::string> AboutLines() {
+  return {FormatText("Max.Phases: %d", MaxPhases), FormatText("at:%d at*ek:%d", MemoryPhases, MaxPhaseAtoms)};
+}
+
+TAboutBox::TAboutBox(QWidget* parent) : ui::TAboutUBox(parent) { setObjectName("AboutBox"); }
+
+void TAboutBox::Init() {
+  for (const std::string& line : AboutLines()) Memo2->Lines.Add(line);
 }
 
 void TForm1::HandleCommandLine(const std::vector<std::string>& args) {
@@ -391,6 +404,8 @@ void TForm1::HandleCommandLine(const std::vector<std::string>& args) {
       pnd2All = true;
     } else if (a == "-vzeall") {
       vzeAll = true;
+      // bulk output from here on: compact .vze lines, missing symmetry files logged
+      Options.BatchOutput = true;
     } else if (!StartsWith(a, "-")) {
       LoadPhaseFile(a);
       const std::string dir = ParentFolder(ExpandFileName(a));

@@ -10,6 +10,7 @@
 #include "suite/batch/ostrevan/ostrevan_pattern.h"
 #include "suite/batch/ostrevan/ostrevan_settings.h"
 #include "suite/batch/ostrevan/phase_store.h"
+#include "suite/ui/dialogs.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
@@ -78,6 +79,19 @@ class TCryLotDlg : public ui::TForm {
   void btnApplyClick();
 };
 
+// The two program lines of the about boxes: phases in the list, and phases
+// in memory with atoms per structure.
+std::vector<std::string> AboutLines();
+
+// The program's own about box, created with the window but shown by no
+// command (About shows the shared one); Init adds the program lines.
+class TAboutBox : public ui::TAboutUBox {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+  void Init();
+};
+
 class TForm1 : public ui::TForm {
   Q_OBJECT
  public:
@@ -97,6 +111,7 @@ class TForm1 : public ui::TForm {
   QSplitter *Splitter1, *Splitter2;
   TOptionsDlg* OptionsDlg;
   TCryLotDlg* CryLotDlg;
+  TAboutBox* AboutBox;
   morvelan::TSavPdfDlg* SavPdfDlg;
   bool CatalogueMode = false;  // computed cards also go to the card-database builder
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,8 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
+#include "suite/structure/structure_options.h"
+#include "suite/structure/vze_file.h"
 #include "suite/tools/cardbuilder/sav_pdf_dlg.h"
 #include "suite/ui/qt_services.h"
 #include "suite/ui/tests/qt_leak_suppressions.h"
@@ -55,6 +58,8 @@ class Window : public ostrevan_test::OstrevanTest {
     ::unsetenv("MORVELAN");
     MorvIni.reset();
     ResetSuiteRoot();
+    Options.reset();
+    ClearDiagnosticLines();
     OstrevanTest::TearDown();
   }
   TForm1& Create() {
@@ -256,10 +261,45 @@ TEST_F(Window, SaveVzeProposesNameAndReports) {
 TEST_F(Window, AllVzeFromTheCommandLine) {
   TForm1& f = Create();
   f.show();
-  f.HandleCommandLine({List(3), "-vzeall"});
+  const std::string list = List(3);
+  // a phase whose symmetry file is missing, loaded after the switch
+  const std::string odd = Write("odd.cif", CifBlock(4321, "Na Cl", "X x 9 9", 5.6402, "Na1 Na 0 0 0\n"));
+  ClearDiagnosticLines();
+  f.HandleCommandLine({"-vzeall", odd});
+  const std::vector<std::string> logged = DiagnosticLines();
+  ASSERT_FALSE(logged.empty());  // the load and the save each look for it
+  for (const std::string& line : logged)
+    EXPECT_NE(line.find(": " + SpgDir + "/Xx99.spg not found"), std::string::npos) << line;
+  ClearDiagnosticLines();
+  f.HandleCommandLine({list, "-vzeall"});
   for (int code : {99, 98, 97}) EXPECT_TRUE(fs::is_regular_file(Path(FormatText("%6.6d.vze", code)))) << code;
   EXPECT_EQ(f.StatusBar1->PanelText(3), " VZE saved for phases 1. - 3. ");
   EXPECT_FALSE(f.isVisible());
+  // compact lines without the column head, and they read back
+  std::ifstream in(Path("000099.vze"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  const auto group = std::find(lines.begin(), lines.end(), "Fm-3m 1.000");
+  ASSERT_TRUE(group != lines.end() && lines.end() - group == 3) << ::testing::PrintToString(lines);
+  EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8 4-");
+  for (auto l = group - 1; l != lines.end(); ++l) EXPECT_EQ(l->find("  "), std::string::npos) << *l;
+  std::string name = Path("000099.vze");
+  ASSERT_EQ(ReadVze(name, vzdp[1]), 0);
+  EXPECT_EQ(vzdp[1].AtomCount, 2);
+  EXPECT_EQ(vzdp[1].Xyz[2], (Vec3{0.5, 0.5, 0.5}));
+}
+
+TEST_F(Window, AboutBoxesGetTheProgramLines) {
+  TForm1& f = Create();
+  f.FormPaint();
+  const std::vector<std::string> lines{"Max.Phases: 1000", "at:100 at*ek:19200"};
+  for (ui::TAboutUBox* box : {static_cast<ui::TAboutUBox*>(f.AboutBox), &ui::AboutUBox()}) {
+    const int n = box->Memo2->Lines.Count();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(box->Memo2->Lines[n - 2], lines[0]);
+    EXPECT_EQ(box->Memo2->Lines[n - 1], lines[1]);
+  }
+  EXPECT_FALSE(f.AboutBox->isVisible());  // created, shown by no command
 }
 
 TEST_F(Window, SelvaneGetsTheFileAsOneArgument) {
