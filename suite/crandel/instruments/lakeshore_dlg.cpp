@@ -155,13 +155,23 @@ TLakeDlgBase::TLakeDlgBase(LakeShore_Type& controller, const char* name, int hig
     Busy(false);
     std::string header;
     const char input = static_cast<char>('A' + std::max(0, ComboBoxTcurve->currentIndex()));
-    LakeCurveWrite(c_, ui::SpinEditValue(SpinEditTcurve, 21), input, ComboBox3->currentIndex() + 1, header);
-    if (!header.empty()) LabelCRVHDR->setText(ui::Q(header));
+    // The header label is shown before the points are sent.
+    LakeCurveWrite(c_, ui::SpinEditValue(SpinEditTcurve, 21), input, ComboBox3->currentIndex() + 1, header,
+                   [this, &header](const std::string& point) {
+                     LabelCRVHDR->setText(ui::Q(header));
+                     btnCurveWrite->setText(ui::Q(point));
+                     CurveProgress.push_back(point);
+                   });
+    btnCurveWrite->setText("Write");
     Busy(true);
   });
   connect(btnCurveRead, &QPushButton::clicked, this, [this] {
     Busy(false);
-    LakeCurveRead(c_, ui::SpinEditValue(SpinEditTcurve, 21));
+    LakeCurveRead(c_, ui::SpinEditValue(SpinEditTcurve, 21), [this](const std::string& point) {
+      btnCurveRead->setText(ui::Q(point));
+      CurveProgress.push_back(point);
+    });
+    btnCurveRead->setText("Read");
     Busy(true);
   });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });

@@ -41,6 +41,7 @@ class TLakeDlgBase : public ui::TForm {
   QLabel* LabelCRVHDR;
   QPushButton *btnCurveWrite, *btnCurveRead;
   QPushButton* CancelBtn;
+  std::vector<std::string> CurveProgress;  // the captions the curve buttons showed
 
  protected:
   // Disables (false) or enables the controls a running action locks.

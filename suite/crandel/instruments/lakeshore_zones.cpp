@@ -216,7 +216,8 @@ void LakeZonesRead(LakeShore_Type& c, int loop) {
   morvelan::ShowMessages();
 }
 
-void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::string& header) {
+void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::string& header,
+                    const std::function<void(const std::string&)>& progress) {
   if (curve <= 20 || (c.Is331 && curve > 41)) return;
   std::string path, file_header;
   if (!choose_file("LakeShore T-curve (*.laketsc)|*.laketsc", "laketsc", path) || !ReadCurveFile(path, file_header)) return;
@@ -233,6 +234,7 @@ void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::s
   header = morvelan::FormatText("CRVHDR %d,%s,%4.4d,%d,%3.1f,%d", curve, name, curve - 20, format, highest + 10, coefficient);
   LakeSend(c, header);
   for (int i = 1; i <= Lake_Curve_Points; ++i) {
+    if (progress) progress(morvelan::FormatText("%d", i));
     LakeSend(c, morvelan::FormatText("CRVPT %d,%d,%6.5f,%5.4f", curve, i, s[static_cast<size_t>(i)], t[static_cast<size_t>(i)]));
     morvelan::ProcessMessages();
   }
@@ -240,7 +242,7 @@ void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::s
   LakeSend(c, morvelan::FormatText("INCRV %s,%d", std::string(1, input), curve));
 }
 
-void LakeCurveRead(LakeShore_Type& c, int curve) {
+void LakeCurveRead(LakeShore_Type& c, int curve, const std::function<void(const std::string&)>& progress) {
   if (!ask(morvelan::FormatText("Read T-curve %d from LakeShore to file?", curve))) return;
   const std::string path = morvelan::JoinPath(
       Program_State.DataDirectory,
@@ -257,7 +259,9 @@ void LakeCurveRead(LakeShore_Type& c, int curve) {
     std::string copy = morvelan::CompactSpaces(reply), first;
     morvelan::CutHead(copy, first, ' ');
     double temperature = 0;
-    if (morvelan::StrToRealOk(copy, temperature) && temperature > 0) f.WriteLine(reply, "\r\n");
+    const bool valid = morvelan::StrToRealOk(copy, temperature) && temperature > 0;
+    if (valid) f.WriteLine(reply, "\r\n");
+    if (progress) progress(valid ? morvelan::FormatText("%d %3.2f", i, temperature) : morvelan::FormatText("%d ---", i));
     morvelan::ProcessMessages();
   }
   if (f.Commit()) inform(morvelan::FormatText("Saved to %s", path));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "suite/crandel/instruments/lakeshore.h"
@@ -44,7 +45,11 @@ void Lake331SetZone(int loop, int zone, double p, double i, double d, int range,
 void LakeZonesWrite(LakeShore_Type& c, int loop);
 void LakeZonesRead(LakeShore_Type& c, int loop);
 // format: 1 mV/K, 2 V/K, 3 Ohm/K, 4 LogOhm/K. The CRVHDR text goes to `header`.
-void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::string& header);
-void LakeCurveRead(LakeShore_Type& c, int curve);
+// `progress` gets the point being sent ("%d"), or the point read with its
+// temperature ("%d %3.2f", "%d ---" for a point not written): the dialogs
+// show it on the button.
+void LakeCurveWrite(LakeShore_Type& c, int curve, char input, int format, std::string& header,
+                    const std::function<void(const std::string&)>& progress = nullptr);
+void LakeCurveRead(LakeShore_Type& c, int curve, const std::function<void(const std::string&)>& progress = nullptr);
 
 }  // namespace crandel

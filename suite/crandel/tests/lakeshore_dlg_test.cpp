@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <fstream>
 
 #include "suite/crandel/instruments/lakeshore_dlg.h"
 #include "suite/crandel/tests/bench.h"
@@ -156,6 +157,48 @@ TEST(Lake_Dialogs, The331) {
   dlg.btnZoneRead->click();
   EXPECT_EQ(bench.Prompter.calls.back().text, "Read zones for loop 2 from LakeShore to file?");
   EXPECT_TRUE(dlg.CancelBtn->isEnabled());
+}
+
+TEST(Lake_Dialogs, CurveButtonsShowProgressAndTheGroupsLock) {
+  ui_test::App();
+  CrandelBench bench;
+  auto* sim = dynamic_cast<SimulatedLakeShore*>(bench.Sim->At(13));
+  TLake336Dlg dlg;
+  dlg.show();
+  QApplication::processEvents();
+  const std::string path = (bench.Root / "c.laketsc").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "Probe7 calibrated\r\n";
+    for (int i = 1; i <= 30; ++i) out << 1.5 - 0.01 * i << "  " << 10.0 * i << "\r\n";
+  }
+  bench.Prompter.files.push_back({true, morvelan::FileDialogResult{{path}, 1}});
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  std::vector<bool> locked;
+  morvelan::SetProcessMessagesHook([&] {
+    locked.push_back(!dlg.GroupPid->isEnabled() && !dlg.GroupTcurve->isEnabled() && !dlg.MenuItem("MenuSensor")->isEnabled());
+  });
+  dlg.ComboBoxTcurve->setCurrentIndex(1);
+  dlg.btnCurveWrite->click();
+  morvelan::SetProcessMessagesHook(nullptr);
+  ASSERT_FALSE(locked.empty());
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), false), 0);
+  EXPECT_TRUE(dlg.GroupPid->isEnabled());
+  ASSERT_EQ(dlg.CurveProgress.size(), 200u);
+  EXPECT_EQ(dlg.CurveProgress.front(), "1");
+  EXPECT_EQ(dlg.CurveProgress.back(), "200");
+  EXPECT_EQ(ui::S(dlg.btnCurveWrite->text()), "Write");
+  EXPECT_EQ(ui::S(dlg.LabelCRVHDR->text()), "CRVHDR 21,Probe7,0001,4,310.0,1");
+  EXPECT_EQ(sim->Transcript.back(), "INCRV B,21");
+
+  // Reading back: the simulated controller has no curve points, so every
+  // point shows as not written.
+  dlg.CurveProgress.clear();
+  bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrOk};
+  dlg.btnCurveRead->click();
+  ASSERT_EQ(dlg.CurveProgress.size(), 199u);
+  EXPECT_EQ(dlg.CurveProgress.front(), "1 ---");
+  EXPECT_EQ(ui::S(dlg.btnCurveRead->text()), "Read");
 }
 
 }  // namespace
