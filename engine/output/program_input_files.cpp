@@ -78,6 +78,17 @@ void open_or_stop(int32_t action, int32_t pattern) {
 
 }  // namespace
 
+std::string Species_Element_Name(const std::string& species) {
+  std::string name = rt::fit(species, 4);
+  if (rt::len_trim(rt::adjustl(name)) > 1) {
+    name = rt::lower(name);
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  } else {
+    name = rt::upper(name);
+  }
+  return rt::trim(name);
+}
+
 std::string Job_Title_Text() {
   const std::string title = rt::fit(JOB_NAMES.JOB_TITLE, Title_Length);
   return rt::trim(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
@@ -257,26 +268,13 @@ void WRITE_FOURIER_TEMPLATE(int32_t pattern) {
 
 namespace {
 
-// The element name of a species in the composition: a name of more than one
-// character capitalised (FE gives Fe), a single letter in upper case.
-std::string element_name(const std::string& species) {
-  std::string name = rt::fit(species, 4);
-  if (rt::len_trim(rt::adjustl(name)) > 1) {
-    name = rt::lower(name);
-    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  } else {
-    name = rt::upper(name);
-  }
-  return rt::trim(name);
-}
-
 // "composition  Fe8  O8": each species' name and its truncated cell content,
 // in the order of the first atoms; the commented example without atoms.
 std::string composition_line(int32_t pattern) {
   set_first_phase_lattice();
   std::string text;
   for (const auto& c : cell_content(pattern, lattice_points()))
-    text = rt::trim(text) + "  " + element_name(c.name) + rt::adjustl(rt::write_string("(I4)", static_cast<int32_t>(c.content)));
+    text = rt::trim(text) + "  " + Species_Element_Name(c.name) + rt::adjustl(rt::write_string("(I4)", static_cast<int32_t>(c.content)));
   text = rt::trim(text);
   return text.empty() ? std::string("#composition C62 H46 N14 (cell content !)") : "composition " + text;
 }

@@ -30,4 +30,9 @@ void REPLACE_SUBSTRING(std::string& text, std::string_view old, std::string_view
 // blanks removed.
 std::string Job_Title_Text();
 
+// The element name of a 4-character species text in a composition: a name
+// of more than one character capitalised (FE gives Fe), a single letter in
+// upper case; trailing blanks removed.
+std::string Species_Element_Name(const std::string& species);
+
 }  // namespace brovenix

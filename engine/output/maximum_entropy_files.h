@@ -1,0 +1,30 @@
+// The two input files of the maximum-entropy program for a phase of a
+// pattern: the data set "<code>_dys_<nn>.mem" (cell, symmetry, total
+// scattering, the number of reflections and the column head; the caller
+// appends the reflection lines and closes the unit) and the condition file
+// "<code>_dys_<nn>.prf"; and the cell content by species.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brovenix {
+
+// Opens "<code>_dys_<nn>.mem" on a free unit, writes its header and returns
+// the unit, still open. No free unit: a message, no file, unit -1.
+void WRITE_MEM_FILE(int32_t phase, int32_t pattern, int32_t& unit);
+
+// Writes the condition file "<code>_dys_<nn>.prf" whole. No free unit: a
+// message and no file.
+void WRITE_MEM_PRF(int32_t phase, int32_t pattern);
+
+// Positive and negative totals of the forward scattering of the phase's atoms
+// in the cell; when text is given it receives the cell content by species
+// ("  Fe8  O8").
+void CELL_SCATTERING_CONTENT(int32_t phase, int32_t pattern, float& positive, float& negative,
+                             std::string* text = nullptr);
+
+// "<code>_dys_<nn>" of a phase.
+std::string Mem_Base_Name(int32_t phase);
+
+}  // namespace brovenix
