@@ -240,6 +240,41 @@ std::optional<std::string> SimulatedLakeShore::Respond(const std::string& comman
   if (head == "HTR?" || head == "AOUT?") return signed_text("%.2f", HeaterPercent);
   if (head == "PID?") return signed_text("%.1f", Pid[l][0]) + "," + signed_text("%.1f", Pid[l][1]) + "," + signed_text("%.1f", Pid[l][2]);
   if (head == "OUTMODE?") return OutMode[l];
+  std::string tail = args;                           // after loop or curve: the zone or point,
+  const int index = static_cast<int>(number(tail));  // then what follows it
+  if (head == "ZONE?" || head == "ZONE") {
+    if ((first != 1 && first != 2) || index < 1 || index > 10) return head == "ZONE?" ? std::optional<std::string>("") : std::nullopt;
+    if (head == "ZONE?") return Zone[first][index];
+    Zone[first][index] = tail;
+    return std::nullopt;
+  }
+  const bool curve_ok = first >= 1 && first <= 59;
+  if (head == "CRVHDR?") return curve_ok ? CurveHeader[first] : std::string();
+  if (head == "CRVHDR") {
+    if (curve_ok) CurveHeader[first] = rest.substr(std::min(rest.size(), rest.find(',') + 1));
+    return std::nullopt;
+  }
+  if (head == "CRVPT?" || head == "CRVPT") {
+    if (!curve_ok || index < 1 || index > 200) return head == "CRVPT?" ? std::optional<std::string>("") : std::nullopt;
+    auto& point = Curve[first][index];
+    if (head == "CRVPT?") return signed_text("%.5f", point.first) + "," + signed_text("%.4f", point.second);
+    point.first = number(tail);
+    point.second = number(tail);
+    return std::nullopt;
+  }
+  if (head == "INCRV?") return std::to_string(InputCurve[input]);
+  if (head == "INCRV") {
+    std::string after = rest, letter;
+    morvelan::CutHead(after, letter, ',');
+    InputCurve[input] = static_cast<int>(number(after));
+    return std::nullopt;
+  }
+  if (head == "INTYPE?") return InputType[input];
+  if (head == "INTYPE") {
+    InputType[input] = rest.substr(std::min(rest.size(), rest.find(',') + 1));
+    return std::nullopt;
+  }
+  if (head == "INNAME?") return std::string("Input ") + static_cast<char>('A' + input);
   if (head == "TUNEST?") return morvelan::FormatText("%d,%d,0,0", TuneLoop > 0 ? 1 : 0, TuneLoop);
   if (head == "OUTMODE") {
     OutMode[l] = args;

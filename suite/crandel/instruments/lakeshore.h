@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ class SimulatedLakeShore : public SimulatedInstrument {
   int Status[4] = {0, 0, 0, 0};             // RDGST? of inputs A..D
   std::string OutMode[3] = {"1,1,0", "1,1,0", "1,1,0"};  // OUTMODE after the loop
   int TuneLoop = 0, TuneMode = -1;          // the last ATUNE; "TUNEST?" reports it
+  // Zones of loops 1..2 (the fields after loop and zone, as sent), the user
+  // curves 1..59 with their headers and 200 points, and each input's curve
+  // and type.
+  std::string Zone[3][11];
+  std::string CurveHeader[60];
+  std::pair<double, double> Curve[60][201] = {};
+  int InputCurve[4] = {2, 2, 2, 2};
+  std::string InputType[4] = {"1,0,0,0,1", "1,0,0,0,1", "1,0,0,0,1", "1,0,0,0,1"};
   std::deque<std::string> KelvinReplies;    // canned "KRDG?" replies, used first
 };
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "suite/crandel/instruments/lakeshore_dlg.h"
+#include "suite/crandel/instruments/lakeshore_zones.h"
 #include "suite/crandel/tests/bench.h"
 #include "suite/ui/qt_text.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -191,14 +192,32 @@ TEST(Lake_Dialogs, CurveButtonsShowProgressAndTheGroupsLock) {
   EXPECT_EQ(ui::S(dlg.LabelCRVHDR->text()), "CRVHDR 21,Probe7,0001,4,310.0,1");
   EXPECT_EQ(sim->Transcript.back(), "INCRV B,21");
 
-  // Reading back: the simulated controller has no curve points, so every
-  // point shows as not written.
+  EXPECT_EQ(sim->InputCurve[1], 21);
+  // Reading back: the 30 points with their temperatures, then empty points
+  // not written; the file loads again as the same curve.
   dlg.CurveProgress.clear();
   bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrOk};
   dlg.btnCurveRead->click();
   ASSERT_EQ(dlg.CurveProgress.size(), 199u);
-  EXPECT_EQ(dlg.CurveProgress.front(), "1 ---");
+  EXPECT_EQ(dlg.CurveProgress.front(), "1 10.00");
+  EXPECT_EQ(dlg.CurveProgress[29], "30 300.00");
+  EXPECT_EQ(dlg.CurveProgress[30], "31 ---");
   EXPECT_EQ(ui::S(dlg.btnCurveRead->text()), "Read");
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  std::string header;
+  ASSERT_TRUE(ReadCurveFile(Program_State.DataDirectory + "/Lake336Tcurve21.laketsc", header));
+  EXPECT_EQ(LakeZones.CurveCount, 30);
+  EXPECT_DOUBLE_EQ(LakeZones.CurveS[30], 1.2);
+  EXPECT_DOUBLE_EQ(LakeZones.CurveT[30], 300.0);
+  // Zones read back to their file as they were sent.
+  Lake336SetZone(1, 3, 40, 10, 2, 2, 1.0, 120);
+  bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrOk};
+  dlg.SpinEditZone->SetValue(1);
+  dlg.btnZoneRead->click();
+  EXPECT_EQ(LakeZones.Zones[3].Bound, 120);
+  EXPECT_EQ(LakeZones.Zones[3].Range, 2);
+  EXPECT_EQ(LakeZones.Zones[3].P, 40);
+  EXPECT_EQ(LakeZones.Zones[3].Rest, "1,1.0");
 }
 
 }  // namespace
