@@ -169,6 +169,34 @@ TEST_F(Maximum_Entropy_Files, CellContentText) {
   EXPECT_EQ(negative, 0.0f);
 }
 
+TEST_F(Maximum_Entropy_Files, TofLorentzCurveAndFactor) {
+  auto& s = PATTERN_SETTINGS;
+  s.TOF_CORR_C(1) = 4.0f;
+  // Neither form: 0.5 C d^4.
+  EXPECT_FLOAT_EQ(TOF_LORENTZ_FACTOR(1, 2.0f, 123.0f), 32.0f);
+  // Polynomial 1 + 2x + 3x^2.
+  s.TOF_CORR_POLY(1) = true;
+  s.TOF_CORR_NPTS(1) = 3;
+  s.TOF_CORR_Y(1, 1) = 1.0f;
+  s.TOF_CORR_Y(2, 1) = 2.0f;
+  s.TOF_CORR_Y(3, 1) = 3.0f;
+  EXPECT_FLOAT_EQ(TOF_LORENTZ_CURVE(1, 2.0f), 17.0f);
+  EXPECT_FLOAT_EQ(TOF_LORENTZ_FACTOR(1, 2.0f, 2.0f), 32.0f * 17.0f);
+  // Table (1000, 2), (2000, 4), (3000, 10): below the first point it extends
+  // the first interval, at and beyond the last it keeps the last value.
+  s.TOF_CORR_POLY(1) = false;
+  s.TOF_CORR_TABLE(1) = true;
+  const float x[] = {1000.0f, 2000.0f, 3000.0f}, y[] = {2.0f, 4.0f, 10.0f};
+  for (int32_t k = 1; k <= 3; ++k) {
+    s.TOF_CORR_X(k, 1) = x[k - 1];
+    s.TOF_CORR_Y(k, 1) = y[k - 1];
+  }
+  const std::pair<float, float> cases[] = {{1500.0f, 3.0f}, {2000.0f, 4.0f}, {2500.0f, 7.0f}, {500.0f, 1.0f},
+                                           {3000.0f, 10.0f}, {5000.0f, 10.0f}};
+  for (const auto& [at, value] : cases) EXPECT_FLOAT_EQ(TOF_LORENTZ_CURVE(1, at), value) << at;
+  EXPECT_FLOAT_EQ(TOF_LORENTZ_FACTOR(1, 2.0f, 2500.0f), 32.0f * 7.0f);
+}
+
 TEST_F(Maximum_Entropy_Files, NoFreeUnitSkipsTheFiles) {
   std::vector<int32_t> taken;
   for (;;) {
