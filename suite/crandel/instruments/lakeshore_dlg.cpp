@@ -35,6 +35,7 @@ ui::TSpinEdit* spin(QWidget* parent, const char* name, int min, int max, int val
   s->SetMinValue(min);
   s->SetMaxValue(max);
   s->SetValue(value);
+  s->setMinimumWidth(60);
   return s;
 }
 
@@ -76,6 +77,7 @@ TLakeDlgBase::TLakeDlgBase(LakeShore_Type& controller, const char* name, int hig
   LabelP = named(new QLabel(GroupPid), "LabelP");
   LabelI = named(new QLabel(GroupPid), "LabelI");
   LabelD = named(new QLabel(GroupPid), "LabelD");
+  for (QWidget* w : std::initializer_list<QWidget*>{EditP, EditI, EditD, LabelP, LabelI, LabelD}) w->setMinimumWidth(70);
   btnPidSet = named(new QPushButton("SET", GroupPid), "btnPidSet");
   btnPidRead = named(new QPushButton("Read", GroupPid), "btnPidRead");
   int column = 0;
@@ -238,6 +240,8 @@ TLake336Dlg::TLake336Dlg(QWidget* parent) : TLakeDlgBase(Lake336, "Lake336Dlg", 
   Edit2 = named(new QLineEdit(GroupSetT), "Edit2");
   Edit1->setPlaceholderText("Temp (K)");
   Edit2->setPlaceholderText("Rate (K/min)");
+  Edit1->setMinimumWidth(70);
+  Edit2->setMinimumWidth(70);
   btnSetT = named(new QPushButton("Send", GroupSetT), "btnSetT");
   int column = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{SpinEditSETP, Edit1, Edit2, btnSetT}) g->addWidget(w, 0, column++);
