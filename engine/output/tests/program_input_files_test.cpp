@@ -1,7 +1,12 @@
 // The input files for other programs written from a two-atom F m -3 m phase:
 // the single-crystal instruction file and the Fourier-program template.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -164,6 +169,91 @@ TEST_F(Program_Input_Files, ShelxLatticeWithoutNumberAndEmptyFirstSite) {
   EXPECT_EQ(ins[s + 10], "Cl      2      0.50000     0.50000     0.50000    10.02083     0.01140");
   const auto log = Lines("job.log");
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("job.ins") != std::string::npos; }), 2);
+}
+
+
+// Operator key: 9 rotation integers and the translation in 24ths.
+using Op_Key = std::array<int, 12>;
+
+std::vector<Op_Key> Op_Keys(const zorl::SPACE_GROUP_TYPE& g) {
+  std::vector<Op_Key> keys;
+  for (int32_t k = 1; k <= g.Multiplicity; ++k) {
+    Op_Key key{};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) key[static_cast<size_t>(3 * (i - 1) + j - 1)] = g.Ops(k).Rotation(i, j);
+    for (int i = 1; i <= 3; ++i)
+      key[static_cast<size_t>(8 + i)] = ((static_cast<int>(std::lround(24.0f * g.Ops(k).Translation(i))) % 24) + 24) % 24;
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// The operator sets of every setting of a group number in the library's
+// reference fixture (written from an independent symmetry library).
+std::vector<std::vector<Op_Key>> Reference_Operator_Sets(int32_t number) {
+  std::vector<std::vector<Op_Key>> sets;
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/crystlib/symmetry/tests/fixtures/symmetry_reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("setting ", 0) != 0) continue;
+    std::vector<std::string> f;
+    std::stringstream fields(line.substr(8));
+    for (std::string part; std::getline(fields, part, '|');) f.push_back(part);
+    if (f.size() < 9 || std::stoi(f[1]) != number) continue;
+    std::vector<Op_Key> keys;
+    std::stringstream ops(f[8]);
+    for (std::string op; std::getline(ops, op, ';');) {
+      std::istringstream o(op);
+      Op_Key k{};
+      for (int& v : k) o >> v;
+      keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end());
+    sets.push_back(keys);
+  }
+  return sets;
+}
+
+TEST_F(Program_Input_Files, ShelxSymmetryRebuildsTheGroup) {
+  // The SYMM lines, the inversion of a positive LATT and the centring of its
+  // number generate the phase's whole operator set, as the reference lists it.
+  const std::map<int32_t, std::vector<std::string>> centring = {
+      {1, {}},
+      {2, {"x+1/2,y+1/2,z+1/2"}},
+      {3, {"x+2/3,y+1/3,z+1/3"}},
+      {4, {"x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "x+1/2,y+1/2,z"}},
+      {5, {"x,y+1/2,z+1/2"}},
+      {6, {"x+1/2,y,z+1/2"}},
+      {7, {"x+1/2,y+1/2,z"}}};
+  for (const char* symbol : {"F m -3 m", "F d -3 m", "I -4 2 d", "P 21/c", "C m c a", "R -3 c", "A b a 2", "I a -3 d"}) {
+    auto& ph = PHASE_SETTINGS;
+    auto& group = ph.PHASE_SPG(1);
+    zorl::Set_SpaceGroup(symbol, group);
+    ph.SPG_SYMBOL(1) = rt::fit(symbol, 20);
+    ph.Cen(1) = group.Centre_Code == 1 ? 1 : 2;
+    ph.Nsym(1) = group.Num_Reduced_Ops;
+    WRITE_SHELX_TEMPLATE(1);
+    const auto ins = Lines("job.ins");
+    int32_t latt = 0;
+    std::vector<std::string> generators;
+    for (const auto& l : ins) {
+      if (l.rfind("LATT ", 0) == 0) latt = std::stoi(l.substr(5));
+      if (l.rfind("SYMM ", 0) == 0) {
+        EXPECT_EQ(l.size(), 55u);
+        generators.push_back(rt::trim(l.substr(5)));
+      }
+    }
+    ASSERT_NE(latt, 0) << symbol;
+    if (latt > 0) generators.push_back("-x,-y,-z");
+    for (const auto& c : centring.at(std::abs(latt))) generators.push_back(c);
+    zorl::SPACE_GROUP_TYPE rebuilt;
+    zorl::Set_SpaceGroup("", rebuilt, &generators, static_cast<int32_t>(generators.size()), "GEN");
+    ASSERT_FALSE(zorl::Symmetry_Error) << symbol << ": " << zorl::Symmetry_Error_Message;
+    EXPECT_EQ(Op_Keys(rebuilt), Op_Keys(group)) << symbol;
+    const auto sets = Reference_Operator_Sets(group.Number);
+    EXPECT_NE(std::find(sets.begin(), sets.end(), Op_Keys(rebuilt)), sets.end()) << symbol;
+  }
 }
 
 TEST_F(Program_Input_Files, ShelxTwoPatternsKeepTheLastWavelength) {
