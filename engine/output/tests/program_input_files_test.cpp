@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/tests/symmetry_reference.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/program_input_files.h"
 #include "engine/output/tests/output_test_support.h"
@@ -172,22 +173,8 @@ TEST_F(Program_Input_Files, ShelxLatticeWithoutNumberAndEmptyFirstSite) {
 }
 
 
-// Operator key: 9 rotation integers and the translation in 24ths.
-using Op_Key = std::array<int, 12>;
-
-std::vector<Op_Key> Op_Keys(const zorl::SPACE_GROUP_TYPE& g) {
-  std::vector<Op_Key> keys;
-  for (int32_t k = 1; k <= g.Multiplicity; ++k) {
-    Op_Key key{};
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) key[static_cast<size_t>(3 * (i - 1) + j - 1)] = g.Ops(k).Rotation(i, j);
-    for (int i = 1; i <= 3; ++i)
-      key[static_cast<size_t>(8 + i)] = ((static_cast<int>(std::lround(24.0f * g.Ops(k).Translation(i))) % 24) + 24) % 24;
-    keys.push_back(key);
-  }
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
+using symmetry_test::Op_Key;
+constexpr auto Op_Keys = [](const zorl::SPACE_GROUP_TYPE& g) { return symmetry_test::op_keys(g); };
 
 // The operator sets of every setting of a group number in the library's
 // reference fixture (written from an independent symmetry library).
