@@ -14,6 +14,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/axis_commands.h"
 #include "suite/selvane/open_save.h"
+#include "suite/structure/dialogs/brovudlg.h"
 #include "suite/selvane/bvs_listings.h"
 #include "suite/selvane/cell_commands.h"
 #include "suite/selvane/distance_listings.h"
@@ -145,6 +146,7 @@ void TForm1::BuildMenus() {
       Row(1, "miOpen1", "Open"),
       Row(1, "miSaveAs1", "Save As"),
       Row(2, "miSaveVZE1", "VZE"),
+      Row(2, "miSaveBrovenixPCR1", "Brovenix PCR"),
       Row(2, "miSaveAsCif1", "CIF"),
       Row(2, "miSaveVASP", "VASP"),
       Row(2, "miSaveVZDobsaz1", "VZD (occ)"),
@@ -343,6 +345,10 @@ void TForm1::ConnectCommands() {
   for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnStructure(name, [&view] { SaveVzeAs(view); });
   for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnStructure(name, [&view] { SaveCifAs(view); });
   OnStructure("miSaveVASP", [&view] { SaveVaspAs(view); });
+  for (const char* name : {"miSaveBrovenixPCR1", "ToolButton9"})
+    OnAlways(name, [this, &view] {
+      if (BrovUDlg) SavePcrAs(view, *BrovUDlg);
+    });
   OnStructure("miSaveVZDobsaz1", [&view] { SaveVzdAs(view, 1); });
   OnStructure("miSaveVZDocc1", [&view] { SaveVzdAs(view, 0); });
   for (const char* name : {"miDistance1", "ToolButton1"})
@@ -821,6 +827,9 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   SelvaneHooks.OpenStructureFile = [&form](std::string& name, tvzd& v) { return OpenStructureFile(form, name, v); };
   SelvaneHooks.ReadCromerMann = ReadCromerMann;
   form.FormCreate(params);
+  // Made once the settings named the parameter file its presets come from.
+  ui::TBrovUDlg brovUDlg;
+  form.BrovUDlg = &brovUDlg;
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.

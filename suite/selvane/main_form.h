@@ -23,6 +23,7 @@
 #include "suite/ui/widgets.h"
 
 namespace morvelan { struct tvzd; }
+namespace ui { class TBrovUDlg; }
 
 namespace morvelan::selvane {
 
@@ -68,6 +69,8 @@ public:
   std::unique_ptr<TOutputPane> Output;
   // The About box, filled at the first paint when the program made one.
   ui::TAboutUBox* AboutBox = nullptr;
+  // The refinement-input dialog of "Brovenix PCR", when the program made one.
+  ui::TBrovUDlg* BrovUDlg = nullptr;
 
   // Start-up: FormCreate runs the creation steps with the parameters;
   // FormPaint runs the first-paint steps once.

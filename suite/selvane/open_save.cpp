@@ -9,6 +9,8 @@
 #include "suite/selvane/selvane_state.h"
 #include "suite/selvane/space_group_commands.h"
 #include "suite/structure/cif_reader.h"
+#include "suite/structure/dialogs/brovudlg.h"
+#include "suite/structure/pcr_writer.h"
 #include "suite/structure/cif_writer.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_reader.h"
@@ -181,6 +183,21 @@ void SaveVaspAs(TSelvaneView& view) {
   if (name.empty()) return;
   SaveVasp(name, vzdp[0], vzdgen());
   Saved(view, name);
+}
+
+void SavePcrAs(TSelvaneView& view, ui::TBrovUDlg& dialog) {
+  tvzd& v = vzdp[0];
+  if (v.AtomCount <= 0) return;
+  const int warning = WarnPcrTransform(v);
+  if (warning == 1) {
+    AddMessage("Execute: Symmetry | Transform R");
+    return;
+  }
+  if (warning == 2) {
+    AddMessage("Execute: Symmetry | Transform Off Origin");
+    return;
+  }
+  if (dialog.Proved(v, ChangeFileExt(v.FileName.str(), ".pcr"))) Saved(view, dialog.BrovUFileName);
 }
 
 }  // namespace morvelan::selvane

@@ -7,6 +7,7 @@
 #include "suite/selvane/selvane_view.h"
 
 namespace morvelan { struct tvzd; }
+namespace ui { class TBrovUDlg; }
 
 namespace morvelan::selvane {
 
@@ -38,5 +39,9 @@ void SaveVzeAs(TSelvaneView& view);
 void SaveVzdAs(TSelvaneView& view, int occupancyMode);  // 1 "VZD (occ)", 0 "VZD (occ*mult/M,sg)"
 void SaveCifAs(TSelvaneView& view);
 void SaveVaspAs(TSelvaneView& view);
+// "Brovenix PCR": a structure the control file cannot take as it stands is
+// refused with the command that fixes it; otherwise the refinement-input
+// dialog writes the file.
+void SavePcrAs(TSelvaneView& view, ui::TBrovUDlg& dialog);
 
 }  // namespace morvelan::selvane

@@ -10,7 +10,12 @@
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/open_save.h"
 #include "suite/selvane/tests/listing_test_support.h"
+#include <QPushButton>
+#include <QTimer>
+
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/dialogs/brovudlg.h"
+#include "suite/ui/tests/ui_test_app.h"
 #include "suite/structure/pcr_writer.h"
 #include "suite/structure/vasp_box_jana.h"
 #include "suite/structure/vzd_file.h"
@@ -234,6 +239,45 @@ TEST_F(OpenSave, SaveAsWritesThroughTheChooser) {
   vzdp[0].AtomCount = 0;
   SaveVzeAs(view);
   EXPECT_TRUE(prompter.calls.empty());
+}
+
+// A structure the control file cannot take is refused with the command that
+// fixes it; otherwise the dialog saves and the status names the file.
+TEST_F(OpenSave, SavePcrAsThroughTheDialog) {
+  ui_test::App();
+  tvzd& v = Monoclinic();
+  v.FileName = Path("m.vze");
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  ui::TBrovUDlg dialog;
+  const struct {
+    char system;
+    bool offOrigin;
+    const char* message;
+  } refused[] = {{'R', false, "Execute: Symmetry | Transform R"},
+                 {'M', true, "Execute: Symmetry | Transform Off Origin"}};
+  for (const auto& c : refused) {
+    ClearMessages();
+    v.CrystalSystem = c.system;
+    v.InversionOffOrigin = c.offOrigin;
+    SavePcrAs(view, dialog);
+    EXPECT_NE(MessageCollector.text.find(c.message), std::string::npos) << MessageCollector.text;
+    EXPECT_TRUE(prompter.calls.empty());
+  }
+  v.CrystalSystem = 'M';
+  v.InversionOffOrigin = false;
+  FileDialogResult chosen;
+  chosen.files = {Path("saved.pcr")};
+  prompter.files.push_back({true, chosen});
+  QTimer::singleShot(50, &dialog, [&dialog] { dialog.BtnSave->click(); });
+  QTimer::singleShot(5000, &dialog, [&dialog] {
+    if (dialog.IsModalRunning()) dialog.CancelBtn->click();
+  });
+  SavePcrAs(view, dialog);
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].request.fileName, Path("m.pcr"));
+  EXPECT_EQ(view.status, FormatText("Saved as %s", Path("saved.pcr")));
+  EXPECT_TRUE(std::filesystem::exists(Path("saved.pcr")));
 }
 
 }  // namespace

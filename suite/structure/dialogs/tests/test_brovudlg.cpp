@@ -1,0 +1,138 @@
+// The refinement-input dialog, headless: the parameter file's sections and
+// their inheritance chains, the engine symbol offered for a cubic group, the
+// switches and the control file written through the save chooser.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "suite/common/file_io.h"
+#include "suite/structure/dialogs/brovudlg.h"
+#include "suite/structure/generated_atoms.h"
+#include "suite/structure/pcr_reader.h"
+#include "suite/common/morv_ini.h"
+#include "suite/structure/tests/structure_test_support.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+using namespace morvelan;
+
+namespace {
+
+class BrovUDlgTest : public test::StructurePoolTest {
+protected:
+  void SetUp() override {
+    ui_test::App();
+    StructurePoolTest::SetUp();
+    root = std::filesystem::path(dir) / "root";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directory_symlink(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg",
+                                              root / "spg");
+    setenv("MORVELAN", root.c_str(), 1);
+    ResetSuiteRoot();
+    InitMorvIni();
+    SpgDirectory();
+    PcrState.reset();
+    Write("PcrPar.ini",
+          "[A]\nDefault=B\nJob=0\n[B]\nIns=10\n[C]\nDefault=C\nJob=1\n");
+    PcrState.PcrParFile = Path("PcrPar.ini");
+  }
+  void TearDown() override {
+    PcrState.reset();
+    unsetenv("MORVELAN");
+    ResetSuiteRoot();
+    SpgDir.clear();
+    StructurePoolTest::TearDown();
+  }
+  std::filesystem::path root;
+  tvzd& Copper() {
+    tvzd& v = vzdp[0];
+    ClearVzd(v);
+    v.Title = "Cu metal";
+    v.SpaceGroup = "Fm-3m";
+    v.CellLen = {3.615, 3.615, 3.615};
+    v.CellAng = {90, 90, 90};
+    test::AddAtom(v, "Cu1", {0, 0, 0});
+    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
+    return v;
+  }
+  std::vector<std::string> MemoLines(ui::TBrovUDlg& dlg) {
+    std::vector<std::string> lines;
+    for (const QString& l : dlg.Memo1->toPlainText().split('\n')) lines.push_back(l.toStdString());
+    return lines;
+  }
+  // Presses a button once the modal run has started; a second timer ends a
+  // run the first did not end.
+  void PressWhileModal(ui::TBrovUDlg& dlg, QPushButton* button) {
+    QTimer::singleShot(50, &dlg, [button] { button->click(); });
+    QTimer::singleShot(5000, &dlg, [&dlg] {
+      if (dlg.IsModalRunning()) dlg.CancelBtn->click();
+    });
+  }
+};
+
+TEST_F(BrovUDlgTest, SectionsAndInheritanceChains) {
+  ui::TBrovUDlg dlg;
+  ASSERT_EQ(dlg.ListBox1->count(), 3);
+  EXPECT_EQ(dlg.ListBox1->item(0)->text().toStdString(), "A");
+  EXPECT_EQ(dlg.ListBox1->item(2)->text().toStdString(), "C");
+  EXPECT_EQ(dlg.ComboBox1->currentText().toStdString(), "9 Socabim-Bruker (UXD)");
+  EXPECT_EQ(dlg.ComboBox1->itemText(0).toStdString(), "1 Old D1A (DAT)");
+  // The first section is selected: A, then B which it inherits from.
+  EXPECT_EQ(MemoLines(dlg), (std::vector<std::string>{"+++++ [A] +++++", "Default=B", "Job=0", "+++++ [B] +++++",
+                                                       "Ins=10"}));
+  // A section that inherits from itself stops at nine blocks.
+  dlg.ListBox1->setCurrentRow(2);
+  dlg.ShowPcrParSection(PcrState.PcrParFile);
+  std::vector<std::string> lines = MemoLines(dlg);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "+++++ [C] +++++"), 9);
+}
+
+TEST_F(BrovUDlgTest, CubicSymbolPatternJobAndCancel) {
+  tvzd& v = Copper();
+  ASSERT_EQ(v.CrystalSystem, 'C');
+  // The engine's symbol as a listing in the newer notation gives it.
+  v.GroupName = "F m -3 m";
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  ui::TBrovUDlg dlg;
+  PcrState.ParametersCode = false;
+
+  // Cancelled chooser: nothing written, false.
+  prompter.files.push_back({false, {}});
+  PressWhileModal(dlg, dlg.BtnSave);
+  EXPECT_FALSE(dlg.Proved(v, Path("cu.pcr")));
+  EXPECT_FALSE(FileExists(Path("cu.pcr")));
+  EXPECT_EQ(dlg.Editsg->text().toStdString(), "F m 3 m");
+  EXPECT_EQ(dlg.Caption(), "Cu metal");
+  EXPECT_FALSE(dlg.cbCodes->isChecked());  // the program's flag at the first showing
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].request.fileName, Path("cu.pcr"));
+  EXPECT_EQ(prompter.calls[0].request.filter, "pcr file (*.pcr)|*.pcr");
+
+  // Pattern calculation checked: the section's job plus 2, and the flag stays.
+  FileDialogResult chosen;
+  chosen.files = {Path("out.pcr")};
+  prompter.files.push_back({true, chosen});
+  dlg.cbPattern->setChecked(true);
+  dlg.cbCodes->setChecked(true);
+  PressWhileModal(dlg, dlg.BtnSave);
+  EXPECT_TRUE(dlg.Proved(v, Path("cu.pcr")));
+  EXPECT_TRUE(dlg.cbPattern->isChecked());  // later showings keep the switches
+  EXPECT_TRUE(PcrState.PatternCalculation);
+  EXPECT_TRUE(PcrState.ParametersCode);
+  tvzd& back = vzdp[1];
+  tpcrhead header;
+  TPcrJob job;
+  int phase = 1;
+  ASSERT_LT(ReadPcrPhase(1, Path("out.pcr"), phase, back, job, header), 2) << MessageCollector.text;
+  EXPECT_EQ(header.Job, 2);
+  EXPECT_EQ(PcrState.PcrHeader.Ins, 9);  // the chosen data format
+  EXPECT_EQ(back.AtomCount, 1);
+}
+
+}  // namespace
