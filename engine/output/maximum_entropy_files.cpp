@@ -110,7 +110,9 @@ int32_t open_free_unit(const std::string& name) {
     WRITE_MESSAGE(" => No free unit for the file " + name + ": not written");
     return -1;
   }
-  rt::open(unit, rt::Open{.file = name, .status = rt::Status::Replace});
+  // A file that cannot be created ends the run with the engine's message.
+  if (rt::open_ios(unit, rt::Open{.file = name, .status = rt::Status::Replace, .action = rt::Action::Write}) != 0)
+    STOP_MESSAGE(" => Error opening file: " + name + " Unit:" + rt::write_string("(I2)", unit), 1);
   return unit;
 }
 

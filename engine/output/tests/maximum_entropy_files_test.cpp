@@ -197,6 +197,27 @@ TEST_F(Maximum_Entropy_Files, TofLorentzCurveAndFactor) {
   EXPECT_FLOAT_EQ(TOF_LORENTZ_FACTOR(1, 2.0f, 2500.0f), 32.0f * 7.0f);
 }
 
+TEST_F(Maximum_Entropy_Files, UnwritableFolderStopsTheRun) {
+  JOB_NAMES.CODFIL = rt::fit("missing/job", Name_Length);
+  for (int which = 0; which < 2; ++which) {
+    try {
+      if (which == 0) Mem();
+      else WRITE_MEM_PRF(1, 1);
+      ADD_FAILURE() << "no stop";
+    } catch (const rt::Stop& stop) {
+      EXPECT_NE(stop.status, 0);
+    }
+    rt::close_all_units();
+    rt::open(Log_Unit, rt::Open{.file = "job.log", .status = rt::Status::Unknown, .position = rt::Position::Append});
+  }
+  const auto log = Lines("job.log");
+  for (const char* name : {"missing/job_dys_01.mem Unit:", "missing/job_dys_01.prf Unit:"})
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(std::string(" => Error opening file: ") + name) != std::string::npos; }),
+              log.end())
+        << name;
+}
+
 TEST_F(Maximum_Entropy_Files, NoFreeUnitSkipsTheFiles) {
   std::vector<int32_t> taken;
   for (;;) {
