@@ -13,6 +13,7 @@
 #include "suite/tarvello/intensity.h"
 #include "suite/tarvello/interp.h"
 #include "suite/tarvello/labels.h"
+#include "suite/tarvello/obscalc.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvellofit.h"
@@ -445,6 +446,7 @@ void FillRefOps(TarvelloOps& ops) {
   ops.NormAllPnt = NormAllPnt;
   ops.SnapMouseLineToMax = SnapMouseLineToMax;
   ops.SnapMouseLineToCursor = SnapMouseLineToCursor;
+  ops.InicObsCalc = InicObsCalc;
 }
 
 }  // namespace morvelan::tarvello

@@ -225,6 +225,8 @@ void TarvelloStateType::reset() {
   HideOthersOn = false;
   BottomAxisTitle = "2theta";
   LeftAxisTitle = "Intensity";
+  ChartTitle.clear();
+  ChartTitleVisible = false;
   FitWork.reset();
   FitAllTables.reset();
   SavGol = TSavGolTable();

@@ -317,6 +317,10 @@ struct TarvelloStateType {
   bool HideOthersOn = false;
   std::string BottomAxisTitle = "2theta";  // the x axis title the chart shows
   std::string LeftAxisTitle = "Intensity";  // the intensity scale's title
+  // The chart title (one entry a line) and whether it is shown; the view
+  // copies them when PlaceLegend is called.
+  std::vector<std::string> ChartTitle;
+  bool ChartTitleVisible = false;
   // The peak fit's workspace (fixed arrays, never reallocated) and the
   // fit-all tables, both kept for the program's life.
   TFitWork FitWork;
