@@ -7,7 +7,6 @@
 #include "suite/common/file_io.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
-#include "suite/structure/size_mic_summary.h"
 #include "suite/tarvello/combine.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/styles.h"
@@ -66,9 +65,10 @@ void InicObsCalc() {
   }
 
   std::string summary;
-  if (!file.empty()) SizeMicSummary(ChangeFileExt(file, ".pcr"), summary);
+  if (!file.empty() && Tarvello.Ops.PhaseSummary) summary = Tarvello.Ops.PhaseSummary(ChangeFileExt(file, ".pcr"));
   Tarvello.ChartTitle = ObsCalcTitleLines(summary);
   Tarvello.ChartTitleVisible = true;
+  Call(Tarvello.Ops.ChartTitleChanged);
   Call(Tarvello.Ops.PlaceLegend);
 }
 

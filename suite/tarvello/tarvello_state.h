@@ -146,6 +146,12 @@ struct TarvelloOps {
   // The number-input dialog (caption, label, value, increment, minimum,
   // maximum): true and the number when confirmed; empty: cancelled.
   std::function<bool(const std::string&, const std::string&, int, int, int, int, int&)> AskNumber;
+  // The phase summary of a refinement control file (one line per phase,
+  // CR LF ended, items separated by "|"); the structure library's, filled
+  // by the window code.
+  std::function<std::string(const std::string&)> PhaseSummary;
+  // The chart title (Tarvello.ChartTitle, ChartTitleVisible) changed.
+  std::function<void()> ChartTitleChanged;
   // Text put on the clipboard.
   std::function<void(const std::string&)> CopyToClipboard;
 };

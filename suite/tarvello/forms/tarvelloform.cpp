@@ -12,6 +12,7 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/size_mic_summary.h"
 #include "suite/structure/vzd_record.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
@@ -119,6 +120,7 @@ TTarvelloForm::~TTarvelloForm() {
   o.HlavPntLabel = nullptr;
   o.ZoomChanged = nullptr;
   o.LeftAxisPixel = nullptr;
+  o.ChartTitleChanged = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -152,6 +154,17 @@ void TTarvelloForm::FillWindowOps() {
     if (d.ShowModal() != mrOk) return false;
     result = ui::SpinEditValue(d.SpinEdit1, value);
     return true;
+  };
+  o.PhaseSummary = [](const std::string& pcr) {
+    std::string text;
+    SizeMicSummary(pcr, text);
+    return text;
+  };
+  o.ChartTitleChanged = [this] {
+    std::string text;
+    for (const std::string& line : Tarvello.ChartTitle) text += (text.empty() ? "" : "\n") + line;
+    DBChart1->SetTitleText(text);
+    DBChart1->SetTitleVisible(Tarvello.ChartTitleVisible);
   };
   o.CopyToClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(ui::Q(text)); };
 }

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "suite/common/unit_pom.h"
-#include "suite/structure/size_mic_summary.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/obscalc.h"
 #include "suite/tarvello/slotstore.h"
@@ -20,6 +19,7 @@ protected:
   std::vector<std::string> panel;
   std::filesystem::path dir_;
   std::string prf;
+  std::vector<std::string> summaryAsked;
   void SetUp() override {
     TarvelloTest::SetUp();
     Tarvello.Ops.PomZpravaM = [this](const std::string& s) { panel.push_back(s); };
@@ -31,6 +31,10 @@ protected:
                                                 ">second\nh\n1 0-2 9 40 9 30 2.9\n";
     Tarvello.Settings.XrdPalette = {0x10, 0x20, 0x30, 0x40};
     Tarvello.Values.PointSize = 4;
+    Tarvello.Ops.PhaseSummary = [this](const std::string& pcr) {
+      summaryAsked.push_back(pcr);
+      return std::string("50.0mol% NaCl |a=5.640;\r\n\n49.0mol% KCl| Grain size(nm): 12\r\n");
+    };
   }
 };
 
@@ -55,10 +59,9 @@ TEST_F(ObsCalcTest, PairStyledDifferenceAddedReflectionsOpenedOnce) {
   EXPECT_EQ(m.PntSlots[FirstPntSlot].Group, group);
   EXPECT_EQ(m.PntSlots[FirstPntSlot + 1].Group, group);
   EXPECT_NE(std::find(panel.begin(), panel.end(), "Loaded " + hkl), panel.end());
-  // The title is the job's summary (no readable .pcr beside it: empty) and shown.
-  std::string summary;
-  SizeMicSummary(ChangeFileExt(prf, ".pcr"), summary);
-  EXPECT_EQ(Tarvello.ChartTitle, ObsCalcTitleLines(summary));
+  // The title is the phase summary of the control file beside the profile.
+  EXPECT_EQ(summaryAsked, std::vector<std::string>{ChangeFileExt(prf, ".pcr")});
+  EXPECT_EQ(Tarvello.ChartTitle, (std::vector<std::string>{"50.0mol% NaCl ;a=5.640;", "49.0mol% KCl; Grain size(nm): 12"}));
   EXPECT_TRUE(Tarvello.ChartTitleVisible);
 
   // With the difference closed again, a second run (as after "Reload All")
