@@ -309,9 +309,18 @@ double LocalPolyAt(int series, int coefficients, int points, double x) {
     start = std::max(0, std::min(last, j + points / 2) - points + 1);
   }
   if (start < 0 || start + points - 1 > last) return 0;
+  // The abscissae are centred on the window and scaled into -1..1 before
+  // the normal equations: the same polynomial, but positions of tens of
+  // degrees raised to the 8th power would leave the system ill-conditioned.
+  double mean = 0;
+  for (int i = 0; i < points; ++i) mean += t.X(start + i);
+  mean /= points;
+  double scale = 0;
+  for (int i = 0; i < points; ++i) scale = std::max(scale, std::fabs(t.X(start + i) - mean));
+  if (scale == 0) scale = 1;
   std::vector<double> xs(static_cast<size_t>(points) + 1), ys(xs.size()), ws(xs.size(), 1.0);
   for (int i = 1; i <= points; ++i) {
-    xs[static_cast<size_t>(i)] = t.X(start + i - 1);
+    xs[static_cast<size_t>(i)] = (t.X(start + i - 1) - mean) / scale;
     ys[static_cast<size_t>(i)] = t.Y(start + i - 1);
   }
   auto aug = std::make_unique<TAugMatrix>();
@@ -322,7 +331,8 @@ double LocalPolyAt(int series, int coefficients, int points, double x) {
   SolveGauss(*aug, *c, coefficients, det, flag);
   if (flag != 0) return 0;
   double v = 0;
-  for (int k = coefficients; k >= 1; --k) v = v * x + (*c)(k);
+  const double u = (x - mean) / scale;
+  for (int k = coefficients; k >= 1; --k) v = v * u + (*c)(k);
   return v;
 }
 

@@ -3,6 +3,7 @@
 // reference-ratio report.
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "suite/common/konstant.h"
@@ -324,6 +325,86 @@ TEST_F(RefOpsTest, BackgroundFromLinesOffersAtMostLineCountParameters) {
   EXPECT_EQ(Head(n).Sample, "lines; Pol:3 Dat:3");
   EXPECT_EQ(Head(n).Site, "Transformed from PNT");
   for (int i = 0; i < 30; ++i) EXPECT_NEAR(Ser(n).Y(i), quad(GridX(i)), 1e-7) << i;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tarvello_test;
+
+struct RefRows {
+  std::map<std::string, std::vector<std::pair<double, double>>> rows;  // key -> (x, y)
+  RefRows() {
+    std::ifstream f(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/tests/fixtures/refops_reference.txt");
+    std::string kind, a, b;
+    double x, y;
+    while (f >> kind) {
+      if (kind == "profile") {
+        f >> a >> b >> x >> y;
+        rows[a + b].push_back({x, y});
+      } else {
+        f >> a >> x >> y;
+        rows["poly" + a].push_back({x, y});
+      }
+    }
+  }
+};
+
+class RefOpsReferenceTest : public TarvelloTest {};
+
+// The profiles of three lines on a 0.01-degree grid against numpy
+// (scripts/make-tarvello-refops-reference), with and without K-alpha-2.
+TEST_F(RefOpsReferenceTest, ProfilesMatchNumpy) {
+  const RefRows ref;
+  struct Case {
+    std::string name;
+    double a1, a2, ratio;
+  };
+  for (const Case& c : {Case{"cu", 1.540562, 1.544390, 0.5}, Case{"mono", 1.540562, 0, 0}}) {
+    Tarvello.reset();
+    std::vector<double> x, y;
+    for (int i = 0; i <= 200; ++i) {
+      x.push_back(20 + 0.01 * i);
+      y.push_back(1);
+    }
+    const int s = StoreXrd("grid", x, y);
+    Tarvello.Slots.XrdSlots[s].Alpha1 = c.a1;
+    Tarvello.Slots.XrdSlots[s].Alpha2 = c.a2;
+    Tarvello.Slots.XrdSlots[s].Ratio = c.ratio;
+    Tarvello.Slots.FocusXrd = s;
+    const int r = StorePnt("r", {{20.5, 100, "a"}, {21.0, 40, "b"}, {21.3, 70, "c"}});
+    for (int shape = 1; shape <= 3; ++shape) {
+      const auto& rows = ref.rows.at(c.name + std::to_string(shape));
+      ASSERT_EQ(rows.size(), 201u);
+      Tarvello.Slots.FocusXrd = s;
+      PntToProfile(r, shape, 1, 0.1);
+      const int n = ListUsedXrd().back();
+      ASSERT_NE(n, s);
+      ASSERT_EQ(Tarvello.Slots.Series[n].Count(), 201);
+      for (int i = 0; i <= 200; ++i) {
+        EXPECT_NEAR(Tarvello.Slots.Series[n].X(i), rows[static_cast<size_t>(i)].first, 1e-12);
+        EXPECT_NEAR(Tarvello.Slots.Series[n].Y(i), rows[static_cast<size_t>(i)].second, 1e-9)
+            << c.name << " shape " << shape << " point " << i;
+      }
+    }
+  }
+}
+
+// LocalPolyAt against numpy.polyfit over the same window, n = 1..5.
+TEST_F(RefOpsReferenceTest, LocalPolyMatchesPolyfit) {
+  const RefRows ref;
+  const std::vector<double> px{20.1, 20.35, 20.4, 20.9, 21.25, 21.3, 21.8, 22.6};
+  const std::vector<double> py{120, 95, 101, 80, 66, 70, 52, 49};
+  std::vector<Line> lines;
+  for (size_t i = 0; i < px.size(); ++i) lines.push_back({px[i], py[i], " "});
+  const int r = StorePnt("r", lines);
+  for (int n = 1; n <= 5; ++n) {
+    const auto& rows = ref.rows.at("poly" + std::to_string(n));
+    ASSERT_EQ(rows.size(), 6u);
+    for (const auto& [x, v] : rows)
+      EXPECT_NEAR(LocalPolyAt(r, n, n, x), v, 1e-6 * std::max(1.0, std::fabs(v))) << n << " " << x;
+  }
 }
 
 }  // namespace
