@@ -14,6 +14,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/axis_commands.h"
 #include "suite/selvane/open_save.h"
+#include "suite/selvane/wien2k_save.h"
 #include "suite/structure/dialogs/brovudlg.h"
 #include "suite/selvane/bvs_listings.h"
 #include "suite/selvane/cell_commands.h"
@@ -149,6 +150,7 @@ void TForm1::BuildMenus() {
       Row(2, "miSaveBrovenixPCR1", "Brovenix PCR"),
       Row(2, "miSaveAsCif1", "CIF"),
       Row(2, "miSaveVASP", "VASP"),
+      Row(2, "miSaveWien2kstruct1", "Wien2k struct"),
       Row(2, "miSaveVZDobsaz1", "VZD (occ)"),
       Row(2, "miSaveVZDocc1", "VZD (occ*mult/M,sg)"),
       Row(1, "miSaveSym1", "Save Sym"),
@@ -345,6 +347,8 @@ void TForm1::ConnectCommands() {
   for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnStructure(name, [&view] { SaveVzeAs(view); });
   for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnStructure(name, [&view] { SaveCifAs(view); });
   OnStructure("miSaveVASP", [&view] { SaveVaspAs(view); });
+  for (const char* name : {"miSaveWien2kstruct1", "ToolButton14"}) OnStructure(name, [&view] { SaveStructAs(view); });
+  OnStructure("miCheckLapwRMT1", [&view] { CheckRmt(view); });
   for (const char* name : {"miSaveBrovenixPCR1", "ToolButton9"})
     OnAlways(name, [this, &view] {
       if (BrovUDlg) SavePcrAs(view, *BrovUDlg);

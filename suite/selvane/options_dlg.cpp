@@ -177,6 +177,9 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
     NastavEditLimEqDist();
   });
   connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
+  // Read by the RMT check at its start.
+  connect(EditRMToutlim, &QLineEdit::textChanged, this,
+          [](const QString& text) { SelvaneState.RmtLimitText = text.toStdString(); });
   connect(seHLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
   connect(seNLimAdj->Edit(), &QLineEdit::textChanged, this, [this] { ShowFinalLimit(); });
   connect(cbDifAnode, &QComboBox::currentIndexChanged, this, [this] { ApplyAnodeRule(); });

@@ -20,6 +20,8 @@ struct TSelvaneState {
   std::string LimitText = "3.0";
   bool AdjustLimit = true;
   bool OutputNdist = false;
+  // The options dialog's "Output limit (%)" of the RMT check.
+  std::string RmtLimitText = "90";
   // Developer switches of the command line.
   bool MouseRotDiagnostics = false;  // -LADMouseRot
   bool PolarExt = true;              // -LADPolarExt (on by default)
