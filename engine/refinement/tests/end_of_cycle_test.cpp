@@ -698,8 +698,8 @@ TEST_F(Single_Crystal_Globals_Test, BlocksByModel) {
   // Chebychev spectrum: 60 lines, each followed by an empty line.
   for (int32_t j = 1; j <= 60; ++j) Global(40 + j) = 0.01f * static_cast<float>(j);
   Run(1, 0, 0, 0);
-  Expect_Golden_Block(Lines(Listing_Unit), "laue_spectrum.out");
-  Expect_Golden_Block(Lines(Summary_Unit), "laue_spectrum.sum");
+  Expect_Golden_Block(Lines(Listing_Unit), "laue_incident_curve.out");
+  Expect_Golden_Block(Lines(Summary_Unit), "laue_incident_curve.sum");
 
   // Spectrum kind 2 writes nothing of the spectrum.
   Run(2, 0, 0, 0);

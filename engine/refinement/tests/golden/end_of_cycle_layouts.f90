@@ -48,11 +48,11 @@ program layouts
   do j = 1, 60
     v(40 + j) = 0.01 * j
   end do
-  open(1, file='laue_spectrum.out', status='replace')
+  open(1, file='laue_incident_curve.out', status='replace')
   write(1,'(A)') ' => Chebychev coefficients for modelling the incident spectrum (up to 60 values) '
   write(1,'((1X,3F12.5,/))') (v(j), sh(j), sg(j), j = 41, 100)
   close(1)
-  open(1, file='laue_spectrum.sum', status='replace')
+  open(1, file='laue_incident_curve.sum', status='replace')
   write(1,'(A)') ' => Chebychev coefficients for modelling the incident spectrum (up to 60 values) '
   write(1,'((1X,2F12.5,/))') (v(j), sg(j), j = 41, 100)
   close(1)
