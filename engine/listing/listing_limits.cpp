@@ -147,7 +147,7 @@ bool CELL_LIMITS_TO_INTERNAL() {
   return changed;
 }
 
-void Restore_Direct_Cell_Limits() {
+void RESTORE_CELL_LIMITS() {
   const int32_t entries = Usable_Limit_Entries();
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (PATTERN_SETTINGS.Pattern_Flag(p) == 0) continue;  // never converted there

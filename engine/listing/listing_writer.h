@@ -171,7 +171,7 @@ bool CELL_LIMITS_TO_INTERNAL();
 // The direct-cell limits back into VLIM1/VLIM2 of the limited cell
 // parameters, for the new control file: it must hold the limits as read,
 // not the internal ones the cycle used.
-void Restore_Direct_Cell_Limits();
+void RESTORE_CELL_LIMITS();
 void Write_Search_Settings();                    // Monte Carlo or annealing settings
 void Write_Parameter_Names();
 void End_Of_Preliminary_Calculations();

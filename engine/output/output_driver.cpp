@@ -63,7 +63,7 @@ void new_control_file(bool any_calculation_pattern) {
         WRITE_MESSAGE(" Current parameters are saved in a file of extension NEW ");
       }
     }
-    Restore_Direct_Cell_Limits();
+    RESTORE_CELL_LIMITS();
     WRITE_PCR();
   }
   rt::close(Control_File_Unit);

@@ -488,7 +488,7 @@ TEST_F(Limits_Listing_Test, DirectLimitsGoBackForTheNewControlFile) {
   R.VLIM2(4) = 6.0f;
   ASSERT_TRUE(CELL_LIMITS_TO_INTERNAL());
   ASSERT_LT(R.VLIM2(3), 1.0f);
-  Restore_Direct_Cell_Limits();
+  RESTORE_CELL_LIMITS();
   EXPECT_FLOAT_EQ(R.VLIM1(3), 5.6f);
   EXPECT_FLOAT_EQ(R.VLIM2(3), 5.7f);
   EXPECT_FLOAT_EQ(R.VLIM1(4), 5.0f);
