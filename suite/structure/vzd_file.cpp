@@ -71,7 +71,7 @@ int ReadVzd(std::string& fileName, tvzd& v) {
     NextReal(rest, v.Charge[i]);
     if (!rest.empty()) {
       CutHead(rest, field, ' ');
-      if (field.size() > 1 && field.find('-') == std::string::npos) v.Wyckoff[i] = field.substr(0, 4);
+      if (IsStoredWyckoff(field)) v.Wyckoff[i] = field.substr(0, 4);
     }
   }
   if (read < count) AddMessage(FormatText("Number of atoms: %d => %d", count, read));
@@ -115,7 +115,7 @@ bool SaveVzd(const std::string& fileNameText, tvzd& v, bool occupancyColumn) {
     s = FormatText("%s %7.3f", s, v.Biso[i]);
     s = FormatText(occFormat, s, occupancyColumn ? v.Occupancy[i] : v.SiteOcc[i]);
     s = FormatText("%s %6.2f", s, v.Charge[i]);
-    if (v.Wyckoff[i].size() > 1) s = FormatText("%s %5s", s, v.Wyckoff[i].str());
+    if (IsStoredWyckoff(v.Wyckoff[i].str())) s = FormatText("%s %5s", s, v.Wyckoff[i].str());
     line(s);
   }
   line("");

@@ -18,15 +18,16 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
   for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, from.size(), to);
 }
 
-// The Wyckoff text of a field: taken when longer than one character and
-// without '-'.
+// The Wyckoff text of a field: taken when the files keep it.
 bool TakeWyckoff(const std::string& field, ShortText<4>& wyckoff) {
-  if (field.size() <= 1 || field.find('-') != std::string::npos) return false;
+  if (!IsStoredWyckoff(field)) return false;
   wyckoff = field.substr(0, 4);
   return true;
 }
 
 }  // namespace
+
+bool IsStoredWyckoff(const std::string& text) { return text.size() > 1 && text.find('-') == std::string::npos; }
 
 bool StructureFileOut::Open(const std::string& path) {
   path_ = path;
@@ -244,7 +245,7 @@ bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
       s += " " + CompactSpaces(FormatText("%*.*f", Options.DecCharge + 4, 2, v.Charge[i]));
       s += " " + FormatValueEsd((esdOption + 3) * decimalsMode, 1, v.Biso[i], v.BisoEsd[i]);
       const std::string w = CompactSpaces(v.Wyckoff[i].str());
-      if (!w.empty()) s += " " + w;
+      if (IsStoredWyckoff(w)) s += " " + w;
       line(s);
     }
     return f.Finish();
@@ -258,7 +259,7 @@ bool SaveVze(const std::string& fileNameText, tvzd& v, int decimalsMode) {
     s += " " + PadRight(FormatValueEsd((esdOption + 4) * decimalsMode, 1, v.Occupancy[i], v.OccupancyEsd[i]), 10);
     s += " " + FormatText("%*.*f", Options.DecCharge + 4, 2, v.Charge[i]);
     s += "   " + PadRight(FormatValueEsd((esdOption + 3) * decimalsMode, 1, v.Biso[i], v.BisoEsd[i]), 12);
-    s += " " + v.Wyckoff[i].str();
+    s += " " + (IsStoredWyckoff(v.Wyckoff[i].str()) ? v.Wyckoff[i].str() : std::string());
     line(s);
   }
   return f.Finish();

@@ -47,6 +47,12 @@ std::string ReadVzeComments(TextFile& f, tvzd& v);
 // automatic and the options VzeEsd and DecCharge. A name without extension
 // gets ".vze". Written whole or not at all; false with a message on failure.
 bool SaveVze(const std::string& fileName, tvzd& v, int decimalsMode);
+// A Wyckoff text the structure files keep: longer than one character and
+// without '-'. The generated texts of an unknown letter ("4-") are not kept:
+// the readers refuse them, so the writers leave them out and a written file
+// reads back as it was written (generation makes the text again).
+bool IsStoredWyckoff(const std::string& text);
+
 
 // The extension added to a name that has none.
 std::string WithDefaultExtension(const std::string& fileName, const std::string& ext);

@@ -15,7 +15,10 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/structure/cif_reader.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/vzd_file.h"
+#include "suite/structure/vze_file.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/tests/structure_generation_support.h"
 
@@ -422,3 +425,48 @@ TEST(DistanceSorting, StableByModeWithDistancesRoundedFirst) {
 }
 
 }  // namespace
+
+// A CIF atom without a Wyckoff letter gets the generated text "4-", which
+// the structure files refuse: the writers leave it out, so every layout
+// reads back to the same structure and generation makes the text again.
+TEST_F(Generated, CifAtomWithoutWyckoffLetterWritesFilesThatReadBack) {
+  Write("nacl.cif",
+        "data_nacl\n_symmetry_space_group_name_H-M 'F m -3 m'\n_cell_length_a 5.64\n_cell_length_b 5.64\n"
+        "_cell_length_c 5.64\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+        "loop_\n_atom_site_label\n_atom_site_symmetry_multiplicity\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\nNa1 4 0 0 0\nCl1 4 0.5 0.5 0.5\n");
+  const struct {
+    const char* layout;
+    bool compact;
+    const char* file;
+  } cases[] = {{"vze padded", false, "nacl.vze"}, {"vze compact", true, "nacl.vze"}, {"vzd", false, "nacl.vzd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    tvzd& v = vzdp[0];
+    ASSERT_EQ(ReadCifFile(Path("nacl.cif"), v), 0);
+    v.Wyckoff[2] = "4b";  // a real letter is kept
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    ASSERT_EQ(v.AtomCount, 2);
+    ASSERT_EQ(v.Wyckoff[1].str(), "4-");
+    Options.BatchOutput = c.compact;
+    std::string name = Path(c.file);
+    const bool vzd = ExtractFileExt(name) == ".vzd";
+    ASSERT_TRUE(vzd ? SaveVzd(name, v, true) : SaveVze(name, v, -1));
+    for (const std::string& l : ReadLines(name)) EXPECT_EQ(l.find("4-"), std::string::npos) << l;
+    tvzd& w = vzdp[1];
+    ASSERT_EQ(vzd ? ReadVzd(name, w) : ReadVze(name, w), 0);
+    EXPECT_TRUE(PendingMessages().empty());
+    ASSERT_EQ(w.AtomCount, 2);
+    EXPECT_EQ(w.Wyckoff[1].str(), "");
+    EXPECT_EQ(w.Wyckoff[2].str(), "4b");
+    ASSERT_TRUE(GenerateNeighbours(w, VzdGen(1)));
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(TrimRightSpaces(w.Label[i].str()), TrimRightSpaces(v.Label[i].str()));
+      EXPECT_EQ(w.Xyz[i], v.Xyz[i]);
+      EXPECT_EQ(w.Occupancy[i], v.Occupancy[i]);
+      EXPECT_EQ(w.Biso[i], v.Biso[i]);
+      EXPECT_EQ(w.Multiplicity[i], v.Multiplicity[i]);
+      EXPECT_EQ(w.Wyckoff[i].str(), v.Wyckoff[i].str()) << i;
+    }
+  }
+}
