@@ -71,7 +71,7 @@ void RUN_PROBLEM(int32_t control_choice) {
   for (int unit : {Listing_Unit, Summary_Unit}) {
     rt::write_line(unit, "");
     rt::write_line(unit, "");
-    for (std::string_view line : {Banner_Stars, Banner_Version, Banner_Stars, Banner_Title, Banner_Methods})
+    for (std::string_view line : {Banner_Stars, Banner_Version_Line(), Banner_Stars, Banner_Title, Banner_Methods})
       rt::write_line(unit, rt::fit(line, 66));
     rt::write_line(unit, rt::fit(Banner_Data, 56));
     rt::write_line(unit, "");

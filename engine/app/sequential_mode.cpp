@@ -218,7 +218,7 @@ void write_log_header(const Series& s) {
                       : rt::same(Run_Mode.OS_TAG, "LIN") ? std::string(17, ' ') + "(LinuxConsole-version - Sequential mode)"
                       : rt::same(Run_Mode.OS_TAG, "MAC") ? std::string(16, ' ') + "(MacOS Console-version - Sequential mode)"
                                                          : std::string(21, ' ') + "(Console-version - Sequential mode)";
-  for (std::string_view line : {std::string_view(), std::string_view(), Banner_Stars, Banner_Version, Banner_Stars,
+  for (std::string_view line : {std::string_view(), std::string_view(), Banner_Stars, Banner_Version_Line(), Banner_Stars,
                                 Banner_Title, Banner_Methods, Banner_Data})
     log_line(line);
   log_line(build);

@@ -12,6 +12,7 @@
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
+#include "engine/run/build_variant_tables.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -25,7 +26,7 @@ void WRITE_OUT() {
   zorl::Fill_Chemical_Table();
   zorl::Fill_Anomalous_Table();
   zorl::Fill_Xray_Form_Table();
-  zorl::Fill_Magnetic_Form_Tables();
+  Fill_Magnetic_Form_Tables_Of_Build();
   MOD_CODES();
   RESTORE_CODES();
 

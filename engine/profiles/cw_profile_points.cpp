@@ -12,6 +12,7 @@
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/profiles_internal.h"
 #include "engine/profiles/tch_widths.h"
+#include "engine/run/build_variant_tables.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/overlap_arrays.h"
@@ -728,7 +729,7 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
       } else if (npr == 7) {
         t = tc.zero + part + tc.dtt2 * d * d + tc.dtt_1overd / d;
         float dr = 0.0f, ds = 0.0f;
-        zorl::Pseudo_Voigt_Asym(eta, h, 0.0f, 0.0f, x, t, dv[2], dv[4], dv[5], dr, ds, omega, 0, 0);
+        Pseudo_Voigt_Asym_Of_Build(eta, h, 0.0f, 0.0f, x, t, dv[2], dv[4], dv[5], dr, ds, omega, 0, 0);
       } else {
         continue;  // no time-of-flight shape for this kind
       }

@@ -9,6 +9,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/numerics/zorl_tof_profiles.h"
+#include "engine/run/build_variant_tables.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -157,8 +158,8 @@ float PROFILE_VALUE(int32_t n, int32_t npr, float x, float peak_position) {
     case 12: {
       if (!zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
       float value = 0.0f;
-      zorl::Pseudo_Voigt_Asym(SHAPE_ETA(n, p), h, s.SL_CUR, s.DL_CUR, s.POS_POINT, s.POS_PEAK, s.DP_DPOS, s.DP_DFWHM,
-                              s.DP_DETA, s.DP_DSL, s.DP_DDL, value, s.ASYM_ON ? 1 : 0, s.ASYM_MODE);
+      Pseudo_Voigt_Asym_Of_Build(SHAPE_ETA(n, p), h, s.SL_CUR, s.DL_CUR, s.POS_POINT, s.POS_PEAK, s.DP_DPOS, s.DP_DFWHM,
+                                 s.DP_DETA, s.DP_DSL, s.DP_DDL, value, s.ASYM_ON ? 1 : 0, s.ASYM_MODE);
       return value;
     }
     case 8:

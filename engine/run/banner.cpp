@@ -15,9 +15,12 @@ std::string Banner_OS_Line(const std::string& os_tag) {
   return "                     (Multi_Pattern: generic-version)";
 }
 
+std::string_view Banner_Version_Line() {
+  return Run_Mode.BROVENIX32 ? Banner_Version_Brovenix32 : Banner_Version;
+}
+
 void Write_Banner() {
-  const std::string_view version = Run_Mode.BROVENIX32 ? Banner_Version_Brovenix32 : Banner_Version;
-  for (std::string_view line : {Banner_Stars, version, Banner_Stars, Banner_Title, Banner_Methods, Banner_Data})
+  for (std::string_view line : {Banner_Stars, Banner_Version_Line(), Banner_Stars, Banner_Title, Banner_Methods, Banner_Data})
     WRITE_MESSAGE(line);
   WRITE_MESSAGE(Banner_OS_Line(Run_Mode.OS_TAG));
   WRITE_MESSAGE(" ");

@@ -17,6 +17,9 @@ constexpr std::string_view Banner_Title = "                       M U L T I -- P
 constexpr std::string_view Banner_Methods = "            Rietveld, Profile Matching & Integrated Intensity";
 constexpr std::string_view Banner_Data = "                 Refinement of X-ray and/or Neutron Data";
 
+// The version line of the build that is running.
+std::string_view Banner_Version_Line();
+
 // The line of the build's operating system.
 std::string Banner_OS_Line(const std::string& os_tag);
 

@@ -9,6 +9,7 @@
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/build_variant_tables.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
@@ -50,7 +51,7 @@ void Fill_Tables() {
   if (!zorl::Xray_Form_Table.allocated()) zorl::Fill_Xray_Form_Table();
   if (!zorl::Chemical_Table.allocated()) zorl::Fill_Chemical_Table();
   if (!zorl::Anomalous_Table.allocated()) zorl::Fill_Anomalous_Table();
-  if (!zorl::Magnetic_J0_Table.allocated()) zorl::Fill_Magnetic_Form_Tables();
+  Ensure_Magnetic_Form_Tables_Of_Build();
 }
 
 void Listing_Line(std::string_view line) {
@@ -318,12 +319,8 @@ void Neutron_Magnetic_Part(int32_t p, int32_t a0, int32_t nat, int32_t u, int32_
     if (!zorl::Magnetic_Form_Available(r, true, message)) Missing_Value(message);
     const int32_t i = New_Species(f, p);
     ATOM_ARRAYS.ATOM_SPECIES(a, 2, p) = -i;
-    const zorl::MAGNETIC_FORM_TYPE* sets[4] = {&zorl::Magnetic_J0_Table(r), nullptr, nullptr, nullptr};
-    if (r <= zorl::Num_Magnetic_J2) {
-      sets[1] = &zorl::Magnetic_J2_Table(r);
-      sets[2] = &zorl::Magnetic_J4_Table(r);
-    }
-    if (r >= 59 && r <= 97) sets[3] = &zorl::Magnetic_J6_Table(r - 58);
+    const zorl::MAGNETIC_FORM_TYPE* sets[4];
+    Magnetic_Form_Sets_Of_Build(r, sets);
     SCATT_TABLES.SPECIES_SYMBOL(i, p) = code;
     Listing_Line(" MPOL   Magnetic Form-factor of an user-supplied object");
     for (int32_t s = 0; s < 4; ++s) {

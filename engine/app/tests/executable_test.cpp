@@ -178,7 +178,8 @@ TEST_F(Executable_Run, SingularMatrixEndsWithStatusOne) {
 
 // The demo job runs to its normal end under both builds with the same refined
 // results; the older build ends with " END " and writes its profile file's
-// title line without the temperature.
+// title line without the temperature; its listing and summary carry its own
+// version line.
 TEST_F(Executable_Run, DemoJobUnderBothBuilds) {
   const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl";
   std::map<std::string, std::vector<std::string>> sums;
@@ -192,11 +193,18 @@ TEST_F(Executable_Run, DemoJobUnderBothBuilds) {
     EXPECT_EQ(Run_Brovenix({"nacl", "nacl.dat"}, program), 0) << name;
     const std::string out = Read_File("out.txt");
     EXPECT_TRUE(out.ends_with(program == Executable ? "\n => END\n" : "\n =>  END\n")) << name << out;
-    // The summary without the lines of date and time.
+    const std::string version = program == Executable ? "        ** PROGRAM Brovenix.26 (Version 1.00 - Dec2026-OXN QXV) **\n"
+                                                      : "        ** PROGRAM Brovenix.26 (Version 0.90 - Dec2026-OXN QXV) **\n";
+    for (const char* file : {"nacl.sum", "nacl.out"}) {
+      const std::string text = Read_File(file);
+      EXPECT_NE(text.find(version), std::string::npos) << name << " " << file;
+      EXPECT_EQ(text.find(program == Executable ? "(Version 0.90" : "(Version 1.00"), std::string::npos) << name << file;
+    }
+    // The summary without the lines of date, time and version.
     std::istringstream sum(Read_File("nacl.sum"));
     for (std::string line; std::getline(sum, line);)
       if (line.find("Date:") == std::string::npos && line.find("CPU Time") == std::string::npos &&
-          line.find(" minutes") == std::string::npos)
+          line.find(" minutes") == std::string::npos && line.find("(Version ") == std::string::npos)
         sums[name].push_back(line);
     std::istringstream prf(Read_File("nacl.prf"));
     std::getline(prf, titles[name]);
