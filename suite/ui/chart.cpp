@@ -830,22 +830,52 @@ void TChart::SetColor(TColor c) {
   Invalidate();
 }
 
+// A title or foot row exists in the layout only while it is shown, so a
+// hidden one takes no room from the plot.
+static void PlaceTextRow(QCustomPlot* plot, QCPTextElement* e, bool on, bool top) {
+  QCPLayoutGrid* grid = plot->plotLayout();
+  bool placed = false;
+  for (int i = 0; i < grid->elementCount(); ++i) placed = placed || grid->elementAt(i) == e;
+  e->setVisible(on);
+  if (on && !placed) {
+    if (top) {
+      grid->insertRow(0);
+      grid->addElement(0, 0, e);
+    } else {
+      grid->addElement(grid->rowCount(), 0, e);
+    }
+  } else if (!on && placed) {
+    grid->take(e);
+    grid->simplify();
+  }
+}
+
 void TChart::SetTitleText(const std::string& t) {
   titleText_ = t;
-  if (!title_ && !t.empty()) {
-    plotLayout()->insertRow(0);
-    title_ = new QCPTextElement(this, Q(t));
-    plotLayout()->addElement(0, 0, title_);
-    title_->setVisible(titleVisible_);
-  } else if (title_) {
-    title_->setText(Q(t));
-  }
+  if (!title_ && t.empty()) return Invalidate();
+  if (!title_) title_ = new QCPTextElement(this, Q(t));
+  title_->setText(Q(t));
+  PlaceTextRow(this, title_, titleVisible_, true);
   Invalidate();
 }
 
 void TChart::SetTitleVisible(bool on) {
   titleVisible_ = on;
-  if (title_) title_->setVisible(on);
+  if (title_) PlaceTextRow(this, title_, on, true);
+  Invalidate();
+}
+
+void TChart::SetFootText(const std::string& t) {
+  footText_ = t;
+  if (!foot_) foot_ = new QCPTextElement(this, Q(t));
+  foot_->setText(Q(t));
+  PlaceTextRow(this, foot_, footVisible_, false);
+  Invalidate();
+}
+
+void TChart::SetFootVisible(bool on) {
+  footVisible_ = on;
+  if (foot_) PlaceTextRow(this, foot_, on, false);
   Invalidate();
 }
 

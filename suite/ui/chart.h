@@ -291,6 +291,12 @@ public:
   void SetTitleText(const std::string& t);
   bool TitleVisible() const { return titleVisible_; }
   void SetTitleVisible(bool on);
+  // One line below the plot (printing and pictures carry it); hidden until
+  // set visible.
+  std::string FootText() const { return footText_; }
+  void SetFootText(const std::string& t);
+  bool FootVisible() const { return footVisible_; }
+  void SetFootVisible(bool on);
   bool LegendVisible() const { return legendVisible_; }
   void SetLegendVisible(bool on);
   bool LegendCheckBoxes() const { return legendCheckBoxes_; }
@@ -380,6 +386,9 @@ private:
   std::string titleText_;
   QCPTextElement* title_ = nullptr;
   bool titleVisible_ = true;
+  std::string footText_;
+  QCPTextElement* foot_ = nullptr;
+  bool footVisible_ = false;
   bool legendVisible_ = true, legendCheckBoxes_ = false, legendDirty_ = true;
   std::string legendFontName_;
   TColor legendTextColor_ = clBlack;

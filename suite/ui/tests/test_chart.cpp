@@ -367,6 +367,27 @@ TEST_F(ChartTest, AfterDrawOverlayAndPrinting) {
   EXPECT_GT(f.size(), 1000);
 }
 
+TEST_F(ChartTest, FootLineTakesItsRowOnlyWhileVisible) {
+  AddRamp(skLine, 11, 1.0);
+  chart->Redraw();
+  const int plain = chart->ChartRect().height();
+  chart->SetFootText("Tarvello 18.12.2026 10:00 Res:-50 [/tmp]");
+  chart->Redraw();
+  EXPECT_EQ(chart->ChartRect().height(), plain) << "hidden until made visible";
+  chart->SetFootVisible(true);
+  chart->Redraw();
+  EXPECT_LT(chart->ChartRect().height(), plain);
+  EXPECT_TRUE(chart->SvgBytes().contains("Res:-50"));
+  chart->SetTitleText("title above");  // the title row goes above, the foot stays below
+  chart->Redraw();
+  EXPECT_TRUE(chart->SvgBytes().contains("Res:-50"));
+  chart->SetFootVisible(false);
+  chart->SetTitleVisible(false);
+  chart->Redraw();
+  EXPECT_EQ(chart->ChartRect().height(), plain);
+  EXPECT_FALSE(chart->SvgBytes().contains("Res:-50"));
+}
+
 TEST(ChartPrint, LayoutFollowsPrintResolution) {
   // A 10 x 5 inch page at 96 dpi is 960 x 480 chart pixels; the window is 400 x 300.
   struct Case { int resolution; double w, h; } cases[] = {
