@@ -43,16 +43,6 @@ void Add_Deriv(int32_t num, float v) {
   if (num >= 1 && D.allocated() && num <= D.size()) D(num) += v;
 }
 
-// Domain code of the lambda/2 harmonic of reflection r. The codes are held
-// by profile point; a reflection row beyond them is refused, never read.
-int32_t Harmonic_Code(int32_t r, int32_t n) {
-  const auto& iww = POINT_ARRAYS.IWW;
-  if (!iww.allocated() || r < 1 || r > iww.size(1) || n > iww.size(2))
-    Refuse(" Lambda/2 harmonics of pattern " + std::to_string(n) + ": the harmonic codes (IWW) have no row for reflection " +
-           std::to_string(r));
-  return iww(r, n);
-}
-
 Mag_SF_Options Plain_Call(bool opposite_chirality = false) {
   Mag_SF_Options o;
   o.chirality = opposite_chirality;
@@ -165,13 +155,23 @@ int32_t Scale_Slot_Of_Code(int32_t code) {
 
 int32_t Integrated_Reflections_Before(int32_t n, int32_t f) {
   int32_t s = 0;
-  for (int32_t q = 1; q <= f; ++q) s += std::max(PP.NREF_PHASE(q, n), 0);
+  for (int32_t q = 1; q <= f; ++q) s += std::max(PS.NREF_SX(q, n), 0);
   return s;
 }
 
 Integrated_Block Integrated_Block_Of(int32_t n, int32_t f) {
   const int32_t mx = RUN_ARRAYS.MaxREFLX;
   return {std::max(mx - Integrated_Reflections_Before(n, f), 0) + 1, mx - Integrated_Reflections_Before(n, f - 1)};
+}
+
+// The codes are held by profile point; a reflection row beyond them is
+// refused, never read.
+int32_t Harmonic_Code(int32_t r, int32_t n) {
+  const auto& iww = POINT_ARRAYS.IWW;
+  if (!iww.allocated() || r < 1 || r > iww.size(1) || n > iww.size(2))
+    Refuse(" Lambda/2 harmonics of pattern " + std::to_string(n) + ": the harmonic codes (IWW) have no row for reflection " +
+           std::to_string(r));
+  return iww(r, n);
 }
 
 bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
@@ -265,10 +265,10 @@ void Check_Pattern(int32_t n, Variant variant) {
   int32_t previous = 0, harmonics = 0;
   for (int32_t f = 1; f <= nph; ++f) {
     if (!Integrated_Phase(n, f)) continue;
-    if (variant == Variant::Codes && previous != 0 && PP.NREF_PHASE(f, n) != PP.NREF_PHASE(previous, n))
+    if (variant == Variant::Codes && previous != 0 && PS.NREF_SX(f, n) != PS.NREF_SX(previous, n))
       Refuse(" Integrated intensities of pattern " + pat + ": phases " + std::to_string(previous) + " and " +
-             std::to_string(f) + " list different numbers of reflections (" + std::to_string(PP.NREF_PHASE(previous, n)) +
-             " and " + std::to_string(PP.NREF_PHASE(f, n)) + "); their intensities cannot be summed");
+             std::to_string(f) + " list different numbers of reflections (" + std::to_string(PS.NREF_SX(previous, n)) +
+             " and " + std::to_string(PS.NREF_SX(f, n)) + "); their intensities cannot be summed");
     previous = f;
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
@@ -390,7 +390,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           Zero_Deriv(npar);
           float I = 0.0f;
           CALC_REFL_INTENSITY(n, r, f, nsym, nat, a0, cen, {h, k, l}, H, s2, I);
-          const int32_t below = PP.NREF_PHASE(f, n);
+          const int32_t below = PS.NREF_SX(f, n);
           RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
           if (flipping) {
             M = 1.0f, multiplier_derivs = false;

@@ -6,7 +6,8 @@
 // Names of this subsystem and where they live:
 //   phase parameter slots (value, number, multiplier) -> PHASE_PATTERN_PARAMETERS
 //     PHASE_PAR, PHASE_PAR_NUM, PHASE_PAR_MULT (phase, slot, pattern)
-//   reflections of a phase in a pattern              -> NREF_PHASE(phase, pattern)
+//   reflections of a phase in a pattern              -> NREF_SX(phase, pattern), the count
+//                                                       the integrated-data reader stores
 //   current cycle                                    -> RUN_ARRAYS.Current_Cycle
 //   data kind / powder kind of integrated data       -> PHASE_SETTINGS.itypd, ipow
 //   mean variance, last chi-square of the intensities -> PHASE_SETTINGS.MeanVariance, Chi2_Intens
@@ -46,6 +47,9 @@ int32_t Integrated_Reflections_Before(int32_t n, int32_t f);  // S(f)
 Integrated_Block Integrated_Block_Of(int32_t n, int32_t f);
 // The phase takes part in the integrated-intensity calculation of pattern n.
 bool Integrated_Phase(int32_t n, int32_t f);
+// Domain code of the lambda/2 harmonic of reflection r (IWW); a reflection
+// row beyond the codes stops the run.
+int32_t Harmonic_Code(int32_t r, int32_t n);
 
 // Value of one reflection of an integrated-intensity phase by its Jbt.
 // Derivatives go into DERIV through the services; the caller zeroes DERIV.

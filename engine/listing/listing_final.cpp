@@ -2,10 +2,15 @@
 // of the preliminary calculations, the final checks (holes in the normal
 // matrix, zero counts, room for points and reflections) and the calculation
 // mode of every pattern.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_statistics.h"
 #include "engine/input/parameter_names.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/cw_pattern_profile.h"
@@ -72,6 +77,9 @@ void Check_Holes() {
     rt::write(Listing_Unit, "(A,I3,A)", " => Hole in the matrix!, element ", n, "in the Normal matrix is missing");
   }
   if (missing) STOP_MESSAGE(" Hole(s) in the Normal Matrix ", 1);
+  // the integrated-intensity chi-square counts N - P with these
+  for (int32_t ph = 1; ph <= 16; ++ph)
+    INTEGRATED_STATISTICS.Refined_Params[static_cast<size_t>(ph - 1)] = WRITE_OUT_MOD.REFINED_ATOM_PARAMS(ph);
 }
 
 void Fix_Zero_Counts() {
@@ -87,22 +95,54 @@ void Fix_Zero_Counts() {
   }
 }
 
+// Starting scales far from the data (a ratio of observed to calculated sums
+// off by more than 50 %) are corrected before the first cycle: the refined
+// scale factors of the phase, or, when the scale is fixed, the refined moment
+// components of its magnetic atoms (by the square root).
+void Correct_Integrated_Scales(int32_t p) {
+  std::array<float, 16> ratio{};
+  SIMUL_FLIPPING_RATIOS(p, ratio);
+  int32_t off = 0;
+  for (int32_t ph = 1; ph <= std::min(RUN_ARRAYS.Nph, 16); off += PH.Nat(ph), ++ph) {
+    const float f = ratio[static_cast<size_t>(ph - 1)];
+    if (PP.Irf(ph, p) != 4 || !(100.0f * std::fabs(f - 1.0f) > 50.0f)) continue;
+    const int32_t jbt = PH.Jbt(ph);
+    if (PP.PHASE_PAR_NUM(ph, 1, p) != 0 || RUN_ARRAYS.N_Refined == 0) {
+      if (std::abs(jbt) == 1) continue;
+      for (int32_t code = 1; code <= 24; ++code) {
+        const int32_t slot = SCALE_SLOT_TABLE[static_cast<size_t>(code)];
+        if (PP.PHASE_PAR_NUM(ph, slot, p) != 0) PP.PHASE_PAR(ph, slot, p) *= f;
+      }
+      continue;
+    }
+    // moment slots: Rx Ry Rz Ix Iy Iz (6..11), or Rm (6) and Im (9)
+    std::vector<int32_t> slots;
+    if (jbt == 1 || jbt == 10) slots = {6, 7, 8, 9, 10, 11};
+    else if (jbt == -1 || jbt == -10) slots = {6, 9};
+    for (int32_t a = off + 1; a <= off + PH.Nat(ph); ++a) {
+      if (ATOM_ARRAYS.Mag(a) != 1 && ATOM_ARRAYS.Mag(a) != 3) continue;
+      for (int32_t slot : slots)
+        if (ATOM_ARRAYS.ATOM_NUM(a, slot) != 0) ATOM_ARRAYS.ATOM_PAR(a, slot) *= std::sqrt(f);
+    }
+  }
+}
+
 void Check_Points_And_Reflections() {
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     int32_t rows = 0;
-    bool integrated = false;
+    bool integrated = false, domains = false;
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
       if (std::abs(PH.Jbt(ph)) == 2 && PP.Irf(ph, p) != 2) PP.Irf(ph, p) = 2;
-      rows += PP.NREF_PHASE(ph, p);
+      // the reflections and the integrated-intensity observations share the rows
+      rows += PP.NREF_PHASE(ph, p) + PH.NREF_SX(ph, p);
       integrated = integrated || PP.Irf(ph, p) == 4;
+      domains = domains || PH.N_Domains(ph) != 0;
     }
-    // Integrated-intensity observations come with their reflections; their
-    // reader is not part of this build, so such a pattern stops below.
     if (PATTERN_SETTINGS.NPTS(p) >= RUN_ARRAYS.MaxPOINT - rows)
       STOP_MESSAGE(" Too many reflections or too many points! ", 1);
-    if (integrated && RUN_ARRAYS.NPATT == 1 && PATTERN_SETTINGS.Cry != 4 && !RUN_ARRAYS.Domains_Present &&
-        PATTERN_SETTINGS.Uni(p) != 10)
-      Stop_Step_Not_Available("Scaling integrated intensities by a trial calculation (SIMUL_FLIPPING_RATIOS)");
+    if (integrated && RUN_ARRAYS.NPATT == 1 && PATTERN_SETTINGS.Cry != 4 && !domains &&
+        !RUN_ARRAYS.Domains_Present && PATTERN_SETTINGS.Uni(p) != 10)
+      Correct_Integrated_Scales(p);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/annealing/integrated_statistics.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/background_point.h"
@@ -189,8 +190,11 @@ void phase_reflections(int32_t p) {
       Stop_On_Open_Error();
       Write_Phase_Hkl_Head(p, n);
     }
-    if ((std::abs(PP().Irf(n, p)) == 4 && PP().Phase_Contribution(n, p) != 0) || s.Cry == 4)
-      Stop_Step_Not_Available("The reflection listing of integrated intensities (WRITE_REFLECTIONS)");
+    if ((std::abs(PP().Irf(n, p)) == 4 && PP().Phase_Contribution(n, p) != 0) || s.Cry == 4) {
+      if (s.Uni(p) == 10) Stop_Step_Not_Available("The reflection listing of Laue data (WRITE_SX_REFLECTIONS)");
+      if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
+      continue;
+    }
     if (s.Res(p) != 0) Stop_Step_Not_Available("The microstructure analysis file");
     Reflection_Pass(p, n);
     if (profile_matching) {

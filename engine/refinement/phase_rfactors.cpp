@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/annealing/integrated_statistics.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/profile_shapes.h"
@@ -199,7 +200,6 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
 }  // namespace
 
 void PHASE_RFACTORS(int32_t report, int32_t cycle) {
-  (void)cycle;
   const auto& ps = PATTERN_SETTINGS;
   const bool listing = (report & 1) != 0;
   for (int32_t c = 1; c <= RUN_ARRAYS.NPATT; ++c) {
@@ -212,8 +212,10 @@ void PHASE_RFACTORS(int32_t report, int32_t cycle) {
     float z0 = ps.PATTERN_PARAMS(1, c);
     for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) {
       const bool takes_part = PHASE_PATTERN_PARAMETERS.Phase_Contribution(m, c) != 0;
-      if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4)
-        Stop_Step_Not_Available("The agreement factors of integrated-intensity data (WRITE_REFLECTIONS)");
+      if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4) {
+        WRITE_REFLECTIONS(c, m, 0, cycle);
+        continue;
+      }
       if (!takes_part) continue;
       if (PHASE_SETTINGS.MAG_ONLY(m) || PHASE_SETTINGS.SUPERSPACE_PHASE(m))
         Stop_Step_Not_Available("The magnetic and superspace agreement factors of a phase");

@@ -1,6 +1,4 @@
-// The refinement cycle driver ITER (see refinement_cycle.h). The
-// integrated-data patterns are a part of the engine not built yet: reaching
-// them stops the run with a message that says so.
+// The refinement cycle driver ITER (see refinement_cycle.h).
 #include "engine/refinement/refinement_cycle.h"
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/refinement/cycle_background.h"
 #include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/integrated_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/solution_step.h"
@@ -107,10 +106,13 @@ void Write_Cycle_Viewer_Files() {
 float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
   auto& s = PATTERN_SETTINGS;
   float chi2 = 0.0f, total = 0.0f;
-  if (s.Cry != 0) Stop_Step_Not_Available("The chi-square of integrated-intensity data");
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (s.Pattern_Flag(p) == 0) continue;
-    if (JOB_NAMES.INT_PATTERN(p)) Stop_Step_Not_Available("The chi-square of integrated-intensity data");
+    if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(p)) {
+      // after convergence the stored intensity chi-squares are used again
+      if (JOB_NAMES.INT_PATTERN(p) || s.Single_Pattern_Layout) chi2 += Integrated_Chi2_Of_Pattern(p, cycle, end_code != 123);
+      continue;
+    }
     SCOR_FACTOR(p, cycle, end_code);
     const float u = s.W_PAT(p) * PATTERN_STATISTICS.B(p).Residual;
     total += u;
@@ -182,7 +184,7 @@ void ITER(int32_t& stopped, int32_t np) {
         PATTERN_STATISTICS.N_B(p) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p);
       }
     }
-    if (Has_Integrated_Phases()) Stop_Step_Not_Available("The integrated-intensity calculation of a cycle");
+    if (Has_Integrated_Phases()) Integrated_Data_Of_Cycle(np);
     if (!refinement) break;
 
     if (np >= 1) WRITE_MESSAGE(" Solving L.S. equations...");

@@ -94,7 +94,7 @@ class Integrated : public ::testing::Test {
   };
   // reflections of phase 1, listed in file order (the first line highest)
   void Reflections(const std::vector<Obs>& obs, int32_t f = 1) {
-    PHASE_PATTERN_PARAMETERS.NREF_PHASE(f, 1) = static_cast<int32_t>(obs.size());
+    PHASE_SETTINGS.NREF_SX(f, 1) = static_cast<int32_t>(obs.size());
     const Integrated_Block b = Integrated_Block_Of(1, f);
     int32_t r = b.last;
     for (const Obs& o : obs) {
@@ -117,8 +117,8 @@ TEST_F(Integrated, ScaleSlotsAndBlockBounds) {
   EXPECT_THROW(Scale_Slot_Of_Code(25), rt::Stop);
   EXPECT_THROW(Scale_Slot_Of_Code(-1), rt::Stop);
   RUN_ARRAYS.Nph = 2;
-  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 5;
-  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 50;
+  PHASE_SETTINGS.NREF_SX(1, 1) = 5;
+  PHASE_SETTINGS.NREF_SX(2, 1) = 50;
   EXPECT_EQ(Integrated_Block_Of(1, 1).first, 36);
   EXPECT_EQ(Integrated_Block_Of(1, 1).last, 40);
   EXPECT_EQ(Integrated_Block_Of(1, 2).first, 1);  // clipped at the bottom
@@ -225,8 +225,8 @@ TEST_F(Integrated, LambdaHalfHarmonic) {
 TEST_F(Integrated, RefusedLayouts) {
   RUN_ARRAYS.Nph = 2;
   PHASE_PATTERN_PARAMETERS.Irf(2, 1) = 4;
-  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 3;
-  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 4;
+  PHASE_SETTINGS.NREF_SX(1, 1) = 3;
+  PHASE_SETTINGS.NREF_SX(2, 1) = 4;
   EXPECT_THROW(CALC_INTEGRATED_INT(1, 1), rt::Stop);  // blocks that cannot be summed
   EXPECT_NO_THROW(CALC_INTEGRATED_INT_B(1, 0));
   SetUp();

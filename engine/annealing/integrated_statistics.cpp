@@ -1,0 +1,341 @@
+#include "engine/annealing/integrated_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_clock.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+auto& PP = PHASE_PATTERN_PARAMETERS;
+auto& PS = PHASE_SETTINGS;
+auto& RA = REFLECTION_ARRAYS;
+
+constexpr float Unused_Variance = 1.0e20f;
+
+// Sums of one call.
+struct Sums {
+  float rf = 0, rf2 = 0, wd2 = 0;                 // all effective reflections
+  float rf_f = 0, rf2_f = 0, wd2_f = 0;           // fundamental (ivk 0)
+  float rf_s = 0, rf2_s = 0, wd2_s = 0;           // satellites
+  float wg2 = 0, wg2_f = 0, wg2_s = 0;            // sum q G^2 / V
+  int32_t n_eff = 0;
+};
+
+float Ratio100(float a, float b) { return b != 0.0f ? 100.0f * a / b : 0.0f; }
+
+void Rebuild_Domain_Fractions(int32_t n, int32_t f) {
+  auto& df = INTEGRATED_STATISTICS.DOMAIN_FRACTIONS;
+  df.fill(0.0f);
+  const int32_t nd = std::clamp(PS.N_Domains(f), 0, 24);
+  for (int32_t k = 1; k <= 23; ++k) df[static_cast<size_t>(k)] = PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)], n);
+  if (nd >= 1) {
+    float sum = 0.0f;
+    for (int32_t k = 1; k < nd; ++k) sum += df[static_cast<size_t>(k)];
+    df[static_cast<size_t>(nd)] = 1.0f - sum;
+  }
+}
+
+// The multiplier of a domain code: the scale times the twin fraction of a
+// twinned phase, else the slot of the code.
+float Multiplier(int32_t n, int32_t f, int32_t code) {
+  if (PS.N_Domains(f) != 0) return PP.PHASE_PAR(f, 1, n) * INTEGRATED_STATISTICS.DOMAIN_FRACTIONS[static_cast<size_t>(code)];
+  return PP.PHASE_PAR(f, Scale_Slot_Of_Code(code), n);
+}
+
+// The magnetic interaction vector of the stored magnetic structure-factor
+// vector (six reals: Re, Im of x, y, z) for the scattering vector H.
+std::array<float, 6> Interaction_Vector(int32_t n, int32_t f, const std::array<float, 3>& H, float s,
+                                        const std::array<float, 6>& msf) {
+  std::array<float, 6> miv{};
+  const float abc[3] = {PP.CELL_PAR(f, 1, n), PP.CELL_PAR(f, 2, n), PP.CELL_PAR(f, 3, n)};
+  if (!(abc[0] > 0.0f && abc[1] > 0.0f && abc[2] > 0.0f)) return miv;
+  // reciprocal metric from the phase's metric slots (cross terms doubled there)
+  const float g11 = PP.PHASE_PAR(f, 6, n), g22 = PP.PHASE_PAR(f, 7, n), g33 = PP.PHASE_PAR(f, 8, n);
+  const float g23 = 0.5f * PP.PHASE_PAR(f, 9, n), g13 = 0.5f * PP.PHASE_PAR(f, 10, n), g12 = 0.5f * PP.PHASE_PAR(f, 11, n);
+  const float G[3][3] = {{g11, g12, g13}, {g12, g22, g23}, {g13, g23, g33}};
+  const float v[3] = {s * H[0], s * H[1], s * H[2]};
+  float e[3];
+  for (int i = 0; i < 3; ++i) e[i] = G[i][0] * v[0] + G[i][1] * v[1] + G[i][2] * v[2];
+  for (int part = 0; part < 2; ++part) {
+    float m[3], p = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      m[i] = msf[static_cast<size_t>(2 * i + part)] / abc[i];
+      p += v[i] * m[i];
+    }
+    for (int i = 0; i < 3; ++i) miv[static_cast<size_t>(2 * i + part)] = abc[i] * (m[i] - e[i] * p);
+  }
+  return miv;
+}
+
+// The listing heading of the reflection list of a phase (not flipping ratios).
+void Write_List_Heading(int32_t ipow) {
+  const std::string title = ipow == 2    ? " => Ical= scale*j*LP*Corr*F2  (C.W.)"
+                            : ipow == -2 ? " => Ical=  j*F2  (T.O.F.)"
+                                         : " => F2cal= scale*Corr*F2";
+  const bool powder = std::abs(ipow) == 2;
+  const std::string first = powder ? "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)"
+                                   : "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)";
+  const std::string second = !powder     ? "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr"
+                             : ipow == -2 ? "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb"
+                                          : "      Dif/sig        F2cal(Nuc+Mag)        jLP     Sinthet/lamb";
+  rt::write(Listing_Unit, "(A)", title);
+  rt::write(Listing_Unit, "(4A)", first, second, std::string("    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz"),
+            std::string("         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz"));
+}
+
+int Open_Bad_Reflection_File() {
+  const int unit = rt::free_unit(100, 499);
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  rt::open(unit, rt::Open{.file = code + "_bad_refl.hkl", .status = rt::Status::Unknown});
+  rt::write(unit, "(A)", std::string("  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)"));
+  rt::write(unit, "(A)", std::string("  ------------------------------------------------------------"));
+  rt::write(unit, "(A)", "  => PCR-file:" + code + ".pcr");
+  rt::write(unit, "(A)", std::string("  => F2cal= scale*Corr*F2"));
+  rt::write(unit, "(A)", std::string("   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   "));
+  return unit;
+}
+
+void Write_Banner(int unit, int32_t n) {
+  rt::write(unit, "(A)", std::string(""));
+  rt::write(unit, "(A)", std::string("     -----------------------------------------------------"));
+  rt::write(unit, "(A,I3)", "     R-Factors and Chi2 for Integrated Intensity Pattern #", n);
+  rt::write(unit, "(A)", std::string("     -----------------------------------------------------"));
+}
+
+void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
+  const auto& st = INTEGRATED_STATISTICS;
+  const float nsig = PP.RMub(f, n);
+  if (powder)
+    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,F6.2,A)", " => Phase:", f, " =>    RF2 -factor : ", st.RF2,
+              " =>    RF2w-factor : ", st.RF2w, " =>    Chi2(Intens): ", st.Chi2, " =>  N_eff Reflect.: ", st.N_eff, " with I >",
+              nsig, " sigma");
+  else
+    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,F6.2,A)", " => Phase:", f, " =>    RF2 -factor : ",
+              st.RF2, " =>    RF2w-factor : ", st.RF2w, " =>    RF  -factor : ", st.RF, " =>    Chi2(Intens): ", st.Chi2,
+              " =>  N_eff Reflect.: ", st.N_eff, " with I >", nsig, " sigma");
+}
+
+void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind) {
+  const std::string k(kind);
+  rt::write(unit, "(A,G10.3)", " =>    RF2 - " + k + " reflections: ", v[0]);
+  rt::write(unit, "(A,G10.3)", " =>    RF  - " + k + " reflections: ", v[1]);
+  rt::write(unit, "(A,G10.3)", " =>    RF2w- " + k + " reflections: ", v[2]);
+}
+
+}  // namespace
+
+void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
+  auto& st = INTEGRATED_STATISTICS;
+  const auto& s = PATTERN_SETTINGS;
+  const int32_t ipow = PS.ipow(f, n);
+  const bool flipping = PS.itypd(f, n) == 2;
+  const bool powder = std::abs(ipow) >= 2;
+  if (PS.SUPERSPACE_PHASE(f) && mode != 2)
+    Stop_Step_Not_Available("The integrated-intensity list of a superspace phase (WRITE_REFLECTIONS)");
+  if (flipping && mode != 2) Stop_Step_Not_Available("The flipping-ratio list and agreement factors (WRITE_REFLECTIONS)");
+  if (mode == 1 && s.Fou(n) != 0) Stop_Step_Not_Available("The Fourier-program reflection file of integrated data");
+  if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2)
+    Stop_Step_Not_Available("The reflection file for plotting of integrated data");
+
+  // set-up
+  if (PS.N_Domains(f) != 0) Rebuild_Domain_Fractions(n, f);
+  int bad_unit = 0;
+  if (mode == 1) {
+    Write_List_Heading(ipow);
+    if (s.Cry != 4) bad_unit = Open_Bad_Reflection_File();
+  }
+  const Integrated_Block b = Integrated_Block_Of(n, f);
+  const int32_t total = Integrated_Reflections_Before(n, RUN_ARRAYS.Nph), mx = RUN_ARRAYS.MaxREFLX;
+  Sums sum;
+  if (mode == 0) st.Max_Dif_Sigma = 0.0f;
+  const float x2 = PP.PHASE_PAR(f, Lambda_Half_Slot, n);
+  const bool l2 = x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0;
+  const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
+  auto& pts = POINT_ARRAYS;
+  const float wc = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n).c : 0.0f;
+  const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
+
+  float group_calc = 0.0f;
+  int32_t m = 0, np = 0;
+  for (int32_t u = b.last; u >= b.first; --u) {
+    int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
+    Decode_IREFS(RA.IREFS(u, n), pcode, cc, h, k, l);
+    const int32_t ivk = RA.IHKL(u, n);
+    std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
+    if (ivk >= 1 && ivk <= 24)
+      for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, ivk, f);
+    const int32_t code = std::abs(RA.ICOD(u, n));
+    float gcal = 0.0f, gmag = 0.0f, half = 0.0f;
+    if (RA.ICOD(u, n) == 0 && !l2) {
+      st.EXCLUSION_FLAG = " Excl";
+    } else {
+      // the harmonic's domain code gives the multiplier of an excluded parent;
+      // only reflections with a harmonic have a companion row (as the
+      // normal equations number them)
+      const int32_t hcode = l2 ? Harmonic_Code(u, n) : 0;
+      const float scale = Multiplier(n, f, RA.ICOD(u, n) == 0 ? std::abs(hcode) : code);
+      if (l2 && hcode != 0) {
+        ++m;
+        const int32_t v = mx - total - m;
+        if (v >= 1) half = scale * x2 * RA.CORR(v, n) * RA.FF(v, n);
+      }
+      gmag = scale * RA.CORR(u, n) * RA.FMAG(u, n);
+      gcal = half + scale * RA.CORR(u, n) * RA.FF(u, n);
+      if (s.Cry == 4) RA.FOBS(u, n) = gcal;
+      st.EXCLUSION_FLAG = "     ";
+    }
+    group_calc += gcal;
+    const float stl = RA.REFS(u, 4, n);
+    std::array<float, 6> msf{};
+    for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
+    const std::array<float, 6> miv = Interaction_Vector(n, f, H, stl, msf);
+    const float gobs = RA.FOBS(u, n);
+    if (gobs < 0.0f && ipow != 0) {
+      if (mode == 1) {
+        const std::string info = "  " + rt::trim(RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string());
+        if (powder)
+          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a)", h, k, l, ivk,
+                    RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv, info);
+        else
+          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a)", h, k, l, ivk,
+                    RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv, info);
+      }
+      continue;
+    }
+    const float sigma = RA.SIGM(u, n);
+    float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
+    st.EXCLUSION_FLAG = " Excl";
+    if (gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0) {
+      ++sum.n_eff;
+      if (plot && np < pts.Y.size(1) && n <= pts.Y.size(2)) {
+        ++np;
+        pts.Y(np, n) = gobs, pts.YC(np, n) = group_calc, pts.TXV(np, n) = stl;
+      }
+      const float d1 = std::fabs(std::sqrt(std::max(gobs, 0.0f)) - std::sqrt(std::fabs(group_calc)));
+      const float d2 = std::fabs(delta);
+      sum.rf += d1, sum.rf2 += d2;
+      if (ivk != 0) sum.rf_s += d1, sum.rf2_s += d2;
+      else sum.rf_f += d1, sum.rf2_f += d2;
+      switch (s.Iwg(n)) {
+        case 1: var = PS.MeanVariance(f, n); break;
+        case 2: {
+          const float gg = (gobs + 2.0f * group_calc) / 3.0f;
+          var = sigma * sigma + 0.04f * gg * gg;
+          break;
+        }
+        case 3: {
+          const float P = w.f * gobs + (1.0f - w.f) * group_calc;
+          var = sigma * sigma + (w.a * P) * (w.a * P) + w.b * P + w.d + w.e * stl;
+          if (wc > 1.0e-4f) q = std::exp(wc * stl * stl);
+          else if (wc < -1.0e-4f) q = 1.0f - std::exp(wc * stl * stl);
+          break;
+        }
+        default: var = sigma * sigma;
+      }
+      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
+      const float g2 = flipping ? (gobs - 1.0f) * (gobs - 1.0f) : gobs * gobs;
+      const float wd2 = var > 0.0f ? q * delta * delta / var : 0.0f;
+      const float wg2 = var > 0.0f ? q * g2 / var : 0.0f;
+      sum.wd2 += wd2, sum.wg2 += wg2;
+      if (ivk != 0) sum.wd2_s += wd2, sum.wg2_s += wg2;
+      else sum.wd2_f += wd2, sum.wg2_f += wg2;
+      st.EXCLUSION_FLAG = "     ";
+    } else {
+      delta = 0.0f, q = 1.0f, var = Unused_Variance;
+    }
+    const float r = var > 0.0f ? delta * std::sqrt(q / var) : 0.0f;
+    if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(r));
+    if (mode == 1) {
+      if (ipow == 1 || powder) {
+        if (powder) {
+          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk, RA.MLT(u, n),
+                    gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv);
+          rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4,a)", gobs, group_calc, r, st.EXCLUSION_FLAG);
+        } else {
+          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk,
+                    RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv);
+          rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4)", gobs, group_calc, r);
+        }
+      } else {
+        rt::write(Listing_Unit, "(4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk, RA.ICOD(u, n), gobs,
+                  gcal, gmag, r, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv);
+        if (bad_unit != 0 && std::fabs(r) > 0.6f * st.Max_Dif_Sigma)
+          rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, r);
+      }
+    }
+    group_calc = 0.0f;
+  }
+  if (plot && n == s.Pattern_To_Plot) {
+    PATTERN_SETTINGS.NPTS(n) = np;
+    EMPTY_HOOK_1(hook_arg);
+  }
+  if (bad_unit != 0) rt::close(bad_unit);
+
+  // R-factors; denominators the reader's sums of observed reflections
+  PS.SumF2w(f, n) = sum.wg2;
+  PS.SumF2w_Fund(f, n) = sum.wg2_f;
+  PS.SumF2w_Sat(f, n) = sum.wg2_s;
+  st.RF2 = Ratio100(sum.rf2, PS.SumF2(f, n));
+  PS.RF2_Intens(f, n) = st.RF2;
+  const int32_t dof = PS.Nobserv(f, n) - st.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
+  st.Chi2 = sum.wd2 / static_cast<float>(std::max(dof, 1));
+  PS.Chi2_Intens(f, n) = st.Chi2;
+  st.RF = Ratio100(sum.rf, PS.SumF(f, n));
+  st.RF2w = sum.wg2 > 0.0f ? 100.0f * std::sqrt(sum.wd2 / sum.wg2) : 0.0f;
+  st.N_eff = sum.n_eff;
+  std::array<float, 3> fund{}, sat{};
+  if (PS.Nvk(f) != 0) {
+    if (PS.SumF_Fund(f, n) > 1.0f)
+      fund = {Ratio100(sum.rf2_f, PS.SumF2_Fund(f, n)), Ratio100(sum.rf_f, PS.SumF_Fund(f, n)),
+              sum.wg2_f > 0.0f ? 100.0f * std::sqrt(sum.wd2_f / sum.wg2_f) : 0.0f};
+    if (PS.SumF_Sat(f, n) > 1.0f)
+      sat = {Ratio100(sum.rf2_s, PS.SumF2_Sat(f, n)), Ratio100(sum.rf_s, PS.SumF_Sat(f, n)),
+             sum.wg2_s > 0.0f ? 100.0f * std::sqrt(sum.wd2_s / sum.wg2_s) : 0.0f};
+  }
+
+  // the report
+  if (mode == 0) {
+    WRITE_MESSAGE_VALUES(" => Phase:", f, 0.0f, 1);
+    WRITE_MESSAGE_VALUES(" =>    RF2 -factor : ", 0, st.RF2, 2);
+    WRITE_MESSAGE_VALUES(" =>    RF2w-factor : ", 0, st.RF2w, 2);
+    if (!powder) WRITE_MESSAGE_VALUES(" =>    RF  -factor : ", 0, st.RF, 2);
+    WRITE_MESSAGE_VALUES(" =>    Chi2(Intens): ", 0, st.Chi2, 2);
+    WRITE_MESSAGE_VALUES(" =>  N_eff Reflect.: ", st.N_eff, PP.RMub(f, n), 3, "* sigma < Int");
+    if (!powder && PS.Nvk(f) != 0) {
+      WRITE_MESSAGE_VALUES(" =>    RF2-satellites : ", 0, sat[0], 2);
+      WRITE_MESSAGE_VALUES(" =>    RF -satellites : ", 0, sat[1], 2);
+    }
+    Write_Phase_Block(Listing_Unit, n, f, powder);
+  } else if (mode == 1) {
+    Write_Banner(Listing_Unit, n);
+    Write_Banner(Summary_Unit, n);
+    Write_Phase_Block(Summary_Unit, n, f, powder);
+    Write_Phase_Block(Listing_Unit, n, f, powder);
+    if (!powder && PS.Nvk(f) != 0) {
+      Write_Split_Lines(Summary_Unit, fund, "fundamental");
+      Write_Split_Lines(Listing_Unit, fund, "fundamental");
+      Write_Split_Lines(Summary_Unit, sat, "satellite  ");
+      Write_Split_Lines(Listing_Unit, sat, "satellite  ");
+    }
+  }
+}
+
+}  // namespace brovenix

@@ -1,0 +1,187 @@
+// Agreement factors of integrated intensities: overlap groups, excluded
+// observations, weights, twin fractions, the chi-square rescaling, and the
+// bad-reflection file of the final list, on fixtures whose calculated values
+// are set directly.
+#include "engine/annealing/integrated_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/input/reflection_generation.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+constexpr int32_t MaxR = 30;
+
+struct Refl {
+  int h, k, l, code;
+  float gobs, sigma, ff, corr = 1.0f, stl = 0.1f;
+};
+
+class Statistics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PHASE_PATTERN_PARAMETERS.reset();
+    PHASE_SETTINGS.reset();
+    PATTERN_SETTINGS.reset();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    INTEGRATED_STATISTICS.reset();
+    RUN_ARRAYS.MaxREFLX = MaxR;
+    RUN_ARRAYS.Nph = 1;
+    RUN_ARRAYS.NPATT = 1;
+    auto& R = REFLECTION_ARRAYS;
+    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
+    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
+    R.REFS.allocate(MaxR, 6, 1);
+    POINT_ARRAYS.IWW.allocate(MaxR, 1);
+    RUN_ARRAYS.WGHT.allocate(1);
+    PATTERN_SETTINGS.Ls2(1) = 0;
+    PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;  // scale
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 2, 1) = 3.0f;  // scale of code 2
+  }
+  // reflections of phase 1 in file order, with the reader's sums over the
+  // observed ones (Gobs >= RMub sigma, code not 0)
+  void Reflections(const std::vector<Refl>& list) {
+    auto& P = PHASE_SETTINGS;
+    P.NREF_SX(1, 1) = static_cast<int32_t>(list.size());
+    int32_t r = Integrated_Block_Of(1, 1).last;
+    for (const Refl& o : list) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(o.h, o.k, o.l, 1, 1, w));
+      auto& R = REFLECTION_ARRAYS;
+      R.IREFS(r, 1) = w, R.ICOD(r, 1) = o.code, R.FOBS(r, 1) = o.gobs, R.SIGM(r, 1) = o.sigma;
+      R.FF(r, 1) = o.ff, R.CORR(r, 1) = o.corr, R.REFS(r, 4, 1) = o.stl, R.MLT(r, 1) = 1;
+      if (o.code != 0 && o.gobs >= PHASE_PATTERN_PARAMETERS.RMub(1, 1) * o.sigma) {
+        ++P.Nobserv(1, 1);
+        P.SumF2(1, 1) += o.gobs;
+        P.SumF(1, 1) += std::sqrt(std::fabs(o.gobs));
+      }
+      --r;
+    }
+  }
+};
+
+// Every case: the reflections, the settings, the expected effective count
+// and the weighted sum of squared differences (chi-square times N - P).
+TEST_F(Statistics, ChiSquareOfTheWalk) {
+  struct Case {
+    const char* what;
+    std::vector<Refl> refl;
+    int32_t ipow = 0, iwg = 0, domains = 0;
+    float rmub = 0.0f, rmuc = 0.0f, stored_chi2 = 0.0f, wc = 0.0f;
+    int32_t n_eff;
+    float wd2;
+  };
+  const float q = 1.0f - std::exp(-0.5f * 0.25f);  // Iwg 3, c = -0.5, s = 0.5
+  const std::vector<Case> cases = {
+      {"group of three powder reflections: the third carries the sum",
+       {{1, 0, 0, 1, -1.0f, 1.0f, 5.0f}, {1, 1, 0, 1, -1.0f, 1.0f, 6.0f}, {1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 2, 0, 0,
+       0.0f, 0.0f, 0.0f, 0.0f, 1, (50.0f - 2.0f * 18.0f) * (50.0f - 2.0f * 18.0f) / 4.0f},
+      {"single crystal: a negative Gobs is an observation like any other",
+       {{1, 0, 0, 1, -1.0f, 1.0f, 5.0f}, {1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0, -10.0f, 0.0f, 0.0f, 0.0f, 2,
+       121.0f + 36.0f * 36.0f / 4.0f},
+      {"below RMub sigma and code 0 are left out",
+       {{1, 0, 0, 1, 3.0f, 1.0f, 5.0f}, {2, 0, 0, 0, 50.0f, 1.0f, 5.0f}, {1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0,
+       4.0f, 0.0f, 0.0f, 0.0f, 1, 36.0f * 36.0f / 4.0f},
+      {"Iwg 3 with c = -0.5 at s = 0.5",
+       {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f, 1.0f, 0.5f}}, 0, 3, 0, 0.0f, 0.0f, 0.0f, -0.5f, 1, q * 36.0f * 36.0f / 4.0f},
+      {"Iwg 2: variance sigma^2 + 0.04 ((Gobs + 2 Gcal) / 3)^2",
+       {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 2, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1,
+       36.0f * 36.0f / (4.0f + 0.04f * 26.0f * 26.0f)},
+      {"twin fractions 0.3 / 0.7 of the scale",
+       {{1, 1, 1, 1, 50.0f, 1.0f, 10.0f}, {2, 0, 0, 2, 50.0f, 1.0f, 10.0f}}, 0, 0, 2, 0.0f, 0.0f, 0.0f, 0.0f, 2,
+       44.0f * 44.0f + 36.0f * 36.0f},
+      {"RMuc 1 with a stored chi-square of 0.05: no rescaling",
+       {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0, 0.0f, 1.0f, 0.05f, 0.0f, 1, 36.0f * 36.0f / 4.0f},
+      {"RMuc 1 with a stored chi-square of 2: variances doubled",
+       {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0, 0.0f, 1.0f, 2.0f, 0.0f, 1, 36.0f * 36.0f / 8.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    auto& P = PHASE_SETTINGS;
+    P.ipow(1, 1) = c.ipow;
+    P.N_Domains(1) = c.domains;
+    PATTERN_SETTINGS.Iwg(1) = c.iwg;
+    RUN_ARRAYS.WGHT(1).c = c.wc;
+    PHASE_PATTERN_PARAMETERS.RMub(1, 1) = c.rmub;
+    PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = c.rmuc;
+    P.Chi2_Intens(1, 1) = c.stored_chi2;
+    if (c.domains != 0) PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 2, 1) = 0.3f;
+    INTEGRATED_STATISTICS.Refined_Params[0] = 0;
+    Reflections(c.refl);
+    P.Nobserv(1, 1) = 5;  // N - P = 5
+    WRITE_REFLECTIONS(1, 1, 2, 1);
+    EXPECT_EQ(INTEGRATED_STATISTICS.N_eff, c.n_eff);
+    EXPECT_NEAR(P.Chi2_Intens(1, 1), c.wd2 / 5.0f, 1.0e-4f * c.wd2);
+  }
+}
+
+// R-factors of one observed reflection and a second whose group sum matches,
+// and P of the phase in N - P.
+TEST_F(Statistics, AgreementFactors) {
+  Reflections({{1, 1, 1, 1, 64.0f, 4.0f, 8.0f}, {2, 0, 0, 1, 36.0f, 3.0f, 18.0f}});
+  INTEGRATED_STATISTICS.Refined_Params[0] = 1;
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  const auto& P = PHASE_SETTINGS;
+  // Gcal 16 and 36: RF2 = 100 * 48 / 100, RF = 100 * |8 - 4| / (8 + 6)
+  EXPECT_NEAR(P.RF2_Intens(1, 1), 48.0f, 1.0e-4f);
+  EXPECT_NEAR(INTEGRATED_STATISTICS.RF, 100.0f * 4.0f / 14.0f, 1.0e-4f);
+  EXPECT_NEAR(P.Chi2_Intens(1, 1), 144.0f, 1.0e-3f);  // 48^2 / 16 / (2 - 1)
+  EXPECT_NEAR(INTEGRATED_STATISTICS.RF2w, 100.0f * std::sqrt(144.0f / (256.0f + 144.0f)), 1.0e-3f);
+}
+
+// The final list writes the bad-reflection file: its heading, then the
+// single-line reflections beyond 0.6 of the largest weighted difference of
+// the last mode-0 call; an excluded reflection has r = 0 and no line.
+TEST_F(Statistics, BadReflectionFile) {
+  JOB_NAMES.CODFIL = rt::fit("statjob", Name_Length);
+  rt::open(Listing_Unit, rt::Open{.file = "statjob.out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = "statjob.sum", .status = rt::Status::Replace});
+  Reflections({{1, 1, 1, 1, 50.0f, 1.0f, 20.0f}, {2, 0, 0, 1, 50.0f, 1.0f, 24.0f}, {2, 2, 0, 0, 50.0f, 1.0f, 5.0f}});
+  WRITE_REFLECTIONS(1, 1, 0, 1);
+  EXPECT_FLOAT_EQ(INTEGRATED_STATISTICS.Max_Dif_Sigma, 10.0f);
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close(Listing_Unit);
+  rt::close(Summary_Unit);
+  std::ifstream in("statjob_bad_refl.hkl");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
+      "  ------------------------------------------------------------",
+      "  => PCR-file:statjob.pcr",
+      "  => F2cal= scale*Corr*F2",
+      "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   ",
+      "   1   1   1   0     1      50.0000      40.0000       10.0000",
+  };
+  EXPECT_EQ(lines, expected);
+  std::ifstream sum("statjob.sum");
+  std::stringstream text;
+  text << sum.rdbuf();
+  EXPECT_NE(text.str().find("     R-Factors and Chi2 for Integrated Intensity Pattern #  1\n"), std::string::npos);
+  EXPECT_NE(text.str().find(" =>  N_eff Reflect.:      2 with I >  0.00 sigma\n"), std::string::npos) << text.str();
+}
+
+}  // namespace
+}  // namespace brovenix

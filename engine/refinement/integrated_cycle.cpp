@@ -1,0 +1,54 @@
+#include "engine/refinement/integrated_cycle.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_statistics.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
+
+namespace brovenix {
+
+void Integrated_Data_Of_Cycle(int32_t np) {
+  const auto& s = PATTERN_SETTINGS;
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+    if (s.Pattern_Flag(p) == 0) continue;
+    if (s.Cry == 4) {
+      if (PHASE_SETTINGS.INT_DATA_KIND(1, p) == 2) {
+        WRITE_MESSAGE(" Simulation of flipping ratios");
+        std::array<float, 16> ratio{};
+        SIMUL_FLIPPING_RATIOS(p, ratio);
+      } else {
+        WRITE_MESSAGE(" Simulation of single crystal intensities");
+        Stop_Step_Not_Available("The simulation of single-crystal intensities (SIMUL_SX_INTENSITIES)");
+      }
+      continue;
+    }
+    if (s.Single_Pattern_Layout)
+      WRITE_MESSAGE(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
+    if (s.Uni(p) == 10) Stop_Step_Not_Available("The intensities of Laue and monochromatic single-crystal data");
+    if (RUN_ARRAYS.Domains_Present) CALC_INTEGRATED_INT_B(p, np);
+    else CALC_INTEGRATED_INT(p, np);
+  }
+}
+
+float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
+  const auto& s = PATTERN_SETTINGS;
+  const auto& q = PHASE_PATTERN_PARAMETERS;
+  float chi2 = 0.0f;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    if (q.Phase_Contribution(ph, p) != 1) continue;
+    if (recompute) {
+      if (s.Uni(p) == 10) Stop_Step_Not_Available("The agreement factors of Laue single-crystal data (WRITE_SX_REFLECTIONS)");
+      WRITE_REFLECTIONS(p, ph, 2, cycle);
+    }
+    if (std::abs(q.Irf(ph, p)) == 4) chi2 += s.W_PAT(p) * PHASE_SETTINGS.Chi2_Intens(ph, p);
+  }
+  return chi2;
+}
+
+}  // namespace brovenix
