@@ -57,6 +57,9 @@ struct PROFILE_LOOP_STATE_Type {
   // Points not skipped, and points with reflections (the cycle resets them).
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_COUNTED;
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_WITH_REFLECTIONS;
+  // Some pattern reported a negative Gaussian or Lorentzian width since the
+  // cycle driver last cleared it (it warns once more at its end).
+  bool NEGATIVE_WIDTH_SEEN = false;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
   // 2: TCH mode, 3: energy dispersive, 4: time of flight).

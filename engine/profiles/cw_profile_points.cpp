@@ -831,6 +831,7 @@ void CALCULATE_PATTERN_PROFILES() {
       default:
         break;
     }
+    if (gauss_flag != 0 || lorentz_flag != 0) PROFILE_LOOP_STATE.NEGATIVE_WIDTH_SEEN = true;
     if (gauss_flag != 0) {
       WRITE_MESSAGE_VALUES(" W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", n, 0.0f, 1);
       WRITE_MESSAGE(" The program continue ... but check FWHM parameters next run!");

@@ -145,6 +145,7 @@ void ITER(int32_t& stopped, int32_t np) {
     model[static_cast<size_t>(p)] = Background_Model_Flag(p);
     s.BKG_TRANSFORM(p) = s.Nba(p) == 1 && s.Nba_Sign(p) == 1;
   }
+  PROFILE_LOOP_STATE.NEGATIVE_WIDTH_SEEN = false;
   std::vector<float> remembered(static_cast<size_t>(std::max(np, 0)), 0.0f);
   float reference = 1.0e38f, previous = 1.0e38f;
   int32_t end_code = 0;
@@ -238,6 +239,11 @@ void ITER(int32_t& stopped, int32_t np) {
 
   if (std::abs(s.Ls2(1)) == 4 && std::abs(job) >= 2 && s.Cry != 4)
     for (int32_t i = 1; i <= s.NPTS(1); ++i) POINT_ARRAYS.Y(i, 1) = POINT_ARRAYS.YC(i, 1) + POINT_ARRAYS.BK(i, 1);
+  if (PROFILE_LOOP_STATE.NEGATIVE_WIDTH_SEEN) {
+    WRITE_MESSAGE("Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+    WRITE_MESSAGE("Check the FWHM in the list of reflections given in the OUT file ...");
+    WRITE_MESSAGE("Restart, eventually, with new values of half-width parameters ...");
+  }
   WRITE_MESSAGE("Normal end, final calculations and writing...");
 }
 

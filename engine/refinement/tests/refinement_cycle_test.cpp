@@ -766,5 +766,21 @@ TEST_F(Cycle_Test, TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
   EXPECT_LT(pp.R_BRAGG(Ph, Pat), 5.0f);
 }
 
+// A pattern calculation whose Gaussian width goes negative warns for the
+// pattern and, once more, at the end of the cycles.
+TEST_F(Cycle_Test, NegativeWidthWarnsAtTheEnd) {
+  Build();
+  PATTERN_SETTINGS.Job(Pat) = 2;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::W, Pat) = -0.05f;
+  Compute();
+  int32_t stopped = 0;
+  ITER(stopped, 0);
+  EXPECT_EQ(stopped, 0);
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "negative GAUSSIAN FWHM somewhere in pattern"));
+  EXPECT_TRUE(Contains(log, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ..."));
+  EXPECT_TRUE(Contains(log, "Restart, eventually, with new values of half-width parameters ..."));
+}
+
 }  // namespace
 }  // namespace brovenix::testing
