@@ -245,8 +245,6 @@ void Write_Phase_Head(int32_t p) {
 
 void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
   const int32_t isy = PH.Isy(p);
-  if (isy == 2 || isy == -2)
-    Stop_Step_Not_Available("Listing Shubnikov, superspace or basis-function symmetry (WRITE_PHASE_SYMMETRY)");
   const std::string column_head = "  No.  IT   Symmetry symbol    Rotation part     Associated Translation";
   bool hexagonal = false;
   if (isy == 0) {
@@ -263,6 +261,13 @@ void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
     rt::write(unit, "(A,/)", " -> Reduced set of symmetry operators:");
     rt::write(unit, "(A)", column_head);
     hexagonal = g.Hexagonal_Axes;
+  } else if (isy == 2) {
+    rt::write(unit, "(/,A,/)", std::string(" => Symmetry operators read from file as a Shubnikov or Superspace group"));
+    for (int32_t k = 1; k <= std::min(PH.N_SYM_LINES(p), 7680); ++k)
+      rt::write(unit, "(A)", std::string(6, ' ') + rt::trim(PH.SYM_LINES(k, p)));
+    rt::write(unit, "(A)", std::string(6, ' '));
+    // The reader leaves the table half of the last group it built.
+    hexagonal = zorl::Current_Hexagonal;
   } else {
     rt::write(unit, "(/,A,/)", std::string(" => Symmetry operators read from file"));
     rt::write(unit, "(A,I3,A,I3,/)", "  => NUMSPG:", PH.Laue(p), " NMAGR:", PH.MagMat(p));
@@ -273,27 +278,32 @@ void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
     hexagonal = PH.Laue(p) >= 8 && PH.Laue(p) <= 12;
   }
   const int32_t ajbt = std::abs(PH.Jbt(p));
-  if (ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15)
-    Stop_Step_Not_Available("Listing the magnetic and displacement matrices of the operators (WRITE_PHASE_SYMMETRY)");
-  for (int32_t w = 1; w <= std::min(PH.Nsym(p), 384); ++w) {
-    const int32_t c = PH.SYM_ROT_INDEX(w, p);
-    if (c == 0) continue;  // no rotation of the tables
-    int32_t row = 0;
-    std::string symbol, rotation;
-    if (hexagonal) {
-      row = c >= 0 ? c - 24 : std::abs(c) - 12;
-      if (row <= 0 || row > 24) continue;
-      symbol = zorl::Hexagonal_Op_Symbols(row);
-      rotation = rt::fit(zorl::Hexagonal_Op_Texts(row), 14);
-    } else {
-      row = c > 0 ? c : std::abs(c) + 24;
-      if (row < 1 || row > 48) continue;
-      symbol = zorl::Cubic_Op_Symbols(row);
-      // A cubic rotation text is 10 characters, right-aligned in its 14 columns.
-      rotation = std::string(4, ' ') + rt::fit(zorl::Cubic_Op_Texts(row), 10);
+  if (isy == 2 && ajbt == 10) {
+    zorl::Write_Magnetic_SpaceGroup_Info(PH.PHASE_MAG_GROUP(p), unit, true);
+  } else {
+    const bool basis_mode = (ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15) && isy == -2;
+    for (int32_t w = 1; w <= std::min(PH.Nsym(p), 384); ++w) {
+      const int32_t c = PH.SYM_ROT_INDEX(w, p);
+      int32_t row = 0;
+      std::string symbol, rotation;
+      if (hexagonal) {
+        row = c >= 0 ? c - 24 : std::abs(c) - 12;
+        if (row <= 0 || row > 24) continue;
+        symbol = zorl::Hexagonal_Op_Symbols(row);
+        rotation = rt::fit(zorl::Hexagonal_Op_Texts(row), 14);
+      } else {
+        row = c > 0 ? c : std::abs(c) + 24;
+        if (c == 0 || row > 48) continue;  // no rotation of the cubic table
+        symbol = zorl::Cubic_Op_Symbols(row);
+        // A cubic rotation text is 10 characters, right-aligned in its 14 columns.
+        rotation = std::string(4, ' ') + rt::fit(zorl::Cubic_Op_Texts(row), 10);
+      }
+      rt::write(unit, "(I4,A,I2,A,A14,A,A14,A,3F8.4,A)", w, ": (", row, ") ", rt::fit(symbol, 14), " --> ", rotation,
+                " + {", PH.SYM_TRANS(1, w, p), PH.SYM_TRANS(2, w, p), PH.SYM_TRANS(3, w, p), "}");
+      if (basis_mode) Write_Operator_Basis_Vectors(p, w, unit);
+      else Write_Operator_Matrices(p, w, unit, hexagonal);
     }
-    rt::write(unit, "(I4,A,I2,A,A14,A,A14,A,3F8.4,A)", w, ": (", row, ") ", rt::fit(symbol, 14), " --> ", rotation,
-              " + {", PH.SYM_TRANS(1, w, p), PH.SYM_TRANS(2, w, p), PH.SYM_TRANS(3, w, p), "}");
+    if (basis_mode) Write_Basis_Indicators(p, unit, hexagonal);
   }
 }
 
@@ -308,9 +318,18 @@ void Write_Phase_Data(int32_t p) {
     rt::write(Listing_Unit, "(A,I4,/,A,I4,/,A,I4)", " => Number of atoms: ", PH.Nat(p),
               " => Number of distance  constraints: ", PH.Dis(p), " => Number of angle     constraints: ", PH.Ang(p));
   WRITE_PHASE_SYMMETRY(p, Listing_Unit);
-  if (ajbt == 1 || PH.MAG_GROUP_FLAG(p))
-    Stop_Step_Not_Available("Listing the group of a magnetic or modulated phase");
-  zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);
+  if (ajbt == 1) {
+    const std::string hyphens = "  " + std::string(62, '-');
+    rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
+              std::string("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE"), hyphens);
+    zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit, true);
+  } else if (!PH.MAG_GROUP_FLAG(p)) {
+    zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);
+  } else if (PH.SUPERSPACE_PHASE(p)) {
+    Stop_Step_Not_Available("Listing the average and superspace groups of a modulated phase");
+  } else {
+    zorl::Write_Magnetic_SpaceGroup_Info(PH.PHASE_MAG_GROUP(p), Listing_Unit, true);
+  }
   if (PATTERN_SETTINGS.Sym != 1) return;
   const std::string hyphens(32, '-');
   rt::write(Symmetry_File_Unit, "(/,12X,A,/,12X,A,I2,/,12X,A,/)", hyphens, "SYMMETRY INFORMATION ON PHASE:", p, hyphens);
@@ -381,8 +400,16 @@ void Write_Initial_Atom_Parameters(int32_t p) {
                                                              : zorl::Covalent_Radius_Of(rt::fit(AT.Typ(g), 4));
     }
   zorl::Set_Epsilon(0.001f);
+  if (!PH.SUPERSPACE_PHASE(p) && (jbt == 1 || jbt == -1 || ajbt == 5)) {
+    Write_Magnetic_Atom_Parameters(p);
+    return;
+  }
+  if (!PH.SUPERSPACE_PHASE(p) && ajbt == 10) {
+    Write_Crystal_Magnetic_Atom_Parameters(p);
+    return;
+  }
   const bool table = jbt == 0 || ajbt == 2 || ajbt == 6 || (PH.Isy(p) == 2 && !PH.SUPERSPACE_PHASE(p));
-  if (!table) Stop_Step_Not_Available("Listing the atoms of a rigid-body, magnetic or modulated phase");
+  if (!table) Stop_Step_Not_Available("Listing the atoms of a rigid-body or modulated phase");
   rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => Initial parameters ==>",
             " Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult",
             "                             B11       B22       B33       B12       B13       B23");

@@ -112,6 +112,16 @@ constexpr int32_t Symmetry_File_Unit = 3;
 // The site-symmetry entry of atom g of phase p in the symmetry file.
 void WRITE_SITE_SYMMETRY(int32_t phase, int32_t g);
 bool Phase_Has_Atoms(int32_t phase);
+// Magnetic parts (listing_magnetic.cpp): beside operator w, its magnetic
+// matrices or the basis vectors of the phase's representations; after the
+// operators, the real/imaginary indicators of the basis-function coefficients.
+void Write_Operator_Matrices(int32_t phase, int32_t w, int32_t unit, bool hexagonal);
+void Write_Operator_Basis_Vectors(int32_t phase, int32_t w, int32_t unit);
+void Write_Basis_Indicators(int32_t phase, int32_t unit, bool hexagonal);
+// Initial parameters of the atoms of a magnetic phase (Jbt 1, -1, +-5) and of
+// a crystal-plus-magnetic phase (Jbt +-10), with SITE_MULT and SITE_OCC.
+void Write_Magnetic_Atom_Parameters(int32_t phase);
+void Write_Crystal_Magnetic_Atom_Parameters(int32_t phase);
 void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
 // Mass of the cell content (atomic mass units) and the calculated ATZ; sets
 // FULL_OCC_FACTOR, SITE_MULT and SITE_OCC (divided by the first site's factor);

@@ -1,0 +1,199 @@
+// The magnetic parts of a phase's listing: the magnetic matrices or the
+// basis vectors of the irreducible representations beside each operator, and
+// the initial parameters of magnetic and crystal-plus-magnetic atoms.
+#include <cmath>
+#include <string>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_settings.h"
+#include "runtime/text.h"
+
+namespace brovenix {
+namespace {
+
+auto& PH = PHASE_SETTINGS;
+auto& AT = ATOM_ARRAYS;
+
+// The moment-transformation text of a table code: with the hexagonal table a
+// code of the hexagonal half (25..36) reads in that half, any other in the
+// cubic one. A code outside both tables gives a blank text.
+std::string Moment_Text(int32_t c, bool hexagonal) {
+  const int32_t a = std::abs(c);
+  if (hexagonal && a >= 25 && a <= 36) return zorl::Hexagonal_Mag_Op_Texts(a - 24 + (c < 0 ? 12 : 0));
+  if (a >= 1 && a <= 24) return zorl::Cubic_Mag_Op_Texts(a + (c < 0 ? 24 : 0));
+  return std::string();
+}
+
+// Six "(x y z) " groups per line after the lead; the continuation is
+// indented by 26 blanks (exactly six vectors leave an empty second line).
+void Write_Vector_Lines(int32_t unit, const std::string& lead, int32_t nb, bool imaginary, int32_t irrep, int32_t w) {
+  auto group = [&](int32_t f) {
+    const auto& b = imaginary ? PH.BASI : PH.BASR;
+    return rt::write_string("(A,3F8.4,A)", "(", b(1, f, irrep, w), b(2, f, irrep, w), b(3, f, irrep, w), ") ");
+  };
+  std::string first = lead;
+  for (int32_t f = 1; f <= std::min(nb, 6); ++f) first += group(f);
+  rt::write(unit, "(A)", first);
+  if (nb < 6) return;
+  std::string second = nb > 6 ? std::string(26, ' ') : std::string();
+  for (int32_t f = 7; f <= nb; ++f) second += group(f);
+  rt::write(unit, "(A)", second);
+}
+
+}  // namespace
+
+void Write_Operator_Matrices(int32_t p, int32_t w, int32_t unit, bool hexagonal) {
+  const int32_t ajbt = std::abs(PH.Jbt(p));
+  if (ajbt == 15 && PH.N_D_Matrices(p) > 0)
+    Stop_Step_Not_Available("Listing the displacement matrices of a modulated phase (WRITE_PHASE_SYMMETRY)");
+  if (!(ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15)) return;
+  const char* layout = hexagonal ? "(4X,A,I2,A,A19,A,F12.4)" : "(4X,A,I2,A,A13,A,F12.4)";
+  for (int32_t i = 1; i <= std::min(PH.MagMat(p), 8); ++i)
+    rt::write(unit, layout, "  (", i, "): ", Moment_Text(PH.MagMatIndex(i, w, p), hexagonal), " MPhas: ",
+              PH.MagMatPhase(i, w, p));
+}
+
+void Write_Operator_Basis_Vectors(int32_t p, int32_t w, int32_t unit) {
+  // The representations are numbered over the magnetic phases described by
+  // basis functions, in phase order, as the control-file reader stored them.
+  int32_t base = 0;
+  for (int32_t q = 1; q < p; ++q) {
+    const int32_t a = std::abs(PH.Jbt(q));
+    if (PH.Isy(q) == -2 && (a == 1 || a == 5 || a == 10)) base += std::abs(PH.MagMat(q));
+  }
+  const int32_t nb = std::min(PH.N_Bas(p), 12);
+  for (int32_t f = 1; f <= std::abs(PH.MagMat(p)) && base + f <= 9; ++f) {
+    Write_Vector_Lines(unit, "   Basis Vectors (Real) : ", nb, false, base + f, w);
+    if (PH.MagMat(p) < 0) Write_Vector_Lines(unit, "   Basis Vectors (Imag) : ", nb, true, base + f, w);
+  }
+}
+
+void Write_Basis_Indicators(int32_t p, int32_t unit, bool hexagonal) {
+  rt::write(unit, "(/,A)", std::string(" => Real(0)-Imaginary(1) indicators of basis functions coefficients"));
+  const std::string separator = hexagonal ? "  " : ",";
+  std::string line = "    ";
+  const int32_t nb = std::min(PH.N_Bas(p), 12);
+  for (int32_t i = 1; i <= nb; ++i) {
+    line += rt::write_string("(A,I1,A,I1,A)", "  C", i, ":", PH.Ci_Imag_Flag(i, p), separator);
+    if (i == 9 && nb > 9) {
+      rt::write(unit, "(A)", line);
+      line.clear();
+    }
+  }
+  rt::write(unit, "(A)", line);
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+// Multiplicity and occupation number of atom i of phase p, stored before the
+// atom's lines are written.
+void Set_Site_Multiplicity(int32_t p, int32_t i) {
+  const int32_t g = WRITE_OUT_MOD.ATOM_OFFSET(p) + i;
+  const auto& group = PHASE_SETTINGS.PHASE_SPG(p);
+  const zorl::RealVec3 x{ATOM_ARRAYS.ATOM_PAR(g, 1), ATOM_ARRAYS.ATOM_PAR(g, 2), ATOM_ARRAYS.ATOM_PAR(g, 3)};
+  ATOM_ARRAYS.SITE_MULT(g) = zorl::Position_Multiplicity(x, group);
+  ATOM_ARRAYS.SITE_OCC(i) = ATOM_ARRAYS.ATOM_PAR(g, 5) / (static_cast<float>(ATOM_ARRAYS.SITE_MULT(g)) /
+                                                          static_cast<float>(std::max(group.Multiplicity, 1)));
+}
+
+// The values (or codes) of slots s[0..n-1] of atom g.
+template <size_t N>
+void Write_Slots(const char* layout, const std::string& lead, int32_t g, const int32_t (&s)[N], bool codes) {
+  auto v = [&](size_t k) { return codes ? ATOM_ARRAYS.ATOM_CODE(g, s[k]) : ATOM_ARRAYS.ATOM_PAR(g, s[k]); };
+  if constexpr (N == 5) rt::write(Listing_Unit, layout, lead, v(0), v(1), v(2), v(3), v(4));
+  if constexpr (N == 6) rt::write(Listing_Unit, layout, lead, v(0), v(1), v(2), v(3), v(4), v(5));
+  if constexpr (N == 7) rt::write(Listing_Unit, layout, lead, v(0), v(1), v(2), v(3), v(4), v(5), v(6));
+  if constexpr (N == 8) rt::write(Listing_Unit, layout, lead, v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7));
+}
+
+}  // namespace
+
+void Write_Magnetic_Atom_Parameters(int32_t p) {
+  const int32_t jbt = PH.Jbt(p), ajbt = std::abs(jbt), off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  const char* title = " => Initial parameters ==>";
+  const char* head1 = nullptr;
+  const char* head2 = nullptr;
+  std::string marker = " Imm-> ";
+  if (ajbt == 5) {
+    head1 = " Atom   Ntyp   R-Mag          x         y         z         B      occ.       Mom     Theta     Phase  ";
+    head2 = "                            THETA       PHI       P11       P13       P14       P15       P12";
+    marker = "P9-15->";
+  } else if (jbt == 1 && PH.Isy(p) == -2) {
+    title = " => Initial parameters (Ci-> Coefficients of basis vectors) ==>";
+    head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       C1        C2        C3 ";
+    head2 = "                              C4        C5        C6        C7        C8       C9     MagPhase";
+    marker = std::string(7, ' ');
+  } else if (jbt == 1) {
+    head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr";
+    head2 = "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase";
+  } else if (PH.Hel(p) == 2) {
+    head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi";
+    head2 = "                            Phi       Theta    unused       b11       b22      b33    Mag-Phase";
+    marker = std::string(7, ' ');
+  } else {
+    head1 = " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Momr     Phir     Thetr";
+    head2 = "                             Moi       Phi       Thi       b11       b22      b33    Magnetic Phase";
+  }
+  rt::write(Listing_Unit, "(/,A,/,A,/,A)", std::string(title), std::string(head1), std::string(head2));
+  const std::string lead(17, ' ');
+  static constexpr int32_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  static constexpr int32_t second[7] = {9, 10, 11, 13, 14, 15, 12};
+  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    const int32_t g = off + i;
+    Set_Site_Multiplicity(p, i);
+    if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,8F10.5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
+              AT.Mag(g), AT.Vek(g), AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4),
+              AT.ATOM_PAR(g, 5), AT.ATOM_PAR(g, 6), AT.ATOM_PAR(g, 7), AT.ATOM_PAR(g, 8));
+    Write_Slots("(A,8F10.2)", lead + "Codes: ", g, first, true);
+    Write_Slots("(A,7F10.5)", lead + marker, g, second, false);
+    Write_Slots("(A,7F10.2)", lead + "Codes: ", g, second, true);
+  }
+}
+
+void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
+  const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  rt::write(Listing_Unit, "(/,A,/,A)", std::string(" => Initial parameters ==>"),
+            std::string(" Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod  Spc  Mult"));
+  const std::string lead(17, ' ');
+  static constexpr int32_t position[5] = {1, 2, 3, 4, 5};
+  static constexpr int32_t moment[7] = {6, 7, 8, 9, 10, 11, 12};
+  static constexpr int32_t betas[6] = {13, 14, 15, 16, 17, 18};
+  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    const int32_t g = off + i, nt = AT.N_t(g);
+    Set_Site_Multiplicity(p, i);
+    if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I4,2X,I2,1X,5F10.5,I8,2I5)", rt::fit(AT.ATOM_LABEL(g), 6),
+              rt::fit(AT.Typ(g), 4), AT.Mag(g), AT.Vek(g), AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3),
+              AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), nt, AT.Spc(g), AT.SITE_MULT(g));
+    Write_Slots("(A,5F10.2)", lead + "Codes: ", g, position, true);
+    if (nt == 1 || nt == 3) {
+      Write_Slots("(A,7F10.5)", std::string(16, ' ') + "Mag Par ", g, moment, false);
+      Write_Slots("(A,7F10.2)", lead + "Codes: ", g, moment, true);
+    }
+    if (nt == 2 || nt == 3 || nt == 5) {
+      Write_Slots("(A,6F10.5)", lead + "Betas: ", g, betas, false);
+      Write_Slots("(A,6F10.2)", lead + "Codes: ", g, betas, true);
+    }
+    if (nt == 4 || nt == 5) {
+      const int32_t lines = rt::same(rt::fit(AT.Typ(g), 4), "MULT") ? 5 : 2;
+      for (int32_t l = 0; l < lines; ++l) {
+        const int32_t s0 = 19 + 7 * l;
+        const int32_t slots[7] = {s0, s0 + 1, s0 + 2, s0 + 3, s0 + 4, s0 + 5, s0 + 6};
+        Write_Slots("(A,7F10.5)", lead + "Formf: ", g, slots, false);
+        Write_Slots("(A,7F10.2)", lead + "Codes: ", g, slots, true);
+      }
+      Stop_Step_Not_Available("Listing the scattering-density description of an atom of a crystal and magnetic phase");
+    }
+  }
+}
+
+}  // namespace brovenix
