@@ -486,11 +486,152 @@ std::string Open_Reflection_File(int32_t n, int32_t p, const std::string& name) 
 }
 }  // namespace
 
+namespace {
+
+// The group whose Laue class orders the reflections of a magnetic phase: the
+// symbol of the phase's symmetry line when it names a group, else the group
+// built from the phase's operators.
+zorl::SPACE_GROUP_TYPE Generation_Group(int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  if (ph.Isy(p) == 0) return ph.PHASE_SPG(p);
+  zorl::SPACE_GROUP_TYPE g;
+  zorl::Reset_Symmetry_Error();
+  zorl::Set_SpaceGroup(rt::trim(ph.SPG_SYMBOL(p)), g);
+  const bool usable = !zorl::Symmetry_Error && g.Number > 0;
+  zorl::Reset_Symmetry_Error();
+  return usable ? g : ph.PHASE_SPG(p);
+}
+
+// The distinct rotations of the group with their negatives (its Laue class).
+std::vector<zorl::IntMat3> Laue_Rotations(const zorl::SPACE_GROUP_TYPE& g) {
+  std::vector<zorl::IntMat3> rotations;
+  auto add = [&](const zorl::IntMat3& r) {
+    if (std::find(rotations.begin(), rotations.end(), r) == rotations.end()) rotations.push_back(r);
+  };
+  zorl::IntMat3 one{};
+  for (int32_t i = 1; i <= 3; ++i) one(i, i) = 1;
+  add(one);
+  const int32_t nops = g.Ops.allocated() ? std::min(g.Multiplicity, static_cast<int32_t>(g.Ops.ubound(1))) : 0;
+  for (int32_t op = 1; op <= nops; ++op) {
+    const zorl::IntMat3& r = g.Ops(op).Rotation;
+    add(r);
+    zorl::IntMat3 minus{};
+    for (int32_t i = 1; i <= 3; ++i)
+      for (int32_t j = 1; j <= 3; ++j) minus(i, j) = -r(i, j);
+    add(minus);
+  }
+  return rotations;
+}
+
+// True when h is a point of the group's lattice (h.t integer for every centring vector).
+bool Lattice_Allows(const zorl::IntVec3& h, const zorl::SPACE_GROUP_TYPE& g) {
+  for (int32_t c = 2; c <= g.Num_Lattice_Points; ++c) {
+    const float t = static_cast<float>(h(1)) * g.Lattice_Vectors(1, c) + static_cast<float>(h(2)) * g.Lattice_Vectors(2, c) +
+                    static_cast<float>(h(3)) * g.Lattice_Vectors(3, c);
+    if (std::fabs(t - std::round(t)) > 1.0e-3f) return false;
+  }
+  return true;
+}
+
+// Propagation vector k of phase p is listed as a duplicate: the list was
+// augmented with -k and this second-half vector is its own negative.
+bool Vector_Not_Used(int32_t p, int32_t k) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  return rt::same(ph.K_Augmented(p), "Y") && k > ph.Nvk(p) / 2 && ph.K_Equiv_Minus_K(k, p) == 1;
+}
+
+// The reflections H + k of a magnetic phase for each of its propagation
+// vectors (k = 0 and ivk = 0 when it has none) between the window's limits.
+// Only the lattice centring of the generation group removes reflections: the
+// extinctions of screw axes and glide planes do not hold for magnetic
+// scattering. Vectors Q = H + k and Q' = H' + k of one vector k that a
+// rotation of the Laue class maps onto each other (Q' = Q R) form one row,
+// whose multiplicity is the number of such vectors; the representative is the
+// first in descending (h, k, l) order.
+void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const zorl::SPACE_GROUP_TYPE g = Generation_Group(p);
+  const std::vector<zorl::IntMat3> rotations = Laue_Rotations(g);
+  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+  const int32_t nvk = std::min(ph.Nvk(p), 24);
+  // A search box beyond 2^24 points would take minutes: the window is wrong.
+  constexpr double Max_Box = 16.0e6;
+  for (int32_t ivk = nvk == 0 ? 0 : 1; ivk <= nvk; ++ivk) {
+    if (ivk >= 1 && Vector_Not_Used(p, ivk)) continue;
+    std::array<double, 3> k{};
+    if (ivk >= 1)
+      for (int32_t i = 0; i < 3; ++i) k[static_cast<size_t>(i)] = ph.PVK(i + 1, ivk, p);
+    std::array<int32_t, 3> lo{}, hi{};
+    double box = 1;
+    for (int32_t i = 0; i < 3; ++i) {
+      const double reach = 2.0 * b.w.smax * cell.Lengths(i + 1) + 1.0;
+      lo[static_cast<size_t>(i)] = static_cast<int32_t>(std::floor(-reach - k[static_cast<size_t>(i)]));
+      hi[static_cast<size_t>(i)] = static_cast<int32_t>(std::ceil(reach - k[static_cast<size_t>(i)]));
+      box *= hi[static_cast<size_t>(i)] - lo[static_cast<size_t>(i)] + 1;
+    }
+    if (!(box < Max_Box))
+      STOP_MESSAGE(" Too many magnetic reflections to search in phase " + std::to_string(p) +
+                       ": reduce the angular range or check the cell", 1);
+    struct Candidate {
+      zorl::IntVec3 h;
+      float s;
+      bool taken;
+    };
+    std::vector<Candidate> list;
+    for (int32_t h1 = hi[0]; h1 >= lo[0]; --h1)
+      for (int32_t h2 = hi[1]; h2 >= lo[1]; --h2)
+        for (int32_t h3 = hi[2]; h3 >= lo[2]; --h3) {
+          const zorl::IntVec3 h{h1, h2, h3};
+          const float s = 0.5f * std::sqrt(std::max(Squared_Reciprocal_Length(p, h, ivk), 0.0f));
+          if (s < b.w.smin || s > b.w.smax || s < 1.0e-6f || !Lattice_Allows(h, g)) continue;
+          list.push_back({h, s, false});
+        }
+    // Equivalents share s: search each among the candidates of equal length.
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) { return list[a].s < list[c].s; });
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+      Candidate& rep = list[order[oi]];
+      if (rep.taken) continue;
+      // The vectors Q R - k of the orbit that are integral, without repeats.
+      std::vector<zorl::IntVec3> members;
+      for (const zorl::IntMat3& r : rotations) {
+        zorl::IntVec3 m{};
+        bool integral = true;
+        for (int32_t c = 1; c <= 3; ++c) {
+          double q = 0;
+          for (int32_t a = 1; a <= 3; ++a) q += (rep.h(a) + k[static_cast<size_t>(a - 1)]) * r(a, c);
+          const double x = q - k[static_cast<size_t>(c - 1)];
+          if (std::fabs(x - std::round(x)) > 1.0e-4) integral = false;
+          m(c) = static_cast<int32_t>(std::lround(x));
+        }
+        if (integral && std::find(members.begin(), members.end(), m) == members.end()) members.push_back(m);
+      }
+      int32_t mult = 0;
+      for (size_t oj = oi; oj < order.size() && list[order[oj]].s <= rep.s * (1.0f + 1.0e-5f); ++oj) {
+        Candidate& c = list[order[oj]];
+        if (c.taken || std::find(members.begin(), members.end(), c.h) == members.end()) continue;
+        c.taken = true;
+        ++mult;
+      }
+      b.Add({rep.h, ivk, std::max(mult, 1), rep.s});
+    }
+  }
+}
+
+}  // namespace
+
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const int32_t jbt = std::abs(ph.Jbt(p));
-  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 7 || jbt == 15)
-    Stop_Step_Not_Available("Generating the reflections of magnetic, modulated and propagation-vector phases");
+  if (jbt == 7 || jbt == 15)
+    Stop_Step_Not_Available("Generating the reflections of modulated phases");
+  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10) {
+    Row_Builder b(n, p, max_rows, false);
+    if (b.w.smax > b.w.smin) Generate_Magnetic_Rows(b, p);
+    b.Close();
+    return;
+  }
   Row_Builder b(n, p, max_rows, false);
   if (!(b.w.smax > b.w.smin)) return;
   int32_t count = 0;
