@@ -13,6 +13,7 @@
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/background_filter.h"
 #include "engine/refinement/end_of_cycle_blocks.h"
+#include "engine/refinement/end_of_cycle_magnetic.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/run/atom_arrays.h"
@@ -67,12 +68,22 @@ int32_t Atoms_Before(int32_t p) {
   return n;
 }
 
+// Moments refined as modulus and two angles: Jbt negative; for Jbt -6 when
+// some atom's slot 12 exceeds 1.
+int32_t Spherical_Moments(int32_t p) {
+  const int32_t jbt = PHASE_SETTINGS.Jbt(p);
+  if (jbt == -6) {
+    for (int32_t n = 1; n <= PHASE_SETTINGS.Nat(p); ++n)
+      if (ATOM_ARRAYS.ATOM_PAR(Atoms_Before(p) + n, 12) > 1.0f) return 1;
+    return 0;
+  }
+  return jbt < 0 ? 1 : 0;
+}
+
 // Model kinds whose update and report blocks the engine does not have yet.
 void Check_Phase_Blocks(int32_t p) {
   const auto& ph = PHASE_SETTINGS;
   const int32_t j = std::abs(ph.Jbt(p));
-  if (Phase_Is_Magnetic(p) || j == 10)
-    Stop_Step_Not_Available("The magnetic parameters at the end of a cycle (MAG_WRITE)");
   if (j == 6 || j == 7) Stop_Step_Not_Available("The mode amplitudes or modulated parameters at the end of a cycle");
 }
 
@@ -317,6 +328,8 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
     Update_Atoms(p, report, final_flag);
     UPDATE_ANISO_PARAMETERS(p, Atoms_Before(p), report, final_flag);
     UPDATE_FORM_FACTOR_PARAMETERS(p, Atoms_Before(p), report, final_flag);
+    if ((Phase_Is_Magnetic(p) || std::abs(PHASE_SETTINGS.Jbt(p)) == 10) && PHASE_SETTINGS.Nat(p) > 0)
+      MAG_WRITE(PHASE_SETTINGS.Nat(p), p, Atoms_Before(p), Spherical_Moments(p), report, final_flag);
     for (int32_t k = 1; k <= npatt; ++k)
       if (Contributes(p, k)) UPDATE_PROFILE_PARAMETERS(k, p, report, final_flag);
   }

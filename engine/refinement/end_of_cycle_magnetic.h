@@ -1,0 +1,33 @@
+// MAG_WRITE, the magnetic step of the end of a least-squares cycle: the
+// moment parameters of the magnetic atoms of one phase are moved, guarded
+// and constrained, then listed (listing, summary and .rpa), with the modulus
+// of each moment and the magnetization of the cell.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/run/job_names.h"
+#include "runtime/array.h"
+
+namespace brovenix {
+
+// Kept between calls: the moments (a, b, c in Bohr magnetons) and their
+// sigmas of the magnetic atoms of each phase, in the order the atom loop
+// meets them (48 per phase), and the shifts and sigmas of the value slots of
+// the atom being processed (entries 1..3 also hold the sigmas of the crystal
+// components of a spherical moment).
+struct MAG_WRITE_TABLES_Type {
+  static constexpr int32_t Max_Magnetic_Atoms = 48;
+  rt::FixedArray<float, rt::Dim<1, 6>, rt::Dim<1, 48>, Phase_Dim> MOMENT_TABLE{};
+  rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SHIFT{};
+  rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SIGMA{};
+  void reset() { *this = MAG_WRITE_TABLES_Type{}; }
+};
+inline MAG_WRITE_TABLES_Type& MAG_WRITE_TABLES = *new MAG_WRITE_TABLES_Type();
+
+// nat atoms of phase `phase` follow atom_offset in the atom arrays; spherical
+// is 1 when the moments are refined as modulus and two angles. report: the
+// listing lines of this cycle; final_flag: the summary and .rpa lines too.
+void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag);
+
+}  // namespace brovenix
