@@ -403,6 +403,71 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
   return true;
 }
 
+// A value line of a superspace atom: a word (the writer's label), then the values.
+template <class... Values>
+bool read_worded(std::string_view mask, Values&... values) {
+  std::string word(14, ' ');
+  return Read_Items(mask, rt::chars(word, 14), values...);
+}
+
+// Six harmonic values into slots first to first + 5, then their codes.
+bool read_harmonic(int32_t a, int32_t first) {
+  if (!read_worded("effffff", value(a, first), value(a, first + 1), value(a, first + 2), value(a, first + 3),
+                   value(a, first + 4), value(a, first + 5)))
+    return false;
+  return Read_Items("ffffff", code(a, first), code(a, first + 1), code(a, first + 2), code(a, first + 3),
+                    code(a, first + 4), code(a, first + 5));
+}
+
+// Superspace atom lines (Jbt 7 and -7): Max_Qcoeff in Mag, the homogeneous
+// moment, moment harmonics from slot 21 and, for a negative Max_Qcoeff,
+// displacement harmonics from slot 41, six slots each; the betas.
+bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
+  ATOM_ARRAYS_Type& at = A();
+  for (int32_t k = 1; k <= nat; ++k) {
+    const int32_t a = r.atom = offset + k;
+    if (!read_atom_line("64ifffffii", a, at.Mag(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5),
+                        at.N_t(a), at.Spc(a)))
+      return false;
+    at.N_type(a) = at.N_t(a);
+    Atom_Reader always = r;
+    always.layered = false;
+    check_coordinates(always, " Warning!!, Fractional coordinate of atom ");
+    // Up to six moment harmonics fit slots 21 to 56; displacement harmonics
+    // from slot 41 would overlap the fourth moment harmonic on, so a negative
+    // Max_Qcoeff takes at most three of each.
+    const int32_t q = at.Mag(a);
+    if (std::abs(q) > 6 || q <= -4) {
+      Fail({" Error in the number of harmonics for atom: " + rt::trim(at.ATOM_LABEL(a)) +
+            (q < 0 ? ", the maximum allowed with displacements is nharm=3 ! "
+                   : ", the maximum allowed is nharm=6 ! ")});
+      return false;
+    }
+    check_biso_occ(r, 0.0f);
+    if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
+    const int32_t n = at.N_t(a);
+    if (n == 1 || n == 3 || n == -3) {
+      if (!read_worded("efff", value(a, 6), value(a, 7), value(a, 8))) return false;
+      if (!Read_Items("fff", code(a, 6), code(a, 7), code(a, 8))) return false;
+      const int32_t m = std::abs(q);
+      for (int32_t h = 1; h <= m; ++h)
+        if (!read_harmonic(a, 21 + 6 * (h - 1))) return false;
+      if (q < 0)
+        for (int32_t h = 1; h <= m; ++h)
+          if (!read_harmonic(a, 41 + 6 * (h - 1))) return false;
+    }
+    if (n == 2 || n == 3) {
+      if (!read_worded("effffff", value(a, 13), value(a, 14), value(a, 15), value(a, 16), value(a, 17), value(a, 18)))
+        return false;
+      float unused = 0.0f;  // the seventh code of the code line is not taken
+      if (!Read_Items("fffffff", code(a, 13), code(a, 14), code(a, 15), code(a, 16), code(a, 17), code(a, 18), unused))
+        return false;
+      check_betas(r);
+    }
+  }
+  return true;
+}
+
 // The CONN words of an info text: element symbols in their usual case, charges blanked.
 void normalise_conn(std::string& text) {
   text = rt::fit(text, 80);
@@ -462,11 +527,14 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
     case 0: case 2: case -2: case 6: ok = read_atoms_nuc(r, nat, offset); break;
     case -6: case 10: case -10: ok = read_atoms_nucmag(r, nat, offset); break;
     case 4: case -4: ok = read_atoms_rigid(r, nat, offset); break;
-    case 7: case -7: Stop_Step_Not_Available("Reading the atoms of superspace phases");
+    case 7: case -7: ok = read_atoms_ssg(r, nat, offset); break;
     default: ok = read_atoms_mag(r, nat, offset); break;
   }
   if (!ok || failed()) return;
-  if (std::abs(jbt) == 6) Stop_Step_Not_Available("Reading the symmetry-mode lines of a phase");
+  if (std::abs(jbt) == 6) {
+    READ_SYMMETRY_MODES(ph);
+    if (failed()) return;
+  }
   for (int32_t i = 1; i <= 3; ++i) {
     for (int32_t j = 1; j <= 3; ++j) p.CELL_TRANSFORM(i, j, ph) = i == j ? 1.0f : 0.0f;
     p.CELL_ORIGIN(i, ph) = 0.0f;

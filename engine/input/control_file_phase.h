@@ -21,6 +21,9 @@ void READ_PHASE_HEADER(int32_t phase, int32_t& nat);
 // The operator tables of a phase (called by READ_PHASE_HEADER).
 void READ_PHASE_SYMMETRY(int32_t phase, const std::string& symbol, int32_t max_magnetic_matrices = 8);
 void READ_ATOMS(int32_t phase, int32_t nat);
+// The mode block after the atoms of a symmetry-mode phase (Jbt 6 or -6);
+// called by READ_ATOMS.
+void READ_SYMMETRY_MODES(int32_t phase);
 // The phase's profile blocks in every pattern it contributes to, then its
 // propagation vectors and chiral fractions.
 void READ_PHASE_PROFILE(int32_t phase);

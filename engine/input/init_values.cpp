@@ -35,6 +35,8 @@ constexpr std::pair<std::string_view, std::string_view> Kept_Fields[] = {
     {"PATTERN_SETTINGS", "W_PAT"},     {"PATTERN_SETTINGS", "Chi2_Previous"},
     // Names of refined parameters: only their first 20 characters are blanked.
     {"REFINED_PARAMETER_ARRAYS", "NAMPAR"},
+    // Set once a mode phase (or occupational modes) was read in the run; never cleared.
+    {"PHASE_SETTINGS", "Modes_In_Use"}, {"PHASE_SETTINGS", "Occ_Modes_In_Use"},
 };
 
 bool kept(const Store_Field& f) {
@@ -98,6 +100,7 @@ void set_defaults() {
     P.Last_Named_Slot(p) = 97;  // the special-reflection slot offset
     P.HKL_PHASE(p) = 1;
     P.BV_Max_dst(p) = 2.5f;
+    P.Max_Amplitude(p) = 2.0f;  // the bound of a mode phase that gives none
   }
 
   BROVENIX_INIT.Work_Cell = {};

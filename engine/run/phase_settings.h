@@ -290,6 +290,20 @@ struct PHASE_SETTINGS_Type {
   // also MODE_CODE (the real code whose sign is used)
   rt::FixedArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Mult;
   rt::FixedArray<int32_t, Phase_Dim> MODE_FLAG;
+  // bounds of the displacive and of the magnetic amplitudes, applied only when given
+  rt::FixedArray<float, Phase_Dim> Max_Amplitude;
+  rt::FixedArray<bool, Phase_Dim> Max_Amplitude_Given;
+  rt::FixedArray<float, Phase_Dim> Max_Mag_Amplitude;
+  rt::FixedArray<bool, Phase_Dim> Max_Mag_Amplitude_Given;
+  // some magnetic (occupational) amplitude is non-zero and refined
+  rt::FixedArray<bool, Phase_Dim> Mag_Amplitudes_Nonzero;
+  rt::FixedArray<bool, Phase_Dim> Occ_Amplitudes_Nonzero;
+  // per displacive amplitude: the single-mode structures the mode-file writer produces
+  // (negative none, 0 or more one; entry 1 of 2 or -2 one per representation)
+  rt::FixedArray<int32_t, rt::Dim<1, 830>, Phase_Dim> Single_Mode_Switch;
+  // run-wide: a mode phase, and occupational basis functions, were read (never cleared by a problem)
+  bool Modes_In_Use{};
+  bool Occ_Modes_In_Use{};
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Ph_Shift;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Num_ScaleFact;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> naxes;  // at most 5
@@ -505,6 +519,15 @@ struct PHASE_SETTINGS_Type {
     v.field("Mode_Amplitude_Code", Mode_Amplitude_Code);
     v.field("Mode_Amplitude_Mult", Mode_Amplitude_Mult);
     v.field("MODE_FLAG", MODE_FLAG);
+    v.field("Max_Amplitude", Max_Amplitude);
+    v.field("Max_Amplitude_Given", Max_Amplitude_Given);
+    v.field("Max_Mag_Amplitude", Max_Mag_Amplitude);
+    v.field("Max_Mag_Amplitude_Given", Max_Mag_Amplitude_Given);
+    v.field("Mag_Amplitudes_Nonzero", Mag_Amplitudes_Nonzero);
+    v.field("Occ_Amplitudes_Nonzero", Occ_Amplitudes_Nonzero);
+    v.field("Single_Mode_Switch", Single_Mode_Switch);
+    v.field("Modes_In_Use", Modes_In_Use);
+    v.field("Occ_Modes_In_Use", Occ_Modes_In_Use);
     v.field("Ph_Shift", Ph_Shift);
     v.field("Num_ScaleFact", Num_ScaleFact);
     v.field("naxes", naxes);

@@ -392,16 +392,227 @@ TEST_F(Phase_Block_Test, CrystalAndMagneticAtomLines) {
   EXPECT_EQ(output_, Message_Line(golden(12)) + "\n" + Message_Line(golden(10)) + "\n");
 }
 
-// A symmetry-mode phase keeps its coordinates in the cell (the mode lines
-// that follow the atoms are not read by this build).
-TEST_F(Phase_Block_Test, ModePhaseAtomsReducedIntoTheCell) {
-  EXPECT_THROW(read({"Phase", phase_line(2, -6, 0, 1), "P 1", "O1 O 0 0 -0.25 1.5 0 0.5 1.0 0 0", "  0 0 0 0 0",
-                     "O2 O 0 0 0.1 0.2 0.3 0.5 1.0 0 0", "  0 0 0 0 0"},
-                    1, true),
-               rt::Stop)
-      << messages();
+// A crystal and magnetic mode phase (Jbt -6): coordinates kept in the cell,
+// then the whole mode block with every kind of mode and amplitude.
+TEST_F(Phase_Block_Test, ModePhaseReadsItsWholeModeBlock) {
+  read({"Phase", phase_line(2, -6, 0, 1), "P 1", "O1 O 0 0 -0.25 1.5 0 0.5 1.0 0 0", "  0 0 0 0 0",
+        "Mn1 MN 1 0 0.1 0.2 0.3 0.5 1.0 0 0", "  0 0 0 0 0",
+        "V_MODES   2", "! Nm  Atm     Irrep               Vx        Vy        Vz         Coeff",
+        "   1  O1      GM1+          0.100000  0.000000  0.000000    1.000000",
+        "   2  O1      GM4-          0.000000  0.200000  0.000000    0.500000",
+        "M_MODES   1", "   1  Mn1     mGM2+         0.000000  0.000000  1.000000    2.000000",
+        "! Basis functions of Occupational Symmetry Modes for each atom ", "   O_MODES   1",
+        "   1  O1      GM1+          0.250000",
+        "A_MODES    2    1 0", "Max_Amplitude    0.2500",
+        "      A1_GM1+              0.010000      11.00", "      A2_GM4-             -0.020000       0.00",
+        "MA_MODES   1", "      MA1_mGM2+                   0.500000           21.00",
+        "! Amplitudes of Occupational Symmetry Modes ", "OA_MODES   1",
+        "      OA1_GM1+             0.300000       0.00"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
   EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 1), 0.75f);
   EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 2), 0.5f);
+  EXPECT_EQ(P.N_vector_modes(1), 2);
+  EXPECT_EQ(P.N_mag_vector_modes(1), 1);
+  EXPECT_EQ(P.N_scalar_modes(1), 1);
+  const Vector_Mode_Record& v = P.VECTOR_MODES(2, 1);
+  EXPECT_EQ(v.Nm, 2);
+  EXPECT_EQ(v.Atm, "O1    ");
+  EXPECT_EQ(rt::trim(v.Irrep), "GM4-");
+  EXPECT_FLOAT_EQ(v.Vector(2), 0.2f);
+  EXPECT_FLOAT_EQ(v.Coeff, 0.5f);
+  EXPECT_FLOAT_EQ(P.MAG_VECTOR_MODES(1, 1).Coeff, 2.0f);
+  EXPECT_FLOAT_EQ(P.SCALAR_MODES(1, 1).Occ_funct, 0.25f);
+  EXPECT_EQ(P.N_amplitudes(1), 2);
+  EXPECT_EQ(P.N_mag_amplitudes(1), 1);
+  EXPECT_EQ(P.N_occ_amplitudes(1), 1);
+  EXPECT_EQ(P.Single_Mode_Switch(1, 1), 1);
+  EXPECT_EQ(P.Single_Mode_Switch(2, 1), 0);
+  EXPECT_TRUE(P.Max_Amplitude_Given(1));
+  EXPECT_FLOAT_EQ(P.Max_Amplitude(1), 0.25f);
+  EXPECT_FALSE(P.Max_Mag_Amplitude_Given(1));
+  EXPECT_TRUE(P.Mag_Amplitudes_Nonzero(1));
+  EXPECT_FALSE(P.Occ_Amplitudes_Nonzero(1));  // its code is 0
+  EXPECT_TRUE(P.Has_Occupational_Modes(1));
+  EXPECT_TRUE(P.Modes_In_Use);
+  EXPECT_TRUE(P.Occ_Modes_In_Use);
+  // The amplitudes are further parameters 98 to 101 of the phase, in pattern 1.
+  EXPECT_EQ(P.Furth(1), 4);
+  EXPECT_EQ(P.Last_Named_Slot(1), 101);
+  const char* names[] = {"A1_GM1+", "A2_GM4-", "MA1_mGM2+", "OA1_GM1+"};
+  const float values[] = {0.01f, -0.02f, 0.5f, 0.3f}, codes[] = {11.0f, 0.0f, 21.0f, 0.0f};
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(rt::trim(P.PAR_NAMES(97 + k, 1)), names[k - 1]);
+    EXPECT_FLOAT_EQ(Q.PHASE_PAR(1, 97 + k, 1), values[k - 1]);
+    EXPECT_FLOAT_EQ(Q.PHASE_CODE(1, 97 + k, 1), codes[k - 1]);
+    EXPECT_FLOAT_EQ(P.Mode_Amplitude(k, 1), values[k - 1]);
+  }
+}
+
+// The single-mode switch code after the amplitude count of a Jbt 6 phase.
+TEST_F(Phase_Block_Test, SingleModeSwitchCodes) {
+  struct Case {
+    int n;
+    const char* code;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {5, "", {-1, -1, -1, -1, -1}},      {5, "5", {1, 1, 1, 1, 1}},         {5, "-5", {0, 0, 0, 0, 0}},
+      {5, "-3", {-1, -1, -1, -1, -1}},    {5, "-4", {-1, -1, -1, -1, -1}},   {5, "1 0 1 1 0", {1, 0, 1, 1, 0}},
+      {5, "2", {2, 0, 0, 0, 0}},          {5, "3 1 -2 4", {1, 0, -1, 1, -1}}, {5, "4 1 2 3 4", {1, 1, 1, 1, -1}},
+      {3, "-3", {0, 0, 0}},               {2, "2", {2, 0}},
+      // Only N values follow the count; a list naming amplitudes beyond it leaves those entries alone.
+      {3, "5 1 -9 40 2 0", {1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + ": " + c.code);
+    P.reset();
+    std::vector<std::string> lines = {"Phase", phase_line(1, 6, 0, 1), "P 1", "O1 O 0.1 0.2 0.3 0.5 1.0 0 0 0 0",
+                                      "  0 0 0 0 0", "V_MODES 1", "   1  O1   GM1+  0.1 0 0 1.0",
+                                      "A_MODES " + std::to_string(c.n) + " " + c.code};
+    for (int k = 1; k <= c.n; ++k) lines.push_back("  A" + std::to_string(k) + "  0.0 0.0");
+    read(lines, 1, true);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_TRUE(at_marker());
+    EXPECT_FALSE(P.Max_Amplitude_Given(1));
+    for (int k = 1; k <= c.n; ++k) EXPECT_EQ(P.Single_Mode_Switch(k, 1), c.expected[static_cast<size_t>(k - 1)]) << k;
+  }
+  // A count of 0 reads no amplitude line; entry 1 becomes -3.
+  read({"Phase", phase_line(1, 6, 0, 1), "P 1", "O1 O 0.1 0.2 0.3 0.5 1.0 0 0 0 0", "  0 0 0 0 0", "V_MODES 1",
+        "   1  O1   GM1+  0.1 0 0 1.0", "A_MODES 0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  EXPECT_EQ(P.Single_Mode_Switch(1, 1), -3);
+  EXPECT_EQ(P.Furth(1), 0);
+}
+
+// The errors of the mode block, each with the message lines of its kind.
+TEST_F(Phase_Block_Test, ModeBlockErrors) {
+  const std::string atom = "O1 O 0.1 0.2 0.3 0.5 1.0 0 0 0 0", vec = "   1  O1   GM1+  0.1 0 0 1.0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> block;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no vector", {"V_MODES 0"}, " Number of vector modes equal to ZERO !\n"},
+      {"short vector list", {"V_MODES 2", vec, "A_MODES 1"}, ""},
+      {"bad scalar count", {"V_MODES 1", vec, "O_MODES x"}, " Error reading he number of scalar modes     0\n"},
+      {"short amplitude list", {"V_MODES 1", vec, "A_MODES 2", " A1 0.0 0.0"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0"};
+    lines.insert(lines.end(), c.block.begin(), c.block.end());
+    read(lines, 1, true);
+    EXPECT_NE(status(), 0);
+    if (!c.expected.empty()) EXPECT_EQ(messages(), c.expected);
+  }
+  // A line that fails keeps the line reader's messages and adds which line it was.
+  read({"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0", "V_MODES 2", vec, "A_MODES 1"}, 1, true);
+  EXPECT_NE(messages().find("Is the number of given polarisation vectors correct? Reading pol.vec. #      2\n"),
+            std::string::npos)
+      << messages();
+  read({"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0", "V_MODES 1", vec, "A_MODES 2", " A1 0.0 0.0"},
+       1, true);
+  EXPECT_NE(messages().find("Is the number of given amplitudes correct? Reading amplitude #      2\n"),
+            std::string::npos)
+      << messages();
+  // A bound that does not read is 2.0, and given.
+  read({"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0", "V_MODES 1", vec, "A_MODES 1",
+        "MAX_AMPLITUDE abc", " A1 0.0 0.0"},
+       1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(P.Max_Amplitude_Given(1));
+  EXPECT_FLOAT_EQ(P.Max_Amplitude(1), 2.0f);
+  // 1703 amplitudes fit; the next is refused after its line.
+  for (int n : {1703, 1704}) {
+    std::vector<std::string> lines = {"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0", "V_MODES 1", vec,
+                                      "A_MODES " + std::to_string(n)};
+    for (int k = 1; k <= n; ++k) lines.push_back(" A 0.0 0.0");
+    read(lines, 1, true);
+    if (n == 1703) {
+      ASSERT_EQ(status(), 0) << messages();
+      EXPECT_EQ(P.Last_Named_Slot(1), 1800);
+    } else {
+      EXPECT_EQ(messages(), " Too many amplitudes ! Maximum number:   1703\n");
+      EXPECT_EQ(zorl::Line_Reader_State.line_count, static_cast<int>(lines.size()));
+    }
+  }
+}
+
+// Mode phases after the first may not have more modes of a kind than the one before.
+TEST_F(Phase_Block_Test, ModePhasesInOrderOfTheirModeCounts) {
+  auto phase = [this](int nvec) {
+    std::vector<std::string> lines = {"Phase", phase_line(1, 6, 0, 1), "P 1", "O1 O 0.1 0.2 0.3 0.5 1.0 0 0 0 0",
+                                      "  0 0 0 0 0", "V_MODES " + std::to_string(nvec)};
+    for (int k = 1; k <= nvec; ++k) lines.push_back("   1  O1   GM1+  0.1 0 0 1.0");
+    lines.insert(lines.end(), {"A_MODES 1", " A1 0.0 0.0"});
+    return lines;
+  };
+  RUN_ARRAYS.Nph = 2;
+  read(phase(10), 1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  P.Nat(1) = 1;
+  read(phase(8), 2, true);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.N_vector_modes(2), 8);
+  read(phase(10), 1, true);
+  ASSERT_EQ(status(), 0) << messages();
+  read(phase(11), 2, true);
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), " Allocation problem: The first phase must have the highest number of modes!\n"
+                        " Change the order of phases in order to have N_vector_modes(Phase-1) > "
+                        "N_vector_modes(Phase-n)\n");
+}
+
+// Superspace atoms, read for a phase whose header set Jbt 7: the lines each
+// N_type and Max_Qcoeff take, and the harmonic slots.
+TEST_F(Phase_Block_Test, SuperspaceAtomLines) {
+  struct Case {
+    int q, n_type;
+    int lines;  // after the atom and code lines
+  };
+  const Case cases[] = {{2, 1, 6}, {-2, 1, 10}, {3, 0, 0}, {1, 3, 6}, {0, 2, 2}, {6, 1, 14}, {-3, -3, 14}};
+  const std::string six = "  0.1 0.2 0.3 0.4 0.5 0.6";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.q) + " " + std::to_string(c.n_type));
+    A.reset();
+    P.reset();
+    P.Jbt(1) = 7;
+    std::vector<std::string> lines = {"Fe1 FE " + std::to_string(c.q) + " 0.1 0.2 0.3 0.5 1.0 " +
+                                          std::to_string(c.n_type) + " 0",
+                                      "  0 0 0 0 0"};
+    for (int k = 0; k < c.lines; ++k) lines.push_back(k % 2 == 0 ? "   Word:" + six : six);
+    Open_Control_File(lines);
+    READ_ATOMS(1, 1);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_TRUE(at_marker());
+    EXPECT_EQ(A.Mag(1), c.q);
+    EXPECT_EQ(A.N_type(1), c.n_type);
+  }
+  // The last case: three moment harmonics from slot 21, then three displacement harmonics from 41.
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 6), 0.1f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 38), 0.6f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 41), 0.1f);
+  EXPECT_FLOAT_EQ(A.ATOM_CODE(1, 58), 0.6f);
+  EXPECT_FLOAT_EQ(A.ATOM_PAR(1, 39), 0.0f);
+  // Harmonics past six, or displacement harmonics that would overlap the moment slots, are refused.
+  for (const char* q : {"7", "-4", "-7"}) {
+    Open_Control_File({std::string("Fe1 FE ") + q + " 0.1 0.2 0.3 0.5 1.0 1 0", "  0 0 0 0 0"});
+    READ_ATOMS(1, 1);
+    EXPECT_EQ(status(), 100) << q;
+    EXPECT_NE(messages().find(" Error in the number of harmonics for atom: Fe1, the maximum allowed"), std::string::npos);
+  }
+  // Checks: coordinates always, even in a layered phase; Occ below 0.
+  P.LAYER_AXIS(1) = 1;
+  Open_Control_File({"O1 O 0 1.3 0.2 0.3 0.5 -0.5 0 0", "  0 0 0 0 0"});
+  rt::ConsoleCapture console;
+  READ_ATOMS(1, 1);
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(console.out(), Message_Line(golden(12)) + "\n" + Message_Line(golden(10)) + "\n");
 }
 
 // Rigid-body atoms: the label tells the kind and the lines; internal

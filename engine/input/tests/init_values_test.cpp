@@ -60,6 +60,8 @@ TEST_F(Init_Values_Test, DefaultsOfAFreshProblem) {
     EXPECT_EQ(PHASE_SETTINGS.Last_Named_Slot(p), 97);
     EXPECT_EQ(PHASE_SETTINGS.HKL_PHASE(p), 1);
     EXPECT_FLOAT_EQ(PHASE_SETTINGS.BV_Max_dst(p), 2.5f);
+    EXPECT_FLOAT_EQ(PHASE_SETTINGS.Max_Amplitude(p), 2.0f);
+    EXPECT_FALSE(PHASE_SETTINGS.Max_Amplitude_Given(p));
     EXPECT_EQ(rt::trim(PHASE_SETTINGS.K_Augmented(p)), "");
   }
 }
