@@ -14,6 +14,7 @@
 #include "engine/refinement/integrated_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/soft_restraints.h"
 #include "engine/refinement/solution_step.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -41,10 +42,12 @@ bool Has_Integrated_Phases() {
   return false;
 }
 
-// Some phase carries soft distance or angle restraints.
+// Some phase carries soft distance, angle or moment restraints.
 bool Has_Soft_Restraints() {
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
-    if (PHASE_SETTINGS.N_DIST_RESTRAINTS(ph) > 0 || PHASE_SETTINGS.N_ANGLE_RESTRAINTS(ph) > 0) return true;
+    if (PHASE_SETTINGS.N_DIST_RESTRAINTS(ph) > 0 || PHASE_SETTINGS.N_ANGLE_RESTRAINTS(ph) > 0 ||
+        PHASE_SETTINGS.Mom(ph) > 0)
+      return true;
   return false;
 }
 
@@ -198,7 +201,7 @@ void ITER(int32_t& stopped, int32_t np) {
       Divergence_Exit(c, chi2, reference, stopped);
       return;
     }
-    if (Has_Soft_Restraints()) Stop_Step_Not_Available("The soft distance and angle restraints (ADD_SOFT_RESTRAINTS)");
+    if (Has_Soft_Restraints()) ADD_SOFT_RESTRAINTS(chi2);
     if (!Solve_Cycle(c, np, chi2, reference, remembered, stopped)) return;
     WRITE_MESSAGE_VALUES(" Writing results for cycle", c, 0.0f, 1);
     END_OF_CYCLE(c, 0);
