@@ -1122,6 +1122,11 @@ QSizeF TChart::PrintLayoutSize(QSizeF pageInches, QSize window, double screenDpi
 
 void TChart::Print(QPrinter& printer, int resolution) {
   Sync();
+  // Fonts are sized in points: on a device of the printer's own resolution
+  // they would come out that many times larger than the layout made for the
+  // screen. The drawing is vector output, so the screen's resolution loses
+  // nothing.
+  printer.setResolution(std::max(1, logicalDpiX()));
   QCPPainter painter;
   if (!painter.begin(&printer)) return;
   QRectF page = printer.pageRect(QPrinter::DevicePixel);
