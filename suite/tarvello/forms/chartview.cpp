@@ -218,6 +218,11 @@ void ChartView::Sync() {
   c.Invalidate();
 }
 
+void ChartView::ClearOverlay() {
+  Overlay.clear();
+  chart_->RedrawOverlay();
+}
+
 void ChartView::ApplyZoom() {
   const TZoomState& z = Tarvello.Zoom;
   ui::TChart& c = *chart_;
@@ -242,6 +247,7 @@ void ChartView::ApplyZoom() {
     c.Axis(k).SetIncrement(z.BottomIncrement);
     c.Axis(k).SetMinorTickCount(z.BottomMinorTicks);
   }
+  Overlay.clear();
   c.Invalidate();
 }
 

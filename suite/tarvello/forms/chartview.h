@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <QColor>
+#include <QPoint>
+
 #include "suite/ui/chart.h"
 
 namespace morvelan::tarvello::forms {
@@ -37,6 +40,17 @@ public:
   // top axes' label increment for four label heights.
   void ApplyZoom();
   ui::TChart* Chart() const { return chart_; }
+
+  // Lines drawn on the chart's overlay layer above the series (the cross
+  // hair and its wavelength marks); a full redraw or a zoom empties them.
+  struct OverlayLine {
+    QPoint From, To;
+    QColor Color;
+    Qt::PenStyle Style = Qt::SolidLine;
+  };
+  std::vector<OverlayLine> Overlay;
+  // Empties the overlay and replots it alone.
+  void ClearOverlay();
 
 private:
   ui::TChart* chart_;

@@ -3,6 +3,7 @@
 // start-up sequence (Inic), the first paint, tiling and the two message
 // panels. The slot logic lives in the library suite_tarvello.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +12,15 @@
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
+class QPrinter;
 class QToolBar;
 
 namespace morvelan::tarvello::forms {
 
 constexpr const char* TarvelloFitLine = "TarvelloFit 260519";
+
+// The popup menus a click on the legend or on a pattern opens.
+enum class TarvelloPopup { Diffractogram, Calculated, Reference };
 
 class TTarvelloForm : public ui::TForm {
   Q_OBJECT
@@ -60,6 +65,34 @@ public:
   // The chart's keys: Qt key codes to the chart's key table, and characters.
   void ChartKeyDown(int& key, unsigned shift);
   void ChartKeyPress(char& key);
+  // The slot last chosen by a click on the legend or on a pattern (-1 none);
+  // the popup menus act on them.
+  int ClickedXrd = -1, ClickedPnt = -1;
+  // Tool button "MR": the point under the mouse is described; HoverShown:
+  // a pattern point under the mouse is being described.
+  bool MouseReadOn = false, HoverShown = false;
+  // Clicks: legend row (from 0) and a pattern under the mouse; the wheel
+  // at a position of the chart widget.
+  void LegendClick(int row, Qt::MouseButton button, int x, int y);
+  void SeriesClick(Qt::MouseButton button, int x, int y);
+  void ChartWheel(int delta, int x, int y, bool& handled);
+  // Opens a popup (kind, text of its first, checked item) at a screen
+  // position; the command table fills it.
+  std::function<void(TarvelloPopup, const std::string&, const QPoint&)> OpenPopup;
+  // The cross hair at the mouse (with its wavelength marks) on the overlay
+  // layer, or none.
+  void DrawCrossHair(int x, int y);
+  // Printing through the prompter's print dialog, and onto a given printer.
+  void Tisk();
+  void TiskNa(QPrinter& printer, const std::string& printerName);
+  // "Save Graph to File": SVG, PNG or BMP by the chosen filter.
+  void SaveChartPicture();
+  // Foot line "<program> <date time without seconds> <text> <extra>".
+  void SetChartFoot(const std::string& text, int kind);
+  void ClearChartFoot();
+  // "Graph Title" and "Save Graph Title".
+  void GraphTitle();
+  void SaveGraphTitle();
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 
