@@ -23,6 +23,7 @@
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
 #include "engine/run/sequential_settings.h"
+#include "engine/structure_factors/magnetic_moment_listings.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"

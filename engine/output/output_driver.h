@@ -167,8 +167,4 @@ void Write_Tof_Irf_Line(int32_t p, int32_t n, int32_t j, float position);
 // The NPOINTS and END lines that close the current bank.
 void Write_Tof_Irf_Bank_End();
 
-// ---- moment_listings.cpp
-void WRITE_MOM_FOURIER_CRYST(int32_t phase, int32_t atom_offset);
-void WRITE_MOM_FOURIER_SPHER(int32_t phase, int32_t atom_offset);
-
 }  // namespace brovenix

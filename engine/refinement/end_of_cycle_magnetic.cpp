@@ -33,6 +33,8 @@ namespace brovenix {
 namespace {
 
 constexpr double Deg = 3.14159265358979323846 / 180.0;
+// The moment list of a phase holds 48 magnetic atoms.
+constexpr int32_t Max_Magnetic_Atoms = 48;
 
 auto& AT = ATOM_ARRAYS;
 auto& PH = PHASE_SETTINGS;
@@ -276,10 +278,10 @@ bool Atom_K_Equiv_Minus_K(int32_t p, int32_t a) {
 }
 
 void Store_Moment(int32_t p, int32_t i, const std::array<float, 3>& m, const std::array<float, 3>& s) {
-  if (i < 1 || i > MAG_WRITE_TABLES_Type::Max_Magnetic_Atoms) return;
+  if (i < 1 || i > Max_Magnetic_Atoms) return;
   for (int32_t k = 1; k <= 3; ++k) {
-    T.MOMENT_TABLE(k, i, p) = m[static_cast<size_t>(k - 1)];
-    T.MOMENT_TABLE(k + 3, i, p) = s[static_cast<size_t>(k - 1)];
+    PH.Mom_Cryst(k, i, p) = m[static_cast<size_t>(k - 1)];
+    PH.Mom_Cryst_Sigma(k, i, p) = s[static_cast<size_t>(k - 1)];
   }
 }
 
@@ -429,15 +431,15 @@ void Magnetization(const Call& c, int32_t count) {
   const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = PH.PHASE_MAG_GROUP(c.p);
   const int32_t nops = g.MOps.allocated() ? std::min(g.Multiplicity, static_cast<int32_t>(g.MOps.ubound(1))) : 0;
   std::array<double, 3> ms{}, vs{};
-  for (int32_t i = 1; i <= std::min(count, MAG_WRITE_TABLES_Type::Max_Magnetic_Atoms); ++i) {
+  for (int32_t i = 1; i <= std::min(count, Max_Magnetic_Atoms); ++i) {
     const double w = static_cast<size_t>(i) <= c.occupancy.size() ? c.occupancy[static_cast<size_t>(i - 1)] : 0.0;
     for (int32_t op = 1; op <= nops; ++op) {
       const auto& R = g.MOps(op).Rotation;
       for (int32_t k = 1; k <= 3; ++k) {
         double rm = 0, rs = 0;
         for (int32_t l = 1; l <= 3; ++l) {
-          rm += R(k, l) * T.MOMENT_TABLE(l, i, c.p);
-          rs += R(k, l) * T.MOMENT_TABLE(l + 3, i, c.p);
+          rm += R(k, l) * PH.Mom_Cryst(l, i, c.p);
+          rs += R(k, l) * PH.Mom_Cryst_Sigma(l, i, c.p);
         }
         ms[static_cast<size_t>(k - 1)] += w * rm;
         vs[static_cast<size_t>(k - 1)] += (w * rs) * (w * rs);

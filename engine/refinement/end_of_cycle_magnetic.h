@@ -11,14 +11,11 @@
 
 namespace brovenix {
 
-// Kept between calls: the moments (a, b, c in Bohr magnetons) and their
-// sigmas of the magnetic atoms of each phase, in the order the atom loop
-// meets them (48 per phase), and the shifts and sigmas of the value slots of
-// the atom being processed (entries 1..3 also hold the sigmas of the crystal
-// components of a spherical moment).
+// Kept between calls: the shifts and sigmas of the value slots of the atom
+// being processed (entries 1..3 also hold the sigmas of the crystal
+// components of a spherical moment). The moments of the magnetic atoms met,
+// with their sigmas, go to the phase's Mom_Cryst list.
 struct MAG_WRITE_TABLES_Type {
-  static constexpr int32_t Max_Magnetic_Atoms = 48;
-  rt::FixedArray<float, rt::Dim<1, 6>, rt::Dim<1, 48>, Phase_Dim> MOMENT_TABLE{};
   rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SHIFT{};
   rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SIGMA{};
   void reset() { *this = MAG_WRITE_TABLES_Type{}; }
