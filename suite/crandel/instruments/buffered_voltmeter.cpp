@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -12,6 +13,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/cell_model.h"
+#include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/files/measurement_log.h"
@@ -180,7 +182,10 @@ bool parse_reading(std::string& text, int fields, double& value, double& time) {
 
 void poll_display(BufferedVoltmeter& m, const std::string& text) {
   View().LabelChannel(text);
-  if (m.F->HasScanner) View().LabelExp1(text, Colour_Yellow);
+  if (m.F->HasScanner) {
+    View().LabelExp1(text, Colour_Yellow);
+    View().Write("lbProg", text, Colour_Yellow);  // the evaluation dialog's progress label
+  }
   if (m.DialogVisible) m.Label(m.F->HasScanner ? "lbMultN" : "lbNanoN", text);
 }
 
@@ -220,7 +225,10 @@ int VoltmeterReadBuffer(BufferedVoltmeter& m, double& mean, double& deviation, d
     if (m.OnPoll) m.OnPoll();
     if (elapsed > m.BurstTimeoutSec) m.Stop = true;
   } while (!m.Stop && reply == "0");
-  if (longBurst && m.F->HasScanner) View().LabelExp1("", Colour_Highlight);
+  if (longBurst && m.F->HasScanner) {
+    View().LabelExp1("", Colour_Highlight);
+    View().Write("lbProg", "", Colour_Face);
+  }
   const double tEnd = morvelan::TimeSec();
   int status = 0;
   if (!morvelan::StrToIntOk(morvelan::DelBlanks(reply), status)) status = 0;
@@ -324,8 +332,35 @@ std::vector<std::string> VoltmeterStatusRegisters(BufferedVoltmeter& m) {
       morvelan::StrToIntOk(morvelan::DelBlanks(reply), value);
     lines.push_back(std::string(reg) + ":" +
                     morvelan::FormatText(" %s %s", bits((value >> 8) & 0xFF), bits(value & 0xFF)));
+    if (std::string_view(reg) == "MEAS") m.ReadingOverflow = (value & 1) != 0;
   }
   return lines;
+}
+
+void VoltmeterSetTimeout(BufferedVoltmeter& m, int ms) {
+  int32_t effective = ms;
+  IeeeSetTimeout(m.Access.Handle, effective);
+  m.Access.TimeoutMs = effective;
+  m.Label("lbTimeOut", morvelan::FormatText("%d ms", effective));
+}
+
+int VoltmeterMeasureVolt(BufferedVoltmeter& m, int channel) {
+  if (Program_State.MeasurementOn) return -1;
+  double mean = 0, deviation = 0, time = 0;
+  const bool ok = VoltmeterMeasureBuffer(m, channel, m.BurstNplc, m.BurstTrig, mean, deviation, time);
+  const bool scanner = m.F->HasScanner;
+  const std::pair<const char*, const char*> queries[] = {
+      {scanner ? ":VOLT:DC:NPLC?" : ":SENS:VOLT:NPLC?", "Label10"},
+      {":TRIG:COUN?", "Label9"},
+      {scanner ? ":VOLT:RANG:UPP?" : ":SENS:VOLT:CHAN1:RANG?", "Label11"},
+      {":SYST:ERR?", "Label6"}};
+  const char* formats[] = {"NPLC:%s", "TRIG:%s", "RANGE:%s", "%s"};
+  for (size_t k = 0; k < 4; ++k) {
+    std::string reply;
+    if (VoltmeterSend(m, queries[k].first)) VoltmeterRead(m, reply);
+    m.Label(queries[k].second, morvelan::FormatText(formats[k], reply));
+  }
+  return ok ? 1 : 0;
 }
 
 bool VoltmeterMeasureBuffer(BufferedVoltmeter& m, int channel, int nplc, int count, double& mean,
@@ -550,7 +585,15 @@ std::optional<std::string> SimulatedBufferedVoltmeter::Respond(const std::string
         answer = r;
       }
     } else if (t.rfind(":STAT:", 0) == 0 && t.size() > 5 && t.substr(t.size() - 5) == "EVEN?") {
-      answer = "0";
+      answer = t == ":STAT:MEAS:EVEN?" ? std::to_string(MeasEvent) : std::string("0");
+    } else if (t == ":SENS:VOLT:NPLC?" || t == ":VOLT:DC:NPLC?") {
+      answer = std::to_string(Nplc);
+    } else if (t == ":TRIG:COUN?") {
+      answer = std::to_string(Trig);
+    } else if (t == ":SENS:VOLT:CHAN1:RANG?" || t == ":VOLT:RANG:UPP?") {
+      answer = morvelan::FormatText("%g", Range);
+    } else if (t.rfind(":SENS:VOLT:CHAN1:RANG ", 0) == 0 || t.rfind("VOLT:RANG:UPP ", 0) == 0) {
+      morvelan::StrToRealOk(t.substr(t.rfind(' ') + 1), Range);
     } else if (t == ":DATA:CLEAR" || t == "DATA:CLEAR") {
       InitTime = -1;
     } else if (auto a = SimulatedInstrument::Respond(t.empty() ? part : t)) {

@@ -76,6 +76,9 @@ struct BufferedVoltmeter {
   std::vector<std::pair<double, double>> ChartPoints;
   std::string ChartTitle;
   int TerminalPauseMs = 50, LoopCount = 10;
+  // Bit 0 (reading overflow) of the measurement event register at the last
+  // status display; the register's bit 9 is the buffer-full bit the burst waits for.
+  bool ReadingOverflow = false;
   std::string LoopCaption = "Loop";
   void Label(const std::string& name, const std::string& text) { Labels.emplace_back(name, text); }
 };
@@ -105,6 +108,14 @@ bool VoltmeterMeasureAtRange(BufferedVoltmeter& m, int index, int channel, doubl
                              double& time);
 bool VoltmeterReadAutoRange(BufferedVoltmeter& m, int start, int channel, double& mean, double& deviation,
                             double& time);
+// The bus timeout of the open instrument; "%d ms" with the value in effect
+// goes to lbTimeOut.
+void VoltmeterSetTimeout(BufferedVoltmeter& m, int ms);
+// The dialog's single measurement: a burst with the burst NPLC and trigger
+// count (on the scanner channel for the 2001), then the instrument's NPLC,
+// trigger count, range and first error shown in Label10, Label9, Label11 and
+// Label6. -1: refused (a measurement run is on), 0: the burst failed, 1: done.
+int VoltmeterMeasureVolt(BufferedVoltmeter& m, int channel);
 // The MEAS, OPER and QUES event registers as lines for the reply box.
 std::vector<std::string> VoltmeterStatusRegisters(BufferedVoltmeter& m);
 
@@ -153,6 +164,8 @@ class SimulatedBufferedVoltmeter : public SimulatedInstrument {
   std::optional<std::string> Respond(const std::string& command) override;
   const VoltmeterFamily* F;
   int Trig = 10, Nplc = 1, Channel = 0;
+  double Range = 10;   // V, as last set
+  int MeasEvent = 0;   // the measurement event register's answer
   bool WithTime = false;
   double InitTime = -1;          // TimeSec of "init"; -1: no burst running
   bool NeverFull = false;        // the status byte stays "0"

@@ -268,6 +268,43 @@ void SourKeitDlgErrors(std::vector<std::string>& replyBox) {
   }
 }
 
+void SourKeitSenseFunction(bool volts) { SourKeitSend(volts ? ":SENS:FUNC \"VOLT\"" : ":SENS:FUNC \"CURR\""); }
+
+bool SourKeitTerminal(std::vector<std::string>& commandBox, size_t caretRow, bool all, int pauseMs,
+                      std::vector<std::string>& replyBox) {
+  if (Program_State.MeasurementOn) return false;
+  // The commands may change the set-up the measurement relies on.
+  Program_State.DevicesInitialized = false;
+  replyBox.clear();
+  const int pause = std::clamp(pauseMs, 0, 2000);
+  auto wait = [pause] {
+    if (pause > 0) morvelan::WaitMsProcess(pause);
+  };
+  const size_t last = all ? commandBox.size() : std::min(caretRow + 1, commandBox.size());
+  for (size_t row = caretRow; row < last; ++row) {
+    const std::string line = commandBox[row];
+    if (!line.empty() && line[0] == '#') break;
+    if (line.empty()) continue;
+    const std::string command = morvelan::CompactSpaces(line.substr(0, line.find('#')));
+    commandBox[row] = morvelan::FormatText("=> %s", command);
+    SourKeitSend(command);
+    wait();
+    if (command.find('?') != std::string::npos) {
+      const double r0 = morvelan::TimeSec();
+      std::string reply;
+      SourKeitRead(reply);
+      const double readTime = morvelan::TimeSec() - r0;
+      const size_t added = AddReplyLines(replyBox, reply);
+      replyBox.push_back(morvelan::FormatText("= (%d) %ss =====", static_cast<int>(added),
+                                              morvelan::FormatText("%4.3f", readTime)));
+      wait();
+    }
+    commandBox[row] = line;
+    morvelan::ProcessMessages();
+  }
+  return true;
+}
+
 std::optional<std::string> SimulatedKeithley2400::Respond(const std::string& command) {
   const std::string c = morvelan::CompactSpaces(morvelan::UpperCase(command));
   auto drive = [this] {

@@ -91,6 +91,15 @@ bool SourKeitDlgCompliance(double volts);
 void SourKeitSelectTerminals(bool rear);
 // "Errors": up to 10 ":SYST:ERR?" rounds into the reply box.
 void SourKeitDlgErrors(std::vector<std::string>& replyBox);
+// "MV" / "MA": the measured function, volts or amperes.
+void SourKeitSenseFunction(bool volts);
+// The command terminal: "Send" (all = true, the caret row to the end) or
+// "Curr Row" (the caret row only). A row starting with "#" ends the pass, text
+// behind "#" is ignored; each command is followed by a pause of pauseMs
+// (0..2000) with window messages, a query by its reply, "= (%d) %ss ====="
+// and the pause again. False (nothing sent) while a measurement runs.
+bool SourKeitTerminal(std::vector<std::string>& commandBox, size_t caretRow, bool all, int pauseMs,
+                      std::vector<std::string>& replyBox);
 
 // The simulated source meter: terminals, output, level and compliance as
 // sent; "READ?" gives voltage, current, resistance, time and status from

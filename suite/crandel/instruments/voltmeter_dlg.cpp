@@ -1,6 +1,8 @@
 // The voltmeter and source-meter dialogs (voltmeter_dlg.h).
 #include "suite/crandel/instruments/voltmeter_dlg.h"
 
+#include <QRadioButton>
+
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
@@ -13,6 +15,8 @@
 #include "suite/common/pascal_format.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/keithley2400.h"
+#include "suite/ui/colors.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -28,6 +32,21 @@ QLabel* label_of(QWidget* parent, QGridLayout* grid, std::map<std::string, QLabe
   grid->addWidget(l, n / 3, n % 3);
   labels[name] = l;
   return l;
+}
+
+constexpr Colour Colour_MoneyGreen = 0xC0DCC0u;  // a single measurement succeeded
+
+ui::TSpinEdit* spin_edit(QWidget* parent, const char* name, int lo, int hi, int value) {
+  auto* s = new ui::TSpinEdit(parent, name);
+  s->SetMinValue(lo);
+  s->SetMaxValue(hi);
+  s->SetValue(value);
+  return s;
+}
+
+void set_background(QLabel* label, Colour c) {
+  label->setAutoFillBackground(true);
+  label->setStyleSheet(QString("background-color: #%1").arg(c, 6, 16, QChar('0')));
 }
 
 }  // namespace
@@ -84,9 +103,79 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
     grid->addWidget(CheckBox2, 2, 4);
     connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { Meter.ReadWithTime = on; });
   }
+  // " Measure Volts ": single measurement, defaults, range.
+  auto* measure = new QGridLayout;
+  Layout()->addLayout(measure);
+  btnMeasVolt = named(new QPushButton("Send", this), "btnMeasVolt");
+  Button1 = named(new QPushButton("SET", this), "Button1");
+  btnSetRange = named(new QPushButton("Set range", this), "btnSetRange");
+  btnInit = named(new QPushButton("Init", this), "btnInit");
+  seDefTrig = spin_edit(this, "seDefTrig", 2, Voltmeter_Buffer_Size, 10);
+  seDefNplc = spin_edit(this, "seDefNplc", 1, meter.F->NplcMax, meter.F->DefaultNplc);
+  rgRange = new QButtonGroup(this);
+  rgRange->setObjectName("rgRange");
+  auto* ranges = new QGridLayout;
+  for (int k = 0; k <= 5; ++k) {
+    const std::string caption =
+        k == 0 ? std::string("Auto") : morvelan::FormatText("%g", meter.F->Ranges[static_cast<size_t>(k)]);
+    auto* item = new QRadioButton(ui::Q(caption), this);
+    rgRange->addButton(item, k);
+    ranges->addWidget(item, k / 3, k % 3);  // three columns
+  }
+  measure->addWidget(btnMeasVolt, 0, 0);
+  measure->addWidget(new QLabel("Trig:", this), 0, 1);
+  measure->addWidget(seDefTrig, 0, 2);
+  measure->addWidget(new QLabel("NPLC:", this), 0, 3);
+  measure->addWidget(seDefNplc, 0, 4);
+  measure->addWidget(Button1, 0, 5);
+  measure->addWidget(btnInit, 0, 6);
+  measure->addLayout(ranges, 1, 0, 1, 5);
+  measure->addWidget(btnSetRange, 1, 5);
+  Edit2 = named(new QLineEdit(ui::Q(std::to_string(meter.Access.TimeoutMs)), this), "Edit2");
+  Button2 = named(new QPushButton("Send", this), "Button2");
+  measure->addWidget(new QLabel(" Set TimeOut  ", this), 2, 0);
+  measure->addWidget(Edit2, 2, 1);
+  measure->addWidget(Button2, 2, 2);
+  SpinEditLoop = spin_edit(this, "SpinEditLoop", 0, 100000, nano ? 10 : 0);
+  SpinEditPaus = spin_edit(this, "SpinEditPaus", 0, 2000, 50);
+  SpinEditBufPaus = spin_edit(this, "SpinEditBufPaus", 0, 2000, 0);
+  CheckBoxSTB = named(new QCheckBox("Check STB", this), "CheckBoxSTB");
+  CheckBoxSTB->setChecked(true);
+  CheckBoxSTB->setEnabled(false);
+  measure->addWidget(new QLabel("Loop:", this), 3, 0);
+  measure->addWidget(SpinEditLoop, 3, 1);
+  measure->addWidget(new QLabel("Pause:", this), 3, 2);
+  measure->addWidget(SpinEditPaus, 3, 3);
+  measure->addWidget(new QLabel("Poll:", this), 3, 4);
+  measure->addWidget(SpinEditBufPaus, 3, 5);
+  measure->addWidget(CheckBoxSTB, 3, 6);
+  if (!nano) {
+    seChan = spin_edit(this, "seChan", 1, 10, 1);
+    Button2pres = named(new QPushButton("2p Res", this), "Button2pres");
+    measure->addWidget(new QLabel("Chan:", this), 4, 0);
+    measure->addWidget(seChan, 4, 1);
+    measure->addWidget(Button2pres, 4, 2);
+    connect(Button2pres, &QPushButton::clicked, this, [this] {
+      const int ch = ui::SpinEditValue(seChan, 1);
+      const double ohms = MultKeitMeasureResistance(ch);
+      Refresh();
+      MemoR->Lines.Clear();
+      MemoR->Lines.Add(morvelan::FormatText("%2d: %9.6g", ch, ohms));
+    });
+  }
+  Chart = new ui::TChart(this, nano ? "ChartNanoKeit" : "ChartMultKeit");
+  for (int k = 0; k < 3; ++k) Chart->AddSeries(ui::skPoint, false);
+  Chart->setMinimumHeight(160);
+  Layout()->addWidget(Chart);
+  Chart->OnDblClick = [this](int x, int y) {
+    ui::ActiveChart = Chart;
+    ui::ChartPopup(x, y);
+  };
   labels_grid_ = new QGridLayout;
   Layout()->addLayout(labels_grid_);
   btnMemoPzyStop->setEnabled(false);
+  btnSetRange->setEnabled(false);
+  Button1->setEnabled(false);
   const std::string entry = nano ? "Keithley 2182A NanoVoltmeter" : "Keithley 2001 Multimeter";
   for (const std::string& line : DeviceCommandNotes(morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"), entry))
     MemoW->Lines.Add(line);
@@ -103,9 +192,48 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
       if (reply == "0,\"No error\"") break;
     }
   });
+  connect(btnMeasVolt, &QPushButton::clicked, this, [this] { measureVolt(); });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    // A box that does not hold a valid number keeps the old default.
+    Meter.DefaultTrig = ui::SpinEditValue(seDefTrig, Meter.DefaultTrig);
+    Meter.DefaultNplc = ui::SpinEditValue(seDefNplc, Meter.DefaultNplc);
+    VoltmeterSetDefaults(Meter);
+    seDefTrig->SetValue(Meter.DefaultTrig);
+    seDefNplc->SetValue(Meter.DefaultNplc);
+    Button1->setEnabled(false);
+  });
+  for (ui::TSpinEdit* s : {seDefTrig, seDefNplc})
+    connect(s->Edit(), &QLineEdit::textChanged, this, [this] {
+      Button1->setEnabled(true);
+      showReadingTime();
+    });
+  connect(rgRange, &QButtonGroup::idClicked, this, [this](int id) { btnSetRange->setEnabled(id != Meter.RangeIndex); });
+  connect(btnSetRange, &QPushButton::clicked, this, [this] {
+    const int item = rgRange->checkedId();
+    if (item < 0) return;
+    VoltmeterSetRange(Meter, item);
+    Meter.DefaultRange = item;
+    Refresh();
+  });
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    if (Program_State.ReadingOn) return;
+    int ms = 0;
+    if (!morvelan::StrToIntOk(ui::S(Edit2->text()), ms)) return;
+    VoltmeterSetTimeout(Meter, ms);
+    Refresh();
+  });
+  connect(btnInit, &QPushButton::clicked, this, [this] {
+    const auto& init = Meter.F->HasScanner ? Program_State.Hooks.InitVoltsMultKeit : Program_State.Hooks.InitVoltsNanoKeit;
+    View().ProgressStart(Caption(), 4);
+    if (init) init(true);
+    View().ProgressClose();
+    morvelan::ShowMessages();
+    Refresh();
+  });
   connect(btnBuffer, &QPushButton::clicked, this, [this] {
     enable(false);
-    VoltmeterSetTrigCount(Meter, Meter.LoopCount > 0 ? Meter.LoopCount : 10);
+    Meter.PollPauseMs = ui::SpinEditValue(SpinEditBufPaus, 0);
+    VoltmeterSetTrigCount(Meter, ui::SpinEditValue(SpinEditLoop, 10));
     double mean = 0, deviation = 0, time = 0;
     VoltmeterReadBuffer(Meter, mean, deviation, time);
     enable(true);
@@ -118,12 +246,50 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
 QLabel* TKeitVoltDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
 
 void TKeitVoltDlg::enable(bool on) {
-  for (QPushButton* b : {btnMemoPzy, btnMemoPz1, btnMemoPzyLoop, btnMemoPzErrors, btnSave, btnBuffer}) b->setEnabled(on);
+  for (QPushButton* b : {btnMemoPzy, btnMemoPz1, btnMemoPzyLoop, btnMemoPzErrors, btnSave, btnBuffer, btnMeasVolt,
+                         btnInit, Button2})
+    b->setEnabled(on);
+  for (QPushButton* b : {Button3, Button2pres})
+    if (b) b->setEnabled(on);
   btnMemoPzyStop->setEnabled(!on);
+  Meter.Stop = false;
+}
+
+void TKeitVoltDlg::showReadingTime() {
+  if (!seDefTrig->TextValid() || !seDefNplc->TextValid() || seDefTrig->Value() == 0 || seDefNplc->Value() == 0) return;
+  const double seconds = static_cast<double>(VoltmeterReadingTime(Meter, seDefTrig->Value(), seDefNplc->Value())) / 1000;
+  Label("lbTim")->setText(ui::Q(morvelan::FormatText("%3.1fs", seconds)));
+}
+
+void TKeitVoltDlg::measureVolt() {
+  if (Program_State.MeasurementOn) return;
+  btnMeasVolt->setEnabled(false);
+  QLabel* counter = Label(Meter.F->HasScanner ? "lbMultN" : "lbNanoN");
+  set_background(counter, Colour_SkyBlue);
+  // The "SET" values apply first, as if the button had been pressed.
+  Meter.DefaultTrig = ui::SpinEditValue(seDefTrig, Meter.DefaultTrig);
+  Meter.DefaultNplc = ui::SpinEditValue(seDefNplc, Meter.DefaultNplc);
+  VoltmeterSetDefaults(Meter);
+  Button1->setEnabled(false);
+  Meter.PollPauseMs = ui::SpinEditValue(SpinEditBufPaus, 0);
+  int channel = 0;
+  if (seChan) {
+    channel = ui::SpinEditValue(seChan, 1);
+    if (channel < 1 || channel > 10) {
+      btnMeasVolt->setEnabled(true);
+      return;
+    }
+  }
+  const int result = VoltmeterMeasureVolt(Meter, channel);
+  set_background(counter, result == 1 ? Colour_MoneyGreen : Colour_Failed);
+  Refresh();
+  btnMeasVolt->setEnabled(true);
 }
 
 void TKeitVoltDlg::terminal(int mode) {
   std::vector<std::string> lines = MemoW->Lines.All();
+  Meter.LoopCount = ui::SpinEditValue(SpinEditLoop, Meter.F->HasScanner ? 0 : 10);
+  Meter.TerminalPauseMs = ui::SpinEditValue(SpinEditPaus, 50);
   enable(false);
   VoltmeterTerminal(Meter, mode, lines, static_cast<size_t>(MemoW->textCursor().blockNumber()));
   enable(true);
@@ -137,6 +303,8 @@ void TKeitVoltDlg::showEvent(QShowEvent* e) {
     std::vector<std::string> box;
     InstrumentConnect(Meter.Access, box);
     show_lines(MemoR, box);
+    // The 2182A shows the timeout it opened with; the 2001's is not shown.
+    if (!Meter.F->HasScanner) Label("lbTimeOut")->setText(ui::Q(morvelan::FormatText("%d ms", Meter.Access.TimeoutMs)));
   }
   ui::TForm::showEvent(e);
 }
@@ -151,6 +319,22 @@ void TKeitVoltDlg::Refresh() {
   Meter.Labels.clear();
   show_lines(MemoR, Meter.ReplyBox);
   btnMemoPzyLoop->setText(ui::Q(Meter.LoopCaption));
+  if (QAbstractButton* item = rgRange->button(Meter.RangeIndex)) {
+    item->setChecked(true);
+    btnSetRange->setEnabled(false);
+  }
+  Label("lbOverflow")->setText(Meter.ReadingOverflow ? "Reading Overflow" : "");
+  // Series 0 holds the burst (or the terminal loop); 1 and 2 stay empty.
+  ui::TChartSeries* s = Chart->Series(0);
+  s->SetTitle(Meter.ChartTitle);
+  std::vector<double> x, y;
+  for (const auto& [px, py] : Meter.ChartPoints) {
+    x.push_back(px);
+    y.push_back(py);
+  }
+  s->SetData(x, y);
+  Chart->Series(1)->Clear();
+  Chart->Series(2)->Clear();
 }
 
 TNanoKeitDlg::TNanoKeitDlg(QWidget* parent) : TKeitVoltDlg(NanoKeit, parent, "NanoKeitDlg") {}
@@ -170,8 +354,14 @@ TSourKeitDlg::TSourKeitDlg(QWidget* parent) : ui::TForm(parent, "SourKeitDlg") {
   btnFront = named(new QPushButton("FRONT(Res)", this), "btnFront");
   btnRear = named(new QPushButton("REAR(Heat)", this), "btnRear");
   CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  btnMV = named(new QPushButton("MV", this), "btnMV");
+  btnMA = named(new QPushButton("MA", this), "btnMA");
+  btnMemoPzy = named(new QPushButton("Send", this), "btnMemoPzy");
+  btnMemoPz1 = named(new QPushButton("Curr Row", this), "btnMemoPz1");
+  SpinEditPaus = spin_edit(this, "SpinEditPaus", 0, 2000, 200);
   LabeledEdit1 = named(new QLineEdit(this), "LabeledEdit1");
   LabeledEdit2 = named(new QLineEdit(this), "LabeledEdit2");
+  MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
   int column = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4, Button7, btnFront, btnRear, Button5,
@@ -183,9 +373,36 @@ TSourKeitDlg::TSourKeitDlg(QWidget* parent) : ui::TForm(parent, "SourKeitDlg") {
   grid->addWidget(new QLabel("V: ", this), 1, 3);
   grid->addWidget(LabeledEdit2, 1, 4);
   grid->addWidget(Button6, 1, 5);
-  grid->addWidget(MemoR, 2, 0, 1, 8);
+  grid->addWidget(btnMV, 1, 6);
+  grid->addWidget(btnMA, 1, 7);
+  grid->addWidget(MemoW, 2, 0, 1, 4);
+  grid->addWidget(MemoR, 2, 4, 1, 4);
+  grid->addWidget(btnMemoPzy, 3, 0);
+  grid->addWidget(btnMemoPz1, 3, 1);
+  grid->addWidget(new QLabel("Pause (ms):", this), 3, 2);
+  grid->addWidget(SpinEditPaus, 3, 3);
   labels_grid_ = new QGridLayout;
   Layout()->addLayout(labels_grid_);
+  for (const std::string& line : DeviceCommandNotes(morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"),
+                                                    "Keithley 2400 Current Source"))
+    MemoW->Lines.Add(line);
+  auto terminal = [this](bool all) {
+    std::vector<std::string> lines = MemoW->Lines.All(), replies;
+    const size_t caret = static_cast<size_t>(MemoW->textCursor().blockNumber());
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, btnFront, btnRear,
+                           btnMemoPzy, btnMemoPz1, btnMV, btnMA})
+      b->setEnabled(false);
+    const bool ran = SourKeitTerminal(lines, caret, all, ui::SpinEditValue(SpinEditPaus, 200), replies);
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7, btnFront, btnRear,
+                           btnMemoPzy, btnMemoPz1, btnMV, btnMA})
+      b->setEnabled(true);
+    if (ran) show_lines(MemoR, replies);
+    MemoW->setFocus();
+  };
+  connect(btnMemoPzy, &QPushButton::clicked, this, [terminal] { terminal(true); });
+  connect(btnMemoPz1, &QPushButton::clicked, this, [terminal] { terminal(false); });
+  connect(btnMV, &QPushButton::clicked, this, [] { SourKeitSenseFunction(true); });
+  connect(btnMA, &QPushButton::clicked, this, [] { SourKeitSenseFunction(false); });
   connect(Button1, &QPushButton::clicked, this, [this] { SourKeitDlgRead(); Refresh(); });
   connect(Button3, &QPushButton::clicked, this, [this] { SourKeitShowOutput(); Refresh(); });
   connect(Button4, &QPushButton::clicked, this, [this] { SourKeitSetOutput(true); Refresh(); });
@@ -217,6 +434,15 @@ TSourKeitDlg::TSourKeitDlg(QWidget* parent) : ui::TForm(parent, "SourKeitDlg") {
 
 QLabel* TSourKeitDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
 
+void TSourKeitDlg::showEvent(QShowEvent* e) {
+  if (SourKeit.Access.Handle <= 0) {
+    std::vector<std::string> box;
+    InstrumentConnect(SourKeit.Access, box);
+    show_lines(MemoR, box);
+  }
+  ui::TForm::showEvent(e);
+}
+
 void TSourKeitDlg::Refresh() {
   for (const auto& [name, label] : SourKeit.Labels) Label(name)->setText(ui::Q(label.Text));
 }
@@ -240,6 +466,10 @@ THeaterDlg::THeaterDlg(QWidget* parent) : ui::TForm(parent, "HeaterDlg") {
                                                     seHeaterMax, CancelBtn})
     grid->addWidget(w, 0, column++);
   ButtonRHeat->hide();
+  OnFirstPaint = [this] {
+    HeaterPlacementInputs in;
+    if (PlacementSource && PlacementSource(in)) move(HeaterDlgPosition(in));
+  };
   labels_grid_ = new QGridLayout;
   Layout()->addLayout(labels_grid_);
   connect(ButtonSet, &QPushButton::clicked, this, [this] {
@@ -258,6 +488,10 @@ THeaterDlg::THeaterDlg(QWidget* parent) : ui::TForm(parent, "HeaterDlg") {
     if (v >= 1) Heater.MaxCurrent = v;
   });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+QPoint HeaterDlgPosition(const HeaterPlacementInputs& in) {
+  return {in.StabWidth + 4, in.StabHeight + in.MainTop + in.StatusBarHeight + in.ToolBarHeight + 40};
 }
 
 QLabel* THeaterDlg::Label(const std::string& name) { return label_of(this, labels_grid_, labels_, name); }
@@ -347,7 +581,9 @@ TAgilVoltDlg::TAgilVoltDlg(QWidget* parent) : ui::TForm(parent, "AgilVoltDlg") {
   btnMemo = named(new QPushButton("Send", this), "btnMemo");
   btnRow = named(new QPushButton("Row", this), "btnRow");
   btnErr = named(new QPushButton("Read Err", this), "btnErr");
+  btnOpen = named(new QPushButton("Open", this), "btnOpen");
   CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  cbHP = named(new QComboBox(this), "cbHP");
   for (QLabel** l : {&Label1, &Label2, &Label3, &Label4, &Label5, &lbVolt, &lbuVolt, &lbTemp}) *l = new QLabel(this);
   MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
@@ -368,7 +604,27 @@ TAgilVoltDlg::TAgilVoltDlg(QWidget* parent) : ui::TForm(parent, "AgilVoltDlg") {
   grid->addWidget(btnMemo, 4, 0);
   grid->addWidget(btnRow, 4, 1);
   grid->addWidget(btnErr, 4, 2);
+  grid->addWidget(btnOpen, 4, 3);
   grid->addWidget(CancelBtn, 4, 4);
+  grid->addWidget(cbHP, 0, 3);
+  OnFirstPaint = [this] {
+    cbHP->clear();
+    if (HP34970A.Handle > 0) cbHP->addItem("9");
+    if (cbHP->count() > 0) cbHP->setCurrentIndex(0);
+    enable(cbHP->count() > 0);
+  };
+  connect(cbHP, &QComboBox::activated, this, [](int index) {
+    if (index >= 0) HP34970A.CurrentUnit = index + 1;
+  });
+  connect(btnOpen, &QPushButton::clicked, this, [] {
+    const std::string program = morvelan::AssocProgram("ini");
+    if (program.empty()) {
+      morvelan::AddMessage("No program is associated with \"ini\" files");
+    } else {
+      morvelan::RunProgram(program, morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"), 1);
+    }
+    morvelan::ShowMessages();
+  });
   for (const std::string& line :
        DeviceCommandNotes(morvelan::JoinPath(Program_State.IniFolder, "Device.ini"), "Agilent 34970A"))
     MemoW->Lines.Add(line);

@@ -5,7 +5,9 @@
 // The work is the drivers'; the forms show their labels and reply boxes.
 #pragma once
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,10 @@
 #include <QSpinBox>
 #include <map>
 
+#include <functional>
+
 #include "suite/crandel/instruments/buffered_voltmeter.h"
+#include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
@@ -30,6 +35,21 @@ class TKeitVoltDlg : public ui::TForm {
       *CancelBtn;
   QPushButton *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;  // ACAL: TEMP, ACAL, DONE
   QCheckBox* CheckBox2 = nullptr;                                          // "read,time" (2001)
+  // " Measure Volts ": the single measurement, the defaults and the range.
+  QPushButton *btnMeasVolt, *Button1, *btnSetRange, *btnInit;  // "Send", "SET", "Set range", "Init"
+  ui::TSpinEdit *seDefTrig, *seDefNplc;
+  QButtonGroup* rgRange;  // ids 0 ("Auto") .. 5
+  // " Set TimeOut  ": Edit2 (ms) and its "Send".
+  QLineEdit* Edit2;
+  QPushButton* Button2;
+  // Terminal loop count, pause after each command, pause between status polls.
+  ui::TSpinEdit *SpinEditLoop, *SpinEditPaus, *SpinEditBufPaus;
+  QCheckBox* CheckBoxSTB;  // "Check STB": always checked, never changed
+  // 2001: the scanner channel and the two-wire resistance.
+  ui::TSpinEdit* seChan = nullptr;
+  QPushButton* Button2pres = nullptr;
+  // The burst (or terminal loop) chart, ChartNanoKeit / ChartMultKeit.
+  ui::TChart* Chart;
   QLabel* Label(const std::string& name);
   void Refresh();
 
@@ -40,6 +60,8 @@ class TKeitVoltDlg : public ui::TForm {
  private:
   void terminal(int mode);
   void enable(bool on);
+  void measureVolt();
+  void showReadingTime();
   QGridLayout* labels_grid_;
   std::map<std::string, QLabel*> labels_;
 };
@@ -60,9 +82,19 @@ class TSourKeitDlg : public ui::TForm {
   Q_OBJECT
  public:
   explicit TSourKeitDlg(QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ public:
   QLineEdit *LabeledEdit1, *LabeledEdit2;
   QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *btnFront, *btnRear, *CancelBtn;
-  ui::TMemo* MemoR;
+  QPushButton *btnMV, *btnMA;
+  // The command terminal: "Send" (caret row to the end), "Curr Row", the
+  // pause after each command (ms).
+  ui::TMemo *MemoW, *MemoR;
+  QPushButton *btnMemoPzy, *btnMemoPz1;
+  ui::TSpinEdit* SpinEditPaus;
   QLabel* Label(const std::string& name);
   void Refresh();
 
@@ -71,12 +103,26 @@ class TSourKeitDlg : public ui::TForm {
   std::map<std::string, QLabel*> labels_;
 };
 
+// What the heater dialog's first placement needs of the main window: the
+// stability window's height and width, the main window's top and the heights
+// of its status bar and tool bar (pixels).
+struct HeaterPlacementInputs {
+  int StabHeight = 0, StabWidth = 0, MainTop = 0, StatusBarHeight = 0, ToolBarHeight = 0;
+};
+// The dialog's position below the stability window's right edge:
+// Top = stability height + main top + status bar + tool bar + 40, Left =
+// stability width + 4.
+QPoint HeaterDlgPosition(const HeaterPlacementInputs& in);
+
 // The gradient heater (THeaterDlg): set the current (fast or with the power
 // read-back), on, off, and the maximum current.
 class THeaterDlg : public ui::TForm {
   Q_OBJECT
  public:
   explicit THeaterDlg(QWidget* parent = nullptr);
+  // Set by the main window: its geometry at the dialog's first paint; without
+  // it the dialog stays where the window system put it.
+  static inline std::function<bool(HeaterPlacementInputs&)> PlacementSource;
   QLineEdit* Edit1;
   QCheckBox* CheckBox1;
   QSpinBox* seHeaterMax;
@@ -113,7 +159,10 @@ class TAgilVoltDlg : public ui::TForm {
   ui::TMemo *MemoW, *MemoR;
   QLineEdit* Edit1;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *lbVolt, *lbuVolt, *lbTemp;
-  QPushButton *btnSet, *btnVolt, *btnTemp, *btnMemo, *btnRow, *btnErr, *CancelBtn;
+  QPushButton *btnSet, *btnVolt, *btnTemp, *btnMemo, *btnRow, *btnErr, *btnOpen, *CancelBtn;
+  // The unit list: "9" once the unit is open (filled at the first paint);
+  // choosing entry k makes unit k + 1 the current one.
+  QComboBox* cbHP;
 
  protected:
   void showEvent(QShowEvent* e) override;
