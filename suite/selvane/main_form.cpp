@@ -546,6 +546,11 @@ void TForm1::FormPaint() {
   }
   ShowMessages();
   if (SelvaneHooks.ObrazekHned) SelvaneHooks.ObrazekHned(params_);
+  if (st.PictureAtStart) {
+    // This paint has shown the main window: the picture stands alone again.
+    if (PictDlgInstance) PictDlgInstance->SkovMainForm(true);
+    st.PictureAtStart = false;
+  }
   if (st.PomExeExit) {
     if (SelvaneHooks.SaveP1Struct) SelvaneHooks.SaveP1Struct();
     close();
@@ -816,6 +821,13 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TForm1 form;
   ui::TListDlg listDlg;  // answers the atom and element choices of the listings
   TPictDlg pictDlg;      // the structure picture, redrawn after every change once drawn
+  pictDlg.MainForm = &form;
+  pictDlg.MainView = &form;
+  // Closing the main window ends the program, also while the picture shows.
+  form.OnClose = [&pictDlg] {
+    pictDlg.MainForm = nullptr;
+    pictDlg.hide();
+  };
   TEwaldDlg ewaldDlg;
   THklDlg hklDlg;
   hklDlg.Ewald = &ewaldDlg;
@@ -831,6 +843,7 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   SelvaneHooks.OpenStructureFile = [&form](std::string& name, tvzd& v) { return OpenStructureFile(form, name, v); };
   SelvaneHooks.ReadCromerMann = ReadCromerMann;
   form.FormCreate(params);
+  pictDlg.LayoutPictDlg();  // the screen scale is known now
   // Made once the settings named the parameter file its presets come from.
   ui::TBrovUDlg brovUDlg;
   form.BrovUDlg = &brovUDlg;

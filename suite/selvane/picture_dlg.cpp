@@ -11,6 +11,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/picture_bonds.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/structure_chemistry.h"
 #include "suite/structure/vzd_record.h"
@@ -97,28 +98,9 @@ TPictDlg::TPictDlg(QWidget* parent) : ui::TForm(parent, "PictDlg") {
   Memo2->setVisible(PictRotation.ShowRotationDiagnostics);
   Memo1->setVisible(PictRotation.ShowRotationDiagnostics);
 
-  auto* body = new QHBoxLayout();
-  auto* lists = new QVBoxLayout();
-  auto* radios = new QHBoxLayout();
-  radios->addWidget(RadioAtom);
-  radios->addWidget(RadioType);
-  lists->addLayout(radios);
-  lists->addWidget(CheckListBox1);
-  lists->addWidget(CheckListBox2);
-  auto* left = new QVBoxLayout();
-  left->addWidget(Chart1, 1);
-  left->addWidget(Memo1);
-  left->addWidget(Memo2);
-  body->addLayout(left, 1);
-  body->addLayout(lists);
-  auto* rotation = new QHBoxLayout();
-  for (QWidget* w : {static_cast<QWidget*>(SpinEditRota), static_cast<QWidget*>(SpinEditRotb),
-                     static_cast<QWidget*>(SpinEditRotc), static_cast<QWidget*>(SpinEditRotStep),
-                     static_cast<QWidget*>(SpinEditZoomStep)})
-    rotation->addWidget(w);
-  Layout()->addWidget(StatusBar1);
-  Layout()->addLayout(body, 1);
-  Layout()->addLayout(rotation);
+  BuildControls();
+  BuildMenus();
+  LayoutPictDlg();
 
   savedStates_.assign(MaxSavedListStates, ui::cbChecked);
   CheckListBox1->OnClickCheck = [this](int) { CheckListBox1Click(); };
@@ -140,23 +122,30 @@ TPictDlg::TPictDlg(QWidget* parent) : ui::TForm(parent, "PictDlg") {
   Chart1->OnMouseDown = [this](Qt::MouseButton b, unsigned, int x, int y) { MouseDown(b, x, y); };
   Chart1->OnMouseMove = [this](unsigned, int x, int y) { MouseMove(x, y); };
   Chart1->OnMouseUp = [this](Qt::MouseButton, unsigned, int, int) { dragX_ = dragY_ = -1; };
+  Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton b, unsigned, int x, int y) {
+    ClickSeries(series, index, b, x, y);
+  };
   Chart1->OnMouseWheel = [this](int delta, unsigned, int, int, bool& handled) {
-    wheelDelta_ = delta;
-    MouseRot();
+    MouseWheel(delta);
     handled = true;
   };
+  OnShow = [this] { FormShow(); };
   Chart1->OnResize = [this] { EqualAxisScale(); };
   Chart1->OnZoom = [this] { EqualAxisScale(); };
   PictDlgInstance = this;
   SelvaneHooks.RedrawPicture = [this] {
     if (PictState.PictureDrawn) InicKres();
   };
+  SelvaneHooks.ObrazekHned = [this](const std::vector<std::string>& params) { ObrazekHned(params); };
 }
 
 TPictDlg::~TPictDlg() {
+  MainForm = nullptr;  // hiding while destroyed shows no main window
+  MainView = nullptr;
   if (PictDlgInstance == this) {
     PictDlgInstance = nullptr;
     SelvaneHooks.RedrawPicture = nullptr;
+    SelvaneHooks.ObrazekHned = nullptr;
   }
   if (ui::ActiveChart == Chart1) ui::ActiveChart = nullptr;
   // A focused edit finishes editing while its children are destroyed: the
@@ -175,7 +164,7 @@ int TPictDlg::LineSeriesOf(int kind) const {
 
 void TPictDlg::ClearPicture() {
   ui::ClearChartSeries(Chart1);
-  BondCount = 0;
+  PictBonds.BondCount = 0;
   for (int i = 0; i <= MaxPictItems; ++i) PictModel.ItemBonds[i] = 0;
   PictModel.ItemCount = 0;
   SaveListStates();
@@ -185,22 +174,42 @@ void TPictDlg::ClearPicture() {
   PictStatusCounts();
 }
 
+int TPictDlg::AddLineSeries(ui::TColor colour, int fontSize, bool bold) {
+  const int i = ui::AddArrowSeries(Chart1, colour);
+  ui::TChartSeries* s = Chart1->Series(i);
+  s->ArrowHeadSize = 1;
+  ui::TSeriesMarks& m = s->Marks();
+  m.Visible = true;
+  m.Transparent = true;
+  m.FrameVisible = false;
+  m.ArrowVisible = false;
+  m.ArrowLength = 0;
+  m.FontColor = colour;
+  if (fontSize > 0) m.FontSize = fontSize;
+  m.FontBold = bold;
+  return i;
+}
+
+void TPictDlg::CreateHighlightSeries() {
+  SeriesHighlight = Chart1->AddSeries(ui::skPoint, false);
+  ui::TChartSeries* h = Chart1->Series(SeriesHighlight);
+  h->SetColor(ui::clBlack);
+  h->SetShowInLegend(false);
+  h->Pointer().Visible = false;
+  h->Pointer().Style = ui::psCircle;
+  h->Pointer().HorizSize = h->Pointer().VertSize = 2;
+  h->Pointer().BrushColor = ui::clYellow;
+  ui::TSeriesMarks& m = h->Marks();
+  m.Visible = true;
+  m.Transparent = false;
+  m.BackColor = ui::clYellow;
+  m.FrameVisible = true;
+  m.ArrowVisible = true;
+  m.ArrowLength = 5;
+}
+
 void TPictDlg::CreatePictSeries() {
-  auto arrows = [this](ui::TColor colour, int fontSize, bool bold) {
-    const int i = ui::AddArrowSeries(Chart1, colour);
-    ui::TChartSeries* s = Chart1->Series(i);
-    s->ArrowHeadSize = 1;
-    ui::TSeriesMarks& m = s->Marks();
-    m.Visible = true;
-    m.Transparent = true;
-    m.FrameVisible = false;
-    m.ArrowVisible = false;
-    m.ArrowLength = 0;
-    m.FontColor = colour;
-    m.FontSize = fontSize;
-    m.FontBold = bold;
-    return i;
-  };
+  auto arrows = [this](ui::TColor colour, int fontSize, bool bold) { return AddLineSeries(colour, fontSize, bold); };
   SeriesAxesLatt = arrows(kGrey, 10, true);
   SeriesAxesFract = arrows(kAqua, 10, true);
   Chart1->Series(SeriesAxesFract)->SetActive(false);
@@ -228,21 +237,7 @@ void TPictDlg::CreatePictSeries() {
   }
   BondSeriesFirst = BondSeriesEnd = Chart1->SeriesCount();
   SetAtomSeriesLook();
-  SeriesHighlight = Chart1->AddSeries(ui::skPoint, false);
-  ui::TChartSeries* h = Chart1->Series(SeriesHighlight);
-  h->SetColor(ui::clBlack);
-  h->SetShowInLegend(false);
-  h->Pointer().Visible = false;
-  h->Pointer().Style = ui::psCircle;
-  h->Pointer().HorizSize = h->Pointer().VertSize = 2;
-  h->Pointer().BrushColor = ui::clYellow;
-  ui::TSeriesMarks& m = h->Marks();
-  m.Visible = true;
-  m.Transparent = false;
-  m.BackColor = ui::clYellow;
-  m.FrameVisible = true;
-  m.ArrowVisible = true;
-  m.ArrowLength = 5;
+  CreateHighlightSeries();
 }
 
 void TPictDlg::SetAtomSeriesLook() {
@@ -308,7 +303,7 @@ void TPictDlg::UpdatePictSeries() {
       s->SetArrowEnd(m.ItemPoint[i], m.ViewX[i], m.ViewY[i]);
     }
   }
-  if (UpdateBonds) UpdateBonds();
+  MoveBonds();
   Chart1->Invalidate();
 }
 
@@ -330,7 +325,8 @@ void TPictDlg::PictTitle() {
 
 void TPictDlg::PictStatusCounts() {
   ui::StatusPanelFit(StatusBar1, 0, PictAtomCountText(PictModel));
-  ui::StatusPanelFit(StatusBar1, 1, FormatText(" Bonds:%d%s", BondCount, BondCount == 5000 ? " !!!" : ""));
+  const int bonds = PictBonds.BondCount;
+  ui::StatusPanelFit(StatusBar1, 1, FormatText(" Bonds:%d%s", bonds, bonds == MaxPictBonds ? " !!!" : ""));
 }
 
 void TPictDlg::SetHighlight(int item, const std::string& text) {
@@ -350,6 +346,7 @@ void TPictDlg::InicKres() {
   SetCaption(FormatText("%s - %s", "Selvane Picture", FileNameOnly(vzdp[0].FileName.str()) +
                                                            ExtractFileExt(vzdp[0].FileName.str())));
   for (int i = 0; i <= MaxPictItems; ++i) PictModel.ViewX[i] = PictModel.ViewY[i] = PictModel.ViewZ[i] = 0;
+  Prectipxcel();
   BuildPictModel(vzdp[0], vzdgen(), PictModel);
   CreatePictSeries();
   FillPictSeries();
@@ -366,6 +363,8 @@ void TPictDlg::InicKres() {
 }
 
 void TPictDlg::PrepocetBunky() {
+  Prectipxcel();
+  ButtonCalcCell->setEnabled(false);
   ClearPicture();
   BuildPictModel(vzdp[0], vzdgen(), PictModel);
   CreatePictSeries();
@@ -438,18 +437,19 @@ void TPictDlg::SpinRot(int axis, double step) {
 }
 
 void TPictDlg::MouseDown(Qt::MouseButton button, int x, int y) {
-  if (button == Qt::LeftButton) {
-    dragX_ = x;
-    dragY_ = y;
-  }
-  lastX_ = x;
-  lastY_ = y;
+  if (button != Qt::LeftButton) return;
+  dragX_ = x;
+  dragY_ = y;
+  // A left drag rotates: the chart's own zoom of this press is cancelled.
+  Chart1->CancelMouse();
 }
 
 void TPictDlg::MouseMove(int x, int y) {
+  if (x == lastX_ && y == lastY_) return;
   lastX_ = x;
   lastY_ = y;
-  if (dragX_ >= 0 || dragY_ >= 0) MouseRot();
+  MousePosLabel(x, y);
+  if (dragX_ > 0) MouseRot();
 }
 
 void TPictDlg::MouseRot() {
@@ -487,6 +487,7 @@ void TPictDlg::StredDoAtomu(int item) {
     Chart1->Series(AtomSeriesBase + m.ItemKind[item])->SetLabel(m.ItemPoint[item], ">>" + m.ItemLabel[item] + "<<");
   Rotate();
   CentreChartOnItem(PictState.CentreItem);
+  if (PictState.PictOctahedronAtom != 0) LabelRotOkt();
 }
 
 void TPictDlg::ZoomButton(bool in) {

@@ -1,10 +1,16 @@
 // The structure picture window TPictDlg: the chart with its fixed series
 // (axis arrows, cell edges, one point series per atom, bond series and the
-// highlight), the "Atom" and "Type" check lists, the rotation spin edits and
-// the drawing cycle the main window calls after every change. The window's
-// further controls (cell range, bonds, menus) are added by the window's own work.
+// highlight), the "Atom" and "Type" check lists, the rotation, zoom,
+// cell-range and bond boxes, the menus and the atom popup, and the drawing
+// cycle the main window calls after every change.
 #pragma once
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +18,7 @@
 #include "suite/selvane/picture_looks.h"
 #include "suite/selvane/picture_model.h"
 #include "suite/selvane/picture_rotation.h"
+#include "suite/selvane/selvane_view.h"
 #include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
@@ -19,6 +26,16 @@
 namespace morvelan::selvane {
 
 constexpr int MaxSavedListStates = 38404;
+
+// An up/down button pair (the form library's spin button): Up and Down are
+// its two halves; OnClick gets +1 or -1.
+class TSpinButton : public QWidget {
+  Q_OBJECT
+public:
+  TSpinButton(QWidget* parent, const std::string& name);
+  QToolButton *Up, *Down;
+  std::function<void(int direction)> OnClick;
+};
 
 class TPictDlg : public ui::TForm {
   Q_OBJECT
@@ -35,6 +52,28 @@ public:
   ui::TCheckListBox* CheckListBox2;
   ui::TSpinEdit *SpinEditRota, *SpinEditRotb, *SpinEditRotc, *SpinEditRotStep, *SpinEditZoomStep;
   ui::TMemo *Memo1, *Memo2;
+  QWidget* Panel1;
+  QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4;
+  TSpinButton *SpinButtonRX, *SpinButtonRY, *SpinButtonRZ;
+  QPushButton *ButtonZoomIn, *ButtonZoomOut;
+  // Cell range: "shift" (CellRangeFrom) and "expand" (CellRangeTo) per axis.
+  QLineEdit *LEdita, *LEditb, *LEditc, *Edita, *Editb, *Editc;
+  TSpinButton *LSpinButton1, *LSpinButton2, *LSpinButton3, *SpinButton1, *SpinButton2, *SpinButton3;
+  TSpinButton *SpinButtonShift1, *SpinButtonShift2, *SpinButtonShift3, *SpinButtonShiftAll;
+  TSpinButton *SpinButtonSize1, *SpinButtonSize2, *SpinButtonSize3, *SpinButtonSizeAll;
+  QPushButton* ButtonCalcCell;
+  QCheckBox* cbCalcAuto;
+  // Bonds: "From" and "To".
+  QLineEdit *EditBondsM, *EditBondsX;
+  QPushButton* ButtonCalcBond;
+  QCheckBox* cbBondAuto;
+  QMenu* PopupMenu1;
+  // The main window the picture hides and shows, and its structure view.
+  QWidget* MainForm = nullptr;
+  TSelvaneView* MainView = nullptr;
+  // The axis mark of a neighbour row (1, 2, ...) of the octahedron dialog's
+  // grid, set while that dialog exists.
+  std::function<std::string(int row)> OctahedronMark;
 
   // Series layout.
   int SeriesAxesLatt = 0, SeriesAxesFract = 1, SeriesCell = 2, SeriesCell2 = 3;
@@ -46,9 +85,6 @@ public:
   bool ResetZoomOnDraw = true;
   int HighlightItem = -1, PopupItem = -1;
   std::string HighlightText;
-  int BondCount = 0;
-  // Moves the bond half-arrows after a rotation (installed by the bonds).
-  std::function<void()> UpdateBonds;
 
   // The drawing cycle.
   void InicKres();
@@ -86,9 +122,55 @@ public:
   void RadioGroup1Nastav(int mode);
   void SaveListStates();
   void RestoreListStates();
+  // Bonds.
+  void CalcBond();
+  void DrawBonds();
+  void RemoveBondSeries();
+  void MoveBonds();
+  // Cell range: the six edits read into the range (0.01 and 9 rules) and
+  // written back; a step of an edit; the shift and size buttons.
+  void Prectipxcel();
+  void RecalcCellRange();
+  void StepEdit(QLineEdit* edit, double step);
+  void ShiftRange(int axis, int direction);  // axis -1: all three
+  void SizeRange(int axis, int direction);   // axis -1: all three
+  void AutoRecalc();
+  // The main window hidden (true) or shown, "Hide Selvane" checked alike.
+  void SkovMainForm(bool hide);
+  void FormShow();
+  void FormHide();
+  // "-picture" among the parameters: the picture alone.
+  void ObrazekHned(const std::vector<std::string>& params);
+  // The octahedron view and back to the cell range.
+  void RotOktPictStart();
+  void RotOktPictFini();
+  void LabelRotOkt();
+  // Mouse.
+  void MousePosLabel(int x, int y);
+  void ClickSeries(int series, int index, Qt::MouseButton button, int x, int y);
+  bool MouseInChart(int x, int y) const;  // window coordinates
+  void MouseWheel(int delta);
+  // The atom item of a point of an atom series, -1 when none.
+  int AtomItemOfPoint(int series, int point) const;
+  // Popup and menu commands.
+  void EditAtomType();
+  void ChooseAtomColor();
+  void HardCopy();
+  void SetLabelMode(int mode);
+  void SetStyleMode(int mode);
+  QAction* Item(const std::string& name) const;
+  // Status widths, edit heights and the minimum size by the screen scale.
+  void LayoutPictDlg();
+
+protected:
+  void hideEvent(QHideEvent* e) override;
 
 private:
   int LineSeriesOf(int kind) const;
+  int AddLineSeries(ui::TColor colour, int fontSize, bool bold);
+  void CreateHighlightSeries();
+  void BuildControls();
+  void BuildMenus();
   void MouseDown(Qt::MouseButton button, int x, int y);
   void MouseMove(int x, int y);
   void MouseRot();

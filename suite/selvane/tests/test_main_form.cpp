@@ -3,7 +3,9 @@
 // screenshot of rock salt.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QMimeData>
 #include <QLabel>
 #include <algorithm>
 #include <QProcess>
@@ -431,4 +433,44 @@ TEST_F(MainFormTest, SymmetryCommandsFromTheMenus) {
   EXPECT_TRUE(form.Item("btnCancel_Action")->isVisible());
   form.ShowCancelButton(false);
   EXPECT_FALSE(form.Item("btnCancel_Action")->isVisible());
+}
+
+TEST_F(MainFormTest, PictureSwitchShowsOnlyThePictureAndHardCopyGoesToTheClipboard) {
+  PictState.reset();
+  PictModel.reset();
+  {
+    TForm1 form;
+    TPictDlg pict;
+    pict.MainForm = &form;
+    pict.MainView = &form;
+    Start(form, {NaCl(), "-picture"});
+    EXPECT_TRUE(pict.isVisible());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(pict.Item("HideSelvane1")->isChecked());
+    EXPECT_FALSE(SelvaneState.PictureAtStart);
+    EXPECT_TRUE(PictState.PictureDrawn);
+    EXPECT_EQ(pict.Caption(), "Selvane Picture - nacl.vze");
+    // "Hard Copy": the chart as PNG and SVG.
+    QApplication::clipboard()->clear();
+    pict.Item("HardCopy1")->trigger();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasImage() || data->hasFormat("image/png"));
+    EXPECT_TRUE(data->hasFormat("image/svg+xml"));
+    // Closing the picture shows the main window again.
+    pict.Item("ClosePicture1")->trigger();
+    EXPECT_FALSE(pict.isVisible());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(pict.Item("HideSelvane1")->isChecked());
+    // Without the switch the picture stays closed.
+    SelvaneState.reset();
+  }
+  TForm1 form;
+  TPictDlg pict;
+  pict.MainForm = &form;
+  Start(form, {NaCl()});
+  EXPECT_FALSE(pict.isVisible());
+  EXPECT_TRUE(form.isVisible());
+  PictState.reset();
+  PictModel.reset();
 }

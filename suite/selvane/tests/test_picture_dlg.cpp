@@ -7,9 +7,13 @@
 #include <QTest>
 
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/picture_bonds.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/tests/listing_test_support.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/tests/ui_test_app.h"
 
 using namespace morvelan;
@@ -26,6 +30,7 @@ protected:
     PictState.reset();
     PictRotation.reset();
     PictModel.reset();
+    PictBonds.reset();
     dlg = std::make_unique<TPictDlg>();
     dlg->resize(700, 700);
     dlg->show();
@@ -35,6 +40,7 @@ protected:
     PictState.reset();
     PictRotation.reset();
     PictModel.reset();
+    PictBonds.reset();
     SelvaneHooks.reset();
     ListingTest::TearDown();
   }
@@ -93,7 +99,7 @@ TEST_F(PictureWindow, TypeListAndUndrawnAtoms) {
   Atom(v, "O2", {0.2, 0.3, 0.2});
   Atom(v, "Na1", {0.8, 0.8, 0.8});
   ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
-  PictState.CellRangeTo = {0.5, 0.5, 0.5};  // Na1 lies outside
+  for (QLineEdit* e : {dlg->Edita, dlg->Editb, dlg->Editc}) e->setText("0.5");  // Na1 lies outside
   dlg->InicKres();
   ASSERT_EQ(dlg->CheckListBox1->Count(), 8);
   EXPECT_EQ(dlg->CheckListBox1->State(7), ui::cbUnchecked);
@@ -156,6 +162,283 @@ TEST_F(PictureWindow, DragRotatesAboutTheScreenAxes) {
   dlg->PrepocetBunky1();
   EXPECT_EQ(dlg->Chart1->Series(dlg->SeriesCell2)->Count(), 12);
   EXPECT_EQ(PictModel.Frac[PictModel.Cell2Start], (Vec3{2, 0, 0}));
+}
+
+// The bond series of the picture, in series order from BondSeriesFirst.
+std::vector<std::string> BondEntries(const TPictDlg& d) {
+  std::vector<std::string> r;
+  for (int k = d.BondSeriesFirst; k < d.BondSeriesEnd; ++k) r.push_back(d.CheckListBox1->ItemText(k));
+  return r;
+}
+
+void SetBondWindow(TPictDlg& d, const char* from, const char* to) {
+  d.EditBondsM->setText(from);
+  d.EditBondsX->setText(to);
+}
+
+TEST_F(PictureWindow, BondsOfRockSaltOnePairSeriesWithItsShortestLength) {
+  RockSalt();
+  dlg->InicKres();
+  EXPECT_EQ(dlg->EditBondsM->text().toStdString(), "0.01");  // MinDistance and LimitDistances
+  EXPECT_EQ(dlg->EditBondsX->text().toStdString(), "3.00");
+  for (int decimals : {3, 2}) {
+    SCOPED_TRACE(decimals);
+    Options.DecimalsDistances = decimals;
+    dlg->CalcBond();
+    // Only cation-anion pairs: Na-Na and Cl-Cl at 3.99 A are beyond 3 anyway.
+    ASSERT_EQ(BondEntries(*dlg), (std::vector<std::string>{"Na1-Cl1 2.820"}));
+    ui::TChartSeries* s = dlg->Chart1->Series(dlg->BondSeriesFirst);
+    EXPECT_EQ(s->Title(), "Na1-Cl1");
+    EXPECT_EQ(s->Tag, 1 * 38401 + 2);
+    EXPECT_EQ(s->Count(), 2 * PictBonds.BondCount);
+    EXPECT_EQ(s->Label(0), " ");
+    EXPECT_EQ(s->Label(1), decimals == 3 ? "2.820" : "2.82");
+    EXPECT_EQ(dlg->CheckListBox1->State(dlg->BondSeriesFirst), ui::cbGrayed);
+    EXPECT_EQ(dlg->SeriesHighlight, dlg->Chart1->SeriesCount() - 1);
+    EXPECT_EQ(dlg->StatusBar1->PanelText(1), FormatText("  Bonds:%d ", PictBonds.BondCount));
+    // The first half-arrow runs from the midpoint to Item1, the second to Item2.
+    const TPictBond& b = PictBonds.BondList[1];
+    EXPECT_EQ(b.Point, 1);
+    EXPECT_NEAR(s->EndXValue(0), PictModel.ViewX[b.Item1], 1e-12);
+    EXPECT_NEAR(s->EndXValue(1), PictModel.ViewX[b.Item2], 1e-12);
+    EXPECT_NEAR(s->XValue(1), (PictModel.ViewX[b.Item1] + PictModel.ViewX[b.Item2]) / 2, 1e-12);
+  }
+  // 27 atoms of one cell: 12 edges x 1 + 6 faces x 4 + centre x 6 bonds... counted by brute force.
+  int expected = 0;
+  for (int a = PictModel.AtomStart; a < PictModel.ItemCount; ++a)
+    for (int i = a + 1; i <= PictModel.ItemCount; ++i)
+      if (PictModel.ItemKind[a] != PictModel.ItemKind[i] &&
+          Distance3(PictModel.CartCentred[a], PictModel.CartCentred[i]) <= 3)
+        ++expected;
+  EXPECT_EQ(PictBonds.BondCount, expected);
+  EXPECT_GT(expected, 0);
+  // A rotation moves the half-arrows with their atoms.
+  dlg->SpinRot(0, 30);
+  const TPictBond& b = PictBonds.BondList[PictBonds.BondCount];
+  ui::TChartSeries* s = dlg->Chart1->Series(b.Series);
+  EXPECT_NEAR(s->EndXValue(b.Point), PictModel.ViewX[b.Item2], 1e-12);
+  EXPECT_NEAR(s->EndYValue(b.Point - 1), PictModel.ViewY[b.Item1], 1e-12);
+  // A redrawing empties the bonds; a "To" below MinDistance or no number does nothing.
+  dlg->InicKres();
+  EXPECT_EQ(PictBonds.BondCount, 0);
+  EXPECT_EQ(dlg->BondSeriesEnd, dlg->BondSeriesFirst);
+  for (const char* to : {"0.005", "x"}) {
+    SetBondWindow(*dlg, "0.01", to);
+    dlg->CalcBond();
+    EXPECT_EQ(dlg->BondSeriesEnd, dlg->BondSeriesFirst) << to;
+  }
+}
+
+TEST_F(PictureWindow, BondsBetweenAnionsOnlyAmongAllAtoms) {
+  tvzd& v = Structure("P1", 10, 10, 10);
+  Atom(v, "Cl1", {0.1, 0.5, 0.5}, -1);
+  Atom(v, "Cl2", {0.35, 0.5, 0.5}, -1);
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  dlg->InicKres();
+  const struct {
+    int among;
+    const char* to;
+    std::vector<std::string> entries;
+  } cases[] = {{1, "3", {}}, {0, "2.6", {"Cl1-Cl2 2.500"}}, {0, "2.4", {}}};
+  for (const auto& c : cases) {
+    Options.AmongAtoms = c.among;
+    SetBondWindow(*dlg, "0.01", c.to);
+    dlg->CalcBond();
+    EXPECT_EQ(BondEntries(*dlg), c.entries) << c.among << " " << c.to;
+  }
+  // The item counts bonds to first-on-site atoms; MinDistance is restored.
+  EXPECT_EQ(Options.MinDistance, 0.01);
+  SetBondWindow(*dlg, "2.55", "2.6");  // From above the length
+  dlg->CalcBond();
+  EXPECT_TRUE(BondEntries(*dlg).empty());
+}
+
+TEST_F(PictureWindow, OnePairSharesASeriesAndTheEntryShowsTheShorterBond) {
+  tvzd& v = Structure("P1", 10, 10, 10);
+  Atom(v, "Fe1", {0.1, 0.1, 0.1});
+  Atom(v, "O1", {0.3, 0.1, 0.1});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  dlg->Edita->setText("2");  // two images of each atom
+  dlg->InicKres();
+  std::vector<int> fe, o;
+  for (int i = PictModel.AtomStart; i <= PictModel.ItemCount; ++i)
+    (PictModel.ItemKind[i] == 1 ? fe : o).push_back(i);
+  ASSERT_GE(fe.size(), 2u);
+  ASSERT_GE(o.size(), 2u);
+  // Two bonds of the pair, the longer first, and one of another order of the pair.
+  PictBonds.BondCount = 2;
+  PictBonds.BondList[1] = TPictBond{fe[0], o[0], 2.0001, 0, 0};
+  PictBonds.BondList[2] = TPictBond{o[1], fe[1], 2.00009, 0, 0};
+  Options.DecimalsDistances = 5;
+  dlg->DrawBonds();
+  // Named atom d first: the shorter bond's Item1 is an O1 item.
+  ASSERT_EQ(BondEntries(*dlg), (std::vector<std::string>{"O1-Fe1 2.000"}));
+  ui::TChartSeries* s = dlg->Chart1->Series(dlg->BondSeriesFirst);
+  ASSERT_EQ(s->Count(), 4);
+  EXPECT_EQ(s->Label(1), "2.00009");
+  EXPECT_EQ(s->Label(3), "2.00010");
+  EXPECT_EQ(PictBonds.BondList[1].Length, 2.00009);
+  EXPECT_EQ(PictBonds.BondList[2].Point, 3);
+  EXPECT_EQ(s->Color(), dlg->Chart1->Series(dlg->AtomSeriesBase + 2)->Color());  // colour of atom d (O1 here)
+}
+
+TEST_F(PictureWindow, CollectionStopsAtFiveThousandBonds) {
+  tvzd& v = Structure("P1", 2, 2, 2);
+  Atom(v, "C1", {0, 0, 0});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  for (QLineEdit* e : {dlg->Edita, dlg->Editb, dlg->Editc}) e->setText("4");
+  dlg->InicKres();
+  ASSERT_EQ(PictModel.ItemCount - PictModel.AtomStart + 1, 125);  // 125 atoms: 7750 pairs
+  SetBondWindow(*dlg, "0.01", "100");
+  dlg->CalcBond();
+  EXPECT_EQ(PictBonds.BondCount, MaxPictBonds);
+  EXPECT_EQ(dlg->StatusBar1->PanelText(1), "  Bonds:5000 !!! ");
+}
+
+TEST_F(PictureWindow, CellRangeRulesStepsAndAutomaticRecalculation) {
+  RockSalt();
+  dlg->InicKres();
+  EXPECT_FALSE(dlg->ButtonCalcCell->isEnabled());
+  // "expand" equal to "shift" becomes shift + 1; a range above 9 is cut to 9.
+  dlg->LEdita->setText("0.5");
+  dlg->Edita->setText("0.5");
+  dlg->LEditb->setText("-1");
+  dlg->Editb->setText("20");
+  dlg->LEditc->setText("x");  // unreadable: 0
+  EXPECT_TRUE(dlg->ButtonCalcCell->isEnabled());
+  QTest::mouseClick(dlg->ButtonCalcCell, Qt::LeftButton);
+  EXPECT_EQ(dlg->Edita->text().toStdString(), "1.5");
+  EXPECT_EQ(dlg->Editb->text().toStdString(), "8");
+  EXPECT_EQ(dlg->LEditc->text().toStdString(), "0");
+  EXPECT_EQ(PictState.CellRangeTo, (Vec3{1.5, 8, 1}));
+  EXPECT_FALSE(dlg->ButtonCalcCell->isEnabled());
+  // Steps of 0.1 rounded to 4 decimals; the size buttons widen both ends.
+  for (QLineEdit* e : {dlg->LEdita, dlg->LEditb, dlg->LEditc}) e->setText("0");
+  for (QLineEdit* e : {dlg->Edita, dlg->Editb, dlg->Editc}) e->setText("1");
+  QTest::mouseClick(dlg->SpinButton1->Up, Qt::LeftButton);
+  EXPECT_EQ(dlg->Edita->text().toStdString(), "1.1");
+  QTest::mouseClick(dlg->SpinButtonSize2->Up, Qt::LeftButton);
+  EXPECT_EQ(dlg->LEditb->text().toStdString(), "-0.1");
+  EXPECT_EQ(dlg->Editb->text().toStdString(), "1.1");
+  QTest::mouseClick(dlg->SpinButtonSizeAll->Down, Qt::LeftButton);
+  EXPECT_EQ(dlg->LEditc->text().toStdString(), "0.1");
+  EXPECT_EQ(dlg->Editc->text().toStdString(), "0.9");
+  EXPECT_EQ(dlg->Edita->text().toStdString(), "1");
+  // Shift all with "A": every range moves by 0.1, the picture is redrawn and bonds drawn.
+  for (QLineEdit* e : {dlg->LEdita, dlg->LEditb, dlg->LEditc}) e->setText("0");
+  for (QLineEdit* e : {dlg->Edita, dlg->Editb, dlg->Editc}) e->setText("1");
+  dlg->cbBondAuto->setChecked(true);
+  QTest::mouseClick(dlg->SpinButtonShiftAll->Up, Qt::LeftButton);
+  EXPECT_EQ(PictState.CellRangeFrom, (Vec3{0.1, 0.1, 0.1}));
+  EXPECT_EQ(PictState.CellRangeTo, (Vec3{1.1, 1.1, 1.1}));
+  for (QLineEdit* e : {dlg->LEdita, dlg->LEditb, dlg->LEditc}) EXPECT_EQ(e->text().toStdString(), "0.1");
+  EXPECT_GT(PictBonds.BondCount, 0);
+  EXPECT_EQ(dlg->BondSeriesEnd, dlg->BondSeriesFirst + 1);
+  // One axis without "A" but with "C": redrawn, no bonds.
+  dlg->cbBondAuto->setChecked(false);
+  dlg->cbCalcAuto->setChecked(true);
+  QTest::mouseClick(dlg->SpinButtonShift3->Down, Qt::LeftButton);
+  EXPECT_EQ(PictState.CellRangeFrom, (Vec3{0.1, 0.1, 0}));
+  EXPECT_EQ(PictBonds.BondCount, 0);
+}
+
+TEST_F(PictureWindow, MenusPopupAndMousePosition) {
+  RockSalt();
+  dlg->InicKres();
+  dlg->Chart1->Redraw();
+  // "Atom,Charge" checks itself and unchecks "Atom".
+  ASSERT_TRUE(dlg->Item("Atom1")->isChecked());
+  dlg->Item("AtomCharge1")->trigger();
+  EXPECT_TRUE(dlg->Item("AtomCharge1")->isChecked());
+  EXPECT_FALSE(dlg->Item("Atom1")->isChecked());
+  EXPECT_EQ(dlg->PictLabelMode, 6);
+  dlg->Item("Point1")->trigger();
+  EXPECT_EQ(dlg->PictStyleMode, 1);
+  EXPECT_FALSE(dlg->Item("Color1")->isChecked());
+  for (const char* menu : {"Picture1", "Rotation1", "Label1", "Style1", "List1", "Graph1"})
+    EXPECT_NE(ui::FindSubMenu(dlg.get(), menu), nullptr) << menu;
+  EXPECT_FALSE(dlg->Item("Checkasatomtype1")->isVisible());
+  dlg->Item("Uncheckallatoms1")->trigger();
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->AtomSeriesBase + 1), ui::cbUnchecked);
+  EXPECT_EQ(dlg->CheckListBox1->State(0), ui::cbChecked);  // the axes stay
+  dlg->Item("Checkallatoms1")->trigger();
+  dlg->Chart1->Redraw();
+  // A right click on an atom point opens the popup with the atom.
+  const int item = PictModel.ItemCount;
+  ui::TChartSeries* atomSeries = dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[item]);
+  const QPoint at = atomSeries->PointPos(PictModel.ItemPoint[item]).toPoint();
+  QTest::mouseClick(dlg->Chart1, Qt::RightButton, {}, at);
+  ASSERT_TRUE(dlg->PopupMenu1->isVisible());
+  const std::string expected = FormatText("%s,%d", DelBlanks(vzdp[0].Label[PictModel.ItemKind[item]].str()),
+                                          PictModel.ItemEq[item]);
+  EXPECT_EQ(dlg->PopupMenu1->actions()[2]->text().toStdString(), expected);
+  EXPECT_FALSE(dlg->PopupMenu1->actions()[2]->isEnabled());
+  EXPECT_EQ(dlg->PopupItem, item);
+  dlg->PopupMenu1->hide();
+  // The mouse over the atom: its position text and the highlight.
+  dlg->MousePosLabel(at.x(), at.y());
+  EXPECT_NE(dlg->StatusBar1->PanelText(2).find(expected + ": "), std::string::npos);
+  EXPECT_EQ(dlg->HighlightItem, item);
+  EXPECT_EQ(dlg->StatusBar1->PanelText(3), FormatText(" %d %d 1 ", dlg->AtomSeriesBase + PictModel.ItemKind[item],
+                                                      PictModel.ItemPoint[item]));
+  // A click on empty chart area opens nothing and removes the highlight.
+  const QRect r = dlg->Chart1->ChartRect();
+  QPoint empty;
+  bool found = false;
+  for (int x = r.left() + 3; x < r.right() - 3 && !found; x += 7)
+    for (int y = r.top() + 3; y < r.bottom() - 3 && !found; y += 7) {
+      bool hit = false;
+      for (int s = 0; s < dlg->Chart1->SeriesCount(); ++s) hit = hit || dlg->Chart1->Series(s)->Clicked(x, y) >= 0;
+      if (!hit) empty = QPoint(x, y), found = true;
+    }
+  ASSERT_TRUE(found);
+  QTest::mouseClick(dlg->Chart1, Qt::RightButton, {}, empty);
+  EXPECT_FALSE(dlg->PopupMenu1->isVisible());
+  dlg->MousePosLabel(empty.x(), empty.y());
+  EXPECT_EQ(dlg->HighlightItem, -1);
+  EXPECT_EQ(dlg->StatusBar1->PanelText(3), " -1 -1 -1 ");
+}
+
+// A main window's view whose change redraws the picture.
+class RedrawingView : public RecordingView {
+public:
+  void StructureChanged() override {
+    RecordingView::StructureChanged();
+    if (SelvaneHooks.RedrawPicture) SelvaneHooks.RedrawPicture();
+  }
+};
+
+TEST_F(PictureWindow, AtomTypeRelabelsRecomputesAndKeepsTheZoomAndColour) {
+  RockSalt();
+  RedrawingView view;
+  dlg->MainView = &view;
+  dlg->InicKres();
+  ui::ActiveChart = dlg->Chart1;
+  ui::ZoomPercent(150);
+  const double xmin = dlg->Chart1->BottomAxis().Minimum(), xmax = dlg->Chart1->BottomAxis().Maximum();
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  prompter.inputs.push_back({true, "Co1xx"});
+  prompter.colors.push_back({true, 0x0000FF});
+  vzdp[0].NuclearCharge[1] = 11;
+  dlg->PopupItem = PictModel.AtomStart;  // a Na1 item
+  ASSERT_EQ(PictModel.ItemKind[dlg->PopupItem], 1);
+  dlg->EditAtomType();
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].kind, "InputQuery");
+  EXPECT_EQ(vzdp[0].Label[1].str(), "Co1x");
+  EXPECT_EQ(vzdp[0].NuclearCharge[1], 27);  // derived again from cobalt
+  EXPECT_EQ(view.changes, 1);
+  EXPECT_EQ(dlg->Chart1->Series(dlg->AtomSeriesBase + 1)->Title(), "Co1x");
+  EXPECT_DOUBLE_EQ(dlg->Chart1->BottomAxis().Minimum(), xmin);
+  EXPECT_DOUBLE_EQ(dlg->Chart1->BottomAxis().Maximum(), xmax);
+  // Cancel changes nothing.
+  dlg->EditAtomType();
+  EXPECT_EQ(view.changes, 1);
+  // "Color" paints the atom's series.
+  dlg->PopupItem = PictModel.AtomStart;
+  dlg->ChooseAtomColor();
+  EXPECT_EQ(dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[dlg->PopupItem])->Color(), 0x0000FFu);
 }
 
 }  // namespace
