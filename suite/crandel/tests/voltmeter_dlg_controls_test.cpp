@@ -152,10 +152,19 @@ TEST(Crandel_VoltmeterControls, MultimeterChannelResistanceAndRanges) {
   ASSERT_EQ(dlg.MemoR->Lines.Count(), 1);
   EXPECT_EQ(dlg.MemoR->Lines[0], " 3:    1234.5");  // "%2d: %9.6g"
   // The single measurement on channel 5 with the 2001's read-back commands.
+  // A burst of 6.38 s (NPLC 10) also shows its poll in the evaluation
+  // dialog's progress label, yellow, which gets its face colour back after.
   sim->Volts = [] { return 0.25; };
   dlg.seChan->SetText("5");
+  dlg.seDefNplc->SetText("10");
   dlg.btnMeasVolt->click();
   EXPECT_TRUE(Sent(sim, "ROUT:CLOS (@5)"));
+  std::vector<Colour> progress;
+  for (const RecorderView::Entry& e : bench.View.Entries)
+    if (e.item == "lbProg") progress.push_back(e.colour);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), Colour_Yellow);
+  EXPECT_EQ(progress.back(), Colour_Face);
   const std::vector<std::string> tail(sim->Transcript.end() - 4, sim->Transcript.end());
   EXPECT_EQ(tail, (std::vector<std::string>{":VOLT:DC:NPLC?", ":TRIG:COUN?", ":VOLT:RANG:UPP?", ":SYST:ERR?"}));
   EXPECT_EQ(Text(dlg.Label("Label2")).substr(0, 5), "uV = ");
