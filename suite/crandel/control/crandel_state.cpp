@@ -6,6 +6,8 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/reading_cycle.h"
 
 namespace crandel {
 
@@ -87,6 +89,9 @@ void ConfigureCell(CrandelState& s, const std::vector<std::string>& arguments) {
   s.DeviceUsed[Dev_CS4] = lt && s.MagnetOption;
   if (!lt) s.DeviceCount = 4;
   else s.DeviceCount = (s.MagnetOption ? 7 : 6) - (s.CellType == Cell_LT_Film ? 1 : 0);
+  // The channel table follows the cell; the reading cycle answers the drivers' hooks.
+  ConfigureChannels(s);
+  InstallReadingCycleHooks(s);
 }
 
 }  // namespace crandel

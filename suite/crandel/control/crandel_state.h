@@ -98,6 +98,10 @@ struct CrandelHooks {
   std::function<bool()> NanoVoltmeterOpen;
   // The 2001's burst duration in ms for a trigger count and NPLC.
   std::function<double(int, int)> MultKeitReadingTime;
+  // The files part's lines of the reading cycle: one ".mertep" line, one
+  // diode-calibration line.
+  std::function<void()> WriteMertepLine;
+  std::function<void()> WriteCalibrationLine;
 };
 
 struct CrandelState {
@@ -127,6 +131,13 @@ struct CrandelState {
   std::string DataDirectory = "d:/SebData";
   // Values that later parts own, kept here so that every part reads one object.
   bool MagnetAvailable = false;  // magnet supply and monitor connected
+  bool MagnetInUse = false;      // the run measures in a field ("Mag" among its types)
+  bool SPointActive = false;     // the run's point is a temperature sweep
+  bool DiffusFastCycle = false;  // the diffusivity measurement's fast reading cycle
+  // A diode calibration runs: the reading cycle writes a calibration line
+  // whenever Treg has moved far enough from the last one.
+  bool DiodeCalibrationOn = false;
+  double LastCalibrationTemperature = 0;
   std::string ParametersFolder;  // Device.ini of the Eurotherm and CS-4; the Ini folder at start
   std::string IniFolder;         // the suite's Ini folder
   tSample Sample;

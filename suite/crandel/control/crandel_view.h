@@ -83,18 +83,21 @@ class CrandelView {
   virtual void Label2pOdpor(const std::string& text, Colour c) { Write("Label2pOdpor", text, c); }
   virtual void LabelLakeRang(const std::string& text) { Write("LabelLakeRang", text); }
   // The reading window's line of a channel (its text, its mark, emptied).
-  virtual void ShowChannelLine(int channel, const std::string& text) {
-    Write("ChannelLine" + std::to_string(channel), text);
+  virtual void ShowChannelLine(int channel, const std::string& text, Colour font = 0x000000u) {
+    Write("ChannelLine" + std::to_string(channel), text, font);
   }
   virtual void ClearChannelLine(int channel) { Write("ChannelLine" + std::to_string(channel), ""); }
   virtual void SetChannelMark(int channel, char mark) {
     Write("ChannelMark" + std::to_string(channel), std::string(1, mark));
   }
+  // The stability window's temperature (or HT voltage) profile chart, from
+  // CycleState's points and line.
+  virtual void TemperatureProfile(bool voltages) { Write("TemperatureProfile", voltages ? "volt" : "temp"); }
   // The stability window's set-point line.
   virtual void LabelWSP(const std::string& text) { Write("LabelWSP", text); }
-  // The six reading graphs: one point (seconds, value) of a channel.
-  virtual void AddGraphPoint(int channel, double seconds, double value) {
-    Write("GraphPoint" + std::to_string(channel), std::to_string(seconds) + " " + std::to_string(value));
+  // Reading graph 1..6: one point (x: seconds or date-time, value).
+  virtual void AddGraphPoint(int graph, double x, double value) {
+    Write("GraphPoint" + std::to_string(graph), std::to_string(x) + " " + std::to_string(value));
   }
 
   // ---- channel statistics and the stability test
@@ -120,7 +123,9 @@ class CrandelView {
   virtual void LabelContactDist(const std::string& text) { Write("LabelContactDist", text); }
   virtual void LabelWidthThickness(const std::string& text) { Write("LabelWidthThickness", text); }
   virtual void LabelTMHranges(const std::string& text) { Write("LabelTMHranges", text); }
-  virtual void SetChannelBox(int channel, bool checked) { Write("ChannelBox" + std::to_string(channel), checked ? "1" : "0"); }
+  virtual void SetChannelBox(int channel, bool checked, bool enabled) {
+    Write("ChannelBox" + std::to_string(channel), std::string(checked ? "1" : "0") + (enabled ? "1" : "0"));
+  }
 
   // ---- instrument connection
   // The instrument labels of the "GPIB" page by their component names

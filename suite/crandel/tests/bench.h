@@ -29,6 +29,7 @@
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
+#include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/agilent34970a.h"
@@ -138,6 +139,7 @@ class CrandelBench {
     MultKeit.reset();
     Heater.reset();
     morvelan::MessageCollector.reset();
+    ResetChannelModules();
   }
   inline static int alive_ = 0;
   morvelan::ClockScope clock_scope_;
