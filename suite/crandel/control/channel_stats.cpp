@@ -285,29 +285,26 @@ void PresetChannelsMeasure() {
   check_field_when_used();
 }
 
-void PresetChannelsTabs() {
+namespace {
+
+// The presets of the stability waits: the chosen channel shown, it and
+// Tabs and Treg checked, the field too when asked.
+void preset_wait(int shown, bool withField) {
   if (Program_State.Methods.Measure_General) {
     ChannelStats.CycleLimit = 50 * ChannelStats.Maximum_Cycles;
     return;
   }
   preset_start(50 * ChannelStats.Maximum_Cycles);
-  SelectStabChannel(Ch_Tabs);
-  check(Ch_Tabs);
-  check(Ch_Treg);
-  check_field_when_used();
+  SelectStabChannel(shown);
+  for (int c : {shown, static_cast<int>(Ch_Tabs), static_cast<int>(Ch_Treg)}) check(c);
+  if (withField) check_field_when_used();
 }
 
-void PresetChannelsField() {
-  if (Program_State.Methods.Measure_General) {
-    ChannelStats.CycleLimit = 50 * ChannelStats.Maximum_Cycles;
-    return;
-  }
-  preset_start(50 * ChannelStats.Maximum_Cycles);
-  SelectStabChannel(Ch_H);
-  check(Ch_H);
-  check(Ch_Tabs);
-  check(Ch_Treg);
-}
+}  // namespace
+
+void PresetChannelsTabs() { preset_wait(Ch_Tabs, true); }
+
+void PresetChannelsField() { preset_wait(Ch_H, false); }
 
 bool RampFinished() {
   const CrandelState& st = Program_State;

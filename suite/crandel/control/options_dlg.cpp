@@ -16,6 +16,10 @@
 
 namespace crandel {
 
+namespace {
+const char* const Ini_Filter = "INI file (*.ini)|*.ini";
+}  // namespace
+
 std::string KeyCaption(const std::string& key) {
   std::string s = key;
   for (char& c : s)
@@ -24,6 +28,36 @@ std::string KeyCaption(const std::string& key) {
 }
 
 std::string KeyBoxCaption(const std::string& key) { return KeyCaption(key) + ":"; }
+
+SettingsButtons AddSettingsButtons(ui::TForm* form) {
+  auto* buttons = new QHBoxLayout;
+  form->Layout()->addLayout(buttons);
+  auto make = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(caption, form);
+    b->setObjectName(name);
+    buttons->addWidget(b);
+    return b;
+  };
+  SettingsButtons b{};
+  b.Open = make("ButtonOpen", "Open");
+  b.Save = make("ButtonSave", "Save");
+  b.SaveAs = make("ButtonSaveAs", "Save As");
+  b.Apply = make("ButtonApply", "Apply");
+  b.OK = make("ButtonOK", "OK");
+  b.Cancel = make("ButtonCancel", "Cancel");
+  return b;
+}
+
+morvelan::FileDialogRequest IniFileRequest(bool save) {
+  morvelan::FileDialogRequest r;
+  r.title = save ? "Save As" : "Open";
+  r.filter = Ini_Filter;
+  r.initialDir = morvelan::MorvIni.MorvIniDir;
+  r.defaultExt = "ini";
+  r.overwritePrompt = save;
+  r.fileMustExist = !save;
+  return r;
+}
 
 namespace {
 
@@ -40,7 +74,6 @@ void take_int(const QLineEdit* e, int& setting) {
   if (morvelan::StrToIntOk(text_of(e), v)) setting = v;
 }
 
-const char* const Ini_Filter = "INI file (*.ini)|*.ini";
 
 }  // namespace
 
@@ -110,20 +143,9 @@ TOptionsDlg::TOptionsDlg(QWidget* parent) : ui::TForm(parent, "OptionsDlg") {
   check(advanced, "Tabs = Treg", "Tabs = Treg");
   group("Send data by e-mail", 4, 0)->hide();
 
-  auto* buttons = new QHBoxLayout;
-  Layout()->addLayout(buttons);
-  auto make = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    return b;
-  };
-  ButtonOpen = make("ButtonOpen", "Open");
-  ButtonSave = make("ButtonSave", "Save");
-  ButtonSaveAs = make("ButtonSaveAs", "Save As");
-  ButtonApply = make("ButtonApply", "Apply");
-  ButtonOK = make("ButtonOK", "OK");
-  ButtonCancel = make("ButtonCancel", "Cancel");
+  const SettingsButtons b = AddSettingsButtons(this);
+  ButtonOpen = b.Open, ButtonSave = b.Save, ButtonSaveAs = b.SaveAs;
+  ButtonApply = b.Apply, ButtonOK = b.OK, ButtonCancel = b.Cancel;
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     OptionsFromDialog();
     close();
@@ -335,31 +357,16 @@ void TOptionsDlg::ButtonSaveClick() {
   if (answer == morvelan::mrYes) SaveOptionsToFile();
 }
 
-namespace {
-
-morvelan::FileDialogRequest ini_request(bool save) {
-  morvelan::FileDialogRequest r;
-  r.title = save ? "Save As" : "Open";
-  r.filter = Ini_Filter;
-  r.initialDir = morvelan::MorvIni.MorvIniDir;
-  r.defaultExt = "ini";
-  r.overwritePrompt = save;
-  r.fileMustExist = !save;
-  return r;
-}
-
-}  // namespace
-
 void TOptionsDlg::ButtonSaveAsClick() {
   morvelan::FileDialogResult result;
-  if (!morvelan::GetPrompter().SaveFileDialog(ini_request(true), result) || result.files.empty()) return;
+  if (!morvelan::GetPrompter().SaveFileDialog(IniFileRequest(true), result) || result.files.empty()) return;
   Settings.OptionsFile = result.files.front();
   SaveOptionsToFile();
 }
 
 void TOptionsDlg::ButtonOpenClick() {
   morvelan::FileDialogResult result;
-  if (!morvelan::GetPrompter().OpenFileDialog(ini_request(false), result) || result.files.empty()) return;
+  if (!morvelan::GetPrompter().OpenFileDialog(IniFileRequest(false), result) || result.files.empty()) return;
   Settings.OptionsFile = result.files.front();
   ReloadOptions();
 }

@@ -11,11 +11,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "suite/common/messages.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
 namespace crandel {
+
+// The button row of the settings dialogs: Open, Save, Save As, Apply, OK
+// and Cancel below the form.
+struct SettingsButtons {
+  QPushButton *Open, *Save, *SaveAs, *Apply, *OK, *Cancel;
+};
+SettingsButtons AddSettingsButtons(ui::TForm* form);
+// The open and save dialogs of an INI file, starting in the suite's Ini folder.
+morvelan::FileDialogRequest IniFileRequest(bool save);
 
 // A key as a caption ('_' becomes a blank) and as a value box's label.
 std::string KeyCaption(const std::string& key);

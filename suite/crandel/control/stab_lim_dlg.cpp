@@ -1,6 +1,8 @@
 // The stability-limits dialog (stab_lim_dlg.h).
 #include "suite/crandel/control/stab_lim_dlg.h"
 
+#include "suite/crandel/control/options_dlg.h"
+
 #include <QHBoxLayout>
 
 #include "suite/common/messages.h"
@@ -9,21 +11,6 @@
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
-
-namespace {
-
-morvelan::FileDialogRequest ini_request(bool save) {
-  morvelan::FileDialogRequest r;
-  r.title = save ? "Save As" : "Open";
-  r.filter = "INI file (*.ini)|*.ini";
-  r.initialDir = morvelan::MorvIni.MorvIniDir;
-  r.defaultExt = "ini";
-  r.overwritePrompt = save;
-  r.fileMustExist = !save;
-  return r;
-}
-
-}  // namespace
 
 TStabLimDlg::TStabLimDlg(QWidget* parent) : ui::TForm(parent, "StabLimDlg") {
   SetCaption("Stability limits");
@@ -41,20 +28,9 @@ TStabLimDlg::TStabLimDlg(QWidget* parent) : ui::TForm(parent, "StabLimDlg") {
   GridParameters = new ui::TStringGrid(this, "GridParameters");
   Layout()->addWidget(GridLimits);
   Layout()->addWidget(GridParameters);
-  auto* buttons = new QHBoxLayout;
-  Layout()->addLayout(buttons);
-  auto make = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    return b;
-  };
-  ButtonOpen = make("ButtonOpen", "Open");
-  ButtonSave = make("ButtonSave", "Save");
-  ButtonSaveAs = make("ButtonSaveAs", "Save As");
-  ButtonApply = make("ButtonApply", "Apply");
-  ButtonOK = make("ButtonOK", "OK");
-  ButtonCancel = make("ButtonCancel", "Cancel");
+  const SettingsButtons b = AddSettingsButtons(this);
+  ButtonOpen = b.Open, ButtonSave = b.Save, ButtonSaveAs = b.SaveAs;
+  ButtonApply = b.Apply, ButtonOK = b.OK, ButtonCancel = b.Cancel;
   ButtonApply->setEnabled(false);
   SetupLimitsGrids();
   connect(ButtonApply, &QPushButton::clicked, this, [this] { ButtonApplyClick(); });
@@ -141,7 +117,7 @@ void TStabLimDlg::ButtonSaveClick() {
 
 void TStabLimDlg::ButtonSaveAsClick() {
   morvelan::FileDialogResult result;
-  if (!morvelan::GetPrompter().SaveFileDialog(ini_request(true), result) || result.files.empty()) return;
+  if (!morvelan::GetPrompter().SaveFileDialog(IniFileRequest(true), result) || result.files.empty()) return;
   StabLimits.StabLimFile = result.files.front();
   TakeGrids();
   StoreStabLimits();
@@ -151,7 +127,7 @@ void TStabLimDlg::ButtonSaveAsClick() {
 
 void TStabLimDlg::ButtonOpenClick() {
   morvelan::FileDialogResult result;
-  if (!morvelan::GetPrompter().OpenFileDialog(ini_request(false), result) || result.files.empty()) return;
+  if (!morvelan::GetPrompter().OpenFileDialog(IniFileRequest(false), result) || result.files.empty()) return;
   StabLimits.StabLimFile = result.files.front();
   // Cell edits not yet applied are dropped: the file's values are shown.
   ReloadStabLimits();
