@@ -461,7 +461,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         }
         default: var = s * s;
       }
-      if (PP.RMuc(f, n) > 0.9f) var *= PS.Chi2_Intens(f, n);
+      // before the first chi-square of the intensities exists (0 in the
+      // first cycle) the variances stay as they are, as the statistics do
+      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
       var = std::max(var, 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
       const double d = gobs - gcalc;

@@ -197,6 +197,13 @@ TEST_F(Integrated, VarianceFloorAndChiSquare) {
   const float f = Value(1, 0, 0), gc = 2.0f * f, g = (2.0f * gc + 20.0f) / 3.0f;
   const float v = 4.0f * (4.0f + 0.01f * g * g);
   EXPECT_NEAR(VX(1), (20.0f - gc) * f / v, 1e-4f);
+  // no chi-square yet (the first cycle): the variance is not multiplied by 0
+  SetUp();
+  PATTERN_SETTINGS.Iwg(1) = 2;
+  PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = 1.0f;
+  Reflections({{1, 0, 0, 1, 20.0f, 2.0f}});
+  CALC_INTEGRATED_INT(1, 1);
+  EXPECT_NEAR(VX(1), (20.0f - gc) * f / (v / 4.0f), 1e-4f);
 }
 
 TEST_F(Integrated, NoParametersFillsOnlyTheReflections) {
