@@ -26,6 +26,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cif_writer.h"
+#include "suite/structure/dialogs/brovudlg.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_writer.h"
 #include "suite/structure/structure_options.h"
@@ -164,7 +165,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
       {1, "miExit1", "Exit", [this] { close(); }, "", 0},
       {0, "Save1", "Save", nullptr, "", 0},
       {1, "miSaveVZE1", "VZE", [this] { SaveCurrent(0); }, "", 0},
-      {1, "miSaveBrovenixPCR1", "Brovenix PCR", nullptr, "", 0},
+      {1, "miSaveBrovenixPCR1", "Brovenix PCR", [this] { SavePcrDialog(); }, "", 0},
       {1, "miSaveAsCif1", "CIF", [this] { SaveCurrent(1); }, "", 0},
       {1, "miSaveWien2kstruct1", "Wien2k struct", [this] { SaveCurrent(4); }, "", 0},
       {1, "miSaveVASP", "VASP", [this] { SaveCurrent(5); }, "", 0},
@@ -785,6 +786,35 @@ void TForm1::SaveCurrent(int kind) {
     SetStatus(3, kind == 4
                      ? FormatText("%d.phase saved as %s using RMT from %s", State.ShownPhase, file, State.LapwParPath)
                      : FormatText("%d.phase saved as %s", State.ShownPhase, file));
+  ShowMessages();
+}
+
+void TForm1::SavePcrDialog() {
+  if (State.PhaseCount < 1 || State.ShownPhase < 1) return;
+  // The shown phase stays as it is: its copy gets the equivalent atoms and,
+  // for rhombohedral axes, the hexagonal setting.
+  VzdSlot slot;
+  tvzd& v = slot.Record();
+  v = vzdp[0];
+  tvzdgen& g = VzdGen(slot.Index());
+  GenerateNeighbours(v, g);
+  int warning = WarnPcrTransform(v);
+  std::string text;
+  if (warning == 1) {
+    text = FormatText("%s: %s", MessageCollector.text, v.SpaceGroup.str());
+    ClearMessages();
+    ConvertRhombohedralAxes(v, g);
+    warning = WarnPcrTransform(v);
+    text = FormatText("%s => %s", text, v.SpaceGroup.str());
+  }
+  if (warning != 0) {
+    ShowMessages();
+    return;
+  }
+  SetStatus(3, text);
+  if (!BrovUDlg) BrovUDlg = std::make_unique<ui::TBrovUDlg>();
+  if (BrovUDlg->Proved(v, ProposedName(*Cry)))
+    SetStatus(3, FormatText("%d.phase saved as %s", State.ShownPhase, BrovUDlg->BrovUFileName));
   ShowMessages();
 }
 

@@ -14,6 +14,8 @@
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
+namespace ui { class TBrovUDlg; }
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -158,6 +160,10 @@ class TForm1 : public ui::TForm {
   std::string SaveDialogFor(const std::string& ext, const std::string& kindName);
   void SaveCurrent(int kind);  // 0 VZE, 1 CIF, 2 VZD occ, 3 VZD occ*mult/M, 4 WIEN2k, 5 VASP
   void SaveVzeRows(int first, int last, bool all);
+  // "Brovenix PCR": the shown phase's control file through the refinement-
+  // input dialog (made at the first use, once the settings are read).
+  void SavePcrDialog();
+  std::unique_ptr<ui::TBrovUDlg> BrovUDlg;
   void RunSelvane(bool picture);
   void miDistances1Click();
   void miPolarisation1Click();

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "suite/batch/ostrevan/ostrevan_form.h"
@@ -17,6 +19,8 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/structure/dialogs/brovudlg.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vze_file.h"
 #include "suite/tools/cardbuilder/sav_pdf_dlg.h"
@@ -256,6 +260,51 @@ TEST_F(Window, SaveVzeProposesNameAndReports) {
   EXPECT_EQ(prompter->calls.front().request.defaultExt, "vze");
   EXPECT_TRUE(fs::is_regular_file(Path("NaCl_001234.vze")));
   EXPECT_EQ(f.StatusBar1->PanelText(3), " 7.phase saved as " + Path("NaCl_001234.vze") + " ");
+}
+
+// "Brovenix PCR": the dialog gets the shown phase under the proposed name and
+// the status names the file it wrote; rhombohedral axes are offered in the
+// hexagonal setting while the shown phase keeps its own.
+TEST_F(Window, BrovenixPcrThroughTheDialog) {
+  TForm1& f = Create();
+  std::string text = CifBlock(1234, "Na Cl", "F m -3 m", 5.6402, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+  std::string rh = CifBlock(12345, "Bi2 Te3", "R -3 m :R", 10.473, "Bi1 Bi 0.40046 0.40046 0.40046\nTe1 Te 0 0 0\n");
+  for (const char* angle : {"alpha", "beta", "gamma"})
+    rh.replace(rh.find(std::string("_cell_angle_") + angle + " 90"), 12 + std::strlen(angle) + 3,
+               std::string("_cell_angle_") + angle + " 24.17");
+  f.LoadPhaseFile(Write("two.cif", text + rh));
+  ASSERT_EQ(f.State.PhaseCount, 2);
+  f.SelectRow(1);
+  ASSERT_EQ(f.State.ShownPhase, 1);
+  FileDialogResult chosen;
+  chosen.files = {Path("nacl.pcr")};
+  prompter->files.push_back({true, chosen});
+  QAction* item = ui::FindMenuItem(&f, "miSaveBrovenixPCR1");
+  ASSERT_NE(item, nullptr);
+  QTimer::singleShot(50, &f, [&f] {
+    if (f.BrovUDlg) f.BrovUDlg->BtnSave->click();
+  });
+  item->trigger();
+  ASSERT_TRUE(f.BrovUDlg);
+  EXPECT_EQ(f.BrovUDlg->BrovUFileName, Path("nacl.pcr"));
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_EQ(prompter->calls.back().request.fileName, "NaCl_001234");
+  EXPECT_TRUE(fs::is_regular_file(Path("nacl.pcr")));
+  EXPECT_EQ(f.StatusBar1->PanelText(3), " 1.phase saved as " + Path("nacl.pcr") + " ");
+
+  int row = 1;
+  while (row < f.StringGridCry->RowCount() && DelBlanks(f.StringGridCry->Cell(0, row)) != "2") ++row;
+  f.SelectRow(row);
+  ASSERT_EQ(f.State.ShownPhase, 2);
+  const size_t calls = prompter->calls.size();
+  QTimer::singleShot(50, &f, [&f] { f.BrovUDlg->CancelBtn->click(); });
+  item->trigger();
+  EXPECT_EQ(prompter->calls.size(), calls);  // cancelled: no chooser
+  const std::string status = f.StatusBar1->PanelText(3);
+  EXPECT_NE(status.find("Transform rhombohedral lattice for BROVENIX: "), std::string::npos) << status;
+  EXPECT_NE(status.find(" => "), std::string::npos) << status;
+  EXPECT_NEAR(f.BrovUDlg->BrovUVzd->CellAng[2], 120, 1e-6);
+  EXPECT_NEAR(vzdp[0].CellAng[2], 24.17, 1e-6);
 }
 
 TEST_F(Window, AllVzeFromTheCommandLine) {
