@@ -1,5 +1,6 @@
 // The peak fit's engine over the workspace Tarvello.FitWork (tarvellofit.h).
 #include "suite/tarvello/tarvellofit.h"
+#include "suite/tarvello/fitresults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,11 @@ void TFitWork::reset() {
   FitFileName.clear();
   for (std::string& s : Status) s.clear();
   Hooks = FitHooks();
+  FineOn = false;
+  FineStep = 4;
+  for (auto& pane : Memo) pane.clear();
+  DateFormat = "d.m.yyyy";
+  MacroRun = NoFiles = PerPeakFiles = false;
   NameRecords(*this);
 }
 
@@ -538,6 +544,7 @@ void ComputeDerivedValues() {
     d.IIntLpf = d.Lpf > 0 ? d.IInt / d.Lpf : 0;
     d.Rf = f.R;
   }
+  MemoVypis();
   Call(f.Hooks.ResultTable);
 }
 

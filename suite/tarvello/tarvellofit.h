@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "suite/common/q_numeri.h"
 
@@ -115,6 +116,17 @@ struct TFitWork {
   std::string FitFileName;
   std::array<std::string, FitStatusPanels> Status;
   FitHooks Hooks;
+  // The fine curves (kept from one set-up to the next) and their step
+  // coefficient; the result table's three panes (header and one line per
+  // peak); the date format of the fit files' first line (FormatDateTime
+  // specifiers, the locale's short date set by the dialog).
+  bool FineOn = false;
+  int FineStep = 4;
+  std::array<std::vector<std::string>, 3> Memo;
+  std::string DateFormat = "d.m.yyyy";
+  // Run flags of a fit-all run: in progress, saves fill only the fit-all
+  // table, saves also write the per-peak files.
+  bool MacroRun = false, NoFiles = false, PerPeakFiles = false;
   TFitWork() { reset(); }
   // The program's start state (n_b 2, W 15, r_2 0.5, cleared records), in place.
   void reset();
