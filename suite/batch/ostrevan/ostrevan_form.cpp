@@ -739,6 +739,11 @@ void TForm1::CreateCatalogue(int first, int last) {
   if (State.PhaseCount < 1 || first < 1 || last < first) return;
   CatalogueMode = true;
   CalcPatterns(first, last, 1);
+  for (const std::string& line : PendingMessages()) Memo1->Lines.Add(line);
+  ClearMessages();
+  // The catalogue and card-file choosers start where the cards were written.
+  std::error_code ec;
+  SavPdfDlg->PdfFolder = SavPdfDlg->PndFolder = std::filesystem::current_path(ec).string();
   SavPdfDlg->Builder.Memo.clear();
   SavPdfDlg->Proved();
   CatalogueMode = false;

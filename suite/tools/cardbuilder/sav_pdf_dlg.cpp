@@ -237,9 +237,10 @@ void TSavPdfDlg::SaveClick() {
 
 namespace {
 
-bool ChooseCardFiles(FileDialogResult& result) {
+bool ChooseCardFiles(const std::string& folder, FileDialogResult& result) {
   FileDialogRequest request;
   request.filter = "PDF card files (*.pnd)|*.pnd";
+  request.initialDir = folder;
   request.multiSelect = true;
   return GetPrompter().OpenFileDialog(request, result) && !result.files.empty();
 }
@@ -248,12 +249,12 @@ bool ChooseCardFiles(FileDialogResult& result) {
 
 void TSavPdfDlg::PndFilesClick() {
   FileDialogResult result;
-  if (ChooseCardFiles(result)) ListPndFiles(result.files);
+  if (ChooseCardFiles(PndFolder, result)) ListPndFiles(result.files);
 }
 
 void TSavPdfDlg::OpenDirClick() {
   FileDialogResult result;
-  if (ChooseCardFiles(result)) ListPndDir(ParentFolder(result.files.front()));
+  if (ChooseCardFiles(PndFolder, result)) ListPndDir(ParentFolder(result.files.front()));
 }
 
 }  // namespace morvelan

@@ -26,6 +26,7 @@ public:
 
   CardDatabaseBuilder Builder;
   std::string PdfFolder;  // the program's PDF folder, where the target dialog starts
+  std::string PndFolder;  // where the card-file choosers start (empty: the chooser's own choice)
 
   QPushButton* OKBtn;
   QPushButton* CancelBtn;

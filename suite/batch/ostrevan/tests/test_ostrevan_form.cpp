@@ -330,7 +330,8 @@ TEST_F(Window, AllVzeFromTheCommandLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
   const auto group = std::find(lines.begin(), lines.end(), "Fm-3m 1.000");
   ASSERT_TRUE(group != lines.end() && lines.end() - group == 3) << ::testing::PrintToString(lines);
-  EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8 4-");
+  // The atom has no Wyckoff letter: the unknown-letter text is left out, so the file reads back.
+  EXPECT_EQ(group[1], "Na1 0 0 0 1 0.00 0.8");
   for (auto l = group - 1; l != lines.end(); ++l) EXPECT_EQ(l->find("  "), std::string::npos) << *l;
   std::string name = Path("000099.vze");
   ASSERT_EQ(ReadVze(name, vzdp[1]), 0);
@@ -395,6 +396,31 @@ TEST_F(Window, CardsGoToTheBuilder) {
   ASSERT_GE(n, 2);
   EXPECT_EQ(f.Memo1->Lines.Get(n - 2).substr(0, 12), "000099_NaCl\t");
   EXPECT_EQ(f.Memo1->Lines.Get(n - 1).substr(0, 12), "000098_NaCl\t");
+}
+
+// "Create PDF All" shows the builder with its catalogue and card-file
+// choosers starting in the folder the cards were written to.
+TEST_F(Window, CatalogueBuilderStartsInTheCardFolder) {
+  TForm1& f = Create();
+  const std::string list = List(1);
+  fs::create_directories(Path("root/Exe"));
+  fs::copy_file(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/vexat_writes_list", Path("root/Exe/vexat_all"));
+  ::setenv("OSTREVAN_TEST_HKL", (std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/nacl_gemmi.hkl").c_str(), 1);
+  fs::create_directories(Path("cards"));
+  fs::current_path(Path("cards"));
+  f.HandleCommandLine({list});
+  QAction* catalogue = ui::FindMenuItem(&f, "miCreatePDFAll1");
+  ASSERT_NE(catalogue, nullptr);
+  catalogue->trigger();
+  ::unsetenv("OSTREVAN_TEST_HKL");
+  const std::string here = fs::current_path().string();
+  EXPECT_EQ(f.SavPdfDlg->PdfFolder, here);
+  EXPECT_EQ(f.SavPdfDlg->PndFolder, here);
+  prompter->calls.clear();
+  f.SavPdfDlg->btnPndFiles->click();
+  ASSERT_FALSE(prompter->calls.empty());
+  EXPECT_EQ(prompter->calls.back().request.initialDir, here);
+  f.SavPdfDlg->hide();
 }
 
 TEST_F(Window, DiffractogramAllFollowsTheSortedGrid) {
