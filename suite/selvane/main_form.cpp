@@ -200,13 +200,17 @@ void TForm1::BuildMenus() {
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(1, "miSymmetrypositions1", "Symmetry positions"),
+      Row(1, "withOriginshift1", "... with Origin shift"),
       Row(1, "miOutputSymmetrymatrix1", "Symmetry matrix"),
       Row(1, "miOutputPicturePositions1", "Picture positions"),
       Row(2, "miOutputPictureRelCoor1", "Fractional"),
       Row(2, "miOutputPictureAbsCoor1", "Absolute"),
       Row(2, "Picturecoord1", "Actual"),
+      Row(2, "miPictureBondsMaple1", "For Maple"),
+      Row(1, "miLatticematrix1", "Lattice vectors"),
       Row(1, "miAnisoADP1", "Aniso ADP"),
       Row(1, "miOutputMagneticmoments1", "Magnetic moments"),
+      Row(1, "miFractMic1", "Fract Mic"),
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
       Row(1, "miListrotationmatrices1", "List rotation matrices"),
@@ -405,7 +409,7 @@ void TForm1::ConnectCommands() {
   });
   OnStructure("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
   OnSymmetry("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
-  OnSymmetry("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, false, ""); });
+  OnSymmetry("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, vzdp[0], false, ""); });
   OnSymmetry("miOutputSymmetrymatrix1", [&view] { OutputSymmetryMatrices(view); });
   for (const auto& [name, cartesian] :
        {std::pair<const char*, bool>{"miOneRelativeCoord1", false}, {"miOneAbsoluteCoord1", true}})
@@ -432,6 +436,16 @@ void TForm1::ConnectCommands() {
       });
     });
   OnStructure("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
+  OnSymmetry("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
+  OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
+  OnStructure("miFractMic1", [&view] { OutputFractMic(view); });
+  OnStructure("miPolarisation1", [&view] { OutputPolarisation(view); });
+  OnStructure("miPictureBondsMaple1", [&view] {
+    TPictDlg* dlg = PictDlgInstance;
+    if (!PictState.PictureDrawn || !dlg) return;
+    auto shown = [dlg](int s) { return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active(); };
+    OutputMaplePicture(view, [dlg, shown](int atom) { return shown(dlg->AtomSeriesBase + atom); }, shown);
+  });
   OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
   OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
   OnSymmetry("miListSuperGroups1", [&view] {

@@ -3,13 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/cell_commands.h"
+#include "suite/selvane/open_save.h"
+#include "suite/selvane/picture_bonds.h"
 #include "suite/selvane/picture_model.h"
+#include "suite/selvane/selvane_state.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/polarisation.h"
+#include "suite/structure/size_mic_summary.h"
 #include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
@@ -101,8 +109,7 @@ void OutputSymmetryMatrices(TSelvaneView& view) {
   view.EndOutput();
 }
 
-void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::string& originShiftText) {
-  const tvzd& v = vzdp[0];
+void OutputSymmetryPositions(TSelvaneView& view, const tvzd& v, bool withShift, const std::string& originShiftText) {
   if (v.SymOpCount <= 0) return;
   view.BeginOutput();
   if (withShift) view.AddOutputLine(FormatText("Origin: %s", originShiftText));
@@ -254,6 +261,186 @@ void OutputRotationMatrices(TSelvaneView& view) {
     view.AddOutputLine(FormatText("%s %s", head, std::string(static_cast<size_t>(dashes), '-')));
     view.AddOutputLine(v.LocalRot[i]);
   }
+}
+
+void OutputSymmetryPositionsShifted(TSelvaneView& view) {
+  std::string answer = SelvaneState.OriginShiftText;
+  if (!GetPrompter().InputQuery("Origin shift", "x  y  z", answer) || answer.empty()) return;
+  SelvaneState.OriginShiftText = answer;
+  Vec3 shift{};
+  std::string rest = answer, field;
+  for (double& x : shift) {
+    CutHead(rest, field, ' ');
+    if (!StrToRealOk(field, x)) x = 0;
+  }
+  VzdSlot work;
+  CopyVzd(work.Record(), vzdp[0]);
+  ShiftOperatorOrigin(work.Record(), shift);
+  OutputSymmetryPositions(view, work.Record(), true, answer);
+}
+
+namespace {
+
+// "a=", "b=", "c=" with the columns of m.
+void VectorLines(TSelvaneView& view, const Mat3& m) {
+  static const char letters[3] = {'a', 'b', 'c'};
+  for (size_t i = 0; i < 3; ++i) {
+    std::string line = FormatText("%s=", std::string(1, letters[i]));
+    for (size_t r = 0; r < 3; ++r) line += FormatText("%10.6f ", m[r][i]);
+    view.AddOutputLine(line);
+  }
+}
+
+}  // namespace
+
+void OutputLatticeVectors(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  view.BeginOutput();
+  view.AddOutputLine(FormatText("%10s %10s %10s", "x", "y", "z"));
+  VectorLines(view, v.OrthoMatrix);
+  view.AddOutputLine("");
+  view.AddOutputLine("Reciprocal:");
+  VectorLines(view, v.FracMatrix);
+  {
+    // The cell spanned by the reciprocal vectors.
+    VzdSlot work;
+    tvzd& w = work.Record();
+    CopyVzd(w, v);
+    Mat3 rows{};
+    for (size_t i = 0; i < 3; ++i)
+      for (size_t k = 0; k < 3; ++k) rows[i][k] = v.FracMatrix[k][i];
+    CellFromVectors(w, rows, Mat3{});
+    view.AddOutputLine(FormatText("%10.6f %10.6f %10.6f", w.CellLen[0], w.CellLen[1], w.CellLen[2]));
+    view.AddOutputLine(FormatText("%10.3f %10.3f %10.3f", w.CellAng[0], w.CellAng[1], w.CellAng[2]));
+    view.AddOutputLine("Reciprocal - Brillouin (\u00d72pi)");
+    std::string line;
+    for (size_t k = 0; k < 3; ++k) line += FormatText("%10.6f ", w.CellLen[k] * 2 * M_PI);
+    view.AddOutputLine(line);
+  }
+  const std::array<double, 6>& q = v.RecipMetric;
+  view.AddOutputLine("");
+  view.AddOutputLine("Q=1/d^2=Ahh+Bkk+Cll+Dkl+Elh+Fhk");
+  view.AddOutputLine(FormatText("A=%9.6f B=%9.6f C=%9.6f", q[0], q[1], q[2]));
+  view.AddOutputLine(FormatText("D=%9.6f E=%9.6f F=%9.6f", q[3], q[4], q[5]));
+  view.AddOutputLine("");
+  view.AddOutputLine(std::string(40, '-'));
+  view.AddOutputLine("Wien2k:");
+  VectorLines(view, v.PrimitiveMatrix);
+}
+
+void OutputMaplePicture(TSelvaneView& view, const std::function<bool(int atom)>& shownAtom,
+                        const std::function<bool(int series)>& shownBondSeries) {
+  const tvzd& v = vzdp[0];
+  const TPictModel& m = PictModel;
+  view.BeginOutput();
+  std::string line = "# Cell: ";
+  for (size_t i = 0; i < 3; ++i)
+    line += FormatText("%3.2f,%3.2f ", PictState.CellRangeFrom[i], PictState.CellRangeTo[i]);
+  view.AddOutputLine(line);
+  view.AddOutputLine(FormatText("ra:=%5.3f: rb:=%5.3f: rc:=%5.3f:", v.CellLen[0], v.CellLen[1], v.CellLen[2]));
+  view.AddOutputLine(FormatText("rat:=%4.2f:", 0.2));
+  view.AddOutputLine("");
+  static const char axes[3] = {'x', 'y', 'z'};
+  std::string atomNames, bondNames;
+  for (int b = m.AtomStart; b >= 1 && b <= m.ItemCount; ++b) {
+    const int atom = m.ItemKind[b];
+    if (atom <= 0 || !shownAtom(atom)) continue;
+    const std::string name = FormatText("%s_%d", DelBlanks(v.Label[atom].str()), m.ItemPoint[b]);
+    std::string text, vars;
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string var = std::string(1, axes[k]) + name;
+      text += FormatText("%s:=%6.3f: ", var, m.Cart[b][k]);
+      vars += (k ? "," : "") + var;
+    }
+    text += FormatText("%s:=sphere([%s]%s): ", name, vars, ",rat,style=PATCHNOGRID,color=blue");
+    view.AddOutputLine(text);
+    atomNames += "," + name;
+  }
+  auto coordinates = [&m](int item) {
+    std::string c;
+    for (size_t k = 0; k < 3; ++k) c += FormatText(",%6.3f", m.Cart[item][k]);
+    return c.substr(1);
+  };
+  int shown = 0;
+  for (int k = 1; k <= PictBonds.BondCount; ++k) {
+    const TPictBond& b = PictBonds.BondList[k];
+    if (!shownBondSeries(b.Series)) continue;
+    ++shown;
+    const std::string name = "vaz" + std::string(shown < 10 ? "0" : "") + std::to_string(shown);
+    const std::string text = FormatText("%s:=line([%s],[%s]", name, coordinates(b.Item1), coordinates(b.Item2));
+    view.AddOutputLine(FormatText("%s%s):", text, ",style=line,thickness=2,color=blue"));
+    bondNames += "," + name;
+  }
+  view.AddOutputLine("");
+  view.AddOutputLine("# " + atomNames);
+  view.AddOutputLine("# " + bondNames);
+  view.EndOutput();
+}
+
+void OutputFractMic(TSelvaneView& view) {
+  if (!OpenState.OpenedFromPcr) return;
+  view.BeginOutput();
+  std::string text;
+  SizeMicSummary(vzdp[0].FileName.str(), text);
+  // Each '|' starts a continuation line " -".
+  std::string line;
+  auto flush = [&view, &line] {
+    view.AddOutputLine(line);
+    line.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|') {
+      flush();
+      line = " -";
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      flush();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) flush();
+}
+
+namespace {
+
+// Elapsed seconds as "s.zzz".
+std::string SecondsText(std::chrono::steady_clock::duration d) {
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return FormatText("%d.%s", static_cast<int>(ms / 1000), FormatText("%d", 1000 + static_cast<int>(ms % 1000)).substr(1));
+}
+
+void PolarisationBlock(TSelvaneView& view, const std::string& heading, double length, const Vec3& P,
+                       const Vec3& shift) {
+  view.AddOutputLine(FormatText("%s %5.2f uC/cm2", heading, length));
+  view.AddOutputLine(FormatText(" X:%4.2f  Y:%4.2f  Z:%4.2f uC/cm2", P[0], P[1], P[2]));
+  view.AddOutputLine(FormatText(" Origin: %4.2f %4.2f %4.2f", shift[0], shift[1], shift[2]));
+  view.ShowPendingStatus();
+}
+
+}  // namespace
+
+void OutputPolarisation(TSelvaneView& view) {
+  const tvzd& v = vzdp[0];
+  const tvzdgen& g = vzdgen();
+  view.BeginOutput();
+  view.AddOutputLine("!!!!! UNDER TESTING !!!!!");
+  Vec3 P{}, shift{};
+  auto start = std::chrono::steady_clock::now();
+  double length = SavePolarKK(v, g, P, shift, 1);
+  view.AddOutputLine(FormatText("*** Polarisation1 ************** %ss", SecondsText(std::chrono::steady_clock::now() - start)));
+  PolarisationBlock(view, "Polarisation charge:", length, P, shift);
+  length = SavePolarKK(v, g, P, shift, 2);
+  PolarisationBlock(view, "Polarisation BVS:   ", length, P, shift);
+  view.AddOutputLine("");
+  start = std::chrono::steady_clock::now();
+  length = SavePolarExt(v, g, P, shift, 1);
+  view.AddOutputLine(FormatText("*** Polarisation2 - for test *** %ss", SecondsText(std::chrono::steady_clock::now() - start)));
+  view.AddOutputLine("It should be equal (+-1uC/cm2) or bigger");
+  PolarisationBlock(view, "Polarisation charge:", length, P, shift);
+  length = SavePolarExt(v, g, P, shift, 2);
+  PolarisationBlock(view, "Polarisation BVS:   ", length, P, shift);
 }
 
 }  // namespace morvelan::selvane

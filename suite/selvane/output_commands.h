@@ -6,6 +6,8 @@
 
 #include "suite/selvane/selvane_view.h"
 
+namespace morvelan { struct tvzd; }
+
 namespace morvelan::selvane {
 
 // Title, formula, group and lattice types, charge, weight, density, atom
@@ -18,7 +20,10 @@ std::string OperatorFractionText(double x);
 void OutputSymmetryMatrices(TSelvaneView& view);
 // Every operator as a coordinate triplet ("  2: -x ..."), first the origin
 // shift when withShift. Nothing without operators.
-void OutputSymmetryPositions(TSelvaneView& view, bool withShift, const std::string& originShiftText);
+void OutputSymmetryPositions(TSelvaneView& view, const tvzd& v, bool withShift, const std::string& originShiftText);
+// "... with Origin shift": the shift asked for in a box (the last one
+// offered), the operators of a copy moved to it and listed.
+void OutputSymmetryPositionsShifted(TSelvaneView& view);
 // Generated positions (Cartesian when cartesian) of one atom (1..count) or
 // of all atoms (any other value); repeated positions only with
 // CoordinationsFull, marked " <=>" with the earlier operator.
@@ -38,5 +43,17 @@ void OutputMagneticMoments(TSelvaneView& view);
 void OutputPicturePositions(TSelvaneView& view, int kind, const std::function<bool(int atom)>& shown);
 // "LOCAL ROTATION MATRICES" of every atom that has one.
 void OutputRotationMatrices(TSelvaneView& view);
+// The lattice vectors, the reciprocal vectors and cell (also times 2 pi),
+// the reciprocal metric and the primitive vectors, in Cartesian Angstrom.
+void OutputLatticeVectors(TSelvaneView& view);
+// Plotting commands of the picture: a sphere per shown atom item and a line
+// per bond of a shown bond series (shownBondSeries gets the series).
+void OutputMaplePicture(TSelvaneView& view, const std::function<bool(int atom)>& shownAtom,
+                        const std::function<bool(int series)>& shownBondSeries);
+// The phase and grain-size summary of the control or summary file opened
+// last; nothing when the structure came from another file.
+void OutputFractMic(TSelvaneView& view);
+// The two polarisation searches with the charges and the bond-valence sums.
+void OutputPolarisation(TSelvaneView& view);
 
 }  // namespace morvelan::selvane

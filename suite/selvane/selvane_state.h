@@ -14,7 +14,7 @@ struct TSelvaneState {
   double ScreenScale = 1.0;
   bool ClearOutput = false;      // the "ClO" tool button is down
   bool CancelRequested = false;  // the tool button "Cancel" was pressed
-  std::string OriginShiftText;   // the last origin shift, offered by the next one
+  std::string OriginShiftText = "0.25 0.25 0.25";  // the last origin shift, offered by the next one
   // The tool bar's distance limit box and its "adjust" box, and the options
   // dialog's "Output X=n Y=d" box, as the listings read them.
   std::string LimitText = "3.0";

@@ -9,6 +9,9 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/open_save.h"
+#include "suite/selvane/output_commands.h"
+#include "suite/structure/size_mic_summary.h"
+#include "suite/structure/tests/pcr_test_support.h"
 #include "suite/selvane/tests/listing_test_support.h"
 #include <QPushButton>
 #include <QTimer>
@@ -278,6 +281,43 @@ TEST_F(OpenSave, SavePcrAsThroughTheDialog) {
   EXPECT_EQ(prompter.calls[0].request.fileName, Path("m.pcr"));
   EXPECT_EQ(view.status, FormatText("Saved as %s", Path("saved.pcr")));
   EXPECT_TRUE(std::filesystem::exists(Path("saved.pcr")));
+}
+
+TEST_F(OpenSave, FractMicOnlyAfterAControlFileWithContinuationLines) {
+  // A .vze: nothing.
+  RockSalt();
+  vzdp[0].Title = "Rock salt";
+  vzdp[0].FormulaUnits = -4;
+  ASSERT_TRUE(GenerateNeighbours(vzdp[0], vzdgen()));
+  ASSERT_TRUE(SaveVze(Path("x.vze"), vzdp[0], -1));
+  test::RecordingView view;
+  std::string name = Path("x.vze");
+  ASSERT_LT(OpenStructureFile(view, name, vzdp[0]), 2);
+  OutputFractMic(view);
+  EXPECT_TRUE(view.lines.empty());
+  EXPECT_EQ(view.begins, 0);
+  // x.pcr with the grain size of phase 1 in x1.mic.
+  RockSalt();
+  vzdp[0].Title = "Rock salt";
+  vzdp[0].FormulaUnits = -4;
+  ASSERT_TRUE(GenerateNeighbours(vzdp[0], vzdgen()));
+  morvelan::test::PcrFileWriter w;
+  w.Header(Path("x.pcr"), 1);
+  w.Phase(Path("x.pcr"), 1, vzdp[0]);
+  Write("x1.mic", " => Average apparent size (A) :   520.00 (  12.00)\n => Average maximum strain:  3.5\n");
+  name = Path("x.pcr");
+  ASSERT_LT(OpenStructureFile(view, name, vzdp[0]), 2);
+  ASSERT_TRUE(OpenState.OpenedFromPcr);
+  std::string summary;
+  SizeMicSummary(Path("x.pcr"), summary);
+  const size_t bar = summary.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  view.lines.clear();
+  OutputFractMic(view);
+  ASSERT_EQ(view.lines.size(), 2u);
+  EXPECT_EQ(view.lines[0], summary.substr(0, bar));
+  EXPECT_EQ(view.lines[1], " -" + summary.substr(bar + 1, summary.find("\r\n") - bar - 1));
+  EXPECT_NE(view.lines[1].find("Grain size(nm): 52"), std::string::npos);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "suite/common/pascal_format.h"
+#include "suite/common/messages.h"
 #include "suite/selvane/output_commands.h"
 #include "suite/selvane/picture_model.h"
 #include "suite/structure/structure_chemistry.h"
@@ -34,7 +38,7 @@ TEST_F(OutputListings, SymmetryPositionsAndMatrices) {
   ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
   ASSERT_EQ(v.SymOpCount, 4);
   test::RecordingView view;
-  OutputSymmetryPositions(view, true, "0 0 0");
+  OutputSymmetryPositions(view, vzdp[0], true, "0 0 0");
   ASSERT_GE(view.lines.size(), 6u);
   EXPECT_EQ(view.lines[0], "Origin: 0 0 0");
   EXPECT_EQ(view.lines[1], FormatText("%d:%s %s M=4", v.GroupNumber, v.GroupShortName.str(), v.GroupName.str()));
@@ -59,7 +63,7 @@ TEST_F(OutputListings, CentringCopiesAndRepeatedPositions) {
   const auto& m = view.lines;
   EXPECT_NE(std::find(m.begin(), m.end(), FormatText("%d%16s(C:%d)", 49, " ", 1)), m.end());
   view.lines.clear();
-  OutputSymmetryPositions(view, false, "");
+  OutputSymmetryPositions(view, vzdp[0], false, "");
   EXPECT_EQ(view.lines[49].substr(0, 5), " 49: ");
   EXPECT_EQ(view.lines[49].substr(view.lines[49].size() - 4), "; C1");
 
@@ -189,6 +193,118 @@ TEST_F(OutputListings, LocalRotationMatrices) {
   EXPECT_EQ(view.lines[1], "2, O1 " + std::string(44, '-'));
   EXPECT_EQ(view.lines[1].size(), 50u);
   EXPECT_EQ(view.lines[2], "1 0 0 0 1 0 0 0 1");
+}
+
+// The numbers of an output line after its leading text.
+std::vector<double> Numbers(const std::string& line, size_t skip) {
+  std::vector<double> r;
+  std::istringstream in(line.substr(skip));
+  for (double x; in >> x;) r.push_back(x);
+  return r;
+}
+
+TEST_F(OutputListings, LatticeVectorsAgainstNumpy) {
+  // fixtures/lattice_vectors_reference.txt, from scripts/make-selvane-lattice-reference.
+  std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/lattice_vectors_reference.txt");
+  std::map<std::string, std::vector<double>> ref;
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream in(line);
+    std::string kind, key;
+    in >> kind;
+    if (kind == "direct" || kind == "reciprocal") in >> key;
+    std::vector<double>& values = ref[kind + key];
+    for (double x; in >> x;) values.push_back(x);
+  }
+  ASSERT_EQ(ref["cell"].size(), 6u);
+  const std::vector<double>& c = ref["cell"];
+  tvzd& v = Structure("P1", c[0], c[1], c[2], c[3], c[4], c[5]);
+  Atom(v, "Si1", {0, 0, 0});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  test::RecordingView view;
+  OutputLatticeVectors(view);
+  const std::vector<std::string>& l = view.lines;
+  ASSERT_EQ(l.size(), 23u);
+  EXPECT_EQ(l[0], "         x          y          z");
+  auto near = [](const std::vector<double>& got, const std::vector<double>& want, double t, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], t) << what << " " << k;
+  };
+  const char letters[3] = {'a', 'b', 'c'};
+  for (int i = 0; i < 3; ++i) {
+    const std::string key(1, letters[i]);
+    EXPECT_EQ(l[1 + i].substr(0, 2), key + "=");
+    near(Numbers(l[1 + i], 2), ref["direct" + key], 2e-6, "direct " + key);
+    near(Numbers(l[6 + i], 2), ref["reciprocal" + key], 2e-6, "reciprocal " + key);
+    near(Numbers(l[20 + i], 2), {0, 0, 0}, 0, "primitive " + key);  // a triclinic cell has none
+  }
+  EXPECT_EQ(l[4], "");
+  EXPECT_EQ(l[5], "Reciprocal:");
+  const std::vector<double>& rc = ref["recipcell"];
+  near(Numbers(l[9], 0), {rc[0], rc[1], rc[2]}, 2e-6, "reciprocal lengths");
+  near(Numbers(l[10], 0), {rc[3], rc[4], rc[5]}, 2e-3, "reciprocal angles");
+  EXPECT_EQ(l[11], "Reciprocal - Brillouin (\u00d72pi)");
+  near(Numbers(l[12], 0), {rc[0] * 2 * M_PI, rc[1] * 2 * M_PI, rc[2] * 2 * M_PI}, 2e-6, "Brillouin");
+  EXPECT_EQ(l[14], "Q=1/d^2=Ahh+Bkk+Cll+Dkl+Elh+Fhk");
+  const std::vector<double>& q = ref["metric"];
+  EXPECT_EQ(l[15].substr(0, 2), "A=");
+  std::string abc = l[15] + " " + l[16];
+  for (const char* name : {"A=", "B=", "C=", "D=", "E=", "F="}) abc.replace(abc.find(name), 2, "  ");
+  near(Numbers(abc, 0), q, 2e-6, "metric");
+  EXPECT_EQ(l[18], std::string(40, '-'));
+  EXPECT_EQ(l[19], "Wien2k:");
+}
+
+TEST_F(OutputListings, PolarisationReportBlocks) {
+  tvzd& v = Structure("P1", 4, 4, 4);
+  Atom(v, "Ti1", {0.52, 0.5, 0.5}, 4);
+  Atom(v, "O1", {0.5, 0.5, 0}, -2);
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  test::RecordingView view;
+  OutputPolarisation(view);
+  const std::vector<std::string>& l = view.lines;
+  ASSERT_EQ(l.size(), 1u + 1 + 6 + 1 + 2 + 6);
+  EXPECT_EQ(l[0], "!!!!! UNDER TESTING !!!!!");
+  auto timed = [](const std::string& line, const std::string& head) {
+    ASSERT_EQ(line.substr(0, head.size()), head);
+    const std::string t = line.substr(head.size());
+    ASSERT_GE(t.size(), 6u) << line;  // "s.zzz" and "s"
+    EXPECT_EQ(t.back(), 's');
+    EXPECT_EQ(t[t.size() - 5], '.') << line;
+  };
+  timed(l[1], "*** Polarisation1 ************** ");
+  EXPECT_EQ(l[2].substr(0, 21), "Polarisation charge: ");
+  EXPECT_EQ(l[3].substr(0, 3), " X:");
+  EXPECT_EQ(l[4].substr(0, 9), " Origin: ");
+  EXPECT_EQ(l[5].substr(0, 21), "Polarisation BVS:    ");
+  EXPECT_EQ(l[8], "");
+  timed(l[9], "*** Polarisation2 - for test *** ");
+  EXPECT_EQ(l[10], "It should be equal (+-1uC/cm2) or bigger");
+  EXPECT_EQ(l[11].substr(0, 21), "Polarisation charge: ");
+  // Ti 0.08 A off the centre of the O square: a polar structure.
+  EXPECT_NE(l[2], "Polarisation charge:  0.00 uC/cm2");
+}
+
+TEST_F(OutputListings, SymmetryPositionsWithAnOriginShiftFromTheBox) {
+  tvzd& v = Structure("P-1", 5, 6, 7, 80, 95, 100);
+  Atom(v, "Fe1", {0.1, 0.2, 0.3});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  test::RecordingView view;
+  // Cancelled: the offered shift stays, nothing is written.
+  OutputSymmetryPositionsShifted(view);
+  ASSERT_EQ(prompter.calls.size(), 1u);
+  EXPECT_EQ(prompter.calls[0].text, "x  y  z");
+  EXPECT_EQ(SelvaneState.OriginShiftText, "0.25 0.25 0.25");
+  EXPECT_TRUE(view.lines.empty());
+  // The inversion moved to 1/4 1/4 1/4: -x+1/2 ...; slot 0 keeps its operators.
+  prompter.inputs.push_back({true, "0.25 0.25 0.25"});
+  OutputSymmetryPositionsShifted(view);
+  ASSERT_EQ(view.lines.size(), 4u);
+  EXPECT_EQ(view.lines[0], "Origin: 0.25 0.25 0.25");
+  EXPECT_EQ(view.lines[3], "  2: -x+1/2     -y+1/2     -z+1/2     ");
+  EXPECT_EQ(vzdp[0].SymOp[2][0][3], 0);
+  EXPECT_EQ(view.begins, 1);
 }
 
 }  // namespace

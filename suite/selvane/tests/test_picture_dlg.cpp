@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/output_commands.h"
 #include "suite/selvane/picture_bonds.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/tests/listing_test_support.h"
@@ -439,6 +440,46 @@ TEST_F(PictureWindow, AtomTypeRelabelsRecomputesAndKeepsTheZoomAndColour) {
   dlg->PopupItem = PictModel.AtomStart;
   dlg->ChooseAtomColor();
   EXPECT_EQ(dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[dlg->PopupItem])->Color(), 0x0000FFu);
+}
+
+TEST_F(PictureWindow, MaplePictureOfTwoBondedAtoms) {
+  tvzd& v = Structure("P1", 10, 10, 10);
+  Atom(v, "Fe 1", {0.1, 0.1, 0.1}, 2);
+  Atom(v, "O1", {0.3, 0.1, 0.1}, -2);
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  for (QLineEdit* e : {dlg->Edita, dlg->Editb, dlg->Editc}) e->setText("0.5");
+  dlg->InicKres();
+  dlg->CalcBond();
+  ASSERT_EQ(PictBonds.BondCount, 1);
+  RecordingView view;
+  auto shown = [this](int s) { return dlg->Chart1->Series(s)->Active(); };
+  OutputMaplePicture(view, [&](int atom) { return shown(dlg->AtomSeriesBase + atom); }, shown);
+  EXPECT_EQ(view.lines,
+            (std::vector<std::string>{
+                "# Cell: 0.00,0.50 0.00,0.50 0.00,0.50 ",
+                "ra:=10.000: rb:=10.000: rc:=10.000:",
+                "rat:=0.20:",
+                "",
+                "xFe1_0:= 1.000: yFe1_0:= 1.000: zFe1_0:= 1.000: "
+                "Fe1_0:=sphere([xFe1_0,yFe1_0,zFe1_0],rat,style=PATCHNOGRID,color=blue): ",
+                "xO1_0:= 3.000: yO1_0:= 1.000: zO1_0:= 1.000: "
+                "O1_0:=sphere([xO1_0,yO1_0,zO1_0],rat,style=PATCHNOGRID,color=blue): ",
+                "vaz01:=line([ 1.000, 1.000, 1.000],[ 3.000, 1.000, 1.000],style=line,thickness=2,color=blue):",
+                "",
+                "# ,Fe1_0,O1_0",
+                "# ,vaz01",
+            }));
+  EXPECT_EQ(view.begins, 1);
+  EXPECT_EQ(view.ends, 1);
+  // A hidden series leaves its atom (and a hidden bond series its bonds) out.
+  view.lines.clear();
+  dlg->CheckListBox1->SetState(dlg->AtomSeriesBase + 2, ui::cbUnchecked);
+  dlg->CheckListBox1->SetState(dlg->BondSeriesFirst, ui::cbUnchecked);
+  dlg->CheckListBox1Click();
+  OutputMaplePicture(view, [&](int atom) { return shown(dlg->AtomSeriesBase + atom); }, shown);
+  ASSERT_EQ(view.lines.size(), 8u);
+  EXPECT_EQ(view.lines[6], "# ,Fe1_0");
+  EXPECT_EQ(view.lines[7], "# ");
 }
 
 }  // namespace
