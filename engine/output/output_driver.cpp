@@ -1,6 +1,7 @@
 // EXPUT: the result files of one problem, in the engine's fixed order. The
 // steps whose writers are not built yet stop the run with a message naming
 // the step, before anything of that step is written.
+#include "engine/output/magnetic_sf_file.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
 
@@ -252,8 +253,7 @@ void pattern_results(int32_t p) {
   if (s.Ipr(p) == 1) WRITE_INTENSITY_TABLE(p);
   for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
     const int32_t irf = PP().Irf(n, p);
-    if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n))
-      Stop_Step_Not_Available("The magnetic structure-factor file (WRITE_MSTF)");
+    if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n)) WRITE_MSTF(p, reflections, n);
   }
   if (tof_bank) Write_Tof_Irf_Bank_End();
 }

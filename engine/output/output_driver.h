@@ -147,6 +147,17 @@ inline Zuv_Stand_Ins_Type Zuv_Stand_Ins;
 // the names occurs in text (upper case, names tried from 20 down to 1).
 int32_t Find_Colour(const std::string& upper_text, size_t& position);
 std::string Colour_Fields(int32_t colour);
+// The chemical symbol of an atom: two letters, the first upper case, the
+// second lower case (a digit there becomes a blank), then two blanks. The
+// species field of a magnetic atom names its magnetic form factor behind a
+// leading letter ("MFE3"): its symbol is taken from characters 2 and 3.
+std::string Chemical_Symbol(const std::string& species, bool magnetic);
+// The drawing options of an atom (132 characters) with a colour name after
+// "COLOR" replaced by its red, green, blue and opacity fields.
+std::string Drawing_Options(const std::string& text);
+// The magnetic block of a phase at the end of its structure-viewer file
+// (zuv_magnetic_block.cpp); mode -1, -10 or the phase m >= 1 it is appended to.
+void WRITE_ZUV_MAGNETIC_BLOCK(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode);
 
 // ---- profile_file.cpp
 void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "engine/output/magnetic_cif_p1.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
@@ -49,18 +51,6 @@ size_t find(const std::string& text, const char* what) { return static_cast<size
 std::string piece(const std::string& text, size_t i, size_t j) {
   if (j < i || i > text.size()) return {};
   return text.substr(i - 1, std::min(j, text.size()) - i + 1);
-}
-
-// The chemical symbol of an atom: two letters, the first upper case, the
-// second lower case (a digit there becomes a blank). The species field of a
-// magnetic atom names its magnetic form factor behind a leading letter
-// ("MFE3"): its symbol is taken from characters 2 and 3.
-std::string chemical_symbol(const std::string& species, bool magnetic) {
-  const std::string field = rt::fit(species, 4);
-  std::string s = magnetic ? field.substr(1, 2) : field.substr(0, 2);
-  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  s[1] = std::isdigit(static_cast<unsigned char>(s[1])) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
-  return s + "  ";
 }
 
 // The generator lines of a phase whose stored symmetry lines are generators
@@ -168,14 +158,9 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
     size_t e = 81;
     for (const char* keyword : {"POLY", "CONN", "BOND"})
       if (const size_t q = find(upper, keyword); q > 0) e = q;
-    std::string options = rt::fit(piece(info, h + 1, e - 1), Work_Length);
-    if (find(rt::upper(options), "COLOR") > 0) {
-      size_t position = 0;
-      if (const int32_t k = Find_Colour(rt::upper(options), position); k > 0)
-        options = options.substr(0, position - 1) + Colour_Fields(k);
-    }
+    const std::string options = Drawing_Options(piece(info, h + 1, e - 1));
     const bool magnetic = mode == -10 && (A.N_type(i) == 1 || A.N_type(i) == 3);
-    rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), chemical_symbol(A.Typ(i), magnetic),
+    rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), Chemical_Symbol(A.Typ(i), magnetic),
               A.ATOM_PAR(i, 1), A.ATOM_PAR(i, 2), A.ATOM_PAR(i, 3), "  ", rt::trim(options));
   }
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
@@ -188,6 +173,24 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
 }
 
 }  // namespace
+
+std::string Chemical_Symbol(const std::string& species, bool magnetic) {
+  const std::string field = rt::fit(species, 4);
+  std::string s = magnetic ? field.substr(1, 2) : field.substr(0, 2);
+  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  s[1] = std::isdigit(static_cast<unsigned char>(s[1])) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s + "  ";
+}
+
+std::string Drawing_Options(const std::string& text) {
+  std::string options = rt::fit(text, Work_Length);
+  if (find(rt::upper(options), "COLOR") > 0) {
+    size_t position = 0;
+    if (const int32_t k = Find_Colour(rt::upper(options), position); k > 0)
+      options = options.substr(0, position - 1) + Colour_Fields(k);
+  }
+  return options;
+}
 
 bool Magnetic_Group_Phase(int32_t n) {
   const int32_t jbt = std::abs(PH().Jbt(n)), jvi = std::abs(PH().Jvi(n));
@@ -216,7 +219,7 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
     if (Zuv_Stand_Ins.magnetic_block)
       Zuv_Stand_Ins.magnetic_block(phase, atom_offset, unit, mode);
     else
-      Stop_Step_Not_Available("The magnetic blocks of the structure-viewer file");
+      WRITE_ZUV_MAGNETIC_BLOCK(phase, atom_offset, unit, mode);
   };
   if (mode >= 1) {
     magnetic_block();
@@ -229,6 +232,30 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
   if (mode != 0) magnetic_block();
 }
 
+namespace {
+
+// The "MULTCELL" numbers of a phase's cell remark (1, 1, 1 when they cannot
+// be read), absent without the keyword.
+std::optional<std::array<int32_t, 3>> Multcell_Of(int32_t n) {
+  const std::string text = rt::fit(PH().CELL_INFO_TEXT(n), 80);
+  const size_t at = find(rt::upper(text), "MULTCELL");
+  if (at == 0) return std::nullopt;
+  std::array<int32_t, 3> m{1, 1, 1};
+  if (rt::read_list_ios(text.substr(at + 7), m[0], m[1], m[2]) != 0 || m[0] < 1 || m[1] < 1 || m[2] < 1) m = {1, 1, 1};
+  return m;
+}
+
+// The first earlier phase whose name holds "magph" followed by n (one digit
+// and a blank, or two digits), 0 when none.
+int32_t Magnetic_Host_Of(int32_t n) {
+  const std::string marker = n < 10 ? "magph" + std::to_string(n) + " " : "magph" + std::to_string(n);
+  for (int32_t m = 1; m < n; ++m)
+    if (find(rt::fit(PH().PHASE_NAME(m), 164) + " ", marker.c_str()) > 0) return m;
+  return 0;
+}
+
+}  // namespace
+
 void Write_Structure_Files(int32_t p) {
   (void)p;  // every refined pattern rewrites the same files; the last one wins
   const int32_t nph = RUN_ARRAYS.Nph;
@@ -236,16 +263,24 @@ void Write_Structure_Files(int32_t p) {
   for (int32_t n = 1, offset = 0; n <= nph; offset += PH().Nat(n), ++n) {
     const int32_t jbt = std::abs(PH().Jbt(n));
     if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
-    if (jbt == 1 || jbt == 5 || jbt == 10) Stop_Step_Not_Available("The magnetic CIF files of magnetic phases");
     if (Magnetic_Group_Phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
+    if ((jbt == 1 || jbt == 5 || jbt == 10) && PH().Nvk(n) <= 2) WRITE_MCIF_P1(n, offset, Multcell_Of(n));
     if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) Stop_Step_Not_Available("The drawing-program input file (WRITE_SCH_FILE)");
     if (jbt != 2 && jbt != 3) {
-      const int32_t u = Structure_File_Unit_Base + n;
-      const int32_t mode = PH().Jbt(n) == -6 ? -10 : 0;
-      // Written whole: the viewer never sees a half-written file.
-      rt::open(u, rt::Open{.file = code + std::to_string(n) + ".zuv", .status = rt::Status::Replace,
-                           .action = rt::Action::Write, .whole = true});
-      WRITE_ZUV(n, offset, u, mode);
+      const bool magnetic = jbt == 1 || jbt == 5;
+      // A magnetic phase drawn on the structure of an earlier phase whose
+      // name holds "magph" and its number is appended to that file.
+      const int32_t host = magnetic ? Magnetic_Host_Of(n) : 0;
+      if (host > 0) {
+        WRITE_ZUV(n, offset, Structure_File_Unit_Base + host, host);
+      } else {
+        const int32_t u = Structure_File_Unit_Base + n;
+        const int32_t mode = magnetic ? -1 : (jbt == 10 || PH().Jbt(n) == -6) ? -10 : 0;
+        // Written whole: the viewer never sees a half-written file.
+        rt::open(u, rt::Open{.file = code + std::to_string(n) + ".zuv", .status = rt::Status::Replace,
+                             .action = rt::Action::Write, .whole = true});
+        WRITE_ZUV(n, offset, u, mode);
+      }
     }
     if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) Stop_Step_Not_Available("The phase CFL file and bond-valence run");
   }

@@ -119,7 +119,6 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
   const Case cases[] = {
       {"Fourier file", [] { PATTERN_SETTINGS.Fou(1) = 1; }, "The Fourier-program reflection file"},
       {"microstructure file", [] { PATTERN_SETTINGS.Res(1) = 1; }, "The microstructure analysis file"},
-      {"magnetic phase", [] { PHASE_SETTINGS.Jbt(1) = 1; }, "The magnetic CIF files"},
       {"plot files", [] { PATTERN_SETTINGS.Prf(1) = 7; }, "The Grace project file (WRITE_AGR)"},
   };
   for (const Case& c : cases) {

@@ -390,11 +390,35 @@ TEST_F(Output_Writers, StructureViewerFileOfMagneticModes) {
       EXPECT_EQ(zuv[6], "ATOM Fe1     Fe       0.00000   0.00000   0.00000  ");
     }
   }
-  // Without a writer of the magnetic block the run stops there.
+  // The engine's own magnetic block: a phase with one propagation vector
+  // and its operators given as lines, moments as Fourier components.
   Zuv_Stand_Ins.reset();
+  ph.Jbt(1) = 1;
+  ph.Isy(1) = -1;
+  ph.Nvk(1) = 1;
+  ph.PVK(3, 1, 1) = 0.5f;
+  A.N_t(1) = 1;
+  A.Vek(1) = 1;
+  A.Mag(1) = 1;
+  for (int32_t s = 6; s <= 8; ++s) A.ATOM_PAR(1, s) = static_cast<float>(s - 5);
+  A.ATOM_PAR(1, 12) = 0.25f;
   rt::open(131, rt::Open{.file = "job1.zuv", .status = rt::Status::Replace});
-  EXPECT_NE(Stopped([] { WRITE_ZUV(1, 0, 131, -1); }).status, 0);
-  EXPECT_NE(Lines("job.log").back().find("The magnetic blocks of the structure-viewer file"), std::string::npos);
+  WRITE_ZUV(1, 0, 131, -1);
+  rt::close(131);
+  const auto zuv = Lines("job1.zuv");
+  const std::vector<std::string> block = {
+      "",  // the block's introduction, one blank
+      "{",
+      "LATTICE C",
+      "K     0.00000   0.00000   0.50000",
+      "SYMM -x,y,-z+1/2",
+      "MSYM u,v,w,0.0",
+      "MATOM Fe1     Fe       0.00000   0.00000   0.00000  SCALE 1.0 GROUP",
+      "SKP           1  1   1.00000   2.00000   3.00000     0.00000   0.00000   0.00000    0.25000",
+      "}"};
+  ASSERT_GE(zuv.size(), block.size());
+  for (size_t i = 0; i < block.size(); ++i)
+    EXPECT_EQ(rt::trim(zuv[zuv.size() - block.size() + i]), block[i]) << "block line " << i + 1;
 }
 
 TEST_F(Output_Writers, ColourNamesAreMatchedWithTheirPadding) {

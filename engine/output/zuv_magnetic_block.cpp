@@ -1,0 +1,297 @@
+// The magnetic block of the structure-viewer file: propagation vectors,
+// magnetic symmetry and, per magnetic atom, its position and the Fourier
+// coefficient of its moment along the crystal axes, for every way the
+// control file describes moments (components, spherical, multi-helix, basis
+// functions, conical spiral, symmetry-mode moments).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/output/output_driver.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/messages.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/vector_transforms.h"
+#include "runtime/format.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+using V3 = std::array<float, 3>;
+auto& PH = PHASE_SETTINGS;
+auto& AT = ATOM_ARRAYS;
+
+std::string No_Blanks(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+// Group and options texts of an atom (the group text carries over from the
+// last atom that set one).
+void Atom_Texts(int32_t a, std::string& group, std::string& options) {
+  const std::string info = rt::fit(AT.ATOM_INFO_TEXT(a), 80);
+  const std::string upper = rt::upper(info);
+  const size_t w = static_cast<size_t>(rt::index(upper, "ENVELOP"));
+  if (w > 0) {
+    group = info.substr(w - 1);
+    options.clear();
+    return;
+  }
+  const size_t h = static_cast<size_t>(rt::index(upper, "#"));
+  size_t e = static_cast<size_t>(rt::index(upper, "BOND"));
+  if (e == 0) e = static_cast<size_t>(rt::index(upper, "CONN"));
+  if (e == 0) e = 81;
+  options = Drawing_Options(e > h + 1 ? info.substr(h, e - 1 - h) : std::string());
+}
+
+void Moment_Line(int32_t u, int32_t k, int32_t second, const V3& r, const V3& i, float phase, const std::string& options,
+                 bool narrow = false) {
+  const std::string tail = rt::trim(options).empty() ? std::string() : "  " + rt::trim(options);
+  rt::write(u, narrow ? "(A,2I3,3F9.5,2X,3F9.5,2X,F9.5,A)" : "(A,2I3,3F10.5,2X,3F10.5,2X,F9.5,A)",
+            "SKP" + std::string(9, ' '), k, second, r[0], r[1], r[2], i[0], i[1], i[2], phase, tail);
+}
+
+void Atom_Line(int32_t u, const std::string& name, const std::string& symbol, const V3& x, const std::string& group,
+               bool narrow) {
+  rt::write(u, narrow ? "(A,A,2X,A,2X,3F9.5,A)" : "(A,A,2X,A,2X,3F10.5,A)", "MATOM ", name, rt::fit(symbol, 4), x[0],
+            x[1], x[2], "  SCALE 1.0 GROUP " + rt::trim(group));
+}
+
+void Identity_Pair(int32_t u) {
+  rt::write_line(u, "SYMM  x,y,z");
+  rt::write_line(u, "MSYM  u,v,w,0.0");
+}
+
+// The stored lines, then for a centrosymmetric phase the inversion partners
+// of the SYMM lines (rotation negated, translation kept).
+void Stored_Lines(int32_t n, int32_t u) {
+  const int32_t lines = std::min(PH.N_SYM_LINES(n), 7680);
+  for (int32_t k = 1; k <= lines; ++k) {
+    const std::string line = rt::adjustl(PH.SYM_LINES(k, n));
+    const size_t blank = line.find(' ');
+    const std::string key = line.substr(0, std::min(blank, line.size()));
+    const std::string rest = blank == std::string::npos ? std::string() : No_Blanks(line.substr(blank));
+    rt::write_line(u, rt::trim(key + " " + rest));
+  }
+  if (PH.Cen(n) != 2) return;
+  for (int32_t k = 1; k <= lines; ++k) {
+    const std::string line = rt::adjustl(PH.SYM_LINES(k, n));
+    if (rt::upper(line.substr(0, std::min<size_t>(4, line.size()))) != "SYMM") continue;
+    zorl::IntMat3 rot{};
+    zorl::RealVec3 t{};
+    zorl::Reset_Symmetry_Error();
+    zorl::Read_Symmetry_Op(line, 5, rot, &t);
+    if (zorl::Symmetry_Error) continue;
+    for (int32_t i = 1; i <= 3; ++i)
+      for (int32_t j = 1; j <= 3; ++j) rot(i, j) = -rot(i, j);
+    rt::write_line(u, "SYMM " + No_Blanks(zorl::Op_Symbol_From_Matrix(rot, t)));
+  }
+}
+
+void Shubnikov_Pairs(int32_t n, int32_t u) {
+  const auto& g = PH.PHASE_MAG_GROUP(n);
+  const int32_t nops = g.Op_Symbols.allocated() && g.MOp_Symbols.allocated()
+                           ? std::min({g.Multiplicity, static_cast<int32_t>(g.Op_Symbols.ubound(1)),
+                                       static_cast<int32_t>(g.MOp_Symbols.ubound(1))})
+                           : 0;
+  for (int32_t k = 1; k <= nops; ++k) {
+    rt::write_line(u, "SYMM  " + rt::trim(rt::fit(g.Op_Symbols(k), 40)));
+    rt::write_line(u, "MSYM  " + rt::trim(rt::fit(g.MOp_Symbols(k), 40)) + ",0.0");
+  }
+}
+
+struct Frame {
+  zorl::RealMat3 m{};
+  zorl::RealVec3 l{};
+};
+
+// L * (M v)
+V3 Crystal(const Frame& f, const V3& v) {
+  V3 r{};
+  for (int32_t i = 1; i <= 3; ++i) {
+    double x = 0;
+    for (int32_t j = 1; j <= 3; ++j) x += f.m(i, j) * v[static_cast<size_t>(j - 1)];
+    r[static_cast<size_t>(i - 1)] = static_cast<float>(f.l(i) * x);
+  }
+  return r;
+}
+
+// M (L * v): the cell lengths enter before the matrix.
+V3 Crystal_Lengths_First(const Frame& f, const V3& v) {
+  V3 r{};
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j)
+      r[static_cast<size_t>(i - 1)] += static_cast<float>(f.m(i, j) * f.l(j)) * v[static_cast<size_t>(j - 1)];
+  return r;
+}
+
+}  // namespace
+
+void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode) {
+  const int32_t jbt = PH.Jbt(n), ajbt = std::abs(jbt), isy = PH.Isy(n), nvk = PH.Nvk(n);
+  const bool conical = ajbt == 5;
+  const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(n, 1);
+  const zorl::CELL_TYPE& cell = PH.PHASE_CELL(n);
+  const Frame f{cell.Orth_Cr_cel, cell.Lengths};
+  const std::string zero_vector = "K     0.00000   0.00000   0.00000";
+  rt::write_line(u, " ");
+  rt::write_line(u, "{");
+  const std::string symbol = rt::adjustl(rt::fit(PH.SPG_SYMBOL(n), 20));
+  if (Magnetic_Group_Phase(n) && !conical)
+    rt::write_line(u, "LATTICE  P");
+  else
+    rt::write_line(u, "LATTICE " + symbol.substr(0, 1));
+  auto k_line = [&](int32_t k) {
+    rt::write(u, "(A,3F10.5)", "K  ", PH.PVK(1, k, n), PH.PVK(2, k, n), PH.PVK(3, k, n));
+  };
+  if (conical) {
+    if (irf == 0) rt::write_line(u, zero_vector);
+    k_line(1);
+  } else if (nvk == 0) {
+    rt::write_line(u, zero_vector);
+  } else {
+    const int32_t count = rt::same(PH.K_Augmented(n), "Y") ? nvk / 2 : nvk;
+    for (int32_t k = 1; k <= std::min(count, 24); ++k) k_line(k);
+  }
+  const bool stored = PH.N_SYM_LINES(n) > 0;
+  if (conical) {
+    Identity_Pair(u);
+  } else if (mode != -10) {
+    if (stored && isy != -2) Stored_Lines(n, u);
+    else Identity_Pair(u);
+  } else if (stored && isy != -2 && isy != 2) {
+    Stored_Lines(n, u);
+  } else if (isy == 2) {
+    Shubnikov_Pairs(n, u);
+  } else if (PH.Time_Reversal(1, n) == 1) {
+    Stop_Step_Not_Available("The magnetic operators of a space group with time inversions in the structure-viewer file");
+  } else {
+    Identity_Pair(u);
+  }
+
+  std::string group, options;
+  const int32_t nat = PH.Nat(n);
+  const bool narrow_mode = mode == -1;
+  if (conical) {
+    V3 e1{}, e2{}, e3{};
+    for (int32_t j = 1; j <= nat; ++j) {
+      const int32_t a = offset + j;
+      auto P = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
+      if (j == 1) {
+        using zorl::Cos_Deg, zorl::Sin_Deg;
+        const float phi = P(9), th = P(10);
+        e1 = {Cos_Deg(phi) * Cos_Deg(th), Sin_Deg(phi) * Cos_Deg(th), -Sin_Deg(th)};
+        e2 = {-Sin_Deg(phi), Cos_Deg(phi), 0.0f};
+        e3 = {Cos_Deg(phi) * Sin_Deg(th), Sin_Deg(phi) * Sin_Deg(th), Cos_Deg(th)};
+      }
+      Atom_Texts(a, group, options);
+      const float sn = P(6) * zorl::Sin_Deg(P(7)), cs = P(6) * zorl::Cos_Deg(P(7));
+      V3 R = Crystal_Lengths_First(f, e1), I = Crystal_Lengths_First(f, e2), A = Crystal_Lengths_First(f, e3);
+      for (size_t k = 0; k < 3; ++k) {
+        R[k] *= sn;
+        I[k] *= sn;
+        A[k] *= cs;
+      }
+      const V3 x{P(1), P(2), P(3)};
+      const float phase = PH.PVK(1, 1, n) * x[0] + PH.PVK(2, 1, n) * x[1] + PH.PVK(3, 1, n) * x[2] + P(8) + P(12);
+      Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), Chemical_Symbol(AT.Typ(a), true), x, group, mode >= 1);
+      if (irf == 0) {
+        Moment_Line(u, 1, 1, A, {0, 0, 0}, 0.0f, options);
+        Moment_Line(u, 2, 1, R, I, phase, mode == -1 ? std::string() : options);
+      } else {
+        Moment_Line(u, 1, 1, R, I, phase, options, mode >= 1);
+      }
+    }
+  } else if (isy == -2) {
+    int32_t base = 0;
+    for (int32_t q = 1; q < n; ++q) {
+      const int32_t aq = std::abs(PH.Jbt(q));
+      if (PH.Isy(q) == -2 && (aq == 1 || aq == 5 || aq == 10)) base += std::abs(PH.MagMat(q));
+    }
+    const auto& ops = PH.PHASE_SPG(n).Ops;
+    const int32_t nsym = std::min(PH.Nsym(n), ops.allocated() ? static_cast<int32_t>(ops.ubound(1)) : 0);
+    const int32_t cslots[9] = {6, 7, 8, 9, 10, 11, 13, 14, 15};
+    for (int32_t j = 1; j <= nat; ++j) {
+      const int32_t a = offset + j, nt = AT.N_t(a);
+      if (nt == 0 || nt == 2) continue;
+      Atom_Texts(a, group, options);
+      const int32_t g = base + AT.Mag(a);
+      for (int32_t s = 1; s <= std::min(nsym, 384); ++s) {
+        V3 x{};
+        for (int32_t i = 1; i <= 3; ++i) {
+          float v = ops(s).Translation(i);
+          for (int32_t k = 1; k <= 3; ++k) v += static_cast<float>(ops(s).Rotation(i, k)) * AT.ATOM_PAR(a, k);
+          x[static_cast<size_t>(i - 1)] = v;
+        }
+        V3 re{}, im{};
+        for (int32_t b = 1; b <= std::min(PH.N_Bas(n), 9) && g >= 1 && g <= 9; ++b) {
+          const float c = AT.ATOM_PAR(a, cslots[b - 1]);
+          const bool imaginary = PH.Ci_Imag_Flag(b, n) == 1;
+          for (int32_t k = 1; k <= 3; ++k) {
+            const float rb = PH.BASR(k, b, g, s), ib = PH.BASI(k, b, g, s);
+            // c (B + i B') with c real, or i c (B + i B') = c (-B' + i B)
+            re[static_cast<size_t>(k - 1)] += imaginary ? -c * ib : c * rb;
+            im[static_cast<size_t>(k - 1)] += imaginary ? c * rb : c * ib;
+          }
+        }
+        const std::string name =
+            rt::fit(No_Blanks(rt::trim(AT.ATOM_LABEL(a)) + "_" + rt::write_string("(I3)", s)), 15);
+        Atom_Line(u, name, Chemical_Symbol(AT.Typ(a), true), x, group, narrow_mode);
+        Moment_Line(u, AT.Vek(a) == 0 ? 1 : std::abs(AT.Vek(a)), 1, re, im, AT.ATOM_PAR(a, 12), options);
+      }
+    }
+  } else {
+    int32_t written = 0;
+    for (int32_t j = 1; j <= nat; ++j) {
+      const int32_t a = offset + j;
+      if (mode == -10 && !(AT.N_t(a) == 1 || AT.N_t(a) == 3)) continue;
+      ++written;
+      auto P = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
+      const V3 x{P(1), P(2), P(3)};
+      Atom_Texts(a, group, options);
+      V3 R{}, I{};
+      if (PH.Hel(n) == 2) {
+        using zorl::Cos_Deg, zorl::Sin_Deg;
+        const float chi = P(8), phi = P(9), th = P(10);
+        const V3 uu{Cos_Deg(phi) * Cos_Deg(th) * Cos_Deg(chi) - Sin_Deg(phi) * Sin_Deg(chi),
+                    Sin_Deg(phi) * Cos_Deg(th) * Cos_Deg(chi) + Cos_Deg(phi) * Sin_Deg(chi), -Sin_Deg(th) * Cos_Deg(chi)};
+        const V3 vv{-Cos_Deg(phi) * Cos_Deg(th) * Sin_Deg(chi) - Sin_Deg(phi) * Cos_Deg(chi),
+                    -Sin_Deg(phi) * Cos_Deg(th) * Sin_Deg(chi) + Cos_Deg(phi) * Cos_Deg(chi), Sin_Deg(th) * Sin_Deg(chi)};
+        R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
+        I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
+      } else if ((jbt == -1 && mode != -10) || (jbt == -10 && mode == -10)) {
+        zorl::RealVec3 r{}, i{};
+        MOMENT_SPH_TO_CRYST(P(6), P(7), P(8), f.m, f.l, r);
+        MOMENT_SPH_TO_CRYST(P(9), P(10), P(11), f.m, f.l, i);
+        R = {r(1), r(2), r(3)};
+        I = {i(1), i(2), i(3)};
+      } else if (jbt == -6 && mode == -10) {
+        if (written <= 48) R = {PH.Mom_Cryst(1, written, n), PH.Mom_Cryst(2, written, n), PH.Mom_Cryst(3, written, n)};
+      } else {
+        R = {P(6), P(7), P(8)};
+        I = {P(9), P(10), P(11)};
+      }
+      bool repeated = false;
+      for (int32_t q = 1; q < j && !repeated; ++q) {
+        const int32_t b = offset + q;
+        repeated = std::fabs(x[0] - AT.ATOM_PAR(b, 1)) + std::fabs(x[1] - AT.ATOM_PAR(b, 2)) +
+                       std::fabs(x[2] - AT.ATOM_PAR(b, 3)) <
+                   0.001f;
+      }
+      if (!repeated) Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), Chemical_Symbol(AT.Typ(a), true), x, group, false);
+      Moment_Line(u, AT.Vek(a) == 0 ? 1 : std::abs(AT.Vek(a)), AT.Mag(a), R, I, P(12), options);
+    }
+  }
+  rt::write_line(u, "}");
+}
+
+}  // namespace brovenix
