@@ -148,7 +148,6 @@ public:
   // Mouse.
   void MousePosLabel(int x, int y);
   void ClickSeries(int series, int index, Qt::MouseButton button, int x, int y);
-  bool MouseInChart(int x, int y) const;  // window coordinates
   void MouseWheel(int delta);
   // The atom item of a point of an atom series, -1 when none.
   int AtomItemOfPoint(int series, int point) const;

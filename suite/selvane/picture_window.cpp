@@ -615,11 +615,6 @@ void TPictDlg::ClickSeries(int series, int index, Qt::MouseButton button, int x,
   PopupMenu1->popup(Chart1->mapToGlobal(QPoint(x + 12, y + 32)));
 }
 
-bool TPictDlg::MouseInChart(int x, int y) const {
-  const QRect r(Chart1->mapTo(this, QPoint(0, 0)), Chart1->size());
-  return x > r.left() && x < r.left() + r.width() && y > r.top() && y < r.top() + r.height();
-}
-
 void TPictDlg::MouseWheel(int delta) {
   wheelDelta_ = delta;
   MouseRot();

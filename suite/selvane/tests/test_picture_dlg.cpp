@@ -482,4 +482,36 @@ TEST_F(PictureWindow, MaplePictureOfTwoBondedAtoms) {
   EXPECT_EQ(view.lines[7], "# ");
 }
 
+TEST_F(PictureWindow, OctahedronViewAndBack) {
+  RockSalt();
+  dlg->InicKres();
+  // Na1 and its six neighbours from the distance search.
+  int status = 0;
+  CellWindow window{};
+  CalcDistances(vzdp[0], vzdgen(), 1, 1, 3.0, false, 1, false, status, true, window, 0);
+  ASSERT_EQ(DistanceState.DistCount, 6);
+  PictState.PictOctahedronAtom = 1;
+  dlg->OctahedronMark = [](int row) { return row == 1 ? std::string("+x") : std::string(); };
+  dlg->RotOktPictStart();
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesAxesLatt), ui::cbUnchecked);
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesCell), ui::cbUnchecked);
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesAxesFract), ui::cbChecked);
+  EXPECT_EQ(dlg->PictLabelMode, 2);
+  EXPECT_TRUE(dlg->Item("AtomEq1")->isChecked());
+  EXPECT_EQ(PictState.CentreItem, PictModel.AtomStart);
+  EXPECT_EQ(BondEntries(*dlg), (std::vector<std::string>{"Na1-Cl1 2.820"}));  // six bonds to the centre
+  const int first = PictModel.AtomStart + 1;
+  ASSERT_GT(PictModel.ItemKind[first], 0);
+  ui::TChartSeries* s = dlg->Chart1->Series(dlg->AtomSeriesBase + PictModel.ItemKind[first]);
+  EXPECT_EQ(s->Label(PictModel.ItemPoint[first]), PictModel.ItemLabel[first] + " => +x");
+  dlg->RotOktPictFini();
+  EXPECT_EQ(PictState.PictOctahedronAtom, 0);
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesAxesLatt), ui::cbChecked);
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesAxesFract), ui::cbUnchecked);
+  EXPECT_EQ(dlg->CheckListBox1->State(dlg->SeriesCell), ui::cbGrayed);
+  EXPECT_EQ(dlg->PictLabelMode, 1);
+  EXPECT_EQ(PictModel.ItemCount - PictModel.AtomStart + 1, 27);
+  EXPECT_EQ(PictBonds.BondCount, 0);
+}
+
 }  // namespace
