@@ -473,7 +473,12 @@ void read_space_group(int32_t ph) {
   std::string line;
   if (!read_space_group_line(ph, line)) return;
   const int32_t line_number = zorl::Line_Reader_State.line_count;
-  if (p.SYMMETRY_BLOCK(ph)) p.SYM_LINES(1, ph) = rt::fit(line, 256);
+  // The line is symmetry line 1; a block that follows adds to the count. A
+  // symbol given alone (Isy 0) is then the one line the writer gives back.
+  if (p.SYMMETRY_BLOCK(ph)) {
+    p.SYM_LINES(1, ph) = rt::fit(line, 256);
+    p.N_SYM_LINES(ph) = 1;
+  }
   std::string symbol = rt::fit(line, 20);
   if (!p.SYMMETRY_BLOCK(ph)) symbol = rt::fit(clean_symbol(symbol), 20);
   const int32_t jbt = p.Jbt(ph);

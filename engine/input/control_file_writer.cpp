@@ -1,6 +1,5 @@
 // WRITE_PCR: the frame of the written control file (choice of the file, the
-// preparation of the stored values, the order of the sections) and the
-// output driver's test for writing <code>.new instead.
+// preparation of the stored values, the order of the sections).
 #include "engine/input/control_file_writer.h"
 
 #include <cmath>
@@ -25,32 +24,18 @@ namespace {
 
 PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 
-// The parts of the file that are not built here must exist before any file
-// is touched, so that a run that cannot write its whole file keeps the old one.
-bool ordinary_atoms(int32_t phase) {
-  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
-  return jbt == 0 || jbt == 2 || jbt == -2 || jbt == 10 || jbt == -10 || Inline_Magnetic_Atoms(phase);
-}
-
-void check_writers_available() {
-  const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
-  for (int32_t phase = 1; phase <= RUN_ARRAYS.Nph; ++phase) {
-    if (PHASE_SETTINGS.Nat(phase) != 0 && !ordinary_atoms(phase) && !w.atoms)
-      Stop_Step_Not_Available("Writing the atom lines of this kind of phase to the control file");
-  }
-}
-
 // The phase section: header, atoms, the blocks of every pattern the phase
 // contributes to, then its propagation vectors and constraints.
 void write_phase(int32_t unit, int32_t phase) {
-  const Pcr_Writer_Stand_Ins_Type& w = Pcr_Writer_Stand_Ins;
   Write_Pcr_Phase_Header(unit, phase);
   if (PHASE_SETTINGS.Nat(phase) != 0) {
     const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
     if (Inline_Magnetic_Atoms(phase)) Write_Pcr_Magnetic_Atom_Lines(unit, phase);
-    else if (jbt == 10 || jbt == -10) WRITE_MAGNETIC_ATOM_LINES(unit, phase);
-    else if (ordinary_atoms(phase)) WRITE_ATOM_LINES(unit, phase);
-    else w.atoms(unit, phase);
+    else if (jbt == 10 || jbt == -10 || jbt == -6) WRITE_MAGNETIC_ATOM_LINES(unit, phase);
+    else if (jbt == 4 || jbt == -4) WRITE_RIGID_GROUP_LINES(unit, phase);
+    else if (jbt == 7 || jbt == -7) Write_Pcr_Superspace_Atom_Lines(unit, phase);
+    else WRITE_ATOM_LINES(unit, phase);  // 0, 2, -2 and 6
+    if (jbt == 6 || jbt == -6) WRITE_SYMMETRY_MODES(unit, phase);
     Write_Pcr_Cell_Transformation(unit, phase);
   }
   Copy_Integrated_Pattern_Cell();
@@ -85,25 +70,10 @@ void write_whole_file(int32_t unit) {
 
 }  // namespace
 
-bool NEW_CONTROL_FILE_WANTED(float chi2_final) {
-  if (!std::isfinite(chi2_final)) return true;
-  const PATTERN_SETTINGS_Type& s = S();
-  if (s.Cry < -1 || s.Cry > 1) return false;
-  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
-    if (s.Pattern_Flag(k) != 1) continue;
-    const int32_t job = s.Job(k);
-    if (job != -1 && job != 0 && job != 1 && job != 4) return false;
-  }
-  if (s.Pcr == 2 || Run_Mode.SEQ_MODE != 0) return false;
-  // Compared in single precision, as both values are stored.
-  return chi2_final >= 1.2f * s.Chi2_Previous;
-}
-
 void WRITE_PCR() {
   PATTERN_SETTINGS_Type& s = S();
   CONTROL_FILE_WRITER.Written_File.clear();
   if (s.Pcr == 0) return;
-  check_writers_available();
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   std::string target = code + ".new";
   if (s.Pcr == 1) {

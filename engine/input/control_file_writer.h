@@ -27,15 +27,6 @@ struct CONTROL_FILE_WRITER_Type {
 };
 inline CONTROL_FILE_WRITER_Type CONTROL_FILE_WRITER;
 
-// The output driver's test before WRITE_PCR: true when the refined values must
-// go to <code>.new and the control file stay as read (the driver then sets Pcr
-// to 2 and writes its three warning messages). True when Cry is -1, 0 or 1,
-// every refined pattern has Job -1, 0, 1 or 4, Pcr is not 2 already, the run
-// is not sequential and chi2_final is at least 1.2 times the initial
-// chi-square; also true, whatever the rest, for a chi-square that is not a
-// finite number (the refinement diverged).
-bool NEW_CONTROL_FILE_WANTED(float chi2_final);
-
 // Writes the control file: over the control file that was read (unit 1,
 // closed first; <code>.pcr when unit 1 is not open) when Pcr is 1, as
 // <code>.new for any other non-zero Pcr. Does nothing when Pcr is 0.
@@ -51,17 +42,6 @@ void WRITE_PCR();
 // with their exponents and local frames, form-factor objects.
 void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase);
 
-
-// The part of the file whose writer is not built yet: the atom lines of
-// symmetry-mode, rigid-group and superspace phases (Jbt 4, 6, 7 with either
-// sign). Until
-// they are built a run that needs one stops before any file is touched, with
-// a message naming the step; a test installs writers of its own.
-struct Pcr_Writer_Stand_Ins_Type {
-  std::function<void(int32_t unit, int32_t phase)> atoms;
-  void reset() { *this = Pcr_Writer_Stand_Ins_Type{}; }
-};
-inline Pcr_Writer_Stand_Ins_Type Pcr_Writer_Stand_Ins;
 
 // The blocks of the head and of the patterns (rows before the first phase),
 // written to an open unit; the preparation steps of WRITE_PCR come first.
@@ -100,6 +80,16 @@ int32_t Atom_Offset(int32_t phase);
 // The atom lines of a Jbt 0, 2 or -2 phase: values and codes, betas,
 // form-factor parameters and form-factor objects of "SASH" atoms.
 void WRITE_ATOM_LINES(int32_t unit, int32_t phase);
+// The form-factor lines of an atom with N_t 4 or 5 (either sign), the
+// form-factor object of a "SASH" atom, and the tagged betas of N_t 5.
+void Write_Pcr_Form_Factor_Lines(int32_t unit, int32_t atom, int32_t nt);
+// The atom lines of a rigid-group phase (Jbt 4, -4); angles held in radians
+// (Rigid_Angles_In_Radians of the phase) are turned into degrees first.
+void WRITE_RIGID_GROUP_LINES(int32_t unit, int32_t phase);
+// The atom lines of a superspace phase (Jbt 7, -7) with their modulation harmonics.
+void Write_Pcr_Superspace_Atom_Lines(int32_t unit, int32_t phase);
+// The mode block after the atoms of a symmetry-mode phase (Jbt 6, -6).
+void WRITE_SYMMETRY_MODES(int32_t unit, int32_t phase);
 // Magnetic phases whose atoms take the four-line magnetic layout (Jbt 1, 3,
 // 5, 15 with either sign and every kind without a writer of its own).
 bool Inline_Magnetic_Atoms(int32_t phase);

@@ -89,14 +89,17 @@ void WRITE_ATOM_LINES(int32_t unit, int32_t phase) {
     // N_t 3 carries betas too: the reader takes them, so the file reads back.
     if (nt == 2 || nt == 3)
       rt::write(unit, "(4X,5F9.5,F10.5,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), atom_slots(a, 13, 18, true));
-    if (nt == 4 || nt == 5) {
-      form_factor_lines(unit, a);
-      if (at.Typ(a) == "SASH") form_factor_object_lines(unit);
-      if (nt == 5)
-        rt::write(unit, "(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false),
-                  " <- Betas 11,22,33,12,13,21", atom_slots(a, 13, 18, true));
-    }
+    // The reader takes the form-factor lines for N_t 4 and 5 of either sign.
+    if (nt == 4 || nt == 5 || nt == -4 || nt == -5) Write_Pcr_Form_Factor_Lines(unit, a, nt);
   }
+}
+
+void Write_Pcr_Form_Factor_Lines(int32_t unit, int32_t a, int32_t nt) {
+  form_factor_lines(unit, a);
+  if (A().Typ(a) == "SASH") form_factor_object_lines(unit);
+  if (nt == 5)
+    rt::write(unit, "(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), " <- Betas 11,22,33,12,13,21",
+              atom_slots(a, 13, 18, true));
 }
 
 }  // namespace brovenix
@@ -260,11 +263,12 @@ void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase) {
               at.Mag(a), at.Vek(a), atom_slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)),
               atom_slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
-    if (nt == 1 || nt == 3) rt::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar",
-                                      atom_slots(a, 6, 12, true));
+    // Negative N_t as the reader takes them: moments for -3, form factors for -5.
+    if (nt == 1 || nt == 3 || nt == -3)
+      rt::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar", atom_slots(a, 6, 12, true));
     if (nt == 2 || nt == 3) rt::write(unit, "(2X,6F10.5,A,/,2X,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas",
                                       atom_slots(a, 13, 18, true));
-    if (nt != 4 && nt != 5) continue;
+    if (nt != 4 && nt != 5 && nt != -5) continue;
     bool orbital = false;
     for (const char* k : {"MULT", "DIPO", "QUAD", "HXAP", "DISP"}) orbital = orbital || species == k;
     if (orbital) {

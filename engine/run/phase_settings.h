@@ -152,6 +152,9 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<bool, Phase_Dim> Reference_Cell_Given;
   rt::FixedArray<float, rt::Dim<1, 6>, Phase_Dim> Reference_Cell;
   rt::FixedArray<int32_t, Phase_Dim> LAYER_AXIS;  // 0 none, 1 to 3
+  // the angles of rigid-group atoms with DEG 1 or more are held in radians (the
+  // reader leaves them in degrees; the control-file writer turns them back)
+  rt::FixedArray<bool, Phase_Dim> Rigid_Angles_In_Radians;
   rt::FixedArray<int32_t, Phase_Dim> Supercell_Order;
   rt::FixedArray<int32_t, Phase_Dim> Mag_Domain_Set;  // the phase's magnetic-domain set, 0 none
   rt::FixedArray<std::string, Phase_Dim, Pattern_Dim> HKL_FILE;  // the reflection-file names
@@ -406,6 +409,7 @@ struct PHASE_SETTINGS_Type {
     v.field("Reference_Cell_Given", Reference_Cell_Given);
     v.field("Reference_Cell", Reference_Cell);
     v.field("LAYER_AXIS", LAYER_AXIS);
+    v.field("Rigid_Angles_In_Radians", Rigid_Angles_In_Radians);
     v.field("Supercell_Order", Supercell_Order);
     v.field("Mag_Domain_Set", Mag_Domain_Set);
     v.text("HKL_FILE", HKL_FILE, 512);

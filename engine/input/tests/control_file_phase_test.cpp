@@ -508,7 +508,9 @@ TEST_F(Phase_Block_Test, ModeBlockErrors) {
     lines.insert(lines.end(), c.block.begin(), c.block.end());
     read(lines, 1, true);
     EXPECT_NE(status(), 0);
-    if (!c.expected.empty()) EXPECT_EQ(messages(), c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(messages(), c.expected);
+    }
   }
   // A line that fails keeps the line reader's messages and adds which line it was.
   read({"Phase", phase_line(1, 6, 0, 1), "P 1", atom, "  0 0 0 0 0", "V_MODES 2", vec, "A_MODES 1"}, 1, true);

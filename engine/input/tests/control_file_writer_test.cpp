@@ -1,8 +1,8 @@
 // The control-file writer: fixtures read, written, read and written again
 // (the two writes equal byte for byte, the two later reads the same state),
 // the head and pattern blocks against golden text, the choice of the file,
-// the output driver's test for <code>.new, failed writes that keep the
-// original, and the stepping of sequential data-file names.
+// failed writes that keep the original, and the stepping of sequential
+// data-file names.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -18,6 +18,8 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_phase.h"
+#include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/atom_arrays.h"
@@ -59,10 +61,8 @@ class Control_File_Writer_Test : public Codes_Folder_Test {
     std::ofstream("data.dat") << "x";
     std::ofstream("data1.dat") << "x";
     std::ofstream("data2.int") << "x";
-    Pcr_Writer_Stand_Ins.reset();
   }
   void TearDown() override {
-    Pcr_Writer_Stand_Ins.reset();
     DEALLOC_ARRAYS();
     CONTROL_FILE_WRITER.reset();
     Codes_Folder_Test::TearDown();
@@ -158,6 +158,45 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
         "   0.70000   0.80000   0.90000   5.50000",
         "! Exponent(n) & Radial Model :", "  3  1", " 30.0000    0.0000  0.0000  1.0000",
         "   0.00200   0.00200   0.00300   0.00000   0.00000   0.00000 <-Betas"}},
+      // A crystal-structure mode phase (Jbt 6): atoms, polarisation vectors,
+      // occupational functions, amplitudes with their bound and switches.
+      {"fixtures/single_pattern.pcr",
+       {{"   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0", "   2   0   0 0.0 0.0 0.0   6   0   0   0   0   0.0   0   0   0"},
+        {"P 21/c\n",
+         "P 21/c\n!Atom Typ X Y Z Biso Occ In Fin N_t Spc\nO1 O 0.1 0.2 0.3 0.5 1.0 0 0 0 0\n  0 0 0 0 0\n"
+         "Fe1 FE 0.25 0.35 0.15 0.3 0.5 0 0 2 0\n  0 0 0 0 0\n  0.001 0.002 0.003 0 0 0\n  0 0 0 0 0 0\n"
+         "V_MODES 2\n   1  O1   GM1+  0.1 0 0 1.0\n   2  Fe1  GM4-  0 0.2 0 0.5\n"
+         "O_MODES 1\n   1  O1   GM1+  0.25\nA_MODES 2 1 0\nMax_Amplitude 0.3\n A1_GM1+ 0.01 31.0\n A2_GM4- -0.02 0.0\n"
+         "OA_MODES 1\n OA1_GM1+ 0.3 0.0\n"}},
+       {"V_MODES    2", "   2  Fe1     GM4-            0.000000  0.200000  0.000000    0.500000", "O_MODES    1",
+        "A_MODES    2     1 0", "Max_Amplitude    0.3000", "      A1_GM1+             0.010000     31.000000",
+        "OA_MODES    1"}},
+      // A crystal and magnetic mode phase (Jbt -6): magnetic basis vectors and
+      // amplitudes with their own bound; three amplitudes all switched off.
+      {"fixtures/single_pattern.pcr",
+       {{"   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0", "   2   0   0 0.0 0.0 0.0  -6   0   0   0   0   0.0   0   0   0"},
+        {"P 21/c\n",
+         "P 21/c\n!Atom Typ Mag Vek X Y Z Biso Occ N_t Spc\nO1 O 0 0 0.1 0.2 0.3 0.5 1.0 0 0\n  0 0 0 0 0\n"
+         "Mn1 MN 1 0 0.6 0.7 0.8 0.5 1.0 1 0\n  0 0 0 0 0\n  1.0 0 0 0 0 0 0.0\n  0 0 0 0 0 0 0\n"
+         "V_MODES 1\n   1  O1   GM1+  0.1 0 0 1.0\nM_MODES 1\n   1  Mn1  mGM2+  0 0 1 2.0\n"
+         "A_MODES 3 -4\n a1 0 0\n a2 0 0\n a3 0 0\nMA_MODES 1\nMax_Amplitude 5.0\n ma1 0.5 0.0\n"}},
+       {"M_MODES    1", "A_MODES    3       -1   -1   -1", "MA_MODES    1", "Max_Amplitude    5.0000",
+        "      ma1                     0.500000          0.000000"}},
+      // A rigid-group phase (Jbt 4): a free atom with betas, a group head with
+      // angles in degrees and two members.
+      {"fixtures/single_pattern.pcr",
+       {{"   0   0   0 0.0 0.0 0.0   2   0   0   0   0   0.0   0   0   0", "   4   0   0 0.0 0.0 0.0   4   0   0   0   0   0.0   0   0   0"},
+        {"P 21/c\n",
+         "P 21/c\n!Atom Typ x y z B Occ P6 THETA PHI Spc\n"
+         "Ow O 0.1 0.2 0.3 0.5 1.0 2 0 0 0\n  0 0 0 0 0 0\n  0.001 0.002 0.003 0 0 0\n  0 0 0 0 0 0\n"
+         "C1 C 0.1 0.2 0.3 0.5 1.0 0 10.0 20.0 0 # head\n  0 0 0 0 0 0 0 0\n  1.5 109.5 60.0 0.1 0.2 0.3 30.0 0 1 0\n"
+         "  0 0 0 0 0 0 0\n"
+         "H2 H 0 0 0 0.5 1.0 1 0 0 0\n  0 0 0 0 0 0 0 0\n  1.0 109.5 120.0\n  0 0 0\n"
+         "C10 C 0 0 0 0.5 1.0 1 2 0 0\n  0 0 0 0 0\n  1.2 100.0 -60.0\n  0 0 0\n"}},
+       {"!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND",
+        "      0.00100  0.00200  0.00300  0.00000  0.00000  0.00000",
+        "      1.50000  109.500   60.000  0.10000  0.20000  0.30000   30.000    0.000     1     0",
+        "      1.00000  109.500  120.000"}},
       // A title beginning with "COMM" keeps the single-pattern layout; an
       // earlier temperature suffix is cut.
       {"fixtures/single_pattern.pcr",
@@ -750,6 +789,130 @@ TEST_F(Control_File_Writer_Test, MagneticAtomLinesMatchGoldenText) {
   EXPECT_EQ(Read_File("magnetic.txt"), source_file("golden/pcr_writer_magnetic_atoms.txt"));
 }
 
+// Superspace atoms (their phases cannot be read whole by this build: the
+// superspace group reader is missing) written and read back atom by atom:
+// the same values and codes, harmonics and displacement harmonics included.
+TEST_F(Control_File_Writer_Test, SuperspaceAtomLinesReadBack) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  RUN_ARRAYS.Nph = 1;
+  p.Nat(1) = 3;
+  const std::string six = "  0.1 0.2 -0.3 0.4 0.5 0.6", codes = "  11 0 0 0 0 21";
+  const std::vector<std::string> lines = {
+      "Fe1 FE  2 0.1 0.2 0.3 0.5 1.0 3 0 # moment", "  0 0 0 0 0", "  M0: 1.0 2.0 3.0", "  31 0 0",
+      "  H1:" + six, codes, "  H2:" + six, codes, "  B:" + six, codes,
+      "Fe2 FE -3 0.6 0.7 0.8 0.5 1.0 -3 0", "  0 0 0 0 0", "  M0: 1.0 2.0 3.0", "  0 0 0",
+      "  H1:" + six, codes, "  H2:" + six, codes, "  H3:" + six, codes,
+      "  D1:" + six, codes, "  D2:" + six, codes, "  D3:" + six, codes,
+      "O1 O 0 0.25 0.25 0.25 0.5 1.0 0 0", "  0 0 0 0 0"};
+  for (int32_t jbt : {7, -7}) {
+    SCOPED_TRACE(jbt);
+    at.reset();
+    p.Jbt(1) = jbt;
+    Open_Control_File(lines);
+    READ_ATOMS(1, 3);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages();
+    const ATOM_ARRAYS_Type first = at;
+    rt::close(pcr::Control_Unit);
+    rt::open(30, rt::Open{.file = "ssg.txt", .status = rt::Status::Replace});
+    Write_Pcr_Superspace_Atom_Lines(30, 1);
+    rt::close(30);
+    const std::string text = Read_File("ssg.txt");
+    EXPECT_NE(text.find(jbt == 7 ? "Mcosx" : "Rcos"), std::string::npos);
+    EXPECT_NE(text.find("Ucosx"), std::string::npos);  // Fe2 has displacement harmonics
+    EXPECT_NE(text.find("   Dcos-Dsin-3:     0.10000"), std::string::npos) << text;
+    at.reset();
+    rt::open(pcr::Control_Unit, rt::Open{.file = "ssg.txt", .status = rt::Status::Old, .action = rt::Action::Read});
+    zorl::Line_Reader_State.reset();
+    READ_ATOMS(1, 3);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages() << text;
+    for (int32_t a = 1; a <= 3; ++a) {
+      EXPECT_EQ(at.Mag(a), first.Mag(a));
+      EXPECT_EQ(at.N_t(a), first.N_t(a));
+      EXPECT_EQ(at.ATOM_INFO_TEXT(a), first.ATOM_INFO_TEXT(a));
+      for (int32_t s = 1; s <= 80; ++s) {
+        EXPECT_FLOAT_EQ(at.ATOM_PAR(a, s), first.ATOM_PAR(a, s)) << a << " " << s;
+        EXPECT_FLOAT_EQ(at.ATOM_CODE(a, s), first.ATOM_CODE(a, s)) << a << " " << s;
+      }
+    }
+    rt::close(pcr::Control_Unit);
+  }
+}
+
+// The single-mode switches written on the A_MODES line read back as they
+// were, whatever form the line takes.
+TEST_F(Control_File_Writer_Test, ModeSwitchesReadBack) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  struct Case {
+    int n;
+    std::vector<int> flags;
+    const char* written;  // the values after the count
+  };
+  const Case cases[] = {
+      {5, {1, 1, 1, 1, 1}, "    5"},   {5, {0, 0, 0, 0, 0}, "   -5"},   {4, {1, 0, 1, 1}, " 1 0 1 1"},
+      {5, {-1, -1, -1, -1, -1}, "-3"}, {3, {-1, -1, -1}, "   -1   -1   -1"}, {2, {2, 0}, " 2"},
+      {4, {1, -1, 0, -1}, "    1   -1    0   -1"}, {0, {}, "    0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    p.reset();
+    RUN_ARRAYS.Nph = 1;
+    p.Jbt(1) = 6;
+    p.N_vector_modes(1) = 0;
+    p.N_amplitudes(1) = c.n;
+    for (int k = 1; k <= 830; ++k) p.Single_Mode_Switch(k, 1) = k <= c.n ? c.flags[static_cast<size_t>(k - 1)] : 0;
+    if (c.n == 0) p.Single_Mode_Switch(1, 1) = -3;
+    rt::open(30, rt::Open{.file = "modes.txt", .status = rt::Status::Replace});
+    WRITE_SYMMETRY_MODES(30, 1);
+    rt::close(30);
+    const std::string text = Read_File("modes.txt");
+    EXPECT_NE(text.find("A_MODES " + rt::write_string("(I4)", c.n) + "    " + c.written + "\n"), std::string::npos)
+        << text;
+    // The block read back after a phase's atoms (none here).
+    p.Nat(1) = 0;
+    p.N_vector_modes(1) = 1;
+    std::string block = text;
+    block.replace(block.find("V_MODES    0"), 12, "V_MODES    1\n   1  O1   GM1+  0.1 0 0 1.0");
+    std::vector<std::string> lines;
+    std::istringstream in(block);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    Open_Control_File(lines);
+    READ_ATOMS(1, 0);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages() << text;
+    EXPECT_TRUE(Next_Line_Is_Marker());
+    for (int k = 1; k <= c.n; ++k) EXPECT_EQ(p.Single_Mode_Switch(k, 1), c.flags[static_cast<size_t>(k - 1)]) << k;
+    rt::close(pcr::Control_Unit);
+  }
+}
+
+// Rigid-group angles held in radians are written in degrees, once; the
+// annealing limits of those angles with them.
+TEST_F(Control_File_Writer_Test, RigidGroupAnglesInRadiansWrittenInDegrees) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  RUN_ARRAYS.Nph = 1;
+  p.Jbt(1) = 4;
+  p.Nat(1) = 1;
+  at.ATOM_LABEL(1) = rt::fit("C1", 6);
+  at.Typ(1) = "C   ";
+  at.Vek(1) = 1;  // DEG
+  at.Mag(1) = 0;  // KIND spherical
+  at.ATOM_PAR(1, 7) = 0.5f;
+  at.ATOM_PAR(1, 10) = 1.0f;
+  at.ATOM_PAR(1, 15) = 0.25f;
+  p.Rigid_Angles_In_Radians(1) = true;
+  for (int round = 1; round <= 2; ++round) {
+    rt::open(30, rt::Open{.file = "rigid.txt", .status = rt::Status::Replace});
+    WRITE_RIGID_GROUP_LINES(30, 1);
+    rt::close(30);
+    EXPECT_NEAR(at.ATOM_PAR(1, 7), 28.6479f, 1.0e-3f) << round;
+    EXPECT_NEAR(at.ATOM_PAR(1, 10), 57.2958f, 1.0e-3f) << round;
+    EXPECT_NEAR(at.ATOM_PAR(1, 15), 14.3239f, 1.0e-3f) << round;
+    EXPECT_FALSE(p.Rigid_Angles_In_Radians(1));
+    EXPECT_NE(Read_File("rigid.txt").find("   28.648"), std::string::npos) << Read_File("rigid.txt");
+  }
+}
+
 // The block of a Laue pattern: two intensity files, the FIX line, a histogram
 // spectrum of three points, pseudo-spherical absorption and the detector
 // efficiency with the polarisation comment of an X-ray pattern.
@@ -841,54 +1004,6 @@ TEST_F(Control_File_Writer_Test, PcrChoosesTheFile) {
       EXPECT_NE(Read_File("job.new").find("!Mat Pcr NLI Rpa Sym Sho\n   0   2"), std::string::npos);
     }
   }
-}
-
-TEST_F(Control_File_Writer_Test, NewFileWantedByTheOutputDriver) {
-  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  struct Case {
-    const char* what;
-    float chi2;
-    int32_t cry, job2, flag2, pcr, seq;
-    bool expected;
-  };
-  // The initial chi-square is 10 (1.2 times is 12 exactly in single precision).
-  const std::vector<Case> cases = {
-      {"exactly 1.2 times", 12.0f, 0, 0, 1, 1, 0, true},
-      {"just below 1.2 times", std::nextafter(12.0f, 0.0f), 0, 0, 1, 1, 0, false},
-      {"not a number", nan, 0, 0, 1, 1, 0, true},
-      {"infinite", inf, 0, 0, 1, 1, 0, true},
-      {"not a number in an annealing run", nan, 3, 0, 1, 1, 0, true},
-      {"Cry -1", 200.0f, -1, 0, 1, 1, 0, true},
-      {"Cry 2", 200.0f, 2, 0, 1, 1, 0, false},
-      {"Job 4 refined", 200.0f, 0, 4, 1, 1, 0, true},
-      {"Job 2 refined", 200.0f, 0, 2, 1, 1, 0, false},
-      {"Job 2 excluded", 200.0f, 0, 2, 0, 1, 0, true},
-      {"Pcr already 2", 200.0f, 0, 0, 1, 2, 0, false},
-      {"sequential run", 200.0f, 0, 0, 1, 1, 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RUN_ARRAYS.NPATT = 2;
-    s.Chi2_Previous = 10.0f;
-    s.Cry = c.cry;
-    s.Job(1) = 1;
-    s.Job(2) = c.job2;
-    s.Pattern_Flag(1) = 1;
-    s.Pattern_Flag(2) = c.flag2;
-    s.Pcr = c.pcr;
-    Run_Mode.SEQ_MODE = c.seq;
-    EXPECT_EQ(NEW_CONTROL_FILE_WANTED(c.chi2), c.expected);
-  }
-  // Without a chi-square comment the initial value is 1.0E8.
-  Run_Mode.SEQ_MODE = 0;
-  s.Cry = 0;
-  s.Job(2) = 0;
-  s.Pcr = 1;
-  s.Chi2_Previous = 1.0e8f;
-  EXPECT_FALSE(NEW_CONTROL_FILE_WANTED(1.0e8f));
-  EXPECT_TRUE(NEW_CONTROL_FILE_WANTED(1.3e8f));
 }
 
 // Writes that fail (here: a file-size limit of 256 bytes) leave the control
