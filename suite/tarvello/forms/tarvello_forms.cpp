@@ -4,6 +4,7 @@
 #include "suite/tarvello/forms/bgdlg.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
+#include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
@@ -42,7 +43,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TBgDlg", [] { return static_cast<QWidget*>(&BgDlg()); }},
       {"TSpikesDlg", [] { return static_cast<QWidget*>(&SpikesDlg()); }},
       {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
-      {"TFitDlg1", {}},
+      {"TFitDlg1", [] { return static_cast<QWidget*>(&FitDlg1()); }},
       {"TOptionDlg1", [] { return static_cast<QWidget*>(&CreateOptionDlg1()); }},
       {"TDlgRanges", [] { return static_cast<QWidget*>(&DlgRanges()); }},
       {"TNormXDlg", [] { return static_cast<QWidget*>(&NormXDlg()); }},
@@ -85,6 +86,7 @@ void DestroyTarvelloForms() {
   DestroyOptionDlg1();
   DestroyStyleDlg();
   DestroyPntDescrDlg();
+  DestroyFitDlg1();
   DestroyFitMemoDlg();
   DestroyFitAllDlg();
   DestroyPoctyDlg1();

@@ -46,7 +46,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
-                                               "TPntDescrDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
+                                               "TPntDescrDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
                                                "TFitAllDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
                                                "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg"}));
   EXPECT_EQ(f->Caption(), "");

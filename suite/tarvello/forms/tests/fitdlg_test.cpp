@@ -1,0 +1,95 @@
+// The peak-fit dialog headless: set-up into grid and chart, a height typed
+// into the grid, the fine curves, and a screenshot after a fit.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <cmath>
+
+#include "suite/tarvello/fitdialog.h"
+#include "suite/tarvello/forms/fitdlg1.h"
+#include "suite/tarvello/forms/fitmemo.h"
+#include "suite/tarvello/zoom.h"
+#include "suite/ui/forms.h"
+#include "../../tests/tarvello_test_helpers.h"
+#include "forms_fixture.h"
+
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+using forms::TFitDlg1;
+
+class FitDlgTest : public tarvello_forms_test::FormsFixture {};
+
+TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
+  std::vector<double> x, y;
+  const double q = 1.54439 / 1.54056;
+  for (int i = 0; i <= 100; ++i) {
+    const double t = 10 + 0.01 * i;
+    double v = 100;
+    for (auto [I, p] : {std::pair{1000.0, 10.3}, std::pair{600.0, 10.7}}) {
+      const double p2 = 2 * std::asin(q * std::sin(p / 2 * M_PI / 180)) * 180 / M_PI;
+      v += PeakProfile(t, I, p, 0.05, 0.5, 1) + 0.5 * PeakProfile(t, I, p2, 0.05, 0.5, 1);
+    }
+    x.push_back(t);
+    y.push_back(v);
+  }
+  const int s = tarvello_test::StoreXrd("obs", x, y);
+  txdat& h = Tarvello.Slots.XrdSlots[s];
+  h.Alpha1 = 1.54056;
+  h.Alpha2 = 1.54439;
+  h.Ratio = 0.5;
+  tarvello_test::StorePnt("ref", {{10.31, 500, "p110"}, {10.69, 300, "p200"}});
+  Tarvello.Slots.FocusPnt = FirstPntSlot;
+  SetXRange(10, 11);
+
+  TFitDlg1& d = forms::FitDlg1();
+  d.resize(1100, 600);
+  ASSERT_TRUE(d.ProvedInic(s));
+  CalcFit(true);
+  EXPECT_EQ(d.Caption(), "TarvelloFit 260519  D:obs R:ref  2T:10.00 - 11.00");
+  EXPECT_EQ(d.StringGrid1->RowCount(), 5 * 2 + 2 + 1);
+  EXPECT_EQ(d.StringGrid1->Cell(2, 0), "Value");
+  EXPECT_EQ(d.StringGrid1->Cell(1, 1), "I1");
+  EXPECT_EQ(d.StringGrid1->Cell(1, 3), "T1") << "all intensity rows, then all position rows";
+  EXPECT_EQ(d.StringGrid1->Cell(7, 3), "2");
+  EXPECT_EQ(d.lbAlf2->text().toStdString(), "Alpha2/1:0.5 FWHMr:15");
+  ASSERT_GE(d.DBChartFit->SeriesCount(), 5);
+  EXPECT_EQ(d.DBChartFit->Series(0)->Count(), 101);
+  EXPECT_EQ(d.DBChartFit->Series(1)->Count(), 4) << "two bars per peak with its twin";
+  EXPECT_EQ(d.DBChartFit->Series(1)->Label(0), "p110");
+  // "MP " marks the peak of the selected grid row and its twin.
+  ui::FindMenuItem(d.ToolBar1, "ToolButtonZvyrazPik")->setChecked(true);
+  d.ZvyrazPik(2);
+  ASSERT_EQ(d.DBChartFit->Series(4)->Count(), 2);
+  EXPECT_EQ(d.DBChartFit->Series(4)->Label(0), "p200");
+  d.ZvyrazPik(12);
+  EXPECT_EQ(d.DBChartFit->Series(4)->Count(), 0) << "a background row marks nothing";
+  EXPECT_EQ(forms::FitMemoDlg().Memo1->Lines.Count(), 3);
+
+  // A height typed into column 6 of an intensity row (eta 0.75).
+  d.StringGrid1->SetCell(6, 1, "1000");
+  d.StringGrid1->OnSetEditText(6, 1);
+  EXPECT_NEAR(FitRecord(fkIntensity, 1).Value, 1000 / (0.25 * 0.9394372786996513 + 0.75 * 0.6366197723675814), 1e-6);
+
+  // Fine curves: the total and, per peak, K-alpha-1 and twin.
+  d.SetFineCurves(true);
+  RecalcFromGrid();
+  EXPECT_EQ(d.DBChartFit->SeriesCount(), 5 + 1 + 4);
+  EXPECT_TRUE(ui::FindMenuItem(d.MainMenu1, "FinePeaksDiff1")->isEnabled());
+  d.SetFineCurves(false);
+  EXPECT_EQ(d.DBChartFit->SeriesCount(), 5);
+
+  for (int i = 0; i < 4; ++i) RunFit(9);
+  d.SetFineCurves(true);
+  RecalcFromGrid();
+  EXPECT_NEAR(FitRecord(fkPosition, 1).Value, 10.3, 1e-3);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  if (const char* shot = std::getenv("TARVELLO_FIT_SCREENSHOT")) d.grab().save(shot);
+  d.close();
+  EXPECT_EQ(d.DBChartFit->SeriesCount(), 0) << "the series are freed on close";
+}
+
+}  // namespace
