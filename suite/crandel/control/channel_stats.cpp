@@ -8,6 +8,9 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/connection.h"
+#include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/control/setpoints.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
@@ -414,6 +417,9 @@ void ResetChannelModules() {
   ChannelBoxes.reset();
   CycleState.reset();
   StabLimits.reset();
+  Connection.reset();
+  ReadingLoopState.reset();
+  Setpoints.reset();
 }
 
 }  // namespace crandel

@@ -7,7 +7,9 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/reading_cycle.h"
+#include "suite/crandel/control/reading_loop.h"
 
 namespace crandel {
 
@@ -92,6 +94,8 @@ void ConfigureCell(CrandelState& s, const std::vector<std::string>& arguments) {
   // The channel table follows the cell; the reading cycle answers the drivers' hooks.
   ConfigureChannels(s);
   InstallReadingCycleHooks(s);
+  InstallConnectionHooks(s);
+  InstallReadingLoopHooks(s);
 }
 
 }  // namespace crandel

@@ -141,6 +141,10 @@ struct CrandelState {
   std::string ParametersFolder;  // Device.ini of the Eurotherm and CS-4; the Ini folder at start
   std::string IniFolder;         // the suite's Ini folder
   tSample Sample;
+  // The program's text listing and its range text "T=%1.0f,%1.0fK M=..."
+  // (the program editor fills them).
+  std::vector<std::string> ProgramListing;
+  std::string ProgramRangesText;
   ChosenMethods Methods;
   // Warnings of a run, kept for the one box at its end (never modal mid-run).
   std::vector<std::string> RunWarnings;

@@ -93,6 +93,14 @@ class CrandelView {
   // The stability window's temperature (or HT voltage) profile chart, from
   // CycleState's points and line.
   virtual void TemperatureProfile(bool voltages) { Write("TemperatureProfile", voltages ? "volt" : "temp"); }
+  // The stability window's set-point, ramp and PID lines.
+  virtual void LabelSetpRamp(const std::string& text) { Write("LabelSetpRamp", text); }
+  virtual void LabelPID(const std::string& text) { Write("LabelPID", text); }
+  // The graphs window's fill switch: caption "GRAPHS ON"/"GRAPHS OFF" and tbFill.
+  virtual void GraphsFill(bool on) { Write("GraphsFill", on ? "ON" : "OFF"); }
+  // The sample window: its caption, emptied, one line added.
+  virtual void SampleCaption(const std::string& text) { Write("SampleCaption", text); }
+  virtual void ClearSampleMemo() { Write("ClearSampleMemo", ""); }
   // The stability window's set-point line.
   virtual void LabelWSP(const std::string& text) { Write("LabelWSP", text); }
   // Reading graph 1..6: one point (x: seconds or date-time, value).

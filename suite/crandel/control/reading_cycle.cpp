@@ -132,8 +132,9 @@ void ReadingCycle() {
     for (int g = 1; g <= 6; ++g) AddSpecialGraphPoint(g);
   const double elapsed = morvelan::TimeSec() - start;
   ++ChannelStats.CycleCount;
-  View().LabelR2(morvelan::FormatText(" %s [ %d of %d ] ", elapsed_text(elapsed), ChannelStats.CycleCount,
-                                      ChannelStats.CycleLimit));
+  CycleState.CycleText = morvelan::FormatText(" %s [ %d of %d ] ", elapsed_text(elapsed), ChannelStats.CycleCount,
+                                              ChannelStats.CycleLimit);
+  View().LabelR2(CycleState.CycleText);
   View().lbGPIBtimrw(morvelan::FormatText(" GPIB_R/W: %5.3fs ", IeeeBus.BusTimeTotal));
   if (Settings.Save_all_measuread_values && st.Hooks.WriteMertepLine) st.Hooks.WriteMertepLine();
   if (elapsed < 0.5) morvelan::WaitSec(0.5 - elapsed);

@@ -25,6 +25,7 @@ struct ReadingCycle_Type {
   int RangeIndex = 0;            // of the two-point measurement, 0: none chosen
   double MagnetT1 = 0, MagnetT2 = 0;
   double Field = 0;              // T, the last field read
+  std::string CycleText;         // the last text of LabelR2
   // The profile charts: positions (mm) and values, with the fitted line.
   std::vector<std::pair<double, double>> ProfilePoints, ProfileLine;
   bool ProfileVisible = false;

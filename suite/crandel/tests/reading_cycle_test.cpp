@@ -179,8 +179,9 @@ TEST(Reading_Cycle, TwoPointResistanceRanges) {
     EXPECT_EQ(CycleState.ContactsOk, c.state == "OK");
     EXPECT_NEAR(r, std::stod(c.reading), 1e-6);
   }
-  // Not initialised and nothing to initialise with: -1, nothing measured.
+  // Not initialised and the initialisation failing: -1, nothing measured.
   st.DevicesInitialized = false;
+  st.Hooks.InitDevices = [] { return false; };
   EXPECT_EQ(MerOdpor2p(6), -1);
 }
 
