@@ -22,7 +22,8 @@ inline constexpr int32_t Rule_Starts[14] = {0, 3, 8, 18, 38, 68, 108, 158, 233, 
 inline bool Quadrature_Ready = false;
 
 // Everything that depends only on the peak position and the asymmetry
-// inputs, cached between calls for the same reflection.
+// inputs, cached between calls for the same reflection; one per thread, as
+// profile points are evaluated on several threads at once.
 struct Asym_Setup_Type {
   float Key_TwoTheta = 0, Key_R = 0, Key_S = 0;  // the inputs as last given
   float Cos_TwoTheta = 0;
@@ -33,7 +34,7 @@ struct Asym_Setup_Type {
   int32_t N_Rule = 0, Half_Rule = 0, Offset = 0;
   float Norm = 0, dNorm_dSe = 0, dNorm_dDe = 0;
 };
-inline Asym_Setup_Type Asym_Setup{};
+inline thread_local Asym_Setup_Type Asym_Setup{};
 
 // Fills the quadrature arrays (computed once to double precision and
 // rounded to single) and sets Quadrature_Ready.

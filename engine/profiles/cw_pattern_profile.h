@@ -7,7 +7,8 @@
 // Module data: PROFILE_LOOP_STATE (the phase classes of the mode rule, the
 // reflection range of the current point per pattern, the point counters and
 // the background-interpolation cursors of the point routines).
-// Single precision; everything runs on the refinement cycle's thread.
+// Single precision. The module data is touched by the cycle's thread only;
+// the point routines of a chunked point loop use their thread's scratch.
 #pragma once
 
 #include <array>
@@ -120,6 +121,16 @@ float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
 
 // The point loop of one constant-wavelength pattern with the pair that its
 // CALC_MODE selects.
+//
+// A pattern large enough to pay for a thread team (at least two chunks of
+// Point_Chunk_Points points, and enough points times reflections times
+// parameters) is run in chunks of that many points, in parallel (time of
+// flight: on one thread), each chunk summing its own normal matrix and
+// vector, added to RJAC and VX in chunk order: the sums are the same, bit
+// for bit, with any number of threads. The reflections are computed in
+// order on the calling thread, as many at once as the overlap ring
+// (MaxOVERL slots) holds. The point routines keep their scratch per thread.
+constexpr int32_t Point_Chunk_Points = 128;
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
 // The cycle's pattern loop: for every pattern with a non-zero flag that does

@@ -1,8 +1,14 @@
 // Point halves of the constant-wavelength profile paths (general,
 // pseudo-Voigt mode, TCH mode), the background derivatives and the normal
 // equations of a point, and the point and pattern loops of the cycle.
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
@@ -23,6 +29,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "runtime/stop.h"
 
 namespace brovenix {
 
@@ -33,6 +40,10 @@ using detail_profiles::Add_Point_Derivatives;
 using detail_profiles::Asymmetry_Relative_Slopes;
 using detail_profiles::Factor_Setter;
 using detail_profiles::Factor_Work;
+using detail_profiles::Point_Deriv;
+using detail_profiles::Point_Deriv_View;
+using detail_profiles::Point_Work;
+using detail_profiles::This_Thread_Point_Work;
 
 constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2, Family_ED = 3, Family_TOF = 4;
 constexpr float Rad = 57.2958f;  // degrees per radian as the point routines take it
@@ -48,19 +59,28 @@ int32_t Phase_Of(int32_t k, int32_t n) {
 
 void Add_Code(int32_t slot, int32_t n, float value) {
   const int32_t c = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
-  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) Point_Deriv()(c) += value;
+}
+
+// The interpolated-background cursor of a point routine family follows the
+// points: back to the first interval when the loop starts again, at most one
+// interval on per point.
+void Step_Bkg_Cursor(int32_t i, int32_t n, float x, int32_t& last, int32_t& a) {
+  if (i < last || a < 1) a = 1;
+  last = i;
+  const int32_t count = std::min(PATTERN_SETTINGS.Nba(n), 378);
+  if (a + 1 < count && x > PATTERN_SETTINGS.BKG_POS(a + 1, n)) ++a;
 }
 
 // Derivatives of the refined background terms at point i (abscissa x).
 void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool with_transform) {
   const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
   if (st.BKG_REFINED(n) && st.BKG_INTERPOLATED(n)) {
-    auto& last = PROFILE_LOOP_STATE.BKG_LAST_POINT(family, n);
-    auto& a = PROFILE_LOOP_STATE.BKG_INTERVAL(family, n);
-    if (i < last || a < 1) a = 1;
-    last = i;
+    Point_Work& w = This_Thread_Point_Work();
+    int32_t& last = w.chunked ? w.bkg_last : PROFILE_LOOP_STATE.BKG_LAST_POINT(family, n);
+    int32_t& a = w.chunked ? w.bkg_interval : PROFILE_LOOP_STATE.BKG_INTERVAL(family, n);
+    Step_Bkg_Cursor(i, n, x, last, a);
     const int32_t count = std::min(st.Nba(n), 378);
-    if (a + 1 < count && x > st.BKG_POS(a + 1, n)) ++a;
     if (a + 1 <= count) {
       const float x0 = st.BKG_POS(a, n), x1 = st.BKG_POS(a + 1, n);
       const float f = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
@@ -129,6 +149,9 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
       Add_Code(390 + q, n, POINT_ARRAYS.BKG_PROFILE(i, q, n));
 }
 
+// Start of column l (from 1) of an upper triangle packed by columns.
+size_t Packed_Column(int32_t l) { return static_cast<size_t>(l - 1) * static_cast<size_t>(l) / 2; }
+
 // YC, residual, weight and normal equations of point i with Bragg sum g.
 // all_schemes: the general routine's weighting schemes 2 and 3 apply.
 void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
@@ -170,29 +193,35 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   const int32_t npar = RUN_ARRAYS.N_Refined;
   if (npar < 1) return;
   const float omega = w * PATTERN_SETTINGS.W_PAT(n);
-  auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
-  auto& vx = REFINED_PARAMETER_ARRAYS.VX;
+  // Inside a chunk the terms go to the chunk's own matrix and vector, which
+  // the point loop adds to RJAC and VX in chunk order.
+  Point_Work& work = This_Thread_Point_Work();
+  const Point_Deriv_View d = Point_Deriv();
+  float* const vx = work.chunked ? work.vector : &REFINED_PARAMETER_ARRAYS.VX(1);
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  auto element = [&](int32_t j, int32_t l) {
+    return work.chunked ? work.matrix + Packed_Column(l) + (j - 1) : &rj(j, l);
+  };
   // The weighted derivatives of the point (0 where a parameter has none),
   // and the upper triangle walked down its columns, the order the matrix is
   // stored in, over the rows that have a derivative. Each element still
   // receives the one product g_j d_l of the point; a column or row without
   // a derivative would only add zeros.
-  static std::vector<float> gw;
+  std::vector<float>& gw = work.weighted;
   if (static_cast<int32_t>(gw.size()) < npar + 1) gw.resize(static_cast<size_t>(npar) + 1);
   int32_t lo = npar + 1, hi = 0;
   for (int32_t j = 1; j <= npar; ++j) {
     const float gj = d(j) * omega;
     gw[static_cast<size_t>(j)] = gj;
     if (gj == 0.0f) continue;
-    vx(j) += r * gj;
+    vx[j - 1] += r * gj;
     lo = std::min(lo, j);
     hi = j;
   }
   for (int32_t l = lo; l <= npar; ++l) {
     const float dl = d(l);
     if (dl == 0.0f) continue;
-    float* __restrict column = &rj(lo, l);  // the first dimension is contiguous
+    float* __restrict column = element(lo, l);  // the first dimension is contiguous
     const float* __restrict g = &gw[static_cast<size_t>(lo)];
     const int32_t rows = std::min(l, hi) - lo + 1;
 #pragma omp simd
@@ -208,13 +237,16 @@ struct Point_Setup {
   float wdt2 = 0.0f;
 };
 Point_Setup Begin_Point(int32_t n, float x) {
-  auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
-  for (int32_t j = 1; j <= RUN_ARRAYS.N_Refined; ++j) d(j) = 0.0f;
-  PROFILE_STATE.POS_POINT = x;
   Point_Setup pt;
-  pt.first = PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(n);
-  pt.last = PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(n);
   pt.npar = RUN_ARRAYS.N_Refined;
+  if (pt.npar >= 1) {
+    const Point_Deriv_View d = Point_Deriv();
+    for (int32_t j = 1; j <= pt.npar; ++j) d(j) = 0.0f;
+  }
+  PROFILE_STATE.POS_POINT = x;
+  const Point_Work& w = This_Thread_Point_Work();
+  pt.first = w.chunked ? w.first : PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(n);
+  pt.last = w.chunked ? w.last : PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(n);
   pt.derivs = std::abs(PATTERN_SETTINGS.Job(n)) < 2 && pt.npar > 0;
   pt.wdt2 = PATTERN_SETTINGS.Wdt(n) * PATTERN_SETTINGS.Wdt(n);
   return pt;
@@ -563,10 +595,256 @@ namespace {
 using Refl_Routine = void (*)(int32_t, int32_t, int32_t&, int32_t&);
 using Point_Routine = void (*)(int32_t&, int32_t, float);
 
+// A large pattern runs its points in chunks of Point_Chunk_Points points, each
+// chunk summing its own normal matrix and vector; the chunk sums are added to
+// RJAC and VX in chunk order. The boundaries depend on the pattern alone,
+// never on the thread count, so the sums come out bit for bit the same with
+// any number of threads. Below Chunked_Work_Threshold (points times
+// contributing reflections times parameters, plus points times the matrix
+// triangle) the loop stays the plain serial one: a thread team would not pay
+// for itself.
+constexpr int32_t Chunk_Points = Point_Chunk_Points;
+constexpr double Chunked_Work_Threshold = 2.0e5;
+// A thread joins the team for every this much work of a batch (about a
+// fifth of a millisecond): a small pattern takes a few threads, so the team
+// does not cost more to wake and to keep waiting than it saves.
+constexpr double Work_Per_Thread = 2.0e5;
+// The chunks whose sums are held at once (then added and the slots reused):
+// at most 1024, fewer when the sums would pass about 32 MB.
+constexpr size_t Chunk_Sums_Budget = size_t{8} << 20;  // floats
+constexpr size_t Max_Batch_Chunks = 1024;
+
+// One chunk: its points, the reflections its points reach (rmax 0: none),
+// and the background cursor the serial loop would have on entering it.
+struct Point_Chunk {
+  int32_t from = 0, to = 0;
+  int32_t rmin = 0, rmax = 0;
+  int32_t bkg_last = 0, bkg_interval = 0;
+};
+
+// What every chunk starts from, whichever thread runs it: the peak state and
+// the pattern's shape scratch as the loop found them, and no cached set-up
+// of the asymmetric shape (the cache takes inputs within 1e-6 as equal, so a
+// set-up left by another chunk could change the last digits).
+struct Peak_Snapshot {
+  PROFILE_STATE_Type state;
+  std::array<float, Max_Phases> eta{}, eta_r{};
+  std::array<PEARSON7_CONSTS_Type, Max_Phases> p7{};
+  void take(int32_t n) {
+    state = PROFILE_STATE;
+    for (int32_t p = 1; p <= Max_Phases; ++p) {
+      eta[static_cast<size_t>(p - 1)] = SHAPE_ETA(n, p);
+      eta_r[static_cast<size_t>(p - 1)] = SHAPE_ETA_R(n, p);
+      p7[static_cast<size_t>(p - 1)] = PEARSON7_CONSTS(n, p);
+    }
+  }
+  void restore(int32_t n) const {
+    PROFILE_STATE = state;
+    zorl::Asym_Setup = zorl::Asym_Setup_Type{};
+    for (int32_t p = 1; p <= Max_Phases; ++p) {
+      SHAPE_ETA(n, p) = eta[static_cast<size_t>(p - 1)];
+      SHAPE_ETA_R(n, p) = eta_r[static_cast<size_t>(p - 1)];
+      PEARSON7_CONSTS(n, p) = p7[static_cast<size_t>(p - 1)];
+    }
+  }
+};
+
+// Runs the points of chunk c on the calling thread into the sums at `sums`
+// (the packed triangle, then the vector), which it clears first. lazy: the
+// chunk reaches more reflections than the overlap ring holds, so each
+// reflection is computed just before the first point that needs it (on the
+// loop's own thread only).
+void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const Peak_Snapshot& snap,
+               Point_Routine point, bool lazy, Refl_Routine refl, int32_t& next, int32_t& gauss_flag,
+               int32_t& lorentz_flag) {
+  Point_Work& w = This_Thread_Point_Work();
+  snap.restore(n);
+  const size_t np = static_cast<size_t>(std::max(npar, 0)), tri = Packed_Column(npar + 1);
+  w.npar = npar;
+  w.deriv.assign(np, 0.0f);
+  std::fill(sums, sums + tri + np, 0.0f);
+  w.matrix = sums;
+  w.vector = sums + tri;
+  w.bkg_last = c.bkg_last;
+  w.bkg_interval = c.bkg_interval;
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  const bool bkg_refined = PATTERN_SETTINGS.BKG_REFINED(n);
+  w.chunked = true;
+  for (int32_t i = c.from; i <= c.to; ++i) {
+    const int64_t word = POINT_ARRAYS.KR(i, n);
+    if (word == maxr) continue;
+    const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
+    const bool reached = first != 0 && last != 0;
+    if (!reached && !bkg_refined) continue;
+    if (reached && lazy && next <= last) {
+      w.chunked = false;
+      for (; next <= last; ++next) refl(next, n, gauss_flag, lorentz_flag);
+      w.chunked = true;
+    }
+    w.first = first;
+    w.last = last;
+    int32_t point_no = i;
+    point(point_no, n, POINT_ARRAYS.TXV(i, n));
+  }
+  w.chunked = false;
+  w.matrix = w.vector = nullptr;
+}
+
+// Adds the sums of `count` chunks (slots of `stride` floats from `sums`) to
+// RJAC (upper triangle) and VX, chunk after chunk for every element. Large
+// matrices share the columns out among the threads; each element is still
+// summed in chunk order.
+void Add_Chunk_Sums(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t threads) {
+  if (npar < 1) return;
+  auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  auto& vx = REFINED_PARAMETER_ARRAYS.VX;
+  const size_t tri = Packed_Column(npar + 1);
+  const int32_t team = tri * static_cast<size_t>(count) >= (size_t{1} << 20) ? threads : 1;
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t l = 1; l <= npar; ++l) {
+    float* column = &rj(1, l);
+    const size_t start = Packed_Column(l);
+    for (int32_t c = 0; c < count; ++c) {
+      const float* m = sums + static_cast<size_t>(c) * stride + start;
+      for (int32_t j = 0; j < l; ++j) column[j] += m[j];
+    }
+  }
+  for (int32_t c = 0; c < count; ++c)
+    for (int32_t l = 1; l <= npar; ++l) vx(l) += sums[static_cast<size_t>(c) * stride + tri + static_cast<size_t>(l - 1)];
+}
+
+// The chunks of pattern n with the serial loop's point counters and final
+// background cursor, and the work of the loop; false (nothing counted) when
+// the pattern is too small to be worth chunking.
+bool Plan_Chunks(int32_t n, int32_t family, std::vector<Point_Chunk>& chunks, double& work) {
+  const int32_t npts = PATTERN_SETTINGS.NPTS(n), npar = RUN_ARRAYS.N_Refined;
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  if (npts < 2 * Chunk_Points) return false;
+  work = 0.0;
+  const double per_reflection = static_cast<double>(npar) + 40.0;
+  const double per_point = 0.5 * static_cast<double>(npar) * static_cast<double>(npar + 1) + 20.0;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const int64_t word = POINT_ARRAYS.KR(i, n);
+    if (word == maxr) continue;
+    const int64_t first = KR_First(word, maxr), last = KR_Last(word, maxr);
+    if (first != 0 && last != 0) work += per_point + per_reflection * static_cast<double>(last - first + 1);
+  }
+  if (work < Chunked_Work_Threshold) return false;
+
+  auto& st = PROFILE_LOOP_STATE;
+  const bool bkg_refined = PATTERN_SETTINGS.BKG_REFINED(n);
+  const bool cursor = bkg_refined && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
+  int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
+  chunks.clear();
+  for (int32_t from = 1; from <= npts; from += Chunk_Points) {
+    Point_Chunk c;
+    c.from = from;
+    c.to = std::min(from + Chunk_Points - 1, npts);
+    c.rmin = std::numeric_limits<int32_t>::max();
+    c.bkg_last = bkg_last;
+    c.bkg_interval = bkg_interval;
+    for (int32_t i = c.from; i <= c.to; ++i) {
+      const int64_t word = POINT_ARRAYS.KR(i, n);
+      if (word == maxr) continue;
+      const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
+      ++st.POINTS_COUNTED(n);
+      const bool reached = first != 0 && last != 0;
+      if (reached) {
+        ++st.POINTS_WITH_REFLECTIONS(n);
+        c.rmin = std::min(c.rmin, first);
+        c.rmax = std::max(c.rmax, last);
+      }
+      if ((reached || bkg_refined) && cursor) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
+    }
+    chunks.push_back(c);
+  }
+  st.BKG_LAST_POINT(family, n) = bkg_last;
+  st.BKG_INTERVAL(family, n) = bkg_interval;
+  return true;
+}
+
+// The chunked point loop: the chunks go in waves whose reflections all fit
+// in the overlap ring (slot k % MaxOVERL + 1) at once; the reflections of a
+// wave are computed first, on this thread, then its chunks run in batches,
+// in parallel when parallel is set, and each batch's sums are added in chunk
+// order.
+void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, double work, Refl_Routine refl,
+                        Point_Routine point, bool parallel, int32_t& gauss_flag, int32_t& lorentz_flag) {
+  const int32_t npar = std::max(RUN_ARRAYS.N_Refined, 0);
+  const int32_t ring = RUN_ARRAYS.MaxOVERL;
+  const int32_t count = static_cast<int32_t>(chunks.size());
+  const size_t stride = Packed_Column(npar + 1) + static_cast<size_t>(npar);
+  const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
+                                                        Max_Batch_Chunks));
+  std::vector<float> sums(stride * static_cast<size_t>(std::min(batch, count)));
+  // The quadrature of the asymmetric profiles is set up on first use; never
+  // inside the team.
+  if (!zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
+  const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
+  Peak_Snapshot snap;
+  snap.take(n);
+  int32_t next = 1;
+  for (int32_t c0 = 0; c0 < count;) {
+    // The wave: the chunks from c0 on while their reflections span at most
+    // the ring and the sums fit; a chunk that alone spans more is a wave of
+    // its own.
+    int32_t lo = std::numeric_limits<int32_t>::max(), hi = 0, c1 = c0;
+    bool oversized = false;
+    for (; c1 < count && c1 - c0 < batch; ++c1) {
+      const Point_Chunk& c = chunks[static_cast<size_t>(c1)];
+      if (c.rmax == 0) continue;
+      const int32_t l = std::min(lo, c.rmin), h = std::max(hi, c.rmax);
+      if (h - l + 1 > ring) {
+        if (c1 == c0) {
+          oversized = true;
+          c1 = c0 + 1;
+        }
+        break;
+      }
+      lo = l;
+      hi = h;
+    }
+    if (oversized) {
+      Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, sums.data(), snap, point, true, refl, next, gauss_flag,
+                lorentz_flag);
+      Add_Chunk_Sums(npar, sums.data(), stride, 1, 1);
+      c0 = c1;
+      continue;
+    }
+    for (; next <= hi; ++next) refl(next, n, gauss_flag, lorentz_flag);
+    const double batch_work = work * static_cast<double>(c1 - c0) / static_cast<double>(count);
+    const int32_t threads = static_cast<int32_t>(
+        std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
+    rt::ParallelStop guard;
+    // Each chunk has its own slot, so which thread runs it does not matter:
+    // dynamic scheduling evens out chunks of unequal work.
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
+    for (int32_t c = c0; c < c1; ++c) {
+      guard.run([&] {
+        int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
+        Run_Chunk(chunks[static_cast<size_t>(c)], n, npar, sums.data() + static_cast<size_t>(c - c0) * stride, snap,
+                  point, false, refl, unused_next, unused_g, unused_l);
+      });
+    }
+    guard.rethrow();
+    Add_Chunk_Sums(npar, sums.data(), stride, c1 - c0, max_threads);
+    c0 = c1;
+  }
+}
+
 // The point loop of pattern n with one pair of routines: each reflection is
-// computed once, just before the first point that needs it.
-void Point_Loop(int32_t n, Refl_Routine refl, Point_Routine point, int32_t& gauss_flag, int32_t& lorentz_flag) {
+// computed once, before the first point that needs it. family names the
+// background cursor of the point routines; parallel: the point routines may
+// run on several threads (not those that set library-wide switches).
+void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Point_Routine point,
+                int32_t& gauss_flag, int32_t& lorentz_flag) {
   const detail_profiles::Phase_Codes_Held codes(n);
+  std::vector<Point_Chunk> chunks;
+  double work = 0.0;
+  if (Plan_Chunks(n, family, chunks, work)) {
+    Chunked_Point_Loop(n, chunks, work, refl, point, parallel, gauss_flag, lorentz_flag);
+    return;
+  }
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   auto& st = PROFILE_LOOP_STATE;
   int32_t next = 1;
@@ -615,13 +893,16 @@ Phase_Codes_Held::~Phase_Codes_Held() { Phase_Codes().n = 0; }
 
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int32_t mode = PATTERN_SETTINGS.CALC_MODE(n);
-  if (mode == 1 || mode == 5) Point_Loop(n, REFL_PARAMS_CW_PV, PROF_POINTS_CW_PV, gauss_flag, lorentz_flag);
-  else if (mode >= 10) Point_Loop(n, REFL_PARAMS_CW_TCH, PROF_POINTS_CW_TCH, gauss_flag, lorentz_flag);
-  else Point_Loop(n, REFL_PARAMS_CW, PROF_POINTS_CW, gauss_flag, lorentz_flag);
+  if (mode == 1 || mode == 5)
+    Point_Loop(n, Family_PV, true, REFL_PARAMS_CW_PV, PROF_POINTS_CW_PV, gauss_flag, lorentz_flag);
+  else if (mode >= 10)
+    Point_Loop(n, Family_TCH, true, REFL_PARAMS_CW_TCH, PROF_POINTS_CW_TCH, gauss_flag, lorentz_flag);
+  else
+    Point_Loop(n, Family_General, true, REFL_PARAMS_CW, PROF_POINTS_CW, gauss_flag, lorentz_flag);
 }
 
 void PROFILE_DRIVER_ED(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
-  Point_Loop(n, REFL_PARAMS_ED, PROF_POINTS_ED, gauss_flag, lorentz_flag);
+  Point_Loop(n, Family_ED, true, REFL_PARAMS_ED, PROF_POINTS_ED, gauss_flag, lorentz_flag);
 }
 
 void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
@@ -682,7 +963,9 @@ void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
 }
 
 void PROFILE_DRIVER_TOF(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
-  Point_Loop(n, REFL_PARAMS_TOF, PROF_POINTS_TOF, gauss_flag, lorentz_flag);
+  // The time-of-flight shapes switch their Lorentzian part library-wide
+  // (Lorentzian_Part_On) per reflection: their points stay on one thread.
+  Point_Loop(n, Family_TOF, false, REFL_PARAMS_TOF, PROF_POINTS_TOF, gauss_flag, lorentz_flag);
 }
 
 void TCH_DERIVS(float sigma2, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dsigma2,

@@ -27,16 +27,10 @@ constexpr float Eight_Over_Pi = 2.546479f;
 constexpr float Gauss_Slope = 2.6046731f;
 }  // namespace
 
-void PROFILE_SHAPE_DATA_Type::reset() {
-  SHAPE_ETA.fill(0.0f);
-  SHAPE_ETA_R.fill(0.0f);
-  PEARSON7_CONSTS.fill(PEARSON7_CONSTS_Type{});
-  NUM_PROFILE.reset();
-}
-
 void Reset_Profile_Shapes() {
   PROFILE_STATE.reset();
-  PROFILE_SHAPE_DATA.reset();
+  PEAK_SHAPE_SCRATCH.reset();
+  NUM_PROFILE.reset();
 }
 
 float PV_VALUE(float eta, float x) {

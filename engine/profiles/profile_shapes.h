@@ -6,8 +6,11 @@
 //
 // Module data: PROFILE_STATE (the current peak, filled by the caller before
 // each call), SHAPE_ETA, SHAPE_ETA_R and PEARSON7_CONSTS per (pattern, phase),
-// and NUM_PROFILE (one table per run). Single precision throughout; every
-// routine runs on the engine's main thread.
+// and NUM_PROFILE (one table per run). The peak being evaluated (PROFILE_STATE
+// and the three shape tables) is kept per thread: the point loop of a large
+// pattern evaluates its points on several threads, each filling the current
+// peak just before it uses it. NUM_PROFILE is read-only while points run.
+// Single precision throughout.
 #pragma once
 
 #include <array>
@@ -41,7 +44,7 @@ struct PROFILE_STATE_Type {
 
   void reset() { *this = PROFILE_STATE_Type{}; }
 };
-inline PROFILE_STATE_Type PROFILE_STATE;
+inline thread_local PROFILE_STATE_Type PROFILE_STATE;
 
 // The seven constants of a Pearson VII peak, F = 2^(1/m).
 struct PEARSON7_CONSTS_Type {
@@ -69,22 +72,42 @@ struct NUM_PROFILE_Type {
   void reset() { *this = NUM_PROFILE_Type{}; }
 };
 
-struct PROFILE_SHAPE_DATA_Type {
+// The shape of the peak being evaluated, per (pattern, phase), one copy per
+// thread (some 40 kB each): the point routines write it just before they
+// read it.
+struct PEAK_SHAPE_SCRATCH_Type {
   rt::FixedArray<float, Pattern_Dim, Phase_Dim> SHAPE_ETA;
   rt::FixedArray<float, Pattern_Dim, Phase_Dim> SHAPE_ETA_R;
   rt::FixedArray<PEARSON7_CONSTS_Type, Pattern_Dim, Phase_Dim> PEARSON7_CONSTS;
-  NUM_PROFILE_Type NUM_PROFILE;
 
-  void reset();
+  void reset() {
+    SHAPE_ETA.fill(0.0f);
+    SHAPE_ETA_R.fill(0.0f);
+    PEARSON7_CONSTS.fill(PEARSON7_CONSTS_Type{});
+  }
 };
-// On the heap: the numerical table alone takes some 30 kB.
-inline PROFILE_SHAPE_DATA_Type& PROFILE_SHAPE_DATA = *new PROFILE_SHAPE_DATA_Type();
-inline auto& SHAPE_ETA = PROFILE_SHAPE_DATA.SHAPE_ETA;
-inline auto& SHAPE_ETA_R = PROFILE_SHAPE_DATA.SHAPE_ETA_R;
-inline auto& PEARSON7_CONSTS = PROFILE_SHAPE_DATA.PEARSON7_CONSTS;
-inline NUM_PROFILE_Type& NUM_PROFILE = PROFILE_SHAPE_DATA.NUM_PROFILE;
+inline thread_local PEAK_SHAPE_SCRATCH_Type PEAK_SHAPE_SCRATCH;
 
-// Profile state, shape data and numerical table back to zero.
+// SHAPE_ETA(n, p), SHAPE_ETA_R(n, p) and PEARSON7_CONSTS(n, p) of the calling
+// thread.
+struct Shape_Eta_Access {
+  float& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.SHAPE_ETA(n, p); }
+};
+struct Shape_Eta_R_Access {
+  float& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.SHAPE_ETA_R(n, p); }
+};
+struct Pearson7_Consts_Access {
+  PEARSON7_CONSTS_Type& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.PEARSON7_CONSTS(n, p); }
+};
+inline constexpr Shape_Eta_Access SHAPE_ETA{};
+inline constexpr Shape_Eta_R_Access SHAPE_ETA_R{};
+inline constexpr Pearson7_Consts_Access PEARSON7_CONSTS{};
+
+// On the heap: the numerical table alone takes some 30 kB.
+inline NUM_PROFILE_Type& NUM_PROFILE = *new NUM_PROFILE_Type();
+
+// Profile state, shape data (of the calling thread) and numerical table back
+// to zero.
 void Reset_Profile_Shapes();
 
 // Gamma(mu)/Gamma(mu - 1/2) and its derivative at mu = 0.60 + 0.02 (i - 1),

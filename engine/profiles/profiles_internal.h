@@ -34,11 +34,48 @@ int32_t Conditions_Examined(int32_t model, int32_t empty, int32_t capacity);
 float Uniaxial_Factor(int32_t model, float h, float k, float l, float q, const Reciprocal_Metric& g, float s1,
                       float s2, float s3, float ss);
 
+// Scratch of the point routines, one per thread. While a pattern's point
+// loop runs a chunk of points (on this thread or another), chunked is set:
+// the point routines then take the point's reflection range and the
+// interpolated-background cursor from here, and put the point's derivatives
+// and its normal-equation terms here instead of DERIV, RJAC and VX. Outside a
+// chunk they use the stores, as a caller of a single point routine expects.
+struct Point_Work {
+  bool chunked = false;
+  int32_t npar = 0;
+  int32_t first = 0, last = 0;             // reflection range of the point
+  int32_t bkg_last = 0, bkg_interval = 0;  // interpolated-background cursor
+  std::vector<float> deriv;     // derivatives of the point, parameter i at i - 1
+  // The chunk's sums: the upper triangle of its normal matrix packed by
+  // columns (element (j, l), j <= l, at l(l-1)/2 + j - 1) and its
+  // right-hand side (parameter i at i - 1).
+  float* matrix = nullptr;
+  float* vector = nullptr;
+  std::vector<float> factors;   // relative-derivative factors, 1-based
+  std::vector<float> weighted;  // weighted derivatives of the point, 1-based
+};
+inline Point_Work& This_Thread_Point_Work() {
+  static thread_local Point_Work w;
+  return w;
+}
+
+// DERIV of the point being computed, 1-based: the thread's own inside a
+// chunk, else the store. Only for a run with refined parameters.
+struct Point_Deriv_View {
+  float* d;
+  float& operator()(int32_t i) const { return d[i - 1]; }
+};
+inline Point_Deriv_View Point_Deriv() {
+  Point_Work& w = This_Thread_Point_Work();
+  return {w.chunked ? w.deriv.data() : &REFINED_PARAMETER_ARRAYS.DERIV(1)};
+}
+
 // Relative-derivative factor of every refined parameter of the current point,
-// 1-based by parameter number. Kept between calls so the per-point loop does
-// not allocate once it has grown to the cycle's parameter count.
+// 1-based by parameter number. Kept between calls (one per thread) so the
+// per-point loop does not allocate once it has grown to the cycle's parameter
+// count.
 inline std::vector<float>& Factor_Work(int32_t npar) {
-  static std::vector<float> f;
+  std::vector<float>& f = This_Thread_Point_Work().factors;
   if (static_cast<int32_t>(f.size()) < npar + 1) f.resize(static_cast<size_t>(npar) + 1);
   return f;
 }
@@ -122,7 +159,7 @@ struct Asymmetry_Slopes {
 Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a);
 
 inline void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int32_t slot, float v) {
-  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const Point_Deriv_View deriv = Point_Deriv();
   const auto& dersto = OVERLAP_ARRAYS.DERSTO;
   for (int32_t i = 1; i <= npar; ++i) deriv(i) += dersto(slot, i) * v * f[static_cast<size_t>(i)];
 }

@@ -2,6 +2,9 @@
 // areas, the three routine pairs on one problem, every derivative class by
 // finite differences of the weighted sum of squares, background derivatives,
 // the mode rule, the negative-width lines and the divergence stop.
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -707,6 +710,154 @@ TEST_F(Cw_Pattern, ANonFiniteNormalMatrixStopsAsDivergenceNamingThePattern) {
   EXPECT_EQ(named.substr(named.size() - 2), " 1");
   EXPECT_EQ(lines.back(), " =>  STOP because of divergence");
   std::remove("cw_divergence.log");
+}
+
+
+// The sums of a pass: normal matrix (upper triangle), vector, calculated
+// pattern and variances.
+struct Pass_Sums {
+  std::vector<float> matrix, vector, yc, var;
+  int32_t counted = 0, with_reflections = 0;
+};
+
+Pass_Sums Take_Sums(int32_t npar) {
+  Pass_Sums s;
+  for (int32_t l = 1; l <= npar; ++l) {
+    s.vector.push_back(REFINED_PARAMETER_ARRAYS.VX(l));
+    for (int32_t j = 1; j <= l; ++j) s.matrix.push_back(REFINED_PARAMETER_ARRAYS.RJAC(j, l));
+  }
+  for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+    s.yc.push_back(POINT_ARRAYS.YC(i, Pat));
+    s.var.push_back(POINT_ARRAYS.VAR(i, Pat));
+  }
+  s.counted = PROFILE_LOOP_STATE.POINTS_COUNTED(Pat);
+  s.with_reflections = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat);
+  return s;
+}
+
+// The point loop of a large pattern runs in chunks on several threads. The
+// sums must not depend on the thread count (a data race or a thread-count
+// dependent split shows here), and they must be those of the plain loop
+// that calls the point routine point after point, each reflection computed
+// just before the first point that needs it: the calculated pattern exactly,
+// the normal equations to rounding. The overlap ring is made smaller than
+// the reflections of some chunks, so chunks run in several waves and some
+// alone with their reflections computed between their points; the refined
+// interpolated background follows its cursor across the chunk boundaries.
+TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
+  struct Case {
+    int32_t npr, mode;
+  };
+  for (const Case c : {Case{5, 0}, Case{5, 1}, Case{7, 10}, Case{11, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << c.npr << " mode " << c.mode);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    // The 40 lowest reflections of the cubic cell over 15-135 degrees.
+    std::vector<std::array<int32_t, 3>> hkl;
+    for (int32_t h = 0; h <= 7; ++h)
+      for (int32_t k = 0; k <= h; ++k)
+        for (int32_t l = 0; l <= k; ++l)
+          if (h + k + l > 0) hkl.push_back({h, k, l});
+    std::stable_sort(hkl.begin(), hkl.end(), [](const auto& a, const auto& b) {
+      return a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    });
+    hkl.resize(40);
+    const int32_t count = 2400;
+    Build(c.npr, hkl, 15.0f, 0.05f, count, 4.0f);
+    problem.value(Ph, ps::U, Pat, 0.02f).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::X, Pat, 0.01f);
+    if (c.npr == 11) problem.value(Ph, 48, Pat, 0.05f).value(Ph, 49, Pat, 0.45f);
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.02f;
+    PATTERN_SETTINGS.AsyLim(Pat) = 40.0f;
+    problem.value(Ph, ps::Asy1, Pat, 0.02f).value(Ph, ps::Asy2, Pat, 0.01f);
+    PATTERN_SETTINGS.Iwg(Pat) = 1;
+    int32_t par = 0;
+    for (int32_t s : {1, int32_t{ps::U}, int32_t{ps::V}, int32_t{ps::W}, int32_t{ps::Cell_A}, int32_t{ps::Shape1},
+                      int32_t{ps::X}, int32_t{ps::Asy1}})
+      problem.refine(Ph, s, Pat, ++par);
+    problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
+    // Six refined background points, interpolated.
+    PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+    PATTERN_SETTINGS.BKG_INTERPOLATED(Pat) = true;
+    PATTERN_SETTINGS.Nba(Pat) = 6;
+    for (int32_t b = 1; b <= 6; ++b) {
+      PATTERN_SETTINGS.BKG_POS(b, Pat) = 15.0f + 24.0f * static_cast<float>(b - 1);
+      problem.refine_pattern(13 + b, Pat, ++par);
+    }
+    Ranges();
+    // A few points in an excluded region.
+    for (int32_t i = 1000; i <= 1100; ++i) POINT_ARRAYS.KR(i, Pat) = RUN_ARRAYS.MaxREFLX;
+    // The ring: as many reflections as one point reaches, fewer than some chunks reach.
+    int32_t point_span = 0, chunk_span = 0;
+    for (int32_t from = 1; from <= count; from += Point_Chunk_Points) {
+      int32_t lo = 1 << 30, hi = 0;
+      for (int32_t i = from; i <= std::min(from + Point_Chunk_Points - 1, count); ++i) {
+        const int64_t w = POINT_ARRAYS.KR(i, Pat), maxr = RUN_ARRAYS.MaxREFLX;
+        if (w == maxr || KR_First(w, maxr) == 0) continue;
+        const int32_t f = static_cast<int32_t>(KR_First(w, maxr)), l = static_cast<int32_t>(KR_Last(w, maxr));
+        point_span = std::max(point_span, l - f + 1);
+        lo = std::min(lo, f);
+        hi = std::max(hi, l);
+      }
+      chunk_span = std::max(chunk_span, hi - lo + 1);
+    }
+    ASSERT_LE(point_span, RUN_ARRAYS.MaxOVERL);
+    RUN_ARRAYS.MaxOVERL = point_span;
+    ASSERT_GT(chunk_span, point_span);
+    PATTERN_SETTINGS.CALC_MODE(Pat) = c.mode;
+
+    // The plain loop, point after point, through the stores.
+    auto refl = c.mode == 1 ? REFL_PARAMS_CW_PV : c.mode >= 10 ? REFL_PARAMS_CW_TCH : REFL_PARAMS_CW;
+    auto point = c.mode == 1 ? PROF_POINTS_CW_PV : c.mode >= 10 ? PROF_POINTS_CW_TCH : PROF_POINTS_CW;
+    REFINED_PARAMETER_ARRAYS.VX.fill(0.0f);
+    REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
+    int32_t next = 1, gf = 0, lf = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+      const int64_t w = POINT_ARRAYS.KR(i, Pat), maxr = RUN_ARRAYS.MaxREFLX;
+      if (w == maxr) continue;
+      const int32_t f = static_cast<int32_t>(KR_First(w, maxr)), l = static_cast<int32_t>(KR_Last(w, maxr));
+      PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = f;
+      PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = l;
+      for (; f != 0 && next <= l; ++next) refl(next, Pat, gf, lf);
+      int32_t point_no = i;
+      point(point_no, Pat, POINT_ARRAYS.TXV(i, Pat));
+    }
+    const Pass_Sums plain = Take_Sums(par);
+
+    const int keep = omp_get_max_threads();
+    std::vector<Pass_Sums> passes;
+    for (int threads : {1, 4, 7}) {
+      omp_set_num_threads(threads);
+      PROFILE_LOOP_STATE.POINTS_COUNTED(Pat) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat) = 0;
+      Run(c.mode);
+      passes.push_back(Take_Sums(par));
+    }
+    omp_set_num_threads(keep);
+    for (size_t t = 1; t < passes.size(); ++t) {
+      EXPECT_EQ(passes[t].matrix, passes[0].matrix) << "pass " << t;
+      EXPECT_EQ(passes[t].vector, passes[0].vector) << "pass " << t;
+      EXPECT_EQ(passes[t].yc, passes[0].yc) << "pass " << t;
+      EXPECT_EQ(passes[t].var, passes[0].var) << "pass " << t;
+    }
+    const Pass_Sums& chunked = passes[0];
+    EXPECT_EQ(chunked.counted, count - 101);
+    EXPECT_GT(chunked.with_reflections, count / 2);
+    EXPECT_EQ(chunked.yc, plain.yc);
+    EXPECT_EQ(chunked.var, plain.var);
+    size_t e = 0;
+    int32_t derived = 0;  // parameters the profile kind uses (Shape1 is none of the TCH kind's)
+    for (int32_t l = 1; l <= par; ++l) {
+      const float ll = plain.matrix[static_cast<size_t>(l * (l + 1) / 2 - 1)];
+      if (ll > 0.0f) ++derived;
+      EXPECT_NEAR(chunked.vector[static_cast<size_t>(l - 1)], plain.vector[static_cast<size_t>(l - 1)],
+                  1e-4f * std::sqrt(ll) * 100.0f)
+          << l;
+      for (int32_t j = 1; j <= l; ++j, ++e) {
+        const float jj = plain.matrix[static_cast<size_t>(j * (j + 1) / 2 - 1)];
+        EXPECT_NEAR(chunked.matrix[e], plain.matrix[e], 1e-4f * std::sqrt(jj * ll)) << j << ", " << l;
+      }
+    }
+    EXPECT_GE(derived, par - 1);
+  }
 }
 
 }  // namespace
