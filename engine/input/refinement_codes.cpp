@@ -381,6 +381,26 @@ void DECODE_ATOM_CODES(int32_t phase, int32_t nat, int32_t before, int32_t& high
   decode_phase_atoms(phase, nat, before, highest, clear);
 }
 
+namespace {
+
+// The amplitude list of each mode phase gives the structure factors the
+// parameter numbers and multipliers of its amplitudes (further parameters
+// 97 + k of pattern 1) once the codes are decoded.
+void mirror_mode_amplitudes() {
+  PHASE_SETTINGS_Type& P = PHASE_SETTINGS;
+  const PHASE_PATTERN_PARAMETERS_Type& Q = PHASE_PATTERN_PARAMETERS;
+  for (int32_t p = 1; p <= problem_phases(); ++p) {
+    if (std::abs(P.Jbt(p)) != 6) continue;
+    for (int32_t k = 1; k <= std::clamp(P.Furth(p), 0, Max_Phase_Slots - 97); ++k) {
+      P.Mode_Amplitude(k, p) = Q.PHASE_PAR(p, 97 + k, 1);
+      P.Mode_Amplitude_Code(k, p) = Q.PHASE_PAR_NUM(p, 97 + k, 1);
+      P.Mode_Amplitude_Mult(k, p) = Q.PHASE_PAR_MULT(p, 97 + k, 1);
+    }
+  }
+}
+
+}  // namespace
+
 void MOD_CODES() {
   PATTERN_SETTINGS_Type& S = PATTERN_SETTINGS;
   const bool reset_mark = !S.Aut_Flag && RUN_ARRAYS.N_Refined == 0;
@@ -394,6 +414,7 @@ void MOD_CODES() {
   BROVENIX_CODES.Codes_Decoded = true;
   if (zorl::Line_Reader_State.status != 0) return;
   if (S.Aut_Flag) number_automatic_codes(highest);
+  mirror_mode_amplitudes();
   BROVENIX_CODES.HIGHEST_CODE_NUMBER = highest;
   if (reset_mark) {
     RUN_ARRAYS.N_Refined = 0;

@@ -339,6 +339,21 @@ TEST_F(Control_File_Test, TimeOfFlightBackToBackJob) {
   EXPECT_EQ(RUN_ARRAYS.N_Refined, 2);
 }
 
+// A control file as the structure program's refinement-input dialog writes
+// it (data format 9 chosen, pattern calculation): the engine takes the data
+// format from the Ins column of the output-switch line.
+TEST_F(Control_File_Test, StructureProgramDialogFileKeepsItsDataFormat) {
+  read(fixture_lines("suite_dialog.pcr"));
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  EXPECT_TRUE(s.Single_Pattern_Layout);
+  EXPECT_EQ(s.Job(1), 2);
+  EXPECT_EQ(s.Ins(1), 9);
+  EXPECT_EQ(s.Prf(1), 3);
+  EXPECT_EQ(s.Hkl(1), 1);
+  EXPECT_EQ(ATOM_ARRAYS.ATOM_LABEL(1), "Cu1   ");
+}
+
 TEST_F(Control_File_Test, ShortJobLineReadsTheRestAsZero) {
   std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
   lines[3] = "   0   7   1   3   1   0   0   0";

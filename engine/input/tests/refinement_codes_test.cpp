@@ -157,6 +157,22 @@ TEST_F(Codes_Test, AnisotropyLevel) {
   EXPECT_EQ((MOD_CODES(), PHASE_SETTINGS.PHASE_ANISO_LEVEL(1)), 3);
 }
 
+// The amplitudes of a mode phase reach the structure factors' list with
+// their parameter numbers and multipliers.
+TEST_F(Codes_Test, ModeAmplitudesTakeTheirParameterNumbers) {
+  PHASE_SETTINGS.Jbt(1) = 6;
+  PHASE_SETTINGS.Furth(1) = 2;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 98, 1) = 0.05f;
+  PHASE_PATTERN_PARAMETERS.PHASE_CODE(1, 99, 1) = -31.0f;
+  MOD_CODES();
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.Mode_Amplitude(1, 1), 0.05f);
+  EXPECT_EQ(PHASE_SETTINGS.Mode_Amplitude_Code(1, 1), 0);
+  EXPECT_EQ(PHASE_SETTINGS.Mode_Amplitude_Code(2, 1), 3);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.Mode_Amplitude_Mult(2, 1), -1.0f);
+  RESTORE_CODES();
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_CODE(1, 99, 1), -31.0f);
+}
+
 TEST_F(Codes_Test, MagneticDomainLastPopulationIsFixed) {
   PHASE_SETTINGS.Mag_Domain_Set(1) = 1;
   PHASE_SETTINGS.MD_N_Domains(1) = 1;
