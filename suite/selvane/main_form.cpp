@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/pattern_calc.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -244,6 +245,7 @@ void TForm1::BuildMenus() {
       Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
       Row(1, "mihkl1", "F(hkl)"),
+      Row(1, "miDiffractogram1", "Diffractogram"),
       Row(1, "miPicture1", "Picture"),
       Row(1, "miListSuperGroups1", "List SuperGroups"),
       Row(1, "miListSubGroupsForSG1", "List SubGroups for SG"),
@@ -438,6 +440,7 @@ void TForm1::ConnectCommands() {
   OnStructure("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
   OnSymmetry("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
   OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
+  OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
   OnStructure("miFractMic1", [&view] { OutputFractMic(view); });
   OnStructure("miPolarisation1", [&view] { OutputPolarisation(view); });
   OnStructure("miPictureBondsMaple1", [&view] {

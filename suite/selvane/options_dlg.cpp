@@ -296,6 +296,8 @@ void TOptionsDlg::Proved() {
   o.WienSaveZ = cbSaveWienZ->isChecked();
   o.VzeDecimals = cbVzeDec->isChecked() ? -1 : 1;
   o.VzeEsd = cbVzeEsd->isChecked() ? 0 : 100;
+  SelvaneState.DifAnode = S(cbDifAnode->currentText());
+  SelvaneState.LambdaText = S(EditLam->text());
   o.OpenSumAndPcr = CheckBox1->isChecked();
   o.AbsorptionFraction = ui::SpinEditValue(SpinEditDeep, static_cast<int>(std::lround(o.AbsorptionFraction * 100))) / 100.0;
   int divisor = 0;

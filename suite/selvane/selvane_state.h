@@ -20,6 +20,10 @@ struct TSelvaneState {
   std::string LimitText = "3.0";
   bool AdjustLimit = true;
   bool OutputNdist = false;
+  // The options dialog's anode and wavelength texts, read by the pattern
+  // calculation.
+  std::string DifAnode = "Cu";
+  std::string LambdaText = "2.0";
   // The options dialog's "Output limit (%)" of the RMT check.
   std::string RmtLimitText = "90";
   // Developer switches of the command line.
