@@ -22,12 +22,6 @@ namespace {
 
 ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
 
-std::vector<float> atom_slots(int32_t atom, int32_t first, int32_t last, bool codes) {
-  std::vector<float> out;
-  for (int32_t s = first; s <= last; ++s) out.push_back(codes ? A().ATOM_CODE(atom, s) : A().ATOM_PAR(atom, s));
-  return out;
-}
-
 void form_factor_lines(int32_t unit, int32_t atom) {
   line(unit, "! Form-factor refinable parameters");
   for (int32_t first : {19, 26})

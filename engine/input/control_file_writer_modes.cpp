@@ -121,11 +121,8 @@ void Write_Pcr_Superspace_Atom_Lines(int32_t unit, int32_t phase) {
   PHASE_SETTINGS_Type& p = P();
   ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   const int32_t offset = Atom_Offset(phase), nat = p.Nat(phase);
-  auto slots = [&at](int32_t a, int32_t first, int32_t count, bool codes) {
-    std::vector<float> v;
-    for (int32_t s = first; s < first + count; ++s) v.push_back(codes ? at.ATOM_CODE(a, s) : at.ATOM_PAR(a, s));
-    return v;
-  };
+  // k slots from first, or their codes.
+  auto slots = [](int32_t a, int32_t first, int32_t k, bool codes) { return atom_slots(a, first, first + k - 1, codes); };
   line(unit, "!Atom   Typ  Max_Qcoeff         X          Y           Z         Biso         Occ   N_type Spc / Line "
              "below:Codes");
   line(unit, p.Jbt(phase) == -7 ? "!                      Rcos      Phicos    Thetacos        Rsin      Phisin    "

@@ -25,12 +25,6 @@ namespace {
 
 ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
 
-std::vector<float> slots(int32_t a, int32_t first, int32_t last, bool codes) {
-  std::vector<float> v;
-  for (int32_t s = first; s <= last; ++s) v.push_back(codes ? A().ATOM_CODE(a, s) : A().ATOM_PAR(a, s));
-  return v;
-}
-
 // Stored single-precision value times 180/pi, computed in double precision.
 void to_degrees(float& v) { v = static_cast<float>(static_cast<double>(v) * 57.29577951308232); }
 
@@ -102,27 +96,27 @@ void WRITE_RIGID_GROUP_LINES(int32_t unit, int32_t phase) {
     if (!free_atom && deg >= 1 && p.Rigid_Angles_In_Radians(phase)) angles_to_degrees(a, first);
     const std::string degrees = degree_fields(deg, kind);
     if (first) {
-      std::vector<float> origin = slots(a, 12, 16, false);
+      std::vector<float> origin = atom_slots(a, 12, 16, false);
       for (size_t i = 0; i < 5; ++i) origin[i] *= f[i];
       const std::string line1 = degrees.empty() ? "8F9.5" : "6F9.5,2F9.3";
       const std::string line3 = degrees.empty() ? "8F9.5" : kind == 1 ? "6F9.5,2F9.3" : degrees + ",3F9.5,2F9.3";
       rt::write(unit, "(A,1X,A,2X," + line1 + ",I3,2X,A,/,13X,8F9.2,/,4X," + line3 + ",2I6,/,4X,7F9.2)", label,
-                species, slots(a, 1, 8, false), at.Spc(a), comment, slots(a, 1, 8, true), slots(a, 9, 11, false),
-                origin, deg, kind, slots(a, 9, 15, true));
+                species, atom_slots(a, 1, 8, false), at.Spc(a), comment, atom_slots(a, 1, 8, true), atom_slots(a, 9, 11, false),
+                origin, deg, kind, atom_slots(a, 9, 15, true));
     } else if (!free_atom) {
       std::vector<int32_t> connectivity;
       for (int32_t s = 6; s <= 8; ++s) connectivity.push_back(static_cast<int32_t>(std::lround(at.ATOM_PAR(a, s))));
       rt::write(unit, "(A,1X,A,2X,5F9.5,8X,3I4,7X,I3,2X,A,/,13X,5F9.2,/,4X," +
                           (degrees.empty() ? std::string("3F9.5") : degrees) + ",/,4X,3F9.2)",
-                label, species, slots(a, 1, 5, false), connectivity, at.Spc(a), comment, slots(a, 1, 5, true),
-                slots(a, 9, 11, false), slots(a, 9, 11, true));
+                label, species, atom_slots(a, 1, 5, false), connectivity, at.Spc(a), comment, atom_slots(a, 1, 5, true),
+                atom_slots(a, 9, 11, false), atom_slots(a, 9, 11, true));
     } else {
-      std::vector<float> values = slots(a, 1, 5, false);
+      std::vector<float> values = atom_slots(a, 1, 5, false);
       for (size_t i = 0; i < 5; ++i) values[i] *= f[i];
       const int32_t nt = at.N_t(a);
       rt::write(unit, "(A,1X,A,2X,5F9.5,20X,4I3,2X,A,/,13X,5F9.2)", label, species, values, nt, 0, 0, at.Spc(a),
-                comment, slots(a, 1, 5, true));
-      if (nt == 2) rt::write(unit, "(4X,6F9.5,/,4X,6F9.2)", slots(a, 13, 18, false), slots(a, 13, 18, true));
+                comment, atom_slots(a, 1, 5, true));
+      if (nt == 2) rt::write(unit, "(4X,6F9.5,/,4X,6F9.2)", atom_slots(a, 13, 18, false), atom_slots(a, 13, 18, true));
       // The reader takes the form-factor lines for N_t 4 and 5 of either sign.
       if (nt == 4 || nt == 5 || nt == -4 || nt == -5) Write_Pcr_Form_Factor_Lines(unit, a, nt);
     }
