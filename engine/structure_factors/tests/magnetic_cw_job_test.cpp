@@ -5,16 +5,14 @@
 // independent supercell computation (scripts/make-magnetic-cw-reference), and
 // the calculated profile is the same, bit for bit, with 1 and with 4 threads.
 //
-// The engine's own run of this job stops while listing the head of the
-// magnetic phase (" Listing the head of a rigid-body, symmetry-mode, magnetic
-// or modulated phase", a step not yet built), before any reflection is made;
-// the set-up below takes the listing writer's other steps and what its
-// propagation-vector step sets (K_Equiv_Minus_K). The Laue generator does not
-// yet make the reflections of a phase with propagation vectors, so the phase
-// reads them from its reflections file (Irf 1, mnk1.hkl).
+// The run is set up by the listing writer (WRITE_OUT), which lists the
+// magnetic phase, sets K_Equiv_Minus_K and reads the phase's reflections from
+// its reflections file (Irf 1, mnk1.hkl, written by the reference script); a
+// second run generates them (Irf 0) and must make the same list.
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +25,6 @@
 #include <unistd.h>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
-#include "crystlib/groups/zorl_propagation_vectors.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
 #include "engine/input/control_file_reader.h"
@@ -78,42 +75,6 @@ class Magnetic_CW_Job : public ::testing::Test {
   std::filesystem::path folder_, previous_;
 };
 
-// The listing writer's set-up of the run (WRITE_OUT) without the listing of
-// the magnetic phase's head, symmetry and group, atoms, cell content and
-// propagation vectors, which stop the run as not yet built.
-void Prepare_Run() {
-  zorl::Fill_Chemical_Table();
-  zorl::Fill_Anomalous_Table();
-  zorl::Fill_Xray_Form_Table();
-  zorl::Fill_Magnetic_Form_Tables();
-  MOD_CODES();
-  RESTORE_CODES();
-  Write_Pattern_Conditions();
-  Write_Output_Options();
-  Write_Instrument_Settings();
-  Write_Data_Stage();
-  Read_Background_Profiles();
-  Initial_Background();
-  for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) {
-    WRITE_OUT_MOD.ATOM_OFFSET(p) = Atom_Offset_Of(p);
-    for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)
-      if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) != 0) Write_Phase_Pattern_Parameters(p, n);
-    // What the listing of the propagation vectors sets besides its lines.
-    for (int32_t k = 1; k <= PHASE_SETTINGS.Nvk(p); ++k)
-      PHASE_SETTINGS.K_Equiv_Minus_K(k, p) =
-          zorl::Is_K_Equiv_Minus_K(zorl::RealVec3{PHASE_SETTINGS.PVK(1, k, p), PHASE_SETTINGS.PVK(2, k, p),
-                                                  PHASE_SETTINGS.PVK(3, k, p)},
-                                   rt::trim(PHASE_SETTINGS.PHASE_SPG(p).Lattice_Letter))
-              ? 1
-              : 0;
-    Write_Phase_Reflections(p);
-  }
-  MOD_CODES();
-  FLAG_UNREFINED_PHASES();
-  Write_Parameter_Names();
-  End_Of_Preliminary_Calculations();
-}
-
 std::vector<float> Calculated_Profile(int32_t threads) {
   omp_set_num_threads(threads);
   for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) PHASE_SETTINGS.MomentsReady(p) = 0;
@@ -142,7 +103,9 @@ std::vector<Peak> Reference_Peaks() {
   return peaks;
 }
 
-TEST_F(Magnetic_CW_Job, PeakAreasFollowTheMagneticStructureFactors) {
+// Reads the job and sets it up through the listing writer; with generate,
+// the phase's reflections are generated instead of read from mnk1.hkl.
+void Read_And_Set_Up(bool generate) {
   JOB_NAMES.CODFIL = rt::fit("mnk", Name_Length);
   JOB_NAMES.DATA_FILE(1) = rt::fit("mnk", Name_Length);  // a calculated pattern: no data file is read
   OPEN_JOB_FILES(Open_Control_File, 1, 1);
@@ -151,7 +114,50 @@ TEST_F(Magnetic_CW_Job, PeakAreasFollowTheMagneticStructureFactors) {
   ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1));
   ASSERT_EQ(PHASE_SETTINGS.Jbt(1), 1);
   ASSERT_EQ(PHASE_SETTINGS.Nvk(1), 1);
-  Prepare_Run();
+  if (generate) PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 0;
+  WRITE_OUT();
+  // k = (0 0 1/2) is its own opposite in a primitive lattice.
+  EXPECT_EQ(PHASE_SETTINGS.K_Equiv_Minus_K(1, 1), 1);
+}
+
+// The rows (h, k, l, vector, multiplicity) of the reflections file.
+std::vector<std::array<int32_t, 5>> File_Rows() {
+  std::ifstream in("mnk1.hkl");
+  std::string line;
+  for (int32_t i = 0; i < 4; ++i) std::getline(in, line);
+  std::vector<std::array<int32_t, 5>> rows;
+  std::array<int32_t, 5> r{};
+  while (in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4]) rows.push_back(r);
+  return rows;
+}
+
+TEST_F(Magnetic_CW_Job, GeneratedReflectionsAreThoseOfTheReferenceList) {
+  Read_And_Set_Up(true);
+  // The reference lists one of each pair Q, -Q (Q = H + k) with multiplicity
+  // 2 between 6 and 79 degrees; the generator covers the window of the
+  // pattern, a little wider: every reference row is generated, and every
+  // generated row inside 6..79 degrees is a reference row.
+  const auto rows = File_Rows();
+  ASSERT_EQ(rows.size(), 47u);
+  std::vector<std::array<int32_t, 5>> made;
+  for (int32_t r = 1; r <= PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1); ++r) {
+    int32_t p = 0, c = 0, h = 0, k = 0, l = 0;
+    Decode_IREFS(REFLECTION_ARRAYS.IREFS(r, 1), p, c, h, k, l);
+    // The pair of H is -H - 2k = (-h, -k, -l - 1): take the larger.
+    const std::array<int32_t, 3> a{h, k, l}, b{-h, -k, -l - 1};
+    const auto& rep = std::max(a, b);
+    const std::array<int32_t, 5> row{rep[0], rep[1], rep[2], REFLECTION_ARRAYS.IHKL(r, 1), REFLECTION_ARRAYS.MLT(r, 1)};
+    const float tth = REFLECTION_ARRAYS.REFS(r, 2, 1);
+    const bool listed = std::find(rows.begin(), rows.end(), row) != rows.end();
+    if (tth > 6.0f && tth < 79.0f) EXPECT_TRUE(listed) << h << " " << k << " " << l << " at " << tth;
+    made.push_back(row);
+  }
+  for (const auto& row : rows)
+    EXPECT_NE(std::find(made.begin(), made.end(), row), made.end()) << row[0] << " " << row[1] << " " << row[2];
+}
+
+TEST_F(Magnetic_CW_Job, PeakAreasFollowTheMagneticStructureFactors) {
+  Read_And_Set_Up(false);
   ASSERT_GT(PATTERN_SETTINGS.NPTS(1), 7000);
 
   const std::vector<float> one = Calculated_Profile(1);
