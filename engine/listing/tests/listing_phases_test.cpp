@@ -1085,3 +1085,112 @@ TEST_F(Phase_Listing_Test, PatternCalculationEndsAfterTheEndMessage) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+class Magnetic_Listing_Test : public Phase_Listing_Test {
+ protected:
+  // Phase 1 becomes a magnetic phase (Jbt 1) given by two operators with one
+  // magnetic matrix each: the identity and the mirror of code -3.
+  static void Magnetic_Operators() {
+    PH.Jbt(1) = 1;
+    PH.Isy(1) = 1;
+    PH.Nsym(1) = 2;
+    PH.Cen(1) = 1;
+    PH.Laue(1) = 3;
+    PH.MagMat(1) = 1;
+    PH.SYM_ROT_INDEX(1, 1) = 1;
+    PH.SYM_ROT_INDEX(2, 1) = -3;
+    PH.MagMatIndex(1, 1, 1) = 1;
+    PH.MagMatIndex(1, 2, 1) = -3;
+    PH.MagMatPhase(1, 2, 1) = 0.25f;
+  }
+};
+
+TEST_F(Magnetic_Listing_Test, MagneticMatricesBesideTheOperators) {
+  Magnetic_Operators();
+  WRITE_PHASE_SYMMETRY(1, Listing_Unit);
+  const auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 13u);
+  // 4 blanks, "  (", I2, "): ", the moment text (A13), " MPhas: ", F12.4.
+  EXPECT_EQ(out[9], "   1: ( 1)   1            --> " + std::string(4, ' ') + "( x, y, z) + {  0.0000  0.0000  0.0000}");
+  EXPECT_EQ(out[10], "      ( 1): ( Mx, My, Mz) MPhas:       0.0000");
+  EXPECT_EQ(out[11].substr(0, 30), "   2: (27)   m ( x, 0, z) --> ");
+  // The code names the matrix applied to the moment itself.
+  EXPECT_EQ(out[12], "      ( 1): ( Mx,-My, Mz) MPhas:       0.2500");
+}
+
+TEST_F(Magnetic_Listing_Test, BasisVectorsOfTheRepresentations) {
+  Magnetic_Operators();
+  PH.Isy(1) = -2;
+  PH.Nsym(1) = 1;
+  PH.MagMat(1) = -2;  // two representations, imaginary parts given
+  PH.N_Bas(1) = 8;
+  PH.Ci_Imag_Flag(2, 1) = 1;
+  for (int32_t f = 1; f <= 8; ++f) PH.BASR(3, f, 2, 1) = 0.1f * static_cast<float>(f);
+  WRITE_PHASE_SYMMETRY(1, Listing_Unit);
+  const auto out = Lines("job.out");
+  // Operator line, then per representation a real and an imaginary block of
+  // two lines (six and two vectors), then the indicators.
+  ASSERT_EQ(out.size(), 10u + 8u + 3u);
+  const std::string six_zero = std::string("(  0.0000  0.0000  0.0000) ") + "(  0.0000  0.0000  0.0000) " +
+                               "(  0.0000  0.0000  0.0000) " + "(  0.0000  0.0000  0.0000) " +
+                               "(  0.0000  0.0000  0.0000) " + "(  0.0000  0.0000  0.0000) ";
+  EXPECT_EQ(out[10], "   Basis Vectors (Real) : " + six_zero);
+  EXPECT_EQ(out[11], std::string(26, ' ') + "(  0.0000  0.0000  0.0000) (  0.0000  0.0000  0.0000) ");
+  EXPECT_EQ(out[12].substr(0, 26), "   Basis Vectors (Imag) : ");
+  EXPECT_EQ(out[14].substr(0, 53), "   Basis Vectors (Real) : (  0.0000  0.0000  0.1000) ");
+  EXPECT_EQ(out[18], "");
+  EXPECT_EQ(out[19], " => Real(0)-Imaginary(1) indicators of basis functions coefficients");
+  EXPECT_EQ(out[20], "      C1:0,  C2:1,  C3:0,  C4:0,  C5:0,  C6:0,  C7:0,  C8:0,");
+}
+
+TEST_F(Magnetic_Listing_Test, GroupReportAndAtomsOfAMagneticPhase) {
+  Magnetic_Operators();
+  PH.Nat(1) = 1;
+  AT.Typ(1) = rt::fit("MMN2", 4);
+  AT.Mag(1) = 1;
+  AT.Vek(1) = 1;
+  for (int32_t s = 6; s <= 15; ++s) AT.ATOM_PAR(1, s) = static_cast<float>(s) / 10.0f;
+  AT.ATOM_CODE(1, 8) = 21.0f;
+  AT.ATOM_CODE(1, 12) = 31.0f;
+  Write_Phase_Data(1);
+  auto out = Lines("job.out");
+  const auto banner = std::find(out.begin(), out.end(), "  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE");
+  ASSERT_NE(banner, out.end());
+  EXPECT_EQ(*(banner - 1), "  " + std::string(62, '-'));
+  EXPECT_EQ(*(banner + 1), "  " + std::string(62, '-'));
+
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  Write_Initial_Atom_Parameters(1);
+  out = Lines("job.out");
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(out[1], " => Initial parameters ==>");
+  EXPECT_EQ(out[2], " Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr");
+  EXPECT_EQ(out[3], "                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase");
+  // 1X, label, 1X, species, 3X, I4, 2X, I2, 1X, 8F10.5
+  EXPECT_EQ(out[4], " Na     MMN2      1   1    0.00000   0.00000   0.00000   1.00000   0.02083   0.60000   0.70000   0.80000");
+  EXPECT_EQ(out[5], "                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00      0.00     21.00");
+  // P9, P10, P11, P13, P14, P15, P12 after the " Imm-> " marker.
+  EXPECT_EQ(out[6], "                  Imm->    0.90000   1.00000   1.10000   1.30000   1.40000   1.50000   1.20000");
+  EXPECT_EQ(out[7], "                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00     31.00");
+  // The site multiplicity in the phase's group (here still F m -3 m).
+  EXPECT_EQ(AT.SITE_MULT(1), 4);
+
+  // Spherical multi-helix moments: no marker.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Jbt(1) = -1;
+  PH.Hel(1) = 2;
+  Write_Initial_Atom_Parameters(1);
+  out = Lines("job.out");
+  EXPECT_EQ(out[2], " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi");
+  EXPECT_EQ(out[6].substr(0, 24), std::string(17, ' ') + std::string(7, ' '));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
