@@ -1,0 +1,195 @@
+// MAG_WRITE: the guards of each moment description, the perpendicularity of
+// the imaginary part, the moment lines with the modulus and its sigma, and
+// the moment list the output stage reads.
+#include "engine/refinement/end_of_cycle_magnetic.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/end_of_cycle_blocks.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/shift_limits.h"
+#include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+constexpr int32_t Pat = 1, Ph = 1;
+
+class Mag_Write_Test : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("enginerefinement_mag_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    REFINEMENT_CYCLE_STATE.reset();
+    MAG_WRITE_TABLES.reset();
+    ATOM_ARRAYS.reset();
+    for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
+      rt::open(unit, rt::Open{.file = "job" + std::to_string(unit), .status = rt::Status::Replace});
+    Message_Unit = Log_Unit;
+    problem.arrays(100, 10, 10, 5).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 0.5f, 100);
+    problem.phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+    PATTERN_SETTINGS.R_at = 1.0f;
+    PATTERN_SETTINGS.Pattern_Flag(Pat) = 1;
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
+    PHASE_SETTINGS.Jbt(Ph) = 1;
+    PHASE_SETTINGS.Hel(Ph) = 1;
+    PHASE_SETTINGS.Isy(Ph) = 1;
+    PHASE_SETTINGS.Nat(Ph) = 1;
+    ATOM_ARRAYS.ATOM_LABEL(1) = "Mn1";
+    ATOM_ARRAYS.N_t(1) = 1;
+    ATOM_ARRAYS.ATOM_PAR(1, 5) = 0.5f;
+  }
+  void TearDown() override {
+    REFINEMENT_CYCLE_STATE.reset();
+    MAG_WRITE_TABLES.reset();
+    ATOM_ARRAYS.reset();
+    Profile_Test::TearDown();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  // Slot s refined as parameter n with shift vx and variance var.
+  static void Refined(int32_t s, int32_t n, float vx, float var = 1.0e-4f, float m = 1.0f) {
+    ATOM_ARRAYS.ATOM_NUM(1, s) = n;
+    ATOM_ARRAYS.ATOM_PAR_MULT(1, s) = m;
+    REFINED_PARAMETER_ARRAYS.VX(n) = vx;
+    REFINED_PARAMETER_ARRAYS.RJAC(n, n) = var;
+    RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, n);
+  }
+  static void Run(int32_t spherical, bool report = true, bool final_flag = false) {
+    Begin_Shift_Records();
+    Begin_Atom_Slot_Marks();
+    MAG_WRITE(1, Ph, 0, spherical, report, final_flag);
+  }
+  static std::vector<std::string> Lines(int unit) { return File_Lines("job" + std::to_string(unit)); }
+
+ private:
+  std::filesystem::path folder_, previous_;
+};
+
+TEST_F(Mag_Write_Test, GuardsOfEachMomentDescription) {
+  struct Case {
+    const char* what;
+    int32_t jbt, hel, spherical, slot;
+    float before, shift, after;
+  };
+  const Case cases[] = {
+      {"multi-helix Mr floored, not signed", -1, 2, 1, 6, 0.0f, -0.00005f, 0.0001f},
+      {"multi-helix Chi 370", -1, 2, 1, 8, 360.0f, 10.0f, 10.0f},
+      {"multi-helix Chi -370", -1, 2, 1, 8, -360.0f, -10.0f, -10.0f},
+      {"spherical Rphi 400", -1, 1, 1, 7, 390.0f, 10.0f, 40.0f},
+      {"spherical Rm floored", -1, 1, 1, 6, 0.0f, 0.0004f, 0.001f},
+      {"spherical Im not wrapped", -1, 1, 1, 9, 390.0f, 10.0f, 400.0f},
+      {"MagPh 1.7", 1, 1, 0, 12, 1.5f, 0.2f, 0.7f},
+      {"MagPh -1.7", 1, 1, 0, 12, -1.5f, -0.2f, -0.7f},
+      {"conical keeps MagPh", 5, 1, 0, 12, 1.5f, 0.2f, 1.7f},
+      {"conical cone angle 370", 5, 1, 0, 7, 360.0f, 10.0f, 10.0f},
+      {"MagPh of Jbt -5", -5, 1, 1, 12, 1.5f, 0.2f, 0.7f},
+      {"components not wrapped", 1, 1, 0, 7, 390.0f, 10.0f, 400.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PHASE_SETTINGS.Jbt(Ph) = c.jbt;
+    PHASE_SETTINGS.Hel(Ph) = c.hel;
+    for (int32_t s = 6; s <= 15; ++s) {
+      ATOM_ARRAYS.ATOM_PAR(1, s) = 1.0f;
+      ATOM_ARRAYS.ATOM_NUM(1, s) = 0;
+    }
+    ATOM_ARRAYS.ATOM_PAR(1, c.slot) = c.before;
+    Refined(c.slot, 1, c.shift);
+    Run(c.spherical);
+    EXPECT_NEAR(ATOM_ARRAYS.ATOM_PAR(1, c.slot), c.after, 1e-4f);
+    EXPECT_FLOAT_EQ(MAG_WRITE_TABLES.MAG_SHIFT(c.slot), c.shift);
+    EXPECT_NEAR(MAG_WRITE_TABLES.MAG_SIGMA(c.slot), 0.01f, 1e-6f);
+  }
+  // A slot that is not refined is never guarded.
+  PHASE_SETTINGS.Jbt(Ph) = 1;
+  ATOM_ARRAYS.ATOM_NUM(1, 12) = 0;
+  ATOM_ARRAYS.ATOM_PAR(1, 12) = 1.7f;
+  Run(0);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 12), 1.7f);
+}
+
+TEST_F(Mag_Write_Test, ImaginaryPartMadePerpendicularToTheRealPart) {
+  // Orthogonal cell: Iz = -(Rx Ix + Ry Iy) / Rz once Rz is refined.
+  const float r[3] = {1.0f, 2.0f, 0.5f}, im[2] = {3.0f, -1.0f};
+  for (int32_t k = 0; k < 3; ++k) ATOM_ARRAYS.ATOM_PAR(1, 6 + k) = r[k];
+  ATOM_ARRAYS.ATOM_PAR(1, 9) = im[0];
+  ATOM_ARRAYS.ATOM_PAR(1, 10) = im[1];
+  ATOM_ARRAYS.ATOM_PAR(1, 11) = 7.0f;
+  Refined(8, 1, 0.5f);  // Rz 0.5 -> 1.0
+  Run(0);
+  const float iz = ATOM_ARRAYS.ATOM_PAR(1, 11);
+  EXPECT_NEAR(iz, -(1.0f * 3.0f + 2.0f * -1.0f) / 1.0f, 1e-6f);
+  EXPECT_NEAR(1.0f * 3.0f + 2.0f * -1.0f + 1.0f * iz, 0.0f, 1e-6f);
+  // Basis functions (|Isy| 2) are left alone.
+  PHASE_SETTINGS.Isy(Ph) = -2;
+  ATOM_ARRAYS.ATOM_PAR(1, 11) = 7.0f;
+  Run(0);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 11), 7.0f);
+}
+
+TEST_F(Mag_Write_Test, ComponentLinesWithModulusAndItsSigma) {
+  // Moment (0, 0, 3) along c of an orthogonal cell: M = 3 and sM = sigma(Rz).
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 2.9f;
+  Refined(8, 1, 0.1f, 0.0625f);  // sigma 0.25
+  ATOM_ARRAYS.ATOM_PAR(1, 12) = 0.25f;
+  Run(0, true, true);
+  const auto out = Lines(Listing_Unit);
+  ASSERT_GE(out.size(), 6u);
+  EXPECT_EQ(out[2], " => Magnetic moment parameters, shifts, and standard deviations");
+  // (1X,A,2X,3(3F7.3,1X),2(F8.4,1X),3F7.4)
+  EXPECT_EQ(out.back(),
+            " Mn1       0.000  0.000  0.000   0.000  0.000  0.000   3.000  0.100  0.250   3.0000   0.2500  0.2500 0.0000 "
+            "0.0000");
+  const auto sum = Lines(Summary_Unit);
+  // (1X,A,1X,3(F7.3,'(',I3,')',1X),2X,2(F7.4,'(',I4,')',3X))
+  EXPECT_EQ(sum.back(), " Mn1      0.000(  0)   0.000(  0)   3.000(250)    3.0000(2500)    0.2500(   0)");
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.Mom_Cryst(3, 1, Ph), 3.0f);
+  EXPECT_FLOAT_EQ(PHASE_SETTINGS.Mom_Cryst_Sigma(3, 1, Ph), 0.25f);
+  // Sigmas in units of the last digit are truncated: 0.0129 prints as 12.
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 2.9f;
+  Refined(8, 1, 0.1f, 0.0129f * 0.0129f);
+  Run(0, false, true);
+  EXPECT_EQ(Lines(Summary_Unit).back().substr(36, 10), "3.000( 12)");
+  // A sigma of the modulus above 0.9 is listed as 0.9999.
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 2.9f;
+  Refined(8, 1, 0.1f, 9.0f);
+  Run(0, true, false);
+  EXPECT_NE(Lines(Listing_Unit).back().find("   3.0000   0.9999"), std::string::npos);
+}
+
+TEST_F(Mag_Write_Test, SphericalMomentsGiveTheirCrystalComponents) {
+  // Rm 2 along b (phi 90, theta 90) of an orthogonal cell: (0, 2, 0).
+  PHASE_SETTINGS.Jbt(Ph) = -1;
+  ATOM_ARRAYS.ATOM_PAR(1, 6) = 2.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 7) = 90.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 90.0f;
+  Refined(6, 1, 0.0f, 0.0009f);  // sigma(Rm) 0.03 enters the b component only
+  Run(1, false, true);
+  EXPECT_NEAR(PHASE_SETTINGS.Mom_Cryst(1, 1, Ph), 0.0f, 1e-5f);
+  EXPECT_NEAR(PHASE_SETTINGS.Mom_Cryst(2, 1, Ph), 2.0f, 1e-5f);
+  EXPECT_NEAR(PHASE_SETTINGS.Mom_Cryst_Sigma(2, 1, Ph), 0.03f, 1e-6f);
+  EXPECT_NEAR(PHASE_SETTINGS.Mom_Cryst_Sigma(1, 1, Ph), 0.0f, 1e-6f);
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_EQ(sum.back(), "         0.000( 0.000)    2.000( 0.030)    0.000( 0.000)");
+}
+
+}  // namespace
+}  // namespace brovenix::testing
