@@ -15,6 +15,7 @@
 #include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/end_of_cycle_magnetic.h"
 #include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/soft_restraints.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -328,6 +329,7 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
     Update_Atoms(p, report, final_flag);
     UPDATE_ANISO_PARAMETERS(p, Atoms_Before(p), report, final_flag);
     UPDATE_FORM_FACTOR_PARAMETERS(p, Atoms_Before(p), report, final_flag);
+    RESTRAINT_REPORTS(p, report, final_flag);
     if ((Phase_Is_Magnetic(p) || std::abs(PHASE_SETTINGS.Jbt(p)) == 10) && PHASE_SETTINGS.Nat(p) > 0)
       MAG_WRITE(PHASE_SETTINGS.Nat(p), p, Atoms_Before(p), Spherical_Moments(p), report, final_flag);
     for (int32_t k = 1; k <= npatt; ++k)

@@ -7,7 +7,9 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -15,6 +17,7 @@
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 namespace {
@@ -225,6 +228,54 @@ void ADD_SOFT_RESTRAINTS(float chi2) {
     dist.Store(1, k);
     ang.Store(2, k);
     mom.Store(3, k);
+  }
+}
+
+namespace {
+
+// One kind's report (1 distances, 2 angles) of phase p to one unit.
+void Write_Restraint_Report(int unit, int32_t p, int32_t kind) {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& res = SOFT_RESTRAINT_RESULTS;
+  const auto& st = REFINEMENT_CYCLE_STATE;
+  const bool dist = kind == 1;
+  const int32_t count = std::min(dist ? ph.Dis(p) : ph.Ang(p), 500), n = res.N(kind, p);
+  const float sm = res.Q(kind, p) * st.Current_Chi2 * static_cast<float>(n);
+  // with no Bragg point in the patterns (S2 = 0) the ratio is shown as 0
+  const float sm_s2 = st.Total_S2 != 0.0f ? sm / st.Total_S2 : 0.0f;
+  rt::write(unit, "(/,A,/)",
+            std::string(dist ? " => Distance  restraints:      Dobs     Dcalc  diff/sigma"
+                             : " => Angle restraints:       Ang_obs  Ang_calc  diff/sigma    "));
+  for (int32_t i = 1; i <= count; ++i) {
+    if (dist) {
+      const float obs = ph.DIST_VALUE(1, i, p), calc = res.Dcalc(i, p);
+      rt::write(unit, "(5A,2F10.5,F12.5)", "    (", rt::fit(ph.DIST_LABELS(1, i, p), 6), " - ",
+                rt::fit(ph.DIST_LABELS(2, i, p), 6), "):       ", obs, calc, (obs - calc) / ph.DIST_VALUE(2, i, p));
+    } else {
+      const float obs = ph.ANGLE_VALUE(1, i, p), calc = res.Ang_calc(i, p);
+      rt::write(unit, "(7A,2F10.2,F12.5)", "    (", rt::fit(ph.ANGLE_LABELS(1, i, p), 6), " - ",
+                rt::fit(ph.ANGLE_LABELS(2, i, p), 6), " - ", rt::fit(ph.ANGLE_LABELS(3, i, p), 6), "):", obs, calc,
+                (obs - calc) / ph.ANGLE_VALUE(2, i, p));
+    }
+  }
+  rt::write(unit, "(/,A)", std::string(dist ? " => Restraints(dist):" : " => Restraints(Angles):"));
+  rt::write(unit, "(A,I3,A,G12.3,4X,A,F12.5)",
+            dist ? "         Sum{W(Dobs-Dcal)**2}/" : "         Sum{W(Angobs-Angcal)**2}/", n, " =", res.Q(kind, p),
+            " SM/S2 =", sm_s2);
+  rt::write(unit, "(A,G12.3)", dist ? "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =" : "    SM= Chi2*Sum{W(Angobs-Angcal)**2} =", sm);
+  rt::write(unit, "(A,G12.3)", dist ? "    S2=      Sum{w(yobs-ycal)**2} =" : "    S2=      Sum{w(yobs-ycal)**2}     =",
+            st.Total_S2);
+  rt::write(unit, "(A,I3,A,F10.4)", dist ? "   Rms=Sqrt{Sum[Dobs-Dcal]**2/" : "   Rms=Sqrt{Sum[Angobs-Angcal]**2/", n, "}=",
+            res.R(kind, p));
+}
+
+}  // namespace
+
+void RESTRAINT_REPORTS(int32_t p, bool report, bool final_flag) {
+  for (int32_t kind : {1, 2}) {
+    if ((kind == 1 ? PHASE_SETTINGS.Dis(p) : PHASE_SETTINGS.Ang(p)) == 0) continue;
+    if (report) Write_Restraint_Report(Listing_Unit, p, kind);
+    if (final_flag) Write_Restraint_Report(Summary_Unit, p, kind);
   }
 }
 

@@ -43,4 +43,10 @@ float RESTRAINT_ANGLE(const Vec3f& x1, const Vec3f& x2, const Vec3f& x3, int32_t
 // the same atom's slots) and VX with the weight chi2 / sigma^2.
 void ADD_SOFT_RESTRAINTS(float chi2);
 
+// The end-of-cycle report of phase p's distance and angle restraints: each
+// restraint's target, calculated value and deviation in sigmas, and the
+// penalty against the profile's residual sum; to the listing with the
+// report flag, to the summary with the final flag.
+void RESTRAINT_REPORTS(int32_t p, bool report, bool final_flag);
+
 }  // namespace brovenix

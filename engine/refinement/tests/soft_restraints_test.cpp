@@ -163,5 +163,40 @@ TEST_F(Soft_Restraints_Test, SkippedRestraintsAndMomentModulus) {
   EXPECT_FALSE(Contains(log, "Warning distance constraint:   2"));
 }
 
+// The end-of-cycle report of a distance restraint, in the listing only
+// without the final flag; a phase without angle restraints has no angle part.
+TEST_F(Soft_Restraints_Test, DistanceReport) {
+  auto& p = PHASE_SETTINGS;
+  p.Dis(1) = 1;
+  p.DIST_LABELS(1, 1, 1) = rt::fit("O1", 6);
+  p.DIST_LABELS(2, 1, 1) = rt::fit("Si1", 6);
+  p.DIST_VALUE(1, 1, 1) = 1.6f;
+  p.DIST_VALUE(2, 1, 1) = 0.01f;
+  auto& r = SOFT_RESTRAINT_RESULTS;
+  r.Dcalc(1, 1) = 1.61f;
+  r.N(1, 1) = 1;
+  r.Q(1, 1) = 2.5f;
+  r.R(1, 1) = 0.01f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 2.0f;
+  REFINEMENT_CYCLE_STATE.Total_S2 = 100.0f;
+  RESTRAINT_REPORTS(1, true, false);
+  std::vector<std::string> lines;
+  for (std::string l : File_Lines("job.out")) lines.push_back(rt::trim(l));
+  const std::vector<std::string> expected = {
+      "",
+      " => Distance  restraints:      Dobs     Dcalc  diff/sigma",
+      "",
+      "    (O1     - Si1   ):          1.60000   1.61000    -1.00000",
+      "",
+      " => Restraints(dist):",
+      "         Sum{W(Dobs-Dcal)**2}/  1 =    2.50         SM/S2 =     0.05000",
+      "    SM= Chi2*Sum{W(Dobs-Dcal)**2} =    5.00",
+      "    S2=      Sum{w(yobs-ycal)**2} =    100.",
+      "   Rms=Sqrt{Sum[Dobs-Dcal]**2/  1}=    0.0100",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(File_Lines("job.sum").empty());
+}
+
 }  // namespace
 }  // namespace brovenix::testing
