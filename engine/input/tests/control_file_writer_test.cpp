@@ -941,6 +941,50 @@ TEST_F(Control_File_Writer_Test, LaueBlockMatchesGoldenText) {
   EXPECT_EQ(Read_File("laue.txt"), source_file("golden/pcr_writer_laue.txt"));
 }
 
+// The Laue block read, written and read again gives the same pattern
+// settings, for each kind of spectrum and absorption model.
+TEST_F(Control_File_Writer_Test, LaueBlockReadsBack) {
+  for (const char* f : {"a.hkl", "b.hkl", "flux.dat"}) std::ofstream(f) << "x\n";
+  const std::string six = "1 2 3 4 5 6";
+  const std::vector<std::vector<std::string>> blocks = {
+      {"  2 3 2 1 0.05 0.8 0.0", "a.hkl", "b.hkl", "VARY flux_2 eff_4 multiphase", "1.0 100.0 0.0", "2.0 200.0 21.0",
+       "3.0 300.0 0.0", "0.1 0.2 0.3 0.4 0.5 0.6", "11.0 0 0 0 0 0", "0.5 0 0 0 0 0", "0 0 0 0 0 0.25"},
+      {"  1 1 1 0 0.05 0.8 0.02", "a.hkl", "FIX abs_2", "0.5 3.0 1.0", six, six, six, six, six, six, six, six, six, six,
+       "0.1 0.2 0.3 0.4", "0 31.0 0 0", six, six, six, six},
+      {"  1 2 0 0 0.05 0.8 0.02", "a.hkl", "W_HISTOGRAM   flux.dat"},
+  };
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    SCOPED_TRACE(b);
+    PATTERN_SETTINGS.reset();
+    Open_Control_File(blocks[b]);
+    READ_LAUE_BLOCK(1);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages();
+    ASSERT_TRUE(Next_Line_Is_Marker());
+    rt::close(pcr::Control_Unit);
+    PATTERN_SETTINGS.Uni(1) = 10;
+    const std::vector<Slice_Compare> first = snapshot();
+    rt::open(30, rt::Open{.file = "laue.txt", .status = rt::Status::Replace});
+    Write_Pcr_Laue_Block(30, 1);
+    rt::close(30);
+    const std::string text = Read_File("laue.txt");
+    PATTERN_SETTINGS.reset();
+    PATTERN_SETTINGS.Uni(1) = 10;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    Open_Control_File(lines);
+    READ_LAUE_BLOCK(1);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages() << text;
+    // Only comment lines may be left before the marker.
+    std::string rest;
+    while (rt::read_line(pcr::Control_Unit, rest) == 0 && !rest.empty() && rest[0] == '!') {
+    }
+    EXPECT_EQ(rt::trim(rest), Marker_Line) << text;
+    rt::close(pcr::Control_Unit);
+    EXPECT_EQ(changed_fields(first), std::vector<std::string>{}) << text;
+  }
+}
+
 // A powder pattern and an integrated pattern of the first phase: the
 // integrated one takes the cell of the powder pattern.
 TEST_F(Control_File_Writer_Test, IntegratedPatternTakesThePowderCell) {
