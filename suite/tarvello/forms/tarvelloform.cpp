@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/size_mic_summary.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
 #include "suite/tarvello/statustexts.h"
@@ -54,6 +56,9 @@ TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
   f.setFamily("Segoe UI");
   setFont(f);
 
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName("MainMenu1");
+  Layout()->setMenuBar(MainMenu1);
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setFixedHeight(28);
@@ -108,6 +113,7 @@ TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
   OnFirstPaint = [this] { FormFirstPaint(); };
   FillWindowOps();
   BindChartEvents();
+  BuildTarvelloCommands(*this);
 }
 
 TTarvelloForm::~TTarvelloForm() {

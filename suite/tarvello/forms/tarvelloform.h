@@ -13,6 +13,7 @@
 #include "suite/ui/widgets.h"
 
 class QPrinter;
+class QMenuBar;
 class QToolBar;
 
 namespace morvelan::tarvello::forms {
@@ -20,7 +21,7 @@ namespace morvelan::tarvello::forms {
 constexpr const char* TarvelloFitLine = "TarvelloFit 260519";
 
 // The popup menus a click on the legend or on a pattern opens.
-enum class TarvelloPopup { Diffractogram, Calculated, Reference };
+enum class TarvelloPopup { Diffractogram, Calculated, Reference, Legend, Chart, SavedZooms };
 
 class TTarvelloForm : public ui::TForm {
   Q_OBJECT
@@ -29,6 +30,7 @@ public:
   explicit TTarvelloForm(std::vector<std::string> args, QWidget* parent = nullptr);
   ~TTarvelloForm() override;
 
+  QMenuBar* MainMenu1;
   QToolBar* ToolBar1;
   ui::TStatusBar* StatusBarX;      // diffractogram, 8 panels
   ui::TStatusBar* StatusBarP;      // reference, 8 panels; panel 4 is the mode panel
@@ -93,6 +95,12 @@ public:
   // "Graph Title" and "Save Graph Title".
   void GraphTitle();
   void SaveGraphTitle();
+  // "Hard Copy": the chart with its foot line to the clipboard (SVG, PNG).
+  void HardCopy();
+  // Chart double click: the chart popup inside the plot, else the legend popup.
+  void ChartDoubleClick(int x, int y);
+  // Window flags of the command table.
+  bool LegendAll = false;
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 

@@ -75,6 +75,7 @@ void TTarvelloForm::BindChartEvents() {
     }
   };
   c.OnResize = [] { Call(Tarvello.Ops.PlaceLegend); };
+  c.OnDblClick = [this](int x, int y) { ChartDoubleClick(x, y); };
   OnKeyDown = [this](int& key, unsigned shift) { ChartKeyDown(key, shift); };
   OnKeyPress = [this](char& key) { ChartKeyPress(key); };
 }
@@ -300,6 +301,20 @@ void TTarvelloForm::SaveChartPicture() {
   ClearChartFoot();
   if (ok) PomZpravaM(FormatText("Hardcopy saved in %s", file));
   else AddMessage(FormatText("Cannot write %s", file));
+}
+
+void TTarvelloForm::HardCopy() {
+  SetChartFoot(FormatText("[%s]", CurrentFolder()), 1);
+  DBChart1->Redraw();
+  DBChart1->CopyToClipboard();
+  ClearChartFoot();
+}
+
+void TTarvelloForm::ChartDoubleClick(int x, int y) {
+  const QPoint at = DBChart1->mapToGlobal(QPoint(x, y));
+  if (OpenPopup)
+    OpenPopup(InPlotRect(*DBChart1, x, y) ? TarvelloPopup::Chart : TarvelloPopup::Legend, std::string(), at);
+  DBChart1->CancelMouse();
 }
 
 void TTarvelloForm::GraphTitle() {

@@ -1,0 +1,193 @@
+// The main window's command table: every command of the menus with its
+// keys and tool-bar caption against a list written from the command
+// tables, the popups, the messages each command shows, and the short
+// commands of the window itself.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/styles.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/qt_text.h"
+#include "../../tests/tarvello_test_helpers.h"
+#include "forms_fixture.h"
+
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+using forms::TTarvelloForm;
+using forms::TarvelloCommand;
+using forms::TarvelloPopup;
+using forms::TarvelloCommands;
+using forms::CreateTarvelloForms;
+using forms::FillPopup;
+using forms::ChartPopupTexts;
+using forms::RunCommand;
+using forms::DimensionsText;
+using forms::PrfStyle;
+using forms::ShowLegendAll;
+using forms::ClonePnt;
+
+class CommandsTest : public tarvello_forms_test::FormsFixture {};
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = line.find('|', from)) != std::string::npos; from = at + 1) parts.push_back(line.substr(from, at - from));
+  parts.push_back(line.substr(from));
+  return parts;
+}
+
+TEST_F(CommandsTest, TableMatchesTheMenusOfTheProgram) {
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/forms/tests/fixtures/commands.txt");
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') golden.push_back(line);
+  ASSERT_FALSE(golden.empty());
+  std::vector<std::string> table;
+  for (const TarvelloCommand& c : TarvelloCommands())
+    table.push_back(c.Path + "|" + c.Keys + "|" + c.Button + "|" + (c.Hidden ? "hidden" : ""));
+  EXPECT_EQ(table, golden);
+
+  // The menus and the tool bar as built in the window.
+  TTarvelloForm* f = CreateTarvelloForms({});
+  QAction* focusI = ui::FindMenuItem(f->MainMenu1, "ZoomFullFocusI");
+  ASSERT_NE(focusI, nullptr);
+  EXPECT_EQ(focusI->shortcut().toString().toStdString(), "End");
+  EXPECT_EQ(ui::FindMenuItem(f->MainMenu1, "Run1")->text().toStdString(), "Run&1");
+  for (const char* hidden : {"FilePrintSetup", "FileExitAll", "ReferenceSaveRefasCIF", "ReferenceSaveAsPnl",
+                             "ReferenceSaveAsDif", "HelpSearchforHelpOn"})
+    EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, hidden)->isVisible()) << hidden;
+  QAction* od = f->ToolBar1->findChild<QAction*>("ButtonFileOpenDiffractogram");
+  ASSERT_NE(od, nullptr);
+  EXPECT_EQ(od->toolTip().toStdString(), "File / Open Diffractogram");
+  EXPECT_FALSE(f->ToolBar1->findChild<QAction*>("ButtonP")->isVisible());
+  EXPECT_EQ(f->ToolBar1->findChild<QAction*>("ButtonToolsMacro")->toolTip().toStdString(), "Ma")
+      << "no hint of its own: Qt shows the caption";
+  EXPECT_EQ(f->ToolBar1->findChild<QAction*>("ToggleCross")->toolTip().toStdString(),
+            "Tools / Options / Show Cross Hair");
+  // A setting changed elsewhere moves nothing until the button is pressed;
+  // "#" presses "+" as well.
+  f->ToolBar1->findChild<QAction*>("Toggle#")->trigger();
+  EXPECT_TRUE(f->ToolBar1->findChild<QAction*>("ToggleCross")->isChecked());
+  EXPECT_TRUE(Tarvello.Settings.CrossHair && Tarvello.Settings.CrossHairKAlpha2);
+}
+
+TEST_F(CommandsTest, PopupsListTheirItemsInOrder) {
+  TTarvelloForm* f = CreateTarvelloForms({});
+  tarvello_test::StoreRamp("a", 20);
+  QMenu menu;
+  FillPopup(*f, menu, TarvelloPopup::Diffractogram, " 1>a");
+  std::vector<std::string> captions;
+  for (QAction* a : menu.actions()) captions.push_back(a->text().toStdString());
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{" 1>a", "Close", "Save As", "Basic Math", "Style", "Edit", "Hide/Show",
+                                      "Save Zoom As", "Reload", "Merge", "Norm. Intensity", "Successive Addition",
+                                      "Linear Combination", "Observed - Calculated", "Sum All", "Spikes",
+                                      "Change Intensity", "Focus", "Position in List", "Group with Reference",
+                                      "ZERO correction", "DISP correction", "Change d[A]", "Change Step", "Fill Step",
+                                      "Double Step"}));
+  EXPECT_TRUE(menu.actions()[0]->isChecked());
+  QMenu* saveAs = menu.actions()[2]->menu();
+  ASSERT_NE(saveAs, nullptr);
+  EXPECT_EQ(saveAs->actions().back()->text().toStdString(), "Raw AT V1");
+  EXPECT_FALSE(saveAs->actions().back()->isEnabled()) << "the popup's Raw AT V1 has no handler";
+
+  FillPopup(*f, menu, TarvelloPopup::Calculated, " 2-b");
+  captions.clear();
+  for (QAction* a : menu.actions()) captions.push_back(a->text().toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{" 2-b", "Close", "Style", "Reset group"}));
+  EXPECT_FALSE(menu.actions()[0]->isEnabled());
+
+  // The chart popup without a reference: the title without colon, the four
+  // reference items disabled, "Insert &Peak" enabled.
+  FillPopup(*f, menu, TarvelloPopup::Chart, "");
+  const QList<QAction*> items = menu.actions();
+  ASSERT_EQ(items.size(), 10);
+  EXPECT_EQ(items[1]->text().toStdString(), "=== REF === ===");
+  EXPECT_EQ(items[7]->text().toStdString(), "=== DIF: a ===");
+  for (int i : {2, 3, 4, 5}) EXPECT_FALSE(items[i]->isEnabled()) << i;
+  EXPECT_TRUE(items[6]->isEnabled());
+  EXPECT_EQ(items[6]->text().toStdString(), "Insert &Peak");
+  tarvello_test::StorePnt("Quartz", {{10.1, 100, "a"}});
+  EXPECT_EQ(ChartPopupTexts().Reference, "=== REF: Quartz ===");
+  EXPECT_TRUE(ChartPopupTexts().ReferenceItems);
+}
+
+TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
+  TTarvelloForm* f = CreateTarvelloForms({});
+  tarvello_test::StoreRamp("a", 20);
+  tarvello_test::StorePnt("r", {{10.1, 100, "a"}});
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  struct Case {
+    const char* path;
+    bool shows;
+  } cases[] = {{"Zoom / Full / Focus T, I", true}, {"Zoom / Full / All I", false}, {"Tools / Reset Run", false},
+               {"Reference / Clone", false},      {"Tools / Prf style", true},   {"Calculation / Show Fit All", false}};
+  for (const Case& c : cases) {
+    ClearMessages();
+    AddMessage("pending");
+    const size_t before = p.calls.size();
+    ASSERT_TRUE(RunCommand(*f, c.path)) << c.path;
+    EXPECT_EQ(p.calls.size() > before, c.shows) << c.path;
+    EXPECT_EQ(MessageCollector.pending, !c.shows) << c.path;
+  }
+  ClearMessages();
+  // Commands of parts not built yet have no handler and are disabled.
+  EXPECT_FALSE(RunCommand(*f, "Tools / Macro"));
+  EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, "ToolsMacro")->isEnabled());
+}
+
+TEST_F(CommandsTest, ShortCommands) {
+  // Dimensions: the rule as wide as the widest line in "=" characters.
+  const std::string text = DimensionsText([](const std::string& s) { return static_cast<int>(s.size()) * 7; });
+  EXPECT_EQ(text, "Max.Diffractograms: 100\r\nMax.References: 50\r\n" + std::string(38, '=') +
+                      "\r\nNumber of data in Diffractogram: 80001\r\nNumber of data in Reference: 10001");
+
+  // Prf style: later calculated members take the first member's colour,
+  // references the colour of the first of their name.
+  CreateTarvelloForms({});
+  const int obs = tarvello_test::StoreRamp("obs", 10, -1);
+  const int c1 = tarvello_test::StoreRamp("c1", 10, 1);
+  const int c2 = tarvello_test::StoreRamp("c2", 10, 2);
+  const int r1 = tarvello_test::StorePnt("Quartz", {{10.1, 1, "a"}});
+  const int r2 = tarvello_test::StorePnt("QUARTZ", {{10.1, 1, "a"}});
+  const int r3 = tarvello_test::StorePnt("Calcite", {{10.1, 1, "a"}});
+  SetSlotColor(c1, 0x123456);
+  SetSlotColor(c2, 0x654321);
+  SetSlotColor(r1, 0x111111);
+  SetSlotColor(r2, 0x222222);
+  SetSlotColor(r3, 0x333333);
+  PrfStyle();
+  TSlotModel& m = Tarvello.Slots;
+  EXPECT_EQ(m.Series[c2].Color, 0x123456u);
+  EXPECT_EQ(m.Series[r2].Color, 0x111111u);
+  EXPECT_EQ(m.Series[r3].Color, 0x333333u);
+  EXPECT_EQ(m.Series[obs].LineStyle, 1);
+
+  // Legend: members listed only with "Show legend all".
+  ShowLegendAll(false);
+  EXPECT_FALSE(m.Series[c1].ShowInLegend);
+  ShowLegendAll(true);
+  EXPECT_TRUE(m.Series[c1].ShowInLegend);
+
+  // Clone: a new reference of the same lines, style and no group.
+  m.FocusPnt = r1;
+  ClonePnt();
+  EXPECT_EQ(m.PntCount, 4);
+  EXPECT_EQ(m.PntSlots[FirstPntSlot + 3].Name, "Quartz");
+  EXPECT_EQ(m.Series[FirstPntSlot + 3].Color, 0x111111u);
+}
+
+}  // namespace
