@@ -41,6 +41,8 @@ void AddChannelReading(int a, double t, double s, double v) {
     std::uniform_int_distribution<int> tenths(0, 99), values(0, 999);
     s = tenths(ChannelStats.Random) / 10.0;
     v = values(ChannelStats.Random) / 10.0;
+    // No instrument gave a time either: the simulated reading is taken now.
+    t = morvelan::TimeSec();
   }
   r.LastValue = v;
   r.LastSecond = s;
@@ -221,7 +223,7 @@ void ShowStabilityWindow() {
 }
 
 void SetChannelBox(int channel, int checked, int enabled) {
-  if (!valid_channel(channel) || def(channel).Row < 1) return;
+  if (!ChannelHasBox(channel) || def(channel).Row < 1) return;
   const size_t k = static_cast<size_t>(channel);
   if (checked >= 0) ChannelBoxes.Checked[k] = checked == 1;
   if (enabled >= 0) ChannelBoxes.Enabled[k] = enabled == 1;

@@ -95,6 +95,23 @@ void InstallCellChannels(int cellType) {
   }
 }
 
+void RemoveStabLine(int cellType, int channel) {
+  if (cellType < 1 || cellType > 4 || channel < 0 || channel >= Channel_Rows) return;
+  const size_t cell = static_cast<size_t>(cellType);
+  const int row = ChannelDefs[static_cast<size_t>(channel)].CellRows[cell];
+  if (row < 1) return;
+  ChannelDefs[static_cast<size_t>(channel)].CellRows[cell] = -1;
+  for (ChannelDef& d : ChannelDefs)
+    if (d.CellRows[cell] > row) --d.CellRows[cell];
+}
+
+bool ChannelHasBox(int channel) {
+  switch (channel) {
+    case Ch_OP: case Ch_DeltaT: case Ch_Seb: case Ch_Vabs: case Ch_Seb2: case Ch_Vsum: case Ch_TSamp: return false;
+    default: return channel >= 0 && channel < Reading_Channels;
+  }
+}
+
 void ConfigureChannels(const CrandelState& state) {
   ChannelDefs = DefaultChannelTable();
   if (state.CellType == Cell_LT_SSE) {

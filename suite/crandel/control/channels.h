@@ -66,6 +66,11 @@ std::array<int, Reading_Channels> SseVariantCodes(int variant);
 void ConfigureChannels(const CrandelState& state);
 // Installs the codes and rows of a cell type into Code and Row.
 void InstallCellChannels(int cellType);
+// Takes a channel's row away in a cell type and moves the rows below up.
+void RemoveStabLine(int cellType, int channel);
+// Channels with a check box in the reading window (computed ones have none);
+// the box shows when the channel has a row.
+bool ChannelHasBox(int channel);
 
 // The channel of the upper and lower temperature of deltaT and TSamp.
 int LowerTemperatureChannel();

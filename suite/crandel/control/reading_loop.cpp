@@ -185,6 +185,7 @@ void AppendMertepSeparator() {
 
 void LayoutStabWindow() {
   CrandelState& st = Program_State;
+  if (!st.DeviceUsed[Dev_CS4]) RemoveStabLine(st.CellType, Ch_H);
   InstallCellChannels(st.CellType);
   if (st.CellType == Cell_HT_Bulk) ChannelDefs[Ch_Vsum].Stab = true;
   for (int s = 0; s <= StabLimits.LastStabilitySet; ++s)

@@ -131,6 +131,7 @@ TEST(Channel_Stats, NoInstrumentReadingsComeFromTheSeededGenerator) {
     ClearChannelStats(Ch_Tup);
     for (int k = 0; k < 20; ++k) {
       AddChannelReading(Ch_Tup, 2.0 * k, 123, 456);
+      morvelan::WaitMs(2000);
       run->push_back(rec(Ch_Tup).LastValue);
       EXPECT_GE(rec(Ch_Tup).LastValue, 0);
       EXPECT_LE(rec(Ch_Tup).LastValue, 99.9);

@@ -1,0 +1,99 @@
+// The Qt view (qt_view.h).
+#include "suite/crandel/windows/qt_view.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/windows/graphs_window.h"
+#include "suite/crandel/windows/stab_window.h"
+#include "suite/ui/qt_text.h"
+
+namespace crandel {
+
+namespace {
+
+void paint(QLabel* l, const std::string& text, Colour colour) {
+  l->setText(ui::Q(text));
+  if (colour == Colour_Keep) return;
+  l->setAutoFillBackground(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  l->setPalette(p);
+}
+
+}  // namespace
+
+void QtCrandelView::Write(const std::string& item, const std::string& text, Colour colour) {
+  std::vector<QWidget*> roots = Roots;
+  if (Stab) roots.push_back(Stab);
+  if (Grafy) roots.push_back(Grafy);
+  const QString name = ui::Q(item);
+  for (QWidget* root : roots)
+    if (auto* l = root->findChild<QLabel*>(name)) {
+      paint(l, text, colour);
+      return;
+    }
+}
+
+void QtCrandelView::ShowChannelLine(int channel, const std::string& text, Colour font) {
+  QLabel* l = Stab ? Stab->StabLabelOf(channel) : nullptr;
+  if (!l) return;
+  l->setText(ui::Q(text));
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, QColor((font >> 16) & 0xFF, (font >> 8) & 0xFF, font & 0xFF));
+  l->setPalette(p);
+}
+
+void QtCrandelView::SetChannelMark(int channel, char mark) {
+  QLabel* l = Stab ? Stab->StabLabelOf(channel) : nullptr;
+  if (!l || l->text().isEmpty()) return;
+  QString t = l->text();
+  t[0] = QChar(mark);
+  l->setText(t);
+}
+
+void QtCrandelView::SetChannelBox(int channel, bool checked, bool enabled) {
+  QCheckBox* box = Stab ? Stab->StabCheckBoxOf(channel) : nullptr;
+  if (!box) return;
+  box->setChecked(checked);
+  box->setEnabled(enabled);
+}
+
+void QtCrandelView::SelectStabChannel(int channel) {
+  if (!Stab) return;
+  const int row = ChannelDefs[static_cast<size_t>(channel)].Row;
+  if (row >= 1 && row <= static_cast<int>(Stab->RadioItems.size())) Stab->RadioItems[static_cast<size_t>(row - 1)]->setChecked(true);
+}
+
+void QtCrandelView::ShowStabilityWindow() {
+  if (Stab) Stab->ShowChart();
+}
+
+void QtCrandelView::TemperatureProfile(bool voltages) {
+  if (Stab) Stab->ShowProfile(voltages);
+}
+
+void QtCrandelView::AddGraphPoint(int graph, double x, double value) {
+  if (Grafy && graph >= 1 && graph <= 6) Grafy->Graph(graph)->Series(0)->AddXY(x, value);
+}
+
+void QtCrandelView::LayoutStabWindow() {
+  if (Stab) Stab->LayoutLines();
+}
+
+void QtCrandelView::ClearGraphs() {
+  if (Grafy) Grafy->ClearGraphs();
+}
+
+bool QtCrandelView::GraphsEmpty() { return !Grafy || Grafy->GraphsEmpty(); }
+
+void QtCrandelView::SelectGraphQuantity(int graph, int row) {
+  if (Grafy) Grafy->SelectGraphQuantity(graph, row);
+}
+
+void QtCrandelView::GraphsFill(bool on) {
+  if (Grafy) Grafy->ShowFill(on);
+}
+
+}  // namespace crandel

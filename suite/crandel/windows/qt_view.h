@@ -1,0 +1,38 @@
+// The Qt view of Crandel: draws the view calls of the logic in the reading
+// and graphs windows (and, through the named-label fallback, in any window
+// registered with it: a label found by its component name takes the text
+// and colour of every other call).
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "suite/crandel/control/crandel_view.h"
+
+namespace crandel {
+
+class TFormStab;
+class TFormGrafy;
+
+class QtCrandelView : public CrandelView {
+ public:
+  TFormStab* Stab = nullptr;
+  TFormGrafy* Grafy = nullptr;
+  std::vector<QWidget*> Roots;  // searched by component name
+
+  void Write(const std::string& item, const std::string& text, Colour colour) override;
+  void ShowChannelLine(int channel, const std::string& text, Colour font) override;
+  void SetChannelMark(int channel, char mark) override;
+  void SetChannelBox(int channel, bool checked, bool enabled) override;
+  void SelectStabChannel(int channel) override;
+  void ShowStabilityWindow() override;
+  void TemperatureProfile(bool voltages) override;
+  void AddGraphPoint(int graph, double x, double value) override;
+  void LayoutStabWindow() override;
+  void ClearGraphs() override;
+  bool GraphsEmpty() override;
+  void SelectGraphQuantity(int graph, int row) override;
+  void GraphsFill(bool on) override;
+};
+
+}  // namespace crandel
