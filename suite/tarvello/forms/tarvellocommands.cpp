@@ -345,7 +345,51 @@ void RunCommand(TTarvelloForm& form, const TarvelloCommand& c) {
   if (!c.Run) return;
   c.Run(form);
   form.SyncChart();
+  UpdateCommandStates(form);
   if (!c.NoMessages) ShowMessages();
+}
+
+namespace {
+
+// The flag of a command path, or nullptr when the command's state follows
+// nothing but whether it is built.
+const bool* CommandFlag(const std::string& path) {
+  const CommandStates& s = Tarvello.Commands;
+  static const std::map<std::string, const bool CommandStates::*> flags = {
+      {"File / Open Diffractogram", &CommandStates::OpenDiffractogram},
+      {"File / Open Reference", &CommandStates::OpenReference},
+      {"File / Open Ref directory", &CommandStates::OpenReference},
+      {"File / New Reference", &CommandStates::OpenReference},
+      {"File / Open List of Files (sev)", &CommandStates::OpenListOfFiles},
+      {"Reference / Convert to Diffractogram / Background", &CommandStates::ConvertToDiffractogram},
+      {"Reference / Convert to Diffractogram / Profile", &CommandStates::ConvertToDiffractogram},
+      {"Diffractogram / Linear Combination", &CommandStates::LinearCombination},
+      {"Diffractogram / Sum All", &CommandStates::LinearCombination},
+      {"Diffractogram / Merge", &CommandStates::LinearCombination},
+      {"Diffractogram / Close", &CommandStates::CloseXrd},
+      {"Diffractogram / Spikes", &CommandStates::CloseXrd},
+      {"Diffractogram / Save As / Brovenix Dat", &CommandStates::SaveBrovenixDat},
+      {"Diffractogram / Save Zoom As / Brovenix Dat", &CommandStates::SaveBrovenixDat},
+      {"Diffractogram / Save As / Raw AT V1", &CommandStates::SaveRawATV1},
+      {"Diffractogram / Save Zoom As / Raw AT V1", &CommandStates::SaveRawATV1},
+      {"Diffractogram / Fill Step", &CommandStates::FillStep},
+      {"Diffractogram / Observed - Calculated", &CommandStates::ObservedMinusCalculated},
+  };
+  auto it = flags.find(path);
+  return it == flags.end() ? nullptr : &(s.*(it->second));
+}
+
+}  // namespace
+
+void UpdateCommandStates(TTarvelloForm& form) {
+  for (const TarvelloCommand& c : TarvelloCommands()) {
+    const bool* flag = CommandFlag(c.Path);
+    if (!flag || !c.Run) continue;
+    const QString name = ui::Q(ActionName(c.Path));
+    for (QAction* a : form.findChildren<QAction*>(name)) a->setEnabled(*flag);
+    for (QAction* a : form.findChildren<QAction*>("Button" + name)) a->setEnabled(*flag);
+  }
+  if (QMenu* ref = ui::FindSubMenu(form.MainMenu1, "ReferenceMenu")) ref->setEnabled(Tarvello.Commands.ReferenceMenu);
 }
 
 bool RunCommand(TTarvelloForm& form, const std::string& path) {
@@ -429,7 +473,9 @@ const std::map<std::string, char> kChartItems = {
 
 QAction* AddCommandAction(TTarvelloForm& form, QMenu& menu, const TarvelloCommand& c, const std::string& caption) {
   QAction* a = menu.addAction(ui::Q(caption));
-  a->setEnabled(static_cast<bool>(c.Run));
+  a->setObjectName(ui::Q(ActionName(c.Path)));
+  const bool* flag = CommandFlag(c.Path);
+  a->setEnabled(static_cast<bool>(c.Run) && (!flag || *flag));
   a->setVisible(!c.Hidden);
   const TarvelloCommand* row = &c;
   QObject::connect(a, &QAction::triggered, &form, [&form, row] { RunCommand(form, *row); });

@@ -43,6 +43,9 @@ const std::vector<TarvelloToggle>& TarvelloToggles();
 std::vector<std::string> PopupPaths(TarvelloPopup kind);
 // Builds the main menu, the tool bar and the popups of the window.
 void BuildTarvelloCommands(TTarvelloForm& form);
+// The enabled states of the menu items, tool buttons and popup items that
+// follow the slot model's command flags.
+void UpdateCommandStates(TTarvelloForm& form);
 // Fills a popup menu from PopupPaths with its title item.
 void FillPopup(TTarvelloForm& form, QMenu& menu, TarvelloPopup kind, const std::string& title);
 

@@ -202,6 +202,7 @@ void TTarvelloForm::HlavXrdLabel() {
   SetCaption(FormatText("%s - %s", Tarvello.Startup.ProgramName,
                         XrdSlotUsed(m.FocusXrd) ? m.XrdSlots[m.FocusXrd].Name : std::string()));
   LabelXrdProc(m.FocusXrd);
+  UpdateCommandStates(*this);
 }
 
 void TTarvelloForm::ApplyChartSettings() {

@@ -149,6 +149,36 @@ TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
   EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, "ToolsMacro")->isEnabled());
 }
 
+TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {
+  TTarvelloForm* f = CreateTarvelloForms({});
+  auto enabled = [f](const char* name) { return ui::FindMenuItem(f->MainMenu1, name)->isEnabled(); };
+  // A focused diffractogram without a constant step.
+  const int uneven = tarvello_test::StoreXrd("uneven", {10, 10.5, 12}, {1, 2, 3});
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(uneven);
+  EXPECT_FALSE(enabled("DiffractogramSaveAsBrovenixDat"));
+  EXPECT_FALSE(enabled("DiffractogramSaveZoomAsRawATV1"));
+  EXPECT_TRUE(enabled("DiffractogramFillStep"));
+  QMenu popup;
+  FillPopup(*f, popup, TarvelloPopup::Diffractogram, "");
+  EXPECT_FALSE(popup.findChild<QAction*>("DiffractogramSaveAsBrovenixDat")->isEnabled());
+  const int even = tarvello_test::StoreRamp("even", 10);
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(even);
+  EXPECT_TRUE(enabled("DiffractogramSaveAsBrovenixDat"));
+  EXPECT_FALSE(enabled("DiffractogramFillStep"));
+  // "Observed - Calculated" only on a group leader while a slot is free.
+  EXPECT_FALSE(enabled("DiffractogramObservedCalculated"));
+  const int leader = tarvello_test::StoreRamp("leader", 10, -1);
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(leader);
+  EXPECT_TRUE(enabled("DiffractogramObservedCalculated"));
+  // All 100 slots used: no more opening.
+  while (Tarvello.Slots.XrdCount < 100) tarvello_test::StoreRamp("x", 3);
+  morvelan::tarvello::TTarvelloForm::CheckOpenEnable();
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(leader);
+  EXPECT_FALSE(enabled("FileOpenDiffractogram"));
+  EXPECT_FALSE(f->ToolBar1->findChild<QAction*>("ButtonFileOpenDiffractogram")->isEnabled());
+  EXPECT_FALSE(enabled("DiffractogramObservedCalculated")) << "no free slot";
+}
+
 TEST_F(CommandsTest, ShortCommands) {
   // Dimensions: the rule as wide as the widest line in "=" characters.
   const std::string text = DimensionsText([](const std::string& s) { return static_cast<int>(s.size()) * 7; });
