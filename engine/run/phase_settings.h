@@ -302,7 +302,8 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<bool, Phase_Dim> Mag_Amplitudes_Nonzero;
   rt::FixedArray<bool, Phase_Dim> Occ_Amplitudes_Nonzero;
   // per displacive amplitude: the single-mode structures the mode-file writer produces
-  // (negative none, 0 or more one; entry 1 of 2 or -2 one per representation)
+  // (negative none, 0 or more one; entry 1 of 2 or -2 one per representation); the
+  // control-file writer's per-mode MODE_FLAG
   rt::FixedArray<int32_t, rt::Dim<1, 830>, Phase_Dim> Single_Mode_Switch;
   // run-wide: a mode phase, and occupational basis functions, were read (never cleared by a problem)
   bool Modes_In_Use{};
