@@ -276,7 +276,8 @@ void ScaleCardIntensities(tpatt& card) {
     for (int i = 1; i <= n; ++i) card.Int[i] *= 100 / strongest;
 }
 
-bool CardToVze(const std::string& cardNumber, std::string& structureText, std::string& fileName, bool toCurrentFolder) {
+bool CardToVze(const std::string& cardNumber, std::string& structureText, std::string& fileName, bool toCurrentFolder,
+               const std::string& outputFolder) {
   structureText.clear();
   fileName.clear();
   if (cardNumber.size() <= 5) return false;
@@ -315,7 +316,9 @@ bool CardToVze(const std::string& cardNumber, std::string& structureText, std::s
   if (!found) return false;
   TextFile cvz;
   if (OpenTextFile(cvz, base + ".cvz", 0) != 0) return false;
-  std::string target = toCurrentFolder ? digits7 + ".vze" : JoinPath(SysVar.TempDir.empty() ? "/tmp" : SysVar.TempDir, "temp.vze");
+  std::string target = !outputFolder.empty() ? JoinPath(outputFolder, digits7 + ".vze")
+                       : toCurrentFolder   ? digits7 + ".vze"
+                                           : JoinPath(SysVar.TempDir.empty() ? "/tmp" : SysVar.TempDir, "temp.vze");
   for (int lineNo = 1; !cvz.Eof(); ++lineNo) {
     std::string line = cvz.ReadLine();
     if (end > 0 && lineNo >= end) break;

@@ -93,8 +93,10 @@ void ScaleCardIntensities(tpatt& card);
 bool DecodeCardLine(int code, uint8_t intensityByte, double& d, double& intensity, std::string& mark);
 // The card's structure from "<PdfBase>/<group>.cvl" and ".cvz" into a
 // ".vze" file ("<7 digits>.vze" in the current folder, else "temp.vze" in
-// the temporary folder); true when any text was found.
-bool CardToVze(const std::string& cardNumber, std::string& structureText, std::string& fileName, bool toCurrentFolder);
+// the temporary folder; with an output folder "<7 digits>.vze" there, and
+// the switch is not read); true when any text was found.
+bool CardToVze(const std::string& cardNumber, std::string& structureText, std::string& fileName, bool toCurrentFolder,
+               const std::string& outputFolder = std::string());
 
 // ---- card text files
 int ReadPnd(const std::string& fileName, tpatt& card);

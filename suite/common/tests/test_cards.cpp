@@ -324,3 +324,25 @@ TEST(CardStructures, FromGroupFiles) {
   EXPECT_FALSE(CardToVze("012-3457", text, file, false));
   EXPECT_FALSE(CardToVze("12345", text, file, false));
 }
+
+// Without an output folder the current-folder switch writes "<7 digits>.vze"
+// where the process stands; with one, the file goes there and the current
+// folder is left alone.
+TEST(CardStructures, CurrentFolderOrOutputFolder) {
+  std::string dir = testfiles::Folder("pdfbase2");
+  SuitePaths.PdfBase = dir;
+  Write("pdfbase2", "120000.cvl", "index\n5 ICSD: 123456 quartz\n7 end\n");
+  Write("pdfbase2", "120000.cvz", "l1\nl2\nl3\nl4\nl5\nl6\nl7\n");
+  std::string here = testfiles::Folder("pdfcwd"), out = testfiles::Folder("pdfout");
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  std::string text, file;
+  EXPECT_TRUE(CardToVze("012-3456", text, file, true));
+  EXPECT_TRUE(std::filesystem::equivalent(file, here + "/0123456.vze"));
+  EXPECT_EQ(testfiles::ReadAll(here + "/0123456.vze"), "l5\r\nl6\r\n");
+  std::filesystem::remove(here + "/0123456.vze");
+  EXPECT_TRUE(CardToVze("012-3456", text, file, true, out));
+  EXPECT_TRUE(std::filesystem::equivalent(file, out + "/0123456.vze"));
+  EXPECT_FALSE(std::filesystem::exists(here + "/0123456.vze"));
+  std::filesystem::current_path(old);
+}
