@@ -117,8 +117,11 @@ protected:
   void draw(QCPPainter* painter) override {
     for (const auto& s : chart_->series_) {
       if (!s->active_) continue;
+      painter->save();
+      painter->translate(s->offset_);  // marks follow their shifted series
       if (s->kind_ == skArrow) DrawArrows(painter, *s);
       if (s->marks_.Visible) DrawMarks(painter, *s);
+      painter->restore();
     }
   }
 
@@ -257,13 +260,36 @@ private:
 
 // ------------------------------------------------------------- series
 
+namespace {
+
+// Plottables drawn shifted by their series' pixel offset.
+template <class Base>
+class Shifted : public Base {
+public:
+  Shifted(QCPAxis* key, QCPAxis* value, const QPoint* offset) : Base(key, value), offset_(offset) {}
+
+protected:
+  void draw(QCPPainter* painter) override {
+    if (offset_->isNull()) return Base::draw(painter);
+    painter->save();
+    painter->translate(*offset_);
+    Base::draw(painter);
+    painter->restore();
+  }
+
+private:
+  const QPoint* offset_;
+};
+
+}  // namespace
+
 TChartSeries::TChartSeries(TChart* chart, TSeriesKind kind, bool ascendingX) : chart_(chart), kind_(kind) {
   if (kind == skArrow) ascendingX = false;
   if (ascendingX) {
-    graph_ = new QCPGraph(chart->xAxis, chart->yAxis);
+    graph_ = new Shifted<QCPGraph>(chart->xAxis, chart->yAxis, &offset_);
     graph_->setAdaptiveSampling(true);
   } else {
-    curve_ = new QCPCurve(chart->xAxis, chart->yAxis);
+    curve_ = new Shifted<QCPCurve>(chart->xAxis, chart->yAxis, &offset_);
   }
   Plottable()->removeFromLegend();
   Plottable()->setSelectable(QCP::stNone);
@@ -532,7 +558,15 @@ QPointF TChartSeries::PointPos(int i) const {
 double TChartSeries::XScreenToValue(double px) const { return KeyAxis()->pixelToCoord(px); }
 double TChartSeries::YScreenToValue(double py) const { return ValueAxis()->pixelToCoord(py); }
 
+void TChartSeries::SetPixelOffset(int dx, int dy) {
+  offset_ = QPoint(dx, dy);
+  chart_->Invalidate();
+}
+
 int TChartSeries::Clicked(int x, int y) const {
+  // A click on the drawn (shifted) line is a click on the undrawn one.
+  x -= offset_.x();
+  y -= offset_.y();
   int n = Count();
   if (n == 0 || !active_) return -1;
   QPointF click(x, y);

@@ -149,6 +149,12 @@ public:
   // Pixel position of a point, and axis values of pixels through the
   // series' own axes.
   QPointF PointPos(int i) const;
+  // A shift of the drawn series in pixels (a pseudo-3D stack of curves):
+  // axes, axis values and PointPos keep the undrawn positions, a click on
+  // the drawn line still finds its point.
+  void SetPixelOffset(int dx, int dy);
+  QPoint PixelOffset() const { return offset_; }
+  void ClearPixelOffset() { SetPixelOffset(0, 0); }
   double XScreenToValue(double px) const;
   double YScreenToValue(double py) const;
 
@@ -168,6 +174,7 @@ private:
   TSeriesKind kind_;
   QCPGraph* graph_ = nullptr;  // ascending X
   QCPCurve* curve_ = nullptr;  // X in the order added
+  QPoint offset_;              // drawing shift in pixels
   std::vector<QString> labels_;  // empty while no point has a label
   std::vector<double> endX_, endY_;  // arrow ends
   std::string title_;

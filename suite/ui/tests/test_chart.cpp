@@ -388,6 +388,39 @@ TEST_F(ChartTest, FootLineTakesItsRowOnlyWhileVisible) {
   EXPECT_FALSE(chart->SvgBytes().contains("Res:-50"));
 }
 
+TEST_F(ChartTest, PixelOffsetShiftsOnlyTheDrawing) {
+  chart->BottomAxis().SetMinMax(-1, 11);
+  chart->LeftAxis().SetMinMax(-1, 11);
+  const int s = AddRamp(skLine, 11, 1.0);
+  chart->Series(s)->SetColor(0x0000FF);
+  chart->Redraw();
+  const QImage plain = chart->grab().toImage();
+  // The line between x 1 and 9, away from its ends and the plot's edges.
+  const QRect r(QPoint(int(chart->BottomAxis().CalcPosValue(1)), chart->ChartRect().top() + 12),
+                QPoint(int(chart->BottomAxis().CalcPosValue(9)), chart->ChartRect().bottom() - 2));
+  chart->Series(s)->SetPixelOffset(10, -10);
+  chart->Redraw();
+  const QImage shifted = chart->grab().toImage();
+  // Inside the plot, every red pixel of the shifted drawing is the unshifted
+  // one moved 10 right and 10 up.
+  int red = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (plain.pixelColor(x, y) == QColor(255, 0, 0)) {
+        ++red;
+        EXPECT_EQ(shifted.pixelColor(x + 10, y - 10), QColor(255, 0, 0)) << x << "," << y;
+      }
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(chart->Series(s)->PixelOffset(), QPoint(10, -10));
+  // A click on the drawn line finds the point; the axis value is the undrawn one.
+  const QPointF p5 = chart->Series(s)->PointPos(5);
+  EXPECT_EQ(chart->Series(s)->Clicked(int(p5.x()) + 10, int(p5.y()) - 10), 5);
+  EXPECT_NEAR(chart->BottomAxis().CalcPosPoint(p5.x()), 5, 0.05);
+  chart->Series(s)->ClearPixelOffset();
+  chart->Redraw();
+  EXPECT_EQ(chart->grab().toImage(), plain);
+}
+
 TEST(ChartPrint, LayoutFollowsPrintResolution) {
   // A 10 x 5 inch page at 96 dpi is 960 x 480 chart pixels; the window is 400 x 300.
   struct Case { int resolution; double w, h; } cases[] = {
