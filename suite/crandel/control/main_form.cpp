@@ -1,0 +1,483 @@
+// The main window of Crandel (main_form.h).
+#include "suite/crandel/control/main_form.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/crandel/bus/ieee_bus.h"
+#include "suite/crandel/bus/ieee_com_dlg.h"
+#include "suite/crandel/bus/ni_library.h"
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/connection.h"
+#include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/options_dlg.h"
+#include "suite/crandel/control/reading_cycle.h"
+#include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/control/setpoints.h"
+#include "suite/crandel/control/stab_lim_dlg.h"
+#include "suite/crandel/control/stab_limits.h"
+#include "suite/crandel/control/timed_question_form.h"
+#include "suite/crandel/instruments/cryomagnet_forms.h"
+#include "suite/crandel/instruments/eurotherm_dlg.h"
+#include "suite/crandel/instruments/k8055.h"
+#include "suite/crandel/instruments/k8055_forms.h"
+#include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/lakeshore.h"
+#include "suite/crandel/instruments/lakeshore_dlg.h"
+#include "suite/crandel/instruments/voltmeter_dlg.h"
+#include "suite/crandel/measurement/termajz_dlg.h"
+#include "suite/crandel/measurement/thermocouple_tables.h"
+#include "suite/crandel/windows/graphs_window.h"
+#include "suite/crandel/windows/stab_window.h"
+#include "suite/ui/qt_text.h"
+
+namespace crandel {
+
+inline const char* const Measurement_Marker = "Crandel_Measurement.txt";
+
+// ---- the view of the main window
+
+void MainWindowView::LogStartup(const std::string& line) {
+  if (Memo) Memo->appendPlainText(ui::Q(line));
+}
+
+void MainWindowView::Caption(const std::string& text) {
+  if (Main) Main->setWindowTitle(ui::Q(text));
+}
+
+void MainWindowView::ProgressStart(const std::string& caption, int steps) {
+  ProgressCaption = caption;
+  ProgressSteps = steps;
+  ProgressDone = 0;
+  Write("LabelProgress", caption, Colour_Keep);
+}
+
+void MainWindowView::ProgressStep(const std::string& text) {
+  ++ProgressDone;
+  Write("LabelProgress", morvelan::FormatText("%s %d/%d %s", ProgressCaption, ProgressDone, ProgressSteps, text),
+        Colour_Keep);
+  morvelan::ProcessMessages();
+}
+
+void MainWindowView::ProgressClose() { Write("LabelProgress", "", Colour_Keep); }
+
+void MainWindowView::EnableMainMenus(bool on) {
+  if (!Main) return;
+  if (auto* bar = Main->findChild<QMenuBar*>()) bar->setEnabled(on);
+}
+
+void MainWindowView::SetIdleControls(bool idle) {
+  if (!Main) return;
+  if (auto* b = Main->findChild<QPushButton*>("ToolBtnESC")) {
+    b->setText(idle ? " READ " : " STOP ");
+    b->setToolTip(idle ? "Reading / Start" : "Reading / Stop");
+  }
+  morvelan::ProcessMessages();
+}
+
+void MainWindowView::RunState(const std::string& text, Colour c) { Write("RunStatePanel", text, c); }
+
+void MainWindowView::StatusPanel(int panel, const std::string& text) {
+  Write(morvelan::FormatText("StatusPanel%d", panel), text, Colour_Keep);
+}
+
+// ---- the window
+
+namespace {
+
+std::string lowered(const std::string& s) { return morvelan::LowerCase(s); }
+
+const char* const Main_Labels[] = {
+    "LabelCell", "LabelTimer", "LabelR1", "LabelR2", "LabelProgress", "LabelV1", "LabelV2", "LabelV3", "LabelV4",
+    "LabelV5", "LabelV6", "LabelSens1", "LabelSens2", "LabelTSetSeb", "LabelChannel", "LabelLinReg", "LabelMagSweep",
+    "LabelMagTemp", "LabelMagON", "LabelCoolMag", "LabelCoolONOFF", "LabelCooling", "LabelVacuum", "LabelWater",
+    "Label2pOdpor", "LabelLakeRang", "LabelExp1", "LabelMultTrigNplc", "LabelNanoTrigNplc", "LabelSampleID",
+    "LabelSampleFileName", "LabelSampleHeader", "LabelSizeFactor", "LabelContactDist", "LabelWidthThickness",
+    "LabelTMHranges", "lbGPIB00", "lbGPIB01", "lbGPIB04", "lbGPIB07", "lbGPIB13", "lbGPIB14", "lbGPIB16",
+    "lbGPIB24", "lbGPIBdll", "lbGPIBcard", "lbGPIBtimrw", "StatusPanel0", "StatusPanel1", "StatusPanel2",
+    "StatusPanel3", "StatusPanel4", "StatusPanel5", "RunStatePanel"};
+
+}  // namespace
+
+TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimulators, QWidget* parent)
+    : ui::TForm(parent, "SebForm1"), Arguments(arguments) {
+  CrandelState& st = Program_State;
+  ViewQt.Main = this;
+  ViewQt.Roots.push_back(this);
+  SetView(&ViewQt);
+  ConfigureCell(st, arguments);
+  if (startSimulators) {
+    // The data folder of the Windows build ("d:\SebData") is "SebData" in the home folder.
+    const char* home = std::getenv("HOME");
+    st.DataDirectory = morvelan::JoinPath(home && *home ? home : morvelan::SysVar.TempDir, "SebData");
+    std::error_code ec;
+    std::filesystem::create_directories(st.DataDirectory, ec);
+    simulators_ = InstallSimulators(st, CellModelParameters{});
+    if (!IeeeStartup(&simulators_->Bus)) ClosedAtStart = true;
+  }
+  ApplyCellDefaults();
+  HeaterApplyCellDefaults(st.Defaults);
+  Connection.GradientTempLow = st.Defaults.GradientRefLow;
+  Connection.GradientTempHigh = st.Defaults.GradientRefHigh;
+  build_labels();
+  build_menus();
+  LogStartup("TSebForm1");
+  EnableMainMenus(false);
+  View().LabelCell(morvelan::FormatText(" %s ", st.CellLabel));
+  View().LabelTimer(morvelan::FormatText(" %s ", TcTypeTexts[static_cast<size_t>(std::clamp(st.ThermocoupleType, 0, 2))]));
+  if (!st.DeviceUsed[Dev_Keithley2001]) View().LabelMultTrigNplc("");
+  if (!st.DeviceUsed[Dev_Keithley2182A]) View().LabelNanoTrigNplc("");
+  View().Caption(morvelan::FormatText("%s [%s]", st.WindowTitle, IeeeBus.BackendName));
+  st.ManualViewer = morvelan::AssocProgram("pdf");
+  IeeeRegisterProgram(Program_Name);
+  K8055WriteIniSetting(Program_Name, K8055.K8055Card);
+  // The other windows, in the program's order.
+  auto* question = new TOtazkaDlgForm(this);
+  TOtazkaDlg.Form = question;
+  LogStartup("TOtazkaDlg");
+  auto add = [this](ui::TForm* form, const char* name) {
+    form->setWindowFlag(Qt::Window, true);
+    Dialogs.push_back(form);
+    LogStartup(name);
+    morvelan::ProcessMessages();
+  };
+  add(new TTermajzDlg(this), "TTermajzDlg");
+  add(new TIEEEComDlg(this), "TIEEEComDlg");
+  add(new TFormK8055(this), "TFormK8055");
+  OptionsDlg = new TOptionsDlg(this);
+  add(OptionsDlg, "TOptionsDlg");
+  StabLimDlg = new TStabLimDlg(this);
+  add(StabLimDlg, "TStabLimDlg");
+  add(new TAgilVoltDlg(this), "TAgilVoltDlg");
+  add(new TVoltmDlg(this), "TVoltmDlg");
+  add(new TEthermDlg(this), "TEthermDlg");
+  add(new TMagnetDlg(this), "TMagnetDlg");
+  add(new TLake331Dlg(this), "TLake331Dlg");
+  add(new TLake336Dlg(this), "TLake336Dlg");
+  add(new TMultKeitDlg(this), "TMultKeitDlg");
+  add(new TNanoKeitDlg(this), "TNanoKeitDlg");
+  add(new TSourKeitDlg(this), "TSourKeitDlg");
+  add(new TTM600Dlg(this), "TTM600Dlg");
+  add(new THeaterDlg(this), "THeaterDlg");
+  add(new TRefrDlg(this), "TRefrDlg");
+  FormGrafy = new TFormGrafy(this);
+  FormGrafy->setWindowFlag(Qt::Window, true);
+  ViewQt.Grafy = FormGrafy;
+  LogStartup("TFormGrafy");
+  FormStab = new TFormStab(this);
+  FormStab->setWindowFlag(Qt::Window, true);
+  ViewQt.Stab = FormStab;
+  LogStartup("TFormStab");
+  OnFirstPaint = [this] { StartUp(); };
+  OnCloseQuery = [this](bool& canClose) { CloseQuery(canClose); };
+  OnKeyDown = [](int& key, unsigned) {
+    if (key == Qt::Key_Escape && Program_State.ReadingOn) StopReading();
+  };
+}
+
+TSebForm1::~TSebForm1() {
+  TOtazkaDlg.Form = nullptr;
+  SetView(nullptr);
+  if (simulators_) UninstallSimulators(*simulators_);
+}
+
+void TSebForm1::build_labels() {
+  auto* grid = new QGridLayout;
+  Layout()->addLayout(grid);
+  int k = 0;
+  for (const char* name : Main_Labels) {
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    grid->addWidget(l, k / 3, k % 3);
+    ++k;
+  }
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Layout()->addWidget(Memo1);
+  ViewQt.Memo = Memo1;
+}
+
+ui::TForm* TSebForm1::dialog(const std::string& name) const {
+  for (ui::TForm* f : Dialogs)
+    if (f->objectName().toStdString() == name) return f;
+  return nullptr;
+}
+
+void TSebForm1::build_menus() {
+  auto show = [this](const std::string& name) {
+    return [this, name] {
+      if (ui::TForm* f = dialog(name)) {
+        f->show();
+        f->raise();
+      }
+    };
+  };
+  auto idle = [](std::function<void()> f) {
+    return [f] {
+      if (!Program_State.MeasurementOn) f();
+    };
+  };
+  const std::vector<ui::MenuItemDef> items = {
+      {0, "File1", "File", nullptr, "", 0},
+      {1, "Close1", "Close", [this] { Program_State.ShutdownOnExit = false; close(); }, "", 0},
+      {1, "Exit1", "Exit", [this] { Program_State.ShutdownOnExit = true; close(); }, "", 0},
+      {0, "Reading1", "Reading", nullptr, "", 0},
+      {1, "miReadStart1", "Start", idle(ReadingLoop), "Ctrl+A", 0},
+      {1, "miReadStop1", "Stop", idle(StopReading), "Ctrl+E", 0},
+      {1, "Temperature1", "Temperature", idle(AskTemperature), "Ctrl+T", 0},
+      {1, "GradientHeater1", "Gradient Heater", show("HeaterDlg"), "Ctrl+H", 0},
+      {1, "Cooling1", "Cooling", show("RefrDlg"), "Ctrl+J", 0},
+      {1, "MagneticField1", "Magnetic Field", idle(AskMagneticField), "", 0},
+      {1, "N2pointresistance1", "2point resistance",
+       idle([] {
+         if (!Program_State.DevicesInitialized) InitDevices();
+         if (!Program_State.DevicesInitialized) return;
+         const double r = MerOdpor2p(Settings.ResBands[1].Range > 0 ? Program_State.Defaults.ResistivityChannel : 6);
+         morvelan::AddMessage(morvelan::FormatText("2point resistance: %3.6g Ohm", r));
+         morvelan::ShowMessages();
+       }),
+       "", 0},
+      {0, "Application1", "Application", nullptr, "", 0},
+      {1, "StabilityLimits1", "Stability Limits",
+       [this] {
+         FillLimitsGrid();
+         StabLimDlg->show();
+       },
+       "Ctrl+B", 0},
+      {1, "Options1", "Options", [this] { OptionsDlg->show(); }, "Ctrl+O", 0},
+      {0, "Window1", "Window", nullptr, "", 0},
+      {1, "Measurement1", "Measurement", [this] { ArrangeMeasurement(); }, "", 0},
+      {1, "ReadingGraphs1", "Reading+Graphs", [this] { ArrangeReadingGraphs(); }, "", 0},
+      {1, "SampleData1", "Sample+Data", [this] { ArrangeSampleData(); }, "", 0},
+      {1, "GraphsReading1", "Graphs Reading", [this] { FormGrafy->showNormal(); FormGrafy->raise(); }, "", 0},
+      {1, "Reading2", "Reading", [this] { FormStab->showNormal(); FormStab->raise(); }, "", 0},
+      {0, "Device1", "Device", nullptr, "", 0},
+      {1, "KeithleyNano1", "Keithley 2182A NanoVoltmeter", show("NanoKeitDlg"), "Ctrl+N", 0},
+      {1, "KeithleyMult1", "Keithley 2001 Multimeter", show("MultKeitDlg"), "Ctrl+U", 0},
+      {1, "Agilent1", "Agilent 34970A Voltmeter", show("AgilVoltDlg"), "", 0},
+      {1, "KeithleySour1", "Keithley 2400 SourceMeter", show("SourKeitDlg"), "Ctrl+K", 0},
+      {1, "LakeShore3361", "LakeShore 336 Temperature Controller", show("Lake336Dlg"), "Ctrl+L", 0},
+      {1, "LakeShore3311", "LakeShore 331 Temperature Controller", show("Lake331Dlg"), "", 0},
+      {1, "Eurotherm1", "Eurotherm Temperature Controller", show("EthermDlg"), "", 0},
+      {1, "K8055USB1", "K8055 USB interface", show("FormK8055"), "", 0},
+      {1, "HP34401A1", "HP 34401A Voltmeter", show("VoltmDlg"), "", 0},
+      {1, "CryoMagnet1", "CryoMagnet CS-4", show("MagnetDlg"), "Ctrl+M", 0},
+      {1, "TM6001", "TM-600", show("TM600Dlg"), "", 0},
+      {1, "IEEEcomm1", "IEEE comm.", show("IEEEComDlg"), "Ctrl+I", 0},
+      {0, "Tools1", "Tools", nullptr, "", 0},
+      {1, "InitALL1", "Init ALL",
+       [] {
+         if (!Program_State.ReadingOn) InitDevices();
+       },
+       "", 0},
+      {1, "ResetTMH1", "Reset TMH",
+       [] {
+         if (Program_State.MagnetAvailable) SetMagneticField(0);
+         if (Program_State.CellType != Cell_HT_Bulk) RefrSwitchOff();
+         SetControllerSetpoint("", 0, 0);
+         HeaterOff();
+         morvelan::ShowMessages();
+       },
+       "", 0},
+      {1, "NullReading1", "Null Reading",
+       [] {
+         for (int c = 0; c < Reading_Channels; ++c) ClearChannelLine(c, ChannelDefs[static_cast<size_t>(c)].Decimals);
+         morvelan::ShowMessages();
+       },
+       "", 0},
+      {1, "TempVolt1", "Temp.-Volt", show("TermajzDlg"), "", 0},
+      {0, "Help1", "Help", nullptr, "", 0},
+      {1, "Manual1", "Manual",
+       [] {
+         const std::string viewer = Program_State.ManualViewer;
+         if (viewer.empty()) return;
+         const std::string manual = morvelan::JoinPath(morvelan::MorvIni.MorvIniDir, "Crandel.pdf");
+         if (morvelan::StartProgram(viewer, {manual}, false) < 32)
+           morvelan::AddMessage(morvelan::FormatText("Failed to start:%s %s", "\r\n", viewer + " " + manual));
+         morvelan::ShowMessages();
+       },
+       "F1", 0},
+  };
+  ui::BuildMenuBar(MenuBar(), items);
+  for (const ui::MenuItemDef& item : items)
+    if (item.level == 1) MenuNames.push_back(item.name);
+  auto* bar = new QHBoxLayout;
+  Layout()->insertLayout(0, bar);
+  auto tool = [&](const char* name, const char* caption, std::function<void()> action) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    bar->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [action] { action(); });
+    return b;
+  };
+  ToolBtnESC = tool("ToolBtnESC", " READ ", ReadButtonClick);
+  tool("ToolBtnTemp", "Temp", [] { if (!Program_State.MeasurementOn) AskTemperature(); });
+  tool("ToolBtnMagF", " MagF ", [] { if (!Program_State.MeasurementOn) AskMagneticField(); });
+  tool("ToolBtnStab", " Stab ", [this] {
+    FillLimitsGrid();
+    StabLimDlg->show();
+  });
+  tool("ToolBtnOpt", " Opt ", [this] { OptionsDlg->show(); });
+}
+
+void TSebForm1::LogStartup(const std::string& text) {
+  const double now = morvelan::TimeSec();
+  if (log_start_ < 0) log_start_ = now;
+  View().LogStartup(morvelan::FormatText("Loading%1s%s%1s%12.3f", " ", text, " ", now - log_start_));
+}
+
+void TSebForm1::EnableMainMenus(bool on) { View().EnableMainMenus(on); }
+
+bool TSebForm1::Switch(const std::string& name) const {
+  for (const std::string& a : Arguments)
+    if (lowered(a) == lowered(name)) return true;
+  return false;
+}
+
+bool TSebForm1::ReadLastMeasurementInfo(std::string& infoFile, int& number) {
+  infoFile.clear();
+  number = -1;
+  std::ifstream in(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker));
+  if (!in) return false;
+  std::string data, second;
+  std::getline(in, data);
+  std::getline(in, second);
+  if (!data.empty() && data.back() == '\r') data.pop_back();
+  if (!morvelan::StrToIntOk(morvelan::DelBlanks(second), number)) number = -1;
+  infoFile = morvelan::ChangeFileExt(data, ".sebinf");
+  std::error_code ec;
+  return !data.empty() && std::filesystem::is_regular_file(infoFile, ec);
+}
+
+void TSebForm1::ArrangeMeasurement() {
+  FormStab->move(0, 0);
+  FormStab->showNormal();
+  FormGrafy->showMinimized();
+}
+
+void TSebForm1::ArrangeReadingGraphs() {
+  FormStab->move(0, 0);
+  FormStab->showNormal();
+  FormGrafy->move(0, FormStab->height() + 8);
+  FormGrafy->showNormal();
+}
+
+void TSebForm1::ArrangeSampleData() {
+  FormStab->showMinimized();
+  FormGrafy->showMinimized();
+}
+
+void TSebForm1::ApplySwitches() {
+  for (const std::string& a : Arguments) {
+    const std::string s = lowered(a);
+    if (s == "-winrgr") ArrangeReadingGraphs();
+    else if (s == "-initalways") Connection.InitAlways = true;
+    else if (s == "-autotune") Lake336.AutoTuneAllowed = true;
+    else if (s == "-ieeecom") dialog("IEEEComDlg")->show();
+    else if (s == "-lakeshore") dialog("Lake336Dlg")->show();
+    else if (s == "-cryomagnet") dialog("MagnetDlg")->show();
+    else if (s == "-keithley2400") dialog("SourKeitDlg")->show();
+    else if (s == "-keithley2001") dialog("MultKeitDlg")->show();
+    else if (s == "-keithley2182") dialog("NanoKeitDlg")->show();
+    else if (s == "-hp34401a") dialog("VoltmDlg")->show();
+    else if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) == ".ini") {
+      StabLimits.StabLimFile = StabLimPath(a);
+      LoadStabLimits(StabLimits.StabLimFile);
+    }
+  }
+  if (Switch("-initdevices")) InitDevices();
+  // The settings files, then the dialogs that show them.
+  LoadOptions(OptionsPath(Options_File_Name));
+  ReloadStabLimits();
+  TcLoadTable();
+  DiodeLoadTables();
+  if (Switch("-stablim")) {
+    FillLimitsGrid();
+    StabLimDlg->show();
+  }
+  if (Switch("-options")) OptionsDlg->show();
+}
+
+void TSebForm1::StartUp() {
+  CrandelState& st = Program_State;
+  if (st.FirstPaintDone) return;
+  st.FirstPaintDone = true;
+  st.StartupBusy = true;
+  EnableMainMenus(false);
+  ArrangeMeasurement();
+  if (Switch("-jenrestart")) {
+    std::string info;
+    int number = 0;
+    if (!ReadLastMeasurementInfo(info, number)) {
+      st.ShutdownOnExit = false;
+      ClosedAtStart = true;
+      close();
+      return;
+    }
+  }
+  if (Switch("-doma") || Switch("-sebfit")) st.NoInstrumentMode = true;
+  if (Switch("-doma")) ArrangeSampleData();
+  if (!st.NoInstrumentMode && morvelan::IsAlreadyRunning("crandel")) {
+    morvelan::ShowMessages();
+    st.NoInstrumentMode = true;
+  }
+  if (st.NoInstrumentMode) {
+    st.DevicesConnected = false;
+    EnableMainMenus(true);
+    if (QAction* exit = ui::FindMenuItem(this, "Exit1")) exit->setEnabled(false);
+    View().ReconnectVisible(false);
+  } else {
+    ConnectDevices(true);
+  }
+  if (Lake331.Handle > 0) InitLakeShore331(false);
+  if (Lake336.Handle > 0) InitLakeShore336(false);
+  ApplySwitches();
+  EnableMainMenus(true);
+  LayoutStabWindow();
+  CheckAllChannels(true);
+  FormStab->showNormal();
+  if (st.NoInstrumentMode) SeedReadingRandom(static_cast<uint32_t>(morvelan::TickCount()));
+  st.StartupBusy = false;
+  morvelan::ShowMessages();
+  LogStartup("TSebForm1 Paint-End");
+  Memo1->hide();
+  if (Switch("-reading") && st.DevicesConnected) ReadingLoop();
+}
+
+void TSebForm1::CloseQuery(bool& canClose) {
+  CrandelState& st = Program_State;
+  if (st.ReadingOn) {
+    StopReading();
+    canClose = false;
+    return;
+  }
+  if (st.ShutdownOnExit) {
+    SetControllerSetpoint("", 0, 0);
+    RefrSwitchOff();
+  }
+  if (st.DevicesConnected && st.FirstPaintDone) {
+    ConnectDevices(false);
+    IeeeCleanup();
+  }
+  std::error_code ec;
+  std::filesystem::remove(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker), ec);
+  for (ui::TForm* f : Dialogs) f->close();
+  FormStab->close();
+  FormGrafy->close();
+  canClose = true;
+}
+
+}  // namespace crandel

@@ -1,0 +1,86 @@
+// The main window of Crandel (TSebForm1): its creation fixes the cell from
+// the command line and writes the cell's defaults, its first paint connects
+// and initialises the instruments, applies the switches and reads the
+// settings; it carries the status labels, the main menu and tool bar, the
+// start-up log, and the rules of closing. It owns the reading, graphs and
+// dialog windows and installs the Qt view that draws the logic's calls.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite/crandel/bus/simulators.h"
+#include "suite/crandel/windows/qt_view.h"
+#include "suite/ui/forms.h"
+
+namespace crandel {
+
+class TFormStab;
+class TFormGrafy;
+class TStabLimDlg;
+class TOptionsDlg;
+
+// The view of the running program: the windows' drawing plus the main
+// window's start-up log and progress.
+class MainWindowView : public QtCrandelView {
+ public:
+  QPlainTextEdit* Memo = nullptr;
+  std::string ProgressCaption;
+  int ProgressSteps = 0, ProgressDone = 0;
+  void LogStartup(const std::string& line) override;
+  void Caption(const std::string& text) override;
+  void ProgressStart(const std::string& caption, int steps) override;
+  void ProgressStep(const std::string& text) override;
+  void ProgressClose() override;
+  void EnableMainMenus(bool on) override;
+  void SetIdleControls(bool idle) override;
+  void RunState(const std::string& text, Colour c) override;
+  void StatusPanel(int panel, const std::string& text) override;
+  QWidget* Main = nullptr;
+};
+
+class TSebForm1 : public ui::TForm {
+  Q_OBJECT
+ public:
+  // The program's arguments; `startSimulators`: the simulated instruments
+  // are made here (the program; tests bring their own bench).
+  TSebForm1(const std::vector<std::string>& arguments, bool startSimulators, QWidget* parent = nullptr);
+  ~TSebForm1() override;
+
+  // The first paint's start-up work (also run by tests without painting).
+  void StartUp();
+  void ApplySwitches();
+  bool Switch(const std::string& name) const;
+  void LogStartup(const std::string& text);
+  void EnableMainMenus(bool on);
+  void ArrangeMeasurement();
+  void ArrangeReadingGraphs();
+  void ArrangeSampleData();
+  bool ReadLastMeasurementInfo(std::string& infoFile, int& number);
+  void CloseQuery(bool& canClose);
+
+  std::vector<std::string> Arguments;
+  MainWindowView ViewQt;
+  TFormStab* FormStab = nullptr;
+  TFormGrafy* FormGrafy = nullptr;
+  TStabLimDlg* StabLimDlg = nullptr;
+  TOptionsDlg* OptionsDlg = nullptr;
+  std::vector<ui::TForm*> Dialogs;  // the instruments' dialogs, by component name
+  QPushButton* ToolBtnESC = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  std::vector<std::string> MenuNames;  // every menu item, for the menu test
+  bool ClosedAtStart = false;  // "-jenrestart" without a last measurement
+
+ private:
+  ui::TForm* dialog(const std::string& name) const;
+  void build_menus();
+  void build_labels();
+  std::unique_ptr<SimulatorSet> simulators_;
+  double log_start_ = -1;
+};
+
+}  // namespace crandel

@@ -1,0 +1,84 @@
+// The main window in process on the bench (creation and start-up by the
+// command line, caption, menus) and the built program started headless.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/main_form.h"
+#include "suite/crandel/tests/bench.h"
+#include "suite/crandel/windows/stab_window.h"
+#include "suite/ui/forms.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace crandel {
+namespace {
+
+TEST(Crandel_Main, StartUpByCommandLine) {
+  ui_test::App();
+  {
+    CrandelBench bench;
+    TSebForm1 form({}, false);
+    form.StartUp();
+    EXPECT_EQ(form.ViewQt.ProgressSteps, 7);  // six instruments and the last step
+    EXPECT_TRUE(bench.State().DevicesConnected);
+    EXPECT_EQ(form.windowTitle().toStdString(), bench.State().WindowTitle + " [simulator]");
+    EXPECT_NE(bench.State().WindowTitle.find("LT-BULK"), std::string::npos);
+    EXPECT_TRUE(Readings[Ch_Tabs].Active);  // every channel with a box starts active
+    EXPECT_FALSE(Readings[Ch_H].Active);
+    for (const std::string& name : form.MenuNames) EXPECT_NE(ui::FindMenuItem(&form, name), nullptr) << name;
+    const std::string log = form.Memo1->toPlainText().toStdString();
+    EXPECT_NE(log.find("Loading TSebForm1        0.000"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading TFormStab"), std::string::npos);
+    bool can_close = false;
+    form.CloseQuery(can_close);
+    EXPECT_TRUE(can_close);
+    EXPECT_LT(Lake336.Handle, 1);
+  }
+  {
+    CrandelBench bench({"-MeasCell_HTSebBulk", "-magnet"});
+    TSebForm1 form({"-MeasCell_HTSebBulk", "-magnet"}, false);
+    EXPECT_NE(form.windowTitle().toStdString().find("HT-BULK [simulator]"), std::string::npos);
+    EXPECT_FALSE(bench.State().DeviceUsed[Dev_CS4]);
+  }
+  {
+    CrandelBench bench;
+    TSebForm1 form({"-jenrestart"}, false);
+    form.StartUp();
+    EXPECT_TRUE(form.ClosedAtStart);
+  }
+  {
+    CrandelBench bench;
+    TSebForm1 form({"-doma"}, false);
+    form.StartUp();
+    EXPECT_TRUE(bench.State().NoInstrumentMode);
+    EXPECT_FALSE(ui::FindMenuItem(&form, "Exit1")->isEnabled());
+    EXPECT_LT(Lake336.Handle, 1);
+  }
+}
+
+TEST(Crandel_Main, WholeProgramStartsHeadlessAndEnds) {
+  QTemporaryDir dir;
+  const QString root = dir.path();
+  const std::string answers = (root + "/answers.txt").toStdString();
+  std::ofstream(answers) << "";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  env.insert("MORVELAN", root + "/Morvelan");
+  env.insert("HOME", root);
+  env.insert("TMPDIR", root);
+  p.setProcessEnvironment(env);
+  p.start(CRANDEL_PROGRAM, QStringList{"-jenrestart"});
+  ASSERT_TRUE(p.waitForFinished(120000)) << "the program did not end";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace crandel
