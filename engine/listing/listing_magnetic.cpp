@@ -1,17 +1,21 @@
 // The magnetic parts of a phase's listing: the magnetic matrices or the
 // basis vectors of the irreducible representations beside each operator, and
 // the initial parameters of magnetic and crystal-plus-magnetic atoms.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/annealing/integrated_intensities.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 namespace {
@@ -194,6 +198,69 @@ void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
       Stop_Step_Not_Available("Listing the scattering-density description of an atom of a crystal and magnetic phase");
     }
   }
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+void WRITE_MAGNETIC_DOMAINS(int32_t p, int32_t n) {
+  const int32_t set = PH.Mag_Domain_Set(p);
+  if (set < 1 || set > 3) return;
+  const int32_t nd = std::clamp(PH.MD_N_Domains(set), 0, 24);
+  const bool chirality = PH.MD_Chirality(set);
+  // The population lines of the domains, then their matrix rows (with the
+  // translation component when asked).
+  auto domain_lines = [&](int32_t unit, bool translations) {
+    for (int32_t d = 1; d <= nd; ++d) {
+      if (chirality)
+        rt::write(unit, "(A,I2,2(A,2F12.4))", "      Matrix of Magnetic Domain #:", d, " -> Populations: ",
+                  PH.Pop_MagD(d, set), PH.Pop_Chir_MagD(d, set), "  Codes:", PH.Pop_MagD_Code(d, set),
+                  PH.Pop_Chir_MagD_Code(d, set));
+      else
+        rt::write(unit, "(A,I2,2(A,F12.4))", "      Matrix of Magnetic Domain #:", d, " -> Population: ",
+                  PH.Pop_MagD(d, set), "  Code:", PH.Pop_MagD_Code(d, set));
+      for (int32_t k = 1; k <= 3; ++k) {
+        if (translations)
+          rt::write(unit, "(A,3I4,F8.4)", std::string(20, ' '), PH.MD_Matrix(k, 1, d, set), PH.MD_Matrix(k, 2, d, set),
+                    PH.MD_Matrix(k, 3, d, set), PH.MD_Trans(k, d, set));
+        else
+          rt::write(unit, "(A,3I4)", std::string(20, ' '), PH.MD_Matrix(k, 1, d, set), PH.MD_Matrix(k, 2, d, set),
+                    PH.MD_Matrix(k, 3, d, set));
+      }
+    }
+  };
+  Write_Listing_And_Summary("(A,I2)", std::string(" => Magnetic Domains read for phase:"), p);
+  if (chirality) rt::write(Listing_Unit, "(A)", std::string("    Chirality domains are included for this phase"));
+  domain_lines(Listing_Unit, false);
+  if (PATTERN_SETTINGS.Hkl(n) != 10) return;
+  // The file stays open for the rows the structure factors of the first cycle add.
+  const int32_t u = INTEGRATED_INTENSITY_SERVICES.mdom_unit;
+  rt::open(u, rt::Open{.file = rt::trim(JOB_NAMES.CODFIL) + "_mdom.hkl", .status = rt::Status::Replace,
+                       .action = rt::Action::ReadWrite});
+  rt::write(u, "(A,I2)",
+            " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase:", p);
+  rt::write(u, "(A)", std::string(" => Calculations displayed only for the first cycle"));
+  std::string head;
+  if (chirality) {
+    rt::write(u, "(A)", std::string("  => Chirality domains are included for this phase"));
+    head = "  = h      k      l      F2mag      F2-for each domain + F2-for each chirality domain =";
+  } else {
+    head = "  = h      k      l      F2mag                  F2-for each domain                    =";
+  }
+  domain_lines(u, PH.MD_Translation(set));
+  const std::string equals = "  " + std::string(85, '=');
+  rt::write(u, "(A)", std::string(3, ' '));
+  rt::write(u, "(A)", equals);
+  rt::write(u, "(A)", rt::trim(head));
+  rt::write(u, "(A)", equals);
+  // The label line: a buffer of 132 characters in the original layout,
+  // widened here so that 24 domains (with chirality) are labelled whole.
+  std::string labels(31, ' ');
+  for (int32_t d = 1; d <= nd; ++d) labels += rt::write_string("(A,I2)", "      D:", d);
+  if (chirality)
+    for (int32_t d = 1; d <= nd; ++d) labels += rt::write_string("(A,I2)", "     Ch:", d);
+  rt::write(u, "(A)", rt::trim(labels));
 }
 
 }  // namespace brovenix

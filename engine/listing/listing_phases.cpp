@@ -146,8 +146,7 @@ void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
     WRITE_CONICAL_COMMENTS(p);
   }
   if (PH.Time_Reversal_Mode(p) == 1) Listing(" => Time reversal operations used to describe magnetic symmetry");
-  if (PH.Mag_Domain_Set(p) != 0)
-    Stop_Step_Not_Available("Listing the magnetic domains of a phase and the domain-contribution file");
+  if (PH.Mag_Domain_Set(p) != 0) WRITE_MAGNETIC_DOMAINS(p, n);
   if (!JOB_NAMES.INT_PATTERN(n)) {
     if (ajbt == 2) {
       Listing_And_Phase(" => Profile Matching (fixed scale)", " => Profile Matching (fixed scale) for phase:", p);

@@ -122,6 +122,10 @@ void Write_Basis_Indicators(int32_t phase, int32_t unit, bool hexagonal);
 // a crystal-plus-magnetic phase (Jbt +-10), with SITE_MULT and SITE_OCC.
 void Write_Magnetic_Atom_Parameters(int32_t phase);
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t phase);
+// The magnetic domains of a phase under its head for pattern n (listing and
+// summary) and, when the pattern asks for it (Hkl 10), the heading of the
+// domain-contribution file <code>_mdom.hkl, left open for the first cycle.
+void WRITE_MAGNETIC_DOMAINS(int32_t phase, int32_t n);
 void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
 // Mass of the cell content (atomic mass units) and the calculated ATZ; sets
 // FULL_OCC_FACTOR, SITE_MULT and SITE_OCC (divided by the first site's factor);

@@ -470,6 +470,54 @@ void Magnetization(const Call& c, int32_t count) {
     rt::write(unit, "(A,F8.3,A,F6.3,A)", " => Module of Magnetization per unit cell:", mod, "(", smod, ")");
 }
 
+// The populations of the phase's magnetic domains move by the solution and
+// are made to sum to 1 (the last one absorbs the rest); their lines.
+void Domain_Populations(const Call& c) {
+  const int32_t set = PH.Mag_Domain_Set(c.p);
+  if (set < 1 || set > 3) return;
+  const int32_t nd = std::clamp(PH.MD_N_Domains(set), 0, 24);
+  const bool chirality = PH.MD_Chirality(set);
+  for (int32_t j = 1; j <= nd; ++j)
+    for (int32_t k = 1; k <= 2; ++k) {
+      float& pop = k == 1 ? PH.Pop_MagD(j, set) : PH.Pop_Chir_MagD(j, set);
+      // After the codes are decoded the code field holds the multiplier.
+      const float m = k == 1 ? PH.Pop_MagD_Code(j, set) : PH.Pop_Chir_MagD_Code(j, set);
+      const int32_t n = static_cast<int32_t>(k == 1 ? PH.Pop_MagD_ParNum(j, set) : PH.Pop_Chir_MagD_ParNum(j, set));
+      float sigma = 0, shift = 0;
+      if (n != 0) {
+        Apply_Refined_Shift(pop, n, m, PATTERN_SETTINGS.R_pr, sigma, shift);
+        if (m < 0.0f) sigma = -sigma;  // the sigma keeps the sign of the multiplier
+      }
+      T.DOMAIN_SHIFT(k, j) = shift;
+      T.DOMAIN_SIGMA(k, j) = sigma;
+    }
+  if (nd >= 1) {
+    if (chirality) {
+      float rest = 1.0f;
+      for (int32_t j = 1; j <= nd; ++j) rest -= PH.Pop_MagD(j, set);
+      for (int32_t j = 1; j < nd; ++j) rest -= PH.Pop_Chir_MagD(j, set);
+      PH.Pop_Chir_MagD(nd, set) = rest;
+    } else {
+      float rest = 1.0f;
+      for (int32_t j = 1; j < nd; ++j) rest -= PH.Pop_MagD(j, set);
+      PH.Pop_MagD(nd, set) = rest;
+    }
+  }
+  if (c.report) rt::write(Listing_Unit, "(/,/,A,/)", " ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): ");
+  if (c.final_flag) rt::write(Summary_Unit, "(/,/,A,/)", " ==>  MAGNETIC DOMAIN POPULATIONS (value, sigma): ");
+  for (int32_t j = 1; j <= nd; ++j) {
+    for (int32_t k = 1; k <= (chirality ? 2 : 1); ++k) {
+      const char* text = k == 1 ? "      Domain #" : " Chir-Domain #";
+      const float pop = k == 1 ? PH.Pop_MagD(j, set) : PH.Pop_Chir_MagD(j, set);
+      if (c.report)
+        rt::write(Listing_Unit, "(A,I2,A,3F12.5)", text, j, " Pop:", pop, T.DOMAIN_SHIFT(k, j), T.DOMAIN_SIGMA(k, j));
+      if (c.final_flag) rt::write(Summary_Unit, "(A,I2,A,2F12.5)", text, j, " Pop:", pop, T.DOMAIN_SIGMA(k, j));
+    }
+  }
+  if (c.report) rt::write(Listing_Unit, "(A)", std::string(" "));
+  if (c.final_flag) rt::write(Summary_Unit, "(A)", std::string(" "));
+}
+
 }  // namespace
 
 void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag) {
@@ -482,13 +530,12 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
   c.report = report;
   c.final_flag = final_flag;
   c.cell = Cell_Of(phase);
-  if (PH.Mag_Domain_Set(phase) != 0)
-    Stop_Step_Not_Available("The magnetic-domain populations at the end of a cycle (MAG_WRITE)");
   for (int32_t q = 1; q < phase; ++q)
     if (std::abs(PH.Jbt(q)) == 6)
       Stop_Step_Not_Available("Magnetic atoms placed by a symmetry-mode phase at the end of a cycle (MAG_WRITE)");
   if (c.jbt == -6) Stop_Step_Not_Available("The moments from magnetic symmetry modes (MAG_WRITE)");
   if (PH.Mom(phase) != 0) Stop_Step_Not_Available("The moment-restraint report at the end of a cycle (MAG_WRITE)");
+  Domain_Populations(c);
   Column_Headers(c);
   const int32_t last = (std::abs(c.jbt) == 5 || (c.isy == -2 && spherical == 0)) ? 15 : 12;
   int32_t i = 0;

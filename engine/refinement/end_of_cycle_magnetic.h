@@ -18,6 +18,10 @@ namespace brovenix {
 struct MAG_WRITE_TABLES_Type {
   rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SHIFT{};
   rt::FixedArray<float, rt::Dim<1, 1800>> MAG_SIGMA{};
+  // Shift and sigma of the population of each magnetic domain (1) and of
+  // its chirality partner (2) in the current call.
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 24>> DOMAIN_SHIFT{};
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 24>> DOMAIN_SIGMA{};
   void reset() { *this = MAG_WRITE_TABLES_Type{}; }
 };
 inline MAG_WRITE_TABLES_Type& MAG_WRITE_TABLES = *new MAG_WRITE_TABLES_Type();

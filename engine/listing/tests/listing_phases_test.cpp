@@ -11,6 +11,7 @@
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/annealing/integrated_intensities.h"
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -1190,6 +1191,39 @@ TEST_F(Magnetic_Listing_Test, GroupReportAndAtomsOfAMagneticPhase) {
   out = Lines("job.out");
   EXPECT_EQ(out[2], " Atom    Ntyp   R-Mag          x         y         z         B      occ.       Mr        Mi        Chi");
   EXPECT_EQ(out[6].substr(0, 24), std::string(17, ' ') + std::string(7, ' '));
+}
+
+
+TEST_F(Magnetic_Listing_Test, MagneticDomainsAndTheContributionFile) {
+  PH.Mag_Domain_Set(1) = 1;
+  PH.MD_N_Domains(1) = 3;
+  PH.MD_Translation(1) = true;
+  for (int32_t d = 1; d <= 3; ++d) {
+    for (int32_t k = 1; k <= 3; ++k) PH.MD_Matrix(k, k, d, 1) = d == 2 && k == 1 ? -1 : 1;
+    PH.Pop_MagD(d, 1) = 0.25f * static_cast<float>(d);
+    PH.Pop_MagD_Code(d, 1) = d == 1 ? 41.0f : 0.0f;
+  }
+  PH.MD_Trans(3, 3, 1) = 0.5f;
+  PATTERN_SETTINGS.Hkl(1) = 10;
+  WRITE_MAGNETIC_DOMAINS(1, 1);
+  const auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 1u + 3u * 4u);
+  EXPECT_EQ(out[0], " => Magnetic Domains read for phase: 1");
+  // Without chirality the singular texts and one population.
+  EXPECT_EQ(out[1], "      Matrix of Magnetic Domain #: 1 -> Population:       0.2500  Code:     41.0000");
+  EXPECT_EQ(out[6], std::string(20, ' ') + "  -1   0   0");
+  EXPECT_EQ(Lines("job.sum"), std::vector<std::string>{" => Magnetic Domains read for phase: 1"});
+  rt::close(INTEGRATED_INTENSITY_SERVICES.mdom_unit);  // left open for the first cycle
+  const auto mdom = Lines("job_mdom.hkl");
+  ASSERT_EQ(mdom.size(), 2u + 12u + 4u + 1u);
+  EXPECT_EQ(mdom[0], " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase: 1");
+  // Translations only in the file.
+  EXPECT_EQ(mdom[13], std::string(20, ' ') + "   0   0   1  0.5000");
+  EXPECT_EQ(mdom[15], "  " + std::string(85, '='));
+  EXPECT_EQ(mdom[16], "  = h      k      l      F2mag                  F2-for each domain                    =");
+  // Three domains: 31 blanks and three labels of ten characters.
+  EXPECT_EQ(mdom.back(), std::string(31, ' ') + "      D: 1      D: 2      D: 3");
+  EXPECT_EQ(mdom.back().size(), 61u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -189,6 +190,43 @@ TEST_F(Mag_Write_Test, SphericalMomentsGiveTheirCrystalComponents) {
   EXPECT_NEAR(PHASE_SETTINGS.Mom_Cryst_Sigma(1, 1, Ph), 0.0f, 1e-6f);
   const auto sum = Lines(Summary_Unit);
   EXPECT_EQ(sum.back(), "         0.000( 0.000)    2.000( 0.030)    0.000( 0.000)");
+}
+
+
+TEST_F(Mag_Write_Test, DomainPopulationsSumToOne) {
+  auto& ph = PHASE_SETTINGS;
+  ph.Mag_Domain_Set(Ph) = 1;
+  ph.MD_N_Domains(1) = 1;
+  ph.Pop_MagD(1, 1) = 0.8f;
+  ph.Pop_MagD_ParNum(1, 1) = 1.0f;
+  ph.Pop_MagD_Code(1, 1) = 1.0f;  // the multiplier once decoded
+  REFINED_PARAMETER_ARRAYS.VX(1) = 0.3f;
+  REFINED_PARAMETER_ARRAYS.RJAC(1, 1) = 0.0004f;
+  RUN_ARRAYS.N_Refined = 1;
+  PATTERN_SETTINGS.R_pr = 1.0f;
+  Run(0, true, false);
+  // One domain without chirality: exactly 1 whatever its shift.
+  EXPECT_EQ(ph.Pop_MagD(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(MAG_WRITE_TABLES.DOMAIN_SHIFT(1, 1), 0.3f);
+  // Chirality: the last chirality population absorbs the rest; a negative
+  // multiplier gives a negative sigma.
+  ph.MD_N_Domains(1) = 2;
+  ph.MD_Chirality(1) = true;
+  ph.Pop_MagD(1, 1) = 0.4f;
+  ph.Pop_MagD(2, 1) = 0.3f;
+  ph.Pop_Chir_MagD(1, 1) = 0.1f;
+  ph.Pop_Chir_MagD(2, 1) = 0.9f;
+  ph.Pop_MagD_Code(1, 1) = -1.0f;
+  REFINED_PARAMETER_ARRAYS.VX(1) = 0.05f;
+  Run(0, true, true);
+  EXPECT_FLOAT_EQ(ph.Pop_MagD(1, 1), 0.35f);
+  EXPECT_FLOAT_EQ(ph.Pop_Chir_MagD(2, 1), 1.0f - 0.35f - 0.3f - 0.1f);
+  EXPECT_FLOAT_EQ(MAG_WRITE_TABLES.DOMAIN_SIGMA(1, 1), -0.02f);
+  const auto out = Lines(Listing_Unit);
+  EXPECT_NE(std::find(out.begin(), out.end(), " ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): "), out.end());
+  EXPECT_NE(std::find(out.begin(), out.end(), "      Domain # 1 Pop:     0.35000    -0.05000    -0.02000"), out.end());
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_NE(std::find(sum.begin(), sum.end(), " Chir-Domain # 2 Pop:     0.25000     0.00000"), sum.end());
 }
 
 }  // namespace
