@@ -626,6 +626,15 @@ void BuildTarvelloCommands(TTarvelloForm& form) {
       form.SyncChart();
     });
   }
+  // "3D": the stacked view (shows the collected messages).
+  QAction* d3 = form.ToolBar1->addAction("3D");
+  d3->setObjectName("Toggle3D");
+  d3->setToolTip("3 dimensional graph");
+  d3->setCheckable(true);
+  QObject::connect(d3, &QAction::triggered, &form, [&form, d3](bool down) {
+    form.Click3D(down);
+    d3->setChecked(form.View3D);
+  });
   // "LA": the other legend command than the last one.
   QAction* la = form.ToolBar1->addAction("LA");
   la->setObjectName("ButtonLA");

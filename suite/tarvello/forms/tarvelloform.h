@@ -101,6 +101,15 @@ public:
   void ChartDoubleClick(int x, int y);
   // Window flags of the command table.
   bool LegendAll = false;
+  // The "3D" view: every slot's curve shifted right and up by its slot
+  // number times Percent3D / 100 of a fiftieth of the plot's width and
+  // height; the right-axis series is hidden meanwhile.
+  bool View3D = false;
+  int Percent3D = 15;
+  void Set3D(bool on);
+  void Apply3D();
+  // The "3D" button clicked into the state `down`.
+  void Click3D(bool down);
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 

@@ -74,7 +74,10 @@ void TTarvelloForm::BindChartEvents() {
       p.drawLine(l.From, l.To);
     }
   };
-  c.OnResize = [] { Call(Tarvello.Ops.PlaceLegend); };
+  c.OnResize = [this] {
+    Call(Tarvello.Ops.PlaceLegend);
+    if (View3D) Apply3D();
+  };
   c.OnDblClick = [this](int x, int y) { ChartDoubleClick(x, y); };
   OnKeyDown = [this](int& key, unsigned shift) { ChartKeyDown(key, shift); };
   OnKeyPress = [this](char& key) { ChartKeyPress(key); };
@@ -301,6 +304,39 @@ void TTarvelloForm::SaveChartPicture() {
   ClearChartFoot();
   if (ok) PomZpravaM(FormatText("Hardcopy saved in %s", file));
   else AddMessage(FormatText("Cannot write %s", file));
+}
+
+void TTarvelloForm::Set3D(bool on) {
+  View3D = on;
+  Apply3D();
+}
+
+void TTarvelloForm::Apply3D() {
+  ui::TChart& c = *DBChart1;
+  const QRect r = c.ChartRect();
+  const double stepX = r.width() / 50.0 * Percent3D / 100.0, stepY = r.height() / 50.0 * Percent3D / 100.0;
+  for (int s = FirstXrdSlot; s <= LastPntSlot && s < c.SeriesCount(); ++s) {
+    const int k = s <= LastXrdSlot ? s : s - LastXrdSlot;
+    if (View3D) c.Series(s)->SetPixelOffset(static_cast<int>(k * stepX), -static_cast<int>(k * stepY));
+    else c.Series(s)->ClearPixelOffset();
+  }
+  if (RightAxisSeries < c.SeriesCount()) c.Series(RightAxisSeries)->SetActive(!View3D);
+  c.Invalidate();
+}
+
+void TTarvelloForm::Click3D(bool down) {
+  bool on = down;
+  if (!down && View3D) {
+    // Pressed while on: the percentage is asked; OK keeps the view on.
+    std::string value = std::to_string(Percent3D);
+    if (GetPrompter().InputQuery("3D Percent", "3D Percent", value)) {
+      int p = 0;
+      if (StrToIntOk(value, p) && p >= 1 && p <= 100) Percent3D = p;
+      on = true;
+    }
+  }
+  Set3D(on);
+  ShowMessages();
 }
 
 void TTarvelloForm::HardCopy() {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <fstream>
 
@@ -177,6 +178,42 @@ TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {
   EXPECT_FALSE(enabled("FileOpenDiffractogram"));
   EXPECT_FALSE(f->ToolBar1->findChild<QAction*>("ButtonFileOpenDiffractogram")->isEnabled());
   EXPECT_FALSE(enabled("DiffractogramObservedCalculated")) << "no free slot";
+}
+
+TEST_F(CommandsTest, ThreeDimensionalView) {
+  TTarvelloForm* f = CreateTarvelloForms({});
+  f->resize(800, 600);
+  f->InicGraf();
+  tarvello_test::StoreRamp("a", 10);
+  tarvello_test::StoreRamp("b", 10);
+  f->SyncChart();
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  f->DBChart1->Redraw();
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  QAction* d3 = f->ToolBar1->findChild<QAction*>("Toggle3D");
+  d3->trigger();
+  EXPECT_TRUE(f->View3D);
+  const QPoint one = f->DBChart1->Series(1)->PixelOffset(), two = f->DBChart1->Series(2)->PixelOffset();
+  EXPECT_GT(one.x(), 0);
+  EXPECT_LT(one.y(), 0);
+  EXPECT_NEAR(two.x(), 2 * one.x(), 1);
+  EXPECT_FALSE(f->DBChart1->Series(RightAxisSeries)->Active());
+  // Pressed while on: 250 is no percentage, the view stays on unchanged.
+  p.inputs.push_back({true, "250"});
+  d3->trigger();
+  EXPECT_TRUE(f->View3D && d3->isChecked());
+  EXPECT_EQ(f->Percent3D, 15);
+  EXPECT_EQ(p.calls.back().text, "3D Percent");
+  p.inputs.push_back({true, "30"});
+  d3->trigger();
+  EXPECT_EQ(f->Percent3D, 30);
+  // Cancelled: the view goes off and every offset with it.
+  d3->trigger();
+  EXPECT_FALSE(f->View3D || d3->isChecked());
+  EXPECT_TRUE(f->DBChart1->Series(1)->PixelOffset().isNull());
+  EXPECT_TRUE(f->DBChart1->Series(RightAxisSeries)->Active());
 }
 
 TEST_F(CommandsTest, ShortCommands) {
