@@ -2,6 +2,7 @@
 #include "suite/tarvello/xaxis.h"
 
 #include "suite/tarvello/refops.h"
+#include "suite/tarvello/tarvellopdf.h"
 
 #include "suite/tarvello/intensity.h"
 #include "suite/tarvello/ranges.h"
@@ -349,6 +350,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillIntensityOps(ops);
   FillRangesOps(ops);
   FillRefOps(ops);
+  FillPdfOps(ops);
 }
 
 }  // namespace morvelan::tarvello
