@@ -206,12 +206,11 @@ TEST_F(Phase_Listing_Test, HeadLinesOfOtherModelKinds) {
     EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(c.listing.size())), c.listing) << c.jbt;
     EXPECT_TRUE(Has_Line(Lines("job.sum"), c.summary)) << c.jbt;
   }
-  // Magnetic domains are listed with the domain-contribution file, which this
-  // build does not write.
+  // Magnetic domains are listed under the head of each contributing pattern.
   PH.Mag_Domain_Set(1) = 1;
-  EXPECT_EQ(Stopped([] { Write_Phase_Head(1); }).back(),
-            " => Listing the magnetic domains of a phase and the domain-contribution file is not yet available in this "
-            "build of Brovenix: the run stops here.");
+  PH.MD_N_Domains(1) = 1;
+  Write_Phase_Head(1);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => Magnetic Domains read for phase: 1"));
 }
 
 TEST_F(Phase_Listing_Test, VariableScaleProfileMatchingNeedsIrf2) {
