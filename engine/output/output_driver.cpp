@@ -197,13 +197,14 @@ void phase_reflections(int32_t p) {
       if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
       continue;
     }
-    if (s.Res(p) != 0) Stop_Step_Not_Available("The microstructure analysis file");
+    if (s.Res(p) != 0) Open_Microstructure_File(p, n);
     Reflection_Pass(p, n);
     if (profile_matching) {
       rt::close(Phase_Reflection_Unit);
       if (const int32_t jvi = std::abs(PH().Jvi(n)); jvi >= 10 && jvi <= 13)
         Stop_Step_Not_Available("The structure-determination template (WRITE_CDR_TEMPLATE)");
     }
+    if (s.Res(p) != 0) Close_Microstructure_File(p, n);
   }
 }
 

@@ -8,6 +8,7 @@
 //   profile_file.cpp         the profile file .prf (tab-separated and block layouts)
 //   moment_listings.cpp      the moment listings of the phases
 //   tof_irf_file.cpp         the numerical time-of-flight resolution file
+//   microstructure_file.cpp  the microstructure analysis file .mic
 // Steps whose writers are not built yet stop the run with
 // Stop_Step_Not_Available, naming the step; nothing is faked.
 #pragma once
@@ -40,6 +41,13 @@ constexpr int32_t Sequential_Summary_Unit = 35;
 constexpr int32_t Tof_Irf_Unit = 111;
 constexpr int32_t Structure_File_Unit_Base = 130;  // unit 130 + phase
 
+// Running sums of the microstructure analysis of one phase in one pattern.
+struct Microstructure_Sums {
+  int32_t N_size = 0, N_strain = 0;
+  float S_size = 0.0f, S_size2 = 0.0f, S_strain = 0.0f, S_strain2 = 0.0f;
+  float Smax = 0.0f;  // size limit handed to the size surface
+};
+
 // Tables and flags the output driver owns; the R tables are read later by the
 // control-file writer and the next problem.
 struct EXPUT_MOD_Type {
@@ -71,6 +79,7 @@ struct EXPUT_MOD_Type {
   // reflection that set them.
   float HwG = 0.0f;
   float HwL = 0.0f;
+  Microstructure_Sums Mic{};
 
   void reset() { *this = EXPUT_MOD_Type{}; }
 };
@@ -162,6 +171,25 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t phase, int32_t atom_offset, int32_t unit, 
 // ---- profile_file.cpp
 void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max);
 void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max);
+
+// ---- microstructure_file.cpp
+// The head of <code><n><s>.mic on unit 29 (one line for time of flight,
+// none for other non-angle patterns).
+void WRITE_MIC_HEADER(int32_t n, int32_t p);
+// Analyses reflection j of pattern p and writes at most one line; the four
+// sums grow by its size and strain; no_size and no_strain are 1 when the
+// reflection gives no such value.
+void WRITE_MIC_LINE(int32_t p, int32_t j, float icalc, float iobs, float& s_size, float& s_strain, float& s_size2,
+                    float& s_strain2, int32_t& no_size, int32_t& no_strain);
+// Opens the file of phase n in pattern p (ending the run when it cannot be
+// opened), clears the sums and writes the head.
+void Open_Microstructure_File(int32_t p, int32_t n);
+// The line of a listed reflection of a Thompson-Cox-Hastings kind, counted
+// into the phase's averages.
+void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
+// The averages (profile kind 7), the closing of the file and the size and
+// strain surfaces of a phase that asks for them.
+void Close_Microstructure_File(int32_t p, int32_t n);
 
 // ---- tof_irf_file.cpp
 // Opens TOF_irf_file.irf on unit 111 (replacing it) and writes its head.

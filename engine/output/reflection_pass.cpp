@@ -597,7 +597,10 @@ void Reflection_Pass(int32_t p, int32_t n) {
         write_table_line(table, p, n, listed, r);
         if (table == Table::T2 || table == Table::T3 || table == Table::T4 || table == Table::T5 ||
             table == Table::T6)
+        {
           Write_Tof_Irf_Line(p, n, j, r.xc);
+          if (s.Res(p) != 0) Microstructure_Reflection(p, j, r.icalc, r.iobs);
+        }
       }
     }
     if (!profile_matching) REFLECTION_ARRAYS.FOBS(j, p) = r.f2 / r.ratio;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,5 +119,41 @@ TEST(Nacl_Job, TimeOfFlightJobWritesItsResolutionFile) {
   // Dtt1 as refined (fixed here) and the refined zero.
   EXPECT_NE(irf.find("\nD2TOF      5000.00000         0.00000         0.00000 "), std::string::npos) << irf;
   EXPECT_NE(Read_File(folder / "nacl_tof.out").find("  d-hkl  TOF_alpha  TOF_beta     CORR\n"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+// The NaCl X-ray job with a Thompson-Cox-Hastings profile and a resolution
+// file (Res = 1) runs to the normal end and leaves its microstructure file:
+// a line for every listed reflection and the averages. Only U is refined,
+// and a strain broadening of the form U tan^2(theta) gives the same maximum
+// strain in every direction: no size, one strain with no spread.
+TEST(Nacl_Job, ResolutionFileJobWritesItsMicrostructureFile) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("engineoutput_nacl_tch_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path data = std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data";
+  std::filesystem::copy_file(data / "nacl_tch.pcr", folder / "nacl_tch.pcr");
+  std::filesystem::copy_file(data / "nacl_tch.irf", folder / "nacl_tch.irf");
+  std::filesystem::copy_file(std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl" / "nacl.dat",
+                             folder / "nacl_tch.dat");
+
+  ASSERT_EQ(Run_Engine(folder, "nacl_tch"), 0) << Read_File(folder / "run.txt");
+  std::istringstream mic(Read_File(folder / "nacl_tch1.mic"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(mic, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 51u + 11u + 6u) << mic.str();
+  EXPECT_EQ(lines[0], "!  MICRO-STRUCTURAL ANALYSIS FROM BROVENIX (still under development!)");
+  std::vector<float> strains;
+  for (size_t i = 51; i < 62; ++i) {
+    EXPECT_EQ(lines[i].substr(90, 10), "  99999.00") << lines[i];
+    strains.push_back(std::stof(lines[i].substr(100, 10)));
+  }
+  for (float s : strains) EXPECT_NEAR(s, strains[0], 2.0e-4f);
+  EXPECT_GT(strains[0], 0.0f);
+  EXPECT_EQ(lines[63], "  Average apparent size cannot be calculated (no size broadening)! ");
+  EXPECT_EQ(lines[67].substr(0, 62), "  Average maximum strain and standard deviation (anisotropy): ");
+  EXPECT_NEAR(std::stof(lines[67].substr(62, 9)), strains[0], 2.0e-4f);
   std::filesystem::remove_all(folder);
 }

@@ -118,7 +118,15 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
   };
   const Case cases[] = {
       {"Fourier file", [] { PATTERN_SETTINGS.Fou(1) = 1; }, "The Fourier-program reflection file"},
-      {"microstructure file", [] { PATTERN_SETTINGS.Res(1) = 1; }, "The microstructure analysis file"},
+      {"size surface",
+       [] {
+         // A TCH phase asking for its surfaces, with a sample Lorentzian size width.
+         PATTERN_SETTINGS.Res(1) = 1;
+         PHASE_PATTERN_PARAMETERS.Npr(1, 1) = 7;
+         PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 16, 1) = 0.05f;
+         PHASE_SETTINGS.Jvi(1) = 5;
+       },
+       "The apparent-size surface file (GEN_SIZEF)"},
       {"plot files", [] { PATTERN_SETTINGS.Prf(1) = 7; }, "The Grace project file (WRITE_AGR)"},
   };
   for (const Case& c : cases) {
