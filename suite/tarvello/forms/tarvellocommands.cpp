@@ -117,7 +117,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {f + "Print", "", "", [](F& w) { w.Tisk(); }},
       {f + "Print Setup...", "", "", [](F& w) { w.Tisk(); }, false, true},
       {f + "Exit", "", "Ex", [](F& w) { w.close(); }, true},
-      {f + "Exit All", "", "", nullptr, true, true},
+      {f + "Exit All", "", "", [](F& w) { w.ExitAll(); }, true, true},
       // ---- Zoom
       {z + "Undo", "", "UZ", Plain(UndoMainZoom)},
       {z + "Save", "", "SZ", Plain(SaveZoom)},

@@ -15,6 +15,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/size_mic_summary.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/tarvello/forms/exitall.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
@@ -114,7 +115,18 @@ TTarvelloForm::TTarvelloForm(std::vector<std::string> args, QWidget* parent)
   FillWindowOps();
   BindChartEvents();
   BuildTarvelloCommands(*this);
+  exitAll_ = std::make_unique<ExitAllListener>([this] { return Caption(); }, [this] { close(); });
 }
+
+int TTarvelloForm::ExitAll() {
+  const std::string former = Caption();
+  SetCaption("");
+  const int n = ExitAllOthers(former, exitAll_->SocketPath());
+  close();
+  return n;
+}
+
+std::string TTarvelloForm::ExitAllSocket() const { return exitAll_->SocketPath(); }
 
 TTarvelloForm::~TTarvelloForm() {
   // The operation table must not call into a destroyed window.

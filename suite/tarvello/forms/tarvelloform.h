@@ -110,6 +110,11 @@ public:
   void Apply3D();
   // The "3D" button clicked into the state `down`.
   void Click3D(bool down);
+  // "Exit All": the caption cleared, every other instance of the former
+  // caption asked to close (waiting up to 5 s for each), then this window
+  // closed. Returns how many others agreed.
+  int ExitAll();
+  std::string ExitAllSocket() const;
   // Mirrors the slot store into the chart.
   void SyncChart() { view_->Sync(); }
 
@@ -118,6 +123,7 @@ private:
   void BindChartEvents();
   std::vector<std::string> args_;
   std::unique_ptr<ChartView> view_;
+  std::unique_ptr<class ExitAllListener> exitAll_;
 };
 
 }  // namespace morvelan::tarvello::forms

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <cstdlib>
 #include <fstream>
@@ -285,6 +286,44 @@ TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
     EXPECT_EQ(kind, "[Open]");
     EXPECT_EQ(title, Golden("program-name") + " - Open Diffractogram");
   }
+}
+
+// "Exit All" in a window ends another instance showing the same caption.
+TEST(TarvelloProcessTest, ExitAllEndsTheOtherInstanceOfTheSameCaption) {
+  ui_test::App();
+  Tarvello.reset();
+  QTemporaryDir dir;
+  const std::string name = "exitall_" + std::to_string(getpid());
+  const std::string file = dir.path().toStdString() + "/" + name + ".xy";
+  std::ofstream(file) << "10 1\n11 2\n12 3\n";
+  std::string answers = dir.path().toStdString() + "/answers.txt";
+  std::ofstream(answers) << "";
+  QProcess p;
+  QProcessEnvironment env = HeadlessEnvironment();
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(dir.path());
+  p.start(TARVELLO_EXE, {QString::fromStdString(file)});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  TTarvelloForm* f = forms::CreateTarvelloForms({file});
+  f->FormCreate();
+  f->Inic();
+  const std::string caption = f->Caption();
+  EXPECT_EQ(caption, Golden("program-name") + " - " + name);
+  ASSERT_FALSE(f->ExitAllSocket().empty());
+  // The other instance listens once its window is up.
+  int closed = 0;
+  for (int i = 0; i < 200 && closed == 0 && p.state() == QProcess::Running; ++i) {
+    f->SetCaption(caption);
+    closed = f->ExitAll();
+    if (closed == 0) QTest::qWait(100);
+  }
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  forms::DestroyTarvelloForms();
+  Tarvello.reset();
 }
 
 // At 120 dots per inch the tool bar and the status bars grow by 1.25: the
