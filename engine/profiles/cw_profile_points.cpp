@@ -152,6 +152,50 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
 // Start of column l (from 1) of an upper triangle packed by columns.
 size_t Packed_Column(int32_t l) { return static_cast<size_t>(l - 1) * static_cast<size_t>(l) / 2; }
 
+// Adds the waiting points of the chunk to its matrix: every element (j, l)
+// of the upper triangle gets the sum of the points' g_j d_l at once. Within
+// rounding the same as point after point; the points of a block are fixed by
+// the chunk, so the sums do not depend on the thread count either.
+void Flush_Point_Block(Point_Work& w) {
+  const int32_t nb = w.block_points, npar = w.npar, lo = w.block_lo, hi = w.block_hi;
+  w.block_points = 0;
+  if (nb == 0 || lo > hi) return;
+  std::array<float, Point_Work::Point_Block> dl{};
+  std::array<const float*, Point_Work::Point_Block> g{};
+  const size_t np = static_cast<size_t>(npar);
+  for (int32_t l = lo; l <= npar; ++l) {
+    int32_t m = 0;
+    for (int32_t b = 0; b < nb; ++b) {
+      const float v = w.block_d[static_cast<size_t>(b) * np + static_cast<size_t>(l - 1)];
+      if (v == 0.0f) continue;
+      dl[static_cast<size_t>(m)] = v;
+      g[static_cast<size_t>(m)] = w.block_g.data() + static_cast<size_t>(b) * np + static_cast<size_t>(lo - 1);
+      ++m;
+    }
+    if (m == 0) continue;
+    float* __restrict column = w.matrix + Packed_Column(l) + (lo - 1);
+    const int32_t rows = std::min(l, hi) - lo + 1;
+    // Four points at a time, then one at a time.
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+      const float* __restrict g0 = g[static_cast<size_t>(t)];
+      const float* __restrict g1 = g[static_cast<size_t>(t + 1)];
+      const float* __restrict g2 = g[static_cast<size_t>(t + 2)];
+      const float* __restrict g3 = g[static_cast<size_t>(t + 3)];
+      const float d0 = dl[static_cast<size_t>(t)], d1 = dl[static_cast<size_t>(t + 1)],
+                  d2 = dl[static_cast<size_t>(t + 2)], d3 = dl[static_cast<size_t>(t + 3)];
+#pragma omp simd
+      for (int32_t j = 0; j < rows; ++j) column[j] += ((g0[j] * d0 + g1[j] * d1) + g2[j] * d2) + g3[j] * d3;
+    }
+    for (; t < m; ++t) {
+      const float* __restrict g0 = g[static_cast<size_t>(t)];
+      const float d0 = dl[static_cast<size_t>(t)];
+#pragma omp simd
+      for (int32_t j = 0; j < rows; ++j) column[j] += g0[j] * d0;
+    }
+  }
+}
+
 // YC, residual, weight and normal equations of point i with Bragg sum g.
 // all_schemes: the general routine's weighting schemes 2 and 3 apply.
 void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
@@ -199,30 +243,41 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   const Point_Deriv_View d = Point_Deriv();
   float* const vx = work.chunked ? work.vector : &REFINED_PARAMETER_ARRAYS.VX(1);
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
-  auto element = [&](int32_t j, int32_t l) {
-    return work.chunked ? work.matrix + Packed_Column(l) + (j - 1) : &rj(j, l);
-  };
   // The weighted derivatives of the point (0 where a parameter has none),
   // and the upper triangle walked down its columns, the order the matrix is
   // stored in, over the rows that have a derivative. Each element still
   // receives the one product g_j d_l of the point; a column or row without
-  // a derivative would only add zeros.
-  std::vector<float>& gw = work.weighted;
-  if (static_cast<int32_t>(gw.size()) < npar + 1) gw.resize(static_cast<size_t>(npar) + 1);
+  // a derivative would only add zeros. Inside a chunk they go to the next
+  // free place of the point block.
+  float* gw;
+  if (work.chunked) {
+    gw = work.block_g.data() + static_cast<size_t>(work.block_points) * static_cast<size_t>(npar);
+  } else {
+    if (static_cast<int32_t>(work.weighted.size()) < npar) work.weighted.resize(static_cast<size_t>(npar));
+    gw = work.weighted.data();
+  }
   int32_t lo = npar + 1, hi = 0;
   for (int32_t j = 1; j <= npar; ++j) {
     const float gj = d(j) * omega;
-    gw[static_cast<size_t>(j)] = gj;
+    gw[j - 1] = gj;
     if (gj == 0.0f) continue;
     vx[j - 1] += r * gj;
     lo = std::min(lo, j);
     hi = j;
   }
+  if (work.chunked) {
+    // The chunk's matrix takes its points a block at a time.
+    if (lo > hi) return;
+    work.block_lo = work.block_points == 0 ? lo : std::min(work.block_lo, lo);
+    work.block_hi = work.block_points == 0 ? hi : std::max(work.block_hi, hi);
+    if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
+    return;
+  }
   for (int32_t l = lo; l <= npar; ++l) {
     const float dl = d(l);
     if (dl == 0.0f) continue;
-    float* __restrict column = element(lo, l);  // the first dimension is contiguous
-    const float* __restrict g = &gw[static_cast<size_t>(lo)];
+    float* __restrict column = &rj(lo, l);  // the first dimension is contiguous
+    const float* __restrict g = gw + (lo - 1);
     const int32_t rows = std::min(l, hi) - lo + 1;
 #pragma omp simd
     for (int32_t j = 0; j < rows; ++j) column[j] += g[j] * dl;
@@ -264,11 +319,55 @@ float Asymmetry_Factor(bool on, float delta, float h, int32_t p, int32_t n, int3
   return a <= 0.0f ? 1.0e-4f : a;
 }
 
-// Peak position of the pseudo-Voigt and TCH modes (no phase terms).
-float Mode_Peak_Position(float two_theta, int32_t n) {
+// The displacement terms of a peak at two_theta: the cosine that multiplies
+// SyCos (of 2theta for the perpendicular-parallel form, else of theta) and
+// sin(2theta) that multiplies SySin.
+struct Displacement_Terms {
+  float cos_term, sin_term;
+};
+Displacement_Terms Displacement_Terms_Of(float two_theta, int32_t n) {
   const float c = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? std::cos(two_theta / Rad) : std::cos(two_theta / (2.0f * Rad));
-  return Pattern_Par(pattern_slot::Zero, n) + two_theta + Pattern_Par(pattern_slot::SySin, n) * std::sin(two_theta / Rad) +
-         Pattern_Par(pattern_slot::SyCos, n) * c;
+  return {c, std::sin(two_theta / Rad)};
+}
+
+// The terms of every reflection of the pattern whose point loop runs, filled
+// by the loop right after each reflection is computed, so the point routines
+// do not take two trigonometric functions per reflection at every point it
+// reaches. Read-only while points run; n is 0 outside a point loop (the
+// point routines then compute the terms themselves).
+struct Reflection_Terms {
+  int32_t n = 0;
+  std::vector<Displacement_Terms> terms;  // by reflection number
+  std::vector<float> slot_rows;           // see Slot_Derivative_Rows
+};
+Reflection_Terms& Loop_Reflection_Terms() {
+  static Reflection_Terms t;
+  return t;
+}
+void Note_Reflection(int32_t k, int32_t n) {
+  Reflection_Terms& t = Loop_Reflection_Terms();
+  if (t.n == n) {
+    if (t.terms.size() <= static_cast<size_t>(k)) t.terms.resize(static_cast<size_t>(k) + 64);
+    t.terms[static_cast<size_t>(k)] = Displacement_Terms_Of(REFLECTION_ARRAYS.REFS(k, 2, n), n);
+  }
+  const detail_profiles::Slot_Derivative_Rows& r = detail_profiles::Loop_Slot_Rows();
+  if (r.rows != nullptr) {
+    const int32_t slot = k % RUN_ARRAYS.MaxOVERL + 1;
+    float* row = t.slot_rows.data() + static_cast<size_t>(slot - 1) * static_cast<size_t>(r.npar);
+    for (int32_t i = 1; i <= r.npar; ++i) row[i - 1] = OVERLAP_ARRAYS.DERSTO(slot, i);
+  }
+}
+Displacement_Terms Terms_Of_Reflection(int32_t k, int32_t n, float two_theta) {
+  const Reflection_Terms& t = Loop_Reflection_Terms();
+  return t.n == n ? t.terms[static_cast<size_t>(k)] : Displacement_Terms_Of(two_theta, n);
+}
+
+// Peak position of the pseudo-Voigt and TCH modes (no phase terms) of
+// reflection k at two_theta.
+float Mode_Peak_Position(int32_t k, float two_theta, int32_t n) {
+  const Displacement_Terms d = Terms_Of_Reflection(k, n, two_theta);
+  return Pattern_Par(pattern_slot::Zero, n) + two_theta + Pattern_Par(pattern_slot::SySin, n) * d.sin_term +
+         Pattern_Par(pattern_slot::SyCos, n) * d.cos_term;
 }
 
 // Per reflection of the pseudo-Voigt and TCH modes: phase, FWHM, asymmetry
@@ -280,7 +379,7 @@ int32_t Mode_Reflection(int32_t k, int32_t n, float x) {
   const float t2t = REFLECTION_ARRAYS.REFS(k, 2, n);
   s.FWHM = REFLECTION_ARRAYS.REFS(k, 1, n);
   s.ASYM_ON = PATTERN_SETTINGS.AsyLim(n) >= t2t;
-  s.POS_PEAK = Mode_Peak_Position(t2t, n);
+  s.POS_PEAK = Mode_Peak_Position(k, t2t, n);
   s.DELTA = x - s.POS_PEAK;
   return p;
 }
@@ -414,13 +513,12 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       const int32_t slot = k % RUN_ARRAYS.MaxOVERL + 1;
       s.FWHM = hk;
       s.ASYM_ON = t2t <= PATTERN_SETTINGS.AsyLim(n);
-      const bool perp = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n);
-      const float cs = perp ? std::cos(t2t / Rad) : std::cos(t2t / (2.0f * Rad));
+      const Displacement_Terms dt = Terms_Of_Reflection(k, n, t2t);
       const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
       const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
       const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
       const float sysin = Pattern_Par(pattern_slot::SySin, n) + (ph ? Phase_Par(p, ps::SySin_ph, n) : 0.0f);
-      s.POS_PEAK = zero + t2t + sycos * cs + sysin * std::sin(t2t / Rad);
+      s.POS_PEAK = zero + t2t + sycos * dt.cos_term + sysin * dt.sin_term;
       s.DELTA = x - s.POS_PEAK;
       float h = hk;
       if (npr == 7) SHAPE_ETA(n, p) = R.GAM(k, n);
@@ -661,10 +759,12 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   snap.restore(n);
   const size_t np = static_cast<size_t>(std::max(npar, 0)), tri = Packed_Column(npar + 1);
   w.npar = npar;
-  w.deriv.assign(np, 0.0f);
   std::fill(sums, sums + tri + np, 0.0f);
   w.matrix = sums;
   w.vector = sums + tri;
+  w.block_g.resize(np * Point_Work::Point_Block);
+  w.block_d.resize(np * Point_Work::Point_Block);
+  w.block_points = 0;
   w.bkg_last = c.bkg_last;
   w.bkg_interval = c.bkg_interval;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
@@ -678,7 +778,10 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     if (!reached && !bkg_refined) continue;
     if (reached && lazy && next <= last) {
       w.chunked = false;
-      for (; next <= last; ++next) refl(next, n, gauss_flag, lorentz_flag);
+      for (; next <= last; ++next) {
+        refl(next, n, gauss_flag, lorentz_flag);
+        Note_Reflection(next, n);
+      }
       w.chunked = true;
     }
     w.first = first;
@@ -686,6 +789,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     int32_t point_no = i;
     point(point_no, n, POINT_ARRAYS.TXV(i, n));
   }
+  Flush_Point_Block(w);
   w.chunked = false;
   w.matrix = w.vector = nullptr;
 }
@@ -777,9 +881,12 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
                                                         Max_Batch_Chunks));
   std::vector<float> sums(stride * static_cast<size_t>(std::min(batch, count)));
-  // The quadrature of the asymmetric profiles is set up on first use; never
-  // inside the team.
-  if (!zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
+  // The quadrature of the asymmetric profiles (TCH mode, kinds 7 and 12) is
+  // set up on first use; never inside the team.
+  bool asymmetric = PATTERN_SETTINGS.CALC_MODE(n) >= 10;
+  for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p)
+    asymmetric = asymmetric || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 7 || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 12;
+  if (asymmetric && !zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
   const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
   Peak_Snapshot snap;
   snap.take(n);
@@ -811,7 +918,10 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
       c0 = c1;
       continue;
     }
-    for (; next <= hi; ++next) refl(next, n, gauss_flag, lorentz_flag);
+    for (; next <= hi; ++next) {
+      refl(next, n, gauss_flag, lorentz_flag);
+      Note_Reflection(next, n);
+    }
     const double batch_work = work * static_cast<double>(c1 - c0) / static_cast<double>(count);
     const int32_t threads = static_cast<int32_t>(
         std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
@@ -839,6 +949,23 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
 void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Point_Routine point,
                 int32_t& gauss_flag, int32_t& lorentz_flag) {
   const detail_profiles::Phase_Codes_Held codes(n);
+  // The displacement terms are those of the constant-wavelength routines.
+  const bool terms = PATTERN_SETTINGS.Uni(n) == 0;
+  struct Terms_Held {
+    explicit Terms_Held(int32_t pattern) {
+      Reflection_Terms& t = Loop_Reflection_Terms();
+      t.n = pattern;
+      const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL;
+      if (npar >= 1 && ring >= 1) {
+        t.slot_rows.resize(static_cast<size_t>(ring) * static_cast<size_t>(npar));
+        detail_profiles::Loop_Slot_Rows() = {t.slot_rows.data(), npar};
+      }
+    }
+    ~Terms_Held() {
+      Loop_Reflection_Terms().n = 0;
+      detail_profiles::Loop_Slot_Rows() = {};
+    }
+  } held(terms ? n : 0);
   std::vector<Point_Chunk> chunks;
   double work = 0.0;
   if (Plan_Chunks(n, family, chunks, work)) {
@@ -858,7 +985,10 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
     ++st.POINTS_COUNTED(n);
     if (first != 0 && last != 0) {
       ++st.POINTS_WITH_REFLECTIONS(n);
-      for (; next <= last; ++next) refl(next, n, gauss_flag, lorentz_flag);
+      for (; next <= last; ++next) {
+        refl(next, n, gauss_flag, lorentz_flag);
+        Note_Reflection(next, n);
+      }
       point(i, n, x);
     } else if (PATTERN_SETTINGS.BKG_REFINED(n)) {
       point(i, n, x);
@@ -883,6 +1013,16 @@ Phase_Codes_Held::Phase_Codes_Held(int32_t n) {
   for (int32_t s = 1; s <= Max_Phase_Slots; ++s)
     for (int32_t p = 1; p <= nph; ++p)
       t.codes[static_cast<size_t>(p - 1) * Max_Phase_Slots + static_cast<size_t>(s - 1)] = num(p, s, n);
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  t.next.resize(static_cast<size_t>(nph) * Phase_Code_Rows::Next_Length);
+  for (int32_t p = 1; p <= nph; ++p) {
+    int32_t* next = t.next.data() + static_cast<size_t>(p - 1) * Phase_Code_Rows::Next_Length;
+    const int32_t* row = t.codes.data() + static_cast<size_t>(p - 1) * Max_Phase_Slots;
+    next[Max_Phase_Slots + 1] = Max_Phase_Slots + 1;
+    for (int32_t s = Max_Phase_Slots; s >= 0; --s)
+      next[s] = s >= 1 && row[s - 1] >= 1 && row[s - 1] <= npar ? s : next[s + 1];
+  }
+  t.npar = npar;
   t.phases = nph;
   t.n = n;
 }

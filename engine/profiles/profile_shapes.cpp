@@ -3,6 +3,7 @@
 #include "engine/profiles/profile_shapes.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ constexpr float Lorentz_Norm = 0.63661975f;
 constexpr float Four_Ln2 = 2.7725887f;
 constexpr float Eight_Over_Pi = 2.546479f;
 constexpr float Gauss_Slope = 2.6046731f;
+
+// exp(-4 ln2 x), the Gaussian factor of the shapes. A point routine asks for
+// the pseudo-Voigt value, its x-derivative and its eta-derivative at one x,
+// one after the other: the last result is kept (per thread) and given again.
+// Below -104 expf gives 0, after its slow underflow path; 0 is given at once.
+float Gauss_Factor(float x) {
+  thread_local float last_x = std::numeric_limits<float>::quiet_NaN(), last_g = 0.0f;
+  if (x == last_x) return last_g;
+  const float a = -Four_Ln2 * x;
+  last_g = a < -104.0f ? 0.0f : std::exp(a);
+  last_x = x;
+  return last_g;
+}
 }  // namespace
 
 void Reset_Profile_Shapes() {
@@ -34,19 +48,19 @@ void Reset_Profile_Shapes() {
 }
 
 float PV_VALUE(float eta, float x) {
-  return (1.0f - eta) * Gauss_Norm * std::exp(-Four_Ln2 * x) + eta * Lorentz_Norm / (1.0f + 4.0f * x);
+  return (1.0f - eta) * Gauss_Norm * Gauss_Factor(x) + eta * Lorentz_Norm / (1.0f + 4.0f * x);
 }
 
 float PV_DVALUE_DX(float eta, float x) {
   const float l = 1.0f + 4.0f * x;
-  return eta * Eight_Over_Pi / (l * l) + (1.0f - eta) * Gauss_Slope * std::exp(-Four_Ln2 * x);
+  return eta * Eight_Over_Pi / (l * l) + (1.0f - eta) * Gauss_Slope * Gauss_Factor(x);
 }
 
-float PV_DVALUE_DETA(float x) { return Lorentz_Norm / (1.0f + 4.0f * x) - Gauss_Norm * std::exp(-Four_Ln2 * x); }
+float PV_DVALUE_DETA(float x) { return Lorentz_Norm / (1.0f + 4.0f * x) - Gauss_Norm * Gauss_Factor(x); }
 
-float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * std::exp(-Four_Ln2 * x) + eta / (1.0f + 4.0f * x); }
+float PV_PEAK_VALUE(float eta, float x) { return (1.0f - eta) * Gauss_Factor(x) + eta / (1.0f + 4.0f * x); }
 
-float PV_PEAK_DVALUE_DETA(float x) { return 1.0f / (1.0f + 4.0f * x) - std::exp(-Four_Ln2 * x); }
+float PV_PEAK_DVALUE_DETA(float x) { return 1.0f / (1.0f + 4.0f * x) - Gauss_Factor(x); }
 
 void GAUSS_DERIV_TERMS(float z, float& fa, float& fb) {
   fa = 2.0f * z * std::exp(-z * z);
@@ -109,7 +123,7 @@ float PROFILE_VALUE(int32_t n, int32_t npr, float x, float peak_position) {
   switch (npr) {
     case 0:
       s.DLNP_DX = Four_Ln2;
-      return Gauss_Norm * std::exp(-Four_Ln2 * x) / h;
+      return Gauss_Norm * Gauss_Factor(x) / h;
     case 1: {
       const float l = 1.0f + 4.0f * x;
       s.DLNP_DX = 4.0f / l;
@@ -170,7 +184,7 @@ float PROFILE_VALUE(int32_t n, int32_t npr, float x, float peak_position) {
       // Sum of the areas of the two halves (2.1289339 = sqrt(pi/ln2)).
       const float area = 0.25f * ((1.0126586f * eta_l + 2.1289339f) * h + (1.0126586f * eta_r + 2.1289339f) * s.FWHM_R);
       const float eta = s.DELTA <= 0.0f ? eta_l : eta_r;
-      const float l = 1.0f / (1.0f + 4.0f * x), g = std::exp(-Four_Ln2 * x);
+      const float l = 1.0f / (1.0f + 4.0f * x), g = Gauss_Factor(x);
       const float y = eta * l + (1.0f - eta) * g;
       if (std::fabs(y) > 1e-6f) s.DLNP_DX = (4.0f * eta * l * l + Four_Ln2 * (1.0f - eta) * g) / y;
       return y / area;

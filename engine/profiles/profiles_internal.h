@@ -45,14 +45,21 @@ struct Point_Work {
   int32_t npar = 0;
   int32_t first = 0, last = 0;             // reflection range of the point
   int32_t bkg_last = 0, bkg_interval = 0;  // interpolated-background cursor
-  std::vector<float> deriv;     // derivatives of the point, parameter i at i - 1
   // The chunk's sums: the upper triangle of its normal matrix packed by
   // columns (element (j, l), j <= l, at l(l-1)/2 + j - 1) and its
   // right-hand side (parameter i at i - 1).
   float* matrix = nullptr;
   float* vector = nullptr;
+  // Points of the chunk whose matrix terms wait to be added together (a
+  // rank-k update, Point_Block points at a time): their weighted
+  // derivatives and derivatives (point b, parameter i at b * npar + i - 1)
+  // and the rows that have a derivative in any of them. The point being
+  // computed puts its derivatives straight into the next free place.
+  static constexpr int32_t Point_Block = 8;
+  std::vector<float> block_g, block_d;
+  int32_t block_points = 0, block_lo = 0, block_hi = 0;
   std::vector<float> factors;   // relative-derivative factors, 1-based
-  std::vector<float> weighted;  // weighted derivatives of the point, 1-based
+  std::vector<float> weighted;  // weighted derivatives of the point, parameter i at i - 1
 };
 inline Point_Work& This_Thread_Point_Work() {
   static thread_local Point_Work w;
@@ -67,7 +74,8 @@ struct Point_Deriv_View {
 };
 inline Point_Deriv_View Point_Deriv() {
   Point_Work& w = This_Thread_Point_Work();
-  return {w.chunked ? w.deriv.data() : &REFINED_PARAMETER_ARRAYS.DERIV(1)};
+  return {w.chunked ? w.block_d.data() + static_cast<size_t>(w.block_points) * static_cast<size_t>(w.npar)
+                    : &REFINED_PARAMETER_ARRAYS.DERIV(1)};
 }
 
 // Relative-derivative factor of every refined parameter of the current point,
@@ -85,14 +93,27 @@ inline std::vector<float>& Factor_Work(int32_t npar) {
 // not change within it): the point routines look up some forty slots per
 // reflection at every point, and in the stored table each slot of a phase
 // lies on its own cache line.
+//
+// With the rows, each phase's skip list: entry s (0 .. Max_Phase_Slots + 1)
+// is the first slot from s on whose number is a refined parameter (1 ..
+// npar), Max_Phase_Slots + 1 when there is none. A run refines a few dozen
+// of the phase's 1800 slots: a range of slots is walked through its refined
+// ones alone.
 struct Phase_Code_Rows {
   int32_t n = 0;  // the pattern loaded; 0 when no point loop holds the rows
   int32_t phases = 0;
+  int32_t npar = 0;  // the refined parameters the skip lists were made for
   std::vector<int32_t> codes;
+  std::vector<int32_t> next;
+  static constexpr size_t Next_Length = Max_Phase_Slots + 2;
   // The row of phase p (slot s at s - 1), or null when it is not loaded.
   const int32_t* row(int32_t p, int32_t pattern) const {
     return n > 0 && n == pattern && p >= 1 && p <= phases ? codes.data() + static_cast<size_t>(p - 1) * Max_Phase_Slots
                                                           : nullptr;
+  }
+  // The skip list of phase p, or null.
+  const int32_t* next_row(int32_t p, int32_t pattern, int32_t refined) const {
+    return row(p, pattern) && refined == npar ? next.data() + static_cast<size_t>(p - 1) * Next_Length : nullptr;
   }
 };
 Phase_Code_Rows& Phase_Codes();
@@ -111,8 +132,13 @@ struct Factor_Setter {
   std::vector<float>& f;
   int32_t npar, p, n;
   const int32_t* row = Phase_Codes().row(p, n);
+  const int32_t* next = Phase_Codes().next_row(p, n, npar);
   int32_t phase_code(int32_t s) const { return row ? row[s - 1] : PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n); }
   void slots(int32_t lo, int32_t hi, float value) const {
+    if (next && lo >= 1 && hi <= Max_Phase_Slots) {
+      for (int32_t s = next[lo]; s <= hi; s = next[s + 1]) f[static_cast<size_t>(row[s - 1])] = value;
+      return;
+    }
     for (int32_t s = lo; s <= hi; ++s) code(phase_code(s), value);
   }
   void slot(int32_t s, float value) const { slots(s, s, value); }
@@ -158,8 +184,32 @@ struct Asymmetry_Slopes {
 };
 Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a);
 
+// The stored derivatives of each ring slot as one contiguous row per slot
+// (slot s, parameter i at (s - 1) * npar + i - 1), copied by the point loop
+// from DERSTO right after each reflection is computed: DERSTO keeps a slot's
+// parameters MaxOVERL floats apart, and the point routines read a slot's
+// whole row for every reflection at every point. rows is null outside a
+// point loop (DERSTO is read itself). Read-only while points run.
+struct Slot_Derivative_Rows {
+  const float* rows = nullptr;
+  int32_t npar = 0;
+};
+inline Slot_Derivative_Rows& Loop_Slot_Rows() {
+  static Slot_Derivative_Rows r;
+  return r;
+}
+
 inline void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int32_t slot, float v) {
   const Point_Deriv_View deriv = Point_Deriv();
+  const Slot_Derivative_Rows& r = Loop_Slot_Rows();
+  if (r.rows != nullptr && r.npar == npar) {
+    const float* __restrict row = r.rows + static_cast<size_t>(slot - 1) * static_cast<size_t>(npar);
+    const float* __restrict fac = f.data() + 1;
+    float* __restrict d = &deriv(1);
+#pragma omp simd
+    for (int32_t i = 0; i < npar; ++i) d[i] += row[i] * v * fac[i];
+    return;
+  }
   const auto& dersto = OVERLAP_ARRAYS.DERSTO;
   for (int32_t i = 1; i <= npar; ++i) deriv(i) += dersto(slot, i) * v * f[static_cast<size_t>(i)];
 }
