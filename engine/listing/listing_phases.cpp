@@ -2,6 +2,7 @@
 // kinds, the phase's data head and symmetry report, the initial atom
 // parameters of crystal-structure phases with their site multiplicities, and
 // the occupations, ATZ, cell content and density of the phase.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "crystlib/text/zorl_text_utilities.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
@@ -718,6 +720,65 @@ void Write_Phase_Pattern_Parameters(int32_t p, int32_t k) {
   Write_Models_And_Cell_Line(p, k);
 }
 
+void LOCAL_AXES_FROM_ATOMS(int32_t offset, int32_t p, const std::string& text, zorl::RealMat3& m) {
+  m = zorl::RealMat3{};
+  for (int32_t i = 1; i <= 3; ++i) m(i, i) = 1.0f;
+  std::vector<std::string> words(6, std::string(6, ' '));
+  int32_t nw = 0;
+  zorl::Split_Words(rt::fit(text, 80), words, nw);
+  int32_t a = 0, b = 0;
+  const bool numbers = nw >= 6 && rt::read_list_ios(words[0], a) == 0 && rt::read_list_ios(words[1], b) == 0;
+  if (numbers && a >= 1 && a <= 3 && b >= 1 && b <= 3 && a != b) {
+    const int32_t c = 6 - a - b;
+    std::array<zorl::RealVec3, 4> pt{};
+    for (size_t w = 0; w < 4; ++w) {
+      const std::string label = rt::fit(rt::adjustl(words[w + 2]), 6);
+      for (int32_t i = 1; i <= PH.Nat(p); ++i)
+        if (rt::same(rt::fit(AT.ATOM_LABEL(offset + i), 6), label)) {
+          pt[w] = Position_Of(offset + i);
+          break;
+        }
+    }
+    const zorl::CELL_TYPE& cell = PH.PHASE_CELL(p);
+    auto cartesian = [&](const zorl::RealVec3& d) {
+      std::array<double, 3> v{};
+      for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t j = 1; j <= 3; ++j) v[static_cast<size_t>(i - 1)] += cell.Cr_Orth_cel(i, j) * d(j);
+      return v;
+    };
+    zorl::RealVec3 d1{}, d2{};
+    for (int32_t i = 1; i <= 3; ++i) {
+      d1(i) = pt[1](i) - pt[0](i);
+      d2(i) = pt[3](i) - pt[2](i);
+    }
+    const auto v1 = cartesian(d1), v2 = cartesian(d2);
+    auto norm = [](const std::array<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    auto cross = [](const std::array<double, 3>& x, const std::array<double, 3>& y) {
+      return std::array<double, 3>{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    };
+    if (norm(v1) >= 1.0e-7) {
+      std::array<double, 3> u = v1;
+      for (double& x : u) x /= norm(v1);
+      std::array<double, 3> w = cross(u, v2);
+      if (norm(w) >= 1.0e-7) {
+        const double nw2 = norm(w);
+        for (double& x : w) x /= nw2;
+        const std::array<double, 3> v = cross(w, u);
+        for (int32_t i = 1; i <= 3; ++i) {
+          m(i, a) = static_cast<float>(u[static_cast<size_t>(i - 1)]);
+          m(i, b) = static_cast<float>(v[static_cast<size_t>(i - 1)]);
+          m(i, c) = static_cast<float>(w[static_cast<size_t>(i - 1)]);
+        }
+        return;
+      }
+    }
+  }
+  rt::write(Listing_Unit, "(A)",
+            std::string("  => WARNING! The given atom information cannot be used for calculating the rotation matrix"));
+  rt::write(Listing_Unit, "(A)", "     The input line is:" + rt::trim(text) +
+                                     " -> The rotation matrix is fixed to be the unit matrix");
+}
+
 void Write_Models_And_Cell_Line(int32_t p, int32_t k) {
   Write_Size_Model(p, k);
   Write_Strain_Model(p);
@@ -731,9 +792,26 @@ void Write_Models_And_Cell_Line(int32_t p, int32_t k) {
     zorl::Write_Cell_Metrics_Info(cell, Listing_Unit);
     const int32_t off = Atom_Offset_Of(p);
     for (int32_t i = 1; i <= PH.Nat(p); ++i) {
-      const std::string species = rt::fit(AT.Typ(off + i), 4);
-      if (species == "MULT" || species == "DIPO" || species == "QUAD" || species == "HXAP" || species == "DISP")
-        Stop_Step_Not_Available("Listing the local axes of scattering-density atoms (WRITE_OUT)");
+      const int32_t g = off + i;
+      const std::string species = rt::fit(AT.Typ(g), 4);
+      if (!(species == "MULT" || species == "DIPO" || species == "QUAD" || species == "HXAP" || species == "DISP"))
+        continue;
+      const int32_t r = AT.ORBITAL_INDEX(g);
+      if (r < 1 || r > 50) continue;  // no orbital block was read for the atom
+      Orbital_Record& o = AT.ORBITAL_RECORD(r);
+      zorl::RealMat3 m{};
+      if (o.Text_Flag == -1) {
+        LOCAL_AXES_FROM_ATOMS(off, p, o.Text, m);
+      } else {
+        m = zorl::Rotation_Matrix_Axis_Angle(zorl::RealVec3{o.Reals(2), o.Reals(3), o.Reals(4)}, -o.Reals(1), &cell);
+      }
+      for (int32_t a = 1; a <= 3; ++a)
+        for (int32_t b = 1; b <= 3; ++b) o.Rotation(a, b) = m(a, b);
+      rt::write(Listing_Unit, "(/,4A)", " => Rotation matrix to local cartesian axis for atom: ",
+                rt::fit(AT.ATOM_LABEL(g), 6), "  ", species);
+      // Storage order: each line is one column, one local axis.
+      rt::write(Listing_Unit, "(3(3F12.4,/))", m(1, 1), m(2, 1), m(3, 1), m(1, 2), m(2, 2), m(3, 2), m(1, 3), m(2, 3),
+                m(3, 3));
     }
   }
   for (int32_t i = 1; i <= 3; ++i)

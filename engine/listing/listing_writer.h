@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "engine/run/job_names.h"
 #include "runtime/array.h"
 
@@ -143,6 +144,11 @@ void WRITE_CODEWORDS(int32_t phase, int32_t pattern);
 // cell-constraint line, the cell metrics at the phase's first pattern and
 // the phase's copies of its Cartesian frame.
 void Write_Models_And_Cell_Line(int32_t phase, int32_t pattern);
+// The rotation to the local Cartesian axes of a scattering-density atom from
+// its axes text "a b L1 L2 L3 L4": column a along L2 - L1, column c along
+// (L2 - L1) x (L4 - L3), column b completing the right-handed frame; the
+// unit matrix and a warning in the listing when the text cannot give axes.
+void LOCAL_AXES_FROM_ATOMS(int32_t atom_offset, int32_t phase, const std::string& text, zorl::RealMat3& matrix);
 // The microstructure models (listing_models.cpp): each a description in
 // words and the model's own data; nothing for a phase without the model.
 void WRITE_SIZE_MODEL_TEXT(int32_t model);

@@ -1225,5 +1225,36 @@ TEST_F(Magnetic_Listing_Test, MagneticDomainsAndTheContributionFile) {
   EXPECT_EQ(mdom.back().size(), 61u);
 }
 
+
+TEST_F(Phase_Listing_Test, LocalAxesFromAtoms) {
+  // Unit cube: O1 at the origin, Cu1 along a, Cu2 along b.
+  Set_Cubic_Cell(1, 1.0f);
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{1.0f, 1.0f, 1.0f}, zorl::RealVec3{90.0f, 90.0f, 90.0f}, PH.PHASE_CELL(1));
+  PH.Nat(1) = 3;
+  Atom(1, "O1", "O", 0.0f, 0.0f, 0.0f, 1.0f);
+  Atom(2, "Cu1", "CU", 1.0f, 0.0f, 0.0f, 1.0f);
+  Atom(3, "Cu2", "CU", 0.0f, 1.0f, 0.0f, 1.0f);
+  zorl::RealMat3 m{};
+  // Axes 2 1: column 2 along Cu1 - O1, column 3 along it x (Cu2 - O1),
+  // column 1 = column 3 x column 2.
+  LOCAL_AXES_FROM_ATOMS(0, 1, "2 1 O1 Cu1 O1 Cu2", m);
+  const float expected[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};  // by columns
+  for (int32_t j = 1; j <= 3; ++j)
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_NEAR(m(i, j), expected[j - 1][i - 1], 1e-6f) << i << "," << j;
+  EXPECT_TRUE(Lines("job.out").empty());
+  // Equal axis numbers and parallel vectors: the unit matrix and the warning.
+  for (const char* text : {"1 1 O1 Cu1 O1 Cu2", "1 3 O1 Cu1 O1 Cu1"}) {
+    LOCAL_AXES_FROM_ATOMS(0, 1, text, m);
+    for (int32_t j = 1; j <= 3; ++j)
+      for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(m(i, j), i == j ? 1.0f : 0.0f);
+    const auto out = Lines("job.out");
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2],
+              "  => WARNING! The given atom information cannot be used for calculating the rotation matrix");
+    EXPECT_EQ(out.back(), std::string("     The input line is:") + text +
+                              " -> The rotation matrix is fixed to be the unit matrix");
+  }
+}
+
 }  // namespace
 }  // namespace brovenix::testing
