@@ -316,19 +316,20 @@ void PoEditBg(int nb) {
   RecalcFromGrid();
 }
 
-bool SetAlpha2Ratio(const std::string& answer) {
+namespace {
+// An input box's answer limited to lo..hi into `target`; false when it
+// does not parse.
+bool ClampedAnswer(const std::string& answer, double lo, double hi, double& target) {
   double v = 0;
   if (!StrToRealOk(answer, v)) return false;
-  FW().R2 = std::clamp(v, 0.0, 1.0);
+  target = std::clamp(v, lo, hi);
   return true;
 }
+}  // namespace
 
-bool SetFwhmRange(const std::string& answer) {
-  double v = 0;
-  if (!StrToRealOk(answer, v)) return false;
-  FW().Window = std::clamp(v, 3.0, 99.0);
-  return true;
-}
+bool SetAlpha2Ratio(const std::string& answer) { return ClampedAnswer(answer, 0, 1, FW().R2); }
+
+bool SetFwhmRange(const std::string& answer) { return ClampedAnswer(answer, 3, 99, FW().Window); }
 
 bool SetMarquardtText(const std::string& answer) {
   double v = 0;

@@ -7,7 +7,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <QPrinter>
+
 #include <array>
+#include <memory>
+#include <string>
+
+#include "suite/ui/chart.h"
+#include "suite/ui/qt_text.h"
 
 #include "suite/common/messages.h"
 #include "suite/ui/forms.h"
@@ -57,6 +64,28 @@ QButtonGroup* Radios(QWidget* parent, QLayout* layout, const char* prefix, const
     layout->addWidget(buttons[i]);
   }
   return g;
+}
+
+// The printer chosen in the prompter's print dialog (its name in `name`),
+// or null when the dialog was cancelled.
+inline std::unique_ptr<QPrinter> ChosenPrinter(std::string& name) {
+  int copies = 1;
+  name.clear();
+  if (!GetPrompter().PrintDialog(name, copies)) return nullptr;
+  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!name.empty()) p->setPrinterName(ui::Q(name));
+  p->setCopyCount(copies);
+  return p;
+}
+
+// The chart printed in landscape on the whole page; the printer's
+// orientation is restored afterwards.
+inline void PrintChartLandscape(ui::TChart& chart, QPrinter& printer, int resolution) {
+  const QPageLayout::Orientation before = printer.pageLayout().orientation();
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setFullPage(true);
+  chart.Print(printer, resolution);
+  printer.setPageOrientation(before);
 }
 
 }  // namespace morvelan::tarvello::forms

@@ -513,17 +513,8 @@ bool TFitDlg1::ProvedMacro(int slot, int iterations) {
 }
 
 void TFitDlg1::TiskFit() {
-  std::string printer;
-  int copies = 1;
-  if (!GetPrompter().PrintDialog(printer, copies)) return;
-  QPrinter p(QPrinter::HighResolution);
-  if (!printer.empty()) p.setPrinterName(ui::Q(printer));
-  p.setCopyCount(copies);
-  const QPageLayout::Orientation before = p.pageLayout().orientation();
-  p.setPageOrientation(QPageLayout::Landscape);
-  p.setFullPage(true);
-  DBChartFit->Print(p, 0);
-  p.setPageOrientation(before);
+  std::string name;
+  if (std::unique_ptr<QPrinter> p = ChosenPrinter(name)) PrintChartLandscape(*DBChartFit, *p, 0);
 }
 
 void TFitDlg1::AddPeakDialog() {

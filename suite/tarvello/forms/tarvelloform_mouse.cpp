@@ -15,6 +15,7 @@
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/slotstore.h"
@@ -262,23 +263,14 @@ void TTarvelloForm::ClearChartFoot() {
 }
 
 void TTarvelloForm::Tisk() {
-  std::string printer;
-  int copies = 1;
-  if (!GetPrompter().PrintDialog(printer, copies)) return;
-  QPrinter p(QPrinter::HighResolution);
-  if (!printer.empty()) p.setPrinterName(ui::Q(printer));
-  p.setCopyCount(copies);
-  TiskNa(p, printer);
+  std::string name;
+  if (std::unique_ptr<QPrinter> p = ChosenPrinter(name)) TiskNa(*p, name);
 }
 
 void TTarvelloForm::TiskNa(QPrinter& printer, const std::string& printerName) {
   const int resolution = -Tarvello.Settings.PrinterResolution;
   SetChartFoot(FormatText("Res:%d [%s]", resolution, CurrentFolder()), 0);
-  const QPageLayout::Orientation before = printer.pageLayout().orientation();
-  printer.setPageOrientation(QPageLayout::Landscape);
-  printer.setFullPage(true);
-  DBChart1->Print(printer, resolution);
-  printer.setPageOrientation(before);
+  PrintChartLandscape(*DBChart1, printer, resolution);
   ClearChartFoot();
   PomZpravaM(FormatText("Sent to printer: %s Res:%d", printerName, resolution));
 }
