@@ -11,6 +11,9 @@
 #include "suite/tarvello/fitall.h"
 #include "suite/tarvello/fitdialog.h"
 #include "suite/tarvello/labels.h"
+#include "suite/tarvello/ranges.h"
+#include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/zoom.h"
 #include "suite/tarvello/slotfilename.h"
 #include "suite/tarvello/slots.h"
 #include "suite/tarvello/slotstore.h"
@@ -329,6 +332,61 @@ bool ProvedMacro(int slot, int n, const FitDialogPort& dialog) {
   }
   Call(dialog.ShowModal);
   return f.MacroRun;
+}
+
+void FitPeaksAll(FitAllKind kind, const std::function<bool()>& options, const FitDialogPort& dialog,
+                 const std::function<void()>& showFitAll) {
+  TFitWork& f = FW();
+  if (kind != FitAllKind::Diffractograms && NoRanges()) {
+    AddMessage("No ranges");
+    return;
+  }
+  if (options && !options()) return;
+  f.MacroRun = true;
+  f.PerPeakFiles = kind == FitAllKind::Diffractograms;
+  f.NoFiles = kind == FitAllKind::DiffractogramsRanges || kind == FitAllKind::RangesDiffractograms;
+  constexpr int iterations = 10;
+  auto shown = [] {
+    std::vector<int> v;
+    for (int s = FirstXrdSlot; s <= LastXrdSlot; ++s)
+      if (XrdSlotShown(s)) v.push_back(s);
+    return v;
+  };
+  const int ranges = std::max(0, RangesList.GridRows - 2);
+  auto applyRange = [](int row) {
+    double lo = 0, hi = 0;
+    if (RangeBounds(row, lo, hi)) SetXRange(lo, hi);
+  };
+  auto fit = [&](int slot) {
+    if (f.MacroRun) ProvedMacro(slot, iterations, dialog);
+  };
+  switch (kind) {
+    case FitAllKind::Diffractograms:
+      for (int s : shown()) fit(s);
+      break;
+    case FitAllKind::Ranges:
+      for (int r = 1; r <= ranges && f.MacroRun; ++r) {
+        applyRange(r);
+        fit(Tarvello.Slots.FocusXrd);
+      }
+      break;
+    case FitAllKind::DiffractogramsRanges:
+      for (int s : shown())
+        for (int r = 1; r <= ranges && f.MacroRun; ++r) {
+          applyRange(r);
+          fit(s);
+        }
+      break;
+    case FitAllKind::RangesDiffractograms:
+      for (int r = 1; r <= ranges && f.MacroRun; ++r) {
+        applyRange(r);
+        for (int s : shown()) fit(s);
+      }
+      break;
+  }
+  f.MacroRun = f.NoFiles = f.PerPeakFiles = false;
+  ShowMessages();
+  if (kind == FitAllKind::DiffractogramsRanges || kind == FitAllKind::RangesDiffractograms) Call(showFitAll);
 }
 
 }  // namespace morvelan::tarvello

@@ -52,4 +52,13 @@ struct FitDialogPort {
 // macro flag).
 bool ProvedMacro(int slot, int n, const FitDialogPort& dialog);
 
+// The "Fit peaks All" launchers: each shown diffractogram over the current
+// zoom; each range of the ranges window for the focused diffractogram; each
+// shown diffractogram over every range; every range over each shown
+// diffractogram. `options` shows the options dialog on its "Fit All" page
+// (true: OK); `showFitAll` the fit-all window after the mixed runs.
+enum class FitAllKind { Diffractograms, Ranges, DiffractogramsRanges, RangesDiffractograms };
+void FitPeaksAll(FitAllKind kind, const std::function<bool()>& options, const FitDialogPort& dialog,
+                 const std::function<void()>& showFitAll);
+
 }  // namespace morvelan::tarvello

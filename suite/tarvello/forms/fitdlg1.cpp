@@ -197,7 +197,8 @@ void TFitDlg1::BuildMenus() {
       {1, "Exit1", "Exit", [this] { close(); }},
       {1, "ExitMacro1", "Exit Macro", [this] {
          FW().MacroRun = false;
-         close();
+         if (IsModalRunning()) SetModalResult(mrAbort);
+         else close();
        }, "", ui::miDisabled},
       {0, "Edit1", "&Edit", nullptr},
       {1, "Uniform1", "Uniform", nullptr},
@@ -491,7 +492,7 @@ bool TFitDlg1::Proved(int slot) {
   return true;
 }
 
-bool TFitDlg1::ProvedMacro(int slot, int iterations) {
+FitDialogPort TFitDlg1::Port() {
   FitDialogPort port;
   port.SetCaption = [this](const std::string& c) {
     SetCaption(c);
@@ -506,11 +507,13 @@ bool TFitDlg1::ProvedMacro(int slot, int iterations) {
   port.ShowModal = [this] {
     hide();
     AfterCommand();
-    ShowModal();
+    if (ShowModal() == mrAbort) FW().MacroRun = false;
   };
   port.Close = [this] { close(); };
-  return tarvello::ProvedMacro(slot, iterations, port);
+  return port;
 }
+
+bool TFitDlg1::ProvedMacro(int slot, int iterations) { return tarvello::ProvedMacro(slot, iterations, Port()); }
 
 void TFitDlg1::TiskFit() {
   std::string name;

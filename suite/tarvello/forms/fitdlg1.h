@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "suite/tarvello/fitresults.h"
 #include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
@@ -38,8 +39,11 @@ public:
   // shown modally; false (messages pending) when no fit can be set up.
   bool Proved(int slot);
   bool ProvedInic(int slot);
-  // The non-interactive fit of the fit-all commands.
+  // The non-interactive fit of the fit-all commands, and the dialog as that
+  // run uses it (shown modally, "Exit Macro" or the modal result Abort ends
+  // the run).
   bool ProvedMacro(int slot, int iterations);
+  FitDialogPort Port();
   void NaplnGrid();
   void IniGrid();
   void PrectiGrid();

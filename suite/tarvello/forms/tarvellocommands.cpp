@@ -96,6 +96,13 @@ void SaveDataTableCommand(int mode) {
   SaveDataTable(ChangeFileExt(name, ""), mode);
 }
 
+// A "Fit peaks All" launcher with the options dialog's "Fit All" page and
+// the peak-fit dialog.
+void FitAllCommand(FitAllKind kind) {
+  FitPeaksAll(kind, [] { return CreateOptionDlg1().ProvedFitAll() == mrOk; }, FitDlg1().Port(),
+              [] { FitAllDlg().show(); });
+}
+
 void SetRunItemsEnabled(F& f, bool on) {
   for (int i = 1; i <= 3; ++i)
     for (QAction* a : f.findChildren<QAction*>(ui::Q(FormatText("Run%d", i)))) a->setEnabled(on);
@@ -239,10 +246,10 @@ std::vector<TarvelloCommand> MakeCommands() {
       {r + "Clone", "", "", Plain(ClonePnt), true},
       // ---- Calculation
       {c + "Fit peaks", "", "", WithXrd([](int s) { FitDlg1().Proved(s); })},
-      {c + "Fit peaks All / Diffractograms", "", "", nullptr},
-      {c + "Fit peaks All / Ranges", "", "", nullptr},
-      {c + "Fit peaks All / Diffractograms, Ranges", "", "", nullptr},
-      {c + "Fit peaks All / Ranges, Diffractograms", "", "", nullptr},
+      {c + "Fit peaks All / Diffractograms", "", "", Plain([] { FitAllCommand(FitAllKind::Diffractograms); })},
+      {c + "Fit peaks All / Ranges", "", "", Plain([] { FitAllCommand(FitAllKind::Ranges); })},
+      {c + "Fit peaks All / Diffractograms, Ranges", "", "", Plain([] { FitAllCommand(FitAllKind::DiffractogramsRanges); })},
+      {c + "Fit peaks All / Ranges, Diffractograms", "", "", Plain([] { FitAllCommand(FitAllKind::RangesDiffractograms); })},
       {c + "Show Fit All", "", "", Plain([] { FitAllDlg().show(); }), true},
       {c + "BackGround", "", "Bg", Plain([] { BgDlg().Proved(); })},
       {c + "Smooth", "", "", WithXrd([](int s) { SmoothDlg().Proved(s); })},

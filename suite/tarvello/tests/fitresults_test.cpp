@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "suite/common/suite_clock.h"
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/fitdialog.h"
 #include "suite/tarvello/fitresults.h"
+#include "suite/tarvello/ranges.h"
 #include "suite/tarvello/slotfilename.h"
 #include "suite/tarvello/zoom.h"
 #include "tarvello_test_helpers.h"
@@ -342,6 +344,71 @@ TEST_F(FitResultsTest, NonInteractiveRunAndTransfers) {
   PeaksToReference();
   EXPECT_NEAR(Tarvello.Slots.Series[FirstPntSlot].X(0), 10.3, 1e-3);
   EXPECT_NEAR(Tarvello.Slots.Series[FirstPntSlot].X(1), 10.7, 1e-3);
+}
+
+// The fit-all run over the numpy patterns of scripts/make-tarvello-fitrun-fixture.
+TEST_F(FitResultsTest, FitAllRunOverSyntheticDiffractograms) {
+  const fs::path fixtures = fs::path(MORVELAN_TEST_SOURCE_DIR) / "fixtures/fitrun";
+  auto open = [&](const std::string& name) {
+    const int s = OpenXrd(7, (fixtures / (name + ".xy")).string());
+    EXPECT_GT(s, 0) << name;
+    txdat& h = Tarvello.Slots.XrdSlots[s];
+    h.Alpha1 = 1.54056;
+    h.Alpha2 = 1.54439;
+    h.Ratio = 0.5;
+    return s;
+  };
+  const int far = StoreXrd("far", {50, 50.1, 50.2}, {1, 2, 3});
+  Tarvello.Slots.XrdSlots[far].Alpha1 = 1.54056;
+  open("s1");
+  const int flat = open("flat");
+  open("s2");
+  open("s3");
+  StorePnt("ref", {{30.0, 3000, "a1"}, {30.6, 1500, "a2"}});
+  Tarvello.Slots.FocusPnt = FirstPntSlot;
+  SetXRange(29.6, 31.0);
+  TarvelloSettings::FitAllOptions& o = Tarvello.Settings.FitAll;
+  o.Background = 2;
+  o.Alpha2Text = "0.5";
+  TFitWork& f = Tarvello.FitWork;
+  std::vector<std::string> calls;
+  FitDialogPort port;
+  port.Show = [&] { calls.push_back("show " + Tarvello.Slots.XrdSlots[f.XrdSlot].Name); };
+  port.Close = [&] { calls.push_back("close " + Tarvello.Slots.XrdSlots[f.XrdSlot].Name); };
+  // The user ends the run with "Exit Macro" in the dialog shown modally.
+  port.ShowModal = [&] {
+    calls.push_back("modal " + Tarvello.Slots.XrdSlots[f.XrdSlot].Name);
+    f.MacroRun = false;
+  };
+  bool asked = false;
+  ClearMessages();
+  FitPeaksAll(FitAllKind::Diffractograms, [&] { return asked = true; }, port, nullptr);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(calls, (std::vector<std::string>{"show s1", "close s1", "show flat", "modal flat"}));
+  EXPECT_TRUE(fs::exists(dir / "s1.tarvelloit"));
+  EXPECT_FALSE(fs::exists(dir / "s2.tarvelloit")) << "the run ended at the pattern without peaks";
+  EXPECT_EQ(Lines(ReadAll(dir / "a1.tarvelloip")).size(), 3u);
+  EXPECT_FALSE(f.MacroRun || f.PerPeakFiles || f.NoFiles);
+
+  // Without the pattern that stops it, every pattern converges and is saved,
+  // each adding its line to the per-peak files.
+  TTarvelloForm::DeleteSeriesXrd(flat);
+  calls.clear();
+  FitPeaksAll(FitAllKind::Diffractograms, nullptr, port, nullptr);
+  for (const char* name : {"s1", "s2", "s3"}) EXPECT_TRUE(fs::exists(dir / (std::string(name) + ".tarvelloit"))) << name;
+  const std::vector<std::string> a2 = Lines(ReadAll(dir / "a2.tarvelloip"));
+  ASSERT_EQ(a2.size(), 2u + 1 + 3);
+  EXPECT_EQ(a2[3].substr(0, 3), "s1\t");
+  EXPECT_EQ(a2[5].substr(0, 3), "s3\t");
+  // Each converged fit found its peaks.
+  EXPECT_NEAR(FitRecord(fkPosition, 1).Value, 30.0, 0.005);
+  EXPECT_NEAR(FitRecord(fkPosition, 2).Value, 30.6, 0.005);
+
+  // The range launchers refuse without ranges.
+  VynulujRozsahy();
+  ClearMessages();
+  FitPeaksAll(FitAllKind::Ranges, [&] { return asked = true; }, port, nullptr);
+  EXPECT_EQ(MessageCollector.text, "No ranges");
 }
 
 }  // namespace
