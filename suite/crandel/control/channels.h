@@ -96,6 +96,7 @@ struct ChannelReading {
   bool Stable = false, Active = false;
   double Intercept = 0, Slope = 0, R = 0;
   double TimeFit = 0;  // the evaluation's time-fit result of the channel
+  std::array<double, 4> Steps{};  // the averaged value stored at each heater step
 };
 inline std::array<ChannelReading, Reading_Channels> Readings;
 
