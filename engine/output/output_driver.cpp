@@ -1,6 +1,7 @@
 // EXPUT: the result files of one problem, in the engine's fixed order. The
 // steps whose writers are not built yet stop the run with a message naming
 // the step, before anything of that step is written.
+#include "engine/output/cif_files.h"
 #include "engine/output/magnetic_sf_file.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
@@ -348,8 +349,7 @@ void EXPUT(int32_t n) {
     for (int32_t i = 1; i <= s.NPTS(p); ++i) POINT_ARRAYS.BK(i, p) = BKG_AT_POINT(i, p);
 
   // Steps 17 and 18.
-  if ((s.Rpa == -5 || s.Rpa == -4 || s.Rpa == -1) && nph >= 1 && !PH().MAG_ONLY(1))
-    Stop_Step_Not_Available("The CIF files of the job (WRITE_CIF_TEMPLATE, WRITE_POWDER_CIF)");
+  if ((s.Rpa == -5 || s.Rpa == -4 || s.Rpa == -1) && nph >= 1 && !PH().MAG_ONLY(1)) Write_Cif_Family();
   if (s.Rpa < -1) WRITE_SEQUENTIAL_SUMMARY();
 
   // Step 19.
