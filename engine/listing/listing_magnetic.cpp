@@ -8,6 +8,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
@@ -261,6 +262,59 @@ void WRITE_MAGNETIC_DOMAINS(int32_t p, int32_t n) {
   if (chirality)
     for (int32_t d = 1; d <= nd; ++d) labels += rt::write_string("(A,I2)", "     Ch:", d);
   rt::write(u, "(A)", rt::trim(labels));
+}
+
+}  // namespace brovenix
+
+namespace brovenix {
+
+void Write_Rigid_Body_Atom_Parameters(int32_t p) {
+  const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  if (PATTERN_SETTINGS.Cry == 3)
+    Stop_Step_Not_Available("The angular limits of rigid-body parameters in an annealing run (WRITE_OUT)");
+  for (const char* line :
+       {"", " => Initial parameters ==>", "", " => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters",
+        "    is:=> x,y,z,Biso,occ, P6:indicator for RGB, Theta_RGB, Phi_RGB",
+        "    (r/xc/rho),(theta/yc/phi),(phi/zc/zeta), Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, P16:indicator   OR",
+        "     dist,       Bond-Angle,  Torsion-angle, Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, CONNECTIVITY", "",
+        " Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     Spc   Mult ",
+        "                               P9       P10       P11       P12       P13       P14       P15       P16", ""})
+    rt::write(Listing_Unit, "(A)", std::string(line));
+  const std::string lead(17, ' ');
+  constexpr double Deg = 0.017453292519943295;  // pi/180 in double precision
+  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    const int32_t g = off + i;
+    Set_Site_Multiplicity(p, i);
+    auto P = [&](int32_t s) { return AT.ATOM_PAR(g, s); };
+    auto C = [&](int32_t s) { return AT.ATOM_CODE(g, s); };
+    const bool grouped = AT.Vek(g) != 0;  // the group indicator
+    const std::string label = rt::fit(AT.ATOM_LABEL(g), 6), species = rt::fit(AT.Typ(g), 4);
+    if (grouped) {
+      rt::write(Listing_Unit, "(1X,A,1X,A,12X,6F10.5,2F10.3,2I5)", label, species, P(1), P(2), P(3), P(4), P(5), P(6),
+                P(7), P(8), AT.Spc(g), AT.SITE_MULT(g));
+      rt::write(Listing_Unit, "(A,A,8F10.2)", lead, "Codes: ", C(1), C(2), C(3), C(4), C(5), C(6), C(7), C(8));
+      rt::write(Listing_Unit, "(A,A,F10.5,2F10.3,3F10.5,2F10.3)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13),
+                P(14), P(15), P(16));
+    } else {
+      rt::write(Listing_Unit, "(1X,A,1X,A,12X,8F10.5,2I5)", label, species, P(1), P(2), P(3), P(4), P(5), P(6), P(7),
+                P(8), AT.Spc(g), AT.SITE_MULT(g));
+      rt::write(Listing_Unit, "(A,A,8F10.2)", lead, "Codes: ", C(1), C(2), C(3), C(4), C(5), C(6), C(7), C(8));
+      rt::write(Listing_Unit, "(A,A,8F10.5)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16));
+    }
+    rt::write(Listing_Unit, "(A,A,7F10.2)", lead, "Codes: ", C(9), C(10), C(11), C(12), C(13), C(14), C(15));
+    if (AT.Vek(g) < 1) continue;
+    // Angles in degrees are listed; radians are used from here on.
+    auto to_radians = [&](int32_t s) { AT.ATOM_PAR(g, s) = static_cast<float>(AT.ATOM_PAR(g, s) * Deg); };
+    if (FIRST_NUMBERED_LABEL(rt::trim(AT.ATOM_LABEL(g))))
+      for (int32_t s : {7, 8, 15}) to_radians(s);
+    const int32_t kind = AT.Mag(g);
+    if (kind == 0 || kind == 3) {
+      to_radians(10);
+      to_radians(11);
+    } else if (kind == 2) {
+      to_radians(10);
+    }
+  }
 }
 
 }  // namespace brovenix

@@ -405,12 +405,16 @@ void Write_Initial_Atom_Parameters(int32_t p) {
     Write_Magnetic_Atom_Parameters(p);
     return;
   }
+  if (ajbt == 4) {
+    Write_Rigid_Body_Atom_Parameters(p);
+    return;
+  }
   if (!PH.SUPERSPACE_PHASE(p) && ajbt == 10) {
     Write_Crystal_Magnetic_Atom_Parameters(p);
     return;
   }
   const bool table = jbt == 0 || ajbt == 2 || ajbt == 6 || (PH.Isy(p) == 2 && !PH.SUPERSPACE_PHASE(p));
-  if (!table) Stop_Step_Not_Available("Listing the atoms of a rigid-body or modulated phase");
+  if (!table) Stop_Step_Not_Available("Listing the atoms of a modulated phase");
   rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => Initial parameters ==>",
             " Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult",
             "                             B11       B22       B33       B12       B13       B23");

@@ -123,6 +123,9 @@ void Write_Basis_Indicators(int32_t phase, int32_t unit, bool hexagonal);
 // a crystal-plus-magnetic phase (Jbt +-10), with SITE_MULT and SITE_OCC.
 void Write_Magnetic_Atom_Parameters(int32_t phase);
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t phase);
+// Initial parameters of a rigid-body phase (Jbt +-4, 16 parameters per atom);
+// the angles of the atoms of a group are turned into radians once listed.
+void Write_Rigid_Body_Atom_Parameters(int32_t phase);
 // The magnetic domains of a phase under its head for pattern n (listing and
 // summary) and, when the pattern asks for it (Hkl 10), the heading of the
 // domain-contribution file <code>_mdom.hkl, left open for the first cycle.

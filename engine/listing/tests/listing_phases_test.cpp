@@ -1256,5 +1256,32 @@ TEST_F(Phase_Listing_Test, LocalAxesFromAtoms) {
   }
 }
 
+
+TEST_F(Phase_Listing_Test, RigidBodyAtomsListedInDegreesThenHeldInRadians) {
+  PH.Jbt(1) = 4;
+  PH.Nat(1) = 2;
+  // C1 opens a group with spherical internal coordinates; C2 is its second atom.
+  for (int32_t g = 1; g <= 2; ++g) {
+    Atom(g, g == 1 ? "C1" : "C2", "C", 0.1f, 0.2f, 0.3f, 0.5f);
+    AT.Vek(g) = 1;
+    AT.Mag(g) = 0;
+    for (int32_t s = 6; s <= 16; ++s) AT.ATOM_PAR(g, s) = 30.0f;
+  }
+  Write_Initial_Atom_Parameters(1);
+  const auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), 11u + 2u * 4u);
+  EXPECT_EQ(out[8], " Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     Spc   Mult ");
+  // P7 and P8 in degrees (F10.3), then Spc and Mult.
+  EXPECT_EQ(out[11].substr(out[11].size() - 30), "    30.000    30.000    0   96");  // Mult in F m -3 m
+  EXPECT_EQ(out[13], "                  P9-->   30.00000    30.000    30.000  30.00000  30.00000  30.00000    30.000    30.000");
+  const float rad = static_cast<float>(30.0 * 0.017453292519943295);
+  // The first atom of the group: Theta, Phi, Chi and the two angles of its
+  // internal coordinates; the second atom: its internal angles only.
+  for (int32_t s : {7, 8, 15, 10, 11}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(1, s), rad) << s;
+  for (int32_t s : {7, 8, 15}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(2, s), 30.0f) << s;
+  for (int32_t s : {10, 11}) EXPECT_FLOAT_EQ(AT.ATOM_PAR(2, s), rad) << s;
+  EXPECT_FLOAT_EQ(AT.ATOM_PAR(1, 9), 30.0f);
+}
+
 }  // namespace
 }  // namespace brovenix::testing
