@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/structure/dialogs/faultsdlg.h"
 #include "suite/selvane/pattern_calc.h"
 
 #include <QFontDatabase>
@@ -208,6 +209,7 @@ void TForm1::BuildMenus() {
       Row(2, "miOutputPictureAbsCoor1", "Absolute"),
       Row(2, "Picturecoord1", "Actual"),
       Row(2, "miPictureBondsMaple1", "For Maple"),
+      Row(1, "miFaults1", "Faults"),
       Row(1, "miLatticematrix1", "Lattice vectors"),
       Row(1, "miAnisoADP1", "Aniso ADP"),
       Row(1, "miOutputMagneticmoments1", "Magnetic moments"),
@@ -441,6 +443,9 @@ void TForm1::ConnectCommands() {
   OnSymmetry("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
   OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
+  OnStructure("miFaults1", [this] {
+    if (FaultsDlg) FaultsDlg->Proved(vzdp[0], ChangeFileExt(vzdp[0].FileName.str(), ".flts1"));
+  });
   OnStructure("miFractMic1", [&view] { OutputFractMic(view); });
   OnStructure("miPolarisation1", [&view] { OutputPolarisation(view); });
   OnStructure("miPictureBondsMaple1", [&view] {
@@ -864,6 +869,8 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   // Made once the settings named the parameter file its presets come from.
   ui::TBrovUDlg brovUDlg;
   form.BrovUDlg = &brovUDlg;
+  ui::TFaultsDlg faultsDlg;
+  form.FaultsDlg = &faultsDlg;
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.

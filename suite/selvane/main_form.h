@@ -23,7 +23,7 @@
 #include "suite/ui/widgets.h"
 
 namespace morvelan { struct tvzd; }
-namespace ui { class TBrovUDlg; }
+namespace ui { class TBrovUDlg; class TFaultsDlg; }
 
 namespace morvelan::selvane {
 
@@ -71,6 +71,8 @@ public:
   ui::TAboutUBox* AboutBox = nullptr;
   // The refinement-input dialog of "Brovenix PCR", when the program made one.
   ui::TBrovUDlg* BrovUDlg = nullptr;
+  // The stacking-fault dialog of "Faults", when the program made one.
+  ui::TFaultsDlg* FaultsDlg = nullptr;
 
   // Start-up: FormCreate runs the creation steps with the parameters;
   // FormPaint runs the first-paint steps once.
