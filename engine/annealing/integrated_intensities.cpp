@@ -18,6 +18,7 @@
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
+#include "engine/structure_factors/rigid_body.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -192,11 +193,14 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       value = Magnetic_Value(n, r, f, nsym, nat, a0, cen, H, s2);
       RA.FMAG(r, n) = value;
       return;
-    case 5: case -5: case -6: case 4: case 7: case -7:
+    case 4:
+      RIGID_BODY_STRFAC(n, r, f, nsym, nat, a0, cen, H, s2, value);
+      return;
+    case 5: case -5: case -6: case 7: case -7:
       // Conical spirals and mode-refined magnetic phases have their members;
-      // rigid bodies and modulated phases stop there as not available.
+      // modulated phases stop there as not available.
       Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
-      if (jbt != 4) RA.FMAG(r, n) = value;
+      RA.FMAG(r, n) = value;
       return;
     case 10: case -10: {
       if (PS.itypd(f, n) == 2) {

@@ -22,6 +22,7 @@
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
+#include "engine/structure_factors/rigid_body.h"
 #include "runtime/format.h"
 #include "crystlib/numerics/zorl_error_functions.h"
 #include "runtime/units.h"
@@ -310,7 +311,10 @@ float Structure_Factor(const Reflection& r, int32_t k, int32_t n) {
     case 1: case -1: case 5: case -5: case -6:
       Magnetic_Structure_Factor(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
       return f;
-    case 4: case 7: case -7:
+    case 4:
+      RIGID_BODY_STRFAC(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
+      return f;
+    case 7: case -7:
       Structure_Factor_Not_Available(jbt);
     default:
       return f;  // any other kind keeps the stored intensity
@@ -648,6 +652,8 @@ void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   const int32_t jbt = PHASE_SETTINGS.Jbt(p);
   float f = REFLECTION_ARRAYS.FF(k, n);
   if (jbt == 0) NUC_SF(n, k, p, PHASE_SETTINGS.Nsym(p), PHASE_SETTINGS.Nat(p), r.a0, PHASE_SETTINGS.Cen(p), r.hkl, r.q / 4.0f, f);
+  else if (jbt == 4)
+    RIGID_BODY_STRFAC(n, k, p, PHASE_SETTINGS.Nsym(p), PHASE_SETTINGS.Nat(p), r.a0, PHASE_SETTINGS.Cen(p), r.hkl, r.q / 4.0f, f);
   else if (std::abs(jbt) != 2 && std::abs(jbt) != 3) Structure_Factor_Not_Available(jbt);
   if (!Corrected_Term_Of_Kind(PROFILE_SERVICES.Pref_Orient_ED, r, k, n, f)) return;
   const float a = f;

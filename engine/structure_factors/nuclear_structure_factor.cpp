@@ -37,8 +37,12 @@ struct Atom_Sums {
   std::array<float, Deriv_Slots + 1> dc{}, dcs{}, ds{}, dss{};
 };
 
+}  // namespace
+
+namespace detail_sf {
+
 // Scattering factor f and f'' of atom a in pattern j.
-void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv, float& f, float& fpp) {
+void Atom_Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv, float& f, float& fpp) {
   const int32_t l = ATOM_ARRAYS.ATOM_SPECIES(a, 1, j);
   const SCATT_TABLES_Type& t = SCATT_TABLES;
   f = 1.0f;
@@ -62,10 +66,6 @@ void Scattering_Factor(int32_t a, int32_t j, int32_t k, float s2, bool no_deriv,
   }
   if (no_deriv) fpp = 0.0f;
 }
-
-}  // namespace
-
-namespace detail_sf {
 
 namespace {
 // The tabulated curve of species l when it has one (a user-supplied species
@@ -129,7 +129,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const float biso = at.ATOM_PAR(a, 4), occ = at.ATOM_PAR(a, 5);
     const float tiso = std::exp(-biso * s2);
     float f, fpp;
-    Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
+    detail_sf::Atom_Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
     const bool harmonic = rt::fit(at.Typ(a), 4) == "SASH";
     const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]

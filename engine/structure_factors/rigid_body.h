@@ -1,0 +1,124 @@
+// Module RIGID_BODY: phases whose atoms are grouped into rigid bodies (Jbt 4).
+// The group data rebuilt once per phase and cycle from the atom values
+// (RIGID_GROUP_ARRAYS), the molecules built from Z-matrices (SIMPLE_MOLECULE),
+// the derivative helpers of the group parameters, and the structure factor
+// of such a phase with and without derivatives.
+//
+// Angles inside the group data are radians. Atom values of a rigid-body phase
+// (slots 1 to 16, "P1".."P16"): x y z Biso occ, P6 the group option on the
+// first atom of a group, theta phi (7, 8), the internal coordinates (9-11,
+// by KIND: spherical, Cartesian or cylindrical), the origin (12-14), chi (15)
+// and the satellite reference atoms (16). The mass table lives in
+// rigid_body_groups.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystlib/geometry/zorl_geometry_3d.h"
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
+
+namespace brovenix {
+
+constexpr int32_t Max_Rigid_Groups = 90;
+constexpr int32_t First_TLS_Slot = 97;  // the TLS block of a phase's first TLS group (21 slots each)
+
+struct RIGID_GROUP_ARRAYS_Type {
+  // Per group (numbered over all phases).
+  rt::FixedArray<std::string, rt::Dim<1, Max_Rigid_Groups>> Prefix;  // 2 characters
+  rt::FArray<int32_t, Max_Rigid_Groups> Option{};
+  rt::FArray<int32_t, Max_Rigid_Groups> Second{};  // centre-of-mass flag, or reference group (option 2)
+  rt::FArray<float, Max_Rigid_Groups> Theta{}, Phi{}, Chi{};
+  rt::FArray<float, 3, Max_Rigid_Groups> Origin{};
+  rt::FixedArray<zorl::RealMat3, rt::Dim<1, Max_Rigid_Groups>> R, Rz_Chi, M, DM_Theta, DM_Phi, DM_Chi;
+  rt::FArray<float, 6, Max_Rigid_Groups> T{}, L{};  // 11 22 33 12 13 23
+  rt::FArray<float, 9, Max_Rigid_Groups> S{};       // 11 22 33 12 13 23 21 31 32
+  rt::FArray<int32_t, Max_Rigid_Groups> TLS_Flag{};
+  rt::FArray<int32_t, Max_Rigid_Groups> TLS_First_Slot{};  // first phase slot of the group's TLS block
+  rt::FArray<int32_t, Max_Rigid_Groups> Ref_Group{}, Ref_Atom1{}, Ref_Atom2{};
+  rt::FArray<float, 3, Max_Rigid_Groups> Ref_Pos1{}, Ref_Pos2{};
+  rt::FArray<float, Max_Rigid_Groups> Mass{};
+  rt::FArray<float, 3, Max_Rigid_Groups> Centre_Of_Mass{};  // Cartesian, relative to the origin
+  // Per phase.
+  rt::FixedArray<int32_t, Phase_Dim> Last_Group;  // cumulative
+  rt::FixedArray<int32_t, Phase_Dim> N_Molecules;
+  rt::FixedArray<int32_t, Phase_Dim> Set_Up_Done;
+  // Per atom (global atom number).
+  rt::FixedArray<int32_t, Atom_Dim> Label_Number;
+  rt::FixedArray<std::string, Atom_Dim> Label_Prefix;
+  rt::FixedArray<int32_t, Atom_Dim> Atom_Group;  // the group of the atom, 0 for a free atom
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> Spherical;  // r, theta, phi
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> Offset;     // Cartesian offset from the group origin
+  rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> Cartesian;  // free atoms: their Cartesian position
+  // Molecule list: first atom and atom count of every option-4 group, over all phases.
+  std::vector<std::array<int32_t, 2>> Molecule_List;
+  // Module scalars.
+  int32_t Remembered_Cycle = -1;
+  bool Banner_Written = false;
+
+  void reset() { *this = RIGID_GROUP_ARRAYS_Type{}; }
+};
+inline RIGID_GROUP_ARRAYS_Type& RIGID_GROUP_ARRAYS = *new RIGID_GROUP_ARRAYS_Type();
+
+// A molecule of a rigid-body phase (a group of option 4) with its Z-matrix,
+// Cartesian or fractional coordinates; angles in degrees.
+struct SIMPLE_MOLECULE {
+  std::string Name = std::string(80, ' ');
+  int32_t Natoms = 0;
+  bool In_Crystal = false, Is_EulerMat = false;
+  std::string Coor_Type = " ";      // C, F, S or Z
+  std::string Therm_Type = "   ";   // "ISO" or T, L, S in positions 1 to 3
+  zorl::RealVec3 Xcentre{};
+  zorl::RealVec3 Orient{};  // phi, theta, chi
+  std::array<float, 6> T_TLS{}, L_TLS{};
+  zorl::RealMat3 S_TLS{};
+  zorl::RealMat3 Euler{};
+  std::vector<std::string> AtName, AtSymb;
+  std::vector<std::array<float, 3>> I_Coor;
+  std::vector<float> Biso, Occ;
+  std::vector<std::array<int32_t, 3>> Conn;
+};
+
+inline std::vector<SIMPLE_MOLECULE> RIGID_MOLECULES(Max_Rigid_Groups);
+
+void INIT_SIMPLE_MOLECULE(SIMPLE_MOLECULE& m, int32_t natoms);
+void ALLOCATE_SIMPLE_MOLECULE(SIMPLE_MOLECULE& m, int32_t natoms);
+
+// Prefix (2 characters) and number of a 6-character atom label: cut at its
+// first decimal digit; no digit gives number 0.
+void SPLIT_GROUP_LABEL(std::string_view label, std::string& prefix, int32_t& number);
+
+// Mass of an element symbol (upper-cased in place); error 1 when unknown.
+void GET_ATOMIC_MASS(std::string& symbol, float& mass, int32_t& error);
+
+// Group set-up of a phase (full, with TLS values of the pattern and reports),
+// and the reduced one of the annealing search.
+void SET_RIGID_GROUPS(int32_t pattern, int32_t phase, int32_t natoms, int32_t offset);
+void SET_RIGID_GROUPS_SA(int32_t phase, int32_t natoms, int32_t offset);
+// Molecules of a phase: Z-matrix to Cartesian, rotated and placed in the cell.
+void SET_MOLECULES(int32_t phase);
+
+// Derivatives of an atom's Cartesian offset (rows: parameters, columns: the
+// offset's components) for theta, phi, chi, r, ta, pa.
+using Offset_Derivs = std::array<std::array<float, 3>, 6>;
+void RIGID_OFFSET_DERIVATIVES(float theta, float phi, float chi, float r, float ta, float pa, Offset_Derivs& d);
+// The same for theta, phi, chi and the atom's internal coordinates in its KIND.
+void RIGID_OFFSET_DERIVATIVES_KIND(int32_t group, int32_t atom, Offset_Derivs& d);
+// The 21 derivatives of the TLS exponent for reflection h, matrix B (upper
+// triangle used) and position (x, y, z).
+void TLS_DW_DERIVATIVES(const std::array<float, 3>& h, const zorl::RealMat3& b, float x, float y, float z,
+                        std::array<float, 21>& e);
+
+// Structure factor of reflection r of a rigid-body phase k in pattern j (the
+// argument list of NUC_SF); no_deriv: f'' = 0 and no derivative is formed.
+void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                       const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv = false);
+// Without derivatives, for the annealing cost and the intensity simulation.
+void RIGID_BODY_STRFAC_SA(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
+                          const std::array<float, 3>& h, float s2, float& intensity);
+
+}  // namespace brovenix
