@@ -95,8 +95,10 @@ bool CardLinesMatch(const tFindPdf& c, const tpatt& card) {
 
 void TFindPDFDlg::reset() {
   std::function<bool()> show = std::move(ShowModal);
+  std::function<void()> progress = std::move(OnProgress);
   *this = TFindPDFDlg();
   ShowModal = std::move(show);
+  OnProgress = std::move(progress);
 }
 
 bool TFindPDFDlg::Proved(tPDFfile& catalogue) {
@@ -181,7 +183,10 @@ int TFindPDFDlg::FindElements() {
       ++Found;
       LabelFound = FormatText("Found: %d", Found);
     }
-    if (p % every == 0) LabelPercent = FormatText("%1.0f%%", 100.0 * p / count);
+    if (p % every == 0) {
+      LabelPercent = FormatText("%1.0f%%", 100.0 * p / count);
+      Call(OnProgress);
+    }
     ProcessMessages();
   }
   if (writeList && !list.Commit()) AddMessage(ListFileName + ": cannot be written");

@@ -79,6 +79,8 @@ public:
 
   // The window code's modal show: true when the dialog closed with OK.
   std::function<bool()> ShowModal;
+  // The window code's refresh of the labels and the list during the walk.
+  std::function<void()> OnProgress;
   // Fills the dialog for the catalogue and shows it modally; true when at
   // least one card was found.
   bool Proved(tPDFfile& catalogue);
@@ -106,7 +108,7 @@ public:
   void SetElementsChecked(bool flag);
   void SetListFileName(const std::string& name) { ListFileName = name; }
   void EnableSearchControls(bool flag) { SearchEnabled = flag; }
-  // Every field, label and condition to its start value (the modal show stays).
+  // Every field, label and condition to its start value (the window hooks stay).
   void reset();
 };
 

@@ -1,7 +1,10 @@
 // The windows Tarvello creates at start, in their order.
 #include "suite/tarvello/forms/tarvello_forms.h"
 
+#include "suite/tarvello/forms/aliasdlg.h"
 #include "suite/tarvello/forms/bgdlg.h"
+#include "suite/tarvello/forms/findpdfdlg.h"
+#include "suite/tarvello/forms/seadlg.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitdlg1.h"
@@ -37,7 +40,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TStyleDlg", [] { return static_cast<QWidget*>(&StyleDlg()); }},
       {"TManZoomDlg", {}},
       {"TPntDescrDlg", [] { return static_cast<QWidget*>(&PntDescrDlg()); }},
-      {"TSeaDlg", {}},
+      {"TSeaDlg", [] { return static_cast<QWidget*>(&SeaDlg()); }},
       {"TSubsXrdDlg", {}},
       {"THlavsDlg", {}},
       {"TBgDlg", [] { return static_cast<QWidget*>(&BgDlg()); }},
@@ -48,7 +51,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TDlgRanges", [] { return static_cast<QWidget*>(&DlgRanges()); }},
       {"TNormXDlg", [] { return static_cast<QWidget*>(&NormXDlg()); }},
       {"TFitAllDlg", [] { return static_cast<QWidget*>(&FitAllDlg()); }},
-      {"TFindPDFDlg", {}},
+      {"TFindPDFDlg", [] { return static_cast<QWidget*>(&FindPDFDlg()); }},
       {"THistogramDlg", [] { return static_cast<QWidget*>(&HistogramDlg()); }},
       {"TSmoothDlg", [] { return static_cast<QWidget*>(&SmoothDlg()); }},
       {"TInCisloDlg", [] { return static_cast<QWidget*>(&ui::InCisloDlg()); }},
@@ -57,7 +60,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TRemoveKDlg", [] { return static_cast<QWidget*>(&RemoveKDlg()); }},
       {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
       {"TSavSevDlg", {}},
-      {"TAliasDlg", {}},
+      {"TAliasDlg", [] { return static_cast<QWidget*>(&AliasDlg()); }},
       {"TEditXPDlg", {}},
       {"TChangeIntDlg", {}},
       {"TRefOpjLabelDlg", {}},
@@ -92,6 +95,9 @@ void DestroyTarvelloForms() {
   DestroyPoctyDlg1();
   DestroyNormXDlg();
   DestroySmoothDlg();
+  DestroySeaDlg();
+  DestroyFindPDFDlg();
+  DestroyAliasDlg();
   DestroySpikesDlg();
   DestroyDlgRanges();
   DestroyHistogramDlg();

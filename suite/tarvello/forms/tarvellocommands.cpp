@@ -46,6 +46,8 @@
 #include "suite/tarvello/styles.h"
 #include "suite/tarvello/toolrun.h"
 #include "suite/tarvello/xaxis.h"
+#include "suite/tarvello/seaunit.h"
+#include "suite/tarvello/tarvellopdf.h"
 #include "suite/tarvello/zoom.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/forms.h"
@@ -120,7 +122,10 @@ std::vector<TarvelloCommand> MakeCommands() {
       {f + "Reload All", "", "RA", Plain(logic::ReloadAll)},
       {f + "Open List of Files (sev)", "", "", Plain(OpenSevDialog)},
       {f + "Save List of Files (sev)", "", "", nullptr},
-      {f + "Open PDF", "", "", nullptr},
+      {f + "Open PDF", "", "", Plain([] {
+         OpenPdfDialog();
+         FindPdfCards();
+       })},
       {f + "Print", "", "", [](F& w) { w.Tisk(); }},
       {f + "Print Setup...", "", "", [](F& w) { w.Tisk(); }, false, true},
       {f + "Exit", "", "Ex", [](F& w) { w.close(); }, true},
@@ -264,11 +269,13 @@ std::vector<TarvelloCommand> MakeCommands() {
       {c + "Remove K", "", "", Plain([] { RemoveKDlg().ShowModal(); })},
       {c + "RemoveW+Spike+Sum", "", "SU", nullptr},
       // ---- PDF
-      {p + "Find Elements", "", "", nullptr},
+      {p + "Find Elements", "", "", Plain(FindPdfCards)},
       {p + "Open List", "", "", Plain(OpenSearchListDialog)},
-      {p + "Show List", "", "", nullptr},
-      {p + "Pattern", "", "", nullptr},
-      {p + "Info", "", "", nullptr},
+      {p + "Show List", "", "", Plain([] {
+         if (SeaWindow.Count > 0) tarvello::TSeaDlg::FormShow();
+       })},
+      {p + "Pattern", "", "", Plain(OpenPdfCardAsk)},
+      {p + "Info", "", "", Plain(ShowPdfInfo)},
       // ---- Tools
       {t + "Options", "Ctrl+O", "O", Plain([] { CreateOptionDlg1().Proved(); })},
       {t + "Show List of files", "Ctrl+H", "H", nullptr},

@@ -47,9 +47,9 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
-                                               "TPntDescrDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
-                                               "TFitAllDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
-                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg"}));
+                                               "TPntDescrDlg", "TSeaDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
+                                               "TFitAllDlg", "TFindPDFDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
+                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TAliasDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
 }
