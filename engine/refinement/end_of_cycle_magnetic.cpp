@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
+#include "engine/refinement/soft_restraints.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -518,6 +520,26 @@ void Domain_Populations(const Call& c) {
   if (c.final_flag) rt::write(Summary_Unit, "(A)", std::string(" "));
 }
 
+// The moment-restraint report of the phase, unless some of its restraints
+// were switched off by the sample temperature.
+void Moment_Restraints(const Call& c) {
+  if (PH.Mom(c.p) == 0) return;
+  for (int32_t j = 1; j <= 500; ++j)
+    if (WRITE_OUT_MOD.MOMENT_NOT_APPLIED(j, c.p) != 0) return;
+  const auto& r = SOFT_RESTRAINT_RESULTS;
+  const auto& st = REFINEMENT_CYCLE_STATE;
+  const int32_t n = r.N(3, c.p);
+  const float q = r.Q(3, c.p), sm = st.Current_Chi2 * q * static_cast<float>(n);
+  const float ratio = st.Total_S2 != 0.0f ? sm / st.Total_S2 : 0.0f;
+  for (int32_t unit : {Listing_Unit, Summary_Unit}) {
+    if ((unit == Listing_Unit && !c.report) || (unit == Summary_Unit && !c.final_flag)) continue;
+    rt::write(unit, "(/,A,/,A,I2,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)", " => Restraints(mag):",
+              "         Sum{W(Mobs-Mcal)**2}/", n, " =", q, " SM/S2 =", ratio, "    SM=Chi2*Sum{W(Mobs-Mcal)**2} =", sm,
+              "    S2=     Sum{w(yobs-ycal)**2} =", st.Total_S2);
+    rt::write(unit, "(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[Mobs-Mcal]**2/", n, "}=", r.R(3, c.p));
+  }
+}
+
 }  // namespace
 
 void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag) {
@@ -534,7 +556,6 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
     if (std::abs(PH.Jbt(q)) == 6)
       Stop_Step_Not_Available("Magnetic atoms placed by a symmetry-mode phase at the end of a cycle (MAG_WRITE)");
   if (c.jbt == -6) Stop_Step_Not_Available("The moments from magnetic symmetry modes (MAG_WRITE)");
-  if (PH.Mom(phase) != 0) Stop_Step_Not_Available("The moment-restraint report at the end of a cycle (MAG_WRITE)");
   Domain_Populations(c);
   Column_Headers(c);
   const int32_t last = (std::abs(c.jbt) == 5 || (c.isy == -2 && spherical == 0)) ? 15 : 12;
@@ -573,6 +594,7 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
     else if (spherical == 1) Spherical_Lines(c, a, i, imaginary);
     else Components_Lines(c, a, i, imaginary);
   }
+  Moment_Restraints(c);
   if (PH.MAG_GROUP_FLAG(phase) && final_flag && !PH.SUPERSPACE_PHASE(phase)) Magnetization(c, i);
 }
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/listing/listing_writer.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/end_of_cycle_blocks.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
+#include "engine/refinement/soft_restraints.h"
 #include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -227,6 +229,34 @@ TEST_F(Mag_Write_Test, DomainPopulationsSumToOne) {
   EXPECT_NE(std::find(out.begin(), out.end(), "      Domain # 1 Pop:     0.35000    -0.05000    -0.02000"), out.end());
   const auto sum = Lines(Summary_Unit);
   EXPECT_NE(std::find(sum.begin(), sum.end(), " Chir-Domain # 2 Pop:     0.25000     0.00000"), sum.end());
+}
+
+
+TEST_F(Mag_Write_Test, MomentRestraintReport) {
+  PHASE_SETTINGS.Mom(Ph) = 2;
+  SOFT_RESTRAINT_RESULTS.N(3, Ph) = 2;
+  SOFT_RESTRAINT_RESULTS.Q(3, Ph) = 0.5f;
+  SOFT_RESTRAINT_RESULTS.R(3, Ph) = 0.125f;
+  REFINEMENT_CYCLE_STATE.Current_Chi2 = 2.0f;
+  REFINEMENT_CYCLE_STATE.Total_S2 = 100.0f;
+  Run(0, true, false);
+  const auto out = Lines(Listing_Unit);
+  ASSERT_GE(out.size(), 6u);
+  const std::vector<std::string> tail(out.end() - 6, out.end());
+  // SM = Chi2 x Q x N = 2; G12.3 fields.
+  EXPECT_EQ(tail, (std::vector<std::string>{"", " => Restraints(mag):",
+                                            "         Sum{W(Mobs-Mcal)**2}/ 2 =   0.500         SM/S2 =     0.02000",
+                                            "    SM=Chi2*Sum{W(Mobs-Mcal)**2} =    2.00    ",
+                                            "    S2=     Sum{w(yobs-ycal)**2} =    100.    ",
+                                            "   Rms=Sqrt{Sum[Mobs-Mcal]**2/ 2}=    0.1250"}));
+  EXPECT_TRUE(Lines(Summary_Unit).empty());
+  // A restraint switched off by the temperature: no report at all.
+  WRITE_OUT_MOD.MOMENT_NOT_APPLIED(2, Ph) = -1;
+  rt::open(Listing_Unit, rt::Open{.file = "job" + std::to_string(Listing_Unit), .status = rt::Status::Replace});
+  Run(0, true, false);
+  for (const auto& l : Lines(Listing_Unit)) EXPECT_EQ(l.find("Restraints(mag)"), std::string::npos);
+  WRITE_OUT_MOD.reset();
+  SOFT_RESTRAINT_RESULTS.reset();
 }
 
 }  // namespace
