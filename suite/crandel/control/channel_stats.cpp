@@ -11,6 +11,9 @@
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/control/setpoints.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
@@ -417,6 +420,11 @@ void ResetChannelModules() {
   ReadingGraphs.reset();
   StabilityChart.reset();
   ChannelBoxes.reset();
+  Odpor.reset();
+  ResistivityResult = ResistivityResult_Type{};
+  ActivationHistory = ActivationHistory_Type{};
+  Seebeck.reset();
+  ProgramModel.reset();
   CycleState.reset();
   StabLimits.reset();
   Connection.reset();

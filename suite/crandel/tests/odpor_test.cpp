@@ -1,0 +1,114 @@
+// The resistivity measurement: the current decision as a table, the
+// search's jump over small voltages, the activation energy, the results,
+// the diode limits, and the source opened at level 0 on the front leads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "suite/common/pascal_format.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/tests/bench.h"
+
+namespace crandel {
+namespace {
+
+TEST(Odpor, CurrentDecisionTable) {
+  CrandelBench bench;
+  struct Case {
+    int index;
+    double vplus, vminus;
+    int decision;
+  };
+  // Voltage = (V+ - V-) / 2; the offset is (V+ + V-) / 2.
+  const Case cases[] = {
+      {10, 0.1e-3, -0.1e-3, 1},   // 0.1 mV: below the window
+      {10, 0.5e-3, -0.5e-3, 0},   // 0.5 mV: inside
+      {10, 1.6e-3, -1.4e-3, -1},  // 1.5 mV with offset 0.1 mV
+      {10, 2.1, 0.05, -1},        // V+ above 2 V
+      {22, 0.1e-3, -0.1e-3, 0},   // no +1 at the last index
+      {0, 2.1, 0.05, 0},          // no -1 at index 0 (and the window's +1 only below 22)
+  };
+  for (const Case& c : cases) {
+    Odpor.CurrentIndex = c.index;
+    ResistivityResult.VoltagePlus = c.vplus;
+    ResistivityResult.VoltageMinus = c.vminus;
+    ResistivityResult.Voltage = (c.vplus - c.vminus) / 2;
+    const int d = OdporCurrentDecision();
+    if (c.index == 0) EXPECT_NE(d, -1);
+    else EXPECT_EQ(d, c.decision) << c.index << " " << c.vplus;
+  }
+}
+
+TEST(Odpor, SearchJumpsOverSmallVoltagesAndOpensAtZero) {
+  CrandelBench bench({"-MeasCell_HTSebBulk"});
+  CrandelState& st = bench.State();
+  ASSERT_TRUE(IeeeOpen(24, SourKeit.Access.Handle));
+  ASSERT_TRUE(IeeeOpen(9, HP34970A.Handle));
+  st.ReadingOn = true;
+  Odpor.VoltageChannel = 113;
+  auto* unit = dynamic_cast<SimulatedAgilent34970A*>(bench.Sim->At(9));
+  ASSERT_NE(unit, nullptr);
+  auto reply = [](const std::string& v) {
+    std::string r;
+    for (int k = 0; k < 6; ++k) r += (k ? "," : "") + v;
+    return r;
+  };
+  unit->Replies = {reply("-3.0E-06"), reply("+3.0E-06"), reply("-5.0E-04"), reply("+5.0E-04")};
+  auto* source = bench.Sim->At(24);
+  source->Transcript.clear();
+  Heater.OutputOn = true;
+  OdporOpen(3);
+  const auto& t = source->Transcript;
+  auto level = std::find_if(t.begin(), t.end(), [](const std::string& c) { return c.rfind(":SOUR:CURR", 0) == 0; });
+  auto on = std::find(t.begin(), t.end(), ":OUTP ON");
+  ASSERT_NE(level, t.end());
+  ASSERT_NE(on, t.end());
+  EXPECT_LT(level, on);  // the level is 0 before the output comes on
+  EXPECT_EQ(SourKeit.Terminals, SourKeitTerminals::Front);
+  EXPECT_FALSE(Heater.OutputOn);
+  OdporFindCurrent();
+  ASSERT_GE(Odpor.Memo.size(), 2u);
+  EXPECT_EQ(Odpor.Memo[0].substr(0, 3), " 1:");
+  EXPECT_EQ(Odpor.Memo[1].substr(0, 3), " 4:");
+  EXPECT_NE(Odpor.Memo[0].find("uV=3.0"), std::string::npos) << Odpor.Memo[0];
+  EXPECT_EQ(Odpor.CurrentIndex, 4);  // 0.5 mV lies in the window
+  OdporClose();
+  EXPECT_EQ(SourKeit.Terminals, SourKeitTerminals::Rear);
+}
+
+TEST(Odpor, ActivationEnergyResultsAndDiode) {
+  CrandelBench bench;
+  double ea = 0, mid = 0;
+  EXPECT_FALSE(OdporActivationEnergy(300, 1e-3, 0, ea, mid));
+  EXPECT_FALSE(OdporActivationEnergy(290, 1.5e-3, 0, ea, mid));
+  ASSERT_TRUE(OdporActivationEnergy(280, 2e-3, 0, ea, mid));
+  EXPECT_NEAR(ea, 250.87, 0.005);
+  EXPECT_DOUBLE_EQ(ea, 0.08617333262145177 * std::log(2.0) / (1 / 280.0 - 1 / 300.0));
+  EXPECT_EQ(mid, 290);
+  struct Case {
+    double t1, t2, t3;
+  };
+  for (const Case& c : {Case{300, 299.95, 299.9}, Case{300, 270, 240}, Case{300, 290, 295}}) {
+    OdporResetHistory();
+    OdporActivationEnergy(c.t1, 1e-3, 0, ea, mid);
+    OdporActivationEnergy(c.t2, 1.5e-3, 0, ea, mid);
+    EXPECT_FALSE(OdporActivationEnergy(c.t3, 2e-3, 0, ea, mid)) << c.t2;
+  }
+  // 2 Ohm with size factor 1000 m-1: 0.002 Ohm m, 200 mOhm cm; size factor 0: the resistance.
+  bench.State().Sample.Size_Factor = 1000;
+  ResistivityResult.Resistance = 2;
+  OdporShowResults(-1);
+  EXPECT_DOUBLE_EQ(ResistivityResult.Resistivity, 0.002);
+  EXPECT_DOUBLE_EQ(ResistivityResult.ResistivityMOhmCm, 200);
+  bench.State().Sample.Size_Factor = 0;
+  OdporShowResults(-1);
+  EXPECT_DOUBLE_EQ(ResistivityResult.Resistivity, 2);
+  // The diode measurement refuses index 18 and currents above 0.1 mA.
+  const size_t memo = Odpor.Memo.size();
+  MeasureDiodeVoltage(18);
+  EXPECT_EQ(Odpor.Memo.size(), memo);
+  EXPECT_FALSE(Odpor.SourceOpen);
+}
+
+}  // namespace
+}  // namespace crandel
