@@ -8,12 +8,14 @@
 #include <sstream>
 #include <tuple>
 
+#include "crystlib/atoms/zorl_reflections.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/tests/listing_test_support.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/reflection_arrays.h"
@@ -300,6 +302,46 @@ TEST_F(Reflection_Step_Test, OrbitalFormFactorsStopUntilTheirRoutinesExist) {
   EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back(),
             " => Initial orbital and multipolar magnetic form factors (ORBITAL_FORMF, JL_FORM_FACTORS) is not yet "
             "available in this build of Brovenix: the run stops here.");
+}
+
+
+TEST_F(Reflection_Step_Test, MagneticPhaseWithoutVectorsKeepsOnlyTheLatticeCondition) {
+  // A magnetic phase (k = 0) whose generation symbol has screw axes and
+  // glide planes: magnetic scattering ignores their extinctions, so the list
+  // is that of the body-centred group without them, I 4/m m m.
+  PH.Jbt(1) = 1;
+  PH.Isy(1) = -1;
+  PH.SPG_SYMBOL(1) = rt::fit("I 41/a m d", 20);
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  const int32_t n = PP.NREF_PHASE(1, 1);
+  ASSERT_GT(n, 10);
+  std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> made, reference;
+  const float lambda = PS.Lambda1(1);
+  for (int32_t r = 1; r <= n; ++r) {
+    int32_t p = 0, c = 0, h = 0, k = 0, l = 0;
+    Decode_IREFS(REFLECTION_ARRAYS.IREFS(r, 1), p, c, h, k, l);
+    EXPECT_EQ((h + k + l) % 2, 0) << h << " " << k << " " << l;
+    EXPECT_EQ(REFLECTION_ARRAYS.IHKL(r, 1), 0);
+    const float tth = REFLECTION_ARRAYS.REFS(r, 2, 1);
+    if (tth > 20.5f && tth < 119.5f) made.insert({h, k, l, REFLECTION_ARRAYS.MLT(r, 1)});
+  }
+  zorl::SPACE_GROUP_TYPE group;
+  zorl::Set_SpaceGroup("I 4/m m m", group);
+  zorl::REFLECTION_LIST_TYPE list;
+  int32_t count = 0;
+  bool ok = false;
+  const float smin = std::sin(10.25f * 3.14159265f / 180.0f) / lambda, smax = std::sin(59.75f * 3.14159265f / 180.0f) / lambda;
+  zorl::Unique_Hkl_List(PH.PHASE_CELL(1), group, true, smin, smax, "S", 500, count, list, ok);
+  ASSERT_TRUE(ok);
+  for (int32_t i = 1; i <= count; ++i) {
+    const auto& ref = list.Reflections(i);
+    reference.insert({ref.H(1), ref.H(2), ref.H(3), ref.Mult});
+  }
+  EXPECT_EQ(made, reference);
+  // Among them (0 0 2), which the 41 screw axis extinguishes (00l: l = 4n).
+  EXPECT_EQ(made.count({0, 0, 2, 2}), 1u);
+  zorl::Set_SpaceGroup("I 41/a m d", group);
+  EXPECT_TRUE(zorl::Hkl_Absent(zorl::IntVec3{0, 0, 2}, group));
 }
 
 }  // namespace
