@@ -330,25 +330,48 @@ Displacement_Terms Displacement_Terms_Of(float two_theta, int32_t n) {
   return {c, std::sin(two_theta / Rad)};
 }
 
-// The terms of every reflection of the pattern whose point loop runs, filled
-// by the loop right after each reflection is computed, so the point routines
-// do not take two trigonometric functions per reflection at every point it
-// reaches. Read-only while points run; n is 0 outside a point loop (the
-// point routines then compute the terms themselves).
-struct Reflection_Terms {
-  int32_t n = 0;
-  std::vector<Displacement_Terms> terms;  // by reflection number
-  std::vector<float> slot_rows;           // see Slot_Derivative_Rows
+// What the point routines read of a reflection at every point it reaches:
+// its phase, its special-reflection slot (0: none), 2theta, FWHM, the
+// intensity factors REFS(3), FF and CORR, and its displacement terms.
+struct Reflection_Record {
+  int32_t phase = 0, special = 0;
+  float two_theta = 0, fwhm = 0, lp = 0, ff = 0, corr = 0;
+  Displacement_Terms terms{};
 };
-Reflection_Terms& Loop_Reflection_Terms() {
-  static Reflection_Terms t;
+Reflection_Record Record_From_Stores(int32_t k, int32_t n) {
+  const auto& R = REFLECTION_ARRAYS;
+  Reflection_Record r;
+  r.phase = Phase_Of(k, n);
+  r.special = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
+  r.two_theta = R.REFS(k, 2, n);
+  r.fwhm = R.REFS(k, 1, n);
+  r.lp = R.REFS(k, 3, n);
+  r.ff = R.FF(k, n);
+  r.corr = R.CORR(k, n);
+  r.terms = Displacement_Terms_Of(r.two_theta, n);
+  return r;
+}
+
+// The records of every reflection of the constant-wavelength pattern whose
+// point loop runs, filled by the loop right after each reflection is
+// computed (they do not change while its points run), so the point routines
+// do not take two trigonometric functions and a handful of indexed loads per
+// reflection at every point it reaches. Read-only while points run; n is 0
+// outside a point loop (the point routines then read the stores).
+struct Reflection_Records {
+  int32_t n = 0;
+  std::vector<Reflection_Record> records;  // by reflection number
+  std::vector<float> slot_rows;            // see Slot_Derivative_Rows
+};
+Reflection_Records& Loop_Reflection_Records() {
+  static Reflection_Records t;
   return t;
 }
 void Note_Reflection(int32_t k, int32_t n) {
-  Reflection_Terms& t = Loop_Reflection_Terms();
+  Reflection_Records& t = Loop_Reflection_Records();
   if (t.n == n) {
-    if (t.terms.size() <= static_cast<size_t>(k)) t.terms.resize(static_cast<size_t>(k) + 64);
-    t.terms[static_cast<size_t>(k)] = Displacement_Terms_Of(REFLECTION_ARRAYS.REFS(k, 2, n), n);
+    if (t.records.size() <= static_cast<size_t>(k)) t.records.resize(static_cast<size_t>(k) + 64);
+    t.records[static_cast<size_t>(k)] = Record_From_Stores(k, n);
   }
   const detail_profiles::Slot_Derivative_Rows& r = detail_profiles::Loop_Slot_Rows();
   if (r.rows != nullptr) {
@@ -357,9 +380,13 @@ void Note_Reflection(int32_t k, int32_t n) {
     for (int32_t i = 1; i <= r.npar; ++i) row[i - 1] = OVERLAP_ARRAYS.DERSTO(slot, i);
   }
 }
+Reflection_Record Record_Of(int32_t k, int32_t n) {
+  const Reflection_Records& t = Loop_Reflection_Records();
+  return t.n == n ? t.records[static_cast<size_t>(k)] : Record_From_Stores(k, n);
+}
 Displacement_Terms Terms_Of_Reflection(int32_t k, int32_t n, float two_theta) {
-  const Reflection_Terms& t = Loop_Reflection_Terms();
-  return t.n == n ? t.terms[static_cast<size_t>(k)] : Displacement_Terms_Of(two_theta, n);
+  const Reflection_Records& t = Loop_Reflection_Records();
+  return t.n == n ? t.records[static_cast<size_t>(k)].terms : Displacement_Terms_Of(two_theta, n);
 }
 
 // Peak position of the pseudo-Voigt and TCH modes (no phase terms) of
@@ -495,13 +522,16 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
   const float wdt2 = pt.wdt2;
   const auto& R = REFLECTION_ARRAYS;
   if (pt.first >= 1 && pt.last >= pt.first) {
-    for (int32_t k = pt.first; k <= pt.last; ++k) {
-      const int32_t p = Phase_Of(k, n);
+    // slot: k % MaxOVERL + 1, stepped along with k.
+    const int32_t ring = RUN_ARRAYS.MaxOVERL;
+    for (int32_t k = pt.first, slot = pt.first % ring + 1; k <= pt.last; ++k, slot = slot == ring ? 1 : slot + 1) {
+      const Reflection_Record rc = Record_Of(k, n);
+      const int32_t p = rc.phase;
       s.PHASE_NO = p;
-      const int32_t special = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
+      const int32_t special = rc.special;
       const bool size_on = PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2;
       const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
-      const float t2t = R.REFS(k, 2, n), hk = R.REFS(k, 1, n);
+      const float t2t = rc.two_theta, hk = rc.fwhm;
       if (npr == 5 || npr == 11 || npr == 12)
         SHAPE_ETA(n, p) = Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n) + Phase_Par(p, ps::LorStr, n) * hk;
       if (npr == 11) SHAPE_ETA_R(n, p) = Phase_Par(p, 50, n) * t2t + Phase_Par(p, 49, n);
@@ -510,10 +540,9 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
                           10000.0f * Phase_Par(p, ps::Y, n) / (t2t * t2t);
         PEARSON7_NORM(n);
       }
-      const int32_t slot = k % RUN_ARRAYS.MaxOVERL + 1;
       s.FWHM = hk;
       s.ASYM_ON = t2t <= PATTERN_SETTINGS.AsyLim(n);
-      const Displacement_Terms dt = Terms_Of_Reflection(k, n, t2t);
+      const Displacement_Terms dt = rc.terms;
       const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
       const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
       const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
@@ -542,8 +571,8 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       float fa, fb, z;
       const float a = Asymmetry_Factor(s.ASYM_ON, s.DELTA, hk, p, n, slot, fa, fb, z);
       const float omega = PROFILE_VALUE(n, npr, x_r, s.POS_PEAK);
-      const float b = omega * R.REFS(k, 3, n) * a * Phase_Par(p, 1, n);
-      g += R.FF(k, n) * R.CORR(k, n) * b;
+      const float b = omega * rc.lp * a * Phase_Par(p, 1, n);
+      g += rc.ff * rc.corr * b;
       if (!derivs) continue;
       if (npr == 7) {
         TCH_DERIV_TO_PARAMS(n, k, slot, special, b, omega, fa, fb, a, !size_on);
@@ -551,7 +580,6 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
         PV_DERIV_TO_PARAMS(n, slot, special, b, omega, fa, fb, z, a);
       } else {
         std::vector<float>& f = Factor_Work(npar);
-        for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
         const Factor_Setter set{f, npar, p, n};
         General_Factors(set, k, n, npr, special, x_r, h, omega, a, fa, fb);
         Add_Point_Derivatives(f, npar, slot, b);
@@ -604,7 +632,6 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
         continue;
       }
       std::vector<float>& f = Factor_Work(npar);
-      for (int32_t j = 1; j <= npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
       const Factor_Setter set{f, npar, p, n};
       const float asym_pos = Asymmetry_Relative_Slopes(n, slot, a).position;
       if (npr == 5) {
@@ -953,7 +980,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
   const bool terms = PATTERN_SETTINGS.Uni(n) == 0;
   struct Terms_Held {
     explicit Terms_Held(int32_t pattern) {
-      Reflection_Terms& t = Loop_Reflection_Terms();
+      Reflection_Records& t = Loop_Reflection_Records();
       t.n = pattern;
       const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL;
       if (npar >= 1 && ring >= 1) {
@@ -962,7 +989,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
       }
     }
     ~Terms_Held() {
-      Loop_Reflection_Terms().n = 0;
+      Loop_Reflection_Records().n = 0;
       detail_profiles::Loop_Slot_Rows() = {};
     }
   } held(terms ? n : 0);
@@ -1075,7 +1102,6 @@ void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
         continue;
       }
       std::vector<float>& f = Factor_Work(pt.npar);
-      for (int32_t j = 1; j <= pt.npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
       const Factor_Setter set{f, pt.npar, p, n};
       const float dl = s.DLNP_DX;
       const float ft = 2.0f * dl * s.DELTA / (h * h), fw = (2.0f * dl * u - 1.0f) / (2.0f * h * h);
@@ -1165,7 +1191,6 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
       y += R.FF(k, n) * R.CORR(k, n) * v;
       if (!pt.derivs) continue;
       std::vector<float>& f = Factor_Work(pt.npar);
-      for (int32_t j = 1; j <= pt.npar; ++j) f[static_cast<size_t>(j)] = 1.0f;
       // Every shape class is 0 for a peak too small at this point: only the
       // intensity-class parameters then take a derivative.
       float fa = 0.0f, fb = 0.0f, fk = 0.0f, ft = 0.0f, fl = 0.0f, fg = 0.0f, fxi = 0.0f, fs = 0.0f;

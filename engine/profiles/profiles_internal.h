@@ -79,12 +79,16 @@ inline Point_Deriv_View Point_Deriv() {
 }
 
 // Relative-derivative factor of every refined parameter of the current point,
-// 1-based by parameter number. Kept between calls (one per thread) so the
+// 1-based by parameter number, each set to 1 (a parameter that acts on the
+// peak's intensity alone). Kept between calls (one per thread) so the
 // per-point loop does not allocate once it has grown to the cycle's parameter
 // count.
 inline std::vector<float>& Factor_Work(int32_t npar) {
   std::vector<float>& f = This_Thread_Point_Work().factors;
   if (static_cast<int32_t>(f.size()) < npar + 1) f.resize(static_cast<size_t>(npar) + 1);
+  float* __restrict v = f.data() + 1;
+#pragma omp simd
+  for (int32_t i = 0; i < npar; ++i) v[i] = 1.0f;
   return f;
 }
 

@@ -136,7 +136,6 @@ void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t sp
   // derivative, so the shape's derivatives are divided by P alone, and the
   // asymmetry factor's own dependence on position and width is added.
   if (p * a <= 1e-6f) return;  // every factor is 0: nothing is added
-  for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
 
   const float hg = REFLECTION_ARRAYS.HALFG(reflection, n);
   const float hl = REFLECTION_ARRAYS.HALFL(reflection, n);
@@ -183,7 +182,6 @@ void PV_DERIV_TO_PARAMS(int32_t n, int32_t slot, int32_t special_slot, float v, 
   const PROFILE_STATE_Type& s = PROFILE_STATE;
   if (p * a <= 1e-10f) return;
   std::vector<float>& f = Factor_Work(npar);
-  for (int32_t i = 1; i <= npar; ++i) f[static_cast<size_t>(i)] = 1.0f;
 
   // Relative derivatives of the peak P*A, as in the TCH distributor.
   const Asymmetry_Slopes as = Asymmetry_Relative_Slopes(n, slot, a);
