@@ -1,6 +1,8 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/atom_dialogs.h"
+#include "suite/selvane/cell_commands.h"
 #include "suite/structure/dialogs/faultsdlg.h"
 #include "suite/selvane/pattern_calc.h"
 
@@ -216,6 +218,7 @@ void TForm1::BuildMenus() {
       Row(1, "miFractMic1", "Fract Mic"),
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
+      Row(1, "miEditRMT1", "Edit RMT"),
       Row(1, "miListrotationmatrices1", "List rotation matrices"),
       Row(0, "miSymmetry1", "Symmetry"),
       Row(1, "miSearchHigherSymmetry1", "Search Space group"),
@@ -236,9 +239,12 @@ void TForm1::BuildMenus() {
       Row(1, "miTransformR1", "Transform R"),
       Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
       Row(1, "miTransformtoP11", "Transform to P1"),
+      Row(1, "miSuperCell1", "Super Cell"),
+      Row(1, "miAddEmptyCells1", "Add empty cells"),
       Row(1, "miSubGroup1", "List SubGroups"),
       Row(1, "miLowerSymmetry1", "Lower Symmetry"),
       Row(0, "miEdit1", "Edit"),
+      Row(1, "miEditAtomXYZ1", "Edit Atoms"),
       Row(1, "miEditZ1", "Edit Z"),
       Row(1, "miChangeVolume1", "Change Volume"),
       Row(1, "miDemarkatomlabels1", "Demark atom labels"),
@@ -443,6 +449,15 @@ void TForm1::ConnectCommands() {
   OnSymmetry("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
   OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
+  OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
+  OnStructure("miEditRMT1", [this] { EditAtoms(true); });
+  OnStructure("miSuperCell1", [this, &view] {
+    if (SuperCellDlg && SuperCellDlg->ShowModal() == mrOk) SuperCellDlg->OKClick(view);
+  });
+  OnStructure("miAddEmptyCells1", [this, &view] {
+    EnsureP1(view);
+    if (AddCellDlg && AddCellDlg->ShowModal() == mrOk) AddCellDlg->OKClick(view);
+  });
   OnStructure("miFaults1", [this] {
     if (FaultsDlg) FaultsDlg->Proved(vzdp[0], ChangeFileExt(vzdp[0].FileName.str(), ".flts1"));
   });
@@ -490,6 +505,17 @@ void TForm1::ConnectCommands() {
   OnStructure("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
   connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
+}
+
+void TForm1::EditAtoms(bool rmt) {
+  if (!EditAtomDlg) return;
+  ui::TStringGrid* g = EditAtomDlg->EditGridVzd;
+  if (rmt) g->SetCol(7);
+  else if (g->Col() == 7) g->SetCol(1);
+  EditAtomDlg->FormShow(SelectedAtom(), StringGridVzd->height());
+  if (EditAtomDlg->ShowModal() != mrOk) return;
+  EditAtomDlg->PrectiEditGridVzd();
+  StructureChanged();
 }
 
 QAction* TForm1::Item(const std::string& name) const {
@@ -871,6 +897,12 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   form.BrovUDlg = &brovUDlg;
   ui::TFaultsDlg faultsDlg;
   form.FaultsDlg = &faultsDlg;
+  TEditAtomDlg editAtomDlg;
+  form.EditAtomDlg = &editAtomDlg;
+  TSuperCellDlg superCellDlg;
+  form.SuperCellDlg = &superCellDlg;
+  TAddCellDlg addCellDlg;
+  form.AddCellDlg = &addCellDlg;
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.

@@ -27,6 +27,10 @@ namespace ui { class TBrovUDlg; class TFaultsDlg; }
 
 namespace morvelan::selvane {
 
+class TEditAtomDlg;
+class TSuperCellDlg;
+class TAddCellDlg;
+
 // What later windows and commands register; an empty hook is skipped.
 struct TSelvaneHooks {
   std::function<int(std::string& fileName, tvzd& v)> OpenStructureFile;  // status, below 2 = read
@@ -71,6 +75,10 @@ public:
   ui::TAboutUBox* AboutBox = nullptr;
   // The refinement-input dialog of "Brovenix PCR", when the program made one.
   ui::TBrovUDlg* BrovUDlg = nullptr;
+  // The atom editor, supercell and empty-cell dialogs, when the program made them.
+  TEditAtomDlg* EditAtomDlg = nullptr;
+  TSuperCellDlg* SuperCellDlg = nullptr;
+  TAddCellDlg* AddCellDlg = nullptr;
   // The stacking-fault dialog of "Faults", when the program made one.
   ui::TFaultsDlg* FaultsDlg = nullptr;
 
@@ -121,6 +129,8 @@ private:
   void OnAlways(const char* name, std::function<void()> command);
   void OnCommand(const char* name, bool (*guard)(const tvzd&), std::function<void()> command);
   void ApplyStoredColumnWidths();
+  // "Edit Atoms" and "Edit RMT": the atom editor on that column.
+  void EditAtoms(bool rmt);
   std::vector<std::string> params_;
 };
 
