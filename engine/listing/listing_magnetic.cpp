@@ -15,6 +15,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
+#include "engine/structure_factors/magnetic_descriptions.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -64,13 +65,7 @@ void Write_Operator_Matrices(int32_t p, int32_t w, int32_t unit, bool hexagonal)
 }
 
 void Write_Operator_Basis_Vectors(int32_t p, int32_t w, int32_t unit) {
-  // The representations are numbered over the magnetic phases described by
-  // basis functions, in phase order, as the control-file reader stored them.
-  int32_t base = 0;
-  for (int32_t q = 1; q < p; ++q) {
-    const int32_t a = std::abs(PH.Jbt(q));
-    if (PH.Isy(q) == -2 && (a == 1 || a == 5 || a == 10)) base += std::abs(PH.MagMat(q));
-  }
+  const int32_t base = First_Irrep_Of(p);
   const int32_t nb = std::min(PH.N_Bas(p), 12);
   for (int32_t f = 1; f <= std::abs(PH.MagMat(p)) && base + f <= 9; ++f) {
     Write_Vector_Lines(unit, "   Basis Vectors (Real) : ", nb, false, base + f, w);

@@ -22,6 +22,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/vector_transforms.h"
+#include "engine/structure_factors/magnetic_descriptions.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -120,12 +121,7 @@ void Generate_Commensurate(int32_t n, int32_t F, const std::vector<V3>& translat
     if (ph.Isy(n) == -2) {
       const int32_t nt = at.N_t(a);
       if (nt == 0 || nt == 2) continue;
-      int32_t base = 0;
-      for (int32_t q = 1; q < n; ++q) {
-        const int32_t aq = std::abs(ph.Jbt(q));
-        if (ph.Isy(q) == -2 && (aq == 1 || aq == 5 || aq == 10)) base += std::abs(ph.MagMat(q));
-      }
-      const int32_t g = base + at.Mag(a);
+      const int32_t g = First_Irrep_Of(n) + at.Mag(a);
       const int32_t cslots[9] = {6, 7, 8, 9, 10, 11, 13, 14, 15};
       for (int32_t s = 1; s <= nsym; ++s) {
         const V3 p = position(s);
@@ -154,12 +150,8 @@ void Generate_Commensurate(int32_t n, int32_t F, const std::vector<V3>& translat
     const int32_t g = std::max(at.Mag(a), 1);
     V3 R{}, I{}, Z{};
     if (ph.Hel(n) == 2) {
-      const float chi = P(8), phi = P(9), th = P(10);
-      using zorl::Cos_Deg, zorl::Sin_Deg;
-      const V3 u{Cos_Deg(th) * Cos_Deg(phi) * Cos_Deg(chi) - Sin_Deg(phi) * Sin_Deg(chi),
-                 Cos_Deg(th) * Sin_Deg(phi) * Cos_Deg(chi) + Cos_Deg(phi) * Sin_Deg(chi), -Sin_Deg(th) * Cos_Deg(chi)};
-      const V3 w{-Cos_Deg(th) * Cos_Deg(phi) * Sin_Deg(chi) - Sin_Deg(phi) * Cos_Deg(chi),
-                 -Cos_Deg(th) * Sin_Deg(phi) * Sin_Deg(chi) + Cos_Deg(phi) * Cos_Deg(chi), Sin_Deg(th) * Sin_Deg(chi)};
+      V3 u{}, w{};
+      Helix_Axes(P(8), P(9), P(10), u, w);
       R = Crystal_Of(cell, {P(6) * u[0], P(6) * u[1], P(6) * u[2]});
       I = Crystal_Of(cell, {P(7) * w[0], P(7) * w[1], P(7) * w[2]});
     } else if (jbt == -1 || jbt == -10) {
@@ -170,12 +162,7 @@ void Generate_Commensurate(int32_t n, int32_t F, const std::vector<V3>& translat
       I = {i(1), i(2), i(3)};
     } else if (jbt == 5 || jbt == -5) {
       using zorl::Cos_Deg, zorl::Sin_Deg;
-      if (j == 1) {
-        const float phi = P(9), th = P(10);
-        e1 = {Cos_Deg(th) * Cos_Deg(phi), Cos_Deg(th) * Sin_Deg(phi), -Sin_Deg(th)};
-        e2 = {-Sin_Deg(phi), Cos_Deg(phi), 0.0f};
-        e3 = {Sin_Deg(th) * Cos_Deg(phi), Sin_Deg(th) * Sin_Deg(phi), Cos_Deg(th)};
-      }
+      if (j == 1) Cone_Frame(P(9), P(10), e1, e2, e3);
       // D(e) = W (a ex, b ey, c ez)
       auto D = [&](const V3& e) {
         V3 r{};

@@ -19,6 +19,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/vector_transforms.h"
+#include "engine/structure_factors/magnetic_descriptions.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -186,13 +187,7 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
     for (int32_t j = 1; j <= nat; ++j) {
       const int32_t a = offset + j;
       auto P = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
-      if (j == 1) {
-        using zorl::Cos_Deg, zorl::Sin_Deg;
-        const float phi = P(9), th = P(10);
-        e1 = {Cos_Deg(phi) * Cos_Deg(th), Sin_Deg(phi) * Cos_Deg(th), -Sin_Deg(th)};
-        e2 = {-Sin_Deg(phi), Cos_Deg(phi), 0.0f};
-        e3 = {Cos_Deg(phi) * Sin_Deg(th), Sin_Deg(phi) * Sin_Deg(th), Cos_Deg(th)};
-      }
+      if (j == 1) Cone_Frame(P(9), P(10), e1, e2, e3);
       Atom_Texts(a, group, options);
       const float sn = P(6) * zorl::Sin_Deg(P(7)), cs = P(6) * zorl::Cos_Deg(P(7));
       V3 R = Crystal_Lengths_First(f, e1), I = Crystal_Lengths_First(f, e2), A = Crystal_Lengths_First(f, e3);
@@ -212,11 +207,7 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
       }
     }
   } else if (isy == -2) {
-    int32_t base = 0;
-    for (int32_t q = 1; q < n; ++q) {
-      const int32_t aq = std::abs(PH.Jbt(q));
-      if (PH.Isy(q) == -2 && (aq == 1 || aq == 5 || aq == 10)) base += std::abs(PH.MagMat(q));
-    }
+    const int32_t base = First_Irrep_Of(n);
     const auto& ops = PH.PHASE_SPG(n).Ops;
     const int32_t nsym = std::min(PH.Nsym(n), ops.allocated() ? static_cast<int32_t>(ops.ubound(1)) : 0);
     const int32_t cslots[9] = {6, 7, 8, 9, 10, 11, 13, 14, 15};
@@ -260,12 +251,8 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
       Atom_Texts(a, group, options);
       V3 R{}, I{};
       if (PH.Hel(n) == 2) {
-        using zorl::Cos_Deg, zorl::Sin_Deg;
-        const float chi = P(8), phi = P(9), th = P(10);
-        const V3 uu{Cos_Deg(phi) * Cos_Deg(th) * Cos_Deg(chi) - Sin_Deg(phi) * Sin_Deg(chi),
-                    Sin_Deg(phi) * Cos_Deg(th) * Cos_Deg(chi) + Cos_Deg(phi) * Sin_Deg(chi), -Sin_Deg(th) * Cos_Deg(chi)};
-        const V3 vv{-Cos_Deg(phi) * Cos_Deg(th) * Sin_Deg(chi) - Sin_Deg(phi) * Cos_Deg(chi),
-                    -Sin_Deg(phi) * Cos_Deg(th) * Sin_Deg(chi) + Cos_Deg(phi) * Cos_Deg(chi), Sin_Deg(th) * Sin_Deg(chi)};
+        V3 uu{}, vv{};
+        Helix_Axes(P(8), P(9), P(10), uu, vv);
         R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
         I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
       } else if ((jbt == -1 && mode != -10) || (jbt == -10 && mode == -10)) {

@@ -139,20 +139,9 @@ void Spherical_To_Crystal(const Cell_Work& c, int32_t a, int32_t first, std::arr
       for (int32_t j = 1; j <= 3; ++j) x += c.orth_cr(i, j) * cart[v][static_cast<size_t>(j - 1)];
       cr[v][static_cast<size_t>(i - 1)] = x * c.len[static_cast<size_t>(i - 1)];
     }
-  const auto& r = REFINED_PARAMETER_ARRAYS;
   for (size_t k = 0; k < 3; ++k) {
     comp[k] = static_cast<float>(cr[0][k]);
-    double var = 0;
-    for (int32_t i = 0; i < 3; ++i) {
-      const int32_t ni = AT.ATOM_NUM(a, first + i);
-      if (ni == 0) continue;
-      for (int32_t j = 0; j < 3; ++j) {
-        const int32_t nj = AT.ATOM_NUM(a, first + j);
-        if (nj == 0) continue;
-        var += cr[static_cast<size_t>(i + 1)][k] * cr[static_cast<size_t>(j + 1)][k] * AT.ATOM_PAR_MULT(a, first + i) *
-               AT.ATOM_PAR_MULT(a, first + j) * r.RJAC(ni, nj);
-      }
-    }
+    const double var = Propagated(a, first, {cr[1][k], cr[2][k], cr[3][k]});
     sigma[k] = static_cast<float>(std::sqrt(std::fabs(var)));
   }
 }
