@@ -1,0 +1,263 @@
+// Marquel over catalogues written by the foundation's catalogue writer: the
+// line list, finding cards, the settings at start, the version names, the
+// start switches, the search results and the structure hand-over; and the
+// main window headless.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "suite/common/card_builder.h"
+#include "suite/common/messages.h"
+#include "suite/common/morv_ini.h"
+#include "suite/common/pdf_unit.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/tests/card_catalogue_builder.h"
+#include "suite/tarvello/cardhandover.h"
+#include "suite/tarvello/findpdf.h"
+#include "suite/tools/cardbuilder/sav_pdf_dlg.h"
+#include "suite/tools/marquel/marquel.h"
+#include "suite/tools/marquel/marquel_forms.h"
+#include "suite/ui/qt_text.h"
+#include "suite/ui/tests/qt_leak_suppressions.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace {
+
+using namespace morvelan;
+using namespace marquel;
+namespace fs = std::filesystem;
+
+class MarquelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("marquel_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "root" / "Ini");
+    cwd_ = fs::current_path();
+    const char* old = std::getenv("MORVELAN");
+    oldRoot_ = old ? old : "";
+    hadRoot_ = old != nullptr;
+    setenv("MORVELAN", (dir_ / "root").c_str(), 1);
+    ResetSuiteRoot();
+    LoadLimits.reset();
+    Marquel.reset();
+    tarvello::FindPdfDlg.reset();
+    ClearMessages();
+  }
+  void TearDown() override {
+    fs::current_path(cwd_);
+    Marquel.reset();
+    tarvello::FindPdfDlg.reset();
+    tarvello::FindPdfDlg.ShowModal = nullptr;
+    LoadLimits.reset();
+    if (hadRoot_) setenv("MORVELAN", oldRoot_.c_str(), 1);
+    else unsetenv("MORVELAN");
+    ResetSuiteRoot();
+    ClearMessages();
+  }
+  std::string Catalogue(int version, const std::string& name = "cards") {
+    std::vector<cardbuilder::Card> cards;
+    for (int32_t number : {100001, 100005, 100009}) {
+      cardbuilder::Card c;
+      c.number = number;
+      c.formula = number == 100005 ? "Fe2O3" : "SiO2";
+      c.lines = {{2048, 250, "110"}};
+      c.name = "card " + std::to_string(number);
+      cards.push_back(c);
+    }
+    return cardbuilder::Build((dir_ / name).string(), version, cards);
+  }
+  fs::path dir_, cwd_;
+  std::string oldRoot_;
+  bool hadRoot_ = false;
+};
+
+TEST_F(MarquelTest, LineListInDOrTwoTheta) {
+  tpatt& card = *Marquel.Card;
+  card.N = 2;
+  card.Pos[1] = 1.54051;
+  card.Int[1] = 95;
+  card.Label[1] = "111";
+  card.Pos[2] = 2.0;
+  card.Int[2] = 95.1;
+  card.Label[2] = "200";
+  AnodeChange(0);
+  EXPECT_EQ(Marquel.Memo4[0], " 1.54051     95.0        111");
+  EXPECT_EQ(Marquel.Label4, "    d[A]        I        hkl");
+  AnodeChange(4);  // Cu
+  EXPECT_EQ(Marquel.LabelAnoda, "lambda = 1.54051");
+  EXPECT_EQ(Marquel.AxisTitle, "2T(Cu)");
+  EXPECT_EQ(Marquel.Memo4[0].substr(0, 8), "   60.00");
+  EXPECT_EQ(Marquel.Memo4[0].substr(8), "     95.0        111");  // 95: no mark
+  EXPECT_EQ(Marquel.Memo4[1].substr(17, 4), " " + StrongLineMark + " ");  // 95.1: the mark
+  EXPECT_EQ(Marquel.Bars.size(), 2u);
+  EXPECT_DOUBLE_EQ(Marquel.Bars[0].second, 95);
+  EXPECT_EQ(AnodeItems(), (std::vector<std::string>{"d[A]", "CrKa1", "FeKa1", "CoKa1", "CuKa1", "MoKa1", "AgKa1"}));
+}
+
+TEST_F(MarquelTest, VersionsAndFindingCards) {
+  InitProgram({});
+  for (int version = 1; version <= 3; ++version) {
+    const std::string cat = Catalogue(version, "v" + std::to_string(version));
+    Marquel.SpinValue = 0;
+    OpenPdf(cat);
+    ASSERT_EQ(Marquel.Memo2.size(), 5u) << version;
+    EXPECT_EQ(Marquel.Memo2[0], PdfVersionNames[static_cast<size_t>(version - 1)]);
+    EXPECT_EQ(Marquel.Memo2[1].substr(0, 7), "v" + std::to_string(version) + ".cat ");
+    EXPECT_EQ(Marquel.Memo2[4], "3");
+    EXPECT_EQ(Marquel.SpinMax, 3);
+    EXPECT_EQ(Marquel.Caption, "MARQUEL V260208 - " + cat);
+    ASSERT_FALSE(Marquel.Memo1.empty()) << "the last card is shown";
+    EXPECT_EQ(Marquel.Memo1[0], "Index:3 Patt:010-0009 Data:1/1");
+  }
+  EXPECT_EQ(std::string(PdfVersionNames[0]), "PDF1 Diffrac AT");
+  EXPECT_EQ(std::string(PdfVersionNames[2]), "PDF1 Diffrac QQ03");
+  EXPECT_FALSE(Marquel.OpenStructEnabled);
+  // An absent number shows the nearest card; a text that is no number is reported.
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  p.inputs.push_back({true, "10-0006"});
+  FindCardByNumber();
+  EXPECT_EQ(Marquel.SpinValue, 2);
+  EXPECT_EQ(Marquel.Memo1[1], "Fe2O3");
+  p.inputs.push_back({true, "abc"});
+  FindCardByNumber();
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Error: abc illegal reference number"});
+  EXPECT_EQ(p.calls[0].text, "Pattern Number");
+}
+
+TEST_F(MarquelTest, SettingsAtStart) {
+  InitProgram({});
+  EXPECT_EQ(Marquel.ProgramCaption, "MARQUEL V260208");
+  EXPECT_EQ(Marquel.CatalogueFile, "");
+  EXPECT_EQ(Marquel.PdfFolder, (dir_ / "root" / "PDF").string());
+  EXPECT_DOUBLE_EQ(LoadLimits.TempMin, 290);
+  EXPECT_DOUBLE_EQ(LoadLimits.TempMax, 300);
+  EXPECT_DOUBLE_EQ(LoadLimits.PresMin, 0);
+  EXPECT_DOUBLE_EQ(LoadLimits.PresMax, 0);
+  std::ofstream((dir_ / "root" / "Ini" / "Tarvello.ini").string()) << "[PDF]\nPDF_cat=/data/pdf/main.cat\n";
+  std::ofstream((dir_ / "root" / "Ini" / "Ostrevan.ini").string())
+      << "[Load_Limits]\nLoad_Temperature_Min=10\nLoad_Temperature_Max=20.5\nLoad_Pressure_Max=3\n";
+  const std::string cat = Catalogue(3);
+  InitProgram({"-createpdf", (dir_ / "other.cat").string(), cat});
+  EXPECT_DOUBLE_EQ(LoadLimits.TempMin, 10);
+  EXPECT_DOUBLE_EQ(LoadLimits.TempMax, 20.5);
+  EXPECT_DOUBLE_EQ(LoadLimits.PresMax, 3);
+  // The catalogue argument was opened (not the switch's value) and is now the default.
+  EXPECT_TRUE(Marquel.Catalogue.Ready);
+  EXPECT_EQ(Marquel.CatalogueFile, "cards.cat");
+  EXPECT_EQ(Marquel.StructureFolder, (dir_ / "cards").string());
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(MarquelTest, SwitchesAndCatalogueLog) {
+  std::vector<std::string> calls;
+  SwitchHooks hooks;
+  hooks.ListPndDir = [&](const std::string& f) { calls.push_back("dir " + f); };
+  hooks.BuilderProved = [&] { calls.push_back("proved"); };
+  hooks.BuilderVisible = [] { return false; };
+  hooks.SelectionPDFAT = [&](const std::string& t) { calls.push_back("build " + t); };
+  hooks.CloseAll = [&] { calls.push_back("close"); };
+  std::vector<std::string> messages = {"a", "b", "c", "d", "e"};
+  hooks.MessageLines = [&] { return messages; };
+  hooks.ClearMessageLines = [&] {
+    messages.clear();
+    calls.push_back("cleared");
+  };
+  ProcessSwitches({"x.cat", "-createpdf"}, hooks);
+  EXPECT_TRUE(calls.empty()) << "a switch without a value does nothing";
+  const std::string target = (dir_ / "new.cat").string();
+  std::ofstream((dir_ / "cat.log").string()) << "old\n";
+  ProcessSwitches({"-opendir", "/cards", "-createpdf", target}, hooks);
+  EXPECT_EQ(calls, (std::vector<std::string>{"dir /cards", "proved", "proved", "build " + target, "close", "cleared"}));
+  std::ifstream log((dir_ / "cat.log").string());
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old\nc\nd\ne\n");
+  // Without the log file nothing is written.
+  fs::remove(dir_ / "cat.log");
+  EXPECT_FALSE(AppendCatLog({"x", "y"}, target));
+  EXPECT_FALSE(fs::exists(dir_ / "cat.log"));
+}
+
+TEST_F(MarquelTest, SearchResultsAndClicks) {
+  OpenPdf(Catalogue(3));
+  tarvello::FindPdfDlg.ShowModal = [] {
+    tarvello::FindPdfDlg.Memo1 = {"010-0005   Fe2O3", "010-0001   SiO2"};
+    tarvello::FindPdfDlg.Found = 2;
+    return true;
+  };
+  FindElements();
+  EXPECT_EQ(Marquel.ListBox1, (std::vector<std::string>{"010-0005   Fe2O3", "010-0001   SiO2"}));
+  EXPECT_TRUE(Marquel.Memo4.empty());
+  ListBoxClick(Marquel.ListBox1[1]);
+  EXPECT_EQ(Marquel.Memo1[0], "Index:1 Patt:010-0001 Data:1/1");
+  ListBoxClick("  010-0005   Fe2O3");
+  EXPECT_EQ(Marquel.SpinValue, 2);
+  ListBoxClick("010-0007 x");  // absent: nothing shown
+  EXPECT_EQ(Marquel.SpinValue, 2);
+}
+
+TEST_F(MarquelTest, StructureGoesToThePrivateFolder) {
+  OpenPdf(Catalogue(3));
+  fs::create_directories(dir_ / "cards");
+  std::ofstream((dir_ / "cards" / "100000.cvl").string()) << "index\n2 ICSD: 100009 x\n3 end\n";
+  std::ofstream((dir_ / "cards" / "100000.cvz").string()) << "title\nSi O\nend\n";
+  OpenPdf((dir_ / "cards.cat").string());
+  EXPECT_TRUE(Marquel.OpenStructEnabled);
+  fs::create_directories(dir_ / "cwd");
+  std::ofstream((dir_ / "cwd" / "0100009.vze").string()) << "mine";
+  const std::string script = (dir_ / "selvane.sh").string();
+  std::ofstream(script) << "#!/bin/sh\necho $# \"$1\" > \"$0.out\"\n";
+  chmod(script.c_str(), 0755);
+  fs::current_path(dir_ / "cwd");
+  VirtualClock clock;
+  ClockScope scope(clock);
+  OpenStructure(script);
+  const std::string folder = tarvello::HandoverFolder();
+  const std::string file = folder + "/0100009.vze";
+  EXPECT_TRUE(fs::exists(file));
+  for (int i = 0; i < 200 && !fs::exists(script + ".out"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::ifstream out(script + ".out");
+  std::string line;
+  std::getline(out, line);
+  EXPECT_EQ(line, "1 " + file);
+  std::ifstream mine((dir_ / "cwd" / "0100009.vze").string());
+  std::getline(mine, line);
+  EXPECT_EQ(line, "mine");
+  CloseProgram();
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(MarquelTest, MainWindowHeadless) {
+  ui_test::App();
+  const std::string cat = Catalogue(2);
+  TForm1* f = CreateMarquelForms({cat});
+  EXPECT_EQ(ui::S(f->windowTitle()), "MARQUEL V260208 - " + cat);
+  EXPECT_EQ(f->Memo2->Lines.Get(0), "PDF1 Diffrac Plus");
+  EXPECT_EQ(f->SpinEdit2->Value(), 3);
+  EXPECT_EQ(f->Memo1->Lines.Get(1), "SiO2");
+  f->SpinEdit2->SetValue(2);
+  EXPECT_EQ(f->Memo1->Lines.Get(1), "Fe2O3");
+  f->ComboBoxAnoda->setCurrentIndex(4);
+  EXPECT_EQ(ui::S(f->LabelAnoda->text()), "lambda = 1.54051");
+  EXPECT_EQ(f->Chart1->Series(0)->Count(), 1);
+  EXPECT_FALSE(f->btnOpenStruct->isEnabled());
+  DestroyMarquelForms();
+}
+
+}  // namespace
