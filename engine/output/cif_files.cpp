@@ -91,7 +91,9 @@ std::string type_symbol(int32_t n, int32_t k) {
 // Standard deviation of coordinate c of atom k from the vector modes of its phase.
 float mode_coordinate_sigma(int32_t n, int32_t k, int32_t c) {
   double sum = 0.0;
-  for (int32_t e = 1; e <= PH().N_vector_modes(n); ++e) {
+  const auto& table = PH().VECTOR_MODES;
+  if (!table.allocated() || n > table.ubound(2)) return 0.0f;
+  for (int32_t e = 1; e <= std::min<int32_t>(PH().N_vector_modes(n), static_cast<int32_t>(table.ubound(1))); ++e) {
     const auto& m = PH().VECTOR_MODES(e, n);
     if (rt::fit(m.Atm, 6) != rt::fit(AT().ATOM_LABEL(k), 6)) continue;
     const int32_t q = m.Nm >= 1 && m.Nm <= Max_Phase_Slots ? PH().Mode_Amplitude_Code(m.Nm, n) : 0;
@@ -107,7 +109,9 @@ float mode_coordinate_sigma(int32_t n, int32_t k, int32_t c) {
 float mode_occupancy_sigma(int32_t n, int32_t k) {
   double sum = 0.0;
   const int32_t offset = PH().N_amplitudes(n) + PH().N_mag_amplitudes(n);
-  for (int32_t e = 1; e <= PH().N_scalar_modes(n); ++e) {
+  const auto& table = PH().SCALAR_MODES;
+  if (!table.allocated() || n > table.ubound(2)) return 0.0f;
+  for (int32_t e = 1; e <= std::min<int32_t>(PH().N_scalar_modes(n), static_cast<int32_t>(table.ubound(1))); ++e) {
     const auto& m = PH().SCALAR_MODES(e, n);
     if (rt::fit(m.Atm, 6) != rt::fit(AT().ATOM_LABEL(k), 6)) continue;
     const int32_t a = offset + m.Nm;
@@ -267,14 +271,19 @@ void Aniso_Loop(int32_t n) {
          "    _atom_site_aniso_U_33  ", "    _atom_site_aniso_U_12  ", "    _atom_site_aniso_U_13  ",
          "    _atom_site_aniso_U_23  ", "    _atom_site_aniso_type_symbol"});
   const int32_t a0 = first_atom(n);
+  bool any_row = false;
   for (int32_t k = a0 + 1; k <= a0 + PH().Nat(n); ++k) {
     if (AT().N_t(k) != 2 && AT().N_t(k) != 3) continue;
+    any_row = true;
     zorl::RealVec6 u{}, su{};
     aniso_u(n, k, u, su);
     std::string line = " " + rt::fit(AT().ATOM_LABEL(k), 6);
     for (int32_t i = 1; i <= 6; ++i) line = join(line, " ", Value_Text(u(i), su(i)));
     Line(rt::trim(line) + "  " + rt::fit(AT().Typ(k), 6));
   }
+  // A loop without values is no CIF: a phase whose anisotropic atoms all
+  // have N_t 5 (or none) gets one row of unknown values.
+  if (!any_row) Line("? ? ? ? ? ? ? ?");
 }
 
 void Character_Set_Trailer() {

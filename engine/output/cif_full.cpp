@@ -141,12 +141,14 @@ void atom_type_loop(int32_t n, int32_t p) {
     Lines({"    _atom_type_scat_length_neutron      ", "    _atom_type_scat_source          "});
   }
   const auto& t = SCATT_TABLES;
+  bool any_row = false;
   int32_t a0 = 0;
   for (int32_t q = 1; q < n; ++q) a0 += PH().Nat(q);
   for (int32_t k = a0 + 1; k <= a0 + PH().Nat(n); ++k) {
     const int32_t s = ATOM_ARRAYS.ATOM_SPECIES(k, 1, p);
     if (s < 1 || s > Max_Scatt_Species || CIF_OUTPUT_STATE.SPECIES_LISTED[s]) continue;
     CIF_OUTPUT_STATE.SPECIES_LISTED[s] = true;
+    any_row = true;
     const std::string symbol = rt::fit(t.SPECIES_SYMBOL(s, p), 4);
     if (xray) {
       const auto c = [&](int32_t i) { return t.SCATT_DATA(i, s, p); };
@@ -156,6 +158,14 @@ void atom_type_loop(int32_t n, int32_t p) {
     } else {
       rt::write(Cif_Output_Unit, "(A,F10.5,A)", symbol, t.DFP(s, p), " Neutron_News_Volume_3_(1992)_pg._26");
     }
+  }
+  // A loop without values is no CIF (readers reject the whole file): a phase
+  // whose species were all listed in an earlier block gets one row of
+  // unknown values.
+  if (!any_row) {
+    std::string row = "?";
+    for (int32_t c = 2; c <= (xray ? 13 : 3); ++c) row += " ?";
+    Line(row);
   }
 }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,5 +157,60 @@ TEST(Nacl_Job, ResolutionFileJobWritesItsMicrostructureFile) {
   EXPECT_EQ(lines[63], "  Average apparent size cannot be calculated (no size broadening)! ");
   EXPECT_EQ(lines[67].substr(0, 62), "  Average maximum strain and standard deviation (anisotropy): ");
   EXPECT_NEAR(std::stof(lines[67].substr(62, 9)), strains[0], 2.0e-4f);
+  std::filesystem::remove_all(folder);
+}
+
+// The NaCl job asking for its CIF family (Rpa = -1) runs to its end; the
+// full and powder-pattern CIFs read back with gemmi, and the displacement
+// parameters of the atom sites are the refined Biso values of the rewritten
+// control file over 8 pi^2.
+TEST(Nacl_Job, CifFamilyReadsBackTheRefinedStructure) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder =
+      Job_Folder("nacl_cif", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
+  std::string pcr = Read_File(folder / "nacl.pcr");
+  const std::string flags = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
+  ASSERT_NE(pcr.find(flags), std::string::npos);
+  pcr.replace(pcr.find(flags), flags.size(), "   0   0   1   0   1   0   0   0   0   1   0  -1   0   0   0   0   0");
+  std::ofstream(folder / "nacl.pcr") << pcr;
+
+  ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
+  for (const char* f : {"nacl.cif", "nacl_prof.cif", "nacl.vesta"})
+    EXPECT_TRUE(std::filesystem::exists(folder / f)) << f;
+  const std::string gemmi = (folder / "gemmi.txt").string();
+  const std::string script = std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_cif_with_gemmi.py";
+  const std::string python = "/usr/bin/python3", cif = (folder / "nacl.cif").string();
+  std::vector<char*> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
+                          const_cast<char*>(cif.c_str()), const_cast<char*>(gemmi.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WEXITSTATUS(status) != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::istringstream read(Read_File(gemmi));
+  std::map<std::string, double> u;
+  for (std::string line; std::getline(read, line);) {
+    std::istringstream in(line);
+    std::string kind, label;
+    double v[10] = {};
+    in >> kind >> label;
+    if (kind != "atom") continue;
+    for (double& x : v) in >> x;
+    u[label] = v[6];
+  }
+  // The refined Biso of each atom in the rewritten control file.
+  std::istringstream control(Read_File(folder / "nacl.pcr"));
+  int found = 0;
+  for (std::string line; std::getline(control, line);) {
+    std::istringstream in(line);
+    std::string label, type;
+    double x = 0, y = 0, z = 0, biso = 0;
+    if (!(in >> label >> type >> x >> y >> z >> biso) || (label != "Na" && label != "Cl")) continue;
+    ASSERT_EQ(u.count(label), 1u) << Read_File(gemmi);
+    EXPECT_NEAR(u[label], biso / 78.95683520871486, 5e-5) << label;
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
   std::filesystem::remove_all(folder);
 }
