@@ -62,6 +62,8 @@ void OpenPdfCatalogue(const std::string& path) {
                                         CardAt(Cat().Count));
   else
     PdfCatalogue.PanelText = FormatText("%s (%d)", SuitePaths.PdfFileName, Cat().Count);
+  // The reference status bar's last panel, which the reference texts leave free.
+  Call(Tarvello.Ops.PntStatusPanel, 7, PdfCatalogue.PanelText);
 }
 
 void OpenDefaultPdf() {

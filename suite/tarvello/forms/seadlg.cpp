@@ -1,6 +1,7 @@
 // The search-match results window (seadlg.h).
 #include "suite/tarvello/forms/seadlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -133,6 +134,9 @@ void TSeaDlg::Refresh() {
                                                     CheckBoxShift, ComboBoxShift, CheckBoxProfile, EditWidth})
     b->setEnabled(w.PanelsEnabled);
   AcceptBtn->setEnabled(w.PanelsEnabled && Tarvello.Commands.SearchAccept);
+  // "Hide" during a match run: the main window's chart is not drawn.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (QWidget* chart = top->findChild<QWidget*>("DBChart1")) chart->setVisible(!w.ChartHidden);
   MatchBtn->setText(ui::Q(w.MatchCaption));
   MatchBtn->setEnabled(w.MatchEnabled);
   refreshing_ = false;

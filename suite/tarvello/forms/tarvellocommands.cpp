@@ -404,6 +404,7 @@ void UpdateCommandStates(TTarvelloForm& form) {
     for (QAction* a : form.findChildren<QAction*>("Button" + name)) a->setEnabled(*flag);
   }
   if (QMenu* ref = ui::FindSubMenu(form.MainMenu1, "ReferenceMenu")) ref->setEnabled(Tarvello.Commands.ReferenceMenu);
+  if (QMenu* pdf = ui::FindSubMenu(form.MainMenu1, "PDFMenu")) pdf->setEnabled(PdfCatalogue.MenuEnabled);
 }
 
 bool RunCommand(TTarvelloForm& form, const std::string& path) {
