@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/rotokt_dlg.h"
 #include "suite/selvane/atom_dialogs.h"
 #include "suite/selvane/cell_commands.h"
 #include "suite/structure/dialogs/faultsdlg.h"
@@ -219,6 +220,7 @@ void TForm1::BuildMenus() {
       Row(0, "miWien2k1", "Wien2k"),
       Row(1, "miCheckLapwRMT1", "Check RMT"),
       Row(1, "miEditRMT1", "Edit RMT"),
+      Row(1, "miOctahedrarotationWien2k1", "Octahedra rotation"),
       Row(1, "miListrotationmatrices1", "List rotation matrices"),
       Row(0, "miSymmetry1", "Symmetry"),
       Row(1, "miSearchHigherSymmetry1", "Search Space group"),
@@ -451,6 +453,12 @@ void TForm1::ConnectCommands() {
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
   OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
   OnStructure("miEditRMT1", [this] { EditAtoms(true); });
+  OnStructure("miOctahedrarotationWien2k1", [] {
+    TRotOktDlg* dlg = RotOktDlgInstance;
+    if (!dlg) return;
+    if (dlg->isVisible()) dlg->activateWindow();  // an open dialog is only focused
+    else dlg->RotOktaedr();
+  });
   OnStructure("miSuperCell1", [this, &view] {
     if (SuperCellDlg && SuperCellDlg->ShowModal() == mrOk) SuperCellDlg->OKClick(view);
   });
@@ -903,6 +911,8 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   form.SuperCellDlg = &superCellDlg;
   TAddCellDlg addCellDlg;
   form.AddCellDlg = &addCellDlg;
+  TRotOktDlg rotOktDlg;
+  rotOktDlg.View = &form;
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.
