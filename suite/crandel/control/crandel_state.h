@@ -132,6 +132,7 @@ struct CrandelState {
   // Values that later parts own, kept here so that every part reads one object.
   bool MagnetAvailable = false;  // magnet supply and monitor connected
   bool MagnetInUse = false;      // the run measures in a field ("Mag" among its types)
+  double CurrentSetpointT = 0, CurrentSetpointM = 0, CurrentSetpointH = 0;  // the run's point
   bool SPointActive = false;     // the run's point is a temperature sweep
   bool DiffusFastCycle = false;  // the diffusivity measurement's fast reading cycle
   // A diode calibration runs: the reading cycle writes a calibration line

@@ -1,0 +1,192 @@
+// The results and raw files (data_files.h).
+#include "suite/crandel/files/data_files.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/file_io.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+#include "suite/common/system_helpers.h"
+#include "suite/common/unit_pom.h"
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/crandel_view.h"
+#include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/control/run_warnings.h"
+#include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/measurement/thermocouple_tables.h"
+
+namespace crandel {
+
+namespace {
+
+bool ht() { return Program_State.CellType == Cell_HT_Bulk; }
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+}
+
+double zt() {
+  const SeebeckResults& r = Seebeck.R;
+  const double rho = ResistivityResult.ResistivityMOhmCm;
+  return rho > 0 && r.L > 0 ? r.S * r.S * r.Tab_low * 1e-7 / (rho * r.L) : 0;
+}
+
+double slot(int channel, int step) { return Readings[static_cast<size_t>(channel)].Steps[static_cast<size_t>(step)]; }
+
+// The data file with an extension, after the folder guard; "" when nothing may be written.
+std::string target(const std::string& extension) {
+  const CrandelState& st = Program_State;
+  if (st.Methods.DataFile.empty()) return "";
+  std::error_code ec;
+  std::filesystem::create_directories(st.DataDirectory, ec);
+  if (!std::filesystem::is_directory(st.DataDirectory, ec)) return "";
+  return morvelan::ChangeFileExt(st.Methods.DataFile, extension);
+}
+
+bool append(const std::string& path, const std::string& head1, const std::string& head2, const std::string& record) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (out) {
+    if (!exists) out << head1 << "\r\n" << head2 << "\r\n";
+    out << record << "\r\n";
+    out.flush();
+  }
+  if (out) return true;
+  QueueRunWarning(morvelan::FormatText("%s: File access error #%d", path, errno != 0 ? errno : 5));
+  return false;
+}
+
+}  // namespace
+
+std::string SampleHeaderLine(int mode) {
+  const CrandelState& st = Program_State;
+  const tSample& s = st.Sample;
+  std::string dims;
+  if (mode == 1)
+    dims = morvelan::FormatText("[Dimensions(mm)=%s]", morvelan::FormatText("%4.2f/(%4.2fx%8.6f) l=%4.2f", s.Contact_Dist_mm,
+                                                                             s.Width_mm, s.Thickness_mm, s.Length_mm));
+  else if (mode == 2)
+    dims = morvelan::FormatText("[lxly=%5.3f/%5.3f]", s.Thickness_mm, s.Contact_Dist_mm);
+  const std::string date = morvelan::FormatText("[Date=%s]", morvelan::FormatDateTime("dd.mm.yyyy hh:nn", morvelan::Now()));
+  const std::string tag = morvelan::FormatText("[%s]", morvelan::CompactSpaces(st.WindowTitle));
+  std::string line = morvelan::FormatText("[%s]%s %s%s%s", s.Sample_ID, s.Header, date, dims, tag);
+  replace_all(line, "[[", "[");
+  replace_all(line, "]]", "]");
+  return line;
+}
+
+std::string ResultHeaderText() {
+  std::string t = morvelan::FormatText("%7s %8s %9s ", "Tabs", "Tres", "mOhm.cm");
+  t += morvelan::FormatText("%8s %8s %9s ", "Tseb", "deltaT", "uV/K");
+  if (ht()) t += morvelan::FormatText("%9s ", "uV/K_2p");
+  else {
+    t += morvelan::FormatText("%9s %9s %9s ", "Ptot_mW", "W/K/mRAW", "W/K/m");
+    t += morvelan::FormatText("%9s %9s ", "mm2/s", "J/K/cm3");
+    t += morvelan::FormatText("%9s ", "ZT");
+  }
+  t += morvelan::FormatText("%8s %8s ", "TEa", "Ea(meV)");
+  if (!ht()) t += morvelan::FormatText("%8s ", "H(T)");
+  return t;
+}
+
+std::string ResultLineText() {
+  const SeebeckResults& r = Seebeck.R;
+  const ResistivityResult_Type& o = ResistivityResult;
+  std::string t = morvelan::FormatText("%7.2f %8.2f %9.5g ", r.Tab_low, o.Temperature, o.ResistivityMOhmCm);
+  t += morvelan::FormatText("%8.2f %8.3f %9.5g ", r.Tabs, r.dT, r.S);
+  if (ht()) t += morvelan::FormatText("%9.5g ", r.S2);
+  else {
+    t += morvelan::FormatText("%9.5g %9.5g %9.5g ", r.Pnet * 1000, r.Lraw, r.L);
+    t += morvelan::FormatText("%9.5g %9.5g ", Seebeck.Diffusivity, r.Cv);
+    t += morvelan::FormatText("%9.6f ", zt());
+  }
+  if (o.ActivationValid) t += morvelan::FormatText("%8.3f %8.3f ", o.ActivationTemperature, o.ActivationEnergy);
+  else t += morvelan::FormatText("%8s %8s ", "0000", "0000");
+  if (!ht()) t += morvelan::FormatText("%8.4f ", r.Hmean);
+  return t;
+}
+
+std::string RawHeaderText() {
+  std::string t = morvelan::FormatText("%8s ", "Tset");
+  for (int i = 0; i < 2; ++i)
+    t += morvelan::FormatText("%7s%d %7s%d %8s%d %8s%d %7s%d %7s%d %7s%d %7s%d ", "Treg", i, "Tabs", i, "deltV", i, "nanoV",
+                              i, "Theat", i, "Tup", i, "Tdn", i, "Tsink", i);
+  for (int i = 0; i < 2; ++i)
+    t += ht() ? morvelan::FormatText("%8s%d %8s%d %8s%d %8s%d ", "V1_", i, "V2_", i, "V3_", i, "V4_", i)
+              : morvelan::FormatText("%8s%d %8s%d %8s%d ", "Vheat", i, "Vup", i, "Vdn", i);
+  t += morvelan::FormatText("%10s %8s %8s%d %8s%d %9s ", "Ohm", "Tau[s]", "Heat_mA", 0, "Heat_mA", 1, "Heat_Ohm");
+  return t;
+}
+
+std::string RawLineText() {
+  const auto& steps = Seebeck.Steps;
+  std::string t = morvelan::FormatText("%8.2f ", Program_State.CurrentSetpointT);
+  for (int i = 0; i < 2; ++i) {
+    const SeebeckStep& s = steps[static_cast<size_t>(i)];
+    t += morvelan::FormatText("%8.3f %8.3f %9.5g %9.5g %8.3f %8.3f %8.3f %8.3f ", s.Treg, s.Tab, slot(Ch_DeltV, i),
+                              slot(Ch_NanoV, i), s.Tht, s.Tup, s.Tdn, slot(Ch_Tsink, i));
+  }
+  for (int i = 0; i < 2; ++i)
+    t += ht() ? morvelan::FormatText("%9.5g %9.5g %9.5g %9.5g ", slot(Ch_V1, i), slot(Ch_V2, i), slot(Ch_DeltV, i),
+                                     slot(Ch_V4, i))
+              : morvelan::FormatText("%9.5g %9.5g %9.5g ", slot(Ch_Vheat, i), slot(Ch_Vup, i), slot(Ch_Vdown, i));
+  t += morvelan::FormatText("%10.5g %8.3f %9.5g %9.5g %9.5g ", ResistivityResult.Resistance, Seebeck.Tau, steps[0].Current,
+                            steps[1].Current, Heater.CorrResistance);
+  return t;
+}
+
+bool WriteResultLine(const std::string& extension) {
+  const std::string path = target(extension);
+  if (path.empty()) return false;
+  return append(path, SampleHeaderLine(1), ResultHeaderText(), ResultLineText());
+}
+
+bool WriteRawLine() {
+  const std::string path = target(".raw");
+  if (path.empty()) return false;
+  const double now = morvelan::Now();
+  const std::string head = ResultHeaderText() + RawHeaderText() +
+                           morvelan::FormatText("%8s %8s %12s ", "Date", "Time", "Days");
+  const std::string record = ResultLineText() + RawLineText() +
+                             morvelan::FormatText("%17s %12.4f ", morvelan::FormatDateTime("dd.mm.yy hh:nn:ss", now), now);
+  return append(path, SampleHeaderLine(0), head, record);
+}
+
+void WriteMeasurementInfo() {
+  const CrandelState& st = Program_State;
+  std::ofstream out(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker_Name), std::ios::binary | std::ios::trunc);
+  if (!out) return;
+  const int sensor = st.Methods.CellSensor;
+  std::string name;
+  if (sensor >= 1 && sensor <= static_cast<int>(Thermocouples.DiodeTables.size()))
+    name = Thermocouples.DiodeTables[static_cast<size_t>(sensor - 1)].Name;
+  out << morvelan::ChangeFileExt(st.Methods.DataFile, "") << "\r\n" << sensor << " " << name << "\r\n";
+}
+
+void DeleteMeasurementInfo() {
+  std::error_code ec;
+  std::filesystem::remove(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker_Name), ec);
+}
+
+void SetMeasurementFlags() {
+  CrandelState& st = Program_State;
+  st.MeasurementOn = true;
+  st.ReadingOn = true;
+  View().SetIdleControls(false);
+  ShowRunState(2);
+  ShowReadStatus("READ ON");
+}
+
+void ClearMeasuredData() {
+  View().ClearMeasuredData();
+  ProgramModel.PointsDone = 0;
+}
+
+}  // namespace crandel

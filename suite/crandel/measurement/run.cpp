@@ -1,0 +1,248 @@
+// The measurement run (run.h).
+#include "suite/crandel/measurement/run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "suite/common/file_io.h"
+#include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/connection.h"
+#include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/crandel_view.h"
+#include "suite/crandel/control/reading_cycle.h"
+#include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/control/run_warnings.h"
+#include "suite/crandel/control/setpoints.h"
+#include "suite/crandel/control/stab_limits.h"
+#include "suite/crandel/files/data_files.h"
+#include "suite/crandel/files/measurement_log.h"
+#include "suite/crandel/instruments/cryomagnet.h"
+#include "suite/crandel/instruments/k8055.h"
+#include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/program_info.h"
+#include "suite/crandel/measurement/seebeck.h"
+
+namespace crandel {
+
+namespace {
+
+void step_status(const std::string& text, int step) {
+  if (Program_State.Hooks.ShowStepStatus) Program_State.Hooks.ShowStepStatus(text, step);
+  View().StatusPanel(5, morvelan::FormatText("%d: %s", step, text));
+}
+
+const ProgramPoint& point(int n) { return ProgramModel.Points[static_cast<size_t>(n - 1)]; }
+
+}  // namespace
+
+double GradientHeaterCurrent(double kelvin) {
+  ChosenMethods& c = Program_State.Methods;
+  Run.WantedGradient = DesiredGradient(kelvin);
+  double max_current = Heater.MaxCurrent;
+  if (Settings.Max_heating_current_depends_on_T)
+    max_current = std::min<double>(Heater.MaxCurrent, (Heater.MaxCurrent - 0.5) * kelvin / 300 + 0.5);
+  if (Run.HeaterCoefficient == 0) Run.HeaterCoefficient = c.GradientCurrent * c.GradientCurrent / Run.WantedGradient;
+  else c.GradientCurrent = std::sqrt(Run.WantedGradient * Run.HeaterCoefficient);
+  if (c.GradientCurrent > max_current) {
+    c.GradientCurrent = std::clamp(c.GradientCurrent, 0.02, max_current);
+    Run.HeaterCoefficient = c.GradientCurrent * c.GradientCurrent / Run.WantedGradient;
+  }
+  View().LabelGradT(morvelan::FormatText(" Grad(K)=%4.2f mA=%5.2f f=%4.2f; %d/%d ", Run.WantedGradient, c.GradientCurrent,
+                                         std::sqrt(Run.HeaterCoefficient), Run.GradientRetries + 1,
+                                         Settings.Repeat_Gradient));
+  return c.GradientCurrent;
+}
+
+void BuildStepLetters() {
+  const ChosenMethods& c = Program_State.Methods;
+  std::string s = "p";
+  s += c.Measure_General ? "G" : "a";
+  if (c.Measure_SSE_hyst) s += "E";
+  if (c.Measure_Resistivity || c.Measure_Thermal || c.Measure_Seebeck) {
+    const bool heater_first = Seebeck.Factor[0] > 0;
+    if (!heater_first || c.Measure_Thermal || c.Measure_Seebeck) s += "T";
+    if (!heater_first && c.Measure_Resistivity) s += "R";
+    if (c.Measure_Thermal || c.Measure_Seebeck) s += "DS";
+    if (heater_first && c.Measure_Resistivity) s += "R";
+  }
+  Run.StepLetters = s;
+}
+
+void StartMeasurementAt(int first, bool ask) {
+  CrandelState& st = Program_State;
+  if (st.ReadingOn || !st.ProgramReady) return;
+  first = std::max(first, 1);
+  const int count = ProgramModel.PointCount();
+  if (first > count) {
+    morvelan::AddMessage(morvelan::FormatText("Starting data point: %d > Number of data points in program: %d", first, count));
+    return;
+  }
+  bool field = false;
+  for (int n = first; n <= count; ++n) field = field || point(n).M != 0;
+  if (field && !st.MagnetAvailable) {
+    morvelan::AddMessage("Magnetic field not available");
+    return;
+  }
+  if (morvelan::FileExists(st.Methods.DataFile) &&
+      morvelan::GetPrompter().MessageDlg(morvelan::FormatText("%s%s!! File EXISTS - APPEND data ??", st.Methods.DataFile,
+                                                              morvelan::LineBreak),
+                                         morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
+    return;
+  if (ask && morvelan::GetPrompter().MessageDlg(first == 1 ? "Start Measurement?" : "Continue Measurement?",
+                                                morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
+    return;
+  if (StartMeasurement(first) && st.ReadingOn) RunMeasurementPoints(first, count);
+  EndMeasurement();
+}
+
+bool StartMeasurement(int first) {
+  CrandelState& st = Program_State;
+  step_status("Starting Measurement", 0);
+  if (Run.SkipDeviceInit) st.DevicesInitialized = true;
+  else InitDevices();
+  Run.SkipDeviceInit = false;
+  if (!st.DevicesInitialized) {
+    step_status("ERROR: CANNOT START MEASUREMENT", 0);
+    morvelan::AddMessage("ERROR: CANNOT START MEASUREMENT");
+    morvelan::AddMessage("Initialization of devices or determination of cell failed");
+    morvelan::ShowMessages();
+    return false;
+  }
+  SetMeasurementFlags();
+  SetLogRoutine("StartMeasurement");
+  WriteLog("Measurement started; instruments: " + BackendText());
+  Run.HeaterCoefficient = 0;
+  Run.GradientRetries = 0;
+  Run.GradientRatio = 1.0;
+  bool all_warm = true;
+  for (int n = first; n <= ProgramModel.PointCount(); ++n) all_warm = all_warm && point(n).T >= 300;
+  if (all_warm) {
+    Refrigerator.NeverOnBox = true;
+    RefrApplyNeverOn();
+  }
+  if (st.CellType != Cell_HT_Bulk) RefrSwitchOn();
+  if (!st.Methods.Measure_General) {
+    CheckAllChannels(false);
+    EnableAllChannels(false);
+  }
+  if (first == 1) {
+    OdporResetHistory();
+    ClearMeasuredData();
+  }
+  WriteMeasurementInfo();
+  std::string failure;
+  if (!UlozInfo(failure)) {
+    // The only record of sample and program beside the data: shown before
+    // the first point, never in the middle of the run.
+    QueueRunWarning(failure);
+    ShowRunWarnings();
+  }
+  return true;
+}
+
+void RunMeasurementPoints(int first, int last) {
+  CrandelState& st = Program_State;
+  ChosenMethods& c = st.Methods;
+  if (!st.MeasurementOn) return;
+  st.MagnetInUse = st.MagnetAvailable && ProgramModel.FieldUsed;
+  Run.RunStart = morvelan::TimeSec();
+  ProgramModel.PointsDone = first - 1;
+  Run.Completed = false;
+  while (ProgramModel.PointsDone < last && st.MeasurementOn) {
+    Run.PointStart = morvelan::TimeSec();
+    Run.CurrentPoint = ProgramModel.PointsDone + 1;
+    const ProgramPoint& p = point(Run.CurrentPoint);
+    const ProgramPoint* previous = Run.CurrentPoint > 1 ? &point(Run.CurrentPoint - 1) : nullptr;
+    st.CurrentSetpointT = p.T, st.CurrentSetpointM = p.M, st.CurrentSetpointH = p.H;
+    st.SPointActive = p.Letter == 'S';
+    const bool field_step = previous && previous->T == p.T && p.M != 0 && previous->M != p.M;
+    Run.GradientRetries = 0;
+    Seebeck.Factor = Settings.Measure_with_heater_first ? std::array<double, 4>{1, 0, 0, 0}
+                                                         : std::array<double, 4>{0, 1, 0, 0};
+    BuildStepLetters();
+    Run.StepIndex = 0;
+    if (c.SebOrThc()) Seebeck.NominalCurrent = GradientHeaterCurrent(p.T);
+    View().StatusPanel(3, morvelan::FormatText("Data: %d of %d", Run.CurrentPoint, ProgramModel.PointCount()));
+    View().StatusPanel(0, morvelan::FormatText("T(K)=%4.2f", p.T));
+    View().StatusPanel(1, morvelan::FormatText("M(T)=%6.4f", p.M));
+    View().StatusPanel(2, morvelan::FormatText("H(mA)=%4.2f", p.H));
+    ChannelStats.CurrentStep = ++Run.StepIndex;
+    step_status(morvelan::FormatText("SetPoint(K): %4.2f", p.T), Run.StepIndex);
+    SetTemperature(p.T, c.RampRate);
+    if (st.MagnetInUse) CS4SetField(p.M);
+    SelectStabilitySet(st.SPointActive ? Set_Sweep : st.MagnetInUse && field_step ? Set_Magnet : Set_Temp);
+    // Heater first: the heater comes on once the block nears the point.
+    ChannelStats.HeaterFirstArmed = Settings.Measure_with_heater_first && c.Measure_Seebeck;
+    ChannelStats.HeaterFirstTarget = p.T;
+    ChannelStats.HeaterFirstCurrent = Seebeck.NominalCurrent;
+    WaitRampEnd();
+    if (!st.MeasurementOn) break;
+    // The range-change repeat is off for the run's points; the user's
+    // setting stays as it is.
+    if (c.Measure_Resistivity || c.Measure_Seebeck) MerOdpor2p(Program_State.Defaults.ResistivityChannel > 0 &&
+                                                                       Program_State.Defaults.ResistivityChannel <= 10
+                                                                   ? Program_State.Defaults.ResistivityChannel
+                                                                   : 6);
+    if (!c.Measure_General) {
+      ChannelStats.CurrentStep = ++Run.StepIndex;
+      if (!previous || previous->T != p.T) WaitStabilityTabs();
+      if (previous && previous->H != p.H) WaitStabilityTabs();
+      if (previous && st.MagnetAvailable && previous->M != p.M) WaitStabilityField();
+    } else {
+      ChannelStats.CurrentStep = ++Run.StepIndex;
+      step_status("Stability General", Run.StepIndex);
+      ResetAllChannelStats();
+      do ReadingCycle();
+      while (!AllChannelsStable() && st.ReadingOn);
+    }
+    if (!st.MeasurementOn) break;
+    const bool thermal = c.Measure_Thermal;
+    const bool seebeck = c.Measure_Seebeck && CycleState.ContactsOk;
+    const bool resist = c.Measure_Resistivity && CycleState.ContactsOk;
+    if (thermal || seebeck || resist) {
+      PrepareSeebeckPoint();
+      OdporClearResults();
+      const bool heater_first = Seebeck.Factor[0] > 0;
+      if (!heater_first || thermal || seebeck) MereniSeebeckH(0, thermal, seebeck, true, false);
+      if (!heater_first && resist && st.MeasurementOn) MerOdpor(0);
+      if ((thermal || seebeck) && st.MeasurementOn) {
+        if (Seebeck.Diffusivity_Measurement) Seebeck.Diffusivity_Measurement();
+        MereniSeebeckH(1, thermal, seebeck, true, false);
+        EvaluatePoint(thermal, seebeck);
+      }
+      if (heater_first && resist && st.MeasurementOn) MerOdpor(0);
+    }
+    if (!st.MeasurementOn) break;
+    WriteRawLine();
+    ++ProgramModel.PointsDone;
+    View().AddMeasuredPoint(ProgramModel.PointsDone);
+    if (c.SebOrThc() || c.Measure_Resistivity) WriteResultLine(".txt");
+    st.SPointActive = false;
+  }
+  Run.Completed = ProgramModel.PointsDone >= last;
+  st.MeasurementOn = false;
+}
+
+void EndMeasurement() {
+  CrandelState& st = Program_State;
+  HeaterOff();
+  if (Run.Completed) {
+    // The end of the program: the set-point to its minimum, cooling off.
+    SetControllerSetpoint("", 0, 0);
+    RefrSwitchOff();
+    Run.Completed = false;
+  }
+  DeleteMeasurementInfo();
+  st.MeasurementOn = false;
+  st.ReadingOn = false;
+  ShowReadStatus("READ OFF");
+  ShowRunWarnings();
+}
+
+}  // namespace crandel

@@ -1,0 +1,35 @@
+// The measurement run of Crandel: the checks and questions of a start, the
+// preparation (instruments, flags, refrigerator, marker and info files), the
+// point loop (set-point, ramp and stability waits, the Seebeck, conductivity
+// and resistivity measurements, the result records) and the end of a run.
+#pragma once
+
+#include <string>
+
+namespace crandel {
+
+struct Run_Type {
+  int CurrentPoint = 0;
+  double HeaterCoefficient = 0;  // mA^2/K
+  int GradientRetries = 0;
+  double GradientRatio = 1.0;
+  double WantedGradient = 0;
+  std::string StepLetters;
+  int StepIndex = 0;
+  double RunStart = 0, PointStart = 0;
+  bool Completed = false;  // the last point was measured
+  bool SkipDeviceInit = false;
+  void reset() { *this = Run_Type{}; }
+};
+inline Run_Type Run;
+
+// The gradient-heater current (mA) for a temperature; the wanted gradient.
+double GradientHeaterCurrent(double kelvin);
+void BuildStepLetters();
+// Starts a run at a point (1-based); `ask`: the start question is asked.
+void StartMeasurementAt(int firstPoint, bool ask);
+bool StartMeasurement(int firstPoint);
+void RunMeasurementPoints(int firstPoint, int lastPoint);
+void EndMeasurement();
+
+}  // namespace crandel

@@ -1,0 +1,95 @@
+// A measurement run on the bench without instruments (simulated readings,
+// short stability waits): three points leave three records in the results
+// file and the raw file, the marker file only while running, the log entry
+// of the backends, and the start rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "suite/common/messages.h"
+#include "suite/common/unit_pom.h"
+#include "suite/crandel/control/channels.h"
+#include "suite/crandel/files/data_files.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/run.h"
+#include "suite/crandel/tests/bench.h"
+
+namespace crandel {
+namespace {
+
+int lines_of(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+void prepare_program(CrandelBench& bench, const std::vector<std::string>& text) {
+  CrandelState& st = bench.State();
+  ApplyCellDefaults();
+  InitProgramEditor();
+  st.Sample.Sample_ID = "S12";
+  st.Methods.Measure_Seebeck = st.Methods.Measure_Thermal = st.Methods.Measure_Resistivity = true;
+  SetDataFileName((bench.Root / "data" / "run1.txt").string(), "txt");
+  ApplyProgramText(text);
+  ASSERT_TRUE(CheckStart());
+  st.ProgramReady = true;
+  ChannelStats.Maximum_Cycles = 2;
+}
+
+TEST(Measurement_Run, ThreePointsWithoutInstruments) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(11);
+  prepare_program(bench, {"300 290 5 0 T"});
+  ASSERT_EQ(ProgramModel.PointCount(), 3);
+  bool marker_seen = false;
+  st.Hooks.ShowStepStatus = [&](const std::string&, int) {
+    marker_seen = marker_seen || std::filesystem::exists(bench.Root / "tmp" / Measurement_Marker_Name);
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.raw"), 5);
+  EXPECT_TRUE(std::filesystem::exists(bench.Root / "data" / "run1.sebinf"));
+  EXPECT_TRUE(marker_seen);
+  EXPECT_FALSE(std::filesystem::exists(bench.Root / "tmp" / Measurement_Marker_Name));
+  EXPECT_FALSE(st.ReadingOn || st.MeasurementOn);
+  std::ifstream log(bench.Root / "data" / "Crandel.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Measurement started; instruments: GPIB: simulator"), std::string::npos) << text;
+  std::ifstream results(bench.Root / "data" / "run1.txt");
+  std::string header, heads;
+  std::getline(results, header);
+  std::getline(results, heads);
+  EXPECT_EQ(header.rfind("[S12]", 0), 0u) << header;
+  EXPECT_NE(header.find("[Dimensions(mm)="), std::string::npos);
+  EXPECT_NE(heads.find("   Tabs     Tres   mOhm.cm "), std::string::npos) << heads;
+}
+
+TEST(Measurement_Run, StartRules) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  prepare_program(bench, {"300 290 5 0 T"});
+  StartMeasurementAt(4, false);
+  const auto pending = morvelan::PendingMessages();
+  ASSERT_FALSE(pending.empty());
+  EXPECT_EQ(pending.back(), "Starting data point: 4 > Number of data points in program: 3");
+  EXPECT_FALSE(st.MeasurementOn);
+  ApplyProgramText({"300 300 0 1 T", "0.5 0.5 0 1 M"});
+  StartMeasurementAt(0, false);
+  EXPECT_EQ(morvelan::PendingMessages().back(), "Magnetic field not available");
+  // Results lines: 15 columns for the LT cells.
+  std::string record = ResultLineText();
+  EXPECT_EQ(morvelan::CompactSpaces(record).empty(), false);
+  int columns = 0;
+  for (std::string rest = morvelan::CompactSpaces(record), w; !rest.empty(); ++columns) morvelan::CutHead(rest, w, ' ');
+  EXPECT_EQ(columns, 15);
+}
+
+}  // namespace
+}  // namespace crandel
