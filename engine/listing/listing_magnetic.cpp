@@ -297,7 +297,7 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
       rt::write(Listing_Unit, "(A,A,8F10.5)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16));
     }
     rt::write(Listing_Unit, "(A,A,7F10.2)", lead, "Codes: ", C(9), C(10), C(11), C(12), C(13), C(14), C(15));
-    if (AT.Vek(g) < 1) continue;
+    if (AT.Vek(g) < 1 || PH.Rigid_Angles_In_Radians(p)) continue;
     // Angles in degrees are listed; radians are used from here on.
     auto to_radians = [&](int32_t s) { AT.ATOM_PAR(g, s) = static_cast<float>(AT.ATOM_PAR(g, s) * Deg); };
     if (FIRST_NUMBERED_LABEL(rt::trim(AT.ATOM_LABEL(g))))
@@ -310,6 +310,8 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
       to_radians(10);
     }
   }
+  // The rigid-body set-up and the control-file writer go by this flag.
+  PH.Rigid_Angles_In_Radians(p) = true;
 }
 
 }  // namespace brovenix
