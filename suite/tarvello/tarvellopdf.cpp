@@ -7,6 +7,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/pdf_writer.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/dispatch.h"
@@ -36,11 +37,7 @@ void Status(const std::string& text) { Call(Tarvello.Ops.PomZpravaM, text); }
 }  // namespace
 
 void PdfCatalogueType::reset() {
-  ClosePdf(File);
-  File.CatName.clear();
-  File.DatName.clear();
-  File.NamName.clear();
-  File.Count = 0;
+  InitPdfFile(File);
   Valid = false;
   MenuEnabled = false;
   PanelText.clear();

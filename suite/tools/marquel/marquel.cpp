@@ -12,6 +12,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/pdf_writer.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/cardhandover.h"
@@ -24,8 +25,6 @@ using namespace morvelan;
 
 const std::array<Anode, 6> Anodes = {{{"Cr", 2.28962}, {"Fe", 1.93597}, {"Co", 1.78892}, {"Cu", 1.54051},
                                       {"Mo", 0.70926}, {"Ag", 0.55936}}};
-const std::array<const char*, 6> QualityNames = {"High", "Calculated", "Indexed", "Undetermined", "Questionable",
-                                                 "Deleted"};
 const std::array<const char*, 9> SubfileNames = {"Inorganic",        "None", "Organic",         "Dual",
                                                  "Inorganic-mineral", "None", "Organic-mineral", "None",
                                                  "Cross indexed mineral"};
@@ -46,11 +45,7 @@ std::string SizeLine(const std::string& path, int64_t size) {
 }  // namespace
 
 void MarquelState::reset() {
-  ClosePdf(Catalogue);
-  Catalogue.CatName.clear();
-  Catalogue.DatName.clear();
-  Catalogue.NamName.clear();
-  Catalogue.Count = 0;
+  InitPdfFile(Catalogue);
   Card = std::make_unique<tpatt>();
   ProgramCaption.clear();
   Caption.clear();
@@ -118,7 +113,7 @@ void InitProgram(const std::vector<std::string>& args) {
   m.Memo4.clear();
   AnodeChange(0);
   InitPatt(*m.Card);
-  ClosePdf(m.Catalogue);
+  InitPdfFile(m.Catalogue);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!a.empty() && a[0] == '-') {
@@ -177,7 +172,7 @@ bool ShowCard(int position) {
   if (!card.Name.empty()) m.Memo1.push_back(card.Name);
   m.Memo1.push_back(FormatText("Qual: %d  Subf: %d  Latt: %s  I/Io: %8.6g", static_cast<int>(card.Quality),
                                static_cast<int>(card.Subfile), std::string(1, card.Lattice), static_cast<double>(card.IIc)));
-  m.Memo1.push_back(FormatText("Qual:%s Subf:%s", NameOf(QualityNames, card.Quality), NameOf(SubfileNames, card.Subfile)));
+  m.Memo1.push_back(FormatText("Qual:%s Subf:%s", NameOf(tarvello::QualityNames, card.Quality), NameOf(SubfileNames, card.Subfile)));
   ShowCardLines();
   m.SpinValue = position;
   return true;

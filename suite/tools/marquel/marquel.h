@@ -24,7 +24,7 @@ struct Anode {
   double Alpha1;  // K-alpha-1 wavelength, Angstrom
 };
 extern const std::array<Anode, 6> Anodes;
-extern const std::array<const char*, 6> QualityNames;
+// Quality names: the card search's (tarvello::QualityNames).
 extern const std::array<const char*, 9> SubfileNames;
 // The left double angle quote that marks a line above 95 percent.
 inline const std::string StrongLineMark = "\xC2\xAB";
