@@ -10,6 +10,13 @@
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/zoom.h"
+#include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/ui/qt_services.h"
+#include <filesystem>
+#include <fstream>
 #include "suite/ui/forms.h"
 #include "../../tests/tarvello_test_helpers.h"
 #include "forms_fixture.h"
@@ -90,6 +97,44 @@ TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
   if (const char* shot = std::getenv("TARVELLO_FIT_SCREENSHOT")) d.grab().save(shot);
   d.close();
   EXPECT_EQ(d.DBChartFit->SeriesCount(), 0) << "the series are freed on close";
+}
+
+// "Fit peaks All / Diffractograms" from the menu under an answers file: the
+// options dialog confirmed with its Fit All page filled, the pattern without
+// peaks shown modally and ended with "Exit Macro" (the modal result Abort).
+TEST_F(FitDlgTest, FitAllFromTheMenuEndsOnExitMacro) {
+  namespace fs = std::filesystem;
+  const fs::path dir = tarvello_test::TestFolder("tarvello_fitall_menu");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  const fs::path fixtures = fs::path(MORVELAN_SOURCE_DIR) / "suite/tarvello/tests/fixtures/fitrun";
+  for (const char* name : {"s1", "flat", "s2"}) {
+    const int s = OpenXrd(7, (fixtures / (std::string(name) + ".xy")).string());
+    ASSERT_GT(s, 0);
+    Tarvello.Slots.XrdSlots[s].Alpha1 = 1.54056;
+    Tarvello.Slots.XrdSlots[s].Alpha2 = 1.54439;
+  }
+  tarvello_test::StorePnt("ref", {{30.0, 3000, "a1"}, {30.6, 1500, "a2"}});
+  Tarvello.Slots.FocusPnt = FirstPntSlot;
+  SetXRange(29.6, 31.0);
+  std::ofstream((dir / "answers.txt").string())
+      << "field OptionDlg1.SpinBackground 2\nmodal OptionDlg1 Ok\nmodal FitDlg1 Abort\n";
+  setenv("MORVELAN_SCRIPTED_PROMPTER", (dir / "answers.txt").c_str(), 1);
+  setenv("MORVELAN_SCRIPTED_PROMPTER_LOG", (dir / "answers.log").c_str(), 1);
+  ASSERT_TRUE(ui::InstallUiServices());
+  const bool ran = forms::RunCommand(*f, "Calculation / Fit peaks All / Diffractograms");
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
+  ui::UninstallUiServices();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(fs::exists(dir / "s1.tarvelloit"));
+  EXPECT_FALSE(fs::exists(dir / "s2.tarvelloit")) << "Exit Macro ended the run";
+  EXPECT_FALSE(Tarvello.FitWork.MacroRun);
+  std::ifstream log((dir / "answers.log").string());
+  std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("ShowModal FitDlg1"), std::string::npos) << all;
+  fs::current_path(old);
 }
 
 }  // namespace
