@@ -281,10 +281,6 @@ namespace {
 }
 }  // namespace
 
-void MAG_SF_BASIS(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
-                  float, float&, const Mag_SF_Options&) {
-  Not_Available(phase);
-}
 void MAG_SF_HELIX(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
                   float, float&, const Mag_SF_Options&) {
   Not_Available(phase);

@@ -39,10 +39,11 @@ void MAG_SF_KVEC(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int
 void MAG_SF_KVEC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
                     int32_t cen, const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
 
-// Members of other descriptions, not built yet: each stops the run with
-// "structure factor for Jbt n not available".
+// Moments given by coefficients of basis vectors of representations (Isy -2).
 void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+// Members of other descriptions, not built yet: each stops the run with
+// "structure factor for Jbt n not available".
 void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
 void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,

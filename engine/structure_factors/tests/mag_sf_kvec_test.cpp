@@ -417,18 +417,21 @@ TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
     EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop) << jbt;
   }
   PHASE_SETTINGS.Jbt(Ph) = 1;
-  for (auto [hel, isy] : {std::pair{2, 0}, std::pair{0, -2}}) {
-    PHASE_SETTINGS.Hel(Ph) = hel;
-    PHASE_SETTINGS.Isy(Ph) = isy;
-    float f = 0;
-    EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop);
-  }
-  PHASE_SETTINGS.Hel(Ph) = 0;
-  PHASE_SETTINGS.Isy(Ph) = 0;
-  Moment(1, {1, 0, 0});
+  PHASE_SETTINGS.Hel(Ph) = 2;
   float f = 0;
+  EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop);
+  // Isy -2 goes to the basis-vector member: one vector along a with C1 = 1.
+  PHASE_SETTINGS.Hel(Ph) = 0;
+  PHASE_SETTINGS.Isy(Ph) = -2;
+  PHASE_SETTINGS.N_Bas(Ph) = 1;
+  PHASE_SETTINGS.BASR(1, 1, 1, 1) = 1.0f;
+  Moment(1, {1, 0, 0});
+  Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
+  const float basis = f;
+  PHASE_SETTINGS.Isy(Ph) = 0;
   Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
   EXPECT_EQ(f, Kvec({0, 0, 1}));
+  EXPECT_NEAR(basis, f, 1e-6f * f);
 }
 
 // The 36 rotations the magnetic matrices point into, entry by entry, against

@@ -1,0 +1,188 @@
+// Magnetic structure factor from coefficients of basis vectors: the analytic
+// single-moment cases, imaginary coefficients, the coefficient slots and the
+// representation numbering, and every derivative against finite differences.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/scattering_tables.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
+constexpr double C = 0.269542;
+
+class Mag_SF_Basis : public Profile_Test {
+ protected:
+  void SetUp() override {
+    Profile_Test::SetUp();
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    problem.arrays(40, 5, 40, 3).pattern(Pat, 0, 2.4f).phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+    auto& ps = PHASE_SETTINGS;
+    ps.Jbt(Ph) = 1;
+    ps.Isy(Ph) = -2;
+    ps.MagMat(Ph) = 1;
+    ps.N_Bas(Ph) = 1;
+    ps.SF_FACTOR(Ph) = 2.0f;
+    ps.SF_FACTOR_SQ(Ph) = 4;
+    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {{0, 0, 0}});
+    SCATT_TABLES.SCATT_DATA(1, 1, Pat) = 1.0f;  // <j0> = 1 at every s
+    ps.Nat(Ph) = 1;
+    ATOM_ARRAYS.ATOM_LABEL(1) = rt::fit("Fe1", 6);
+    ATOM_ARRAYS.N_t(1) = 1;
+    ATOM_ARRAYS.Mag(1) = 1;
+    ATOM_ARRAYS.ATOM_PAR(1, 5) = 1.0f;
+    ATOM_ARRAYS.ATOM_SPECIES(1, 2, Pat) = 1;
+  }
+  void TearDown() override {
+    ATOM_ARRAYS.reset();
+    SCATT_TABLES.reset();
+    Profile_Test::TearDown();
+  }
+  static void Operators(const std::vector<std::array<int32_t, 9>>& rot, const std::vector<std::array<float, 3>>& tr) {
+    auto& ops = PHASE_SETTINGS.PHASE_SPG(Ph).Ops;
+    const int32_t n = static_cast<int32_t>(rot.size());
+    ops.allocate(n);
+    for (int32_t o = 1; o <= n; ++o)
+      for (int32_t i = 1; i <= 3; ++i) {
+        for (int32_t c = 1; c <= 3; ++c)
+          ops(o).Rotation(i, c) = rot[static_cast<size_t>(o - 1)][static_cast<size_t>(3 * (i - 1) + c - 1)];
+        ops(o).Translation(i) = tr[static_cast<size_t>(o - 1)][static_cast<size_t>(i - 1)];
+      }
+    PHASE_SETTINGS.Nsym(Ph) = n;
+  }
+  static float S2(const std::array<float, 3>& h) { return Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f; }
+  static float Basis(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}) {
+    float f = -1;
+    MAG_SF_BASIS(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
+    return f;
+  }
+};
+
+TEST_F(Mag_SF_Basis, SingleBasisVectorAlongA) {
+  PHASE_SETTINGS.BASR(1, 1, 1, 1) = 1.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 6) = 2.0f;  // C1
+  const double m = 2 * C;             // MagSF = (0.539084, 0, 0)
+  EXPECT_NEAR(Basis({0, 0, 1}), m * m * 4, 1e-6);
+  EXPECT_NEAR(Basis({1, 0, 0}), 0.0, 1e-9);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).real(), 2 * m, 1e-6);
+  // An imaginary coefficient (sigma -1 without vectors): MR = 0, MI = (0.539084, 0, 0).
+  PHASE_SETTINGS.Ci_Imag_Flag(1, Ph) = 1;
+  EXPECT_NEAR(Basis({0, 0, 1}), m * m * 4, 1e-6);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).real(), 0.0, 1e-9);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).imag(), 2 * m, 1e-6);
+  // Cen 2: the imaginary part does not count, Mhv still holds it.
+  EXPECT_NEAR(Basis({0, 0, 1}, 2), 0.0, 1e-9);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).imag(), 2 * m, 1e-6);
+  // The chirality switch reverses a basis vector given in BASI only.
+  PHASE_SETTINGS.Ci_Imag_Flag(1, Ph) = 0;
+  PHASE_SETTINGS.BASR(1, 1, 1, 1) = 0.0f;
+  PHASE_SETTINGS.BASI(2, 1, 1, 1) = 1.0f;
+  Basis({0, 0, 1});
+  const float plain = mag_sf::Mhv_Component(Refl, Pat, 2).imag();
+  Basis({0, 0, 1}, 1, {.chirality = true});
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 2).imag(), -plain, 1e-6);
+  EXPECT_NEAR(std::fabs(plain), 2 * m, 1e-6);
+}
+
+TEST_F(Mag_SF_Basis, CoefficientSlotsAndRepresentationNumbering) {
+  // An earlier basis-function phase with two representations: this phase's
+  // representation 1 is slot 3; its coefficient 7 is slot 13, not MagPh.
+  RUN_ARRAYS.Nph = 2;
+  auto& ps = PHASE_SETTINGS;
+  ps.Jbt(2) = ps.Jbt(1);
+  ps.Isy(2) = -2;
+  ps.Nat(2) = 1;
+  ps.N_Bas(2) = 7;
+  ps.Jbt(1) = 1;
+  ps.MagMat(1) = -2;
+  ps.SF_FACTOR(2) = 1.0f;
+  ps.SF_FACTOR_SQ(2) = 1;
+  ps.PHASE_SPG(2) = ps.PHASE_SPG(1);
+  ps.Nsym(2) = 1;
+  for (int32_t k = 1; k <= 6; ++k) PHASE_PATTERN_PARAMETERS.CELL_PAR(2, k, Pat) = PHASE_PATTERN_PARAMETERS.CELL_PAR(1, k, Pat);
+  ps.BASR(2, 7, 3, 1) = 1.0f;  // basis vector 7 of slot 3 along b
+  ps.BASR(1, 7, 1, 1) = 1.0f;  // slot 1 (of phase 1) along a: not used
+  ATOM_ARRAYS.ATOM_LABEL(2) = rt::fit("Fe2", 6);
+  ATOM_ARRAYS.N_t(2) = 1;
+  ATOM_ARRAYS.Mag(2) = 1;
+  ATOM_ARRAYS.ATOM_PAR(2, 5) = 1.0f;
+  ATOM_ARRAYS.ATOM_PAR(2, 12) = 0.0f;
+  ATOM_ARRAYS.ATOM_PAR(2, 13) = 3.0f;  // C7
+  ATOM_ARRAYS.ATOM_SPECIES(2, 2, Pat) = 1;
+  float f = -1;
+  const std::array<float, 3> h{0, 0, 1};
+  MAG_SF_BASIS(Pat, Refl, 2, 1, 1, 1, 1, h, S2(h), f, {});
+  EXPECT_NEAR(f, 3 * C * 3 * C, 1e-6);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 2).real(), 3 * C, 1e-6);
+  EXPECT_NEAR(mag_sf::Mhv_Component(Refl, Pat, 1).real(), 0.0, 1e-9);
+}
+
+TEST_F(Mag_SF_Basis, DerivativesAgreeWithFiniteDifferences) {
+  // Two operators, two atoms in two representations, real and imaginary
+  // basis vectors and coefficients, a propagation vector not equivalent to -k.
+  auto& ps = PHASE_SETTINGS;
+  Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}}, {{0, 0, 0}, {0.5f, 0, 0.5f}});
+  ps.MagMat(Ph) = -2;
+  ps.N_Bas(Ph) = 3;
+  ps.Ci_Imag_Flag(2, Ph) = 1;
+  ps.Nvk(Ph) = 1;
+  ps.K_Equiv_Minus_K(1, Ph) = 0;
+  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
+  float v = 0.1f;
+  for (int32_t rho = 1; rho <= 2; ++rho)
+    for (int32_t op = 1; op <= 2; ++op)
+      for (int32_t l = 1; l <= 3; ++l)
+        for (int32_t c = 1; c <= 3; ++c) {
+          ps.BASR(c, l, rho, op) = v;
+          ps.BASI(c, l, rho, op) = 0.5f - v;
+          v = std::fmod(v * 1.7f + 0.13f, 1.0f);
+        }
+  ps.Nat(Ph) = 2;
+  const float x[2][3] = {{0.11f, 0.23f, 0.05f}, {0.37f, 0.61f, 0.29f}};
+  for (int32_t a = 1; a <= 2; ++a) {
+    ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
+    ATOM_ARRAYS.N_t(a) = 1;
+    ATOM_ARRAYS.Mag(a) = a;
+    ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
+    for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = x[a - 1][c - 1];
+    ATOM_ARRAYS.ATOM_PAR(a, 4) = 0.4f + 0.2f * a;
+    ATOM_ARRAYS.ATOM_PAR(a, 5) = 0.9f;
+    ATOM_ARRAYS.ATOM_PAR(a, 6) = 1.3f * a;
+    ATOM_ARRAYS.ATOM_PAR(a, 7) = -0.7f;
+    ATOM_ARRAYS.ATOM_PAR(a, 8) = 0.4f * a;
+    ATOM_ARRAYS.ATOM_PAR(a, 12) = 0.07f * a;
+  }
+  for (int32_t cen : {1, 2})
+    for (const Mag_SF_Options& o : {Mag_SF_Options{}, Mag_SF_Options{.chirality = true},
+                                    Mag_SF_Options{.domain_matrix = std::array<int32_t, 9>{0, -1, 0, 1, 0, 0, 0, 0, 1}}}) {
+      std::vector<float*> params;
+      int32_t n = 0;
+      for (int32_t a = 1; a <= 2; ++a)
+        for (int32_t slot : {1, 2, 3, 4, 5, 6, 7, 8, 12}) {
+          ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+          ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
+          params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
+        }
+      RUN_ARRAYS.N_Refined = n;
+      const std::array<float, 3> h{1, 2, 0.5f};
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      ps.MomentsReady(Ph) = 0;
+      Basis(h, cen, o);
+      std::vector<double> ana;
+      for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+      auto value = [&] { return Without_Derivatives([&] { return static_cast<double>(Basis(h, cen, o)); }); };
+      Expect_Derivatives_Agree("Cen " + std::to_string(cen),
+                               Store_Derivative_Mismatches(value, params, ana,
+                                                           {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
+    }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
