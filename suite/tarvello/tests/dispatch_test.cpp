@@ -291,4 +291,18 @@ TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {
   EXPECT_TRUE(RangesSetting.MergeRanges);
 }
 
+TEST_F(DispatchTest, RealXrdmlScanIsOnePattern) {
+  const std::string xrdml = std::string(MORVELAN_TESTDATA_DIR) + "/real/simpack_xrd_AlGaAs.xrdml";
+  if (!std::ifstream(xrdml).good()) GTEST_SKIP() << "real instrument files not present";
+  const int slot = OpenXrd(8, xrdml);
+  ASSERT_GT(slot, 0);
+  const txdat& h = Tarvello.Slots.XrdSlots[slot];
+  EXPECT_EQ(h.TypeCode, 8);
+  EXPECT_EQ(h.Name, "simpack_xrd_AlGaAs");
+  EXPECT_GT(h.N, 100);
+  EXPECT_EQ(Tarvello.Slots.Series[slot].Count(), h.N);
+  EXPECT_LT(h.First2Theta, h.Last2Theta);
+  EXPECT_FALSE(MessageCollector.pending) << MessageCollector.text;
+}
+
 }  // namespace
