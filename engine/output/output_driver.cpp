@@ -3,6 +3,7 @@
 // the step, before anything of that step is written.
 #include "engine/output/cif_files.h"
 #include "engine/output/magnetic_sf_file.h"
+#include "engine/output/maximum_entropy_files.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
 
@@ -186,7 +187,7 @@ void phase_reflections(int32_t p) {
   for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
     if (PH().PHASE_EXCLUDED(n) || PP().Phase_Contribution(n, p) == 0) continue;
     EXPUT_MOD.Current_Phase = n;
-    if (std::abs(s.Fou(p)) == 6) Stop_Step_Not_Available("The maximum-entropy files (WRITE_MEM_PRF)");
+    if (std::abs(s.Fou(p)) == 6) WRITE_MEM_PRF(n, p);
     const bool profile_matching = std::abs(PH().Jbt(n)) == 2;
     if (profile_matching) {
       OPEN_JOB_FILES(10, p, n);
@@ -198,8 +199,11 @@ void phase_reflections(int32_t p) {
       if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
       continue;
     }
+    if (std::abs(s.Fou(p)) == 6) WRITE_MEM_FILE(n, p, EXPUT_MOD.Mem_Unit);
     if (s.Res(p) != 0) Open_Microstructure_File(p, n);
     Reflection_Pass(p, n);
+    if (EXPUT_MOD.Mem_Unit > 0) rt::close(EXPUT_MOD.Mem_Unit);
+    EXPUT_MOD.Mem_Unit = -1;
     if (profile_matching) {
       rt::close(Phase_Reflection_Unit);
       if (const int32_t jvi = std::abs(PH().Jvi(n)); jvi >= 10 && jvi <= 13)
@@ -216,7 +220,12 @@ void pattern_results(int32_t p) {
   if (tof_bank) Write_Tof_Irf_Bank_Head(p, total_zero(p));
   const int32_t reflections = Weight_Fractions(p);
   Write_Structure_Files(p);
-  if (s.Fou(p) != 0) Stop_Step_Not_Available("The Fourier-program reflection file");
+  if (s.Fou(p) != 0) {
+    // The .msf name for maximum-entropy data of a density run.
+    const bool msf = std::abs(s.Fou(p)) == 6 && PH().itypd(1, p) == 2;
+    OPEN_JOB_FILES(7, p, 1, msf ? std::optional<std::string_view>("msf") : std::nullopt);
+    Stop_On_Open_Error();
+  }
   if (const int32_t fou = std::abs(s.Fou(p)); fou == 2) {
     WRITE_SHELX_TEMPLATE(p);
   } else if (fou == 7) {

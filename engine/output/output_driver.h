@@ -80,6 +80,9 @@ struct EXPUT_MOD_Type {
   float HwG = 0.0f;
   float HwL = 0.0f;
   Microstructure_Sums Mic{};
+  // The maximum-entropy data file of the phase in the pass (abs(Fou) = 6),
+  // -1 when none is open.
+  int32_t Mem_Unit = -1;
 
   void reset() { *this = EXPUT_MOD_Type{}; }
 };

@@ -21,7 +21,9 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -50,6 +52,7 @@ struct Reflection {
   float icalc = 0, icalc_mag = 0, iobs = 0, sigma_i = 0, diff = 0, ratio = 1;
   float fobs = 0, fcalc = 0, sigma_f = 0, sigma_f2 = 0, ipm = 0, sigma_pm = 0;
   float hw_r = 0, eta_r = 0;  // right-hand FWHM and mixing value of the split profile
+  float cn = 0;                // relative deviation factor of the Fourier records
 };
 
 // Running sums of one phase.
@@ -198,14 +201,21 @@ void data_intensities(int32_t p, int32_t n, Reflection& r, float left, float rig
     sv += g * g * P.VAR(i, p);
   }
   const float c3 = sw < 1.0e-8f ? 1.0e-8f : sw;
-  // The scale factor's relative deviation enters only for maximum-entropy
-  // patterns (abs(Fou) = 6), which stop before this pass in this build.
-  const float beta = 0.0f;
+  // The scale factor's squared relative deviation enters only for
+  // maximum-entropy patterns (abs(Fou) = 6), when the scale is refined.
+  float beta = 0.0f;
+  if (std::abs(s.Fou(p)) == 6) {
+    const int32_t q = PP().PHASE_PAR_NUM(n, 1, p);
+    const auto& X = REFINED_PARAMETER_ARRAYS;
+    if (q >= 1 && q <= RUN_ARRAYS.MaxPARAM && X.VALX(q) != 0.0f) beta = (X.SVALX(q) / X.VALX(q)) * (X.SVALX(q) / X.VALX(q));
+  }
   if (sr <= 1.0e-8f) {
     r.ratio = 1.0f;
+    r.cn = std::sqrt(std::abs(sv));
     sr = 1.0e-8f;
   } else {
     r.ratio = std::sqrt(c3 / sr);
+    r.cn = 0.5f * std::sqrt(std::abs(sv) + beta * sr / c3);
   }
   const float k_norm = PH().SF_FACTOR(n) > 0.0f ? PH().SF_FACTOR(n) : 1.0f;
   r.icalc = c3 * r.i0;
@@ -233,9 +243,72 @@ void calculated_intensities(int32_t p, int32_t n, Reflection& r, Sums& sums) {
   r.ratio = 1.0f;
   r.fobs = r.fcalc = r.f2;
   r.sigma_f = 0.5f * std::sqrt(std::abs(r.f2));
+  r.cn = 0.5f * std::sqrt(std::abs(r.icalc));
   r.sigma_i = 0.0f;
   r.diff = 0.0f;
   sums = Sums{1.0f, 0.0f, 0.0f, 1.0f, sums.chi};
+}
+
+// ---- Fourier-program records (unit 9) and maximum-entropy lines
+
+// One record of a reflection with Code 1 in the layout Fou chooses.
+void write_fourier_record(int32_t p, int32_t n, const Reflection& r) {
+  const auto& s = S();
+  auto& R = REFLECTION_ARRAYS;
+  const int32_t fou = s.Fou(p), u = Fourier_File_Unit;
+  const float k_norm = PH().SF_FACTOR(n) > 0.0f ? PH().SF_FACTOR(n) : 1.0f;
+  if (fou == 6) {
+    // The structure factor again, for its phase angle, without derivatives.
+    const std::array<float, 3> h{r.hr, r.kr, r.lr};
+    int32_t a0 = 0;
+    for (int32_t q = 1; q < n; ++q) a0 += PH().Nat(q);
+    float intensity = 0.0f;
+    NUC_SF(p, r.j, n, PH().Nsym(n), PH().Nat(n), a0, PH().Cen(n), h, r.stl * r.stl, intensity, true);
+  }
+  float a = 0.0f, b = 0.0f, fc = 0.0f, fo = 0.0f, sigma = 0.0f;
+  if (std::abs(PH().Jbt(n)) == 2 || std::abs(PH().Jbt(n)) == 3) {
+    fo = fc = std::sqrt(std::abs(r.f2 / r.ratio)) / k_norm;
+  } else if (PH().itypd(n, p) == 2) {
+    a = R.ASFA(r.j, p);
+    b = R.BSFA(r.j, p);
+    fc = std::sqrt(a * a + b * b);
+    fo = fc / r.ratio;
+    if (fou == 6) {
+      const float beti = R.BETI(r.j, p);
+      sigma = beti >= 0.01f ? beti : (fo < 0.01f ? 1.0f : beti);
+    }
+  } else {
+    b = R.BSFA(r.j, p) / k_norm;
+    a = R.ASFA(r.j, p) / k_norm;
+    if (std::abs(b) < 1.0e-5f) b = 0.0f;
+    if (std::abs(a) < 1.0e-5f) a = 0.0f;
+    fc = std::sqrt(a * a + b * b);
+    sigma = r.cn * fc;
+    fo = fc / r.ratio;
+  }
+  if (sigma < 0.01f && fo < 0.01f) sigma = 1.0f;
+  const float phi = R.FHASEN(r.j, p);
+  switch (fou) {
+    case 1: rt::write(u, "(3I5,4F10.4)", r.h, r.k, r.l, r.fcalc, phi, r.fobs, r.sigma_f); break;
+    case -1: rt::write(u, "(3I5,4F10.4)", r.h, r.k, r.l, fc, phi, fo, sigma); break;
+    case 2:
+    case 7: rt::write(u, "(3I4,2F8.2)", r.h, r.k, r.l, r.fobs, r.sigma_f); break;
+    case -2: rt::write(u, "(3I4,2F8.2)", r.h, r.k, r.l, fo, sigma); break;
+    case 3:
+    case -3: rt::write(u, "(3I4,3F12.4,F8.5)", r.h, r.k, r.l, a, b, fo, r.stl); break;
+    case 4:
+    case -4:
+    case -6: rt::write(u, "(3I4,3F12.4)", r.h, r.k, r.l, fo, fc, phi * 57.29578f); break;
+    case 6: {
+      float fa = fo * std::cos(phi), fb = fo * std::sin(phi);
+      if (std::abs(fa) < 1.0e-4f) fa = 0.0f;
+      if (std::abs(fb) < 1.0e-4f) fb = 0.0f;
+      rt::write(u, "(3I4,3F12.4)", r.h, r.k, r.l, fa, fb, sigma);
+      if (EXPUT_MOD.Mem_Unit > 0) rt::write(EXPUT_MOD.Mem_Unit, "(3I4,3F14.6)", r.h, r.k, r.l, fa, fb, sigma);
+      break;
+    }
+    default: break;
+  }
 }
 
 // ---- <code><s>.hkl records
@@ -540,6 +613,8 @@ void Reflection_Pass(int32_t p, int32_t n) {
   const bool profile_matching = std::abs(jbt) == 2;
   const bool hkl_open = s.Hkl(p) != 0 && s.Hkl(p) != 10;
   SHAPE_ETA(p, n) = phase_par(n, ps::Shape1, p);
+  if (s.Fou(p) != 0 && std::abs(s.Fou(p)) != 7)
+    rt::write(Fourier_File_Unit, "(A,I3,1X,A30)", " Phase No.: ", n, rt::fit(PH().PHASE_NAME(n), 30));
   write_phase_head(p, n);
   if (hkl_open) Write_Hkl_Phase_Head(p, n);
   const Table table = table_of(p, n);
@@ -584,6 +659,7 @@ void Reflection_Pass(int32_t p, int32_t n) {
     r.ipm = std::min(wa * std::sqrt(std::abs(r.f2 / r.ratio)) + wb * std::max(r.i0 / r.ratio, 1.0e-6f), 1.0e10f);
     r.sigma_pm = std::min(wa * r.sigma_f + wb * r.sigma_i, 2.0f * r.ipm);
 
+    if (s.Fou(p) != 0 && r.code == 1) write_fourier_record(p, n, r);
     if (hkl_open) write_hkl_record(p, n, r);
     const int32_t irf = PP().Irf(n, p);
     if (PH().Isy(n) != 0 && irf < 1 && irf != -4)

@@ -117,7 +117,12 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
     const char* step;
   };
   const Case cases[] = {
-      {"Fourier file", [] { PATTERN_SETTINGS.Fou(1) = 1; }, "The Fourier-program reflection file"},
+      {"density map",
+       [] {
+         PATTERN_SETTINGS.Fou(1) = 4;
+         PHASE_SETTINGS.itypd(1, 1) = 2;
+       },
+       "The calculated density map (GEN_FOURIER_DENSITY)"},
       {"size surface",
        [] {
          // A TCH phase asking for its surfaces, with a sample Lorentzian size width.
