@@ -576,6 +576,39 @@ void GridInsertRow(TStringGrid* grid, int row, bool clear) {
   grid->EndUpdate();
 }
 
+bool GridRowRange(TStringGrid* grid, int first, int last) {
+  return grid && first >= grid->FixedRows() && last < grid->RowCount() && last >= first;
+}
+
+void GridSort2(TStringGrid* grid, int column1, int column2, int last, int first) {
+  if (!grid) return;
+  if (first < grid->FixedRows() || first > grid->RowCount() - 1) first = grid->FixedRows();
+  if (last < grid->FixedRows() || last > grid->RowCount() - 1) last = grid->RowCount() - 1;
+  if (last - first + 1 < 2) return;
+  const int c1 = std::abs(column1), c2 = std::abs(column2);
+  // > 0: row a belongs after row b.
+  auto order = [&](int a, int b) {
+    const std::string x1 = grid->Cell(c1, a), y1 = grid->Cell(c1, b);
+    if (x1 != y1) return (column1 > 0 ? x1 > y1 : x1 < y1) ? 1 : -1;
+    const std::string x2 = grid->Cell(c2, a), y2 = grid->Cell(c2, b);
+    if (x2 == y2) return 0;
+    return (column2 > 0 ? x2 > y2 : x2 < y2) ? 1 : -1;
+  };
+  grid->BeginUpdate();
+  for (int end = last; end > first;) {
+    int lastSwap = first;
+    for (int r = first; r < end; ++r)
+      if (order(r, r + 1) > 0) {
+        std::vector<std::string> upper = grid->RowTexts(r);
+        grid->SetRowTexts(r, grid->RowTexts(r + 1));
+        grid->SetRowTexts(r + 1, upper);
+        lastSwap = r;
+      }
+    end = lastSwap;
+  }
+  grid->EndUpdate();
+}
+
 void GridSort(TStringGrid* grid, int col, int first, int last, bool ascending) {
   if (!grid) return;
   if (first < grid->FixedRows()) first = grid->FixedRows();

@@ -312,6 +312,12 @@ void GridDeleteRow(TStringGrid* grid, int row);
 void GridInsertRow(TStringGrid* grid, int row, bool clear);
 // Bubble sort of rows first..last by the bytes of column `col`.
 void GridSort(TStringGrid* grid, int col, int first, int last, bool ascending);
+// True when first..last is a range of data rows (first data row <= first <= last < row count).
+bool GridRowRange(TStringGrid* grid, int first, int last);
+// GridSort with two keys: column |column1| (ascending when column1 > 0),
+// then for equal texts column |column2| (ascending when column2 > 0); the
+// grid stays enabled.
+void GridSort2(TStringGrid* grid, int column1, int column2, int last, int first);
 void GridScale(TStringGrid* grid, int widthArg, double factor);
 
 // The spin edit's value when its text is an integer within its limits

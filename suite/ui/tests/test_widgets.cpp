@@ -332,3 +332,33 @@ TEST(Menus, BuiltFromTables) {
 }
 
 }  // namespace
+
+TEST(GridHelpers, TwoKeySortAndRowRange) {
+  ui_test::App();
+  auto g = std::make_unique<TStringGrid>(nullptr, "g");
+  g->SetColCount(3);
+  g->SetRowCount(6);
+  g->SetFixedRows(1);
+  // name, class, volume text
+  const char* rows[][3] = {{"h1", "h2", "h3"}, {"x", "1", " 2"}, {"y", "0", " 9"}, {"z", "1", " 1"},
+                           {"w", "0", "10"},   {"v", "1", " 2"}};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) g->Cells[c][r] = rows[r][c];
+  auto names = [&g] {
+    std::vector<std::string> r;
+    for (int k = 1; k < 6; ++k) r.push_back(g->Cell(0, k));
+    return r;
+  };
+  // The class, then the volume text; equal keys keep their order.
+  GridSort2(g.get(), 1, 2, -1, -1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"y", "w", "z", "x", "v"}));
+  EXPECT_EQ(g->Cell(0, 0), "h1");
+  // Descending class, ascending volume, over rows 1..3 only.
+  GridSort2(g.get(), -1, 2, 3, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"z", "y", "w", "x", "v"}));
+  EXPECT_TRUE(GridRowRange(g.get(), 1, 5));
+  EXPECT_TRUE(GridRowRange(g.get(), 2, 2));
+  EXPECT_FALSE(GridRowRange(g.get(), 0, 3));  // the heading row
+  EXPECT_FALSE(GridRowRange(g.get(), 3, 2));
+  EXPECT_FALSE(GridRowRange(g.get(), 1, 6));
+}
