@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "suite/common/pascal_format.h"
 #include "suite/common/pdf_unit.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
@@ -382,6 +383,14 @@ TEST_F(CardTest, SeaFiles) {
   EXPECT_EQ(SeaWindow.Grid.At(0, 1), "  1");
   EXPECT_EQ(SeaWindow.Grid.At(0, 2), "  3");
   EXPECT_EQ(SeaWindow.Caption, "PDF List (2)");
+  ClearMessages();
+  std::string many;
+  for (int i = 1; i <= 2001; ++i) many += FormatText("010-%04d   FeO\n", i);
+  const std::string lst = File("many.lst", many);
+  EXPECT_TRUE(ReadLstFile(lst));
+  EXPECT_EQ(SeaWindow.Count, 2000);
+  EXPECT_EQ(SeaCardOf(2000), "010-2000");
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{lst + ": too many items, maximum is 2000"});
 }
 
 TEST_F(CardTest, LssFiles) {

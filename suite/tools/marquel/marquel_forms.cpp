@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
@@ -14,6 +16,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/tarvello/findpdf.h"
+#include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/forms/findpdfdlg.h"
 #include "suite/tools/cardbuilder/sav_pdf_dlg.h"
 #include "suite/tools/marquel/marquel.h"
@@ -143,18 +146,7 @@ TForm1::TForm1(const std::vector<std::string>& args, QWidget* parent) : ui::TFor
     tarvello::FindPdfDlg.RefVisible = false;
     tarvello::forms::FindPDFDlg().FromLogic();
     ui::AboutUBox().InitU(Marquel.ProgramCaption, BuildDate);
-    SwitchHooks hooks;
-    hooks.ListPndDir = [](const std::string& folder) { Builder().ListPndDir(folder); };
-    hooks.BuilderProved = [] { Builder().Proved(); };
-    hooks.BuilderVisible = [] { return Builder().isVisible(); };
-    hooks.SelectionPDFAT = [](const std::string& target) { Builder().SelectionPDFAT(target); };
-    hooks.CloseAll = [this] {
-      Builder().close();
-      close();
-    };
-    hooks.MessageLines = [] { return ui::UnitPomDlg().Memo1->Lines.All(); };
-    hooks.ClearMessageLines = [] { ui::UnitPomDlg().Memo1->Lines.Clear(); };
-    ProcessSwitches(Marquel.Args, hooks);
+    ProcessSwitches(Marquel.Args, BuilderSwitchHooks(this));
   };
 
   for (const std::string& item : AnodeItems()) ComboBoxAnoda->addItem(ui::Q(item));
@@ -220,8 +212,26 @@ void TForm1::CreateClick() {
 
 void TForm1::AboutClick() { ui::AboutUBox().ShowModal(); }
 
+SwitchHooks BuilderSwitchHooks(TForm1* form) {
+  SwitchHooks hooks;
+  hooks.ListPndDir = [](const std::string& folder) { Builder().ListPndDir(folder); };
+  hooks.BuilderProved = [] { Builder().Proved(); };
+  hooks.BuilderVisible = [] { return Builder().isVisible(); };
+  hooks.SelectionPDFAT = [](const std::string& target) { Builder().SelectionPDFAT(target); };
+  hooks.CloseAll = [form] {
+    Builder().close();
+    form->close();
+  };
+  hooks.MessageLines = [] { return ui::UnitPomDlg().Memo1->Lines.All(); };
+  hooks.ClearMessageLines = [] { ui::UnitPomDlg().Memo1->Lines.Clear(); };
+  return hooks;
+}
+
 TForm1* CreateMarquelForms(const std::vector<std::string>& args) {
   mainForm = new TForm1(args);
+  tarvello::Tarvello.Ops.CopyToClipboard = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(ui::Q(text));
+  };
   mainForm->DoCreate();
   tarvello::forms::FindPDFDlg();
   Builder();

@@ -41,6 +41,10 @@ private:
   bool refreshing_ = false;
 };
 
+// The start switches' calls into the card-database builder and the windows.
+struct SwitchHooks;
+SwitchHooks BuilderSwitchHooks(TForm1* form);
+
 // Creates the forms in their order (TForm1, TFindPDFDlg, TSavPdfDlg, the
 // about boxes, TUnitPomDlg, TQChartuDlg) and returns the main window.
 TForm1* CreateMarquelForms(const std::vector<std::string>& args);

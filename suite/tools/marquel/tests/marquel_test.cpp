@@ -260,4 +260,31 @@ TEST_F(MarquelTest, MainWindowHeadless) {
   DestroyMarquelForms();
 }
 
+TEST_F(MarquelTest, CreatePdfBuildsAndCloses) {
+  ui_test::App();
+  fs::create_directories(dir_ / "pnd");
+  auto card = std::make_unique<tpatt>();
+  InitPatt(*card);
+  card->CardText = "01-234-5678";
+  card->Formula = "SiO2";
+  card->Temperature = 295;
+  card->N = 1;
+  card->Pos[1] = 3.34;
+  card->Int[1] = 100;
+  card->Label[1] = "101";
+  ASSERT_TRUE(WritePnd((dir_ / "pnd" / "quartz.pnd").string(), *card));
+  TForm1* f = CreateMarquelForms({});
+  f->show();
+  const std::string target = (dir_ / "built.cat").string();
+  ProcessSwitches({"-opendir", (dir_ / "pnd").string(), "-createpdf", target}, BuilderSwitchHooks(f));
+  EXPECT_FALSE(f->isVisible()) << "the program ends";
+  ASSERT_TRUE(fs::exists(target));
+  tPDFfile built;
+  AssignPdf(target, built);
+  EXPECT_TRUE(built.Ready);
+  EXPECT_EQ(built.Count, 1);
+  ClosePdf(built);
+  DestroyMarquelForms();
+}
+
 }  // namespace
