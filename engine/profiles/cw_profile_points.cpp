@@ -796,6 +796,16 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   w.bkg_interval = c.bkg_interval;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   const bool bkg_refined = PATTERN_SETTINGS.BKG_REFINED(n);
+  // A stop inside the chunk must not leave the thread's point routines
+  // writing to the chunk's sums.
+  struct Chunk_Mode {
+    Point_Work& w;
+    ~Chunk_Mode() {
+      w.chunked = false;
+      w.matrix = w.vector = nullptr;
+      w.block_points = 0;
+    }
+  } mode{w};
   w.chunked = true;
   for (int32_t i = c.from; i <= c.to; ++i) {
     const int64_t word = POINT_ARRAYS.KR(i, n);
@@ -817,8 +827,6 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     point(point_no, n, POINT_ARRAYS.TXV(i, n));
   }
   Flush_Point_Block(w);
-  w.chunked = false;
-  w.matrix = w.vector = nullptr;
 }
 
 // Adds the sums of `count` chunks (slots of `stride` floats from `sums`) to

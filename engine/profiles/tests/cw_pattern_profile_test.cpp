@@ -860,5 +860,35 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
   }
 }
 
+
+// A stop inside the chunked loop (here a Gaussian phase in the pseudo-Voigt
+// mode, which has no shape for it: a stop of the point routine, met on the
+// team's threads) ends the pass as a stop, and the thread is left as it was:
+// a point routine called afterwards works on the stores.
+TEST_F(Cw_Pattern, AStopInsideTheChunkedLoopLeavesThePointRoutinesOnTheStores) {
+  Build(0, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}}, 20.0f, 0.005f, 12000);
+  problem.refine(Ph, 1, Pat, 1).refine(Ph, ps::W, Pat, 2).refine(Ph, ps::V, Pat, 3).refine(Ph, ps::Cell_A, Pat, 4);
+  Ranges();
+  const int keep = omp_get_max_threads();
+  for (int threads : {4, 1}) {  // with one thread the stop is met on this thread
+    omp_set_num_threads(threads);
+    EXPECT_EQ(Stop_Status([&] { Run(1); }), 1) << threads;
+  }
+  omp_set_num_threads(keep);
+  REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+  REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
+  int32_t i = 1;
+  for (; i <= 12000 && REFLECTION_ARRAYS.REFS(1, 2, Pat) > POINT_ARRAYS.TXV(i, Pat); ++i) {
+  }
+  const int64_t w = POINT_ARRAYS.KR(i, Pat), maxr = RUN_ARRAYS.MaxREFLX;
+  PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = static_cast<int32_t>(KR_First(w, maxr));
+  PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = static_cast<int32_t>(KR_Last(w, maxr));
+  ASSERT_GE(PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat), 1);
+  PROF_POINTS_CW(i, Pat, POINT_ARRAYS.TXV(i, Pat));
+  EXPECT_GT(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
+  EXPECT_GT(REFINED_PARAMETER_ARRAYS.RJAC(1, 1), 0.0f);
+  EXPECT_GT(REFINED_PARAMETER_ARRAYS.RJAC(2, 2), 0.0f);
+}
+
 }  // namespace
 }  // namespace brovenix::testing
