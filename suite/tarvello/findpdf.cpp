@@ -165,7 +165,8 @@ int TFindPDFDlg::FindElements() {
   if (!Catalogue || !Catalogue->Ready) return -1;
   tPDFfile& cat = *Catalogue;
   OutFile list;
-  const bool writeList = !ListFileName.empty() && list.Open(ListFileName, false) == 0;
+  // Written whole: a write that fails leaves an older list file as it was.
+  const bool writeList = !ListFileName.empty() && list.Open(ListFileName) == 0;
   if (!ListFileName.empty() && !writeList) AddMessage(ListFileName + ": cannot be written");
   Stop = false;
   Found = 0;

@@ -108,7 +108,7 @@ void ShowPdfInfo() {
 }
 
 int OpenCard(const std::string& number, int mode) {
-  if (Tarvello.Slots.PntCount >= MaxPntSlots || !IsPdfReady()) return -1;
+  if (Tarvello.Slots.PntCount >= MaxPntSlots || !(Cat().Ready || IsPdfReady())) return -1;
   const int32_t v = CardValue(number);
   if (v <= 0) {
     AddMessage("Error: " + number + " illegal reference number");
