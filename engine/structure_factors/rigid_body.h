@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
 
@@ -69,7 +70,7 @@ inline RIGID_GROUP_ARRAYS_Type& RIGID_GROUP_ARRAYS = *new RIGID_GROUP_ARRAYS_Typ
 struct SIMPLE_MOLECULE {
   std::string Name = std::string(80, ' ');
   int32_t Natoms = 0;
-  bool In_Crystal = false, Is_EulerMat = false;
+  bool In_Crystal = false, Is_Connect = false;  // placed in a crystal; connectivity known
   std::string Coor_Type = " ";      // C, F, S or Z
   std::string Therm_Type = "   ";   // "ISO" or T, L, S in positions 1 to 3
   zorl::RealVec3 Xcentre{};
@@ -87,6 +88,34 @@ inline std::vector<SIMPLE_MOLECULE> RIGID_MOLECULES(Max_Rigid_Groups);
 
 void INIT_SIMPLE_MOLECULE(SIMPLE_MOLECULE& m, int32_t natoms);
 void ALLOCATE_SIMPLE_MOLECULE(SIMPLE_MOLECULE& m, int32_t natoms);
+
+// The error state of the molecule conversions: set by Connectivity and
+// Cartesian_to_Zmatrix, never cleared by them.
+struct RIGID_BODY_ERROR_Type {
+  bool Err_Rigid = false;
+  std::string Err_Rigid_Mess = std::string(132, ' ');
+  void reset() { *this = RIGID_BODY_ERROR_Type{}; }
+};
+inline RIGID_BODY_ERROR_Type RIGID_BODY_ERROR;
+
+// Connectivity N1, N2, N3 of every atom of a Cartesian molecule from the
+// bonds within [dmin, dmax] (default 0.6 and 3.0 angstrom; H-H never bonded).
+void Connectivity(SIMPLE_MOLECULE& m, float dmin = 0.6f, float dmax = 3.0f);
+// A Cartesian molecule (at least three atoms) rewritten as a Z-matrix, its
+// frame, orientation and centre moved so the crystal positions stay; left
+// unchanged on failure.
+void Cartesian_to_Zmatrix(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell, float dmin = 0.6f, float dmax = 3.0f);
+// A Z-matrix molecule rewritten in Cartesian coordinates (atom 1 at the
+// origin, atom 2 on x, atom 3 in the xy plane).
+void Simple_Zmatrix_to_Cartesian(SIMPLE_MOLECULE& m);
+// Cartesian coordinates to fractional ones: centre + N E x.
+void Simple_Cartesian_to_Fractional(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell);
+// One atom placed from (distance, bond angle, torsion) in degrees on the
+// positions of its reference atoms N1, N2, N3, and the reverse.
+void Zmatrix_Atom_to_Cartesian(const zorl::RealVec3& dat, zorl::RealVec3& pos, const zorl::RealVec3& p1,
+                               const zorl::RealVec3& p2, const zorl::RealVec3& p3);
+void Cartesian_Atom_to_Zmatrix(zorl::RealVec3& dat, const zorl::RealVec3& pos, const zorl::RealVec3& p1,
+                               const zorl::RealVec3& p2, const zorl::RealVec3& p3);
 
 // Prefix (2 characters) and number of a 6-character atom label: cut at its
 // first decimal digit; no digit gives number 0.

@@ -1,10 +1,12 @@
 // Molecules of rigid-body phases (groups of option 4): the Z-matrix of every
 // molecule turned into Cartesian coordinates, rotated by the group's angles
-// and placed at its centre, once per phase and cycle.
+// and placed at its centre, once per phase and cycle; the molecules'
+// connectivity and their Z-matrix, Cartesian and fractional forms.
 #include <cmath>
 #include <cstdlib>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_math_general.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/rigid_body.h"
@@ -14,50 +16,33 @@ namespace brovenix {
 
 namespace {
 
-using V3 = std::array<double, 3>;
+using V3 = zorl::RealVec3;
 
-V3 Minus(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 Cross(const V3& a, const V3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+V3 Minus(const V3& a, const V3& b) { return V3{a(1) - b(1), a(2) - b(2), a(3) - b(3)}; }
+float Norm(const V3& a) { return std::sqrt(a(1) * a(1) + a(2) * a(2) + a(3) * a(3)); }
 V3 Unit(const V3& a) {
-  const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-  return {a[0] / n, a[1] / n, a[2] / n};
+  const float n = Norm(a);
+  return V3{a(1) / n, a(2) / n, a(3) / n};
+}
+V3 Atom(const SIMPLE_MOLECULE& m, int32_t i) {
+  const auto& c = m.I_Coor[static_cast<size_t>(i - 1)];
+  return V3{c[0], c[1], c[2]};
+}
+void Set_Atom(SIMPLE_MOLECULE& m, int32_t i, const V3& v) { m.I_Coor[static_cast<size_t>(i - 1)] = {v(1), v(2), v(3)}; }
+V3 Times(const zorl::RealMat3& a, const V3& v) {
+  V3 w{};
+  for (int i = 1; i <= 3; ++i) w(i) = a(i, 1) * v(1) + a(i, 2) * v(2) + a(i, 3) * v(3);
+  return w;
+}
+// The bond angle (i, j, k) at j, degrees.
+float Bond_Angle(const V3& pi, const V3& pj, const V3& pk) {
+  const V3 a = Minus(pi, pj), b = Minus(pk, pj);
+  return zorl::Acos_Deg((a(1) * b(1) + a(2) * b(2) + a(3) * b(3)) / (Norm(a) * Norm(b)));
 }
 
-// Cartesian positions of the molecule's atoms from its Z-matrix (distance,
-// bond angle, torsion in degrees); an atom of index 4 or more with a missing
-// reference keeps its Z-matrix values as coordinates.
-std::vector<V3> Zmatrix_Positions(const SIMPLE_MOLECULE& m) {
-  constexpr double rad = 0.017453292519943295;
-  const size_t n = static_cast<size_t>(m.Natoms);
-  std::vector<V3> p(n, V3{0, 0, 0});
-  if (n >= 2) p[1] = {m.I_Coor[1][0], 0, 0};
-  if (n >= 3) {
-    const double d = m.I_Coor[2][0], a = m.I_Coor[2][1] * rad;
-    if (m.Conn[2][0] == 1) p[2] = {d * std::cos(a), d * std::sin(a), 0};
-    else p[2] = {p[1][0] + d * std::cos(M_PI - a), d * std::sin(M_PI - a), 0};
-  }
-  for (size_t k = 3; k < n; ++k) {
-    const auto& c = m.Conn[k];
-    const bool placed = c[0] >= 1 && c[1] >= 1 && c[2] >= 1 && static_cast<size_t>(c[0]) <= k &&
-                        static_cast<size_t>(c[1]) <= k && static_cast<size_t>(c[2]) <= k;
-    if (!placed) {
-      p[k] = {m.I_Coor[k][0], m.I_Coor[k][1], m.I_Coor[k][2]};
-      continue;
-    }
-    const V3 &p1 = p[static_cast<size_t>(c[0] - 1)], &p2 = p[static_cast<size_t>(c[1] - 1)],
-             &p3 = p[static_cast<size_t>(c[2] - 1)];
-    const double d = m.I_Coor[k][0], ca = std::cos(m.I_Coor[k][1] * rad), t = m.I_Coor[k][2] * rad;
-    const V3 e1 = Unit(Minus(p2, p1));
-    const V3 nv = Unit(Cross(e1, Minus(p3, p2)));
-    const V3 mv = Cross(nv, e1);
-    const double sa2 = std::fabs(1.0 - ca * ca);
-    const double u1 = d * ca, u2 = d * std::sqrt(sa2) * std::cos(t), u3 = d * std::sqrt(sa2) * std::sin(t);
-    for (int i = 0; i < 3; ++i) p[k][static_cast<size_t>(i)] = p1[static_cast<size_t>(i)] + u1 * e1[static_cast<size_t>(i)] +
-                                                                 u2 * mv[static_cast<size_t>(i)] + u3 * nv[static_cast<size_t>(i)];
-  }
-  return p;
+void Set_Error(const std::string& text) {
+  RIGID_BODY_ERROR.Err_Rigid = true;
+  RIGID_BODY_ERROR.Err_Rigid_Mess = rt::fit(text, 132);
 }
 
 }  // namespace
@@ -95,7 +80,7 @@ void SET_MOLECULES(int32_t phase) {
     int32_t number = 0;
     SPLIT_GROUP_LABEL(at.ATOM_LABEL(f), prefix, number);
     mol.Name = rt::fit("RGB_" + prefix, 80);
-    mol.In_Crystal = mol.Is_EulerMat = true;
+    mol.In_Crystal = mol.Is_Connect = true;
     mol.Coor_Type = "Z";
     mol.Therm_Type = "ISO";
     for (int i = 1; i <= 3; ++i) mol.Xcentre(i) = at.ATOM_PAR(f, 11 + i);
@@ -114,19 +99,15 @@ void SET_MOLECULES(int32_t phase) {
                      static_cast<int32_t>(std::lround(at.ATOM_PAR(a, 8)))};
     }
     if (n >= 1) mol.Conn[0] = {0, 0, 0};
-    if (n >= 2) mol.Conn[1] = {1, 0, 0};
-    if (n >= 3) mol.Conn[2] = mol.Conn[2][0] == 1 ? std::array<int32_t, 3>{1, 2, 0} : std::array<int32_t, 3>{2, 1, 0};
-    const std::vector<V3> p = Zmatrix_Positions(mol);
+    SIMPLE_MOLECULE cart = mol;
+    Simple_Zmatrix_to_Cartesian(cart);
     for (int32_t i = 0; i < n; ++i) {
       const int32_t a = f + i;
-      const V3& u = p[static_cast<size_t>(i)];
+      const V3 u = Atom(cart, i + 1);
       // The internal spherical coordinates are those of the unrotated
       // position, so that the group's rotation derivatives apply to them.
-      zorl::Cartesian_To_Spherical_Coords(zorl::RealVec3{static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2])},
-                                          d.Spherical(1, a), d.Spherical(2, a), d.Spherical(3, a));
-      zorl::RealVec3 c{};
-      for (int r = 1; r <= 3; ++r)
-        c(r) = static_cast<float>(mol.Euler(r, 1) * u[0] + mol.Euler(r, 2) * u[1] + mol.Euler(r, 3) * u[2]);
+      zorl::Cartesian_To_Spherical_Coords(u, d.Spherical(1, a), d.Spherical(2, a), d.Spherical(3, a));
+      const V3 c = Times(mol.Euler, u);
       for (int r = 1; r <= 3; ++r) {
         d.Offset(r, a) = c(r);
         at.ATOM_PAR(a, r) = mol.Xcentre(r) + cell.Orth_Cr_cel(r, 1) * c(1) + cell.Orth_Cr_cel(r, 2) * c(2) +
@@ -134,6 +115,183 @@ void SET_MOLECULES(int32_t phase) {
       }
     }
   }
+}
+
+void Zmatrix_Atom_to_Cartesian(const zorl::RealVec3& dat, zorl::RealVec3& pos, const zorl::RealVec3& p1,
+                               const zorl::RealVec3& p2, const zorl::RealVec3& p3) {
+  const float d = dat(1), ca = zorl::Cos_Deg(dat(2)), ct = zorl::Cos_Deg(dat(3));
+  const float sa2 = std::fabs(1.0f - ca * ca);
+  const float u1 = d * ca, u2 = d * std::sqrt(sa2) * ct;
+  float u3 = std::sqrt(std::fabs(sa2 - sa2 * ct * ct)) * d;
+  if (dat(3) < 0.0f) u3 = -u3;
+  const V3 e1 = Unit(Minus(p2, p1));
+  const V3 n = Unit(zorl::Cross_Product_Real3(Minus(p2, p1), Minus(p3, p2)));
+  const V3 e2 = zorl::Cross_Product_Real3(n, e1);
+  for (int i = 1; i <= 3; ++i) pos(i) = p1(i) + u1 * e1(i) + u2 * e2(i) + u3 * n(i);
+}
+
+void Cartesian_Atom_to_Zmatrix(zorl::RealVec3& dat, const zorl::RealVec3& pos, const zorl::RealVec3& p1,
+                               const zorl::RealVec3& p2, const zorl::RealVec3& p3) {
+  dat(1) = Norm(Minus(pos, p1));
+  dat(2) = Bond_Angle(pos, p1, p2);
+  dat(3) = zorl::Torsion_Angle(pos, p1, p2, p3);
+  if (std::fabs(dat(3) + 180.0f) <= 0.001f) dat(3) = 180.0f;
+}
+
+void Connectivity(SIMPLE_MOLECULE& m, float dmin, float dmax) {
+  const int32_t n = m.Natoms;
+  // bond(i, j): the lower atom number of a bonded pair, 0 otherwise; dist its distance.
+  std::vector<int32_t> bond(static_cast<size_t>(n * n), 0);
+  std::vector<float> dist(static_cast<size_t>(n * n), 0.0f);
+  auto at = [n](int32_t i, int32_t j) { return static_cast<size_t>((i - 1) * n + (j - 1)); };
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = i + 1; j <= n; ++j) {
+      const float d = zorl::Distance_Coord_Type(Atom(m, i), Atom(m, j));
+      const bool hydrogens = rt::fit(m.AtName[static_cast<size_t>(i - 1)], 6) == "H     " &&
+                             rt::fit(m.AtName[static_cast<size_t>(j - 1)], 6) == "H     ";
+      if (d < dmin || d > dmax || hydrogens) continue;
+      bond[at(i, j)] = bond[at(j, i)] = i;
+      dist[at(i, j)] = dist[at(j, i)] = d;
+    }
+  // The bonded atoms of k numbered below limit, in increasing order.
+  auto earlier = [&](int32_t k, int32_t limit) {
+    std::vector<int32_t> b;
+    for (int32_t j = 1; j < limit && j <= n; ++j)
+      if (j != k && bond[at(k, j)] != 0) b.push_back(j);
+    return b;
+  };
+  auto lowest_other = [](const std::vector<int32_t>& list, int32_t x, int32_t y) {
+    for (int32_t v : list)
+      if (v != x && v != y) return v;
+    return 0;
+  };
+  for (int32_t i = 1; i <= n; ++i) m.Conn[static_cast<size_t>(i - 1)] = {0, 0, 0};
+  for (int32_t i = 2; i <= n; ++i) {
+    int32_t n1 = 0;
+    float best = 0.0f;
+    for (int32_t j = 1; j < i; ++j)
+      if (bond[at(i, j)] != 0 && (n1 == 0 || dist[at(i, j)] < best)) n1 = j, best = dist[at(i, j)];
+    if (n1 == 0) n1 = 1;
+    int32_t n2 = 0, n3 = 0;
+    if (i >= 3) {
+      n2 = lowest_other(earlier(n1, i), n1, n1);
+      if (n2 == 0) n2 = lowest_other(earlier(i, i), n1, n1);
+      if (n2 == 0) n2 = n1 == 1 ? 2 : 1;
+    }
+    if (i >= 4) {
+      n3 = lowest_other(earlier(n2, i), n1, n2);
+      if (n3 == 0) n3 = lowest_other(earlier(n1, i), n1, n2);
+      if (n3 == 0) n3 = lowest_other(earlier(i, i), n1, n2);
+      for (int32_t j = 1; j < i && n3 == 0; ++j)
+        if (j != n1 && j != n2) n3 = j;
+    }
+    m.Conn[static_cast<size_t>(i - 1)] = {n1, n2, n3};
+  }
+  bool zero = false;
+  for (int32_t i = 2; i <= n; ++i) {
+    const auto& c = m.Conn[static_cast<size_t>(i - 1)];
+    if (c[0] == 0 || (i >= 3 && c[1] == 0) || (i >= 4 && c[2] == 0)) zero = true;
+  }
+  if (zero) Set_Error("Error in Connectivity: Some Index are zeros");
+}
+
+void Cartesian_to_Zmatrix(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell, float dmin, float dmax) {
+  const int32_t n = m.Natoms;
+  if (n < 3) return;
+  SIMPLE_MOLECULE z = m;
+  if (!z.Is_Connect) {
+    RIGID_BODY_ERROR.Err_Rigid = false;
+    Connectivity(z, dmin, dmax);
+    if (RIGID_BODY_ERROR.Err_Rigid) {
+      Set_Error("Error in Cartesian_to_Zmatrix: the connectivity is wrong");
+      return;
+    }
+    z.Is_Connect = true;
+  }
+  const V3 p1 = Atom(m, 1), p2 = Atom(m, 2), p3 = Atom(m, 3);
+  Set_Atom(z, 1, V3{});
+  z.Conn[0] = {0, 0, 0};
+  Set_Atom(z, 2, V3{Norm(Minus(p2, p1)), 0.0f, 0.0f});
+  z.Conn[1] = {1, 0, 0};
+  if (z.Conn[2][0] == 1) {
+    Set_Atom(z, 3, V3{Norm(Minus(p3, p1)), Bond_Angle(p3, p1, p2), 0.0f});
+    z.Conn[2] = {1, 2, 0};
+  } else {
+    Set_Atom(z, 3, V3{Norm(Minus(p3, p2)), Bond_Angle(p3, p2, p1), 0.0f});
+    z.Conn[2] = {2, 1, 0};
+  }
+  // The new frame: atom 1 the origin, atom 2 on x, atom 3 in the xy plane;
+  // orientation and centre follow so the crystal positions stay.
+  const V3 e1 = Unit(Minus(p2, p1));
+  const V3 e3 = Unit(zorl::Cross_Product_Real3(e1, Minus(p3, p1)));
+  const V3 e2 = zorl::Cross_Product_Real3(e3, e1);
+  zorl::RealMat3 f{}, e = m.Euler;
+  // A molecule without an orientation stands in the Cartesian frame itself.
+  bool empty = true;
+  for (float v : e) empty = empty && v == 0.0f;
+  if (empty)
+    for (int i = 1; i <= 3; ++i) e(i, i) = 1.0f;
+  for (int i = 1; i <= 3; ++i) f(i, 1) = e1(i), f(i, 2) = e2(i), f(i, 3) = e3(i);
+  zorl::RealMat3 ef{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) ef(i, j) = e(i, 1) * f(1, j) + e(i, 2) * f(2, j) + e(i, 3) * f(3, j);
+  z.Euler = ef;
+  float phi = 0, theta = 0, chi = 0;
+  zorl::Get_PhiTheChi(ef, phi, theta, chi, "D");
+  z.Orient = V3{phi, theta, chi};
+  const V3 shift = Times(cell.Orth_Cr_cel, Times(e, p1));
+  for (int i = 1; i <= 3; ++i) z.Xcentre(i) = m.Xcentre(i) + shift(i);
+  for (int32_t i = 4; i <= n; ++i) {
+    const auto& c = z.Conn[static_cast<size_t>(i - 1)];
+    if (c[0] == 0 || c[1] == 0 || c[2] == 0) {
+      Set_Error("Error in Cartesian_to_Zmatrix: the connectivity is wrong for atom: " +
+                rt::fit(m.AtName[static_cast<size_t>(i - 1)], 6));
+      return;
+    }
+    V3 dat{};
+    Cartesian_Atom_to_Zmatrix(dat, Atom(m, i), Atom(m, c[0]), Atom(m, c[1]), Atom(m, c[2]));
+    Set_Atom(z, i, dat);
+  }
+  z.Coor_Type = "Z";
+  m = z;
+}
+
+void Simple_Zmatrix_to_Cartesian(SIMPLE_MOLECULE& m) {
+  const int32_t n = m.Natoms;
+  if (n < 3) return;
+  SIMPLE_MOLECULE c = m;
+  Set_Atom(c, 1, V3{});
+  c.Conn[0] = {0, 0, 0};
+  Set_Atom(c, 2, V3{Atom(m, 2)(1), 0.0f, 0.0f});
+  c.Conn[1] = {1, 0, 0};
+  const float d3 = Atom(m, 3)(1), a3 = Atom(m, 3)(2);
+  if (m.Conn[2][0] == 1) {
+    Set_Atom(c, 3, V3{d3 * zorl::Cos_Deg(a3), d3 * zorl::Sin_Deg(a3), 0.0f});
+    c.Conn[2] = {1, 2, 0};
+  } else {
+    Set_Atom(c, 3, V3{Atom(c, 2)(1) - d3 * zorl::Cos_Deg(a3), d3 * zorl::Sin_Deg(a3), 0.0f});
+    c.Conn[2] = {2, 1, 0};
+  }
+  for (int32_t i = 4; i <= n; ++i) {
+    const auto& k = m.Conn[static_cast<size_t>(i - 1)];
+    // References must be atoms placed before this one.
+    if (k[0] < 1 || k[1] < 1 || k[2] < 1 || k[0] >= i || k[1] >= i || k[2] >= i) continue;
+    V3 pos{};
+    Zmatrix_Atom_to_Cartesian(Atom(m, i), pos, Atom(c, k[0]), Atom(c, k[1]), Atom(c, k[2]));
+    Set_Atom(c, i, pos);
+  }
+  c.Coor_Type = "C";
+  m = c;
+}
+
+void Simple_Cartesian_to_Fractional(SIMPLE_MOLECULE& m, const zorl::CELL_TYPE& cell) {
+  SIMPLE_MOLECULE f = m;
+  for (int32_t i = 1; i <= m.Natoms; ++i) {
+    const V3 x = Times(cell.Orth_Cr_cel, Times(m.Euler, Atom(m, i)));
+    Set_Atom(f, i, V3{m.Xcentre(1) + x(1), m.Xcentre(2) + x(2), m.Xcentre(3) + x(3)});
+  }
+  f.Coor_Type = "F";
+  m = f;
 }
 
 }  // namespace brovenix

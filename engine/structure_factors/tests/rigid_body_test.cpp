@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -384,6 +385,116 @@ TEST_F(Rigid_Body, DerivativeHelpers) {
     const double num = m == 13 ? 0.0 : (exponent(p) - exponent(q)) / 2e-4;
     EXPECT_NEAR(e[m], num, 1e-4 * std::fabs(num) + 1e-5) << m;
   }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+SIMPLE_MOLECULE Cartesian_Molecule(const std::vector<std::pair<std::string, std::array<float, 3>>>& atoms) {
+  SIMPLE_MOLECULE m;
+  INIT_SIMPLE_MOLECULE(m, static_cast<int32_t>(atoms.size()));
+  m.Coor_Type = "C";
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    m.AtName[i] = rt::fit(atoms[i].first, 6);
+    m.I_Coor[i] = atoms[i].second;
+  }
+  return m;
+}
+
+double Distance(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+  return std::sqrt(std::pow(a[0] - b[0], 2) + std::pow(a[1] - b[1], 2) + std::pow(a[2] - b[2], 2));
+}
+
+TEST(Rigid_Molecule, ConnectivityWindowAndHydrogens) {
+  RIGID_BODY_ERROR.reset();
+  struct Case {
+    const char* what;
+    std::string a, b;
+    float d;
+    bool bonded;
+  };
+  for (const Case& c : {Case{"H-H", "H", "H", 1.0f, false}, Case{"H-C", "H", "C", 1.0f, true},
+                        Case{"at the lower limit", "C", "C", 0.6f, true}, Case{"at the upper limit", "C", "C", 3.0f, true},
+                        Case{"beyond", "C", "C", 3.01f, false}}) {
+    // Atom 3 lies at d from atom 2 and far from atom 1: bonded, atom 2 is its
+    // N1; otherwise N1 falls back to atom 1.
+    SIMPLE_MOLECULE m = Cartesian_Molecule({{"X", {0, 0, 0}}, {c.a, {0, 5, 0}}, {c.b, {c.d, 5, 0}}});
+    Connectivity(m);
+    EXPECT_EQ(m.Conn[2][0], c.bonded ? 2 : 1) << c.what;
+  }
+  // The optional window: only a maximum given keeps the minimum at 0.6.
+  SIMPLE_MOLECULE m = Cartesian_Molecule({{"C", {0, 0, 0}}, {"C", {0.5f, 0, 0}}, {"C", {0.5f, 1.4f, 0}}, {"C", {1.9f, 1.4f, 0}}});
+  Connectivity(m, 0.6f, 1.5f);
+  EXPECT_EQ(m.Conn[2][0], 2);  // 1.4 to atom 2, 1.49 to atom 1
+  EXPECT_EQ(m.Conn[3][0], 3);
+  EXPECT_FALSE(RIGID_BODY_ERROR.Err_Rigid);
+}
+
+TEST(Rigid_Molecule, ZmatrixRoundTripKeepsTheCrystalPositions) {
+  RIGID_BODY_ERROR.reset();
+  zorl::CELL_TYPE cell;
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{6.1f, 7.3f, 8.2f}, zorl::RealVec3{90.0f, 104.5f, 90.0f}, cell);
+  // A puckered five-atom chain with a branch, in a rotated frame.
+  SIMPLE_MOLECULE m = Cartesian_Molecule({{"C1", {0.3f, 0.2f, -0.1f}},
+                                          {"C2", {1.8f, 0.25f, 0.05f}},
+                                          {"C3", {2.4f, 1.6f, 0.2f}},
+                                          {"O4", {3.8f, 1.7f, -0.4f}},
+                                          {"N5", {1.7f, 2.7f, 0.9f}},
+                                          {"H6", {-0.2f, -0.8f, 0.3f}}});
+  m.Xcentre = zorl::RealVec3{0.1f, 0.2f, 0.3f};
+  m.Euler = zorl::Matrix_PhiTheChi(0.3f, 0.8f, -0.5f);
+  SIMPLE_MOLECULE frac = m;
+  Simple_Cartesian_to_Fractional(frac, cell);
+  EXPECT_EQ(frac.Coor_Type, "F");
+  SIMPLE_MOLECULE z = m;
+  Cartesian_to_Zmatrix(z, cell);
+  ASSERT_FALSE(RIGID_BODY_ERROR.Err_Rigid) << RIGID_BODY_ERROR.Err_Rigid_Mess;
+  EXPECT_EQ(z.Coor_Type, "Z");
+  EXPECT_EQ(z.I_Coor[2][2], 0.0f);  // atom 3 never has a torsion
+  // Distances to N1 are the bond lengths of the Cartesian molecule.
+  for (size_t i = 1; i < 6; ++i)
+    EXPECT_NEAR(z.I_Coor[i][0], Distance(m.I_Coor[i], m.I_Coor[static_cast<size_t>(z.Conn[i][0] - 1)]), 1e-5) << i;
+  SIMPLE_MOLECULE back = z;
+  Simple_Zmatrix_to_Cartesian(back);
+  EXPECT_EQ(back.Coor_Type, "C");
+  EXPECT_NEAR(back.I_Coor[1][1], 0.0f, 1e-6);
+  EXPECT_NEAR(back.I_Coor[2][2], 0.0f, 1e-6);
+  // Internal distances survive, and so do the crystal positions.
+  for (size_t i = 0; i < 6; ++i)
+    for (size_t j = i + 1; j < 6; ++j)
+      EXPECT_NEAR(Distance(back.I_Coor[i], back.I_Coor[j]), Distance(m.I_Coor[i], m.I_Coor[j]), 2e-4) << i << " " << j;
+  Simple_Cartesian_to_Fractional(back, cell);
+  for (size_t i = 0; i < 6; ++i)
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(back.I_Coor[i][c], frac.I_Coor[i][c], 3e-5) << i << " " << c;
+}
+
+TEST(Rigid_Molecule, SingleAtomsAndTorsionSigns) {
+  const zorl::RealVec3 p1{0, 0, 0}, p2{1.5f, 0, 0}, p3{2.0f, 1.4f, 0};
+  zorl::RealVec3 plus{}, minus{}, dat{};
+  Zmatrix_Atom_to_Cartesian(zorl::RealVec3{1.2f, 110.0f, 60.0f}, plus, p1, p2, p3);
+  Zmatrix_Atom_to_Cartesian(zorl::RealVec3{1.2f, 110.0f, -60.0f}, minus, p1, p2, p3);
+  // Mirror images through the plane of the three reference atoms (z = 0).
+  EXPECT_NEAR(plus(1), minus(1), 1e-6);
+  EXPECT_NEAR(plus(2), minus(2), 1e-6);
+  EXPECT_NEAR(plus(3), -minus(3), 1e-6);
+  Cartesian_Atom_to_Zmatrix(dat, plus, p1, p2, p3);
+  EXPECT_NEAR(dat(1), 1.2f, 1e-5);
+  EXPECT_NEAR(dat(2), 110.0f, 1e-3);
+  EXPECT_NEAR(dat(3), 60.0f, 1e-3);
+  // An anti torsion is given as +180.
+  Zmatrix_Atom_to_Cartesian(zorl::RealVec3{1.2f, 110.0f, 180.0f}, plus, p1, p2, p3);
+  Cartesian_Atom_to_Zmatrix(dat, plus, p1, p2, p3);
+  EXPECT_NEAR(std::fabs(dat(3)), 180.0f, 1e-3);
+  EXPECT_GT(dat(3), 0.0f);
+  // Too few atoms for a Z-matrix: nothing changes.
+  zorl::CELL_TYPE cell;
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{5, 5, 5}, zorl::RealVec3{90, 90, 90}, cell);
+  SIMPLE_MOLECULE two = Cartesian_Molecule({{"C", {0, 0, 0}}, {"O", {1.2f, 0, 0}}});
+  Cartesian_to_Zmatrix(two, cell);
+  EXPECT_EQ(two.Coor_Type, "C");
 }
 
 }  // namespace
