@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
@@ -29,6 +30,7 @@
 #include "suite/crandel/control/stab_lim_dlg.h"
 #include "suite/crandel/control/stab_limits.h"
 #include "suite/crandel/control/timed_question_form.h"
+#include "suite/crandel/files/data_files.h"
 #include "suite/crandel/instruments/cryomagnet_forms.h"
 #include "suite/crandel/instruments/eurotherm_dlg.h"
 #include "suite/crandel/instruments/k8055.h"
@@ -37,6 +39,9 @@
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_dlg.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/program_info.h"
+#include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 #include "suite/crandel/windows/graphs_window.h"
@@ -45,7 +50,6 @@
 
 namespace crandel {
 
-inline const char* const Measurement_Marker = "Crandel_Measurement.txt";
 
 // ---- the view of the main window
 
@@ -53,8 +57,9 @@ void MainWindowView::LogStartup(const std::string& line) {
   if (Memo) Memo->appendPlainText(ui::Q(line));
 }
 
+// Every caption ends with the bus backend in use.
 void MainWindowView::Caption(const std::string& text) {
-  if (Main) Main->setWindowTitle(ui::Q(text));
+  if (Main) Main->setWindowTitle(ui::Q(morvelan::FormatText("%s [%s]", text, IeeeBus.BackendName)));
 }
 
 void MainWindowView::ProgressStart(const std::string& caption, int steps) {
@@ -94,6 +99,11 @@ void MainWindowView::StatusPanel(int panel, const std::string& text) {
 }
 
 // ---- the window
+
+void OpenProgramInfo(const std::string& path) {
+  if (!OpenInfoFile(path, 0)) return;
+  SetProgramReady(CheckStart());
+}
 
 namespace {
 
@@ -139,7 +149,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   View().LabelTimer(morvelan::FormatText(" %s ", TcTypeTexts[static_cast<size_t>(std::clamp(st.ThermocoupleType, 0, 2))]));
   if (!st.DeviceUsed[Dev_Keithley2001]) View().LabelMultTrigNplc("");
   if (!st.DeviceUsed[Dev_Keithley2182A]) View().LabelNanoTrigNplc("");
-  View().Caption(morvelan::FormatText("%s [%s]", st.WindowTitle, IeeeBus.BackendName));
+  View().Caption(st.WindowTitle);
   st.ManualViewer = morvelan::AssocProgram("pdf");
   IeeeRegisterProgram(Program_Name);
   K8055WriteIniSetting(Program_Name, K8055.K8055Card);
@@ -234,6 +244,35 @@ void TSebForm1::build_menus() {
       {0, "File1", "File", nullptr, "", 0},
       {1, "Close1", "Close", [this] { Program_State.ShutdownOnExit = false; close(); }, "", 0},
       {1, "Exit1", "Exit", [this] { Program_State.ShutdownOnExit = true; close(); }, "", 0},
+      {0, "Measurement0", ">>MEASUREMENT<<", nullptr, "", 0},
+      {1, "OpenProgramInfo1", "Open Program&&Info ",
+       idle([] {
+         morvelan::FileDialogRequest r;
+         r.title = "Open";
+         r.filter = "Info file (*.sebinf)|*.sebinf";
+         r.defaultExt = "sebinf";
+         r.initialDir = Program_State.DataDirectory;
+         r.fileMustExist = true;
+         morvelan::FileDialogResult result;
+         if (morvelan::GetPrompter().OpenFileDialog(r, result) && !result.files.empty())
+           OpenProgramInfo(result.files.front());
+         morvelan::ShowMessages();
+       }),
+       "Ctrl+F", 0},
+      {1, "StartNewMeasurement1", "START New measurement",
+       idle([] {
+         if (!Program_State.ProgramReady) return;
+         StartMeasurementAt(1, true);
+         morvelan::ShowMessages();
+       }),
+       "Ctrl+G", 0},
+      {1, "StartKeepData1", "Start measurement, keep data",
+       idle([] {
+         if (!Program_State.ProgramReady) return;
+         StartMeasurementAt(1, true);
+         morvelan::ShowMessages();
+       }),
+       "", 0},
       {0, "Reading1", "Reading", nullptr, "", 0},
       {1, "miReadStart1", "Start", idle(ReadingLoop), "Ctrl+A", 0},
       {1, "miReadStop1", "Stop", idle(StopReading), "Ctrl+E", 0},
@@ -350,7 +389,7 @@ bool TSebForm1::Switch(const std::string& name) const {
 bool TSebForm1::ReadLastMeasurementInfo(std::string& infoFile, int& number) {
   infoFile.clear();
   number = -1;
-  std::ifstream in(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker));
+  std::ifstream in(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker_Name));
   if (!in) return false;
   std::string data, second;
   std::getline(in, data);
@@ -404,11 +443,21 @@ void TSebForm1::ApplySwitches() {
   ReloadStabLimits();
   TcLoadTable();
   DiodeLoadTables();
+  InitProgramEditor();
   if (Switch("-stablim")) {
     FillLimitsGrid();
     StabLimDlg->show();
   }
   if (Switch("-options")) OptionsDlg->show();
+  // The first existing program-and-info file of the arguments.
+  for (const std::string& a : Arguments) {
+    if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) != ".sebinf") continue;
+    std::string path = a;
+    if (!morvelan::FileExists(path)) path = morvelan::JoinPath(Program_State.DataDirectory, a);
+    if (!morvelan::FileExists(path)) continue;
+    OpenProgramInfo(path);
+    break;
+  }
 }
 
 void TSebForm1::StartUp() {
@@ -472,8 +521,7 @@ void TSebForm1::CloseQuery(bool& canClose) {
     ConnectDevices(false);
     IeeeCleanup();
   }
-  std::error_code ec;
-  std::filesystem::remove(morvelan::JoinPath(morvelan::SysVar.TempDir, Measurement_Marker), ec);
+  DeleteMeasurementInfo();
   for (ui::TForm* f : Dialogs) f->close();
   FormStab->close();
   FormGrafy->close();

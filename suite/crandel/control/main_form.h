@@ -43,6 +43,9 @@ class MainWindowView : public QtCrandelView {
   QWidget* Main = nullptr;
 };
 
+// Reads a program-and-info file; the program is ready when it passes the start checks.
+void OpenProgramInfo(const std::string& path);
+
 class TSebForm1 : public ui::TForm {
   Q_OBJECT
  public:

@@ -50,7 +50,9 @@ TEST(Measurement_Run, ThreePointsWithoutInstruments) {
     marker_seen = marker_seen || std::filesystem::exists(bench.Root / "tmp" / Measurement_Marker_Name);
   };
   bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  Settings.Repeat_point_if_Range_changes = true;
   StartMeasurementAt(1, true);
+  EXPECT_TRUE(Settings.Repeat_point_if_Range_changes);  // the user's setting stays
   EXPECT_EQ(ProgramModel.PointsDone, 3);
   EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
   EXPECT_EQ(lines_of(bench.Root / "data" / "run1.raw"), 5);
