@@ -61,6 +61,12 @@ struct PROFILE_LOOP_STATE_Type {
   // Some pattern reported a negative Gaussian or Lorentzian width since the
   // cycle driver last cleared it (it warns once more at its end).
   bool NEGATIVE_WIDTH_SEEN = false;
+  // The chunked point loop sizes its thread team to the processors the
+  // machine has free (the OpenMP runtime's dynamic adjustment, which follows
+  // the load average): on a busy machine a thread that gets no processor
+  // holds the whole team back at the end of the region. Off: the team takes
+  // every thread it may (tests that must run on several threads).
+  bool TEAM_FOLLOWS_LOAD = true;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
   // 2: TCH mode, 3: energy dispersive, 4: time of flight).

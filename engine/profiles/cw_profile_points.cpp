@@ -923,6 +923,11 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     asymmetric = asymmetric || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 7 || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 12;
   if (asymmetric && !zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
   const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
+  struct Dynamic_Team {
+    const int old = omp_get_dynamic();
+    explicit Dynamic_Team(bool on) { omp_set_dynamic(on ? 1 : old); }
+    ~Dynamic_Team() { omp_set_dynamic(old); }
+  } dynamic_team(PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD);
   Peak_Snapshot snap;
   snap.take(n);
   int32_t next = 1;

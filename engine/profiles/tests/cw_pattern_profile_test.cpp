@@ -824,6 +824,7 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
     const Pass_Sums plain = Take_Sums(par);
 
     const int keep = omp_get_max_threads();
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;  // the threads asked for, however busy the machine
     std::vector<Pass_Sums> passes;
     for (int threads : {1, 4, 7}) {
       omp_set_num_threads(threads);
@@ -870,6 +871,7 @@ TEST_F(Cw_Pattern, AStopInsideTheChunkedLoopLeavesThePointRoutinesOnTheStores) {
   problem.refine(Ph, 1, Pat, 1).refine(Ph, ps::W, Pat, 2).refine(Ph, ps::V, Pat, 3).refine(Ph, ps::Cell_A, Pat, 4);
   Ranges();
   const int keep = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
   for (int threads : {4, 1}) {  // with one thread the stop is met on this thread
     omp_set_num_threads(threads);
     EXPECT_EQ(Stop_Status([&] { Run(1); }), 1) << threads;
