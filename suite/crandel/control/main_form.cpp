@@ -240,6 +240,12 @@ void TSebForm1::build_menus() {
       if (!Program_State.MeasurementOn) f();
     };
   };
+  // A run from point 1 of the accepted program.
+  const auto start_run = idle([] {
+    if (!Program_State.ProgramReady) return;
+    StartMeasurementAt(1, true);
+    morvelan::ShowMessages();
+  });
   const std::vector<ui::MenuItemDef> items = {
       {0, "File1", "File", nullptr, "", 0},
       {1, "Close1", "Close", [this] { Program_State.ShutdownOnExit = false; close(); }, "", 0},
@@ -259,20 +265,8 @@ void TSebForm1::build_menus() {
          morvelan::ShowMessages();
        }),
        "Ctrl+F", 0},
-      {1, "StartNewMeasurement1", "START New measurement",
-       idle([] {
-         if (!Program_State.ProgramReady) return;
-         StartMeasurementAt(1, true);
-         morvelan::ShowMessages();
-       }),
-       "Ctrl+G", 0},
-      {1, "StartKeepData1", "Start measurement, keep data",
-       idle([] {
-         if (!Program_State.ProgramReady) return;
-         StartMeasurementAt(1, true);
-         morvelan::ShowMessages();
-       }),
-       "", 0},
+      {1, "StartNewMeasurement1", "START New measurement", start_run, "Ctrl+G", 0},
+      {1, "StartKeepData1", "Start measurement, keep data", start_run, "", 0},
       {0, "Reading1", "Reading", nullptr, "", 0},
       {1, "miReadStart1", "Start", idle(ReadingLoop), "Ctrl+A", 0},
       {1, "miReadStop1", "Stop", idle(StopReading), "Ctrl+E", 0},
