@@ -555,6 +555,11 @@ void FillSettingsOps(TarvelloOps& ops) {
   ops.ReadSettings = ReadSettings;
   ops.LabelPnt = LabelPnt;
   ops.RelabelPnt = RelabelPnt;
+  // The labels of every reference in its own mode (at start, after the files were opened).
+  ops.RefreshReferenceLabels = [] {
+    for (int r = FirstPntSlot; r <= LastPntSlot; ++r)
+      if (PntSlotUsed(r)) LabelPnt(r, Tarvello.Slots.PntSlots[r].LabelMode);
+  };
   ops.SetPntDrawKind = SetPntDrawKind;
   ops.SetLineStyle = SetLineStyle;
   ops.GetLineStyle = GetLineStyle;

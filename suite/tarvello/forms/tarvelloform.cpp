@@ -1,6 +1,7 @@
 // Tarvello's main window: creation, start-up, first paint and the panels.
 #include "suite/tarvello/forms/tarvelloform.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -139,6 +140,8 @@ TTarvelloForm::~TTarvelloForm() {
   o.ZoomChanged = nullptr;
   o.LeftAxisPixel = nullptr;
   o.ChartTitleChanged = nullptr;
+  o.ToolButtonDown = nullptr;
+  o.ToolMenuCaption = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -185,6 +188,21 @@ void TTarvelloForm::FillWindowOps() {
     DBChart1->SetTitleVisible(Tarvello.ChartTitleVisible);
   };
   o.CopyToClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(ui::Q(text)); };
+  // A setting changed elsewhere moves its tool button (no click is run).
+  o.ToolButtonDown = [this](const std::string& caption, bool down) {
+    for (QAction* a : ToolBar1->actions())
+      if (a->isCheckable() && a->text().toStdString() == caption) {
+        const bool blocked = a->blockSignals(true);
+        a->setChecked(down);
+        a->blockSignals(blocked);
+      }
+  };
+  o.ToolMenuCaption = [this](int n, const std::string& caption) {
+    if (QAction* a = ui::FindMenuItem(MainMenu1, FormatText("Run%d", n))) a->setText(ui::Q(caption));
+  };
+  // The manual opens in the desktop's own browser, which this program
+  // neither owns nor closes: nothing to end at exit.
+  o.QuitHelp = [] {};
 }
 
 void TTarvelloForm::LabelXrdProc(int s) {

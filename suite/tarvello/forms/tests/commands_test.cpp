@@ -16,6 +16,7 @@
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/slotstore.h"
+#include "suite/tarvello/settings.h"
 #include "suite/tarvello/styles.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/qt_text.h"
@@ -77,7 +78,14 @@ TEST_F(CommandsTest, TableMatchesTheMenusOfTheProgram) {
       << "no hint of its own: Qt shows the caption";
   EXPECT_EQ(f->ToolBar1->findChild<QAction*>("ToggleCross")->toolTip().toStdString(),
             "Tools / Options / Show Cross Hair");
-  // A setting changed elsewhere moves nothing until the button is pressed;
+  // A setter called from elsewhere moves its button; the Run items take
+  // their commands' captions.
+  SetCrossHair(true);
+  EXPECT_TRUE(f->ToolBar1->findChild<QAction*>("ToggleCross")->isChecked());
+  SetCrossHair(false);
+  EXPECT_FALSE(f->ToolBar1->findChild<QAction*>("ToggleCross")->isChecked());
+  Tarvello.Ops.ToolMenuCaption(2, "Run&2   job.sh");
+  EXPECT_EQ(ui::FindMenuItem(f->MainMenu1, "Run2")->text().toStdString(), "Run&2   job.sh");
   // "#" presses "+" as well.
   f->ToolBar1->findChild<QAction*>("Toggle#")->trigger();
   EXPECT_TRUE(f->ToolBar1->findChild<QAction*>("ToggleCross")->isChecked());
