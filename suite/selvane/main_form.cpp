@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/cellmat_dlg.h"
 #include "suite/selvane/rotokt_dlg.h"
 #include "suite/selvane/atom_dialogs.h"
 #include "suite/selvane/cell_commands.h"
@@ -238,6 +239,7 @@ void TForm1::BuildMenus() {
       Row(2, "miPrimToCentrI1", "P1 -> I1"),
       Row(2, "miPrimToCentrF1", "P1 -> F1"),
       Row(1, "miReducecell1", "Reduce cell"),
+      Row(1, "miTransformcell1", "Transform cell"),
       Row(1, "miTransformR1", "Transform R"),
       Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
       Row(1, "miTransformtoP11", "Transform to P1"),
@@ -411,7 +413,21 @@ void TForm1::ConnectCommands() {
   for (char letter : std::string("ABCIF"))
     OnStructure((std::string("miPrimToCentr") + letter + "1").c_str(),
                 [&view, letter] { PrimitiveToCentred(view, letter); });
-  OnStructure("miReducecell1", [this, &view] { ReduceCell(view, SelectedAtom() > 0 ? SelectedAtom() : 1); });
+  OnStructure("miReducecell1", [this, &view] {
+    if (CellMatDlgInstance && CellMatDlgInstance->isVisible()) CellMatDlgInstance->activateWindow();
+    else ReduceCell(view, SelectedAtom() > 0 ? SelectedAtom() : 1);
+  });
+  for (const char* name : {"miTransformcell1", "ToolButton7"})
+    OnStructure(name, [] {
+      TCellMatDlg* dlg = CellMatDlgInstance;
+      if (!dlg) return;
+      if (dlg->isVisible()) {
+        dlg->activateWindow();
+        return;
+      }
+      dlg->PripravTransCellMat();
+      dlg->show();
+    });
   OnStructure("miTransformR1", [&view] { TransformRhombohedral(view); });
   OnStructure("miTransformtoP11", [&view] { TransformToP1(view); });
   OnStructure("miSubGroup1", [&view] {
@@ -913,6 +929,8 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   form.AddCellDlg = &addCellDlg;
   TRotOktDlg rotOktDlg;
   rotOktDlg.View = &form;
+  TCellMatDlg cellMatDlg;
+  cellMatDlg.View = &form;
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.
