@@ -131,6 +131,15 @@ void SET_RIGID_GROUPS_SA(int32_t phase, int32_t natoms, int32_t offset);
 // Molecules of a phase: Z-matrix to Cartesian, rotated and placed in the cell.
 void SET_MOLECULES(int32_t phase);
 
+// Listings: a molecule (to unit 6, the console, unless another is named);
+// the eigen analysis of a group's T (x100) and L (degrees squared) tensors to
+// unit1, and to unit2 too when a equals b; the reports of the groups of a
+// phase that have a negative option.
+void WRITE_SIMPLE_MOLECULE(const SIMPLE_MOLECULE& m, int32_t unit = 6);
+void WRITE_TL_EIGEN(const std::string& prefix, const std::array<float, 6>& t, const std::array<float, 6>& l, int32_t group,
+                    int32_t unit1, int32_t unit2, int32_t a, int32_t b);
+void WRITE_RIGID_GROUP_REPORTS(int32_t phase, int32_t natoms, int32_t offset);
+
 // Derivatives of an atom's Cartesian offset (rows: parameters, columns: the
 // offset's components) for theta, phi, chi, r, ta, pa.
 using Offset_Derivs = std::array<std::array<float, 3>, 6>;

@@ -421,13 +421,28 @@ void Set_Groups(int32_t pattern, int32_t phase, int32_t natoms, int32_t offset, 
       Stop(" Problem with IPG=1 option");
     }
     const float w = d.Mass(mg);
-    for (int i = 1; i <= 3; ++i) d.Centre_Of_Mass(i, mg) = (d.Centre_Of_Mass(i, mg) * w + d.Offset(i, a) * m) / (w + m);
+    // A satellite atom's offset is taken from the reference group's origin,
+    // the point the reference group's centre of mass refers to.
+    for (int i = 1; i <= 3; ++i) {
+      const float r = d.Offset(i, a) + (aopt == 2 ? d.Offset(i, d.Ref_Atom1(g)) : 0.0f);
+      d.Centre_Of_Mass(i, mg) = (d.Centre_Of_Mass(i, mg) * w + r * m) / (w + m);
+    }
     d.Mass(mg) = w + m;
   }
   d.Last_Group(phase) = g;
   if (!full) return;
   for (int32_t j = 1; j <= natoms; ++j)
-    if (d.Label_Number(offset + j) == 0) Convert_Free_Atom(offset + j, cell);
+    if (d.Label_Number(offset + j) == 0) {
+      const int32_t a = offset + j;
+      if (P(a, 6) < 0.0f) {
+        const std::string line = rt::write_string("(1X,A,3F6.3,A,F6.3)", rt::fit(at.ATOM_LABEL(a), 6), P(a, 1), P(a, 2),
+                                                  P(a, 3), "  Biso:", P(a, 4));
+        WRITE_MESSAGE(line);
+        if (rt::is_open(Listing_Unit)) rt::write_line(Listing_Unit, line);
+      }
+      Convert_Free_Atom(a, cell);
+    }
+  WRITE_RIGID_GROUP_REPORTS(phase, natoms, offset);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_files.h"
+#include "engine/run/run_arrays.h"
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/rigid_body.h"
 #include "runtime/text.h"
@@ -99,8 +101,17 @@ void SET_MOLECULES(int32_t phase) {
                      static_cast<int32_t>(std::lround(at.ATOM_PAR(a, 8)))};
     }
     if (n >= 1) mol.Conn[0] = {0, 0, 0};
+    // The first cycle lists the molecule as Z-matrix, Cartesian and fractional.
+    const bool listed = RUN_ARRAYS.Current_Cycle == 1;
+    if (listed) WRITE_SIMPLE_MOLECULE(mol, Listing_Unit);
     SIMPLE_MOLECULE cart = mol;
     Simple_Zmatrix_to_Cartesian(cart);
+    if (listed) {
+      WRITE_SIMPLE_MOLECULE(cart, Listing_Unit);
+      SIMPLE_MOLECULE frac = cart;
+      Simple_Cartesian_to_Fractional(frac, cell);
+      WRITE_SIMPLE_MOLECULE(frac, Listing_Unit);
+    }
     for (int32_t i = 0; i < n; ++i) {
       const int32_t a = f + i;
       const V3 u = Atom(cart, i + 1);

@@ -346,6 +346,31 @@ TEST_F(Rigid_Body, FrameGroupAndUToBetaConversion) {
   EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(3, 7), 0.0f);
 }
 
+TEST_F(Rigid_Body, ReportsOfGroupsWithANegativeOption) {
+  // P6 = -1.01: option -1 with the centre of mass; a satellite with option -2.
+  Phase({{"O1", "O", 0, {0, 0, 0, 0.5f, 1, -1.01f, 0, 0, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0, 0}},
+         {"O2", "C", 0, {0, 0, 0, 0.5f, 1, 0, 0, 0, 1.2f, 1.5707964f, 0, 0, 0, 0, 0, 0}},
+         {"N1", "N", 0, {0, 0, 0, 0.5f, 1, -2.01f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2.0f}},
+         {"N2", "N", 0, {0, 0, 0, 0.5f, 1, 0, 0, 0, 1.1f, 0.5f, 0, 0, 0, 0, 0, 0}}});
+  rt::ConsoleCapture console;
+  SET_RIGID_GROUPS(Pat, Ph, 4, 0);
+  const std::string out = console.out();
+  EXPECT_EQ(RIGID_GROUP_ARRAYS.Option(1), -1);
+  EXPECT_EQ(RIGID_GROUP_ARRAYS.Second(1), 1);
+  // Centre of mass of O (16.00) at 0, C (12.01) at 1.2 angstrom along x and
+  // the satellite's two N (14.01) on C and at 1.1 angstrom from it (theta 0.5).
+  EXPECT_NEAR(RIGID_GROUP_ARRAYS.Mass(1), 56.03f, 1e-4);
+  EXPECT_NEAR(RIGID_GROUP_ARRAYS.Centre_Of_Mass(1, 1), (1.2 * 12.01 + 1.2 * 14.01 + (1.2 + 1.1 * std::sin(0.5)) * 14.01) / 56.03,
+              1e-5);
+  EXPECT_NEAR(RIGID_GROUP_ARRAYS.Centre_Of_Mass(3, 1), 1.1 * std::cos(0.5) * 14.01 / 56.03, 1e-5);
+  EXPECT_NE(out.find("==========> Phase  1"), std::string::npos) << out;
+  EXPECT_NE(out.find(" ==> Standard option : rigid-body group O  Nr  1"), std::string::npos) << out;
+  EXPECT_NE(out.find(" ==> Satellite group N  Nr  2  -> reference atoms : (O2    ,O2    ) of group Nr  1"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" Nr   X     Y     Z     Biso      D     Alpha     Rz"), std::string::npos);
+  EXPECT_NE(out.find(" D( 2- 2) : 1.100"), std::string::npos) << out;
+}
+
 TEST_F(Rigid_Body, DerivativeHelpers) {
   Offset_Derivs d{};
   RIGID_OFFSET_DERIVATIVES(0, 0, 0, 1, 1.5707963f, 0, d);
@@ -495,6 +520,78 @@ TEST(Rigid_Molecule, SingleAtomsAndTorsionSigns) {
   SIMPLE_MOLECULE two = Cartesian_Molecule({{"C", {0, 0, 0}}, {"O", {1.2f, 0, 0}}});
   Cartesian_to_Zmatrix(two, cell);
   EXPECT_EQ(two.Coor_Type, "C");
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+std::vector<std::string> Split_Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Rigid_Listings, MoleculeDescription) {
+  SIMPLE_MOLECULE m;
+  INIT_SIMPLE_MOLECULE(m, 3);
+  m.Name = rt::fit("RGB_OW", 80);
+  m.Coor_Type = "z";
+  m.Therm_Type = "ISO";
+  m.AtName = {"O1    ", "H2    ", "H3    "};
+  m.AtSymb = {"O   ", "H   ", "H   "};
+  m.I_Coor = {{0, 0, 0}, {0.96f, 0, 0}, {0.96f, 104.5f, 0}};
+  m.Conn = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}};
+  m.Biso = {1.0f, 2.0f, 2.0f};
+  m.Occ = {1, 1, 1};
+  {
+    rt::ConsoleCapture console;
+    WRITE_SIMPLE_MOLECULE(m);
+    const auto lines = Split_Lines(console.out());
+    EXPECT_TRUE(Has(lines, " =>  MOLECULE of name :  RGB_OW"));
+    EXPECT_TRUE(Has(lines, "            Type of Molecular description: Z-MATRIX"));
+    EXPECT_TRUE(Has(lines, " Atom    Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ "));
+    EXPECT_TRUE(Has(lines, " H3      H        0.96000   104.50000     0.00000   1   2   0     2.00000     1.00000"));
+    for (const std::string& l : lines) EXPECT_EQ(l.find("-tensor"), std::string::npos);  // ISO: no tensors
+    for (const std::string& l : lines) EXPECT_EQ(l.find("Geometrical centre"), std::string::npos);
+  }
+  // Fractional, a dummy atom left out of the sum but not of the count, all tensors.
+  m.Coor_Type = "F";
+  m.Therm_Type = "TLS";
+  m.AtSymb[1] = "ZE  ";
+  m.I_Coor = {{0.3f, 0.3f, 0.3f}, {0.9f, 0.9f, 0.9f}, {0.6f, 0.0f, 0.3f}};
+  rt::ConsoleCapture console;
+  WRITE_SIMPLE_MOLECULE(m);
+  const auto lines = Split_Lines(console.out());
+  EXPECT_TRUE(Has(lines, "  => Geometrical centre of molecule ( RGB_OW ):   0.30000   0.10000   0.20000"));
+  int tensors = 0;
+  for (const std::string& l : lines) tensors += l.find("-tensor") != std::string::npos || l.find("(S31,S32,S33)") != std::string::npos;
+  EXPECT_EQ(tensors, 4);  // T, L, and the S lines that name S-tensor and S31..S33 (the middle one names the codes)
+  EXPECT_TRUE(Has(lines, "     + Refinement codes     (S21,S22,S23):     0.00000    0.00000    0.00000"));
+}
+
+TEST(Rigid_Listings, TLEigenAnalysis) {
+  rt::ConsoleCapture console;
+  // The first unit is the console; the second receives the report only when a equals b.
+  WRITE_TL_EIGEN("OW", {0.01f, 0.02f, 0.03f, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 7, 6, 6, 1, 2);
+  auto lines = Split_Lines(console.out());
+  EXPECT_TRUE(Has(lines, " => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 7(OW)"));
+  EXPECT_TRUE(Has(lines, " => Diagonalization of L-tensor(degrees**2) of RBG no. 7(OW)"));
+  EXPECT_TRUE(Has(lines, "       1.0000   ----    1.00000    0.00000    0.00000"));
+  EXPECT_TRUE(Has(lines, "       3.0000   ----    0.00000    0.00000    1.00000"));
+  EXPECT_FALSE(Has(lines, " => TL-tensors of RBG defined for the refined phase(s) below:"));
+  const size_t once = lines.size();
+  WRITE_TL_EIGEN("OW", {0.01f, 0.02f, 0.03f, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 7, 6, 6, 2, 2);
+  lines = Split_Lines(console.out());
+  EXPECT_TRUE(Has(lines, " => TL-tensors of RBG defined for the refined phase(s) below:"));
+  EXPECT_EQ(lines.size() - once, 2 * once + 4);
 }
 
 }  // namespace
