@@ -79,8 +79,7 @@ void profile_range(int32_t p) {
   auto& M = EXPUT_MOD;
   auto& P = POINT_ARRAYS;
   const auto& s = S();
-  if (s.Ipr(p) == -1 && s.Cry == 0) Stop_Step_Not_Available("The calculated-profile file (WRITE_PROFILE_POINTS)");
-  if (s.Ipr(p) == -2 && s.Cry == 0) Stop_Step_Not_Available("The calculated-profile file (WRITE_PROFILE_POINTS)");
+  if ((s.Ipr(p) == -1 || s.Ipr(p) == -2) && s.Cry == 0) WRITE_PROFILE_POINTS(p, s.NPTS(p), s.Ipr(p) == -2);
   M.Y_MAX(p) = 0.0f;
   M.Y_MIN(p) = 1.0e20f;
   const int32_t npts = s.NPTS(p);
@@ -371,7 +370,7 @@ void EXPUT(int32_t n) {
     if (s.Ipr(p) >= 2)
       for (int32_t k = 1; k <= nph; ++k)
         if (PP().Phase_Contribution(k, p) != 0)
-          Stop_Step_Not_Available("The per-phase contribution files (WRITE_PHASE_CONTRIBUTION)");
+          WRITE_PHASE_CONTRIBUTION(p, k, std::abs(PH().Jbt(k)) == 10 && PH().Isy(k) == 2 ? -1 : 0);
 
   WRITE_DIMENSIONS(Listing_Unit);  // step 21
 }

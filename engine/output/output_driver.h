@@ -194,6 +194,21 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
 
+// ---- profile_point_files.cpp
+// The contribution of phase n to the calculated profile of pattern p,
+// <code><n><s>.sub on unit 23 (Ipr 2: alone, Ipr >= 3: with the background);
+// VAR of the pattern receives it. mag: lowest bit set, the magnetic squared
+// structure factors are summed.
+void WRITE_PHASE_CONTRIBUTION(int32_t p, int32_t n, int32_t mag);
+// The calculated-profile file (.spr) of pattern p with npts points: at the
+// points nearest the profile-matching phase's reflections, or at every point
+// (all_points).
+void WRITE_PROFILE_POINTS(int32_t p, int32_t npts, bool all_points);
+// The term of reflection m at point i of an angle or a time-of-flight
+// pattern (profile value times corrections), also returned.
+float PROFILE_POINT_TERM_ANGLE(int32_t i, int32_t m, int32_t p, float& c);
+float PROFILE_POINT_TERM_TOF(int32_t i, int32_t m, int32_t p, float& c);
+
 // ---- tof_irf_file.cpp
 // Opens TOF_irf_file.irf on unit 111 (replacing it) and writes its head.
 void Open_Tof_Irf_File();

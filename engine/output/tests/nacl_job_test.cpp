@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -212,5 +214,36 @@ TEST(Nacl_Job, CifFamilyReadsBackTheRefinedStructure) {
     ++found;
   }
   EXPECT_EQ(found, 2);
+  std::filesystem::remove_all(folder);
+}
+
+// The NaCl job with Ipr = 3 and Ls1 = 2: the contribution file of its only
+// phase, background included, is the calculated profile that the .calc file
+// holds, point by point (to the rounding of the two files).
+TEST(Nacl_Job, PhaseContributionOfTheOnlyPhaseIsTheCalculatedProfile) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder =
+      Job_Folder("nacl_sub", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
+  std::string pcr = Read_File(folder / "nacl.pcr");
+  const std::string flags = "   0   0   1   0   1   0   0   0   0   1";
+  ASSERT_NE(pcr.find(flags), std::string::npos);
+  pcr.replace(pcr.find(flags), flags.size(), "   3   0   1   0   1   2   0   0   0   1");
+  std::ofstream(folder / "nacl.pcr") << pcr;
+  ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
+  const auto numbers = [](const std::string& text, int skip) {
+    std::istringstream in(text);
+    std::string line;
+    for (int k = 0; k < skip; ++k) std::getline(in, line);
+    std::vector<double> v;
+    for (double x = 0; in >> x;) v.push_back(x);
+    return v;
+  };
+  const std::vector<double> sub = numbers(Read_File(folder / "nacl1.sub"), 1);
+  const std::vector<double> calc = numbers(Read_File(folder / "nacl.calc"), 3);
+  ASSERT_EQ(sub.size(), 4001u);
+  ASSERT_EQ(calc.size(), sub.size());
+  double worst = 0.0;
+  for (size_t i = 0; i < sub.size(); ++i) worst = std::max(worst, std::abs(sub[i] - calc[i]));
+  EXPECT_LT(worst, 1.0);
   std::filesystem::remove_all(folder);
 }
