@@ -40,6 +40,7 @@
 #include "suite/crandel/instruments/lakeshore_dlg.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
 #include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
@@ -182,6 +183,8 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new TTM600Dlg(this), "TTM600Dlg");
   add(new THeaterDlg(this), "THeaterDlg");
   add(new TRefrDlg(this), "TRefrDlg");
+  ZadejDlg = new TZadejDlg(this);
+  add(ZadejDlg, "TZadejDlg");
   FormGrafy = new TFormGrafy(this);
   FormGrafy->setWindowFlag(Qt::Window, true);
   ViewQt.Grafy = FormGrafy;
@@ -265,6 +268,11 @@ void TSebForm1::build_menus() {
          morvelan::ShowMessages();
        }),
        "Ctrl+F", 0},
+      {1, "EditProgramInfo1", "Edit Program&&Info ",
+       idle([this] {
+         if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
+       }),
+       "Ctrl+P", 0},
       {1, "StartNewMeasurement1", "START New measurement", start_run, "Ctrl+G", 0},
       {1, "StartKeepData1", "Start measurement, keep data", start_run, "", 0},
       {0, "Reading1", "Reading", nullptr, "", 0},

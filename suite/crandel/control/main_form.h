@@ -23,6 +23,7 @@ class TFormStab;
 class TFormGrafy;
 class TStabLimDlg;
 class TOptionsDlg;
+class TZadejDlg;
 
 // The view of the running program: the windows' drawing plus the main
 // window's start-up log and progress.
@@ -72,6 +73,7 @@ class TSebForm1 : public ui::TForm {
   TFormGrafy* FormGrafy = nullptr;
   TStabLimDlg* StabLimDlg = nullptr;
   TOptionsDlg* OptionsDlg = nullptr;
+  TZadejDlg* ZadejDlg = nullptr;
   std::vector<ui::TForm*> Dialogs;  // the instruments' dialogs, by component name
   QPushButton* ToolBtnESC = nullptr;
   QPlainTextEdit* Memo1 = nullptr;

@@ -1,0 +1,48 @@
+// The program editor TZadejDlg ("Program Input"): the sample group, the
+// measurement methods, the gradient and ramp settings, the program text with
+// its SET button, the point list, and OK / Cancel, over the program model
+// of program.h. Shown modally.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <array>
+#include <string>
+
+#include "suite/ui/forms.h"
+
+namespace crandel {
+
+class TZadejDlg : public ui::TForm {
+  Q_OBJECT
+ public:
+  explicit TZadejDlg(QWidget* parent = nullptr);
+
+  // The model into the fields and back (PrectiZadani).
+  void ShowProgramInEditor();
+  void PrectiZadani();
+  void SetClick();
+  // OK: false (and "Input not complete" shown) when the checks fail; the
+  // info file's failure is kept in `Failure` and shown at the command's end.
+  bool OkClick();
+  void RefreshChecks();
+
+  QLineEdit *EditID, *EditHeader, *EditContacts, *EditWidth, *EditThickness, *EditLength, *EditWeight;
+  QLineEdit *EditGrad3, *EditGrad300, *EditInitialmA, *EditRamp;
+  QCheckBox* Logarithmic;
+  std::array<QCheckBox*, 5> Methods{};  // SSE, Resistivity, Seebeck, Thermal, General
+  QPushButton *ButtonFileName, *ButtonSet, *ButtonOK, *ButtonCancel;
+  QLabel *LabelExists, *LabelEstimated, *LabelSegments, *LabelSizeFactor;
+  QPlainTextEdit* Memo1;
+  QListWidget* ListBox1;
+  std::string Failure;
+
+ private:
+  bool filling_ = false;
+};
+
+}  // namespace crandel
