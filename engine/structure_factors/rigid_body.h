@@ -60,6 +60,7 @@ struct RIGID_GROUP_ARRAYS_Type {
   // Module scalars.
   int32_t Remembered_Cycle = -1;
   bool Banner_Written = false;
+  bool Orientation_File_Written = false;  // "<code><phase>.ort", once per run
 
   void reset() { *this = RIGID_GROUP_ARRAYS_Type{}; }
 };

@@ -19,7 +19,10 @@
 #include "engine/structure_factors/rigid_body.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
+#include "engine/run/job_names.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix {
 
@@ -128,6 +131,27 @@ void Add_Deriv(int32_t par, float mult, double v) {
   deriv(par) += (mult < 0.0f ? -1.0f : 1.0f) * static_cast<float>(v);
 }
 
+// The orientation file of the run: the positions and betas (2 pi^2 B of the
+// TLS motion for TLS atoms) of the free and TLS atoms of the first phase
+// computed, written once; a run without a job code writes none.
+int32_t Open_Orientation_File(int32_t k) {
+  auto& d = RIGID_GROUP_ARRAYS;
+  if (d.Orientation_File_Written) return 0;
+  d.Orientation_File_Written = true;
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  if (code.empty()) return 0;
+  const int32_t unit = 139 + k;
+  rt::open(unit, rt::Open{.file = code + std::to_string(k) + ".ort", .status = rt::Status::Unknown});
+  return unit;
+}
+
+void Write_Orientation_Records(int32_t unit, int32_t a, int32_t number, const std::array<float, 6>& beta) {
+  const std::string name = rt::fit(ATOM_ARRAYS.Typ(a), 2);
+  rt::write(unit, "(A,A2,I2,3F8.5,/,A,A2,I2,1X,6F8.5)", "ATOM      ", name, number, ATOM_ARRAYS.ATOM_PAR(a, 1),
+            ATOM_ARRAYS.ATOM_PAR(a, 2), ATOM_ARRAYS.ATOM_PAR(a, 3), "BETA      ", name, number, beta[0], beta[1], beta[2],
+            beta[3], beta[4], beta[5]);
+}
+
 }  // namespace
 
 void RIGID_OFFSET_DERIVATIVES(float theta, float phi, float chi, float r, float ta, float pa, Offset_Derivs& d) {
@@ -227,6 +251,7 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
   std::vector<Atom_Work> work(static_cast<size_t>(std::max(nat, 0)));
   double p[9] = {};  // P1..P8 (index 0 unused)
   Object_Derivs obj_re{}, obj_im{};
+  const int32_t ort = Open_Orientation_File(k);
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
@@ -247,6 +272,14 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     for (int i = 1; i <= 3; ++i)
       for (int q = 1; q <= 3; ++q) nt(i, q) = cell.Orth_Cr_cel(q, i);
     const std::array<float, 3> x = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    if (ort != 0 && (free_atom || tls)) {
+      std::array<float, 6> b6 = beta;
+      if (tls)
+        b6 = {static_cast<float>(Two_Pi_Squared * btls(1, 1)), static_cast<float>(Two_Pi_Squared * btls(2, 2)),
+              static_cast<float>(Two_Pi_Squared * btls(3, 3)), static_cast<float>(Two_Pi_Squared * btls(1, 2)),
+              static_cast<float>(Two_Pi_Squared * btls(1, 3)), static_cast<float>(Two_Pi_Squared * btls(2, 3))};
+      Write_Orientation_Records(ort, a, w, b6);
+    }
     for (int32_t op = 1; op <= last_op; ++op) {
       const auto& R = ops(op).Rotation;
       const auto& t = ops(op).Translation;
@@ -343,6 +376,7 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     p[8] += aw.f1 * aw.s;
   }
 
+  if (ort != 0) rt::close(ort);
   double re = p[1] - p[5] - p[6] - p[3], im = p[2] - p[7] + p[8] + p[4];
   const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(k, j);
   auto& asfa = REFLECTION_ARRAYS.ASFA;

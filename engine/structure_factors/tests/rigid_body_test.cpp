@@ -3,7 +3,10 @@
 // rigid-body structure factor against the ordinary one of the same atoms
 // placed explicitly, its derivatives against central differences, the
 // reduced structure factor of the annealing search, and the set-up's errors.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +14,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/rigid_body.h"
@@ -369,6 +373,34 @@ TEST_F(Rigid_Body, ReportsOfGroupsWithANegativeOption) {
       << out;
   EXPECT_NE(out.find(" Nr   X     Y     Z     Biso      D     Alpha     Rz"), std::string::npos);
   EXPECT_NE(out.find(" D( 2- 2) : 1.100"), std::string::npos) << out;
+}
+
+TEST_F(Rigid_Body, OrientationFileWrittenOncePerRun) {
+  Reference_Phase();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("rigid_ort_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  JOB_NAMES.CODFIL = rt::fit("job", static_cast<int>(JOB_NAMES.CODFIL.size()));
+  Intensity({1, 0, 1});
+  Intensity({2, 1, 3});
+  std::ifstream in("job1.ort");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  JOB_NAMES.reset();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  // The free atom and the three TLS atoms, two records each, from the first call only.
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "ATOM      Na 1 0.11000 0.23000 0.37000");
+  EXPECT_EQ(lines[1], "BETA      Na 1  0.00400 0.00300 0.00200 0.00050-0.00030 0.00020");
+  EXPECT_EQ(lines[2].substr(0, 14), "ATOM      S  6");
+  const std::vector<Reference_Row> ref = Read_Reference();
+  for (size_t m = 0; m < 6; ++m) {
+    // Fixed fields of 8 characters.
+    const double v = std::stod(lines[3].substr(15 + 8 * m, 8));
+    EXPECT_NEAR(v, ref[5].beta[m], 1e-5) << m;
+  }
 }
 
 TEST_F(Rigid_Body, DerivativeHelpers) {
