@@ -142,6 +142,7 @@ TTarvelloForm::~TTarvelloForm() {
   o.ChartTitleChanged = nullptr;
   o.ToolButtonDown = nullptr;
   o.ToolMenuCaption = nullptr;
+  o.PlaceLegend = nullptr;
 }
 
 void TTarvelloForm::FillWindowOps() {
@@ -199,6 +200,11 @@ void TTarvelloForm::FillWindowOps() {
   };
   o.ToolMenuCaption = [this](int n, const std::string& caption) {
     if (QAction* a = ui::FindMenuItem(MainMenu1, FormatText("Run%d", n))) a->setText(ui::Q(caption));
+  };
+  // The legend inside the chart sits at the plot's top, below the title and
+  // the top axis: the place the top position computed here describes.
+  o.PlaceLegend = [this] {
+    if (DBChart1->LegendVisible()) PlaceLegendTop(DBChart1->ChartRect().top(), DBChart1->height(), DBChart1->TitleVisible());
   };
   // The manual opens in the desktop's own browser, which this program
   // neither owns nor closes: nothing to end at exit.
