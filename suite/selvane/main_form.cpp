@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/tab_outputs.h"
 #include "suite/selvane/cellmat_dlg.h"
 #include "suite/selvane/rotokt_dlg.h"
 #include "suite/selvane/atom_dialogs.h"
@@ -213,6 +214,12 @@ void TForm1::BuildMenus() {
       Row(2, "miOutputPictureAbsCoor1", "Absolute"),
       Row(2, "Picturecoord1", "Actual"),
       Row(2, "miPictureBondsMaple1", "For Maple"),
+      Row(1, "miTABcopy1", "TAB copy"),
+      Row(2, "miCopystructure1", "Structure"),
+      Row(2, "miCopyStructurewithesdfix1", "Structure with esd fix"),
+      Row(2, "miStructurewithesdauto1", "Structure with esd auto"),
+      Row(2, "miCopystructureasP1Rel", "Structure as P1 Fract."),
+      Row(2, "miCopystructureasP1Abs1", "Structure as P1 Abs."),
       Row(1, "miFaults1", "Faults"),
       Row(1, "miLatticematrix1", "Lattice vectors"),
       Row(1, "miAnisoADP1", "Aniso ADP"),
@@ -468,6 +475,11 @@ void TForm1::ConnectCommands() {
   OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
   OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
+  OnStructure("miCopystructure1", [&view] { TabCopyStructure(view); });
+  OnStructure("miCopyStructurewithesdfix1", [&view] { TabCopyStructureEsd(view, 1); });
+  OnStructure("miStructurewithesdauto1", [&view] { TabCopyStructureEsd(view, -1); });
+  OnStructure("miCopystructureasP1Rel", [&view] { TabCopyP1Fractional(view); });
+  OnStructure("miCopystructureasP1Abs1", [&view] { TabCopyP1Absolute(view); });
   OnStructure("miEditRMT1", [this] { EditAtoms(true); });
   OnStructure("miOctahedrarotationWien2k1", [] {
     TRotOktDlg* dlg = RotOktDlgInstance;
@@ -931,6 +943,7 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   rotOktDlg.View = &form;
   TCellMatDlg cellMatDlg;
   cellMatDlg.View = &form;
+  SelvaneHooks.SaveP1Struct = [&form] { SaveP1Struct(form); };
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.
