@@ -1,11 +1,13 @@
 // The results and raw files (data_files.h).
 #include "suite/crandel/files/data_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "suite/common/file_io.h"
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/system_helpers.h"
@@ -185,8 +187,141 @@ void SetMeasurementFlags() {
 }
 
 void ClearMeasuredData() {
+  MeasuredData.Rows.clear();
   View().ClearMeasuredData();
   ProgramModel.PointsDone = 0;
+}
+
+}  // namespace crandel
+
+namespace crandel {
+
+namespace {
+
+// The text of the first "[<key>...]" group of a line (without the
+// brackets), removed from the line; false when there is none.
+bool take_group(std::string& line, const std::string& key, std::string& group) {
+  const size_t at = line.find("[" + key);
+  if (at == std::string::npos) return false;
+  const size_t end = line.find(']', at);
+  if (end == std::string::npos) return false;
+  group = line.substr(at + 1, end - at - 1);
+  line.erase(at, end - at + 1);
+  return true;
+}
+
+}  // namespace
+
+void ParseSampleHeader(const std::string& text) {
+  tSample& s = Program_State.Sample;
+  std::string line = text, group;
+  if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
+    const size_t end = line.find(']');
+    s.Sample_ID = line.substr(1, end - 1);
+    line.erase(0, end + 1);
+  }
+  if (take_group(line, "Date=", group)) s.Date = group;
+  if (take_group(line, "Dimensions(mm)=", group)) {
+    std::string numbers = group.substr(group.find('=') + 1);
+    for (char& c : numbers)
+      if (c == '=' || c == '/' || c == 'x' || c == '(' || c == ')' || c == 'l') c = ' ';
+    numbers = morvelan::CompactSpaces(numbers);
+    double* fields[4] = {&s.Contact_Dist_mm, &s.Width_mm, &s.Thickness_mm, &s.Length_mm};
+    for (double* f : fields) {
+      std::string item;
+      morvelan::CutHead(numbers, item, ' ');
+      double v = 0;
+      if (morvelan::StrToRealOk(item, v)) *f = v;
+    }
+    ComputeSizeFactor();
+  }
+  s.Header = line;
+}
+
+bool ReadResultsFile(const std::string& path, bool clear) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    morvelan::AddMessage(morvelan::FormatText("%s: not found", path));
+    return false;
+  }
+  if (clear) {
+    ProgramModel.PointsDone = 0;
+    MeasuredData.FileCounter = 0;
+    ClearMeasuredData();
+    OdporResetHistory();
+    MeasuredData.FieldColumn = false;
+  }
+  std::string header, heads;
+  std::getline(in, header);
+  std::getline(in, heads);
+  if (!header.empty() && header.back() == '\r') header.pop_back();
+  // The quantity of each column by its head (older heads included).
+  enum Q { None, TabLow, DT, Current, L, S, DTabs, Tres, Rho, Pnet, Lraw, Cv, D, H };
+  std::vector<Q> columns;
+  {
+    std::string rest = morvelan::CompactSpaces(heads), head;
+    static const std::pair<const char*, Q> names[] = {
+        {"Tabs", TabLow}, {"deltaT", DT}, {"Seb_mA", Current}, {"W/K/m", L}, {"uV/K", S}, {"dTther", DTabs},
+        {"Tres", Tres}, {"mOhm.cm", Rho}, {"mW", Pnet}, {"Ptot_mW", Pnet}, {"W/K/mRAW", Lraw}, {"J/K/cm3", Cv},
+        {"mm2s-1", D}, {"mm2/s", D}, {"H(T)", H}};
+    while (!rest.empty() && columns.size() < 20) {
+      morvelan::CutHead(rest, head, ' ');
+      Q q = None;
+      for (const auto& [name, quantity] : names)
+        if (head == name) q = quantity;
+      columns.push_back(q);
+    }
+  }
+  ++MeasuredData.FileCounter;
+  for (std::string line; std::getline(in, line);) {
+    line = morvelan::PrepareNumberList(line);
+    if (line.empty()) continue;
+    MeasuredRow r;
+    double current = Program_State.Methods.GradientCurrent;
+    std::string rest = line, item;
+    for (size_t k = 0; k < columns.size() && !rest.empty(); ++k) {
+      morvelan::CutHead(rest, item, ' ');
+      double v = 0;
+      if (!morvelan::StrToRealOk(item, v)) v = 0;
+      switch (columns[k]) {
+        case TabLow: r.Tab_low = v; break;
+        case DT: r.dT = v; break;
+        case Current: current = v; break;
+        case L: r.L = v; break;
+        case S: r.S = v; break;
+        case DTabs: r.dTabs = v; break;
+        case Tres: r.Tres = v; break;
+        case Rho: r.Resistivity = v; break;
+        case Pnet: r.Pnet = v; break;
+        case Lraw: r.Lraw = v; break;
+        case Cv: r.Cv = v; break;
+        case D: r.D = v; break;
+        case H: r.Hmean = v; break;
+        default: break;
+      }
+    }
+    Program_State.Methods.GradientCurrent = current;
+    if (r.Cv == 0 && r.D > 0) r.Cv = r.L / r.D;
+    r.Tabs = r.Tab_low + r.dTabs;
+    if (r.Tres == 0) r.Tres = r.Tab_low;
+    const double rho = r.Resistivity * 1e-5;
+    if (rho > 0) r.Le = r.Tres * 2.443004509073666e-8 / rho;
+    r.EaValid = OdporActivationEnergy(r.Tres, rho, r.Hmean, r.Ea, r.TEa);
+    if (r.Hmean != 0) MeasuredData.FieldColumn = true;
+    r.Point = ++ProgramModel.PointsDone;
+    r.File = MeasuredData.FileCounter;
+    MeasuredData.Rows.push_back(r);
+    View().AddMeasuredPoint(r.Point);
+  }
+  ChosenMethods& c = Program_State.Methods;
+  c.GradientCurrent = std::clamp(c.GradientCurrent, 0.02, 4.0);
+  ClearSample();
+  c.DataFile = morvelan::ChangeFileExt(path, ".txt");
+  Program_State.Sample.DataFile = c.DataFile;
+  Program_State.Sample.DataName = morvelan::FileNameOnly(path);
+  ParseSampleHeader(header);
+  ShowSampleWindow(clear);
+  return true;
 }
 
 }  // namespace crandel

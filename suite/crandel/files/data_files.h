@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace crandel {
 
@@ -20,6 +21,26 @@ std::string RawLineText();
 // kept as a run warning (log and status text, one box at the run's end).
 bool WriteResultLine(const std::string& extension);
 bool WriteRawLine();
+// One row of the measured-data table read back from a results file.
+struct MeasuredRow {
+  double Tab_low = 0, dT = 0, L = 0, S = 0, dTabs = 0, Tres = 0, Resistivity = 0, Pnet = 0, Lraw = 0, Cv = 0, D = 0;
+  double Hmean = 0, Tabs = 0, Le = 0, Ea = 0, TEa = 0;
+  bool EaValid = false;
+  int Point = 0, File = 0;
+};
+struct MeasuredData_Type {
+  std::vector<MeasuredRow> Rows;
+  int FileCounter = 0;
+  bool FieldColumn = false;
+  void reset() { *this = MeasuredData_Type{}; }
+};
+inline MeasuredData_Type MeasuredData;
+
+// The sample header line back into the sample record.
+void ParseSampleHeader(const std::string& line);
+// A results file into the measured-data table; it becomes the data file.
+// False (the message queued) when it cannot be read.
+bool ReadResultsFile(const std::string& path, bool clear);
 void WriteMeasurementInfo();
 void DeleteMeasurementInfo();
 void SetMeasurementFlags();

@@ -1,0 +1,80 @@
+// The results file written and read back, older heads, the sample header
+// line and its parser, and a lost record kept as a run warning.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cmath>
+#include <fstream>
+
+#include "suite/crandel/files/data_files.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/tests/bench.h"
+
+namespace crandel {
+namespace {
+
+TEST(Data_Files, ResultsRoundTripAndOlderHeads) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  st.Sample.Sample_ID = "[S12]";
+  st.Sample.Header = "Bi2Te3 bar";
+  st.Sample.Contact_Dist_mm = 2, st.Sample.Width_mm = 1.5, st.Sample.Thickness_mm = 1, st.Sample.Length_mm = 6;
+  st.Methods.DataFile = (bench.Root / "data" / "r.txt").string();
+  const double temps[5] = {300, 290, 280, 270, 260};
+  for (int k = 0; k < 5; ++k) {
+    Seebeck.R.Tab_low = temps[k];
+    Seebeck.R.Tabs = temps[k] + 0.5;
+    Seebeck.R.dT = 1.0;
+    Seebeck.R.S = -85 + k;
+    Seebeck.R.L = 1.5;
+    ResistivityResult.Temperature = temps[k];
+    ResistivityResult.ResistivityMOhmCm = 200 * std::exp(0.01 * k);
+    double ea = 0, mid = 0;
+    ResistivityResult.ActivationValid =
+        OdporActivationEnergy(temps[k], ResistivityResult.ResistivityMOhmCm * 1e-5, 0, ea, mid);
+    ResistivityResult.ActivationEnergy = ea;
+    ResistivityResult.ActivationTemperature = mid;
+    ASSERT_TRUE(WriteResultLine(".txt"));
+  }
+  const std::vector<MeasuredRow> none;
+  OdporResetHistory();
+  ASSERT_TRUE(ReadResultsFile(st.Methods.DataFile, true));
+  ASSERT_EQ(MeasuredData.Rows.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    const MeasuredRow& r = MeasuredData.Rows[static_cast<size_t>(k)];
+    EXPECT_DOUBLE_EQ(r.Tab_low, temps[k]);
+    EXPECT_NEAR(r.S, -85 + k, 1e-3);
+    EXPECT_EQ(r.EaValid, k >= 2);
+  }
+  EXPECT_FALSE(MeasuredData.FieldColumn);
+  // The header line: one pair of brackets around the ID, dimensions read back.
+  EXPECT_EQ(st.Sample.Sample_ID, "S12");
+  EXPECT_NEAR(st.Sample.Width_mm, 1.5, 1e-9);
+  EXPECT_NEAR(st.Sample.Length_mm, 6, 1e-9);
+  EXPECT_EQ(st.Sample.Date.rfind("Date=", 0), 0u);
+  // Older heads keep their meanings.
+  const std::string old = (bench.Root / "data" / "old.txt").string();
+  std::ofstream(old) << "[X]\r\n   Tabs   Seb_mA   dTther     mW   mm2s-1\r\n 100.00    0.75    0.40    1.25    2.50\r\n";
+  ASSERT_TRUE(ReadResultsFile(old, true));
+  ASSERT_EQ(MeasuredData.Rows.size(), 1u);
+  EXPECT_DOUBLE_EQ(MeasuredData.Rows[0].Tabs, 100.4);
+  EXPECT_DOUBLE_EQ(MeasuredData.Rows[0].Pnet, 1.25);
+  EXPECT_DOUBLE_EQ(MeasuredData.Rows[0].D, 2.5);
+  EXPECT_DOUBLE_EQ(st.Methods.GradientCurrent, 0.75);
+}
+
+TEST(Data_Files, LostRecordIsAWarningNotABox) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  st.Methods.DataFile = (bench.Root / "data" / "gone" / "r.txt").string();
+  EXPECT_FALSE(WriteResultLine(".txt"));
+  ASSERT_EQ(st.RunWarnings.size(), 1u);
+  EXPECT_NE(st.RunWarnings[0].find("r.txt: File access error #"), std::string::npos);
+  EXPECT_TRUE(bench.Prompter.calls.empty());
+  EXPECT_FALSE(bench.View.Texts("RunWarning").empty());
+}
+
+}  // namespace
+}  // namespace crandel
