@@ -10,6 +10,7 @@
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/listing/listing_writer.h"
+#include "engine/structure_factors/rigid_body.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -276,7 +277,6 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
         "                               P9       P10       P11       P12       P13       P14       P15       P16", ""})
     rt::write(Listing_Unit, "(A)", std::string(line));
   const std::string lead(17, ' ');
-  constexpr double Deg = 0.017453292519943295;  // pi/180 in double precision
   for (int32_t i = 1; i <= PH.Nat(p); ++i) {
     const int32_t g = off + i;
     Set_Site_Multiplicity(p, i);
@@ -297,21 +297,9 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
       rt::write(Listing_Unit, "(A,A,8F10.5)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16));
     }
     rt::write(Listing_Unit, "(A,A,7F10.2)", lead, "Codes: ", C(9), C(10), C(11), C(12), C(13), C(14), C(15));
-    if (AT.Vek(g) < 1 || PH.Rigid_Angles_In_Radians(p)) continue;
-    // Angles in degrees are listed; radians are used from here on.
-    auto to_radians = [&](int32_t s) { AT.ATOM_PAR(g, s) = static_cast<float>(AT.ATOM_PAR(g, s) * Deg); };
-    if (FIRST_NUMBERED_LABEL(rt::trim(AT.ATOM_LABEL(g))))
-      for (int32_t s : {7, 8, 15}) to_radians(s);
-    const int32_t kind = AT.Mag(g);
-    if (kind == 0 || kind == 3) {
-      to_radians(10);
-      to_radians(11);
-    } else if (kind == 2) {
-      to_radians(10);
-    }
   }
-  // The rigid-body set-up and the control-file writer go by this flag.
-  PH.Rigid_Angles_In_Radians(p) = true;
+  // Angles in degrees are listed; radians are used from here on.
+  RIGID_ANGLES_TO_RADIANS(p, PH.Nat(p), off);
 }
 
 }  // namespace brovenix

@@ -125,6 +125,12 @@ void SPLIT_GROUP_LABEL(std::string_view label, std::string& prefix, int32_t& num
 // Mass of an element symbol (upper-cased in place); error 1 when unknown.
 void GET_ATOMIC_MASS(std::string& symbol, float& mass, int32_t& error);
 
+// Angles of group atoms that the control file gives in degrees (DEG 1 or
+// more) turned into the radians the run refines (once: the phase's
+// Rigid_Angles_In_Radians is set; the control-file writer turns them back and
+// clears it).
+void RIGID_ANGLES_TO_RADIANS(int32_t phase, int32_t natoms, int32_t offset);
+
 // Group set-up of a phase (full, with TLS values of the pattern and reports),
 // and the reduced one of the annealing search.
 void SET_RIGID_GROUPS(int32_t pattern, int32_t phase, int32_t natoms, int32_t offset);

@@ -99,10 +99,9 @@ void Set_Group_Matrices(int32_t g, bool derivatives) {
   d.DM_Chi(g) = Product(d.R(g), drz_c);
 }
 
-// Angles of group atoms that the control file gives in degrees (DEG 1 or
-// more) are held in radians while the run refines them; the control-file
-// writer turns them back.
-void Angles_To_Radians(int32_t phase, int32_t natoms, int32_t offset) {
+}  // namespace
+
+void RIGID_ANGLES_TO_RADIANS(int32_t phase, int32_t natoms, int32_t offset) {
   PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   if (ps.Rigid_Angles_In_Radians(phase)) return;
   for (int32_t j = 1; j <= natoms; ++j) {
@@ -124,6 +123,8 @@ void Angles_To_Radians(int32_t phase, int32_t natoms, int32_t offset) {
   }
   ps.Rigid_Angles_In_Radians(phase) = true;
 }
+
+namespace {
 
 // The internal spherical coordinates of atom a from P9-P11 by its KIND.
 void Internal_Spherical(int32_t a, bool keep_unknown) {
@@ -299,7 +300,7 @@ void Set_Groups(int32_t pattern, int32_t phase, int32_t natoms, int32_t offset, 
   if (natoms > Max_Atoms) Stop(rt::write_string("(A,I3)", " Number of atoms greater than the maximum:", Max_Atoms));
   d.Set_Up_Done(phase) = 1;
   const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(phase);
-  Angles_To_Radians(phase, natoms, offset);
+  RIGID_ANGLES_TO_RADIANS(phase, natoms, offset);
   const int32_t before = phase > 1 ? d.Last_Group(phase - 1) : 0;
   size_t molecules_before = 0;
   for (int32_t q = 1; q < phase; ++q) molecules_before += static_cast<size_t>(d.N_Molecules(q));
