@@ -286,6 +286,15 @@ void Aniso_Loop(int32_t n) {
   if (!any_row) Line("? ? ? ? ? ? ? ?");
 }
 
+void Block_End() {
+  Line(Rule);
+  Line(" ");
+  Line(Rule);
+  Line("# Additional structures (last six sections and associated data_? identifiers) ");
+  Line(rt::fit("# may be added at this point.", 78));
+  Line(Rule);
+}
+
 void Character_Set_Trailer() {
   Lines({" ", "# The following lines are used to test the character set of files sent by     ",
          "# network email or other means. They are not part of the CIF data set.        ",
@@ -328,12 +337,7 @@ void WRITE_SIMPLE_CIF(const std::string& file, int32_t nph, int32_t p) {
     Atom_Rows(n, p, false);
     Aniso_Loop(n);
     Line(" ");
-    Line(Rule);
-    Line(" ");
-    Line(Rule);
-    Line("# Additional structures (last six sections and associated data_? identifiers) ");
-    Line(rt::fit("# may be added at this point.", 78));
-    Line(Rule);
+    Block_End();
   }
   Character_Set_Trailer();
   rt::close(Cif_Output_Unit);

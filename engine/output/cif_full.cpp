@@ -450,12 +450,7 @@ void atom_sites_and_geometry(int32_t n, int32_t p) {
         "_geom_hbond_distance_DH       ", "_geom_hbond_distance_HA       ", "_geom_hbond_distance_DA       ",
         "_geom_hbond_angle_DHA         ", "_geom_hbond_publ_flag         "},
        marks(11));
-  Line(Rule);
-  Line(" ");
-  Line(Rule);
-  Line("# Additional structures (last six sections and associated data_? identifiers) ");
-  Line(rt::fit("# may be added at this point.", 78));
-  Line(Rule);
+  Block_End();
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ void Atom_Rows(int32_t n, int32_t p, bool full);
 // The anisotropic loop (head and rows) when the phase has anisotropic atoms.
 void Aniso_Loop(int32_t n);
 
+// The end of a phase block: rules and the "Additional structures" lines.
+void Block_End();
+
 // The four comment lines that test the character set, after a blank line.
 void Character_Set_Trailer();
 

@@ -256,27 +256,30 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs) {
   if (m.S_size < 15000.0f) m.Smax = std::max(m.Smax, m.S_size);
 }
 
+// One of the two averages: the reasons when no reflection gave a value,
+// else the mean and the spread over the reflection directions.
+void write_average(int32_t count, float sum, float sum2, const char* none, const char* reason, const char* format,
+                   const char* text) {
+  if (count < 1) {
+    rt::write(u, "(/,A)", none);
+    write_reasons(reason);
+    return;
+  }
+  const float mean = sum / static_cast<float>(count);
+  const float sd = std::sqrt(std::abs(sum2 / static_cast<float>(count) - mean * mean));
+  rt::write(u, format, text, mean, " (", sd, ")");
+}
+
 void Close_Microstructure_File(int32_t p, int32_t n) {
   const auto& m = EXPUT_MOD.Mic;
   if (PHASE_PATTERN_PARAMETERS.Npr(n, p) == 7) {
-    if (m.N_size < 1) {
-      rt::write(u, "(/,A)", "  Average apparent size cannot be calculated (no size broadening)! ");
-      write_reasons("                    (2) No size parameter has been refined");
-    } else {
-      const float mean = m.S_size / static_cast<float>(m.N_size);
-      const float sd = std::sqrt(std::abs(m.S_size2 / static_cast<float>(m.N_size) - mean * mean));
-      rt::write(u, "(/,2(A,F9.2),A)", "  Average apparent size   and standard deviation (anisotropy): ", mean, " (", sd,
-                ")");
-    }
-    if (m.N_strain < 1) {
-      rt::write(u, "(/,A)", "  Average apparent strain cannot be calculated! ");
-      write_reasons("                    (2) No strain parameter has been refined");
-    } else {
-      const float mean = m.S_strain / static_cast<float>(m.N_strain);
-      const float sd = std::sqrt(std::abs(m.S_strain2 / static_cast<float>(m.N_strain) - mean * mean));
-      rt::write(u, "(2(A,F9.4),A)", "  Average maximum strain and standard deviation (anisotropy): ", mean, " (", sd,
-                ")");
-    }
+    write_average(m.N_size, m.S_size, m.S_size2,
+                  "  Average apparent size cannot be calculated (no size broadening)! ",
+                  "                    (2) No size parameter has been refined", "(/,2(A,F9.2),A)",
+                  "  Average apparent size   and standard deviation (anisotropy): ");
+    write_average(m.N_strain, m.S_strain, m.S_strain2, "  Average apparent strain cannot be calculated! ",
+                  "                    (2) No strain parameter has been refined", "(2(A,F9.4),A)",
+                  "  Average maximum strain and standard deviation (anisotropy): ");
   }
   rt::close(u);
   if (std::abs(PHASE_SETTINGS.Jvi(n)) == 5) {

@@ -15,12 +15,6 @@ namespace {
 
 using Microstructure_File = Output_Test;
 
-std::string Read_File(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 std::string Golden(const char* name) {
   return Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / name);
 }

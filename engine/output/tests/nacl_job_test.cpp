@@ -66,6 +66,20 @@ std::filesystem::path Job_Folder(const std::string& name, const std::filesystem:
   return folder;
 }
 
+// The NaCl example in a fresh folder with the first twelve items of its
+// output-flag line (Ipr .. Rpa) replaced by flags.
+std::filesystem::path Nacl_With_Flags(const std::string& name, const std::string& flags) {
+  const std::filesystem::path folder =
+      Job_Folder(name, std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
+  std::string pcr = Read_File(folder / "nacl.pcr");
+  const std::string old = "   0   0   1   0   1   0   0   0   0   1   0   0";
+  const size_t at = pcr.find(old);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) pcr.replace(at, old.size(), flags);
+  std::ofstream(folder / "nacl.pcr") << pcr;
+  return folder;
+}
+
 TEST(Nacl_Job, RunsToItsResultFiles) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
   const std::filesystem::path folder =
@@ -168,14 +182,7 @@ TEST(Nacl_Job, ResolutionFileJobWritesItsMicrostructureFile) {
 // control file over 8 pi^2.
 TEST(Nacl_Job, CifFamilyReadsBackTheRefinedStructure) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
-  const std::filesystem::path folder =
-      Job_Folder("nacl_cif", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
-  std::string pcr = Read_File(folder / "nacl.pcr");
-  const std::string flags = "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0";
-  ASSERT_NE(pcr.find(flags), std::string::npos);
-  pcr.replace(pcr.find(flags), flags.size(), "   0   0   1   0   1   0   0   0   0   1   0  -1   0   0   0   0   0");
-  std::ofstream(folder / "nacl.pcr") << pcr;
-
+  const std::filesystem::path folder = Nacl_With_Flags("nacl_cif", "   0   0   1   0   1   0   0   0   0   1   0  -1");
   ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
   for (const char* f : {"nacl.cif", "nacl_prof.cif", "nacl.vesta"})
     EXPECT_TRUE(std::filesystem::exists(folder / f)) << f;
@@ -222,13 +229,7 @@ TEST(Nacl_Job, CifFamilyReadsBackTheRefinedStructure) {
 // holds, point by point (to the rounding of the two files).
 TEST(Nacl_Job, PhaseContributionOfTheOnlyPhaseIsTheCalculatedProfile) {
   ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
-  const std::filesystem::path folder =
-      Job_Folder("nacl_sub", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
-  std::string pcr = Read_File(folder / "nacl.pcr");
-  const std::string flags = "   0   0   1   0   1   0   0   0   0   1";
-  ASSERT_NE(pcr.find(flags), std::string::npos);
-  pcr.replace(pcr.find(flags), flags.size(), "   3   0   1   0   1   2   0   0   0   1");
-  std::ofstream(folder / "nacl.pcr") << pcr;
+  const std::filesystem::path folder = Nacl_With_Flags("nacl_sub", "   3   0   1   0   1   2   0   0   0   1   0   0");
   ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
   const auto numbers = [](const std::string& text, int skip) {
     std::istringstream in(text);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@
 #include "runtime/units.h"
 
 namespace brovenix::testing {
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string Read_File(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 inline void Reset_Output_Problem() {
   rt::close_all_units();

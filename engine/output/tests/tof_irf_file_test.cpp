@@ -13,13 +13,6 @@ namespace {
 
 using Tof_Irf_File = Output_Test;
 
-std::string Read_File(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Reflection j of pattern 1 with the values the refinement leaves.
 void Set_Reflection(int32_t j, float d, float sigma2, float gamma, float alpha, float beta) {
   auto& r = REFLECTION_ARRAYS;
