@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/output/magnetic_sf_file.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
 
 namespace brovenix::testing {
 namespace {
@@ -137,6 +139,33 @@ TEST_F(Output_Magnetic_Test, MagneticReflectionListMergesEqualReflections) {
   EXPECT_EQ(lines[7].substr(0, 47), "   1   0   0   1    2         5.000         4.0");
   // Without SAVE_MAG_STRF no .mstf file.
   EXPECT_FALSE(std::filesystem::exists("job_ph1_pat1.mstf"));
+
+  // With it, one line per reflection: Q = H + k, the stored vector and its
+  // part perpendicular to Q (here Q along a*: the a component drops out).
+  PHASE_SETTINGS.SAVE_MAG_STRF(1) = true;
+  int32_t word = 0;
+  Pack_Irefs(1, 0, 0, 1, 1, word);
+  r.IREFS(1, 1) = word;
+  PHASE_SETTINGS.PVK(3, 1, 1) = 0.0f;
+  r.REFS(1, 4, 1) = 4.0f / 1.5f;  // d of Q = (1.5 0 0) with a = 4
+  for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, 1, 1, 0.0f);
+  Set_Mhv_Value(1, 1, 1, 1.5f);  // MRx
+  Set_Mhv_Value(3, 1, 1, 2.0f);  // MRy
+  Set_Mhv_Value(6, 1, 1, 0.5f);  // MIz
+  WRITE_MSTF(1, 3, 1);
+  const auto mstf = Lines("job_ph1_pat1.mstf");
+  ASSERT_EQ(mstf.size(), 5u + 3u);
+  EXPECT_EQ(mstf[0], "   Magnetic structure factor and Magnetic Interaction vector from Brovenix  ");
+  EXPECT_EQ(mstf[3].size(), 191u);
+  EXPECT_EQ(mstf[4].size(), 205u);
+  // (4I4,2X,3F9.4,6F12.5,2X,6F12.5,2X,F12.5)
+  EXPECT_EQ(mstf[5].substr(0, 47), "   1   0   0   1     1.5000   0.0000   0.0000  ");
+  std::istringstream values(mstf[5].substr(16));
+  for (double expected : {1.5, 0.0, 0.0, 1.5, 2.0, 0.0, 0.0, 0.0, 0.5, 0.0, 2.0, 0.0, 0.0, 0.0, 0.5, 2.66667}) {
+    double v = -9;
+    values >> v;
+    EXPECT_NEAR(v, expected, 1e-5);
+  }
 }
 
 }  // namespace
