@@ -10,6 +10,7 @@
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/files/data_files.h"
 
 namespace crandel {
 
@@ -96,6 +97,7 @@ void ConfigureCell(CrandelState& s, const std::vector<std::string>& arguments) {
   InstallReadingCycleHooks(s);
   InstallConnectionHooks(s);
   InstallReadingLoopHooks(s);
+  InstallDataFileHooks(s);
 }
 
 }  // namespace crandel

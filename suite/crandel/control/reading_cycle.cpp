@@ -520,6 +520,7 @@ double MerOdpor2p(int scannerChannel) {
       if (used(Dev_Keithley2182A)) VoltmeterShowSettings(NanoKeit);
     }
   }
+  CycleState.TwoPointResistance = result;
   const BufferedVoltmeter& meter = Settings.SeebeckVoltageChannel == Ch_NanoV ? NanoKeit : MultKeit;
   const double range = meter.F->Ranges[static_cast<size_t>(std::clamp(CycleState.RangeIndex, 0, 5))];
   View().Label2pOdpor(morvelan::FormatText(" 2pRes(Ohm):%2.4g [R%d:%sV] %s ", result, CycleState.RangeIndex,

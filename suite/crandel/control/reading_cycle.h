@@ -23,6 +23,7 @@ struct ReadingCycle_Type {
   double Pressure = -1;          // mbar, -1: no reading
   bool ContactsOk = false;
   int RangeIndex = 0;            // of the two-point measurement, 0: none chosen
+  double TwoPointResistance = 0; // Ohm, the last two-point result
   double MagnetT1 = 0, MagnetT2 = 0;
   double Field = 0;              // T, the last field read
   std::string CycleText;         // the last text of LabelR2

@@ -15,6 +15,7 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
+#include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/control/run_warnings.h"
 #include "suite/crandel/instruments/keithley2400.h"
@@ -322,6 +323,92 @@ bool ReadResultsFile(const std::string& path, bool clear) {
   ParseSampleHeader(header);
   ShowSampleWindow(clear);
   return true;
+}
+
+}  // namespace crandel
+
+namespace crandel {
+
+namespace {
+
+double avg(int c) { return Readings[static_cast<size_t>(c)].Average; }
+double now_days() { return morvelan::Now(); }
+
+}  // namespace
+
+std::string MerstabLineText() {
+  const CrandelState& st = Program_State;
+  return morvelan::FormatText("%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f ", st.CurrentSetpointT, avg(Ch_Treg),
+                              avg(Ch_Tabs), avg(Ch_Theat), avg(Ch_Tup), avg(Ch_Tdown), avg(Ch_NanoV), avg(Ch_DeltV)) +
+         morvelan::FormatText("%8.3f %8.3f %8.4f ", avg(Ch_DeltaT), avg(Ch_Seb), avg(Ch_H)) +
+         morvelan::FormatText("%8.5g %8.5g %14.6f ", Seebeck.R.HeaterCurrent, Heater.Power, now_days());
+}
+
+bool WriteMerstab() {
+  const std::string path = target(".merstab");
+  if (path.empty()) return false;
+  const std::string heads =
+      morvelan::FormatText("%8s %8s %8s %8s %8s %8s %8s %8s ", "Tset", "Treg", "Tabs", "Theat", "Tup", "Tdn", "nanoV",
+                           "deltV") +
+      morvelan::FormatText("%8s %8s %8s ", "deltT", "uV/K", "H(T)") +
+      morvelan::FormatText("%8s %8s %14s ", "Heat_mA", "Heat_mW", "Date");
+  return append(path, SampleHeaderLine(0), heads, MerstabLineText());
+}
+
+std::string SsedatLineText() {
+  const CrandelState& st = Program_State;
+  const double a = Readings[Ch_Tdown].Active ? 1 : 0, b = Readings[Ch_Theat].Active ? 1 : 0;
+  const double tdn = a + b >= 1 ? (a * avg(Ch_Tdown) + b * avg(Ch_Theat)) / (a + b) : 0;
+  return morvelan::FormatText("%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.4f ", st.CurrentSetpointT,
+                              avg(Ch_Treg), avg(Ch_Tabs), avg(Ch_Tup), tdn, avg(Ch_Tdown), avg(Ch_Theat), avg(Ch_NanoV),
+                              avg(Ch_DeltV), avg(Ch_H)) +
+         morvelan::FormatText("%8.5g %8.5g ", Seebeck.R.HeaterCurrent, Heater.Power) +
+         morvelan::FormatText("%8.3g ", CycleState.TwoPointResistance) + morvelan::FormatText("%14.6f ", now_days());
+}
+
+bool WriteSsedat() {
+  const std::string path = target(".ssedat");
+  if (path.empty()) return false;
+  const std::string heads =
+      morvelan::FormatText("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s ", "Tset", "Treg", "Tabs", "Tup", "Tdn", "TdnA",
+                           "TdnB", "nanoV", "deltV", "H(T)") +
+      morvelan::FormatText("%8s %8s ", "Heat_mA", "Heat_mW") + morvelan::FormatText("%8s ", "2pRes") +
+      morvelan::FormatText("%14s ", "Date");
+  return append(path, SampleHeaderLine(2), heads, SsedatLineText());
+}
+
+std::string MertepLineText() {
+  double sum = 0;
+  int count = 0;
+  for (const ChannelReading& r : Readings)
+    if (r.Active) sum += r.LastTime, ++count;
+  std::string line = morvelan::FormatText("%15.8f %12.3f %12.3f", now_days(), count ? sum / count : 0.0, morvelan::TimeSec());
+  for (const ChannelReading& r : Readings) line += morvelan::FormatText(" %10.3f", r.LastValue);
+  line += morvelan::FormatText(" %10.6f %10.6f %10.3f", Heater.OutputOn ? Heater.Current : 0.0, Heater.Voltage,
+                               Heater.CorrResistance);
+  line += morvelan::FormatText(" %10.3f %10.3f", CycleState.MagnetT2, CycleState.MagnetT1);
+  line += morvelan::FormatText(" %12.5g", CycleState.Pressure);
+  return line;
+}
+
+bool WriteMertep() {
+  const CrandelState& st = Program_State;
+  std::error_code ec;
+  std::filesystem::create_directories(st.DataDirectory, ec);
+  if (!std::filesystem::is_directory(st.DataDirectory, ec)) return false;
+  if (std::none_of(Readings.begin(), Readings.end(), [](const ChannelReading& r) { return r.Active; })) return false;
+  std::string name = morvelan::ChangeFileExt(st.Methods.DataFile.empty() ? "test" : st.Methods.DataFile, ".mertep");
+  if (name.find('/') == std::string::npos) name = morvelan::JoinPath(st.DataDirectory, name);
+  std::string heads = morvelan::FormatText("%15s %12s %12s", "Date(d)", "Timex(s)", "Timet(s)");
+  for (int c = 0; c < Reading_Channels; ++c) heads += morvelan::FormatText(" %10s", ChannelDefs[static_cast<size_t>(c)].Name);
+  heads += morvelan::FormatText(" %10s %10s %10s", "Heat_mA", "Heat_V", "Heat_Ohm");
+  heads += morvelan::FormatText(" %10s %10s", "TM600_T2", "TM600_T1");
+  heads += morvelan::FormatText(" %12s", "vac(mbar)");
+  return append(name, SampleHeaderLine(0), heads, MertepLineText());
+}
+
+void InstallDataFileHooks(CrandelState& state) {
+  state.Hooks.WriteMertepLine = [] { WriteMertep(); };
 }
 
 }  // namespace crandel

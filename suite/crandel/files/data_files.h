@@ -41,7 +41,17 @@ void ParseSampleHeader(const std::string& line);
 // A results file into the measured-data table; it becomes the data file.
 // False (the message queued) when it cannot be read.
 bool ReadResultsFile(const std::string& path, bool clear);
+// The general-stability, spin-Seebeck and all-readings files.
+bool WriteMerstab();
+bool WriteSsedat();
+bool WriteMertep();
+std::string MerstabLineText();
+std::string SsedatLineText();
+std::string MertepLineText();
 void WriteMeasurementInfo();
+struct CrandelState;
+// The reading cycle's ".mertep" line hook.
+void InstallDataFileHooks(CrandelState& state);
 void DeleteMeasurementInfo();
 void SetMeasurementFlags();
 void ClearMeasuredData();

@@ -223,6 +223,9 @@ void RunMeasurementPoints(int first, int last) {
     ++ProgramModel.PointsDone;
     View().AddMeasuredPoint(ProgramModel.PointsDone);
     if (c.SebOrThc() || c.Measure_Resistivity) WriteResultLine(".txt");
+    if (c.Measure_General) WriteMerstab();
+    if (c.Measure_SSE_hyst) WriteSsedat();
+    if (Settings.Save_all_measuread_values) AppendMertepSeparator();
     st.SPointActive = false;
   }
   Run.Completed = ProgramModel.PointsDone >= last;

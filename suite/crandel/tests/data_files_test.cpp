@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/measurement/program.h"
@@ -74,6 +75,58 @@ TEST(Data_Files, LostRecordIsAWarningNotABox) {
   EXPECT_NE(st.RunWarnings[0].find("r.txt: File access error #"), std::string::npos);
   EXPECT_TRUE(bench.Prompter.calls.empty());
   EXPECT_FALSE(bench.View.Texts("RunWarning").empty());
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+int numbers_in(const std::string& line) {
+  int n = 0;
+  for (std::string rest = morvelan::CompactSpaces(line), w; !rest.empty(); ++n) morvelan::CutHead(rest, w, ' ');
+  return n;
+}
+
+TEST(Data_Files, StabilitySpinSeebeckAndAllReadings) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  st.Methods.DataFile = (bench.Root / "data" / "m.txt").string();
+  Readings[Ch_H].Average = 0.12345;
+  const std::string merstab = MerstabLineText();
+  EXPECT_EQ(numbers_in(merstab), 14);
+  EXPECT_NE(merstab.find("  0.1235 "), std::string::npos) << merstab;
+  // Tdn of the spin-Seebeck file: 0 with both down-stream channels off,
+  // TdnB with only channel 7 on.
+  Readings[Ch_Tdown].Average = 5, Readings[Ch_Theat].Average = 7;
+  Readings[Ch_Tdown].Active = Readings[Ch_Theat].Active = false;
+  auto tdn = [] {
+    std::string rest = morvelan::CompactSpaces(SsedatLineText()), w;
+    for (int k = 0; k < 5; ++k) morvelan::CutHead(rest, w, ' ');
+    return w;
+  };
+  EXPECT_EQ(tdn(), "0.000");
+  Readings[Ch_Theat].Active = true;
+  EXPECT_EQ(tdn(), "7.000");
+  // Every ".mertep" line has 34 columns; nothing without an active channel.
+  Readings[Ch_Theat].Active = false;
+  EXPECT_FALSE(WriteMertep());
+  Readings[Ch_Tabs].Active = true;
+  ASSERT_TRUE(WriteMertep());
+  std::ifstream in(bench.Root / "data" / "m.mertep");
+  std::string header, heads, record;
+  std::getline(in, header);
+  std::getline(in, heads);
+  std::getline(in, record);
+  EXPECT_EQ(numbers_in(record), 34);
+  EXPECT_EQ(morvelan::CompactSpaces(heads).find("Date(d) Timex(s) Timet(s) Treg[K]"), 0u) << heads;
+  ASSERT_TRUE(WriteMerstab());
+  ASSERT_TRUE(WriteSsedat());
+  std::ifstream ssedat(bench.Root / "data" / "m.ssedat");
+  std::string first;
+  std::getline(ssedat, first);
+  EXPECT_NE(first.find("[lxly="), std::string::npos);
 }
 
 }  // namespace
