@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/macro_commands.h"
 #include "suite/selvane/tab_outputs.h"
 #include "suite/selvane/cellmat_dlg.h"
 #include "suite/selvane/rotokt_dlg.h"
@@ -944,6 +945,7 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   TCellMatDlg cellMatDlg;
   cellMatDlg.View = &form;
   SelvaneHooks.SaveP1Struct = [&form] { SaveP1Struct(form); };
+  SelvaneHooks.RunMacroCommand = [&form](const std::string& command) { RunMacroCommand(form, command); };
   form.show();
   int status = app.exec();
   // A program that could not start ends with a failure status.

@@ -17,6 +17,11 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/macro_commands.h"
+#include "suite/selvane/rotokt_dlg.h"
+#include "suite/structure/space_group_files.h"
+#include "suite/structure/structure_transform.h"
+#include <sstream>
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
 #include "suite/structure/vze_file.h"
@@ -473,4 +478,53 @@ TEST_F(MainFormTest, PictureSwitchShowsOnlyThePictureAndHardCopyGoesToTheClipboa
   EXPECT_TRUE(form.isVisible());
   PictState.reset();
   PictModel.reset();
+}
+
+TEST_F(MainFormTest, MacroCommands) {
+  SelvaneHooks.RunMacroCommand = nullptr;
+  TForm1 form;
+  TRotOktDlg rotOkt;
+  rotOkt.View = &form;
+  SelvaneHooks.RunMacroCommand = [&form](const std::string& c) { RunMacroCommand(form, c); };
+  const std::string file = NaCl();
+  Start(form, {file, "-macro", "ROTOKT3+SaveVze+rotokt0,abc+savememo"});
+  const std::vector<std::string> shown = prompter.Messages();
+  const std::string all = shown.empty() ? std::string() : shown.back();
+  EXPECT_NE(all.find("Macro command not recognized: ROTOKT3"), std::string::npos) << all;
+  EXPECT_NE(all.find("Macro command not recognized: SaveVze"), std::string::npos) << all;
+  // rotokt0,abc: nothing rotated, two listings, the name changed.
+  const std::vector<std::string> lines = form.Memo1->Lines.All();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOCAL ROTATION MATRICES"), 2);
+  EXPECT_EQ(vzdp[0].FileName.str(), (root / "nacl_rotokt").string());
+  // savememo: the pane with its own MAKRO line.
+  std::ifstream dst(root / "nacl_rotokt.dst");
+  std::stringstream text;
+  text << dst.rdbuf();
+  EXPECT_NE(text.str().find("MAKRO: savememo (nacl_rotokt)"), std::string::npos) << text.str();
+  EXPECT_TRUE(SelvaneState.ClearOutput);
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, MacroSearchSaveAndExit) {
+  // The P1 expansion of rock salt: the search finds the cubic group again.
+  {
+    InitMorvIni();
+    SpgDirectory();  // as the program's start does
+    std::string name = NaCl();
+    ASSERT_LT(ReadVze(name, vzdp[0]), 2);
+    ASSERT_TRUE(GenerateNeighbours(vzdp[0], vzdgen()));
+    ASSERT_TRUE(ExpandToP1());
+    ASSERT_TRUE(SaveVze((root / "x.vze").string(), vzdp[0], 1));
+    ASSERT_EQ(vzdp[0].AtomCount, 8);
+  }
+  ResetVzdp();
+  TForm1 form;
+  SelvaneHooks.RunMacroCommand = [&form](const std::string& c) { RunMacroCommand(form, c); };
+  Start(form, {(root / "x.vze").string(), "-macro", "searchsg+savevze+exit"});
+  EXPECT_FALSE(form.isVisible());
+  std::string name = (root / "x.vze").string();
+  tvzd& w = vzdp[1];
+  ASSERT_LT(ReadVze(name, w), 2);
+  EXPECT_EQ(w.AtomCount, 2);
+  EXPECT_NE(w.SpaceGroup.str().find("m-3m"), std::string::npos) << w.SpaceGroup.str();
 }
