@@ -59,17 +59,40 @@ std::array<float, 3> Mat_Vec(const zorl::RealMat3& m, const std::array<float, 3>
 
 float Dot(const std::array<float, 3>& a, const std::array<float, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The set-up shared by both structure factors: once per phase and cycle.
+// What the placement of a phase's group atoms depends on: the atoms' values
+// P4-P16, the TLS block of the pattern and the cell.
+std::vector<float> Set_Up_Inputs(int32_t j, int32_t k, int32_t nat, int32_t a0) {
+  std::vector<float> v;
+  v.reserve(static_cast<size_t>(std::max(nat, 0)) * 13 + 9 + 21);
+  for (int32_t w = 1; w <= nat; ++w)
+    for (int32_t s = 4; s <= 16; ++s) v.push_back(ATOM_ARRAYS.ATOM_PAR(a0 + w, s));
+  for (float c : PHASE_SETTINGS.PHASE_CELL(k).Cr_Orth_cel) v.push_back(c);
+  const int32_t groups = RIGID_GROUP_ARRAYS.Last_Group(k) - (k > 1 ? RIGID_GROUP_ARRAYS.Last_Group(k - 1) : 0);
+  const int32_t last = std::min(Max_Phase_Slots, First_TLS_Slot + 21 * std::max(groups, 0) - 1);
+  for (int32_t s = First_TLS_Slot; s <= last; ++s) v.push_back(PHASE_PATTERN_PARAMETERS.PHASE_PAR(k, s, j));
+  return v;
+}
+
+std::vector<std::vector<float>>& Set_Up_Signatures() {
+  static std::vector<std::vector<float>> s(static_cast<size_t>(Phase_Dim::extent) + 1);
+  return s;
+}
+
+// The set-up shared by both structure factors: once per phase and cycle, and
+// again within a cycle when the values it placed the atoms from have changed
+// since (the final calculations after the last cycle's shifts).
 void Rigid_Set_Up(int32_t j, int32_t k, int32_t nat, int32_t a0, bool full) {
   auto& d = RIGID_GROUP_ARRAYS;
   if (d.Remembered_Cycle != RUN_ARRAYS.Current_Cycle) {
     d.Set_Up_Done.fill(0);
     d.Remembered_Cycle = RUN_ARRAYS.Current_Cycle;
   }
-  if (d.Set_Up_Done(k) == 1) return;
+  auto& signature = Set_Up_Signatures()[static_cast<size_t>(k)];
+  if (d.Set_Up_Done(k) == 1 && signature == Set_Up_Inputs(j, k, nat, a0)) return;
   if (full) SET_RIGID_GROUPS(j, k, nat, a0);
   else SET_RIGID_GROUPS_SA(k, nat, a0);
   if (d.N_Molecules(k) > 0) SET_MOLECULES(k);
+  signature = Set_Up_Inputs(j, k, nat, a0);
 }
 
 // The Cartesian TLS position of atom a and its B = N U N^T; false when the

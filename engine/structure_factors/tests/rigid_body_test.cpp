@@ -403,6 +403,18 @@ TEST_F(Rigid_Body, OrientationFileWrittenOncePerRun) {
   }
 }
 
+TEST_F(Rigid_Body, AtomsFollowChangedGroupValuesWithinACycle) {
+  Reference_Phase();
+  Intensity({1, 0, 1});
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.31f);
+  // A shift applied after the cycle's structure factors (the final
+  // calculations run in the same cycle): the group is placed again.
+  ATOM_ARRAYS.ATOM_PAR(2, 12) = 0.35f;
+  Intensity({1, 0, 1});
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.35f);
+  EXPECT_NEAR(ATOM_ARRAYS.ATOM_PAR(3, 1) - ATOM_ARRAYS.ATOM_PAR(2, 1), 0.3170655943 - 0.31, 2e-6);
+}
+
 TEST_F(Rigid_Body, DerivativeHelpers) {
   Offset_Derivs d{};
   RIGID_OFFSET_DERIVATIVES(0, 0, 0, 1, 1.5707963f, 0, d);
