@@ -9,9 +9,12 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "suite/common/messages.h"
+#include "suite/common/xrd_files.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
@@ -263,6 +266,47 @@ TEST_F(CommandsTest, ShortCommands) {
   EXPECT_EQ(m.PntCount, 4);
   EXPECT_EQ(m.PntSlots[FirstPntSlot + 3].Name, "Quartz");
   EXPECT_EQ(m.Series[FirstPntSlot + 3].Color, 0x111111u);
+}
+
+// The main window started with the real RAS and XRDML measurements; "Save
+// Data Table / X YYY ..." with a scripted save dialog writes the points the
+// readers gave.
+TEST_F(CommandsTest, DataTableOfRealMeasurementsFromTheMenu) {
+  const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/";
+  const std::string ras = real + "inas_layer_radial_002_004.ras", xrdml = real + "simpack_xrd_AlGaAs.xrdml";
+  if (!std::ifstream(ras).good() || !std::ifstream(xrdml).good()) GTEST_SKIP() << "real instrument files not present";
+  const std::filesystem::path dir = tarvello_test::TestFolder("tarvello_datatable");
+  TTarvelloForm* f = CreateTarvelloForms({ras, xrdml});
+  f->FormCreate();
+  f->Inic();
+  ClearMessages();
+  ASSERT_EQ(Tarvello.Slots.XrdCount, 3) << "two RAS scans and the XRDML scan";
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  FileDialogResult res;
+  res.files = {(dir / "table_DIF.txt").string()};
+  p.files.push_back({true, res});
+  ASSERT_TRUE(RunCommand(*f, "Tools / Save Data Table / X YYY ..."));
+  EXPECT_EQ(p.calls[0].request.title, "Save Data Table");
+  EXPECT_EQ(p.calls[0].request.fileName, Tarvello.Slots.XrdSlots[Tarvello.Slots.FocusXrd].Name + "_DIF.txt");
+  std::ifstream in(dir / "table_DIF.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "2t\tinas_layer_radial_002_004_R1\tinas_layer_radial_002_004_R2\tsimpack_xrd_AlGaAs\t\r");
+  // The XRDML reader's own points against the third column.
+  ASSERT_EQ(ReadXrdml(xrdml), 0);
+  const int n = WorkXrd.H.N;
+  const TSeries& r1 = Tarvello.Slots.Series[1];
+  int rows = 0;
+  for (int i = 0; std::getline(in, line) && i < n; ++i, ++rows) {
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, '\t');) cells.push_back(c);
+    ASSERT_GE(cells.size(), 4u);
+    if (i < r1.Count()) EXPECT_NEAR(std::stod(cells[0]), r1.X(i), 5e-4) << i;
+    EXPECT_NEAR(std::stod(cells[3]), WorkXrd.Y[static_cast<size_t>(i + 1)], 5e-3) << i;
+  }
+  EXPECT_EQ(rows, n);
 }
 
 }  // namespace
