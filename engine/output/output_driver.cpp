@@ -160,16 +160,17 @@ void plot_file(int32_t p, int32_t reflections) {
   if (s.Prf(p) != 0 && !integrated(p)) {
     if (s.Ins(p) == -11) Renormalise_Monitor_Counts(p);
     switch (s.Prf(p)) {
-      case 4:
-      case 5:
-      case 6: Stop_Step_Not_Available("The .pl1/.pl2 plot files (WRITE_PL_4, WRITE_PL_5, WRITE_PL_6)");
+      case 4: WRITE_PL_4(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
+      case 5: WRITE_PL_5(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
+      case 6: WRITE_PL_6(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
       case 7: Stop_Step_Not_Available("The Grace project file (WRITE_AGR)");
-      case 2: Stop_Step_Not_Available("The IGOR text file (WRITE_IGOR)");
       default: break;
     }
     OPEN_JOB_FILES(11, p, 1);
     Stop_On_Open_Error();
-    if (s.Prf(p) == 1) {
+    if (s.Prf(p) == 2) {
+      WRITE_IGOR(p, reflections, RUN_ARRAYS.Nph, s.NPTS(p));
+    } else if (s.Prf(p) == 1) {
       WRITE_PRF_BLOCK(p, total_vectors(), reflections, total_zero(p), M.Y_MAX(p));
     } else if (s.Prf(p) == 3 || s.Prf(p) == -3) {
       WRITE_PRF(p, reflections, total_vectors(), M.Y_MIN(p), M.Y_MAX(p));

@@ -194,6 +194,15 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
 
+// ---- plot_files.cpp
+// <code>.pl1 and <code>.pl2 of pattern n in the layouts of Prf 4, 5 and 6;
+// WRITE_PL_4 zeroes the observed and calculated values of excluded points.
+void WRITE_PL_4(int32_t n, int32_t reflections, float bkg_min, float y_max);
+void WRITE_PL_5(int32_t n, int32_t reflections, float bkg_min, float y_max);
+void WRITE_PL_6(int32_t n, int32_t reflections, float bkg_min, float y_max);
+// The IGOR text file of pattern n on the open profile-file unit, which it closes.
+void WRITE_IGOR(int32_t n, int32_t reflections, int32_t nph, int32_t npts);
+
 // ---- profile_point_files.cpp
 // The contribution of phase n to the calculated profile of pattern p,
 // <code><n><s>.sub on unit 23 (Ipr 2: alone, Ipr >= 3: with the background);
