@@ -125,7 +125,10 @@ TFitDlg1::TFitDlg1(QWidget* parent) : ui::TForm(parent, "FitDlg1") {
   BindHooks();
   FW().nb = 2;
   const double scale = Tarvello.Startup.ScreenScale;
-  if (scale > 1) resize(static_cast<int>(width() * scale), static_cast<int>(height() * scale));
+  if (scale > 1) {
+    resize(static_cast<int>(width() * scale), static_cast<int>(height() * scale));
+    ui::StatusBarScale(StatusBar1, 1, scale);
+  }
 
   connect(ComboBoxFce, &QComboBox::activated, this, [this](int i) {
     ChangeProfileKind(i);
