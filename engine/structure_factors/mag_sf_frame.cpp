@@ -133,6 +133,16 @@ bool Setup_Reflection(Reflection& r, int32_t pattern, int32_t refl, int32_t phas
   return s2 > 0.0f;
 }
 
+void Contribution(const Reflection& r, double w, const Mat3& a, const Mat3& b, const Vec3& re, const Vec3& im, Vec3& cr,
+                  Vec3& ci) {
+  const double ps = r.p * r.sigma;
+  const Vec3 ar = Times(a, re), ai = Times(a, im), br = Times(b, re), bi = Times(b, im);
+  for (size_t i = 0; i < 3; ++i) {
+    cr[i] = w * r.e * (ar[i] + ps * bi[i]);
+    ci[i] = r.cen == 1 ? w * r.e * (br[i] - ps * ai[i]) : 0.0;
+  }
+}
+
 bool Atom_Takes_Part(const Reflection& r, int32_t atom) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   // The atom's kind word is held in N_t, where the control-file readers of
@@ -281,10 +291,6 @@ namespace {
 }
 }  // namespace
 
-void MAG_SF_HELIX(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
-                  float, float&, const Mag_SF_Options&) {
-  Not_Available(phase);
-}
 void MAG_SF_CONICAL(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
                     float, float&, const Mag_SF_Options&) {
   Not_Available(phase);

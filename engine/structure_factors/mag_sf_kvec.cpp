@@ -17,6 +17,7 @@ namespace brovenix {
 namespace {
 
 using mag_sf::Mat3;
+using mag_sf::Contribution;
 using mag_sf::Vec3;
 constexpr double Two_Pi = 6.283185307179586;
 constexpr double Deg = 0.017453292519943295;
@@ -52,17 +53,6 @@ Moment_Vector Gather(const mag_sf::Reflection& r, int32_t atom, int32_t first) {
   m.d_phi = To_Crystal(r, {-mod * Deg * st * sp, mod * Deg * st * cp, 0.0});
   m.d_theta = To_Crystal(r, {mod * Deg * ct * cp, mod * Deg * ct * sp, -mod * Deg * st});
   return m;
-}
-
-// The atom's contribution W e (A R + p s B I, B R - p s A I) with given sums.
-void Contribution(const mag_sf::Reflection& r, double w, const Mat3& a, const Mat3& b, const Vec3& re, const Vec3& im,
-                  Vec3& cr, Vec3& ci) {
-  const double ps = r.p * r.sigma;
-  const Vec3 ar = mag_sf::Times(a, re), ai = mag_sf::Times(a, im), br = mag_sf::Times(b, re), bi = mag_sf::Times(b, im);
-  for (size_t i = 0; i < 3; ++i) {
-    cr[i] = w * r.e * (ar[i] + ps * bi[i]);
-    ci[i] = r.cen == 1 ? w * r.e * (br[i] - ps * ai[i]) : 0.0;
-  }
 }
 
 // form_factor: the member's own (curve or coefficients), or the annealing

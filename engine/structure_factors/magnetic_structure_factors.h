@@ -42,10 +42,12 @@ void MAG_SF_KVEC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, i
 // Moments given by coefficients of basis vectors of representations (Isy -2).
 void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
-// Members of other descriptions, not built yet: each stops the run with
-// "structure factor for Jbt n not available".
+// Multi-helices (Hel 2): amplitudes Mr, Mi along the first two axes of the
+// frame Rz(Phi) Ry(Theta) Rz(Chi), with the factor 1/2 of the helix.
 void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+// Members of other descriptions, not built yet: each stops the run with
+// "structure factor for Jbt n not available".
 void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                     const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
 void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
@@ -124,6 +126,12 @@ struct Operator_Sums {
   std::array<Mat3, 3> dA{}, dB{};
 };
 void Sum_Operators(const Reflection& r, int32_t atom, double mag_phase, bool position_derivs, Operator_Sums& s);
+
+// The contribution W e (A R + p sigma B I, B R - p sigma A I) of an atom with
+// operator sums A, B and the real and imaginary vectors R, I (the imaginary
+// part only for Cen 1).
+void Contribution(const Reflection& r, double w, const Mat3& a, const Mat3& b, const Vec3& re, const Vec3& im, Vec3& cr,
+                  Vec3& ci);
 
 // The squared interaction vector |M|^2 - (q.M)^2 / (4 s2) of (MR, MI) and its
 // gradients g_R, g_I (g_I = 0 for Cen 2).

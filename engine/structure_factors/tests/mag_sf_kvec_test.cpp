@@ -417,9 +417,13 @@ TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
     EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop) << jbt;
   }
   PHASE_SETTINGS.Jbt(Ph) = 1;
-  PHASE_SETTINGS.Hel(Ph) = 2;
   float f = 0;
-  EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop);
+  // Hel 2 goes to the multi-helix member: Mr 2 along u = a (all angles 0)
+  // with its factor 1/2 gives the moment (1, 0, 0).
+  PHASE_SETTINGS.Hel(Ph) = 2;
+  Moment(1, {2, 0, 0});
+  Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
+  const float helix = f;
   // Isy -2 goes to the basis-vector member: one vector along a with C1 = 1.
   PHASE_SETTINGS.Hel(Ph) = 0;
   PHASE_SETTINGS.Isy(Ph) = -2;
@@ -432,6 +436,7 @@ TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
   Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, S2({0, 0, 1}), f);
   EXPECT_EQ(f, Kvec({0, 0, 1}));
   EXPECT_NEAR(basis, f, 1e-6f * f);
+  EXPECT_NEAR(helix, f, 1e-6f * f);
 }
 
 // The 36 rotations the magnetic matrices point into, entry by entry, against
@@ -459,6 +464,73 @@ TEST(Magnetic_Rotation_Table, EntriesAgreeWithCctbx) {
     ++rows;
   }
   EXPECT_EQ(rows, 36);
+}
+
+
+// Multi-helices: amplitudes along the frame's u and v, the factor 1/2, and
+// every derivative against finite differences.
+class Mag_SF_Helix : public Mag_SF_Kvec_General {
+ protected:
+  void SetUp() override {
+    Mag_SF_Kvec_General::SetUp();
+    PHASE_SETTINGS.Hel(Ph) = 2;
+    // Mr, Mi, Chi, Phi, Theta
+    const float v[2][5] = {{1.8f, 1.1f, 25.0f, 40.0f, 70.0f}, {2.2f, 0.6f, -50.0f, 130.0f, 110.0f}};
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t k = 0; k < 5; ++k) ATOM_ARRAYS.ATOM_PAR(a, 6 + k) = v[a - 1][k];
+  }
+  static float Helix(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}) {
+    REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
+    float f = -1;
+    MAG_SF_HELIX(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
+    return f;
+  }
+};
+
+TEST_F(Mag_SF_Helix, AmplitudesAnglesAndChirality) {
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  const std::array<float, 3> h{1, 2, 0.5f};
+  const float full = Helix(h);
+  EXPECT_GT(full, 0.0f);
+  // The chirality switch changes the sign with which Mi enters: with Mi = 0 nothing.
+  const float chiral = Helix(h, 1, {.chirality = true});
+  EXPECT_NE(chiral, full);
+  for (int32_t a = 1; a <= 2; ++a) ATOM_ARRAYS.ATOM_PAR(a, 7) = 0.0f;
+  EXPECT_FLOAT_EQ(Helix(h, 1, {.chirality = true}), Helix(h));
+  // Cen 2: Mi has no effect and the imaginary parts of Mhv are 0.
+  const float centric = Helix(h, 2);
+  ATOM_ARRAYS.ATOM_PAR(1, 7) = 3.0f;
+  EXPECT_FLOAT_EQ(Helix(h, 2), centric);
+  for (int32_t c = 1; c <= 3; ++c) EXPECT_EQ(mag_sf::Mhv_Component(Refl, Pat, c).imag(), 0.0f);
+  // No amplitudes: nothing.
+  for (int32_t a = 1; a <= 2; ++a) ATOM_ARRAYS.ATOM_PAR(a, 6) = ATOM_ARRAYS.ATOM_PAR(a, 7) = 0.0f;
+  EXPECT_EQ(Helix(h), 0.0f);
+  // One atom with Mr = Mi: Chi only turns the helix in its plane.
+  PHASE_SETTINGS.Nat(Ph) = 1;
+  ATOM_ARRAYS.ATOM_PAR(1, 6) = ATOM_ARRAYS.ATOM_PAR(1, 7) = 2.0f;
+  const float before = Helix(h);
+  ATOM_ARRAYS.ATOM_PAR(1, 8) += 33.0f;
+  EXPECT_NEAR(Helix(h), before, 1e-5f * before);
+}
+
+TEST_F(Mag_SF_Helix, DerivativesAgreeWithFiniteDifferences) {
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = 0;
+  for (int32_t cen : {1, 2})
+    for (const Mag_SF_Options& o : {Mag_SF_Options{}, Mag_SF_Options{.chirality = true}}) {
+      const std::vector<float*> params = Refine(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
+      const int32_t n = RUN_ARRAYS.N_Refined;
+      const std::array<float, 3> h{1, 2, 0.5f};
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      PHASE_SETTINGS.MomentsReady(Ph) = 0;
+      Helix(h, cen, o);
+      std::vector<double> ana;
+      for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+      auto value = [&] { return Without_Derivatives([&] { return static_cast<double>(Helix(h, cen, o)); }); };
+      Expect_Derivatives_Agree("helix Cen " + std::to_string(cen),
+                               Store_Derivative_Mismatches(value, params, ana,
+                                                           {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
+    }
 }
 
 }  // namespace
