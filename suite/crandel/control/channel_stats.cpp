@@ -13,7 +13,9 @@
 #include "suite/crandel/control/setpoints.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/files/data_files.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
@@ -425,6 +427,8 @@ void ResetChannelModules() {
   ActivationHistory = ActivationHistory_Type{};
   Seebeck.reset();
   ProgramModel.reset();
+  Run.reset();
+  MeasuredData.reset();
   CycleState.reset();
   StabLimits.reset();
   Connection.reset();

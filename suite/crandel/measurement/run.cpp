@@ -49,6 +49,7 @@ double GradientHeaterCurrent(double kelvin) {
     max_current = std::min<double>(Heater.MaxCurrent, (Heater.MaxCurrent - 0.5) * kelvin / 300 + 0.5);
   if (Run.HeaterCoefficient == 0) Run.HeaterCoefficient = c.GradientCurrent * c.GradientCurrent / Run.WantedGradient;
   else c.GradientCurrent = std::sqrt(Run.WantedGradient * Run.HeaterCoefficient);
+  Run.HeaterCurrentMax = max_current;
   if (c.GradientCurrent > max_current) {
     c.GradientCurrent = std::clamp(c.GradientCurrent, 0.02, max_current);
     Run.HeaterCoefficient = c.GradientCurrent * c.GradientCurrent / Run.WantedGradient;
@@ -57,6 +58,25 @@ double GradientHeaterCurrent(double kelvin) {
                                          std::sqrt(Run.HeaterCoefficient), Run.GradientRetries + 1,
                                          Settings.Repeat_Gradient));
   return c.GradientCurrent;
+}
+
+bool GradientCheck(double wanted, double measured) {
+  double ratio = measured > Settings.Minimal_Gradient ? wanted / measured : 2;
+  ratio = std::clamp(ratio, 0.5, 2.0);
+  Run.GradientRatio = ratio;
+  bool passed = ratio > 2.0 / 3 && ratio < 1.5;
+  if (!passed && (Run.GradientRetries + 1 >= Settings.Repeat_Gradient ||
+                  (Heater.SetCurrent >= 0.999 * Run.HeaterCurrentMax && ratio > 1)))
+    passed = true;
+  Run.HeaterCoefficient *= ratio;
+  Run.GradientRetries = passed ? 0 : Run.GradientRetries + 1;
+  return passed;
+}
+
+void WaitStabilityTup() {
+  SelectSingleChannel(Ch_Tup);
+  do ReadingCycle();
+  while (!AllChannelsStable() && Program_State.ReadingOn);
 }
 
 void BuildStepLetters() {
@@ -210,13 +230,29 @@ void RunMeasurementPoints(int first, int last) {
       OdporClearResults();
       const bool heater_first = Seebeck.Factor[0] > 0;
       if (!heater_first || thermal || seebeck) MereniSeebeckH(0, thermal, seebeck, true, false);
-      if (!heater_first && resist && st.MeasurementOn) MerOdpor(0);
-      if ((thermal || seebeck) && st.MeasurementOn) {
+      if (!heater_first && resist && st.MeasurementOn) {
+        MerOdpor(0);
+        if (c.SebOrThc()) WaitStabilityTup();
+      }
+      auto heated_steps = [&] {
         if (Seebeck.Diffusivity_Measurement) Seebeck.Diffusivity_Measurement();
         MereniSeebeckH(1, thermal, seebeck, true, false);
         EvaluatePoint(thermal, seebeck);
-      }
+      };
+      if ((thermal || seebeck) && st.MeasurementOn) heated_steps();
       if (heater_first && resist && st.MeasurementOn) MerOdpor(0);
+      // The gradient control: the point again with a corrected current
+      // until the measured gradient is near the wanted one.
+      if ((thermal || seebeck) && st.MeasurementOn) {
+        Run.GradientRetries = 0;
+        while (st.MeasurementOn && !GradientCheck(Run.WantedGradient, Seebeck.R.dT)) {
+          Run.StepLetters += "sds";
+          WriteRawLine();
+          Seebeck.NominalCurrent = GradientHeaterCurrent(p.T);
+          MereniSeebeckH(0, thermal, seebeck, true, false);
+          if (st.MeasurementOn) heated_steps();
+        }
+      }
     }
     if (!st.MeasurementOn) break;
     WriteRawLine();
@@ -236,15 +272,22 @@ void EndMeasurement() {
   CrandelState& st = Program_State;
   HeaterOff();
   if (Run.Completed) {
-    // The end of the program: the set-point to its minimum, cooling off.
-    SetControllerSetpoint("", 0, 0);
-    RefrSwitchOff();
+    // The end of the program: the set-point to its minimum, cooling and field off.
+    SetTemperature(0, 0);
+    if (st.CellType != Cell_HT_Bulk) RefrSwitchOff();
+    if (st.MagnetAvailable) CS4SweepZeroFast();
     Run.Completed = false;
   }
   DeleteMeasurementInfo();
+  for (int panel : {3, 4, 0, 1, 2}) View().StatusPanel(panel, " ");
+  step_status("End of Measurement", 0);
   st.MeasurementOn = false;
   st.ReadingOn = false;
   ShowReadStatus("READ OFF");
+  View().SetIdleControls(true);
+  EnableAllChannels(true);
+  Run.CurrentPoint = 0;
+  st.CurrentSetpointT = st.CurrentSetpointM = st.CurrentSetpointH = 0;
   ShowRunWarnings();
 }
 

@@ -14,6 +14,7 @@ struct Run_Type {
   int GradientRetries = 0;
   double GradientRatio = 1.0;
   double WantedGradient = 0;
+  double HeaterCurrentMax = 0;  // mA, of the point
   std::string StepLetters;
   int StepIndex = 0;
   double RunStart = 0, PointStart = 0;
@@ -26,6 +27,10 @@ inline Run_Type Run;
 // The gradient-heater current (mA) for a temperature; the wanted gradient.
 double GradientHeaterCurrent(double kelvin);
 void BuildStepLetters();
+// Whether the measured gradient is near enough to the wanted one; adapts
+// the heater coefficient.
+bool GradientCheck(double wanted, double measured);
+void WaitStabilityTup();
 // Starts a run at a point (1-based); `ask`: the start question is asked.
 void StartMeasurementAt(int firstPoint, bool ask);
 bool StartMeasurement(int firstPoint);

@@ -55,7 +55,7 @@ TEST(Measurement_Run, ThreePointsWithoutInstruments) {
   EXPECT_TRUE(Settings.Repeat_point_if_Range_changes);  // the user's setting stays
   EXPECT_EQ(ProgramModel.PointsDone, 3);
   EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
-  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.raw"), 5);
+  EXPECT_GE(lines_of(bench.Root / "data" / "run1.raw"), 5);  // gradient repetitions add raw records
   EXPECT_TRUE(std::filesystem::exists(bench.Root / "data" / "run1.sebinf"));
   EXPECT_TRUE(marker_seen);
   EXPECT_FALSE(std::filesystem::exists(bench.Root / "tmp" / Measurement_Marker_Name));
@@ -91,6 +91,43 @@ TEST(Measurement_Run, StartRules) {
   int columns = 0;
   for (std::string rest = morvelan::CompactSpaces(record), w; !rest.empty(); ++columns) morvelan::CutHead(rest, w, ' ');
   EXPECT_EQ(columns, 15);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Measurement_Run, GradientCheckTable) {
+  CrandelBench bench;
+  Settings.Repeat_Gradient = 3;
+  crandel::Run.HeaterCurrentMax = 4;
+  Heater.SetCurrent = 1;
+  struct Case {
+    double wanted, measured;
+    int retriesBefore;
+    bool passed;
+    double ratio;
+  };
+  const Case cases[] = {
+      {1.0, 1.0, 0, true, 1.0},   // inside the band
+      {1.0, 0.3, 0, false, 2.0},  // far too small: ratio limited to 2
+      {1.0, 0.3, 2, true, 2.0},   // the last repetition passes
+      {1.0, 0.05, 0, false, 2.0}, // below the minimal gradient: ratio 2
+      {1.0, 4.0, 0, false, 0.5},  // far too large
+  };
+  for (const Case& c : cases) {
+    crandel::Run.GradientRetries = c.retriesBefore;
+    crandel::Run.HeaterCoefficient = 1;
+    EXPECT_EQ(GradientCheck(c.wanted, c.measured), c.passed) << c.measured << " " << c.retriesBefore;
+    EXPECT_DOUBLE_EQ(crandel::Run.GradientRatio, c.ratio);
+    EXPECT_DOUBLE_EQ(crandel::Run.HeaterCoefficient, c.ratio);
+  }
+  // No more current available and more wanted: passed.
+  Heater.SetCurrent = 4;
+  crandel::Run.GradientRetries = 0;
+  EXPECT_TRUE(GradientCheck(1.0, 0.3));
 }
 
 }  // namespace
