@@ -256,15 +256,23 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
     if (static_cast<int32_t>(work.weighted.size()) < npar) work.weighted.resize(static_cast<size_t>(npar));
     gw = work.weighted.data();
   }
-  int32_t lo = npar + 1, hi = 0;
-  for (int32_t j = 1; j <= npar; ++j) {
-    const float gj = d(j) * omega;
-    gw[j - 1] = gj;
-    if (gj == 0.0f) continue;
-    vx[j - 1] += r * gj;
-    lo = std::min(lo, j);
-    hi = j;
+  // VX takes r g_j for every parameter: a parameter without a derivative
+  // adds an exact zero (a residual that is not a finite number stops the
+  // cycle as divergence either way).
+  {
+    const float* __restrict dv = &d(1);
+    float* __restrict g = gw;
+    float* __restrict v = vx;
+#pragma omp simd
+    for (int32_t j = 0; j < npar; ++j) {
+      g[j] = dv[j] * omega;
+      v[j] += r * g[j];
+    }
   }
+  int32_t lo = 1, hi = npar;
+  while (lo <= npar && gw[lo - 1] == 0.0f) ++lo;
+  while (hi >= lo && gw[hi - 1] == 0.0f) --hi;
+  if (lo > hi) lo = npar + 1;
   if (work.chunked) {
     // The chunk's matrix takes its points a block at a time.
     if (lo > hi) return;
