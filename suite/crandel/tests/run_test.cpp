@@ -12,6 +12,8 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/measurement/program.h"
+#include "suite/crandel/control/reading_loop.h"
+#include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/tests/bench.h"
 
@@ -128,6 +130,47 @@ TEST(Measurement_Run, GradientCheckTable) {
   Heater.SetCurrent = 4;
   crandel::Run.GradientRetries = 0;
   EXPECT_TRUE(GradientCheck(1.0, 0.3));
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Measurement_Run, StopAndContinue) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(12);
+  prepare_program(bench, {"300 290 5 0 T"});
+  // ESC at the set-point of point 2, answered Yes in the timed question.
+  bool stopped = false;
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (!stopped && text.rfind("SetPoint(K): 295", 0) == 0) {
+      stopped = true;
+      morvelan::SetProcessMessagesHook([] { ButtonYesClick(); });
+      StopReading();
+      morvelan::SetProcessMessagesHook(nullptr);
+    }
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(ProgramModel.PointsDone, 1);
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 3);
+  EXPECT_FALSE(crandel::Run.Completed);
+  // Continue from point 2: the file exists (append) and the question is "Continue".
+  st.Hooks.ShowStepStatus = nullptr;
+  bench.Prompter.calls.clear();
+  bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrYes};
+  StartMeasurementAt(2, true);
+  const auto asked = bench.Prompter.Messages();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("!! File EXISTS - APPEND data ??"), std::string::npos);
+  EXPECT_EQ(asked[1], "Continue Measurement?");
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
 }
 
 }  // namespace
