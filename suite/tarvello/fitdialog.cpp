@@ -23,6 +23,15 @@ void Refill() {
   ComputeDerivedValues();
 }
 
+// After a peak was added or removed: names, codes, twins, grid and curves.
+void AfterPeakCountChange() {
+  SetParamNames();
+  CommitValues();
+  Alpha2Positions();
+  Refill();
+  RecalcFromGrid();
+}
+
 // A record takes a new code after every code in use.
 void NewCode(FitParam& p) {
   RenumberCodes();
@@ -275,11 +284,7 @@ bool AddPeak(double intensity, double twoTheta) {
     f.Params[kind][k].Label = " ";
     f.Params[kind][k].PrevValue = f.Params[kind][k].Value;
   }
-  SetParamNames();
-  CommitValues();
-  Alpha2Positions();
-  Refill();
-  RecalcFromGrid();
+  AfterPeakCountChange();
   return true;
 }
 
@@ -295,11 +300,7 @@ bool RemovePeak(int k) {
     f.Params[kind][f.np].Code = 0;
   }
   --f.np;
-  SetParamNames();
-  CommitValues();
-  Alpha2Positions();
-  Refill();
-  RecalcFromGrid();
+  AfterPeakCountChange();
   return true;
 }
 

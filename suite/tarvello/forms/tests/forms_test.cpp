@@ -257,6 +257,15 @@ QProcessEnvironment HeadlessEnvironment() {
   return env;
 }
 
+// Starts the program offscreen in `dir` under the answers file.
+void StartTarvello(QProcess& p, const QString& dir, const std::string& answers, const QStringList& args) {
+  QProcessEnvironment env = HeadlessEnvironment();
+  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(dir);
+  p.start(TARVELLO_EXE, args);
+}
+
 // Started under an answers file that cancels the open dialog, without
 // arguments and with only the log switch, the program asks for a
 // diffractogram, finds none and closes itself with status 0.
@@ -267,11 +276,7 @@ TEST(TarvelloProcessTest, EndsWithoutADiffractogram) {
     std::string answers = dir.path().toStdString() + "/answers.txt";
     std::ofstream(answers) << "file-cancel\n";
     QProcess p;
-    QProcessEnvironment env = HeadlessEnvironment();
-    env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(TARVELLO_EXE, args);
+    StartTarvello(p, dir.path(), answers, args);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -299,11 +304,7 @@ TEST(TarvelloProcessTest, ExitAllEndsTheOtherInstanceOfTheSameCaption) {
   std::string answers = dir.path().toStdString() + "/answers.txt";
   std::ofstream(answers) << "";
   QProcess p;
-  QProcessEnvironment env = HeadlessEnvironment();
-  env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(answers));
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(dir.path());
-  p.start(TARVELLO_EXE, {QString::fromStdString(file)});
+  StartTarvello(p, dir.path(), answers, {QString::fromStdString(file)});
   ASSERT_TRUE(p.waitForStarted(10000));
   TTarvelloForm* f = forms::CreateTarvelloForms({file});
   f->FormCreate();
