@@ -46,6 +46,10 @@
 #include "suite/structure/structure_chemistry.h"
 #include "suite/structure/structure_transform.h"
 #include "suite/structure/vzd_record.h"
+#include "suite/structure/wien2k_struct.h"
+#include "suite/selvane/open_save.h"
+#include <QEvent>
+#include <filesystem>
 
 namespace morvelan::selvane {
 
@@ -205,6 +209,7 @@ void TForm1::BuildMenus() {
       Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
       Row(0, "miOutput1", "Output"),
       Row(1, "PhaseInfo1", "Phase Info"),
+      Row(1, "miSaveMemo1", "Save", [this] { SaveOutputCommand(); }),
       Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
       Row(1, "miSpaceGroupInfo1", "Space Group Info"),
       Row(1, "miSymmetrypositions1", "Symmetry positions"),
@@ -231,6 +236,7 @@ void TForm1::BuildMenus() {
       Row(1, "miEditRMT1", "Edit RMT"),
       Row(1, "miOctahedrarotationWien2k1", "Octahedra rotation"),
       Row(1, "miListrotationmatrices1", "List rotation matrices"),
+      Row(1, "miSaveLapwParini1", "Save RMT in LapwPar.ini"),
       Row(0, "miSymmetry1", "Symmetry"),
       Row(1, "miSearchHigherSymmetry1", "Search Space group"),
       Row(1, "miHigherSymmetry1", "Change Space group"),
@@ -272,7 +278,12 @@ void TForm1::BuildMenus() {
       Row(1, "miListSuperGroupsForSG1", "List SuperGroups for SG"),
       Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
       Row(0, "miHelp1", "Help"),
-      Row(1, "miHelpDimensions1", "Dimensions"),
+      Row(1, "miHelpDimensions1", "Dimensions",
+          [] { GetPrompter().MessageDlg(DimensionsText(), mtInformation, mbOK); }),
+      Row(1, "miAbout1", "About",
+          [this] {
+            if (AboutBox) AboutBox->ShowModal();
+          }),
   };
   ui::BuildMenuBar(MenuBar(), rows);
 }
@@ -476,6 +487,13 @@ void TForm1::ConnectCommands() {
   OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
   OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
+  OnStructure("miSaveLapwParini1", [this] { SaveRmtCommand(); });
+  // A double click on the atom grid is "Edit Atoms" while the menus are on;
+  // one on the header bar edits the title.
+  connect(StringGridVzd, &QAbstractItemView::doubleClicked, this, [this] {
+    if (MenuAction("miAllAtoms1")->isEnabled() && !IsEmptyStructure(vzdp[0])) EditAtoms(false);
+  });
+  StatusBarVzdHlav->installEventFilter(this);
   OnStructure("miCopystructure1", [&view] { TabCopyStructure(view); });
   OnStructure("miCopyStructurewithesdfix1", [&view] { TabCopyStructureEsd(view, 1); });
   OnStructure("miStructurewithesdauto1", [&view] { TabCopyStructureEsd(view, -1); });
@@ -542,6 +560,53 @@ void TForm1::ConnectCommands() {
   OnStructure("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
   connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
+}
+
+std::string DimensionsText() {
+  InitMorvIni();
+  return FormatText("Max. atoms*eq.positions: %d", MaxAtoms) + "\r\n" + FormatText("at:%d at*ek:%d", 200, MaxAtoms) +
+         "\r\n=== Distances ===\r\n" + FormatText("Max. bonds: %d", MaxDistances) + "\r\n" +
+         FormatText("Max. angles: %d", MaxAngles) + "\r\n\r\n" + MorvIni.MorvIniDir;
+}
+
+void TForm1::SaveOutputCommand() {
+  FileDialogRequest request;
+  request.fileName = ChangeFileExt(vzdp[0].FileName.str(), ".dst");
+  request.defaultExt = "dst";
+  request.filter = "All files|*.*|";
+  FileDialogResult result;
+  if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return;
+  Output->SaveOutputText(result.files.front());
+  ShowStatus(FormatText("Saved as %s", result.files.front()));
+}
+
+void TForm1::SaveRmtCommand() {
+  // The folder of the file opened last; a structure that came from no file
+  // opened here is saved beside its own file name.
+  std::string dir = OpenState.LastStructureDir;
+  if (dir.empty()) dir = std::filesystem::path(vzdp[0].FileName.str()).parent_path().string();
+  const std::string file = JoinPath(dir, "LapwPar.ini");
+  if (GetPrompter().MessageDlg(FormatText("Save RMT in %s?", file), mtConfirmation, mbYesNo) != mrYes) return;
+  std::string report;
+  SaveRmtToLapwPar(file, vzdp[0], report);
+  BeginOutput();
+  Memo1->Lines.Add(report);
+  ShowStatus(FormatText("RMT saved in %s", file));
+}
+
+void TForm1::EditHeader() {
+  std::string title = vzdp[0].Title.str();
+  if (!GetPrompter().InputQuery("Edit header", "", title)) return;
+  vzdp[0].Title = title.substr(0, std::min<size_t>(title.size(), 255));
+  ShowStructure();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StatusBarVzdHlav && event->type() == QEvent::MouseButtonDblClick) {
+    EditHeader();
+    return true;
+  }
+  return ui::TForm::eventFilter(watched, event);
 }
 
 void TForm1::EditAtoms(bool rmt) {

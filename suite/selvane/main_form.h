@@ -116,6 +116,15 @@ public:
 
   QAction* Item(const std::string& name) const;
   QAction* MenuAction(const std::string& menuName) const;
+  // Output > Save, Wien2k > Save RMT in LapwPar.ini, the header edit.
+  void SaveOutputCommand();
+  void SaveRmtCommand();
+  void EditHeader();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
   std::vector<std::string> Params() const { return params_; }
 
 private:
@@ -135,6 +144,8 @@ private:
 };
 
 bool IsEmptyStructure(const tvzd& v);
+// The capacities and the settings folder of "Help" > "Dimensions".
+std::string DimensionsText();
 bool HasNoOperators(const tvzd& v);
 
 // The three lines of a group that does not match the cell, empty when it does.

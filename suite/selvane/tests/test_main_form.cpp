@@ -528,3 +528,39 @@ TEST_F(MainFormTest, MacroSearchSaveAndExit) {
   EXPECT_EQ(w.AtomCount, 2);
   EXPECT_NE(w.SpaceGroup.str().find("m-3m"), std::string::npos) << w.SpaceGroup.str();
 }
+
+TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  const std::string ini = (root / "Ini").string();
+  EXPECT_EQ(DimensionsText(), "Max. atoms*eq.positions: 38400\r\nat:200 at*ek:38400\r\n=== Distances ===\r\n"
+                              "Max. bonds: 100\r\nMax. angles: 500\r\n\r\n" + MorvIni.MorvIniDir);
+  EXPECT_EQ(MorvIni.MorvIniDir.substr(0, root.string().size()), root.string());
+  // Save RMT: No writes nothing, Yes the [RMT] section and the report.
+  vzdp[0].Rmt[1] = 1.2;
+  vzdp[0].Rmt[2] = 1.1;
+  const fs::path lapw = root / "LapwPar.ini";
+  prompter.dialogAnswers.push_back(mrNo);
+  form.SaveRmtCommand();
+  EXPECT_FALSE(fs::exists(lapw));
+  prompter.dialogAnswers.push_back(mrYes);
+  form.SaveRmtCommand();
+  EXPECT_EQ(prompter.calls.back().text, "Save RMT in " + lapw.string() + "?");
+  ASSERT_TRUE(fs::exists(lapw));
+  std::ifstream in(lapw);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[RMT]"), std::string::npos) << text.str();
+  EXPECT_NE(form.StatusBar1->PanelText(3).find("RMT saved in " + lapw.string()), std::string::npos);
+  // The header edit, at most 255 characters.
+  prompter.inputs.push_back({true, std::string(300, 'h')});
+  form.EditHeader();
+  EXPECT_EQ(vzdp[0].Title.str(), std::string(255, 'h'));
+  // Output > Save: the pane as <name>.dst.
+  FileDialogResult chosen;
+  chosen.files = {(root / "out.dst").string()};
+  prompter.files.push_back({true, chosen});
+  form.SaveOutputCommand();
+  EXPECT_EQ(prompter.calls.back().request.fileName, (root / "nacl.dst").string());
+  EXPECT_TRUE(fs::exists(root / "out.dst"));
+}
