@@ -354,11 +354,70 @@ void Second_Wavelength_And_Shape(const Pair& q, bool report, bool final_flag) {
   }
 }
 
+// The further parameters of a phase in pattern 1 (slots 97 + m): TLS
+// parameters of a rigid-body phase or symmetry-mode amplitudes, moved with
+// the other slots. Amplitudes are held within Max_Amplitude (displacive
+// modes) or the magnetic bound (the modes after them) before they are
+// listed; the recorded VALX keeps the unclamped value.
+void Further_Parameters(const Pair& q, bool report, bool final_flag) {
+  auto& ph = PHASE_SETTINGS;
+  const int32_t furth = std::min(ph.Furth(q.ph), Max_Phase_Slots - 97);
+  if (q.pat != 1 || furth < 1) return;
+  const int32_t jbt = std::abs(ph.Jbt(q.ph));
+  const bool modes = jbt == 6;
+  if (jbt == 4) {
+    if (report)
+      rt::write(Listing_Unit, "(/,/,A,/,A)", " => TLS parameters ==>",
+                "     Name            Value         Shift         Sigma");
+    if (final_flag)
+      rt::write(Summary_Unit, "(/,A,/,A)", " => TLS parameters  ==>", "        Name               Value         Sigma");
+  } else if (modes) {
+    if (report)
+      rt::write(Listing_Unit, "(/,/,A,/,A)", " => Amplitudes of symmetry modes ==>",
+                "        Name             Value         Shift         Sigma");
+    if (final_flag)
+      rt::write(Summary_Unit, "(/,A,/,A)", " => Amplitudes of symmetry modes  ==>",
+                "          Name            Value         Sigma");
+  }
+  const int32_t displacive = ph.N_amplitudes(q.ph);
+  for (int32_t m = 1; m <= furth; ++m) {
+    const int32_t s = 97 + m;
+    float& value = q.value(s);
+    // Only mode amplitudes have bounds and a magnetic part; TLS parameters
+    // are listed as they moved.
+    if (modes) {
+      if (m <= displacive && ph.Max_Amplitude_Given(q.ph)) {
+        const float bound = ph.Max_Amplitude(q.ph);
+        value = std::clamp(value, -bound, bound);
+      } else if (m > displacive && ph.Max_Mag_Amplitude_Given(q.ph)) {
+        const float bound = ph.Max_Mag_Amplitude(q.ph);
+        value = std::clamp(value, -bound, bound);
+      }
+      ph.Mode_Amplitude(m, q.ph) = value;
+      if (m == displacive + 1) {
+        const char* head = " => Amplitudes of magnetic symmetry modes ==>";
+        if (report) rt::write(Listing_Unit, "(/,A,/)", head);
+        if (final_flag) rt::write(Summary_Unit, "(/,A,/)", head);
+      }
+    }
+    const std::string name = rt::fit(ph.PAR_NAMES(s, q.ph), 14);
+    if (report) rt::write(Listing_Unit, "(4X,A,3F14.6)", name, value, q.shift(s), q.sigma(s));
+    if (final_flag) {
+      const float sigma = q.sigma(s);
+      // A zero amplitude with a zero sigma is no candidate (the ratio is undefined).
+      const bool nullify = value != 0.0f ? sigma / std::fabs(value) > 1.2f : sigma > 0.0f;
+      const std::string note = rt::fit(nullify ? " => Amplitude candidate to be nullified" : "", 50);
+      rt::write(Summary_Unit, "(5X,A,2F14.6,A)", name, value, sigma, note);
+    }
+  }
+  if (final_flag) rt::write(Summary_Unit, "(/,A)", " ");
+  // The mode-built positions follow the new amplitudes.
+  if (modes) ph.ModesApplied(q.ph) = 0;
+}
+
 // Profile blocks the engine does not have yet for this pair.
 void Check_Pair_Blocks(const Pair& q) {
-  const auto& ph = PHASE_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
-  if (ph.Furth(q.ph) != 0) Stop_Step_Not_Available("The TLS parameters or mode amplitudes at the end of a cycle");
   if (pp.Nsp_Ref(q.ph, q.pat) > 0)
     Stop_Step_Not_Available("The special-reflection report at the end of a cycle");
 }
@@ -371,6 +430,7 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   const auto& ps = PATTERN_SETTINGS;
   Update_Slots(q);
+  Further_Parameters(q, report, final_flag);
   const char* head = pp.Irf(ph, pat) == 4 ? " ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#"
                                           : " ==> PROFILE PARAMETERS FOR PATTERN#";
   if (report) rt::write(Listing_Unit, "(/,A,I3)", head, pat);

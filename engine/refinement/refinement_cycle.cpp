@@ -157,7 +157,12 @@ void ITER(int32_t& stopped, int32_t np) {
   const bool refinement = job == -1 || job == 0 || job == 1 || job == 4;
 
   for (int32_t c = 1; c <= ncy; ++c) {
-    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
+    // Per-phase caches of the structure factors follow this cycle's parameters.
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+      PHASE_SETTINGS.SF_Ready(ph) = 0;
+      PHASE_SETTINGS.ModesApplied(ph) = 0;
+      PHASE_SETTINGS.MomentsReady(ph) = 0;
+    }
     RUN_ARRAYS.Current_Cycle = c;
     WRITE_MESSAGE(" ");
     WRITE_MESSAGE_VALUES(" ===================>>> CYCLE:", c, 0.0f, 1);

@@ -321,6 +321,67 @@ TEST_F(End_Of_Cycle_Test, ShapeAndSecondWavelengthBlocksByPatternKind) {
   EXPECT_TRUE(Contains(sum, " => T.O.F. Peak shape parameter alpha0,beta0,beta1,alphaQ,betaQ: "));
 }
 
+TEST_F(End_Of_Cycle_Test, ModeAmplitudesMoveAndStopAtTheirBounds) {
+  // Two displacive amplitudes bounded by 0.5 and one magnetic amplitude
+  // bounded by 0.1, all refined (parameters 1 to 3).
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& ph = PHASE_SETTINGS;
+  ph.Jbt(Ph) = 6;
+  ph.Furth(Ph) = 3;
+  ph.N_amplitudes(Ph) = 2;
+  ph.Max_Amplitude(Ph) = 0.5f;
+  ph.Max_Amplitude_Given(Ph) = true;
+  ph.Max_Mag_Amplitude(Ph) = 0.1f;
+  ph.Max_Mag_Amplitude_Given(Ph) = true;
+  ph.ModesApplied(Ph) = 1;
+  const char* names[] = {"GM1_A1", "GM4_B2", "mGM2_M"};
+  const float start[] = {0.3f, -0.2f, 0.05f}, vx[] = {0.4f, -0.01f, 0.1f}, var[] = {0.0004f, 0.0009f, 0.0001f};
+  for (int32_t m = 1; m <= 3; ++m) {
+    problem.refine(Ph, 97 + m, Pat, m);
+    pp.PHASE_PAR(Ph, 97 + m, Pat) = start[m - 1];
+    pp.PHASE_PAR_MULT(Ph, 97 + m, Pat) = pp.PHASE_CODE(Ph, 97 + m, Pat) = 1.0f;
+    ph.PAR_NAMES(97 + m, Ph) = rt::fit(names[m - 1], 14);
+    Solution(m, vx[m - 1], var[m - 1]);
+  }
+  Update_Pair();
+  // 0.7 is held at +0.5, 0.15 at +0.1; -0.21 is within its bound. The
+  // recorded value stays the unclamped one, the multiplier is untouched.
+  const float expected[] = {0.5f, -0.21f, 0.1f};
+  for (int32_t m = 1; m <= 3; ++m) {
+    EXPECT_FLOAT_EQ(pp.PHASE_PAR(Ph, 97 + m, Pat), expected[m - 1]) << m;
+    EXPECT_FLOAT_EQ(ph.Mode_Amplitude(m, Ph), expected[m - 1]) << m;
+    EXPECT_FLOAT_EQ(pp.PHASE_PAR_MULT(Ph, 97 + m, Pat), 1.0f) << m;
+  }
+  EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(1), 0.7f, 1e-6f);
+  EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(3), 0.15f, 1e-6f);
+  EXPECT_EQ(ph.ModesApplied(Ph), 0);
+  const auto out = Lines(Listing_Unit), sum = Lines(Summary_Unit);
+  // Listing: header, two displacive lines, the magnetic header, then the magnetic line.
+  auto at = [](const std::vector<std::string>& v, const std::string& t) {
+    return std::find_if(v.begin(), v.end(), [&](const std::string& l) { return l.find(t) != std::string::npos; }) - v.begin();
+  };
+  EXPECT_TRUE(Contains(out, "    GM1_A1              0.500000      0.400000      0.020000"));
+  EXPECT_TRUE(Contains(out, "    GM4_B2             -0.210000     -0.010000      0.030000"));
+  EXPECT_LT(at(out, " => Amplitudes of symmetry modes ==>"), at(out, "GM1_A1"));
+  EXPECT_LT(at(out, "GM4_B2"), at(out, " => Amplitudes of magnetic symmetry modes ==>"));
+  EXPECT_LT(at(out, " => Amplitudes of magnetic symmetry modes ==>"), at(out, "mGM2_M"));
+  EXPECT_LT(at(out, "mGM2_M"), at(out, " ==> PROFILE PARAMETERS FOR PATTERN#"));
+  EXPECT_TRUE(Contains(sum, " => Amplitudes of symmetry modes  ==>"));
+  EXPECT_TRUE(Contains(sum, "     GM1_A1              0.500000      0.020000"));
+  // Ratio sigma/|value| = 0.03/0.21 stays below 1.2: no comment.
+  EXPECT_FALSE(Contains(sum, "GM4_B2             -0.210000      0.030000 => Amplitude"));
+
+  // A ratio sigma/|value| of 1.5 is flagged in the summary.
+  Reopen_Reports();
+  pp.PHASE_PAR(Ph, 99, Pat) = 0.02f;
+  Solution(1, 0.0f, 0.0f);
+  Solution(2, 0.0f, 0.0009f);
+  Solution(3, 0.0f, 0.0f);
+  Update_Pair();
+  EXPECT_TRUE(Contains(Lines(Summary_Unit),
+                       "     GM4_B2              0.020000      0.030000 => Amplitude candidate to be nullified"));
+}
+
 TEST_F(End_Of_Cycle_Test, LinearRestraintReportShowsTheEquationWithPreviousValues) {
   // One restraint 1.0 p2 - 1.0 p3 + 0.5 p5 = 0.5 (sigma 0.05); the equation
   // shows each parameter's value before this cycle's shift (VALX - DVX).
