@@ -43,6 +43,7 @@
 #include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/run.h"
+#include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 #include "suite/crandel/windows/graphs_window.h"
@@ -183,6 +184,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new TTM600Dlg(this), "TTM600Dlg");
   add(new THeaterDlg(this), "THeaterDlg");
   add(new TRefrDlg(this), "TRefrDlg");
+  add(new TSeebeckDlg(this), "TSeebeckDlg");
   ZadejDlg = new TZadejDlg(this);
   add(ZadejDlg, "TZadejDlg");
   FormGrafy = new TFormGrafy(this);
@@ -292,6 +294,7 @@ void TSebForm1::build_menus() {
        }),
        "", 0},
       {0, "Application1", "Application", nullptr, "", 0},
+      {1, "ThermalProperties1", "Thermal properties", show("SeebeckDlg"), "Ctrl+S", 0},
       {1, "StabilityLimits1", "Stability Limits",
        [this] {
          FillLimitsGrid();

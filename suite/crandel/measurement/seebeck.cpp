@@ -1,10 +1,12 @@
 // The Seebeck and thermal-conductivity measurement (seebeck.h).
 #include "suite/crandel/measurement/seebeck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
@@ -226,6 +228,62 @@ void EvaluatePoint(bool cond, bool seeb) {
   View().LabelMerThc(morvelan::FormatText(" %s: %8.3f W/K/m ", t, r.L));
   View().LabelMerDif(morvelan::FormatText(" %s: %8.4f mm2/s (%4.2f s) ", t, Seebeck.Diffusivity, Seebeck.Tau));
   View().LabelMerCp(morvelan::FormatText(" %s: %8.3f J/K/cm3 ", t, r.Cv));
+}
+
+}  // namespace crandel
+
+namespace crandel {
+
+bool SwitchReadingOn() {
+  CrandelState& st = Program_State;
+  if (st.ReadingOn) return true;
+  if (!st.DevicesInitialized && st.Hooks.InitDevices) st.Hooks.InitDevices();
+  if (!st.DevicesInitialized) {
+    if (st.Hooks.ShowReadStatus) st.Hooks.ShowReadStatus("READ OFF");
+    return false;
+  }
+  st.ReadingOn = true;
+  if (st.Hooks.ShowReadStatus) st.Hooks.ShowReadStatus("READ ON");
+  return true;
+}
+
+bool SeebeckManualStart(const std::string& current, std::string& fastCount, bool fastBox, int method) {
+  CrandelState& st = Program_State;
+  if (st.ReadingOn) return false;
+  double i = 0;
+  if (!morvelan::StrToRealOk(current, i) || i == 0) return false;
+  int count = 0;
+  if (!morvelan::StrToIntOk(morvelan::DelBlanks(fastCount), count)) count = 0;
+  count = std::clamp(count, 0, 800);
+  fastCount = std::to_string(count);
+  Seebeck.FastTrig = count;
+  Seebeck.FastReading = fastBox && count > 0;
+  Seebeck.NominalCurrent = i;
+  const bool saved_first = Settings.Diffusivity_First_Enabled;
+  Settings.Diffusivity_First_Enabled = false;
+  if (st.Hooks.ShowRunState) st.Hooks.ShowRunState(1);
+  if (SwitchReadingOn()) {
+    const bool seeb = method == 0, cond = method == 0 || method == 1;
+    if (method <= 1) {
+      if (seeb) MerOdpor2p(6);
+      PrepareSeebeckPoint();
+      if (st.ReadingOn) MereniSeebeckH(0, cond, seeb, true, false);
+      if (st.ReadingOn && Seebeck.Diffusivity_Measurement) Seebeck.Diffusivity_Measurement();
+      if (st.ReadingOn) MereniSeebeckH(1, cond, seeb, true, false);
+      if (st.ReadingOn) EvaluatePoint(cond, seeb);
+    } else {
+      PrepareSeebeckPoint();
+      SelectSeebeckChannels(false, false);
+      ReadingCycle();
+      if (Seebeck.Diffusivity_Measurement) Seebeck.Diffusivity_Measurement();
+      SelectSeebeckChannels(true, true);
+    }
+  }
+  HeaterOff();
+  Settings.Diffusivity_First_Enabled = saved_first;
+  st.ReadingOn = false;
+  if (st.Hooks.ShowReadStatus) st.Hooks.ShowReadStatus("READ OFF");
+  return true;
 }
 
 }  // namespace crandel

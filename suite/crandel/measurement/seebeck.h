@@ -41,6 +41,8 @@ struct Seebeck_Type {
   std::array<std::string, 9> Status;  // fields 1..8
   std::vector<std::string> Memo;      // field 9
   std::string LabelT;
+  int FastTrig = 250;
+  bool FastReading = false;
   // The diffusivity measurement between the steps (set by its part).
   std::function<void()> Diffusivity_Measurement;
   void reset() { *this = Seebeck_Type{}; }
@@ -64,5 +66,12 @@ void ThermalConductivity();
 void EvaluatePoint(bool cond, bool seeb);
 // The channel of the thermovoltage: nanoV or deltV (always deltV for HT-BULK).
 int ThermovoltageChannel();
+// Reading on for a manual measurement (instruments initialised first);
+// false when it stays off.
+bool SwitchReadingOn();
+// The dialog's START: the heater current and fast-reading count as typed
+// (the count written back limited to 0..800), method 0 Seebeck and
+// conductivity, 1 conductivity, 2 diffusivity only. False when nothing ran.
+bool SeebeckManualStart(const std::string& current, std::string& fastCount, bool fastBox, int method);
 
 }  // namespace crandel

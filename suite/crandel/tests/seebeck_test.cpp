@@ -68,3 +68,42 @@ TEST(Seebeck_Evaluation, HighStepSignAndReference) {
 
 }  // namespace
 }  // namespace crandel
+
+#include <QApplication>
+
+#include "suite/crandel/measurement/seebeck_dlg.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace crandel {
+namespace {
+
+TEST(Seebeck_Evaluation, ManualStartFromTheDialog) {
+  ui_test::App();
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(21);
+  ChannelStats.Maximum_Cycles = 2;
+  TSeebeckDlg dlg;
+  struct Case {
+    std::string typed, written;
+    bool box, fast;
+  };
+  for (const Case& c : {Case{"1200", "800", true, true}, Case{"-5", "0", true, false}, Case{"x", "0", true, false}}) {
+    std::string fast = c.typed;
+    EXPECT_TRUE(SeebeckManualStart("0.5", fast, c.box, 2)) << c.typed;
+    EXPECT_EQ(fast, c.written);
+    EXPECT_EQ(Seebeck.FastReading, c.fast);
+  }
+  std::string fast = "10";
+  EXPECT_FALSE(SeebeckManualStart("0", fast, false, 0));  // no current: nothing runs
+  dlg.EditH->setText("1.5");
+  dlg.btnStartSeb1->click();
+  EXPECT_FALSE(st.ReadingOn);
+  EXPECT_TRUE(Seebeck.Steps[0].Done && Seebeck.Steps[1].Done);
+  EXPECT_FALSE(dlg.StaticText[1]->text().isEmpty());
+  EXPECT_NE(dlg.StaticText[5]->text().toStdString().find(" S(uV/K): "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace crandel
