@@ -291,10 +291,6 @@ namespace {
 }
 }  // namespace
 
-void MAG_SF_CONICAL(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
-                    float, float&, const Mag_SF_Options&) {
-  Not_Available(phase);
-}
 void MAG_SF_MODES(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
                   float, float&, const Mag_SF_Options&) {
   Not_Available(phase);

@@ -46,10 +46,12 @@ void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
 // frame Rz(Phi) Ry(Theta) Rz(Chi), with the factor 1/2 of the helix.
 void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
-// Members of other descriptions, not built yet: each stops the run with
-// "structure factor for Jbt n not available".
+// Conical spirals (Jbt 5, -5): H_int is H less the reflection's propagation
+// vector; nsym and cen are not used. Mhv is not written.
 void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                     const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+// Member of another description, not built yet: it stops the run with
+// "structure factor for Jbt n not available".
 void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
 

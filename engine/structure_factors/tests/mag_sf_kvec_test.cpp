@@ -411,7 +411,7 @@ TEST_F(Mag_SF_Kvec, AgreesWithSupercellSums) {
 }
 
 TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
-  for (int32_t jbt : {5, -5, -6}) {
+  for (int32_t jbt : {-6}) {
     PHASE_SETTINGS.Jbt(Ph) = jbt;
     float f = 0;
     EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop) << jbt;
@@ -531,6 +531,76 @@ TEST_F(Mag_SF_Helix, DerivativesAgreeWithFiniteDifferences) {
                                Store_Derivative_Mismatches(value, params, ana,
                                                            {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
     }
+}
+
+
+// Conical spirals: the cone axis of the first atom, lattice reflections and
+// satellites, and every derivative against finite differences.
+class Mag_SF_Conical : public Mag_SF_Kvec_General {
+ protected:
+  void SetUp() override {
+    Mag_SF_Kvec_General::SetUp();
+    PHASE_SETTINGS.Jbt(Ph) = 5;
+    PHASE_SETTINGS.Nvk(Ph) = 1;
+    PHASE_SETTINGS.PVK(1, 1, Ph) = 0.2f;
+    PHASE_SETTINGS.PVK(3, 1, Ph) = 0.1f;
+    // Mom, cone half-angle, phase, axis Phi and Theta (first atom only)
+    const float v[2][5] = {{2.5f, 35.0f, 0.1f, 30.0f, 60.0f}, {1.9f, 55.0f, 0.35f, 200.0f, 10.0f}};
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t k = 0; k < 5; ++k) ATOM_ARRAYS.ATOM_PAR(a, 6 + k) = v[a - 1][k];
+  }
+  static float Cone(const std::array<float, 3>& h, int32_t kref) {
+    REFLECTION_ARRAYS.IHKL(Refl, Pat) = kref;
+    float f = -1;
+    MAG_SF_CONICAL(Pat, Refl, Ph, 0, PHASE_SETTINGS.Nat(Ph), 0, 1, h, S2(h), f, {});
+    return f;
+  }
+};
+
+TEST_F(Mag_SF_Conical, AxisAndHalfAngle) {
+  // One atom, axis along c (Theta 0): a lattice reflection along c* sees nothing,
+  // the satellite result is P m^2 (W sin(psi) Mom)^2 with P = 1/2 along the axis.
+  PHASE_SETTINGS.Nat(Ph) = 1;
+  SCATT_TABLES.SCATT_DATA(2, 1, Pat) = 0.0f;  // <j0> = 1 again
+  SCATT_TABLES.SCATT_DATA(7, 1, Pat) = 0.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 10) = 0.0f;
+  for (int32_t s = 1; s <= 4; ++s) ATOM_ARRAYS.ATOM_PAR(1, s) = 0.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 5) = 1.0f;
+  EXPECT_NEAR(Cone({0, 0, 2}, 0), 0.0, 1e-6);
+  const double w = C * 2.5 * std::sin(35.0 * 3.14159265358979 / 180.0);
+  EXPECT_NEAR(Cone({0, 0, 2.1f}, 1), 0.5 * 4 * w * w, 1e-5);
+  // Independent of the phase for a single atom; psi 90 leaves lattice reflections empty.
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 0.3f;
+  EXPECT_NEAR(Cone({0, 0, 2.1f}, 1), 0.5 * 4 * w * w, 1e-5);
+  ATOM_ARRAYS.ATOM_PAR(1, 7) = 90.0f;
+  EXPECT_NEAR(Cone({1, 0, 0}, 0), 0.0, 1e-9);
+  // The axis angles of later atoms have no effect.
+  PHASE_SETTINGS.Nat(Ph) = 2;
+  ATOM_ARRAYS.ATOM_PAR(1, 7) = 35.0f;
+  const float before = Cone({1, 2, 0.5f}, 1);
+  ATOM_ARRAYS.ATOM_PAR(2, 9) += 40.0f;
+  ATOM_ARRAYS.ATOM_PAR(2, 10) += 20.0f;
+  EXPECT_EQ(Cone({1, 2, 0.5f}, 1), before);
+}
+
+TEST_F(Mag_SF_Conical, DerivativesAgreeWithFiniteDifferences) {
+  for (int32_t kref : {0, 1}) {
+    const std::vector<float*> params = Refine(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const int32_t n = RUN_ARRAYS.N_Refined;
+    const std::array<float, 3> h = kref == 0 ? std::array<float, 3>{1, 2, 1} : std::array<float, 3>{1.2f, 2, 1.1f};
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+    Cone(h, kref);
+    std::vector<double> ana;
+    for (int32_t p = 1; p <= n; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p));
+    // Slots 9 and 10 of the second atom are not used: no derivative.
+    EXPECT_EQ(ana[10 + 8], 0.0);
+    EXPECT_EQ(ana[10 + 9], 0.0);
+    auto value = [&] { return Without_Derivatives([&] { return static_cast<double>(Cone(h, kref)); }); };
+    Expect_Derivatives_Agree("cone k " + std::to_string(kref),
+                             Store_Derivative_Mismatches(value, params, ana,
+                                                         {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
+  }
 }
 
 }  // namespace
