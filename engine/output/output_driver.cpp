@@ -163,7 +163,7 @@ void plot_file(int32_t p, int32_t reflections) {
       case 4: WRITE_PL_4(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
       case 5: WRITE_PL_5(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
       case 6: WRITE_PL_6(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
-      case 7: Stop_Step_Not_Available("The Grace project file (WRITE_AGR)");
+      case 7: WRITE_AGR(p, reflections, M.Y_MAX(p), s.NPTS(p)); return;
       default: break;
     }
     OPEN_JOB_FILES(11, p, 1);

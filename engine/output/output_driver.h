@@ -200,6 +200,8 @@ void Close_Microstructure_File(int32_t p, int32_t n);
 void WRITE_PL_4(int32_t n, int32_t reflections, float bkg_min, float y_max);
 void WRITE_PL_5(int32_t n, int32_t reflections, float bkg_min, float y_max);
 void WRITE_PL_6(int32_t n, int32_t reflections, float bkg_min, float y_max);
+// The Grace project file <code>.agr (<code>_<n>.agr with several patterns).
+void WRITE_AGR(int32_t n, int32_t reflections, float y_max, int32_t npts);
 // The IGOR text file of pattern n on the open profile-file unit, which it closes.
 void WRITE_IGOR(int32_t n, int32_t reflections, int32_t nph, int32_t npts);
 

@@ -10,9 +10,11 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/output/grace_file_lines.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
+#include "crystlib/text/zorl_text_utilities.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/reflection_arrays.h"
@@ -269,6 +271,117 @@ void WRITE_IGOR(int32_t n, int32_t reflections, int32_t nph, int32_t npts) {
   line("X | Date of run: " + date_text + " / " + time_text);
   line("X Beep");
   line("X Beep");
+  rt::close(u);
+}
+
+void WRITE_AGR(int32_t n, int32_t reflections, float y_max, int32_t npts) {
+  const auto& s = S();
+  const auto& P = POINT_ARRAYS;
+  const auto& R = REFLECTION_ARRAYS;
+  std::string date, time;
+  GET_DATE_TIME(date, time);
+  // The difference shifted down by a quarter of the top intensity (excluded
+  // points at the shift alone) and its lowest value.
+  std::vector<float> d(static_cast<size_t>(std::max(npts, 0)));
+  float floor = 0.0f;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float v = in_region(n, P.TXV(i, n)) ? -y_max * 0.25f : P.Y(i, n) - P.YC(i, n) - y_max * 0.25f;
+    d[static_cast<size_t>(i - 1)] = v;
+    floor = i == 1 ? v : std::min(floor, v);
+  }
+  const int32_t row = trunc_int(y_max * 0.0625f);
+  const int32_t a = s.Uni(n) == 1 ? 3 : 5;
+  int32_t b = 0;
+  float y_step = 1000000.0f;
+  if (y_max < 1000.0f) b = 4, y_step = 100.0f;
+  else if (y_max < 10000.0f) b = 3, y_step = 1000.0f;
+  else if (y_max < 100000.0f) b = 2, y_step = 10000.0f;
+  else if (y_max < 1000000.0f) b = 1, y_step = 100000.0f;
+  const std::string point_layout = "(F12." + std::to_string(a) + ",F12." + std::to_string(b) + ")";
+  const std::string tick_layout = "(F12." + std::to_string(a) + ",I10)";
+  // Spacings doubled until fewer than ten (rounded) intervals remain; the
+  // doubling stops at the integer range.
+  const auto spacing = [](float start, float range) {
+    float v = start;
+    while (std::isfinite(range) && v < 1.0e9f && std::lround(range / v) >= 10) v *= 2.0f;
+    return static_cast<int32_t>(v);
+  };
+  const int32_t x_tick = s.Uni(n) == 1 && npts >= 1 ? spacing(500.0f, P.TXV(npts, n) - P.TXV(1, n))
+                                                     : (s.Uni(n) == 1 ? 500 : 10);
+  const int32_t y_tick = spacing(y_step, y_max - floor);
+  std::string name = rt::trim(JOB_NAMES.CODFIL);
+  if (RUN_ARRAYS.NPATT >= 2) name += "_" + std::to_string(n);
+  int32_t u = 0;
+  zorl::Get_Free_Unit(u);
+  rt::open(u, rt::Open{.file = name + ".agr", .status = rt::Status::Replace, .action = rt::Action::Write});
+  const auto line = [u](const std::string& t) { rt::write(u, "(A)", t); };
+  const auto block = [&](const std::vector<std::string>& lines) {
+    for (const auto& l : lines) line(l);
+  };
+  block(grace::Preamble);
+  block(grace::Fonts);
+  block(grace::Colours);
+  block(grace::Defaults);
+  line("@timestamp def  \"" + rt::trim(Run_Clock.DATE_TIME_TEXT) + "\" ");
+  block(grace::Regions);
+  block(grace::Graph);
+  // A pattern without points has no abscissa range: the world is 0 to 0.
+  rt::write(u, "(A,F14.5)", "@    world xmin ", npts >= 1 ? P.TXV(1, n) : 0.0f);
+  rt::write(u, "(A,F14.5)", "@    world xmax ", npts >= 1 ? P.TXV(npts, n) : 0.0f);
+  rt::write(u, "(A,F14.2)", "@    world ymin ", floor);
+  rt::write(u, "(A,F14.2)", "@    world ymax ", y_max);
+  block(grace::View);
+  const std::string& title = JOB_NAMES.JOB_TITLE;
+  const std::string text = title.rfind("COMM", 0) == 0 ? title.substr(4) : title;
+  line("@    title \" " + rt::trim(text) + " \" ");
+  block(grace::Title_Settings);
+  const auto axis = [&](const std::vector<std::string>& lines, int32_t tick, bool x) {
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (x && k == 7)
+        line(s.Uni(n) == 0   ? "@    xaxis  label \"2Theta (degrees)\""
+             : s.Uni(n) == 1 ? "@    xaxis  label \"T.O.F.(micro-seconds)\""
+                             : "@    xaxis  label \"Energy(KeV)\"  ");
+      else if (k == 15)
+        rt::write(u, "(A,I8)", lines[k], tick);
+      else
+        line(lines[k]);
+    }
+  };
+  axis(grace::X_Axis, x_tick, true);
+  axis(grace::Y_Axis, y_tick, false);
+  block(grace::Frame);
+  block(grace::Sets);
+  for (int32_t set = 0; set <= 2; ++set) {
+    line("@target G0.S" + std::to_string(set));
+    line("@type xy");
+    for (int32_t i = 1; i <= npts; ++i) {
+      if (in_region(n, P.TXV(i, n))) continue;
+      const float v = set == 0 ? P.Y(i, n) : set == 1 ? P.YC(i, n) : d[static_cast<size_t>(i - 1)];
+      rt::write(u, point_layout, P.TXV(i, n), v);
+    }
+  }
+  line("@target G0.S3");
+  line("@type xy");
+  for (int32_t r = 1; r <= std::min(reflections, RUN_ARRAYS.MaxREFLX); ++r) {
+    const float pos = R.REFS(r, 2, n), dd = R.REFS(r, 4, n);
+    float t = 0.0f, z = 0.0f;
+    if (s.Uni(n) == 1) {
+      if (s.Npr(n) != 10) {
+        t = s.EFFECTIVE_DTT(2, n) * dd * dd;
+        z = s.PATTERN_PARAMS(1, n) + s.IRF_PARAMS(Irf_Zero_i, n);
+      }
+    } else if (s.Uni(n) == 2) {
+      t = s.EFFECTIVE_DTT(2, n) / (dd * dd);
+    } else {
+      const float t2 = pos / Deg;
+      t = s.PATTERN_PARAMS(2, n) * (s.PERP_PAR_DISPLACEMENT(n) ? std::cos(t2) : std::cos(0.5f * t2)) +
+          s.PATTERN_PARAMS(3, n) * std::sin(t2);
+      z = s.PATTERN_PARAMS(1, n);
+    }
+    const float x = (pos + t) + z;
+    if (in_region(n, x)) continue;
+    rt::write(u, tick_layout, x, -(row * (phase_of(R.IREFS(r, n)) - 1)));
+  }
   rt::close(u);
 }
 

@@ -132,7 +132,13 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
          PHASE_SETTINGS.Jvi(1) = 5;
        },
        "The apparent-size surface file (GEN_SIZEF)"},
-      {"plot files", [] { PATTERN_SETTINGS.Prf(1) = 7; }, "The Grace project file (WRITE_AGR)"},
+      {"annealing profile",
+       [] {
+         PATTERN_SETTINGS.Prf(1) = 0;
+         PATTERN_SETTINGS.Ipr(1) = -2;
+         PATTERN_SETTINGS.Cry = 3;
+       },
+       "The profile file of an annealing run on profile points"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

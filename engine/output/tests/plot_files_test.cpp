@@ -80,5 +80,29 @@ TEST_F(Plot_Files, IgorTextFile) {
   EXPECT_EQ(lines.back(), "X Beep");
 }
 
+TEST_F(Plot_Files, GraceProjectFile) {
+  PATTERN_SETTINGS.Prf(1) = 7;
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM Small", Title_Length);
+  EXPUT(16);
+  const auto lines = Lines("job.agr");
+  // Header (448 fixed and computed lines), three point blocks, the tick block.
+  ASSERT_EQ(lines.size(), 448u + 3u * (2u + Points) + 3u);
+  EXPECT_EQ(lines[0], "# Grace project file");
+  EXPECT_EQ(lines[6], "@link page off ");
+  EXPECT_EQ(lines[7], "@map font 0 to \"Times-Roman\", \"Times-Roman\"  ");
+  EXPECT_EQ(lines[56].substr(0, 17), "@timestamp def  \"");
+  // The difference floor: a quarter of 404.01 below zero.
+  for (const char* l : {"@    world xmin       20.00000", "@    world xmax       40.00000", "@    world ymin        -101.00",
+                        "@    world ymax         404.01", "@    title \"  Small \" ",
+                        "@    xaxis  label \"2Theta (degrees)\"", "@    xaxis  tick major      10",
+                        "@    yaxis  tick major     100", "@    s3 legend  \"Bragg Pos.\"", "@target G0.S0"})
+    EXPECT_TRUE(Has_Line(lines, l)) << l;
+  EXPECT_EQ(lines[449], "@type xy");
+  EXPECT_EQ(lines[450], "    20.00000     10.0000");
+  EXPECT_EQ(lines[450 + 1000], "    30.00000" + rt::write_string("(F12.4)", POINT_ARRAYS.Y(1001, 1)));
+  EXPECT_EQ(lines[lines.size() - 3], "@target G0.S3");
+  EXPECT_EQ(lines.back(), "    30.00000         0");
+}
+
 }  // namespace
 }  // namespace brovenix::testing
