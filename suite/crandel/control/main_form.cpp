@@ -38,6 +38,7 @@
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_dlg.h"
+#include "suite/crandel/instruments/odpor_dlg.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/program_dlg.h"
@@ -185,6 +186,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new THeaterDlg(this), "THeaterDlg");
   add(new TRefrDlg(this), "TRefrDlg");
   add(new TSeebeckDlg(this), "TSeebeckDlg");
+  add(new TOdporDlg(this), "TOdporDlg");
   ZadejDlg = new TZadejDlg(this);
   add(ZadejDlg, "TZadejDlg");
   FormGrafy = new TFormGrafy(this);
@@ -295,6 +297,7 @@ void TSebForm1::build_menus() {
        "", 0},
       {0, "Application1", "Application", nullptr, "", 0},
       {1, "ThermalProperties1", "Thermal properties", show("SeebeckDlg"), "Ctrl+S", 0},
+      {1, "Resitivity1", "Resitivity", show("OdporDlg"), "Ctrl+R", 0},
       {1, "StabilityLimits1", "Stability Limits",
        [this] {
          FillLimitsGrid();

@@ -112,3 +112,35 @@ TEST(Odpor, ActivationEnergyResultsAndDiode) {
 
 }  // namespace
 }  // namespace crandel
+
+#include <QApplication>
+
+#include "suite/crandel/instruments/odpor_dlg.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+namespace crandel {
+namespace {
+
+TEST(Odpor, DialogStartAndWindow) {
+  ui_test::App();
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(4);
+  TOdporDlg dlg;
+  dlg.ComboBox2->setCurrentIndex(2);
+  EXPECT_DOUBLE_EQ(Odpor.Lower, 0.02);
+  EXPECT_DOUBLE_EQ(Odpor.Upper, 0.1);
+  dlg.btnStart->click();
+  EXPECT_FALSE(st.ReadingOn);
+  EXPECT_FALSE(Odpor.SourceOpen);  // the source is closed after the point
+  EXPECT_FALSE(dlg.Memo1->toPlainText().isEmpty());
+  // Ohm without a chosen current does nothing.
+  dlg.ComboBox1->setCurrentIndex(-1);
+  const QString memo = dlg.Memo1->toPlainText();
+  dlg.btnOhm->click();
+  EXPECT_EQ(dlg.Memo1->toPlainText(), memo);
+}
+
+}  // namespace
+}  // namespace crandel
