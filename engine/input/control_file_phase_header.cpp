@@ -20,6 +20,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -571,9 +572,17 @@ void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>&, int32_t, in
       " Magnetic space groups given as a block of lines cannot be read yet by this build of Brovenix";
 }
 
-void Readn_set_SuperSpace_Group(const std::string&, const std::vector<std::string>&, int32_t) {
-  Group_Reader_State.error = true;
-  Group_Reader_State.message = " Superspace groups cannot be read yet by this build of Brovenix";
+// The phase's superspace group from its stored lines, into the phase's record.
+void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::vector<std::string>& lines,
+                                int32_t phase) {
+  ESSGROUP_TYPE& group = Superspace_Phase_Store.Group.at(static_cast<size_t>(phase - 1));
+  zorl::SSG_Error_State.reset();
+  zorl::Readn_set_SuperSpace_Group(database_folder, lines, group);
+  P().PHASE_SSG(phase) = &group;
+  if (zorl::SSG_Error_State.error) {
+    Group_Reader_State.error = true;
+    Group_Reader_State.message = rt::trim(zorl::SSG_Error_State.message);
+  }
 }
 
 void SET_SSG_PHASE(int32_t, zorl::MAGNETIC_SPACE_GROUP_TYPE&) {
