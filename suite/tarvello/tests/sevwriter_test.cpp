@@ -1,0 +1,107 @@
+// The list-of-files writer: the lines of the open files, the path modes and
+// the written file read back by the list reader's argument splitter.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "suite/tarvello/seaunit.h"
+#include "suite/tarvello/sevwriter.h"
+#include "suite/tarvello/tests/tarvello_test_helpers.h"
+
+namespace tarvello_test {
+namespace {
+
+namespace fs = std::filesystem;
+using V = std::vector<std::string>;
+
+class SevWriter : public TarvelloTest {
+protected:
+  void SetUp() override {
+    TarvelloTest::SetUp();
+    dir_ = TestFolder("sevw");
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    TarvelloTest::TearDown();
+  }
+  fs::path dir_, old_;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST_F(SevWriter, LinesOfOpenFilesAndPathModes) {
+  const std::string d = dir_.string();
+  Tarvello.Values.RefDir = "/suite/Ref";
+  int obs = StoreXrd("obs", {10, 11}, {1, 2}, 0, d + "/data/obs 1.xy");
+  int calc = StoreXrd("calc", {10, 11}, {1, 2}, 0, d + "/data/calc.dat");
+  GroupXrdPair(obs, calc);
+  ASSERT_LT(Tarvello.Slots.XrdSlots[obs].Group, 0);
+  int jana = StoreXrd("jana", {10, 11}, {1, 2}, 0, d + "/jana.prf");
+  Tarvello.Slots.XrdSlots[jana].TypeCode = 9;
+  StoreXrd("computed", {10, 11}, {1, 2});  // no file: no line
+  int hidden = StoreXrd("hidden", {10, 11}, {1, 2}, 0, d + "/hidden.xy");
+  Tarvello.Slots.Series[hidden].ShowInLegend = false;
+  int ref = StorePnt("quartz", {{20, 1, "a"}}, "/SUITE/ref/Qz/quartz.pnd");
+  Tarvello.Slots.PntSlots[ref].Group = -Tarvello.Slots.XrdSlots[obs].Group;
+  StorePnt("other", {{21, 1, "a"}}, d + "/my refs/other.uxp");
+
+  V lines = NactiCesty(true, true);
+  EXPECT_EQ(lines, (V{"\"" + d + "/data/obs 1.xy\"", d + "/data/calc.dat  setgroup obs 1", "-j " + d + "/jana.prf",
+                      "", "$MORVELAN\\Qz/quartz.pnd  setgroup obs 1", "\"" + d + "/my refs/other.uxp\""}));
+  EXPECT_EQ(NactiCesty(false, true).front(), "$MORVELAN\\Qz/quartz.pnd  setgroup obs 1");
+  EXPECT_EQ(NactiCesty(true, false).size(), 3u);
+
+  V none = lines, rel = lines, abs = lines;
+  UpravCesty(none, SevPathMode::None);
+  EXPECT_EQ(none, (V{"\"obs 1.xy\"", "calc.dat  setgroup obs 1", "-j jana.prf", "",
+                     "$MORVELAN\\Qz/quartz.pnd  setgroup obs 1", "other.uxp"}));
+  UpravCesty(rel, SevPathMode::Relative);
+  EXPECT_EQ(rel, (V{"\"data/obs 1.xy\"", "data/calc.dat  setgroup obs 1", "-j jana.prf", "",
+                    "$MORVELAN\\Qz/quartz.pnd  setgroup obs 1", "\"my refs/other.uxp\""}));
+  UpravCesty(abs, SevPathMode::Absolute);
+  EXPECT_EQ(abs, lines);
+  V card{"46-1045", "x.xy"};
+  UpravCesty(card, SevPathMode::Absolute);
+  EXPECT_EQ(card, (V{"46-1045", d + "/x.xy"}));
+}
+
+TEST_F(SevWriter, WrittenFileMatchesGoldenTextAndReadsBack) {
+  V lines{"\"obs 1.xy\"", "calc.dat  setgroup obs 1", "-j jana.prf", "", "$MORVELAN\\Qz/quartz.pnd"};
+  std::string shown;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { shown = t; };
+  ASSERT_TRUE(Uloz("list.sev", lines));
+  EXPECT_EQ(ReadAll(dir_ / "list.sev"),
+            "\"obs 1.xy\"\ncalc.dat  setgroup obs 1\n-j jana.prf\n\n$MORVELAN\\Qz/quartz.pnd\n");
+  EXPECT_EQ(shown, "List of files saved to " + (dir_ / "list.sev").string());
+  EXPECT_FALSE(fs::exists(dir_ / "list.sev.tmp~"));
+  Tarvello.Values.RefDir = "/suite/Ref";
+  V args = SevArguments((dir_ / "list.sev").string());
+  ASSERT_GE(args.size(), 4u);
+  EXPECT_NE(std::find(args.begin(), args.end(), "-j"), args.end());
+  EXPECT_NE(std::find(args.begin(), args.end(), "/suite/Ref/Qz/quartz.pnd"), args.end());
+}
+
+TEST_F(SevWriter, UnwritableFileCollectsMessageNamingIt) {
+  // A folder that is a file: the temporary file cannot be created.
+  std::ofstream(dir_ / "plain") << "x\n";
+  EXPECT_FALSE(Uloz((dir_ / "plain" / "a.sev").string(), {"new"}));
+  // The target is a folder with content: the rename fails, nothing is left behind.
+  fs::create_directories(dir_ / "b.sev" / "inside");
+  EXPECT_FALSE(Uloz((dir_ / "b.sev").string(), {"new"}));
+  EXPECT_FALSE(fs::exists(dir_ / "b.sev.tmp~"));
+  V msgs = PendingMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].rfind((dir_ / "plain" / "a.sev").string() + ": cannot write (", 0), 0u) << msgs[0];
+  EXPECT_EQ(msgs[1].rfind((dir_ / "b.sev").string() + ": cannot write (", 0), 0u) << msgs[1];
+}
+
+}  // namespace
+}  // namespace tarvello_test
