@@ -1,6 +1,7 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+#include "suite/selvane/compare_structures.h"
 #include "suite/selvane/macro_commands.h"
 #include "suite/selvane/tab_outputs.h"
 #include "suite/selvane/cellmat_dlg.h"
@@ -271,6 +272,10 @@ void TForm1::BuildMenus() {
       Row(1, "miFitz1", "Fit structure - z"),
       Row(0, "miTools1", "Tools"),
       Row(1, "mihkl1", "F(hkl)"),
+      Row(1, "miComparestructures1", "Compare structures"),
+      Row(2, "mibyAtomPosition1", "by Atom Position"),
+      Row(2, "mibyAtomtype1", "by Atom Type"),
+      Row(2, "miRegardlessAtomorPosition1", "Regardless Atom&&Position"),
       Row(1, "miDiffractogram1", "Diffractogram"),
       Row(1, "miPicture1", "Picture"),
       Row(1, "miListSuperGroups1", "List SuperGroups"),
@@ -488,6 +493,13 @@ void TForm1::ConnectCommands() {
   OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
   OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
   OnStructure("miSaveLapwParini1", [this] { SaveRmtCommand(); });
+  for (const auto& [name, mode] : {std::pair<const char*, int>{"mibyAtomtype1", 1}, {"mibyAtomPosition1", 2},
+                                   {"miRegardlessAtomorPosition1", 3}})
+    OnStructure(name, [&view, mode = mode] {
+      view.EnableMainCommands(false);
+      CompareStructures(view, mode);
+      view.EnableMainCommands(true);
+    });
   // A double click on the atom grid is "Edit Atoms" while the menus are on;
   // one on the header bar edits the title.
   connect(StringGridVzd, &QAbstractItemView::doubleClicked, this, [this] {
