@@ -8,6 +8,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/crandel_settings.h"
@@ -77,6 +78,39 @@ void WaitStabilityTup() {
   SelectSingleChannel(Ch_Tup);
   do ReadingCycle();
   while (!AllChannelsStable() && Program_State.ReadingOn);
+}
+
+void RefrigeratorRule(double t, double previous) {
+  const CrandelState& st = Program_State;
+  if (st.CellType == Cell_HT_Bulk || !Settings.Switch_OFF_during_measurement) return;
+  if (std::fabs(Readings[Ch_H].Average) >= Settings.Critical_Magnetic_Field || Run.Cycles <= 0) return;
+  const double op = Readings[Ch_OP].Average;
+  if (Refrigerator.RefrCoolingOn) {
+    double measured = 0, working = 0;
+    ReadControllerTemperature(measured, working);
+    if (t > 100 && Run.CurrentPoint > 1 && t > previous && measured - 0.05 < t && op > 50) RefrSwitchOff();
+    return;
+  }
+  const double minutes = Run.PointDuration * 1440;
+  const double c = std::min(minutes >= 15 ? minutes / 15 : 1.0, 2.0);
+  const double factor = t > 0 ? std::cbrt(300 / t) : 1;
+  const double threshold = std::min(9 * factor * c, 30.0);
+  if (op < threshold) RefrSwitchOn();
+}
+
+void UpdateTimeEstimates() {
+  const double now = morvelan::TimeSec();
+  Run.PointDuration = (now - Run.PointStart) / 86400;
+  Run.RunElapsed = (now - Run.RunStart) / 86400;
+  const double average = Run.Cycles > 0 ? Run.RunElapsed / Run.Cycles : 0;
+  const double left = Run.PointsLeft * average;
+  View().LabelCasMer1(morvelan::FormatText(" Cycle(m:s) Last:%s Average:%s ", morvelan::DurationFormat("nn:ss", Run.PointDuration),
+                                           morvelan::DurationFormat("nn:ss", average)));
+  View().LabelCasMer2(morvelan::FormatText(" Elapsed(h:m):%s Left(h:m):%s ", morvelan::DurationTextHM(Run.RunElapsed),
+                                           morvelan::DurationTextHM(left)));
+  const std::string end = morvelan::FormatDateTime("d.m.yyyy hh:nn", morvelan::Now() + left);
+  View().LabelEndMeas(morvelan::FormatText(" Expected End: %s ", end));
+  View().LabelCurrentCycle(morvelan::FormatText(" End:%s ", end));
 }
 
 void BuildStepLetters() {
@@ -172,6 +206,8 @@ void RunMeasurementPoints(int first, int last) {
   if (!st.MeasurementOn) return;
   st.MagnetInUse = st.MagnetAvailable && ProgramModel.FieldUsed;
   Run.RunStart = morvelan::TimeSec();
+  Run.Cycles = 0;
+  Run.PointsLeft = last - first + 1;
   ProgramModel.PointsDone = first - 1;
   Run.Completed = false;
   while (ProgramModel.PointsDone < last && st.MeasurementOn) {
@@ -192,6 +228,10 @@ void RunMeasurementPoints(int first, int last) {
     View().StatusPanel(0, morvelan::FormatText("T(K)=%4.2f", p.T));
     View().StatusPanel(1, morvelan::FormatText("M(T)=%6.4f", p.M));
     View().StatusPanel(2, morvelan::FormatText("H(mA)=%4.2f", p.H));
+    if (st.CellType != Cell_HT_Bulk) {
+      RefrigeratorRule(p.T, previous ? previous->T : 0);
+      RefrShowCoolingMode();
+    }
     ChannelStats.CurrentStep = ++Run.StepIndex;
     step_status(morvelan::FormatText("SetPoint(K): %4.2f", p.T), Run.StepIndex);
     SetTemperature(p.T, c.RampRate);
@@ -247,6 +287,8 @@ void RunMeasurementPoints(int first, int last) {
         Run.GradientRetries = 0;
         while (st.MeasurementOn && !GradientCheck(Run.WantedGradient, Seebeck.R.dT)) {
           Run.StepLetters += "sds";
+          ++Run.Cycles;
+          UpdateTimeEstimates();
           WriteRawLine();
           Seebeck.NominalCurrent = GradientHeaterCurrent(p.T);
           MereniSeebeckH(0, thermal, seebeck, true, false);
@@ -255,6 +297,8 @@ void RunMeasurementPoints(int first, int last) {
       }
     }
     if (!st.MeasurementOn) break;
+    ++Run.Cycles;
+    UpdateTimeEstimates();
     WriteRawLine();
     ++ProgramModel.PointsDone;
     View().AddMeasuredPoint(ProgramModel.PointsDone);
@@ -262,6 +306,7 @@ void RunMeasurementPoints(int first, int last) {
     if (c.Measure_General) WriteMerstab();
     if (c.Measure_SSE_hyst) WriteSsedat();
     if (Settings.Save_all_measuread_values) AppendMertepSeparator();
+    --Run.PointsLeft;
     st.SPointActive = false;
   }
   Run.Completed = ProgramModel.PointsDone >= last;

@@ -20,6 +20,8 @@ struct Run_Type {
   double RunStart = 0, PointStart = 0;
   bool Completed = false;  // the last point was measured
   bool SkipDeviceInit = false;
+  int Cycles = 0, PointsLeft = 0;
+  double PointDuration = 0, RunElapsed = 0;  // days
   void reset() { *this = Run_Type{}; }
 };
 inline Run_Type Run;
@@ -31,6 +33,9 @@ void BuildStepLetters();
 // the heater coefficient.
 bool GradientCheck(double wanted, double measured);
 void WaitStabilityTup();
+// The refrigerator at a point's set-up (low-temperature cells).
+void RefrigeratorRule(double kelvin, double previousKelvin);
+void UpdateTimeEstimates();
 // Starts a run at a point (1-based); `ask`: the start question is asked.
 void StartMeasurementAt(int firstPoint, bool ask);
 bool StartMeasurement(int firstPoint);

@@ -175,3 +175,35 @@ TEST(Measurement_Run, StopAndContinue) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Measurement_Run, RefrigeratorRule) {
+  CrandelBench bench;
+  K8055Connect(2);
+  Settings.Switch_OFF_during_measurement = true;
+  crandel::Run.Cycles = 1;
+  crandel::Run.CurrentPoint = 2;
+  // Cooling on, heating towards a higher point with the heater working hard: off.
+  K8055SetChannel(1);
+  K8055SetChannel(2);
+  Refrigerator.RefrCoolingOn = true;
+  Readings[Ch_OP].Average = 60;
+  RefrigeratorRule(150, 140);
+  EXPECT_EQ(bench.Sim->Board->Outputs & 3, 0);
+  // Cooling off and little heater output: on (threshold 9 x (300/150)^(1/3)).
+  Refrigerator.RefrCoolingOn = false;
+  Readings[Ch_OP].Average = 11;
+  RefrigeratorRule(150, 140);
+  EXPECT_EQ(bench.Sim->Board->Outputs & 3, 3);
+  // Above the field limit nothing changes.
+  K8055ClearChannel(1);
+  K8055ClearChannel(2);
+  Readings[Ch_H].Average = 1.0;
+  RefrigeratorRule(150, 140);
+  EXPECT_EQ(bench.Sim->Board->Outputs & 3, 0);
+}
+
+}  // namespace
+}  // namespace crandel
