@@ -97,8 +97,7 @@ void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
   }
   const Vec3 mr{m[0].real(), m[1].real(), m[2].real()}, mi{m[0].imag(), m[1].imag(), m[2].imag()};
   Vec3 g_r{}, g_i{};
-  result = static_cast<float>(mag_sf::Interaction(r, mr, mi, &g_r, &g_i) * ps.SF_FACTOR_SQ(phase));
-  mag_sf::Store_Mhv(r, mr, mi);
+  result = static_cast<float>(mag_sf::Result_And_Mhv(r, mr, mi, g_r, g_i));
   if (!r.derivs) return;
 
   for (const Atom& at : atoms) {

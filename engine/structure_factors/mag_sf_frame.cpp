@@ -241,6 +241,19 @@ double Interaction(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3* g_
   return v;
 }
 
+double Result_And_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3& g_r, Vec3& g_i) {
+  Store_Mhv(r, mr, mi);
+  return Interaction(r, mr, mi, &g_r, &g_i) * PHASE_SETTINGS.SF_FACTOR_SQ(r.phase);
+}
+
+void Magnetic_Phase_Turn(const Reflection& r, const Operator_Sums& s, Mat3& da, Mat3& db) {
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t l = 0; l < 3; ++l) {
+      da[i][l] = -Two_Pi * r.sigma * r.cen * s.S[i][l];
+      db[i][l] = r.cen == 1 ? Two_Pi * r.sigma * s.A[i][l] : 0.0;
+    }
+}
+
 void Clear_Mhv(int32_t refl, int32_t pattern) {
   for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, refl, pattern, 0.0f);
 }

@@ -16,7 +16,6 @@ namespace {
 
 using mag_sf::Mat3;
 using mag_sf::Vec3;
-constexpr double Two_Pi = 6.283185307179586;
 constexpr double Deg = 0.017453292519943295;
 
 // A Cartesian vector in components along unit vectors of a, b, c of the
@@ -104,8 +103,7 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
     if (r.derivs) atoms.push_back(at);
   }
   Vec3 g_r{}, g_i{};
-  result = static_cast<float>(mag_sf::Interaction(r, mr, mi, &g_r, &g_i) * PHASE_SETTINGS.SF_FACTOR_SQ(phase));
-  mag_sf::Store_Mhv(r, mr, mi);
+  result = static_cast<float>(mag_sf::Result_And_Mhv(r, mr, mi, g_r, g_i));
   if (!r.derivs) return;
 
   for (const Atom& at : atoms) {
@@ -139,14 +137,9 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
     add(7, A, B, w, zero, at.hx.v);  // Mi: v in the imaginary part
     for (int32_t k = 0; k < 3; ++k)
       add(8 + k, A, B, w, at.hx.d_re[static_cast<size_t>(k)], at.hx.d_im[static_cast<size_t>(k)]);
-    // MagPh: each operator sum turns by dA = -2 pi sigma Cen S, dB = 2 pi sigma A / Cen.
     if (ATOM_ARRAYS.ATOM_NUM(a, 12) != 0) {
       Mat3 da{}, db{};
-      for (size_t i = 0; i < 3; ++i)
-        for (size_t l = 0; l < 3; ++l) {
-          da[i][l] = -Two_Pi * r.sigma * r.cen * at.sums.S[i][l];
-          db[i][l] = r.cen == 1 ? Two_Pi * r.sigma * A[i][l] : 0.0;
-        }
+      mag_sf::Magnetic_Phase_Turn(r, at.sums, da, db);
       add(12, da, db, w, at.hx.re, at.hx.im);
     }
   }

@@ -19,7 +19,6 @@ namespace {
 using mag_sf::Mat3;
 using mag_sf::Contribution;
 using mag_sf::Vec3;
-constexpr double Two_Pi = 6.283185307179586;
 constexpr double Deg = 0.017453292519943295;
 
 // A vector of the atom in crystallographic unit-axis components: the three
@@ -92,8 +91,7 @@ void Kvec(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t na
     if (r.derivs) atoms.push_back(at);
   }
   Vec3 g_r{}, g_i{};
-  result = static_cast<float>(mag_sf::Interaction(r, mr, mi, &g_r, &g_i) * PHASE_SETTINGS.SF_FACTOR_SQ(phase));
-  mag_sf::Store_Mhv(r, mr, mi);
+  result = static_cast<float>(mag_sf::Result_And_Mhv(r, mr, mi, g_r, g_i));
   if (!r.derivs) return;
 
   const double ps = r.p * r.sigma;
@@ -154,11 +152,7 @@ void Kvec(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t na
     // dA = -2 pi sigma Cen S and dB = 2 pi sigma A / Cen.
     if (ATOM_ARRAYS.ATOM_NUM(a, 12) != 0) {
       Mat3 da{}, db{};
-      for (size_t i = 0; i < 3; ++i)
-        for (size_t l = 0; l < 3; ++l) {
-          da[i][l] = -Two_Pi * r.sigma * r.cen * at.sums.S[i][l];
-          db[i][l] = r.cen == 1 ? Two_Pi * r.sigma * A[i][l] : 0.0;
-        }
+      mag_sf::Magnetic_Phase_Turn(r, at.sums, da, db);
       Vec3 dr, di;
       Contribution(r, w, da, db, at.re.v, at.im.v, dr, di);
       add(12, dr, di);

@@ -139,6 +139,15 @@ void Contribution(const Reflection& r, double w, const Mat3& a, const Mat3& b, c
 // gradients g_R, g_I (g_I = 0 for Cen 2).
 double Interaction(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3* g_r = nullptr, Vec3* g_i = nullptr);
 
+// The member's result, Centring_Factor_Sq times the squared interaction
+// vector, with its gradients; the structure-factor vector stored in Mhv.
+double Result_And_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi, Vec3& g_r, Vec3& g_i);
+
+// How the operator sums of an atom turn with its magnetic phase: the phase
+// angle carries 2 pi sigma MagPh, so dA = -2 pi sigma Cen S and dB = 2 pi sigma A
+// (0 for Cen 2).
+void Magnetic_Phase_Turn(const Reflection& r, const Operator_Sums& s, Mat3& da, Mat3& db);
+
 // The six reals N (MRx, MIx, MRy, MIy, MRz, MIz) of a reflection (Mhv_Value
 // 1 .. 6); Mhv_Component(c) is component c as (Mhv_Value(2c - 1), Mhv_Value(2c)).
 void Store_Mhv(const Reflection& r, const Vec3& mr, const Vec3& mi);
