@@ -5,6 +5,29 @@
 # cases carry the CTest label <name> (ctest -L <name> runs one area).
 # Headers are included by their path from the top of the tree,
 # e.g. #include "runtime/text.h".
+# The moc step of a Qt target reruns only when a header it already scanned
+# changes (CMake lists the others as order-only inputs); a header added later,
+# such as a new dialog beside its .cpp, would leave the build with unresolved
+# vtables until the build folder is wiped. The folder's header list is kept in
+# the build folder, and when a reconfigure finds it changed the step's stamp is
+# removed, so the next build runs moc over the new header.
+function(morvelan_autogen_headers target dir)
+  if(NOT CMAKE_AUTOMOC)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
+  string(JOIN "\n" listed ${headers})
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen_headers.txt")
+  set(previous "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" previous)
+  endif()
+  if(NOT previous STREQUAL listed)
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${list_file}" "${listed}")
+  endif()
+endfunction()
+
 function(morvelan_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -12,6 +35,7 @@ function(morvelan_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC morvelan_options ${ARG_DEPS})
+    morvelan_autogen_headers(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE morvelan_options ${ARG_DEPS})
@@ -20,6 +44,7 @@ function(morvelan_library name)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(tests)
       add_executable(${name}_tests ${tests})
+      morvelan_autogen_headers(${name}_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${name}_tests PRIVATE
