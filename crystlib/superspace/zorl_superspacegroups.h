@@ -146,6 +146,14 @@ void Absent_SSG_Reflection(const std::vector<int32_t>& H, const SUPERSPACEGROUP_
                            SSG_ABSENCE& Verdict);
 bool MH_ABSENT_SSG(const std::vector<int32_t>& H, const SUPERSPACEGROUP_TYPE& SSG);
 
+// Reflection tests on 3+d indices.
+bool Same_Int_Vector(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
+bool SSG_Hkl_Equivalent(const std::vector<int32_t>& h, const std::vector<int32_t>& k, const SUPERSPACEGROUP_TYPE& group,
+                        const bool* Friedel = nullptr);
+bool SSG_Hkl_Absent_Centring(const std::vector<int32_t>& h, const std::vector<RATIONAL>& t, int32_t count);
+bool SSG_Hkl_Absent(const std::vector<int32_t>& h, const SUPERSPACEGROUP_TYPE& group);
+int32_t SSG_Hkl_Mult(const std::vector<int32_t>& h, const SUPERSPACEGROUP_TYPE& group, bool Friedel);
+
 float Main_Reflection_S(const std::vector<int32_t>& H, const CELL_TYPE& Cell);
 float Superspace_Reflection_S(const std::vector<int32_t>& H, const CELL_TYPE& Cell, int32_t N_Kv = 0,
                               const rt::Array<float, 2>* Kv = nullptr);
