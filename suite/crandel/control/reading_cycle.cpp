@@ -496,6 +496,9 @@ double MerOdpor2p(int scannerChannel) {
       const double r = HP34970AMeasureResistance(code);
       View().LabelV(k + 1, morvelan::FormatText(" [%d]: %3.1f Ohm", code, r));
       if (channels[k] == Ch_DeltV) result = r;
+      if (channels[k] == Ch_V1) CycleState.TwoPointV1 = r;
+      if (channels[k] == Ch_V2) CycleState.TwoPointV2 = r;
+      if (channels[k] == Ch_V4) CycleState.TwoPointV4 = r;
     }
   } else {
     result = MultKeitMeasureResistance(scannerChannel);
@@ -516,6 +519,8 @@ double MerOdpor2p(int scannerChannel) {
       BufferedVoltmeter& seebeck_meter = Settings.SeebeckVoltageChannel == Ch_NanoV ? NanoKeit : MultKeit;
       seebeck_meter.DefaultNplc = nplc;
       seebeck_meter.DefaultTrig = trig;
+      CycleState.SeebeckNplc = nplc;
+      CycleState.SeebeckTrig = trig;
       if (used(Dev_Keithley2001)) VoltmeterShowSettings(MultKeit);
       if (used(Dev_Keithley2182A)) VoltmeterShowSettings(NanoKeit);
     }

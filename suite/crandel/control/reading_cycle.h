@@ -24,6 +24,8 @@ struct ReadingCycle_Type {
   bool ContactsOk = false;
   int RangeIndex = 0;            // of the two-point measurement, 0: none chosen
   double TwoPointResistance = 0; // Ohm, the last two-point result
+  double TwoPointV1 = 0, TwoPointV2 = 0, TwoPointV4 = 0;  // Ohm, HT-BULK contacts
+  int SeebeckTrig = 10, SeebeckNplc = 2;  // burst chosen for the Seebeck voltage
   double MagnetT1 = 0, MagnetT2 = 0;
   double Field = 0;              // T, the last field read
   std::string CycleText;         // the last text of LabelR2

@@ -18,7 +18,12 @@
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/control/run_warnings.h"
+#include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
+#include "suite/crandel/instruments/k8055.h"
 #include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/lakeshore.h"
+#include "suite/crandel/measurement/run.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/seebeck.h"
@@ -151,15 +156,57 @@ bool WriteResultLine(const std::string& extension) {
   return append(path, SampleHeaderLine(1), ResultHeaderText(), ResultLineText());
 }
 
+namespace {
+
+std::string raw_extra_heads() {
+  std::string t = morvelan::FormatText("%8s %8s %8s %8s %8s %8s %10s ", "Res_mA", "Res_mV-", "Res_mV+", "SebCorr",
+                                       "Sen_uV/K", "2pRes", "RanNtrNp");
+  if (ht()) t += morvelan::FormatText("%8s %8s %8s ", "2pResV1", "2pResV2", "2pResV4");
+  t += morvelan::FormatText("%8s %8s %8s %8s ", "W/K/mEle", "Psamp_mW", "Pheat_mW", "Ptc_mW");
+  t += morvelan::FormatText("%5s%1d %5s%1d %6s %4s ", "OP%", 0, "OP%", 1, "HRan", "Refr");
+  t += morvelan::FormatText("%6s %6s %4s %4s %6s %6s ", "TypeSD", "Cyc0", "CycD", "CycH", "min1", "mintot");
+  t += morvelan::FormatText("%8s %8s %12s ", "Date", "Time", "Days");
+  t += morvelan::FormatText("%10s %6s %4s ", "mA/sqrt(K)", "Grad", "GCor");
+  return t;
+}
+
+std::string raw_extra_values() {
+  const CrandelState& st = Program_State;
+  const ResistivityResult_Type& o = ResistivityResult;
+  const SeebeckResults& r = Seebeck.R;
+  // The 2001's range value at its current index (both meters share the index).
+  const int index = std::clamp(MultKeit.RangeIndex, 0, 5);
+  const std::string range = morvelan::GeneralText(MultKeit.F->Ranges[static_cast<size_t>(index)]);
+  const std::string code = morvelan::FormatText("%3.3s%3.3d%2.2d", range, CycleState.SeebeckTrig, CycleState.SeebeckNplc);
+  std::string t = morvelan::FormatText("%8.3g %8.3f %8.3f %8.3f %8.3f %8.3g %10s ", o.SetCurrent, o.VoltageMinus * 1000,
+                                       o.VoltagePlus * 1000, r.cor, TcSensitivity(r.Tab_low), CycleState.TwoPointResistance,
+                                       code);
+  if (ht())
+    t += morvelan::FormatText("%8.3g %8.3g %8.3g ", CycleState.TwoPointV1, CycleState.TwoPointV2, CycleState.TwoPointV4);
+  t += morvelan::FormatText("%8.5f %8.5f %8.5f %8.5f ", r.Le, r.PradSample * 1000, r.PradHeater * 1000, r.Pwire * 1000);
+  const double range_used = st.DeviceUsed[Dev_Eurotherm]     ? 1
+                            : st.DeviceUsed[Dev_LakeShore336] ? Lake336.LastRange
+                            : st.DeviceUsed[Dev_LakeShore331] ? Lake331.LastRange
+                                                              : 0;
+  t += morvelan::FormatText("%6.2f %6.2f %6.2f %4d ", slot(Ch_OP, 0), slot(Ch_OP, 1), range_used,
+                            Refrigerator.RefrCoolingOn ? 1 : 0);
+  const std::string type = morvelan::FormatText("%2.2d%2.2d%2.2d", Seebeck.SecondWait ? 1 : 0, 0,
+                                                Settings.Diffusivity_Fast_Cumulation);
+  t += morvelan::FormatText("%6s %6d %4d %4d %6.1f %6.1f ", type, Seebeck.Steps[0].Cycle, 0, Seebeck.Steps[1].Cycle,
+                            Run.PointDuration * 1440, Run.RunElapsed * 1440);
+  const double now = morvelan::Now();
+  t += morvelan::FormatText("%17s %12.4f ", morvelan::FormatDateTime("dd.mm.yy hh:nn:ss", now), now);
+  t += morvelan::FormatText("%10.2f %6.2f %4d ", std::sqrt(Run.HeaterCoefficient), Run.GradientRatio, Run.GradientRetries);
+  return t;
+}
+
+}  // namespace
+
 bool WriteRawLine() {
   const std::string path = target(".raw");
   if (path.empty()) return false;
-  const double now = morvelan::Now();
-  const std::string head = ResultHeaderText() + RawHeaderText() +
-                           morvelan::FormatText("%8s %8s %12s ", "Date", "Time", "Days");
-  const std::string record = ResultLineText() + RawLineText() +
-                             morvelan::FormatText("%17s %12.4f ", morvelan::FormatDateTime("dd.mm.yy hh:nn:ss", now), now);
-  return append(path, SampleHeaderLine(0), head, record);
+  return append(path, SampleHeaderLine(0), ResultHeaderText() + RawHeaderText() + raw_extra_heads(),
+                ResultLineText() + RawLineText() + raw_extra_values());
 }
 
 void WriteMeasurementInfo() {

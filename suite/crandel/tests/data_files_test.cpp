@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/measurement/program.h"
@@ -127,6 +128,32 @@ TEST(Data_Files, StabilitySpinSeebeckAndAllReadings) {
   std::string first;
   std::getline(ssedat, first);
   EXPECT_NE(first.find("[lxly="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Data_Files, RawRecordMatchesItsHeads) {
+  for (const std::vector<std::string>& cell : {std::vector<std::string>{}, std::vector<std::string>{"-MeasCell_HTSebBulk"}}) {
+    CrandelBench bench(cell);
+    CrandelState& st = bench.State();
+    st.Methods.DataFile = (bench.Root / "data" / "w.txt").string();
+    MultKeit.RangeIndex = 2;
+    CycleState.SeebeckTrig = 10;
+    CycleState.SeebeckNplc = 2;
+    ASSERT_TRUE(WriteRawLine());
+    std::ifstream in(bench.Root / "data" / "w.raw");
+    std::string header, heads, record;
+    std::getline(in, header);
+    std::getline(in, heads);
+    std::getline(in, record);
+    EXPECT_EQ(numbers_in(heads), numbers_in(record)) << heads << "\n" << record;
+    EXPECT_NE(record.find(" 0.201002 "), std::string::npos) << record;
+    EXPECT_EQ(header.find("[Dimensions"), std::string::npos);  // mode 0: no dimensions
+  }
 }
 
 }  // namespace
