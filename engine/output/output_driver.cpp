@@ -4,6 +4,7 @@
 #include "engine/output/cif_files.h"
 #include "engine/output/magnetic_sf_file.h"
 #include "engine/output/maximum_entropy_files.h"
+#include "engine/output/mode_structures.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
 
@@ -311,8 +312,14 @@ void EXPUT(int32_t n) {
   new_control_file(any_calculation_pattern);  // step 5
 
   // Steps 6 and 7.
-  for (int32_t k = 1; k <= nph; ++k)
-    if (std::abs(PH().Jbt(k)) == 6) Stop_Step_Not_Available("The symmetry-mode structures (WRITE_MODE_STRUCTURES)");
+  // Symmetry-mode phases: the parent structure first, then each phase's
+  // mode-built structures, which replace its stored positions from here on.
+  for (int32_t k = 1, parent = 0; k <= nph; ++k) {
+    if (std::abs(PH().Jbt(k)) != 6) continue;
+    if (parent++ == 0) WRITE_SIMPLE_CIF(rt::trim(JOB_NAMES.CODFIL) + "_parent.cif", nph, 1);
+    M.Current_Phase = k;
+    WRITE_MODE_STRUCTURES(k, PH().Nat(k));
+  }
   for (int32_t k = 1; k <= nph; ++k)
     if (PH().N_Domains(k) != 0) Stop_Step_Not_Available("The magnetic-domain structure-viewer files (WRITE_DOMAIN_ZUV)");
 

@@ -85,7 +85,7 @@ int32_t Spherical_Moments(int32_t p) {
 void Check_Phase_Blocks(int32_t p) {
   const auto& ph = PHASE_SETTINGS;
   const int32_t j = std::abs(ph.Jbt(p));
-  if (j == 6 || j == 7) Stop_Step_Not_Available("The mode amplitudes or modulated parameters at the end of a cycle");
+  if (j == 7) Stop_Step_Not_Available("The modulated parameters at the end of a cycle");
 }
 
 void Phase_Headers(int32_t p, bool report, bool final_flag) {
