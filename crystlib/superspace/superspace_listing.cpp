@@ -93,53 +93,6 @@ void Write_SuperSpaceGroup_Info(const SUPERSPACEGROUP_TYPE& g, int32_t unit, boo
   }
 }
 
-void SSG_Average_Space_Group(const SUPERSPACEGROUP_TYPE& group, SPACE_GROUP_TYPE& sg) {
-  sg = SPACE_GROUP_TYPE{};
-  int32_t dimension = 0, ng = 0;
-  std::vector<std::string> gens;
-  Get_Generators_From_String(group.Generators_List, dimension, ng, gens);
-  if (ng < 1) return;
-  const std::string letter = gens[0].find("x4") != std::string::npos ? "x4" : "t";
-  std::string text;
-  for (const std::string& gen : gens) {
-    const std::string g = rt::trim(gen);
-    const size_t last = g.rfind(',');
-    int32_t s = 1;
-    if (last != std::string::npos) rt::read_list_ios(g.substr(last + 1), s);
-    const size_t at = g.find(letter);
-    std::string cut = (at == std::string::npos || at == 0) ? std::string() : g.substr(0, at);
-    const size_t comma = cut.rfind(',');
-    if (comma == std::string::npos) continue;  // nothing of the 3-D part remains
-    cut = cut.substr(0, comma + 1) + std::to_string(std::abs(s) % 10);
-    text += rt::trim(cut) + ";";
-  }
-  SUPERSPACEGROUP_TYPE work;
-  Group_From_Generator_String(text, work);
-  if (Group_Error_State.error) return;
-  sg.Num_Lattice_Points = work.Num_Lat + 1;
-  sg.Lattice_Vectors.allocate(3, sg.Num_Lattice_Points);
-  for (int32_t i = 1; i <= work.Num_Lat; ++i)
-    for (int32_t k = 1; k <= 3; ++k) sg.Lattice_Vectors(k, i + 1) = Rational_To_Real(work.Centring_Translations(k, i));
-  sg.Num_Reduced_Ops = work.NumOps;
-  sg.Centre_Code = work.Centred;
-  sg.Centrosymmetry = rt::fit(work.Centrosymmetry, 80);
-  if (work.Centre_coord.allocated())
-    for (int32_t k = 1; k <= 3 && k <= work.Centre_coord.size(); ++k) sg.Centre_At(k) = Rational_To_Real(work.Centre_coord(k));
-  sg.Multiplicity = work.Multiplicity;
-  sg.Num_Generators = ng;
-  sg.Ops.allocate(work.Multiplicity);
-  sg.Op_Texts.allocate(work.Multiplicity);
-  for (int32_t j = 1; j <= work.Multiplicity; ++j) {
-    const std::string s = rt::trim(work.Symb_Op(j));
-    const size_t last = s.rfind(',');
-    sg.Op_Texts(j) = rt::fit(s.substr(0, last), 50);
-    for (int32_t a = 1; a <= 3; ++a) {
-      for (int32_t b = 1; b <= 3; ++b) sg.Ops(j).Rotation(a, b) = Rational_Nint(work.Op(j).Mat(a, b));
-      sg.Ops(j).Translation(a) = Rational_To_Real(work.Op(j).Mat(a, 4));
-    }
-  }
-}
-
 void Write_SSG_Operator(const SYMM_OPER_TYPE& op, int32_t unit) {
   const int32_t c = static_cast<int32_t>(op.Mat.size(1));
   if (c < 2 || c > 9) return;  // the row layout has a one-digit field count

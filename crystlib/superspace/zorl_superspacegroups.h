@@ -110,6 +110,13 @@ void Fill_Real_Ops(ESSGROUP_TYPE& group);
 void Write_SuperSpaceGroup_Info(const SUPERSPACEGROUP_TYPE& group, int32_t unit = 6, bool full = false,
                                 bool indexed = false, const KVECT_INFO_TYPE* kinfo = nullptr);
 void SSG_Average_Space_Group(const SUPERSPACEGROUP_TYPE& group, SPACE_GROUP_TYPE& space_group);
+// The magnetic group of the average structure: the generators' external
+// parts with their time-inversion signs (empty when the group has no generators).
+void SSG_Average_Magnetic_Group(const SUPERSPACEGROUP_TYPE& group, MAGNETIC_SPACE_GROUP_TYPE& magnetic_group);
+// Operators whose external part leaves x unchanged (modulo a lattice translation of
+// -1, 0 or 1 per axis); operators has room for the entries, translations 3 rows.
+void SSG_SITE_STABILIZER(const RealVec3& x, const SUPERSPACEGROUP_TYPE& group, int32_t& count,
+                         std::vector<int32_t>& operators, rt::Array<float, 2>& translations);
 void Write_SSG_Operator(const SYMM_OPER_TYPE& op, int32_t unit = 6);
 void Symmetry_Probe_Sums(const SPG_TYPE& group, rt::Array<float, 2>& sums);
 

@@ -457,9 +457,10 @@ bool read_symmetry_block(int32_t ph) {
   std::vector<std::string> lines;
   for (int32_t k = 1; k <= n; ++k) lines.push_back(p.SYM_LINES(k, ph));
   Group_Reader_State.reset();
-  if (p.SUPERSPACE_PHASE(ph))
+  if (p.SUPERSPACE_PHASE(ph)) {
     Readn_set_SuperSpace_Group("Databases", lines, ph);
-  else
+    if (!Group_Reader_State.error) SET_SSG_PHASE(ph, p.PHASE_MAG_GROUP(ph));
+  } else
     Readn_Set_Magnetic_Space_Group(lines, 1, n, p.PHASE_MAG_GROUP(ph), "PCR", "uvw");
   if (Group_Reader_State.error) {
     Fail({rt::fit(Group_Reader_State.message, 132)});
@@ -585,9 +586,19 @@ void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::v
   }
 }
 
-void SET_SSG_PHASE(int32_t, zorl::MAGNETIC_SPACE_GROUP_TYPE&) {
-  Group_Reader_State.error = true;
-  Group_Reader_State.message = " Superspace groups cannot be read yet by this build of Brovenix";
+// The magnetic group of the average structure of a superspace phase, from the
+// generators of its superspace group.
+void SET_SSG_PHASE(int32_t phase, zorl::MAGNETIC_SPACE_GROUP_TYPE& group) {
+  const ESSGROUP_TYPE* ssg = P().PHASE_SSG(phase);
+  if (ssg == nullptr || rt::trim(ssg->Generators_List).empty()) {
+    // A group from the database or from a space-group symbol carries no
+    // generators to derive the average group from.
+    Group_Reader_State.error = true;
+    Group_Reader_State.message = " The average magnetic group of the superspace phase" + Phase_Tag2(phase) +
+                                 " needs the generators of its group (GENERATORS or GENR lines)";
+    return;
+  }
+  zorl::SSG_Average_Magnetic_Group(*ssg, group);
 }
 
 }  // namespace brovenix

@@ -432,3 +432,70 @@ TEST_F(SuperspaceGroups, OperatorMatrixAndProbeSums) {
 
 }  // namespace
 }  // namespace zorl
+
+namespace zorl {
+namespace {
+
+TEST_F(SuperspaceGroups, AverageMagneticGroup) {
+  SUPERSPACEGROUP_TYPE g;
+  // Two generators with the same external part and sign give one generator.
+  Group_From_Generator_String("-x1,x2,-x3,-x4+1/2,-1;-x1,x2,-x3,x4,-1;x1,x2,x3,x4+1/2,1", g);
+  ASSERT_FALSE(Group_Error_State.error) << Group_Error_State.message;
+  MAGNETIC_SPACE_GROUP_TYPE mg;
+  SSG_Average_Magnetic_Group(g, mg);
+  EXPECT_EQ(mg.Multiplicity, 2);
+  EXPECT_EQ(mg.MagType, 0);
+  EXPECT_EQ(mg.Num_Gen, 3);
+  EXPECT_EQ(mg.Num_Lat, 1);
+  EXPECT_EQ(rt::trim(mg.Op_Symbols(2)), "-x,y,-z");
+  EXPECT_FLOAT_EQ(mg.MOps(2).Phase, -1.0f);
+  // A two-fold with time inversion: the moment rotation is -R det R = (x, -y, z).
+  EXPECT_EQ(mg.MOps(2).Rotation(2, 2), -1);
+  EXPECT_EQ(mg.MOps(2).Rotation(1, 1), 1);
+  EXPECT_EQ(rt::trim(mg.MOp_Symbols(2)), "x,-y,z");
+
+  // An anti-translation makes the average group type 4.
+  Group_From_Generator_String("x,y,z+1/2,t,-1", g);
+  SSG_Average_Magnetic_Group(g, mg);
+  EXPECT_EQ(mg.MagType, 4);
+  EXPECT_EQ(mg.Num_aLat, 1);
+  EXPECT_FLOAT_EQ(mg.aLatt(3, 1), 0.5f);
+}
+
+TEST_F(SuperspaceGroups, SiteStabilizer) {
+  SUPERSPACEGROUP_TYPE g;
+  Group_From_Generator_String("-x,-y,-z,-t;-x,y,-z,t", g);
+  ASSERT_FALSE(Group_Error_State.error);
+  std::vector<int32_t> ops(48);
+  rt::Array<float, 2> tr(3, 48);
+  int32_t count = 0;
+  auto at = [](float a, float b, float c) {
+    RealVec3 v{};
+    v(1) = a;
+    v(2) = b;
+    v(3) = c;
+    return v;
+  };
+  SSG_SITE_STABILIZER(at(0.13f, 0.27f, 0.41f), g, count, ops, tr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ops[0], 1);
+  SSG_SITE_STABILIZER(at(0, 0, 0), g, count, ops, tr);
+  EXPECT_EQ(count, 4);  // the whole point group at the origin, no translation
+  for (int32_t c = 1; c <= count; ++c) EXPECT_FLOAT_EQ(std::fabs(tr(1, c)) + std::fabs(tr(2, c)) + std::fabs(tr(3, c)), 0.0f);
+  // (1/2, 0, 0) on the two-fold along b: found with the translation (1, 0, 0).
+  SSG_SITE_STABILIZER(at(0.5f, 0, 0), g, count, ops, tr);
+  int32_t twofold = 0;
+  for (int32_t i = 1; i <= g.Multiplicity; ++i)
+    if (rt::trim(g.Symb_Op(i)) == "-x,y,-z,t,1") twofold = i;
+  bool found = false;
+  for (int32_t c = 2; c <= count; ++c) found = found || (ops[static_cast<size_t>(c - 1)] == twofold && tr(1, c) == 1.0f);
+  EXPECT_TRUE(found);
+  // Arrays with room for two entries are never written past.
+  std::vector<int32_t> small(2);
+  rt::Array<float, 2> small_tr(3, 2);
+  SSG_SITE_STABILIZER(at(0, 0, 0), g, count, small, small_tr);
+  EXPECT_EQ(count, 2);
+}
+
+}  // namespace
+}  // namespace zorl
