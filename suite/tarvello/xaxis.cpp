@@ -1,5 +1,6 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
+#include "suite/tarvello/hlavs_model.h"
 
 #include "suite/tarvello/refops.h"
 #include "suite/tarvello/tarvellopdf.h"
@@ -351,6 +352,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillRangesOps(ops);
   FillRefOps(ops);
   FillPdfOps(ops);
+  ops.RefreshListWindow = [](ListGrid) { NastrkejMaky(); };
 }
 
 }  // namespace morvelan::tarvello
