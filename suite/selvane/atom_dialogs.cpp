@@ -8,6 +8,7 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/form_helpers.h"
 #include "suite/selvane/selvane_view.h"
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/space_group_files.h"
@@ -19,23 +20,10 @@ namespace morvelan::selvane {
 
 namespace {
 
-ui::TSpinEdit* Spin(QWidget* parent, const char* name, int lo, int hi, int value) {
-  auto* s = new ui::TSpinEdit(parent, name);
-  s->SetMinValue(lo);
-  s->SetMaxValue(hi);
-  s->SetValue(value);
-  return s;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
 
 void OkCancelRow(ui::TForm* form, QPushButton*& ok, QPushButton*& cancel) {
-  ok = Button(form, "OKBtn", "OK");
-  cancel = Button(form, "CancelBtn", "Cancel");
+  ok = NewButton(form, "OKBtn", "OK");
+  cancel = NewButton(form, "CancelBtn", "Cancel");
   auto* row = new QHBoxLayout();
   row->addWidget(ok);
   row->addWidget(cancel);
@@ -117,9 +105,9 @@ TSuperCellDlg::TSuperCellDlg(QWidget* parent) : ui::TForm(parent, "SuperCellDlg"
   auto* box = new QGroupBox(" Add cells ", this);
   box->setObjectName("GroupBox1");
   auto* grid = new QGridLayout(box);
-  SpinEdit1 = Spin(box, "SpinEdit1", 1, 99, 1);
-  SpinEdit2 = Spin(box, "SpinEdit2", 1, 99, 1);
-  SpinEdit3 = Spin(box, "SpinEdit3", 1, 99, 1);
+  SpinEdit1 = NewSpinEdit(box, "SpinEdit1", 1, 99, 1);
+  SpinEdit2 = NewSpinEdit(box, "SpinEdit2", 1, 99, 1);
+  SpinEdit3 = NewSpinEdit(box, "SpinEdit3", 1, 99, 1);
   const char* labels[3] = {"a:", "b:", "c:"};
   ui::TSpinEdit* spins[3] = {SpinEdit1, SpinEdit2, SpinEdit3};
   for (int k = 0; k < 3; ++k) {
@@ -186,9 +174,9 @@ TAddCellDlg::TAddCellDlg(QWidget* parent) : ui::TForm(parent, "AddCellDlg") {
                              {"SpinEdit2", "SpinEdit5", "SpinEdit8", "Editbp", "Editbm"},
                              {"SpinEdit3", "SpinEdit6", "SpinEdit9", "Editcp", "Editcm"}};
   for (int k = 0; k < 3; ++k) {
-    *plus[k] = Spin(GroupBox1, names[k][0], 0, 99, 0);
-    *minus[k] = Spin(GroupBox1, names[k][1], 0, 99, 0);
-    *fraction[k] = Spin(GroupBox1, names[k][2], 1, 99, 1);
+    *plus[k] = NewSpinEdit(GroupBox1, names[k][0], 0, 99, 0);
+    *minus[k] = NewSpinEdit(GroupBox1, names[k][1], 0, 99, 0);
+    *fraction[k] = NewSpinEdit(GroupBox1, names[k][2], 1, 99, 1);
     g1->addWidget(new QLabel(letters[k], GroupBox1), k, 0);
     g1->addWidget(*plus[k], k, 1);
     g1->addWidget(*minus[k], k, 2);

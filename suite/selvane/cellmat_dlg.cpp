@@ -17,6 +17,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/cell_commands.h"
+#include "suite/selvane/form_helpers.h"
 #include "suite/selvane/main_form.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/picture_model.h"
@@ -111,11 +112,7 @@ TCellMatDlg::TCellMatDlg(QWidget* parent) : ui::TForm(parent, "CellMatDlg") {
   RadioHkl->setChecked(true);
   cbPicture = new QCheckBox("Picture", this);
   cbPicture->setObjectName("cbPicture");
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    return b;
-  };
+  auto button = [this](const char* name, const char* caption) { return NewButton(this, name, caption); };
   btnPict = button("btnPict", "Picture");
   OKBtn = button("OKBtn", "OK");
   CancelBtn = button("CancelBtn", "Cancel");

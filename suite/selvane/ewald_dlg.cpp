@@ -8,6 +8,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/form_helpers.h"
 #include "suite/selvane/structure_factors.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/vzd_record.h"
@@ -16,14 +17,6 @@
 namespace morvelan::selvane {
 
 namespace {
-
-ui::TSpinEdit* Spin(QWidget* parent, const char* name, int lo, int hi, int value) {
-  auto* s = new ui::TSpinEdit(parent, name);
-  s->SetMinValue(lo);
-  s->SetMaxValue(hi);
-  s->SetValue(value);
-  return s;
-}
 
 // A line series whose points keep the order they are added in.
 int AddCurveSeries(ui::TChart* chart, ui::TColor colour) {
@@ -62,9 +55,9 @@ TEwaldDlg::TEwaldDlg(QWidget* parent) : ui::TForm(parent, "EwaldDlg") {
   Chart2->setMinimumSize(656, 190);
   Chart2->SetLegendVisible(false);
   Chart2->SetTitleVisible(false);
-  seUhelx = Spin(this, "seUhelx", -1, 1800, 0);  // the design's maximum 360 is raised to 1800
-  seRecipSize = Spin(this, "seRecipSize", 1, 10, EwaldSpotSize);
-  seOsy = Spin(this, "seOsy", -10000, 10000, 20);
+  seUhelx = NewSpinEdit(this, "seUhelx", -1, 1800, 0);  // the design's maximum 360 is raised to 1800
+  seRecipSize = NewSpinEdit(this, "seRecipSize", 1, 10, EwaldSpotSize);
+  seOsy = NewSpinEdit(this, "seOsy", -10000, 10000, 20);
   Label1 = new QLabel(this);
   Label2 = new QLabel(this);
   Label3 = new QLabel(this);

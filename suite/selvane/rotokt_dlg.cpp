@@ -13,6 +13,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/selvane/distance_listings.h"
+#include "suite/selvane/form_helpers.h"
 #include "suite/selvane/main_form.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/structure/cell_metric.h"
@@ -140,11 +141,7 @@ TRotOktDlg::TRotOktDlg(QWidget* parent) : ui::TForm(parent, "RotOktDlg") {
   MemoLocRotMat = memo("MemoLocRotMat");
   MemoGrid1 = memo("MemoGrid1");
   MemoGrid1->hide();
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    return b;
-  };
+  auto button = [this](const char* name, const char* caption) { return NewButton(this, name, caption); };
   BtnReset = button("BtnReset", "Reset");
   ButtonA = button("ButtonA", "a");
   ButtonB = button("ButtonB", "b");

@@ -16,6 +16,7 @@
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_reader.h"
 #include "suite/common/morv_ini.h"
+#include "suite/structure/dialogs/tests/dialog_test_support.h"
 #include "suite/structure/tests/structure_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -23,32 +24,14 @@ using namespace morvelan;
 
 namespace {
 
-class BrovUDlgTest : public test::StructurePoolTest {
+class BrovUDlgTest : public test::DialogTest {
 protected:
   void SetUp() override {
-    ui_test::App();
-    StructurePoolTest::SetUp();
-    root = std::filesystem::path(dir) / "root";
-    std::filesystem::create_directories(root);
-    std::filesystem::create_directory_symlink(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg",
-                                              root / "spg");
-    setenv("MORVELAN", root.c_str(), 1);
-    ResetSuiteRoot();
-    InitMorvIni();
-    SpgDirectory();
-    PcrState.reset();
+    DialogTest::SetUp();
     Write("PcrPar.ini",
           "[A]\nDefault=B\nJob=0\n[B]\nIns=10\n[C]\nDefault=C\nJob=1\n");
     PcrState.PcrParFile = Path("PcrPar.ini");
   }
-  void TearDown() override {
-    PcrState.reset();
-    unsetenv("MORVELAN");
-    ResetSuiteRoot();
-    SpgDir.clear();
-    StructurePoolTest::TearDown();
-  }
-  std::filesystem::path root;
   tvzd& Copper() {
     tvzd& v = vzdp[0];
     ClearVzd(v);

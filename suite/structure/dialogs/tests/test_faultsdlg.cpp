@@ -24,6 +24,7 @@
 #include "suite/structure/generated_atoms.h"
 #include "suite/structure/pcr_records.h"
 #include "suite/structure/space_group_files.h"
+#include "suite/structure/dialogs/tests/dialog_test_support.h"
 #include "suite/structure/tests/structure_test_support.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -31,29 +32,15 @@ using namespace morvelan;
 
 namespace {
 
-class FaultsDlgTest : public test::StructurePoolTest {
+class FaultsDlgTest : public test::DialogTest {
 protected:
   void SetUp() override {
-    ui_test::App();
-    StructurePoolTest::SetUp();
-    root = std::filesystem::path(dir) / "root";
-    std::filesystem::create_directories(root);
-    std::filesystem::create_directory_symlink(std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg",
-                                              root / "spg");
-    setenv("MORVELAN", root.c_str(), 1);
-    ResetSuiteRoot();
-    InitMorvIni();
-    SpgDirectory();
-    PcrState.reset();
+    DialogTest::SetUp();
     owned = std::make_unique<ui::TFaultsDlg>();
   }
   void TearDown() override {
     owned.reset();
-    PcrState.reset();
-    unsetenv("MORVELAN");
-    ResetSuiteRoot();
-    SpgDir.clear();
-    StructurePoolTest::TearDown();
+    DialogTest::TearDown();
   }
   // A structure in slot 0, generated.
   tvzd& Structure(const std::string& group, const std::vector<std::pair<std::string, Vec3>>& atoms) {
@@ -75,7 +62,6 @@ protected:
       if (l.rfind(" LAYER", 0) == 0 || l.rfind(" Atom ", 0) == 0) r.push_back(l);
     return r;
   }
-  std::filesystem::path root;
   std::unique_ptr<ui::TFaultsDlg> owned;
   ui::TFaultsDlg& dlg() const { return *owned; }
 };
