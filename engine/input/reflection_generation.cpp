@@ -541,7 +541,8 @@ bool Vector_Not_Used(int32_t p, int32_t k) {
 }
 
 // The reflections H + k of a magnetic phase for each of its propagation
-// vectors (k = 0 and ivk = 0 when it has none) between the window's limits.
+// vectors (k = 0 and ivk = 0 when it has none, and for the axial component of
+// a conical spiral) between the window's limits.
 // Only the lattice centring of the generation group removes reflections: the
 // extinctions of screw axes and glide planes do not hold for magnetic
 // scattering. Vectors Q = H + k and Q' = H' + k of one vector k that a
@@ -556,7 +557,10 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
   const int32_t nvk = std::min(ph.Nvk(p), 24);
   // A search box beyond 2^24 points would take minutes: the window is wrong.
   constexpr double Max_Box = 16.0e6;
-  for (int32_t ivk = nvk == 0 ? 0 : 1; ivk <= nvk; ++ivk) {
+  // A conical spiral generated with Irf 0 also has its component along the
+  // cone axis, seen at the lattice reflections (vector number 0).
+  const bool axial = std::abs(ph.Jbt(p)) == 5 && b.irf == 0;
+  for (int32_t ivk = (nvk == 0 || axial) ? 0 : 1; ivk <= nvk; ++ivk) {
     if (ivk >= 1 && Vector_Not_Used(p, ivk)) continue;
     std::array<double, 3> k{};
     if (ivk >= 1)

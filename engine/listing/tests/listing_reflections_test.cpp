@@ -344,5 +344,30 @@ TEST_F(Reflection_Step_Test, MagneticPhaseWithoutVectorsKeepsOnlyTheLatticeCondi
   EXPECT_TRUE(zorl::Hkl_Absent(zorl::IntVec3{0, 0, 2}, group));
 }
 
+
+TEST_F(Reflection_Step_Test, ConicalSpiralWithItsAxialComponent) {
+  // Irf 0 generates the lattice reflections of the cone's axial component
+  // (vector number 0) beside the satellites; Irf -1 the satellites alone.
+  PH.Jbt(1) = 5;
+  PH.Isy(1) = -1;
+  PH.SPG_SYMBOL(1) = rt::fit("P -1", 20);
+  PH.Nvk(1) = 1;
+  PH.PVK(3, 1, 1) = 0.3f;
+  PS.Thmax(1) = 30.0f;  // a few reflections: the fixture has room for 100 rows
+  for (int32_t irf : {0, -1}) {
+    PP.Irf(1, 1) = irf;
+    try {
+      GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    } catch (const rt::Stop& stop) {
+      FAIL() << stop.text << " / " << Lines("job.log").back();
+    }
+    int32_t lattice = 0, satellites = 0;
+    for (int32_t r = 1; r <= PP.NREF_PHASE(1, 1); ++r) (REFLECTION_ARRAYS.IHKL(r, 1) == 0 ? lattice : satellites)++;
+    EXPECT_GT(satellites, 0) << irf;
+    if (irf == 0) EXPECT_GT(lattice, 0);
+    else EXPECT_EQ(lattice, 0);
+  }
+}
+
 }  // namespace
 }  // namespace brovenix::testing
