@@ -167,6 +167,36 @@ void Set_SSG_From_Database(const std::string& database_folder, int32_t number, S
 
 // ---- Conversions from 3-D groups ---------------------------------------------------
 
+namespace {
+
+// The parts that a group converted from a 3-D space or magnetic group takes
+// alike: counts, type 2, dimension 4, centre and centring vectors (the first,
+// null, vector of the 3-D group skipped) and operators read from their symbols.
+void fill_converted(SUPERSPACEGROUP_TYPE& g, int32_t num_ops, int32_t multiplicity, int32_t centred,
+                    int32_t lattice_points, const RealVec3& centre, const rt::Array<float, 2>& lattice,
+                    const std::vector<std::string>& symbols) {
+  g.NumOps = num_ops;
+  g.Multiplicity = multiplicity;
+  g.Centred = centred;
+  g.MagType = 2;
+  g.Num_Lat = std::max(lattice_points - 1, 0);
+  g.Op_Dimension = 4;
+  g.Standard_Setting = false;
+  g.Centre_coord.allocate(3);
+  for (int32_t k = 1; k <= 3; ++k) g.Centre_coord(k) = Rational_From_Real(centre(k));
+  g.Centring_Translations.allocate(3, g.Num_Lat);
+  for (int32_t j = 1; j <= g.Num_Lat; ++j)
+    for (int32_t k = 1; k <= 3; ++k) g.Centring_Translations(k, j) = Rational_From_Real(lattice(k, j + 1));
+  Allocate_Operators(4, g.Multiplicity, g.Op);
+  g.Symb_Op.allocate(std::max(g.Multiplicity, 0));
+  for (int32_t i = 1; i <= g.Multiplicity && i <= static_cast<int32_t>(symbols.size()); ++i) {
+    g.Symb_Op(i) = rt::fit(symbols[static_cast<size_t>(i - 1)], 80);
+    Symm_Oper_From_Symbol(symbols[static_cast<size_t>(i - 1)], g.Op(i));
+  }
+}
+
+}  // namespace
+
 void SSG_From_Space_Group(const SPACE_GROUP_TYPE& sg, SUPERSPACEGROUP_TYPE& g) {
   g = SUPERSPACEGROUP_TYPE{};
   g.Space_Group_Number = sg.Number;
@@ -176,25 +206,10 @@ void SSG_From_Space_Group(const SPACE_GROUP_TYPE& sg, SUPERSPACEGROUP_TYPE& g) {
   g.Bravais_Symbol = rt::trim(sg.Bravais_Text);
   g.Centrosymmetry = rt::trim(sg.Centrosymmetry);
   g.Lattice_Letter = rt::fit(sg.Lattice_Letter, 1);
-  g.NumOps = sg.Num_Reduced_Ops;
-  g.Multiplicity = sg.Multiplicity;
-  g.Centred = sg.Centre_Code;
-  g.MagType = 2;
-  g.Num_Lat = std::max(sg.Num_Lattice_Points - 1, 0);
-  g.Num_aLat = 0;
-  g.Op_Dimension = 4;
-  g.Standard_Setting = false;
-  g.Centre_coord.allocate(3);
-  for (int32_t k = 1; k <= 3; ++k) g.Centre_coord(k) = Rational_From_Real(sg.Centre_At(k));
-  g.Centring_Translations.allocate(3, g.Num_Lat);
-  for (int32_t j = 1; j <= g.Num_Lat; ++j)
-    for (int32_t k = 1; k <= 3; ++k) g.Centring_Translations(k, j) = Rational_From_Real(sg.Lattice_Vectors(k, j + 1));
-  Allocate_Operators(4, g.Multiplicity, g.Op);
-  g.Symb_Op.allocate(std::max(g.Multiplicity, 0));
-  for (int32_t i = 1; i <= g.Multiplicity; ++i) {
-    g.Symb_Op(i) = rt::fit(sg.Op_Texts(i), 80);
-    Symm_Oper_From_Symbol(sg.Op_Texts(i), g.Op(i));
-  }
+  std::vector<std::string> symbols;
+  for (int32_t i = 1; i <= sg.Multiplicity; ++i) symbols.push_back(sg.Op_Texts(i));
+  fill_converted(g, sg.Num_Reduced_Ops, sg.Multiplicity, sg.Centre_Code, sg.Num_Lattice_Points, sg.Centre_At,
+                 sg.Lattice_Vectors, symbols);
 }
 
 void SSG_From_Magnetic_Group(const MAGNETIC_SPACE_GROUP_TYPE& mg, SUPERSPACEGROUP_TYPE& g) {
@@ -206,30 +221,17 @@ void SSG_From_Magnetic_Group(const MAGNETIC_SPACE_GROUP_TYPE& mg, SUPERSPACEGROU
   g.Bravais_Symbol = rt::trim(mg.Lattice_Symbol);
   g.Centrosymmetry = rt::trim(mg.Centre);
   g.Lattice_Letter = rt::fit(mg.Lattice_Type, 1);
-  g.NumOps = mg.NumOps;
-  g.Multiplicity = mg.Multiplicity;
-  g.Centred = mg.Centred;
-  g.MagType = 2;
-  g.Num_Lat = std::max(mg.Num_Lat - 1, 0);
+  std::vector<std::string> symbols;
+  for (int32_t i = 1; i <= mg.Multiplicity; ++i) {
+    // The time-inversion sign of each operator is the phase of its magnetic part.
+    const bool positive = mg.MOps.allocated() && i <= mg.MOps.size() ? mg.MOps(i).Phase > 0.0f : true;
+    symbols.push_back(rt::trim(mg.Op_Symbols(i)) + (positive ? ",1" : ",-1"));
+  }
+  fill_converted(g, mg.NumOps, mg.Multiplicity, mg.Centred, mg.Num_Lat, mg.Centre_coord, mg.Latt, symbols);
   g.Num_aLat = mg.Num_aLat;
-  g.Op_Dimension = 4;
-  g.Standard_Setting = false;
-  g.Centre_coord.allocate(3);
-  for (int32_t k = 1; k <= 3; ++k) g.Centre_coord(k) = Rational_From_Real(mg.Centre_coord(k));
-  g.Centring_Translations.allocate(3, g.Num_Lat);
-  for (int32_t j = 1; j <= g.Num_Lat; ++j)
-    for (int32_t k = 1; k <= 3; ++k) g.Centring_Translations(k, j) = Rational_From_Real(mg.Latt(k, j + 1));
   g.Anti_Translations.allocate(3, g.Num_aLat);
   for (int32_t j = 1; j <= g.Num_aLat; ++j)
     for (int32_t k = 1; k <= 3; ++k) g.Anti_Translations(k, j) = Rational_From_Real(mg.aLatt(k, j));
-  Allocate_Operators(4, g.Multiplicity, g.Op);
-  g.Symb_Op.allocate(std::max(g.Multiplicity, 0));
-  for (int32_t i = 1; i <= g.Multiplicity; ++i) {
-    const bool positive = mg.MOps.allocated() && i <= mg.MOps.size() ? mg.MOps(i).Phase > 0.0f : true;
-    const std::string text = rt::trim(mg.Op_Symbols(i)) + (positive ? ",1" : ",-1");
-    g.Symb_Op(i) = rt::fit(text, 80);
-    Symm_Oper_From_Symbol(text, g.Op(i));
-  }
 }
 
 // ---- Keyword lines -------------------------------------------------------------------

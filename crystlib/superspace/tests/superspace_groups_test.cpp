@@ -460,6 +460,18 @@ TEST_F(SuperspaceGroups, AverageMagneticGroup) {
   EXPECT_EQ(mg.MagType, 4);
   EXPECT_EQ(mg.Num_aLat, 1);
   EXPECT_FLOAT_EQ(mg.aLatt(3, 1), 0.5f);
+
+  // Back into a (3+0)-dimensional superspace record: operators with their signs.
+  SUPERSPACEGROUP_TYPE back;
+  SSG_From_Magnetic_Group(mg, back);
+  EXPECT_EQ(back.Op_Dimension, 4);
+  EXPECT_EQ(back.MagType, 2);
+  EXPECT_FALSE(back.Standard_Setting);
+  ASSERT_EQ(back.Multiplicity, mg.Multiplicity);
+  EXPECT_EQ(back.Num_aLat, 1);
+  EXPECT_EQ(rt::trim(Rational_To_Text(back.Anti_Translations(3, 1))), "1/2");
+  for (int32_t i = 1; i <= back.Multiplicity; ++i)
+    EXPECT_EQ(back.Op(i).Time_Inv, mg.MOps(i).Phase > 0 ? 1 : -1);
 }
 
 TEST_F(SuperspaceGroups, SiteStabilizer) {
