@@ -85,13 +85,14 @@ TEST_F(Contributions_Test, WindowsExcludedRegionsAndFirstPointRule) {
   EXPECT_EQ(Pair(Points - 1), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
-TEST_F(Contributions_Test, OverlapLimitIsTheDifferenceOfFirstAndLast) {
-  // Three reflections reach point 6 (15.0): last - first = 2 = MaxOVERL passes.
-  Reflections({15.0f, 15.1f, 15.2f});
+TEST_F(Contributions_Test, OverlapLimitIsTheNumberOfReflectionsTheRingHolds) {
+  // Two reflections reach point 6 (15.0): as many as the ring of MaxOVERL = 2 holds.
+  Reflections({15.0f, 15.1f});
   ORDER_POINT_CONTRIBUTIONS(1, Points);
-  EXPECT_EQ(Pair(6), std::make_pair(int64_t{1}, int64_t{3}));
-  // One more is over the limit.
-  Reflections({15.0f, 15.1f, 15.2f, 15.3f});
+  EXPECT_EQ(Pair(6), std::make_pair(int64_t{1}, int64_t{2}));
+  // Three (last - first = 2 = MaxOVERL) would put reflections 1 and 3 into
+  // one ring slot: the run stops, and the listing gives their number.
+  Reflections({15.0f, 15.1f, 15.2f});
   EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
   const std::vector<std::string> expected = {
       " => Excessive peak overlap for pattern   1",
