@@ -117,6 +117,12 @@ void SSG_Average_Magnetic_Group(const SUPERSPACEGROUP_TYPE& group, MAGNETIC_SPAC
 // -1, 0 or 1 per axis); operators has room for the entries, translations 3 rows.
 void SSG_SITE_STABILIZER(const RealVec3& x, const SUPERSPACEGROUP_TYPE& group, int32_t& count,
                          std::vector<int32_t>& operators, rt::Array<float, 2>& translations);
+// The space group of the operators (matched by their texts) common to every
+// group of the set; a discarded operator is reported on the console.
+void Get_Common_Subgroup(const std::vector<SPACE_GROUP_TYPE>& groups, SPACE_GROUP_TYPE& common);
+// Prints the little group of each of n propagation vectors (3 x n) of the
+// parent group, then their common group.
+void Write_Common_Little_Group(const SPACE_GROUP_TYPE& group, int32_t n, const rt::Array<float, 2>& vectors);
 void Write_SSG_Operator(const SYMM_OPER_TYPE& op, int32_t unit = 6);
 void Symmetry_Probe_Sums(const SPG_TYPE& group, rt::Array<float, 2>& sums);
 

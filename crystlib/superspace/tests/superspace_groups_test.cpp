@@ -511,3 +511,29 @@ TEST_F(SuperspaceGroups, SiteStabilizer) {
 
 }  // namespace
 }  // namespace zorl
+
+namespace zorl {
+namespace {
+
+TEST(CommonSubgroup, OperatorsSharedByEveryGroup) {
+  struct Case {
+    std::vector<std::string> symbols;
+    int32_t multiplicity;
+  };
+  const std::vector<Case> cases = {
+      {{"P m m m"}, 8},                // one group: itself
+      {{"P m m m", "P 2 2 2"}, 4},     // a subgroup: the smaller group
+      {{"P 2 2 2", "P -1"}, 1},        // only the identity in common: P 1
+  };
+  for (const Case& c : cases) {
+    std::vector<SPACE_GROUP_TYPE> groups(c.symbols.size());
+    for (size_t i = 0; i < c.symbols.size(); ++i) Set_SpaceGroup(c.symbols[i], groups[i]);
+    SPACE_GROUP_TYPE common;
+    Get_Common_Subgroup(groups, common);
+    SCOPED_TRACE(c.symbols.back());
+    EXPECT_EQ(common.Multiplicity, c.multiplicity);
+  }
+}
+
+}  // namespace
+}  // namespace zorl
