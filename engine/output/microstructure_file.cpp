@@ -283,8 +283,8 @@ void Close_Microstructure_File(int32_t p, int32_t n) {
   }
   rt::close(u);
   if (std::abs(PHASE_SETTINGS.Jvi(n)) == 5) {
-    if (m.N_size >= 1) Stop_Step_Not_Available("The apparent-size surface file (GEN_SIZEF)");
-    if (m.N_strain >= 1) Stop_Step_Not_Available("The strain surface file (GEN_STRAINF)");
+    if (m.N_size >= 1) GEN_SIZEF(n, p, m.Smax);
+    if (m.N_strain >= 1) GEN_STRAINF(n, p);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/run/job_names.h"
 #include "runtime/array.h"
@@ -193,6 +194,21 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // The averages (profile kind 7), the closing of the file and the size and
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
+
+// ---- surface_files.cpp
+// Directions of the upper half sphere, theta 0..90 fastest, phi 0..360: the
+// value of (theta, phi) at index theta + 91 phi.
+inline constexpr int32_t Surface_Grid_Size = 91 * 361;
+// <code>_size_<n>.siz: the apparent size along every direction of phase n in
+// pattern p, limited to smax, and its diagram files.
+void GEN_SIZEF(int32_t n, int32_t p, float smax);
+// <code>_strain_<n>.str: the apparent strain (x 10^4) along every direction,
+// and its diagram files.
+void GEN_STRAINF(int32_t n, int32_t p);
+// <root>.bin, <root>.vts and <root>.ggrid: the surface (scaled to at most 1)
+// as a solid of 61^3 voxels (20 inside, 0 outside) in the cube -1..1; kind
+// "size" or "strain" chooses the title.
+void WRITE_DIAGRAM_FILE(int32_t n, const std::vector<float>& surface, const std::string& root, const std::string& kind);
 
 // ---- plot_files.cpp
 // <code>.pl1 and <code>.pl2 of pattern n in the layouts of Prf 4, 5 and 6;

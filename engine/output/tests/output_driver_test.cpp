@@ -123,15 +123,6 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
          PHASE_SETTINGS.itypd(1, 1) = 2;
        },
        "The calculated density map (GEN_FOURIER_DENSITY)"},
-      {"size surface",
-       [] {
-         // A TCH phase asking for its surfaces, with a sample Lorentzian size width.
-         PATTERN_SETTINGS.Res(1) = 1;
-         PHASE_PATTERN_PARAMETERS.Npr(1, 1) = 7;
-         PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 16, 1) = 0.05f;
-         PHASE_SETTINGS.Jvi(1) = 5;
-       },
-       "The apparent-size surface file (GEN_SIZEF)"},
       {"annealing profile",
        [] {
          PATTERN_SETTINGS.Prf(1) = 0;
