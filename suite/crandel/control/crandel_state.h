@@ -102,6 +102,8 @@ struct CrandelHooks {
   // diode-calibration line.
   std::function<void()> WriteMertepLine;
   std::function<void()> WriteCalibrationLine;
+  // The program editor shown modally; true when accepted with OK.
+  std::function<bool()> OpenProgramEditor;
 };
 
 struct CrandelState {

@@ -197,6 +197,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   FormStab->setWindowFlag(Qt::Window, true);
   ViewQt.Stab = FormStab;
   LogStartup("TFormStab");
+  st.Hooks.OpenProgramEditor = [this] { return ZadejDlg->ShowModal() == morvelan::mrOk; };
   OnFirstPaint = [this] { StartUp(); };
   OnCloseQuery = [this](bool& canClose) { CloseQuery(canClose); };
   OnKeyDown = [](int& key, unsigned) {

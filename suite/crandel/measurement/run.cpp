@@ -19,6 +19,7 @@
 #include "suite/crandel/control/run_warnings.h"
 #include "suite/crandel/control/setpoints.h"
 #include "suite/crandel/control/stab_limits.h"
+#include "suite/crandel/control/timed_question.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/cryomagnet.h"
@@ -210,7 +211,8 @@ void RunMeasurementPoints(int first, int last) {
   Run.PointsLeft = last - first + 1;
   ProgramModel.PointsDone = first - 1;
   Run.Completed = false;
-  while (ProgramModel.PointsDone < last && st.MeasurementOn) {
+  // An edit during a pause may leave fewer points: the run ends at the new last one.
+  while (ProgramModel.PointsDone < std::min(last, ProgramModel.PointCount()) && st.MeasurementOn) {
     Run.PointStart = morvelan::TimeSec();
     Run.CurrentPoint = ProgramModel.PointsDone + 1;
     const ProgramPoint& p = point(Run.CurrentPoint);
@@ -309,7 +311,7 @@ void RunMeasurementPoints(int first, int last) {
     --Run.PointsLeft;
     st.SPointActive = false;
   }
-  Run.Completed = ProgramModel.PointsDone >= last;
+  Run.Completed = ProgramModel.PointsDone >= std::min(last, ProgramModel.PointCount());
   st.MeasurementOn = false;
 }
 
@@ -334,6 +336,20 @@ void EndMeasurement() {
   Run.CurrentPoint = 0;
   st.CurrentSetpointT = st.CurrentSetpointM = st.CurrentSetpointH = 0;
   ShowRunWarnings();
+}
+
+}  // namespace crandel
+
+namespace crandel {
+
+void PauseMeasurement() {
+  CrandelState& st = Program_State;
+  if (!st.MeasurementOn) return;
+  if (!Proved("Pause Measurement?")) return;
+  const bool accepted = st.Hooks.OpenProgramEditor && st.Hooks.OpenProgramEditor();
+  if (accepted) SetProgramReady(true);
+  RozdelAktivniSegment();
+  if (st.ProgramReady) StartMeasurementAt(ProgramModel.PointsDone + 1, true);
 }
 
 }  // namespace crandel

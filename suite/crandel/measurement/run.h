@@ -41,5 +41,9 @@ void StartMeasurementAt(int firstPoint, bool ask);
 bool StartMeasurement(int firstPoint);
 void RunMeasurementPoints(int firstPoint, int lastPoint);
 void EndMeasurement();
+// The pause: asks, opens the program editor inside the run (the
+// OpenProgramEditor hook), divides the active segment and goes on with the
+// edited program.
+void PauseMeasurement();
 
 }  // namespace crandel

@@ -207,3 +207,36 @@ TEST(Measurement_Run, RefrigeratorRule) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(13);
+  prepare_program(bench, {"300 285 5 0 T"});  // four points
+  bool paused = false;
+  st.Hooks.OpenProgramEditor = [] {
+    ApplyProgramText({"300 295 5 0 T"});  // two points left in the program
+    return true;
+  };
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (!paused && text.rfind("SetPoint(K): 295", 0) == 0) {
+      paused = true;
+      morvelan::SetProcessMessagesHook([] { ButtonYesClick(); });
+      PauseMeasurement();
+      morvelan::SetProcessMessagesHook(nullptr);
+    }
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(ProgramModel.PointCount(), 2);
+  EXPECT_EQ(ProgramModel.PointsDone, 2);
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 4);
+}
+
+}  // namespace
+}  // namespace crandel
