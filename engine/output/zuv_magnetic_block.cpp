@@ -20,6 +20,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/vector_transforms.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
+#include "engine/structure_factors/moment_symbol.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -110,6 +111,25 @@ void Shubnikov_Pairs(int32_t n, int32_t u) {
   }
 }
 
+// The space group's operators with their moment operators under the time
+// inversions of the phase, then for a centrosymmetric group the inversion
+// partners under t(i) t(N + 1).
+void Group_Pairs(int32_t n, int32_t u) {
+  const auto& g = PH.PHASE_SPG(n);
+  const int32_t nsym = std::min(PH.Nsym(n), 384);
+  const int32_t count = g.Centre_Code == 2 ? 2 * nsym : nsym;
+  const int32_t available = std::min(g.Ops.allocated() ? static_cast<int32_t>(g.Ops.ubound(1)) : 0,
+                                     g.Op_Texts.allocated() ? static_cast<int32_t>(g.Op_Texts.ubound(1)) : 0);
+  for (int32_t k = 1; k <= std::min(count, available); ++k) {
+    const int32_t i = k <= nsym ? k : k - nsym;
+    const int32_t t = k <= nsym ? PH.Time_Reversal(i, n) : PH.Time_Reversal(i, n) * PH.Time_Reversal(nsym + 1, n);
+    std::string symbol;
+    MAG_OPER_SYMBOL(g.Ops(k).Rotation, t, symbol);
+    rt::write_line(u, "SYMM " + rt::fit(g.Op_Texts(k), 50));
+    rt::write_line(u, "MSYM " + rt::trim(symbol) + ",0.0");
+  }
+}
+
 struct Frame {
   zorl::RealMat3 m{};
   zorl::RealVec3 l{};
@@ -174,7 +194,7 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
   } else if (isy == 2) {
     Shubnikov_Pairs(n, u);
   } else if (PH.Time_Reversal(1, n) == 1) {
-    Stop_Step_Not_Available("The magnetic operators of a space group with time inversions in the structure-viewer file");
+    Group_Pairs(n, u);
   } else {
     Identity_Pair(u);
   }

@@ -11,6 +11,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/magnetic_cif_p1.h"
 #include "engine/output/magnetic_sf_file.h"
+#include "engine/output/output_driver.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
@@ -166,6 +167,37 @@ TEST_F(Output_Magnetic_Test, MagneticReflectionListMergesEqualReflections) {
     values >> v;
     EXPECT_NEAR(v, expected, 1e-5);
   }
+}
+
+
+TEST_F(Output_Magnetic_Test, ViewerBlockOfACrystalAndMagneticPhaseWithTimeInversions) {
+  // P -1 given by its symbol, time inversion +1 for the identity and -1 for
+  // the inversion: the inversion's moment operator is -u,-v,-w.
+  Magnetic_Phase();
+  auto& ph = PHASE_SETTINGS;
+  ph.Jbt(1) = 10;
+  ph.Isy(1) = 0;
+  ph.Nvk(1) = 0;
+  ph.SPG_SYMBOL(1) = rt::fit("P -1", 20);
+  zorl::Set_SpaceGroup("P -1", ph.PHASE_SPG(1));
+  ph.Nsym(1) = 1;
+  ph.Cen(1) = 2;
+  ph.Time_Reversal(1, 1) = 1;
+  ph.Time_Reversal(2, 1) = -1;
+  rt::open(131, rt::Open{.file = "job1.zuv", .status = rt::Status::Replace});
+  WRITE_ZUV_MAGNETIC_BLOCK(1, 0, 131, -10);
+  rt::close(131);
+  const auto zuv = Lines("job1.zuv");
+  ASSERT_GE(zuv.size(), 9u);
+  EXPECT_EQ(zuv[2], "LATTICE P");
+  EXPECT_EQ(zuv[3], "K     0.00000   0.00000   0.00000");
+  EXPECT_EQ(rt::trim(zuv[4]), "SYMM x,y,z");
+  EXPECT_EQ(zuv[4].size(), 55u);
+  EXPECT_EQ(zuv[5], "MSYM u,v,w,0.0");
+  EXPECT_EQ(rt::trim(zuv[6]), "SYMM -x,-y,-z");
+  EXPECT_EQ(zuv[7], "MSYM -u,-v,-w,0.0");
+  EXPECT_EQ(zuv[8].substr(0, 12), "MATOM Fe1   ");
+  EXPECT_EQ(zuv.back(), "}");
 }
 
 }  // namespace
