@@ -49,7 +49,9 @@
 #include "suite/structure/vzd_record.h"
 #include "suite/structure/wien2k_struct.h"
 #include "suite/selvane/open_save.h"
+#include <QDesktopServices>
 #include <QEvent>
+#include <QUrl>
 #include <filesystem>
 
 namespace morvelan::selvane {
@@ -139,6 +141,20 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
 }
 
 namespace {
+
+// "Contents" (F1): the HTML manual through the desktop's viewer, never a shell.
+ui::MenuItemDef ContentsRow() {
+  ui::MenuItemDef d;
+  d.level = 1;
+  d.name = "miHelp2";
+  d.caption = "Contents";
+  d.shortcut = "F1";
+  d.action = [] {
+    if (!SettingsState.HelpFile.empty())
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
+  };
+  return d;
+}
 
 ui::MenuItemDef Row(int level, const char* name, const char* caption, std::function<void()> action = {},
                     unsigned flags = 0) {
@@ -283,6 +299,7 @@ void TForm1::BuildMenus() {
       Row(1, "miListSuperGroupsForSG1", "List SuperGroups for SG"),
       Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
       Row(0, "miHelp1", "Help"),
+      ContentsRow(),
       Row(1, "miHelpDimensions1", "Dimensions",
           [] { GetPrompter().MessageDlg(DimensionsText(), mtInformation, mbOK); }),
       Row(1, "miAbout1", "About",

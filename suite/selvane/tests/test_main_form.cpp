@@ -536,6 +536,10 @@ TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
   EXPECT_EQ(DimensionsText(), "Max. atoms*eq.positions: 38400\r\nat:200 at*ek:38400\r\n=== Distances ===\r\n"
                               "Max. bonds: 100\r\nMax. angles: 500\r\n\r\n" + MorvIni.MorvIniDir);
   EXPECT_EQ(MorvIni.MorvIniDir.substr(0, root.string().size()), root.string());
+  ASSERT_NE(form.Item("miHelp2"), nullptr);
+  EXPECT_EQ(form.Item("miHelp2")->text().toStdString(), "Contents");
+  EXPECT_EQ(form.Item("miHelp2")->shortcut().toString().toStdString(), "F1");
+  EXPECT_NE(form.Item("miAbout1"), nullptr);
   // Save RMT: No writes nothing, Yes the [RMT] section and the report.
   vzdp[0].Rmt[1] = 1.2;
   vzdp[0].Rmt[2] = 1.1;
