@@ -123,6 +123,28 @@ void Get_Common_Subgroup(const std::vector<SPACE_GROUP_TYPE>& groups, SPACE_GROU
 // Prints the little group of each of n propagation vectors (3 x n) of the
 // parent group, then their common group.
 void Write_Common_Little_Group(const SPACE_GROUP_TYPE& group, int32_t n, const rt::Array<float, 2>& vectors);
+// ---- Symmetry constraints of a modulated magnetic atom ----------------------------
+
+// Constraints on n values v invariant under the n x n matrix M (column-major,
+// double): the f eigenvalues 1 of M give the free parameters; codes '0' for a
+// fixed value, else the letter of its free parameter; w the constrained values.
+void Get_Symmetry_Constraints(int32_t n, const std::vector<float>& v, const std::vector<double>& M, int32_t& f,
+                              std::vector<float>& multipliers, std::vector<char>& codes, std::vector<float>& w);
+// A site stabilizer as SSG_SITE_STABILIZER gives it (identity first).
+struct SSG_Stabilizer {
+  int32_t count = 0;
+  std::vector<int32_t> operators;
+};
+// The homogeneous moment (3 values) and its refinement codes; codes become
+// sign x (10 x parameter + |multiplier|); counter grows by the free parameters.
+void SSG_MOMENT_CONSTRAINTS(const RealVec3& x, std::vector<float>& moment, std::vector<float>& codes,
+                            const SUPERSPACEGROUP_TYPE& group, int32_t& counter,
+                            const SSG_Stabilizer* stabilizer = nullptr, const int32_t* unit = nullptr);
+// The 6 N_Qc Fourier coefficients (cosine x y z, sine x y z per satellite order).
+void SSG_FOURIER_CONSTRAINTS(const RealVec3& x, const KVECT_INFO_TYPE& kinfo, std::vector<float>& coefficients,
+                             std::vector<float>& codes, const SUPERSPACEGROUP_TYPE& group, int32_t& counter,
+                             const SSG_Stabilizer* stabilizer = nullptr, const int32_t* unit = nullptr);
+
 void Write_SSG_Operator(const SYMM_OPER_TYPE& op, int32_t unit = 6);
 void Symmetry_Probe_Sums(const SPG_TYPE& group, rt::Array<float, 2>& sums);
 
