@@ -2,28 +2,15 @@
 
 #include <fstream>
 
-#include "crystlib/superspace/zorl_superspacegroups.h"
+#include "crystlib/superspace/tests/superspace_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace zorl {
 namespace {
 
-RealVec3 at(float a, float b, float c) {
-  RealVec3 v{};
-  v(1) = a;
-  v(2) = b;
-  v(3) = c;
-  return v;
-}
-
-SUPERSPACEGROUP_TYPE group_of(const std::string& line) {
-  SSG_Error_State.reset();
-  SUPERSPACEGROUP_TYPE g;
-  Readn_set_SuperSpace_Group("nowhere", {line}, g);
-  EXPECT_FALSE(SSG_Error_State.error) << SSG_Error_State.message;
-  return g;
-}
+using test::at;
+using test::group_of;
 
 TEST(SuperspaceConstraints, HomogeneousMoment) {
   struct Case {

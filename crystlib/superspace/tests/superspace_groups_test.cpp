@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "crystlib/superspace/zorl_superspacegroups.h"
+#include "crystlib/superspace/tests/superspace_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -481,13 +481,7 @@ TEST_F(SuperspaceGroups, SiteStabilizer) {
   std::vector<int32_t> ops(48);
   rt::Array<float, 2> tr(3, 48);
   int32_t count = 0;
-  auto at = [](float a, float b, float c) {
-    RealVec3 v{};
-    v(1) = a;
-    v(2) = b;
-    v(3) = c;
-    return v;
-  };
+  using test::at;
   SSG_SITE_STABILIZER(at(0.13f, 0.27f, 0.41f), g, count, ops, tr);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ops[0], 1);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "crystlib/superspace/zorl_superspacegroups.h"
+#include "crystlib/superspace/tests/superspace_test_support.h"
 #include "runtime/text.h"
 
 namespace zorl {
@@ -11,13 +11,7 @@ namespace {
 
 using Indices = std::vector<int32_t>;
 
-SUPERSPACEGROUP_TYPE group_of(const std::string& generators) {
-  SSG_Error_State.reset();
-  SUPERSPACEGROUP_TYPE g;
-  Readn_set_SuperSpace_Group("nowhere", {"GENERATORS " + generators}, g);
-  EXPECT_FALSE(SSG_Error_State.error) << SSG_Error_State.message;
-  return g;
-}
+SUPERSPACEGROUP_TYPE group_of(const std::string& generators) { return test::group_of("GENERATORS " + generators); }
 
 CELL_TYPE cell_of(float a, float b, float c) {
   CELL_TYPE cell;
