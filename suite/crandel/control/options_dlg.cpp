@@ -29,15 +29,17 @@ std::string KeyCaption(const std::string& key) {
 
 std::string KeyBoxCaption(const std::string& key) { return KeyCaption(key) + ":"; }
 
+QPushButton* AddNamedButton(QWidget* form, QBoxLayout* row, const char* name, const char* caption) {
+  auto* b = new QPushButton(caption, form);
+  b->setObjectName(name);
+  row->addWidget(b);
+  return b;
+}
+
 SettingsButtons AddSettingsButtons(ui::TForm* form) {
   auto* buttons = new QHBoxLayout;
   form->Layout()->addLayout(buttons);
-  auto make = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, form);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    return b;
-  };
+  auto make = [&](const char* name, const char* caption) { return AddNamedButton(form, buttons, name, caption); };
   SettingsButtons b{};
   b.Open = make("ButtonOpen", "Open");
   b.Save = make("ButtonSave", "Save");

@@ -4,6 +4,7 @@
 // Shown without being modal; it stays on top.
 #pragma once
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,8 @@ struct SettingsButtons {
   QPushButton *Open, *Save, *SaveAs, *Apply, *OK, *Cancel;
 };
 SettingsButtons AddSettingsButtons(ui::TForm* form);
+// A push button with its component name, added to a row of a form.
+QPushButton* AddNamedButton(QWidget* form, QBoxLayout* row, const char* name, const char* caption);
 // The open and save dialogs of an INI file, starting in the suite's Ini folder.
 morvelan::FileDialogRequest IniFileRequest(bool save);
 

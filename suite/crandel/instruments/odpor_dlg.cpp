@@ -8,6 +8,7 @@
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -60,12 +61,7 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
   row->addWidget(ComboBox2);
   auto* buttons = new QHBoxLayout;
   Layout()->addLayout(buttons);
-  auto button = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    return b;
-  };
+  auto button = [&](const char* name, const char* caption) { return AddNamedButton(this, buttons, name, caption); };
   btnStart = button("btnStart", "Start");
   btnOhm = button("btnOhm", "Ohm");
   Button4 = button("Button4", "Open");

@@ -6,6 +6,7 @@
 
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -43,12 +44,7 @@ TSeebeckDlg::TSeebeckDlg(QWidget* parent) : ui::TForm(parent, "SeebeckDlg") {
   Layout()->addWidget(Memo2);
   auto* buttons = new QHBoxLayout;
   Layout()->addLayout(buttons);
-  auto button = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    buttons->addWidget(b);
-    return b;
-  };
+  auto button = [&](const char* name, const char* caption) { return AddNamedButton(this, buttons, name, caption); };
   btnStartSeb1 = button("btnStartSeb1", "START");
   btnShowFit = button("btnShowFit", "Show Fit");
   btnFitStab = button("btnFitStab", "Fit Stab");
