@@ -568,3 +568,37 @@ TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
   EXPECT_EQ(prompter.calls.back().request.fileName, (root / "nacl.dst").string());
   EXPECT_TRUE(fs::exists(root / "out.dst"));
 }
+
+// The built program as a process: offscreen, the scripted prompter, the
+// suite root of the test; it must end by itself through "exit" or -PomExeExit.
+TEST_F(MainFormTest, MacrosAndPomExeExitAsProcesses) {
+  const std::string log = (root / "prompter.log").string();
+  auto run = [&](const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MORVELAN", QString::fromStdString(root.string()));
+    env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(Write("answers.txt", "")));
+    env.insert("MORVELAN_SCRIPTED_PROMPTER_LOG", QString::fromStdString(log));
+    env.insert("HOME", QString::fromStdString(root.string()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(root.string()));
+    p.start(SELVANE_EXE, args);
+    EXPECT_TRUE(p.waitForFinished(120000)) << "the program did not end by itself";
+    return p.exitCode();
+  };
+  const QString x = QString::fromStdString(NaCl());
+  // -PomExeExit with -macro: no macro runs, x_P1.struct is written.
+  EXPECT_EQ(run({x, "-PomExeExit", "-macro", "savememo"}), 0);
+  EXPECT_TRUE(fs::exists(root / "nacl_P1.struct"));
+  EXPECT_FALSE(fs::exists(root / "nacl.dst"));
+  // An unknown command is reported, the others run, exit ends the program.
+  EXPECT_EQ(run({x, "-macro", "SaveVze+savememo+exit"}), 0);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Macro command not recognized: SaveVze"), std::string::npos) << text;
+  std::ifstream dst(root / "nacl.dst");
+  std::string memo((std::istreambuf_iterator<char>(dst)), std::istreambuf_iterator<char>());
+  EXPECT_NE(memo.find("MAKRO: savememo (nacl.vze)"), std::string::npos) << memo;
+}
