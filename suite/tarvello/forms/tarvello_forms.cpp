@@ -9,6 +9,8 @@
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
+#include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/poctydlg1.h"
@@ -42,7 +44,10 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TPntDescrDlg", [] { return static_cast<QWidget*>(&PntDescrDlg()); }},
       {"TSeaDlg", [] { return static_cast<QWidget*>(&SeaDlg()); }},
       {"TSubsXrdDlg", {}},
-      {"THlavsDlg", {}},
+      {"THlavsDlg", [] {
+         ConnectHlavsDlg();
+         return static_cast<QWidget*>(&HlavsDlg());
+       }},
       {"TBgDlg", [] { return static_cast<QWidget*>(&BgDlg()); }},
       {"TSpikesDlg", [] { return static_cast<QWidget*>(&SpikesDlg()); }},
       {"TPoctyDlg1", [] { return static_cast<QWidget*>(&PoctyDlg1()); }},
@@ -59,13 +64,13 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TFitMemoDlg", [] { return static_cast<QWidget*>(&FitMemoDlg()); }},
       {"TRemoveKDlg", [] { return static_cast<QWidget*>(&RemoveKDlg()); }},
       {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
-      {"TSavSevDlg", {}},
+      {"TSavSevDlg", [] { return static_cast<QWidget*>(&SavSevDlg()); }},
       {"TAliasDlg", [] { return static_cast<QWidget*>(&AliasDlg()); }},
       {"TEditXPDlg", {}},
-      {"TChangeIntDlg", {}},
-      {"TRefOpjLabelDlg", {}},
+      {"TChangeIntDlg", [] { return static_cast<QWidget*>(&ChangeIntDlg()); }},
+      {"TRefOpjLabelDlg", [] { return static_cast<QWidget*>(&RefOpjLabelDlg()); }},
       {"TMacroDlg", {}},
-      {"TDispZeroDlg", {}},
+      {"TDispZeroDlg", [] { return static_cast<QWidget*>(&DispZeroDlg()); }},
   };
   return table;
 }
@@ -105,6 +110,8 @@ void DestroyTarvelloForms() {
   DestroyRemoveKDlg();
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
+  DestroyHlavsDlg();
+  DestroySmallTools();
   delete mainForm;
   mainForm = nullptr;
   ui::DestroySharedDialogs();

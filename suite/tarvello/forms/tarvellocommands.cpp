@@ -24,6 +24,8 @@
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
+#include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/forms/normxdlg.h"
 #include "suite/tarvello/forms/pntdescrdlg.h"
@@ -121,7 +123,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {f + "New Reference", "", "NR", Plain(logic::NewPnt)},
       {f + "Reload All", "", "RA", Plain(logic::ReloadAll)},
       {f + "Open List of Files (sev)", "", "", Plain(OpenSevDialog)},
-      {f + "Save List of Files (sev)", "", "", nullptr},
+      {f + "Save List of Files (sev)", "", "", Plain([] { SavSevDlg().Proved(); })},
       {f + "Open PDF", "", "", Plain([] {
          OpenPdfDialog();
          FindPdfCards();
@@ -181,7 +183,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {d + "Observed - Calculated", "", "", WithXrd([](int s) { ObsMinusCalc(s); })},
       {d + "Sum All", "", "", Plain(SumAllXrd)},
       {d + "Spikes", "", "", Plain([] { SpikesDlg().ShowModal(); })},
-      {d + "Change Intensity", "", "", nullptr},
+      {d + "Change Intensity", "", "", WithXrd([](int s) { ChangeIntDlg().Ukaz(s); })},
       {d + "Focus / Up", "Shift+Ins", "", Plain(logic::FokusXrdUp)},
       {d + "Focus / Down", "Shift+Del", "", Plain(logic::FokusXrdDn)},
       {d + "Position in List / Up", "Ctrl+Ins", "Lu", WithXrd([](int s) { MoveXrdUpDown(s, 1); })},
@@ -193,7 +195,7 @@ std::vector<TarvelloCommand> MakeCommands() {
          RefreshList();
          Call(Tarvello.Ops.RelabelPnt, pr, 5);
        })},
-      {d + "DISP&&ZERO correction", "", "", nullptr},
+      {d + "DISP&&ZERO correction", "", "", Plain([] { DispZeroDlg().show(); })},
       {d + "DISP correction", "", "", nullptr},
       {d + "ZERO correction", "", "", nullptr},
       {d + "Change d[A]", "", "", Plain(ChangeDSpacingCommand)},
@@ -231,7 +233,7 @@ std::vector<TarvelloCommand> MakeCommands() {
          Call(Tarvello.Ops.PomZpravaM, FormatText("%d => %d", before, M().PntSlots[pr].N));
          Call(Tarvello.Ops.RelabelPnt, pr, 3);
        })},
-      {r + "Labels for OPJ", "", "", nullptr},
+      {r + "Labels for OPJ", "", "", Plain([] { RefOpjLabelDlg().Proved(); })},
       {r + "Find / Label", "Ctrl+F", "", Plain(FindPeakLabel)},
       {r + "Find / Max", "", "", Plain(ShowStrongestPeak)},
       {r + "Convert to Diffractogram / Background", "", "", WithPnt(PntToBackground)},
@@ -278,7 +280,10 @@ std::vector<TarvelloCommand> MakeCommands() {
       {p + "Info", "", "", Plain(ShowPdfInfo)},
       // ---- Tools
       {t + "Options", "Ctrl+O", "O", Plain([] { CreateOptionDlg1().Proved(); })},
-      {t + "Show List of files", "Ctrl+H", "H", nullptr},
+      {t + "Show List of files", "Ctrl+H", "H", Plain([] {
+         if (Hlavs.Shown) HlavsDlg().close();
+         else HlavsDlg().Ukaz();
+       })},
       {t + "Show Ranges", "Ctrl+R", "R", Plain([] {
          TDlgRanges& rw = DlgRanges();
          if (rw.isVisible()) rw.close();

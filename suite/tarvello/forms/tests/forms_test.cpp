@@ -47,9 +47,10 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   TTarvelloForm* f = forms::CreateTarvelloForms({}, &created);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
-                                               "TPntDescrDlg", "TSeaDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
+                                               "TPntDescrDlg", "TSeaDlg", "THlavsDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
                                                "TFitAllDlg", "TFindPDFDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
-                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TAliasDlg"}));
+                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TSavSevDlg", "TAliasDlg",
+                                               "TChangeIntDlg", "TRefOpjLabelDlg", "TDispZeroDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
 }

@@ -1,0 +1,167 @@
+// The list-of-files window and the small tool dialogs as windows: the
+// correction dialog's spin edits and Apply, change intensity, the list
+// window's grid selection and menus, and saving a list of files.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "forms_fixture.h"
+#include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/smalltools.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
+#include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/ui/widgets.h"
+#include "../../tests/tarvello_test_helpers.h"
+
+namespace tarvello_forms_test {
+namespace {
+
+using namespace morvelan;
+using namespace morvelan::tarvello;
+namespace fs = std::filesystem;
+
+class SmallToolsTest : public FormsFixture {
+protected:
+  void TearDown() override {
+    Hlavs.reset();
+    FormsFixture::TearDown();
+  }
+};
+
+// Ends the next modal run of a form with a result after `before` ran.
+void AnswerNext(ui::TForm& form, int result, std::function<void()> before = {}) {
+  form.OnShow = [&form, result, before] {
+    QTimer::singleShot(0, &form, [&form, result, before] {
+      if (before) before();
+      form.SetModalResult(result);
+    });
+  };
+}
+
+TEST_F(SmallToolsTest, CorrectionDialogShowsThousandthsAndApplies) {
+  const int s = tarvello_test::StoreXrd("a", {20, 30}, {1, 2});
+  Tarvello.Slots.XrdSlots[s].Zero = 0.05;
+  forms::TDispZeroDlg& d = forms::DispZeroDlg();
+  d.show();
+  EXPECT_EQ(d.Caption(), "Displacement, Zero");
+  EXPECT_EQ(d.seZero->Value(), 50);
+  EXPECT_EQ(d.lbZero->text().toStdString(), "0.050");
+  d.seDisp->SetText("100");
+  EXPECT_EQ(d.lbDisp->text().toStdString(), "0.100");
+  d.btnApplDisp->click();
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.XrdSlots[s].Displacement, 0.1);
+  d.seDisp->SetText("5000");  // outside -2000..2000: counts as 0
+  EXPECT_EQ(d.lbDisp->text().toStdString(), "0.000");
+  d.btnApplDisp->click();
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.XrdSlots[s].Displacement, 0);
+  EXPECT_NEAR(Tarvello.Slots.Series[s].X(0), 20, 1e-8);  // raw 20.05 less the zero
+  EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+}
+
+TEST_F(SmallToolsTest, ChangeIntensityDialogAppliesTheChosenMethod) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  const int s = tarvello_test::StoreXrd("a", {10, 11, 12, 13}, {2, 50, 60, 8});
+  Tarvello.Zoom.BottomMin = 9.5;
+  Tarvello.Zoom.BottomMax = 13.5;
+  forms::TChangeIntDlg& d = forms::ChangeIntDlg();
+  AnswerNext(d, mrOk, [&d] {
+    EXPECT_EQ(d.Edit1->text().toStdString(), "5.00");
+    d.MethodButtons[1]->setChecked(true);
+  });
+  d.Ukaz(s);
+  EXPECT_EQ(d.Caption(), "Change Intensity in Zoom");
+  EXPECT_EQ(Tarvello.Slots.Series[s].YValues(), (std::vector<double>{2, 4, 6, 8}));
+}
+
+TEST_F(SmallToolsTest, ListWindowSelectionMenusAndCaptions) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  for (const char* n : {"d1", "d2", "d3"}) tarvello_test::StoreRamp(n);
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  ASSERT_TRUE(forms::RunCommand(*f, "Tools / Show List of files"));
+  forms::THlavsDlg& w = forms::HlavsDlg();
+  EXPECT_TRUE(Hlavs.Shown);
+  EXPECT_EQ(w.Caption(), "List of Files");
+  EXPECT_EQ(ui::FindMenuItem(f->MainMenu1, "ToolsShowListoffiles")->text().toStdString(), "Hide List of files");
+  EXPECT_EQ(w.GridXrd->RowCount(), 4);
+  EXPECT_EQ(w.GridXrd->Cell(1, 2), "d2");
+  EXPECT_EQ(w.GridXrd->Cell(16, 0), "Meas.Time");
+  EXPECT_EQ(w.ListXrd->count(), 3);
+
+  // Rows 1..2 selected, "Close" asks and closes them.
+  w.GridXrd->SetRow(1);
+  QItemSelectionModel* sel = w.GridXrd->selectionModel();
+  sel->select(w.GridXrd->model()->index(1, 2),
+              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  sel->select(w.GridXrd->model()->index(2, 2),
+              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  p.dialogAnswers = {mrOk};
+  w.findChild<QAction*>("ItemClose")->trigger();
+  ASSERT_EQ(p.calls.size(), 1u);
+  EXPECT_EQ(p.calls[0].text, "Close selected Diffractograms?");
+  EXPECT_EQ(tarvello_test::XrdNames(), (std::vector<std::string>{"d3"}));
+  EXPECT_EQ(w.GridXrd->RowCount(), 2) << "refilled";
+  for (int s = 1; s <= LastPntSlot; ++s) EXPECT_TRUE(Tarvello.Slots.SlotSelected[static_cast<size_t>(s)]);
+
+  // "Select Dif" / "Reset" shows page "Dif" with nothing selected.
+  w.ListXrd->item(0)->setSelected(true);
+  w.findChild<QAction*>("ItemSelectReset")->trigger();
+  EXPECT_EQ(w.PageControl->currentIndex(), static_cast<int>(PageDif));
+  EXPECT_FALSE(w.ListXrd->item(0)->isSelected());
+  EXPECT_FALSE(w.MenuRef->isEnabled());
+  w.PageControl->setCurrentIndex(PageRef1);
+  EXPECT_TRUE(w.MenuRef->isEnabled());
+  EXPECT_EQ(w.FormatBox->itemText(1).toStdString(), "QEV PDF file");
+
+  // " LR" twice gives the former left edge and width back.
+  const QRect before = w.geometry();
+  w.LRBtn->click();
+  w.LRBtn->click();
+  EXPECT_EQ(w.geometry().x(), before.x());
+  EXPECT_EQ(w.geometry().width(), before.width());
+
+  w.close();
+  EXPECT_FALSE(Hlavs.Shown);
+  EXPECT_EQ(ui::FindMenuItem(f->MainMenu1, "ToolsShowListoffiles")->text().toStdString(), "Show List of files");
+}
+
+TEST_F(SmallToolsTest, SaveListOfFilesWritesTheMemo) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  const fs::path dir = tarvello_test::TestFolder("savsev");
+  tarvello_test::StoreXrd("a", {10, 11}, {1, 2}, 0, (dir / "a b.xy").string());
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  FileDialogResult res;
+  res.files = {(dir / "list.sev").string()};
+  p.files.push_back({true, res});
+  forms::TSavSevDlg& d = forms::SavSevDlg();
+  AnswerNext(d, mrOk, [&d] {
+    d.PathButtons[2]->click();  // "Absolute"
+  });
+  ASSERT_TRUE(forms::RunCommand(*f, "File / Save List of Files (sev)"));
+  std::ifstream in(dir / "list.sev");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "\"" + (dir / "a b.xy").string() + "\"");
+  // No file chosen: nothing shown, nothing written.
+  ASSERT_TRUE(forms::RunCommand(*f, "File / Save List of Files (sev)"));
+  EXPECT_EQ(d.FileName, "");
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
