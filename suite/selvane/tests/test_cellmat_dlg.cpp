@@ -76,6 +76,26 @@ TEST_F(CellMat, IdentityHklAndUvw) {
   EXPECT_EQ(dlg->sghkl1->Cell(0, 0), "u1");
   EXPECT_EQ(HklRow(1), (std::vector<std::string>{"0.5", "-0.5", "0"}));
   EXPECT_EQ(dlg->sghkl1->Cell(6, 1), "");
+  // Every default row against numpy (fixtures/cellmat_reference.txt, from
+  // scripts/make-selvane-cellmat-reference).
+  std::ifstream ref(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/cellmat_reference.txt");
+  int checked = 0;
+  for (std::string line; std::getline(ref, line);) {
+    std::istringstream in(line);
+    std::string kind;
+    Vec3 old{}, now{};
+    in >> kind >> old[0] >> old[1] >> old[2] >> now[0] >> now[1] >> now[2];
+    dlg->RadioUvw->setChecked(kind == "uvw");
+    dlg->RadioHkl->setChecked(kind == "hkl");
+    for (int r = 1; r <= 7; ++r) {
+      bool same = true;
+      for (int c = 0; c < 3; ++c) same = same && std::stod(dlg->sghkl1->Cell(c, r)) == old[static_cast<size_t>(c)];
+      if (!same) continue;
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(std::stod(dlg->sghkl1->Cell(3 + c, r)), now[static_cast<size_t>(c)], 1e-5) << line;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 14);
   // Back to the list layout.
   dlg->ZrusTransCellMat();
   EXPECT_FALSE(CellMatState.CellMatHklMode);
