@@ -173,3 +173,32 @@ TEST(Program, InfoFileWrittenReadAndFailing) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The file's lines against a golden text written from the line formats.
+TEST(Program, InfoFileGolden) {
+  CrandelBench bench;
+  ApplyCellDefaults();
+  InitProgramEditor();
+  CrandelState& st = bench.State();
+  st.Sample.Header = "test header";
+  st.Sample.Sample_ID = "BiTe";
+  st.Sample.Width_mm = 1.5, st.Sample.Thickness_mm = 1, st.Sample.Contact_Dist_mm = 2, st.Sample.Length_mm = 5;
+  st.Sample.Weight_g = 0.25;
+  st.Methods.Measure_Thermal = false;
+  ApplyProgramText({"300 10 5 0 T"});
+  SetDataFileName((bench.Root / "data" / "g.txt").string(), "txt");
+  std::string failure;
+  ASSERT_TRUE(UlozInfo(failure)) << failure;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read((bench.Root / "data" / "g.sebinf").string()),
+            read(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/sebinf_ltbulk.txt"));
+}
+
+}  // namespace
+}  // namespace crandel
