@@ -2,6 +2,7 @@
 // transforms, the matrix files, the inversion and the slab search.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -171,6 +172,38 @@ TEST_F(CellMat, SlabSearchAlongCOfACubicCell) {
   EXPECT_EQ(Text(dlg->LabelDet), "Determinant:  -1.0000");  // the first row is loaded
   EXPECT_FALSE(view.lines.empty());
   EXPECT_EQ(view.lines[0], "[ 1]   0   0   1");
+}
+
+}  // namespace
+}  // namespace morvelan::selvane
+
+namespace morvelan::selvane {
+namespace {
+
+TEST_F(CellMat, ReduceCellOfASupercellAndOkRestoresTheSmallCell) {
+  // A 2x1x1 P1 supercell of a simple cubic cell with two atoms.
+  tvzd& v = Structure("P1", 8, 4, 4);
+  Atom(v, "Fe1", {0, 0, 0});
+  Atom(v, "O1", {0.25, 0.5, 0.5});
+  Atom(v, "Fe1", {0.5, 0, 0});
+  Atom(v, "O1", {0.75, 0.5, 0.5});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  ReduceCell(view, 1);  // fills the list and shows the dialog
+  ASSERT_TRUE(dlg->isVisible());
+  ASSERT_GT(dlg->sGridList->RowCount(), 1);
+  // The listed cell of half the volume.
+  int row = -1;
+  for (int r = 1; r < dlg->sGridList->RowCount() && row < 0; ++r)
+    if (std::abs(std::stod(dlg->sGridList->Cell(4, r)) - 64) < 0.01) row = r;
+  ASSERT_GT(row, 0);
+  dlg->sGridList->SetRow(row);
+  dlg->LoadCellFromList();
+  EXPECT_NEAR(std::fabs(dlg->Det1()), 0.5, 1e-9);
+  dlg->OKClick();
+  EXPECT_NEAR(vzdp[0].CellLen[0] * vzdp[0].CellLen[1] * vzdp[0].CellLen[2], 64, 1e-6);
+  EXPECT_EQ(vzdp[0].AtomCount, 2);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(PictState.CellMatPictureOn);
 }
 
 }  // namespace
