@@ -195,6 +195,12 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
 
+// ---- sch_file.cpp
+// <code><n>.sch of phase n: Schakal (Jvi 1) or STRUPLO (Jvi 2) input.
+void WRITE_SCH_FILE(int32_t n);
+// Element and number parts of an atom label for a STRUPLO atom line.
+void Split_Struplo_Label(const std::string& label, std::string& element, std::string& number);
+
 // ---- surface_files.cpp
 // Directions of the upper half sphere, theta 0..90 fastest, phi 0..360: the
 // value of (theta, phi) at index theta + 91 phi.

@@ -265,8 +265,10 @@ void Write_Structure_Files(int32_t p) {
     if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
     if (Magnetic_Group_Phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
     if ((jbt == 1 || jbt == 5 || jbt == 10) && PH().Nvk(n) <= 2) WRITE_MCIF_P1(n, offset, Multcell_Of(n));
-    if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) Stop_Step_Not_Available("The drawing-program input file (WRITE_SCH_FILE)");
-    if (jbt != 2 && jbt != 3) {
+    // The drawing-program file stands in place of the viewer file.
+    if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) {
+      WRITE_SCH_FILE(n);
+    } else if (jbt != 2 && jbt != 3) {
       const bool magnetic = jbt == 1 || jbt == 5;
       // A magnetic phase drawn on the structure of an earlier phase whose
       // name holds "magph" and its number is appended to that file.
