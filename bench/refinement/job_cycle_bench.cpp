@@ -12,12 +12,15 @@
 // matrix, global chi-square, solution, and the end of the cycle (shifts and
 // its reports). Counters: "ratio_1_thread" and "ratio_all_threads" (cycle
 // over plain loop), "speedup" (one thread over all threads) and
-// "parallel_efficiency" (speedup over the thread count). Target: ratios of
+// "parallel_efficiency" (speedup over the thread count), and with all
+// threads the time outside the point loop ("serial_ms_all_threads", its
+// share of the cycle, and its four parts). Target: ratios of
 // at most 2, and no slower with all threads than with one.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -191,9 +194,25 @@ bool Read_Job(const std::string& code, std::string& why) {
   }
 }
 
+// Wall time spent in the parts of a cycle outside the point loop: the
+// background, the chi-square with the R-factor sums of the points, the
+// solution, and the end of the cycle (shifts, phase R-factors, reports).
+struct Serial_Clock {
+  double background = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
+  int64_t cycles = 0;
+  double total() const { return background + chi2 + solution + end; }
+};
+Serial_Clock serial_clock;
+
 // One cycle as the cycle driver makes it after the first.
 void Engine_Cycle(int32_t cycle) {
-  auto& s = PATTERN_SETTINGS;
+  using clock_type = std::chrono::steady_clock;
+  auto mark = clock_type::now();
+  auto lap = [&](double& into) {
+    const auto now = clock_type::now();
+    into += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   auto& r = REFINED_PARAMETER_ARRAYS;
   const int32_t np = RUN_ARRAYS.N_Refined;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
@@ -207,14 +226,19 @@ void Engine_Cycle(int32_t cycle) {
     PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
     if (Background_Model_Flag(p)) Cycle_Background(p);
   }
+  lap(serial_clock.background);
   CALCULATE_PATTERN_PROFILES();
+  mark = clock_type::now();
   const float chi2 = Global_Chi2(cycle, 0, np);
+  lap(serial_clock.chi2);
   static std::vector<float> remembered;
   remembered.resize(static_cast<size_t>(std::max(np, 1)));
   int32_t stopped = 0;
   Solve_Cycle(cycle, np, chi2, chi2, remembered, stopped);
+  lap(serial_clock.solution);
   END_OF_CYCLE(cycle, 0);
-  (void)s;
+  lap(serial_clock.end);
+  ++serial_clock.cycles;
 }
 
 // The plain loop's view of the job after a cycle: per reflection its
@@ -378,12 +402,15 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   }
   const int threads = omp_get_max_threads();
   double t_one = 0.0, t_all = 0.0;
+  Serial_Clock serial_all;
   try {
     Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
     omp_set_num_threads(1);
     t_one = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
     omp_set_num_threads(threads);
+    serial_clock = {};
     t_all = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
+    serial_all = serial_clock;
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
     omp_set_num_threads(threads);
@@ -410,6 +437,13 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   state.counters["parallel_efficiency"] = t_one / t_all / threads;
   state.counters["cycle_ms_1_thread"] = 1e3 * t_one;
   state.counters["plain_ms"] = 1e3 * t_plain;
+  const double per_cycle = 1e3 / static_cast<double>(std::max<int64_t>(serial_all.cycles, 1));
+  state.counters["serial_ms_all_threads"] = per_cycle * serial_all.total();
+  state.counters["serial_share_all_threads"] = per_cycle * serial_all.total() / (1e3 * t_all);
+  state.counters["background_ms"] = per_cycle * serial_all.background;
+  state.counters["chi2_ms"] = per_cycle * serial_all.chi2;
+  state.counters["solution_ms"] = per_cycle * serial_all.solution;
+  state.counters["end_of_cycle_ms"] = per_cycle * serial_all.end;
 }
 
 BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, std::string("sic_zn"))->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,17 +2,21 @@
 // points, R-factors, Durbin-Watson statistic, Poisson deviance, expected
 // values and goodness of fit (sets A and B), the serial-correlation factor
 // of the standard deviations, and their lines in the listing, the message
-// unit, the summary and the run record. Sums in single precision, point order.
+// unit, the summary and the run record. Sums in single precision, point order
+// (within chunks of points on large patterns).
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/background_point.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
@@ -26,6 +30,8 @@ namespace {
 
 constexpr int32_t Rpa_Unit = 2;
 constexpr int32_t Converged_End_Code = 123;
+// Points per chunk of the point sums.
+constexpr int32_t Score_Chunk_Points = 8192;
 
 // a / b, or 0 when the quotient is not a finite number (zero denominator).
 float quotient(float a, float b) {
@@ -76,6 +82,18 @@ struct Sums {
     ycal += yc;
     ynet += y - b;
     wynet2 += (y - b) * (y - b) / var;
+  }
+  void plus(const Sums& o) {
+    deviance += o.deviance;
+    inverse_yc += o.inverse_yc;
+    residual += o.residual;
+    ydif += o.ydif;
+    yobs += o.yobs;
+    wyobs2 += o.wyobs2;
+    ycal += o.ycal;
+    ynet += o.ynet;
+    wynet2 += o.wynet2;
+    dw += o.dw;
   }
   Sums minus(const Sums& o) const {
     return {deviance - o.deviance, inverse_yc - o.inverse_yc, residual - o.residual, ydif - o.ydif,
@@ -138,28 +156,54 @@ bool Point_Excluded(int32_t i, int32_t n) { return in_ranges(excluded_ranges(n),
 void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   auto& st = PATTERN_STATISTICS;
   const auto ranges = excluded_ranges(n);
-  Sums all, complement;
-  float d_prev = 0;
-  bool first = true;
-  for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(n); ++i) {
-    if (in_ranges(ranges, i)) continue;
-    const float y = POINT_ARRAYS.Y(i, n);
-    const float b = BKG_AT_POINT(i, n);
-    const float yc = b + POINT_ARRAYS.YC(i, n);
-    const float var = POINT_ARRAYS.VAR(i, n);
-    const float d = (y - yc) / std::sqrt(var);
-    const float dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
-    first = false;
-    d_prev = d;
-    const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f
-                          ? 0.0f
-                          : y * std::log(std::fabs(y / yc)) - (y - yc);
-    all.add(dev, y, yc, b, var);
-    all.dw += dw;
-    if (!has_bragg_contributions(i, n)) {
-      complement.add(dev, y, yc, b, var);
-      complement.dw += dw;
+  const int32_t npts = PATTERN_SETTINGS.NPTS(n);
+  auto scaled_difference = [&](int32_t i) {
+    const float yc = BKG_AT_POINT(i, n) + POINT_ARRAYS.YC(i, n);
+    return (POINT_ARRAYS.Y(i, n) - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n));
+  };
+  // The points go in fixed chunks, each summed in point order on its own
+  // and the chunk sums added in chunk order: the sums do not depend on the
+  // number of threads, and a pattern of one chunk is summed as one run.
+  const int32_t chunks = std::max((npts + Score_Chunk_Points - 1) / Score_Chunk_Points, 1);
+  std::vector<std::pair<Sums, Sums>> part(static_cast<size_t>(chunks));
+  const Load_Following_Team team;
+  const int32_t threads = std::min(chunks, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+  for (int32_t c = 0; c < chunks; ++c) {
+    const int32_t from = c * Score_Chunk_Points + 1, to = std::min(from + Score_Chunk_Points - 1, npts);
+    // The Durbin-Watson term links a point to the used point before it,
+    // which may lie in an earlier chunk.
+    int32_t before = from - 1;
+    while (before >= 1 && in_ranges(ranges, before)) --before;
+    bool first = before < 1;
+    float d_prev = first ? 0.0f : scaled_difference(before);
+    Sums& all = part[static_cast<size_t>(c)].first;
+    Sums& complement = part[static_cast<size_t>(c)].second;
+    for (int32_t i = from; i <= to; ++i) {
+      if (in_ranges(ranges, i)) continue;
+      const float y = POINT_ARRAYS.Y(i, n);
+      const float b = BKG_AT_POINT(i, n);
+      const float yc = b + POINT_ARRAYS.YC(i, n);
+      const float var = POINT_ARRAYS.VAR(i, n);
+      const float d = (y - yc) / std::sqrt(var);
+      const float dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
+      first = false;
+      d_prev = d;
+      const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f
+                            ? 0.0f
+                            : y * std::log(std::fabs(y / yc)) - (y - yc);
+      all.add(dev, y, yc, b, var);
+      all.dw += dw;
+      if (!has_bragg_contributions(i, n)) {
+        complement.add(dev, y, yc, b, var);
+        complement.dw += dw;
+      }
     }
+  }
+  Sums all = part[0].first, complement = part[0].second;
+  for (size_t c = 1; c < part.size(); ++c) {
+    all.plus(part[c].first);
+    complement.plus(part[c].second);
   }
   store(st.A(n), all);
   store(st.B(n), all.minus(complement));

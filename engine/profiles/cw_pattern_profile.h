@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include <omp.h>
+
 #include "engine/profiles/microstructure_broadening.h"
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
@@ -76,6 +78,20 @@ struct PROFILE_LOOP_STATE_Type {
   void reset() { *this = PROFILE_LOOP_STATE_Type{}; }
 };
 inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Type();
+
+// While it lives, OpenMP teams are sized to the free processors when
+// PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD is set (see there); the loops over the
+// points of a pattern outside the point loop use it too.
+class Load_Following_Team {
+ public:
+  Load_Following_Team() : old_(omp_get_dynamic()) { omp_set_dynamic(PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD ? 1 : old_); }
+  ~Load_Following_Team() { omp_set_dynamic(old_); }
+  Load_Following_Team(const Load_Following_Team&) = delete;
+  Load_Following_Team& operator=(const Load_Following_Team&) = delete;
+
+ private:
+  const int old_;
+};
 
 // Calculation mode of pattern n (the listing writer's rule, with Opt = 1):
 // sets PHASE_CALC_CLASS of the phases contributing to n and returns the mode

@@ -923,7 +923,13 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   const size_t stride = Packed_Column(npar + 1) + static_cast<size_t>(npar);
   const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
                                                         Max_Batch_Chunks));
-  std::vector<float> sums(stride * static_cast<size_t>(std::min(batch, count)));
+  // Kept from pattern to pattern and cycle to cycle: a fresh block of some
+  // megabytes each time costs page faults and clearing; Run_Chunk clears
+  // its own slot. The team reaches it through the reference, not as its
+  // own threads' (empty) copies.
+  static thread_local std::vector<float> kept_sums;
+  std::vector<float>& sums = kept_sums;
+  sums.resize(stride * static_cast<size_t>(std::min(batch, count)));
   // The quadrature of the asymmetric profiles (TCH mode, kinds 7 and 12) is
   // set up on first use; never inside the team.
   bool asymmetric = PATTERN_SETTINGS.CALC_MODE(n) >= 10;
@@ -931,11 +937,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     asymmetric = asymmetric || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 7 || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 12;
   if (asymmetric && !zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
   const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
-  struct Dynamic_Team {
-    const int old = omp_get_dynamic();
-    explicit Dynamic_Team(bool on) { omp_set_dynamic(on ? 1 : old); }
-    ~Dynamic_Team() { omp_set_dynamic(old); }
-  } dynamic_team(PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD);
+  const Load_Following_Team team;
   Peak_Snapshot snap;
   snap.take(n);
   int32_t next = 1;

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <omp.h>
 
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/profiles/background_point.h"
@@ -22,6 +26,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 
 namespace brovenix {
@@ -87,87 +92,153 @@ void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
               " =>    RF-factor     :", rf);
 }
 
-void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bool listing) {
+// The observed and calculated integrated intensity of one reflection (used:
+// not in an excluded region).
+struct Reflection_Share {
+  bool used = false;
+  float io = 0.0f, icw = 0.0f, ratio = 1.0f;
+};
+
+// The share of reflection i of phase m in pattern c. Writes the peak state
+// and shape scratch of the calling thread only, and z0 (time of flight,
+// kind 10).
+Reflection_Share Observed_Share(int32_t c, int32_t m, int32_t i, float thr, float& z0) {
   const auto& ps = PATTERN_SETTINGS;
-  auto& pp = PHASE_PATTERN_PARAMETERS;
-  auto& rf = REFLECTION_ARRAYS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& rf = REFLECTION_ARRAYS;
   const auto& pt = POINT_ARRAYS;
   auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
   const int32_t np = ps.NPTS(c), uni = ps.Uni(c), npr = pp.Npr(m, c);
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   const float wdt = ps.Wdt(c), margin = ps.EXCL_WIDEN(c);
-  const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
-  Sums t;
+  Reflection_Share r;
   float s = 0.0f;
-  for (int32_t i = 1; i <= nr; ++i) {
-    if (Reflection_Code_Phase(rf.IREFS(i, c)) != m) continue;
-    const float hw = rf.REFS(i, 1, c), pos = rf.REFS(i, 2, c), d = rf.REFS(i, 4, c);
-    float left = wdt * hw, right = npr == 11 ? wdt * rf.HALFL(i, c) : wdt * hw;
-    bool asym = pos <= ps.AsyLim(c);
-    if (uni == 0) {
-      const float c1 = ps.PERP_PAR_DISPLACEMENT(c) ? std::cos(pos / 57.2958f) : std::cos(pos * 0.5f / 57.2958f);
-      s = (ps.PATTERN_PARAMS(3, c) + par(97)) * std::sin(pos / 57.2958f) + par(95) + (ps.PATTERN_PARAMS(2, c) + par(96)) * c1;
-    } else if (uni == 1) {
-      asym = false;
-      if (npr == 10) {
-        s = 0.0f;
-        z0 = 0.0f;
-      } else {
-        s = ps.EFFECTIVE_DTT(2, c) * d * d + ps.IRF_PARAMS(Irf_Zero, c) + ps.EFFECTIVE_DTT(3, c) / d;
-      }
-      if (npr != 7) {
-        left = wdt * (hw + Two_Ln2 / rf.REFS(i, 5, c));
-        right = wdt * (hw + Two_Ln2 / rf.REFS(i, 6, c));
-      }
-    } else if (uni == 2) {
-      asym = false;
-      s = ps.EFFECTIVE_DTT(2, c) / (d * d);
+  const float hw = rf.REFS(i, 1, c), pos = rf.REFS(i, 2, c), d = rf.REFS(i, 4, c);
+  float left = wdt * hw, right = npr == 11 ? wdt * rf.HALFL(i, c) : wdt * hw;
+  bool asym = pos <= ps.AsyLim(c);
+  if (uni == 0) {
+    const float c1 = ps.PERP_PAR_DISPLACEMENT(c) ? std::cos(pos / 57.2958f) : std::cos(pos * 0.5f / 57.2958f);
+    s = (ps.PATTERN_PARAMS(3, c) + par(97)) * std::sin(pos / 57.2958f) + par(95) + (ps.PATTERN_PARAMS(2, c) + par(96)) * c1;
+  } else if (uni == 1) {
+    asym = false;
+    if (npr == 10) {
+      s = 0.0f;
+      z0 = 0.0f;
+    } else {
+      s = ps.EFFECTIVE_DTT(2, c) * d * d + ps.IRF_PARAMS(Irf_Zero, c) + ps.EFFECTIVE_DTT(3, c) / d;
     }
-    // Asymmetry factors exist only for angles (constant wavelength); on other
-    // abscissa kinds the factor is left at 1.
-    if (uni != 0) asym = false;
-    const float xh = pos + z0 + s;
-    bool excluded = false;
-    for (int32_t e = 1; e <= std::min(ps.Nex(c), 30) && !excluded; ++e)
-      excluded = ps.LowT(e, c) - margin * left <= xh && xh <= ps.HighT(e, c) + margin * right;
-    if (excluded) continue;
-    const int32_t lo = std::min(std::max(Point_Index(c, np, xh - left), 1), np);
-    const int32_t hi = std::min(Point_Index(c, np, xh + right), np);
-    Set_Shape(c, m, i, npr, hw, pos);
-    const float t1 = std::tan(pos * 0.5f / 57.29578f), t2 = std::tan(pos / 57.29578f);
-    const float ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
-    double sp = 0.0, sq = 0.0;
-    bool right_half = false;
-    for (int32_t j = lo; j <= hi; ++j) {
-      const int64_t w = pt.KR(j, c);
-      if (w == 0 || w == maxr) continue;
-      const float delta = pt.TXV(j, c) - xh;
-      if (npr == 11 && delta > 0.0f) right_half = true;
-      const float h = right_half ? rf.HALFL(i, c) : hw;
-      const float q = delta * delta / (h * h);
-      if (q > wdt * wdt) continue;
-      PROFILE_STATE.DELTA = delta;
-      PROFILE_STATE.POS_POINT = pt.TXV(j, c);
-      float p = PROFILE_VALUE(c, npr, q, xh);
-      if (asym) {
-        const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
-        float a = 1.0f - (par(14) * f1 + par(35) * f2) / t1 - (par(36) * f1 + par(37) * f2) / t2;
-        if (a <= 0.0f) a = 0.0001f;
-        p *= a;
-      }
-      // The last point has no following one: it takes the width of the
-      // step before it.
-      const float width = j < np ? pt.TXV(j + 1, c) - pt.TXV(j, c) : (np > 1 ? pt.TXV(j, c) - pt.TXV(j - 1, c) : 0.0f);
-      const double wp = static_cast<double>(width) * p;
-      sp += wp;
-      const float net = pt.Y(j, c) - BKG_AT_POINT(j, c);
-      sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
+    if (npr != 7) {
+      left = wdt * (hw + Two_Ln2 / rf.REFS(i, 5, c));
+      right = wdt * (hw + Two_Ln2 / rf.REFS(i, 6, c));
     }
-    float icw = static_cast<float>(sp) * ic;
-    const float io = ic > 1.0e-6f ? ic * static_cast<float>(sq) : 1.0e-8f;
-    float ratio = 1.0f;
-    if (icw <= 1.0e-8f) icw = 1.0e-8f;
-    else ratio = io / icw;
+  } else if (uni == 2) {
+    asym = false;
+    s = ps.EFFECTIVE_DTT(2, c) / (d * d);
+  }
+  // Asymmetry factors exist only for angles (constant wavelength); on other
+  // abscissa kinds the factor is left at 1.
+  if (uni != 0) asym = false;
+  const float xh = pos + z0 + s;
+  bool excluded = false;
+  for (int32_t e = 1; e <= std::min(ps.Nex(c), 30) && !excluded; ++e)
+    excluded = ps.LowT(e, c) - margin * left <= xh && xh <= ps.HighT(e, c) + margin * right;
+  if (excluded) return r;
+  r.used = true;
+  const int32_t lo = std::min(std::max(Point_Index(c, np, xh - left), 1), np);
+  const int32_t hi = std::min(Point_Index(c, np, xh + right), np);
+  Set_Shape(c, m, i, npr, hw, pos);
+  const float t1 = std::tan(pos * 0.5f / 57.29578f), t2 = std::tan(pos / 57.29578f);
+  const float ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
+  double sp = 0.0, sq = 0.0;
+  bool right_half = false;
+  for (int32_t j = lo; j <= hi; ++j) {
+    const int64_t w = pt.KR(j, c);
+    if (w == 0 || w == maxr) continue;
+    const float delta = pt.TXV(j, c) - xh;
+    if (npr == 11 && delta > 0.0f) right_half = true;
+    const float h = right_half ? rf.HALFL(i, c) : hw;
+    const float q = delta * delta / (h * h);
+    if (q > wdt * wdt) continue;
+    PROFILE_STATE.DELTA = delta;
+    PROFILE_STATE.POS_POINT = pt.TXV(j, c);
+    float p = PROFILE_VALUE(c, npr, q, xh);
+    if (asym) {
+      const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
+      float a = 1.0f - (par(14) * f1 + par(35) * f2) / t1 - (par(36) * f1 + par(37) * f2) / t2;
+      if (a <= 0.0f) a = 0.0001f;
+      p *= a;
+    }
+    // The last point has no following one: it takes the width of the
+    // step before it.
+    const float width = j < np ? pt.TXV(j + 1, c) - pt.TXV(j, c) : (np > 1 ? pt.TXV(j, c) - pt.TXV(j - 1, c) : 0.0f);
+    const double wp = static_cast<double>(width) * p;
+    sp += wp;
+    const float net = pt.Y(j, c) - BKG_AT_POINT(j, c);
+    sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
+  }
+  r.icw = static_cast<float>(sp) * ic;
+  r.io = ic > 1.0e-6f ? ic * static_cast<float>(sq) : 1.0e-8f;
+  if (r.icw <= 1.0e-8f) r.icw = 1.0e-8f;
+  else r.ratio = r.io / r.icw;
+  return r;
+}
+
+// Shapes whose values depend only on the peak state and shape scratch that
+// Set_Shape writes (no set-up cache, no stop, no library-wide switch): their
+// reflections may be shared out among threads.
+bool Shares_In_Parallel(int32_t uni, int32_t npr) {
+  return uni == 0 && ((npr >= 0 && npr <= 5) || npr == 11);
+}
+
+// Patterns with fewer points compute their reflections on one thread.
+constexpr int32_t Parallel_Min_Points = 20000;
+
+void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bool listing) {
+  const auto& ps = PATTERN_SETTINGS;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& rf = REFLECTION_ARRAYS;
+  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
+  const int32_t uni = ps.Uni(c), npr = pp.Npr(m, c);
+  const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
+  std::vector<int32_t> list;
+  for (int32_t i = 1; i <= nr; ++i)
+    if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) list.push_back(i);
+  // The shares are computed first (in parallel on large patterns: each
+  // reads its own reflection only) and summed afterwards in reflection
+  // order, so the factors do not depend on the number of threads.
+  const int32_t count = static_cast<int32_t>(list.size());
+  std::vector<Reflection_Share> share(list.size());
+  if (count > 1 && ps.NPTS(c) >= Parallel_Min_Points && Shares_In_Parallel(uni, npr)) {
+    const PROFILE_STATE_Type state = PROFILE_STATE;
+    const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
+    const float zero = z0;
+    rt::ParallelStop guard;
+    const Load_Following_Team team;
+    const int32_t threads = std::min(count, omp_get_max_threads());
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+      // Every thread starts from the peak state and shape scratch of the caller.
+      if (omp_get_thread_num() != 0) {
+        PROFILE_STATE = state;
+        PEAK_SHAPE_SCRATCH = *scratch;
+      }
+#pragma omp for schedule(dynamic)
+      for (int32_t k = 0; k < count; ++k)
+        guard.run([&] {
+          float z = zero;
+          share[static_cast<size_t>(k)] = Observed_Share(c, m, list[static_cast<size_t>(k)], thr, z);
+        });
+    }
+    guard.rethrow();
+  } else {
+    for (int32_t k = 0; k < count; ++k) share[static_cast<size_t>(k)] = Observed_Share(c, m, list[static_cast<size_t>(k)], thr, z0);
+  }
+  Sums t;
+  for (int32_t k = 0; k < count; ++k) {
+    const Reflection_Share& r = share[static_cast<size_t>(k)];
+    if (!r.used) continue;
+    const int32_t i = list[static_cast<size_t>(k)];
+    const float io = r.io, icw = r.icw;
     t.so += io;
     t.sd += std::fabs(io - icw);
     const float scale = rf.REFS(i, 3, c) * par(1);
@@ -182,14 +253,14 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
     bool twin = false;
     if ((code >> 24 & 7) >= 2 && uni == 0) {
       const int32_t hkl = code & 0xFFFFFF;
-      for (int32_t k = i - 1; k >= 1 && !twin; --k)
-        if (Reflection_Code_Phase(rf.IREFS(k, c)) == m && (std::abs(rf.IREFS(k, c)) & 0xFFFFFF) == hkl &&
-            rf.IHKL(k, c) == rf.IHKL(i, c)) {
-          rf.FF(i, c) = rf.FF(k, c);
+      for (int32_t k2 = i - 1; k2 >= 1 && !twin; --k2)
+        if (Reflection_Code_Phase(rf.IREFS(k2, c)) == m && (std::abs(rf.IREFS(k2, c)) & 0xFFFFFF) == hkl &&
+            rf.IHKL(k2, c) == rf.IHKL(i, c)) {
+          rf.FF(i, c) = rf.FF(k2, c);
           twin = true;
         }
     }
-    if (!twin) rf.FF(i, c) = ratio * rf.FF(i, c);
+    if (!twin) rf.FF(i, c) = r.ratio * rf.FF(i, c);
   }
   const float bragg = static_cast<float>(100.0 * t.sd / std::max(t.so, 1.0));
   const float rfac = static_cast<float>(100.0 * t.sfd / std::max(t.sfo, 1.0));
