@@ -1,4 +1,5 @@
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/structure_factors/flipping_ratio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,9 +205,10 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       return;
     case 10: case -10: {
       if (PS.itypd(f, n) == 2) {
-        if (!INTEGRATED_INTENSITY_SERVICES.flipping)
-          Refuse("structure factor for Jbt " + std::to_string(jbt) + " not available");
-        INTEGRATED_INTENSITY_SERVICES.flipping(n, r, f, nsym, nat, a0, cen, H, s2, value);
+        if (INTEGRATED_INTENSITY_SERVICES.flipping)
+          INTEGRATED_INTENSITY_SERVICES.flipping(n, r, f, nsym, nat, a0, cen, H, s2, value);
+        else
+          F2_INTENSITY_SF(n, r, f, nsym, nat, a0, cen, H, s2, value);
         return;
       }
       float nuc = 0.0f, mag = 0.0f;

@@ -69,8 +69,8 @@ void SIMUL_FLIPPING_RATIOS(int32_t n, std::array<float, 16>& ratio);
 // member chosen by Hel, Isy and Jbt); a test may put a double in its place.
 using Magnetic_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                             const std::array<float, 3>&, float, float&, const Mag_SF_Options&)>;
-// The flipping ratio of a nuclear-and-magnetic phase; until its member is
-// built an empty service stops the run as not available.
+// The flipping ratio of a nuclear-and-magnetic phase (by default
+// F2_INTENSITY_SF); a test may put a double in its place.
 using Flipping_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                             const std::array<float, 3>&, float, float&)>;
 struct INTEGRATED_INTENSITY_SERVICES_Type {
