@@ -1,12 +1,10 @@
 #include "suite/tarvello/sevwriter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "suite/common/messages.h"
 #include "suite/common/pdf_unit.h"
+#include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/tarvello_state.h"
 
@@ -121,27 +119,9 @@ void UpravCesty(std::vector<std::string>& lines, SevPathMode mode) {
 
 bool Uloz(const std::string& fileName, const std::vector<std::string>& lines) {
   const std::string full = ExpandFileName(fileName);
-  const std::string temp = full + ".tmp~";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    for (const std::string& l : lines) f << l << "\n";
-    f.flush();
-    if (!f) {
-      const int err = errno;
-      f.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      AddMessage(full + ": cannot write (" + std::strerror(err) + ")");
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, full, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    AddMessage(full + ": cannot write (" + ec.message() + ")");
-    return false;
-  }
+  std::string data;
+  for (const std::string& l : lines) data += l + "\n";
+  if (!SaveWholeFile(full, data)) return false;  // written whole through a temporary file
   Call(Tarvello.Ops.PomZpravaM, "List of files saved to " + full);
   return true;
 }

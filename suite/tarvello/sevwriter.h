@@ -16,7 +16,7 @@ std::vector<std::string> NactiCesty(bool diffractograms, bool references);
 void UpravCesty(std::vector<std::string>& lines, SevPathMode mode);
 // Writes the lines (through a temporary file); on success the message
 // panel shows "List of files saved to " and the full name. A failure
-// collects a message naming the file and returns false.
+// collects "%s: File access error #%d" naming the file and returns false.
 bool Uloz(const std::string& fileName, const std::vector<std::string>& lines);
 
 }  // namespace morvelan::tarvello

@@ -1,6 +1,7 @@
 // Step and x-axis conversions of diffractogram and reference slots.
 #include "suite/tarvello/xaxis.h"
 #include "suite/tarvello/hlavs_model.h"
+#include "suite/tarvello/macrou.h"
 
 #include "suite/tarvello/refops.h"
 #include "suite/tarvello/tarvellopdf.h"
@@ -353,6 +354,7 @@ void FillLibraryOps(TarvelloOps& ops) {
   FillRefOps(ops);
   FillPdfOps(ops);
   ops.RefreshListWindow = [](ListGrid) { NastrkejMaky(); };
+  ops.LoadMacroFile = LoadMacroFile;
 }
 
 }  // namespace morvelan::tarvello

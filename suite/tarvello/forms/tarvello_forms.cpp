@@ -10,6 +10,7 @@
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/macrodlg.h"
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/forms/normxdlg.h"
@@ -69,7 +70,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TEditXPDlg", {}},
       {"TChangeIntDlg", [] { return static_cast<QWidget*>(&ChangeIntDlg()); }},
       {"TRefOpjLabelDlg", [] { return static_cast<QWidget*>(&RefOpjLabelDlg()); }},
-      {"TMacroDlg", {}},
+      {"TMacroDlg", [] { return static_cast<QWidget*>(&MacroDlg()); }},
       {"TDispZeroDlg", [] { return static_cast<QWidget*>(&DispZeroDlg()); }},
   };
   return table;
@@ -111,6 +112,7 @@ void DestroyTarvelloForms() {
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   DestroyHlavsDlg();
+  DestroyMacroDlg();
   DestroySmallTools();
   delete mainForm;
   mainForm = nullptr;

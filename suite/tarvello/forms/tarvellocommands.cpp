@@ -25,6 +25,8 @@
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/macrodlg.h"
+#include "suite/tarvello/batchcmds.h"
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/manzoomdlg.h"
 #include "suite/tarvello/forms/normxdlg.h"
@@ -196,8 +198,8 @@ std::vector<TarvelloCommand> MakeCommands() {
          Call(Tarvello.Ops.RelabelPnt, pr, 5);
        })},
       {d + "DISP&&ZERO correction", "", "", Plain([] { DispZeroDlg().show(); })},
-      {d + "DISP correction", "", "", nullptr},
-      {d + "ZERO correction", "", "", nullptr},
+      {d + "DISP correction", "", "", Plain(DispCorrectionCommand)},
+      {d + "ZERO correction", "", "", Plain(ZeroCorrectionCommand)},
       {d + "Change d[A]", "", "", Plain(ChangeDSpacingCommand)},
       {d + "Change Step", "", "", WithXrd([](int s) { ChangeStep(s, 0); })},
       {d + "Fill Step", "", "", WithXrd(FillStep)},
@@ -304,7 +306,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {t + "Prf style", "", "", Plain(PrfStyle)},
       {t + "Graph Title", "", "", [](F& w) { w.GraphTitle(); }},
       {t + "Save Graph Title", "", "", [](F& w) { w.SaveGraphTitle(); }},
-      {t + "Macro", "", "Ma", nullptr, true},
+      {t + "Macro", "", "Ma", Plain([] { MacroDlg().ShowModal(); }), true},
       {t + "Run&1", "", "", [](F& w) {
          SetRunItemsEnabled(w, false);
          logic::ExternalRun(1);

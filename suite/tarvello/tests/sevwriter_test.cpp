@@ -81,7 +81,6 @@ TEST_F(SevWriter, WrittenFileMatchesGoldenTextAndReadsBack) {
   EXPECT_EQ(ReadAll(dir_ / "list.sev"),
             "\"obs 1.xy\"\ncalc.dat  setgroup obs 1\n-j jana.prf\n\n$MORVELAN\\Qz/quartz.pnd\n");
   EXPECT_EQ(shown, "List of files saved to " + (dir_ / "list.sev").string());
-  EXPECT_FALSE(fs::exists(dir_ / "list.sev.tmp~"));
   Tarvello.Values.RefDir = "/suite/Ref";
   V args = SevArguments((dir_ / "list.sev").string());
   ASSERT_GE(args.size(), 4u);
@@ -96,11 +95,11 @@ TEST_F(SevWriter, UnwritableFileCollectsMessageNamingIt) {
   // The target is a folder with content: the rename fails, nothing is left behind.
   fs::create_directories(dir_ / "b.sev" / "inside");
   EXPECT_FALSE(Uloz((dir_ / "b.sev").string(), {"new"}));
-  EXPECT_FALSE(fs::exists(dir_ / "b.sev.tmp~"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no temporary file left";
   V msgs = PendingMessages();
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0].rfind((dir_ / "plain" / "a.sev").string() + ": cannot write (", 0), 0u) << msgs[0];
-  EXPECT_EQ(msgs[1].rfind((dir_ / "b.sev").string() + ": cannot write (", 0), 0u) << msgs[1];
+  EXPECT_EQ(msgs[0].rfind((dir_ / "plain" / "a.sev").string() + ": File access error #", 0), 0u) << msgs[0];
+  EXPECT_EQ(msgs[1].rfind((dir_ / "b.sev").string() + ": File access error #", 0), 0u) << msgs[1];
 }
 
 }  // namespace

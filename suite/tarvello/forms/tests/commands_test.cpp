@@ -157,8 +157,12 @@ TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
   }
   ClearMessages();
   // Commands of parts not built yet have no handler and are disabled.
-  EXPECT_FALSE(RunCommand(*f, "Tools / Macro"));
-  EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, "ToolsMacro")->isEnabled());
+  EXPECT_FALSE(RunCommand(*f, "Reference / Open Structure of Ref"));
+  EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, "ReferenceOpenStructureofRef")->isEnabled());
+  for (const char* built : {"ToolsMacro", "ToolsShowListoffiles", "DiffractogramChangeIntensity",
+                            "DiffractogramDISPZEROcorrection", "DiffractogramDISPcorrection",
+                            "DiffractogramZEROcorrection", "ReferenceLabelsforOPJ", "FileSaveListofFilessev"})
+    EXPECT_TRUE(ui::FindMenuItem(f->MainMenu1, built)->isEnabled()) << built;
 }
 
 TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {

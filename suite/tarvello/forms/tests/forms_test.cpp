@@ -50,7 +50,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
                                                "TPntDescrDlg", "TSeaDlg", "THlavsDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
                                                "TFitAllDlg", "TFindPDFDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
                                                "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TSavSevDlg", "TAliasDlg",
-                                               "TChangeIntDlg", "TRefOpjLabelDlg", "TDispZeroDlg"}));
+                                               "TChangeIntDlg", "TRefOpjLabelDlg", "TMacroDlg", "TDispZeroDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";
 }

@@ -19,6 +19,10 @@
 
 #include "forms_fixture.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/macrodlg.h"
+#include "suite/tarvello/macrou.h"
+#include <QGroupBox>
+#include <QTextCursor>
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
@@ -161,6 +165,38 @@ TEST_F(SmallToolsTest, SaveListOfFilesWritesTheMemo) {
   // No file chosen: nothing shown, nothing written.
   ASSERT_TRUE(forms::RunCommand(*f, "File / Save List of Files (sev)"));
   EXPECT_EQ(d.FileName, "");
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
+
+namespace tarvello_forms_test {
+namespace {
+
+TEST_F(SmallToolsTest, MacroDialogRunsAndStepsWithControlsDisabled) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  tarvello_test::StoreXrd("s1", {10, 11}, {1, 2});
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  forms::TMacroDlg& d = forms::MacroDlg();
+  EXPECT_EQ(d.Caption(), "Tarvello Macro");
+  d.MergeBtn->click();
+  EXPECT_EQ(d.Memo1->toPlainText().toStdString(), MacroTemplateMerge);
+  d.Memo1->setPlainText("times 1 2\nabc\nsetfocus 1");
+  bool disabledDuringRun = true;
+  Macro.ProcessMessages = [&] { disabledDuringRun = disabledDuringRun && !d.RunBtn->isEnabled() && !d.GroupCommands->isEnabled(); };
+  d.RunClick();
+  EXPECT_TRUE(disabledDuringRun);
+  EXPECT_TRUE(d.RunBtn->isEnabled());
+  EXPECT_EQ(d.MemoLog->toPlainText().toStdString(), "[1]s1 x 2\n[1]s1 set focus");
+  EXPECT_EQ(p.Messages(), (std::vector<std::string>{"Unknown command \"abc\""}));
+  QTextCursor c = d.Memo1->textCursor();
+  c.movePosition(QTextCursor::Start);
+  d.Memo1->setTextCursor(c);
+  d.StepClick();
+  EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{4, 8}));
+  Macro.reset();
 }
 
 }  // namespace
