@@ -1,0 +1,37 @@
+// Structure factor of a modulated magnetic phase (Jbt +-7): the nuclear part
+// of the unmodulated average structure and the magnetic part of moments
+// modulated by up to six Fourier waves, one per column of the phase's Q_Coeff.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace brovenix {
+
+// Per atom over all phases: M_0 (real) and M_1 .. M_6, M_n = (C_n + i S_n)/2
+// along a, b, c; for spherical moments (Jbt -7) the derivatives of M_0 by its
+// three parameters (9 values) and of the components C_n, S_n of each wave by
+// its six parameters (18 values, in the order GET_MOMENT_COMPONENTS gives).
+struct SSG_MOMENT_STORE_Type {
+  using C3 = std::array<std::complex<double>, 3>;
+  std::vector<std::array<C3, 7>> M;
+  std::vector<std::array<double, 9>> D0;
+  std::vector<std::array<std::array<float, 18>, 6>> DW;
+  void reset() { *this = SSG_MOMENT_STORE_Type{}; }
+};
+inline SSG_MOMENT_STORE_Type SSG_MOMENT_STORE;
+
+// One reflection of a pattern: nuclear intensity and magnetic intensity
+// |M_perp|^2; ASFA, BSFA (main reflections), FHASEN, Mhv and, when the cycle
+// wants them, the derivatives in DERIV. h: the scattering vector (h + sum m k).
+void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic);
+
+// The annealing form: no derivatives, no anomalous dispersion; the scattering
+// factor f and <j0> of atom j come from SF_TERMS row nat (pos - refl) + j.
+void SSG_STRFAC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                   const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic);
+
+}  // namespace brovenix
