@@ -380,6 +380,20 @@ TEST_F(End_Of_Cycle_Test, ModeAmplitudesMoveAndStopAtTheirBounds) {
   Update_Pair();
   EXPECT_TRUE(Contains(Lines(Summary_Unit),
                        "     GM4_B2              0.020000      0.030000 => Amplitude candidate to be nullified"));
+
+  // A rigid-body phase lists its TLS parameters under their own header; no
+  // bound holds them and no magnetic header comes.
+  Reopen_Reports();
+  ph.Jbt(Ph) = 4;
+  ph.N_amplitudes(Ph) = 0;
+  pp.PHASE_PAR(Ph, 98, Pat) = 0.7f;
+  Solution(1, 0.1f, 0.0004f);
+  Update_Pair();
+  EXPECT_NEAR(pp.PHASE_PAR(Ph, 98, Pat), 0.8f, 1e-6f);
+  const auto tls = Lines(Listing_Unit);
+  EXPECT_TRUE(Contains(tls, " => TLS parameters ==>"));
+  EXPECT_FALSE(Contains(tls, "magnetic symmetry modes"));
+  EXPECT_TRUE(Contains(Lines(Summary_Unit), " => TLS parameters  ==>"));
 }
 
 TEST_F(End_Of_Cycle_Test, LinearRestraintReportShowsTheEquationWithPreviousValues) {
