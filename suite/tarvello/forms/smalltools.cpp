@@ -31,6 +31,12 @@ void DestroySmallTools() {
   SharedDialog<TSavSevDlg>::Destroy();
 }
 
+void ConnectSmallTools() {
+  Tarvello.Ops.ZoomChangeIntensity = [] {
+    if (ZoomAroundMousePoint(1, Tarvello.Nav.MouseX) >= 0) ChangeIntDlg().Ukaz(Tarvello.Slots.FocusXrd);
+  };
+}
+
 namespace {
 QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char* caption) {
   auto* b = new QPushButton(caption, parent);

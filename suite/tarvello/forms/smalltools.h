@@ -75,5 +75,7 @@ public:
 TSavSevDlg& SavSevDlg();
 
 void DestroySmallTools();
+// The operation-table entry of the chart's "Zoom&&Change Intensity" ('k').
+void ConnectSmallTools();
 
 }  // namespace morvelan::tarvello::forms

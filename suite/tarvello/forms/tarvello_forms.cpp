@@ -68,7 +68,10 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TSavSevDlg", [] { return static_cast<QWidget*>(&SavSevDlg()); }},
       {"TAliasDlg", [] { return static_cast<QWidget*>(&AliasDlg()); }},
       {"TEditXPDlg", {}},
-      {"TChangeIntDlg", [] { return static_cast<QWidget*>(&ChangeIntDlg()); }},
+      {"TChangeIntDlg", [] {
+         ConnectSmallTools();
+         return static_cast<QWidget*>(&ChangeIntDlg());
+       }},
       {"TRefOpjLabelDlg", [] { return static_cast<QWidget*>(&RefOpjLabelDlg()); }},
       {"TMacroDlg", [] { return static_cast<QWidget*>(&MacroDlg()); }},
       {"TDispZeroDlg", [] { return static_cast<QWidget*>(&DispZeroDlg()); }},

@@ -201,3 +201,34 @@ TEST_F(SmallToolsTest, MacroDialogRunsAndStepsWithControlsDisabled) {
 
 }  // namespace
 }  // namespace tarvello_forms_test
+
+namespace tarvello_forms_test {
+namespace {
+
+// Every entry of the operation table is filled once the windows exist.
+TEST_F(SmallToolsTest, NoEmptyOperationEntry) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  const TarvelloOps& o = Tarvello.Ops;
+  std::vector<std::string> empty;
+#define ENTRY(n) \
+  if (!o.n) empty.push_back(#n);
+      ENTRY(PomZpravaM) ENTRY(HlavXrdLabel) ENTRY(HlavPntLabel) ENTRY(XrdLegendText) ENTRY(PntLegendText) ENTRY(PntStatusPanel)
+      ENTRY(SetXUnit) ENTRY(ConvertIntensityScale) ENTRY(SetPntBase) ENTRY(NormPntToXrd) ENTRY(LabelPnt) ENTRY(RelabelPnt)
+      ENTRY(GetLineStyle) ENTRY(SetLineStyle) ENTRY(GetMarkStyle) ENTRY(SetMarkStyle) ENTRY(SetPntDrawKind) ENTRY(SetSeriesWidth)
+      ENTRY(UpdateZoomStatus) ENTRY(ResetKeyboardPeak) ENTRY(ResetKeyboardNavigation) ENTRY(RefreshListWindow) ENTRY(ZoomToAllXrd) ENTRY(OpenXrdLab)
+      ENTRY(OpenXrd) ENTRY(OpenPnt) ENTRY(OpenSev) ENTRY(ReadSeaFile) ENTRY(OpenSeaList) ENTRY(ReadRanFile)
+      ENTRY(OpenPdfCard) ENTRY(OpenPdfCatalogue) ENTRY(ReadLssFile) ENTRY(LoadMacroFile) ENTRY(SetLegendMode) ENTRY(ReadSettings)
+      ENTRY(OpenDefaultCatalogue) ENTRY(ApplyIntensityScale) ENTRY(LoadCardAliases) ENTRY(OpenXrdDialog) ENTRY(ZoomAllAndPush) ENTRY(RefreshReferenceLabels)
+      ENTRY(InicObsCalc) ENTRY(SlotColor) ENTRY(ToolButtonDown) ENTRY(ApplyChartSettings) ENTRY(SetKeepIntensityMin) ENTRY(PlaceLegend)
+      ENTRY(RedrawNameMarks) ENTRY(ToolMenuCaption) ENTRY(ShowPaletteCharts) ENTRY(OptionDlgPrecti) ENTRY(ClosePdfCatalogue) ENTRY(IsPdfReady)
+      ENTRY(ReadSearchList) ENTRY(RefillSearchWindow) ENTRY(ReadSevFile) ENTRY(QuitHelp) ENTRY(ZoomChanged) ENTRY(LeftAxisPixel)
+      ENTRY(SnapMouseLineToMax) ENTRY(SnapMouseLineToCursor) ENTRY(ZoomChangeIntensity) ENTRY(NormAllPnt) ENTRY(ProgressStart) ENTRY(ProgressStep)
+      ENTRY(ProgressEnd) ENTRY(RangesChanged) ENTRY(BackgroundAndSubtract) ENTRY(AskNumber) ENTRY(PhaseSummary) ENTRY(ChartTitleChanged)
+      ENTRY(CopyToClipboard)
+#undef ENTRY
+  EXPECT_EQ(empty, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
