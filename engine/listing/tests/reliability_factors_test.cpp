@@ -1,6 +1,9 @@
 // Reliability factors of a 20-point pattern with two excluded regions and
 // points without Bragg contributions, against the numpy reference of
 // scripts/make-reliability-reference; a perfect fit; zero denominators.
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -8,6 +11,7 @@
 
 #include "engine/listing/pattern_statistics.h"
 #include "engine/listing/tests/listing_test_support.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/point_arrays.h"
 
 namespace brovenix::testing {
@@ -170,6 +174,76 @@ TEST_F(Listing_Test, ZeroDenominatorsWriteZeroNeverNan) {
       EXPECT_EQ(rt::index(rt::lower(l), "inf"), 0) << l;
     }
   }
+}
+
+// A pattern of several chunks of points, with an excluded region across a
+// chunk boundary and points without Bragg contributions throughout: the same
+// sums with 1 and 4 threads, and the sums of a double-precision reference.
+TEST_F(Listing_Test, PointSumsOfALargePatternDoNotDependOnTheThreadCount) {
+  constexpr int32_t Points = 30000;
+  Reset_Listing_Problem();
+  Nacl_Pattern(Points);
+  auto& s = PATTERN_SETTINGS;
+  s.NPTS(1) = Points;
+  s.CONSTANT_STEP(1) = 1;
+  s.Thmin(1) = 5.0f;
+  s.Step(1) = 0.005f;
+  s.Thmax(1) = 5.0f + 0.005f * (Points - 1);
+  s.Nex(1) = 1;
+  s.LowT(1, 1) = 5.0f + 0.005f * 7999.0f;  // points 8000 to 8400
+  s.HighT(1, 1) = 5.0f + 0.005f * 8399.0f;
+  s.NCY = 5;
+  double y_sum = 0, residual = 0, ydif = 0, dw = 0, residual_b = 0, ycal_b = 0, d_prev = 0;
+  bool first = true;
+  for (int32_t i = 1; i <= Points; ++i) {
+    const float x = 5.0f + 0.005f * static_cast<float>(i - 1);
+    const float b = 50.0f + 0.001f * static_cast<float>(i);
+    const float yc = 200.0f + 150.0f * std::sin(static_cast<float>(i) / 37.0f);
+    const float y = b + yc + 12.0f * std::sin(static_cast<float>(i) * 0.7f);
+    const float var = std::max(y, 1.0f);
+    const bool bragg = i % 5 != 0;
+    POINT_ARRAYS.TXV(i, 1) = x;
+    POINT_ARRAYS.Y(i, 1) = y;
+    POINT_ARRAYS.BK(i, 1) = b;
+    POINT_ARRAYS.YC(i, 1) = yc;
+    POINT_ARRAYS.VAR(i, 1) = var;
+    POINT_ARRAYS.KR(i, 1) = bragg ? Pack_KR(1, 2, RUN_ARRAYS.MaxREFLX) : 0;
+    if (i >= 8000 && i <= 8400) continue;
+    const double r = static_cast<double>(y) - (static_cast<double>(b) + yc), d = r / std::sqrt(double{var});
+    y_sum += y;
+    residual += r * r / var;
+    ydif += std::fabs(r);
+    if (!first) dw += (d - d_prev) * (d - d_prev);
+    first = false;
+    d_prev = d;
+    if (bragg) {
+      residual_b += r * r / var;
+      ycal_b += static_cast<double>(b) + yc;
+    }
+  }
+  const int threads = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  std::vector<Reliability_Set> a, b;
+  for (int t : {1, 4}) {
+    omp_set_num_threads(t);
+    SCOR_FACTOR(1, 1, 0);
+    a.push_back(PATTERN_STATISTICS.A(1));
+    b.push_back(PATTERN_STATISTICS.B(1));
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  for (const char* name : {"SumYdif", "Residual", "SumYcal", "SumYobs", "SumwYobsSQ", "SumYnet", "SumwYnetSQ",
+                           "Deviance", "Deviance_Correction", "DW_Stat", "Rp", "Rwp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Value(a[0], name), Value(a[1], name));
+    EXPECT_EQ(Value(b[0], name), Value(b[1], name));
+  }
+  EXPECT_NEAR(a[0].SumYobs, y_sum, 1e-5 * y_sum);
+  EXPECT_NEAR(a[0].Residual, residual, 1e-4 * residual);
+  EXPECT_NEAR(a[0].SumYdif, ydif, 1e-4 * ydif);
+  EXPECT_NEAR(a[0].DW_Stat, dw / residual, 1e-4 * dw / residual);
+  EXPECT_NEAR(b[0].Residual, residual_b, 1e-4 * residual_b);
+  EXPECT_NEAR(b[0].SumYcal, ycal_b, 1e-5 * ycal_b);
 }
 
 TEST_F(Listing_Test, SerialCorrelationOfAlternatingAndSingleResiduals) {

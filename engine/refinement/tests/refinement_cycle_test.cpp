@@ -7,6 +7,7 @@
 #include "engine/refinement/refinement_cycle.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,8 +153,8 @@ class Cycle_Test : public Profile_Test {
  protected:
   // The pattern of the synthetic tests: 20 to 90 degrees, a pseudo-Voigt of
   // U, W and eta, a zero shift, a flat background; the true values are set.
-  void Long_Pattern() {
-    problem.arrays(Long_Points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 0.02f, Long_Points);
+  void Long_Pattern(int32_t points = Long_Points) {
+    problem.arrays(points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 70.0f / static_cast<float>(points), points);
     auto& s = PATTERN_SETTINGS;
     PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
     PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 5;
@@ -167,7 +168,7 @@ class Cycle_Test : public Profile_Test {
     s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
     problem.value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W).value(Ph, ps::Shape1, Pat, True_Eta);
     s.PATTERN_PARAMS(1, Pat) = True_Zero;
-    for (int32_t i = 1; i <= Long_Points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
+    for (int32_t i = 1; i <= points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
   }
   // The reflections (h, k, l) of phase Ph, given in increasing angle, with
   // squared structure factors ff (ignored by a phase that computes them).
@@ -186,8 +187,8 @@ class Cycle_Test : public Profile_Test {
   }
   // A cubic phase (a = 5.43) whose squared structure factors are fixed
   // (profile matching with refined scale).
-  void Build_Long() {
-    Long_Pattern();
+  void Build_Long(int32_t points = Long_Points) {
+    Long_Pattern(points);
     problem.phase(Ph, {5.43f, 5.43f, 5.43f, 90, 90, 90}, 14);
     const Reciprocal_Metric g = Metric_Of(Ph);
     for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
@@ -559,6 +560,45 @@ TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
   EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), 50.0f, 0.01f);
   const auto out = File_Lines("job" + std::to_string(Listing_Unit));
   EXPECT_TRUE(Contains(out, " =>    Bragg R-factor:"));
+}
+
+// A pattern large enough for the reflections' shares to be computed on
+// several threads: the same factors and profile-matching intensities with 1
+// and 4 threads, and the factor that the counts imply.
+TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
+  constexpr int32_t Points = 25000;
+  Build_Long(Points);
+  PHASE_SETTINGS.Jbt(Ph) = 2;  // profile matching: the intensities are updated in order
+  for (int32_t i = 1; i <= Points; ++i) {
+    POINT_ARRAYS.Y(i, Pat) = 2.0f * POINT_ARRAYS.YC(i, Pat) + Background;
+    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+  }
+  PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
+  const int32_t nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat);
+  std::vector<float> ff(static_cast<size_t>(nref));
+  for (int32_t k = 1; k <= nref; ++k) ff[static_cast<size_t>(k - 1)] = REFLECTION_ARRAYS.FF(k, Pat);
+  const int threads = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  std::vector<std::vector<float>> updated;
+  std::vector<float> bragg;
+  for (int t : {1, 4}) {
+    for (int32_t k = 1; k <= nref; ++k) REFLECTION_ARRAYS.FF(k, Pat) = ff[static_cast<size_t>(k - 1)];
+    omp_set_num_threads(t);
+    PHASE_RFACTORS(0, 1);
+    bragg.push_back(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat));
+    updated.emplace_back();
+    for (int32_t k = 1; k <= nref; ++k) updated.back().push_back(REFLECTION_ARRAYS.FF(k, Pat));
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  EXPECT_EQ(bragg[0], bragg[1]);
+  EXPECT_EQ(updated[0], updated[1]);
+  // Every observed intensity is twice the calculated one.
+  EXPECT_NEAR(bragg[0], 50.0f, 0.01f);
+  for (int32_t k = 1; k <= nref; ++k)
+    EXPECT_NEAR(updated[0][static_cast<size_t>(k - 1)], 2.0f * ff[static_cast<size_t>(k - 1)],
+                1.0e-3f * ff[static_cast<size_t>(k - 1)])
+        << "reflection " << k;
 }
 
 TEST_F(Cycle_Test, AtomsAndHexagonalCellConvergeOnASeededSyntheticPattern) {
