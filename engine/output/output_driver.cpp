@@ -252,12 +252,12 @@ void pattern_results(int32_t p) {
   }
   if (calculation_pattern(p) && s.Dum != 0) Write_Simulated_Pattern(p);
   if (p == 1) {
-    for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
+    for (int32_t n = 1, offset = 0; n <= RUN_ARRAYS.Nph; offset += PH().Nat(n), ++n) {
       EXPUT_MOD.Current_Phase = n;
       const int32_t fou = std::abs(s.Fou(1));
       if (PH().itypd(n, p) == 2 && (fou == 4 || fou == 6))
         Stop_Step_Not_Available("The calculated density map (GEN_FOURIER_DENSITY)");
-      if (PH().Jdi(n) != 0) Stop_Step_Not_Available("The atom file of other programs (WRITE_ATOM_FILE)");
+      if (PH().Jdi(n) != 0) WRITE_ATOM_FILE(n, offset);
     }
   }
   if (WRITE_OUT_MOD.CALC_OUTPUT_SWITCH || SEQUENTIAL_SETTINGS.CALC_FILE) WRITE_CALC(p, EXPUT_MOD.Y_MAX(p));

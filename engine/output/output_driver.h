@@ -195,6 +195,11 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
 
+// ---- atom_file.cpp
+// <code><nn>.atm: every position in the cell of the atoms of phase n (atoms
+// offset+1 ..); a magnetic phase stops the run (not written yet).
+void WRITE_ATOM_FILE(int32_t n, int32_t offset);
+
 // ---- sch_file.cpp
 // <code><n>.sch of phase n: Schakal (Jvi 1) or STRUPLO (Jvi 2) input.
 void WRITE_SCH_FILE(int32_t n);
