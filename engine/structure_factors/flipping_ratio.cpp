@@ -25,6 +25,7 @@
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -269,6 +270,29 @@ void Flipping_Extinction(int32_t j, int32_t r, int32_t k, const std::array<float
   }
 }
 }  // namespace
+
+void Write_Initial_Magnetic_Form_Factor(int32_t unit, int32_t j, int32_t a) {
+  const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  const std::string kind = rt::fit(at.Typ(a), 4);
+  if (!rt::same(kind, "MPOL"))
+    STOP_MESSAGE(" => Magnetic form factor of kind " + kind + " (atom " + rt::trim(at.ATOM_LABEL(a)) +
+                     ") is not available",
+                 1);
+  rt::write(unit, "(A,A,2X,A)", " => Initial magnetic form-factor for atom: ", rt::fit(at.ATOM_LABEL(a), 6), kind);
+  rt::write(unit, "(A)",
+            "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): ");
+  std::vector<float> v(100);
+  for (int32_t k = 1; k <= 100; ++k) {
+    const float stl = 0.01f * static_cast<float>(k);
+    float f = 0, g = 0;
+    JL_FORM_FACTOR_VALUE(j, -at.ATOM_SPECIES(a, 2, j), a, stl * stl, f, g);
+    v[static_cast<size_t>(k - 1)] = f;
+  }
+  for (int32_t l = 0; l < 10; ++l) {
+    const float* x = &v[static_cast<size_t>(10 * l)];
+    rt::write(unit, "(10F12.5)", x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9]);
+  }
+}
 
 void FLIPPING_EXTINCTION(int32_t j, int32_t r, int32_t k, const std::array<float, 3>& h, float s2, float re_fn,
                          float im_fn, float re_fm, float im_fm, float& yp, float& ym, float& yc,

@@ -23,6 +23,12 @@ void JL_FORM_FACTORS(int32_t pattern, int32_t species, int32_t atom, float s2, f
                      Form_Factor_Derivs* d_re, Form_Factor_Derivs* d_im);
 void JL_FORM_FACTOR_VALUE(int32_t pattern, int32_t species, int32_t atom, float s2, float& f, float& g);
 
+// The listing's table of the initial magnetic form factor of atom `atom`
+// (kind MPOL) for pattern `pattern`: its real part at sin(theta)/lambda =
+// 0.01 .. 1.00, ten values a line, on unit `unit`. The orbital kinds stop the
+// run as not available.
+void Write_Initial_Magnetic_Form_Factor(int32_t unit, int32_t pattern, int32_t atom);
+
 // The three extinction factors of the polarised intensities I+, I- and the
 // cross term, their derivatives by the extinction parameters (phase slots
 // 13-18: d_plus, d_minus, d_cross) and by Re FM, Im FM (dF: y+, y-, yc in pairs).

@@ -1,7 +1,10 @@
 // Flipping ratios of a simple ferromagnet against the direct numpy sums of
 // scripts/flipping_ratio_reference.py, their derivatives against central
 // differences, the <jl> form factor and the spin-density terms.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +15,7 @@
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
 
 namespace brovenix::testing {
 namespace {
@@ -226,6 +230,30 @@ TEST_F(Flipping_Ratio, JlFormFactorAndSpinDensityTerms) {
   SPIN_DENSITY_TERMS(Pat, Ph, 1, 2, 0, 1, {1, 0, 0}, 1.0f / 64, mp);
   EXPECT_EQ(mp[0], 0.0f);
   EXPECT_EQ(mp[1], 0.0f);
+}
+
+// The listing's table: 100 values of the MPOL form factor, ten a line.
+TEST_F(Flipping_Ratio, InitialFormFactorTable) {
+  const auto file = std::filesystem::temp_directory_path() / ("engineflip_" + std::to_string(::getpid()) + ".out");
+  constexpr int32_t unit = 41;
+  rt::open(unit, rt::Open{.file = file.string(), .status = rt::Status::Replace});
+  Write_Initial_Magnetic_Form_Factor(unit, Pat, 1);
+  rt::close(unit);
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::filesystem::remove(file);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], " => Initial magnetic form-factor for atom: Fe      MPOL");
+  EXPECT_EQ(lines[1].substr(0, 40), "    100 values starting at sinTheta/Lamb");
+  for (size_t l = 2; l < 12; ++l) EXPECT_EQ(lines[l].size(), 120u);
+  // sin(theta)/lambda = 1.00 is the last value of the last line.
+  float f = 0, g = 0;
+  JL_FORM_FACTOR_VALUE(Pat, 2, 1, 1.0f, f, g);
+  EXPECT_NEAR(std::stof(lines[11].substr(108)), f, 1e-5f);
+  // A kind without its form-factor routine stops clearly.
+  ATOM_ARRAYS.Typ(1) = "QUAD";
+  EXPECT_THROW(Write_Initial_Magnetic_Form_Factor(6, Pat, 1), rt::Stop);
 }
 
 }  // namespace
