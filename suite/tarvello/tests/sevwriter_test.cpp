@@ -88,6 +88,29 @@ TEST_F(SevWriter, WrittenFileMatchesGoldenTextAndReadsBack) {
   EXPECT_NE(std::find(args.begin(), args.end(), "/suite/Ref/Qz/quartz.pnd"), args.end());
 }
 
+TEST_F(SevWriter, RoundTripThroughTheListReader) {
+  const std::string xy = "10 1\n10.02 2\n10.04 3\n10.06 2\n10.08 1\n";
+  for (const char* n : {"obs.xy", "calc.xy", "my data.xy"}) std::ofstream(dir_ / n) << xy;
+  ASSERT_GE(Tarvello.Ops.OpenXrd(7, (dir_ / "obs.xy").string()), 1);
+  ASSERT_GE(Tarvello.Ops.OpenXrd(7, (dir_ / "calc.xy").string()), 1);
+  ASSERT_GE(Tarvello.Ops.OpenXrd(7, (dir_ / "my data.xy").string()), 1);
+  GroupXrdPair(1, 2);
+  V lines = NactiCesty(true, true);
+  UpravCesty(lines, SevPathMode::Relative);
+  EXPECT_EQ(lines, (V{"obs.xy", "calc.xy  setgroup obs", "\"my data.xy\""}));
+  ASSERT_TRUE(Uloz("list.sev", lines));
+  Tarvello.reset();
+  ClearMessages();
+  EXPECT_EQ(ReadSevFile((dir_ / "list.sev").string()), 0);
+  EXPECT_TRUE(PendingMessages().empty()) << testing::PrintToString(PendingMessages());
+  ASSERT_EQ(Tarvello.Slots.XrdCount, 3);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].FileName, (dir_ / "obs.xy").string());
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[3].FileName, (dir_ / "my data.xy").string());
+  EXPECT_LT(Tarvello.Slots.XrdSlots[1].Group, 0);
+  EXPECT_TRUE(XrdSharesGroup(1, 2));
+  EXPECT_EQ(NactiCesty(true, true).size(), 3u);
+}
+
 TEST_F(SevWriter, UnwritableFileCollectsMessageNamingIt) {
   // A folder that is a file: the temporary file cannot be created.
   std::ofstream(dir_ / "plain") << "x\n";

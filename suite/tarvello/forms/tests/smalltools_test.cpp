@@ -21,6 +21,7 @@
 #include "suite/tarvello/forms/hlavs.h"
 #include "suite/tarvello/forms/macrodlg.h"
 #include "suite/tarvello/macrou.h"
+#include "suite/tarvello/dispatch.h"
 #include <QGroupBox>
 #include <QTextCursor>
 #include "suite/tarvello/forms/smalltools.h"
@@ -228,6 +229,37 @@ TEST_F(SmallToolsTest, NoEmptyOperationEntry) {
       ENTRY(CopyToClipboard)
 #undef ENTRY
   EXPECT_EQ(empty, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
+
+namespace tarvello_forms_test {
+namespace {
+
+// The main window started with a diffractogram and a macro file holds the
+// macro in the dialog without running it; "Run" then runs it.
+TEST_F(SmallToolsTest, MacroFileFromTheCommandLineEndToEnd) {
+  const fs::path dir = tarvello_test::TestFolder("macro_e2e");
+  const int s = tarvello_test::StoreXrd("data", {10, 10.02, 10.04}, {5, 6, 7});
+  ASSERT_TRUE(SaveXrd(s, 1, (dir / "data.uxd").string()));
+  Tarvello.reset();
+  std::ofstream(dir / "job.tarvellomac") << "  times 1 2  ; double it\n\nsetfocus 1\n";
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  forms::TTarvelloForm* f =
+      forms::CreateTarvelloForms({(dir / "data.uxd").string(), (dir / "job.tarvellomac").string()});
+  ASSERT_NE(f, nullptr);
+  f->FormCreate();
+  f->Inic();
+  ASSERT_EQ(Tarvello.Slots.XrdCount, 1);
+  forms::TMacroDlg& d = forms::MacroDlg();
+  EXPECT_EQ(d.Memo1->toPlainText().toStdString(), "times 1 2  ; double it\nsetfocus 1");
+  EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{5, 6, 7})) << "loaded, not run";
+  d.RunBtn->click();
+  EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{10, 12, 14}));
+  EXPECT_EQ(d.MemoLog->toPlainText().toStdString(), "[1]data x 2\n[1]data set focus");
+  Macro.reset();
 }
 
 }  // namespace
