@@ -341,7 +341,10 @@ void F2_INTENSITY_SF(int32_t j, int32_t r, int32_t k, int32_t nsym, int32_t nat,
     Put(RA.CORR, r, j, yc);
   }
   const Intensities in = Polarised(FN, FM, Q, pp, pm, ext, yp, ym, yc);
-  const double R = in.Ip / in.Im;
+  // A reflection without any scattering (both intensities 0) has no ratio
+  // to measure; 1 keeps a NaN out of the agreement sums.
+  const bool silent = in.Ip == 0.0 && in.Im == 0.0;
+  const double R = silent ? 1.0 : in.Ip / in.Im;
   ratio = static_cast<float>(R);
 
   if (pset.Fou(j) != 0) {
@@ -376,7 +379,7 @@ void F2_INTENSITY_SF(int32_t j, int32_t r, int32_t k, int32_t nsym, int32_t nat,
       }
     }
   }
-  if (!derivs) return;
+  if (!derivs || silent) return;
 
   // Partial derivatives of I+ and I- (FN, FM and the factors y held fixed).
   const double d = FN.real() * FM.real() + FN.imag() * FM.imag(), fm2 = std::norm(FM);

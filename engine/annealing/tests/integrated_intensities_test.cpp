@@ -508,5 +508,22 @@ TEST_F(Integrated, WeightingSchemes) {
   }
 }
 
+// Without a double in the slot the flipping ratios come from the engine's
+// own routine: a phase with nothing that scatters gives ratio 1 everywhere.
+TEST_F(Integrated, FlippingRatiosByDefaultFromTheEngine) {
+  PATTERN_SETTINGS.Cry = 4;
+  PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  PHASE_SETTINGS.OCC_NORM(1) = 1.0f;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 0;
+  REFLECTION_ARRAYS.GAM.allocate(MaxR, 1);
+  REFLECTION_ARRAYS.GAM.fill(1.0f);
+  Reflections({{1, 1, 0, 1, 1.2f, 0.01f}, {2, 0, 0, 1, 0.9f, 0.01f}});
+  std::array<float, 16> ratio{};
+  SIMUL_FLIPPING_RATIOS(1, ratio);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 1.0f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), 1.0f);
+}
+
 }  // namespace
 }  // namespace brovenix
