@@ -104,6 +104,20 @@ protected:
     EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
     return v;
   }
+  // A 20 A P1 cube with a cation X at the centre and anions along the six
+  // axis directions at the given distances (fewer distances, fewer anions).
+  static tvzd& Shells(const std::vector<double>& distances) {
+    tvzd& v = Structure("P1", 20, 20, 20);
+    Atom(v, "Mg1", {0.5, 0.5, 0.5}, 2);
+    const Vec3 dir[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (size_t k = 0; k < distances.size(); ++k) {
+      Vec3 p{};
+      for (int c = 0; c < 3; ++c) p[c] = 0.5 + dir[k][c] * distances[k] / 20;
+      Atom(v, "O" + std::to_string(k + 1), p, -2);
+    }
+    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
+    return v;
+  }
   void WriteData(const std::string& name, const std::string& text) const {
     std::ofstream(root / "selvane" / name, std::ios::binary) << text;
   }

@@ -33,20 +33,6 @@ protected:
     return view.lines;
   }
   std::string status;
-  // A 20 A P1 cube with a cation X at the centre and anions along the six
-  // axis directions at the given distances (fewer distances, fewer anions).
-  tvzd& Shells(const std::vector<double>& distances) {
-    tvzd& v = Structure("P1", 20, 20, 20);
-    Atom(v, "Mg1", {0.5, 0.5, 0.5}, 2);
-    const Vec3 dir[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (size_t k = 0; k < distances.size(); ++k) {
-      Vec3 p{};
-      for (int c = 0; c < 3; ++c) p[c] = 0.5 + dir[k][c] * distances[k] / 20;
-      Atom(v, "O" + std::to_string(k + 1), p, -2);
-    }
-    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
-    return v;
-  }
   // The head lines written by one adjusted listing of atom 1 at the limit.
   Lines AdjustedHeads(const std::string& limit, bool detailed) {
     Options.LimitAdjustDetailed = detailed;
