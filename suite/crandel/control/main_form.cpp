@@ -44,6 +44,7 @@
 #include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/run.h"
+#include "suite/crandel/measurement/fit_dlg.h"
 #include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
@@ -185,7 +186,11 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new TTM600Dlg(this), "TTM600Dlg");
   add(new THeaterDlg(this), "THeaterDlg");
   add(new TRefrDlg(this), "TRefrDlg");
-  add(new TSeebeckDlg(this), "TSeebeckDlg");
+  auto* seebeck_dlg = new TSeebeckDlg(this);
+  add(seebeck_dlg, "TSeebeckDlg");
+  auto* fit_dlg = new TFitDlg1(this);
+  add(fit_dlg, "TFitDlg1");
+  InstallDiffusivityHooks(*seebeck_dlg, *fit_dlg);
   add(new TOdporDlg(this), "TOdporDlg");
   ZadejDlg = new TZadejDlg(this);
   add(ZadejDlg, "TZadejDlg");

@@ -220,3 +220,49 @@ bool ReadDiffusFile(const std::string& path, DiffusSeries_Type& s) {
 }
 
 }  // namespace crandel
+
+#include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/measurement/seebeck.h"
+
+namespace crandel {
+
+bool FitStabilityHistory(int channel, bool clear) {
+  if (channel < 0 || channel >= Reading_Channels) return false;
+  DiffusSeries_Type& s = DiffusSeries;
+  ClearDiffusSeries(s);
+  s.MinimumPoints = 20;
+  const ChannelReading& a = Readings[static_cast<size_t>(channel)];
+  int n = std::min(a.N, Reading_History);
+  for (int i = 1; i <= n; ++i) {
+    auto src = static_cast<size_t>(n + 1 - i);
+    s.time[static_cast<size_t>(i)] = a.Seconds[src] - a.Seconds[static_cast<size_t>(n)];
+    s.value[static_cast<size_t>(i)] = a.Values[src];
+    s.count[static_cast<size_t>(i)] = 1;
+  }
+  s.N = n;
+  s.channel = channel;
+  for (int k = 1; k <= n; ++k) UpdateDiffusSlope(s, k);
+  bool ok = DiffusEvaluate(s, FitData, false, 0, Settings.Tau_Limit_to_calculate);
+  Readings[static_cast<size_t>(channel)].TimeFit = s.Fitted[4] + s.Fitted[2];
+  if (clear)
+    for (std::string& f : Seebeck.Status) f.clear();
+  Seebeck.Memo.push_back(morvelan::FormatText("%s: %8.3f %8.3f (%8.3f %8.3f %8.3f %8.3f)",
+                                              ChannelDefs[static_cast<size_t>(channel)].Name, a.Average,
+                                              s.Fitted[4] + s.Fitted[2], s.Tau, s.Fitted[2], s.Fitted[3], s.Fitted[4]));
+  s.MinimumPoints = 40;
+  return ok;
+}
+
+int DiffusChannelFromName(const std::string& path) {
+  size_t at = path.rfind(".diffus_");
+  if (at == std::string::npos) return 6;
+  std::string tag = path.substr(at + 8);
+  if (tag.empty()) return 6;
+  int found = 6;
+  for (int c = 0; c < Reading_Channels; ++c)
+    if (ChannelDefs[static_cast<size_t>(c)].Name.find(tag) != std::string::npos) found = c;
+  return found;
+}
+
+}  // namespace crandel

@@ -69,3 +69,13 @@ bool WriteDiffusFile(const std::string& path, const DiffusSeries_Type& s, int po
 bool ReadDiffusFile(const std::string& path, DiffusSeries_Type& s);
 
 }  // namespace crandel
+
+namespace crandel {
+// "Fit Stab": the reading history of a channel (oldest first) evaluated
+// with at least 20 points; the predicted final value T0 + Tx goes to the
+// channel's TimeFit and a memo line is written. The evaluation's result.
+bool FitStabilityHistory(int channel, bool clear);
+// The series channel of a ".diffus" name: the last channel whose name
+// contains the text after ".diffus_"; 6 without one.
+int DiffusChannelFromName(const std::string& path);
+}  // namespace crandel
