@@ -20,6 +20,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -441,16 +442,75 @@ bool read_special_reflections(const Block& b) {
   return true;
 }
 
+// The first command line of the phase that holds the keyword (looked for in
+// the first 80 characters, lower-cased); 0 when none does.
+int32_t command_line_with(int32_t ph, const std::string& keyword, size_t& end) {
+  const PHASE_SETTINGS_Type& p = P();
+  for (int32_t i = 1; i <= std::min(p.N_CMD_LINES(ph), 20); ++i) {
+    const std::string line = rt::lower(p.CMD_LINES(i, ph).substr(0, 80));
+    const size_t at = line.find(keyword);
+    if (at == std::string::npos) continue;
+    end = at + keyword.size();
+    return i;
+  }
+  return 0;
+}
+
+// The modulation vectors of a superspace phase, with their harmonics, their
+// sin(theta)/lambda limits and the Q coefficients of its command lines, into
+// the phase's record that the structure factor reads.
+void read_modulation_vectors(int32_t ph) {
+  PHASE_SETTINGS_Type& p = P();
+  const int32_t nvk = p.Nvk(ph);
+  KVECT_INFO_TYPE& kinfo = Superspace_Phase_Store.Kinfo.at(static_cast<size_t>(ph - 1));
+  p.PHASE_KVECT(ph) = &kinfo;
+  size_t end = 0;
+  const int32_t nqc_line = command_line_with(ph, "n_qc", end);
+  int32_t nqc = 0;
+  // Without the count the moment waves of the phase cannot be told apart.
+  if (nqc_line == 0 || rt::read_list_ios(p.CMD_LINES(nqc_line, ph).substr(std::min(end + 1, p.CMD_LINES(nqc_line, ph).size())), nqc) != 0 || nqc < 0) {
+    Fail({" The superspace phase" + Phase_Tag2(ph) + " needs the number of Q coefficients in its command lines (N_QC n)"});
+    return;
+  }
+  zorl::Init_Kvect_Info(nvk, nqc, kinfo);
+  if (nqc > 0) {
+    const int32_t q_line = command_line_with(ph, "q_coeff", end);
+    if (q_line == 0 || q_line + nqc > std::min(p.N_CMD_LINES(ph), 20)) {
+      Fail({" The superspace phase" + Phase_Tag2(ph) + " needs " + std::to_string(nqc) +
+            " command lines of Q coefficients after Q_COEFF"});
+      return;
+    }
+    std::vector<int32_t> column(static_cast<size_t>(nvk), 0);
+    for (int32_t i = 1; i <= nqc; ++i) {
+      if (rt::read_list_ios(p.CMD_LINES(q_line + i, ph), column) != 0) {
+        Fail({" Error reading the Q coefficients of the superspace phase" + Phase_Tag2(ph) + ": " +
+              rt::trim(p.CMD_LINES(q_line + i, ph))});
+        return;
+      }
+      for (int32_t n = 1; n <= nvk; ++n) kinfo.Q_Coeff(n, i) = column[static_cast<size_t>(n - 1)];
+    }
+  }
+  for (int32_t n = 1; n <= nvk; ++n) {
+    int32_t skip_i = 0;
+    float skip_f = 0.0f;
+    if (!Read_Items("fffif", p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph), kinfo.Nharm(n), kinfo.Sintl_Max(n)))
+      return;
+    if (!Read_Items("fffif", p.PVK_CODE(1, n, ph), p.PVK_CODE(2, n, ph), p.PVK_CODE(3, n, ph), skip_i, skip_f)) return;
+  }
+  for (int32_t n = 1; n <= nvk; ++n)
+    for (int32_t c = 1; c <= 3; ++c) kinfo.Kv(c, n) = p.PVK(c, n, ph);
+}
+
 // After the last pattern: propagation vectors, chiral fractions, Irf of magnetic phases.
 void read_propagation_vectors(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t nvk = p.Nvk(ph);
-  if (p.SUPERSPACE_PHASE(ph)) {
-    Fail({" Propagation vectors of superspace phases cannot be read yet by this build of Brovenix"});
-    return;
-  }
   if (nvk > 24) {
     Fail({" Too many propagation vectors (at most 24) in phase" + Phase_Tag2(ph)});
+    return;
+  }
+  if (p.SUPERSPACE_PHASE(ph)) {
+    read_modulation_vectors(ph);
     return;
   }
   for (int32_t n = 1; n <= nvk; ++n) {
@@ -522,6 +582,8 @@ void READ_PHASE_PROFILE(int32_t ph) {
     if (!read_size_strain(b)) return;
     if (P().Furth(ph) != 0 && (P().Jbt(ph) == 4 || P().Jbt(ph) == -4) && !read_further_parameters(b)) return;
     if (!close_block(b)) return;
+    // The item masks of the special reflections depend on the number of modulation vectors.
+    if (P().SUPERSPACE_PHASE(ph)) Superspace_Phase_Store.Kinfo.at(static_cast<size_t>(ph - 1)).N_Kv = P().Nvk(ph);
     if (!read_special_reflections(b)) return;
   }
   read_propagation_vectors(ph);

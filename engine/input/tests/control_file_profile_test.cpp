@@ -10,6 +10,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -291,6 +292,56 @@ TEST_F(Profile_Block_Test, PropagationVectorsAndChirality) {
   EXPECT_TRUE(at_marker());
   EXPECT_FLOAT_EQ(P.PVK(2, 2, 1), 0.2f);
   EXPECT_EQ(Q.Irf(1, 1), 0);
+}
+
+// Modulation vectors of a superspace phase: vector lines with harmonics and
+// limits, the Q coefficients from the command lines, all in the phase's record.
+TEST_F(Profile_Block_Test, ModulationVectorsOfSuperspacePhase) {
+  Superspace_Phase_Store.reset();
+  P.Jbt(1) = 7;
+  P.SUPERSPACE_PHASE(1) = true;
+  P.Nvk(1) = 2;
+  auto commands = [&](const Lines& lines) {
+    P.N_CMD_LINES(1) = static_cast<int32_t>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) P.CMD_LINES(static_cast<int32_t>(i + 1), 1) = lines[i];
+  };
+  const Lines vectors = {"  0.0 0.0 0.31 2 0.45  <-- Propagation Vector, nharm, sintl_lim ", "  0 0 11.0 0 0",
+                         "  0.5 0.0 0.0 1 0.6", "  0 0 0 0 0"};
+  commands({"SSG_STRFAC", "N_QC 2", "Q_COEFF", "1 0", "0 1"});
+  read(block(0, 0, vectors));
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_TRUE(at_marker());
+  const KVECT_INFO_TYPE& k = Superspace_Phase_Store.Kinfo[0];
+  ASSERT_EQ(P.PHASE_KVECT(1), &k);
+  ASSERT_EQ(k.N_Kv, 2);
+  ASSERT_EQ(k.N_Qc, 2);
+  EXPECT_EQ(k.Q_Coeff(1, 1), 1);
+  EXPECT_EQ(k.Q_Coeff(2, 1), 0);
+  EXPECT_EQ(k.Q_Coeff(1, 2), 0);
+  EXPECT_EQ(k.Q_Coeff(2, 2), 1);
+  EXPECT_FLOAT_EQ(k.Kv(3, 1), 0.31f);
+  EXPECT_FLOAT_EQ(k.Kv(1, 2), 0.5f);
+  EXPECT_EQ(k.Nharm(1), 2);
+  EXPECT_EQ(k.Nharm(2), 1);
+  EXPECT_FLOAT_EQ(k.Sintl_Max(1), 0.45f);
+  EXPECT_FLOAT_EQ(P.PVK_CODE(3, 1, 1), 11.0f);
+  EXPECT_EQ(Q.Irf(1, 1), 0);  // no magnetic Irf adjustment for superspace phases
+
+  // "n_qc=" and a column per line: the second column (-1, 2) lands in column 2.
+  commands({"n_qc=2", "q_coeff", "1 1", "-1 2"});
+  read(block(0, 0, vectors));
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(k.Q_Coeff(1, 2), -1);
+  EXPECT_EQ(k.Q_Coeff(2, 2), 2);
+
+  // Missing count, missing or short coefficient lines, unreadable coefficients: clear errors.
+  const Lines bad[] = {{"SSG_STRFAC"}, {"N_QC 2"}, {"N_QC 2", "Q_COEFF", "1 0"}, {"N_QC 1", "Q_COEFF", "1 x"}};
+  for (const Lines& c : bad) {
+    commands(c);
+    read(block(0, 0, vectors));
+    EXPECT_NE(status(), 0) << c.back();
+    EXPECT_NE(messages().find("superspace phase"), std::string::npos) << messages();
+  }
 }
 
 }  // namespace
