@@ -10,6 +10,7 @@
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/editxpdlg.h"
 #include "suite/tarvello/forms/macrodlg.h"
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/forms/fitmemo.h"
@@ -67,7 +68,7 @@ const std::vector<TarvelloFormRow>& TarvelloFormTable() {
       {"TProgresDlg", [] { return static_cast<QWidget*>(&ui::ProgresDlg()); }},
       {"TSavSevDlg", [] { return static_cast<QWidget*>(&SavSevDlg()); }},
       {"TAliasDlg", [] { return static_cast<QWidget*>(&AliasDlg()); }},
-      {"TEditXPDlg", {}},
+      {"TEditXPDlg", [] { return static_cast<QWidget*>(&EditXPDlg()); }},
       {"TChangeIntDlg", [] {
          ConnectSmallTools();
          return static_cast<QWidget*>(&ChangeIntDlg());
@@ -115,6 +116,7 @@ void DestroyTarvelloForms() {
   DestroyManZoomDlg();
   DestroySubsXrdDlg();
   DestroyHlavsDlg();
+  DestroyEditXPDlg();
   DestroyMacroDlg();
   DestroySmallTools();
   delete mainForm;

@@ -25,6 +25,7 @@
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/histogramdlg.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/editxpdlg.h"
 #include "suite/tarvello/forms/macrodlg.h"
 #include "suite/tarvello/batchcmds.h"
 #include "suite/tarvello/forms/smalltools.h"
@@ -160,7 +161,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {d + "Save As / Raw AT V1", "", "", Plain([] { SaveXrdAs(4, 0, CurrentZoomRange()); })},
       {d + "Basic Math", "", "", WithXrd([](int s) { PoctyDlg1().BasicMathXrdDialog(s); })},
       {d + "Style", "", "", WithXrd([](int s) { StyleDlg().StyleXrd(s); })},
-      {d + "Edit", "", "", nullptr},
+      {d + "Edit", "", "", WithXrd([](int s) { EditXPDlg().Zobraz(s); })},
       {d + "Hide/Show / Hide Others", "", "", WithXrd([](int s) { HideOtherSlot(s); })},
       {d + "Hide/Show / Show All", "", "", Plain(ShowAllHidden)},
       {d + "Hide/Show / Hide", "", "", WithXrd([](int s) {
@@ -213,7 +214,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {r + "Save As / Dif", "", "", Plain([] { SavePntAs(5); }), false, true},
       {r + "Basic Math", "", "", WithPnt([](int pr) { PoctyDlg1().BasicMathPntDialog(pr); })},
       {r + "Style", "", "", WithPnt([](int pr) { StyleDlg().StylePnt(pr); })},
-      {r + "Edit", "", "", nullptr},
+      {r + "Edit", "", "", WithPnt([](int pr) { EditXPDlg().Zobraz(pr); })},
       {r + "Save Ref as VZE / Focus", "", "", nullptr},
       {r + "Save Ref as VZE / All", "", "", nullptr},
       {r + "Save Ref as CIF", "", "", Plain([] {}), false, true},

@@ -49,7 +49,7 @@ TEST_F(TarvelloFormsTest, WindowsAreCreatedInTheirOrder) {
   EXPECT_EQ(created, (std::vector<std::string>{"TTarvelloForm", "TUnitPomDlg", "TQChartuDlg", "TStyleDlg",
                                                "TPntDescrDlg", "TSeaDlg", "THlavsDlg", "TBgDlg", "TSpikesDlg", "TPoctyDlg1", "TFitDlg1", "TOptionDlg1", "TDlgRanges", "TNormXDlg",
                                                "TFitAllDlg", "TFindPDFDlg", "THistogramDlg", "TSmoothDlg", "TInCisloDlg", "TAboutUBox",
-                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TSavSevDlg", "TAliasDlg",
+                                               "TFitMemoDlg", "TRemoveKDlg", "TProgresDlg", "TSavSevDlg", "TAliasDlg", "TEditXPDlg",
                                                "TChangeIntDlg", "TRefOpjLabelDlg", "TMacroDlg", "TDispZeroDlg"}));
   EXPECT_EQ(f->Caption(), "");
   EXPECT_EQ(Tarvello.Startup.ProgramName, Golden("program-name")) << "named at creation";

@@ -19,6 +19,8 @@
 
 #include "forms_fixture.h"
 #include "suite/tarvello/forms/hlavs.h"
+#include "suite/tarvello/forms/editxpdlg.h"
+#include <QComboBox>
 #include "suite/tarvello/forms/macrodlg.h"
 #include "suite/tarvello/macrou.h"
 #include "suite/tarvello/dispatch.h"
@@ -260,6 +262,35 @@ TEST_F(SmallToolsTest, MacroFileFromTheCommandLineEndToEnd) {
   EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{10, 12, 14}));
   EXPECT_EQ(d.MemoLog->toPlainText().toStdString(), "[1]data x 2\n[1]data set focus");
   Macro.reset();
+}
+
+}  // namespace
+}  // namespace tarvello_forms_test
+
+namespace tarvello_forms_test {
+namespace {
+
+TEST_F(SmallToolsTest, HeaderEditorChoosesAnAnodeFromTheList) {
+  forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
+  ASSERT_NE(f, nullptr);
+  const int s = tarvello_test::StoreXrd("a", {10, 11}, {1, 2});
+  Tarvello.Slots.XrdSlots[s].Ratio = 0.5;
+  WorkXrd.H.Anode = "cu";
+  forms::TEditXPDlg& d = forms::EditXPDlg();
+  AnswerNext(d, mrOk, [&d] {
+    EXPECT_EQ(d.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(d.ComboBox1->currentText().toStdString(), "Xx");
+    EXPECT_FALSE(d.Edit4->isVisible());
+    d.ComboBox1->setCurrentIndex(3);
+    emit d.ComboBox1->activated(3);
+    EXPECT_TRUE(d.Edit4->isVisible());
+  });
+  d.Zobraz(s);
+  EXPECT_EQ(d.Caption(), "Edit");
+  const txdat& h = Tarvello.Slots.XrdSlots[s];
+  EXPECT_DOUBLE_EQ(h.Alpha1, 1.78892);
+  EXPECT_EQ(h.Anode, "Co");
+  EXPECT_DOUBLE_EQ(h.Ratio, 0.5);
 }
 
 }  // namespace
