@@ -92,26 +92,24 @@ void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
               " =>    RF-factor     :", rf);
 }
 
-// The observed and calculated integrated intensity of one reflection (used:
-// not in an excluded region).
-struct Reflection_Share {
-  bool used = false;
-  float io = 0.0f, icw = 0.0f, ratio = 1.0f;
+// The calculation window of one reflection (used: not in an excluded
+// region) and what its points need.
+struct Share_Window {
+  bool used = false, asym = false;
+  int32_t lo = 1, hi = 0;
+  float hw = 0.0f, pos = 0.0f, xh = 0.0f, ic = 0.0f, t1 = 0.0f, t2 = 0.0f;
 };
 
-// The share of reflection i of phase m in pattern c. Writes the peak state
-// and shape scratch of the calling thread only, and z0 (time of flight,
-// kind 10).
-Reflection_Share Observed_Share(int32_t c, int32_t m, int32_t i, float thr, float& z0) {
+// The window of reflection i of phase m in pattern c. Writes z0 only (time of
+// flight, kind 10).
+Share_Window Window_Of(int32_t c, int32_t m, int32_t i, float& z0) {
   const auto& ps = PATTERN_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   const auto& rf = REFLECTION_ARRAYS;
-  const auto& pt = POINT_ARRAYS;
   auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
   const int32_t np = ps.NPTS(c), uni = ps.Uni(c), npr = pp.Npr(m, c);
-  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   const float wdt = ps.Wdt(c), margin = ps.EXCL_WIDEN(c);
-  Reflection_Share r;
+  Share_Window r;
   float s = 0.0f;
   const float hw = rf.REFS(i, 1, c), pos = rf.REFS(i, 2, c), d = rf.REFS(i, 4, c);
   float left = wdt * hw, right = npr == 11 ? wdt * rf.HALFL(i, c) : wdt * hw;
@@ -144,27 +142,51 @@ Reflection_Share Observed_Share(int32_t c, int32_t m, int32_t i, float thr, floa
     excluded = ps.LowT(e, c) - margin * left <= xh && xh <= ps.HighT(e, c) + margin * right;
   if (excluded) return r;
   r.used = true;
-  const int32_t lo = std::min(std::max(Point_Index(c, np, xh - left), 1), np);
-  const int32_t hi = std::min(Point_Index(c, np, xh + right), np);
-  Set_Shape(c, m, i, npr, hw, pos);
-  const float t1 = std::tan(pos * 0.5f / 57.29578f), t2 = std::tan(pos / 57.29578f);
-  const float ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
+  r.asym = asym;
+  r.lo = std::min(std::max(Point_Index(c, np, xh - left), 1), np);
+  r.hi = std::min(Point_Index(c, np, xh + right), np);
+  r.hw = hw;
+  r.pos = pos;
+  r.xh = xh;
+  r.t1 = std::tan(pos * 0.5f / 57.29578f);
+  r.t2 = std::tan(pos / 57.29578f);
+  r.ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
+  return r;
+}
+
+// The width-weighted profile sum and the observed share over points from..to
+// of the window of reflection i. Writes the peak state and shape scratch of
+// the calling thread only.
+struct Window_Sums {
   double sp = 0.0, sq = 0.0;
-  bool right_half = false;
-  for (int32_t j = lo; j <= hi; ++j) {
-    const int64_t w = pt.KR(j, c);
-    if (w == 0 || w == maxr) continue;
+};
+Window_Sums Sums_Over(int32_t c, int32_t m, int32_t i, const Share_Window& w, float thr, int32_t from, int32_t to) {
+  const auto& ps = PATTERN_SETTINGS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& rf = REFLECTION_ARRAYS;
+  const auto& pt = POINT_ARRAYS;
+  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
+  const int32_t np = ps.NPTS(c), npr = pp.Npr(m, c);
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  const float wdt = ps.Wdt(c), hw = w.hw, xh = w.xh;
+  Set_Shape(c, m, i, npr, hw, w.pos);
+  Window_Sums r;
+  for (int32_t j = from; j <= to; ++j) {
+    const int64_t kr = pt.KR(j, c);
+    if (kr == 0 || kr == maxr) continue;
     const float delta = pt.TXV(j, c) - xh;
-    if (npr == 11 && delta > 0.0f) right_half = true;
+    // The points rise: the right half starts at the first point beyond the
+    // peak.
+    const bool right_half = npr == 11 && delta > 0.0f;
     const float h = right_half ? rf.HALFL(i, c) : hw;
     const float q = delta * delta / (h * h);
     if (q > wdt * wdt) continue;
     PROFILE_STATE.DELTA = delta;
     PROFILE_STATE.POS_POINT = pt.TXV(j, c);
     float p = PROFILE_VALUE(c, npr, q, xh);
-    if (asym) {
+    if (w.asym) {
       const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
-      float a = 1.0f - (par(14) * f1 + par(35) * f2) / t1 - (par(36) * f1 + par(37) * f2) / t2;
+      float a = 1.0f - (par(14) * f1 + par(35) * f2) / w.t1 - (par(36) * f1 + par(37) * f2) / w.t2;
       if (a <= 0.0f) a = 0.0001f;
       p *= a;
     }
@@ -172,12 +194,23 @@ Reflection_Share Observed_Share(int32_t c, int32_t m, int32_t i, float thr, floa
     // step before it.
     const float width = j < np ? pt.TXV(j + 1, c) - pt.TXV(j, c) : (np > 1 ? pt.TXV(j, c) - pt.TXV(j - 1, c) : 0.0f);
     const double wp = static_cast<double>(width) * p;
-    sp += wp;
+    r.sp += wp;
     const float net = pt.Y(j, c) - BKG_AT_POINT(j, c);
-    sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
+    r.sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
   }
-  r.icw = static_cast<float>(sp) * ic;
-  r.io = ic > 1.0e-6f ? ic * static_cast<float>(sq) : 1.0e-8f;
+  return r;
+}
+
+// The observed and calculated integrated intensity of a used reflection.
+struct Reflection_Share {
+  bool used = false;
+  float io = 0.0f, icw = 0.0f, ratio = 1.0f;
+};
+Reflection_Share Share_Of(const Share_Window& w, const Window_Sums& sums) {
+  Reflection_Share r;
+  r.used = true;
+  r.icw = static_cast<float>(sums.sp) * w.ic;
+  r.io = w.ic > 1.0e-6f ? w.ic * static_cast<float>(sums.sq) : 1.0e-8f;
   if (r.icw <= 1.0e-8f) r.icw = 1.0e-8f;
   else r.ratio = r.io / r.icw;
   return r;
@@ -190,8 +223,11 @@ bool Shares_In_Parallel(int32_t uni, int32_t npr) {
   return uni == 0 && ((npr >= 0 && npr <= 5) || npr == 11);
 }
 
-// Patterns with fewer points compute their reflections on one thread.
+// Patterns with fewer points compute their reflections on one thread; on
+// larger ones the windows are cut into pieces at multiples of
+// Share_Piece_Points.
 constexpr int32_t Parallel_Min_Points = 20000;
+constexpr int32_t Share_Piece_Points = 1024;
 
 void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bool listing) {
   const auto& ps = PATTERN_SETTINGS;
@@ -203,18 +239,36 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
   std::vector<int32_t> list;
   for (int32_t i = 1; i <= nr; ++i)
     if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) list.push_back(i);
-  // The shares are computed first (in parallel on large patterns: each
-  // reads its own reflection only) and summed afterwards in reflection
-  // order, so the factors do not depend on the number of threads.
+  // The windows are found first, in reflection order. On large patterns the
+  // windows are then cut at fixed points into pieces that are summed in
+  // parallel (each reads its own reflection only) and added in piece order;
+  // the shares are summed afterwards in reflection order, so the factors do
+  // not depend on the number of threads.
   const int32_t count = static_cast<int32_t>(list.size());
+  std::vector<Share_Window> window(list.size());
+  for (int32_t k = 0; k < count; ++k) window[static_cast<size_t>(k)] = Window_Of(c, m, list[static_cast<size_t>(k)], z0);
   std::vector<Reflection_Share> share(list.size());
-  if (count > 1 && ps.NPTS(c) >= Parallel_Min_Points && Shares_In_Parallel(uni, npr)) {
+  if (count > 0 && ps.NPTS(c) >= Parallel_Min_Points && Shares_In_Parallel(uni, npr)) {
+    struct Piece {
+      int32_t k, from, to;
+    };
+    std::vector<Piece> pieces;
+    for (int32_t k = 0; k < count; ++k) {
+      const Share_Window& w = window[static_cast<size_t>(k)];
+      if (!w.used) continue;
+      for (int32_t from = w.lo; from <= w.hi;) {
+        const int32_t to = std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, w.hi);
+        pieces.push_back({k, from, to});
+        from = to + 1;
+      }
+    }
+    std::vector<Window_Sums> part(pieces.size());
     const PROFILE_STATE_Type state = PROFILE_STATE;
     const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
-    const float zero = z0;
     rt::ParallelStop guard;
     const Load_Following_Team team;
-    const int32_t threads = std::min(count, omp_get_max_threads());
+    const int32_t threads = static_cast<int32_t>(std::min<size_t>(pieces.size(), static_cast<size_t>(omp_get_max_threads())));
+    const int32_t n_pieces = static_cast<int32_t>(pieces.size());
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
       // Every thread starts from the peak state and shape scratch of the caller.
@@ -223,15 +277,34 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
         PEAK_SHAPE_SCRATCH = *scratch;
       }
 #pragma omp for schedule(dynamic)
-      for (int32_t k = 0; k < count; ++k)
+      for (int32_t q = 0; q < n_pieces; ++q)
         guard.run([&] {
-          float z = zero;
-          share[static_cast<size_t>(k)] = Observed_Share(c, m, list[static_cast<size_t>(k)], thr, z);
+          const Piece& pc = pieces[static_cast<size_t>(q)];
+          part[static_cast<size_t>(q)] = Sums_Over(c, m, list[static_cast<size_t>(pc.k)], window[static_cast<size_t>(pc.k)],
+                                                   thr, pc.from, pc.to);
         });
     }
     guard.rethrow();
+    std::vector<Window_Sums> total(list.size());
+    std::vector<bool> seen(list.size(), false);
+    for (size_t q = 0; q < pieces.size(); ++q) {
+      const size_t k = static_cast<size_t>(pieces[q].k);
+      if (!seen[k]) {
+        total[k] = part[q];
+        seen[k] = true;
+      } else {
+        total[k].sp += part[q].sp;
+        total[k].sq += part[q].sq;
+      }
+    }
+    for (int32_t k = 0; k < count; ++k)
+      if (window[static_cast<size_t>(k)].used)
+        share[static_cast<size_t>(k)] = Share_Of(window[static_cast<size_t>(k)], total[static_cast<size_t>(k)]);
   } else {
-    for (int32_t k = 0; k < count; ++k) share[static_cast<size_t>(k)] = Observed_Share(c, m, list[static_cast<size_t>(k)], thr, z0);
+    for (int32_t k = 0; k < count; ++k) {
+      const Share_Window& w = window[static_cast<size_t>(k)];
+      if (w.used) share[static_cast<size_t>(k)] = Share_Of(w, Sums_Over(c, m, list[static_cast<size_t>(k)], w, thr, w.lo, w.hi));
+    }
   }
   Sums t;
   for (int32_t k = 0; k < count; ++k) {
