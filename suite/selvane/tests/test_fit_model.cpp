@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#include <map>
+#include <tuple>
+
+#include "suite/common/pascal_format.h"
+#include "suite/selvane/fit_files.h"
 #include "suite/selvane/fit_model.h"
 #include "suite/selvane/tests/listing_test_support.h"
 
@@ -57,6 +62,24 @@ protected:
     EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
     return v;
   }
+  // Atom M1 displaced from `known`, its x, y, z free, with its distances to
+  // four fixed atoms at `known` as targets.
+  tvzd& Trilateration() {
+    tvzd& v = Structure("P1", 10, 11, 12, 90, 100, 90);
+    Atom(v, "O1", {0.1, 0.1, 0.1});
+    Atom(v, "O2", {0.4, 0.1, 0.15});
+    Atom(v, "O3", {0.15, 0.35, 0.1});
+    Atom(v, "O4", {0.1, 0.12, 0.32});
+    Atom(v, "M1", known);
+    EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
+    std::vector<double> targets;
+    for (int a = 1; a <= 4; ++a) targets.push_back(AtomPairDistance(v, vzdgen(), 5, 1, a, 1, {0, 0, 0}));
+    v.Xyz[5] = {0.3, 0.19, 0.23};
+    for (int c = 0; c < 3; ++c) Param(5, c, c + 1, 1, "M1");
+    for (int a = 1; a <= 4; ++a) Distance(5, a, targets[a - 1]);
+    return v;
+  }
+  const Vec3 known{0.27, 0.22, 0.2};
   // Runs the start residuals and then up to n iterations.
   static int Fit(int n) {
     EXPECT_TRUE(RenumberCodes());
@@ -82,28 +105,134 @@ TEST_F(FitModelTest, OneDistanceConvergesToItsTarget) {
   }
 }
 
-// An atom displaced from the point whose distances to three fixed atoms are
+// An atom displaced from the point whose distances to four fixed atoms are
 // given: the three coordinates come back to that point.
-TEST_F(FitModelTest, ThreeDistancesFindTheDisplacedAtom) {
-  tvzd& v = Structure("P1", 10, 11, 12, 90, 100, 90);
-  Atom(v, "O1", {0.1, 0.1, 0.1});
-  Atom(v, "O2", {0.4, 0.1, 0.15});
-  Atom(v, "O3", {0.15, 0.35, 0.1});
-  Atom(v, "O4", {0.1, 0.12, 0.32});
-  const Vec3 known{0.27, 0.22, 0.2};
-  Atom(v, "M1", known);
-  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
-  std::vector<double> targets;
-  for (int a = 1; a <= 4; ++a) targets.push_back(AtomPairDistance(v, vzdgen(), 5, 1, a, 1, {0, 0, 0}));
-  v.Xyz[5] = {0.3, 0.19, 0.23};
-  for (int c = 0; c < 3; ++c) Param(5, c, c + 1, 1, "M1");
-  for (int a = 1; a <= 4; ++a) Distance(5, a, targets[a - 1]);
+TEST_F(FitModelTest, FourDistancesFindTheDisplacedAtom) {
+  tvzd& v = Trilateration();
   Fit(100);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(v.Xyz[5][c], known[c], 1e-7) << c;
   EXPECT_LT(FitModel.RFactor, 1e-10);
-  // Four items, three variables: the uncertainties come from s^2 C(k,k).
   EXPECT_EQ(FitModel.WeightedDataCount, 4);
   EXPECT_EQ(FitModel.FitVarCount, 3);
+}
+
+// One undamped step of the same problem against numpy's normal matrix and
+// solution; the .hessian written, read back and solved gives that solution.
+TEST_F(FitModelTest, StepAgreesWithNumpyAndTheHessianFile) {
+  std::map<std::string, double> ref;
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/fit_step_reference.txt");
+  for (std::string kind, i, j; in >> kind >> i;) {
+    if (kind == "H") in >> j;
+    else j.clear();
+    in >> ref[kind + i + j];
+  }
+  ASSERT_EQ(ref.size(), 15u);
+  Trilateration();
+  ASSERT_TRUE(RenumberCodes());
+  ASSERT_TRUE(Reziduum());
+  SetMarquardt(0);
+  int bad = 0;
+  ASSERT_TRUE(NRM(bad));
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_NEAR(FitModel.HessianCopy(i, j), ref["H" + std::to_string(i) + std::to_string(j)], 1e-7) << i << j;
+    EXPECT_NEAR(FitModel.Solution(i), ref["x" + std::to_string(i)], 1e-9) << i;
+  }
+  const std::string path = (root / "x.hessian").string();
+  ASSERT_TRUE(SaveHessian(path));
+  const std::vector<std::string> lines = morvelan::test::ReadLines(path);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "3");
+  EXPECT_EQ(lines[1], FormatText("  1   1   %18.10f", FitModel.HessianCopy(1, 1)));
+  TAugMatrix a;
+  ASSERT_EQ(ReadHessian(path, a), 3);
+  for (int i = 1; i <= 3; ++i) a(i, 4) = ref["g" + std::to_string(i)];
+  TVector x;
+  uint8_t flag = 1;
+  SolveInverse(a, x, 3, flag);
+  ASSERT_EQ(flag, 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), ref["x" + std::to_string(i)], 1e-9) << i;
+}
+
+TEST_F(FitModelTest, DataFileRoundTripAndRefusals) {
+  Trilateration();
+  FitModel.FitData[2].Cell1 = {1, -1, 0};
+  FitModel.FitData[3].Weight = 0.25;
+  TFitData angle;
+  angle.Central = 5;
+  angle.Atom1 = 1;
+  angle.Oper1 = 1;
+  angle.Atom2 = 2;
+  angle.Oper2 = 1;
+  angle.Cell2 = {0, 0, -1};
+  angle.Obs = 101.5;
+  angle.Weight = 0.2;
+  FitModel.FitData[++FitModel.FitDataCount] = angle;
+  TFitData spread;
+  spread.Central = 5;
+  spread.Atom1 = -1;
+  spread.Atom2 = -4;
+  spread.Weight = 3;
+  FitModel.FitData[++FitModel.FitDataCount] = spread;
+  const std::string path = (root / "x.selvanefit2").string();
+  ASSERT_TRUE(SaveFitData(path));
+  const std::vector<std::string> lines = morvelan::test::ReadLines(path);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "test");
+  EXPECT_EQ(lines[5], "  5   5  101.5000 0.200     1   1  0  0  0     2   1  0  0 -1   O2-M1-O1");
+  EXPECT_EQ(lines[6], "  6   5    0.0000 3.000    -1   0  0  0  0    -4   0  0  0  0   M1,1-4");
+
+  const Array1<TFitData, MaxFitData> saved = FitModel.FitData;
+  FitModel.FitDataCount = 0;
+  ASSERT_TRUE(LoadFitData(path));
+  ASSERT_EQ(FitModel.FitDataCount, 6);
+  for (int i = 1; i <= 6; ++i) {
+    const TFitData &a = FitModel.FitData[i], &b = saved[i];
+    EXPECT_EQ(a.Central, b.Central);
+    EXPECT_NEAR(a.Obs, b.Obs, 5e-5);
+    EXPECT_EQ(a.Weight, b.Weight);
+    EXPECT_EQ(std::make_tuple(a.Atom1, a.Oper1, a.Cell1, a.Atom2, a.Oper2, a.Cell2),
+              std::make_tuple(b.Atom1, b.Oper1, b.Cell1, b.Atom2, b.Oper2, b.Cell2))
+        << i;
+  }
+  EXPECT_EQ(FitModel.WeightedDataCount, 6);
+
+  // A short line ends the data.
+  std::string text = "t\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n\r\n" + lines[3] + "\r\n";
+  WriteData("short.selvanefit2", text);
+  ASSERT_TRUE(LoadFitData((root / "selvane" / "short.selvanefit2").string()));
+  EXPECT_EQ(FitModel.FitDataCount, 2);
+
+  // Numbers outside the structure or the table are refused, nothing changes.
+  struct Bad { std::string line; std::string fault; };
+  const Bad bad[] = {
+      {"  1   5    2.0000 1.000  9999   1  0  0  0     0   0  0  0  0   x", "neighbour atom outside the structure"},
+      {"  1  77    2.0000 1.000     1   1  0  0  0     0   0  0  0  0   x", "central atom outside the structure"},
+      {"  1   5    2.0000 1.000     1   2  0  0  0     0   0  0  0  0   x", "operator outside the structure"},
+      {"  1   5    0.0000 1.000    -1   0  0  0  0    -3   0  0  0  0   x", "spread range outside the items read"},
+  };
+  for (const Bad& b : bad) {
+    ClearMessages();
+    WriteData("bad.selvanefit2", "t\r\n" + b.line + "\r\n");
+    EXPECT_FALSE(LoadFitData((root / "selvane" / "bad.selvanefit2").string()));
+    EXPECT_EQ(FitModel.FitDataCount, 2);
+    const std::vector<std::string> msgs = PendingMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rfind("Line 2: " + b.fault + ": ", 0), 0u) << msgs[0];
+  }
+  // A bond-valence item may have central atom 0.
+  WriteData("bvs.selvanefit2", "t\r\n  1   0    2.0000 1.000     0   0  0  0  0     0   0  0  0  0   x\r\n");
+  EXPECT_TRUE(LoadFitData((root / "selvane" / "bvs.selvanefit2").string()));
+
+  // 501 lines: 500 items and the message.
+  ClearMessages();
+  std::string many = "t\r\n";
+  for (int i = 0; i < 501; ++i) many += lines[1] + "\r\n";
+  WriteData("many.selvanefit2", many);
+  const std::string manyPath = (root / "selvane" / "many.selvanefit2").string();
+  EXPECT_TRUE(LoadFitData(manyPath));
+  EXPECT_EQ(FitModel.FitDataCount, 500);
+  EXPECT_TRUE(HasMessage(manyPath + ": Too many data, maximum is 500"));
 }
 
 TEST_F(FitModelTest, CodesBecomeConsecutive) {
