@@ -174,7 +174,7 @@ TEST_F(Flipping_Ratio, DerivativesMatchCentralDifferences) {
   PATTERN_SETTINGS.Cry = 0;
   std::vector<float*> values = {&pp.PHASE_PAR(Ph, 1, Pat), &pp.PHASE_PAR(Ph, 13, Pat), &at.ATOM_PAR(1, 5),
                                 &at.ATOM_PAR(1, 19),       &at.ATOM_PAR(1, 20),        &at.ATOM_PAR(2, 5)};
-  for (int32_t model : {0, 1}) {
+  for (int32_t model : {0, 1, 4}) {
     PHASE_SETTINGS.Ext_Model(Ph) = model;
     for (const std::array<float, 3>& h : {std::array<float, 3>{1, 1, 0}, std::array<float, 3>{2, 1, 1}}) {
       REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
