@@ -2,6 +2,7 @@
 // kinds, the phase's data head and symmetry report, the initial atom
 // parameters of crystal-structure phases with their site multiplicities, and
 // the occupations, ATZ, cell content and density of the phase.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -439,7 +440,7 @@ void Write_Initial_Atom_Parameters(int32_t p) {
       Stop_Step_Not_Available("Listing the form-factor parameters of an atom (N_t = 4)");
     }
   }
-  if (ajbt == 6) Stop_Step_Not_Available("Listing the symmetry modes of a phase");
+  if (ajbt == 6) Write_Symmetry_Modes(p);
 }
 
 void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
@@ -923,7 +924,29 @@ void WRITE_CODEWORDS(int32_t p, int32_t k) {
         rt::write(Listing_Unit, "(2X,A,F12.4,F12.4)", rt::fit(PH.PAR_NAMES(97 + i, p), 14), PP.PHASE_PAR(p, 97 + i, k),
                   c(97 + i));
     } else if (std::abs(PH.Jbt(p)) == 6) {
-      Stop_Step_Not_Available("Listing the amplitude limits of symmetry modes (WRITE_CODEWORDS)");
+      // Amplitudes of pattern k are held within their bounds; pattern 1's are
+      // also the amplitudes the structure factor reads.
+      auto limit = [&](bool given, float bound, const char* limited, const char* free, int32_t first, int32_t n) {
+        if (!given) {
+          rt::write(Listing_Unit, "(A)", std::string(free));
+          return;
+        }
+        rt::write(Listing_Unit, "(A,2F8.4,A)", std::string(limited), -bound, bound, std::string(" )"));
+        for (int32_t m = first; m < first + n && 97 + m <= Max_Phase_Slots; ++m) {
+          float& v = PP.PHASE_PAR(p, 97 + m, k);
+          v = std::min(bound, std::max(-bound, v));
+          if (k == 1) PH.Mode_Amplitude(m, p) = v;
+        }
+      };
+      const int32_t na = std::max(PH.N_amplitudes(p), 0);
+      limit(PH.Max_Amplitude_Given(p), PH.Max_Amplitude(p),
+            " => Amplitudes of symmetry modes limited to interval: (",
+            " => Amplitudes of symmetry modes not constrained ", 1, na);
+      if (PH.Jbt(p) == -6)
+        limit(PH.Max_Mag_Amplitude_Given(p), PH.Max_Mag_Amplitude(p),
+              " => Amplitudes of magnetic symmetry modes limited to interval: (",
+              " => Amplitudes of magnetic symmetry modes not constrained ", na + 1,
+              std::max(PH.N_mag_amplitudes(p), 0));
     }
   }
   if (t != 0 && t != 2) {

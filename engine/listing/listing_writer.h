@@ -131,6 +131,11 @@ void Write_Rigid_Body_Atom_Parameters(int32_t phase);
 // domain-contribution file <code>_mdom.hkl, left open for the first cycle.
 void WRITE_MAGNETIC_DOMAINS(int32_t phase, int32_t n);
 void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
+// The polarisation vectors, magnetic basis vectors and occupational functions
+// of a mode phase with their amplitudes, and warnings for modes naming no atom
+// of the phase; with a reference cell the magnetic coefficients are first
+// renormalised (stored) so the magnetic amplitudes are in Bohr magnetons.
+void Write_Symmetry_Modes(int32_t phase);
 // Mass of the cell content (atomic mass units) and the calculated ATZ; sets
 // FULL_OCC_FACTOR, SITE_MULT and SITE_OCC (divided by the first site's factor);
 // with list, one line per atom to the listing.

@@ -1285,3 +1285,216 @@ TEST_F(Phase_Listing_Test, RigidBodyAtomsListedInDegreesThenHeldInRadians) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+class Mode_Listing_Test : public Phase_Listing_Test {
+ protected:
+  static void Vector(Vector_Mode_Record& m, const char* atom, const char* irrep, float x, float y, float z, float c) {
+    m.Nm = 1;
+    m.Atm = rt::fit(atom, 6);
+    m.Irrep = rt::fit(irrep, 14);
+    m.Vector(1) = x;
+    m.Vector(2) = y;
+    m.Vector(3) = z;
+    m.Coeff = c;
+  }
+  static void Amplitude(int32_t m, const char* name, float value, float code) {
+    PH.PAR_NAMES(97 + m, 1) = rt::fit(name, 14);
+    PP.PHASE_PAR(1, 97 + m, 1) = value;
+    PP.PHASE_CODE(1, 97 + m, 1) = code;
+  }
+  // The lines from the first mode heading on.
+  static std::vector<std::string> Mode_Lines() {
+    auto out = Lines("job.out");
+    auto at = std::find(out.begin(), out.end(), " ==>  Polarisation Vectors of Symmetry Modes for each atom ");
+    if (at == out.end()) return {};
+    return {at - 1, out.end()};
+  }
+};
+
+TEST_F(Mode_Listing_Test, DisplaciveAndOccupationalModesFollowTheAtomTable) {
+  // Jbt 6: no magnetic section; a mode naming an atom the phase lacks is
+  // listed, then warned about, and stays in the list.
+  PH.Jbt(1) = 6;
+  PH.N_vector_modes(1) = 2;
+  PH.VECTOR_MODES.allocate(2, 1);
+  Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 0.5f);
+  Vector(PH.VECTOR_MODES(2, 1), "Cs", "GM4-", 0.0f, 0.0f, -1.0f, 0.5f);
+  PH.N_amplitudes(1) = 1;
+  Amplitude(1, "A1", 0.05f, 11.0f);
+  PH.N_scalar_modes(1) = 1;
+  PH.SCALAR_MODES.allocate(1, 1);
+  auto& s = PH.SCALAR_MODES(1, 1);
+  s.Nm = 1;
+  s.Atm = rt::fit("Cl", 6);
+  s.Irrep = rt::fit("GM1+", 14);
+  s.Occ_funct = 0.25f;
+  PH.Has_Occupational_Modes(1) = true;
+  PH.N_occ_amplitudes(1) = 1;
+  Amplitude(2, "O1", 0.1f, 0.0f);
+  Write_Initial_Atom_Parameters(1);
+  const std::vector<std::string> expected = {
+      "",
+      " ==>  Polarisation Vectors of Symmetry Modes for each atom ",
+      "      Number of vector modes:    2",
+      "",
+      " NumMode    Atom_Label    Mode_label              Vx        Vy        Vz       Coeff",
+      "       1        Na            GM4-            0.000000  0.000000  1.000000    0.500000",
+      "       1        Cs            GM4-            0.000000  0.000000 -1.000000    0.500000",
+      "",
+      "  W A R N I N G! The following polarisation vector contribution not applied ",
+      "       1        Cs            GM4-            0.000000  0.000000 -1.000000",
+      "  The atom label Cs     is not in the asymmetric unit! ",
+      "",
+      " ==>   Amplitudes of Symmetry Modes  ",
+      "       Number of independent modes:    1",
+      "",
+      "   Amplitude_Name         Amplitude_value      Refinement_code     ",
+      "      A1                     0.050000             11.0000",
+      "",
+      " ==>  Basis Vectors of Occupational Symmetry Modes for each atom ",
+      "      Number of occuparion scalar modes:    1",
+      "",
+      " NumMode    Atom_Label    Mode_label              Occ_funct",
+      "       1        Cl            GM1+              0.250000",
+      "",
+      " ==>   Amplitudes of Occupational Modes  ",
+      "       Number of independent modes:    1",
+      "",
+      "   Amplitude_Name         Amplitude_value      Refinement_code     ",
+      "      O1                     0.100000              0.0000"};
+  EXPECT_EQ(Mode_Lines(), expected);
+
+  // Scalar modes without occupational amplitudes: no occupational section.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Has_Occupational_Modes(1) = false;
+  PH.N_occ_amplitudes(1) = 0;
+  Write_Symmetry_Modes(1);
+  const auto out = Lines("job.out");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "      A1                     0.050000             11.0000");
+}
+
+TEST_F(Mode_Listing_Test, MagneticCoefficientsAreRenormalisedInTheReferenceCell) {
+  PH.Jbt(1) = -6;
+  PH.N_vector_modes(1) = 1;
+  PH.VECTOR_MODES.allocate(1, 1);
+  Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 1.0f);
+  PH.N_amplitudes(1) = 1;
+  Amplitude(1, "A1", 0.05f, 0.0f);
+  PH.N_mag_amplitudes(1) = 1;
+  Amplitude(2, "M1", 2.5f, 21.0f);
+  PH.N_mag_vector_modes(1) = 2;
+  PH.MAG_VECTOR_MODES.allocate(2, 1);
+  struct Case {
+    float cell[6];
+    float v[3];
+    float coeff;       // after renormalisation
+    const char* line;  // the mode's line
+  };
+  const Case cases[] = {
+      // cubic a = 5: q = 25
+      {{5, 5, 5, 90, 90, 90}, {1, 0, 0}, 0.2f,
+       "       1        Na            mGM4+           1.000000  0.000000  0.000000    0.200000    1.000000    0.000000"
+       "    0.000000"},
+      // hexagonal a = b: (1,1,0) has length a
+      {{4, 4, 6, 90, 90, 120}, {1, 1, 0}, 0.25f,
+       "       1        Na            mGM4+           1.000000  1.000000  0.000000    0.250000    1.000000    1.000000"
+       "    0.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove("job.out");
+    rt::close(Listing_Unit);
+    rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+    PH.Reference_Cell_Given(1) = true;
+    for (int32_t k = 1; k <= 6; ++k) PH.Reference_Cell(k, 1) = c.cell[k - 1];
+    Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", c.v[0], c.v[1], c.v[2], 1.0f);
+    // A null vector keeps its coefficient; its atom is not in the phase.
+    Vector(PH.MAG_VECTOR_MODES(2, 1), "Fe", "mGM4+", 0.0f, 0.0f, 0.0f, 3.0f);
+    Write_Symmetry_Modes(1);
+    EXPECT_NEAR(PH.MAG_VECTOR_MODES(1, 1).Coeff, c.coeff, 1e-6f);
+    EXPECT_FLOAT_EQ(PH.MAG_VECTOR_MODES(2, 1).Coeff, 3.0f);
+    const auto out = Lines("job.out");
+    const auto at = std::find(out.begin(), out.end(), " ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ");
+    ASSERT_NE(at, out.end());
+    const std::vector<std::string> expected = {
+        " ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ",
+        "      Coefficients have been re-calculated in order to obtain Amplitudes of magnetic modes in Bohr magnetons ",
+        "      Number of magnetic vector modes:    2",
+        "",
+        " NumMode    Atom_Label    Mode_label              Mx        My        Mz       Coeff     Effective (unitary) "
+        "basis vectors",
+        c.line,
+        "       1        Fe            mGM4+           0.000000  0.000000  0.000000    3.000000    0.000000    0.000000"
+        "    0.000000",
+        "",
+        "  W A R N I N G! The following basis vector contribution not applied ",
+        "       1        Fe            mGM4+           0.000000  0.000000  0.000000",
+        "  The atom label Fe     is not in the asymmetric unit! ",
+        "",
+        " ==>   Amplitudes of Magnetic Symmetry Modes  ",
+        "       Number of independent modes:    1",
+        "",
+        "   Amplitude_Name         Amplitude_value      Refinement_code     ",
+        "      M1                     2.500000             21.0000"};
+    EXPECT_EQ(std::vector<std::string>(at, out.end()), expected);
+  }
+
+  // Without a reference cell the coefficients are listed and kept as read.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Reference_Cell_Given(1) = false;
+  Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 0.7f);
+  Write_Symmetry_Modes(1);
+  EXPECT_FLOAT_EQ(PH.MAG_VECTOR_MODES(1, 1).Coeff, 0.7f);
+  const auto out = Lines("job.out");
+  EXPECT_FALSE(Has_Line(out, "      Coefficients have been re-calculated in order to obtain Amplitudes of magnetic modes "
+                             "in Bohr magnetons "));
+  EXPECT_TRUE(Has_Line(out, " NumMode    Atom_Label    Mode_label              Mx        My        Mz       Coeff"));
+  EXPECT_TRUE(Has_Line(out, "       1        Na            mGM4+           1.000000  0.000000  0.000000    0.700000"));
+}
+
+TEST_F(Mode_Listing_Test, CodewordsHoldTheAmplitudesWithinTheirBounds) {
+  PH.Jbt(1) = -6;
+  PH.N_amplitudes(1) = 2;
+  PH.N_mag_amplitudes(1) = 1;
+  PH.Furth(1) = 3;
+  PH.Max_Amplitude_Given(1) = true;
+  PH.Max_Amplitude(1) = 0.5f;
+  PH.Max_Mag_Amplitude_Given(1) = false;
+  Amplitude(1, "A1", 0.7f, 11.0f);
+  Amplitude(2, "A2", -0.2f, 21.0f);
+  Amplitude(3, "M1", 3.0f, 31.0f);
+  WRITE_CODEWORDS(1, 1);
+  auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[out.size() - 2], " => Amplitudes of symmetry modes limited to interval: ( -0.5000  0.5000 )");
+  EXPECT_EQ(out.back(), " => Amplitudes of magnetic symmetry modes not constrained ");
+  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 98, 1), 0.5f);
+  EXPECT_FLOAT_EQ(PH.Mode_Amplitude(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 99, 1), -0.2f);
+  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 100, 1), 3.0f);
+
+  // Jbt 6: the magnetic bound is neither listed nor applied, even when given.
+  std::filesystem::remove("job.out");
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+  PH.Jbt(1) = 6;
+  PH.Max_Amplitude_Given(1) = false;
+  PH.Max_Mag_Amplitude_Given(1) = true;
+  PH.Max_Mag_Amplitude(1) = 1.0f;
+  WRITE_CODEWORDS(1, 1);
+  out = Lines("job.out");
+  EXPECT_EQ(out.back(), " => Amplitudes of symmetry modes not constrained ");
+  EXPECT_FALSE(Has_Line(out, " => Amplitudes of magnetic symmetry modes limited to interval: ( -1.0000  1.0000 )"));
+  EXPECT_FLOAT_EQ(PP.PHASE_PAR(1, 100, 1), 3.0f);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
