@@ -2,6 +2,7 @@
 // correction prompts, the displacement copy of the macro language and the
 // sum of groups of repeated measurements.
 #pragma once
+#include <string>
 
 namespace morvelan::tarvello {
 
@@ -12,5 +13,28 @@ void DispCorrectionCommand();
 // group, the range recomputed when displacement and step are both 0, the
 // list window refilled.
 void CopyDisplacement(int target, double displacement);
+
+// "RemoveW+Spike+Sum": the observed diffractograms in groups of g (the last
+// group first): spikes of each member against the first, the sum, the tube
+// lines removed from it ("Remove K" option), the group closed; with g = 1
+// the tube lines removed from each. Fewer than g does nothing.
+void SumGroups(int g, int spikeSensitivity);
+// The command: asks for g ("Sum groups") and runs SumGroups.
+void SumGroupsCommand(int spikeSensitivity);
+
+// The four strongest lines of the focused reference into SearchRefLines
+// (nothing without a reference).
+void FillSearchRefLines();
+// "Find Elements": the lines filled, the card search run, "[%s] [%s]" of
+// the folder before and after; the folder restored when the search left it
+// in the catalogue folder.
+void FindElementsCommand();
+
+// "Save Ref as VZE": the report "Saved as vze:" with one line per reference
+// (the focused one, or every used one).
+std::string VzeReport(bool all);
+void VzeReportCommand(bool all);
+// "Open Structure of Ref" of the focused reference.
+void OpenStructureOfRef();
 
 }  // namespace morvelan::tarvello

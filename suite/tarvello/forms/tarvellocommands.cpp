@@ -129,7 +129,7 @@ std::vector<TarvelloCommand> MakeCommands() {
       {f + "Save List of Files (sev)", "", "", Plain([] { SavSevDlg().Proved(); })},
       {f + "Open PDF", "", "", Plain([] {
          OpenPdfDialog();
-         FindPdfCards();
+         FindElementsCommand();
        })},
       {f + "Print", "", "", [](F& w) { w.Tisk(); }},
       {f + "Print Setup...", "", "", [](F& w) { w.Tisk(); }, false, true},
@@ -215,10 +215,10 @@ std::vector<TarvelloCommand> MakeCommands() {
       {r + "Basic Math", "", "", WithPnt([](int pr) { PoctyDlg1().BasicMathPntDialog(pr); })},
       {r + "Style", "", "", WithPnt([](int pr) { StyleDlg().StylePnt(pr); })},
       {r + "Edit", "", "", WithPnt([](int pr) { EditXPDlg().Zobraz(pr); })},
-      {r + "Save Ref as VZE / Focus", "", "", nullptr},
-      {r + "Save Ref as VZE / All", "", "", nullptr},
+      {r + "Save Ref as VZE / Focus", "", "", Plain([] { VzeReportCommand(false); })},
+      {r + "Save Ref as VZE / All", "", "", Plain([] { VzeReportCommand(true); })},
       {r + "Save Ref as CIF", "", "", Plain([] {}), false, true},
-      {r + "Open Structure of Ref", "", "", nullptr},
+      {r + "Open Structure of Ref", "", "", Plain(OpenStructureOfRef)},
       {r + "Ref ratio", "", "", Plain(RefRatioReport)},
       {r + "Norm. to Diffractogram / Focus", "", "", Plain(NormFocusedPnt)},
       {r + "Norm. to Diffractogram / All", "", "NR", Plain(NormAllPnt)},
@@ -272,9 +272,11 @@ std::vector<TarvelloCommand> MakeCommands() {
       {c + "Scalar Match", "", "", Plain(ScalarMatchCommand)},
       {c + "Histogram", "", "", Plain([] { HistogramDlg().show(); })},
       {c + "Remove K", "", "", Plain([] { RemoveKDlg().ShowModal(); })},
-      {c + "RemoveW+Spike+Sum", "", "SU", nullptr},
+      {c + "RemoveW+Spike+Sum", "", "SU", Plain([] {
+         SumGroupsCommand(ui::SpinEditValue(SpikesDlg().SpinEditSensitivity, SpikesDlg().SpinEditSensitivity->Value()));
+       })},
       // ---- PDF
-      {p + "Find Elements", "", "", Plain(FindPdfCards)},
+      {p + "Find Elements", "", "", Plain(FindElementsCommand)},
       {p + "Open List", "", "", Plain(OpenSearchListDialog)},
       {p + "Show List", "", "", Plain([] {
          if (SeaWindow.Count > 0) tarvello::TSeaDlg::FormShow();

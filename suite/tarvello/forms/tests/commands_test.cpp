@@ -156,12 +156,12 @@ TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
     EXPECT_EQ(MessageCollector.pending, !c.shows) << c.path;
   }
   ClearMessages();
-  // Commands of parts not built yet have no handler and are disabled.
-  EXPECT_FALSE(RunCommand(*f, "Reference / Open Structure of Ref"));
-  EXPECT_FALSE(ui::FindMenuItem(f->MainMenu1, "ReferenceOpenStructureofRef")->isEnabled());
+  // Commands whose parts were built later have their handlers now.
   for (const char* built : {"ToolsMacro", "ToolsShowListoffiles", "DiffractogramChangeIntensity",
                             "DiffractogramDISPZEROcorrection", "DiffractogramDISPcorrection",
-                            "DiffractogramZEROcorrection", "ReferenceLabelsforOPJ", "FileSaveListofFilessev"})
+                            "DiffractogramZEROcorrection", "ReferenceLabelsforOPJ", "FileSaveListofFilessev", "DiffractogramEdit", "ReferenceEdit",
+                            "ReferenceSaveRefasVZEFocus", "ReferenceSaveRefasVZEAll", "ReferenceOpenStructureofRef",
+                            "CalculationRemoveWSpikeSum"})
     EXPECT_TRUE(ui::FindMenuItem(f->MainMenu1, built)->isEnabled()) << built;
 }
 
