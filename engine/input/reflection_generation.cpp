@@ -24,6 +24,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 
@@ -270,6 +271,11 @@ struct Reflection_Entry {
   int32_t ivk = 0, mult = 0;
   float s = 0;
   float value1 = 0, value2 = 0;
+  // A superspace reflection: its (h, k, l) + sum of m_i k_i, and its
+  // position in the phase's superspace list, which IHKL then holds.
+  bool modulated = false;
+  zorl::RealVec3 hr{};
+  int32_t list_position = 0;
 };
 
 // What the rows of one call share.
@@ -336,8 +342,8 @@ void Row_Builder::Add(const Reflection_Entry& e) {
   const auto par = [&](int32_t slot) { return P.PHASE_PAR(p, slot, n); };
   const int32_t uni = s.Uni(n), npr = P.Npr(p, n), jbt = ph.Jbt(p);
   const float l1 = s.Lambda1(n), l2 = s.Lambda2(n), dtt1 = s.EFFECTIVE_DTT(1, n);
-  zorl::RealVec3 hr = Real_Indices(e.h);
-  if (e.ivk >= 1 && e.ivk <= 24)
+  zorl::RealVec3 hr = e.modulated ? e.hr : Real_Indices(e.h);
+  if (!e.modulated && e.ivk >= 1 && e.ivk <= 24)
     for (int32_t i = 1; i <= 3; ++i) hr(i) += ph.PVK(i, e.ivk, p);
   const std::array<float, 3> hkl{hr(1), hr(2), hr(3)};
   const float q = 4.0f * e.s * e.s, d = 0.5f / e.s;
@@ -375,10 +381,11 @@ void Row_Builder::Add(const Reflection_Entry& e) {
     }
     r.IREFS(row, n) = word;
     r.MLT(row, n) = e.mult;
-    r.IHKL(row, n) = e.ivk;
+    r.IHKL(row, n) = e.modulated ? e.list_position : e.ivk;
     float lp = 1.0f;
     REFL_CORRECTIONS(p, n, d, sin_t, cos_t, p0, lp, j);
-    Mark_Special(e);
+    // special reflections of superspace phases are refused by the control-file reader
+    if (!e.modulated) Mark_Special(e);
     r.GGI(row, n) = r.CCI(row, n) = r.ALFI(row, n) = r.BETI(row, n) = 0.0f;
     if (s.Res(n) != 0) IRF_WIDTHS(n, j, row, uni == 1 ? d : p0, tan_t * tan_t, tan_t, uni == 0 ? cos_t : 1.0f);
     float strain = 0, size = 0;
@@ -483,6 +490,44 @@ std::string Open_Reflection_File(int32_t n, int32_t p, const std::string& name) 
   if (rt::open_ios(Reflection_File_Unit, how) != 0) STOP_MESSAGE(" => Error opening the file " + name, 1);
   if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(2A)", " => Reflections file name: ", name);
   return name;
+}
+
+// Opens the reflections file of phase p for pattern n and reads its header:
+// the title line or the phase's block, the number of reflections (returned)
+// and, with propagation vectors, their count and lines.
+int32_t Open_Reflection_File_Header(int32_t n, int32_t p, std::string& shown) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const int32_t nvk = ph.Nvk(p);
+  const std::string name = rt::trim(ph.HKL_FILE(p, n));
+  shown = Open_Reflection_File(n, p, name);
+  // Header: a title line, or the block of the phase in a named file.
+  std::string line;
+  if (name.empty()) {
+    if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  } else {
+    const int32_t wanted = ph.HKL_PHASE(p) >= 1 ? ph.HKL_PHASE(p) : p;
+    for (;;) {
+      if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the phase number in file:" + shown, 1);
+      const int32_t at = rt::index(line, "Phase No.:");
+      int32_t number = 0;
+      if (at > 0 && rt::read_list_ios(std::string_view(line).substr(static_cast<size_t>(at + 9)), number) == 0 &&
+          number == wanted)
+        break;
+    }
+  }
+  int32_t count = 0;
+  if (!Read_File_Line(line) || rt::read_list_ios(line, count) != 0 || count < 0)
+    STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  if (nvk != 0) {
+    int32_t file_nvk = -1;
+    if (!Read_File_Line(line) || line.size() < 34 || rt::read_list_ios(std::string_view(line).substr(31, 3), file_nvk) != 0 ||
+        file_nvk != nvk) {
+      WRITE_MESSAGE(" => Header: " + line);
+      STOP_MESSAGE(" Wrong number of k-vectors!! ", 1);
+    }
+    for (int32_t v = 1; v <= nvk; ++v) Read_File_Line(line);
+  }
+  return count;
 }
 }  // namespace
 
@@ -628,6 +673,10 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const int32_t jbt = std::abs(ph.Jbt(p));
+  if (ph.SUPERSPACE_PHASE(p)) {
+    GEN_SSG_REFLECTIONS(n, max_rows, p, false);
+    return;
+  }
   if (jbt == 7 || jbt == 15)
     Stop_Step_Not_Available("Generating the reflections of modulated phases");
   if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10) {
@@ -652,37 +701,13 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
 }
 
 void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
-  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  const int32_t nvk = ph.Nvk(p);
-  const std::string name = rt::trim(ph.HKL_FILE(p, n));
-  const std::string shown = Open_Reflection_File(n, p, name);
-  // Header: a title line, or the block of the phase in a named file.
-  std::string line;
-  if (name.empty()) {
-    if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
-  } else {
-    const int32_t wanted = ph.HKL_PHASE(p) >= 1 ? ph.HKL_PHASE(p) : p;
-    for (;;) {
-      if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the phase number in file:" + shown, 1);
-      const int32_t at = rt::index(line, "Phase No.:");
-      int32_t number = 0;
-      if (at > 0 && rt::read_list_ios(std::string_view(line).substr(static_cast<size_t>(at + 9)), number) == 0 &&
-          number == wanted)
-        break;
-    }
+  if (PHASE_SETTINGS.SUPERSPACE_PHASE(p)) {
+    GEN_SSG_REFLECTIONS(n, max_rows, p, true);
+    return;
   }
-  int32_t count = 0;
-  if (!Read_File_Line(line) || rt::read_list_ios(line, count) != 0 || count < 0)
-    STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
-  if (nvk != 0) {
-    int32_t file_nvk = -1;
-    if (!Read_File_Line(line) || line.size() < 34 || rt::read_list_ios(std::string_view(line).substr(31, 3), file_nvk) != 0 ||
-        file_nvk != nvk) {
-      WRITE_MESSAGE(" => Header: " + line);
-      STOP_MESSAGE(" Wrong number of k-vectors!! ", 1);
-    }
-    for (int32_t v = 1; v <= nvk; ++v) Read_File_Line(line);
-  }
+  const int32_t nvk = PHASE_SETTINGS.Nvk(p);
+  std::string shown, line;
+  const int32_t count = Open_Reflection_File_Header(n, p, shown);
   Row_Builder b(n, p, max_rows, true);
   for (int32_t i = 1; i <= count; ++i) {
     if (!Read_File_Line(line)) break;
@@ -713,6 +738,113 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   }
   rt::close(Reflection_File_Unit);
   b.Close();
+}
+
+void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
+  PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  const size_t slot = static_cast<size_t>(p - 1);
+  const KVECT_INFO_TYPE& kinfo = Superspace_Phase_Store.Kinfo.at(slot);
+  SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections.at(slot);
+  ph.PHASE_SREFLECT(p) = &list;
+  const ESSGROUP_TYPE* group = ph.PHASE_SSG(p);
+  if (group == nullptr) STOP_MESSAGE(" The superspace group of phase " + std::to_string(p) + " is not set", 1);
+  const int32_t d = std::max(kinfo.N_Kv, 0);
+  const bool listing = rt::is_open(Listing_Unit);
+  const float dmin_u = ph.dlim(p, n) > 0.001f ? ph.dlim(p, n) : 0.0f;
+  const float dmin_m = ph.dmin_mag(p, n) > 0.001f ? ph.dmin_mag(p, n) : 0.0f;
+  Row_Builder b(n, p, max_rows, read);
+  float s_cut = b.w.smax + 0.1f;
+  std::vector<float> file_values;
+  if (!read) {
+    if (listing)
+      rt::write(Listing_Unit, "(/,A,I3)",
+                " => Full List of symmetry operators for the SuperSpace group " + rt::trim(group->SSG_Symbol) +
+                    " will be used to generate HKLMN... for pattern# ",
+                n);
+    list = SREFLECT_LIST_TYPE{};
+    if (b.w.smax > b.w.smin) {
+      const bool mag_only = ph.MAG_ONLY(p);
+      zorl::SSG_Generation_Options options;
+      options.merge_equivalents = true;
+      options.magnetic_only = &mag_only;
+      zorl::Generate_Superspace_Reflections(ph.PHASE_CELL(p), b.w.smax + 0.1f, list.NRef, list.Ref, true, &kinfo,
+                                            group, options);
+    }
+    if (dmin_m > 0.0f) {
+      if (listing)
+        rt::write(Listing_Unit, "(A,F14.6,A)", " => Generation of magnetic reflections limited by user to d > dmin: ",
+                  dmin_m, " Angstroms");
+      s_cut = std::min(s_cut, 0.5f / dmin_m);
+    }
+    if (listing) {
+      const float dmax = b.w.smin > 0.0f ? 0.5f / b.w.smin
+                         : s.Uni(n) == 1 && s.EFFECTIVE_DTT(1, n) > 0.0f ? s.Thmax(n) / s.EFFECTIVE_DTT(1, n)
+                                                                          : 0.0f;
+      const float dmin = b.w.smax > 0.0f ? 0.5f / b.w.smax : 0.0f;
+      rt::write(Listing_Unit, "(A,F8.4,A,F8.4,A)", " => Reflections generated between S(1/d)min:",
+                dmax > 0.0f ? 1.0f / dmax : 0.0f, " A-1 and S(1/d)max:", dmin > 0.0f ? 1.0f / dmin : 0.0f, " A-1");
+      rt::write(Listing_Unit, "(A,F8.4,A,F8.4,A)", " =>                                    dmax:", dmax,
+                " A   and      dmin:", dmin, " A");
+      rt::write(Listing_Unit, "(A,I6)", " => The number of reflections generated is: ", list.NRef);
+    }
+  } else {
+    std::string shown, line;
+    const int32_t count = Open_Reflection_File_Header(n, p, shown);
+    list = SREFLECT_LIST_TYPE{};
+    list.Ref.reserve(static_cast<size_t>(std::min(count, 1 << 20)));
+    // 3+d indices, Mult, Mag_Kind, Harmonic, S and the intensity or |F|
+    for (int32_t i = 1; i <= count; ++i) {
+      if (!Read_File_Line(line)) break;
+      zorl::SREFLECT_TYPE r;
+      std::vector<int32_t> h(static_cast<size_t>(3 + d), 0);
+      float f = 0;
+      if (rt::read_list_ios(line, h, r.Mult, r.Mag_Kind, r.Harmonic, r.S, f) != 0) break;
+      r.H.allocate(3 + d);
+      for (int32_t c = 1; c <= 3 + d; ++c) r.H(c) = h[static_cast<size_t>(c - 1)];
+      list.Ref.push_back(std::move(r));
+      file_values.push_back(f);
+    }
+    list.NRef = static_cast<int32_t>(list.Ref.size());
+    rt::close(Reflection_File_Unit);
+  }
+  if (dmin_u > 0.0f && listing) {
+    rt::write(Listing_Unit, "(A,F14.6,A)", " => Reflections limited by user to d > dmin: ", dmin_u, " Angstroms");
+    if (s.Uni(n) == 0)
+      rt::write(Listing_Unit, "(A,F14.6,A)", "                                         2Theta(max) = ", b.w.pmax,
+                " degrees ");
+    else if (s.Uni(n) == 1)
+      rt::write(Listing_Unit, "(A,F14.6,A)", "                                         T.O.F.(min) = ", b.w.pmin,
+                " micro-seconds ");
+    else if (s.Uni(n) == 2)
+      rt::write(Listing_Unit, "(A,F14.6,A)", "                                         Energy(max) = ", b.w.pmax, " KeV ");
+  }
+  const int32_t nvk = std::min(ph.Nvk(p), d);
+  for (int32_t i = 1; i <= list.NRef; ++i) {
+    zorl::SREFLECT_TYPE& r = list.Ref[static_cast<size_t>(i - 1)];
+    if (r.S > s_cut) {
+      if (r.Mag_Kind == 1) continue;
+      r.Mag_Kind = 0;  // beyond the magnetic cut only the nuclear part stays
+    }
+    if (r.H.size(1) < 3) continue;
+    Reflection_Entry e;
+    e.modulated = true;
+    e.list_position = i;
+    for (int32_t c = 1; c <= 3; ++c) {
+      e.h(c) = r.H(c);
+      e.hr(c) = static_cast<float>(r.H(c));
+      for (int32_t m = 1; m <= std::min<int32_t>(nvk, static_cast<int32_t>(r.H.size(1)) - 3); ++m)
+        e.hr(c) += static_cast<float>(r.H(3 + m)) * ph.PVK(c, m, p);
+    }
+    e.mult = r.Mult;
+    e.s = r.S;
+    if (read) e.value1 = file_values[static_cast<size_t>(i - 1)];
+    if (!(e.s > 0.0f)) continue;  // the origin has no position
+    b.Add(e);
+  }
+  b.Close();
+  if (dmin_u > 0.0f && listing)
+    rt::write(Listing_Unit, "(A,I8)", " => The effective number of generated reflections is: ", b.row);
 }
 
 namespace {

@@ -51,6 +51,16 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 // block, a wrong propagation-vector count and too many reflections.
 void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p);
 
+// The reflections of superspace phase p for pattern n: generated from its
+// superspace group and modulation vectors (the satellites merged by symmetry,
+// magnetic reflections cut at the phase's magnetic dmin), or, with read, taken
+// from its reflections file (3+d indices, Mult, Mag_Kind, Harmonic, S and an
+// intensity or |F| per line). They become the phase's superspace list; those
+// inside the pattern's limits fill the pattern's rows as GEN_HKL_LAUE fills
+// them, IHKL holding the position in the list, and are sorted by position.
+// GEN_HKL_LAUE and GEN_REFL_POWDER hand superspace phases to it.
+void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read);
+
 // Reads the integrated intensities (or flipping ratios) of phase p for
 // pattern n: title, format line, then (after "!" comment lines) Lambda,
 // Itypdata, iPow [polarp polarm UB_mat] and the three rows of UB when UB_mat

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -594,6 +596,117 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   EXPECT_EQ(REFLECTION_ARRAYS.ICOD(top, 1), 0);
   EXPECT_EQ(PHASE_SETTINGS.Nobserv(1, 1), 0);
   EXPECT_FALSE(rt::is_open(15));
+}
+
+// A superspace phase with one modulation vector k = (0 0 0.3), first-order
+// satellites and the trivial superspace group x,y,z,t (H and -H merged).
+class Superspace_Generation_Test : public Reading_Test {
+ protected:
+  void SetUp() override {
+    Reading_Test::SetUp();
+    Superspace_Phase_Store.reset();
+    Group_Reader_State.reset();
+    Phase(1, "P 1", {4.0f, 5.0f, 6.0f, 90, 90, 90});
+    PHASE_SETTINGS.Jbt(1) = 7;
+    PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+    PHASE_SETTINGS.Nvk(1) = 1;
+    PHASE_SETTINGS.PVK(3, 1, 1) = 0.3f;
+    Readn_set_SuperSpace_Group("Databases", {"DIMD 1", "KVEC 0 0 0.3", "GENERATORS x,y,z,t"}, 1);
+    ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+    KVECT_INFO_TYPE& k = Superspace_Phase_Store.Kinfo[0];
+    zorl::Init_Kvect_Info(1, 1, k);
+    k.Kv(3, 1) = 0.3f;
+    PATTERN_SETTINGS.Lambda2(1) = PATTERN_SETTINGS.Lambda1(1);
+    PATTERN_SETTINGS.Thmin(1) = 1.0f;
+    PATTERN_SETTINGS.Thmax(1) = 23.0f;
+  }
+  void TearDown() override {
+    Superspace_Phase_Store.reset();
+    PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
+    PHASE_SETTINGS.PHASE_SSG(1) = nullptr;
+    PHASE_SETTINGS.PHASE_SREFLECT(1) = nullptr;
+    Reading_Test::TearDown();
+  }
+  static float S_Of(int32_t h, int32_t k, int32_t l, int32_t m) {
+    const float q3 = (static_cast<float>(l) + 0.3f * static_cast<float>(m)) / 6.0f;
+    return 0.5f * std::sqrt(static_cast<float>(h * h) / 16.0f + static_cast<float>(k * k) / 25.0f + q3 * q3);
+  }
+  // The rows of phase 1 as (h k l m) taken through IHKL, with -H folded onto H.
+  static std::set<std::vector<int32_t>> Row_Indices() {
+    std::set<std::vector<int32_t>> got;
+    const SREFLECT_LIST_TYPE* list = PHASE_SETTINGS.PHASE_SREFLECT(1);
+    for (int32_t i = 1; i <= Rows(1); ++i) {
+      const int32_t at = REFLECTION_ARRAYS.IHKL(i, 1);
+      EXPECT_TRUE(at >= 1 && at <= list->NRef);
+      const auto& r = list->Ref[static_cast<size_t>(at - 1)];
+      int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+      Unpack_Irefs(REFLECTION_ARRAYS.IREFS(i, 1), h, k, l, code, phase);
+      EXPECT_EQ((std::vector<int32_t>{h, k, l}), (std::vector<int32_t>{r.H(1), r.H(2), r.H(3)}));
+      EXPECT_EQ(REFLECTION_ARRAYS.MLT(i, 1), r.Mult);
+      EXPECT_NEAR(REFLECTION_ARRAYS.REFS(i, 4, 1), 0.5f / S_Of(r.H(1), r.H(2), r.H(3), r.H(4)), 1e-4f);
+      std::vector<int32_t> v{r.H(1), r.H(2), r.H(3), r.H(4)}, minus{-r.H(1), -r.H(2), -r.H(3), -r.H(4)};
+      got.insert(std::max(v, minus));
+    }
+    return got;
+  }
+};
+
+TEST_F(Superspace_Generation_Test, SatellitesOfThePatternMatchABruteForceList) {
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);  // handed on to the superspace generator
+  // Every (h k l m), |m| <= 1, between the limits of the window: 1..23 degrees at 1.5406 A.
+  const float smin = std::sin(0.5f * static_cast<float>(M_PI) / 180.0f) / 1.5406f,
+              smax = std::sin(11.5f * static_cast<float>(M_PI) / 180.0f) / 1.5406f;
+  std::set<std::vector<int32_t>> expected;
+  for (int32_t h = -3; h <= 3; ++h)
+    for (int32_t k = -3; k <= 3; ++k)
+      for (int32_t l = -3; l <= 3; ++l)
+        for (int32_t m = -1; m <= 1; ++m) {
+          const float s = S_Of(h, k, l, m);
+          std::vector<int32_t> v{h, k, l, m}, minus{-h, -k, -l, -m};
+          if (s >= smin && s <= smax) expected.insert(std::max(v, minus));
+        }
+  // the satellite (0 1 1 -1) of a main reflection beyond the window is inside it
+  EXPECT_EQ(expected.count({0, 1, 1, -1}), 1u);
+  ASSERT_EQ(Rows(1), static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(Row_Indices(), expected);
+  for (int32_t i = 1; i <= Rows(1); ++i) {
+    EXPECT_EQ(REFLECTION_ARRAYS.MLT(i, 1), 2);
+    if (i > 1) EXPECT_LE(REFLECTION_ARRAYS.REFS(i - 1, 2, 1), REFLECTION_ARRAYS.REFS(i, 2, 1));
+  }
+  // A magnetic dmin cuts the purely magnetic records beyond it; the others stay.
+  PHASE_SETTINGS.dmin_mag(1, 1) = 10.0f;
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  for (const auto& r : PHASE_SETTINGS.PHASE_SREFLECT(1)->Ref)
+    if (r.S > 0.05f) EXPECT_NE(r.Mag_Kind, 1);
+}
+
+TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
+  Write("ssg.hkl",
+        "! Phase No.:   1 modulated\n"
+        "   3\n"
+        " Number of propagation vectors:  1\n"
+        "  1    0.00000   0.00000   0.30000\n"
+        "   0   0   1   -1    2    2    1    0.058333   5.0\n"
+        "   1   0   0    0    2    0    0    0.125000   7.0\n"
+        "   0   0   1   x\n"
+        "   0   1   0    1    2    2    1    0.100000   9.0\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("ssg.hkl", 512);
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+  GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
+  const SREFLECT_LIST_TYPE* list = PHASE_SETTINGS.PHASE_SREFLECT(1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->NRef, 2);  // the unreadable line ends the list
+  EXPECT_EQ(list->Ref[0].H(4), -1);
+  EXPECT_EQ(list->Ref[0].Mag_Kind, 2);
+  EXPECT_EQ(list->Ref[0].Harmonic, 1);
+  EXPECT_EQ(Rows(1), 2);
+  const std::set<std::vector<int32_t>> expected{{0, 0, 1, -1}, {1, 0, 0, 0}};
+  EXPECT_EQ(Row_Indices(), expected);
+  EXPECT_FALSE(rt::is_open(15));
+  // A file whose vector count differs from the phase's stops the run.
+  PHASE_SETTINGS.Nvk(1) = 2;
+  const std::string text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
+  EXPECT_NE(text.find(" Wrong number of k-vectors!!"), std::string::npos) << text;
 }
 
 }  // namespace
