@@ -208,7 +208,7 @@ void phase_reflections(int32_t p) {
     if (profile_matching) {
       rt::close(Phase_Reflection_Unit);
       if (const int32_t jvi = std::abs(PH().Jvi(n)); jvi >= 10 && jvi <= 13)
-        Stop_Step_Not_Available("The structure-determination template (WRITE_CDR_TEMPLATE)");
+        WRITE_CDR_TEMPLATE(EXPUT_MOD.Template_Count, n, p);
     }
     if (s.Res(p) != 0) Close_Microstructure_File(p, n);
   }

@@ -84,6 +84,9 @@ struct EXPUT_MOD_Type {
   // The maximum-entropy data file of the phase in the pass (abs(Fou) = 6),
   // -1 when none is open.
   int32_t Mem_Unit = -1;
+  // Reflections of the template list of a profile-matching phase
+  // (FHASEN, FOBS, SIGM 1..count of the pattern).
+  int32_t Template_Count = 0;
 
   void reset() { *this = EXPUT_MOD_Type{}; }
 };
@@ -194,6 +197,31 @@ void Microstructure_Reflection(int32_t p, int32_t j, float icalc, float iobs);
 // The averages (profile kind 7), the closing of the file and the size and
 // strain surfaces of a phase that asks for them.
 void Close_Microstructure_File(int32_t p, int32_t n);
+
+// ---- cdr_template.cpp
+// Clusters of overlapped reflections of a profile-matching phase (abs(Jvi)
+// 10 to 12) from the template list of t entries: "<code>.pow" and
+// "<code>.cdr" (Jvi +-12) or "<code><nn>_cltr.int" (Jvi +-10, +-11).
+void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p);
+// One entry of the template list: reflection number, intensity and
+// uncertainty; after grouping the cluster size, the cluster number and
+// whether the entry closes (or, Jvi -12, opens) its cluster.
+struct Cluster_Entry {
+  int32_t j = 0;
+  float i = 0, s = 0;
+  int32_t size = 0, group = 0;
+  bool closes = false;
+};
+// Groups entries in order of position: entry i joins the next (its intensity
+// becomes -1) when the peaks are closer than cw times their mean width, or
+// closer than their mean width with the next intensity below ci times the
+// running sum; a closing entry takes the sum and the root of the summed
+// variances. Clusters are numbered when numbered is true.
+void Group_Overlapped_Reflections(std::vector<Cluster_Entry>& list, const std::vector<float>& pos,
+                                  const std::vector<float>& fwhm, float cw, float ci, bool numbered);
+// The peak position of reflection j of phase n with the pattern's zero and
+// displacement terms and the phase's own shifts.
+float Corrected_Reflection_Position(int32_t p, int32_t n, int32_t j);
 
 // ---- atom_file.cpp
 // <code><nn>.atm: every position in the cell of the atoms of phase n (atoms

@@ -529,6 +529,42 @@ int32_t pattern_reflections(int32_t p) {
   return std::min(count, RUN_ARRAYS.MaxREFLX);
 }
 
+// The template list of a profile-matching phase: the reflection number and
+// the observed value with its uncertainty in the form the cluster files use.
+void add_to_template_list(int32_t p, int32_t n, const Reflection& r) {
+  auto& R = REFLECTION_ARRAYS;
+  const int32_t t = ++EXPUT_MOD.Template_Count;
+  R.FHASEN(t, p) = static_cast<float>(r.j);
+  const float f2o = r.f2 / r.ratio, sf2 = r.sigma_f2, mult = static_cast<float>(r.mult);
+  if (PP().Irf(n, p) == -1) {
+    R.FOBS(t, p) = f2o <= 1.0e-4f ? 1.0e-4f : f2o;
+    R.SIGM(t, p) = sf2 <= 2.0e-4f ? 2.0e-4f : sf2;
+  } else if (PH().Jvi(n) == -11) {
+    const float f = std::sqrt(std::max(f2o, 1.0e-4f));
+    R.FOBS(t, p) = f;
+    R.SIGM(t, p) = std::max(sf2, 2.0e-4f) * 0.5f / f;
+  } else if (std::abs(PH().Jvi(n)) == 12) {
+    R.FOBS(t, p) = std::max(f2o, 1.0e-4f) * mult;
+    R.SIGM(t, p) = mult * std::max(sf2, 2.0e-4f);
+  } else {
+    const float i0 = r.i0 / r.ratio;
+    R.FOBS(t, p) = i0 > 1.0e-4f ? i0 : 1.0e-4f;
+    R.SIGM(t, p) = r.sigma_i > 2.0e-4f ? r.sigma_i : 2.0e-4f;
+  }
+}
+
+float corrected_position_of(int32_t p, int32_t n, int32_t j) {
+  const auto& R = REFLECTION_ARRAYS;
+  Reflection r;
+  r.j = j;
+  r.fwhm = R.REFS(j, 1, p);
+  r.pos = R.REFS(j, 2, p);
+  r.dhkl = R.REFS(j, 4, p);
+  float left = 0, right = 0;
+  position(p, n, r, left, right);
+  return r.xc;
+}
+
 }  // namespace
 
 void Write_Hkl_Phase_Head(int32_t p, int32_t n) {
@@ -605,7 +641,10 @@ void Write_Sav_Head(int32_t p) {
   rt::write(Sav_File_Unit, "(2I8,F8.2)", RUN_ARRAYS.Nph, s.Numor(p), s.TSample(p));
 }
 
+float Corrected_Reflection_Position(int32_t p, int32_t n, int32_t j) { return corrected_position_of(p, n, j); }
+
 void Reflection_Pass(int32_t p, int32_t n) {
+  EXPUT_MOD.Template_Count = 0;
   const auto& s = S();
   const auto& R = REFLECTION_ARRAYS;
   auto& M = EXPUT_MOD;
@@ -664,7 +703,10 @@ void Reflection_Pass(int32_t p, int32_t n) {
     const int32_t irf = PP().Irf(n, p);
     if (PH().Isy(n) != 0 && irf < 1 && irf != -4)
       REFLECTION_ARRAYS.BSFA(j, p) = r.iobs / (R.REFS(j, 3, p) * scale * R.CORR(j, p));
-    if (profile_matching && r.code == 1) write_profile_matching(p, n, r);
+    if (profile_matching && r.code == 1) {
+      if (const int32_t jvi = std::abs(PH().Jvi(n)); jvi >= 10 && jvi <= 13) add_to_template_list(p, n, r);
+      write_profile_matching(p, n, r);
+    }
     const bool second = r.code == 2;
     if (!second || s.Ioc(p) >= 2) {
       ++listed;
