@@ -353,9 +353,12 @@ void FitPeaksAll(FitAllKind kind, const std::function<bool()>& options, const Fi
     return v;
   };
   const int ranges = std::max(0, RangesList.GridRows - 2);
-  auto applyRange = [](int row) {
+  // A cell that is not a number ends the run (RangeBounds collects the
+  // message naming it); the fits already made stay.
+  auto applyRange = [&f](int row) {
     double lo = 0, hi = 0;
     if (RangeBounds(row, lo, hi)) SetXRange(lo, hi);
+    else f.MacroRun = false;
   };
   auto fit = [&](int slot) {
     if (f.MacroRun) ProvedMacro(slot, iterations, dialog);

@@ -409,6 +409,28 @@ TEST_F(FitResultsTest, FitAllRunOverSyntheticDiffractograms) {
   ClearMessages();
   FitPeaksAll(FitAllKind::Ranges, [&] { return asked = true; }, port, nullptr);
   EXPECT_EQ(MessageCollector.text, "No ranges");
+
+  // A range cell that is not a number ends the run after the first range's
+  // fits, with a message naming the text; the flags are cleared.
+  RangesList.Rows = {{"", "29.5", "31.1", "", ""}, {"", "2x.5", "31", "", ""}, {"", "29.6", "31", "", ""}};
+  RangesList.GridRows = 5;
+  calls.clear();
+  ClearMessages();
+  std::vector<double> zooms;
+  port.Show = [&] {
+    calls.push_back("show " + Tarvello.Slots.XrdSlots[f.XrdSlot].Name);
+    zooms.push_back(Tarvello.Zoom.BottomMin);
+  };
+  {
+    ScriptedPrompter p;
+    PrompterScope scope(p);
+    FitPeaksAll(FitAllKind::RangesDiffractograms, nullptr, port, nullptr);
+    EXPECT_EQ(p.Messages(), (std::vector<std::string>{"'2x.5' is not a valid floating point value"}));
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"show s1", "close s1", "show s2", "close s2", "show s3", "close s3"}));
+  EXPECT_EQ(zooms, (std::vector<double>{29.5, 29.5, 29.5}));
+  EXPECT_FALSE(f.MacroRun || f.PerPeakFiles || f.NoFiles);
+  RangesList.reset();
 }
 
 }  // namespace
