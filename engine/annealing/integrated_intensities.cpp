@@ -20,6 +20,7 @@
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "engine/structure_factors/rigid_body.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -197,11 +198,13 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
     case 4:
       RIGID_BODY_STRFAC(n, r, f, nsym, nat, a0, cen, H, s2, value);
       return;
-    case 5: case -5: case -6: case 7: case -7:
-      // Conical spirals and mode-refined magnetic phases have their members;
-      // modulated phases stop there as not available.
+    case 5: case -5: case -6:
+      // Conical spirals and mode-refined magnetic phases have their members.
       Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
       RA.FMAG(r, n) = value;
+      return;
+    case 7: case -7:
+      value = SSG_Reflection_Intensity(n, r, f, nat, a0, cen);
       return;
     case 10: case -10: {
       if (PS.itypd(f, n) == 2) {

@@ -747,6 +747,7 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
   const KVECT_INFO_TYPE& kinfo = Superspace_Phase_Store.Kinfo.at(slot);
   SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections.at(slot);
   ph.PHASE_SREFLECT(p) = &list;
+  ph.SSG_INDEXED(p) = true;  // IHKL of the phase's rows points into its superspace list
   const ESSGROUP_TYPE* group = ph.PHASE_SSG(p);
   if (group == nullptr) STOP_MESSAGE(" The superspace group of phase " + std::to_string(p) + " is not set", 1);
   const int32_t d = std::max(kinfo.N_Kv, 0);

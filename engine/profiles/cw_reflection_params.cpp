@@ -23,6 +23,7 @@
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "engine/structure_factors/rigid_body.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "crystlib/numerics/zorl_error_functions.h"
 #include "runtime/units.h"
@@ -315,7 +316,7 @@ float Structure_Factor(const Reflection& r, int32_t k, int32_t n) {
       RIGID_BODY_STRFAC(n, k, p, nsym, nat, r.a0, cen, r.hkl, s2, f);
       return f;
     case 7: case -7:
-      Structure_Factor_Not_Available(jbt);
+      return SSG_Reflection_Intensity(n, k, p, nat, r.a0, cen);
     default:
       return f;  // any other kind keeps the stored intensity
   }

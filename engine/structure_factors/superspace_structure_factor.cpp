@@ -463,6 +463,29 @@ void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32
            nuclear, magnetic);
 }
 
+float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen) {
+  float nuclear = 0.0f, magnetic = 0.0f;
+  if (phase < 1 || phase > Max_Phases) return 0.0f;
+  const SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(phase - 1)];
+  const int32_t at = REFLECTION_ARRAYS.IHKL(refl, pattern);
+  if (at < 1 || at > static_cast<int32_t>(list.Ref.size())) {
+    // SSG_STRFAC stops the run with the reflection's message
+    SSG_STRFAC(pattern, refl, phase, nat, a0, cen, {0.0f, 0.0f, 0.0f}, 0.0f, nuclear, magnetic);
+    return 0.0f;
+  }
+  const zorl::SREFLECT_TYPE& r = list.Ref[static_cast<size_t>(at - 1)];
+  std::array<float, 3> h{};
+  const int32_t d = std::min(static_cast<int32_t>(r.H.size(1)) - 3, std::min(PHASE_SETTINGS.Nvk(phase), 24));
+  for (int32_t c = 1; c <= 3 && c <= r.H.size(1); ++c) {
+    float v = static_cast<float>(r.H(c));
+    for (int32_t m = 1; m <= d; ++m) v += static_cast<float>(r.H(3 + m)) * PHASE_SETTINGS.PVK(c, m, phase);
+    h[static_cast<size_t>(c - 1)] = v;
+  }
+  SSG_STRFAC(pattern, refl, phase, nat, a0, cen, h, r.S * r.S, nuclear, magnetic);
+  REFLECTION_ARRAYS.FMAG(refl, pattern) = magnetic;
+  return nuclear + magnetic;
+}
+
 void SSG_STRFAC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
                    const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic) {
   evaluate(pattern, refl, phase, nat, a0, cen, h, s2, false, true,

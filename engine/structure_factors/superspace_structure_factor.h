@@ -29,6 +29,12 @@ inline SSG_MOMENT_STORE_Type SSG_MOMENT_STORE;
 void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
                 const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic);
 
+// Reflection refl of a pattern as the profile and intensity loops call it:
+// the scattering vector (h k l) + sum m_i k_i and s^2 from the phase's
+// superspace list (entry IHKL), then SSG_STRFAC. Returns the nuclear plus the
+// magnetic intensity and keeps the magnetic part in FMAG.
+float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen);
+
 // The annealing form: no derivatives, no anomalous dispersion; the scattering
 // factor f and <j0> of atom j come from SF_TERMS row nat (pos - refl) + j.
 void SSG_STRFAC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,

@@ -100,6 +100,24 @@ TEST_F(SSG_Strfac, OneAtomOneWaveByHand) {
   EXPECT_NEAR(Eval(2).second, 0.0f, 1e-9f);
 }
 
+TEST_F(SSG_Strfac, ReflectionOfAPatternTakesItsVectorFromTheList) {
+  // (1 0 0 1): scattering vector (1, 0, 0.3) from the phase's propagation vector, s from the list.
+  Wave({0, 2, 0}, {0, 0, 0});
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  PHASE_SETTINGS.PVK(3, 1, Ph) = 0.3f;
+  auto& r = Superspace_Phase_Store.Reflections[0].Ref[2];
+  r.S = 0.5f * std::sqrt(1.0f / 16 + 0.09f / 36);
+  const auto [nuc, mag] = Eval(3);
+  ASSERT_GT(mag, 0.0f);
+  REFLECTION_ARRAYS.FMAG(Refl, Pat) = -1.0f;
+  PHASE_SETTINGS.SF_Ready(Ph) = 0;
+  EXPECT_NEAR(SSG_Reflection_Intensity(Pat, Refl, Ph, 1, 0, 1), nuc + mag, 1e-6f);
+  EXPECT_NEAR(REFLECTION_ARRAYS.FMAG(Refl, Pat), mag, 1e-7f);
+  // A row that points outside the list stops the run.
+  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 9;
+  EXPECT_THROW(SSG_Reflection_Intensity(Pat, Refl, Ph, 1, 0, 1), rt::Stop);
+}
+
 TEST_F(SSG_Strfac, ConjugateCoefficientForMinusQ) {
   // The inversion sends m to -m: it takes the conjugate of M_1 = (0, 1, i).
   Group("-x,-y,-z,-t");
