@@ -37,6 +37,14 @@ struct SharedDialog {
   }
 };
 
+// A push button with an object name, added to a layout.
+inline QPushButton* NamedButton(QWidget* parent, QLayout* into, const char* name, const char* caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  into->addWidget(b);
+  return b;
+}
+
 // "OK" (modal result 1) and "Cancel" (2) in a row at the form's bottom.
 inline void AddOkCancel(ui::TForm& form, QPushButton*& ok, QPushButton*& cancel) {
   auto* row = new QHBoxLayout;

@@ -63,12 +63,6 @@ void SetColumns(ui::TStringGrid* g, const std::vector<HlavsColumn>& cols) {
   }
 }
 
-QPushButton* ToolButton(QWidget* parent, QHBoxLayout* row, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  row->addWidget(b);
-  return b;
-}
 
 // The main window's "Show List of files" items and its "H" button.
 void ShowListCaptions(bool shown) {
@@ -151,15 +145,15 @@ THlavsDlg::THlavsDlg(QWidget* parent) : ui::TForm(parent, "HlavsDlg") {
   });
 
   auto* tools = new QHBoxLayout;
-  CloseBtn = ToolButton(this, tools, "CloseBtn", " Close ");
-  SaveBtn = ToolButton(this, tools, "SaveBtn", " Save ");
-  FocusBtn = ToolButton(this, tools, "FocusBtn", "Focus");
-  LRBtn = ToolButton(this, tools, "LRBtn", " LR");
-  UDBtn = ToolButton(this, tools, "UDBtn", " UD");
+  CloseBtn = NamedButton(this, tools, "CloseBtn", " Close ");
+  SaveBtn = NamedButton(this, tools, "SaveBtn", " Save ");
+  FocusBtn = NamedButton(this, tools, "FocusBtn", "Focus");
+  LRBtn = NamedButton(this, tools, "LRBtn", " LR");
+  UDBtn = NamedButton(this, tools, "UDBtn", " UD");
   FormatBox = new QComboBox(this);
   FormatBox->setObjectName("FormatBox");
   tools->addWidget(FormatBox);
-  CancelBtn = ToolButton(this, tools, "CancelBtn", "Cancel");
+  CancelBtn = NamedButton(this, tools, "CancelBtn", "Cancel");
   tools->addStretch();
   Layout()->addLayout(tools);
   connect(CloseBtn, &QPushButton::clicked, this, [this] { Run(HlavsCloseFile); });

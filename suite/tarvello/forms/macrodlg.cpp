@@ -20,12 +20,6 @@ void DestroyMacroDlg() {
 }
 
 namespace {
-QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  into->addWidget(b);
-  return b;
-}
 
 std::vector<std::string> Lines(const QPlainTextEdit* memo) {
   std::vector<std::string> v;
@@ -58,19 +52,19 @@ TMacroDlg::TMacroDlg(QWidget* parent) : ui::TForm(parent, "MacroDlg") {
   auto* right = new QVBoxLayout;
   GroupRun = new QGroupBox(" Run ", this);
   auto* run = new QVBoxLayout(GroupRun);
-  RunBtn = Button(GroupRun, run, "RunBtn", "Run");
-  StepBtn = Button(GroupRun, run, "StepBtn", "Step");
+  RunBtn = NamedButton(GroupRun, run, "RunBtn", "Run");
+  StepBtn = NamedButton(GroupRun, run, "StepBtn", "Step");
   GroupCommands = new QGroupBox(" Commands ", this);
   auto* cmd = new QVBoxLayout(GroupCommands);
-  MergeBtn = Button(GroupCommands, cmd, "MergeBtn", "Merge");
-  TimesBtn = Button(GroupCommands, cmd, "TimesBtn", "Times");
-  RemoveKbWaBtn = Button(GroupCommands, cmd, "RemoveKbWaBtn", "RemoveKbWa");
-  ChangeStepBtn = Button(GroupCommands, cmd, "ChangeStepBtn", "Change Step");
-  NameExtendBtn = Button(GroupCommands, cmd, "NameExtendBtn", "Name extend");
+  MergeBtn = NamedButton(GroupCommands, cmd, "MergeBtn", "Merge");
+  TimesBtn = NamedButton(GroupCommands, cmd, "TimesBtn", "Times");
+  RemoveKbWaBtn = NamedButton(GroupCommands, cmd, "RemoveKbWaBtn", "RemoveKbWa");
+  ChangeStepBtn = NamedButton(GroupCommands, cmd, "ChangeStepBtn", "Change Step");
+  NameExtendBtn = NamedButton(GroupCommands, cmd, "NameExtendBtn", "Name extend");
   right->addWidget(GroupRun);
   right->addWidget(GroupCommands);
   right->addStretch();
-  CloseBtn = Button(this, right, "CloseBtn", "Close");
+  CloseBtn = NamedButton(this, right, "CloseBtn", "Close");
   row->addLayout(left, 1);
   row->addLayout(right);
   Layout()->addLayout(row);

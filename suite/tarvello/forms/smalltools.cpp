@@ -38,12 +38,6 @@ void ConnectSmallTools() {
 }
 
 namespace {
-QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char* caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  into->addWidget(b);
-  return b;
-}
 
 QLineEdit* LabelledEdit(QWidget* parent, QLayout* into, const char* name, const char* label, const char* text) {
   auto* row = new QHBoxLayout;
@@ -71,12 +65,12 @@ TDispZeroDlg::TDispZeroDlg(QWidget* parent) : ui::TForm(parent, "DispZeroDlg") {
     lb->setObjectName(label);
     row->addWidget(se);
     row->addWidget(lb);
-    btn = Button(g, row, button, "Apply");
+    btn = NamedButton(g, row, button, "Apply");
     Layout()->addWidget(g);
   };
   group(" Displacement correction ", "seDisp", "lbDisp", "btnApplDisp", seDisp, lbDisp, btnApplDisp);
   group(" Zero correction ", "seZero", "lbZero", "btnApplZero", seZero, lbZero, btnApplZero);
-  CancelBtn = Button(this, Layout(), "CancelBtn", "Cancel");
+  CancelBtn = NamedButton(this, Layout(), "CancelBtn", "Cancel");
   seZero->SetMinValue(-10000);
   seZero->SetMaxValue(10000);
   seDisp->SetMinValue(-2000);
