@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -160,6 +161,88 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
   }
 }
 
+namespace {
+
+void Two_Blanks(const std::string& text) { rt::write(Listing_Unit, "(2X,A)", text); }
+
+// What the form-factor coefficients of a density atom mean, its radial
+// functions and its local axes. An atom whose record was never read (its
+// number outside the table) gets no description.
+void Write_Density_Description(int32_t g) {
+  const std::string species = rt::fit(AT.Typ(g), 4);
+  if (species == "SASH") {
+    const int32_t n = AT.Spc(g);
+    if (n < 1 || n > 50) return;
+    const HARMONIC_SET_Record& h = AT.HARMONIC_SET(n);
+    rt::write(Listing_Unit, "(2X,A,A,A,I3)", "Symmetry Adapted Spherical Harmonics: ", rt::fit(h.Kind, 4),
+              "   Number of coefficients: ", h.N_Terms);
+    Two_Blanks("Transformation matrix to local cartesian axes: ");
+    for (int32_t i = 1; i <= 3; ++i)
+      rt::write(Listing_Unit, "(15X,3F10.4)", h.Frame(i, 1), h.Frame(i, 2), h.Frame(i, 3));
+    const std::string kind = rt::trim(h.Kind);
+    const int32_t per_term = kind == "ylmp" ? 3 : kind == "klj" ? 2 : 0;
+    if (per_term == 0) return;
+    std::vector<int32_t> indices;
+    for (int32_t t = 1; t <= std::clamp(h.N_Terms, 0, 12); ++t)
+      for (int32_t c = 1; c <= per_term; ++c) indices.push_back(h.Terms(c, t));
+    if (per_term == 3)
+      rt::write(Listing_Unit, "(2X,A,12(3I3,2X))", std::string("Indices of ylmp (l,m,p): "), indices);
+    else
+      rt::write(Listing_Unit, "(2X,A,12(2I3,2X))", std::string("Indices of Klj (l,j): "), indices);
+    return;
+  }
+  struct Density_Text {
+    const char* species;
+    std::vector<const char*> lines;
+  };
+  static const Density_Text texts[] = {
+      {"MULT",
+       {" Scattering density approximated by multipolar development ", " List of 32 coefficients read:",
+        "     A(00+), Zed(s1), B(00+), Zed(s2), A(11+), A(11-), A(10+)",
+        "     Zed(1),  A(22+), A(22-),  A(21+), A(21-), A(20+), Zed(2)",
+        "     A(33+),  A(33-), A(32+),  A(32-), A(31+), A(31-), A(30-)",
+        "     Zed(3),  A(44+), A(44-),  A(43+), A(43-), A(42+), A(42-)", "     A(41+),  A(41-), A(40+),  Zed(4)"}},
+      {"DIPO",
+       {" Scattering density from a p-orbital (l=1) ", " List of 6+1 coefficients read:",
+        "     Occ, A(11+), A(11-), Phi(11-), A(10+), Phi(10+), Zeff"}},
+      {"QUAD",
+       {" Scattering density from a d-orbital (l=2) ", " List of 10+1 coefficients read:",
+        "          Occ, A(22+),   A(22-), Phi(22-), A(21+), Phi(21+), A(21-)", "     Phi(21-), A(20+), Phi(20+), Zeff"}},
+      {"HXAP",
+       {" Scattering density from a f-orbital (l=3) ", " List of 14+1 coefficients read:",
+        "     Occ,      A(33+),   A(33-), Phi(33-),   A(32+), Phi(32+),   A(32-)",
+        "     Phi(32-), A(31+), Phi(31+),   A(31-), Phi(31-),   A(30+), Phi(30+)", "     Zeff"}},
+      {"DISP",
+       {" Scattering density from a hybrid sp-orbital ", " List of 8+1 coefficients read:",
+        "          Occ,  A(11+),   A(11-), Phi(11-),   A(10+), Phi(10+),   A(00+)", "     Phi(00+), Zeff(p),  Zeff(s)"}},
+  };
+  const Density_Text* text = nullptr;
+  for (const Density_Text& t : texts)
+    if (species == t.species) text = &t;
+  const int32_t r = AT.ORBITAL_INDEX(g);
+  if (text == nullptr || r < 1 || r > 50) return;
+  const Orbital_Record& o = AT.ORBITAL_RECORD(r);
+  for (const char* line : text->lines) Two_Blanks(line);
+  const auto& n = o.Integers;
+  if (species == "MULT")
+    rt::write(Listing_Unit, "(2X,A,6I3)", " Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):", n(1), n(2), n(3),
+              n(4), n(5), n(6));
+  else if (species == "DISP")
+    rt::write(Listing_Unit, "(2X,A,2I3)", " Radial Model (np, ns):", n(1), n(2));
+  else
+    rt::write(Listing_Unit, "(2X,A,I3)", " Radial Model (n):", n(1));
+  if (o.Text_Flag == -1) {
+    Two_Blanks(" Local cartesian axes obtained from the following info: ");
+    Two_Blanks(" -> V1 V2  Atoms 1->4 : " + rt::trim(o.Text));
+  } else {
+    Two_Blanks(" Rotation to local cartesian axes: ");
+    rt::write(Listing_Unit, "(15X,A,F8.4,A,3F8.4)", " -> Angle: ", o.Reals(1), "    -> Axis: ", o.Reals(2), o.Reals(3),
+              o.Reals(4));
+  }
+}
+
+}  // namespace
+
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
   const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
   rt::write(Listing_Unit, "(/,A,/,A)", std::string(" => Initial parameters ==>"),
@@ -192,7 +275,7 @@ void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
         Write_Slots("(A,7F10.5)", lead + "Formf: ", g, slots, false);
         Write_Slots("(A,7F10.2)", lead + "Codes: ", g, slots, true);
       }
-      Stop_Step_Not_Available("Listing the scattering-density description of an atom of a crystal and magnetic phase");
+      Write_Density_Description(g);
     }
   }
 }

@@ -1498,3 +1498,92 @@ TEST_F(Mode_Listing_Test, CodewordsHoldTheAmplitudesWithinTheirBounds) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+// The lines after the last "Formf"/"Codes" pair of the atom table.
+std::vector<std::string> After_Form_Factors(const std::vector<std::string>& out) {
+  auto last = std::find_if(out.rbegin(), out.rend(), [](const std::string& l) { return l.find("Codes: ") != l.npos; });
+  return {last.base(), out.end()};
+}
+
+TEST_F(Phase_Listing_Test, DensityDescriptionsFollowTheFormFactorLines) {
+  PH.Jbt(1) = 10;
+  PH.Nat(1) = 1;
+  AT.N_t(1) = 4;
+  AT.Spc(1) = 1;
+  {
+    // Harmonics indexed by (l, j): three rows of the matrix, one index line.
+    AT.Typ(1) = rt::fit("SASH", 4);
+    auto& h = AT.HARMONIC_SET(1);
+    h.Kind = rt::fit("klj", 4);
+    h.N_Terms = 3;
+    h.Frame = {};
+    h.Frame(1, 1) = 1.0f;
+    h.Frame(2, 2) = 0.5f;
+    h.Frame(2, 3) = -0.5f;
+    h.Frame(3, 3) = 1.0f;
+    const int32_t terms[3][2] = {{0, 1}, {2, 1}, {4, 3}};
+    for (int32_t t = 0; t < 3; ++t) {
+      h.Terms(1, t + 1) = terms[t][0];
+      h.Terms(2, t + 1) = terms[t][1];
+    }
+    Write_Initial_Atom_Parameters(1);
+    const std::vector<std::string> expected = {
+        "  Symmetry Adapted Spherical Harmonics: klj    Number of coefficients:   3",
+        "  Transformation matrix to local cartesian axes: ",
+        "                   1.0000    0.0000    0.0000",
+        "                   0.0000    0.5000   -0.5000",
+        "                   0.0000    0.0000    1.0000",
+        "  Indices of Klj (l,j):   0  1    2  1    4  3"};
+    EXPECT_EQ(After_Form_Factors(Lines("job.out")), expected);
+  }
+  struct Case {
+    const char* species;
+    int32_t text_flag;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // sp hybrid whose axes are a rotation: two radial integers, the angle and axis line.
+      {"DISP",
+       0,
+       {"   Scattering density from a hybrid sp-orbital ", "   List of 8+1 coefficients read:",
+        "            Occ,  A(11+),   A(11-), Phi(11-),   A(10+), Phi(10+),   A(00+)",
+        "       Phi(00+), Zeff(p),  Zeff(s)", "   Radial Model (np, ns):  2  3",
+        "   Rotation to local cartesian axes: ",
+        "                -> Angle:  45.0000    -> Axis:   0.0000  0.0000  1.0000"}},
+      // multipoles whose axes are given by atoms: the Slater exponents and the axes text.
+      {"MULT",
+       -1,
+       {"   Scattering density approximated by multipolar development ", "   List of 32 coefficients read:",
+        "       A(00+), Zed(s1), B(00+), Zed(s2), A(11+), A(11-), A(10+)",
+        "       Zed(1),  A(22+), A(22-),  A(21+), A(21-), A(20+), Zed(2)",
+        "       A(33+),  A(33-), A(32+),  A(32-), A(31+), A(31-), A(30-)",
+        "       Zed(3),  A(44+), A(44-),  A(43+), A(43-), A(42+), A(42-)", "       A(41+),  A(41-), A(40+),  Zed(4)",
+        "   Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):  2  3  4  5  6  7",
+        "   Local cartesian axes obtained from the following info: ",
+        "   -> V1 V2  Atoms 1->4 :  1  2  Na  Cl  Na  Cl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.species);
+    std::filesystem::remove("job.out");
+    rt::close(Listing_Unit);
+    rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+    AT.Typ(1) = rt::fit(c.species, 4);
+    AT.ORBITAL_INDEX(1) = 1;
+    auto& o = AT.ORBITAL_RECORD(1);
+    o.Text_Flag = c.text_flag;
+    o.Text = rt::fit(" 1  2  Na  Cl  Na  Cl", 80);
+    for (int32_t k = 1; k <= 6; ++k) o.Integers(k) = k + 1;
+    o.Reals(1) = 45.0f;
+    o.Reals(2) = 0.0f;
+    o.Reals(3) = 0.0f;
+    o.Reals(4) = 1.0f;
+    Write_Initial_Atom_Parameters(1);
+    EXPECT_EQ(After_Form_Factors(Lines("job.out")), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
