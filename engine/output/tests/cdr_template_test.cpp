@@ -126,3 +126,29 @@ TEST_F(Cluster_Files, UnbuiltVariantsStop) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+// The reflection pass lists each reflection of a profile-matching phase with
+// abs(Jvi) 10 to 13: Jvi 12 takes the multiplicity times F2 / Ratio (observed
+// twice the calculated peak: Ratio = 1/sqrt 2).
+TEST_F(Cluster_Files, ReflectionPassFillsTheTemplateList) {
+  Fill_Profile(2.0f, true);
+  PHASE_SETTINGS.Jbt(1) = 2;
+  PHASE_SETTINGS.Jvi(1) = 12;
+  rt::open(Phase_Reflection_Unit, rt::Open{.file = "job1.hkl", .status = rt::Status::Replace});
+  Reflection_Pass(1, 1);
+  ASSERT_EQ(EXPUT_MOD.Template_Count, 1);
+  const auto& R = REFLECTION_ARRAYS;
+  EXPECT_EQ(R.FHASEN(1, 1), 1.0f);
+  EXPECT_NEAR(R.FOBS(1, 1), static_cast<float>(R.MLT(1, 1)) * 100.0f * std::sqrt(2.0f), 0.05f);
+  // Other kinds of phase list nothing.
+  PHASE_SETTINGS.Jvi(1) = 0;
+  Reflection_Pass(1, 1);
+  rt::close(Phase_Reflection_Unit);
+  EXPECT_EQ(EXPUT_MOD.Template_Count, 0);
+}
+
+}  // namespace
+}  // namespace brovenix::testing
