@@ -44,6 +44,7 @@
 #include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/run.h"
+#include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/fit_dlg.h"
 #include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
@@ -191,6 +192,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   auto* fit_dlg = new TFitDlg1(this);
   add(fit_dlg, "TFitDlg1");
   InstallDiffusivityHooks(*seebeck_dlg, *fit_dlg);
+  InstallDiffusivityMeasurement();
   add(new TOdporDlg(this), "TOdporDlg");
   ZadejDlg = new TZadejDlg(this);
   add(ZadejDlg, "TZadejDlg");

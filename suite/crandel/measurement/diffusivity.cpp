@@ -82,7 +82,8 @@ bool PrepareDiffusFit(DiffusSeries_Type& s, DiffusFit& fit, bool skip, double ta
 }
 
 void DiffusivityFromTau(DiffusSeries_Type& s, double lengthMm) {
-  if (s.Tau > 0) s.InvTau = 1 / s.Tau;
+  // No tau, no diffusivity (never the value of an earlier series).
+  s.InvTau = s.Tau > 0 ? 1 / s.Tau : 0;
   s.D = lengthMm > 0 ? lengthMm * lengthMm * s.InvTau : s.InvTau;
 }
 
@@ -236,7 +237,7 @@ bool FitStabilityHistory(int channel, bool clear) {
   int n = std::min(a.N, Reading_History);
   for (int i = 1; i <= n; ++i) {
     auto src = static_cast<size_t>(n + 1 - i);
-    s.time[static_cast<size_t>(i)] = a.Seconds[src] - a.Seconds[static_cast<size_t>(n)];
+    s.time[static_cast<size_t>(i)] = a.Times[src] - a.Times[static_cast<size_t>(n)];
     s.value[static_cast<size_t>(i)] = a.Values[src];
     s.count[static_cast<size_t>(i)] = 1;
   }

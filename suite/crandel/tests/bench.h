@@ -40,6 +40,8 @@
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_zones.h"
+#include "suite/crandel/measurement/diffusivity.h"
+#include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 
 namespace crandel {
@@ -119,6 +121,8 @@ class CrandelBench {
  private:
   static void reset_modules() {
     Program_State.reset();
+    DiffusSeries.reset();
+    DiffusRun.reset();
     IeeeBus.reset();
     SerialPorts.reset();
     MeasurementLog.reset();

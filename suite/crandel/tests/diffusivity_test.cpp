@@ -289,3 +289,43 @@ TEST(Diffusivity_Fit, ZeroWeightsSingularAndOutOfRange) {
 
 }  // namespace
 }  // namespace crandel
+
+#include "suite/crandel/measurement/diffusivity_run.h"
+#include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/tests/bench.h"
+
+namespace crandel {
+namespace {
+
+TEST(Diffusivity_Measurement, SlowMethodFollowsTheSimulatedRise) {
+  // HT-BULK reads Tup directly and makes no first series: the slow method,
+  // offline on the simulated rise with the entered time constant.
+  CrandelBench bench({"-MeasCell_HTSebBulk"}, 400);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  st.ReadingOn = true;
+  st.Sample.Length_mm = 2;
+  Seebeck.NominalCurrent = 1;
+  Settings.Diffusivity_First_Enabled = false;  // as read for HT-BULK
+  bench.Prompter.inputs.push_back({true, "10"});
+  MeasureDiffusivity();
+  EXPECT_EQ(DiffusRun.Method, 1);
+  const DiffusSeries_Type& s = DiffusSeries;
+  ASSERT_GE(s.N, 5);
+  EXPECT_EQ(s.time[1], 0);
+  for (int k = 1; k <= s.N; ++k) {
+    auto i = static_cast<size_t>(k);
+    if (k > 1) EXPECT_GT(s.time[i], s.time[i - 1]) << k;
+    // The rise plus a random hundredths term of 0..0.99.
+    double noise = s.value[i] - (10 * 10 * (1 - std::exp(-s.time[i] / 10)) + 1);
+    EXPECT_GE(noise, -1e-9) << k;
+    EXPECT_LE(noise, 0.99 + 1e-9) << k;
+  }
+  // The result line is written also when the series ended too short to fit.
+  EXPECT_EQ(Seebeck.Status[8].substr(0, 15), " Diffus(mm2/s)=");
+  EXPECT_DOUBLE_EQ(Seebeck.Diffusivity, s.D);
+  EXPECT_TRUE(st.ReadingOn);
+}
+
+}  // namespace
+}  // namespace crandel
