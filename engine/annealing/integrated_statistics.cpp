@@ -6,6 +6,7 @@
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -29,6 +30,10 @@ auto& PS = PHASE_SETTINGS;
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr float Unused_Variance = 1.0e20f;
+// magnetic amplitude per Bohr magneton, in 10^-12 cm
+constexpr float Mag_Amplitude = 0.269542f;
+// the pattern's flipping-ratio file (".hkl")
+constexpr int Flipping_File_Unit = 10;
 
 // Sums of one call.
 struct Sums {
@@ -133,6 +138,35 @@ void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
               " =>  N_eff Reflect.: ", st.N_eff, " with I >", nsig, " sigma");
 }
 
+// The heading of the flipping-ratio list on the listing and, when asked for,
+// on the pattern's flipping-ratio file (unit 10).
+void Write_Flipping_Heading(int32_t fou, bool file) {
+  if (std::abs(fou) == 6)
+    rt::write(Listing_Unit, "(A,/,2A)", std::string(" => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm, Mag(Obs) in uB:"),
+              std::string("   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)"),
+              std::string("   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb  q2=sin^2(alpha)  Mag(Obs)     Sig(Mag)      Sol.(+)        Sol.(-)"));
+  else
+    rt::write(Listing_Unit, "(A,/,2A)", std::string(" => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:"),
+              std::string("   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)"),
+              std::string("      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)"));
+  if (file)
+    rt::write(Flipping_File_Unit, "(A,/,2A)", std::string(" => Flipping Ratios (I+/I-):"),
+              std::string("   h   k   l   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)"),
+              std::string("      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)"));
+}
+
+// The agreement factors of flipping ratios, one line each.
+void Write_Flipping_Block(int unit, int32_t n, int32_t f, float rflip, float rflipw) {
+  const auto& st = INTEGRATED_STATISTICS;
+  rt::write(unit, "(A,I3)", " => Phase:", f);
+  rt::write(unit, "(A,G11.4)", " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = ", rflip);
+  rt::write(unit, "(A,G11.4)", " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     = ", rflipw);
+  rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = ", st.RF2);
+  rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = ", st.RF2w);
+  rt::write(unit, "(A,G11.4)", " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = ", st.Chi2);
+  rt::write(unit, "(A,I6,A,F6.2,A)", " =>  N_eff Reflect.: ", st.N_eff, " with Rflip >", PP.RMub(f, n), " sigma");
+}
+
 void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind) {
   const std::string k(kind);
   rt::write(unit, "(A,G10.3)", " =>    RF2 - " + k + " reflections: ", v[0]);
@@ -150,7 +184,6 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const bool powder = std::abs(ipow) >= 2;
   if (PS.SUPERSPACE_PHASE(f) && mode != 2)
     Stop_Step_Not_Available("The integrated-intensity list of a superspace phase (WRITE_REFLECTIONS)");
-  if (flipping && mode != 2) Stop_Step_Not_Available("The flipping-ratio list and agreement factors (WRITE_REFLECTIONS)");
   if (mode == 1 && s.Fou(n) != 0) Stop_Step_Not_Available("The Fourier-program reflection file of integrated data");
   if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2)
     Stop_Step_Not_Available("The reflection file for plotting of integrated data");
@@ -158,8 +191,20 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   // set-up
   if (PS.N_Domains(f) != 0) Rebuild_Domain_Fractions(n, f);
   int bad_unit = 0;
+  // flipping ratios of single-crystal data have their own list and file
+  const bool flip_list = flipping && !powder;
+  bool flip_file = false;
   if (mode == 1) {
-    Write_List_Heading(ipow);
+    if (flip_list) {
+      if (s.Hkl(n) == 2) {
+        Engine_Error_State.clear();
+        OPEN_JOB_FILES(8, n, f);
+        flip_file = !Engine_Error_State.flag;
+      }
+      Write_Flipping_Heading(s.Fou(n), flip_file);
+    } else {
+      Write_List_Heading(ipow);
+    }
     if (s.Cry != 4) bad_unit = Open_Bad_Reflection_File();
   }
   const Integrated_Block b = Integrated_Block_Of(n, f);
@@ -263,7 +308,22 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     }
     const float r = var > 0.0f ? delta * std::sqrt(q / var) : 0.0f;
     if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(r));
-    if (mode == 1) {
+    if (mode == 1 && flip_list) {
+      if (ipow != 1) {
+        // the list's own difference: a zero sigma must not divide
+        const float dif = (gobs - RA.FF(u, n)) / std::max(sigma, 1.0e-5f);
+        const float ten[10] = {gobs,          RA.FF(u, n),   dif,           RA.GGI(u, n),   RA.CCI(u, n),
+                               Mag_Amplitude * RA.ASFA(u, n), Mag_Amplitude * RA.BSFA(u, n), RA.HALFL(u, n),
+                               RA.HALFG(u, n), RA.CORR(u, n)};
+        rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,2f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                  RA.GAM(u, n));
+        if (flip_file)
+          rt::write(Flipping_File_Unit, "(3i4,i6,10f12.4,a,4f14.5)", h, k, l, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                    RA.GAM(u, n), 0.0f, 0.0f);
+        if (bad_unit != 0 && std::fabs(dif) > 0.6f * st.Max_Dif_Sigma)
+          rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, dif);
+      }
+    } else if (mode == 1) {
       if (ipow == 1 || powder) {
         if (powder) {
           rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk, RA.MLT(u, n),
@@ -301,6 +361,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   st.RF = Ratio100(sum.rf, PS.SumF(f, n));
   st.RF2w = sum.wg2 > 0.0f ? 100.0f * std::sqrt(sum.wd2 / sum.wg2) : 0.0f;
   st.N_eff = sum.n_eff;
+  const float rflip = 100.0f * sum.rf2 / std::max(1.0f, PS.SUM_FLIP(f, n));
+  const float rflipw = 100.0f * std::sqrt(sum.wd2 / std::max(1.0f, PS.SUM_W_FLIP2(f, n)));
   std::array<float, 3> fund{}, sat{};
   if (PS.Nvk(f) != 0) {
     if (PS.SumF_Fund(f, n) > 1.0f)
@@ -312,7 +374,21 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   }
 
   // the report
-  if (mode == 0) {
+  if (flip_list && mode == 0) {
+    WRITE_MESSAGE_VALUES(" => Phase:", f, 0.0f, 1);
+    WRITE_MESSAGE_VALUES(" =>    R(Flip)   -factor : ", 0, rflip, 2);
+    WRITE_MESSAGE_VALUES(" =>    R(Flip)W  -factor : ", 0, rflipw, 2);
+    WRITE_MESSAGE_VALUES(" =>    R(1-Flip) -factor : ", 0, st.RF2, 2);
+    WRITE_MESSAGE_VALUES(" =>    R(1-Flip)W-factor : ", 0, st.RF2w, 2);
+    WRITE_MESSAGE_VALUES(" =>    Chi2(I+/I-)       : ", 0, st.Chi2, 2);
+    WRITE_MESSAGE_VALUES(" =>    N_eff Reflections : ", st.N_eff, PP.RMub(f, n), 3, "* sigma < Int");
+    Write_Flipping_Block(Listing_Unit, n, f, rflip, rflipw);
+  } else if (flip_list && mode == 1) {
+    Write_Banner(Listing_Unit, n);
+    Write_Banner(Summary_Unit, n);
+    Write_Flipping_Block(Summary_Unit, n, f, rflip, rflipw);
+    Write_Flipping_Block(Listing_Unit, n, f, rflip, rflipw);
+  } else if (mode == 0) {
     WRITE_MESSAGE_VALUES(" => Phase:", f, 0.0f, 1);
     WRITE_MESSAGE_VALUES(" =>    RF2 -factor : ", 0, st.RF2, 2);
     WRITE_MESSAGE_VALUES(" =>    RF2w-factor : ", 0, st.RF2w, 2);
