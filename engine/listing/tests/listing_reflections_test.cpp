@@ -297,10 +297,11 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
 }
 
 TEST_F(Reflection_Step_Test, OrbitalFormFactorsStopUntilTheirRoutinesExist) {
-  ATOM_ARRAYS.Typ(2) = rt::fit("MPOL", 4);
+  // MPOL atoms print their <jl> table; the orbital kinds still stop
+  ATOM_ARRAYS.Typ(2) = rt::fit("DIPO", 4);
   PH.Jbt(1) = 3;  // profile matched: no species set-up
   EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back(),
-            " => Initial orbital and multipolar magnetic form factors (ORBITAL_FORMF, JL_FORM_FACTORS) is not yet "
+            " => Initial orbital magnetic form factors (ORBITAL_FORMF) is not yet "
             "available in this build of Brovenix: the run stops here.");
 }
 
