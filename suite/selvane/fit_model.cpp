@@ -488,4 +488,22 @@ void FitFinish(bool discard) {
   m.BackupSlot = 0;
 }
 
+std::vector<int> PropagateTieEdit(int row, const std::vector<TFitParam>& before) {
+  FitStateType& f = FitState;
+  std::vector<int> changed;
+  if (row < 1 || row > f.FitParamCount || row >= static_cast<int>(before.size())) return changed;
+  const TFitParam& now = f.FitParams[row];
+  const TFitParam& old = before[row];
+  if (now.TieGroup == 0) return changed;
+  for (int e = 1; e <= f.FitParamCount && e < static_cast<int>(before.size()); ++e) {
+    TFitParam& m = f.FitParams[e];
+    if (e == row || m.TieGroup != now.TieGroup) continue;
+    m.Code = now.Code;
+    if (old.Mult != 0) m.Mult = before[e].Mult * now.Mult / old.Mult;
+    if (now.Mult != 0) m.Value = (now.Value - old.Value) * (m.Mult / now.Mult) + before[e].Value;
+    changed.push_back(e);
+  }
+  return changed;
+}
+
 }  // namespace morvelan::selvane

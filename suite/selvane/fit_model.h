@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "suite/common/q_numeri.h"
 #include "suite/selvane/fit_parameters.h"
@@ -99,4 +100,12 @@ void FitInic();
 // Ends the fit: discard restores the backup; the backup slot is freed.
 void FitFinish(bool discard);
 
+}  // namespace morvelan::selvane
+
+namespace morvelan::selvane {
+// After parameter `row` was edited (the table as it was before the edit in
+// `before`, entries 1..FitParamCount at index 1..): the other members of its
+// tie group take its Code, their Mult scales with its Mult and their Value
+// moves by its change times their Mult over its Mult. The rows changed.
+std::vector<int> PropagateTieEdit(int row, const std::vector<TFitParam>& before);
 }  // namespace morvelan::selvane

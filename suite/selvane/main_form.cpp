@@ -1,6 +1,8 @@
 // The structure program's main window: components, menu and tool-bar
 // skeleton, start-up, first paint, layout and the display of slot 0.
 #include "suite/selvane/main_form.h"
+
+#include "suite/selvane/fit_dlg.h"
 #include "suite/selvane/compare_structures.h"
 #include "suite/selvane/macro_commands.h"
 #include "suite/selvane/tab_outputs.h"
@@ -966,6 +968,17 @@ void TForm1::EnableMainCommands(bool on) {
   SpinButton1->setEnabled(on);
 }
 
+void TForm1::SetMainFitMode(bool on) {
+  EnableMainCommands(!on);
+  // The distance commands stay, so that their lists can become fit targets.
+  for (const char* t : {"ToolButton1", "ToolButton2", "ToolButton21", "ToolButton23", "ToolButton24", "ToolButton8",
+                        "ToolButton13", "ToolButton5"})
+    if (QAction* a = Item(t)) a->setEnabled(true);
+  Edit1->setEnabled(true);
+  SpinButton1->setEnabled(true);
+  cbHadjust->setEnabled(true);
+}
+
 void TForm1::ShowCancelButton(bool on) {
   if (QAction* a = Item("btnCancel_Action")) a->setVisible(on);
 }
@@ -1038,6 +1051,10 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   rotOktDlg.View = &form;
   TCellMatDlg cellMatDlg;
   cellMatDlg.View = &form;
+  TFitDlg1 fitDlg;
+  fitDlg.View = &form;
+  fitDlg.SetMainFitMode = [&form](bool on) { form.SetMainFitMode(on); };
+  SelvaneHooks.OpenFitDialog = [&fitDlg](const std::string& title) { fitDlg.Proved(title); };
   SelvaneHooks.SaveP1Struct = [&form] { SaveP1Struct(form); };
   SelvaneHooks.RunMacroCommand = [&form](const std::string& command) { RunMacroCommand(form, command); };
   form.show();

@@ -101,6 +101,8 @@ public:
   void CheckGroupLattice();
   void UpdateSymmetryMenu();
   void EnableMainCommands(bool on) override;
+  // The fit window's mode: commands off but the distance listings.
+  void SetMainFitMode(bool on);
   void ShowCancelButton(bool on) override;
   void TraceLine(const std::string& line) override;
   int SelectedAtom() const override;
