@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,6 +182,74 @@ TEST_F(Statistics, BadReflectionFile) {
   text << sum.rdbuf();
   EXPECT_NE(text.str().find("     R-Factors and Chi2 for Integrated Intensity Pattern #  1\n"), std::string::npos);
   EXPECT_NE(text.str().find(" =>  N_eff Reflect.:      2 with I >  0.00 sigma\n"), std::string::npos) << text.str();
+}
+
+// Flipping ratios: the final list (the list's own Dif/sig, with a zero sigma
+// replaced by 1.0E-5, magnetic amplitudes in 10^-12 cm), the pattern's
+// flipping-ratio file, and the agreement factors against the reader's sums.
+TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
+  JOB_NAMES.CODFIL = rt::fit("flipjob", Name_Length);
+  std::remove("flipjob.hkl");
+  std::remove("flipjob1.hkl");
+  rt::open(Listing_Unit, rt::Open{.file = "flipjob.out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = "flipjob.sum", .status = rt::Status::Replace});
+  auto& R = REFLECTION_ARRAYS;
+  for (auto* a : {&R.GGI, &R.CCI, &R.ASFA, &R.BSFA, &R.HALFL, &R.HALFG, &R.GAM}) a->allocate(MaxR, 1);
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 1.0f;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  PATTERN_SETTINGS.Hkl(1) = 2;
+  Reflections({{1, 1, 0, 1, 1.20f, 0.02f, 1.15f, 1.0f, 0.1f}, {2, 0, 0, 1, 0.75f, 0.0f, 0.875f, 1.0f, 0.2f}});
+  const int32_t a = Integrated_Block_Of(1, 1).last, b = a - 1;
+  R.GGI(a, 1) = 1.85f, R.ASFA(a, 1) = 1.0f, R.HALFL(a, 1) = 0.98f, R.HALFG(a, 1) = 0.97f, R.GAM(a, 1) = 0.5f;
+  R.GGI(b, 1) = 1.81f, R.CCI(b, 1) = -0.1f, R.BSFA(b, 1) = 2.0f, R.HALFL(b, 1) = 1.0f, R.HALFG(b, 1) = 1.0f, R.GAM(b, 1) = 1.0f;
+  auto& P = PHASE_SETTINGS;
+  P.SumF2(1, 1) = 0.45f;       // sum |1 - Flipobs|
+  P.SUM_FLIP(1, 1) = 1.95f;    // sum |Flipobs|
+  P.SUM_W_FLIP2(1, 1) = 100.0f;
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close(Listing_Unit);
+  rt::close(Summary_Unit);
+  rt::close(10);
+  auto read = [](const std::string& name) {
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  std::vector<std::string> out = read("flipjob.out");
+  ASSERT_GE(out.size(), 5u);
+  const std::vector<std::string> list(out.begin(), out.begin() + 5);
+  const std::vector<std::string> expected = {
+      " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm:",
+      "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)   "
+      "Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)",
+      "   1   1   0   0     1      1.2000      1.1500      2.5000      1.8500      0.0000      0.2695      0.0000"
+      "      0.9800      0.9700      1.0000            0.10000       0.50000",
+      "   2   0   0   0     1      0.7500      0.8750 -12500.0000      1.8100     -0.1000      0.0000      0.5391"
+      "      1.0000      1.0000      1.0000            0.20000       1.00000",
+      "",
+  };
+  EXPECT_EQ(list, expected);
+  std::vector<std::string> hkl = read("flipjob1.hkl");
+  if (hkl.empty()) hkl = read("flipjob.hkl");
+  ASSERT_EQ(hkl.size(), 4u);
+  EXPECT_EQ(hkl[0], " => Flipping Ratios (I+/I-):");
+  EXPECT_EQ(hkl[2], "   1   1   0     1      1.2000      1.1500      2.5000      1.8500      0.0000      0.2695      0.0000"
+                    "      0.9800      0.9700      1.0000            0.10000       0.50000       0.00000       0.00000");
+  // RFlip = 100 x 0.175 / 1.95, R(1-Flip) = 100 x 0.175 / 0.45; only the first
+  // reflection has a finite weight: sum w d^2 = 6.25, sum w (1 - Flipobs)^2 = 100
+  std::ifstream sum("flipjob.sum");
+  std::stringstream text;
+  text << sum.rdbuf();
+  const std::string want =
+      " => Phase:  1\n"
+      " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        =   8.974    \n"
+      " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     =   25.00    \n"
+      " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    =   38.89    \n"
+      " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) =   25.00    \n"
+      " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
+      " =>  N_eff Reflect.:      2 with Rflip >  0.00 sigma\n";
+  EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
 }
 
 }  // namespace
