@@ -59,6 +59,21 @@ Parameter parameter(int32_t n, int32_t slot, int32_t p) {
   return r;
 }
 
+// The count parameters of the anisotropic model from slot first on.
+std::vector<Parameter> model_parameters(int32_t n, int32_t p, int32_t first, int32_t count) {
+  std::vector<Parameter> list;
+  for (int32_t j = 0; j < count; ++j) list.push_back(parameter(n, first + j, p));
+  return list;
+}
+
+void write_model_parameters(int32_t u, const std::vector<Parameter>& list) {
+  for (size_t j = 0; j < list.size(); ++j) {
+    const Parameter& q = list[j];
+    rt::write(u, "(A,I2,A,F12.6,A,F12.6,A)", "             P(", static_cast<int32_t>(j + 1), ")  : ", q.value, "   +/-",
+              q.sigma, "    " + q.name);
+  }
+}
+
 // R = GD . Orth_Cr_cel turns Cartesian components into products with a, b, c.
 zorl::RealMat3 cartesian_to_reciprocal(int32_t n) {
   const auto& cell = PHASE_SETTINGS.PHASE_CELL(n);
@@ -152,12 +167,9 @@ void GEN_SIZEF(int32_t n, int32_t p, float smax) {
   zorl::Get_Free_Unit(u);
   open_text(u, root + ".siz");
   const Parameter ig = parameter(n, ps::GauSiz, p), y = parameter(n, ps::Y, p);
-  std::array<Parameter, 9> sp;
+  const std::vector<Parameter> sp = model_parameters(n, p, ps::Size1, 9);
   std::array<float, 21> sigma{};
-  for (int32_t j = 1; j <= 9; ++j) {
-    sp[static_cast<size_t>(j - 1)] = parameter(n, ps::Size1 + j - 1, p);
-    sigma[static_cast<size_t>(j - 1)] = sp[static_cast<size_t>(j - 1)].sigma;
-  }
+  for (size_t j = 0; j < sp.size(); ++j) sigma[j] = sp[j].sigma;
   const zorl::RealMat3 r = cartesian_to_reciprocal(n);
   rt::write(u, "(A)", "  FILE containing size/correlation length (Angstroms) along any direction in space");
   rt::write(u, "(A)", "  " + std::string(80, '-'));
@@ -167,10 +179,7 @@ void GEN_SIZEF(int32_t n, int32_t p, float smax) {
   rt::write(u, "(2(A,F10.6))", "        Isotropic   Gaussian size parameter: ", ig.value, "   +/-", ig.sigma);
   rt::write(u, "(2(A,F10.6))", "        Isotropic Lorentzian size parameter: ", y.value, "   +/-", y.sigma);
   rt::write(u, "(A)", "    Anisotropic size parameters  : ");
-  for (int32_t j = 1; j <= 9; ++j) {
-    const Parameter& q = sp[static_cast<size_t>(j - 1)];
-    rt::write(u, "(A,I2,A,F12.6,A,F12.6,A)", "             P(", j, ")  : ", q.value, "   +/-", q.sigma, "    " + q.name);
-  }
+  write_model_parameters(u, sp);
   write_head_cell_and_matrix_tail(
       u, r, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
 
@@ -238,12 +247,9 @@ void GEN_STRAINF(int32_t n, int32_t p) {
     }
   }
   const Parameter xi = parameter(n, ps::LorStr, p);
-  std::array<Parameter, 15> sp;
+  const std::vector<Parameter> sp = model_parameters(n, p, ps::Strain1, 15);
   std::array<float, 21> sigma{};
-  for (int32_t j = 1; j <= 15; ++j) {
-    sp[static_cast<size_t>(j - 1)] = parameter(n, ps::Strain1 + j - 1, p);
-    sigma[static_cast<size_t>(j - 1)] = sp[static_cast<size_t>(j - 1)].sigma;
-  }
+  for (size_t j = 0; j < sp.size(); ++j) sigma[j] = sp[j].sigma;
   const zorl::RealMat3 r = cartesian_to_reciprocal(n);
   int32_t u = 0;
   zorl::Get_Free_Unit(u);
@@ -257,10 +263,7 @@ void GEN_STRAINF(int32_t n, int32_t p) {
   rt::write(u, "(2(A,F10.6))", "        Isotropic Lorentzian strain: ", ls.value, "   +/-", ls.sigma);
   rt::write(u, "(2(A,F10.6))", "    Anisotropic mixing parameter Xi: ", xi.value, "   +/-", xi.sigma);
   rt::write(u, "(A)", "    Anisotropic strain parameters  : ");
-  for (int32_t j = 1; j <= 15; ++j) {
-    const Parameter& q = sp[static_cast<size_t>(j - 1)];
-    rt::write(u, "(A,I2,A,F12.6,A,F12.6,A)", "             P(", j, ")  : ", q.value, "   +/-", q.sigma, "    " + q.name);
-  }
+  write_model_parameters(u, sp);
   write_head_cell_and_matrix_tail(
       u, r, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
 

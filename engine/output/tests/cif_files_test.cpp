@@ -23,25 +23,10 @@
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/run/run_clock.h"
 
-extern char** environ;
-
 namespace brovenix::testing {
 namespace {
 
 constexpr double Eight_Pi2 = 78.95683520871486;
-
-// Runs /usr/bin/python3 with the arguments; true when it exits with 0.
-bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool Gemmi_Installed() {
   static const bool installed = Python({"-c", "import gemmi"});

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +35,8 @@
 #include "runtime/text.h"
 #include "runtime/units.h"
 
+extern char** environ;
+
 namespace brovenix::testing {
 
 // The whole content of a file ("" when it cannot be read).
@@ -41,6 +45,19 @@ inline std::string Read_File(const std::filesystem::path& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Runs /usr/bin/python3 with the arguments; true when it exits with 0.
+inline bool Python(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/python3");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline void Reset_Output_Problem() {

@@ -3,9 +3,6 @@
 // for an orthorhombic phase with refined parameters; the exact head lines;
 // the limit Smax; an energy-dispersive pattern; two-digit phase names; and
 // the engine's microstructure step calling both surfaces for Jvi = 5.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,22 +12,8 @@
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/refined_parameter_arrays.h"
 
-extern char** environ;
-
 namespace brovenix::testing {
 namespace {
-
-bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool Numpy_Installed() {
   static const bool installed = Python({"-c", "import numpy"});
@@ -39,13 +22,6 @@ bool Numpy_Installed() {
 
 std::string Checker() {
   return (std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data" / "check_surface_file.py").string();
-}
-
-std::vector<std::string> Lines(const std::string& file) {
-  std::istringstream in(Read_File(file));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::vector<std::string> Numbers(std::initializer_list<double> values) {
