@@ -500,6 +500,7 @@ void read_modulation_vectors(int32_t ph) {
   for (int32_t n = 1; n <= nvk; ++n)
     for (int32_t c = 1; c <= 3; ++c) kinfo.Kv(c, n) = p.PVK(c, n, ph);
   p.SSG_NK(ph) = nvk;
+  p.N_Harmonics(ph) = nqc;  // one moment wave per Q-coefficient column
   for (int32_t n = 1; n <= std::min(nvk, 3); ++n) {
     p.SSG_NHARM(n, ph) = kinfo.Nharm(n);
     p.SSG_SINTL_LIM(n, ph) = kinfo.Sintl_Max(n);

@@ -1,12 +1,13 @@
 // Moment constraints of magnetic atoms from a magnetic space group and the
 // site stabilizer and moment constraints of superspace phases. The magnetic
-// and superspace parts of the crystallographic library are not built yet:
-// each service does nothing when it has nothing to constrain (every code word
-// below 1.0E-6 in magnitude) and otherwise ends the run with a message that
-// says which step is missing, rather than leaving moments unconstrained.
+// part of the crystallographic library is not built yet: Get_Moment_Constraints
+// does nothing when it has nothing to constrain (every code word below 1.0E-6
+// in magnitude) and otherwise ends the run with a message that says which
+// step is missing, rather than leaving moments unconstrained.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/brovenix_codes.h"
@@ -25,8 +26,9 @@ void SSG_MOMENT_CONSTRAINTS(const zorl::RealVec3& position, zorl::RealVec3& mome
                             int32_t phase, int32_t& highest, const Site_Stabilizer_List& stabilizer,
                             int32_t debug_unit = 0);
 
-// values and codes: 6 x harmonic count entries.
-void SSG_FOURIER_CONSTRAINTS(const zorl::RealVec3& position, int32_t phase, float* values, float* codes, int32_t n,
-                             int32_t& highest, const Site_Stabilizer_List& stabilizer, int32_t debug_unit = 0);
+// values and codes: 6 x harmonic count entries (cosine x y z, sine x y z per wave).
+void SSG_FOURIER_CONSTRAINTS(const zorl::RealVec3& position, int32_t phase, std::vector<float>& values,
+                             std::vector<float>& codes, int32_t& highest, const Site_Stabilizer_List& stabilizer,
+                             int32_t debug_unit = 0);
 
 }  // namespace brovenix

@@ -330,7 +330,17 @@ void atom_constraints(int32_t p, int32_t first, int32_t i, const Phase_Keywords&
     zorl::RealVec3 mc{code(6), code(7), code(8)};
     if (superspace && w.vary_mcos && w.vary_mom && jbt != -7) {
       SSG_MOMENT_CONSTRAINTS(x, mom, mc, p, h, stab, debug_unit);
-      SSG_FOURIER_CONSTRAINTS(x, p, &A.ATOM_PAR(i, 21), &A.ATOM_CODE(i, 21), 6 * harmonics, h, stab, debug_unit);
+      // the atom's slots 21 on are not adjacent in storage: work arrays of the waves
+      std::vector<float> values(static_cast<size_t>(6 * harmonics)), codes(values.size());
+      for (int32_t s = 0; s < 6 * harmonics; ++s) {
+        values[static_cast<size_t>(s)] = A.ATOM_PAR(i, 21 + s);
+        codes[static_cast<size_t>(s)] = code(21 + s);
+      }
+      SSG_FOURIER_CONSTRAINTS(x, p, values, codes, h, stab, debug_unit);
+      for (int32_t s = 0; s < 6 * harmonics; ++s) {
+        A.ATOM_PAR(i, 21 + s) = values[static_cast<size_t>(s)];
+        code(21 + s) = codes[static_cast<size_t>(s)];
+      }
     } else if (!superspace && jbt != -10 && w.vary_mom) {
       Get_Moment_Constraints(x, mom, P.PHASE_MAG_GROUP(p), h, mc, &stab, debug_unit);
     }

@@ -1,8 +1,11 @@
 // Keyword and symmetry constraints on the code words of a control file.
+#include <cmath>
 #include <fstream>
 #include <string>
 
+#include "engine/input/control_file_phase.h"
 #include "engine/input/tests/input_test_support.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "engine/run/job_names.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -226,6 +229,45 @@ TEST_F(Symmetry_Codes_Test, MomentConstraintsStopUntilTheMagneticGroupsAreBuilt)
   name_line("Phase VARY mxmymz FIX mxmymz");
   for (int s = 6; s <= 8; ++s) atom_code(1, s) = 0.0f;
   EXPECT_NO_THROW(SYMM_CODE_CONSTRAINTS(false));
+}
+
+// A modulated moment at an inversion centre of the superspace group
+// (-x,-y,-z,-t): the axial moment is unchanged while x4 goes to -x4, so the
+// sine part of the wave must vanish; the homogeneous moment stays free.
+TEST_F(Symmetry_Codes_Test, SuperspaceMomentsFollowTheSiteStabilizer) {
+  Superspace_Phase_Store.reset();
+  Group_Reader_State.reset();
+  Readn_set_SuperSpace_Group("Databases", {"DIMD 1", "KVEC 0 0 0.31", "GENERATORS -x,-y,-z,-t,+1"}, 1);
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  zorl::Init_Kvect_Info(1, 1, Superspace_Phase_Store.Kinfo[0]);
+  PHASE_SETTINGS.Jbt(1) = 7;
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+  PHASE_SETTINGS.SYMMETRY_BLOCK(1) = true;
+  PHASE_SETTINGS.N_Harmonics(1) = 1;
+  name_line("Phase VARY mxmymz McosMsin");
+  atom(1, "Fe1", "FE", 1, 0.0f, 0.0f, 0.0f);
+  atom(2, "Fe2", "FE", 1, 0.1f, 0.2f, 0.3f);
+  // starting values: moment, then cosine and sine parts of the wave
+  const float start[9] = {1.0f, 2.0f, 3.0f, 0.5f, 0.6f, 0.8f, 0.7f, 0.2f, 0.1f};
+  const int slots[9] = {6, 7, 8, 21, 22, 23, 24, 25, 26};
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 0; k < 9; ++k) ATOM_ARRAYS.ATOM_PAR(i, slots[k]) = start[k];
+  SYMM_CODE_CONSTRAINTS(false);
+  for (int s = 6; s <= 8; ++s) EXPECT_GT(std::fabs(atom_code(1, s)), 1.0f) << s;
+  for (int s = 21; s <= 23; ++s) EXPECT_GT(std::fabs(atom_code(1, s)), 1.0f) << s;
+  for (int s = 24; s <= 26; ++s) {
+    EXPECT_EQ(atom_code(1, s), 0.0f) << s;
+    EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, s), 0.0f) << s;
+  }
+  // the general position keeps all six wave components free, with distinct numbers
+  for (int s = 21; s <= 26; ++s) EXPECT_GT(std::fabs(atom_code(2, s)), 1.0f) << s;
+  EXPECT_NE(atom_code(2, 21), atom_code(2, 24));
+  // the first atom keeps its cosine part; its neighbour keeps every value
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 22), 0.6f);
+  for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, slots[k]), start[k]);
+  Superspace_Phase_Store.reset();
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
+  PHASE_SETTINGS.PHASE_SSG(1) = nullptr;
 }
 
 TEST_F(Symmetry_Codes_Test, DebugFileTracesThePhase) {
