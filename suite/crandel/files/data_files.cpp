@@ -454,8 +454,61 @@ bool WriteMertep() {
   return append(name, SampleHeaderLine(0), heads, MertepLineText());
 }
 
+bool WriteLake336Log(std::string& text) {
+  const CrandelState& st = Program_State;
+  text = "LakeShore336 - connection ERROR";
+  if (Lake336.Handle <= 0) return false;
+  std::string name = morvelan::ChangeFileExt(st.Methods.DataFile.empty() ? "Test" : st.Methods.DataFile, ".lake336");
+  if (name.find('/') == std::string::npos) name = morvelan::JoinPath(st.DataDirectory, name);
+  text = name;
+  const char letters[4] = {'A', 'B', 'C', 'D'};
+  for (size_t i = 0; i < 4; ++i) {
+    std::string reply;
+    int code = -1;
+    if (Lake336Send(morvelan::FormatText("RDGST? %s", std::string(1, letters[i]))) && Lake336Read(reply) &&
+        morvelan::StrToIntOk(morvelan::DelBlanks(reply), code) && (code == 0 || code == 16 || code == 32)) {
+      double sensor = 0, time = 0;
+      LakeReadSensor(Lake336, letters[i], sensor, time);
+      Lake336Log.Sensor[i] = sensor;
+    }
+  }
+  const bool diode = st.DiodeCalibrationOn || Settings.DiodeVoltage;
+  if (diode) MeasureDiodeVoltage(17);
+  std::error_code ec;
+  std::string head;
+  if (!std::filesystem::exists(name, ec)) {
+    head = morvelan::FormatText("%10s ", "T[K]");
+    for (char l : letters) head += morvelan::FormatText("%12s ", morvelan::FormatText("Sensor%s", std::string(1, l)));
+    if (diode) head += morvelan::FormatText("%12s ", "Diode[V]");
+    head += morvelan::FormatText("%12s %12s ", ChannelDefs[13].Name, ChannelDefs[14].Name);
+    head += morvelan::FormatText("%12s ", "Date(days)");
+    Lake336Log.Created = morvelan::Now();
+  }
+  std::string record = morvelan::FormatText("%10.3f ", Readings[Ch_Treg].LastValue);
+  for (double v : Lake336Log.Sensor) record += morvelan::FormatText("%12.6f ", v);
+  if (diode) record += morvelan::FormatText("%12.6f ", ResistivityResult.Voltage);
+  record += morvelan::FormatText("%12.6f %12.6f ", Readings[13].LastValue, Readings[14].LastValue);
+  record += morvelan::FormatText("%12.6f ", morvelan::Now() - Lake336Log.Created);
+  std::ofstream out(name, std::ios::binary | std::ios::app);
+  if (out) {
+    if (!head.empty()) out << head << "\r\n";
+    out << record << "\r\n";
+    out.flush();
+  }
+  if (!out) {
+    QueueRunWarning(morvelan::FormatText("%s: File access error #%d", name, errno != 0 ? errno : 5));
+    return false;
+  }
+  text = name + "\r\n" + record;
+  return true;
+}
+
 void InstallDataFileHooks(CrandelState& state) {
   state.Hooks.WriteMertepLine = [] { WriteMertep(); };
+  state.Hooks.WriteCalibrationLine = [] {
+    std::string text;
+    WriteLake336Log(text);
+  };
 }
 
 }  // namespace crandel

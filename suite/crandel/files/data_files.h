@@ -3,6 +3,7 @@
 // measurement ("Crandel_Measurement.txt" in the temporary folder).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ bool ReadResultsFile(const std::string& path, bool clear);
 bool WriteMerstab();
 bool WriteSsedat();
 bool WriteMertep();
+// The diode-calibration log ".lake336": the 336's four raw sensor readings
+// (an input that does not answer valid keeps its previous one), the diode
+// voltage when measured, Vup and Vdown, and days since the file was made.
+struct Lake336Log_Type {
+  std::array<double, 4> Sensor{};
+  double Created = 0;  // 0 when the file existed before: plain day numbers
+  void reset() { *this = Lake336Log_Type{}; }
+};
+inline Lake336Log_Type Lake336Log;
+// One record; `text` gets "LakeShore336 - connection ERROR" when the 336 is
+// not open, else the path, CR LF and the record. False when nothing was written.
+bool WriteLake336Log(std::string& text);
 std::string MerstabLineText();
 std::string SsedatLineText();
 std::string MertepLineText();

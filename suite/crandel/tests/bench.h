@@ -31,6 +31,7 @@
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/timed_question.h"
+#include "suite/crandel/files/data_files.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/buffered_voltmeter.h"
@@ -123,6 +124,7 @@ class CrandelBench {
     Program_State.reset();
     DiffusSeries.reset();
     DiffusRun.reset();
+    Lake336Log.reset();
     IeeeBus.reset();
     SerialPorts.reset();
     MeasurementLog.reset();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/reading_cycle.h"
@@ -154,6 +155,42 @@ TEST(Data_Files, RawRecordMatchesItsHeads) {
     EXPECT_NE(record.find(" 0.201002 "), std::string::npos) << record;
     EXPECT_EQ(header.find("[Dimensions"), std::string::npos);  // mode 0: no dimensions
   }
+}
+
+}  // namespace
+}  // namespace crandel
+
+#include "suite/crandel/bus/ieee_bus.h"
+
+namespace crandel {
+namespace {
+
+TEST(Data_Files, Lake336CalibrationLog) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  std::string text;
+  EXPECT_FALSE(WriteLake336Log(text));
+  EXPECT_EQ(text, "LakeShore336 - connection ERROR");
+  ASSERT_TRUE(IeeeOpen(13, Lake336.Handle));
+  st.Methods.DataFile.clear();
+  Readings[Ch_Treg].LastValue = 77.25;
+  ASSERT_TRUE(WriteLake336Log(text));
+  ASSERT_TRUE(WriteLake336Log(text));
+  std::string path = morvelan::JoinPath(st.DataDirectory, "Test.lake336");
+  EXPECT_EQ(text.substr(0, path.size() + 2), path + "\r\n");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);  // one head, two records
+  EXPECT_EQ(lines[0].substr(0, 24), "      T[K]      SensorA ");
+  EXPECT_EQ(lines[1].substr(0, 11), "    77.250 ");
+  EXPECT_EQ(lines[1].back(), '\r');
+  // T, four sensors, Vup, Vdown and the day count (no diode voltage).
+  std::istringstream fields(lines[2]);
+  int n = 0;
+  for (std::string f; fields >> f;) ++n;
+  EXPECT_EQ(n, 8);
+  IeeeClose(Lake336.Handle);
 }
 
 }  // namespace
