@@ -197,9 +197,14 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   if (mode == 1) {
     if (flip_list) {
       if (s.Hkl(n) == 2) {
-        Engine_Error_State.clear();
-        OPEN_JOB_FILES(8, n, f);
-        flip_file = !Engine_Error_State.flag;
+        // the output driver may have opened the file already, and a second
+        // phase must not truncate the lines of the first
+        flip_file = rt::is_open(Flipping_File_Unit);
+        if (!flip_file) {
+          Engine_Error_State.clear();
+          OPEN_JOB_FILES(8, n, f);
+          flip_file = !Engine_Error_State.flag;
+        }
       }
       Write_Flipping_Heading(s.Fou(n), flip_file);
     } else {

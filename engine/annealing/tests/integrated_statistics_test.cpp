@@ -207,6 +207,8 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
   P.SUM_FLIP(1, 1) = 1.95f;    // sum |Flipobs|
   P.SUM_W_FLIP2(1, 1) = 100.0f;
   WRITE_REFLECTIONS(1, 1, 1, 1);
+  // a second list (another phase) adds to the open file instead of replacing it
+  WRITE_REFLECTIONS(1, 1, 1, 1);
   rt::close(Listing_Unit);
   rt::close(Summary_Unit);
   rt::close(10);
@@ -232,7 +234,8 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
   EXPECT_EQ(list, expected);
   std::vector<std::string> hkl = read("flipjob1.hkl");
   if (hkl.empty()) hkl = read("flipjob.hkl");
-  ASSERT_EQ(hkl.size(), 4u);
+  ASSERT_EQ(hkl.size(), 8u);
+  EXPECT_EQ(hkl[4], hkl[0]);
   EXPECT_EQ(hkl[0], " => Flipping Ratios (I+/I-):");
   EXPECT_EQ(hkl[2], "   1   1   0     1      1.2000      1.1500      2.5000      1.8500      0.0000      0.2695      0.0000"
                     "      0.9800      0.9700      1.0000            0.10000       0.50000       0.00000       0.00000");
