@@ -249,6 +249,10 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       }
       gmag = scale * RA.CORR(u, n) * RA.FMAG(u, n);
       gcal = half + scale * RA.CORR(u, n) * RA.FF(u, n);
+      // a flipping ratio already holds its scale (in the magnetic amplitude)
+      // and its extinction (in I+ and I-): scaling it again would compare the
+      // observation with a ratio the refinement never fitted
+      if (flipping) gcal = RA.FF(u, n);
       if (s.Cry == 4) RA.FOBS(u, n) = gcal;
       st.EXCLUSION_FLAG = "     ";
     }

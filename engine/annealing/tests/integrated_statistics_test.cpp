@@ -184,6 +184,17 @@ TEST_F(Statistics, BadReflectionFile) {
   EXPECT_NE(text.str().find(" =>  N_eff Reflect.:      2 with I >  0.00 sigma\n"), std::string::npos) << text.str();
 }
 
+// A flipping ratio is compared as calculated: its scale and extinction are
+// inside the ratio, so neither the phase's scale nor the stored cross-term
+// extinction multiplies it again.
+TEST_F(Statistics, FlippingRatioIsNotScaledAgain) {
+  PHASE_SETTINGS.itypd(1, 1) = 2;  // scale 2 from the fixture
+  Reflections({{1, 1, 0, 1, 1.20f, 0.02f, 1.15f, 0.8f, 0.1f}});
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), 6.25f, 1.0e-3f);  // (0.05 / 0.02)^2 / (1 - 0)
+  EXPECT_NEAR(PHASE_SETTINGS.RF2_Intens(1, 1), 100.0f * 0.05f / 1.2f, 1.0e-3f);
+}
+
 // Flipping ratios: the final list (the list's own Dif/sig, with a zero sigma
 // replaced by 1.0E-5, magnetic amplitudes in 10^-12 cm), the pattern's
 // flipping-ratio file, and the agreement factors against the reader's sums.
