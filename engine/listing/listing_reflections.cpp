@@ -55,7 +55,6 @@ void Progress(const char* what, const char* phase_text, int32_t p, int32_t ph) {
 
 void Obtain_Reflections(int32_t ph, int32_t p) {
   const bool flagged = PATTERN_SETTINGS.Pattern_Flag(p) == 1;
-  const bool superspace = PHASE_SETTINGS.SUPERSPACE_PHASE(ph);
   const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(ph, p);
   const int32_t max_rows = RUN_ARRAYS.MaxREFLX;
   if (PATTERN_SETTINGS.Cry == 4) {
@@ -63,14 +62,11 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
   } else if (irf == 0 || irf == -1) {
     if (!flagged) return;
     Progress(" Generating reflections for pattern: ", "                       Phase number: ", p, ph);
-    if (superspace) Stop_Step_Not_Available("Generating the reflections of a superspace phase (GEN_SSG_REFLECTIONS)");
-    GEN_HKL_LAUE(p, max_rows, ph);
+    GEN_HKL_LAUE(p, max_rows, ph);  // a superspace phase is handed on to GEN_SSG_REFLECTIONS
   } else if (std::abs(irf) == 2 || std::abs(irf) == 3 || irf == 1) {
     if (!flagged) return;
     Progress(" Reading reflections for pattern: ", "                    Phase number: ", p, ph);
-    if (superspace && irf != 1)
-      Stop_Step_Not_Available("Reading the reflections of a superspace phase (GEN_SSG_REFLECTIONS)");
-    GEN_REFL_POWDER(p, max_rows, ph);
+    GEN_REFL_POWDER(p, max_rows, ph);  // a superspace phase is handed on to GEN_SSG_REFLECTIONS
   } else if (std::abs(irf) == 4) {
     if (PATTERN_SETTINGS.Uni(p) == 10) Stop_Step_Not_Available("Reading the Laue data of a phase (READ_LAUE_DATA)");
     READ_INTEGRATED(p, ph);
