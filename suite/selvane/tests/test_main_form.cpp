@@ -3,6 +3,8 @@
 // screenshot of rock salt.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
@@ -608,4 +610,47 @@ TEST_F(MainFormTest, MacrosAndPomExeExitAsProcesses) {
   std::string rotMemo((std::istreambuf_iterator<char>(rotDst)), std::istreambuf_iterator<char>());
   EXPECT_NE(rotMemo.find("MAKRO: rotokt0,abc (nacl.vze)"), std::string::npos) << rotMemo;
   EXPECT_NE(rotMemo.find("MAKRO: savememo (nacl_rotokt)"), std::string::npos) << rotMemo;
+}
+
+namespace {
+
+// Every menu action below the main menu, submenus excluded, by object name.
+std::vector<QAction*> LeafMenuActions(TForm1& form) {
+  std::vector<QAction*> r;
+  for (QMenu* menu : form.MenuBar()->findChildren<QMenu*>())
+    for (QAction* a : menu->actions())
+      if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty()) r.push_back(a);
+  return r;
+}
+
+}  // namespace
+
+// With no structure every guarded command fails silently: slot 0, the output
+// pane and the prompter stay untouched. The rows that need no structure act.
+TEST_F(MainFormTest, GuardedCommandsDoNothingWithoutAStructure) {
+  TForm1 form;
+  Start(form, {});
+  // Rows that act without a structure (file commands, the output pane's own
+  // commands, options, the lists for a typed group and the help items).
+  const std::set<std::string> unguarded = {
+      "miOpen1", "miReOpen1", "miExit1", "miSaveBrovenixPCR1", "miSaveMemo1", "miOutputClear1",
+      "miTransformOffOrigin1", "miListSubGroupsForSG1", "miListSuperGroupsForSG1", "miHelp2",
+      "miHelpDimensions1", "miAbout1"};
+  std::vector<std::string> acted;
+  int checked = 0;
+  for (QAction* a : LeafMenuActions(form)) {
+    const std::string name = a->objectName().toStdString();
+    if (unguarded.count(name) || !a->isEnabled() || a->isCheckable()) continue;
+    ResetVzdp();
+    vzdp[0].Title = "empty";
+    const size_t lines = form.Memo1->Lines.All().size();
+    prompter.calls.clear();
+    a->trigger();
+    ++checked;
+    if (vzdp[0].AtomCount != 0 || vzdp[0].Title.str() != "empty" || form.Memo1->Lines.All().size() != lines ||
+        !prompter.calls.empty())
+      acted.push_back(name);
+  }
+  EXPECT_GT(checked, 90);
+  EXPECT_EQ(acted, std::vector<std::string>{});
 }
