@@ -12,6 +12,7 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/reading_cycle.h"
@@ -201,6 +202,28 @@ bool StartMeasurement(int first) {
   return true;
 }
 
+bool VoltmeterRangesForPoint(bool repeatAllowed) {
+  if (Run.RangeRepeatPending) {
+    NanoKeit.RangeIndex = Run.RepeatNanoRange;
+    MultKeit.RangeIndex = Run.RepeatMultRange;
+    Run.RangeRepeatPending = false;
+  } else {
+    const int nano = NanoKeit.RangeIndex, mult = MultKeit.RangeIndex;
+    const int ch = Program_State.Defaults.ResistivityChannel;
+    MerOdpor2p(ch > 0 && ch <= 10 ? ch : 6);
+    if (repeatAllowed && Settings.Repeat_point_if_Range_changes &&
+        (NanoKeit.RangeIndex != nano || MultKeit.RangeIndex != mult)) {
+      // The new ranges are kept for the repeat; this pass keeps the old ones.
+      Run.RepeatNanoRange = NanoKeit.RangeIndex, Run.RepeatMultRange = MultKeit.RangeIndex;
+      NanoKeit.RangeIndex = nano, MultKeit.RangeIndex = mult;
+      Run.RangeRepeatPending = true;
+    }
+  }
+  if (NanoKeit.Access.Handle > 0) VoltmeterShowSettings(NanoKeit);
+  if (MultKeit.Access.Handle > 0) VoltmeterShowSettings(MultKeit);
+  return Run.RangeRepeatPending;
+}
+
 void RunMeasurementPoints(int first, int last) {
   CrandelState& st = Program_State;
   ChosenMethods& c = st.Methods;
@@ -247,10 +270,9 @@ void RunMeasurementPoints(int first, int last) {
     if (!st.MeasurementOn) break;
     // The range-change repeat is off for the run's points; the user's
     // setting stays as it is.
-    if (c.Measure_Resistivity || c.Measure_Seebeck) MerOdpor2p(Program_State.Defaults.ResistivityChannel > 0 &&
-                                                                       Program_State.Defaults.ResistivityChannel <= 10
-                                                                   ? Program_State.Defaults.ResistivityChannel
-                                                                   : 6);
+    if (c.Measure_Resistivity || c.Measure_Seebeck) VoltmeterRangesForPoint(false);
+    if (c.Measure_SSE_hyst && (Run.CurrentPoint == 1 || !previous || previous->T != p.T))
+      VoltmeterRangesForPoint(false);
     if (!c.Measure_General) {
       ChannelStats.CurrentStep = ++Run.StepIndex;
       if (!previous || previous->T != p.T) WaitStabilityTabs();

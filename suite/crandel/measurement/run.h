@@ -20,6 +20,10 @@ struct Run_Type {
   double RunStart = 0, PointStart = 0;
   bool Completed = false;  // the last point was measured
   bool SkipDeviceInit = false;
+  // A voltmeter range changed with the repeat setting on: the point is
+  // measured again with the new ranges.
+  bool RangeRepeatPending = false;
+  int RepeatNanoRange = -1, RepeatMultRange = -1;
   int Cycles = 0, PointsLeft = 0;
   double PointDuration = 0, RunElapsed = 0;  // days
   void reset() { *this = Run_Type{}; }
@@ -40,6 +44,11 @@ void UpdateTimeEstimates();
 void StartMeasurementAt(int firstPoint, bool ask);
 bool StartMeasurement(int firstPoint);
 void RunMeasurementPoints(int firstPoint, int lastPoint);
+// The contacts' two-point resistance and the voltmeter ranges of a point.
+// With repeatAllowed and the setting Repeat_point_if_Range_changes on, a
+// changed range is kept back for a repeat (true returned) and the next call
+// puts it in force. A run passes false: it never repeats points.
+bool VoltmeterRangesForPoint(bool repeatAllowed);
 void EndMeasurement();
 // The pause: asks, opens the program editor inside the run (the
 // OpenProgramEditor hook), divides the active segment and goes on with the

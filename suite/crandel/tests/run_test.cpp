@@ -240,3 +240,27 @@ TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+TEST(Measurement_Run, VoltmeterRangeRepeat) {
+  CrandelBench bench;
+  bench.State().NoInstrumentMode = true;
+  Settings.Repeat_point_if_Range_changes = true;
+  // A pending repeat puts the kept ranges in force without measuring.
+  crandel::Run.RangeRepeatPending = true;
+  crandel::Run.RepeatNanoRange = 3, crandel::Run.RepeatMultRange = 4;
+  NanoKeit.RangeIndex = 1, MultKeit.RangeIndex = 1;
+  EXPECT_FALSE(VoltmeterRangesForPoint(true));
+  EXPECT_EQ(NanoKeit.RangeIndex, 3);
+  EXPECT_EQ(MultKeit.RangeIndex, 4);
+  EXPECT_FALSE(crandel::Run.RangeRepeatPending);
+  // A run's call never asks for a repeat and leaves the setting alone.
+  EXPECT_FALSE(VoltmeterRangesForPoint(false));
+  EXPECT_FALSE(crandel::Run.RangeRepeatPending);
+  EXPECT_TRUE(Settings.Repeat_point_if_Range_changes);
+}
+
+}  // namespace
+}  // namespace crandel
