@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/atoms/zorl_reflections.h"
 #include "crystlib/scattering/zorl_console_messages.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
@@ -23,6 +24,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/orbital_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
 #include "runtime/format.h"
@@ -42,6 +44,7 @@ struct Atom_Terms {
   float occ = 0;
   cplx nb, mr, A, B;
   Form_Factor_Derivs rel{};  // d fr/dp / fr of an MPOL atom (0 where fr is negligible)
+  std::array<cplx, 81> dB{};  // d B/dp of an orbital atom (operator sums of the form-factor derivatives)
 };
 
 struct Phase_Sums {
@@ -91,10 +94,23 @@ Phase_Sums Sum_Phase(int32_t j, int32_t k, int32_t nsym, int32_t nat, int32_t a0
         for (size_t p = 1; p < dre.size(); ++p) t.rel[p] = dre[p] / f;
     } else {
       fr = 1.0;
-      if (orbital && !rt::same(kind, "OCTU"))
-        STOP_MESSAGE(" => Magnetic form factor of kind " + kind + " (atom " + rt::trim(at.ATOM_LABEL(a)) +
-                         ") is not available for flipping ratios",
-                     1);
+    }
+    // Orbital atoms: the local frame of the orbital and the unit scattering vector.
+    const bool orbital_ff = orbital && c < 0;
+    float Lf[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    zorl::RealVec3 u{0, 0, 0};
+    if (orbital_ff) {
+      const int32_t r = at.ORBITAL_INDEX(a);
+      if (r >= 1 && r <= 50) {
+        const auto& rot = at.ORBITAL_RECORD(r).Rotation;
+        bool any = false;
+        for (int i = 0; i < 3; ++i)
+          for (int q = 0; q < 3; ++q) any = any || rot(i + 1, q + 1) != 0.0f;
+        if (any)  // a record without a frame keeps the cell's Cartesian frame
+          for (int i = 0; i < 3; ++i)
+            for (int q = 0; q < 3; ++q) Lf[i][q] = rot(i + 1, q + 1);
+      }
+      u = zorl::Hkl_Unit_Cartesian(zorl::RealVec3{h[0], h[1], h[2]}, PHASE_SETTINGS.PHASE_CELL(k));
     }
     const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
     const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
@@ -115,7 +131,30 @@ Phase_Sums Sum_Phase(int32_t j, int32_t k, int32_t nsym, int32_t nat, int32_t a0
       }
       const cplx e = acentric ? cplx(std::cos(phi), std::sin(phi)) : cplx(std::cos(phi), 0.0);
       t.A += fo * static_cast<double>(ta) * e;
-      t.B += m_default * static_cast<double>(ta) * e;
+      cplx m = m_default;
+      if (orbital_ff) {
+        // v = Cr_Orth R Orth_Cr L u: the scattering vector in the rotated local frame.
+        const auto& cell = PHASE_SETTINGS.PHASE_CELL(k);
+        float w1[3], w2[3], w3[3];
+        for (int i = 0; i < 3; ++i) w1[i] = Lf[i][0] * u(1) + Lf[i][1] * u(2) + Lf[i][2] * u(3);
+        for (int i = 0; i < 3; ++i)
+          w2[i] = cell.Orth_Cr_cel(i + 1, 1) * w1[0] + cell.Orth_Cr_cel(i + 1, 2) * w1[1] + cell.Orth_Cr_cel(i + 1, 3) * w1[2];
+        for (int i = 0; i < 3; ++i) w3[i] = R(i + 1, 1) * w2[0] + R(i + 1, 2) * w2[1] + R(i + 1, 3) * w2[2];
+        zorl::RealVec3 v;
+        for (int i = 0; i < 3; ++i)
+          v(i + 1) = cell.Cr_Orth_cel(i + 1, 1) * w3[0] + cell.Cr_Orth_cel(i + 1, 2) * w3[1] + cell.Cr_Orth_cel(i + 1, 3) * w3[2];
+        float fre = 0.0f, fim = 0.0f;
+        if (derivs) {
+          Form_Factor_Derivs dre{}, dim{};
+          ORBITAL_FORMF(j, a, s2, v, fre, fim, &dre, &dim);
+          const cplx te = static_cast<double>(ta) * e;
+          for (size_t p = 19; p < dre.size(); ++p) t.dB[p] += cplx(dre[p], dim[p]) * te;
+        } else {
+          ORBITAL_FORMF_VALUE(j, a, s2, v, fre, fim);
+        }
+        m = cplx(fre, fim);
+      }
+      t.B += m * static_cast<double>(ta) * e;
     }
     t.nb = static_cast<double>(t.occ * ti) * b;
     t.mr = static_cast<double>(t.occ * ti) * fr;
@@ -274,10 +313,6 @@ void Flipping_Extinction(int32_t j, int32_t r, int32_t k, const std::array<float
 void Write_Initial_Magnetic_Form_Factor(int32_t unit, int32_t j, int32_t a) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   const std::string kind = rt::fit(at.Typ(a), 4);
-  if (!rt::same(kind, "MPOL"))
-    STOP_MESSAGE(" => Magnetic form factor of kind " + kind + " (atom " + rt::trim(at.ATOM_LABEL(a)) +
-                     ") is not available",
-                 1);
   rt::write(unit, "(A,A,2X,A)", " => Initial magnetic form-factor for atom: ", rt::fit(at.ATOM_LABEL(a), 6), kind);
   rt::write(unit, "(A)",
             "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): ");
@@ -285,7 +320,10 @@ void Write_Initial_Magnetic_Form_Factor(int32_t unit, int32_t j, int32_t a) {
   for (int32_t k = 1; k <= 100; ++k) {
     const float stl = 0.01f * static_cast<float>(k);
     float f = 0, g = 0;
-    JL_FORM_FACTOR_VALUE(j, -at.ATOM_SPECIES(a, 2, j), a, stl * stl, f, g);
+    if (rt::same(kind, "MPOL"))
+      JL_FORM_FACTOR_VALUE(j, -at.ATOM_SPECIES(a, 2, j), a, stl * stl, f, g);
+    else
+      ORBITAL_FORMF_VALUE(j, a, stl * stl, zorl::RealVec3{1, 0, 0}, f, g);
     v[static_cast<size_t>(k - 1)] = f;
   }
   for (int32_t l = 0; l < 10; ++l) {
@@ -426,9 +464,11 @@ void F2_INTENSITY_SF(int32_t j, int32_t r, int32_t k, int32_t nsym, int32_t nat,
     }
     if (at.N_type(a) <= 3) continue;
     for (int32_t p = 19; p <= 80; ++p) {
-      if (at.ATOM_NUM(a, p) == 0 || t.rel[static_cast<size_t>(p)] == 0.0f) continue;
-      // MPOL: the operator factor is 1, so dFM/dp = occ Ti B dfr/dp.
-      const cplx dfm = scale * t.mr * t.B * static_cast<double>(t.rel[static_cast<size_t>(p)]);
+      const size_t q = static_cast<size_t>(p);
+      if (at.ATOM_NUM(a, p) == 0 || (t.rel[q] == 0.0f && t.dB[q] == cplx())) continue;
+      // dFM/dp = occ Ti (fr B dfr/dp / fr + fr dB/dp): MPOL has dB/dp = 0, the
+      // orbital kinds fr = 1.
+      const cplx dfm = scale * t.mr * (t.B * static_cast<double>(t.rel[q]) + t.dB[q]);
       Add_Deriv(at.ATOM_NUM(a, p), at.ATOM_PAR_MULT(a, p), dR_dFM[0] * dfm.real() + dR_dFM[1] * dfm.imag());
     }
   }

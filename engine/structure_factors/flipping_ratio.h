@@ -24,9 +24,9 @@ void JL_FORM_FACTORS(int32_t pattern, int32_t species, int32_t atom, float s2, f
 void JL_FORM_FACTOR_VALUE(int32_t pattern, int32_t species, int32_t atom, float s2, float& f, float& g);
 
 // The listing's table of the initial magnetic form factor of atom `atom`
-// (kind MPOL) for pattern `pattern`: its real part at sin(theta)/lambda =
-// 0.01 .. 1.00, ten values a line, on unit `unit`. The orbital kinds stop the
-// run as not available.
+// (kind MPOL or an orbital kind) for pattern `pattern`: its real part at sin(theta)/lambda =
+// 0.01 .. 1.00, ten values a line, on unit `unit`. Orbital kinds are taken
+// along the direction (1, 0, 0).
 void Write_Initial_Magnetic_Form_Factor(int32_t unit, int32_t pattern, int32_t atom);
 
 // The three extinction factors of the polarised intensities I+, I- and the

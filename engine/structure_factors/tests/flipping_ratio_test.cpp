@@ -13,6 +13,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/flipping_ratio.h"
 #include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/orbital_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -131,10 +132,6 @@ TEST_F(Flipping_Ratio, EdgeCases) {
   // An OCTU atom scatters no magnetic signal.
   ATOM_ARRAYS.Typ(1) = "OCTU";
   EXPECT_FLOAT_EQ(Ratio({1, 1, 0}, 0.7f), 1.0f);
-  // An orbital kind whose form factor is not built stops the run clearly.
-  ATOM_ARRAYS.Typ(1) = "DIPO";
-  EXPECT_THROW(Ratio({1, 1, 0}, 0.7f), rt::Stop);
-  ATOM_ARRAYS.Typ(1) = "MPOL";
   // Zero indices with extinction: all three factors are 1.
   PHASE_SETTINGS.Ext_Model(Ph) = 1;
   std::array<float, 6> dp, dm, dc, dF;
@@ -251,9 +248,62 @@ TEST_F(Flipping_Ratio, InitialFormFactorTable) {
   float f = 0, g = 0;
   JL_FORM_FACTOR_VALUE(Pat, 2, 1, 1.0f, f, g);
   EXPECT_NEAR(std::stof(lines[11].substr(108)), f, 1e-5f);
-  // A kind without its form-factor routine stops clearly.
-  ATOM_ARRAYS.Typ(1) = "QUAD";
-  EXPECT_THROW(Write_Initial_Magnetic_Form_Factor(6, Pat, 1), rt::Stop);
+}
+
+// An orbital atom: its form factor along the scattering vector makes FM, and
+// the ratio's derivatives by the orbital slots match central differences.
+TEST_F(Flipping_Ratio, OrbitalAtomFormFactorAndDerivatives) {
+  auto& at = ATOM_ARRAYS;
+  at.Typ(1) = "DIPO";
+  at.ORBITAL_INDEX(1) = 1;
+  at.ORBITAL_RECORD(1).Integers(2) = -2;  // Slater r^2 exp(-zeta r)
+  const float slots[7] = {2.0f, 0.4f, 0.7f, 25.0f, 0.5f, -40.0f, 3.1f};
+  for (int p = 0; p < 7; ++p) at.ATOM_PAR(1, 19 + p) = slots[p];
+  const std::array<float, 3> h{2, 1, 1};
+  const float r0 = Ratio(h, 0.75f);
+  EXPECT_GT(std::abs(r0 - 1.0f), 1e-3f);
+  // P 1, atom at the origin, cubic cell: FM = Ti f(h / |h|).
+  const float s2 = 6.0f / (A * A) / 4.0f;
+  float f = 0, g = 0;
+  ORBITAL_FORMF_VALUE(Pat, 1, s2, zorl::RealVec3{2 / std::sqrt(6.0f), 1 / std::sqrt(6.0f), 1 / std::sqrt(6.0f)}, f, g);
+  EXPECT_NEAR(REFLECTION_ARRAYS.ASFA(Refl, Pat) * Magnetic_Scattering_Constant,
+              1.1f * std::exp(-0.3f * s2) * f, 1e-5f);
+  for (int p = 19; p <= 25; ++p) at.ATOM_NUM(1, p) = p - 18, at.ATOM_PAR_MULT(1, p) = 1;
+  RUN_ARRAYS.N_Refined = 7;
+  PATTERN_SETTINGS.Cry = 0;
+  for (int32_t model : {0, 1}) {
+    PHASE_SETTINGS.Ext_Model(Ph) = model;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    Ratio(h, 0.75f);
+    std::vector<float> analytic;
+    for (int p = 19; p <= 25; ++p) analytic.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p - 18));
+    for (int p = 19; p <= 25; ++p) {
+      const float ana = analytic[static_cast<size_t>(p - 19)];
+      float& x = at.ATOM_PAR(1, p);
+      const float v = x, step = 1e-3f * std::max(std::abs(v), 1.0f);
+      x = v + step;
+      const double up = Ratio(h, 0.75f);
+      x = v - step;
+      const double down = Ratio(h, 0.75f);
+      x = v;
+      const double num = (up - down) / (2 * step);
+      EXPECT_NEAR(ana, num, 2e-3 * std::max(1.0, std::abs(num))) << "model " << model << " slot " << p;
+      EXPECT_NE(ana, 0.0f) << "slot " << p;
+    }
+  }
+  // The listing table of an orbital kind runs along (1, 0, 0).
+  const auto file = std::filesystem::temp_directory_path() / ("engineorb_" + std::to_string(::getpid()) + ".out");
+  rt::open(42, rt::Open{.file = file.string(), .status = rt::Status::Replace});
+  Write_Initial_Magnetic_Form_Factor(42, Pat, 1);
+  rt::close(42);
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::filesystem::remove(file);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], " => Initial magnetic form-factor for atom: Fe      DIPO");
+  ORBITAL_FORMF_VALUE(Pat, 1, 1.0f, zorl::RealVec3{1, 0, 0}, f, g);
+  EXPECT_NEAR(std::stof(lines[11].substr(108)), f, 1e-5f);
 }
 
 }  // namespace
