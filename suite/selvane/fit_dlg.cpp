@@ -37,6 +37,18 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+// The save dialog of a fit file, named after the structure file; empty when
+// cancelled.
+std::string AskSaveName(const std::string& description, const std::string& extension) {
+  FileDialogRequest q;
+  q.filter = FormatText("%s (*.%s)|*.%s|All files|*.*|", description, extension, extension);
+  q.fileName = DefaultFileName(("." + extension).c_str());
+  q.defaultExt = extension;
+  FileDialogResult r;
+  if (!GetPrompter().SaveFileDialog(q, r) || r.files.empty()) return std::string();
+  return r.files[0];
+}
+
 // Fixed notation with the parameter's decimals (at most 12 significant).
 std::string ParamText(double x, int decimals) { return FixedText(x, 0, std::clamp(decimals, 0, 12)); }
 
@@ -342,14 +354,10 @@ void TFitDlg1::Reduce() {
 }
 
 void TFitDlg1::SaveData() {
-  FileDialogRequest q;
-  q.filter = "Selvane Fit data (*.selvanefit2)|*.selvanefit2|All files|*.*|";
-  q.fileName = DefaultFileName(".selvanefit2");
-  q.defaultExt = "selvanefit2";
-  FileDialogResult r;
-  if (!GetPrompter().SaveFileDialog(q, r) || r.files.empty()) return;
+  const std::string name = AskSaveName("Selvane Fit data", "selvanefit2");
+  if (name.empty()) return;
   ReadDataGrid();
-  if (SaveFitData(r.files[0])) FitStatus(7, FormatText("Data saved in %s", r.files[0]));
+  if (SaveFitData(name)) FitStatus(7, FormatText("Data saved in %s", name));
   ShowMessages();
 }
 
@@ -367,13 +375,9 @@ void TFitDlg1::LoadData() {
 }
 
 void TFitDlg1::SaveHessianFile() {
-  FileDialogRequest q;
-  q.filter = "Hessian matrix (*.hessian)|*.hessian|All files|*.*|";
-  q.fileName = DefaultFileName(".hessian");
-  q.defaultExt = "hessian";
-  FileDialogResult r;
-  if (!GetPrompter().SaveFileDialog(q, r) || r.files.empty()) return;
-  if (SaveHessian(r.files[0])) FitStatus(7, FormatText("Hessian saved in %s", r.files[0]));
+  const std::string name = AskSaveName("Hessian matrix", "hessian");
+  if (name.empty()) return;
+  if (SaveHessian(name)) FitStatus(7, FormatText("Hessian saved in %s", name));
   ShowMessages();
 }
 

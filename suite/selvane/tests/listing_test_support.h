@@ -118,6 +118,22 @@ protected:
     EXPECT_TRUE(GenerateNeighbours(v, vzdgen()));
     return v;
   }
+  // A free coordinate of an atom of slot 0 appended to the fit parameters.
+  static int AddFitParam(int atom, int component, int code, double mult, const std::string& name, int tie = 0) {
+    TFitParam& p = FitState.FitParams[++FitState.FitParamCount];
+    p.Kind = atom;
+    p.Component = static_cast<uint8_t>(component);
+    p.Code = code;
+    p.Mult = mult;
+    p.Value = p.PrevValue = p.InitValue = vzdp[0].Xyz[atom][component];
+    p.Step = 0.0001;
+    p.MinValue = -1.5;
+    p.MaxValue = 1.5;
+    p.Decimals = 5;
+    p.Name = name;
+    p.TieGroup = tie;
+    return FitState.FitParamCount;
+  }
   void WriteData(const std::string& name, const std::string& text) const {
     std::ofstream(root / "selvane" / name, std::ios::binary) << text;
   }

@@ -31,29 +31,15 @@ protected:
     Atom(v, "A2", {0.24, 0, 0}, -2);
     Atom(v, "A3", {0, 0.3, 0}, -2);
     ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
-    Param(2, 0, 1, 0.2, "A2,x", 1);
-    Param(3, 1, 1, 0.4, "A3,y", 1);
-    Param(1, 2, 3, 0.2, "A1,z", 0);
+    AddFitParam(2, 0, 1, 0.2, "A2,x", 1);
+    AddFitParam(3, 1, 1, 0.4, "A3,y", 1);
+    AddFitParam(1, 2, 3, 0.2, "A1,z", 0);
   }
   void TearDown() override {
     dlg.reset();
     FitFinish(false);
     FitModel.reset();
     ListingTest::TearDown();
-  }
-  static void Param(int atom, int component, int code, double mult, const std::string& name, int tie) {
-    TFitParam& p = FitState.FitParams[++FitState.FitParamCount];
-    p.Kind = atom;
-    p.Component = static_cast<uint8_t>(component);
-    p.Code = code;
-    p.Mult = mult;
-    p.Value = p.PrevValue = p.InitValue = vzdp[0].Xyz[atom][component];
-    p.Step = 0.0001;
-    p.MinValue = -1.5;
-    p.MaxValue = 1.5;
-    p.Decimals = 5;
-    p.Name = name;
-    p.TieGroup = tie;
   }
   // Opens the window with one distance target A1-A2 of 2.5 A.
   void Open() {
@@ -156,6 +142,17 @@ TEST_F(FitDlg, DataGridCountsWeightedItemsAndAboutText) {
   ASSERT_EQ(prompter.calls.size(), 1u);
   EXPECT_EQ(prompter.calls[0].text,
             "SelvaneFit V2.32\r\n===============\r\nMaximum: \r\nData: 500\r\nParameters: 500");
+  // Save data: the dialog's filter, then the file and the status text.
+  FileDialogResult chosen;
+  chosen.files = {(root / "x.selvanefit2").string()};
+  prompter.files.push_back({true, chosen});
+  dlg->SaveData();
+  EXPECT_EQ(prompter.calls.back().request.filter, "Selvane Fit data (*.selvanefit2)|*.selvanefit2|All files|*.*|");
+  EXPECT_EQ(dlg->StatusBar1->PanelText(7), "Data saved in " + chosen.files[0]);
+  EXPECT_TRUE(std::filesystem::exists(chosen.files[0]));
+  dlg->SaveHessianFile();  // cancelled: nothing
+  EXPECT_EQ(prompter.calls.back().request.filter, "Hessian matrix (*.hessian)|*.hessian|All files|*.*|");
+  EXPECT_EQ(dlg->StatusBar1->PanelText(7), "Data saved in " + chosen.files[0]);
   // An empty Marquardt answer turns damping off.
   prompter.inputs.push_back({true, ""});
   dlg->Marquardt();

@@ -29,21 +29,6 @@ protected:
     FitModel.reset();
     ListingTest::TearDown();
   }
-  // A free coordinate of an atom.
-  static int Param(int atom, int component, int code, double mult, const std::string& name) {
-    FitStateType& f = FitState;
-    TFitParam& p = f.FitParams[++f.FitParamCount];
-    p.Kind = atom;
-    p.Component = static_cast<uint8_t>(component);
-    p.Code = code;
-    p.Mult = mult;
-    p.Value = p.PrevValue = p.InitValue = vzdp[0].Xyz[atom][component];
-    p.Step = 0.0001;
-    p.MinValue = -1.5;
-    p.MaxValue = 1.5;
-    p.Name = name;
-    return f.FitParamCount;
-  }
   static int Distance(int central, int neighbour, double target) {
     TFitData d;
     d.Central = central;
@@ -75,7 +60,7 @@ protected:
     std::vector<double> targets;
     for (int a = 1; a <= 4; ++a) targets.push_back(AtomPairDistance(v, vzdgen(), 5, 1, a, 1, {0, 0, 0}));
     v.Xyz[5] = {0.3, 0.19, 0.23};
-    for (int c = 0; c < 3; ++c) Param(5, c, c + 1, 1, "M1");
+    for (int c = 0; c < 3; ++c) AddFitParam(5, c, c + 1, 1, "M1");
     for (int a = 1; a <= 4; ++a) Distance(5, a, targets[a - 1]);
     return v;
   }
@@ -94,7 +79,7 @@ TEST_F(FitModelTest, OneDistanceConvergesToItsTarget) {
     FitState.reset();
     FitModel.reset();
     Pair();
-    Param(2, 0, 1, mult, "A2,x");
+    AddFitParam(2, 0, 1, mult, "A2,x");
     Distance(1, 2, 2.5);
     Fit(200);
     EXPECT_NEAR(FitModel.FitData[1].Calc, 2.5, 1e-6);
@@ -255,9 +240,9 @@ TEST_F(FitModelTest, SharedCodeMovesEachByItsOwnMult) {
   Atom(v, "A2", {0.24, 0, 0});
   Atom(v, "A3", {0, 0.3, 0});
   ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
-  Param(2, 0, 1, 1.0, "A2,x");
-  Param(3, 1, 1, 0.5, "A3,y");
-  Param(1, 2, -3, 1.0, "A1,z");  // a negative code is fixed
+  AddFitParam(2, 0, 1, 1.0, "A2,x");
+  AddFitParam(3, 1, 1, 0.5, "A3,y");
+  AddFitParam(1, 2, -3, 1.0, "A1,z");  // a negative code is fixed
   Distance(1, 2, 2.5);
   Distance(1, 3, 3.1);
   ASSERT_TRUE(RenumberCodes());
@@ -276,7 +261,7 @@ TEST_F(FitModelTest, SharedCodeMovesEachByItsOwnMult) {
 
 TEST_F(FitModelTest, ShiftOutOfRangeIsUndone) {
   Pair();
-  Param(2, 0, 1, 2000, "A2,x");
+  AddFitParam(2, 0, 1, 2000, "A2,x");
   Distance(1, 2, 2.5);
   ASSERT_TRUE(RenumberCodes());
   ASSERT_TRUE(Reziduum());
@@ -300,7 +285,7 @@ TEST_F(FitModelTest, ShiftOutOfRangeIsUndone) {
 
 TEST_F(FitModelTest, WorseStepRaisesLambdaAndRepeatsFromPreviousValues) {
   Pair();
-  Param(2, 0, 1, 30, "A2,x");
+  AddFitParam(2, 0, 1, 30, "A2,x");
   Distance(1, 2, 2.5);
   ASSERT_TRUE(RenumberCodes());
   ASSERT_TRUE(Reziduum());
@@ -457,7 +442,7 @@ TEST_F(FitModelTest, DiscardRestoresTheStructureAndAcceptKeepsIt) {
     FitState.reset();
     Pair();
     vzdp[0].XyzEsd[2] = {0.01, 0.01, 0.01};
-    Param(2, 0, 1, 1, "A2,x");
+    AddFitParam(2, 0, 1, 1, "A2,x");
     FitInic();
     EXPECT_EQ(vzdp[0].XyzEsd[2][0], 0);
     EXPECT_EQ(FitModel.MarquardtLambda, 10);
