@@ -1,6 +1,7 @@
 // EXPUT: the result files of one problem, in the engine's fixed order. The
 // steps whose writers are not built yet stop the run with a message naming
 // the step, before anything of that step is written.
+#include "engine/output/anomalous_files.h"
 #include "engine/output/cif_files.h"
 #include "engine/output/magnetic_sf_file.h"
 #include "engine/output/maximum_entropy_files.h"
@@ -296,9 +297,16 @@ void EXPUT(int32_t n) {
     }
   }
   // Step 3.
-  if (M.Anomalous_Reference_Found && reference != 0)
-    for (int32_t p = 1; p <= npatt; ++p)
-      if (s.Anm(p) == 1 || s.Anm(p) == 2) Stop_Step_Not_Available("The anomalous-difference patterns");
+  if (M.Anomalous_Reference_Found && reference != 0) {
+    for (int32_t p = 1; p <= npatt; ++p) {
+      if (s.Anm(p) == 1) {
+        WRITE_PGF_SINTL(p, reference, s.NPTS(p), s.NPTS(reference));
+        WRITE_MESSAGE(" Calculating Anomalous_Difference_Patterns ");
+      } else if (s.Anm(p) == 2) {
+        Stop_Step_Not_Available("The anomalous-difference patterns");
+      }
+    }
+  }
 
   // Step 4: ATZ from the atoms.
   for (int32_t k = 1; k <= nph; ++k) {
