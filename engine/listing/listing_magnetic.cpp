@@ -243,6 +243,10 @@ void Write_Density_Description(int32_t g) {
 
 }  // namespace
 
+void Write_Harmonic_Set_Description(int32_t g) {
+  if (rt::fit(AT.Typ(g), 4) == "SASH") Write_Density_Description(g);
+}
+
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t p) {
   const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
   rt::write(Listing_Unit, "(/,A,/,A)", std::string(" => Initial parameters ==>"),

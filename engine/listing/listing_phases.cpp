@@ -437,7 +437,16 @@ void Write_Initial_Atom_Parameters(int32_t p) {
       rt::write(Listing_Unit, "(A,A,6F10.5)", lead, "Codes: ", AT.ATOM_CODE(g, 6), AT.ATOM_CODE(g, 7),
                 AT.ATOM_CODE(g, 8), AT.ATOM_CODE(g, 9), AT.ATOM_CODE(g, 10), AT.ATOM_CODE(g, 11));
     } else if (nt == 4) {
-      Stop_Step_Not_Available("Listing the form-factor parameters of an atom (N_t = 4)");
+      for (int32_t set = 0; set < 2; ++set) {
+        const int32_t s0 = 19 + 7 * set;
+        rt::write(Listing_Unit, "(A,A,7F10.5)", lead, "Formf: ", AT.ATOM_PAR(g, s0), AT.ATOM_PAR(g, s0 + 1),
+                  AT.ATOM_PAR(g, s0 + 2), AT.ATOM_PAR(g, s0 + 3), AT.ATOM_PAR(g, s0 + 4), AT.ATOM_PAR(g, s0 + 5),
+                  AT.ATOM_PAR(g, s0 + 6));
+        rt::write(Listing_Unit, "(A,A,7F10.5)", lead, "Codes: ", AT.ATOM_CODE(g, s0), AT.ATOM_CODE(g, s0 + 1),
+                  AT.ATOM_CODE(g, s0 + 2), AT.ATOM_CODE(g, s0 + 3), AT.ATOM_CODE(g, s0 + 4), AT.ATOM_CODE(g, s0 + 5),
+                  AT.ATOM_CODE(g, s0 + 6));
+      }
+      Write_Harmonic_Set_Description(g);
     }
   }
   if (ajbt == 6) Write_Symmetry_Modes(p);

@@ -176,13 +176,8 @@ void Write_Phase_Reflections(int32_t ph) {
                         std::abs(P.Jtyp(ph, p)));
     for (int32_t i = 1; i <= phs.Nat(ph); ++i) {
       const std::string code = rt::upper(rt::sub(rt::fit(ATOM_ARRAYS.Typ(WRITE_OUT_MOD.ATOM_OFFSET(ph) + i), 4), 1, 4));
-      if (code == "MPOL") {
-        Write_Initial_Magnetic_Form_Factor(Listing_Unit, p, WRITE_OUT_MOD.ATOM_OFFSET(ph) + i);
-        continue;
-      }
-      for (const char* special : {"MULT", "DIPO", "QUAD", "HXAP", "DISP"})
-        if (code == special)
-          Stop_Step_Not_Available("Initial orbital magnetic form factors (ORBITAL_FORMF)");
+      for (const char* kind : {"MPOL", "MULT", "DIPO", "QUAD", "HXAP", "DISP"})
+        if (code == kind) Write_Initial_Magnetic_Form_Factor(Listing_Unit, p, WRITE_OUT_MOD.ATOM_OFFSET(ph) + i);
     }
     int32_t last = 0;
     for (int32_t q = 1; q <= ph; ++q) last += P.NREF_PHASE(q, p);

@@ -136,6 +136,9 @@ void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_
 // of the phase; with a reference cell the magnetic coefficients are first
 // renormalised (stored) so the magnetic amplitudes are in Bohr magnetons.
 void Write_Symmetry_Modes(int32_t phase);
+// For an atom of species SASH: its harmonics set (kind, count, local frame,
+// indices) under its form-factor lines; nothing for any other species.
+void Write_Harmonic_Set_Description(int32_t atom);
 // Mass of the cell content (atomic mass units) and the calculated ATZ; sets
 // FULL_OCC_FACTOR, SITE_MULT and SITE_OCC (divided by the first site's factor);
 // with list, one line per atom to the listing.

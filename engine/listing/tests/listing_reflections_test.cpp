@@ -2,6 +2,7 @@
 // Cu K-alpha1, 20-120 degrees): the reflections against cctbx, the list and
 // its heads, the multiplicity folded into the Lorentz factor, the plot range,
 // the anomalous-dispersion column and the stops of the sources not built.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -296,13 +297,18 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
   }
 }
 
-TEST_F(Reflection_Step_Test, OrbitalFormFactorsStopUntilTheirRoutinesExist) {
-  // MPOL atoms print their <jl> table; the orbital kinds still stop
+TEST_F(Reflection_Step_Test, OrbitalAtomsPrintTheirInitialFormFactorTable) {
+  // Orbital kinds print the same 100-value table as MPOL atoms.
   ATOM_ARRAYS.Typ(2) = rt::fit("DIPO", 4);
   PH.Jbt(1) = 3;  // profile matched: no species set-up
-  EXPECT_EQ(Stopped([] { Write_Phase_Reflections(1); }).back(),
-            " => Initial orbital magnetic form factors (ORBITAL_FORMF) is not yet "
-            "available in this build of Brovenix: the run stops here.");
+  Write_Phase_Reflections(1);
+  const auto out = Lines("job.out");
+  const auto at = std::find_if(out.begin(), out.end(), [](const std::string& l) {
+    return l.rfind(" => Initial magnetic form-factor for atom: ", 0) == 0 && l.find("DIPO") != l.npos;
+  });
+  ASSERT_NE(at, out.end());
+  ASSERT_GE(out.end() - at, 12);
+  EXPECT_EQ((at + 2)->size(), 120u);
 }
 
 
