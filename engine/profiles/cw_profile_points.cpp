@@ -467,8 +467,13 @@ void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr
   if (PHASE_SETTINGS.ModS(p) != 0 && PHASE_SETTINGS.Sol(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, pos);
   set.slots(ps::Cell_A, ps::Cell_F, cell);
   const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  if (v > 0 && v <= 24)
+  if (PHASE_SETTINGS.SSG_INDEXED(p)) {
+    // IHKL is the entry of the superspace list: a satellite moves with every vector
+    for (int32_t vk = 1; vk <= std::min(PHASE_SETTINGS.Nvk(p), 24); ++vk)
+      for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, vk, p), cell);
+  } else if (v > 0 && v <= 24) {
     for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, v, p), cell);
+  }
   if (s.ASYM_ON) {
     set.slot(ps::Asy1, fa / a);
     set.slot(ps::Asy3, fa / a);

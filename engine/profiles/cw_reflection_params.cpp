@@ -45,6 +45,8 @@ struct Reflection {
   float t = 0, theta = 0, two_theta = 0;  // tan theta, theta (rad), 2theta (deg)
   float cos_theta = 0, cos2t = 0, sin2t = 0, tan2t = 0;
   int32_t slot = 1, a0 = 0;
+  bool superspace = false;     // indexed by the phase's superspace list
+  std::array<int32_t, 24> m{};  // its satellite orders m_1 .. m_d
 };
 
 float& Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
@@ -52,6 +54,25 @@ float& Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARA
 void Clear_Deriv() {
   auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
   for (int32_t j = 1; j <= RUN_ARRAYS.MaxPARAM; ++j) d(j) = 0.0f;
+}
+
+// The scattering vector of reflection k in reciprocal-lattice units: the
+// integer indices plus the propagation vector IHKL, or, for a phase indexed
+// by its superspace list, (h k l) + sum m_i k_i of list entry IHKL.
+void Real_Indices(int32_t k, int32_t n, Reflection& r) {
+  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (PHASE_SETTINGS.SSG_INDEXED(r.p)) {
+    std::array<float, 3> h{};
+    // An entry outside the list keeps (h k l); its structure factor stops the run.
+    if (SSG_Scattering_Vector(n, k, r.p, h, &r.m)) {
+      r.hkl = h;
+      r.superspace = true;
+    }
+    return;
+  }
+  if (v > 0 && v <= 24)
+    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
 }
 
 // Steps shared by every reflection routine: decode, contribution, metric,
@@ -63,11 +84,7 @@ bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
   if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(r.p, n) == 0) return false;
   for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
   for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
-  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
-  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  // Superspace index lists are not held here: such phases keep their integer indices.
-  if (!PHASE_SETTINGS.SSG_INDEXED(r.p) && v > 0 && v <= 24)
-    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
+  Real_Indices(k, n, r);
   const auto& g = r.metric;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
   r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
@@ -147,18 +164,24 @@ float Store_Lorentzian_Width(float hl, float pos, int32_t p, int32_t k, int32_t 
 
 // The entries of the propagation-vector components of reflection k: the
 // three sums times the sign of each component's code multiplier and g a.
+// A satellite of a superspace phase moves with every vector i by m_i.
 void Add_Propagation_Entries(const Reflection& r, int32_t k, int32_t n, float ga) {
   const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  if (v <= 0 || v > 24) return;
+  if (!r.superspace && (PHASE_SETTINGS.SSG_INDEXED(r.p) || v <= 0 || v > 24)) return;
   const auto& g = r.metric;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
   const std::array<float, 3> sums{g[4] * l + g[5] * kk + 2 * g[0] * h, g[3] * l + 2 * g[1] * kk + g[5] * h,
                                   2 * g[2] * l + g[3] * kk + g[4] * h};
-  for (int32_t j = 1; j <= 3; ++j) {
-    const int32_t c = PHASE_SETTINGS.PVK_PARNUM(j, v, r.p);
-    if (c < 1 || c > RUN_ARRAYS.N_Refined) continue;
-    const float sign = PHASE_SETTINGS.PVK_CODE(j, v, r.p) < 0.0f ? -1.0f : 1.0f;
-    REFINED_PARAMETER_ARRAYS.DERIV(c) += sums[static_cast<size_t>(j - 1)] * sign * ga;
+  const int32_t first = r.superspace ? 1 : v, last = r.superspace ? std::min(PHASE_SETTINGS.Nvk(r.p), 24) : v;
+  for (int32_t i = first; i <= last; ++i) {
+    const float order = r.superspace ? static_cast<float>(r.m[static_cast<size_t>(i - 1)]) : 1.0f;
+    if (order == 0.0f) continue;
+    for (int32_t j = 1; j <= 3; ++j) {
+      const int32_t c = PHASE_SETTINGS.PVK_PARNUM(j, i, r.p);
+      if (c < 1 || c > RUN_ARRAYS.N_Refined) continue;
+      const float sign = PHASE_SETTINGS.PVK_CODE(j, i, r.p) < 0.0f ? -1.0f : 1.0f;
+      REFINED_PARAMETER_ARRAYS.DERIV(c) += sums[static_cast<size_t>(j - 1)] * sign * ga * order;
+    }
   }
 }
 
@@ -227,18 +250,13 @@ bool Corrected_Term(const Reflection& r, int32_t k, int32_t n, float f, float& a
   return true;
 }
 
-// Decoded reflection k of pattern n with its real indices (plus the
-// propagation vector; superspace-indexed phases keep their integer indices
-// when keep_superspace), metric, 1/d^2 and ring slot; c is the packed
-// component field.
-void Reflection_Head(int32_t k, int32_t n, bool keep_superspace, Reflection& r) {
+// Decoded reflection k of pattern n with its real indices, metric, 1/d^2
+// and ring slot; c is the packed component field.
+void Reflection_Head(int32_t k, int32_t n, Reflection& r) {
   Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, r.c, r.ih, r.ik, r.il);
   for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
   for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
-  r.hkl = {static_cast<float>(r.ih), static_cast<float>(r.ik), static_cast<float>(r.il)};
-  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  if (!(keep_superspace && PHASE_SETTINGS.SSG_INDEXED(r.p)) && v > 0 && v <= 24)
-    for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
+  Real_Indices(k, n, r);
   const auto& g = r.metric;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
   r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
@@ -613,7 +631,7 @@ void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lore
 void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   Clear_Deriv();
   Reflection r;
-  Reflection_Head(k, n, false, r);
+  Reflection_Head(k, n, r);
   const int32_t p = r.p;
   if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, n) == 0) return;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
@@ -747,7 +765,7 @@ Tof_Constants Tof_Constants_Of(int32_t n) {
 void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag) {
   Clear_Deriv();
   Reflection r;
-  Reflection_Head(k, n, true, r);
+  Reflection_Head(k, n, r);
   const int32_t p = r.p;
   r.c = r.c == 2 ? 2 : 1;
   const auto& g = r.metric;

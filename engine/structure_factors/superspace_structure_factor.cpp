@@ -463,25 +463,37 @@ void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32
            nuclear, magnetic);
 }
 
+const zorl::SREFLECT_TYPE* SSG_Scattering_Vector(int32_t pattern, int32_t refl, int32_t phase, std::array<float, 3>& h,
+                                                 std::array<int32_t, 24>* m) {
+  h = {0.0f, 0.0f, 0.0f};
+  if (m) m->fill(0);
+  if (phase < 1 || phase > Max_Phases) return nullptr;
+  const SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(phase - 1)];
+  const int32_t at = REFLECTION_ARRAYS.IHKL(refl, pattern);
+  if (at < 1 || at > static_cast<int32_t>(list.Ref.size())) return nullptr;
+  const zorl::SREFLECT_TYPE& r = list.Ref[static_cast<size_t>(at - 1)];
+  const int32_t d = std::min(static_cast<int32_t>(r.H.size(1)) - 3, std::min(PHASE_SETTINGS.Nvk(phase), 24));
+  for (int32_t c = 1; c <= 3 && c <= r.H.size(1); ++c) {
+    float v = static_cast<float>(r.H(c));
+    for (int32_t i = 1; i <= d; ++i) v += static_cast<float>(r.H(3 + i)) * PHASE_SETTINGS.PVK(c, i, phase);
+    h[static_cast<size_t>(c - 1)] = v;
+  }
+  if (m)
+    for (int32_t i = 1; i <= d; ++i) (*m)[static_cast<size_t>(i - 1)] = r.H(3 + i);
+  return &r;
+}
+
 float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen) {
   float nuclear = 0.0f, magnetic = 0.0f;
   if (phase < 1 || phase > Max_Phases) return 0.0f;
-  const SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(phase - 1)];
-  const int32_t at = REFLECTION_ARRAYS.IHKL(refl, pattern);
-  if (at < 1 || at > static_cast<int32_t>(list.Ref.size())) {
+  std::array<float, 3> h{};
+  const zorl::SREFLECT_TYPE* r = SSG_Scattering_Vector(pattern, refl, phase, h);
+  if (!r) {
     // SSG_STRFAC stops the run with the reflection's message
     SSG_STRFAC(pattern, refl, phase, nat, a0, cen, {0.0f, 0.0f, 0.0f}, 0.0f, nuclear, magnetic);
     return 0.0f;
   }
-  const zorl::SREFLECT_TYPE& r = list.Ref[static_cast<size_t>(at - 1)];
-  std::array<float, 3> h{};
-  const int32_t d = std::min(static_cast<int32_t>(r.H.size(1)) - 3, std::min(PHASE_SETTINGS.Nvk(phase), 24));
-  for (int32_t c = 1; c <= 3 && c <= r.H.size(1); ++c) {
-    float v = static_cast<float>(r.H(c));
-    for (int32_t m = 1; m <= d; ++m) v += static_cast<float>(r.H(3 + m)) * PHASE_SETTINGS.PVK(c, m, phase);
-    h[static_cast<size_t>(c - 1)] = v;
-  }
-  SSG_STRFAC(pattern, refl, phase, nat, a0, cen, h, r.S * r.S, nuclear, magnetic);
+  SSG_STRFAC(pattern, refl, phase, nat, a0, cen, h, r->S * r->S, nuclear, magnetic);
   REFLECTION_ARRAYS.FMAG(refl, pattern) = magnetic;
   return nuclear + magnetic;
 }

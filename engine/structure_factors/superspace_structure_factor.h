@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "crystlib/superspace/zorl_superspacegroups.h"
+
 namespace brovenix {
 
 // Per atom over all phases: M_0 (real) and M_1 .. M_6, M_n = (C_n + i S_n)/2
@@ -28,6 +30,13 @@ inline SSG_MOMENT_STORE_Type SSG_MOMENT_STORE;
 // wants them, the derivatives in DERIV. h: the scattering vector (h + sum m k).
 void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
                 const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic);
+
+// Entry IHKL(refl) of the phase's superspace reflection list (null when
+// IHKL lies outside the list) and, when found, its scattering vector
+// (h k l) + sum m_i k_i in h and its satellite orders m_1 .. m_d in m
+// (zeros past d).
+const zorl::SREFLECT_TYPE* SSG_Scattering_Vector(int32_t pattern, int32_t refl, int32_t phase, std::array<float, 3>& h,
+                                                 std::array<int32_t, 24>* m = nullptr);
 
 // Reflection refl of a pattern as the profile and intensity loops call it:
 // the scattering vector (h k l) + sum m_i k_i and s^2 from the phase's

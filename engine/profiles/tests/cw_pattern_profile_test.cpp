@@ -18,6 +18,7 @@
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
 namespace {
@@ -407,6 +408,51 @@ TEST_F(Cw_Pattern, PointsWithTheSkipWordReachNoRoutine) {
   Run(0);
   EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), 0.0f);
   EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat), 0);
+}
+
+// A satellite of a modulated phase sits at H = (h k l) + m k, not at (h k l):
+// positions and d-spacings of a monoclinic cell, reference values from
+// scripts/satellite_positions.py (direct cell metric inverted by numpy).
+TEST_F(Cw_Pattern, SatellitesOfAModulatedPhaseSitAtTheirScatteringVector) {
+  Build(5, {{1, 1, 0}, {0, 1, 1}, {2, 0, -1}, {1, 1, 0}}, 10.0f, 0.05f, 100);
+  problem.phase(Ph, {5.1f, 6.2f, 7.3f, 90.0f, 101.5f, 90.0f}, 3);
+  const Reciprocal_Metric g = Metric_Of(Ph);
+  for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  const std::array<float, 3> k{0.1f, 0.0f, 0.31f};
+  for (int32_t c = 1; c <= 3; ++c) PHASE_SETTINGS.PVK(c, 1, Ph) = k[static_cast<size_t>(c - 1)];
+  PHASE_SETTINGS.SSG_INDEXED(Ph) = true;
+  auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(Ph - 1)];
+  // h k l m, then d and 2theta (lambda 1.5406) of H = h + m k
+  const std::vector<std::array<int32_t, 4>> hklm{{1, 1, 0, 1}, {0, 1, 1, -1}, {2, 0, -1, 2}, {1, 1, 0, 0}};
+  const std::vector<std::array<double, 2>> expected{
+      {3.532399, 25.19106}, {5.349100, 16.55939}, {2.310742, 38.94520}, {3.890940, 22.83687}};
+  list.Ref.clear();
+  for (size_t i = 0; i < hklm.size(); ++i) {
+    zorl::SREFLECT_TYPE r;
+    r.H.allocate(4);
+    for (int32_t c = 1; c <= 4; ++c) r.H(c) = hklm[i][static_cast<size_t>(c - 1)];
+    list.Ref.push_back(r);
+    REFLECTION_ARRAYS.IHKL(static_cast<int32_t>(i) + 1, Pat) = static_cast<int32_t>(i) + 1;
+  }
+  list.NRef = static_cast<int32_t>(list.Ref.size());
+  int32_t gf = 0, lf = 0;
+  for (int32_t r = 1; r <= 4; ++r) {
+    REFL_PARAMS_CW(r, Pat, gf, lf);
+    const auto& e = expected[static_cast<size_t>(r - 1)];
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(r, 4, Pat), e[0], 2e-5 * e[0]) << r;
+    EXPECT_NEAR(REFLECTION_ARRAYS.REFS(r, 2, Pat), e[1], 2e-4) << r;
+  }
+  // The widths follow the satellite's own angle: H_G^2 = U tan^2(theta) + W.
+  problem.value(Ph, ps::U, Pat, 0.02f);
+  for (int32_t r = 1; r <= 4; ++r) {
+    REFL_PARAMS_CW(r, Pat, gf, lf);
+    const double t = std::tan(expected[static_cast<size_t>(r - 1)][1] * M_PI / 360.0);
+    EXPECT_NEAR(REFLECTION_ARRAYS.HALFG(r, Pat), std::sqrt(0.02 * t * t + 0.04), 1e-5) << r;
+  }
+  // The satellite (1 1 0 +1) and its main reflection (1 1 0 0) differ.
+  EXPECT_NE(REFLECTION_ARRAYS.REFS(1, 2, Pat), REFLECTION_ARRAYS.REFS(4, 2, Pat));
+  list = SREFLECT_LIST_TYPE{};
 }
 
 TEST_F(Cw_Pattern, JobAndWeightingSchemeDecideTheLeastSquaresWork) {
