@@ -653,4 +653,25 @@ TEST_F(MainFormTest, GuardedCommandsDoNothingWithoutAStructure) {
   }
   EXPECT_GT(checked, 90);
   EXPECT_EQ(acted, std::vector<std::string>{});
+
+  // Atoms without operators: the symmetry files and the supergroups need
+  // operators, the subgroup list only atoms.
+  auto acts = [&](const char* name) {
+    ResetVzdp();
+    vzdp[0].Title = "no operators";
+    vzdp[0].SpaceGroup = "P1";
+    vzdp[0].CellLen = {5, 5, 5};
+    vzdp[0].CellAng = {90, 90, 90};
+    vzdp[0].AtomCount = 1;
+    vzdp[0].Label[1] = "Fe1";
+    vzdp[0].Occupancy[1] = 1;
+    const size_t lines = form.Memo1->Lines.All().size();
+    prompter.calls.clear();
+    form.Item(name)->trigger();
+    return form.Memo1->Lines.All().size() != lines || !prompter.calls.empty();
+  };
+  EXPECT_FALSE(acts("miSymBrovenix1"));
+  EXPECT_FALSE(acts("miSymWien2k1"));
+  EXPECT_FALSE(acts("miListSuperGroups1"));
+  EXPECT_TRUE(acts("miSubGroup1"));
 }
