@@ -293,6 +293,22 @@ TEST_F(Phase_Listing_Test, AtomTableOfNacl) {
   EXPECT_GT(AT.ATOM_COV_RADIUS(1), 0.0f);
 }
 
+TEST_F(Phase_Listing_Test, FormFactorParametersOfAnAtomWithNt4) {
+  AT.N_t(2) = 4;
+  for (int32_t s = 19; s <= 32; ++s) AT.ATOM_PAR(2, s) = 0.5f * static_cast<float>(s - 18);
+  AT.ATOM_CODE(2, 26) = 41.0f;
+  Write_Initial_Atom_Parameters(1);
+  const auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 12u);
+  const std::string lead(17, ' ');
+  EXPECT_EQ(out[8], lead + "Formf:    0.50000   1.00000   1.50000   2.00000   2.50000   3.00000   3.50000");
+  EXPECT_EQ(out[9], lead + "Codes:    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(out[10], lead + "Formf:    4.00000   4.50000   5.00000   5.50000   6.00000   6.50000   7.00000");
+  EXPECT_EQ(out[11], lead + "Codes:   41.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+  // Not SASH: no harmonics set follows.
+  EXPECT_TRUE(out.size() == 12u || out[12].find("Symmetry Adapted") == std::string::npos);
+}
+
 TEST_F(Phase_Listing_Test, NaclContentAtzAndDensity) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/site_multiplicity_reference.txt");
   double reference = 0.0;
