@@ -303,7 +303,8 @@ void EXPUT(int32_t n) {
         WRITE_PGF_SINTL(p, reference, s.NPTS(p), s.NPTS(reference));
         WRITE_MESSAGE(" Calculating Anomalous_Difference_Patterns ");
       } else if (s.Anm(p) == 2) {
-        Stop_Step_Not_Available("The anomalous-difference patterns");
+        WRITE_ANOMALOUS_PRF(p, reference, s.NPTS(p));
+        WRITE_MESSAGE(" Calculating Anomalous_Simulated_Difference_Patterns ");
       }
     }
   }

@@ -13,6 +13,7 @@
 // Stop_Step_Not_Available, naming the step; nothing is faked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -178,6 +179,19 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t phase, int32_t atom_offset, int32_t unit, 
 // ---- profile_file.cpp
 void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max);
 void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max);
+// The block layout on the profile-file unit with given contents: the title
+// line (none when empty), the zero of the second line, the five instrument
+// values of the fourth, and the two intensity blocks in one layout; counts,
+// reflections, excluded regions and vectors come from pattern n.
+struct Prf_Block {
+  int32_t n = 0, reflections = 0, vectors = 0;
+  std::string title;
+  float zero = 0.0f;
+  std::array<float, 5> instrument{};
+  std::string intensity_format;
+  std::vector<float> first, second;
+};
+void Write_Prf_Block(const Prf_Block& b);
 
 // ---- microstructure_file.cpp
 // The head of <code><n><s>.mic on unit 29 (one line for time of flight,
@@ -272,6 +286,10 @@ void WRITE_PHASE_CONTRIBUTION(int32_t p, int32_t n, int32_t mag);
 void WRITE_PROFILE_POINTS(int32_t p, int32_t npts, bool all_points);
 // The term of reflection m at point i of an angle or a time-of-flight
 // pattern (profile value times corrections), also returned.
+// The profile term of reflection l of phase n of pattern p at abscissa x
+// without the squared structure factor (scale, intensity factor, shape,
+// asymmetry and correction); 0 outside the window. Sets PROFILE_STATE.
+float Reflection_Profile_Term(int32_t p, int32_t n, int32_t l, float x);
 float PROFILE_POINT_TERM_ANGLE(int32_t i, int32_t m, int32_t p, float& c);
 float PROFILE_POINT_TERM_TOF(int32_t i, int32_t m, int32_t p, float& c);
 

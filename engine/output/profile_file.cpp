@@ -242,24 +242,18 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   }
 }
 
-void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max) {
+void Write_Prf_Block(const Prf_Block& b) {
   const auto& s = S();
-  const auto& P = POINT_ARRAYS;
   const auto& R = REFLECTION_ARRAYS;
-  const int32_t npts = std::max(s.NPTS(n), 0);
-  reflections = std::clamp(reflections, 0, RUN_ARRAYS.MaxREFLX);
-  write_title(n, false);
-  rt::write(U, "(A,F9.4)", "3111   1.0000", zero);
+  const int32_t n = b.n, npts = std::max(s.NPTS(n), 0);
+  const int32_t reflections = std::clamp(b.reflections, 0, RUN_ARRAYS.MaxREFLX);
+  if (!b.title.empty()) rt::write(U, "(A)", b.title);
+  rt::write(U, "(A,F9.4)", "3111   1.0000", b.zero);
   rt::write(U, "(2F8.3,F8.5,2I8)", s.Thmax(n), s.Thmin(n), s.Step(n), 8, s.Uni(n));
-  rt::write(U, "(I3,I7,5F10.5)", RUN_ARRAYS.Nph, npts, instrument(n));
+  rt::write(U, "(I3,I7,5F10.5)", RUN_ARRAYS.Nph, npts, b.instrument);
   write_counts(n, 5, false);
-  const int32_t d = y_max < 100.0f ? 4 : y_max < 1000.0f ? 3 : y_max < 10000.0f ? 2 : y_max < 100000.0f ? 1 : 0;
-  const std::string intensity = "(8(F7." + std::to_string(d) + ",1X))";
-  std::vector<float> values(static_cast<size_t>(npts));
-  for (int32_t i = 1; i <= npts; ++i) values[static_cast<size_t>(i - 1)] = P.Y(i, n);
-  rt::write(U, intensity, values);
-  for (int32_t i = 1; i <= npts; ++i) values[static_cast<size_t>(i - 1)] = P.YC(i, n);
-  rt::write(U, intensity, values);
+  rt::write(U, b.intensity_format, b.first);
+  rt::write(U, b.intensity_format, b.second);
   std::vector<int32_t> words(static_cast<size_t>(reflections)), numbers(static_cast<size_t>(reflections));
   std::vector<float> positions(static_cast<size_t>(reflections));
   for (int32_t i = 1; i <= reflections; ++i) {
@@ -271,10 +265,31 @@ void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero
   rt::write(U, "(10F8.3)", positions);
   rt::write(U, "(I8)", s.Nex(n));
   for (int32_t j = 1; j <= s.Nex(n); ++j) rt::write(U, "(2F8.2)", s.LowT(j, n), s.HighT(j, n));
-  if (vectors != 0) {
+  if (b.vectors != 0) {
     write_vectors(false);
     rt::write(U, "(24I3)", numbers);
   }
+}
+
+void WRITE_PRF_BLOCK(int32_t n, int32_t vectors, int32_t reflections, float zero, float y_max) {
+  const auto& P = POINT_ARRAYS;
+  const int32_t npts = std::max(S().NPTS(n), 0);
+  write_title(n, false);
+  Prf_Block b;
+  b.n = n;
+  b.reflections = reflections;
+  b.vectors = vectors;
+  b.zero = zero;
+  b.instrument = instrument(n);
+  const int32_t d = y_max < 100.0f ? 4 : y_max < 1000.0f ? 3 : y_max < 10000.0f ? 2 : y_max < 100000.0f ? 1 : 0;
+  b.intensity_format = "(8(F7." + std::to_string(d) + ",1X))";
+  b.first.resize(static_cast<size_t>(npts));
+  b.second.resize(static_cast<size_t>(npts));
+  for (int32_t i = 1; i <= npts; ++i) {
+    b.first[static_cast<size_t>(i - 1)] = P.Y(i, n);
+    b.second[static_cast<size_t>(i - 1)] = P.YC(i, n);
+  }
+  Write_Prf_Block(b);
 }
 
 }  // namespace brovenix

@@ -91,6 +91,13 @@ float asymmetry(int32_t p, int32_t n, float pos, float u, float h, float t2) {
 
 // The term of reflection l of phase n at point i (0 out of range).
 float contribution_term(int32_t p, int32_t n, int32_t l, float x, bool magnetic) {
+  const float f2 = magnetic ? POINT_ARRAYS.BK(RUN_ARRAYS.MaxPOINT - RUN_ARRAYS.MaxREFLX + l, p) : REFLECTION_ARRAYS.FF(l, p);
+  return Reflection_Profile_Term(p, n, l, x) * f2;
+}
+
+}  // namespace
+
+float Reflection_Profile_Term(int32_t p, int32_t n, int32_t l, float x) {
   const auto& s = S();
   const auto& R = REFLECTION_ARRAYS;
   auto& st = PROFILE_STATE;
@@ -179,9 +186,10 @@ float contribution_term(int32_t p, int32_t n, int32_t l, float x, bool magnetic)
     a = asymmetry(p, n, pos, u, h, t2);
   }
   const float omega = PROFILE_VALUE(p, npr, q, xc);
-  const float f2 = magnetic ? POINT_ARRAYS.BK(RUN_ARRAYS.MaxPOINT - RUN_ARRAYS.MaxREFLX + l, p) : R.FF(l, p);
-  return phase_par(n, 1, p) * R.REFS(l, 3, p) * omega * a * R.CORR(l, p) * f2;
+  return phase_par(n, 1, p) * R.REFS(l, 3, p) * omega * a * R.CORR(l, p);
 }
+
+namespace {
 
 // ---- calculated-profile file
 

@@ -2,6 +2,7 @@
 // against a file printed by gfortran (golden/anomalous_pgf.f90 recomputes
 // the corrections, the normalisation and the resampling on its own); the
 // resampling rules.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sstream>
@@ -106,6 +107,83 @@ TEST_F(Anomalous_Files, OutputDriverWritesTheGraphicsFileOfEachResonantPattern) 
   }
   bool reported = false;
   for (const auto& l : Lines("job.log")) reported |= l.find("Calculating Anomalous_Difference_Patterns") != std::string::npos;
+  EXPECT_TRUE(reported);
+}
+
+// The reference's squared structure factors replace those of r: equal
+// factors give back the calculated profile, half the factor half of it, a
+// reflection without partner nothing.
+TEST_F(Anomalous_Files, NonResonantProfileUsesTheReferenceStructureFactors) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  struct Case {
+    const char* what;
+    float ff;
+    bool partner;
+    float factor;
+  };
+  const Case cases[] = {{"same factor", 100.0f, true, 1.0f},
+                        {"half the factor", 50.0f, true, 0.5f},
+                        {"no partner", 100.0f, false, 0.0f}};
+  for (const auto& c : cases) {
+    REFLECTION_ARRAYS.FF(1, 2) = c.ff;
+    int32_t word = 0;
+    Pack_Irefs(c.partner ? 2 : 1, 1, 1, 1, 1, word);
+    if (!c.partner) REFLECTION_ARRAYS.IREFS(1, 2) = word;
+    std::vector<float> out(Points, -1.0f);
+    ANOMALOUS_NONRES_PROFILE(1, 2, out);
+    for (int32_t i = 1; i <= Points; i += 50)
+      ASSERT_NEAR(out[i - 1], c.factor * POINT_ARRAYS.YC(i, 1), 1e-4f * POINT_ARRAYS.YC(1000, 1)) << c.what << " " << i;
+  }
+  PHASE_SETTINGS.PHASE_EXCLUDED(1) = true;  // no listed reflection: no map, nothing
+  std::vector<float> out(Points, -1.0f);
+  ANOMALOUS_NONRES_PROFILE(1, 2, out);
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+}
+
+// Resonant pattern 1 (observed 1.5 times the peak) against a reference that
+// matches the calculated profile: the calculated difference is zero, the
+// highest net observed point is 100, and the two files carry their layouts.
+TEST_F(Anomalous_Files, SimulatedDifferenceFilesOfTheDriver) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  Fill_Profile(1.5f, false, 1);
+  JOB_NAMES.DATA_FILE(2) = rt::fit("reference", Name_Length);
+  PATTERN_SETTINGS.Anm(1) = 2;
+  PATTERN_SETTINGS.Anm(2) = -1;
+  EXPUT(16);
+  const auto prf = Lines("job_12.prf");
+  ASSERT_GE(prf.size(), 6u);
+  EXPECT_EQ(prf[0], "Anomalous-Difference patterns for : Test pattern");
+  EXPECT_EQ(prf[1], "3111   1.0000   0.0000");
+  EXPECT_EQ(prf[2], "  40.000  20.000 0.01000       8       0");
+  EXPECT_EQ(prf[3], "  1   2001   1.54056   1.54439   0.00000   0.00000   0.00000");
+  EXPECT_EQ(prf[4], "    1    0");
+  const size_t rows = (Points + 7) / 8;
+  ASSERT_EQ(prf.size(), 5 + 2 * rows + 3);
+  for (size_t k = 5 + rows; k < 5 + 2 * rows; ++k)
+    for (size_t at = 0; at + 7 <= prf[k].size(); at += 8) ASSERT_EQ(std::stof(prf[k].substr(at, 7)), 0.0f) << prf[k];
+  EXPECT_EQ(prf[5 + 2 * rows + 2], "       0");
+  const auto pgf = Lines("job_12.pgf");
+  EXPECT_EQ(pgf[5], "# MAIN LEGEND TEXT:  Test pattern");
+  EXPECT_EQ(pgf[6], "# MAIN LEGEND TEXT:  Anomalous dispersion patterns for : Test pattern");
+  EXPECT_EQ(pgf[7], "# X LEGEND TEXT   : 2Theta (degrees)");
+  EXPECT_EQ(pgf[9].substr(0, 41), "# XMIN XMAX:      20.000000     40.000000");
+  EXPECT_EQ(pgf[25], "# NUMBER OF PATTERNS:            4          ");
+  // Curve 1 (observed of r, scaled): its highest point is 100 at the peak.
+  float top = 0.0f, top_x = 0.0f;
+  for (size_t k = 26 + 11; k < 26 + 11 + Points; ++k) {
+    std::istringstream in(pgf[k]);
+    float x = 0, y = 0;
+    in >> x >> y;
+    if (y > top) top = y, top_x = x;
+  }
+  EXPECT_FLOAT_EQ(top, 100.0f);
+  EXPECT_FLOAT_EQ(top_x, 30.0f);
+  EXPECT_EQ(pgf.back(), "# END OF FILE ");
+  bool reported = false;
+  for (const auto& l : Lines("job.log"))
+    reported |= l.find("Calculating Anomalous_Simulated_Difference_Patterns") != std::string::npos;
   EXPECT_TRUE(reported);
 }
 
