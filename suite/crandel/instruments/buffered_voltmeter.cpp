@@ -544,6 +544,28 @@ bool NanoKeitAcalStart() {
 
 void NanoKeitAcalDone() { NanoKeitSend(":CAL:UNPR:ACAL:DONE"); }
 
+double SimulatedBufferedVoltmeter::ScannerVolts(int channel) {
+  if (!Cell) return 0;
+  const SimulatedCellWiring& w = Wiring;
+  const double block = Cell->BlockTemperature(), delta = Cell->TemperatureDifference();
+  auto junction = [&](double fraction) {
+    return Cell->AbsoluteThermocoupleVoltage(block + fraction * delta) - Cell->AbsoluteThermocoupleVoltage(block);
+  };
+  if (channel == w.HeatChannel) return junction(1) * 1e-6;
+  if (channel == w.UpChannel) return junction(w.UpFraction) * 1e-6;
+  if (channel == w.DownChannel) return junction(w.DownFraction) * 1e-6;
+  if (channel != w.SampleChannel) return 0;
+  const double up = block + w.UpFraction * delta, down = block + w.DownFraction * delta;
+  // The lead's thermopower integrated from the lower to the upper contact.
+  double lead = 0;
+  for (size_t k = 0; k < w.LeadSeebeck.size(); ++k) {
+    const double n = static_cast<double>(k + 1);
+    lead += w.LeadSeebeck[k] * (std::pow(up, n) - std::pow(down, n)) / n;
+  }
+  const double noise = Cell->P.SampleNoise > 0 ? std::normal_distribution<double>(0, Cell->P.SampleNoise)(noise_) : 0;
+  return (lead - Cell->P.Seebeck * (up - down) + Cell->P.SampleOffset + noise) * 1e-6;
+}
+
 std::optional<std::string> SimulatedBufferedVoltmeter::Respond(const std::string& command) {
   // A line may hold several commands separated by ";".
   std::string rest = command, part;
@@ -572,7 +594,10 @@ std::optional<std::string> SimulatedBufferedVoltmeter::Respond(const std::string
       } else {
         std::string r;
         for (int k = 0; k < Trig; ++k) {
-          const double v = Volts ? Volts() : (Cell ? Cell->SampleVoltage() * 1e-6 : 0.0);
+          const double v = Volts            ? Volts()
+                           : F->HasScanner ? ScannerVolts(Channel)
+                           : Cell          ? Cell->SampleVoltage() * 1e-6
+                                           : 0.0;
           char text[64];
           if (F->HasScanner) std::snprintf(text, sizeof text, "%+.6E", v);
           else std::snprintf(text, sizeof text, "%+.7E", v);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,21 @@ double MultKeitMeasureResistance(int channel);
 // as sent; after "init" the status byte is "0" until the family's reading
 // time has passed on the clock, then "65"; ":data:data?" gives the readings
 // (canned first, else the cell's sample voltage), 9.9E37 for an overload.
+// What the cell wires to the scanner channels of the simulated multimeter:
+// differential thermocouples from the block to the junctions along the
+// gradient (the hot end, the sample's upper and lower contacts), and the
+// sample's voltage leads between the two contacts. The leads are of the
+// thermocouple wire, so the sample voltage is the lead's thermopower minus
+// the sample's, integrated over the contacts' temperatures, plus the offset.
+// A channel with nothing wired reads 0 V.
+struct SimulatedCellWiring {
+  int UpChannel = 1, DownChannel = 2, HeatChannel = 4, SampleChannel = 6;
+  // Positions of the contacts as fractions of the hot end's difference (a
+  // linear profile: the heat flows through the sample to the block).
+  double UpFraction = 0.75, DownFraction = 0.25;
+  std::vector<double> LeadSeebeck;  // uV/K, polynomial in K, lowest order first
+};
+
 class SimulatedBufferedVoltmeter : public SimulatedInstrument {
  public:
   SimulatedBufferedVoltmeter(const VoltmeterFamily& family, std::string identity)
@@ -170,7 +186,14 @@ class SimulatedBufferedVoltmeter : public SimulatedInstrument {
   double InitTime = -1;          // TimeSec of "init"; -1: no burst running
   bool NeverFull = false;        // the status byte stays "0"
   std::deque<std::string> Buffers;  // canned ":data:data?" replies, used first
-  std::function<double()> Volts;    // the reading (default: the cell's sample voltage)
+  std::function<double()> Volts;    // the reading, when set (tests)
+  // Without Volts: a scanner answers what Wiring puts on its closed channel,
+  // a meter without scanner the cell's sample voltage.
+  SimulatedCellWiring Wiring;
+  double ScannerVolts(int channel);  // V
+
+ private:
+  std::mt19937 noise_{12345};
 };
 
 }  // namespace crandel

@@ -1,0 +1,103 @@
+// A Seebeck and thermal-conductivity point measured end to end over the
+// simulated cell: the multimeter's scanner answers the thermocouples and the
+// sample leads wired in the cell, the heater drives the gradient through the
+// cell's conductance, and the dialog's START must give back the sample's
+// Seebeck coefficient and the conductivity that
+// scripts/make-crandel-seebeck-cell-reference computes from the same cell.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "suite/crandel/control/connection.h"
+#include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/tests/bench.h"
+
+namespace crandel {
+namespace {
+
+struct Reference {
+  double S = 0, dT = 0, hot = 0, Seval = 0, Praw = 0, Pcor = 0, Lraw = 0, L = 0, Lsample = 0, dV = 0;
+};
+
+Reference reference() {
+  Reference r;
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/seebeck_cell.txt");
+  in >> r.S >> r.dT >> r.hot >> r.Seval >> r.Praw >> r.Pcor >> r.Lraw >> r.L >> r.Lsample >> r.dV;
+  if (!in) ADD_FAILURE() << "seebeck_cell.txt unreadable";
+  return r;
+}
+
+CellModelParameters cell() {
+  CellModelParameters p;
+  p.StartTemperature = 100;
+  p.Seebeck = -85;
+  p.HeaterConductance = 9.2e-3;
+  p.HeaterResistance = 8170;
+  return p;
+}
+
+SimulatedBufferedVoltmeter& multimeter(CrandelBench& bench) {
+  return static_cast<SimulatedBufferedVoltmeter&>(*bench.Sim->Instruments[Dev_Keithley2001]);
+}
+
+void set_sample(CrandelBench& bench) {
+  tSample& s = bench.State().Sample;
+  s.Width_mm = 1.5, s.Thickness_mm = 1, s.Length_mm = 5, s.Contact_Dist_mm = 2;
+  s.Size_Factor = 2e-3 / 1.5e-3 / 1e-3;
+  multimeter(bench).Wiring.LeadSeebeck = {0.07528538, 0.1836105, -0.0005846952, 7.116645e-07};
+}
+
+TEST(Seebeck_Cell, ScannerChannelsAnswerWhatIsWiredToThem) {
+  CrandelBench bench({}, 5, cell());
+  set_sample(bench);
+  SimulatedBufferedVoltmeter& sim = multimeter(bench);
+  CellModel& m = bench.Model();
+  m.P.SampleNoise = 0;
+  m.SetHeaterCurrent(1.5);
+  bench.Clock.Advance(600000);  // the difference settled
+  const Reference r = reference();
+  const double hot = m.TemperatureDifference(), block = m.BlockTemperature();
+  EXPECT_NEAR(hot, r.hot, 1e-9);
+  auto emf = [&](double k) { return SyntheticThermocoupleVoltage(2, k) - SyntheticThermocoupleVoltage(2, block); };
+  EXPECT_NEAR(sim.ScannerVolts(4) * 1e6, emf(block + hot), 1e-9);
+  EXPECT_NEAR(sim.ScannerVolts(1) * 1e6, emf(block + 0.75 * hot), 1e-9);
+  EXPECT_NEAR(sim.ScannerVolts(2) * 1e6, emf(block + 0.25 * hot), 1e-9);
+  EXPECT_GT(sim.ScannerVolts(4), sim.ScannerVolts(1));
+  // The sample: leads minus sample over the contacts, plus the offset.
+  EXPECT_NEAR(sim.ScannerVolts(6) * 1e6, r.dV + m.P.SampleOffset, 1e-9);
+  EXPECT_EQ(sim.ScannerVolts(9), 0);  // nothing wired
+}
+
+// Method 0 of the dialog's START over the simulators, the low step first and
+// the heated step first: S and the conductivity as the cell holds them.
+TEST(Seebeck_Cell, StartRecoversSeebeckAndConductivity) {
+  const Reference r = reference();
+  for (bool heaterFirst : {false, true}) {
+    SCOPED_TRACE(heaterFirst);
+    CrandelBench bench({}, 5, cell());
+    set_sample(bench);
+    TcLoadTable();
+    ConnectDevices(true);
+    ASSERT_TRUE(InitDevices());
+    if (heaterFirst) Seebeck.Factor = {1, 0, 0, 0};
+    std::string fast = "0";
+    ASSERT_TRUE(SeebeckManualStart("1.5", fast, false, 0));
+    ASSERT_TRUE(Seebeck.Steps[0].Done && Seebeck.Steps[1].Done);
+    const SeebeckResults& res = Seebeck.R;
+    // The low step after the heated one keeps a trace of the decaying difference.
+    EXPECT_NEAR(res.dT, r.dT, 0.01 * r.dT);
+    EXPECT_NEAR(res.S, r.S, 0.005 * std::fabs(r.S));
+    EXPECT_NEAR(res.Lraw, r.Lraw, 0.01 * r.Lraw);
+    EXPECT_NEAR(res.L, r.L, 0.01 * r.L);
+    EXPECT_NEAR(res.Pcor, r.Pcor, 0.01 * r.Pcor);
+    // The lead resistance of the heater is the only difference from the
+    // sample's own conductivity (its heat goes into the sample in the cell).
+    EXPECT_NEAR(res.Lraw * 8170 / 8070, r.Lsample, 0.01 * r.Lsample);
+    EXPECT_LT(res.S, 0);
+    EXPECT_GT(res.L, 0);
+  }
+}
+
+}  // namespace
+}  // namespace crandel
