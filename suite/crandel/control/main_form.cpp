@@ -31,6 +31,7 @@
 #include "suite/crandel/control/stab_limits.h"
 #include "suite/crandel/control/timed_question_form.h"
 #include "suite/crandel/files/data_files.h"
+#include "suite/crandel/files/size_factor.h"
 #include "suite/crandel/instruments/cryomagnet_forms.h"
 #include "suite/crandel/instruments/eurotherm_dlg.h"
 #include "suite/crandel/instruments/k8055.h"
@@ -354,6 +355,8 @@ void TSebForm1::build_menus() {
        },
        "", 0},
       {1, "TempVolt1", "Temp.-Volt", show("TermajzDlg"), "", 0},
+      {1, "miSizefactorCorrection1", "Size factor correction", idle([this] { miSizefactorCorrection1Click(); }), "",
+       0},
       {0, "Help1", "Help", nullptr, "", 0},
       {1, "Manual1", "Manual",
        [] {
@@ -520,6 +523,42 @@ void TSebForm1::StartUp() {
   LogStartup("TSebForm1 Paint-End");
   Memo1->hide();
   if (Switch("-reading") && st.DevicesConnected) ReadingLoop();
+}
+
+void TSebForm1::miSizefactorCorrection1Click() {
+  morvelan::Prompter& p = morvelan::GetPrompter();
+  if (p.MessageDlg("Is the data file newer than 24. 6. 2017?", morvelan::mtConfirmation, morvelan::mbYesNo) !=
+      morvelan::mrYes)
+    return;
+  morvelan::FileDialogRequest r;
+  r.filter = morvelan::FormatText("%s raw (*%s)|*%s|", "Crandel", ".raw", ".raw");
+  r.filterIndex = 1;
+  r.defaultExt = "raw";
+  r.initialDir = Program_State.DataDirectory;
+  r.fileMustExist = true;
+  morvelan::FileDialogResult chosen;
+  if (p.OpenFileDialog(r, chosen) && !chosen.files.empty()) {
+    const std::string base = morvelan::ChangeFileExt(chosen.files.front(), "");
+    if (BackupOriginalData(base)) {
+      ZadejDlg->EnableProgramEditorParts(false);
+      if (OpenInfoFile(base + Info_Extension, 0)) {
+        ZadejDlg->ShowProgramInEditor();
+        if (ZadejDlg->ShowModal() == morvelan::mrOk) {
+          const Recalculation done = RecalculateFromRaw(base);
+          if (done.Done) {
+            std::string report;
+            for (const std::string& line : done.Report) report += line + "\r\n";
+            p.ShowMessage(report);
+            morvelan::AddMessage(RecalculationMessage(base, done.Saved));
+          }
+        }
+      } else {
+        morvelan::AddMessage(morvelan::FormatText("Error opening %s", base + Info_Extension));
+      }
+      ZadejDlg->EnableProgramEditorParts(true);
+    }
+  }
+  morvelan::ShowMessages();
 }
 
 void TSebForm1::CloseQuery(bool& canClose) {

@@ -66,6 +66,8 @@ class TSebForm1 : public ui::TForm {
   void ArrangeSampleData();
   bool ReadLastMeasurementInfo(std::string& infoFile, int& number);
   void CloseQuery(bool& canClose);
+  // Tools / "Size factor correction": corrected dimensions, results recomputed.
+  void miSizefactorCorrection1Click();
 
   std::vector<std::string> Arguments;
   MainWindowView ViewQt;

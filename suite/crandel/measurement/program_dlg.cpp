@@ -201,6 +201,13 @@ void TZadejDlg::RefreshChecks() {
   ButtonOK->setEnabled(CheckStart());
 }
 
+void TZadejDlg::EnableProgramEditorParts(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Memo1, ButtonSet, ButtonFileName, ListBox1, EditGrad3, EditGrad300,
+                                                     EditInitialmA, EditRamp, Logarithmic})
+    w->setEnabled(enabled);
+  for (QCheckBox* box : Methods) box->setEnabled(enabled);
+}
+
 bool TZadejDlg::OkClick() {
   PrectiZadani();
   if (!CheckStart()) {

@@ -30,6 +30,9 @@ class TZadejDlg : public ui::TForm {
   // info file's failure is kept in `Failure` and shown at the command's end.
   bool OkClick();
   void RefreshChecks();
+  // Off: only the sample information can be changed (the program text, the
+  // file name, the methods, the gradient and ramp settings are locked).
+  void EnableProgramEditorParts(bool enabled);
 
   QLineEdit *EditID, *EditHeader, *EditContacts, *EditWidth, *EditThickness, *EditLength, *EditWeight;
   QLineEdit *EditGrad3, *EditGrad300, *EditInitialmA, *EditRamp;

@@ -15,7 +15,12 @@
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/control/main_form.h"
+#include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/tests/bench.h"
+#include "suite/ui/tests/ui_test_app.h"
+
+#include <QTimer>
 
 namespace crandel {
 namespace {
@@ -165,6 +170,40 @@ TEST(Size_Factor, UnusableRawKeepsTheResultsFile) {
   // A backup that cannot be made stops the correction.
   std::filesystem::remove(f.base + ".sebinf");
   EXPECT_FALSE(BackupOriginalData(f.base + "x"));
+}
+
+TEST(Size_Factor, MenuCommandLocksTheProgramAndRecomputes) {
+  ui_test::App();
+  Fixture f;
+  f.Raw(true);
+  TSebForm1 form({}, false);
+  QAction* item = ui::FindMenuItem(&form, "miSizefactorCorrection1");
+  ASSERT_NE(item, nullptr);
+  // "No" ends the command before anything is asked or copied.
+  f.bench.Prompter.dialogAnswers = {morvelan::mrNo};
+  item->trigger();
+  EXPECT_FALSE(std::filesystem::exists(f.base + ".txt_sizeforig"));
+  // Yes, the raw file, and OK in the editor while only the sample can change.
+  morvelan::FileDialogResult raw;
+  raw.files = {f.base + ".raw"};
+  f.bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  f.bench.Prompter.files = {{true, raw}};
+  f.bench.Prompter.calls.clear();
+  bool locked = false;
+  QTimer::singleShot(0, [&] {
+    locked = !form.ZadejDlg->Memo1->isEnabled() && !form.ZadejDlg->Methods[2]->isEnabled() &&
+             form.ZadejDlg->EditWidth->isEnabled();
+    form.ZadejDlg->SetModalResult(morvelan::mrOk);
+  });
+  item->trigger();
+  EXPECT_TRUE(locked);
+  EXPECT_TRUE(form.ZadejDlg->Memo1->isEnabled());
+  EXPECT_TRUE(std::filesystem::exists(f.base + ".txt_sizeforig"));
+  EXPECT_TRUE(std::filesystem::exists(f.base + ".sebinf_sizeforig"));
+  const std::vector<std::string> shown = f.bench.Prompter.Messages();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), RecalculationMessage(f.base, 2));
+  EXPECT_EQ(f.Results().size(), 2u);
 }
 
 }  // namespace
