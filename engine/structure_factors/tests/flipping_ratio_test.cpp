@@ -229,8 +229,8 @@ TEST_F(Flipping_Ratio, JlFormFactorAndSpinDensityTerms) {
   EXPECT_EQ(mp[1], 0.0f);
 }
 
-// The listing's table: 100 values of the MPOL form factor, ten a line.
-TEST_F(Flipping_Ratio, InitialFormFactorTable) {
+// The lines of the initial form-factor table of atom 1.
+std::vector<std::string> Form_Factor_Table() {
   const auto file = std::filesystem::temp_directory_path() / ("engineflip_" + std::to_string(::getpid()) + ".out");
   constexpr int32_t unit = 41;
   rt::open(unit, rt::Open{.file = file.string(), .status = rt::Status::Replace});
@@ -240,6 +240,12 @@ TEST_F(Flipping_Ratio, InitialFormFactorTable) {
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::filesystem::remove(file);
+  return lines;
+}
+
+// The listing's table: 100 values of the MPOL form factor, ten a line.
+TEST_F(Flipping_Ratio, InitialFormFactorTable) {
+  const std::vector<std::string> lines = Form_Factor_Table();
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], " => Initial magnetic form-factor for atom: Fe      MPOL");
   EXPECT_EQ(lines[1].substr(0, 40), "    100 values starting at sinTheta/Lamb");
@@ -292,14 +298,7 @@ TEST_F(Flipping_Ratio, OrbitalAtomFormFactorAndDerivatives) {
     }
   }
   // The listing table of an orbital kind runs along (1, 0, 0).
-  const auto file = std::filesystem::temp_directory_path() / ("engineorb_" + std::to_string(::getpid()) + ".out");
-  rt::open(42, rt::Open{.file = file.string(), .status = rt::Status::Replace});
-  Write_Initial_Magnetic_Form_Factor(42, Pat, 1);
-  rt::close(42);
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  std::filesystem::remove(file);
+  const std::vector<std::string> lines = Form_Factor_Table();
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], " => Initial magnetic form-factor for atom: Fe      DIPO");
   ORBITAL_FORMF_VALUE(Pat, 1, 1.0f, zorl::RealVec3{1, 0, 0}, f, g);
