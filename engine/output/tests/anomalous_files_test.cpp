@@ -187,6 +187,22 @@ TEST_F(Anomalous_Files, SimulatedDifferenceFilesOfTheDriver) {
   EXPECT_TRUE(reported);
 }
 
+// numpy recomputes the files of a reference whose structure factor differs
+// (tests/data/check_anomalous_files.py): the non-resonant profile is the
+// peak with the reference's factor, the simulated counts are whole numbers
+// around it, and the differences follow.
+TEST_F(Anomalous_Files, SimulatedFilesAgreeWithNumpy) {
+  if (!Python({"-c", "import numpy"})) GTEST_SKIP() << "python3-numpy is not installed";
+  Reset_Output_Problem();
+  Small_Problem(2);
+  Fill_Profile(1.5f, false, 1);
+  REFLECTION_ARRAYS.FF(1, 2) = 60.0f;
+  WRITE_ANOMALOUS_PRF(1, 2, Points);
+  const std::string checker =
+      (std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "data" / "check_anomalous_files.py").string();
+  EXPECT_TRUE(Python({checker, "job_12.prf", "job_12.pgf", "30", "0.2", "0.5", "100", "60", "1.5", "10"}));
+}
+
 TEST_F(Anomalous_Files, PatternNumbersOfTenOrMoreAreWrittenWhole) {
   EXPECT_EQ(Anomalous_File_Name(3, 1, ".pgf"), "job_31.pgf");
   EXPECT_EQ(Anomalous_File_Name(12, 1, ".prf"), "job_121.prf");
