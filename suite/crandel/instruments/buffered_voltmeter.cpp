@@ -594,10 +594,7 @@ std::optional<std::string> SimulatedBufferedVoltmeter::Respond(const std::string
       } else {
         std::string r;
         for (int k = 0; k < Trig; ++k) {
-          const double v = Volts            ? Volts()
-                           : F->HasScanner ? ScannerVolts(Channel)
-                           : Cell          ? Cell->SampleVoltage() * 1e-6
-                                           : 0.0;
+          const double v = Volts ? Volts() : ScannerVolts(F->HasScanner ? Channel : Wiring.SampleChannel);
           char text[64];
           if (F->HasScanner) std::snprintf(text, sizeof text, "%+.6E", v);
           else std::snprintf(text, sizeof text, "%+.7E", v);

@@ -188,7 +188,7 @@ class SimulatedBufferedVoltmeter : public SimulatedInstrument {
   std::deque<std::string> Buffers;  // canned ":data:data?" replies, used first
   std::function<double()> Volts;    // the reading, when set (tests)
   // Without Volts: a scanner answers what Wiring puts on its closed channel,
-  // a meter without scanner the cell's sample voltage.
+  // a meter without scanner sits on the sample's leads.
   SimulatedCellWiring Wiring;
   double ScannerVolts(int channel);  // V
 

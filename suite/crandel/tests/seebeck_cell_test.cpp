@@ -37,15 +37,18 @@ CellModelParameters cell() {
   return p;
 }
 
-SimulatedBufferedVoltmeter& multimeter(CrandelBench& bench) {
-  return static_cast<SimulatedBufferedVoltmeter&>(*bench.Sim->Instruments[Dev_Keithley2001]);
+SimulatedBufferedVoltmeter& voltmeter(CrandelBench& bench, int device) {
+  return static_cast<SimulatedBufferedVoltmeter&>(*bench.Sim->Instruments[static_cast<size_t>(device)]);
 }
+SimulatedBufferedVoltmeter& multimeter(CrandelBench& bench) { return voltmeter(bench, Dev_Keithley2001); }
 
 void set_sample(CrandelBench& bench) {
   tSample& s = bench.State().Sample;
   s.Width_mm = 1.5, s.Thickness_mm = 1, s.Length_mm = 5, s.Contact_Dist_mm = 2;
   s.Size_Factor = 2e-3 / 1.5e-3 / 1e-3;
-  multimeter(bench).Wiring.LeadSeebeck = {0.07528538, 0.1836105, -0.0005846952, 7.116645e-07};
+  // Both voltmeters reach the sample through the same thermocouple-wire leads.
+  for (int device : {Dev_Keithley2001, Dev_Keithley2182A})
+    voltmeter(bench, device).Wiring.LeadSeebeck = {0.07528538, 0.1836105, -0.0005846952, 7.116645e-07};
 }
 
 TEST(Seebeck_Cell, ScannerChannelsAnswerWhatIsWiredToThem) {
@@ -70,17 +73,24 @@ TEST(Seebeck_Cell, ScannerChannelsAnswerWhatIsWiredToThem) {
 }
 
 // Method 0 of the dialog's START over the simulators, the low step first and
-// the heated step first: S and the conductivity as the cell holds them.
+// the heated step first, the thermovoltage from the multimeter's scanner and
+// from the nanovoltmeter: S and the conductivity as the cell holds them.
 TEST(Seebeck_Cell, StartRecoversSeebeckAndConductivity) {
   const Reference r = reference();
-  for (bool heaterFirst : {false, true}) {
-    SCOPED_TRACE(heaterFirst);
+  struct Case {
+    bool heaterFirst;
+    int voltageChannel;
+  };
+  for (const Case& c : {Case{false, Ch_DeltV}, Case{true, Ch_DeltV}, Case{false, Ch_NanoV}}) {
+    SCOPED_TRACE(c.heaterFirst);
+    SCOPED_TRACE(c.voltageChannel);
     CrandelBench bench({}, 5, cell());
     set_sample(bench);
     TcLoadTable();
     ConnectDevices(true);
     ASSERT_TRUE(InitDevices());
-    if (heaterFirst) Seebeck.Factor = {1, 0, 0, 0};
+    if (c.heaterFirst) Seebeck.Factor = {1, 0, 0, 0};
+    Settings.SeebeckVoltageChannel = c.voltageChannel;
     std::string fast = "0";
     ASSERT_TRUE(SeebeckManualStart("1.5", fast, false, 0));
     ASSERT_TRUE(Seebeck.Steps[0].Done && Seebeck.Steps[1].Done);
