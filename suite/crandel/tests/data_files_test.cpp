@@ -195,3 +195,44 @@ TEST(Data_Files, Lake336CalibrationLog) {
 
 }  // namespace
 }  // namespace crandel
+
+#include <ctime>
+
+#include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
+
+namespace crandel {
+namespace {
+
+// The raw record's date, time and day number against Python's count of days
+// since 30.12.1899 (scripts/make-crandel-day-numbers-reference).
+TEST(Data_Files, DayNumbersMatchAnIndependentCount) {
+  std::ifstream golden(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/day_numbers.txt");
+  std::string date, time;
+  double days = 0;
+  int rows = 0;
+  while (golden >> date >> time >> days) {
+    ++rows;
+    CrandelBench bench;
+    morvelan::VirtualClock clock(0, days);
+    morvelan::ClockScope scope(clock);
+    bench.State().Methods.DataFile = (bench.Root / "data" / "d.txt").string();
+    ASSERT_TRUE(WriteRawLine());
+    std::ifstream in(bench.Root / "data" / "d.raw");
+    std::string line, record;
+    while (std::getline(in, line)) record = line;
+    const std::string expected = date + " " + time + " " + morvelan::FormatText("%12.4f", days);
+    EXPECT_NE(record.find(expected), std::string::npos) << expected << "\n" << record;
+    EXPECT_NEAR(morvelan::Now(), days, 1e-9);
+  }
+  EXPECT_EQ(rows, 6);
+  // The real clock counts local time from the same day: 1.1.1970 is day 25569.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const double real = morvelan::RealClock().NowDateTime();
+  EXPECT_NEAR(real, 25569 + static_cast<double>(now + local.tm_gmtoff) / 86400, 2.0 / 1440);
+}
+
+}  // namespace
+}  // namespace crandel
