@@ -28,6 +28,13 @@ struct Pgf_File {
   std::vector<Pgf_Curve> curves;
 };
 
+// The shift e = 1.2 min(DO) of the shifted curve and the Y range of a
+// graphics file: from min(DO - DC) + e to max(DO); all 0 without points.
+struct Difference_Range {
+  float e = 0, ymin = 0, ymax = 0;
+};
+Difference_Range Differences_Range(const std::vector<float>& dobs, const std::vector<float>& dcal);
+
 // Writes the graphics file anew (replacing an older one) and closes it.
 void Write_Pgf_File(const std::string& file, const Pgf_File& f);
 

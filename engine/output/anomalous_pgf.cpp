@@ -76,6 +76,17 @@ void Write_Pgf_File(const std::string& file, const Pgf_File& f) {
   rt::close(u);
 }
 
+Difference_Range Differences_Range(const std::vector<float>& dobs, const std::vector<float>& dcal) {
+  Difference_Range r;
+  if (dobs.empty()) return r;
+  r.e = 1.2f * *std::min_element(dobs.begin(), dobs.end());
+  r.ymin = dobs[0] - dcal[0];
+  for (size_t k = 0; k < dobs.size(); ++k) r.ymin = std::min(r.ymin, dobs[k] - dcal[k]);
+  r.ymin += r.e;
+  r.ymax = *std::max_element(dobs.begin(), dobs.end());
+  return r;
+}
+
 void RESAMPLE_ON_GRID(int32_t nin, std::span<const float> x, std::span<float> y, float x0, float dx, int32_t nout) {
   std::vector<float> got(static_cast<size_t>(std::max(nout, 0)), 0.0f);
   int32_t j = 1;  // 1-based interval where the search starts
@@ -150,19 +161,12 @@ void WRITE_PGF_SINTL(int32_t r, int32_t n, int32_t nr, int32_t nn) {
   RESAMPLE_ON_GRID(nr, xr, cr, x0, dx, m);
   RESAMPLE_ON_GRID(nn, xn, cn, x0, dx, m);
   std::vector<float> grid(m), dobs(m), dcal(m);
-  float e = 0.0f, ymin = 0.0f, ymax = 0.0f;
   for (int32_t k = 0; k < m; ++k) {
     grid[k] = static_cast<float>(k) * dx + x0;
     dobs[k] = o_r[k] - o_n[k];
     dcal[k] = cr[k] - cn[k];
   }
-  if (m > 0) {
-    e = 1.2f * *std::min_element(dobs.begin(), dobs.end());
-    ymin = dobs[0] - dcal[0];
-    for (int32_t k = 0; k < m; ++k) ymin = std::min(ymin, dobs[k] - dcal[k]);
-    ymin += e;
-    ymax = *std::max_element(dobs.begin(), dobs.end());
-  }
+  const auto [e, ymin, ymax] = Differences_Range(dobs, dcal);
   Pgf_File pf;
   pf.main_legend = {rt::trim(JOB_NAMES.JOB_TITLE)};
   pf.x_legend = "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)";

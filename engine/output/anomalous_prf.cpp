@@ -119,14 +119,7 @@ void WRITE_ANOMALOUS_PRF(int32_t r, int32_t n, int32_t npts) {
     dobs[i] = ores[i] - onon[i];
     dcal[i] = cres[i] - cnon[i];
   }
-  float e = 0.0f, ymin = 0.0f, ymax = 0.0f;
-  if (N > 0) {
-    e = 1.2f * *std::min_element(dobs.begin(), dobs.end());
-    ymin = dobs[0] - dcal[0];
-    for (size_t i = 0; i < N; ++i) ymin = std::min(ymin, dobs[i] - dcal[i]);
-    ymin += e;
-    ymax = *std::max_element(dobs.begin(), dobs.end());
-  }
+  const auto [e, ymin, ymax] = Differences_Range(dobs, dcal);
 
   int32_t nk = 0;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
