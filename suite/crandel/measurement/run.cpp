@@ -240,6 +240,8 @@ void RunMeasurementPoints(int first, int last) {
     Run.CurrentPoint = ProgramModel.PointsDone + 1;
     const ProgramPoint& p = point(Run.CurrentPoint);
     const ProgramPoint* previous = Run.CurrentPoint > 1 ? &point(Run.CurrentPoint - 1) : nullptr;
+    // Taken now: an edit during a pause may replace the program's points.
+    const std::string field_file = FieldTemperatureExtension(p);
     st.CurrentSetpointT = p.T, st.CurrentSetpointM = p.M, st.CurrentSetpointH = p.H;
     st.SPointActive = p.Letter == 'S';
     const bool field_step = previous && previous->T == p.T && p.M != 0 && previous->M != p.M;
@@ -326,7 +328,11 @@ void RunMeasurementPoints(int first, int last) {
     WriteRawLine();
     ++ProgramModel.PointsDone;
     View().AddMeasuredPoint(ProgramModel.PointsDone);
-    if (c.SebOrThc() || c.Measure_Resistivity) WriteResultLine(".txt");
+    if (c.SebOrThc() || c.Measure_Resistivity) {
+      WriteResultLine(".txt");
+      // In a field, one more results file per field value and per temperature.
+      if (st.MagnetInUse && !field_file.empty()) WriteResultLine(field_file);
+    }
     if (c.Measure_General) WriteMerstab();
     if (c.Measure_SSE_hyst) WriteSsedat();
     if (Settings.Save_all_measuread_values) AppendMertepSeparator();
@@ -372,6 +378,13 @@ void PauseMeasurement() {
   if (accepted) SetProgramReady(true);
   RozdelAktivniSegment();
   if (st.ProgramReady) StartMeasurementAt(ProgramModel.PointsDone + 1, true);
+}
+
+std::string FieldTemperatureExtension(const ProgramPoint& p) {
+  if (p.Letter == 'T' || p.Letter == 'S')
+    return morvelan::FormatText(".txt_mT%4.4d", static_cast<int>(std::lround(1000 * p.M)));
+  if (p.Letter == 'M') return morvelan::FormatText(".txt_K%3.3d", static_cast<int>(std::lround(p.T)));
+  return "";
 }
 
 }  // namespace crandel

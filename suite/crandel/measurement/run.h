@@ -8,6 +8,8 @@
 
 namespace crandel {
 
+struct ProgramPoint;
+
 struct Run_Type {
   int CurrentPoint = 0;
   double HeaterCoefficient = 0;  // mA^2/K
@@ -54,5 +56,10 @@ void EndMeasurement();
 // OpenProgramEditor hook), divides the active segment and goes on with the
 // edited program.
 void PauseMeasurement();
+
+// The extension of the per-field (".txt_mT" and the field in mT, for 'T'
+// and 'S' points) or per-temperature (".txt_K" and T in K, for 'M' points)
+// results file of a point measured in a field; "" for other points.
+std::string FieldTemperatureExtension(const ProgramPoint& p);
 
 }  // namespace crandel

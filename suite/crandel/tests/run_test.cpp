@@ -264,3 +264,29 @@ TEST(Measurement_Run, VoltmeterRangeRepeat) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// In a field, 'T' and 'S' points go to one results file per field value and
+// 'M' points to one per temperature.
+TEST(Measurement_Run, FieldAndTemperatureResultFiles) {
+  struct Case {
+    char letter;
+    double T, M;
+    const char* extension;
+  } cases[] = {{'T', 300, 0.5, ".txt_mT0500"}, {'S', 300, 0.0004, ".txt_mT0000"}, {'T', 10, 12.3456, ".txt_mT12346"},
+               {'M', 295.4, 1, ".txt_K295"},   {'M', 4.6, 0, ".txt_K005"},        {'M', 1200, 2, ".txt_K1200"}};
+  for (const Case& c : cases) {
+    ProgramPoint p;
+    p.Letter = c.letter, p.T = c.T, p.M = c.M;
+    EXPECT_EQ(FieldTemperatureExtension(p), c.extension) << c.letter << " " << c.T << " " << c.M;
+  }
+  CrandelBench bench;
+  bench.State().Methods.DataFile = (bench.Root / "data" / "f.txt").string();
+  ASSERT_TRUE(WriteResultLine(".txt_mT0500"));
+  EXPECT_TRUE(std::filesystem::exists(bench.Root / "data" / "f.txt_mT0500"));
+}
+
+}  // namespace
+}  // namespace crandel
