@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <cmath>
+#include <map>
 
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
@@ -88,9 +89,6 @@ QFont MonospaceFont(int pixelSize) {
   return f;
 }
 
-bool IsEmptyStructure(const tvzd& v) { return v.AtomCount == 0; }
-bool HasNoOperators(const tvzd& v) { return v.SymOpCount == 0; }
-
 TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   resize(1100, 600);
   setMinimumSize(600, 300);
@@ -142,173 +140,36 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   ConnectCommands();
 }
 
-namespace {
-
-// "Contents" (F1): the HTML manual through the desktop's viewer, never a shell.
-ui::MenuItemDef ContentsRow() {
-  ui::MenuItemDef d;
-  d.level = 1;
-  d.name = "miHelp2";
-  d.caption = "Contents";
-  d.shortcut = "F1";
-  d.action = [] {
-    if (!SettingsState.HelpFile.empty())
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
-  };
-  return d;
-}
-
-ui::MenuItemDef Row(int level, const char* name, const char* caption, std::function<void()> action = {},
-                    unsigned flags = 0) {
-  ui::MenuItemDef d;
-  d.level = level;
-  d.name = name;
-  d.caption = caption;
-  d.action = std::move(action);
-  d.flags = flags;
-  return d;
-}
-
-}  // namespace
-
 void TForm1::BuildMenus() {
-  using ui::MenuItemDef;
-  std::vector<MenuItemDef> rows = {
-      Row(0, "miFile1", "File"),
-      Row(1, "miOpen1", "Open"),
-      Row(1, "miSaveAs1", "Save As"),
-      Row(2, "miSaveVZE1", "VZE"),
-      Row(2, "miSaveBrovenixPCR1", "Brovenix PCR"),
-      Row(2, "miSaveAsCif1", "CIF"),
-      Row(2, "miSaveVASP", "VASP"),
-      Row(2, "miSaveWien2kstruct1", "Wien2k struct"),
-      Row(2, "miSaveVZDobsaz1", "VZD (occ)"),
-      Row(2, "miSaveVZDocc1", "VZD (occ*mult/M,sg)"),
-      Row(1, "miSaveSym1", "Save Sym"),
-      Row(2, "miSymBrovenix1", "Brovenix"),
-      Row(2, "miSymWien2k1", "Wien2k"),
-      Row(1, "miReOpen1", "ReOpen"),
-      Row(1, "miExit1", "Exit", [this] { close(); }),
-      Row(0, "miOneAtom1", "One_Atom"),
-      Row(1, "miDistance1", "Distances"),
-      Row(1, "miDistancesAngles1", "Distances && Angles"),
-      Row(1, "miBVS1", "BVS oxide"),
-      Row(1, "miBVSother1", "BVS other"),
-      Row(2, "miBVShydride1", "H"),
-      Row(2, "miBVSnitride1", "N"),
-      Row(2, "miBVSOneS1", "S"),
-      Row(2, "miBVSOneF1", "F"),
-      Row(2, "miBVSOneCl1", "Cl"),
-      Row(2, "miBVSOneBr1", "Br"),
-      Row(2, "miBVSOneI1", "I"),
-      Row(1, "miOneRelativeCoord1", "Fractional positions"),
-      Row(1, "miOneAbsoluteCoord1", "Absolute positions"),
-      Row(1, "miSitesymmetry1", "Site symmetry", {}, ui::miHidden),
-      Row(1, "miDistancesto1atom1", "Distances atom-atom"),
-      Row(1, "miDistancesto1type1", "Distances atom-type"),
-      Row(1, "miDistancestotype2type1", "Distances type-type"),
-      Row(1, "miDistances2nd1", "Distances 2nd coord.sphere"),
-      Row(1, "miEq1", "Exchange 1.Eq. position"),
-      Row(0, "miAllAtoms1", "All_Atoms"),
-      Row(1, "miDistanceAll", "Distances"),
-      Row(1, "miDistancesAnglesAll", "Distances && Angles"),
-      Row(1, "miBVSAll1", "BVS oxide"),
-      Row(1, "miBVSAllother1", "BVS other"),
-      Row(2, "miBVSAllhydride1", "H"),
-      Row(2, "miBVSAllnitride1", "N"),
-      Row(2, "miBVSAllS2", "S"),
-      Row(2, "miBVSAllF2", "F"),
-      Row(2, "miBVSAllCl2", "Cl"),
-      Row(2, "miBVSAllBr2", "Br"),
-      Row(2, "miBVSAllI2", "I"),
-      Row(1, "miRelativecoordinations1", "Fractional positions"),
-      Row(1, "miAbsolutecoordinations1", "Absolute positions"),
-      Row(1, "miVASPAbscoordinations1", "VASP Abs. positions"),
-      Row(1, "miWien2kAbscoordinations1", "Wien2k Abs. positions"),
-      Row(1, "miSiteSymmetryAll", "Site Symmetry", {}, ui::miHidden),
-      Row(0, "miOutput1", "Output"),
-      Row(1, "PhaseInfo1", "Phase Info"),
-      Row(1, "miSaveMemo1", "Save", [this] { SaveOutputCommand(); }),
-      Row(1, "miOutputClear1", "Clear", [this] { Output->ConfirmClearOutput(); }),
-      Row(1, "miSpaceGroupInfo1", "Space Group Info"),
-      Row(1, "miSymmetrypositions1", "Symmetry positions"),
-      Row(1, "withOriginshift1", "... with Origin shift"),
-      Row(1, "miOutputSymmetrymatrix1", "Symmetry matrix"),
-      Row(1, "miOutputPicturePositions1", "Picture positions"),
-      Row(2, "miOutputPictureRelCoor1", "Fractional"),
-      Row(2, "miOutputPictureAbsCoor1", "Absolute"),
-      Row(2, "Picturecoord1", "Actual"),
-      Row(2, "miPictureBondsMaple1", "For Maple"),
-      Row(1, "miTABcopy1", "TAB copy"),
-      Row(2, "miCopystructure1", "Structure"),
-      Row(2, "miCopyStructurewithesdfix1", "Structure with esd fix"),
-      Row(2, "miStructurewithesdauto1", "Structure with esd auto"),
-      Row(2, "miCopystructureasP1Rel", "Structure as P1 Fract."),
-      Row(2, "miCopystructureasP1Abs1", "Structure as P1 Abs."),
-      Row(1, "miFaults1", "Faults"),
-      Row(1, "miLatticematrix1", "Lattice vectors"),
-      Row(1, "miAnisoADP1", "Aniso ADP"),
-      Row(1, "miOutputMagneticmoments1", "Magnetic moments"),
-      Row(1, "miFractMic1", "Fract Mic"),
-      Row(0, "miWien2k1", "Wien2k"),
-      Row(1, "miCheckLapwRMT1", "Check RMT"),
-      Row(1, "miEditRMT1", "Edit RMT"),
-      Row(1, "miOctahedrarotationWien2k1", "Octahedra rotation"),
-      Row(1, "miListrotationmatrices1", "List rotation matrices"),
-      Row(1, "miSaveLapwParini1", "Save RMT in LapwPar.ini"),
-      Row(0, "miSymmetry1", "Symmetry"),
-      Row(1, "miSearchHigherSymmetry1", "Search Space group"),
-      Row(1, "miHigherSymmetry1", "Change Space group"),
-      Row(1, "miRotateSwapAxes1", "Rotate/Swap Axes"),
-      Row(2, "miShiftabc1", "a -> b -> c"),
-      Row(2, "miShiftacb1", "c -> b -> a"),
-      Row(2, "miShiftbc1", "b <-> c"),
-      Row(2, "miShiftab1", "a <-> b"),
-      Row(1, "miShiftOrigin1", "Shift Origin"),
-      Row(1, "miPrimToCentr1", "P1 -> Centered cell"),
-      Row(2, "miPrimToCentrA1", "P1 -> A1"),
-      Row(2, "miPrimToCentrB1", "P1 -> B1"),
-      Row(2, "miPrimToCentrC1", "P1 -> C1"),
-      Row(2, "miPrimToCentrI1", "P1 -> I1"),
-      Row(2, "miPrimToCentrF1", "P1 -> F1"),
-      Row(1, "miReducecell1", "Reduce cell"),
-      Row(1, "miTransformcell1", "Transform cell"),
-      Row(1, "miTransformR1", "Transform R"),
-      Row(1, "miTransformOffOrigin1", "Transform Off Origin"),
-      Row(1, "miTransformtoP11", "Transform to P1"),
-      Row(1, "miSuperCell1", "Super Cell"),
-      Row(1, "miAddEmptyCells1", "Add empty cells"),
-      Row(1, "miSubGroup1", "List SubGroups"),
-      Row(1, "miLowerSymmetry1", "Lower Symmetry"),
-      Row(0, "miEdit1", "Edit"),
-      Row(1, "miEditAtomXYZ1", "Edit Atoms"),
-      Row(1, "miEditZ1", "Edit Z"),
-      Row(1, "miChangeVolume1", "Change Volume"),
-      Row(1, "miDemarkatomlabels1", "Demark atom labels"),
-      Row(1, "miRotatepolyedra1", "Rotate polyedra"),
-      Row(1, "miFit1", "Fit structure", {}, ui::miHidden),
-      Row(1, "miFitz1", "Fit structure - z"),
-      Row(0, "miTools1", "Tools"),
-      Row(1, "mihkl1", "F(hkl)"),
-      Row(1, "miComparestructures1", "Compare structures"),
-      Row(2, "mibyAtomPosition1", "by Atom Position"),
-      Row(2, "mibyAtomtype1", "by Atom Type"),
-      Row(2, "miRegardlessAtomorPosition1", "Regardless Atom&&Position"),
-      Row(1, "miDiffractogram1", "Diffractogram"),
-      Row(1, "miPicture1", "Picture"),
-      Row(1, "miListSuperGroups1", "List SuperGroups"),
-      Row(1, "miListSubGroupsForSG1", "List SubGroups for SG"),
-      Row(1, "miListSuperGroupsForSG1", "List SuperGroups for SG"),
-      Row(1, "miPolarisation1", "Polarisation", {}, ui::miHidden),
-      Row(0, "miHelp1", "Help"),
-      ContentsRow(),
-      Row(1, "miHelpDimensions1", "Dimensions",
-          [] { GetPrompter().MessageDlg(DimensionsText(), mtInformation, mbOK); }),
-      Row(1, "miAbout1", "About",
-          [this] {
-            if (AboutBox) AboutBox->ShowModal();
-          }),
+  // Rows whose action belongs to the window itself; the rest are attached by
+  // ConnectCommands.
+  const std::map<std::string, std::function<void()>> own = {
+      {"miExit1", [this] { close(); }},
+      {"miSaveMemo1", [this] { SaveOutputCommand(); }},
+      {"miOutputClear1", [this] { Output->ConfirmClearOutput(); }},
+      // "Contents": the HTML manual through the desktop's viewer, never a shell.
+      {"miHelp2",
+       [] {
+         if (!SettingsState.HelpFile.empty())
+           QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
+       }},
+      {"miHelpDimensions1", [] { GetPrompter().MessageDlg(DimensionsText(), mtInformation, mbOK); }},
+      {"miAbout1",
+       [this] {
+         if (AboutBox) AboutBox->ShowModal();
+       }},
   };
+  std::vector<ui::MenuItemDef> rows;
+  for (const SelvaneCommandRow& c : SelvaneCommandRows()) {
+    ui::MenuItemDef d;
+    d.level = c.level;
+    d.name = c.name;
+    d.caption = c.caption;
+    d.shortcut = c.shortcut;
+    d.flags = c.flags;
+    if (auto it = own.find(c.name); it != own.end()) d.action = it->second;
+    rows.push_back(std::move(d));
+  }
   ui::BuildMenuBar(MenuBar(), rows);
 }
 
@@ -386,82 +247,75 @@ void TForm1::BuildTools() {
   cancel->setVisible(false);
 }
 
-void TForm1::OnCommand(const char* name, bool (*guard)(const tvzd&), std::function<void()> command) {
-  connect(Item(name), &QAction::triggered, this, [guard, command = std::move(command)] {
-    if (guard && guard(vzdp[0])) return;
+void TForm1::OnCommand(const std::string& name, std::function<void()> command) {
+  connect(Item(name), &QAction::triggered, this, [guard = CommandGuardOf(name), command = std::move(command)] {
+    if (GuardBlocks(guard, vzdp[0])) return;
     command();
     ShowMessages();
   });
 }
-void TForm1::OnStructure(const char* name, std::function<void()> command) {
-  OnCommand(name, IsEmptyStructure, std::move(command));
-}
-void TForm1::OnSymmetry(const char* name, std::function<void()> command) {
-  OnCommand(name, HasNoOperators, std::move(command));
-}
-void TForm1::OnAlways(const char* name, std::function<void()> command) { OnCommand(name, nullptr, std::move(command)); }
 
 void TForm1::ConnectCommands() {
   TSelvaneView& view = *this;
-  for (const char* name : {"miOpen1", "ToolButton4"}) OnAlways(name, [&view] { OpenCommand(view); });
-  for (const char* name : {"miReOpen1", "ToolButton18"}) OnAlways(name, [&view] { ReOpenCommand(view); });
-  for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnStructure(name, [&view] { SaveVzeAs(view); });
-  for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnStructure(name, [&view] { SaveCifAs(view); });
-  OnStructure("miSaveVASP", [&view] { SaveVaspAs(view); });
-  for (const char* name : {"miSaveWien2kstruct1", "ToolButton14"}) OnStructure(name, [&view] { SaveStructAs(view); });
-  OnStructure("miCheckLapwRMT1", [&view] { CheckRmt(view); });
+  for (const char* name : {"miOpen1", "ToolButton4"}) OnCommand(name, [&view] { OpenCommand(view); });
+  for (const char* name : {"miReOpen1", "ToolButton18"}) OnCommand(name, [&view] { ReOpenCommand(view); });
+  for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnCommand(name, [&view] { SaveVzeAs(view); });
+  for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnCommand(name, [&view] { SaveCifAs(view); });
+  OnCommand("miSaveVASP", [&view] { SaveVaspAs(view); });
+  for (const char* name : {"miSaveWien2kstruct1", "ToolButton14"}) OnCommand(name, [&view] { SaveStructAs(view); });
+  OnCommand("miCheckLapwRMT1", [&view] { CheckRmt(view); });
   for (const char* name : {"miSaveBrovenixPCR1", "ToolButton9"})
-    OnAlways(name, [this, &view] {
+    OnCommand(name, [this, &view] {
       if (BrovUDlg) SavePcrAs(view, *BrovUDlg);
     });
-  OnStructure("miSaveVZDobsaz1", [&view] { SaveVzdAs(view, 1); });
-  OnStructure("miSaveVZDocc1", [&view] { SaveVzdAs(view, 0); });
+  OnCommand("miSaveVZDobsaz1", [&view] { SaveVzdAs(view, 1); });
+  OnCommand("miSaveVZDocc1", [&view] { SaveVzdAs(view, 0); });
   for (const char* name : {"miDistance1", "ToolButton1"})
-    OnStructure(name, [&view] { ListOneAtomDistances(view, false); });
+    OnCommand(name, [&view] { ListOneAtomDistances(view, false); });
   for (const char* name : {"miDistancesAngles1", "ToolButton2"})
-    OnStructure(name, [&view] { ListOneAtomDistances(view, true); });
+    OnCommand(name, [&view] { ListOneAtomDistances(view, true); });
   for (const char* name : {"miDistancesto1atom1", "ToolButton21"})
-    OnStructure(name, [&view] { ListAtomAtomDistances(view, false); });
+    OnCommand(name, [&view] { ListAtomAtomDistances(view, false); });
   for (const char* name : {"miDistancesto1type1", "ToolButton23"})
-    OnStructure(name, [&view] { ListAtomTypeDistances(view, false); });
+    OnCommand(name, [&view] { ListAtomTypeDistances(view, false); });
   for (const char* name : {"miDistancestotype2type1", "ToolButton24"})
-    OnStructure(name, [&view] { ListTypeTypeDistances(view, false); });
-  OnStructure("miDistances2nd1", [&view] { ListSecondSphere(view); });
-  OnStructure("miDistanceAll", [&view] { ListAllDistances(view, false); });
-  OnStructure("miDistancesAnglesAll", [&view] { ListAllDistances(view, true); });
+    OnCommand(name, [&view] { ListTypeTypeDistances(view, false); });
+  OnCommand("miDistances2nd1", [&view] { ListSecondSphere(view); });
+  OnCommand("miDistanceAll", [&view] { ListAllDistances(view, false); });
+  OnCommand("miDistancesAnglesAll", [&view] { ListAllDistances(view, true); });
   // Anion kinds: 1 O, 2 H, 3 N, 4 F, 5 S, 6 Cl, 7 Br, 8 I.
   const std::pair<const char*, int> one[] = {{"miBVS1", 1},     {"ToolButton3", 1}, {"miBVShydride1", 2},
                                              {"miBVSnitride1", 3}, {"miBVSOneS1", 5}, {"miBVSOneF1", 4},
                                              {"miBVSOneCl1", 6}, {"miBVSOneBr1", 7}, {"miBVSOneI1", 8}};
-  for (const auto& [name, kind] : one) OnStructure(name, [&view, kind = kind] { ListBvsOneAtom(view, kind); });
+  for (const auto& [name, kind] : one) OnCommand(name, [&view, kind = kind] { ListBvsOneAtom(view, kind); });
   const std::pair<const char*, int> all[] = {{"miBVSAll1", 1},   {"miBVSAllhydride1", 2}, {"miBVSAllnitride1", 3},
                                              {"miBVSAllS2", 5},  {"miBVSAllF2", 4},       {"miBVSAllCl2", 6},
                                              {"miBVSAllBr2", 7}, {"miBVSAllI2", 8}};
-  for (const auto& [name, kind] : all) OnStructure(name, [&view, kind = kind] { ListBvsAllAtoms(view, true, kind); });
-  for (const char* name : {"miEditZ1", "ToolButton15"}) OnStructure(name, [&view] { EditFormulaUnits(view); });
-  OnStructure("miChangeVolume1", [&view] { ChangeCellVolume(view); });
-  OnStructure("miDemarkatomlabels1", [&view] { DemarkAtomLabels(view); });
-  OnStructure("miRotatepolyedra1", [&view] { RotatePolyhedra(view); });
+  for (const auto& [name, kind] : all) OnCommand(name, [&view, kind = kind] { ListBvsAllAtoms(view, true, kind); });
+  for (const char* name : {"miEditZ1", "ToolButton15"}) OnCommand(name, [&view] { EditFormulaUnits(view); });
+  OnCommand("miChangeVolume1", [&view] { ChangeCellVolume(view); });
+  OnCommand("miDemarkatomlabels1", [&view] { DemarkAtomLabels(view); });
+  OnCommand("miRotatepolyedra1", [&view] { RotatePolyhedra(view); });
   for (const auto& [name, selection] : {std::pair<const char*, char>{"miFit1", ' '}, {"miFitz1", 'z'}})
-    OnStructure(name, [&view, selection = selection] {
+    OnCommand(name, [&view, selection = selection] {
       if (PrepareStructureFit(view, selection) > 0 && SelvaneHooks.OpenFitDialog)
         SelvaneHooks.OpenFitDialog(vzdp[0].Title.str());
     });
   // Symmetry commands.
-  OnStructure("miSearchHigherSymmetry1", [&view] { SearchSpaceGroupCommand(view); });
-  OnStructure("miHigherSymmetry1", [&view] { ChangeSpaceGroupPrompt(view, ""); });
+  OnCommand("miSearchHigherSymmetry1", [&view] { SearchSpaceGroupCommand(view); });
+  OnCommand("miHigherSymmetry1", [&view] { ChangeSpaceGroupPrompt(view, ""); });
   const std::pair<const char*, int> axes[] = {{"miShiftabc1", 1}, {"miShiftacb1", 2}, {"miShiftbc1", 3}, {"miShiftab1", 4}};
-  for (const auto& [name, kind] : axes) OnStructure(name, [&view, kind = kind] { ShiftAxes(view, kind); });
-  OnStructure("miShiftOrigin1", [&view] { ShiftOriginPrompt(view); });
+  for (const auto& [name, kind] : axes) OnCommand(name, [&view, kind = kind] { ShiftAxes(view, kind); });
+  OnCommand("miShiftOrigin1", [&view] { ShiftOriginPrompt(view); });
   for (char letter : std::string("ABCIF"))
-    OnStructure((std::string("miPrimToCentr") + letter + "1").c_str(),
+    OnCommand((std::string("miPrimToCentr") + letter + "1").c_str(),
                 [&view, letter] { PrimitiveToCentred(view, letter); });
-  OnStructure("miReducecell1", [this, &view] {
+  OnCommand("miReducecell1", [this, &view] {
     if (CellMatDlgInstance && CellMatDlgInstance->isVisible()) CellMatDlgInstance->activateWindow();
     else ReduceCell(view, SelectedAtom() > 0 ? SelectedAtom() : 1);
   });
   for (const char* name : {"miTransformcell1", "ToolButton7"})
-    OnStructure(name, [] {
+    OnCommand(name, [] {
       TCellMatDlg* dlg = CellMatDlgInstance;
       if (!dlg) return;
       if (dlg->isVisible()) {
@@ -471,34 +325,34 @@ void TForm1::ConnectCommands() {
       dlg->PripravTransCellMat();
       dlg->show();
     });
-  OnStructure("miTransformR1", [&view] { TransformRhombohedral(view); });
-  OnStructure("miTransformtoP11", [&view] { TransformToP1(view); });
-  OnStructure("miSubGroup1", [&view] {
+  OnCommand("miTransformR1", [&view] { TransformRhombohedral(view); });
+  OnCommand("miTransformtoP11", [&view] { TransformToP1(view); });
+  OnCommand("miSubGroup1", [&view] {
     view.EnableMainCommands(false);
     ListSubgroups(view, vzdp[0]);
     view.EnableMainCommands(true);
   });
-  OnStructure("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
-  OnSymmetry("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
-  OnSymmetry("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, vzdp[0], false, ""); });
-  OnSymmetry("miOutputSymmetrymatrix1", [&view] { OutputSymmetryMatrices(view); });
+  OnCommand("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
+  OnCommand("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
+  OnCommand("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, vzdp[0], false, ""); });
+  OnCommand("miOutputSymmetrymatrix1", [&view] { OutputSymmetryMatrices(view); });
   for (const auto& [name, cartesian] :
        {std::pair<const char*, bool>{"miOneRelativeCoord1", false}, {"miOneAbsoluteCoord1", true}})
-    OnStructure(name, [&view, cartesian = cartesian] {
+    OnCommand(name, [&view, cartesian = cartesian] {
       if (view.SelectedAtom() >= 1) OutputPositions(view, cartesian, view.SelectedAtom());
     });
-  OnStructure("miRelativecoordinations1", [&view] { OutputPositions(view, false, 0); });
-  OnStructure("miAbsolutecoordinations1", [&view] { OutputPositions(view, true, 0); });
-  OnStructure("miListrotationmatrices1", [&view] { OutputRotationMatrices(view); });
-  OnStructure("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
-  OnStructure("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
-  OnStructure("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
-  OnStructure("PhaseInfo1", [&view] { OutputPhaseInfo(view); });
+  OnCommand("miRelativecoordinations1", [&view] { OutputPositions(view, false, 0); });
+  OnCommand("miAbsolutecoordinations1", [&view] { OutputPositions(view, true, 0); });
+  OnCommand("miListrotationmatrices1", [&view] { OutputRotationMatrices(view); });
+  OnCommand("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
+  OnCommand("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
+  OnCommand("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
+  OnCommand("PhaseInfo1", [&view] { OutputPhaseInfo(view); });
   // Only a drawn picture; an atom counts as shown while its series is active.
   for (const auto& [name, kind] : {std::pair<const char*, int>{"miOutputPictureRelCoor1", 0},
                                    {"miOutputPictureAbsCoor1", 1},
                                    {"Picturecoord1", 2}})
-    OnStructure(name, [&view, kind = kind] {
+    OnCommand(name, [&view, kind = kind] {
       TPictDlg* dlg = PictDlgInstance;
       if (!PictState.PictureDrawn || !dlg) return;
       OutputPicturePositions(view, kind, [dlg](int atom) {
@@ -506,15 +360,15 @@ void TForm1::ConnectCommands() {
         return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active();
       });
     });
-  OnStructure("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
-  OnSymmetry("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
-  OnStructure("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
-  OnStructure("miDiffractogram1", [&view] { CalculatePattern(view); });
-  OnStructure("miEditAtomXYZ1", [this] { EditAtoms(false); });
-  OnStructure("miSaveLapwParini1", [this] { SaveRmtCommand(); });
+  OnCommand("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
+  OnCommand("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
+  OnCommand("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
+  OnCommand("miDiffractogram1", [&view] { CalculatePattern(view); });
+  OnCommand("miEditAtomXYZ1", [this] { EditAtoms(false); });
+  OnCommand("miSaveLapwParini1", [this] { SaveRmtCommand(); });
   for (const auto& [name, mode] : {std::pair<const char*, int>{"mibyAtomtype1", 1}, {"mibyAtomPosition1", 2},
                                    {"miRegardlessAtomorPosition1", 3}})
-    OnStructure(name, [&view, mode = mode] {
+    OnCommand(name, [&view, mode = mode] {
       view.EnableMainCommands(false);
       CompareStructures(view, mode);
       view.EnableMainCommands(true);
@@ -525,46 +379,46 @@ void TForm1::ConnectCommands() {
     if (MenuAction("miAllAtoms1")->isEnabled() && !IsEmptyStructure(vzdp[0])) EditAtoms(false);
   });
   StatusBarVzdHlav->installEventFilter(this);
-  OnStructure("miCopystructure1", [&view] { TabCopyStructure(view); });
-  OnStructure("miCopyStructurewithesdfix1", [&view] { TabCopyStructureEsd(view, 1); });
-  OnStructure("miStructurewithesdauto1", [&view] { TabCopyStructureEsd(view, -1); });
-  OnStructure("miCopystructureasP1Rel", [&view] { TabCopyP1Fractional(view); });
-  OnStructure("miCopystructureasP1Abs1", [&view] { TabCopyP1Absolute(view); });
-  OnStructure("miEditRMT1", [this] { EditAtoms(true); });
-  OnStructure("miOctahedrarotationWien2k1", [] {
+  OnCommand("miCopystructure1", [&view] { TabCopyStructure(view); });
+  OnCommand("miCopyStructurewithesdfix1", [&view] { TabCopyStructureEsd(view, 1); });
+  OnCommand("miStructurewithesdauto1", [&view] { TabCopyStructureEsd(view, -1); });
+  OnCommand("miCopystructureasP1Rel", [&view] { TabCopyP1Fractional(view); });
+  OnCommand("miCopystructureasP1Abs1", [&view] { TabCopyP1Absolute(view); });
+  OnCommand("miEditRMT1", [this] { EditAtoms(true); });
+  OnCommand("miOctahedrarotationWien2k1", [] {
     TRotOktDlg* dlg = RotOktDlgInstance;
     if (!dlg) return;
     if (dlg->isVisible()) dlg->activateWindow();  // an open dialog is only focused
     else dlg->RotOktaedr();
   });
-  OnStructure("miSuperCell1", [this, &view] {
+  OnCommand("miSuperCell1", [this, &view] {
     if (SuperCellDlg && SuperCellDlg->ShowModal() == mrOk) SuperCellDlg->OKClick(view);
   });
-  OnStructure("miAddEmptyCells1", [this, &view] {
+  OnCommand("miAddEmptyCells1", [this, &view] {
     EnsureP1(view);
     if (AddCellDlg && AddCellDlg->ShowModal() == mrOk) AddCellDlg->OKClick(view);
   });
-  OnStructure("miFaults1", [this] {
+  OnCommand("miFaults1", [this] {
     if (FaultsDlg) FaultsDlg->Proved(vzdp[0], ChangeFileExt(vzdp[0].FileName.str(), ".flts1"));
   });
-  OnStructure("miFractMic1", [&view] { OutputFractMic(view); });
-  OnStructure("miPolarisation1", [&view] { OutputPolarisation(view); });
-  OnStructure("miPictureBondsMaple1", [&view] {
+  OnCommand("miFractMic1", [&view] { OutputFractMic(view); });
+  OnCommand("miPolarisation1", [&view] { OutputPolarisation(view); });
+  OnCommand("miPictureBondsMaple1", [&view] {
     TPictDlg* dlg = PictDlgInstance;
     if (!PictState.PictureDrawn || !dlg) return;
     auto shown = [dlg](int s) { return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active(); };
     OutputMaplePicture(view, [dlg, shown](int atom) { return shown(dlg->AtomSeriesBase + atom); }, shown);
   });
-  OnSymmetry("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
-  OnSymmetry("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
-  OnSymmetry("miListSuperGroups1", [&view] {
+  OnCommand("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
+  OnCommand("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
+  OnCommand("miListSuperGroups1", [&view] {
     view.EnableMainCommands(false);
     ListSupergroups(view, vzdp[0]);
     view.EnableMainCommands(true);
   });
   for (const auto& [name, caption, sub] : {std::tuple<const char*, const char*, bool>{"miListSubGroupsForSG1", "List subgroups", true},
                                            {"miListSuperGroupsForSG1", "List supergroups", false}})
-    OnAlways(name, [&view, caption = std::string(caption), sub = sub] {
+    OnCommand(name, [&view, caption = std::string(caption), sub = sub] {
       VzdSlot slot;
       view.EnableMainCommands(false);
       if (AskGroupStructure(slot.Index(), caption)) {
@@ -573,22 +427,22 @@ void TForm1::ConnectCommands() {
       }
       view.EnableMainCommands(true);
     });
-  OnStructure("miEq1", [&view] { ExchangeFirstEqPosition(view); });
-  OnStructure("mihkl1", [] {
+  OnCommand("miEq1", [&view] { ExchangeFirstEqPosition(view); });
+  OnCommand("mihkl1", [] {
     if (SelvaneHooks.ShowHklDialog) SelvaneHooks.ShowHklDialog();
   });
   for (const char* name : {"miPicture1", "ToolButton8"})
-    OnStructure(name, [] {
+    OnCommand(name, [] {
       if (!PictDlgInstance) return;
       PictDlgInstance->show();
       PictDlgInstance->showNormal();
       if (!PictState.PictureDrawn) PictDlgInstance->InicKres();  // the first showing draws
     });
-  OnStructure("miSitesymmetry1", [&view] {
+  OnCommand("miSitesymmetry1", [&view] {
     const int atom = view.SelectedAtom();
     if (atom > 0) ListSiteSymmetry(view, atom, atom);
   });
-  OnStructure("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
+  OnCommand("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
   connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
 }

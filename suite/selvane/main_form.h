@@ -17,6 +17,7 @@
 
 #include "suite/selvane/output_pane.h"
 #include "suite/selvane/selvane_state.h"
+#include "suite/selvane/selvane_commands.h"
 #include "suite/selvane/selvane_view.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/forms.h"
@@ -135,20 +136,17 @@ private:
   void ConnectCommands();
   // Runs a command on a structure with atoms (with operators, or always),
   // then shows the collected messages.
-  void OnStructure(const char* name, std::function<void()> command);
-  void OnSymmetry(const char* name, std::function<void()> command);
-  void OnAlways(const char* name, std::function<void()> command);
-  void OnCommand(const char* name, bool (*guard)(const tvzd&), std::function<void()> command);
+  // The command behind a menu row or tool button, behind the row's guard,
+  // followed by the messages it left.
+  void OnCommand(const std::string& name, std::function<void()> command);
   void ApplyStoredColumnWidths();
   // "Edit Atoms" and "Edit RMT": the atom editor on that column.
   void EditAtoms(bool rmt);
   std::vector<std::string> params_;
 };
 
-bool IsEmptyStructure(const tvzd& v);
 // The capacities and the settings folder of "Help" > "Dimensions".
 std::string DimensionsText();
-bool HasNoOperators(const tvzd& v);
 
 // The three lines of a group that does not match the cell, empty when it does.
 std::vector<std::string> GroupLatticeMismatchLines(tvzd& v);

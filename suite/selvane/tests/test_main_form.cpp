@@ -630,16 +630,19 @@ std::vector<QAction*> LeafMenuActions(TForm1& form) {
 TEST_F(MainFormTest, GuardedCommandsDoNothingWithoutAStructure) {
   TForm1 form;
   Start(form, {});
-  // Rows that act without a structure (file commands, the output pane's own
-  // commands, options, the lists for a typed group and the help items).
-  const std::set<std::string> unguarded = {
-      "miOpen1", "miReOpen1", "miExit1", "miSaveBrovenixPCR1", "miSaveMemo1", "miOutputClear1",
-      "miTransformOffOrigin1", "miListSubGroupsForSG1", "miListSuperGroupsForSG1", "miHelp2",
-      "miHelpDimensions1", "miAbout1"};
+  // The command table says which rows need nothing (file commands, the output
+  // pane's own commands, options, the lists for a typed group and the help
+  // items); every other leaf must stay silent.
+  std::set<std::string> unguarded;
+  for (const SelvaneCommandRow& row : SelvaneCommandRows())
+    if (row.guard == CommandGuard::None) unguarded.insert(row.name);
+  for (const char* name : {"miOpen1", "miSaveMemo1", "miListSubGroupsForSG1", "miHelp2"})
+    EXPECT_TRUE(unguarded.count(name)) << name;
   std::vector<std::string> acted;
   int checked = 0;
   for (QAction* a : LeafMenuActions(form)) {
     const std::string name = a->objectName().toStdString();
+    EXPECT_NO_THROW(CommandGuardOf(name)) << name;  // every menu leaf is a table row
     if (unguarded.count(name) || !a->isEnabled() || a->isCheckable()) continue;
     ResetVzdp();
     vzdp[0].Title = "empty";
@@ -670,8 +673,11 @@ TEST_F(MainFormTest, GuardedCommandsDoNothingWithoutAStructure) {
     form.Item(name)->trigger();
     return form.Memo1->Lines.All().size() != lines || !prompter.calls.empty();
   };
-  EXPECT_FALSE(acts("miSymBrovenix1"));
-  EXPECT_FALSE(acts("miSymWien2k1"));
-  EXPECT_FALSE(acts("miListSuperGroups1"));
+  std::set<std::string> needOperators;
+  for (const SelvaneCommandRow& row : SelvaneCommandRows())
+    if (row.guard == CommandGuard::Operators) needOperators.insert(row.name);
+  for (const char* name : {"miSymBrovenix1", "miSymWien2k1", "miListSuperGroups1"})
+    EXPECT_TRUE(needOperators.count(name)) << name;
+  for (const std::string& name : needOperators) EXPECT_FALSE(acts(name.c_str())) << name;
   EXPECT_TRUE(acts("miSubGroup1"));
 }
