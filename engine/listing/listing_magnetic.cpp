@@ -161,6 +161,49 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
   }
 }
 
+void Write_Superspace_Atom_Parameters(int32_t p) {
+  const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  rt::write(Listing_Unit, "(/,A,/,A)", std::string(" => Initial parameters ==>"),
+            std::string(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult"));
+  const std::string lead(11, ' '), codes = lead + "       Codes:";
+  // Six values (or codes) of atom g from slot s.
+  auto six = [](const std::string& head, int32_t g, int32_t s, bool code) {
+    auto v = [&](int32_t k) { return code ? AT.ATOM_CODE(g, s + k) : AT.ATOM_PAR(g, s + k); };
+    rt::write(Listing_Unit, code ? "(A,6F10.2)" : "(A,6F10.5)", head, v(0), v(1), v(2), v(3), v(4), v(5));
+  };
+  for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+    const int32_t g = off + i, q = AT.Mag(g), nt = AT.N_type(g);
+    Set_Site_Multiplicity(p, i);
+    if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
+    rt::write(Listing_Unit, "(1X,A,1X,A,3X,I6,3X,5F10.5,I8,2I5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
+              q, AT.ATOM_PAR(g, 1), AT.ATOM_PAR(g, 2), AT.ATOM_PAR(g, 3), AT.ATOM_PAR(g, 4), AT.ATOM_PAR(g, 5), nt,
+              AT.Spc(g), AT.SITE_MULT(g));
+    rt::write(Listing_Unit, "(17X,A,5F10.2)", "Codes: ", AT.ATOM_CODE(g, 1), AT.ATOM_CODE(g, 2), AT.ATOM_CODE(g, 3),
+              AT.ATOM_CODE(g, 4), AT.ATOM_CODE(g, 5));
+    // The reader takes moments for N_type 1 and +-3 and betas for 2 and 3;
+    // moment harmonics sit from slot 21, displacement harmonics from slot 41.
+    if (nt == 1 || nt == 3 || nt == -3) {
+      rt::write(Listing_Unit, "(A,A,3F10.5)", lead, "MagM0-Moment:", AT.ATOM_PAR(g, 6), AT.ATOM_PAR(g, 7),
+                AT.ATOM_PAR(g, 8));
+      rt::write(Listing_Unit, "(A,3F10.2)", codes, AT.ATOM_CODE(g, 6), AT.ATOM_CODE(g, 7), AT.ATOM_CODE(g, 8));
+      const int32_t m = std::abs(q);
+      for (int32_t k = 1; k <= m; ++k) {
+        six(lead + rt::write_string("(A,I1,A)", " Mcos-Msin-", k, ":"), g, 21 + 6 * (k - 1), false);
+        six(codes, g, 21 + 6 * (k - 1), true);
+      }
+      if (q < 0)
+        for (int32_t k = 1; k <= m; ++k) {
+          six(lead + rt::write_string("(A,I1,A)", " Ucos-Usin-", k, ":"), g, 41 + 6 * (k - 1), false);
+          six(codes, g, 41 + 6 * (k - 1), true);
+        }
+    }
+    if (nt == 2 || nt == 3) {
+      six(lead + " Beta_0(i,j):", g, 13, false);
+      six(codes, g, 13, true);
+    }
+  }
+}
+
 namespace {
 
 void Two_Blanks(const std::string& text) { rt::write(Listing_Unit, "(2X,A)", text); }

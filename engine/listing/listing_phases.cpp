@@ -24,6 +24,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -309,6 +310,29 @@ void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
   }
 }
 
+// The average space group of a modulated phase and its superspace group.
+static void Write_Superspace_Groups(int32_t p) {
+  const ESSGROUP_TYPE* ssg = PH.PHASE_SSG(p);
+  if (!ssg) {
+    STOP_MESSAGE(" => The superspace group of phase " + std::to_string(p) + " was not set up", 1);
+    return;
+  }
+  const std::string hyphens = "  " + std::string(62, '-');
+  rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
+            std::string("    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE"), hyphens);
+  rt::write(Listing_Unit, "(A,/,A,/,A)",
+            std::string("  Warning: If the average group is paramagnetic the second set of symmetry operators "),
+            std::string("  has the time inversion omitted. In such a case the centrosymmetry written below may be"),
+            std::string("  wrong. This is only for informative purposes ... not used in calculations!."));
+  zorl::SPACE_GROUP_TYPE average;
+  zorl::SSG_Average_Space_Group(*ssg, average);
+  zorl::Write_SpaceGroup_Info(average, Listing_Unit, true);
+  const std::string short_hyphens = "  " + std::string(45, '-');
+  rt::write(Listing_Unit, "(/,A,/,A,/,A,/)", short_hyphens, std::string("    SUPERSPACE GROUP OF THE MODULATED PHASE"),
+            short_hyphens);
+  zorl::Write_SuperSpaceGroup_Info(*ssg, Listing_Unit, true);
+}
+
 void Write_Phase_Data(int32_t p) {
   const int32_t ajbt = std::abs(PH.Jbt(p));
   rt::write(Listing_Unit, "(/,A,I2)", " =>-------> Data for PHASE:", p);
@@ -328,7 +352,7 @@ void Write_Phase_Data(int32_t p) {
   } else if (!PH.MAG_GROUP_FLAG(p)) {
     zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);
   } else if (PH.SUPERSPACE_PHASE(p)) {
-    Stop_Step_Not_Available("Listing the average and superspace groups of a modulated phase");
+    Write_Superspace_Groups(p);
   } else {
     zorl::Write_Magnetic_SpaceGroup_Info(PH.PHASE_MAG_GROUP(p), Listing_Unit, true);
   }
@@ -414,8 +438,12 @@ void Write_Initial_Atom_Parameters(int32_t p) {
     Write_Crystal_Magnetic_Atom_Parameters(p);
     return;
   }
+  if (ajbt == 7) {
+    Write_Superspace_Atom_Parameters(p);
+    return;
+  }
   const bool table = jbt == 0 || ajbt == 2 || ajbt == 6 || (PH.Isy(p) == 2 && !PH.SUPERSPACE_PHASE(p));
-  if (!table) Stop_Step_Not_Available("Listing the atoms of a modulated phase");
+  if (!table) Stop_Step_Not_Available("Listing the atoms of this kind of phase");
   rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => Initial parameters ==>",
             " Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult",
             "                             B11       B22       B33       B12       B13       B23");
@@ -450,6 +478,18 @@ void Write_Initial_Atom_Parameters(int32_t p) {
     }
   }
   if (ajbt == 6) Write_Symmetry_Modes(p);
+}
+
+void Write_Multiple_Cell_Transformation(int32_t p) {
+  const int32_t jdi = PH.Jdi(p);
+  if (jdi != 2 && jdi != -2) return;
+  rt::write(Listing_Unit, "(A)", std::string(" => Transformation Matrix for Multiple Cell coordinate calculations: "));
+  rt::write(Listing_Unit, "(A)",
+            std::string(jdi == 2 ? "    International Tables convention :   (a',b',c') = (a, b, c) . M "
+                                 : "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  "));
+  for (int32_t i = 1; i <= 3; ++i)
+    rt::write(Listing_Unit, "(3F6.1,F8.5)", PH.CELL_TRANSFORM(i, 1, p), PH.CELL_TRANSFORM(i, 2, p),
+              PH.CELL_TRANSFORM(i, 3, p), PH.CELL_ORIGIN(i, p));
 }
 
 void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {

@@ -122,6 +122,9 @@ void Write_Basis_Indicators(int32_t phase, int32_t unit, bool hexagonal);
 // Initial parameters of the atoms of a magnetic phase (Jbt 1, -1, +-5) and of
 // a crystal-plus-magnetic phase (Jbt +-10), with SITE_MULT and SITE_OCC.
 void Write_Magnetic_Atom_Parameters(int32_t phase);
+// Initial parameters of the atoms of a modulated phase (|Jbt| 7) with the
+// Fourier coefficients of their moment and displacement waves.
+void Write_Superspace_Atom_Parameters(int32_t phase);
 void Write_Crystal_Magnetic_Atom_Parameters(int32_t phase);
 // Initial parameters of a rigid-body phase (Jbt +-4, 16 parameters per atom);
 // the angles of the atoms of a group are turned into radians once listed.
@@ -131,6 +134,8 @@ void Write_Rigid_Body_Atom_Parameters(int32_t phase);
 // domain-contribution file <code>_mdom.hkl, left open for the first cycle.
 void WRITE_MAGNETIC_DOMAINS(int32_t phase, int32_t n);
 void Write_Initial_Atom_Parameters(int32_t phase);  // ATOM_OFFSET, radii, SITE_MULT, SITE_OCC, table
+// The matrix and origin of a multiple-cell description (|Jdi| 2 only).
+void Write_Multiple_Cell_Transformation(int32_t phase);
 // The polarisation vectors, magnetic basis vectors and occupational functions
 // of a mode phase with their amplitudes, and warnings for modes naming no atom
 // of the phase; with a reference cell the magnetic coefficients are first

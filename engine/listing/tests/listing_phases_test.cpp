@@ -309,6 +309,70 @@ TEST_F(Phase_Listing_Test, FormFactorParametersOfAnAtomWithNt4) {
   EXPECT_TRUE(out.size() == 12u || out[12].find("Symmetry Adapted") == std::string::npos);
 }
 
+TEST_F(Phase_Listing_Test, AtomsOfAModulatedPhaseWithTheirWaves) {
+  PH.Jbt(1) = -7;
+  // Fe: magnetic, two moment and two displacement harmonics; Cl: betas only,
+  // its Max_Qcoeff of 2 writes no waves.
+  Atom(1, "Fe", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f);
+  AT.ATOM_PAR(1, 4) = 0.5f;
+  AT.Mag(1) = -2;
+  AT.N_type(1) = 1;
+  AT.ATOM_CODE(1, 1) = 11.0f;
+  for (int32_t s = 6; s <= 8; ++s) AT.ATOM_PAR(1, s) = static_cast<float>(s - 5);
+  for (int32_t s = 21; s <= 52; ++s) AT.ATOM_PAR(1, s) = 0.01f * static_cast<float>(s);
+  AT.ATOM_CODE(1, 27) = 21.0f;
+  AT.Mag(2) = 2;
+  AT.N_type(2) = 2;
+  AT.Spc(2) = 3;
+  for (int32_t s = 13; s <= 18; ++s) AT.ATOM_PAR(2, s) = 0.001f * static_cast<float>(s);
+  AT.ATOM_CODE(2, 13) = 31.0f;
+  PH.Jdi(1) = -2;
+  const float m[3][4] = {{2, 0, 0, 0.5f}, {0, 1, 0, 0}, {0, 0, -1, 0.25f}};
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (int32_t j = 1; j <= 3; ++j) PH.CELL_TRANSFORM(i, j, 1) = m[i - 1][j - 1];
+    PH.CELL_ORIGIN(i, 1) = m[i - 1][3];
+  }
+  Write_Initial_Atom_Parameters(1);
+  Write_Multiple_Cell_Transformation(1);
+  const std::string codes = std::string(18, ' ') + "Codes:";
+  const std::vector<std::string> expected{
+      "",
+      " => Initial parameters ==>",
+      " Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult",
+      " Fe     MFE3       -2      0.10000   0.20000   0.30000   0.50000   1.00000       1    0   96",
+      "                 Codes:      11.00      0.00      0.00      0.00      0.00",
+      "           MagM0-Moment:   1.00000   2.00000   3.00000",
+      codes + "      0.00      0.00      0.00",
+      "            Mcos-Msin-1:   0.21000   0.22000   0.23000   0.24000   0.25000   0.26000",
+      codes + "      0.00      0.00      0.00      0.00      0.00      0.00",
+      "            Mcos-Msin-2:   0.27000   0.28000   0.29000   0.30000   0.31000   0.32000",
+      codes + "     21.00      0.00      0.00      0.00      0.00      0.00",
+      "            Ucos-Usin-1:   0.41000   0.42000   0.43000   0.44000   0.45000   0.46000",
+      codes + "      0.00      0.00      0.00      0.00      0.00      0.00",
+      "            Ucos-Usin-2:   0.47000   0.48000   0.49000   0.50000   0.51000   0.52000",
+      codes + "      0.00      0.00      0.00      0.00      0.00      0.00",
+      " Cl     CL-         2      0.50000   0.50000   0.50000   1.00000   0.02083       2    3    4",
+      "                 Codes:       0.00      0.00      0.00      0.00      0.00",
+      "            Beta_0(i,j):   0.01300   0.01400   0.01500   0.01600   0.01700   0.01800",
+      codes + "     31.00      0.00      0.00      0.00      0.00      0.00",
+      " => Transformation Matrix for Multiple Cell coordinate calculations: ",
+      "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  ",
+      "   2.0   0.0   0.0 0.50000",
+      "   0.0   1.0   0.0 0.00000",
+      "   0.0   0.0  -1.0 0.25000"};
+  EXPECT_EQ(Lines("job.out"), expected);
+  EXPECT_EQ(AT.SITE_MULT(1), 96);  // (x, -z+1/2, -y+1/2) maps (0.1 0.2 0.3) onto itself
+  // The other convention changes only its own line; other Jdi values write nothing.
+  PH.Jdi(1) = 2;
+  Write_Multiple_Cell_Transformation(1);
+  PH.Jdi(1) = 1;
+  Write_Multiple_Cell_Transformation(1);
+  const auto out = Lines("job.out");
+  ASSERT_EQ(out.size(), expected.size() + 5);
+  EXPECT_EQ(out[expected.size() + 1], "    International Tables convention :   (a',b',c') = (a, b, c) . M ");
+  EXPECT_EQ(out.back(), "   0.0   0.0  -1.0 0.25000");
+}
+
 TEST_F(Phase_Listing_Test, NaclContentAtzAndDensity) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/site_multiplicity_reference.txt");
   double reference = 0.0;
