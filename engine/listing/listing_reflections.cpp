@@ -8,6 +8,7 @@
 
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/listing_writer.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -111,12 +112,34 @@ int32_t Anomalous_Wave_Index(int32_t ph, int32_t p) {
   return WRITE_OUT_MOD.ANOM_WAVE_INDEX(p);
 }
 
+// Number of additional indices of a superspace phase's list (0 when the
+// list is empty or not superspace).
+static int32_t Superspace_Index_Count(int32_t ph) {
+  const auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(ph - 1)];
+  if (list.Ref.empty() || !list.Ref.front().H.allocated()) return 0;
+  return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
+}
+
 void Choose_Reflection_Layout(int32_t ph, int32_t p) {
-  if (PHASE_SETTINGS.SUPERSPACE_PHASE(ph))
-    Stop_Step_Not_Available("Listing the reflections of a superspace phase (GEN_SSG_REFLECTIONS)");
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   WRITE_OUT_MOD_Type& w = WRITE_OUT_MOD;
-  if (PHASE_SETTINGS.Nvk(ph) > 0) {
+  if (PHASE_SETTINGS.SUPERSPACE_PHASE(ph)) {
+    const int32_t d = Superspace_Index_Count(ph);
+    if (d < 1 || d > 3) {
+      STOP_MESSAGE(" => The superspace reflections of phase " + std::to_string(ph) +
+                       " need 1 to 3 additional indices to be listed",
+                   1);
+      return;
+    }
+    static const char* const extra[3] = {"   M", "   M   N", "   M   N   P"};
+    const std::string n = std::to_string(3 + d);
+    w.REFLECTION_FORMAT = tch ? "(1X,2I4,3X," + n + "I4,I6,2F12.3,F14.4,3F8.3)" : "(1X,2I4,3X," + n + "I4,I6,2F12.3,4F14.4)";
+    w.REFLECTION_HEAD =
+        tch ? std::string("  No.  Code    H   K   L") + extra[d - 1] +
+                  "    Mult     Hw     2theta/TOF       L-factor    HwL     HwG     ETA"
+            : std::string(" No.  Code     H   K   L") + extra[d - 1] +
+                  "   Mult      Hw     2theta/TOF      L-factor     d-spacing     TOF_alpha      TOF_Beta";
+  } else if (PHASE_SETTINGS.Nvk(ph) > 0) {
     w.REFLECTION_FORMAT = tch ? "(1X,2I4,3X,3I4,I5,I6,2F12.3,F14.4,3F8.3)" : "(1X,2I4,3X,3I4,I6,I5,2F12.3,4F14.4)";
     w.REFLECTION_HEAD =
         tch ? " No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       L-factor       HwL       HwG     ETA "
@@ -141,13 +164,34 @@ void Write_Reflection_List(int32_t ph, int32_t p, int32_t first, int32_t last) {
   const std::string fmt = rt::trim(w.REFLECTION_FORMAT);
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   const bool with_k = PHASE_SETTINGS.Nvk(ph) > 0;
+  const bool superspace = PHASE_SETTINGS.SUPERSPACE_PHASE(ph);
+  const int32_t d = superspace ? Superspace_Index_Count(ph) : 0;
   if (ph != 1) rt::write(Listing_Unit, "(/,A)", head);
   for (int32_t i = first; i <= last; ++i) {
     if ((i - 1) % 60 == 0) rt::write(Listing_Unit, "(/,A)", head);
     int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
     Unpack_Irefs(r.IREFS(i, p), h, k, l, code, phase);
     const auto v = [&](int32_t c) { return r.REFS(i, c, p); };
-    if (tch && with_k) {
+    if (superspace) {
+      // The 3+d indices and the status code come from the phase's superspace list.
+      const auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(ph - 1)].Ref;
+      const int32_t at = r.IHKL(i, p);
+      if (at < 1 || at > static_cast<int32_t>(list.size()) || list[static_cast<size_t>(at - 1)].H.size(1) != 3 + d) {
+        STOP_MESSAGE(" => Reflection " + std::to_string(i) + " is not in the superspace reflection list of phase " +
+                         std::to_string(ph),
+                     1);
+        return;
+      }
+      const auto& e = list[static_cast<size_t>(at - 1)];
+      const auto put = [&](int32_t c, auto... rest) {
+        const auto& H = e.H;
+        if (d == 1) rt::write(Listing_Unit, fmt, i, c, H(1), H(2), H(3), H(4), rest...);
+        else if (d == 2) rt::write(Listing_Unit, fmt, i, c, H(1), H(2), H(3), H(4), H(5), rest...);
+        else rt::write(Listing_Unit, fmt, i, c, H(1), H(2), H(3), H(4), H(5), H(6), rest...);
+      };
+      if (tch) put(e.Mag_Kind, r.MLT(i, p), v(1), v(2), v(3), r.HALFL(i, p), r.HALFG(i, p), r.GAM(i, p));
+      else put(code, r.MLT(i, p), v(1), v(2), v(3), v(4), v(5), v(6));
+    } else if (tch && with_k) {
       rt::write(Listing_Unit, fmt, i, code, h, k, l, r.IHKL(i, p), r.MLT(i, p), v(1), v(2), v(3), r.HALFL(i, p),
                 r.HALFG(i, p), r.GAM(i, p));
     } else if (tch) {

@@ -20,6 +20,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/reflection_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
 namespace {
@@ -209,6 +210,78 @@ TEST_F(Reflection_Step_Test, LayoutsFollowPropagationVectorsAndTch) {
   }
   PH.SUPERSPACE_PHASE(1) = true;
   EXPECT_THROW(Choose_Reflection_Layout(1, 1), rt::Stop);
+}
+
+TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
+  PH.SUPERSPACE_PHASE(1) = true;
+  auto& list = Superspace_Phase_Store.Reflections[0];
+  const auto set_list = [&](std::vector<std::vector<int32_t>> rows, int32_t kind) {
+    list = SREFLECT_LIST_TYPE{};
+    for (const auto& h : rows) {
+      zorl::SREFLECT_TYPE e;
+      e.H.allocate(static_cast<int32_t>(h.size()));
+      for (size_t c = 0; c < h.size(); ++c) e.H(static_cast<int32_t>(c) + 1) = h[c];
+      e.Mag_Kind = kind;
+      list.Ref.push_back(e);
+    }
+    list.NRef = static_cast<int32_t>(list.Ref.size());
+  };
+  struct Case {
+    int32_t d, npr;
+    const char* format;
+    const char* head;
+  } cases[] = {
+      {1, 7, "(1X,2I4,3X,4I4,I6,2F12.3,F14.4,3F8.3)",
+       "  No.  Code    H   K   L   M    Mult     Hw     2theta/TOF       L-factor    HwL     HwG     ETA"},
+      {2, 7, "(1X,2I4,3X,5I4,I6,2F12.3,F14.4,3F8.3)",
+       "  No.  Code    H   K   L   M   N    Mult     Hw     2theta/TOF       L-factor    HwL     HwG     ETA"},
+      {3, 7, "(1X,2I4,3X,6I4,I6,2F12.3,F14.4,3F8.3)",
+       "  No.  Code    H   K   L   M   N   P    Mult     Hw     2theta/TOF       L-factor    HwL     HwG     ETA"},
+      {1, 5, "(1X,2I4,3X,4I4,I6,2F12.3,4F14.4)",
+       " No.  Code     H   K   L   M   Mult      Hw     2theta/TOF      L-factor     d-spacing     TOF_alpha      "
+       "TOF_Beta"},
+      {2, 5, "(1X,2I4,3X,5I4,I6,2F12.3,4F14.4)",
+       " No.  Code     H   K   L   M   N   Mult      Hw     2theta/TOF      L-factor     d-spacing     TOF_alpha      "
+       "TOF_Beta"},
+      {3, 5, "(1X,2I4,3X,6I4,I6,2F12.3,4F14.4)",
+       " No.  Code     H   K   L   M   N   P   Mult      Hw     2theta/TOF      L-factor     d-spacing     TOF_alpha      "
+       "TOF_Beta"}};
+  for (const Case& c : cases) {
+    set_list({std::vector<int32_t>(static_cast<size_t>(3 + c.d), 1)}, 0);
+    PP.Npr(1, 1) = c.npr;
+    Choose_Reflection_Layout(1, 1);
+    EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_HEAD, rt::fit(c.head, 256)) << c.d << " " << c.npr;
+    EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_FORMAT, rt::fit(c.format, 80)) << c.d << " " << c.npr;
+  }
+  // Row 1 is entry 2 of the list: its indices come from there, not from the
+  // packed (h k l); the TCH row shows the entry's status code instead of Code.
+  set_list({{0, 0, 1, 1}, {1, 1, 0, -1}}, 2);
+  REFLECTION_ARRAYS_Type& RW = REFLECTION_ARRAYS;
+  int32_t w = 0;
+  ASSERT_TRUE(Pack_Irefs(1, 1, 0, 1, 1, w));
+  RW.IREFS(1, 1) = w;
+  RW.IHKL(1, 1) = 2;
+  RW.MLT(1, 1) = 4;
+  const float refs[6] = {0.1f, 25.191f, 1.5f, 3.5324f, 0.0f, 0.0f};
+  for (int32_t c = 1; c <= 6; ++c) RW.REFS(1, c, 1) = refs[c - 1];
+  RW.HALFL(1, 1) = 0.05f;
+  RW.HALFG(1, 1) = 0.08f;
+  RW.GAM(1, 1) = 0.4f;
+  PP.Npr(1, 1) = 5;
+  Write_Reflection_List(1, 1, 1, 1);
+  PP.Npr(1, 1) = 7;
+  Write_Reflection_List(1, 1, 1, 1);
+  const auto out = Lines("job.out");
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[out.size() - 5], std::string(" No.  Code     H   K   L   M   Mult      Hw     2theta/TOF      L-factor     "
+                                             "d-spacing     TOF_alpha      TOF_Beta"));
+  EXPECT_EQ(out[out.size() - 4], "    1   1      1   1   0  -1     4       0.100      25.191        1.5000        3.5324"
+                                 "        0.0000        0.0000");
+  EXPECT_EQ(out.back(), "    1   2      1   1   0  -1     4       0.100      25.191        1.5000   0.050   0.080   0.400");
+  // An entry outside the list stops the listing.
+  RW.IHKL(1, 1) = 3;
+  EXPECT_THROW(Write_Reflection_List(1, 1, 1, 1), rt::Stop);
+  list = SREFLECT_LIST_TYPE{};
 }
 
 TEST_F(Reflection_Step_Test, ExcludedPatternGetsNoReflectionsButItsPlotRange) {
