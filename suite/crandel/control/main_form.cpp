@@ -420,23 +420,81 @@ bool TSebForm1::ReadLastMeasurementInfo(std::string& infoFile, int& number) {
   return !data.empty() && std::filesystem::is_regular_file(infoFile, ec);
 }
 
+WindowLayout ComputeLayout(Arrangement kind, int W, int stabHeight, int clientWidth, int H, int heaterDialogHeight,
+                           bool dialogsMinimised) {
+  WindowLayout l;
+  auto reaching = [H](int left, int top, int width, bool minimised) {
+    return WindowPlace{left, top, width, std::max(0, H - top), minimised};
+  };
+  switch (kind) {
+    case Arrangement::Measurement: {
+      l.Sample = {W, 0, std::max(0, std::min(350, clientWidth - W)), H, true};
+      l.Stab = {0, 0, -1, -1, false};
+      l.Results = reaching(0, stabHeight, W, false);
+      l.Graphs = reaching(W + 8, heaterDialogHeight + 24, std::max(0, clientWidth - W - 16), true);
+      l.Evaluation = {W, 0, -1, -1, dialogsMinimised};
+      break;
+    }
+    case Arrangement::ReadingGraphs:
+      l.Stab = {0, 0, -1, -1, false};
+      l.Graphs = reaching(0, stabHeight, W, false);
+      l.Results.Minimised = l.Sample.Minimised = l.Evaluation.Minimised = true;
+      l.Results.Left = -1, l.Sample.Left = -1, l.Evaluation.Left = -1;  // not moved
+      break;
+    case Arrangement::SampleData:
+      l.Sample = {0, 0, W, 160, false};
+      l.Stab = {0, 0, -1, -1, true};
+      l.Graphs = reaching(0, 160, W, true);
+      l.Results = reaching(0, 160, W, false);
+      l.Evaluation = {W, 0, -1, -1, true};
+      break;
+  }
+  return l;
+}
+
+namespace {
+
+void place(QWidget* w, const WindowPlace& p) {
+  if (!w) return;
+  if (p.Left >= 0) {
+    w->move(p.Left, p.Top);
+    if (p.Width >= 0 && p.Height >= 0) w->resize(p.Width, p.Height);
+  }
+  if (p.Minimised) w->showMinimized();
+  else w->showNormal();
+}
+
+}  // namespace
+
+void TSebForm1::Arrange(Arrangement kind) {
+  // The places below depend on the stability window's laid-out size.
+  if (!FormStab->isVisible() || FormStab->isMinimized()) FormStab->showNormal();
+  QWidget* heater = dialog("HeaterDlg");
+  const int H = std::max(0, height() - Layout()->contentsMargins().top() - 8 -
+                                (MenuBar() ? MenuBar()->sizeHint().height() : 0));
+  const bool minimised = Program_State.CellType == Cell_LT_SSE || Program_State.Methods.Measure_General;
+  const WindowLayout l = ComputeLayout(kind, FormStab->width(), FormStab->height(), width(), H,
+                                       heater ? heater->height() : 0, minimised);
+  place(FormStab, l.Stab);
+  place(FormGrafy, l.Graphs);
+  place(dialog("SeebeckDlg"), l.Evaluation);
+  // The resistivity dialog keeps its own place; it follows the evaluation dialog's state.
+  place(dialog("OdporDlg"), WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised});
+  LastLayout = l;
+}
+
 void TSebForm1::ArrangeMeasurement() {
-  FormStab->move(0, 0);
-  FormStab->showNormal();
-  FormGrafy->showMinimized();
+  showMaximized();
+  Arrange(Arrangement::Measurement);
+  FormStab->raise();
 }
 
 void TSebForm1::ArrangeReadingGraphs() {
-  FormStab->move(0, 0);
-  FormStab->showNormal();
-  FormGrafy->move(0, FormStab->height() + 8);
-  FormGrafy->showNormal();
+  showMaximized();
+  Arrange(Arrangement::ReadingGraphs);
 }
 
-void TSebForm1::ArrangeSampleData() {
-  FormStab->showMinimized();
-  FormGrafy->showMinimized();
-}
+void TSebForm1::ArrangeSampleData() { Arrange(Arrangement::SampleData); }
 
 void TSebForm1::ApplySwitches() {
   for (const std::string& a : Arguments) {

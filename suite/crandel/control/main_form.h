@@ -47,6 +47,22 @@ class MainWindowView : public QtCrandelView {
 // Reads a program-and-info file; the program is ready when it passes the start checks.
 void OpenProgramInfo(const std::string& path);
 
+// Where a window goes in one of the three arrangements. A width or height of
+// -1 keeps the window's own size.
+struct WindowPlace {
+  int Left = 0, Top = 0, Width = -1, Height = -1;
+  bool Minimised = false;
+};
+struct WindowLayout {
+  WindowPlace Sample, Stab, Results, Graphs, Evaluation;
+};
+enum class Arrangement { Measurement, ReadingGraphs, SampleData };
+// stabWidth: the stability window's width; height: the main window's client
+// height left below its bars (less 8); dialogsMinimised: the evaluation
+// dialog is minimised in the measurement arrangement (LT-SSE, general runs).
+WindowLayout ComputeLayout(Arrangement kind, int stabWidth, int stabHeight, int clientWidth, int height,
+                           int heaterDialogHeight, bool dialogsMinimised);
+
 class TSebForm1 : public ui::TForm {
   Q_OBJECT
  public:
@@ -64,6 +80,8 @@ class TSebForm1 : public ui::TForm {
   void ArrangeMeasurement();
   void ArrangeReadingGraphs();
   void ArrangeSampleData();
+  void Arrange(Arrangement kind);
+  WindowLayout LastLayout;  // the places of the last arrangement (also of windows not built here)
   bool ReadLastMeasurementInfo(std::string& infoFile, int& number);
   void CloseQuery(bool& canClose);
   // Tools / "Size factor correction": corrected dimensions, results recomputed.

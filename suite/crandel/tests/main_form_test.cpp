@@ -11,6 +11,7 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/main_form.h"
 #include "suite/crandel/tests/bench.h"
+#include "suite/crandel/windows/graphs_window.h"
 #include "suite/crandel/windows/stab_window.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/tests/ui_test_app.h"
@@ -78,6 +79,56 @@ TEST(Crandel_Main, WholeProgramStartsHeadlessAndEnds) {
   ASSERT_TRUE(p.waitForFinished(120000)) << "the program did not end";
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The three arrangements for a client 1600 wide with 900 below the bars, a
+// stability window 700 x 400 and a heater dialog 150 high.
+TEST(Crandel_Main, WindowArrangementsFollowTheirFormulas) {
+  const WindowLayout m = ComputeLayout(Arrangement::Measurement, 700, 400, 1600, 900, 150, false);
+  const WindowLayout r = ComputeLayout(Arrangement::ReadingGraphs, 700, 400, 1600, 900, 150, false);
+  const WindowLayout s = ComputeLayout(Arrangement::SampleData, 700, 400, 1600, 900, 150, false);
+  struct Case {
+    const char* what;
+    WindowPlace got, want;
+  } cases[] = {
+      {"M sample", m.Sample, {700, 0, 350, 900, true}},      {"M stab", m.Stab, {0, 0, -1, -1, false}},
+      {"M results", m.Results, {0, 400, 700, 500, false}},   {"M graphs", m.Graphs, {708, 174, 884, 726, true}},
+      {"M evaluation", m.Evaluation, {700, 0, -1, -1, false}}, {"R stab", r.Stab, {0, 0, -1, -1, false}},
+      {"R graphs", r.Graphs, {0, 400, 700, 500, false}},      {"S sample", s.Sample, {0, 0, 700, 160, false}},
+      {"S stab", s.Stab, {0, 0, -1, -1, true}},               {"S graphs", s.Graphs, {0, 160, 700, 740, true}},
+      {"S results", s.Results, {0, 160, 700, 740, false}},    {"S evaluation", s.Evaluation, {700, 0, -1, -1, true}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.got.Left, c.want.Left) << c.what;
+    EXPECT_EQ(c.got.Top, c.want.Top) << c.what;
+    EXPECT_EQ(c.got.Width, c.want.Width) << c.what;
+    EXPECT_EQ(c.got.Height, c.want.Height) << c.what;
+    EXPECT_EQ(c.got.Minimised, c.want.Minimised) << c.what;
+  }
+  EXPECT_TRUE(r.Results.Minimised && r.Sample.Minimised && r.Evaluation.Minimised);
+  // A narrow client: the sample window never gets a negative width.
+  EXPECT_EQ(ComputeLayout(Arrangement::Measurement, 700, 400, 600, 900, 150, true).Sample.Width, 0);
+  EXPECT_TRUE(ComputeLayout(Arrangement::Measurement, 700, 400, 1600, 900, 150, true).Evaluation.Minimised);
+
+  ui_test::App();
+  CrandelBench bench;
+  TSebForm1 form({}, false);
+  form.ArrangeReadingGraphs();
+  // The places are taken from the windows themselves (the platform may
+  // still move a top-level window by its frame).
+  EXPECT_EQ(form.LastLayout.Graphs.Left, 0);
+  EXPECT_EQ(form.LastLayout.Graphs.Top, form.FormStab->height());
+  EXPECT_EQ(form.LastLayout.Graphs.Width, form.FormStab->width());
+  EXPECT_FALSE(form.FormGrafy->isMinimized());
+  form.ArrangeSampleData();
+  EXPECT_TRUE(form.FormStab->isMinimized());
+  EXPECT_EQ(form.LastLayout.Sample.Height, 160);
 }
 
 }  // namespace
