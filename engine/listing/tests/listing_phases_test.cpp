@@ -18,6 +18,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
 namespace {
@@ -371,6 +372,42 @@ TEST_F(Phase_Listing_Test, AtomsOfAModulatedPhaseWithTheirWaves) {
   ASSERT_EQ(out.size(), expected.size() + 5);
   EXPECT_EQ(out[expected.size() + 1], "    International Tables convention :   (a',b',c') = (a, b, c) . M ");
   EXPECT_EQ(out.back(), "   0.0   0.0  -1.0 0.25000");
+}
+
+TEST_F(Phase_Listing_Test, ModulatedPhaseListsItsAverageAndSuperspaceGroups) {
+  PH.Jbt(1) = -7;
+  PH.MAG_GROUP_FLAG(1) = true;
+  PH.SUPERSPACE_PHASE(1) = true;
+  PH.PHASE_SSG(1) = nullptr;
+  EXPECT_THROW(Write_Phase_Data(1), rt::Stop);
+  std::vector<zorl::SYMM_OPER_TYPE> ops(2);
+  zorl::Symm_Oper_From_Symbol("x,y,z,t,1", ops[0]);
+  zorl::Symm_Oper_From_Symbol("-x,-y,-z,-t,1", ops[1]);
+  ESSGROUP_TYPE& group = Superspace_Phase_Store.Group[0];
+  zorl::Set_SSG_From_Operators(2, ops, group);
+  PH.PHASE_SSG(1) = &group;
+  Write_Phase_Data(1);
+  PH.PHASE_SSG(1) = nullptr;
+  const auto out = Lines("job.out");
+  const std::string hyphens = "  " + std::string(62, '-'), short_hyphens = "  " + std::string(45, '-');
+  const auto at = std::find(out.begin(), out.end(), "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE");
+  ASSERT_NE(at, out.end());
+  const std::vector<std::string> banner(at - 2, at + 5);
+  EXPECT_EQ(banner, (std::vector<std::string>{
+                        "", hyphens, "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE", hyphens,
+                        "  Warning: If the average group is paramagnetic the second set of symmetry operators ",
+                        "  has the time inversion omitted. In such a case the centrosymmetry written below may be",
+                        "  wrong. This is only for informative purposes ... not used in calculations!."}));
+  const auto ssg = std::find(at, out.end(), "    SUPERSPACE GROUP OF THE MODULATED PHASE");
+  ASSERT_NE(ssg, out.end());
+  EXPECT_EQ(*(ssg - 2), "");
+  EXPECT_EQ(*(ssg - 1), short_hyphens);
+  EXPECT_EQ(*(ssg + 1), short_hyphens);
+  EXPECT_EQ(*(ssg + 2), "");
+  // Both group reports follow their banners.
+  EXPECT_GT(ssg - at, 8);
+  EXPECT_GT(out.end() - ssg, 4);
+  Superspace_Phase_Store.Group[0] = ESSGROUP_TYPE{};
 }
 
 TEST_F(Phase_Listing_Test, NaclContentAtzAndDensity) {
