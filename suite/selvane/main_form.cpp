@@ -63,15 +63,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The eight menus that commands on the structure switch off (Help stays).
-const char* const kStructureMenus[] = {"miFile1",     "miOneAtom1",  "miAllAtoms1", "miOutput1",
-                                       "miWien2k1",   "miSymmetry1", "miEdit1",     "miTools1"};
-// Tool-bar controls switched with them: OF Ex SF D DA BVS Daa Dat Dtt TC Pic SC SW SE O RO EZ.
-const char* const kStructureTools[] = {"ToolButton4",  "ToolButton5",  "ToolButton9",  "ToolButton1",
-                                       "ToolButton2",  "ToolButton3",  "ToolButton21", "ToolButton23",
-                                       "ToolButton24", "ToolButton7",  "ToolButton8",  "ToolButton10",
-                                       "ToolButton14", "ToolButton19", "ToolButton13", "ToolButton18",
-                                       "ToolButton15"};
 
 
 }  // namespace
@@ -816,18 +807,18 @@ void TForm1::UpdateSymmetryMenu() {
 }
 
 void TForm1::EnableMainCommands(bool on) {
-  for (const char* m : kStructureMenus) MenuAction(m)->setEnabled(on);
-  for (const char* t : kStructureTools) Item(t)->setEnabled(on);
+  for (const SelvaneCommandRow& r : SelvaneCommandRows())
+    if (r.offWithMenus) MenuAction(r.name)->setEnabled(on);
+  for (const SelvaneToolRow& t : SelvaneToolRows())
+    if (t.offWithMenus) Item(t.name)->setEnabled(on);
   Edit1->setEnabled(on);
   SpinButton1->setEnabled(on);
 }
 
 void TForm1::SetMainFitMode(bool on) {
   EnableMainCommands(!on);
-  // The distance commands stay, so that their lists can become fit targets.
-  for (const char* t : {"ToolButton1", "ToolButton2", "ToolButton21", "ToolButton23", "ToolButton24", "ToolButton8",
-                        "ToolButton13", "ToolButton5"})
-    if (QAction* a = Item(t)) a->setEnabled(true);
+  for (const SelvaneToolRow& t : SelvaneToolRows())
+    if (t.onInFitMode) Item(t.name)->setEnabled(true);
   Edit1->setEnabled(true);
   SpinButton1->setEnabled(true);
   cbHadjust->setEnabled(true);

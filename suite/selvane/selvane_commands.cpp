@@ -1,6 +1,5 @@
 #include "suite/selvane/selvane_commands.h"
 
-#include <map>
 #include <stdexcept>
 
 #include "suite/structure/vzd_record.h"
@@ -10,7 +9,7 @@ namespace morvelan::selvane {
 
 const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
   static const std::vector<SelvaneCommandRow> rows = {
-      {0, "miFile1", "File", CommandGuard::None, "", 0},
+      {0, "miFile1", "File", CommandGuard::None, "", 0, true},
       {1, "miOpen1", "Open", CommandGuard::None, "", 0},
       {1, "miSaveAs1", "Save As", CommandGuard::None, "", 0},
       {2, "miSaveVZE1", "VZE", CommandGuard::Structure, "", 0},
@@ -25,7 +24,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {2, "miSymWien2k1", "Wien2k", CommandGuard::Operators, "", 0},
       {1, "miReOpen1", "ReOpen", CommandGuard::None, "", 0},
       {1, "miExit1", "Exit", CommandGuard::None, "", 0},
-      {0, "miOneAtom1", "One_Atom", CommandGuard::None, "", 0},
+      {0, "miOneAtom1", "One_Atom", CommandGuard::None, "", 0, true},
       {1, "miDistance1", "Distances", CommandGuard::Structure, "", 0},
       {1, "miDistancesAngles1", "Distances && Angles", CommandGuard::Structure, "", 0},
       {1, "miBVS1", "BVS oxide", CommandGuard::Structure, "", 0},
@@ -45,7 +44,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {1, "miDistancestotype2type1", "Distances type-type", CommandGuard::Structure, "", 0},
       {1, "miDistances2nd1", "Distances 2nd coord.sphere", CommandGuard::Structure, "", 0},
       {1, "miEq1", "Exchange 1.Eq. position", CommandGuard::Structure, "", 0},
-      {0, "miAllAtoms1", "All_Atoms", CommandGuard::Structure, "", 0},
+      {0, "miAllAtoms1", "All_Atoms", CommandGuard::None, "", 0, true},
       {1, "miDistanceAll", "Distances", CommandGuard::Structure, "", 0},
       {1, "miDistancesAnglesAll", "Distances && Angles", CommandGuard::Structure, "", 0},
       {1, "miBVSAll1", "BVS oxide", CommandGuard::Structure, "", 0},
@@ -62,7 +61,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {1, "miVASPAbscoordinations1", "VASP Abs. positions", CommandGuard::Structure, "", 0},
       {1, "miWien2kAbscoordinations1", "Wien2k Abs. positions", CommandGuard::Structure, "", 0},
       {1, "miSiteSymmetryAll", "Site Symmetry", CommandGuard::Structure, "", ui::miHidden},
-      {0, "miOutput1", "Output", CommandGuard::None, "", 0},
+      {0, "miOutput1", "Output", CommandGuard::None, "", 0, true},
       {1, "PhaseInfo1", "Phase Info", CommandGuard::Structure, "", 0},
       {1, "miSaveMemo1", "Save", CommandGuard::None, "", 0},
       {1, "miOutputClear1", "Clear", CommandGuard::None, "", 0},
@@ -86,13 +85,13 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {1, "miAnisoADP1", "Aniso ADP", CommandGuard::Structure, "", 0},
       {1, "miOutputMagneticmoments1", "Magnetic moments", CommandGuard::Structure, "", 0},
       {1, "miFractMic1", "Fract Mic", CommandGuard::Structure, "", 0},
-      {0, "miWien2k1", "Wien2k", CommandGuard::None, "", 0},
+      {0, "miWien2k1", "Wien2k", CommandGuard::None, "", 0, true},
       {1, "miCheckLapwRMT1", "Check RMT", CommandGuard::Structure, "", 0},
       {1, "miEditRMT1", "Edit RMT", CommandGuard::Structure, "", 0},
       {1, "miOctahedrarotationWien2k1", "Octahedra rotation", CommandGuard::Structure, "", 0},
       {1, "miListrotationmatrices1", "List rotation matrices", CommandGuard::Structure, "", 0},
       {1, "miSaveLapwParini1", "Save RMT in LapwPar.ini", CommandGuard::Structure, "", 0},
-      {0, "miSymmetry1", "Symmetry", CommandGuard::None, "", 0},
+      {0, "miSymmetry1", "Symmetry", CommandGuard::None, "", 0, true},
       {1, "miSearchHigherSymmetry1", "Search Space group", CommandGuard::Structure, "", 0},
       {1, "miHigherSymmetry1", "Change Space group", CommandGuard::Structure, "", 0},
       {1, "miRotateSwapAxes1", "Rotate/Swap Axes", CommandGuard::None, "", 0},
@@ -116,7 +115,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {1, "miAddEmptyCells1", "Add empty cells", CommandGuard::Structure, "", 0},
       {1, "miSubGroup1", "List SubGroups", CommandGuard::Structure, "", 0},
       {1, "miLowerSymmetry1", "Lower Symmetry", CommandGuard::Structure, "", 0},
-      {0, "miEdit1", "Edit", CommandGuard::None, "", 0},
+      {0, "miEdit1", "Edit", CommandGuard::None, "", 0, true},
       {1, "miEditAtomXYZ1", "Edit Atoms", CommandGuard::Structure, "", 0},
       {1, "miEditZ1", "Edit Z", CommandGuard::Structure, "", 0},
       {1, "miChangeVolume1", "Change Volume", CommandGuard::Structure, "", 0},
@@ -124,7 +123,7 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       {1, "miRotatepolyedra1", "Rotate polyedra", CommandGuard::Structure, "", 0},
       {1, "miFit1", "Fit structure", CommandGuard::Structure, "", ui::miHidden},
       {1, "miFitz1", "Fit structure - z", CommandGuard::Structure, "", 0},
-      {0, "miTools1", "Tools", CommandGuard::None, "", 0},
+      {0, "miTools1", "Tools", CommandGuard::None, "", 0, true},
       {1, "mihkl1", "F(hkl)", CommandGuard::Structure, "", 0},
       {1, "miComparestructures1", "Compare structures", CommandGuard::None, "", 0},
       {2, "mibyAtomPosition1", "by Atom Position", CommandGuard::Structure, "", 0},
@@ -144,27 +143,36 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
   return rows;
 }
 
-namespace {
-
-// Tool buttons act as the menu row they stand for and share its guard.
-const std::map<std::string, std::string>& ToolButtonRows() {
-  static const std::map<std::string, std::string> tools = {
-      {"ToolButton4", "miOpen1"},          {"ToolButton18", "miReOpen1"},
-      {"ToolButton5", "miExit1"},          {"ToolButton19", "miSaveVZE1"},
-      {"ToolButton9", "miSaveBrovenixPCR1"}, {"ToolButton10", "miSaveAsCif1"},
-      {"ToolButton14", "miSaveWien2kstruct1"}, {"ToolButton1", "miDistance1"},
-      {"ToolButton2", "miDistancesAngles1"}, {"ToolButton21", "miDistancesto1atom1"},
-      {"ToolButton23", "miDistancesto1type1"}, {"ToolButton24", "miDistancestotype2type1"},
-      {"ToolButton3", "miBVS1"},           {"ToolButton8", "miPicture1"},
-      {"ToolButton7", "miTransformcell1"}, {"ToolButton15", "miEditZ1"}};
+const std::vector<SelvaneToolRow>& SelvaneToolRows() {
+  static const std::vector<SelvaneToolRow> tools = {
+      {"ToolButton4", "miOpen1", true, false},
+      {"ToolButton18", "miReOpen1", true, false},
+      {"ToolButton5", "miExit1", true, true},
+      {"ToolButton19", "miSaveVZE1", true, false},
+      {"ToolButton9", "miSaveBrovenixPCR1", true, false},
+      {"ToolButton10", "miSaveAsCif1", true, false},
+      {"ToolButton14", "miSaveWien2kstruct1", true, false},
+      {"ToolButton1", "miDistance1", true, true},
+      {"ToolButton2", "miDistancesAngles1", true, true},
+      {"ToolButton21", "miDistancesto1atom1", true, true},
+      {"ToolButton23", "miDistancesto1type1", true, true},
+      {"ToolButton24", "miDistancestotype2type1", true, true},
+      {"ToolButton3", "miBVS1", true, false},
+      {"ToolButton8", "miPicture1", true, true},
+      {"ToolButton7", "miTransformcell1", true, false},
+      {"ToolButton15", "miEditZ1", true, false},
+      {"ToolButton13", nullptr, true, true},
+  };
   return tools;
 }
 
-}  // namespace
-
 CommandGuard CommandGuardOf(const std::string& name) {
-  const auto tool = ToolButtonRows().find(name);
-  const std::string& row = tool == ToolButtonRows().end() ? name : tool->second;
+  std::string row = name;
+  for (const SelvaneToolRow& t : SelvaneToolRows())
+    if (name == t.name) {
+      if (!t.row) return CommandGuard::None;
+      row = t.row;
+    }
   for (const SelvaneCommandRow& r : SelvaneCommandRows())
     if (row == r.name) return r.guard;
   throw std::logic_error("No command row named " + name);

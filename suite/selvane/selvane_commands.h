@@ -20,7 +20,21 @@ struct SelvaneCommandRow {
   CommandGuard guard;
   const char* shortcut;
   unsigned flags;
+  // A top menu switched off while a long command or the fit runs.
+  bool offWithMenus = false;
 };
+
+// A tool button: the menu row it stands for (nullptr when it has none), and
+// whether it is switched off with the menus and back on for the fit, whose
+// distance lists become fit targets.
+struct SelvaneToolRow {
+  const char* name;
+  const char* row;
+  bool offWithMenus;
+  bool onInFitMode;
+};
+
+const std::vector<SelvaneToolRow>& SelvaneToolRows();
 
 const std::vector<SelvaneCommandRow>& SelvaneCommandRows();
 

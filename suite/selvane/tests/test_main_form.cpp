@@ -264,6 +264,16 @@ TEST_F(MainFormTest, MenuSkeletonSwitchesAndSymmetryMenu) {
   EXPECT_TRUE(form.Item("ToolButton20")->isEnabled()) << "ClO stays";
   form.EnableMainCommands(true);
   EXPECT_TRUE(form.MenuAction("miFile1")->isEnabled());
+  // The fit keeps the distance lists, the picture, options and exit usable.
+  form.SetMainFitMode(true);
+  EXPECT_FALSE(form.MenuAction("miFile1")->isEnabled());
+  for (const char* t : {"ToolButton4", "ToolButton15", "ToolButton3"}) EXPECT_FALSE(form.Item(t)->isEnabled()) << t;
+  for (const char* t : {"ToolButton1", "ToolButton2", "ToolButton21", "ToolButton8", "ToolButton13", "ToolButton5"})
+    EXPECT_TRUE(form.Item(t)->isEnabled()) << t;
+  EXPECT_TRUE(form.Edit1->isEnabled());
+  form.SetMainFitMode(false);
+  EXPECT_TRUE(form.MenuAction("miFile1")->isEnabled());
+  EXPECT_TRUE(form.Item("ToolButton4")->isEnabled());
 
   ResetVzdp();
   SelvaneState.reset();
