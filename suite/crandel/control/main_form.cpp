@@ -355,6 +355,7 @@ void TSebForm1::build_menus() {
        },
        "", 0},
       {1, "TempVolt1", "Temp.-Volt", show("TermajzDlg"), "", 0},
+      {1, "miDiodeCalibration1", "Diode Calibration", idle([this] { DiodeCalibrationClick(); }), "", 0},
       {1, "miSizefactorCorrection1", "Size factor correction", idle([this] { miSizefactorCorrection1Click(); }), "",
        0},
       {0, "Help1", "Help", nullptr, "", 0},
@@ -370,6 +371,7 @@ void TSebForm1::build_menus() {
        "F1", 0},
   };
   ui::BuildMenuBar(MenuBar(), items);
+  if (QAction* calibration = ui::FindMenuItem(this, "miDiodeCalibration1")) calibration->setVisible(false);
   for (const ui::MenuItemDef& item : items)
     if (item.level == 1) MenuNames.push_back(item.name);
   auto* bar = new QHBoxLayout;
@@ -389,6 +391,25 @@ void TSebForm1::build_menus() {
     StabLimDlg->show();
   });
   tool("ToolBtnOpt", " Opt ", [this] { OptionsDlg->show(); });
+  // The next reading cycle of a calibration writes its line at once.
+  tool("ToolBtnCalib", "Calib", [] { Program_State.LastCalibrationTemperature = -100; })->hide();
+}
+
+void TSebForm1::DiodeCalibrationClick() {
+  CrandelState& st = Program_State;
+  SetCalibrationMode(false);
+  ZadejDlg->ShowProgramInEditor();
+  const bool accepted = ZadejDlg->ShowModal() == morvelan::mrOk &&
+                        morvelan::GetPrompter().MessageDlg("Start Calibration?", morvelan::mtConfirmation,
+                                                           morvelan::mbYesNo) == morvelan::mrYes;
+  if (accepted && st.ProgramReady) {
+    st.DiodeCalibrationOn = true;
+    st.LastCalibrationTemperature = -100;
+    StartMeasurementAt(1, true);
+    st.DiodeCalibrationOn = false;
+  }
+  SetCalibrationMode(true);
+  morvelan::ShowMessages();
 }
 
 void TSebForm1::LogStartup(const std::string& text) {

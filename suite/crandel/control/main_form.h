@@ -86,6 +86,9 @@ class TSebForm1 : public ui::TForm {
   void CloseQuery(bool& canClose);
   // Tools / "Size factor correction": corrected dimensions, results recomputed.
   void miSizefactorCorrection1Click();
+  // Tools / "Diode Calibration": the editor prepared for a calibration, then
+  // the program run with the calibration flag on.
+  void DiodeCalibrationClick();
 
   std::vector<std::string> Arguments;
   MainWindowView ViewQt;

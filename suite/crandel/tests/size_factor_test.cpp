@@ -20,6 +20,7 @@
 #include "suite/crandel/tests/bench.h"
 #include "suite/ui/tests/ui_test_app.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 namespace crandel {
@@ -204,6 +205,36 @@ TEST(Size_Factor, MenuCommandLocksTheProgramAndRecomputes) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), RecalculationMessage(f.base, 2));
   EXPECT_EQ(f.Results().size(), 2u);
+}
+
+// The hidden "Diode Calibration": the editor prepared for a calibration,
+// nothing run when "Start Calibration?" is answered No, the editor back to
+// measurements afterwards; "Calib" makes the next cycle write its line.
+TEST(Crandel_Main, DiodeCalibrationCommandAndCalibButton) {
+  ui_test::App();
+  CrandelBench bench;
+  TSebForm1 form({}, false);
+  QAction* item = ui::FindMenuItem(&form, "miDiodeCalibration1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->isVisible());
+  bool prepared = false;
+  QTimer::singleShot(0, [&] {
+    prepared = Program_State.Methods.CalibrationMode;
+    form.ZadejDlg->SetModalResult(morvelan::mrOk);
+  });
+  bench.Prompter.dialogAnswers = {morvelan::mrNo};
+  item->trigger();
+  EXPECT_TRUE(prepared);
+  EXPECT_FALSE(Program_State.Methods.CalibrationMode);
+  EXPECT_FALSE(Program_State.DiodeCalibrationOn);
+  EXPECT_FALSE(Program_State.MeasurementOn);
+  ASSERT_FALSE(bench.Prompter.calls.empty());
+  EXPECT_EQ(bench.Prompter.calls.back().text, "Start Calibration?");
+  auto* calib = form.findChild<QPushButton*>("ToolBtnCalib");
+  ASSERT_NE(calib, nullptr);
+  Program_State.LastCalibrationTemperature = 250;
+  calib->click();
+  EXPECT_EQ(Program_State.LastCalibrationTemperature, -100);
 }
 
 }  // namespace
