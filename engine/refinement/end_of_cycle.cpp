@@ -81,13 +81,6 @@ int32_t Spherical_Moments(int32_t p) {
   return jbt < 0 ? 1 : 0;
 }
 
-// Model kinds whose update and report blocks the engine does not have yet.
-void Check_Phase_Blocks(int32_t p) {
-  const auto& ph = PHASE_SETTINGS;
-  const int32_t j = std::abs(ph.Jbt(p));
-  if (j == 7) Stop_Step_Not_Available("The modulated parameters at the end of a cycle");
-}
-
 void Phase_Headers(int32_t p, bool report, bool final_flag) {
   const auto& ph = PHASE_SETTINGS;
   const std::string name = ph.PHASE_NAME(p);
@@ -322,7 +315,6 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
 
   for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) {
     if (PHASE_SETTINGS.PHASE_EXCLUDED(p)) continue;
-    Check_Phase_Blocks(p);
     Set_Listing_Factors(p);
     st.Last_Phase_Has_Atoms = Phase_Has_Atoms(p);
     Phase_Headers(p, report, final_flag);
@@ -330,7 +322,10 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
     UPDATE_ANISO_PARAMETERS(p, Atoms_Before(p), report, final_flag);
     UPDATE_FORM_FACTOR_PARAMETERS(p, Atoms_Before(p), report, final_flag);
     RESTRAINT_REPORTS(p, report, final_flag);
-    if ((Phase_Is_Magnetic(p) || std::abs(PHASE_SETTINGS.Jbt(p)) == 10) && PHASE_SETTINGS.Nat(p) > 0)
+    if (std::abs(PHASE_SETTINGS.Jbt(p)) == 7) {
+      if (PHASE_SETTINGS.Nat(p) > 0)
+        MODULATED_MOMENT_UPDATE(PHASE_SETTINGS.Nat(p), PHASE_SETTINGS.Jbt(p), Atoms_Before(p), report, final_flag);
+    } else if ((Phase_Is_Magnetic(p) || std::abs(PHASE_SETTINGS.Jbt(p)) == 10) && PHASE_SETTINGS.Nat(p) > 0)
       MAG_WRITE(PHASE_SETTINGS.Nat(p), p, Atoms_Before(p), Spherical_Moments(p), report, final_flag);
     for (int32_t k = 1; k <= npatt; ++k)
       if (Contributes(p, k)) UPDATE_PROFILE_PARAMETERS(k, p, report, final_flag);

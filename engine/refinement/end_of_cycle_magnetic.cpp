@@ -587,4 +587,75 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
   if (PH.MAG_GROUP_FLAG(phase) && final_flag && !PH.SUPERSPACE_PHASE(phase)) Magnetization(c, i);
 }
 
+void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool report, bool final_flag) {
+  const bool spherical = jbt < 0;
+  const auto carries_moment = [](int32_t a) { return AT.N_type(a) != 0 && AT.N_type(a) != 2; };
+  std::array<float, 81> sigma{}, shift{};
+  const auto move = [&](int32_t a, int32_t s) {
+    Move_Atom_Slot(a, s, PATTERN_SETTINGS.R_at, sigma[static_cast<size_t>(s)], shift[static_cast<size_t>(s)]);
+  };
+  const auto triples = [&](int32_t a, int32_t s) {
+    return std::array<float, 9>{AT.ATOM_PAR(a, s),     shift[static_cast<size_t>(s)],     sigma[static_cast<size_t>(s)],
+                                AT.ATOM_PAR(a, s + 1), shift[static_cast<size_t>(s + 1)], sigma[static_cast<size_t>(s + 1)],
+                                AT.ATOM_PAR(a, s + 2), shift[static_cast<size_t>(s + 2)], sigma[static_cast<size_t>(s + 2)]};
+  };
+  const auto listing = [&](const std::string& lead, int32_t a, int32_t s, const char* tail) {
+    const auto t = triples(a, s);
+    rt::write(Listing_Unit, "(A,2X,9F10.6,A)", lead, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+              std::string(tail));
+  };
+  if (report)
+    rt::write(Listing_Unit, "(/,2(A,/))",
+              std::string(" => Homogeneous Magnetic moment parameters, shifts, and standard deviations"),
+              std::string(spherical ? " Atom      Mom0       dMom0     sMom0      Phi0      dPhi0     sPhi0     Theta0    dTheta0    sTheta0 "
+                                    : " Atom        M0x       dM0x      sM0x       M0y       dM0y      sM0y       M0z       dM0z      sM0z "));
+  if (final_flag)
+    rt::write(Summary_Unit, "(/,A,/,/,2(A,/))", std::string(" => Homogeneous Magnetic moment parameters and standard deviations"),
+              std::string(spherical ? " Atom         Mom0     sMom0     Phi0     sPhi0    Theta0    sTheta0"
+                                    : " Atom          M0x      sM0x      M0y      sM0y      M0z      sM0z"));
+  for (int32_t i = 1; i <= nat; ++i) {
+    const int32_t a = atom_offset + i;
+    if (!carries_moment(a)) continue;
+    for (int32_t s = 6; s <= 8; ++s) move(a, s);
+    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    if (report) listing(" " + label, a, 6, "");
+    if (final_flag)
+      rt::write(Summary_Unit, "(1X,A,2X,3(1X,2F9.4))", label, AT.ATOM_PAR(a, 6), sigma[6], AT.ATOM_PAR(a, 7), sigma[7],
+                AT.ATOM_PAR(a, 8), sigma[8]);
+  }
+  if (report)
+    rt::write(Listing_Unit, "(/,2(A,/))",
+              std::string(" => Modulated Magnetic moment parameters, shifts, and standard deviations"),
+              std::string(spherical ? " Atom       Mom       dMom       sMom       Phi       dPhi      sPhi      Theta     dTheta     sTheta "
+                                    : " Atom         Mx        dMx       sMx        My        dMy       sMy        Mz        dMz       sMz "));
+  if (final_flag)
+    rt::write(Summary_Unit, "(/,A,/,/,2(A,/))", std::string(" => Modulated Magnetic moment parameters and standard deviations"),
+              std::string(spherical ? " Atom       Mom      sMom        Phi      sPhi       Theta      sTheta"
+                                    : " Atom        Mx       sMx         My       sMy         Mz       sMz"));
+  for (int32_t i = 1; i <= nat; ++i) {
+    const int32_t a = atom_offset + i;
+    if (!carries_moment(a)) continue;
+    for (int32_t s = 21; s <= 80; ++s) move(a, s);
+    // Ten harmonics fill slots 21 to 80: more would address slots that do not exist.
+    const int32_t harmonics = std::min(std::abs(AT.Mag(a)), 10);
+    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    for (int32_t h = 1; h <= harmonics; ++h) {
+      const int32_t c = 15 + 6 * h, sn = 18 + 6 * h;
+      if (report) {
+        listing(std::string(7, ' '), a, c, "  <-- Mcos");
+        listing(std::string(7, ' '), a, sn, "  <-- Msin");
+      }
+      if (final_flag) {
+        const auto pairs = [&](const std::string& lead, int32_t s, const char* tail) {
+          rt::write(Summary_Unit, "(1X,A,2X,3(F10.6,'(',F9.6,') '),A)", lead, AT.ATOM_PAR(a, s),
+                    sigma[static_cast<size_t>(s)], AT.ATOM_PAR(a, s + 1), sigma[static_cast<size_t>(s + 1)],
+                    AT.ATOM_PAR(a, s + 2), sigma[static_cast<size_t>(s + 2)], std::string(tail));
+        };
+        pairs(label, c, "  <-- Mcos");
+        pairs(std::string(6, ' '), sn, "  <-- Msin");
+      }
+    }
+  }
+}
+
 }  // namespace brovenix

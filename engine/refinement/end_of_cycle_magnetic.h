@@ -31,4 +31,10 @@ inline MAG_WRITE_TABLES_Type& MAG_WRITE_TABLES = *new MAG_WRITE_TABLES_Type();
 // listing lines of this cycle; final_flag: the summary and .rpa lines too.
 void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag);
 
+// The homogeneous moment (slots 6-8) and the moment waves (slots 21-80) of
+// the atoms of a modulated magnetic phase (|Jbt| 7): moved with R_at, to
+// the listing when report is set and to the summary when final_flag is set.
+// Atoms with N_type 0 or 2 carry no moment and are passed over.
+void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool report, bool final_flag);
+
 }  // namespace brovenix

@@ -261,3 +261,60 @@ TEST_F(Mag_Write_Test, MomentRestraintReport) {
 
 }  // namespace
 }  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+TEST_F(Mag_Write_Test, ModulatedMomentsMoveAndAreListedPerHarmonic) {
+  PHASE_SETTINGS.Jbt(Ph) = 7;
+  PHASE_SETTINGS.Nat(Ph) = 2;
+  auto& at = ATOM_ARRAYS;
+  at.N_type(1) = 1;
+  at.Mag(1) = -2;  // two harmonics, listed like 2
+  at.ATOM_PAR(1, 6) = 1.5f;
+  at.ATOM_PAR(1, 8) = 2.0f;
+  at.ATOM_PAR(1, 27) = 0.3f;  // cosine x of harmonic 2
+  Refined(6, 1, 0.0f, 1.0e-4f);
+  Refined(8, 2, 0.0f, 4.0e-4f);
+  Refined(27, 3, 0.1f, 1.0e-4f);
+  // The second atom carries no moment: its refined slot is not moved.
+  at.ATOM_LABEL(2) = "O1";
+  at.N_type(2) = 2;
+  at.ATOM_PAR(2, 21) = 0.7f;
+  at.ATOM_NUM(2, 21) = 3;
+  at.ATOM_PAR_MULT(2, 21) = 1.0f;
+  Begin_Shift_Records();
+  Begin_Atom_Slot_Marks();
+  MODULATED_MOMENT_UPDATE(2, 7, 0, true, true);
+  EXPECT_FLOAT_EQ(at.ATOM_PAR(1, 27), 0.4f);
+  EXPECT_FLOAT_EQ(at.ATOM_PAR(2, 21), 0.7f);
+  const auto out = Lines(Listing_Unit);
+  const std::vector<std::string> head{
+      "", " => Homogeneous Magnetic moment parameters, shifts, and standard deviations",
+      " Atom        M0x       dM0x      sM0x       M0y       dM0y      sM0y       M0z       dM0z      sM0z ", ""};
+  ASSERT_GE(out.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4), head);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.find("<-- Mcos") != l.npos; }), 2);
+  EXPECT_NE(std::find(out.begin(), out.end(),
+                      "           0.400000  0.100000  0.010000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000"
+                      "  <-- Mcos"),
+            out.end());
+  const auto sum = Lines(Summary_Unit);
+  EXPECT_NE(std::find(sum.begin(), sum.end(), " Mn1         1.5000   0.0100    0.0000   0.0000    2.0000   0.0200"), sum.end());
+  EXPECT_NE(std::find(sum.begin(), sum.end(),
+                      " Mn1       0.400000( 0.010000)   0.000000( 0.000000)   0.000000( 0.000000)   <-- Mcos"),
+            sum.end());
+  for (const auto& l : out) EXPECT_EQ(l.find("O1"), l.npos);
+  EXPECT_NE(std::find(out.begin(), out.end(),
+                      " Mn1       1.500000  0.000000  0.010000  0.000000  0.000000  0.000000  2.000000  0.000000  0.020000"),
+            out.end());
+  // The spherical headings for Jbt -7.
+  MODULATED_MOMENT_UPDATE(0, -7, 0, true, false);
+  const auto again = Lines(Listing_Unit);
+  EXPECT_NE(std::find(again.begin(), again.end(),
+                      " Atom       Mom       dMom       sMom       Phi       dPhi      sPhi      Theta     dTheta     sTheta "),
+            again.end());
+}
+
+}  // namespace
+}  // namespace brovenix::testing
