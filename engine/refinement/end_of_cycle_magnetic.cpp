@@ -604,15 +604,22 @@ void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool
     rt::write(Listing_Unit, "(A,2X,9F10.6,A)", lead, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
               std::string(tail));
   };
-  if (report)
-    rt::write(Listing_Unit, "(/,2(A,/))",
-              std::string(" => Homogeneous Magnetic moment parameters, shifts, and standard deviations"),
-              std::string(spherical ? " Atom      Mom0       dMom0     sMom0      Phi0      dPhi0     sPhi0     Theta0    dTheta0    sTheta0 "
-                                    : " Atom        M0x       dM0x      sM0x       M0y       dM0y      sM0y       M0z       dM0z      sM0z "));
-  if (final_flag)
-    rt::write(Summary_Unit, "(/,A,/,/,2(A,/))", std::string(" => Homogeneous Magnetic moment parameters and standard deviations"),
-              std::string(spherical ? " Atom         Mom0     sMom0     Phi0     sPhi0    Theta0    sTheta0"
-                                    : " Atom          M0x      sM0x      M0y      sM0y      M0z      sM0z"));
+  // Listing title and columns, then summary title and columns, by the moment description.
+  const auto headings = [&](const char* title, const char* listed, const char* listed_spherical, const char* summed,
+                            const char* summed_spherical) {
+    const std::string t(title);
+    if (report)
+      rt::write(Listing_Unit, "(/,2(A,/))", t + ", shifts, and standard deviations",
+                std::string(spherical ? listed_spherical : listed));
+    if (final_flag)
+      rt::write(Summary_Unit, "(/,A,/,/,2(A,/))", t + " and standard deviations",
+                std::string(spherical ? summed_spherical : summed));
+  };
+  headings(" => Homogeneous Magnetic moment parameters",
+           " Atom        M0x       dM0x      sM0x       M0y       dM0y      sM0y       M0z       dM0z      sM0z ",
+           " Atom      Mom0       dMom0     sMom0      Phi0      dPhi0     sPhi0     Theta0    dTheta0    sTheta0 ",
+           " Atom          M0x      sM0x      M0y      sM0y      M0z      sM0z",
+           " Atom         Mom0     sMom0     Phi0     sPhi0    Theta0    sTheta0");
   for (int32_t i = 1; i <= nat; ++i) {
     const int32_t a = atom_offset + i;
     if (!carries_moment(a)) continue;
@@ -623,15 +630,11 @@ void MODULATED_MOMENT_UPDATE(int32_t nat, int32_t jbt, int32_t atom_offset, bool
       rt::write(Summary_Unit, "(1X,A,2X,3(1X,2F9.4))", label, AT.ATOM_PAR(a, 6), sigma[6], AT.ATOM_PAR(a, 7), sigma[7],
                 AT.ATOM_PAR(a, 8), sigma[8]);
   }
-  if (report)
-    rt::write(Listing_Unit, "(/,2(A,/))",
-              std::string(" => Modulated Magnetic moment parameters, shifts, and standard deviations"),
-              std::string(spherical ? " Atom       Mom       dMom       sMom       Phi       dPhi      sPhi      Theta     dTheta     sTheta "
-                                    : " Atom         Mx        dMx       sMx        My        dMy       sMy        Mz        dMz       sMz "));
-  if (final_flag)
-    rt::write(Summary_Unit, "(/,A,/,/,2(A,/))", std::string(" => Modulated Magnetic moment parameters and standard deviations"),
-              std::string(spherical ? " Atom       Mom      sMom        Phi      sPhi       Theta      sTheta"
-                                    : " Atom        Mx       sMx         My       sMy         Mz       sMz"));
+  headings(" => Modulated Magnetic moment parameters",
+           " Atom         Mx        dMx       sMx        My        dMy       sMy        Mz        dMz       sMz ",
+           " Atom       Mom       dMom       sMom       Phi       dPhi      sPhi      Theta     dTheta     sTheta ",
+           " Atom        Mx       sMx         My       sMy         Mz       sMz",
+           " Atom       Mom      sMom        Phi      sPhi       Theta      sTheta");
   for (int32_t i = 1; i <= nat; ++i) {
     const int32_t a = atom_offset + i;
     if (!carries_moment(a)) continue;
