@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -238,9 +239,11 @@ void RunMeasurementPoints(int first, int last) {
   while (ProgramModel.PointsDone < std::min(last, ProgramModel.PointCount()) && st.MeasurementOn) {
     Run.PointStart = morvelan::TimeSec();
     Run.CurrentPoint = ProgramModel.PointsDone + 1;
-    const ProgramPoint& p = point(Run.CurrentPoint);
-    const ProgramPoint* previous = Run.CurrentPoint > 1 ? &point(Run.CurrentPoint - 1) : nullptr;
-    // Taken now: an edit during a pause may replace the program's points.
+    // Copies, taken now: an edit during a pause may replace the program's
+    // points and free the storage they lived in.
+    const ProgramPoint p = point(Run.CurrentPoint);
+    std::optional<ProgramPoint> previous;
+    if (Run.CurrentPoint > 1) previous = point(Run.CurrentPoint - 1);
     const std::string field_file = FieldTemperatureExtension(p);
     st.CurrentSetpointT = p.T, st.CurrentSetpointM = p.M, st.CurrentSetpointH = p.H;
     st.SPointActive = p.Letter == 'S';

@@ -244,6 +244,34 @@ TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
 namespace crandel {
 namespace {
 
+// An edit during a pause may grow the program and move its points: the run
+// goes on with the point it had taken, never with freed memory.
+TEST(Measurement_Run, PauseEditGrowingTheProgram) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(13);
+  prepare_program(bench, {"300 285 5 0 T"});  // four points
+  bool paused = false;
+  st.Hooks.OpenProgramEditor = [] {
+    ApplyProgramText({"300 250 5 0 T"});  // eleven points
+    return true;
+  };
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (!paused && text.rfind("SetPoint(K): 295", 0) == 0) {
+      paused = true;
+      morvelan::SetProcessMessagesHook([] { ButtonYesClick(); });
+      PauseMeasurement();
+      morvelan::SetProcessMessagesHook(nullptr);
+    }
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(ProgramModel.PointCount(), 11);
+  EXPECT_EQ(st.CurrentSetpointT, 0);  // cleared at the end of the run
+}
+
 TEST(Measurement_Run, VoltmeterRangeRepeat) {
   CrandelBench bench;
   bench.State().NoInstrumentMode = true;
