@@ -45,12 +45,12 @@ void Write_SuperSpaceGroup_Info(const SUPERSPACEGROUP_TYPE& g, int32_t unit, boo
   const int32_t n = g.Op_Dimension - 1;
   if (g.Centred == 0) {
     std::string text;
-    auto piece = [&text](const std::string& p) {
+    auto segment = [&text](const std::string& p) {
       text += p.size() >= 5 ? p.substr(0, 5) : std::string(5 - p.size(), ' ') + p;
     };
-    piece("(");
+    segment("(");
     for (int32_t k = 1; k <= n && k <= g.Centre_coord.size(); ++k)
-      piece(rt::trim(Rational_To_Text(g.Centre_coord(k))) + (k < n ? "," : ")"));
+      segment(rt::trim(Rational_To_Text(g.Centre_coord(k))) + (k < n ? "," : ")"));
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     out(" =>               Centre at: " + text);
   }

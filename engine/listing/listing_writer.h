@@ -70,7 +70,7 @@ struct WRITE_OUT_MOD_Type {
 inline WRITE_OUT_MOD_Type WRITE_OUT_MOD;
 
 // Always returns or stops through STOP_MESSAGE. Sections that depend on
-// pieces this build does not have yet (the phase parameters of each pattern,
+// stages this build does not have yet (the phase parameters of each pattern,
 // powder reflections, parameter names, ...) stop the run with
 // Stop_Step_Not_Available, naming the step.
 void WRITE_OUT();

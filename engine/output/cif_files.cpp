@@ -1,4 +1,4 @@
-// Pieces shared by the CIF writers (value texts, symmetry and cell items,
+// Helpers shared by the CIF writers (value texts, symmetry and cell items,
 // atom lines and anisotropic rows), the simple CIF of all phases, the
 // occupancy normalisers and the dispatch of the job's CIF family.
 #include <algorithm>
@@ -45,10 +45,10 @@ int32_t first_atom(int32_t n) {
 
 float u_of_b(float b) { return static_cast<float>(b / Eight_Pi2); }
 
-// The text so far without its trailing blanks, a separator and the piece
+// The text so far without its trailing blanks, a separator and the segment
 // without its trailing blanks.
-std::string join(const std::string& text, const std::string& separator, const std::string& piece) {
-  return rt::trim(text) + separator + rt::trim(piece);
+std::string join(const std::string& text, const std::string& separator, const std::string& segment) {
+  return rt::trim(text) + separator + rt::trim(segment);
 }
 
 // U values and deviations (11, 22, 33, 12, 13, 23) of an anisotropic atom.

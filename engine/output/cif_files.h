@@ -1,7 +1,7 @@
 // The CIF family of a job: the simple CIF of all phases, the full CIF with
 // the journal's submission template (one block per phase), the powder-pattern
 // CIF of a pattern, and the dispatch that the output driver runs at its end.
-//   cif_files.cpp        shared pieces (value texts, cell, atom lines), simple CIF
+//   cif_files.cpp        shared helpers (value texts, cell, atom lines), simple CIF
 //   cif_full.cpp         the full CIF
 //   cif_powder.cpp       the powder-pattern CIF
 #pragma once

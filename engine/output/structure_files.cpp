@@ -48,7 +48,7 @@ const char* const Default_Box = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 
 size_t find(const std::string& text, const char* what) { return static_cast<size_t>(rt::index(text, what)); }
 
 // Text positions i..j (1-based, inclusive); empty when j < i.
-std::string piece(const std::string& text, size_t i, size_t j) {
+std::string segment(const std::string& text, size_t i, size_t j) {
   if (j < i || i > text.size()) return {};
   return text.substr(i - 1, std::min(j, text.size()) - i + 1);
 }
@@ -130,10 +130,10 @@ void write_header(int32_t n, int32_t u, int32_t mode) {
   const size_t b = find(info_upper, "BOX"), m = find(info_upper, "MULTCELL"), h = find(info_upper, "#");
   std::string display = " DISPLAY MULTIPLE", box = Default_Box;
   if (b > 0) {
-    display = piece(info, h + 1, b - 1);
-    box = m > 0 ? piece(info, b, m - 1) : piece(info, b, 80);
+    display = segment(info, h + 1, b - 1);
+    box = m > 0 ? segment(info, b, m - 1) : segment(info, b, 80);
   } else if (h > 0) {
-    display = m > 0 ? piece(info, h + 1, m - 1) : piece(info, h + 1, 80);
+    display = m > 0 ? segment(info, h + 1, m - 1) : segment(info, h + 1, 80);
   }
   std::array<float, 6> cell{};
   for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
@@ -158,7 +158,7 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
     size_t e = 81;
     for (const char* keyword : {"POLY", "CONN", "BOND"})
       if (const size_t q = find(upper, keyword); q > 0) e = q;
-    const std::string options = Drawing_Options(piece(info, h + 1, e - 1));
+    const std::string options = Drawing_Options(segment(info, h + 1, e - 1));
     const bool magnetic = mode == -10 && (A.N_type(i) == 1 || A.N_type(i) == 3);
     rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), Chemical_Symbol(A.Typ(i), magnetic),
               A.ATOM_PAR(i, 1), A.ATOM_PAR(i, 2), A.ATOM_PAR(i, 3), "  ", rt::trim(options));

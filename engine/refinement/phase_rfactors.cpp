@@ -224,7 +224,7 @@ bool Shares_In_Parallel(int32_t uni, int32_t npr) {
 }
 
 // Patterns with fewer points compute their reflections on one thread; on
-// larger ones the windows are cut into pieces at multiples of
+// larger ones the windows are cut into segments at multiples of
 // Share_Piece_Points.
 constexpr int32_t Parallel_Min_Points = 20000;
 constexpr int32_t Share_Piece_Points = 1024;
@@ -240,8 +240,8 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
   for (int32_t i = 1; i <= nr; ++i)
     if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) list.push_back(i);
   // The windows are found first, in reflection order. On large patterns the
-  // windows are then cut at fixed points into pieces that are summed in
-  // parallel (each reads its own reflection only) and added in piece order;
+  // windows are then cut at fixed points into segments that are summed in
+  // parallel (each reads its own reflection only) and added in segment order;
   // the shares are summed afterwards in reflection order, so the factors do
   // not depend on the number of threads.
   const int32_t count = static_cast<int32_t>(list.size());
@@ -249,26 +249,26 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
   for (int32_t k = 0; k < count; ++k) window[static_cast<size_t>(k)] = Window_Of(c, m, list[static_cast<size_t>(k)], z0);
   std::vector<Reflection_Share> share(list.size());
   if (count > 0 && ps.NPTS(c) >= Parallel_Min_Points && Shares_In_Parallel(uni, npr)) {
-    struct Piece {
+    struct Segment {
       int32_t k, from, to;
     };
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     for (int32_t k = 0; k < count; ++k) {
       const Share_Window& w = window[static_cast<size_t>(k)];
       if (!w.used) continue;
       for (int32_t from = w.lo; from <= w.hi;) {
         const int32_t to = std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, w.hi);
-        pieces.push_back({k, from, to});
+        segments.push_back({k, from, to});
         from = to + 1;
       }
     }
-    std::vector<Window_Sums> part(pieces.size());
+    std::vector<Window_Sums> part(segments.size());
     const PROFILE_STATE_Type state = PROFILE_STATE;
     const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
     rt::ParallelStop guard;
     const Load_Following_Team team;
-    const int32_t threads = static_cast<int32_t>(std::min<size_t>(pieces.size(), static_cast<size_t>(omp_get_max_threads())));
-    const int32_t n_pieces = static_cast<int32_t>(pieces.size());
+    const int32_t threads = static_cast<int32_t>(std::min<size_t>(segments.size(), static_cast<size_t>(omp_get_max_threads())));
+    const int32_t n_segments = static_cast<int32_t>(segments.size());
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
       // Every thread starts from the peak state and shape scratch of the caller.
@@ -277,9 +277,9 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
         PEAK_SHAPE_SCRATCH = *scratch;
       }
 #pragma omp for schedule(dynamic)
-      for (int32_t q = 0; q < n_pieces; ++q)
+      for (int32_t q = 0; q < n_segments; ++q)
         guard.run([&] {
-          const Piece& pc = pieces[static_cast<size_t>(q)];
+          const Segment& pc = segments[static_cast<size_t>(q)];
           part[static_cast<size_t>(q)] = Sums_Over(c, m, list[static_cast<size_t>(pc.k)], window[static_cast<size_t>(pc.k)],
                                                    thr, pc.from, pc.to);
         });
@@ -287,8 +287,8 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
     guard.rethrow();
     std::vector<Window_Sums> total(list.size());
     std::vector<bool> seen(list.size(), false);
-    for (size_t q = 0; q < pieces.size(); ++q) {
-      const size_t k = static_cast<size_t>(pieces[q].k);
+    for (size_t q = 0; q < segments.size(); ++q) {
+      const size_t k = static_cast<size_t>(segments[q].k);
       if (!seen[k]) {
         total[k] = part[q];
         seen[k] = true;

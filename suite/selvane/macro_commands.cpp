@@ -35,11 +35,11 @@ void SearchSg(TForm1& form) {
 }
 
 void RotOkt(TForm1& form, const std::string& command) {
-  std::string rest = command.substr(6), piece;
+  std::string rest = command.substr(6), segment;
   while (!rest.empty()) {
-    CutHead(rest, piece, ',');
+    CutHead(rest, segment, ',');
     int& centre = OctahedronState.OctahedronCentre;
-    const bool number = StrToIntOk(piece, centre);
+    const bool number = StrToIntOk(segment, centre);
     if (!number) centre = 0;
     if (number && centre >= 1 && centre <= vzdp[0].AtomCount && RotOktDlgInstance) {
       form.SelectAtom(centre);

@@ -360,15 +360,15 @@ bool ReadPaletteKey(const std::string& text, std::vector<uint32_t>& palette) {
   size_t entry = 0, start = 0;
   while (entry < palette.size() && start <= text.size()) {
     size_t semi = text.find(';', start);
-    std::string piece = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    std::string segment = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
     start = semi == std::string::npos ? text.size() + 1 : semi + 1;
-    piece = piece.substr(0, piece.find('('));
-    piece = Trim(piece.substr(0, piece.find('[')));
-    // An empty piece ends the list; a piece that is no hexadecimal number
+    segment = segment.substr(0, segment.find('('));
+    segment = Trim(segment.substr(0, segment.find('[')));
+    // An empty segment ends the list; a segment that is no hexadecimal number
     // ends it too, the entries before it kept.
-    if (piece.empty() || piece.size() > 8 || piece.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    if (segment.empty() || segment.size() > 8 || segment.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
       break;
-    palette[entry++] = static_cast<uint32_t>(std::stoul(piece, nullptr, 16));
+    palette[entry++] = static_cast<uint32_t>(std::stoul(segment, nullptr, 16));
   }
   return true;
 }

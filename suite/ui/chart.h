@@ -143,7 +143,7 @@ public:
   TSeriesPointer& Pointer();
   const TSeriesPointer& Pointer() const { return pointer_; }
 
-  // Index of the point (or stick, or line piece's nearer end) at the pixel
+  // Index of the point (or stick, or line segment's nearer end) at the pixel
   // position of the chart widget, -1 when none lies within 3 pixels.
   int Clicked(int x, int y) const;
   // Pixel position of a point, and axis values of pixels through the

@@ -613,7 +613,7 @@ TEST_F(MainFormTest, MacrosAndPomExeExitAsProcesses) {
   std::ifstream dst(root / "nacl.dst");
   std::string memo((std::istreambuf_iterator<char>(dst)), std::istreambuf_iterator<char>());
   EXPECT_NE(memo.find("MAKRO: savememo (nacl.vze)"), std::string::npos) << memo;
-  // rotokt with an empty atom piece: nothing rotated, the file renamed; the
+  // rotokt with an empty atom segment: nothing rotated, the file renamed; the
   // dialog it opens is closed again, so the run ends by itself.
   EXPECT_EQ(run({x, "-macro", "rotokt0,abc+savememo+exit"}), 0);
   std::ifstream rotDst(root / "nacl_rotokt.dst");
