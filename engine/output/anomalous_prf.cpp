@@ -11,6 +11,7 @@
 #include "engine/input/reflection_generation.h"
 #include "engine/output/anomalous_files.h"
 #include "engine/output/output_driver.h"
+#include "engine/output/program_input_files.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/profile_shapes.h"
 #include "engine/run/job_names.h"
@@ -40,12 +41,6 @@ int32_t phase_of(int32_t word) {
   int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
   Unpack_Irefs(word, h, k, l, code, phase);
   return phase;
-}
-
-// The title, from its fifth character when it begins with "COMM".
-std::string title_text() {
-  const std::string& t = JOB_NAMES.JOB_TITLE;
-  return rt::trim(rt::sub(t, 1, 4) == "COMM" ? t.substr(4) : t);
 }
 
 }  // namespace
@@ -130,7 +125,7 @@ void WRITE_ANOMALOUS_PRF(int32_t r, int32_t n, int32_t npts) {
   b.n = r;
   b.reflections = listed_reflections(r);
   b.vectors = nk;
-  b.title = "Anomalous-Difference patterns for : " + title_text();
+  b.title = "Anomalous-Difference patterns for : " + Job_Title_Text();
   b.zero = s.PATTERN_PARAMS(1, r);
   b.instrument = {s.Lambda1(r), s.Lambda2(r), s.PATTERN_PARAMS(1, r), s.PATTERN_PARAMS(2, r), s.PATTERN_PARAMS(3, r)};
   b.intensity_format = "(8(F7.3,1X))";
@@ -140,7 +135,7 @@ void WRITE_ANOMALOUS_PRF(int32_t r, int32_t n, int32_t npts) {
   rt::close(Profile_File_Unit);
 
   Pgf_File pf;
-  pf.main_legend = {rt::trim(JOB_NAMES.JOB_TITLE), "Anomalous dispersion patterns for : " + title_text()};
+  pf.main_legend = {rt::trim(JOB_NAMES.JOB_TITLE), "Anomalous dispersion patterns for : " + Job_Title_Text()};
   pf.x_legend = "# X LEGEND TEXT   : 2Theta (degrees)";
   pf.xmin = s.Thmin(r);
   pf.xmax = s.Thmax(r);

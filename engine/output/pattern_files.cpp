@@ -10,6 +10,7 @@
 
 #include "crystlib/numerics/zorl_random_deviates.h"
 #include "engine/output/output_driver.h"
+#include "engine/output/program_input_files.h"
 #include "engine/profiles/background_point.h"
 #include "engine/run/job_files.h"
 #include "engine/run/pattern_settings.h"
@@ -35,12 +36,6 @@ int32_t nint(float v) {
 float zero_shift(int32_t p) {
   const auto& s = PATTERN_SETTINGS;
   return s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(Irf_Zero_i, p) : 0.0f);
-}
-
-// The title without a leading "COMM", without trailing blanks.
-std::string title_text() {
-  const std::string& t = JOB_NAMES.JOB_TITLE;
-  return rt::trim(rt::sub(t, 1, 4) == "COMM" ? t.substr(4) : t);
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ void Write_Simulated_Pattern(int32_t p) {
     P.Y(i, p) = static_cast<float>(zorl::Random_Poisson(P.Y(i, p)));
     counts[static_cast<size_t>(i - 1)] = nint(P.Y(i, p));
   }
-  rt::write(Simulated_File_Unit, "(3F16.6,2X,A)", s.Thmin(p), s.Step(p), s.Thmax(p), title_text());
+  rt::write(Simulated_File_Unit, "(3F16.6,2X,A)", s.Thmin(p), s.Step(p), s.Thmax(p), Job_Title_Text());
   rt::write(Simulated_File_Unit, "(8I10)", counts);
   rt::close(Simulated_File_Unit);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/input/reflection_generation.h"
 #include "engine/output/output_driver.h"
+#include "engine/output/program_input_files.h"
 #include "engine/profiles/background_point.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -42,8 +43,7 @@ float zero_i(int32_t n) { return S().Uni(n) != 0 ? S().IRF_PARAMS(Irf_Zero_i, n)
 // The title line: the title (from its fifth character when it begins with
 // "COMM") and the cell text, both without trailing blanks.
 void write_title(int32_t n, bool with_chi2) {
-  const std::string& t = JOB_NAMES.JOB_TITLE;
-  const std::string title = rt::trim(rt::sub(t, 1, 4) == "COMM" ? t.substr(4) : t);
+  const std::string title = Job_Title_Text();
   std::array<float, 6> cell{};
   for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PP().CELL_PAR(1, c, 1);
   const std::string spgr = "   SPGR: " + rt::fit(PH().SPG_SYMBOL(1), 20);

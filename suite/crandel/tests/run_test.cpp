@@ -2,6 +2,7 @@
 // short stability waits): three points leave three records in the results
 // file and the raw file, the marker file only while running, the log entry
 // of the backends, and the start rules.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -211,15 +212,18 @@ TEST(Measurement_Run, RefrigeratorRule) {
 namespace crandel {
 namespace {
 
-TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
+// A four-point run paused at its second set-point, where the program editor
+// replaces the program by `edited`; the run then goes on to its end and
+// `check` looks at what it left while the bench's folder still exists.
+void run_with_pause_edit(const std::string& edited, const std::function<void(CrandelBench&)>& check) {
   CrandelBench bench({}, 5);
   CrandelState& st = bench.State();
   st.NoInstrumentMode = true;
   SeedReadingRandom(13);
   prepare_program(bench, {"300 285 5 0 T"});  // four points
   bool paused = false;
-  st.Hooks.OpenProgramEditor = [] {
-    ApplyProgramText({"300 295 5 0 T"});  // two points left in the program
+  st.Hooks.OpenProgramEditor = [edited] {
+    ApplyProgramText({edited});
     return true;
   };
   st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
@@ -233,9 +237,24 @@ TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
   bench.Prompter.dialogAnswers = {morvelan::mrYes};
   StartMeasurementAt(1, true);
   ASSERT_TRUE(paused);
-  EXPECT_EQ(ProgramModel.PointCount(), 2);
-  EXPECT_EQ(ProgramModel.PointsDone, 2);
-  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 4);
+  check(bench);
+}
+
+TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
+  run_with_pause_edit("300 295 5 0 T", [](CrandelBench& bench) {  // two points left
+    EXPECT_EQ(ProgramModel.PointCount(), 2);
+    EXPECT_EQ(ProgramModel.PointsDone, 2);
+    EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 4);
+  });
+}
+
+// An edit during a pause may grow the program and move its points: the run
+// goes on with the point it had taken, never with freed memory.
+TEST(Measurement_Run, PauseEditGrowingTheProgram) {
+  run_with_pause_edit("300 250 5 0 T", [](CrandelBench& bench) {  // eleven points
+    EXPECT_EQ(ProgramModel.PointCount(), 11);
+    EXPECT_EQ(bench.State().CurrentSetpointT, 0);  // cleared at the end of the run
+  });
 }
 
 }  // namespace
@@ -243,34 +262,6 @@ TEST(Measurement_Run, PauseEditLeavingFewerPoints) {
 
 namespace crandel {
 namespace {
-
-// An edit during a pause may grow the program and move its points: the run
-// goes on with the point it had taken, never with freed memory.
-TEST(Measurement_Run, PauseEditGrowingTheProgram) {
-  CrandelBench bench({}, 5);
-  CrandelState& st = bench.State();
-  st.NoInstrumentMode = true;
-  SeedReadingRandom(13);
-  prepare_program(bench, {"300 285 5 0 T"});  // four points
-  bool paused = false;
-  st.Hooks.OpenProgramEditor = [] {
-    ApplyProgramText({"300 250 5 0 T"});  // eleven points
-    return true;
-  };
-  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
-    if (!paused && text.rfind("SetPoint(K): 295", 0) == 0) {
-      paused = true;
-      morvelan::SetProcessMessagesHook([] { ButtonYesClick(); });
-      PauseMeasurement();
-      morvelan::SetProcessMessagesHook(nullptr);
-    }
-  };
-  bench.Prompter.dialogAnswers = {morvelan::mrYes};
-  StartMeasurementAt(1, true);
-  ASSERT_TRUE(paused);
-  EXPECT_EQ(ProgramModel.PointCount(), 11);
-  EXPECT_EQ(st.CurrentSetpointT, 0);  // cleared at the end of the run
-}
 
 TEST(Measurement_Run, VoltmeterRangeRepeat) {
   CrandelBench bench;
