@@ -8,6 +8,4 @@ namespace brovenix {
 
 void SIMULATED_ANNEALING(int32_t, int32_t) { Stop_Step_Not_Available("The simulated-annealing search (SIMULATED_ANNEALING)"); }
 
-void MONTE_CARLO_SEARCH(int32_t) { Stop_Step_Not_Available("The Monte Carlo search (MONTE_CARLO_SEARCH)"); }
-
 }  // namespace brovenix

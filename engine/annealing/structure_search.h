@@ -1,4 +1,4 @@
-// The structure searches: simulated annealing and the Monte Carlo search.
+// The structure search by simulated annealing.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,5 @@ namespace brovenix {
 
 // Simulated annealing over the parameters with limits; Nre sizes its work arrays.
 void SIMULATED_ANNEALING(int32_t pattern, int32_t Nre);
-// Monte Carlo or grid search for starting configurations.
-void MONTE_CARLO_SEARCH(int32_t pattern);
 
 }  // namespace brovenix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "crystlib/text/zorl_text_utilities.h"
+#include "engine/annealing/monte_carlo_search.h"
 #include "engine/annealing/structure_search.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/data_input.h"

@@ -1,6 +1,7 @@
 // A program that needs every stage library's entry points: it links only
 // when each stage brings what it depends on, whatever order the stages are
 // named in.
+#include "engine/annealing/monte_carlo_search.h"
 #include "engine/annealing/structure_search.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/listing/listing_writer.h"
