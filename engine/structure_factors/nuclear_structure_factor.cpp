@@ -295,8 +295,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   }
 }
 
-// Positions of the atoms of a symmetry-mode phase from the current
-// amplitudes, with the displacement of each coordinate per refined mode.
+}  // namespace
+
 void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
   MODE_POSITION_TABLES_Type& t = MODE_POSITION_TABLES;
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
@@ -324,8 +324,6 @@ void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
   }
   PHASE_SETTINGS.ModesApplied(k) = 1;
 }
-
-}  // namespace
 
 void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
             const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {

@@ -49,6 +49,11 @@ struct MODE_POSITION_TABLES_Type {
 };
 inline MODE_POSITION_TABLES_Type& MODE_POSITION_TABLES = *new MODE_POSITION_TABLES_Type();
 
+// Positions of the nat atoms after a0 of symmetry-mode phase k from the
+// current amplitudes into MODE_POSITION_TABLES, with the displacement of each
+// coordinate per refined mode; sets ModesApplied(k).
+void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0);
+
 // NUC_SF of a phase refined by symmetry-mode amplitudes: the coordinates are
 // the reference positions displaced by the modes, and the derivative of each
 // coordinate that is not refined by itself goes to the refined amplitudes.
