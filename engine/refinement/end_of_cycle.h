@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace brovenix {
 
@@ -21,6 +22,19 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code);
 // rebuilt from the metric coefficients, and the pair's listing (report) and
 // summary and .rpa lines (final).
 void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_flag);
+
+// One special reflection as its listing shows it: h, k, l and the
+// propagation-vector number (or the d modulation indices of a superspace
+// phase), then value and sigma of its five slots (D-HG^2, D-HL, Shift,
+// Del_U/sig1, Del_Y/gam2).
+struct Special_Reflection_Row {
+  std::vector<int32_t> indices;
+  std::vector<float> values;
+};
+// The special-reflection block of the listing: d modulation indices (0 for
+// a phase without superspace), tof for a time-of-flight pattern (D-HG^2 with
+// three decimals). Nothing for no rows.
+void Write_Special_Reflections(int32_t unit, int32_t d, bool tof, const std::vector<Special_Reflection_Row>& rows);
 
 // The global parameters of every refined pattern, their guards, the working
 // wavelength and conversion constants, the pattern's report with its

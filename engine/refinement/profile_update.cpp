@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/refinement/cell_from_metric.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/end_of_cycle_blocks.h"
@@ -415,18 +416,57 @@ void Further_Parameters(const Pair& q, bool report, bool final_flag) {
   if (modes) ph.ModesApplied(q.ph) = 0;
 }
 
-// Profile blocks the engine does not have yet for this pair.
-void Check_Pair_Blocks(const Pair& q) {
+// The special reflections of the pair (listing only): indices, then value
+// and sigma of each of their five slots, which follow the slots of the
+// lower-numbered phases' special reflections in the same pattern.
+void Special_Reflections_Listing(const Pair& q) {
   const auto& pp = PHASE_PATTERN_PARAMETERS;
-  if (pp.Nsp_Ref(q.ph, q.pat) > 0)
-    Stop_Step_Not_Available("The special-reflection report at the end of a cycle");
+  const int32_t nsp = pp.Nsp_Ref(q.ph, q.pat);
+  const Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  if (nsp <= 0 || t.Index.empty() || q.ph > t.Phases || q.pat > t.Patterns) return;
+  // The table keeps four indices per reflection: h, k, l and the
+  // propagation-vector number, or a single modulation index.
+  const int32_t d = PHASE_SETTINGS.SUPERSPACE_PHASE(q.ph) ? PHASE_SETTINGS.Nvk(q.ph) : 0;
+  if (d > 1) Stop_Step_Not_Available("The special reflections of a phase with several modulation vectors");
+  int32_t before = 0;
+  for (int32_t p = 1; p < q.ph; ++p) before += std::max(0, pp.Nsp_Ref(p, q.pat));
+  const int32_t base = PHASE_SETTINGS.Last_Named_Slot(q.ph);
+  std::vector<Special_Reflection_Row> rows;
+  for (int32_t k = 1; k <= std::min(nsp, t.Rows); ++k) {
+    const int32_t first = base + 5 * (before + k - 1) + 1;
+    if (first + 4 > Max_Phase_Slots) break;
+    Special_Reflection_Row r;
+    const int32_t* index = &t.Index[t.at(1, k, q.ph, q.pat)];
+    r.indices.assign(index, index + 4);
+    for (int32_t s = first; s <= first + 4; ++s) {
+      r.values.push_back(q.value(s));
+      r.values.push_back(q.sigma(s));
+    }
+    rows.push_back(std::move(r));
+  }
+  Write_Special_Reflections(Listing_Unit, d, PATTERN_SETTINGS.Uni(q.pat) == 1, rows);
 }
 
 }  // namespace
 
+void Write_Special_Reflections(int32_t unit, int32_t d, bool tof, const std::vector<Special_Reflection_Row>& rows) {
+  static const char* const heads[] = {
+      "   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma",
+      "   h   k   l   m      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma",
+      "   h   k   l   m   n      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma",
+      "   h   k   l   m   n   p      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma"};
+  static const char* const layouts[][2] = {{"(3i4,i5,10f12.5)", "(3i4,i5,2f12.3,8f12.5)"},
+                                           {"(4i4,10f12.5)", "(4i4,2f12.3,8f12.5)"},
+                                           {"(5i4,10f12.5)", "(5i4,2f12.3,8f12.5)"},
+                                           {"(6i4,10f12.5)", "(6i4,2f12.3,8f12.5)"}};
+  if (rows.empty() || d < 0 || d > 3) return;
+  rt::write(unit, "(/,/,A,/,A,A)", " => Parameters of special reflections selected by the user:", heads[d],
+            "     Del_U/sig1    Sigma     Del_Y/gam2    Sigma");
+  for (const Special_Reflection_Row& r : rows) rt::write(unit, layouts[d][tof ? 1 : 0], r.indices, r.values);
+}
+
 void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_flag) {
   Pair q{pat, ph};
-  Check_Pair_Blocks(q);
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   const auto& ps = PATTERN_SETTINGS;
   Update_Slots(q);
@@ -479,6 +519,7 @@ void UPDATE_PROFILE_PARAMETERS(int32_t pat, int32_t ph, bool report, bool final_
   }
   Second_Wavelength_And_Shape(q, report, final_flag);
   STRAIN_SIZE_SHIFT_REPORTS(pat, ph, report, final_flag);
+  if (report) Special_Reflections_Listing(q);
 }
 
 }  // namespace brovenix

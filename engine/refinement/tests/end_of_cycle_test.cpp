@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/control_file_phase.h"
 #include "engine/profiles/tch_widths.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/refinement_cycle_state.h"
@@ -60,6 +61,7 @@ class End_Of_Cycle_Test : public Profile_Test {
     Set_Metric(5.0f, 6.0f, 7.0f, 0.0f);
   }
   void TearDown() override {
+    Special_Reflection_Table.reset();
     REFINEMENT_CYCLE_STATE.reset();
     JOB_NAMES.reset();
     ATOM_ARRAYS.reset();
@@ -1008,6 +1010,54 @@ TEST_F(End_Of_Cycle_Test, PropagationVectorsMoveOnceAndListHalfOfTheEquivalentOn
   EXPECT_FALSE(Contains(Lines(Listing_Unit), "equivalent"));
   EXPECT_FALSE(Contains(Lines(Summary_Unit), "equivalent"));
   EXPECT_TRUE(Contains(Lines(Listing_Unit), " => Propagation Vector  1 [K]="));
+}
+
+// Special reflections: two of phase 1 and three of phase 2 in one pattern;
+// phase 2's five slots per reflection follow its base and phase 1's ten.
+TEST_F(End_Of_Cycle_Test, SpecialReflectionsFollowTheLowerPhases) {
+  constexpr int32_t Ph2 = 2, Base2 = 110;
+  problem.phase(Ph2, {5.0f, 6.0f, 7.0f, 90, 90, 90}, 3);
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  const float metric[6] = {1 / 25.0f, 1 / 36.0f, 1 / 49.0f, 0, 0, 0};
+  for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(Ph2, ps::Cell_A + j, Pat) = metric[j];
+  pp.Phase_Contribution(Ph2, Pat) = 1;
+  pp.Npr(Ph2, Pat) = 5;
+  pp.Nsp_Ref(Ph, Pat) = 2;
+  pp.Nsp_Ref(Ph2, Pat) = 3;
+  PHASE_SETTINGS.Last_Named_Slot(Ph2) = Base2;
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  t.rows(3);
+  const int32_t rows2[3][4] = {{1, 1, 1, 0}, {2, 0, 0, 0}, {-3, 10000, 1, 1}};
+  for (int32_t k = 1; k <= 3; ++k) std::copy_n(rows2[k - 1], 4, &t.Index[t.at(1, k, Ph2, Pat)]);
+  for (int32_t s = Base2 + 1; s <= Base2 + 25; ++s) pp.PHASE_PAR(Ph2, s, Pat) = 0.001f * static_cast<float>(s);
+  problem.refine(Ph2, Base2 + 11, Pat, 1);
+  pp.PHASE_PAR_MULT(Ph2, Base2 + 11, Pat) = pp.PHASE_CODE(Ph2, Base2 + 11, Pat) = 1.0f;
+  Solution(1, 0.0005f, 1.0e-8f);
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph2, true, true);
+  Expect_Golden_Block(Lines(Listing_Unit), "special_reflections.out");
+  EXPECT_FALSE(Contains(Lines(Summary_Unit), "special reflections"));
+  EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(1), 0.1215f, 1e-6f);
+
+  // Without the report flag nothing is listed, though the slots move.
+  Reopen_Reports();
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph2, false, false);
+  EXPECT_FALSE(Contains(Lines(Listing_Unit), "special reflections"));
+  EXPECT_NEAR(pp.PHASE_PAR(Ph2, Base2 + 11, Pat), 0.1220f, 1e-6f);
+}
+
+TEST(Special_Reflections_Layout, SuperspaceIndicesOnATimeOfFlightPattern) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("special_tof_" + std::to_string(::getpid()))).string();
+  rt::open(90, rt::Open{.file = file, .status = rt::Status::Replace});
+  Write_Special_Reflections(90, 2, true,
+                            {{{1, 0, 2, -1, 1}, {12.34567f, 0.0123f, 0.5f, 0.01f, 0.002f, 0.0001f, 0, 0, -0.25f, 0.03f}}});
+  Write_Special_Reflections(90, 0, false, {});
+  rt::close(90);
+  Expect_Golden_Block(File_Lines(file), "special_reflections_tof.out");
+  EXPECT_EQ(File_Lines(file).size(), 5u);  // nothing from the empty call
+  std::filesystem::remove(file);
 }
 
 }  // namespace

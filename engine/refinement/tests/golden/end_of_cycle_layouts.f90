@@ -198,6 +198,29 @@ program layouts
   write(1,'(1X,4(3F8.4,1X))') (v(j), sh(j), sg(j), j = 75, 78)
   write(1,'(/,/)')
   close(1)
+  ! Special reflections of phase 2 (base slot 110) after two of phase 1:
+  ! slots 121-135 hold 0.001 s, slot 121 moves by 0.0005 (sigma 0.0001).
+  v = 0; sh = 0; sg = 0
+  do j = 121, 135
+    v(j) = 0.001 * j
+  end do
+  v(121) = v(121) + 0.0005; sg(121) = abs(1.0 * sqrt(abs(1.0e-8)))
+  open(1, file='special_reflections.out', status='replace')
+  write(1,'(/,/,A,/,A,A)') ' => Parameters of special reflections selected by the user:', &
+    '   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma', &
+    '     Del_U/sig1    Sigma     Del_Y/gam2    Sigma'
+  write(1,'(3i4,i5,10f12.5)') 1, 1, 1, 0, (v(j), sg(j), j = 121, 125)
+  write(1,'(3i4,i5,10f12.5)') 2, 0, 0, 0, (v(j), sg(j), j = 126, 130)
+  write(1,'(3i4,i5,10f12.5)') -3, 10000, 1, 1, (v(j), sg(j), j = 131, 135)
+  close(1)
+  ! A superspace phase with two modulation indices on a time-of-flight
+  ! pattern: D-HG^2 and its sigma with three decimals.
+  open(1, file='special_reflections_tof.out', status='replace')
+  write(1,'(/,/,A,/,A,A)') ' => Parameters of special reflections selected by the user:', &
+    '   h   k   l   m   n      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma', &
+    '     Del_U/sig1    Sigma     Del_Y/gam2    Sigma'
+  write(1,'(5i4,2f12.3,8f12.5)') 1, 0, 2, -1, 1, 12.34567, 0.0123, 0.5, 0.01, 0.002, 0.0001, 0.0, 0.0, -0.25, 0.03
+  close(1)
 contains
   subroutine rows(first)
     integer, intent(in) :: first
