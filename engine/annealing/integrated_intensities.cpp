@@ -62,18 +62,6 @@ void Call_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, i
     Magnetic_Structure_Factor(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
 }
 
-// Matrix of domain i of a set, by columns.
-std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i) {
-  std::array<int32_t, 9> md{};
-  for (int32_t col = 1; col <= 3; ++col)
-    for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
-  return md;
-}
-
-std::array<float, 3> Domain_Translation(int32_t set, int32_t i) {
-  return {PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
-}
-
 // The domain list line: H, M, I+(1..nd) and, with chirality, I-(1..nd).
 void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
                        const std::vector<float>& minus) {
@@ -127,10 +115,6 @@ float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
   return m;
 }
 
-int32_t Domain_Set(int32_t f) {
-  const int32_t set = PS.Mag_Domain_Set(f);
-  return set >= 1 && set <= 3 && PS.MD_N_Domains(set) >= 1 ? set : 0;
-}
 
 // Magnetic value of a purely magnetic reflection (Jbt +-1, satellites of +-10):
 // domains with chirality and population derivatives, else the chiral mixture.
@@ -150,6 +134,23 @@ float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat,
 }
 
 }  // namespace
+
+// Matrix of domain i of a set, by columns.
+std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i) {
+  std::array<int32_t, 9> md{};
+  for (int32_t col = 1; col <= 3; ++col)
+    for (int32_t row = 1; row <= 3; ++row) md[static_cast<size_t>(3 * (col - 1) + row - 1)] = PS.MD_Matrix(row, col, i, set);
+  return md;
+}
+
+std::array<float, 3> Domain_Translation(int32_t set, int32_t i) {
+  return {PS.MD_Trans(1, i, set), PS.MD_Trans(2, i, set), PS.MD_Trans(3, i, set)};
+}
+
+int32_t Domain_Set(int32_t f) {
+  const int32_t set = PS.Mag_Domain_Set(f);
+  return set >= 1 && set <= 3 && PS.MD_N_Domains(set) >= 1 ? set : 0;
+}
 
 int32_t Scale_Slot_Of_Code(int32_t code) {
   if (code < 0 || code > 24) Refuse(" Domain code outside 0..24: " + std::to_string(code));

@@ -51,6 +51,12 @@ bool Integrated_Phase(int32_t n, int32_t f);
 // row beyond the codes stops the run.
 int32_t Harmonic_Code(int32_t r, int32_t n);
 
+// The phase's magnetic-domain set (1..3) when it has at least one domain,
+// else 0; the matrix of domain i of a set by columns, and its translation.
+int32_t Domain_Set(int32_t f);
+std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i);
+std::array<float, 3> Domain_Translation(int32_t set, int32_t i);
+
 // Value of one reflection of an integrated-intensity phase by its Jbt.
 // Derivatives go into DERIV through the services; the caller zeroes DERIV.
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,

@@ -1,0 +1,20 @@
+// The cost of a trial configuration of the structure search: an agreement
+// factor (percent) or a reduced chi-square between the observed integrated
+// intensities, flipping ratios or profile points and those calculated from
+// the structure as it stands.
+#pragma once
+
+#include <cstdint>
+
+namespace brovenix {
+
+// Reflections upper down to lower of the pattern and phase (atoms after a0),
+// with the scattering-factor table filled for the same block (SETUP_SF_TABLES
+// with the same upper). sum_obs: the observed sum that normalises the
+// R-factor and sets the scale ratio. plot: the observed and calculated values
+// laid out as a pseudo-profile in Y, YC and TXV. Writes FF, FMAG, ASFA/BSFA,
+// CORR, the scale slots when Nscalef is set and the calculated profile points.
+void SA_COST(int32_t pattern, int32_t phase, int32_t a0, int32_t upper, int32_t lower, float sum_obs, float& cost,
+             bool plot = false);
+
+}  // namespace brovenix

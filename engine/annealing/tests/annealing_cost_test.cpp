@@ -1,0 +1,85 @@
+// The cost of a trial configuration: R-factor and reduced chi-square against
+// NaCl intensities whose calculated values are the python3-cctbx reference,
+// overlap groups, unused reflections, the analytic scale and the plot layout.
+#include "engine/annealing/annealing_cost.h"
+
+#include <cmath>
+
+#include "engine/annealing/annealing_tables.h"
+#include "engine/annealing/tests/annealing_test_support.h"
+
+namespace brovenix::testing {
+
+class Cost : public Nacl_Search_Test {
+ protected:
+  float Evaluate(float sum_obs, bool plot = false) {
+    SETUP_SF_TABLES(1, 1, 0, MaxR, First(), SA_Phase_Metric(1, 1));
+    float cost = -1.0f;
+    SA_COST(1, 1, 0, MaxR, First(), sum_obs, cost, plot);
+    return cost;
+  }
+};
+
+namespace {
+
+TEST_F(Cost, RFactorAgainstTheReference) {
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;
+  Reflections({{1, 1, 1, 12.0f, 1}, {2, 0, 0, 50.0f, 1}, {2, 2, 2, 46.0f, 1}});
+  const float obs = 12.0f + 50.0f + 46.0f;
+  const float expected =
+      100.0f * (std::fabs(12.0f - 2 * F2_111) + std::fabs(50.0f - 2 * F2_200) + std::fabs(46.0f - 2 * F2_222)) / obs;
+  EXPECT_NEAR(Evaluate(obs), expected, 1e-3f);
+  EXPECT_NEAR(REFLECTION_ARRAYS.FF(MaxR - 1, 1), F2_200, 2e-5f * F2_200);
+  // the observed values of the true structure give 0
+  Reflections({{1, 1, 1, 2 * F2_111, 1}, {2, 0, 0, 2 * F2_200, 1}});
+  EXPECT_NEAR(Evaluate(2 * (F2_111 + F2_200)), 0.0f, 1e-3f);
+}
+
+TEST_F(Cost, GroupsUnusedAndTrailingReflections) {
+  // (111) passes its value to (200) (one group); (222) is not used; the
+  // trailing (400) group never closes
+  Reflections({{1, 1, 1, -1.0f, 1}, {2, 0, 0, 40.0f, 1}, {2, 2, 2, 5.0f, 1, 0}, {4, 0, 0, -1.0f, 1}});
+  EXPECT_NEAR(Evaluate(40.0f), 100.0f * std::fabs(40.0f - F2_111 - F2_200) / 40.0f, 1e-3f);
+  // an unused reflection inside a group is left out of its sum
+  Reflections({{1, 1, 1, -1.0f, 1}, {2, 2, 2, -1.0f, 1, 0}, {2, 0, 0, 40.0f, 1}});
+  EXPECT_NEAR(Evaluate(40.0f), 100.0f * std::fabs(40.0f - F2_111 - F2_200) / 40.0f, 1e-3f);
+}
+
+TEST_F(Cost, AnalyticScaleMultipliesEveryScaleSlot) {
+  PATTERN_SETTINGS.Nscalef = 1;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.PHASE_PAR(1, 2, 1) = 0.5f;   // code 2
+  pp.PHASE_PAR(1, 38, 1) = 0.25f; // code 24
+  Reflections({{1, 1, 1, 3 * F2_111, 1}, {2, 0, 0, 3 * F2_200, 1}});
+  EXPECT_NEAR(Evaluate(3 * (F2_111 + F2_200)), 0.0f, 1e-3f);
+  EXPECT_NEAR(pp.PHASE_PAR(1, 1, 1), 3.0f, 1e-5f);
+  EXPECT_NEAR(pp.PHASE_PAR(1, 2, 1), 1.5f, 1e-5f);
+  EXPECT_NEAR(pp.PHASE_PAR(1, 38, 1), 0.75f, 1e-5f);
+  EXPECT_FLOAT_EQ(pp.PHASE_PAR(1, 35, 1), 0.0f);  // the lambda/2 fraction is no scale
+}
+
+TEST_F(Cost, ReducedChiSquareByWeightingScheme) {
+  PATTERN_SETTINGS.SA_PROFILE_FLAG = true;
+  Reflections({{1, 1, 1, F2_111 + 2.0f, 2.0f}, {2, 0, 0, F2_200 - 3.0f, 1.0f}, {2, 2, 2, F2_222, 1.0f}});
+  PHASE_SETTINGS.Npar_Phase(1) = 1;  // 3 observations - 1 parameter
+  EXPECT_NEAR(Evaluate(1.0f), (1.0f + 9.0f) / 2.0f, 1e-3f);
+  PATTERN_SETTINGS.Iwg(1) = 1;
+  PHASE_SETTINGS.MeanVariance(1, 1) = 4.0f;
+  EXPECT_NEAR(Evaluate(1.0f), (4.0f + 9.0f) / 4.0f / 2.0f, 1e-3f);
+  // no reflection: 0 over the degrees of freedom
+  float cost = -1.0f;
+  SA_COST(1, 1, 0, MaxR - 3, MaxR, 1.0f, cost);
+  EXPECT_FLOAT_EQ(cost, 0.0f);
+}
+
+TEST_F(Cost, PlotLaysOutOneValuePerGroup) {
+  Reflections({{1, 1, 1, -1.0f, 1}, {2, 0, 0, 40.0f, 1}, {2, 2, 2, 20.0f, 1}});
+  Evaluate(60.0f, true);
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 2);
+  EXPECT_NEAR(POINT_ARRAYS.YC(1, 1), F2_111 + F2_200, 1e-3f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.Y(2, 1), 20.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.TXV(2, 1), REFLECTION_ARRAYS.REFS(MaxR - 2, 4, 1));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
