@@ -28,16 +28,7 @@ PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
 // contributes to, then its propagation vectors and constraints.
 void write_phase(int32_t unit, int32_t phase) {
   Write_Pcr_Phase_Header(unit, phase);
-  if (PHASE_SETTINGS.Nat(phase) != 0) {
-    const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
-    if (Inline_Magnetic_Atoms(phase)) Write_Pcr_Magnetic_Atom_Lines(unit, phase);
-    else if (jbt == 10 || jbt == -10 || jbt == -6) WRITE_MAGNETIC_ATOM_LINES(unit, phase);
-    else if (jbt == 4 || jbt == -4) WRITE_RIGID_GROUP_LINES(unit, phase);
-    else if (jbt == 7 || jbt == -7) Write_Pcr_Superspace_Atom_Lines(unit, phase);
-    else WRITE_ATOM_LINES(unit, phase);  // 0, 2, -2 and 6
-    if (jbt == 6 || jbt == -6) WRITE_SYMMETRY_MODES(unit, phase);
-    Write_Pcr_Cell_Transformation(unit, phase);
-  }
+  Write_Pcr_Atom_Section(unit, phase);
   Copy_Integrated_Pattern_Cell();
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
     if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(phase, k) == 0) continue;
@@ -69,6 +60,18 @@ void write_whole_file(int32_t unit) {
 }
 
 }  // namespace
+
+void Write_Pcr_Atom_Section(int32_t unit, int32_t phase) {
+  if (PHASE_SETTINGS.Nat(phase) == 0) return;
+  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
+  if (Inline_Magnetic_Atoms(phase)) Write_Pcr_Magnetic_Atom_Lines(unit, phase);
+  else if (jbt == 10 || jbt == -10 || jbt == -6) WRITE_MAGNETIC_ATOM_LINES(unit, phase);
+  else if (jbt == 4 || jbt == -4) WRITE_RIGID_GROUP_LINES(unit, phase);
+  else if (jbt == 7 || jbt == -7) Write_Pcr_Superspace_Atom_Lines(unit, phase);
+  else WRITE_ATOM_LINES(unit, phase);  // 0, 2, -2 and 6
+  if (jbt == 6 || jbt == -6) WRITE_SYMMETRY_MODES(unit, phase);
+  Write_Pcr_Cell_Transformation(unit, phase);
+}
 
 void WRITE_PCR() {
   PATTERN_SETTINGS_Type& s = S();

@@ -27,6 +27,16 @@ struct CONTROL_FILE_WRITER_Type {
 };
 inline CONTROL_FILE_WRITER_Type CONTROL_FILE_WRITER;
 
+// The atom section of a phase by its kind (atoms, mode block, cell
+// transformation); nothing for a phase without atoms.
+void Write_Pcr_Atom_Section(int32_t unit, int32_t phase);
+// The COMMANDS block of a phase; MAGDOM lines get the current populations of
+// the phase's domain set after their colon (the stored lines keep them).
+void Write_Pcr_Command_Lines(int32_t unit, int32_t phase);
+// The symmetry block after the space-group line (operators with their
+// magnetic matrices, basis-function head, stored symmetry lines, time reversal).
+void Write_Pcr_Symmetry_Block(int32_t unit, int32_t phase);
+
 // Writes the control file: over the control file that was read (unit 1,
 // closed first; <code>.pcr when unit 1 is not open) when Pcr is 1, as
 // <code>.new for any other non-zero Pcr. Does nothing when Pcr is 0.

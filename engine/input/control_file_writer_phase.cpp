@@ -61,7 +61,9 @@ std::string domain_numbers(int32_t set, int32_t domain) {
   return rt::write_string("(F10.5,F8.2,4X,A)", p.Pop_MagD(domain, set), p.Pop_MagD_Code(domain, set), twin);
 }
 
-void command_lines(int32_t unit, int32_t ph) {
+}  // namespace
+
+void Write_Pcr_Command_Lines(int32_t unit, int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t set = p.Mag_Domain_Set(ph);
   const bool domains = set >= 1 && set <= 3 && p.MD_N_Domains(set) >= 1;
@@ -87,6 +89,8 @@ void command_lines(int32_t unit, int32_t ph) {
   }
   line(unit, "END COMMANDS");
 }
+
+namespace {
 
 // Nvk as the file gives it: the negative count the file gave before the
 // opposite vectors were appended. (A superspace phase writes the count of its
@@ -204,7 +208,9 @@ void time_reversal_block(int32_t unit, int32_t ph) {
   rt::write(unit, "(25I3)", t);
 }
 
-void symmetry_block(int32_t unit, int32_t ph) {
+}  // namespace
+
+void Write_Pcr_Symmetry_Block(int32_t unit, int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t isy = p.Isy(ph);
   if (isy == 0 || p.SYMMETRY_BLOCK(ph)) {
@@ -248,19 +254,17 @@ void symmetry_block(int32_t unit, int32_t ph) {
   }
 }
 
-}  // namespace
-
 void Write_Pcr_Phase_Header(int32_t unit, int32_t ph) {
   separator(unit, ph);
   agreement_lines(unit, ph);
   separator(unit, ph);
   line(unit, rt::trim(P().PHASE_NAME(ph)));
   line(unit, "!");
-  command_lines(unit, ph);
+  Write_Pcr_Command_Lines(unit, ph);
   phase_lines(unit, ph);
   bond_valence_lines(unit, ph);
   space_group_line(unit, ph);
-  symmetry_block(unit, ph);
+  Write_Pcr_Symmetry_Block(unit, ph);
 }
 
 }  // namespace brovenix
