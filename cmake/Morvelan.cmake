@@ -46,7 +46,7 @@ function(morvelan_library name)
       add_executable(${name}_tests ${tests})
       morvelan_autogen_headers(${name}_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS}
-                            GTest::gtest GTest::gmock GTest::gtest_main)
+                            GTest::gtest GTest::gmock GTest::gtest_main morvelan_test_scratch)
       target_compile_definitions(${name}_tests PRIVATE
         MORVELAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         MORVELAN_TESTDATA_DIR="${MORVELAN_TESTDATA_DIR}"
@@ -80,7 +80,8 @@ function(morvelan_database_tests library)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/database/*.cpp")
   set(target ${library}_database_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main
+                        morvelan_test_scratch)
   target_compile_definitions(${target} PRIVATE
     MORVELAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MORVELAN_TESTDATA_DIR="${MORVELAN_TESTDATA_DIR}"

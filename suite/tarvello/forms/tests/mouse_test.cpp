@@ -205,7 +205,10 @@ TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
   QProcess text;
   text.start("pdftotext", {QString::fromStdString(pdf), "-"});
   if (!text.waitForFinished(10000) || text.exitCode() != 0) GTEST_SKIP() << "pdftotext (poppler-utils) not available";
-  const std::string words = text.readAllStandardOutput().toStdString();
+  // The PDF text comes back with typographic ligatures (a folder name with
+  // "ff" in it reads as U+FB00): fold them back before looking for the path.
+  const std::string words =
+      QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).toStdString();
   EXPECT_NE(words.find("Res:-50 [" + dir.string() + "]"), std::string::npos) << words;
   EXPECT_NE(words.find(Golden("program-name")), std::string::npos);
 
