@@ -2,6 +2,7 @@
 #include "engine/refinement/point_contributions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 
@@ -36,6 +38,36 @@ void Excessive_Overlap(int32_t p, int32_t j, int32_t overlap) {
   STOP_MESSAGE(" Excessive peak overlap", 1);
 }
 
+// A row of a superspace phase: its 3+d indices from the phase's superspace
+// list (entry IHKL); d of 1 to 3 takes the columns M, N, P.
+void Write_Superspace_Row(int32_t p, int32_t f, int32_t ph, int32_t column, bool header) {
+  std::array<float, 3> vector{};
+  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(p, f, ph, vector);
+  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
+  if (d < 1 || d > 3)
+    STOP_MESSAGE(" => Reflection " + std::to_string(f) + " of phase " + std::to_string(ph) +
+                     " has no entry of 4 to 6 indices in the superspace reflection list",
+                 1);
+  static const char* const extra[3] = {"   M", "   M   N", "   M   N   P"};
+  if (header)
+    rt::write(Listing_Unit, "(A,/)",
+              std::string("   No.  Code       H   K   L") + extra[d - 1] +
+                  "    Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
+  const std::string format = "(1X,2I6,3X," + std::to_string(3 + d) + "I4,i8,6F12.3)";
+  const auto& r = REFLECTION_ARRAYS;
+  const auto& H = e->H;
+  const auto refs = [&](int32_t c) { return r.REFS(f, c, p); };
+  if (d == 1)
+    rt::write(Listing_Unit, format, f, column, H(1), H(2), H(3), H(4), ph, refs(1), refs(2), refs(3), refs(4), refs(5),
+              refs(6));
+  else if (d == 2)
+    rt::write(Listing_Unit, format, f, column, H(1), H(2), H(3), H(4), H(5), ph, refs(1), refs(2), refs(3), refs(4),
+              refs(5), refs(6));
+  else
+    rt::write(Listing_Unit, format, f, column, H(1), H(2), H(3), H(4), H(5), H(6), ph, refs(1), refs(2), refs(3),
+              refs(4), refs(5), refs(6));
+}
+
 // The reflection list (Ls3): a header before reflections 1, 101, 201, ...
 // of the kind of the reflection that starts the block.
 void Write_Reflection_List(int32_t p, int32_t nr) {
@@ -49,12 +81,14 @@ void Write_Reflection_List(int32_t p, int32_t nr) {
     const int32_t code = refl.IREFS(f, p);
     const int32_t ph = Reflection_Code_Phase(code);
     const bool known = ph >= 1 && ph <= RUN_ARRAYS.Nph;
-    if (known && PHASE_SETTINGS.SUPERSPACE_PHASE(ph))
-      Stop_Step_Not_Available("The reflection list of a superspace phase");
-    const bool vectors = known && PHASE_SETTINGS.Nvk(ph) != 0;
-    if ((f - 1) % 100 == 0) rt::write(Listing_Unit, "(A,/)", vectors ? vector_header : plain_header);
     const int32_t a = code < 0 ? -code : code;
     const int32_t l = a % 256 - 128, k = a / 256 % 256 - 128, h = a / 65536 % 256 - 128, column = a / (1 << 24) % 8;
+    if (known && PHASE_SETTINGS.SUPERSPACE_PHASE(ph)) {
+      Write_Superspace_Row(p, f, ph, column, (f - 1) % 100 == 0);
+      continue;
+    }
+    const bool vectors = known && PHASE_SETTINGS.Nvk(ph) != 0;
+    if ((f - 1) % 100 == 0) rt::write(Listing_Unit, "(A,/)", vectors ? vector_header : plain_header);
     const float r1 = refl.REFS(f, 1, p), r2 = refl.REFS(f, 2, p), r3 = refl.REFS(f, 3, p), r4 = refl.REFS(f, 4, p),
                 r5 = refl.REFS(f, 5, p), r6 = refl.REFS(f, 6, p);
     if (vectors)

@@ -9,6 +9,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/stop.h"
 
 namespace brovenix::testing {
@@ -155,6 +156,53 @@ TEST_F(Contributions_Test, ReflectionAndPointLists) {
   EXPECT_EQ(out[6], "     2theta         Ytotal         Backg         Ynet      Variance    K11    K21 ");
   EXPECT_EQ(out[7 + 5], "       15.000        106.00         40.00         66.00      50.000      1      2");
   EXPECT_EQ(out[7 + 0], "       10.000        101.00         40.00         61.00      50.000      0      0");
+}
+
+// A superspace phase lists the 3+d indices of its superspace list entry
+// (IHKL), with the header of its d; a phase with d = 2 beside it.
+TEST_F(Contributions_Test, ReflectionListOfSuperspacePhases) {
+  Reflections({15.0f, 18.0f, 21.0f});
+  RUN_ARRAYS.Nph = 2;
+  auto& r = REFLECTION_ARRAYS;
+  r.IHKL.allocate(RUN_ARRAYS.MaxREFLX, 1);
+  r.IREFS(3, 1) = (2 << 27) + (128 << 16) + (128 << 8) + 128;  // phase 2
+  r.IHKL(1, 1) = 2;
+  r.IHKL(2, 1) = 1;
+  r.IHKL(3, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 2;
+  PHASE_PATTERN_PARAMETERS.NREF_PHASE(2, 1) = 1;
+  const auto entry = [](std::initializer_list<int32_t> h) {
+    zorl::SREFLECT_TYPE e;
+    e.H.allocate(static_cast<int32_t>(h.size()));
+    int32_t i = 0;
+    for (int32_t v : h) e.H(++i) = v;
+    return e;
+  };
+  auto& ssg = Superspace_Phase_Store.Reflections;
+  ssg[0].Ref = {entry({1, 0, 2, -1}), entry({0, 0, 1, 1})};
+  ssg[1].Ref = {entry({2, -1, 0, 1, -2})};
+  for (int32_t ph : {1, 2}) {
+    PHASE_SETTINGS.SUPERSPACE_PHASE(ph) = true;
+    PHASE_SETTINGS.Nvk(ph) = ph;
+  }
+  PATTERN_SETTINGS.Ls3(1) = 1;
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[0], "   No.  Code       H   K   L   M    Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   "
+                    "tof_alfa  tof_beta");
+  EXPECT_EQ(out[1], "");
+  EXPECT_EQ(out[2], "      1     0      0   0   1   1       1       0.500      15.000       0.000       2.000       "
+                    "0.000       0.000");
+  EXPECT_EQ(out[3], "      2     0      1   0   2  -1       1       0.500      18.000       0.000       2.000       "
+                    "0.000       0.000");
+  EXPECT_EQ(out[4], "      3     0      2  -1   0   1  -2       2       0.500      21.000       0.000       2.000"
+                    "       0.000       0.000");
+  // An entry outside the list stops the run with the reflection's number.
+  r.IHKL(2, 1) = 7;
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
+  for (auto& list : ssg) list = SREFLECT_LIST_TYPE{};
+  for (int32_t ph : {1, 2}) PHASE_SETTINGS.SUPERSPACE_PHASE(ph) = false;
 }
 
 TEST_F(Contributions_Test, PhaseOfPackedCode) {
