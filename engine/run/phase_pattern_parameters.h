@@ -32,6 +32,9 @@ struct PHASE_PATTERN_PARAMETERS_Type {
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> RMuc;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_BRAGG;  // the current Bragg R-factor
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_MAGNETIC;
+  // the nuclear and the pure-magnetic R-factor of a phase with a magnetic contribution
+  rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_NUCLEAR;
+  rt::FixedArray<float, Phase_Dim, Pattern_Dim> R_PURE_MAGNETIC;
   // Pr1 Pr2 Pr3 and the axes (h, k, l, squared reciprocal length), ratios and fractions of the
   // multi-axial models
   rt::FixedArray<float, Phase_Dim, rt::Dim<1, 4>, rt::Dim<1, 5>, Pattern_Dim> PREF_ORIENT;
@@ -67,6 +70,8 @@ struct PHASE_PATTERN_PARAMETERS_Type {
     v.field("RMuc", RMuc);
     v.field("R_BRAGG", R_BRAGG);
     v.field("R_MAGNETIC", R_MAGNETIC);
+    v.field("R_NUCLEAR", R_NUCLEAR);
+    v.field("R_PURE_MAGNETIC", R_PURE_MAGNETIC);
     v.field("PREF_ORIENT", PREF_ORIENT);
     v.field("CELL_PAR", CELL_PAR);
     v.field("CELL_PARNUM", CELL_PARNUM);
