@@ -4,6 +4,7 @@
 // window in proportion to its calculated contribution; the windows are
 // recomputed here from the current parameters.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -37,7 +39,33 @@ constexpr int32_t Irf_Zero = 18;  // Zero_i of the resolution data
 
 struct Sums {
   double so = 0, sd = 0, sfo = 0, sfd = 0;
+  double smc = 0, smd = 0, spc = 0, spd = 0, sno = 0, snd = 0;  // magnetic, pure magnetic, nuclear
 };
+
+// Phases whose reflections are told apart as nuclear and magnetic: the
+// superspace phases (by their list entries), the MAG_ONLY phases, the
+// crystal-and-magnetic phases and those whose atoms carry magnetic form
+// factors (by IHKL).
+bool Magnetic_Contribution(int32_t m) {
+  const auto& ph = PHASE_SETTINGS;
+  return ph.SUPERSPACE_PHASE(m) || ph.MAG_ONLY(m) || std::abs(ph.Jbt(m)) == 10 || ph.MAGNETIC_ATOMS_FLAG(m);
+}
+
+// The kind of reflection i of a phase with a magnetic contribution: 0
+// nuclear only, 1 magnetic only, 2 both, any other value neither. A
+// superspace reflection takes the kind of its entry in the phase's list (its
+// IHKL is a list position, not a kind); other reflections are told by IHKL.
+int32_t Reflection_Kind(int32_t c, int32_t m, int32_t i) {
+  const int32_t ihkl = REFLECTION_ARRAYS.IHKL(i, c);
+  if (!PHASE_SETTINGS.SUPERSPACE_PHASE(m)) return ihkl == 0 || ihkl == 1 ? ihkl : 2;
+  std::array<float, 3> vector{};
+  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(c, i, m, vector);
+  if (e == nullptr)
+    STOP_MESSAGE(" => Reflection " + std::to_string(i) + " is not in the superspace reflection list of phase " +
+                     std::to_string(m),
+                 1);
+  return e->Mag_Kind;
+}
 
 // Shape values that PROFILE_VALUE reads for reflection i of phase m.
 void Set_Shape(int32_t c, int32_t m, int32_t i, int32_t npr, float hw, float pos) {
@@ -77,7 +105,7 @@ void Set_Shape(int32_t c, int32_t m, int32_t i, int32_t npr, float hw, float pos
   }
 }
 
-void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
+void Phase_Report(int32_t c, int32_t m, float bragg, float rf, bool listing) {
   const int32_t jbt = std::abs(PHASE_SETTINGS.Jbt(m));
   WRITE_MESSAGE_VALUES(" => Phase:", m, 0.0f, 1);
   if (jbt == 1 || jbt == 5) {
@@ -90,6 +118,14 @@ void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
   if (listing)
     rt::write(Listing_Unit, "(A,I3,2(/,A,E10.3))", " => Phase:", m, " =>    Bragg R-factor:", bragg,
               " =>    RF-factor     :", rf);
+  if (!Magnetic_Contribution(m) || jbt == 2) return;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  WRITE_MESSAGE_VALUES(" =>      Nuclear  R-factor:", 0, pp.R_NUCLEAR(m, c), 2);
+  WRITE_MESSAGE_VALUES(" =>      Magnetic R-factor:", 0, pp.R_MAGNETIC(m, c), 2);
+  WRITE_MESSAGE_VALUES(" => Pure Magnetic R-factor:", 0, pp.R_PURE_MAGNETIC(m, c), 2);
+  if (listing)
+    rt::write(Listing_Unit, "(A,I3,3(/,A,E10.3))", " => Phase:", m, " =>       Nuclear R-factor:", pp.R_NUCLEAR(m, c),
+              " =>      Magnetic R-factor:", pp.R_MAGNETIC(m, c), " => Pure Magnetic R-factor:", pp.R_PURE_MAGNETIC(m, c));
 }
 
 // The calculation window of one reflection (used: not in an excluded
@@ -97,7 +133,7 @@ void Phase_Report(int32_t m, float bragg, float rf, bool listing) {
 struct Share_Window {
   bool used = false, asym = false;
   int32_t lo = 1, hi = 0;
-  float hw = 0.0f, pos = 0.0f, xh = 0.0f, ic = 0.0f, t1 = 0.0f, t2 = 0.0f;
+  float hw = 0.0f, pos = 0.0f, xh = 0.0f, ic = 0.0f, im = 0.0f, t1 = 0.0f, t2 = 0.0f;
 };
 
 // The window of reflection i of phase m in pattern c. Writes z0 only (time of
@@ -151,6 +187,7 @@ Share_Window Window_Of(int32_t c, int32_t m, int32_t i, float& z0) {
   r.t1 = std::tan(pos * 0.5f / 57.29578f);
   r.t2 = std::tan(pos / 57.29578f);
   r.ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
+  if (Magnetic_Contribution(m) && rf.FMAG.allocated()) r.im = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FMAG(i, c);
   return r;
 }
 
@@ -205,6 +242,7 @@ Window_Sums Sums_Over(int32_t c, int32_t m, int32_t i, const Share_Window& w, fl
 struct Reflection_Share {
   bool used = false;
   float io = 0.0f, icw = 0.0f, ratio = 1.0f;
+  float imo = 0.0f, imc = 0.0f;  // magnetic: observed and calculated
 };
 Reflection_Share Share_Of(const Share_Window& w, const Window_Sums& sums) {
   Reflection_Share r;
@@ -213,6 +251,8 @@ Reflection_Share Share_Of(const Share_Window& w, const Window_Sums& sums) {
   r.io = w.ic > 1.0e-6f ? w.ic * static_cast<float>(sums.sq) : 1.0e-8f;
   if (r.icw <= 1.0e-8f) r.icw = 1.0e-8f;
   else r.ratio = r.io / r.icw;
+  r.imo = w.im * static_cast<float>(sums.sq);
+  r.imc = w.im * static_cast<float>(sums.sp);
   return r;
 }
 
@@ -236,6 +276,7 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
   auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
   const int32_t uni = ps.Uni(c), npr = pp.Npr(m, c);
   const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
+  const bool split = Magnetic_Contribution(m);
   std::vector<int32_t> list;
   for (int32_t i = 1; i <= nr; ++i)
     if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) list.push_back(i);
@@ -319,6 +360,21 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
     const float fc = scale != 0.0f ? std::sqrt(std::fabs(icw / scale)) : 0.0f;
     t.sfo += fo;
     t.sfd += std::fabs(fo - fc);
+    if (split) {
+      const int32_t kind = Reflection_Kind(c, m, i);
+      if (kind == 1 || kind == 2) {
+        t.smc += r.imc;
+        t.smd += std::fabs(r.imo - r.imc);
+        if (kind == 1) {
+          t.spc += r.imc;
+          t.spd += std::fabs(r.imo - r.imc);
+        }
+      }
+      if (kind == 0 || kind == 2) {
+        t.sno += io;
+        t.snd += std::fabs(io - icw);
+      }
+    }
     if (!matching) continue;
     // Profile matching: the squared structure factor that the observed
     // intensity implies; the second-wavelength twin takes its partner's.
@@ -338,7 +394,12 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
   const float bragg = static_cast<float>(100.0 * t.sd / std::max(t.so, 1.0));
   const float rfac = static_cast<float>(100.0 * t.sfd / std::max(t.sfo, 1.0));
   pp.R_BRAGG(m, c) = bragg;
-  Phase_Report(m, bragg, rfac, listing);
+  if (split) {
+    pp.R_MAGNETIC(m, c) = static_cast<float>(100.0 * t.smd / std::max(t.smc, 1.0));
+    pp.R_NUCLEAR(m, c) = PHASE_SETTINGS.MAG_ONLY(m) ? 0.0f : static_cast<float>(100.0 * t.snd / std::max(t.sno, 1.0));
+    pp.R_PURE_MAGNETIC(m, c) = static_cast<float>(100.0 * t.spd / std::max(t.spc, 1.0));
+  }
+  Phase_Report(c, m, bragg, rfac, listing);
 }
 
 }  // namespace
@@ -361,8 +422,6 @@ void PHASE_RFACTORS(int32_t report, int32_t cycle) {
         continue;
       }
       if (!takes_part) continue;
-      if (PHASE_SETTINGS.MAG_ONLY(m) || PHASE_SETTINGS.SUPERSPACE_PHASE(m))
-        Stop_Step_Not_Available("The magnetic and superspace agreement factors of a phase");
       Phase_In_Pattern(c, m, nr, thr, z0, listing);
     }
   }

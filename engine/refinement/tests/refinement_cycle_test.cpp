@@ -23,6 +23,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
@@ -560,6 +561,64 @@ TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
   EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_BRAGG(Ph, Pat), 50.0f, 0.01f);
   const auto out = File_Lines("job" + std::to_string(Listing_Unit));
   EXPECT_TRUE(Contains(out, " =>    Bragg R-factor:"));
+}
+
+// A superspace phase splits its factors by the kind of each reflection's
+// list entry: nuclear reflections fitted exactly, magnetic-only ones observed
+// twice as strong. Entry 1 is nuclear although its IHKL is 1: it stays out of
+// the magnetic sums. A MAG_ONLY phase reports a nuclear factor of 0.
+TEST_F(Cycle_Test, MagneticAndNuclearAgreementFactorsOfASuperspacePhase) {
+  Build_Long();
+  auto& rf = REFLECTION_ARRAYS;
+  auto& ph = PHASE_SETTINGS;
+  const int32_t nref = PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat);
+  if (!rf.IHKL.allocated()) rf.IHKL.allocate(rf.FF.size(1), rf.FF.size(2));
+  if (!rf.FMAG.allocated()) rf.FMAG.allocate(rf.FF.size(1), rf.FF.size(2));
+  auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(Ph - 1)];
+  list = SREFLECT_LIST_TYPE{};
+  for (int32_t k = 1; k <= nref; ++k) {
+    zorl::SREFLECT_TYPE e;
+    e.H.allocate(4);
+    e.H(4) = k % 2 == 0 ? 1 : 0;
+    e.Mag_Kind = k % 2 == 0 ? 1 : 0;
+    list.Ref.push_back(e);
+    rf.IHKL(k, Pat) = k;
+    rf.FMAG(k, Pat) = k % 2 == 0 ? rf.FF(k, Pat) : 0.0f;
+  }
+  rf.FMAG(1, Pat) = 0.5f * rf.FF(1, Pat);
+  list.NRef = nref;
+  ph.Jbt(Ph) = 7;
+  ph.SUPERSPACE_PHASE(Ph) = true;
+  ph.Nvk(Ph) = 1;
+  for (int32_t i = 1; i <= Long_Points; ++i) {
+    const float x = POINT_ARRAYS.TXV(i, Pat);
+    int32_t nearest = 1;
+    for (int32_t k = 2; k <= nref; ++k)
+      if (std::fabs(rf.REFS(k, 2, Pat) - x) < std::fabs(rf.REFS(nearest, 2, Pat) - x)) nearest = k;
+    const float factor = nearest % 2 == 0 ? 2.0f : 1.0f;
+    POINT_ARRAYS.Y(i, Pat) = factor * POINT_ARRAYS.YC(i, Pat) + POINT_ARRAYS.BK(i, Pat);
+    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+  }
+  PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
+  PHASE_RFACTORS(1, 1);
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  EXPECT_LT(pp.R_NUCLEAR(Ph, Pat), 0.5f);
+  EXPECT_NEAR(pp.R_MAGNETIC(Ph, Pat), 100.0f, 0.5f);
+  EXPECT_NEAR(pp.R_PURE_MAGNETIC(Ph, Pat), 100.0f, 0.5f);
+  EXPECT_GT(pp.R_BRAGG(Ph, Pat), 10.0f);
+  const auto out = File_Lines("job" + std::to_string(Listing_Unit));
+  EXPECT_TRUE(Contains(out, " =>       Nuclear R-factor:"));
+  EXPECT_TRUE(Contains(out, " => Pure Magnetic R-factor:"));
+  ph.MAG_ONLY(Ph) = true;
+  PHASE_RFACTORS(0, 1);
+  EXPECT_EQ(pp.R_NUCLEAR(Ph, Pat), 0.0f);
+  EXPECT_NEAR(pp.R_MAGNETIC(Ph, Pat), 100.0f, 0.5f);
+  // An entry outside the list stops the run.
+  rf.IHKL(3, Pat) = nref + 1;
+  EXPECT_THROW(PHASE_RFACTORS(0, 1), rt::Stop);
+  list = SREFLECT_LIST_TYPE{};
+  ph.SUPERSPACE_PHASE(Ph) = false;
+  ph.MAG_ONLY(Ph) = false;
 }
 
 // A pattern large enough for the reflections' shares to be computed on
