@@ -160,7 +160,13 @@ void ATOM_SF_TERM(int32_t pattern, int32_t upper, int32_t j, int32_t phase, int3
 
 void MODES_SF_TERM(int32_t pattern, int32_t upper, int32_t j, int32_t phase, int32_t nops, int32_t nat, int32_t a0,
                    int32_t cen, const std::array<float, 3>& H, float s2, float& value) {
-  if (PHASE_SETTINGS.ModesApplied(phase) == 0) Prepare_Mode_Positions(phase, nat, a0);
+  if (PHASE_SETTINGS.ModesApplied(phase) == 0) {
+    // the search moves the amplitudes in their phase slots 97 + m of pattern 1
+    auto& ps = PHASE_SETTINGS;
+    for (int32_t m = 1; m <= std::min(ps.N_amplitudes(phase), Max_Phase_Slots - 97); ++m)
+      ps.Mode_Amplitude(m, phase) = PHASE_PATTERN_PARAMETERS.PHASE_PAR(phase, 97 + m, 1);
+    Prepare_Mode_Positions(phase, nat, a0);
+  }
   value = Fast_Sum(pattern, upper, j, phase, nops, nat, a0, cen, H, s2, true);
 }
 
