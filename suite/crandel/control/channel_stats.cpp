@@ -16,6 +16,7 @@
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/files/data_files.h"
+#include "suite/crandel/windows/measured_points.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
@@ -429,6 +430,7 @@ void ResetChannelModules() {
   ProgramModel.reset();
   Run.reset();
   MeasuredData.reset();
+  QuantityTitles.reset();
   CycleState.reset();
   StabLimits.reset();
   Connection.reset();

@@ -7,6 +7,7 @@
 // that one call, and the Qt windows override the calls they draw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -187,6 +188,13 @@ class CrandelView {
   virtual void LayoutMeasuredWindow() { Write("LayoutMeasuredWindow", ""); }
   virtual void ClearMeasuredData() { Write("ClearMeasuredData", ""); }
   virtual void SampleMemoLine(const std::string& line) { Write("SampleMemo", line); }
+  // A diode-calibration record: (T, diode voltage) and (T, inputs A..D) in
+  // the first chart, one table row.
+  virtual void AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) {
+    std::string t = std::to_string(kelvin) + " " + std::to_string(diodeVolt);
+    for (double v : inputs) t += " " + std::to_string(v);
+    Write("AddCalibrationPoint", t);
+  }
 };
 
 // The view in force: the installed one, else one that shows nothing.

@@ -51,6 +51,8 @@
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
 #include "suite/crandel/windows/graphs_window.h"
+#include "suite/crandel/windows/measured_points.h"
+#include "suite/crandel/windows/measured_window.h"
 #include "suite/crandel/windows/stab_window.h"
 #include "suite/ui/qt_text.h"
 
@@ -201,6 +203,14 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   FormGrafy->setWindowFlag(Qt::Window, true);
   ViewQt.Grafy = FormGrafy;
   LogStartup("TFormGrafy");
+  FormKresd = new TFormKresd(this);
+  FormKresd->setWindowFlag(Qt::Window, true);
+  ViewQt.Kresd = FormKresd;
+  LogStartup("TFormKresd");
+  FormSamp = new TFormSamp(this);
+  FormSamp->setWindowFlag(Qt::Window, true);
+  ViewQt.Samp = FormSamp;
+  LogStartup("TFormSamp");
   FormStab = new TFormStab(this);
   FormStab->setWindowFlag(Qt::Window, true);
   ViewQt.Stab = FormStab;
@@ -498,6 +508,8 @@ void TSebForm1::Arrange(Arrangement kind) {
                                        heater ? heater->height() : 0, minimised);
   place(FormStab, l.Stab);
   place(FormGrafy, l.Graphs);
+  place(FormSamp, l.Sample);
+  place(FormKresd, l.Results);
   place(dialog("SeebeckDlg"), l.Evaluation);
   // The resistivity dialog keeps its own place; it follows the evaluation dialog's state.
   place(dialog("OdporDlg"), WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised});
@@ -508,6 +520,7 @@ void TSebForm1::ArrangeMeasurement() {
   showMaximized();
   Arrange(Arrangement::Measurement);
   FormStab->raise();
+  FormKresd->raise();
 }
 
 void TSebForm1::ArrangeReadingGraphs() {
@@ -564,6 +577,9 @@ void TSebForm1::StartUp() {
   st.FirstPaintDone = true;
   st.StartupBusy = true;
   EnableMainMenus(false);
+  SetMeasuredTitlesForCell(st.CellType);
+  FormKresd->ApplyTitles();
+  FormKresd->ShowMeasuredQuantity();
   ArrangeMeasurement();
   if (Switch("-jenrestart")) {
     std::string info;
@@ -659,6 +675,8 @@ void TSebForm1::CloseQuery(bool& canClose) {
   for (ui::TForm* f : Dialogs) f->close();
   FormStab->close();
   FormGrafy->close();
+  FormKresd->close();
+  FormSamp->close();
   canClose = true;
 }
 

@@ -21,6 +21,8 @@ namespace crandel {
 
 class TFormStab;
 class TFormGrafy;
+class TFormKresd;
+class TFormSamp;
 class TStabLimDlg;
 class TOptionsDlg;
 class TZadejDlg;
@@ -94,6 +96,8 @@ class TSebForm1 : public ui::TForm {
   MainWindowView ViewQt;
   TFormStab* FormStab = nullptr;
   TFormGrafy* FormGrafy = nullptr;
+  TFormKresd* FormKresd = nullptr;
+  TFormSamp* FormSamp = nullptr;
   TStabLimDlg* StabLimDlg = nullptr;
   TOptionsDlg* OptionsDlg = nullptr;
   TZadejDlg* ZadejDlg = nullptr;

@@ -234,6 +234,25 @@ void SetMeasurementFlags() {
   ShowReadStatus("READ ON");
 }
 
+void RecordEvaluatedPoint(int n) {
+  const SeebeckResults& e = Seebeck.R;
+  const ResistivityResult_Type& o = ResistivityResult;
+  MeasuredRow r;
+  r.Tab_low = e.Tab_low, r.dT = e.dT, r.L = e.L, r.S = e.S, r.dTabs = e.dTabs, r.Tres = o.Temperature;
+  r.Resistivity = o.ResistivityMOhmCm, r.Pnet = e.Pnet * 1000, r.Lraw = e.Lraw, r.Cv = e.Cv;
+  r.D = Seebeck.Diffusivity, r.Hmean = e.Hmean, r.Tabs = e.Tabs, r.Le = e.Le;
+  r.EaValid = o.ActivationValid, r.Ea = o.ActivationEnergy, r.TEa = o.ActivationTemperature;
+  r.Tset = Program_State.CurrentSetpointT;
+  r.Point = n;
+  r.File = MeasuredData.FileCounter;
+  auto& rows = MeasuredData.Rows;
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [n](const MeasuredRow& old) { return old.Point == n; }),
+             rows.end());
+  rows.push_back(r);
+  if (r.Hmean != 0) MeasuredData.FieldColumn = true;
+  View().AddMeasuredPoint(n);
+}
+
 void ClearMeasuredData() {
   MeasuredData.Rows.clear();
   View().ClearMeasuredData();
@@ -356,6 +375,7 @@ bool ReadResultsFile(const std::string& path, bool clear) {
     if (rho > 0) r.Le = r.Tres * 2.443004509073666e-8 / rho;
     r.EaValid = OdporActivationEnergy(r.Tres, rho, r.Hmean, r.Ea, r.TEa);
     if (r.Hmean != 0) MeasuredData.FieldColumn = true;
+    r.Tset = Program_State.CurrentSetpointT;
     r.Point = ++ProgramModel.PointsDone;
     r.File = MeasuredData.FileCounter;
     MeasuredData.Rows.push_back(r);
@@ -500,6 +520,7 @@ bool WriteLake336Log(std::string& text) {
     return false;
   }
   text = name + "\r\n" + record;
+  View().AddCalibrationPoint(Readings[Ch_Treg].LastValue, diode ? ResistivityResult.Voltage : 0.0, Lake336Log.Sensor);
   return true;
 }
 

@@ -26,6 +26,7 @@ bool WriteRawLine();
 struct MeasuredRow {
   double Tab_low = 0, dT = 0, L = 0, S = 0, dTabs = 0, Tres = 0, Resistivity = 0, Pnet = 0, Lraw = 0, Cv = 0, D = 0;
   double Hmean = 0, Tabs = 0, Le = 0, Ea = 0, TEa = 0;
+  double Tset = 0;  // the set temperature when the row was added
   bool EaValid = false;
   int Point = 0, File = 0;
 };
@@ -36,6 +37,11 @@ struct MeasuredData_Type {
   void reset() { *this = MeasuredData_Type{}; }
 };
 inline MeasuredData_Type MeasuredData;
+
+// Point n of a run or a recalculation into the measured-data table (it
+// replaces an older row of that number), from the evaluation results, and
+// into the measured-data window.
+void RecordEvaluatedPoint(int n);
 
 // The sample header line back into the sample record.
 void ParseSampleHeader(const std::string& line);

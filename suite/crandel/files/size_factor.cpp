@@ -160,13 +160,11 @@ Recalculation RecalculateFromRaw(const std::string& base) {
     // The resistivity first: the electronic conductivity is made from it.
     OdporShowResults(0);
     Odpor.Memo.clear();
-    Seebeck.Resistivity = ResistivityResult.Resistivity;
     EvaluatePoint(thermal, seebeck);
     if (WriteResultLine(".txt")) ++out.Saved;
-    View().AddMeasuredPoint(out.Saved);
+    RecordEvaluatedPoint(out.Saved);
   }
   clear_point();
-  Seebeck.Resistivity = 0;
   Heater.Current = heater_current, Heater.CorrResistance = heater_ohm;
   st.Methods.DataFile = data_file;
   st.DataDirectory = data_dir;

@@ -330,7 +330,7 @@ void RunMeasurementPoints(int first, int last) {
     UpdateTimeEstimates();
     WriteRawLine();
     ++ProgramModel.PointsDone;
-    View().AddMeasuredPoint(ProgramModel.PointsDone);
+    RecordEvaluatedPoint(ProgramModel.PointsDone);
     if (c.SebOrThc() || c.Measure_Resistivity) {
       WriteResultLine(".txt");
       // In a field, one more results file per field value and per temperature.

@@ -10,6 +10,7 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/files/measurement_log.h"
@@ -184,7 +185,10 @@ void ThermalConductivity() {
   const double sf = Program_State.Sample.Size_Factor;
   r.Lraw = sf * r.PrawPerK;
   r.L = sf * r.PnetPerK;
-  if (Seebeck.Resistivity > 0) r.Le = 2.443004509e-8 * r.Tabs / Seebeck.Resistivity;
+  // The resistivity of the point's own resistivity measurement (Ohm m, 0
+  // when it was not measured or comes after the heated steps).
+  const double rho = ResistivityResult.Resistivity;
+  if (rho > 0) r.Le = 2.443004509e-8 * r.Tabs / rho;
   if (Seebeck.Diffusivity > 0) r.Cv = r.Lraw / Seebeck.Diffusivity;
 }
 

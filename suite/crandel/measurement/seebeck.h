@@ -36,7 +36,6 @@ struct Seebeck_Type {
   double HeaterReturned = 0;    // the heater driver's current of the last step, mA
   bool SecondWait = false;      // the step waited a second time
   SeebeckResults R;
-  double Resistivity = 0;       // Ohm m, from the resistivity measurement
   double Diffusivity = 0, Tau = 0;  // mm2/s, s
   std::array<std::string, 9> Status;  // fields 1..8
   std::vector<std::string> Memo;      // field 9

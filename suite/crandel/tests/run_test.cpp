@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +74,9 @@ TEST(Measurement_Run, ThreePointsWithoutInstruments) {
   EXPECT_EQ(header.rfind("[S12]", 0), 0u) << header;
   EXPECT_NE(header.find("[Dimensions(mm)="), std::string::npos);
   EXPECT_NE(heads.find("   Tabs     Tres   mOhm.cm "), std::string::npos) << heads;
+  // Every point reaches the measured-data window.
+  EXPECT_EQ(bench.View.Texts("AddMeasuredPoint"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(MeasuredData.Rows.size(), 3u);
 }
 
 TEST(Measurement_Run, StartRules) {
@@ -305,6 +309,51 @@ TEST(Measurement_Run, FieldAndTemperatureResultFiles) {
   bench.State().Methods.DataFile = (bench.Root / "data" / "f.txt").string();
   ASSERT_TRUE(WriteResultLine(".txt_mT0500"));
   EXPECT_TRUE(std::filesystem::exists(bench.Root / "data" / "f.txt_mT0500"));
+}
+
+}  // namespace
+}  // namespace crandel
+
+#include "suite/crandel/control/connection.h"
+#include "suite/crandel/instruments/odpor.h"
+
+namespace crandel {
+namespace {
+
+// Three points over the simulated LT-BULK cell with every instrument: the
+// Seebeck coefficient of each point as the cell holds it, the resistivity
+// measured at the point, and the electronic conductivity made from it.
+TEST(Measurement_Run, ThreePointsOnTheSimulatedCell) {
+  CellModelParameters model;
+  model.Seebeck = -85;
+  model.HeaterConductance = 9.2e-3;
+  CrandelBench bench({}, 50, model);
+  CrandelState& st = bench.State();
+  tSample& s = st.Sample;
+  prepare_program(bench, {"300 290 5 0 T"});
+  ChannelStats.Maximum_Cycles = 200;  // the stability test decides
+  s.Width_mm = 1.5, s.Thickness_mm = 1, s.Length_mm = 5, s.Contact_Dist_mm = 2;
+  s.Size_Factor = 2e-3 / 1.5e-3 / 1e-3;
+  for (int device : {Dev_Keithley2001, Dev_Keithley2182A})
+    static_cast<SimulatedBufferedVoltmeter&>(*bench.Sim->Instruments[static_cast<size_t>(device)])
+        .Wiring.LeadSeebeck = {0.07528538, 0.1836105, -0.0005846952, 7.116645e-07};
+  TcLoadTable();
+  ConnectDevices(true);
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  ASSERT_EQ(MeasuredData.Rows.size(), 3u);
+  for (const MeasuredRow& r : MeasuredData.Rows) {
+    EXPECT_NEAR(r.S, model.Seebeck, 0.005 * std::fabs(model.Seebeck)) << r.Point;
+    ASSERT_GT(r.Resistivity, 0) << r.Point;
+    EXPECT_NEAR(r.Le, 2.443004509e-8 * r.Tabs / (r.Resistivity * 1e-5), 1e-9 * r.Le) << r.Point;
+  }
+  EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
+  EXPECT_GE(lines_of(bench.Root / "data" / "run1.raw"), 5);
+  // The end of the program: set point at its minimum, cooling off.
+  EXPECT_DOUBLE_EQ(bench.Model().Setpoint(), 0);
+  EXPECT_FALSE(Refrigerator.RefrCoolingOn);
+  EXPECT_FALSE(std::filesystem::exists(bench.Root / "tmp" / Measurement_Marker_Name));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/windows/graphs_window.h"
+#include "suite/crandel/windows/measured_window.h"
 #include "suite/crandel/windows/stab_window.h"
 #include "suite/ui/qt_text.h"
 
@@ -28,6 +29,7 @@ void QtCrandelView::Write(const std::string& item, const std::string& text, Colo
   std::vector<QWidget*> roots = Roots;
   if (Stab) roots.push_back(Stab);
   if (Grafy) roots.push_back(Grafy);
+  if (Kresd) roots.push_back(Kresd);
   const QString name = ui::Q(item);
   for (QWidget* root : roots)
     if (auto* l = root->findChild<QLabel*>(name)) {
@@ -94,6 +96,34 @@ void QtCrandelView::SelectGraphQuantity(int graph, int row) {
 
 void QtCrandelView::GraphsFill(bool on) {
   if (Grafy) Grafy->ShowFill(on);
+}
+
+void QtCrandelView::AddMeasuredPoint(int point) {
+  if (Kresd) Kresd->AddMeasuredPoint(point);
+}
+
+void QtCrandelView::LayoutMeasuredWindow() {
+  if (Kresd) Kresd->LayoutMeasuredWindow();
+}
+
+void QtCrandelView::ClearMeasuredData() {
+  if (Kresd) Kresd->ClearMeasuredData();
+}
+
+void QtCrandelView::AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) {
+  if (Kresd) Kresd->AddCalibrationPoint(kelvin, diodeVolt, inputs);
+}
+
+void QtCrandelView::SampleCaption(const std::string& text) {
+  if (Samp) Samp->SetCaption(text);
+}
+
+void QtCrandelView::ClearSampleMemo() {
+  if (Samp) Samp->Memo1->clear();
+}
+
+void QtCrandelView::SampleMemoLine(const std::string& line) {
+  if (Samp) Samp->Memo1->appendPlainText(ui::Q(line));
 }
 
 }  // namespace crandel

@@ -13,11 +13,15 @@ namespace crandel {
 
 class TFormStab;
 class TFormGrafy;
+class TFormKresd;
+class TFormSamp;
 
 class QtCrandelView : public CrandelView {
  public:
   TFormStab* Stab = nullptr;
   TFormGrafy* Grafy = nullptr;
+  TFormKresd* Kresd = nullptr;
+  TFormSamp* Samp = nullptr;
   std::vector<QWidget*> Roots;  // searched by component name
 
   void Write(const std::string& item, const std::string& text, Colour colour) override;
@@ -33,6 +37,13 @@ class QtCrandelView : public CrandelView {
   bool GraphsEmpty() override;
   void SelectGraphQuantity(int graph, int row) override;
   void GraphsFill(bool on) override;
+  void AddMeasuredPoint(int point) override;
+  void LayoutMeasuredWindow() override;
+  void ClearMeasuredData() override;
+  void AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) override;
+  void SampleCaption(const std::string& text) override;
+  void ClearSampleMemo() override;
+  void SampleMemoLine(const std::string& line) override;
 };
 
 }  // namespace crandel
