@@ -48,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -127,6 +128,60 @@ void Set_Magnetic_Group_From_Database(std::string_view symbol, std::string_view 
                                       std::optional<std::string_view> parent = std::nullopt,
                                       std::optional<bool> mxyz = std::nullopt, bool keep_database = false,
                                       std::optional<bool> setting_flag = std::nullopt);
+
+// ===========================================================================
+// Magnetic space group from lines of text (io_magnetic_group_lines.cpp)
+// ===========================================================================
+
+// Builds a magnetic group from lines first..last (1-based) in one of three
+// forms chosen by mode ("pcr", "database", "cfl"; any case, leading blanks
+// allowed; a block holding "Transform to standard:" and "<--nonmagnetic" is
+// read as "database" whatever the mode):
+//  - pcr: the explicit block: "<symbol> number:<BNS number> <--Magnetic Space
+//    Group", optional "Transform to standard:", "Parent Space Group: ...
+//    IT_number: n", "Transform from Parent:" lines, a line holding "N_Clat"
+//    followed by "n_op cen n_c n_a", the "Centring vectors" and
+//    "Anti-Centring vectors" blocks, then n_op operator lines (label, x,y,z
+//    text with ",+1"/",-1", or the x,y,z text and a moment part in u,v,w or
+//    mx,my,mz letters, optionally followed by the time reversal). The group is
+//    completed with the inversion (cen 2), the centrings and anti-translations;
+//  - database: four labelled lines naming a group of the magnetic database;
+//  - cfl: a line "SHUBNIKOV <group> setting: <transformation>".
+// notation: in the cfl form a text holding "mx" asks for mx,my,mz texts; in
+// the pcr form its presence asks for u,v,w texts. The pcr form does not clear
+// the error state; the other two do (through the database reader). Errors of
+// operator texts go to the symmetry module's state.
+void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                                    MAGNETIC_SPACE_GROUP_TYPE& group, std::string_view mode,
+                                    std::optional<std::string_view> notation = std::nullopt);
+
+// ===========================================================================
+// Symmetry constraints of vectors and moments (io_moment_constraints.cpp)
+// ===========================================================================
+
+// Constraints on n values v invariant under the n x n matrix M (column-major,
+// double): the f eigenvalues 1 of M give the free parameters; codes '0' for a
+// fixed value, else the letter of its free parameter; w the constrained values.
+void Get_Symmetry_Constraints(int32_t n, const std::vector<float>& v, const std::vector<double>& M, int32_t& f,
+                              std::vector<float>& multipliers, std::vector<char>& codes, std::vector<float>& w);
+
+// A site stabilizer handed in by the caller: order (identity included) and the
+// numbers of its operators in the group's list, with their lattice shifts.
+struct Moment_Stabilizer {
+  int32_t order = 0;
+  std::vector<int32_t> ops;
+  std::vector<RealVec3> shifts;
+};
+
+// Projects the moment of an atom at position onto what its site allows in the
+// magnetic group and rewrites the three refinement codes (sign x (10 x
+// parameter + |multiplier|)); counter is the highest parameter number handed
+// out and grows by the free parameters found. Codes all below 1e-6: nothing
+// changes. Without a stabilizer it is computed from the group. A report goes
+// to unit when given.
+void Get_Moment_Constraints(const RealVec3& position, RealVec3& moment, const MAGNETIC_SPACE_GROUP_TYPE& group,
+                            int32_t& counter, RealVec3& codes, const Moment_Stabilizer* stabilizer = nullptr,
+                            std::optional<int32_t> unit = std::nullopt);
 
 // Resets the module's state (error state and the record of the last database
 // read); tests call it.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "crystlib/eigen/zorl_eispack.h"
+#include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/superspace/zorl_superspacegroups.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -17,69 +17,6 @@ namespace {
 constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz";
 
 }  // namespace
-
-void Get_Symmetry_Constraints(int32_t n, const std::vector<float>& v, const std::vector<double>& M, int32_t& f,
-                              std::vector<float>& multipliers, std::vector<char>& codes, std::vector<float>& w) {
-  f = 0;
-  multipliers.assign(static_cast<size_t>(n), 0.0f);
-  codes.assign(static_cast<size_t>(n), '0');
-  w.assign(static_cast<size_t>(n), 0.0f);
-  if (n < 1) return;
-  std::vector<double> a = M, wr(static_cast<size_t>(n)), wi(static_cast<size_t>(n)), z(static_cast<size_t>(n * n));
-  int32_t ierr = 0;
-  RG_ELM(n, a.data(), wr.data(), wi.data(), Eispack_True, z.data(), ierr);
-  if (ierr != 0) return;
-  std::vector<std::vector<double>> unit_vectors;
-  for (int32_t j = 0; j < n; ++j) {
-    if (std::fabs(wr[static_cast<size_t>(j)] - 1.0) >= 1.0E-6 || std::fabs(wi[static_cast<size_t>(j)]) >= 1.0E-6) continue;
-    std::vector<double> e(z.begin() + j * n, z.begin() + (j + 1) * n);
-    // Scaled so that its smallest significant component becomes +1.
-    double smallest = 0.0;
-    for (double c : e)
-      if (std::fabs(c) >= 1.0E-6 && (smallest == 0.0 || std::fabs(c) < std::fabs(smallest))) smallest = c;
-    if (smallest != 0.0)
-      for (double& c : e) c /= smallest;
-    unit_vectors.push_back(std::move(e));
-  }
-  f = static_cast<int32_t>(unit_vectors.size());
-  if (f == 1) {
-    const std::vector<double>& e = unit_vectors.front();
-    size_t h = 0;
-    for (size_t i = 0; i < e.size(); ++i)
-      if (std::fabs(e[i] - 1.0) < 1.0E-6) {
-        h = i;
-        break;
-      }
-    for (int32_t i = 0; i < n; ++i) {
-      multipliers[static_cast<size_t>(i)] = static_cast<float>(e[static_cast<size_t>(i)]);
-      w[static_cast<size_t>(i)] = v[h] * multipliers[static_cast<size_t>(i)];
-      if (std::fabs(w[static_cast<size_t>(i)]) > 1.0E-6f) codes[static_cast<size_t>(i)] = 'a';
-    }
-  } else if (f >= 2) {
-    std::vector<bool> assigned(static_cast<size_t>(n), false);
-    size_t letter = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const float vi = v[static_cast<size_t>(i)];
-      if (std::fabs(vi) < 1.0E-6f || assigned[static_cast<size_t>(i)]) continue;
-      if (letter >= Letters.size()) break;  // letters exist for 26 free parameters
-      const char c = Letters[letter++];
-      assigned[static_cast<size_t>(i)] = true;
-      codes[static_cast<size_t>(i)] = c;
-      multipliers[static_cast<size_t>(i)] = 1.0f;
-      w[static_cast<size_t>(i)] = vi;
-      for (int32_t k = i + 1; k < n; ++k) {
-        const float vk = v[static_cast<size_t>(k)];
-        if (assigned[static_cast<size_t>(k)] || std::fabs(vk) < 1.0E-6f) continue;
-        if (std::fabs(vk - vi) < 1.0E-6f || std::fabs(vk + vi) < 1.0E-6f) {
-          assigned[static_cast<size_t>(k)] = true;
-          codes[static_cast<size_t>(k)] = c;
-          multipliers[static_cast<size_t>(k)] = std::fabs(vk - vi) < 1.0E-6f ? 1.0f : -1.0f;
-          w[static_cast<size_t>(k)] = vk;
-        }
-      }
-    }
-  }
-}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/superspace/zorl_rational_groups.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
@@ -125,11 +126,8 @@ void Get_Common_Subgroup(const std::vector<SPACE_GROUP_TYPE>& groups, SPACE_GROU
 void Write_Common_Little_Group(const SPACE_GROUP_TYPE& group, int32_t n, const rt::Array<float, 2>& vectors);
 // ---- Symmetry constraints of a modulated magnetic atom ----------------------------
 
-// Constraints on n values v invariant under the n x n matrix M (column-major,
-// double): the f eigenvalues 1 of M give the free parameters; codes '0' for a
-// fixed value, else the letter of its free parameter; w the constrained values.
-void Get_Symmetry_Constraints(int32_t n, const std::vector<float>& v, const std::vector<double>& M, int32_t& f,
-                              std::vector<float>& multipliers, std::vector<char>& codes, std::vector<float>& w);
+// Get_Symmetry_Constraints (constraints of values invariant under a matrix)
+// lives with the magnetic moment constraints in crystlib/formats.
 // A site stabilizer as SSG_SITE_STABILIZER gives it (identity first).
 struct SSG_Stabilizer {
   int32_t count = 0;

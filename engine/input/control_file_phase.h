@@ -36,10 +36,9 @@ bool UNNUMBERED_LABEL(std::string_view label);
 // symbol) reads as the integer 1 (the head of a rigid group).
 bool FIRST_NUMBERED_LABEL(std::string_view label);
 
-// The readers of magnetic and superspace groups from a kept block of lines.
-// They are not yet in this build: both set the error of Group_Reader_State
-// with a message naming what is missing, and the phase reading ends with
-// status 100.
+// The readers of magnetic and superspace groups from a kept block of lines
+// report a failure through Group_Reader_State; the phase reading then ends
+// with status 100 and the message.
 struct Group_Reader_State_Type {
   bool error = false;
   std::string message;
@@ -65,6 +64,9 @@ inline Special_Reflection_Table_Type Special_Reflection_Table;
 void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32_t first, int32_t last,
                                     zorl::MAGNETIC_SPACE_GROUP_TYPE& group, const std::string& source,
                                     const std::string& notation);
+// The phase's ordinary space group from its magnetic group: the operators
+// without time reversal, the centrings followed by the anti-translations.
+void SPG_FROM_MAGNETIC_GROUP(const zorl::MAGNETIC_SPACE_GROUP_TYPE& magnetic_group, zorl::SPACE_GROUP_TYPE& group);
 void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::vector<std::string>& lines,
                                 int32_t phase);
 // Builds the magnetic group of a superspace phase from its superspace group.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
@@ -435,6 +436,20 @@ void check_hkl_files(int32_t ph, std::string& symbol) {
   }
 }
 
+// Step 9 for a magnetic group: the centring factor, the structure-factor and
+// intensity multipliers over the centrings and anti-translations, and the
+// phase's space group.
+void set_up_magnetic_group(int32_t ph) {
+  PHASE_SETTINGS_Type& p = P();
+  const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = p.PHASE_MAG_GROUP(ph);
+  p.Cen(ph) = std::max(g.Centred, 1);
+  const int32_t lattice = g.Num_Lat + g.Num_aLat;
+  p.SF_FACTOR(ph) = static_cast<float>(p.Cen(ph) * lattice);
+  p.SF_FACTOR_SQ(ph) = (p.Cen(ph) * lattice) * (p.Cen(ph) * lattice);
+  zorl::Current_Lattice.Num_Vectors = lattice;
+  SPG_FROM_MAGNETIC_GROUP(g, p.PHASE_SPG(ph));
+}
+
 // Step 8: the symmetry block of a magnetic or superspace phase, read up to
 // the comment head of the atom or profile block.
 bool read_symmetry_block(int32_t ph) {
@@ -461,11 +476,12 @@ bool read_symmetry_block(int32_t ph) {
     Readn_set_SuperSpace_Group("Databases", lines, ph);
     if (!Group_Reader_State.error) SET_SSG_PHASE(ph, p.PHASE_MAG_GROUP(ph));
   } else
-    Readn_Set_Magnetic_Space_Group(lines, 1, n, p.PHASE_MAG_GROUP(ph), "PCR", "uvw");
+    brovenix::Readn_Set_Magnetic_Space_Group(lines, 1, n, p.PHASE_MAG_GROUP(ph), "PCR", "uvw");
   if (Group_Reader_State.error) {
     Fail({rt::fit(Group_Reader_State.message, 132)});
     return false;
   }
+  if (!p.SUPERSPACE_PHASE(ph)) set_up_magnetic_group(ph);
   return true;
 }
 
@@ -565,12 +581,47 @@ void READ_PHASE_HEADER(int32_t ph, int32_t& nat) {
   read_space_group(ph);
 }
 
-// The library readers of magnetic and superspace groups are not in this build.
-void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>&, int32_t, int32_t,
-                                    zorl::MAGNETIC_SPACE_GROUP_TYPE&, const std::string&, const std::string&) {
-  Group_Reader_State.error = true;
-  Group_Reader_State.message =
-      " Magnetic space groups given as a block of lines cannot be read yet by this build of Brovenix";
+// The magnetic group from the phase's stored lines; the library's error
+// becomes the reader's message.
+void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                                    zorl::MAGNETIC_SPACE_GROUP_TYPE& group, const std::string& source,
+                                    const std::string& notation) {
+  zorl::Reset_IO_Formats_Error();
+  zorl::Readn_Set_Magnetic_Space_Group(lines, first, last, group, source, std::string_view(notation));
+  if (zorl::IO_Formats_Error) {
+    Group_Reader_State.error = true;
+    Group_Reader_State.message = rt::trim(zorl::IO_Formats_Error_Text);
+  }
+}
+
+void SPG_FROM_MAGNETIC_GROUP(const zorl::MAGNETIC_SPACE_GROUP_TYPE& mg, zorl::SPACE_GROUP_TYPE& sg) {
+  sg = zorl::SPACE_GROUP_TYPE{};
+  sg.Number = mg.Parent_Number;
+  sg.HM_Symbol = rt::fit(mg.Parent_Symbol, 20);
+  sg.Crystal_System = rt::fit(mg.Crystal_System, 12);
+  sg.Lattice_Symbol = rt::fit(mg.BNS_Symbol, 2);
+  sg.Setting_Type = rt::fit(rt::trim(mg.From_Parent), 90);
+  sg.Num_Lattice_Points = mg.Num_Lat + mg.Num_aLat;
+  sg.Lattice_Vectors.allocate(3, std::max(sg.Num_Lattice_Points, 1));
+  sg.Lattice_Vectors.fill(0.0f);
+  for (int32_t c = 1; c <= sg.Num_Lattice_Points; ++c)
+    for (int32_t i = 1; i <= 3; ++i)
+      sg.Lattice_Vectors(i, c) = c <= mg.Num_Lat ? mg.Latt(i, c) : mg.aLatt(i, c - mg.Num_Lat);
+  sg.Bravais_Text = rt::fit(mg.BNS_Symbol, 51);
+  sg.Centrosymmetry = rt::fit(mg.Centre, 80);
+  sg.Centre_Code = mg.Centred;
+  sg.Centre_At = mg.Centre_coord;
+  sg.Num_Reduced_Ops = mg.NumOps;
+  sg.Multiplicity = mg.Multiplicity;
+  const int32_t n = mg.Ops.allocated() ? std::min(mg.Multiplicity, static_cast<int32_t>(mg.Ops.ubound(1))) : 0;
+  if (n >= 1) {
+    sg.Ops.allocate(n);
+    sg.Op_Texts.allocate(n);
+    for (int32_t k = 1; k <= n; ++k) {
+      sg.Ops(k) = mg.Ops(k);
+      sg.Op_Texts(k) = rt::fit(mg.Op_Symbols.allocated() ? mg.Op_Symbols(k) : std::string(), 50);
+    }
+  }
 }
 
 // The phase's superspace group from its stored lines, into the phase's record.

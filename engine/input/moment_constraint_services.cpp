@@ -1,6 +1,5 @@
-// Moment constraints: the superspace services hand the phase's superspace
-// group to the library; the magnetic-group one stands in until the magnetic
-// part of the library is built.
+// Moment constraints: the services hand the phase's magnetic or superspace
+// group to the library.
 #include "engine/input/moment_constraint_services.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/zorl_io_formats.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/superspace_phase_records.h"
@@ -22,10 +22,17 @@ bool nothing_to_constrain(const float* codes, int32_t n) {
 }
 }  // namespace
 
-void Get_Moment_Constraints(const zorl::RealVec3&, zorl::RealVec3&, const zorl::MAGNETIC_SPACE_GROUP_TYPE&, int32_t&,
-                            zorl::RealVec3& codes, const Site_Stabilizer_List*, int32_t) {
-  if (nothing_to_constrain(codes.data(), 3)) return;
-  Stop_Step_Not_Available("Symmetry constraints of magnetic moments in a magnetic space group (Get_Moment_Constraints)");
+void Get_Moment_Constraints(const zorl::RealVec3& position, zorl::RealVec3& moment,
+                            const zorl::MAGNETIC_SPACE_GROUP_TYPE& group, int32_t& highest, zorl::RealVec3& codes,
+                            const Site_Stabilizer_List* stabilizer, int32_t debug_unit) {
+  zorl::Moment_Stabilizer given;
+  if (stabilizer) {
+    given.order = std::min<int32_t>(stabilizer->count, static_cast<int32_t>(stabilizer->ops.size()));
+    given.ops = stabilizer->ops;
+    given.shifts = stabilizer->shifts;
+  }
+  zorl::Get_Moment_Constraints(position, moment, group, highest, codes, stabilizer ? &given : nullptr,
+                               debug_unit > 0 ? std::optional<int32_t>(debug_unit) : std::nullopt);
 }
 
 namespace {

@@ -1,9 +1,7 @@
 // Moment constraints of magnetic atoms from a magnetic space group and the
-// site stabilizer and moment constraints of superspace phases. The magnetic
-// part of the crystallographic library is not built yet: Get_Moment_Constraints
-// does nothing when it has nothing to constrain (every code word below 1.0E-6
-// in magnitude) and otherwise ends the run with a message that says which
-// step is missing, rather than leaving moments unconstrained.
+// site stabilizer and moment constraints of superspace phases, through the
+// crystallographic library. Nothing changes when every code word is below
+// 1.0E-6 in magnitude.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/input/control_file_phase.h"
 #include "engine/input/tests/input_test_support.h"
@@ -216,19 +217,42 @@ TEST_F(Symmetry_Codes_Test, LabelListsHoldFortyEightLabels) {
   EXPECT_NE(console.out().find("A49"), std::string::npos);
 }
 
-TEST_F(Symmetry_Codes_Test, MomentConstraintsStopUntilTheMagneticGroupsAreBuilt) {
+TEST_F(Symmetry_Codes_Test, MomentsOfAShubnikovPhaseFollowTheirSites) {
+  // P_c4/mcc of an A-type antiferromagnet in its doubled cell, read as the
+  // control-file reader reads it, and the phase's space group made from it.
+  std::vector<std::string> lines;
+  for (const char* l : {"P_c4/mcc  number:124.360 <--Magnetic Space Group", "N_Clat", "  8  2  0  1",
+                        "Anti-Centring vectors", "  0 0 0.5", " 1 x,y,z,+1", " 2 -x,-y,z,+1", " 3 -y,x,z,+1",
+                        " 4 y,-x,z,+1", " 5 x,-y,-z+1/2,+1", " 6 -x,y,-z+1/2,+1", " 7 y,x,-z+1/2,+1",
+                        " 8 -y,-x,-z+1/2,+1"})
+    lines.push_back(rt::fit(l, 256));
+  Group_Reader_State.reset();
+  brovenix::Readn_Set_Magnetic_Space_Group(lines, 1, static_cast<int32_t>(lines.size()), PHASE_SETTINGS.PHASE_MAG_GROUP(1),
+                                 "PCR", "uvw");
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  SPG_FROM_MAGNETIC_GROUP(PHASE_SETTINGS.PHASE_MAG_GROUP(1), PHASE_SETTINGS.PHASE_SPG(1));
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_SPG(1).Multiplicity, 32);
+  EXPECT_EQ(PHASE_SETTINGS.PHASE_SPG(1).Num_Lattice_Points, 2);
   PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_SETTINGS.Isy(1) = 2;
   PHASE_SETTINGS.SYMMETRY_BLOCK(1) = true;
   name_line("Phase VARY mxmymz");
-  atom(1, "Fe1", "FE", 1, 0.1f, 0.2f, 0.3f);
-  rt::ConsoleCapture console;
-  EXPECT_THROW(SYMM_CODE_CONSTRAINTS(false), rt::Stop);
-  EXPECT_NE(console.out().find("Get_Moment_Constraints"), std::string::npos);
-  // With the moments fixed there is nothing to constrain and the run goes on.
-  zorl::Reset_Epsilon();
-  name_line("Phase VARY mxmymz FIX mxmymz");
-  for (int s = 6; s <= 8; ++s) atom_code(1, s) = 0.0f;
-  EXPECT_NO_THROW(SYMM_CODE_CONSTRAINTS(false));
+  // Mn on the fourfold axis: only the component along c; a general atom keeps all three.
+  atom(1, "Mn", "MMN2", 1, 0.0f, 0.0f, 0.0f);
+  atom(2, "X", "MMN2", 1, 0.11f, 0.23f, 0.37f);
+  for (int i = 1; i <= 2; ++i)
+    for (int s = 6; s <= 8; ++s) ATOM_ARRAYS.ATOM_PAR(i, s) = static_cast<float>(s - 5);
+  SYMM_CODE_CONSTRAINTS(false);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 6), 0.0f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 7), 0.0f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 8), 3.0f);
+  EXPECT_FLOAT_EQ(atom_code(1, 6), 0.0f);
+  EXPECT_FLOAT_EQ(atom_code(1, 7), 0.0f);
+  const float mz = atom_code(1, 8);
+  EXPECT_GT(mz, 10.0f);
+  EXPECT_FLOAT_EQ(std::fmod(mz, 10.0f), 1.0f);
+  // The general atom's three moment numbers follow the Mn one.
+  for (int s = 6; s <= 8; ++s) EXPECT_FLOAT_EQ(atom_code(2, s), mz + 10.0f * static_cast<float>(s - 5));
 }
 
 // A modulated moment at an inversion centre of the superspace group
