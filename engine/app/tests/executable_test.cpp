@@ -1,49 +1,18 @@
 // The built brovenix executable: exit status and output of runs that end
 // early (missing control file, no input, a step not yet available).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <map>
 #include <sstream>
 
 #include "engine/app/tests/driver_test_support.h"
-
-extern char** environ;
 
 namespace brovenix {
 namespace {
 
 using testing::Golden;
 using testing::Driver_Folder_Test;
-
-// The test program is in the build folder's tests folder, the executable in
-// its bin folder (found from the test program, wherever the test is started).
-const std::filesystem::path Executable =
-    std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "brovenix";
-const std::filesystem::path Executable32 = Executable.parent_path() / "brovenix32";
-
-// Runs the executable with the arguments (stdin from /dev/null, stdout to
-// out.txt) and returns its exit status.
-int Run_Brovenix(const std::vector<std::string>& arguments, const std::filesystem::path& program = Executable) {
-  std::vector<std::string> words{program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
+using testing::Executable;
+using testing::Executable32;
+using testing::Run_Brovenix;
 
 class Executable_Run : public Driver_Folder_Test {};
 
