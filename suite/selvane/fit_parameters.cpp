@@ -82,8 +82,7 @@ void BuildFitParameters(char selection) {
   }
 }
 
-int PrepareStructureFit(TSelvaneView& view, char selection) {
-  ListBvsAllAtoms(view, true, FitState.FitAnionKind);
+int ListRefinableCoords(TSelvaneView& view) {
   std::string report;
   const int count = RefinableCoords(report);
   view.StructureChanged();
@@ -94,6 +93,12 @@ int PrepareStructureFit(TSelvaneView& view, char selection) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     view.AddOutputLine(line);
   }
+  return count;
+}
+
+int PrepareStructureFit(TSelvaneView& view, char selection) {
+  ListBvsAllAtoms(view, true, FitState.FitAnionKind);
+  const int count = ListRefinableCoords(view);
   view.ShowStatus(ConstraintState.ConstraintText);
   if (count > 0) BuildFitParameters(selection);
   return count;

@@ -41,6 +41,9 @@ inline FitStateType FitState;
 // coordinates of that name (cell values are always taken). Past 500 items
 // the last entry is overwritten.
 void BuildFitParameters(char selection);
+// "Refinable coord.": the refinable coordinates of slot 0 after the views
+// are regenerated, written to the output pane; their number.
+int ListRefinableCoords(TSelvaneView& view);
 // The main window's part of "Fit structure": the bond-valence table of every
 // atom, the refinable coordinates written to the output pane and shown in
 // the status bar, then (when there are any) the parameter table. Returns the

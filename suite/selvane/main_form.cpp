@@ -34,6 +34,7 @@
 #include "suite/selvane/ewald_dlg.h"
 #include "suite/selvane/fit_parameters.h"
 #include "suite/selvane/hkl_dlg.h"
+#include "suite/selvane/options_dlg.h"
 #include "suite/selvane/output_commands.h"
 #include "suite/selvane/picture_dlg.h"
 #include "suite/selvane/selvane_settings.h"
@@ -51,10 +52,8 @@
 #include "suite/structure/structure_transform.h"
 #include "suite/structure/vzd_record.h"
 #include "suite/structure/wien2k_struct.h"
-#include "suite/selvane/open_save.h"
-#include <QDesktopServices>
 #include <QEvent>
-#include <QUrl>
+#include <stdexcept>
 #include <filesystem>
 
 namespace morvelan::selvane {
@@ -132,24 +131,6 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
 }
 
 void TForm1::BuildMenus() {
-  // Rows whose action belongs to the window itself; the rest are attached by
-  // ConnectCommands.
-  const std::map<std::string, std::function<void()>> own = {
-      {"miExit1", [this] { close(); }},
-      {"miSaveMemo1", [this] { SaveOutputCommand(); }},
-      {"miOutputClear1", [this] { Output->ConfirmClearOutput(); }},
-      // "Contents": the HTML manual through the desktop's viewer, never a shell.
-      {"miHelp2",
-       [] {
-         if (!SettingsState.HelpFile.empty())
-           QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
-       }},
-      {"miHelpDimensions1", [] { GetPrompter().MessageDlg(DimensionsText(), mtInformation, mbOK); }},
-      {"miAbout1",
-       [this] {
-         if (AboutBox) AboutBox->ShowModal();
-       }},
-  };
   std::vector<ui::MenuItemDef> rows;
   for (const SelvaneCommandRow& c : SelvaneCommandRows()) {
     ui::MenuItemDef d;
@@ -158,282 +139,99 @@ void TForm1::BuildMenus() {
     d.caption = c.caption;
     d.shortcut = c.shortcut;
     d.flags = c.flags;
-    if (auto it = own.find(c.name); it != own.end()) d.action = it->second;
     rows.push_back(std::move(d));
   }
   ui::BuildMenuBar(MenuBar(), rows);
 }
 
 void TForm1::BuildTools() {
-  auto tools = [](std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rows) {
-    std::vector<ui::ToolButtonDef> defs;
-    for (auto& r : rows) {
+  std::vector<ui::ToolButtonDef> buttons;
+  for (const SelvaneToolRow& t : SelvaneToolRows()) {
+    if (t.kind == ToolKind::Button) {
       ui::ToolButtonDef d;
-      d.name = r.first;
-      d.caption = r.second.first;
-      d.hint = r.second.second;
-      defs.push_back(d);
+      d.name = t.name;
+      d.caption = t.caption;
+      d.hint = t.hint;
+      d.flags = t.flags;
+      buttons.push_back(std::move(d));
+      continue;
     }
-    return defs;
-  };
-  ui::BuildToolBar(ToolBar1, tools({{"ToolButton4", {"OF", "File / Open"}},
-                                    {"ToolButton18", {"RO", "File / ReOpen"}},
-                                    {"ToolButton5", {"Ex", "Exit"}},
-                                    {"ToolButton19", {"SE", "File / Save As / VZE"}},
-                                    {"ToolButton9", {"SF", "File / Save As / Brovenix PCR"}},
-                                    {"ToolButton10", {"SC", "File / Save As / CIF"}},
-                                    {"ToolButton14", {"SW", "File / Save As / Wien2k"}},
-                                    {"ToolButton1", {"D", "One Atom / Distances"}},
-                                    {"ToolButton2", {"DA", "One Atom / Distances & Angles"}}}));
-  Edit1 = new QLineEdit("3.0", ToolBar1);
-  Edit1->setObjectName("Edit1");
-  Edit1->setToolTip("Distance Limit [A]");
-  Edit1->setMaximumWidth(50);
-  ToolBar1->addWidget(Edit1)->setObjectName("Edit1_Action");
-  SpinButton1 = new QSpinBox(ToolBar1);
-  SpinButton1->setObjectName("SpinButton1");
-  SpinButton1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  SpinButton1->setMaximumWidth(20);
-  // Only the arrows count: each step moves the limit box by 0.1.
-  SpinButton1->setRange(-1000000, 1000000);
-  connect(SpinButton1, &QSpinBox::valueChanged, this, [this, last = 0](int value) mutable {
-    std::string text = Edit1->text().toStdString();
-    Edit1->setText(Q(value > last ? SpinLimitUp(text) : SpinLimitDown(text)));
-    last = value;
-  });
-  ToolBar1->addWidget(SpinButton1)->setObjectName("SpinButton1_Action");
-  cbHadjust = new QCheckBox("adjust", ToolBar1);
-  cbHadjust->setObjectName("cbHadjust");
-  cbHadjust->setChecked(true);
-  ToolBar1->addWidget(cbHadjust);
-  ui::BuildToolBar(ToolBar1, tools({{"ToolButton21", {"Daa", ""}},
-                                    {"ToolButton23", {"Dat", ""}},
-                                    {"ToolButton24", {"Dtt", ""}},
-                                    {"ToolButton3", {"BVS", "One Atom / BVS oxide"}},
-                                    {"ToolButton8", {"Pic", "Tools / Picture"}},
-                                    {"ToolButton7", {"TC", "Symmetry / Transform cell"}},
-                                    {"ToolButton15", {"EZ", "Edit / Edit Z"}},
-                                    {"ToolButton13", {"O", "Tools / Options"}}}));
-  ui::ToolButtonDef clo;
-  clo.name = "ToolButton20";
-  clo.caption = "ClO";
-  clo.hint = "Clear Output ON/OFF";
-  clo.flags = ui::miCheckable;
-  clo.action = [this] { SelvaneState.ClearOutput = Item("ToolButton20")->isChecked(); };
-  ui::ToolButtonDef p;
-  p.name = "ToolButton22";
-  p.caption = "P";
-  p.flags = ui::miHidden;
-  ui::BuildToolBar(ToolBar1, {clo, p});
-  btnCancel = new QToolButton(ToolBar1);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setText("Cancel");
-  btnCancel->setToolTip("Stop calculation");
-  QFont bold = btnCancel->font();
-  bold.setBold(true);
-  btnCancel->setFont(bold);
-  connect(btnCancel, &QToolButton::clicked, this, [] { SelvaneState.CancelRequested = true; });
-  QAction* cancel = ToolBar1->addWidget(btnCancel);
-  cancel->setObjectName("btnCancel_Action");
-  cancel->setVisible(false);
+    ui::BuildToolBar(ToolBar1, buttons);
+    buttons.clear();
+    AddToolWidget(t);
+  }
+  ui::BuildToolBar(ToolBar1, buttons);
 }
 
-void TForm1::OnCommand(const std::string& name, std::function<void()> command) {
-  connect(Item(name), &QAction::triggered, this, [guard = CommandGuardOf(name), command = std::move(command)] {
-    if (GuardBlocks(guard, vzdp[0])) return;
-    command();
-    ShowMessages();
-  });
+void TForm1::AddToolWidget(const SelvaneToolRow& row) {
+  const std::string name = row.name;
+  QWidget* w = nullptr;
+  if (name == "Edit1") {
+    Edit1 = new QLineEdit(row.caption, ToolBar1);
+    Edit1->setMaximumWidth(50);
+    w = Edit1;
+  } else if (name == "SpinButton1") {
+    SpinButton1 = new QSpinBox(ToolBar1);
+    SpinButton1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    SpinButton1->setMaximumWidth(20);
+    // Only the arrows count: each step moves the limit box by 0.1.
+    SpinButton1->setRange(-1000000, 1000000);
+    connect(SpinButton1, &QSpinBox::valueChanged, this, [this, last = 0](int value) mutable {
+      std::string text = Edit1->text().toStdString();
+      Edit1->setText(Q(value > last ? SpinLimitUp(text) : SpinLimitDown(text)));
+      last = value;
+    });
+    w = SpinButton1;
+  } else if (name == "cbHadjust") {
+    cbHadjust = new QCheckBox(row.caption, ToolBar1);
+    cbHadjust->setChecked(true);
+    w = cbHadjust;
+  } else if (name == "btnCancel") {
+    btnCancel = new QToolButton(ToolBar1);
+    btnCancel->setText(row.caption);
+    QFont bold = btnCancel->font();
+    bold.setBold(true);
+    btnCancel->setFont(bold);
+    connect(btnCancel, &QToolButton::clicked, this, [] { SelvaneState.CancelRequested = true; });
+    w = btnCancel;
+  } else {
+    throw std::logic_error("No tool widget named " + name);
+  }
+  w->setObjectName(row.name);
+  if (*row.hint) w->setToolTip(row.hint);
+  QAction* a = ToolBar1->addWidget(w);
+  a->setObjectName(name + "_Action");
+  // Cancel shows only while a search runs.
+  if (w == btnCancel) a->setVisible(false);
+}
+
+void TForm1::RunCommand(CommandGuard guard, CommandAction action, bool thenMessages, bool menusOff) {
+  if (GuardBlocks(guard, vzdp[0])) return;
+  if (menusOff) EnableMainCommands(false);
+  action(*this);
+  if (menusOff) EnableMainCommands(true);
+  if (thenMessages) ShowMessages();
 }
 
 void TForm1::ConnectCommands() {
-  TSelvaneView& view = *this;
-  for (const char* name : {"miOpen1", "ToolButton4"}) OnCommand(name, [&view] { OpenCommand(view); });
-  for (const char* name : {"miReOpen1", "ToolButton18"}) OnCommand(name, [&view] { ReOpenCommand(view); });
-  for (const char* name : {"miSaveVZE1", "ToolButton19"}) OnCommand(name, [&view] { SaveVzeAs(view); });
-  for (const char* name : {"miSaveAsCif1", "ToolButton10"}) OnCommand(name, [&view] { SaveCifAs(view); });
-  OnCommand("miSaveVASP", [&view] { SaveVaspAs(view); });
-  for (const char* name : {"miSaveWien2kstruct1", "ToolButton14"}) OnCommand(name, [&view] { SaveStructAs(view); });
-  OnCommand("miCheckLapwRMT1", [&view] { CheckRmt(view); });
-  for (const char* name : {"miSaveBrovenixPCR1", "ToolButton9"})
-    OnCommand(name, [this, &view] {
-      if (BrovUDlg) SavePcrAs(view, *BrovUDlg);
-    });
-  OnCommand("miSaveVZDobsaz1", [&view] { SaveVzdAs(view, 1); });
-  OnCommand("miSaveVZDocc1", [&view] { SaveVzdAs(view, 0); });
-  for (const char* name : {"miDistance1", "ToolButton1"})
-    OnCommand(name, [&view] { ListOneAtomDistances(view, false); });
-  for (const char* name : {"miDistancesAngles1", "ToolButton2"})
-    OnCommand(name, [&view] { ListOneAtomDistances(view, true); });
-  for (const char* name : {"miDistancesto1atom1", "ToolButton21"})
-    OnCommand(name, [&view] { ListAtomAtomDistances(view, false); });
-  for (const char* name : {"miDistancesto1type1", "ToolButton23"})
-    OnCommand(name, [&view] { ListAtomTypeDistances(view, false); });
-  for (const char* name : {"miDistancestotype2type1", "ToolButton24"})
-    OnCommand(name, [&view] { ListTypeTypeDistances(view, false); });
-  OnCommand("miDistances2nd1", [&view] { ListSecondSphere(view); });
-  OnCommand("miDistanceAll", [&view] { ListAllDistances(view, false); });
-  OnCommand("miDistancesAnglesAll", [&view] { ListAllDistances(view, true); });
-  // Anion kinds: 1 O, 2 H, 3 N, 4 F, 5 S, 6 Cl, 7 Br, 8 I.
-  const std::pair<const char*, int> one[] = {{"miBVS1", 1},     {"ToolButton3", 1}, {"miBVShydride1", 2},
-                                             {"miBVSnitride1", 3}, {"miBVSOneS1", 5}, {"miBVSOneF1", 4},
-                                             {"miBVSOneCl1", 6}, {"miBVSOneBr1", 7}, {"miBVSOneI1", 8}};
-  for (const auto& [name, kind] : one) OnCommand(name, [&view, kind = kind] { ListBvsOneAtom(view, kind); });
-  const std::pair<const char*, int> all[] = {{"miBVSAll1", 1},   {"miBVSAllhydride1", 2}, {"miBVSAllnitride1", 3},
-                                             {"miBVSAllS2", 5},  {"miBVSAllF2", 4},       {"miBVSAllCl2", 6},
-                                             {"miBVSAllBr2", 7}, {"miBVSAllI2", 8}};
-  for (const auto& [name, kind] : all) OnCommand(name, [&view, kind = kind] { ListBvsAllAtoms(view, true, kind); });
-  for (const char* name : {"miEditZ1", "ToolButton15"}) OnCommand(name, [&view] { EditFormulaUnits(view); });
-  OnCommand("miChangeVolume1", [&view] { ChangeCellVolume(view); });
-  OnCommand("miDemarkatomlabels1", [&view] { DemarkAtomLabels(view); });
-  OnCommand("miRotatepolyedra1", [&view] { RotatePolyhedra(view); });
-  for (const auto& [name, selection] : {std::pair<const char*, char>{"miFit1", ' '}, {"miFitz1", 'z'}})
-    OnCommand(name, [&view, selection = selection] {
-      if (PrepareStructureFit(view, selection) > 0 && SelvaneHooks.OpenFitDialog)
-        SelvaneHooks.OpenFitDialog(vzdp[0].Title.str());
-    });
-  // Symmetry commands.
-  OnCommand("miSearchHigherSymmetry1", [&view] { SearchSpaceGroupCommand(view); });
-  OnCommand("miHigherSymmetry1", [&view] { ChangeSpaceGroupPrompt(view, ""); });
-  const std::pair<const char*, int> axes[] = {{"miShiftabc1", 1}, {"miShiftacb1", 2}, {"miShiftbc1", 3}, {"miShiftab1", 4}};
-  for (const auto& [name, kind] : axes) OnCommand(name, [&view, kind = kind] { ShiftAxes(view, kind); });
-  OnCommand("miShiftOrigin1", [&view] { ShiftOriginPrompt(view); });
-  for (char letter : std::string("ABCIF"))
-    OnCommand((std::string("miPrimToCentr") + letter + "1").c_str(),
-                [&view, letter] { PrimitiveToCentred(view, letter); });
-  OnCommand("miReducecell1", [this, &view] {
-    if (CellMatDlgInstance && CellMatDlgInstance->isVisible()) CellMatDlgInstance->activateWindow();
-    else ReduceCell(view, SelectedAtom() > 0 ? SelectedAtom() : 1);
-  });
-  for (const char* name : {"miTransformcell1", "ToolButton7"})
-    OnCommand(name, [] {
-      TCellMatDlg* dlg = CellMatDlgInstance;
-      if (!dlg) return;
-      if (dlg->isVisible()) {
-        dlg->activateWindow();
-        return;
-      }
-      dlg->PripravTransCellMat();
-      dlg->show();
-    });
-  OnCommand("miTransformR1", [&view] { TransformRhombohedral(view); });
-  OnCommand("miTransformtoP11", [&view] { TransformToP1(view); });
-  OnCommand("miSubGroup1", [&view] {
-    view.EnableMainCommands(false);
-    ListSubgroups(view, vzdp[0]);
-    view.EnableMainCommands(true);
-  });
-  OnCommand("miLowerSymmetry1", [&view] { LowerSymmetryPrompt(view); });
-  OnCommand("miSpaceGroupInfo1", [&view] { OutputSpaceGroupInfo(view); });
-  OnCommand("miSymmetrypositions1", [&view] { OutputSymmetryPositions(view, vzdp[0], false, ""); });
-  OnCommand("miOutputSymmetrymatrix1", [&view] { OutputSymmetryMatrices(view); });
-  for (const auto& [name, cartesian] :
-       {std::pair<const char*, bool>{"miOneRelativeCoord1", false}, {"miOneAbsoluteCoord1", true}})
-    OnCommand(name, [&view, cartesian = cartesian] {
-      if (view.SelectedAtom() >= 1) OutputPositions(view, cartesian, view.SelectedAtom());
-    });
-  OnCommand("miRelativecoordinations1", [&view] { OutputPositions(view, false, 0); });
-  OnCommand("miAbsolutecoordinations1", [&view] { OutputPositions(view, true, 0); });
-  OnCommand("miListrotationmatrices1", [&view] { OutputRotationMatrices(view); });
-  OnCommand("miVASPAbscoordinations1", [&view] { OutputVaspPositions(view, 0); });
-  OnCommand("miWien2kAbscoordinations1", [&view] { OutputWien2kPositions(view, 0); });
-  OnCommand("miAnisoADP1", [&view] { OutputAnisoAdp(view); });
-  OnCommand("PhaseInfo1", [&view] { OutputPhaseInfo(view); });
-  // Only a drawn picture; an atom counts as shown while its series is active.
-  for (const auto& [name, kind] : {std::pair<const char*, int>{"miOutputPictureRelCoor1", 0},
-                                   {"miOutputPictureAbsCoor1", 1},
-                                   {"Picturecoord1", 2}})
-    OnCommand(name, [&view, kind = kind] {
-      TPictDlg* dlg = PictDlgInstance;
-      if (!PictState.PictureDrawn || !dlg) return;
-      OutputPicturePositions(view, kind, [dlg](int atom) {
-        const int s = dlg->AtomSeriesBase + atom;
-        return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active();
-      });
-    });
-  OnCommand("miOutputMagneticmoments1", [&view] { OutputMagneticMoments(view); });
-  OnCommand("withOriginshift1", [&view] { OutputSymmetryPositionsShifted(view); });
-  OnCommand("miLatticematrix1", [&view] { OutputLatticeVectors(view); });
-  OnCommand("miDiffractogram1", [&view] { CalculatePattern(view); });
-  OnCommand("miEditAtomXYZ1", [this] { EditAtoms(false); });
-  OnCommand("miSaveLapwParini1", [this] { SaveRmtCommand(); });
-  for (const auto& [name, mode] : {std::pair<const char*, int>{"mibyAtomtype1", 1}, {"mibyAtomPosition1", 2},
-                                   {"miRegardlessAtomorPosition1", 3}})
-    OnCommand(name, [&view, mode = mode] {
-      view.EnableMainCommands(false);
-      CompareStructures(view, mode);
-      view.EnableMainCommands(true);
-    });
+  for (const SelvaneCommandRow& r : SelvaneCommandRows())
+    if (r.action)
+      connect(Item(r.name), &QAction::triggered, this, [this, &r] { RunCommand(r.guard, r.action, r.thenMessages, r.menusOff); });
+  for (const SelvaneToolRow& t : SelvaneToolRows()) {
+    if (t.kind != ToolKind::Button) continue;
+    if (t.row) {
+      const SelvaneCommandRow& r = CommandRowOf(t.row);
+      connect(Item(t.name), &QAction::triggered, this, [this, &r] { RunCommand(r.guard, r.action, r.thenMessages, r.menusOff); });
+    } else if (t.action) {
+      connect(Item(t.name), &QAction::triggered, this, [this, &t] { RunCommand(CommandGuard::None, t.action, t.thenMessages, false); });
+    }
+  }
   // A double click on the atom grid is "Edit Atoms" while the menus are on;
   // one on the header bar edits the title.
   connect(StringGridVzd, &QAbstractItemView::doubleClicked, this, [this] {
     if (MenuAction("miAllAtoms1")->isEnabled() && !IsEmptyStructure(vzdp[0])) EditAtoms(false);
   });
   StatusBarVzdHlav->installEventFilter(this);
-  OnCommand("miCopystructure1", [&view] { TabCopyStructure(view); });
-  OnCommand("miCopyStructurewithesdfix1", [&view] { TabCopyStructureEsd(view, 1); });
-  OnCommand("miStructurewithesdauto1", [&view] { TabCopyStructureEsd(view, -1); });
-  OnCommand("miCopystructureasP1Rel", [&view] { TabCopyP1Fractional(view); });
-  OnCommand("miCopystructureasP1Abs1", [&view] { TabCopyP1Absolute(view); });
-  OnCommand("miEditRMT1", [this] { EditAtoms(true); });
-  OnCommand("miOctahedrarotationWien2k1", [] {
-    TRotOktDlg* dlg = RotOktDlgInstance;
-    if (!dlg) return;
-    if (dlg->isVisible()) dlg->activateWindow();  // an open dialog is only focused
-    else dlg->RotOktaedr();
-  });
-  OnCommand("miSuperCell1", [this, &view] {
-    if (SuperCellDlg && SuperCellDlg->ShowModal() == mrOk) SuperCellDlg->OKClick(view);
-  });
-  OnCommand("miAddEmptyCells1", [this, &view] {
-    EnsureP1(view);
-    if (AddCellDlg && AddCellDlg->ShowModal() == mrOk) AddCellDlg->OKClick(view);
-  });
-  OnCommand("miFaults1", [this] {
-    if (FaultsDlg) FaultsDlg->Proved(vzdp[0], ChangeFileExt(vzdp[0].FileName.str(), ".flts1"));
-  });
-  OnCommand("miFractMic1", [&view] { OutputFractMic(view); });
-  OnCommand("miPolarisation1", [&view] { OutputPolarisation(view); });
-  OnCommand("miPictureBondsMaple1", [&view] {
-    TPictDlg* dlg = PictDlgInstance;
-    if (!PictState.PictureDrawn || !dlg) return;
-    auto shown = [dlg](int s) { return s < dlg->Chart1->SeriesCount() && dlg->Chart1->Series(s)->Active(); };
-    OutputMaplePicture(view, [dlg, shown](int atom) { return shown(dlg->AtomSeriesBase + atom); }, shown);
-  });
-  OnCommand("miSymBrovenix1", [&view] { SaveSymmetryFile(view, 1); });
-  OnCommand("miSymWien2k1", [&view] { SaveSymmetryFile(view, 2); });
-  OnCommand("miListSuperGroups1", [&view] {
-    view.EnableMainCommands(false);
-    ListSupergroups(view, vzdp[0]);
-    view.EnableMainCommands(true);
-  });
-  for (const auto& [name, caption, sub] : {std::tuple<const char*, const char*, bool>{"miListSubGroupsForSG1", "List subgroups", true},
-                                           {"miListSuperGroupsForSG1", "List supergroups", false}})
-    OnCommand(name, [&view, caption = std::string(caption), sub = sub] {
-      VzdSlot slot;
-      view.EnableMainCommands(false);
-      if (AskGroupStructure(slot.Index(), caption)) {
-        if (sub) ListSubgroups(view, slot.Record());
-        else ListSupergroups(view, slot.Record());
-      }
-      view.EnableMainCommands(true);
-    });
-  OnCommand("miEq1", [&view] { ExchangeFirstEqPosition(view); });
-  OnCommand("mihkl1", [] {
-    if (SelvaneHooks.ShowHklDialog) SelvaneHooks.ShowHklDialog();
-  });
-  for (const char* name : {"miPicture1", "ToolButton8"})
-    OnCommand(name, [] {
-      if (!PictDlgInstance) return;
-      PictDlgInstance->show();
-      PictDlgInstance->showNormal();
-      if (!PictState.PictureDrawn) PictDlgInstance->InicKres();  // the first showing draws
-    });
-  OnCommand("miSitesymmetry1", [&view] {
-    const int atom = view.SelectedAtom();
-    if (atom > 0) ListSiteSymmetry(view, atom, atom);
-  });
-  OnCommand("miSiteSymmetryAll", [&view] { ListSiteSymmetry(view, 1, vzdp[0].AtomCount); });
   connect(Edit1, &QLineEdit::textChanged, this, [](const QString& text) { SelvaneState.LimitText = text.toStdString(); });
   connect(cbHadjust, &QCheckBox::toggled, this, [](bool on) { SelvaneState.AdjustLimit = on; });
 }
@@ -806,22 +604,22 @@ void TForm1::UpdateSymmetryMenu() {
   MenuAction("miRotateSwapAxes1")->setEnabled(!v.InversionOffOrigin);
 }
 
+void TForm1::SetToolEnabled(const SelvaneToolRow& row, bool on) {
+  if (row.kind == ToolKind::Widget) findChild<QWidget*>(row.name)->setEnabled(on);
+  else Item(row.name)->setEnabled(on);
+}
+
 void TForm1::EnableMainCommands(bool on) {
   for (const SelvaneCommandRow& r : SelvaneCommandRows())
     if (r.offWithMenus) MenuAction(r.name)->setEnabled(on);
   for (const SelvaneToolRow& t : SelvaneToolRows())
-    if (t.offWithMenus) Item(t.name)->setEnabled(on);
-  Edit1->setEnabled(on);
-  SpinButton1->setEnabled(on);
+    if (t.offWithMenus) SetToolEnabled(t, on);
 }
 
 void TForm1::SetMainFitMode(bool on) {
   EnableMainCommands(!on);
   for (const SelvaneToolRow& t : SelvaneToolRows())
-    if (t.onInFitMode) Item(t.name)->setEnabled(true);
-  Edit1->setEnabled(true);
-  SpinButton1->setEnabled(true);
-  cbHadjust->setEnabled(true);
+    if (t.onInFitMode) SetToolEnabled(t, true);
 }
 
 void TForm1::ShowCancelButton(bool on) {
@@ -886,6 +684,8 @@ int RunSelvane(QApplication& app, const std::vector<std::string>& params) {
   form.BrovUDlg = &brovUDlg;
   ui::TFaultsDlg faultsDlg;
   form.FaultsDlg = &faultsDlg;
+  TOptionsDlg optionsDlg;
+  form.OptionsDlg = &optionsDlg;
   TEditAtomDlg editAtomDlg;
   form.EditAtomDlg = &editAtomDlg;
   TSuperCellDlg superCellDlg;

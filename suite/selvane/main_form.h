@@ -31,6 +31,7 @@ namespace morvelan::selvane {
 class TEditAtomDlg;
 class TSuperCellDlg;
 class TAddCellDlg;
+class TOptionsDlg;
 
 // What later windows and commands register; an empty hook is skipped.
 struct TSelvaneHooks {
@@ -82,6 +83,8 @@ public:
   TAddCellDlg* AddCellDlg = nullptr;
   // The stacking-fault dialog of "Faults", when the program made one.
   ui::TFaultsDlg* FaultsDlg = nullptr;
+  // The options dialog of "Options", when the program made one.
+  TOptionsDlg* OptionsDlg = nullptr;
 
   // Start-up: FormCreate runs the creation steps with the parameters;
   // FormPaint runs the first-paint steps once.
@@ -123,6 +126,11 @@ public:
   void SaveOutputCommand();
   void SaveRmtCommand();
   void EditHeader();
+  // "Edit Atoms" and "Edit RMT": the atom editor on that column.
+  void EditAtoms(bool rmt);
+  // A command of the table behind its guard: the menus off around it when the
+  // row says so, then the collected messages when it says so.
+  void RunCommand(CommandGuard guard, CommandAction action, bool thenMessages, bool menusOff);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,15 +141,13 @@ public:
 private:
   void BuildMenus();
   void BuildTools();
+  // The tool-bar widget of a widget row of the tool table.
+  void AddToolWidget(const SelvaneToolRow& row);
+  // Every menu row and tool button gets its action from the command table.
   void ConnectCommands();
-  // Runs a command on a structure with atoms (with operators, or always),
-  // then shows the collected messages.
-  // The command behind a menu row or tool button, behind the row's guard,
-  // followed by the messages it left.
-  void OnCommand(const std::string& name, std::function<void()> command);
+  // A tool entry on or off: its action, or the widget of a widget row.
+  void SetToolEnabled(const SelvaneToolRow& row, bool on);
   void ApplyStoredColumnWidths();
-  // "Edit Atoms" and "Edit RMT": the atom editor on that column.
-  void EditAtoms(bool rmt);
   std::vector<std::string> params_;
 };
 
