@@ -25,6 +25,18 @@
 #include "suite/structure/structure_transform.h"
 #include <sstream>
 #include "suite/selvane/picture_dlg.h"
+#include "suite/selvane/atom_dialogs.h"
+#include "suite/selvane/cellmat_dlg.h"
+#include "suite/selvane/options_dlg.h"
+#include "suite/selvane/open_save.h"
+#include "suite/structure/dialogs/listdlg.h"
+#include "suite/selvane/pattern_calc.h"
+#include "suite/structure/dialogs/brovudlg.h"
+#include "suite/structure/dialogs/faultsdlg.h"
+#include "suite/ui/qt_services.h"
+#include <QDesktopServices>
+#include <QTextBrowser>
+#include <map>
 #include "suite/selvane/selvane_settings.h"
 #include "suite/structure/vze_file.h"
 #include "suite/structure/vzd_record.h"
@@ -690,4 +702,181 @@ TEST_F(MainFormTest, GuardedCommandsDoNothingWithoutAStructure) {
     EXPECT_TRUE(needOperators.count(name)) << name;
   for (const std::string& name : needOperators) EXPECT_FALSE(acts(name.c_str())) << name;
   EXPECT_TRUE(acts("miSubGroup1"));
+}
+
+namespace {
+
+// What a command can change that a test can see: the output pane, the
+// prompter's log, slot 0, the windows shown, the status line, the hooks.
+struct VisibleState {
+  size_t memoLines = 0;
+  uintmax_t logSize = 0;
+  size_t prompterCalls = 0;
+  std::string slot;
+  std::set<QWidget*> windows;
+  bool formVisible = false;
+  std::string status;
+  bool clearOutput = false;
+  int hooks = 0;
+  QUrl viewed;
+  bool operator==(const VisibleState&) const = default;
+};
+
+std::string SlotText(const tvzd& v) {
+  std::ostringstream s;
+  s << v.Title.str() << '|' << v.FileName.str() << '|' << v.SpaceGroup.str() << '|' << v.SymOpCount << '|'
+    << v.AtomCount << '|' << v.CellLen[0] << ' ' << v.CellLen[1] << ' ' << v.CellLen[2] << '|' << v.FormulaUnits;
+  for (int i = 1; i <= v.AtomCount; ++i)
+    s << '|' << v.Label[i].str() << ' ' << v.Xyz[i][0] << ' ' << v.Xyz[i][1] << ' ' << v.Xyz[i][2];
+  return s.str();
+}
+
+}  // namespace
+
+// The table gives every leaf its action, and each action reaches its handler:
+// on a loaded structure, with every dialog cancelled by the script prompter,
+// each menu row and tool button changes something a user would see.
+TEST_F(MainFormTest, EveryRowOfTheCommandTableRunsItsHandler) {
+  const std::vector<SelvaneCommandRow>& rows = SelvaneCommandRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool opensItems = i + 1 < rows.size() && rows[i + 1].level > rows[i].level;
+    EXPECT_NE(opensItems, rows[i].action != nullptr) << rows[i].name << ": a leaf needs an action, a menu none";
+  }
+  for (const SelvaneToolRow& t : SelvaneToolRows()) {
+    if (t.kind == ToolKind::Widget) continue;
+    EXPECT_TRUE(t.row ? CommandRowOf(t.row).action != nullptr : t.action != nullptr) << t.name;
+  }
+
+  // Every dialog is answered from an empty script: cancelled, and logged.
+  const std::string answers = Write("answers.txt", "");
+  const std::string log = (root / "prompter.log").string();
+  setenv("MORVELAN_SCRIPTED_PROMPTER", answers.c_str(), 1);
+  setenv("MORVELAN_SCRIPTED_PROMPTER_LOG", log.c_str(), 1);
+  ASSERT_TRUE(ui::InstallUiServices());
+  ASSERT_NE(ui::ActiveScriptPrompter(), nullptr);
+  struct Uninstall {
+    ~Uninstall() {
+      ui::UninstallUiServices();
+      unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+      unsetenv("MORVELAN_SCRIPTED_PROMPTER_LOG");
+    }
+  } uninstall;
+
+  // Atoms out of order by label and by z, so both sorts move them.
+  const std::string p1 = Write("p1.vze", "Rock salt in P1\n 5.6402 5.6402 5.6402 90 90 90\nP1 1\n"
+                                         "Na1 0 0 0.5 1 1 0.5\nCl1 0 0 0 1 -1 0.5\n");
+  // Commands that act only on their own kind of structure.
+  const std::string spinel = Write("s.vze", "Spinel\n 8.08 8.08 8.08 90 90 90\nFd-3mS 8\nMg1 0.125 0.125 0.125 1 2 0.5\n");
+  const std::map<std::string, std::string> special = {
+      {"miTransformR1", Write("r.vze", "R\n 5.5 5.5 5.5 55 55 55\nR-3mR 1\nFe1 0 0 0 1 3 0.5\n")},
+      {"miTransformOffOrigin1", spinel},
+      {"ToolButton22", spinel},
+      {"miEq1", NaCl()},
+      {"miTransformtoP11", NaCl()},
+  };
+  TForm1 form;
+  Start(form, {p1});
+  ASSERT_EQ(vzdp[0].AtomCount, 2);
+  ui::TAboutUBox about;
+  form.AboutBox = &about;
+  ui::TBrovUDlg brovU;
+  form.BrovUDlg = &brovU;
+  ui::TFaultsDlg faults;
+  form.FaultsDlg = &faults;
+  TEditAtomDlg editAtom;
+  form.EditAtomDlg = &editAtom;
+  TSuperCellDlg superCell;
+  form.SuperCellDlg = &superCell;
+  TAddCellDlg addCell;
+  form.AddCellDlg = &addCell;
+  TOptionsDlg options;
+  form.OptionsDlg = &options;
+  TRotOktDlg rotOkt;
+  rotOkt.View = &form;
+  TCellMatDlg cellMat;
+  cellMat.View = &form;
+  TPictDlg pict;
+  pict.MainForm = &form;
+  pict.MainView = &form;
+  ui::TListDlg listDlg;
+  int hooks = 0;
+  SelvaneHooks.ShowHklDialog = [&hooks] { ++hooks; };
+  SelvaneHooks.OpenFitDialog = [&hooks](const std::string&) { ++hooks; };
+  // "Contents" goes to the desktop's viewer: here a browser that takes the URL.
+  QTextBrowser viewer;
+  QDesktopServices::setUrlHandler("file", &viewer, "setSource");
+  SettingsState.HelpFile = Write("selvane.html", "<html><body>Selvane</body></html>");
+  // A pattern calculation still running (its lock file in the working
+  // folder, here the test's own): the command says so in a message.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  struct Back {
+    fs::path dir;
+    ~Back() { fs::current_path(dir); }
+  } back{previous};
+  ASSERT_TRUE(SaveWholeFile(SelvaneLockFile, ""));
+  // What some commands need beyond the structure.
+  const std::map<std::string, std::function<void()>> prepare = {
+      {"miRotatepolyedra1", [&form] { form.Item("miDistance1")->trigger(); }},  // the bonds it turns
+      {"miOutputPictureRelCoor1", [&form] { form.Item("miPicture1")->trigger(); }},
+      {"miOutputPictureAbsCoor1", [&form] { form.Item("miPicture1")->trigger(); }},
+      {"Picturecoord1", [&form] { form.Item("miPicture1")->trigger(); }},
+      {"miPictureBondsMaple1", [&form] { form.Item("miPicture1")->trigger(); }},
+      {"miOutputMagneticmoments1", [] { vzdp[0].Magnetic = true; }},
+      {"miFractMic1", [] { OpenState.OpenedFromPcr = true; }},
+      {"miDemarkatomlabels1", [] { vzdp[0].Label[1] = vzdp[0].Label[2] = "X"; }},
+  };
+
+  auto state = [&] {
+    VisibleState s;
+    s.memoLines = form.Memo1->Lines.Count();
+    std::error_code ec;
+    s.logSize = fs::exists(log) ? fs::file_size(log, ec) : 0;
+    s.prompterCalls = ui::ActiveScriptPrompter()->calls.size();
+    s.slot = SlotText(vzdp[0]);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != &form && w->isVisible()) s.windows.insert(w);
+    s.formVisible = form.isVisible();
+    s.status = form.StatusBar1->PanelText(3);
+    s.clearOutput = SelvaneState.ClearOutput;
+    s.hooks = hooks;
+    s.viewed = viewer.source();
+    return s;
+  };
+  auto load = [&](const std::string& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != &form) w->hide();
+    form.show();
+    form.EnableMainCommands(true);
+    ResetVzdp();
+    std::string file = special.count(name) ? special.at(name) : p1;
+    ASSERT_LT(ReadVze(file, vzdp[0]), 2) << name;
+    form.StructureChanged();
+    vzdp[0].Title = "before " + name;  // what "ReOpen" reads back
+    OpenState.OpenedFromPcr = false;
+    if (prepare.count(name)) prepare.at(name)();
+  };
+  std::vector<std::string> silent;
+  auto check = [&](const std::string& name) {
+    load(name);
+    QAction* a = form.Item(name);
+    ASSERT_NE(a, nullptr) << name;
+    a->setEnabled(true);
+    const VisibleState before = state();
+    a->trigger();
+    ProcessMessages();
+    if (state() == before) silent.push_back(name);
+  };
+  for (const SelvaneCommandRow& r : rows)
+    if (r.action) check(r.name);
+  for (const SelvaneToolRow& t : SelvaneToolRows())
+    if (t.kind == ToolKind::Button) check(t.name);
+  EXPECT_EQ(silent, std::vector<std::string>{});
+  EXPECT_EQ(viewer.source(), QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
+  QDesktopServices::unsetUrlHandler("file");
+
+  // Then messages: the running calculation's message is shown once after it.
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Finish previous calculation or delete file"), std::string::npos) << text;
 }
