@@ -6,6 +6,7 @@
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/annealing/monte_carlo_search.h"
+#include "engine/annealing/annealing_reports.h"
 #include "engine/annealing/structure_search.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/data_input.h"
@@ -102,6 +103,7 @@ void RUN_PROBLEM(int32_t control_choice) {
 
   const int32_t kind = std::abs(PATTERN_SETTINGS.Cry);
   if (kind == 3) {
+    ANNEALING_REPORTS.Write_Viewer_File = WRITE_ZUV;
     SIMULATED_ANNEALING(1, PATTERN_SETTINGS.Nre);
     EXPUT(16);
   } else if (kind == 2) {
