@@ -3,7 +3,9 @@
 // point geometry (distances in crystal, Cartesian and spherical coordinates,
 // angles between vectors, torsion angles, reduction of angles and
 // coordinates, distances, bond angles and torsions with their standard
-// deviations) and Euler angles and orientation matrices.
+// deviations), Euler angles and orientation matrices, and the neighbour
+// table with the restraints template run (distances, angles, restraint and
+// geometry CIF files).
 //
 // Reals are single precision unless a routine says otherwise; angles are in
 // degrees, except Reduce_Angle (radians) and the orientation-matrix routines,
@@ -17,10 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "crystlib/atoms/zorl_atoms.h"
 #include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/array.h"
 
 namespace zorl {
@@ -151,5 +155,54 @@ void Get_Frame_Euler_Angles(const RealVec3& x1, const RealVec3& x2, const RealVe
 // right-handed rotation about u x v by the angle between them (degrees).
 void Rotation_Between_Vectors(const RealVec3& u, const RealVec3& v, RealMat3& R, RealVec3* axis = nullptr,
                               float* angle = nullptr);
+
+// ---- Coordination table and the restraints template (geometry_coordination.cpp,
+// geometry_restraints.cpp) -------------------------------------------------------
+
+// The neighbours of every atom of the last atom list searched. Column i of
+// the two-index arrays is atom i; entries 1..Neighbour_Count(i) are its
+// neighbours in the order found. A neighbour's position is op(x_k) +
+// Neighbour_Shift(:, n, i), k = Neighbour_Atom(n, i), op its operator.
+struct COORDINATION_TABLE_TYPE {
+  int32_t Atoms_Count = 0;
+  int32_t Max_Neighbours = 0;
+  rt::Array<int32_t, 1> Neighbour_Count;     // (Atoms_Count)
+  rt::Array<int32_t, 2> Neighbour_Atom;      // (Max_Neighbours, Atoms_Count)
+  rt::Array<int32_t, 2> Neighbour_Op;        // operator number; 0 when the search keeps none
+  rt::Array<float, 2> Neighbour_Dist;        // angstrom
+  rt::Array<float, 2> Neighbour_Sigma;       // of the distance; 0 when the search keeps none
+  rt::Array<float, 3> Neighbour_Shift;       // (3, Max_Neighbours, Atoms_Count)
+};
+inline COORDINATION_TABLE_TYPE Coordination_Table;
+
+// Reallocates the table for n atoms: Max_Neighbours = max(n m,
+// int((dmax/0.4)^3)) (m the general multiplicity), every entry 0.
+void Allocate_Coordination_Table(int32_t n, int32_t m, float dmax, int32_t& max_neighbours);
+void Deallocate_Coordination_Table();
+
+// The first 6 characters of a label with one blank in front (two for a
+// one-character label); an empty or six-character text keeps its place.
+std::string Short_Label(std::string_view label);
+
+// Neighbours of every atom within dist_limit under every operator of the
+// group (Multiplicity, centrings included), distances with their standard
+// deviations; fills Coordination_Table. Angles are formed from neighbours
+// within angle_dist_limit (none when it is 0.001 or less). Optional:
+// listing_unit (>= 1) for the distances and angles; restraints_unit, on
+// which the restraints template is opened on restraints_file
+// ("ZORL_Restraints.tpcr" when absent), written and closed; cif_unit, an
+// open unit that receives the geometry CIF items. restraint_dist_limit
+// (dist_limit when absent) and restraint_min_angle (45 when absent) bound
+// the restraints offered. More neighbours than Max_Neighbours around one
+// atom: Geom_Error_State " => Too many distances around atom: " + its
+// short label, and the run stops.
+void Write_Restraints_Template(float dist_limit, float angle_dist_limit, const CELL_TYPE& cell,
+                               const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms,
+                               std::optional<int32_t> listing_unit = std::nullopt,
+                               std::optional<int32_t> restraints_unit = std::nullopt,
+                               std::optional<int32_t> cif_unit = std::nullopt,
+                               std::optional<std::string_view> restraints_file = std::nullopt,
+                               std::optional<float> restraint_dist_limit = std::nullopt,
+                               std::optional<float> restraint_min_angle = std::nullopt);
 
 }  // namespace zorl

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "crystlib/text/zorl_text_utilities.h"
+#include "engine/output/cfl_bond_valence.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -33,11 +34,7 @@ std::string from(const std::string& s, int32_t i) {
   return i >= 1 && static_cast<size_t>(i) <= s.size() ? s.substr(static_cast<size_t>(i - 1)) : std::string();
 }
 
-std::string num_std(float value, float sigma) {
-  std::string t(20, ' ');
-  zorl::SetNum_Std(value, sigma, t);
-  return rt::trim(rt::adjustl(t));
-}
+std::string num_std(float value, float sigma) { return Cfl_Value_Text(value, sigma); }
 
 void open_new(int32_t& u, const std::string& name) {
   zorl::Get_Free_Unit(u);
@@ -71,10 +68,7 @@ struct Mode_Phase {
   std::string label(int32_t w) const { return rt::fit(ATOM_ARRAYS.ATOM_LABEL(first + w), 6); }
 };
 
-float sigma_of(int32_t p) {
-  const auto& r = REFINED_PARAMETER_ARRAYS;
-  return p >= 1 && r.SVALX.allocated() && p <= r.SVALX.ubound(1) ? r.SVALX(p) : 0.0f;
-}
+float sigma_of(int32_t p) { return Refined_Parameter_Sigma(p); }
 
 // The atom's position from the records that pass the filter.
 template <class Filter>
@@ -337,7 +331,6 @@ void final_structure(const Mode_Phase& m, int32_t cfl) {
             "        dy        dz       Dist(A)");
   rt::write(Summary_Unit, "(/,A)",
             "                           X             Y             Z           Biso           Occ     ");
-  const bool bvs = rt::trim(ph.BV_Text(m.n)) == "BVS";
   const bool occ_modes = ph.Has_Occupational_Modes(m.n);
   const auto& sm = ph.SCALAR_MODES;
   const int32_t scalar_records =
@@ -358,16 +351,6 @@ void final_structure(const Mode_Phase& m, int32_t cfl) {
         if (p != 0) var[static_cast<size_t>(c)] += (wgt * sigma_of(p)) * (wgt * sigma_of(p));
       }
     }
-    std::string spc = rt::fit(at.Typ(g), 4);
-    if (bvs) {
-      const int32_t j = at.Spc(g), nc = ph.N_cations(m.n);
-      if (j >= 1 && j <= nc && j <= 30) spc = rt::fit(ph.Cation_Names(j, m.n), 4);
-      else if (j > nc && j - nc <= 30) spc = rt::fit(ph.Anion_Names(j - nc, m.n), 4);
-    }
-    std::string t = "Atom " + lab + " " + spc;
-    for (int32_t c = 0; c < 3; ++c)
-      t = rt::fit(t, 18 + 14 * c) + num_std(x[static_cast<size_t>(c)], std::sqrt(var[static_cast<size_t>(c)]));
-    t = rt::fit(t, 60) + num_std(at.ATOM_PAR(g, 4), sigma_of(at.ATOM_NUM(g, 4)));
     float occ = at.ATOM_PAR(g, 5), socc = sigma_of(at.ATOM_NUM(g, 5));
     if (occ_modes) {
       float v = 0.0f;
@@ -379,7 +362,8 @@ void final_structure(const Mode_Phase& m, int32_t cfl) {
       }
       socc = std::sqrt(v);
     }
-    t = rt::fit(t, 74) + num_std(occ, socc);
+    const Vec sx{std::sqrt(var[0]), std::sqrt(var[1]), std::sqrt(var[2])};
+    const std::string t = Cfl_Atom_Line(m.n, g, x, sx, at.ATOM_PAR(g, 4), sigma_of(at.ATOM_NUM(g, 4)), occ, socc);
     rt::write(Summary_Unit, "(5X,A)", rt::trim(t));
     rt::write(Listing_Unit, "(5X,A)", rt::trim(rt::fit(t, 88) + displacement_fields(m.n, displacement(m, w, x))));
     lines.push_back(rt::trim(t));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/output/cfl_bond_valence.h"
 #include "engine/output/magnetic_cif_p1.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
@@ -284,7 +285,7 @@ void Write_Structure_Files(int32_t p) {
         WRITE_ZUV(n, offset, u, mode);
       }
     }
-    if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) Stop_Step_Not_Available("The phase CFL file and bond-valence run");
+    if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) WRITE_CFL_AND_BVS(n);
   }
   for (int32_t n = 1; n <= nph; ++n) rt::close(Structure_File_Unit_Base + n);
 }

@@ -1,0 +1,95 @@
+// ZORL_BVS_ENERGY_CALC: bond-valence sums of a structure. The atoms with
+// their species (element and formal charge, cations first) and radii, the
+// d0/B0 table of the species pairs from the built-in parameters (or from the
+// caller's lines), and the report of bond valences, coordination,
+// distortions and global instability indices, which reads the neighbours of
+// Coordination_Table (zorl_geometry_calc.h).
+//
+// Failures set BVS_Error_State (flag and 150-character message) and return;
+// Set_Species_List and Set_BVS_Table leave it as they find it on entry,
+// Calc_BVS clears it. Not re-entrant.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crystlib/atoms/zorl_atoms.h"
+#include "crystlib/math/zorl_array_views.h"
+#include "crystlib/math/zorl_math_general.h"
+#include "runtime/array.h"
+
+namespace zorl {
+
+using BVS_Error_State_Type = Math_Error_State_Type;
+inline BVS_Error_State_Type BVS_Error_State;
+void Reset_BVS_Error();
+
+// The 14 anions of the parameter tables with their radii (angstrom).
+inline constexpr int BVS_Anion_Count = 14;
+extern const rt::FArray<std::string_view, BVS_Anion_Count> BVS_Anions;
+extern const rt::FArray<float, BVS_Anion_Count> BVS_Anion_Radius;
+
+// The atoms of a structure with their species. Species(1..N_Cations) are
+// cations, the rest anions, each group in lexical order ("CA+2", "O-2").
+// Set_Species_List writes into every atom Index(1) (its species number),
+// Free_Vars(1) (its work occupancy) and Free_Vars(2) (that occupancy's
+// standard deviation).
+struct ATOMS_CONF_LIST_TYPE {
+  int32_t N_Atoms = 0;
+  int32_t N_Species = 0;
+  int32_t N_Anions = 0;
+  int32_t N_Cations = 0;
+  float Radius_Tol = 0.0f;   // percent
+  float Total_Atoms = 0.0f;  // atoms in the unit cell
+  rt::Array<std::string, 1> Species;  // 4 characters
+  rt::Array<float, 1> Radius;
+  rt::Array<ATOM_TYPE, 1> Atom;
+};
+
+// n atoms (each the default atom), counts 0, Radius_Tol 20. An Atom array
+// already allocated is reused (n must not exceed it).
+void Allocate_Atoms_Conf_List(int32_t n, ATOMS_CONF_LIST_TYPE& A);
+void Deallocate_Atoms_Conf_List(ATOMS_CONF_LIST_TYPE& A);
+
+// Species, radii, work occupancies (scaled to the general multiplicity
+// multip when given) and the atoms' species numbers. tol: Radius_Tol.
+// covalent: covalent radii instead of ionic ones (soft: from the species
+// table). An atom whose charge rounds to 0 is an error.
+void Set_Species_List(ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> multip = std::nullopt,
+                      std::optional<float> tol = std::nullopt, bool covalent = false, std::optional<bool> soft = std::nullopt);
+// Radius of a species from the species table (which must be filled); the
+// covalent radius when the table has none.
+void Species_Radius_Of(std::string_view species, float& radius);
+
+// d0, B0 and the reference of every pair of species (species numbers in both
+// indices, symmetric), module data replaced by Set_BVS_Table.
+inline rt::Array<float, 2> BVS_D0;
+inline rt::Array<float, 2> BVS_B0;
+inline rt::Array<int32_t, 2> BVS_Ref_Index;
+
+// The cation-anion entries from the built-in parameters (the soft set first
+// when soft is set). A cation without parameters is an error unless user
+// lines ("FE+3 O-2 1.759 0.37") are given; a pair whose published values are
+// not held in this build is an error naming it. fill_table, when given,
+// fills BVS_Param_Table in place of Fill_BVS_Param_Table (the engine's
+// older build has its own rows).
+void Set_BVS_Table(ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_user = std::nullopt,
+                   Vector_View<const std::string> user_lines = {}, bool soft = false,
+                   void (*fill_table)() = nullptr);
+void Set_User_BVS_Params(const ATOMS_CONF_LIST_TYPE& A, int32_t n_user, Vector_View<const std::string> user_lines);
+
+// s = exp((d0 - d)/B0) and its deviation s sigma_d / B0.
+void Bond_Valence(float d0, float b0, float d, float sigma_d, float& s, float& sigma_s);
+
+// The bond-valence report on unit lun (open) from the neighbours in
+// Coordination_Table, and the summary file "<code>_sum.bvs" ("summary.bvs"
+// without a code). info, when given, receives the normalised GII(c) text.
+// reference_text, when given, names the references in place of
+// BV_Reference_Text.
+void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t> n_user = std::nullopt,
+              Vector_View<const std::string> user_lines = {}, std::optional<std::string_view> code = std::nullopt,
+              std::string* info = nullptr, std::string (*reference_text)(int) = nullptr);
+
+}  // namespace zorl
