@@ -177,8 +177,10 @@ float Profile_Point_Cost(int32_t n, int32_t f, bool plot) {
   const int32_t mx = RUN_ARRAYS.MaxREFLX;
   auto calc_of = [&](const PROFILE_POINT_TYPE& p, float scale) {
     double s = 0.0;
+    // the reflections lie from the lowest slot (Slot_last) up; the
+    // coefficients run the other way
     for (int32_t i = 1; i <= p.N_contrib && i <= static_cast<int32_t>(p.Coef.size()); ++i) {
-      const int32_t r = p.Slot_first + i - 1;
+      const int32_t r = p.Slot_last + i - 1;
       if (r < 1 || r > mx) continue;
       s += p.Coef[static_cast<size_t>(p.N_contrib - i)] * scale * RA.FF(r, n);
     }

@@ -17,7 +17,9 @@
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -394,10 +396,37 @@ void WRITE_MAGNETIC_DOMAINS(int32_t p, int32_t n) {
 
 namespace brovenix {
 
+namespace {
+
+// In an annealing job the limits and step of every annealing parameter on a
+// rigid-group angle go to radians once, as the angles themselves do, with
+// a warning pair in the listing.
+void Annealing_Angle_Limits_To_Radians() {
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  if (PATTERN_SETTINGS.Cry != 3 || !R.VL_Ch.allocated() || !R.ILI.allocated()) return;
+  const int32_t entries = std::min<int32_t>(PATTERN_SETTINGS.Nre, static_cast<int32_t>(R.ILI.ubound(1)));
+  for (int32_t j = 1; j <= entries; ++j) {
+    const int32_t q = R.ILI(j);
+    if (q < 1 || j > R.VL_Ch.ubound(1) || R.VL_Ch(j) || q > R.NAMPAR.ubound(1)) continue;
+    const std::string name = rt::fit(R.NAMPAR(q), 50);
+    if (name.substr(1, 4) != "hRGB" && name.substr(0, 5) != "PhiIn") continue;
+    R.VL_Ch(j) = true;
+    constexpr double Radians_Per_Degree = 0.017453292519943295;
+    auto rad = [](float& v) { v = static_cast<float>(v * Radians_Per_Degree); };
+    rad(R.VLIM1(q));
+    rad(R.VLIM2(q));
+    if (R.LIM_DVX.allocated() && j <= R.LIM_DVX.ubound(1)) rad(R.LIM_DVX(j));
+    const std::string blanks(15, ' ');
+    rt::write(Listing_Unit, "(A)", blanks + "WARNING! (Angular parameters changed internally to radians: ");
+    rt::write(Listing_Unit, "(A,3F10.4)", blanks + "Limits and step for Simulated Annealing: " + rt::trim(name), R.VLIM1(q),
+              R.VLIM2(q), R.LIM_DVX.allocated() && j <= R.LIM_DVX.ubound(1) ? R.LIM_DVX(j) : 0.0f);
+  }
+}
+
+}  // namespace
+
 void Write_Rigid_Body_Atom_Parameters(int32_t p) {
   const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
-  if (PATTERN_SETTINGS.Cry == 3)
-    Stop_Step_Not_Available("The angular limits of rigid-body parameters in an annealing run (WRITE_OUT)");
   for (const char* line :
        {"", " => Initial parameters ==>", "", " => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters",
         "    is:=> x,y,z,Biso,occ, P6:indicator for RGB, Theta_RGB, Phi_RGB",
@@ -427,6 +456,7 @@ void Write_Rigid_Body_Atom_Parameters(int32_t p) {
       rt::write(Listing_Unit, "(A,A,8F10.5)", lead, " P9--> ", P(9), P(10), P(11), P(12), P(13), P(14), P(15), P(16));
     }
     rt::write(Listing_Unit, "(A,A,7F10.2)", lead, "Codes: ", C(9), C(10), C(11), C(12), C(13), C(14), C(15));
+    if (grouped) Annealing_Angle_Limits_To_Radians();
   }
   // Angles in degrees are listed; radians are used from here on.
   RIGID_ANGLES_TO_RADIANS(p, PH.Nat(p), off);

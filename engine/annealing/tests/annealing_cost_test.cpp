@@ -72,6 +72,29 @@ TEST_F(Cost, ReducedChiSquareByWeightingScheme) {
   EXPECT_FLOAT_EQ(cost, 0.0f);
 }
 
+// A profile point sums its reflections from the lowest slot up with the
+// coefficients taken in reverse, plus its background.
+TEST_F(Cost, ProfilePointsAgainstTheirReflections) {
+  Reflections({{1, 1, 1, 1.0f, 1}, {2, 0, 0, 1.0f, 1}});
+  PATTERN_SETTINGS.Ipr(1) = -1;
+  PROFILE_POINT_TYPE p;
+  p.N_contrib = 2, p.Slot_last = MaxR - 1, p.Slot_first = MaxR;
+  p.Coef = {0.5f, 0.25f};  // (1 1 1) at MaxR takes 0.5, (2 0 0) at MaxR - 1 takes 0.25
+  p.Bck = 3.0f, p.Pos = 12.5f;
+  const float calc = 0.5f * F2_111 + 0.25f * F2_200 + 3.0f;
+  p.Yobs = calc + 2.0f;
+  p.Var = 4.0f;
+  POINT_ARRAYS.PROFILE_POINTS.allocate(1);
+  POINT_ARRAYS.PROFILE_POINTS(1) = p;
+  POINT_ARRAYS.NPROFILE_POINTS = 1;
+  EXPECT_NEAR(Evaluate(1.0f, true), 100.0f * 2.0f / p.Yobs, 1e-3f);
+  EXPECT_NEAR(POINT_ARRAYS.PROFILE_POINTS(1).Ycalc, calc, 1e-4f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.TXV(1, 1), 12.5f);
+  PATTERN_SETTINGS.SA_PROFILE_FLAG = true;
+  PATTERN_SETTINGS.Nre = 0;  // 1 point, 0 parameters
+  EXPECT_NEAR(Evaluate(1.0f), 4.0f / 4.0f, 1e-3f);
+}
+
 TEST_F(Cost, PlotLaysOutOneValuePerGroup) {
   Reflections({{1, 1, 1, -1.0f, 1}, {2, 0, 0, 40.0f, 1}, {2, 2, 2, 20.0f, 1}});
   Evaluate(60.0f, true);

@@ -1400,6 +1400,41 @@ TEST_F(Phase_Listing_Test, RigidBodyAtomsListedInDegreesThenHeldInRadians) {
   EXPECT_FLOAT_EQ(AT.ATOM_PAR(1, 9), 30.0f);
 }
 
+// In an annealing job the limits and step of an annealing parameter on a
+// group angle go to radians once, with one warning pair; other parameters
+// keep theirs.
+TEST_F(Phase_Listing_Test, AnnealingLimitsOfGroupAnglesGoToRadiansOnce) {
+  PH.Jbt(1) = 4;
+  PH.Nat(1) = 2;
+  for (int32_t g = 1; g <= 2; ++g) {
+    Atom(g, g == 1 ? "C1" : "C2", "C", 0.1f, 0.2f, 0.3f, 0.5f);
+    AT.Vek(g) = 1;
+  }
+  PATTERN_SETTINGS.Cry = 3;
+  PATTERN_SETTINGS.Nre = 2;
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  ASSERT_TRUE(R.VL_Ch.allocated() && R.ILI.allocated());
+  R.LIM_DVX.allocate(2);
+  R.ILI(1) = 3, R.ILI(2) = 4;
+  R.NAMPAR(3) = rt::fit("ThRGB_C1", 50), R.NAMPAR(4) = rt::fit("X_C1", 50);
+  R.VLIM1(3) = 0.0f, R.VLIM2(3) = 180.0f, R.LIM_DVX(1) = 10.0f;
+  R.VLIM1(4) = 0.0f, R.VLIM2(4) = 1.0f, R.LIM_DVX(2) = 0.1f;
+  Write_Initial_Atom_Parameters(1);
+  const double deg = 0.017453292519943295;
+  EXPECT_FLOAT_EQ(R.VLIM2(3), static_cast<float>(180.0 * deg));
+  EXPECT_FLOAT_EQ(R.LIM_DVX(1), static_cast<float>(10.0 * deg));
+  EXPECT_TRUE(R.VL_Ch(1));
+  EXPECT_FLOAT_EQ(R.VLIM2(4), 1.0f);
+  EXPECT_FALSE(R.VL_Ch(2));
+  const auto out = Lines("job.out");
+  int warnings = 0;
+  for (const std::string& l : out)
+    if (l == "               WARNING! (Angular parameters changed internally to radians: ") ++warnings;
+  EXPECT_EQ(warnings, 1);
+  const std::string limits = "               Limits and step for Simulated Annealing: ThRGB_C1    0.0000    3.1416    0.1745";
+  EXPECT_NE(std::find(out.begin(), out.end(), limits), out.end());
+}
+
 }  // namespace
 }  // namespace brovenix::testing
 
