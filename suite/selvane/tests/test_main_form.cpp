@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
 #include "suite/selvane/main_form.h"
@@ -39,6 +42,7 @@
 #include <map>
 #include "suite/selvane/selvane_settings.h"
 #include "suite/structure/vze_file.h"
+#include "suite/structure/wien2k_struct.h"
 #include "suite/structure/vzd_record.h"
 #include "suite/ui/tests/ui_test_app.h"
 
@@ -579,6 +583,12 @@ TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("[RMT]"), std::string::npos) << text.str();
+  // The report: one line per element, in Bohr.
+  const std::vector<std::string> memo = form.Memo1->Lines.All();
+  const auto na = std::find(memo.begin(), memo.end(), FormatText("%s%4s %6.2f", "", "Na", 1.2 / AngstromPerBohr));
+  ASSERT_NE(na, memo.end());
+  ASSERT_NE(na + 1, memo.end());
+  EXPECT_EQ(na[1], FormatText("%s%4s %6.2f", "", "Cl", 1.1 / AngstromPerBohr));
   EXPECT_NE(form.StatusBar1->PanelText(3).find("RMT saved in " + lapw.string()), std::string::npos);
   // The header edit, at most 255 characters.
   prompter.inputs.push_back({true, std::string(300, 'h')});
@@ -632,6 +642,94 @@ TEST_F(MainFormTest, MacrosAndPomExeExitAsProcesses) {
   std::string rotMemo((std::istreambuf_iterator<char>(rotDst)), std::istreambuf_iterator<char>());
   EXPECT_NE(rotMemo.find("MAKRO: rotokt0,abc (nacl.vze)"), std::string::npos) << rotMemo;
   EXPECT_NE(rotMemo.find("MAKRO: savememo (nacl_rotokt)"), std::string::npos) << rotMemo;
+  // Commands are compared exactly: the upper-case forms are not recognized.
+  EXPECT_EQ(run({x, "-macro", "ROTOKT3+exit"}), 0);
+  std::ifstream again(log);
+  text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Macro command not recognized: ROTOKT3"), std::string::npos) << text;
+
+  // The P1 file of -PomExeExit as a second reader sees it: two atoms of
+  // rock salt become eight.
+  const std::string aseOut = (root / "ase.txt").string();
+  int code = -1;
+  const bool ase = access("/usr/bin/python3", X_OK) == 0 &&
+                   StartProgram("/usr/bin/python3",
+                                {std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/tests/fixtures/struct_with_ase.py",
+                                 "read", (root / "nacl_P1.struct").string(), aseOut},
+                                true, &code, nullptr) == 0 &&
+                   code == 0;
+  if (!ase) {
+    EXPECT_EQ(std::getenv("CI"), nullptr) << "python3-ase is needed (scripts/deps/suite-structure.txt)";
+  } else {
+    std::ifstream in(aseOut);
+    std::string line;
+    int atoms = 0;
+    while (std::getline(in, line)) atoms += line.rfind("atom ", 0) == 0;
+    EXPECT_EQ(atoms, 8);
+  }
+}
+
+// The search and save of the shifted P1 expansion of rock salt as a process:
+// the group comes back with two atoms and the run ends by "exit". A first
+// parameter that is no structure file is reported and nothing is opened; that
+// run has no "exit" and is ended by the test once the report is logged.
+TEST_F(MainFormTest, MacroSearchAndUnknownFileAsProcesses) {
+  {
+    InitMorvIni();
+    SpgDirectory();
+    std::string name = NaCl();
+    ASSERT_LT(ReadVze(name, vzdp[0]), 2);
+    ASSERT_TRUE(GenerateNeighbours(vzdp[0], vzdgen()));
+    ASSERT_TRUE(ExpandToP1());
+    for (int i = 1; i <= vzdp[0].AtomCount; ++i) {
+      vzdp[0].Xyz[i][0] += 0.1;
+      vzdp[0].Xyz[i][2] += 0.05;
+    }
+    ASSERT_TRUE(SaveVze((root / "x.vze").string(), vzdp[0], 1));
+    ResetVzdp();
+  }
+  const std::string log = (root / "prompter.log").string();
+  auto start = [&](QProcess& p, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MORVELAN", QString::fromStdString(root.string()));
+    env.insert("MORVELAN_SCRIPTED_PROMPTER", QString::fromStdString(Write("answers.txt", "")));
+    env.insert("MORVELAN_SCRIPTED_PROMPTER_LOG", QString::fromStdString(log));
+    env.insert("HOME", QString::fromStdString(root.string()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(root.string()));
+    p.start(SELVANE_EXE, args);
+  };
+  auto logText = [&log] {
+    std::ifstream in(log);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  {
+    QProcess p;
+    start(p, {QString::fromStdString((root / "x.vze").string()), "-macro", "searchsg+savevze+exit"});
+    ASSERT_TRUE(p.waitForFinished(300000)) << "the program did not end by itself";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    std::string name = (root / "x.vze").string();
+    ASSERT_LT(ReadVze(name, vzdp[1]), 2);
+    EXPECT_EQ(vzdp[1].AtomCount, 2);
+    EXPECT_NE(vzdp[1].SpaceGroup.str().find("Fm-3m"), std::string::npos) << vzdp[1].SpaceGroup.str();
+  }
+  {
+    QProcess p;
+    start(p, {"-macro", "a+b", QString::fromStdString((root / "x.vze").string())});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    std::string text;
+    for (int waited = 0; waited < 120000 && text.find("Unknown file extension: a+b") == std::string::npos; waited += 100) {
+      p.waitForFinished(100);
+      text = logText();
+    }
+    EXPECT_NE(text.find("Unknown file extension: a+b"), std::string::npos) << text;
+    EXPECT_EQ(text.find("x.vze"), std::string::npos) << text;  // x.vze is no macro and is not opened
+    p.kill();
+    p.waitForFinished(60000);
+  }
 }
 
 namespace {
@@ -879,4 +977,206 @@ TEST_F(MainFormTest, EveryRowOfTheCommandTableRunsItsHandler) {
   std::ifstream in(log);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Finish previous calculation or delete file"), std::string::npos) << text;
+}
+
+// The menu items and tool buttons as the window's documentation lists them:
+// object name, caption, shortcut; each tool button with its caption, hint and
+// the menu command it stands for. Nothing else is a leaf of the menus.
+TEST_F(MainFormTest, MenuItemsAndToolButtonsAsDocumented) {
+  TForm1 form;
+  Start(form, {});
+  const std::vector<std::pair<std::string, std::string>> items = {
+      {"miOpen1", "Open"},
+      {"miSaveVZE1", "VZE"},
+      {"miSaveBrovenixPCR1", "Brovenix PCR"},
+      {"miSaveAsCif1", "CIF"},
+      {"miSaveWien2kstruct1", "Wien2k struct"},
+      {"miSaveVASP", "VASP"},
+      {"miSaveVZDobsaz1", "VZD (occ)"},
+      {"miSaveVZDocc1", "VZD (occ*mult/M,sg)"},
+      {"miSymBrovenix1", "Brovenix"},
+      {"miSymWien2k1", "Wien2k"},
+      {"miReOpen1", "ReOpen"},
+      {"miExit1", "Exit"},
+      {"miDistance1", "Distances"},
+      {"miDistancesAngles1", "Distances && Angles"},
+      {"miBVS1", "BVS oxide"},
+      {"miBVShydride1", "H"},
+      {"miBVSnitride1", "N"},
+      {"miBVSOneS1", "S"},
+      {"miBVSOneF1", "F"},
+      {"miBVSOneCl1", "Cl"},
+      {"miBVSOneBr1", "Br"},
+      {"miBVSOneI1", "I"},
+      {"miOneRelativeCoord1", "Fractional positions"},
+      {"miOneAbsoluteCoord1", "Absolute positions"},
+      {"miSitesymmetry1", "Site symmetry"},
+      {"miDistancesto1atom1", "Distances atom-atom"},
+      {"miDistancesto1type1", "Distances atom-type"},
+      {"miDistancestotype2type1", "Distances type-type"},
+      {"miDistances2nd1", "Distances 2nd coord.sphere"},
+      {"miEq1", "Exchange 1.Eq. position"},
+      {"miDistanceAll", "Distances"},
+      {"miDistancesAnglesAll", "Distances && Angles"},
+      {"miBVSAll1", "BVS oxide"},
+      {"miBVSAllhydride1", "H"},
+      {"miBVSAllnitride1", "N"},
+      {"miBVSAllS2", "S"},
+      {"miBVSAllF2", "F"},
+      {"miBVSAllCl2", "Cl"},
+      {"miBVSAllBr2", "Br"},
+      {"miBVSAllI2", "I"},
+      {"miRelativecoordinations1", "Fractional positions"},
+      {"miAbsolutecoordinations1", "Absolute positions"},
+      {"miSiteSymmetryAll", "Site Symmetry"},
+      {"miVASPAbscoordinations1", "VASP Abs. positions"},
+      {"miWien2kAbscoordinations1", "Wien2k Abs. positions"},
+      {"PhaseInfo1", "Phase Info"},
+      {"miSaveMemo1", "Save"},
+      {"miClear1", "Clear"},
+      {"miSpaceGroupInfo1", "Space Group Info"},
+      {"miSymmetrypositions1", "Symmetry positions"},
+      {"withOriginshift1", "... with Origin shift"},
+      {"miOutputSymmetrymatrix1", "Symmetry matrix"},
+      {"miOutputPictureRelCoor1", "Fractional"},
+      {"miOutputPictureAbsCoor1", "Absolute"},
+      {"Picturecoord1", "Actual"},
+      {"miPictureBondsMaple1", "For Maple"},
+      {"miCopystructure1", "Structure"},
+      {"miCopyStructurewithesdfix1", "Structure with esd fix"},
+      {"miStructurewithesdauto1", "Structure with esd auto"},
+      {"miCopystructureasP1Rel", "Structure as P1 Fract."},
+      {"miCopystructureasP1Abs1", "Structure as P1 Abs."},
+      {"miFaults1", "Faults"},
+      {"miLatticematrix1", "Lattice vectors"},
+      {"miAnisoADP1", "Aniso ADP"},
+      {"miOutputMagneticmoments1", "Magnetic moments"},
+      {"miFractMic1", "Fract Mic"},
+      {"miRefinablecoord1", "Refinable coord."},
+      {"mibyAtomPosition1", "by Atom Position"},
+      {"mibyAtomtype1", "by Atom Type"},
+      {"miRegardlessAtomorPosition1", "Regardless Atom&&Position"},
+      {"miListSuperGroups1", "List SuperGroups"},
+      {"miListSubGroupsForSG1", "List SubGroups for SG"},
+      {"miListSuperGroupsForSG1", "List SuperGroups for SG"},
+      {"mihkl1", "F(hkl)"},
+      {"miPolarisation1", "Polarisation"},
+      {"miDiffractogram1", "Diffractogram"},
+      {"miPicture1", "Picture"},
+      {"miOptions1", "Options"},
+      {"miEditAtomXYZ1", "Edit Atoms"},
+      {"miEditZ1", "Edit Z"},
+      {"miChangeVolume1", "Change Volume"},
+      {"miDemarkatomlabels1", "Demark atom labels"},
+      {"miSortAtomsName", "Name"},
+      {"miSortAtomsZ", "z"},
+      {"miRotatepolyedra1", "Rotate polyedra"},
+      {"miFit1", "Fit structure"},
+      {"miFitz1", "Fit structure - z"},
+      {"miSearchHigherSymmetry1", "Search Space group"},
+      {"miHigherSymmetry1", "Change Space group"},
+      {"miShiftabc1", "a -> b -> c"},
+      {"miShiftacb1", "c -> b -> a"},
+      {"miShiftbc1", "b <-> c"},
+      {"miShiftab1", "a <-> b"},
+      {"miShiftOrigin1", "Shift Origin"},
+      {"miPrimToCentrA1", "P1 -> A1"},
+      {"miPrimToCentrB1", "P1 -> B1"},
+      {"miPrimToCentrC1", "P1 -> C1"},
+      {"miPrimToCentrI1", "P1 -> I1"},
+      {"miPrimToCentrF1", "P1 -> F1"},
+      {"miReducecell1", "Reduce cell"},
+      {"miTransformcell1", "Transform cell"},
+      {"miTransformR1", "Transform R"},
+      {"miTransformOffOrigin1", "Transform Off Origin"},
+      {"miTransformtoP11", "Transform to P1"},
+      {"miSubGroup1", "List SubGroups"},
+      {"miLowerSymmetry1", "Lower Symmetry"},
+      {"miSuperCell1", "Super Cell"},
+      {"miAddEmptyCells1", "Add empty cells"},
+      {"miCheckLapwRMT1", "Check RMT"},
+      {"miEditRMT1", "Edit RMT"},
+      {"miSaveLapwParini1", "Save RMT in LapwPar.ini"},
+      {"miOctahedrarotationWien2k1", "Octahedra rotation"},
+      {"miListrotationmatrices1", "List rotation matrices"},
+      {"miHelp2", "Contents"},
+      {"miHelpDimensions1", "Dimensions"},
+      {"miAbout1", "About"},
+  };
+  std::set<std::string> documented;
+  for (const auto& [name, caption] : items) {
+    documented.insert(name);
+    QAction* a = form.Item(name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->text().toStdString(), caption) << name;
+    EXPECT_EQ(a->shortcut().toString().toStdString(), name == "miHelp2" ? "F1" : "") << name;
+    EXPECT_NE(CommandRowOf(name).action, nullptr) << name;
+  }
+  for (const SelvaneCommandRow& r : SelvaneCommandRows())
+    if (r.action) EXPECT_TRUE(documented.count(r.name)) << r.name << " is not a documented item";
+
+  struct Tool {
+    const char *name, *caption, *hint, *command;
+  };
+  const Tool tools[] = {
+      {"ToolButton4", "OF", "File / Open", "miOpen1"},
+      {"ToolButton18", "RO", "File / ReOpen", "miReOpen1"},
+      {"ToolButton5", "Ex", "Exit", "miExit1"},
+      {"ToolButton19", "SE", "File / Save As / VZE", "miSaveVZE1"},
+      {"ToolButton9", "SF", "File / Save As / Brovenix PCR", "miSaveBrovenixPCR1"},
+      {"ToolButton10", "SC", "File / Save As / CIF", "miSaveAsCif1"},
+      {"ToolButton14", "SW", "File / Save As / Wien2k", "miSaveWien2kstruct1"},
+      {"ToolButton1", "D", "One Atom / Distances", "miDistance1"},
+      {"ToolButton2", "DA", "One Atom / Distances & Angles", "miDistancesAngles1"},
+      {"ToolButton21", "Daa", "", "miDistancesto1atom1"},
+      {"ToolButton23", "Dat", "", "miDistancesto1type1"},
+      {"ToolButton24", "Dtt", "", "miDistancestotype2type1"},
+      {"ToolButton3", "BVS", "One Atom / BVS oxide", "miBVS1"},
+      {"ToolButton8", "Pic", "Tools / Picture", "miPicture1"},
+      {"ToolButton7", "TC", "Symmetry / Transform cell", "miTransformcell1"},
+      {"ToolButton15", "EZ", "Edit / Edit Z", "miEditZ1"},
+      {"ToolButton13", "O", "Tools / Options", "miOptions1"},
+      {"ToolButton20", "ClO", "Clear Output ON/OFF", nullptr},
+      {"ToolButton22", "P", "", nullptr},
+  };
+  for (const Tool& t : tools) {
+    QAction* a = form.Item(t.name);
+    ASSERT_NE(a, nullptr) << t.name;
+    EXPECT_EQ(a->text().toStdString(), t.caption) << t.name;
+    if (*t.hint) EXPECT_EQ(a->toolTip().toStdString(), t.hint) << t.name;
+    const auto row = std::find_if(SelvaneToolRows().begin(), SelvaneToolRows().end(),
+                                  [&t](const SelvaneToolRow& r) { return std::string(r.name) == t.name; });
+    ASSERT_NE(row, SelvaneToolRows().end()) << t.name;
+    EXPECT_EQ(row->row ? std::string(row->row) : std::string(), t.command ? std::string(t.command) : std::string())
+        << t.name;
+  }
+  EXPECT_TRUE(form.Item("ToolButton20")->isCheckable());
+  EXPECT_EQ(form.Edit1->toolTip().toStdString(), "Distance Limit [A]");
+  EXPECT_EQ(form.cbHadjust->text().toStdString(), "adjust");
+  EXPECT_TRUE(form.cbHadjust->isChecked());
+  EXPECT_EQ(form.btnCancel->text().toStdString(), "Cancel");
+  EXPECT_EQ(form.btnCancel->toolTip().toStdString(), "Stop calculation");
+  EXPECT_TRUE(form.btnCancel->font().bold());
+}
+
+// A double click on the atom grid edits the atoms only while the menus are
+// on: during a search it opens nothing.
+TEST_F(MainFormTest, AtomGridDoubleClickWaitsForTheMenus) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  int opened = 0;
+  TEditAtomDlg editor;
+  form.EditAtomDlg = &editor;
+  // The editor is modal: closed again at once, counting its showings.
+  editor.OnShow = [&editor, &opened] {
+    ++opened;
+    QTimer::singleShot(0, &editor, [&editor] { editor.SetModalResult(mrCancel); });
+  };
+  const QModelIndex cell = form.StringGridVzd->model()->index(1, 1);
+  form.EnableMainCommands(false);
+  emit form.StringGridVzd->doubleClicked(cell);
+  EXPECT_EQ(opened, 0);
+  form.EnableMainCommands(true);
+  emit form.StringGridVzd->doubleClicked(cell);
+  EXPECT_EQ(opened, 1);
 }
