@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_reflection_files.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
@@ -184,13 +185,14 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const bool powder = std::abs(ipow) >= 2;
   if (PS.SUPERSPACE_PHASE(f) && mode != 2)
     Stop_Step_Not_Available("The integrated-intensity list of a superspace phase (WRITE_REFLECTIONS)");
-  if (mode == 1 && s.Fou(n) != 0) Stop_Step_Not_Available("The Fourier-program reflection file of integrated data");
-  if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2)
-    Stop_Step_Not_Available("The reflection file for plotting of integrated data");
 
   // set-up
   if (PS.N_Domains(f) != 0) Rebuild_Domain_Fractions(n, f);
   int bad_unit = 0;
+  Plot_Reflection_File plot_file;
+  if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2) plot_file.Open(n, f);
+  if (mode == 1 && s.Fou(n) != 0) Start_Fourier_Output(n, f);
+  std::vector<Fourier_Member> members;
   // flipping ratios of single-crystal data have their own list and file
   const bool flip_list = flipping && !powder;
   bool flip_file = false;
@@ -257,6 +259,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       st.EXCLUSION_FLAG = "     ";
     }
     group_calc += gcal;
+    if (RA.ICOD(u, n) != 0) members.push_back({u, Multiplier(n, f, code)});
     const float stl = RA.REFS(u, 4, n);
     std::array<float, 6> msf{};
     for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
@@ -276,8 +279,12 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     }
     const float sigma = RA.SIGM(u, n);
     float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
+    const bool effective = gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0;
+    st.EXCLUSION_FLAG = effective ? "     " : " Excl";
+    if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
+    members.clear();
     st.EXCLUSION_FLAG = " Excl";
-    if (gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0) {
+    if (effective) {
       ++sum.n_eff;
       if (plot && np < pts.Y.size(1) && n <= pts.Y.size(2)) {
         ++np;
@@ -317,6 +324,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     }
     const float r = var > 0.0f ? delta * std::sqrt(q / var) : 0.0f;
     if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(r));
+    if (plot_file.is_open() && effective)
+      plot_file.Add({h, k, l, ivk}, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, gobs,
+                    flipping ? RA.FF(u, n) : group_calc, sigma, r);
     if (mode == 1 && flip_list) {
       if (ipow != 1) {
         // the list's own difference: a zero sigma must not divide
@@ -357,6 +367,12 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     EMPTY_HOOK_1(hook_arg);
   }
   if (bad_unit != 0) rt::close(bad_unit);
+  if (mode == 1) {
+    if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
+    plot_file.Close();
+    if ((std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5) && PS.MAG_MERGE(f))
+      Stop_Step_Not_Available("The data reduction of magnetic reflections with propagation vectors (MERGE_REFLECTIONS_K)");
+  }
 
   // R-factors; denominators the reader's sums of observed reflections
   PS.SumF2w(f, n) = sum.wg2;
@@ -421,6 +437,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       Write_Split_Lines(Listing_Unit, sat, "satellite  ");
     }
   }
+  // the simulated intensities (stored as observations above) as a data set
+  if (s.Cry == 4) WRITE_INT_FILE(f, n);
 }
 
 }  // namespace brovenix

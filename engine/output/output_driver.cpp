@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/listing/listing_writer.h"
@@ -198,7 +199,15 @@ void phase_reflections(int32_t p) {
     }
     if ((std::abs(PP().Irf(n, p)) == 4 && PP().Phase_Contribution(n, p) != 0) || s.Cry == 4) {
       if (s.Uni(p) == 10) Stop_Step_Not_Available("The reflection listing of Laue data (WRITE_SX_REFLECTIONS)");
+      if (std::abs(s.Fou(p)) == 6) {
+        // the reflection lines of the maximum-entropy file follow its head
+        WRITE_MEM_FILE(n, p, EXPUT_MOD.Mem_Unit);
+        Maximum_Entropy_Unit = EXPUT_MOD.Mem_Unit;
+      }
       if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
+      if (EXPUT_MOD.Mem_Unit > 0 && rt::is_open(EXPUT_MOD.Mem_Unit)) rt::close(EXPUT_MOD.Mem_Unit);
+      EXPUT_MOD.Mem_Unit = -1;
+      Maximum_Entropy_Unit = 0;
       continue;
     }
     if (std::abs(s.Fou(p)) == 6) WRITE_MEM_FILE(n, p, EXPUT_MOD.Mem_Unit);

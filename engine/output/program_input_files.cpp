@@ -89,11 +89,6 @@ std::string Species_Element_Name(const std::string& species) {
   return rt::trim(name);
 }
 
-std::string Job_Title_Text() {
-  const std::string title = rt::fit(JOB_NAMES.JOB_TITLE, Title_Length);
-  return rt::trim(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
-}
-
 void REPLACE_SUBSTRING(std::string& text, std::string_view old, std::string_view replacement) {
   std::string message;
   zorl::Replace_Substring(text, rt::trim(std::string(old)), replacement, message);

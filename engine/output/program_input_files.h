@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/run/job_title.h"
+
 namespace brovenix {
 
 // "<code>.ins" for the pattern (only its wavelength depends on it); unit 21.
@@ -25,10 +27,6 @@ void WRITE_EDMA_INPUT(int32_t pattern);
 // replacement, keeping the text's length; replacement must not contain old.
 void REPLACE_SUBSTRING(std::string& text, std::string_view old, std::string_view replacement);
 
-// The job title as the written files carry it: a title starting with "COMM"
-// loses those four characters (the blank after the word stays); trailing
-// blanks removed.
-std::string Job_Title_Text();
 
 // The element name of a 4-character species text in a composition: a name
 // of more than one character capitalised (FE gives Fe), a single letter in

@@ -22,6 +22,7 @@
 //    24 unit 29 new        code+ph+sfx.mic   25 unit 31 new code.spf
 //    26 unit 32 new        edma.input      1000 switches the pattern suffix on
 #include "engine/run/job_files.h"
+#include "engine/run/job_title.h"
 
 #include <unistd.h>
 
@@ -253,6 +254,11 @@ void OPEN_JOB_FILES(int32_t nopf, int32_t pattern, int32_t phase, std::optional<
   }
   const bool counts_lines = nopf == 5 || nopf == 6 || nopf == 12 || nopf == 13 || nopf == 20 || nopf == 21;
   if (nlines && counts_lines) count_lines(unit, nlines);
+}
+
+std::string Job_Title_Text() {
+  const std::string title = rt::fit(JOB_NAMES.JOB_TITLE, Title_Length);
+  return rt::trim(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 
 }  // namespace brovenix

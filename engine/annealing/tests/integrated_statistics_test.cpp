@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
@@ -264,6 +265,113 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
       " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
       " =>  N_eff Reflect.:      2 with Rflip >  0.00 sigma\n";
   EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
+}
+
+}  // namespace
+}  // namespace brovenix
+
+namespace brovenix {
+namespace {
+
+std::vector<std::string> File_Lines(const std::string& name) {
+  std::ifstream in(name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<float> Numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<float> v;
+  for (float x; in >> x;) v.push_back(x);
+  return v;
+}
+
+class Reflection_Files : public Statistics {
+ protected:
+  void SetUp() override {
+    Statistics::SetUp();
+    auto& R = REFLECTION_ARRAYS;
+    for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN, &R.GAM, &R.ALFI, &R.BETI}) a->allocate(MaxR, 1);
+    JOB_NAMES.CODFIL = rt::fit("reflfiles", Name_Length);
+    rt::open(Listing_Unit, rt::Open{.file = "reflfiles.out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, rt::Open{.file = "reflfiles.sum", .status = rt::Status::Replace});
+  }
+  void TearDown() override {
+    rt::close_all_units();
+    for (const char* f : {"reflfiles.out", "reflfiles.sum", "reflfiles.prf", "reflfiles.fou", "reflfiles.int",
+                          "reflfiles_bad_refl.hkl"})
+      std::remove(f);
+  }
+};
+
+// The reflection file for plotting: the title without "COMM", effective
+// reflections only, in ascending sin(theta)/lambda.
+TEST_F(Reflection_Files, PlotFileIsSortedAndKeepsEffectiveReflections) {
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM Plot test", Title_Length);
+  PATTERN_SETTINGS.Prf(1) = 1;
+  Reflections({{1, 1, 1, 1, 50.0f, 1.0f, 20.0f, 1.0f, 0.30f},
+               {2, 2, 0, 0, 30.0f, 1.0f, 5.0f, 1.0f, 0.20f},
+               {2, 0, 0, 1, 40.0f, 1.0f, 24.0f, 1.0f, 0.10f}});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  const auto lines = File_Lines("reflfiles.prf");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], " Plot test");
+  EXPECT_EQ(lines[1].substr(0, 26), " Sinthet/lamb       Gobs  ");
+  const std::vector<float> first = Numbers(lines[2]), second = Numbers(lines[3]);
+  ASSERT_EQ(first.size(), 9u);
+  EXPECT_FLOAT_EQ(first[0], 0.1f);
+  EXPECT_FLOAT_EQ(first[2], 48.0f);  // Gcal = scale 2 x 24
+  EXPECT_EQ(std::vector<float>(first.begin() + 5, first.end()), (std::vector<float>{2, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(second[0], 0.3f);
+}
+
+// A powder group of two members with Gcal 30 and 10 and Gobs 160 shares the
+// observation in proportion (kappa 2); with nothing calculated kappa is 1.
+TEST_F(Reflection_Files, FourierLinesShareTheGroupObservation) {
+  PATTERN_SETTINGS.Fou(1) = 4;
+  PHASE_SETTINGS.ipow(1, 1) = 2;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 1.0f;
+  for (const auto& [ff1, ff2, kappa] : {std::tuple{30.0f, 10.0f, 2.0f}, {0.0f, 0.0f, 1.0f}}) {
+    rt::open(9, rt::Open{.file = "reflfiles.fou", .status = rt::Status::Replace});
+    Reflections({{1, 0, 0, 1, -1.0f, 1.0f, ff1}, {1, 1, 0, 1, 160.0f, 4.0f, ff2}});
+    REFLECTION_ARRAYS.FHASEN(MaxR, 1) = 3.14159265f;
+    WRITE_REFLECTIONS(1, 1, 1, 1);
+    rt::close(9);
+    const auto lines = File_Lines("reflfiles.fou");
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<float> a = Numbers(lines[0]), b = Numbers(lines[1]);
+    EXPECT_NEAR(a[3], kappa * std::sqrt(ff1), 1e-3f);  // |Fo|
+    EXPECT_NEAR(a[4], std::sqrt(ff1), 1e-3f);          // |Fc|
+    EXPECT_NEAR(a[5], 180.0f, 1e-3f);                  // phase in degrees
+    EXPECT_NEAR(b[3], kappa * std::sqrt(ff2), 1e-3f);
+    EXPECT_EQ(std::vector<float>(b.begin(), b.begin() + 3), (std::vector<float>{1, 1, 0}));
+  }
+}
+
+// A simulation (Cry 4) writes its calculated intensities as a data set: every
+// reflection of intensity data, whatever its q; flipping ratios only with
+// 0 < q < 1.
+TEST_F(Reflection_Files, SimulationWritesTheIntegratedIntensityFile) {
+  JOB_NAMES.JOB_TITLE = rt::fit("COMM Simulated", Title_Length);
+  PATTERN_SETTINGS.Cry = 4;
+  PHASE_SETTINGS.Phase_Lambda(1, 1) = 0.8f;
+  Reflections({{1, 1, 1, 1, 0.0f, 1.0f, 20.0f, 0.9f}, {2, 0, 0, 1, 0.0f, 1.0f, 24.0f}});
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  auto lines = File_Lines("reflfiles.int");
+  const std::vector<std::string> head = {"COMM Simulated", "(3i4,2f13.4,i3,4f8.4)", "!  Lambda  Itypdata  iPow ",
+                                         "  0.8000       0       0",
+                                         "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)"};
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), head);
+  EXPECT_EQ(lines[5], "   1   1   1      36.0000       0.1000  1  0.9000  0.0000");
+  EXPECT_EQ(Numbers(lines[6])[3], 48.0f);
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  REFLECTION_ARRAYS.GAM(MaxR - 1, 1) = 0.5f;
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  lines = File_Lines("reflfiles.int");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Numbers(lines[5])[0], 2.0f);
 }
 
 }  // namespace
