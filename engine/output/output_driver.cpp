@@ -8,6 +8,7 @@
 #include "engine/output/mode_structures.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
+#include "engine/output/spin_density_map.h"
 
 #include <algorithm>
 #include <array>
@@ -265,8 +266,10 @@ void pattern_results(int32_t p) {
     for (int32_t n = 1, offset = 0; n <= RUN_ARRAYS.Nph; offset += PH().Nat(n), ++n) {
       EXPUT_MOD.Current_Phase = n;
       const int32_t fou = std::abs(s.Fou(1));
-      if (PH().itypd(n, p) == 2 && (fou == 4 || fou == 6))
-        Stop_Step_Not_Available("The calculated density map (GEN_FOURIER_DENSITY)");
+      if (PH().itypd(n, p) == 2 && (fou == 4 || fou == 6)) {
+        WRITE_MESSAGE(" => Generating binary file with calculated electron or spin density ...");
+        GEN_FOURIER_DENSITY(p, n, offset, PH().Nat(n));
+      }
       if (PH().Jdi(n) != 0) WRITE_ATOM_FILE(n, offset);
     }
   }

@@ -117,12 +117,6 @@ TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
     const char* step;
   };
   const Case cases[] = {
-      {"density map",
-       [] {
-         PATTERN_SETTINGS.Fou(1) = 4;
-         PHASE_SETTINGS.itypd(1, 1) = 2;
-       },
-       "The calculated density map (GEN_FOURIER_DENSITY)"},
       {"annealing profile",
        [] {
          PATTERN_SETTINGS.Prf(1) = 0;
