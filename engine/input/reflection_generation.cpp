@@ -578,6 +578,36 @@ bool Lattice_Allows(const zorl::IntVec3& h, const zorl::SPACE_GROUP_TYPE& g) {
   return true;
 }
 
+// A phase described by a Shubnikov group (Isy 2): its reflections lie on the
+// lattice of its centring vectors only; the anti-translations split them into
+// nuclear ones (h.t integral for every anti-translation t: the time-reversed
+// copies cancel the moments) and magnetic ones (the nuclear parts cancel).
+bool Shubnikov_Phase(int32_t p) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  return ph.Isy(p) == 2 && std::abs(ph.Jbt(p)) == 10 && !ph.SUPERSPACE_PHASE(p);
+}
+
+bool Integral_Product(const zorl::IntVec3& h, const rt::Array<float, 2>& vectors, int32_t c) {
+  const float t = static_cast<float>(h(1)) * vectors(1, c) + static_cast<float>(h(2)) * vectors(2, c) +
+                  static_cast<float>(h(3)) * vectors(3, c);
+  return std::fabs(t - std::round(t)) <= 1.0e-3f;
+}
+
+bool Centring_Allows(const zorl::IntVec3& h, const zorl::MAGNETIC_SPACE_GROUP_TYPE& g) {
+  for (int32_t c = 2; c <= g.Num_Lat; ++c)
+    if (!Integral_Product(h, g.Latt, c)) return false;
+  return true;
+}
+
+// The reflection kind of a Shubnikov phase as IHKL holds it: 0 nuclear only,
+// 1 magnetic only, 2 both (a group without anti-translations).
+int32_t Shubnikov_Kind(const zorl::IntVec3& h, const zorl::MAGNETIC_SPACE_GROUP_TYPE& g) {
+  if (g.Num_aLat < 1) return 2;
+  for (int32_t c = 1; c <= g.Num_aLat; ++c)
+    if (!Integral_Product(h, g.aLatt, c)) return 1;
+  return 0;
+}
+
 // Propagation vector k of phase p is listed as a duplicate: the list was
 // augmented with -k and this second-half vector is its own negative.
 bool Vector_Not_Used(int32_t p, int32_t k) {
@@ -605,6 +635,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
   // A conical spiral generated with Irf 0 also has its component along the
   // cone axis, seen at the lattice reflections (vector number 0).
   const bool axial = std::abs(ph.Jbt(p)) == 5 && b.irf == 0;
+  const bool shubnikov = Shubnikov_Phase(p);
   for (int32_t ivk = (nvk == 0 || axial) ? 0 : 1; ivk <= nvk; ++ivk) {
     if (ivk >= 1 && Vector_Not_Used(p, ivk)) continue;
     std::array<double, 3> k{};
@@ -632,7 +663,10 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
         for (int32_t h3 = hi[2]; h3 >= lo[2]; --h3) {
           const zorl::IntVec3 h{h1, h2, h3};
           const float s = 0.5f * std::sqrt(std::max(Squared_Reciprocal_Length(p, h, ivk), 0.0f));
-          if (s < b.w.smin || s > b.w.smax || s < 1.0e-6f || !Lattice_Allows(h, g)) continue;
+          if (s < b.w.smin || s > b.w.smax || s < 1.0e-6f) continue;
+          if (shubnikov ? !Centring_Allows(h, ph.PHASE_MAG_GROUP(p)) : !Lattice_Allows(h, g)) continue;
+          // A phase that is magnetic only has nothing at the nuclear reflections.
+          if (shubnikov && ph.MAG_ONLY(p) && Shubnikov_Kind(h, ph.PHASE_MAG_GROUP(p)) == 0) continue;
           list.push_back({h, s, false});
         }
     // Equivalents share s: search each among the candidates of equal length.
@@ -663,7 +697,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
         c.taken = true;
         ++mult;
       }
-      b.Add({rep.h, ivk, std::max(mult, 1), rep.s});
+      b.Add({rep.h, shubnikov ? Shubnikov_Kind(rep.h, ph.PHASE_MAG_GROUP(p)) : ivk, std::max(mult, 1), rep.s});
     }
   }
 }

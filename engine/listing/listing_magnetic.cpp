@@ -95,6 +95,22 @@ void Write_Basis_Indicators(int32_t p, int32_t unit, bool hexagonal) {
 }  // namespace brovenix
 
 namespace brovenix {
+
+int32_t Site_Multiplicity(int32_t p, const zorl::RealVec3& x) {
+  const auto& ph = PHASE_SETTINGS;
+  // The space group made from a magnetic group lists every operator with its
+  // centring or anti-translation under a lattice without letter: counting its
+  // images and multiplying by the lattice would count the translated images
+  // twice. The orbit in the magnetic group counts each site of the cell once.
+  if (ph.Isy(p) == 2 && ph.MAG_GROUP_FLAG(p) && !ph.SUPERSPACE_PHASE(p) && ph.PHASE_MAG_GROUP(p).Multiplicity > 0) {
+    int32_t count = 0;
+    std::vector<zorl::RealVec3> images;
+    zorl::Point_Orbit_Mag(x, ph.PHASE_MAG_GROUP(p), count, images);
+    return count;
+  }
+  return zorl::Position_Multiplicity(x, ph.PHASE_SPG(p));
+}
+
 namespace {
 
 // Multiplicity and occupation number of atom i of phase p, stored before the
@@ -103,7 +119,7 @@ void Set_Site_Multiplicity(int32_t p, int32_t i) {
   const int32_t g = WRITE_OUT_MOD.ATOM_OFFSET(p) + i;
   const auto& group = PHASE_SETTINGS.PHASE_SPG(p);
   const zorl::RealVec3 x{ATOM_ARRAYS.ATOM_PAR(g, 1), ATOM_ARRAYS.ATOM_PAR(g, 2), ATOM_ARRAYS.ATOM_PAR(g, 3)};
-  ATOM_ARRAYS.SITE_MULT(g) = zorl::Position_Multiplicity(x, group);
+  ATOM_ARRAYS.SITE_MULT(g) = Site_Multiplicity(p, x);
   ATOM_ARRAYS.SITE_OCC(i) = ATOM_ARRAYS.ATOM_PAR(g, 5) / (static_cast<float>(ATOM_ARRAYS.SITE_MULT(g)) /
                                                           static_cast<float>(std::max(group.Multiplicity, 1)));
 }

@@ -451,7 +451,7 @@ void Write_Initial_Atom_Parameters(int32_t p) {
   const std::string lead(17, ' ');
   for (int32_t i = 1; i <= PH.Nat(p); ++i) {
     const int32_t g = off + i, nt = std::abs(AT.N_t(g));
-    AT.SITE_MULT(g) = zorl::Position_Multiplicity(Position_Of(g), group);
+    AT.SITE_MULT(g) = Site_Multiplicity(p, Position_Of(g));
     AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (static_cast<float>(AT.SITE_MULT(g)) / static_cast<float>(group.Multiplicity));
     if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, g);
     rt::write(Listing_Unit, "(1X,A,1X,A,12X,5F10.5,7X,4I5)", rt::fit(AT.ATOM_LABEL(g), 6), rt::fit(AT.Typ(g), 4),
@@ -501,12 +501,12 @@ void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
   if (nat < 1) return;
   float occ = AT.ATOM_PAR(off + 1, 5);
   if (First_Two_Share_Site(off, nat)) occ += AT.ATOM_PAR(off + 2, 5);
-  const int32_t m1 = zorl::Position_Multiplicity(Position_Of(off + 1), group);
+  const int32_t m1 = Site_Multiplicity(p, Position_Of(off + 1));
   const float f = M * occ / static_cast<float>(m1);
   WRITE_OUT_MOD.FULL_OCC_FACTOR(p) = f;
   for (int32_t i = 1; i <= nat; ++i) {
     const int32_t g = off + i;
-    AT.SITE_MULT(g) = zorl::Position_Multiplicity(Position_Of(g), group);
+    AT.SITE_MULT(g) = Site_Multiplicity(p, Position_Of(g));
     const float m = static_cast<float>(AT.SITE_MULT(g));
     const std::string element = Element_Of_Atom(g);
     float d = 1.0f;

@@ -211,7 +211,10 @@ void RESTORE_CELL_LIMITS();
 void Write_Search_Settings();                    // Monte Carlo or annealing settings
 void Write_Parameter_Names();
 void End_Of_Preliminary_Calculations();
-void Final_Checks();                             // holes, zero counts, room, tables released
+void Final_Checks();
+// The number of sites of the cell equivalent to x in phase p (the orbit in the
+// magnetic group for a phase described by a Shubnikov group).
+int32_t Site_Multiplicity(int32_t p, const zorl::RealVec3& x);                             // holes, zero counts, room, tables released
 void SET_CALC_MODES();                           // CALC_MODE of every pattern and its listing
 
 // Writes one record set to the listing and then to the summary.

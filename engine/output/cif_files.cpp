@@ -51,41 +51,10 @@ std::string join(const std::string& text, const std::string& separator, const st
   return rt::trim(text) + separator + rt::trim(segment);
 }
 
-// U values and deviations (11, 22, 33, 12, 13, 23) of an anisotropic atom.
-void aniso_u(int32_t n, int32_t k, zorl::RealVec6& u, zorl::RealVec6& su) {
-  zorl::RealVec6 beta{}, sbeta{};
-  for (int32_t i = 1; i <= 6; ++i) {
-    beta(i) = AT().ATOM_PAR(k, 12 + i);
-    sbeta(i) = Sigma_Of(AT().ATOM_NUM(k, 12 + i));
-  }
-  u = zorl::U_From_Beta(beta, PH().PHASE_CELL(n));
-  su = zorl::U_From_Beta(sbeta, PH().PHASE_CELL(n));
-}
-
 bool scattering_object(const std::string& typ) {
   for (const char* t : {"DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT", "MPOL"})
     if (rt::sub(typ, 1, 4) == t) return true;
   return false;
-}
-
-// The type symbol of atom k in the atom-site loop.
-std::string type_symbol(int32_t n, int32_t k) {
-  const std::string typ = rt::fit(AT().Typ(k), 4);
-  std::string s = typ;
-  bool cut = false;
-  if (scattering_object(typ)) {
-    s = rt::fit(AT().ATOM_LABEL(k), 2);
-    cut = true;
-  }
-  const int32_t jbt = PH().Jbt(n), nt = AT().N_t(k);
-  if ((std::abs(jbt) == 10 || PH().MAG_GROUP_FLAG(n)) && (nt == 1 || nt == 3)) {
-    s = typ.substr(1, 2);
-    cut = true;
-  }
-  if (cut && s.size() >= 2 && std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
-  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  if (s.size() >= 2) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
-  return s;
 }
 
 // Standard deviation of coordinate c of atom k from the vector modes of its phase.
@@ -124,6 +93,37 @@ float mode_occupancy_sigma(int32_t n, int32_t k) {
 }
 
 }  // namespace
+
+// U values and deviations (11, 22, 33, 12, 13, 23) of an anisotropic atom.
+void aniso_u(int32_t n, int32_t k, zorl::RealVec6& u, zorl::RealVec6& su) {
+  zorl::RealVec6 beta{}, sbeta{};
+  for (int32_t i = 1; i <= 6; ++i) {
+    beta(i) = AT().ATOM_PAR(k, 12 + i);
+    sbeta(i) = Sigma_Of(AT().ATOM_NUM(k, 12 + i));
+  }
+  u = zorl::U_From_Beta(beta, PH().PHASE_CELL(n));
+  su = zorl::U_From_Beta(sbeta, PH().PHASE_CELL(n));
+}
+
+// The type symbol of atom k in the atom-site loop.
+std::string type_symbol(int32_t n, int32_t k) {
+  const std::string typ = rt::fit(AT().Typ(k), 4);
+  std::string s = typ;
+  bool cut = false;
+  if (scattering_object(typ)) {
+    s = rt::fit(AT().ATOM_LABEL(k), 2);
+    cut = true;
+  }
+  const int32_t jbt = PH().Jbt(n), nt = AT().N_t(k);
+  if ((std::abs(jbt) == 10 || PH().MAG_GROUP_FLAG(n)) && (nt == 1 || nt == 3)) {
+    s = typ.substr(1, 2);
+    cut = true;
+  }
+  if (cut && s.size() >= 2 && std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (s.size() >= 2) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  return s;
+}
 
 const std::string Rule = "#" + std::string(77, '=');
 

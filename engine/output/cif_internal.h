@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+
 namespace brovenix::cif {
 
 // "#" and 77 "=".
@@ -36,6 +38,12 @@ std::string Audit_Date();
 void Audit_Lines();
 // "data_" and the first word of the phase name (its blank included).
 std::string Data_Name(int32_t n);
+
+// U values and deviations (11, 22, 33, 12, 13, 23) of anisotropic atom k of phase n.
+void aniso_u(int32_t n, int32_t k, zorl::RealVec6& u, zorl::RealVec6& su);
+// The type symbol of atom k of phase n in an atom-site loop (a magnetic
+// form-factor name gives its element: MFE3 -> Fe).
+std::string type_symbol(int32_t n, int32_t k);
 
 // The crystal system, the two space-group symbols and the operator loop;
 // magnetic: the operators of the magnetic group when the phase has one.

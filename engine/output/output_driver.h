@@ -148,6 +148,9 @@ void WRITE_SEQUENTIAL_SUMMARY();
 bool Magnetic_Group_Phase(int32_t n);
 // The structure files of every phase for pattern p (atom offsets running).
 void Write_Structure_Files(int32_t p);
+// The magnetic CIF of phase n described by a commensurate magnetic space
+// group, with the cell of pattern p; the file is replaced.
+void WRITE_MCIF(const std::string& file, int32_t n, int32_t p);
 // The structure-viewer file of a phase on an open unit; mode 0 crystal
 // structure, -1 magnetic structure alone, -10 crystal and magnetic, m >= 1
 // magnetic block appended to the file of phase m.

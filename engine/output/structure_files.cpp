@@ -3,6 +3,7 @@
 // background lines, atoms with their drawing options, bonds, connectivity and
 // polyhedra. The colour table of the drawing options is below.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -10,8 +11,10 @@
 
 #include "engine/output/cfl_bond_valence.h"
 #include "engine/output/magnetic_cif_p1.h"
+#include "engine/output/vesta_file.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -255,6 +258,27 @@ int32_t Magnetic_Host_Of(int32_t n) {
   return 0;
 }
 
+// The VESTA file and the magnetic CIF of a phase with a magnetic space group.
+void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
+  if (PH().Jbt(n) == -10) EXPUT_MOD.Spherical_Moment_Seen = true;
+  // The arrows are scaled by the largest moment: the modulus alone for
+  // moments given in spherical form.
+  float largest = 0.0f;
+  for (int32_t k = offset + 1; k <= offset + PH().Nat(n); ++k) {
+    if (ATOM_ARRAYS.N_t(k) != 1 && ATOM_ARRAYS.N_t(k) != 3) continue;
+    const int32_t components = EXPUT_MOD.Spherical_Moment_Seen ? 1 : 3;
+    for (int32_t c = 1; c <= components; ++c) largest = std::max(largest, std::fabs(ATOM_ARRAYS.ATOM_PAR(k, 5 + c)));
+  }
+  const float scale = largest < 1.0e-5f ? 1.0f : 1.5f / largest;
+  const std::string base = rt::trim(JOB_NAMES.CODFIL) + std::to_string(n);
+  if (RUN_ARRAYS.NPATT == 1)
+    WRITE_VESTA(Vesta_Request{.phase_mark = true, .phase = n, .structure = base + ".mcif", .vector_scale = scale});
+  else
+    WRITE_VESTA(Vesta_Request{.phase_mark = true, .phase = n, .vector_scale = scale});
+  EXPUT_MOD.MCIF_Written = true;
+  WRITE_MCIF(base + ".mcif", n, 1);
+}
+
 }  // namespace
 
 void Write_Structure_Files(int32_t p) {
@@ -264,8 +288,12 @@ void Write_Structure_Files(int32_t p) {
   for (int32_t n = 1, offset = 0; n <= nph; offset += PH().Nat(n), ++n) {
     const int32_t jbt = std::abs(PH().Jbt(n));
     if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
-    if (Magnetic_Group_Phase(n)) Stop_Step_Not_Available("The magnetic CIF (WRITE_MCIF)");
-    if ((jbt == 1 || jbt == 5 || jbt == 10) && PH().Nvk(n) <= 2) WRITE_MCIF_P1(n, offset, Multcell_Of(n));
+    if (Magnetic_Group_Phase(n)) {
+      if (PH().Jbt(n) == -6) Stop_Step_Not_Available("The magnetic CIF of a symmetry-mode phase (WRITE_MCIF)");
+      Write_Magnetic_Group_Cif(n, offset);
+    } else if ((jbt == 1 || jbt == 5 || jbt == 10) && PH().Nvk(n) <= 2) {
+      WRITE_MCIF_P1(n, offset, Multcell_Of(n));
+    }
     // The drawing-program file stands in place of the viewer file.
     if (PH().Jvi(n) == 1 || PH().Jvi(n) == 2) {
       WRITE_SCH_FILE(n);
