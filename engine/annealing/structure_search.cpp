@@ -22,6 +22,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -82,6 +83,7 @@ class Phase_Search {
     const int32_t nref = std::max(f1_ - f0_ + 1, 0);
     SETUP_SF_TABLES(pattern_, phase_, a0_, f1_, f0_, SA_Phase_Metric(pattern_, phase_));
     if (s.Num_Ref == 0 || s.Num_Ref > nref) s.Num_Ref = nref;
+    if (s.Ipr(pattern_) == -1 || s.Ipr(pattern_) == -2) Keep_Profile_Reflections(nref);
     first_ = f1_ - s.Num_Ref + 1;
     RUN_ARRAYS.Current_Cycle = 0;
     const auto& ra = REFLECTION_ARRAYS;
@@ -102,6 +104,21 @@ class Phase_Search {
     initial_ = C_;
     STORE_SA_SOLUTION(pattern_, phase_, a0_, nat_, 1, C_);
     SA_Initial_Report(C_, x_);
+  }
+
+  // The reflection count of a run on profile points and the positions of its
+  // reflections (2theta of the pattern's first wavelength, from the top of
+  // the block down), which its profile file shows.
+  void Keep_Profile_Reflections(int32_t nref) {
+    PHASE_SETTINGS.SA_NREF_PHASE(phase_, pattern_) = nref;
+    auto& positions = POINT_ARRAYS.SA_REFLECTION_POSITIONS;
+    if (!positions.allocated() || S().Uni(pattern_) != 0) return;
+    const float lambda = S().Lambda1(pattern_) > 0.0f ? S().Lambda1(pattern_) : PHASE_SETTINGS.Phase_Lambda(phase_, pattern_);
+    int32_t k = 0;
+    for (int32_t j = f1_; j >= f0_ && k < positions.ubound(1); --j) {
+      const float sin_t = lambda * REFLECTION_ARRAYS.REFS(j, 4, pattern_);
+      positions(++k) = sin_t < 1.0f ? static_cast<float>(2.0 * std::asin(sin_t) * 57.29577951308232) : 180.0f;
+    }
   }
 
   static int32_t Nsolu() { return std::clamp(S().Nsolu, 1, Max_Stored_Solutions); }
@@ -337,8 +354,8 @@ class Phase_Search {
     float c = 0.0f;
     SA_COST(pattern_, phase_, a0_, f1_, f0_, sum_obs_, c);
     SIMULATED_ANNEALING_RESULTS.Final_Cost[static_cast<size_t>(phase_)] = c;
-    if (S().Ipr(pattern_) == -2 && S().SA_PROFILE_FLAG)
-      SIMULATED_ANNEALING_RESULTS.Profile_Chi2[static_cast<size_t>(pattern_)] = c;
+    // the profile chi-square of the pattern, as the profile file and the CIF show it
+    if (S().Ipr(pattern_) == -2 && S().SA_PROFILE_FLAG) S().CHI2_PATTERN(pattern_) = c;
     SA_Final_Report(phase_, n_);
     run_.steps = v_;
     run_.any_phase = true;

@@ -13,12 +13,11 @@ namespace brovenix {
 // files of the best solutions.
 void SIMULATED_ANNEALING(int32_t pattern, int32_t n);
 
-// The final cost of each annealed phase (1..16), and the profile chi-square
-// of a pattern (1..80) searched on profile points under the chi-square cost
-// (Ipr -2).
+// The final cost of each annealed phase (1..16); a pattern searched on
+// profile points under the chi-square cost (Ipr -2) also keeps it in
+// CHI2_PATTERN.
 struct SIMULATED_ANNEALING_RESULTS_Type {
   std::array<float, 17> Final_Cost{};
-  std::array<float, 81> Profile_Chi2{};
   void reset() { *this = SIMULATED_ANNEALING_RESULTS_Type{}; }
 };
 inline SIMULATED_ANNEALING_RESULTS_Type SIMULATED_ANNEALING_RESULTS;

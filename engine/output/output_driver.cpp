@@ -181,7 +181,18 @@ void plot_file(int32_t p, int32_t reflections) {
     }
     rt::close(Profile_File_Unit);
   } else if (s.Ipr(p) == -2 && s.Cry == 3) {
-    Stop_Step_Not_Available("The profile file of an annealing run on profile points");
+    // the profile file of an annealing run on profile points: its own
+    // reflection count, no background bound, the largest observed point
+    OPEN_JOB_FILES(11, p, 1);
+    Stop_On_Open_Error();
+    const int32_t count = PH().SA_NREF_PHASE(1, p);
+    PP().NREF_PHASE(1, p) = count;
+    float y_max = 0.0f;
+    const auto& points = POINT_ARRAYS.PROFILE_POINTS;
+    for (int32_t i = 1; i <= POINT_ARRAYS.NPROFILE_POINTS && points.allocated() && i <= points.ubound(1); ++i)
+      y_max = std::max(y_max, points(i).Yobs + points(i).Bck);
+    WRITE_PRF(p, count, total_vectors(), 0.0f, y_max);
+    rt::close(Profile_File_Unit);
   }
 }
 

@@ -180,6 +180,39 @@ void write_excluded(int32_t n) {
 
 }  // namespace
 
+namespace {
+
+// Layout 3 of an annealing run on profile points: the points with their
+// backgrounds added back, then the run's reflections from the top of the
+// reflection arrays down, each at its stored position.
+void Write_Annealing_Lines(int32_t n, const Scaling& c) {
+  const auto& P = POINT_ARRAYS;
+  const std::string point = point_layout(c.d);
+  for (int32_t r = 1; r <= P.NPROFILE_POINTS && P.PROFILE_POINTS.allocated() && r <= P.PROFILE_POINTS.ubound(1); ++r) {
+    const PROFILE_POINT_TYPE& q = P.PROFILE_POINTS(r);
+    rt::write(U, point, q.Pos, Tab, (q.Yobs + q.Bck) * c.s, Tab, (q.Ycalc + q.Bck) * c.s, Tab,
+              (q.Yobs - q.Ycalc) * c.s - c.diff_offset, Tab, q.Bck * c.s - c.bkg_offset);
+  }
+  const int32_t count = std::max(PH().SA_NREF_PHASE(1, n), 0), mx = RUN_ARRAYS.MaxREFLX;
+  const int32_t first = std::max(mx - count, 0) + 1, last = std::min(first + count - 1, mx);
+  const std::string blank8(8, ' ');
+  const auto& positions = P.SA_REFLECTION_POSITIONS;
+  int32_t j = 0;
+  for (int32_t i = last; i >= first; --i) {
+    ++j;
+    const int32_t word = REFLECTION_ARRAYS.IREFS(i, n);
+    const int32_t quotient = word / 134217728;  // 2^27: the phase field of the word
+    const int32_t phase = quotient > 0 ? quotient : 1;
+    int32_t h = 0, k = 0, l = 0, w = 0, ph = 0;
+    Unpack_Irefs(word, h, k, l, w, ph);
+    const float pos = positions.allocated() && j <= positions.ubound(1) ? positions(j) : 0.0f;
+    rt::write(U, "(F12.4,9A,I8,A,3I3,A,2I3)", pos, Tab, blank8, Tab, blank8, Tab, blank8, Tab, blank8, Tab,
+              c.g * (1 - phase), Tab + "(", h, k, l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), phase);
+  }
+}
+
+}  // namespace
+
 void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, float y_max) {
   auto& s = S();
   int32_t total = 0;
@@ -187,8 +220,9 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   if (total > s.NPTS(n) && s.Prf(n) == -3) {
     s.Prf(n) = 3;
   } else if (!Run_Mode.BROVENIX32 && s.Ipr(n) == -2 && s.Cry == 3) {  // no annealing variant in the older build
-    Stop_Step_Not_Available("The profile file of an annealing run on profile points");
+    s.Prf(n) = 3;
   }
+  const bool annealing = !Run_Mode.BROVENIX32 && s.Ipr(n) == -2 && s.Cry == 3;
   if (s.Prf(n) != 3 && s.Prf(n) != -3) return;
   for (int32_t q = 1; q <= Max_Phases; ++q)
     if (!Run_Mode.BROVENIX32 && PH().SUPERSPACE_PHASE(q)) Stop_Step_Not_Available("The profile file of superspace phases");
@@ -211,6 +245,10 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
                 Tab, "(hkl)", Tab, "K");
   }
   const std::string blank8(8, ' ');
+  if (layout3 && annealing) {
+    Write_Annealing_Lines(n, c);
+    return;
+  }
   if (layout3) {
     for (int32_t i = 1; i <= npts; ++i) {
       const Point_Items p = point_items(n, i, c);

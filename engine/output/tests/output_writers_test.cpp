@@ -497,6 +497,45 @@ TEST_F(Output_Writers, ProfileFileTabLayout) {
   EXPECT_EQ(prf[9], "     25.0000" + b8 + b8 + b8 + b8 + "\t     -24\t(  1  1  1)\t  0  1 :  9");
 }
 
+// An annealing run on profile points: layout 3 whatever Prf says, the points
+// with their backgrounds added back, and the run's reflections from the top
+// of the arrays down at their stored positions, without wavelength number.
+TEST_F(Output_Writers, ProfileFileOfAnAnnealingRunOnProfilePoints) {
+  auto& s = PATTERN_SETTINGS;
+  auto& P = POINT_ARRAYS;
+  s.Prf(1) = 0;
+  s.Ipr(1) = -2;
+  s.Cry = 3;
+  P.PROFILE_POINTS.allocate(2);
+  P.NPROFILE_POINTS = 2;
+  for (int32_t i = 1; i <= 2; ++i) {
+    PROFILE_POINT_TYPE& q = P.PROFILE_POINTS(i);
+    q.Pos = 19.0f + static_cast<float>(i), q.Yobs = 30.0f, q.Ycalc = 20.0f, q.Bck = 5.0f;
+  }
+  PHASE_SETTINGS.SA_NREF_PHASE(1, 1) = 2;
+  const int32_t mx = RUN_ARRAYS.MaxREFLX;
+  int32_t word = 0;
+  Pack_Irefs(2, 0, 0, 1, 1, word);
+  REFLECTION_ARRAYS.IREFS(mx, 1) = word;
+  Pack_Irefs(1, 1, 1, 1, 1, word);
+  REFLECTION_ARRAYS.IREFS(mx - 1, 1) = word;
+  if (!P.SA_REFLECTION_POSITIONS.allocated()) P.SA_REFLECTION_POSITIONS.allocate(2);
+  P.SA_REFLECTION_POSITIONS(1) = 31.5f;
+  P.SA_REFLECTION_POSITIONS(2) = 27.25f;
+  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
+  WRITE_PRF(1, 2, 0, 0.0f, 50.0f);
+  rt::close(Profile_File_Unit);
+  EXPECT_EQ(s.Prf(1), 3);
+  const auto prf = Lines("job.prf");
+  ASSERT_EQ(prf.size(), 8u);
+  EXPECT_EQ(prf[3], " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK");
+  // scale 1, difference offset 50 / 4, no background offset
+  EXPECT_EQ(prf[4], "     20.0000\t 35.0000\t 25.0000\t -2.5000\t  5.0000");
+  const std::string b8 = "\t        ";
+  EXPECT_EQ(prf[6], "     31.5000" + b8 + b8 + b8 + b8 + "\t       0\t(  2  0  0)\t  0  1");
+  EXPECT_EQ(prf[7], "     27.2500" + b8 + b8 + b8 + b8 + "\t       0\t(  1  1  1)\t  0  1");
+}
+
 // The older build: cell and space group alone on the title line, and
 // reflection lines of layout 3 that end after w; the block layout's title
 // the same way.
