@@ -110,33 +110,23 @@ TEST_F(Output_Driver, BackgroundFileBeforeTheProfileIsCompleted) {
   EXPECT_EQ(bac[1], "       0       0       0       0       0       0       0       0       0       0");
 }
 
-TEST_F(Output_Driver, StepsNotBuiltYetStopBeforeWriting) {
-  struct Case {
-    const char* what;
-    void (*set)();
-    const char* step;
-  };
-  const Case cases[] = {
-      {"annealing profile",
-       [] {
-         PATTERN_SETTINGS.Prf(1) = 0;
-         PATTERN_SETTINGS.Ipr(1) = -2;
-         PATTERN_SETTINGS.Cry = 3;
-       },
-       "The profile file of an annealing run on profile points"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    c.set();
-    const rt::Stop stop = Stopped([] { EXPUT(16); });
-    EXPECT_NE(stop.status, 0);
-    const auto log = Lines("job.log");
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find(c.step), std::string::npos) << log.back();
-    EXPECT_NE(log.back().find("is not yet available in this build of Brovenix"), std::string::npos);
-  }
+// An annealing run on profile points writes its profile file even with Prf 0:
+// the points and the run's reflections, the intensity bound from the points.
+TEST_F(Output_Driver, AnnealingRunOnProfilePointsWritesItsProfileFile) {
+  PATTERN_SETTINGS.Prf(1) = 0;
+  PATTERN_SETTINGS.Ipr(1) = -2;
+  PATTERN_SETTINGS.Cry = 3;
+  auto& P = POINT_ARRAYS;
+  P.PROFILE_POINTS.allocate(1);
+  P.NPROFILE_POINTS = 1;
+  P.PROFILE_POINTS(1).Pos = 20.0f, P.PROFILE_POINTS(1).Yobs = 40.0f, P.PROFILE_POINTS(1).Ycalc = 30.0f;
+  P.PROFILE_POINTS(1).Bck = 10.0f;
+  EXPUT(16);
+  EXPECT_EQ(PATTERN_SETTINGS.Prf(1), 3);
+  const auto prf = Lines("job.prf");
+  ASSERT_GE(prf.size(), 5u);
+  // bound 50: scale 1, difference offset 12.5
+  EXPECT_NE(std::find(prf.begin(), prf.end(), "     20.0000\t 50.0000\t 40.0000\t -2.5000\t 10.0000"), prf.end());
 }
 
 }  // namespace
