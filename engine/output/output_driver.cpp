@@ -8,6 +8,7 @@
 #include "engine/output/mode_structures.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/program_input_files.h"
+#include "engine/output/refinement_analysis.h"
 #include "engine/output/spin_density_map.h"
 
 #include <algorithm>
@@ -388,7 +389,7 @@ void EXPUT(int32_t n) {
   if (s.Cry == 0)
     for (int32_t p = 1; p <= npatt; ++p)
       if (!integrated(p) && std::abs(s.Job(p)) < 2 && RUN_ARRAYS.N_Refined != 0 && s.Ana(p) != 0)
-        Stop_Step_Not_Available("The analysis of the refinement (ANALYSIS_REFINEMENT)");
+        ANALYSIS_REFINEMENT(p, RUN_ARRAYS.Nph, RUN_ARRAYS.N_Refined);
 
   Write_Final_Parameters();  // step 15
 
