@@ -6,9 +6,9 @@
 // the normal equations do.
 #include <gtest/gtest.h>
 
-#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/tests/annealing_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -18,47 +18,16 @@
 namespace brovenix::testing {
 namespace {
 
-// |F|^2 of the reference (NaCl, a = 5.64, B(Na) 1.2, B(Cl) 1.0, neutrons)
-constexpr float F2_111 = 5.42909056f, F2_200 = 26.1170942f, F2_222 = 22.8738011f, F2_400 = 21.4069735f;
-constexpr int32_t MaxR = 40;
+constexpr int32_t MaxR = Nacl_Search_Test::MaxR;
 
-class Integrated_Crystal : public Profile_Test {
+class Integrated_Crystal : public Nacl_Search_Test {
  protected:
   void SetUp() override {
-    Profile_Test::SetUp();
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
+    Nacl_Search_Test::SetUp();
     INTEGRATED_STATISTICS.reset();
-    problem.arrays(60, MaxR, 5, 3).pattern(1, 0, 1.0f).phase(1, {5.64f, 5.64f, 5.64f, 90, 90, 90}, 14);
-    auto& ps = PHASE_SETTINGS;
-    zorl::Set_SpaceGroup("F m -3 m", ps.PHASE_SPG(1));
-    const zorl::SPACE_GROUP_TYPE& g = ps.PHASE_SPG(1);
-    ps.Nsym(1) = g.Num_Reduced_Ops;
-    ps.Cen(1) = g.Centre_Code == 2 ? 2 : 1;
-    ps.SF_FACTOR(1) = static_cast<float>(ps.Cen(1) * g.Num_Lattice_Points);
-    ps.SF_FACTOR_SQ(1) = ps.Cen(1) * g.Num_Lattice_Points * ps.Cen(1) * g.Num_Lattice_Points;
-    ps.Nat(1) = 2;
-    const char* labels[2] = {"Na", "Cl"};
-    const float b[2] = {1.2f, 1.0f};
-    for (int32_t a = 1; a <= 2; ++a) {
-      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit(labels[a - 1], 6);
-      ATOM_ARRAYS.Typ(a) = rt::fit(labels[a - 1], 4);
-      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = a == 1 ? 0.0f : 0.5f;
-      ATOM_ARRAYS.ATOM_PAR(a, 4) = b[a - 1];
-      ATOM_ARRAYS.ATOM_PAR(a, 5) = 4.0f / 192;
-      ATOM_ARRAYS.N_t(a) = 2;
-    }
     auto& pp = PHASE_PATTERN_PARAMETERS;
-    pp.Jtyp(1, 1) = 1;
-    SET_SCATT_SPECIES(1, 1, 2, 0, 3, 1);
-    pp.Irf(1, 1) = 4;
-    pp.RMua(1, 1) = 1.0f;
-    ps.Phase_Lambda(1, 1) = 1.0f;
-    const Reciprocal_Metric m = Metric_Of(1);
-    for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(1, 6 + j, 1) = m[static_cast<size_t>(j)];
     pp.PHASE_PAR(1, 1, 1) = 2.0f;                 // scale
     pp.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.1f;  // lambda/2 fraction
-    PATTERN_SETTINGS.W_PAT(1) = 1.0f;
   }
   // (1 1 1) and (2 0 0) in file order, each with a harmonic of code 1.
   void Reflections(float g111, float g200) {
