@@ -2,8 +2,10 @@
 #include "suite/crandel/control/main_form.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,7 @@
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/instruments/lakeshore_dlg.h"
+#include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/instruments/odpor_dlg.h"
 #include "suite/crandel/instruments/voltmeter_dlg.h"
 #include "suite/crandel/measurement/program.h"
@@ -47,6 +50,7 @@
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/fit_dlg.h"
+#include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/measurement/termajz_dlg.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
@@ -89,10 +93,32 @@ void MainWindowView::ProgressClose() { Write("LabelProgress", "", Colour_Keep); 
 void MainWindowView::EnableMainMenus(bool on) {
   if (!Main) return;
   if (auto* bar = Main->findChild<QMenuBar*>()) bar->setEnabled(on);
+  if (auto* tools = Main->findChild<QWidget*>("ToolBar1")) tools->setEnabled(on);
+}
+
+void MainWindowView::ShowMenusForMode(bool full, bool editing) {
+  if (!Main) return;
+  if (auto* w = Main->findChild<QWidget*>("StatusBar1")) w->hide();
+  auto menu = [this](const char* name, bool on) {
+    if (QMenu* m = ui::FindSubMenu(Main, name)) m->menuAction()->setVisible(on);
+  };
+  auto button = [this](const char* name, bool on) {
+    if (auto* b = Main->findChild<QPushButton*>(name)) b->setVisible(on);
+  };
+  for (const char* b : {"ToolBtnEdit", "ToolBtnOpen", "ToolBtnSTART"}) button(b, editing);
+  for (const char* m : {"File1", "Reading1", "Measurement0", "Tools1"}) menu(m, editing);
+  const bool idle = !Program_State.MeasurementOn;
+  button("ToolBtnTemp", idle);
+  button("ToolBtnMagF", idle);
+  for (const char* m : {"Window1", "Application1", "Device1"}) menu(m, full);
+  if (QMenu* help = ui::FindSubMenu(Main, "Help1")) help->menuAction()->setEnabled(full);
+  if (auto* b = Main->findChild<QPushButton*>("btReconnect")) b->setEnabled(full);
+  Program_State.StartupBusy = false;
 }
 
 void MainWindowView::SetIdleControls(bool idle) {
   if (!Main) return;
+  ShowMenusForMode(idle, idle && !Program_State.MeasurementOn);
   if (auto* b = Main->findChild<QPushButton*>("ToolBtnESC")) {
     b->setText(idle ? " READ " : " STOP ");
     b->setToolTip(idle ? "Reading / Start" : "Reading / Stop");
@@ -100,7 +126,52 @@ void MainWindowView::SetIdleControls(bool idle) {
   morvelan::ProcessMessages();
 }
 
-void MainWindowView::RunState(const std::string& text, Colour c) { Write("RunStatePanel", text, c); }
+void MainWindowView::RunState(const std::string& text, Colour c) {
+  Write("RunStatePanel", text, c);
+  if (auto* bar = Main ? Main->findChild<QWidget*>("StatusBar2") : nullptr) {
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    bar->setPalette(p);
+  }
+}
+
+void MainWindowView::SetDisplaysOff(bool off) {
+  if (auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnDMe") : nullptr) b->setChecked(off);
+}
+
+void MainWindowView::Write(const std::string& item, const std::string& text, Colour colour) {
+  if (item == "ProgramReady" && Main) {
+    const bool ready = text == "1";
+    for (const char* name : {"StartNewMeasurement1", "StartKeepData1"})
+      if (QAction* a = ui::FindMenuItem(Main, name)) a->setEnabled(ready);
+    if (auto* b = Main->findChild<QPushButton*>("ToolBtnSTART")) b->setEnabled(ready);
+    return;
+  }
+  QtCrandelView::Write(item, text, colour);
+}
+
+void MainWindowView::Panel5(Colour c) {
+  if (auto* form = dynamic_cast<TSebForm1*>(Main)) form->paint_panel("Panel5", c);
+}
+
+void MainWindowView::ShowInstrumentPage() {
+  if (auto* pages = Main ? Main->findChild<QTabWidget*>("PageControl1") : nullptr) pages->setCurrentIndex(pages->count() - 1);
+}
+
+void MainWindowView::ReconnectVisible(bool visible) {
+  if (auto* b = Main ? Main->findChild<QPushButton*>("btReconnect") : nullptr) b->setVisible(visible);
+}
+
+void MainWindowView::MagnetCommandsEnabled(bool on) {
+  if (!Main) return;
+  if (QAction* a = ui::FindMenuItem(Main, "MagneticField1")) a->setEnabled(on);
+  if (auto* b = Main->findChild<QPushButton*>("ToolBtnMagF")) b->setEnabled(on);
+}
+
+void MainWindowView::StatusBar1Panel(int panel, const std::string& text) {
+  Write(morvelan::FormatText("StatusBar1Panel%d", panel), text, Colour_Keep);
+  if (auto* bar = Main ? Main->findChild<QWidget*>("StatusBar1") : nullptr) bar->setVisible(true);
+}
 
 void MainWindowView::StatusPanel(int panel, const std::string& text) {
   Write(morvelan::FormatText("StatusPanel%d", panel), text, Colour_Keep);
@@ -117,15 +188,31 @@ namespace {
 
 std::string lowered(const std::string& s) { return morvelan::LowerCase(s); }
 
-const char* const Main_Labels[] = {
-    "LabelCell", "LabelTimer", "LabelR1", "LabelR2", "LabelProgress", "LabelV1", "LabelV2", "LabelV3", "LabelV4",
-    "LabelV5", "LabelV6", "LabelSens1", "LabelSens2", "LabelTSetSeb", "LabelChannel", "LabelLinReg", "LabelMagSweep",
-    "LabelMagTemp", "LabelMagON", "LabelCoolMag", "LabelCoolONOFF", "LabelCooling", "LabelVacuum", "LabelWater",
-    "Label2pOdpor", "LabelLakeRang", "LabelExp1", "LabelMultTrigNplc", "LabelNanoTrigNplc", "LabelSampleID",
-    "LabelSampleFileName", "LabelSampleHeader", "LabelSizeFactor", "LabelContactDist", "LabelWidthThickness",
-    "LabelTMHranges", "lbGPIB00", "lbGPIB01", "lbGPIB04", "lbGPIB07", "lbGPIB13", "lbGPIB14", "lbGPIB16",
-    "lbGPIB24", "lbGPIBdll", "lbGPIBcard", "lbGPIBtimrw", "StatusPanel0", "StatusPanel1", "StatusPanel2",
-    "StatusPanel3", "StatusPanel4", "StatusPanel5", "RunStatePanel"};
+// The status area: four pages of labels, each page on a light-blue panel
+// (the last, "GPIB", holds the instruments and "Reconnect devices"), with
+// the run's status bar over its right part and the fit's bar below.
+struct StatusPage {
+  const char* caption;
+  const char* panel;
+  std::vector<const char*> labels;
+};
+const StatusPage Status_Pages[] = {
+    {"Meas", "Panel2",
+     {"LabelMeasType", "LabelBeginMeas", "LabelCasMer1", "LabelCasMer2", "LabelEndMeas", "LabelCurrentCycle",
+      "LabelGradT", "LabelMerSeb", "LabelMerThc", "LabelMerDif", "LabelMerCp", "LabelMerRes", "LabelProgress",
+      "RunWarning"}},
+    {"Sample", "Panel3",
+     {"LabelSampleID", "LabelSampleFileName", "LabelSampleHeader", "LabelSizeFactor", "LabelContactDist",
+      "LabelWidthThickness", "LabelTMHranges"}},
+    {"Reading", "Panel4",
+     {"LabelCell", "LabelTimer", "LabelR1", "LabelR2", "LabelV1", "LabelV2", "LabelV3", "LabelV4", "LabelV5",
+      "LabelV6", "LabelSens1", "LabelSens2", "LabelTSetSeb", "LabelChannel", "LabelLinReg", "LabelMagSweep",
+      "LabelMagTemp", "LabelMagON", "LabelCoolMag", "LabelCoolONOFF", "LabelCooling", "LabelVacuum", "LabelWater",
+      "Label2pOdpor", "LabelLakeRang", "LabelExp1", "LabelMultTrigNplc", "LabelNanoTrigNplc"}},
+    {"GPIB", "Panel5",
+     {"lbGPIB00", "lbGPIB01", "lbGPIB04", "lbGPIB07", "lbGPIB13", "lbGPIB14", "lbGPIB16", "lbGPIB24", "lbGPIBdll",
+      "lbGPIBcard", "lbGPIBtimrw"}},
+};
 
 }  // namespace
 
@@ -230,20 +317,91 @@ TSebForm1::~TSebForm1() {
 }
 
 void TSebForm1::build_labels() {
-  auto* grid = new QGridLayout;
-  Layout()->addLayout(grid);
-  int k = 0;
-  for (const char* name : Main_Labels) {
-    auto* l = new QLabel(this);
-    l->setObjectName(name);
-    grid->addWidget(l, k / 3, k % 3);
-    ++k;
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  for (const StatusPage& page : Status_Pages) {
+    auto* sheet = new QWidget;
+    auto* box = new QVBoxLayout(sheet);
+    box->setContentsMargins(2, 2, 2, 2);
+    auto* panel = new QFrame(sheet);
+    panel->setObjectName(page.panel);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAutoFillBackground(true);
+    box->addWidget(panel);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    int k = 0;
+    for (const char* name : page.labels) {
+      auto* l = new QLabel(panel);
+      l->setObjectName(name);
+      grid->addWidget(l, k % 7, k / 7);
+      ++k;
+    }
+    if (std::string(page.caption) == "GPIB") {
+      ReconnectDevices = new QPushButton("Reconnect devices", panel);
+      ReconnectDevices->setObjectName("btReconnect");
+      grid->addWidget(ReconnectDevices, k % 7, k / 7);
+      connect(ReconnectDevices, &QPushButton::clicked, this, [this] { ReconnectDevicesClick(); });
+    }
+    PageControl1->addTab(sheet, page.caption);
   }
+  // The four panels light blue; the first page shown.
+  for (const StatusPage& page : Status_Pages) paint_panel(page.panel, Colour_LightBlue);
+  PageControl1->setCurrentIndex(0);
+  auto bar = [this](const char* name, std::vector<std::string> panels) {
+    auto* w = new QWidget(this);
+    w->setObjectName(name);
+    w->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const std::string& p : panels) {
+      auto* l = new QLabel(w);
+      l->setObjectName(ui::Q(p));
+      l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      row->addWidget(l, p == "RunStatePanel" ? 3 : 1);
+    }
+    return w;
+  };
+  StatusBar2 = bar("StatusBar2", {"StatusPanel0", "StatusPanel1", "StatusPanel2", "StatusPanel3", "StatusPanel4",
+                                  "StatusPanel5", "RunStatePanel"});
+  StatusBar1 = bar("StatusBar1", {"StatusBar1Panel0", "StatusBar1Panel1", "StatusBar1Panel2", "StatusBar1Panel3",
+                                  "StatusBar1Panel4", "StatusBar1Panel5"});
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  Layout()->addWidget(Memo1);
+  Layout()->addWidget(Memo1, 1);
+  Layout()->addWidget(StatusBar1);
+  Layout()->addWidget(PageControl1);
+  StatusBar1->hide();
   ViewQt.Memo = Memo1;
+  OnResize = [this] { FormResize(); };
+}
+
+void TSebForm1::paint_panel(const std::string& name, Colour colour) {
+  auto* panel = findChild<QFrame*>(ui::Q(name));
+  if (!panel) return;
+  QPalette p = panel->palette();
+  p.setColor(QPalette::Window, QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+  panel->setPalette(p);
+}
+
+// The run's status bar over the right part of the page control, from x 220.
+void TSebForm1::FormResize() {
+  if (!PageControl1 || !StatusBar2) return;
+  const QRect pc = PageControl1->geometry();
+  StatusBar2->setGeometry(pc.left() + 220, pc.top(), std::max(0, pc.width() - 220 - 2),
+                          StatusBar2->sizeHint().height());
+  StatusBar2->raise();
+}
+
+void TSebForm1::ReconnectDevicesClick() {
+  if (morvelan::GetPrompter().MessageDlg("Reconnect devices?", morvelan::mtConfirmation, morvelan::mbYesNo) !=
+      morvelan::mrYes)
+    return;
+  ReconnectDevices->setEnabled(false);
+  ConnectDevices(false);
+  ConnectDevices(true);
+  ReconnectDevices->setEnabled(true);
 }
 
 ui::TForm* TSebForm1::dialog(const std::string& name) const {
@@ -256,8 +414,17 @@ void TSebForm1::build_menus() {
   auto show = [this](const std::string& name) {
     return [this, name] {
       if (ui::TForm* f = dialog(name)) {
-        f->show();
+        f->showNormal();
         f->raise();
+      }
+    };
+  };
+  // The windows are made after the menus: looked up when the item runs.
+  auto show_window = [this](const char* name) {
+    return [this, name] {
+      if (auto* w = findChild<ui::TForm*>(name)) {
+        w->showNormal();
+        w->raise();
       }
     };
   };
@@ -266,38 +433,47 @@ void TSebForm1::build_menus() {
       if (!Program_State.MeasurementOn) f();
     };
   };
-  // A run from point 1 of the accepted program.
-  const auto start_run = idle([] {
-    if (!Program_State.ProgramReady) return;
-    StartMeasurementAt(1, true);
-    morvelan::ShowMessages();
-  });
+  // A run from point 1 of the accepted program; "keep data" takes the
+  // instruments as initialised.
+  auto start_run = [idle](bool keep) {
+    return idle([keep] {
+      if (!Program_State.ProgramReady) return;
+      if (keep) Run.SkipDeviceInit = true;
+      StartMeasurementAt(1, true);
+      morvelan::ShowMessages();
+    });
+  };
+  // One instrument's initialisation inside a two-step progress window.
+  auto init = [](bool (*what)(bool)) {
+    return [what] {
+      View().ProgressStart("", 2);
+      what(true);
+      View().ProgressClose();
+      morvelan::ShowMessages();
+    };
+  };
   const std::vector<ui::MenuItemDef> items = {
       {0, "File1", "File", nullptr, "", 0},
+      {1, "New1", "New",
+       [] {
+         if (morvelan::GetPrompter().MessageDlg("Clear?", morvelan::mtConfirmation, morvelan::mbYesNo) == morvelan::mrYes)
+           ClearMeasuredData();
+       },
+       "", 0},
+      {1, "OpenData1", "Open Data", [] { OpenDataFile(true); }, "", 0},
+      {1, "OpenAddData1", "Open&&Add Data  ", [] { OpenDataFile(false); }, "", 0},
       {1, "Close1", "Close", [this] { Program_State.ShutdownOnExit = false; close(); }, "", 0},
       {1, "Exit1", "Exit", [this] { Program_State.ShutdownOnExit = true; close(); }, "", 0},
-      {0, "Measurement0", ">>MEASUREMENT<<", nullptr, "", 0},
-      {1, "OpenProgramInfo1", "Open Program&&Info ",
-       idle([] {
-         morvelan::FileDialogRequest r;
-         r.title = "Open";
-         r.filter = "Info file (*.sebinf)|*.sebinf";
-         r.defaultExt = "sebinf";
-         r.initialDir = Program_State.DataDirectory;
-         r.fileMustExist = true;
-         morvelan::FileDialogResult result;
-         if (morvelan::GetPrompter().OpenFileDialog(r, result) && !result.files.empty())
-           OpenProgramInfo(result.files.front());
-         morvelan::ShowMessages();
-       }),
-       "Ctrl+F", 0},
+      {0, "Measurement0", ">>&MEASUREMENT<<", nullptr, "", 0},
+      {1, "OpenProgramInfo1", "Open Program&&Info ", idle([this] { OpenProgramInfoClick(); }), "Ctrl+F", 0},
       {1, "EditProgramInfo1", "Edit Program&&Info ",
        idle([this] {
          if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
        }),
        "Ctrl+P", 0},
-      {1, "StartNewMeasurement1", "START New measurement", start_run, "Ctrl+G", 0},
-      {1, "StartKeepData1", "Start measurement, keep data", start_run, "", 0},
+      {1, "StartNewMeasurement1", "START New measurement", start_run(false), "Ctrl+G", 0},
+      {1, "StartKeepData1", "Start measurement, keep data", start_run(true), "", 0},
+      {1, "OpenContinue1", "Open&&Continue measurement", idle([this] { OpenContinueClick(); }), "", 0},
       {0, "Reading1", "Reading", nullptr, "", 0},
       {1, "miReadStart1", "Start", idle(ReadingLoop), "Ctrl+A", 0},
       {1, "miReadStop1", "Stop", idle(StopReading), "Ctrl+E", 0},
@@ -309,11 +485,14 @@ void TSebForm1::build_menus() {
        idle([] {
          if (!Program_State.DevicesInitialized) InitDevices();
          if (!Program_State.DevicesInitialized) return;
+         View().ProgressStart("2point resistance", 2);
          const double r = MerOdpor2p(Settings.ResBands[1].Range > 0 ? Program_State.Defaults.ResistivityChannel : 6);
+         View().ProgressClose();
          morvelan::AddMessage(morvelan::FormatText("2point resistance: %3.6g Ohm", r));
          morvelan::ShowMessages();
        }),
        "", 0},
+      {1, "FillGraphsReading1", "Fill Graphs Reading", [] { ToggleFillGraphs(); }, "", 0},
       {0, "Application1", "Application", nullptr, "", 0},
       {1, "ThermalProperties1", "Thermal properties", show("SeebeckDlg"), "Ctrl+S", 0},
       {1, "Resitivity1", "Resitivity", show("OdporDlg"), "Ctrl+R", 0},
@@ -328,8 +507,10 @@ void TSebForm1::build_menus() {
       {1, "Measurement1", "Measurement", [this] { ArrangeMeasurement(); }, "", 0},
       {1, "ReadingGraphs1", "Reading+Graphs", [this] { ArrangeReadingGraphs(); }, "", 0},
       {1, "SampleData1", "Sample+Data", [this] { ArrangeSampleData(); }, "", 0},
-      {1, "GraphsReading1", "Graphs Reading", [this] { FormGrafy->showNormal(); FormGrafy->raise(); }, "", 0},
-      {1, "Reading2", "Reading", [this] { FormStab->showNormal(); FormStab->raise(); }, "", 0},
+      {1, "MeasuredData1", "Measured Data", show_window("FormKresd"), "", 0},
+      {1, "GraphsReading1", "Graphs Reading", show_window("FormGrafy"), "", 0},
+      {1, "Sample1", "Sample", show_window("FormSamp"), "", 0},
+      {1, "Reading2", "Reading", show_window("FormStab"), "", 0},
       {0, "Device1", "Device", nullptr, "", 0},
       {1, "KeithleyNano1", "Keithley 2182A NanoVoltmeter", show("NanoKeitDlg"), "Ctrl+N", 0},
       {1, "KeithleyMult1", "Keithley 2001 Multimeter", show("MultKeitDlg"), "Ctrl+U", 0},
@@ -343,18 +524,47 @@ void TSebForm1::build_menus() {
       {1, "CryoMagnet1", "CryoMagnet CS-4", show("MagnetDlg"), "Ctrl+M", 0},
       {1, "TM6001", "TM-600", show("TM600Dlg"), "", 0},
       {1, "IEEEcomm1", "IEEE comm.", show("IEEEComDlg"), "Ctrl+I", 0},
+      {1, "DisplayMessage1", "Display Message",
+       [] {
+         std::string answer;
+         if (!morvelan::GetPrompter().InputQuery("Device Message", "<0>:disable <1>:enable <>:clear <TEXT>", answer))
+           return;
+         answer = morvelan::UpperCase(answer);
+         if (answer == "0" || answer == "1") DisplayEnable(answer == "1");
+         else DisplayText(answer);
+       },
+       "", 0},
       {0, "Tools1", "Tools", nullptr, "", 0},
-      {1, "InitALL1", "Init ALL",
+      {1, "Initialization1", "Initialization", nullptr, "", 0},
+      {2, "InitALL1", "Init ALL",
        [] {
          if (!Program_State.ReadingOn) InitDevices();
        },
        "", 0},
+      {2, "ResetALL1", "Reset ALL",
+       [] {
+         if (!Program_State.ReadingOn) ResetDevices();
+       },
+       "", 0},
+      {2, "InitNano1", "Init Keithley 2182A", init(InitVoltsNanoKeit), "", 0},
+      {2, "InitMult1", "Init Keithley 2001", init(InitVoltsMultKeit), "", 0},
+      {2, "InitAgilent1", "Init Agilent 34970A", init(InitAgilent34970A), "", 0},
+      {2, "InitSour1", "Init Keithley 2400", init(InitKeithley2400), "", 0},
+      {2, "InitLake3361", "Init LakeShore 336", init(InitLakeShore336), "", 0},
+      {2, "InitLake3311", "Init LakeShore 331", init(InitLakeShore331), "", 0},
+      {2, "InitEurotherm1", "Init Eurotherm", init(InitEurotherm), "", 0},
+      {2, "InitHP34401A1", "Init HP34401A", init(InitHP34401A), "", 0},
+      {2, "InitCryoMagnet1", "Init CryoMagnet", init(InitCryoMagnet), "", 0},
+      {2, "ResetRelays1", "Reset Relays", [] { K8055WriteDigital(0); }, "", 0},
       {1, "ResetTMH1", "Reset TMH",
        [] {
+         View().ProgressStart("Reset Mag,Temp,Heat", 2);
          if (Program_State.MagnetAvailable) SetMagneticField(0);
          if (Program_State.CellType != Cell_HT_Bulk) RefrSwitchOff();
          SetControllerSetpoint("", 0, 0);
+         OdporClose();
          HeaterOff();
+         View().ProgressClose();
          morvelan::ShowMessages();
        },
        "", 0},
@@ -364,45 +574,156 @@ void TSebForm1::build_menus() {
          morvelan::ShowMessages();
        },
        "", 0},
-      {1, "TempVolt1", "Temp.-Volt", show("TermajzDlg"), "", 0},
-      {1, "miDiodeCalibration1", "Diode Calibration", idle([this] { DiodeCalibrationClick(); }), "", 0},
+      // The test windows exist only as designs: their items stay hidden.
+      {1, "TestTemperatures1", "Test Temperatures", [] {}, "", 0},
+      {1, "TestDiffusivity1", "Test Diffusivity", [] {}, "", 0},
       {1, "miSizefactorCorrection1", "Size factor correction", idle([this] { miSizefactorCorrection1Click(); }), "",
        0},
+      {1, "TempVolt1", "Temp.-Volt", show("TermajzDlg"), "", 0},
+      {1, "miDiodeCalibration1", "Diode Calibration", idle([this] { DiodeCalibrationClick(); }), "", 0},
       {0, "Help1", "Help", nullptr, "", 0},
-      {1, "Manual1", "Manual",
-       [] {
-         const std::string viewer = Program_State.ManualViewer;
-         if (viewer.empty()) return;
-         const std::string manual = morvelan::JoinPath(morvelan::MorvIni.MorvIniDir, "Crandel.pdf");
-         if (morvelan::StartProgram(viewer, {manual}, false) < 32)
-           morvelan::AddMessage(morvelan::FormatText("Failed to start:%s %s", "\r\n", viewer + " " + manual));
-         morvelan::ShowMessages();
-       },
-       "F1", 0},
+      {1, "Manual1", "Manual", [] { OpenManual(); }, "F1", 0},
   };
   ui::BuildMenuBar(MenuBar(), items);
-  if (QAction* calibration = ui::FindMenuItem(this, "miDiodeCalibration1")) calibration->setVisible(false);
+  for (const char* hidden : {"miDiodeCalibration1", "OpenContinue1", "FillGraphsReading1", "ResetALL1", "ResetRelays1",
+                             "TestTemperatures1", "TestDiffusivity1"})
+    if (QAction* a = ui::FindMenuItem(this, hidden)) a->setVisible(false);
   for (const ui::MenuItemDef& item : items)
-    if (item.level == 1) MenuNames.push_back(item.name);
-  auto* bar = new QHBoxLayout;
-  Layout()->insertLayout(0, bar);
-  auto tool = [&](const char* name, const char* caption, std::function<void()> action) {
-    auto* b = new QPushButton(caption, this);
+    if (item.level >= 1 && item.action) MenuNames.push_back(item.name);
+
+  // The tool bar: most buttons run a menu item's action.
+  ToolBar1 = new QWidget(this);
+  ToolBar1->setObjectName("ToolBar1");
+  auto* bar = new QHBoxLayout(ToolBar1);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(1);
+  Layout()->insertWidget(0, ToolBar1);
+  auto tool = [&](const char* name, const char* caption, const char* hint, std::function<void()> action) {
+    auto* b = new QPushButton(caption, ToolBar1);
     b->setObjectName(name);
+    b->setToolTip(hint);
     bar->addWidget(b);
     connect(b, &QPushButton::clicked, this, [action] { action(); });
     return b;
   };
-  ToolBtnESC = tool("ToolBtnESC", " READ ", ReadButtonClick);
-  tool("ToolBtnTemp", "Temp", [] { if (!Program_State.MeasurementOn) AskTemperature(); });
-  tool("ToolBtnMagF", " MagF ", [] { if (!Program_State.MeasurementOn) AskMagneticField(); });
-  tool("ToolBtnStab", " Stab ", [this] {
-    FillLimitsGrid();
-    StabLimDlg->show();
+  auto item = [this](const char* name) {
+    return [this, name] {
+      if (QAction* a = ui::FindMenuItem(this, name)) a->trigger();
+    };
+  };
+  ToolBtnESC = tool("ToolBtnESC", " READ ", "Reading / Start", ReadButtonClick);
+  tool("ToolBtnOpen", " Open Pg&&Inf ", "Open Program&Info", item("OpenProgramInfo1"));
+  tool("ToolBtnEdit", " Edit Pg&&Inf ", "Edit Program&Info", item("EditProgramInfo1"));
+  tool("ToolBtnSTART", " START MEAS ", "START New measurement", item("StartNewMeasurement1"));
+  tool("ToolBtnTemp", "Temp", "Temperature", item("Temperature1"));
+  tool("ToolBtnMagF", " MagF ", "Magnetic Field", item("MagneticField1"));
+  tool("ToolBtnCool", " Cool ", "Cooling", item("Cooling1"));
+  tool("ToolBtnHeat", "Heat", "Gradient Heater", item("GradientHeater1"));
+  tool("ToolBtnSeb", " Seb ", "Thermal properties", item("ThermalProperties1"));
+  tool("ToolBtnRes", " Res ", "Resitivity", item("Resitivity1"));
+  tool("ToolBtnStab", " Stab ", "Stability Limits", item("StabilityLimits1"));
+  tool("ToolBtnOpt", " Opt ", "Options", item("Options1"));
+  tool("ToolBtnWMD", "WMD", "Window Measurement", item("Measurement1"));
+  tool("ToolBtnWRG", "WRG", "Window Reading+Graphs", item("ReadingGraphs1"));
+  tool("ToolBtnWD", "WD", "Measured Data", item("MeasuredData1"));
+  tool("ToolBtnWG", "WG", "Graphs Reading", item("GraphsReading1"));
+  tool("ToolBtnWS", "WS", "Sample", item("Sample1"));
+  tool("ToolBtnWR", "WR", "Reading", item("Reading2"));
+  tool("ToolBtnDKM", "DKM", "Multimeter", [this] {
+    ui::TForm* f = dialog(Program_State.DeviceUsed[Dev_Keithley2001] ? "MultKeitDlg" : "AgilVoltDlg");
+    if (f) f->showNormal(), f->raise();
   });
-  tool("ToolBtnOpt", " Opt ", [this] { OptionsDlg->show(); });
+  tool("ToolBtnDKN", "DKN", "Keithley 2182A NanoVoltmeter", item("KeithleyNano1"));
+  tool("ToolBtnDKS", "DKS", "Keithley 2400 SourceMeter", item("KeithleySour1"));
+  tool("ToolBtnDMG", "DMG", "CryoMagnet CS-4", item("CryoMagnet1"));
+  tool(Program_State.CellType == Cell_HT_Bulk ? "ToolBtnDET" : "ToolBtnDLS",
+       Program_State.CellType == Cell_HT_Bulk ? "DET" : "DLS", "Temperature controller", [this] {
+         const auto& used = Program_State.DeviceUsed;
+         ui::TForm* f = dialog(used[Dev_LakeShore336] ? "Lake336Dlg" : used[Dev_LakeShore331] ? "Lake331Dlg" : "EthermDlg");
+         if (f) f->showNormal(), f->raise();
+       });
+  QPushButton* dme = tool("ToolBtnDMe", "DMe", "Turn off/on displays of devices", [] {});
+  dme->setCheckable(true);
+  connect(dme, &QPushButton::clicked, this, [](bool down) { SetDisplaysOff(down); });
   // The next reading cycle of a calibration writes its line at once.
-  tool("ToolBtnCalib", "Calib", [] { Program_State.LastCalibrationTemperature = -100; })->hide();
+  tool("ToolBtnCalib", "Calib", "", [] { Program_State.LastCalibrationTemperature = -100; })->hide();
+  tool("ToolBtnPOM", " POM ", "", [] {
+    if (!Heater.OutputOn) {
+      ZapisSeb(0);
+      morvelan::GetPrompter().ShowMessage("ZapisSeb(0)");
+    } else {
+      ZapisSeb(1);
+      WriteRawLine();
+      morvelan::GetPrompter().ShowMessage("ZapisSeb(1),UlozRaw");
+    }
+  });
+  bar->addStretch(1);
+}
+
+void TSebForm1::OpenProgramInfoClick() {
+  morvelan::FileDialogRequest r;
+  r.title = "Open";
+  r.filter = "Info file (*.sebinf)|*.sebinf";
+  r.defaultExt = "sebinf";
+  r.initialDir = Program_State.DataDirectory;
+  r.fileMustExist = true;
+  morvelan::FileDialogResult result;
+  if (morvelan::GetPrompter().OpenFileDialog(r, result) && !result.files.empty()) {
+    OpenProgramInfo(result.files.front());
+    ZadejDlg->ShowProgramInEditor();
+    if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
+  }
+  morvelan::ShowMessages();
+}
+
+void TSebForm1::OpenContinueClick() {
+  morvelan::FileDialogRequest r;
+  r.title = "Open";
+  r.filter = "Info file (*.sebinf)|*.sebinf";
+  r.defaultExt = "sebinf";
+  r.initialDir = Program_State.DataDirectory;
+  r.fileMustExist = true;
+  morvelan::FileDialogResult result;
+  if (!morvelan::GetPrompter().OpenFileDialog(r, result) || result.files.empty()) return;
+  if (!OpenInfoFile(result.files.front(), 0)) {
+    morvelan::ShowMessages();
+    return;
+  }
+  const std::string data = Program_State.Methods.DataFile;
+  if (morvelan::FileExists(data)) ReadResultsFile(data, true);
+  ZadejDlg->ShowProgramInEditor();
+  if (ZadejDlg->ShowModal() == morvelan::mrOk && morvelan::FileExists(data)) {
+    ReadResultsFile(data, true);
+    SetProgramReady(true);
+    StartMeasurementAt(ProgramModel.PointsDone + 1, true);
+  }
+  morvelan::ShowMessages();
+}
+
+void OpenDataFile(bool clear) {
+  if (Program_State.MeasurementOn) return;
+  const std::string name = "Crandel";
+  morvelan::FileDialogRequest r;
+  r.title = "Open";
+  r.filter = morvelan::FormatText("%s data (*%s)|*%s|", name, ".txt", ".txt") +
+             morvelan::FormatText("%s temperature (*%s*)|*%s*|", name, ".txt_mT", ".txt_mT") +
+             morvelan::FormatText("%s magn.field (*%s*)|*%s*|", name, ".txt_K", ".txt_K");
+  r.defaultExt = "txt";
+  r.initialDir = Program_State.DataDirectory;
+  r.fileMustExist = true;
+  morvelan::FileDialogResult result;
+  if (morvelan::GetPrompter().OpenFileDialog(r, result) && !result.files.empty())
+    ReadResultsFile(result.files.front(), clear);
+  morvelan::ShowMessages();
+}
+
+void OpenManual() {
+  const std::string viewer = Program_State.ManualViewer;
+  if (viewer.empty()) return;
+  const std::string manual = morvelan::JoinPath(morvelan::MorvIni.MorvIniDir, "Crandel.pdf");
+  if (morvelan::StartProgram(viewer, {manual}, false) < 32)
+    morvelan::AddMessage(morvelan::FormatText("Failed to start:%s %s", "\r\n", "\"" + viewer + "\" " + manual));
+  morvelan::ShowMessages();
 }
 
 void TSebForm1::DiodeCalibrationClick() {
@@ -501,8 +822,11 @@ void TSebForm1::Arrange(Arrangement kind) {
   // The places below depend on the stability window's laid-out size.
   if (!FormStab->isVisible() || FormStab->isMinimized()) FormStab->showNormal();
   QWidget* heater = dialog("HeaterDlg");
-  const int H = std::max(0, height() - Layout()->contentsMargins().top() - 8 -
-                                (MenuBar() ? MenuBar()->sizeHint().height() : 0));
+  // The client height less the menu, the tool bar, the fit's status bar and
+  // the status pages.
+  const int bars = (MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height() +
+                   (StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0) + PageControl1->sizeHint().height();
+  const int H = std::max(0, height() - Layout()->contentsMargins().top() - bars - 8);
   const bool minimised = Program_State.CellType == Cell_LT_SSE || Program_State.Methods.Measure_General;
   const WindowLayout l = ComputeLayout(kind, FormStab->width(), FormStab->height(), width(), H,
                                        heater ? heater->height() : 0, minimised);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,13 +42,27 @@ class MainWindowView : public QtCrandelView {
   void ProgressClose() override;
   void EnableMainMenus(bool on) override;
   void SetIdleControls(bool idle) override;
+  void ShowMenusForMode(bool full, bool editing) override;
   void RunState(const std::string& text, Colour c) override;
   void StatusPanel(int panel, const std::string& text) override;
+  void Panel5(Colour c) override;
+  void SetDisplaysOff(bool off) override;
+  void Write(const std::string& item, const std::string& text, Colour colour) override;
+  void ShowInstrumentPage() override;
+  void ReconnectVisible(bool visible) override;
+  void MagnetCommandsEnabled(bool on) override;
+  void StatusBar1Panel(int panel, const std::string& text) override;
   QWidget* Main = nullptr;
 };
 
 // Reads a program-and-info file; the program is ready when it passes the start checks.
 void OpenProgramInfo(const std::string& path);
+// "Open Data" (clear) and "Open&&Add Data" (keep): a results file chosen
+// among the program's results files, by temperature or by field, is read
+// into the measured-data table. Nothing while a run is on.
+void OpenDataFile(bool clear);
+// "Manual": Crandel.pdf of the Ini folder in the program associated with pdf.
+void OpenManual();
 
 // Where a window goes in one of the three arrangements. A width or height of
 // -1 keeps the window's own size.
@@ -91,6 +106,10 @@ class TSebForm1 : public ui::TForm {
   // Tools / "Diode Calibration": the editor prepared for a calibration, then
   // the program run with the calibration flag on.
   void DiodeCalibrationClick();
+  void OpenProgramInfoClick();
+  // The hidden "Open&&Continue measurement": a program and its results
+  // read, the editor shown, the run continued after the last measured point.
+  void OpenContinueClick();
 
   std::vector<std::string> Arguments;
   MainWindowView ViewQt;
@@ -103,6 +122,14 @@ class TSebForm1 : public ui::TForm {
   TZadejDlg* ZadejDlg = nullptr;
   std::vector<ui::TForm*> Dialogs;  // the instruments' dialogs, by component name
   QPushButton* ToolBtnESC = nullptr;
+  QWidget* ToolBar1 = nullptr;
+  QTabWidget* PageControl1 = nullptr;  // the status area's four pages
+  QWidget* StatusBar1 = nullptr;       // the diffusivity fit's panels (hidden)
+  QWidget* StatusBar2 = nullptr;       // the run's panels and the run state
+  QPushButton* ReconnectDevices = nullptr;
+  void FormResize();
+  void ReconnectDevicesClick();
+  void paint_panel(const std::string& name, Colour colour);
   QPlainTextEdit* Memo1 = nullptr;
   std::vector<std::string> MenuNames;  // every menu item, for the menu test
   bool ClosedAtStart = false;  // "-jenrestart" without a last measurement

@@ -170,6 +170,12 @@ void ShowSampleWindow(bool clear) {
   ShowSampleLabels();
 }
 
+void SetDisplaysOff(bool off) {
+  ReadingLoopState.DisplaysOff = off;
+  View().SetDisplaysOff(off);
+  DisplayMessageMode(off ? " " : "");
+}
+
 void SetProgramReady(bool flag) {
   Program_State.ProgramReady = flag;
   View().Write("ProgramReady", flag ? "1" : "0");

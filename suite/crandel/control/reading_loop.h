@@ -14,6 +14,7 @@ struct ReadingLoop_Type {
   bool ReadButtonEnabled = true;
   bool StartEnabled = true, StopEnabled = false;
   bool FillGraphsChecked = false;
+  bool DisplaysOff = false;  // the instruments' front displays switched off ("DMe")
   void reset() { *this = ReadingLoop_Type{}; }
 };
 inline ReadingLoop_Type ReadingLoopState;
@@ -22,6 +23,9 @@ void ReadingLoop();
 void WaitReadingInterval();
 void StopReading();
 void ShowReadStatus(const std::string& text);
+// Stores the flag, shows it on the "DMe" button and switches the
+// instruments' displays off (a blank) or back on.
+void SetDisplaysOff(bool off);
 void ShowRunState(int kind);
 void SetStatusPanel(int panel, const std::string& text);
 void ToggleFillGraphs();

@@ -230,6 +230,20 @@ void RunMeasurementPoints(int first, int last) {
   ChosenMethods& c = st.Methods;
   if (!st.MeasurementOn) return;
   st.MagnetInUse = st.MagnetAvailable && ProgramModel.FieldUsed;
+  View().LayoutMeasuredWindow();
+  {
+    std::string kinds;
+    if (c.Measure_SSE_hyst) kinds += "SSE ";
+    if (c.Measure_Resistivity) kinds += "Res ";
+    if (c.Measure_Seebeck) kinds += "Seb ";
+    if (c.Measure_Thermal) kinds += "Thc Dif Cv ";
+    if (c.Measure_General) kinds += "Gen ";
+    if (st.MagnetInUse) kinds += "Mag ";
+    View().LabelMeasType(" Meas.Type: " + kinds);
+    View().LabelBeginMeas(morvelan::FormatText(" Started: %s ", morvelan::FormatDateTime("d.m.yyyy hh:nn", morvelan::Now())));
+  }
+  // The instruments' front panels blanked for the run (low-temperature cells).
+  if (st.CellType != Cell_HT_Bulk) SetDisplaysOff(true);
   Run.RunStart = morvelan::TimeSec();
   Run.Cycles = 0;
   Run.PointsLeft = last - first + 1;
@@ -357,6 +371,8 @@ void EndMeasurement() {
     Run.Completed = false;
   }
   DeleteMeasurementInfo();
+  DisplayText(" ");
+  SetDisplaysOff(false);
   for (int panel : {3, 4, 0, 1, 2}) View().StatusPanel(panel, " ");
   step_status("End of Measurement", 0);
   st.MeasurementOn = false;

@@ -233,6 +233,7 @@ TEST(Crandel_Main, DiodeCalibrationCommandAndCalibButton) {
   auto* calib = form.findChild<QPushButton*>("ToolBtnCalib");
   ASSERT_NE(calib, nullptr);
   Program_State.LastCalibrationTemperature = 250;
+  form.EnableMainMenus(true);  // the tool bar, as after the first paint
   calib->click();
   EXPECT_EQ(Program_State.LastCalibrationTemperature, -100);
 }
