@@ -201,6 +201,8 @@ struct PHASE_SETTINGS_Type {
   // entry Nsym+1 for the completing inversion, hence 385
   rt::FixedArray<int32_t, rt::Dim<1, 385>, Phase_Dim> Time_Reversal;
   rt::FixedArray<int32_t, Phase_Dim> Time_Reversal_Mode;
+  // the magnetic structure is centrosymmetric (1), is not (-1), not stated (0)
+  rt::FixedArray<int32_t, Phase_Dim> MAG_CENTRE;
   rt::FixedArray<float, Phase_Dim> SF_FACTOR;  // also Centring_Factor
   rt::FixedArray<int32_t, Phase_Dim> SF_FACTOR_SQ;  // also Centring_Factor_Sq
   rt::FixedArray<float, Phase_Dim> OCC_NORM;  // also PhaseOccNorm, the occupancy normaliser
@@ -448,6 +450,7 @@ struct PHASE_SETTINGS_Type {
     v.field("MagMatPhase", MagMatPhase);
     v.field("Time_Reversal", Time_Reversal);
     v.field("Time_Reversal_Mode", Time_Reversal_Mode);
+    v.field("MAG_CENTRE", MAG_CENTRE);
     v.field("SF_FACTOR", SF_FACTOR, float{1.0f});
     v.field("SF_FACTOR_SQ", SF_FACTOR_SQ, int32_t{1});
     v.field("OCC_NORM", OCC_NORM, float{1.0f});
