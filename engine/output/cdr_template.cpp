@@ -1,7 +1,7 @@
 // Extracted intensities of a profile-matching phase for structure-solution
 // programs: overlapped reflections grouped into clusters, written either as a
 // reflection list "<code>.pow" with a template "<code>.cdr" (Jvi +-12) or as an
-// integrated-intensity file "<code><nn>_cltr.int" (Jvi +-10, +-11).
+// integrated-intensity file "<code><nn>_cltr.int" (Jvi +-10, +-11, +-13).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -74,11 +74,17 @@ void write_cdr(int32_t n, int32_t p) {
   rt::close(u);
 }
 
+// Jvi +-13: the indices are h, k, l and one satellite index per
+// propagation vector.
+bool all_satellite_indices(int32_t n) { return std::abs(PHASE_SETTINGS.Jvi(n)) == 13; }
+
 // The record format of the integrated-intensity file.
 std::string int_format(int32_t n, int32_t p) {
   const int32_t nvk = PHASE_SETTINGS.Nvk(n);
   const bool jtyp = PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1;
-  return std::string(nvk > 0 ? "(4i4" : "(3i4") + ",2f16.5,i4," + (jtyp ? "4f14.4)" : "3f14.4)");
+  const std::string reals = jtyp ? "4f14.4)" : "3f14.4)";
+  if (all_satellite_indices(n)) return "(" + std::to_string(3 + nvk) + "i4,2f16.5,i4," + reals;
+  return std::string(nvk > 0 ? "(4i4" : "(3i4") + ",2f16.5,i4," + reals;
 }
 
 void write_int_header(int32_t n, int32_t p, const std::string& format) {
@@ -89,9 +95,14 @@ void write_int_header(int32_t n, int32_t p, const std::string& format) {
   rt::write(u, "(A,I3,1X,A30,A,A40)", "! Phase No.: ", n, rt::fit(ph.PHASE_NAME(n), 30),
             "  Overlapped reflections re-grouped ", rt::fit(note, 40));
   rt::write(u, "(A40)", rt::fit(format, 40));
-  rt::write(u, "(F9.5,2I4,F10.4)", s.Lambda1(p), 0, jvi == -11 ? 1 : 2, s.muR(p));
+  if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1) {
+    // Time-of-flight clusters: the sine of half the bank angle.
+    rt::write(u, "(F9.5,2I4)", std::sin(0.5f * s.TOF_2THETA(p) * 0.017453292f), 0, -2);
+  } else {
+    rt::write(u, "(F9.5,2I4,F10.4)", s.Lambda1(p), 0, jvi == -11 ? 1 : 2, s.muR(p));
+  }
   if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == 0 && jvi != -11) rt::write(u, "(2F10.4)", s.Cthm(p), s.Rpolarz(p));
-  if (ph.Nvk(n) > 0) {
+  if (ph.Nvk(n) > 0 && !all_satellite_indices(n)) {
     rt::write(u, "(I4)", ph.Nvk(n));
     for (int32_t v = 1; v <= ph.Nvk(n); ++v)
       rt::write(u, "(I3,3F10.5)", v, ph.PVK(1, v, n), ph.PVK(2, v, n), ph.PVK(3, v, n));
@@ -145,10 +156,9 @@ void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p) {
   const auto& s = PATTERN_SETTINGS;
   const auto& R = REFLECTION_ARRAYS;
   const int32_t jvi = ph.Jvi(n);
-  if (std::abs(jvi) == 13) Stop_Step_Not_Available("The cluster file with all satellite indices (Jvi 13)");
-  if (s.Uni(p) != 0) Stop_Step_Not_Available("The cluster files of time-of-flight and energy patterns");
-  if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1)
-    Stop_Step_Not_Available("The cluster file of a single-crystal phase (Jtyp -1)");
+  // The satellite indices of a superspace phase live in its own reflection list.
+  if (std::abs(jvi) == 13 && ph.SUPERSPACE_PHASE(n))
+    Stop_Step_Not_Available("The cluster file with all satellite indices of a superspace phase (Jvi 13)");
   float cw = PHASE_PATTERN_PARAMETERS.RMub(n, p), ci = PHASE_PATTERN_PARAMETERS.RMuc(n, p);
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
@@ -193,7 +203,10 @@ void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p) {
     }
   }
 
-  for (size_t e = 0; e < list.size(); ++e) {
+  // Time-of-flight records run from the end of the list to its beginning.
+  const bool backwards = !cdr && s.Uni(p) == 1;
+  for (size_t w = 0; w < list.size(); ++w) {
+    const size_t e = backwards ? list.size() - 1 - w : w;
     const Cluster_Entry& c = list[e];
     int32_t h = 0, k = 0, l = 0, code = 0, ph_n = 0;
     Unpack_Irefs(R.IREFS(c.j, p), h, k, l, code, ph_n);
@@ -212,10 +225,20 @@ void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p) {
     float sigma = c.s;
     if (c.i >= 0.0f && c.i < 0.001f && sigma >= 0.0f && sigma < 0.001f) sigma = 1.0f;
     const float x = Corrected_Reflection_Position(p, n, c.j);
-    if (ph.Nvk(n) > 0)
-      rt::write(Cluster_Unit, format, h, k, l, R.IHKL(c.j, p), c.i, sigma, mult, R.ASFA(c.j, p), R.BSFA(c.j, p), x);
-    else
-      rt::write(Cluster_Unit, format, h, k, l, c.i, sigma, 1, R.ASFA(c.j, p), R.BSFA(c.j, p), x);
+    std::vector<float> reals{R.ASFA(c.j, p), R.BSFA(c.j, p), x};
+    // Time-of-flight clusters also give the d-spacing.
+    if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1) reals.push_back(R.REFS(c.j, 4, p));
+    const int32_t nvk = ph.Nvk(n);
+    if (all_satellite_indices(n)) {
+      // One satellite index per vector: 1 for the reflection's own vector.
+      std::vector<int32_t> index{h, k, l};
+      for (int32_t v = 1; v <= nvk; ++v) index.push_back(R.IHKL(c.j, p) == v ? 1 : 0);
+      rt::write(Cluster_Unit, format, index, c.i, sigma, nvk > 0 ? mult : 1, reals);
+    } else if (nvk > 0) {
+      rt::write(Cluster_Unit, format, h, k, l, R.IHKL(c.j, p), c.i, sigma, mult, reals);
+    } else {
+      rt::write(Cluster_Unit, format, h, k, l, c.i, sigma, 1, reals);
+    }
   }
   rt::close(Cluster_Unit);
 }

@@ -114,12 +114,30 @@ TEST_F(Cluster_Files, ReflectionListAndTemplate) {
   EXPECT_NE(Read_File("job.cdr").find("LATTICE\n 4\n"), std::string::npos);
 }
 
-TEST_F(Cluster_Files, UnbuiltVariantsStop) {
+TEST_F(Cluster_Files, TimeOfFlightAndSatelliteVariants) {
+  // Time of flight with Jtyp -1: the records from the end of the list.
   Profile_Matching_Phase(3);
-  PHASE_SETTINGS.Jvi(1) = 13;
-  EXPECT_THROW(WRITE_CDR_TEMPLATE(3, 1, 1), rt::Stop);
   PHASE_SETTINGS.Jvi(1) = 10;
   PATTERN_SETTINGS.Uni(1) = 1;
+  PATTERN_SETTINGS.TOF_2THETA(1) = 90.0f;
+  PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = -1;
+  WRITE_CDR_TEMPLATE(3, 1, 1);
+  EXPECT_EQ(Read_File("job1_cltr.int"), Golden("cluster_tof.txt"));
+
+  // Jvi 13 with a propagation vector: h, k, l and the satellite index.
+  TearDown();
+  SetUp();
+  Profile_Matching_Phase(3);
+  PHASE_SETTINGS.Jvi(1) = 13;
+  PHASE_SETTINGS.Nvk(1) = 1;
+  PHASE_SETTINGS.PVK(3, 1, 1) = 0.5f;
+  REFLECTION_ARRAYS.IHKL(2, 1) = 1;
+  WRITE_CDR_TEMPLATE(3, 1, 1);
+  EXPECT_EQ(Read_File("job1_cltr.int"), Golden("cluster_satellites.txt"));
+
+  // The satellites of a superspace phase are not in this list.
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+  std::filesystem::remove("job1_cltr.int");
   EXPECT_THROW(WRITE_CDR_TEMPLATE(3, 1, 1), rt::Stop);
   EXPECT_FALSE(std::filesystem::exists("job1_cltr.int"));
 }
