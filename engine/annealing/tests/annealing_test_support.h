@@ -30,7 +30,7 @@ struct Sa_Reflection {
 
 class Nacl_Search_Test : public Profile_Test {
  public:
-  static constexpr int32_t MaxR = 40, MaxP = 60, MaxPar = 8;
+  static constexpr int32_t MaxR = 40, MaxP = 60, MaxPar = 60;
 
  protected:
   void SetUp() override {
