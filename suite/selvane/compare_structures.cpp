@@ -9,6 +9,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/selvane/main_form.h"
 #include "suite/selvane/open_save.h"
 #include "suite/structure/cell_metric.h"
 #include "suite/structure/generated_atoms.h"
@@ -141,6 +142,8 @@ void CompareStructures(TSelvaneView& view, int mode) {
   tvzd& s2 = second.Record();
   if (OpenStructureDialog(view, s2) >= 2 || s2.AtomCount <= 0) return;
   if (!GenerateNeighbours(s2, VzdGen(second.Index()))) return;
+  // The structure on screen is checked against its lattice, as after a change.
+  for (const std::string& line : GroupLatticeMismatchLines(vzdp[0])) AddMessage(line);
   CompareWith(view, s2, VzdGen(second.Index()), mode);
 }
 

@@ -2,6 +2,8 @@
 // edge, different groups, another element's pairing and the aligned copy.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "suite/common/pascal_format.h"
 #include "suite/selvane/compare_structures.h"
 #include "suite/selvane/tests/listing_test_support.h"
@@ -90,6 +92,33 @@ TEST_F(Compare, AMatchBeyondTheCopysAtomsIsSkipped) {
   EXPECT_NE(view.lines[1].find(" 2:O1  : Diff="), std::string::npos) << view.lines[1];
   // The copy keeps its one atom as it was.
   EXPECT_EQ(view.lines.back(), "O1   0.500000 0.500000 0.500000 1.000");
+}
+
+// The second structure comes through the open dialog into a work slot of
+// its own; slot 0 is left as it was.
+TEST_F(Compare, SecondFileThroughTheOpenDialog) {
+  tvzd& s1 = Structure("Pm-3m", 4, 4, 4);
+  s1.FileName = (root / "s1.vze").string();
+  Atom(s1, "Sr1", {0, 0, 0});
+  ASSERT_TRUE(GenerateNeighbours(s1, vzdgen()));
+  const std::string second = (root / "s2.vze").string();
+  std::ofstream(second) << "Second\n 4 4 4 90 90 90\nPm-3m 1\nSr1 0.01 0 0 1 2 0.5\n";
+  ScriptedPrompter prompter;
+  PrompterScope scope(prompter);
+  FileDialogResult chosen;
+  chosen.files = {second};
+  prompter.files.push_back({true, chosen});
+  CompareStructures(view, 2);
+  ASSERT_GE(view.lines.size(), 3u);
+  EXPECT_EQ(view.lines[0], "s1.vze,eq - s2.vze");
+  EXPECT_EQ(view.lines[2], FormatText("Average Diff=%9.5f A", 0.04));
+  EXPECT_EQ(vzdp[0].Title.str(), "test");
+  EXPECT_EQ(vzdp[0].Xyz[1][0], 0);
+  EXPECT_TRUE(PendingMessages().empty());
+  // Cancelled: nothing written.
+  view.lines.clear();
+  CompareStructures(view, 2);
+  EXPECT_TRUE(view.lines.empty());
 }
 
 }  // namespace
