@@ -14,6 +14,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/morv_ini.h"
 #include "suite/selvane/fit_parameters.h"
+#include "suite/selvane/open_save.h"
 #include "suite/selvane/selvane_state.h"
 #include "suite/selvane/selvane_view.h"
 #include "suite/structure/bond_valence.h"
@@ -77,6 +78,7 @@ protected:
     BvsState.reset();
     FitState.reset();
     ConstraintState.reset();
+    OpenState.reset();
     ListChoice = nullptr;
     SpgDir.clear();
     SelvaneDataDir.clear();

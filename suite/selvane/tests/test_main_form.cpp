@@ -89,6 +89,7 @@ protected:
     SettingsState.reset();
     SelvaneState.reset();
     SelvaneHooks.reset();
+    OpenState.reset();
     SpgDir.clear();
     SelvaneDataDir.clear();
   }
