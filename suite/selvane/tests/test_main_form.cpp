@@ -1181,3 +1181,29 @@ TEST_F(MainFormTest, AtomGridDoubleClickWaitsForTheMenus) {
   emit form.StringGridVzd->doubleClicked(cell);
   EXPECT_EQ(opened, 1);
 }
+
+// The rows that switch the menus off around their work: while the second
+// structure is asked for, the menus and the tool buttons are off; afterwards
+// they are on again.
+TEST_F(MainFormTest, MenusAreOffAroundTheComparisons) {
+  TForm1 form;
+  Start(form, {NaCl()});
+  struct MenuWatch : ScriptedPrompter {
+    TForm1* form = nullptr;
+    std::vector<bool> menusOn;
+    bool OpenFileDialog(const FileDialogRequest& request, FileDialogResult& result) override {
+      menusOn.push_back(form->MenuAction("miFile1")->isEnabled() || form->Item("ToolButton1")->isEnabled());
+      return ScriptedPrompter::OpenFileDialog(request, result);
+    }
+  } watch;
+  watch.form = &form;
+  PrompterScope scope(watch);
+  const std::vector<std::string> names = {"mibyAtomPosition1", "mibyAtomtype1", "miRegardlessAtomorPosition1"};
+  for (const std::string& name : names) {
+    watch.menusOn.clear();
+    form.Item(name)->trigger();
+    EXPECT_EQ(watch.menusOn, std::vector<bool>{false}) << name;
+    EXPECT_TRUE(form.MenuAction("miFile1")->isEnabled()) << name;
+    EXPECT_TRUE(form.Item("ToolButton1")->isEnabled()) << name;
+  }
+}
