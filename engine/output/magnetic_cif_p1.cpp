@@ -21,8 +21,12 @@
 #include "engine/run/messages.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
 #include "engine/run/vector_transforms.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
+#include "engine/structure_factors/superspace_moment_components.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -214,6 +218,160 @@ void Generate_Commensurate(int32_t n, int32_t F, const std::vector<V3>& translat
   }
 }
 
+// The atoms of a superspace phase taken through every operator of its
+// superspace group and every translation: at each image the internal
+// coordinate gives the moment from the average moment and the harmonics of
+// the phase's Q coefficients, turned by the operator's magnetic rotation;
+// deviations carried from the refined parameters. The harmonics enter with
+// their whole amplitudes, M0 + C cos(2 pi u) + S sin(2 pi u): the structure
+// factor gives each of the two satellites +-k the coefficient (C +- iS)/2 of
+// that wave, so halving them again would draw half the refined modulation.
+void Generate_Superspace(int32_t n, int32_t F, const std::vector<V3>& translations, const Cell_Frame& cell,
+                         std::vector<Entry>& out) {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& at = ATOM_ARRAYS;
+  const zorl::SUPERSPACEGROUP_TYPE* group = ph.PHASE_SSG(n);
+  const zorl::KVECT_INFO_TYPE* kinfo = ph.PHASE_KVECT(n);
+  if (group == nullptr) {
+    STOP_MESSAGE(" => The superspace group of phase " + std::to_string(n) + " was not set up", 1);
+    return;
+  }
+  const int32_t D = group->Op_Dimension, d = D - 4;
+  if (d < 1 || d > 3) {
+    STOP_MESSAGE(" => The magnetic cell of phase " + std::to_string(n) + " needs 1 to 3 modulation vectors", 1);
+    return;
+  }
+  const int32_t nh = kinfo != nullptr ? kinfo->N_Qc : 0;
+  const auto& R = REFINED_PARAMETER_ARRAYS;
+  auto sigma = [&](int32_t a, int32_t s) {
+    const int32_t i = at.ATOM_NUM(a, s);
+    return i > 0 && i <= RUN_ARRAYS.MaxPARAM && R.SVALX.allocated() ? R.SVALX(i) : 0.0f;
+  };
+  for (int32_t j = 1; j <= ph.Nat(n); ++j) {
+    const int32_t a = F + j;
+    const V3 x{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const std::string label = at.ATOM_LABEL(a), species = rt::fit(at.Typ(a), 4);
+    const bool magnetic = at.N_t(a) == 1 || at.N_t(a) == 3;
+    // M0, C_n, S_n and their deviations.
+    V3 m0{}, s0{};
+    std::vector<V3> C(static_cast<size_t>(nh)), S(static_cast<size_t>(nh)), sC(static_cast<size_t>(nh)),
+        sS(static_cast<size_t>(nh));
+    if (magnetic) {
+      if (ph.Jbt(n) == 7) {
+        for (int32_t c = 0; c < 3; ++c) {
+          m0[static_cast<size_t>(c)] = at.ATOM_PAR(a, 6 + c);
+          s0[static_cast<size_t>(c)] = sigma(a, 6 + c);
+          for (int32_t h = 1; h <= nh; ++h) {
+            const int32_t base = 15 + 6 * h + c;
+            C[static_cast<size_t>(h - 1)][static_cast<size_t>(c)] = at.ATOM_PAR(a, base);
+            S[static_cast<size_t>(h - 1)][static_cast<size_t>(c)] = at.ATOM_PAR(a, base + 3);
+            sC[static_cast<size_t>(h - 1)][static_cast<size_t>(c)] = sigma(a, base);
+            sS[static_cast<size_t>(h - 1)][static_cast<size_t>(c)] = sigma(a, base + 3);
+          }
+        }
+      } else {
+        std::array<float, 6> v{}, sv{};
+        GET_MOMENT_COMPONENTS(n, a, 6, v, &sv);
+        for (size_t c = 0; c < 3; ++c) {
+          m0[c] = v[c];
+          s0[c] = sv[c];
+        }
+        for (int32_t h = 1; h <= nh; ++h) {
+          GET_MOMENT_COMPONENTS(n, a, 15 + 6 * h, v, &sv);
+          for (size_t c = 0; c < 3; ++c) {
+            C[static_cast<size_t>(h - 1)][c] = v[c];
+            S[static_cast<size_t>(h - 1)][c] = v[c + 3];
+            sC[static_cast<size_t>(h - 1)][c] = sv[c];
+            sS[static_cast<size_t>(h - 1)][c] = sv[c + 3];
+          }
+        }
+      }
+    }
+    for (int32_t op = 1; op <= group->Multiplicity; ++op) {
+      const zorl::SYMM_OPER_TYPE& o = group->Op(op);
+      zorl::IntMat3 E{};
+      for (int32_t r = 1; r <= 3; ++r)
+        for (int32_t c = 1; c <= 3; ++c) E(r, c) = zorl::Rational_Nint(o.Mat(r, c));
+      std::array<std::array<int32_t, 3>, 3> Mq{}, Iq{}, J{};
+      std::array<float, 3> tI{};
+      for (int32_t r = 0; r < d; ++r) {
+        for (int32_t c = 0; c < 3; ++c) Mq[static_cast<size_t>(r)][static_cast<size_t>(c)] = zorl::Rational_Nint(o.Mat(4 + r, 1 + c));
+        for (int32_t c = 0; c < d; ++c) Iq[static_cast<size_t>(r)][static_cast<size_t>(c)] = zorl::Rational_Nint(o.Mat(4 + r, 4 + c));
+        tI[static_cast<size_t>(r)] = zorl::Rational_To_Real(o.Mat(4 + r, D));
+      }
+      // The inverse of the internal rotation (determinant +-1).
+      if (d == 1) {
+        J = Iq;
+      } else {
+        auto m = [&](int32_t r, int32_t c) { return Iq[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+        if (d == 2) {
+          const int32_t det = m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0);
+          J[0][0] = m(1, 1) / det;
+          J[0][1] = -m(0, 1) / det;
+          J[1][0] = -m(1, 0) / det;
+          J[1][1] = m(0, 0) / det;
+        } else {
+          const int32_t det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                              m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                              m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+          for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+              const int32_t r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+              J[static_cast<size_t>(r)][static_cast<size_t>(c)] = (m(r1, c1) * m(r2, c2) - m(r1, c2) * m(r2, c1)) / det;
+            }
+        }
+      }
+      const int32_t sign = o.Det * o.Time_Inv;
+      V3 xp{};
+      for (int32_t r = 1; r <= 3; ++r) {
+        float v = zorl::Rational_To_Real(o.Mat(r, D));
+        for (int32_t c = 1; c <= 3; ++c) v += static_cast<float>(E(r, c)) * x[static_cast<size_t>(c - 1)];
+        if (v < 0.0f) v += 1.0f;
+        if (v > 1.0f) v -= 1.0f;
+        xp[static_cast<size_t>(r - 1)] = v;
+      }
+      std::array<float, 3> tau{};
+      for (int32_t r = 0; r < d; ++r) {
+        float v = tI[static_cast<size_t>(r)];
+        for (int32_t c = 0; c < 3; ++c) v += static_cast<float>(Mq[static_cast<size_t>(r)][static_cast<size_t>(c)]) * xp[static_cast<size_t>(c)];
+        tau[static_cast<size_t>(r)] = v;
+      }
+      const V3 m0r = Times(E, sign, m0), s0r = Times(E, sign, s0);
+      for (const V3& L : translations) {
+        Entry e;
+        e.x = {xp[0] + L[0], xp[1] + L[1], xp[2] + L[2]};
+        e.label = label;
+        e.species = species;
+        if (magnetic) {
+          V3 var{};
+          e.m = m0r;
+          for (size_t c = 0; c < 3; ++c) var[c] = s0r[c] * s0r[c];
+          std::array<float, 3> q{}, u{};
+          for (int32_t r = 0; r < d; ++r) q[static_cast<size_t>(r)] = Dot_K(n, r + 1, e.x) - tau[static_cast<size_t>(r)];
+          for (int32_t r = 0; r < d; ++r)
+            for (int32_t c = 0; c < d; ++c)
+              u[static_cast<size_t>(r)] += static_cast<float>(J[static_cast<size_t>(r)][static_cast<size_t>(c)]) * q[static_cast<size_t>(c)];
+          for (int32_t h = 1; h <= nh; ++h) {
+            double arg = 0.0;
+            for (int32_t r = 0; r < d; ++r) arg += kinfo->Q_Coeff(r + 1, h) * u[static_cast<size_t>(r)];
+            const float cs = static_cast<float>(std::cos(Two_Pi * arg)), sn = static_cast<float>(std::sin(Two_Pi * arg));
+            const V3 mc = Times(E, sign, C[static_cast<size_t>(h - 1)]), ms = Times(E, sign, S[static_cast<size_t>(h - 1)]);
+            const V3 vc = Times(E, sign, sC[static_cast<size_t>(h - 1)]), vs = Times(E, sign, sS[static_cast<size_t>(h - 1)]);
+            for (size_t c = 0; c < 3; ++c) {
+              e.m[c] += cs * mc[c] + sn * ms[c];
+              var[c] += (cs * vc[c]) * (cs * vc[c]) + (sn * vs[c]) * (sn * vs[c]);
+            }
+          }
+          for (size_t c = 0; c < 3; ++c) e.sm[c] = std::sqrt(var[c]);
+          e.modulus = Modulus(cell, e.m);
+          e.s_modulus = Modulus(cell, e.sm);
+        }
+        out.push_back(e);
+      }
+    }
+  }
+}
+
 // MFE3 -> Fe, MMN2 -> Mn, FE -> Fe.
 std::string Type_Symbol(const std::string& species) {
   std::string s = rt::trim(rt::fit(species, 4));
@@ -234,8 +392,7 @@ std::string Num_Std(float value, float sigma) {
 
 void WRITE_MCIF_P1(int32_t n, int32_t F, std::optional<std::array<int32_t, 3>> multipliers) {
   const auto& ph = PHASE_SETTINGS;
-  if (ph.SUPERSPACE_PHASE(n) && ph.Isy(n) != -2)
-    Stop_Step_Not_Available("The magnetic cell of a superspace phase in the magnetic CIF (WRITE_MCIF_P1)");
+  const bool superspace = ph.SUPERSPACE_PHASE(n) && ph.Isy(n) != -2;
   // Step 1: the vectors and the multipliers of the magnetic cell.
   int32_t K = ph.Nvk(n);
   if (rt::same(ph.K_Augmented(n), "Y")) K = ph.Nvk(n) / 2;
@@ -334,7 +491,8 @@ void WRITE_MCIF_P1(int32_t n, int32_t F, std::optional<std::array<int32_t, 3>> m
       }
   // Step 8.
   std::vector<Entry> list;
-  Generate_Commensurate(n, F, translations, frame, list);
+  if (superspace) Generate_Superspace(n, F, translations, frame, list);
+  else Generate_Commensurate(n, F, translations, frame, list);
   // Step 9: into the magnetic cell.
   for (Entry& e : list) {
     for (size_t i = 0; i < 3; ++i) {

@@ -21,6 +21,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -164,14 +165,42 @@ const char* x_name(int32_t n) {
   }
 }
 
+// Superspace phases are told apart by the newer build in layout 3 only.
+bool superspace_apart(int32_t q, bool layout3) { return layout3 && !Run_Mode.BROVENIX32 && PH().SUPERSPACE_PHASE(q); }
+
 void write_vectors(bool layout3) {
   for (int32_t q = 1; q <= RUN_ARRAYS.Nph; ++q)
     for (int32_t k = 1; k <= std::min(PH().Nvk(q), Max_Vectors); ++k) {
-      if (layout3 && !Run_Mode.BROVENIX32)  // the older build writes the numbers alone
+      if (superspace_apart(q, layout3))  // the modulation vectors, the first marked
+        rt::write(U, "(3F10.5,A)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q),
+                  k == 1 ? "   superspace" : "   ");
+      else if (layout3 && !Run_Mode.BROVENIX32)  // the older build writes the numbers alone
         rt::write(U, "(3F10.5,A)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q), "   ");
       else
         rt::write(U, "(3F10.5)", PH().PVK(1, k, q), PH().PVK(2, k, q), PH().PVK(3, k, q));
     }
+}
+
+// The tick line of a reflection of a superspace phase: its 3 + d indices
+// and contribution code from the phase's list entry, no tabs.
+void write_superspace_tick(int32_t n, int32_t i, const Tick& t) {
+  std::array<float, 3> h{};
+  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(n, i, t.phase, h);
+  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
+  if (d < 1 || d > 3) {
+    STOP_MESSAGE(" => Reflection " + std::to_string(i) + " of phase " + std::to_string(t.phase) +
+                     " has no entry of 4 to 6 indices in the superspace reflection list",
+                 1);
+    return;
+  }
+  const std::string format = "(F12.4,I10,A," + std::to_string(3 + d) + "I4,A,2I4,A,I3)";
+  const auto& H = e->H;
+  if (d == 1)
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), ")", e->Mag_Kind, t.w, " :", t.phase);
+  else if (d == 2)
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), ")", e->Mag_Kind, t.w, " :", t.phase);
+  else
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), H(6), ")", e->Mag_Kind, t.w, " :", t.phase);
 }
 
 void write_excluded(int32_t n) {
@@ -224,9 +253,9 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   }
   const bool annealing = !Run_Mode.BROVENIX32 && s.Ipr(n) == -2 && s.Cry == 3;
   if (s.Prf(n) != 3 && s.Prf(n) != -3) return;
-  for (int32_t q = 1; q <= Max_Phases; ++q)
-    if (!Run_Mode.BROVENIX32 && PH().SUPERSPACE_PHASE(q)) Stop_Step_Not_Available("The profile file of superspace phases");
   const bool layout3 = s.Prf(n) == 3;
+  bool any_superspace = false;
+  for (int32_t q = 1; q <= Max_Phases; ++q) any_superspace = any_superspace || superspace_apart(q, layout3);
   const Scaling c = scaling(bkg_min, y_max);
   const int32_t npts = s.NPTS(n);
   reflections = std::clamp(reflections, 0, RUN_ARRAYS.MaxREFLX);
@@ -237,7 +266,10 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   write_excluded(n);
   const std::string point = point_layout(c.d);
   if (const char* x = x_name(n)) {
-    if (layout3)
+    if (layout3 && any_superspace)
+      rt::write(U, "(17A)", x, Tab, "Yobs", Tab, "Ycal", Tab, "Yobs-Ycal", Tab, "Backg", Tab, "Posr", Tab, "(hkl...)",
+                Tab, "Mag", Tab, "K");
+    else if (layout3)
       rt::write(U, "(15A)", x, Tab, "Yobs", Tab, "Ycal", Tab, "Yobs-Ycal", Tab, "Backg", Tab, "Posr", Tab, "(hkl)", Tab,
                 "K");
     else
@@ -256,7 +288,9 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
     }
     for (int32_t i = 1; i <= reflections; ++i) {
       const Tick t = tick(n, i, c, true);
-      if (Run_Mode.BROVENIX32)  // the older build's line ends after w
+      if (t.phase >= 1 && t.phase <= Max_Phases && superspace_apart(t.phase, true))
+        write_superspace_tick(n, i, t);
+      else if (Run_Mode.BROVENIX32)  // the older build's line ends after w
         rt::write(U, "(F12.4,9A,I8,A,3I3,A,2I3)", t.pos, Tab, blank8, Tab, blank8, Tab, blank8, Tab, blank8, Tab, t.t,
                   Tab + "(", t.h, t.k, t.l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), t.w);
       else

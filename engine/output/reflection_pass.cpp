@@ -24,6 +24,8 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
+#include "engine/structure_factors/superspace_phase_records.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -53,7 +55,67 @@ struct Reflection {
   float fobs = 0, fcalc = 0, sigma_f = 0, sigma_f2 = 0, ipm = 0, sigma_pm = 0;
   float hw_r = 0, eta_r = 0;  // right-hand FWHM and mixing value of the split profile
   float cn = 0;                // relative deviation factor of the Fourier records
+  // A reflection of a superspace phase: the 3 + d indices of its list entry,
+  // its contribution code im and its harmonic row iq.
+  int32_t d = 0, im = 0, iq = 0;
+  std::array<int32_t, 6> ss{};
 };
+
+// The superspace entry of reflection r (IHKL of the phase's list): indices,
+// codes and the real indices h + sum m_i k_i.
+void superspace_entry(int32_t p, int32_t n, Reflection& r) {
+  std::array<float, 3> h{};
+  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(p, r.j, n, h);
+  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
+  if (d < 1 || d > 3) {
+    STOP_MESSAGE(" => Reflection " + std::to_string(r.j) + " of phase " + std::to_string(n) +
+                     " has no entry of 4 to 6 indices in the superspace reflection list",
+                 1);
+    return;
+  }
+  r.d = d;
+  for (int32_t i = 1; i <= 3 + d; ++i) r.ss[static_cast<size_t>(i - 1)] = e->H(i);
+  r.im = e->Mag_Kind;
+  r.iq = e->Harmonic;
+  r.hr = h[0];
+  r.kr = h[1];
+  r.lr = h[2];
+}
+
+// Writes the 3 + d indices of r as the first items of format fmt.
+template <typename... Rest>
+void write_with_indices(int32_t u, const std::string& fmt, const Reflection& r, Rest... rest) {
+  const auto& H = r.ss;
+  if (r.d == 1) rt::write(u, fmt, H[0], H[1], H[2], H[3], rest...);
+  else if (r.d == 2) rt::write(u, fmt, H[0], H[1], H[2], H[3], H[4], rest...);
+  else rt::write(u, fmt, H[0], H[1], H[2], H[3], H[4], H[5], rest...);
+}
+// The same after the table's number c and code column.
+template <typename... Rest>
+void write_numbered_with_indices(int32_t u, const std::string& fmt, int32_t c, int32_t code, const Reflection& r,
+                                 Rest... rest) {
+  const auto& H = r.ss;
+  if (r.d == 1) rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], rest...);
+  else if (r.d == 2) rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], H[4], rest...);
+  else rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], H[4], H[5], rest...);
+}
+
+// The number of additional indices of a superspace phase (from its list).
+int32_t Superspace_Index_Count(int32_t n) {
+  const auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(n - 1)];
+  if (list.Ref.empty() || !list.Ref.front().H.allocated()) return 0;
+  return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
+}
+
+// The index-column heads " M", " M N", " M N P" of d additional indices.
+std::string extra_heads(int32_t d) {
+  static const char* const extra[3] = {"   M", "   M   N", "   M   N   P"};
+  return d >= 1 && d <= 3 ? extra[d - 1] : "";
+}
+std::string lower_extra_heads(int32_t d) {
+  static const char* const extra[3] = {"   m", "   m   n", "   m   n   p"};
+  return d >= 1 && d <= 3 ? extra[d - 1] : "";
+}
 
 // Running sums of one phase.
 struct Sums {
@@ -354,7 +416,10 @@ void write_hkl_record(int32_t p, int32_t n, const Reflection& r) {
       break;
     case 5:
       if (!code1) break;
-      if (nvk != 0)
+      if (nvk != 0 && r.d > 0)
+        write_with_indices(u, "(" + std::to_string(3 + r.d) + "I4,I5,2I3,2F14.5,F14.4,2F14.5,F14.5)", r, r.mult, r.im,
+                           r.iq, r.stl, r.fmod, r.pos, r.dhkl, r.qhkl, r.f2);
+      else if (nvk != 0)
         rt::write(u, "(4I4,I5,F14.5,F14.4,2F14.5,F14.5)", r.h, r.k, r.l, r.ivk, r.mult, r.fmod, r.pos, r.dhkl, r.qhkl,
                   r.f2);
       else
@@ -366,26 +431,43 @@ void write_hkl_record(int32_t p, int32_t n, const Reflection& r) {
 
 // ---- the reflection table of the listing
 
-enum class Table { T2, T3, T4, T5, T6, S1, S2, S3, O1, O2, O4 };
+enum class Table { T1, T2, T3, T4, T5, T6, S1, S2, S3, O1, O2, O3, O4 };
 
 Table table_of(int32_t p, int32_t n) {
   const int32_t npr = PP().Npr(n, p), nvk = PH().Nvk(n), jbt = PH().Jbt(n);
-  if (PH().SUPERSPACE_PHASE(n) && nvk != 0) Stop_Step_Not_Available("The reflection table of superspace phases");
+  const bool superspace = PH().SUPERSPACE_PHASE(n) && nvk != 0;
   if (npr == 7 || npr == 9 || npr == 10 || npr == 13) {
+    if (superspace) return Table::T1;
     if (nvk != 0) return Table::T2;
     if (std::abs(jbt) == 10 || jbt == -6 || std::abs(jbt) == 7) return Table::T3;
     if (S().Uni(p) != 1) return Table::T4;
     return npr == 7 ? Table::T6 : Table::T5;
   }
   if (npr == 11) return nvk != 0 ? Table::S1 : std::abs(jbt) == 10 ? Table::S2 : Table::S3;
+  if (superspace) return Table::O3;
   return nvk != 0 ? Table::O4 : std::abs(jbt) == 10 ? Table::O1 : Table::O2;
 }
 
-void write_table_head(Table t) {
+// d: the number of additional indices of the superspace tables.
+void write_table_head(Table t, int32_t d) {
   const int32_t u = Listing_Unit;
   const char* lead = "   No.  Code     H   K   L  ";
   auto head = [&](const std::string& text) { rt::write(u, "(/,A,/)", text); };
   switch (t) {
+    case Table::T1:
+      rt::write_line(u, rt::trim(rt::fit(
+                            "   No.  Code     H   K   L" + extra_heads(d) +
+                                (d == 1 ? "    Mult  Hw    2theta/TOF      Icalc       Iobs      Sigma   HwG     HwL      ETA  "
+                                        : "    Mult    Hw    2theta/TOF      Icalc       Iobs      Sigma   HwG     HwL      ETA  ") +
+                                "    H1      H2      H3      d-hkl     CORR       Icalc(mag)",
+                            256)));
+      break;
+    case Table::O3:
+      rt::write_line(u, rt::trim(rt::fit("   No.  Code     H   K   L" + extra_heads(d) +
+                                             "    Mult  FWHM          ETA     2theta/TOF    Icalc       Iobs      Sigma     "
+                                             "H1        H2        H3           d-hkl           CORR",
+                                         256)));
+      break;
     case Table::T2:
       head(std::string(lead) + "IVK  Mult    Hw    2theta/TOF" +
            "      Icalc       Iobs      Sigma     HwG       HwL       ETA  " +
@@ -442,7 +524,22 @@ void write_table_line(Table t, int32_t p, int32_t n, int32_t c, const Reflection
   const bool tof = S().Uni(p) == 1;
   const float corr = R.CORR(r.j, p), eta = SHAPE_ETA(p, n), hwg = EXPUT_MOD.HwG, hwl = EXPUT_MOD.HwL;
   const float hw_split = 0.5f * (R.REFS(r.j, 1, p) + r.hw_r);
+  const std::string k = std::to_string(3 + r.d);
   switch (t) {
+    case Table::T1:
+      // The code column is the entry's contribution code.
+      write_numbered_with_indices(u,
+                         tof ? "(1X,i6,I4,3X," + k + "I4,i6,f8.3,f12.3,2F11.1,f11.3,3F8.3,3F8.4,f10.6,f14.6,f14.3)"
+                             : "(1X,i6,I4,3X," + k + "I4,i6,f10.6,f12.3,2F11.1,f11.3,3F10.6,3F10.4,f10.6,f14.6,f14.3)",
+                         c, r.im, r, r.mult, r.fwhm, r.pos, r.icalc, r.iobs, r.sigma_i, hwg, hwl, eta, r.hr, r.kr, r.lr, r.dhkl,
+                         corr, r.icalc_mag);
+      break;
+    case Table::O3:
+      write_numbered_with_indices(u,
+                         tof ? "(1X,i6,I4,3X," + k + "I4,i6,f8.3,2f12.3,2F11.1,f11.3,3F8.3,f14.6,f14.3)"
+                             : "(1X,i6,I4,3X," + k + "I4,i6,f10.6,2f12.3,2F11.1,f11.3,3F10.6,f14.6,f14.3)",
+                         c, r.im, r, r.mult, r.fwhm, eta, r.pos, r.icalc, r.iobs, r.sigma_i, r.hr, r.kr, r.lr, r.dhkl, corr);
+      break;
     case Table::T2:
       rt::write(u,
                 tof ? "(1X,I6,I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3,3F8.4,F10.6,F14.6)"
@@ -513,6 +610,9 @@ void write_profile_matching(int32_t p, int32_t n, const Reflection& r) {
   const float ipm = r.ipm > 0.001f ? r.ipm : 0.001f, sigma = r.sigma_pm > 0.002f ? r.sigma_pm : 0.002f;
   if (PH().Nvk(n) == 0)
     rt::write(Phase_Reflection_Unit, "(3I4,I5,2F15.3,2(1X,F12.4))", r.h, r.k, r.l, r.mult, ipm, sigma, r.pos, r.fwhm);
+  else if (r.d > 0)
+    write_with_indices(Phase_Reflection_Unit, "(" + std::to_string(3 + r.d) + "I4,I5,2I3,F10.5,2F15.3,2(1X,F12.4))", r,
+                       r.mult, r.im, r.iq, r.stl, ipm, sigma, r.pos, r.fwhm);
   else
     rt::write(Phase_Reflection_Unit, "(4I4,I5,2F15.3,2(1X,F12.4))", r.h, r.k, r.l, r.ivk, r.mult, ipm, sigma, r.pos,
               r.fwhm);
@@ -605,8 +705,11 @@ void Write_Hkl_Phase_Head(int32_t p, int32_t n) {
       if (nvk != 0) {
         rt::write(u, "(A,I3)", " Number of propagation vectors:", nvk);
         vectors("(I3,2X,3F10.5)");
-        if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The reflection list of superspace phases");
-        rt::write_line(u, "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
+        if (PH().SUPERSPACE_PHASE(n))
+          rt::write_line(u, "   h   k   l" + lower_extra_heads(Superspace_Index_Count(n)) +
+                                " Mult im iq  sinTheta/Lambda   S.Factor          2T           D(A)         Q(A-1)        F^2");
+        else
+          rt::write_line(u, "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");
       } else {
         rt::write(u, "(A,F15.4)",
                   "   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:",
@@ -627,7 +730,6 @@ void Write_Phase_Hkl_Head(int32_t p, int32_t n) {
   rt::write(u, "(2I8,F8.2,3A)", PP().NREF_PHASE(n, p), s.Numor(p), s.TSample(p), "  SPGr: ", rt::trim(PH().SPG_SYMBOL(n)),
             "  <-- The number of effective reflections may be lower");
   if (nvk != 0) {
-    if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The reflection files of superspace phases");
     rt::write(u, "(A,I3)", " Number of propagation vectors:", nvk);
     for (int32_t v = 1; v <= std::min(nvk, 24); ++v)
       rt::write(u, "(I3,2X,3F10.5)", v, PH().PVK(1, v, n), PH().PVK(2, v, n), PH().PVK(3, v, n));
@@ -670,7 +772,9 @@ void Reflection_Pass(int32_t p, int32_t n) {
     r.hr = static_cast<float>(r.h);
     r.kr = static_cast<float>(r.k);
     r.lr = static_cast<float>(r.l);
-    if (nvk != 0 && r.ivk >= 1 && r.ivk <= 24) {
+    if (PH().SUPERSPACE_PHASE(n) && nvk != 0) {
+      superspace_entry(p, n, r);
+    } else if (nvk != 0 && r.ivk >= 1 && r.ivk <= 24) {
       r.hr += PH().PVK(1, r.ivk, n);
       r.kr += PH().PVK(2, r.ivk, n);
       r.lr += PH().PVK(3, r.ivk, n);
@@ -711,7 +815,7 @@ void Reflection_Pass(int32_t p, int32_t n) {
     if (!second || s.Ioc(p) >= 2) {
       ++listed;
       if (s.Ioc(p) != 0) {
-        if ((listed - 1) % 60 == 0) write_table_head(table);
+        if ((listed - 1) % 60 == 0) write_table_head(table, r.d);
         write_table_line(table, p, n, listed, r);
         if (table == Table::T2 || table == Table::T3 || table == Table::T4 || table == Table::T5 ||
             table == Table::T6)

@@ -140,7 +140,9 @@ void Write_Bragg_Summary(int32_t p) {
                   n, name, M.R_BRAGG(p, n), vol, std::sqrt(std::abs(PP().CELL_VOLUME(2, n, p))), M.WEIGHT_FRACTION(n),
                   M.WEIGHT_FRACTION_SIGMA(n), M.R_F(p, n), PH().ATZ(n), PP().Brind(n, p));
       if (Magnetic_Group_Phase(n) && std::abs(PH().Jbt(n)) != 2)
-        Stop_Step_Not_Available("The nuclear and magnetic R-factors of a magnetic-group phase");
+        rt::write(Listing_Unit, "(A,I3,3(/,A,G10.3))", " => Phase:", n, " =>       Nuclear R-factor:", PP().R_NUCLEAR(n, p),
+                  " =>      Magnetic R-factor:", PP().R_MAGNETIC(n, p), " => Pure Magnetic R-factor:",
+                  PP().R_PURE_MAGNETIC(n, p));
     }
     if (PATTERN_SETTINGS.Rpa >= 1)
       rt::write(Rpa_File_Unit, "('BRAG',I1,2F9.3,4F12.3)", n, M.R_BRAGG(p, n), M.R_F(p, n), vol, M.WEIGHT_FRACTION(n),

@@ -11,6 +11,7 @@
 
 #include "engine/output/cfl_bond_valence.h"
 #include "engine/output/magnetic_cif_p1.h"
+#include "engine/output/magnetic_cif_ssg.h"
 #include "engine/output/vesta_file.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
@@ -238,14 +239,17 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
 
 namespace {
 
-// The "MULTCELL" numbers of a phase's cell remark (1, 1, 1 when they cannot
-// be read), absent without the keyword.
-std::optional<std::array<int32_t, 3>> Multcell_Of(int32_t n) {
+// The "MULTCELL" numbers of a phase's cell remark, absent without the
+// keyword; numbers that cannot be read give 1, 1, 1, or nothing when strict.
+std::optional<std::array<int32_t, 3>> Multcell_Of(int32_t n, bool strict = false) {
   const std::string text = rt::fit(PH().CELL_INFO_TEXT(n), 80);
   const size_t at = find(rt::upper(text), "MULTCELL");
   if (at == 0) return std::nullopt;
   std::array<int32_t, 3> m{1, 1, 1};
-  if (rt::read_list_ios(text.substr(at + 7), m[0], m[1], m[2]) != 0 || m[0] < 1 || m[1] < 1 || m[2] < 1) m = {1, 1, 1};
+  if (rt::read_list_ios(text.substr(at + 7), m[0], m[1], m[2]) != 0 || m[0] < 1 || m[1] < 1 || m[2] < 1) {
+    if (strict) return std::nullopt;
+    m = {1, 1, 1};
+  }
   return m;
 }
 
@@ -282,12 +286,21 @@ void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
 }  // namespace
 
 void Write_Structure_Files(int32_t p) {
-  (void)p;  // every refined pattern rewrites the same files; the last one wins
+  // every refined pattern rewrites the same files; the last one wins
   const int32_t nph = RUN_ARRAYS.Nph;
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   for (int32_t n = 1, offset = 0; n <= nph; offset += PH().Nat(n), ++n) {
     const int32_t jbt = std::abs(PH().Jbt(n));
-    if (PH().SUPERSPACE_PHASE(n)) Stop_Step_Not_Available("The superspace magnetic CIF (WRITE_MCIF_SSG)");
+    if (PH().SUPERSPACE_PHASE(n)) {
+      // A superspace phase gets its superspace magnetic CIF and the magnetic
+      // cell in P1 (with the MULTCELL numbers only when they read).
+      if (jbt != 2 && jbt != 3) {
+        WRITE_MCIF_SSG(code + "_ssg" + std::to_string(n) + ".mcif", n, p);
+        WRITE_MCIF_P1(n, offset, Multcell_Of(n, true));
+      }
+      if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) WRITE_CFL_AND_BVS(n);
+      continue;
+    }
     if (Magnetic_Group_Phase(n)) {
       if (PH().Jbt(n) == -6) Stop_Step_Not_Available("The magnetic CIF of a symmetry-mode phase (WRITE_MCIF)");
       Write_Magnetic_Group_Cif(n, offset);
