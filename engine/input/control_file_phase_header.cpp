@@ -450,6 +450,48 @@ void set_up_magnetic_group(int32_t ph) {
   SPG_FROM_MAGNETIC_GROUP(g, p.PHASE_SPG(ph));
 }
 
+// Step 9 for a superspace group: its symbol text from the space-group line,
+// the Laue class, the centring factor, the multipliers over the lattice
+// translations and the phase's space group, from an "Average_SPG" line when
+// the block holds one, else from the average magnetic group.
+void set_up_superspace_group(int32_t ph, const std::vector<std::string>& lines) {
+  PHASE_SETTINGS_Type& p = P();
+  ESSGROUP_TYPE& ssg = Superspace_Phase_Store.Group.at(static_cast<size_t>(ph - 1));
+  // The symbol the space-group line gives (the reader starts the group
+  // afresh and would keep only the first word of a symbol with blanks): the
+  // 20 columns of the symbol when "Mag" marks the line, else the text before
+  // a "<--" remark.
+  const std::string first = rt::adjustl(lines.empty() ? std::string() : lines.front());
+  std::string symbol = rt::sub(rt::fit(lines.empty() ? std::string() : lines.front(), 30), 21, 30).find("Mag") !=
+                               std::string::npos
+                           ? rt::fit(first, 20)
+                           : first.substr(0, first.find("<--"));
+  symbol = rt::trim(symbol);
+  if (!symbol.empty()) ssg.SSG_Symbol = rt::fit(symbol, 60);
+  p.Laue(ph) = zorl::Laue_Class_Index(rt::trim(ssg.Laue_Class));
+  p.Cen(ph) = std::max(ssg.Centred, 1);
+  int32_t lattice = 0;
+  std::string average;
+  for (const std::string& l : lines) {
+    const std::string t = rt::adjustl(l);
+    const size_t at = t.find("Average_SPG");
+    if (at == std::string::npos) continue;
+    average = rt::trim(rt::adjustl(t.substr(at + 11)));
+    break;
+  }
+  if (!average.empty()) {
+    zorl::Set_SpaceGroup(average, p.PHASE_SPG(ph));
+    lattice = p.PHASE_SPG(ph).Num_Lattice_Points;
+  } else {
+    const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = p.PHASE_MAG_GROUP(ph);
+    lattice = g.Num_Lat + g.Num_aLat;
+    SPG_FROM_MAGNETIC_GROUP(g, p.PHASE_SPG(ph));
+  }
+  p.SF_FACTOR(ph) = static_cast<float>(p.Cen(ph) * lattice);
+  p.SF_FACTOR_SQ(ph) = (p.Cen(ph) * lattice) * (p.Cen(ph) * lattice);
+  zorl::Current_Lattice.Num_Vectors = lattice;
+}
+
 // Step 8: the symmetry block of a magnetic or superspace phase, read up to
 // the comment head of the atom or profile block.
 bool read_symmetry_block(int32_t ph) {
@@ -481,7 +523,8 @@ bool read_symmetry_block(int32_t ph) {
     Fail({rt::fit(Group_Reader_State.message, 132)});
     return false;
   }
-  if (!p.SUPERSPACE_PHASE(ph)) set_up_magnetic_group(ph);
+  if (p.SUPERSPACE_PHASE(ph)) set_up_superspace_group(ph, lines);
+  else set_up_magnetic_group(ph);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -68,8 +69,15 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     // phase whose opposite vectors were appended.
     const int32_t m = std::min(rt::trim(p.K_Augmented(phase)) == "Y" ? p.Nvk(phase) / 2 : std::abs(p.Nvk(phase)), 24);
     for (int32_t i = 1; i <= m; ++i) {
-      rt::write(unit, "(3(F12.7),10X,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
-                "Propagation Vector ", i);
+      // A modulation vector of a superspace phase carries its harmonics and
+      // sin(theta)/lambda limit, which the reader takes back.
+      if (p.SUPERSPACE_PHASE(phase) && p.PHASE_KVECT(phase) != nullptr && i <= p.PHASE_KVECT(phase)->N_Kv)
+        rt::write(unit, "(3(F12.7),4X,I3,F10.4,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
+                  p.PHASE_KVECT(phase)->Nharm(i), p.PHASE_KVECT(phase)->Sintl_Max(i),
+                  "  <-- Propagation Vector, nharm, sintl_lim ", i);
+      else
+        rt::write(unit, "(3(F12.7),10X,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
+                  "Propagation Vector ", i);
       rt::write(unit, "(3(F12.6))", p.PVK_CODE(1, i, phase), p.PVK_CODE(2, i, phase), p.PVK_CODE(3, i, phase));
     }
   }

@@ -9,6 +9,7 @@
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/structure_factors/superspace_phase_records.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -112,19 +113,11 @@ int32_t Anomalous_Wave_Index(int32_t ph, int32_t p) {
   return WRITE_OUT_MOD.ANOM_WAVE_INDEX(p);
 }
 
-// Number of additional indices of a superspace phase's list (0 when the
-// list is empty or not superspace).
-static int32_t Superspace_Index_Count(int32_t ph) {
-  const auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(ph - 1)];
-  if (list.Ref.empty() || !list.Ref.front().H.allocated()) return 0;
-  return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
-}
-
 void Choose_Reflection_Layout(int32_t ph, int32_t p) {
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   WRITE_OUT_MOD_Type& w = WRITE_OUT_MOD;
   if (PHASE_SETTINGS.SUPERSPACE_PHASE(ph)) {
-    const int32_t d = Superspace_Index_Count(ph);
+    const int32_t d = SSG_Index_Count(ph);
     if (d < 1 || d > 3) {
       STOP_MESSAGE(" => The superspace reflections of phase " + std::to_string(ph) +
                        " need 1 to 3 additional indices to be listed",
@@ -165,7 +158,7 @@ void Write_Reflection_List(int32_t ph, int32_t p, int32_t first, int32_t last) {
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   const bool with_k = PHASE_SETTINGS.Nvk(ph) > 0;
   const bool superspace = PHASE_SETTINGS.SUPERSPACE_PHASE(ph);
-  const int32_t d = superspace ? Superspace_Index_Count(ph) : 0;
+  const int32_t d = superspace ? SSG_Index_Count(ph) : 0;
   if (ph != 1) rt::write(Listing_Unit, "(/,A)", head);
   for (int32_t i = first; i <= last; ++i) {
     if ((i - 1) % 60 == 0) rt::write(Listing_Unit, "(/,A)", head);

@@ -184,23 +184,16 @@ void write_vectors(bool layout3) {
 // The tick line of a reflection of a superspace phase: its 3 + d indices
 // and contribution code from the phase's list entry, no tabs.
 void write_superspace_tick(int32_t n, int32_t i, const Tick& t) {
-  std::array<float, 3> h{};
-  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(n, i, t.phase, h);
-  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
-  if (d < 1 || d > 3) {
-    STOP_MESSAGE(" => Reflection " + std::to_string(i) + " of phase " + std::to_string(t.phase) +
-                     " has no entry of 4 to 6 indices in the superspace reflection list",
-                 1);
-    return;
-  }
+  int32_t d = 0;
+  const zorl::SREFLECT_TYPE& e = SSG_Listed_Entry(n, i, t.phase, d);
   const std::string format = "(F12.4,I10,A," + std::to_string(3 + d) + "I4,A,2I4,A,I3)";
-  const auto& H = e->H;
+  const auto& H = e.H;
   if (d == 1)
-    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), ")", e->Mag_Kind, t.w, " :", t.phase);
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), ")", e.Mag_Kind, t.w, " :", t.phase);
   else if (d == 2)
-    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), ")", e->Mag_Kind, t.w, " :", t.phase);
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), ")", e.Mag_Kind, t.w, " :", t.phase);
   else
-    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), H(6), ")", e->Mag_Kind, t.w, " :", t.phase);
+    rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), H(6), ")", e.Mag_Kind, t.w, " :", t.phase);
 }
 
 void write_excluded(int32_t n) {

@@ -24,7 +24,6 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
-#include "engine/structure_factors/superspace_phase_records.h"
 #include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -65,18 +64,11 @@ struct Reflection {
 // codes and the real indices h + sum m_i k_i.
 void superspace_entry(int32_t p, int32_t n, Reflection& r) {
   std::array<float, 3> h{};
-  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(p, r.j, n, h);
-  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
-  if (d < 1 || d > 3) {
-    STOP_MESSAGE(" => Reflection " + std::to_string(r.j) + " of phase " + std::to_string(n) +
-                     " has no entry of 4 to 6 indices in the superspace reflection list",
-                 1);
-    return;
-  }
-  r.d = d;
-  for (int32_t i = 1; i <= 3 + d; ++i) r.ss[static_cast<size_t>(i - 1)] = e->H(i);
-  r.im = e->Mag_Kind;
-  r.iq = e->Harmonic;
+  const zorl::SREFLECT_TYPE& e = SSG_Listed_Entry(p, r.j, n, r.d);
+  SSG_Scattering_Vector(p, r.j, n, h);
+  for (int32_t i = 1; i <= 3 + r.d; ++i) r.ss[static_cast<size_t>(i - 1)] = e.H(i);
+  r.im = e.Mag_Kind;
+  r.iq = e.Harmonic;
   r.hr = h[0];
   r.kr = h[1];
   r.lr = h[2];
@@ -98,13 +90,6 @@ void write_numbered_with_indices(int32_t u, const std::string& fmt, int32_t c, i
   if (r.d == 1) rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], rest...);
   else if (r.d == 2) rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], H[4], rest...);
   else rt::write(u, fmt, c, code, H[0], H[1], H[2], H[3], H[4], H[5], rest...);
-}
-
-// The number of additional indices of a superspace phase (from its list).
-int32_t Superspace_Index_Count(int32_t n) {
-  const auto& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(n - 1)];
-  if (list.Ref.empty() || !list.Ref.front().H.allocated()) return 0;
-  return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
 }
 
 // The index-column heads " M", " M N", " M N P" of d additional indices.
@@ -706,7 +691,7 @@ void Write_Hkl_Phase_Head(int32_t p, int32_t n) {
         rt::write(u, "(A,I3)", " Number of propagation vectors:", nvk);
         vectors("(I3,2X,3F10.5)");
         if (PH().SUPERSPACE_PHASE(n))
-          rt::write_line(u, "   h   k   l" + lower_extra_heads(Superspace_Index_Count(n)) +
+          rt::write_line(u, "   h   k   l" + lower_extra_heads(SSG_Index_Count(n)) +
                                 " Mult im iq  sinTheta/Lambda   S.Factor          2T           D(A)         Q(A-1)        F^2");
         else
           rt::write_line(u, "   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2");

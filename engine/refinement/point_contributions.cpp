@@ -2,7 +2,6 @@
 #include "engine/refinement/point_contributions.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,13 +40,8 @@ void Excessive_Overlap(int32_t p, int32_t j, int32_t overlap) {
 // A row of a superspace phase: its 3+d indices from the phase's superspace
 // list (entry IHKL); d of 1 to 3 takes the columns M, N, P.
 void Write_Superspace_Row(int32_t p, int32_t f, int32_t ph, int32_t column, bool header) {
-  std::array<float, 3> vector{};
-  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(p, f, ph, vector);
-  const int32_t d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
-  if (d < 1 || d > 3)
-    STOP_MESSAGE(" => Reflection " + std::to_string(f) + " of phase " + std::to_string(ph) +
-                     " has no entry of 4 to 6 indices in the superspace reflection list",
-                 1);
+  int32_t d = 0;
+  const zorl::SREFLECT_TYPE& e = SSG_Listed_Entry(p, f, ph, d);
   static const char* const extra[3] = {"   M", "   M   N", "   M   N   P"};
   if (header)
     rt::write(Listing_Unit, "(A,/)",
@@ -55,7 +49,7 @@ void Write_Superspace_Row(int32_t p, int32_t f, int32_t ph, int32_t column, bool
                   "    Phase      Hw           2THETA/TOF    jLpAbs  d-spacing   tof_alfa  tof_beta");
   const std::string format = "(1X,2I6,3X," + std::to_string(3 + d) + "I4,i8,6F12.3)";
   const auto& r = REFLECTION_ARRAYS;
-  const auto& H = e->H;
+  const auto& H = e.H;
   const auto refs = [&](int32_t c) { return r.REFS(f, c, p); };
   if (d == 1)
     rt::write(Listing_Unit, format, f, column, H(1), H(2), H(3), H(4), ph, refs(1), refs(2), refs(3), refs(4), refs(5),

@@ -483,6 +483,24 @@ const zorl::SREFLECT_TYPE* SSG_Scattering_Vector(int32_t pattern, int32_t refl, 
   return &r;
 }
 
+const zorl::SREFLECT_TYPE& SSG_Listed_Entry(int32_t pattern, int32_t refl, int32_t phase, int32_t& d) {
+  std::array<float, 3> h{};
+  const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(pattern, refl, phase, h);
+  d = e != nullptr && e->H.allocated() ? static_cast<int32_t>(e->H.size(1)) - 3 : 0;
+  if (d < 1 || d > 3)
+    STOP_MESSAGE(" => Reflection " + std::to_string(refl) + " of phase " + std::to_string(phase) +
+                     " has no entry of 4 to 6 indices in the superspace reflection list",
+                 1);
+  return *e;
+}
+
+int32_t SSG_Index_Count(int32_t phase) {
+  if (phase < 1 || phase > Max_Phases) return 0;
+  const SREFLECT_LIST_TYPE& list = Superspace_Phase_Store.Reflections[static_cast<size_t>(phase - 1)];
+  if (list.Ref.empty() || !list.Ref.front().H.allocated()) return 0;
+  return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
+}
+
 float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen) {
   float nuclear = 0.0f, magnetic = 0.0f;
   if (phase < 1 || phase > Max_Phases) return 0.0f;

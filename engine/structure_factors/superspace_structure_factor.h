@@ -38,6 +38,15 @@ void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32
 const zorl::SREFLECT_TYPE* SSG_Scattering_Vector(int32_t pattern, int32_t refl, int32_t phase, std::array<float, 3>& h,
                                                  std::array<int32_t, 24>* m = nullptr);
 
+// Entry IHKL(refl) of the phase's superspace list for the output and
+// listing writers, with its number d of additional indices (1 to 3); the run
+// stops naming the reflection when there is no such entry.
+const zorl::SREFLECT_TYPE& SSG_Listed_Entry(int32_t pattern, int32_t refl, int32_t phase, int32_t& d);
+
+// The number of additional indices of the phase's superspace list (0 when
+// the list is empty).
+int32_t SSG_Index_Count(int32_t phase);
+
 // Reflection refl of a pattern as the profile and intensity loops call it:
 // the scattering vector (h k l) + sum m_i k_i and s^2 from the phase's
 // superspace list (entry IHKL), then SSG_STRFAC. Returns the nuclear plus the

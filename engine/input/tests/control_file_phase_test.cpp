@@ -12,6 +12,7 @@
 #include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/messages.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -92,6 +93,43 @@ TEST_F(Phase_Block_Test, SymbolGroupsGiveTheirOperatorTablesAndMultipliers) {
     EXPECT_GT(P.PHASE_SPG(1).Number, 0);
     EXPECT_TRUE(at_marker());
   }
+}
+
+// A superspace phase given by generators: the symbol of its space-group line
+// (blanks inside kept, with or without the "Mag" mark), its Laue class,
+// centring factor, multipliers and space group from the average magnetic
+// group; an "Average_SPG" line gives the space group instead.
+TEST_F(Phase_Block_Test, SuperspaceGroupBlockSetsUpThePhase) {
+  struct Case {
+    const char* line;
+    const char* symbol;
+    bool magnetic;
+  };
+  for (const Case c : {Case{"P -1(abg)0          Magnetic symmetry below", "P -1(abg)0", true},
+                       Case{"P 2/m(a0g)0s   <--Superspace group", "P 2/m(a0g)0s", false}}) {
+    SCOPED_TRACE(c.line);
+    P.reset();
+    Superspace_Phase_Store.reset();
+    read({"Phase", phase_line(0, 7, 0, 0, 0, 0, 1), c.line, "DIMD 1", "KVEC 0 0 0.3",
+          "GENERATORS x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1", "!Atom   Typ  Max_Qcoeff"});
+    ASSERT_EQ(status(), 0) << messages();
+    ASSERT_NE(P.PHASE_SSG(1), nullptr);
+    EXPECT_EQ(rt::trim(P.PHASE_SSG(1)->SSG_Symbol), c.symbol);
+    EXPECT_EQ(P.MAG_GROUP_FLAG(1), c.magnetic);
+    EXPECT_EQ(P.Cen(1), 2);
+    EXPECT_EQ(P.Laue(1), 1);  // -1
+    EXPECT_EQ(P.PHASE_SPG(1).Multiplicity, 2);
+    EXPECT_FLOAT_EQ(P.SF_FACTOR(1), 2.0f);
+    EXPECT_EQ(P.SF_FACTOR_SQ(1), 4);
+  }
+  P.reset();
+  Superspace_Phase_Store.reset();
+  read({"Phase", phase_line(0, 7, 0, 0, 0, 0, 1), "P -1(abg)0", "DIMD 1", "KVEC 0 0 0.3", "Average_SPG  C 1 2/m 1",
+        "GENERATORS x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1", "!Atom   Typ  Max_Qcoeff"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.PHASE_SPG(1).Number, 12);
+  EXPECT_FLOAT_EQ(P.SF_FACTOR(1), 2.0f * static_cast<float>(P.PHASE_SPG(1).Num_Lattice_Points));
+  Superspace_Phase_Store.reset();
 }
 
 // A symbol that names no group is an error naming the symbol and its line,

@@ -27,6 +27,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_mode.h"
 #include "engine/run/sequential_settings.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -705,6 +706,30 @@ TEST_F(Control_File_Writer_Test, ClosingBlocksMatchGoldenText) {
   EXPECT_FLOAT_EQ(R.LIM_DVX(1), -0.001f);
   EXPECT_EQ(rt::trim(p.MOMENT_WORD(2, 1)), "");
   EXPECT_EQ(rt::trim(s.LinRestr_TempCond(1)), "");
+}
+
+// The modulation vector of a superspace phase keeps its harmonic count and
+// sin(theta)/lambda limit on its line, as the reader takes it back.
+TEST_F(Control_File_Writer_Test, ModulationVectorLineOfASuperspacePhase) {
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  p.SUPERSPACE_PHASE(1) = true;
+  p.Nvk(1) = 1;
+  p.PVK(3, 1, 1) = 0.3f;
+  p.PVK_CODE(3, 1, 1) = 21.0f;
+  KVECT_INFO_TYPE& k = Superspace_Phase_Store.Kinfo[0];
+  zorl::Init_Kvect_Info(1, 1, k);
+  k.Nharm(1) = 2;
+  k.Sintl_Max(1) = 0.55f;
+  p.PHASE_KVECT(1) = &k;
+  rt::open(30, rt::Open{.file = "vectors.txt", .status = rt::Status::Replace});
+  Write_Pcr_Phase_Closing(30, 1);
+  rt::close(30);
+  EXPECT_EQ(Read_File("vectors.txt"),
+            "! Propagation vectors: \n"
+            "   0.0000000   0.0000000   0.3000000      2    0.5500  <-- Propagation Vector, nharm, sintl_lim  1\n"
+            "    0.000000    0.000000   21.000000\n");
+  p.PHASE_KVECT(1) = nullptr;
+  Superspace_Phase_Store.reset();
 }
 
 // Size and strain blocks: two selective-size conditions, the S_hkl table of

@@ -9,12 +9,15 @@
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/output/magnetic_cif_p1.h"
+#include "engine/output/magnetic_cif_ssg.h"
 #include "engine/output/magnetic_sf_file.h"
 #include "engine/output/output_driver.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
 namespace {
@@ -105,6 +108,92 @@ TEST_F(Output_Magnetic_Test, MagneticCifOfTheDoubledCell) {
   moments.clear();
   Rows(Lines("job1.mcif"), atoms, moments);
   EXPECT_EQ(atoms.size(), 2u * 2u * 3u);
+}
+
+// Phase 1 as a superspace phase: Fe1 at (0.1, 0, 0) of the same cell in the
+// group P -1(abg)0 given by its generators, k = (0 0 0.3), one moment wave
+// with cosine part (1, 0, 3) and sine part (0.5, 0, 0).
+static void Superspace_Phase() {
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  ph.PHASE_NAME(1) = rt::fit("Fe modulated", 164);
+  ph.SPG_SYMBOL(1) = rt::fit("P -1(abg)0", 20);
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{4.0f, 5.0f, 6.0f}, zorl::RealVec3{90.0f, 90.0f, 90.0f}, ph.PHASE_CELL(1));
+  for (int32_t c = 1; c <= 6; ++c) PHASE_PATTERN_PARAMETERS.CELL_PAR(1, c, 1) = c <= 3 ? 3.0f + c : 90.0f;
+  ph.Jbt(1) = 7;
+  ph.Isy(1) = 2;
+  ph.SUPERSPACE_PHASE(1) = true;
+  ph.MAG_GROUP_FLAG(1) = true;
+  ph.Nvk(1) = 1;
+  ph.PVK(3, 1, 1) = 0.3f;
+  Readn_set_SuperSpace_Group("Databases", {"DIMD 1", "KVEC 0 0 0.3", "GENERATORS x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1"}, 1);
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  Superspace_Phase_Store.Group[0].SSG_Symbol = "P -1(abg)0";  // as the phase reader sets it
+  SET_SSG_PHASE(1, ph.PHASE_MAG_GROUP(1));
+  KVECT_INFO_TYPE& k = Superspace_Phase_Store.Kinfo[0];
+  zorl::Init_Kvect_Info(1, 1, k);
+  k.Kv(3, 1) = 0.3f;
+  k.Q_Coeff(1, 1) = 1;
+  ph.PHASE_KVECT(1) = &k;
+  ph.Nat(1) = 1;
+  at.ATOM_LABEL(1) = rt::fit("Fe1", 6);
+  at.Typ(1) = rt::fit("MFE3", 4);
+  at.N_t(1) = 1;
+  at.Mag(1) = 1;
+  at.ATOM_PAR(1, 1) = 0.1f;
+  at.ATOM_PAR(1, 4) = 0.5f;
+  at.ATOM_PAR(1, 5) = 1.0f;
+  at.SITE_MULT(1) = 2;
+  at.ATOM_PAR(1, 21) = 1.0f;
+  at.ATOM_PAR(1, 23) = 3.0f;
+  at.ATOM_PAR(1, 24) = 0.5f;
+}
+
+// The magnetic cell of a superspace phase: every operator and translation,
+// the moment M0 + C cos(2 pi u) + S sin(2 pi u) at the internal coordinate u
+// of each image (u = k.P for the identity, -k.P for the inversion), with the
+// wave's whole amplitudes.
+TEST_F(Output_Magnetic_Test, MagneticCellOfASuperspacePhase) {
+  Superspace_Phase();
+  WRITE_MCIF_P1(1, 0);
+  std::vector<std::vector<std::string>> atoms, moments;
+  Rows(Lines("job1.mcif"), atoms, moments);
+  ASSERT_EQ(atoms.size(), 6u);  // two operators, three cells along c
+  ASSERT_EQ(moments.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const double x = std::stod(atoms[i][2]), z = std::stod(atoms[i][4]);
+    const int cell = static_cast<int>(std::lround(3.0 * z));
+    const double u = (x < 0.5 ? 1.0 : -1.0) * 0.3 * cell, c = std::cos(2.0 * M_PI * u), s = std::sin(2.0 * M_PI * u);
+    SCOPED_TRACE(atoms[i][0]);
+    EXPECT_NEAR(std::stod(moments[i][1]), 1.0 * c + 0.5 * s, 2.0e-4);
+    EXPECT_NEAR(std::stod(moments[i][2]), 0.0, 2.0e-4);
+    EXPECT_NEAR(std::stod(moments[i][3]), 3.0 * c, 2.0e-4);
+  }
+  Superspace_Phase_Store.reset();
+}
+
+// The superspace magnetic CIF: group, wave vector, operations in x1..x4 at
+// their full width, atom site, moments and Fourier coefficients.
+TEST_F(Output_Magnetic_Test, SuperspaceMagneticCif) {
+  Superspace_Phase();
+  WRITE_MCIF_SSG("job_ssg1.mcif", 1, 1);
+  const auto lines = Lines("job_ssg1.mcif");
+  ASSERT_GT(lines.size(), 80u);
+  EXPECT_EQ(lines[1], "###      Brovenix-generated mCIF output file   (version: September 2019)   ###");
+  EXPECT_TRUE(Has_Line(lines, "_space_group_magn.ssg_name \"P -1(abg)0\""));
+  EXPECT_TRUE(Has_Line(lines, "_space_group_magn.point_group_name \"-1\""));
+  EXPECT_TRUE(Has_Line(lines, "_cell_length_c     6.00000"));
+  EXPECT_TRUE(Has_Line(lines, "_cell_modulation_dimension    1"));
+  EXPECT_TRUE(Has_Line(lines, "  1   0.00000   0.00000   0.30000"));
+  EXPECT_TRUE(Has_Line(lines, rt::fit("   1  x1,x2,x3,x4,1", 86)));
+  EXPECT_TRUE(Has_Line(lines, rt::fit("   2  -x1,-x2,-x3,-x4,1", 86)));
+  EXPECT_TRUE(Has_Line(lines, " Fe1 Fe  0.10000  0.00000  0.00000  0.00633  1.00000 Uiso"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1  0.00000  0.00000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, "  1   1"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    x  1  1.00000  0.50000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    z  1  3.00000  0.00000"));
+  EXPECT_EQ(lines.back(), "");
+  Superspace_Phase_Store.reset();
 }
 
 TEST_F(Output_Magnetic_Test, MagneticReflectionListMergesEqualReflections) {
