@@ -35,6 +35,15 @@ TEST_F(Cost, RFactorAgainstTheReference) {
   EXPECT_NEAR(Evaluate(2 * (F2_111 + F2_200)), 0.0f, 1e-3f);
 }
 
+// A rigid-body phase whose atoms are all free is scored like the crystal
+// phase: the cost dispatches it to the rigid-body structure factor.
+TEST_F(Cost, RigidBodyPhaseOfFreeAtoms) {
+  PHASE_SETTINGS.Jbt(1) = 4;
+  Reflections({{1, 1, 1, F2_111, 1}, {2, 0, 0, F2_200, 1}});
+  EXPECT_NEAR(Evaluate(F2_111 + F2_200), 0.0f, 1e-2f);
+  EXPECT_NEAR(REFLECTION_ARRAYS.FF(MaxR - 1, 1), F2_200, 1e-4f * F2_200);
+}
+
 TEST_F(Cost, GroupsUnusedAndTrailingReflections) {
   // (111) passes its value to (200) (one group); (222) is not used; the
   // trailing (400) group never closes
