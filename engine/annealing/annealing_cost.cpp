@@ -224,6 +224,7 @@ void SA_COST(int32_t n, int32_t f, int32_t a0, int32_t upper, int32_t lower, flo
   char letter = 'N';
   PS.ModesApplied(f) = 0;
   PS.MomentsReady(f) = 0;
+  PS.SF_Ready(f) = 0;  // the moment store of a modulated phase
   const int32_t nsym = PS.Nsym(f), nat = PS.Nat(f), cen = PS.Cen(f), jbt = PS.Jbt(f);
   const int32_t mx = RUN_ARRAYS.MaxREFLX, mp = RUN_ARRAYS.MaxPOINT;
   const bool flipping = PS.itypd(f, n) == 2;
