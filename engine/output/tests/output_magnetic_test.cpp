@@ -196,6 +196,29 @@ TEST_F(Output_Magnetic_Test, SuperspaceMagneticCif) {
   Superspace_Phase_Store.reset();
 }
 
+// Spherical moments (Jbt -7): the moment loops name modulus and angles, and
+// the components along the cell axes follow with the same Fourier rows.
+TEST_F(Output_Magnetic_Test, SuperspaceMagneticCifOfSphericalMoments) {
+  Superspace_Phase();
+  auto& at = ATOM_ARRAYS;
+  PHASE_SETTINGS.Jbt(1) = -7;
+  at.ATOM_PAR(1, 6) = 2.0f;  // modulus 2 along c (theta 0)
+  for (int32_t s = 21; s <= 26; ++s) at.ATOM_PAR(1, s) = 0.0f;
+  at.ATOM_PAR(1, 21) = 3.0f;  // cosine part: modulus 3, phi 0, theta 90 (along a)
+  at.ATOM_PAR(1, 23) = 90.0f;
+  WRITE_MCIF_SSG("job_ssg1.mcif", 1, 1);
+  const auto lines = Lines("job_ssg1.mcif");
+  EXPECT_TRUE(Has_Line(lines, "    _atom_site_moment.spherical_modulus"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1  2.00000  0.00000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    mod  1  3.00000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    pol  1  90.0000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1  0.00000  0.00000  2.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    x   1  3.00000  0.00000"));
+  EXPECT_TRUE(Has_Line(lines, " Fe1    z   1  0.00000  0.00000"));
+  EXPECT_EQ(lines.back(), " Fe1    z   1  0.00000  0.00000");
+  Superspace_Phase_Store.reset();
+}
+
 TEST_F(Output_Magnetic_Test, MagneticReflectionListMergesEqualReflections) {
   Magnetic_Phase();
   auto& r = REFLECTION_ARRAYS;
