@@ -28,13 +28,6 @@ auto& PS = PHASE_SETTINGS;
 auto& PP = PHASE_PATTERN_PARAMETERS;
 auto& RA = REFLECTION_ARRAYS;
 
-// The arguments every member of one reflection shares.
-struct Reflection_Call {
-  int32_t n, upper, j, f, nsym, nat, a0, cen;
-  std::array<float, 3> H;
-  float s2;
-};
-
 // The magnetic member of the phase: multi-helix (Hel 2), basis vectors
 // (Isy -2), modes (Jbt -6), else the Fourier coefficients from the table.
 float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool basis_or_kvec_only = false) {
@@ -50,10 +43,12 @@ float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool 
   return v;
 }
 
+}  // namespace
+
 // The magnetic intensity of the reflection over the phase's domains (with
 // their chirality partners when asked), or the chiral mixture, or one call.
 float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_partners, bool mixture,
-                         bool basis_or_kvec_only = false) {
+                         bool basis_or_kvec_only) {
   if (const int32_t set = Domain_Set(c.f)) {
     if (PS.MD_Twin(set)) letter = 'T';
     float m = 0.0f;
@@ -79,6 +74,8 @@ float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_
   const float x = PP.PHASE_PAR(c.f, Chiral_Fraction_Slot, c.n);
   return (1.0f - x) * plus + x * minus;
 }
+
+namespace {
 
 // V and the magnetic part M of one reflection by the phase's Jbt.
 void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M) {

@@ -4,6 +4,7 @@
 // the structure as it stands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace brovenix {
@@ -14,6 +15,21 @@ namespace brovenix {
 // R-factor and sets the scale ratio. plot: the observed and calculated values
 // laid out as a pseudo-profile in Y, YC and TXV. Writes FF, FMAG, ASFA/BSFA,
 // CORR, the scale slots when Nscalef is set and the calculated profile points.
+// The arguments every member of one reflection shares.
+struct Reflection_Call {
+  int32_t n, upper, j, f, nsym, nat, a0, cen;
+  std::array<float, 3> H;
+  float s2;
+};
+
+// The magnetic intensity of the reflection over the phase's domains (with
+// their chirality partners when asked; letter becomes 'T' for a domain set
+// that transforms the indices), or the chiral mixture when asked, or one
+// call of the phase's magnetic member (only the basis-vector or
+// propagation-vector member when basis_or_kvec_only).
+float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_partners, bool mixture,
+                         bool basis_or_kvec_only = false);
+
 void SA_COST(int32_t pattern, int32_t phase, int32_t a0, int32_t upper, int32_t lower, float sum_obs, float& cost,
              bool plot = false);
 

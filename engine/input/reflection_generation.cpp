@@ -1069,4 +1069,55 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
   }
 }
 
+void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
+  PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
+  const int32_t jbt = std::abs(ph.Jbt(p));
+  if (ph.SUPERSPACE_PHASE(p) || ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 7)
+    Stop_Step_Not_Available("Generating the single-crystal reflections of a magnetic or modulated phase (GEN_REFL_XTAL)");
+  // the data kind and wavelength of the simulation block stand for the
+  // header of a data file
+  if (s.Lambda > 0.0f) ph.Phase_Lambda(p, n) = s.Lambda;
+  ph.itypd(p, n) = ph.INT_DATA_KIND(p, n) = s.itypd;
+  ph.ipow(p, n) = s.ipow;
+  const float lambda = ph.Phase_Lambda(p, n);
+  if (!(lambda > 0.0f)) STOP_MESSAGE(" No wavelength for the single-crystal reflections of phase " + std::to_string(p), 1);
+  // every reflection the wavelength reaches (sin(theta) <= 1), or up to the phase's dmin
+  float smax = 1.0f / lambda;
+  if (ph.dlim(p, n) > 0.001f) smax = std::min(smax, 0.5f / ph.dlim(p, n));
+  int32_t above = 0, profile_rows = 0;
+  for (int32_t q = 1; q < p; ++q) above += ph.NREF_SX(q, n);
+  for (int32_t q = 1; q <= Max_Phases; ++q) profile_rows += PHASE_PATTERN_PARAMETERS.NREF_PHASE(q, n);
+  const int32_t capacity = std::max(max_rows - above - profile_rows, 0);
+  int32_t count = 0;
+  bool ok = false;
+  zorl::REFLECTION_LIST_TYPE list;
+  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, 0.0f, smax, "S", capacity, count, list, ok);
+  if (!ok) {
+    if (count >= capacity) STOP_MESSAGE(" Too many reflections ", 1);
+    STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+  }
+  int32_t rows = 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+    if (!(ref.S > 0.0f)) continue;  // the origin is no reflection
+    int32_t word = 0;
+    if (!Pack_Irefs(ref.H(1), ref.H(2), ref.H(3), 1, p, word)) STOP_MESSAGE(" Reflection index beyond -128..127 ", 1);
+    const int32_t slot = max_rows - above - rows;
+    ++rows;
+    r.IREFS(slot, n) = word;
+    r.IHKL(slot, n) = 0;
+    r.MLT(slot, n) = 1;
+    r.ICOD(slot, n) = 1;
+    r.FOBS(slot, n) = 0.0f;
+    r.SIGM(slot, n) = 1.0f;
+    r.GAM(slot, n) = 0.0f;
+    r.CORR(slot, n) = 1.0f;
+    r.REFS(slot, 1, n) = 0.0f;
+    r.REFS(slot, 4, n) = ref.S;
+  }
+  ph.NREF_SX(p, n) = rows;
+}
+
 }  // namespace brovenix

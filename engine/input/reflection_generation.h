@@ -37,6 +37,16 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
 // vectors stop it as not yet available.
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 
+// The reflections of a single-crystal simulation (Cry 4) of phase p in
+// pattern n: every independent reflection of the phase's Laue class that the
+// wavelength of the simulation block reaches (sin(theta) <= 1, and d above the
+// phase's dmin when it has one), ascending in sin(theta)/lambda, stored as
+// READ_INTEGRATED stores read ones (code 1, sigma 1, no observation) from the
+// top of the arrays after the earlier phases' blocks; NREF_SX their count.
+// The data kind and wavelength of the block become the phase's. Magnetic and
+// modulated phases stop the run as not yet available.
+void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p);
+
 // Reads the reflections of phase p for pattern n from its reflections file:
 // the file the phase names for the pattern (on its block "Phase No.:" with the
 // phase number in the file), else the file OPEN_JOB_FILES finds (a title line

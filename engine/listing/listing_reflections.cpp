@@ -60,7 +60,7 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
   const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(ph, p);
   const int32_t max_rows = RUN_ARRAYS.MaxREFLX;
   if (PATTERN_SETTINGS.Cry == 4) {
-    Stop_Step_Not_Available("Generating the single-crystal reflections of a phase (GEN_REFL_XTAL)");
+    GEN_REFL_XTAL(p, max_rows, ph);
   } else if (irf == 0 || irf == -1) {
     if (!flagged) return;
     Progress(" Generating reflections for pattern: ", "                       Phase number: ", p, ph);

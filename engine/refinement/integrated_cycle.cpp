@@ -5,6 +5,7 @@
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/single_crystal_simulation.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -24,7 +25,7 @@ void Integrated_Data_Of_Cycle(int32_t np) {
         SIMUL_FLIPPING_RATIOS(p, ratio);
       } else {
         WRITE_MESSAGE(" Simulation of single crystal intensities");
-        Stop_Step_Not_Available("The simulation of single-crystal intensities (SIMUL_SX_INTENSITIES)");
+        SIMUL_SX_INTENSITIES(p);
       }
       continue;
     }

@@ -350,9 +350,8 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
       {4, 0, 10,
        " => Reading the Laue data of a phase (READ_LAUE_DATA) is not yet available in this build of Brovenix: the "
        "run stops here."},
-      {0, 4, 0,
-       " => Generating the single-crystal reflections of a phase (GEN_REFL_XTAL) is not yet available in this build "
-       "of Brovenix: the run stops here."},
+      // a simulation without a wavelength has no reflections to generate
+      {0, 4, 0, " =>  No wavelength for the single-crystal reflections of phase 1"},
   };
   for (const Case& c : cases) {
     PP.Irf(1, 1) = c.irf;
