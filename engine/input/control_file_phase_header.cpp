@@ -447,6 +447,16 @@ void set_up_magnetic_group(int32_t ph) {
   p.SF_FACTOR(ph) = static_cast<float>(p.Cen(ph) * lattice);
   p.SF_FACTOR_SQ(ph) = (p.Cen(ph) * lattice) * (p.Cen(ph) * lattice);
   zorl::Current_Lattice.Num_Vectors = lattice;
+  // The magnetic structure is centrosymmetric when the inversion without
+  // time reversal is among the group's operators.
+  p.MAG_CENTRE(ph) = -1;
+  for (int32_t k = 1; g.Ops.allocated() && k <= std::min(g.Multiplicity, static_cast<int32_t>(g.Ops.ubound(1))); ++k) {
+    bool inversion = true;
+    for (int32_t i = 1; i <= 3; ++i)
+      for (int32_t j = 1; j <= 3; ++j)
+        if (g.Ops(k).Rotation(i, j) != (i == j ? -1 : 0)) inversion = false;
+    if (inversion && g.MOps(k).Phase > 0.0f) p.MAG_CENTRE(ph) = 1;
+  }
   SPG_FROM_MAGNETIC_GROUP(g, p.PHASE_SPG(ph));
 }
 

@@ -374,6 +374,9 @@ bool read_time_reversal_line(Operator_Block& b) {
     return false;
   }
   for (int32_t k = 1; k <= expected; ++k) p.Time_Reversal(k, ph) = t[k - 1];
+  // The value of the completing inversion says whether the magnetic
+  // structure keeps the centre of the crystal structure.
+  if (p.Cen(ph) != 1) p.MAG_CENTRE(ph) = t[expected - 1] == 1 ? 1 : -1;
   for (int32_t k = 1; k <= nsym; ++k) {
     const int32_t s = p.SYM_ROT_INDEX(k, ph);
     int32_t det = 1;  // of the rotation that s names (minus the table entry when s < 0)

@@ -308,6 +308,10 @@ void WRITE_PHASE_SYMMETRY(int32_t p, int32_t unit) {
     }
     if (basis_mode) Write_Basis_Indicators(p, unit, hexagonal);
   }
+  if (PH.MAG_CENTRE(p) == 1)
+    rt::write(unit, "(/,A,/)", std::string(" => The magnetic structure is centrosymmetric"));
+  else if (PH.MAG_CENTRE(p) == -1)
+    rt::write(unit, "(/,A,/)", std::string(" => The magnetic structure is non-centrosymmetric"));
 }
 
 // The average space group of a modulated phase and its superspace group.

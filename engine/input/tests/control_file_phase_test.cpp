@@ -244,6 +244,11 @@ TEST_F(Phase_Block_Test, TimeReversalLine) {
   EXPECT_EQ(P.Nsym(1), 1);
   EXPECT_EQ(P.MagMatIndex(1, 1, 1), 1);
   EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);  // the inversion's time reversal -1
+  EXPECT_EQ(P.MAG_CENTRE(1), -1);            // so the magnetic structure loses the centre
+  read({"Phase", phase_line(0, 10, 0), "P -1                 Magnetic symmetry below",
+        "! Time Reversal Operations on Crystal Space Group", "  1  1"});
+  ASSERT_EQ(status(), 0) << messages();
+  EXPECT_EQ(P.MAG_CENTRE(1), 1);
   read({"Phase", phase_line(0, 10, 0), "P -1                 Magnetic symmetry below", "  1  0"});
   EXPECT_EQ(status(), 100);
   EXPECT_EQ(messages(), golden(3) + "\n");

@@ -125,6 +125,34 @@ TEST_F(Phase_Listing_Test, OperatorsReadFromTheControlFile) {
   EXPECT_NE(Lines("job.out").back().find("( x  ,   y, z)"), std::string::npos);
 }
 
+TEST_F(Phase_Listing_Test, MagneticCentreLinesFollowTheOperatorList) {
+  PH.Isy(1) = 1;
+  PH.Nsym(1) = 1;
+  PH.Cen(1) = 2;
+  PH.Laue(1) = 3;
+  PH.SYM_ROT_INDEX(1, 1) = 1;
+  const struct {
+    int32_t indicator;
+    std::vector<std::string> tail;
+  } cases[] = {{1, {"", " => The magnetic structure is centrosymmetric", ""}},
+               {-1, {"", " => The magnetic structure is non-centrosymmetric", ""}},
+               {0, {}}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("job.out");
+    rt::close(Listing_Unit);
+    rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+    PH.MAG_CENTRE(1) = c.indicator;
+    WRITE_PHASE_SYMMETRY(1, Listing_Unit);
+    rt::close(Listing_Unit);
+    const std::vector<std::string> lines = Lines("job.out");
+    ASSERT_GE(lines.size(), c.tail.size() + 1);
+    const std::vector<std::string> tail(lines.end() - static_cast<std::ptrdiff_t>(c.tail.size()), lines.end());
+    EXPECT_EQ(tail, c.tail) << c.indicator;
+    // The operator line comes right before them.
+    EXPECT_EQ(lines[lines.size() - c.tail.size() - 1].substr(0, 10), "   1: ( 1)") << c.indicator;
+  }
+}
+
 TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   // Fixed-scale profile matching clears NO_FIXED_SCALE_PHASE; a phase's own
   // profile function is listed and integrated observations reset Str.
