@@ -934,6 +934,10 @@ bool Read_Observation(const std::string& line, const std::string& format, bool w
 }  // namespace
 
 void READ_INTEGRATED(int32_t n, int32_t p) {
+  // The file gives h, k, l and a propagation-vector number: a superspace
+  // phase would need its 3+d indices (IHKL is a list entry for such phases).
+  if (PHASE_SETTINGS.SUPERSPACE_PHASE(p))
+    Stop_Step_Not_Available("The integrated intensities of a superspace phase (READ_INTEGRATED)");
   PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   const PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;

@@ -580,6 +580,11 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   EXPECT_NE(Stop_Text(run).find("Illegal Itypdata or iPow"), std::string::npos);
   Write("job1.hkl", "t\n");
   EXPECT_NE(Stop_Text(run).find("Error reading the header"), std::string::npos);
+  // A superspace phase: the file has no place for its 3+d indices.
+  file("   1   0   0      10.0000       1.0000  1\n");
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+  EXPECT_NE(Stop_Text(run).find("The integrated intensities of a superspace phase"), std::string::npos);
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
   // indices that run together are read by the file's own format; a zero sigma leaves the line unused
   file("-100-100   1      10.0000       0.0000  1\n");
   {
