@@ -1,0 +1,115 @@
+// The phase CFL file and its distance run on a NaCl phase: the file's lines
+// (refined values with their deviations, Jdi 4 without distance and
+// restraint instructions), the distance listing with and without the
+// restraints template, the geometry CIF for Rpa -1, and a bond-valence
+// request whose pair this build does not hold, which ends that run with its
+// message while the run goes on.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/output/cfl_bond_valence.h"
+#include "engine/output/tests/output_test_support.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Cfl_Bond_Valence : public Output_Test {
+ protected:
+  void SetUp() override {
+    Output_Test::SetUp();
+    auto& ph = PHASE_SETTINGS;
+    zorl::Cell_Metrics_Setup(zorl::RealVec3{5.64f, 5.64f, 5.64f}, zorl::RealVec3{90, 90, 90}, ph.PHASE_CELL(1));
+    zorl::Set_SpaceGroup("F m -3 m", ph.PHASE_SPG(1));
+    ph.Nat(1) = 2;
+    ph.BV_Max_dst(1) = 3.0f;
+    ph.BV_Max_ang_dst(1) = 3.0f;
+    ph.BV_Tol(1) = 20.0f;
+    ph.BV_Text(1) = "   ";
+    const char* labels[2] = {"Na", "Cl"};
+    const char* types[2] = {"NA+1", "CL-1"};
+    for (int32_t i = 1; i <= 2; ++i) {
+      auto& a = ATOM_ARRAYS;
+      a.ATOM_LABEL(i) = rt::fit(labels[i - 1], 6);
+      a.Typ(i) = rt::fit(types[i - 1], 4);
+      for (int32_t c = 1; c <= 3; ++c) a.ATOM_PAR(i, c) = i == 1 ? 0.0f : 0.5f;
+      a.ATOM_PAR(i, 4) = 1.2f;
+      a.ATOM_PAR(i, 5) = 1.0f / 48.0f;
+      a.Spc(i) = i;
+    }
+    // The Biso of Na refined as parameter 1 with sigma 0.036.
+    ATOM_ARRAYS.ATOM_NUM(1, 4) = 1;
+    REFINED_PARAMETER_ARRAYS.SVALX(1) = 0.036f;
+  }
+  static std::vector<std::string> Lines_Of(const std::string& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(Read_File(name));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(Cfl_Bond_Valence, FileLinesDistancesAndGeometryFiles) {
+  PHASE_SETTINGS.Jdi(1) = 3;
+  PATTERN_SETTINGS.Rpa = -1;
+  WRITE_CFL_AND_BVS(1);
+  const auto cfl = Lines_Of("job_1.cfl");
+  ASSERT_GE(cfl.size(), 16u);
+  EXPECT_EQ(cfl[1], "Title  CFL-file generated from Brovenix for phase: Test phase");
+  EXPECT_EQ(cfl[5], "SpGR  F m -3 m");
+  EXPECT_EQ(cfl[8], "Atom Na     NA+1  0.00000       0.00000       0.00000       1.20(4)       0.02083");
+  EXPECT_EQ(cfl[12], "DISTANCE");
+  EXPECT_EQ(cfl[14], "DMAX   3.0000  3.0000");
+  const auto dis = Lines_Of("job_1.dis");
+  EXPECT_TRUE(Has(dis, "                      ====== PROGRAM VELKAN ======"));
+  EXPECT_TRUE(Has(dis, "         Atom Cl     CL-1  0.50000       0.50000       0.50000       1.20000       0.02083"));
+  EXPECT_TRUE(Has(dis, "    Distances less than  3.0000  to atom:  Na     0.0000  0.0000  0.0000"));
+  EXPECT_TRUE(std::filesystem::exists("ZORL_Restraints_1.tpcr"));
+  EXPECT_TRUE(Has(Lines_Of("job_1_dis.cif"), "   _geom_bond_distance"));
+  EXPECT_FALSE(rt::is_open(Distance_Listing_Unit));
+  EXPECT_FALSE(rt::is_open(Distance_Cif_Unit));
+}
+
+TEST_F(Cfl_Bond_Valence, DistancesOnlyWithoutInstructionsOrFiles) {
+  PHASE_SETTINGS.Jdi(1) = 4;
+  WRITE_CFL_AND_BVS(1);
+  const auto cfl = Lines_Of("job_1.cfl");
+  EXPECT_FALSE(Has(cfl, "DISTANCE"));
+  EXPECT_FALSE(Has(cfl, "RESTRAINTS"));
+  EXPECT_FALSE(std::filesystem::exists("ZORL_Restraints_1.tpcr"));
+  EXPECT_FALSE(std::filesystem::exists("job_1_dis.cif"));
+  const auto dis = Lines_Of("job_1.dis");
+  EXPECT_TRUE(Has(dis, " => Content of the Brovenix generated CFL file: "));
+  EXPECT_FALSE(Has(dis, "Distances less than"));
+}
+
+TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
+  auto& ph = PHASE_SETTINGS;
+  ph.Jdi(1) = 3;
+  ph.BV_Text(1) = "BVS";
+  ph.N_cations(1) = 1;
+  ph.N_anions(1) = 1;
+  ph.Cation_Names(1, 1) = "NA+1";
+  ph.Anion_Names(1, 1) = "CL-1";
+  WRITE_CFL_AND_BVS(1);
+  const auto dis = Lines_Of("job_1.dis");
+  EXPECT_TRUE(Has(dis, " Built-in bond-valence parameters of NA+1 with CL-1 are not available in this build"));
+  EXPECT_EQ(dis.back(), " => PROGRAM VELKAN finished in error!");
+  EXPECT_FALSE(std::filesystem::exists("job_1_sum.bvs"));
+  // A file that cannot be read back is reported in the listing.
+  std::filesystem::create_directory("job_2.cfl");
+  ph.Nat(2) = 0;
+  ph.Jbt(2) = 6;  // the mode writer's file is read back, not written here
+  WRITE_CFL_AND_BVS(2);
+  rt::flush(Listing_Unit);
+  EXPECT_TRUE(Has(Lines_Of("job.out"), " => PROGRAM VELKAN finished in error!"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
