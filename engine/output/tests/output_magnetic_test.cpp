@@ -2,6 +2,8 @@
 // magnetic cell and the magnetic reflection list with its RF2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -310,6 +312,90 @@ TEST_F(Output_Magnetic_Test, ViewerBlockOfACrystalAndMagneticPhaseWithTimeInvers
   EXPECT_EQ(zuv[7], "MSYM -u,-v,-w,0.0");
   EXPECT_EQ(zuv[8].substr(0, 12), "MATOM Fe1   ");
   EXPECT_EQ(zuv.back(), "}");
+}
+
+
+// A phase in a hexagonal magnetic group read from its control-file block:
+// the header as written, the cell of a hexagonal class (b as a, angles
+// exact), the operators without a centring loop, an occupancy within 0.001
+// of 1 written as 1, and the moments along the crystal axes.
+TEST_F(Output_Magnetic_Test, MagneticCifOfAShubnikovPhase) {
+  Magnetic_Phase();
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  std::vector<std::string> block;
+  for (const char* l : {"P6'/m'  number:175.140 <--Magnetic Space Group", "Parent Space Group: P6/m  IT_number:  175",
+                        "Transform from Parent: a,b,c;0,0,0", "N_Clat", " 6 2 0 0", " 1 x,y,z,+1", " 2 -y,x-y,z,-1",
+                        " 3 -x+y,-x,z,-1", " 4 -x,-y,z,+1", " 5 y,-x+y,z,-1", " 6 x-y,x,z,-1"})
+    block.push_back(rt::fit(l, 256));
+  Group_Reader_State.reset();
+  brovenix::Readn_Set_Magnetic_Space_Group(block, 1, static_cast<int32_t>(block.size()), ph.PHASE_MAG_GROUP(1), "PCR",
+                                           "uvw");
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  ASSERT_EQ(ph.PHASE_MAG_GROUP(1).Multiplicity, 12);
+  ph.Jbt(1) = 10;
+  ph.Isy(1) = 2;
+  ph.Laue(1) = 11;  // 6/m
+  for (int32_t c = 1; c <= 6; ++c)
+    PHASE_PATTERN_PARAMETERS.CELL_PAR(1, c, 1) = std::array<float, 6>{5.1f, 5.1f, 4.2f, 90, 90, 120}[static_cast<size_t>(c - 1)];
+  at.SITE_MULT(1) = 2;        // on the sixfold axis
+  at.ATOM_PAR(1, 1) = 0.0f;
+  at.ATOM_PAR(1, 3) = 0.25f;
+  at.ATOM_PAR(1, 4) = 0.7895684f;  // B = 8 pi^2 x 0.01
+  at.ATOM_PAR(1, 5) = 0.16660f;  // 2/12 within 0.001
+  at.ATOM_PAR(1, 8) = 2.5f;
+  WRITE_MCIF("job1.mcif", 1, 1);
+  const auto lines = Lines("job1.mcif");
+  ASSERT_GT(lines.size(), 80u);
+  const std::vector<std::string> head = {
+      std::string(78, '#'),
+      "###      Brovenix-generated mCIF output file   (version: May 2019)         ###",
+      std::string(78, '#'),
+      " ",
+      "# Please notify any error or suggestion to: "};
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), head);
+  const std::vector<std::string> group = {"_magnetic_space_group_standard_setting  'no'",
+                                          "_parent_space_group.name_H-M  \"P6/m\"",
+                                          "_parent_space_group.IT_number  175",
+                                          "",
+                                          "_space_group_magn.number_BNS 175.140",
+                                          "_space_group_magn.name_BNS   P6'/m'",
+                                          "_parent_space_group.transform_Pp_abc  ''",
+                                          "_parent_space_group.child_transform_Pp_abc  'a,b,c;0,0,0'",
+                                          "_magnetic_space_group.transform_BNS_Pp_abc  ''",
+                                          "_space_group_magn.number_OG  ?",
+                                          "_space_group_magn.name_OG    ?",
+                                          "",
+                                          "",
+                                          "_cell_length_a     5.10000",
+                                          "_cell_length_b     5.10000",
+                                          "_cell_length_c     4.20000",
+                                          "_cell_angle_alpha  90.0000",
+                                          "_cell_angle_beta   90.0000",
+                                          "_cell_angle_gamma  120.000",
+                                          "",
+                                          "",
+                                          "loop_",
+                                          "    _space_group_symop_magn_operation.id",
+                                          "    _space_group_symop_magn_operation.xyz",
+                                          "   1  x,y,z,+1",
+                                          "   2  -y,x-y,z,-1"};
+  const auto at_group = std::find(lines.begin(), lines.end(), group.front());
+  ASSERT_NE(at_group, lines.end());
+  ASSERT_GE(lines.end() - at_group, static_cast<std::ptrdiff_t>(group.size()));
+  EXPECT_EQ(std::vector<std::string>(at_group, at_group + static_cast<std::ptrdiff_t>(group.size())), group);
+  // Twelve operators (the reduced set and its inversions), no centring loop:
+  // an empty line, then the atom sites.
+  const auto twelve = std::find(lines.begin(), lines.end(), "  12  -x+y,-x,-z,-1");
+  ASSERT_NE(twelve, lines.end());
+  EXPECT_EQ(*(twelve + 1), "");
+  EXPECT_EQ(*(twelve + 2), "loop_");
+  EXPECT_EQ(*(twelve + 3), "    _atom_site_label");
+  EXPECT_TRUE(Has_Line(lines, " Fe1 Fe  0.00000  0.00000  0.25000  0.01000  1.00000 Uiso"));
+  const std::vector<std::string> tail = {"loop_", "    _atom_site_moment.label", "    _atom_site_moment.crystalaxis_x",
+                                         "    _atom_site_moment.crystalaxis_y", "    _atom_site_moment.crystalaxis_z",
+                                         " Fe1  0.00000  0.00000  2.50000", ""};
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), tail);
 }
 
 }  // namespace
