@@ -119,7 +119,9 @@ void SA_Phase_Headers(int32_t pattern, int32_t phase, int32_t n) {
   To_Unit(Configuration_File_Unit, "(A,46(1X,A18))", std::string("! NT    Temp   R-optimum"), trimmed);
   if (PATTERN_SETTINGS.Ls2(pattern) != 6) return;
   const int32_t u = Frames_File_Unit;
-  To_Unit(u, "(A)", "   Brovenix Simulated Annealing for: " + rt::trim(rt::sub(rt::fit(JOB_NAMES.JOB_TITLE, 150), 5, 150)));
+  // the title after its keyword "COMM" when the title line has one
+  const std::string title = rt::fit(JOB_NAMES.JOB_TITLE, 150);
+  To_Unit(u, "(A)", "   Brovenix Simulated Annealing for: " + rt::trim(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title));
   To_Unit(u, "(A,I4)", std::string("NFRAMES "),
           static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(PATTERN_SETTINGS.NumTemps) * PATTERN_SETTINGS.NCyclM, 9999)));
   const auto& pp = PHASE_PATTERN_PARAMETERS;

@@ -121,11 +121,13 @@ TEST_F(Reports, MagneticFramesHeaderCountsPairedVectorsOnce) {
   PHASE_SETTINGS.Nvk(1) = 2;
   PHASE_SETTINGS.K_Augmented(1) = "Y";  // given as -1 in the control file
   PHASE_SETTINGS.PVK(3, 1, 1) = 0.5f;
+  JOB_NAMES.JOB_TITLE = rt::fit("MnO frames", Title_Length);  // a title line without "COMM"
   SA_Open_Run_Files(1);
   SA_Phase_Headers(1, 1, 1);
   SA_Close_Run_Files(1);
   const auto snl = Lines(code_ + ".snl");
   ASSERT_EQ(snl.size(), 7u);
+  EXPECT_EQ(snl[0], "   Brovenix Simulated Annealing for: MnO frames");
   EXPECT_EQ(snl[4], "Magnetic Structure ");
   EXPECT_EQ(snl[5], "VECK   1");
   EXPECT_EQ(snl[6], "Vk_1   0.00000  0.00000  0.50000");
