@@ -28,16 +28,18 @@ def jl(ra, rb, L, Q):
 
 
 rows = []
-for n, zeta, Q in [(2, 2.5, 3.0), (3, 4.0, 5.0), (1, 1.7, 0.8)]:
+# n = 6 and 7 need factorials beyond 12!: the engine must not overflow
+for n, zeta, Q in [(2, 2.5, 3.0), (3, 4.0, 5.0), (1, 1.7, 0.8), (6, 4.5, 4.0), (7, 5.0, 3.0)]:
     R = slater(n, zeta)
     for L in (0, 2, 4, 6):
         rows.append(("S", n, -1, zeta, Q, L, jl(R, R, L, Q)))
-for n, l, z, Q in [(3, 2, 3.0, 4.0), (2, 1, 2.0, 2.0), (2, 0, 1.5, 3.0), (4, 1, 5.0, 6.0)]:
+for n, l, z, Q in [(3, 2, 3.0, 4.0), (2, 1, 2.0, 2.0), (2, 0, 1.5, 3.0), (4, 1, 5.0, 6.0), (7, 2, 6.0, 4.0),
+                   (8, 3, 9.0, 5.0)]:
     R = hydrogen(n, l, z)
     for L in range(0, 2 * l + 1, 2):
         rows.append(("H", n, l, z, Q, L, jl(R, R, L, Q)))
 # s-p cross integral of the same n: param = Zp, l holds Zs * 10
-for n, zp, zs, Q in [(2, 2.0, 2.5, 3.0), (3, 4.0, 3.0, 5.0)]:
+for n, zp, zs, Q in [(2, 2.0, 2.5, 3.0), (3, 4.0, 3.0, 5.0), (7, 6.0, 5.0, 4.0)]:
     rows.append(("X", n, int(zs * 10), zp, Q, 1, jl(hydrogen(n, 0, zs), hydrogen(n, 1, zp), 1, Q)))
 for r in rows:
     print('{"%s", %d, %d, %.4ff, %.4ff, %d, %.8e},' % r)

@@ -60,11 +60,11 @@ void Spherical_Bessel_Values(int32_t L, double x, int32_t& lmax, std::vector<dou
   for (int32_t l = 1; l <= L; ++l) djl[l] = j[l - 1] - (l + 1.0) / x * j[l];
 }
 
-float Harmonic_Norm_Factor(int32_t m, int32_t L, float a, float k) {
-  if (m < -1 || L < 0 || L > m + 1) return 0.0f;
+double Harmonic_Norm_Factor_dp(int32_t m, int32_t L, double a, double k) {
+  if (m < -1 || L < 0 || L > m + 1) return 0.0;
   const double ad = a, kd = k;
   const double d = ad * ad + kd * kd;
-  if (!(d > 0.0)) return 0.0f;
+  if (!(d > 0.0)) return 0.0;
   // L! in double: exact up to 22!, where a 32-bit integer would have
   // overflowed from 13! on.
   double fact = 1.0;
@@ -72,14 +72,18 @@ float Harmonic_Norm_Factor(int32_t m, int32_t L, float a, float k) {
   const double k2l = std::pow(2.0 * kd, L);
   // F(N) for the power N = L + 1 (m = L - 1) and N = L + 2 (m = L).
   double f_prev = fact * k2l / std::pow(d, L + 1);
-  if (m == L - 1) return static_cast<float>(f_prev);
+  if (m == L - 1) return f_prev;
   double f = (2.0 * L + 2.0) * fact * ad * k2l / std::pow(d, L + 2);
   for (int32_t N = L + 2; N < m + 2; ++N) {
     const double next = (2.0 * ad * N * f - static_cast<double>(N + L) * (N - L - 1) * f_prev) / d;
     f_prev = f;
     f = next;
   }
-  return static_cast<float>(f);
+  return f;
+}
+
+float Harmonic_Norm_Factor(int32_t m, int32_t L, float a, float k) {
+  return static_cast<float>(Harmonic_Norm_Factor_dp(m, L, a, k));
 }
 
 }  // namespace zorl

@@ -51,5 +51,8 @@ void Spherical_Bessel_Values(int32_t L, double x, int32_t& lmax, std::vector<dou
 // diverges). Closed forms for L = m + 1 and L = m, then the upward recurrence
 // on the power of r. Formed in double, returned in single precision.
 float Harmonic_Norm_Factor(int32_t m, int32_t L, float a, float k);
+// The same in double precision throughout (sums of such integrals with
+// alternating signs cancel to a small part of their terms).
+double Harmonic_Norm_Factor_dp(int32_t m, int32_t L, double a, double k);
 
 }  // namespace zorl

@@ -24,16 +24,14 @@ constexpr float Bohr = 0.52917725f;
 constexpr double Four_Pi = 12.566370614359172;
 constexpr double Deg = 0.017453292519943295;
 
-float Fact(int32_t n) { return static_cast<float>(zorl::Factorial(n)); }
-
-float Ipow(float x, int32_t e) {
-  float r = 1.0f;
-  for (; e > 0; e >>= 1, x *= x)
-    if (e & 1) r *= x;
-  return r;
-}
-
 float I_(int32_t m, int32_t L, float a, float Q) { return zorl::Harmonic_Norm_Factor(m, L, a, Q); }
+
+// The radial sums below run in double with factorials in double (exact to
+// 22!, finite to 170!): the 32-bit factorial ends at 12!, which gave inf for
+// Slater n > 5 and hydrogen-like n > 6, and their alternating terms cancel to
+// a small part of their size.
+double Fact_dp(int32_t n) { return zorl::Factorial_dp(n); }
+double I_dp(int32_t m, int32_t L, double a, double Q) { return zorl::Harmonic_Norm_Factor_dp(m, L, a, Q); }
 
 void Hydrogen_Stop(const char* text) { STOP_MESSAGE(std::string(" => ") + text, 1); }
 
@@ -239,34 +237,39 @@ void Pure_Shell(int32_t l, int32_t pattern, int32_t atom, float s2, const zorl::
 
 void HYDROGEN_RADIAL_JL(int32_t n, int32_t l, int32_t Lmax, float zeff, float Q, Radial_Values& v, Radial_Values& d) {
   v.fill(0.0f), d.fill(0.0f);
-  const float h = 2.0f * zeff / static_cast<float>(n) / Bohr;
+  const double h = 2.0 * zeff / static_cast<double>(n) / Bohr;
   if (l >= n) return Hydrogen_Stop("Invalid n in hydrogen-like radial function");
-  if (h <= 0.0f) return Hydrogen_Stop("Zeff smaller or equal zero in hydrogen-like radial function");
+  if (h <= 0.0) return Hydrogen_Stop("Zeff smaller or equal zero in hydrogen-like radial function");
   const int32_t dd = n - l, K = std::min(Lmax / 2, 3);
+  double vs[4] = {}, ds[4] = {};
   for (int32_t w = 0; w <= 2 * dd - 2; ++w) {
-    float S = 0.0f;
+    double S = 0.0;
     for (int32_t j = std::max(0, w - (dd - 1)); j <= std::min(dd - 1, w); ++j)
-      S += 1.0f / (Fact(j) * Fact(w - j) * Fact(2 * l + 1 + j) * Fact(2 * l + 1 + w - j) * Fact(dd - 1 - j) *
-                   Fact(dd - 1 - w + j));
-    const float sg = (w % 2 == 0) ? S : -S;
+      S += 1.0 / (Fact_dp(j) * Fact_dp(w - j) * Fact_dp(2 * l + 1 + j) * Fact_dp(2 * l + 1 + w - j) *
+                  Fact_dp(dd - 1 - j) * Fact_dp(dd - 1 - w + j));
+    const double sg = (w % 2 == 0) ? S : -S;
     const int32_t p = 2 * l + w;
     for (int32_t k = 0; k <= K; ++k) {
-      const float i0 = I_(p, 2 * k, h, Q), i1 = I_(p + 1, 2 * k, h, Q);
-      v[static_cast<size_t>(k)] += sg * Ipow(h, p + 3) * i0;
-      d[static_cast<size_t>(k)] += sg * ((p + 3) * Ipow(h, p + 2) * i0 - Ipow(h, p + 3) * i1);
+      const double i0 = I_dp(p, 2 * k, h, Q), i1 = I_dp(p + 1, 2 * k, h, Q);
+      vs[k] += sg * std::pow(h, p + 3) * i0;
+      ds[k] += sg * ((p + 3) * std::pow(h, p + 2) * i0 - std::pow(h, p + 3) * i1);
     }
   }
-  const float u = Fact(n + l) * Fact(n - l - 1) / (2.0f * n);
-  for (int32_t k = 0; k <= K; ++k) v[static_cast<size_t>(k)] *= u, d[static_cast<size_t>(k)] *= 2.0f * u / (n * Bohr);
+  const double u = Fact_dp(n + l) * Fact_dp(n - l - 1) / (2.0 * n);
+  for (int32_t k = 0; k <= K; ++k) {
+    v[static_cast<size_t>(k)] = static_cast<float>(vs[k] * u);
+    d[static_cast<size_t>(k)] = static_cast<float>(ds[k] * 2.0 * u / (n * Bohr));
+  }
 }
 
 void SLATER_RADIAL_JL(int32_t n, int32_t Lmax, float zeta, float Q, Radial_Values& v, Radial_Values& d) {
   v.fill(0.0f), d.fill(0.0f);
-  const float z2 = 2.0f * zeta, N2 = Ipow(z2, 2 * n + 3) / Fact(2 * n + 2);
+  const double z2 = 2.0 * zeta, N2 = std::pow(z2, 2 * n + 3) / Fact_dp(2 * n + 2);
   for (int32_t k = 0; k <= std::min(Lmax / 2, 3); ++k) {
-    const float j = N2 * I_(2 * n, 2 * k, z2, Q);
-    v[static_cast<size_t>(k)] = j;
-    d[static_cast<size_t>(k)] = (zeta != 0.0f ? (2 * n + 3) / zeta * j : 0.0f) - 2.0f * N2 * I_(2 * n + 1, 2 * k, z2, Q);
+    const double j = N2 * I_dp(2 * n, 2 * k, z2, Q);
+    v[static_cast<size_t>(k)] = static_cast<float>(j);
+    d[static_cast<size_t>(k)] =
+        static_cast<float>((zeta != 0.0f ? (2 * n + 3) / static_cast<double>(zeta) * j : 0.0) - 2.0 * N2 * I_dp(2 * n + 1, 2 * k, z2, Q));
   }
 }
 void SLATER_RADIAL_J0(int32_t n, float zeta, float Q, Radial_Values& v, Radial_Values& d) { SLATER_RADIAL_JL(n, 0, zeta, Q, v, d); }
@@ -290,20 +293,21 @@ void TABLE_RADIAL_JL(int32_t pattern, int32_t species, float s2, int32_t orders,
 void HYDROGEN_SP_CROSS_J1(int32_t n, float zp, float zs, float Q, float& j1, float& d_zp, float& d_zs) {
   j1 = d_zp = d_zs = 0.0f;
   if (n < 2) return Hydrogen_Stop("Invalid n in hydrogen-like radial function ");
-  const float fs = zs / n / Bohr, fp = zp / n / Bohr;
-  if (fs <= 0.0f || fp <= 0.0f) return Hydrogen_Stop("Zeff smaller or equal zero in hydrogen-like radial function");
+  const double fs = zs / static_cast<double>(n) / Bohr, fp = zp / static_cast<double>(n) / Bohr;
+  if (fs <= 0.0 || fp <= 0.0) return Hydrogen_Stop("Zeff smaller or equal zero in hydrogen-like radial function");
+  double J = 0.0, Dp = 0.0, Ds = 0.0;
   for (int32_t j = 0; j <= n - 1; ++j)
     for (int32_t m = 0; m <= n - 2; ++m) {
       const int32_t w = j + m;
-      const float t = Ipow(-2.0f, w) * std::pow(fs, 1.5f + j) * std::pow(fp, 2.5f + m) /
-                      (Fact(j) * Fact(j + 1) * Fact(n - 1 - j) * Fact(m) * Fact(m + 3) * Fact(n - 2 - m));
-      const float i1 = I_(w + 1, 1, fs + fp, Q), i2 = I_(w + 2, 1, fs + fp, Q);
-      j1 += t * i1;
-      d_zp += (2.5f + m) / fp * t * i1 - t * i2;
-      d_zs += (1.5f + j) / fs * t * i1 - t * i2;
+      const double t = std::pow(-2.0, w) * std::pow(fs, 1.5 + j) * std::pow(fp, 2.5 + m) /
+                       (Fact_dp(j) * Fact_dp(j + 1) * Fact_dp(n - 1 - j) * Fact_dp(m) * Fact_dp(m + 3) * Fact_dp(n - 2 - m));
+      const double i1 = I_dp(w + 1, 1, fs + fp, Q), i2 = I_dp(w + 2, 1, fs + fp, Q);
+      J += t * i1;
+      Dp += (2.5 + m) / fp * t * i1 - t * i2;
+      Ds += (1.5 + j) / fs * t * i1 - t * i2;
     }
-  const float c = 8.0f * std::sqrt(Fact(n + 1) * Fact(n) * Fact(n - 1) * Fact(n - 2)) / n;
-  j1 *= c, d_zp *= c / (n * Bohr), d_zs *= c / (n * Bohr);
+  const double c = 8.0 * std::sqrt(Fact_dp(n + 1) * Fact_dp(n) * Fact_dp(n - 1) * Fact_dp(n - 2)) / n;
+  j1 = static_cast<float>(J * c), d_zp = static_cast<float>(Dp * c / (n * Bohr)), d_zs = static_cast<float>(Ds * c / (n * Bohr));
 }
 
 void DIPO_FORMF(int32_t pattern, int32_t atom, float s2, const zorl::RealVec3& dir, float& f, float& g,
@@ -331,8 +335,8 @@ void DISP_FORMF(int32_t atom, float s2, const zorl::RealVec3& dir, float& f, flo
   if (slater) {
     SLATER_RADIAL_J02(np, pp, Q, vp, dp);
     SLATER_RADIAL_J0(ns, ps, Q, vs, ds);
-    const float Ns = std::pow(2 * ps, ns + 1.5f) / std::sqrt(Fact(2 * ns + 2));
-    const float Np = std::pow(2 * pp, np + 1.5f) / std::sqrt(Fact(2 * np + 2));
+    const float Ns = static_cast<float>(std::pow(2.0 * ps, ns + 1.5) / std::sqrt(Fact_dp(2 * ns + 2)));
+    const float Np = static_cast<float>(std::pow(2.0 * pp, np + 1.5) / std::sqrt(Fact_dp(2 * np + 2)));
     const float a = ps + pp;
     j1 = Ns * Np * I_(ns + np, 1, a, Q);
     const float i2 = Ns * Np * I_(ns + np + 1, 1, a, Q);
@@ -372,10 +376,10 @@ void MULT_FORMF(int32_t atom, float s2, const zorl::RealVec3& dir, float& f, flo
   for (const Term& t : terms) {
     const float kappa = at.ATOM_PAR(atom, t.exp_slot) / Bohr;
     if (kappa <= 0.0f) continue;
-    const float norm = Ipow(kappa, t.power + 3) / Fact(t.power + 2);
-    if (!std::isfinite(norm)) continue;  // radial power beyond the exact factorials
-    const float jl = norm * I_(t.power, t.L, kappa, Q);
-    const float djl = (t.power + 3) / kappa * jl - norm * I_(t.power + 1, t.L, kappa, Q);
+    const double norm = std::pow(static_cast<double>(kappa), t.power + 3) / Fact_dp(t.power + 2);
+    if (!std::isfinite(norm)) continue;  // a radial power beyond any factorial in double (170!)
+    const float jl = static_cast<float>(norm * I_dp(t.power, t.L, kappa, Q));
+    const float djl = static_cast<float>((t.power + 3) / static_cast<double>(kappa) * jl - norm * I_dp(t.power + 1, t.L, kappa, Q));
     const bool odd = t.L % 2 == 1;
     const double sign = (t.L / 2) % 2 == 0 ? 1.0 : -1.0;
     double sum = 0;

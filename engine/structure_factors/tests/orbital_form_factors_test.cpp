@@ -57,6 +57,12 @@ const Ref Refs[] = {
     {"H", 2, 0, 1.5f, 3.0f, 0, 7.37325362e-03},   {"H", 4, 1, 5.0f, 6.0f, 0, 1.86594448e-02},
     {"H", 4, 1, 5.0f, 6.0f, 2, 1.68741473e-03},   {"X", 2, 25, 2.0f, 3.0f, 1, -1.41703399e-01},
     {"X", 3, 30, 4.0f, 5.0f, 1, -2.54307971e-02},
+    // beyond 12! in the normalisation and the sums (inf before)
+    {"S", 6, -1, 4.5f, 4.0f, 0, -1.88882869e-02}, {"S", 6, -1, 4.5f, 4.0f, 4, 1.09919543e-01},
+    {"S", 7, -1, 5.0f, 3.0f, 0, -1.04429570e-01}, {"S", 7, -1, 5.0f, 3.0f, 6, 5.80893500e-02},
+    {"H", 7, 2, 6.0f, 4.0f, 0, 5.75921126e-04},   {"H", 7, 2, 6.0f, 4.0f, 2, 1.13027645e-02},
+    {"H", 7, 2, 6.0f, 4.0f, 4, -9.10296590e-04},  {"H", 8, 3, 9.0f, 5.0f, 0, 1.60478915e-03},
+    {"H", 8, 3, 9.0f, 5.0f, 6, -6.33465389e-04},  {"X", 7, 50, 6.0f, 4.0f, 1, 3.43344552e-03},
 };
 
 // Value of one reference row and its derivative by the radial parameter.
@@ -93,13 +99,13 @@ TEST_F(Orbital_Form_Factors, RadialIntegralsMatchQuadratureAndTheirDerivativesCe
 
 TEST_F(Orbital_Form_Factors, RadialIntegralsAreNormalisedAtZeroQ) {
   struct Case { int32_t n, l; };
-  for (Case c : {Case{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {4, 3}, {5, 2}, {6, 3}}) {
+  for (Case c : {Case{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {4, 3}, {5, 2}, {6, 3}, {7, 0}, {8, 3}, {9, 2}}) {
     Radial_Values v, d;
     HYDROGEN_RADIAL_JL(c.n, c.l, 2 * c.l, 2.3f, 0.0f, v, d);
     EXPECT_NEAR(v[0], 1.0f, 1e-4) << c.n << c.l;
     for (int k = 1; k < 4; ++k) EXPECT_NEAR(v[k], 0.0f, 1e-6);
   }
-  for (int32_t n = 1; n <= 5; ++n) {
+  for (int32_t n = 1; n <= 8; ++n) {
     Radial_Values v, d;
     SLATER_RADIAL_J0246(n, 3.1f, 0.0f, v, d);
     EXPECT_NEAR(v[0], 1.0f, 1e-4) << n;
@@ -153,9 +159,16 @@ const std::vector<Kind_Case>& Kinds() {
       {"HXAP", {0, -4}, {1.2f, 0.3f, 0.2f, 10, 0.5f, 20, 0.1f, 30, 0.4f, 40, 0.3f, 50, 0.6f, 60, 5.5f}, 1.2f},
       {"DISP", {2, 2, -1}, {1.0f, 0.5f, 0.3f, 20, 0.6f, 35, 0.4f, 50, 2.8f, 2.2f}, 1.0f},
       {"DISP", {2, 2, 1}, {0.7f, 0.2f, 0.6f, 60, 0.4f, 10, 0.5f, 25, 3.0f, 2.5f}, 0.7f},
+      // principal numbers and radial powers whose factorials pass 12!
+      {"DISP", {7, 6, -1}, {1.0f, 0.5f, 0.3f, 20, 0.6f, 35, 0.4f, 50, 4.8f, 4.2f}, 1.0f},
+      {"DISP", {7, 7, 1}, {0.7f, 0.2f, 0.6f, 60, 0.4f, 10, 0.5f, 25, 9.0f, 8.5f}, 0.7f},
       {"MULT", {1, 2, 2, 3, 4, 4},
        {0.3f, 3.0f, 0.7f, 2.0f, 0.1f, 0.2f, -0.1f, 2.5f, 0.3f, -0.2f, 0.1f, 0.4f, 0.2f, 3.5f, 0.1f, 0.0f, 0.2f,
         -0.1f, 0.3f, 0.1f, 0.1f, 4.0f, 0.1f, 0.2f, 0.0f, -0.1f, 0.3f, 0.1f, 0.2f, 0.1f, 0.05f, 4.5f},
+       1.0f},
+      {"MULT", {12, 11, 10, 11, 12, 13},
+       {0.3f, 9.0f, 0.7f, 8.0f, 0.1f, 0.2f, -0.1f, 8.5f, 0.3f, -0.2f, 0.1f, 0.4f, 0.2f, 9.5f, 0.1f, 0.0f, 0.2f,
+        -0.1f, 0.3f, 0.1f, 0.1f, 10.0f, 0.1f, 0.2f, 0.0f, -0.1f, 0.3f, 0.1f, 0.2f, 0.1f, 0.05f, 10.5f},
        1.0f},
   };
   return k;
