@@ -1,0 +1,432 @@
+// CIF items and the CIF structure reader: item defaults, quotes, next-line
+// values and setting suffixes; the atom-site and anisotropic loops; data
+// blocks, groups from symbols or operators, occupancies and betas; and the
+// real CIFs of the test data read as python3-gemmi reads them.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_cif.h"
+#include "runtime/text.h"
+
+extern char** environ;
+
+namespace zorl {
+namespace {
+
+std::vector<std::string> Lines(std::initializer_list<const char*> l) {
+  std::vector<std::string> v;
+  for (const char* s : l) v.push_back(rt::fit(s, 256));
+  return v;
+}
+std::string Message() { return rt::trim(IO_Formats_Error_Text); }
+
+TEST(CifItems, CellWithDeviationsDefaultsAndSearchStart) {
+  const auto lines = Lines({"data_x", "_cell_length_a 5.4321(3)", "_cell_length_b ?", "_cell_length_c",
+                            "  7.5", "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 120.5(2)"});
+  RealVec3 l{}, a{}, ls{}, as{};
+  int32_t first = 1;
+  Get_Cif_Cell(lines, first, 8, l, a, &ls, &as);
+  EXPECT_FLOAT_EQ(l(1), 5.4321f);
+  EXPECT_NEAR(ls(1), 0.0003f, 1e-8);
+  EXPECT_FLOAT_EQ(l(2), 1.0f);  // "?"
+  EXPECT_FLOAT_EQ(l(3), 1.0f);  // a value alone on the next line is not read
+  EXPECT_FLOAT_EQ(a(2), 90.0f);
+  EXPECT_FLOAT_EQ(as(2), 0.0f);
+  EXPECT_FLOAT_EQ(a(3), 120.5f);
+  EXPECT_NEAR(as(3), 0.2f, 1e-6);
+  EXPECT_EQ(first, 8);
+
+  // Without gamma: 90 and the first line unchanged.
+  first = 2;
+  Get_Cif_Cell(lines, first, 7, l, a, &ls, &as);
+  EXPECT_FLOAT_EQ(a(3), 90.0f);
+  EXPECT_EQ(first, 2);
+}
+
+TEST(CifItems, SpaceGroupSymbolsQuotesAndNextLine) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* hm;
+    const char* hall;
+  } cases[] = {
+      {Lines({"_symmetry_space_group_name_H-M 'P 21/c'", "_symmetry_space_group_name_Hall '-P 2ybc'"}), "P 21/c",
+       "-P 2ybc"},
+      {Lines({"_symmetry_space_group_name_H-M P 21/c", "x"}), "", ""},
+      {Lines({"_space_group_name_H-M_alt", "'C 2/c'", "_symmetry_space_group_name_Hall ?",
+              "_space_group_name_Hall '-C 2yc'"}),
+       "C 2/c", "-C 2yc"},
+      {Lines({"_symmetry_space_group_name_H-M '?'", "_symmetry_space_group_name_H-M_junk"}), "", ""},
+      {Lines({"_symmetry_space_group_name_H-M ?", "'P 1'"}), "", ""},
+      {Lines({"_symmetry_space_group_name_H-M 'a very long symbol beyond twenty'"}), "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string hm(20, ' '), hall(16, ' ');
+    int32_t first = 1;
+    Get_Cif_HM_Symbol(c.lines, first, 10, hm);
+    first = 1;
+    Get_Cif_Hall_Symbol(c.lines, first, 10, hall);
+    EXPECT_EQ(rt::trim(hm), c.hm) << c.lines[0];
+    EXPECT_EQ(hm.size(), 20u);
+    EXPECT_EQ(rt::trim(hall), c.hall) << c.lines[0];
+  }
+}
+
+TEST(CifItems, SettingSuffixes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"R -3 m H", "R -3 m "}, {"R -3 m:H", "R -3 m"},   {"R 3 R", "R 3 :R"},     {"F d -3 m Z", "F d -3 m "},
+      {"F d -3 m S1", "F d -3 m :1"}, {"P 21/c", "P 21/c"}, {"P 1", "P 1"},       {"R -3 HR", "R -3 "},
+      {"F d -3 m RS", "F d -3 m :R"}, {"F d -3 m:HZ", "F d -3 m:"}, {"R -3 m:R", "R -3 m:R"}};
+  for (const auto& [in, out] : cases) {
+    std::string s = Normalise_HM_Setting(rt::fit(in, 20));
+    EXPECT_EQ(rt::trim(s), rt::trim(out)) << in;
+    EXPECT_EQ(s.substr(0, std::string(out).size()), out) << in;
+  }
+  // Through the reader, as the file writes it.
+  const auto lines = Lines({"_symmetry_space_group_name_H-M 'R 3 R'"});
+  std::string hm(20, ' ');
+  int32_t first = 1;
+  Get_Cif_HM_Symbol(lines, first, 1, hm);
+  EXPECT_EQ(rt::trim(hm), "R 3 :R");
+}
+
+TEST(CifItems, OperatorsFormulaNamesAndConditions) {
+  const auto lines = Lines({"_chemical_name_common 'Sucrose sugar'", "_chemical_formula_sum 'C12 H22 O11 Fe Fe2 H2.5'",
+                            "_publ_section_title", ";", " A title without quotes", ";",
+                            "_diffrn_ambient_pressure 101.3", "_diffrn_radiation_wavelength 1.5406(1)",
+                            "_cell_formula_units_Z 4", "loop_", "_symmetry_equiv_pos_as_xyz", "'x, y, z'",
+                            "# comment", "x,y,z", "'-x, y+1/2, -z+1/2'", "", "'1/2+x,y,z'"});
+  const int32_t n = static_cast<int32_t>(lines.size());
+  int32_t first = 1, count = 0;
+  std::vector<std::string> ops(4, std::string(40, ' '));
+  Get_Cif_Operators(lines, first, n, count, ops);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(rt::trim(ops[0]), "x, y, z");
+  EXPECT_EQ(rt::trim(ops[1]), "-x, y+1/2, -z+1/2");
+  EXPECT_EQ(first, 17);  // past the blank line
+  // An array with room for one keeps one.
+  std::vector<std::string> one(1, std::string(40, ' '));
+  first = 1;
+  Get_Cif_Operators(lines, first, n, count, one);
+  EXPECT_EQ(count, 1);
+
+  std::vector<std::string> symbols(8, std::string(2, ' '));
+  std::vector<float> amounts(8, -1.0f);
+  first = 1;
+  Get_Cif_Formula(lines, first, n, count, symbols, Vector_View<float>(amounts));
+  ASSERT_EQ(count, 6);
+  const char* sym[] = {"C", "H", "O", "Fe", "Fe", "H"};
+  const float amt[] = {12, 22, 11, 1, 2, 2.5};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(rt::trim(symbols[k]), sym[k]) << k;
+    EXPECT_FLOAT_EQ(amounts[k], amt[k]) << k;
+  }
+  const auto unquoted = Lines({"_chemical_formula_sum C12H22O11"});
+  first = 1;
+  Get_Cif_Formula(unquoted, first, 1, count, symbols, Vector_View<float>(amounts));
+  EXPECT_EQ(count, 0);
+
+  std::string name(30, ' '), title;
+  first = 1;
+  Get_Cif_Chemical_Name(lines, first, n, name);
+  EXPECT_EQ(rt::trim(name), "Sucrose sugar");
+  first = 1;
+  Get_Cif_Title(lines, first, n, title);
+  EXPECT_EQ(title, "A title without quotes");
+
+  float p = 0, ps = 0, t = 0, ts = 0, lambda = 0;
+  int32_t z = 0;
+  first = 1;
+  Get_Cif_Pressure(lines, first, n, p, ps);
+  EXPECT_NEAR(p, 1.013e-4f, 1e-9);
+  EXPECT_FLOAT_EQ(ps, 0.0f);
+  first = 1;
+  Get_Cif_Temperature(lines, first, n, t, ts);
+  EXPECT_FLOAT_EQ(t, 298.0f);
+  EXPECT_FLOAT_EQ(ts, 1.0f);
+  first = 1;
+  Get_Cif_Wavelength(lines, first, n, lambda);
+  EXPECT_FLOAT_EQ(lambda, 0.71073f);  // a deviation makes it no plain number
+  first = 1;
+  Get_Cif_Z(lines, first, n, z);
+  EXPECT_EQ(z, 4);
+
+  const auto empty = Lines({"data_x"});
+  first = 1;
+  Get_Cif_Pressure(empty, first, 1, p, ps);
+  EXPECT_FLOAT_EQ(p, 0.0f);
+  EXPECT_FLOAT_EQ(ps, 1.0e-5f);
+  first = 1;
+  Get_Cif_Title(empty, first, 1, title);
+  EXPECT_EQ(rt::trim(title), "");
+}
+
+TEST(CifAtoms, ColumnsSymbolsDisplacementsAndOccupancies) {
+  Reset_IO_Formats_Error();
+  // Seven recognised columns (adp_type is counted but not used): a line of
+  // seven words is read (its occupancy missing gives 0), one of six ends
+  // the loop.
+  const auto lines = Lines({"data_a", "loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                            "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
+                            "_atom_site_adp_type", "_atom_site_occupancy", "O1 O2- 0.1234(5) 0.2 0.3 0.01 Uiso 0.25",
+                            "Fe1 FE3+ 0 0 0 0.02 Uani 0.5", "Fe1 FE3+ 0.5 0 0 0.02 Uani", "O2 O2- 0 0 0 0.01",
+                            "Ca9 Ca 0 0 0 0 Uiso 1", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                            "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+                            "_atom_site_aniso_U_13", "_atom_site_aniso_U_23", "Fe1 0.01 0.02 0.03(1) 0 0 0",
+                            "Xx 0.01 0.02 0.03 0 0 0", "Fe1 0.04 0.05 0.06 0 0 0"});
+  ATOM_LIST_TYPE atoms;
+  int32_t first = 1, count = 0;
+  Get_Cif_Atoms(lines, first, static_cast<int32_t>(lines.size()), count, atoms);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(count, 3);
+  ASSERT_EQ(atoms.Num_Atoms, 3);
+  EXPECT_EQ(first, static_cast<int32_t>(lines.size()));
+  // Occupancies over the largest (0.5); the first full one moves to the front.
+  const ATOM_TYPE &fe = atoms.Atoms(1), &o = atoms.Atoms(2), &fe2 = atoms.Atoms(3);
+  EXPECT_EQ(rt::trim(fe.Label), "Fe1");
+  EXPECT_FLOAT_EQ(fe.Occ, 1.0f);
+  EXPECT_FLOAT_EQ(o.Occ, 0.5f);
+  EXPECT_FLOAT_EQ(fe2.Occ, 0.0f);
+  EXPECT_EQ(fe.Chem_Symbol, "Fe");
+  EXPECT_EQ(fe.Form_Symbol, "FE3+");
+  EXPECT_EQ(o.Chem_Symbol, "O ");
+  EXPECT_EQ(o.Form_Symbol, "O2- ");
+  EXPECT_FLOAT_EQ(o.X(1), 0.1234f);
+  EXPECT_NEAR(o.X_Sigma(1), 0.0005f, 1e-8);
+  EXPECT_FLOAT_EQ(o.Ueq, 0.01f);
+  EXPECT_NEAR(o.Biso, 0.7895683f, 1e-6);
+  EXPECT_EQ(rt::trim(o.Displacement_Type), "isotr");
+  EXPECT_EQ(rt::trim(o.U_Type), "u_ij");
+  // The two lines of Fe1 go to the two atoms of that label in turn.
+  EXPECT_EQ(rt::trim(fe.Displacement_Type), "aniso");
+  EXPECT_FLOAT_EQ(fe.U(1), 0.01f);
+  EXPECT_NEAR(fe.U_Sigma(3), 0.01f, 1e-7);
+  EXPECT_FLOAT_EQ(fe.Biso, 0.0f);
+  EXPECT_EQ(rt::trim(fe2.Displacement_Type), "aniso");
+  EXPECT_FLOAT_EQ(fe2.U(1), 0.04f);
+}
+
+TEST(CifAtoms, LabelsAsSpeciesBIsoAndMissingCoordinates) {
+  Reset_IO_Formats_Error();
+  const auto lines = Lines({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                            "_atom_site_fract_z", "_atom_site_B_iso_or_equiv", "Ca1 0 0 0 1.0(2)", "O12 0.5 0.5 0.5 2",
+                            "# skipped", "Mg 0.1 0.1 0.1 1", ""});
+  ATOM_LIST_TYPE atoms;
+  int32_t first = 1, count = 0;
+  Get_Cif_Atoms(lines, first, static_cast<int32_t>(lines.size()), count, atoms);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(atoms.Atoms(1).Chem_Symbol, "Ca");
+  EXPECT_EQ(atoms.Atoms(1).Form_Symbol, "Ca  ");
+  EXPECT_EQ(atoms.Atoms(2).Chem_Symbol, "O ");
+  EXPECT_EQ(atoms.Atoms(3).Chem_Symbol, "Mg");
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).Biso, 1.0f);
+  EXPECT_NEAR(atoms.Atoms(1).Biso_Sigma, 0.2f, 1e-6);
+  EXPECT_NEAR(atoms.Atoms(1).Ueq, 0.012665f, 1e-6);
+  EXPECT_FLOAT_EQ(atoms.Atoms(2).Occ, 1.0f);
+
+  // No z column: the message and no atoms; an empty file list too.
+  for (const auto& bad : {Lines({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "Ca 0 0"}),
+                          std::vector<std::string>{}}) {
+    Reset_IO_Formats_Error();
+    first = 1;
+    Get_Cif_Atoms(bad, first, 10, count, atoms);
+    EXPECT_TRUE(IO_Formats_Error);
+    EXPECT_EQ(Message(), " Error reading atoms");
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(atoms.Num_Atoms, 0);
+  }
+}
+
+// Two blocks behind a data_global one: phase 1 in P 21/c, phase 2 without a
+// symbol but with operators (built as generators).
+const std::vector<std::string>& Two_Phase_File() {
+  static const auto lines = Lines({
+      "data_global", "_publ_section_title 'two'",  // 2
+      "data_phase1", "_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7", "_cell_angle_beta 100",
+      "_symmetry_space_group_name_H-M 'P 21/c'", "loop_", "_atom_site_label", "_atom_site_fract_x",
+      "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy", "Fe1 0 0 0 1", "O1 0.1 0.2 0.3 0",
+      "C1 0.2 0.3 0.4 0.5", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+      "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23",
+      "C1 0.01 0.02 0.03 0 0.001 0", "",  // 27
+      "data_phase2", "_cell_length_a 4", "_cell_length_b 4", "_cell_length_c 4",
+      "_symmetry_space_group_name_H-M '?'", "loop_", "_symmetry_equiv_pos_as_xyz", "'x,y,z'", "'-x,-y,-z'",
+      "'x+1/2,y+1/2,z+1/2'", "", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+      "_atom_site_fract_z", "Na 0.1 0.2 0.3"});
+  return lines;
+}
+
+TEST(CifStructure, BlocksGroupsOccupanciesAndBetas) {
+  const auto& lines = Two_Phase_File();
+  const int32_t n = static_cast<int32_t>(lines.size());
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Reset_IO_Formats_Error();
+  Read_Cif_Structure(lines, n, cell, group, atoms);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(group.Number, 14);
+  EXPECT_EQ(group.Multiplicity, 4);
+  EXPECT_FLOAT_EQ(cell.Lengths(3), 7.0f);
+  EXPECT_FLOAT_EQ(cell.Angles(2), 100.0f);
+  ASSERT_EQ(atoms.Num_Atoms, 3);
+  // Fe1 at an inversion centre (2 of 4); O1 with occupancy 0 takes Mult/4.
+  EXPECT_EQ(atoms.Atoms(1).Mult, 2);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).Occ, 0.5f);
+  EXPECT_EQ(atoms.Atoms(2).Mult, 4);
+  EXPECT_FLOAT_EQ(atoms.Atoms(2).Occ, 1.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms(3).Occ, 0.5f);
+  // U to beta: beta11 = 2 pi^2 a*^2 U11, a* = 1 / (a sin beta).
+  const ATOM_TYPE& c1 = atoms.Atoms(3);
+  EXPECT_EQ(rt::trim(c1.U_Type), "beta");
+  const double astar = 1.0 / (5.0 * std::sin(100.0 * M_PI / 180.0));
+  EXPECT_NEAR(c1.U(1), 2 * M_PI * M_PI * astar * astar * 0.01, 1e-7);
+  EXPECT_NEAR(c1.U(2), 2 * M_PI * M_PI / 36.0 * 0.02, 1e-7);
+  EXPECT_NEAR(atoms.Atoms(1).Biso, 0.0f, 1e-7);
+
+  Read_Cif_Structure(lines, n, cell, group, atoms, std::nullopt, 2);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Lengths(1), 4.0f);
+  EXPECT_EQ(group.Multiplicity, 4);  // x,y,z; -x,-y,-z and the body centring
+  EXPECT_EQ(group.Num_Lattice_Points, 2);
+  ASSERT_EQ(atoms.Num_Atoms, 1);
+  EXPECT_EQ(atoms.Atoms(1).Mult, 4);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).Occ, 1.0f);
+}
+
+TEST(CifStructure, FailuresAndWholeFileBlock) {
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  struct Case {
+    std::vector<std::string> lines;
+    int32_t phase;
+    const char* message;
+  } cases[] = {
+      {Lines({"_cell_length_a 4", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+              "_atom_site_fract_z", "Na 0 0 0"}),
+       1, " => No Space Group/No Symmetry information in this file"},
+      {Lines({"data_a", "_symmetry_space_group_name_H-M 'P 1'"}), 1, " Error reading atoms"},
+      {Lines({"data_a", "data_b"}), 3, " => Phase 3 is not in this file (2 data blocks)"},
+      {Lines({"data_a"}), 0, " => Phase 0 is not in this file (1 data blocks)"},
+  };
+  for (const Case& c : cases) {
+    Reset_IO_Formats_Error();
+    Read_Cif_Structure(c.lines, static_cast<int32_t>(c.lines.size()), cell, group, atoms, std::nullopt, c.phase);
+    EXPECT_TRUE(IO_Formats_Error) << c.message;
+    EXPECT_EQ(Message(), c.message);
+  }
+  // The first case: cell and atoms read, group at its default.
+  EXPECT_EQ(group.Multiplicity, 0);
+
+  std::vector<std::string> many;
+  for (int k = 0; k < 250; ++k) many.push_back("data_" + std::to_string(k));
+  Reset_IO_Formats_Error();
+  Read_Cif_Structure(many, 250, cell, group, atoms);
+  EXPECT_EQ(IO_Formats_Error_Text, rt::fit(" => Too many phases in this file ", 150));
+}
+
+// ---------------------------------------------------------------------------
+// The real CIFs of the test data against python3-gemmi
+// ---------------------------------------------------------------------------
+
+bool Python(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/python3");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class CifRealFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
+  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/" + GetParam();
+  const bool ci = std::getenv("CI") != nullptr;
+  if (!std::ifstream(file).good()) {
+    if (ci) FAIL() << "missing " << file;
+    GTEST_SKIP() << "real test files not present";
+  }
+  if (!Python({"-c", "import gemmi"})) {
+    if (ci) FAIL() << "python3-gemmi is not installed";
+    GTEST_SKIP() << "python3-gemmi not installed";
+  }
+  const std::string out = (std::filesystem::temp_directory_path() / (std::string(GetParam()) + ".gemmi")).string();
+  ASSERT_TRUE(Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_structure_with_gemmi.py", file, out}));
+  std::ifstream in(out);
+  std::vector<double> cell_ref(6);
+  int number = 0, order = 0;
+  std::map<std::string, std::vector<double>> sites;  // x y z occ mult biso beta11..beta23
+  std::vector<std::string> order_of_sites;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string key;
+    w >> key;
+    if (key == "cell") {
+      for (double& v : cell_ref) w >> v;
+    } else if (key == "group") {
+      w >> number >> order;
+    } else if (key == "site") {
+      std::string label;
+      w >> label;
+      std::vector<double> v(12);
+      for (double& x : v) w >> x;
+      sites[label] = v;
+      order_of_sites.push_back(label);
+    }
+  }
+  ASSERT_GT(number, 0);
+
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Read_Structure_File(file, cell, group, atoms, "CIF");
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(cell.Lengths(i), cell_ref[static_cast<size_t>(i - 1)], 1e-4);
+    EXPECT_NEAR(cell.Angles(i), cell_ref[static_cast<size_t>(i + 2)], 1e-4);
+  }
+  EXPECT_EQ(group.Number, number);
+  EXPECT_EQ(group.Multiplicity, order);
+  ASSERT_EQ(static_cast<size_t>(atoms.Num_Atoms), sites.size());
+  double largest = 0;
+  for (const auto& [label, v] : sites) largest = std::max(largest, v[3]);
+  for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
+    const ATOM_TYPE& a = atoms.Atoms(k);
+    const std::string label = rt::trim(a.Label);
+    ASSERT_TRUE(sites.count(label)) << label;
+    const auto& v = sites[label];
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), v[static_cast<size_t>(i - 1)], 1e-5) << label;
+    EXPECT_EQ(a.Mult, static_cast<int32_t>(v[4])) << label;
+    // The reader gives the occupancy over the largest, times Mult / order.
+    EXPECT_NEAR(a.Occ * order / a.Mult, v[3] / largest, 1e-5) << label;
+    if (rt::trim(a.Displacement_Type) == "aniso") {
+      for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a.U(i), v[static_cast<size_t>(5 + i)], 1e-6) << label << " beta" << i;
+    } else {
+      EXPECT_NEAR(a.Biso, v[5], 1e-4) << label;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealCifs, CifRealFiles,
+                         ::testing::Values("BaF2.cif", "Calcite.cif", "Silicon.cif", "bi2te3.cif"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
+}  // namespace zorl
