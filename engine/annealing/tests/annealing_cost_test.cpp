@@ -7,6 +7,7 @@
 
 #include "engine/annealing/annealing_tables.h"
 #include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
 
 namespace brovenix::testing {
 
@@ -42,6 +43,32 @@ TEST_F(Cost, RigidBodyPhaseOfFreeAtoms) {
   Reflections({{1, 1, 1, F2_111, 1}, {2, 0, 0, F2_200, 1}});
   EXPECT_NEAR(Evaluate(F2_111 + F2_200), 0.0f, 1e-2f);
   EXPECT_NEAR(REFLECTION_ARRAYS.FF(MaxR - 1, 1), F2_200, 1e-4f * F2_200);
+}
+
+// A magnetic phase (Jbt 1): the cost takes the annealing form of the
+// Fourier-coefficient member with the form factors of the table, which must
+// give the value of the least-squares member.
+TEST_F(Cost, MagneticPhaseMatchesTheLeastSquaresMember) {
+  auto& ps = PHASE_SETTINGS;
+  ps.Jbt(1) = 1;
+  for (int32_t o = 1; o <= ps.Nsym(1); ++o) ps.MagMatIndex(1, o, 1) = 1;  // every operator keeps the moment
+  SCATT_TABLES.SCATT_DATA(1, 3, 1) = 0.9f, SCATT_TABLES.SCATT_DATA(2, 3, 1) = 0.5f;  // <j0> = 0.9 exp(-0.5 s2) + 0.1
+  SCATT_TABLES.SCATT_DATA(7, 3, 1) = 0.1f;
+  ATOM_ARRAYS.ATOM_SPECIES(1, 2, 1) = 3;
+  ATOM_ARRAYS.N_t(1) = 1, ATOM_ARRAYS.Mag(1) = 1;
+  ATOM_ARRAYS.ATOM_PAR(1, 8) = 2.0f;  // moment along c
+  ps.Nat(1) = 1;                       // Na alone
+  Reflections({{1, 1, 0, 1.0f, 1}, {2, 1, 0, 1.0f, 1}});
+  Evaluate(1.0f);
+  for (int32_t j : {MaxR, MaxR - 1}) {
+    const auto H = SA_Scattering_Vector(1, j, 1);
+    const float u = REFLECTION_ARRAYS.REFS(j, 4, 1);
+    float ls = -1.0f;
+    MAG_SF_KVEC(1, j, 1, ps.Nsym(1), 1, 0, ps.Cen(1), H, u * u, ls);
+    EXPECT_GT(ls, 0.0f);
+    EXPECT_NEAR(REFLECTION_ARRAYS.FF(j, 1), ls, 1e-5f * ls) << j;
+    EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(j, 1), REFLECTION_ARRAYS.FF(j, 1));
+  }
 }
 
 TEST_F(Cost, GroupsUnusedAndTrailingReflections) {
