@@ -254,6 +254,33 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
   }
 }
 
+double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, double sigma, double stl, double modified,
+                           double& q) {
+  const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
+  double var = 0.0;
+  q = 1.0;
+  switch (PATTERN_SETTINGS.Iwg(n)) {
+    case 1: var = PS.MeanVariance(f, n); break;
+    case 2: {
+      const double gg = (2.0 * gcalc + gobs) / 3.0;
+      var = sigma * sigma + modified * gg * gg;
+      break;
+    }
+    case 3: {
+      if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * stl * stl);
+      else if (w.c > 1.0e-4f) q = std::exp(w.c * stl * stl);
+      const double P = w.f * gobs + (1.0 - w.f) * gcalc;
+      var = sigma * sigma + w.d + w.e * stl + (w.a * P) * (w.a * P) + w.b * P;
+      break;
+    }
+    default: var = sigma * sigma;
+  }
+  // before the first chi-square of the intensities exists (0 in the first
+  // cycle) the variances stay as they are, as the statistics do
+  if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
+  return var;
+}
+
 namespace {
 
 enum class Variant { Codes, Twins, Trial };
@@ -360,7 +387,6 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
   const bool trial = variant == Variant::Trial;
   if (trial) npar = 0;
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
-  const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
   std::vector<double> acc(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
   int32_t a0 = 0;
   for (int32_t f = 1; f <= nph; a0 += PS.Nat(f), ++f) {
@@ -452,29 +478,8 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         bsum += gobs, wsum += gcalc, gcalc = 0.0;
         continue;
       }
-      double var = 0.0, q = 1.0;
-      const double s = sigma;
-      switch (PATTERN_SETTINGS.Iwg(n)) {
-        case 1: var = PS.MeanVariance(f, n); break;
-        case 2: {
-          const double gg = (2.0 * gcalc + gobs) / 3.0;
-          var = s * s + 0.01 * gg * gg;
-          break;
-        }
-        case 3: {
-          const double u = RA.REFS(r, 4, n);
-          if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * u * u);
-          else if (w.c > 1.0e-4f) q = std::exp(w.c * u * u);
-          const double P = w.f * gobs + (1.0 - w.f) * gcalc;
-          var = s * s + w.d + w.e * u + (w.a * P) * (w.a * P) + w.b * P;
-          break;
-        }
-        default: var = s * s;
-      }
-      // before the first chi-square of the intensities exists (0 in the
-      // first cycle) the variances stay as they are, as the statistics do
-      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
-      var = std::max(var, 1.0e-10);
+      double q = 1.0;
+      const double var = std::max(Integrated_Variance(n, f, gobs, gcalc, sigma, RA.REFS(r, 4, n), 0.01, q), 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
       const double d = gobs - gcalc;
       auto& VX = REFINED_PARAMETER_ARRAYS.VX;

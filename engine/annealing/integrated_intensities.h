@@ -62,6 +62,15 @@ std::array<float, 3> Domain_Translation(int32_t set, int32_t i);
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                          const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value);
 
+// The variance of an observation that closes a group (observed gobs, group
+// sum gcalc) of phase f in pattern n by the pattern's weighting scheme: Iwg 1
+// the mean variance of the phase, 2 sigma^2 + modified x P^2 with P = (gobs +
+// 2 gcalc)/3, 3 the SHELX-like scheme (q its factor of sin(theta)/lambda =
+// stl), any other sigma^2; times the phase's last intensity chi-square when
+// RMuc > 0.9 and that exceeds 0.1. q is 1 except in scheme 3.
+double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, double sigma, double stl, double modified,
+                           double& q);
+
 // The pattern's integrated intensities into FF/CORR and the normal equations:
 // domain multipliers per code, and one scale times twin fractions.
 void CALC_INTEGRATED_INT(int32_t n, int32_t npar);

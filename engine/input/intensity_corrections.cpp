@@ -67,16 +67,6 @@ bool Xray_Job(int32_t n) {
   return job == 0 || job == 2;
 }
 
-// A refined parameter's derivative entry: DERIV(N) += m x value.
-void Add_Phase_Deriv(int32_t p, int32_t slot, int32_t n, float value) {
-  const int32_t num = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, slot, n);
-  if (num > 0) REFINED_PARAMETER_ARRAYS.DERIV(num) += PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(p, slot, n) * value;
-}
-void Add_Pattern_Deriv(int32_t slot, int32_t n, float value) {
-  const int32_t num = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
-  if (num > 0) REFINED_PARAMETER_ARRAYS.DERIV(num) += PATTERN_SETTINGS.PATTERN_CODES(slot, n) * value;
-}
-
 // One correction factor with its derivatives by its parameters (phase or pattern slots).
 struct Factor {
   float value = 1.0f;
@@ -432,6 +422,15 @@ void EXTINCTION_FACTOR(float x, const Extinction_Record& r, float p1, float p2, 
   const float dy_dX = -0.5f * y / S * dS;
   if (dy_dp1) *dy_dp1 = dy_dX * k * dhb_dh * 1.5f / r.q;
   if (dy_dp2) *dy_dp2 = dy_dX * k * dhb_dp2;
+}
+
+void Add_Phase_Deriv(int32_t p, int32_t slot, int32_t n, float value) {
+  const int32_t num = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, slot, n);
+  if (num > 0) REFINED_PARAMETER_ARRAYS.DERIV(num) += PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(p, slot, n) * value;
+}
+void Add_Pattern_Deriv(int32_t slot, int32_t n, float value) {
+  const int32_t num = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
+  if (num > 0) REFINED_PARAMETER_ARRAYS.DERIV(num) += PATTERN_SETTINGS.PATTERN_CODES(slot, n) * value;
 }
 
 void EXTINCTION_SX(int32_t n, int32_t r, int32_t p, const std::array<float, 3>& H, float s2, float lambda) {

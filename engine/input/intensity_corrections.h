@@ -71,6 +71,12 @@ struct Extinction_Record {
 void EXTINCTION_FACTOR(float x, const Extinction_Record& record, float p1, float p2, int32_t kind, float& y,
                        float* dy_dp1 = nullptr, float* dy_dp2 = nullptr);
 
+// A refined parameter's derivative entry, DERIV(N) += m x value, for slot of
+// phase p in pattern n, or for a global slot of pattern n (nothing when the
+// slot is not refined).
+void Add_Phase_Deriv(int32_t p, int32_t slot, int32_t n, float value);
+void Add_Pattern_Deriv(int32_t slot, int32_t n, float value);
+
 // Extinction of single-crystal reflection r of phase p in pattern n: CORR(r,
 // n) = multiplier x y (multiplier: 1, times Nvk for a satellite of an
 // effective-moment phase with K_Augmented 'Y', times REFS(r, 6, n) when Jtyp

@@ -1,8 +1,11 @@
 // The data stage of the listing: background points and excluded regions,
 // supplied scattering data, resolution, the per-pattern banner, the global
 // parameters with their codes, and the reading, correction, weighting and
-// range of the data of every profile pattern.
+// range of the data of every profile pattern; the account of a Laue pattern
+// with its fixed incident intensity curve.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/instrumental_resolution.h"
+#include "engine/input/laue_data.h"
 #include "engine/input/pattern_reader.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/messages.h"
@@ -202,6 +206,114 @@ void zero_unweightable_points(int32_t p) {
   WRITE_MESSAGE(line);
 }
 
+// The fixed incident intensity curve of Laue pattern p: a file of
+// wavelength-flux pairs; lines beginning with "!", "XY" or "TIT" (after
+// leading blanks) are skipped, a line whose numbers cannot be read still
+// counts as a point and keeps zeros.
+void read_fixed_intensity_curve(int32_t p) {
+  auto& s = S();
+  const std::string name = rt::trim(s.Spectrum_File(p));
+  constexpr int unit = 12;
+  rt::open(unit, {.file = name, .status = rt::Status::Old, .action = rt::Action::Read});
+  std::vector<float>& lambda = LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)];
+  std::vector<float>& flux = LAUE_DATA.Hist_Flux[static_cast<size_t>(p - 1)];
+  lambda.clear();
+  flux.clear();
+  std::string line;
+  while (rt::read_line(unit, line) == 0) {
+    const std::string t = rt::trim(rt::adjustl(line.substr(0, std::min<size_t>(line.size(), 256))));
+    if (t.starts_with("!") || t.starts_with("XY") || t.starts_with("TIT")) continue;
+    float x = 0.0f, y = 0.0f;
+    if (rt::read_list_ios(t, x, y) != 0) x = y = 0.0f;
+    lambda.push_back(x);
+    flux.push_back(y);
+  }
+  rt::close(unit);
+  // Interpolation needs two wavelengths in increasing order.
+  bool ascending = lambda.size() >= 2;
+  for (size_t i = 1; ascending && i < lambda.size(); ++i) ascending = lambda[i] > lambda[i - 1];
+  if (!ascending)
+    STOP_MESSAGE(" The incident intensity file " + name + " needs at least two wavelengths in increasing order", 1);
+  s.Lambda_min(p) = lambda.front();
+  s.Lambda_max(p) = lambda.back();
+  s.Lambda_norm(p) = 0.5f * (s.Lambda_min(p) + s.Lambda_max(p));
+}
+
+// Six values and their codes per pair of lines, for the given first slots.
+void write_six_rows(int32_t p, std::initializer_list<int32_t> firsts) {
+  for (int32_t first : firsts) {
+    rt::write(Listing_Unit, "(6F12.5)", pars(first, 6, p));
+    rt::write(Listing_Unit, "(6F12.2)", codes(first, 6, p));
+  }
+}
+
+// The account of a Laue pattern: its intensity files, the sin(theta)/lambda
+// range, the incident intensity curve, the absorption and the detector
+// efficiency models with their coefficients and codes.
+void write_laue_conditions(int32_t p) {
+  auto& s = S();
+  const int u = Listing_Unit;
+  rt::write(u, "(/,A,I4)", " => Number of Integrated intensity files to be read: ", s.Laue_Sets(p));
+  for (int32_t f = 1; f <= std::clamp(s.Laue_Sets(p), 0, 10); ++f)
+    rt::write(u, "(A,I4,A)", "      -> File #", f, ":" + rt::trim(s.Intensity_Files(f, p)));
+  rt::write(u, "(/,A,2F9.5,A)", " => Calculated intensities to be generated in the sinTheta/Lambda range: ", s.Thmin(p),
+            s.Thmax(p), " reciprocal angstroms");
+  rt::write(u, "(A,F9.5,A)", " => The width for indexing is Delta(sinTheta/Lambda): ", s.SinTL_Step(p),
+            " reciprocal angstroms");
+  const int32_t model = s.Inc_Spect(p);
+  if (model == 0) {
+    rt::write(u, "(/,A)", " => Incident intensity curve assumed to be constant and equal to 1.0 for all wavelegths");
+  } else if (model == 1) {
+    rt::write(u, "(/,A)", " => Modelling of incident intensity curve with exponential of Chebychev polynomials");
+    rt::write(u, "(A)", "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
+    rt::write(u, "(3F20.5)", s.Lambda_min(p), s.Lambda_max(p), s.Lambda_norm(p));
+    rt::write(u, "(A)", " -> Chebychev coefficients and refinement codes:  ");
+    for (int32_t row = 0; row < 10; ++row) write_six_rows(p, {41 + 6 * row});
+  } else if (model == 2) {
+    read_fixed_intensity_curve(p);
+    rt::write(u, "(/,A)", " => Modelling of incident intensity curve with FIXED Histogram");
+    rt::write(u, "(A)", "    The histogram is stored in file: " + rt::trim(s.Spectrum_File(p)));
+    rt::write(u, "(A,I5,2(A,F10.5),A)", "    It contains ",
+              static_cast<int32_t>(LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)].size()),
+              " points between Lambda_min =", s.Lambda_min(p), " and lambda_max =", s.Lambda_max(p), " angstroms");
+  } else if (model >= 3) {
+    // The control-file reader refuses a negative count; the points are the
+    // background positions (wavelengths) and the slots 41 on (fluxes).
+    rt::write(u, "(/,A)", "=> Histogram coefficients for interpolating the incident intensity curve ");
+    rt::write(u, "(A)", "    Wavelength       Flux             Code ");
+    const int32_t points = std::min(model, 360);
+    for (int32_t i = 1; i <= points; ++i)
+      rt::write(u, "(2F15.5,F15.2)", s.BKG_POS(i, p), par(40 + i, p), code(40 + i, p));
+    s.Lambda_min(p) = s.BKG_POS(1, p);
+    s.Lambda_max(p) = s.BKG_POS(points, p);
+    s.Lambda_norm(p) = 0.5f * (s.Lambda_min(p) + s.Lambda_max(p));
+  }
+  if (s.Abs_Model(p) == 0) {
+    rt::write(u, "(/,A)", " => No absorption correction (Transmission factor A=1)");
+  } else if (s.Abs_Model(p) == 1) {
+    rt::write(u, "(A)", "!");
+    rt::write(u, "(A)", " => Coefficients for modelling the absorption correction");
+    rt::write(u, "(A)", " -> A, B, C, D coefficients (exponential) and codes");
+    rt::write(u, "(4F12.5)", pars(13, 4, p));
+    rt::write(u, "(4F12.2)", codes(13, 4, p));
+    rt::write(u, "(A)", " -> Absorption Chebychev coefficients for horizontal variable ");
+    write_six_rows(p, {17, 23});
+    rt::write(u, "(A)", " -> Absorption Chebychev coefficients for vertical variable ");
+    write_six_rows(p, {29, 35});
+    rt::write(u, "(A)", " ");
+  } else if (s.Abs_Model(p) == 2) {
+    rt::write(u, "(/,A)", " =>  Absorption Coefficients for pseudo-spherical correction ");
+    write_six_rows(p, {13});
+  }
+  if (s.Det_Eff(p) == 0) {
+    rt::write(u, "(/,A)", " => No Efficiency correction (just use 1/cos(Nu))");
+  } else if (s.Det_Eff(p) == 1) {
+    rt::write(u, "(/,A)", " => Detector Efficiency correction coefficients and codes");
+    if (s.Job(p) == 0 || s.Job(p) == 2) rt::write(u, "(A)", " -> The First coefficient is the synchrotron polarisation: rho ");
+    write_six_rows(p, {1, 7});
+  }
+}
+
 }  // namespace
 
 void Write_Global_Parameters(int32_t p) {
@@ -379,6 +491,8 @@ void Read_Pattern_Data(int32_t p) {
 
 void Write_Data_Stage() {
   auto& s = S();
+  // A new problem reads its Laue files afresh.
+  LAUE_DATA.reset();
   if (s.Cry == 0) write_background_points_and_regions();
   write_supplied_scattering();
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
@@ -390,7 +504,8 @@ void Write_Data_Stage() {
     rt::write(Listing_Unit, "(A,I3)", " =>------->  PATTERN number:", p);
     rt::write(Listing_Unit, "(A)", " =>--------------------------->");
     if (s.Uni(p) == 10) {
-      Stop_Step_Not_Available("Listing the conditions of a Laue pattern");
+      write_laue_conditions(p);
+      continue;
     }
     Write_Global_Parameters(p);
     Read_Pattern_Data(p);

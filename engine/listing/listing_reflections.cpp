@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/structure_factors/superspace_phase_records.h"
@@ -70,8 +71,8 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
     Progress(" Reading reflections for pattern: ", "                    Phase number: ", p, ph);
     GEN_REFL_POWDER(p, max_rows, ph);  // a superspace phase is handed on to GEN_SSG_REFLECTIONS
   } else if (std::abs(irf) == 4) {
-    if (PATTERN_SETTINGS.Uni(p) == 10) Stop_Step_Not_Available("Reading the Laue data of a phase (READ_LAUE_DATA)");
-    READ_INTEGRATED(p, ph);
+    if (PATTERN_SETTINGS.Uni(p) == 10) READ_LAUE_DATA(p, ph);
+    else READ_INTEGRATED(p, ph);
   } else {
     STOP_MESSAGE(" Illegal IRF value ", 1);
   }
@@ -227,8 +228,10 @@ void Write_Phase_Reflections(int32_t ph) {
 
 void Laue_Lambda_Statistics() {
   for (int32_t p = 1; p <= Max_Patterns; ++p)
-    if (PATTERN_SETTINGS.Uni(p) == 10)
-      Stop_Step_Not_Available("The wavelength statistics of Laue patterns (LAUE_LAMBDA_HISTOGRAM)");
+    if (PATTERN_SETTINGS.Uni(p) == 10) {
+      LAUE_LAMBDA_HISTOGRAM();
+      return;
+    }
 }
 
 }  // namespace brovenix

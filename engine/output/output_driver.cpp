@@ -18,6 +18,7 @@
 
 #include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/laue_reflections.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/background_point.h"
@@ -211,13 +212,13 @@ void phase_reflections(int32_t p) {
       Write_Phase_Hkl_Head(p, n);
     }
     if ((std::abs(PP().Irf(n, p)) == 4 && PP().Phase_Contribution(n, p) != 0) || s.Cry == 4) {
-      if (s.Uni(p) == 10) Stop_Step_Not_Available("The reflection listing of Laue data (WRITE_SX_REFLECTIONS)");
       if (std::abs(s.Fou(p)) == 6) {
         // the reflection lines of the maximum-entropy file follow its head
         WRITE_MEM_FILE(n, p, EXPUT_MOD.Mem_Unit);
         Maximum_Entropy_Unit = EXPUT_MOD.Mem_Unit;
       }
-      if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
+      if (s.Uni(p) == 10) WRITE_SX_REFLECTIONS(p, n, 1, 1);
+      else if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
       if (EXPUT_MOD.Mem_Unit > 0 && rt::is_open(EXPUT_MOD.Mem_Unit)) rt::close(EXPUT_MOD.Mem_Unit);
       EXPUT_MOD.Mem_Unit = -1;
       Maximum_Entropy_Unit = 0;

@@ -5,6 +5,8 @@
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/laue_intensities.h"
+#include "engine/annealing/laue_reflections.h"
 #include "engine/annealing/single_crystal_simulation.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -31,9 +33,15 @@ void Integrated_Data_Of_Cycle(int32_t np) {
     }
     if (s.Single_Pattern_Layout)
       WRITE_MESSAGE(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
-    if (s.Uni(p) == 10) Stop_Step_Not_Available("The intensities of Laue and monochromatic single-crystal data");
-    if (RUN_ARRAYS.Domains_Present) CALC_INTEGRATED_INT_B(p, np);
-    else CALC_INTEGRATED_INT(p, np);
+    if (s.Uni(p) == 10) {
+      if (RUN_ARRAYS.Domains_Present)
+        Stop_Step_Not_Available("The intensities of monochromatic single-crystal data with domains (SX_MONO_INTENSITIES)");
+      SX_LAUE_INTENSITIES(p, np);
+    } else if (RUN_ARRAYS.Domains_Present) {
+      CALC_INTEGRATED_INT_B(p, np);
+    } else {
+      CALC_INTEGRATED_INT(p, np);
+    }
   }
 }
 
@@ -44,8 +52,8 @@ float Integrated_Chi2_Of_Pattern(int32_t p, int32_t cycle, bool recompute) {
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
     if (q.Phase_Contribution(ph, p) != 1) continue;
     if (recompute) {
-      if (s.Uni(p) == 10) Stop_Step_Not_Available("The agreement factors of Laue single-crystal data (WRITE_SX_REFLECTIONS)");
-      WRITE_REFLECTIONS(p, ph, 2, cycle);
+      if (s.Uni(p) == 10) WRITE_SX_REFLECTIONS(p, ph, 2, cycle);
+      else WRITE_REFLECTIONS(p, ph, 2, cycle);
     }
     if (std::abs(q.Irf(ph, p)) == 4) chi2 += s.W_PAT(p) * PHASE_SETTINGS.Chi2_Intens(ph, p);
   }

@@ -347,9 +347,7 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
     const char* last_line;
   } cases[] = {
       {7, 0, 0, " =>  Illegal IRF value"},
-      {4, 0, 10,
-       " => Reading the Laue data of a phase (READ_LAUE_DATA) is not yet available in this build of Brovenix: the "
-       "run stops here."},
+      {4, 0, 10, " =>  Zero reflections!!"},  // a Laue pattern without intensity files
       // a simulation without a wavelength has no reflections to generate
       {0, 4, 0, " =>  No wavelength for the single-crystal reflections of phase 1"},
   };
