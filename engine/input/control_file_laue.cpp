@@ -133,7 +133,7 @@ void READ_LAUE_BLOCK(int32_t pat) {
       Fail({" The F(L) histogram file: " + name + " does not exist! -> Pattern#" + tag});
       return;
     }
-    s.Spectrum_File(pat) = rt::fit(name, 80);
+    s.Intensity_Curve_File(pat) = rt::fit(name, 80);
   } else if (spectrum != 0) {
     if (spectrum < 0 || spectrum > Max_Flux_Points) {
       Fail({" The flux histogram of pattern " + tag + " holds 1 to 360 points"});

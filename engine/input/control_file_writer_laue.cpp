@@ -60,7 +60,7 @@ void Write_Pcr_Laue_Block(int32_t unit, int32_t k) {
     for (int32_t first = 41; first <= 95; first += 6) rt::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
   } else if (spectrum == 2) {
     line(unit, "! The incident spectrum is fixed and stored in the file below");
-    line(unit, "W_HISTOGRAM  " + rt::trim(s.Spectrum_File(k)));
+    line(unit, "W_HISTOGRAM  " + rt::trim(s.Intensity_Curve_File(k)));
     line(unit, "!");
   } else if (spectrum != 0) {
     line(unit, "!");

@@ -212,7 +212,7 @@ void zero_unweightable_points(int32_t p) {
 // counts as a point and keeps zeros.
 void read_fixed_intensity_curve(int32_t p) {
   auto& s = S();
-  const std::string name = rt::trim(s.Spectrum_File(p));
+  const std::string name = rt::trim(s.Intensity_Curve_File(p));
   constexpr int unit = 12;
   rt::open(unit, {.file = name, .status = rt::Status::Old, .action = rt::Action::Read});
   std::vector<float>& lambda = LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)];
@@ -272,7 +272,7 @@ void write_laue_conditions(int32_t p) {
   } else if (model == 2) {
     read_fixed_intensity_curve(p);
     rt::write(u, "(/,A)", " => Modelling of incident intensity curve with FIXED Histogram");
-    rt::write(u, "(A)", "    The histogram is stored in file: " + rt::trim(s.Spectrum_File(p)));
+    rt::write(u, "(A)", "    The histogram is stored in file: " + rt::trim(s.Intensity_Curve_File(p)));
     rt::write(u, "(A,I5,2(A,F10.5),A)", "    It contains ",
               static_cast<int32_t>(LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)].size()),
               " points between Lambda_min =", s.Lambda_min(p), " and lambda_max =", s.Lambda_max(p), " angstroms");

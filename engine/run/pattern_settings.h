@@ -169,7 +169,7 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<float, Pattern_Dim> Lambda_norm;
   rt::FixedArray<float, rt::Dim<1, 12>, Pattern_Dim> Laue_DEff;  // the efficiency coefficients Laue_DEff_n
   rt::FixedArray<float, rt::Dim<1, 12>, Pattern_Dim> Laue_DEff_Code;
-  rt::FixedArray<std::string, Pattern_Dim> Spectrum_File;
+  rt::FixedArray<std::string, Pattern_Dim> Intensity_Curve_File;
   rt::FixedArray<bool, Pattern_Dim> Multiphase;
   bool Single_Pattern_Layout{};  // the layout flag
   int32_t Cry{};
@@ -364,7 +364,7 @@ struct PATTERN_SETTINGS_Type {
     v.field("Lambda_norm", Lambda_norm);
     v.field("Laue_DEff", Laue_DEff);
     v.field("Laue_DEff_Code", Laue_DEff_Code);
-    v.text("Spectrum_File", Spectrum_File, 512);
+    v.text("Intensity_Curve_File", Intensity_Curve_File, 512);
     v.field("Multiphase", Multiphase);
     v.field("Single_Pattern_Layout", Single_Pattern_Layout);
     v.field("Cry", Cry);

@@ -46,7 +46,7 @@ TEST_F(Laue_Block_Test, SpectrumFileAndMissingFiles) {
   READ_LAUE_BLOCK(1);
   ASSERT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages();
   EXPECT_TRUE(Next_Line_Is_Marker());
-  EXPECT_EQ(rt::trim(S.Spectrum_File(1)), "flux.dat");
+  EXPECT_EQ(rt::trim(S.Intensity_Curve_File(1)), "flux.dat");
   EXPECT_FLOAT_EQ(S.SinTL_Step(1), 0.02f);
   Open_Control_File({"  2 0 0 0 0.05 0.8 0.02", "a.hkl", "c.hkl"});
   READ_LAUE_BLOCK(1);

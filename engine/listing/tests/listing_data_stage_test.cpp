@@ -4,6 +4,7 @@
 // weight of points left without a usable variance.
 #include <cmath>
 
+#include "engine/input/laue_data.h"
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/run/point_arrays.h"
 
@@ -223,6 +224,136 @@ TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
   Write_File("job.cor", "header only\n");
   Write_Pattern_Conditions();
   EXPECT_EQ(PATTERN_SETTINGS.TOF_CORR_NPTS(1), 0);
+}
+
+
+// A Laue pattern lists its files, range, incident intensity curve, absorption
+// and efficiency instead of global parameters and data.
+class Laue_Listing_Test : public Listing_Test {
+ protected:
+  void SetUp() override {
+    Listing_Test::SetUp();
+    SetUp_Laue_Again();
+  }
+  static void SetUp_Laue_Again() {
+    auto& s = PATTERN_SETTINGS;
+    s.Uni(1) = 10;
+    s.Cry = 1;
+    JOB_NAMES.INT_PATTERN(1) = true;
+    s.Laue_Sets(1) = 2;
+    s.Intensity_Files(1, 1) = rt::fit("first.int", 80);
+    s.Intensity_Files(2, 1) = rt::fit("second.int", 80);
+    s.Thmin(1) = 0.05f;
+    s.Thmax(1) = 0.8f;
+    s.SinTL_Step(1) = 0.002f;
+    for (int32_t i = 1; i <= 100; ++i) s.PATTERN_PARAMS(i, 1) = s.PATTERN_CODES(i, 1) = 0.0f;
+  }
+};
+
+TEST_F(Laue_Listing_Test, ChebyshevCurveAbsorptionAndXrayEfficiency) {
+  auto& s = PATTERN_SETTINGS;
+  s.Inc_Spect(1) = 1;
+  s.Lambda_min(1) = 0.8f;
+  s.Lambda_max(1) = 3.2f;
+  s.Lambda_norm(1) = 1.5f;
+  s.PATTERN_PARAMS(41, 1) = 0.6f;
+  s.PATTERN_CODES(41, 1) = 21.0f;
+  s.PATTERN_PARAMS(100, 1) = -0.25f;
+  s.Abs_Model(1) = 1;
+  s.PATTERN_PARAMS(13, 1) = 1.5f;
+  s.Det_Eff(1) = 1;
+  s.Job(1) = 0;
+  s.PATTERN_PARAMS(12, 1) = 0.125f;
+  Write_Data_Stage();
+  const auto out = Lines("job.out");
+  for (const char* line :
+       {" => Number of Integrated intensity files to be read:    2", "      -> File #   2:second.int",
+        " => Calculated intensities to be generated in the sinTheta/Lambda range:   0.05000  0.80000 reciprocal angstroms",
+        " => The width for indexing is Delta(sinTheta/Lambda):   0.00200 reciprocal angstroms",
+        "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)",
+        "             0.80000             3.20000             1.50000",
+        " -> Chebychev coefficients and refinement codes:  ",
+        "     0.60000     0.00000     0.00000     0.00000     0.00000     0.00000",
+        "       21.00        0.00        0.00        0.00        0.00        0.00",
+        "     0.00000     0.00000     0.00000     0.00000     0.00000    -0.25000",
+        " => Coefficients for modelling the absorption correction", " -> A, B, C, D coefficients (exponential) and codes",
+        "     1.50000     0.00000     0.00000     0.00000", " -> Absorption Chebychev coefficients for vertical variable ",
+        " => Detector Efficiency correction coefficients and codes",
+        " -> The First coefficient is the synchrotron polarisation: rho ",
+        "     0.00000     0.00000     0.00000     0.00000     0.00000     0.12500"})
+    EXPECT_TRUE(Has_Line(out, line)) << line;
+  // all 60 coefficients with their codes, whatever the number used
+  int32_t rows = 0;
+  for (const auto& l : out) rows += l.size() == 72 && l.find('.') != std::string::npos ? 1 : 0;
+  EXPECT_EQ(rows, 20 + 8 + 4);  // curve, absorption (4 value and 4 code rows), efficiency
+  EXPECT_FALSE(Has_Line(out, " => Global parameters and codes ==>"));
+}
+
+TEST_F(Laue_Listing_Test, FixedTableLinesAndModelsWithoutLines) {
+  auto& s = PATTERN_SETTINGS;
+  s.Inc_Spect(1) = 2;
+  s.Intensity_Curve_File(1) = rt::fit("curve.dat", 80);
+  Write_File("curve.dat", "TITLE incident intensity\n  ! comment\nXY data\n0.5 10\n1.0 20\n2.0 40\n");
+  s.Abs_Model(1) = 3;
+  s.Det_Eff(1) = 2;
+  s.Job(1) = 1;
+  Write_Data_Stage();
+  // the head, "XY" and comment lines are no points
+  EXPECT_EQ(LAUE_DATA.Hist_Lambda[0], (std::vector<float>{0.5f, 1.0f, 2.0f}));
+  EXPECT_EQ(LAUE_DATA.Hist_Flux[0], (std::vector<float>{10.0f, 20.0f, 40.0f}));
+  auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, "    The histogram is stored in file: curve.dat"));
+  EXPECT_FALSE(Has_Line(out, " => No absorption correction (Transmission factor A=1)"));
+  EXPECT_FALSE(Has_Line(out, " => No Efficiency correction (just use 1/cos(Nu))"));
+  EXPECT_FALSE(Has_Line(out, " => Detector Efficiency correction coefficients and codes"));
+
+  // a line of text is a point of zeros: the table no longer increases and
+  // cannot be interpolated, so the run stops naming the file
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  SetUp_Laue_Again();
+  s.Inc_Spect(1) = 2;
+  s.Intensity_Curve_File(1) = rt::fit("curve.dat", 80);
+  Write_File("curve.dat", "0.5 10\n1.0 20\nnot a number\n2.0 40\n");
+  const auto log = Stopped([] { Write_Data_Stage(); });
+  EXPECT_EQ(LAUE_DATA.Hist_Lambda[0], (std::vector<float>{0.5f, 1.0f, 0.0f, 2.0f}));
+  EXPECT_NE(log.back().find("curve.dat needs at least two wavelengths in increasing order"), std::string::npos);
+}
+
+TEST_F(Laue_Listing_Test, FixedTableInIncreasingOrderAndRefinableHistogramRange) {
+  auto& s = PATTERN_SETTINGS;
+  s.Inc_Spect(1) = 2;
+  s.Intensity_Curve_File(1) = rt::fit("curve.dat", 80);
+  Write_File("curve.dat", "TITLE\n0.5 10\n1.0 20\n2.0 40\n");
+  Write_Data_Stage();
+  EXPECT_FLOAT_EQ(s.Lambda_min(1), 0.5f);
+  EXPECT_FLOAT_EQ(s.Lambda_max(1), 2.0f);
+  EXPECT_FLOAT_EQ(s.Lambda_norm(1), 1.25f);
+  auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, "    It contains     3 points between Lambda_min =   0.50000 and lambda_max =   2.00000 angstroms"));
+  EXPECT_TRUE(Has_Line(out, " => No absorption correction (Transmission factor A=1)"));
+  EXPECT_TRUE(Has_Line(out, " => No Efficiency correction (just use 1/cos(Nu))"));
+
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  SetUp_Laue_Again();
+  s.Inc_Spect(1) = 5;
+  for (int32_t i = 1; i <= 5; ++i) {
+    s.BKG_POS(i, 1) = 0.5f * static_cast<float>(i);
+    s.PATTERN_PARAMS(40 + i, 1) = static_cast<float>(i);
+  }
+  s.PATTERN_CODES(43, 1) = 31.0f;
+  s.Abs_Model(1) = 2;
+  Write_Data_Stage();
+  EXPECT_FLOAT_EQ(s.Lambda_min(1), 0.5f);
+  EXPECT_FLOAT_EQ(s.Lambda_max(1), 2.5f);
+  EXPECT_FLOAT_EQ(s.Lambda_norm(1), 1.5f);
+  out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, "    Wavelength       Flux             Code "));
+  EXPECT_TRUE(Has_Line(out, "        1.50000        3.00000          31.00"));
+  EXPECT_TRUE(Has_Line(out, "        2.50000        5.00000           0.00"));
+  EXPECT_TRUE(Has_Line(out, " =>  Absorption Coefficients for pseudo-spherical correction "));
+
 }
 
 }  // namespace

@@ -1,0 +1,355 @@
+// Laue patterns: the correction factor of one observation (the Lorentz-type
+// factor, extinction, incident intensity curve and detector efficiency) with
+// its relative derivatives against finite differences, the curve models by
+// themselves, and the agreement, listing and correction file of a phase whose
+// calculated values are set directly.
+#include "engine/annealing/laue_intensities.h"
+#include "engine/annealing/laue_reflections.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_statistics.h"
+#include "engine/input/data_input.h"
+#include "engine/input/laue_data.h"
+#include "engine/input/reflection_generation.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/console.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix {
+namespace {
+
+constexpr int32_t MaxR = 20;
+constexpr int32_t Slot = MaxR;  // the observation of the correction tests
+
+class Laue_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PHASE_PATTERN_PARAMETERS.reset();
+    PHASE_SETTINGS.reset();
+    PATTERN_SETTINGS.reset();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    REFINED_PARAMETER_ARRAYS.reset();
+    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    INTEGRATED_STATISTICS.reset();
+    EXTINCTION_WARNING.reset();
+    LAUE_DATA.reset();
+    RUN_ARRAYS.MaxREFLX = MaxR;
+    RUN_ARRAYS.Nph = 1;
+    RUN_ARRAYS.NPATT = 1;
+    auto& R = REFLECTION_ARRAYS;
+    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL}) a->allocate(MaxR, 1);
+    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG, &R.BETI}) a->allocate(MaxR, 1);
+    R.REFS.allocate(MaxR, 6, 1);
+    POINT_ARRAYS.KR.allocate(MaxR, 1);
+    RUN_ARRAYS.WGHT.allocate(1);
+    REFINED_PARAMETER_ARRAYS.DERIV.allocate(10);
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    RUN_ARRAYS.N_Refined = 10;
+    auto& s = PATTERN_SETTINGS;
+    s.Uni(1) = 10;
+    s.Lambda_min(1) = 0.8f;
+    s.Lambda_max(1) = 3.2f;
+    s.Lambda_norm(1) = 1.5f;
+    R.REFS(Slot, 3, 1) = 7.0f;  // 4 (d/lambda)^2
+    R.BETI(Slot, 1) = 60.0f;    // cos(nu) = 0.5
+  }
+  void TearDown() override {
+    rt::close_all_units();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    REFINED_PARAMETER_ARRAYS.reset();
+    LAUE_DATA.reset();
+  }
+  static float& Deriv(int32_t i) { return REFINED_PARAMETER_ARRAYS.DERIV(i); }
+  static void Clear_Deriv() { REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f); }
+  // Pattern slot s refined as parameter number (multiplier 1).
+  static void Refine_Pattern(int32_t s, int32_t number) {
+    PATTERN_SETTINGS.PATTERN_PAR_NUM(s, 1) = number;
+    PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 1.0f;
+  }
+  static float Corr(const std::array<float, 3>& H = {1, 1, 0}, float s = 0.2f, float lambda = 2.0f, float F2 = 50.0f) {
+    Clear_Deriv();
+    Incident_Intensity_Interpolate(1, Slot, 1, H, s, lambda, F2, 1);
+    return REFLECTION_ARRAYS.CORR(Slot, 1);
+  }
+  // The relative derivative of CORR by a value against a central difference.
+  static void Check_Relative_Derivative(float& value, int32_t number, float step) {
+    Corr();
+    const float analytic = Deriv(number);
+    const float v = value;
+    value = v + step;
+    const float up = Corr();
+    value = v - step;
+    const float down = Corr();
+    value = v;
+    const float corr = Corr();
+    EXPECT_NEAR(analytic, (up - down) / (2.0f * step) / corr, 2e-3f * (1.0f + std::fabs(analytic))) << number;
+  }
+};
+
+TEST_F(Laue_Test, CorrectionFactorByModel) {
+  auto& s = PATTERN_SETTINGS;
+  auto& ph = PHASE_SETTINGS;
+  // no model at all: the extinction factor alone (no Lorentz-type or obliquity factor)
+  EXPECT_FLOAT_EQ(Corr(), 1.0f);
+  ph.Ext_Model(1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1) = 2.0f;
+  const float sin_t = 0.2f * 2.0f;
+  const float Y = 0.001f * 50.0f * 8.0f / std::sin(2.0f * std::asin(sin_t));
+  const float y = 1.0f / std::sqrt(1.0f + 2.0f * Y);
+  EXPECT_NEAR(Corr(), y, 1e-6f);
+  // an absorption model alone brings the Lorentz-type factor and 1/cos(nu)
+  s.Abs_Model(1) = 2;
+  EXPECT_NEAR(Corr(), 7.0f * y / 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(LAUE_DATA.Corrections.at(0).efficiency, 2.0f);
+  EXPECT_FLOAT_EQ(LAUE_DATA.Corrections.at(0).absorption, 1.0f);
+  EXPECT_NEAR(LAUE_DATA.Corrections.at(0).extinction, y, 1e-6f);
+  EXPECT_EQ(LAUE_DATA.Corrections.at(0).hkl, (std::array<int32_t, 3>{1, 1, 0}));
+  // H = 0: the Lorentz-type factor and nothing else
+  EXPECT_FLOAT_EQ(Corr({0, 0, 0}), 7.0f);
+  // a negative isotropic parameter becomes 1.0E-5 and stays so
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1) = -0.1f;
+  Corr();
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1), 1.0e-5f);
+  // sin(theta) > 1: extinction fixed to 1 with the warning; the anisotropic
+  // model stops the correction there
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.6f, 2.0f), 7.0f / 0.5f, 1e-5f);
+  EXPECT_TRUE(EXTINCTION_WARNING.flag);
+  EXPECT_NE(EXTINCTION_WARNING.text.find("Extinction correction fixed to 1.0 for reflection:"), std::string::npos);
+  ph.Ext_Model(1) = 4;
+  EXPECT_FLOAT_EQ(Corr({1, 1, 0}, 0.6f, 2.0f), 7.0f);
+  // anisotropic extinction: X-rays use a factor 1000 times smaller than neutrons
+  for (int32_t j = 13; j <= 18; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, j, 1) = 0.0f;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1) = 100.0f;
+  s.Abs_Model(1) = 0;
+  PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = 1;
+  const float neutron = Corr({1, 0, 0}, 0.2f);
+  PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = 0;
+  const float xray = Corr({1, 0, 0}, 0.2f);
+  const float Yn = 0.001f * 50.0f * 8.0f / std::sin(2.0f * std::asin(sin_t)) * 0.25f / 0.04f * 100.0f;
+  EXPECT_NEAR(neutron, 1.0f / std::sqrt(1.0f + Yn), 1e-5f);
+  EXPECT_NEAR(xray, 1.0f / std::sqrt(1.0f + Yn / 1000.0f), 1e-6f);
+}
+
+TEST_F(Laue_Test, IncidentIntensityCurves) {
+  auto& s = PATTERN_SETTINGS;
+  s.Inc_Spect(1) = 1;
+  // Chebyshev coefficients 0.5, 0, 0.2: only the first is taken
+  s.PATTERN_PARAMS(41, 1) = 0.5f;
+  s.PATTERN_PARAMS(43, 1) = 0.2f;
+  const double x = 2.0 * (2.0 - 2.0) / 2.4, x0 = 2.0 * (1.5 - 2.0) / 2.4;
+  EXPECT_NEAR(Corr() * 0.5f / 7.0f, std::exp(-0.5 * (x - x0)), 1e-5);
+  EXPECT_NEAR(LAUE_DATA.Corrections.at(0).flux, std::exp(-0.5 * (x - x0)), 1e-5);
+  // at the normalising wavelength every term vanishes: flux 1, no derivative
+  Refine_Pattern(41, 1);
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 1.5f) * 0.5f / 7.0f, 1.0f, 1e-6f);
+  EXPECT_NEAR(Deriv(1), 0.0f, 1e-7f);
+  // a refined coefficient that starts at 0 takes part (else it could never move)
+  Refine_Pattern(43, 3);
+  Corr();
+  const double t3 = (4 * x * x * x - 3 * x) - (4 * x0 * x0 * x0 - 3 * x0);
+  EXPECT_NEAR(Deriv(3), -t3, 1e-5);
+  float S = 0.0f;
+  std::vector<float> t;
+  Chebyshev_Series(1, 2.0f, 3, {0.5f, 0.0f, 0.2f}, S, &t);
+  EXPECT_NEAR(S, 0.5 * (x - x0) + 0.2 * t3, 1e-6);
+  float phi = 0.0f;
+  std::vector<float> dphi;
+  Incident_Intensity_Chebyshev(1, 2.0f, 0, {0.5f}, phi, &dphi);
+  EXPECT_FLOAT_EQ(phi, 1.0f);
+
+  // a refinable histogram of nodes 0.8, 1.2, 1.6 A with fluxes 1, 2, 4
+  s.Inc_Spect(1) = 3;
+  for (int32_t i = 1; i <= 3; ++i) {
+    s.BKG_POS(i, 1) = 0.4f + 0.4f * static_cast<float>(i);
+    s.PATTERN_PARAMS(40 + i, 1) = static_cast<float>(1 << (i - 1));
+    Refine_Pattern(40 + i, i);
+  }
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 1.4f) * 0.5f / 7.0f, 3.0f, 1e-5f);
+  EXPECT_NEAR(Deriv(1), 0.0f, 1e-7f);
+  EXPECT_NEAR(Deriv(2), 0.5f / 3.0f, 1e-6f);
+  EXPECT_NEAR(Deriv(3), 0.5f / 3.0f, 1e-6f);
+  int32_t c1 = -1, c2 = -1;
+  float w1 = -1, w2 = -1;
+  bool inside = true;
+  Incident_Intensity_Histogram(1, 2.0f, phi, c1, w1, c2, w2, inside);
+  EXPECT_FALSE(inside);
+  EXPECT_FLOAT_EQ(phi, 1.0f);
+  EXPECT_EQ(c1, -1);  // left as they were
+  {
+    rt::ConsoleCapture console;
+    EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 2.0f) * 0.5f / 7.0f, 1.0f, 1e-6f);
+    EXPECT_NE(console.out().find("  Error in Incident_Intensity_Interpolate"), std::string::npos);
+  }
+
+  // the fixed table: linear between its points, its end values beyond
+  s.Inc_Spect(1) = 2;
+  LAUE_DATA.Hist_Lambda[0] = {1.0f, 2.0f, 3.0f};
+  LAUE_DATA.Hist_Flux[0] = {10.0f, 20.0f, 40.0f};
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 2.5f) * 0.5f / 7.0f, 30.0f, 1e-4f);
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 0.5f) * 0.5f / 7.0f, 10.0f, 1e-4f);
+  EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 3.5f) * 0.5f / 7.0f, 40.0f, 1e-4f);
+}
+
+TEST_F(Laue_Test, RelativeDerivativesMatchFiniteDifferences) {
+  auto& s = PATTERN_SETTINGS;
+  PHASE_SETTINGS.Ext_Model(1) = 1;
+  auto& ext = PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 13, 1);
+  ext = 3.0f;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, 13, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
+  s.Inc_Spect(1) = 1;
+  s.Det_Eff(1) = 1;
+  s.PATTERN_PARAMS(41, 1) = 0.4f;
+  s.PATTERN_PARAMS(42, 1) = -0.2f;
+  s.PATTERN_PARAMS(2, 1) = 0.1f;
+  Refine_Pattern(41, 2);
+  Refine_Pattern(42, 3);
+  Refine_Pattern(2, 4);
+  Check_Relative_Derivative(ext, 1, 0.05f);
+  Check_Relative_Derivative(s.PATTERN_PARAMS(41, 1), 2, 0.01f);
+  Check_Relative_Derivative(s.PATTERN_PARAMS(42, 1), 3, 0.01f);
+  Check_Relative_Derivative(s.PATTERN_PARAMS(2, 1), 4, 0.01f);
+}
+
+// An observation of phase 1, in reading order from the top slot down.
+struct Observation {
+  std::array<int32_t, 3> hkl;
+  int32_t code;
+  float iobs, sigma, ff, corr, stl, lambda;
+};
+
+class Laue_Listing_Test : public Laue_Test {
+ protected:
+  void SetUp() override {
+    Laue_Test::SetUp();
+    JOB_NAMES.reset();
+    JOB_NAMES.CODFIL = rt::fit("lauejob", Name_Length);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("lauelist_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    rt::open(Listing_Unit, {.file = "lauejob.out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, {.file = "lauejob.sum", .status = rt::Status::Replace});
+    PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+    PHASE_PATTERN_PARAMETERS.Phase_Contribution(1, 1) = 1;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;  // scale
+    PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 2.0f;
+  }
+  void TearDown() override {
+    rt::close_all_units();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+    JOB_NAMES.reset();
+    Laue_Test::TearDown();
+  }
+  void Observations(const std::vector<Observation>& list) {
+    auto& ph = PHASE_SETTINGS;
+    ph.NREF_SX(1, 1) = static_cast<int32_t>(list.size());
+    int32_t r = MaxR;
+    for (const Observation& o : list) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(o.hkl[0], o.hkl[1], o.hkl[2], 1, 1, w));
+      auto& R = REFLECTION_ARRAYS;
+      R.IREFS(r, 1) = w, R.ICOD(r, 1) = o.code, R.FOBS(r, 1) = o.iobs, R.SIGM(r, 1) = o.sigma;
+      R.FF(r, 1) = o.ff, R.CORR(r, 1) = o.corr, R.REFS(r, 4, 1) = o.stl, R.REFS(r, 5, 1) = o.lambda;
+      if (o.code != 0 && o.iobs >= 2.0f * o.sigma) {
+        ++ph.Nobserv(1, 1);
+        ph.SumF2(1, 1) += o.iobs;
+        ph.SumF(1, 1) += std::sqrt(o.iobs);
+      }
+      --r;
+    }
+  }
+  static std::vector<std::string> Lines(const std::string& name) {
+    rt::close(Listing_Unit);
+    rt::close(Summary_Unit);
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  std::filesystem::path previous_, folder_;
+};
+
+TEST_F(Laue_Listing_Test, GroupsExclusionsRFactorsAndCorrectionFile) {
+  // two members joining the observation that closes them, an excluded
+  // observation closing its own group, an unobserved one, and a plain one
+  Observations({{{1, 0, 0}, 1, -1.0f, 1.0f, 10.0f, 1.0f, 0.1f, 1.2f},
+                {{2, 0, 0}, 1, -1.0f, 1.0f, 5.0f, 2.0f, 0.2f, 1.1f},
+                {{3, 0, 0}, 1, 100.0f, 5.0f, 20.0f, 1.0f, 0.3f, 1.0f},
+                {{4, 0, 0}, 0, 50.0f, 5.0f, 10.0f, 1.0f, 0.4f, 0.9f},
+                {{5, 0, 0}, 1, 6.0f, 5.0f, 1.0f, 1.0f, 0.5f, 0.8f},
+                {{1, 1, 0}, 1, 36.0f, 2.0f, 9.0f, 1.0f, 0.15f, 1.3f}});
+  // group: 2 x (10 + 5 x 2 + 20) = 80 against 100, sigma 5 -> 4; then 36 against 18, sigma 2 -> 9
+  WRITE_SX_REFLECTIONS(1, 1, 2, 1);
+  const auto& ph = PHASE_SETTINGS;
+  EXPECT_NEAR(ph.Chi2_Intens(1, 1), (16.0f + 81.0f) / 2.0f, 1e-4f);  // Nobserv 2, no refined parameters
+  EXPECT_NEAR(ph.RF2_Intens(1, 1), 100.0f * (20.0f + 18.0f) / 136.0f, 1e-4f);
+  EXPECT_NEAR(ph.SumF2w(1, 1), 400.0f + 324.0f, 1e-2f);
+
+  LAUE_DATA.Corrections = {{{1, 0, 0}, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f}, {{2, 0, 0}, 1.0f, 4.0f, 1.0f, 1.0f, 1.0f}};
+  WRITE_SX_REFLECTIONS(1, 1, 1, 1);
+  const auto listing = Lines("lauejob.out");
+  std::vector<std::string> rows;
+  bool in_list = false;
+  for (const auto& line : listing) {
+    if (line.rfind("   h   k   l ivk   cod", 0) == 0) in_list = true;
+    else if (in_list && line.rfind("   ", 0) == 0 && line.size() > 30) rows.push_back(line);
+    else if (in_list) break;
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  // members: no observed value and no difference; the closing line carries the group's difference
+  EXPECT_EQ(rows[0], "   1   0   0   0     1                   20.0000        0.0000                   1.00000            0.10000       1.20000  ");
+  EXPECT_EQ(rows[2], "   3   0   0   0     1     100.0000      40.0000        0.0000        4.0000     1.00000            0.30000       1.00000");
+  EXPECT_EQ(rows[3], "   4   0   0   0     0      50.0000       0.0000        0.0000        0.0000     1.00000 Excl       0.40000       0.90000");
+  EXPECT_EQ(rows[4], "   5   0   0   0     1       6.0000       2.0000        0.0000        0.0000     1.00000 Excl       0.50000       0.80000");
+  const auto summary = Lines("lauejob.sum");
+  const std::vector<std::string> block = {" => Phase:  1", " =>    RF2 -factor :   27.9    ", " =>    RF2w-factor :   36.6    ",
+                                          " =>    RF  -factor :   17.6    ", " =>    Chi2(Intens):   48.5    "};
+  const auto at = std::find(summary.begin(), summary.end(), block[0]);
+  ASSERT_NE(at, summary.end());
+  for (size_t i = 0; i < block.size(); ++i) EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i)], block[i]);
+  // the bad-reflection file holds the closing lines above 0.6 of the largest |difference/sigma|
+  std::ifstream bad("lauejob_bad_refl.hkl");
+  std::vector<std::string> bad_lines;
+  for (std::string line; std::getline(bad, line);) bad_lines.push_back(line);
+  ASSERT_EQ(bad_lines.size(), 6u);
+  EXPECT_EQ(bad_lines[5], "   1   1   0   0     1      36.0000      18.0000        9.0000");
+  // the correction file sorted by wavelength
+  std::ifstream corr(Laue_Correction_File);
+  std::vector<std::string> corr_lines;
+  for (std::string line; std::getline(corr, line);) corr_lines.push_back(line);
+  ASSERT_EQ(corr_lines.size(), 3u);
+  EXPECT_EQ(corr_lines[0], "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction");
+  EXPECT_EQ(corr_lines[1], "   2   0   0     1.00000     4.00000     1.00000     1.00000     1.00000");
+  EXPECT_EQ(corr_lines[2], "   1   0   0     2.00000     3.00000     1.00000     1.00000     1.00000");
+}
+
+}  // namespace
+}  // namespace brovenix
