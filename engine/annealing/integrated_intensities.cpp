@@ -323,6 +323,12 @@ void Check_Pattern(int32_t n, Variant variant) {
            std::to_string(total) + " + " + std::to_string(harmonics) + " >= " + std::to_string(mx) + ")");
 }
 
+// The extinction factor a reflection's value is still to be multiplied by: a
+// flipping ratio holds its extinction (the cross-term factor stays in CORR
+// for the list), and its derivatives are those of the ratio as computed, so
+// multiplying by CORR again would count extinction twice.
+float Own_Correction(int32_t r, int32_t n, bool flipping) { return flipping ? 1.0f : RA.CORR(r, n); }
+
 void Zero_Deriv(int32_t npar) {
   for (int32_t i = 1; i <= npar; ++i) REFINED_PARAMETER_ARRAYS.DERIV(i) = 0.0f;
 }
@@ -437,7 +443,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
             mult.Set_Derivs(cabs, RA.FF(r, n), npar);
           }
-          for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * RA.CORR(r, n);
+          for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * Own_Correction(r, n, flipping);
         }
         if (l2) {
           if (c == 0) {
@@ -468,7 +474,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           }
         }
       }
-      gcalc += static_cast<double>(M) * (T + RA.FF(r, n) * RA.CORR(r, n));
+      gcalc += static_cast<double>(M) * (T + RA.FF(r, n) * Own_Correction(r, n, flipping));
       const float gobs = RA.FOBS(r, n), sigma = RA.SIGM(r, n);
       if (gobs < PP.RMub(f, n) * sigma) {
         if (gobs >= 0.0f) gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);

@@ -508,6 +508,25 @@ TEST_F(Integrated, WeightingSchemes) {
   }
 }
 
+// A flipping ratio with extinction: the ratio and its derivatives already
+// hold the extinction factors (the cross-term factor is left in CORR for the
+// list); the normal equations take them as they are, as the agreement factors
+// compare the observation with the ratio itself.
+TEST_F(Integrated, FlippingRatioExtinctionCountsOnce) {
+  PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  INTEGRATED_INTENSITY_SERVICES.flipping = [](auto, int32_t r, auto, auto, auto, auto, auto, const std::array<float, 3>&,
+                                              float, float& x) {
+    x = 1.5f;
+    REFLECTION_ARRAYS.CORR(r, 1) = 0.8f;  // as the engine's routine stores the cross-term factor
+    REFINED_PARAMETER_ARRAYS.DERIV(1) = 2.0f;
+  };
+  Reflections({{1, 1, 0, 1, 1.0f, 1.0f}});
+  CALC_INTEGRATED_INT(1, 1);
+  EXPECT_FLOAT_EQ(VX(1), (1.0f - 1.5f) * 2.0f);
+  EXPECT_FLOAT_EQ(RJ(1, 1), 4.0f);
+}
+
 // Without a double in the slot the flipping ratios come from the engine's
 // own routine: a phase with nothing that scatters gives ratio 1 everywhere.
 TEST_F(Integrated, FlippingRatiosByDefaultFromTheEngine) {
