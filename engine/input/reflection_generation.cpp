@@ -1003,7 +1003,7 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     if (!Read_Observation(line, format, nvk != 0, o)) break;  // the first unreadable line ends the data
     if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0) break;
     if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
-    if (o.code < 0 || o.code > 24) fail(" Domain code outside 0..24 in the integrated-intensity file: " + line);
+    if (o.code < -24 || o.code > 24) fail(" Domain code outside -24..24 in the integrated-intensity file: " + line);
     const float s2 = Squared_Reciprocal_Length(p, o.h, o.ivk);
     const float stl = 0.5f * std::sqrt(std::max(s2, 0.0f));
     if (dmin_u > 0.0f && stl > 0.0f && 0.5f / stl < dmin_u) continue;
@@ -1025,10 +1025,20 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
                   ") has no positive sigma (excluded)");
       o.code = 0;
     }
+    // Every used reflection may carry the lambda/2 contamination of (2h 2k 2l)
+    // in its own domain; a negative code marks a line seen only through that
+    // harmonic (the reflection itself unused, e.g. forbidden). The harmonic
+    // code is kept positive: the intensity services test it with >= 1.
+    const int32_t harmonic = std::abs(o.code);
+    if (o.code < 0) o.code = 0;
     r.IREFS(slot, n) = word;
     r.IHKL(slot, n) = o.ivk;
     r.MLT(slot, n) = 1;
     r.ICOD(slot, n) = o.code;
+    // the codes are held by profile point; a row beyond them stays without a
+    // harmonic and the cycle refuses lambda/2 for it with its own message
+    if (auto& iww = POINT_ARRAYS.IWW; iww.allocated() && slot <= iww.size(1) && n <= iww.size(2))
+      iww(slot, n) = harmonic;
     r.FOBS(slot, n) = o.g;
     r.SIGM(slot, n) = o.sigma;
     r.GAM(slot, n) = o.q;

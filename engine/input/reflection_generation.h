@@ -79,7 +79,8 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read);
 // format or by the file's format line, up to the end, an unreadable line or
 // 0 0 0. Observations go from the top of the arrays downward (phase 1
 // highest, the first line at the highest slot): IREFS, IHKL, ICOD (domain
-// code 0..24), FOBS, SIGM (F and sigma(F) become F^2 and sigma(F^2) for
+// code 0..24), IWW (the domain code of its lambda/2 harmonic: |code|; a
+// negative code gives ICOD 0, a line observed only through the harmonic), FOBS, SIGM (F and sigma(F) become F^2 and sigma(F^2) for
 // Itypdata 1), GAM = q, REFS row 1 = y for powder clusters, row 4 =
 // sin(theta)/lambda; NREF_SX counts them. The header values go to
 // Phase_Lambda, itypd, INT_DATA_KIND, ipow, the polarisations and UB; the
@@ -87,7 +88,7 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read);
 // single-crystal statistics (Nobserv, SumF2, SumF, SumF2w and their
 // fundamental and satellite parts, MeanVariance as the mean variance) and,
 // for flipping ratios, SUM_FLIP and SUM_W_FLIP2. Stops the run on a file that
-// does not open or whose header cannot be read, a code outside 0..24, too
+// does not open or whose header cannot be read, a code outside -24..24, too
 // many or no reflections.
 void READ_INTEGRATED(int32_t n, int32_t p);
 

@@ -573,7 +573,9 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
     Write("job1.hkl", "t\n(3i4,2f13.4,i3)\n!  Lambda  Itypdata  iPow \n  0.8400       0       0\n" + records);
   };
   file("   1   0   0      10.0000       1.0000 25\n");
-  EXPECT_NE(Stop_Text(run).find("Domain code outside 0..24"), std::string::npos);
+  EXPECT_NE(Stop_Text(run).find("Domain code outside -24..24"), std::string::npos);
+  file("   1   0   0      10.0000       1.0000-25\n");
+  EXPECT_NE(Stop_Text(run).find("Domain code outside -24..24"), std::string::npos);
   file("");
   EXPECT_NE(Stop_Text(run).find(" No reflections read from the integrated-intensity file: job1.hkl"), std::string::npos);
   Write("job1.hkl", "t\n(3i4)\n!  Lambda  Itypdata  iPow \n  0.8400       5       0\n");
