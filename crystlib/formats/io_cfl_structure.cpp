@@ -10,6 +10,7 @@
 
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "crystlib/formats/zorl_io_formats_cif.h"
+#include "crystlib/formats/zorl_io_formats_shelx.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 
@@ -142,6 +143,7 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   }
   const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
   if (kind == "cif") return Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase);
+  if (kind == "shx") return Read_Shelx_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame);
   if (kind == "cif" || kind == "pcr" || kind == "shx") {
     const char* what = kind == "cif" ? "CIF" : kind == "pcr" ? "control-file phase" : "SHELX";
     return Set_IO_Formats_Error(std::string(" The ") + what + " structure reader is not available in this build");

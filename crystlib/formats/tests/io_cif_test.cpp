@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_cif.h"
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 
 extern char** environ;
@@ -24,11 +25,7 @@ extern char** environ;
 namespace zorl {
 namespace {
 
-std::vector<std::string> Lines(std::initializer_list<const char*> l) {
-  std::vector<std::string> v;
-  for (const char* s : l) v.push_back(rt::fit(s, 256));
-  return v;
-}
+using testing::Lines;
 std::string Message() { return rt::trim(IO_Formats_Error_Text); }
 
 TEST(CifItems, CellWithDeviationsDefaultsAndSearchStart) {

@@ -1,0 +1,170 @@
+// SHELX instruction files: the instruction readers, atom lines of five to
+// nine words with the continuation line, the number conventions (fixed
+// values, free variables, riding hydrogen U values) and the structure read
+// through Read_Structure_File with the format shx.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_shelx.h"
+#include "crystlib/formats/tests/formats_test_support.h"
+#include "runtime/text.h"
+
+namespace zorl {
+namespace {
+
+using testing::Lines;
+
+const std::vector<std::string>& Res_File() {
+  static const auto lines = Lines({"TITL test in P21/c", "CELL 0.71073 5.0 6.0 7.0 90 90 90",
+                                   "ZERR 4 0.001 0.001 0.002 0 0.01 0", "LATT 1", "SYMM -X, 1/2+Y, 1/2-Z",
+                                   "SFAC C H N O", "UNIT 8 16 2 4", "FVAR 1.0 0.6",
+                                   "C1 1 0.1 0.2 0.3 11.00000 0.05",
+                                   "C2 1 10.25 0.2 0.3 21.0 0.04 0.03 =", "   0.05 0.001 0.002 0.003",
+                                   "H2 2 0.3 0.3 0.3 -21.0 -1.2", "O1 4 0.4 0.1 0.2 10.5 -1.2",
+                                   "LONGNAME 3 0.1 0.1 0.1", "C9 1 0.1 0.1 0.1 11 0.02 0.02 =", "  0.02 0 0",
+                                   "HKLF 4", "END"});
+  return lines;
+}
+
+TEST(ShelxInstructions, CellContentFvarLattSymmTitle) {
+  const auto& lines = Res_File();
+  const int32_t n = static_cast<int32_t>(lines.size());
+  RealVec6 cell{}, sig{};
+  float lambda = 0;
+  int32_t z = 0, first = 1;
+  Read_Shelx_Cell(lines, first, n, cell, &sig, &lambda, &z);
+  EXPECT_FLOAT_EQ(lambda, 0.71073f);
+  EXPECT_FLOAT_EQ(cell(1), 5.0f);
+  EXPECT_FLOAT_EQ(cell(6), 90.0f);
+  EXPECT_EQ(z, 4);
+  EXPECT_FLOAT_EQ(sig(3), 0.002f);
+  EXPECT_FLOAT_EQ(sig(5), 0.01f);
+  // Six numbers only: zeros; no ZERR: zero deviations and Z.
+  const auto short_cell = Lines({"CELL 5 6 7 90 90 90"});
+  first = 1;
+  Read_Shelx_Cell(short_cell, first, 1, cell, &sig, &lambda, &z);
+  EXPECT_FLOAT_EQ(cell(1), 0.0f);
+  EXPECT_EQ(z, 0);
+
+  std::vector<std::string> symbols(6, std::string(2, ' '));
+  std::vector<float> amounts(15, -1.0f);
+  int32_t count = 0;
+  first = 1;
+  Read_Shelx_Content(lines, first, n, count, symbols, Vector_View<float>(amounts));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(symbols[3], "O ");
+  EXPECT_FLOAT_EQ(amounts[1], 16.0f);
+  EXPECT_FLOAT_EQ(amounts[4], 0.0f);
+
+  std::vector<float> fv(15, 0.0f);
+  first = 1;
+  Read_Shelx_Fvar(lines, first, n, count, fv);
+  EXPECT_EQ(count, 2);
+  EXPECT_FLOAT_EQ(fv[1], 0.6f);
+  first = 1;
+  Read_Shelx_Fvar(short_cell, first, 1, count, fv);
+  EXPECT_EQ(count, 1);
+  EXPECT_FLOAT_EQ(fv[0], 1.0f);
+
+  int32_t latt = 0;
+  first = 1;
+  Read_Shelx_Latt(lines, first, n, latt);
+  EXPECT_EQ(latt, 1);
+  first = 1;
+  Read_Shelx_Latt(short_cell, first, 1, latt);
+  EXPECT_EQ(latt, 1);
+
+  std::vector<std::string> ops(3, std::string(20, ' '));
+  first = 1;
+  Read_Shelx_Symm(lines, first, n, count, ops);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(rt::trim(ops[0]), "-X, 1/2+Y, 1/2-Z");
+  EXPECT_EQ(first, 6);
+
+  std::string title(30, ' ');
+  first = 1;
+  Read_Shelx_Title(lines, first, n, title);
+  EXPECT_EQ(rt::trim(title), "test in P21/c");
+}
+
+TEST(ShelxStructure, AtomsConventionsAndGroup) {
+  const auto& lines = Res_File();
+  FILE_LIST_TYPE list;
+  list.Line.allocate(static_cast<int32_t>(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) list.Line(static_cast<int32_t>(i + 1)) = lines[i];
+  list.Nlines = static_cast<int32_t>(lines.size());
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Read_Structure_File("unused", cell, group, atoms, "SHX", std::nullopt, nullptr, &list);
+  ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+  EXPECT_EQ(group.Number, 14);
+  EXPECT_EQ(group.Multiplicity, 4);
+  EXPECT_FLOAT_EQ(cell.Length_Sigmas(3), 0.002f);
+  // C9's continuation holds three numbers: that line is no atom, and the
+  // continuation, HKLF and END lines are too short to be one.
+  ASSERT_EQ(atoms.Num_Atoms, 5);
+
+  const ATOM_TYPE &c1 = atoms.Atoms(1), &c2 = atoms.Atoms(2), &h2 = atoms.Atoms(3), &o1 = atoms.Atoms(4),
+                  &n1 = atoms.Atoms(5);
+  EXPECT_EQ(c1.Chem_Symbol, "C ");
+  EXPECT_FLOAT_EQ(c1.Occ, 1.0f);
+  EXPECT_FLOAT_EQ(c1.Ueq, 0.05f);
+  EXPECT_NEAR(c1.Biso, 3.9478416f, 1e-5);
+  EXPECT_EQ(c1.Mult, 4);
+  // A fixed coordinate, an occupation on free variable 2, U to beta.
+  EXPECT_FLOAT_EQ(c2.X(1), 0.25f);
+  EXPECT_FLOAT_EQ(c2.Occ, 0.6f);
+  EXPECT_EQ(rt::trim(c2.Displacement_Type), "aniso");
+  EXPECT_EQ(rt::trim(c2.U_Type), "beta");
+  EXPECT_NEAR(c2.Ueq, 0.04f, 1e-6);  // (0.04 + 0.03 + 0.05) / 3 in an orthogonal cell
+  EXPECT_NEAR(c2.U(1), 2 * M_PI * M_PI * 0.04 / 25.0, 1e-7);
+  EXPECT_NEAR(c2.U(4), 2 * M_PI * M_PI * 0.003 / 30.0, 1e-8);  // U12 from the fourth continuation number
+  EXPECT_NEAR(c2.U(6), 2 * M_PI * M_PI * 0.001 / 42.0, 1e-8);  // U23 from the second
+  // Riding U values: 1.2 times the C2 equivalent, also past a hydrogen atom.
+  EXPECT_EQ(h2.Chem_Symbol, "H ");
+  EXPECT_FLOAT_EQ(h2.Occ, -0.4f);
+  EXPECT_NEAR(h2.Ueq, 0.048f, 1e-6);
+  EXPECT_NEAR(h2.Biso, 3.790f, 1e-3);
+  EXPECT_FLOAT_EQ(o1.Occ, 0.5f);
+  EXPECT_NEAR(o1.Ueq, 0.048f, 1e-6);
+  // Five words: the label cut to four characters, occupancy and U zero.
+  EXPECT_EQ(rt::trim(n1.Label), "LONG");
+  EXPECT_EQ(n1.Chem_Symbol, "N ");
+  EXPECT_FLOAT_EQ(n1.Occ, 0.0f);
+}
+
+TEST(ShelxStructure, LatticeNumbersAndRiding) {
+  struct Case {
+    const char* latt;
+    int32_t multiplicity, lattice_points;
+  } cases[] = {{"LATT -1", 1, 1}, {"LATT 1", 2, 1}, {"LATT -7", 2, 2}, {"LATT 4", 8, 4}, {"LATT 0", 1, 1}};
+  for (const Case& c : cases) {
+    const auto lines = Lines({"CELL 1 5 5 5 90 90 90", c.latt, "SFAC C", "C1 1 0.1 0.2 0.3"});
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Read_Shelx_Structure(lines, 4, cell, group, atoms);
+    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.latt;
+    EXPECT_EQ(group.Num_Lattice_Points, c.lattice_points) << c.latt;
+    ASSERT_EQ(atoms.Num_Atoms, 1) << c.latt;
+  }
+  // A riding hydrogen first keeps its U; 20.25 loses 10 once.
+  const auto lines = Lines({"SFAC H C", "H1 1 20.25 0 0 11 -1.2", "C1 2 0 0 0 11 0.05", "H2 1 0 0 0 11 -1.5"});
+  CELL_TYPE cell;
+  Cell_Metrics_Setup({5, 5, 5}, {90, 90, 90}, cell);
+  std::vector<std::string> sfac = {"H ", "C "};
+  std::vector<float> fv(15, 1.0f);
+  ATOM_LIST_TYPE atoms;
+  Read_Shelx_Atoms(lines, 2, 4, 1, fv, sfac, cell, atoms);
+  ASSERT_EQ(atoms.Num_Atoms, 3);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).X(1), 10.25f);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).Ueq, -1.2f);
+  EXPECT_NEAR(atoms.Atoms(3).Ueq, 0.075f, 1e-6);
+}
+
+}  // namespace
+}  // namespace zorl
