@@ -196,10 +196,19 @@ void read_weighting_lines() {
       WGHT_Record& w = RUN_ARRAYS.WGHT(k);
       std::string word(6, ' ');
       float v[6] = {};
-      if (rt::read_list_ios(std::string_view(line).substr(4), v[0], v[1], v[2], v[3], v[4], v[5], rt::chars(word, 6)) == 0) {
+      const std::string_view items = std::string_view(line).substr(4);
+      if (rt::read_list_ios(items, v[0], v[1], v[2], v[3], v[4], v[5], rt::chars(word, 6)) == 0) {
         w = {rt::trim(word) == "refine" ? 1 : 0, v[0], v[1], v[2], v[3], v[4], v[5]};
+      } else if (rt::read_list_ios(items, v[0], v[1], v[2], v[3], v[4], v[5]) == 0) {
+        // six coefficients without the closing word: they are the user's
+        // scheme, kept unrefined, never swapped for the defaults
+        w = {0, v[0], v[1], v[2], v[3], v[4], v[5]};
+        WRITE_MESSAGE(" => WGHT line of pattern " + std::to_string(k) +
+                      " without \"refine\" or \"fixed\": its coefficients are kept fixed");
       } else {
         w = {0, S().Single_Pattern_Layout ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+        WRITE_MESSAGE(" => WGHT line of pattern " + std::to_string(k) +
+                      " cannot be read (six coefficients and refine/fixed): the default coefficients are adopted");
       }
     }
   }

@@ -130,6 +130,43 @@ TEST_F(Control_File_Test, SinglePatternLayout) {
   EXPECT_EQ(s.Ls2(1), 4);
 }
 
+// A WGHT line keeps its six coefficients when the closing word is missing
+// (unrefined); a line that cannot be read takes the defaults, and both say so.
+TEST_F(Control_File_Test, WeightingLinesWithoutTheirWordOrUnreadable) {
+  std::ofstream("data1.dat") << "x";
+  std::ofstream("data2.int") << "x";
+  struct Case {
+    std::string line;
+    int32_t refine;
+    float a, f;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"WGHT 0.1 0.2 0.3 0.4 0.5 0.6 refine", 1, 0.1f, 0.6f, ""},
+      {"WGHT 0.1 0.2 0.3 0.4 0.5 0.6 fixed", 0, 0.1f, 0.6f, ""},
+      {"WGHT 0.1 0.2 0.3 0.4 0.5 0.6", 0, 0.1f, 0.6f, "without \"refine\" or \"fixed\": its coefficients are kept fixed"},
+      {"WGHT 0.1 0.2 x", 0, 0.2f, 1.0f / 3.0f, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
+    for (std::string& l : lines)
+      if (l.rfind("WGHT", 0) == 0) l = c.line;
+    read(lines);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+    const WGHT_Record& w = RUN_ARRAYS.WGHT(2);
+    EXPECT_EQ(w.refine_flag, c.refine) << c.line;
+    EXPECT_FLOAT_EQ(w.a, c.a) << c.line;
+    EXPECT_FLOAT_EQ(w.f, c.f) << c.line;
+    if (c.message.empty())
+      EXPECT_EQ(output_.find("WGHT line"), std::string::npos) << output_;
+    else
+      EXPECT_NE(output_.find(" => WGHT line of pattern 2 " + c.message),
+                std::string::npos)
+          << output_;
+    DEALLOC_ARRAYS();
+  }
+}
+
 TEST_F(Control_File_Test, MultiPatternLayout) {
   std::ofstream("data1.dat") << "x";
   std::ofstream("data2.int") << "x";
