@@ -128,6 +128,10 @@ struct CrandelState {
   std::string WindowTitle;
   std::string CellLabel;
   std::string ManualViewer;
+  // The program name of the single-instance test (tests give one that no
+  // process has, so a copy of the program started by another test does not
+  // count as a second instance).
+  std::string InstanceName = "crandel";
   int RunStatePanel = 0;
   double ScreenScale = 1;
   std::string DataDirectory = "d:/SebData";

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -370,7 +371,11 @@ void TSebForm1::build_labels() {
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
   Layout()->addWidget(Memo1, 1);
+  // The client area above the status area is where the windows go; the
+  // status pages keep their own height at the bottom.
+  Layout()->addStretch(1);
   Layout()->addWidget(StatusBar1);
+  PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   Layout()->addWidget(PageControl1);
   StatusBar1->hide();
   ViewQt.Memo = Memo1;
@@ -826,9 +831,16 @@ void TSebForm1::Arrange(Arrangement kind) {
   // the status pages.
   const int bars = (MenuBar() ? MenuBar()->sizeHint().height() : 0) + ToolBar1->sizeHint().height() +
                    (StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0) + PageControl1->sizeHint().height();
-  const int H = std::max(0, height() - Layout()->contentsMargins().top() - bars - 8);
+  // A maximise just asked for may not have reached the window yet: the
+  // client size of a maximised window is the screen's less the frame.
+  QSize client = size();
+  if ((windowState() & Qt::WindowMaximized) && screen()) {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    client = screen()->availableGeometry().size() - frame;
+  }
+  const int H = std::max(0, client.height() - Layout()->contentsMargins().top() - bars - 8);
   const bool minimised = Program_State.CellType == Cell_LT_SSE || Program_State.Methods.Measure_General;
-  const WindowLayout l = ComputeLayout(kind, FormStab->width(), FormStab->height(), width(), H,
+  const WindowLayout l = ComputeLayout(kind, FormStab->width(), FormStab->height(), client.width(), H,
                                        heater ? heater->height() : 0, minimised);
   place(FormStab, l.Stab);
   place(FormGrafy, l.Graphs);
@@ -917,7 +929,7 @@ void TSebForm1::StartUp() {
   }
   if (Switch("-doma") || Switch("-sebfit")) st.NoInstrumentMode = true;
   if (Switch("-doma")) ArrangeSampleData();
-  if (!st.NoInstrumentMode && morvelan::IsAlreadyRunning("crandel")) {
+  if (!st.NoInstrumentMode && morvelan::IsAlreadyRunning(st.InstanceName)) {
     morvelan::ShowMessages();
     st.NoInstrumentMode = true;
   }

@@ -89,6 +89,7 @@ class CrandelBench {
     morvelan::SysVar.TempDir = (Root / "tmp").string();
     morvelan::SysVar.SysDir = (Root / "settings").string();
     ConfigureCell(Program_State, switches);
+    Program_State.InstanceName = "crandel_bench_";  // no process has this name
     Program_State.DataDirectory = (Root / "data").string();
     Program_State.IniFolder = Program_State.ParametersFolder = morvelan::MorvIni.MorvIniDir;
     WriteSyntheticTables(Program_State.ParametersFolder);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +350,75 @@ TEST(Crandel_Menu, ToolButtonsAndTheStatusArea) {
   EXPECT_EQ(form.StatusBar2->x(), form.PageControl1->x() + 220);
   EXPECT_EQ(form.StatusBar2->y(), form.PageControl1->y());
   EXPECT_EQ(form.StatusBar2->width(), form.PageControl1->width() - 222);
+}
+
+// The measurement arrangement during a run over the simulated cell: the
+// windows where the formulas put them, the measured points in the results
+// window, and one picture of the whole screen (CRANDEL_KEEP_PICTURES keeps it).
+TEST(Crandel_Menu, PictureOfTheMeasurementArrangementDuringARun) {
+  ui_test::App();
+  CellModelParameters model;
+  model.Seebeck = -85;
+  model.HeaterConductance = 9.2e-3;
+  CrandelBench bench({}, 50, model);
+  CrandelState& st = bench.State();
+  TSebForm1 form({}, false);
+  form.StartUp();
+  ApplyCellDefaults();
+  InitProgramEditor();
+  st.Sample.Sample_ID = "S12";
+  st.Sample.Width_mm = 1.5, st.Sample.Thickness_mm = 1, st.Sample.Length_mm = 5, st.Sample.Contact_Dist_mm = 2;
+  st.Sample.Size_Factor = 2e-3 / 1.5e-3 / 1e-3;
+  st.Methods.Measure_Seebeck = st.Methods.Measure_Thermal = st.Methods.Measure_Resistivity = true;
+  SetDataFileName((bench.Root / "data" / "pic.txt").string(), "txt");
+  ApplyProgramText({"300 290 5 0 T"});
+  ASSERT_TRUE(CheckStart());
+  SetProgramReady(true);
+  ChannelStats.Maximum_Cycles = 200;
+  QImage screen;
+  WindowLayout at;
+  QRect stab, results;
+  int stab_height = 0;
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (!screen.isNull() || text.rfind("SetPoint(K): 290", 0) != 0) return;
+    form.ArrangeMeasurement();
+    QApplication::processEvents();
+    at = form.LastLayout;
+    // Where the windows went (the platform adds its frame around each).
+    stab = form.FormStab->frameGeometry();
+    results = form.FormKresd->frameGeometry();
+    stab_height = form.FormStab->height();
+    // The screen as the operator sees it: each shown window at its place.
+    const std::vector<QWidget*> shown = {&form, form.FormStab, form.FormKresd};
+    QRect all = form.screen()->geometry();
+    for (QWidget* w : shown) all |= w->geometry();
+    screen = QImage(all.size(), QImage::Format_RGB32);
+    screen.fill(Qt::darkGray);
+    QPainter painter(&screen);
+    for (QWidget* w : shown)
+      if (w->isVisible() && !w->isMinimized()) painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  ui::FindMenuItem(&form, "StartNewMeasurement1")->trigger();
+  ASSERT_FALSE(screen.isNull()) << "the run never reached point 3";
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  // The places of the formulas, taken from the stability window's size.
+  EXPECT_EQ(stab.topLeft(), QPoint(0, 0));
+  EXPECT_EQ(at.Results.Left, 0);
+  EXPECT_EQ(at.Results.Top, stab_height);
+  EXPECT_EQ(results.topLeft(), QPoint(0, stab_height));
+  EXPECT_EQ(form.FormKresd->width(), at.Results.Width);
+  EXPECT_EQ(form.FormKresd->height(), at.Results.Height);
+  EXPECT_GT(at.Results.Height, 0);  // below the stability window, above the status pages
+  EXPECT_TRUE(at.Sample.Minimised && at.Graphs.Minimised);
+  EXPECT_EQ(at.Sample.Left, at.Results.Width);
+  // Two points measured by then, both in the results window.
+  EXPECT_EQ(form.FormKresd->Chart(3)->Series(Ms_Seb)->Count(), 3);
+  EXPECT_EQ(form.FormKresd->Grid1->Cell(0, 2), "2");
+  const std::string out = (bench.Root / "measurement_arrangement.png").string();
+  EXPECT_TRUE(screen.save(QString::fromStdString(out)));
+  if (const char* keep = std::getenv("CRANDEL_KEEP_PICTURES"))
+    screen.save(QString(keep) + "/measurement_arrangement.png");
 }
 
 }  // namespace
