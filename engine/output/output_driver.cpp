@@ -354,8 +354,11 @@ void EXPUT(int32_t n) {
     M.Current_Phase = k;
     WRITE_MODE_STRUCTURES(k, PH().Nat(k));
   }
-  for (int32_t k = 1; k <= nph; ++k)
-    if (PH().N_Domains(k) != 0) Stop_Step_Not_Available("The magnetic-domain structure-viewer files (WRITE_DOMAIN_ZUV)");
+  for (int32_t k = 1; k <= nph; ++k) {
+    if (PH().N_Domains(k) == 0) continue;
+    M.Current_Phase = k;
+    WRITE_DOMAIN_ZUV(k);
+  }
 
   // Step 8: moment listings.
   for (int32_t k = 1, offset = 0; k <= nph; offset += PH().Nat(k), ++k) {

@@ -164,8 +164,8 @@ struct Zuv_Stand_Ins_Type {
 };
 inline Zuv_Stand_Ins_Type Zuv_Stand_Ins;
 // The colour table of the drawing options: index 1..20, or 0 when none of
-// the names occurs in text (upper case, names tried from 20 down to 1).
-int32_t Find_Colour(const std::string& upper_text, size_t& position);
+// the names occurs in text (upper case, names tried from highest down to 1).
+int32_t Find_Colour(const std::string& upper_text, size_t& position, int32_t highest = 20);
 std::string Colour_Fields(int32_t colour);
 // The chemical symbol of an atom: two letters, the first upper case, the
 // second lower case (a digit there becomes a blank), then two blanks. The
@@ -174,7 +174,14 @@ std::string Colour_Fields(int32_t colour);
 std::string Chemical_Symbol(const std::string& species, bool magnetic);
 // The drawing options of an atom (132 characters) with a colour name after
 // "COLOR" replaced by its red, green, blue and opacity fields.
-std::string Drawing_Options(const std::string& text);
+std::string Drawing_Options(const std::string& text, int32_t highest = 20);
+// The cell line and the box line of a phase's structure-viewer file, from the
+// text after "#" of its cell line.
+void Write_Cell_And_Box(int32_t phase, int32_t unit);
+// The structure-viewer files of phase n's magnetic domains, one per domain
+// (<code>_ph<n>_dom<d>.zuv): the magnetic block with the moments (and with
+// MAGDOMT the positions) turned by the domain's operator.
+void WRITE_DOMAIN_ZUV(int32_t n);
 // The magnetic block of a phase at the end of its structure-viewer file
 // (zuv_magnetic_block.cpp); mode -1, -10 or the phase m >= 1 it is appended to.
 void WRITE_ZUV_MAGNETIC_BLOCK(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode);

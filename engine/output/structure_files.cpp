@@ -129,21 +129,7 @@ void write_header(int32_t n, int32_t u, int32_t mode) {
   else
     rt::write(u, "(A,A)", "!Title: ", name);
   write_symmetry(n, u, mode);
-  // Cell line and box line from the text after "#" of the cell line.
-  const std::string info = rt::fit(PH().CELL_INFO_TEXT(n), 80);
-  const std::string info_upper = rt::upper(info);
-  const size_t b = find(info_upper, "BOX"), m = find(info_upper, "MULTCELL"), h = find(info_upper, "#");
-  std::string display = " DISPLAY MULTIPLE", box = Default_Box;
-  if (b > 0) {
-    display = segment(info, h + 1, b - 1);
-    box = m > 0 ? segment(info, b, m - 1) : segment(info, b, 80);
-  } else if (h > 0) {
-    display = m > 0 ? segment(info, h + 1, m - 1) : segment(info, h + 1, 80);
-  }
-  std::array<float, 6> cell{};
-  for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
-  rt::write(u, "(A,3F12.6,3F9.4,2X,A)", "CELL ", cell, display);
-  rt::write_line(u, box);
+  Write_Cell_And_Box(n, u);
   if (!rt::trim(view).empty()) rt::write_line(u, rt::trim(view));
   if (!rt::trim(background).empty()) {
     size_t position = 0;
@@ -179,6 +165,24 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
 
 }  // namespace
 
+// Cell line and box line from the text after "#" of the cell line.
+void Write_Cell_And_Box(int32_t n, int32_t u) {
+  const std::string info = rt::fit(PH().CELL_INFO_TEXT(n), 80);
+  const std::string info_upper = rt::upper(info);
+  const size_t b = find(info_upper, "BOX"), m = find(info_upper, "MULTCELL"), h = find(info_upper, "#");
+  std::string display = " DISPLAY MULTIPLE", box = Default_Box;
+  if (b > 0) {
+    display = segment(info, h + 1, b - 1);
+    box = m > 0 ? segment(info, b, m - 1) : segment(info, b, 80);
+  } else if (h > 0) {
+    display = m > 0 ? segment(info, h + 1, m - 1) : segment(info, h + 1, 80);
+  }
+  std::array<float, 6> cell{};
+  for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
+  rt::write(u, "(A,3F12.6,3F9.4,2X,A)", "CELL ", cell, display);
+  rt::write_line(u, box);
+}
+
 std::string Chemical_Symbol(const std::string& species, bool magnetic) {
   const std::string field = rt::fit(species, 4);
   std::string s = magnetic ? field.substr(1, 2) : field.substr(0, 2);
@@ -187,11 +191,11 @@ std::string Chemical_Symbol(const std::string& species, bool magnetic) {
   return s + "  ";
 }
 
-std::string Drawing_Options(const std::string& text) {
+std::string Drawing_Options(const std::string& text, int32_t highest) {
   std::string options = rt::fit(text, Work_Length);
   if (find(rt::upper(options), "COLOR") > 0) {
     size_t position = 0;
-    if (const int32_t k = Find_Colour(rt::upper(options), position); k > 0)
+    if (const int32_t k = Find_Colour(rt::upper(options), position, highest); k > 0)
       options = options.substr(0, position - 1) + Colour_Fields(k);
   }
   return options;
@@ -202,8 +206,8 @@ bool Magnetic_Group_Phase(int32_t n) {
   return (jbt == 10 && PH().Isy(n) == 2) || (jbt == 2 && jvi == 10) || PH().Jbt(n) == -6 || PH().SUPERSPACE_PHASE(n);
 }
 
-int32_t Find_Colour(const std::string& text, size_t& position) {
-  for (int32_t k = 20; k >= 1; --k) {
+int32_t Find_Colour(const std::string& text, size_t& position, int32_t highest) {
+  for (int32_t k = std::min(highest, 20); k >= 1; --k) {
     const std::string name = rt::fit(Colours[static_cast<size_t>(k - 1)].name, 9);
     if (const size_t p = text.find(name); p != std::string::npos) {
       position = p + 1;

@@ -15,6 +15,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -39,7 +40,7 @@ std::string No_Blanks(std::string s) {
 
 // Group and options texts of an atom (the group text carries over from the
 // last atom that set one).
-void Atom_Texts(int32_t a, std::string& group, std::string& options) {
+void Atom_Texts(int32_t a, std::string& group, std::string& options, int32_t highest_colour = 20) {
   const std::string info = rt::fit(AT.ATOM_INFO_TEXT(a), 80);
   const std::string upper = rt::upper(info);
   const size_t w = static_cast<size_t>(rt::index(upper, "ENVELOP"));
@@ -52,7 +53,7 @@ void Atom_Texts(int32_t a, std::string& group, std::string& options) {
   size_t e = static_cast<size_t>(rt::index(upper, "BOND"));
   if (e == 0) e = static_cast<size_t>(rt::index(upper, "CONN"));
   if (e == 0) e = 81;
-  options = Drawing_Options(e > h + 1 ? info.substr(h, e - 1 - h) : std::string());
+  options = Drawing_Options(e > h + 1 ? info.substr(h, e - 1 - h) : std::string(), highest_colour);
 }
 
 void Moment_Line(int32_t u, int32_t k, int32_t second, const V3& r, const V3& i, float phase, const std::string& options,
@@ -73,18 +74,19 @@ void Identity_Pair(int32_t u) {
   rt::write_line(u, "MSYM  u,v,w,0.0");
 }
 
-// The stored lines, then for a centrosymmetric phase the inversion partners
-// of the SYMM lines (rotation negated, translation kept).
-void Stored_Lines(int32_t n, int32_t u) {
+// The stored lines (cut to 132 characters when asked), then for a
+// centrosymmetric phase the inversion partners of the SYMM lines (rotation
+// negated, translation kept) unless only the stored lines are wanted.
+void Stored_Lines(int32_t n, int32_t u, bool inversions = true, bool cut = false) {
   const int32_t lines = std::min(PH.N_SYM_LINES(n), 7680);
   for (int32_t k = 1; k <= lines; ++k) {
-    const std::string line = rt::adjustl(PH.SYM_LINES(k, n));
+    const std::string line = rt::adjustl(cut ? rt::fit(PH.SYM_LINES(k, n), 132) : PH.SYM_LINES(k, n));
     const size_t blank = line.find(' ');
     const std::string key = line.substr(0, std::min(blank, line.size()));
     const std::string rest = blank == std::string::npos ? std::string() : No_Blanks(line.substr(blank));
     rt::write_line(u, rt::trim(key + " " + rest));
   }
-  if (PH.Cen(n) != 2) return;
+  if (PH.Cen(n) != 2 || !inversions) return;
   for (int32_t k = 1; k <= lines; ++k) {
     const std::string line = rt::adjustl(PH.SYM_LINES(k, n));
     if (rt::upper(line.substr(0, std::min<size_t>(4, line.size()))) != "SYMM") continue;
@@ -153,6 +155,24 @@ V3 Crystal_Lengths_First(const Frame& f, const V3& v) {
     for (int32_t j = 1; j <= 3; ++j)
       r[static_cast<size_t>(i - 1)] += static_cast<float>(f.m(i, j) * f.l(j)) * v[static_cast<size_t>(j - 1)];
   return r;
+}
+
+// The complex moment of atom a under operator s from its basis-function
+// coefficients C1..C9 (slots 6-11, 13-15) and representation g.
+void Basis_Moment(int32_t n, int32_t a, int32_t g, int32_t s, V3& re, V3& im) {
+  const int32_t cslots[9] = {6, 7, 8, 9, 10, 11, 13, 14, 15};
+  re = {};
+  im = {};
+  for (int32_t b = 1; b <= std::min(PH.N_Bas(n), 9) && g >= 1 && g <= 9; ++b) {
+    const float c = AT.ATOM_PAR(a, cslots[b - 1]);
+    const bool imaginary = PH.Ci_Imag_Flag(b, n) == 1;
+    for (int32_t k = 1; k <= 3; ++k) {
+      const float rb = PH.BASR(k, b, g, s), ib = PH.BASI(k, b, g, s);
+      // c (B + i B') with c real, or i c (B + i B') = c (-B' + i B)
+      re[static_cast<size_t>(k - 1)] += imaginary ? -c * ib : c * rb;
+      im[static_cast<size_t>(k - 1)] += imaginary ? c * rb : c * ib;
+    }
+  }
 }
 
 }  // namespace
@@ -230,7 +250,6 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
     const int32_t base = First_Irrep_Of(n);
     const auto& ops = PH.PHASE_SPG(n).Ops;
     const int32_t nsym = std::min(PH.Nsym(n), ops.allocated() ? static_cast<int32_t>(ops.ubound(1)) : 0);
-    const int32_t cslots[9] = {6, 7, 8, 9, 10, 11, 13, 14, 15};
     for (int32_t j = 1; j <= nat; ++j) {
       const int32_t a = offset + j, nt = AT.N_t(a);
       if (nt == 0 || nt == 2) continue;
@@ -244,16 +263,7 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
           x[static_cast<size_t>(i - 1)] = v;
         }
         V3 re{}, im{};
-        for (int32_t b = 1; b <= std::min(PH.N_Bas(n), 9) && g >= 1 && g <= 9; ++b) {
-          const float c = AT.ATOM_PAR(a, cslots[b - 1]);
-          const bool imaginary = PH.Ci_Imag_Flag(b, n) == 1;
-          for (int32_t k = 1; k <= 3; ++k) {
-            const float rb = PH.BASR(k, b, g, s), ib = PH.BASI(k, b, g, s);
-            // c (B + i B') with c real, or i c (B + i B') = c (-B' + i B)
-            re[static_cast<size_t>(k - 1)] += imaginary ? -c * ib : c * rb;
-            im[static_cast<size_t>(k - 1)] += imaginary ? c * rb : c * ib;
-          }
-        }
+        Basis_Moment(n, a, g, s, re, im);
         const std::string name =
             rt::fit(No_Blanks(rt::trim(AT.ATOM_LABEL(a)) + "_" + rt::write_string("(I3)", s)), 15);
         Atom_Line(u, name, Chemical_Symbol(AT.Typ(a), true), x, group, narrow_mode);
@@ -299,6 +309,105 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
     }
   }
   rt::write_line(u, "}");
+}
+
+
+void WRITE_DOMAIN_ZUV(int32_t n) {
+  const int32_t set = PH.Mag_Domain_Set(n);
+  if (set < 1 || set > 3) return;
+  const int32_t domains = std::min(PH.MD_N_Domains(set), 24);
+  if (PH.MD_Twin(set) || domains == 0) return;
+  int32_t offset = 0;
+  for (int32_t q = 1; q < n; ++q) offset += PH.Nat(q);
+  const int32_t isy = PH.Isy(n), nvk = PH.Nvk(n), jbt = PH.Jbt(n);
+  const bool moved = PH.MD_Translation(set);
+  const zorl::CELL_TYPE& cell = PH.PHASE_CELL(n);
+  const Frame f{cell.Orth_Cr_cel, cell.Lengths};
+  const std::string code = rt::trim(JOB_NAMES.CODFIL);
+  for (int32_t d = 1; d <= domains; ++d) {
+    auto turn = [&](const V3& v) {
+      V3 r{};
+      for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t j = 1; j <= 3; ++j)
+          r[static_cast<size_t>(i - 1)] += static_cast<float>(PH.MD_Matrix(i, j, d, set)) * v[static_cast<size_t>(j - 1)];
+      return r;
+    };
+    const int32_t u = rt::free_unit();
+    rt::open(u, rt::Open{.file = code + "_ph" + std::to_string(n) + "_dom" + std::to_string(d) + ".zuv",
+                         .status = rt::Status::Replace, .action = rt::Action::Write});
+    rt::write(u, "(A,I2)", "!   FILE for Brovenix Studio: Magnetic Domain #", d);
+    rt::write(u, "(A,A)", "!Title: ", rt::fit(PH.PHASE_NAME(n), 164));
+    rt::write(u, "(A,A)", "SPACEG ", rt::fit(PH.SPG_SYMBOL(n), 20));
+    Write_Cell_And_Box(n, u);
+    rt::write_line(u, " ");
+    rt::write_line(u, "{");
+    rt::write_line(u, "LATTICE " + rt::fit(PH.SPG_SYMBOL(n), 20).substr(0, 1));
+    if (nvk == 0) {
+      rt::write_line(u, "K     0.00000   0.00000   0.00000");
+    } else {
+      const int32_t count = rt::same(PH.K_Augmented(n), "Y") ? nvk / 2 : nvk;
+      for (int32_t k = 1; k <= std::min(count, 24); ++k)
+        rt::write(u, "(A,3F10.5)", "K  ", PH.PVK(1, k, n), PH.PVK(2, k, n), PH.PVK(3, k, n));
+    }
+    if (isy == -2 || PH.N_SYM_LINES(n) <= 0)
+      Identity_Pair(u);
+    else
+      Stored_Lines(n, u, false, true);
+    std::string group, options;
+    const auto& ops = PH.PHASE_SPG(n).Ops;
+    const int32_t nsym = std::min(PH.Nsym(n), ops.allocated() ? static_cast<int32_t>(ops.ubound(1)) : 0);
+    for (int32_t j = 1; j <= PH.Nat(n); ++j) {
+      const int32_t a = offset + j;
+      if (isy == -2 && (AT.N_t(a) == 0 || AT.N_t(a) == 2)) continue;
+      auto P = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
+      V3 x{P(1), P(2), P(3)};
+      if (moved) {
+        x = turn(x);
+        for (int32_t i = 1; i <= 3; ++i) x[static_cast<size_t>(i - 1)] += PH.MD_Trans(i, d, set);
+      }
+      // The colour table without its last name: SKYBLUE is not known here.
+      Atom_Texts(a, group, options, 19);
+      const std::string symbol = Chemical_Symbol(AT.Typ(a), true);
+      const int32_t k = AT.Vek(a) == 0 ? 1 : std::abs(AT.Vek(a));
+      if (isy == -2) {
+        const int32_t g = First_Irrep_Of(n) + AT.Mag(a);
+        for (int32_t s = 1; s <= std::min(nsym, 384); ++s) {
+          V3 r{};
+          for (int32_t i = 1; i <= 3; ++i) {
+            float v = ops(s).Translation(i);
+            for (int32_t c = 1; c <= 3; ++c) v += static_cast<float>(ops(s).Rotation(i, c)) * x[static_cast<size_t>(c - 1)];
+            r[static_cast<size_t>(i - 1)] = v;
+          }
+          V3 re{}, im{};
+          Basis_Moment(n, a, g, s, re, im);
+          const std::string name = rt::fit(No_Blanks(rt::trim(AT.ATOM_LABEL(a)) + "_" + rt::write_string("(I3)", s)), 15);
+          Atom_Line(u, name, symbol, r, group, true);
+          Moment_Line(u, k, 1, turn(re), turn(im), P(12), options, true);
+        }
+        continue;
+      }
+      V3 R{}, I{};
+      if (PH.Hel(n) == 2) {
+        V3 uu{}, vv{};
+        Helix_Axes(P(8), P(9), P(10), uu, vv);
+        R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
+        I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
+      } else if (jbt == -1 || jbt == -10) {
+        zorl::RealVec3 r{}, i{};
+        MOMENT_SPH_TO_CRYST(P(6), P(7), P(8), f.m, f.l, r);
+        MOMENT_SPH_TO_CRYST(P(9), P(10), P(11), f.m, f.l, i);
+        R = {r(1), r(2), r(3)};
+        I = {i(1), i(2), i(3)};
+      } else {
+        R = {P(6), P(7), P(8)};
+        I = {P(9), P(10), P(11)};
+      }
+      Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), symbol, x, group, true);
+      Moment_Line(u, k, AT.Mag(a), turn(R), turn(I), P(12), options, true);
+    }
+    rt::write_line(u, "}");
+    rt::close(u);
+  }
 }
 
 }  // namespace brovenix

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -396,6 +397,60 @@ TEST_F(Output_Magnetic_Test, MagneticCifOfAShubnikovPhase) {
                                          "    _atom_site_moment.crystalaxis_y", "    _atom_site_moment.crystalaxis_z",
                                          " Fe1  0.00000  0.00000  2.50000", ""};
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), tail);
+}
+
+
+// Two domains of the magnetic phase: the identity, then a twofold axis along
+// c given with a translation (MAGDOMT): the second file moves the atom and
+// turns its Fourier coefficients; a TWIN set writes no files.
+TEST_F(Output_Magnetic_Test, MagneticDomainViewerFiles) {
+  Magnetic_Phase();
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  ph.Mag_Domain_Set(1) = 1;
+  ph.N_Domains(1) = 2;
+  ph.MD_N_Domains(1) = 2;
+  ph.MD_Translation(1) = true;
+  for (int32_t i = 1; i <= 3; ++i) {
+    ph.MD_Matrix(i, i, 1, 1) = 1;
+    ph.MD_Matrix(i, i, 2, 1) = i == 3 ? 1 : -1;
+  }
+  ph.MD_Trans(3, 2, 1) = 0.5f;
+  at.ATOM_PAR(1, 2) = 0.2f;
+  at.ATOM_PAR(1, 6) = 1.0f;   // R = (1, 0, 3)
+  at.ATOM_PAR(1, 10) = 2.0f;  // I = (0, 2, 0)
+  at.ATOM_INFO_TEXT(1) = rt::fit("# COLOR RED", 80);
+  ph.N_SYM_LINES(1) = 2;
+  ph.SYM_LINES(1, 1) = rt::fit("SYMM  x, y, z", 256);
+  ph.SYM_LINES(2, 1) = rt::fit("MSYM  u, v, w, 0.0", 256);
+  WRITE_DOMAIN_ZUV(1);
+  const auto first = Lines("job_ph1_dom1.zuv"), second = Lines("job_ph1_dom2.zuv");
+  ASSERT_GE(first.size(), 13u);
+  EXPECT_EQ(first[0], "!   FILE for Brovenix Studio: Magnetic Domain # 1");
+  EXPECT_EQ(first[1].substr(0, 19), "!Title: Fe magnetic");
+  EXPECT_EQ(first[1].size(), 8u + 164u);
+  EXPECT_EQ(first[2], "SPACEG P 1                 ");
+  const std::vector<std::string> block = {" ", "{", "LATTICE P", "K     0.50000   0.00000   0.50000", "SYMM x,y,z",
+                                          "MSYM u,v,w,0.0"};
+  EXPECT_EQ(std::vector<std::string>(first.begin() + 5, first.begin() + 11), block);
+  // The colour name becomes its red, green, blue and opacity fields.
+  const std::string colour = rt::trim(Drawing_Options(" COLOR RED"));
+  ASSERT_EQ(colour.substr(0, 6), " COLOR");
+  ASSERT_EQ(colour.find("RED"), std::string::npos);
+  EXPECT_EQ(first[11], "MATOM Fe1     Fe      0.10000  0.20000  0.00000  SCALE 1.0 GROUP ");
+  EXPECT_EQ(first[12], "SKP           1  1  1.00000  0.00000  3.00000    0.00000  2.00000  0.00000    0.00000  " + colour);
+  EXPECT_EQ(first[13], "}");
+  ASSERT_GE(second.size(), 14u);
+  EXPECT_EQ(second[0], "!   FILE for Brovenix Studio: Magnetic Domain # 2");
+  EXPECT_EQ(second[11], "MATOM Fe1     Fe     -0.10000 -0.20000  0.50000  SCALE 1.0 GROUP ");
+  EXPECT_EQ(second[12].substr(0, 74), "SKP           1  1 -1.00000  0.00000  3.00000    0.00000 -2.00000  0.00000");
+
+  // Domains marked TWIN get no files.
+  std::filesystem::remove("job_ph1_dom1.zuv");
+  std::filesystem::remove("job_ph1_dom2.zuv");
+  ph.MD_Twin(1) = true;
+  WRITE_DOMAIN_ZUV(1);
+  EXPECT_FALSE(std::filesystem::exists("job_ph1_dom1.zuv"));
 }
 
 }  // namespace
