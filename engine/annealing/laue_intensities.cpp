@@ -320,6 +320,11 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         for (int32_t i = 1; i <= npar; ++i) g[static_cast<size_t>(i)] += ical * D(i);
         RA.FF(r, p) = F2;
         RA.FMAG(r, p) = u.f2_mag;
+        // the phase and parts of the structure factor, for the Fourier lines
+        const int32_t rep = first_slot[static_cast<size_t>(j)];
+        RA.ASFA(r, p) = RA.ASFA(rep, p);
+        RA.BSFA(r, p) = RA.BSFA(rep, p);
+        RA.FHASEN(r, p) = RA.FHASEN(rep, p);
       } else {
         RA.FF(r, p) = 0.0f;
         RA.FMAG(r, p) = 0.0f;

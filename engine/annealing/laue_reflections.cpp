@@ -9,6 +9,7 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
@@ -90,9 +91,6 @@ void Write_Correction_File() {
 
 void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const auto& s = PATTERN_SETTINGS;
-  if (mode == 1 && s.Fou(n) != 0)
-    Stop_Step_Not_Available("The Fourier-program reflection file of Laue data (WRITE_SX_REFLECTIONS)");
-  if (mode == 1 && s.Prf(n) != 0) Stop_Step_Not_Available("The profile file of Laue data (WRITE_SX_REFLECTIONS)");
   if (mode == 1 && PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5))
     Stop_Step_Not_Available("The merged reflections of a magnetic phase of Laue data (MERGE_REFLECTIONS_K)");
   const Integrated_Block b = Integrated_Block_Of(n, f);
@@ -101,6 +99,11 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   const bool write = mode == 1;
   int bad_unit = 0;
+  Plot_Reflection_File plot_file;
+  const bool fourier = write && s.Fou(n) != 0 && s.Cry != 0 && PS.itypd(f, n) != 2;
+  if (write && s.Prf(n) != 0) plot_file.Open(n, f);
+  if (write && s.Fou(n) != 0) Start_Fourier_Output(n, f);
+  std::vector<Fourier_Member> members;
   if (write) {
     rt::write(Listing_Unit, "(A)", std::string(" => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2"));
     rt::write(Listing_Unit, "(2A)", std::string("   h   k   l ivk   cod      Iobs         Ical       Ical(mag)"),
@@ -139,6 +142,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
         if (final_pass && s.Cry == 4) RA.FOBS(u, n) = ical;
       }
       group += ical;
+      if (final_pass && c != 0) members.push_back({u, Scale_Of(n, f, std::abs(c))});
       const float iobs = RA.FOBS(u, n), stl = RA.REFS(u, 4, n), lambda = RA.REFS(u, 5, n);
       if (iobs < 0.0f) {
         if (final_pass && write)
@@ -184,7 +188,12 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
           if (bad_unit != 0 && std::fabs(dsig) > 0.60f * max_dsig)
             rt::write(bad_unit, "(4I4,I6,2F13.4,F14.4)", h, k, l, ivk, c, iobs, ical, dsig);
         }
+        if (plot_file.is_open() && flag == "     ")
+          plot_file.Add({h, k, l, ivk}, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, iobs,
+                        static_cast<float>(group), sigma, dsig);
+        if (fourier) Write_Fourier_Group(n, f, members, u, iobs, static_cast<float>(group), flag);
       }
+      members.clear();
       group = 0.0;
     }
   };
@@ -195,6 +204,10 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
     EMPTY_HOOK_1(hook_arg);
   }
   if (bad_unit != 0) rt::close(bad_unit);
+  if (write) {
+    if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
+    plot_file.Close();
+  }
 
   PS.SumF2w(f, n) = static_cast<float>(sum.wg);
   PS.SumF2w_Fund(f, n) = static_cast<float>(sum.wg_f);

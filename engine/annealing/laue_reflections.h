@@ -1,8 +1,9 @@
 // Agreement of the calculated intensities of one phase of a Laue or
 // monochromatic raw-intensity pattern (Uni 10) with its observations:
 // overlapping groups, weights, R-factors and chi-square every cycle, and at
-// the end the reflection listing, the bad-reflection file and the table of
-// correction factors "correction_file.inf".
+// the end the reflection listing, the bad-reflection file, the reflection
+// file for plotting, the Fourier lines and the table of correction factors
+// "correction_file.inf".
 //
 // Names and where they live (per phase and pattern):
 //   observed sums of the reader    -> PHASE_SETTINGS.SumF2, SumF, Nobserv, MeanVariance
@@ -18,7 +19,8 @@ namespace brovenix {
 inline constexpr const char* Laue_Correction_File = "correction_file.inf";
 
 // Mode 2: the sums, R-factors and chi-square only; mode 1: also the listing
-// block of the phase, "<code>_bad_refl.hkl", the R-factor block on the
+// block of the phase, "<code>_bad_refl.hkl", the reflection file for plotting
+// (Prf), the Fourier lines of each group (Fou), the R-factor block on the
 // listing and the summary and the correction file. hook_arg goes to the
 // plotting hook unchanged.
 void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg);
