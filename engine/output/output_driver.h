@@ -246,6 +246,24 @@ void Group_Overlapped_Reflections(std::vector<Cluster_Entry>& list, const std::v
 // The peak position of reflection j of phase n with the pattern's zero and
 // displacement terms and the phase's own shifts.
 float Corrected_Reflection_Position(int32_t p, int32_t n, int32_t j);
+// The instrument terms a writer adds to the position of a time-of-flight or
+// energy-dispersive reflection: the writers of the reflection lists, of the
+// per-phase contributions and of the profile-points file each keep their own
+// set, so the files they write stay as the readers know them.
+struct Peak_Position_Terms {
+  bool tof_zero_i = false;    // time of flight: the instrumental zero
+  bool other_zero_i = false;  // any other non-angle abscissa: the instrumental zero
+  bool tof_inverse_d = false; // time of flight: Dtt_1overD / d
+  bool ed_quadratic = false;  // energy dispersive: Dtt2 / d^2
+};
+inline constexpr Peak_Position_Terms Reflection_List_Terms{.tof_zero_i = true, .other_zero_i = true, .ed_quadratic = true};
+inline constexpr Peak_Position_Terms Phase_Contribution_Terms{.tof_zero_i = true, .tof_inverse_d = true, .ed_quadratic = true};
+inline constexpr Peak_Position_Terms Profile_Points_Terms{.tof_inverse_d = true};
+// The corrected position of a reflection of phase n at pos (abscissa of the
+// pattern) with d-spacing d: the refined zero plus, for an angle, the
+// pattern's and the phase's displacement shifts; for time of flight with
+// Npr 10 the position itself; otherwise the Dtt2 term and the terms chosen.
+float Corrected_Peak_Position(int32_t p, int32_t n, float pos, float d, const Peak_Position_Terms& terms);
 
 // ---- atom_file.cpp
 // <code><nn>.atm: every position in the cell of the atoms of phase n (atoms

@@ -38,7 +38,7 @@ namespace {
 namespace ps = profile_slot;
 constexpr float Rad = 57.29578f;
 // Slots of a phase's profile parameters named here beside profile_slot.
-constexpr int32_t Etar0_Slot = 49, Xr_Slot = 50, SyCos_ph_Slot = 96;
+constexpr int32_t Etar0_Slot = 49, Xr_Slot = 50;
 // The sixth time-of-flight shape parameter (beta1, Kappa of kind 13).
 constexpr int32_t Tof_Beta1_Slot = 37;
 constexpr int32_t Sub_File_Action = 19, Sub_File_Unit = 23;
@@ -66,15 +66,6 @@ void point_reflections(int32_t i, int32_t p, int64_t& first, int64_t& last) {
   if (v <= 0 || w == v) return;
   first = w % v;
   last = (w / v) % v;
-}
-
-// The angle shift of a reflection at P (degrees 2theta) for phase n.
-float angle_shift(int32_t p, int32_t n, float pos) {
-  const auto& s = S();
-  const float t2 = pos / Rad;
-  const float c = s.PERP_PAR_DISPLACEMENT(p) ? std::cos(t2) : std::cos(0.5f * t2);
-  return std::sin(t2) * (s.PATTERN_PARAMS(3, p) + phase_par(n, ps::SySin_ph, p)) + phase_par(n, ps::Zero_ph, p) +
-         c * (s.PATTERN_PARAMS(2, p) + phase_par(n, SyCos_ph_Slot, p));
 }
 
 // The asymmetry factor of a reflection at P with offset u and width h.
@@ -153,26 +144,13 @@ float Reflection_Profile_Term(int32_t p, int32_t n, int32_t l, float x) {
       break;
     default: break;
   }
-  const float z = s.PATTERN_PARAMS(1, p);
-  float shift = 0.0f;
-  switch (uni) {
-    case 1: {
-      const float d = R.REFS(l, 4, p);
-      st.TOF_DSPACING = d;
-      asym = false;
-      shift = npr == 10 ? -z : s.EFFECTIVE_DTT(2, p) * d * d + s.IRF_PARAMS(Irf_Zero_Slot, p) + s.EFFECTIVE_DTT(3, p) / d;
-      break;
-    }
-    case 2: {
-      const float dp = 1.0f / R.REFS(l, 4, p);
-      st.TOF_DSPACING = dp;
-      shift = s.EFFECTIVE_DTT(2, p) * dp * dp;
-      break;
-    }
-    case 0: shift = angle_shift(p, n, pos); break;
-    default: break;
+  if (uni == 1) {
+    st.TOF_DSPACING = R.REFS(l, 4, p);
+    asym = false;
+  } else if (uni == 2) {
+    st.TOF_DSPACING = 1.0f / R.REFS(l, 4, p);
   }
-  const float xc = z + pos + shift;
+  const float xc = Corrected_Peak_Position(p, n, pos, R.REFS(l, 4, p), Phase_Contribution_Terms);
   st.POS_PEAK = xc;
   const float u = x - xc;
   st.DELTA = u;
@@ -195,18 +173,8 @@ namespace {
 
 // The corrected position of reflection m of phase g for the point list.
 float listed_position(int32_t p, int32_t g, int32_t m) {
-  const auto& s = S();
   const auto& R = REFLECTION_ARRAYS;
-  const float z = s.PATTERN_PARAMS(1, p), pos = R.REFS(m, 2, p);
-  switch (s.Uni(p)) {
-    case 0: return pos + z + angle_shift(p, g, pos);
-    case 1: {
-      if (PHASE_PATTERN_PARAMETERS.Npr(g, p) == 10) return pos;
-      const float d = R.REFS(m, 4, p);
-      return pos + z + s.EFFECTIVE_DTT(2, p) * d * d + s.EFFECTIVE_DTT(3, p) / d;
-    }
-    default: return pos + z;
-  }
+  return Corrected_Peak_Position(p, g, R.REFS(m, 2, p), R.REFS(m, 4, p), Profile_Points_Terms);
 }
 
 bool excluded(int32_t p, float x) {

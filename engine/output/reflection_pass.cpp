@@ -129,31 +129,15 @@ bool excluded(int32_t p, float x) {
 bool position(int32_t p, int32_t n, Reflection& r, float& left, float& right) {
   const auto& s = S();
   const int32_t npr = PP().Npr(n, p);
-  const float zero = s.PATTERN_PARAMS(1, p) + (s.Uni(p) != 0 ? s.IRF_PARAMS(Irf_Zero_i, p) : 0.0f);
-  float shift = 0.0f;
   left = right = r.fwhm * s.Wdt(p);
-  switch (s.Uni(p)) {
-    case 0: {
-      const float t2 = r.pos / Rad;
-      const float c = s.PERP_PAR_DISPLACEMENT(p) ? std::cos(t2) : std::cos(0.5f * t2);
-      shift = std::sin(t2) * (s.PATTERN_PARAMS(3, p) + phase_par(n, ps::SySin_ph, p)) + phase_par(n, ps::Zero_ph, p) +
-              c * (s.PATTERN_PARAMS(2, p) + phase_par(n, SyCos_ph_Slot, p));
-      break;
-    }
-    case 1:
-      shift = npr == 10 ? -zero : s.EFFECTIVE_DTT(2, p) * r.dhkl * r.dhkl;
-      if (npr != 7) left = right = s.Wdt(p) * (r.fwhm + 5.0f);
-      break;
-    case 2: shift = s.EFFECTIVE_DTT(2, p) / (r.dhkl * r.dhkl); break;
-    default: break;
-  }
+  if (s.Uni(p) == 1 && npr != 7) left = right = s.Wdt(p) * (r.fwhm + 5.0f);
   if (npr == 11) {
     r.hw_r = REFLECTION_ARRAYS.HALFL(r.j, p);
     right = s.Wdt(p) * r.hw_r;
     r.eta_r = phase_par(n, Etar0_Slot, p) + phase_par(n, Xr_Slot, p) * r.pos;
     SHAPE_ETA_R(p, n) = r.eta_r;
   }
-  r.xc = zero + shift + r.pos;
+  r.xc = Corrected_Peak_Position(p, n, r.pos, r.dhkl, Reflection_List_Terms);
   return !(r.xc > s.Thmax(p) || excluded(p, r.xc));
 }
 
@@ -729,6 +713,26 @@ void Write_Sav_Head(int32_t p) {
 }
 
 float Corrected_Reflection_Position(int32_t p, int32_t n, int32_t j) { return corrected_position_of(p, n, j); }
+
+float Corrected_Peak_Position(int32_t p, int32_t n, float pos, float d, const Peak_Position_Terms& terms) {
+  const auto& s = S();
+  const float z = s.PATTERN_PARAMS(1, p), zero_i = s.IRF_PARAMS(Irf_Zero_i, p);
+  switch (s.Uni(p)) {
+    case 0: {
+      const float t2 = pos / Rad;
+      const float c = s.PERP_PAR_DISPLACEMENT(p) ? std::cos(t2) : std::cos(0.5f * t2);
+      return z + pos + (std::sin(t2) * (s.PATTERN_PARAMS(3, p) + phase_par(n, ps::SySin_ph, p)) +
+                        phase_par(n, ps::Zero_ph, p) + c * (s.PATTERN_PARAMS(2, p) + phase_par(n, SyCos_ph_Slot, p)));
+    }
+    case 1:
+      if (PP().Npr(n, p) == 10) return pos;
+      return z + pos + (s.EFFECTIVE_DTT(2, p) * d * d + (terms.tof_zero_i ? zero_i : 0.0f) +
+                        (terms.tof_inverse_d ? s.EFFECTIVE_DTT(3, p) / d : 0.0f));
+    case 2:
+      return z + pos + ((terms.ed_quadratic ? s.EFFECTIVE_DTT(2, p) / (d * d) : 0.0f) + (terms.other_zero_i ? zero_i : 0.0f));
+    default: return z + pos + (terms.other_zero_i ? zero_i : 0.0f);
+  }
+}
 
 void Reflection_Pass(int32_t p, int32_t n) {
   EXPUT_MOD.Template_Count = 0;

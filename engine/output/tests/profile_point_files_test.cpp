@@ -86,5 +86,46 @@ TEST_F(Profile_Point_Files, AllPointsModeAndNamesWithAnExtension) {
   EXPECT_EQ(lines.back(), std::string(24, ' ') + rt::write_string("(F12.4)", tail));
 }
 
+// The writers share one routine for the corrected position but keep their own
+// instrument terms: the reflection lists add the instrumental zero and, for
+// energy-dispersive data, Dtt2/d^2, but no Dtt_1overD/d; the contribution file
+// adds every term except the instrumental zero of energy-dispersive data; the
+// profile-points file adds only Dtt_1overD/d. Npr 10 keeps the position.
+TEST_F(Profile_Point_Files, CorrectedPositionKeepsEachWritersTerms) {
+  auto& s = PATTERN_SETTINGS;
+  const float z = 0.5f, zi = 2.0f, dtt2 = 3.0f, dtt3 = 8.0f, pos = 5000.0f, d = 2.0f;
+  s.PATTERN_PARAMS(1, 1) = z;
+  s.IRF_PARAMS(Irf_Zero_i, 1) = zi;
+  s.EFFECTIVE_DTT(2, 1) = dtt2;
+  s.EFFECTIVE_DTT(3, 1) = dtt3;
+  struct Case {
+    int32_t uni, npr;
+    float list, contribution, points;
+  };
+  const float base = z + pos;
+  const Case cases[] = {
+      {1, 5, base + dtt2 * d * d + zi, base + dtt2 * d * d + zi + dtt3 / d, base + dtt2 * d * d + dtt3 / d},
+      {1, 10, pos, pos, pos},
+      {2, 5, base + dtt2 / (d * d) + zi, base + dtt2 / (d * d), base},
+      {3, 5, base + zi, base, base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uni * 100 + c.npr);
+    s.Uni(1) = c.uni;
+    PHASE_PATTERN_PARAMETERS.Npr(1, 1) = c.npr;
+    EXPECT_NEAR(Corrected_Peak_Position(1, 1, pos, d, Reflection_List_Terms), c.list, 1.0e-3);
+    EXPECT_NEAR(Corrected_Peak_Position(1, 1, pos, d, Phase_Contribution_Terms), c.contribution, 1.0e-3);
+    EXPECT_NEAR(Corrected_Peak_Position(1, 1, pos, d, Profile_Points_Terms), c.points, 1.0e-3);
+  }
+  // Angles: zero plus the pattern's and the phase's displacement terms, alike for every writer.
+  s.Uni(1) = 0;
+  s.PATTERN_PARAMS(2, 1) = 0.1f;   // SyCos
+  s.PATTERN_PARAMS(3, 1) = 0.05f;  // SySin
+  const double t = 30.0 / 57.2958;
+  const double angle = z + 30.0 + 0.05 * std::sin(t) + 0.1 * std::cos(0.5 * t);
+  for (const Peak_Position_Terms& terms : {Reflection_List_Terms, Phase_Contribution_Terms, Profile_Points_Terms})
+    EXPECT_NEAR(Corrected_Peak_Position(1, 1, 30.0f, d, terms), angle, 1.0e-5);
+}
+
 }  // namespace
 }  // namespace brovenix::testing
