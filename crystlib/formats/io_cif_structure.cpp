@@ -11,13 +11,14 @@
 
 #include "crystlib/formats/zorl_io_formats_cif.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "runtime/text.h"
 
 namespace zorl {
 namespace {
 
-// 8 pi^2 in single precision: B = 8 pi^2 U.
-constexpr float Eight_Pi2 = 78.95683f;
+using namespace io_detail;
+
 // Data blocks counted in one file (the table holds one entry more).
 constexpr int32_t Block_Table_Entries = 250;
 constexpr int32_t Max_Operator_Texts = 192;
@@ -62,24 +63,7 @@ const std::string& word_at(const std::array<std::string, Loop_Words>& words, int
   return position >= 1 && position <= count ? words[static_cast<size_t>(position - 1)] : blank;
 }
 
-void number_sigma(const std::string& word, float& value, float& sigma) {
-  std::array<float, 1> v{}, s{};
-  int32_t n = 0;
-  Get_Numbers_Sigma(word, v, s, n);
-  value = v[0];
-  sigma = s[0];
-}
 
-// The chemical symbol of a type symbol or a label: its first letter upper
-// case and, unless it is a digit or a sign, its second letter lower case.
-std::string chemical_symbol(const std::string& word) {
-  std::string s;
-  if (word.empty()) return s;
-  s += static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-  if (word.size() > 1 && std::string_view("1234567890+-").find(word[1]) == std::string_view::npos)
-    s += static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
-  return s;
-}
 
 bool split_line(const std::string& line, std::array<std::string, Loop_Words>& words, int32_t& count) {
   words.fill(std::string(Loop_Word_Length, ' '));

@@ -10,12 +10,14 @@
 
 #include "crystlib/formats/zorl_io_formats_shelx.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "runtime/text.h"
 
 namespace zorl {
 namespace {
 
-constexpr float Eight_Pi2 = 78.95683f;
+using namespace io_detail;
+
 constexpr int32_t Max_Operator_Texts = 192;
 constexpr int Operator_Text_Length = 60;
 constexpr int Symm_Text_Length = 80;

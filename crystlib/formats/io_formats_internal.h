@@ -1,0 +1,40 @@
+// Small helpers shared by the structure-file readers of this folder (not
+// part of the module's interface): the species of a type symbol or label and
+// a number with its standard deviation.
+#pragma once
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "crystlib/text/zorl_text_utilities.h"
+
+namespace zorl::io_detail {
+
+// 8 pi^2 in single precision: B = 8 pi^2 U.
+inline constexpr float Eight_Pi2 = 78.95683f;
+
+// The chemical symbol of a type symbol or a label: its first letter upper
+// case and, unless it is a digit or a sign, its second letter lower case
+// (FE3+ gives Fe, O2- gives O, Ca1 gives Ca).
+inline std::string chemical_symbol(std::string_view word) {
+  std::string s;
+  if (word.empty()) return s;
+  s += static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  if (word.size() > 1 && std::string_view("1234567890+-").find(word[1]) == std::string_view::npos)
+    s += static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
+  return s;
+}
+
+// The first number of a word and its deviation (0.1234(5): 0.1234, 0.0005);
+// 0 and 0 when it cannot be read.
+inline void number_sigma(const std::string& word, float& value, float& sigma) {
+  std::array<float, 1> v{}, s{};
+  int32_t n = 0;
+  Get_Numbers_Sigma(word, v, s, n);
+  value = v[0];
+  sigma = s[0];
+}
+
+}  // namespace zorl::io_detail

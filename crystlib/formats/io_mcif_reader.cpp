@@ -1,0 +1,686 @@
+// The magnetic CIF reader: a walk over the file's lines that takes the
+// group's header items and the cell from single-value data names and
+// collects the data lines of the known loops, then the decoding of those
+// lines: operators (with centrings), irreducible representations,
+// propagation vectors, atoms, moments, moment constraints, atom types and
+// magnetic form factors.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_math_general.h"
+#include "crystlib/scattering/zorl_scattering_chemical_tables.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "crystlib/formats/io_formats_internal.h"
+#include "runtime/text.h"
+
+namespace zorl {
+namespace {
+
+using namespace io_detail;
+
+constexpr int Stored_Line_Length = 180;
+constexpr int Value_Length = 50;
+constexpr int Op_Text_Length = 40;
+constexpr int Loop_Words = 15;
+constexpr int Loop_Word_Length = 20;
+
+// The lines the walk collects for the decoding stages.
+struct Mcif_Line_Buffers_Type {
+  std::vector<std::string> ops, centrings, irreps, kvectors, types, constraints, sites, moments;
+  int32_t count_a = 0, count_b = 0;
+  bool layout_a = false;    // operator lines "id xyz mxmymz timereversal"
+  bool brackets = false;    // propagation vectors written [kx,ky,kz]
+  bool modulus = false;     // moment lines carry the modulus
+  bool symmform = false;    // moment lines carry the symmetry form
+  // Irrep columns: id, dimension, small dimension, direction, action, modes.
+  std::array<int32_t, 6> irrep_col{};
+  // Atom-site columns: label, type, x, y, z, U, B, occupancy, multiplicity, Wyckoff.
+  std::array<int32_t, 10> site_col{};
+  float cell[6] = {}, sigma[6] = {};
+  void reset() { *this = Mcif_Line_Buffers_Type{}; }
+};
+Mcif_Line_Buffers_Type Mcif_Line_Buffers;
+
+std::string adjusted(const std::string& s) { return rt::trim(rt::adjustl(s)); }
+bool blank(const std::string& s) { return rt::len_trim(s) == 0; }
+bool contains(const std::string& s, std::string_view t) { return s.find(t) != std::string::npos; }
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::array<std::string, Loop_Words> w;
+  w.fill(std::string(Loop_Word_Length, ' '));
+  int32_t n = 0;
+  Split_Words(line, w, n);
+  std::vector<std::string> out;
+  for (int32_t k = 0; k < n; ++k) out.push_back(rt::trim(w[static_cast<size_t>(k)]));
+  return out;
+}
+
+// The value of an item without its quotes; fewer than 3 characters: blank.
+std::string unquoted(const std::string& value) {
+  const std::string v = rt::trim(value);
+  if (!v.empty() && (v[0] == '\'' || v[0] == '"')) return v.size() < 3 ? std::string() : adjusted(v.substr(1, v.size() - 2));
+  return v;
+}
+
+// An integer read in free format from a text; false when there is none.
+bool integer_of(const std::string& text, int32_t& value) {
+  std::array<float, 4> v{};
+  std::array<int32_t, 4> iv{};
+  int32_t n = 0;
+  // A time reversal is written +1 or -1; the number reader takes no plus sign.
+  std::string t = rt::adjustl(text);
+  if (!t.empty() && t[0] == '+') t[0] = ' ';
+  GETNUM(t, v, iv, n);
+  if (n < 1) return false;
+  value = static_cast<int32_t>(std::lround(v[0]));
+  return true;
+}
+
+
+std::string moment_letters(std::string text) {
+  std::string out;
+  for (char c : rt::trim(text)) {
+    if (c == 'x' || c == 'y' || c == 'z') out += 'm';
+    out += c;
+  }
+  return out;
+}
+
+
+// ---------------------------------------------------------------------------
+// The walk
+// ---------------------------------------------------------------------------
+
+// A loop at line i ("loop_"): header lines (those that begin with "_") after
+// the key line, then data lines up to a blank line, the next loop or the
+// next data name. Returns the index of the line after the loop, or 0 after a
+// failure.
+class Walker {
+ public:
+  Walker(const std::vector<std::string>& lines, MAGNETIC_SPACE_GROUP_TYPE& group) : lines_(lines), group_(group) {}
+
+  bool walk() {
+    auto& B = Mcif_Line_Buffers;
+    const size_t n = lines_.size();
+    for (size_t i = 0; i < n; ++i) {
+      const std::string& raw = lines_[i];
+      if (blank(raw) || raw[0] == '!' || raw[0] == '#') continue;
+      const std::string line = rt::adjustl(raw);
+      const std::string low = rt::lower(line);
+      const size_t ib = std::min(low.find(' '), low.size());
+      const std::string key = low.substr(0, ib);
+      const std::string after = ib < line.size() ? rt::adjustl(line.substr(ib)) : std::string();
+      const std::string value = rt::fit(after, Value_Length);
+      const auto is = [&](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), key) != names.end();
+      };
+      if (is({"_magnetic_space_group_standard_setting", "_magnetic_space_group.standard_setting"})) {
+        if (value.size() > 1 && (value[1] == 'y' || value[1] == 'Y')) group_.Standard_Setting = true;
+      } else if (is({"_parent_space_group.name_h-m", "_parent_space_group_name_h-m", "_parent_space_group.name_h-m_alt"})) {
+        const std::string v = rt::trim(value);
+        group_.Parent_Symbol = rt::fit(v.size() < 3 ? std::string() : v.substr(1, v.size() - 2), 20);
+      } else if (is({"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
+        if (!integer_of(rt::lower(after), group_.Parent_Number))
+          return fail(" Error reading the number of the parent space group");
+      } else if (is({"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"})) {
+        group_.BNS_Number = rt::fit(unquoted(value), 15);
+      } else if (is({"_magnetic_space_group_bns_name", "_space_group_magn.name_bns", "_space_group.magn_name_bns"})) {
+        group_.BNS_Symbol = rt::fit(Remove_Blanks(unquoted(value)), 34);
+      } else if (is({"_magnetic_space_group_og_number", "_space_group_magn.number_og", "_space_group.magn_number_og"})) {
+        group_.OG_Number = rt::fit(unquoted(value), 15);
+      } else if (is({"_magnetic_space_group_point_group", "_space_group_magn.point_group", "_space_group.magn_point_group"})) {
+        group_.Mag_Point_Group = rt::fit(Remove_Blanks(unquoted(value)), 34);
+      } else if (is({"_magnetic_space_group_og_name", "_space_group_magn.name_og", "_space_group.magn_name_og"})) {
+        group_.OG_Symbol = rt::fit(Remove_Blanks(unquoted(value)), 34);
+      } else if (is({"_magnetic_space_group.transform_from_parent_pp_abc",
+                     "_magnetic_space_group_transform_from_parent_pp_abc", "_parent_space_group.child_transform_pp_abc"})) {
+        group_.From_Parent = rt::fit(Remove_Blanks(unquoted(value)), 80);
+      } else if (is({"_parent_space_group.transform_pp_abc"})) {
+        group_.To_Parent = rt::fit(Remove_Blanks(unquoted(value)), 80);
+      } else if (is({"_magnetic_space_group.transform_to_standard_pp_abc",
+                     "_magnetic_space_group_transform_to_standard_pp_abc", "_space_group_magn.transform_bns_pp_abc"})) {
+        group_.To_Standard = rt::fit(Remove_Blanks(unquoted(value)), 80);
+      } else if (int p = cell_parameter(key); p >= 0) {
+        static const char* names[] = {"a", "b", "c", "alpha", "beta", "gamma"};
+        std::array<float, 2> v{}, s{};
+        int32_t count = 0;
+        Get_Numbers_Sigma(rt::lower(after), v, s, count);
+        if (Str_Error_State.error)
+          return fail(std::string(" Error reading the magnetic unit cell parameter '") + names[p] + "' -> " +
+                      rt::trim(Str_Error_State.message));
+        B.cell[p] = v[0];
+        B.sigma[p] = s[0];
+        if (p == 0) group_.Cell_Known = true;
+      } else if (key == "loop_") {
+        if (!loop(i)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static int cell_parameter(const std::string& key) {
+    static const char* names[] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    for (int p = 0; p < 6; ++p)
+      if (key == std::string("_magnetic_cell_") + names[p] || key == std::string("_cell_") + names[p]) return p;
+    return -1;
+  }
+
+  bool fail(const std::string& message) {
+    Set_IO_Formats_Error(message);
+    return false;
+  }
+
+  // Header lines after the key line at k: the lines that begin with "_".
+  size_t header_end(size_t k) const {
+    size_t j = k + 1;
+    while (j < lines_.size() && rt::adjustl(lines_[j]).rfind('_', 0) == 0) ++j;
+    return j;
+  }
+  // Data lines from j up to a blank line, a new loop or data name; comment
+  // lines are passed over. Returns the line after them.
+  size_t data(size_t j, std::vector<std::string>& out, bool left_adjust = false) const {
+    out.clear();
+    for (; j < lines_.size(); ++j) {
+      const std::string a = rt::adjustl(lines_[j]);
+      const std::string low = rt::lower(a);
+      if (blank(a) || a[0] == '_' || low.rfind("loop_", 0) == 0 || low.rfind("data_", 0) == 0) break;
+      if (a[0] == '#' || a[0] == '!') continue;
+      out.push_back(rt::fit(left_adjust ? a : lines_[j], Stored_Line_Length));
+    }
+    return j;
+  }
+  // Header line h (0-based from the first after the key) holds any of names.
+  bool header_has(size_t key_line, size_t end, size_t h, std::initializer_list<std::string_view> names) const {
+    const size_t j = key_line + 1 + h;
+    if (j >= end) return false;
+    return std::any_of(names.begin(), names.end(), [&](std::string_view t) { return contains(lines_[j], t); });
+  }
+
+  bool loop(size_t& i) {
+    auto& B = Mcif_Line_Buffers;
+    const size_t k = i + 1;
+    if (k >= lines_.size()) return true;
+    const std::string key_line = rt::lower(rt::adjustl(lines_[k]));
+    const std::string key = key_line.substr(0, key_line.find(' '));
+    const size_t end = header_end(k);
+    const auto need = [&](size_t count, std::initializer_list<std::string_view> names) {
+      for (size_t h = 0; h < count; ++h)
+        if (!header_has(k, end, h, names)) return false;
+      return true;
+    };
+    const auto is = [&](std::initializer_list<std::string_view> names) {
+      return std::find(names.begin(), names.end(), key) != names.end();
+    };
+    std::vector<std::string> scratch;
+    if (is({"_space_group_magn_transforms.id"})) {
+      if (!need(2, {"_space_group_magn_transforms"})) return fail(" Error reading _space_group_magn_transforms in loop");
+      if (end < lines_.size()) {
+        const auto w = words_of(lines_[end]);
+        if (w.size() >= 3 && w[2].rfind("BNS", 0) == 0) group_.To_Standard = rt::fit(w[1], 80);
+      }
+      i = std::min(end + 1, lines_.size() - 1);
+      return true;
+    }
+    if (is({"_irrep_id"})) {
+      B.irrep_col = {1, 0, 0, 0, 0, 0};
+      int32_t col = 1;
+      for (size_t j = k + 1; j < end; ++j) {
+        const std::string& h = lines_[j];
+        ++col;
+        if (contains(h, "_small_irrep_dimension") || contains(h, "_irrep_small_dimension")) B.irrep_col[2] = col;
+        else if (contains(h, "_irrep_dimension")) B.irrep_col[1] = col;
+        else if (contains(h, "_irrep_direction_type")) B.irrep_col[3] = col;
+        else if (contains(h, "_irrep_action")) B.irrep_col[4] = col;
+        else if (contains(h, "_irrep_modes_number")) B.irrep_col[5] = col;
+        else if (!contains(h, "_irrep_presence")) --col;
+      }
+      i = data(end, B.irreps) - 1;
+      return true;
+    }
+    if (is({"_magnetic_propagation_vector_seq_id"})) {
+      if (end == k + 1 || !need(end - k - 1, {"_magnetic_propagation_vector"}))
+        return fail(" Error reading the propagation vector loop");
+      for (size_t j = k + 1; j < end; ++j)
+        if (contains(lines_[j], "_magnetic_propagation_vector_kxkykz")) B.brackets = true;
+      i = data(end, B.kvectors) - 1;
+      return true;
+    }
+    if (is({"_atom_type_symbol"})) {
+      if (!need(1, {"_atom_type_symbol"})) return fail(" Error reading the _atom_type_symbol in loop");
+      i = data(end, B.types) - 1;
+      return true;
+    }
+    if (is({"_magnetic_atom_site_moment_symmetry_constraints_label"})) {
+      if (!need(1, {"_atom_site_magnetic_moment_symmetry_constraints_mxmymz"}))
+        return fail(" Error reading the magnetic_atom_site_moment_symmetry_constraints loop");
+      group_.Constraints_Given = true;
+      i = data(end, B.constraints) - 1;
+      return true;
+    }
+    if (is({"_magnetic_space_group_symop_id"})) {
+      if (!need(3, {"_magnetic_space_group_symop_operation"}))
+        return fail(" Error reading the _magnetic_space_group_symop_operation loop");
+      i = data(end, B.ops) - 1;
+      B.count_a = static_cast<int32_t>(B.ops.size());
+      B.count_b = 0;
+      B.layout_a = true;
+      group_.Multiplicity = B.count_a;
+      return true;
+    }
+    if (is({"_space_group_symop_magn_operation.id", "_space_group_symop_magn.id"})) {
+      if (!need(1, {"_space_group_symop_magn_operation.xyz"}))
+        return fail(" Error reading the _space_group_symop_magn_operation loop");
+      i = data(end, B.ops) - 1;
+      B.count_a = static_cast<int32_t>(B.ops.size());
+      B.count_b = 0;
+      B.layout_a = false;
+      group_.Multiplicity = B.count_a;
+      return true;
+    }
+    if (is({"_space_group_symop.magn_id", "_space_group_symop_magn_id"})) {
+      if (!need(1, {"_space_group_symop.magn_operation", "_space_group_symop_magn_operation"}))
+        return fail(key == "_space_group_symop_magn_id" ? " Error reading the _space_group_symop.magn_operation loop"
+                                                         : " Error reading the _space_group_symop_magn_operation loop");
+      i = data(end, B.ops) - 1;
+      B.count_b = static_cast<int32_t>(B.ops.size());
+      B.count_a = 0;
+      B.layout_a = false;
+      return true;
+    }
+    if (is({"_space_group_symop.magn_centering_id"})) {
+      if (!need(1, {"_space_group_symop.magn_centering", "_space_group_symop_magn_centering"}))
+        return fail(" Error reading the _space_group_symop_magn_centering loop");
+      i = data(end, B.centrings) - 1;
+      return true;
+    }
+    if (is({"_space_group_symop_magn_centering.id"})) {
+      if (!need(1, {"_space_group_symop_magn_centering.xyz"}))
+        return fail(" Error reading the _space_group_symop_magn_centering.xyz loop");
+      i = data(end, B.centrings) - 1;
+      return true;
+    }
+    if (is({"_magnetic_atom_site_label", "_atom_site_label"})) {
+      static const std::array<std::string_view, 9> names = {
+          "_atom_site_type_symbol",  "_atom_site_fract_x",        "_atom_site_fract_y",
+          "_atom_site_fract_z",      "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv",
+          "_atom_site_occupancy",    "_atom_site_symmetry_multiplicity", "_atom_site_Wyckoff_label"};
+      B.site_col = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      int32_t col = 1;
+      for (size_t j = k + 1; j < end; ++j) {
+        const auto hit = std::find_if(names.begin(), names.end(), [&](std::string_view t) { return contains(lines_[j], t); });
+        if (hit == names.end()) break;
+        B.site_col[static_cast<size_t>(hit - names.begin() + 1)] = ++col;
+      }
+      if (B.site_col[2] == 0 || B.site_col[3] == 0 || B.site_col[4] == 0)
+        return fail(" Error reading the asymmetric unit of magnetic atoms");
+      i = data(end, B.sites, true) - 1;
+      return true;
+    }
+    if (is({"_magnetic_atom_site_moment_label", "_atom_site_moment_label", "_atom_site_moment.label"})) {
+      if (!need(3, {"_atom_site_moment_crystalaxis", "_atom_site_moment.crystalaxis"}))
+        return fail(" Error reading the magnetic_atom_site_moment loop");
+      for (size_t j = k + 4; j < end; ++j) {
+        if (contains(lines_[j], "_atom_site_moment.spherical_modulus")) B.modulus = true;
+        if (contains(lines_[j], "_atom_site_moment.symmform")) B.symmform = true;
+      }
+      i = data(end, B.moments) - 1;
+      return true;
+    }
+    // Any other loop: its lines are walked as ordinary lines.
+    i = k;
+    return true;
+  }
+
+  const std::vector<std::string>& lines_;
+  MAGNETIC_SPACE_GROUP_TYPE& group_;
+};
+
+// ---------------------------------------------------------------------------
+// Decoding
+// ---------------------------------------------------------------------------
+
+// "x,y,z,+1": the operator text before the last comma and the time reversal after it.
+bool split_time_reversal(const std::string& word, std::string& op, int32_t& phase) {
+  const size_t c = word.rfind(',');
+  if (c == std::string::npos) return false;
+  op = word.substr(0, c);
+  return integer_of(word.substr(c + 1), phase);
+}
+
+IntMat3 moment_rotation_of(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != 'm' && c != ' ') t += c;
+  IntMat3 r{};
+  Read_Symmetry_Op(t, 1, r);
+  return r;
+}
+
+bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
+  auto& B = Mcif_Line_Buffers;
+  const auto fail_line = [](const std::string& line) {
+    Set_IO_Formats_Error(" Error reading the time inversion in line: " + rt::trim(line));
+    return false;
+  };
+  // The line without its identifier, and its words split at blanks.
+  const auto body = [](const std::string& line) {
+    const std::string a = rt::adjustl(line);
+    const size_t b = a.find(' ');
+    return b == std::string::npos ? std::string() : rt::adjustl(a.substr(b));
+  };
+  const auto first_word = [](const std::string& s) { return rt::trim(s.substr(0, s.find(' '))); };
+  const auto after_first = [](const std::string& s) {
+    const size_t b = s.find(' ');
+    return b == std::string::npos ? std::string() : rt::adjustl(s.substr(b));
+  };
+  const int32_t n = B.layout_a ? B.count_a : (B.count_b > 0 ? B.count_b : B.count_a);
+  const int32_t c = static_cast<int32_t>(B.centrings.size());
+  const int32_t total = (!B.layout_a && c > 0) ? n * c : n;
+  g.Multiplicity = total;
+  g.Ops.allocate(total);
+  g.MOps.allocate(total);
+  g.Op_Symbols.allocate(total);
+  g.MOp_Symbols.allocate(total);
+  for (int32_t k = 1; k <= n; ++k) {
+    const std::string& line = B.ops[static_cast<size_t>(k - 1)];
+    const std::string rest = body(line);
+    SYM_OPER_TYPE& op = g.Ops(k);
+    MSYM_OPER_TYPE& mop = g.MOps(k);
+    if (B.layout_a) {
+      const std::string xyz = first_word(rest), r2 = after_first(rest);
+      const std::string mxyz = first_word(r2);
+      int32_t phase = 0;
+      if (!integer_of(after_first(r2), phase)) return fail_line(line);
+      g.Op_Symbols(k) = rt::fit(xyz, Op_Text_Length);
+      g.MOp_Symbols(k) = rt::fit(mxyz, Op_Text_Length);
+      mop.Phase = static_cast<float>(phase);
+      Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
+      mop.Rotation = moment_rotation_of(mxyz);
+      continue;
+    }
+    const std::string word = rt::fit(first_word(rest), Op_Text_Length);
+    std::string xyz;
+    int32_t phase = 0;
+    if (!split_time_reversal(rt::trim(word), xyz, phase)) return fail_line(line);
+    mop.Phase = static_cast<float>(phase);
+    g.Op_Symbols(k) = rt::fit(xyz, Op_Text_Length);
+    Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
+    const std::string moment = first_word(after_first(rest));
+    if (!moment.empty()) {
+      g.MOp_Symbols(k) = rt::fit(moment, Op_Text_Length);
+      mop.Rotation = moment_rotation_of(moment);
+    } else {
+      const int32_t f = Determinant_Int3(op.Rotation) * phase;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) mop.Rotation(i, j) = f * op.Rotation(i, j);
+      g.MOp_Symbols(k) = rt::fit(moment_letters(Op_Symbol_From_Matrix(mop.Rotation, RealVec3{})), Op_Text_Length);
+    }
+  }
+  if (B.layout_a || c < 2) return true;
+  int32_t next = n;
+  for (int32_t l = 2; l <= c; ++l) {
+    const std::string& line = B.centrings[static_cast<size_t>(l - 1)];
+    std::string xyz;
+    int32_t e = 0;
+    if (!split_time_reversal(first_word(body(line)), xyz, e)) return fail_line(line);
+    IntMat3 r{};
+    RealVec3 tc{};
+    Read_Symmetry_Op(xyz, 1, r, &tc);
+    for (int32_t m = 1; m <= n; ++m) {
+      ++next;
+      SYM_OPER_TYPE op = g.Ops(m);
+      RealVec3 t{};
+      for (int i = 1; i <= 3; ++i) t(i) = tc(i) + op.Translation(i);
+      const std::vector<float> rt3 = Reduce_Into_Cell(Vector_View<const float>(t.data(), 3));
+      op.Translation = RealVec3{rt3[0], rt3[1], rt3[2]};
+      MSYM_OPER_TYPE mop = g.MOps(m);
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) mop.Rotation(i, j) *= e;
+      mop.Phase *= static_cast<float>(e);
+      g.Ops(next) = op;
+      g.MOps(next) = mop;
+      g.Op_Symbols(next) = rt::fit(Op_Symbol_From_Matrix(op.Rotation, op.Translation), Op_Text_Length);
+      g.MOp_Symbols(next) = rt::fit(moment_letters(Op_Symbol_From_Matrix(mop.Rotation, RealVec3{})), Op_Text_Length);
+    }
+  }
+  return true;
+}
+
+void irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
+  auto& B = Mcif_Line_Buffers;
+  g.Num_Irreps = 0;
+  const int32_t ni = static_cast<int32_t>(B.irreps.size());
+  if (ni > 0) {
+    g.Num_Irreps = ni;
+    g.Irrep_Id.allocate(ni);
+    g.Irrep_Dim.allocate(ni);
+    g.Small_Irrep_Dim.allocate(ni);
+    g.Irrep_Modes.allocate(ni);
+    g.Irrep_Direction.allocate(ni);
+    g.Irrep_Action.allocate(ni);
+    for (int32_t k = 1; k <= ni; ++k) {
+      g.Irrep_Dim(k) = g.Small_Irrep_Dim(k) = g.Irrep_Modes(k) = 0;
+      g.Irrep_Direction(k) = g.Irrep_Action(k) = std::string(20, ' ');
+      g.Irrep_Id(k) = std::string(15, ' ');
+    }
+    for (int32_t k = 1; k <= ni; ++k) {
+      const auto w = words_of(B.irreps[static_cast<size_t>(k - 1)]);
+      const auto word = [&](int32_t col) { return col >= 1 && col <= static_cast<int32_t>(w.size()) ? w[static_cast<size_t>(col - 1)] : std::string(); };
+      g.Irrep_Id(k) = rt::fit(word(B.irrep_col[0]), 15);
+      if (rt::trim(g.Irrep_Id(k)) == "?") {
+        g.Num_Irreps = 0;
+        break;
+      }
+      int32_t v = 0;
+      if (B.irrep_col[1] > 0 && integer_of(word(B.irrep_col[1]), v)) g.Irrep_Dim(k) = v;
+      if (B.irrep_col[2] > 0 && integer_of(word(B.irrep_col[2]), v)) g.Small_Irrep_Dim(k) = v;
+      if (B.irrep_col[5] > 0 && integer_of(word(B.irrep_col[5]), v)) g.Irrep_Modes(k) = v;
+      if (B.irrep_col[3] > 0) g.Irrep_Direction(k) = rt::fit(word(B.irrep_col[3]), 20);
+      if (B.irrep_col[4] > 0) g.Irrep_Action(k) = rt::fit(word(B.irrep_col[4]), 20);
+    }
+  }
+  const int32_t nk = static_cast<int32_t>(B.kvectors.size());
+  g.Num_Kv = nk;
+  if (nk == 0) return;
+  g.Kv_Label.allocate(nk);
+  g.Kv.allocate(3, nk);
+  for (int32_t k = 1; k <= nk; ++k) {
+    const std::string line = adjusted(B.kvectors[static_cast<size_t>(k - 1)]);
+    const size_t b = line.find(' ');
+    g.Kv_Label(k) = rt::fit(line.substr(0, b), 15);
+    std::string rest = b == std::string::npos ? std::string() : adjusted(line.substr(b));
+    char sep = ' ';
+    if (B.brackets) {
+      rest = rest.size() >= 2 ? adjusted(rest.substr(1, rest.size() - 2)) : std::string();
+      sep = ',';
+    }
+    // "1/2 0 1/2" -> "1/2a,0b,1/2c"; two separators in a row leave a component empty.
+    const size_t p1 = rest.find(sep), p2 = p1 == std::string::npos ? p1 : rest.find(sep, p1 + 1);
+    std::string text;
+    if (p1 != std::string::npos && p2 != std::string::npos)
+      text = rest.substr(0, p1) + "a," + rest.substr(p1 + 1, p2 - p1 - 1) + "b," + rt::trim(rest.substr(p2 + 1)) + "c";
+    Matrix3 m{};
+    Rows_From_Symbol(Remove_Blanks(text), 'a', 'b', 'c', m);
+    for (int i = 1; i <= 3; ++i) g.Kv(i, k) = m(i, i);
+  }
+}
+
+bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms) {
+  auto& B = Mcif_Line_Buffers;
+  const int32_t na = static_cast<int32_t>(B.sites.size());
+  if (na == 0) {
+    atoms.Num_Atoms = 0;
+    return true;
+  }
+  Allocate_Atom_List(na, atoms);
+  const auto& col = B.site_col;
+  for (int32_t k = 1; k <= na; ++k) {
+    ATOM_TYPE& a = atoms.Atoms(k);
+    const auto w = words_of(B.sites[static_cast<size_t>(k - 1)]);
+    const auto word = [&](size_t c) {
+      const int32_t p = col[c];
+      return p >= 1 && p <= static_cast<int32_t>(w.size()) ? w[static_cast<size_t>(p - 1)] : std::string();
+    };
+    a.Label = rt::fit(word(0), Atom_Label_Length);
+    if (col[1] > 0) {
+      a.Form_Symbol = rt::fit(word(1), Atom_Form_Symbol_Length);
+      a.Chem_Symbol = rt::fit(chemical_symbol(word(1)), Atom_Chem_Symbol_Length);
+    } else {
+      a.Chem_Symbol = rt::fit(chemical_symbol(word(0)), Atom_Chem_Symbol_Length);
+      a.Form_Symbol = rt::fit(a.Chem_Symbol, Atom_Form_Symbol_Length);
+    }
+    for (int i = 1; i <= 3; ++i) number_sigma(word(static_cast<size_t>(1 + i)), a.X(i), a.X_Sigma(i));
+    float v = 0.0f, s = 0.0f;
+    if (col[5] > 0) {
+      number_sigma(word(5), v, s);
+      a.Ueq = v;
+      a.Biso = Eight_Pi2 * v;
+      a.Biso_Sigma = Eight_Pi2 * s;
+    } else if (col[6] > 0) {
+      number_sigma(word(6), v, s);
+      a.Biso = v;
+      a.Biso_Sigma = s;
+      a.Ueq = v / Eight_Pi2;
+    } else {
+      a.Ueq = a.Biso = a.Biso_Sigma = 0.0f;
+    }
+    a.U_Type = "u_ij";
+    if (col[7] > 0) {
+      number_sigma(word(7), a.Occ, a.Occ_Sigma);
+    } else {
+      a.Occ = 1.0f;
+      a.Occ_Sigma = 0.0f;
+    }
+    int32_t mult = 0;
+    if (col[8] > 0) {
+      // An unreadable multiplicity leaves the orbit's count.
+      if (!integer_of(word(8), mult)) mult = 0;
+    }
+    if (mult <= 0) {
+      std::vector<RealVec3> images;
+      Point_Orbit_Mag(a.X, g, mult, images);
+    }
+    a.Mult = mult;
+    if (g.Multiplicity > 0) a.Occ = a.Occ * static_cast<float>(mult) / static_cast<float>(g.Multiplicity);
+    if (col[9] > 0) {
+      const std::string wy = adjusted(word(9));
+      if (!wy.empty()) a.Wyckoff = wy.substr(0, 1);
+    }
+  }
+
+  const size_t expected = 4 + (B.modulus ? 1 : 0) + (B.symmform ? 1 : 0);
+  for (size_t k = 0; k < B.moments.size(); ++k) {
+    const auto w = words_of(B.moments[k]);
+    if (w.size() != expected) {
+      std::string number = std::to_string(k + 1);
+      number = std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number;
+      Set_IO_Formats_Error(" Error reading magnetic moment #" + number +
+                           " -> 4-6 items expected in this line: 'Label mx my mz', read: " + rt::trim(B.moments[k]));
+      return false;
+    }
+    const std::string label = rt::fit(w[0], 10);
+    for (int32_t j = 1; j <= na; ++j) {
+      ATOM_TYPE& a = atoms.Atoms(j);
+      if (rt::trim(a.Label) != rt::trim(label)) continue;
+      for (int i = 1; i <= 3; ++i) number_sigma(w[static_cast<size_t>(i)], a.Moment_Xyz(i), a.Moment_Xyz_Sigma(i));
+      float s = 0.0f;
+      if (B.modulus) number_sigma(w[4], a.Moment, s);
+      else a.Moment = 99.0f;
+    }
+  }
+
+  for (const std::string& line : B.constraints) {
+    const std::string a0 = adjusted(line);
+    const size_t b = a0.find(' ');
+    const std::string label = rt::trim(rt::fit(a0.substr(0, b), 10));
+    std::string rest = b == std::string::npos ? std::string() : adjusted(a0.substr(b));
+    if (rest.find(',') == std::string::npos) {
+      const auto w = words_of(rest);
+      if (w.size() >= 3) {
+        // The first two words, then the remainder.
+        const size_t p = rest.find(w[1]) + w[1].size();
+        rest = w[0] + "," + w[1] + "," + adjusted(rest.substr(p));
+      }
+    }
+    for (char& c : rest)
+      if (c == 'm') c = ' ';
+    Matrix3 m{};
+    Rows_From_Symbol(Remove_Blanks(rest), 'x', 'y', 'z', m);
+    for (int32_t j = 1; j <= na; ++j) {
+      ATOM_TYPE& a = atoms.Atoms(j);
+      if (rt::trim(a.Label) != label) continue;
+      const RealVec3 old = a.Moment_Xyz;
+      for (int i = 1; i <= 3; ++i) a.Moment_Xyz(i) = m(i, 1) * old(1) + m(i, 2) * old(2) + m(i, 3) * old(3);
+      a.Info = rt::fit(line, Atom_Info_Length);
+      a.Moment = 99.0f;
+      break;
+    }
+  }
+
+  for (const std::string& line : B.types) {
+    const auto w = words_of(line);
+    if (w.size() < 2) continue;
+    for (int32_t j = 1; j <= na; ++j) {
+      ATOM_TYPE& a = atoms.Atoms(j);
+      if (rt::trim(a.Chem_Symbol) != w[0]) continue;
+      a.Form_Symbol = rt::fit(w[1], Atom_Form_Symbol_Length);
+      if (w[1] != ".") a.Moment = 99.0f;
+    }
+  }
+
+  Fill_Magnetic_Form_Tables();
+  for (int32_t j = 1; j <= na; ++j) {
+    ATOM_TYPE& a = atoms.Atoms(j);
+    const std::string code = rt::fit(Magnetic_Form_Symbol(rt::trim(a.Form_Symbol)), 4);
+    const int32_t row = Magnetic_J0_Index(code);
+    if (row > 0) {
+      a.Magnetic_Form_Index = row;
+      a.Form_Symbol = code;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
+                       ATOM_LIST_TYPE& atoms) {
+  group = MAGNETIC_SPACE_GROUP_TYPE();
+  Remove_Atom_List(atoms);
+  Reset_IO_Formats_Error();
+  const std::string name = rt::trim(file_name);
+  int32_t n = 0;
+  Count_File_Lines(name, n);
+  if (n == 0) return Set_IO_Formats_Error("The file " + name + " contains nothing");
+  std::vector<std::string> lines(static_cast<size_t>(n), std::string(File_List_Line_Length, ' '));
+  Read_File_Lines(name, n, lines);
+  for (auto& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
+
+  auto& B = Mcif_Line_Buffers;
+  B.reset();
+  Init_Magnetic_SpaceGroup(group);
+  if (!Walker(lines, group).walk()) return;
+
+  if (group.Cell_Known) {
+    Cell_Metrics_Setup({B.cell[0], B.cell[1], B.cell[2]}, {B.cell[3], B.cell[4], B.cell[5]}, cell);
+    for (int i = 1; i <= 3; ++i) {
+      cell.Length_Sigmas(i) = B.sigma[i - 1];
+      cell.Angle_Sigmas(i) = B.sigma[i + 2];
+    }
+  }
+  if (B.count_a == 0 && B.count_b == 0)
+    return Set_IO_Formats_Error(" No symmetry operators have been provided in the MCIF file " + name);
+  if (!operators(group)) return;
+  Set_Mcif_Operators(group);
+  if (IO_Formats_Error) return;
+  irreps_and_kvectors(group);
+  atoms_and_moments(group, atoms);
+}
+
+}  // namespace zorl

@@ -1,0 +1,256 @@
+// Magnetic CIF: the completion of a group from its full operator list
+// (identity first, centrings and anti-centrings, centre, reduced set,
+// multiplicity check) and the reader: header items, cell, operator and
+// centring loops, irreps, propagation vectors, atoms, moments, constraints
+// and atom types, with its failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "runtime/text.h"
+
+namespace zorl {
+namespace {
+
+std::string Message() { return rt::trim(IO_Formats_Error_Text); }
+
+std::string Write_File(const std::string& name, const std::string& text) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream(path) << text;
+  return path;
+}
+
+// A group holding the operators "x,y,z" texts with phases, as the reader fills it.
+MAGNETIC_SPACE_GROUP_TYPE Group_Of(const std::vector<std::pair<const char*, int>>& ops) {
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  const int32_t n = static_cast<int32_t>(ops.size());
+  g.Multiplicity = n;
+  g.Ops.allocate(n);
+  g.MOps.allocate(n);
+  g.Op_Symbols.allocate(n);
+  g.MOp_Symbols.allocate(n);
+  for (int32_t k = 1; k <= n; ++k) {
+    Read_Symmetry_Op(ops[static_cast<size_t>(k - 1)].first, 1, g.Ops(k).Rotation, &g.Ops(k).Translation);
+    const int phase = ops[static_cast<size_t>(k - 1)].second;
+    const int det = Determinant_Int3(g.Ops(k).Rotation);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) g.MOps(k).Rotation(i, j) = det * phase * g.Ops(k).Rotation(i, j);
+    g.MOps(k).Phase = static_cast<float>(phase);
+  }
+  return g;
+}
+
+TEST(McifOperators, IdentityCentringsCentreAndChecks) {
+  Reset_IO_Formats_Error();
+  auto g = Group_Of({{"x,y,z", 1}});
+  Set_Mcif_Operators(g);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(g.MagType, 1);
+  EXPECT_EQ(g.Centred, 1);
+  EXPECT_EQ(rt::trim(g.Centre), "Acentric");
+  EXPECT_EQ(g.Num_Lat, 1);
+  EXPECT_EQ(g.NumOps, 1);
+
+  // Body centring listed in full with the identity last, -1 at (1/4,1/4,1/4).
+  g = Group_Of({{"-x+1/2,-y+1/2,-z+1/2", 1}, {"x+1/2,y+1/2,z+1/2", 1}, {"-x,-y,-z", 1}, {"x,y,z", 1}});
+  Set_Mcif_Operators(g);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(g.Num_Lat, 2);
+  EXPECT_FLOAT_EQ(g.Latt(1, 2), 0.5f);
+  EXPECT_EQ(g.NumOps, 1);  // the inversion at the origin is the centre
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(rt::trim(g.Op_Symbols(1)), "x,y,z");
+  EXPECT_EQ(g.Multiplicity, 4);
+
+  g = Group_Of({{"x,y,z", 1}, {"-x+1/2,-y+1/2,-z+1/2", 1}});
+  Set_Mcif_Operators(g);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(g.Centred, 0);
+  EXPECT_FLOAT_EQ(g.Centre_coord(1), 0.25f);
+  EXPECT_EQ(g.NumOps, 2);
+
+  // Anti-translation: type 4; a time-reversed inversion at the origin second.
+  g = Group_Of({{"x+1/2,y,z", -1}, {"x,y,z", 1}, {"-x+1/2,-y,-z", 1}, {"-x,-y,-z", -1}});
+  Set_Mcif_Operators(g);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(g.MagType, 4);
+  EXPECT_EQ(g.Num_aLat, 1);
+  EXPECT_FLOAT_EQ(g.aLatt(1, 1), 0.5f);
+  EXPECT_EQ(rt::trim(g.Op_Symbols(2)), "-x,-y,-z");
+  EXPECT_EQ(rt::trim(g.MOp_Symbols(2)), "-mx,-my,-mz");
+
+  struct Bad {
+    std::vector<std::pair<const char*, int>> ops;
+    const char* message;
+  } bad[] = {{{{"-x,-y,-z", 1}}, "The identity operator is not provided in the mCIF file"},
+             {{{"-x,-y,-z", 1}, {"x,y+1/2,z", 1}}, "The identity operator is not provided in the mCIF file"},
+             {{{"x,y,z", 1}, {"-x,-y,z", 1}, {"-x,-y,z", 1}}, " Warning! Multip=   3 Calculated Multip:    2"}};
+  for (auto& b : bad) {
+    Reset_IO_Formats_Error();
+    g = Group_Of(b.ops);
+    Set_Mcif_Operators(g);
+    EXPECT_TRUE(IO_Formats_Error);
+    EXPECT_EQ(Message(), b.message);
+  }
+}
+
+constexpr const char* Mcif_Text = R"(# a magnetic structure
+data_test
+_magnetic_space_group_standard_setting 'yes'
+_parent_space_group.name_H-M_alt 'P -1'
+_parent_space_group.IT_number 2
+_space_group_magn.number_BNS "2.7"
+_space_group.magn_name_BNS "P_C -1"
+_space_group_magn.point_group '-1'
+_parent_space_group.child_transform_Pp_abc 'a, b, c;0,0,0'
+_Cell_Length_A 5.4321(3)
+_cell_length_b 6.0
+_cell_length_c 7.0
+_cell_angle_alpha 90
+_cell_angle_beta 90
+_cell_angle_gamma 90
+
+loop_
+_irrep_id
+_irrep_dimension
+_small_irrep_dimension
+_irrep_direction_type
+_irrep_action
+mX1 2 1 (a,0) primary
+
+loop_
+_magnetic_propagation_vector_seq_id
+_magnetic_propagation_vector_kxkykz
+k1 [1/2,1/2,0]
+
+loop_
+_space_group_symop_magn_operation.id
+_space_group_symop_magn_operation.xyz
+1 x,y,z,+1 mx,my,mz
+2 -x,-y,-z,+1 mx,my,mz
+
+loop_
+_space_group_symop_magn_centering.id
+_space_group_symop_magn_centering.xyz
+1 x,y,z,+1 mx,my,mz
+2 x+1/2,y+1/2,z,-1 -mx,-my,-mz
+
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+_atom_site_occupancy
+Fe1 Fe3+ 0 0 0 1
+O1 O2- 0.1 0.2 0.3 1
+
+loop_
+_atom_site_aniso_label
+_atom_site_aniso_U_11
+Fe1 0.01
+
+loop_
+_atom_site_moment.label
+_atom_site_moment.crystalaxis_x
+_atom_site_moment.crystalaxis_y
+_atom_site_moment.crystalaxis_z
+Fe1 1.5 0.0 2.0(1)
+
+loop_
+_magnetic_atom_site_moment_symmetry_constraints_label
+_atom_site_magnetic_moment_symmetry_constraints_mxmymz
+Fe1 mx,0,mz
+)";
+
+TEST(McifReader, GroupCellAtomsMomentsAndVectors) {
+  const std::string file = Write_File("fe.mcif", Mcif_Text);
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  ATOM_LIST_TYPE atoms;
+  Read_Magnetic_Cif(file, cell, g, atoms);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_TRUE(g.Standard_Setting);
+  EXPECT_EQ(rt::trim(g.Parent_Symbol), "P -1");
+  EXPECT_EQ(g.Parent_Number, 2);
+  EXPECT_EQ(rt::trim(g.BNS_Number), "2.7");
+  EXPECT_EQ(rt::trim(g.BNS_Symbol), "P_C-1");
+  EXPECT_EQ(rt::trim(g.From_Parent), "a,b,c;0,0,0");
+  EXPECT_FLOAT_EQ(cell.Lengths(1), 5.4321f);
+  EXPECT_NEAR(cell.Length_Sigmas(1), 0.0003f, 1e-8);
+  EXPECT_FLOAT_EQ(cell.Lengths(3), 7.0f);
+
+  // Two operators times two centrings; the anti-centring (1/2,1/2,0).
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_EQ(g.MagType, 4);
+  EXPECT_EQ(g.Num_aLat, 1);
+  EXPECT_EQ(g.Centred, 2);
+  EXPECT_EQ(g.NumOps, 1);
+  ASSERT_EQ(g.Num_Irreps, 1);
+  EXPECT_EQ(rt::trim(g.Irrep_Id(1)), "mX1");
+  EXPECT_EQ(g.Irrep_Dim(1), 2);
+  EXPECT_EQ(g.Small_Irrep_Dim(1), 1);
+  EXPECT_EQ(rt::trim(g.Irrep_Action(1)), "primary");
+  ASSERT_EQ(g.Num_Kv, 1);
+  EXPECT_FLOAT_EQ(g.Kv(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(g.Kv(2, 1), 0.5f);
+  EXPECT_FLOAT_EQ(g.Kv(3, 1), 0.0f);
+
+  ASSERT_EQ(atoms.Num_Atoms, 2);
+  const ATOM_TYPE &fe = atoms.Atoms(1), &o = atoms.Atoms(2);
+  EXPECT_EQ(fe.Chem_Symbol, "Fe");
+  EXPECT_EQ(fe.Form_Symbol, "MFE3");  // the magnetic form factor's code
+  EXPECT_GT(fe.Magnetic_Form_Index, 0);
+  EXPECT_EQ(fe.Mult, 2);
+  EXPECT_FLOAT_EQ(fe.Occ, 0.5f);
+  EXPECT_EQ(o.Mult, 4);
+  EXPECT_FLOAT_EQ(o.Occ, 1.0f);
+  // The constraint mx,0,mz keeps the moment (1.5, 0, 2.0).
+  EXPECT_FLOAT_EQ(fe.Moment_Xyz(1), 1.5f);
+  EXPECT_FLOAT_EQ(fe.Moment_Xyz(3), 2.0f);
+  EXPECT_NEAR(fe.Moment_Xyz_Sigma(3), 0.1f, 1e-6);
+  EXPECT_FLOAT_EQ(fe.Moment, 99.0f);
+  EXPECT_TRUE(g.Constraints_Given);
+  EXPECT_EQ(rt::trim(fe.Info), "Fe1 mx,0,mz");
+}
+
+TEST(McifReader, Failures) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"", ""},  // empty file
+      {"_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe 0 0 0\n",
+       " No symmetry operators have been provided in the MCIF file "},
+      {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z\n",
+       " Error reading the time inversion in line: 1 x,y,z"},
+      {"loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n\n"
+       "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe 0 0 0\n\n"
+       "loop_\n_atom_site_moment.label\n_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n"
+       "_atom_site_moment.crystalaxis_z\nFe 1 2\n",
+       " Error reading magnetic moment #   1 -> 4-6 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+      {"loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\nFe 0 0\n",
+       " Error reading the asymmetric unit of magnetic atoms"},
+      {"_cell_length_a 5.x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string file = Write_File("bad" + std::to_string(++k) + ".mcif", c.text);
+    CELL_TYPE cell;
+    MAGNETIC_SPACE_GROUP_TYPE g;
+    ATOM_LIST_TYPE atoms;
+    Read_Magnetic_Cif(file, cell, g, atoms);
+    EXPECT_TRUE(IO_Formats_Error) << k;
+    const std::string expected = c.text.empty() ? "The file " + file + " contains nothing"
+                                 : k == 2       ? c.message + file
+                                                : c.message;
+    EXPECT_EQ(Message().substr(0, expected.size()), expected) << k;
+  }
+}
+
+}  // namespace
+}  // namespace zorl

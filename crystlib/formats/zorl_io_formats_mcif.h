@@ -1,0 +1,34 @@
+// The magnetic CIF part of ZORL_IO_FORMATS: the reader of magnetic CIF files
+// (group header items, cell, operator and centring loops, irreducible
+// representations, propagation vectors, magnetic atoms, moments, moment
+// constraints and atom types) and the completion of a magnetic group from
+// its full operator list. Failures go to IO_Formats_Error_State.
+#pragma once
+
+#include <string_view>
+
+#include "crystlib/atoms/zorl_atoms.h"
+#include "crystlib/formats/zorl_io_formats.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+
+namespace zorl {
+
+// Completes a group that holds every operator (Ops, MOps, Multiplicity):
+// identity first (and a time-reversed inversion at the origin second),
+// magnetic type, centring and anti-centring translations, centre of
+// symmetry, the reduced set (NumOps), the full list rebuilt in a fixed order
+// and every operator text. Fails when the identity is missing or the parts
+// found do not account for Multiplicity operators.
+void Set_Mcif_Operators(MAGNETIC_SPACE_GROUP_TYPE& group);
+
+// Reads a magnetic CIF file: the group (header items, operators, centrings,
+// irreducible representations, propagation vectors), the cell (changed only
+// when the file gives a cell length a) and the magnetic atoms with their
+// moments (components along the cell axes as written), occupancies times
+// Mult / Multiplicity and magnetic form factors. Clears the error state
+// first; any failure ends the reading with its message.
+void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
+                       ATOM_LIST_TYPE& atoms);
+
+}  // namespace zorl
