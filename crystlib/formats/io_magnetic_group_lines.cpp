@@ -229,29 +229,23 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
 
   // Centring and anti-centring vectors ("Anti-Centring vectors" also holds
   // "Centring vectors": the centring block comes first).
-  auto find_label = [&](const char* label) {
-    for (int32_t j = k; j <= last; ++j)
-      if (rt::index(line_at(lines, j), label) > 0) return j;
-    return int32_t{0};
+  // The block of count vectors after the first line from the current one that
+  // holds label, into columns first_column.. of vectors.
+  auto vector_block = [&](const std::string& label, int32_t count, rt::Array<float, 2>& vectors,
+                          int32_t first_column, const char* what) {
+    if (count < 1) return true;
+    int32_t j = k;
+    while (j <= last && rt::index(line_at(lines, j), label) == 0) ++j;
+    if (j > last) {
+      Set_IO_Formats_Error(" '" + label + "' line is not provided in the PCR file! ");
+      return false;
+    }
+    if (!read_vector_lines(lines, j, last, count, vectors, first_column, what)) return false;
+    k = j + 1;
+    return true;
   };
-  if (n_c >= 1) {
-    int32_t j = find_label("Centring vectors");
-    if (j == 0) {
-      Set_IO_Formats_Error(" 'Centring vectors' line is not provided in the PCR file! ");
-      return;
-    }
-    if (!read_vector_lines(lines, j, last, n_c, g.Latt, 2, "centring vector")) return;
-    k = j + 1;
-  }
-  if (n_a >= 1) {
-    int32_t j = find_label("Anti-Centring vectors");
-    if (j == 0) {
-      Set_IO_Formats_Error(" 'Anti-Centring vectors' line is not provided in the PCR file! ");
-      return;
-    }
-    if (!read_vector_lines(lines, j, last, n_a, g.aLatt, 1, "anti-centring vector")) return;
-    k = j + 1;
-  }
+  if (!vector_block("Centring vectors", n_c, g.Latt, 2, "centring vector")) return;
+  if (!vector_block("Anti-Centring vectors", n_a, g.aLatt, 1, "anti-centring vector")) return;
 
   // The form of the operator lines, fixed by the first one.
   auto before_comment = [](const std::string& text) {

@@ -157,6 +157,28 @@ V3 Crystal_Lengths_First(const Frame& f, const V3& v) {
   return r;
 }
 
+// The Fourier coefficient R, I of atom a along the crystal axes: the
+// multi-helix rule (Hel 2), the spherical rule when spherical, else the
+// components as stored.
+void Fourier_Coefficients(int32_t n, int32_t a, const Frame& f, bool spherical, V3& R, V3& I) {
+  auto P = [&](int32_t s) { return AT.ATOM_PAR(a, s); };
+  if (PH.Hel(n) == 2) {
+    V3 uu{}, vv{};
+    Helix_Axes(P(8), P(9), P(10), uu, vv);
+    R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
+    I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
+  } else if (spherical) {
+    zorl::RealVec3 r{}, i{};
+    MOMENT_SPH_TO_CRYST(P(6), P(7), P(8), f.m, f.l, r);
+    MOMENT_SPH_TO_CRYST(P(9), P(10), P(11), f.m, f.l, i);
+    R = {r(1), r(2), r(3)};
+    I = {i(1), i(2), i(3)};
+  } else {
+    R = {P(6), P(7), P(8)};
+    I = {P(9), P(10), P(11)};
+  }
+}
+
 // The complex moment of atom a under operator s from its basis-function
 // coefficients C1..C9 (slots 6-11, 13-15) and representation g.
 void Basis_Moment(int32_t n, int32_t a, int32_t g, int32_t s, V3& re, V3& im) {
@@ -280,22 +302,10 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
       const V3 x{P(1), P(2), P(3)};
       Atom_Texts(a, group, options);
       V3 R{}, I{};
-      if (PH.Hel(n) == 2) {
-        V3 uu{}, vv{};
-        Helix_Axes(P(8), P(9), P(10), uu, vv);
-        R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
-        I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
-      } else if ((jbt == -1 && mode != -10) || (jbt == -10 && mode == -10)) {
-        zorl::RealVec3 r{}, i{};
-        MOMENT_SPH_TO_CRYST(P(6), P(7), P(8), f.m, f.l, r);
-        MOMENT_SPH_TO_CRYST(P(9), P(10), P(11), f.m, f.l, i);
-        R = {r(1), r(2), r(3)};
-        I = {i(1), i(2), i(3)};
-      } else if (jbt == -6 && mode == -10) {
+      if (jbt == -6 && mode == -10 && PH.Hel(n) != 2) {
         if (written <= 48) R = {PH.Mom_Cryst(1, written, n), PH.Mom_Cryst(2, written, n), PH.Mom_Cryst(3, written, n)};
       } else {
-        R = {P(6), P(7), P(8)};
-        I = {P(9), P(10), P(11)};
+        Fourier_Coefficients(n, a, f, (jbt == -1 && mode != -10) || (jbt == -10 && mode == -10), R, I);
       }
       bool repeated = false;
       for (int32_t q = 1; q < j && !repeated; ++q) {
@@ -387,21 +397,7 @@ void WRITE_DOMAIN_ZUV(int32_t n) {
         continue;
       }
       V3 R{}, I{};
-      if (PH.Hel(n) == 2) {
-        V3 uu{}, vv{};
-        Helix_Axes(P(8), P(9), P(10), uu, vv);
-        R = Crystal(f, {P(6) * uu[0], P(6) * uu[1], P(6) * uu[2]});
-        I = Crystal(f, {P(7) * vv[0], P(7) * vv[1], P(7) * vv[2]});
-      } else if (jbt == -1 || jbt == -10) {
-        zorl::RealVec3 r{}, i{};
-        MOMENT_SPH_TO_CRYST(P(6), P(7), P(8), f.m, f.l, r);
-        MOMENT_SPH_TO_CRYST(P(9), P(10), P(11), f.m, f.l, i);
-        R = {r(1), r(2), r(3)};
-        I = {i(1), i(2), i(3)};
-      } else {
-        R = {P(6), P(7), P(8)};
-        I = {P(9), P(10), P(11)};
-      }
+      Fourier_Coefficients(n, a, f, jbt == -1 || jbt == -10, R, I);
       Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), symbol, x, group, true);
       Moment_Line(u, k, AT.Mag(a), turn(R), turn(I), P(12), options, true);
     }
