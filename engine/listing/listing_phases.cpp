@@ -15,6 +15,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/run/atom_arrays.h"
@@ -543,9 +544,18 @@ void Write_Cell_Content(int32_t p) {
       rt::write(Listing_Unit, "(A,F8.4)", "    The given occupation factors have been obtained mutiplying m/M by ", f0);
   }
   if (const int32_t axis = PH.LAYER_AXIS(p); axis >= 1 && axis <= 3) {
-    if (std::abs(PH.Jbt(p)) == 4) Stop_Step_Not_Available("Converting the layered coordinates of a rigid-body phase");
     const float length = PH.PHASE_CELL(p).Lengths(axis);
-    for (int32_t i = 1; i <= nat; ++i) AT.ATOM_PAR(off + i, axis) /= length;
+    const bool rigid = std::abs(PH.Jbt(p)) == 4;
+    for (int32_t i = 1; i <= nat; ++i) {
+      const int32_t a = off + i;
+      if (!rigid || UNNUMBERED_LABEL(AT.ATOM_LABEL(a))) {
+        AT.ATOM_PAR(a, axis) /= length;
+      } else if (FIRST_NUMBERED_LABEL(AT.ATOM_LABEL(a))) {
+        // a group's head carries the group origin Xo, Yo, Zo in slots 12-14;
+        // its members' coordinates follow from the group
+        AT.ATOM_PAR(a, 11 + axis) /= length;
+      }
+    }
   }
   float cell_mass = 0.0f, atz = 0.0f;
   WRITE_ATOM_MASS(p, cell_mass, atz, true);

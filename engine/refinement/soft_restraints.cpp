@@ -7,6 +7,7 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -204,7 +205,9 @@ void ADD_SOFT_RESTRAINTS(float chi2) {
       for (int32_t at = offset + 1; at <= offset + p.Nat(k); ++at) {
         if (a.N_t(at) == 0 || a.N_t(at) == 2) continue;
         for (int32_t j = 1; j <= nmom; ++j) {
-          if (res.Moment_Disabled(j, k) || rt::fit(p.MOMENT_LABELS(j, k), 6) != rt::fit(a.ATOM_LABEL(at), 6)) continue;
+          // the listing of the run's conditions judged the restraint's
+          // temperature condition once, against the first pattern's sample
+          if (WRITE_OUT_MOD.MOMENT_NOT_APPLIED(j, k) != 0 || rt::fit(p.MOMENT_LABELS(j, k), 6) != rt::fit(a.ATOM_LABEL(at), 6)) continue;
           const float sigma = p.MOMENT_VALUE(2, j, k), w = chi2 / (sigma * sigma);
           if (jbt == 1 || jbt == 10) {
             const Vec3f M{a.ATOM_PAR(at, 6), a.ATOM_PAR(at, 7), a.ATOM_PAR(at, 8)};

@@ -16,14 +16,14 @@ namespace brovenix {
 // applied (N), the mean weighted squared deviation (Q) and the root-mean-
 // square deviation (R); per restraint the calculated distance or angle
 // (kept from an earlier cycle when a restraint is skipped). A moment
-// restraint that does not apply at the run's temperature is disabled.
+// restraint that does not apply at the run's temperature (the listing's
+// MOMENT_NOT_APPLIED) is skipped.
 struct SOFT_RESTRAINT_RESULTS_Type {
   rt::FixedArray<int32_t, rt::Dim<1, 3>, Phase_Dim> N{};
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim> Q{};
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim> R{};
   rt::FixedArray<float, rt::Dim<1, 500>, Phase_Dim> Dcalc{};
   rt::FixedArray<float, rt::Dim<1, 500>, Phase_Dim> Ang_calc{};
-  rt::FixedArray<bool, rt::Dim<1, 500>, Phase_Dim> Moment_Disabled{};
   void reset() { *this = SOFT_RESTRAINT_RESULTS_Type{}; }
 };
 inline SOFT_RESTRAINT_RESULTS_Type& SOFT_RESTRAINT_RESULTS = *new SOFT_RESTRAINT_RESULTS_Type();

@@ -494,6 +494,35 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
                                          "233.77"));
 }
 
+// Coordinates along the layer axis given in Angstroms become fractions: every
+// atom of an ordinary phase; in a rigid-body phase the free atoms and the
+// origin (Zo, slot 14) of a group's head, never the members' own coordinates.
+TEST_F(Phase_Listing_Test, LayeredCoordinatesOfOrdinaryAndRigidBodyPhases) {
+  const float c = 5.6402f, m_over_M = 4.0f / 192.0f;
+  for (const int32_t jbt : {0, 4}) {
+    SCOPED_TRACE(jbt);
+    PH.Jbt(1) = jbt;
+    PH.LAYER_AXIS(1) = 3;
+    PH.Nat(1) = 3;
+    Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.5f * c, m_over_M);
+    Atom(2, "C1", "CL-", 0.5f, 0.5f, 0.25f * c, m_over_M);
+    Atom(3, "C2", "CL-", 0.5f, 0.5f, 0.75f * c, m_over_M);
+    for (int32_t a = 2; a <= 3; ++a) AT.ATOM_PAR(a, 14) = 0.5f * c;
+    Write_Cell_Content(1);
+    EXPECT_NEAR(AT.ATOM_PAR(1, 3), 0.5f, 1e-6f);
+    if (jbt == 0) {
+      EXPECT_NEAR(AT.ATOM_PAR(2, 3), 0.25f, 1e-6f);
+      EXPECT_NEAR(AT.ATOM_PAR(3, 3), 0.75f, 1e-6f);
+      EXPECT_NEAR(AT.ATOM_PAR(2, 14), 0.5f * c, 1e-5f);
+    } else {
+      EXPECT_NEAR(AT.ATOM_PAR(2, 14), 0.5f, 1e-6f);
+      EXPECT_NEAR(AT.ATOM_PAR(2, 3), 0.25f * c, 1e-5f);
+      EXPECT_NEAR(AT.ATOM_PAR(3, 3), 0.75f * c, 1e-5f);
+      EXPECT_NEAR(AT.ATOM_PAR(3, 14), 0.5f * c, 1e-5f);
+    }
+  }
+}
+
 TEST_F(Phase_Listing_Test, SharedFirstSiteAndPartialOccupations) {
   PH.Nat(1) = 3;
   const float m_over_M = 4.0f / 192.0f;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -21,6 +22,7 @@ class Soft_Restraints_Test : public Refinement_Test {
     PHASE_SETTINGS.reset();
     PHASE_PATTERN_PARAMETERS.reset();
     SOFT_RESTRAINT_RESULTS.reset();
+    WRITE_OUT_MOD.reset();
     RUN_ARRAYS.Nph = 1;
     PHASE_SETTINGS.Nat(1) = 3;
     const float cell[6] = {5.1f, 6.2f, 7.3f, 84.0f, 97.0f, 103.0f};
@@ -161,6 +163,15 @@ TEST_F(Soft_Restraints_Test, SkippedRestraintsAndMomentModulus) {
   EXPECT_TRUE(Contains(log, "Warning distance constraint:   1 not applied!"));
   EXPECT_TRUE(Contains(log, "Warning angle constraint:   1 not applied!"));
   EXPECT_FALSE(Contains(log, "Warning distance constraint:   2"));
+
+  // a moment restraint whose temperature condition excluded it in the
+  // listing of the run's conditions adds nothing
+  WRITE_OUT_MOD.MOMENT_NOT_APPLIED(1, 1) = -1;
+  const float vx = REFINED_PARAMETER_ARRAYS.VX(10), rjac = REFINED_PARAMETER_ARRAYS.RJAC(10, 10);
+  ADD_SOFT_RESTRAINTS(1.0f);
+  EXPECT_EQ(s.N(3, 1), 0);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VX(10), vx);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.RJAC(10, 10), rjac);
 }
 
 // The end-of-cycle report of a distance restraint, in the listing only
