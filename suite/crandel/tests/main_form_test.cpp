@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 
 #include "suite/crandel/control/channels.h"
@@ -59,6 +60,31 @@ TEST(Crandel_Main, StartUpByCommandLine) {
     EXPECT_TRUE(bench.State().NoInstrumentMode);
     EXPECT_FALSE(ui::FindMenuItem(&form, "Exit1")->isEnabled());
     EXPECT_LT(Lake336.Handle, 1);
+  }
+}
+
+// A second running copy: the single-instance test counts two processes of
+// the name (two sleeping children here), says so and goes on without
+// instruments.
+TEST(Crandel_Main, SecondCopyRunsWithoutInstruments) {
+  ui_test::App();
+  CrandelBench bench;
+  QProcess first, second;
+  for (QProcess* p : {&first, &second}) {
+    p->start("sleep", {"30"});
+    ASSERT_TRUE(p->waitForStarted());
+  }
+  bench.State().InstanceName = "sleep";
+  TSebForm1 form({}, false);
+  form.StartUp();
+  EXPECT_TRUE(bench.State().NoInstrumentMode);
+  EXPECT_FALSE(bench.State().DevicesConnected);
+  const auto shown = bench.Prompter.Messages();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "sleep is already running"), shown.end());
+  EXPECT_LT(Lake336.Handle, 1);
+  for (QProcess* p : {&first, &second}) {
+    p->kill();
+    p->waitForFinished();
   }
 }
 
