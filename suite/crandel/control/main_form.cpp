@@ -665,7 +665,10 @@ void TSebForm1::build_menus() {
   bar->addStretch(1);
 }
 
-void TSebForm1::OpenProgramInfoClick() {
+namespace {
+
+// Asks for a program-and-info file in the data folder; "" when none was chosen.
+std::string ask_info_file() {
   morvelan::FileDialogRequest r;
   r.title = "Open";
   r.filter = "Info file (*.sebinf)|*.sebinf";
@@ -673,8 +676,16 @@ void TSebForm1::OpenProgramInfoClick() {
   r.initialDir = Program_State.DataDirectory;
   r.fileMustExist = true;
   morvelan::FileDialogResult result;
-  if (morvelan::GetPrompter().OpenFileDialog(r, result) && !result.files.empty()) {
-    OpenProgramInfo(result.files.front());
+  if (!morvelan::GetPrompter().OpenFileDialog(r, result) || result.files.empty()) return "";
+  return result.files.front();
+}
+
+}  // namespace
+
+void TSebForm1::OpenProgramInfoClick() {
+  const std::string path = ask_info_file();
+  if (!path.empty()) {
+    OpenProgramInfo(path);
     ZadejDlg->ShowProgramInEditor();
     if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
   }
@@ -682,15 +693,9 @@ void TSebForm1::OpenProgramInfoClick() {
 }
 
 void TSebForm1::OpenContinueClick() {
-  morvelan::FileDialogRequest r;
-  r.title = "Open";
-  r.filter = "Info file (*.sebinf)|*.sebinf";
-  r.defaultExt = "sebinf";
-  r.initialDir = Program_State.DataDirectory;
-  r.fileMustExist = true;
-  morvelan::FileDialogResult result;
-  if (!morvelan::GetPrompter().OpenFileDialog(r, result) || result.files.empty()) return;
-  if (!OpenInfoFile(result.files.front(), 0)) {
+  const std::string path = ask_info_file();
+  if (path.empty()) return;
+  if (!OpenInfoFile(path, 0)) {
     morvelan::ShowMessages();
     return;
   }
