@@ -259,6 +259,13 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   auto& VX = REFINED_PARAMETER_ARRAYS.VX;
   auto& RJ = REFINED_PARAMETER_ARRAYS.RJAC;
   const int32_t mx = RUN_ARRAYS.MaxREFLX;
+  // The files of a multi-phase pattern are held by the first phase that reads
+  // them, their observations told apart by Code_ph; the blocks, statistics
+  // and scales of the other phases are not built for that.
+  int32_t contributing = 0;
+  for (int32_t l = 1; l <= std::min(RUN_ARRAYS.Nph, 16); ++l) contributing += PP.Phase_Contribution(l, p) != 0 ? 1 : 0;
+  if (PS.Multiphase(p) && contributing > 1)
+    Stop_Step_Not_Available("The intensities of a Laue pattern shared by several phases (Multiphase)");
   for (int32_t r = 1; r <= mx; ++r) RA.FF(r, p) = 0.0f;
   std::vector<double> g(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
   std::vector<float> dersto;

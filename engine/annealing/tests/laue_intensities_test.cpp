@@ -32,6 +32,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/console.h"
+#include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -231,6 +232,16 @@ TEST_F(Laue_Test, RelativeDerivativesMatchFiniteDifferences) {
   Check_Relative_Derivative(s.PATTERN_PARAMS(41, 1), 2, 0.01f);
   Check_Relative_Derivative(s.PATTERN_PARAMS(42, 1), 3, 0.01f);
   Check_Relative_Derivative(s.PATTERN_PARAMS(2, 1), 4, 0.01f);
+}
+
+TEST_F(Laue_Test, APatternSharedByPhasesStopsTheCalculation) {
+  RUN_ARRAYS.Nph = 2;
+  PATTERN_SETTINGS.Multiphase(1) = true;
+  PHASE_PATTERN_PARAMETERS.Phase_Contribution(1, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.Phase_Contribution(2, 1) = 1;
+  rt::ConsoleCapture console;
+  EXPECT_THROW(SX_LAUE_INTENSITIES(1, 0), rt::Stop);
+  EXPECT_NE(console.out().find("shared by several phases"), std::string::npos);
 }
 
 // An observation of phase 1, in reading order from the top slot down.
