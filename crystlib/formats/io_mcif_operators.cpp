@@ -65,7 +65,7 @@ std::string right(int32_t n, int width) {
 
 void Set_Mcif_Operators(MAGNETIC_SPACE_GROUP_TYPE& group) {
   const int32_t n = group.Multiplicity;
-  if (n < 1 || !group.Ops.allocated() || group.Ops.size() < static_cast<size_t>(n) || group.MOps.size() < static_cast<size_t>(n))
+  if (n < 1 || !group.Ops.allocated() || group.Ops.size() < n || group.MOps.size() < n)
     return Set_IO_Formats_Error("The identity operator is not provided in the mCIF file");
   std::vector<Full_Op> ops(static_cast<size_t>(n));
   for (int32_t k = 1; k <= n; ++k) {

@@ -5,6 +5,8 @@
 // its full operator list. Failures go to IO_Formats_Error_State.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "crystlib/atoms/zorl_atoms.h"
@@ -30,5 +32,17 @@ void Set_Mcif_Operators(MAGNETIC_SPACE_GROUP_TYPE& group);
 // first; any failure ends the reading with its message.
 void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
                        ATOM_LIST_TYPE& atoms);
+
+// Where the comment line of a written magnetic CIF points readers to the
+// library's sources; a setting of this build.
+inline std::string Mcif_Source_Address = "Zorlith crystallographic library of the Morvelan/Brovenix toolkit";
+
+// Writes the group, irreps, cell, propagation vectors, moment constraints,
+// operators (every one, in the reader's operator loop), atoms and moments as
+// one magnetic CIF data block on an open unit. The cell is written when the
+// group's cell is known (Cell_Known), else `other_cell` when given. The
+// occupancy written is Occ x Multiplicity / Mult, which the reader undoes.
+void Write_Magnetic_Cif(int32_t unit, const CELL_TYPE& cell, const MAGNETIC_SPACE_GROUP_TYPE& group,
+                        const ATOM_LIST_TYPE& atoms, const CELL_TYPE* other_cell = nullptr);
 
 }  // namespace zorl

@@ -5,13 +5,21 @@
 // and atom types, with its failures.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
 #include "runtime/text.h"
+#include "runtime/units.h"
+
+extern char** environ;
 
 namespace zorl {
 namespace {
@@ -250,6 +258,94 @@ TEST(McifReader, Failures) {
                                                 : c.message;
     EXPECT_EQ(Message().substr(0, expected.size()), expected) << k;
   }
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+bool Python(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/python3");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(McifWriter, ReadsBackWithTheReaderAndWithGemmi) {
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  ATOM_LIST_TYPE atoms;
+  Read_Magnetic_Cif(Write_File("source.mcif", Mcif_Text), cell, g, atoms);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+
+  const std::string written = (std::filesystem::temp_directory_path() / "written.mcif").string();
+  rt::open(41, {.file = written, .status = rt::Status::Replace});
+  Write_Magnetic_Cif(41, cell, g, atoms);
+  rt::close(41);
+  std::ifstream in(written);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("_magnetic_space_group_standard_setting  'yes'"), std::string::npos);
+  EXPECT_NE(text.find("k1  '1/2,1/2,0'"), std::string::npos);
+  EXPECT_NE(text.find("_space_group.magn_name_BNS  \"P_C-1\""), std::string::npos);
+
+  CELL_TYPE cell2;
+  MAGNETIC_SPACE_GROUP_TYPE g2;
+  ATOM_LIST_TYPE atoms2;
+  Read_Magnetic_Cif(written, cell2, g2, atoms2);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(g2.Multiplicity, g.Multiplicity);
+  EXPECT_EQ(g2.NumOps, g.NumOps);
+  EXPECT_EQ(g2.MagType, g.MagType);
+  for (int32_t k = 1; k <= g.Multiplicity; ++k) {
+    EXPECT_EQ(g2.Ops(k).Rotation, g.Ops(k).Rotation) << k;
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(g2.Ops(k).Translation(i), g.Ops(k).Translation(i), 1e-5) << k;
+    EXPECT_EQ(g2.MOps(k).Rotation, g.MOps(k).Rotation) << k;
+    EXPECT_FLOAT_EQ(g2.MOps(k).Phase, g.MOps(k).Phase) << k;
+  }
+  EXPECT_TRUE(g2.Constraints_Given);
+  ASSERT_EQ(g2.Num_Kv, 1);
+  EXPECT_FLOAT_EQ(g2.Kv(1, 1), 0.5f);
+  EXPECT_EQ(rt::trim(g2.Irrep_Id(1)), "mX1");
+  EXPECT_NEAR(cell2.Lengths(1), 5.4321f, 1e-5);
+  EXPECT_NEAR(cell2.Length_Sigmas(1), 0.0003f, 1e-7);
+  ASSERT_EQ(atoms2.Num_Atoms, atoms.Num_Atoms);
+  for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
+    const ATOM_TYPE &a = atoms.Atoms(k), &b = atoms2.Atoms(k);
+    EXPECT_EQ(rt::trim(a.Label), rt::trim(b.Label));
+    EXPECT_EQ(a.Mult, b.Mult);
+    EXPECT_NEAR(a.Occ, b.Occ, 1e-5);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(a.X(i), b.X(i), 1e-5);
+      EXPECT_NEAR(a.Moment_Xyz(i), b.Moment_Xyz(i), 1e-5);
+    }
+  }
+
+  // gemmi reads the block: cell, atom sites and the operator loop.
+  if (!Python({"-c", "import gemmi"})) {
+    if (std::getenv("CI")) FAIL() << "python3-gemmi is not installed";
+    GTEST_SKIP() << "python3-gemmi not installed";
+  }
+  const std::string check = R"(
+import sys, gemmi
+b = gemmi.cif.read(sys.argv[1]).sole_block()
+assert abs(gemmi.cif.as_number(b.find_value('_cell_length_a')) - 5.4321) < 1e-4
+labels = list(b.find_values('_atom_site_label'))
+assert labels == ['Fe1', 'O1'], labels
+occ = [gemmi.cif.as_number(v) for v in b.find_values('_atom_site_occupancy')]
+assert all(abs(o - 1.0) < 1e-4 for o in occ), occ
+ops = [gemmi.cif.as_string(v) for v in b.find_values('_space_group_symop_magn_operation.xyz')]
+assert len(ops) == 4 and ops[0] == 'x,y,z,+1', ops
+mx = [gemmi.cif.as_number(v) for v in b.find_values('_atom_site_moment_crystalaxis_x')]
+assert abs(mx[0] - 1.5) < 1e-4, mx
+)";
+  EXPECT_TRUE(Python({"-c", check, written}));
 }
 
 }  // namespace
