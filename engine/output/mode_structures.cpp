@@ -11,6 +11,7 @@
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/output/cfl_bond_valence.h"
 #include "engine/output/output_driver.h"
+#include "engine/output/vesta_file.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -381,7 +382,6 @@ void final_structure(const Mode_Phase& m, int32_t cfl) {
 void WRITE_MODE_VESTA(const std::string& base, const std::vector<std::string>& vectors,
                       const std::vector<std::string>& styles, float scale, int32_t phase) {
   const auto& ph = PHASE_SETTINGS;
-  const auto& at = ATOM_ARRAYS;
   const std::string root = rt::trim(base);
   int32_t u = 0;
   open_new(u, root + (phase >= 1 ? digits(phase) : std::string()) + ".vesta");
@@ -402,30 +402,8 @@ void WRITE_MODE_VESTA(const std::string& base, const std::vector<std::string>& v
   }
   line("  0   0   0   0  0");
   line("SBOND");
-  // Bond rules and polyhedron symbols from the drawing instructions of phase 1.
-  std::vector<std::string> bonds, polyhedra;
-  for (int32_t k = 1; k <= ph.Nat(1); ++k) {
-    const std::string r = rt::fit(at.ATOM_INFO_TEXT(k), 80);
-    if (rt::trim(r).empty()) continue;
-    const std::string u_text = rt::upper(r);
-    if (const int32_t q = rt::index(u_text, "CONN"); q > 0) {
-      std::string s = rt::fit(rt::adjustl(from(r, q + 4)), 80);
-      const int32_t g = std::max(rt::index(s, " "), 1);
-      const std::string first = rt::fit(rt::sub(s, 1, g - 1), 2);
-      s = rt::fit(rt::adjustl(from(s, g)), 80);
-      const int32_t h = std::max(rt::index(s, " "), 1);
-      bonds.push_back(rt::fit(first + "  " + rt::sub(s, 1, h) + "  " + from(s, h + 1), 80));
-    }
-    if (const int32_t q = rt::index(u_text, "POLY"); q > 0) polyhedra.push_back(rt::fit(rt::adjustl(from(r, q + 4)), 2));
-  }
-  for (size_t i = 0; i < bonds.size(); ++i) {
-    const std::string symbol = bonds[i].substr(0, bonds[i].find(' '));
-    int32_t flag = 0;
-    for (const std::string& p : polyhedra)
-      if (rt::trim(p) == symbol) flag = 1;
-    rt::write(u, "(I3,A,5I3)", static_cast<int32_t>(i + 1), "  " + rt::trim(bonds[i]), 0, 1, flag, 0, 1);
-  }
-  for (const char* t : {"  0 0 0 0", " ", "VECTR"}) line(t);
+  const int32_t polys = Write_Vesta_Bond_Rules(u);
+  for (const char* t : {" ", "VECTR"}) line(t);
   for (const std::string& v : vectors) {
     // The record up to its last blank; the atom number after it.
     const std::string r = rt::trim(v);
@@ -439,7 +417,7 @@ void WRITE_MODE_VESTA(const std::string& base, const std::vector<std::string>& v
   for (const char* t : {"  0  0  0  0  0", " ", "VECTT"}) line(t);
   for (const std::string& s : styles) line(rt::trim(s));
   for (const char* t : {"  0  0  0  0  0", " ", "STYLE", "MODEL   2  1  0", "SURFS   0  1  1", "SECTS  96  0"}) line(t);
-  rt::write(u, "(A,I1)", "POLYS  ", polyhedra.empty() ? 0 : 1);
+  rt::write(u, "(A,I1)", "POLYS  ", polys);
   rt::write(u, "(A,F10.5)", "VECTS  ", scale);
   rt::close(u);
 }

@@ -26,9 +26,45 @@ std::string from(const std::string& s, int32_t i) {
 
 }  // namespace
 
-void WRITE_VESTA(const Vesta_Request& rq) {
+int32_t Write_Vesta_Bond_Rules(int32_t u) {
   const auto& ph = PHASE_SETTINGS;
   const auto& at = ATOM_ARRAYS;
+  std::vector<std::string> bonds;
+  std::vector<std::string> poly_species;
+  int32_t polys = 0;
+  for (int32_t k = 1; k <= ph.Nat(1); ++k) {
+    const std::string info = rt::fit(at.ATOM_INFO_TEXT(k), 80);
+    if (rt::trim(info).empty()) continue;
+    const std::string up = rt::upper(info);
+    if (const int32_t c = rt::index(up, "CONN"); c > 0) {
+      const std::string r = rt::fit(rt::adjustl(from(info, c + 4)), 80);
+      const size_t b = r.find(' ');
+      const std::string s1 = rt::fit(r.substr(0, b == std::string::npos ? r.size() : b), 2);
+      const std::string r2 = rt::fit(rt::adjustl(b == std::string::npos ? std::string() : r.substr(b)), 80);
+      const size_t w = r2.find(' ');
+      const std::string second = w == std::string::npos ? r2 : r2.substr(0, w + 1);
+      const std::string rest = w == std::string::npos ? std::string() : r2.substr(w + 1);
+      bonds.push_back(rt::fit(s1 + "  " + second + "  " + rest, 80));
+    }
+    if (const int32_t c = rt::index(up, "POLY"); c > 0) {
+      polys = 1;
+      poly_species.push_back(rt::fit(rt::adjustl(from(info, c + 4)), 2));
+    }
+  }
+  for (size_t j = 0; j < bonds.size(); ++j) {
+    const size_t b = bonds[j].find(' ');
+    const std::string first = rt::trim(bonds[j].substr(0, std::min<size_t>(b, 2)));
+    int32_t flag = 0;
+    for (const std::string& s : poly_species)
+      if (rt::trim(s) == first) flag = 1;
+    rt::write(u, "(I3,A,5I3)", static_cast<int32_t>(j + 1), "  " + rt::trim(bonds[j]), 0, 1, flag, 0, 1);
+  }
+  rt::write(u, "(A)", "  0 0 0 0");
+  return polys;
+}
+
+void WRITE_VESTA(const Vesta_Request& rq) {
+  const auto& ph = PHASE_SETTINGS;
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   const std::string pn = rq.phase ? std::to_string(*rq.phase) : std::string();
   const std::string base = code + pn;
@@ -73,38 +109,7 @@ void WRITE_VESTA(const Vesta_Request& rq) {
     line("    -0.1      1.1      -0.1      1.1      -0.1     1.1 ");
   line("  0   0   0   0  0");
   line("SBOND");
-  // Bond rules and polyhedron species from the drawing instructions of phase 1.
-  std::vector<std::string> bonds;
-  std::vector<std::string> poly_species;
-  int32_t polys = 0;
-  for (int32_t k = 1; k <= ph.Nat(1); ++k) {
-    const std::string info = rt::fit(at.ATOM_INFO_TEXT(k), 80);
-    if (rt::trim(info).empty()) continue;
-    const std::string up = rt::upper(info);
-    if (const int32_t c = rt::index(up, "CONN"); c > 0) {
-      const std::string r = rt::fit(rt::adjustl(from(info, c + 4)), 80);
-      const size_t b = r.find(' ');
-      const std::string s1 = rt::fit(r.substr(0, b == std::string::npos ? r.size() : b), 2);
-      const std::string r2 = rt::fit(rt::adjustl(b == std::string::npos ? std::string() : r.substr(b)), 80);
-      const size_t w = r2.find(' ');
-      const std::string second = w == std::string::npos ? r2 : r2.substr(0, w + 1);
-      const std::string rest = w == std::string::npos ? std::string() : r2.substr(w + 1);
-      bonds.push_back(rt::fit(s1 + "  " + second + "  " + rest, 80));
-    }
-    if (const int32_t c = rt::index(up, "POLY"); c > 0) {
-      polys = 1;
-      poly_species.push_back(rt::fit(rt::adjustl(from(info, c + 4)), 2));
-    }
-  }
-  for (size_t j = 0; j < bonds.size(); ++j) {
-    const size_t b = bonds[j].find(' ');
-    const std::string first = rt::trim(bonds[j].substr(0, std::min<size_t>(b, 2)));
-    int32_t flag = 0;
-    for (const std::string& s : poly_species)
-      if (rt::trim(s) == first) flag = 1;
-    rt::write(u, "(I3,A,5I3)", static_cast<int32_t>(j + 1), "  " + rt::trim(bonds[j]), 0, 1, flag, 0, 1);
-  }
-  line("  0 0 0 0");
+  const int32_t polys = Write_Vesta_Bond_Rules(u);
   line(" ");
   line("STYLE");
   line("MODEL   2  1  0");

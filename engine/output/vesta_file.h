@@ -21,4 +21,10 @@ struct Vesta_Request {
 
 void WRITE_VESTA(const Vesta_Request& request);
 
+// The records of the SBOND block on unit u from the drawing instructions of
+// phase 1 (each CONN gives a bond rule, numbered; a rule whose first species
+// carries a POLY draws polyhedra), closed by "  0 0 0 0". Returns 1 when any
+// instruction asks for polyhedra, else 0 (the value of the POLYS line).
+int32_t Write_Vesta_Bond_Rules(int32_t u);
+
 }  // namespace brovenix
