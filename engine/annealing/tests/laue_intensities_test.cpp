@@ -244,6 +244,73 @@ TEST_F(Laue_Test, APatternSharedByPhasesStopsTheCalculation) {
   EXPECT_NE(console.out().find("shared by several phases"), std::string::npos);
 }
 
+// The intensities of a purely magnetic phase whose squared structure factor
+// a double gives (100 / (1 + |H|^2)), with the scale refined: F^2 once per
+// unique reflection, the overlap groups of the observations and their
+// contribution to the normal equations.
+int Magnetic_Calls = 0;
+void Magnetic_Double(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H, float,
+                     float& v, const Mag_SF_Options&) {
+  ++Magnetic_Calls;
+  v = 100.0f / (1.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+}
+
+TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
+  INTEGRATED_INTENSITY_SERVICES.reset();
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
+  Magnetic_Calls = 0;
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  P.DERIV.allocate(1);
+  P.VX.allocate(1);
+  P.RJAC.allocate(1, 1);
+  P.VX.fill(0.0f);
+  P.RJAC.fill(0.0f);
+  auto& R = REFLECTION_ARRAYS;
+  for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN}) a->allocate(MaxR, 1);
+  PHASE_SETTINGS.Jbt(1) = 1;
+  PATTERN_SETTINGS.W_PAT(1) = 1.0f;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  Q.Phase_Contribution(1, 1) = 1;
+  Q.Irf(1, 1) = 4;
+  Q.RMua(1, 1) = 1.0f;
+  Q.RMub(1, 1) = 3.0f;
+  Q.PHASE_PAR(1, 1, 1) = 2.0f;  // scale, parameter 1
+  Q.PHASE_PAR_NUM(1, 1, 1) = 1;
+  Q.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+  LAUE_DATA.Column_Of_Phase[0] = 1;
+  LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}, {{2, 0, 0}, 0.2f, 0, false}}};
+  // unique reflection, observed value, sigma of each observation from the top slot down
+  struct Obs {
+    int32_t unique;
+    float iobs, sigma;
+  };
+  const std::vector<Obs> obs = {{1, -1.0f, 1.0f},  {0, 1000.0f, 1.0f},  // no unique reflection: skipped entirely
+                                {2, -1.0f, 1.0f},  {1, 50.0f, 2.0f},     // closes the group of three
+                                {2, 1.0f, 2.0f},   {1, -1.0f, 1.0f}};    // unobserved: dropped; open at the end: dropped
+  PHASE_SETTINGS.NREF_SX(1, 1) = static_cast<int32_t>(obs.size());
+  int32_t r = MaxR;
+  for (const Obs& o : obs) {
+    int32_t w = 0;
+    ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, w));
+    R.IREFS(r, 1) = w, R.ICOD(r, 1) = 1, R.FOBS(r, 1) = o.iobs, R.SIGM(r, 1) = o.sigma;
+    R.REFS(r, 5, 1) = 1.0f;
+    POINT_ARRAYS.KR(r, 1) = o.unique;
+    --r;
+  }
+  SX_LAUE_INTENSITIES(1, 1);
+  EXPECT_EQ(Magnetic_Calls, 2);  // once per observed unique reflection
+  const float f1 = 50.0f, f2 = 100.0f / 3.0f;
+  const float j = f1 + f2 + f1, w = 1.0f / 4.0f;
+  EXPECT_NEAR(P.VX(1), w * (50.0f - 2.0f * j) * j, 1e-2f);
+  EXPECT_NEAR(P.RJAC(1, 1), w * j * j, 1e-1f);
+  EXPECT_FLOAT_EQ(R.FF(MaxR, 1), f1);
+  EXPECT_FLOAT_EQ(R.FF(MaxR - 1, 1), 0.0f);  // the skipped observation keeps nothing
+  EXPECT_FLOAT_EQ(R.FF(MaxR - 2, 1), f2);
+  EXPECT_FLOAT_EQ(R.FMAG(MaxR - 3, 1), f1);
+  EXPECT_EQ(LAUE_DATA.Corrections.size(), 5u);
+  INTEGRATED_INTENSITY_SERVICES.reset();
+}
+
 // An observation of phase 1, in reading order from the top slot down.
 struct Observation {
   std::array<int32_t, 3> hkl;
