@@ -11,6 +11,7 @@
 
 #include "crystlib/atoms/zorl_atoms.h"
 #include "crystlib/formats/zorl_io_formats.h"
+#include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 
@@ -32,6 +33,25 @@ void Set_Mcif_Operators(MAGNETIC_SPACE_GROUP_TYPE& group);
 // first; any failure ends the reading with its message.
 void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
                        ATOM_LIST_TYPE& atoms);
+
+// A magnetic structure of CFL text: phase block `phase` (1 when absent) of
+// the "phase_" lines, its cell (" Bad Cell Parameters..." without six
+// values), its group from the magnetic database by the text after SPGR,
+// SPACEG or SHUB (a setting may follow in braces), and its ATOM lines with
+// their moments; multiplicities in the magnetic group, absent occupancies
+// Mult / Multiplicity, anisotropic values as betas.
+void Read_Cfl_Magnetic_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
+                                 ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame = std::nullopt,
+                                 std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr);
+
+// Reads a magnetic structure file: format "cif" (first three characters, any
+// case) reads it as a magnetic CIF by its name; anything else as CFL text,
+// from `list` when it holds lines (else from the file, filling an empty
+// list given). Clears the error state first.
+void Read_Magnetic_Structure_File(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPACE_GROUP_TYPE& group,
+                                  ATOM_LIST_TYPE& atoms, std::optional<std::string_view> format = std::nullopt,
+                                  std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr,
+                                  FILE_LIST_TYPE* list = nullptr, std::optional<std::string_view> frame = std::nullopt);
 
 // Where the comment line of a written magnetic CIF points readers to the
 // library's sources; a setting of this build.

@@ -350,3 +350,42 @@ assert abs(mx[0] - 1.5) < 1e-4, mx
 
 }  // namespace
 }  // namespace zorl
+
+namespace zorl {
+namespace {
+
+TEST(MagneticStructureFile, FormatChoiceListsAndFailures) {
+  const std::string mcif = Write_File("choice.mcif", Mcif_Text);
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  ATOM_LIST_TYPE atoms;
+  FILE_LIST_TYPE list;
+  // "Cif..." in any case reads the magnetic CIF and fills the list given.
+  Read_Magnetic_Structure_File(mcif, cell, g, atoms, "CiFx", std::nullopt, nullptr, &list);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_GT(list.Nlines, 60);
+  // Anything else reads CFL text, in which the magnetic CIF has no cell line.
+  for (std::optional<std::string_view> format : {std::optional<std::string_view>("mcif"), std::optional<std::string_view>()}) {
+    Read_Magnetic_Structure_File(mcif, cell, g, atoms, format);
+    EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  }
+  // A filled list is read as it is by the CFL reader; the CIF reader opens the file.
+  FILE_LIST_TYPE cfl;
+  cfl.Line.allocate(2);
+  cfl.Line(1) = rt::fit("Cell 4 4 4 90 90 90", 256);
+  cfl.Line(2) = rt::fit("Atom Fe 0 0 0", 256);
+  cfl.Nlines = 2;
+  Read_Magnetic_Structure_File("missing.mcif", cell, g, atoms, std::nullopt, std::nullopt, nullptr, &cfl);
+  EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number");
+  EXPECT_FLOAT_EQ(cell.Lengths(1), 4.0f);
+  Read_Magnetic_Structure_File("missing.mcif", cell, g, atoms, "cif", std::nullopt, nullptr, &cfl);
+  EXPECT_EQ(Message(), "The file missing.mcif contains nothing");
+  FILE_LIST_TYPE empty;
+  Read_Magnetic_Structure_File(Write_File("empty.cfl", ""), cell, g, atoms, std::nullopt, std::nullopt, nullptr, &empty);
+  EXPECT_TRUE(IO_Formats_Error);
+  EXPECT_EQ(empty.Nlines, 0);
+}
+
+}  // namespace
+}  // namespace zorl
