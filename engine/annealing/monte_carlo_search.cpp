@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/annealing/annealing_tables.h"
 #include "engine/annealing/configuration_files.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/input/intensity_corrections.h"
@@ -59,10 +60,7 @@ float Rate(Rating& g) {
     if (RA.ICOD(i, n) == 0) continue;
     int32_t pc = 0, cc = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(RA.IREFS(i, n), pc, cc, h, k, l);
-    std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-    const int32_t v = RA.IHKL(i, n);
-    if (v >= 1 && v <= 24)
-      for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, p);
+    const std::array<float, 3> H = SA_Scattering_Vector(n, i, p);
     const float s2 = 0.25f * (m[0] * H[0] * H[0] + m[1] * H[1] * H[1] + m[2] * H[2] * H[2] + m[3] * H[1] * H[2] +
                               m[4] * H[0] * H[2] + m[5] * H[0] * H[1]);
     // the structure-factor services add derivatives; a rating needs none
