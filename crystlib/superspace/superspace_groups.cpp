@@ -367,9 +367,19 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
                                  " was not recognised");
     SSG_From_Space_Group(sg, g);
   } else if (!rt::trim(shubgr).empty()) {
-    // The reader of magnetic groups given as lines is not part of this library.
-    return SSG_Error_State.set(" Error in generating SSG: magnetic groups given by their Shubnikov symbol (" +
-                               rt::trim(shubgr) + ") cannot be read yet; give the group by its generators");
+    // The magnetic group from the magnetic database, named in the four-line form.
+    const std::vector<std::string> mlines = {
+        rt::fit(rt::trim(shubgr) + "   number:   <--Magnetic Space Group", 80),
+        rt::fit("Transform to standard:  a,b,c;0,0,0    <--", 80),
+        rt::fit("Parent Space Group:       IT_number:   <--", 80),
+        rt::fit("Transform from Parent:  a,b,c;0,0,0    <--", 80)};
+    MAGNETIC_SPACE_GROUP_TYPE mg;
+    Readn_Set_Magnetic_Space_Group(mlines, 1, 4, mg, "database");
+    if (mg.Multiplicity < 1)
+      // A symbol the database does not know would leave an empty group.
+      return SSG_Error_State.set(" Error in generating SSG: the magnetic group " + rt::trim(shubgr) +
+                                 " was not found:" + rt::trim(IO_Formats_Error_Text));
+    SSG_From_Magnetic_Group(mg, g);
   } else {
     return SSG_Error_State.set(" Error in some of the keywords for generating the group ");
   }
