@@ -293,16 +293,17 @@ class Reflection_Files : public Statistics {
     Statistics::SetUp();
     auto& R = REFLECTION_ARRAYS;
     for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN, &R.GAM, &R.ALFI, &R.BETI}) a->allocate(MaxR, 1);
-    JOB_NAMES.CODFIL = rt::fit("reflfiles", Name_Length);
-    rt::open(Listing_Unit, rt::Open{.file = "reflfiles.out", .status = rt::Status::Replace});
-    rt::open(Summary_Unit, rt::Open{.file = "reflfiles.sum", .status = rt::Status::Replace});
+    // a job code of the test's own: the cases may run at the same time in one folder
+    code = std::string("reflfiles_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+    rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, rt::Open{.file = code + ".sum", .status = rt::Status::Replace});
   }
   void TearDown() override {
     rt::close_all_units();
-    for (const char* f : {"reflfiles.out", "reflfiles.sum", "reflfiles.prf", "reflfiles.fou", "reflfiles.int",
-                          "reflfiles_bad_refl.hkl"})
-      std::remove(f);
+    for (const char* f : {".out", ".sum", ".prf", ".fou", ".int", "_bad_refl.hkl"}) std::remove((code + f).c_str());
   }
+  std::string code;
 };
 
 // The reflection file for plotting: the title without "COMM", effective
@@ -314,7 +315,7 @@ TEST_F(Reflection_Files, PlotFileIsSortedAndKeepsEffectiveReflections) {
                {2, 2, 0, 0, 30.0f, 1.0f, 5.0f, 1.0f, 0.20f},
                {2, 0, 0, 1, 40.0f, 1.0f, 24.0f, 1.0f, 0.10f}});
   WRITE_REFLECTIONS(1, 1, 1, 1);
-  const auto lines = File_Lines("reflfiles.prf");
+  const auto lines = File_Lines(code + ".prf");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], " Plot test");
   EXPECT_EQ(lines[1].substr(0, 26), " Sinthet/lamb       Gobs  ");
@@ -333,12 +334,12 @@ TEST_F(Reflection_Files, FourierLinesShareTheGroupObservation) {
   PHASE_SETTINGS.ipow(1, 1) = 2;
   PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 1.0f;
   for (const auto& [ff1, ff2, kappa] : {std::tuple{30.0f, 10.0f, 2.0f}, {0.0f, 0.0f, 1.0f}}) {
-    rt::open(9, rt::Open{.file = "reflfiles.fou", .status = rt::Status::Replace});
+    rt::open(9, rt::Open{.file = code + ".fou", .status = rt::Status::Replace});
     Reflections({{1, 0, 0, 1, -1.0f, 1.0f, ff1}, {1, 1, 0, 1, 160.0f, 4.0f, ff2}});
     REFLECTION_ARRAYS.FHASEN(MaxR, 1) = 3.14159265f;
     WRITE_REFLECTIONS(1, 1, 1, 1);
     rt::close(9);
-    const auto lines = File_Lines("reflfiles.fou");
+    const auto lines = File_Lines(code + ".fou");
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<float> a = Numbers(lines[0]), b = Numbers(lines[1]);
     EXPECT_NEAR(a[3], kappa * std::sqrt(ff1), 1e-3f);  // |Fo|
@@ -358,7 +359,7 @@ TEST_F(Reflection_Files, SimulationWritesTheIntegratedIntensityFile) {
   PHASE_SETTINGS.Phase_Lambda(1, 1) = 0.8f;
   Reflections({{1, 1, 1, 1, 0.0f, 1.0f, 20.0f, 0.9f}, {2, 0, 0, 1, 0.0f, 1.0f, 24.0f}});
   WRITE_REFLECTIONS(1, 1, 2, 1);
-  auto lines = File_Lines("reflfiles.int");
+  auto lines = File_Lines(code + ".int");
   const std::vector<std::string> head = {"COMM Simulated", "(3i4,2f13.4,i3,4f8.4)", "!  Lambda  Itypdata  iPow ",
                                          "  0.8000       0       0",
                                          "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)"};
@@ -369,7 +370,7 @@ TEST_F(Reflection_Files, SimulationWritesTheIntegratedIntensityFile) {
   PHASE_SETTINGS.itypd(1, 1) = 2;
   REFLECTION_ARRAYS.GAM(MaxR - 1, 1) = 0.5f;
   WRITE_REFLECTIONS(1, 1, 2, 1);
-  lines = File_Lines("reflfiles.int");
+  lines = File_Lines(code + ".int");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(Numbers(lines[5])[0], 2.0f);
 }
