@@ -702,6 +702,8 @@ void TSebForm1::OpenContinueClick() {
   const std::string data = Program_State.Methods.DataFile;
   if (morvelan::FileExists(data)) ReadResultsFile(data, true);
   ZadejDlg->ShowProgramInEditor();
+  // The last measured point selected in the program's point list.
+  ZadejDlg->SelectedPoint = ProgramModel.PointsDone;
   if (ZadejDlg->ShowModal() == morvelan::mrOk && morvelan::FileExists(data)) {
     ReadResultsFile(data, true);
     SetProgramReady(true);

@@ -119,7 +119,12 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
     Program_State.Sample.Sample_ID = ui::S(EditID->text());
     RefreshChecks();
   });
-  OnShow = [this] { ShowProgramInEditor(); };
+  OnShow = [this] {
+    ShowProgramInEditor();
+    // A point asked for by the command that opens the editor, once.
+    if (SelectedPoint >= 1 && SelectedPoint <= ListBox1->count()) ListBox1->setCurrentRow(SelectedPoint - 1);
+    SelectedPoint = 0;
+  };
 }
 
 void TZadejDlg::ShowProgramInEditor() {

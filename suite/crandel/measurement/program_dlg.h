@@ -43,6 +43,9 @@ class TZadejDlg : public ui::TForm {
   QPlainTextEdit* Memo1;
   QListWidget* ListBox1;
   std::string Failure;
+  // The point (1-based) to select in the point list when the editor is next
+  // shown; 0: none.
+  int SelectedPoint = 0;
 
  private:
   bool filling_ = false;

@@ -20,6 +20,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/ieee_bus.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/connection.h"
@@ -29,6 +30,7 @@
 #include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/program_dlg.h"
+#include "suite/crandel/measurement/program_info.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/instruments/k8055.h"
 #include "suite/crandel/instruments/keithley2400.h"
@@ -419,6 +421,45 @@ TEST(Crandel_Menu, PictureOfTheMeasurementArrangementDuringARun) {
   EXPECT_TRUE(screen.save(QString::fromStdString(out)));
   if (const char* keep = std::getenv("CRANDEL_KEEP_PICTURES"))
     screen.save(QString(keep) + "/measurement_arrangement.png");
+}
+
+// "Open&&Continue measurement": the program and its results read, the last
+// measured point selected in the editor's list, then the question to go on
+// from the point after it.
+TEST(Crandel_Menu, OpenAndContinueSelectsTheLastMeasuredPoint) {
+  ui_test::App();
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  TSebForm1 form({}, false);
+  ApplyCellDefaults();
+  InitProgramEditor();
+  st.Sample.Sample_ID = "S1";
+  st.Methods.Measure_Seebeck = true;
+  const std::string data = (bench.Root / "data" / "old.txt").string();
+  SetDataFileName(data, "txt");
+  ApplyProgramText({"300 290 5 0 T"});
+  std::string failure;
+  ASSERT_TRUE(UlozInfo(failure)) << failure;
+  results_file(bench.Root / "data", "old.txt", 2);
+  const std::string info = morvelan::ChangeFileExt(data, ".sebinf");
+  ASSERT_TRUE(std::filesystem::exists(info));
+  int selected = -1;
+  QTimer::singleShot(0, &form, [&] {
+    selected = form.ZadejDlg->ListBox1->currentRow();
+    form.ZadejDlg->SetModalResult(morvelan::mrOk);
+  });
+  bench.Prompter.files = {{true, {{info}, 1}}};
+  bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrNo};  // append: yes; continue: no
+  QAction* item = ui::FindMenuItem(&form, "OpenContinue1");
+  item->setEnabled(true);
+  item->trigger();
+  EXPECT_EQ(selected, 1);  // point 2, the last one in the file
+  EXPECT_EQ(MeasuredData.Rows.size(), 2u);
+  EXPECT_TRUE(st.ProgramReady);
+  const auto asked = bench.Prompter.Messages();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "Continue Measurement?");
+  EXPECT_EQ(ProgramModel.PointsDone, 2);
 }
 
 }  // namespace
