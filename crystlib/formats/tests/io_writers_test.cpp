@@ -1,0 +1,150 @@
+// CFL writers: a structure written and read back by the CFL reader (cell,
+// group, atoms, betas), the layouts of the atom and anisotropic lines, the
+// information lines, and the molecule blocks of a molecular crystal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "crystlib/formats/zorl_io_formats_writers.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace zorl {
+namespace {
+
+std::vector<std::string> File_Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+std::string Temp(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+TEST(CflWriter, WrittenStructureReadsBack) {
+  CELL_TYPE cell;
+  Cell_Metrics_Setup({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell, std::nullopt, RealVec3{0.001f, 0, 0},
+                     RealVec3{});
+  SPACE_GROUP_TYPE group;
+  Set_SpaceGroup("P 21/c", group);
+  ATOM_LIST_TYPE atoms;
+  Allocate_Atom_List(2, atoms);
+  ATOM_TYPE& fe = atoms.Atoms(1);
+  fe.Label = rt::fit("Fe1", Atom_Label_Length);
+  fe.Chem_Symbol = "Fe";
+  fe.Form_Symbol = "FE3+";
+  fe.X = {0.1f, 0.2f, 0.3f};
+  fe.X_Sigma = {0.0005f, 0, 0};
+  fe.Occ = 1.0f;
+  fe.Biso = 0.5f;
+  ATOM_TYPE& o = atoms.Atoms(2);
+  o.Label = rt::fit("O1", Atom_Label_Length);
+  o.Chem_Symbol = "O ";
+  o.X = {0.25f, 0.0f, 0.5f};
+  o.Occ = 0.5f;
+  o.Displacement_Type = "aniso";
+  o.U_Type = "u_ij";
+  o.U = {0.01f, 0.02f, 0.03f, 0.0f, 0.001f, 0.0f};
+
+  const std::string path = Temp("written.cfl");
+  const std::vector<std::string> info = {"Some information", "end_info_lines and more", "not written"};
+  rt::open(42, {.file = path, .status = rt::Status::Replace});
+  Write_CFL(42, cell, group, atoms, "A title", &info);
+  rt::close(42);
+  const auto lines = File_Lines(path);
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "TITLE A title");
+  EXPECT_EQ(lines[3].substr(0, 21), "Cell  5.0000(10)     ");
+  EXPECT_EQ(lines[4], "!     Space Group #  14");
+  EXPECT_EQ(rt::trim(lines[5]), "Spgr  P 21/c");
+  EXPECT_EQ(lines[6].substr(0, 13), "!      Atom  ");
+  EXPECT_EQ(lines[7].substr(0, 23), "Atom     Fe1  Fe    0.1");
+  EXPECT_EQ(lines[9].substr(0, 10), "U_ij   0.0");
+  EXPECT_EQ(lines[10].substr(0, 8), "!Beta   ");
+  EXPECT_EQ(lines[lines.size() - 1], "end_info_lines and more");
+
+  CELL_TYPE cell2;
+  SPACE_GROUP_TYPE group2;
+  ATOM_LIST_TYPE atoms2;
+  Read_Structure_File(path, cell2, group2, atoms2, "CFL");
+  ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+  EXPECT_FLOAT_EQ(cell2.Lengths(1), 5.0f);
+  EXPECT_NEAR(cell2.Length_Sigmas(1), 0.001f, 1e-6);
+  EXPECT_FLOAT_EQ(cell2.Angles(2), 100.0f);
+  EXPECT_EQ(group2.Number, 14);
+  ASSERT_EQ(atoms2.Num_Atoms, 2);
+  EXPECT_NEAR(atoms2.Atoms(1).X(1), 0.1f, 1e-6);
+  EXPECT_NEAR(atoms2.Atoms(1).Biso, 0.5f, 1e-6);
+  EXPECT_NEAR(atoms2.Atoms(2).Occ, 0.5f, 1e-6);
+  EXPECT_EQ(rt::trim(atoms2.Atoms(2).U_Type), "beta");
+  const RealVec6 beta = Beta_From_U(o.U, cell);
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(atoms2.Atoms(2).U(i), beta(i), 2e-6) << i;
+}
+
+TEST(CflWriter, LabelWidthsAnisotropicLinesAndEmptyLists) {
+  ATOM_LIST_TYPE atoms;
+  Allocate_Atom_List(1, atoms);
+  ATOM_TYPE& a = atoms.Atoms(1);
+  a.Label = rt::fit("ABCDEFGHIJKLM", Atom_Label_Length);  // 13 characters
+  a.Chem_Symbol = "C ";
+  a.Form_Symbol = "C   ";
+  a.Displacement_Type = "aniso";
+  a.U_Type = "beta";
+  a.U = {0.001f, 0.002f, 0.003f, 0, 0, 0};
+  a.Moment = 123456.0f;
+  const std::string path = Temp("atoms.cfl");
+  rt::open(43, {.file = path, .status = rt::Status::Replace});
+  Write_Cfl_Atoms(atoms, 43);  // no cell: no converted line
+  a.U_Type = "b_ij";
+  Write_Cfl_Atoms(atoms, 43, nullptr, true);
+  Remove_Atom_List(atoms);
+  Write_Cfl_Atoms(atoms, 43);
+  rt::close(43);
+  const auto lines = File_Lines(path);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].substr(0, 21), "!" + std::string(15, ' ') + "Atom ");  // five blanks and d - 3 = 10
+  EXPECT_EQ(lines[1].substr(0, 27), "Atom    ABCDEFGHIJKLM  C   ");
+  EXPECT_NE(lines[1].find("********"), std::string::npos);
+  EXPECT_EQ(lines[2].substr(0, 8), "Beta    ");
+  EXPECT_EQ(lines[4].substr(23, 4), "C   ");  // form symbol, and no line for b_ij
+  EXPECT_EQ(lines[5], "!  No atoms ...");
+}
+
+TEST(CflWriter, MolecularCrystal) {
+  MOLECULAR_CRYSTAL_TYPE c;
+  Init_Molecular_Crystal(c, 0, 1);
+  Cell_Metrics_Setup({10, 10, 10}, {90, 90, 90}, c.Crystal_Cell);
+  Set_SpaceGroup("P 1", c.Space_Group);
+  MOLECULE_TYPE& m = c.Molecules(1);
+  Init_Molecule(m, 2);
+  m.Molecule_Name = rt::fit("water", Molecule_Name_Length);
+  m.N_Atoms = 2;
+  m.Coordinates_Type = "f";
+  m.Orientation_Type = "E";
+  m.TLS_Type = "   ";
+  m.Centre = {0.5f, 0.5f, 0.5f};
+  m.Atom_Name(1) = rt::fit("O1", 20);
+  m.Atom_Species(1) = "O   ";
+  m.Coor(1, 2) = 0.1f;
+  m.Biso(1) = 1.0f;
+  m.Occ(1) = 1.0f;
+  const std::string path = Temp("molecule.cfl");
+  rt::open(44, {.file = path, .status = rt::Status::Replace});
+  Write_CFL_Molecular(44, c, "water");
+  rt::close(44);
+  const auto lines = File_Lines(path);
+  ASSERT_EQ(lines.size(), 14u);
+  // No free atom: no free-atom block; the molecule block follows the group.
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[7], "MOLEX    2  water  f");
+  EXPECT_EQ(lines[9].substr(0, 33), "    0.50000    0.50000    0.50000");
+  EXPECT_EQ(lines[11], "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ ");
+  EXPECT_EQ(lines[12].substr(0, 26), "O1                    O   ");
+}
+
+}  // namespace
+}  // namespace zorl
