@@ -148,3 +148,96 @@ TEST(CflWriter, MolecularCrystal) {
 
 }  // namespace
 }  // namespace zorl
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "crystlib/formats/zorl_io_formats_powder.h"
+
+extern char** environ;
+
+namespace zorl {
+namespace {
+
+bool Python(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/python3");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+POWDER_PATTERN_TYPE Pattern(const char* kind) {
+  POWDER_PATTERN_TYPE p;
+  p.Radiation = rt::fit("x-ray", 20);
+  p.Abscissa_Kind = rt::fit(kind, 20);
+  p.First_X = 10.0f;
+  p.Last_X = 10.4f;
+  p.Step = 0.1f;
+  p.Zero_Shift = 0.01f;
+  p.Conversion = 1.5406f;
+  p.Npts = 5;
+  for (auto* a : {&p.X, &p.Y_Obs, &p.Variance, &p.Y_Calc, &p.Background}) a->allocate(5);
+  p.Included.allocate(5);
+  for (int32_t i = 1; i <= 5; ++i) {
+    p.X(i) = 10.0f + 0.1f * static_cast<float>(i - 1);
+    p.Y_Obs(i) = 1234.5f;
+    p.Variance(i) = 4.0f;
+    p.Y_Calc(i) = 1200.0f + static_cast<float>(i);
+    p.Background(i) = 100.0f;
+    p.Included(i) = (i == 3 || i == 4) ? 0 : 1;
+  }
+  return p;
+}
+
+TEST(PowderCifWriter, BlocksAppendRowsSkipExcludedPointsAndGemmiReadsThem) {
+  const std::string path = Temp("profile.cif");
+  std::filesystem::remove(path);
+  const float factors[4] = {10.5f, 12.25f, 8.0f, 2.3f};
+  Write_Powder_Cif(path, Pattern("2theta"), factors);
+  Write_Powder_Cif(path, Pattern("other"));
+  rt::close_all_units();
+  const auto lines = File_Lines(path);
+  ASSERT_GT(lines.size(), 200u);
+  EXPECT_EQ(lines[0], " ");
+  std::vector<std::string> rows, counts;
+  for (const auto& l : lines) {
+    if (l.rfind("     1", 0) == 0 || l.rfind("     2", 0) == 0 || l.rfind("     5", 0) == 0) rows.push_back(l);
+    if (l.rfind("_pd_proc_number_of_points", 0) == 0) counts.push_back(l);
+  }
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[0], "_pd_proc_number_of_points      3");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].substr(0, 20), "     1     9.9900   ");
+  EXPECT_EQ(rows[0].substr(20, 9), " 1234(2) ");
+  EXPECT_EQ(rows[2].substr(0, 6), "     5");
+  EXPECT_EQ(rows[3].substr(0, 21), "     1               ");  // no abscissa for another kind
+
+  if (!Python({"-c", "import gemmi"})) {
+    if (std::getenv("CI")) FAIL() << "python3-gemmi is not installed";
+    GTEST_SKIP() << "python3-gemmi not installed";
+  }
+  const std::string check = R"(
+import sys, gemmi
+d = gemmi.cif.read(sys.argv[1])
+assert [b.name for b in d] == ['profile', 'profile_2'], [b.name for b in d]
+b = d[0]
+assert [int(v) for v in b.find_values('_pd_proc_point_id')] == [1, 2, 5]
+assert abs(gemmi.cif.as_number(b.find_value('_pd_proc_ls_prof_wR_factor')) - 12.25) < 1e-4
+assert abs(gemmi.cif.as_number(b.find_value('_diffrn_radiation_wavelength')) - 1.5406) < 1e-5
+obs = list(b.find_values('_pd_proc_intensity_total'))
+assert obs[0] == '1234(2)', obs
+assert abs(gemmi.cif.as_number(list(b.find_values('_pd_proc_2theta_corrected'))[0]) - 9.99) < 1e-4
+assert gemmi.cif.as_int(d[1].find_value('_pd_proc_number_of_points')) == 3
+)";
+  EXPECT_TRUE(Python({"-c", check, path}));
+}
+
+}  // namespace
+}  // namespace zorl
