@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -35,6 +36,20 @@ inline void number_sigma(const std::string& word, float& value, float& sigma) {
   Get_Numbers_Sigma(word, v, s, n);
   value = v[0];
   sigma = s[0];
+}
+
+// fN.D: fixed point right-aligned in w columns, w asterisks when it does not fit.
+inline std::string fixed(double v, int w, int d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+  const std::string s = buf;
+  return s.size() > static_cast<size_t>(w) ? std::string(static_cast<size_t>(w), '*') : s;
+}
+// iN: right-aligned in w columns, w asterisks when it does not fit.
+inline std::string integer(long v, int w) {
+  const std::string s = std::to_string(v);
+  if (s.size() > static_cast<size_t>(w)) return std::string(static_cast<size_t>(w), '*');
+  return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
 }
 
 }  // namespace zorl::io_detail

@@ -8,11 +8,15 @@
 
 #include "crystlib/formats/zorl_io_formats_writers.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace zorl {
 namespace {
+
+using io_detail::fixed;
+using io_detail::integer;
 
 constexpr int Console_Unit = 6;
 
@@ -26,16 +30,6 @@ std::string field(const std::string& s, size_t n) {
   return s.size() >= n ? s.substr(0, n) : std::string(n - s.size(), ' ') + s;
 }
 std::string blanks(int n) { return std::string(static_cast<size_t>(std::max(n, 0)), ' '); }
-std::string fixed(double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-  const std::string s = buf;
-  return s.size() > static_cast<size_t>(w) ? std::string(static_cast<size_t>(w), '*') : s;
-}
-std::string integer(long v, int w) {
-  const std::string s = std::to_string(v);
-  return s.size() > static_cast<size_t>(w) ? std::string(static_cast<size_t>(w), '*') : field(s, static_cast<size_t>(w));
-}
 
 void header(int32_t unit, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, std::optional<std::string_view> title) {
   if (title) rt::write_line(unit, "TITLE " + rt::trim(*title));

@@ -9,11 +9,15 @@
 #include "crystlib/formats/zorl_io_formats_powder.h"
 #include "crystlib/scattering/zorl_console_messages.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace zorl {
 namespace {
+
+using io_detail::fixed;
+using io_detail::integer;
 
 constexpr int New_File_Unit = 61;
 
@@ -79,17 +83,6 @@ const Padded Refinement_Block[] = {{"  ", 2},
                                    {"", 79},
                                    {"#---- raw/calc data loop -----   ", 33}};
 
-std::string fixed(double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-  const std::string s = buf;
-  return s.size() > static_cast<size_t>(w) ? std::string(static_cast<size_t>(w), '*') : s;
-}
-std::string integer(long v, int w) {
-  std::string s = std::to_string(v);
-  if (s.size() > static_cast<size_t>(w)) return std::string(static_cast<size_t>(w), '*');
-  return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
-}
 
 // The unit the block goes to: the unit that held the file (closed by the
 // caller) reopened for appending, or a new file on unit 61 (another free

@@ -4,8 +4,6 @@
 // real CIFs of the test data read as python3-gemmi reads them.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +18,6 @@
 #include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 
-extern char** environ;
 
 namespace zorl {
 namespace {
@@ -336,17 +333,7 @@ TEST(CifStructure, FailuresAndWholeFileBlock) {
 // The real CIFs of the test data against python3-gemmi
 // ---------------------------------------------------------------------------
 
-bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing::Python;
 
 class CifRealFiles : public ::testing::TestWithParam<const char*> {};
 

@@ -5,8 +5,6 @@
 // and atom types, with its failures.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,10 +14,10 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
-extern char** environ;
 
 namespace zorl {
 namespace {
@@ -266,17 +264,7 @@ TEST(McifReader, Failures) {
 namespace zorl {
 namespace {
 
-bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing::Python;
 
 TEST(McifWriter, ReadsBackWithTheReaderAndWithGemmi) {
   CELL_TYPE cell;

@@ -10,6 +10,7 @@
 
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "crystlib/formats/zorl_io_formats_writers.h"
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -149,29 +150,16 @@ TEST(CflWriter, MolecularCrystal) {
 }  // namespace
 }  // namespace zorl
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
 #include "crystlib/formats/zorl_io_formats_powder.h"
 
-extern char** environ;
 
 namespace zorl {
 namespace {
 
-bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing::Python;
 
 POWDER_PATTERN_TYPE Pattern(const char* kind) {
   POWDER_PATTERN_TYPE p;
