@@ -148,6 +148,9 @@ void WRITE_CONFIGS(int32_t pattern) {
   const bool decoded = BROVENIX_CODES.Codes_Decoded;
   if (decoded) RESTORE_CODES();
   for (int32_t k = std::min<int64_t>(w, REFINED_PARAMETER_ARRAYS.SOLUC.size(2)); k >= 1; --k) {
+    // a rank the search never filled holds no configuration: writing it would
+    // put unset values into the model and the file
+    if (SEARCH_SOLUTIONS.RF2_SOL(k) >= Unfilled_Rank) continue;
     const std::string name = code + std::to_string(k) + ".so";
     // written whole: a failed write leaves an older file of that rank as it was
     if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},

@@ -14,6 +14,10 @@
 
 namespace brovenix {
 
+// Ranks the searches start from (9.9999E+24 for the Monte Carlo search,
+// 9.9999E+34 for annealing) and never filled lie at or above this mark.
+inline constexpr float Unfilled_Rank = 9.0e24f;
+
 struct SEARCH_SOLUTIONS_Type {
   // cost of the configuration of each rank (entry 1 the best); room for 10
   rt::FixedArray<float, rt::Dim<1, 10>> RF2_SOL;
@@ -41,7 +45,8 @@ void Store_Limited_Parameters(int32_t pattern, int32_t phase, int32_t rank);
 
 // Writes "<code><k>.so" for k = min(Nsolu, 9) down to 1: the block of every
 // phase with the atom values of configuration k (SOLUC column k). Leaves the
-// atoms at configuration 1.
+// atoms at configuration 1. Ranks never filled (RF2_SOL at or above
+// Unfilled_Rank) get no file and do not touch the model.
 void WRITE_CONFIGS(int32_t pattern);
 
 }  // namespace brovenix

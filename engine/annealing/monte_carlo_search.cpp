@@ -195,6 +195,8 @@ void MONTE_CARLO_SEARCH(int32_t pattern) {
   std::array<int32_t, 8> seed{};
   for (int32_t i = 1; i <= 8; ++i) seed[static_cast<size_t>(i - 1)] = s.Seed(i);
   INIT_RANDOM_SEED(seed);
+  // a job without a searched phase leaves the list empty (no configuration files)
+  for (int32_t k = 1; k <= Max_Stored_Solutions; ++k) SEARCH_SOLUTIONS.RF2_SOL(k) = Empty_Rank;
   const std::string title = s.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
                                         : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
   int32_t a0 = 0;
