@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "crystlib/atoms/zorl_atoms.h"
 #include "crystlib/formats/zorl_io_formats_cfl.h"
@@ -51,5 +52,15 @@ void Read_Shelx_Atoms(Text_Lines lines, int32_t first, int32_t last, int32_t nfr
 // them; anisotropic values become betas.
 void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
                           ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame = std::nullopt);
+
+// Writes file_name (replaced; a unit holding it is closed and reused, else
+// unit 61) as the start of a SHELX instruction file: TITL, CELL, ZERR, LATT,
+// the SYMM lines of the reduced set after the identity, bare SFAC and UNIT,
+// the lines of job 0 (PATT), 1 (TREF) or 2 (L.S. with the atoms, occupancy
+// fixed as 10 + Occ), HKLF 4 and END. A centric group with its centre off
+// the origin has no lattice number: the line " ERROR: Origin not at -1 "
+// follows ZERR and the file ends there.
+void Write_Shelx_Template(std::string_view file_name, int32_t job, std::string_view title, float lambda, int32_t z,
+                          const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms);
 
 }  // namespace zorl

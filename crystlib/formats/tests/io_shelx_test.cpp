@@ -168,3 +168,87 @@ TEST(ShelxStructure, LatticeNumbersAndRiding) {
 
 }  // namespace
 }  // namespace zorl
+
+#include <filesystem>
+#include <fstream>
+
+namespace zorl {
+namespace {
+
+std::vector<std::string> Written(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+TEST(ShelxTemplate, JobsLatticeNumbersAndReadBack) {
+  CELL_TYPE cell;
+  Cell_Metrics_Setup({5, 6, 7}, {90, 100, 90}, cell, std::nullopt, RealVec3{0.001f, 0.002f, 0.003f}, RealVec3{0, 0.01f, 0});
+  SPACE_GROUP_TYPE group;
+  Set_SpaceGroup("P 21/c", group);
+  ATOM_LIST_TYPE atoms;
+  Allocate_Atom_List(2, atoms);
+  atoms.Atoms(1).Label = rt::fit("Fe1", Atom_Label_Length);
+  atoms.Atoms(1).X = {0.25f, 0.125f, 0.0f};
+  atoms.Atoms(1).Occ = 0.5f;
+  atoms.Atoms(2).Label = rt::fit("OXYGEN1", Atom_Label_Length);
+  atoms.Atoms(2).X = {0.1f, 0.2f, 0.3f};
+  atoms.Atoms(2).Occ = 1.0f;
+  const std::string path = (std::filesystem::temp_directory_path() / "t.ins").string();
+  Write_Shelx_Template(path, 2, "test", 0.71073f, 4, cell, group, atoms);
+  const auto lines = Written(path);
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "TITL test");
+  EXPECT_EQ(lines[1], "CELL  0.71073   5.0000   6.0000   7.0000  90.000 100.000  90.000");
+  EXPECT_EQ(lines[2], "ZERR   4       0.0010  0.0020  0.0030  0.000  0.010  0.000");
+  EXPECT_EQ(lines[3], "LATT  1");
+  EXPECT_EQ(lines[4].substr(0, 5), "SYMM ");
+  EXPECT_EQ(lines[4].size(), 55u);
+  EXPECT_EQ(lines[11], "Fe1   0    0.25000    0.12500    0.00000   10.50000");
+  EXPECT_EQ(lines[12].substr(0, 7), "OXYG  0");
+  EXPECT_EQ(lines[14], "END ");
+
+  // The SHELX reader takes the file back: group, positions and occupancies.
+  std::vector<std::string> text;
+  for (const auto& l : lines) text.push_back(rt::fit(l, 256));
+  CELL_TYPE cell2;
+  SPACE_GROUP_TYPE group2;
+  ATOM_LIST_TYPE atoms2;
+  Read_Shelx_Structure(text, static_cast<int32_t>(text.size()), cell2, group2, atoms2);
+  EXPECT_EQ(group2.Number, 14);
+  EXPECT_FLOAT_EQ(cell2.Angles(2), 100.0f);
+  ASSERT_EQ(atoms2.Num_Atoms, 2);
+  EXPECT_FLOAT_EQ(atoms2.Atoms(1).X(2), 0.125f);
+  EXPECT_FLOAT_EQ(atoms2.Atoms(1).Occ, 0.5f);
+
+  struct Case {
+    const char* symbol;
+    int job;
+    const char* latt;
+    int symm;
+  } cases[] = {{"P -1", 0, "LATT  1", 0}, {"P n m a", 3, "LATT  1", 3}, {"C m c 21", 1, "LATT -7", 3},
+               {"R -3 c", 3, "LATT  3", 5}};
+  for (const Case& c : cases) {
+    Set_SpaceGroup(c.symbol, group);
+    Write_Shelx_Template(path, c.job, "", 1.0f, 1, cell, group, atoms);
+    const auto l = Written(path);
+    ASSERT_GE(l.size(), 6u) << c.symbol;
+    EXPECT_EQ(l[0], "TITL ");
+    EXPECT_EQ(l[3], c.latt) << c.symbol;
+    int symm = 0;
+    for (const auto& s : l) symm += s.rfind("SYMM ", 0) == 0;
+    EXPECT_EQ(symm, c.symm) << c.symbol;
+    const size_t unit_line = 4 + static_cast<size_t>(c.symm) + 1;
+    EXPECT_EQ(l[unit_line], "UNIT ");
+    EXPECT_EQ(l[unit_line + 1], c.job == 0 ? "PATT " : c.job == 1 ? "TREF " : "HKLF 4") << c.symbol;
+  }
+  Set_SpaceGroup("227:1", group);
+  Write_Shelx_Template(path, 2, "Si", 1.0f, 8, cell, group, atoms);
+  const auto l = Written(path);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[3], " ERROR: Origin not at -1 ");
+}
+
+}  // namespace
+}  // namespace zorl
