@@ -34,9 +34,20 @@ void Integrated_Data_Of_Cycle(int32_t np) {
     if (s.Single_Pattern_Layout)
       WRITE_MESSAGE(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
     if (s.Uni(p) == 10) {
-      if (RUN_ARRAYS.Domains_Present)
-        Stop_Step_Not_Available("The intensities of monochromatic single-crystal data with domains (SX_MONO_INTENSITIES)");
-      SX_LAUE_INTENSITIES(p, np);
+      if (RUN_ARRAYS.Domains_Present) {
+        // Monochromatic raw intensities of a crystal with domains: one scale
+        // times the domain fractions (the last one dependent) and the
+        // extinction of each observation, as for twinned integrated data. The
+        // observations' file numbers sit where that calculation looks for
+        // lambda/2 codes, so a lambda/2 fraction is refused here.
+        for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+          if (PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(ph, Lambda_Half_Slot, p) != 0 ||
+              PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, Lambda_Half_Slot, p) > 1.0e-4f)
+            Stop_Step_Not_Available("The lambda/2 contribution of raw single-crystal intensities with domains");
+        CALC_INTEGRATED_INT_B(p, np);
+      } else {
+        SX_LAUE_INTENSITIES(p, np);
+      }
     } else if (RUN_ARRAYS.Domains_Present) {
       CALC_INTEGRATED_INT_B(p, np);
     } else {

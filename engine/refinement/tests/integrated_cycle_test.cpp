@@ -1,0 +1,135 @@
+// The integrated data of a cycle: raw single-crystal intensities of a crystal
+// with domains take one scale times the domain fractions (the last one
+// dependent) into the normal equations, and a lambda/2 fraction, whose codes
+// such data do not hold, is refused.
+#include "engine/refinement/integrated_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/input/reflection_generation.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
+#include "engine/run/reflection_arrays.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/console.h"
+#include "runtime/stop.h"
+
+namespace brovenix {
+namespace {
+
+constexpr int32_t MaxR = 10;
+
+// F^2 = 100 / (1 + |H|^2) for the purely magnetic phase of the test.
+void Magnetic_Double(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H, float,
+                     float& v, const Mag_SF_Options&) {
+  v = 100.0f / (1.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+}
+
+class Raw_Intensities_With_Domains : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PHASE_PATTERN_PARAMETERS.reset();
+    PHASE_SETTINGS.reset();
+    PATTERN_SETTINGS.reset();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    REFINED_PARAMETER_ARRAYS.reset();
+    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    INTEGRATED_INTENSITY_SERVICES.reset();
+    INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
+    RUN_ARRAYS.MaxREFLX = MaxR;
+    RUN_ARRAYS.Nph = 1;
+    RUN_ARRAYS.NPATT = 1;
+    RUN_ARRAYS.Domains_Present = true;
+    auto& R = REFLECTION_ARRAYS;
+    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
+    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
+    R.REFS.allocate(MaxR, 6, 1);
+    POINT_ARRAYS.IWW.allocate(MaxR, 1);
+    POINT_ARRAYS.IWW.fill(1);  // the file of each observation
+    auto& P = REFINED_PARAMETER_ARRAYS;
+    P.DERIV.allocate(2);
+    P.VX.allocate(2);
+    P.RJAC.allocate(2, 2);
+    P.VX.fill(0.0f);
+    P.RJAC.fill(0.0f);
+    RUN_ARRAYS.WGHT.allocate(1);
+    auto& s = PATTERN_SETTINGS;
+    s.Uni(1) = 10;
+    s.Pattern_Flag(1) = 1;
+    s.W_PAT(1) = 1.0f;
+    PHASE_SETTINGS.Jbt(1) = 1;
+    PHASE_SETTINGS.N_Domains(1) = 2;
+    PHASE_SETTINGS.Phase_Lambda(1, 1) = 1.0f;
+    auto& Q = PHASE_PATTERN_PARAMETERS;
+    Q.Phase_Contribution(1, 1) = 1;
+    Q.Irf(1, 1) = 4;
+    Q.RMua(1, 1) = 1.0f;
+    for (int32_t j = 6; j <= 8; ++j) Q.PHASE_PAR(1, j, 1) = 0.04f;  // cubic a = 5
+    Refined(1, 2.0f, 1);                                              // scale
+    Refined(2, 0.3f, 2);                                              // fraction of domain 1
+  }
+  void TearDown() override {
+    INTEGRATED_INTENSITY_SERVICES.reset();
+    REFLECTION_ARRAYS.reset();
+    POINT_ARRAYS.reset();
+    REFINED_PARAMETER_ARRAYS.reset();
+  }
+  static void Refined(int32_t slot, float value, int32_t number) {
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1) = value;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, slot, 1) = number;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(1, slot, 1) = 1.0f;
+  }
+  // (h, k, l), domain, observed value and sigma, from the top slot down.
+  struct Obs {
+    std::array<int32_t, 3> hkl;
+    int32_t domain;
+    float iobs, sigma;
+  };
+  static void Observations(const std::vector<Obs>& obs) {
+    PHASE_SETTINGS.NREF_SX(1, 1) = static_cast<int32_t>(obs.size());
+    int32_t r = MaxR;
+    for (const Obs& o : obs) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(o.hkl[0], o.hkl[1], o.hkl[2], 1, 1, w));
+      auto& R = REFLECTION_ARRAYS;
+      R.IREFS(r, 1) = w, R.ICOD(r, 1) = o.domain, R.FOBS(r, 1) = o.iobs, R.SIGM(r, 1) = o.sigma;
+      --r;
+    }
+  }
+};
+
+TEST_F(Raw_Intensities_With_Domains, ScaleAndDependentFractionInTheNormalEquations) {
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
+  Integrated_Data_Of_Cycle(2);
+  const double f1 = 50.0, f2 = 100.0 / 3.0, w = 0.25;
+  // domain 1: 2 x 0.3 x F^2, derivatives 0.3 F^2 (scale) and 2 F^2 (fraction);
+  // domain 2: 2 x 0.7 x F^2, derivatives 0.7 F^2 and -2 F^2
+  const std::array<double, 2> j1{0.3 * f1, 2.0 * f1}, j2{0.7 * f2, -2.0 * f2};
+  const double d1 = 60.0 - 0.6 * f1, d2 = 40.0 - 1.4 * f2;
+  const auto& P = REFINED_PARAMETER_ARRAYS;
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(P.VX(i + 1), w * (d1 * j1[i] + d2 * j2[i]), 1e-2) << i;
+    for (int32_t k = i; k < 2; ++k) EXPECT_NEAR(P.RJAC(i + 1, k + 1), w * (j1[i] * j1[k] + j2[i] * j2[k]), 1e-1) << i << k;
+  }
+  EXPECT_FLOAT_EQ(P.RJAC(2, 1), 0.0f);  // only the upper triangle
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), static_cast<float>(f2));
+}
+
+TEST_F(Raw_Intensities_With_Domains, LambdaHalfFractionIsRefused) {
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}});
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.01f;
+  rt::ConsoleCapture console;
+  EXPECT_THROW(Integrated_Data_Of_Cycle(2), rt::Stop);
+  EXPECT_NE(console.out().find("lambda/2 contribution"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brovenix
