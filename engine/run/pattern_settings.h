@@ -133,7 +133,9 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NPAIRS;
   // the filtering window of the Fourier-filtered background (Nba -2)
   rt::FixedArray<float, Pattern_Dim> Fourier_Window;
-  rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SYMBOL;
+  // The values of the additional scattering factors as the control file gives
+  // them (written back as read); the species table the structure factors use
+  // is SCATT_TABLES, which takes these over at the listing stage.
   // a1 b1 a2 b2 a3 b3 a4 b4 c
   rt::FixedArray<float, rt::Dim<1, 9>, rt::Dim<1, 30>, Pattern_Dim> SPECIES_XRAY_COEFF;
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> SPECIES_SCAT_REAL;
@@ -329,7 +331,6 @@ struct PATTERN_SETTINGS_Type {
     v.field("ADD_SCATT_TYPE", ADD_SCATT_TYPE);
     v.field("ADD_SCATT_NPAIRS", ADD_SCATT_NPAIRS);
     v.field("Fourier_Window", Fourier_Window);
-    v.text("SPECIES_SYMBOL", SPECIES_SYMBOL, 4);
     v.field("SPECIES_XRAY_COEFF", SPECIES_XRAY_COEFF);
     v.field("SPECIES_SCAT_REAL", SPECIES_SCAT_REAL);
     v.field("SPECIES_SCAT_IMAG", SPECIES_SCAT_IMAG);
