@@ -87,4 +87,16 @@ void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
                         ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame = std::nullopt,
                         std::optional<int32_t> phase = std::nullopt);
 
+// ===========================================================================
+// CIF submission template (io_writers_cif_template.cpp)
+// ===========================================================================
+
+// Writes file_name (replaced; a unit holding it is closed and reused, else
+// unit 61) as a CIF report: form 0 the single-crystal submission form, 1 the
+// powder form, 2 or more the structural data only; the symbols, operators,
+// cell, volume, atom sites (occupancies per site, the first site full) and
+// U values are filled in, every other item is "?".
+void Write_Cif_Submission_Template(std::string_view file_name, int32_t form, std::string_view block_name,
+                                   const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms);
+
 }  // namespace zorl

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -411,6 +412,69 @@ INSTANTIATE_TEST_SUITE_P(RealCifs, CifRealFiles,
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));
                          });
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+TEST(CifSubmissionTemplate, EveryFormReadsBackWithGemmiAndTheCifReader) {
+  const auto& lines = Two_Phase_File();
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Reset_IO_Formats_Error();
+  Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  const bool gemmi = Python({"-c", "import gemmi"});
+  for (int form : {0, 1, 2, 3}) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("report" + std::to_string(form) + ".cif")).string();
+    Write_Cif_Submission_Template(path, form, form == 0 ? "  " : "fe_c_o", cell, group, atoms);
+    std::ifstream in(path);
+    std::vector<std::string> text;
+    for (std::string l; std::getline(in, l);) text.push_back(l);
+    ASSERT_GT(text.size(), 20u) << form;
+    const auto has = [&](const std::string& l) { return std::find(text.begin(), text.end(), l) != text.end(); };
+    EXPECT_EQ(has("data_?"), form == 0) << form;
+    EXPECT_EQ(has("# 6. CRYSTAL DATA"), form == 0 || form == 2) << form;
+    EXPECT_EQ(has("# 6. POWDER SPECIMEN AND CRYSTAL DATA"), form == 1) << form;
+    EXPECT_EQ(has("_journal_coeditor_notes"), form < 2) << form;
+    EXPECT_TRUE(has("_symmetry_space_group_name_H-M       'P 21/c'")) << form;
+
+    // Our reader takes the structure back from the block after data_global.
+    CELL_TYPE cell2;
+    SPACE_GROUP_TYPE group2;
+    ATOM_LIST_TYPE atoms2;
+    Reset_IO_Formats_Error();
+    Read_Structure_File(path, cell2, group2, atoms2, "cif");
+    ASSERT_FALSE(IO_Formats_Error) << form << Message();
+    EXPECT_EQ(group2.Number, 14);
+    EXPECT_FLOAT_EQ(cell2.Angles(2), 100.0f);
+    ASSERT_EQ(atoms2.Num_Atoms, atoms.Num_Atoms) << form;
+    for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
+      const ATOM_TYPE &a = atoms.Atoms(k), &b = atoms2.Atoms(k);
+      EXPECT_EQ(rt::trim(a.Label), rt::trim(b.Label));
+      EXPECT_NEAR(a.Occ, b.Occ, 1e-5) << rt::trim(a.Label);
+      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), b.X(i), 1e-5);
+      if (rt::trim(a.Displacement_Type) == "aniso") {
+        for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a.U(i), b.U(i), 1e-6) << rt::trim(a.Label) << i;
+      }
+    }
+    if (!gemmi) continue;
+    const std::string check = R"(
+import sys, gemmi
+d = gemmi.cif.read(sys.argv[1])
+b = d[len(d) - 1]
+assert list(b.find_values('_atom_site_label')) == ['Fe1', 'O1', 'C1'], list(b.find_values('_atom_site_label'))
+assert list(b.find_values('_atom_site_aniso_label')) == ['C1']
+assert len(list(b.find_values('_symmetry_equiv_pos_as_xyz'))) == 4
+)";
+    EXPECT_TRUE(Python({"-c", check, path})) << form;
+  }
+  if (!gemmi && std::getenv("CI")) FAIL() << "python3-gemmi is not installed";
+}
 
 }  // namespace
 }  // namespace zorl
