@@ -1,6 +1,7 @@
 // A magnetic space group read from lines held in memory: the explicit
 // operator block of control files, the four-line form that names a group of
 // the magnetic database, and the SHUBNIKOV keyword line of CFL files.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -418,8 +419,25 @@ void Readn_Set_Magnetic_Space_Group(const std::vector<std::string>& lines, int32
     if (standard && nonmagnetic) form = rt::fit("database", 8);
   }
   const std::string f = rt::trim(form);
-  if (f == "pcr")
+  if (f == "pcr") {
     read_explicit_form(lines, first, last, group, notation);
+    // the block names no crystal system: the proper parts of its rotations
+    // (each once, whether the inversion is listed or added) give it
+    if (!IO_Formats_Error && group.Multiplicity >= 1 && rt::len_trim(group.Crystal_System) == 0) {
+      Rotation_List rotations;
+      for (int32_t m = 1; m <= group.Multiplicity; ++m) {
+        IntMat3 r = group.Ops(m).Rotation;
+        if (Determinant_Int3(r) < 0)
+          for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) r(i, j) = -r(i, j);
+        if (std::find(rotations.begin(), rotations.end(), r) == rotations.end()) rotations.push_back(r);
+      }
+      int32_t code = 0;
+      std::string letter;
+      Crystal_System_From_Rotations(static_cast<int32_t>(rotations.size()), rotations, code, letter);
+      group.Crystal_System = rt::fit(Crystal_System_Name(code), 12);
+    }
+  }
   else if (f == "cfl")
     read_keyword_form(lines, first, last, group, notation);
   else if (f == "database")

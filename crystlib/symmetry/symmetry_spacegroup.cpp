@@ -132,6 +132,10 @@ void fill_wyckoff(SPACE_GROUP_TYPE& group) {
 
 }  // namespace
 
+std::string Crystal_System_Name(int32_t code) {
+  return code >= 1 && code <= 7 ? std::string(crystal_system_names[code - 1]) : std::string();
+}
+
 namespace symmetry_detail {
 void take_table_data(SPACE_GROUP_TYPE& group, int32_t j) {
   const SETTING_RECORD_TYPE& r = Setting_Table(j);

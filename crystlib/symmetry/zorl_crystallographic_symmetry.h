@@ -330,6 +330,8 @@ void Crystal_System_From_Rotations(int32_t n, const Rotation_List& rotations, in
                                    std::string& letter);
 void Crystal_System_From_Symbols(int32_t n, const std::vector<std::string>& texts, int32_t& code,
                                  std::string& letter);
+// Name of a crystal-system code 1..7 ("Triclinic" .. "Cubic"); blank otherwise.
+std::string Crystal_System_Name(int32_t code);
 
 // count: in the number of generators, out the number of reduced operators.
 void Get_SO_From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,

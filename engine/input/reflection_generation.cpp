@@ -1048,18 +1048,23 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     if (o.code == 0 || o.g < nsig * o.sigma) continue;
     // an observed reflection that counts
     const float w2 = (o.g / o.sigma) * (o.g / o.sigma);
-    ph.SumF2(p, n) += o.g;
-    ph.SumF2w(p, n) += w2;
+    // For flipping ratios the F^2 sums are the denominators of R(1-Flip):
+    // |1 - Flipobs| and w (1 - Flipobs)^2, not the ratios (whose sum would
+    // make R(1-Flip) repeat RFlip); SUM_FLIP keeps the ratios themselves.
+    const float g = itypdata == 2 ? std::fabs(1.0f - o.g) : o.g;
+    const float wg2 = itypdata == 2 ? (g / o.sigma) * (g / o.sigma) : w2;
+    ph.SumF2(p, n) += g;
+    ph.SumF2w(p, n) += wg2;
     ph.SumF(p, n) += std::sqrt(std::max(o.g, 0.0f));
     if (o.ivk == 0) {
       ++ph.Nobs_Fund(p, n);
-      ph.SumF2_Fund(p, n) += o.g;
-      ph.SumF2w_Fund(p, n) += w2;
+      ph.SumF2_Fund(p, n) += g;
+      ph.SumF2w_Fund(p, n) += wg2;
       ph.SumF_Fund(p, n) += std::sqrt(std::max(o.g, 0.0f));
     } else {
       ++ph.Nobs_Sat(p, n);
-      ph.SumF2_Sat(p, n) += o.g;
-      ph.SumF2w_Sat(p, n) += w2;
+      ph.SumF2_Sat(p, n) += g;
+      ph.SumF2w_Sat(p, n) += wg2;
       ph.SumF_Sat(p, n) += std::sqrt(std::max(o.g, 0.0f));
     }
     ++ph.Nobserv(p, n);

@@ -98,6 +98,7 @@ TEST_F(MagneticGroupLines, CentredGroupIsCompletedWithItsInversionAndCentring) {
   EXPECT_EQ(rt::trim(g.BNS_Number), "87.78");
   EXPECT_EQ(rt::trim(g.Parent_Symbol), "I4/m");
   EXPECT_EQ(g.Parent_Number, 87);
+  EXPECT_EQ(rt::trim(g.Crystal_System), "Tetragonal");  // from the rotations: the block names none
   EXPECT_EQ(rt::trim(g.To_Standard), "a,b,c;0,0,0");
   EXPECT_EQ(rt::trim(g.From_Parent), "a,b,c;0,0,0");
   EXPECT_EQ(g.Multiplicity, 16);
@@ -127,6 +128,29 @@ TEST_F(MagneticGroupLines, CentredGroupIsCompletedWithItsInversionAndCentring) {
   }
   EXPECT_EQ(rt::trim(g.Op_Symbols(15)), "y+1/2,-x+1/2,-z+1/2");
   EXPECT_EQ(rt::trim(g.MOp_Symbols(15)), "v,-u,-w");
+}
+
+// A block names no crystal system; the rotations give it, whether the
+// inversion is added (centring code 2) or listed among the operators.
+TEST_F(MagneticGroupLines, CrystalSystemFromTheOperators) {
+  struct Case {
+    const char* ops;
+    const char* system;
+  };
+  const Case cases[] = {
+      {"   4   1   0   0\n 1 x,y,z,+1\n 2 -x,-y,z,+1\n 3 -x,y,-z,-1\n 4 x,-y,-z,-1\n", "Orthorhombic"},
+      {"   8   1   0   0\n 1 x,y,z,+1\n 2 -x,-y,z,+1\n 3 -x,y,-z,-1\n 4 x,-y,-z,-1\n"
+       " 5 -x,-y,-z,+1\n 6 x,y,-z,+1\n 7 x,-y,z,-1\n 8 -x,y,z,-1\n",
+       "Orthorhombic"},
+      {"   2   2   0   0\n 1 x,y,z,+1\n 2 -x,y,-z,-1\n", "Monoclinic"},
+      {"   1   1   0   0\n 1 x,y,z,+1\n", "Triclinic"},
+  };
+  for (const Case& c : cases) {
+    const MAGNETIC_SPACE_GROUP_TYPE g =
+        read_pcr(std::string("Pm'm'm  number:47.252 <--Magnetic Space Group\n! N_Clat\n") + c.ops);
+    ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text << c.ops;
+    EXPECT_EQ(rt::trim(g.Crystal_System), c.system) << c.ops;
+  }
 }
 
 // A primitive group with an anti-translation, moment parts in u,v,w and in

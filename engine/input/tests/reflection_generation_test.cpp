@@ -563,8 +563,11 @@ TEST_F(Reading_Test, IntegratedIntensitiesFillTheTopOfTheArraysWithTheirSums) {
   EXPECT_FLOAT_EQ(ph.SUM_FLIP(2, 1), 2.0f);
   EXPECT_NEAR(ph.SUM_W_FLIP2(2, 1), 225.0f + 25.0f, 1e-2f);
   EXPECT_NEAR(ph.MeanVariance(2, 1), 0.01f, 1e-7f);
-  EXPECT_NEAR(ph.SumF2w(2, 1), 250.0f / 0.01f, 1.0f);
-  EXPECT_NEAR(ph.SumF2w_Sat(2, 1), 225.0f / 0.01f, 1.0f);
+  // the F^2 sums hold |1 - Flipobs| and w (1 - Flipobs)^2, the denominators of R(1-Flip)
+  EXPECT_NEAR(ph.SumF2(2, 1), 1.0f, 1e-5f);
+  EXPECT_NEAR(ph.SumF2_Sat(2, 1), 0.5f, 1e-5f);
+  EXPECT_NEAR(ph.SumF2w(2, 1), 50.0f / 0.01f, 1.0f);
+  EXPECT_NEAR(ph.SumF2w_Sat(2, 1), 25.0f / 0.01f, 1.0f);
 }
 
 TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
