@@ -62,6 +62,9 @@ void RUN_PROBLEM(int32_t control_choice) {
   // multi-pattern one in the same process gets its own names.
   Job_Files_State.PATTERN_SUFFIX_ON = false;
   JOB_NAMES.HKL_NAME_KIND = 0;
+  // The extinction warning stays on for the rest of a problem and is repeated
+  // at its end; a later problem of a sequential run must not inherit it.
+  EXTINCTION_WARNING.reset();
   CPU_TIMER(1);
   OPEN_JOB_FILES(control_choice == 1 ? Open_New_Control_File : Open_Control_File, 1, 1);
   stop_on_engine_error();

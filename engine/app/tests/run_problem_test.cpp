@@ -92,5 +92,18 @@ TEST_F(Run_Problem_Errors, EachProblemStartsWithoutThePatternSuffix) {
   EXPECT_EQ(JOB_NAMES.HKL_NAME_KIND, 0);
 }
 
+// An extinction warning of an earlier problem of a sequential run is neither
+// repeated by the cycles of the next problem nor at its end.
+TEST_F(Run_Problem_Errors, EachProblemStartsWithoutAnEarlierExtinctionWarning) {
+  JOB_NAMES.CODFIL = rt::fit("abc", Name_Length);
+  Write_File("abc.pcr", "COMM\n");
+  EXTINCTION_WARNING.flag = true;
+  EXTINCTION_WARNING.text = rt::fit(" ----> WARNING!: Extinction correction fixed to 1.0 for reflection: ", 120);
+  rt::ConsoleCapture console;
+  EXPECT_EQ(testing::Stop_Status_Of([] { RUN_PROBLEM(0); }), 1);
+  EXPECT_FALSE(EXTINCTION_WARNING.flag);
+  EXPECT_EQ(console.out().find("WARNING!"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace brovenix
