@@ -115,8 +115,9 @@ void Read_Cfl_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
 // otherwise from the file (and then fill an empty list given). The reader is
 // chosen by the first three characters of `format` (lower-cased; CFL when
 // absent), never by the file's extension. Clears the error state first.
-// This build reads CFL text; the CIF, control-file and SHELX readers are
-// not in it and their formats end with a message saying so.
+// "cif" and "shx" go to the CIF and SHELX readers (zorl_io_formats_cif.h,
+// zorl_io_formats_shelx.h); the control-file reader is not in this build and
+// "pcr" ends with a message saying so.
 void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
                          std::optional<std::string_view> format = std::nullopt,
                          std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr,
