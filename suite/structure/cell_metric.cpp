@@ -46,12 +46,17 @@ void PrimitiveRows(tvzd& v, Mat3& p) {
     default: break;
   }
   if (letter == 'R' || v.CellLattice == 'R') {
-    // the hexagonal cell of the lattice gives the rhombohedral vectors
-    VzdSlot work;
-    tvzd& hex = work.Record();
-    CopyVzd(hex, v);
-    if (v.CellLattice == 'R') CellPrimitiveToCentred(hex, 'R');
-    const double aH = hex.CellLen[0], cH = hex.CellLen[2], r3 = std::sqrt(3.0);
+    // The hexagonal cell of the lattice gives the rhombohedral vectors. Only
+    // its a and c are needed: on rhombohedral axes the lengths of the centred
+    // vectors, as CellPrimitiveToCentred(copy, 'R') would set them, without
+    // copying (and clearing) a whole structure record for two numbers.
+    double aH = v.CellLen[0], cH = v.CellLen[2];
+    if (v.CellLattice == 'R') {
+      const Mat3 hex = MatMul3(CentringTables().Matrix[CentringIndex('R')], v.LatticeRows);
+      aH = RoundDec(VectorLength(hex[0]), 8);
+      cH = RoundDec(VectorLength(hex[2]), 8);
+    }
+    const double r3 = std::sqrt(3.0);
     p = {{{aH / (2 * r3), -aH / 2, cH / 3}, {aH / (2 * r3), aH / 2, cH / 3}, {-aH / r3, 0, cH / 3}}};
   }
 }
@@ -59,7 +64,6 @@ void PrimitiveRows(tvzd& v, Mat3& p) {
 }  // namespace
 
 void CalcCell(tvzd& v) {
-  VzdSlot work;  // the rhombohedral branch needs a copy; taken as every call does
   for (int i = 0; i < 3; ++i) {
     if (v.CellAng[i] == 0) v.CellAng[i] = 90;
     v.CellAngRad[i] = v.CellAng[i] * kPi / 180;

@@ -235,6 +235,14 @@ TEST_F(Cell, PrimitiveMatrix) {
     EXPECT_NEAR(VectorLength(col), 5, 1e-7);
   }
   EXPECT_EQ(VzdpState.UsedCount, 0);
+  // The metric needs no work record: with every work slot held (a caller deep
+  // in a transformation) the rhombohedral cell still gets the same vectors.
+  const Mat3 rh_vectors = rh.PrimitiveMatrix;
+  std::vector<int> held;
+  for (int k = 0; k < 8; ++k) held.push_back(AllocVzdp());
+  EXPECT_EQ(Make("R-3mR", {5, 5, 5}, {70, 70, 70}).PrimitiveMatrix, rh_vectors);
+  EXPECT_EQ(VzdpState.UsedCount, 8);
+  for (int k : held) FreeVzdp(k);
   // oblique centred cells: the rows as they stand, columns after the transpose
   tvzd& c = Make("C2/m", {4, 5, 6}, {90, 100, 90});
   EXPECT_EQ(c.PrimitiveMatrix, TransposeMatrix3(Mat3{{{2, -2.5, 0}, {2, 2.5, 0}, {0, 0, 6}}}));
