@@ -330,6 +330,39 @@ TEST(CifStructure, FailuresAndWholeFileBlock) {
   EXPECT_EQ(IO_Formats_Error_Text, rt::fit(" => Too many phases in this file ", 150));
 }
 
+TEST(CifStructure, GroupFromALongOperatorListOrAgainstABareSymbol) {
+  // Every operator of F d -3 m in origin choice 1: more than the generator
+  // reader holds, so the whole list makes the group.
+  SPACE_GROUP_TYPE fd3m;
+  Set_SpaceGroup("227:1", fd3m);
+  ASSERT_EQ(fd3m.Multiplicity, 192);
+  for (const bool with_symbol : {false, true}) {
+    std::vector<std::string> lines = Lines({"data_si", "_cell_length_a 5.4307", "_cell_length_b 5.4307",
+                                            "_cell_length_c 5.4307"});
+    if (with_symbol) lines.push_back(rt::fit("_symmetry_space_group_name_H-M 'F d 3 m'", 256));
+    lines.push_back(rt::fit("loop_", 256));
+    lines.push_back(rt::fit("_space_group_symop_operation_xyz", 256));
+    for (int32_t k = 1; k <= 192; ++k) lines.push_back(rt::fit("'" + rt::trim(fd3m.Op_Texts(k)) + "'", 256));
+    for (const char* l : {"", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                          "_atom_site_fract_z", "Si 0 0 0"})
+      lines.push_back(rt::fit(l, 256));
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Reset_IO_Formats_Error();
+    Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
+    ASSERT_FALSE(IO_Formats_Error) << Message();
+    EXPECT_EQ(group.Multiplicity, 192) << with_symbol;
+    ASSERT_EQ(atoms.Num_Atoms, 1);
+    // At the origin: 8a of origin choice 1 (16c in origin choice 2).
+    EXPECT_EQ(atoms.Atoms(1).Mult, 8) << with_symbol;
+    EXPECT_FLOAT_EQ(atoms.Atoms(1).Occ, 8.0f / 192.0f);
+    if (with_symbol) {
+      EXPECT_EQ(group.Number, 227);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The real CIFs of the test data against python3-gemmi
 // ---------------------------------------------------------------------------
