@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cctype>
 #include <string>
 #include <string_view>
 
 #include "crystlib/text/zorl_text_utilities.h"
+#include "runtime/units.h"
 
 namespace zorl::io_detail {
 
@@ -50,6 +52,18 @@ inline std::string integer(long v, int w) {
   const std::string s = std::to_string(v);
   if (s.size() > static_cast<size_t>(w)) return std::string(static_cast<size_t>(w), '*');
   return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+// Opens a written file afresh (replacing an earlier one): a unit that still
+// holds it is closed first, then the preferred unit, or a free one when the
+// preferred unit is busy, is opened for writing. Returns the unit.
+inline int32_t open_replaced(const std::string& name, int32_t preferred) {
+  int32_t unit = rt::unit_of_file(name);
+  if (unit > 0) rt::close(unit);
+  else unit = rt::is_open(preferred) ? rt::free_unit() : preferred;
+  rt::open(unit, {.file = name, .status = rt::Status::Replace, .position = rt::Position::Rewind,
+                  .action = rt::Action::Write});
+  return unit;
 }
 
 }  // namespace zorl::io_detail

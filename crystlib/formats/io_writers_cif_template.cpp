@@ -82,11 +82,7 @@ bool u_values(const ATOM_TYPE& a, const CELL_TYPE& cell, RealVec6& u, RealVec6& 
 void Write_Cif_Submission_Template(std::string_view file_name, int32_t form, std::string_view block_name,
                                    const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms) {
   const std::string name(file_name);
-  int32_t unit = rt::unit_of_file(name);
-  if (unit > 0) rt::close(unit);
-  else unit = rt::is_open(Template_Unit) ? rt::free_unit() : Template_Unit;
-  rt::open(unit, {.file = name, .status = rt::Status::Replace, .position = rt::Position::Rewind,
-                  .action = rt::Action::Write});
+  const int32_t unit = io_detail::open_replaced(name, Template_Unit);
   const Writer w(unit);
   const bool S = form == 0, P = form == 1, D = form >= 2, SP = form < 2;
 

@@ -29,11 +29,7 @@ int32_t lattice_number(const SPACE_GROUP_TYPE& g) {
 void Write_Shelx_Template(std::string_view file_name, int32_t job, std::string_view title, float lambda, int32_t z,
                           const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms) {
   const std::string name(file_name);
-  int32_t unit = rt::unit_of_file(name);
-  if (unit > 0) rt::close(unit);
-  else unit = rt::is_open(Template_Unit) ? rt::free_unit() : Template_Unit;
-  rt::open(unit, {.file = name, .status = rt::Status::Replace, .position = rt::Position::Rewind,
-                  .action = rt::Action::Write});
+  const int32_t unit = io_detail::open_replaced(name, Template_Unit);
   const auto out = [unit](const std::string& line) { rt::write_line(unit, line); };
   out("TITL " + rt::trim(title));
   std::string line = "CELL " + fixed(lambda, 8, 5);
