@@ -47,27 +47,63 @@ double zt() {
 
 double slot(int channel, int step) { return Readings[static_cast<size_t>(channel)].Steps[static_cast<size_t>(step)]; }
 
-// The data file with an extension, after the folder guard; "" when nothing may be written.
+// The data file with an extension; "" when no data file is chosen.
 std::string target(const std::string& extension) {
   const CrandelState& st = Program_State;
   if (st.Methods.DataFile.empty()) return "";
-  std::error_code ec;
-  std::filesystem::create_directories(st.DataDirectory, ec);
-  if (!std::filesystem::is_directory(st.DataDirectory, ec)) return "";
   return morvelan::ChangeFileExt(st.Methods.DataFile, extension);
 }
 
-bool append(const std::string& path, const std::string& head1, const std::string& head2, const std::string& record) {
+// The data folder, created when missing; 0 when it is there, else the
+// system's error number.
+int data_folder_error() {
+  const std::string& folder = Program_State.DataDirectory;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (std::filesystem::is_directory(folder, ec)) return 0;
+  return ec.value() != 0 ? ec.value() : ENOTDIR;
+}
+
+// The file's held records and then `record`, each on its own line, the two
+// head lines first when the file is new; 0 or the error number.
+int append_lines(const std::string& path, const std::string& head1, const std::string& head2,
+                 const std::vector<std::string>& held, const std::string* record) {
   std::error_code ec;
   const bool exists = std::filesystem::exists(path, ec);
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::app);
   if (out) {
     if (!exists) out << head1 << "\r\n" << head2 << "\r\n";
-    out << record << "\r\n";
+    for (const std::string& r : held) out << r << "\r\n";
+    if (record) out << *record << "\r\n";
     out.flush();
   }
-  if (out) return true;
-  QueueRunWarning(morvelan::FormatText("%s: File access error #%d", path, errno != 0 ? errno : 5));
+  if (out) return 0;
+  return errno != 0 ? errno : 5;
+}
+
+HeldRecords_Type::File& held_file(const std::string& path, const std::string& head1, const std::string& head2) {
+  for (HeldRecords_Type::File& f : HeldRecords.Files)
+    if (f.Path == path) return f;
+  HeldRecords.Files.push_back({path, head1, head2, {}});
+  return HeldRecords.Files.back();
+}
+
+// One record to its file after the records held for it. A record that
+// cannot be written (the data folder cannot be made, the file cannot be
+// opened) is held in memory and written ahead of the file's next record; the
+// first failure of a file is a run warning (log, status text, the box at the
+// run's end), so a run never goes on silently writing nothing.
+bool append(const std::string& path, const std::string& head1, const std::string& head2, const std::string& record) {
+  HeldRecords_Type::File& f = held_file(path, head1, head2);
+  int error = data_folder_error();
+  if (error == 0) error = append_lines(path, head1, head2, f.Records, &record);
+  if (error == 0) {
+    f.Records.clear();
+    return true;
+  }
+  if (f.Records.empty()) QueueRunWarning(morvelan::FormatText("%s: File access error #%d", path, error));
+  f.Records.push_back(record);
   return false;
 }
 
@@ -460,9 +496,6 @@ std::string MertepLineText() {
 
 bool WriteMertep() {
   const CrandelState& st = Program_State;
-  std::error_code ec;
-  std::filesystem::create_directories(st.DataDirectory, ec);
-  if (!std::filesystem::is_directory(st.DataDirectory, ec)) return false;
   if (std::none_of(Readings.begin(), Readings.end(), [](const ChannelReading& r) { return r.Active; })) return false;
   std::string name = morvelan::ChangeFileExt(st.Methods.DataFile.empty() ? "test" : st.Methods.DataFile, ".mertep");
   if (name.find('/') == std::string::npos) name = morvelan::JoinPath(st.DataDirectory, name);
@@ -522,6 +555,38 @@ bool WriteLake336Log(std::string& text) {
   text = name + "\r\n" + record;
   View().AddCalibrationPoint(Readings[Ch_Treg].LastValue, diode ? ResistivityResult.Voltage : 0.0, Lake336Log.Sensor);
   return true;
+}
+
+bool WriteHeldRecords(bool lastChance) {
+  bool all = true;
+  for (HeldRecords_Type::File& f : HeldRecords.Files) {
+    if (f.Records.empty()) continue;
+    if (data_folder_error() == 0 && append_lines(f.Path, f.Head1, f.Head2, f.Records, nullptr) == 0) {
+      f.Records.clear();
+      continue;
+    }
+    if (lastChance) {
+      // The data folder is still out of reach: the settings folder, where
+      // the measurement log goes in that case, takes the records.
+      const std::string alternate = morvelan::JoinPath(morvelan::SysVar.WinDir, std::filesystem::path(f.Path).filename().string());
+      const int error = append_lines(alternate, f.Head1, f.Head2, f.Records, nullptr);
+      if (error == 0) {
+        QueueRunWarning(morvelan::FormatText("%s: %d records saved in %s", f.Path, static_cast<int>(f.Records.size()),
+                                             alternate));
+        f.Records.clear();
+        continue;
+      }
+      QueueRunWarning(morvelan::FormatText("%s: File access error #%d", alternate, error));
+    }
+    all = false;
+  }
+  return all;
+}
+
+void ForgetHeldRecords(const std::string& path) {
+  auto& files = HeldRecords.Files;
+  files.erase(std::remove_if(files.begin(), files.end(), [&](const HeldRecords_Type::File& f) { return f.Path == path; }),
+              files.end());
 }
 
 void InstallDataFileHooks(CrandelState& state) {

@@ -64,6 +64,23 @@ inline Lake336Log_Type Lake336Log;
 // One record; `text` gets "LakeShore336 - connection ERROR" when the 336 is
 // not open, else the path, CR LF and the record. False when nothing was written.
 bool WriteLake336Log(std::string& text);
+// Records that could not be written, per file in the order they came; they
+// stay in memory and go ahead of the file's next record.
+struct HeldRecords_Type {
+  struct File {
+    std::string Path, Head1, Head2;
+    std::vector<std::string> Records;
+  };
+  std::vector<File> Files;
+  void reset() { *this = HeldRecords_Type{}; }
+};
+inline HeldRecords_Type HeldRecords;
+// The held records to their files; on the last chance (the run's end) those
+// still unwritable go to a file of the same name in the settings folder,
+// each outcome a run warning. True when nothing is held any more.
+bool WriteHeldRecords(bool lastChance);
+// A file's held records dropped (a recalculation's temporary file).
+void ForgetHeldRecords(const std::string& path);
 std::string MerstabLineText();
 std::string SsedatLineText();
 std::string MertepLineText();

@@ -165,6 +165,8 @@ Recalculation RecalculateFromRaw(const std::string& base) {
     RecordEvaluatedPoint(out.Saved);
   }
   clear_point();
+  // Records of the temporary file are recomputed from the raw file at will.
+  ForgetHeldRecords(fresh);
   Heater.Current = heater_current, Heater.CorrResistance = heater_ohm;
   st.Methods.DataFile = data_file;
   st.DataDirectory = data_dir;

@@ -382,6 +382,7 @@ void EndMeasurement() {
   EnableAllChannels(true);
   Run.CurrentPoint = 0;
   st.CurrentSetpointT = st.CurrentSetpointM = st.CurrentSetpointH = 0;
+  WriteHeldRecords(true);
   ShowRunWarnings();
 }
 

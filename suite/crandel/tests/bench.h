@@ -129,6 +129,7 @@ class CrandelBench {
     IeeeBus.reset();
     SerialPorts.reset();
     MeasurementLog.reset();
+    HeldRecords.reset();
     TOtazkaDlg.reset();
     Thermocouples.reset();
     Settings.reset();

@@ -2,10 +2,12 @@
 // line and its parser, and a lost record kept as a run warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/reading_cycle.h"
@@ -77,6 +79,79 @@ TEST(Data_Files, LostRecordIsAWarningNotABox) {
   EXPECT_NE(st.RunWarnings[0].find("r.txt: File access error #"), std::string::npos);
   EXPECT_TRUE(bench.Prompter.calls.empty());
   EXPECT_FALSE(bench.View.Texts("RunWarning").empty());
+}
+
+// Lines of a file (CR LF cut), none when it is absent.
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A data folder that cannot be made (its path runs through a regular file):
+// every writer warns once per file, keeps its records and writes them ahead
+// of the next record once the folder can be made; the run's end puts what
+// is still held into the settings folder.
+TEST(Data_Files, UnmakeableDataFolderKeepsEveryRecord) {
+  namespace fs = std::filesystem;
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  const fs::path blocker = bench.Root / "blocked";
+  std::ofstream(blocker) << "a file, not a folder\n";
+  st.DataDirectory = (blocker / "data").string();
+  st.Methods.DataFile = (blocker / "data" / "m.txt").string();
+  Readings[Ch_Tabs].Active = true;
+  const struct {
+    const char* ext;
+    bool (*write)();
+  } writers[] = {{".txt", [] { return WriteResultLine(".txt"); }},
+                 {".raw", WriteRawLine},
+                 {".merstab", WriteMerstab},
+                 {".ssedat", WriteSsedat},
+                 {".mertep", WriteMertep}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& w : writers) EXPECT_FALSE(w.write()) << w.ext;
+  // One warning per file, naming it, in the status area and the settings
+  // folder's log; no box during the run.
+  ASSERT_EQ(st.RunWarnings.size(), std::size(writers));
+  for (size_t k = 0; k < std::size(writers); ++k)
+    EXPECT_NE(st.RunWarnings[k].find(std::string("m") + writers[k].ext + ": File access error #"), std::string::npos)
+        << st.RunWarnings[k];
+  EXPECT_EQ(bench.View.Texts("RunWarning").size(), std::size(writers));
+  EXPECT_EQ(lines_of(bench.Root / "settings" / Measurement_Log_Name).size(), std::size(writers));
+  EXPECT_TRUE(bench.Prompter.calls.empty());
+
+  // The folder can be made again: the two held records go ahead of the third.
+  fs::remove(blocker);
+  for (const auto& w : writers) {
+    EXPECT_TRUE(w.write()) << w.ext;
+    const std::vector<std::string> lines = lines_of(blocker / "data" / (std::string("m") + w.ext));
+    ASSERT_EQ(lines.size(), 5u) << w.ext;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[1]), 1) << w.ext;
+  }
+  EXPECT_EQ(st.RunWarnings.size(), std::size(writers));
+
+  // Blocked again until the run's end: the settings folder takes the
+  // records, with a warning naming where they are.
+  fs::remove_all(blocker);
+  std::ofstream(blocker) << "a file again\n";
+  st.RunWarnings.clear();
+  EXPECT_FALSE(WriteMerstab());
+  EXPECT_FALSE(WriteMerstab());
+  EXPECT_FALSE(WriteHeldRecords(false));
+  EXPECT_TRUE(WriteHeldRecords(true));
+  const std::vector<std::string> saved = lines_of(bench.Root / "settings" / "m.merstab");
+  EXPECT_EQ(saved.size(), 4u);
+  ASSERT_EQ(st.RunWarnings.size(), 2u);
+  EXPECT_NE(st.RunWarnings[1].find("2 records saved in " + (bench.Root / "settings" / "m.merstab").string()),
+            std::string::npos)
+      << st.RunWarnings[1];
+  EXPECT_TRUE(WriteHeldRecords(true));
+  EXPECT_EQ(st.RunWarnings.size(), 2u);
 }
 
 }  // namespace
