@@ -11,6 +11,7 @@
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/files/data_files.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 
 namespace crandel {
 
@@ -98,6 +99,7 @@ void ConfigureCell(CrandelState& s, const std::vector<std::string>& arguments) {
   InstallConnectionHooks(s);
   InstallReadingLoopHooks(s);
   InstallDataFileHooks(s);
+  InstallVoltmeterHooks(s);
 }
 
 }  // namespace crandel

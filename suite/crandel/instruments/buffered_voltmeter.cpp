@@ -14,6 +14,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/cell_model.h"
 #include "suite/crandel/bus/ieee_bus.h"
+#include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/files/measurement_log.h"
@@ -125,6 +126,30 @@ void VoltmeterClampDefaults(BufferedVoltmeter& m, int& trig, int& nplc) {
 void VoltmeterSetDefaults(BufferedVoltmeter& m) {
   VoltmeterClampDefaults(m, m.DefaultTrig, m.DefaultNplc);
   VoltmeterShowSettings(m);
+}
+
+namespace {
+
+void apply_settings_defaults(BufferedVoltmeter& m, int& trig, int& nplc) {
+  m.DefaultTrig = trig;
+  m.DefaultNplc = nplc;
+  VoltmeterSetDefaults(m);
+  trig = m.DefaultTrig;
+  nplc = m.DefaultNplc;
+}
+
+}  // namespace
+
+void InstallVoltmeterHooks(CrandelState& state) {
+  state.Hooks.NanoKeitSetDefaults = [] {
+    apply_settings_defaults(NanoKeit, Settings.Nanovoltmeter_DefaultTRIG, Settings.Nanovoltmeter_DefaultNPLC);
+  };
+  state.Hooks.MultKeitSetDefaults = [] {
+    apply_settings_defaults(MultKeit, Settings.Multimeter_DefaultTRIG, Settings.Multimeter_DefaultNPLC);
+  };
+  state.Hooks.MultKeitReadingTime = [](int count, int nplc) {
+    return static_cast<double>(MultKeitReadingTime(count, nplc));
+  };
 }
 
 void VoltmeterShowSettings(BufferedVoltmeter& m) {

@@ -120,6 +120,12 @@ int VoltmeterMeasureVolt(BufferedVoltmeter& m, int channel);
 // The MEAS, OPER and QUES event registers as lines for the reply box.
 std::vector<std::string> VoltmeterStatusRegisters(BufferedVoltmeter& m);
 
+// The settings file's voltmeter defaults into the 2182A and the 2001
+// (clamped to each family's limits, the clamped values kept in the settings)
+// and the 2001's burst duration for the options dialog, as program hooks.
+struct CrandelState;
+void InstallVoltmeterHooks(CrandelState& state);
+
 // The dialog's command terminal: mode 0 "Send" (caret row to the end), 1
 // "Row" (caret row only), 2 "Loop" (passes until LoopCount queries or STOP).
 // False while a measurement runs.

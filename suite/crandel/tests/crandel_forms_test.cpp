@@ -203,10 +203,13 @@ TEST(Crandel_Forms, OptionsDialogOfHtBulkHidesRefrigeratorAndMagnet) {
   EXPECT_FALSE(dlg.Check("Diffusivity_First_Enabled")->isEnabled());
   EXPECT_FALSE(dlg.Check("Diffusivity_First_Enabled")->isChecked());
   EXPECT_EQ(dlg.Box("Measurement_temperature_Maximum[K]")->text().toStdString(), "1000");
-  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "xxx");  // no burst timing known
-  bench.State().Hooks.MultKeitReadingTime = [](int ntrig, int nplc) { return ntrig * nplc * 20.0; };
+  // The 2001's burst time: 142 ms a reading at NPLC 2, 35 ms at NPLC 1.
+  dlg.Box("Diffusivity_Fast_NPLC")->setText("2");
   dlg.Box("Diffusivity_Fast_NTRIG")->setText("100");
-  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "6.0s");
+  EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "14.2s");
+  dlg.Box("Diffusivity_First_NPLC")->setText("1");
+  dlg.Box("Diffusivity_First_NTRIG")->setText("40");
+  EXPECT_EQ(dlg.LabelFirstDuration->text().toStdString(), "1.4s");
   dlg.Box("Diffusivity_Fast_NPLC")->setText("11");
   EXPECT_EQ(dlg.LabelFastDuration->text().toStdString(), "xxx");
   EXPECT_TRUE(bench.View.Texts("LabelCoolMag").empty());

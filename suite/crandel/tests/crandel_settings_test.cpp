@@ -9,6 +9,7 @@
 
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/tests/bench.h"
 
 namespace crandel {
@@ -97,6 +98,38 @@ TEST_F(Settings_Test, RefusedValuesKeepTheSetting) {
   EXPECT_EQ(bench->View.Texts("GraphQuantity3"), std::vector<std::string>{});
   EXPECT_EQ(bench->View.Texts("GraphQuantity6"), std::vector<std::string>{"9"});
   EXPECT_EQ(GraphSetText(), "3;7;1;5;1;9;");
+}
+
+// The file's voltmeter defaults reach the instruments, clamped to each
+// family's limits (2..800 readings; NPLC 1..50 on the 2182A, 1..10 on the
+// 2001), and the settings keep the clamped values.
+TEST_F(Settings_Test, VoltmeterDefaultsReachTheInstruments) {
+  const struct {
+    std::string file;
+    int nano_trig, nano_nplc, mult_trig, mult_nplc;
+  } cases[] = {
+      {"[Voltmeters]\nNanovoltmeter_DefaultTRIG=40\nNanovoltmeter_DefaultNPLC=5\n"
+       "Multimeter_DefaultTRIG=20\nMultimeter_DefaultNPLC=3\n",
+       40, 5, 20, 3},
+      {"[Voltmeters]\nNanovoltmeter_DefaultTRIG=900\nNanovoltmeter_DefaultNPLC=0\n"
+       "Multimeter_DefaultTRIG=1\nMultimeter_DefaultNPLC=12\n",
+       800, 1, 2, 10},
+  };
+  for (const auto& c : cases) {
+    start({"-MeasCell_LTSSEFilm"});  // a cell with both the 2182A and the 2001
+    write(c.file);
+    LoadOptions(Settings.OptionsFile);
+    EXPECT_EQ(NanoKeit.DefaultTrig, c.nano_trig) << c.file;
+    EXPECT_EQ(NanoKeit.DefaultNplc, c.nano_nplc) << c.file;
+    EXPECT_EQ(NanoKeit.BurstTrig, c.nano_trig) << c.file;
+    EXPECT_EQ(MultKeit.DefaultTrig, c.mult_trig) << c.file;
+    EXPECT_EQ(MultKeit.DefaultNplc, c.mult_nplc) << c.file;
+    EXPECT_EQ(MultKeit.BurstNplc, c.mult_nplc) << c.file;
+    EXPECT_EQ(Settings.Nanovoltmeter_DefaultTRIG, c.nano_trig) << c.file;
+    EXPECT_EQ(Settings.Multimeter_DefaultNPLC, c.mult_nplc) << c.file;
+    EXPECT_FALSE(bench->View.Texts("LabelNanoTrigNplc").empty());
+    EXPECT_FALSE(bench->View.Texts("LabelMultTrigNplc").empty());
+  }
 }
 
 TEST_F(Settings_Test, KeysReadOnlyForSomeCells) {
