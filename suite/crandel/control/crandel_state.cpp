@@ -12,6 +12,7 @@
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/instruments/buffered_voltmeter.h"
+#include "suite/crandel/measurement/run.h"
 
 namespace crandel {
 
@@ -100,6 +101,7 @@ void ConfigureCell(CrandelState& s, const std::vector<std::string>& arguments) {
   InstallReadingLoopHooks(s);
   InstallDataFileHooks(s);
   InstallVoltmeterHooks(s);
+  s.Hooks.ShowStepStatus = ShowStepStatus;
 }
 
 }  // namespace crandel

@@ -38,7 +38,6 @@ namespace {
 
 void step_status(const std::string& text, int step) {
   if (Program_State.Hooks.ShowStepStatus) Program_State.Hooks.ShowStepStatus(text, step);
-  View().StatusPanel(5, morvelan::FormatText("%d: %s", step, text));
 }
 
 const ProgramPoint& point(int n) { return ProgramModel.Points[static_cast<size_t>(n - 1)]; }
@@ -114,6 +113,21 @@ void UpdateTimeEstimates() {
   const std::string end = morvelan::FormatDateTime("d.m.yyyy hh:nn", morvelan::Now() + left);
   View().LabelEndMeas(morvelan::FormatText(" Expected End: %s ", end));
   View().LabelCurrentCycle(morvelan::FormatText(" End:%s ", end));
+}
+
+std::string StepStatusText(const std::string& text, int step) {
+  const std::string& letters = Run.StepLetters;
+  std::string marked;
+  if (step > 0 && step <= static_cast<int>(letters.size())) {
+    const size_t at = static_cast<size_t>(step - 1);
+    marked = letters.substr(0, at) + "<" + letters[at] + ">" + letters.substr(at + 1);
+  }
+  return morvelan::FormatText("%s %s", marked, text);
+}
+
+void ShowStepStatus(const std::string& text, int step) {
+  View().StatusPanel(5, StepStatusText(text, step));
+  morvelan::ProcessMessages();
 }
 
 void BuildStepLetters() {

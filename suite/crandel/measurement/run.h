@@ -35,6 +35,13 @@ inline Run_Type Run;
 // The gradient-heater current (mA) for a temperature; the wanted gradient.
 double GradientHeaterCurrent(double kelvin);
 void BuildStepLetters();
+// The step line of status panel 5: the step letters with the running step's
+// letter (1-based) between "<" and ">" (none for step 0 or beyond the
+// letters), a blank, the text. ShowStepStatus shows it and lets the window
+// messages through; it is the program's ShowStepStatus hook, which every
+// measurement step calls.
+std::string StepStatusText(const std::string& text, int step);
+void ShowStepStatus(const std::string& text, int step);
 // Whether the measured gradient is near enough to the wanted one; adapts
 // the heater coefficient.
 bool GradientCheck(double wanted, double measured);

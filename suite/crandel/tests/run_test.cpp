@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,23 @@ TEST(Measurement_Run, ThreePointsWithoutInstruments) {
   // Every point reaches the measured-data window.
   EXPECT_EQ(bench.View.Texts("AddMeasuredPoint"), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(MeasuredData.Rows.size(), 3u);
+}
+
+// The step line: the running step's letter marked, none for step 0 or a
+// step beyond the letters.
+TEST(Measurement_Run, StepStatusLine) {
+  CrandelBench bench;
+  crandel::Run.StepLetters = "paTDSR";
+  const struct {
+    int step;
+    const char* want;
+  } cases[] = {{1, "<p>aTDSR SetPoint(K): 300.00"}, {3, "pa<T>DSR SetPoint(K): 300.00"},
+               {6, "paTDS<R> SetPoint(K): 300.00"}, {0, " SetPoint(K): 300.00"}, {7, " SetPoint(K): 300.00"}};
+  for (const auto& c : cases) EXPECT_EQ(StepStatusText("SetPoint(K): 300.00", c.step), c.want) << c.step;
+  // The program's hook shows it in panel 5.
+  ASSERT_TRUE(bench.State().Hooks.ShowStepStatus);
+  bench.State().Hooks.ShowStepStatus("Seebeck1-H=2.00mA", 4);
+  EXPECT_EQ(bench.View.Texts("StatusPanel5"), std::vector<std::string>{"paT<D>SR Seebeck1-H=2.00mA"});
 }
 
 TEST(Measurement_Run, StartRules) {
@@ -350,6 +368,16 @@ TEST(Measurement_Run, ThreePointsOnTheSimulatedCell) {
   }
   EXPECT_EQ(lines_of(bench.Root / "data" / "run1.txt"), 5);
   EXPECT_GE(lines_of(bench.Root / "data" / "run1.raw"), 5);
+  // Every step's text reaches status panel 5 behind the step letters.
+  const std::vector<std::string> steps = bench.View.Texts("StatusPanel5");
+  for (const char* text : {"SetPoint(K): 300.00", "Stability Tabs", "Seebeck0-H=", "Seebeck1-H=",
+                           "Resistivity ", "End of Measurement"}) {
+    const auto found = std::find_if(steps.begin(), steps.end(),
+                                    [&](const std::string& s) { return s.find(std::string(" ") + text) != std::string::npos; });
+    ASSERT_NE(found, steps.end()) << text;
+    EXPECT_EQ(found->find(' ') == 0 || found->find('<') != std::string::npos, true) << *found;
+  }
+  EXPECT_EQ(steps.front(), " Starting Measurement");
   // The end of the program: set point at its minimum, cooling off.
   EXPECT_DOUBLE_EQ(bench.Model().Setpoint(), 0);
   EXPECT_FALSE(Refrigerator.RefrCoolingOn);
