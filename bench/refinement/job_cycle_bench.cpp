@@ -14,7 +14,9 @@
 // over plain loop), "speedup" (one thread over all threads) and
 // "parallel_efficiency" (speedup over the thread count), and with all
 // threads the time outside the point loop ("serial_ms_all_threads", its
-// share of the cycle, and its four parts). Target: ratios of
+// share of the cycle, and its four parts) and that of the point loop itself
+// ("point_loop_ms_all_threads"; OMP_NUM_THREADS=1 gives the one-thread
+// split). Target: ratios of
 // at most 2, and no slower with all threads than with one.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -199,6 +201,7 @@ bool Read_Job(const std::string& code, std::string& why) {
 // solution, and the end of the cycle (shifts, phase R-factors, reports).
 struct Serial_Clock {
   double background = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
+  double points = 0.0;  // the point loop itself, for comparison
   int64_t cycles = 0;
   double total() const { return background + chi2 + solution + end; }
 };
@@ -228,7 +231,7 @@ void Engine_Cycle(int32_t cycle) {
   }
   lap(serial_clock.background);
   CALCULATE_PATTERN_PROFILES();
-  mark = clock_type::now();
+  lap(serial_clock.points);
   const float chi2 = Global_Chi2(cycle, 0, np);
   lap(serial_clock.chi2);
   static std::vector<float> remembered;
@@ -444,6 +447,7 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   state.counters["chi2_ms"] = per_cycle * serial_all.chi2;
   state.counters["solution_ms"] = per_cycle * serial_all.solution;
   state.counters["end_of_cycle_ms"] = per_cycle * serial_all.end;
+  state.counters["point_loop_ms_all_threads"] = per_cycle * serial_all.points;
 }
 
 BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, std::string("sic_zn"))->Unit(benchmark::kMillisecond)->Iterations(3);

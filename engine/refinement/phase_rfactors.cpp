@@ -191,12 +191,68 @@ Share_Window Window_Of(int32_t c, int32_t m, int32_t i, float& z0) {
   return r;
 }
 
-// The width-weighted profile sum and the observed share over points from..to
-// of the window of reflection i. Writes the peak state and shape scratch of
-// the calling thread only.
 struct Window_Sums {
   double sp = 0.0, sq = 0.0;
 };
+
+// Sums_Over for the pseudo-Voigt (kind 5) of a constant-wavelength pattern,
+// the shape of most jobs, with the same operations in the same order: the
+// profile value is PV_VALUE / H as PROFILE_VALUE gives it, without the
+// logarithmic slope that only the point routines use; the point arrays are
+// read through plain pointers and the stored background is read directly
+// unless it is a transformed background file. The peak state is left as the
+// general loop leaves it: the last point reached is evaluated once more
+// through PROFILE_VALUE.
+Window_Sums Pseudo_Voigt_Sums(int32_t c, int32_t m, const Share_Window& w, float thr, int32_t from, int32_t to) {
+  const auto& ps = PATTERN_SETTINGS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  const auto& pt = POINT_ARRAYS;
+  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
+  const int32_t np = ps.NPTS(c);
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  const float wdt = ps.Wdt(c), hw = w.hw, xh = w.xh, eta = SHAPE_ETA(c, m);
+  const float asy1 = par(14), asy2 = par(35), asy3 = par(36), asy4 = par(37);
+  const bool stored_background = !(ps.Nba(c) == 1 && ps.BKG_FROM_FILE(c));
+  // Column c of each point array (the first dimension is contiguous), point
+  // j at [j - 1].
+  const int64_t* kr = &pt.KR(1, c);
+  const float* x = &pt.TXV(1, c);
+  const float* y = &pt.Y(1, c);
+  const float* yc = &pt.YC(1, c);
+  const float* bk = &pt.BK(1, c);
+  Window_Sums r;
+  int32_t last = 0;
+  for (int32_t j = from; j <= to; ++j) {
+    if (kr[j - 1] == 0 || kr[j - 1] == maxr) continue;
+    const float delta = x[j - 1] - xh;
+    const float q = delta * delta / (hw * hw);
+    if (q > wdt * wdt) continue;
+    last = j;
+    float p = PV_VALUE(eta, q) / hw;
+    if (w.asym) {
+      const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
+      float a = 1.0f - (asy1 * f1 + asy2 * f2) / w.t1 - (asy3 * f1 + asy4 * f2) / w.t2;
+      if (a <= 0.0f) a = 0.0001f;
+      p *= a;
+    }
+    const float width = j < np ? x[j] - x[j - 1] : (np > 1 ? x[j - 1] - x[j - 2] : 0.0f);
+    const double wp = static_cast<double>(width) * p;
+    r.sp += wp;
+    const float net = y[j - 1] - (stored_background ? bk[j - 1] : BKG_AT_POINT(j, c));
+    r.sq += std::fabs(yc[j - 1]) <= thr ? wp * net : wp * net / yc[j - 1];
+  }
+  if (last != 0) {
+    const float delta = x[last - 1] - xh;
+    PROFILE_STATE.DELTA = delta;
+    PROFILE_STATE.POS_POINT = x[last - 1];
+    PROFILE_VALUE(c, 5, delta * delta / (hw * hw), xh);
+  }
+  return r;
+}
+
+// The width-weighted profile sum and the observed share over points from..to
+// of the window of reflection i. Writes the peak state and shape scratch of
+// the calling thread only.
 Window_Sums Sums_Over(int32_t c, int32_t m, int32_t i, const Share_Window& w, float thr, int32_t from, int32_t to) {
   const auto& ps = PATTERN_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
@@ -207,6 +263,7 @@ Window_Sums Sums_Over(int32_t c, int32_t m, int32_t i, const Share_Window& w, fl
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   const float wdt = ps.Wdt(c), hw = w.hw, xh = w.xh;
   Set_Shape(c, m, i, npr, hw, w.pos);
+  if (npr == 5 && ps.Uni(c) == 0 && from >= 1 && to <= np) return Pseudo_Voigt_Sums(c, m, w, thr, from, to);
   Window_Sums r;
   for (int32_t j = from; j <= to; ++j) {
     const int64_t kr = pt.KR(j, c);
