@@ -195,20 +195,23 @@ struct Window_Sums {
   double sp = 0.0, sq = 0.0;
 };
 
-// Sums_Over for the pseudo-Voigt (kind 5) of a constant-wavelength pattern,
-// the shape of most jobs, with the same operations in the same order: the
-// profile value is PV_VALUE / H as PROFILE_VALUE gives it, without the
-// logarithmic slope that only the point routines use; the point arrays are
-// read through plain pointers and the stored background is read directly
-// unless it is a transformed background file. The peak state is left as the
-// general loop leaves it: the last point reached is evaluated once more
-// through PROFILE_VALUE.
-Window_Sums Pseudo_Voigt_Sums(int32_t c, int32_t m, const Share_Window& w, float thr, int32_t from, int32_t to) {
+// The width-weighted profile sum and the observed share over points from..to
+// of the window of reflection i. Writes the peak state and shape scratch of
+// the calling thread only. Pseudo_Voigt: the reflection is a pseudo-Voigt
+// (kind 5) of a constant-wavelength pattern, the shape of most jobs, whose
+// value is PV_VALUE / H as PROFILE_VALUE gives it: taken directly, without
+// the logarithmic slope (a second pseudo-Voigt term and two divisions a
+// point) that only the point routines read, and the peak state set once,
+// after the loop, as the general loop leaves it. Same operations in the same
+// order either way. The stored background is read directly unless it is a
+// transformed background file.
+template <bool Pseudo_Voigt>
+Window_Sums Window_Loop(int32_t c, int32_t m, int32_t i, const Share_Window& w, float thr, int32_t from, int32_t to) {
   const auto& ps = PATTERN_SETTINGS;
   const auto& pp = PHASE_PATTERN_PARAMETERS;
   const auto& pt = POINT_ARRAYS;
   auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
-  const int32_t np = ps.NPTS(c);
+  const int32_t np = ps.NPTS(c), npr = pp.Npr(m, c);
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   const float wdt = ps.Wdt(c), hw = w.hw, xh = w.xh, eta = SHAPE_ETA(c, m);
   const float asy1 = par(14), asy2 = par(35), asy3 = par(36), asy4 = par(37);
@@ -225,74 +228,49 @@ Window_Sums Pseudo_Voigt_Sums(int32_t c, int32_t m, const Share_Window& w, float
   for (int32_t j = from; j <= to; ++j) {
     if (kr[j - 1] == 0 || kr[j - 1] == maxr) continue;
     const float delta = x[j - 1] - xh;
-    const float q = delta * delta / (hw * hw);
+    // The points rise: the right half starts at the first point beyond the
+    // peak.
+    const bool right_half = npr == 11 && delta > 0.0f;
+    const float h = right_half ? REFLECTION_ARRAYS.HALFL(i, c) : hw;
+    const float q = delta * delta / (h * h);
     if (q > wdt * wdt) continue;
-    last = j;
-    float p = PV_VALUE(eta, q) / hw;
+    float p;
+    if constexpr (Pseudo_Voigt) {
+      last = j;
+      p = PV_VALUE(eta, q) / hw;
+    } else {
+      PROFILE_STATE.DELTA = delta;
+      PROFILE_STATE.POS_POINT = x[j - 1];
+      p = PROFILE_VALUE(c, npr, q, xh);
+    }
     if (w.asym) {
       const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
       float a = 1.0f - (asy1 * f1 + asy2 * f2) / w.t1 - (asy3 * f1 + asy4 * f2) / w.t2;
       if (a <= 0.0f) a = 0.0001f;
       p *= a;
     }
+    // The last point has no following one: it takes the width of the
+    // step before it.
     const float width = j < np ? x[j] - x[j - 1] : (np > 1 ? x[j - 1] - x[j - 2] : 0.0f);
     const double wp = static_cast<double>(width) * p;
     r.sp += wp;
     const float net = y[j - 1] - (stored_background ? bk[j - 1] : BKG_AT_POINT(j, c));
     r.sq += std::fabs(yc[j - 1]) <= thr ? wp * net : wp * net / yc[j - 1];
   }
-  if (last != 0) {
+  if (Pseudo_Voigt && last != 0) {
     const float delta = x[last - 1] - xh;
     PROFILE_STATE.DELTA = delta;
     PROFILE_STATE.POS_POINT = x[last - 1];
-    PROFILE_VALUE(c, 5, delta * delta / (hw * hw), xh);
+    PROFILE_VALUE(c, npr, delta * delta / (hw * hw), xh);
   }
   return r;
 }
 
-// The width-weighted profile sum and the observed share over points from..to
-// of the window of reflection i. Writes the peak state and shape scratch of
-// the calling thread only.
 Window_Sums Sums_Over(int32_t c, int32_t m, int32_t i, const Share_Window& w, float thr, int32_t from, int32_t to) {
-  const auto& ps = PATTERN_SETTINGS;
-  const auto& pp = PHASE_PATTERN_PARAMETERS;
-  const auto& rf = REFLECTION_ARRAYS;
-  const auto& pt = POINT_ARRAYS;
-  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
-  const int32_t np = ps.NPTS(c), npr = pp.Npr(m, c);
-  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
-  const float wdt = ps.Wdt(c), hw = w.hw, xh = w.xh;
-  Set_Shape(c, m, i, npr, hw, w.pos);
-  if (npr == 5 && ps.Uni(c) == 0 && from >= 1 && to <= np) return Pseudo_Voigt_Sums(c, m, w, thr, from, to);
-  Window_Sums r;
-  for (int32_t j = from; j <= to; ++j) {
-    const int64_t kr = pt.KR(j, c);
-    if (kr == 0 || kr == maxr) continue;
-    const float delta = pt.TXV(j, c) - xh;
-    // The points rise: the right half starts at the first point beyond the
-    // peak.
-    const bool right_half = npr == 11 && delta > 0.0f;
-    const float h = right_half ? rf.HALFL(i, c) : hw;
-    const float q = delta * delta / (h * h);
-    if (q > wdt * wdt) continue;
-    PROFILE_STATE.DELTA = delta;
-    PROFILE_STATE.POS_POINT = pt.TXV(j, c);
-    float p = PROFILE_VALUE(c, npr, q, xh);
-    if (w.asym) {
-      const float u = delta / hw, f1 = 2.0f * u * std::exp(-u * u), f2 = (4.0f * u * u - 3.0f) * f1;
-      float a = 1.0f - (par(14) * f1 + par(35) * f2) / w.t1 - (par(36) * f1 + par(37) * f2) / w.t2;
-      if (a <= 0.0f) a = 0.0001f;
-      p *= a;
-    }
-    // The last point has no following one: it takes the width of the
-    // step before it.
-    const float width = j < np ? pt.TXV(j + 1, c) - pt.TXV(j, c) : (np > 1 ? pt.TXV(j, c) - pt.TXV(j - 1, c) : 0.0f);
-    const double wp = static_cast<double>(width) * p;
-    r.sp += wp;
-    const float net = pt.Y(j, c) - BKG_AT_POINT(j, c);
-    r.sq += std::fabs(pt.YC(j, c)) <= thr ? wp * net : wp * net / pt.YC(j, c);
-  }
-  return r;
+  const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(m, c);
+  Set_Shape(c, m, i, npr, w.hw, w.pos);
+  if (npr == 5 && PATTERN_SETTINGS.Uni(c) == 0) return Window_Loop<true>(c, m, i, w, thr, from, to);
+  return Window_Loop<false>(c, m, i, w, thr, from, to);
 }
 
 // The observed and calculated integrated intensity of a used reflection.
