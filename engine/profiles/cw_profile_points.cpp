@@ -340,16 +340,24 @@ Displacement_Terms Displacement_Terms_Of(float two_theta, int32_t n) {
 
 // What the point routines read of a reflection at every point it reaches:
 // its phase, its special-reflection slot (0: none), 2theta, FWHM, the
-// intensity factors REFS(3), FF and CORR, and its displacement terms.
+// intensity factors REFS(3), FF and CORR, and its displacement terms; and
+// what the general routine works out of them and of the phase and pattern
+// parameters, which do not change while the points run either: the phase's
+// profile kind, its scale, the pseudo-Voigt mixing of kinds 5, 11 and 12,
+// whether the asymmetry applies, and the peak position with the phase's own
+// shifts.
 struct Reflection_Record {
-  int32_t phase = 0, special = 0;
+  int32_t phase = 0, special = 0, npr = 0;
+  bool asym_on = false;
   float two_theta = 0, fwhm = 0, lp = 0, ff = 0, corr = 0;
+  float scale = 0, eta = 0, pos_peak = 0;
   Displacement_Terms terms{};
 };
 Reflection_Record Record_From_Stores(int32_t k, int32_t n) {
   const auto& R = REFLECTION_ARRAYS;
   Reflection_Record r;
-  r.phase = Phase_Of(k, n);
+  const int32_t p = Phase_Of(k, n);
+  r.phase = p;
   r.special = R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0;
   r.two_theta = R.REFS(k, 2, n);
   r.fwhm = R.REFS(k, 1, n);
@@ -357,6 +365,17 @@ Reflection_Record Record_From_Stores(int32_t k, int32_t n) {
   r.ff = R.FF(k, n);
   r.corr = R.CORR(k, n);
   r.terms = Displacement_Terms_Of(r.two_theta, n);
+  const float t2t = r.two_theta, hk = r.fwhm;
+  r.npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+  r.scale = Phase_Par(p, 1, n);
+  if (r.npr == 5 || r.npr == 11 || r.npr == 12)
+    r.eta = Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n) + Phase_Par(p, ps::LorStr, n) * hk;
+  r.asym_on = t2t <= PATTERN_SETTINGS.AsyLim(n);
+  const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
+  const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
+  const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
+  const float sysin = Pattern_Par(pattern_slot::SySin, n) + (ph ? Phase_Par(p, ps::SySin_ph, n) : 0.0f);
+  r.pos_peak = zero + t2t + sycos * r.terms.cos_term + sysin * r.terms.sin_term;
   return r;
 }
 
@@ -542,11 +561,9 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       const int32_t p = rc.phase;
       s.PHASE_NO = p;
       const int32_t special = rc.special;
-      const bool size_on = PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2;
-      const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
+      const int32_t npr = rc.npr;
       const float t2t = rc.two_theta, hk = rc.fwhm;
-      if (npr == 5 || npr == 11 || npr == 12)
-        SHAPE_ETA(n, p) = Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n) + Phase_Par(p, ps::LorStr, n) * hk;
+      if (npr == 5 || npr == 11 || npr == 12) SHAPE_ETA(n, p) = rc.eta;
       if (npr == 11) SHAPE_ETA_R(n, p) = Phase_Par(p, 50, n) * t2t + Phase_Par(p, 49, n);
       if (npr == 6) {
         SHAPE_ETA(n, p) = Phase_Par(p, ps::Shape1, n) + 100.0f * Phase_Par(p, ps::X, n) / t2t +
@@ -554,13 +571,8 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
         PEARSON7_NORM(n);
       }
       s.FWHM = hk;
-      s.ASYM_ON = t2t <= PATTERN_SETTINGS.AsyLim(n);
-      const Displacement_Terms dt = rc.terms;
-      const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
-      const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
-      const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
-      const float sysin = Pattern_Par(pattern_slot::SySin, n) + (ph ? Phase_Par(p, ps::SySin_ph, n) : 0.0f);
-      s.POS_PEAK = zero + t2t + sycos * dt.cos_term + sysin * dt.sin_term;
+      s.ASYM_ON = rc.asym_on;
+      s.POS_PEAK = rc.pos_peak;
       s.DELTA = x - s.POS_PEAK;
       float h = hk;
       if (npr == 7) SHAPE_ETA(n, p) = R.GAM(k, n);
@@ -584,10 +596,11 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       float fa, fb, z;
       const float a = Asymmetry_Factor(s.ASYM_ON, s.DELTA, hk, p, n, slot, fa, fb, z);
       const float omega = PROFILE_VALUE(n, npr, x_r, s.POS_PEAK);
-      const float b = omega * rc.lp * a * Phase_Par(p, 1, n);
+      const float b = omega * rc.lp * a * rc.scale;
       g += rc.ff * rc.corr * b;
       if (!derivs) continue;
       if (npr == 7) {
+        const bool size_on = PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2;
         TCH_DERIV_TO_PARAMS(n, k, slot, special, b, omega, fa, fb, a, !size_on);
       } else if (npr == 12) {
         PV_DERIV_TO_PARAMS(n, slot, special, b, omega, fa, fb, z, a);
