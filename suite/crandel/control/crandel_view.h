@@ -169,6 +169,19 @@ class CrandelView {
   virtual void LabelMerDif(const std::string& text) { Write("LabelMerDif", text); }
   virtual void LabelMerCp(const std::string& text) { Write("LabelMerCp", text); }
 
+  // ---- evaluation dialog graphs: chart 1 is ChartSeb (series 0 "Tup", 1
+  // "slope" on the right axis, 2 "smooth", 3 "TauSmo", 4 "TauFit"), chart 2
+  // ChartSeb2 (series 0 "Tau", 1 "Tx", 2..5); series -1 means every series.
+  virtual void DiffusChartClear(int chart, int series) {
+    Write("ChartSeb" + chart_suffix(chart), "clear " + std::to_string(series));
+  }
+  virtual void DiffusChartPoint(int chart, int series, double x, double y) {
+    Write("ChartSeb" + chart_suffix(chart), std::to_string(series) + " " + std::to_string(x) + " " + std::to_string(y));
+  }
+  virtual void DiffusChartTitle(int chart, int series, const std::string& title) {
+    Write("ChartSeb" + chart_suffix(chart), "title " + std::to_string(series) + " " + title);
+  }
+
   // ---- diffusivity fit: the six panels of StatusBar1
   virtual void StatusBar1Panel(int panel, const std::string& text) { Write("StatusBar1Panel" + std::to_string(panel), text); }
 
@@ -195,6 +208,9 @@ class CrandelView {
     for (double v : inputs) t += " " + std::to_string(v);
     Write("AddCalibrationPoint", t);
   }
+
+ protected:
+  static std::string chart_suffix(int chart) { return chart == 2 ? "2" : ""; }
 };
 
 // The view in force: the installed one, else one that shows nothing.

@@ -280,6 +280,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new TRefrDlg(this), "TRefrDlg");
   auto* seebeck_dlg = new TSeebeckDlg(this);
   add(seebeck_dlg, "TSeebeckDlg");
+  ViewQt.Seeb = seebeck_dlg;
   auto* fit_dlg = new TFitDlg1(this);
   add(fit_dlg, "TFitDlg1");
   InstallDiffusivityHooks(*seebeck_dlg, *fit_dlg);

@@ -10,13 +10,17 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/crandel_view.h"
 
 namespace crandel {
 
 void ClearDiffusSeries(DiffusSeries_Type& s) {
   int minimum = s.MinimumPoints;
+  const bool display = s.Display;
   s.reset();
   s.MinimumPoints = minimum;
+  s.Display = display;
+  View().DiffusChartTitle(1, 0, "Tup");
 }
 
 int ClampDiffusTrigger(int ntrig) { return morvelan::ClampIntBetween(50, 800, ntrig); }
@@ -46,6 +50,46 @@ void UpdateDiffusSlope(DiffusSeries_Type& s, int k) {
   if (k > DiffusSlopeHalfWidth)
     s.slope[i] = slope_over(s.time, s.value, std::max(1, k - DiffusSlopeHalfWidth), std::min(s.N, k + DiffusSlopeHalfWidth));
 }
+
+void UpdateDiffusPoint(DiffusSeries_Type& s, int series, int k) {
+  auto i = static_cast<size_t>(k);
+  if (series == 1) UpdateDiffusSlope(s, k);
+  else s.slope[i] = 0;
+  if (!s.Display) return;
+  if (series == 1) View().DiffusChartPoint(1, 1, s.time[i], s.slope[i]);
+  View().DiffusChartPoint(1, series - 1, s.time[i], s.value[i]);
+}
+
+void RedrawDiffusSeries(DiffusSeries_Type& s) {
+  if (s.Display)
+    for (int series : {0, 1, 3}) View().DiffusChartClear(1, series);
+  for (int k = 1; k <= s.N; ++k) UpdateDiffusPoint(s, 1, k);
+}
+
+namespace {
+
+// The 63 % construction of the smoothed series and that of the fit, the
+// fitted tau and how far the series reaches in tau.
+void draw_evaluation(const DiffusSeries_Type& s, double y0, double y63) {
+  if (s.T63 > 0) {
+    View().DiffusChartClear(1, 3);
+    View().DiffusChartPoint(1, 3, s.T63, y0);
+    View().DiffusChartPoint(1, 3, s.T63, y63);
+    View().DiffusChartPoint(1, 3, s.time[1], y63);
+  }
+  if (s.TauFit <= 0) return;
+  const double tx = s.Fitted[2], time0 = s.Fitted[3], t0 = s.Fitted[4];
+  View().Write("lbTau", morvelan::FormatText("Tau(s)=%4.2f", s.TauFit));
+  View().DiffusChartClear(1, 4);
+  View().DiffusChartPoint(1, 4, s.TauFit + time0, t0);
+  View().DiffusChartPoint(1, 4, s.TauFit + time0, Level63 * tx + t0);
+  View().DiffusChartPoint(1, 4, s.time[1], Level63 * tx + t0);
+  const double reach = (s.time[static_cast<size_t>(s.N)] - time0) / s.TauFit;
+  View().Write("lbNTau", morvelan::FormatText("%s: t(%d)/tau=%3.2f", morvelan::DelBlanks(ChannelDefs[Ch_Tup].Name), s.N,
+                                              reach));
+}
+
+}  // namespace
 
 bool PrepareDiffusFit(DiffusSeries_Type& s, DiffusFit& fit, bool skip, double tauStart) {
   int n = std::min(s.N, DiffusFit::MaxPoints);
@@ -116,7 +160,6 @@ bool DiffusEvaluate(DiffusSeries_Type& s, DiffusFit& fit, bool strict, double le
     // whichever way the signal moves.
     if (m != 0) s.T63 -= span * bestD / std::fabs(m);
   }
-  (void)y63;
   double tauStart = s.T63 > 0 ? s.T63 : (s.time[at(last)] - s.time[at(first)]) / 5;
   s.Unrefined = -1;
   if (PrepareDiffusFit(s, fit, true, tauStart)) {
@@ -129,6 +172,7 @@ bool DiffusEvaluate(DiffusSeries_Type& s, DiffusFit& fit, bool strict, double le
     s.TauFit = s.Fitted[1];
     morvelan::ClearMessages();
   }
+  if (s.Display) draw_evaluation(s, y0, y63);
   s.Tau = s.TauFit > 0 ? s.TauFit : s.T63;
   DiffusivityFromTau(s, lengthMm);
   if (s.Unrefined < 0) return true;
@@ -243,8 +287,13 @@ bool FitStabilityHistory(int channel, bool clear) {
   }
   s.N = n;
   s.channel = channel;
-  for (int k = 1; k <= n; ++k) UpdateDiffusSlope(s, k);
+  View().DiffusChartTitle(1, 0, ChannelDefs[static_cast<size_t>(channel)].Name);
+  View().DiffusChartClear(1, -1);
+  View().DiffusChartClear(2, -1);
+  for (int k = 1; k <= n; ++k) UpdateDiffusPoint(s, 1, k);
+  s.Display = false;
   bool ok = DiffusEvaluate(s, FitData, false, 0, Settings.Tau_Limit_to_calculate);
+  s.Display = true;
   Readings[static_cast<size_t>(channel)].TimeFit = s.Fitted[4] + s.Fitted[2];
   if (clear)
     for (std::string& f : Seebeck.Status) f.clear();

@@ -32,6 +32,9 @@ struct DiffusSeries_Type {
   std::array<double, 5> Fitted{}, Deviation{};  // tau, Tx, time0, T0 (1..4)
   int MinimumPoints = 40;                       // 20 during "Fit Stab" and "Open"
   int Unrefined = -1;                           // of the last evaluation; -1: no fit prepared
+  // The evaluation dialog's texts and graph points are drawn only while on
+  // (off during a "Fit Stab" evaluation); a cleared series keeps it.
+  bool Display = true;
   void reset() { *this = DiffusSeries_Type{}; }
 };
 inline DiffusSeries_Type DiffusSeries;
@@ -44,6 +47,12 @@ int ClampDiffusTrigger(int ntrig);
 double SmoothPoint(const DiffusSeries_Type& s, int k);
 // Local least-squares slope over k-7..k+7 (0 for k <= 7).
 void UpdateDiffusSlope(DiffusSeries_Type& s, int k);
+// The slope of point k (series 1) and, with the display on, the point in
+// ChartSeb: (time, slope) in "slope" for series 1, (time, value) in the
+// series' own ("Tup" for series 1).
+void UpdateDiffusPoint(DiffusSeries_Type& s, int series, int k);
+// ChartSeb's "Tup", "slope" and "TauSmo" cleared and every point redrawn.
+void RedrawDiffusSeries(DiffusSeries_Type& s);
 // Fills the fit with the series and the four parameters; false with too
 // few points.
 bool PrepareDiffusFit(DiffusSeries_Type& s, DiffusFit& fit, bool skip, double tauStart);

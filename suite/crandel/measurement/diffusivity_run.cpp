@@ -8,6 +8,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
@@ -73,6 +74,10 @@ bool MereniDiffusFast(int burst, int step, const std::string& label, int nplc, i
   ntrig = ClampDiffusTrigger(ntrig);
   DiffusRun.LabelNTau = morvelan::FormatText("%s: Fast TRIG=%d NPLC=%d", morvelan::DelBlanks(ChannelDefs[Ch_Tup].Name),
                                              ntrig, nplc);
+  if (s.Display) {
+    View().Write("lbNTau", DiffusRun.LabelNTau);
+    for (int k = 0; k < 6; ++k) View().DiffusChartTitle(2, k, morvelan::FormatText("T%d", k + 1));
+  }
   const double c = Seebeck.Factor[static_cast<size_t>(step)] * Seebeck.NominalCurrent;
   step_status(morvelan::FormatText("Diffus-Fast %d of %d: %4.2fmA", burst, Settings.Diffusivity_Fast_Cumulation, c));
   const double vref = reference_voltage(c);
@@ -100,9 +105,11 @@ bool MereniDiffusFast(int burst, int step, const std::string& label, int nplc, i
     s.time[k] = (t + s.count[k] * s.time[k]) / (s.count[k] + 1);
     s.value[k] = (v + s.count[k] * s.value[k]) / (s.count[k] + 1);
     ++s.count[k];
+    // Each burst on its own in ChartSeb2 (as many bursts as it has series).
+    if (s.Display && s.bursts <= 6) View().DiffusChartPoint(2, s.bursts - 1, t, v);
   }
   s.N = std::max(s.N, n);
-  for (int k = 1; k <= s.N; ++k) UpdateDiffusSlope(s, k);
+  RedrawDiffusSeries(s);
   morvelan::ProcessMessages();
   return st.ReadingOn;
 }
@@ -114,6 +121,12 @@ bool MereniDiffusSlow(int step) {
   DiffusRun.Method = 1;
   DiffusRun.FastSuitable = true;
   DiffusRun.LabelNTau = "Diffus-Slow";
+  if (s.Display) {
+    View().Write("lbNTau", DiffusRun.LabelNTau);
+    if (s.N == 0) View().DiffusChartClear(1, -1);
+    View().DiffusChartClear(2, -1);
+    for (int k = 0; k < 6; ++k) View().DiffusChartTitle(2, k, k == 0 ? "tau" : k == 1 ? "Tx" : " ");
+  }
   double tauSim = 2.81;
   if (st.NoInstrumentMode) {
     std::string v = morvelan::InputBox("Diffusivity", "tau[s]", "2.81");
@@ -147,11 +160,17 @@ bool MereniDiffusSlow(int step) {
       UpdateChannelStats(Ch_Tup);
     }
     s.count[k] = 1;
-    UpdateDiffusSlope(s, s.N);
+    UpdateDiffusPoint(s, 1, s.N);
     if (DiffusEvaluate(s, FitData, true, Program_State.Sample.Length_mm, Settings.Tau_Limit_to_calculate) &&
         s.TauFit > 0) {
       fitted = true;
       ratio = (s.time[k] - s.Fitted[3]) / s.TauFit;
+      if (s.Display) {
+        const auto back = static_cast<size_t>(std::max(1, s.N - 4));
+        View().DiffusChartPoint(1, 2, s.time[back], s.smooth[back]);
+        View().DiffusChartPoint(2, 0, s.time[k], s.TauFit);
+        View().DiffusChartPoint(2, 1, s.time[k], s.Fitted[2]);
+      }
     }
   } while (st.ReadingOn && !AllChannelsStable() && ratio <= Settings.Tau_Limit_to_calculate);
   if (!st.ReadingOn) {

@@ -242,6 +242,7 @@ void TFitDlg1::StringGrid1SetEditText(int c, int r) {
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/measurement/diffusivity.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/seebeck.h"
@@ -268,6 +269,8 @@ bool OpenDiffusFile(TSeebeckDlg& dlg, TFitDlg1& fit, const std::string& path) {
   s.channel = DiffusChannelFromName(path);
   bool read = ReadDiffusFile(path, s);
   if (read) {
+    View().DiffusChartTitle(1, 0, ChannelDefs[static_cast<size_t>(s.channel)].Name);
+    RedrawDiffusSeries(s);
     // Keep the reading's messages past the evaluation, which clears its own.
     std::vector<std::string> kept = morvelan::PendingMessages();
     DiffusEvaluate(s, FitData, true, Program_State.Sample.Length_mm, Settings.Tau_Limit_to_calculate);

@@ -58,11 +58,14 @@ void ClearSeebeckSteps() {
 void SeebeckClearStatus() {
   Seebeck.Status = {};
   Seebeck.Memo.clear();
+  for (const char* label : {"lbProg", "lbTau", "lbNTau"}) View().Write(label, "0");
 }
 
 void PrepareSeebeckPoint() {
   ClearSeebeckSteps();
   SeebeckClearStatus();
+  View().DiffusChartClear(1, -1);
+  View().DiffusChartClear(2, -1);
 }
 
 void SelectSeebeckChannels(bool seeb, bool cond) {

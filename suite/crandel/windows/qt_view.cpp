@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/windows/graphs_window.h"
 #include "suite/crandel/windows/measured_window.h"
 #include "suite/crandel/windows/stab_window.h"
@@ -124,6 +125,18 @@ void QtCrandelView::ClearSampleMemo() {
 
 void QtCrandelView::SampleMemoLine(const std::string& line) {
   if (Samp) Samp->Memo1->appendPlainText(ui::Q(line));
+}
+
+void QtCrandelView::DiffusChartClear(int chart, int series) {
+  if (Seeb) Seeb->ClearChartSeries(chart, series);
+}
+
+void QtCrandelView::DiffusChartPoint(int chart, int series, double x, double y) {
+  if (ui::TChartSeries* s = Seeb ? Seeb->ChartSeries(chart, series) : nullptr) s->AddXY(x, y);
+}
+
+void QtCrandelView::DiffusChartTitle(int chart, int series, const std::string& title) {
+  if (ui::TChartSeries* s = Seeb ? Seeb->ChartSeries(chart, series) : nullptr) s->SetTitle(title);
 }
 
 }  // namespace crandel

@@ -15,6 +15,7 @@ class TFormStab;
 class TFormGrafy;
 class TFormKresd;
 class TFormSamp;
+class TSeebeckDlg;
 
 class QtCrandelView : public CrandelView {
  public:
@@ -22,6 +23,7 @@ class QtCrandelView : public CrandelView {
   TFormGrafy* Grafy = nullptr;
   TFormKresd* Kresd = nullptr;
   TFormSamp* Samp = nullptr;
+  TSeebeckDlg* Seeb = nullptr;
   std::vector<QWidget*> Roots;  // searched by component name
 
   void Write(const std::string& item, const std::string& text, Colour colour) override;
@@ -44,6 +46,9 @@ class QtCrandelView : public CrandelView {
   void SampleCaption(const std::string& text) override;
   void ClearSampleMemo() override;
   void SampleMemoLine(const std::string& line) override;
+  void DiffusChartClear(int chart, int series) override;
+  void DiffusChartPoint(int chart, int series, double x, double y) override;
+  void DiffusChartTitle(int chart, int series, const std::string& title) override;
 };
 
 }  // namespace crandel
