@@ -36,8 +36,11 @@ float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool 
     MAG_SF_HELIX(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
   else if (PS.Isy(c.f) == -2)
     MAG_SF_BASIS(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
-  else if (!basis_or_kvec_only && PS.Jbt(c.f) == -6)
-    MAG_SF_MODES(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
+  else if (!basis_or_kvec_only && PS.Jbt(c.f) == -6) {
+    float nuclear = 0.0f, magnetic = 0.0f;  // both parts of the mode phase's reflection
+    MAG_SF_MODES_SA(c.n, c.upper, c.j, c.f, c.nat, c.a0, c.cen, c.H, c.s2, nuclear, magnetic, opt);
+    v = nuclear + magnetic;
+  }
   else
     MAG_SF_KVEC_SA(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
   return v;
@@ -99,7 +102,7 @@ void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M
     }
     case 1: case -1: M = V = Magnetic_Intensity(c, letter, true, true); return;
     case -6: {
-      // the modes member returns the nuclear part of its last call in FF
+      // the modes member returns the nuclear plus the magnetic part
       M = Magnetic_Intensity(c, letter, false, false);
       V = M;
       return;

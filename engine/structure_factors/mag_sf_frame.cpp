@@ -13,6 +13,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
@@ -280,6 +281,16 @@ void Add_Derivative(const Reflection& r, int32_t atom, int32_t slot, const Vec3&
   deriv(n) += static_cast<float>(ATOM_ARRAYS.ATOM_PAR_MULT(atom, slot) * PHASE_SETTINGS.SF_FACTOR_SQ(r.phase) * d);
 }
 
+double Table_Term(int32_t pos, int32_t refl, int32_t nat, int32_t atom, int32_t column) {
+  const auto& t = POINT_ARRAYS.SF_TERMS;
+  const int64_t row = static_cast<int64_t>(pos - refl) * nat + atom;
+  if (!t.allocated() || row < t.lbound(1) || row > t.ubound(1)) {
+    STOP_MESSAGE(" => Reflection outside the table of scattering terms: " + std::to_string(refl), 1);
+    throw rt::Stop{Fatal_Stop_Status, "scattering-term table"};  // not reached
+  }
+  return t(static_cast<int32_t>(row), column);
+}
+
 void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0) {
 #pragma omp critical(mag_sf_gather)
   {
@@ -304,11 +315,6 @@ namespace {
 }
 }  // namespace
 
-void MAG_SF_MODES(int32_t, int32_t, int32_t phase, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&,
-                  float, float&, const Mag_SF_Options&) {
-  Not_Available(phase);
-}
-
 void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
                                int32_t cen, const std::array<float, 3>& h, float s2, float& result,
                                const Mag_SF_Options& opt) {
@@ -320,8 +326,13 @@ void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int
       return MAG_SF_KVEC(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, opt);
     case 5: case -5:
       return MAG_SF_CONICAL(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, opt);
-    case -6:
-      return MAG_SF_MODES(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, opt);
+    case -6: {
+      float nuclear = 0.0f, magnetic = 0.0f;
+      MAG_SF_MODES(pattern, refl, phase, nat, a0, cen, h, s2, nuclear, magnetic, opt);
+      if (REFLECTION_ARRAYS.FMAG.allocated()) REFLECTION_ARRAYS.FMAG(refl, pattern) = magnetic;
+      result = nuclear + magnetic;
+      return;
+    }
     default:
       Not_Available(phase);
   }

@@ -173,14 +173,8 @@ void MAG_SF_KVEC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, i
   Mag_SF_Options o = opt;
   o.kref.reset();  // always IHKL(reflection, pattern)
   Kvec(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, o, false,
-       [pos, refl, nat](const mag_sf::Reflection&, int32_t, int32_t j) -> double {
-         const auto& t = POINT_ARRAYS.SF_TERMS;
-         const int64_t row = static_cast<int64_t>(pos - refl) * nat + j;
-         if (!t.allocated() || row < t.lbound(1) || row > t.ubound(1)) {
-           STOP_MESSAGE(" => Reflection outside the table of scattering terms: " + std::to_string(refl), 1);
-           throw rt::Stop{Fatal_Stop_Status, "scattering-term table"};  // not reached
-         }
-         return t(static_cast<int32_t>(row), 2);
+       [pos, refl, nat](const mag_sf::Reflection&, int32_t, int32_t j) {
+         return mag_sf::Table_Term(pos, refl, nat, j, 2);
        });
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "engine/run/atom_arrays.h"
@@ -14,6 +15,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/structure_factors/structure_factor_internal.h"
 
@@ -30,31 +32,84 @@ using Mat3 = std::array<std::array<double, 3>, 3>;
 
 bool Magnetic_Atom(int32_t a) { return ATOM_ARRAYS.N_t(a) == 1 || ATOM_ARRAYS.N_t(a) == 3; }
 
-// The moments and cell of phase k from the current parameters.
-void Prepare_Moments(int32_t j, int32_t k, int32_t nat, int32_t a0) {
+// The cell of phase k in pattern j: a, b, c and the cosines of the angles.
+void Prepare_Cell(int32_t j, int32_t k) {
   MAGNETIC_MOMENT_TABLES_Type& t = MAGNETIC_MOMENT_TABLES;
   const auto& cell = PHASE_PATTERN_PARAMETERS.CELL_PAR;
   for (int32_t i = 1; i <= 3; ++i) t.CELL(i, k) = cell(k, i, j);
   for (int32_t i = 4; i <= 6; ++i) t.CELL(i, k) = std::cos(cell(k, i, j) * Deg);
+}
+
+// A moment given as modulus (slot 6), phi and theta (slots 7, 8, degrees):
+// its axis components diag(a, b, c) Orth_Cr_cel u and the per-degree
+// derivatives of the Cartesian u.
+void Spherical_Moment(int32_t k, int32_t a) {
+  MAGNETIC_MOMENT_TABLES_Type& t = MAGNETIC_MOMENT_TABLES;
   const auto& x = PHASE_SETTINGS.CART_TO_CRYST;
+  const float m = ATOM_ARRAYS.ATOM_PAR(a, 6), phi = ATOM_ARRAYS.ATOM_PAR(a, 7) * Deg,
+              th = ATOM_ARRAYS.ATOM_PAR(a, 8) * Deg;
+  const float u[3] = {m * std::sin(th) * std::cos(phi), m * std::sin(th) * std::sin(phi), m * std::cos(th)};
+  for (int32_t i = 1; i <= 3; ++i)
+    t.MOMENT(i, a) = t.CELL(i, k) * (x(i, 1, k) * u[0] + x(i, 2, k) * u[1] + x(i, 3, k) * u[2]);
+  const float dphi[3] = {-m * std::sin(th) * std::sin(phi), m * std::sin(th) * std::cos(phi), 0.0f};
+  const float dth[3] = {m * std::cos(th) * std::cos(phi), m * std::cos(th) * std::sin(phi), -m * std::sin(th)};
+  for (int32_t i = 1; i <= 3; ++i) {
+    t.DU_DPHI(i, a) = Deg * dphi[i - 1];
+    t.DU_DTHETA(i, a) = Deg * dth[i - 1];
+  }
+}
+
+// A moment of a symmetry-mode phase is spherical when its MagPh exceeds 1;
+// one of a crystal and magnetic phase when Jbt is negative.
+bool Spherical(int32_t k, int32_t a, bool modes) {
+  return modes ? ATOM_ARRAYS.ATOM_PAR(a, 12) > 1.0f : PHASE_SETTINGS.Jbt(k) < 1;
+}
+
+// The moments and cell of phase k from the current parameters.
+void Prepare_Moments(int32_t j, int32_t k, int32_t nat, int32_t a0) {
+  Prepare_Cell(j, k);
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     if (!Magnetic_Atom(a)) continue;
-    if (PHASE_SETTINGS.Jbt(k) >= 1) {
-      for (int32_t i = 1; i <= 3; ++i) t.MOMENT(i, a) = ATOM_ARRAYS.ATOM_PAR(a, 5 + i);
+    if (Spherical(k, a, false)) Spherical_Moment(k, a);
+    else
+      for (int32_t i = 1; i <= 3; ++i) MAGNETIC_MOMENT_TABLES.MOMENT(i, a) = ATOM_ARRAYS.ATOM_PAR(a, 5 + i);
+  }
+  PHASE_SETTINGS.MomentsReady(k) = 1;
+}
+
+// The moments of symmetry-mode phase k: Rx Ry Rz of the atom plus, for each
+// magnetic-mode record naming it, A Coeff L_c M_c, L the reference cell's
+// lengths when one was given, else the lengths of the current cell (the mode
+// vectors are in units of the cell axes); a spherical moment takes no mode.
+void Prepare_Mode_Moments(int32_t j, int32_t k, int32_t nat, int32_t a0) {
+  MAGNETIC_MOMENT_TABLES_Type& t = MAGNETIC_MOMENT_TABLES;
+  const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+  Prepare_Cell(j, k);
+  float len[3];
+  for (int32_t i = 1; i <= 3; ++i) len[i - 1] = ps.Reference_Cell_Given(k) ? ps.Reference_Cell(i, k) : t.CELL(i, k);
+  const auto& table = ps.MAG_VECTOR_MODES;
+  const bool held = table.allocated() && k >= table.lbound(2) && k <= table.ubound(2);
+  const int32_t records = held ? std::clamp(ps.N_mag_vector_modes(k), 0, static_cast<int32_t>(table.ubound(1))) : 0;
+  const int32_t first = ps.N_amplitudes(k);
+  for (int32_t w = 1; w <= nat; ++w) {
+    const int32_t a = a0 + w;
+    auto& steps = t.MOMENT_STEPS[static_cast<size_t>(a - 1)];
+    steps.clear();
+    if (!Magnetic_Atom(a)) continue;
+    if (Spherical(k, a, true)) {
+      Spherical_Moment(k, a);
       continue;
     }
-    const float m = ATOM_ARRAYS.ATOM_PAR(a, 6), phi = ATOM_ARRAYS.ATOM_PAR(a, 7) * Deg,
-                th = ATOM_ARRAYS.ATOM_PAR(a, 8) * Deg;
-    const float u[3] = {m * std::sin(th) * std::cos(phi), m * std::sin(th) * std::sin(phi), m * std::cos(th)};
-    for (int32_t i = 1; i <= 3; ++i)
-      t.MOMENT(i, a) = t.CELL(i, k) * (x(i, 1, k) * u[0] + x(i, 2, k) * u[1] + x(i, 3, k) * u[2]);
-    {  // the spherical derivatives, kept with the moment they belong to
-      const float dphi[3] = {-m * std::sin(th) * std::sin(phi), m * std::sin(th) * std::cos(phi), 0.0f};
-      const float dth[3] = {m * std::cos(th) * std::cos(phi), m * std::cos(th) * std::sin(phi), -m * std::sin(th)};
-      for (int32_t i = 1; i <= 3; ++i) {
-        t.DU_DPHI(i, a) = Deg * dphi[i - 1];
-        t.DU_DTHETA(i, a) = Deg * dth[i - 1];
+    for (int32_t c = 1; c <= 3; ++c) t.MOMENT(c, a) = ATOM_ARRAYS.ATOM_PAR(a, 5 + c);
+    for (int32_t i = 1; i <= records; ++i) {
+      const Vector_Mode_Record& rec = table(i, k);
+      const int32_t m = first + rec.Nm;
+      if (!Names_Atom(rec.Atm, a) || rec.Nm < 1 || m > Max_Phase_Slots) continue;
+      for (int32_t c = 1; c <= 3; ++c) {
+        const float wgt = len[c - 1] * rec.Coeff * rec.Vector(c);
+        t.MOMENT(c, a) += ps.Mode_Amplitude(m, k) * wgt;
+        if (ps.Mode_Amplitude_Code(m, k) != 0) steps.push_back({m, c, wgt});
       }
     }
   }
@@ -79,24 +134,54 @@ struct Atom_Terms {
   std::array<Vec3, 3> pos_re{}, pos_im{};  // magnetic position changes per coordinate (without pk)
 };
 
-}  // namespace
+// How one call sums. modes: positions, occupancies and moments from the
+// symmetry-mode tables, and a value whose slot is not refined passes its
+// derivative to the refined amplitudes that move it; turn_moments: the
+// magnetic matrices become Q_j Md under a domain that does not act on the
+// indices; table_pos: f and <j0> from the annealing table of scattering terms
+// (no f'', no phase angle stored).
+struct Sum_Options {
+  bool no_deriv = false;
+  bool allow_derivs = true;
+  const Magnetic_Domain* domain = nullptr;
+  bool modes = false;
+  bool turn_moments = false;
+  std::optional<int32_t> table_pos;
+};
 
-namespace {
+// Adds d (the derivative with respect to one value of atom a) to the refined
+// amplitudes that move that value, each with the sign of its multiplier.
+void Pass_To_Amplitudes(int32_t k, const std::vector<Mode_Displacement>& steps, int32_t component, double d) {
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (const Mode_Displacement& step : steps) {
+    if (step.component != component) continue;
+    const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
+    const double sign = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k) < 0 ? -1.0 : 1.0;
+    if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(sign * step.weight * d);
+  }
+}
 
 void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen,
-                          const std::array<float, 3>& h_in, float s2, float& in, float& im, bool no_deriv, bool allow_derivs,
-                          const Magnetic_Domain* domain) {
+                          const std::array<float, 3>& h_in, float s2, float& in, float& im, const Sum_Options& o) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
-  const bool derivs = allow_derivs && !no_deriv && RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 &&
-                      !ps.NO_DERIV_PHASE(k);
-  if (ps.MomentsReady(k) == 0) Prepare_Moments(j, k, nat, a0);
+  const Magnetic_Domain* domain = o.domain;
+  const bool derivs = o.allow_derivs && !o.no_deriv && RUN_ARRAYS.N_Refined != 0 &&
+                      std::abs(PATTERN_SETTINGS.Cry) < 2 && !ps.NO_DERIV_PHASE(k);
+  if (o.modes) {
+    if (ps.ModesApplied(k) == 0) Prepare_Mode_Positions(k, nat, a0);
+    if (ps.MomentsReady(k) == 0) Prepare_Mode_Moments(j, k, nat, a0);
+  } else if (ps.MomentsReady(k) == 0) {
+    Prepare_Moments(j, k, nat, a0);
+  }
+  const MODE_POSITION_TABLES_Type& mp = MODE_POSITION_TABLES;
   // Indices turned by a domain acting on them: h'' = h Md.
   std::array<float, 3> h = h_in;
   if (domain && domain->on_indices)
     for (int i = 1; i <= 3; ++i)
       h[static_cast<size_t>(i - 1)] = h_in[0] * (*domain)(1, i) + h_in[1] * (*domain)(2, i) + h_in[2] * (*domain)(3, i);
   const bool moved = domain && domain->td.has_value();
+  const bool turned = o.turn_moments && domain && !domain->on_indices;
   const MAGNETIC_MOMENT_TABLES_Type& mt = MAGNETIC_MOMENT_TABLES;
   const Vec3 len = {mt.CELL(1, k), mt.CELL(2, k), mt.CELL(3, k)};
   const double cos_a = mt.CELL(4, k), cos_b = mt.CELL(5, k), cos_g = mt.CELL(6, k);
@@ -115,21 +200,28 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     Atom_Terms& tk = terms[static_cast<size_t>(w - 1)];
-    const float occ = at.ATOM_PAR(a, 5);
+    const float occ = o.modes ? mp.OCCUPANCY(a) : at.ATOM_PAR(a, 5);
     tk.tiso = std::exp(-at.ATOM_PAR(a, 4) * s2);
-    const int32_t l = at.ATOM_SPECIES(a, 1, j);
-    tk.f = l >= 1 ? detail_sf::Species_Factor(l, j, s2) : 0.0;
-    tk.fpp = (l >= 1 && !no_deriv) ? SCATT_TABLES.DFPP(l, j) : 0.0;
     const bool mag_atom = magnetic && Magnetic_Atom(a);
-    if (mag_atom) {
+    double j0 = 0.0;
+    if (o.table_pos) {
+      tk.f = mag_sf::Table_Term(*o.table_pos, r, nat, w, 1);
+      if (mag_atom) j0 = mag_sf::Table_Term(*o.table_pos, r, nat, w, 2);
+    } else {
+      const int32_t l = at.ATOM_SPECIES(a, 1, j);
+      tk.f = l >= 1 ? detail_sf::Species_Factor(l, j, s2) : 0.0;
+      tk.fpp = (l >= 1 && !o.no_deriv) ? SCATT_TABLES.DFPP(l, j) : 0.0;
       // A user-refinable magnetic form factor (negative index) keeps its <j0> set too.
       const int32_t lm = std::abs(at.ATOM_SPECIES(a, 2, j));
-      const double j0 = lm >= 1 ? detail_sf::J0_Factor(lm, j, s2) : 0.0;
+      if (mag_atom && lm >= 1) j0 = detail_sf::J0_Factor(lm, j, s2);
+    }
+    if (mag_atom) {
       tk.pk_occ = static_cast<float>(Magnetic_Constant * tk.tiso * j0);
       tk.pk = static_cast<float>(occ * Magnetic_Constant * tk.tiso * j0);
     }
     const Vec3 mom = {mt.MOMENT(1, a), mt.MOMENT(2, a), mt.MOMENT(3, a)};
-    float x[3] = {at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    float x[3];
+    for (int c = 1; c <= 3; ++c) x[c - 1] = o.modes ? mp.POSITION(c, a) : at.ATOM_PAR(a, c);
     if (moved) {  // r' = Md r + td
       const float r0[3] = {x[0], x[1], x[2]};
       for (int i = 1; i <= 3; ++i)
@@ -157,17 +249,22 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
         const auto& q = g.MOps(op).Rotation;
         Mat3 qm{};
         for (int i = 0; i < 3; ++i)
-          for (int c = 0; c < 3; ++c) {
-            qm[i][c] = q(i + 1, c + 1);
-            tk.cq[i][c] += tc * q(i + 1, c + 1);
-            tk.sq[i][c] += tsn * q(i + 1, c + 1);
+          for (int c = 0; c < 3; ++c)
+            if (turned)
+              for (int l = 1; l <= 3; ++l) qm[i][c] += q(i + 1, l) * (*domain)(l, c + 1);
+            else
+              qm[i][c] = q(i + 1, c + 1);
+        for (size_t i = 0; i < 3; ++i)
+          for (size_t c = 0; c < 3; ++c) {
+            tk.cq[i][c] += tc * qm[i][c];
+            tk.sq[i][c] += tsn * qm[i][c];
           }
         if (derivs) {
-          const Vec3 turned = Turn(qm, mom, len);
+          const Vec3 turned_m = Turn(qm, mom, len);
           for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 3; ++i) {
-              tk.pos_re[static_cast<size_t>(c)][static_cast<size_t>(i)] -= Two_Pi * tsn * hd[c] * turned[static_cast<size_t>(i)];
-              tk.pos_im[static_cast<size_t>(c)][static_cast<size_t>(i)] += Two_Pi * tc * hd[c] * turned[static_cast<size_t>(i)];
+              tk.pos_re[static_cast<size_t>(c)][static_cast<size_t>(i)] -= Two_Pi * tsn * hd[c] * turned_m[static_cast<size_t>(i)];
+              tk.pos_im[static_cast<size_t>(c)][static_cast<size_t>(i)] += Two_Pi * tc * hd[c] * turned_m[static_cast<size_t>(i)];
             }
         }
       }
@@ -207,7 +304,7 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
     REFLECTION_ARRAYS.ASFA(r, j) = static_cast<float>(a_part);
     REFLECTION_ARRAYS.BSFA(r, j) = static_cast<float>(b_part);
     const int32_t rpa = PATTERN_SETTINGS.Rpa;
-    if (PATTERN_SETTINGS.Fou(j) != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
+    if (!o.table_pos && (PATTERN_SETTINGS.Fou(j) != 0 || rpa == -5 || rpa == -4 || rpa == -1)) {
       float phase = static_cast<float>(std::atan2(b_part, a_part));
       if (phase < 0.0f) phase += Two_Pi;
       REFLECTION_ARRAYS.FHASEN(r, j) = phase;
@@ -253,12 +350,26 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const Atom_Terms& tk = terms[static_cast<size_t>(w - 1)];
-    if (nuclear) {
-      for (int32_t slot = 1; slot <= 18; ++slot) {
-        if (slot > 5 && slot < 13) continue;
-        if (slot >= 13 && at.N_t(a) < 2) continue;
-        const int32_t par = at.ATOM_NUM(a, slot);
-        if (par == 0) continue;
+    const bool mag_atom = magnetic && Magnetic_Atom(a);
+    const bool spherical = mag_atom && Spherical(k, a, o.modes);
+    const Vec3 mom = {mt.MOMENT(1, a), mt.MOMENT(2, a), mt.MOMENT(3, a)};
+    const Vec3 cre = Turn(tk.cq, mom, len), cim = Turn(tk.sq, mom, len);
+    for (int32_t slot = 1; slot <= 18; ++slot) {
+      if (slot > 8 && slot < 13) continue;
+      const int32_t par = at.ATOM_NUM(a, slot);
+      // The value's path to the amplitudes when its slot is not refined.
+      const std::vector<Mode_Displacement>* steps = nullptr;
+      int32_t component = slot;
+      if (par == 0 && o.modes) {
+        const size_t ai = static_cast<size_t>(a - 1);
+        if (slot <= 3) steps = &mp.DISPLACEMENTS[ai];
+        else if (slot == 5 && ps.Has_Occupational_Modes(k)) steps = &mp.OCCUPANCY_STEPS[ai], component = 0;
+        else if (slot >= 6 && slot <= 8 && mag_atom && !spherical) steps = &mt.MOMENT_STEPS[ai], component = slot - 5;
+      }
+      if (par == 0 && (!steps || steps->empty())) continue;
+      // The nuclear intensity's derivative.
+      double dn = 0;
+      if (nuclear && (slot <= 5 || (slot >= 13 && at.N_t(a) >= 2))) {
         const size_t si = static_cast<size_t>(slot);
         double dfk = 0, dgk = 0;
         if (slot == 4) {
@@ -268,64 +379,63 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
           dfk = tk.f * tk.tiso;
           dgk = tk.fpp * tk.tiso;
         }
-        double d;
         if (exact) {
           const double da = tk.fk * tk.dc[si] - tk.gk * tk.ds[si] + dfk * tk.c - dgk * tk.s;
           const double db = tk.fk * tk.ds[si] + tk.gk * tk.dc[si] + dfk * tk.s + dgk * tk.c;
-          d = 2 * (a_part * da + b_part * db);
+          dn = 2 * (a_part * da + b_part * db);
         } else {
-          d = 2 * (tk.fk * (ac * tk.dc[si] + as * tk.ds[si]) + tk.gk * (bc * tk.dc[si] + bs * tk.ds[si]) +
-                   dfk * (ac * tk.c + as * tk.s) + dgk * (bc * tk.c + bs * tk.s));
+          dn = 2 * (tk.fk * (ac * tk.dc[si] + as * tk.ds[si]) + tk.gk * (bc * tk.dc[si] + bs * tk.ds[si]) +
+                    dfk * (ac * tk.c + as * tk.s) + dgk * (bc * tk.c + bs * tk.s));
         }
-        add(par, (at.ATOM_PAR_MULT(a, slot) < 0 ? -1.0 : 1.0) * d);
       }
-    }
-    if (!magnetic || !Magnetic_Atom(a)) continue;
-    const Vec3 mom = {mt.MOMENT(1, a), mt.MOMENT(2, a), mt.MOMENT(3, a)};
-    const Vec3 cre = Turn(tk.cq, mom, len), cim = Turn(tk.sq, mom, len);
-    for (int32_t slot = 1; slot <= 8; ++slot) {
-      const int32_t par = at.ATOM_NUM(a, slot);
-      if (par == 0) continue;
-      Vec3 d_re{}, d_im{};
-      if (slot <= 3) {
-        for (size_t i = 0; i < 3; ++i) {
-          d_re[i] = tk.pk * tk.pos_re[static_cast<size_t>(slot - 1)][i];
-          d_im[i] = tk.pk * tk.pos_im[static_cast<size_t>(slot - 1)][i];
+      // The magnetic intensity's derivative.
+      double dm = 0;
+      if (mag_atom && slot <= 8) {
+        Vec3 d_re{}, d_im{};
+        if (slot <= 3) {
+          for (size_t i = 0; i < 3; ++i) {
+            d_re[i] = tk.pk * tk.pos_re[static_cast<size_t>(slot - 1)][i];
+            d_im[i] = tk.pk * tk.pos_im[static_cast<size_t>(slot - 1)][i];
+          }
+        } else if (slot == 4) {
+          for (size_t i = 0; i < 3; ++i) {
+            d_re[i] = -s2 * tk.pk * cre[i];
+            d_im[i] = -s2 * tk.pk * cim[i];
+          }
+        } else if (slot == 5) {
+          for (size_t i = 0; i < 3; ++i) {
+            d_re[i] = tk.pk_occ * cre[i];
+            d_im[i] = tk.pk_occ * cim[i];
+          }
+        } else {
+          Vec3 dmom{};
+          if (!spherical) {
+            dmom[static_cast<size_t>(slot - 6)] = 1.0;
+          } else if (slot == 6) {
+            const double m = at.ATOM_PAR(a, 6);
+            if (m != 0.0)
+              for (size_t i = 0; i < 3; ++i) dmom[i] = mom[i] / m;
+          } else {
+            const auto& du = slot == 7 ? mt.DU_DPHI : mt.DU_DTHETA;
+            const auto& x = ps.CART_TO_CRYST;
+            for (int32_t i = 1; i <= 3; ++i)
+              dmom[static_cast<size_t>(i - 1)] =
+                  len[static_cast<size_t>(i - 1)] * (x(i, 1, k) * du(1, a) + x(i, 2, k) * du(2, a) + x(i, 3, k) * du(3, a));
+          }
+          const Vec3 dre = Turn(tk.cq, dmom, len), dim = Turn(tk.sq, dmom, len);
+          for (size_t i = 0; i < 3; ++i) {
+            d_re[i] = tk.pk * dre[i];
+            d_im[i] = tk.pk * dim[i];
+          }
         }
-      } else if (slot == 4) {
-        for (size_t i = 0; i < 3; ++i) {
-          d_re[i] = -s2 * tk.pk * cre[i];
-          d_im[i] = -s2 * tk.pk * cim[i];
-        }
-      } else if (slot == 5) {
-        for (size_t i = 0; i < 3; ++i) {
-          d_re[i] = tk.pk_occ * cre[i];
-          d_im[i] = tk.pk_occ * cim[i];
-        }
+        for (size_t i = 0; i < 3; ++i) dm += g_re[i] * d_re[i] + g_im[i] * d_im[i];
+      }
+      if (par != 0) {
+        const float mult = at.ATOM_PAR_MULT(a, slot);
+        add(par, (mult < 0 ? -1.0 : 1.0) * dn + mult * dm);
       } else {
-        Vec3 dm{};
-        if (ps.Jbt(k) >= 1) {
-          dm[static_cast<size_t>(slot - 6)] = 1.0;
-        } else if (slot == 6) {
-          const double m = at.ATOM_PAR(a, 6);
-          if (m != 0.0)
-            for (size_t i = 0; i < 3; ++i) dm[i] = mom[i] / m;
-        } else {
-          const auto& du = slot == 7 ? mt.DU_DPHI : mt.DU_DTHETA;
-          const auto& x = ps.CART_TO_CRYST;
-          for (int32_t i = 1; i <= 3; ++i)
-            dm[static_cast<size_t>(i - 1)] =
-                len[static_cast<size_t>(i - 1)] * (x(i, 1, k) * du(1, a) + x(i, 2, k) * du(2, a) + x(i, 3, k) * du(3, a));
-        }
-        const Vec3 dre = Turn(tk.cq, dm, len), dim = Turn(tk.sq, dm, len);
-        for (size_t i = 0; i < 3; ++i) {
-          d_re[i] = tk.pk * dre[i];
-          d_im[i] = tk.pk * dim[i];
-        }
+        Pass_To_Amplitudes(k, *steps, component, dn + dm);
       }
-      double d = 0;
-      for (size_t i = 0; i < 3; ++i) d += g_re[i] * d_re[i] + g_im[i] * d_im[i];
-      add(par, d * at.ATOM_PAR_MULT(a, slot));
     }
   }
 }
@@ -334,12 +444,51 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
 
 void NUC_SF_AB(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
                float s2, float& in, float& im, bool no_deriv, const Magnetic_Domain* domain) {
-  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im, no_deriv, true, domain);
+  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im, {.no_deriv = no_deriv, .domain = domain});
 }
 
 void NUC_SF_SA(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen, const std::array<float, 3>& h,
                float s2, float& in, float& im, const Magnetic_Domain* domain, bool no_fpp) {
-  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im, no_fpp, false, domain);
+  Crystal_And_Magnetic(j, r, k, nat, a0, cen, h, s2, in, im,
+                       {.no_deriv = no_fpp, .allow_derivs = false, .domain = domain});
+}
+
+// The magnetic part of a symmetry-mode phase: the domain's matrix turns the
+// magnetic matrices unless it acts on the indices; a translation alone moves
+// the positions.
+namespace {
+Sum_Options Mode_Options(const Mag_SF_Options& opt, Magnetic_Domain& domain) {
+  Sum_Options o;
+  o.modes = true;
+  o.turn_moments = true;
+  if (opt.domain_matrix) domain.Md = *opt.domain_matrix;
+  domain.td = opt.domain_translation;
+  domain.on_indices = opt.domain_matrix && (opt.mode == 'T' || opt.mode == 't');
+  if (opt.domain_matrix || opt.domain_translation) o.domain = &domain;
+  return o;
+}
+}  // namespace
+
+void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic, const Mag_SF_Options& opt) {
+  Magnetic_Domain domain;
+  Crystal_And_Magnetic(pattern, refl, phase, nat, a0, cen, h, s2, nuclear, magnetic, Mode_Options(opt, domain));
+}
+
+void MAG_SF_MODES_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                     const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic,
+                     const Mag_SF_Options& opt) {
+  PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
+  // The search moves the amplitudes in their phase slots 97 + m of pattern 1.
+  if (ps.ModesApplied(phase) == 0 || ps.MomentsReady(phase) == 0)
+    for (int32_t m = 1; m <= std::clamp(ps.Furth(phase), 0, Max_Phase_Slots - 97); ++m)
+      ps.Mode_Amplitude(m, phase) = PHASE_PATTERN_PARAMETERS.PHASE_PAR(phase, 97 + m, 1);
+  Magnetic_Domain domain;
+  Sum_Options o = Mode_Options(opt, domain);
+  o.allow_derivs = false;
+  o.no_deriv = true;
+  o.table_pos = pos;
+  Crystal_And_Magnetic(pattern, refl, phase, nat, a0, cen, h, s2, nuclear, magnetic, o);
 }
 
 }  // namespace brovenix

@@ -1,15 +1,19 @@
 // Nuclear and magnetic structure factor of a phase whose atoms carry both
-// (Jbt +-10 with Isy 2): the Friedel-mean nuclear intensity and the squared
-// magnetic interaction vector, with their derivatives with respect to the
-// refined atom parameters. The moments of each phase are prepared once per
-// cycle (MomentsReady of the phase) into the moment table below.
+// (Jbt +-10 with Isy 2, and the symmetry-mode phases of Jbt -6): the
+// Friedel-mean nuclear intensity and the squared magnetic interaction vector
+// over the operators of the phase's magnetic space group, with their
+// derivatives with respect to the refined atom parameters (and mode
+// amplitudes). The moments of each phase are prepared once per cycle
+// (MomentsReady of the phase) into the moment table below.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/run/store_registry.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/array.h"
 
 namespace brovenix {
@@ -20,6 +24,10 @@ struct MAGNETIC_MOMENT_TABLES_Type {
   // Spherical moments: d(Cartesian moment)/d(phi) and d/d(theta), per degree.
   rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> DU_DPHI;
   rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> DU_DTHETA;
+  // Symmetry-mode phases: the change of each moment component per unit
+  // amplitude of a refined magnetic mode.
+  std::vector<std::vector<Mode_Displacement>> MOMENT_STEPS =
+      std::vector<std::vector<Mode_Displacement>>(Atom_Dim::extent);
   // a, b, c, cos(alpha), cos(beta), cos(gamma) of each phase, prepared with its moments.
   rt::FixedArray<float, rt::Dim<1, 6>, Phase_Dim> CELL;
 

@@ -50,15 +50,32 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
 // vector; nsym and cen are not used. Mhv is not written.
 void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                     const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
-// Member of another description, not built yet: it stops the run with
-// "structure factor for Jbt n not available".
-void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
-                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+// A phase given by symmetry-mode amplitudes (Jbt -6): the nuclear and the
+// magnetic result of one reflection in one pass over the atoms, whose
+// positions, occupancies and moments the displacive, occupational and
+// magnetic modes make, and the operators of the phase's magnetic space group.
+// nuclear: the Friedel mean (or |F|^2 for single integrated reflections), 0
+// when IHKL is neither 0 nor 2 or the phase is MAG_ONLY; magnetic: the squared
+// interaction vector, 0 when IHKL is 0 (no centring factor applies: the sums
+// run over every operator). A value whose slot is not refined passes its
+// derivative to the refined amplitudes that move it. A domain matrix acting
+// on the indices (mode 'T') turns them; any other mode turns the magnetic
+// matrices; a translation moves the positions.
+void MAG_SF_MODES(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic,
+                  const Mag_SF_Options& opt = {});
+// The annealing form: amplitudes from the phase's slots 97 + m of pattern 1,
+// f and <j0> from columns 1 and 2 of SF_TERMS at row (pos - refl) * nat +
+// atom; no f'', no phase angle, no derivatives.
+void MAG_SF_MODES_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                     const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic,
+                     const Mag_SF_Options& opt = {});
 
 // The member a magnetic reflection of the phase goes to, by Jbt, Hel and Isy:
 // Hel 2 the multi-helix, else Isy -2 the basis vectors, else the Fourier
 // coefficients (Jbt 1, -1, 10, -10); Jbt 5, -5 the conical spiral; -6 the
-// symmetry modes. Any other kind stops the run as not available.
+// symmetry modes, whose result is the nuclear plus the magnetic part, the
+// magnetic part kept in FMAG. Any other kind stops the run as not available.
 void Magnetic_Structure_Factor(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
                                int32_t cen, const std::array<float, 3>& h, float s2, float& result,
                                const Mag_SF_Options& opt = {});
@@ -164,6 +181,11 @@ void Add_Derivative(const Reflection& r, int32_t atom, int32_t slot, const Vec3&
 void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0);
 
 Vec3 Times(const Mat3& m, const Vec3& v);
+
+// Column (1 f, 2 <j0>) of the annealing table of scattering terms for atom
+// `atom` (1 .. nat of the phase) of reflection refl in the block from pos; a
+// row outside the table stops the run.
+double Table_Term(int32_t pos, int32_t refl, int32_t nat, int32_t atom, int32_t column);
 
 }  // namespace mag_sf
 

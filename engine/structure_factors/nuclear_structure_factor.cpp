@@ -297,22 +297,31 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
 
 }  // namespace
 
+bool Names_Atom(const std::string& atm, int32_t a) {
+  return rt::fit(atm, 6) == rt::fit(ATOM_ARRAYS.ATOM_LABEL(a), 6);
+}
+
 void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
   MODE_POSITION_TABLES_Type& t = MODE_POSITION_TABLES;
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   // Records of the phase, never past the array the reader allocated.
-  const auto& vm = ps.VECTOR_MODES;
-  const bool held = vm.allocated() && k >= vm.lbound(2) && k <= vm.ubound(2);
-  const int32_t records = held ? std::min(ps.N_vector_modes(k), static_cast<int32_t>(vm.ubound(1))) : 0;
+  auto records_of = [k](const auto& table, int32_t count) {
+    const bool held = table.allocated() && k >= table.lbound(2) && k <= table.ubound(2);
+    return held ? std::clamp(count, 0, static_cast<int32_t>(table.ubound(1))) : 0;
+  };
+  const int32_t vectors = records_of(ps.VECTOR_MODES, ps.N_vector_modes(k));
+  const int32_t scalars = records_of(ps.SCALAR_MODES, ps.N_scalar_modes(k));
   const int32_t counted = std::min(ps.N_amplitudes(k), Max_Phase_Slots);
+  // Occupational amplitudes follow the displacive and the magnetic ones.
+  const int32_t occ_first = ps.N_amplitudes(k) + (ps.Jbt(k) == -6 ? ps.N_mag_amplitudes(k) : 0);
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     auto& steps = t.DISPLACEMENTS[static_cast<size_t>(a - 1)];
     steps.clear();
     for (int32_t c = 1; c <= 3; ++c) t.POSITION(c, a) = ATOM_ARRAYS.ATOM_PAR(a, c);
-    for (int32_t i = 1; i <= records; ++i) {
+    for (int32_t i = 1; i <= vectors; ++i) {
       const Vector_Mode_Record& rec = ps.VECTOR_MODES(i, k);
-      if (rec.Atm != ATOM_ARRAYS.ATOM_LABEL(a)) continue;
+      if (!Names_Atom(rec.Atm, a)) continue;
       const int32_t m = rec.Nm;
       if (m < 1 || m > Max_Phase_Slots) continue;  // no amplitude of that number
       for (int32_t c = 1; c <= 3; ++c) {
@@ -320,6 +329,17 @@ void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
         t.POSITION(c, a) += ps.Mode_Amplitude(m, k) * wgt;
         if (m <= counted && ps.Mode_Amplitude_Code(m, k) != 0) steps.push_back({m, c, wgt});
       }
+    }
+    auto& occ_steps = t.OCCUPANCY_STEPS[static_cast<size_t>(a - 1)];
+    occ_steps.clear();
+    t.OCCUPANCY(a) = ATOM_ARRAYS.ATOM_PAR(a, 5);
+    for (int32_t i = 1; i <= scalars; ++i) {
+      const Scalar_Mode_Record& rec = ps.SCALAR_MODES(i, k);
+      if (!Names_Atom(rec.Atm, a)) continue;
+      const int32_t m = occ_first + rec.Nm;
+      if (rec.Nm < 1 || m > Max_Phase_Slots) continue;
+      t.OCCUPANCY(a) += ps.Mode_Amplitude(m, k) * rec.Occ_funct;
+      if (ps.Mode_Amplitude_Code(m, k) != 0) occ_steps.push_back({m, 0, rec.Occ_funct});
     }
   }
   PHASE_SETTINGS.ModesApplied(k) = 1;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/run/store_registry.h"
@@ -30,28 +31,37 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
 void NUC_SF_PV(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                const std::array<float, 3>& h, float s2, float& intensity);
 
-// One displacement of a coordinate per unit amplitude of a mode.
+// The change of one value of an atom (a coordinate, its occupancy or a
+// moment component) per unit amplitude of a refined mode.
 struct Mode_Displacement {
-  int32_t mode = 0;       // amplitude number
-  int32_t component = 0;  // 1 x, 2 y, 3 z
-  float weight = 0.0f;    // Coeff times the vector component
+  int32_t mode = 0;       // amplitude number in the phase's whole list
+  int32_t component = 0;  // 1 x, 2 y, 3 z (0 for the occupancy)
+  float weight = 0.0f;    // Coeff times the vector component (or Occ_funct)
 };
 
-// Positions of the atoms of symmetry-mode phases, prepared once per phase and
-// cycle (ModesApplied of the phase), with the displacements by refined mode
-// (held per atom as a list: the dense atoms x modes table would be 18 MB of
-// zeros).
+// Positions and occupancies of the atoms of symmetry-mode phases, prepared
+// once per phase and cycle (ModesApplied of the phase), with their changes by
+// refined mode (held per atom as a list: the dense atoms x modes table would
+// be 18 MB of zeros).
 struct MODE_POSITION_TABLES_Type {
   rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> POSITION;
+  rt::FixedArray<float, Atom_Dim> OCCUPANCY;
   std::vector<std::vector<Mode_Displacement>> DISPLACEMENTS = std::vector<std::vector<Mode_Displacement>>(Atom_Dim::extent);
+  std::vector<std::vector<Mode_Displacement>> OCCUPANCY_STEPS =
+      std::vector<std::vector<Mode_Displacement>>(Atom_Dim::extent);
 
   void reset() { *this = MODE_POSITION_TABLES_Type{}; }
 };
 inline MODE_POSITION_TABLES_Type& MODE_POSITION_TABLES = *new MODE_POSITION_TABLES_Type();
 
-// Positions of the nat atoms after a0 of symmetry-mode phase k from the
-// current amplitudes into MODE_POSITION_TABLES, with the displacement of each
-// coordinate per refined mode; sets ModesApplied(k).
+// A mode record's atom label names atom a: their first 6 characters agree.
+bool Names_Atom(const std::string& atm, int32_t a);
+
+// Positions and occupancies of the nat atoms after a0 of symmetry-mode phase
+// k from the current amplitudes into MODE_POSITION_TABLES (displacive modes
+// move the atoms, occupational ones, numbered after the displacive and the
+// magnetic amplitudes, change Occ), with the change of each value per refined
+// mode; sets ModesApplied(k).
 void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0);
 
 // NUC_SF of a phase refined by symmetry-mode amplitudes: the coordinates are

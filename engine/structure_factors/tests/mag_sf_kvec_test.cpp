@@ -410,8 +410,8 @@ TEST_F(Mag_SF_Kvec, AgreesWithSupercellSums) {
   EXPECT_EQ(rows, 20);
 }
 
-TEST_F(Mag_SF_Kvec, SelectionStopsForMembersNotBuilt) {
-  for (int32_t jbt : {-6}) {
+TEST_F(Mag_SF_Kvec, SelectionStopsForKindsWithoutMember) {
+  for (int32_t jbt : {0, 6, 7}) {
     PHASE_SETTINGS.Jbt(Ph) = jbt;
     float f = 0;
     EXPECT_THROW(Magnetic_Structure_Factor(Pat, Refl, Ph, 1, 1, 0, 1, {0, 0, 1}, 0.01f, f), rt::Stop) << jbt;
