@@ -27,6 +27,8 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/store_registry.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -529,6 +531,70 @@ void Moment_Restraints(const Call& c) {
   }
 }
 
+// The occupancy of atom a of a phase with occupational modes: Occ plus
+// amplitude x Occ_funct of every record naming it, the amplitudes read from
+// the phase's slots 97 + na + nm + No of pattern 1 as they stand.
+float Mode_Occupancy(int32_t p, int32_t a) {
+  float occ = AT.ATOM_PAR(a, 5);
+  const auto& table = PH.SCALAR_MODES;
+  if (!PH.Has_Occupational_Modes(p) || !table.allocated() || p < table.lbound(2) || p > table.ubound(2)) return occ;
+  const int32_t first = 97 + PH.N_amplitudes(p) + PH.N_mag_amplitudes(p);
+  for (int32_t r = 1; r <= std::clamp(PH.N_scalar_modes(p), 0, static_cast<int32_t>(table.ubound(1))); ++r) {
+    const Scalar_Mode_Record& rec = table(r, p);
+    const int32_t slot = first + rec.Nm;
+    if (!Names_Atom(rec.Atm, a) || rec.Nm < 1 || slot > Max_Phase_Slots) continue;
+    occ += PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, 1) * rec.Occ_funct;
+  }
+  return occ;
+}
+
+// The moments of a phase whose magnetic structure is given by magnetic modes:
+// for every magnetic atom, (Rx, Ry, Rz) plus amplitude x Coeff x (Mx, My, Mz)
+// x (a, b, c) of each record naming it, the variance of each component from
+// the diagonal of the inverse normal matrix at the amplitudes' parameters.
+// Nothing is moved. Returns the number of magnetic atoms met.
+int32_t Mode_Moments(Call& c, int32_t nat, int32_t atom_offset) {
+  const auto& table = PH.MAG_VECTOR_MODES;
+  const bool held = table.allocated() && c.p >= table.lbound(2) && c.p <= table.ubound(2);
+  const int32_t records = held ? std::clamp(PH.N_mag_vector_modes(c.p), 0, static_cast<int32_t>(table.ubound(1))) : 0;
+  const int32_t first = 97 + PH.N_amplitudes(c.p);
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  int32_t i = 0;
+  for (int32_t j = 1; j <= nat; ++j) {
+    const int32_t a = atom_offset + j;
+    if ((AT.N_t(a) & ~2) != 1) continue;
+    ++i;
+    std::array<float, 3> m{AT.ATOM_PAR(a, 6), AT.ATOM_PAR(a, 7), AT.ATOM_PAR(a, 8)};
+    std::array<double, 3> var{};
+    for (int32_t r = 1; r <= records; ++r) {
+      const Vector_Mode_Record& rec = table(r, c.p);
+      const int32_t slot = first + rec.Nm;
+      if (!Names_Atom(rec.Atm, a) || rec.Nm < 1 || slot > Max_Phase_Slots) continue;
+      const int32_t n = pp.PHASE_PAR_NUM(c.p, slot, 1);
+      for (int32_t k = 1; k <= 3; ++k) {
+        const double w = rec.Coeff * rec.Vector(k) * c.cell.len[static_cast<size_t>(k - 1)];
+        m[static_cast<size_t>(k - 1)] += static_cast<float>(pp.PHASE_PAR(c.p, slot, 1) * w);
+        if (n >= 1 && n <= REFINED_PARAMETER_ARRAYS.RJAC.ubound(1))
+          var[static_cast<size_t>(k - 1)] +=
+              std::fabs(pp.PHASE_PAR_MULT(c.p, slot, 1)) * REFINED_PARAMETER_ARRAYS.RJAC(n, n) * w * w;
+      }
+    }
+    c.occupancy.push_back(Mode_Occupancy(c.p, a));
+    std::array<float, 3> sigma{};
+    for (size_t k = 0; k < 3; ++k) sigma[k] = static_cast<float>(std::sqrt(std::fabs(var[k])));
+    Store_Moment(c.p, i, m, sigma);
+    double s2 = 0;
+    for (size_t k = 0; k < 3; ++k) s2 += std::pow(sigma[k] / c.cell.len[k], 2);
+    const float modulus = Modulus(c.cell, m[0], m[1], m[2]), sm = static_cast<float>(std::sqrt(s2));
+    const std::string label = rt::fit(AT.ATOM_LABEL(a), 6);
+    for (int32_t unit : {Listing_Unit, Summary_Unit})
+      if (unit == Listing_Unit ? c.report : c.final_flag)
+        rt::write(unit, "(1X,A,2X,3(2F8.4,1X),2(F8.4,1X))", label, m[0], sigma[0], m[1], sigma[1], m[2], sigma[2],
+                  modulus, sm);
+  }
+  return i;
+}
+
 }  // namespace
 
 void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherical, bool report, bool final_flag) {
@@ -544,9 +610,14 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
   for (int32_t q = 1; q < phase; ++q)
     if (std::abs(PH.Jbt(q)) == 6)
       Stop_Step_Not_Available("Magnetic atoms placed by a symmetry-mode phase at the end of a cycle (MAG_WRITE)");
-  if (c.jbt == -6) Stop_Step_Not_Available("The moments from magnetic symmetry modes (MAG_WRITE)");
   Domain_Populations(c);
   Column_Headers(c);
+  if (c.jbt == -6 && PH.N_mag_vector_modes(c.p) > 0) {
+    const int32_t count = Mode_Moments(c, nat, atom_offset);
+    Moment_Restraints(c);
+    if (PH.MAG_GROUP_FLAG(phase) && final_flag && !PH.SUPERSPACE_PHASE(phase)) Magnetization(c, count);
+    return;
+  }
   const int32_t last = (std::abs(c.jbt) == 5 || (c.isy == -2 && spherical == 0)) ? 15 : 12;
   int32_t i = 0;
   for (int32_t j = 1; j <= nat; ++j) {

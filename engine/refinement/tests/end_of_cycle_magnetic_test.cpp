@@ -195,6 +195,84 @@ TEST_F(Mag_Write_Test, SphericalMomentsGiveTheirCrystalComponents) {
 }
 
 
+// Moments from magnetic modes: (Rx, Ry, Rz) plus A Coeff M L of each record
+// naming the atom, the amplitudes and their variances taken from the phase's
+// slots 97 + na + Nm; nothing is moved; the magnetization sums the moments
+// over the magnetic operators with the occupancies the occupational modes give.
+TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
+  auto& ph = PHASE_SETTINGS;
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  ph.Jbt(Ph) = -6;
+  ph.Nat(Ph) = 2;
+  ATOM_ARRAYS.ATOM_LABEL(2) = "Mn2";
+  ATOM_ARRAYS.N_t(2) = 3;  // 3 with bit 1 cleared is 1: magnetic
+  ATOM_ARRAYS.ATOM_PAR(2, 5) = 1.0f;
+  ATOM_ARRAYS.ATOM_PAR(1, 6) = 0.5f;
+  ph.N_amplitudes(Ph) = 1;  // one displacive amplitude before the magnetic ones
+  ph.N_mag_amplitudes(Ph) = 2;
+  ph.N_occ_amplitudes(Ph) = 1;
+  ph.N_mag_vector_modes(Ph) = 3;
+  ph.MAG_VECTOR_MODES.allocate(3, 2);
+  auto record = [&](int32_t i, int32_t nm, const char* atom, float coeff, std::array<float, 3> v) {
+    Vector_Mode_Record& r = ph.MAG_VECTOR_MODES(i, Ph);
+    r.Nm = nm;
+    r.Atm = rt::fit(atom, 6);
+    r.Coeff = coeff;
+    for (int32_t c = 1; c <= 3; ++c) r.Vector(c) = v[static_cast<size_t>(c - 1)];
+  };
+  record(1, 1, "Mn1", 1.0f, {0.0f, 0.0f, 0.25f});   // z: 2 x 0.25 x 6 = 3
+  record(2, 2, "Mn1", 0.5f, {0.2f, 0.0f, 0.0f});    // x: -1 x 0.5 x 0.2 x 4 = -0.4
+  record(3, 1, "Mn2", 1.0f, {0.0f, -0.1f, 0.0f});   // y: 2 x -0.1 x 5 = -1
+  ph.N_scalar_modes(Ph) = 1;
+  ph.Has_Occupational_Modes(Ph) = true;
+  ph.SCALAR_MODES.allocate(1, 2);
+  ph.SCALAR_MODES(1, Ph).Nm = 1;
+  ph.SCALAR_MODES(1, Ph).Atm = rt::fit("Mn2", 6);
+  ph.SCALAR_MODES(1, Ph).Occ_funct = -0.5f;
+  pp.PHASE_PAR(Ph, 99, 1) = 2.0f;   // magnetic amplitude 1, refined as parameter 3, multiplier -1
+  pp.PHASE_PAR_NUM(Ph, 99, 1) = 3;
+  pp.PHASE_PAR_MULT(Ph, 99, 1) = -1.0f;
+  REFINED_PARAMETER_ARRAYS.RJAC(3, 3) = 0.04f;
+  pp.PHASE_PAR(Ph, 100, 1) = -1.0f;  // magnetic amplitude 2, fixed
+  pp.PHASE_PAR(Ph, 101, 1) = 0.4f;   // occupational amplitude 1: Mn2 occupancy 0.8
+  ATOM_ARRAYS.ATOM_NUM(1, 6) = 1;    // a refined Rx is not moved for such a phase
+  REFINED_PARAMETER_ARRAYS.VX(1) = 5.0f;
+  RUN_ARRAYS.N_Refined = 3;
+  zorl::MAGNETIC_SPACE_GROUP_TYPE& g = ph.PHASE_MAG_GROUP(Ph);
+  g.Multiplicity = 2;
+  g.MOps.allocate(2);
+  for (int32_t i = 1; i <= 3; ++i) {
+    g.MOps(1).Rotation(i, i) = 1;
+    g.MOps(2).Rotation(i, i) = 1;  // a ferromagnetic group: the moments add
+  }
+  ph.MAG_GROUP_FLAG(Ph) = true;
+  Begin_Shift_Records();
+  Begin_Atom_Slot_Marks();
+  MAG_WRITE(2, Ph, 0, 0, true, true);
+  EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 6), 0.5f);
+  const std::array<float, 3> m1 = {0.1f, 0.0f, 3.0f}, m2 = {0.0f, -1.0f, 0.0f};
+  // sigma: |m| RJAC (c P L)^2 = 0.04 x 1.5^2 (z of Mn1), 0.04 x 0.5^2 (y of Mn2).
+  const std::array<float, 3> s1 = {0.0f, 0.0f, 0.3f}, s2 = {0.0f, 0.1f, 0.0f};
+  for (int32_t k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(ph.Mom_Cryst(k, 1, Ph), m1[static_cast<size_t>(k - 1)], 1e-6f) << k;
+    EXPECT_NEAR(ph.Mom_Cryst(k, 2, Ph), m2[static_cast<size_t>(k - 1)], 1e-6f) << k;
+    EXPECT_NEAR(ph.Mom_Cryst_Sigma(k, 1, Ph), s1[static_cast<size_t>(k - 1)], 1e-6f) << k;
+    EXPECT_NEAR(ph.Mom_Cryst_Sigma(k, 2, Ph), s2[static_cast<size_t>(k - 1)], 1e-6f) << k;
+  }
+  // (1X,A,2X,3(2F8.4,1X),2(F8.4,1X)): |M| = sqrt(0.01 + 9), sM = 0.3 / c = 0.05.
+  auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return rt::trim(l) == text; });
+  };
+  const std::string mn1 = " Mn1       0.1000  0.0000   0.0000  0.0000   3.0000  0.3000   3.0017   0.0500";
+  const auto out = Lines(Listing_Unit), sum = Lines(Summary_Unit);
+  EXPECT_TRUE(has(out, mn1));
+  EXPECT_TRUE(has(sum, mn1));
+  // Magnetization: both operators of (0.5 m1 + 0.8 m2), Mn2's occupancy from
+  // its occupational mode; sigma_k = sqrt(2 (w s_k)^2).
+  EXPECT_TRUE(has(sum, " => Magnetization Vector per unit cell:   0.100( 0.000)   -1.600( 0.113)    3.000( 0.212)"));
+  EXPECT_TRUE(has(sum, " => Module of Magnetization per unit cell:   3.401( 0.240)"));
+}
+
 TEST_F(Mag_Write_Test, DomainPopulationsSumToOne) {
   auto& ph = PHASE_SETTINGS;
   ph.Mag_Domain_Set(Ph) = 1;
