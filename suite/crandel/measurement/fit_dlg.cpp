@@ -1,13 +1,17 @@
 // The fit window (fit_dlg.h).
 #include "suite/crandel/measurement/fit_dlg.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QPrinter>
 #include <cmath>
 #include <filesystem>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/crandel_view.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -53,12 +57,38 @@ TFitDlg1::TFitDlg1(QWidget* parent, DiffusFit* fit) : ui::TForm(parent, "FitDlg1
   lbNfit = new QLabel(this);
   lbNfit->setObjectName("lbNfit");
   Layout()->addWidget(lbNfit);
+  auto* body = new QHBoxLayout;
+  Layout()->addLayout(body, 1);
+  DBChartFit = new ui::TChart(this, "DBChartFit");
+  DBChartFit->setMinimumSize(300, 200);
+  body->addWidget(DBChartFit, 1);
   StringGrid1 = new ui::TStringGrid(this, "StringGrid1");
-  Layout()->addWidget(StringGrid1, 1);
+  body->addWidget(StringGrid1);
+  build_chart();
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
   for (int w : {50, 100, 80, 50, 150, 100}) StatusBar1->AddPanel(w);
   Layout()->addWidget(StatusBar1);
   IniGrid();
+  ui::BuildMenuBar(MenuBar(), {
+      {0, "File1", "&File", nullptr},
+      {1, "Save1", "&Save", [] {}},
+      {1, "Exit1", "E&xit", [this] { close(); }},
+      {0, "Calc1", "&Calc", nullptr},
+      {1, "miFit", "&Fit", [this] { ToolButtonFitClick(); }},
+      {1, "miFit1", "Fit &1", [this] { ToolButtonFit1Click(); }},
+      {1, "miCalcCalc1", "&Calc", [this] { miCalcCalc1Click(); }},
+      {0, "Tools1", "&Tools", nullptr},
+      {1, "miMarqEdit1", "&Marquardt", [this] { miMarqEdit1Click(); }},
+      {1, "miHardCopy1", "&Hard Copy", [this] { miHardCopy1Click(); }},
+      {1, "miFixedfitrange1", "Fixed fit range", [this] { miFixedfitrange1Click(); }, "", ui::miCheckable | ui::miChecked},
+      {1, "miPlot1", "Plot", [this] { miPlot1Click(); }, "", ui::miCheckable},
+      {1, "miCheckOutofrange1", "Check Out of range", [this] { miCheckOutofrange1Click(); }, "",
+       ui::miCheckable | ui::miChecked},
+      {0, "Help1", "&Help", nullptr},
+      {1, "Content1", "&Content", [] {}},
+      {1, "miAbout1", "&About", [this] { miAbout1Click(); }},
+  });
+  FixedFitRange = true;     // checked in the form
   miFixedfitrange1Click();  // toggled once: the window starts with it off
 
   connect(ToolButtonFit1, &QToolButton::clicked, this, [this] { ToolButtonFit1Click(); });
@@ -69,6 +99,103 @@ TFitDlg1::TFitDlg1(QWidget* parent, DiffusFit* fit) : ui::TForm(parent, "FitDlg1
     connect(s, qOverload<int>(&QSpinBox::valueChanged), this, [this] { if (!updating_) ApplyFitRange(); });
   StringGrid1->OnSetEditText = [this](int c, int r) { StringGrid1SetEditText(c, r); };
   OnClose = [this] { if (OnFitClosed) OnFitClosed(); };
+}
+
+void TFitDlg1::build_chart() {
+  // 0 data (crosses, no line), 1 calc, 2 the tau construction (X in its own
+  // order), 3 and 4 the logarithmic distances on the right axis; 5 and 6 the
+  // data and distances of the points outside the fit range in red.
+  const struct {
+    ui::TColor colour;
+    bool crosses, ascending, right;
+  } look[7] = {{0x000000, true, true, false},  {0x0000FF, false, true, false}, {0xFF0000, false, false, false},
+               {0x0000FF, true, true, true},   {0x008000, false, true, true},  {0xFF0000, true, true, false},
+               {0xFF0000, true, true, true}};
+  for (const auto& l : look) {
+    ui::TChartSeries* s = DBChartFit->Series(l.ascending ? ui::AddLineSeries(DBChartFit, l.colour)
+                                                         : DBChartFit->AddSeries(ui::skLine, false));
+    s->SetColor(l.colour);
+    if (l.crosses) {
+      s->SetLineStyle(ui::lsNone);
+      s->Pointer().Visible = true;
+      s->Pointer().Style = ui::psCross;
+      s->Pointer().HorizSize = s->Pointer().VertSize = 3;
+      s->Pointer().PenColor = l.colour;
+    }
+    if (l.right) s->SetVertAxis(ui::aRightAxis);
+    s->SetShowInLegend(false);
+  }
+  DBChartFit->OnDblClick = [this](int x, int y) {
+    ui::ActiveChart = DBChartFit;
+    const QPoint at = DBChartFit->mapToGlobal(QPoint(x, y));
+    ui::ChartPopup(at.x(), at.y());
+  };
+}
+
+void TFitDlg1::DrawFit() {
+  const DiffusFit& f = *fit_;
+  const int n = f.N();
+  std::vector<double> x[7], y[7];
+  const bool model = f.NPar >= 4;
+  const double tau = f.P[1].Value, tx = f.P[2].Value, time0 = f.P[3].Value, t0 = f.P[4].Value;
+  const double sign = tx < 0 ? -1 : 1, asymptote = t0 + tx;
+  auto add = [&](int series, double px, double py) {
+    x[series].push_back(px);
+    y[series].push_back(py);
+  };
+  for (int k = 1; k <= n; ++k) {
+    const auto i = static_cast<size_t>(k);
+    const bool in = f.W[i] > 0;
+    add(in ? 0 : 5, f.X[i], f.Y[i]);
+    if (i < f.Calc.size()) add(1, f.X[i], f.Calc[i]);
+    if (!model) continue;
+    if (sign * (asymptote - f.Y[i]) > 0) add(in ? 3 : 6, f.X[i], std::log(sign * (asymptote - f.Y[i])));
+    if (i < f.Calc.size() && sign * (asymptote - f.Calc[i]) > 0)
+      add(4, f.X[i], std::log(sign * (asymptote - f.Calc[i])));
+  }
+  if (model && n >= 1) {
+    const double level = t0 + 0.6321205588 * tx;
+    const double corner[6][2] = {{time0, level}, {time0 + tau, level}, {time0 + tau, t0},
+                                 {time0, t0},    {time0, asymptote},   {f.X[static_cast<size_t>(n)], asymptote}};
+    for (const auto& c : corner) add(2, c[0], c[1]);
+  }
+  for (int s = 0; s < 7; ++s) {
+    ui::TChartSeries* series = DBChartFit->Series(s);
+    if (s == 2) {
+      series->Clear();
+      for (size_t k = 0; k < x[s].size(); ++k) series->AddXY(x[s][k], y[s][k]);
+    } else {
+      series->SetData(x[s], y[s]);
+    }
+  }
+}
+
+void TFitDlg1::miPlot1Click() {
+  Plot = !Plot;
+  if (QAction* a = ui::FindMenuItem(this, "miPlot1")) a->setChecked(Plot);
+}
+
+void TFitDlg1::miCheckOutofrange1Click() {
+  CheckOutOfRange = !CheckOutOfRange;
+  fit_->CheckRange = CheckOutOfRange;
+  if (QAction* a = ui::FindMenuItem(this, "miCheckOutofrange1")) a->setChecked(CheckOutOfRange);
+}
+
+void TFitDlg1::miHardCopy1Click() {
+  std::string printer_name;
+  int copies = 1;
+  if (!morvelan::GetPrompter().PrintDialog(printer_name, copies)) return;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!printer_name.empty()) printer.setPrinterName(ui::Q(printer_name));
+  printer.setCopyCount(copies);
+  DBChartFit->Print(printer);
+}
+
+void TFitDlg1::miAbout1Click() {
+  morvelan::GetPrompter().ShowMessage(
+      "Newton-Raphson-Marquardt" + morvelan::LineBreak +
+      morvelan::FormatText("===========================\r\nMaximum: \r\nData: %d\r\nParameters: %d", DiffusFit::MaxPoints,
+                           DiffusFit::MaxParams));
 }
 
 void TFitDlg1::panel(int i, const std::string& text) {
@@ -157,6 +284,7 @@ void TFitDlg1::ShowFitState() {
                                                fit_->X[static_cast<size_t>(a)], b, fit_->X[static_cast<size_t>(b)],
                                                tau != 0 ? (fit_->X[static_cast<size_t>(b)] - fit_->X[static_cast<size_t>(a)]) / tau : 0.0)));
   NaplnGrid();
+  DrawFit();
 }
 
 void TFitDlg1::ProvedFit(const std::string& title, int multiplier, bool show, double tauLimit) {
@@ -221,12 +349,17 @@ void TFitDlg1::ApplyFitRange() {
   for (int k = 1; k <= n; ++k) weighted += fit_->W[static_cast<size_t>(k)] > 0;
   if (fit_->TotalIterations > 0 && fit_->NRef < weighted)
     for (int j = 0; j < 5 && fit_->Unrefined > 0 && !fit_->SingularStop; ++j) fit_->Iterace(1);
+  if (Plot && b >= 1 && b <= n) {
+    View().DiffusChartPoint(2, 0, fit_->X[static_cast<size_t>(b)], fit_->P[1].Value);
+    View().DiffusChartPoint(2, 1, fit_->X[static_cast<size_t>(b)], fit_->P[2].Value);
+  }
   ShowFitState();
   show_messages();
 }
 
 void TFitDlg1::miFixedfitrange1Click() {
   FixedFitRange = !FixedFitRange;
+  if (QAction* a = ui::FindMenuItem(this, "miFixedfitrange1")) a->setChecked(FixedFitRange);
   SpinEdit3->setEnabled(FixedFitRange);
   SpinEdit2->setEnabled(!FixedFitRange);
 }

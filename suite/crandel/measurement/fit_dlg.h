@@ -12,6 +12,7 @@
 #include <string>
 
 #include "suite/crandel/measurement/diffus_fit.h"
+#include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
@@ -40,21 +41,31 @@ class TFitDlg1 : public ui::TForm {
   void TrackBar1Change(int position);
   void ApplyFitRange();
   void miFixedfitrange1Click();
+  void miPlot1Click();
+  void miCheckOutofrange1Click();
+  void miHardCopy1Click();  // the chart to a printer chosen in the print dialog
+  void miAbout1Click();
+  // The chart from the fit: data, calc, the tau construction and the
+  // logarithmic distances from the asymptote (series 0-4); the points out of
+  // the fit range in red in series 5 (data) and 6 (distance).
+  void DrawFit();
   void StringGrid1SetEditText(int c, int r);
   std::string PanelText(int i) const { return StatusBar1->PanelText(i); }
 
   DiffusFit* fit_;
   ui::TStringGrid* StringGrid1;
+  ui::TChart* DBChartFit;
   QToolButton *ToolButtonFit1, *ToolButtonFit, *ToolButtonExit;
   QSpinBox *SpinEditFit, *SpinEdit1, *SpinEdit2, *SpinEdit3;
   QSlider* TrackBar1;
   QLabel* lbNfit;
   ui::TStatusBar* StatusBar1;
-  bool FixedFitRange = false, CheckOutOfRange = true;
+  bool FixedFitRange = false, CheckOutOfRange = true, Plot = false;
   std::function<void()> OnFitClosed;  // the evaluation dialog's "Show Fit" caption back
 
  private:
   void iterate(int n);
+  void build_chart();
   void panel(int i, const std::string& text);
   void show_messages();  // pending messages in panel 5, then cleared
   bool updating_ = false;

@@ -3,6 +3,7 @@
 // a ".diffus" file through a scripted prompter.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/tests/bench.h"
+#include "suite/ui/forms.h"
 #include "suite/ui/tests/ui_test_app.h"
 
 namespace crandel {
@@ -87,6 +89,75 @@ TEST(Diffusivity_FitWindow, ShowFitOpenAndGrid) {
   EXPECT_EQ(fit.TrackBar1->value(), -60);
   if (const char* keep = std::getenv("CRANDEL_KEEP_PICTURES")) fit.grab().save(QString(keep) + "/fit_window.png");
   std::filesystem::remove_all(root);
+}
+
+// The fit window's chart and menu: the data split by the fit range, the
+// calculated curve, the tau construction through its six corners and the
+// logarithmic distances; the menu's checks and what they switch.
+TEST(Diffusivity_FitWindow, ChartAndMenu) {
+  ui_test::App();
+  CrandelBench bench;
+  auto s = std::make_unique<DiffusSeries_Type>();
+  s->N = 120;
+  for (int k = 1; k <= s->N; ++k) {
+    const auto i = static_cast<size_t>(k);
+    s->time[i] = 0.25 * (k - 1);
+    s->value[i] = 300 + 1.5 * (1 - std::exp(-s->time[i] / 6)) + (k % 3 - 1) * 0.002;
+  }
+  for (int k = 1; k <= s->N; ++k) UpdateDiffusSlope(*s, k);
+  DiffusFit data;
+  TFitDlg1 fit(nullptr, &data);
+  ASSERT_TRUE(DiffusEvaluate(*s, data, true, 0));
+  fit.ShowFitState();
+  const ui::TChart& c = *fit.DBChartFit;
+  ASSERT_EQ(c.SeriesCount(), 7);
+  EXPECT_EQ(c.Series(0)->Count() + c.Series(5)->Count(), s->N);  // weighted + excluded
+  EXPECT_EQ(c.Series(1)->Count(), s->N);
+  EXPECT_EQ(c.Series(3)->VertAxis(), ui::aRightAxis);
+  EXPECT_GT(c.Series(3)->Count(), s->N / 2);
+  const double tau = data.P[1].Value, tx = data.P[2].Value, time0 = data.P[3].Value, t0 = data.P[4].Value;
+  ASSERT_EQ(c.Series(2)->Count(), 6);
+  const double corners[6][2] = {{time0, t0 + Level63 * tx}, {time0 + tau, t0 + Level63 * tx}, {time0 + tau, t0},
+                                {time0, t0},                 {time0, t0 + tx},                 {s->time[120], t0 + tx}};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_NEAR(c.Series(2)->XValue(k), corners[k][0], 1e-9) << k;
+    EXPECT_NEAR(c.Series(2)->YValue(k), corners[k][1], 1e-9) << k;
+  }
+  // The log distance of the calculated curve falls by 1 per tau.
+  const ui::TChartSeries& lc = *c.Series(4);
+  ASSERT_GT(lc.Count(), 10);
+  EXPECT_NEAR((lc.YValue(10) - lc.YValue(0)) / (lc.XValue(10) - lc.XValue(0)), -1 / tau, 1e-6);
+
+  // Menu: Fixed fit range starts unchecked, Check Out of range checked.
+  for (const char* name : {"Save1", "Exit1", "miFit", "miFit1", "miCalcCalc1", "miMarqEdit1", "miHardCopy1",
+                           "miFixedfitrange1", "miPlot1", "miCheckOutofrange1", "Content1", "miAbout1"})
+    EXPECT_NE(ui::FindMenuItem(&fit, name), nullptr) << name;
+  EXPECT_FALSE(ui::FindMenuItem(&fit, "miFixedfitrange1")->isChecked());
+  EXPECT_TRUE(fit.SpinEdit2->isEnabled());
+  ui::FindMenuItem(&fit, "miFixedfitrange1")->trigger();
+  EXPECT_TRUE(fit.FixedFitRange);
+  EXPECT_TRUE(fit.SpinEdit3->isEnabled());
+  ui::FindMenuItem(&fit, "miFixedfitrange1")->trigger();
+  ui::FindMenuItem(&fit, "miCheckOutofrange1")->trigger();
+  EXPECT_FALSE(fit.CheckOutOfRange);
+  EXPECT_FALSE(ui::FindMenuItem(&fit, "miCheckOutofrange1")->isChecked());
+
+  // A range from point 11: ten more points excluded, drawn in red (the end
+  // stays where the evaluation cut it); with "Plot"
+  // the evaluation dialog's ChartSeb2 gets tau and Tx at the range's end.
+  ui::FindMenuItem(&fit, "miPlot1")->trigger();
+  fit.SpinEdit1->setValue(11);
+  EXPECT_EQ(c.Series(5)->Count(), 10 + s->N - fit.SpinEdit2->value());
+  EXPECT_EQ(c.Series(0)->Count(), fit.SpinEdit2->value() - 10);
+  const std::vector<std::string> plotted = bench.View.Texts("ChartSeb2");
+  ASSERT_EQ(plotted.size(), 2u);
+  EXPECT_EQ(plotted[0].rfind("0 ", 0), 0u);
+  EXPECT_EQ(plotted[1].rfind("1 ", 0), 0u);
+
+  ui::FindMenuItem(&fit, "miAbout1")->trigger();
+  EXPECT_EQ(bench.Prompter.Messages(),
+            std::vector<std::string>{"Newton-Raphson-Marquardt\r\n===========================\r\nMaximum: \r\n"
+                                     "Data: 4001\r\nParameters: 10"});
 }
 
 }  // namespace
