@@ -57,6 +57,8 @@ bool scattering_object(const std::string& typ) {
   return false;
 }
 
+}  // namespace
+
 // Standard deviation of coordinate c of atom k from the vector modes of its phase.
 float mode_coordinate_sigma(int32_t n, int32_t k, int32_t c) {
   double sum = 0.0;
@@ -91,8 +93,6 @@ float mode_occupancy_sigma(int32_t n, int32_t k) {
   }
   return static_cast<float>(std::sqrt(sum));
 }
-
-}  // namespace
 
 // U values and deviations (11, 22, 33, 12, 13, 23) of an anisotropic atom.
 void aniso_u(int32_t n, int32_t k, zorl::RealVec6& u, zorl::RealVec6& su) {

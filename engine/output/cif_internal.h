@@ -31,6 +31,12 @@ void Open_Replace(const std::string& file);
 std::string Value_Text(float v, float s, int32_t width = 40);
 // The standard deviation of refined-parameter number k (0 for k = 0).
 float Sigma_Of(int32_t k);
+// Symmetry-mode phase n: the standard deviation of coordinate c of atom k
+// from the refined amplitudes of the vector modes naming it, and that of its
+// occupancy from the occupational modes (before the conversion by the site
+// fraction and the normaliser).
+float mode_coordinate_sigma(int32_t n, int32_t k, int32_t c);
+float mode_occupancy_sigma(int32_t n, int32_t k);
 
 // The part of DATE_TIME_TEXT between "Date:" and "Time:".
 std::string Audit_Date();

@@ -147,7 +147,12 @@ void WRITE_MCIF(const std::string& file, int32_t n, int32_t p) {
   for (int32_t k = first; k <= last; ++k) {
     std::string row = " " + rt::trim(at.ATOM_LABEL(k));
     add(row, cif::type_symbol(n, k));
-    for (int32_t c = 1; c <= 3; ++c) add(row, valued(at.ATOM_PAR(k, c), at.ATOM_NUM(k, c)));
+    // A symmetry-mode phase has the sigmas of its positions and occupancies
+    // from those of the mode amplitudes.
+    const bool modes = ph.Jbt(n) == -6;
+    for (int32_t c = 1; c <= 3; ++c)
+      add(row, modes ? cif::Value_Text(at.ATOM_PAR(k, c), cif::mode_coordinate_sigma(n, k, c))
+                     : valued(at.ATOM_PAR(k, c), at.ATOM_NUM(k, c)));
     std::string adp = ".";
     switch (at.N_t(k)) {
       case 0:
@@ -174,8 +179,10 @@ void WRITE_MCIF(const std::string& file, int32_t n, int32_t p) {
     }
     const float fraction = M > 0 ? static_cast<float>(at.SITE_MULT(k)) / static_cast<float>(M) : 0.0f;
     float q = fraction > 0.0f ? at.ATOM_PAR(k, 5) / fraction / norm : 0.0f;
-    if (std::fabs(q - 1.0f) <= 0.001f) q = 1.0f;
-    const float sq = fraction > 0.0f ? cif::Sigma_Of(at.ATOM_NUM(k, 5)) / fraction / norm : 0.0f;
+    const bool occ_modes = modes && ph.Has_Occupational_Modes(n);
+    if (!occ_modes && std::fabs(q - 1.0f) <= 0.001f) q = 1.0f;
+    const float so = occ_modes ? cif::mode_occupancy_sigma(n, k) : cif::Sigma_Of(at.ATOM_NUM(k, 5));
+    const float sq = fraction > 0.0f ? so / fraction / norm : 0.0f;
     add(row, cif::Value_Text(q, sq));
     add(row, adp);
     line(row);

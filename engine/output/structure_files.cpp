@@ -20,6 +20,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -142,6 +143,11 @@ void write_header(int32_t n, int32_t u, int32_t mode) {
 void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
   const auto& A = ATOM_ARRAYS;
   const int32_t nat = PH().Nat(n);
+  // The crystal structure of a magnetic symmetry-mode phase: the parent
+  // positions moved by the displacive modes' current amplitudes.
+  const bool moved = mode == -10 && PH().Jbt(n) == -6;
+  if (moved) Prepare_Mode_Positions(n, nat, offset);
+  auto coordinate = [&](int32_t i, int32_t c) { return moved ? MODE_POSITION_TABLES.POSITION(c, i) : A.ATOM_PAR(i, c); };
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
     const std::string info = rt::fit(A.ATOM_INFO_TEXT(i), 80);
     const std::string upper = rt::upper(info);
@@ -152,7 +158,7 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
     const std::string options = Drawing_Options(segment(info, h + 1, e - 1));
     const bool magnetic = mode == -10 && (A.N_type(i) == 1 || A.N_type(i) == 3);
     rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), Chemical_Symbol(A.Typ(i), magnetic),
-              A.ATOM_PAR(i, 1), A.ATOM_PAR(i, 2), A.ATOM_PAR(i, 3), "  ", rt::trim(options));
+              coordinate(i, 1), coordinate(i, 2), coordinate(i, 3), "  ", rt::trim(options));
   }
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
     const std::string info = rt::fit(A.ATOM_INFO_TEXT(i), 80);
@@ -234,8 +240,6 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
     magnetic_block();
     return;
   }
-  if (mode == -10 && PH().Jbt(phase) == -6)
-    Stop_Step_Not_Available("The atoms displaced by symmetry modes in the structure-viewer file");
   write_header(phase, unit, mode);
   if (mode != -1) write_atoms(phase, atom_offset, unit, mode);
   if (mode != 0) magnetic_block();
@@ -306,7 +310,6 @@ void Write_Structure_Files(int32_t p) {
       continue;
     }
     if (Magnetic_Group_Phase(n)) {
-      if (PH().Jbt(n) == -6) Stop_Step_Not_Available("The magnetic CIF of a symmetry-mode phase (WRITE_MCIF)");
       Write_Magnetic_Group_Cif(n, offset);
     } else if ((jbt == 1 || jbt == 5 || jbt == 10) && PH().Nvk(n) <= 2) {
       WRITE_MCIF_P1(n, offset, Multcell_Of(n));

@@ -397,6 +397,43 @@ TEST_F(Output_Magnetic_Test, MagneticCifOfAShubnikovPhase) {
                                          "    _atom_site_moment.crystalaxis_y", "    _atom_site_moment.crystalaxis_z",
                                          " Fe1  0.00000  0.00000  2.50000", ""};
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), tail);
+
+  // The same atom in a magnetic symmetry-mode phase: the sigma of z from the
+  // refined amplitude of the displacive mode moving it (0.1 x 2 x 0.005), the
+  // occupancy's sigma from the occupational mode
+  // (0.5 x 0.004 / (2/12)), the moment and its sigmas from the end of the cycle.
+  ph.Jbt(1) = -6;
+  ph.MAG_GROUP_FLAG(1) = true;
+  ph.N_amplitudes(1) = 1;
+  ph.N_mag_amplitudes(1) = 1;
+  ph.N_vector_modes(1) = 1;
+  ph.VECTOR_MODES.allocate(1, 1);
+  ph.VECTOR_MODES(1, 1).Nm = 1;
+  ph.VECTOR_MODES(1, 1).Atm = rt::fit("Fe1", 6);
+  ph.VECTOR_MODES(1, 1).Coeff = 2.0f;
+  ph.VECTOR_MODES(1, 1).Vector(3) = 0.1f;
+  ph.N_scalar_modes(1) = 1;
+  ph.Has_Occupational_Modes(1) = true;
+  ph.SCALAR_MODES.allocate(1, 1);
+  ph.SCALAR_MODES(1, 1).Nm = 1;
+  ph.SCALAR_MODES(1, 1).Atm = rt::fit("Fe1", 6);
+  ph.SCALAR_MODES(1, 1).Occ_funct = 0.5f;
+  ph.Mode_Amplitude_Code(1, 1) = 4;
+  ph.Mode_Amplitude_Code(3, 1) = 5;
+  at.ATOM_NUM(1, 3) = 6;  // the coordinate's own sigma is not used
+  REFINED_PARAMETER_ARRAYS.SVALX(4) = 0.005f;
+  REFINED_PARAMETER_ARRAYS.SVALX(5) = 0.004f;
+  REFINED_PARAMETER_ARRAYS.SVALX(6) = 0.5f;
+  for (int32_t c = 1; c <= 3; ++c) {
+    ph.Mom_Cryst(c, 1, 1) = c == 2 ? -1.5f : 0.0f;
+    ph.Mom_Cryst_Sigma(c, 1, 1) = c == 2 ? 0.02f : 0.0f;
+  }
+  WRITE_MCIF("job1.mcif", 1, 1);
+  const auto modes = Lines("job1.mcif");
+  EXPECT_TRUE(Has_Line(modes, " Fe1 Fe  0.00000  0.00000  0.2500(10)  0.01000  1.000(12) Uiso"));
+  EXPECT_EQ(modes[modes.size() - 2], " Fe1  0.00000 -1.500(20)  0.00000");
+  ph.VECTOR_MODES.deallocate();
+  ph.SCALAR_MODES.deallocate();
 }
 
 

@@ -344,6 +344,48 @@ TEST_F(Output_Writers, StructureViewerFileOfACrystalStructure) {
   EXPECT_EQ(zuv[9], rt::fit("BOND Na Cl 2.0 3.0", 57));
 }
 
+// A magnetic symmetry-mode phase draws its crystal structure with the atoms
+// moved by the displacive modes (two records on O1 add); the moments come
+// from the magnetic block.
+TEST_F(Output_Writers, StructureViewerFileOfAMagneticModePhase) {
+  auto& ph = PHASE_SETTINGS;
+  auto& A = ATOM_ARRAYS;
+  ph.PHASE_NAME(1) = rt::fit("MnO modes", 164);
+  ph.Jbt(1) = -6;
+  ph.Nat(1) = 2;
+  A.ATOM_LABEL(1) = rt::fit("Mn", 6);
+  A.Typ(1) = rt::fit("MMN2", 4);
+  A.N_type(1) = A.N_t(1) = 1;
+  A.ATOM_LABEL(2) = rt::fit("O1", 6);
+  A.Typ(2) = rt::fit("O", 4);
+  A.ATOM_PAR(2, 3) = 0.25f;
+  ph.N_amplitudes(1) = 2;
+  ph.N_vector_modes(1) = 2;
+  ph.VECTOR_MODES.allocate(2, 1);
+  for (int32_t i = 1; i <= 2; ++i) {
+    Vector_Mode_Record& r = ph.VECTOR_MODES(i, 1);
+    r.Nm = i;
+    r.Atm = rt::fit("O1", 6);
+    r.Coeff = i == 1 ? 1.0f : 0.5f;
+    r.Vector(i == 1 ? 3 : 1) = 0.1f;
+  }
+  ph.Mode_Amplitude(1, 1) = 0.2f;   // z + 0.02
+  ph.Mode_Amplitude(2, 1) = -0.4f;  // x - 0.02
+  Zuv_Stand_Ins.magnetic_block = [](int32_t, int32_t, int32_t unit, int32_t) { rt::write_line(unit, "{ moments }"); };
+  rt::open(131, rt::Open{.file = "job1.zuv", .status = rt::Status::Replace});
+  WRITE_ZUV(1, 0, 131, -10);
+  rt::close(131);
+  const auto zuv = Lines("job1.zuv");
+  ASSERT_GE(zuv.size(), 3u);
+  EXPECT_EQ(zuv[zuv.size() - 3], "ATOM Mn      Mn       0.00000   0.00000   0.00000  ");
+  EXPECT_EQ(zuv[zuv.size() - 2], "ATOM O1      O       -0.02000   0.00000   0.27000  ");
+  EXPECT_EQ(zuv.back(), "{ moments }");
+  // The stored parent positions are left as they are.
+  EXPECT_EQ(A.ATOM_PAR(2, 1), 0.0f);
+  EXPECT_EQ(A.ATOM_PAR(2, 3), 0.25f);
+  ph.VECTOR_MODES.deallocate();
+}
+
 TEST_F(Output_Writers, StructureViewerFileOfMagneticModes) {
   auto& ph = PHASE_SETTINGS;
   auto& A = ATOM_ARRAYS;
