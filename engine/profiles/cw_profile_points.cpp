@@ -57,9 +57,11 @@ int32_t Phase_Of(int32_t k, int32_t n) {
   return p;
 }
 
+// Adds the derivative of a global slot of the pattern at its parameter
+// number, times the slot's multiplier (its decoded code word).
 void Add_Code(int32_t slot, int32_t n, float value) {
   const int32_t c = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
-  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) Point_Deriv()(c) += value;
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) Point_Deriv()(c) += PATTERN_SETTINGS.PATTERN_CODES(slot, n) * value;
 }
 
 // The interpolated-background cursor of a point routine family follows the

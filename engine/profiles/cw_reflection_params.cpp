@@ -105,14 +105,20 @@ bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
   return true;
 }
 
-// Adds value at the refined-parameter number of a phase slot (0: fixed).
+// Adds the derivative value of a phase slot at its refined-parameter number
+// (0: fixed), times the slot's multiplier: the slot moves by multiplier x
+// the parameter's shift, so a parameter shared by several slots takes the
+// sum of multiplier x slot derivative.
 void Add_Slot(int32_t p, int32_t slot, int32_t n, float value) {
   const int32_t c = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, slot, n);
-  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined)
+    REFINED_PARAMETER_ARRAYS.DERIV(c) += PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(p, slot, n) * value;
 }
+// The same for a global slot of the pattern (its decoded code word is its multiplier).
 void Add_Pattern(int32_t slot, int32_t n, float value) {
   const int32_t c = PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n);
-  if (c >= 1 && c <= RUN_ARRAYS.N_Refined) REFINED_PARAMETER_ARRAYS.DERIV(c) += value;
+  if (c >= 1 && c <= RUN_ARRAYS.N_Refined)
+    REFINED_PARAMETER_ARRAYS.DERIV(c) += PATTERN_SETTINGS.PATTERN_CODES(slot, n) * value;
 }
 
 void Store_Deriv(int32_t slot) {
@@ -163,7 +169,7 @@ float Store_Lorentzian_Width(float hl, float pos, int32_t p, int32_t k, int32_t 
 }
 
 // The entries of the propagation-vector components of reflection k: the
-// three sums times the sign of each component's code multiplier and g a.
+// three sums times each component's code multiplier and g a.
 // A satellite of a superspace phase moves with every vector i by m_i.
 void Add_Propagation_Entries(const Reflection& r, int32_t k, int32_t n, float ga) {
   const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
@@ -179,8 +185,9 @@ void Add_Propagation_Entries(const Reflection& r, int32_t k, int32_t n, float ga
     for (int32_t j = 1; j <= 3; ++j) {
       const int32_t c = PHASE_SETTINGS.PVK_PARNUM(j, i, r.p);
       if (c < 1 || c > RUN_ARRAYS.N_Refined) continue;
-      const float sign = PHASE_SETTINGS.PVK_CODE(j, i, r.p) < 0.0f ? -1.0f : 1.0f;
-      REFINED_PARAMETER_ARRAYS.DERIV(c) += sums[static_cast<size_t>(j - 1)] * sign * ga * order;
+      // The decoded code word of a component is its multiplier.
+      const float mult = PHASE_SETTINGS.PVK_CODE(j, i, r.p);
+      REFINED_PARAMETER_ARRAYS.DERIV(c) += sums[static_cast<size_t>(j - 1)] * mult * ga * order;
     }
   }
 }

@@ -186,7 +186,7 @@ float Phase_Of(cplx F, int32_t cen) {
 void Add_Deriv(int32_t code, float mult, double v) {
   auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
   if (code <= 0 || !d.allocated() || code > d.ubound(1)) return;
-  d(code) += static_cast<float>(mult < 0 ? -v : v);
+  d(code) += static_cast<float>(mult * v);
 }
 
 template <class Arr>

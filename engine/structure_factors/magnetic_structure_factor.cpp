@@ -150,14 +150,14 @@ struct Sum_Options {
 };
 
 // Adds d (the derivative with respect to one value of atom a) to the refined
-// amplitudes that move that value, each with the sign of its multiplier.
+// amplitudes that move that value, each times its multiplier.
 void Pass_To_Amplitudes(int32_t k, const std::vector<Mode_Displacement>& steps, int32_t component, double d) {
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   for (const Mode_Displacement& step : steps) {
     if (step.component != component) continue;
     const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
-    const double sign = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k) < 0 ? -1.0 : 1.0;
-    if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(sign * step.weight * d);
+    const double mult = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k);
+    if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(mult * step.weight * d);
   }
 }
 
@@ -431,8 +431,9 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
         for (size_t i = 0; i < 3; ++i) dm += g_re[i] * d_re[i] + g_im[i] * d_im[i];
       }
       if (par != 0) {
-        const float mult = at.ATOM_PAR_MULT(a, slot);
-        add(par, (mult < 0 ? -1.0 : 1.0) * dn + mult * dm);
+        // The slot moves by multiplier x the parameter's shift, nuclear and
+        // magnetic parts alike.
+        add(par, at.ATOM_PAR_MULT(a, slot) * (dn + dm));
       } else {
         Pass_To_Amplitudes(k, *steps, component, dn + dm);
       }

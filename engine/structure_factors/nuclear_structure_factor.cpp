@@ -289,8 +289,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         (*coordinate_sink)(a, slot, d);
         continue;
       }
-      const float sign = at.ATOM_PAR_MULT(a, slot) < 0 ? -1.0f : 1.0f;
-      if (par >= 1 && par <= deriv.ubound(1)) deriv(par) += sign * static_cast<float>(d);
+      // The slot moves by multiplier x the parameter's shift.
+      if (par >= 1 && par <= deriv.ubound(1)) deriv(par) += at.ATOM_PAR_MULT(a, slot) * static_cast<float>(d);
     }
   }
 }
@@ -362,8 +362,8 @@ void NUC_SF_MODES(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, in
     for (const Mode_Displacement& step : MODE_POSITION_TABLES.DISPLACEMENTS[static_cast<size_t>(a - 1)]) {
       if (step.component != component) continue;
       const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
-      const double sign = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k) < 0 ? -1.0 : 1.0;
-      if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(sign * step.weight * d);
+      const double mult = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k);
+      if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(mult * step.weight * d);
     }
   };
   Nuclear_Sum(j, r, k, nops, nat, a0, cen, h, s2, intensity, no_deriv, &positions, &to_modes);

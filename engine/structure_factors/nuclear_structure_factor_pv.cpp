@@ -128,8 +128,7 @@ void NUC_SF_PV(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32
     auto add = [&](int32_t slot, double d) {
       const int32_t par = at.ATOM_NUM(a, slot);
       if (par < 1 || par > deriv.ubound(1)) return;
-      const double sign = at.ATOM_PAR_MULT(a, slot) < 0 ? -1.0 : 1.0;
-      deriv(par) += static_cast<float>(fc2 * sign * d);
+      deriv(par) += static_cast<float>(fc2 * at.ATOM_PAR_MULT(a, slot) * d);
     };
     // Sum S of the derivative forms shared by B and occupancy.
     const double common = exact ? big_a * (fr * as.c - fi * as.s) + big_b * (fi * as.c + fr * as.s)

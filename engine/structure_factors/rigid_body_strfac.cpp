@@ -147,11 +147,11 @@ bool TLS_Tensor(int32_t a, const zorl::CELL_TYPE& cell, int32_t& tg, std::array<
   return true;
 }
 
-// Adds v to DERIV at parameter number par with the sign of the multiplier.
+// Adds multiplier x v to DERIV at parameter number par.
 void Add_Deriv(int32_t par, float mult, double v) {
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   if (par < 1 || par > deriv.ubound(1)) return;
-  deriv(par) += (mult < 0.0f ? -1.0f : 1.0f) * static_cast<float>(v);
+  deriv(par) += mult * static_cast<float>(v);
 }
 
 // The orientation file of the run: the positions and betas (2 pi^2 B of the

@@ -363,11 +363,11 @@ void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t
   if (!derivs) return;
 
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
-  auto add = [&](int32_t a, int32_t slot, double value, bool full_multiplier) {
+  // Each slot's derivative times its multiplier, nuclear and magnetic alike.
+  auto add = [&](int32_t a, int32_t slot, double value) {
     const int32_t n = A.ATOM_NUM(a, slot);
     if (n < 1 || !deriv.allocated() || n > deriv.ubound(1)) return;
-    const float mult = A.ATOM_PAR_MULT(a, slot);
-    deriv(n) += static_cast<float>(value * (full_multiplier ? mult : (mult < 0.0f ? -1.0 : 1.0)));
+    deriv(n) += static_cast<float>(value * A.ATOM_PAR_MULT(a, slot));
   };
   auto project = [&](const C3& row, double factor) {
     double s = 0;
@@ -384,31 +384,31 @@ void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t
         const double X = as.x[static_cast<size_t>(kk)], Y = as.y[static_cast<size_t>(kk)];
         const double val = exact ? 2.0 * Two_Pi * (-bigA * (fr * X + fi * Y) - bigB * (fi * X - fr * Y))
                                  : 2.0 * Two_Pi * (fr * (e * Y - w * X) + fi * (dd * Y - v * X));
-        add(a, kk + 1, val, false);
+        add(a, kk + 1, val);
       }
       const double core = exact ? bigA * (fr * C - fi * S) + bigB * (fi * C + fr * S) : fr * (w * C + e * S) + fi * (v * C + dd * S);
-      add(a, 4, -2.0 * s2 * core, false);
-      if (as.occ != 0.0) add(a, 5, 2.0 * core / as.occ, false);
+      add(a, 4, -2.0 * s2 * core);
+      if (as.occ != 0.0) add(a, 5, 2.0 * core / as.occ);
       if (A.N_t(a) >= 2)
         for (size_t b = 0; b < 6; ++b) {
           const double kappa = b < 3 ? 1.0 : 2.0, BC = as.bc[b], BS = as.bs[b];
           const double val = exact ? -2.0 * kappa * (bigA * (fr * BC - fi * BS) + bigB * (fi * BC + fr * BS))
                                    : -2.0 * kappa * (fr * (w * BC + e * BS) + fi * (v * BC + dd * BS));
-          add(a, beta_slot[b], val, false);
+          add(a, beta_slot[b], val);
         }
     }
     if (!magnetic_part || A.N_t(a) == 0 || A.N_t(a) == 2) continue;
     const double p = as.p;
-    for (int32_t kk = 0; kk < 3; ++kk) add(a, kk + 1, project(as.dpos[static_cast<size_t>(kk)], p), true);
-    add(a, 4, project(as.v, -s2 * p), true);
-    if (as.occ != 0.0) add(a, 5, project(as.v, p / as.occ), true);
-    for (size_t b = 0; b < 6; ++b) add(a, beta_slot[b], project(as.dbeta[b], p), true);
+    for (int32_t kk = 0; kk < 3; ++kk) add(a, kk + 1, project(as.dpos[static_cast<size_t>(kk)], p));
+    add(a, 4, project(as.v, -s2 * p));
+    if (as.occ != 0.0) add(a, 5, project(as.v, p / as.occ));
+    for (size_t b = 0; b < 6; ++b) add(a, beta_slot[b], project(as.dbeta[b], p));
     const bool spherical = ps.Jbt(phase) < 0;
     if (!spherical) {
-      for (int32_t c = 0; c < 3; ++c) add(a, 6 + c, project(as.r0[static_cast<size_t>(c)], p), true);
+      for (int32_t c = 0; c < 3; ++c) add(a, 6 + c, project(as.r0[static_cast<size_t>(c)], p));
       for (int32_t n = 1; n <= nqc; ++n)
         for (int32_t c = 0; c < 6; ++c)
-          add(a, 21 + 6 * (n - 1) + c, project(as.rw[static_cast<size_t>(n - 1)][static_cast<size_t>(c)], p), true);
+          add(a, 21 + 6 * (n - 1) + c, project(as.rw[static_cast<size_t>(n - 1)][static_cast<size_t>(c)], p));
       continue;
     }
     // Spherical parameters: the response rows weighted by the component derivatives.
@@ -417,7 +417,7 @@ void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t
       C3 row{};
       for (size_t c = 0; c < 3; ++c)
         for (size_t l = 0; l < 3; ++l) row[l] += as.r0[c][l] * d0[static_cast<size_t>(prm) * 3 + c];
-      add(a, 6 + prm, project(row, p), true);
+      add(a, 6 + prm, project(row, p));
     }
     for (int32_t n = 1; n <= nqc; ++n) {
       const auto& dv = SSG_MOMENT_STORE.DW[static_cast<size_t>(a)][static_cast<size_t>(n - 1)];
@@ -431,7 +431,7 @@ void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t
         for (size_t c = 0; c < 3; ++c)
           for (size_t l = 0; l < 3; ++l)
             row[l] += as.rw[static_cast<size_t>(n - 1)][(sine ? 3 : 0) + c][l] * static_cast<double>(dv[static_cast<size_t>(blk * 3) + c]);
-        add(a, 21 + 6 * (n - 1) + sl, project(row, p), true);
+        add(a, 21 + 6 * (n - 1) + sl, project(row, p));
       }
     }
   }

@@ -125,14 +125,19 @@ class Small_Problem {
     return *this;
   }
 
-  // Slot s of phase p in pattern n refined as parameter number par.
-  Small_Problem& refine(int32_t p, int32_t slot, int32_t n, int32_t par) {
+  // Slot s of phase p in pattern n refined as parameter number par with
+  // multiplier mult, as a decoded code leaves it (the code word holds the
+  // multiplier).
+  Small_Problem& refine(int32_t p, int32_t slot, int32_t n, int32_t par, float mult = 1.0f) {
     PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, slot, n) = par;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(p, slot, n) = mult;
+    PHASE_PATTERN_PARAMETERS.PHASE_CODE(p, slot, n) = mult;
     RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, par);
     return *this;
   }
-  Small_Problem& refine_pattern(int32_t slot, int32_t n, int32_t par) {
+  Small_Problem& refine_pattern(int32_t slot, int32_t n, int32_t par, float mult = 1.0f) {
     PATTERN_SETTINGS.PATTERN_PAR_NUM(slot, n) = par;
+    PATTERN_SETTINGS.PATTERN_CODES(slot, n) = mult;
     RUN_ARRAYS.N_Refined = std::max(RUN_ARRAYS.N_Refined, par);
     return *this;
   }

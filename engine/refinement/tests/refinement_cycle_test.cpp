@@ -301,6 +301,19 @@ class Cycle_Test : public Profile_Test {
     rt::random_reset();
   }
   void Check_Normal_Equations(int32_t npr, int32_t mode);
+  // A refined parameter of the finite-difference checks: its slots, each
+  // moving by its multiplier times the parameter's step, and the step
+  // relative to the first slot's value (see
+  // Expect_Finite_Difference_Normal_Equations).
+  struct Tied_Slot {
+    float* value;
+    float mult;
+  };
+  struct Parameter {
+    std::vector<Tied_Slot> slots;
+    float least_step = 1.0e-5f, relative_step = 1.0e-3f;
+  };
+  static void Expect_Finite_Difference_Normal_Equations(const std::vector<Parameter>& params);
   static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
   static constexpr float Zno_A = 3.2495f, Zno_C = 5.2069f, True_Z_O = 0.3819f, True_B_Zn = 0.6f, True_B_O = 0.9f;
   static constexpr float True_Scale_Zno = 0.2f;
@@ -429,15 +442,23 @@ void Cycle_Test::Check_Normal_Equations(int32_t npr, int32_t mode) {
   problem.value(Ph, ps::U, Pat, 0.024f).value(Ph, ps::Y, Pat, 0.05f).value(Ph, 1, Pat, 2.4f);
   PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat) = 0.0f;
   const int32_t slots[] = {1, ps::U, ps::V, ps::W, ps::X, ps::Y, ps::Asy1, ps::GauSiz, ps::Shape1};
-  constexpr int32_t Npar = 10;  // the nine slots and the zero shift
-  std::vector<float*> values;
-  for (int32_t j = 0; j < Npar - 1; ++j) {
+  std::vector<Parameter> params;
+  for (int32_t j = 0; j < 9; ++j) {
     problem.refine(Ph, slots[j], Pat, j + 1);
-    values.push_back(&pp.PHASE_PAR(Ph, slots[j], Pat));
+    params.push_back({{{&pp.PHASE_PAR(Ph, slots[j], Pat), 1.0f}}});
   }
-  problem.refine_pattern(1, Pat, Npar);
-  values.push_back(&PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat));
-  const int32_t npts = PATTERN_SETTINGS.NPTS(Pat);
+  problem.refine_pattern(1, Pat, 10);  // the zero shift
+  params.push_back({{{&PATTERN_SETTINGS.PATTERN_PARAMS(1, Pat), 1.0f}}, 2.0e-3f});
+  Expect_Finite_Difference_Normal_Equations(params);
+}
+
+// The right-hand side and the normal matrix the engine accumulates for the
+// parameters 1 .. params.size() equal those of a central-difference Jacobian
+// of the calculated profile, a step h of a parameter moving each of its
+// slots by multiplier x h.
+void Cycle_Test::Expect_Finite_Difference_Normal_Equations(const std::vector<Parameter>& params) {
+  const int32_t npar = static_cast<int32_t>(params.size()), npts = PATTERN_SETTINGS.NPTS(Pat);
+  RUN_ARRAYS.N_Refined = npar;
   // The windows stay as ordered once, and the point routines' own cut lies
   // beyond them: an edge that moves with a width would add its jump to the
   // difference quotients.
@@ -455,46 +476,53 @@ void Cycle_Test::Check_Normal_Equations(int32_t npr, int32_t mode) {
   };
   const std::vector<double> y0 = yc();
   std::vector<std::vector<double>> jac;
-  for (float* v : values) {
+  for (const Parameter& p : params) {
     // The zero moves every peak position, a float near 100 degrees whose
     // spacing is 7.6e-6: a step of 1e-5 would be realised as one or two of
-    // those spacings, a quotient off by several per cent.
-    const bool zero = v == values.back();
-    const float x = *v, h = std::max(1.0e-3f * std::fabs(x), zero ? 2.0e-3f : 1.0e-5f);
-    *v = x + h;
+    // those spacings, a quotient off by several per cent (its least step is
+    // 2e-3). A metric coefficient moves the peaks far more than a width
+    // changes them: its step is a smaller part of its value.
+    const float h = std::max(p.relative_step * std::fabs(*p.slots.front().value), p.least_step);
+    std::vector<float> x;
+    for (const Tied_Slot& s : p.slots) x.push_back(*s.value);
+    const auto move = [&](float t) {
+      for (size_t i = 0; i < x.size(); ++i) *p.slots[i].value = x[i] + p.slots[i].mult * t;
+    };
+    move(h);
     const std::vector<double> plus = yc();
-    *v = x - h;
+    move(-h);
     const std::vector<double> minus = yc();
-    *v = x;
+    move(0.0f);
     std::vector<double> d(static_cast<size_t>(npts));
     for (size_t i = 0; i < d.size(); ++i) d[i] = (plus[i] - minus[i]) / (2.0 * static_cast<double>(h));
     jac.push_back(std::move(d));
   }
-  double b[Npar] = {}, a[Npar][Npar] = {}, rr = 0.0;
+  const size_t n = params.size();
+  std::vector<double> b(n, 0.0), a(n * n, 0.0);
+  double rr = 0.0;
   for (int32_t i = 0; i < npts; ++i) {
     const double w = 1.0 / POINT_ARRAYS.VAR(i + 1, Pat);
     const double r = POINT_ARRAYS.Y(i + 1, Pat) - y0[static_cast<size_t>(i)] - POINT_ARRAYS.BK(i + 1, Pat);
     rr += w * r * r;
-    for (int32_t j = 0; j < Npar; ++j) {
-      b[j] += w * r * jac[static_cast<size_t>(j)][static_cast<size_t>(i)];
-      for (int32_t l = 0; l < Npar; ++l)
-        a[j][l] += w * jac[static_cast<size_t>(j)][static_cast<size_t>(i)] * jac[static_cast<size_t>(l)][static_cast<size_t>(i)];
+    for (size_t j = 0; j < n; ++j) {
+      b[j] += w * r * jac[j][static_cast<size_t>(i)];
+      for (size_t l = 0; l < n; ++l) a[j * n + l] += w * jac[j][static_cast<size_t>(i)] * jac[l][static_cast<size_t>(i)];
     }
   }
   // The engine's own accumulation with every derivative formed.
-  RUN_ARRAYS.N_Refined = Npar;
   auto& r = REFINED_PARAMETER_ARRAYS;
-  for (int32_t j = 1; j <= Npar; ++j) {
+  for (int32_t j = 1; j <= npar; ++j) {
     r.VX(j) = 0.0f;
-    for (int32_t l = 1; l <= Npar; ++l) r.RJAC(j, l) = 0.0f;
+    for (int32_t l = 1; l <= npar; ++l) r.RJAC(j, l) = 0.0f;
   }
   int32_t gf = 0, lf = 0;
   PROFILE_DRIVER_CW(Pat, gf, lf);
-  for (int32_t j = 0; j < Npar; ++j) {
-    EXPECT_NEAR(r.VX(j + 1), b[j], 1.0e-2 * std::sqrt(a[j][j] * rr)) << "parameter " << j + 1;
-    for (int32_t l = j; l < Npar; ++l)
-      EXPECT_NEAR(r.RJAC(j + 1, l + 1), a[j][l], 1.0e-2 * std::sqrt(a[j][j] * a[l][l]))
-          << "parameters " << j + 1 << ", " << l + 1;
+  for (size_t j = 0; j < n; ++j) {
+    const int32_t pj = static_cast<int32_t>(j) + 1;
+    EXPECT_NEAR(r.VX(pj), b[j], 1.0e-2 * std::sqrt(a[j * n + j] * rr)) << "parameter " << pj;
+    for (size_t l = j; l < n; ++l)
+      EXPECT_NEAR(r.RJAC(pj, static_cast<int32_t>(l) + 1), a[j * n + l], 1.0e-2 * std::sqrt(a[j * n + j] * a[l * n + l]))
+          << "parameters " << pj << ", " << l + 1;
   }
 }
 
@@ -721,6 +749,56 @@ TEST_F(Cycle_Test, AtomsAndHexagonalCellConvergeOnASeededSyntheticPattern) {
   // The hexagonal cell record carries no angle sigmas.
   EXPECT_EQ(PHASE_SETTINGS.PHASE_CELL(Ph).Angle_Sigmas(3), 0.0f);
   EXPECT_GT(PHASE_SETTINGS.PHASE_CELL(Ph).Length_Sigmas(1), 0.0f);
+}
+
+// Parameters shared by several slots: the slot moves by multiplier x the
+// parameter's shift, so the parameter's derivative is the sum over its slots
+// of multiplier x slot derivative. On zinc oxide, one parameter per kind of
+// slot ties slots with multipliers 1, 0.5 and -1 (or 0.25): the profile
+// widths U, V, W; the displacements of Zn and O with the z of O; the zero
+// shift with SyCos and SySin; the hexagonal a with c. The normal matrix and
+// vector the engine accumulates equal those of a central-difference
+// Jacobian of the profile in which each step moves every slot of the
+// parameter by its multiplier.
+TEST_F(Cycle_Test, TiedSlotsNormalEquationsAgreeWithFiniteDifferences) {
+  Build_Zinc_Oxide();
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& at = ATOM_ARRAYS;
+  auto& st = PATTERN_SETTINGS;
+  problem.value(Ph, ps::U, Pat, True_U).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::W, Pat, True_W);
+  st.PATTERN_PARAMS(2, Pat) = 0.02f;
+  st.PATTERN_PARAMS(3, Pat) = 0.01f;
+  Compute_Ordered();
+  Add_Poisson_Noise(17);
+  // A model away from the data, so that the residuals carry every parameter.
+  problem.value(Ph, 1, Pat, 0.18f).value(Ph, ps::U, Pat, 0.026f).value(Ph, ps::W, Pat, 0.010f);
+  at.ATOM_PAR(1, 4) = 0.4f;
+  at.ATOM_PAR(2, 3) = 0.378f;
+  st.PATTERN_PARAMS(1, Pat) = 0.0f;
+  pp.PHASE_PAR(Ph, ps::Cell_A + 2, Pat) *= 1.001f;
+  std::vector<Parameter> params(5);
+  auto phase = [&](int32_t par, int32_t slot, float m) {
+    problem.refine(Ph, slot, Pat, par, m);
+    params[static_cast<size_t>(par - 1)].slots.push_back({&pp.PHASE_PAR(Ph, slot, Pat), m});
+  };
+  auto atom = [&](int32_t par, int32_t a, int32_t slot, float m) {
+    at.ATOM_NUM(a, slot) = par;
+    at.ATOM_PAR_MULT(a, slot) = at.ATOM_CODE(a, slot) = m;
+    params[static_cast<size_t>(par - 1)].slots.push_back({&at.ATOM_PAR(a, slot), m});
+  };
+  auto global = [&](int32_t par, int32_t slot, float m) {
+    problem.refine_pattern(slot, Pat, par, m);
+    params[static_cast<size_t>(par - 1)].slots.push_back({&st.PATTERN_PARAMS(slot, Pat), m});
+  };
+  phase(1, 1, 1.0f);
+  phase(2, ps::U, 1.0f), phase(2, ps::V, -1.0f), phase(2, ps::W, 0.5f);
+  atom(3, 1, 4, 1.0f), atom(3, 2, 4, 0.5f), atom(3, 2, 3, -1.0f);
+  global(4, pattern_slot::Zero, 1.0f), global(4, pattern_slot::SyCos, 0.5f), global(4, pattern_slot::SySin, -1.0f);
+  params[3].least_step = 2.0e-3f;
+  params[4].relative_step = 1.0e-4f;
+  for (int32_t j : {0, 1, 5}) phase(5, ps::Cell_A + j, 1.0f);
+  phase(5, ps::Cell_A + 2, 0.25f);
+  Expect_Finite_Difference_Normal_Equations(params);
 }
 
 // The viewer writer of the per-cycle files: one line per call.

@@ -183,6 +183,46 @@ TEST_F(Magnetic, DerivativesAgreeWithFiniteDifferences) {
   }
 }
 
+// One parameter shared by slots of both atoms, magnetic and nuclear, with
+// multipliers 1, -1 and 0.5: its derivative is the sum of multiplier x slot
+// derivative, the central difference of the intensity when every slot moves
+// by its multiplier times the step.
+TEST_F(Magnetic, TiedSlotsTakeTheirMultipliers) {
+  PHASE_SETTINGS.Jbt(Ph) = 10;
+  Moments({1.2f, -2.1f, 0.7f}, {-0.8f, 1.9f, -1.1f});
+  ATOM_ARRAYS.ATOM_PAR(2, 3) = -0.07f;
+  struct Tie {
+    int32_t atom, slot;
+    float mult;
+  };
+  const Tie ties[] = {{1, 6, 1.0f}, {2, 7, -1.0f}, {2, 3, 0.5f}, {1, 4, -0.5f}};
+  for (const Tie& t : ties) {
+    ATOM_ARRAYS.ATOM_NUM(t.atom, t.slot) = 1;
+    ATOM_ARRAYS.ATOM_PAR_MULT(t.atom, t.slot) = t.mult;
+  }
+  RUN_ARRAYS.N_Refined = 1;
+  for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, 2, 1}, {0.5f, 1, 1.5f}}) {
+    SCOPED_TRACE(::testing::Message() << "hkl " << h[0] << " " << h[1] << " " << h[2]);
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+    Intensities(h, 2);
+    const double ana = REFINED_PARAMETER_ARRAYS.DERIV(1);
+    auto value = [&](float t) {
+      for (const Tie& s : ties) ATOM_ARRAYS.ATOM_PAR(s.atom, s.slot) += s.mult * t;
+      const double v = Without_Derivatives([&] {
+        PHASE_SETTINGS.MomentsReady(Ph) = 0;
+        const auto [in, im] = Intensities(h, 2);
+        return static_cast<double>(in) + im;
+      });
+      for (const Tie& s : ties) ATOM_ARRAYS.ATOM_PAR(s.atom, s.slot) -= s.mult * t;
+      return v;
+    };
+    const float step = 1.0e-3f;
+    const double fd = (value(step) - value(-step)) / (2.0 * step);
+    EXPECT_NEAR(ana, fd, 3.0e-3 * std::fabs(fd) + 1.0e-3);
+  }
+}
+
 TEST_F(Magnetic, TrialConfigurationsAndDomains) {
   Moments({0.4f, 3, -0.6f}, {0, -3, 0.9f});
   ATOM_ARRAYS.ATOM_PAR(2, 2) = 0.13f;

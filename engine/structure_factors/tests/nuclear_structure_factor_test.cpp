@@ -514,6 +514,7 @@ TEST_F(Object_Structure_Factor, StructureFactorDerivativesWithObjects) {
       for (int32_t slot : {1, 2, 3, 4, 5, 19, 20, 21, 22, 23}) {
         if (a == 2 && slot > 5) continue;
         ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
+        ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = 1.0f;
         params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
       }
     RUN_ARRAYS.N_Refined = n;
