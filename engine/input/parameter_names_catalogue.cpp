@@ -53,9 +53,16 @@ void PARAM_NAME(int32_t n) {
   if (n < 1 || !nampar.allocated()) return;
   n = std::min<int64_t>(n, nampar.ubound(1));
   std::vector<char> named(static_cast<size_t>(n) + 1, 0);
+  // A parameter shared by several slots is named after the first slot with a
+  // positive multiplier, the one whose value the end of cycle records (a
+  // slot of negative multiplier never records it); only a parameter with no
+  // such slot takes its first slot's name. The code word carries the
+  // multiplier's sign whether or not the codes are decoded.
+  bool positive_pass = true;
   // The builder of a counted slot writes NAMPAR(m) and m is taken.
-  auto take = [&](int32_t m, auto&& build) {
+  auto take = [&](int32_t m, float code, auto&& build) {
     if (m < 1 || m > n || named[static_cast<size_t>(m)] || m < nampar.lbound(1)) return;
+    if (positive_pass && !(code > 0.0f)) return;
     named[static_cast<size_t>(m)] = 1;
     std::string name(Param_Name_Length, ' ');
     build(name);
@@ -63,38 +70,42 @@ void PARAM_NAME(int32_t n) {
   };
   const ATOM_ARRAYS_Type& A = ATOM_ARRAYS;
   const PHASE_SETTINGS_Type& P = PHASE_SETTINGS;
-  const int32_t nph = problem_phases(), npatt = problem_patterns();
-  for (int32_t ph = 1; ph <= nph; ++ph) {
-    const int32_t o = atoms_before(ph);
-    for (int32_t a = o + 1; a <= o + atoms_of(ph); ++a)
-      for (int32_t s = 1; s <= Max_Atom_Slots; ++s)
-        take(slot_number(A.ATOM_CODE(a, s), A.ATOM_NUM(a, s)),
-             [&](std::string& name) { ATOM_PARAM_NAME(a, s, ph, name); });
-    for (int32_t k = 1; k <= vectors_of(ph); ++k)
-      for (int32_t c = 1; c <= 3; ++c)
-        take(slot_number(P.PVK_CODE(c, k, ph), P.PVK_PARNUM(c, k, ph)),
-             [&](std::string& name) { KVECT_PARAM_NAME(ph, k, c, name); });
-    const int32_t set = P.Mag_Domain_Set(ph);
-    if (set < 1 || set > 3) continue;
-    for (int32_t d = 1; d <= std::clamp(P.MD_N_Domains(set), 0, 24); ++d) {
-      take(real_slot_number(P.Pop_MagD_Code(d, set), P.Pop_MagD_ParNum(d, set)),
-           [&](std::string& name) { DOMAIN_PARAM_NAME(ph, 1, d, name); });
-      take(real_slot_number(P.Pop_Chir_MagD_Code(d, set), P.Pop_Chir_MagD_ParNum(d, set)),
-           [&](std::string& name) { DOMAIN_PARAM_NAME(ph, 2, d, name); });
-    }
-  }
   const PHASE_PATTERN_PARAMETERS_Type& H = PHASE_PATTERN_PARAMETERS;
   const PATTERN_SETTINGS_Type& S = PATTERN_SETTINGS;
-  for (int32_t p = 1; p <= npatt; ++p) {
-    for (int32_t ph = 1; ph <= nph; ++ph)
-      for (int32_t j = 1; j <= Max_Phase_Slots; ++j)
-        take(slot_number(H.PHASE_CODE(ph, j, p), H.PHASE_PAR_NUM(ph, j, p)),
-             [&](std::string& name) { PHASE_PARAM_NAME(ph, j, p, name); });
-    for (int32_t j = 1; j <= Max_Pattern_Slots; ++j)
-      take(slot_number(S.PATTERN_CODES(j, p), S.PATTERN_PAR_NUM(j, p)), [&](std::string& name) {
-        PATTERN_PARAM_NAME(j, p, name);
-        if (j == 4) rename_ztherm(name, p);
-      });
+  const int32_t nph = problem_phases(), npatt = problem_patterns();
+  for (const bool pass : {true, false}) {
+    positive_pass = pass;
+    for (int32_t ph = 1; ph <= nph; ++ph) {
+      const int32_t o = atoms_before(ph);
+      for (int32_t a = o + 1; a <= o + atoms_of(ph); ++a)
+        for (int32_t s = 1; s <= Max_Atom_Slots; ++s)
+          take(slot_number(A.ATOM_CODE(a, s), A.ATOM_NUM(a, s)), A.ATOM_CODE(a, s),
+               [&](std::string& name) { ATOM_PARAM_NAME(a, s, ph, name); });
+      for (int32_t k = 1; k <= vectors_of(ph); ++k)
+        for (int32_t c = 1; c <= 3; ++c)
+          take(slot_number(P.PVK_CODE(c, k, ph), P.PVK_PARNUM(c, k, ph)), P.PVK_CODE(c, k, ph),
+               [&](std::string& name) { KVECT_PARAM_NAME(ph, k, c, name); });
+      const int32_t set = P.Mag_Domain_Set(ph);
+      if (set < 1 || set > 3) continue;
+      for (int32_t d = 1; d <= std::clamp(P.MD_N_Domains(set), 0, 24); ++d) {
+        take(real_slot_number(P.Pop_MagD_Code(d, set), P.Pop_MagD_ParNum(d, set)), P.Pop_MagD_Code(d, set),
+             [&](std::string& name) { DOMAIN_PARAM_NAME(ph, 1, d, name); });
+        take(real_slot_number(P.Pop_Chir_MagD_Code(d, set), P.Pop_Chir_MagD_ParNum(d, set)),
+             P.Pop_Chir_MagD_Code(d, set), [&](std::string& name) { DOMAIN_PARAM_NAME(ph, 2, d, name); });
+      }
+    }
+    for (int32_t p = 1; p <= npatt; ++p) {
+      for (int32_t ph = 1; ph <= nph; ++ph)
+        for (int32_t j = 1; j <= Max_Phase_Slots; ++j)
+          take(slot_number(H.PHASE_CODE(ph, j, p), H.PHASE_PAR_NUM(ph, j, p)), H.PHASE_CODE(ph, j, p),
+               [&](std::string& name) { PHASE_PARAM_NAME(ph, j, p, name); });
+      for (int32_t j = 1; j <= Max_Pattern_Slots; ++j)
+        take(slot_number(S.PATTERN_CODES(j, p), S.PATTERN_PAR_NUM(j, p)), S.PATTERN_CODES(j, p),
+             [&](std::string& name) {
+               PATTERN_PARAM_NAME(j, p, name);
+               if (j == 4) rename_ztherm(name, p);
+             });
+    }
   }
 }
 

@@ -33,9 +33,12 @@ namespace {
 constexpr float Deg_To_Rad = 0.017453292519943295f;
 
 // The pair being updated and its new cell with the cell's sigmas.
+// cell_recorded: the pair's metric slot recorded its parameter (the first
+// quantity with m > 0), so the parameter's value is this pair's cell.
 struct Pair {
   int32_t pat, ph;
   std::array<float, 6> cell{}, cell_sigma{}, cell_shift{};
+  std::array<bool, 6> cell_recorded{};
   float& value(int32_t s) const { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, s, pat); }
   int32_t number(int32_t s) const { return PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(ph, s, pat); }
   // A guard halves the multiplier; while decoded the code word holds it too.
@@ -84,7 +87,7 @@ void Slot_Loop_Guards(const Pair& q, int32_t s) {
   }
 }
 
-void Update_Slots(const Pair& q) {
+void Update_Slots(Pair& q) {
   auto& st = REFINEMENT_CYCLE_STATE;
   auto& pp = PHASE_PATTERN_PARAMETERS;
   for (int32_t s = 1; s <= Max_Phase_Slots; ++s) {
@@ -96,7 +99,8 @@ void Update_Slots(const Pair& q) {
     st.SLOT_SHIFT(s) = shift;
     if (n == 0) continue;
     if (plain) Slot_Loop_Guards(q, s);
-    Record_Refined_Shift(n, m, q.value(s), st.SLOT_SIGMA(s), shift);
+    const bool recorded = Record_Refined_Shift(n, m, q.value(s), st.SLOT_SIGMA(s), shift);
+    if (s >= 6 && s <= 11) q.cell_recorded[static_cast<size_t>(s - 6)] = recorded;
   }
 }
 
@@ -182,7 +186,10 @@ void Update_Cell(Pair& q) {
   for (int32_t j = 0; j < 6; ++j) {
     if (hexagonal && j != 0 && j != 2) continue;
     const int32_t n = q.number(6 + j);
-    if (n < 1 || n > RUN_ARRAYS.MaxPARAM) continue;
+    // A metric coefficient shared with another cell (a supercell tied with
+    // its multiplier) keeps the cell of the pair that recorded it: the one
+    // the parameter is named after.
+    if (n < 1 || n > RUN_ARRAYS.MaxPARAM || !q.cell_recorded[static_cast<size_t>(j)]) continue;
     r.VALX(n) = q.cell[static_cast<size_t>(j)];
     r.SVALX(n) = q.cell_sigma[static_cast<size_t>(j)];
   }

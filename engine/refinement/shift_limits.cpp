@@ -70,18 +70,19 @@ void Begin_Shift_Records() {
     for (int32_t n = 1; n <= RUN_ARRAYS.N_Refined; ++n) REFINED_PARAMETER_ARRAYS.IANA(n) = 0;
 }
 
-void Record_Refined_Shift(int32_t n, float m, float value, float sigma, float shift) {
+bool Record_Refined_Shift(int32_t n, float m, float value, float sigma, float shift) {
   // PAR_RECORDED covers parameter numbers 1..1800; a parameter numbered
   // above it (a dimension file may allow more) is never recorded rather
   // than written past the flags.
-  if (n < 1 || n > Max_Recorded_Parameters || !(m > 0.0f)) return;
+  if (n < 1 || n > Max_Recorded_Parameters || !(m > 0.0f)) return false;
   auto& recorded = REFINEMENT_CYCLE_STATE.PAR_RECORDED;
-  if (recorded(n)) return;
+  if (recorded(n)) return false;
   recorded(n) = true;
   auto& r = REFINED_PARAMETER_ARRAYS;
   r.VALX(n) = value;
   r.SVALX(n) = sigma;
   r.DVX(n) = shift;
+  return true;
 }
 
 bool Apply_Refined_Shift(float& value, int32_t n, float m, float relaxation, float& sigma, float& shift,

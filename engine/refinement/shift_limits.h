@@ -33,7 +33,7 @@ bool Apply_Refined_Shift(float& value, int32_t n, float m, float relaxation, flo
                          bool record = true);
 
 // Step 4 of the common update: the first quantity met with m > 0 records
-// the parameter.
-void Record_Refined_Shift(int32_t n, float m, float value, float sigma, float shift);
+// the parameter. True when this call recorded it.
+bool Record_Refined_Shift(int32_t n, float m, float value, float sigma, float shift);
 
 }  // namespace brovenix

@@ -288,11 +288,16 @@ class Param_Name_Test : public Names_Test {
   }
 };
 
+// The first slot met with a positive multiplier names a parameter: the one
+// whose value the end of cycle records for it. A parameter whose slots all
+// have negative multipliers takes the name of its first slot.
 TEST_F(Param_Name_Test, FirstSlotMetNamesTheParameter) {
   ATOM_ARRAYS.ATOM_CODE(3, 5) = 71.0f;  // phase 2 comes after phase 1
   ATOM_ARRAYS.ATOM_CODE(2, 5) = 71.0f;
-  ATOM_ARRAYS.ATOM_CODE(1, 1) = -21.0f;  // sign and multiplier do not matter
-  PATTERN_SETTINGS.PATTERN_CODES(1, 1) = 21.0f;
+  ATOM_ARRAYS.ATOM_CODE(1, 1) = -21.0f;  // a negative multiplier records no value
+  PATTERN_SETTINGS.PATTERN_CODES(1, 1) = 20.5f;  // the magnitude does not matter
+  ATOM_ARRAYS.ATOM_CODE(1, 2) = -81.0f;  // negative multipliers only
+  ATOM_ARRAYS.ATOM_CODE(2, 2) = -81.0f;
   ATOM_ARRAYS.ATOM_CODE(3, 1) = 5.0f;  // number 0: passed over
   ATOM_ARRAYS.ATOM_CODE(3, 4) = 121.0f;  // beyond n: passed over
   PHASE_PATTERN_PARAMETERS.PHASE_CODE(2, 1, 1) = 11.0f;
@@ -303,7 +308,8 @@ TEST_F(Param_Name_Test, FirstSlotMetNamesTheParameter) {
   PHASE_PATTERN_PARAMETERS.PHASE_CODE(2, 6, 1) = 41.0f;
   PARAM_NAME(10);
   EXPECT_EQ(nampar(7), "Occ_O1_ph1");
-  EXPECT_EQ(nampar(2), "X_Fe1_ph1");
+  EXPECT_EQ(nampar(2), "Zero_pat1");
+  EXPECT_EQ(nampar(8), "Y_Fe1_ph1");
   EXPECT_EQ(nampar(1), "Scale_ph2_pat1");
   EXPECT_EQ(nampar(3), "");
   EXPECT_EQ(nampar(4), "Ky_1_ph2");

@@ -1047,6 +1047,35 @@ TEST_F(End_Of_Cycle_Test, SpecialReflectionsFollowTheLowerPhases) {
   EXPECT_NEAR(pp.PHASE_PAR(Ph2, Base2 + 11, Pat), 0.1220f, 1e-6f);
 }
 
+// A cell coefficient shared by two phases (c of a cell and, with multiplier
+// 1/4 on the metric, 2c of its supercell): the parameter's value and sigma
+// are those of the first phase, whose slot records the parameter and names
+// it, not of the last cell updated.
+TEST_F(End_Of_Cycle_Test, SharedCellParameterKeepsTheFirstPhasesCell) {
+  constexpr int32_t Ph2 = 2;
+  problem.phase(Ph2, {5.0f, 6.0f, 14.0f, 90, 90, 90}, 3);
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  const float metric2[6] = {1 / 25.0f, 1 / 36.0f, 1 / 196.0f, 0, 0, 0};
+  for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(Ph2, ps::Cell_A + j, Pat) = metric2[j];
+  pp.Phase_Contribution(Ph2, Pat) = 1;
+  pp.Npr(Ph2, Pat) = 5;
+  problem.refine(Ph, ps::Cell_A + 2, Pat, 1, 1.0f).refine(Ph2, ps::Cell_A + 2, Pat, 1, 0.25f);
+  const float shift = -2.0e-5f;  // on 1/c^2 of the first cell
+  Solution(1, shift, 1.0e-12f);
+  Begin_Shift_Records();
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, false, false);
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph2, false, false);
+  const float c1 = 1.0f / std::sqrt(1 / 49.0f + shift), c2 = 1.0f / std::sqrt(1 / 196.0f + 0.25f * shift);
+  EXPECT_NEAR(pp.CELL_PAR(Ph, 3, Pat), c1, 1.0e-4f);
+  EXPECT_NEAR(pp.CELL_PAR(Ph2, 3, Pat), c2, 1.0e-4f);
+  EXPECT_NEAR(c2, 2.0f * c1, 1.0e-4f);
+  const auto& r = REFINED_PARAMETER_ARRAYS;
+  EXPECT_NEAR(r.VALX(1), c1, 1.0e-4f);
+  // sigma(c) = c^3 sigma(1/c^2) / 2
+  const float sigma = c1 * c1 * c1 * 1.0e-6f / 2.0f;
+  EXPECT_NEAR(r.SVALX(1), sigma, 0.01f * sigma);
+}
+
 TEST(Special_Reflections_Layout, SuperspaceIndicesOnATimeOfFlightPattern) {
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("special_tof_" + std::to_string(::getpid()))).string();
