@@ -74,6 +74,15 @@ class End_Of_Cycle_Test : public Profile_Test {
     const float m[6] = {1 / (a * a), 1 / (b * b), 1 / (c * c), d, 0, 0};
     for (int32_t j = 0; j < 6; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = m[j];
   }
+  // A second orthorhombic phase p (5 x 6 x c) in the pattern.
+  void Second_Phase(int32_t p, float c) {
+    problem.phase(p, {5.0f, 6.0f, c, 90, 90, 90}, 3);
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    const float metric[6] = {1 / 25.0f, 1 / 36.0f, 1 / (c * c), 0, 0, 0};
+    for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(p, ps::Cell_A + j, Pat) = metric[j];
+    pp.Phase_Contribution(p, Pat) = 1;
+    pp.Npr(p, Pat) = 5;
+  }
   // Parameter n with shift vx and variance var in the solution.
   static void Solution(int32_t n, float vx, float var) {
     REFINED_PARAMETER_ARRAYS.VX(n) = vx;
@@ -1016,12 +1025,8 @@ TEST_F(End_Of_Cycle_Test, PropagationVectorsMoveOnceAndListHalfOfTheEquivalentOn
 // phase 2's five slots per reflection follow its base and phase 1's ten.
 TEST_F(End_Of_Cycle_Test, SpecialReflectionsFollowTheLowerPhases) {
   constexpr int32_t Ph2 = 2, Base2 = 110;
-  problem.phase(Ph2, {5.0f, 6.0f, 7.0f, 90, 90, 90}, 3);
+  Second_Phase(Ph2, 7.0f);
   auto& pp = PHASE_PATTERN_PARAMETERS;
-  const float metric[6] = {1 / 25.0f, 1 / 36.0f, 1 / 49.0f, 0, 0, 0};
-  for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(Ph2, ps::Cell_A + j, Pat) = metric[j];
-  pp.Phase_Contribution(Ph2, Pat) = 1;
-  pp.Npr(Ph2, Pat) = 5;
   pp.Nsp_Ref(Ph, Pat) = 2;
   pp.Nsp_Ref(Ph2, Pat) = 3;
   PHASE_SETTINGS.Last_Named_Slot(Ph2) = Base2;
@@ -1053,12 +1058,8 @@ TEST_F(End_Of_Cycle_Test, SpecialReflectionsFollowTheLowerPhases) {
 // it, not of the last cell updated.
 TEST_F(End_Of_Cycle_Test, SharedCellParameterKeepsTheFirstPhasesCell) {
   constexpr int32_t Ph2 = 2;
-  problem.phase(Ph2, {5.0f, 6.0f, 14.0f, 90, 90, 90}, 3);
+  Second_Phase(Ph2, 14.0f);
   auto& pp = PHASE_PATTERN_PARAMETERS;
-  const float metric2[6] = {1 / 25.0f, 1 / 36.0f, 1 / 196.0f, 0, 0, 0};
-  for (int32_t j = 0; j < 6; ++j) pp.PHASE_PAR(Ph2, ps::Cell_A + j, Pat) = metric2[j];
-  pp.Phase_Contribution(Ph2, Pat) = 1;
-  pp.Npr(Ph2, Pat) = 5;
   problem.refine(Ph, ps::Cell_A + 2, Pat, 1, 1.0f).refine(Ph2, ps::Cell_A + 2, Pat, 1, 0.25f);
   const float shift = -2.0e-5f;  // on 1/c^2 of the first cell
   Solution(1, shift, 1.0e-12f);
