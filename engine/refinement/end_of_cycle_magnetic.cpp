@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
@@ -531,6 +532,24 @@ void Moment_Restraints(const Call& c) {
   }
 }
 
+// The positions that an earlier symmetry-mode phase supplies to this one:
+// the first earlier phase with |Jbt| 6 whose name carries "magph" and this
+// phase's number (one digit and a blank, or two digits) gives the positions of
+// its atoms as its displacive modes place them. Empty when none does.
+std::vector<std::pair<std::string, std::array<float, 3>>> Supplied_Positions(int32_t phase) {
+  const std::string marker = "magph" + std::to_string(phase) + (phase < 10 ? " " : "");
+  std::vector<std::pair<std::string, std::array<float, 3>>> list;
+  for (int32_t q = 1, offset = 0; q < phase; offset += PH.Nat(q), ++q) {
+    if (std::abs(PH.Jbt(q)) != 6 || (rt::fit(PH.PHASE_NAME(q), 164) + " ").find(marker) == std::string::npos) continue;
+    Prepare_Mode_Positions(q, PH.Nat(q), offset);
+    for (int32_t a = offset + 1; a <= offset + PH.Nat(q); ++a)
+      list.push_back({AT.ATOM_LABEL(a), {MODE_POSITION_TABLES.POSITION(1, a), MODE_POSITION_TABLES.POSITION(2, a),
+                                         MODE_POSITION_TABLES.POSITION(3, a)}});
+    break;
+  }
+  return list;
+}
+
 // The occupancy of atom a of a phase with occupational modes: Occ plus
 // amplitude x Occ_funct of every record naming it, the amplitudes read from
 // the phase's slots 97 + na + nm + No of pattern 1 as they stand.
@@ -607,9 +626,7 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
   c.report = report;
   c.final_flag = final_flag;
   c.cell = Cell_Of(phase);
-  for (int32_t q = 1; q < phase; ++q)
-    if (std::abs(PH.Jbt(q)) == 6)
-      Stop_Step_Not_Available("Magnetic atoms placed by a symmetry-mode phase at the end of a cycle (MAG_WRITE)");
+  const auto placed = PH.Modes_In_Use ? Supplied_Positions(phase) : decltype(Supplied_Positions(phase)){};
   Domain_Populations(c);
   Column_Headers(c);
   if (c.jbt == -6 && PH.N_mag_vector_modes(c.p) > 0) {
@@ -625,6 +642,11 @@ void MAG_WRITE(int32_t nat, int32_t phase, int32_t atom_offset, int32_t spherica
     // The atom's kind word (N_type) is held in N_t.
     if ((AT.N_t(a) & ~2) == 0) continue;
     ++i;
+    for (const auto& [label, x] : placed) {
+      if (!Names_Atom(label, a)) continue;
+      for (int32_t c = 1; c <= 3; ++c) AT.ATOM_PAR(a, c) = x[static_cast<size_t>(c - 1)];
+      break;
+    }
     for (int32_t s = 6; s <= last; ++s) {
       float sigma = 0, shift = 0;
       const int32_t n = AT.ATOM_NUM(a, s);

@@ -273,6 +273,52 @@ TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
   EXPECT_TRUE(has(sum, " => Module of Magnetization per unit cell:   3.401( 0.240)"));
 }
 
+// A symmetry-mode phase whose name carries "magph2" places the magnetic atoms
+// of phase 2 that share its labels where its displacive modes put them; a
+// phase without the marker places nothing.
+TEST_F(Mag_Write_Test, PositionsFromAnEarlierSymmetryModePhase) {
+  auto& ph = PHASE_SETTINGS;
+  problem.phase(2, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+  ph.Modes_In_Use = true;
+  ph.Jbt(1) = 6;
+  ph.Nat(1) = 1;  // Mn1, the atom of the fixture, at (0.1, 0.2, 0.3)
+  for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(1, c) = 0.1f * static_cast<float>(c);
+  ph.N_amplitudes(1) = 1;
+  ph.N_vector_modes(1) = 1;
+  ph.VECTOR_MODES.allocate(1, 1);
+  ph.VECTOR_MODES(1, 1).Nm = 1;
+  ph.VECTOR_MODES(1, 1).Atm = rt::fit("Mn1", 6);
+  ph.VECTOR_MODES(1, 1).Coeff = 1.0f;
+  ph.VECTOR_MODES(1, 1).Vector(3) = 0.1f;
+  ph.Mode_Amplitude(1, 1) = 0.5f;  // z + 0.05
+  ph.Jbt(2) = 1;
+  ph.Nat(2) = 2;
+  for (int32_t a = 2; a <= 3; ++a) {
+    ATOM_ARRAYS.ATOM_LABEL(a) = a == 2 ? "Mn1" : "Mn9";
+    ATOM_ARRAYS.N_t(a) = 1;
+    ATOM_ARRAYS.ATOM_PAR(a, 5) = 1.0f;
+    for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = 0.7f;
+  }
+  auto run = [] {
+    Begin_Shift_Records();
+    Begin_Atom_Slot_Marks();
+    MAG_WRITE(2, 2, 1, 0, false, false);
+  };
+  run();
+  for (int32_t c = 1; c <= 3; ++c) {
+    EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, c), 0.7f) << c;  // no marker
+    EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(3, c), 0.7f) << c;
+  }
+  ph.PHASE_NAME(1) = rt::fit("parent magph2 host", 164);
+  run();
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.1f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 2), 0.2f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 3), 0.35f);
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(3, 3), 0.7f);  // no atom of its label
+  EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 3), 0.3f);  // the parent is left alone
+  ph.VECTOR_MODES.deallocate();
+}
+
 TEST_F(Mag_Write_Test, DomainPopulationsSumToOne) {
   auto& ph = PHASE_SETTINGS;
   ph.Mag_Domain_Set(Ph) = 1;
