@@ -11,6 +11,7 @@
 #include "suite/common/morv_ini.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/ui/qchartu.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/ui/qt_text.h"
 
@@ -34,6 +35,14 @@ QPushButton* AddNamedButton(QWidget* form, QBoxLayout* row, const char* name, co
   b->setObjectName(name);
   row->addWidget(b);
   return b;
+}
+
+void AttachChartPopup(ui::TChart* chart) {
+  chart->OnDblClick = [chart](int x, int y) {
+    ui::ActiveChart = chart;
+    const QPoint at = chart->mapToGlobal(QPoint(x, y));
+    ui::ChartPopup(at.x(), at.y());
+  };
 }
 
 SettingsButtons AddSettingsButtons(ui::TForm* form) {

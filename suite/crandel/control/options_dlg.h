@@ -14,6 +14,7 @@
 
 #include "suite/common/messages.h"
 #include "suite/crandel/control/crandel_settings.h"
+#include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
 #include "suite/ui/widgets.h"
 
@@ -27,6 +28,8 @@ struct SettingsButtons {
 SettingsButtons AddSettingsButtons(ui::TForm* form);
 // A push button with its component name, added to a row of a form.
 QPushButton* AddNamedButton(QWidget* form, QBoxLayout* row, const char* name, const char* caption);
+// A double click on the chart opens the suite's chart menu at the mouse.
+void AttachChartPopup(ui::TChart* chart);
 // The open and save dialogs of an INI file, starting in the suite's Ini folder.
 morvelan::FileDialogRequest IniFileRequest(bool save);
 

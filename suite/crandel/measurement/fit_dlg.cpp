@@ -10,6 +10,7 @@
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/control/crandel_view.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
@@ -125,11 +126,7 @@ void TFitDlg1::build_chart() {
     if (l.right) s->SetVertAxis(ui::aRightAxis);
     s->SetShowInLegend(false);
   }
-  DBChartFit->OnDblClick = [this](int x, int y) {
-    ui::ActiveChart = DBChartFit;
-    const QPoint at = DBChartFit->mapToGlobal(QPoint(x, y));
-    ui::ChartPopup(at.x(), at.y());
-  };
+  AttachChartPopup(DBChartFit);
 }
 
 void TFitDlg1::DrawFit() {

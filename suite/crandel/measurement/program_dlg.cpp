@@ -1,18 +1,25 @@
 // The program editor (program_dlg.h).
 #include "suite/crandel/measurement/program_dlg.h"
 
+#include <QAction>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <cmath>
 #include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/program_info.h"
+#include "suite/common/file_io.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -86,11 +93,60 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
   Memo1->setObjectName("Memo1");
   ButtonSet = new QPushButton("SET", this);
   ButtonSet->setObjectName("ButtonSet");
+  ButtonView = new QPushButton("Show Grid", this);
+  ButtonView->setObjectName("ButtonView");
+  ButtonView->setCheckable(true);
+  ButtonView->setChecked(true);
   LabelEstimated = new QLabel(this);
   LabelSegments = new QLabel(this);
+  LabelHeading = new QLabel(ui::Q(morvelan::FormatText(" %8s %8s %6s %6s %3s", "Start", "End", "Step", "Data", "TMH")), this);
+  LabelHeading->setObjectName("LabelHeading");
+  StringGrid1 = new ui::TStringGrid(this, "StringGrid1");
+  StringGrid1->SetColCount(9);
+  StringGrid1->SetFixedCols(2);
+  StringGrid1->SetFixedRows(1);
+  const int widths[7] = {90, 16, 48, 48, 48, 48, 32};
+  for (int c = 0; c < 7; ++c) StringGrid1->SetColWidth(c, widths[c]);
+  // Rows are dragged by their header; the model takes the move and the
+  // grid is refilled in the new order.
+  StringGrid1->verticalHeader()->setSectionsMovable(true);
+  connect(StringGrid1->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+    QHeaderView* h = StringGrid1->verticalHeader();
+    const QSignalBlocker block(h);
+    h->moveSection(to, from);
+    MoveGridRow(from, to);
+  });
   ListBox1 = new QListWidget(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{ButtonSet, LabelSegments, LabelEstimated, Memo1, ListBox1})
-    program->addWidget(w);
+  Chart1 = new ui::TChart(this, "Chart1");
+  Chart1->setMinimumSize(240, 160);
+  const struct {
+    const char* title;
+    ui::TColor colour;
+    bool right;
+  } series[4] = {{"Temp(K)", 0x000000, false}, {"Mag(H)", 0xFF0000, true}, {"Heat(mA)", 0x0000FF, true},
+                 {"Heat(mA)", 0x0000FF, false}};
+  for (const auto& s : series) {
+    ui::TChartSeries* line = Chart1->Series(ui::AddLineSeries(Chart1, s.colour));
+    line->SetTitle(s.title);
+    if (s.right) line->SetVertAxis(ui::aRightAxis);
+  }
+  Chart1->OnClickSeries = [this](int series, int index, Qt::MouseButton, unsigned, int, int) {
+    const int point = static_cast<int>(std::lround(Chart1->Series(series)->XValue(index)));
+    if (point >= 1 && point <= ListBox1->count()) ListBox1->setCurrentRow(point - 1);
+  };
+  AttachChartPopup(Chart1);
+  auto* view_row = new QHBoxLayout;
+  program->addLayout(view_row);
+  for (QWidget* w : std::initializer_list<QWidget*>{ButtonSet, ButtonView, LabelSegments, LabelEstimated})
+    view_row->addWidget(w);
+  auto* lists = new QHBoxLayout;
+  program->addLayout(lists, 1);
+  auto* text_column = new QVBoxLayout;
+  lists->addLayout(text_column, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelHeading, Memo1, StringGrid1}) text_column->addWidget(w);
+  lists->addWidget(ListBox1);
+  lists->addWidget(Chart1, 1);
+  StringGrid1->hide();
   auto* buttons = new QHBoxLayout;
   Layout()->addLayout(buttons);
   ButtonOK = new QPushButton("OK", this);
@@ -110,6 +166,22 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
     morvelan::ShowMessages();
   });
   connect(ButtonSet, &QPushButton::clicked, this, [this] { SetClick(); });
+  connect(ButtonView, &QPushButton::clicked, this, [this](bool down) { ShowTextView(down); });
+  StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
+  StatusBar1->AddPanel(400);
+  StatusBar1->AddPanel(100);
+  StatusBar1->PanelLabel(0)->setObjectName(ui::Q(Editor_Status_Item));
+  Layout()->addWidget(StatusBar1);
+  ui::BuildMenuBar(MenuBar(), {
+      {0, "File1", "&File", nullptr},
+      {1, "OpenInfoBoth", "&Open Info - Both Sample&&Measurement", [this] { OpenInfo(0); }},
+      {1, "OpenInfoSample", "Open Info - Sample (blue)", [this] { OpenInfo(1); }},
+      {1, "OpenInfoMeasurement", "Open Info - Measurement (green)", [this] { OpenInfo(2); }},
+      {1, "SaveInfo1", "&Save Info", [this] { SaveInfo(); }},
+      {1, "SaveInfoAs1", "Save Info &As...", [this] { SaveInfoAs(); }},
+      {1, "New1", "New", [this] { NewClick(); }},
+      {1, "Exit1", "Exit", [this] { SetModalResult(morvelan::mrCancel); close(); }},
+  });
   connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
     if (filling_) return;
     ProgramModel.Dirty = true;
@@ -181,15 +253,19 @@ void TZadejDlg::PrectiZadani() {
 }
 
 void TZadejDlg::SetClick() {
-  std::vector<std::string> lines;
-  for (const QString& line : Memo1->toPlainText().split('\n')) lines.push_back(ui::S(line));
-  while (!lines.empty() && morvelan::CompactSpaces(lines.back()).empty()) lines.pop_back();
-  ApplyProgramText(lines);
-  filling_ = true;
-  QStringList text;
-  for (const std::string& line : ProgramModel.ProgramText) text << ui::Q(line);
-  Memo1->setPlainText(text.join("\n"));
-  filling_ = false;
+  // In the grid view the rows (perhaps moved) stand as they are.
+  if (TextView) {
+    std::vector<std::string> lines;
+    for (const QString& line : Memo1->toPlainText().split('\n')) lines.push_back(ui::S(line));
+    while (!lines.empty() && morvelan::CompactSpaces(lines.back()).empty()) lines.pop_back();
+    ApplyProgramText(lines);
+    filling_ = true;
+    QStringList text;
+    for (const std::string& line : ProgramModel.ProgramText) text << ui::Q(line);
+    Memo1->setPlainText(text.join("\n"));
+    filling_ = false;
+  }
+  SestavTpg();
   ProgramModel.Dirty = false;
   RefreshChecks();
 }
@@ -204,6 +280,106 @@ void TZadejDlg::RefreshChecks() {
   ButtonFileName->setText(ui::Q(c.DataFile.empty() ? " CLICK HERE TO ENTER DATA FILE NAME " : c.DataFile));
   LabelExists->setText(c.DataFileExists ? "  > > > F I L E   E X I S T S < < <  " : "---------");
   ButtonOK->setEnabled(CheckStart());
+  ButtonSet->setEnabled(m.Dirty);
+  if (QAction* save = ui::FindMenuItem(this, "SaveInfo1")) save->setEnabled(!c.DataFile.empty() && !c.DataFileExists);
+  if (!TextView) FillGrid();
+  DrawChart();
+}
+
+void TZadejDlg::ShowTextView(bool text) {
+  if (!text && TextView) SetClick();  // leaving the text applies it
+  if (text && !TextView) SestavTpg();   // leaving the grid
+  TextView = text;
+  ButtonView->setChecked(text);
+  ButtonView->setText(text ? "Show Grid" : "Edit Text");
+  Memo1->setVisible(text);
+  LabelHeading->setVisible(text);
+  StringGrid1->setVisible(!text);
+  if (!text) FillGrid();
+}
+
+void TZadejDlg::FillGrid() {
+  const std::vector<ProgramRow>& rows = ProgramModel.Rows;
+  StringGrid1->BeginUpdate();
+  StringGrid1->SetRowCount(std::max<int>(2, static_cast<int>(rows.size()) + 1));
+  const char* heads[7] = {"", " ", "Start", "End", "Step", "Data", "TMH"};
+  for (int c = 0; c < 9; ++c) StringGrid1->Cells[c][0] = std::string(c < 7 ? heads[c] : "");
+  for (int r = 1; r < StringGrid1->RowCount(); ++r)
+    for (int c = 0; c < 9; ++c)
+      StringGrid1->Cells[c][r] = r <= static_cast<int>(rows.size()) && c < 7
+                                     ? rows[static_cast<size_t>(r - 1)].Cells[static_cast<size_t>(c)]
+                                     : std::string();
+  StringGrid1->EndUpdate();
+}
+
+void TZadejDlg::MoveGridRow(int from, int to) {
+  std::vector<ProgramRow>& rows = ProgramModel.Rows;
+  const int n = static_cast<int>(rows.size());
+  if (from < 1 || to < 1 || from > n || to > n || from == to) return;
+  ProgramRow moved = rows[static_cast<size_t>(from - 1)];
+  rows.erase(rows.begin() + (from - 1));
+  rows.insert(rows.begin() + (to - 1), moved);
+  ProgramModel.Dirty = true;
+  FillGrid();
+  RefreshChecks();
+}
+
+void TZadejDlg::DrawChart() {
+  std::vector<double> x, t, m, h;
+  int k = 0;
+  for (const ProgramPoint& p : ProgramModel.Points) {
+    x.push_back(++k);
+    t.push_back(p.T), m.push_back(p.M), h.push_back(p.H);
+  }
+  Chart1->Series(0)->SetData(x, t);
+  Chart1->Series(1)->SetData(x, m);
+  Chart1->Series(2)->SetData(x, h);
+  Chart1->Series(3)->SetData(x, h);
+}
+
+void TZadejDlg::OpenInfo(int part) {
+  morvelan::FileDialogRequest req;
+  req.filter = morvelan::FormatText("Info file (*%s)|*%s", Info_Extension, Info_Extension);
+  req.defaultExt = "sebinf";
+  req.initialDir = Program_State.DataDirectory;
+  req.fileMustExist = true;
+  morvelan::FileDialogResult res;
+  if (!morvelan::GetPrompter().OpenFileDialog(req, res) || res.files.empty()) return;
+  PrectiZadani();
+  if (OpenInfoFile(res.files[0], part)) ShowProgramInEditor();
+  morvelan::ShowMessages();
+}
+
+void TZadejDlg::SaveInfo() {
+  const ChosenMethods& c = Program_State.Methods;
+  if (c.DataFile.empty() || morvelan::FileExists(c.DataFile)) return;
+  PrectiZadani();
+  std::string failure;
+  if (!UlozInfo(failure)) morvelan::AddMessage(failure);
+  morvelan::ShowMessages();
+}
+
+void TZadejDlg::SaveInfoAs() {
+  morvelan::FileDialogRequest req;
+  req.filter = morvelan::FormatText("Info file (*%s)|*%s", Info_Extension, Info_Extension);
+  req.defaultExt = "sebinf";
+  req.fileName = Program_State.Sample.DataName;
+  req.initialDir = Program_State.DataDirectory;
+  req.overwritePrompt = true;
+  morvelan::FileDialogResult res;
+  if (!morvelan::GetPrompter().SaveFileDialog(req, res) || res.files.empty()) return;
+  PrectiZadani();
+  std::string failure;
+  if (!WriteProgramInfo(res.files[0], true, failure)) morvelan::AddMessage(failure);
+  morvelan::ShowMessages();
+}
+
+void TZadejDlg::NewClick() {
+  if (morvelan::GetPrompter().MessageDlg("Clear Input?", morvelan::mtConfirmation, morvelan::mbOKCancel) !=
+      morvelan::mrOk)
+    return;
+  NewProgram();
+  ShowProgramInEditor();
 }
 
 void TZadejDlg::EnableProgramEditorParts(bool enabled) {

@@ -13,7 +13,9 @@
 #include <array>
 #include <string>
 
+#include "suite/ui/chart.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
 
 namespace crandel {
 
@@ -33,6 +35,19 @@ class TZadejDlg : public ui::TForm {
   // Off: only the sample information can be changed (the program text, the
   // file name, the methods, the gradient and ramp settings are locked).
   void EnableProgramEditorParts(bool enabled);
+  // The program as text (the view button down, "Show Grid") or as the grid
+  // of rows ("Edit Text"); leaving the text applies it.
+  void ShowTextView(bool text);
+  void FillGrid();
+  // A grid row dragged from one place to another (1-based rows): the
+  // points change, the text does not; the program is marked changed.
+  void MoveGridRow(int from, int to);
+  void DrawChart();
+  // The &File menu: parts 0 both, 1 sample, 2 measurement.
+  void OpenInfo(int part);
+  void SaveInfo();
+  void SaveInfoAs();
+  void NewClick();
 
   QLineEdit *EditID, *EditHeader, *EditContacts, *EditWidth, *EditThickness, *EditLength, *EditWeight;
   QLineEdit *EditGrad3, *EditGrad300, *EditInitialmA, *EditRamp;
@@ -42,6 +57,12 @@ class TZadejDlg : public ui::TForm {
   QLabel *LabelExists, *LabelEstimated, *LabelSegments, *LabelSizeFactor;
   QPlainTextEdit* Memo1;
   QListWidget* ListBox1;
+  ui::TStringGrid* StringGrid1;
+  QPushButton* ButtonView;
+  QLabel* LabelHeading;
+  ui::TChart* Chart1;
+  ui::TStatusBar* StatusBar1;
+  bool TextView = true;
   std::string Failure;
   // The point (1-based) to select in the point list when the editor is next
   // shown; 0: none.

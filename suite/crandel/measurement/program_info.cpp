@@ -9,9 +9,11 @@
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
+#include "suite/common/suite_clock.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/connection.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/measurement/program.h"
@@ -114,7 +116,12 @@ bool WriteProgramInfo(const std::string& path, bool write, std::string& failure)
     failure = morvelan::FormatText("%s: File access error #%d", target, code);
     return false;
   }
+  ShowEditorStatus(morvelan::FormatText("Info saved in %s", target));
   return true;
+}
+
+void ShowEditorStatus(const std::string& message) {
+  View().Write(Editor_Status_Item, morvelan::FormatText("%s: %s", morvelan::DateTimeText(morvelan::Now()), message));
 }
 
 bool UlozInfo(std::string& failure) {
@@ -193,6 +200,9 @@ bool OpenInfoFile(const std::string& path, int part) {
     std::string ignored;
     WriteProgramInfo(path, false, ignored);
   }
+  const ChosenMethods& c = Program_State.Methods;
+  if (c.DataFile.empty() || morvelan::FileExists(c.DataFile)) SetDataFileName(path, c.DataExtension);
+  ShowEditorStatus(morvelan::FormatText("Info opened from %s", path));
   return true;
 }
 

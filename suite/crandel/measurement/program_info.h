@@ -22,7 +22,11 @@ bool WriteProgramInfo(const std::string& path, bool write, std::string& failure)
 bool UlozInfo(std::string& failure);
 // Reads the parts (0 both, 1 sample, 2 measurement); false with the
 // message queued when the file cannot be read.
+// The data file is set from the path when there is none or it exists.
 bool OpenInfoFile(const std::string& path, int part);
+// "%s: %s" (date-time, message) in panel 0 of the program editor's status bar.
+inline const std::string Editor_Status_Item = "ZadejStatusPanel0";
+void ShowEditorStatus(const std::string& message);
 void ReadSampleInfo(const std::vector<std::string>& lines, const std::string& path);
 void ReadMeasurementInfo(const std::vector<std::string>& lines);
 

@@ -67,11 +67,7 @@ TSeebeckDlg::TSeebeckDlg(QWidget* parent) : ui::TForm(parent, "SeebeckDlg") {
     c->setMinimumSize(300, 160);
     c->SetLegendVisible(true);
     Layout()->addWidget(c, 1);
-    c->OnDblClick = [c](int x, int y) {
-      ui::ActiveChart = c;
-      const QPoint at = c->mapToGlobal(QPoint(x, y));
-      ui::ChartPopup(at.x(), at.y());
-    };
+    AttachChartPopup(c);
   }
   const char* first[5] = {"Tup", "slope", "smooth", "TauSmo", "TauFit"};
   const ui::TColor colours[6] = {0xFF0000, 0x008000, 0x000000, 0x0000FF, 0x800080, 0x808000};

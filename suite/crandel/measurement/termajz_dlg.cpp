@@ -6,6 +6,7 @@
 
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
 
@@ -160,11 +161,7 @@ TTermajzDlg::TTermajzDlg(QWidget* parent) : ui::TForm(parent, "TermajzDlg") {
     showGraph(DiodeGraph(ComboBox1->currentIndex() + 1, ui::S(Edit3->text()), ui::S(Edit4->text()), ui::S(Edit5->text())));
   });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
-  Chart2->OnDblClick = [this](int x, int y) {
-    ui::ActiveChart = Chart2;
-    const QPoint at = Chart2->mapToGlobal(QPoint(x, y));
-    ui::ChartPopup(at.x(), at.y());
-  };
+  AttachChartPopup(Chart2);
   FillDiodeList();
 }
 
