@@ -1,0 +1,475 @@
+// Every control file the project ships (the reader's fixtures and the example
+// jobs, found on disk so that a new example joins by itself) goes through
+// read, write, read, write, read:
+// - the two written texts are equal byte for byte;
+// - the state after the first read and after the second (read from the
+//   writer's text) agree field by field on every problem store, integers,
+//   logicals and texts exactly, reals to the written precision (the writer
+//   rounds to its formats' decimals, so the first write may round what the
+//   user typed with more digits: see Same_To_Written_Precision);
+// - the state after the second and third read agree exactly, records too
+//   (what the writer wrote once is a fixed point of write and read);
+// - the number of refined parameters and every code word survive.
+#include <glob.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/brovenix_codes.h"
+#include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/control_file_writer.h"
+#include "engine/input/tests/input_test_support.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/engine_error_state.h"
+#include "engine/run/job_names.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
+#include "engine/run/sequential_settings.h"
+#include "engine/run/store_registry.h"
+#include "runtime/array.h"
+#include "runtime/console.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace brovenix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// A dump of the problem stores: every element of every field of the store
+// registry, numbers as double and texts as written, with the field's bounds
+// so that a difference can be named by its indices. Records have no generic
+// element access; they keep the registry's snapshot (exact comparison).
+
+struct Field_Dump {
+  const Store_Field* field = nullptr;
+  std::vector<std::pair<rt::index_t, rt::index_t>> bounds;  // per dimension, empty: scalar
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  bool real = false;  // real or double elements (compared to the written precision)
+  bool allocated = true;
+  Slice_Compare snapshot;  // records only
+};
+
+// Bounds of a fixed array from the registry's extents text ("1:400,pattern").
+std::vector<std::pair<rt::index_t, rt::index_t>> fixed_bounds(const std::string& extents) {
+  std::vector<std::pair<rt::index_t, rt::index_t>> b;
+  std::stringstream in(extents);
+  std::string d;
+  while (std::getline(in, d, ',')) {
+    if (d == "pattern") b.emplace_back(1, Max_Patterns);
+    else if (d == "phase") b.emplace_back(1, Max_Phases);
+    else if (d == "atom") b.emplace_back(1, Max_Atoms);
+    else {
+      const size_t colon = d.find(':');
+      b.emplace_back(std::stol(d.substr(0, colon)), std::stol(d.substr(colon + 1)));
+    }
+  }
+  return b;
+}
+
+template <class T>
+void take(Field_Dump& d, const T* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if constexpr (std::is_same_v<T, std::string>) d.texts.push_back(p[i]);
+    else d.numbers.push_back(static_cast<double>(p[i]));
+  }
+  d.real = std::is_floating_point_v<T>;
+}
+
+template <class T, int R>
+void take_allocatable(Field_Dump& d) {
+  const auto& a = *static_cast<const rt::Array<T, R>*>(d.field->address);
+  d.allocated = a.allocated();
+  if (!a.allocated()) return;
+  for (int k = 1; k <= R; ++k) d.bounds.emplace_back(a.lbound(k), a.ubound(k));
+  take(d, a.data(), static_cast<size_t>(a.size()));
+}
+
+template <class T>
+bool take_typed(Field_Dump& d) {
+  const Store_Field& f = *d.field;
+  switch (f.kind) {
+    case Field_Kind::Scalar:
+      take(d, static_cast<const T*>(f.address), 1);
+      return true;
+    case Field_Kind::Fixed:
+      // A fixed array is one std::array member: its elements start at its address.
+      d.bounds = fixed_bounds(f.extents);
+      take(d, static_cast<const T*>(f.address), static_cast<size_t>(f.elements()));
+      return true;
+    case Field_Kind::Allocatable:
+      switch (f.rank) {
+        case 1: take_allocatable<T, 1>(d); return true;
+        case 2: take_allocatable<T, 2>(d); return true;
+        case 3: take_allocatable<T, 3>(d); return true;
+        case 4: take_allocatable<T, 4>(d); return true;
+        case 5: take_allocatable<T, 5>(d); return true;
+        default: return false;
+      }
+  }
+  return false;
+}
+
+std::vector<Field_Dump> Dump_Stores() {
+  std::vector<Field_Dump> dump;
+  for (const Store_Field& f : Store_Registry()) {
+    Field_Dump d;
+    d.field = &f;
+    const std::string& e = f.element;
+    bool taken = true;
+    if (e == "integer") taken = take_typed<int32_t>(d);
+    else if (e == "real") taken = take_typed<float>(d);
+    else if (e == "double") taken = take_typed<double>(d);
+    else if (e == "logical") taken = take_typed<bool>(d);
+    else if (e == "byte") taken = take_typed<int8_t>(d);
+    else if (e == "long") taken = take_typed<int64_t>(d);
+    else if (e.starts_with("text(")) taken = take_typed<std::string>(d);
+    else if (e.starts_with("opaque")) continue;  // addresses of records built anew by each read
+    else if (e.starts_with("record")) d.snapshot = f.snapshot ? f.snapshot() : Slice_Compare{};
+    else taken = false;
+    EXPECT_TRUE(taken) << "no dump for " << f.group << "." << f.name << " (" << e << ", rank " << f.rank << ")";
+    dump.push_back(std::move(d));
+  }
+  return dump;
+}
+
+// The indices of element i of a column-major block.
+std::string element_name(const Field_Dump& d, size_t i) {
+  std::string s = d.field->group + "." + d.field->name;
+  if (d.bounds.empty()) return s;
+  s += "(";
+  for (size_t k = 0; k < d.bounds.size(); ++k) {
+    const auto [lo, hi] = d.bounds[k];
+    const size_t ext = static_cast<size_t>(hi - lo + 1);
+    s += (k ? "," : "") + std::to_string(lo + static_cast<rt::index_t>(i % ext));
+    i /= ext;
+  }
+  return s + ")";
+}
+
+// Reals agree to the written precision: the writer's formats keep at least
+// five significant digits (F and E descriptors of four to six decimals for
+// values, two for code words), so a value that went through one write may
+// move by half a unit of its fifth significant digit and no more; a smaller
+// absolute step covers values near zero written with fixed decimals.
+bool Same_To_Written_Precision(double a, double b) {
+  if (a == b) return true;
+  return std::abs(a - b) <= std::max(5e-5 * std::max(std::abs(a), std::abs(b)), 5e-6);
+}
+
+// The elements that differ between two dumps (at most three per field);
+// reals exactly or to the written precision. Records are compared, exactly,
+// between their snapshot in the first dump and the live stores.
+std::vector<std::string> Differences(const std::vector<Field_Dump>& then, const std::vector<Field_Dump>& now,
+                                     bool exact_reals) {
+  std::vector<std::string> out;
+  for (size_t k = 0; k < then.size(); ++k) {
+    const Field_Dump& a = then[k];
+    const Field_Dump& b = now[k];
+    const std::string name = a.field->group + "." + a.field->name;
+    if (a.snapshot) {
+      if (exact_reals && !a.snapshot(0, 0, 0)) out.push_back(name + " (record)");
+      continue;
+    }
+    if (a.allocated != b.allocated || a.bounds != b.bounds) {
+      out.push_back(name + " (allocation or bounds)");
+      continue;
+    }
+    int shown = 0;
+    for (size_t i = 0; i < a.texts.size() && shown < 3; ++i)
+      if (rt::trim(a.texts[i]) != rt::trim(b.texts[i])) {
+        out.push_back(element_name(a, i) + ": '" + rt::trim(a.texts[i]) + "' -> '" + rt::trim(b.texts[i]) + "'");
+        ++shown;
+      }
+    // Element 0 of VALX and SVALX is scratch: the automatic numbering parks
+    // the values of unnumbered slots there.
+    const size_t first = a.field->name == "VALX" || a.field->name == "SVALX" ? 1 : 0;
+    for (size_t i = first; i < a.numbers.size() && shown < 3; ++i) {
+      const double x = a.numbers[i], y = b.numbers[i];
+      const bool same = (std::isnan(x) && std::isnan(y)) || x == y ||
+                        (a.real && !exact_reals && Same_To_Written_Precision(x, y));
+      if (!same) {
+        std::ostringstream s;
+        s.precision(9);
+        s << element_name(a, i) << ": " << x << " -> " << y;
+        out.push_back(s.str());
+        ++shown;
+      }
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string Read_Text(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every control file the project ships, fixtures first.
+std::vector<fs::path> Shipped_Control_Files() {
+  std::vector<fs::path> files;
+  for (const std::string& pattern : {std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/*.pcr",
+                                    std::string(MORVELAN_SOURCE_DIR) + "/examples/*/*.pcr"}) {
+    glob_t g{};
+    if (::glob(pattern.c_str(), 0, nullptr, &g) == 0)
+      for (size_t i = 0; i < g.gl_pathc; ++i) files.emplace_back(g.gl_pathv[i]);
+    ::globfree(&g);
+  }
+  return files;
+}
+
+class Control_File_Round_Trip_Test : public Codes_Folder_Test {
+ protected:
+  void TearDown() override {
+    DEALLOC_ARRAYS();
+    CONTROL_FILE_WRITER.reset();
+    Codes_Folder_Test::TearDown();
+  }
+
+  // The state a run starts from, with the job named as its command line
+  // names it (the code, and the data file of the same name).
+  void Fresh_State(const fs::path& control) {
+    DEALLOC_ARRAYS();
+    Reset_Code_State();
+    Run_Mode.reset();
+    SEQUENTIAL_SETTINGS.reset();
+    JOB_NAMES.reset();
+    Engine_Error_State.reset();
+    CONTROL_FILE_WRITER.reset();
+    const std::string code = control.stem().string();
+    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit(code, Name_Length);
+    const bool only_int = !fs::exists(code + ".dat") && fs::exists(code + ".int");
+    JOB_NAMES.DATA_EXT(1) = rt::fit(only_int ? ".int" : ".dat", Extension_Length);
+  }
+
+  // Reads the control file as a run does (left open on unit 1); false with a
+  // failure when the reader refused it.
+  bool Read(const fs::path& control, const std::string& stage) {
+    Fresh_State(control);
+    rt::open(pcr::Control_Unit, rt::Open{.file = control.string(), .status = rt::Status::Old});
+    rt::ConsoleCapture console;
+    READ_PCR();
+    // The run decodes the codes (numbering the automatic ones) before it
+    // starts; the writer encodes them again.
+    if (zorl::Line_Reader_State.status == 0 && !Engine_Error_State.flag) MOD_CODES();
+    const auto& L = zorl::Line_Reader_State;
+    EXPECT_EQ(L.status, 0) << stage << ": " << rt::trim(L.message_lines(1)) << "\n" << console.out();
+    EXPECT_FALSE(Engine_Error_State.flag) << stage << ": " << Engine_Error_State.message;
+    return L.status == 0 && !Engine_Error_State.flag;
+  }
+
+  // Writes the control file back as the end of a run does, after a run
+  // whose chi-square stayed as the file gave it; the text written. A file
+  // that asks for no rewrite (Pcr 0) is written here as <code>.new (Pcr 2,
+  // the flag it then carries). A <code>.new is then taken as the control
+  // file, as the user does to go on from it.
+  std::string Write(const fs::path& control) {
+    rt::ConsoleCapture console;
+    if (PATTERN_SETTINGS.Pcr == 0) PATTERN_SETTINGS.Pcr = 2;
+    const float chi2 = PATTERN_SETTINGS.Chi2_Previous;
+    CONTROL_FILE_WRITER.Global_Chi2 = chi2 < 1.0e8f ? chi2 : 0.0f;
+    WRITE_PCR();
+    rt::close(pcr::Control_Unit);
+    EXPECT_FALSE(CONTROL_FILE_WRITER.Written_File.empty()) << console.out();
+    if (CONTROL_FILE_WRITER.Written_File != control) fs::rename(CONTROL_FILE_WRITER.Written_File, control);
+    return Read_Text(control);
+  }
+};
+
+// The number of refined parameters and every code word (atom, phase and
+// pattern slots): what the first read found must be there after the second.
+std::vector<std::string> Lost_Codes(const std::vector<Field_Dump>& then, const std::vector<Field_Dump>& now) {
+  std::vector<std::string> out;
+  for (size_t k = 0; k < then.size(); ++k) {
+    const std::string& name = then[k].field->name;
+    if (name != "N_Refined" && name != "ATOM_CODE" && name != "PHASE_CODE" && name != "PATTERN_CODES") continue;
+    for (size_t i = 0; i < then[k].numbers.size(); ++i)
+      if (!Same_To_Written_Precision(then[k].numbers[i], now[k].numbers[i])) {
+        std::ostringstream s;
+        s << element_name(then[k], i) << ": " << then[k].numbers[i] << " -> " << now[k].numbers[i];
+        out.push_back(s.str());
+      }
+  }
+  return out;
+}
+
+// What the writer changes on purpose, checked one by one and then put back
+// so that the field-by-field comparison sees everything else.
+struct By_Design {
+  bool single_layout = false;
+  int32_t pcr = 0, aut = 0, refined = 0, cry = 0;
+  std::vector<int32_t> irf;              // (phase, pattern) of phases 1..Nph, patterns 1..NPATT
+  std::vector<float> lim_dvx, lim_vx;    // the limits' steps and step flags
+  std::vector<int32_t> lim_jpout;        // and boundary conditions
+  std::vector<std::array<float, 3>> range;  // Thmin, Step, Thmax of each pattern
+  std::vector<bool> integrated;
+
+  static By_Design Now() {
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    const REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+    By_Design d;
+    d.single_layout = s.Single_Pattern_Layout;
+    d.pcr = s.Pcr;
+    d.aut = s.Aut_Flag;
+    d.refined = RUN_ARRAYS.N_Refined;
+    d.cry = s.Cry;
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) d.irf.push_back(PHASE_PATTERN_PARAMETERS.Irf(ph, k));
+    if (R.LIM_DVX.allocated()) {
+      d.lim_dvx.assign(R.LIM_DVX.begin(), R.LIM_DVX.end());
+      d.lim_vx.assign(R.LIM_VX.begin(), R.LIM_VX.end());
+      d.lim_jpout.assign(R.LIM_JPOUT.begin(), R.LIM_JPOUT.end());
+    }
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+      d.range.push_back({s.Thmin(k), s.Step(k), s.Thmax(k)});
+      d.integrated.push_back(JOB_NAMES.INT_PATTERN(k));
+    }
+    return d;
+  }
+
+  // After the second read: each change that the writer makes on purpose is
+  // there, and the state is put back as the first read left it.
+  void Check_And_Undo(bool comm_title) const {
+    PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
+    // The single-pattern layout is kept only for a title that begins with
+    // "COMM"; any other file is written in the multi-pattern layout.
+    EXPECT_EQ(s.Single_Pattern_Layout, single_layout && comm_title);
+    s.Single_Pattern_Layout = single_layout;
+    // Written here as <code>.new when the file asked for no rewrite.
+    EXPECT_EQ(s.Pcr, pcr == 0 ? 2 : pcr);
+    s.Pcr = pcr;
+    // A profile-matching phase (Jbt 2) is written with Irf 2; one that had
+    // Irf 0 turns the automatic numbering off and the parameter count to 0.
+    bool jbt2_irf0 = false;
+    size_t n = 0;
+    for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
+      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k, ++n) {
+        int32_t& now = PHASE_PATTERN_PARAMETERS.Irf(ph, k);
+        const bool jbt2 = PHASE_SETTINGS.Jbt(ph) == 2 || PHASE_SETTINGS.Jbt(ph) == -2;
+        if (jbt2 && PHASE_PATTERN_PARAMETERS.Phase_Contribution(ph, k) != 0 && !single_layout_kept(comm_title)) {
+          EXPECT_EQ(now, 2) << "phase " << ph << " pattern " << k;
+          jbt2_irf0 = jbt2_irf0 || (PHASE_SETTINGS.Jbt(ph) == 2 && irf[n] == 0);
+          now = irf[n];
+        }
+      }
+    if (aut && jbt2_irf0) {
+      EXPECT_FALSE(s.Aut_Flag);
+      EXPECT_EQ(s.Aut, 0);
+      EXPECT_EQ(RUN_ARRAYS.N_Refined, 0);
+      s.Aut_Flag = true;
+      s.Aut = 1;
+      RUN_ARRAYS.N_Refined = refined;
+    }
+    // Steps, step flags and boundary conditions of the limits belong to
+    // annealing and single-crystal runs; the plain form writes none.
+    if (std::abs(cry) <= 2 && R.LIM_DVX.allocated()) {
+      for (int32_t i = 1; i <= static_cast<int32_t>(R.LIM_DVX.size()); ++i) {
+        EXPECT_EQ(R.LIM_DVX(i), 0.0f);
+        EXPECT_EQ(R.LIM_VX(i), 0.0f);
+        EXPECT_EQ(R.LIM_JPOUT(i), 0);
+        R.LIM_DVX(i) = lim_dvx[static_cast<size_t>(i - 1)];
+        R.LIM_VX(i) = lim_vx[static_cast<size_t>(i - 1)];
+        R.LIM_JPOUT(i) = lim_jpout[static_cast<size_t>(i - 1)];
+      }
+    }
+    // An integrated-intensity pattern has no range line in the multi-pattern
+    // layout (a Laue pattern takes its range from its own block): its range
+    // is back at the initial values.
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+      if (!integrated[static_cast<size_t>(k - 1)] || s.Uni(k) == 10 || single_layout_kept(comm_title)) continue;
+      EXPECT_EQ(s.Thmin(k), 1.0f);
+      EXPECT_EQ(s.Step(k), 0.02f);
+      EXPECT_EQ(s.Thmax(k), 150.0f);
+      s.Thmin(k) = range[static_cast<size_t>(k - 1)][0];
+      s.Step(k) = range[static_cast<size_t>(k - 1)][1];
+      s.Thmax(k) = range[static_cast<size_t>(k - 1)][2];
+    }
+  }
+  bool single_layout_kept(bool comm_title) const { return single_layout && comm_title && RUN_ARRAYS.NPATT == 1; }
+};
+
+class Shipped_Control_File : public Control_File_Round_Trip_Test,
+                             public ::testing::WithParamInterface<fs::path> {};
+
+TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
+  const fs::path& source = GetParam();
+  // The job in a copy of its folder (data, resolution and pattern files the
+  // reader looks for), in the test's own folder.
+  const fs::path home = fs::current_path();
+  fs::copy(source.parent_path(), home, fs::copy_options::recursive);
+  // Data files that a run has beside it but the source tree does not (the
+  // fixtures' names, the generated data of sic-zn, the simulated intensities
+  // that fesi_ref refines): the reader only asks that they exist.
+  const std::string code = source.stem().string();
+  if (!fs::exists(code + ".dat") && !fs::exists(code + ".int")) std::ofstream(code + ".dat") << "x";
+  if (source.parent_path().filename() == "fixtures")
+    for (const char* name : {"data.dat", "data1.dat", "data2.int"}) std::ofstream(name) << "x";
+  std::ofstream("brovenix.dim") << "MaxPOINT = 20000 ! points\nMaxREFLX = 5000 ! reflections\n"
+                                << "MaxPARAM = 600 ! parameters\nMaxOVERL = 500 ! overlaps\n";
+  const fs::path control = source.filename();
+  const bool comm_title = Read_Text(control).starts_with("COMM");
+
+  if (!Read(control, "first read")) return;
+  const std::vector<Field_Dump> read1 = Dump_Stores();
+  const By_Design before = By_Design::Now();
+  const std::string write1 = Write(control);
+
+  if (!Read(control, "second read")) return;
+  before.Check_And_Undo(comm_title);
+  const std::vector<Field_Dump> read2 = Dump_Stores();
+  EXPECT_EQ(Differences(read1, read2, false), std::vector<std::string>{});
+  EXPECT_EQ(Lost_Codes(read1, read2), std::vector<std::string>{});
+
+  // The second read again, untouched, is the state the second write starts from.
+  if (!Read(control, "second read")) return;
+  const std::vector<Field_Dump> again = Dump_Stores();
+  const std::string write2 = Write(control);
+  EXPECT_EQ(write1, write2);
+
+  if (!Read(control, "third read")) return;
+  EXPECT_EQ(Differences(again, Dump_Stores(), true), std::vector<std::string>{});
+  rt::close(pcr::Control_Unit);
+}
+
+// Test names from the file names: fixtures_single_pattern, examples_mn_af_msg.
+std::string Case_Name(const ::testing::TestParamInfo<fs::path>& info) {
+  std::string name = info.param.parent_path().filename() == "fixtures" ? "fixtures_" : "examples_";
+  for (char c : info.param.stem().string()) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Shipped_Control_File, ::testing::ValuesIn(Shipped_Control_Files()), Case_Name);
+
+// The glob finds the fixtures and the examples (a wrong source path would
+// leave the table empty and the table-driven test silent).
+TEST(Shipped_Control_Files, FoundInTheSourceTree) {
+  const std::vector<fs::path> files = Shipped_Control_Files();
+  const auto has = [&](const std::string& name) {
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& f) { return f.filename() == name; });
+  };
+  EXPECT_TRUE(has("single_pattern.pcr"));
+  EXPECT_TRUE(has("tof_pattern.pcr"));
+  EXPECT_TRUE(has("suite_dialog.pcr"));
+  EXPECT_TRUE(has("nacl.pcr"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
