@@ -10,6 +10,10 @@
 // - the state after the second and third read agree exactly, records too
 //   (what the writer wrote once is a fixed point of write and read);
 // - the number of refined parameters and every code word survive.
+// Each read is followed by the decoding of the codes that a run makes before
+// its first cycle (automatic numbering), and the writer encodes them again,
+// as at the end of a run. The stores compared are those of the store
+// registry; module states outside it are not.
 #include <glob.h>
 
 #include <algorithm>
@@ -407,7 +411,18 @@ struct By_Design {
 };
 
 class Shipped_Control_File : public Control_File_Round_Trip_Test,
-                             public ::testing::WithParamInterface<fs::path> {};
+                             public ::testing::WithParamInterface<fs::path> {
+ protected:
+  void TearDown() override {
+    // The test's folder is named after the test, whose parameterised name
+    // holds a "/": the folder above it is left empty and goes too.
+    const fs::path folder = fs::current_path();
+    Control_File_Round_Trip_Test::TearDown();
+    std::error_code ec;
+    if (folder.parent_path().filename().string().starts_with("engineinput_"))
+      fs::remove(folder.parent_path(), ec);  // only when empty
+  }
+};
 
 TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
   const fs::path& source = GetParam();
