@@ -40,10 +40,15 @@ auto& RA = REFLECTION_ARRAYS;
 
 float Slot_Value(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR(f, slot, n); }
 int32_t Slot_Number(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR_NUM(f, slot, n); }
+float Slot_Mult(int32_t f, int32_t slot, int32_t n) { return PP.PHASE_PAR_MULT(f, slot, n); }
 
-void Add_Deriv(int32_t num, float v) {
+// Adds the derivative v of a slot at its parameter number, times the slot's
+// multiplier: the slot moves by multiplier x the parameter's shift, so a
+// parameter shared by several slots takes the sum of multiplier x slot
+// derivative.
+void Add_Deriv(int32_t num, float mult, float v) {
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
-  if (num >= 1 && D.allocated() && num <= D.size()) D(num) += v;
+  if (num >= 1 && D.allocated() && num <= D.size()) D(num) += mult * v;
 }
 
 Mag_SF_Options Plain_Call(bool opposite_chirality = false) {
@@ -100,14 +105,19 @@ float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
     }
   }
   if (pop_derivs && nd >= 1) {
+    // The last population is 1 minus the others; the decoded code of a
+    // population holds its multiplier.
     const auto last = static_cast<size_t>(nd - 1);
     if (!chirality) {
       for (int32_t i = 1; i < nd; ++i)
-        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), plus[static_cast<size_t>(i - 1)] - plus[last]);
+        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set),
+                  plus[static_cast<size_t>(i - 1)] - plus[last]);
     } else {
       for (int32_t i = 1; i <= nd; ++i) {
-        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), plus[static_cast<size_t>(i - 1)] - minus[last]);
-        Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), minus[static_cast<size_t>(i - 1)] - minus[last]);
+        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set),
+                  plus[static_cast<size_t>(i - 1)] - minus[last]);
+        Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), PS.Pop_Chir_MagD_Code(i, set),
+                  minus[static_cast<size_t>(i - 1)] - minus[last]);
       }
     }
   }
@@ -129,7 +139,7 @@ float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat,
   float minus = 0.0f;
   Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, minus, Plain_Call(true));
   const float c = Slot_Value(f, Chiral_Fraction_Slot, n);
-  Add_Deriv(Slot_Number(f, Chiral_Fraction_Slot, n), minus - plus);
+  Add_Deriv(Slot_Number(f, Chiral_Fraction_Slot, n), Slot_Mult(f, Chiral_Fraction_Slot, n), minus - plus);
   return (1.0f - c) * plus + c * minus;
 }
 
@@ -336,18 +346,20 @@ void Zero_Deriv(int32_t npar) {
 struct Multipliers {
   Variant variant{};
   int32_t n = 0, f = 0, nd = 0;
-  float scale = 0;
+  float scale = 0, scale_mult = 0;
   int32_t scale_num = 0;
   std::array<float, 25> df{};       // twin fractions by code (0 unused)
   std::array<int32_t, 25> df_num{};
+  std::array<float, 25> df_mult{};  // their multipliers
 
   void Setup(Variant v, int32_t pat, int32_t phase) {
     variant = v, n = pat, f = phase;
     if (v != Variant::Twins) return;
-    scale = Slot_Value(f, 1, n), scale_num = Slot_Number(f, 1, n);
+    scale = Slot_Value(f, 1, n), scale_num = Slot_Number(f, 1, n), scale_mult = Slot_Mult(f, 1, n);
     for (int32_t k = 1; k <= 23; ++k) {
       const int32_t slot = SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)];
       df[static_cast<size_t>(k)] = Slot_Value(f, slot, n), df_num[static_cast<size_t>(k)] = Slot_Number(f, slot, n);
+      df_mult[static_cast<size_t>(k)] = Slot_Mult(f, slot, n);
     }
     nd = std::clamp(PS.N_Domains(f), 0, 23);
     if (nd >= 1) {
@@ -360,23 +372,26 @@ struct Multipliers {
     if (variant != Variant::Twins) return Slot_Value(f, Scale_Slot_Of_Code(code), n);
     return code >= 1 && code <= 23 ? scale * df[static_cast<size_t>(code)] : 0.0f;
   }
-  // Derivatives with respect to the multipliers of a term fv (without M).
+  // Adds the derivatives with respect to the multipliers of a term fv
+  // (without M), each slot's times its refinement multiplier (a scale may
+  // share its parameter with another slot).
   void Set_Derivs(int32_t code, float fv, int32_t npar) const {
     auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
     auto ok = [npar](int32_t q) { return q >= 1 && q <= npar; };
     if (variant == Variant::Codes) {
       if (code < 1) return;
-      const int32_t q = Slot_Number(f, Scale_Slot_Of_Code(code), n);
-      if (ok(q)) D(q) = fv;
+      const int32_t slot = Scale_Slot_Of_Code(code), q = Slot_Number(f, slot, n);
+      if (ok(q)) D(q) += Slot_Mult(f, slot, n) * fv;
       return;
     }
     if (code < 1 || code > 23) return;
-    if (ok(scale_num)) D(scale_num) = df[static_cast<size_t>(code)] * fv;
+    const auto c = static_cast<size_t>(code);
+    if (ok(scale_num)) D(scale_num) += scale_mult * df[c] * fv;
     if (code != nd) {
-      if (ok(df_num[static_cast<size_t>(code)])) D(df_num[static_cast<size_t>(code)]) += scale * fv;
+      if (ok(df_num[c])) D(df_num[c]) += df_mult[c] * scale * fv;
     } else {
-      for (int32_t k = 1; k < nd; ++k)
-        if (ok(df_num[static_cast<size_t>(k)])) D(df_num[static_cast<size_t>(k)]) -= scale * fv;
+      for (size_t k = 1; k < static_cast<size_t>(nd); ++k)
+        if (ok(df_num[k])) D(df_num[k]) -= df_mult[k] * scale * fv;
     }
   }
 };
@@ -402,7 +417,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     std::array<float, 6> g{};
     for (int32_t j = 0; j < 6; ++j) g[static_cast<size_t>(j)] = Slot_Value(f, 6 + j, n);
     const int32_t x2_num = Slot_Number(f, Lambda_Half_Slot, n);
-    const float x2 = Slot_Value(f, Lambda_Half_Slot, n);
+    const float x2 = Slot_Value(f, Lambda_Half_Slot, n), x2_mult = Slot_Mult(f, Lambda_Half_Slot, n);
     const bool l2 = x2_num != 0 || x2 > 1.0e-4f;
     const bool flipping = std::abs(jbt) == 10 && PS.itypd(f, n) == 2;
     Multipliers mult;
@@ -469,7 +484,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
             if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar);
             for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * y2 * x2;
-            if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += M * I2 * y2;
+            if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += x2_mult * M * I2 * y2;
             if (!trial) T = x2 * I2 * y2;
           }
         }

@@ -159,10 +159,12 @@ void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& 
   const float t = dx > 0.0f ? (lambda - x[static_cast<size_t>(i - 1)]) / dx : 0.0f;
   const float f1 = Global(Curve_First_Slot + i - 1, p), f2 = Global(Curve_First_Slot + i, p);
   phi = f1 + (f2 - f1) * t;
+  // A node moves by its multiplier (its decoded code word) times the shift
+  // of its parameter.
   code1 = PS.PATTERN_PAR_NUM(Curve_First_Slot + i - 1, p);
-  w1 = code1 > 0 ? 1.0f - t : 0.0f;
+  w1 = code1 > 0 ? PS.PATTERN_CODES(Curve_First_Slot + i - 1, p) * (1.0f - t) : 0.0f;
   code2 = PS.PATTERN_PAR_NUM(Curve_First_Slot + i, p);
-  w2 = code2 > 0 ? t : 0.0f;
+  w2 = code2 > 0 ? PS.PATTERN_CODES(Curve_First_Slot + i, p) * t : 0.0f;
   inside = true;
 }
 
@@ -323,7 +325,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         Incident_Intensity_Interpolate(p, r, l, H, u.stl, lambda, F2, n);
         ical = static_cast<double>(F2) * RA.CORR(r, p) * S;
         const int32_t num = PP.PHASE_PAR_NUM(l, slot, p);
-        if (num >= 1 && num <= npar) D(num) = S < 1.0e-15f ? 0.0f : PP.PHASE_PAR_MULT(l, slot, p) / S;
+        if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP.PHASE_PAR_MULT(l, slot, p) / S;
         for (int32_t i = 1; i <= npar; ++i) g[static_cast<size_t>(i)] += ical * D(i);
         RA.FF(r, p) = F2;
         RA.FMAG(r, p) = u.f2_mag;

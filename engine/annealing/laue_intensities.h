@@ -42,7 +42,8 @@ void Incident_Intensity_Chebyshev(int32_t p, float lambda, int32_t N, const std:
 
 // The refinable histogram of Inc_Spect nodes: Phi interpolated linearly
 // between the two nodes around lambda, with the parameter numbers of the two
-// nodes (0 when fixed) and the weights dPhi/d(node flux). Outside the nodes
+// nodes (0 when fixed) and the weights dPhi/d(parameter), each node's
+// dPhi/d(node flux) times its multiplier. Outside the nodes
 // Phi = 1, inside = false and the other outputs stay as they were.
 void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& code1, float& w1, int32_t& code2,
                                   float& w2, bool& inside);

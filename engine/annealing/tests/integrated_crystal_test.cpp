@@ -104,6 +104,7 @@ TEST_F(Integrated_Crystal, HarmonicCodesReadFromTheDataFileReachTheNormalEquatio
   EXPECT_EQ(PHASE_SETTINGS.Nobserv(1, 1), 1);
 
   PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, Lambda_Half_Slot, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(1, Lambda_Half_Slot, 1) = 1.0f;
   CALC_INTEGRATED_INT(1, 1);
   // the (1 0 0) line has no value of its own; the two harmonics lie below the block
   EXPECT_FLOAT_EQ(R.FF(MaxR - 1, 1), 0.0f);

@@ -14,6 +14,7 @@
 
 #include "engine/input/data_input.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -83,9 +84,11 @@ class Integrated : public ::testing::Test {
     for (int32_t j = 6; j <= 8; ++j) PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, j, 1) = 0.04f;  // cubic a = 5
     Slot(1, 1, 2.0f, 1);
   }
-  void Slot(int32_t f, int32_t slot, float v, int32_t num) {
+  // Slot of phase f refined as parameter num with multiplier mult.
+  void Slot(int32_t f, int32_t slot, float v, int32_t num, float mult = 1.0f) {
     PHASE_PATTERN_PARAMETERS.PHASE_PAR(f, slot, 1) = v;
     PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(f, slot, 1) = num;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(f, slot, 1) = mult;
   }
   struct Obs {
     int h, k, l, code;
@@ -277,6 +280,7 @@ TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
   for (int d = 1; d <= 2; ++d) PHASE_SETTINGS.MD_Matrix(1, 1, d, 1) = d;
   PHASE_SETTINGS.Pop_MagD(1, 1) = 0.6f, PHASE_SETTINGS.Pop_MagD(2, 1) = 0.4f;
   PHASE_SETTINGS.Pop_MagD_ParNum(1, 1) = 1.0f;
+  PHASE_SETTINGS.Pop_MagD_Code(1, 1) = 1.0f;  // the decoded code: the multiplier
   REFINED_PARAMETER_ARRAYS.DERIV(1) = 0.0f;
   CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
   EXPECT_FLOAT_EQ(v, 14.0f);
@@ -542,6 +546,128 @@ TEST_F(Integrated, FlippingRatiosByDefaultFromTheEngine) {
   SIMUL_FLIPPING_RATIOS(1, ratio);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 1.0f);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), 1.0f);
+}
+
+// Parameters shared by several slots with multipliers other than 1: the
+// normal equations of a pattern against central differences of its Gcalc, a
+// step of a parameter moving each slot by its multiplier x the step.
+class Tied_Integrated : public Integrated {
+ protected:
+  using Parameter = testing_support::Fd_Parameter;
+  std::vector<Parameter> params;
+  std::vector<Obs> obs;
+  bool twins = false;
+
+  void Phase_Slot(int32_t par, int32_t slot, float value, float mult) {
+    Slot(1, slot, value, par, mult);
+    Tie(par, &PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1), mult);
+  }
+  void Population(int32_t par, bool chiral, int32_t d, float value, float mult) {
+    auto& ps = PHASE_SETTINGS;
+    (chiral ? ps.Pop_Chir_MagD(d, 1) : ps.Pop_MagD(d, 1)) = value;
+    (chiral ? ps.Pop_Chir_MagD_ParNum(d, 1) : ps.Pop_MagD_ParNum(d, 1)) = static_cast<float>(par);
+    (chiral ? ps.Pop_Chir_MagD_Code(d, 1) : ps.Pop_MagD_Code(d, 1)) = mult;
+    Tie(par, chiral ? &ps.Pop_Chir_MagD(d, 1) : &ps.Pop_MagD(d, 1), mult);
+  }
+  void Tie(int32_t par, float* value, float mult) {
+    if (params.size() < static_cast<size_t>(par)) params.resize(static_cast<size_t>(par));
+    params[static_cast<size_t>(par - 1)].slots.push_back({value, mult});
+  }
+  void Run(int32_t npar) { twins ? CALC_INTEGRATED_INT_B(1, npar) : CALC_INTEGRATED_INT(1, npar); }
+  // The multiplier M of a code: a scale, or with twins the scale times the
+  // code's fraction (the last one 1 minus the others).
+  float M(int32_t code) const {
+    const auto& pp = PHASE_PATTERN_PARAMETERS;
+    if (!twins) return pp.PHASE_PAR(1, Scale_Slot_Of_Code(code), 1);
+    const int32_t nd = PHASE_SETTINGS.N_Domains(1);
+    float df = 1.0f;
+    for (int32_t k = 1; k < nd; ++k)
+      if (k != code) df -= pp.PHASE_PAR(1, SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)], 1);
+    return pp.PHASE_PAR(1, 1, 1) * (code < nd ? pp.PHASE_PAR(1, SCALE_SLOT_TABLE[static_cast<size_t>(code + 1)], 1) : df);
+  }
+  void Check() {
+    Reflections(obs);
+    const auto npar = static_cast<int32_t>(params.size());
+    RUN_ARRAYS.N_Refined = npar;
+    // Gcalc of each observation: M (FF CORR + x2 FF2 CORR2), the harmonic's
+    // values in the rows below the block, taken in reading order.
+    const auto gcalc = [&] {
+      Run(0);
+      const auto& R = REFLECTION_ARRAYS;
+      const float x2 = PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, Lambda_Half_Slot, 1);
+      const int32_t last = Integrated_Block_Of(1, 1).last, below = MaxR - PHASE_SETTINGS.NREF_SX(1, 1);
+      std::vector<double> g;
+      int32_t m = 0;
+      for (size_t i = 0; i < obs.size(); ++i) {
+        const int32_t r = last - static_cast<int32_t>(i);
+        double v = static_cast<double>(R.FF(r, 1)) * R.CORR(r, 1);
+        if (obs[i].iww != 0) ++m, v += static_cast<double>(x2) * R.FF(below - m, 1) * R.CORR(below - m, 1);
+        g.push_back(M(obs[i].code) * v);
+      }
+      return g;
+    };
+    testing_support::Fd_Observations o;
+    for (const Obs& x : obs) o.observed.push_back(x.gobs), o.weight.push_back(1.0 / (x.sigma * x.sigma));
+    testing_support::Expect_Finite_Difference_Normal_Equations(params, gcalc, o, [&] { Run(npar); }, 2.0e-3);
+  }
+};
+
+// Domain values that differ from reflection to reflection, so that every
+// parameter has its own column.
+void Domain_Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H, float,
+                    float& v, const Mag_SF_Options& o) {
+  const float d = o.domain_matrix ? static_cast<float>((*o.domain_matrix)[0]) : 1.0f;
+  v = 100.0f / (1.0f + H[0] * H[0] + d * H[1] * H[1] + d * d * H[2] * H[2]) * (o.chirality ? 1.5f : 1.0f);
+}
+
+// Scales of two codes, magnetic-domain populations and the lambda/2
+// fraction, with and without chirality. The last population
+// (with chirality the last chiral one) is 1 minus the others: a step moves it
+// by minus the sum of the multipliers of the parameter's populations.
+TEST_F(Tied_Integrated, ScalesPopulationsAndHarmonicFraction) {
+  for (const bool chirality : {false, true}) {
+    SCOPED_TRACE(chirality ? "chirality" : "no chirality");
+    SetUp();
+    params.clear();
+    INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
+    auto& ps = PHASE_SETTINGS;
+    ps.Mag_Domain_Set(1) = 1;
+    ps.MD_N_Domains(1) = 3;
+    ps.MD_Chirality(1) = chirality;
+    for (int32_t d = 1; d <= 3; ++d) ps.MD_Matrix(1, 1, d, 1) = d;
+    Phase_Slot(1, 1, 2.0f, 1.0f);
+    Phase_Slot(1, Scale_Slot_Of_Code(3), 1.2f, 0.5f);
+    Population(2, false, 1, 0.3f, 1.0f);
+    Population(2, false, 2, 0.25f, -0.5f);
+    float& last = chirality ? ps.Pop_Chir_MagD(3, 1) : ps.Pop_MagD(3, 1);
+    Tie(2, &last, -0.5f);
+    Phase_Slot(3, Lambda_Half_Slot, 0.15f, 0.5f);
+    if (chirality) {
+      ps.Pop_Chir_MagD(2, 1) = 0.05f;
+      Population(4, true, 1, 0.1f, 0.5f);
+      Population(4, false, 3, 0.1f, 1.0f);
+      Tie(4, &last, -1.5f);
+    }
+    last = chirality ? 0.2f : 0.45f;
+    for (Parameter& p : params) p.least_step = 1.0e-3f;
+    obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 3, 30.0f, 1.5f, 1}, {0, 1, 2, 1, 12.0f, 1.0f},
+           {2, 1, 1, 3, 8.0f, 1.0f, 3},  {1, 2, 3, 1, 3.0f, 0.5f}};
+    Check();
+  }
+}
+
+// Twin fractions: the scale with multiplier 2 and two fractions tied with 1
+// and 0.5 (the third is 1 minus them).
+TEST_F(Tied_Integrated, TwinFractions) {
+  twins = true;
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
+  PHASE_SETTINGS.N_Domains(1) = 3;
+  Phase_Slot(1, 1, 2.0f, 2.0f);
+  Phase_Slot(2, SCALE_SLOT_TABLE[2], 0.5f, 1.0f);
+  Phase_Slot(2, SCALE_SLOT_TABLE[3], 0.3f, 0.5f);
+  for (Parameter& p : params) p.least_step = 1.0e-3f;
+  obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 2, 30.0f, 1.5f}, {0, 1, 2, 3, 12.0f, 1.0f}, {2, 1, 1, 3, 8.0f, 1.0f}};
+  Check();
 }
 
 }  // namespace

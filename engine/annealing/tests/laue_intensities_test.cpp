@@ -22,6 +22,7 @@
 #include "engine/input/data_input.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
@@ -308,6 +309,81 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   EXPECT_FLOAT_EQ(R.FF(MaxR - 2, 1), f2);
   EXPECT_FLOAT_EQ(R.FMAG(MaxR - 3, 1), f1);
   EXPECT_EQ(LAUE_DATA.Corrections.size(), 5u);
+  INTEGRATED_INTENSITY_SERVICES.reset();
+}
+
+// Parameters shared by several slots: two nodes of the refinable incident
+// intensity histogram (multipliers 1 and 0.5), a third node with an
+// efficiency coefficient (1 and -0.5), and the scales of two codes (1 and
+// 0.5). The normal equations against central differences of each
+// observation's scale x CORR x F^2, a step moving each slot by its
+// multiplier x the step.
+TEST_F(Laue_Test, TiedParametersNormalEquationsAgreeWithFiniteDifferences) {
+  INTEGRATED_INTENSITY_SERVICES.reset();
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  P.VX.allocate(10);
+  P.RJAC.allocate(10, 10);
+  auto& R = REFLECTION_ARRAYS;
+  for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN}) a->allocate(MaxR, 1);
+  PHASE_SETTINGS.Jbt(1) = 1;
+  auto& s = PATTERN_SETTINGS;
+  s.W_PAT(1) = 1.0f;
+  s.Inc_Spect(1) = 3;
+  s.Det_Eff(1) = 1;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  Q.Phase_Contribution(1, 1) = 1;
+  Q.Irf(1, 1) = 4;
+  Q.RMua(1, 1) = 1.0f;
+  std::vector<testing_support::Fd_Parameter> params(3);
+  const auto global = [&](int32_t par, int32_t slot, float value, float mult) {
+    s.PATTERN_PARAMS(slot, 1) = value;
+    s.PATTERN_PAR_NUM(slot, 1) = par;
+    s.PATTERN_CODES(slot, 1) = mult;
+    params[static_cast<size_t>(par - 1)].slots.push_back({&s.PATTERN_PARAMS(slot, 1), mult});
+  };
+  const auto scale = [&](int32_t par, int32_t slot, float value, float mult) {
+    Q.PHASE_PAR(1, slot, 1) = value;
+    Q.PHASE_PAR_NUM(1, slot, 1) = par;
+    Q.PHASE_PAR_MULT(1, slot, 1) = mult;
+    params[static_cast<size_t>(par - 1)].slots.push_back({&Q.PHASE_PAR(1, slot, 1), mult});
+  };
+  for (int32_t i = 1; i <= 3; ++i) s.BKG_POS(i, 1) = 0.4f + 0.4f * static_cast<float>(i);  // nodes 0.8 .. 1.6 A
+  global(1, 41, 1.0f, 1.0f), global(1, 42, 1.5f, 0.5f);
+  global(2, 43, 1.2f, 1.0f), global(2, 2, 0.1f, -0.5f);
+  scale(3, 1, 2.0f, 1.0f), scale(3, Scale_Slot_Of_Code(2), 1.5f, 0.5f);
+  for (auto& p : params) p.least_step = 1.0e-3f;
+  LAUE_DATA.Column_Of_Phase[0] = 1;
+  LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}, {{2, 1, 1}, 0.25f, 0, true}}};
+  struct Obs {
+    int32_t unique, code;
+    float lambda, iobs, sigma;
+  };
+  const std::vector<Obs> obs = {{1, 1, 0.9f, 300.0f, 10.0f}, {2, 2, 1.1f, 200.0f, 8.0f}, {3, 1, 1.3f, 60.0f, 3.0f},
+                                {1, 2, 1.5f, 250.0f, 9.0f},  {3, 2, 1.0f, 40.0f, 2.0f}};
+  PHASE_SETTINGS.NREF_SX(1, 1) = static_cast<int32_t>(obs.size());
+  testing_support::Fd_Observations o;
+  int32_t r = MaxR;
+  for (const Obs& x : obs) {
+    int32_t w = 0;
+    ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, w));
+    R.IREFS(r, 1) = w, R.ICOD(r, 1) = x.code, R.FOBS(r, 1) = x.iobs, R.SIGM(r, 1) = x.sigma;
+    R.REFS(r, 3, 1) = 7.0f, R.REFS(r, 5, 1) = x.lambda, R.BETI(r, 1) = 30.0f;
+    POINT_ARRAYS.KR(r, 1) = x.unique;
+    o.observed.push_back(x.iobs), o.weight.push_back(1.0 / (x.sigma * x.sigma));
+    --r;
+  }
+  const auto icalc = [&] {
+    SX_LAUE_INTENSITIES(1, 0);
+    std::vector<double> v;
+    for (size_t i = 0; i < obs.size(); ++i) {
+      const int32_t row = MaxR - static_cast<int32_t>(i);
+      const float S = Q.PHASE_PAR(1, Scale_Slot_Of_Code(obs[i].code), 1);
+      v.push_back(static_cast<double>(R.FF(row, 1)) * R.CORR(row, 1) * S);
+    }
+    return v;
+  };
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, icalc, o, [] { SX_LAUE_INTENSITIES(1, 3); }, 2.0e-3);
   INTEGRATED_INTENSITY_SERVICES.reset();
 }
 

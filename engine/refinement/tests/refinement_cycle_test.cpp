@@ -35,6 +35,7 @@
 #include "engine/profiles/tch_widths.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -301,18 +302,7 @@ class Cycle_Test : public Profile_Test {
     rt::random_reset();
   }
   void Check_Normal_Equations(int32_t npr, int32_t mode);
-  // A refined parameter of the finite-difference checks: its slots, each
-  // moving by its multiplier times the parameter's step, and the step
-  // relative to the first slot's value (see
-  // Expect_Finite_Difference_Normal_Equations).
-  struct Tied_Slot {
-    float* value;
-    float mult;
-  };
-  struct Parameter {
-    std::vector<Tied_Slot> slots;
-    float least_step = 1.0e-5f, relative_step = 1.0e-3f;
-  };
+  using Parameter = testing_support::Fd_Parameter;
   static void Expect_Finite_Difference_Normal_Equations(const std::vector<Parameter>& params);
   static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
   static constexpr float Zno_A = 3.2495f, Zno_C = 5.2069f, True_Z_O = 0.3819f, True_B_Zn = 0.6f, True_B_O = 0.9f;
@@ -474,56 +464,17 @@ void Cycle_Test::Expect_Finite_Difference_Normal_Equations(const std::vector<Par
     for (int32_t i = 1; i <= npts; ++i) v[static_cast<size_t>(i - 1)] = POINT_ARRAYS.YC(i, Pat);
     return v;
   };
-  const std::vector<double> y0 = yc();
-  std::vector<std::vector<double>> jac;
-  for (const Parameter& p : params) {
-    // The zero moves every peak position, a float near 100 degrees whose
-    // spacing is 7.6e-6: a step of 1e-5 would be realised as one or two of
-    // those spacings, a quotient off by several per cent (its least step is
-    // 2e-3). A metric coefficient moves the peaks far more than a width
-    // changes them: its step is a smaller part of its value.
-    const float h = std::max(p.relative_step * std::fabs(*p.slots.front().value), p.least_step);
-    std::vector<float> x;
-    for (const Tied_Slot& s : p.slots) x.push_back(*s.value);
-    const auto move = [&](float t) {
-      for (size_t i = 0; i < x.size(); ++i) *p.slots[i].value = x[i] + p.slots[i].mult * t;
-    };
-    move(h);
-    const std::vector<double> plus = yc();
-    move(-h);
-    const std::vector<double> minus = yc();
-    move(0.0f);
-    std::vector<double> d(static_cast<size_t>(npts));
-    for (size_t i = 0; i < d.size(); ++i) d[i] = (plus[i] - minus[i]) / (2.0 * static_cast<double>(h));
-    jac.push_back(std::move(d));
-  }
-  const size_t n = params.size();
-  std::vector<double> b(n, 0.0), a(n * n, 0.0);
-  double rr = 0.0;
-  for (int32_t i = 0; i < npts; ++i) {
-    const double w = 1.0 / POINT_ARRAYS.VAR(i + 1, Pat);
-    const double r = POINT_ARRAYS.Y(i + 1, Pat) - y0[static_cast<size_t>(i)] - POINT_ARRAYS.BK(i + 1, Pat);
-    rr += w * r * r;
-    for (size_t j = 0; j < n; ++j) {
-      b[j] += w * r * jac[j][static_cast<size_t>(i)];
-      for (size_t l = 0; l < n; ++l) a[j * n + l] += w * jac[j][static_cast<size_t>(i)] * jac[l][static_cast<size_t>(i)];
-    }
+  // The observed profile less the background, weighted by 1/variance.
+  testing_support::Fd_Observations obs;
+  for (int32_t i = 1; i <= npts; ++i) {
+    obs.observed.push_back(static_cast<double>(POINT_ARRAYS.Y(i, Pat)) - POINT_ARRAYS.BK(i, Pat));
+    obs.weight.push_back(1.0 / POINT_ARRAYS.VAR(i, Pat));
   }
   // The engine's own accumulation with every derivative formed.
-  auto& r = REFINED_PARAMETER_ARRAYS;
-  for (int32_t j = 1; j <= npar; ++j) {
-    r.VX(j) = 0.0f;
-    for (int32_t l = 1; l <= npar; ++l) r.RJAC(j, l) = 0.0f;
-  }
-  int32_t gf = 0, lf = 0;
-  PROFILE_DRIVER_CW(Pat, gf, lf);
-  for (size_t j = 0; j < n; ++j) {
-    const int32_t pj = static_cast<int32_t>(j) + 1;
-    EXPECT_NEAR(r.VX(pj), b[j], 1.0e-2 * std::sqrt(a[j * n + j] * rr)) << "parameter " << pj;
-    for (size_t l = j; l < n; ++l)
-      EXPECT_NEAR(r.RJAC(pj, static_cast<int32_t>(l) + 1), a[j * n + l], 1.0e-2 * std::sqrt(a[j * n + j] * a[l * n + l]))
-          << "parameters " << pj << ", " << l + 1;
-  }
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, yc, obs, [] {
+    int32_t gf = 0, lf = 0;
+    PROFILE_DRIVER_CW(Pat, gf, lf);
+  });
 }
 
 TEST_F(Cycle_Test, TchNormalEquationsAgreeWithFiniteDifferences) { Check_Normal_Equations(7, -1); }
