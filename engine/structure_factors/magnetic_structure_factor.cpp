@@ -149,18 +149,6 @@ struct Sum_Options {
   std::optional<int32_t> table_pos;
 };
 
-// Adds d (the derivative with respect to one value of atom a) to the refined
-// amplitudes that move that value, each times its multiplier.
-void Pass_To_Amplitudes(int32_t k, const std::vector<Mode_Displacement>& steps, int32_t component, double d) {
-  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
-  for (const Mode_Displacement& step : steps) {
-    if (step.component != component) continue;
-    const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
-    const double mult = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k);
-    if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(mult * step.weight * d);
-  }
-}
-
 void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen,
                           const std::array<float, 3>& h_in, float s2, float& in, float& im, const Sum_Options& o) {
   const ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
@@ -435,7 +423,7 @@ void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t 
         // magnetic parts alike.
         add(par, at.ATOM_PAR_MULT(a, slot) * (dn + dm));
       } else {
-        Pass_To_Amplitudes(k, *steps, component, dn + dm);
+        Pass_To_Mode_Amplitudes(k, *steps, component, dn + dm);
       }
     }
   }

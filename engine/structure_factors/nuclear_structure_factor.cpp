@@ -345,6 +345,16 @@ void Prepare_Mode_Positions(int32_t k, int32_t nat, int32_t a0) {
   PHASE_SETTINGS.ModesApplied(k) = 1;
 }
 
+void Pass_To_Mode_Amplitudes(int32_t k, const std::vector<Mode_Displacement>& steps, int32_t component, double d) {
+  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  for (const Mode_Displacement& step : steps) {
+    if (step.component != component) continue;
+    const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
+    const double mult = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k);
+    if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(mult * step.weight * d);
+  }
+}
+
 void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
             const std::array<float, 3>& h, float s2, float& intensity, bool no_deriv) {
   Nuclear_Sum(j, r, k, nops, nat, a0, cen, h, s2, intensity, no_deriv, nullptr, nullptr);
@@ -357,14 +367,8 @@ void NUC_SF_MODES(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, in
   for (int32_t w = 1; w <= nat; ++w)
     for (int32_t c = 1; c <= 3; ++c)
       positions[static_cast<size_t>(w - 1)][static_cast<size_t>(c - 1)] = MODE_POSITION_TABLES.POSITION(c, a0 + w);
-  auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   const Coordinate_Sink to_modes = [&](int32_t a, int32_t component, double d) {
-    for (const Mode_Displacement& step : MODE_POSITION_TABLES.DISPLACEMENTS[static_cast<size_t>(a - 1)]) {
-      if (step.component != component) continue;
-      const int32_t q = PHASE_SETTINGS.Mode_Amplitude_Code(step.mode, k);
-      const double mult = PHASE_SETTINGS.Mode_Amplitude_Mult(step.mode, k);
-      if (q >= 1 && q <= deriv.ubound(1)) deriv(q) += static_cast<float>(mult * step.weight * d);
-    }
+    Pass_To_Mode_Amplitudes(k, MODE_POSITION_TABLES.DISPLACEMENTS[static_cast<size_t>(a - 1)], component, d);
   };
   Nuclear_Sum(j, r, k, nops, nat, a0, cen, h, s2, intensity, no_deriv, &positions, &to_modes);
 }

@@ -27,7 +27,7 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
 // phase: the first nops operators (the reduced set), coefficient scattering
 // factors with f' and f'' (Mott-Bethe for Jtyp +-4), intensity = SF_FACTOR_SQ
 // times the Friedel mean (|F|^2 itself for single integrated reflections);
-// derivatives added to DERIV with the sign of each slot's multiplier.
+// derivatives added to DERIV times each slot's multiplier.
 void NUC_SF_PV(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                const std::array<float, 3>& h, float s2, float& intensity);
 
@@ -38,6 +38,11 @@ struct Mode_Displacement {
   int32_t component = 0;  // 1 x, 2 y, 3 z (0 for the occupancy)
   float weight = 0.0f;    // Coeff times the vector component (or Occ_funct)
 };
+
+// Adds d, the derivative with respect to one value (component) of an atom,
+// to the refined amplitudes of phase k that move that value (steps: the
+// atom's changes by mode), each times its multiplier.
+void Pass_To_Mode_Amplitudes(int32_t k, const std::vector<Mode_Displacement>& steps, int32_t component, double d);
 
 // Positions and occupancies of the atoms of symmetry-mode phases, prepared
 // once per phase and cycle (ModesApplied of the phase), with their changes by
