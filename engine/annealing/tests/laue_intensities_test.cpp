@@ -256,14 +256,12 @@ void Magnetic_Double(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32
   v = 100.0f / (1.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
 }
 
-TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
-  INTEGRATED_INTENSITY_SERVICES.reset();
-  INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
-  Magnetic_Calls = 0;
+// Phase 1 purely magnetic (the double gives F^2) on the Laue pattern, unit
+// weights, normal equations of npar parameters cleared.
+void Magnetic_Phase(int32_t npar) {
   auto& P = REFINED_PARAMETER_ARRAYS;
-  P.DERIV.allocate(1);
-  P.VX.allocate(1);
-  P.RJAC.allocate(1, 1);
+  P.VX.allocate(npar);
+  P.RJAC.allocate(npar, npar);
   P.VX.fill(0.0f);
   P.RJAC.fill(0.0f);
   auto& R = REFLECTION_ARRAYS;
@@ -274,6 +272,17 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   Q.Phase_Contribution(1, 1) = 1;
   Q.Irf(1, 1) = 4;
   Q.RMua(1, 1) = 1.0f;
+}
+
+TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
+  INTEGRATED_INTENSITY_SERVICES.reset();
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
+  Magnetic_Calls = 0;
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  P.DERIV.allocate(1);
+  Magnetic_Phase(1);
+  auto& R = REFLECTION_ARRAYS;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
   Q.RMub(1, 1) = 3.0f;
   Q.PHASE_PAR(1, 1, 1) = 2.0f;  // scale, parameter 1
   Q.PHASE_PAR_NUM(1, 1, 1) = 1;
@@ -321,20 +330,12 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
 TEST_F(Laue_Test, TiedParametersNormalEquationsAgreeWithFiniteDifferences) {
   INTEGRATED_INTENSITY_SERVICES.reset();
   INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
-  auto& P = REFINED_PARAMETER_ARRAYS;
-  P.VX.allocate(10);
-  P.RJAC.allocate(10, 10);
+  Magnetic_Phase(3);
   auto& R = REFLECTION_ARRAYS;
-  for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN}) a->allocate(MaxR, 1);
-  PHASE_SETTINGS.Jbt(1) = 1;
   auto& s = PATTERN_SETTINGS;
-  s.W_PAT(1) = 1.0f;
   s.Inc_Spect(1) = 3;
   s.Det_Eff(1) = 1;
   auto& Q = PHASE_PATTERN_PARAMETERS;
-  Q.Phase_Contribution(1, 1) = 1;
-  Q.Irf(1, 1) = 4;
-  Q.RMua(1, 1) = 1.0f;
   std::vector<testing_support::Fd_Parameter> params(3);
   const auto global = [&](int32_t par, int32_t slot, float value, float mult) {
     s.PATTERN_PARAMS(slot, 1) = value;
