@@ -7,7 +7,6 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/run_arrays.h"
 
 namespace brovenix {
 namespace {
@@ -159,7 +158,10 @@ void Cycle_Background(int32_t p) {
   if (job >= -1 && job <= 1) {
     const float ymax = s.Ymax(p);
     auto& bk = POINT_ARRAYS.BK;
-    for (int32_t i = 1; i <= RUN_ARRAYS.MaxPOINT; ++i)
+    // Only the pattern's points: the slots above NPTS are not background (the
+    // top of the column holds magnetic intensities of other jobs) and no
+    // background reader looks at them.
+    for (int32_t i = 1; i <= npts; ++i)
       if (bk(i, p) < 0.0f || bk(i, p) > ymax) bk(i, p) = 0.0f;
   }
 }

@@ -157,13 +157,15 @@ TEST_F(Background_Test, RefinementClampsToZeroAndAdditionalProfilesAdd) {
   s.BKG_PROFILE_COUNT(1) = 1;
   Back(378) = 2.0f;
   for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.BKG_PROFILE(i, 1, 1) = 1.0f;
-  POINT_ARRAYS.BK(Points + 2, 1) = -5.0f;  // beyond the pattern: cleared too
+  // Beyond the pattern the column holds no background (magnetic intensities
+  // sit at its top): the clamp leaves it alone.
+  POINT_ARRAYS.BK(Points + 2, 1) = -5.0f;
   Cycle_Background(1);
   for (int32_t i = 1; i <= Points; ++i) {
     const float model = 10.0f + 100.0f * (POINT_ARRAYS.TXV(i, 1) / 15.0f - 1.0f) + 2.0f;
     EXPECT_NEAR(Bk(i), (model < 0.0f || model > 40.0f) ? 0.0f : model, 1.0e-4f) << i;
   }
-  EXPECT_EQ(Bk(Points + 2), 0.0f);
+  EXPECT_EQ(Bk(Points + 2), -5.0f);
   s.Job(1) = 2;  // a calculation keeps negative values
   Cycle_Background(1);
   EXPECT_LT(Bk(1), 0.0f);
