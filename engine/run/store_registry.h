@@ -123,6 +123,29 @@ struct Store_Field {
 
 namespace detail {
 
+// Zero, false or 0.0 into n numbers or logicals. The large stores are cleared
+// at start-up and for every problem while most of them are still zero, so a
+// block whose bytes are all zero already is only read: writing it again cost
+// a third of a small job's run and touched every page. Bytes, not values,
+// are compared, so a -0.0 or a NaN is still overwritten.
+template <class T>
+  requires std::is_arithmetic_v<T>
+void zero_numbers(T* p, size_t n) {
+  constexpr size_t block = 16384;  // elements: a cleared problem's few set values spoil few blocks
+  for (size_t i = 0; i < n; i += block) {
+    const size_t m = std::min(block, n - i);
+    const auto* b = reinterpret_cast<const unsigned char*>(p + i);
+    const size_t bytes = m * sizeof(T);
+    if (b[0] != 0 || std::memcmp(b, b + 1, bytes - 1) != 0) std::fill_n(p + i, m, T{});
+  }
+}
+
+template <class T>
+bool zero_bytes(const T& x) {
+  T zero{};
+  return std::memcmp(&x, &zero, sizeof x) == 0;
+}
+
 template <class T>
 struct Element_Traits {
   static std::string name() { return "record " + std::string(Record_Traits<T>::name); }
@@ -341,8 +364,11 @@ class Registry_Builder {
   void field(const char* name, rt::FixedArray<T, D...>& a, std::type_identity_t<T> init = T{}) {
     Store_Field& f = add_fixed<T, D...>(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
     f.data_bytes = detail::Element_Traits<T>::bytes();
-    f.reset = [&a, init] { a.fill(init); };
-    f.clear = [&a] { a.fill(T{}); };
+    f.reset = [&a, init] {
+      if (detail::zero_bytes(init)) detail::zero_numbers(a.data(), a.count);
+      else a.fill(init);
+    };
+    f.clear = [&a] { detail::zero_numbers(a.data(), a.count); };
     f.at_initial = [&a, init] {
       for (const T& e : a)
         if (!(e == init)) return false;
@@ -468,6 +494,8 @@ class Registry_Builder {
       if (!a.allocated()) return;
       if constexpr (std::is_same_v<T, std::string>) {
         for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
+      } else if constexpr (std::is_arithmetic_v<T>) {
+        detail::zero_numbers(a.data(), static_cast<size_t>(a.size()));
       } else {
         a.fill(T{});
       }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -196,6 +199,44 @@ TEST(Store_Registry, Clear_Zeroes_Every_Field_And_Keeps_Allocations) {
   EXPECT_EQ(PATTERN_SETTINGS.W_PAT(2), 0.0f);
   EXPECT_EQ(PHASE_SETTINGS.K_Augmented(4), " ");
   EXPECT_EQ(RUN_ARRAYS.NPATT, 0);
+  Reset_Problem_Stores();
+}
+
+// A clear or reset skips blocks that are already all zero: a value deep inside
+// a large array, a negative zero and a NaN (both equal to nothing or to 0.0
+// by value, but not zero bytes) must still be overwritten, in fixed and in
+// allocated arrays, and a block left zero must stay so.
+TEST(Store_Registry, Clear_And_Reset_Zero_Values_Anywhere_In_Large_Arrays) {
+  const auto zero_bytes = [](const float* p, size_t n) {
+    return std::all_of(p, p + n, [](float x) { return std::bit_cast<uint32_t>(x) == 0u; });
+  };
+  auto& par = PHASE_PATTERN_PARAMETERS.PHASE_PAR;
+  auto scatter = [](float* p, size_t n) {
+    p[n / 2] = 2.5f;      // a block in the middle
+    p[n / 3] = -0.0f;     // equal to zero, not zero bytes
+    p[n - 100] = std::numeric_limits<float>::quiet_NaN();  // the last block
+  };
+  const auto* par_field = Find_Store_Field("PHASE_PATTERN_PARAMETERS", "PHASE_PAR");
+  ASSERT_NE(par_field, nullptr);
+  Reset_Problem_Stores();
+  scatter(par.data(), par.count);
+  par_field->clear();
+  EXPECT_TRUE(zero_bytes(par.data(), par.count));
+  scatter(par.data(), par.count);
+  PHASE_PATTERN_PARAMETERS.reset();
+  EXPECT_TRUE(zero_bytes(par.data(), par.count));
+
+  RUN_ARRAYS.MaxPOINT = 40000;  // several blocks per pattern column
+  RUN_ARRAYS.MaxREFLX = 4;
+  RUN_ARRAYS.MaxPARAM = 3;
+  RUN_ARRAYS.MaxOVERL = 2;
+  ALLOC_ARRAYS();
+  auto& y = POINT_ARRAYS.Y;
+  const size_t n = static_cast<size_t>(y.size());
+  scatter(y.data(), n);
+  Find_Store_Field("POINT_ARRAYS", "Y")->clear();
+  EXPECT_TRUE(zero_bytes(y.data(), n));
+  EXPECT_EQ(y.size(), static_cast<rt::index_t>(n));
   Reset_Problem_Stores();
 }
 
