@@ -2,7 +2,9 @@
 // (Hermann-Mauguin symbol, number, Hall symbol, generators, fixed list),
 // has one routine produce the reduced operator set and completes the record
 // (operators, texts, classes, Wyckoff orbits) in one common way.
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "crystlib/symmetry/symmetry_internal.h"
 #include "crystlib/tables/zorl_spacegroup_tables.h"
@@ -112,15 +114,18 @@ void fill_wyckoff(SPACE_GROUP_TYPE& group) {
         for (int a = 1; a <= 3; ++a) v(a) += op.Translation(a);
         v = reduce_into_cell(v);
         const std::string candidate = rt::fit(Op_Symbol_From_Real_Matrix(M, v), 40);
-        bool known = false;
-        for (int32_t q = 1; q <= orbit.Num_Positions && !known; ++q) {
-          if (orbit.Positions(q) == candidate) known = true;
-          for (int32_t L = 2; L <= nlat && !known; ++L) {
-            RealVec3 u{};
-            for (int a = 1; a <= 3; ++a) u(a) = v(a) + group.Lattice_Vectors(a, L);
-            u = reduce_into_cell(u);
-            if (orbit.Positions(q) == rt::fit(Op_Symbol_From_Real_Matrix(M, u), 40)) known = true;
-          }
+        const auto positions = orbit.Positions.span().first(static_cast<size_t>(orbit.Num_Positions));
+        const auto listed = [&](const std::string& text) {
+          return std::find(positions.begin(), positions.end(), text) != positions.end();
+        };
+        bool known = listed(candidate);
+        // Otherwise the candidate moved by a centring vector may be listed:
+        // each moved text is written once, not once per listed position.
+        for (int32_t L = 2; L <= nlat && !known; ++L) {
+          RealVec3 u{};
+          for (int a = 1; a <= 3; ++a) u(a) = v(a) + group.Lattice_Vectors(a, L);
+          u = reduce_into_cell(u);
+          known = listed(rt::fit(Op_Symbol_From_Real_Matrix(M, u), 40));
         }
         if (!known && orbit.Num_Positions < Max_Wyckoff_Positions)
           orbit.Positions(++orbit.Num_Positions) = candidate;
