@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTextBlock>
+#include <algorithm>
 #include <memory>
 
 #include "suite/common/unit_pom.h"
@@ -152,10 +153,19 @@ TStringGrid::TStringGrid(QWidget* parent, const std::string& name) : QTableView(
   verticalHeader()->setDefaultSectionSize(24);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& cur, const QModelIndex&) {
-            if (cur.isValid() && OnSelectCell) OnSelectCell(cur.column(), cur.row());
-          });
+}
+
+// The view first stores the previous cell's editor, then may open an editor
+// on the new cell; the new cell is announced between the two, so its
+// editor's opening is reported after it.
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  changingCurrent_ = true;
+  openedCol_ = openedRow_ = -1;
+  QTableView::currentChanged(current, previous);
+  changingCurrent_ = false;
+  if (current.isValid() && OnSelectCell) OnSelectCell(current.column(), current.row());
+  if (openedRow_ >= 0 && OnGetEditText) OnGetEditText(openedCol_, openedRow_);
+  openedCol_ = openedRow_ = -1;
 }
 
 std::string TStringGrid::Cell(int c, int r) const {
@@ -231,6 +241,56 @@ void TStringGrid::EndUpdate() {
     setUpdatesEnabled(true);
     if (RowCount() > 0) emit model_->dataChanged(model_->index(0, 0), model_->index(RowCount() - 1, cols_ - 1));
   }
+}
+
+void TStringGrid::MoveRow(int from, int to) {
+  const int n = RowCount();
+  if (from == to || from < fixedRows_ || to < fixedRows_ || from >= n || to >= n) return;
+  model_->Reset();
+  auto row = cells_.begin();
+  if (from < to) std::rotate(row + from, row + from + 1, row + to + 1);
+  else std::rotate(row + to, row + from, row + from + 1);
+  model_->Reset();
+}
+
+bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  const bool opened = QTableView::edit(index, trigger, event);
+  if (!opened) return false;
+  if (changingCurrent_) {
+    openedCol_ = index.column();
+    openedRow_ = index.row();
+  } else if (OnGetEditText) {
+    OnGetEditText(index.column(), index.row());
+  }
+  return true;
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* e) {
+  dragRow_ = -1;
+  if (rowMoving_ && e->button() == Qt::LeftButton) {
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (i.isValid() && i.column() < fixedCols_ && i.row() >= fixedRows_) {
+      dragRow_ = i.row();
+      e->accept();
+      return;
+    }
+  }
+  QTableView::mousePressEvent(e);
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragRow_ < 0) {
+    QTableView::mouseReleaseEvent(e);
+    return;
+  }
+  const int from = dragRow_;
+  dragRow_ = -1;
+  const QModelIndex i = indexAt(e->position().toPoint());
+  e->accept();
+  if (!i.isValid() || i.row() < fixedRows_ || i.row() == from) return;
+  MoveRow(from, i.row());
+  SetRow(i.row());
+  if (OnRowMoved) OnRowMoved(from, i.row());
 }
 
 // ------------------------------------------------------------ spin edit

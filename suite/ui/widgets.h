@@ -137,11 +137,33 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
+  // Rows can be moved by dragging a fixed-column cell of a data row onto
+  // another data row (goRowMoving); the whole row moves, the rows between
+  // shift by one.
+  bool RowMoving() const { return rowMoving_; }
+  void SetRowMoving(bool on) { rowMoving_ = on; }
+  // Moves data row `from` to position `to`; fixed rows and rows outside the
+  // grid are ignored.
+  void MoveRow(int from, int to);
+
   std::function<void(int c, int r)> OnSetEditText;  // after the user edited a cell
   std::function<void(int c, int r)> OnSelectCell;
+  std::function<void(int c, int r)> OnGetEditText;  // the cell's editor has just opened
+  std::function<void(int from, int to)> OnRowMoved;  // after a dragged row was dropped
+
+protected:
+  using QTableView::edit;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
   friend class StringGridModel;
+  bool rowMoving_ = false;
+  int dragRow_ = -1;  // the data row whose fixed cell was pressed, while dragging
+  bool changingCurrent_ = false;
+  int openedCol_ = -1, openedRow_ = -1;  // an editor opened while the current cell changed
   std::vector<std::vector<std::string>> cells_;  // [row][col]
   int cols_ = 5;
   int fixedCols_ = 1;

@@ -53,6 +53,77 @@ TEST(StringGrid, CellsByColumnThenRow) {
   EXPECT_EQ(editedR, 2);
 }
 
+// Dragging the fixed cell of a data row onto another data row moves the
+// whole row (the rows between shift); elsewhere a drag does nothing. The
+// editor's opening is reported with its cell.
+TEST(StringGrid, RowsMovedByDraggingAndEditorOpening) {
+  ui_test::App();
+  std::unique_ptr<TStringGrid> g(MakeGrid(2, 5));
+  g->resize(300, 300);
+  g->show();
+  auto fill = [&] {
+    for (int r = 1; r <= 4; ++r) g->SetRowTexts(r, {std::to_string(r), "v" + std::to_string(r)});
+  };
+  auto column = [&](int c) {
+    std::string s;
+    for (int r = 1; r <= 4; ++r) s += g->Cell(c, r);
+    return s;
+  };
+  auto drag = [&](int c1, int r1, int c2, int r2) {
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(r1, c1)).center());
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(r2, c2)).center());
+  };
+  std::vector<std::pair<int, int>> moved;
+  g->OnRowMoved = [&](int from, int to) { moved.push_back({from, to}); };
+  fill();
+  drag(0, 1, 0, 3);  // row moving is off
+  EXPECT_EQ(column(0), "1234");
+  g->SetRowMoving(true);
+  struct Case { int c1, r1, c2, r2; const char* order; };
+  const Case cases[] = {
+      {0, 1, 0, 3, "2314"},  // down: the rows between move up
+      {0, 4, 1, 1, "4123"},  // up, dropped on a data cell of the target row
+      {1, 1, 1, 3, "1234"},  // a data cell pressed: selection, no move
+      {0, 2, 1, 0, "1234"},  // dropped on the fixed row
+      {0, 2, 0, 2, "1234"},  // dropped where it was
+  };
+  for (const Case& k : cases) {
+    fill();
+    moved.clear();
+    drag(k.c1, k.r1, k.c2, k.r2);
+    EXPECT_EQ(column(0), k.order) << k.r1 << "->" << k.r2;
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(g->Cell(1, r), "v" + g->Cell(0, r)) << "the row moves whole";
+    const bool move = std::string(k.order) != "1234";
+    using Moves = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(moved, (move ? Moves{{k.r1, k.r2}} : Moves{}));
+    if (move) EXPECT_EQ(g->Row(), k.r2);
+  }
+  fill();
+  g->MoveRow(0, 2);  // a fixed row
+  g->MoveRow(1, 5);  // outside
+  EXPECT_EQ(column(0), "1234");
+
+  g->SetEditable(true);
+  std::vector<std::pair<int, int>> opened;
+  g->OnGetEditText = [&](int c, int r) { opened.push_back({c, r}); };
+  g->setFocus();
+  g->setCurrentIndex(g->model()->index(2, 1));
+  QTest::keyClick(g.get(), Qt::Key_F2);
+  EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1, 2}}));
+  // Moving on stores the open editor's text first, then announces the new
+  // cell, then the editor that opens there.
+  std::vector<std::string> events;
+  auto at = [](const char* what, int c, int r) { return std::string(what) + std::to_string(c) + std::to_string(r); };
+  g->OnSetEditText = [&](int c, int r) { events.push_back(at("set", c, r) + g->Cell(c, r)); };
+  g->OnSelectCell = [&](int c, int r) { events.push_back(at("select", c, r)); };
+  g->OnGetEditText = [&](int c, int r) { events.push_back(at("open", c, r)); };
+  auto* editor = g->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("typed");
+  g->setCurrentIndex(g->model()->index(3, 1));
+  EXPECT_EQ(events, (std::vector<std::string>{"set12typed", "select13", "open13"}));
+}
+
 TEST(GridHelpers, DeleteClearAndSort) {
   ui_test::App();
   std::unique_ptr<TStringGrid> g(MakeGrid(2, 2));
