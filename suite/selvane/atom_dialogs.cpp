@@ -71,6 +71,8 @@ TEditAtomDlg::TEditAtomDlg(QWidget* parent) : ui::TForm(parent, "EditAtomDlg") {
   EditGridVzd->SetFixedRows(1);
   EditGridVzd->SetFixedCols(1);
   EditGridVzd->SetEditable(true);
+  // A row dragged elsewhere is stored into the atom of its new row number.
+  EditGridVzd->SetRowMoving(true);
   const char* headings[8] = {"Pos", "Atom", "x", "y", "z", "occupancy", "charge", "RMT(a.u.)"};
   const int widths[8] = {20, 30, 58, 58, 58, 42, 36, 42};
   for (int c = 0; c < 8; ++c) {

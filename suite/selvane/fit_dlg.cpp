@@ -3,10 +3,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -49,6 +52,9 @@ std::string AskSaveName(const std::string& description, const std::string& exten
   return r.files[0];
 }
 
+// The window's height at 96 pixels per inch.
+constexpr int kDesignHeight = 450;
+
 // Fixed notation with the parameter's decimals (at most 12 significant).
 std::string ParamText(double x, int decimals) { return FixedText(x, 0, std::clamp(decimals, 0, 12)); }
 
@@ -59,9 +65,8 @@ std::string FitAboutText() {
          FormatText("Data: %d", MaxFitData) + LineBreak + FormatText("Parameters: %d", MaxFitParams);
 }
 
-TFitDlg1::TFitDlg1(QWidget* parent) : ui::TForm(parent, "FitDlg1") {
+TFitDlg1::TFitDlg1(QWidget* parent, double pixelsPerInch) : ui::TForm(parent, "FitDlg1") {
   SetCaption("Fit");
-  setMinimumSize(600, 300);
   std::vector<ui::MenuItemDef> menus = {
       {0, "Calculation1", "Calculation", nullptr, "", 0},
       {1, "Fit11", "Fit 1", [this] { Fit(1); }, "", 0},
@@ -123,16 +128,17 @@ TFitDlg1::TFitDlg1(QWidget* parent) : ui::TForm(parent, "FitDlg1") {
                               {"ToolButtonCancel", " Cancel ", "", "", [] { FitModel.CancelRequest = true; },
                                ui::miDisabled}});
   Layout()->addWidget(ToolBar1);
-  auto* grids = new QHBoxLayout;
+  // The grids are placed by FormResize, below the tool bar.
   StringGrid2 = new ui::TStringGrid(this, "StringGrid2");
   StringGrid1 = new ui::TStringGrid(this, "StringGrid1");
-  grids->addWidget(StringGrid2);
-  grids->addWidget(StringGrid1);
-  Layout()->addLayout(grids, 1);
+  Layout()->addStretch(1);
   StatusBar1 = new ui::TStatusBar(this, "StatusBar1");
   for (int w : {50, 100, 80, 50, 150, 100, 50, 50}) StatusBar1->AddPanel(w);
   Layout()->addWidget(StatusBar1);
 
+  // Narrow columns (16 and 24 pixels) are meant: no minimum from the header.
+  StringGrid1->horizontalHeader()->setMinimumSectionSize(1);
+  StringGrid2->horizontalHeader()->setMinimumSectionSize(1);
   StringGrid1->SetColCount(9);
   StringGrid1->SetRowCount(2);
   StringGrid1->SetFixedRows(1);
@@ -152,13 +158,80 @@ TFitDlg1::TFitDlg1(QWidget* parent) : ui::TForm(parent, "FitDlg1") {
     StringGrid2->Cells[c][0] = heads2[c];
     StringGrid2->SetColWidth(c, c == 0 ? 80 : 60);
   }
-  StringGrid1->OnSetEditText = [this](int c, int r) {
-    FitStatus(6, FormatText("SetEditText2 R:%d C:%d V:%s", r, c, StringGrid1->Cell(c, r)));
-    EditCells(StringGrid1, c, StringGrid1->Cell(c, r));
-  };
-  StringGrid2->OnSetEditText = [this](int c, int r) { EditCells(StringGrid2, c, StringGrid2->Cell(c, r)); };
+  GridEvents(StringGrid1);
+  GridEvents(StringGrid2);
   OnClose = [this] { Finish(); };
+  OnResize = [this] { FormResize(); };
+  OnShow = [this] {
+    if (placed_) return;
+    placed_ = true;
+    PlaceTopRight();
+  };
+  FitProgressHook = [this](int item, int count) { FitStatus(3, FormatText("%d/%d", item, count)); };
+  ScaleToScreen(pixelsPerInch > 0 ? pixelsPerInch : logicalDpiX());
 }
+
+TFitDlg1::~TFitDlg1() { FitProgressHook = nullptr; }
+
+// Selecting a cell, opening its editor and typing into it are shown in
+// panel 6: the typed text as it arrives, then once it went into the
+// selected rows and their tie groups.
+void TFitDlg1::GridEvents(ui::TStringGrid* grid) {
+  grid->OnSelectCell = [this](int c, int r) { FitStatus(6, FormatText("SelectCell R:%d C:%d", r, c)); };
+  grid->OnGetEditText = [this, grid](int c, int r) {
+    FitStatus(6, FormatText("GetEditText R:%d C:%d V:%s", r, c, grid->Cell(c, r)));
+  };
+  grid->OnSetEditText = [this, grid](int c, int r) {
+    FitStatus(6, FormatText("SetEditText1 R:%d C:%d V:%s", r, c, grid->Cell(c, r)));
+    EditCells(grid, c, grid->Cell(c, r));
+    FitStatus(6, FormatText("SetEditText2 R:%d C:%d V:%s", r, c, grid->Cell(c, r)));
+  };
+}
+
+// The scale is the screen's pixels per inch over 96. Above 1 the window, its
+// minimum and the status bar grow with it; the grids always get their
+// columns' width plus 32 x scale. The window shows both grids side by side
+// and stands at the top right of the work area.
+void TFitDlg1::ScaleToScreen(double pixelsPerInch) {
+  scale_ = pixelsPerInch / 96;
+  const double s = scale_ > 1 ? scale_ : 1.0;
+  setMinimumSize(RoundInt(600 * s), RoundInt(300 * s));
+  if (scale_ > 1) ui::StatusBarScale(StatusBar1, 0, scale_);
+  const int widthArg = RoundInt(32 * scale_);
+  ui::GridScale(StringGrid2, widthArg, scale_);
+  ui::GridScale(StringGrid1, widthArg, scale_);
+  const int width2 = StringGrid2->width(), width1 = StringGrid1->width();
+  // The parameter grid takes the width that resizing leaves it.
+  StringGrid1->setMinimumWidth(0);
+  StringGrid1->setMaximumWidth(QWIDGETSIZE_MAX);
+  StringGrid2->move(4, StringGrid2->y());
+  StringGrid1->move(4 + width2 + 4, StringGrid1->y());
+  resize(width2 + width1 + 12, RoundInt(kDesignHeight * s));
+  PlaceTopRight();
+  FormResize();
+}
+
+// The frame's size is known only once the window is shown: it is placed
+// again then, the first time.
+void TFitDlg1::PlaceTopRight() {
+  if (QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.x() + area.width() - frameGeometry().width(), area.y());
+  }
+}
+
+void TFitDlg1::FormResize() {
+  const int top = ToolBar1->geometry().bottom() + 1;
+  const int clientHeight = height() - ToolBar1->y();  // below the menu bar
+  const int h = std::max(0, clientHeight - RoundInt(30 * scale_) - ToolBar1->height());
+  StringGrid2->setGeometry(4, top, StringGrid2->width(), h);
+  const int left1 = StringGrid2->x() + StringGrid2->width() + 4;
+  StringGrid1->setGeometry(left1, top, std::max(0, width() - left1 - 4), h);
+  TAugMatrix& hessian = FitModel.HessianCopy;
+  std::fill(&hessian.a[0][0], &hessian.a[0][0] + sizeof(hessian.a) / sizeof(double), 0.0);
+}
+
+void TFitDlg1::FitStatusText(int panel, const std::string& text) { FitStatus(panel, " " + text + " "); }
 
 void TFitDlg1::FitStatus(int panel, const std::string& text) {
   StatusBar1->SetPanelText(panel, text);

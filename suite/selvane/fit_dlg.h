@@ -26,7 +26,10 @@ std::string FitAboutText();
 class TFitDlg1 : public ui::TForm {
   Q_OBJECT
 public:
-  explicit TFitDlg1(QWidget* parent = nullptr);
+  // The window is scaled for the screen's pixels per inch, or for
+  // `pixelsPerInch` when it is above 0.
+  explicit TFitDlg1(QWidget* parent = nullptr, double pixelsPerInch = 0);
+  ~TFitDlg1() override;
   ui::TStringGrid *StringGrid1, *StringGrid2;
   ui::TStatusBar* StatusBar1;
   QToolBar* ToolBar1;
@@ -56,12 +59,23 @@ public:
   void About();
   void Marquardt();
   void FitStatus(int panel, const std::string& text);
+  // The text as " %s " into the panel.
+  void FitStatusText(int panel, const std::string& text);
+  // Grid heights and the parameter grid's width from the client size; the
+  // saved normal-matrix copy is cleared.
+  void FormResize();
+  double Scale() const { return scale_; }
   // Types `text` into column c of every selected row of the grid (tie
   // groups follow in the parameter grid).
   void EditCells(ui::TStringGrid* grid, int c, const std::string& text);
 
 private:
   void Busy(bool on);
+  void ScaleToScreen(double pixelsPerInch);
+  void PlaceTopRight();
+  bool placed_ = false;
+  void GridEvents(ui::TStringGrid* grid);
+  double scale_ = 1;
   void ShowModelStatus();
   void Finish();
   bool closing_ = false;

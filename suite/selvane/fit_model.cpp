@@ -196,6 +196,7 @@ void NewtKoef() {
   for (int i = 1; i <= m.FitDataCount; ++i) {
     const double w = m.FitData[i].Weight;
     if (w <= 0) continue;
+    if (FitProgressHook) FitProgressHook(i, m.FitDataCount);
     for (int k = 1; k <= n; ++k) D(k) = 0;
     // A negative code typed into the grid counts as fixed here.
     for (int j = 1; j <= FitState.FitParamCount; ++j) {

@@ -72,6 +72,9 @@ int CheckParamRanges();
 bool Reziduum();
 double fder(int item, int param);
 void NewtKoef();
+// Told of each weighted item before its derivatives are taken (item number,
+// item count), so the window can show the progress; empty without a window.
+inline std::function<void(int item, int count)> FitProgressHook;
 void ApplyShifts();
 void RestoreParams();
 // One damped step: false on a singular matrix. outOfRange receives the

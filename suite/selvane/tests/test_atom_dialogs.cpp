@@ -1,6 +1,10 @@
 // The atom editor (RMT in bohr, labels resetting the nuclear charge, cells
-// that do not parse), the supercell and the empty cells around a P1 structure.
+// that do not parse, rows moved by dragging), the supercell and the empty
+// cells around a P1 structure.
 #include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
 
 #include "suite/selvane/atom_dialogs.h"
 #include "suite/selvane/tests/listing_test_support.h"
@@ -59,6 +63,49 @@ TEST_F(AtomDialogs, AtomEditorRows) {
   for (int c = 0; c < 8; ++c) EXPECT_EQ(g->Cell(c, 1), "") << c;
   dlg.PrectiEditGridVzd();
   EXPECT_EQ(e.AtomCount, 0);
+}
+
+// A row dragged by its "Pos" cell takes its label, coordinates,
+// occupancy, charge and radius to the atom of its new row number; what the
+// grid does not show stays with the atom number.
+TEST_F(AtomDialogs, AtomEditorRowsDragged) {
+  tvzd& v = Structure("P1", 5, 5, 5);
+  Atom(v, "Fe1", {0.1, 0.2, 0.3});
+  Atom(v, "O1", {0.4, 0.5, 0.6});
+  Atom(v, "O2", {0.7, 0.8, 0.9});
+  ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+  for (int i = 1; i <= 3; ++i) {
+    v.NuclearCharge[i] = 10.5 + i;
+    v.Biso[i] = i;
+    v.Rmt[i] = 0.5 + 0.1 * i;
+    v.Occupancy[i] = 0.25 * i;
+  }
+  const auto kept = std::make_unique<tvzd>(v);  // a whole record: on the heap
+  const tvzd& before = *kept;
+  TEditAtomDlg dlg;
+  dlg.resize(500, 300);
+  dlg.show();
+  dlg.FormShow(1);
+  ui::TStringGrid* g = dlg.EditGridVzd;
+  auto centre = [&](int r) { return g->visualRect(g->model()->index(r, 0)).center(); };
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, centre(1));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, centre(3));
+  ASSERT_EQ(g->Cell(0, 1) + g->Cell(0, 2) + g->Cell(0, 3), "231");
+  dlg.PrectiEditGridVzd();
+  const int from[4] = {0, 2, 3, 1};  // atom r receives the former atom from[r]
+  for (int r = 1; r <= 3; ++r) {
+    const int f = from[r];
+    EXPECT_EQ(v.Label[r].str(), before.Label[f].str()) << r;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.Xyz[r][k], before.Xyz[f][k], 1e-6) << r;
+    EXPECT_NEAR(v.Occupancy[r], before.Occupancy[f], 1e-4) << r;
+    EXPECT_NEAR(v.Rmt[r], before.Rmt[f], 1e-3) << r;
+    EXPECT_EQ(v.Biso[r], before.Biso[r]) << r;
+  }
+  // Atoms 1 and 3 changed element (Fe <-> O): their nuclear charge is reset;
+  // atom 2 got O2's row and keeps its own.
+  EXPECT_EQ(v.NuclearCharge[1], 0);
+  EXPECT_EQ(v.NuclearCharge[2], before.NuclearCharge[2]);
+  EXPECT_EQ(v.NuclearCharge[3], 0);
 }
 
 TEST_F(AtomDialogs, SupercellKeepsOrRepeatsTheStructure) {

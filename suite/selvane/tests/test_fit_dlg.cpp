@@ -1,7 +1,13 @@
 // The fit window: closing restores or keeps the structure, block and tie
-// edits in the parameter grid, the data grid's weighted count, About.
+// edits in the parameter grid, the data grid's weighted count, About, the
+// grid events and progress in the status bar, the screen-scaled layout.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "suite/common/messages.h"
@@ -36,6 +42,7 @@ protected:
     AddFitParam(1, 2, 3, 0.2, "A1,z", 0);
   }
   void TearDown() override {
+    SetProcessMessagesHook(nullptr);
     dlg.reset();
     FitFinish(false);
     FitModel.reset();
@@ -69,6 +76,16 @@ protected:
     g->SetCell(c, first, text);
     g->OnSetEditText(c, first);
   }
+  // Records every new text of a status panel as the window processes its
+  // messages (each status write does).
+  void Record(int panel) {
+    seen.clear();
+    SetProcessMessagesHook([this, panel] {
+      const std::string t = dlg->StatusBar1->PanelText(panel);
+      if (seen.empty() || seen.back() != t) seen.push_back(t);
+    });
+  }
+  std::vector<std::string> seen;
   selvane::test::RecordingView view;
   std::unique_ptr<TFitDlg1> dlg;
   std::vector<bool> modes;
@@ -158,6 +175,98 @@ TEST_F(FitDlg, DataGridCountsWeightedItemsAndAboutText) {
   dlg->Marquardt();
   EXPECT_FALSE(FitModel.MarquardtOn);
   EXPECT_EQ(dlg->TrackBar1->value(), -60);
+}
+
+// Selecting a cell, opening its editor and typing into it are reported in
+// panel 6 of either grid; " %s " texts; the derivative work shows its item
+// and the item count in panel 3, weightless items skipped.
+TEST_F(FitDlg, GridEventsAndProgressInTheStatus) {
+  Open();
+  dlg->show();
+  for (ui::TStringGrid* g : {dlg->StringGrid1, dlg->StringGrid2}) {
+    Record(6);
+    const int c = g == dlg->StringGrid1 ? 7 : 4;
+    const std::string old = g->Cell(c, 2);
+    g->setCurrentIndex(g->model()->index(2, c));
+    QTest::keyClick(g, Qt::Key_F2);
+    auto* editor = g->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("0");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"SelectCell R:2 C:" + std::to_string(c),
+                                                "GetEditText R:2 C:" + std::to_string(c) + " V:" + old,
+                                                "SetEditText1 R:2 C:" + std::to_string(c) + " V:0",
+                                                "SetEditText2 R:2 C:" + std::to_string(c) + " V:0"}))
+        << g->objectName().toStdString();
+  }
+  dlg->FitStatusText(7, "Out");
+  EXPECT_EQ(dlg->StatusBar1->PanelText(7), " Out ");
+
+  EXPECT_EQ(dlg->StringGrid2->Cell(4, 2), "0");
+  // Item 2 weightless (typed above), only A2,x free (the typed 0 went to its
+  // tie master too).
+  dlg->StringGrid1->SetCell(7, 1, "1");
+  dlg->StringGrid1->SetCell(7, 3, "0");
+  Record(3);
+  dlg->Fit(1);
+  std::vector<std::string> items;
+  for (const std::string& t : seen)
+    if (t.find('/') != std::string::npos && std::find(items.begin(), items.end(), t) == items.end()) items.push_back(t);
+  EXPECT_EQ(items, (std::vector<std::string>{"1/4", "3/4", "4/4"}));
+  EXPECT_EQ(dlg->StatusBar1->PanelText(3).rfind("NR:", 0), 0u);
+}
+
+// The window at 96 and 144 pixels per inch and at the screen's own: minimum
+// size, status panels and grid columns grow above 96; each grid is its
+// columns plus 32 x scale wide, side by side from the left; the window
+// stands at the top right of the work area; resizing gives the grids the
+// height left above 30 x scale and the parameter grid the width left, and
+// clears the saved normal matrix.
+TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
+  const int panels[8] = {50, 100, 80, 50, 150, 100, 50, 50};
+  const int cols1[9] = {48, 24, 68, 68, 68, 16, 68, 24, 40};
+  const int cols2[5] = {80, 60, 60, 60, 60};
+  // Rounded to whole pixels (the cases hold no halves).
+  auto Px = [](double x) { return static_cast<int>(std::lround(x)); };
+  dlg.reset();
+  for (double ppi : {96.0, 144.0, 0.0}) {
+    TFitDlg1 d(nullptr, ppi);
+    const double s = (ppi > 0 ? ppi : d.logicalDpiX()) / 96;
+    const double up = s > 1 ? s : 1;
+    SCOPED_TRACE(s);
+    EXPECT_DOUBLE_EQ(d.Scale(), s);
+    EXPECT_EQ(d.minimumSize(), QSize(Px(600 * up), Px(300 * up)));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(d.StatusBar1->PanelWidth(i), Px(panels[i] * up)) << i;
+    auto gridWidth = [&](ui::TStringGrid* g, const int* design, int n) {
+      int sum = 0;
+      for (int c = 0; c < n; ++c) {
+        EXPECT_EQ(g->ColWidth(c), Px(design[c] * up)) << c;
+        sum += Px(design[c] * up) + 1;
+      }
+      EXPECT_EQ(g->DefaultRowHeight(), Px(24 * up));
+      return Px(32 * s) + sum + 4;
+    };
+    const int w2 = gridWidth(d.StringGrid2, cols2, 5), w1 = gridWidth(d.StringGrid1, cols1, 9);
+    d.show();
+    EXPECT_EQ(d.width(), w2 + w1 + 12);
+    const QRect area = d.screen()->availableGeometry();
+    EXPECT_EQ(d.frameGeometry().right(), area.right());
+    EXPECT_EQ(d.frameGeometry().top(), area.top());
+    auto check = [&] {
+      const int top = d.ToolBar1->geometry().bottom() + 1;
+      const int h = d.height() - d.ToolBar1->y() - Px(30 * s) - d.ToolBar1->height();
+      EXPECT_EQ(d.StringGrid2->geometry(), QRect(4, top, w2, h));
+      EXPECT_EQ(d.StringGrid1->geometry(), QRect(4 + w2 + 4, top, d.width() - (4 + w2 + 4) - 4, h));
+    };
+    check();
+    EXPECT_EQ(d.StringGrid1->width(), w1);
+    FitModel.HessianCopy(1, 1) = 5;
+    d.resize(d.width() + 100, d.height() + 50);
+    check();
+    EXPECT_EQ(d.StringGrid1->width(), w1 + 100);
+    EXPECT_EQ(FitModel.HessianCopy(1, 1), 0);
+  }
 }
 
 }  // namespace
