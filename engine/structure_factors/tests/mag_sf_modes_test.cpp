@@ -276,7 +276,9 @@ class Mode_Derivatives : public Mode_Phase {
            {2, "Fe1", 1.0f, {-0.12f, 0.05f, 0.0f}}, {2, "Fe2", 1.0f, {1, 1, 1}}},
           {{1, "Fe2", -0.3f}}, 2, 2, 1);
     const float amp[5] = {0.8f, -0.5f, 1.6f, 0.9f, 0.4f};
-    const float mult[5] = {1, -1, 1, -1, 1};
+    // Displacive, magnetic and occupational amplitudes tied with 0.5 or -0.5: each
+    // takes multiplier x derivative, not its sign only.
+    const float mult[5] = {0.5f, -1, 0.5f, -1, -0.5f};
     for (int32_t m = 1; m <= 5; ++m) {
       PHASE_SETTINGS.Mode_Amplitude(m, Ph) = amp[m - 1];
       PHASE_SETTINGS.Mode_Amplitude_Code(m, Ph) = m;
@@ -284,21 +286,21 @@ class Mode_Derivatives : public Mode_Phase {
       params.push_back(&PHASE_SETTINGS.Mode_Amplitude(m, Ph));
     }
     // Atom slots refined by themselves, none of them moved by a mode: Fe1
-    // Biso, Fe2 x, Fe2 Rm Rphi Rtheta, Fe1 Rz (multiplier -1).
+    // Biso, Fe2 x, Fe2 Rm (multiplier 0.5) Rphi Rtheta, Fe1 Rz (multiplier -1).
     const std::array<std::pair<int32_t, int32_t>, 6> slots = {{{1, 4}, {2, 1}, {2, 6}, {2, 7}, {2, 8}, {1, 8}}};
     int32_t n = 5;
     for (const auto& [a, slot] : slots) {
       ATOM_ARRAYS.ATOM_NUM(a, slot) = ++n;
-      ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = a == 1 && slot == 8 ? -1.0f : 1.0f;
+      ATOM_ARRAYS.ATOM_PAR_MULT(a, slot) = a == 1 && slot == 8 ? -1.0f : a == 2 && slot == 6 ? 0.5f : 1.0f;
       params.push_back(&ATOM_ARRAYS.ATOM_PAR(a, slot));
     }
     RUN_ARRAYS.N_Refined = n;
   }
-  // DERIV holds each derivative with the sign of its multiplier.
+  // DERIV holds each value's derivative times its multiplier.
   std::vector<double> Analytic() const {
     std::vector<double> ana;
-    const float sign[11] = {1, -1, 1, -1, 1, 1, 1, 1, 1, 1, -1};
-    for (int32_t p = 1; p <= RUN_ARRAYS.N_Refined; ++p) ana.push_back(sign[p - 1] * REFINED_PARAMETER_ARRAYS.DERIV(p));
+    const float mult[11] = {0.5f, -1, 0.5f, -1, -0.5f, 1, 1, 0.5f, 1, 1, -1};
+    for (int32_t p = 1; p <= RUN_ARRAYS.N_Refined; ++p) ana.push_back(REFINED_PARAMETER_ARRAYS.DERIV(p) / mult[p - 1]);
     return ana;
   }
   std::vector<float*> params;
