@@ -578,13 +578,15 @@ bool Lattice_Allows(const zorl::IntVec3& h, const zorl::SPACE_GROUP_TYPE& g) {
   return true;
 }
 
-// A phase described by a Shubnikov group (Isy 2): its reflections lie on the
+// A phase described by a Shubnikov group (Isy 2 with Jbt 10 or -10, and every
+// symmetry-mode phase with magnetic modes, Jbt -6): its reflections lie on the
 // lattice of its centring vectors only; the anti-translations split them into
 // nuclear ones (h.t integral for every anti-translation t: the time-reversed
 // copies cancel the moments) and magnetic ones (the nuclear parts cancel).
 bool Shubnikov_Phase(int32_t p) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  return ph.Isy(p) == 2 && std::abs(ph.Jbt(p)) == 10 && !ph.SUPERSPACE_PHASE(p);
+  if (ph.SUPERSPACE_PHASE(p)) return false;
+  return (ph.Isy(p) == 2 && std::abs(ph.Jbt(p)) == 10) || ph.Jbt(p) == -6;
 }
 
 bool Integral_Product(const zorl::IntVec3& h, const rt::Array<float, 2>& vectors, int32_t c) {
@@ -713,7 +715,7 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   }
   if (jbt == 7 || jbt == 15)
     Stop_Step_Not_Available("Generating the reflections of modulated phases");
-  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10) {
+  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || Shubnikov_Phase(p)) {
     Row_Builder b(n, p, max_rows, false);
     if (b.w.smax > b.w.smin) Generate_Magnetic_Rows(b, p);
     b.Close();

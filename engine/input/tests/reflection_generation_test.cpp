@@ -197,6 +197,51 @@ TEST_F(Generation_Test, TwoWavelengthsSecondPhaseAndLimits) {
   for (int32_t i = 11; i <= 14; ++i) EXPECT_GT(r.REFS(i, 4, 1), 2.5f);
 }
 
+// A symmetry-mode phase with magnetic modes (Jbt -6) is described by its
+// magnetic group: the anti-translation (0, 0, 1/2) of a doubled cell makes the
+// reflections of odd l purely magnetic (IHKL 1) and those of even l purely
+// nuclear (IHKL 0); MAG_ONLY keeps the magnetic ones alone. A nuclear mode
+// phase (Jbt 6) keeps the rows of its space group.
+TEST_F(Generation_Test, MagneticModePhasesTakeTheKindsOfTheirMagneticGroup) {
+  struct Case {
+    int32_t jbt;
+    bool mag_only;
+  };
+  for (const Case c : {Case{-6, false}, Case{-6, true}, Case{6, false}}) {
+    SCOPED_TRACE(::testing::Message() << "Jbt " << c.jbt << (c.mag_only ? ", MAG_ONLY" : ""));
+    Phase(1, "P -1", {4.0f, 4.5f, 8.0f, 90, 95, 90});
+    PHASE_SETTINGS.Jbt(1) = c.jbt;
+    PHASE_SETTINGS.Isy(1) = c.jbt == -6 ? 2 : 0;
+    PHASE_SETTINGS.MAG_ONLY(1) = c.mag_only;
+    zorl::MAGNETIC_SPACE_GROUP_TYPE& g = PHASE_SETTINGS.PHASE_MAG_GROUP(1);
+    g.Num_Lat = 1;
+    g.Latt.allocate(3, 1);
+    g.Latt.fill(0.0f);
+    g.Num_aLat = 1;
+    g.aLatt.allocate(3, 1);
+    g.aLatt.fill(0.0f);
+    g.aLatt(3, 1) = 0.5f;
+    PATTERN_SETTINGS.Thmax(1) = 60.0f;
+    GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    const auto& r = REFLECTION_ARRAYS;
+    int32_t odd = 0, even = 0;
+    for (int32_t i = 1; i <= Rows(1); ++i) {
+      int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+      Unpack_Irefs(r.IREFS(i, 1), h, k, l, code, phase);
+      const bool odd_l = l % 2 != 0;
+      (odd_l ? odd : even) += 1;
+      EXPECT_EQ(r.IHKL(i, 1), c.jbt == -6 && odd_l ? 1 : 0) << h << " " << k << " " << l;
+    }
+    EXPECT_GT(odd, 5);
+    if (c.mag_only)
+      EXPECT_EQ(even, 0);
+    else
+      EXPECT_GT(even, 5);
+    PHASE_SETTINGS.PHASE_MAG_GROUP(1) = zorl::MAGNETIC_SPACE_GROUP_TYPE{};
+    PHASE_SETTINGS.MAG_ONLY(1) = false;
+  }
+}
+
 TEST_F(Generation_Test, SortIsStableAndMovesEveryArray) {
   auto& r = REFLECTION_ARRAYS;
   PHASE_PATTERN_PARAMETERS.NREF_PHASE(1, 1) = 3;
