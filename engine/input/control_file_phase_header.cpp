@@ -444,8 +444,12 @@ void set_up_magnetic_group(int32_t ph) {
   const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = p.PHASE_MAG_GROUP(ph);
   p.Cen(ph) = std::max(g.Centred, 1);
   const int32_t lattice = g.Num_Lat + g.Num_aLat;
-  p.SF_FACTOR(ph) = static_cast<float>(p.Cen(ph) * lattice);
-  p.SF_FACTOR_SQ(ph) = (p.Cen(ph) * lattice) * (p.Cen(ph) * lattice);
+  // A symmetry-mode phase sums over every operator of its magnetic group,
+  // centring copies included: a factor beyond 1 would scale its magnetic
+  // structure-factor vectors (Mhv) a second time.
+  const int32_t factor = p.Jbt(ph) == -6 ? 1 : p.Cen(ph) * lattice;
+  p.SF_FACTOR(ph) = static_cast<float>(factor);
+  p.SF_FACTOR_SQ(ph) = factor * factor;
   zorl::Current_Lattice.Num_Vectors = lattice;
   // The magnetic structure is centrosymmetric when the inversion without
   // time reversal is among the group's operators.

@@ -493,6 +493,28 @@ TEST_F(Phase_Block_Test, ModePhaseReadsItsWholeModeBlock) {
   }
 }
 
+// A magnetic group with Cen 2 and one anti-translation: the crystal and
+// magnetic phase takes the centring factor Cen x (1 + 1); a mode phase sums
+// over every operator itself and takes 1.
+TEST_F(Phase_Block_Test, CentringFactorOfAMagneticGroupPhase) {
+  for (const int jbt : {10, -6}) {
+    SCOPED_TRACE(jbt);
+    P.reset();
+    read({"Phase", phase_line(0, jbt, 2), "P_c4/mcc number:124.360 <--Magnetic Space Group",
+          "Transform to standard: a,b,c;0,0,0", "Parent Space Group: P4/mmm  IT_number:  123",
+          "Transform from Parent: a,b,2c;0,0,0", "! Nsym  Cen  N_Clat  N_Anticent", "    8    2     0       1",
+          "! Anti-Centring vectors", "  0.00000  0.00000  0.50000", "! Symmetry operators with their time reversal",
+          "SHSYM1  x,y,z,+1", "SHSYM2  -x,-y,z,+1", "SHSYM3  -y,x,z,+1", "SHSYM4  y,-x,z,+1", "SHSYM5  x,-y,-z+1/2,+1",
+          "SHSYM6  -x,y,-z+1/2,+1", "SHSYM7  y,x,-z+1/2,+1", "SHSYM8  -y,-x,-z+1/2,+1",
+          "!Atom   Typ  Mag Vek    X      Y      Z       Biso    Occ   N_t Spc /Codes"});
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_EQ(P.Cen(1), 2);
+    EXPECT_EQ(P.PHASE_MAG_GROUP(1).Num_aLat, 1);
+    EXPECT_FLOAT_EQ(P.SF_FACTOR(1), jbt == -6 ? 1.0f : 4.0f);
+    EXPECT_EQ(P.SF_FACTOR_SQ(1), jbt == -6 ? 1 : 16);
+  }
+}
+
 // The single-mode switch code after the amplitude count of a Jbt 6 phase.
 TEST_F(Phase_Block_Test, SingleModeSwitchCodes) {
   struct Case {
