@@ -209,10 +209,15 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
     case 4:
       RIGID_BODY_STRFAC(n, r, f, nsym, nat, a0, cen, H, s2, value);
       return;
-    case 5: case -5: case -6:
-      // Conical spirals and mode-refined magnetic phases have their members.
+    case 5: case -5:
+      // Conical spirals have their member.
       Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
       RA.FMAG(r, n) = value;
+      return;
+    case -6:
+      // The mode member returns nuclear + magnetic and keeps the magnetic
+      // part in FMAG itself.
+      Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
       return;
     case 7: case -7:
       value = SSG_Reflection_Intensity(n, r, f, nat, a0, cen);

@@ -140,6 +140,25 @@ TEST_F(Integrated, OverlapGroupClosesOnItsObservedMember) {
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(MaxR, 1), Value(1, 0, 0));
 }
 
+// A mode phase with magnetic modes: its member gives nuclear + magnetic and
+// stores the magnetic part, which the intensity keeps; a conical phase's
+// value is all magnetic.
+TEST_F(Integrated, ModePhaseKeepsTheMagneticPartOfItsMember) {
+  INTEGRATED_INTENSITY_SERVICES.magnetic = [](int32_t n, int32_t r, auto, auto, auto, auto, auto, const auto&, float,
+                                              float& v, const Mag_SF_Options&) {
+    REFLECTION_ARRAYS.FMAG(r, n) = 3.0f;
+    v = 10.0f;
+  };
+  for (const int32_t jbt : {-6, 5}) {
+    SCOPED_TRACE(jbt);
+    PHASE_SETTINGS.Jbt(1) = jbt;
+    float value = 0.0f;
+    CALC_REFL_INTENSITY(1, MaxR, 1, 1, 0, 0, 1, {1, 0, 0}, {1.0f, 0.0f, 0.0f}, 0.01f, value);
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(MaxR, 1), jbt == -6 ? 3.0f : 10.0f);
+  }
+}
+
 TEST_F(Integrated, UnobservedMemberDiscardsTheGroup) {
   PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
   Reflections({{1, 0, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 2.0f, 1.0f}, {1, 1, 1, 1, 30.0f, 1.0f}});
