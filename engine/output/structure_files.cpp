@@ -274,10 +274,20 @@ int32_t Magnetic_Host_Of(int32_t n) {
 void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
   if (PH().Jbt(n) == -10) EXPUT_MOD.Spherical_Moment_Seen = true;
   // The arrows are scaled by the largest moment: the modulus alone for
-  // moments given in spherical form.
+  // moments given in spherical form. A symmetry-mode phase has its moments
+  // from the magnetic modes in its moment table (one row per magnetic atom),
+  // not in the atoms' moment slots.
   float largest = 0.0f;
+  const bool modes = PH().Jbt(n) == -6;
+  int32_t magnetic = 0;
   for (int32_t k = offset + 1; k <= offset + PH().Nat(n); ++k) {
     if (ATOM_ARRAYS.N_t(k) != 1 && ATOM_ARRAYS.N_t(k) != 3) continue;
+    ++magnetic;
+    if (modes) {
+      if (magnetic <= 48)  // the rows of the table
+        for (int32_t c = 1; c <= 3; ++c) largest = std::max(largest, std::fabs(PH().Mom_Cryst(c, magnetic, n)));
+      continue;
+    }
     const int32_t components = EXPUT_MOD.Spherical_Moment_Seen ? 1 : 3;
     for (int32_t c = 1; c <= components; ++c) largest = std::max(largest, std::fabs(ATOM_ARRAYS.ATOM_PAR(k, 5 + c)));
   }

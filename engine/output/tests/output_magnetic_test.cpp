@@ -432,6 +432,10 @@ TEST_F(Output_Magnetic_Test, MagneticCifOfAShubnikovPhase) {
   const auto modes = Lines("job1.mcif");
   EXPECT_TRUE(Has_Line(modes, " Fe1 Fe  0.00000  0.00000  0.2500(10)  0.01000  1.000(12) Uiso"));
   EXPECT_EQ(modes[modes.size() - 2], " Fe1  0.00000 -1.500(20)  0.00000");
+  // The viewer file scales the arrows by the largest moment of the table
+  // (1.5 / 1.5), not by the atom's moment slots (2.5 in Rz).
+  Write_Structure_Files(1);
+  EXPECT_TRUE(Has_Line(Lines("job1.vesta"), "VECTS     1.00000"));
   ph.VECTOR_MODES.deallocate();
   ph.SCALAR_MODES.deallocate();
 }
