@@ -78,11 +78,36 @@ void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const 
   rt::write(unit, "(3F7.2,48F10.4)", H[0], H[1], H[2], values);
 }
 
+// Population derivatives of a magnetic part summed over the domains of a set:
+// plus(i) the value of domain i, minus(i) that of its chirality partner
+// (empty when the sum leaves the partners out: their values count as 0). The
+// populations sum to 1; the last one (with chirality the last partner's) is
+// the dependent one, so each refined population's derivative is its value
+// less the dependent one's. The decoded code of a population holds its
+// multiplier.
+void Add_Population_Derivs(int32_t set, const std::vector<float>& plus, const std::vector<float>& minus) {
+  const auto nd = static_cast<int32_t>(plus.size());
+  if (nd < 1) return;
+  const auto at = [](const std::vector<float>& v, int32_t i) {
+    return v.empty() ? 0.0f : v[static_cast<size_t>(i - 1)];
+  };
+  if (!PS.MD_Chirality(set)) {
+    for (int32_t i = 1; i < nd; ++i)
+      Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set), at(plus, i) - at(plus, nd));
+    return;
+  }
+  const float dependent = at(minus, nd);
+  for (int32_t i = 1; i <= nd; ++i) {
+    Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set), at(plus, i) - dependent);
+    Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), PS.Pop_Chir_MagD_Code(i, set),
+              at(minus, i) - dependent);
+  }
+}
+
 // Magnetic part summed over the phase's magnetic domains (set > 0), with the
-// second chirality when asked; population derivatives when asked.
+// chirality partners when asked, and the population derivatives.
 float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
-                 const std::array<float, 3>& H, float s2, int32_t set, bool chirality, bool pop_derivs,
-                 bool with_translation) {
+                 const std::array<float, 3>& H, float s2, int32_t set, bool chirality, bool with_translation) {
   const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
   chirality = chirality && PS.MD_Chirality(set);
   std::vector<float> plus(static_cast<size_t>(nd), 0.0f), minus;
@@ -104,27 +129,20 @@ float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
       m += PS.Pop_Chir_MagD(i, set) * v;
     }
   }
-  if (pop_derivs && nd >= 1) {
-    // The last population is 1 minus the others; the decoded code of a
-    // population holds its multiplier.
-    const auto last = static_cast<size_t>(nd - 1);
-    if (!chirality) {
-      for (int32_t i = 1; i < nd; ++i)
-        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set),
-                  plus[static_cast<size_t>(i - 1)] - plus[last]);
-    } else {
-      for (int32_t i = 1; i <= nd; ++i) {
-        Add_Deriv(static_cast<int32_t>(PS.Pop_MagD_ParNum(i, set)), PS.Pop_MagD_Code(i, set),
-                  plus[static_cast<size_t>(i - 1)] - minus[last]);
-        Add_Deriv(static_cast<int32_t>(PS.Pop_Chir_MagD_ParNum(i, set)), PS.Pop_Chir_MagD_Code(i, set),
-                  minus[static_cast<size_t>(i - 1)] - minus[last]);
-      }
-    }
-  }
+  Add_Population_Derivs(set, plus, minus);
   Write_Domain_Line(n, H, m, plus, minus);
   return m;
 }
 
+void Call_Crystal_And_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nat, int32_t a0, int32_t cen,
+                               const std::array<float, 3>& H, float s2, float& nuc, float& mag,
+                               const Magnetic_Domain* d = nullptr) {
+  nuc = 0.0f, mag = 0.0f;
+  if (INTEGRATED_INTENSITY_SERVICES.crystal_and_magnetic)
+    INTEGRATED_INTENSITY_SERVICES.crystal_and_magnetic(n, r, f, nat, a0, cen, H, s2, nuc, mag, d);
+  else
+    NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, nuc, mag, false, d);
+}
 
 // Magnetic value of a purely magnetic reflection (Jbt +-1, satellites of +-10):
 // domains with chirality and population derivatives, else the chiral mixture.
@@ -132,7 +150,7 @@ float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat,
                      const std::array<float, 3>& H, float s2) {
   const bool kvec = PS.Hel(f) != 2 && PS.Isy(f) != -2;
   if (const int32_t set = Domain_Set(f))
-    return Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, true, true, kvec);
+    return Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, true, kvec);
   float plus = 0.0f;
   Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call());
   if (!PS.Chiral_Fraction_On(f)) return plus;
@@ -232,7 +250,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       }
       float nuc = 0.0f, mag = 0.0f;
       if (PS.Isy(f) == 2) {
-        NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, nuc, mag);
+        Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, nuc, mag);
         if (const int32_t set = Domain_Set(f)) {
           const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
           std::vector<float> plus(static_cast<size_t>(nd));
@@ -243,10 +261,11 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
             if (PS.MD_Translation(set)) d.td = Domain_Translation(set, i);
             d.on_indices = PS.MD_Twin(set);
             float ni = 0.0f, mi = 0.0f;
-            NUC_SF_AB(n, r, f, nat, a0, cen, H, s2, ni, mi, false, &d);
+            Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, ni, mi, &d);
             plus[static_cast<size_t>(i - 1)] = mi;
             mag += PS.Pop_MagD(i, set) * mi;
           }
+          Add_Population_Derivs(set, plus, {});
           Write_Domain_Line(n, H, mag, plus, {});
         }
       } else if (RA.IHKL(r, n) != 0) {
@@ -255,7 +274,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
         if (RA.ICOD(r, n) >= 1 || Harmonic_Code(r, n) >= 1) NUC_SF(n, r, f, nsym, nat, a0, cen, H, s2, nuc);
         if ((PS.MagMat(f) >= 1 && PS.Nvk(f) == 0) || PS.Time_Reversal_Mode(f) != 0) {
           if (const int32_t set = Domain_Set(f))
-            mag = Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, false, false, kvec);
+            mag = Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, false, kvec);
           else
             Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, mag, Plain_Call());
         }

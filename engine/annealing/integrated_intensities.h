@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 
 namespace brovenix {
@@ -88,9 +89,16 @@ using Magnetic_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, 
 // F2_INTENSITY_SF); a test may put a double in its place.
 using Flipping_Service = std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                             const std::array<float, 3>&, float, float&)>;
+// The nuclear and magnetic parts of a phase with Isy 2 (by default
+// NUC_SF_AB), optionally for one magnetic domain; a test may put a double in
+// its place.
+using Crystal_And_Magnetic_Service =
+    std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>&, float,
+                       float&, float&, const Magnetic_Domain*)>;
 struct INTEGRATED_INTENSITY_SERVICES_Type {
   Magnetic_Service magnetic;
   Flipping_Service flipping;
+  Crystal_And_Magnetic_Service crystal_and_magnetic;
   // Unit of the domain list "<code>_mdom.hkl" (opened by the listing writer).
   int32_t mdom_unit = 30;
   void reset() { *this = INTEGRATED_INTENSITY_SERVICES_Type{}; }

@@ -639,40 +639,62 @@ void Domain_Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_
   v = 100.0f / (1.0f + H[0] * H[0] + d * H[1] * H[1] + d * d * H[2] * H[2]) * (o.chirality ? 1.5f : 1.0f);
 }
 
+// Nuclear and magnetic parts of an Isy 2 phase: the nuclear part follows |H|,
+// the magnetic part of a domain as Domain_Service.
+void Crystal_And_Magnetic_Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H,
+                                  float, float& nuc, float& mag, const Magnetic_Domain* d) {
+  nuc = 40.0f / (2.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+  Mag_SF_Options o;
+  if (d) o.domain_matrix = d->Md;
+  Domain_Service(0, 0, 0, 0, 0, 0, 0, H, 0.0f, mag, o);
+}
+
 // Scales of two codes, magnetic-domain populations and the lambda/2
-// fraction, with and without chirality. The last population
-// (with chirality the last chiral one) is 1 minus the others: a step moves it
-// by minus the sum of the multipliers of the parameter's populations.
+// fraction, with and without chirality, for the phase kinds whose magnetic
+// part is a domain sum: purely magnetic, crystal-and-magnetic with k = 0, and
+// crystal-and-magnetic with Isy 2. The last population (with chirality the
+// last chiral one) is 1 minus the others: a step moves it by minus the sum of
+// the multipliers of the parameter's populations. The sums of the
+// crystal-and-magnetic kinds leave the chirality partners out, so their
+// populations only move the dependent one.
 TEST_F(Tied_Integrated, ScalesPopulationsAndHarmonicFraction) {
-  for (const bool chirality : {false, true}) {
-    SCOPED_TRACE(chirality ? "chirality" : "no chirality");
-    SetUp();
-    params.clear();
-    INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
-    auto& ps = PHASE_SETTINGS;
-    ps.Mag_Domain_Set(1) = 1;
-    ps.MD_N_Domains(1) = 3;
-    ps.MD_Chirality(1) = chirality;
-    for (int32_t d = 1; d <= 3; ++d) ps.MD_Matrix(1, 1, d, 1) = d;
-    Phase_Slot(1, 1, 2.0f, 1.0f);
-    Phase_Slot(1, Scale_Slot_Of_Code(3), 1.2f, 0.5f);
-    Population(2, false, 1, 0.3f, 1.0f);
-    Population(2, false, 2, 0.25f, -0.5f);
-    float& last = chirality ? ps.Pop_Chir_MagD(3, 1) : ps.Pop_MagD(3, 1);
-    Tie(2, &last, -0.5f);
-    Phase_Slot(3, Lambda_Half_Slot, 0.15f, 0.5f);
-    if (chirality) {
-      ps.Pop_Chir_MagD(2, 1) = 0.05f;
-      Population(4, true, 1, 0.1f, 0.5f);
-      Population(4, false, 3, 0.1f, 1.0f);
-      Tie(4, &last, -1.5f);
+  enum class Kind { Magnetic, Commensurate, Isy2 };
+  for (const Kind kind : {Kind::Magnetic, Kind::Commensurate, Kind::Isy2})
+    for (const bool chirality : {false, true}) {
+      SCOPED_TRACE(std::string(kind == Kind::Magnetic ? "Jbt 1" : kind == Kind::Commensurate ? "Jbt 10, k = 0" : "Jbt 10, Isy 2") +
+                   (chirality ? ", chirality" : ", no chirality"));
+      SetUp();
+      params.clear();
+      INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
+      INTEGRATED_INTENSITY_SERVICES.crystal_and_magnetic = Crystal_And_Magnetic_Service;
+      auto& ps = PHASE_SETTINGS;
+      if (kind != Kind::Magnetic) ps.Jbt(1) = 10, ps.MagMat(1) = 1, ps.Nvk(1) = 0;
+      if (kind == Kind::Isy2) ps.Isy(1) = 2;
+      // the nuclear sum of k = 0 (no atoms: 0) keeps its parts per reflection
+      for (auto* a : {&REFLECTION_ARRAYS.ASFA, &REFLECTION_ARRAYS.BSFA}) a->allocate(MaxR, 1);
+      ps.Mag_Domain_Set(1) = 1;
+      ps.MD_N_Domains(1) = 3;
+      ps.MD_Chirality(1) = chirality;
+      for (int32_t d = 1; d <= 3; ++d) ps.MD_Matrix(1, 1, d, 1) = d;
+      Phase_Slot(1, 1, 2.0f, 1.0f);
+      Phase_Slot(1, Scale_Slot_Of_Code(3), 1.2f, 0.5f);
+      Population(2, false, 1, 0.3f, 1.0f);
+      Population(2, false, 2, 0.25f, -0.5f);
+      float& last = chirality ? ps.Pop_Chir_MagD(3, 1) : ps.Pop_MagD(3, 1);
+      Tie(2, &last, -0.5f);
+      Phase_Slot(3, Lambda_Half_Slot, 0.15f, 0.5f);
+      if (chirality) {
+        ps.Pop_Chir_MagD(2, 1) = 0.05f;
+        Population(4, true, 1, 0.1f, 0.5f);
+        Population(4, false, 3, 0.1f, 1.0f);
+        Tie(4, &last, -1.5f);
+      }
+      last = chirality ? 0.2f : 0.45f;
+      for (Parameter& p : params) p.least_step = 1.0e-3f;
+      obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 3, 30.0f, 1.5f, 1}, {0, 1, 2, 1, 12.0f, 1.0f},
+             {2, 1, 1, 3, 8.0f, 1.0f, 3},  {1, 2, 3, 1, 3.0f, 0.5f}};
+      Check();
     }
-    last = chirality ? 0.2f : 0.45f;
-    for (Parameter& p : params) p.least_step = 1.0e-3f;
-    obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 3, 30.0f, 1.5f, 1}, {0, 1, 2, 1, 12.0f, 1.0f},
-           {2, 1, 1, 3, 8.0f, 1.0f, 3},  {1, 2, 3, 1, 3.0f, 0.5f}};
-    Check();
-  }
 }
 
 // Twin fractions: the scale with multiplier 2 and two fractions tied with 1
