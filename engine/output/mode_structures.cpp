@@ -46,6 +46,8 @@ void open_new(int32_t& u, const std::string& name) {
 struct Mode_Phase {
   int32_t n = 0, nat = 0, first = 0;  // atoms first+1 .. first+nat
   int32_t namp = 0;
+  bool magnetic = false;  // carries a magnetic space group
+  float mmax = 0.0f;      // largest moment component of the phase's moment table
   std::vector<Vec> parent;
   std::vector<std::string> colour;  // per atom, 12 characters
   std::string code;
@@ -145,28 +147,57 @@ std::string viewer_part(const std::string& info, std::string& colour) {
 }
 
 struct Operators {
-  std::vector<std::string> symm, msym;
+  std::vector<std::string> symm, msym, mag;  // mag: moment operators, magnetic groups only
 };
 
-Operators operator_texts(int32_t n) {
+// Number of operator texts of a magnetic phase: the full group, as far as
+// the stored texts reach.
+int32_t magnetic_operator_count(int32_t n) {
+  const auto& g = PHASE_SETTINGS.PHASE_SPG(n);
+  return std::min(g.Multiplicity, g.Op_Texts.allocated() ? static_cast<int32_t>(g.Op_Texts.ubound(1)) : 0);
+}
+
+Operators operator_texts(int32_t n, bool magnetic) {
   const auto& g = PHASE_SETTINGS.PHASE_SPG(n);
   int32_t count = (g.Centre_Code == 1 ? 1 : 2) * g.Num_Reduced_Ops;
   if (count == 0) count = 2 * g.Num_Reduced_Ops;
   count = std::min(count, g.Op_Texts.allocated() ? static_cast<int32_t>(g.Op_Texts.ubound(1)) : 0);
+  if (magnetic) count = magnetic_operator_count(n);
+  const auto& mg = PHASE_SETTINGS.PHASE_MAG_GROUP(n);
+  const int32_t moment_texts = mg.MOp_Symbols.allocated() ? static_cast<int32_t>(mg.MOp_Symbols.ubound(1)) : 0;
   Operators o;
   for (int32_t k = 1; k <= count; ++k) {
     const std::string op = rt::fit(g.Op_Texts(k), 50);
     o.symm.push_back(rt::fit("SYMM " + op, 80));
     o.msym.push_back(rt::fit("MSYM " + Mode_Rotation_Text(op) + ", 0.0", 80));
+    if (magnetic) {
+      const std::string mop = k <= moment_texts ? rt::trim(rt::fit(mg.MOp_Symbols(k), 40)) : std::string();
+      o.mag.push_back(rt::fit("MSYM " + mop + ", 0.0", 80));
+    }
   }
   return o;
 }
 
-void viewer_head(int32_t u, int32_t n, const std::string& title) {
+// The group part of a structure file head of a magnetic phase: its name and
+// every operator.
+void shubnikov_head(int32_t u, int32_t n) {
+  const auto& g = PHASE_SETTINGS.PHASE_SPG(n);
+  rt::write(u, "(A)", "! Symmetry operators of the Shubnikov Group " +
+                          rt::trim(rt::fit(PHASE_SETTINGS.PHASE_MAG_GROUP(n).BNS_Symbol, 34)));
+  for (int32_t k = 1; k <= magnetic_operator_count(n); ++k)
+    rt::write(u, "(A)", "SYMM  " + rt::trim(rt::fit(g.Op_Texts(k), 50)));
+}
+
+void viewer_head(int32_t u, int32_t n, bool magnetic, const std::string& title) {
   const auto& ph = PHASE_SETTINGS;
   const auto& cell = ph.PHASE_CELL(n);
   rt::write(u, "(A)", title);
-  rt::write(u, "(A)", rt::fit("SPACEG " + rt::fit(ph.SPG_SYMBOL(n), 20), 80));
+  if (magnetic) {
+    shubnikov_head(u, n);
+    rt::write(u, "(A)", "!");
+  } else {
+    rt::write(u, "(A)", rt::fit("SPACEG " + rt::fit(ph.SPG_SYMBOL(n), 20), 80));
+  }
   rt::write(u, "(A)",
             rt::fit("CELL " + rt::write_string("(3F11.5,3F11.4)", cell.Lengths(1), cell.Lengths(2), cell.Lengths(3),
                                                cell.Angles(1), cell.Angles(2), cell.Angles(3)),
@@ -190,12 +221,15 @@ void arrow_block(int32_t u, const Mode_Phase& m, const Operators& ops, const std
                  std::vector<std::string>* vectors, std::vector<std::string>* styles) {
   rt::write(u, "(A)", "arrow_disp");
   rt::write(u, "(A)", "{");
-  rt::write(u, "(A)", "LATTICE " + rt::fit(PHASE_SETTINGS.PHASE_SPG(m.n).Lattice_Letter, 1));
+  rt::write(u, "(A)", m.magnetic ? std::string("LATTICE  P")
+                                   : "LATTICE " + rt::fit(PHASE_SETTINGS.PHASE_SPG(m.n).Lattice_Letter, 1));
   rt::write(u, "(A)", "K   0.0   0.0   0.0");
   for (size_t k = 0; k < ops.symm.size(); ++k) {
     rt::write(u, "(A)", ops.symm[k]);
     rt::write(u, "(A)", ops.msym[k]);
+    if (m.magnetic) rt::write(u, "(A)", ops.mag[k]);
   }
+  int32_t magnetic_atoms = 0;
   for (int32_t w = 1; w <= m.nat; ++w) {
     const Vec& x0 = m.parent[static_cast<size_t>(w - 1)];
     const Vec& a = arrows[static_cast<size_t>(w - 1)];
@@ -207,6 +241,25 @@ void arrow_block(int32_t u, const Mode_Phase& m, const Operators& ops, const std
       const int32_t c = static_cast<int32_t>(vectors->size()) + 1;
       vectors->push_back(rt::write_string("(I3,3F10.5,2I3)", c, a[0], a[1], a[2], 1, w));
       styles->push_back(rt::write_string("(I3,F7.3,A,I3)", c, 0.3f, m.colour[static_cast<size_t>(w - 1)], 2));
+    }
+    if (!m.magnetic) continue;
+    const int32_t t = ATOM_ARRAYS.N_type(m.first + w);
+    if (t != 1 && t != 3) {
+      rt::write(u, "(A)", "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000");
+      continue;
+    }
+    // The j-th magnetic atom carries moment j of the table; a table of zeros
+    // draws no moment instead of dividing by zero.
+    const int32_t j = ++magnetic_atoms;
+    Vec mo{};
+    if (j <= 48 && m.mmax > 0.0f)
+      for (int32_t c = 0; c < 3; ++c) mo[static_cast<size_t>(c)] = PHASE_SETTINGS.Mom_Cryst(c + 1, j, m.n) / m.mmax;
+    rt::write(u, "(A,3F10.5,A)", "SKP    1   2     ", mo[0], mo[1], mo[2], "  0.00000  0.00000  0.00000    0.00000");
+    if (vectors) {
+      const int32_t c = static_cast<int32_t>(vectors->size()) + 1;
+      vectors->push_back(rt::write_string("(I3,3F10.5,2I3)", c, mo[0], mo[1], mo[2], 0, w));
+      const std::string& colour = m.colour[static_cast<size_t>(w - 1)];
+      styles->push_back(rt::write_string("(I3,F7.3,A,I3)", c, 0.4f, colour == Blue ? std::string(" 255   0   0") : colour, 1));
     }
   }
   rt::write(u, "(A)", "}");
@@ -228,7 +281,7 @@ void single_structure(const Mode_Phase& m, const Operators& ops, Single& s, Filt
   int32_t u = 0;
   if (!s.file.empty()) {
     open_new(u, s.file);
-    viewer_head(u, m.n, s.title);
+    viewer_head(u, m.n, m.magnetic, s.title);
   }
   rt::write(Listing_Unit, "(A)",
             "                         X           Y           Z           dx         dy        dz       Dist(A)");
@@ -441,9 +494,11 @@ std::string Mode_Rotation_Text(const std::string& op) {
 
 void WRITE_MODE_STRUCTURES(int32_t n, int32_t nat) {
   const auto& ph = PHASE_SETTINGS;
-  if (Magnetic_Group_Phase(n)) Stop_Step_Not_Available("The symmetry-mode structures of a magnetic phase");
   Mode_Phase m;
   m.n = n;
+  m.magnetic = Magnetic_Group_Phase(n);
+  for (int32_t j = 1; j <= 48; ++j)
+    for (int32_t c = 1; c <= 3; ++c) m.mmax = std::max(m.mmax, std::fabs(ph.Mom_Cryst(c, j, n)));
   m.nat = std::max(nat, 0);
   for (int32_t q = 1; q < n; ++q) m.first += ph.Nat(q);
   m.namp = std::clamp(ph.N_amplitudes(n), 0, Max_Phase_Slots - 97);
@@ -474,9 +529,10 @@ void WRITE_MODE_STRUCTURES(int32_t n, int32_t nat) {
   for (int32_t i = 1; i <= 3; ++i) cell_line += " " + num_std(cell.Angles(i), cell.Angle_Sigmas(i));
   rt::write(cfl, "(A)", cell_line);
   rt::write(cfl, "(A)", "!");
-  rt::write(cfl, "(A)", "SpGR  " + rt::trim(rt::fit(ph.SPG_SYMBOL(n), 20)));
+  if (m.magnetic) shubnikov_head(cfl, n);
+  else rt::write(cfl, "(A)", "SpGR  " + rt::trim(rt::fit(ph.SPG_SYMBOL(n), 20)));
   rt::write(cfl, "(A)", "!");
-  const Operators ops = operator_texts(n);
+  const Operators ops = operator_texts(n, m.magnetic);
 
   if (m.nat >= 1) {
     const int32_t s1 = std::abs(m.selector(1));

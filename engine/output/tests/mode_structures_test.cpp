@@ -7,6 +7,7 @@
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/refined_parameter_arrays.h"
 
@@ -132,6 +133,79 @@ TEST_F(Mode_Structures_Test, ViewerAndVestaFilesOfARepresentation) {
   EXPECT_TRUE(Has_Line(vesta, "  1   0.00000   0.00000   0.82000  1"));
   EXPECT_TRUE(Has_Line(vesta, "  1  0.300 255 214   0  2"));
   EXPECT_EQ(vesta.back().substr(0, 15), "VECTS     1.463");
+}
+
+// A magnetic mode phase in P-1 (no primed operator, so the moment
+// operator of the inversion differs from its displacement operator): Ti1 becomes a magnetic Mn1 carrying the
+// moment (0, 0, 4.2) of the moment table; O1 is not magnetic. The heads name
+// the group and list its operators, the arrow block gives each operator its
+// moment operator and each atom a moment line.
+TEST_F(Mode_Structures_Test, MagneticPhaseWritesTheGroupAndTheMoments) {
+  Mode_Phase(2);
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  std::vector<std::string> block;
+  for (const char* l : {"P-1  number:2.4 <--Magnetic Space Group", "Parent Space Group: P-1  IT_number:  2",
+                        "Transform from Parent: a,b,c;0,0,0", "N_Clat", " 2 0 0 0", " 1 x,y,z,+1", " 2 -x,-y,-z,+1"})
+    block.push_back(rt::fit(l, 256));
+  Group_Reader_State.reset();
+  Readn_Set_Magnetic_Space_Group(block, 1, static_cast<int32_t>(block.size()), ph.PHASE_MAG_GROUP(1), "PCR", "uvw");
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  SPG_FROM_MAGNETIC_GROUP(ph.PHASE_MAG_GROUP(1), ph.PHASE_SPG(1));
+  ph.Jbt(1) = -6;
+  at.ATOM_LABEL(1) = rt::fit("Mn1", 6);
+  at.Typ(1) = rt::fit("MMN2", 4);
+  at.N_type(1) = 1;
+  for (int32_t j = 1; j <= 48; ++j)
+    for (int32_t c = 1; c <= 3; ++c) ph.Mom_Cryst(c, j, 1) = 0.0f;
+  ph.Mom_Cryst(3, 1, 1) = 4.2f;
+  ph.VECTOR_MODES(1, 1).Atm = rt::fit("Mn1", 6);
+  at.ATOM_INFO_TEXT(1) = std::string(80, ' ');  // default colours: blue arrows, red moments
+  WRITE_MODE_STRUCTURES(1, 2);
+
+  const auto pad = [](const std::string& t) { return rt::fit(t, 80); };
+  const auto cfl = Lines("job_1.cfl");
+  ASSERT_GE(cfl.size(), 7u);
+  EXPECT_EQ(cfl[4], "! Symmetry operators of the Shubnikov Group P-1");
+  EXPECT_EQ(cfl[5], "SYMM  x,y,z");
+  EXPECT_EQ(cfl[6], "SYMM  -x,-y,-z");
+  EXPECT_EQ(cfl[7], "!");
+  EXPECT_TRUE(Has_Line(cfl, "Atom Mn1    MMN2  0.50000       0.50000       0.5200(10)    0.40000       1.00000"));
+
+  const auto zuv = Lines("job_1_Irrep_GM1.zuv");
+  ASSERT_GE(zuv.size(), 6u);
+  EXPECT_EQ(zuv[1], "! Symmetry operators of the Shubnikov Group P-1");
+  EXPECT_EQ(zuv[3], "SYMM  -x,-y,-z");
+  EXPECT_EQ(zuv[4], "!");
+  EXPECT_EQ(zuv[5].substr(0, 5), "CELL ");
+  // Magnetic atoms drop the form-factor code from their species.
+  EXPECT_TRUE(Has_Line(zuv, "Atom Mn1    Mn  0.50000     0.50000     0.50000  "));
+  const std::vector<std::string> arrow_ops = {pad("SYMM x,y,z"),         pad("MSYM u,v,w, 0.0"),
+                                              pad("MSYM u,v,w, 0.0"), pad("SYMM -x,-y,-z"),
+                                              pad("MSYM -u,-v,-w, 0.0"), pad("MSYM u,v,w, 0.0")};
+  const auto lattice = std::find(zuv.begin(), zuv.end(), "LATTICE  P");
+  ASSERT_NE(lattice, zuv.end());
+  ASSERT_GE(zuv.end() - lattice, 8);
+  EXPECT_EQ(std::vector<std::string>(lattice + 2, lattice + 8), arrow_ops);
+  const std::string zero_moment = "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000";
+  const std::vector<std::string> atoms = {
+      "MATOM Mn1    Mn     0.50000   0.50000   0.50000   Scale   1.4634",
+      "SKP    1   1        0.00000   0.00000   0.82000  0.00000  0.00000  0.00000    0.00000",
+      "SKP    1   2        0.00000   0.00000   1.00000  0.00000  0.00000  0.00000    0.00000",
+      "MATOM O1     O      0.50000   0.50000   0.00000   Scale   1.4634",
+      "SKP    1   1        0.00000   0.00000  -0.41000  0.00000  0.00000  0.00000    0.00000",
+      zero_moment,
+      "}"};
+  EXPECT_EQ(std::vector<std::string>(lattice + 8, std::min(lattice + 15, zuv.end())), atoms);
+
+  // The moment is a red vector of its own in the VESTA file, after the atom's arrow.
+  const auto vesta = Lines("job_Irrep_GM1.vesta");
+  const auto vectr = std::find(vesta.begin(), vesta.end(), "VECTR");
+  ASSERT_GE(vesta.end() - vectr, 7);
+  EXPECT_EQ(vectr[4], "  2   0.00000   0.00000   1.00000  0");
+  EXPECT_EQ(vectr[5], "  1  0  0  0  0");
+  EXPECT_TRUE(Has_Line(vesta, "  2  0.400 255   0   0  1"));
+  EXPECT_TRUE(Has_Line(vesta, "  1  0.300   0   0 255  2"));
 }
 
 TEST(Mode_Rotation_Text_Test, KeepsOnlyTheRotation) {
