@@ -70,6 +70,27 @@ function(morvelan_program name)
   target_link_libraries(${name} PRIVATE morvelan_options ${ARG_DEPS})
 endfunction()
 
+# morvelan_locked_tests(<library> <folder> <lock>): the tests of <library> in
+# its tests/<folder>/ folder as the executable <library>_<folder>_tests, whose
+# cases share the resource lock <lock>, so ctest -j runs them one at a time
+# (for tests that each need much memory).
+function(morvelan_locked_tests library folder lock)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp")
+  set(target ${library}_${folder}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main
+                        morvelan_test_scratch)
+  target_compile_definitions(${target} PRIVATE
+    MORVELAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    MORVELAN_TESTDATA_DIR="${MORVELAN_TESTDATA_DIR}"
+    MORVELAN_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+    PROPERTIES LABELS ${library} RESOURCE_LOCK ${lock} SKIP_REGULAR_EXPRESSION "SKIPPED")
+endfunction()
+
 # morvelan_database_tests(<library>): the tests of <library> that load the
 # whole magnetic database (about 762 MB), from its tests/database/ folder, as
 # the executable <library>_database_tests. They share one resource lock with
