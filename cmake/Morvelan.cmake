@@ -98,19 +98,7 @@ endfunction()
 # and read the database that scripts/generate.d/magnetic-database writes into
 # the build folder's engine home.
 function(morvelan_database_tests library)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/database/*.cpp")
-  set(target ${library}_database_tests)
-  add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main
-                        morvelan_test_scratch)
-  target_compile_definitions(${target} PRIVATE
-    MORVELAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    MORVELAN_TESTDATA_DIR="${MORVELAN_TESTDATA_DIR}"
-    MORVELAN_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+  morvelan_locked_tests(${library} database magnetic_database)
+  target_compile_definitions(${library}_database_tests PRIVATE
     MAGNETIC_DATABASE_HOME="${CMAKE_BINARY_DIR}/brovenix-home")
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    PROPERTIES LABELS ${library} RESOURCE_LOCK magnetic_database)
 endfunction()
