@@ -1040,7 +1040,7 @@ TEST_F(End_Of_Cycle_Test, SpecialReflectionsFollowTheLowerPhases) {
   Solution(1, 0.0005f, 1.0e-8f);
   Begin_Shift_Records();
   UPDATE_PROFILE_PARAMETERS(Pat, Ph2, true, true);
-  Expect_Golden_Block(Lines(Listing_Unit), "special_reflections.out");
+  Expect_Golden_Block(Lines(Listing_Unit), "own_profile_reflections.out");
   EXPECT_FALSE(Contains(Lines(Summary_Unit), "special reflections"));
   EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VALX(1), 0.1215f, 1e-6f);
 
@@ -1085,7 +1085,7 @@ TEST(Special_Reflections_Layout, SuperspaceIndicesOnATimeOfFlightPattern) {
                             {{{1, 0, 2, -1, 1}, {12.34567f, 0.0123f, 0.5f, 0.01f, 0.002f, 0.0001f, 0, 0, -0.25f, 0.03f}}});
   Write_Special_Reflections(90, 0, false, {});
   rt::close(90);
-  Expect_Golden_Block(File_Lines(file), "special_reflections_tof.out");
+  Expect_Golden_Block(File_Lines(file), "own_profile_reflections_tof.out");
   EXPECT_EQ(File_Lines(file).size(), 5u);  // nothing from the empty call
   std::filesystem::remove(file);
 }

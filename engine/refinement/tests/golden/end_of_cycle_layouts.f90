@@ -205,7 +205,7 @@ program layouts
     v(j) = 0.001 * j
   end do
   v(121) = v(121) + 0.0005; sg(121) = abs(1.0 * sqrt(abs(1.0e-8)))
-  open(1, file='special_reflections.out', status='replace')
+  open(1, file='own_profile_reflections.out', status='replace')
   write(1,'(/,/,A,/,A,A)') ' => Parameters of special reflections selected by the user:', &
     '   h   k   l  nvk      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma', &
     '     Del_U/sig1    Sigma     Del_Y/gam2    Sigma'
@@ -215,7 +215,7 @@ program layouts
   close(1)
   ! A superspace phase with two modulation indices on a time-of-flight
   ! pattern: D-HG^2 and its sigma with three decimals.
-  open(1, file='special_reflections_tof.out', status='replace')
+  open(1, file='own_profile_reflections_tof.out', status='replace')
   write(1,'(/,/,A,/,A,A)') ' => Parameters of special reflections selected by the user:', &
     '   h   k   l   m   n      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma', &
     '     Del_U/sig1    Sigma     Del_Y/gam2    Sigma'
