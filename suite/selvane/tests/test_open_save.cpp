@@ -283,6 +283,47 @@ TEST_F(OpenSave, SavePcrAsThroughTheDialog) {
   EXPECT_TRUE(std::filesystem::exists(Path("saved.pcr")));
 }
 
+// A summary of one phase beside the control file: the .sum alone gives its
+// refined values with their uncertainties; a .pcr takes them too only while
+// "OpenSumAndPcr" is on (mode -1) and keeps its own values when it is off
+// (mode 1). Either kind marks the structure as opened from a control file.
+TEST_F(OpenSave, SummaryAndTheControlFileModeSwitch) {
+  tvzd& v = Monoclinic();
+  morvelan::test::PcrFileWriter w;
+  w.Header(Path("m.pcr"), 1);
+  w.Phase(Path("m.pcr"), 1, v);
+  auto pad = [](std::string t, size_t n) { return t.append(n > t.size() ? n - t.size() : 0, ' '); };
+  Write("m.sum", " => Number of atoms for phase:  1\n ==> RESULTS OF REFINEMENT:\n\n" +
+                     pad(" => Phase No. 1", 17) + pad("Refined", 40) + "P 21/c\n"
+                     " ==> ATOM PARAMETERS:\n\n"
+                     "  Name      x     sx       y     sy       z     sz      B   sB   occ. socc.\n"
+                     "  Fe1   0.11000( 12)  0.20000(  0)  0.30000(  0)  0.450(  23)  0.50000( 10)\n"
+                     "  O1    0.31000( 15)  0.10000(  0)  0.40000(  0)  0.500(  34)  0.50000( 10)\n\n"
+                     " => Overall tem. factor:   0.00000   0.00000\n => Cell parameters      :\n"
+                     "        5.10000   0.00012\n        6.00000   0.00000\n        7.00000   0.00000\n"
+                     "       90.00000   0.00000\n      100.00000   0.00000\n       90.00000   0.00000\n"
+                     " => Phase:  1\n => Bragg R-factor:   3.1    Fract(%):  100.00(   0)\n");
+  const struct {
+    const char* file;
+    bool sumAndPcr;
+    double x, xEsd, a;
+  } cases[] = {{"m.sum", false, 0.11, 0.00012, 5.1}, {"m.pcr", true, 0.11, 0.00012, 5.1},
+               {"m.pcr", false, 0.1, 0, 5}};
+  for (const auto& c : cases) {
+    ClearVzd(vzdp[0]);
+    Options.OpenSumAndPcr = c.sumAndPcr;
+    OpenState.OpenedFromPcr = false;
+    std::string name = Path(c.file);
+    ASSERT_LT(OpenStructureFile(view, name, vzdp[0]), 2) << c.file << " " << MessageCollector.text;
+    ASSERT_EQ(vzdp[0].AtomCount, 2) << c.file;
+    EXPECT_NEAR(vzdp[0].Xyz[1][0], c.x, 1e-9) << c.file << " " << c.sumAndPcr;
+    EXPECT_NEAR(vzdp[0].XyzEsd[1][0], c.xEsd, 1e-12) << c.file << " " << c.sumAndPcr;
+    EXPECT_NEAR(vzdp[0].CellLen[0], c.a, 1e-9) << c.file << " " << c.sumAndPcr;
+    EXPECT_TRUE(OpenState.OpenedFromPcr) << c.file;
+  }
+  Options.OpenSumAndPcr = true;
+}
+
 TEST_F(OpenSave, FractMicOnlyAfterAControlFileWithContinuationLines) {
   // A .vze: nothing.
   RockSalt();
