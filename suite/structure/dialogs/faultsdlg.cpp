@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -99,7 +100,8 @@ TFaultsDlg::TFaultsDlg(QWidget* parent) : TForm(parent, "FaultsDlg") {
   connect(btnSave, &QPushButton::clicked, this, [this] { Uloz(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { ClearFaults(); });
   BindModalButton(CancelBtn, mrCancel);
-  connect(SpinEdit2, &TSpinEdit::editingFinished, this, [this] { SpinEdit2Change(); });
+  // Every change of the layer count, also by the arrows, bounds the layer number at once.
+  connect(SpinEdit2->Edit(), &QLineEdit::textChanged, this, [this] { SpinEdit2Change(); });
   OnFirstPaint = [this] {
     if (!painted_) NastavDlg();
     painted_ = true;

@@ -199,6 +199,12 @@ TEST_F(FaultsDlgTest, SpinCouplingCopyAndSave) {
   dlg().SpinEdit2Change();
   EXPECT_EQ(dlg().SpinEdit1->Value(), 3);
   EXPECT_EQ(dlg().SpinEdit1->MaxValue(), 3);
+  // The arrows of the layer count act at once, without leaving the edit.
+  dlg().SpinEdit2->stepBy(2);
+  EXPECT_EQ(dlg().SpinEdit1->MaxValue(), 5);
+  dlg().SpinEdit1->SetValue(5);
+  dlg().SpinEdit2->stepBy(-1);
+  EXPECT_EQ(dlg().SpinEdit1->Value(), 4);
   Structure("P1", {{"Fe1", {0.1, 0.2, 0.3}}});
   dlg().CellClick();
   dlg().BtnCopyClick();
