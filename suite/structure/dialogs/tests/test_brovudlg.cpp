@@ -3,6 +3,10 @@
 // switches and the control file written through the save chooser.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -115,6 +119,17 @@ TEST_F(BrovUDlgTest, CubicSymbolPatternJobAndCancel) {
   ASSERT_LT(ReadPcrPhase(1, Path("out.pcr"), phase, back, job, header), 2) << MessageCollector.text;
   EXPECT_EQ(header.Job, 2);
   EXPECT_EQ(PcrState.PcrHeader.Ins, 9);  // the chosen data format
+  // The reader leaves Ins alone; the file itself carries it, the eleventh
+  // output switch.
+  std::ifstream in(Path("out.pcr"));
+  std::string line;
+  while (std::getline(in, line) && line.rfind("!Ipr", 0) != 0) {
+  }
+  ASSERT_TRUE(std::getline(in, line));
+  std::istringstream switches(line);
+  std::vector<int> s(17);
+  for (int& x : s) switches >> x;
+  EXPECT_EQ(s[10], 9) << line;
   EXPECT_EQ(back.AtomCount, 1);
 }
 
