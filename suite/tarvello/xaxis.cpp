@@ -290,8 +290,8 @@ void ChangeDSpacingCommand() {
   if (!XrdSlotUsed(f)) return;
   double ratio = 1;
   if (!InputReal("Change d[A]", "Ratio", ratio, 0.5, 2) || ratio == 1) return;
-  ChangeDSpacing(f, ratio);
-  if (M().XrdSlots[f].Group == 0) return;
+  // The group follows only when the focused diffractogram itself was changed.
+  if (!ChangeDSpacing(f, ratio) || M().XrdSlots[f].Group == 0) return;
   for (int i : ListUsedXrd())
     if (XrdSharesGroup(i, f)) ChangeDSpacing(i, ratio);
 }
