@@ -127,6 +127,13 @@ TEST_F(MarquelTest, VersionsAndFindingCards) {
   EXPECT_EQ(std::string(PdfVersionNames[0]), "PDF1 Diffrac AT");
   EXPECT_EQ(std::string(PdfVersionNames[2]), "PDF1 Diffrac QQ03");
   EXPECT_FALSE(Marquel.OpenStructEnabled);
+  // The spin edit already at the card count: no card until the position changes.
+  Marquel.Memo1.clear();
+  OpenPdf(Catalogue(3, "same"));
+  EXPECT_TRUE(Marquel.Memo1.empty());
+  SpinChange(1);
+  ASSERT_FALSE(Marquel.Memo1.empty());
+  EXPECT_EQ(Marquel.Memo1[0], "Index:1 Patt:010-0001 Data:1/1");
   // An absent number shows the nearest card; a text that is no number is reported.
   ScriptedPrompter p;
   PrompterScope scope(p);
