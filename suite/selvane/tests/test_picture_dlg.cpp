@@ -3,6 +3,8 @@
 // rotates the picture, and a screenshot of rock salt.
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
 #include <QListWidgetItem>
 #include <QTest>
 
@@ -141,6 +143,25 @@ TEST_F(PictureWindow, DragRotatesAboutTheScreenAxes) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[i][j], expected[i][j], 1e-6);
   EXPECT_EQ(dlg->SpinEditRota->Value(), static_cast<int>(std::lround(PictRotation.RotAngles[0])));
+  // The wheel over the chart turns about the screen's z axis by the rotation
+  // step, its sign only counting; a following move without a button turns nothing.
+  dlg->SpinEditRotStep->SetValue(15);
+  emit dlg->SpinEditRotStep->editingFinished();
+  ASSERT_EQ(PictRotation.RotStep, 15);
+  for (const int delta : {-240, 120}) {
+    const Vec3 before = PictRotation.RotAngles;
+    const QPoint at(220, 220);
+    QWheelEvent wheel(at, dlg->Chart1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dlg->Chart1, &wheel);
+    const Mat3 turned = MatMul3(RotationMatrix({0, 0, delta > 0 ? 15.0 : -15.0}), RotationMatrix(before));
+    const Mat3 now = RotationMatrix(PictRotation.RotAngles);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(now[i][j], turned[i][j], 1e-6) << delta;
+  }
+  const Vec3 still = PictRotation.RotAngles;
+  QTest::mouseMove(dlg->Chart1, QPoint(240, 260));
+  EXPECT_EQ(PictRotation.RotAngles, still);
   // A typed 200 becomes -160.
   dlg->SpinEditRota->SetValue(200);
   dlg->SpinEditRotChange(0);
