@@ -1,5 +1,6 @@
 // The built brovenix executable: exit status and output of runs that end
 // early (missing control file, no input, a step not yet available).
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -148,9 +149,19 @@ TEST_F(Executable_Run, SingularMatrixEndsWithStatusOne) {
 // The demo job runs to its normal end under both builds with the same refined
 // results; the older build ends with " END " and writes its profile file's
 // title line without the temperature; its listing and summary carry its own
-// version line.
+// version line, and without a dimension file it allows 500 refined parameters
+// where brovenix allows 800.
 TEST_F(Executable_Run, DemoJobUnderBothBuilds) {
   const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl";
+  // No dimension file anywhere: each build takes its own standard sizes.
+  struct Without_Home {
+    const char* value = std::getenv("BROVENIX");
+    const std::string saved = value ? value : "";
+    Without_Home() { unsetenv("BROVENIX"); }
+    ~Without_Home() {
+      if (value) setenv("BROVENIX", saved.c_str(), 1);
+    }
+  } without_home;
   std::map<std::string, std::vector<std::string>> sums;
   std::map<std::string, std::string> titles;
   for (const auto& program : {Executable, Executable32}) {
@@ -169,6 +180,9 @@ TEST_F(Executable_Run, DemoJobUnderBothBuilds) {
       EXPECT_NE(text.find(version), std::string::npos) << name << " " << file;
       EXPECT_EQ(text.find(program == Executable ? "(Version 0.90" : "(Version 1.00"), std::string::npos) << name << file;
     }
+    ASSERT_FALSE(Exists("brovenix.dim"));
+    const std::string max_param = program == Executable ? "    MaxPARAM=      800 " : "    MaxPARAM=      500 ";
+    EXPECT_NE(Read_File("nacl.out").find(max_param), std::string::npos) << name;
     // The summary without the lines of date, time and version.
     std::istringstream sum(Read_File("nacl.sum"));
     for (std::string line; std::getline(sum, line);)
