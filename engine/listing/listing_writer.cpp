@@ -1,9 +1,9 @@
 // WRITE_OUT: the listing of the run's conditions, section by section in the
-// listing's fixed order. The pattern-level sections and the data stage are
-// built, and of each phase its head, data, atoms and content; the end of the
-// preliminary calculations, the final checks and the calculation modes follow.
-// Steps whose services are not in this build stop with the not-available
-// message.
+// listing's fixed order: the pattern-level sections and the data stage; of
+// each phase its head, data, atoms, content, parameters per pattern,
+// propagation vectors, constraints and reflections; then the limits, the
+// parameter names, the end of the preliminary calculations, the final checks
+// and the calculation modes.
 #include "engine/listing/listing_writer.h"
 
 #include <cmath>

@@ -7,6 +7,14 @@
 //   listing_data_stage.cpp  background points, scattering data, global parameters, data reading
 //   listing_variances.cpp   variance-correction file and external temperature file
 //   listing_background.cpp  additional background profiles and the initial background
+//   listing_constraints.cpp linear restraints, propagation vectors, distance/angle/moment constraints
+//   listing_phases.cpp      phase head, data, atoms, content and the parameters per pattern
+//   listing_magnetic.cpp    magnetic operators, basis vectors, magnetic atoms and domains
+//   listing_modes.cpp       symmetry modes of a mode phase
+//   listing_models.cpp      size, strain and shift models
+//   listing_reflections.cpp the reflections of every phase in every pattern
+//   listing_limits.cpp      parameter limits and search settings
+//   listing_final.cpp       parameter names, final checks and calculation modes
 #pragma once
 
 #include <cstdint>
@@ -69,10 +77,11 @@ struct WRITE_OUT_MOD_Type {
 };
 inline WRITE_OUT_MOD_Type WRITE_OUT_MOD;
 
-// Always returns or stops through STOP_MESSAGE. Sections that depend on
-// stages this build does not have yet (the phase parameters of each pattern,
-// powder reflections, parameter names, ...) stop the run with
-// Stop_Step_Not_Available, naming the step.
+// Always returns or stops through STOP_MESSAGE. It returns early after a
+// code-decoding error and after the parameter names when a pattern is a
+// pattern calculation. A |Jbt| 15 phase still stops with
+// Stop_Step_Not_Available, naming the step: no layout of its atom table is
+// known, and the control-file reader does not keep its displacement matrices.
 void WRITE_OUT();
 
 // The run title as listed: TITLE without a leading "COMM" and trailing blanks.
@@ -211,10 +220,10 @@ void RESTORE_CELL_LIMITS();
 void Write_Search_Settings();                    // Monte Carlo or annealing settings
 void Write_Parameter_Names();
 void End_Of_Preliminary_Calculations();
-void Final_Checks();
+void Final_Checks();                             // holes, zero counts, room, tables released
 // The number of sites of the cell equivalent to x in phase p (the orbit in the
 // magnetic group for a phase described by a Shubnikov group).
-int32_t Site_Multiplicity(int32_t p, const zorl::RealVec3& x);                             // holes, zero counts, room, tables released
+int32_t Site_Multiplicity(int32_t p, const zorl::RealVec3& x);
 void SET_CALC_MODES();                           // CALC_MODE of every pattern and its listing
 
 // Writes one record set to the listing and then to the summary.
