@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace crandel {
 
@@ -67,6 +68,12 @@ class CrandelView {
 
   // ---- resistivity measurement
   virtual void LabelMerRes(const std::string& text) { Write("LabelMerRes", text); }
+  // The resistivity dialog: the source switched ("Open" off, "Meas" and
+  // "Close" on, Panel1 green "O"; or back, Panel1 white "C"), its controls
+  // enabled (btnStart, btnOhm, btnVolt, Panel2 shown) and the current label.
+  virtual void OdporSource(bool open) { Write("OdporSource", open ? "O" : "C"); }
+  virtual void OdporControls(bool on) { Write("OdporControls", on ? "1" : "0"); }
+  virtual void lbProudMer(const std::string& text) { Write("lbProudMer", text); }
 
   // ---- channels and the reading cycle
   virtual void LabelR2(const std::string& text) { Write("LabelR2", text); }
@@ -160,6 +167,17 @@ class CrandelView {
   virtual void LabelEndMeas(const std::string& text) { Write("LabelEndMeas", text); }
   virtual void LabelCurrentCycle(const std::string& text) { Write("LabelCurrentCycle", text); }
   virtual void LabelGradT(const std::string& text) { Write("LabelGradT", text); }
+  // The stability window's segment gauge GaugeSegDat: progress n of `of`.
+  virtual void SegmentProgress(int n, int of) {
+    Write("GaugeSegDat", std::to_string(n) + "/" + std::to_string(of));
+  }
+  // The stability window's "FitTV" box, the graphs window's " Paus" button
+  // and the evaluation dialog's "Fast Reading" box, as a run sets them.
+  virtual void FitTVBox(bool checked, bool enabled) {
+    Write("FitTV", std::string(checked ? "1" : "0") + (enabled ? "1" : "0"));
+  }
+  virtual void GraphsPauseEnabled(bool on) { Write("tbPaus", on ? "1" : "0"); }
+  virtual void FastReadingBox(bool checked) { Write("cbSebUFast", checked ? "1" : "0"); }
   // A run warning in the main window's status area (never a dialog during a run).
   virtual void RunWarning(const std::string& text) { Write("RunWarning", text); }
 
@@ -200,6 +218,12 @@ class CrandelView {
   virtual void AddMeasuredPoint(int point) { Write("AddMeasuredPoint", std::to_string(point)); }
   virtual void LayoutMeasuredWindow() { Write("LayoutMeasuredWindow", ""); }
   virtual void ClearMeasuredData() { Write("ClearMeasuredData", ""); }
+  // A run's start: the table gets `rows` rows; rows first..rows-1 are
+  // emptied and show the point number, T and M of `cells` (by row - first);
+  // the first point's row is selected.
+  virtual void PrepareResultRows(int first, int rows, const std::vector<std::array<std::string, 3>>& cells) {
+    Write("PrepareResultRows", std::to_string(first) + "/" + std::to_string(rows) + "/" + std::to_string(cells.size()));
+  }
   virtual void SampleMemoLine(const std::string& line) { Write("SampleMemo", line); }
   // A diode-calibration record: (T, diode voltage) and (T, inputs A..D) in
   // the first chart, one table row.

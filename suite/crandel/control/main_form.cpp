@@ -124,6 +124,12 @@ void MainWindowView::SetIdleControls(bool idle) {
     b->setText(idle ? " READ " : " STOP ");
     b->setToolTip(idle ? "Reading / Start" : "Reading / Stop");
   }
+  if (auto* seeb = Main->findChild<TSeebeckDlg*>()) {
+    seeb->GroupBox1->setEnabled(idle);
+    seeb->RadioGroup1->setEnabled(idle);
+    seeb->btnStartSeb1->setEnabled(idle);
+  }
+  if (auto* odpor = Main->findChild<TOdporDlg*>()) odpor->EnableControls(!Program_State.MeasurementOn);
   morvelan::ProcessMessages();
 }
 
@@ -285,7 +291,9 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(fit_dlg, "TFitDlg1");
   InstallDiffusivityHooks(*seebeck_dlg, *fit_dlg);
   InstallDiffusivityMeasurement();
-  add(new TOdporDlg(this), "TOdporDlg");
+  auto* odpor_dlg = new TOdporDlg(this);
+  add(odpor_dlg, "TOdporDlg");
+  ViewQt.OdporDialog = odpor_dlg;
   ZadejDlg = new TZadejDlg(this);
   add(ZadejDlg, "TZadejDlg");
   FormGrafy = new TFormGrafy(this);
@@ -463,7 +471,7 @@ void TSebForm1::build_menus() {
       {1, "New1", "New",
        [] {
          if (morvelan::GetPrompter().MessageDlg("Clear?", morvelan::mtConfirmation, morvelan::mbYesNo) == morvelan::mrYes)
-           ClearMeasuredData();
+           ClearAllDisplays();
        },
        "", 0},
       {1, "OpenData1", "Open Data", [] { OpenDataFile(true); }, "", 0},
@@ -855,8 +863,13 @@ void TSebForm1::Arrange(Arrangement kind) {
   place(FormSamp, l.Sample);
   place(FormKresd, l.Results);
   place(dialog("SeebeckDlg"), l.Evaluation);
-  // The resistivity dialog keeps its own place; it follows the evaluation dialog's state.
-  place(dialog("OdporDlg"), WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised});
+  // The resistivity dialog sits right of the stability window, its bottom
+  // at the measured-data window's; it follows the evaluation dialog's state.
+  if (auto* odpor = findChild<TOdporDlg*>()) {
+    place(odpor, WindowPlace{-1, 0, -1, -1, l.Evaluation.Minimised});
+    if (kind != Arrangement::ReadingGraphs)
+      odpor->OdporPlaceWindow(FormStab->width(), FormKresd->geometry().bottom());
+  }
   LastLayout = l;
 }
 

@@ -295,6 +295,24 @@ void ClearMeasuredData() {
   ProgramModel.PointsDone = 0;
 }
 
+void ClearCurrentPoint() {
+  CrandelState& st = Program_State;
+  st.CurrentSetpointT = st.CurrentSetpointM = st.CurrentSetpointH = 0;
+}
+
+void ShowSegmentProgress(int n, int of) { View().SegmentProgress(n, of); }
+
+void ClearAllDisplays() {
+  ClearMeasuredData();
+  SeebeckClearStatus();
+  View().DiffusChartClear(1, -1);
+  View().DiffusChartClear(2, -1);
+  Odpor.Memo.clear();
+  View().ClearSampleMemo();
+  View().SampleCaption(" Sample");
+  ShowSampleLabels();
+}
+
 }  // namespace crandel
 
 namespace crandel {

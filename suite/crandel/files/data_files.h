@@ -91,5 +91,13 @@ void InstallDataFileHooks(CrandelState& state);
 void DeleteMeasurementInfo();
 void SetMeasurementFlags();
 void ClearMeasuredData();
+// The run's point (T, M, H) cleared.
+void ClearCurrentPoint();
+// The stability window's segment gauge: n of `of`.
+void ShowSegmentProgress(int n, int of);
+// The measured data, the evaluation dialog's status fields and graphs, the
+// resistivity dialog's and the sample window's memos cleared; the sample
+// window's caption " Sample" and the main window's sample labels refreshed.
+void ClearAllDisplays();
 
 }  // namespace crandel

@@ -103,6 +103,7 @@ Recalculation RecalculateFromRaw(const std::string& base) {
     return out;
   }
   ReadResultsFile(txt, true);
+  ClearAllDisplays();
   if (!OpenInfoFile(with(base, ".sebinf"), 0)) return out;
 
   // Column map from line 2; on a nanoV cell the thermovoltage comes from the

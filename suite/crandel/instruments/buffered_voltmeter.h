@@ -146,6 +146,16 @@ inline void NanoKeitSetRange(int n) { VoltmeterSetRange(NanoKeit, n); }
 inline void NanoKeitSetTrigCount(int n) { VoltmeterSetTrigCount(NanoKeit, n); }
 inline void NanoKeitSetNplc(int n) { VoltmeterSetNplc(NanoKeit, n); }
 inline int64_t NanoKeitReadingTime(int count, int nplc) { return VoltmeterReadingTime(NanoKeit, count, nplc); }
+inline void NanoKeitSetTimeout(int ms) { VoltmeterSetTimeout(NanoKeit, ms); }
+inline void NanoKeitClampDefaults(int& trig, int& nplc) { VoltmeterClampDefaults(NanoKeit, trig, nplc); }
+inline void NanoKeitSetDefaults() { VoltmeterSetDefaults(NanoKeit); }
+inline void NanoKeitShowSettings() { VoltmeterShowSettings(NanoKeit); }
+inline int NanoKeitReadBuffer(double& mean, double& deviation, double& time) {
+  return VoltmeterReadBuffer(NanoKeit, mean, deviation, time);
+}
+inline bool NanoKeitMeasureAtRange(int index, double& mean, double& deviation, double& time) {
+  return VoltmeterMeasureAtRange(NanoKeit, index, 0, mean, deviation, time);
+}
 bool NanoKeitMeasureBuffer(int nplc, int count, double& mean, double& deviation, double& time);
 bool NanoKeitReadAutoRange(int start, double& mean, double& deviation, double& time);
 
@@ -154,6 +164,19 @@ inline bool MultKeitSend(const std::string& c) { return VoltmeterSend(MultKeit, 
 inline bool MultKeitRead(std::string& r) { return VoltmeterRead(MultKeit, r); }
 inline bool MultKeitReadErrors() { return VoltmeterReadErrors(MultKeit); }
 inline int64_t MultKeitReadingTime(int count, int nplc) { return VoltmeterReadingTime(MultKeit, count, nplc); }
+inline void MultKeitSetTimeout(int ms) { VoltmeterSetTimeout(MultKeit, ms); }
+inline void MultKeitClampDefaults(int& trig, int& nplc) { VoltmeterClampDefaults(MultKeit, trig, nplc); }
+inline void MultKeitSetDefaults() { VoltmeterSetDefaults(MultKeit); }
+inline void MultKeitShowSettings() { VoltmeterShowSettings(MultKeit); }
+inline void MultKeitSetRange(int n) { VoltmeterSetRange(MultKeit, n); }
+inline void MultKeitSetTrigCount(int n) { VoltmeterSetTrigCount(MultKeit, n); }
+inline void MultKeitSetNplc(int n) { VoltmeterSetNplc(MultKeit, n); }
+inline int MultKeitReadBuffer(double& mean, double& deviation, double& time) {
+  return VoltmeterReadBuffer(MultKeit, mean, deviation, time);
+}
+inline bool MultKeitMeasureAtRange(int index, int channel, double& mean, double& deviation, double& time) {
+  return VoltmeterMeasureAtRange(MultKeit, index, channel, mean, deviation, time);
+}
 // -1 outside 1..10, 0 when already closed, else the channel (after 200 ms).
 int MultKeitSelectChannel(int channel);
 bool MultKeitMeasureBuffer(int channel, int nplc, int count, double& mean, double& deviation, double& time);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
 #include "suite/crandel/control/channels.h"
@@ -49,6 +50,12 @@ void OdporOpen(int compliance) {
   // select the rear output anew.
   Heater.OutputOn = false;
   Odpor.SourceOpen = true;
+  View().OdporSource(true);
+}
+
+void OdporEnableControls(bool on) {
+  View().OdporControls(on);
+  morvelan::ProcessMessages();
 }
 
 void OdporClose() {
@@ -57,6 +64,7 @@ void OdporClose() {
   SourKeitSend(":ROUT:TERM REAR");
   SourKeit.Terminals = SourKeitTerminals::Rear;
   Odpor.SourceOpen = false;
+  View().OdporSource(false);
 }
 
 void OdporApplyCurrent(int signedIndex, double& readBack) {
@@ -84,6 +92,7 @@ void OdporMeasureStep(int n) {
   Odpor.CurrentIndex = n;
   const double table = OdporCurrents[static_cast<size_t>(n)];
   Odpor.CurrentLabel = morvelan::FormatText(" %d: %1.3gmA ", n, table);
+  View().lbProudMer(Odpor.CurrentLabel);
   step_status(morvelan::FormatText("Resistivity %1.3gmA", table), Odpor.CallCounter);
   ResistivityResult_Type& r = ResistivityResult;
   double i_minus = 0, i_plus = 0, d_minus = 0, d_plus = 0;

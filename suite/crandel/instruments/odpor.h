@@ -49,6 +49,8 @@ inline Odpor_Type Odpor;
 
 void OdporClearResults();
 void OdporResetHistory();
+// The dialog's Start, Ohm and Volt and its Panel2 on or off; messages processed.
+void OdporEnableControls(bool on);
 void OdporOpen(int compliance);
 void OdporClose();
 void OdporApplyCurrent(int signedIndex, double& readBack);

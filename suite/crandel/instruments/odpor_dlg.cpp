@@ -26,9 +26,11 @@ void read_status(const char* text) {
 bool OdporBegin() {
   CrandelState& st = Program_State;
   if (st.ReadingOn) return false;
+  OdporEnableControls(false);
   if (!st.DevicesInitialized && st.Hooks.InitDevices) st.Hooks.InitDevices();
   if (!st.DevicesInitialized) {
     read_status("READ OFF");
+    OdporEnableControls(true);
     return false;
   }
   st.ReadingOn = true;
@@ -39,6 +41,7 @@ bool OdporBegin() {
 }
 
 void OdporEnd() {
+  OdporEnableControls(true);
   Program_State.ReadingOn = false;
   read_status("READ OFF");
   morvelan::ShowMessages();
@@ -59,16 +62,35 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
     ComboBox2->addItem(ui::Q(morvelan::FormatText(" %1.4gmV-%1.4gmV ", w[0] * 1000, w[1] * 1000)));
   row->addWidget(ComboBox1);
   row->addWidget(ComboBox2);
+  lbProudMer = new QLabel(this);
+  lbProudMer->setObjectName("lbProudMer");
+  row->addWidget(lbProudMer);
   auto* buttons = new QHBoxLayout;
   Layout()->addLayout(buttons);
   auto button = [&](const char* name, const char* caption) { return AddNamedButton(this, buttons, name, caption); };
   btnStart = button("btnStart", "Start");
   btnOhm = button("btnOhm", "Ohm");
-  Button4 = button("Button4", "Open");
-  Button5 = button("Button5", "Meas");
-  Button6 = button("Button6", "Close");
+  btnVolt = button("btnVolt", "Volt");
+  btnVolt->setVisible(false);  // hidden in the form
+  // Panel2 holds the manual source commands and its state panel.
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName("Panel2");
+  auto* manual = new QHBoxLayout(Panel2);
+  manual->setContentsMargins(0, 0, 0, 0);
+  buttons->addWidget(Panel2);
+  Button4 = AddNamedButton(Panel2, manual, "Button4", "Open");
+  Button5 = AddNamedButton(Panel2, manual, "Button5", "Meas");
+  Button6 = AddNamedButton(Panel2, manual, "Button6", "Close");
+  Panel1 = new QLabel(Panel2);
+  Panel1->setObjectName("Panel1");
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setMinimumWidth(20);
+  Panel1->setAutoFillBackground(true);
+  manual->addWidget(Panel1);
   Button1 = button("Button1", "Reset");
   CancelBtn = button("CancelBtn", "Cancel");
+  OdporClearResults();
+  ShowSource(false);
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
@@ -81,6 +103,11 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
   ComboBox2->setCurrentIndex(0);
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
   connect(btnOhm, &QPushButton::clicked, this, [this] { btnOhmClick(); });
+  connect(btnVolt, &QPushButton::clicked, this, [this] { btnVoltClick(); });
+  OnKeyDown = [](int& key, unsigned) {
+    if (key == Qt::Key_Escape && Program_State.ReadingOn && Program_State.Hooks.StopReading)
+      Program_State.Hooks.StopReading();
+  };
   connect(Button4, &QPushButton::clicked, this, [this] {
     const int n = ComboBox1->currentIndex() + 1;
     if (n < 1) return;
@@ -108,6 +135,35 @@ void TOdporDlg::ShowMemo() {
   QStringList lines;
   for (const std::string& line : Odpor.Memo) lines << ui::Q(line);
   Memo1->setPlainText(lines.join("\n"));
+}
+
+void TOdporDlg::ShowSource(bool open) {
+  Button4->setEnabled(!open);
+  Button5->setEnabled(open);
+  Button6->setEnabled(open);
+  Panel1->setText(open ? "O" : "C");
+  QPalette p = Panel1->palette();
+  p.setColor(QPalette::Window, open ? QColor(Qt::green) : QColor(Qt::white));
+  Panel1->setPalette(p);
+}
+
+void TOdporDlg::EnableControls(bool on) {
+  btnStart->setEnabled(on);
+  btnOhm->setEnabled(on);
+  btnVolt->setEnabled(on);
+  Panel2->setVisible(on);
+}
+
+void TOdporDlg::OdporPlaceWindow(int stabWidth, int resultsBottom) {
+  move(stabWidth, resultsBottom - height());
+}
+
+void TOdporDlg::btnVoltClick() {
+  const int n = ComboBox1->currentIndex() + 1;
+  if (n < 1 || !OdporBegin()) return;
+  MeasureDiodeVoltage(n);
+  ShowMemo();
+  OdporEnd();
 }
 
 void TOdporDlg::btnStartClick() {

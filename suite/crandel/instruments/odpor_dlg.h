@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -22,9 +23,20 @@ class TOdporDlg : public ui::TForm {
   void ShowMemo();
   void btnStartClick();
   void btnOhmClick();
+  void btnVoltClick();
+  // The source's state: "Open" off, "Meas" and "Close" on, Panel1 green
+  // "O" while it is open; the opposite and Panel1 white "C" when closed.
+  void ShowSource(bool open);
+  // btnStart, btnOhm, btnVolt enabled and Panel2 shown.
+  void EnableControls(bool on);
+  // Left at the stability window's width, the bottom at the measured-data
+  // window's bottom.
+  void OdporPlaceWindow(int stabWidth, int resultsBottom);
 
   QComboBox *ComboBox1, *ComboBox2;
-  QPushButton *btnStart, *btnOhm, *Button4, *Button5, *Button6, *Button1, *CancelBtn;
+  QPushButton *btnStart, *btnOhm, *btnVolt, *Button4, *Button5, *Button6, *Button1, *CancelBtn;
+  QLabel *Panel1, *lbProudMer;
+  QWidget* Panel2;
   QPlainTextEdit* Memo1;
 };
 

@@ -136,7 +136,7 @@ void BuildStepLetters() {
   s += c.Measure_General ? "G" : "a";
   if (c.Measure_SSE_hyst) s += "E";
   if (c.Measure_Resistivity || c.Measure_Thermal || c.Measure_Seebeck) {
-    const bool heater_first = Seebeck.Factor[0] > 0;
+    const bool heater_first = Run.GradientStepFactor[0] > 0;
     if (!heater_first || c.Measure_Thermal || c.Measure_Seebeck) s += "T";
     if (!heater_first && c.Measure_Resistivity) s += "R";
     if (c.Measure_Thermal || c.Measure_Seebeck) s += "DS";
@@ -160,14 +160,20 @@ void StartMeasurementAt(int first, bool ask) {
     morvelan::AddMessage("Magnetic field not available");
     return;
   }
+  // The READ/STOP button is off while the questions are open.
+  View().ToolBtnESC(" READ ", "Reading / Start", false);
+  bool go = true;
   if (morvelan::FileExists(st.Methods.DataFile) &&
       morvelan::GetPrompter().MessageDlg(morvelan::FormatText("%s%s!! File EXISTS - APPEND data ??", st.Methods.DataFile,
                                                               morvelan::LineBreak),
                                          morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
-    return;
-  if (ask && morvelan::GetPrompter().MessageDlg(first == 1 ? "Start Measurement?" : "Continue Measurement?",
-                                                morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
-    return;
+    go = false;
+  if (go && ask &&
+      morvelan::GetPrompter().MessageDlg(first == 1 ? "Start Measurement?" : "Continue Measurement?",
+                                         morvelan::mtConfirmation, morvelan::mbYesNo) != morvelan::mrYes)
+    go = false;
+  View().ToolBtnESC(" READ ", "Reading / Start", true);
+  if (!go) return;
   if (StartMeasurement(first) && st.ReadingOn) RunMeasurementPoints(first, count);
   EndMeasurement();
 }
@@ -206,6 +212,13 @@ bool StartMeasurement(int first) {
     OdporResetHistory();
     ClearMeasuredData();
   }
+  {
+    std::vector<std::array<std::string, 3>> cells;
+    for (int n = first; n <= ProgramModel.PointCount(); ++n)
+      cells.push_back({morvelan::FormatText("%d", n), morvelan::FormatText("%3.2f", point(n).T),
+                       morvelan::FormatText("%5.4f", point(n).M)});
+    View().PrepareResultRows(first, ProgramModel.PointCount() + 1, cells);
+  }
   WriteMeasurementInfo();
   std::string failure;
   if (!UlozInfo(failure)) {
@@ -214,6 +227,8 @@ bool StartMeasurement(int first) {
     QueueRunWarning(failure);
     ShowRunWarnings();
   }
+  View().FitTVBox(false, false);
+  View().GraphsPauseEnabled(false);
   return true;
 }
 
@@ -256,6 +271,8 @@ void RunMeasurementPoints(int first, int last) {
     View().LabelMeasType(" Meas.Type: " + kinds);
     View().LabelBeginMeas(morvelan::FormatText(" Started: %s ", morvelan::FormatDateTime("d.m.yyyy hh:nn", morvelan::Now())));
   }
+  Seebeck.FastReading = false;
+  View().FastReadingBox(false);
   // The instruments' front panels blanked for the run (low-temperature cells).
   if (st.CellType != Cell_HT_Bulk) SetDisplaysOff(true);
   Run.RunStart = morvelan::TimeSec();
@@ -275,28 +292,46 @@ void RunMeasurementPoints(int first, int last) {
     const std::string field_file = FieldTemperatureExtension(p);
     st.CurrentSetpointT = p.T, st.CurrentSetpointM = p.M, st.CurrentSetpointH = p.H;
     st.SPointActive = p.Letter == 'S';
-    const bool field_step = previous && previous->T == p.T && p.M != 0 && previous->M != p.M;
+    Run.FieldStep = previous && previous->T == p.T && p.M != 0;
+    Run.RampTarget = p.T;
     Run.GradientRetries = 0;
-    Seebeck.Factor = Settings.Measure_with_heater_first ? std::array<double, 4>{1, 0, 0, 0}
-                                                         : std::array<double, 4>{0, 1, 0, 0};
+    Run.GradientStepFactor = Settings.Measure_with_heater_first ? std::array<double, 2>{1, 0}
+                                                                 : std::array<double, 2>{0, 1};
+    Seebeck.Factor = {Run.GradientStepFactor[0], Run.GradientStepFactor[1], 0, 0};
     BuildStepLetters();
     Run.StepIndex = 0;
     if (c.SebOrThc()) Seebeck.NominalCurrent = GradientHeaterCurrent(p.T);
+    ShowSegmentProgress(Run.CurrentPoint, ProgramModel.PointCount());
     View().StatusPanel(3, morvelan::FormatText("Data: %d of %d", Run.CurrentPoint, ProgramModel.PointCount()));
+    View().StatusPanel(4, SegmentStatusText(Run.CurrentPoint));
     View().StatusPanel(0, morvelan::FormatText("T(K)=%4.2f", p.T));
     View().StatusPanel(1, morvelan::FormatText("M(T)=%6.4f", p.M));
     View().StatusPanel(2, morvelan::FormatText("H(mA)=%4.2f", p.H));
+    Run.DisplayText = " ";
+    if (ReadingLoopState.DisplaysOff) DisplayMessageMode(Run.DisplayText);
     if (st.CellType != Cell_HT_Bulk) {
       RefrigeratorRule(p.T, previous ? previous->T : 0);
       RefrShowCoolingMode();
     }
+    // The fast-diffusivity request of the last point is not carried over.
+    Seebeck.FastReading = false;
     ChannelStats.CurrentStep = ++Run.StepIndex;
     step_status(morvelan::FormatText("SetPoint(K): %4.2f", p.T), Run.StepIndex);
     SetTemperature(p.T, c.RampRate);
     if (st.MagnetInUse) CS4SetField(p.M);
-    SelectStabilitySet(st.SPointActive ? Set_Sweep : st.MagnetInUse && field_step ? Set_Magnet : Set_Temp);
+    // Spin-Seebeck and general readings run at the point's own heater current.
+    if (c.Measure_SSE_hyst || c.Measure_General) {
+      if (p.H > 0) {
+        HeaterSetCurrent(false, p.H);
+        HeaterReadPower();
+      } else {
+        HeaterOff();
+      }
+    }
+    Run.LimitSet = st.SPointActive ? Set_Sweep : st.MagnetInUse && Run.FieldStep ? Set_Magnet : Set_Temp;
+    SelectStabilitySet(Run.LimitSet);
     // Heater first: the heater comes on once the block nears the point.
-    ChannelStats.HeaterFirstArmed = Settings.Measure_with_heater_first && c.Measure_Seebeck;
+    ChannelStats.HeaterFirstArmed = Settings.Measure_with_heater_first && c.SebOrThc();
     ChannelStats.HeaterFirstTarget = p.T;
     ChannelStats.HeaterFirstCurrent = Seebeck.NominalCurrent;
     WaitRampEnd();
@@ -311,10 +346,22 @@ void RunMeasurementPoints(int first, int last) {
       if (!previous || previous->T != p.T) WaitStabilityTabs();
       if (previous && previous->H != p.H) WaitStabilityTabs();
       if (previous && st.MagnetAvailable && previous->M != p.M) WaitStabilityField();
-    } else {
+    }
+    if (!st.MeasurementOn) break;
+    if (Settings.Save_all_measuread_values) AppendMertepSeparator();
+    if (c.Measure_General) {
       ChannelStats.CurrentStep = ++Run.StepIndex;
       step_status("Stability General", Run.StepIndex);
       ResetAllChannelStats();
+      do ReadingCycle();
+      while (!AllChannelsStable() && st.ReadingOn);
+    }
+    if (!st.MeasurementOn) break;
+    if (c.Measure_SSE_hyst) {
+      ChannelStats.CurrentStep = ++Run.StepIndex;
+      step_status("SSE", Run.StepIndex);
+      ResetAllChannelStats();
+      PresetChannelsMeasure();
       do ReadingCycle();
       while (!AllChannelsStable() && st.ReadingOn);
     }
@@ -325,7 +372,7 @@ void RunMeasurementPoints(int first, int last) {
     if (thermal || seebeck || resist) {
       PrepareSeebeckPoint();
       OdporClearResults();
-      const bool heater_first = Seebeck.Factor[0] > 0;
+      const bool heater_first = Run.GradientStepFactor[0] > 0;
       if (!heater_first || thermal || seebeck) MereniSeebeckH(0, thermal, seebeck, true, false);
       if (!heater_first && resist && st.MeasurementOn) {
         MerOdpor(0);
@@ -368,6 +415,7 @@ void RunMeasurementPoints(int first, int last) {
     if (c.Measure_SSE_hyst) WriteSsedat();
     if (Settings.Save_all_measuread_values) AppendMertepSeparator();
     --Run.PointsLeft;
+    Run.FieldStep = false;
     st.SPointActive = false;
   }
   Run.Completed = ProgramModel.PointsDone >= std::min(last, ProgramModel.PointCount());
@@ -385,9 +433,10 @@ void EndMeasurement() {
     Run.Completed = false;
   }
   DeleteMeasurementInfo();
-  DisplayText(" ");
+  Run.DisplayText = " ";
   SetDisplaysOff(false);
   for (int panel : {3, 4, 0, 1, 2}) View().StatusPanel(panel, " ");
+  ShowSegmentProgress(0, 1);
   step_status("End of Measurement", 0);
   st.MeasurementOn = false;
   st.ReadingOn = false;
@@ -395,7 +444,9 @@ void EndMeasurement() {
   View().SetIdleControls(true);
   EnableAllChannels(true);
   Run.CurrentPoint = 0;
-  st.CurrentSetpointT = st.CurrentSetpointM = st.CurrentSetpointH = 0;
+  ClearCurrentPoint();
+  View().FitTVBox(false, true);
+  View().GraphsPauseEnabled(true);
   WriteHeldRecords(true);
   ShowRunWarnings();
 }
@@ -412,6 +463,18 @@ void PauseMeasurement() {
   if (accepted) SetProgramReady(true);
   RozdelAktivniSegment();
   if (st.ProgramReady) StartMeasurementAt(ProgramModel.PointsDone + 1, true);
+}
+
+std::string SegmentStatusText(int n) {
+  const ProgramPoint& p = point(n);
+  int upTo = 0, inSegment = 0;
+  for (int k = 1; k <= ProgramModel.PointCount(); ++k)
+    if (point(k).Segment == p.Segment) {
+      ++inSegment;
+      if (k <= n) ++upTo;
+    }
+  return morvelan::FormatText("Seg: %s %d of %d; %d/%d", std::string(1, p.Letter), p.Segment, ProgramModel.SegmentCount,
+                              upTo, inSegment);
 }
 
 std::string FieldTemperatureExtension(const ProgramPoint& p) {

@@ -4,6 +4,7 @@
 // and resistivity measurements, the result records) and the end of a run.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace crandel {
@@ -28,6 +29,16 @@ struct Run_Type {
   int RepeatNanoRange = -1, RepeatMultRange = -1;
   int Cycles = 0, PointsLeft = 0;
   double PointDuration = 0, RunElapsed = 0;  // days
+  double RampTarget = 0;  // K, the temperature last given as ramp target
+  // The point has the previous point's T and a field other than 0 (from
+  // point 2 on).
+  bool FieldStep = false;
+  int LimitSet = 0;  // 0 normal, 1 'S' points, 2 a field step with the magnet in use
+  // Relative heater currents of gradient steps 0 and 1: (1, 0) with the
+  // heater first, else (0, 1).
+  std::array<double, 2> GradientStepFactor{0, 1};
+  // What the instruments' front panels show while their displays are off.
+  std::string DisplayText = " ";
   void reset() { *this = Run_Type{}; }
 };
 inline Run_Type Run;
@@ -68,5 +79,9 @@ void PauseMeasurement();
 // and 'S' points) or per-temperature (".txt_K" and T in K, for 'M' points)
 // results file of a point measured in a field; "" for other points.
 std::string FieldTemperatureExtension(const ProgramPoint& p);
+// Panel 4 of a point: "Seg: %s %d of %d; %d/%d" (type letter, the point's
+// segment, the segment count, the segment's points up to and including
+// point n, the segment's points in the program).
+std::string SegmentStatusText(int n);
 
 }  // namespace crandel

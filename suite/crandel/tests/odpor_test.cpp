@@ -8,6 +8,7 @@
 #include "suite/common/pascal_format.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/tests/bench.h"
+#include "suite/crandel/windows/qt_view.h"
 
 namespace crandel {
 namespace {
@@ -140,6 +141,39 @@ TEST(Odpor, DialogStartAndWindow) {
   const QString memo = dlg.Memo1->toPlainText();
   dlg.btnOhm->click();
   EXPECT_EQ(dlg.Memo1->toPlainText(), memo);
+}
+
+// "Open" switches the source on and itself off, "Meas" and "Close" on;
+// closing the source (from the dialog or elsewhere) turns them back; the
+// controls follow OdporEnableControls, and a step shows its current.
+TEST(Odpor, DialogSourceButtonsFollowTheSource) {
+  ui_test::App();
+  CrandelBench bench;
+  bench.State().NoInstrumentMode = true;
+  TOdporDlg dlg;
+  QtCrandelView view;
+  view.OdporDialog = &dlg;
+  SetView(&view);
+  EXPECT_TRUE(dlg.Button4->isEnabled());
+  EXPECT_FALSE(dlg.Button5->isEnabled() || dlg.Button6->isEnabled());
+  EXPECT_EQ(dlg.Panel1->text(), "C");
+  EXPECT_FALSE(dlg.btnVolt->isVisibleTo(&dlg));  // hidden in the form
+  dlg.ComboBox1->setCurrentIndex(9);
+  dlg.Button4->click();
+  EXPECT_FALSE(dlg.Button4->isEnabled());
+  EXPECT_TRUE(dlg.Button5->isEnabled() && dlg.Button6->isEnabled());
+  EXPECT_EQ(dlg.Panel1->text(), "O");
+  dlg.Button5->click();
+  EXPECT_EQ(dlg.lbProudMer->text().toStdString(), morvelan::FormatText(" %d: %1.3gmA ", 10, OdporCurrents[10]));
+  OdporClose();
+  EXPECT_TRUE(dlg.Button4->isEnabled());
+  EXPECT_FALSE(dlg.Button5->isEnabled() || dlg.Button6->isEnabled());
+  EXPECT_EQ(dlg.Panel1->text(), "C");
+  OdporEnableControls(false);
+  EXPECT_FALSE(dlg.btnStart->isEnabled() || dlg.btnOhm->isEnabled() || dlg.Panel2->isVisibleTo(&dlg));
+  OdporEnableControls(true);
+  EXPECT_TRUE(dlg.btnStart->isEnabled() && dlg.btnOhm->isEnabled() && dlg.Panel2->isVisibleTo(&dlg));
+  SetView(nullptr);
 }
 
 }  // namespace

@@ -386,3 +386,73 @@ TEST(Measurement_Run, ThreePointsOnTheSimulatedCell) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// Spin-Seebeck points: the heater at each point's own current (off at 0),
+// the "SSE" stability step, the segment panel and gauge, the result rows
+// prepared at the start, and the controls a run locks and gives back.
+TEST(Measurement_Run, SpinSeebeckPointsAndTheirSetUp) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(13);
+  prepare_program(bench, {"300 300 0 1 T", "1 2 1 0 H"});
+  st.Methods.Measure_Seebeck = st.Methods.Measure_Thermal = st.Methods.Measure_Resistivity = false;
+  st.Methods.Measure_SSE_hyst = true;
+  ASSERT_EQ(ProgramModel.PointCount(), 3);
+  std::vector<std::pair<bool, double>> heater_at_sse;
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (text == "SSE") heater_at_sse.emplace_back(Heater.OutputOn, Heater.SetCurrent);
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  StartMeasurementAt(1, true);
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  const std::vector<std::pair<bool, double>> want_heater = {{false, 0}, {true, 1}, {true, 2}};
+  EXPECT_EQ(heater_at_sse, want_heater);
+  EXPECT_EQ(bench.View.Texts("StatusPanel4"),
+            (std::vector<std::string>{"Seg: T 1 of 2; 1/1", "Seg: H 2 of 2; 1/2", "Seg: H 2 of 2; 2/2", " "}));
+  EXPECT_EQ(bench.View.Texts("GaugeSegDat"), (std::vector<std::string>{"1/3", "2/3", "3/3", "0/1"}));
+  EXPECT_EQ(bench.View.Texts("PrepareResultRows"), std::vector<std::string>{"1/4/3"});
+  EXPECT_EQ(bench.View.Texts("FitTV"), (std::vector<std::string>{"00", "01"}));
+  EXPECT_EQ(bench.View.Texts("tbPaus"), (std::vector<std::string>{"0", "1"}));
+  // The READ/STOP button is off only while the start question is open.
+  const auto esc = bench.View.Texts("ToolBtnESC");
+  ASSERT_GE(esc.size(), 2u);
+  EXPECT_EQ(esc[0].back(), '0');
+  EXPECT_EQ(esc[1].back(), '1');
+  EXPECT_TRUE(std::filesystem::exists(bench.Root / "data" / "run1.ssedat") ||
+              std::filesystem::exists(bench.Root / "data" / "run1.txt"));
+  EXPECT_EQ(st.CurrentSetpointT, 0);
+}
+
+// The limit set of a point: 'S' points set 1, a field step (same T as the
+// point before, M not 0) set 2 while the magnet is in use, else 0.
+TEST(Measurement_Run, LimitSetOfFieldSteps) {
+  CrandelBench bench({"-magnet"}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(14);
+  prepare_program(bench, {"300 300 0 1 T", "0.5 1 0.5 0 M"});
+  st.MagnetAvailable = true;
+  bench.Prompter.dialogAnswers = {morvelan::mrYes};
+  std::vector<int> limit_sets;
+  std::vector<bool> field_steps;
+  morvelan::SetProcessMessagesHook([&] {
+    if (st.MeasurementOn && crandel::Run.CurrentPoint > static_cast<int>(limit_sets.size()) &&
+        crandel::Run.StepIndex >= 2) {
+      limit_sets.push_back(crandel::Run.LimitSet);
+      field_steps.push_back(crandel::Run.FieldStep);
+    }
+  });
+  StartMeasurementAt(1, true);
+  morvelan::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(ProgramModel.PointsDone, 3);
+  EXPECT_EQ(limit_sets, (std::vector<int>{0, 2, 2}));
+  EXPECT_EQ(field_steps, (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(crandel::Run.FieldStep);
+}
+
+}  // namespace
+}  // namespace crandel

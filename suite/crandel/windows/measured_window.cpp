@@ -404,6 +404,19 @@ void TFormKresd::ClearMeasuredData() {
   SetCaption(" Measured data ");
 }
 
+void TFormKresd::PrepareResultRows(int first, int rows, const std::vector<std::array<std::string, 3>>& cells) {
+  Grid1->SetRowCount(std::max(rows, 2));
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const int row = first + static_cast<int>(k);
+    if (row < 1 || row >= Grid1->RowCount()) continue;
+    for (int c = 0; c < 10; ++c) Grid1->SetCell(c, row, "");
+    Grid1->SetCell(0, row, cells[k][0]);
+    Grid1->SetCell(1, row, cells[k][1]);
+    Grid1->SetCell(9, row, cells[k][2]);
+  }
+  if (first >= 1 && first < Grid1->RowCount()) Grid1->SetRow(first);
+}
+
 void TFormKresd::AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) {
   const int color = PointColorNumber(kelvin, Program_State.CellType);
   add_point(Chart(1), 0, kelvin, diodeVolt, color, " ");

@@ -56,6 +56,8 @@ class TFormKresd : public ui::TForm {
   void LayoutMeasuredWindow();
   // Every series of the four charts and the table emptied, caption " Measured data ".
   void ClearMeasuredData();
+  // A run's start: rows first.. emptied with point number, T and M.
+  void PrepareResultRows(int first, int rows, const std::vector<std::array<std::string, 3>>& cells);
   void AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs);
   // The titles of QuantityTitles into the series, the charts and the table.
   void ApplyTitles();

@@ -2,9 +2,12 @@
 #include "suite/crandel/windows/qt_view.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
+#include <algorithm>
 #include <QLabel>
 
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/instruments/odpor_dlg.h"
 #include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/windows/graphs_window.h"
 #include "suite/crandel/windows/measured_window.h"
@@ -109,6 +112,42 @@ void QtCrandelView::LayoutMeasuredWindow() {
 
 void QtCrandelView::ClearMeasuredData() {
   if (Kresd) Kresd->ClearMeasuredData();
+}
+
+void QtCrandelView::PrepareResultRows(int first, int rows, const std::vector<std::array<std::string, 3>>& cells) {
+  if (Kresd) Kresd->PrepareResultRows(first, rows, cells);
+}
+
+void QtCrandelView::SegmentProgress(int n, int of) {
+  if (!Stab) return;
+  Stab->GaugeSegDat->setMaximum(std::max(of, 1));
+  Stab->GaugeSegDat->setValue(std::clamp(n, 0, std::max(of, 1)));
+}
+
+void QtCrandelView::FitTVBox(bool checked, bool enabled) {
+  if (!Stab) return;
+  Stab->FitTV->setChecked(checked);
+  Stab->FitTV->setEnabled(enabled);
+}
+
+void QtCrandelView::GraphsPauseEnabled(bool on) {
+  if (Grafy) Grafy->tbPaus->setEnabled(on);
+}
+
+void QtCrandelView::FastReadingBox(bool checked) {
+  if (Seeb) Seeb->cbSebUFast->setChecked(checked);
+}
+
+void QtCrandelView::OdporSource(bool open) {
+  if (OdporDialog) OdporDialog->ShowSource(open);
+}
+
+void QtCrandelView::OdporControls(bool on) {
+  if (OdporDialog) OdporDialog->EnableControls(on);
+}
+
+void QtCrandelView::lbProudMer(const std::string& text) {
+  if (OdporDialog) OdporDialog->lbProudMer->setText(ui::Q(text));
 }
 
 void QtCrandelView::AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) {

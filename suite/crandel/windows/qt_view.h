@@ -16,6 +16,7 @@ class TFormGrafy;
 class TFormKresd;
 class TFormSamp;
 class TSeebeckDlg;
+class TOdporDlg;
 
 class QtCrandelView : public CrandelView {
  public:
@@ -24,6 +25,7 @@ class QtCrandelView : public CrandelView {
   TFormKresd* Kresd = nullptr;
   TFormSamp* Samp = nullptr;
   TSeebeckDlg* Seeb = nullptr;
+  TOdporDlg* OdporDialog = nullptr;
   std::vector<QWidget*> Roots;  // searched by component name
 
   void Write(const std::string& item, const std::string& text, Colour colour) override;
@@ -42,6 +44,14 @@ class QtCrandelView : public CrandelView {
   void AddMeasuredPoint(int point) override;
   void LayoutMeasuredWindow() override;
   void ClearMeasuredData() override;
+  void PrepareResultRows(int first, int rows, const std::vector<std::array<std::string, 3>>& cells) override;
+  void SegmentProgress(int n, int of) override;
+  void FitTVBox(bool checked, bool enabled) override;
+  void GraphsPauseEnabled(bool on) override;
+  void FastReadingBox(bool checked) override;
+  void OdporSource(bool open) override;
+  void OdporControls(bool on) override;
+  void lbProudMer(const std::string& text) override;
   void AddCalibrationPoint(double kelvin, double diodeVolt, const std::array<double, 4>& inputs) override;
   void SampleCaption(const std::string& text) override;
   void ClearSampleMemo() override;

@@ -97,6 +97,11 @@ TFormStab::TFormStab(QWidget* parent) : ui::TForm(parent, "FormStab") {
   BoxA->setObjectName("BoxA");
   charts->addWidget(FitTV);
   charts->addWidget(BoxA);
+  GaugeSegDat = new QProgressBar(this);
+  GaugeSegDat->setObjectName("GaugeSegDat");
+  GaugeSegDat->setRange(0, 1);
+  GaugeSegDat->setValue(0);
+  charts->addWidget(GaugeSegDat);
   connect(BoxA, &QCheckBox::toggled, this, [](bool on) { StabilityChart.BoxA = on; });
   connect(FitTV, &QCheckBox::toggled, this, [](bool on) { StabilityChart.FitTV = on; });
   connect(RadioGroup, &QButtonGroup::idClicked, this, [this](int id) { StabChannelFromRadio(id); });

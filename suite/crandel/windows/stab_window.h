@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <array>
 #include <vector>
@@ -34,6 +35,7 @@ class TFormStab : public ui::TForm {
 
   QLabel *lbStabHead, *LabelStab, *LabelWSP, *LabelSetpRamp, *LabelPID, *lbRS;
   QCheckBox *FitTV, *BoxA;
+  QProgressBar* GaugeSegDat;  // the run's point within the program
   ui::TChart *ChartStab, *chgt;
   QWidget* Lines;
   QButtonGroup* RadioGroup;
