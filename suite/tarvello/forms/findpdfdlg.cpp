@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -80,6 +81,7 @@ TFindPDFDlg::TFindPDFDlg(QWidget* parent) : ui::TForm(parent, "FindPDFDlg") {
   grid->addWidget(FileNameBtn, 6, 0);
   grid->addWidget(EditFileName, 6, 1);
   grid->addWidget(ClearBtn, 6, 2);
+  EditFileName->installEventFilter(this);
   Layout()->addLayout(grid);
 
   auto* lines = new QGroupBox("Choose d[A] ", this);
@@ -160,6 +162,14 @@ TFindPDFDlg::TFindPDFDlg(QWidget* parent) : ui::TForm(parent, "FindPDFDlg") {
     LabelPercent->setText(ui::Q(L().LabelPercent));
     LabelFound->setText(ui::Q(L().LabelFound));
   };
+}
+
+bool TFindPDFDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditFileName && event->type() == QEvent::MouseButtonPress && FileNameBtn->isEnabled()) {
+    FileNameBtn->click();
+    return true;
+  }
+  return ui::TForm::eventFilter(watched, event);
 }
 
 void TFindPDFDlg::FillComboBoxQuality() {

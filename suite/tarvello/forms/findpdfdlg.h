@@ -39,6 +39,10 @@ public:
   void ToLogic();
   void FromLogic();
 
+protected:
+  // A click into the read-only name field acts as "File Name".
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   bool filling_ = false;
 };

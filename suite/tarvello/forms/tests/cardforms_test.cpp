@@ -85,6 +85,20 @@ TEST_F(CardFormsTest, SearchDialogFields) {
   EXPECT_EQ(ui::S(d.EditIntensity[1]->text()), "80");
   EXPECT_TRUE(d.CheckBoxUseD->isChecked());
   SearchRefLines = {};
+  // A click into the name field acts as "File Name"; "Clear" empties it.
+  {
+    ScriptedPrompter p;
+    PrompterScope scope(p);
+    FileDialogResult chosen;
+    chosen.files = {"/lists/Fe_O.lst"};
+    p.files.push_back({true, chosen});
+    QTest::mouseClick(d.EditFileName, Qt::LeftButton);
+    ASSERT_EQ(p.calls.size(), 1u);
+    EXPECT_EQ(p.calls[0].request.filter, "PDF List file (*.lst)|*.lst");
+    EXPECT_EQ(ui::S(d.EditFileName->text()), "/lists/Fe_O.lst");
+    d.ClearBtn->click();
+    EXPECT_EQ(ui::S(d.EditFileName->text()), "");
+  }
   // Marquel hides "Ref".
   FindPdfDlg.RefVisible = false;
   d.FromLogic();
