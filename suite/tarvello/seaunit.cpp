@@ -333,7 +333,8 @@ void TSeaDlg::ListMatch() {
     }
   }
   w.ChartHidden = false;
-  Call(Tarvello.Ops.PomZpravaM, FormatText(" %4.3fs ", TimeSec() - start));
+  // The message panel puts a blank on each side: " %4.3fs ".
+  Call(Tarvello.Ops.PomZpravaM, FormatText("%4.3fs", TimeSec() - start));
   EnableMatchControls(false);
   w.MatchStop = false;
   Call(SeaHooks.Refresh);

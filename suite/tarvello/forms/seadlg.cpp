@@ -11,6 +11,7 @@
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/seaunit.h"
 #include "suite/tarvello/tarvello_state.h"
+#include "suite/ui/chart.h"
 #include "suite/ui/qt_text.h"
 
 namespace morvelan::tarvello::forms {
@@ -134,9 +135,15 @@ void TSeaDlg::Refresh() {
                                                     CheckBoxShift, ComboBoxShift, CheckBoxProfile, EditWidth})
     b->setEnabled(w.PanelsEnabled);
   AcceptBtn->setEnabled(w.PanelsEnabled && Tarvello.Commands.SearchAccept);
-  // "Hide" during a match run: the main window's chart is not drawn.
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (QWidget* chart = top->findChild<QWidget*>("DBChart1")) chart->setVisible(!w.ChartHidden);
+  // During a match run the main window's legend and reference status bar
+  // are hidden, and with "Hide" its chart is not drawn at all.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* chart = top->findChild<ui::TChart*>("DBChart1")) {
+      chart->setVisible(!w.ChartHidden);
+      chart->SetLegendVisible(!w.MatchRunning && Tarvello.Settings.LegendMode != 2);
+    }
+    if (QWidget* bar = top->findChild<QWidget*>("StatusBarP")) bar->setVisible(!w.MatchRunning);
+  }
   MatchBtn->setText(ui::Q(w.MatchCaption));
   MatchBtn->setEnabled(w.MatchEnabled);
   refreshing_ = false;

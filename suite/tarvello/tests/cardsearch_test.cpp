@@ -553,10 +553,15 @@ TEST_F(MatchTest, RowsSortedByFirstMismatch) {
   ASSERT_TRUE(PntSlotUsed(shown));
   EXPECT_EQ(Tarvello.Slots.PntSlots[shown].CardText, "010-0002");
   EXPECT_EQ(Tarvello.Slots.PntCount, 1);
+  // The elapsed time "%4.3fs", which the message panel shows as " %4.3fs ".
   ASSERT_FALSE(status_.empty());
-  EXPECT_EQ(status_.back().substr(0, 1), " ");
-  EXPECT_EQ(status_.back().back(), ' ');
-  EXPECT_NE(status_.back().find("s "), std::string::npos);
+  const std::string& elapsed = status_.back();
+  ASSERT_GE(elapsed.size(), 6u);
+  EXPECT_EQ(elapsed.back(), 's');
+  EXPECT_EQ(elapsed[elapsed.size() - 5], '.');
+  double seconds = -1;
+  EXPECT_TRUE(StrToRealOk(elapsed.substr(0, elapsed.size() - 1), seconds)) << elapsed;
+  EXPECT_GE(seconds, 0);
 }
 
 TEST_F(MatchTest, StopLeavesTheGridUnsorted) {

@@ -164,8 +164,17 @@ TEST_F(CardFormsTest, ResultsWindowMatchAndButtons) {
   EXPECT_EQ(ui::S(d.windowTitle()), "PDF List (3)");
   EXPECT_EQ(d.StringGrid1->Cell(6, 3), "CuO");
   EXPECT_EQ(d.StringGrid1->Cell(4, 0), "M1");
+  // During the run the panels are disabled and the button reads "STOP".
+  std::vector<std::string> during;
+  SetProcessMessagesHook([&] {
+    during.push_back(ui::S(d.MatchBtn->text()) + (d.AcceptBtn->isEnabled() || d.SaveBtn->isEnabled() ? " open" : " shut"));
+  });
   d.MatchBtn->click();
+  SetProcessMessagesHook(nullptr);
+  ASSERT_GE(during.size(), 3u);
+  EXPECT_EQ(during[2], "STOP shut");
   EXPECT_EQ(ui::S(d.MatchBtn->text()), "Match");
+  EXPECT_TRUE(d.SaveBtn->isEnabled());
   EXPECT_EQ(d.StringGrid1->Cell(1, 1), "010-0002");
   EXPECT_FALSE(d.StringGrid1->Cell(4, 3).empty());
   int bg = 0;
