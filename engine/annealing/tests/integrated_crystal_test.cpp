@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "engine/annealing/tests/annealing_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/profiles/tests/profile_test_support.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
@@ -115,6 +117,91 @@ TEST_F(Integrated_Crystal, HarmonicCodesReadFromTheDataFileReachTheNormalEquatio
   EXPECT_NEAR(rp.VX(1), scale * F2_200, 1e-3f * scale * F2_200);
   const float a = scale * F2_222, b = scale * F2_200;
   EXPECT_NEAR(rp.RJAC(1, 1), a * a + b * b, 1e-4f * (a * a + b * b));
+}
+
+// Twenty NaCl reflections through the real nuclear structure factor: the
+// normal equations of the scale, both displacement factors, the chlorine
+// occupancy (a parameter shared with the sodium one, multiplier -0.5) and the
+// lambda/2 fraction against central differences of every observation's
+// Gcalc. (3 3 3) and (5 1 1), at the same d, form one overlap group closed by
+// (5 1 1); five reflections carry a harmonic; the lower triangle of RJAC is
+// left as it was.
+TEST_F(Integrated_Crystal, TwentyReflectionsAgainstCentralDifferences) {
+  const int32_t hkl[20][3] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}, {3, 3, 1},
+                              {4, 2, 0}, {4, 2, 2}, {3, 3, 3}, {5, 1, 1}, {4, 4, 0}, {5, 3, 1}, {4, 4, 2},
+                              {6, 0, 0}, {6, 2, 0}, {5, 3, 3}, {6, 2, 2}, {4, 4, 4}, {5, 5, 1}};
+  const std::vector<bool> harmonic = {true, true, false, true, false, false, true, false, false, false,
+                                      false, false, false, false, false, false, false, true, false, false};
+  const size_t group_member = 9;  // (3 3 3) passes its value on to (5 1 1)
+  std::vector<Sa_Reflection> list;
+  for (const auto& h : hkl) list.push_back({h[0], h[1], h[2], 1.0f, 1.0f});
+  Nacl_Search_Test::Reflections(list);
+  auto& R = REFLECTION_ARRAYS;
+  for (size_t i = 0; i < 20; ++i) POINT_ARRAYS.IWW(MaxR - static_cast<int32_t>(i), 1) = harmonic[i] ? 1 : 0;
+  R.FOBS(MaxR - static_cast<int32_t>(group_member), 1) = -1.0f;
+
+  using testing_support::Fd_Parameter;
+  std::vector<Fd_Parameter> params(5);
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& at = ATOM_ARRAYS;
+  const auto phase_slot = [&](int32_t q, int32_t slot) {
+    pp.PHASE_PAR_NUM(1, slot, 1) = q, pp.PHASE_PAR_MULT(1, slot, 1) = 1.0f;
+    params[static_cast<size_t>(q - 1)].slots.push_back({&pp.PHASE_PAR(1, slot, 1), 1.0f});
+  };
+  const auto atom_slot = [&](int32_t q, int32_t a, int32_t slot, float mult) {
+    at.ATOM_NUM(a, slot) = q, at.ATOM_PAR_MULT(a, slot) = mult;
+    params[static_cast<size_t>(q - 1)].slots.push_back({&at.ATOM_PAR(a, slot), mult});
+  };
+  phase_slot(1, 1);
+  atom_slot(2, 1, 4, 1.0f);
+  atom_slot(3, 2, 4, 1.0f);
+  atom_slot(4, 2, 5, 1.0f);
+  atom_slot(4, 1, 5, -0.5f);
+  phase_slot(5, Lambda_Half_Slot);
+  RUN_ARRAYS.N_Refined = 5;
+
+  // Gcalc of each observation from FF and CORR: M (FF CORR + x FF(rh)
+  // CORR(rh)), the harmonics below the block in walk order, a group summed
+  // into its closing member.
+  const auto gcalc = [&] {
+    CALC_INTEGRATED_INT(1, 0);
+    const float scale = pp.PHASE_PAR(1, 1, 1), x = pp.PHASE_PAR(1, Lambda_Half_Slot, 1);
+    std::vector<double> g;
+    double open = 0.0;
+    int32_t m = 0;
+    for (size_t i = 0; i < 20; ++i) {
+      const int32_t r = MaxR - static_cast<int32_t>(i);
+      double v = static_cast<double>(R.FF(r, 1)) * R.CORR(r, 1);
+      if (harmonic[i]) ++m, v += static_cast<double>(x) * R.FF(MaxR - 20 - m, 1) * R.CORR(MaxR - 20 - m, 1);
+      open += scale * v;
+      if (i == group_member) continue;
+      g.push_back(open);
+      open = 0.0;
+    }
+    return g;
+  };
+  // observations off the calculation by up to 15 %, sigma 5 % + 0.5
+  const std::vector<double> start = gcalc();
+  testing_support::Fd_Observations obs;
+  for (size_t i = 0, o = 0; i < 20; ++i) {
+    if (i == group_member) continue;
+    const int32_t r = MaxR - static_cast<int32_t>(i);
+    const auto gobs = static_cast<float>(start[o] * (1.0 + 0.15 * std::sin(1.7 * static_cast<double>(i))));
+    R.FOBS(r, 1) = gobs, R.SIGM(r, 1) = 0.05f * gobs + 0.5f;
+    obs.observed.push_back(gobs), obs.weight.push_back(1.0 / (R.SIGM(r, 1) * R.SIGM(r, 1)));
+    ++o;
+  }
+  ASSERT_EQ(obs.observed.size(), 19u);
+  for (Fd_Parameter& p : params) p.least_step = 1.0e-3f;
+  auto& rp = REFINED_PARAMETER_ARRAYS;
+  const auto accumulate = [&] {
+    for (int32_t i = 2; i <= 5; ++i)
+      for (int32_t j = 1; j < i; ++j) rp.RJAC(i, j) = -3.0f;
+    CALC_INTEGRATED_INT(1, 5);
+  };
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, gcalc, obs, accumulate, 2.0e-3);
+  for (int32_t i = 2; i <= 5; ++i)
+    for (int32_t j = 1; j < i; ++j) EXPECT_FLOAT_EQ(rp.RJAC(i, j), -3.0f) << i << ", " << j;
 }
 
 }  // namespace
