@@ -67,6 +67,31 @@ void Call_Magnetic(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, i
     Magnetic_Structure_Factor(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
 }
 
+// One service call whose value enters the result times weight (a domain
+// population, 1 - c or c of a chiral mixture): the services add the
+// derivatives of the value they return unweighted, so those of this call are
+// scaled here by the same weight, leaving what earlier calls added alone.
+template <class Call>
+void Weighted_Call(float weight, Call&& call) {
+  auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+  const auto n = D.allocated() ? static_cast<int32_t>(D.size()) : 0;
+  if (n < 1 || weight == 1.0f) {
+    call();
+    return;
+  }
+  std::vector<float> before(static_cast<size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) before[static_cast<size_t>(i - 1)] = D(i), D(i) = 0.0f;
+  call();
+  for (int32_t i = 1; i <= n; ++i) D(i) = before[static_cast<size_t>(i - 1)] + weight * D(i);
+}
+
+// The sum of the populations of a set's domains (p+ only).
+float Population_Sum(int32_t set) {
+  float sum = 0.0f;
+  for (int32_t i = 1; i <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++i) sum += PS.Pop_MagD(i, set);
+  return sum;
+}
+
 // The domain list line: H, M, I+(1..nd) and, with chirality, I-(1..nd).
 void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
                        const std::vector<float>& minus) {
@@ -119,12 +144,12 @@ float Domain_Sum(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
     opt.domain_matrix = Domain_Matrix(set, i);
     if (with_translation && PS.MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
     float v = 0.0f;
-    Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+    Weighted_Call(PS.Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
     plus[static_cast<size_t>(i - 1)] = v;
     m += PS.Pop_MagD(i, set) * v;
     if (chirality) {
       opt.chirality = true;
-      Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt);
+      Weighted_Call(PS.Pop_Chir_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
       minus[static_cast<size_t>(i - 1)] = v;
       m += PS.Pop_Chir_MagD(i, set) * v;
     }
@@ -152,13 +177,51 @@ float Magnetic_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat,
   if (const int32_t set = Domain_Set(f))
     return Domain_Sum(n, r, f, nsym, nat, a0, cen, H, s2, set, true, kvec);
   float plus = 0.0f;
-  Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call());
-  if (!PS.Chiral_Fraction_On(f)) return plus;
-  float minus = 0.0f;
-  Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, minus, Plain_Call(true));
+  if (!PS.Chiral_Fraction_On(f)) {
+    Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call());
+    return plus;
+  }
   const float c = Slot_Value(f, Chiral_Fraction_Slot, n);
+  float minus = 0.0f;
+  Weighted_Call(1.0f - c, [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, plus, Plain_Call()); });
+  Weighted_Call(c, [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, minus, Plain_Call(true)); });
   Add_Deriv(Slot_Number(f, Chiral_Fraction_Slot, n), Slot_Mult(f, Chiral_Fraction_Slot, n), minus - plus);
   return (1.0f - c) * plus + c * minus;
+}
+
+// A phase of magnetic symmetry modes (Jbt -6): its member returns nuclear +
+// magnetic and keeps the magnetic part in FMAG itself. With magnetic domains
+// the nuclear part is that of the plain call and the magnetic part the sum
+// over the domains (no chirality partners); the derivatives are weighted as
+// for the Isy 2 sums.
+float Mode_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                 const std::array<float, 3>& H, float s2) {
+  float total = 0.0f;
+  const int32_t set = Domain_Set(f);
+  if (!set) {
+    Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, total, Plain_Call());
+    return total;
+  }
+  Weighted_Call(1.0f - Population_Sum(set),
+                [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, total, Plain_Call()); });
+  const float nuc = total - RA.FMAG(r, n);
+  const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
+  std::vector<float> plus(static_cast<size_t>(nd), 0.0f);
+  float mag = 0.0f;
+  for (int32_t i = 1; i <= nd; ++i) {
+    Mag_SF_Options opt;
+    opt.mode = PS.MD_Twin(set) ? 'T' : 'N';
+    opt.domain_matrix = Domain_Matrix(set, i);
+    if (PS.MD_Translation(set)) opt.domain_translation = Domain_Translation(set, i);
+    float v = 0.0f;
+    Weighted_Call(PS.Pop_MagD(i, set), [&] { Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, v, opt); });
+    plus[static_cast<size_t>(i - 1)] = RA.FMAG(r, n);
+    mag += PS.Pop_MagD(i, set) * plus[static_cast<size_t>(i - 1)];
+  }
+  Add_Population_Derivs(set, plus, {});
+  Write_Domain_Line(n, H, mag, plus, {});
+  RA.FMAG(r, n) = mag;
+  return nuc + mag;
 }
 
 }  // namespace
@@ -233,9 +296,7 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       RA.FMAG(r, n) = value;
       return;
     case -6:
-      // The mode member returns nuclear + magnetic and keeps the magnetic
-      // part in FMAG itself.
-      Call_Magnetic(n, r, f, nsym, nat, a0, cen, H, s2, value, Plain_Call());
+      value = Mode_Value(n, r, f, nsym, nat, a0, cen, H, s2);
       return;
     case 7: case -7:
       value = SSG_Reflection_Intensity(n, r, f, nat, a0, cen);
@@ -250,8 +311,18 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
       }
       float nuc = 0.0f, mag = 0.0f;
       if (PS.Isy(f) == 2) {
-        Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, nuc, mag);
-        if (const int32_t set = Domain_Set(f)) {
+        const int32_t set = Domain_Set(f);
+        // With domains the nuclear part is that of this call and the
+        // magnetic part the domains' sum. Each domain's call returns the
+        // (same) nuclear part too, so with derivatives weighted by the
+        // populations the domain calls carry the nuclear part's derivatives
+        // by the populations' sum and this call the share they leave: exact
+        // when the populations sum to 1. (With the chirality flag, whose
+        // partners these sums leave out, they need not; this call's
+        // magnetic derivatives then keep that share.)
+        const float share = set ? 1.0f - Population_Sum(set) : 1.0f;
+        Weighted_Call(share, [&] { Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, nuc, mag); });
+        if (set) {
           const int32_t nd = std::clamp(PS.MD_N_Domains(set), 0, 24);
           std::vector<float> plus(static_cast<size_t>(nd));
           mag = 0.0f;
@@ -261,7 +332,8 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
             if (PS.MD_Translation(set)) d.td = Domain_Translation(set, i);
             d.on_indices = PS.MD_Twin(set);
             float ni = 0.0f, mi = 0.0f;
-            Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, ni, mi, &d);
+            Weighted_Call(PS.Pop_MagD(i, set),
+                          [&] { Call_Crystal_And_Magnetic(n, r, f, nat, a0, cen, H, s2, ni, mi, &d); });
             plus[static_cast<size_t>(i - 1)] = mi;
             mag += PS.Pop_MagD(i, set) * mi;
           }

@@ -305,6 +305,22 @@ TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
   EXPECT_FLOAT_EQ(v, 14.0f);
   EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), -10.0f);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(1, 1), 14.0f);
+  // the same domains of a phase of magnetic modes: its member's nuclear part
+  // 3 (its total less the magnetic part it keeps in FMAG) + 14
+  PHASE_SETTINGS.Jbt(1) = -6;
+  INTEGRATED_INTENSITY_SERVICES.magnetic = [](int32_t n, int32_t r, auto, auto, auto, auto, auto, const auto&, float,
+                                              float& x, const Mag_SF_Options& o) {
+    const float mag = o.domain_matrix ? 10.0f * static_cast<float>((*o.domain_matrix)[0]) : 50.0f;
+    REFLECTION_ARRAYS.FMAG(r, n) = mag;
+    x = 3.0f + mag;
+  };
+  REFINED_PARAMETER_ARRAYS.DERIV(1) = 0.0f;
+  CALC_REFL_INTENSITY(1, 1, 1, 1, 1, 0, 1, {1, 0, 0}, H, 0.01f, v);
+  EXPECT_FLOAT_EQ(v, 17.0f);
+  EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), -10.0f);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FMAG(1, 1), 14.0f);
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Service;
+  PHASE_SETTINGS.Mag_Domain_Set(1) = 0;
   // profile matching: nothing written
   for (int jbt : {2, 3}) {
     PHASE_SETTINGS.Jbt(1) = jbt;
@@ -632,44 +648,84 @@ class Tied_Integrated : public Integrated {
 };
 
 // Domain values that differ from reflection to reflection, so that every
-// parameter has its own column.
+// parameter has its own column. The doubles scale their parts by a moment
+// factor (1 + u)^2 and a nuclear factor (1 + w) and, as the services do, add
+// the derivatives of the value they return, unweighted, at the parameters
+// of u and w (0: fixed).
+struct Moment_Double {
+  float u = 0.2f, w = 0.1f;
+  int32_t u_par = 0, w_par = 0;
+  void add(int32_t par, float d) const {
+    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+    if (par >= 1 && par <= D.size()) D(par) += d;
+  }
+};
+Moment_Double moment;
+
+float Domain_Base(const std::array<float, 3>& H, const Mag_SF_Options& o) {
+  const float d = o.domain_matrix ? static_cast<float>((*o.domain_matrix)[0]) : 1.0f;
+  return 100.0f / (1.0f + H[0] * H[0] + d * H[1] * H[1] + d * d * H[2] * H[2]) * (o.chirality ? 1.5f : 1.0f);
+}
 void Domain_Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H, float,
                     float& v, const Mag_SF_Options& o) {
-  const float d = o.domain_matrix ? static_cast<float>((*o.domain_matrix)[0]) : 1.0f;
-  v = 100.0f / (1.0f + H[0] * H[0] + d * H[1] * H[1] + d * d * H[2] * H[2]) * (o.chirality ? 1.5f : 1.0f);
+  const float base = Domain_Base(H, o), g = 1.0f + moment.u;
+  v = base * g * g;
+  moment.add(moment.u_par, 2.0f * base * g);
 }
 
 // Nuclear and magnetic parts of an Isy 2 phase: the nuclear part follows |H|,
 // the magnetic part of a domain as Domain_Service.
+float Nuclear_Part(const std::array<float, 3>& H) {
+  const float base = 40.0f / (2.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+  moment.add(moment.w_par, base);
+  return base * (1.0f + moment.w);
+}
 void Crystal_And_Magnetic_Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H,
                                   float, float& nuc, float& mag, const Magnetic_Domain* d) {
-  nuc = 40.0f / (2.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+  nuc = Nuclear_Part(H);
   Mag_SF_Options o;
   if (d) o.domain_matrix = d->Md;
   Domain_Service(0, 0, 0, 0, 0, 0, 0, H, 0.0f, mag, o);
 }
+// The member of a phase of magnetic modes: nuclear + magnetic, the magnetic
+// part kept in FMAG.
+void Mode_Service(int32_t n, int32_t r, int32_t, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H,
+                  float, float& v, const Mag_SF_Options& o) {
+  float mag = 0.0f;
+  Domain_Service(0, 0, 0, 0, 0, 0, 0, H, 0.0f, mag, o);
+  REFLECTION_ARRAYS.FMAG(r, n) = mag;
+  v = Nuclear_Part(H) + mag;
+}
 
-// Scales of two codes, magnetic-domain populations and the lambda/2
-// fraction, with and without chirality, for the phase kinds whose magnetic
-// part is a domain sum: purely magnetic, crystal-and-magnetic with k = 0, and
-// crystal-and-magnetic with Isy 2. The last population (with chirality the
-// last chiral one) is 1 minus the others: a step moves it by minus the sum of
-// the multipliers of the parameter's populations. The sums of the
-// crystal-and-magnetic kinds leave the chirality partners out, so their
-// populations only move the dependent one.
+// Scales of two codes, magnetic-domain populations, the lambda/2 fraction,
+// a moment and a nuclear parameter, with and without chirality, for the
+// phase kinds whose magnetic part is a domain sum: purely magnetic,
+// crystal-and-magnetic with k = 0, crystal-and-magnetic with Isy 2, and
+// magnetic symmetry modes. The last population (with chirality the last
+// chiral one) is 1 minus the others: a step moves it by minus the sum of the
+// multipliers of the parameter's populations. The sums of the
+// crystal-and-magnetic and mode kinds leave the chirality partners out, so
+// their populations only move the dependent one. The moment's derivative
+// of a domain sum is the population-weighted sum of the domains' ones; in
+// the Isy 2 and mode kinds the plain call that gives the nuclear part keeps
+// the share the populations leave, exact only when they sum to 1, so with
+// the chirality flag (whose partners those sums leave out) the moment is
+// not refined there.
 TEST_F(Tied_Integrated, ScalesPopulationsAndHarmonicFraction) {
-  enum class Kind { Magnetic, Commensurate, Isy2 };
-  for (const Kind kind : {Kind::Magnetic, Kind::Commensurate, Kind::Isy2})
+  enum class Kind { Magnetic, Commensurate, Isy2, Modes };
+  const char* names[] = {"Jbt 1", "Jbt 10, k = 0", "Jbt 10, Isy 2", "Jbt -6"};
+  for (const Kind kind : {Kind::Magnetic, Kind::Commensurate, Kind::Isy2, Kind::Modes})
     for (const bool chirality : {false, true}) {
-      SCOPED_TRACE(std::string(kind == Kind::Magnetic ? "Jbt 1" : kind == Kind::Commensurate ? "Jbt 10, k = 0" : "Jbt 10, Isy 2") +
-                   (chirality ? ", chirality" : ", no chirality"));
+      SCOPED_TRACE(std::string(names[static_cast<int>(kind)]) + (chirality ? ", chirality" : ", no chirality"));
       SetUp();
       params.clear();
-      INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
+      moment = Moment_Double{};
+      INTEGRATED_INTENSITY_SERVICES.magnetic = kind == Kind::Modes ? Mode_Service : Domain_Service;
       INTEGRATED_INTENSITY_SERVICES.crystal_and_magnetic = Crystal_And_Magnetic_Service;
       auto& ps = PHASE_SETTINGS;
-      if (kind != Kind::Magnetic) ps.Jbt(1) = 10, ps.MagMat(1) = 1, ps.Nvk(1) = 0;
+      if (kind == Kind::Commensurate || kind == Kind::Isy2) ps.Jbt(1) = 10, ps.MagMat(1) = 1, ps.Nvk(1) = 0;
       if (kind == Kind::Isy2) ps.Isy(1) = 2;
+      if (kind == Kind::Modes) ps.Jbt(1) = -6;
       // the nuclear sum of k = 0 (no atoms: 0) keeps its parts per reflection
       for (auto* a : {&REFLECTION_ARRAYS.ASFA, &REFLECTION_ARRAYS.BSFA}) a->allocate(MaxR, 1);
       ps.Mag_Domain_Set(1) = 1;
@@ -690,11 +746,35 @@ TEST_F(Tied_Integrated, ScalesPopulationsAndHarmonicFraction) {
         Tie(4, &last, -1.5f);
       }
       last = chirality ? 0.2f : 0.45f;
+      const bool with_nuclear = kind == Kind::Isy2 || kind == Kind::Modes;
+      if (!with_nuclear || !chirality) {
+        moment.u_par = static_cast<int32_t>(params.size()) + 1;
+        Tie(moment.u_par, &moment.u, 1.0f);
+      }
+      if (with_nuclear) {
+        moment.w_par = static_cast<int32_t>(params.size()) + 1;
+        Tie(moment.w_par, &moment.w, 1.0f);
+      }
       for (Parameter& p : params) p.least_step = 1.0e-3f;
       obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 3, 30.0f, 1.5f, 1}, {0, 1, 2, 1, 12.0f, 1.0f},
              {2, 1, 1, 3, 8.0f, 1.0f, 3},  {1, 2, 3, 1, 3.0f, 0.5f}};
       Check();
     }
+}
+
+// A chiral mixture without domains: (1 - c) I+ + c I-, the moment's
+// derivative mixed by the same fractions.
+TEST_F(Tied_Integrated, ChiralMixtureOfAMoment) {
+  moment = Moment_Double{};
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Domain_Service;
+  PHASE_SETTINGS.Chiral_Fraction_On(1) = true;
+  Phase_Slot(1, 1, 2.0f, 1.0f);
+  Phase_Slot(2, Chiral_Fraction_Slot, 0.3f, 1.0f);
+  moment.u_par = 3;
+  Tie(3, &moment.u, 1.0f);
+  for (Parameter& p : params) p.least_step = 1.0e-3f;
+  obs = {{1, 0, 0, 1, 60.0f, 2.0f}, {1, 1, 0, 1, 30.0f, 1.5f}, {0, 1, 2, 1, 12.0f, 1.0f}};
+  Check();
 }
 
 // Twin fractions: the scale with multiplier 2 and two fractions tied with 1
