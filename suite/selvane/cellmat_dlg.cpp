@@ -105,10 +105,16 @@ TCellMatDlg::TCellMatDlg(QWidget* parent) : ui::TForm(parent, "CellMatDlg") {
   const char* defaults[7] = {"100", "010", "001", "011", "101", "110", "111"};
   for (int r = 0; r < 7; ++r)
     for (int c = 0; c < 3; ++c) sghkl1->SetCell(c, r + 1, std::string(1, defaults[r][c]));
-  RadioHkl = new QRadioButton("hkl", this);
+  rgHklUvw = new QGroupBox(this);
+  rgHklUvw->setObjectName("rgHklUvw");
+  RadioHkl = new QRadioButton("hkl", rgHklUvw);
   RadioHkl->setObjectName("RadioHkl");
-  RadioUvw = new QRadioButton("uvw", this);
+  RadioUvw = new QRadioButton("uvw", rgHklUvw);
   RadioUvw->setObjectName("RadioUvw");
+  auto* kinds = new QHBoxLayout(rgHklUvw);
+  kinds->setContentsMargins(4, 0, 4, 0);
+  kinds->addWidget(RadioHkl);
+  kinds->addWidget(RadioUvw);
   RadioHkl->setChecked(true);
   cbPicture = new QCheckBox("Picture", this);
   cbPicture->setObjectName("cbPicture");
@@ -127,8 +133,7 @@ TCellMatDlg::TCellMatDlg(QWidget* parent) : ui::TForm(parent, "CellMatDlg") {
   top->addLayout(cell);
   Layout()->addLayout(top);
   auto* radios = new QHBoxLayout();
-  radios->addWidget(RadioHkl);
-  radios->addWidget(RadioUvw);
+  radios->addWidget(rgHklUvw);
   radios->addWidget(cbPicture);
   radios->addWidget(Label1, 1);
   radios->addWidget(Label3);
@@ -278,8 +283,7 @@ void TCellMatDlg::PripravTransCellMat() {
   }
   sghkl1->show();
   sghkl1->setEnabled(true);
-  RadioHkl->show();
-  RadioUvw->show();
+  rgHklUvw->show();
   resize(600, height());
   CellMatState.CellMatHklMode = true;
   CellVectorTable.CellVectorCount = 0;
@@ -297,8 +301,7 @@ void TCellMatDlg::ZrusTransCellMat() {
   }
   sghkl1->hide();
   sghkl1->setEnabled(false);
-  RadioHkl->hide();
-  RadioUvw->hide();
+  rgHklUvw->hide();
   resize(500, height());
   CellMatState.CellMatHklMode = false;
 }

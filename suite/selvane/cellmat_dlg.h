@@ -4,6 +4,7 @@
 // transformed indices, the .mat33 and .mat33hkl files, the inversion and the
 // space-group search of a listed cell.
 #pragma once
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +38,8 @@ public:
   ui::TStringGrid *sGridMat, *sGridList, *sGridListBad, *sghkl1;
   QLineEdit* Edit1;
   QLabel *LabelDet, *Labelas, *Labelbs, *Labelcs, *Labelau, *Labelbu, *Labelcu, *Label1, *Label3;
+  // The radio group "hkl" / "uvw": the kind of indices in sghkl1.
+  QGroupBox* rgHklUvw;
   QRadioButton *RadioHkl, *RadioUvw;
   QCheckBox* cbPicture;
   QPushButton *btnPict, *OKBtn, *CancelBtn;

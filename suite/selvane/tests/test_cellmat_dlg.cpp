@@ -60,6 +60,10 @@ TEST_F(CellMat, IdentityHklAndUvw) {
   dlg->PripravTransCellMat();
   EXPECT_TRUE(CellMatState.CellMatHklMode);
   EXPECT_FALSE(dlg->sGridList->isEnabled());
+  QWidget* kinds = dlg->findChild<QWidget*>("rgHklUvw");
+  ASSERT_NE(kinds, nullptr);
+  EXPECT_FALSE(kinds->isHidden());
+  EXPECT_EQ(dlg->RadioUvw->parentWidget(), kinds);
   EXPECT_DOUBLE_EQ(dlg->Det1(), 1);
   EXPECT_EQ(Text(dlg->LabelDet), "Determinant:   1.0000");
   EXPECT_EQ(Text(dlg->Labelas), "a=  4.0000 A");
@@ -101,6 +105,7 @@ TEST_F(CellMat, IdentityHklAndUvw) {
   dlg->ZrusTransCellMat();
   EXPECT_FALSE(CellMatState.CellMatHklMode);
   EXPECT_TRUE(dlg->sGridList->isEnabled());
+  EXPECT_TRUE(kinds->isHidden());
 }
 
 TEST_F(CellMat, MatrixFilesAndInversion) {
