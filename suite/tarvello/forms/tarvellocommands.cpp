@@ -583,11 +583,19 @@ void FillPopup(TTarvelloForm& form, QMenu& menu, TarvelloPopup kind, const std::
             sub->addAction("Raw AT V1")->setEnabled(false);
             continue;
           }
+          // The reference popup saves as uxp, uxb, pnd and the hidden "Dif" only.
+          if (kind == TarvelloPopup::Reference && c.Path == "Reference / Save As / Pnl") continue;
           AddCommandAction(form, *sub, c, LastCaption(c.Path));
         }
       continue;
     }
-    if (const TarvelloCommand* c = FindCommand(path)) AddCommandAction(form, menu, *c, LastCaption(path));
+    // An item that runs one command of a submenu ("Save Ref as VZE" runs
+    // its "Focus") is captioned by the submenu.
+    if (const TarvelloCommand* c = FindCommand(path)) {
+      const std::string parent = path.substr(0, path.rfind(" / "));
+      const bool oneOfSubmenu = parent.find(" / ") != std::string::npos;
+      AddCommandAction(form, menu, *c, LastCaption(oneOfSubmenu ? parent : path));
+    }
   }
 }
 

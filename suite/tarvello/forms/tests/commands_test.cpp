@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -21,7 +22,13 @@
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/settings.h"
 #include "suite/tarvello/styles.h"
+#include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/forms/macrodlg.h"
+#include "suite/tarvello/forms/smalltools.h"
+#include "suite/tarvello/macrou.h"
+#include "suite/tarvello/refops.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/qt_services.h"
 #include "suite/ui/qt_text.h"
 #include "../../tests/tarvello_test_helpers.h"
 #include "forms_fixture.h"
@@ -63,6 +70,17 @@ TEST_F(CommandsTest, TableMatchesTheMenusOfTheProgram) {
   for (const TarvelloCommand& c : TarvelloCommands())
     table.push_back(c.Path + "|" + c.Keys + "|" + c.Button + "|" + (c.Hidden ? "hidden" : ""));
   EXPECT_EQ(table, golden);
+  // Every item has its handler but the hidden, disabled help search; the
+  // items marked "no message display" are exactly these.
+  std::vector<std::string> withoutHandler, noMessages;
+  for (const TarvelloCommand& c : TarvelloCommands()) {
+    if (!c.Run) withoutHandler.push_back(c.Path);
+    if (c.NoMessages) noMessages.push_back(c.Path);
+  }
+  EXPECT_EQ(withoutHandler, std::vector<std::string>{"Help / Search for Help On..."});
+  EXPECT_EQ(noMessages, (std::vector<std::string>{"File / Exit", "File / Exit All", "Zoom / Full / All I",
+                                                  "Reference / Clone", "Calculation / Show Fit All", "Tools / Macro",
+                                                  "Tools / Reset Run"}));
 
   // The menus and the tool bar as built in the window.
   TTarvelloForm* f = CreateTarvelloForms({});
@@ -134,6 +152,30 @@ TEST_F(CommandsTest, PopupsListTheirItemsInOrder) {
   tarvello_test::StorePnt("Quartz", {{10.1, 100, "a"}});
   EXPECT_EQ(ChartPopupTexts().Reference, "=== REF: Quartz ===");
   EXPECT_TRUE(ChartPopupTexts().ReferenceItems);
+  FillPopup(*f, menu, TarvelloPopup::Chart, "");
+  for (int i : {2, 3, 4, 5}) EXPECT_TRUE(menu.actions()[i]->isEnabled()) << i;
+
+  // The reference and legend popups.
+  auto texts = [&menu] {
+    std::vector<std::string> v;
+    for (QAction* a : menu.actions())
+      if (a->isVisible()) v.push_back(a->text().toStdString());
+    return v;
+  };
+  FillPopup(*f, menu, TarvelloPopup::Reference, "");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Close", "Save As", "Basic Math", "Style", "Edit", "Save Ref as VZE",
+                                               "Open Structure of Ref", "Norm. to Diffractogram", "Reset Intensity",
+                                               "To Diffractogram max.", "Labels", "Delete points", "Labels for OPJ", "Find",
+                                               "Convert to Diffractogram", "Group with Diffractogram", "Clone"}));
+  std::vector<std::string> saveAsItems;
+  for (QAction* a : menu.actions()[1]->menu()->actions())
+    saveAsItems.push_back(a->text().toStdString() + (a->isVisible() ? "" : " (hidden)"));
+  EXPECT_EQ(saveAsItems,
+            (std::vector<std::string>{"uxp Reference", "uxb Background", "pnd Reference for PDF", "Dif (hidden)"}));
+  FillPopup(*f, menu, TarvelloPopup::Legend, "");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Show List of files", "Show legend all", "Reset legend all", "Options"}));
+  FillPopup(*f, menu, TarvelloPopup::SavedZooms, "");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8"}));
 }
 
 TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
@@ -163,6 +205,115 @@ TEST_F(CommandsTest, CommandsShowTheCollectedMessagesUnlessMarked) {
                             "ReferenceSaveRefasVZEFocus", "ReferenceSaveRefasVZEAll", "ReferenceOpenStructureofRef",
                             "CalculationRemoveWSpikeSum"})
     EXPECT_TRUE(ui::FindMenuItem(f->MainMenu1, built)->isEnabled()) << built;
+}
+
+// Every command run from the menu under an answers file that answers
+// nothing (every dialog cancelled, every form ended with Cancel): a message
+// collected before it is shown exactly once, unless the row says "no message
+// display"; the toggles show none but "3D".
+TEST_F(CommandsTest, EveryCommandShowsTheCollectedMessagesOnceUnlessMarked) {
+  namespace fs = std::filesystem;
+  const fs::path dir = tarvello_test::TestFolder("tarvello_every_command");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream(dir / "answers.txt") << "";
+  std::ofstream(dir / "scan.xy") << "10 100\n10.02 120\n10.04 300\n10.06 120\n10.08 100\n";
+  TTarvelloForm* f = CreateTarvelloForms({});
+  f->resize(900, 600);
+  f->InicGraf();
+  ASSERT_GT(Tarvello.Ops.OpenXrd(7, (dir / "scan.xy").string()), 0);
+  tarvello_test::StorePnt("ref", {{10.04, 100, "a"}});
+  Tarvello.Settings.HelpFile.clear();
+  f->SyncChart();
+  setenv("MORVELAN_SCRIPTED_PROMPTER", (dir / "answers.txt").c_str(), 1);
+  ASSERT_TRUE(ui::InstallUiServices());
+  ui::ScriptFilePrompter* p = ui::ActiveScriptPrompter();
+  ASSERT_NE(p, nullptr);
+  auto shown = [p](const std::string& marker) {
+    int n = 0;
+    for (const auto& c : p->calls) n += c.text.find(marker) != std::string::npos;
+    return n;
+  };
+  int k = 0;
+  for (const TarvelloCommand& c : TarvelloCommands()) {
+    if (!c.Run || c.Path == "File / Exit" || c.Path == "File / Exit All") continue;
+    const std::string marker = "collected before command " + std::to_string(++k);
+    ClearMessages();
+    AddMessage(marker);
+    ASSERT_TRUE(RunCommand(*f, c.Path)) << c.Path;
+    EXPECT_EQ(shown(marker), c.NoMessages ? 0 : 1) << c.Path;
+  }
+  for (const char* name : {"ToggleMR", "ToggleCross", "Toggle#", "ToggleI0", "ToggleTFix", "ToggleIFix", "ToggleHF",
+                           "ToggleXL", "Toggle3D"}) {
+    const std::string marker = std::string("collected before ") + name;
+    ClearMessages();
+    AddMessage(marker);
+    QAction* a = f->ToolBar1->findChild<QAction*>(name);
+    ASSERT_NE(a, nullptr) << name;
+    a->trigger();
+    EXPECT_EQ(shown(marker), std::string(name) == "Toggle3D" ? 1 : 0) << name;
+  }
+  ClearMessages();
+  unsetenv("MORVELAN_SCRIPTED_PROMPTER");
+  ui::UninstallUiServices();
+  fs::current_path(old);
+}
+
+// A list written by "Save List of Files (sev)" and opened by "Open List of
+// Files (sev)" restores the diffractograms, the references and the groups.
+TEST_F(CommandsTest, ListOfFilesRoundTripThroughTheMenu) {
+  namespace fs = std::filesystem;
+  const fs::path dir = tarvello_test::TestFolder("tarvello_sev_round_trip");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  const std::string xy = "sample text\n10 1\n10.02 2\n10.04 3\n10.06 2\n10.08 1\n";  // the first line is the sample text
+  for (const char* n : {"obs.xy", "calc.xy", "other data.xy"}) std::ofstream(dir / n) << xy;
+  std::ofstream(dir / "quartz.uxp") << "Quartz\n_WL1=1.54051\n\n10.02 100 (1 0 0)\n10.06 50\n";
+  TTarvelloForm* f = CreateTarvelloForms({});
+  for (const char* n : {"obs.xy", "calc.xy", "other data.xy"})
+    ASSERT_GT(Tarvello.Ops.OpenXrd(7, (dir / n).string()), 0) << n;
+  GroupXrdPair(1, 2);
+  const int r = Tarvello.Ops.OpenPnt(13, (dir / "quartz.uxp").string());
+  ASSERT_EQ(r, FirstPntSlot);
+  SetPntBase(r, 1);
+  auto snapshot = [] {
+    const TSlotModel& m = Tarvello.Slots;
+    std::vector<std::string> v;
+    for (int s : ListUsedXrd()) {
+      const bool leader = m.XrdSlots[s].Group < 0, member = m.XrdSlots[s].Group > 0;
+      v.push_back(m.XrdSlots[s].Name + (leader ? " leader" : member ? " member of " : "") +
+                  (member ? m.XrdSlots[GroupLeaderOf(s)].Name : "") + " " + std::to_string(m.Series[s].Count()));
+    }
+    for (int p : ListUsedPnt())
+      v.push_back(m.PntSlots[p].Name + (m.PntSlots[p].Group != 0 ? " with " + m.XrdSlots[XrdOfPntGroup(p)].Name : "") +
+                  " " + std::to_string(m.Series[p].Count()));
+    return v;
+  };
+  const std::vector<std::string> before = snapshot();
+  EXPECT_EQ(before, (std::vector<std::string>{"obs leader 5", "calc member of obs 5", "other data 5",
+                                              "quartz with obs 2"}));
+
+  ScriptedPrompter p;
+  PrompterScope scope(p);
+  FileDialogResult saved;
+  saved.files = {(dir / "list.sev").string()};
+  p.files.push_back({true, saved});
+  forms::TSavSevDlg& d = forms::SavSevDlg();
+  d.OnShow = [&d] { QTimer::singleShot(0, &d, [&d] { d.SetModalResult(mrOk); }); };
+  ASSERT_TRUE(RunCommand(*f, "File / Save List of Files (sev)"));
+  ASSERT_TRUE(fs::exists(dir / "list.sev"));
+
+  forms::DestroyTarvelloForms();
+  Tarvello.reset();
+  f = CreateTarvelloForms({});
+  FileDialogResult opened;
+  opened.files = {(dir / "list.sev").string()};
+  p.files.push_back({true, opened});
+  ASSERT_TRUE(RunCommand(*f, "File / Open List of Files (sev)"));
+  EXPECT_EQ(p.calls.back().request.filter, "List of Files (sev)|*.sev");
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(p.Messages().empty()) << testing::PrintToString(p.Messages());
+  fs::current_path(old);
 }
 
 TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {
@@ -272,21 +423,29 @@ TEST_F(CommandsTest, ShortCommands) {
   EXPECT_EQ(m.Series[FirstPntSlot + 3].Color, 0x111111u);
 }
 
-// The main window started with the real RAS and XRDML measurements; "Save
-// Data Table / X YYY ..." with a scripted save dialog writes the points the
-// readers gave.
+// The main window started with the real RAS and XRDML measurements and a
+// macro file; the macro run from its dialog doubles the XRDML scan, then
+// "Save Data Table / X YYY ..." with a scripted save dialog writes the
+// points the readers gave (the XRDML column doubled).
 TEST_F(CommandsTest, DataTableOfRealMeasurementsFromTheMenu) {
   const std::string real = std::string(MORVELAN_TESTDATA_DIR) + "/real/";
   const std::string ras = real + "inas_layer_radial_002_004.ras", xrdml = real + "simpack_xrd_AlGaAs.xrdml";
   if (!std::ifstream(ras).good() || !std::ifstream(xrdml).good()) GTEST_SKIP() << "real instrument files not present";
   const std::filesystem::path dir = tarvello_test::TestFolder("tarvello_datatable");
-  TTarvelloForm* f = CreateTarvelloForms({ras, xrdml});
+  const std::string macro = (dir / "double.tarvellomac").string();
+  std::ofstream(macro) << "times 3 2\n";
+  TTarvelloForm* f = CreateTarvelloForms({ras, xrdml, macro});
   f->FormCreate();
   f->Inic();
   ClearMessages();
   ASSERT_EQ(Tarvello.Slots.XrdCount, 3) << "two RAS scans and the XRDML scan";
   ScriptedPrompter p;
   PrompterScope scope(p);
+  forms::TMacroDlg& macroDlg = forms::MacroDlg();
+  EXPECT_EQ(macroDlg.Memo1->toPlainText().toStdString(), "times 3 2");
+  macroDlg.RunBtn->click();
+  EXPECT_EQ(macroDlg.MemoLog->toPlainText().toStdString(), "[3]simpack_xrd_AlGaAs x 2");
+  Macro.reset();
   FileDialogResult res;
   res.files = {(dir / "table_DIF.txt").string()};
   p.files.push_back({true, res});
@@ -308,7 +467,7 @@ TEST_F(CommandsTest, DataTableOfRealMeasurementsFromTheMenu) {
     for (std::string c; std::getline(ss, c, '\t');) cells.push_back(c);
     ASSERT_GE(cells.size(), 4u);
     if (i < r1.Count()) EXPECT_NEAR(std::stod(cells[0]), r1.X(i), 5e-4) << i;
-    EXPECT_NEAR(std::stod(cells[3]), WorkXrd.Y[static_cast<size_t>(i + 1)], 5e-3) << i;
+    EXPECT_NEAR(std::stod(cells[3]), 2 * WorkXrd.Y[static_cast<size_t>(i + 1)], 5e-3) << i;
   }
   EXPECT_EQ(rows, n);
 }
