@@ -297,6 +297,10 @@ void TTarvelloForm::FormCreate() {
 }
 
 void TTarvelloForm::FormShow() {
+  // Only the first show starts the program: a window restored from its
+  // icon is shown again and must not open its files a second time.
+  if (started_) return;
+  started_ = true;
   Inic();
   // Nothing opened: the program ends (after the show event has finished).
   if (Tarvello.Slots.XrdCount == 0) QTimer::singleShot(0, this, [this] { close(); });

@@ -124,6 +124,7 @@ private:
   std::vector<std::string> args_;
   std::unique_ptr<ChartView> view_;
   std::unique_ptr<class ExitAllListener> exitAll_;
+  bool started_ = false;  // the start-up ran at the first show
 };
 
 }  // namespace morvelan::tarvello::forms

@@ -8,6 +8,7 @@
 #include "suite/common/xrd_files.h"
 #include "suite/common/xrd_file_types.h"
 #include "suite/tarvello/dispatch.h"
+#include "suite/tarvello/reload.h"
 #include "tarvello_test_helpers.h"
 
 namespace {
@@ -258,6 +259,40 @@ TEST_F(DispatchTest, ProfilePairsAndTheFullSeriesWarning) {
   EXPECT_EQ(m.XrdSlots[MaxXrdSlots].Group, 0);
   EXPECT_EQ(PendingMessages(), (std::vector<std::string>{prf + Golden("full-series")}));
   EXPECT_EQ(OpenXrd(4, prf), -1);  // no slot left: nothing is read
+}
+
+// Reloading a leader whose file also holds the calculated profile puts both
+// curves back into their own slots; the patterns around them stay.
+TEST_F(DispatchTest, ReloadedLeaderAndItsCalculatedCurveKeepTheirSlots) {
+  const std::string prf = (dir_ / "pair.prf").string();
+  auto write = [&](int obs, int calc) {
+    std::ofstream(prf) << "T\n1 x 0 0 0.0 0.0 q\nph 2 1\nr1\nr2\nm1\n T.O.F.\tYobs\tYcal\n"
+                       << "9385.98\t" << obs << "\t" << calc << "\n18771.96\t7\t8\t(1)\nend\n";
+  };
+  write(5, 6);
+  Tarvello.Ops.OpenXrd = OpenXrd;
+  std::vector<std::string> panel;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { panel.push_back(t); };
+  StoreRamp("before");
+  ASSERT_EQ(OpenXrd(4, prf), 2);
+  StoreRamp("after");
+  const TSlotModel& m = Tarvello.Slots;
+  ASSERT_EQ(XrdNames(), (std::vector<std::string>{"before", "pair", "pair_c", "after"}));
+  EXPECT_TRUE(m.XrdSlots[3].FileName.empty()) << "a calculated member is reloaded with its leader";
+  write(50, 60);
+  ASSERT_TRUE(TTarvelloForm::Reload1X(2));
+  EXPECT_EQ(m.XrdCount, 4);
+  EXPECT_EQ(m.Series[2].Y(0), 50);
+  EXPECT_EQ(m.Series[3].Y(0), 60);
+  EXPECT_LT(m.XrdSlots[2].Group, 0);
+  EXPECT_EQ(m.XrdSlots[3].Group, -m.XrdSlots[2].Group);
+  EXPECT_EQ(m.XrdSlots[4].Name, "after");
+  EXPECT_EQ(panel.back(), prf + " reloaded");
+  write(500, 600);
+  TTarvelloForm::ReloadAll();
+  EXPECT_EQ(XrdNames(), (std::vector<std::string>{"before", "pair", "pair_c", "after"}));
+  EXPECT_EQ(m.Series[3].Y(0), 600);
+  EXPECT_EQ(panel.back(), "Reload All D:1/3 R:0/0");
 }
 
 TEST_F(DispatchTest, JanaProfileBlocksWithTheirPhases) {

@@ -249,6 +249,34 @@ TEST_F(FitResultsTest, FitFilesAndPerPeakFiles) {
   EXPECT_EQ(lines[4].substr(0, 8), "second\t ");
 }
 
+// A fit or per-peak file that cannot be written collects a message naming
+// it and ends that save; what was written before stays.
+TEST_F(FitResultsTest, UnwritableFitFilesEndTheSaveWithTheirMessage) {
+  StorePnt("ref", {{10.31, 500, "p110"}, {10.69, 300, "p200"}});
+  Tarvello.Slots.FocusPnt = FirstPntSlot;
+  const int s = StoreTwoPeaks("obs");
+  SetXRange(10, 11);
+  std::string caption;
+  ASSERT_TRUE(FitProvedInic(s, caption));
+  TFitWork& f = Tarvello.FitWork;
+  for (int i = 0; i < 6 && !(i > 0 && f.NR == 0); ++i) RunFit(10);
+  ASSERT_EQ(f.NR, 0);
+  f.PerPeakFiles = true;
+  fs::create_directories(dir / "obs.tarvelloit");  // a folder in the fit file's place
+  ClearMessages();
+  SaveFit();
+  EXPECT_NE(MessageCollector.text.find("obs.tarvelloit"), std::string::npos) << MessageCollector.text;
+  EXPECT_FALSE(f.Saved);
+  EXPECT_FALSE(fs::exists(dir / "p110.tarvelloip")) << "the save ended at the fit file";
+  fs::remove(dir / "obs.tarvelloit");
+  fs::create_directories(dir / "p200.tarvelloip");
+  ClearMessages();
+  SaveFit();
+  EXPECT_NE(MessageCollector.text.find("p200.tarvelloip"), std::string::npos) << MessageCollector.text;
+  EXPECT_EQ(Lines(ReadAll(dir / "obs.tarvelloit")).size(), 4u) << "the fit file is kept";
+  EXPECT_EQ(Lines(ReadAll(dir / "p110.tarvelloip")).size(), 3u) << "the first per-peak file is kept";
+}
+
 TEST_F(FitResultsTest, SlotNamesAsFileNames) {
   struct Case {
     std::string name, file;

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
 #include "suite/ui/dialogs.h"
@@ -187,6 +189,39 @@ TEST_F(TarvelloFormsTest, StartUpOpensTheArguments) {
   f->Inic();
   EXPECT_TRUE(dialogAsked) << "nothing opened: the open dialog";
   EXPECT_EQ(Tarvello.Slots.XrdCount, 0);
+}
+
+// Started in-process with a UXD file through the real openers: the chart's
+// 154 series, slot 1 used, focused and drawn.
+TEST_F(TarvelloFormsTest, StartsWithAUxdFile) {
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/sample.uxd";
+  std::vector<double> x, y;
+  for (int i = 0; i < 200; ++i) {
+    x.push_back(20 + 0.02 * i);
+    y.push_back(100 + 900 * std::exp(-std::pow((i - 100) / 6.0, 2)));
+  }
+  ASSERT_TRUE(SaveXrd(tarvello_test::StoreXrd("sample", x, y), 1, file));
+  Tarvello.reset();
+  TTarvelloForm* f = forms::CreateTarvelloForms({file});
+  f->resize(900, 600);
+  f->FormCreate();
+  f->show();  // the first show starts the program
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  ASSERT_EQ(f->DBChart1->SeriesCount(), 154);
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
+  EXPECT_TRUE(XrdSlotUsed(1));
+  EXPECT_EQ(Tarvello.Slots.FocusXrd, 1);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 1);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].FileName, file);
+  EXPECT_EQ(f->Caption(), Golden("program-name") + " - sample");
+  EXPECT_TRUE(f->DBChart1->Series(1)->Active());
+  EXPECT_EQ(f->DBChart1->Series(1)->Count(), 200);
+  // Shown again (as after being restored from its icon): nothing reopened.
+  f->hide();
+  f->show();
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 1);
+  if (const char* shot = std::getenv("TARVELLO_MAIN_SCREENSHOT")) f->grab().save(shot);
 }
 
 // The zoom state reaches the chart's axes and the mouse status bar.
