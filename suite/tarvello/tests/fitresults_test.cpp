@@ -78,6 +78,14 @@ protected:
     h.Ratio = r2;
     return s;
   }
+  // Fits slot s over the current zoom until a step refines nothing more.
+  static void FitUntilConverged(int s) {
+    std::string caption;
+    ASSERT_TRUE(FitProvedInic(s, caption));
+    TFitWork& f = Tarvello.FitWork;
+    for (int i = 0; i < 6 && !(i > 0 && f.NR == 0); ++i) RunFit(10);
+    ASSERT_EQ(f.NR, 0);
+  }
   void StoreReference() {
     StorePnt("ref", {{10.31, 500, "p110"}, {10.69, 300, "   "}});
     Tarvello.Slots.FocusPnt = FirstPntSlot;
@@ -201,11 +209,8 @@ TEST_F(FitResultsTest, FitFilesAndPerPeakFiles) {
   const int a = StoreTwoPeaks("obs");
   const int b = StoreTwoPeaks("second", 0, 1.5);
   SetXRange(10, 11);
-  std::string caption;
-  ASSERT_TRUE(FitProvedInic(a, caption));
+  ASSERT_NO_FATAL_FAILURE(FitUntilConverged(a));
   TFitWork& f = Tarvello.FitWork;
-  for (int i = 0; i < 6 && !(i > 0 && f.NR == 0); ++i) RunFit(10);
-  ASSERT_EQ(f.NR, 0);
   EXPECT_NEAR(FitRecord(fkPosition, 1).Value, 10.3, 1e-4);
 
   // Panes: the header lines of the Part's tables, one line per peak.
@@ -236,9 +241,7 @@ TEST_F(FitResultsTest, FitFilesAndPerPeakFiles) {
   EXPECT_EQ(lines[4].substr(0, 4), "!NR!");
   EXPECT_EQ(prompter.calls.back().text, "Not refined, Save anyway?");
 
-  ASSERT_TRUE(FitProvedInic(b, caption));
-  for (int i = 0; i < 6 && !(i > 0 && f.NR == 0); ++i) RunFit(10);
-  ASSERT_EQ(f.NR, 0);
+  ASSERT_NO_FATAL_FAILURE(FitUntilConverged(b));
   SaveFit();
   const std::string peak = ReadAll(dir / "p110.tarvelloip");
   lines = Lines(peak);
@@ -256,11 +259,8 @@ TEST_F(FitResultsTest, UnwritableFitFilesEndTheSaveWithTheirMessage) {
   Tarvello.Slots.FocusPnt = FirstPntSlot;
   const int s = StoreTwoPeaks("obs");
   SetXRange(10, 11);
-  std::string caption;
-  ASSERT_TRUE(FitProvedInic(s, caption));
+  ASSERT_NO_FATAL_FAILURE(FitUntilConverged(s));
   TFitWork& f = Tarvello.FitWork;
-  for (int i = 0; i < 6 && !(i > 0 && f.NR == 0); ++i) RunFit(10);
-  ASSERT_EQ(f.NR, 0);
   f.PerPeakFiles = true;
   fs::create_directories(dir / "obs.tarvelloit");  // a folder in the fit file's place
   ClearMessages();
