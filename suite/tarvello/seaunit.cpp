@@ -463,16 +463,21 @@ int ReadSevFile(const std::string& path) {
     return 2;
   }
   if (!PushSevFile(full)) return 2;
+  const size_t ownGroups = W().SevGroups.size();
   const std::vector<std::string> args = SevArguments(full);
   TTarvelloForm::PzRadka(args);
   PopSevFile();
-  ApplySevGroups();
+  ApplySevGroups(ownGroups);
   return 0;
 }
 
-void ApplySevGroups() {
+void ApplySevGroups(size_t first) {
   TSlotModel& m = Tarvello.Slots;
-  for (const SevGroupCommand& cmd : W().SevGroups) {
+  std::vector<SevGroupCommand>& pending = W().SevGroups;
+  first = std::min(first, pending.size());
+  const std::vector<SevGroupCommand> commands(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+  pending.resize(first);
+  for (const SevGroupCommand& cmd : commands) {
     int xrd = -1;
     for (int s = FirstXrdSlot; s <= LastXrdSlot && xrd < 0; ++s)
       if (XrdSlotUsed(s) && LowerCase(FileNameOnly(m.XrdSlots[s].FileName)) == LowerCase(cmd.Name)) xrd = s;
@@ -501,7 +506,6 @@ void ApplySevGroups() {
           LowerCase(FileNameOnly(m.XrdSlots[s].FileName)) == itemName)
         GroupXrdPair(xrd, s);
   }
-  W().SevGroups.clear();
 }
 
 }  // namespace morvelan::tarvello

@@ -95,7 +95,10 @@ int ReadSevFile(const std::string& path);
 bool PushSevFile(const std::string& fullPath);
 void PopSevFile();
 void ParseSevOptions(const std::string& options, const std::string& item);
-void ApplySevGroups();
+// Carries out the pending group commands from `first` on and drops them; a
+// list opened by another list carries out only its own, so the outer
+// list's commands wait until the outer list's items are all open.
+void ApplySevGroups(size_t first = 0);
 // The argument list of one list of files (exposed for tests).
 std::vector<std::string> SevArguments(const std::string& fullPath);
 

@@ -481,15 +481,28 @@ TEST_F(CardTest, SevLists) {
     WorkXrd.Y[static_cast<size_t>(i)] = 10.0 * i;
   }
   ASSERT_TRUE(WriteRaw((dir_ / "data1.raw").string()));
-  Tarvello.reset();
-  Tarvello.Ops.PomZpravaM = [this](const std::string& t) { status_.push_back(t); };
-  File("g.sev", "data0.xy\n-r data1.raw setgroup data0\n");
-  EXPECT_EQ(ReadSevFile((dir_ / "g.sev").string()), 0);
-  ASSERT_EQ(Tarvello.Slots.XrdCount, 2) << testing::PrintToString(PendingMessages());
-  EXPECT_EQ(Tarvello.Slots.XrdSlots[2].TypeCode, 3);
-  EXPECT_TRUE(XrdSharesGroup(1, 2));
-  EXPECT_LT(Tarvello.Slots.XrdSlots[1].Group, 0);
-  EXPECT_TRUE(SeaWindow.SevGroups.empty());
+  File("other.xy", XyText());
+  File("inner.sev", "other.xy\n");
+  // The raw file joins data0's group; from a list named inside a list, the
+  // outer list's group command waits until its later items are open.
+  struct Case {
+    std::string list, text;
+    int count, raw;
+  } cases[] = {
+      {"g.sev", "data0.xy\n-r data1.raw setgroup data0\n", 2, 2},
+      {"outer.sev", "data0.xy\ninner.sev\n-r data1.raw setgroup data0\n", 3, 3},
+  };
+  for (const Case& c : cases) {
+    Tarvello.reset();
+    Tarvello.Ops.PomZpravaM = [this](const std::string& t) { status_.push_back(t); };
+    EXPECT_EQ(ReadSevFile(File(c.list, c.text)), 0) << c.list;
+    ASSERT_EQ(Tarvello.Slots.XrdCount, c.count) << c.list << testing::PrintToString(PendingMessages());
+    EXPECT_EQ(Tarvello.Slots.XrdSlots[c.raw].TypeCode, 3) << c.list;
+    EXPECT_TRUE(XrdSharesGroup(1, c.raw)) << c.list;
+    EXPECT_LT(Tarvello.Slots.XrdSlots[1].Group, 0) << c.list;
+    for (int s = 2; s < c.raw; ++s) EXPECT_EQ(Tarvello.Slots.XrdSlots[s].Group, 0) << c.list;
+    EXPECT_TRUE(SeaWindow.SevGroups.empty()) << c.list;
+  }
 }
 
 TEST_F(CardTest, SevArgumentList) {
