@@ -397,7 +397,9 @@ float S_Of(const std::array<float, 6>& g, const std::array<float, 3>& H) {
 }
 
 // Checks made before anything is written: block lengths that can be summed,
-// room for the harmonics below the blocks, and rows of IWW for them.
+// domain codes, room for the harmonics below the blocks, and rows of IWW
+// for them. (Without harmonics a reflection of code 0 is never evaluated,
+// so no harmonic code is read.)
 void Check_Pattern(int32_t n, Variant variant) {
   const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
   const int32_t total = Integrated_Reflections_Before(n, nph);
@@ -413,9 +415,10 @@ void Check_Pattern(int32_t n, Variant variant) {
              std::to_string(f) + " list different numbers of reflections (" + std::to_string(PS.NREF_SX(previous, n)) +
              " and " + std::to_string(PS.NREF_SX(f, n)) + "); their intensities cannot be summed");
     previous = f;
+    const Integrated_Block b = Integrated_Block_Of(n, f);
+    for (int32_t r = b.last; r >= b.first; --r) (void)Scale_Slot_Of_Code(std::abs(RA.ICOD(r, n)));
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
-    const Integrated_Block b = Integrated_Block_Of(n, f);
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r)
       if (const int32_t code = Harmonic_Code(r, n); code != 0) {
@@ -530,8 +533,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
       const float s2 = S_Of(g, H);
       const int32_t c = RA.ICOD(r, n);
-      const int32_t cabs = std::abs(c);
-      (void)Scale_Slot_Of_Code(cabs);
+      const int32_t cabs = std::abs(c);  // within 0..24: checked above
       const float lambda = PP.Jtyp(f, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(f, n);
       float M = 0.0f, T = 0.0f;
       int32_t code_of_m = cabs;

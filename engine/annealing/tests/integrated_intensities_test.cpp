@@ -15,6 +15,7 @@
 #include "engine/input/data_input.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
+#include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -105,7 +106,7 @@ class Integrated : public ::testing::Test {
       ASSERT_TRUE(Pack_Irefs(o.h, o.k, o.l, 1, f, w));
       auto& R = REFLECTION_ARRAYS;
       R.IREFS(r, 1) = w, R.ICOD(r, 1) = o.code, R.FOBS(r, 1) = o.gobs, R.SIGM(r, 1) = o.sigma;
-      POINT_ARRAYS.IWW(r, 1) = o.iww;
+      if (r <= POINT_ARRAYS.IWW.size(1)) POINT_ARRAYS.IWW(r, 1) = o.iww;  // some cases hold fewer codes
       --r;
     }
   }
@@ -200,16 +201,16 @@ TEST_F(Integrated, DependentTwinFraction) {
   EXPECT_NEAR(RJ(1, 2), 4.0f * f * f, 1e-2f);
 }
 
-// weights: scheme 2 with Gobs = Gcalc = 0 and no sigma gives V = 1e-10;
-// RMuc > 0.9 scales the variance by the last chi-square
+// weights: scheme 2 with Gobs = Gcalc = 0 and no sigma gives V = 1e-10 (a
+// zero scale, refined, makes Gcalc 0 with a derivative FF); RMuc > 0.9
+// scales the variance by the last chi-square
 TEST_F(Integrated, VarianceFloorAndChiSquare) {
-  Slot(1, 1, 1.0f, 2);  // FF = 0 for a zero-valued double below
-  INTEGRATED_INTENSITY_SERVICES.magnetic = [](auto, auto, auto, auto, auto, auto, auto, const auto&, float, float& v,
-                                              const Mag_SF_Options&) { v = 0.0f; };
+  Slot(1, 1, 0.0f, 1);
   PATTERN_SETTINGS.Iwg(1) = 2;
   Reflections({{1, 0, 0, 1, 0.0f, 0.0f}});
-  CALC_INTEGRATED_INT(1, 2);
-  EXPECT_FLOAT_EQ(VX(2), 0.0f);
+  CALC_INTEGRATED_INT(1, 1);
+  EXPECT_FLOAT_EQ(VX(1), 0.0f);
+  EXPECT_NEAR(RJ(1, 1), Value(1, 0, 0) * Value(1, 0, 0) * 1.0e10f, 1.0e-5f * RJ(1, 1));
   SetUp();
   PATTERN_SETTINGS.Iwg(1) = 2;
   PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = 1.0f;
@@ -276,6 +277,41 @@ TEST_F(Integrated, RefusedLayouts) {
   REFLECTION_ARRAYS.ICOD(MaxR, 1) = 0;
   float v = 0.0f;
   EXPECT_THROW(CALC_REFL_INTENSITY(1, MaxR, 1, 1, 1, 0, 1, {1, 0, 0}, {1, 0, 0}, 0.01f, v), rt::Stop);
+  // a domain code outside 0..24, also before anything is written
+  SetUp();
+  REFLECTION_ARRAYS.FF(MaxR, 1) = -2.0f;
+  Reflections({{1, 1, 0, 1, 1.0f, 1.0f}, {1, 0, 0, 25, 1.0f, 1.0f}});
+  EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), -2.0f);
+}
+
+// A reflection beyond sin(theta) = 1 at the phase's wavelength: its
+// extinction factor stays 1 and the warning line ends the call, and every
+// later call, since the flag is never cleared.
+TEST_F(Integrated, ExtinctionWarningEndsEveryCall) {
+  PHASE_SETTINGS.Ext_Model(1) = 1;
+  PHASE_SETTINGS.Phase_Lambda(1, 1) = 20.0f;  // sin(theta) of (1 0 0) is 2
+  Slot(1, 13, 0.5f, 0);
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f}});
+  const std::string path = ::testing::TempDir() + "integrated_messages.txt";
+  const int32_t unit = rt::free_unit(), saved = Message_Unit;
+  rt::open(unit, rt::Open{.file = path, .status = rt::Status::Replace});
+  Message_Unit = unit;
+  CALC_INTEGRATED_INT(1, 0);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.CORR(MaxR, 1), 1.0f);
+  EXTINCTION_WARNING.text = rt::fit(" ----> WARNING!: the line of the last reflection", 120);
+  CALC_INTEGRATED_INT(1, 0);  // (1 0 0) composes its line again
+  Message_Unit = saved;
+  rt::close(unit);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("WARNING!: Extinction correction fixed to 1.0 for reflection:    1.000   0.000   0.000"),
+              std::string::npos) << line;
+    EXPECT_NE(line.find("Check cell parameters !!!"), std::string::npos) << line;
+  }
 }
 
 TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
