@@ -172,10 +172,7 @@ void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
     const int32_t npr = PP.Npr(p, n);
     if (npr != PATTERN_SETTINGS.Npr(n) && std::abs(irf) != 4 && PATTERN_SETTINGS.Cry != 4) {
       Write_Listing_And_Summary("(A,I4,A,I2)", " => The ", npr, "th profile function was selected for phase no. ", p);
-      if ((npr == 12 || npr == 7) && !WRITE_OUT_MOD.ASYM_QUADRATURE_READY) {
-        zorl::Init_Asym_Quadrature();
-        WRITE_OUT_MOD.ASYM_QUADRATURE_READY = true;
-      }
+      if ((npr == 12 || npr == 7) && !zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
     }
     rt::write(Listing_Unit, "(A,3F8.4)", " => Preferred orientation vector: ", PP.PREF_ORIENT(p, 1, 1, n),
               PP.PREF_ORIENT(p, 2, 1, n), PP.PREF_ORIENT(p, 3, 1, n));

@@ -48,8 +48,6 @@ struct WRITE_OUT_MOD_Type {
   // 1 until a profile-matching phase with fixed scale contributes to a
   // profile pattern; the least-squares cycle tests it.
   int32_t NO_FIXED_SCALE_PHASE = 1;
-  // The quadrature tables of the asymmetric profile were initialised.
-  bool ASYM_QUADRATURE_READY = false;
   // Atoms of the phases before each phase in the one atom list.
   rt::FixedArray<int32_t, Phase_Dim> ATOM_OFFSET{};
   // Occupation factor that a fully occupied site carries beyond m/M.

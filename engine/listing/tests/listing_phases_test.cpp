@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/listing/tests/listing_test_support.h"
@@ -159,6 +160,7 @@ TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   PH.Jbt(1) = -2;
   PP.Npr(1, 1) = 7;
   PP.Irf(1, 1) = 2;
+  zorl::Quadrature_Ready = false;  // the head sets up the asymmetric profile's quadrature
   Write_Phase_Head(1);
   auto out = Lines("job.out");
   EXPECT_TRUE(Has_Line(out, " => Profile Matching (fixed scale)"));
@@ -166,7 +168,7 @@ TEST_F(Phase_Listing_Test, HeadChecksAndSettingsByModelKind) {
   EXPECT_TRUE(Has_Line(out, " => The    7th profile function was selected for phase no.  1"));
   EXPECT_TRUE(Has_Line(Lines("job.sum"), " => Profile Matching (fixed scale) for phase: 1"));
   EXPECT_EQ(WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE, 0);
-  EXPECT_TRUE(WRITE_OUT_MOD.ASYM_QUADRATURE_READY);
+  EXPECT_TRUE(zorl::Quadrature_Ready);
 
   PH.Jbt(1) = 0;
   PH.Str(1) = 1;
