@@ -10,6 +10,7 @@
 #include "suite/tarvello/findpdf.h"
 #include "suite/tarvello/fitresults.h"
 #include "suite/tarvello/ranges.h"
+#include "suite/tarvello/refops.h"
 #include "suite/tarvello/tests/tarvello_test_helpers.h"
 #include "suite/tarvello/xaxis.h"
 #include "suite/tarvello/zoom.h"
@@ -78,6 +79,31 @@ TEST_F(BatchCommands, VzeReportNamesFailures) {
   Tarvello.Slots.FocusPnt = r;
   EXPECT_EQ(VzeReport(false), "Saved as vze:\r\n - not saved\r\n");
   EXPECT_EQ(VzeReport(true), "Saved as vze:\r\n - not saved\r\n");
+}
+
+TEST_F(BatchCommands, ScalarMatchShowsBothMismatchesOfWidthOneTenth) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 500; ++i) {
+    x.push_back(25 + 0.02 * i);
+    y.push_back(10 + 1000 * std::exp(-std::pow((x.back() - 30) / 0.1, 2)));
+  }
+  const int s = StoreXrd("obs", x, y);
+  Tarvello.Slots.XrdSlots[s].Step = 0.02;
+  Tarvello.Slots.XrdSlots[s].Alpha1 = 1.54056;
+  const int on = StorePnt("on", {{30, 100, "a"}}, "", 1.54056);
+  const int off = StorePnt("off", {{33, 100, "a"}}, "", 1.54056);
+  std::string shown;
+  Tarvello.Ops.PomZpravaM = [&](const std::string& t) { shown = t; };
+  double m1 = 0, m2 = 0, far1 = 0, far2 = 0;
+  ScalarMismatch(s, on, 0.1, m1, m2);
+  ScalarMismatch(s, off, 0.1, far1, far2);
+  EXPECT_LT(m1, far1) << "the line on the peak matches better";
+  Tarvello.Slots.FocusPnt = on;
+  ScalarMatchCommand();
+  EXPECT_EQ(shown, FormatText("obs on %5.3f/%5.3f", m1, m2));
+  Tarvello.Slots.FocusPnt = off;
+  ScalarMatchCommand();
+  EXPECT_EQ(shown, FormatText("obs off %5.3f/%5.3f", far1, far2));
 }
 
 // A scripted prompter that also keeps the text each input box offered.

@@ -14,6 +14,7 @@
 #include "suite/common/tests/card_catalogue_builder.h"
 #include "suite/common/unit_pom.h"
 #include "suite/common/xrd_files.h"
+#include "suite/tarvello/batchcmds.h"
 #include "suite/tarvello/cardhandover.h"
 #include "suite/tarvello/findpdf.h"
 #include "suite/tarvello/seaunit.h"
@@ -271,6 +272,32 @@ TEST_F(CardTest, FindPdfCardsKeepsTheLast2000) {
   EXPECT_EQ(SeaWindow.Grid.At(6, 1), "FeO");
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(SeaWindow.Visible);
+}
+
+TEST_F(CardTest, FindElementsRestoresTheFolderOnlyWhenLeftInTheCatalogueFolder) {
+  Catalogue({MakeCard(100001, "FeO")});
+  const fs::path old = fs::current_path();
+  const fs::path here = fs::canonical(dir_) / "work", elsewhere = fs::canonical(dir_) / "elsewhere";
+  fs::create_directories(here);
+  fs::create_directories(elsewhere);
+  SuitePaths.PdfDir = fs::canonical(dir_).string() + "/";
+  fs::path into;  // where the search leaves the process
+  FindPdfDlg.ShowModal = [&] {
+    fs::current_path(into);
+    return false;
+  };
+  struct Case {
+    fs::path into, after;
+  } cases[] = {{fs::canonical(dir_), here}, {elsewhere, elsewhere}};
+  for (const Case& c : cases) {
+    into = c.into;
+    fs::current_path(here);
+    FindElementsCommand();
+    EXPECT_EQ(fs::current_path(), c.after);
+    EXPECT_EQ(status_.back(), "[" + here.string() + "] [" + c.into.string() + "]");
+  }
+  fs::current_path(old);
+  FindPdfDlg.ShowModal = nullptr;
 }
 
 // ------------------------------------------------------------ catalogue and aliases
