@@ -132,6 +132,11 @@ class CrandelView {
   virtual void ToolBtnESC(const std::string& caption, const std::string& hint, bool enabled) {
     Write("ToolBtnESC", caption + "|" + hint + "|" + (enabled ? "1" : "0"));
   }
+  // The Reading menu's "Start" and "Stop", and the " READ " button.
+  virtual void ReadMenuState(bool startEnabled, bool stopEnabled) {
+    Write("ReadMenuState", std::string(startEnabled ? "1" : "0") + (stopEnabled ? "1" : "0"));
+  }
+  virtual void ReadButtonEnabled(bool on) { Write("ReadButtonEnabled", on ? "1" : "0"); }
   virtual void LabelSampleID(const std::string& text) { Write("LabelSampleID", text); }
   virtual void LabelSampleFileName(const std::string& text) { Write("LabelSampleFileName", text); }
   virtual void LabelSampleHeader(const std::string& text) { Write("LabelSampleHeader", text); }

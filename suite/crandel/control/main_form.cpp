@@ -157,6 +157,24 @@ void MainWindowView::Write(const std::string& item, const std::string& text, Col
   QtCrandelView::Write(item, text, colour);
 }
 
+void MainWindowView::ReadMenuState(bool startEnabled, bool stopEnabled) {
+  if (!Main) return;
+  if (QAction* a = ui::FindMenuItem(Main, "miReadStart1")) a->setEnabled(startEnabled);
+  if (QAction* a = ui::FindMenuItem(Main, "miReadStop1")) a->setEnabled(stopEnabled);
+}
+
+void MainWindowView::ReadButtonEnabled(bool on) {
+  if (auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnESC") : nullptr) b->setEnabled(on);
+}
+
+void MainWindowView::ToolBtnESC(const std::string& caption, const std::string& hint, bool enabled) {
+  auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnESC") : nullptr;
+  if (!b) return;
+  b->setText(ui::Q(caption));
+  b->setToolTip(ui::Q(hint));
+  b->setEnabled(enabled);
+}
+
 void MainWindowView::Panel5(Colour c) {
   if (auto* form = dynamic_cast<TSebForm1*>(Main)) form->paint_panel("Panel5", c);
 }
@@ -245,6 +263,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   Connection.GradientTempHigh = st.Defaults.GradientRefHigh;
   build_labels();
   build_menus();
+  ApplyCellControls();
   LogStartup("TSebForm1");
   EnableMainMenus(false);
   View().LabelCell(morvelan::FormatText(" %s ", st.CellLabel));
@@ -253,6 +272,7 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   if (!st.DeviceUsed[Dev_Keithley2182A]) View().LabelNanoTrigNplc("");
   View().Caption(st.WindowTitle);
   st.ManualViewer = morvelan::AssocProgram("pdf");
+  if (QAction* a = ui::FindMenuItem(this, "Manual1")) a->setEnabled(!st.ManualViewer.empty());
   IeeeRegisterProgram(Program_Name);
   K8055WriteIniSetting(Program_Name, K8055.K8055Card);
   // The other windows, in the program's order.
@@ -480,11 +500,7 @@ void TSebForm1::build_menus() {
       {1, "Exit1", "Exit", [this] { Program_State.ShutdownOnExit = true; close(); }, "", 0},
       {0, "Measurement0", ">>&MEASUREMENT<<", nullptr, "", 0},
       {1, "OpenProgramInfo1", "Open Program&&Info ", idle([this] { OpenProgramInfoClick(); }), "Ctrl+F", 0},
-      {1, "EditProgramInfo1", "Edit Program&&Info ",
-       idle([this] {
-         if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
-       }),
-       "Ctrl+P", 0},
+      {1, "EditProgramInfo1", "Edit Program&&Info ", idle([] { OpenProgramEditor(); }), "Ctrl+P", 0},
       {1, "StartNewMeasurement1", "START New measurement", start_run(false), "Ctrl+G", 0},
       {1, "StartKeepData1", "Start measurement, keep data", start_run(true), "", 0},
       {1, "OpenContinue1", "Open&&Continue measurement", idle([this] { OpenContinueClick(); }), "", 0},
@@ -670,8 +686,91 @@ void TSebForm1::build_menus() {
       WriteRawLine();
       morvelan::GetPrompter().ShowMessage("ZapisSeb(1),UlozRaw");
     }
-  });
+  })->hide();  // a test aid ("-laddiffus", "-ladici")
   bar->addStretch(1);
+}
+
+void TSebForm1::ApplyCellControls() {
+  const CrandelState& st = Program_State;
+  const auto& used = st.DeviceUsed;
+  const bool ht = st.CellType == Cell_HT_Bulk;
+  auto menu_visible = [this](const char* name, bool on) {
+    if (QAction* a = ui::FindMenuItem(this, name)) a->setVisible(on);
+  };
+  auto menu_enabled = [this](const char* name, bool on) {
+    if (QAction* a = ui::FindMenuItem(this, name)) a->setEnabled(on);
+  };
+  auto button_visible = [this](const char* name, bool on) {
+    if (auto* b = findChild<QPushButton*>(name)) b->setVisible(on);
+  };
+  auto button_enabled = [this](const char* name, bool on) {
+    if (auto* b = findChild<QPushButton*>(name)) b->setEnabled(on);
+  };
+  auto label_visible = [this](const char* name, bool on) {
+    if (auto* l = findChild<QLabel*>(name)) l->setVisible(on);
+  };
+  // Cooling only for the low-temperature cells.
+  menu_enabled("Cooling1", !ht);
+  button_enabled("ToolBtnCool", !ht);
+  // The instruments of the "GPIB" page.
+  const bool controller = used[Dev_LakeShore336] || used[Dev_LakeShore331] || used[Dev_Eurotherm];
+  label_visible("lbGPIB07", used[Dev_Keithley2182A] || used[Dev_Agilent34970A]);
+  label_visible("lbGPIB16", used[Dev_Keithley2001]);
+  label_visible("lbGPIB24", used[Dev_Keithley2400]);
+  label_visible("lbGPIB13", controller);
+  label_visible("lbGPIB14", used[Dev_HP34401A]);
+  label_visible("lbGPIB04", used[Dev_CS4]);
+  label_visible("lbGPIB00", used[Dev_K8055]);
+  label_visible("lbGPIB01", used[Dev_Deditec]);
+  // The controller's and the voltmeter's tool buttons name the instrument in use.
+  if (auto* b = findChild<QPushButton*>(ht ? "ToolBtnDET" : "ToolBtnDLS")) {
+    if (used[Dev_Eurotherm]) b->setText("DET"), b->setToolTip("Device / Eurotherm Temperature Controller");
+    else if (used[Dev_LakeShore331])
+      b->setText("DLS"), b->setToolTip("Device / LakeShore 331 Temperature Controller");
+    else b->setText("DLS"), b->setToolTip("Device / LakeShore 336 Temperature Controller");
+  }
+  if (auto* b = findChild<QPushButton*>("ToolBtnDKM")) {
+    if (used[Dev_Keithley2001]) b->setToolTip("Device / Keithley 2001 Multimeter");
+    if (used[Dev_Agilent34970A]) b->setText("DAV"), b->setToolTip("Device / Agilent 34970A Voltmeter");
+    b->setVisible(used[Dev_Keithley2001] || used[Dev_Agilent34970A]);
+  }
+  // Each instrument's Device item, initialisation item and tool button.
+  const struct {
+    int device;
+    const char *item, *init, *button;
+  } per_device[] = {
+      {Dev_Keithley2182A, "KeithleyNano1", "InitNano1", "ToolBtnDKN"},
+      {Dev_Keithley2001, "KeithleyMult1", "InitMult1", nullptr},
+      {Dev_Agilent34970A, "Agilent1", "InitAgilent1", nullptr},
+      {Dev_Keithley2400, "KeithleySour1", "InitSour1", "ToolBtnDKS"},
+      {Dev_LakeShore336, "LakeShore3361", "InitLake3361", nullptr},
+      {Dev_LakeShore331, "LakeShore3311", "InitLake3311", nullptr},
+      {Dev_Eurotherm, "Eurotherm1", "InitEurotherm1", nullptr},
+      {Dev_K8055, "K8055USB1", nullptr, nullptr},
+      {Dev_HP34401A, "HP34401A1", "InitHP34401A1", nullptr},
+      {Dev_CS4, "CryoMagnet1", "InitCryoMagnet1", "ToolBtnDMG"},
+      {Dev_CS4, "TM6001", nullptr, nullptr},
+  };
+  for (const auto& d : per_device) {
+    const bool on = used[static_cast<size_t>(d.device)];
+    menu_visible(d.item, on);
+    if (d.init) menu_visible(d.init, on);
+    if (d.button) button_visible(d.button, on);
+  }
+  // HT-BULK: no cooling or magnet labels; the vacuum, water and spare
+  // labels emptied.
+  if (ht) {
+    for (const char* name : {"LabelCoolONOFF", "LabelCooling", "LabelCoolMag", "LabelMagSweep", "LabelMagON", "LabelMagTemp"})
+      label_visible(name, false);
+    for (const char* name : {"LabelVacuum", "LabelWater", "LabelExp1"})
+      if (auto* l = findChild<QLabel*>(name)) l->clear();
+  }
+  // LT-SSE measures no thermal properties, resistivity or results files.
+  if (st.CellType == Cell_LT_SSE) {
+    for (const char* name : {"ThermalProperties1", "Resitivity1", "OpenData1", "OpenAddData1"}) menu_enabled(name, false);
+    button_enabled("ToolBtnSeb", false);
+    button_enabled("ToolBtnRes", false);
+  }
 }
 
 namespace {
@@ -696,7 +795,7 @@ void TSebForm1::OpenProgramInfoClick() {
   if (!path.empty()) {
     OpenProgramInfo(path);
     ZadejDlg->ShowProgramInEditor();
-    if (ZadejDlg->ShowModal() == morvelan::mrOk) SetProgramReady(true);
+    OpenProgramEditor();
   }
   morvelan::ShowMessages();
 }
@@ -900,9 +999,25 @@ void TSebForm1::ApplySwitches() {
     else if (s == "-keithley2001") dialog("MultKeitDlg")->show();
     else if (s == "-keithley2182") dialog("NanoKeitDlg")->show();
     else if (s == "-hp34401a") dialog("VoltmDlg")->show();
-    else if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) == ".ini") {
+    else if (s == "-seebeck") dialog("SeebeckDlg")->showNormal();
+    else if (s == "-resistivity") dialog("OdporDlg")->showNormal();
+    else if (s == "-laddiffus" || s == "-ladici") {
+      // Test aids: the diffusivity file commands and " POM ", or " POM "
+      // and the stability window's Tabs box.
+      if (auto* seeb = ViewQt.Seeb; seeb && s == "-laddiffus") seeb->btnOpen->show(), seeb->btnFitStab->show();
+      if (auto* pom = findChild<QPushButton*>("ToolBtnPOM")) pom->show();
+      if (s == "-ladici")
+        if (QCheckBox* tabs = FormStab->StabCheckBoxOf(Ch_Tabs)) tabs->setEnabled(true);
+    } else if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) == ".ini") {
       StabLimits.StabLimFile = StabLimPath(a);
       LoadStabLimits(StabLimits.StabLimFile);
+    } else if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) == ".txt") {
+      // A data file: one without a folder that is not found is looked for
+      // in the data folder; an existing one replaces the data.
+      std::string path = a;
+      if (!morvelan::FileExists(path) && a.find('/') == std::string::npos)
+        path = morvelan::JoinPath(Program_State.DataDirectory, a);
+      if (morvelan::FileExists(path)) ReadResultsFile(path, true);
     }
   }
   if (Switch("-initdevices")) InitDevices();
@@ -917,14 +1032,24 @@ void TSebForm1::ApplySwitches() {
     StabLimDlg->show();
   }
   if (Switch("-options")) OptionsDlg->show();
-  // The first existing program-and-info file of the arguments.
+  Phase3Ended = false;
+  if (Switch("-program")) {
+    OpenProgramEditor();
+    Phase3Ended = true;
+    return;
+  }
+  // The first existing program-and-info file of the arguments, in the editor.
   for (const std::string& a : Arguments) {
     if (morvelan::LowerCase(morvelan::ExtractFileExt(a)) != ".sebinf") continue;
     std::string path = a;
-    if (!morvelan::FileExists(path)) path = morvelan::JoinPath(Program_State.DataDirectory, a);
+    if (!morvelan::FileExists(path) && a.find('/') == std::string::npos)
+      path = morvelan::JoinPath(Program_State.DataDirectory, a);
     if (!morvelan::FileExists(path)) continue;
     OpenProgramInfo(path);
-    break;
+    ZadejDlg->ShowProgramInEditor();
+    OpenProgramEditor();
+    Phase3Ended = true;
+    return;
   }
 }
 
@@ -933,11 +1058,19 @@ void TSebForm1::StartUp() {
   if (st.FirstPaintDone) return;
   st.FirstPaintDone = true;
   st.StartupBusy = true;
+  StatusBar1->hide();
+  {
+    QPalette p = StatusBar1->palette();
+    p.setColor(QPalette::Window, QColor(0xD9, 0xFF, 0xD9));
+    StatusBar1->setPalette(p);
+  }
   EnableMainMenus(false);
+  ToolBar1->setEnabled(false);
   SetMeasuredTitlesForCell(st.CellType);
   FormKresd->ApplyTitles();
   FormKresd->ShowMeasuredQuantity();
   ArrangeMeasurement();
+  setMinimumWidth(FormStab->width() + 8);
   if (Switch("-jenrestart")) {
     std::string info;
     int number = 0;
@@ -950,6 +1083,12 @@ void TSebForm1::StartUp() {
   }
   if (Switch("-doma") || Switch("-sebfit")) st.NoInstrumentMode = true;
   if (Switch("-doma")) ArrangeSampleData();
+  if (Switch("-sebfit")) {
+    for (QWidget* w : {static_cast<QWidget*>(FormStab), static_cast<QWidget*>(FormSamp),
+                       static_cast<QWidget*>(FormKresd), static_cast<QWidget*>(dialog("OdporDlg"))})
+      if (w) w->showMinimized();
+    if (ui::TForm* seeb = dialog("SeebeckDlg")) seeb->showNormal();
+  }
   if (!st.NoInstrumentMode && morvelan::IsAlreadyRunning(st.InstanceName)) {
     morvelan::ShowMessages();
     st.NoInstrumentMode = true;
@@ -966,8 +1105,24 @@ void TSebForm1::StartUp() {
   if (Lake336.Handle > 0) InitLakeShore336(false);
   ApplySwitches();
   EnableMainMenus(true);
+  ToolBar1->setEnabled(true);
+  // The settings and the stability limits once more, then the reading
+  // window for the cell.
+  LoadOptions(OptionsPath(Options_File_Name));
+  ReloadStabLimits();
   LayoutStabWindow();
   CheckAllChannels(true);
+  if (TSeebeckDlg* seeb = ViewQt.Seeb) {
+    if (st.NoInstrumentMode) seeb->btnOpen->show();
+    // The fast reading: for the low-temperature cells only.
+    seeb->cbSebUFast->setChecked(false);
+    seeb->cbSebUFast->setEnabled(st.CellType != Cell_HT_Bulk);
+  }
+  Seebeck.FastReading = false;
+  if (st.CellType == Cell_LT_SSE) {
+    FormStab->chgt->hide();
+    FormGrafy->showNormal();
+  }
   FormStab->showNormal();
   if (st.NoInstrumentMode) SeedReadingRandom(static_cast<uint32_t>(morvelan::TickCount()));
   st.StartupBusy = false;
@@ -1021,6 +1176,7 @@ void TSebForm1::CloseQuery(bool& canClose) {
     return;
   }
   if (st.ShutdownOnExit) {
+    OdporClose();
     SetControllerSetpoint("", 0, 0);
     RefrSwitchOff();
   }

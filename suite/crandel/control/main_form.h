@@ -52,6 +52,9 @@ class MainWindowView : public QtCrandelView {
   void ReconnectVisible(bool visible) override;
   void MagnetCommandsEnabled(bool on) override;
   void StatusBar1Panel(int panel, const std::string& text) override;
+  void ReadMenuState(bool startEnabled, bool stopEnabled) override;
+  void ReadButtonEnabled(bool on) override;
+  void ToolBtnESC(const std::string& caption, const std::string& hint, bool enabled) override;
   QWidget* Main = nullptr;
 };
 
@@ -110,6 +113,13 @@ class TSebForm1 : public ui::TForm {
   // The hidden "Open&&Continue measurement": a program and its results
   // read, the editor shown, the run continued after the last measured point.
   void OpenContinueClick();
+  // The creation's controls for the cell and its instruments: cooling,
+  // instrument labels, device menu items, tool buttons and initialisation
+  // items of the instruments in use, the HT-BULK labels, the LT-SSE
+  // commands, the manual.
+  void ApplyCellControls();
+  // The third phase's switches ended by "-program" or a ".sebinf" argument.
+  bool Phase3Ended = false;
 
   std::vector<std::string> Arguments;
   MainWindowView ViewQt;

@@ -26,15 +26,20 @@ void step_status(const std::string& text) {
 
 void set_idle_controls(bool idle) { View().SetIdleControls(idle); }
 
+void read_button(bool on) {
+  ReadingLoopState.ReadButtonEnabled = on;
+  View().ReadButtonEnabled(on);
+}
+
 }  // namespace
 
 void ReadingLoop() {
   CrandelState& st = Program_State;
   if (st.ReadingOn) return;
-  ReadingLoopState.ReadButtonEnabled = false;
+  read_button(false);
   if (!st.DevicesInitialized) InitDevices();
   if (!st.DevicesInitialized) {
-    ReadingLoopState.ReadButtonEnabled = true;
+    read_button(true);
     return;
   }
   st.ReadingOn = true;
@@ -46,13 +51,13 @@ void ReadingLoop() {
   ChannelStats.CycleLimit = 0;
   ChannelStats.ReadingStartTime = morvelan::TimeSec();
   morvelan::WaitMsProcess(1000);
-  ReadingLoopState.ReadButtonEnabled = true;
+  read_button(true);
   do {
     ReadingCycle();
     if (st.ReadingOn) WaitReadingInterval();
   } while (st.ReadingOn);
   ShowReadStatus("READ OFF");
-  ReadingLoopState.ReadButtonEnabled = true;
+  read_button(true);
 }
 
 void WaitReadingInterval() {
@@ -94,10 +99,10 @@ void StopReading() {
 
 void ReadButtonClick() {
   if (!ReadingLoopState.ReadButtonEnabled) return;
-  ReadingLoopState.ReadButtonEnabled = false;
+  read_button(false);
   if (Program_State.ReadingOn) StopReading();
   else ReadingLoop();
-  ReadingLoopState.ReadButtonEnabled = true;
+  read_button(true);
 }
 
 void ShowReadStatus(const std::string& text) {
@@ -109,6 +114,7 @@ void ShowReadStatus(const std::string& text) {
     View().LabelR1(line, Colour_LightGreen);
     ReadingLoopState.StartEnabled = false;
     ReadingLoopState.StopEnabled = true;
+    View().ReadMenuState(false, true);
   } else if (text == "READ OFF") {
     st.ReadingOn = false;
     set_idle_controls(true);
@@ -116,6 +122,7 @@ void ShowReadStatus(const std::string& text) {
     View().LabelR1(line, Colour_Face);
     ReadingLoopState.StartEnabled = true;
     ReadingLoopState.StopEnabled = false;
+    View().ReadMenuState(true, false);
   } else {
     View().LabelR1(line);
   }

@@ -180,6 +180,7 @@ void StartMeasurementAt(int first, bool ask) {
 
 bool StartMeasurement(int first) {
   CrandelState& st = Program_State;
+  View().ReadButtonEnabled(false);
   step_status("Starting Measurement", 0);
   if (Run.SkipDeviceInit) st.DevicesInitialized = true;
   else InitDevices();
@@ -189,6 +190,7 @@ bool StartMeasurement(int first) {
     morvelan::AddMessage("ERROR: CANNOT START MEASUREMENT");
     morvelan::AddMessage("Initialization of devices or determination of cell failed");
     morvelan::ShowMessages();
+    View().ReadButtonEnabled(true);
     return false;
   }
   SetMeasurementFlags();
@@ -229,6 +231,7 @@ bool StartMeasurement(int first) {
   }
   View().FitTVBox(false, false);
   View().GraphsPauseEnabled(false);
+  View().ReadButtonEnabled(true);
   return true;
 }
 
@@ -459,10 +462,17 @@ void PauseMeasurement() {
   CrandelState& st = Program_State;
   if (!st.MeasurementOn) return;
   if (!Proved("Pause Measurement?")) return;
-  const bool accepted = st.Hooks.OpenProgramEditor && st.Hooks.OpenProgramEditor();
-  if (accepted) SetProgramReady(true);
+  OpenProgramEditor();
   RozdelAktivniSegment();
   if (st.ProgramReady) StartMeasurementAt(ProgramModel.PointsDone + 1, true);
+}
+
+bool OpenProgramEditor() {
+  CrandelState& st = Program_State;
+  SetDataFileName(st.Methods.DataFile, st.CellType == Cell_LT_SSE ? "ssedat" : "txt");
+  const bool accepted = st.Hooks.OpenProgramEditor && st.Hooks.OpenProgramEditor();
+  SetProgramReady(accepted);
+  return accepted;
 }
 
 std::string SegmentStatusText(int n) {

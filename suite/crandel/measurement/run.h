@@ -74,6 +74,9 @@ void EndMeasurement();
 // OpenProgramEditor hook), divides the active segment and goes on with the
 // edited program.
 void PauseMeasurement();
+// The data file gets the cell's data extension, the program editor is shown
+// modally, and whether it was closed with OK goes to SetProgramReady.
+bool OpenProgramEditor();
 
 // The extension of the per-field (".txt_mT" and the field in mT, for 'T'
 // and 'S' points) or per-temperature (".txt_K" and T in K, for 'M' points)

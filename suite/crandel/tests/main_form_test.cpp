@@ -6,11 +6,19 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/main_form.h"
+#include "suite/crandel/control/options_dlg.h"
+#include "suite/crandel/control/stab_lim_dlg.h"
+#include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/instruments/odpor_dlg.h"
+#include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/tests/bench.h"
 #include "suite/crandel/windows/graphs_window.h"
 #include "suite/crandel/windows/stab_window.h"
@@ -155,6 +163,98 @@ TEST(Crandel_Main, WindowArrangementsFollowTheirFormulas) {
   form.ArrangeSampleData();
   EXPECT_TRUE(form.FormStab->isMinimized());
   EXPECT_EQ(form.LastLayout.Sample.Height, 160);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The command line's later phases and the cell's controls, as a table of
+// starts on the bench (no instruments needed: "-doma" where they would answer).
+TEST(Crandel_Main, SwitchesAndCellControls) {
+  ui_test::App();
+  namespace fs = std::filesystem;
+  {
+    // "-jenrestart" with the marker of a measurement and its info file starts normally.
+    CrandelBench bench;
+    const fs::path data = bench.Root / "data" / "last.txt";
+    std::ofstream(bench.Root / "tmp" / "Crandel_Measurement.txt") << data.string() << "\r\n2\r\n";
+    std::ofstream(bench.Root / "data" / "last.sebinf") << "";
+    TSebForm1 form({"-jenrestart", "-doma"}, false);
+    form.StartUp();
+    EXPECT_FALSE(form.ClosedAtStart);
+    EXPECT_TRUE(bench.State().FirstPaintDone);
+  }
+  {
+    // Dialogs of the third phase; "-program" opens the editor and ends the phase.
+    CrandelBench bench;
+    TSebForm1 form({"-doma", "-stablim", "-options", "-seebeck", "-resistivity", "-program"}, false);
+    int opened = 0;
+    bench.State().Hooks.OpenProgramEditor = [&] { return ++opened, true; };
+    form.StartUp();
+    EXPECT_TRUE(form.StabLimDlg->isVisible());
+    EXPECT_TRUE(form.OptionsDlg->isVisible());
+    EXPECT_TRUE(form.findChild<TSeebeckDlg*>()->isVisible());
+    EXPECT_TRUE(form.findChild<TOdporDlg*>()->isVisible());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(form.Phase3Ended);
+    EXPECT_TRUE(bench.State().ProgramReady);
+    // Test aids stay hidden without their switches; without instruments the
+    // evaluation dialog's "Open" shows.
+    EXPECT_FALSE(form.findChild<QPushButton*>("ToolBtnPOM")->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<TSeebeckDlg*>()->btnFitStab->isVisibleTo(form.findChild<TSeebeckDlg*>()));
+    EXPECT_TRUE(form.findChild<TSeebeckDlg*>()->btnOpen->isVisibleTo(form.findChild<TSeebeckDlg*>()));
+    // "Exit" switches the sample environment off: the resistivity source too.
+    Odpor.SourceOpen = true;
+    bench.State().ShutdownOnExit = true;
+    bool can_close = false;
+    form.CloseQuery(can_close);
+    EXPECT_TRUE(can_close);
+    EXPECT_FALSE(Odpor.SourceOpen);
+  }
+  {
+    // A ".sebinf" argument found in the data folder opens the editor; "-laddiffus" shows its aids.
+    CrandelBench bench;
+    std::ofstream(bench.Root / "data" / "s12.sebinf") << "";
+    TSebForm1 form({"-doma", "-laddiffus", "s12.sebinf"}, false);
+    int opened = 0;
+    bench.State().Hooks.OpenProgramEditor = [&] { return ++opened, false; };
+    form.StartUp();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(form.Phase3Ended);
+    EXPECT_FALSE(bench.State().ProgramReady);  // the editor was cancelled
+    EXPECT_TRUE(form.findChild<QPushButton*>("ToolBtnPOM")->isVisibleTo(&form));
+    EXPECT_TRUE(form.findChild<TSeebeckDlg*>()->btnFitStab->isVisibleTo(form.findChild<TSeebeckDlg*>()));
+  }
+  {
+    // HT-BULK: no cooling, no magnet, the Agilent in place of the 2001.
+    CrandelBench bench({"-MeasCell_HTSebBulk"});
+    TSebForm1 form({"-MeasCell_HTSebBulk"}, false);
+    EXPECT_FALSE(ui::FindMenuItem(&form, "Cooling1")->isEnabled());
+    EXPECT_FALSE(ui::FindMenuItem(&form, "CryoMagnet1")->isVisible());
+    EXPECT_FALSE(ui::FindMenuItem(&form, "KeithleyMult1")->isVisible());
+    EXPECT_TRUE(ui::FindMenuItem(&form, "Agilent1")->isVisible());
+    EXPECT_EQ(form.findChild<QPushButton*>("ToolBtnDKM")->text(), "DAV");
+    EXPECT_EQ(form.findChild<QPushButton*>("ToolBtnDLS"), nullptr);
+    EXPECT_EQ(form.findChild<QPushButton*>("ToolBtnDET")->toolTip(), "Device / LakeShore 331 Temperature Controller");
+    // (labels on status pages not shown: their own hidden flag)
+    EXPECT_TRUE(form.findChild<QLabel*>("lbGPIB16")->isHidden());
+    EXPECT_FALSE(form.findChild<QLabel*>("lbGPIB07")->isHidden());
+    EXPECT_TRUE(form.findChild<QLabel*>("LabelCoolONOFF")->isHidden());
+    form.StartUp();
+    EXPECT_FALSE(form.findChild<TSeebeckDlg*>()->cbSebUFast->isEnabled());
+  }
+  {
+    // LT-SSE: no thermal properties, resistivity or results files.
+    CrandelBench bench({"-MeasCell_LTSSEFilm"});
+    TSebForm1 form({"-MeasCell_LTSSEFilm"}, false);
+    for (const char* name : {"ThermalProperties1", "Resitivity1", "OpenData1", "OpenAddData1"})
+      EXPECT_FALSE(ui::FindMenuItem(&form, name)->isEnabled()) << name;
+    EXPECT_FALSE(form.findChild<QPushButton*>("ToolBtnSeb")->isEnabled());
+    EXPECT_TRUE(ui::FindMenuItem(&form, "CryoMagnet1")->isVisible());
+  }
 }
 
 }  // namespace
