@@ -415,6 +415,33 @@ void UpdateCommandStates(TTarvelloForm& form) {
   }
   if (QMenu* ref = ui::FindSubMenu(form.MainMenu1, "ReferenceMenu")) ref->setEnabled(Tarvello.Commands.ReferenceMenu);
   if (QMenu* pdf = ui::FindSubMenu(form.MainMenu1, "PDFMenu")) pdf->setEnabled(PdfCatalogue.MenuEnabled);
+  UpdateZoomCommands(form);
+}
+
+void UpdateZoomCommands(TTarvelloForm& form) {
+  const TZoomState& z = Tarvello.Zoom;
+  // Before the start-up's first zoom the items keep their own captions.
+  if (z.ZoomUndoCount >= 0) {
+    if (QAction* undo = ui::FindMenuItem(form.MainMenu1, "ZoomUndo")) {
+      undo->setText(ui::Q(z.UndoCaption));
+      undo->setEnabled(z.UndoEnabled);
+    }
+    if (QAction* button = form.ToolBar1 ? form.ToolBar1->findChild<QAction*>("ButtonZoomUndo") : nullptr) {
+      button->setText(ui::Q(z.UndoButton));
+      button->setEnabled(z.UndoEnabled);
+    }
+  }
+  QAction* sz = form.ToolBar1 ? form.ToolBar1->findChild<QAction*>("ButtonSZ") : nullptr;
+  if (!sz) return;
+  if (z.SavedZoomCount > 0) sz->setText(ui::Q(z.SavedZoomButton));
+  if (QMenu* zooms = sz->menu()) {
+    const QList<QAction*> items = zooms->actions();
+    for (int k = 0; k < items.size() && k < MaxSavedZooms; ++k) {
+      const std::string& caption = z.SavedZoomCaptions[static_cast<size_t>(k)];
+      items[k]->setVisible(!caption.empty());
+      if (!caption.empty()) items[k]->setText(ui::Q(caption));
+    }
+  }
 }
 
 bool RunCommand(TTarvelloForm& form, const std::string& path) {
@@ -647,6 +674,7 @@ void BuildTarvelloCommands(TTarvelloForm& form) {
   FillPopup(form, *zooms, TarvelloPopup::SavedZooms, "");
   sz->setMenu(zooms);
   QObject::connect(sz, &QAction::triggered, &form, [&form] { RunCommand(form, "Zoom / Save"); });
+  UpdateZoomCommands(form);
   for (const TarvelloToggle& t : TarvelloToggles()) {
     QAction* a = form.ToolBar1->addAction(ui::Q(t.Button));
     a->setObjectName(t.Button == "+" ? "ToggleCross" : ui::Q("Toggle" + t.Button));

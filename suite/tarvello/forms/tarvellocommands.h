@@ -46,6 +46,10 @@ void BuildTarvelloCommands(TTarvelloForm& form);
 // The enabled states of the menu items, tool buttons and popup items that
 // follow the slot model's command flags.
 void UpdateCommandStates(TTarvelloForm& form);
+// The "Undo" item and the "UZ" button with the undo count, the "SZ" button
+// with the count of saved zooms and its drop-down items "w1".."w8" (only
+// the saved ones shown, captioned by their ranges).
+void UpdateZoomCommands(TTarvelloForm& form);
 // Fills a popup menu from PopupPaths with its title item.
 void FillPopup(TTarvelloForm& form, QMenu& menu, TarvelloPopup kind, const std::string& title);
 

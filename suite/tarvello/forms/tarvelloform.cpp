@@ -296,6 +296,11 @@ void TTarvelloForm::FormCreate() {
   if (st.LogToFile) WriteLogLine("FormCreate end");
 }
 
+void TTarvelloForm::SyncChart() {
+  view_->Sync();
+  UpdateZoomCommands(*this);
+}
+
 void TTarvelloForm::FormShow() {
   // Only the first show starts the program: a window restored from its
   // icon is shown again and must not open its files a second time.

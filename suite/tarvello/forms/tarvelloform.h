@@ -116,7 +116,8 @@ public:
   int ExitAll();
   std::string ExitAllSocket() const;
   // Mirrors the slot store into the chart.
-  void SyncChart() { view_->Sync(); }
+  // (and the zoom items' captions with it).
+  void SyncChart();
 
 private:
   void FillWindowOps();

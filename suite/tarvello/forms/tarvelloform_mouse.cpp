@@ -20,6 +20,7 @@
 #include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/statustexts.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/zoom.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/qt_text.h"
@@ -58,9 +59,10 @@ void TTarvelloForm::BindChartEvents() {
                ch.LeftAxis().Maximum());
     AfterZoom();
   };
-  c.OnZoom = [takeAxes] {
+  c.OnZoom = [this, takeAxes] {
     takeAxes();
     PushMainZoom();
+    UpdateZoomCommands(*this);
   };
   c.OnUndoZoom = takeAxes;
   c.OnScroll = takeAxes;

@@ -316,6 +316,45 @@ TEST_F(CommandsTest, ListOfFilesRoundTripThroughTheMenu) {
   fs::current_path(old);
 }
 
+// The undo count and the saved zooms reach the "Undo" item, the "UZ" and
+// "SZ" buttons and the drop-down of "SZ".
+TEST_F(CommandsTest, ZoomItemsShowTheUndoCountAndTheSavedZooms) {
+  TTarvelloForm* f = CreateTarvelloForms({});
+  tarvello_test::StoreRamp("a", 50);
+  QAction* undo = ui::FindMenuItem(f->MainMenu1, "ZoomUndo");
+  QAction* uz = f->ToolBar1->findChild<QAction*>("ButtonZoomUndo");
+  QAction* sz = f->ToolBar1->findChild<QAction*>("ButtonSZ");
+  ASSERT_TRUE(undo && uz && sz && sz->menu());
+  EXPECT_EQ(uz->text().toStdString(), "UZ") << "before the start-up zoom";
+  Tarvello.Ops.ZoomAllAndPush();
+  f->SyncChart();
+  EXPECT_EQ(undo->text().toStdString(), "&Undo  (0)");
+  EXPECT_FALSE(undo->isEnabled() || uz->isEnabled());
+  ASSERT_TRUE(RunCommand(*f, "Zoom / Full / Focus T"));
+  EXPECT_EQ(undo->text().toStdString(), "&Undo  (1)");
+  EXPECT_EQ(uz->text().toStdString(), "U1");
+  EXPECT_TRUE(undo->isEnabled() && uz->isEnabled());
+  auto visible = [sz] {
+    std::vector<std::string> v;
+    for (QAction* a : sz->menu()->actions())
+      if (a->isVisible()) v.push_back(a->text().toStdString());
+    return v;
+  };
+  EXPECT_TRUE(visible().empty()) << "nothing saved yet";
+  ASSERT_TRUE(RunCommand(*f, "Zoom / Save"));
+  const double savedMax = Tarvello.Zoom.BottomMax;
+  ASSERT_TRUE(RunCommand(*f, "Zoom / Change / 2theta Half "));
+  sz->trigger();  // the button itself saves
+  EXPECT_EQ(sz->text().toStdString(), "S2");
+  const std::vector<std::string> items = visible();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].rfind("1: T=10.25-10.73 I=", 0), 0u) << "the newest first: " << items[0];
+  EXPECT_EQ(items[1].rfind("2: T=10.00-10.98 I=", 0), 0u) << items[1];
+  sz->menu()->actions()[1]->trigger();
+  EXPECT_DOUBLE_EQ(Tarvello.Zoom.BottomMax, savedMax);
+  EXPECT_EQ(undo->text().toStdString(), "&Undo  (1)") << "a saved zoom loads without an undo entry";
+}
+
 TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {
   TTarvelloForm* f = CreateTarvelloForms({});
   auto enabled = [f](const char* name) { return ui::FindMenuItem(f->MainMenu1, name)->isEnabled(); };
