@@ -528,16 +528,31 @@ TEST_F(Derivatives, TwinFractionsOfTheDependentDomain) {
   }
 }
 
-// isotropic extinction: the factor's derivative reaches the normal equations
-// scaled by the multiplier, with the harmonic's own factor at lambda/2
-TEST_F(Derivatives, IsotropicExtinction) {
-  RUN_ARRAYS.N_Refined = NPar;
-  PHASE_SETTINGS.Ext_Model(1) = 1;
-  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(1, 13, 1) = 1.0f;
-  Slot(1, 13, 0.8f, 0);
-  Slot(1, 35, 0.2f, 0);
-  Reflections({{1, 1, 0, 1, 0.0f, 1.0f, 1}});
-  Check(false, {{13, 5}, {35, 3}});
+// Every extinction model: the factor's derivatives reach the normal
+// equations scaled by the multiplier, with the harmonic's own factor at
+// lambda/2 (models 2 and 3 take a path length and their two coefficients
+// from REFS rows 1-3; model 1 has no second parameter, its column is 0).
+TEST_F(Derivatives, ExtinctionModels) {
+  for (const int32_t model : {1, 2, 3, 4}) {
+    SCOPED_TRACE("model " + std::to_string(model));
+    SetUp();
+    RUN_ARRAYS.N_Refined = NPar;
+    PHASE_SETTINGS.Ext_Model(1) = model;
+    for (int32_t r = 1; r <= MaxR; ++r) {
+      REFLECTION_ARRAYS.REFS(r, 1, 1) = 0.05f;
+      REFLECTION_ARRAYS.REFS(r, 2, 1) = 0.2f;
+      REFLECTION_ARRAYS.REFS(r, 3, 1) = 0.1f;
+    }
+    if (model == 4) PHASE_PATTERN_PARAMETERS.Jtyp(1, 1) = 1;  // the anisotropic factor's larger prefactor
+    Slot(1, 13, model == 4 ? 80.0f : 0.8f, 0);
+    Slot(1, 14, model == 4 ? 30.0f : 0.3f, 0);
+    Slot(1, 35, 0.2f, 0);
+    Reflections({{1, 1, 0, 1, 0.0f, 1.0f, 1}});
+    Check(false, {{13, 5}, {14, 4}, {35, 3}});
+    // the factors of the reflection and of its harmonic are in effect
+    EXPECT_LT(REFLECTION_ARRAYS.CORR(MaxR, 1), 0.98f);
+    EXPECT_LT(REFLECTION_ARRAYS.CORR(MaxR - 2, 1), 0.999f);
+  }
 }
 
 TEST_F(Derivatives, ChiralFraction) {
