@@ -3,7 +3,11 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+#include <cmath>
+
 #include "suite/tarvello/forms/dialog_parts.h"
+#include "suite/tarvello/tarvello_state.h"
 #include "suite/tarvello/tarvelloalias.h"
 #include "suite/ui/qt_text.h"
 
@@ -23,7 +27,9 @@ TAliasDlg::TAliasDlg(QWidget* parent, double fontRatio) : ui::TForm(parent, "Ali
   Layout()->addWidget(ListBoxAlias);
   AddOkCancel(*this, OKBtn, CancelBtn);
   connect(ListBoxAlias, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
-  resize(static_cast<int>(320 * (fontRatio > 1 ? fontRatio : 1.0)), 360);
+  // Widened by the font ratio when that is above 1.
+  const double ratio = fontRatio > 0 ? fontRatio : Tarvello.Startup.ScreenScale;
+  resize(static_cast<int>(std::lround(320 * std::max(1.0, ratio))), 360);
   ShowAliasDialog = [this] { return Proved(); };
 }
 

@@ -14,7 +14,8 @@ namespace morvelan::tarvello::forms {
 
 class TAliasDlg : public ui::TForm {
 public:
-  explicit TAliasDlg(QWidget* parent = nullptr, double fontRatio = 1.0);
+  // `fontRatio` 0: the program's (its screen scale).
+  explicit TAliasDlg(QWidget* parent = nullptr, double fontRatio = 0);
   QListWidget* ListBoxAlias;
   QPushButton *OKBtn, *CancelBtn;
   // Fills the list from the alias list and shows the dialog modally; the

@@ -144,6 +144,14 @@ TEST_F(CardFormsTest, AliasDialogAnswersTheSelectedLines) {
     d.CancelBtn->click();
   });
   EXPECT_TRUE(ShowAliasDialog().empty());
+  // Widened by the program's font ratio above 1, never narrowed below it.
+  const auto shared = ShowAliasDialog;  // each dialog made takes the hook
+  {
+    forms::TAliasDlg wide(nullptr, 1.5), narrow(nullptr, 0.8);
+    EXPECT_EQ(wide.width(), 480);
+    EXPECT_EQ(narrow.width(), 320);
+  }
+  ShowAliasDialog = shared;
 }
 
 TEST_F(CardFormsTest, ResultsWindowMatchAndButtons) {
