@@ -419,6 +419,10 @@ void Check_Pattern(int32_t n, Variant variant) {
     for (int32_t r = b.last; r >= b.first; --r) (void)Scale_Slot_Of_Code(std::abs(RA.ICOD(r, n)));
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
+    // A modulated reflection's structure factor takes its superspace indices
+    // from its list entry; the harmonic (2h, 2m) has no entry of its own.
+    if (PS.SSG_INDEXED(f))
+      Stop_Step_Not_Available("The lambda/2 harmonics of a modulated phase (phase " + std::to_string(f) + ")");
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r)
       if (const int32_t code = Harmonic_Code(r, n); code != 0) {
@@ -529,8 +533,14 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
       const int32_t v = RA.IHKL(r, n);
       std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-      if (v >= 1 && v <= 24)
+      if (PS.SSG_INDEXED(f)) {
+        // (h k l) + sum m_i k_i of the reflection's superspace list entry; an
+        // entry outside the list keeps (h k l) and its structure factor stops
+        std::array<float, 3> hs{};
+        if (SSG_Scattering_Vector(n, r, f, hs)) H = hs;
+      } else if (v >= 1 && v <= 24) {
         for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
+      }
       const float s2 = S_Of(g, H);
       const int32_t c = RA.ICOD(r, n);
       const int32_t cabs = std::abs(c);  // within 0..24: checked above

@@ -23,6 +23,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 
@@ -283,6 +284,30 @@ TEST_F(Integrated, RefusedLayouts) {
   Reflections({{1, 1, 0, 1, 1.0f, 1.0f}, {1, 0, 0, 25, 1.0f, 1.0f}});
   EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), -2.0f);
+}
+
+// A phase indexed by its superspace list: a reflection's scattering vector
+// is (h k l) + sum m_i k_i of its list entry (IHKL), not its packed indices;
+// lambda/2 harmonics of such a phase are refused.
+TEST_F(Integrated, ModulatedPhaseScatteringVector) {
+  Superspace_Phase_Store.reset();
+  auto& ps = PHASE_SETTINGS;
+  ps.SSG_INDEXED(1) = true;
+  ps.Nvk(1) = 1;
+  ps.PVK(3, 1, 1) = 0.3f;
+  zorl::SREFLECT_TYPE e;
+  e.H.allocate(4);
+  e.H(1) = 0, e.H(2) = 2, e.H(3) = 0, e.H(4) = 1;
+  auto& list = Superspace_Phase_Store.Reflections[0];
+  list.Ref.push_back(e);
+  list.NRef = 1;
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f}});
+  REFLECTION_ARRAYS.IHKL(MaxR, 1) = 1;
+  CALC_INTEGRATED_INT(1, 0);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 100.0f / (1.0f + 4.0f + 0.09f));
+  Slot(1, 35, 0.1f, 0);
+  EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
+  Superspace_Phase_Store.reset();
 }
 
 // A reflection beyond sin(theta) = 1 at the phase's wavelength: its
