@@ -187,6 +187,14 @@ class CrandelView {
   virtual void RunWarning(const std::string& text) { Write("RunWarning", text); }
 
   // ---- Seebeck and thermal-conductivity evaluation
+  // The evaluation dialog: EditH and EditFastR as a point prepares them,
+  // its colour while a heater step runs, and START, "Save As", the
+  // Parameters and Method groups enabled together.
+  virtual void SeebeckParameters(const std::string& current, const std::string& fastCount) {
+    Write("SeebeckParameters", current + "|" + fastCount);
+  }
+  virtual void SeebeckBusy(bool busy) { Write("SeebeckBusy", busy ? "1" : "0"); }
+  virtual void SeebeckControls(bool on) { Write("SeebeckControls", on ? "1" : "0"); }
   virtual void LabelMerSeb(const std::string& text) { Write("LabelMerSeb", text); }
   virtual void LabelMerThc(const std::string& text) { Write("LabelMerThc", text); }
   virtual void LabelMerDif(const std::string& text) { Write("LabelMerDif", text); }

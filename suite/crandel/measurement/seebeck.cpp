@@ -15,6 +15,8 @@
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/measurement/diffusivity.h"
+#include "suite/crandel/measurement/diffusivity_run.h"
 
 namespace crandel {
 
@@ -53,6 +55,7 @@ void ClearSeebeckSteps() {
   Seebeck.Steps = {};
   for (ChannelReading& r : Readings) r.Steps = {};
   Seebeck.R = SeebeckResults{};
+  ClearDiffusSeries(DiffusSeries);
 }
 
 void SeebeckClearStatus() {
@@ -66,6 +69,13 @@ void PrepareSeebeckPoint() {
   SeebeckClearStatus();
   View().DiffusChartClear(1, -1);
   View().DiffusChartClear(2, -1);
+  View().SeebeckParameters(morvelan::FormatText("%4.3f", Seebeck.NominalCurrent), std::to_string(Seebeck.FastTrig));
+}
+
+void SeebeckEnableControls(bool on) {
+  View().SeebeckControls(on);
+  EnableAllChannels(on);
+  DiffusRun.FastSuitable = false;
 }
 
 void SelectSeebeckChannels(bool seeb, bool cond) {
@@ -133,6 +143,7 @@ void ShowStepLine(int i) {
 void MereniSeebeckH(int i, bool cond, bool seeb, bool store, bool tupOnly) {
   CrandelState& st = Program_State;
   SetLogRoutine("MereniSeebeckH");
+  View().SeebeckBusy(true);
   Seebeck.SecondWait = false;
   const double c = Seebeck.Factor[static_cast<size_t>(i)] * Seebeck.NominalCurrent;
   SelectSeebeckChannels(seeb, cond);
@@ -159,6 +170,7 @@ void MereniSeebeckH(int i, bool cond, bool seeb, bool store, bool tupOnly) {
   } else {
     HeaterOff();
   }
+  View().SeebeckBusy(false);
 }
 
 void HeatLossCorrections() {
@@ -266,6 +278,7 @@ bool SeebeckManualStart(const std::string& current, std::string& fastCount, bool
   Seebeck.FastTrig = count;
   Seebeck.FastReading = fastBox && count > 0;
   Seebeck.NominalCurrent = i;
+  SeebeckEnableControls(false);
   const bool saved_first = Settings.Diffusivity_First_Enabled;
   Settings.Diffusivity_First_Enabled = false;
   if (st.Hooks.ShowRunState) st.Hooks.ShowRunState(1);
@@ -288,6 +301,7 @@ bool SeebeckManualStart(const std::string& current, std::string& fastCount, bool
   }
   HeaterOff();
   Settings.Diffusivity_First_Enabled = saved_first;
+  SeebeckEnableControls(true);
   st.ReadingOn = false;
   if (st.Hooks.ShowReadStatus) st.Hooks.ShowReadStatus("READ OFF");
   return true;

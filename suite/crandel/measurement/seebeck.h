@@ -53,6 +53,9 @@ inline Seebeck_Type Seebeck;
 double SeebeckFromRatio(double deltaV, double deltaT, double kelvin, double& cor);
 
 void SeebeckShowText(int field, const std::string& text);
+// START, "Save As", the Parameters and Method groups and every channel's
+// box enabled or disabled together; the fast method's flag cleared.
+void SeebeckEnableControls(bool on);
 void ClearSeebeckSteps();
 void SeebeckClearStatus();
 void PrepareSeebeckPoint();

@@ -8,6 +8,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_settings.h"
+#include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/control/options_dlg.h"
 #include "suite/ui/qchartu.h"
@@ -105,7 +106,18 @@ TSeebeckDlg::TSeebeckDlg(QWidget* parent) : ui::TForm(parent, "SeebeckDlg") {
   connect(btnFitStab, &QPushButton::clicked, this, [this] { if (FitStab) FitStab(); });
   connect(btnOpen, &QPushButton::clicked, this, [this] { if (Open) Open(); });
   connect(ButtonSave, &QPushButton::clicked, this, [this] { if (Save) Save(); });
+  // ESC stops the reading; any key while nothing reads gives the controls back.
+  OnKeyDown = [this](int& key, unsigned) {
+    CrandelState& st = Program_State;
+    if (key == Qt::Key_Escape && st.ReadingOn) {
+      if (st.Hooks.StopReading) st.Hooks.StopReading();
+    } else if (!st.ReadingOn) {
+      EnableControls(true);
+    }
+  };
 }
+
+void TSeebeckDlg::PlaceSeebeckDialog(int stabWidth) { move(stabWidth, 0); }
 
 void TSeebeckDlg::VymazGraf1() { ClearChartSeries(1, -1); }
 void TSeebeckDlg::VymazGraf2() { ClearChartSeries(2, -1); }

@@ -35,6 +35,8 @@ class TSeebeckDlg : public ui::TForm {
   void ClearChartSeries(int chart, int series);
   // START, "Save As", the Parameters and Method groups together.
   void EnableControls(bool on);
+  // Left at the stability window's width, top 0.
+  void PlaceSeebeckDialog(int stabWidth);
 
   QLineEdit *EditH, *EditFastR;
   QCheckBox* cbSebUFast;

@@ -118,11 +118,30 @@ TEST(Seebeck_Graphs, DialogChartsAndLabels) {
     for (int k = 0; k < c->SeriesCount(); ++k) EXPECT_EQ(c->Series(k)->Count(), 0) << k;
   for (QLabel* l : {dlg.lbProg, dlg.lbTau, dlg.lbNTau}) EXPECT_EQ(l->text().toStdString(), "0");
 
-  dlg.EnableControls(false);
+  // The point's current and the fast count go back into the parameters.
+  Seebeck.NominalCurrent = 1.25;
+  Seebeck.FastTrig = 300;
+  PrepareSeebeckPoint();
+  EXPECT_EQ(dlg.EditH->text().toStdString(), "1.250");
+  EXPECT_EQ(dlg.EditFastR->text().toStdString(), "300");
+  EXPECT_EQ(DiffusSeries.N, 0);  // the diffusivity series goes with the steps
+
+  SeebeckEnableControls(false);
   for (QWidget* w : std::initializer_list<QWidget*>{dlg.btnStartSeb1, dlg.ButtonSave, dlg.GroupBox1, dlg.RadioGroup1})
     EXPECT_FALSE(w->isEnabled());
-  dlg.EnableControls(true);
+  // Any key while nothing reads gives the controls back; ESC while reading stops it.
+  int key = Qt::Key_A;
+  dlg.OnKeyDown(key, 0);
   EXPECT_TRUE(dlg.GroupBox1->isEnabled());
+  int stops = 0;
+  bench.State().Hooks.StopReading = [&] { ++stops; };
+  bench.State().ReadingOn = true;
+  key = Qt::Key_Escape;
+  dlg.OnKeyDown(key, 0);
+  EXPECT_EQ(stops, 1);
+  bench.State().ReadingOn = false;
+  dlg.PlaceSeebeckDialog(640);
+  EXPECT_EQ(dlg.pos(), QPoint(640, 0));
   SetView(&bench.View);
 }
 

@@ -1,6 +1,7 @@
 // The Qt view (qt_view.h).
 #include "suite/crandel/windows/qt_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <algorithm>
@@ -136,6 +137,24 @@ void QtCrandelView::GraphsPauseEnabled(bool on) {
 
 void QtCrandelView::FastReadingBox(bool checked) {
   if (Seeb) Seeb->cbSebUFast->setChecked(checked);
+}
+
+void QtCrandelView::SeebeckParameters(const std::string& current, const std::string& fastCount) {
+  if (!Seeb) return;
+  Seeb->EditH->setText(ui::Q(current));
+  Seeb->EditFastR->setText(ui::Q(fastCount));
+}
+
+void QtCrandelView::SeebeckBusy(bool busy) {
+  if (!Seeb) return;
+  Seeb->setAutoFillBackground(true);
+  QPalette p = Seeb->palette();
+  p.setColor(QPalette::Window, busy ? QColor(0xD9, 0xFF, 0xD9) : QApplication::palette().color(QPalette::Button));
+  Seeb->setPalette(p);
+}
+
+void QtCrandelView::SeebeckControls(bool on) {
+  if (Seeb) Seeb->EnableControls(on);
 }
 
 void QtCrandelView::OdporSource(bool open) {

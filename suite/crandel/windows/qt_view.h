@@ -49,6 +49,9 @@ class QtCrandelView : public CrandelView {
   void FitTVBox(bool checked, bool enabled) override;
   void GraphsPauseEnabled(bool on) override;
   void FastReadingBox(bool checked) override;
+  void SeebeckParameters(const std::string& current, const std::string& fastCount) override;
+  void SeebeckBusy(bool busy) override;
+  void SeebeckControls(bool on) override;
   void OdporSource(bool open) override;
   void OdporControls(bool on) override;
   void lbProudMer(const std::string& text) override;
