@@ -1,9 +1,9 @@
 // The peak-fit dialog (fitdlg1.h).
 #include "suite/tarvello/forms/fitdlg1.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QSlider>
 #include <QToolBar>
-#include <QUrl>
 
 #include <cmath>
 
@@ -281,8 +280,8 @@ void TFitDlg1::BuildMenus() {
       {1, "HardCopy1", "Hard Copy", [this] { DBChartFit->CopyToClipboard(); }},
       {0, "Help1", "&Help", nullptr},
       {1, "Content1", "Content", [] {
-         if (!Tarvello.Settings.HelpFile.empty())
-           QDesktopServices::openUrl(QUrl::fromLocalFile(ui::Q(Tarvello.Settings.HelpFile)));
+         ShowHelpContents();
+         ShowMessages();
        }},
       {1, "About1", "About", [] { GetPrompter().ShowMessage(FitAboutText()); }},
   });

@@ -330,10 +330,7 @@ std::vector<TarvelloCommand> MakeCommands() {
          SetRunItemsEnabled(w, true);
        }, true},
       // ---- Help
-      {h + "Contents", "F1", "", Plain([] {
-         if (!Tarvello.Settings.HelpFile.empty())
-           QDesktopServices::openUrl(QUrl::fromLocalFile(ui::Q(Tarvello.Settings.HelpFile)));
-       })},
+      {h + "Contents", "F1", "", Plain(ShowHelpContents)},
       {h + "Dimensions", "", "", [](F& w) {
          ui::SetMeasureFont(w.font());
          GetPrompter().ShowMessage(DimensionsText([](const std::string& s) { return ui::TextWidthPx(s); }));
@@ -719,6 +716,15 @@ void BuildTarvelloCommands(TTarvelloForm& form) {
 }
 
 // ------------------------------------------------------------ short commands
+
+void ShowHelpContents() {
+  const std::string& file = Tarvello.Settings.HelpFile;
+  if (file.empty() || !FileExists(NativePath(file))) {
+    AddMessage(FormatText("Help file %s not found", file));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ui::Q(file)))) AddMessage("Cannot show the help file " + file);
+}
 
 void PrfStyle() {
   int first = -1;

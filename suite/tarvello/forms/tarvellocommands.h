@@ -53,6 +53,10 @@ void UpdateZoomCommands(TTarvelloForm& form);
 // Fills a popup menu from PopupPaths with its title item.
 void FillPopup(TTarvelloForm& form, QMenu& menu, TarvelloPopup kind, const std::string& title);
 
+// Help "Contents": the HTML manual of the settings in the desktop's
+// browser; a manual that is missing or cannot be opened is reported.
+void ShowHelpContents();
+
 // The short commands of the main window itself.
 void PrfStyle();
 void ShowLegendAll(bool all);

@@ -422,6 +422,13 @@ TEST_F(CommandsTest, ThreeDimensionalView) {
 }
 
 TEST_F(CommandsTest, ShortCommands) {
+  // Help contents without the manual in place: said so.
+  ClearMessages();
+  Tarvello.Settings.HelpFile = "/no/such/Tarvello.html";
+  forms::ShowHelpContents();
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Help file /no/such/Tarvello.html not found"});
+  ClearMessages();
+
   // Dimensions: the rule as wide as the widest line in "=" characters.
   const std::string text = DimensionsText([](const std::string& s) { return static_cast<int>(s.size()) * 7; });
   EXPECT_EQ(text, "Max.Diffractograms: 100\r\nMax.References: 50\r\n" + std::string(38, '=') +

@@ -4,7 +4,10 @@
 // graph title.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 
 #include "suite/common/file_io.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
@@ -204,7 +208,10 @@ TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
   ASSERT_TRUE(FileExists(pdf));
   QProcess text;
   text.start("pdftotext", {QString::fromStdString(pdf), "-"});
-  if (!text.waitForFinished(10000) || text.exitCode() != 0) GTEST_SKIP() << "pdftotext (poppler-utils) not available";
+  if (!text.waitForFinished(10000) || text.exitCode() != 0) {
+    if (std::getenv("CI")) FAIL() << "pdftotext (poppler-utils, scripts/deps/suite-tarvello.txt) did not run";
+    GTEST_SKIP() << "pdftotext (poppler-utils) not available";
+  }
   // The PDF text comes back with typographic ligatures (a folder name with
   // "ff" in it reads as U+FB00): fold them back before looking for the path.
   const std::string words =
@@ -227,6 +234,20 @@ TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
     QImage back(QString::fromStdString(file));
     EXPECT_FALSE(back.isNull()) << file;
   }
+
+  // "Hard Copy": the chart with its foot line to the clipboard as SVG and
+  // PNG; the foot line is hidden again afterwards.
+  QGuiApplication::clipboard()->clear();
+  ASSERT_TRUE(forms::RunCommand(*f, "Tools / Hard Copy"));
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  const QString svg = QString::fromUtf8(copied->data("image/svg+xml"));
+  EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+  EXPECT_TRUE(svg.contains(QString::fromStdString(Golden("program-name")))) << "the foot line is in the picture";
+  QImage png;
+  EXPECT_TRUE(png.loadFromData(copied->data("image/png"), "PNG"));
+  EXPECT_GT(png.width(), 100);
+  EXPECT_FALSE(f->DBChart1->FootVisible());
 
   // Graph title: shown, saved beside the focused name; empty hides it.
   p.inputs.push_back({true, "Quartz, 300 K"});
