@@ -58,10 +58,11 @@ void for_each_run_array(Visit&& visit) {
   visit(A.SVALX, "SVALX", Real, 4 * Q, {rt::Bounds(0, Q)});
   visit(A.RJAC, "RJAC", Real, 4 * Q * Q, {Q, Q});
   auto& V = OVERLAP_ARRAYS;
-  visit(V.TANN, "TANN", Real, 4 * O, {O});
-  visit(V.TANN2, "TANN2", Real, 4 * O, {O});
-  visit(V.HSS, "HSS", Real, 4 * O, {O});
-  visit(V.DERSTO, "DERSTO", Real, 4 * O * Q, {O, Q});
+  // The ring has a slot 0 beside 1 .. MaxOVERL (Overlap_Slot) that the count does not include.
+  visit(V.TANN, "TANN", Real, 4 * O, {rt::Bounds(0, O)});
+  visit(V.TANN2, "TANN2", Real, 4 * O, {rt::Bounds(0, O)});
+  visit(V.HSS, "HSS", Real, 4 * O, {rt::Bounds(0, O)});
+  visit(V.DERSTO, "DERSTO", Real, 4 * O * Q, {rt::Bounds(0, O), Q});
   visit(A.SOLUC, "SOLUC", Real, 40 * Q, {Q, Max_Stored_Solutions});
   auto& F = REFLECTION_ARRAYS;
   visit(F.SPEC_REF, "SPEC_REF", Logical, R * N, {R, N});

@@ -74,10 +74,11 @@ void visit_refined_parameter_arrays(V& v, REFINED_PARAMETER_ARRAYS_Type& s) {
 
 template <class V>
 void visit_overlap_arrays(V& v, OVERLAP_ARRAYS_Type& s) {
-  v.alloc("TANN", s.TANN, "1:MaxOVERL", {.share = 4});
-  v.alloc("TANN2", s.TANN2, "1:MaxOVERL", {.share = 4});
-  v.alloc("HSS", s.HSS, "1:MaxOVERL", {.share = 4});
-  v.alloc("DERSTO", s.DERSTO, "1:MaxOVERL,1:MaxPARAM", {.share = 4});
+  // Slot 0 of the ring lies outside the count, as element 0 of VALX does.
+  v.alloc("TANN", s.TANN, "0:MaxOVERL", {.share = 4});
+  v.alloc("TANN2", s.TANN2, "0:MaxOVERL", {.share = 4});
+  v.alloc("HSS", s.HSS, "0:MaxOVERL", {.share = 4});
+  v.alloc("DERSTO", s.DERSTO, "0:MaxOVERL,1:MaxPARAM", {.share = 4});
 }
 
 template <class V>

@@ -128,10 +128,10 @@ TEST_F(Dimension_File, DimensionsTooLargeForTheArraysOrTheMemoryAreRefusedBefore
       {"MaxPOINT = 30000000 !\nMaxREFLX = 10 !\nMaxPARAM = 10 !\nMaxOVERL = 10 !\n", 80, unlimited,
        "=>       the array TXV would hold 2400000000 elements, more than its indices reach (2147483647): the run "
        "stops. Lower the dimensions in brovenix.dim."},
-      // 334376 bytes: 2348 for the parameter and overlap arrays, 288028 for the
+      // 334428 bytes: 2400 for the parameter and overlap arrays (the ring with its slot 0), 288028 for the
       // reflection arrays, 44000 for the point arrays (the annealing scattering terms included).
       {lines + "MaxPARAM = 10 !\nMaxOVERL = 10 !\n", 1, 100000,
-       "=>       the run-time arrays would take 334376 bytes, more than the 100000 bytes of the machine's memory: "
+       "=>       the run-time arrays would take 334428 bytes, more than the 100000 bytes of the machine's memory: "
        "the run stops. Lower the dimensions in brovenix.dim."},
   };
   for (const Case& c : cases) {

@@ -61,7 +61,8 @@ TEST_F(Run_Arrays, ShapesOfEveryGroup) {
     EXPECT_EQ(A.RJAC.size(1), 7);
     EXPECT_EQ(A.RJAC.size(2), 7);
     EXPECT_EQ(A.SOLUC.size(2), 10);
-    EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.size(1), 5);
+    EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.lbound(1), 0);  // the ring has MaxOVERL + 1 slots
+    EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.ubound(1), 5);
     EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.size(2), 7);
     const auto& F = REFLECTION_ARRAYS;
     EXPECT_EQ(F.FF.size(1), 30);
@@ -167,7 +168,7 @@ TEST_F(Run_Arrays, EachProblemIsSizedFromTheDimensionFileOrRefusedBeforeAllocati
   EXPECT_EQ(POINT_ARRAYS.Y.size(1), 3000);
   EXPECT_EQ(POINT_ARRAYS.Y.size(2), 2);
   EXPECT_EQ(REFINED_PARAMETER_ARRAYS.RJAC.size(), 40 * 40);
-  EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.size(), 30 * 40);
+  EXPECT_EQ(OVERLAP_ARRAYS.DERSTO.size(), 31 * 40);
   // What the refusal weighs is what the allocation takes.
   EXPECT_EQ(Run_Array_Needs_Of_Dimensions().bytes, RUN_ARRAYS.Array_Bytes);
   // The next problem's dimensions are too large: the previous arrays are
