@@ -415,8 +415,15 @@ void Check_Pattern(int32_t n, Variant variant) {
              std::to_string(f) + " list different numbers of reflections (" + std::to_string(PS.NREF_SX(previous, n)) +
              " and " + std::to_string(PS.NREF_SX(f, n)) + "); their intensities cannot be summed");
     previous = f;
+    // a code names its multiplier's slot; a twinned phase has 23 fractions
+    const auto check_code = [&](int32_t code) {
+      (void)Scale_Slot_Of_Code(std::abs(code));
+      if (variant == Variant::Twins && std::abs(code) > 23)
+        Refuse(" Domain code " + std::to_string(code) + " in pattern " + pat + ", phase " + std::to_string(f) +
+               ": a phase with twin domains has 23 domain fractions");
+    };
     const Integrated_Block b = Integrated_Block_Of(n, f);
-    for (int32_t r = b.last; r >= b.first; --r) (void)Scale_Slot_Of_Code(std::abs(RA.ICOD(r, n)));
+    for (int32_t r = b.last; r >= b.first; --r) check_code(RA.ICOD(r, n));
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
     // A modulated reflection's structure factor takes its superspace indices
@@ -426,7 +433,7 @@ void Check_Pattern(int32_t n, Variant variant) {
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r)
       if (const int32_t code = Harmonic_Code(r, n); code != 0) {
-        (void)Scale_Slot_Of_Code(std::abs(code));
+        check_code(code);
         ++m;
       }
     harmonics = std::max(harmonics, m);

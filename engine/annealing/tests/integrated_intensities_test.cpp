@@ -284,6 +284,13 @@ TEST_F(Integrated, RefusedLayouts) {
   Reflections({{1, 1, 0, 1, 1.0f, 1.0f}, {1, 0, 0, 25, 1.0f, 1.0f}});
   EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), -2.0f);
+  // code 24 has a multiplier, but a twinned phase only 23 fractions
+  Reflections({{1, 1, 0, 1, 1.0f, 1.0f}, {1, 0, 0, 24, 1.0f, 1.0f}});
+  EXPECT_NO_THROW(CALC_INTEGRATED_INT(1, 0));
+  PHASE_SETTINGS.N_Domains(1) = 2;
+  REFLECTION_ARRAYS.FF(MaxR, 1) = -2.0f;
+  EXPECT_THROW(CALC_INTEGRATED_INT_B(1, 0), rt::Stop);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), -2.0f);
 }
 
 // A phase indexed by its superspace list: a reflection's scattering vector
