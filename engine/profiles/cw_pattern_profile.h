@@ -151,7 +151,7 @@ float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
 // vector, added to RJAC and VX in chunk order: the sums are the same, bit
 // for bit, with any number of threads. The reflections are computed in
 // order on the calling thread, as many at once as the overlap ring
-// (MaxOVERL slots) holds. The point routines keep their scratch per thread.
+// (MaxOVERL + 1 slots) holds. The point routines keep their scratch per thread.
 constexpr int32_t Point_Chunk_Points = 128;
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 

@@ -404,8 +404,8 @@ void Note_Reflection(int32_t k, int32_t n) {
   }
   const detail_profiles::Slot_Derivative_Rows& r = detail_profiles::Loop_Slot_Rows();
   if (r.rows != nullptr) {
-    const int32_t slot = k % RUN_ARRAYS.MaxOVERL + 1;
-    float* row = t.slot_rows.data() + static_cast<size_t>(slot - 1) * static_cast<size_t>(r.npar);
+    const int32_t slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
+    float* row = t.slot_rows.data() + static_cast<size_t>(slot) * static_cast<size_t>(r.npar);
     for (int32_t i = 1; i <= r.npar; ++i) row[i - 1] = OVERLAP_ARRAYS.DERSTO(slot, i);
   }
 }
@@ -456,7 +456,7 @@ void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr
     sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
   }
   const float wg = 0.5f * sigma / (h * h);
-  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, k % RUN_ARRAYS.MaxOVERL + 1, a).position;
+  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, Overlap_Slot(k, RUN_ARRAYS.MaxOVERL), a).position;
   const float cell = 0.5f * pos;
   // Split pseudo-Voigt: both halves' widths and mixings enter the
   // normalisation, so the half the point is not on still has derivatives.
@@ -527,7 +527,7 @@ void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr
     TRIPLE_PV_DERIVS(n, 3, d3);
     TRIPLE_PV_DERIVS(n, 4, d4);
     const bool ok = w > 1.0e-5f;
-    const float t = OVERLAP_ARRAYS.TANN(k % RUN_ARRAYS.MaxOVERL + 1);
+    const float t = OVERLAP_ARRAYS.TANN(Overlap_Slot(k, RUN_ARRAYS.MaxOVERL));
     set.slot(ps::Shape1, ok ? d1 / w : 0.0f);
     set.slot(ps::X, ok ? d2 / w : 0.0f);
     set.slot(ps::Y, ok ? d3 / w : 0.0f);
@@ -556,9 +556,9 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
   const float wdt2 = pt.wdt2;
   const auto& R = REFLECTION_ARRAYS;
   if (pt.first >= 1 && pt.last >= pt.first) {
-    // slot: k % MaxOVERL + 1, stepped along with k.
-    const int32_t ring = RUN_ARRAYS.MaxOVERL;
-    for (int32_t k = pt.first, slot = pt.first % ring + 1; k <= pt.last; ++k, slot = slot == ring ? 1 : slot + 1) {
+    // slot: Overlap_Slot(k), stepped along with k.
+    const int32_t top = RUN_ARRAYS.MaxOVERL;
+    for (int32_t k = pt.first, slot = Overlap_Slot(pt.first, top); k <= pt.last; ++k, slot = slot == top ? 0 : slot + 1) {
       const Reflection_Record rc = Record_Of(k, n);
       const int32_t p = rc.phase;
       s.PHASE_NO = p;
@@ -640,7 +640,7 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
   const auto& R = REFLECTION_ARRAYS;
   if (pt.first >= 1 && pt.last >= pt.first) {
     for (int32_t k = pt.first; k <= pt.last; ++k) {
-      const int32_t p = Mode_Reflection(k, n, x), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t p = Mode_Reflection(k, n, x), slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
       const float t2t = R.REFS(k, 2, n), h = s.FWHM;
       const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
       SHAPE_ETA(n, p) = npr == 7 ? R.GAM(k, n) : Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n);
@@ -718,7 +718,7 @@ void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x) {
   const auto& R = REFLECTION_ARRAYS;
   if (pt.first >= 1 && pt.last >= pt.first) {
     for (int32_t k = pt.first; k <= pt.last; ++k) {
-      const int32_t p = Mode_Reflection(k, n, x), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t p = Mode_Reflection(k, n, x), slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
       const float h = s.FWHM;
       SHAPE_ETA(n, p) = R.GAM(k, n);
       s.SL_CUR = R.SL_I(k, n) + Phase_Par(p, ps::S_L, n);
@@ -931,14 +931,14 @@ bool Plan_Chunks(int32_t n, int32_t family, std::vector<Point_Chunk>& chunks, do
 }
 
 // The chunked point loop: the chunks go in waves whose reflections all fit
-// in the overlap ring (slot k % MaxOVERL + 1) at once; the reflections of a
+// in the overlap ring (MaxOVERL + 1 slots, Overlap_Slot) at once; the reflections of a
 // wave are computed first, on this thread, then its chunks run in batches,
 // in parallel when parallel is set, and each batch's sums are added in chunk
 // order.
 void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, double work, Refl_Routine refl,
                         Point_Routine point, bool parallel, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int32_t npar = std::max(RUN_ARRAYS.N_Refined, 0);
-  const int32_t ring = RUN_ARRAYS.MaxOVERL;
+  const int32_t ring = RUN_ARRAYS.MaxOVERL + 1;
   const int32_t count = static_cast<int32_t>(chunks.size());
   const size_t stride = Packed_Column(npar + 1) + static_cast<size_t>(npar);
   const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
@@ -1025,7 +1025,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
     explicit Terms_Held(int32_t pattern) {
       Reflection_Records& t = Loop_Reflection_Records();
       t.n = pattern;
-      const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL;
+      const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL + 1;
       if (npar >= 1 && ring >= 1) {
         t.slot_rows.resize(static_cast<size_t>(ring) * static_cast<size_t>(npar));
         detail_profiles::Loop_Slot_Rows() = {t.slot_rows.data(), npar};
@@ -1123,7 +1123,7 @@ void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
   const float zero = Pattern_Par(pattern_slot::Zero, n), ste2 = PATTERN_SETTINGS.EFFECTIVE_DTT(2, n);
   if (pt.first >= 1 && pt.last >= pt.first) {
     for (int32_t k = pt.first; k <= pt.last; ++k) {
-      const int32_t p = Phase_Of(k, n), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t p = Phase_Of(k, n), slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
       const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
       s.PHASE_NO = p;
       s.ASYM_ON = false;
@@ -1201,7 +1201,7 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
   float y = 0.0f;
   if (pt.first >= 1 && pt.last >= pt.first) {
     for (int32_t k = pt.first; k <= pt.last; ++k) {
-      const int32_t p = Phase_Of(k, n), slot = k % RUN_ARRAYS.MaxOVERL + 1;
+      const int32_t p = Phase_Of(k, n), slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
       const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(p, n);
       const float d = R.REFS(k, 4, n), h = R.REFS(k, 1, n), eta = R.GAM(k, n), sigma2 = R.HALFG(k, n);
       const float hl = R.HALFL(k, n), alpha = R.REFS(k, 5, n), beta = R.REFS(k, 6, n), part = R.REFS(k, 2, n);

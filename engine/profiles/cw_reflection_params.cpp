@@ -91,7 +91,7 @@ bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
   r.lambda = r.c == 2 ? PATTERN_SETTINGS.Lambda2(n) : PATTERN_SETTINGS.Lambda1(n);
   r.s = r.q * r.lambda * r.lambda / 4.0f;
   if (r.s > 1.0f) return false;
-  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
+  r.slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
   r.t = std::sqrt(r.s / (1.0f - r.s));
   r.theta = std::atan(r.t);
   r.two_theta = Deg2 * r.theta;
@@ -267,7 +267,7 @@ void Reflection_Head(int32_t k, int32_t n, Reflection& r) {
   const auto& g = r.metric;
   const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
   r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
-  r.slot = k % RUN_ARRAYS.MaxOVERL + 1;
+  r.slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
 }
 
 // Energy-dispersive and time-of-flight patterns: stores the squared

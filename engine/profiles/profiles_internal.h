@@ -189,9 +189,9 @@ struct Asymmetry_Slopes {
 Asymmetry_Slopes Asymmetry_Relative_Slopes(int32_t n, int32_t slot, float a);
 
 // The stored derivatives of each ring slot as one contiguous row per slot
-// (slot s, parameter i at (s - 1) * npar + i - 1), copied by the point loop
+// (slot s, parameter i at s * npar + i - 1), copied by the point loop
 // from DERSTO right after each reflection is computed: DERSTO keeps a slot's
-// parameters MaxOVERL floats apart, and the point routines read a slot's
+// parameters MaxOVERL + 1 floats apart, and the point routines read a slot's
 // whole row for every reflection at every point. rows is null outside a
 // point loop (DERSTO is read itself). Read-only while points run.
 struct Slot_Derivative_Rows {
@@ -207,7 +207,7 @@ inline void Add_Point_Derivatives(const std::vector<float>& f, int32_t npar, int
   const Point_Deriv_View deriv = Point_Deriv();
   const Slot_Derivative_Rows& r = Loop_Slot_Rows();
   if (r.rows != nullptr && r.npar == npar) {
-    const float* __restrict row = r.rows + static_cast<size_t>(slot - 1) * static_cast<size_t>(npar);
+    const float* __restrict row = r.rows + static_cast<size_t>(slot) * static_cast<size_t>(npar);
     const float* __restrict fac = f.data() + 1;
     float* __restrict d = &deriv(1);
 #pragma omp simd

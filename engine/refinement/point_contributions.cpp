@@ -206,13 +206,11 @@ void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np) {
     rt::flush(Listing_Unit);
   }
 
-  // The point loop keeps the reflections of a point in a ring of MaxOVERL
-  // slots (slot k % MaxOVERL + 1), so a point may reach at most MaxOVERL
-  // reflections: with one more, its first and last share a slot. Count them
-  // (last - first + 1), not their difference.
+  // The limit is on last - first, so a point may be reached by MaxOVERL + 1
+  // reflections: the overlap ring of the point loop has that many slots
+  // (Overlap_Slot).
   for (int32_t j = 1; j <= np; ++j) {
-    const int32_t f = first[static_cast<size_t>(j)];
-    const int32_t overlap = f >= 1 ? last[static_cast<size_t>(j)] - f + 1 : 0;
+    const int32_t overlap = last[static_cast<size_t>(j)] - first[static_cast<size_t>(j)];
     if (overlap > RUN_ARRAYS.MaxOVERL) Excessive_Overlap(p, j, overlap);
   }
 

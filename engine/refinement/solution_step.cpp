@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/normal_equations.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/run/job_files.h"
@@ -23,6 +24,8 @@ void LINEAR_RESTRAINTS(float chi2) {
   const int32_t np = RUN_ARRAYS.N_Refined;
   float sum = 0.0f;
   for (int32_t k = 1; k <= s.NLI; ++k) {
+    // switched off by its temperature condition when the run's conditions were listed
+    if (WRITE_OUT_MOD.LINREST_NOT_APPLIED(k) != 0) continue;
     float target = s.LinRestr_Target(k);
     if (target > 1000000.0f) target = r.VALX(static_cast<int32_t>(std::lround(target - 1000000.0f)));
     const int32_t terms = s.LinRestr_NCoeff(k);
@@ -108,6 +111,13 @@ bool Solve_Cycle(int32_t cycle, int32_t np, float chi2, float reference_chi2, st
   if (mat == 3) Write_Matrix(" => LSQ matrix and vector before inversion at cycle:", cycle, np);
   if (np < 1) return true;
   auto& r = REFINED_PARAMETER_ARRAYS;
+  // A diagonal that is not a finite number (a derivative or a restraint
+  // gone to infinity) is a divergence of the cycle, like such a chi-square.
+  for (int32_t i = 1; i <= np; ++i)
+    if (!std::isfinite(r.RJAC(i, i))) {
+      Divergence_Exit(cycle, chi2, reference_chi2, stopped);
+      return false;
+    }
   SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, np, stopped);
   if (stopped != 0) return false;
   for (int32_t i = 1; i <= np; ++i)

@@ -8,8 +8,9 @@
 
 namespace brovenix {
 
-// LINEAR_RESTRAINTS: adds every linear restraint of the control file to
-// RJAC (upper triangle) and VX with the weight chi2 / sigma^2, stores each
+// LINEAR_RESTRAINTS: adds every applied linear restraint of the control
+// file (not switched off by its temperature condition) to RJAC (upper
+// triangle) and VX with the weight chi2 / sigma^2, stores each such
 // restraint's current value and the linear-restraint sum.
 void LINEAR_RESTRAINTS(float chi2);
 
@@ -27,8 +28,8 @@ void Damp_Shifts(int32_t np, std::vector<float>& remembered);
 // (stopped = 1 on a failed diagonal), covariance scaling and damping.
 // Returns false, with stopped = 1, when the solution failed or holds a
 // shift that is not a finite number: the cycle's end is then not run.
-// A shift that is not finite takes the divergence exit (cycle, reference
-// chi-square of cycle 1).
+// A diagonal element or a shift that is not finite takes the divergence
+// exit (cycle, reference chi-square of cycle 1).
 bool Solve_Cycle(int32_t cycle, int32_t np, float chi2, float reference_chi2, std::vector<float>& remembered,
                  int32_t& stopped);
 

@@ -847,8 +847,9 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
       }
       chunk_span = std::max(chunk_span, hi - lo + 1);
     }
-    ASSERT_LE(point_span, RUN_ARRAYS.MaxOVERL);
-    RUN_ARRAYS.MaxOVERL = point_span;
+    // The ring holds MaxOVERL + 1 reflections.
+    ASSERT_LE(point_span, RUN_ARRAYS.MaxOVERL + 1);
+    RUN_ARRAYS.MaxOVERL = point_span - 1;
     ASSERT_GT(chunk_span, point_span);
     PATTERN_SETTINGS.CALC_MODE(Pat) = c.mode;
 

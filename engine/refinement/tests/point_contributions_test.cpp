@@ -86,14 +86,13 @@ TEST_F(Contributions_Test, WindowsExcludedRegionsAndFirstPointRule) {
   EXPECT_EQ(Pair(Points - 1), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
-TEST_F(Contributions_Test, OverlapLimitIsTheNumberOfReflectionsTheRingHolds) {
-  // Two reflections reach point 6 (15.0): as many as the ring of MaxOVERL = 2 holds.
-  Reflections({15.0f, 15.1f});
-  ORDER_POINT_CONTRIBUTIONS(1, Points);
-  EXPECT_EQ(Pair(6), std::make_pair(int64_t{1}, int64_t{2}));
-  // Three (last - first = 2 = MaxOVERL) would put reflections 1 and 3 into
-  // one ring slot: the run stops, and the listing gives their number.
+TEST_F(Contributions_Test, OverlapLimitIsOnLastMinusFirst) {
+  // Three reflections reach point 6 (15.0): last - first = 2 = MaxOVERL passes.
   Reflections({15.0f, 15.1f, 15.2f});
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(6), std::make_pair(int64_t{1}, int64_t{3}));
+  // Four (last - first = 3) stop the run, and the listing gives the difference.
+  Reflections({15.0f, 15.1f, 15.2f, 15.3f});
   EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(1, Points), rt::Stop);
   const std::vector<std::string> expected = {
       " => Excessive peak overlap for pattern   1",
@@ -105,6 +104,8 @@ TEST_F(Contributions_Test, OverlapLimitIsTheNumberOfReflectionsTheRingHolds) {
       "    The maximun allowed number of reflections contributing",
       "    to a single point is:      2"};
   EXPECT_EQ(Lines(Listing_Unit, "job.out"), expected);
+  EXPECT_THAT(Lines(Log_Unit, "job.log"), ::testing::Contains(::testing::HasSubstr("Excessive peak overlap! (see *.OUT)")));
+  EXPECT_THAT(Lines(Log_Unit, "job.log").back(), ::testing::HasSubstr("Excessive peak overlap"));
 }
 
 TEST_F(Contributions_Test, StopsOnNoReflectionAndOnUndeterminedParameters) {

@@ -28,6 +28,7 @@
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "runtime/random.h"
+#include "runtime/stop.h"
 
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
@@ -892,6 +893,55 @@ TEST_F(Cycle_Test, TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
   }
   EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
   EXPECT_LT(pp.R_BRAGG(Ph, Pat), 5.0f);
+}
+
+// The overlap limit is on last - first: a point that MaxOVERL + 1
+// reflections reach passes the ordering, and the point loop holds them all
+// in its ring, so the profile and the normal equations are those of a ring
+// with room to spare; one reflection more stops the run.
+TEST_F(Cycle_Test, APointReachedByMaxOverlPlusOneReflectionsIsComputedWhole) {
+  Build_Long();
+  Add_Poisson_Noise(99);
+  problem.value(Ph, ps::W, Pat, 0.016f).value(Ph, 1, Pat, 2.4f);
+  Refine_Long();
+  RUN_ARRAYS.N_Refined = 6;
+  PATTERN_SETTINGS.Wdt(Pat) = 60.0f;  // broad windows: several reflections reach most points
+  const int32_t npts = PATTERN_SETTINGS.NPTS(Pat);
+  struct Sums {
+    std::vector<float> yc, vx, rjac;
+  };
+  const auto pass = [&] {
+    ORDER_POINT_CONTRIBUTIONS(Pat, npts);
+    auto& r = REFINED_PARAMETER_ARRAYS;
+    r.VX.fill(0.0f);
+    r.RJAC.fill(0.0f);
+    int32_t gf = 0, lf = 0;
+    PROFILE_DRIVER_CW(Pat, gf, lf);
+    Sums s;
+    for (int32_t i = 1; i <= npts; ++i) s.yc.push_back(POINT_ARRAYS.YC(i, Pat));
+    for (int32_t l = 1; l <= 6; ++l) {
+      s.vx.push_back(r.VX(l));
+      for (int32_t j = 1; j <= l; ++j) s.rjac.push_back(r.RJAC(j, l));
+    }
+    return s;
+  };
+  pass();  // the windows follow the reflections' widths of this model
+  const Sums wide = pass();
+  int64_t span = 0;
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const int64_t w = POINT_ARRAYS.KR(i, Pat);
+    if (w != maxr && KR_First(w, maxr) != 0) span = std::max(span, KR_Last(w, maxr) - KR_First(w, maxr));
+  }
+  ASSERT_GE(span, 2);
+  ASSERT_LT(span, RUN_ARRAYS.MaxOVERL);
+  RUN_ARRAYS.MaxOVERL = static_cast<int32_t>(span);
+  const Sums tight = pass();
+  EXPECT_EQ(tight.yc, wide.yc);
+  EXPECT_EQ(tight.vx, wide.vx);
+  EXPECT_EQ(tight.rjac, wide.rjac);
+  RUN_ARRAYS.MaxOVERL = static_cast<int32_t>(span) - 1;
+  EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(Pat, npts), rt::Stop);
 }
 
 // A pattern calculation whose Gaussian width goes negative warns for the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/listing/listing_writer.h"
 #include "engine/refinement/solution_step.h"
 #include "engine/refinement/tests/refinement_test_support.h"
 
@@ -196,7 +197,18 @@ TEST_F(Shift_Test, LinearRestraintPullsTowardsTheCurrentValueOfAParameter) {
   r.VALX(1) = 1.0f;
   r.VALX(2) = 2.0f;
   r.VALX(3) = 4.0f;
+  // A second restraint on the same parameters, switched off by its
+  // temperature condition: it adds nothing.
+  s.NLI = 2;
+  s.LinRestr_Target(2) = 100.0f;
+  s.LinRestr_Sigma(2) = 0.01f;
+  s.LinRestr_NCoeff(2) = 1;
+  s.LinRestr_Coeff(1, 2) = 1.0f;
+  s.LinRestr_ParNum(1, 2) = 1;
+  WRITE_OUT_MOD.LINREST_NOT_APPLIED(2) = -1;
   LINEAR_RESTRAINTS(2.0f);
+  WRITE_OUT_MOD.reset();
+  EXPECT_EQ(s.LinRestr_Calc(2), 0.0f);
   // v = 1 + 4 = 5, target 4, w = 2 / 0.25 = 8
   EXPECT_FLOAT_EQ(s.LinRestr_Calc(1), 5.0f);
   EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.Linear_Restraint_Sum, 8.0f);
@@ -228,18 +240,31 @@ TEST_F(Shift_Test, DivergenceOnGrowthOrNotFiniteChiSquare) {
   EXPECT_EQ(Lines(Listing_Unit, "job.out"), expected);
 }
 
-TEST_F(Shift_Test, NotFiniteShiftIsDivergence) {
-  auto& r = REFINED_PARAMETER_ARRAYS;
-  r.RJAC(1, 1) = 1.0e-20f;  // passes the diagonal test
-  r.RJAC(1, 2) = 0.0f;
-  r.RJAC(2, 2) = 1.0f;
-  r.VX(1) = 1.0e30f;  // 1e50: infinite in single precision
-  r.VX(2) = 1.0f;
-  std::vector<float> remembered(2);
-  int32_t stopped = 0;
-  EXPECT_FALSE(Solve_Cycle(2, 2, 3.0f, 1.0f, remembered, stopped));
-  EXPECT_EQ(stopped, 1);
-  EXPECT_THAT(Lines(Listing_Unit, "job.out")[0], ::testing::HasSubstr("Strong DIVERGENCE!!"));
+// A shift or a diagonal element that is not a finite number ends the
+// cycles through the divergence exit, with nothing shifted.
+TEST_F(Shift_Test, NotFiniteShiftOrDiagonalIsDivergence) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float d1, vx1;
+  };
+  // 1e-20 passes the diagonal test; 1e30 / 1e-20 is infinite in single precision.
+  for (const Case c : {Case{1.0e-20f, 1.0e30f}, Case{nan, 1.0f}, Case{inf, 1.0f}}) {
+    SCOPED_TRACE(c.d1);
+    auto& r = REFINED_PARAMETER_ARRAYS;
+    r.RJAC(1, 1) = c.d1;
+    r.RJAC(1, 2) = 0.0f;
+    r.RJAC(2, 2) = 1.0f;
+    r.VX(1) = c.vx1;
+    r.VX(2) = 1.0f;
+    std::vector<float> remembered(2);
+    int32_t stopped = 0;
+    EXPECT_FALSE(Solve_Cycle(2, 2, 3.0f, 1.0f, remembered, stopped));
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(remembered, std::vector<float>(2, 0.0f));
+  }
+  const auto out = Lines(Listing_Unit, "job.out");
+  ASSERT_EQ(out.size(), 15u);
+  for (size_t i : {0u, 5u, 10u}) EXPECT_THAT(out[i], ::testing::HasSubstr("Strong DIVERGENCE!!")) << i;
 }
 
 TEST_F(Shift_Test, CovarianceIsScaledByChiSquareAboveOne) {
