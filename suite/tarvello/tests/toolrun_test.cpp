@@ -175,6 +175,37 @@ TEST_F(ToolRunTest, RefusalsAndStartFailure) {
   EXPECT_FALSE(fs::exists(dir_ / ToolLockFile));
 }
 
+// A tool that never deletes the lock file keeps the program waiting, with
+// the window's messages running, until the window is closed: the close
+// query deletes the lock, closes the catalogue and quits the help.
+TEST_F(ToolRunTest, ClosingTheWindowEndsTheWaitForATool) {
+  VirtualClock virtualClock;
+  ClockScope clock(virtualClock);
+  StoreFile("x.uxd", "10 1\n10.02 2\n");
+  const fs::path tool = dir_ / "root" / "exe" / "stays.sh";
+  Write(tool, "#!/bin/sh\nexit 0\n");
+  chmod(tool.c_str(), 0755);
+  Tarvello.Settings.Run[2].Text = tool.string();
+  std::vector<std::string> closed;
+  Tarvello.Ops.ClosePdfCatalogue = [&] { closed.push_back("catalogue"); };
+  Tarvello.Ops.QuitHelp = [&] { closed.push_back("help"); };
+  int rounds = 0;
+  SetProcessMessagesHook([&] {
+    // The user closes the window after a while.
+    if (++rounds == 20) {
+      EXPECT_TRUE(fs::exists(dir_ / ToolLockFile)) << "still waiting for the tool";
+      CloseQueryCleanup();
+    }
+  });
+  const bool ran = TTarvelloForm::ExternalRun(3);
+  SetProcessMessagesHook(nullptr);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(rounds, 20);
+  EXPECT_FALSE(fs::exists(dir_ / ToolLockFile));
+  EXPECT_EQ(closed, (std::vector<std::string>{"catalogue", "help"}));
+  EXPECT_EQ(panel.back(), "Reload All D:1/0 R:0/0");
+}
+
 TEST_F(ToolRunTest, LocalCommandsAskOnce) {
   VirtualClock virtualClock;
   ClockScope clock(virtualClock);

@@ -2,6 +2,9 @@
 // correction dialog's spin edits and Apply, change intensity, the list
 // window's grid selection and menus, and saving a list of files.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <sstream>
+#include <regex>
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -213,8 +216,9 @@ TEST_F(SmallToolsTest, NoEmptyOperationEntry) {
   forms::TTarvelloForm* f = forms::CreateTarvelloForms({});
   ASSERT_NE(f, nullptr);
   const TarvelloOps& o = Tarvello.Ops;
-  std::vector<std::string> empty;
-#define ENTRY(n) \
+  std::vector<std::string> empty, checked;
+#define ENTRY(n)            \
+  checked.push_back(#n);    \
   if (!o.n) empty.push_back(#n);
       ENTRY(PomZpravaM) ENTRY(HlavXrdLabel) ENTRY(HlavPntLabel) ENTRY(XrdLegendText) ENTRY(PntLegendText) ENTRY(PntStatusPanel)
       ENTRY(SetXUnit) ENTRY(ConvertIntensityScale) ENTRY(SetPntBase) ENTRY(NormPntToXrd) ENTRY(LabelPnt) ENTRY(RelabelPnt)
@@ -231,6 +235,22 @@ TEST_F(SmallToolsTest, NoEmptyOperationEntry) {
       ENTRY(CopyToClipboard)
 #undef ENTRY
   EXPECT_EQ(empty, std::vector<std::string>{});
+  // Every entry the table declares is among those checked: the names of
+  // its std::function members, read from the header.
+  std::ifstream header(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/tarvello_state.h");
+  std::stringstream text;
+  text << header.rdbuf();
+  const std::string all = text.str();
+  const size_t from = all.find("struct TarvelloOps {"), to = all.find("\n};", from);
+  ASSERT_NE(from, std::string::npos);
+  std::vector<std::string> declared;
+  const std::regex member(R"(std::function<[^;]*>\s+(\w+)\s*;)");
+  const std::string body = all.substr(from, to - from);
+  for (std::sregex_iterator it(body.begin(), body.end(), member), end; it != end; ++it) declared.push_back((*it)[1]);
+  EXPECT_GT(declared.size(), 60u);
+  std::sort(declared.begin(), declared.end());
+  std::sort(checked.begin(), checked.end());
+  EXPECT_EQ(declared, checked);
 }
 
 }  // namespace
