@@ -11,6 +11,7 @@
 #include "suite/tarvello/cardhandover.h"
 #include "suite/tarvello/combine.h"
 #include "suite/tarvello/findpdf.h"
+#include "suite/tarvello/refops.h"
 #include "suite/tarvello/removek.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/spikes.h"
@@ -21,6 +22,17 @@
 #include "suite/tarvello/xaxis.h"
 
 namespace morvelan::tarvello {
+
+void ChangeDSpacingCommand() {
+  const int f = Tarvello.Slots.FocusXrd;
+  if (!XrdSlotUsed(f)) return;
+  double ratio = 1;
+  if (!InputReal("Change d[A]", "Ratio", ratio, 0.5, 2) || ratio == 1) return;
+  // The group follows only when the focused diffractogram itself was changed.
+  if (!ChangeDSpacing(f, ratio) || Tarvello.Slots.XrdSlots[f].Group == 0) return;
+  for (int i : ListUsedXrd())
+    if (XrdSharesGroup(i, f)) ChangeDSpacing(i, ratio);
+}
 
 void ZeroCorrectionCommand() {
   const int f = Tarvello.Slots.FocusXrd;
@@ -149,6 +161,15 @@ void OpenStructureOfRef() {
   const int r = M().FocusPnt;
   if (!PntSlotUsed(r)) return;
   OpenCardStructure(M().PntSlots[r].CardText);
+}
+
+void ScalarMatchCommand() {
+  const int xrd = M().FocusXrd, r = M().FocusPnt;
+  if (!XrdSlotUsed(xrd) || !PntSlotUsed(r) || M().Series[r].Count() == 0) return;
+  double a = 0, b = 0;
+  ScalarMismatch(xrd, r, 0.1, a, b);
+  Call(Tarvello.Ops.PomZpravaM, FormatText("%s %s %5.3f/%5.3f", M().XrdSlots[xrd].Name, M().PntSlots[r].Name, a, b));
+  ShowMessages();
 }
 
 }  // namespace morvelan::tarvello

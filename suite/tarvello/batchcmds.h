@@ -1,11 +1,15 @@
-// Main-window commands with logic of their own: the ZERO and DISP
-// correction prompts, the displacement copy of the macro language and the
-// sum of groups of repeated measurements.
+// Main-window commands with logic of their own: the d-spacing, ZERO and
+// DISP correction prompts, the displacement copy of the macro language, the
+// sum of groups of repeated measurements, the element-search launcher, the
+// card-structure commands and Scalar Match.
 #pragma once
 #include <string>
 
 namespace morvelan::tarvello {
 
+// "Change d[A]": asks for the ratio and scales the focused diffractogram
+// and, when that succeeded, the other used diffractograms of its group.
+void ChangeDSpacingCommand();
 // "ZERO correction" and "DISP correction" of the focused diffractogram.
 void ZeroCorrectionCommand();
 void DispCorrectionCommand();
@@ -36,5 +40,7 @@ std::string VzeReport(bool all);
 void VzeReportCommand(bool all);
 // "Open Structure of Ref" of the focused reference.
 void OpenStructureOfRef();
+// "Scalar Match" of the focused pair, width 0.1: "%s %s %5.3f/%5.3f".
+void ScalarMatchCommand();
 
 }  // namespace morvelan::tarvello

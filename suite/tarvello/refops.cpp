@@ -409,16 +409,6 @@ void ScalarMismatch(int xrd, int r, double width, double& mis1, double& mis2) {
   mis2 = 1 - mis2;
 }
 
-void ScalarMatchCommand() {
-  const int xrd = Tarvello.Slots.FocusXrd, r = Tarvello.Slots.FocusPnt;
-  if (!XrdSlotUsed(xrd) || !PntSlotUsed(r)) return;
-  double a = 0, b = 0;
-  ScalarMismatch(xrd, r, 0.1, a, b);
-  Call(Tarvello.Ops.PomZpravaM,
-       FormatText("%s %s %5.3f/%5.3f", HX(xrd).Name.c_str(), HP(r).Name.c_str(), a, b));
-  ShowMessages();
-}
-
 // ------------------------------------------------------------ ratio report
 
 std::string RefRatioText() {

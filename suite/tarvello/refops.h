@@ -51,8 +51,6 @@ double LocalPolyAt(int series, int coefficients, int points, double x);
 // ---- comparison and report
 void ScalarMatch(int xrd, int r, double width, double& match1, double& match2);
 void ScalarMismatch(int xrd, int r, double width, double& mis1, double& mis2);
-// The "Scalar Match" command on the focused pair.
-void ScalarMatchCommand();
 // The report text; empty when no reference has an I/Ic.
 std::string RefRatioText();
 void RefRatioReport();

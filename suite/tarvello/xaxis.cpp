@@ -285,17 +285,6 @@ bool ChangeDSpacing(int slot, double ratio) {
   return true;
 }
 
-void ChangeDSpacingCommand() {
-  int f = M().FocusXrd;
-  if (!XrdSlotUsed(f)) return;
-  double ratio = 1;
-  if (!InputReal("Change d[A]", "Ratio", ratio, 0.5, 2) || ratio == 1) return;
-  // The group follows only when the focused diffractogram itself was changed.
-  if (!ChangeDSpacing(f, ratio) || M().XrdSlots[f].Group == 0) return;
-  for (int i : ListUsedXrd())
-    if (XrdSharesGroup(i, f)) ChangeDSpacing(i, ratio);
-}
-
 void SetXUnit(int unit) {
   int& current = Tarvello.Values.XUnit;
   if ((current == 4 && unit != 0) || (current == 3 && unit == 4)) SetXUnit(0);

@@ -20,9 +20,6 @@ void DoubleStep(int slot);
 // Every d-value of the slot times ratio; false (and a message) when a
 // point leaves the 2theta range.
 bool ChangeDSpacing(int slot, double ratio);
-// "Change d[A]": asks for the ratio and scales the focused diffractogram
-// and the other used diffractograms of its group.
-void ChangeDSpacingCommand();
 // Converts every slot to the x unit (0..4) and titles the x axis.
 void SetXUnit(int unit);
 // Per-slot conversions (diffractogram and reference slots).
