@@ -2,7 +2,9 @@
 #include "suite/crandel/measurement/program_dlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <cmath>
@@ -41,31 +43,54 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
   SetCaption("Program Input");
   auto* grid = new QGridLayout;
   Layout()->addLayout(grid);
+  auto group = [this](const char* name, const char* caption) {
+    auto* g = new QGroupBox(caption, this);
+    g->setObjectName(name);
+    return g;
+  };
+  GroupSample = group("GroupSample", " Sample ");
+  grid->addWidget(GroupSample, 0, 0);
+  auto* sample_box = new QVBoxLayout(GroupSample);
   auto* sample = new QFormLayout;
-  grid->addLayout(sample, 0, 0);
-  auto edit = [this, sample](const char* name, const char* caption) {
+  sample_box->addLayout(sample);
+  auto edit = [this](QFormLayout* form, const char* name, const char* caption) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
-    sample->addRow(caption, e);
+    auto* l = new QLabel(caption, this);
+    l->setObjectName(QString(name) + "Label");
+    form->addRow(l, e);
     return e;
   };
-  EditID = edit("EditID", "Identification:");
-  EditHeader = edit("EditHeader", "Header:");
+  EditID = edit(sample, "EditID", "Identification:");
+  LabelID = findChild<QLabel*>("EditIDLabel");
+  LabelID->setAutoFillBackground(true);
+  EditHeader = edit(sample, "EditHeader", "Header:");
   ButtonFileName = new QPushButton(" CLICK HERE TO ENTER DATA FILE NAME ", this);
   ButtonFileName->setObjectName("ButtonFileName");
   sample->addRow("File Name:", ButtonFileName);
   LabelExists = new QLabel("---------", this);
   LabelExists->setObjectName("LabelExists");
+  LabelExists->setAutoFillBackground(true);
   sample->addRow(LabelExists);
-  EditContacts = edit("EditContacts", "Contacts (mm)");
-  EditWidth = edit("EditWidth", "Width (mm)");
-  EditThickness = edit("EditThickness", "Thickness (mm)");
-  EditLength = edit("EditLength", "Length (mm)");
-  EditWeight = edit("EditWeight", "weight (g)");
+  // The dimensions (hidden for a diode calibration).
+  GroupDimensions = group("GroupDimensions", "");
+  GroupDimensions->setFlat(true);
+  sample_box->addWidget(GroupDimensions);
+  auto* dims = new QFormLayout(GroupDimensions);
+  EditContacts = edit(dims, "EditContacts", "Contacts (mm)");
+  EditWidth = edit(dims, "EditWidth", "Width (mm)");
+  EditThickness = edit(dims, "EditThickness", "Thickness (mm)");
+  EditLength = edit(dims, "EditLength", "Length (mm)");
+  EditWeight = edit(dims, "EditWeight", "weight (g)");
   LabelSizeFactor = new QLabel(this);
-  sample->addRow(LabelSizeFactor);
-  auto* methods = new QVBoxLayout;
-  grid->addLayout(methods, 0, 1);
+  LabelSizeFactor->setObjectName("LabelSizeFactor");
+  dims->addRow(LabelSizeFactor);
+  auto* right = new QVBoxLayout;
+  grid->addLayout(right, 0, 1);
+  GroupMethods = group("GroupMethods", " Measurement Methods ");
+  GroupMethods->setAutoFillBackground(true);
+  right->addWidget(GroupMethods);
+  auto* methods = new QVBoxLayout(GroupMethods);
   for (int k = 0; k < 5; ++k) {
     auto* box = new QCheckBox(Method_Captions[k], this);
     box->setObjectName(QString("Method%1").arg(k));
@@ -77,8 +102,11 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
       ShowProgramInEditor();
     });
   }
-  auto* gradient = new QFormLayout;
-  methods->addLayout(gradient);
+  GroupGradient = group("GroupGradient", " Seebeck gradient (K) ");
+  right->addWidget(GroupGradient);
+  // Only where the cell measures the Seebeck coefficient or the conductivity.
+  GroupGradient->setVisible(MethodBoxShown(Box_Seebeck) || MethodBoxShown(Box_Thermal));
+  auto* gradient = new QFormLayout(GroupGradient);
   EditGrad3 = new QLineEdit(this), EditGrad300 = new QLineEdit(this), EditInitialmA = new QLineEdit(this);
   EditRamp = new QLineEdit(this);
   Logarithmic = new QCheckBox(this);
@@ -86,9 +114,14 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
   gradient->addRow(ui::Q(morvelan::FormatText("At %1.0f K", 300.0)), EditGrad300);
   gradient->addRow("Initial mA: ", EditInitialmA);
   gradient->addRow("Logarithmic:", Logarithmic);
-  gradient->addRow("Ramp Rate (K/min):", EditRamp);
-  auto* program = new QVBoxLayout;
-  grid->addLayout(program, 1, 0, 1, 2);
+  GroupRamp = group("GroupRamp", " Temperature Ramp ");
+  right->addWidget(GroupRamp);
+  auto* ramp = new QFormLayout(GroupRamp);
+  ramp->addRow("Ramp Rate (K/min):", EditRamp);
+  GroupProgram = group("GroupProgram", " Temperature program ");
+  GroupProgram->setAutoFillBackground(true);
+  grid->addWidget(GroupProgram, 1, 0, 1, 2);
+  auto* program = new QVBoxLayout(GroupProgram);
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   ButtonSet = new QPushButton("SET", this);
@@ -117,6 +150,11 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
     MoveGridRow(from, to);
   });
   ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName("ListBox1");
+  LabelListHead = new QLabel("Sg-Dat:  Temp(K)  Mag(T) Heat(mA)", this);
+  LabelListHead->setObjectName("LabelListHead");
+  LabelMeasured = new QLabel(this);
+  LabelMeasured->setObjectName("LabelMeasured");
   Chart1 = new ui::TChart(this, "Chart1");
   Chart1->setMinimumSize(240, 160);
   const struct {
@@ -137,14 +175,17 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
   AttachChartPopup(Chart1);
   auto* view_row = new QHBoxLayout;
   program->addLayout(view_row);
-  for (QWidget* w : std::initializer_list<QWidget*>{ButtonSet, ButtonView, LabelSegments, LabelEstimated})
+  for (QWidget* w : std::initializer_list<QWidget*>{ButtonSet, ButtonView, LabelSegments, LabelEstimated, LabelMeasured})
     view_row->addWidget(w);
   auto* lists = new QHBoxLayout;
   program->addLayout(lists, 1);
   auto* text_column = new QVBoxLayout;
   lists->addLayout(text_column, 1);
   for (QWidget* w : std::initializer_list<QWidget*>{LabelHeading, Memo1, StringGrid1}) text_column->addWidget(w);
-  lists->addWidget(ListBox1);
+  auto* list_column = new QVBoxLayout;
+  lists->addLayout(list_column);
+  list_column->addWidget(LabelListHead);
+  list_column->addWidget(ListBox1);
   lists->addWidget(Chart1, 1);
   StringGrid1->hide();
   auto* buttons = new QHBoxLayout;
@@ -191,6 +232,10 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
     Program_State.Sample.Sample_ID = ui::S(EditID->text());
     RefreshChecks();
   });
+  // Typing a dimension shows the size factor it makes.
+  for (QLineEdit* e : {EditContacts, EditWidth, EditThickness, EditLength, EditWeight})
+    connect(e, &QLineEdit::textEdited, this, [this] { ShowSizeFactor(); });
+  connect(ButtonFileName, &QPushButton::clicked, this, [this] { FileNameClick(); });
   OnShow = [this] {
     ShowProgramInEditor();
     // A point asked for by the command that opens the editor, once.
@@ -222,7 +267,42 @@ void TZadejDlg::ShowProgramInEditor() {
   for (const std::string& line : ProgramModel.ProgramText) text << ui::Q(line);
   Memo1->setPlainText(text.join("\n"));
   filling_ = false;
+  LabelMeasured->setText(ProgramModel.PointsDone > 0
+                             ? ui::Q(morvelan::FormatText("Measured Data=%d", ProgramModel.PointsDone))
+                             : QString());
+  // A diode calibration has no methods, gradient or dimensions to choose.
+  const bool measurement = !c.CalibrationMode;
+  GroupMethods->setVisible(measurement);
+  GroupGradient->setVisible(measurement && (MethodBoxShown(Box_Seebeck) || MethodBoxShown(Box_Thermal)));
+  GroupDimensions->setVisible(measurement);
   PrectiZadani();
+}
+
+void TZadejDlg::ShowSizeFactor() {
+  tSample& s = Program_State.Sample;
+  s.Contact_Dist_mm = real_of(EditContacts);
+  s.Width_mm = real_of(EditWidth);
+  s.Thickness_mm = real_of(EditThickness);
+  s.Length_mm = real_of(EditLength);
+  s.Weight_g = real_of(EditWeight);
+  ComputeSizeFactor();
+  LabelSizeFactor->setText(ui::Q(morvelan::FormatText("SizeFactor[m-1]: %6.3f", s.Size_Factor)));
+}
+
+void TZadejDlg::FileNameClick() {
+  const ChosenMethods& c = Program_State.Methods;
+  const std::string ext = "." + c.DataExtension;
+  morvelan::FileDialogRequest req;
+  req.filter = morvelan::FormatText("%s data (*%s)|*%s", Program_Name, ext, ext);
+  req.defaultExt = c.DataExtension;
+  req.fileName = c.DataFile;
+  req.initialDir = Program_State.DataDirectory;
+  morvelan::FileDialogResult res;
+  if (!morvelan::GetPrompter().SaveFileDialog(req, res) || res.files.empty()) return;
+  std::string name = res.files.front();
+  if (const size_t at = name.find(Info_Extension); at != std::string::npos) name.erase(at, Info_Extension.size());
+  SetDataFileName(name, c.DataExtension);
+  RefreshChecks();
 }
 
 void TZadejDlg::PrectiZadani() {
@@ -232,13 +312,7 @@ void TZadejDlg::PrectiZadani() {
   SestavTpg();
   s.Sample_ID = ui::S(EditID->text());
   s.Header = ui::S(EditHeader->text());
-  s.Contact_Dist_mm = real_of(EditContacts);
-  s.Width_mm = real_of(EditWidth);
-  s.Thickness_mm = real_of(EditThickness);
-  s.Length_mm = real_of(EditLength);
-  s.Weight_g = real_of(EditWeight);
-  ComputeSizeFactor();
-  LabelSizeFactor->setText(ui::Q(morvelan::FormatText("SizeFactor[m-1]: %6.3f", s.Size_Factor)));
+  ShowSizeFactor();
   c.Desired_Gradient_at_003K = real_of(EditGrad3);
   c.Desired_Gradient_at_300K = real_of(EditGrad300);
   c.GradientCurrent = std::clamp(real_of(EditInitialmA), 0.02, static_cast<double>(Heater.MaxCurrent));
@@ -279,7 +353,26 @@ void TZadejDlg::RefreshChecks() {
   const ChosenMethods& c = Program_State.Methods;
   ButtonFileName->setText(ui::Q(c.DataFile.empty() ? " CLICK HERE TO ENTER DATA FILE NAME " : c.DataFile));
   LabelExists->setText(c.DataFileExists ? "  > > > F I L E   E X I S T S < < <  " : "---------");
-  ButtonOK->setEnabled(CheckStart());
+  std::string missing;
+  ButtonOK->setEnabled(CheckStart(&missing));
+  // What is missing shows red: the methods, the identification, the program.
+  auto paint = [](QWidget* w, bool red) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, red ? QColor(Qt::red) : QApplication::palette().color(QPalette::Window));
+    w->setPalette(p);
+  };
+  paint(GroupMethods, missing.find("method") != std::string::npos);
+  paint(LabelID, missing.find("identification") != std::string::npos);
+  paint(GroupProgram, missing.find("program") != std::string::npos);
+  {
+    QPalette p = LabelExists->palette();
+    // 56831 is 0x00DDFF in the BGR order of colour values: a yellow-orange.
+    p.setColor(QPalette::Window, c.DataFileExists ? QColor(0xFF, 0xDD, 0x00) : QApplication::palette().color(QPalette::Window));
+    LabelExists->setPalette(p);
+  }
+  SetCaption(Program_State.Sample.DataName.empty() || c.DataFile.empty()
+                 ? std::string("Program Input")
+                 : morvelan::FormatText("%s - %s", "Program Input", Program_State.Sample.DataName));
   ButtonSet->setEnabled(m.Dirty);
   if (QAction* save = ui::FindMenuItem(this, "SaveInfo1")) save->setEnabled(!c.DataFile.empty() && !c.DataFileExists);
   if (!TextView) FillGrid();
@@ -395,6 +488,12 @@ bool TZadejDlg::OkClick() {
     morvelan::GetPrompter().MessageDlg("Input not complete", morvelan::mtWarning, morvelan::mbOK);
     return false;
   }
+  const std::string& data = Program_State.Methods.DataFile;
+  const std::string info = morvelan::ChangeFileExt(data, Info_Extension);
+  if (morvelan::FileExists(data) && morvelan::FileExists(info) &&
+      morvelan::GetPrompter().MessageDlg(morvelan::FormatText("Overwrite %s?", info), morvelan::mtConfirmation,
+                                         morvelan::mbOKCancel) != morvelan::mrOk)
+    return false;
   if (!UlozInfo(Failure)) return true;  // the failure is shown at the command's end
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,13 +49,18 @@ class TZadejDlg : public ui::TForm {
   void SaveInfo();
   void SaveInfoAs();
   void NewClick();
+  // The size factor of the dimensions as typed.
+  void ShowSizeFactor();
+  // "File Name:": the data file chosen in a save dialog.
+  void FileNameClick();
 
   QLineEdit *EditID, *EditHeader, *EditContacts, *EditWidth, *EditThickness, *EditLength, *EditWeight;
   QLineEdit *EditGrad3, *EditGrad300, *EditInitialmA, *EditRamp;
   QCheckBox* Logarithmic;
   std::array<QCheckBox*, 5> Methods{};  // SSE, Resistivity, Seebeck, Thermal, General
   QPushButton *ButtonFileName, *ButtonSet, *ButtonOK, *ButtonCancel;
-  QLabel *LabelExists, *LabelEstimated, *LabelSegments, *LabelSizeFactor;
+  QLabel *LabelExists, *LabelEstimated, *LabelSegments, *LabelSizeFactor, *LabelID, *LabelListHead, *LabelMeasured;
+  QGroupBox *GroupSample, *GroupDimensions, *GroupMethods, *GroupGradient, *GroupRamp, *GroupProgram;
   QPlainTextEdit* Memo1;
   QListWidget* ListBox1;
   ui::TStringGrid* StringGrid1;

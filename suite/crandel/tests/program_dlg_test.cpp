@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/program_dlg.h"
 #include "suite/crandel/windows/qt_view.h"
@@ -155,6 +156,72 @@ TEST(Program_Editor, GridChartAndFileMenu) {
   ui::FindMenuItem(&dlg, "OpenInfoSample")->trigger();
   EXPECT_EQ(dlg.EditID->text().toStdString(), "S7");
   SetView(&bench.View);
+}
+
+}  // namespace
+}  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The data file chosen with "File Name:" (".sebinf" dropped, the caption
+// names it), the size factor while a dimension is typed, the overwrite
+// question of OK, the measured-point count, and the groups a diode
+// calibration hides.
+TEST(Program_Editor, FileNameSizeFactorOverwriteAndCalibration) {
+  ui_test::App();
+  CrandelBench bench;
+  ApplyCellDefaults();
+  InitProgramEditor();
+  TZadejDlg dlg;
+  dlg.ShowProgramInEditor();
+  const std::string chosen = (bench.Root / "data" / "S12.sebinf").string();
+  morvelan::FileDialogResult res;
+  res.files = {chosen};
+  bench.Prompter.files = {{true, res}};
+  dlg.ButtonFileName->click();
+  ASSERT_FALSE(bench.Prompter.calls.empty());
+  EXPECT_EQ(bench.Prompter.calls.back().kind, "Save");
+  EXPECT_EQ(bench.Prompter.calls.back().request.filter, "Crandel data (*.txt)|*.txt");
+  EXPECT_EQ(bench.State().Methods.DataFile, (bench.Root / "data" / "S12.txt").string());
+  EXPECT_EQ(dlg.Caption(), "Program Input - S12");
+  EXPECT_EQ(dlg.ButtonFileName->text().toStdString(), bench.State().Methods.DataFile);
+
+  dlg.EditContacts->setText("2");
+  dlg.EditWidth->setText("1.5");
+  dlg.EditThickness->setText("1");
+  emit dlg.EditThickness->textEdited("1");
+  EXPECT_EQ(dlg.LabelSizeFactor->text().toStdString(), "SizeFactor[m-1]: 1333.333");
+
+  // OK over an existing data file and its info file asks first; Cancel keeps the editor.
+  dlg.EditID->setText("S12");
+  dlg.Memo1->setPlainText("300 290 5 0 T");
+  dlg.SetClick();
+  std::ofstream(bench.State().Methods.DataFile) << "x\n";
+  std::ofstream(morvelan::ChangeFileExt(bench.State().Methods.DataFile, ".sebinf")) << "x\n";
+  SetDataFileName(bench.State().Methods.DataFile, "txt");
+  bench.Prompter.calls.clear();
+  bench.Prompter.dialogAnswers = {morvelan::mrCancel};
+  EXPECT_FALSE(dlg.OkClick());
+  ASSERT_EQ(bench.Prompter.Messages().size(), 1u);
+  EXPECT_EQ(bench.Prompter.Messages()[0],
+            "Overwrite " + morvelan::ChangeFileExt(bench.State().Methods.DataFile, ".sebinf") + "?");
+  bench.Prompter.dialogAnswers = {morvelan::mrOk};
+  EXPECT_TRUE(dlg.OkClick());
+
+  ProgramModel.PointsDone = 2;
+  dlg.ShowProgramInEditor();
+  EXPECT_EQ(dlg.LabelMeasured->text().toStdString(), "Measured Data=2");
+  ProgramModel.PointsDone = 0;
+  dlg.ShowProgramInEditor();
+  EXPECT_TRUE(dlg.LabelMeasured->text().isEmpty());
+
+  SetCalibrationMode(false);
+  dlg.ShowProgramInEditor();
+  EXPECT_TRUE(dlg.GroupMethods->isHidden() && dlg.GroupGradient->isHidden() && dlg.GroupDimensions->isHidden());
+  SetCalibrationMode(true);
+  dlg.ShowProgramInEditor();
+  EXPECT_FALSE(dlg.GroupMethods->isHidden() || dlg.GroupGradient->isHidden() || dlg.GroupDimensions->isHidden());
 }
 
 }  // namespace
