@@ -13,8 +13,9 @@
 
 namespace brovenix {
 
-// Parameter numbers that PAR_RECORDED can flag. A parameter numbered above
-// it is never recorded (see Apply_Refined_Shift).
+// Parameter numbers that PAR_RECORDED flags at least; a dimension file that
+// allows more parameters (MaxPARAM) widens it at the start of an end of
+// cycle, so that every refined parameter records its value, sigma and shift.
 constexpr int32_t Max_Recorded_Parameters = 1800;
 
 struct REFINEMENT_CYCLE_STATE_Type {

@@ -1,6 +1,7 @@
 // Shift application and parameter limits (see shift_limits.h).
 #include "engine/refinement/shift_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,17 +66,18 @@ void WRITE_OUT_OF_LIMITS(int32_t also_summary, int32_t count) {
 void Begin_Shift_Records() {
   auto& st = REFINEMENT_CYCLE_STATE;
   st.N_OUT_LIMITS = 0;
-  for (int32_t n = 1; n <= Max_Recorded_Parameters; ++n) st.PAR_RECORDED(n) = false;
+  const int32_t flags = std::max(Max_Recorded_Parameters, RUN_ARRAYS.N_Refined);
+  if (st.PAR_RECORDED.ubound(1) < flags) st.PAR_RECORDED.allocate(rt::Bounds(1, flags));
+  st.PAR_RECORDED.fill(false);
   if (PATTERN_SETTINGS.Nre != 0)
     for (int32_t n = 1; n <= RUN_ARRAYS.N_Refined; ++n) REFINED_PARAMETER_ARRAYS.IANA(n) = 0;
 }
 
 bool Record_Refined_Shift(int32_t n, float m, float value, float sigma, float shift) {
-  // PAR_RECORDED covers parameter numbers 1..1800; a parameter numbered
-  // above it (a dimension file may allow more) is never recorded rather
-  // than written past the flags.
-  if (n < 1 || n > Max_Recorded_Parameters || !(m > 0.0f)) return false;
+  // The flags cover every refined parameter (Begin_Shift_Records); a number
+  // beyond them is not recorded rather than written past the flags.
   auto& recorded = REFINEMENT_CYCLE_STATE.PAR_RECORDED;
+  if (n < 1 || n > recorded.ubound(1) || !(m > 0.0f)) return false;
   if (recorded(n)) return false;
   recorded(n) = true;
   auto& r = REFINED_PARAMETER_ARRAYS;

@@ -357,8 +357,8 @@ TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStep) {
   EXPECT_EQ(stopped, 0);
   // The end of the cycle moved both parameters by the solved shifts.
   auto& r = REFINED_PARAMETER_ARRAYS;
-  EXPECT_NEAR(r.DVX(1), b[0], 1.0e-2 * std::fabs(b[0]));
-  EXPECT_NEAR(r.DVX(2), b[1], 1.0e-2 * std::fabs(b[1]));
+  EXPECT_NEAR(r.DVX(1), b[0], 3.0e-4 * std::fabs(b[0]));
+  EXPECT_NEAR(r.DVX(2), b[1], 3.0e-4 * std::fabs(b[1]));
   EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale + r.DVX(1));
   EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::W, Pat), w + r.DVX(2));
   EXPECT_GT(REFINEMENT_CYCLE_STATE.Current_Chi2, 0.0f);

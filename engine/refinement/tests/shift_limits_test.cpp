@@ -137,6 +137,27 @@ TEST_F(Shift_Test, ParameterAboveTheRefinedCountIsNeverLimited) {
   EXPECT_EQ(REFINEMENT_CYCLE_STATE.N_OUT_LIMITS, 0);
 }
 
+// A dimension file may allow more parameters than the 1800 recorded flags:
+// every refined parameter still records its value, sigma and shift once.
+TEST_F(Shift_Test, ParameterAboveEighteenHundredIsRecordedOnce) {
+  constexpr int32_t n = 2500;
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  r.VALX.allocate(rt::Bounds(0, n));
+  r.SVALX.allocate(rt::Bounds(0, n));
+  r.DVX.allocate(n);
+  RUN_ARRAYS.N_Refined = n;
+  Begin_Shift_Records();
+  EXPECT_TRUE(Record_Refined_Shift(n, 1.0f, 3.0f, 0.5f, 0.25f));
+  EXPECT_FALSE(Record_Refined_Shift(n, 1.0f, 9.0f, 9.0f, 9.0f));  // the first quantity decides
+  EXPECT_EQ(r.VALX(n), 3.0f);
+  EXPECT_EQ(r.SVALX(n), 0.5f);
+  EXPECT_EQ(r.DVX(n), 0.25f);
+  EXPECT_FALSE(Record_Refined_Shift(n + 1, 1.0f, 1.0f, 1.0f, 1.0f));  // beyond the refined parameters
+  Begin_Shift_Records();  // the next end of cycle records it again
+  EXPECT_TRUE(Record_Refined_Shift(n, 1.0f, 4.0f, 0.5f, 1.0f));
+  EXPECT_EQ(r.VALX(n), 4.0f);
+}
+
 TEST_F(Shift_Test, OutOfLimitsReport) {
   auto& r = REFINED_PARAMETER_ARRAYS;
   r.VLIM1(7) = -1.5f;
