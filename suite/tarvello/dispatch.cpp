@@ -102,8 +102,13 @@ int StoreRanges(const std::string& path) {
     const TRange& r = t.R[static_cast<size_t>(k)];
     const double span = (r.Last2Theta - r.First2Theta) / r.Step;
     if (!(r.Step > 0) || !std::isfinite(span) || span < 0 || span > MaxXrdPoints) {
-      AddMessage(FormatText("%s: range %d skipped: step %g from %g to %g", path, k, r.Step, r.First2Theta, r.Last2Theta));
-      continue;
+      // Its point count is unknown, so where the later ranges begin in the
+      // data is unknown too: they are not stored rather than given the
+      // points of this one.
+      const int last = std::min(t.Count, MaxRanges);
+      AddMessage(FormatText("%s: range %d skipped: step %g from %g to %g", path, k, r.Step, r.First2Theta, r.Last2Theta) +
+                 (k < last ? FormatText("; ranges %d..%d not stored", k + 1, last) : std::string()));
+      break;
     }
     const int n = static_cast<int>(std::lround(span)) + 1;
     if (taken + n > available) {

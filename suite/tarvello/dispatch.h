@@ -61,7 +61,8 @@ void OpenSev(const std::string& path);
 // Stores WorkXrd after a reader that filled the ranges table: as one
 // pattern (merged, or fewer than two ranges) or a pattern per range. A
 // range whose step is not positive or that holds no point is skipped with a
-// message, and the ranges never take more points than the reader left.
+// message (and the ranges after it, whose points cannot be placed), and the
+// ranges never take more points than the reader left.
 // Returns the first stored slot, or -1.
 int StoreRanges(const std::string& path);
 

@@ -87,29 +87,35 @@ TEST_F(DispatchTest, RangesMergedOrOnePatternEach) {
 
 TEST_F(DispatchTest, HostileRangeHeadersAreSkipped) {
   // A range with a header that cannot be trusted is skipped with its message;
-  // the ranges after it still take the points from the start of the data.
+  // the ranges after it cannot be placed in the data and are not stored
+  // (they would show its points under their names).
   struct Case {
     const char* what;
+    int bad;  // the range with the untrusted header
     double first, last, step;
     std::vector<std::string> stored;
+    std::string message;
   };
-  const Case cases[] = {{"step 0", 10, 10.04, 0, {"h_R2"}},
-                        {"negative step", 10, 10.04, -0.01, {"h_R2"}},
-                        {"huge count", 0, 1e9, 1e-9, {"h_R2"}},
-                        {"backwards", 10.04, 10, 0.01, {"h_R2"}},
-                        {"more points than read", 10, 10.5, 0.01, {}}};
+  const Case cases[] = {
+      {"step 0", 1, 10, 10.04, 0, {}, "h.raw: range 1 skipped: step 0 from 10 to 10.04; ranges 2..2 not stored"},
+      {"negative step", 1, 10, 10.04, -0.01, {}, "h.raw: range 1 skipped: step -0.01 from 10 to 10.04; ranges 2..2 not stored"},
+      {"huge count", 1, 0, 1e9, 1e-9, {}, "h.raw: range 1 skipped: step 1E-9 from 0 to 1000000000; ranges 2..2 not stored"},
+      {"backwards", 1, 10.04, 10, 0.01, {}, "h.raw: range 1 skipped: step 0.01 from 10.04 to 10; ranges 2..2 not stored"},
+      {"the second with step 0", 2, 10.05, 10.09, 0, {"h_R1"}, "h.raw: range 2 skipped: step 0 from 10.05 to 10.09"},
+      {"more points than read", 1, 10, 10.5, 0.01, {}, "h.raw: range 1 skipped: the file holds 10 points, the ranges ask for 51"}};
   for (const Case& c : cases) {
     Tarvello.reset();
     ClearMessages();
     RangesSetting.MergeRanges = false;
     TenPoints("h");
     RangesTable.reset();
-    Range(1, c.first, c.last, c.step);
+    Range(1, 10, 10.04, 0.01);
     Range(2, 10.05, 10.09, 0.01);
+    Range(c.bad, c.first, c.last, c.step);
     EXPECT_EQ(StoreRanges("h.raw"), c.stored.empty() ? -1 : 1) << c.what;
     EXPECT_EQ(XrdNames(), c.stored) << c.what;
-    ASSERT_EQ(PendingMessages().size(), 1u) << c.what;
-    EXPECT_EQ(PendingMessages()[0].rfind("h.raw: range 1 skipped", 0), 0u) << c.what;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{c.message}) << c.what;
+    if (!c.stored.empty()) EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{1, 2, 3, 4, 5}));
   }
 }
 
