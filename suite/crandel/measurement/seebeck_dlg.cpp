@@ -1,6 +1,7 @@
 // The evaluation dialog (seebeck_dlg.h).
 #include "suite/crandel/measurement/seebeck_dlg.h"
 
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 
@@ -50,9 +51,18 @@ TSeebeckDlg::TSeebeckDlg(QWidget* parent) : ui::TForm(parent, "SeebeckDlg") {
     methods->addWidget(Method[static_cast<size_t>(k)]);
   }
   Method[0]->setChecked(true);
+  // The step table in a fixed font, the result lines bold.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(8);
   for (int k = 1; k <= 8; ++k) {
     auto* l = new QLabel(this);
     l->setObjectName(QString("StaticText%1").arg(k));
+    if (k >= 2 && k <= 4) l->setFont(fixed);
+    if (k == 1 || (k >= 5 && k <= 7)) {
+      QFont bold = l->font();
+      bold.setBold(true);
+      l->setFont(bold);
+    }
     StaticText[static_cast<size_t>(k)] = l;
     Layout()->addWidget(l);
   }

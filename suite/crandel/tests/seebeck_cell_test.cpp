@@ -6,12 +6,19 @@
 // scripts/make-crandel-seebeck-cell-reference computes from the same cell.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "suite/crandel/control/connection.h"
+#include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/seebeck.h"
+#include "suite/crandel/measurement/seebeck_dlg.h"
 #include "suite/crandel/tests/bench.h"
+#include "suite/crandel/windows/qt_view.h"
+#include "suite/ui/tests/ui_test_app.h"
 
 namespace crandel {
 namespace {
@@ -107,6 +114,43 @@ TEST(Seebeck_Cell, StartRecoversSeebeckAndConductivity) {
     EXPECT_LT(res.S, 0);
     EXPECT_GT(res.L, 0);
   }
+}
+
+// The evaluation dialog after its START on the simulated cell: the step
+// table, the S and L lines in its fields, and a picture of it (kept with
+// CRANDEL_KEEP_PICTURES) to look at.
+TEST(Seebeck_Cell, PictureOfTheEvaluationDialogAfterAPoint) {
+  ui_test::App();
+  CrandelBench bench({}, 5, cell());
+  set_sample(bench);
+  TcLoadTable();
+  ConnectDevices(true);
+  ASSERT_TRUE(InitDevices());
+  Settings.SeebeckVoltageChannel = Ch_DeltV;
+  InstallDiffusivityMeasurement();
+  TSeebeckDlg dlg;
+  QtCrandelView view;
+  view.Seeb = &dlg;
+  view.Roots.push_back(&dlg);
+  SetView(&view);
+  dlg.EditH->setText("1.5");
+  dlg.EditFastR->setText("0");
+  dlg.resize(640, 760);
+  dlg.show();
+  dlg.btnStartSeb1->click();
+  SetView(&bench.View);
+  EXPECT_TRUE(Seebeck.Steps[0].Done && Seebeck.Steps[1].Done);
+  EXPECT_EQ(dlg.StaticText[5]->text().toStdString().rfind(" S(uV/K): ", 0), 0u) << dlg.StaticText[5]->text().toStdString();
+  EXPECT_EQ(dlg.StaticText[6]->text().toStdString().rfind(" L(W/K/m): ", 0), 0u);
+  EXPECT_NE(dlg.StaticText[4]->text().toStdString().find("1.50"), std::string::npos);  // the heated step's line
+  EXPECT_TRUE(dlg.btnStartSeb1->isEnabled());  // the controls come back
+  EXPECT_GT(dlg.ChartSeb->Series(0)->Count(), 10);  // the transient of the diffusivity between the steps
+  QApplication::processEvents();
+  const QImage shot = dlg.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  const std::string out = (bench.Root / "evaluation_dialog.png").string();
+  EXPECT_TRUE(shot.save(QString::fromStdString(out)));
+  if (const char* keep = std::getenv("CRANDEL_KEEP_PICTURES")) shot.save(QString(keep) + "/evaluation_dialog.png");
 }
 
 }  // namespace
