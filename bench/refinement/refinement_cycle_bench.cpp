@@ -1,9 +1,11 @@
-// One least-squares cycle of a constant-wavelength pattern (10,000 points,
-// 500 pseudo-Voigt reflections, 6 refined parameters): ordering of the
-// contributing reflections, profile points with the normal equations, global
-// chi-square and solution. Counters: "vs_profile", the cycle's time per call
-// over one evaluation of the pattern by the point loop; "solver_share", the
-// solution step's part of the cycle.
+// One full least-squares cycle of a constant-wavelength pattern (10,000
+// points, 500 pseudo-Voigt reflections, 6 refined parameters): ordering of
+// the contributing reflections, profile points with the normal equations,
+// global chi-square, solution and the end of cycle (shifts, cell, agreement
+// factors). Counters: "vs_profile", the cycle's time per call over one
+// evaluation of the pattern by the point loop; "solver_share" and
+// "end_of_cycle_share", the solution step's and the end of cycle's parts of
+// the cycle.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_timing.h"
@@ -16,8 +18,10 @@
 
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/listing/pattern_statistics.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/tch_widths.h"
+#include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/refinement/refinement_cycle.h"
 #include "engine/refinement/solution_step.h"
@@ -63,11 +67,11 @@ void Set_Up() {
   st.Pattern_Flag(N) = 1;
   st.AsyLim(N) = 180.0f;
   st.NCY = 100;  // cycle 1 of many: no final-cycle writes
-  for (int32_t i = 1; i <= Points; ++i) {
-    POINT_ARRAYS.TXV(i, N) = 10.0f + 0.014f * static_cast<float>(i - 1);
-    POINT_ARRAYS.Y(i, N) = 100.0f + 50.0f * std::sin(0.01f * static_cast<float>(i));
-    POINT_ARRAYS.VAR(i, N) = POINT_ARRAYS.Y(i, N);
-  }
+  st.Sho = 1;    // and no report of the cycle
+  // The end of cycle does all its work with zero shifts, so the model is the
+  // same from one call to the next.
+  st.R_at = st.R_an = st.R_pr = st.R_gl = 0.0f;
+  for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.TXV(i, N) = 10.0f + 0.014f * static_cast<float>(i - 1);
   bench::Cw_Bench_Phase(Reflections);
   auto& pp = PHASE_PATTERN_PARAMETERS;
   pp.NREF_PHASE(P, N) = Reflections;
@@ -78,7 +82,23 @@ void Set_Up() {
     pp.PHASE_PAR_MULT(P, slots[static_cast<size_t>(j - 1)], N) = 1.0f;
   }
   st.CALC_MODE(N) = Calc_Mode_Of_Pattern(N);
+  // The observed counts: the profile of a slightly wider peak shape over a
+  // flat background, so that the cycle has shifts to solve for but the
+  // model stays near the data from call to call (profile matching extracts
+  // its intensities from the data in every end of cycle).
   ORDER_POINT_CONTRIBUTIONS(N, Points);
+  const float w = pp.PHASE_PAR(P, profile_slot::W, N);
+  pp.PHASE_PAR(P, profile_slot::W, N) = 1.2f * w;
+  RUN_ARRAYS.N_Refined = 0;
+  int32_t gf = 0, lf = 0;
+  PROFILE_DRIVER_CW(N, gf, lf);
+  RUN_ARRAYS.N_Refined = Refined;
+  pp.PHASE_PAR(P, profile_slot::W, N) = w;
+  for (int32_t i = 1; i <= Points; ++i) {
+    POINT_ARRAYS.BK(i, N) = 20.0f;
+    POINT_ARRAYS.Y(i, N) = POINT_ARRAYS.YC(i, N) + 20.0f;
+    POINT_ARRAYS.VAR(i, N) = POINT_ARRAYS.Y(i, N);
+  }
 }
 
 void Clear_Normal_Equations() {
@@ -100,21 +120,35 @@ void Cycle(benchmark::State& state) {
   std::vector<float> remembered(Refined);
   auto profile = [] {
     Clear_Normal_Equations();
+    PROFILE_LOOP_STATE.POINTS_COUNTED(N) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(N) = 0;
     int32_t gf = 0, lf = 0;
     PROFILE_DRIVER_CW(N, gf, lf);
+    // The point counts of the pattern, as the cycle driver hands them on.
+    PATTERN_STATISTICS.N(N) = PROFILE_LOOP_STATE.POINTS_COUNTED(N);
+    PATTERN_STATISTICS.N_B(N) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(N);
   };
   auto solve = [&] {
     int32_t stopped = 0;
     Solve_Cycle(1, Refined, 1.0f, 1.0f, remembered, stopped);
   };
+  auto end_of_cycle = [] { END_OF_CYCLE(1, 0); };
   auto cycle = [&] {
     ORDER_POINT_CONTRIBUTIONS(N, Points);
     profile();
     const float chi2 = Global_Chi2(1, 0, Refined);
     int32_t stopped = 0;
-    Solve_Cycle(1, Refined, chi2, chi2, remembered, stopped);
+    if (!Solve_Cycle(1, Refined, chi2, chi2, remembered, stopped)) throw rt::Stop{1, "the solution failed"};
+    end_of_cycle();
   };
+  try {
+    cycle();
+  } catch (const rt::Stop&) {
+    rt::close_all_units();
+    state.SkipWithError("the cycle stopped: see /tmp/refinement_cycle_bench.34");
+    return;
+  }
   const double t_profile = bench::seconds_per_call(profile);
+  const double t_end = bench::seconds_per_call(end_of_cycle);
   double t_solve = 0.0;
   {
     profile();  // a filled normal matrix for the solver alone
@@ -136,6 +170,7 @@ void Cycle(benchmark::State& state) {
   const double t_cycle = bench::seconds_per_call(cycle);
   state.counters["vs_profile"] = t_cycle / t_profile;
   state.counters["solver_share"] = t_solve / t_cycle;
+  state.counters["end_of_cycle_share"] = t_end / t_cycle;
 }
 BENCHMARK(Cycle)->Unit(benchmark::kMillisecond);
 
