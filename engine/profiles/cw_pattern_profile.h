@@ -157,10 +157,9 @@ void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
 // The cycle's pattern loop: for every pattern with a non-zero flag that does
 // not hold integrated intensities, " Calculation for pattern:" to the
-// message unit, the loop of its abscissa kind, the negative-width
-// warnings, and the check
-// that the pattern's normal-equation contributions are finite: a NaN or
-// infinity stops the run as divergence, naming the pattern.
+// message unit, the loop of its abscissa kind and the negative-width
+// warnings. A NaN or infinity in the pattern's sums is left to the cycle's
+// divergence tests.
 void CALCULATE_PATTERN_PROFILES();
 
 }  // namespace brovenix

@@ -1302,9 +1302,6 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
 }
 
 void CALCULATE_PATTERN_PROFILES() {
-  const int32_t npar = RUN_ARRAYS.N_Refined;
-  const auto& vx = REFINED_PARAMETER_ARRAYS.VX;
-  const auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
   for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n) {
     if (PATTERN_SETTINGS.Pattern_Flag(n) == 0 || JOB_NAMES.INT_PATTERN(n)) continue;
     WRITE_MESSAGE_VALUES(" Calculation for pattern:", n, 0.0f, 1);
@@ -1330,16 +1327,6 @@ void CALCULATE_PATTERN_PROFILES() {
     if (lorentz_flag != 0) {
       WRITE_MESSAGE_VALUES(" W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", n, 0.0f, 1);
       WRITE_MESSAGE(" The program continue ... but check FWHM parameters next run!");
-    }
-    // Divergence: a NaN or infinity in the normal equations after the pattern.
-    bool finite = true;
-    for (int32_t j = 1; j <= npar && finite; ++j) {
-      finite = std::isfinite(vx(j));
-      for (int32_t l = j; l <= npar && finite; ++l) finite = std::isfinite(rj(j, l));
-    }
-    if (!finite) {
-      WRITE_MESSAGE_VALUES(" Non-finite normal-matrix contribution in pattern:", n, 0.0f, 1);
-      STOP_MESSAGE(" STOP because of divergence", 1);
     }
   }
 }

@@ -737,29 +737,6 @@ TEST_F(Cw_Pattern, TimeOfFlightNegativeWidthsAreFixedAndListedOutsideExcludedReg
   std::remove("tof_widths.out");
 }
 
-TEST_F(Cw_Pattern, ANonFiniteNormalMatrixStopsAsDivergenceNamingThePattern) {
-  Build(5, {{1, 1, 1}, {2, 0, 0}}, 26.0f, 0.02f, 600);
-  problem.refine(Ph, 1, Pat, 1);
-  Ranges();
-  CALCULATE_PATTERN_PROFILES();  // finite: the cycle goes on
-  POINT_ARRAYS.Y(300, Pat) = std::numeric_limits<float>::quiet_NaN();
-  rt::Open log;
-  log.file = "cw_divergence.log";
-  log.status = rt::Status::Replace;
-  rt::open(Log_Unit, log);
-  Message_Unit = Log_Unit;
-  EXPECT_EQ(Stop_Status([] { CALCULATE_PATTERN_PROFILES(); }), 1);
-  rt::close(Log_Unit);
-  const std::vector<std::string> lines = Lines_Of("cw_divergence.log");
-  ASSERT_GE(lines.size(), 3u);
-  const std::string& named = lines[lines.size() - 2];
-  EXPECT_NE(named.find("Non-finite normal-matrix contribution in pattern:"), std::string::npos) << named;
-  EXPECT_EQ(named.substr(named.size() - 2), " 1");
-  EXPECT_EQ(lines.back(), " =>  STOP because of divergence");
-  std::remove("cw_divergence.log");
-}
-
-
 // The sums of a pass: normal matrix (upper triangle), vector, calculated
 // pattern and variances.
 struct Pass_Sums {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -942,6 +943,24 @@ TEST_F(Cycle_Test, APointReachedByMaxOverlPlusOneReflectionsIsComputedWhole) {
   EXPECT_EQ(tight.rjac, wide.rjac);
   RUN_ARRAYS.MaxOVERL = static_cast<int32_t>(span) - 1;
   EXPECT_THROW(ORDER_POINT_CONTRIBUTIONS(Pat, npts), rt::Stop);
+}
+
+// An observation that is not a number makes the chi-square of cycle 1 not
+// finite: the cycles end through the divergence exit, nothing is shifted.
+TEST_F(Cycle_Test, ANotFiniteObservationEndsTheCyclesThroughTheDivergenceExit) {
+  Build();
+  Compute();
+  POINT_ARRAYS.Y(300, Pat) = std::numeric_limits<float>::quiet_NaN();
+  PATTERN_SETTINGS.NCY = 3;
+  const float scale = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat);
+  int32_t stopped = 0;
+  ITER(stopped, 2);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Listing_Unit)), " ==> Strong DIVERGENCE!!, at cycle no.:  1"));
+  const auto log = File_Lines("job" + std::to_string(Log_Unit));
+  EXPECT_TRUE(Contains(log, "Unrecoverable divergence!!"));
+  EXPECT_FALSE(Contains(log, "Writing results for cycle"));
+  EXPECT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale);
 }
 
 // A pattern calculation whose Gaussian width goes negative warns for the
