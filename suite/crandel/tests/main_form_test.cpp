@@ -206,10 +206,15 @@ TEST(Crandel_Main, SwitchesAndCellControls) {
     EXPECT_FALSE(form.findChild<QPushButton*>("ToolBtnPOM")->isVisibleTo(&form));
     EXPECT_FALSE(form.findChild<TSeebeckDlg*>()->btnFitStab->isVisibleTo(form.findChild<TSeebeckDlg*>()));
     EXPECT_TRUE(form.findChild<TSeebeckDlg*>()->btnOpen->isVisibleTo(form.findChild<TSeebeckDlg*>()));
+    // Closing while reading stops the reading and stays open; the next close closes.
+    bench.State().ReadingOn = true;
+    bool can_close = true;
+    form.CloseQuery(can_close);
+    EXPECT_FALSE(can_close);
+    EXPECT_FALSE(bench.State().ReadingOn);
     // "Exit" switches the sample environment off: the resistivity source too.
     Odpor.SourceOpen = true;
     bench.State().ShutdownOnExit = true;
-    bool can_close = false;
     form.CloseQuery(can_close);
     EXPECT_TRUE(can_close);
     EXPECT_FALSE(Odpor.SourceOpen);
