@@ -202,3 +202,43 @@ TEST(Program, InfoFileGolden) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The readers' rules: a method line the cell does not offer is ignored, a
+// "#" line ends the program text, a Number_of_Segments line ends the keys,
+// and the measurement part alone leaves the sample as it was.
+TEST(Program, InfoFileReaderRules) {
+  CrandelBench bench;
+  ApplyCellDefaults();
+  InitProgramEditor();
+  CrandelState& st = bench.State();
+  const std::string path = (bench.Root / "data" / "sse.sebinf").string();
+  std::ofstream(path, std::ios::binary) << "sse header\r\n"
+                                        << "F7  Sample_ID\r\n"
+                                        << "1.000000       Width[mm]\r\n"
+                                        << "1           Measure_SSE_hyst\r\n"
+                                        << "0           Measure_General\r\n"
+                                        << "  1.25      Desired_Gradient_at_003K\r\n"
+                                        << "3 Number_of_Segments\r\n"
+                                        << "     300      290      5      0   T\r\n"
+                                        << "# the rest is not read\r\n"
+                                        << "     280      270      5      0   T\r\n";
+  // An LT-BULK editor offers no SSE box: the line is ignored.
+  st.Methods.Measure_SSE_hyst = false;
+  st.Sample.Sample_ID = "kept";
+  ASSERT_TRUE(OpenInfoFile(path, 2));
+  EXPECT_FALSE(st.Methods.Measure_SSE_hyst);
+  EXPECT_FALSE(st.Methods.Measure_General);
+  EXPECT_DOUBLE_EQ(st.Methods.Desired_Gradient_at_003K, 1.25);
+  EXPECT_EQ(ProgramModel.PointCount(), 3);  // 300, 295, 290: the row after "#" is not read
+  EXPECT_EQ(st.Sample.Sample_ID, "kept");   // the measurement part leaves the sample
+  ASSERT_TRUE(OpenInfoFile(path, 1));
+  EXPECT_EQ(st.Sample.Sample_ID, "F7");
+  EXPECT_EQ(st.Sample.Header, "sse header");
+  EXPECT_EQ(st.Sample.Width_mm, 1.0);
+}
+
+}  // namespace
+}  // namespace crandel
