@@ -7,6 +7,7 @@
 #include "suite/common/pnt_unit.h"
 #include "suite/common/xrd_files.h"
 #include "suite/common/xrd_file_types.h"
+#include "suite/common/tests/raw_builder.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/reload.h"
 #include "tarvello_test_helpers.h"
@@ -117,6 +118,44 @@ TEST_F(DispatchTest, HostileRangeHeadersAreSkipped) {
     EXPECT_EQ(PendingMessages(), std::vector<std::string>{c.message}) << c.what;
     if (!c.stored.empty()) EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{1, 2, 3, 4, 5}));
   }
+}
+
+// A two-range RAW file: one merged pattern, or with "Separate to files" a
+// pattern per range; a file whose second range says step 0 stores the first
+// range only, with its message.
+TEST_F(DispatchTest, TwoRangeRawFiles) {
+  using rawbuilder::RangeSpec;
+  const RangeSpec a{10, 0.5, 1, 40, 30, 0, 0, {10, 20, 30}}, b{12, 0.5, 2, 40, 30, 0, 0, {40, 60, 80}};
+  const std::string raw = (dir_ / "two.raw").string();
+  std::ofstream(raw, std::ios::binary) << rawbuilder::Version3(2, {a, b}).Str();
+  SetRangesNormalization(1);
+  ASSERT_EQ(OpenXrd(3, raw), 1);
+  EXPECT_EQ(XrdNames(), std::vector<std::string>{"two"});
+  EXPECT_EQ(Tarvello.Slots.Series[1].Count(), 6);
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 3);
+  EXPECT_EQ(RangesList.Rows.size(), 2u);
+
+  Tarvello.reset();
+  SetRangesNormalization(3);
+  ASSERT_EQ(OpenXrd(3, raw), 1);
+  EXPECT_EQ(XrdNames(), (std::vector<std::string>{"two_R1", "two_R2"}));
+  EXPECT_EQ(Tarvello.Slots.Series[2].XValues(), (std::vector<double>{12, 12.5, 13}));
+  EXPECT_EQ(Tarvello.Slots.Series[2].YValues(), (std::vector<double>{40, 60, 80}));
+  EXPECT_EQ(Tarvello.Slots.XrdSlots[2].StepTime, 2);
+  EXPECT_TRUE(Tarvello.Slots.XrdSlots[2].FileName.empty()) << "only the first range reloads from the file";
+
+  Tarvello.reset();
+  ClearMessages();
+  SetRangesNormalization(3);
+  RangeSpec flat = b;
+  flat.step = 0;
+  std::ofstream(raw, std::ios::binary | std::ios::trunc) << rawbuilder::Version3(2, {a, flat}).Str();
+  OpenXrd(3, raw);
+  EXPECT_EQ(XrdNames(), std::vector<std::string>{"two_R1"});
+  const std::vector<std::string> messages = PendingMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().rfind(raw + ": range 2 skipped: step 0", 0), 0u) << messages.back();
+  SetRangesNormalization(1);
 }
 
 TEST_F(DispatchTest, ReferenceFilesAndReflectionLists) {
