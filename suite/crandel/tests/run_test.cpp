@@ -456,3 +456,37 @@ TEST(Measurement_Run, LimitSetOfFieldSteps) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// A run whose data folder does not exist: the info file's failure is shown
+// before the first point, the lost records of the points only in the status
+// area, and one box at the end holds every warning kept meanwhile.
+TEST(Measurement_Run, WarningsOfARunWaitForItsEnd) {
+  CrandelBench bench({}, 5);
+  CrandelState& st = bench.State();
+  st.NoInstrumentMode = true;
+  SeedReadingRandom(15);
+  prepare_program(bench, {"300 290 5 0 T"});
+  SetDataFileName((bench.Root / "data" / "gone" / "run.txt").string(), "txt");
+  std::vector<size_t> boxes_at_setpoint;
+  st.Hooks.ShowStepStatus = [&](const std::string& text, int) {
+    if (text.rfind("SetPoint(K)", 0) == 0) boxes_at_setpoint.push_back(bench.Prompter.Messages().size());
+  };
+  bench.Prompter.dialogAnswers = {morvelan::mrYes, morvelan::mrOk, morvelan::mrOk};
+  StartMeasurementAt(1, true);
+  EXPECT_EQ(ProgramModel.PointsDone, 3);  // the run goes on
+  // The question and the info file's box before point 1; nothing more until the end.
+  EXPECT_EQ(boxes_at_setpoint, (std::vector<size_t>{2, 2, 2}));
+  const auto shown = bench.Prompter.Messages();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[1].find("run.sebinf: File access error #"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find("run.txt"), std::string::npos) << shown[2];
+  EXPECT_NE(shown[2].find("run.raw"), std::string::npos) << shown[2];
+  EXPECT_FALSE(bench.View.Texts("RunWarning").empty());
+  EXPECT_TRUE(st.RunWarnings.empty());
+}
+
+}  // namespace
+}  // namespace crandel
