@@ -334,7 +334,7 @@ void RunMeasurementPoints(int first, int last) {
     Run.LimitSet = st.SPointActive ? Set_Sweep : st.MagnetInUse && Run.FieldStep ? Set_Magnet : Set_Temp;
     SelectStabilitySet(Run.LimitSet);
     // Heater first: the heater comes on once the block nears the point.
-    ChannelStats.HeaterFirstArmed = Settings.Measure_with_heater_first && c.SebOrThc();
+    ChannelStats.HeaterFirstArmed = Settings.Measure_with_heater_first && c.Measure_Seebeck;
     ChannelStats.HeaterFirstTarget = p.T;
     ChannelStats.HeaterFirstCurrent = Seebeck.NominalCurrent;
     WaitRampEnd();
