@@ -74,11 +74,23 @@ QButtonGroup* Radios(QWidget* parent, QLayout* layout, const char* prefix, const
   return g;
 }
 
+// The printer that "Print Setup..." chose for the program's printing
+// (empty: the system's default printer).
+inline std::string SetUpPrinterName;
+
+// "Print Setup...": the print dialog chooses the printer that the next
+// prints start with; nothing is printed.
+inline void PrinterSetup() {
+  int copies = 1;
+  std::string name = SetUpPrinterName;
+  if (GetPrompter().PrintDialog(name, copies)) SetUpPrinterName = name;
+}
+
 // The printer chosen in the prompter's print dialog (its name in `name`),
 // or null when the dialog was cancelled.
 inline std::unique_ptr<QPrinter> ChosenPrinter(std::string& name) {
   int copies = 1;
-  name.clear();
+  name = SetUpPrinterName;
   if (!GetPrompter().PrintDialog(name, copies)) return nullptr;
   auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (!name.empty()) p->setPrinterName(ui::Q(name));

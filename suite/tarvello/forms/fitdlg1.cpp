@@ -26,6 +26,7 @@
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
+#include "suite/ui/widgets.h"
 
 namespace morvelan::tarvello::forms {
 
@@ -195,7 +196,7 @@ void TFitDlg1::BuildMenus() {
       {1, "Save1", "Save", cmd([] { SaveFit(); })},
       {1, "SaveAs1", "Save As...", nullptr, "", ui::miDisabled},
       {1, "Print1", "Print...", [this] { TiskFit(); }},
-      {1, "PrintSetup1", "Print Setup...", [this] { TiskFit(); }},
+      {1, "PrintSetup1", "Print Setup...", [] { PrinterSetup(); }},
       {1, "Exit1", "Exit", [this] { close(); }},
       {1, "ExitMacro1", "Exit Macro", [this] {
          FW().MacroRun = false;
@@ -262,7 +263,14 @@ void TFitDlg1::BuildMenus() {
       {1, "RemovePeak1", "Remove", cmd([this] { RemovePeakDialog(); })},
       {0, "Background1", "&Background", nullptr},
       {1, "PolynomOrder1", "Polynom order", cmd([this] { BackgroundOrderDialog(); })},
-      {1, "ShowPolynom1", "Show polynom", [] { GetPrompter().ShowMessage(BackgroundPolynomText()); }},
+      {1, "ShowPolynom1", "Show polynom", [] {
+         // The coefficients in the shared message window, one a line.
+         ui::TUnitPomDlg& w = ui::UnitPomDlg();
+         const std::string text = BackgroundPolynomText();
+         for (size_t from = 0, at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+           w.Memo1->Lines.Add(text.substr(from, at - from));
+         w.show();
+       }},
       {0, "Tools1", "&Tools", nullptr},
       {1, "ParametersTable1", "Parameters Table", [this] {
          TFitMemoDlg& m = FitMemoDlg();

@@ -20,6 +20,7 @@
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/filedialogs.h"
 #include "suite/tarvello/forms/bgdlg.h"
+#include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/forms/dlgranges.h"
 #include "suite/tarvello/forms/fitalldlg.h"
 #include "suite/tarvello/forms/fitdlg1.h"
@@ -132,7 +133,7 @@ std::vector<TarvelloCommand> MakeCommands() {
          FindElementsCommand();
        })},
       {f + "Print", "", "", [](F& w) { w.Tisk(); }},
-      {f + "Print Setup...", "", "", [](F& w) { w.Tisk(); }, false, true},
+      {f + "Print Setup...", "", "", Plain(PrinterSetup), false, true},
       {f + "Exit", "", "Ex", [](F& w) { w.close(); }, true},
       {f + "Exit All", "", "", [](F& w) { w.ExitAll(); }, true, true},
       // ---- Zoom

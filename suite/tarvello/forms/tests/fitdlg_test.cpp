@@ -6,7 +6,9 @@
 #include <QTest>
 #include <cmath>
 
+#include "suite/common/pascal_format.h"
 #include "suite/tarvello/fitdialog.h"
+#include "suite/ui/widgets.h"
 #include "suite/tarvello/forms/fitdlg1.h"
 #include "suite/tarvello/forms/fitmemo.h"
 #include "suite/tarvello/zoom.h"
@@ -87,6 +89,17 @@ TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
   EXPECT_TRUE(ui::FindMenuItem(d.MainMenu1, "FinePeaksDiff1")->isEnabled());
   d.SetFineCurves(false);
   EXPECT_EQ(d.DBChartFit->SeriesCount(), 5);
+
+  // "Show polynom": the two coefficients in the shared message window.
+  ui::UnitPomDlg().ClearMemos();
+  ui::FindMenuItem(d.MainMenu1, "ShowPolynom1")->trigger();
+  EXPECT_TRUE(ui::UnitPomDlg().isVisible());
+  const std::vector<std::string> lines = ui::UnitPomDlg().Memo1->Lines.All();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{FormatText("%12.8g", FitRecord(fkBackground, 1).Value),
+                                      FormatText("%12.8g", FitRecord(fkBackground, 2).Value), "Show"}));
+  ui::UnitPomDlg().close();
 
   for (int i = 0; i < 4; ++i) RunFit(9);
   d.SetFineCurves(true);

@@ -18,6 +18,7 @@
 
 #include "suite/common/file_io.h"
 #include "suite/tarvello/forms/tarvello_forms.h"
+#include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
 #include "suite/tarvello/slotstore.h"
@@ -197,6 +198,17 @@ TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
   ASSERT_EQ(p.calls.size(), 1u);
   EXPECT_EQ(p.calls[0].kind, "Print");
   EXPECT_EQ(f->StatusBarMouse->PanelText(10).find("Sent to printer"), std::string::npos);
+
+  // "Print Setup...": the chosen printer is where the next print starts;
+  // nothing is printed.
+  p.printers.push_back({true, "Lab printer"});
+  ASSERT_TRUE(forms::RunCommand(*f, "File / Print Setup..."));
+  EXPECT_EQ(f->StatusBarMouse->PanelText(10).find("Sent to printer"), std::string::npos);
+  p.printers.push_back({false, ""});
+  f->Tisk();
+  EXPECT_EQ(p.calls.back().kind, "Print");
+  EXPECT_EQ(p.calls.back().text, "Lab printer");
+  forms::SetUpPrinterName.clear();
 
   const std::string pdf = (dir / "printed.pdf").string();
   QPrinter printer(QPrinter::HighResolution);
