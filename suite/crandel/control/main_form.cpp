@@ -134,8 +134,9 @@ void MainWindowView::SetIdleControls(bool idle) {
 }
 
 void MainWindowView::RunState(const std::string& text, Colour c) {
-  Write("RunStatePanel", text, c);
-  if (auto* bar = Main ? Main->findChild<QWidget*>("StatusBar2") : nullptr) {
+  auto* bar = Main ? Main->findChild<ui::TStatusBar*>("StatusBar2") : nullptr;
+  if (bar) ui::StatusPanelFit(bar, Program_State.RunStatePanel, text);
+  if (bar) {
     QPalette p = bar->palette();
     p.setColor(QPalette::Window, QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
     bar->setPalette(p);
@@ -199,7 +200,7 @@ void MainWindowView::StatusBar1Panel(int panel, const std::string& text) {
 }
 
 void MainWindowView::StatusPanel(int panel, const std::string& text) {
-  Write(morvelan::FormatText("StatusPanel%d", panel), text, Colour_Keep);
+  if (auto* bar = Main ? Main->findChild<ui::TStatusBar*>("StatusBar2") : nullptr) ui::StatusPanelFit(bar, panel, text);
 }
 
 // ---- the window
@@ -392,8 +393,14 @@ void TSebForm1::build_labels() {
     }
     return w;
   };
-  StatusBar2 = bar("StatusBar2", {"StatusPanel0", "StatusPanel1", "StatusPanel2", "StatusPanel3", "StatusPanel4",
-                                  "StatusPanel5", "RunStatePanel"});
+  // The run's panels: set temperature, field, heater, data, segment, step
+  // and the run state; each fitted to its text when written.
+  StatusBar2 = new ui::TStatusBar(this, "StatusBar2");
+  StatusBar2->setAutoFillBackground(true);
+  for (const char* name : {"StatusPanel0", "StatusPanel1", "StatusPanel2", "StatusPanel3", "StatusPanel4",
+                           "StatusPanel5", "RunStatePanel"})
+    StatusBar2->PanelLabel(StatusBar2->AddPanel(60))->setObjectName(name);
+  Program_State.RunStatePanel = StatusBar2->PanelCount() - 1;
   StatusBar1 = bar("StatusBar1", {"StatusBar1Panel0", "StatusBar1Panel1", "StatusBar1Panel2", "StatusBar1Panel3",
                                   "StatusBar1Panel4", "StatusBar1Panel5"});
   Memo1 = new QPlainTextEdit(this);

@@ -17,6 +17,7 @@
 #include "suite/crandel/bus/simulators.h"
 #include "suite/crandel/windows/qt_view.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
 
 namespace crandel {
 
@@ -135,7 +136,7 @@ class TSebForm1 : public ui::TForm {
   QWidget* ToolBar1 = nullptr;
   QTabWidget* PageControl1 = nullptr;  // the status area's four pages
   QWidget* StatusBar1 = nullptr;       // the diffusivity fit's panels (hidden)
-  QWidget* StatusBar2 = nullptr;       // the run's panels and the run state
+  ui::TStatusBar* StatusBar2 = nullptr;  // the run's panels and the run state
   QPushButton* ReconnectDevices = nullptr;
   void FormResize();
   void ReconnectDevicesClick();

@@ -319,7 +319,6 @@ TEST(Crandel_Menu, ToolButtonsAndTheStatusArea) {
       {"LabelVacuum", [] { View().LabelVacuum("t", Colour_Keep); }},
       {"LabelLakeRang", [] { View().LabelLakeRang("t"); }},     {"lbGPIB13", [] { View().InstrumentLabel("lbGPIB13", "t", Colour_Keep); }},
       {"lbGPIBdll", [] { View().lbGPIBdll("t"); }},             {"lbGPIBtimrw", [] { View().lbGPIBtimrw("t"); }},
-      {"StatusPanel3", [] { View().StatusPanel(3, "t"); }},     {"RunStatePanel", [] { View().RunState("t", Colour_LightGreen); }},
       {"StatusBar1Panel2", [] { View().StatusBar1Panel(2, "t"); }},
   };
   for (const Write& w : writes) {
@@ -328,6 +327,15 @@ TEST(Crandel_Menu, ToolButtonsAndTheStatusArea) {
     ASSERT_NE(l, nullptr) << w.label;
     EXPECT_EQ(l->text().toStdString(), "t") << w.label;
   }
+  // The run's panels take their texts with a blank on each side and fit them.
+  View().StatusPanel(3, "Data: 2 of 59");
+  EXPECT_EQ(form.StatusBar2->PanelText(3), " Data: 2 of 59 ");
+  const int narrow = form.StatusBar2->PanelWidth(3);
+  View().StatusPanel(3, "Data: 2 of 59 and a much longer text");
+  EXPECT_GT(form.StatusBar2->PanelWidth(3), narrow);
+  View().RunState(" >> MEASUREMENT ON - ESC TO STOP << ", Colour_LightGreen);
+  EXPECT_EQ(form.StatusBar2->PanelText(bench.State().RunStatePanel), "  >> MEASUREMENT ON - ESC TO STOP <<  ");
+  EXPECT_EQ(bench.State().RunStatePanel, 6);
   EXPECT_TRUE(form.StatusBar1->isVisibleTo(&form));  // the fit shows its bar
   ASSERT_EQ(form.PageControl1->count(), 4);
   EXPECT_EQ(form.PageControl1->tabText(0).toStdString(), "Meas");
