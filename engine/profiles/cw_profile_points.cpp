@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -165,12 +166,13 @@ void Flush_Point_Block(Point_Work& w) {
   std::array<float, Point_Work::Point_Block> dl{};
   std::array<const float*, Point_Work::Point_Block> g{};
   const size_t np = static_cast<size_t>(npar);
+  uint32_t* const mask = w.block_mask.data();
   for (int32_t l = lo; l <= npar; ++l) {
+    // The points with a derivative for parameter l, in block order.
     int32_t m = 0;
-    for (int32_t b = 0; b < nb; ++b) {
-      const float v = w.block_d[static_cast<size_t>(b) * np + static_cast<size_t>(l - 1)];
-      if (v == 0.0f) continue;
-      dl[static_cast<size_t>(m)] = v;
+    for (uint32_t bits = mask[l - 1]; bits != 0; bits &= bits - 1) {
+      const int32_t b = std::countr_zero(bits);
+      dl[static_cast<size_t>(m)] = w.block_d[static_cast<size_t>(b) * np + static_cast<size_t>(l - 1)];
       g[static_cast<size_t>(m)] = w.block_g.data() + static_cast<size_t>(b) * np + static_cast<size_t>(lo - 1);
       ++m;
     }
@@ -196,6 +198,7 @@ void Flush_Point_Block(Point_Work& w) {
       for (int32_t j = 0; j < rows; ++j) column[j] += g0[j] * d0;
     }
   }
+  std::fill(mask, mask + npar, 0u);
 }
 
 // YC, residual, weight and normal equations of point i with Bragg sum g.
@@ -278,6 +281,11 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   if (work.chunked) {
     // The chunk's matrix takes its points a block at a time.
     if (lo > hi) return;
+    uint32_t* __restrict mask = work.block_mask.data();
+    const float* __restrict dv = &d(1);
+    const uint32_t bit = 1u << work.block_points;
+#pragma omp simd
+    for (int32_t j = 0; j < npar; ++j) mask[j] |= dv[j] != 0.0f ? bit : 0u;
     work.block_lo = work.block_points == 0 ? lo : std::min(work.block_lo, lo);
     work.block_hi = work.block_points == 0 ? hi : std::max(work.block_hi, hi);
     if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
@@ -381,20 +389,227 @@ Reflection_Record Record_From_Stores(int32_t k, int32_t n) {
   return r;
 }
 
+// The factor classes of the general branch (every kind but 7 and 12): at a
+// point, each refined parameter's factor is the value of one class, and
+// which class a parameter takes depends on the reflection alone (its phase
+// and kind, asymmetry switch, special slot, propagation vector and
+// position), never on the point. Class_One is the factor of a parameter
+// that acts on the intensity alone.
+enum General_Class : int32_t {
+  Class_One,
+  Class_Zero,
+  Class_Width,        // wg: the Gaussian width terms
+  Class_Width_Left,   // wl, wr: the halves of the split pseudo-Voigt
+  Class_Width_Right,
+  Class_Width_Both,   // wl + wr
+  Class_Position,
+  Class_Cell,
+  Class_Asy_A,        // Fa/A and Fb/A
+  Class_Asy_B,
+  Class_Shape1,       // the shape terms of the kind, up to five
+  Class_Shape2,
+  Class_Shape3,
+  Class_Shape4,
+  Class_Shape5,
+  General_Class_Count
+};
+template <class T>
+using General_Classes = std::array<T, General_Class_Count>;
+
+// The class values of one reflection at the point.
+General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int32_t npr, float x_r, float h,
+                                            float omega, float a, float fa, float fb) {
+  const PROFILE_STATE_Type& s = PROFILE_STATE;
+  General_Classes<float> c{};
+  c[Class_One] = 1.0f;
+  const float fr = s.DLNP_DX, delta = s.DELTA;
+  float sigma = 2.0f * fr * x_r - 1.0f;
+  float norm11 = 0.0f, eta_cur = 0.0f;
+  if (npr == 11) {
+    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
+    norm11 = 0.25f * ((1.0126586f * eta_l + 2.128934f) * s.FWHM + (1.0126586f * eta_r + 2.128934f) * s.FWHM_R);
+    eta_cur = delta > 0.0f ? eta_r : eta_l;
+    sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
+  }
+  const float wg = 0.5f * sigma / (h * h);
+  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, Overlap_Slot(k, RUN_ARRAYS.MaxOVERL), a).position;
+  c[Class_Width] = wg;
+  c[Class_Position] = pos;
+  c[Class_Cell] = 0.5f * pos;
+  if (npr == 11) {
+    // Split pseudo-Voigt: both halves' widths and mixings enter the
+    // normalisation, so the half the point is not on still has derivatives.
+    const bool right = delta > 0.0f;
+    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
+    auto other_width = [&](float hh, float eta) { return -0.125f * (1.0126586f * eta + 2.128934f) / (hh * norm11); };
+    const float wl = right ? other_width(s.FWHM, eta_l) : wg;
+    const float wr = right ? wg : other_width(s.FWHM_R, eta_r);
+    const float e = (PV_PEAK_DVALUE_DETA(x_r) / omega - 0.2531646f * h) / norm11;
+    c[Class_Width_Left] = wl;
+    c[Class_Width_Right] = wr;
+    c[Class_Width_Both] = wl + wr;
+    c[Class_Shape1] = right ? -0.2531646f * s.FWHM / norm11 : e;  // left mixing
+    c[Class_Shape2] = right ? e : -0.2531646f * s.FWHM_R / norm11;  // right mixing
+  }
+  if (s.ASYM_ON) {
+    c[Class_Asy_A] = fa / a;
+    c[Class_Asy_B] = fb / a;
+  }
+  if (npr == 5) {
+    c[Class_Shape1] = PV_DVALUE_DETA(x_r) / (h * omega);
+  } else if (npr == 6) {
+    const PEARSON7_CONSTS_Type& p7 = PEARSON7_CONSTS(n, p);
+    const float g = 1.0f + p7.P7_KX4 * x_r;
+    c[Class_Shape1] = p7.P7_DLNC - std::log(g) + p7.P7_DXM * x_r / g;
+  } else if (npr == 4) {
+    const float w = h * omega;
+    float d1 = 0, d2 = 0, d3 = 0, d4 = 0;
+    TRIPLE_PV_DERIVS(n, 1, d1);
+    TRIPLE_PV_DERIVS(n, 2, d2);
+    TRIPLE_PV_DERIVS(n, 3, d3);
+    TRIPLE_PV_DERIVS(n, 4, d4);
+    const bool ok = w > 1.0e-5f;
+    const float t = OVERLAP_ARRAYS.TANN(Overlap_Slot(k, RUN_ARRAYS.MaxOVERL));
+    c[Class_Shape1] = ok ? d1 / w : 0.0f;
+    c[Class_Shape2] = ok ? d2 / w : 0.0f;
+    c[Class_Shape3] = ok ? d3 / w : 0.0f;
+    c[Class_Shape4] = ok ? d4 * 57.29578f * t / w : 0.0f;
+    c[Class_Shape5] = ok ? d3 * t / w : 0.0f;
+  }
+  return c;
+}
+
+// The classes of the general branch given to the refined parameters of one
+// reflection through set: c holds the class values (at a point) or the
+// class numbers (once per reflection). Later assignments win, as they do
+// for a parameter refined through several slots.
+template <class T>
+void General_Factor_Slots(const detail_profiles::Basic_Factor_Setter<T>& set, const General_Classes<T>& c, int32_t k,
+                          int32_t n, int32_t npr, int32_t special, bool asym_on, float pos_peak) {
+  const int32_t p = set.p;
+  if (npr == 11) {
+    set.slots(ps::U, ps::W, c[Class_Width_Left]);
+    set.slots(ps::U_Lam2, ps::W_Lam2, c[Class_Width_Left]);
+    set.slots(46, 48, c[Class_Width_Right]);
+    set.slot(ps::S_L, pos_peak <= 90.0f ? c[Class_Width_Left] : c[Class_Zero]);
+    set.slot(ps::D_L, pos_peak > 90.0f ? c[Class_Width_Right] : c[Class_Zero]);
+    // The strain and size terms widen both halves.
+    set.slots(ps::Strain1, ps::Strain15, c[Class_Width_Both]);
+    set.slot(ps::GauSiz, c[Class_Width_Both]);
+  } else {
+    set.slots(ps::U, ps::W, c[Class_Width]);
+    set.slots(ps::U_Lam2, ps::W_Lam2, c[Class_Width]);
+    set.slots(ps::Strain1, ps::Strain15, c[Class_Width]);
+    set.slot(ps::GauSiz, c[Class_Width]);
+  }
+  set.pattern_positions(c[Class_Position]);
+  if (PHASE_SETTINGS.ModS(p) != 0 && PHASE_SETTINGS.Sol(p) != 0)
+    set.slots(ps::Shift_Model1, ps::Shift_Model21, c[Class_Position]);
+  set.slots(ps::Cell_A, ps::Cell_F, c[Class_Cell]);
+  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
+  if (PHASE_SETTINGS.SSG_INDEXED(p)) {
+    // IHKL is the entry of the superspace list: a satellite moves with every vector
+    for (int32_t vk = 1; vk <= std::min(PHASE_SETTINGS.Nvk(p), 24); ++vk)
+      for (int32_t j = 1; j <= 3; ++j) set.code(PHASE_SETTINGS.PVK_PARNUM(j, vk, p), c[Class_Cell]);
+  } else if (v > 0 && v <= 24) {
+    for (int32_t j = 1; j <= 3; ++j) set.code(PHASE_SETTINGS.PVK_PARNUM(j, v, p), c[Class_Cell]);
+  }
+  if (asym_on) {
+    set.slot(ps::Asy1, c[Class_Asy_A]);
+    set.slot(ps::Asy3, c[Class_Asy_A]);
+    set.slot(ps::Asy2, c[Class_Asy_B]);
+    set.slot(ps::Asy4, c[Class_Asy_B]);
+  }
+  if (npr == 5 || npr == 11) {
+    set.slot(ps::Shape1, c[Class_Shape1]);
+    set.slot(ps::X, c[Class_Shape1]);
+    set.slot(ps::LorStr, c[Class_Shape1]);
+    if (npr == 11) {
+      set.slot(49, c[Class_Shape2]);
+      set.slot(50, c[Class_Shape2]);
+    }
+  } else if (npr == 6) {
+    set.slot(ps::Shape1, c[Class_Shape1]);
+    set.slot(ps::X, c[Class_Shape1]);
+    set.slot(ps::Y, c[Class_Shape1]);
+  } else if (npr == 4) {
+    set.slot(ps::Shape1, c[Class_Shape1]);
+    set.slot(ps::X, c[Class_Shape2]);
+    set.slot(ps::Y, c[Class_Shape3]);
+    set.slot(ps::S_L, c[Class_Shape4]);
+    set.slot(ps::D_L, c[Class_Shape5]);
+  }
+  // Special reflections of these kinds: dHG^2 acts on the width and the
+  // shift on the position; dHL, dU and dY enter no width of these kinds.
+  if (special > 0) {
+    set.slot(special, npr == 11 ? c[Class_Width_Left] : c[Class_Width]);
+    set.slot(special + 1, c[Class_Zero]);
+    set.slot(special + 2, c[Class_Position]);
+    set.slot(special + 3, c[Class_Zero]);
+    set.slot(special + 4, c[Class_Zero]);
+  }
+}
+
 // The records of every reflection of the constant-wavelength pattern whose
 // point loop runs, filled by the loop right after each reflection is
 // computed (they do not change while its points run), so the point routines
 // do not take two trigonometric functions and a handful of indexed loads per
 // reflection at every point it reaches. Read-only while points run; n is 0
 // outside a point loop (the point routines then read the stores).
+//
+// When the general routine runs the loop, each ring slot also holds the
+// plan of its reflection's derivatives: the refined parameters whose stored
+// derivative is not zero, with that derivative and the factor class the
+// parameter takes (General_Factor_Slots, run once per reflection with class
+// numbers). At a point the routine then works out the classes' values and
+// adds stored derivative x value x class value for those parameters alone;
+// the others would only add exact zeros. A slot's count is -1 when its
+// reflection has no plan (kinds 7 and 12).
 struct Reflection_Records {
   int32_t n = 0;
+  bool general = false;                    // plans are made
   std::vector<Reflection_Record> records;  // by reflection number
   std::vector<float> slot_rows;            // see Slot_Derivative_Rows
+  std::vector<int32_t> plan_count;         // by slot (from 0)
+  std::vector<uint32_t> plan_unlisted;     // by slot: the classes of parameters left out (bit per class)
+  std::vector<int32_t> plan_index;         // slot s, entry j at s * npar + j: parameter (from 0)
+  std::vector<int32_t> plan_class;
+  std::vector<float> plan_value;
+  std::vector<int32_t> classes;            // the loop thread's scratch, 1-based by parameter
 };
 Reflection_Records& Loop_Reflection_Records() {
   static Reflection_Records t;
   return t;
+}
+// The plan of reflection k (record taken, derivatives copied into row).
+void Plan_Reflection(Reflection_Records& t, int32_t k, int32_t n, int32_t slot, const float* row, int32_t npar) {
+  const Reflection_Record& rc = t.records[static_cast<size_t>(k)];
+  const size_t s = static_cast<size_t>(slot);
+  if (rc.npr == 7 || rc.npr == 12) {
+    t.plan_count[s] = -1;
+    return;
+  }
+  t.classes.assign(static_cast<size_t>(npar) + 1, Class_One);
+  General_Classes<int32_t> numbers{};
+  for (int32_t c = 0; c < General_Class_Count; ++c) numbers[static_cast<size_t>(c)] = c;
+  const detail_profiles::Basic_Factor_Setter<int32_t> set{t.classes, npar, rc.phase, n};
+  General_Factor_Slots(set, numbers, k, n, rc.npr, rc.special, rc.asym_on, rc.pos_peak);
+  const size_t base = s * static_cast<size_t>(npar);
+  int32_t count = 0;
+  uint32_t unlisted = 0;
+  for (int32_t i = 0; i < npar; ++i) {
+    if (row[i] == 0.0f) {
+      unlisted |= 1u << t.classes[static_cast<size_t>(i) + 1];
+      continue;
+    }
+    t.plan_index[base + static_cast<size_t>(count)] = i;
+    t.plan_class[base + static_cast<size_t>(count)] = t.classes[static_cast<size_t>(i) + 1];
+    t.plan_value[base + static_cast<size_t>(count)] = row[i];
+    ++count;
+  }
+  t.plan_count[s] = count;
+  // The values of these two are constants.
+  t.plan_unlisted[s] = unlisted & ~((1u << Class_One) | (1u << Class_Zero));
 }
 void Note_Reflection(int32_t k, int32_t n) {
   Reflection_Records& t = Loop_Reflection_Records();
@@ -407,7 +622,30 @@ void Note_Reflection(int32_t k, int32_t n) {
     const int32_t slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
     float* row = t.slot_rows.data() + static_cast<size_t>(slot) * static_cast<size_t>(r.npar);
     for (int32_t i = 1; i <= r.npar; ++i) row[i - 1] = OVERLAP_ARRAYS.DERSTO(slot, i);
+    if (t.general && t.n == n) Plan_Reflection(t, k, n, slot, row, r.npar);
   }
+}
+// Adds the derivatives of the reflection in ring slot `slot` at the point
+// (value v, class values c) by its plan; false when it has none, or when v
+// or a class value is not a finite number (the full sum then carries it
+// into every parameter, as the divergence check expects).
+bool Add_Planned_Derivatives(int32_t slot, int32_t n, const General_Classes<float>& c, float v) {
+  const Reflection_Records& t = Loop_Reflection_Records();
+  if (!t.general || t.n != n) return false;
+  const int32_t count = t.plan_count[static_cast<size_t>(slot)];
+  if (count < 0) return false;
+  const int32_t npar = detail_profiles::Loop_Slot_Rows().npar;
+  // Only a parameter left out of the plan could miss a value that is not finite.
+  if (count < npar && !std::isfinite(v)) return false;
+  for (uint32_t bits = t.plan_unlisted[static_cast<size_t>(slot)]; bits != 0; bits &= bits - 1)
+    if (!std::isfinite(c[static_cast<size_t>(std::countr_zero(bits))])) return false;
+  const size_t base = static_cast<size_t>(slot) * static_cast<size_t>(npar);
+  const int32_t* __restrict index = t.plan_index.data() + base;
+  const int32_t* __restrict cls = t.plan_class.data() + base;
+  const float* __restrict value = t.plan_value.data() + base;
+  float* __restrict d = &Point_Deriv()(1);
+  for (int32_t j = 0; j < count; ++j) d[index[j]] += value[j] * v * c[static_cast<size_t>(cls[j])];
+  return true;
 }
 Reflection_Record Record_Of(int32_t k, int32_t n) {
   const Reflection_Records& t = Loop_Reflection_Records();
@@ -438,111 +676,6 @@ int32_t Mode_Reflection(int32_t k, int32_t n, float x) {
   s.POS_PEAK = Mode_Peak_Position(k, t2t, n);
   s.DELTA = x - s.POS_PEAK;
   return p;
-}
-
-// The factors of the general branch (every kind but 7 and 12) for one
-// reflection at the point.
-void General_Factors(const Factor_Setter& set, int32_t k, int32_t n, int32_t npr, int32_t special, float x_r,
-                     float h, float omega, float a, float fa, float fb) {
-  const PROFILE_STATE_Type& s = PROFILE_STATE;
-  const int32_t p = set.p;
-  const float fr = s.DLNP_DX, delta = s.DELTA;
-  float sigma = 2.0f * fr * x_r - 1.0f;
-  float norm11 = 0.0f, eta_cur = 0.0f;
-  if (npr == 11) {
-    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
-    norm11 = 0.25f * ((1.0126586f * eta_l + 2.128934f) * s.FWHM + (1.0126586f * eta_r + 2.128934f) * s.FWHM_R);
-    eta_cur = delta > 0.0f ? eta_r : eta_l;
-    sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
-  }
-  const float wg = 0.5f * sigma / (h * h);
-  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, Overlap_Slot(k, RUN_ARRAYS.MaxOVERL), a).position;
-  const float cell = 0.5f * pos;
-  // Split pseudo-Voigt: both halves' widths and mixings enter the
-  // normalisation, so the half the point is not on still has derivatives.
-  float wl = wg, wr = wg, el = 0.0f, er = 0.0f;
-  if (npr == 11) {
-    const bool right = delta > 0.0f;
-    const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
-    auto other_width = [&](float hh, float eta) { return -0.125f * (1.0126586f * eta + 2.128934f) / (hh * norm11); };
-    wl = right ? other_width(s.FWHM, eta_l) : wg;
-    wr = right ? wg : other_width(s.FWHM_R, eta_r);
-    const float e = (PV_PEAK_DVALUE_DETA(x_r) / omega - 0.2531646f * h) / norm11;
-    el = right ? -0.2531646f * s.FWHM / norm11 : e;
-    er = right ? e : -0.2531646f * s.FWHM_R / norm11;
-    set.slots(ps::U, ps::W, wl);
-    set.slots(ps::U_Lam2, ps::W_Lam2, wl);
-    set.slots(46, 48, wr);
-    set.slot(ps::S_L, s.POS_PEAK <= 90.0f ? wl : 0.0f);
-    set.slot(ps::D_L, s.POS_PEAK > 90.0f ? wr : 0.0f);
-    // The strain and size terms widen both halves.
-    set.slots(ps::Strain1, ps::Strain15, wl + wr);
-    set.slot(ps::GauSiz, wl + wr);
-  } else {
-    set.slots(ps::U, ps::W, wg);
-    set.slots(ps::U_Lam2, ps::W_Lam2, wg);
-    set.slots(ps::Strain1, ps::Strain15, wg);
-    set.slot(ps::GauSiz, wg);
-  }
-  set.pattern_positions(pos);
-  if (PHASE_SETTINGS.ModS(p) != 0 && PHASE_SETTINGS.Sol(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, pos);
-  set.slots(ps::Cell_A, ps::Cell_F, cell);
-  const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
-  if (PHASE_SETTINGS.SSG_INDEXED(p)) {
-    // IHKL is the entry of the superspace list: a satellite moves with every vector
-    for (int32_t vk = 1; vk <= std::min(PHASE_SETTINGS.Nvk(p), 24); ++vk)
-      for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, vk, p), cell);
-  } else if (v > 0 && v <= 24) {
-    for (int32_t c = 1; c <= 3; ++c) set.code(PHASE_SETTINGS.PVK_PARNUM(c, v, p), cell);
-  }
-  if (s.ASYM_ON) {
-    set.slot(ps::Asy1, fa / a);
-    set.slot(ps::Asy3, fa / a);
-    set.slot(ps::Asy2, fb / a);
-    set.slot(ps::Asy4, fb / a);
-  }
-  if (npr == 5) {
-    const float e = PV_DVALUE_DETA(x_r) / (h * omega);
-    set.slot(ps::Shape1, e);
-    set.slot(ps::X, e);
-    set.slot(ps::LorStr, e);
-  } else if (npr == 11) {
-    set.slot(ps::Shape1, el);
-    set.slot(ps::X, el);
-    set.slot(ps::LorStr, el);
-    set.slot(49, er);
-    set.slot(50, er);
-  } else if (npr == 6) {
-    const PEARSON7_CONSTS_Type& c = PEARSON7_CONSTS(n, p);
-    const float g = 1.0f + c.P7_KX4 * x_r;
-    const float e = c.P7_DLNC - std::log(g) + c.P7_DXM * x_r / g;
-    set.slot(ps::Shape1, e);
-    set.slot(ps::X, e);
-    set.slot(ps::Y, e);
-  } else if (npr == 4) {
-    const float w = h * omega;
-    float d1 = 0, d2 = 0, d3 = 0, d4 = 0;
-    TRIPLE_PV_DERIVS(n, 1, d1);
-    TRIPLE_PV_DERIVS(n, 2, d2);
-    TRIPLE_PV_DERIVS(n, 3, d3);
-    TRIPLE_PV_DERIVS(n, 4, d4);
-    const bool ok = w > 1.0e-5f;
-    const float t = OVERLAP_ARRAYS.TANN(Overlap_Slot(k, RUN_ARRAYS.MaxOVERL));
-    set.slot(ps::Shape1, ok ? d1 / w : 0.0f);
-    set.slot(ps::X, ok ? d2 / w : 0.0f);
-    set.slot(ps::Y, ok ? d3 / w : 0.0f);
-    set.slot(ps::S_L, ok ? d4 * 57.29578f * t / w : 0.0f);
-    set.slot(ps::D_L, ok ? d3 * t / w : 0.0f);
-  }
-  // Special reflections of these kinds: dHG^2 acts on the width and the
-  // shift on the position; dHL, dU and dY enter no width of these kinds.
-  if (special > 0) {
-    set.slot(special, npr == 11 ? wl : wg);
-    set.slot(special + 1, 0.0f);
-    set.slot(special + 2, pos);
-    set.slot(special + 3, 0.0f);
-    set.slot(special + 4, 0.0f);
-  }
 }
 
 }  // namespace
@@ -607,9 +740,11 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       } else if (npr == 12) {
         PV_DERIV_TO_PARAMS(n, slot, special, b, omega, fa, fb, z, a);
       } else {
+        const General_Classes<float> c = General_Class_Values(k, n, p, npr, x_r, h, omega, a, fa, fb);
+        if (Add_Planned_Derivatives(slot, n, c, b)) continue;
         std::vector<float>& f = Factor_Work(npar);
         const Factor_Setter set{f, npar, p, n};
-        General_Factors(set, k, n, npr, special, x_r, h, omega, a, fa, fb);
+        General_Factor_Slots(set, c, k, n, npr, special, rc.asym_on, rc.pos_peak);
         Add_Point_Derivatives(f, npar, slot, b);
       }
     }
@@ -819,6 +954,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   w.vector = sums + tri;
   w.block_g.resize(np * Point_Work::Point_Block);
   w.block_d.resize(np * Point_Work::Point_Block);
+  w.block_mask.assign(np, 0u);
   w.block_points = 0;
   w.bkg_last = c.bkg_last;
   w.bkg_interval = c.bkg_interval;
@@ -1022,20 +1158,30 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
   // The displacement terms are those of the constant-wavelength routines.
   const bool terms = PATTERN_SETTINGS.Uni(n) == 0;
   struct Terms_Held {
-    explicit Terms_Held(int32_t pattern) {
+    Terms_Held(int32_t pattern, bool general) {
       Reflection_Records& t = Loop_Reflection_Records();
       t.n = pattern;
       const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL + 1;
       if (npar >= 1 && ring >= 1) {
-        t.slot_rows.resize(static_cast<size_t>(ring) * static_cast<size_t>(npar));
+        const size_t size = static_cast<size_t>(ring) * static_cast<size_t>(npar);
+        t.slot_rows.resize(size);
         detail_profiles::Loop_Slot_Rows() = {t.slot_rows.data(), npar};
+        t.general = general && pattern > 0;
+        if (t.general) {
+          t.plan_count.assign(static_cast<size_t>(ring), -1);
+          t.plan_unlisted.assign(static_cast<size_t>(ring), 0u);
+          t.plan_index.resize(size);
+          t.plan_class.resize(size);
+          t.plan_value.resize(size);
+        }
       }
     }
     ~Terms_Held() {
       Loop_Reflection_Records().n = 0;
+      Loop_Reflection_Records().general = false;
       detail_profiles::Loop_Slot_Rows() = {};
     }
-  } held(terms ? n : 0);
+  } held(terms ? n : 0, family == Family_General);
   std::vector<Point_Chunk> chunks;
   double work = 0.0;
   if (Plan_Chunks(n, family, chunks, work)) {

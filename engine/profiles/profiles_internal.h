@@ -55,8 +55,11 @@ struct Point_Work {
   // derivatives and derivatives (point b, parameter i at b * npar + i - 1)
   // and the rows that have a derivative in any of them. The point being
   // computed puts its derivatives straight into the next free place.
+  // block_mask: per parameter, bit b set when point b of the block has a
+  // derivative for it (not zero).
   static constexpr int32_t Point_Block = 8;
   std::vector<float> block_g, block_d;
+  std::vector<uint32_t> block_mask;
   int32_t block_points = 0, block_lo = 0, block_hi = 0;
   std::vector<float> factors;   // relative-derivative factors, 1-based
   std::vector<float> weighted;  // weighted derivatives of the point, parameter i at i - 1
@@ -131,25 +134,29 @@ class Phase_Codes_Held {
   Phase_Codes_Held& operator=(const Phase_Codes_Held&) = delete;
 };
 
-// Sets the factor of the parameters refined through the given phase slots.
-struct Factor_Setter {
-  std::vector<float>& f;
+// Sets the factor of the parameters refined through the given phase slots
+// (T float). The general point routine also runs its slot assignments once
+// per reflection with T an integer: each parameter then receives the number
+// of the factor class it takes at every point of that reflection.
+template <class T>
+struct Basic_Factor_Setter {
+  std::vector<T>& f;
   int32_t npar, p, n;
   const int32_t* row = Phase_Codes().row(p, n);
   const int32_t* next = Phase_Codes().next_row(p, n, npar);
   int32_t phase_code(int32_t s) const { return row ? row[s - 1] : PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(p, s, n); }
-  void slots(int32_t lo, int32_t hi, float value) const {
+  void slots(int32_t lo, int32_t hi, T value) const {
     if (next && lo >= 1 && hi <= Max_Phase_Slots) {
       for (int32_t s = next[lo]; s <= hi; s = next[s + 1]) f[static_cast<size_t>(row[s - 1])] = value;
       return;
     }
     for (int32_t s = lo; s <= hi; ++s) code(phase_code(s), value);
   }
-  void slot(int32_t s, float value) const { slots(s, s, value); }
-  void code(int32_t c, float value) const {
+  void slot(int32_t s, T value) const { slots(s, s, value); }
+  void code(int32_t c, T value) const {
     if (c >= 1 && c <= npar) f[static_cast<size_t>(c)] = value;
   }
-  void pattern_positions(float value) const {
+  void pattern_positions(T value) const {
     for (int32_t s : {pattern_slot::Zero, pattern_slot::SyCos, pattern_slot::SySin, pattern_slot::Lambda})
       code(PATTERN_SETTINGS.PATTERN_PAR_NUM(s, n), value);
     slots(profile_slot::Zero_ph, profile_slot::SySin_ph, value);
@@ -178,6 +185,7 @@ struct Factor_Setter {
     slot(profile_slot::Asy4, fb / a);
   }
 };
+using Factor_Setter = Basic_Factor_Setter<float>;
 
 // Relative slopes of the asymmetry factor A = 1 - z(Delta/H) of the current
 // point (PROFILE_STATE's phase, FWHM, DELTA and ASYM_ON; a the factor):

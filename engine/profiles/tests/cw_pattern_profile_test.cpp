@@ -887,6 +887,70 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
 }
 
 
+// Inside the point loop the general routine adds each reflection's
+// derivatives by the plan the loop made once for it (the parameters with a
+// stored derivative, each with its factor class); called on its own, the
+// routine sets the factor of every parameter and sums them all. On a pattern
+// too small to be chunked both add the same terms in the same order, so the
+// sums agree bit for bit: for every kind of the general routine, with the
+// asymmetry on for the low-angle peaks, a special reflection, and parameters
+// shared by several slots (the last slot's factor holds, in both).
+TEST_F(Cw_Pattern, TheGeneralRoutinesPlannedDerivativesGiveItsFullSumsBitForBit) {
+  for (int32_t npr : {0, 4, 5, 6, 11}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << npr);
+    Reset_Profile_Problem();
+    PROFILE_LOOP_STATE.reset();
+    const int32_t count = 240;
+    ASSERT_LT(count, 2 * Point_Chunk_Points);
+    Build(npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}}, 25.0f, 0.15f, count);
+    problem.value(Ph, ps::U, Pat, 0.02f).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::X, Pat, 0.01f);
+    problem.value(Ph, ps::Y, Pat, 0.02f).value(Ph, ps::S_L, Pat, 0.02f).value(Ph, ps::D_L, Pat, 0.01f);
+    problem.value(Ph, ps::Asy1, Pat, 0.02f).value(Ph, ps::Asy2, Pat, 0.01f).value(Ph, ps::Asy3, Pat, 0.015f);
+    PATTERN_SETTINGS.AsyLim(Pat) = 40.0f;
+    PATTERN_SETTINGS.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.02f;
+    constexpr int32_t special = 600;  // the five corrections of reflection 2
+    REFLECTION_ARRAYS.SPEC_REF(2, Pat) = true;
+    REFLECTION_ARRAYS.ICOD(2, Pat) = special;
+    for (int32_t j = 0; j < 5; ++j) problem.value(Ph, special + j, Pat, 0.001f);
+    int32_t par = 0;
+    for (int32_t s : {1, int32_t{ps::U}, int32_t{ps::W}, int32_t{ps::Cell_A}, int32_t{ps::Shape1}, int32_t{ps::X},
+                      int32_t{ps::Y}, int32_t{ps::S_L}, int32_t{ps::D_L}, int32_t{ps::Asy1}, int32_t{ps::Asy2},
+                      int32_t{ps::GauSiz}, 48, 49, special, special + 2})
+      problem.refine(Ph, s, Pat, ++par);
+    problem.refine(Ph, ps::V, Pat, 2, 0.5f);      // with U
+    problem.refine(Ph, ps::Asy3, Pat, 10);        // with Asy1
+    problem.refine(Ph, ps::LorStr, Pat, 5, 2.0f);  // with Shape1
+    problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
+    problem.refine_pattern(pattern_slot::SyCos, Pat, ++par);
+    Ranges();
+    PATTERN_SETTINGS.CALC_MODE(Pat) = 0;
+
+    Run(0);
+    const Pass_Sums loop = Take_Sums(par);
+    REFINED_PARAMETER_ARRAYS.VX.fill(0.0f);
+    REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
+    int32_t next = 1, gf = 0, lf = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+      const int64_t w = POINT_ARRAYS.KR(i, Pat), maxr = RUN_ARRAYS.MaxREFLX;
+      const int32_t f = static_cast<int32_t>(KR_First(w, maxr)), l = static_cast<int32_t>(KR_Last(w, maxr));
+      if (f == 0) continue;
+      PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = f;
+      PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = l;
+      for (; next <= l; ++next) REFL_PARAMS_CW(next, Pat, gf, lf);
+      int32_t point_no = i;
+      PROF_POINTS_CW(point_no, Pat, POINT_ARRAYS.TXV(i, Pat));
+    }
+    const Pass_Sums alone = Take_Sums(par);
+    EXPECT_EQ(loop.yc, alone.yc);
+    EXPECT_EQ(loop.vector, alone.vector);
+    EXPECT_EQ(loop.matrix, alone.matrix);
+    // Every parameter took part (the kinds without a shape term leave those out).
+    int32_t derived = 0;
+    for (int32_t l = 1; l <= par; ++l) derived += loop.matrix[static_cast<size_t>(l * (l + 1) / 2 - 1)] > 0.0f;
+    EXPECT_GE(derived, par - 6);
+  }
+}
+
 // A stop inside the chunked loop (here a Gaussian phase in the pseudo-Voigt
 // mode, which has no shape for it: a stop of the point routine, met on the
 // team's threads) ends the pass as a stop, and the thread is left as it was:
