@@ -33,16 +33,10 @@ struct Fd_Observations {
   std::vector<double> observed, weight;  // one per calculated value
 };
 
-// model: the calculated values without derivatives; accumulate: the path's
-// own accumulation into VX and RJAC of parameters 1 .. params.size() (both
-// cleared first). Tolerance: a share of the scale of each entry.
-inline void Expect_Finite_Difference_Normal_Equations(const std::vector<Fd_Parameter>& params,
-                                                      const std::function<std::vector<double>()>& model,
-                                                      const Fd_Observations& obs, const std::function<void()>& accumulate,
-                                                      double tolerance = 1.0e-2) {
-  const std::vector<double> y0 = model();
-  ASSERT_EQ(y0.size(), obs.observed.size());
-  ASSERT_EQ(y0.size(), obs.weight.size());
+// The central-difference Jacobian of the calculated values (model: without
+// derivatives), one column per parameter; every slot is put back after.
+inline std::vector<std::vector<double>> Finite_Difference_Jacobian(const std::vector<Fd_Parameter>& params,
+                                                                   const std::function<std::vector<double>()>& model) {
   std::vector<std::vector<double>> jac;
   for (const Fd_Parameter& p : params) {
     const float h = std::max(p.relative_step * std::fabs(*p.slots.front().value), p.least_step);
@@ -56,10 +50,24 @@ inline void Expect_Finite_Difference_Normal_Equations(const std::vector<Fd_Param
     move(-h);
     const std::vector<double> minus = model();
     move(0.0f);
-    std::vector<double> d(y0.size());
+    std::vector<double> d(plus.size());
     for (size_t i = 0; i < d.size(); ++i) d[i] = (plus[i] - minus[i]) / (2.0 * static_cast<double>(h));
     jac.push_back(std::move(d));
   }
+  return jac;
+}
+
+// model: the calculated values without derivatives; accumulate: the path's
+// own accumulation into VX and RJAC of parameters 1 .. params.size() (both
+// cleared first). Tolerance: a share of the scale of each entry.
+inline void Expect_Finite_Difference_Normal_Equations(const std::vector<Fd_Parameter>& params,
+                                                      const std::function<std::vector<double>()>& model,
+                                                      const Fd_Observations& obs, const std::function<void()>& accumulate,
+                                                      double tolerance = 1.0e-2) {
+  const std::vector<double> y0 = model();
+  ASSERT_EQ(y0.size(), obs.observed.size());
+  ASSERT_EQ(y0.size(), obs.weight.size());
+  const std::vector<std::vector<double>> jac = Finite_Difference_Jacobian(params, model);
   const size_t n = params.size();
   std::vector<double> b(n, 0.0), a(n * n, 0.0);
   double rr = 0.0;

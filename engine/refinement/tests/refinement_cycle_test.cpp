@@ -366,6 +366,76 @@ TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStep) {
   EXPECT_GT(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, 1.0f);
 }
 
+// The same on six parameters of every kind (intensity, widths, the cell
+// through three tied metric coefficients, the mixing and the zero shift),
+// on windows that cover the whole pattern so that the model is smooth: the
+// solution of cycle 1, with its negative shifts halved by the damping, is
+// the Gauss-Newton step of the central-difference Jacobian.
+TEST_F(Cycle_Test, OneCycleSolvesTheGaussNewtonStepOfSixParameters) {
+  Build_Long();
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& s = PATTERN_SETTINGS;
+  s.Wdt(Pat) = 1000.0f;
+  Compute_Ordered();  // the truth, every point reached by every reflection
+  const int32_t npts = s.NPTS(Pat);
+  for (int32_t i = 1; i <= npts; ++i) {
+    POINT_ARRAYS.Y(i, Pat) = POINT_ARRAYS.YC(i, Pat) + Background;
+    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+  }
+  const float a0 = 5.432f;
+  problem.value(Ph, 1, Pat, 2.5f).value(Ph, ps::U, Pat, 0.022f).value(Ph, ps::W, Pat, 0.011f);
+  problem.value(Ph, ps::Shape1, Pat, 0.43f);
+  for (int32_t j = 0; j < 3; ++j) pp.PHASE_PAR(Ph, ps::Cell_A + j, Pat) = 1.0f / (a0 * a0);
+  s.PATTERN_PARAMS(1, Pat) = 0.005f;
+  Refine_Long();
+  Compute_Ordered();
+  const auto slot = [&](int32_t k) { return testing_support::Tied_Slot{&pp.PHASE_PAR(Ph, k, Pat), 1.0f}; };
+  const std::vector<Parameter> params = {{{slot(1)}},
+                                         {{slot(ps::U)}},
+                                         {{slot(ps::W)}},
+                                         // a step that moves the peaks by a small share of their widths
+                                         {{slot(ps::Cell_A), slot(ps::Cell_A + 1), slot(ps::Cell_A + 2)}, 1.0e-6f, 1.0e-4f},
+                                         {{slot(ps::Shape1)}},
+                                         {{{&s.PATTERN_PARAMS(1, Pat), 1.0f}}, 1.0e-3f, 1.0e-3f}};
+  const auto yc = [&] {
+    Compute_Ordered();
+    std::vector<double> v(static_cast<size_t>(npts));
+    for (int32_t i = 1; i <= npts; ++i) v[static_cast<size_t>(i - 1)] = POINT_ARRAYS.YC(i, Pat);
+    return v;
+  };
+  const std::vector<double> y0 = yc();
+  constexpr int n = 6;
+  const auto jac = testing_support::Finite_Difference_Jacobian(params, yc);
+  std::vector<double> a(n * n, 0.0), b(n, 0.0);
+  for (int32_t i = 0; i < npts; ++i) {
+    const double w = 1.0 / POINT_ARRAYS.VAR(i + 1, Pat);
+    const double r = POINT_ARRAYS.Y(i + 1, Pat) - Background - y0[static_cast<size_t>(i)];
+    for (int j = 0; j < n; ++j) {
+      b[static_cast<size_t>(j)] += w * jac[static_cast<size_t>(j)][static_cast<size_t>(i)] * r;
+      for (int k = 0; k < n; ++k)
+        a[static_cast<size_t>(j + n * k)] +=
+            w * jac[static_cast<size_t>(j)][static_cast<size_t>(i)] * jac[static_cast<size_t>(k)][static_cast<size_t>(i)];
+    }
+  }
+  const int one = 1;
+  int info = 0;
+  dposv_("U", &n, &one, a.data(), &n, b.data(), &n, &info, 1);
+  ASSERT_EQ(info, 0);
+
+  s.NCY = 1;
+  int32_t stopped = 0;
+  ITER(stopped, n);
+  ASSERT_EQ(stopped, 0);
+  for (int j = 0; j < n; ++j) {
+    const double step = b[static_cast<size_t>(j)];
+    const double expected = step < 0.0 ? 0.5 * step : step;  // cycle 1 halves a negative shift
+    // The sums in single precision and the difference quotients agree to
+    // a few parts in 1e4; the solution carries that through the
+    // correlations of the widths, the mixing, the cell and the zero.
+    EXPECT_NEAR(REFINED_PARAMETER_ARRAYS.VX(j + 1), expected, 5.0e-3 * std::fabs(expected)) << "parameter " << j + 1;
+  }
+}
+
 TEST_F(Cycle_Test, CyclesConvergeOnASeededSyntheticPattern) {
   Build_Long();
   // Observed counts: Poisson deviates of the true profile plus background,
