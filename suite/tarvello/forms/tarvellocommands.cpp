@@ -2,9 +2,11 @@
 #include "suite/tarvello/forms/tarvellocommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QUrl>
 
@@ -413,6 +415,11 @@ void UpdateCommandStates(TTarvelloForm& form) {
   }
   if (QMenu* ref = ui::FindSubMenu(form.MainMenu1, "ReferenceMenu")) ref->setEnabled(Tarvello.Commands.ReferenceMenu);
   if (QMenu* pdf = ui::FindSubMenu(form.MainMenu1, "PDFMenu")) pdf->setEnabled(PdfCatalogue.MenuEnabled);
+  // "Accept" of the search-results window needs a free reference slot.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == "SeaDlg")
+      if (auto* accept = top->findChild<QPushButton*>("AcceptBtn"))
+        accept->setEnabled(SeaWindow.PanelsEnabled && Tarvello.Commands.SearchAccept);
   UpdateZoomCommands(form);
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "suite/tarvello/styles.h"
 #include "suite/tarvello/dispatch.h"
 #include "suite/tarvello/forms/macrodlg.h"
+#include "suite/tarvello/forms/seadlg.h"
 #include "suite/tarvello/forms/smalltools.h"
 #include "suite/tarvello/macrou.h"
 #include "suite/tarvello/refops.h"
@@ -383,6 +385,16 @@ TEST_F(CommandsTest, EnabledStatesFollowTheSlotModel) {
   EXPECT_FALSE(enabled("FileOpenDiffractogram"));
   EXPECT_FALSE(f->ToolBar1->findChild<QAction*>("ButtonFileOpenDiffractogram")->isEnabled());
   EXPECT_FALSE(enabled("DiffractogramObservedCalculated")) << "no free slot";
+
+  // "Accept" of the search-results window follows the free reference slots.
+  QPushButton* accept = forms::SeaDlg().findChild<QPushButton*>("AcceptBtn");
+  ASSERT_NE(accept, nullptr);
+  while (Tarvello.Slots.PntCount < 50) tarvello_test::StorePnt("r", {{10.1, 1, "a"}});
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(leader);
+  EXPECT_FALSE(accept->isEnabled());
+  morvelan::tarvello::TTarvelloForm::DeleteSeriesPnt(FirstPntSlot);
+  morvelan::tarvello::TTarvelloForm::NastavFokusXrd(leader);
+  EXPECT_TRUE(accept->isEnabled());
 }
 
 TEST_F(CommandsTest, ThreeDimensionalView) {
