@@ -13,6 +13,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/qchartu.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/reading_loop.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -42,6 +43,12 @@ void AttachChartPopup(ui::TChart* chart) {
     ui::ActiveChart = chart;
     const QPoint at = chart->mapToGlobal(QPoint(x, y));
     ui::ChartPopup(at.x(), at.y());
+  };
+}
+
+void StopReadingOnEscape(ui::TForm* form) {
+  form->OnKeyDown = [](int& key, unsigned) {
+    if (key == Qt::Key_Escape && Program_State.ReadingOn) StopReading();
   };
 }
 

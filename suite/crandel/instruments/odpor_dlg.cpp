@@ -104,10 +104,7 @@ TOdporDlg::TOdporDlg(QWidget* parent) : ui::TForm(parent, "OdporDlg") {
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
   connect(btnOhm, &QPushButton::clicked, this, [this] { btnOhmClick(); });
   connect(btnVolt, &QPushButton::clicked, this, [this] { btnVoltClick(); });
-  OnKeyDown = [](int& key, unsigned) {
-    if (key == Qt::Key_Escape && Program_State.ReadingOn && Program_State.Hooks.StopReading)
-      Program_State.Hooks.StopReading();
-  };
+  StopReadingOnEscape(this);
   connect(Button4, &QPushButton::clicked, this, [this] {
     const int n = ComboBox1->currentIndex() + 1;
     if (n < 1) return;

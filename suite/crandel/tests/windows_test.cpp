@@ -125,3 +125,26 @@ TEST(Crandel_Windows, PictureOfTheReadingWindowWhileReading) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// ESC in the graphs and the stability window stops the reading; idle it does nothing.
+TEST(Crandel_Windows, EscapeStopsTheReading) {
+  ui_test::App();
+  CrandelBench bench;
+  TFormGrafy grafy;
+  TFormStab stab;
+  for (ui::TForm* form : std::initializer_list<ui::TForm*>{&grafy, &stab}) {
+    bench.State().ReadingOn = true;
+    int key = Qt::Key_Escape;
+    form->OnKeyDown(key, 0);
+    EXPECT_FALSE(bench.State().ReadingOn) << form->objectName().toStdString();
+    form->OnKeyDown(key, 0);  // idle: nothing asked, nothing changed
+    EXPECT_FALSE(bench.State().ReadingOn);
+  }
+  EXPECT_TRUE(bench.Prompter.calls.empty());
+}
+
+}  // namespace
+}  // namespace crandel

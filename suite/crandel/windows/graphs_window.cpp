@@ -13,6 +13,7 @@
 #include "suite/crandel/control/channels.h"
 #include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/ui/dialogs.h"
 #include "suite/ui/qchartu.h"
@@ -103,6 +104,9 @@ TFormGrafy::TFormGrafy(QWidget* parent) : ui::TForm(parent, "FormGrafy") {
         morvelan::StrToIntOk(morvelan::DelBlanks(answer), v) && v >= 0 && v <= 60000)
       ReadingLoopState.ReadingInterval = v;
   });
+  // A double click on a graph opens the chart menu for it; ESC stops the reading.
+  for (int g = 1; g <= 6; ++g) AttachChartPopup(Graph(g));
+  StopReadingOnEscape(this);
   ApplyGraphPoints();
   ClearGraphs();
 }

@@ -17,6 +17,7 @@
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/crandel/measurement/program.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/windows/measured_points.h"
 #include "suite/ui/qchartu.h"
@@ -25,12 +26,6 @@
 namespace crandel {
 
 namespace {
-
-void stop_on_escape(ui::TForm* form) {
-  form->OnKeyDown = [](int& key, unsigned) {
-    if (key == Qt::Key_Escape && Program_State.ReadingOn) StopReading();
-  };
-}
 
 // The client area of the measured-data window: its children are placed by
 // LayoutMeasuredWindow whenever it changes size.
@@ -64,7 +59,7 @@ TFormSamp::TFormSamp(QWidget* parent) : ui::TForm(parent, "FormSamp") {
   Memo1->setFont(font);
   Layout()->addWidget(Memo1);
   Layout()->setContentsMargins(0, 0, 0, 0);
-  stop_on_escape(this);
+  StopReadingOnEscape(this);
 }
 
 TFormKresd::TFormKresd(QWidget* parent) : ui::TForm(parent, "FormKresd") {
@@ -149,7 +144,7 @@ TFormKresd::TFormKresd(QWidget* parent) : ui::TForm(parent, "FormKresd") {
   ApplyTitles();
   LayoutMeasuredWindow();
   client->OnResize = [this] { LayoutMeasuredWindow(); };
-  stop_on_escape(this);
+  StopReadingOnEscape(this);
 }
 
 void TFormKresd::setup_chart(ui::TChart* chart) {

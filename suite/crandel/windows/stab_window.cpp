@@ -8,6 +8,7 @@
 #include "suite/crandel/control/crandel_state.h"
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/ui/qchartu.h"
+#include "suite/crandel/control/options_dlg.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -105,6 +106,14 @@ TFormStab::TFormStab(QWidget* parent) : ui::TForm(parent, "FormStab") {
   connect(BoxA, &QCheckBox::toggled, this, [](bool on) { StabilityChart.BoxA = on; });
   connect(FitTV, &QCheckBox::toggled, this, [](bool on) { StabilityChart.FitTV = on; });
   connect(RadioGroup, &QButtonGroup::idClicked, this, [this](int id) { StabChannelFromRadio(id); });
+  // A double click on either chart opens the chart menu for ChartStab.
+  for (ui::TChart* chart : {ChartStab, chgt})
+    chart->OnDblClick = [this, chart](int x, int y) {
+      ui::ActiveChart = ChartStab;
+      const QPoint at = chart->mapToGlobal(QPoint(x, y));
+      ui::ChartPopup(at.x(), at.y());
+    };
+  StopReadingOnEscape(this);
   LayoutLines();
 }
 
