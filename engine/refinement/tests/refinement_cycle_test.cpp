@@ -1033,6 +1033,59 @@ TEST_F(Cycle_Test, ANotFiniteObservationEndsTheCyclesThroughTheDivergenceExit) {
   EXPECT_EQ(PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat), scale);
 }
 
+// The other ends of ITER: with nothing refined, cycle 1 solves nothing and
+// converges at once (its end of cycle, then the final call); a pattern
+// calculation computes one profile, never solves nor ends a cycle, and with
+// Ls2 = 4 leaves the calculated pattern as the observed one; with Dum = 2 a
+// chi-square that does not fall stops the program.
+TEST_F(Cycle_Test, NothingRefinedPatternCalculationAndDumTwo) {
+  const auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  const std::string log_file = "job" + std::to_string(Log_Unit);
+  Build();
+  Compute();
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(Ph, 1, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(Ph, ps::W, Pat) = 0;
+  RUN_ARRAYS.N_Refined = 0;
+  PATTERN_SETTINGS.NCY = 5;
+  int32_t stopped = 0;
+  ITER(stopped, 0);
+  EXPECT_EQ(stopped, 0);
+  auto log = File_Lines(log_file);
+  EXPECT_EQ(count(log, "Solving L.S. equations..."), 0);
+  EXPECT_EQ(count(log, "===================>>> CYCLE:"), 1);
+  EXPECT_EQ(count(log, "Writing results for cycle"), 1);
+  EXPECT_EQ(count(log, "Convergence reached at this CYCLE !!!!: CYCLE No."), 1);
+  EXPECT_EQ(RUN_ARRAYS.Current_Cycle, 5);  // NCY after convergence
+
+  rt::open(Log_Unit, rt::Open{.file = log_file, .status = rt::Status::Replace});
+  PATTERN_SETTINGS.Job(Pat) = 2;
+  PATTERN_SETTINGS.Ls2(Pat) = 4;
+  for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.Y(i, Pat) = -1.0f;
+  ITER(stopped, 0);
+  EXPECT_EQ(stopped, 0);
+  log = File_Lines(log_file);
+  EXPECT_EQ(count(log, "Writing results for cycle"), 0);
+  EXPECT_EQ(count(log, "Calculation for pattern:"), 1);
+  EXPECT_EQ(log.back(), " => Normal end, final calculations and writing...");
+  for (int32_t i : {1, 700, Points})
+    EXPECT_EQ(POINT_ARRAYS.Y(i, Pat), POINT_ARRAYS.YC(i, Pat) + POINT_ARRAYS.BK(i, Pat)) << i;
+
+  // Dum = 2 with the solved shifts applied the wrong way (relaxation -1):
+  // the chi-square of cycle 2 is above that of cycle 1.
+  Build();
+  Compute();
+  rt::open(Log_Unit, rt::Open{.file = log_file, .status = rt::Status::Replace});
+  PATTERN_SETTINGS.Dum = 2;
+  PATTERN_SETTINGS.R_pr = -1.0f;
+  PATTERN_SETTINGS.NCY = 5;
+  EXPECT_THROW(ITER(stopped, 2), rt::Stop);
+  log = File_Lines(log_file);
+  EXPECT_EQ(count(log, "===================>>> CYCLE:"), 2);
+  EXPECT_EQ(count(log, " STOP at cycle       2"), 1);
+  EXPECT_EQ(count(log, "because of divergence"), 2);  // the reason, then the stop
+}
+
 // A pattern calculation whose Gaussian width goes negative warns for the
 // pattern and, once more, at the end of the cycles.
 TEST_F(Cycle_Test, NegativeWidthWarnsAtTheEnd) {
