@@ -59,6 +59,8 @@
 #include "suite/crandel/windows/measured_points.h"
 #include "suite/crandel/windows/measured_window.h"
 #include "suite/crandel/windows/stab_window.h"
+#include "suite/ui/dialogs.h"
+#include "suite/ui/qchartu.h"
 #include "suite/ui/qt_text.h"
 
 namespace crandel {
@@ -75,21 +77,28 @@ void MainWindowView::Caption(const std::string& text) {
   if (Main) Main->setWindowTitle(ui::Q(morvelan::FormatText("%s [%s]", text, IeeeBus.BackendName)));
 }
 
+// The progress window of the suite (Zacni, PostupStr, Skonci), its steps
+// also in the status area's LabelProgress.
 void MainWindowView::ProgressStart(const std::string& caption, int steps) {
   ProgressCaption = caption;
   ProgressSteps = steps;
   ProgressDone = 0;
   Write("LabelProgress", caption, Colour_Keep);
+  if (Main) ui::ProgresDlg().Zacni(caption, steps);
 }
 
 void MainWindowView::ProgressStep(const std::string& text) {
   ++ProgressDone;
   Write("LabelProgress", morvelan::FormatText("%s %d/%d %s", ProgressCaption, ProgressDone, ProgressSteps, text),
         Colour_Keep);
-  morvelan::ProcessMessages();
+  if (Main) ui::ProgresDlg().PostupStr(text);
+  else morvelan::ProcessMessages();
 }
 
-void MainWindowView::ProgressClose() { Write("LabelProgress", "", Colour_Keep); }
+void MainWindowView::ProgressClose() {
+  Write("LabelProgress", "", Colour_Keep);
+  if (Main) ui::ProgresDlg().Skonci();
+}
 
 void MainWindowView::EnableMainMenus(bool on) {
   if (!Main) return;
@@ -276,10 +285,21 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   if (QAction* a = ui::FindMenuItem(this, "Manual1")) a->setEnabled(!st.ManualViewer.empty());
   IeeeRegisterProgram(Program_Name);
   K8055WriteIniSetting(Program_Name, K8055.K8055Card);
-  // The other windows, in the program's order.
+  // The other windows, in the program's order (the suite's shared dialogs
+  // are made here, before they are first needed).
+  ui::UnitPomDlg();
+  LogStartup("TUnitPomDlg");
+  morvelan::ProcessMessages();
+  ui::InCisloDlg();
+  LogStartup("TInCisloDlg");
+  morvelan::ProcessMessages();
   auto* question = new TOtazkaDlgForm(this);
   TOtazkaDlg.Form = question;
   LogStartup("TOtazkaDlg");
+  morvelan::ProcessMessages();
+  ui::ProgresDlg();
+  LogStartup("TProgresDlg");
+  morvelan::ProcessMessages();
   auto add = [this](ui::TForm* form, const char* name) {
     form->setWindowFlag(Qt::Window, true);
     Dialogs.push_back(form);
@@ -293,6 +313,10 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(OptionsDlg, "TOptionsDlg");
   StabLimDlg = new TStabLimDlg(this);
   add(StabLimDlg, "TStabLimDlg");
+  auto* fit_dlg = new TFitDlg1(this);
+  add(fit_dlg, "TFitDlg1");
+  ZadejDlg = new TZadejDlg(this);
+  add(ZadejDlg, "TZadejDlg");
   add(new TAgilVoltDlg(this), "TAgilVoltDlg");
   add(new TVoltmDlg(this), "TVoltmDlg");
   add(new TEthermDlg(this), "TEthermDlg");
@@ -303,20 +327,18 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   add(new TNanoKeitDlg(this), "TNanoKeitDlg");
   add(new TSourKeitDlg(this), "TSourKeitDlg");
   add(new TTM600Dlg(this), "TTM600Dlg");
-  add(new THeaterDlg(this), "THeaterDlg");
-  add(new TRefrDlg(this), "TRefrDlg");
   auto* seebeck_dlg = new TSeebeckDlg(this);
   add(seebeck_dlg, "TSeebeckDlg");
   ViewQt.Seeb = seebeck_dlg;
-  auto* fit_dlg = new TFitDlg1(this);
-  add(fit_dlg, "TFitDlg1");
   InstallDiffusivityHooks(*seebeck_dlg, *fit_dlg);
   InstallDiffusivityMeasurement();
   auto* odpor_dlg = new TOdporDlg(this);
   add(odpor_dlg, "TOdporDlg");
   ViewQt.OdporDialog = odpor_dlg;
-  ZadejDlg = new TZadejDlg(this);
-  add(ZadejDlg, "TZadejDlg");
+  add(new THeaterDlg(this), "THeaterDlg");
+  add(new TRefrDlg(this), "TRefrDlg");
+  ui::QChartuDlg();
+  LogStartup("TQChartuDlg");
   FormGrafy = new TFormGrafy(this);
   FormGrafy->setWindowFlag(Qt::Window, true);
   ViewQt.Grafy = FormGrafy;

@@ -44,6 +44,18 @@ TEST(Crandel_Main, StartUpByCommandLine) {
     const std::string log = form.Memo1->toPlainText().toStdString();
     EXPECT_NE(log.find("Loading TSebForm1        0.000"), std::string::npos) << log;
     EXPECT_NE(log.find("Loading TFormStab"), std::string::npos);
+    // The windows are made in the program's order.
+    size_t at = 0;
+    for (const char* name : {"TSebForm1", "TUnitPomDlg", "TInCisloDlg", "TOtazkaDlg", "TProgresDlg", "TTermajzDlg",
+                             "TIEEEComDlg", "TFormK8055", "TOptionsDlg", "TStabLimDlg", "TFitDlg1", "TZadejDlg",
+                             "TAgilVoltDlg", "TVoltmDlg", "TEthermDlg", "TMagnetDlg", "TLake331Dlg", "TLake336Dlg",
+                             "TMultKeitDlg", "TNanoKeitDlg", "TSourKeitDlg", "TTM600Dlg", "TSeebeckDlg", "TOdporDlg",
+                             "THeaterDlg", "TRefrDlg", "TQChartuDlg", "TFormGrafy", "TFormKresd", "TFormSamp",
+                             "TFormStab"}) {
+      const size_t next = log.find(std::string("Loading ") + name + " ", at);
+      ASSERT_NE(next, std::string::npos) << name;
+      at = next + 1;
+    }
     bool can_close = false;
     form.CloseQuery(can_close);
     EXPECT_TRUE(can_close);
