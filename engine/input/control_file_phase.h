@@ -46,11 +46,14 @@ struct Group_Reader_State_Type {
 };
 inline Group_Reader_State_Type Group_Reader_State;
 
-// The h, k, l and propagation-vector number of each special reflection, four
-// integers per row, rows by phase and pattern; created by the first phase
+// The indices of each special reflection, rows by phase and pattern: h, k, l
+// and the propagation-vector number of an ordinary phase, or h, k, l and
+// the d satellite indices (d = 1 to 3) of a superspace phase, so that a row
+// holds up to six integers (the unused ones 0). Created by the first phase
 // that lists special reflections (200 rows, or that phase's count when
 // larger) and released when the reading of a control file starts.
 struct Special_Reflection_Table_Type {
+  static constexpr int32_t Columns = 6;
   int32_t Rows = 0, Phases = 0, Patterns = 0;
   std::vector<int32_t> Index;
   // Creates the table when it does not exist; the rows it holds.

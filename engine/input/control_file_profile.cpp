@@ -416,8 +416,12 @@ bool read_special_reflections(const Block& b) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t ph = b.ph, pat = b.pat, nsp = PHASE_PATTERN_PARAMETERS.Nsp_Ref(ph, pat);
   if (nsp == 0) return true;
-  if (p.SUPERSPACE_PHASE(ph)) {
-    Fail({" Special reflections of superspace phases cannot be read yet by this build of Brovenix"});
+  // h, k, l and the propagation-vector number, or the d satellite indices
+  // of a superspace phase.
+  const int32_t d = p.SUPERSPACE_PHASE(ph) ? p.Nvk(ph) : 1;
+  if (d < 1 || d > 3) {
+    Fail({" Special reflections of a superspace phase need 1 to 3 modulation vectors. Phase" + Phase_Tag2(ph) +
+          " has" + rt::write_string("(I3)", d)});
     return false;
   }
   Special_Reflection_Table_Type& t = Special_Reflection_Table;
@@ -432,12 +436,16 @@ bool read_special_reflections(const Block& b) {
     Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat)});
     return false;
   }
+  const std::string mask = std::string(static_cast<size_t>(3 + d), 'i') + std::string(10, 'f');
   for (int32_t j = 1; j <= nsp; ++j) {
     int32_t* row = &t.Index[t.at(1, j, ph, pat)];
+    std::vector<int32_t> indices(static_cast<size_t>(3 + d), 0);
     const int32_t s = f + 5 * (e + j - 1);
-    if (!Read_Items("iiiiffffffffff", row[0], row[1], row[2], row[3], b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2),
-                    b.v(s + 3), b.c(s + 3), b.v(s + 4), b.c(s + 4), b.v(s + 5), b.c(s + 5)))
+    if (!Read_Items(mask, indices, b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2), b.v(s + 3), b.c(s + 3), b.v(s + 4),
+                    b.c(s + 4), b.v(s + 5), b.c(s + 5)))
       return false;
+    std::fill_n(row, Special_Reflection_Table_Type::Columns, 0);
+    std::copy(indices.begin(), indices.end(), row);
   }
   return true;
 }
@@ -564,14 +572,14 @@ int32_t Special_Reflection_Table_Type::rows(int32_t wanted) {
     Rows = std::max(200, wanted);
     Phases = std::max(1, RUN_ARRAYS.Nph);
     Patterns = std::max(1, RUN_ARRAYS.NPATT);
-    Index.assign(static_cast<size_t>(4) * Rows * Phases * Patterns, 0);
+    Index.assign(static_cast<size_t>(Columns) * Rows * Phases * Patterns, 0);
   }
   return Rows;
 }
 
 size_t Special_Reflection_Table_Type::at(int32_t column, int32_t row, int32_t phase, int32_t pattern) const {
   return static_cast<size_t>(column - 1) +
-         4 * (static_cast<size_t>(row - 1) +
+         static_cast<size_t>(Columns) * (static_cast<size_t>(row - 1) +
               static_cast<size_t>(Rows) * (static_cast<size_t>(phase - 1) + static_cast<size_t>(Phases) * (pattern - 1)));
 }
 

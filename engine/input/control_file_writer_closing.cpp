@@ -39,25 +39,35 @@ std::string temperature_condition(std::string& text) {
 void Write_Pcr_Special_Reflections(int32_t unit, int32_t phase, int32_t pattern) {
   const int32_t nsp = PP().Nsp_Ref(phase, pattern);
   if (nsp == 0) return;
+  // d satellite indices after h, k, l for a superspace phase; the
+  // propagation-vector number for any other.
+  const int32_t d = P().SUPERSPACE_PHASE(phase) ? P().Nvk(phase) : 0;
+  static const char* const satellites[] = {"  nvk", "   m", "   m   n", "   m   n   p"};
+  const bool superspace = d >= 1 && d <= 3;
   line(unit, "! Special reflections: ");
-  line(unit, "!  h   k   l  nvk       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    "
-             "Del_U/sig1      Code     Del_Y/gam2     Code");
+  line(unit, std::string("!  h   k   l") + satellites[superspace ? d : 0] +
+                 "       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    "
+                 "Del_U/sig1      Code     Del_Y/gam2     Code");
   if (nsp < 0) return;
   int32_t e = 0;
   for (int32_t q = 1; q < phase; ++q) e += std::max(0, PP().Nsp_Ref(q, pattern));
   const int32_t f = P().Last_Named_Slot(phase);
   const Special_Reflection_Table_Type& t = Special_Reflection_Table;
-  const char* layout = S().Uni(pattern) == 1 ? "(3(I4),I5,2(F12.3),4(F12.5,F12.3))" : "(3(I4),I5,G13.5,F12.3,4(F12.5,F12.3))";
+  const bool tof = S().Uni(pattern) == 1;
+  const std::string indices = superspace ? std::to_string(3 + d) + "(I4)" : "3(I4),I5";
+  const std::string first_pair = tof ? (superspace ? "1X,2(F12.3)" : "2(F12.3)") : "G13.5,F12.3";
+  const std::string layout = "(" + indices + "," + first_pair + ",4(F12.5,F12.3))";
   for (int32_t j = 1; j <= nsp; ++j) {
     const int32_t s = f + 5 * (e + j - 1) + 1;
     if (s + 4 > Max_Phase_Slots || t.Index.empty() || j > t.Rows) break;  // nothing stored beyond the tables
     const int32_t* row = &t.Index[t.at(1, j, phase, pattern)];
+    const std::vector<int32_t> h(row, row + (superspace ? 3 + d : 4));
     std::vector<float> pairs;
     for (int32_t i = s; i <= s + 4; ++i) {
       pairs.push_back(PP().PHASE_PAR(phase, i, pattern));
       pairs.push_back(PP().PHASE_CODE(phase, i, pattern));
     }
-    rt::write(unit, layout, row[0], row[1], row[2], row[3], pairs);
+    rt::write(unit, layout, h, pairs);
   }
 }
 

@@ -276,6 +276,10 @@ struct Reflection_Entry {
   bool modulated = false;
   zorl::RealVec3 hr{};
   int32_t list_position = 0;
+  // Its 3 + d superspace indices (d at most 3), which a special reflection
+  // of the phase names.
+  std::array<int32_t, 6> indices{};
+  int32_t n_indices = 0;
 };
 
 // What the rows of one call share.
@@ -313,7 +317,11 @@ struct Row_Builder {
     REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
     for (int32_t k = 1; k <= std::min(nsp, t.Rows); ++k) {
       const int32_t* c = &t.Index[t.at(1, k, p, n)];
-      if (c[0] != e.h(1) || c[1] != e.h(2) || c[2] != e.h(3) || c[3] != e.ivk) continue;
+      if (e.modulated) {
+        if (!std::equal(e.indices.begin(), e.indices.begin() + e.n_indices, c)) continue;
+      } else if (c[0] != e.h(1) || c[1] != e.h(2) || c[2] != e.h(3) || c[3] != e.ivk) {
+        continue;
+      }
       r.SPEC_REF(row, n) = true;  // the last of duplicates wins
       r.ICOD(row, n) = PHASE_SETTINGS.Last_Named_Slot(p) + 5 * before + 5 * (k - 1) + 1;
     }
@@ -384,8 +392,7 @@ void Row_Builder::Add(const Reflection_Entry& e) {
     r.IHKL(row, n) = e.modulated ? e.list_position : e.ivk;
     float lp = 1.0f;
     REFL_CORRECTIONS(p, n, d, sin_t, cos_t, p0, lp, j);
-    // special reflections of superspace phases are refused by the control-file reader
-    if (!e.modulated) Mark_Special(e);
+    Mark_Special(e);
     r.GGI(row, n) = r.CCI(row, n) = r.ALFI(row, n) = r.BETI(row, n) = 0.0f;
     if (s.Res(n) != 0) IRF_WIDTHS(n, j, row, uni == 1 ? d : p0, tan_t * tan_t, tan_t, uni == 0 ? cos_t : 1.0f);
     float strain = 0, size = 0;
@@ -873,6 +880,8 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
       for (int32_t m = 1; m <= std::min<int32_t>(nvk, static_cast<int32_t>(r.H.size(1)) - 3); ++m)
         e.hr(c) += static_cast<float>(r.H(3 + m)) * ph.PVK(c, m, p);
     }
+    e.n_indices = std::min<int32_t>(static_cast<int32_t>(r.H.size(1)), 3 + std::min(d, 3));
+    for (int32_t c = 1; c <= e.n_indices; ++c) e.indices[static_cast<size_t>(c - 1)] = r.H(c);
     e.mult = r.Mult;
     e.s = r.S;
     if (read) e.value1 = file_values[static_cast<size_t>(i - 1)];

@@ -8,6 +8,7 @@
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
+#include "engine/input/control_file_writer.h"
 #include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/structure_factors/superspace_phase_records.h"
@@ -342,6 +343,110 @@ TEST_F(Profile_Block_Test, ModulationVectorsOfSuperspacePhase) {
     EXPECT_NE(status(), 0) << c.back();
     EXPECT_NE(messages().find("superspace phase"), std::string::npos) << messages();
   }
+}
+
+// Special reflections of a superspace phase carry h, k, l and one satellite
+// index per modulation vector; the writer gives each phase kind its own
+// columns (and the Uni 1 rows their own first pair), and what it writes
+// reads back to the same indices, values and codes.
+TEST_F(Profile_Block_Test, SpecialReflectionsOfSuperspacePhases) {
+  Superspace_Phase_Store.reset();
+  P.Jbt(1) = 7;
+  P.SUPERSPACE_PHASE(1) = true;
+  P.Nvk(1) = 2;
+  P.N_CMD_LINES(1) = 1;
+  P.CMD_LINES(1, 1) = "N_QC 0";
+  P.Last_Named_Slot(1) = P.Last_Named_Slot(2) = 97;
+  Q.Nsp_Ref(1, 1) = 2;
+  Q.Nsp_Ref(2, 1) = 1;
+  const Lines vectors = {"  0.0 0.0 0.3 1 0.5", "  0 0 0 0 0", "  0.3 0.0 0.0 1 0.5", "  0 0 0 0 0"};
+  const Lines superspace = {"  1 0 0 1 -1  0.1 11.0 0.2 0.0 0.3 0.0 0.4 0.0 0.5 0.0",
+                            "  0 0 2 0 1  1.5 0.0 0.7 0.0 0.8 21.0 0.9 0.0 12.5 0.0"};
+  const Lines ordinary = {"  1 1 1 0  0.6 0.0 0.7 0.0 0.8 0.0 0.9 31.0 1.0 0.0"};
+  const auto read_both = [&](const Lines& rows1, const Lines& rows2) {
+    Special_Reflection_Table.reset();
+    Lines with_vectors = rows1;
+    with_vectors.insert(with_vectors.end(), vectors.begin(), vectors.end());
+    read(block(0, 0, with_vectors), 1);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_TRUE(at_marker());
+    read(block(0, 0, rows2), 2);
+    ASSERT_EQ(status(), 0) << messages();
+    EXPECT_TRUE(at_marker());
+  };
+  read_both(superspace, ordinary);
+  if (HasFatalFailure()) return;
+  const Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  const auto row = [&t](int32_t j, int32_t phase) {
+    const int32_t* c = &t.Index[t.at(1, j, phase, 1)];
+    return std::vector<int32_t>(c, c + Special_Reflection_Table_Type::Columns);
+  };
+  EXPECT_EQ(row(1, 1), (std::vector<int32_t>{1, 0, 0, 1, -1, 0}));
+  EXPECT_EQ(row(2, 1), (std::vector<int32_t>{0, 0, 2, 0, 1, 0}));
+  EXPECT_EQ(row(1, 2), (std::vector<int32_t>{1, 1, 1, 0, 0, 0}));
+  EXPECT_FLOAT_EQ(v(98), 0.1f);
+  EXPECT_FLOAT_EQ(c(98), 11.0f);
+  EXPECT_FLOAT_EQ(v(107), 12.5f);
+  EXPECT_FLOAT_EQ(c(111, 2), 31.0f);  // phase 2 after the ten slots of phase 1's reflections
+
+  const auto written = [](int32_t uni) {
+    PATTERN_SETTINGS.Uni(1) = uni;
+    rt::open(30, rt::Open{.file = "special.txt", .status = rt::Status::Replace});
+    Write_Pcr_Special_Reflections(30, 1, 1);
+    Write_Pcr_Special_Reflections(30, 2, 1);
+    rt::close(30);
+    return Read_File("special.txt");
+  };
+  const std::string pairs1 = "     0.20000       0.000     0.30000       0.000     0.40000       0.000     0.50000       0.000\n",
+                    pairs2 = "     0.70000       0.000     0.80000      21.000     0.90000       0.000    12.50000       0.000\n",
+                    pairs3 = "     0.70000       0.000     0.80000       0.000     0.90000      31.000     1.00000       0.000\n";
+  const std::string head = "! Special reflections: \n";
+  const std::string columns = "       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    "
+                              "Del_U/sig1      Code     Del_Y/gam2     Code\n";
+  const std::string cw = written(0);
+  EXPECT_EQ(cw, head + "!  h   k   l   m   n" + columns +
+                    "   1   0   0   1  -1  0.10000          11.000" + pairs1 +
+                    "   0   0   2   0   1   1.5000           0.000" + pairs2 +
+                    head + "!  h   k   l  nvk" + columns +
+                    "   1   1   1    0  0.60000           0.000" + pairs3);
+  EXPECT_EQ(written(1), head + "!  h   k   l   m   n" + columns +
+                            "   1   0   0   1  -1        0.100      11.000" + pairs1 +
+                            "   0   0   2   0   1        1.500       0.000" + pairs2 +
+                            head + "!  h   k   l  nvk" + columns +
+                            "   1   1   1    0       0.600       0.000" + pairs3);
+
+  // The constant-wavelength text read back in place of the lines given.
+  PATTERN_SETTINGS.Uni(1) = 0;
+  Lines lines1, lines2;
+  {
+    std::istringstream in(cw);
+    std::string l;
+    int32_t heads = 0;
+    while (std::getline(in, l)) {
+      heads += l == "! Special reflections: " ? 1 : 0;
+      (heads == 1 ? lines1 : lines2).push_back(l);
+    }
+  }
+  const std::vector<int32_t> r11 = row(1, 1), r21 = row(2, 1), r12 = row(1, 2);
+  std::vector<float> values;
+  for (int32_t s = 98; s <= 112; ++s) values.insert(values.end(), {v(s, s <= 107 ? 1 : 2), c(s, s <= 107 ? 1 : 2)});
+  for (int32_t s = 98; s <= 112; ++s) v(s, s <= 107 ? 1 : 2) = c(s, s <= 107 ? 1 : 2) = 0.0f;
+  read_both(lines1, lines2);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(row(1, 1), r11);
+  EXPECT_EQ(row(2, 1), r21);
+  EXPECT_EQ(row(1, 2), r12);
+  std::vector<float> again;
+  for (int32_t s = 98; s <= 112; ++s) again.insert(again.end(), {v(s, s <= 107 ? 1 : 2), c(s, s <= 107 ? 1 : 2)});
+  EXPECT_EQ(again, values);
+
+  // More than three modulation vectors have no layout: refused, naming the phase.
+  P.Nvk(1) = 4;
+  Special_Reflection_Table.reset();
+  read(block(0, 0, superspace), 1);
+  EXPECT_EQ(status(), 100);
+  EXPECT_EQ(messages(), " Special reflections of a superspace phase need 1 to 3 modulation vectors. Phase 1 has  4\n");
+  Superspace_Phase_Store.reset();
 }
 
 }  // namespace

@@ -758,6 +758,22 @@ TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
   const std::set<std::vector<int32_t>> expected{{0, 0, 1, -1}, {1, 0, 0, 0}};
   EXPECT_EQ(Row_Indices(), expected);
   EXPECT_FALSE(rt::is_open(15));
+  // A special reflection names all four indices: (0 0 1 -1) is marked with
+  // its first parameter, (1 0 0 1) matches no row (its h, k, l alone would).
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  t.rows(2);
+  const int32_t special[2][4] = {{1, 0, 0, 1}, {0, 0, 1, -1}};
+  for (int32_t j = 1; j <= 2; ++j) std::copy_n(special[j - 1], 4, &t.Index[t.at(1, j, 1, 1)]);
+  PHASE_PATTERN_PARAMETERS.Nsp_Ref(1, 1) = 2;
+  PHASE_SETTINGS.Last_Named_Slot(1) = 100;
+  GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
+  ASSERT_EQ(Rows(1), 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    const bool satellite = PHASE_SETTINGS.PHASE_SREFLECT(1)->Ref[static_cast<size_t>(REFLECTION_ARRAYS.IHKL(i, 1) - 1)].H(4) == -1;
+    EXPECT_EQ(REFLECTION_ARRAYS.SPEC_REF(i, 1), satellite) << i;
+    if (satellite) EXPECT_EQ(REFLECTION_ARRAYS.ICOD(i, 1), 100 + 5 + 1);
+  }
+  PHASE_PATTERN_PARAMETERS.Nsp_Ref(1, 1) = 0;
   // A file whose vector count differs from the phase's stops the run.
   PHASE_SETTINGS.Nvk(1) = 2;
   const std::string text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
