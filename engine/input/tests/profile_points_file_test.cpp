@@ -108,5 +108,24 @@ TEST_F(Profile_Points_Test, FileNames) {
   EXPECT_EQ(Reader_Messages(), Golden_Line("profile_messages.txt", 6));
 }
 
+// Line 2 sets Zero, SyCos and SySin of a constant-wavelength pattern, Zero and
+// the effective Dtt1 and Dtt2 of any other; with the counts alone the
+// calibration keeps its values.
+TEST_F(Profile_Points_Test, CalibrationOfLineTwo) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  s.PATTERN_PARAMS(2, 1) = 7.0f;
+  s.Uni(1) = 1;
+  read("job.spr", {"title", " 0 4 0.5 6000.0 -1.5", "head", "head"});
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 1), 6000.0f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(2, 1), -1.5f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(2, 1), 7.0f);
+  read("job.spr", {"title", " 0 4", "head", "head"});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.5f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 1), 6000.0f);
+  EXPECT_EQ(PROFILE_POINTS_SET.N_spr_refl, 4);
+}
+
 }  // namespace
 }  // namespace brovenix::testing
