@@ -261,11 +261,16 @@ void scattering_factors(int32_t unit) {
       rt::write(unit, "(A,1X,F10.5,1X,F10.5,I4)", rt::fit(s.ADD_SCATT_NAME(e, k), 4), s.SPECIES_SCAT_REAL(e, k),
                 s.SPECIES_SCAT_IMAG(e, k), type);
       if (nsc < 0) {
-        for (int32_t i = 1; i <= s.ADD_SCATT_NPAIRS(e, k); ++i)
+        // A set of type 2 has no table: the reader takes nothing after its
+        // line, so an end line there would be read as the next block.
+        if (type == 2) continue;
+        const int32_t pairs = s.ADD_SCATT_NPAIRS(e, k);
+        for (int32_t i = 1; i <= pairs; ++i)
           rt::write(unit, "(F8.3,1X,F12.5)", s.ADD_SCATT_X(i, e, k), s.ADD_SCATT_Y(i, e, k));
-        // A neutron scattering length (type 0) has no table to close.
+        // A neutron scattering length (type 0) has no table to close, and a
+        // table of 59 pairs ends there without its end line.
         const bool neutron = std::abs(job) == 1 || std::abs(job) == 3;
-        if (!(type == 0 && neutron)) line(unit, "  -100.0");
+        if (!(type == 0 && neutron) && pairs < 59) line(unit, "  -100.0");
         continue;
       }
       bool coefficients = false;

@@ -215,6 +215,13 @@ TEST_F(Control_File_Writer_Test, FixturesReadBackToTheSameState) {
        {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
          "   0   7  -2   0   0   0   0   0   0   0   0   0   0   0"},
         {"!  Chebychev coefficients -> Patt#  1\n 1 2 3 4 5 6\n 0 0 0 0 0 0\n 7 8 9 10 11 12\n 0 0 0 0 0 0\n", "  25.0\n"}}},
+      // Tables of additional scattering factors: a set of type 2 has none, and
+      // one of 59 pairs ends without its end line (the reader stops there).
+      {"fixtures/multi_pattern.pcr",
+       {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
+         "   0   7  -5   0  -2   0   0   0   0   0   0   0   0   0"},
+        {"       7    !Number", "!\nSi   0.25513 0.32491 2\nCu1  0.0 0.0 1\n 0.00 29.0\n 0.01 28.9\n 0.02 28.8\n 0.03 28.7\n 0.04 28.6\n 0.05 28.5\n 0.06 28.4\n 0.07 28.3\n 0.08 28.2\n 0.09 28.1\n 0.10 28.0\n 0.11 27.9\n 0.12 27.8\n 0.13 27.7\n 0.14 27.6\n 0.15 27.5\n 0.16 27.4\n 0.17 27.3\n 0.18 27.2\n 0.19 27.1\n 0.20 27.0\n 0.21 26.9\n 0.22 26.8\n 0.23 26.7\n 0.24 26.6\n 0.25 26.5\n 0.26 26.4\n 0.27 26.3\n 0.28 26.2\n 0.29 26.1\n 0.30 26.0\n 0.31 25.9\n 0.32 25.8\n 0.33 25.7\n 0.34 25.6\n 0.35 25.5\n 0.36 25.4\n 0.37 25.3\n 0.38 25.2\n 0.39 25.1\n 0.40 25.0\n 0.41 24.9\n 0.42 24.8\n 0.43 24.7\n 0.44 24.6\n 0.45 24.5\n 0.46 24.4\n 0.47 24.3\n 0.48 24.2\n 0.49 24.1\n 0.50 24.0\n 0.51 23.9\n 0.52 23.8\n 0.53 23.7\n 0.54 23.6\n 0.55 23.5\n 0.56 23.4\n 0.57 23.3\n 0.58 23.2\n       7    !Number"}},
+       {"Si      0.25513    0.32491   2", "   0.580     23.20000"}},
       // Time-of-flight pattern with Dtt_1overd and an X-ray table of a scattering factor.
       {"fixtures/multi_pattern.pcr",
        {{"   0   7  -5   0   0   0   0   0   0   0   0   0   0   0",
