@@ -410,7 +410,8 @@ void ShowXrdNameMarks() {
     int& old = z.NameMarkIndex[s];
     if (old >= 0 && old < t.Count()) t.SetMark(old, " ");
     old = -1;
-    if (b >= 0) {
+    // Only the diffractograms listed in the legend carry their names.
+    if (b >= 0 && XrdSlotShown(s)) {
       t.SetMark(b, M().XrdSlots[s].Name);
       old = b;
       t.MarksVisible = true;

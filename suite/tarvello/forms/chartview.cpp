@@ -184,9 +184,20 @@ void ChartView::Sync() {
   for (int i = 0; i < n; ++i) {
     const TSeries& t = Tarvello.Slots.Series[i];
     ui::TChartSeries& s = *c.Series(i);
-    if (t.Revision() != revisions_[static_cast<size_t>(i)]) {
+    const bool marksShown = s.Marks().Visible;
+    ui::TSeriesMarks& marks = s.Marks();
+    if (IsXrdIndex(i)) {
+      // A diffractogram's marks are its name mark ("XL").
+      marks.Visible = t.MarksVisible;
+      if (t.MarksVisible) marks.ArrowLength = t.MarkArrowLength;
+    } else if (i == MarkSeries && t.Active) {
+      // The peak mark: arrow length and colours of the marked pattern.
+      marks.ArrowLength = t.MarkArrowLength;
+      marks.ArrowColor = marks.FrameColor = t.Color;
+    }
+    if (t.Revision() != revisions_[static_cast<size_t>(i)] || (marks.Visible && !marksShown)) {
       s.SetData(t.XValues(), t.YValues());
-      if (s.Marks().Visible)
+      if (marks.Visible)
         for (int k = 0; k < t.Count() && k < s.Count(); ++k) s.SetLabel(k, t.Mark(k));
       revisions_[static_cast<size_t>(i)] = t.Revision();
     }

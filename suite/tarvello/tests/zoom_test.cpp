@@ -315,6 +315,11 @@ TEST_F(ZoomTest, NameMarksMoveWithTheRange) {
   EXPECT_EQ(z.NameMarkIndex[b], 2);
   Tarvello.Ops.RedrawNameMarks();
   EXPECT_EQ(ta.Mark(25), "first");
+  // A calculated member is not listed and carries no name.
+  const int member = Ramp("member", 11, 10, 1);
+  Tarvello.Slots.Series[member].ShowInLegend = false;
+  ShowXrdNameMarks();
+  EXPECT_EQ(z.NameMarkIndex[member], -1);
   z.NameMarksOn = false;
   ClearXrdMarks();
   EXPECT_EQ(ta.Mark(25), " ");

@@ -21,6 +21,7 @@
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
 #include "suite/tarvello/zoom.h"
@@ -160,6 +161,15 @@ TEST_F(TarvelloMouseTest, CrossHairLivesOnTheOverlayLayer) {
   Tarvello.Settings.CrossHair = true;
   Tarvello.Settings.CrossHairKAlpha2 = true;
   Tarvello.Settings.AxisTextColor = 0x0000FF;  // red lines
+  // The diffractograms' name marks as well (drawn with the series).
+  Tarvello.Zoom.NameMarksOn = true;
+  ShowXrdNameMarks();
+  f->SyncChart();
+  ASSERT_TRUE(c.Series(1)->Marks().Visible);
+  const int named = Tarvello.Zoom.NameMarkIndex[1];
+  ASSERT_GE(named, 0);
+  EXPECT_EQ(c.Series(1)->Label(named), "obs");
+  EXPECT_EQ(c.Series(1)->Marks().ArrowLength, Tarvello.Settings.DifLabelPosY);
   c.Redraw();
   const QImage plain = c.grab().toImage();
   const QRect r = c.ChartRect();
@@ -188,6 +198,22 @@ TEST_F(TarvelloMouseTest, CrossHairLivesOnTheOverlayLayer) {
   c.Redraw();
   EXPECT_EQ(Tarvello.Zoom.CrossHairX, -1);
   EXPECT_TRUE(f->View().Overlay.empty());
+
+  // "XL" up: the name marks go.
+  ClearXrdMarks();
+  f->SyncChart();
+  EXPECT_FALSE(c.Series(1)->Marks().Visible);
+
+  // The peak mark takes the marked pattern's colour and its arrow length.
+  ShowPeakMark(FirstPntSlot, 0);
+  f->SyncChart();
+  ui::TChartSeries& peak = *c.Series(MarkSeries);
+  EXPECT_TRUE(peak.Active());
+  EXPECT_EQ(peak.Marks().ArrowLength, Tarvello.Slots.Series[MarkSeries].MarkArrowLength);
+  EXPECT_GT(peak.Marks().ArrowLength, 0);
+  EXPECT_EQ(peak.Marks().ArrowColor, Tarvello.Slots.Series[FirstPntSlot].Color);
+  EXPECT_EQ(peak.Label(0).rfind("ref [", 0), 0u) << peak.Label(0);
+  EXPECT_NE(peak.Label(0).find("]\r2T=10.500 I=100 d[A]="), std::string::npos) << peak.Label(0);
 }
 
 TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
