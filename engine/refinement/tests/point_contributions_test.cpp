@@ -206,6 +206,20 @@ TEST_F(Contributions_Test, ReflectionListOfSuperspacePhases) {
   for (int32_t ph : {1, 2}) PHASE_SETTINGS.SUPERSPACE_PHASE(ph) = false;
 }
 
+// Time-of-flight windows are wider on the right (Hw + 6) than on the left
+// (Hw + 5) before the Wdt factor; an abscissa maps to the nearest point.
+TEST_F(Contributions_Test, TimeOfFlightWindowsAndNearestPoint) {
+  EXPECT_EQ(Point_Index(1, Points, 10.49f), 1);
+  EXPECT_EQ(Point_Index(1, Points, 10.51f), 2);
+  Reflections({15.0f});
+  PATTERN_SETTINGS.Uni(1) = 1;
+  // From 15 - 2 x 5.5 = 4 (below the first point) to 15 + 2 x 6.5 = 28.
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(1), std::make_pair(int64_t{1}, int64_t{1}));
+  EXPECT_EQ(Pair(19), std::make_pair(int64_t{1}, int64_t{1}));
+  EXPECT_EQ(Pair(20), std::make_pair(int64_t{0}, int64_t{0}));
+}
+
 TEST_F(Contributions_Test, PhaseOfPackedCode) {
   EXPECT_EQ(Reflection_Code_Phase(3 * (1 << 27) + 12345), 3);
   EXPECT_EQ(Reflection_Code_Phase(-(2 * (1 << 27) + 12345)), 10);
