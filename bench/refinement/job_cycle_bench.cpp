@@ -12,7 +12,10 @@
 // matrix, global chi-square, solution, and the end of the cycle (shifts and
 // its reports). Counters: "ratio_1_thread" and "ratio_all_threads" (cycle
 // over plain loop), "speedup" (one thread over all threads) and
-// "parallel_efficiency" (speedup over the thread count), and with all
+// "parallel_efficiency" (speedup over the thread count),
+// "speedup_whole_team" (the same with the team kept whole however busy the
+// machine is; the point loop otherwise sizes its team to the free
+// processors), and with all
 // threads the time outside the point loop ("serial_ms_all_threads", its
 // share of the cycle, and its four parts) and that of the point loop itself
 // ("point_loop_ms_all_threads"; OMP_NUM_THREADS=1 gives the one-thread
@@ -404,7 +407,7 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
     }
   }
   const int threads = omp_get_max_threads();
-  double t_one = 0.0, t_all = 0.0;
+  double t_one = 0.0, t_all = 0.0, t_fixed = 0.0;
   Serial_Clock serial_all;
   try {
     Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
@@ -414,8 +417,14 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
     serial_clock = {};
     t_all = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
     serial_all = serial_clock;
+    // The same with the whole team whatever the machine's load: what the
+    // parallel loop gives on a machine of its own.
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+    t_fixed = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
     omp_set_num_threads(threads);
     fs::current_path(home);
     state.SkipWithError(("the engine stopped in a cycle: " + rt::trim(s.text)).c_str());
@@ -438,6 +447,7 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   state.counters["ratio_all_threads"] = t_all / t_plain;
   state.counters["speedup"] = t_one / t_all;
   state.counters["parallel_efficiency"] = t_one / t_all / threads;
+  state.counters["speedup_whole_team"] = t_one / t_fixed;
   state.counters["cycle_ms_1_thread"] = 1e3 * t_one;
   state.counters["plain_ms"] = 1e3 * t_plain;
   const double per_cycle = 1e3 / static_cast<double>(std::max<int64_t>(serial_all.cycles, 1));
