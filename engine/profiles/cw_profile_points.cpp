@@ -167,16 +167,26 @@ void Flush_Point_Block(Point_Work& w) {
   std::array<const float*, Point_Work::Point_Block> g{};
   const size_t np = static_cast<size_t>(npar);
   uint32_t* const mask = w.block_mask.data();
+  const uint32_t every = (1u << nb) - 1u;
+  std::array<const float*, Point_Work::Point_Block> g_every{};
+  for (int32_t b = 0; b < nb; ++b)
+    g_every[static_cast<size_t>(b)] = w.block_g.data() + static_cast<size_t>(b) * np + static_cast<size_t>(lo - 1);
   for (int32_t l = lo; l <= npar; ++l) {
-    // The points with a derivative for parameter l, in block order.
+    // The points with a derivative for parameter l, in block order (mostly all of them).
+    const uint32_t points = mask[l - 1];
+    if (points == 0) continue;
     int32_t m = 0;
-    for (uint32_t bits = mask[l - 1]; bits != 0; bits &= bits - 1) {
-      const int32_t b = std::countr_zero(bits);
-      dl[static_cast<size_t>(m)] = w.block_d[static_cast<size_t>(b) * np + static_cast<size_t>(l - 1)];
-      g[static_cast<size_t>(m)] = w.block_g.data() + static_cast<size_t>(b) * np + static_cast<size_t>(lo - 1);
-      ++m;
+    if (points == every) {
+      for (; m < nb; ++m) dl[static_cast<size_t>(m)] = w.block_d[static_cast<size_t>(m) * np + static_cast<size_t>(l - 1)];
+      g = g_every;
+    } else {
+      for (uint32_t bits = points; bits != 0; bits &= bits - 1) {
+        const int32_t b = std::countr_zero(bits);
+        dl[static_cast<size_t>(m)] = w.block_d[static_cast<size_t>(b) * np + static_cast<size_t>(l - 1)];
+        g[static_cast<size_t>(m)] = g_every[static_cast<size_t>(b)];
+        ++m;
+      }
     }
-    if (m == 0) continue;
     float* __restrict column = w.matrix + Packed_Column(l) + (lo - 1);
     const int32_t rows = std::min(l, hi) - lo + 1;
     // Four points at a time, then one at a time.
@@ -264,14 +274,27 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   // VX takes r g_j for every parameter: a parameter without a derivative
   // adds an exact zero (a residual that is not a finite number stops the
   // cycle as divergence either way).
+  // Inside a chunk the point's bit of the block mask is set in the same
+  // pass (a parameter with no derivative sets none).
+  const uint32_t bit = work.chunked ? 1u << work.block_points : 0u;
+  uint32_t* __restrict mask = work.chunked ? work.block_mask.data() : nullptr;
   {
     const float* __restrict dv = &d(1);
     float* __restrict g = gw;
     float* __restrict v = vx;
+    if (mask != nullptr) {
 #pragma omp simd
-    for (int32_t j = 0; j < npar; ++j) {
-      g[j] = dv[j] * omega;
-      v[j] += r * g[j];
+      for (int32_t j = 0; j < npar; ++j) {
+        g[j] = dv[j] * omega;
+        v[j] += r * g[j];
+        mask[j] |= dv[j] != 0.0f ? bit : 0u;
+      }
+    } else {
+#pragma omp simd
+      for (int32_t j = 0; j < npar; ++j) {
+        g[j] = dv[j] * omega;
+        v[j] += r * g[j];
+      }
     }
   }
   int32_t lo = 1, hi = npar;
@@ -279,13 +302,12 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   while (hi >= lo && gw[hi - 1] == 0.0f) --hi;
   if (lo > hi) lo = npar + 1;
   if (work.chunked) {
-    // The chunk's matrix takes its points a block at a time.
-    if (lo > hi) return;
-    uint32_t* __restrict mask = work.block_mask.data();
-    const float* __restrict dv = &d(1);
-    const uint32_t bit = 1u << work.block_points;
-#pragma omp simd
-    for (int32_t j = 0; j < npar; ++j) mask[j] |= dv[j] != 0.0f ? bit : 0u;
+    // The chunk's matrix takes its points a block at a time; a point with
+    // no weighted derivative stays out of it.
+    if (lo > hi) {
+      for (int32_t j = 0; j < npar; ++j) mask[j] &= ~bit;
+      return;
+    }
     work.block_lo = work.block_points == 0 ? lo : std::min(work.block_lo, lo);
     work.block_hi = work.block_points == 0 ? hi : std::max(work.block_hi, hi);
     if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
