@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QTest>
 #include <cmath>
 
@@ -108,6 +112,14 @@ TEST_F(FitDlgTest, SetUpGridChartAndEdits) {
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   if (const char* shot = std::getenv("TARVELLO_FIT_SCREENSHOT")) d.grab().save(shot);
+  // "Hard Copy": the fit chart on the clipboard as SVG and PNG.
+  QGuiApplication::clipboard()->clear();
+  ui::FindMenuItem(d.MainMenu1, "HardCopy1")->trigger();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->data("image/svg+xml").contains("<svg"));
+  QImage png;
+  EXPECT_TRUE(png.loadFromData(copied->data("image/png"), "PNG"));
   d.close();
   EXPECT_EQ(d.DBChartFit->SeriesCount(), 0) << "the series are freed on close";
 }
