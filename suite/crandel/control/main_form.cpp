@@ -281,6 +281,8 @@ TSebForm1::TSebForm1(const std::vector<std::string>& arguments, bool startSimula
   if (!st.DeviceUsed[Dev_Keithley2001]) View().LabelMultTrigNplc("");
   if (!st.DeviceUsed[Dev_Keithley2182A]) View().LabelNanoTrigNplc("");
   View().Caption(st.WindowTitle);
+  // The screen's scale (pixels per inch over 96): the reading window's line sizes follow it.
+  st.ScreenScale = logicalDpiX() / 96.0;
   st.ManualViewer = morvelan::AssocProgram("pdf");
   if (QAction* a = ui::FindMenuItem(this, "Manual1")) a->setEnabled(!st.ManualViewer.empty());
   IeeeRegisterProgram(Program_Name);

@@ -148,3 +148,27 @@ TEST(Crandel_Windows, EscapeStopsTheReading) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// A screen scale above 1 scales the reading window's line sizes (row top 2,
+// row height 16, box left 6, label left 26), rounded.
+TEST(Crandel_Windows, ScreenScaleScalesTheLines) {
+  ui_test::App();
+  CrandelBench bench;
+  InstallCellChannels(bench.State().CellType);
+  TFormStab plain;
+  plain.LayoutLines();
+  const int row = ChannelDefs[Ch_Tabs].Row;
+  ASSERT_GE(row, 1);
+  EXPECT_EQ(plain.StabLabelOf(Ch_Tabs)->pos(), QPoint(26, 16 * row + 2));
+  bench.State().ScreenScale = 1.5;
+  TFormStab large;
+  large.LayoutLines();
+  EXPECT_EQ(large.StabLabelOf(Ch_Tabs)->pos(), QPoint(39, 24 * row + 3));
+  EXPECT_EQ(large.StabCheckBoxOf(Ch_Tabs)->pos(), QPoint(9, 24 * row + 3));
+}
+
+}  // namespace
+}  // namespace crandel

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <cmath>
 
 #include "suite/common/pascal_format.h"
 #include "suite/crandel/control/crandel_state.h"
@@ -24,8 +25,16 @@ const char* const Box_Names[Reading_Channels] = {
     "cbReg1", "cbReg2", "", "cbTabs", "cbMagH", "cbTdn", "cbTup", "cbTheat", "cbTsink", "cbVNano", "cbVdelt", "", "",
     "cbVup", "cbVdn", "cbVheat", "cbVsink", "", "cbV1", "cbV2", "cbV3", "cbV4", "", "", ""};
 
-constexpr int Line_Height = 16, Line_Top = 2, Label_Left = 26, Box_Left = 6;
-int line_top(int k) { return Line_Height * k + Line_Top; }
+// The line sizes at 96 pixels per inch; a larger screen scale (Program_State.ScreenScale,
+// set by the main window) multiplies them.
+int scaled(int pixels) {
+  const double f = Program_State.ScreenScale;
+  return f > 1 ? static_cast<int>(std::lround(pixels * f)) : pixels;
+}
+int line_height() { return scaled(16); }
+int label_left() { return scaled(26); }
+int box_left() { return scaled(6); }
+int line_top(int k) { return line_height() * k + scaled(2); }
 
 QFont line_font() {
   QFont f("Consolas", 8);
@@ -136,7 +145,7 @@ void TFormStab::LayoutLines() {
     const int k = ChannelDefs[static_cast<size_t>(c)].Row;
     if (QCheckBox* box = StabCheckBoxOf(c)) {
       box->setVisible(k >= 1);
-      if (k >= 1) box->move(Box_Left, line_top(k));
+      if (k >= 1) box->move(box_left(), line_top(k));
       box->setChecked(ChannelBoxes.Checked[static_cast<size_t>(c)]);
       box->setEnabled(ChannelBoxes.Enabled[static_cast<size_t>(c)]);
     }
@@ -144,8 +153,8 @@ void TFormStab::LayoutLines() {
     if (!l) continue;
     l->setVisible(k >= 1);
     if (k < 1) continue;
-    l->move(Label_Left, line_top(k));
-    l->resize(480, Line_Height);
+    l->move(label_left(), line_top(k));
+    l->resize(scaled(480), line_height());
     QPalette p = l->palette();
     p.setColor(QPalette::Window, ChannelDefs[static_cast<size_t>(c)].Stab ? QColor(255, 255, 255) : QColor(240, 240, 240));
     l->setPalette(p);
@@ -155,7 +164,7 @@ void TFormStab::LayoutLines() {
   for (int k = 0; k < lines; ++k) {
     auto* r = new QRadioButton(Lines);
     r->setObjectName(QString("Radio%1").arg(k));
-    r->move(Label_Left + 486, line_top(k + 1));
+    r->move(label_left() + scaled(486), line_top(k + 1));
     r->show();
     RadioGroup->addButton(r, k);
     RadioItems.push_back(r);
