@@ -156,14 +156,15 @@ void Rigid_Angle_Lines(int32_t i, bool report, bool final_flag) {
   const double k = degrees ? 57.29577951308232 : 1.0;
   if (report) {
     std::vector<double> v;
-    for (int32_t s : {7, 8}) v.insert(v.end(), {a.ATOM_PAR(i, s) * k, st.WORK_SHIFT(s) * k, st.WORK_SIGMA(s) * k});
+    for (int32_t s : {7, 8})
+      v.insert(v.end(), {a.ATOM_PAR(i, s) * k, st.SHIFT_WORK(1, s) * k, st.SHIFT_WORK(2, s) * k});
     rt::write(Listing_Unit, degrees ? "(1X,8X,2(3F8.3,1X))" : "(1X,8X,2(3F8.5,1X))", v);
   }
   if (final_flag) {
     const double ks = degrees ? 57295.77951308232 : 100000.0;
     rt::write(Summary_Unit, degrees ? "(8X,2(F8.3,'(',I4,') '))" : "(8X,2(F8.5,'(',I4,') '))", a.ATOM_PAR(i, 7) * k,
-              Truncated(static_cast<float>(st.WORK_SIGMA(7) * ks)), a.ATOM_PAR(i, 8) * k,
-              Truncated(static_cast<float>(st.WORK_SIGMA(8) * ks)));
+              Truncated(static_cast<float>(st.SHIFT_WORK(2, 7) * ks)), a.ATOM_PAR(i, 8) * k,
+              Truncated(static_cast<float>(st.SHIFT_WORK(2, 8) * ks)));
   }
 }
 
@@ -186,30 +187,30 @@ void Update_Atoms(int32_t p, bool report, bool final_flag) {
       // A sigma of 1 or more is meaningless for these quantities; the
       // listings show it as 1.00000 (SVALX keeps the true value).
       if (sigma >= 1.0f) sigma = 0.9999989867f;
-      st.WORK_SIGMA(s) = sigma;
-      st.WORK_SHIFT(s) = shift;
+      st.SHIFT_WORK(2, s) = sigma;
+      st.SHIFT_WORK(1, s) = shift;
     }
     const std::string label = rt::fit(a.ATOM_LABEL(i), 6);
     if (final_flag && atoms && PATTERN_SETTINGS.Rpa >= 1 && rt::is_open(Rpa_Unit)) {
       rt::write(Rpa_Unit, "(A,A,5F10.5,2I3,I5)", "ATOM ", label, a.ATOM_PAR(i, 1), a.ATOM_PAR(i, 2), a.ATOM_PAR(i, 3),
                 a.ATOM_PAR(i, 4), a.ATOM_PAR(i, 5), a.In(i), a.Fin(i), a.Spc(i));
-      rt::write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", st.WORK_SIGMA(1), st.WORK_SIGMA(2), st.WORK_SIGMA(3),
-                st.WORK_SIGMA(4), st.WORK_SIGMA(5));
+      rt::write(Rpa_Unit, "(A,5F10.5)", "SIGM     ", st.SHIFT_WORK(2, 1), st.SHIFT_WORK(2, 2), st.SHIFT_WORK(2, 3),
+                st.SHIFT_WORK(2, 4), st.SHIFT_WORK(2, 5));
     }
     if (report) {
       std::vector<float> v;
       for (int32_t s = 1; s <= 5; ++s) {
         const float k = s <= 4 ? f[static_cast<size_t>(s - 1)] : 1.0f;
-        v.insert(v.end(), {a.ATOM_PAR(i, s) * k, st.WORK_SHIFT(s) * k, st.WORK_SIGMA(s) * k});
+        v.insert(v.end(), {a.ATOM_PAR(i, s) * k, st.SHIFT_WORK(1, s) * k, st.SHIFT_WORK(2, s) * k});
       }
       rt::write(Listing_Unit, "(1X,A,2X,5(3F8.5,1X))", label, v);
     }
     if (final_flag && atoms) {
       rt::write(Summary_Unit, "(1X,A,1X,3(F8.5,'(',I4,') '),2(F6.3,'(',I3,') '),I4)", label, a.ATOM_PAR(i, 1) * f[0],
-                Truncated(f[0] * (100000.0f * st.WORK_SIGMA(1))), a.ATOM_PAR(i, 2) * f[1],
-                Truncated(f[1] * (100000.0f * st.WORK_SIGMA(2))), a.ATOM_PAR(i, 3) * f[2],
-                Truncated(f[2] * (100000.0f * st.WORK_SIGMA(3))), a.ATOM_PAR(i, 4),
-                Truncated(1000.0f * st.WORK_SIGMA(4)), a.ATOM_PAR(i, 5), Truncated(1000.0f * st.WORK_SIGMA(5)),
+                Truncated(f[0] * (100000.0f * st.SHIFT_WORK(2, 1))), a.ATOM_PAR(i, 2) * f[1],
+                Truncated(f[1] * (100000.0f * st.SHIFT_WORK(2, 2))), a.ATOM_PAR(i, 3) * f[2],
+                Truncated(f[2] * (100000.0f * st.SHIFT_WORK(2, 3))), a.ATOM_PAR(i, 4),
+                Truncated(1000.0f * st.SHIFT_WORK(2, 4)), a.ATOM_PAR(i, 5), Truncated(1000.0f * st.SHIFT_WORK(2, 5)),
                 a.SITE_MULT(i));
     }
     if (Phase_Is_Rigid(p) && slots == 8) Rigid_Angle_Lines(i, report, final_flag && atoms);

@@ -117,10 +117,11 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
   const auto& f = st.LISTING_FACTORS;
   for (int32_t n = 1; n <= PHASE_SETTINGS.Nat(p); ++n) {
     const int32_t i = offset + n;
-    for (int32_t s = first; s <= last; ++s) Move_Atom_Slot(i, s, PATTERN_SETTINGS.R_an, st.WORK_SIGMA(s), st.WORK_SHIFT(s));
+    for (int32_t s = first; s <= last; ++s)
+      Move_Atom_Slot(i, s, PATTERN_SETTINGS.R_an, st.SHIFT_WORK(2, s), st.SHIFT_WORK(1, s));
     const std::string label = rt::fit(a.ATOM_LABEL(i), 6);
     auto triple = [&](int32_t s, double k) {
-      return std::vector<double>{a.ATOM_PAR(i, s) * k, st.WORK_SHIFT(s) * k, st.WORK_SIGMA(s) * k};
+      return std::vector<double>{a.ATOM_PAR(i, s) * k, st.SHIFT_WORK(1, s) * k, st.SHIFT_WORK(2, s) * k};
     };
     auto join = [](std::initializer_list<std::vector<double>> parts) {
       std::vector<double> v;
@@ -137,7 +138,7 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
         std::vector<float> sig;
         for (int32_t s = 13; s <= 18; ++s) {
           betas[static_cast<size_t>(s - 13)] = a.ATOM_PAR(i, s) * 10000.0f;
-          sig.push_back(st.WORK_SIGMA(s) * 10000.0f);
+          sig.push_back(st.SHIFT_WORK(2, s) * 10000.0f);
         }
         rt::write(Summary_Unit, "(1X,A,1X,6F8.1)", label, std::vector<float>(betas.begin(), betas.end()));
         rt::write(Summary_Unit, "(8X,6F8.1)", sig);
@@ -165,7 +166,7 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
     }
     if (final_flag) {
       auto val = [&](int32_t s, double k) { return a.ATOM_PAR(i, s) * k; };
-      auto sig = [&](int32_t s, double k) { return st.WORK_SIGMA(s) * k; };
+      auto sig = [&](int32_t s, double k) { return st.SHIFT_WORK(2, s) * k; };
       if (!degrees) {
         rt::write(Summary_Unit, "(1X,A,6(1X,F9.5))", label, val(9, 1), val(10, 1), val(11, 1), val(12, f[0]),
                   val(13, f[1]), val(14, f[2]));
@@ -205,8 +206,8 @@ void UPDATE_FORM_FACTOR_PARAMETERS(int32_t p, int32_t offset, bool report, bool 
     const int32_t i = offset + n;
     if (rigid && a.N_t(i) < 4) continue;
     for (int32_t s = 13; s <= 80; ++s) {
-      float& sigma = st.WORK_SIGMA(s);
-      float& shift = st.WORK_SHIFT(s);
+      float& sigma = st.SHIFT_WORK(2, s);
+      float& shift = st.SHIFT_WORK(1, s);
       bool& moved = Atom_Slot_Moved(i, s);
       Slot_Sigma_Shift(i, s, PATTERN_SETTINGS.R_an, sigma, shift);
       // A slot an earlier block moved is listed with that block's shift.
@@ -232,7 +233,8 @@ void UPDATE_FORM_FACTOR_PARAMETERS(int32_t p, int32_t offset, bool report, bool 
     const std::string label = rt::fit(a.ATOM_LABEL(i), 6);
     auto triples = [&](int32_t from, int32_t to) {
       std::vector<float> v;
-      for (int32_t s = from; s <= to; ++s) v.insert(v.end(), {a.ATOM_PAR(i, s), st.WORK_SHIFT(s), st.WORK_SIGMA(s)});
+      for (int32_t s = from; s <= to; ++s)
+        v.insert(v.end(), {a.ATOM_PAR(i, s), st.SHIFT_WORK(1, s), st.SHIFT_WORK(2, s)});
       return v;
     };
     auto values = [&](int32_t from, int32_t to) {
@@ -242,7 +244,7 @@ void UPDATE_FORM_FACTOR_PARAMETERS(int32_t p, int32_t offset, bool report, bool 
     };
     auto sigmas = [&](int32_t from, int32_t to) {
       std::vector<float> v;
-      for (int32_t s = from; s <= to; ++s) v.push_back(st.WORK_SIGMA(s));
+      for (int32_t s = from; s <= to; ++s) v.push_back(st.SHIFT_WORK(2, s));
       return v;
     };
     if (report) {
@@ -296,7 +298,7 @@ void UPDATE_FORM_FACTOR_PARAMETERS(int32_t p, int32_t offset, bool report, bool 
                          rt::same(species, "QUAD") || rt::same(species, "HXAP");
     if (!orbital) continue;
     const float moment = mult ? a.ATOM_PAR(i, 19) + a.ATOM_PAR(i, 21) : a.ATOM_PAR(i, 19);
-    const float moment_sigma = mult ? st.WORK_SIGMA(19) + st.WORK_SIGMA(21) : st.WORK_SIGMA(19);
+    const float moment_sigma = mult ? st.SHIFT_WORK(2, 19) + st.SHIFT_WORK(2, 21) : st.SHIFT_WORK(2, 19);
     for (int unit : {Listing_Unit, Summary_Unit}) {
       if (unit == Listing_Unit ? !report : !final_flag) continue;
       rt::write(unit, "(8X,A,F10.4,A,F10.4,A)", "Magnetic Moment: ", moment, " (+/- ", moment_sigma,

@@ -33,8 +33,8 @@ struct Globals {
   int32_t number(int32_t s) const { return PATTERN_SETTINGS.PATTERN_PAR_NUM(s, k); }
   // The decoded code word of a global slot is its multiplier.
   float& multiplier(int32_t s) const { return PATTERN_SETTINGS.PATTERN_CODES(s, k); }
-  float shift(int32_t s) const { return REFINEMENT_CYCLE_STATE.WORK_SHIFT(s); }
-  float& sigma(int32_t s) const { return REFINEMENT_CYCLE_STATE.WORK_SIGMA(s); }
+  float shift(int32_t s) const { return REFINEMENT_CYCLE_STATE.SHIFT_WORK(1, s); }
+  float& sigma(int32_t s) const { return REFINEMENT_CYCLE_STATE.SHIFT_WORK(2, s); }
   std::vector<float> triples(int32_t first, int32_t last) const {
     std::vector<float> v;
     for (int32_t s = first; s <= last; ++s) v.insert(v.end(), {value(s), shift(s), sigma(s)});
@@ -60,8 +60,8 @@ struct Globals {
 void Update_Slots(const Globals& g) {
   auto& st = REFINEMENT_CYCLE_STATE;
   for (int32_t s = 1; s <= Max_Pattern_Slots; ++s)
-    Apply_Refined_Shift(g.value(s), g.number(s), g.multiplier(s), PATTERN_SETTINGS.R_gl, st.WORK_SIGMA(s),
-                        st.WORK_SHIFT(s));
+    Apply_Refined_Shift(g.value(s), g.number(s), g.multiplier(s), PATTERN_SETTINGS.R_gl, st.SHIFT_WORK(2, s),
+                        st.SHIFT_WORK(1, s));
 }
 
 bool Microabsorption(const Globals& g) { return (PATTERN_SETTINGS.More(g.k) & ~2) == 1; }

@@ -32,10 +32,9 @@ struct REFINEMENT_CYCLE_STATE_Type {
   // phase being updated; filled by the profile update, read by its listings.
   rt::FixedArray<float, rt::Dim<1, 1800>> SLOT_SHIFT{};
   rt::FixedArray<float, rt::Dim<1, 1800>> SLOT_SIGMA{};
-  // Working shift and sigma of the 80 slots of an atom or the 400 global
-  // slots of a pattern, valid for one block only.
-  rt::FixedArray<float, rt::Dim<1, 400>> WORK_SHIFT{};
-  rt::FixedArray<float, rt::Dim<1, 400>> WORK_SIGMA{};
+  // Working shift (row 1) and sigma (row 2) of the 80 slots of an atom or
+  // the 400 global slots of a pattern, valid for one block only.
+  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 400>> SHIFT_WORK{};
   // Refinement label of each pattern for the R-factor report: "L.S." or
   // "M.L." (maximum likelihood weights, Iwg 1).
   rt::FixedArray<std::string, rt::Dim<1, 80>> METHOD_LABEL{};

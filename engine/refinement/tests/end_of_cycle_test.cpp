@@ -293,7 +293,7 @@ TEST_F(End_Of_Cycle_Test, TransformingCoefficientsOutOfRangeAreReset) {
   EXPECT_EQ(s.PATTERN_PARAMS(16, Pat), 0.0f);
   EXPECT_EQ(s.PATTERN_PARAMS(17, Pat), 5.0f);
   EXPECT_FLOAT_EQ(REFINED_PARAMETER_ARRAYS.VALX(1), 0.15f);
-  EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.WORK_SIGMA(16), 0.9999f);
+  EXPECT_FLOAT_EQ(REFINEMENT_CYCLE_STATE.SHIFT_WORK(2, 16), 0.9999f);
   const auto out = Lines(Listing_Unit);
   EXPECT_TRUE(Contains(out, " => Background transforming coefficients ==>"));
   EXPECT_TRUE(Contains(out, "                  0.000000        0.000000        0.999900"));
