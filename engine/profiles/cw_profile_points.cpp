@@ -599,10 +599,10 @@ struct Reflection_Records {
   std::vector<float> plan_value;
   std::vector<int32_t> classes;            // the loop thread's scratch, 1-based by parameter
 };
-Reflection_Records& Loop_Reflection_Records() {
-  static Reflection_Records t;
-  return t;
-}
+// At namespace scope rather than a function's static, so that the point
+// routines reach it without a guard check per reflection.
+Reflection_Records loop_reflection_records;
+inline Reflection_Records& Loop_Reflection_Records() { return loop_reflection_records; }
 // The plan of reflection k (record taken, derivatives copied into row).
 void Plan_Reflection(Reflection_Records& t, int32_t k, int32_t n, int32_t slot, const float* row, int32_t npar) {
   const Reflection_Record& rc = t.records[static_cast<size_t>(k)];
@@ -669,9 +669,12 @@ bool Add_Planned_Derivatives(int32_t slot, int32_t n, const General_Classes<floa
   for (int32_t j = 0; j < count; ++j) d[index[j]] += value[j] * v * c[static_cast<size_t>(cls[j])];
   return true;
 }
-Reflection_Record Record_Of(int32_t k, int32_t n) {
+// The record of reflection k: the loop's own, or one made from the stores in scratch.
+const Reflection_Record& Record_Of(int32_t k, int32_t n, Reflection_Record& scratch) {
   const Reflection_Records& t = Loop_Reflection_Records();
-  return t.n == n ? t.records[static_cast<size_t>(k)] : Record_From_Stores(k, n);
+  if (t.n == n) return t.records[static_cast<size_t>(k)];
+  scratch = Record_From_Stores(k, n);
+  return scratch;
 }
 Displacement_Terms Terms_Of_Reflection(int32_t k, int32_t n, float two_theta) {
   const Reflection_Records& t = Loop_Reflection_Records();
@@ -713,8 +716,9 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
   if (pt.first >= 1 && pt.last >= pt.first) {
     // slot: Overlap_Slot(k), stepped along with k.
     const int32_t top = RUN_ARRAYS.MaxOVERL;
+    Reflection_Record scratch;
     for (int32_t k = pt.first, slot = Overlap_Slot(pt.first, top); k <= pt.last; ++k, slot = slot == top ? 0 : slot + 1) {
-      const Reflection_Record rc = Record_Of(k, n);
+      const Reflection_Record& rc = Record_Of(k, n, scratch);
       const int32_t p = rc.phase;
       s.PHASE_NO = p;
       const int32_t special = rc.special;
