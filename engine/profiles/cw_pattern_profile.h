@@ -60,6 +60,11 @@ struct PROFILE_LOOP_STATE_Type {
   // Points not skipped, and points with reflections (the cycle resets them).
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_COUNTED;
   rt::FixedArray<int32_t, Pattern_Dim> POINTS_WITH_REFLECTIONS;
+  // The background of the pattern follows a model that the cycle recomputes
+  // (polynomial, Debye-like, Fourier, Chebyshev or interpolated points; set
+  // by the cycle driver): the point routines add the derivatives of its
+  // terms, and points that no reflection reaches take part as well.
+  rt::FixedArray<bool, Pattern_Dim> BKG_MODEL;
   // Some pattern reported a negative Gaussian or Lorentzian width since the
   // cycle driver last cleared it (it warns once more at its end).
   bool NEGATIVE_WIDTH_SEEN = false;

@@ -78,7 +78,8 @@ void Step_Bkg_Cursor(int32_t i, int32_t n, float x, int32_t& last, int32_t& a) {
 // Derivatives of the refined background terms at point i (abscissa x).
 void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool with_transform) {
   const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
-  if (st.BKG_REFINED(n) && st.BKG_INTERPOLATED(n)) {
+  const bool model = PROFILE_LOOP_STATE.BKG_MODEL(n);
+  if (model && st.BKG_INTERPOLATED(n)) {
     Point_Work& w = This_Thread_Point_Work();
     int32_t& last = w.chunked ? w.bkg_last : PROFILE_LOOP_STATE.BKG_LAST_POINT(family, n);
     int32_t& a = w.chunked ? w.bkg_interval : PROFILE_LOOP_STATE.BKG_INTERVAL(family, n);
@@ -90,7 +91,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
       Add_Code(13 + a, n, 1.0f - f);
       Add_Code(14 + a, n, f);
     }
-  } else if (st.BKG_REFINED(n)) {
+  } else if (model) {
     Add_Code(14, n, 1.0f);
     const int32_t nba = st.Nba(n);
     if (nba == 4 && st.BKG_MODE(n) == -1) {
@@ -985,7 +986,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   w.bkg_last = c.bkg_last;
   w.bkg_interval = c.bkg_interval;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
-  const bool bkg_refined = PATTERN_SETTINGS.BKG_REFINED(n);
+  const bool bkg_model = PROFILE_LOOP_STATE.BKG_MODEL(n);
   // A stop inside the chunk must not leave the thread's point routines
   // writing to the chunk's sums.
   struct Chunk_Mode {
@@ -1002,7 +1003,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     if (word == maxr) continue;
     const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
     const bool reached = first != 0 && last != 0;
-    if (!reached && !bkg_refined) continue;
+    if (!reached && !bkg_model) continue;
     if (reached && lazy && next <= last) {
       w.chunked = false;
       for (; next <= last; ++next) {
@@ -1061,8 +1062,8 @@ bool Plan_Chunks(int32_t n, int32_t family, std::vector<Point_Chunk>& chunks, do
   if (work < Chunked_Work_Threshold) return false;
 
   auto& st = PROFILE_LOOP_STATE;
-  const bool bkg_refined = PATTERN_SETTINGS.BKG_REFINED(n);
-  const bool cursor = bkg_refined && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
+  const bool bkg_model = PROFILE_LOOP_STATE.BKG_MODEL(n);
+  const bool cursor = bkg_model && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
   int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
   chunks.clear();
   for (int32_t from = 1; from <= npts; from += Chunk_Points) {
@@ -1083,7 +1084,7 @@ bool Plan_Chunks(int32_t n, int32_t family, std::vector<Point_Chunk>& chunks, do
         c.rmin = std::min(c.rmin, first);
         c.rmax = std::max(c.rmax, last);
       }
-      if ((reached || bkg_refined) && cursor) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
+      if ((reached || bkg_model) && cursor) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
     }
     chunks.push_back(c);
   }
@@ -1232,7 +1233,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
         Note_Reflection(next, n);
       }
       point(i, n, x);
-    } else if (PATTERN_SETTINGS.BKG_REFINED(n)) {
+    } else if (st.BKG_MODEL(n)) {
       point(i, n, x);
     }
   }

@@ -146,6 +146,7 @@ void ITER(int32_t& stopped, int32_t np) {
     titles[static_cast<size_t>(p)] =
         rt::write_string("(A,I3,2X,A)", "Pattern: ", p, rt::trim(JOB_NAMES.DATA_FILE(p)));
     model[static_cast<size_t>(p)] = Background_Model_Flag(p);
+    PROFILE_LOOP_STATE.BKG_MODEL(p) = model[static_cast<size_t>(p)];
     s.BKG_TRANSFORM(p) = s.Nba(p) == 1 && s.Nba_Sign(p) == 1;
   }
   PROFILE_LOOP_STATE.NEGATIVE_WIDTH_SEEN = false;

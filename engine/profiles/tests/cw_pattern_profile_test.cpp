@@ -353,7 +353,7 @@ TEST_F(Cw_Pattern, EveryDerivativeClassAgreesWithFiniteDifferences) {
 
 TEST_F(Cw_Pattern, BackgroundDerivativesOfAPointWithoutReflections) {
   Build(5, {{1, 1, 1}}, 10.0f, 0.5f, 40);
-  PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+  PROFILE_LOOP_STATE.BKG_MODEL(Pat) = true;
   PATTERN_SETTINGS.Bkpos(Pat) = 20.0f;
   PATTERN_SETTINGS.Nba(Pat) = 0;
   for (int32_t e = 14; e <= 25; ++e) problem.refine_pattern(e, Pat, e - 13);
@@ -399,12 +399,12 @@ TEST_F(Cw_Pattern, PointsWithTheSkipWordReachNoRoutine) {
   EXPECT_EQ(REFLECTION_ARRAYS.REFS(1, 2, Pat), -7.0f);
   EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), -1.0f);
   EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_COUNTED(Pat), 0);
-  // Without reflections and without a refined background a point is passed
+  // Without reflections and without a background model a point is passed
   // over; with one it reaches the point routine (YC = 0).
   POINT_ARRAYS.KR(50, Pat) = 0;
   Run(0);
   EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), -1.0f);
-  PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+  PROFILE_LOOP_STATE.BKG_MODEL(Pat) = true;
   Run(0);
   EXPECT_EQ(POINT_ARRAYS.YC(50, Pat), 0.0f);
   EXPECT_EQ(PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat), 0);
@@ -800,7 +800,7 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
       problem.refine(Ph, s, Pat, ++par);
     problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
     // Six refined background points, interpolated.
-    PATTERN_SETTINGS.BKG_REFINED(Pat) = true;
+    PROFILE_LOOP_STATE.BKG_MODEL(Pat) = true;
     PATTERN_SETTINGS.BKG_INTERPOLATED(Pat) = true;
     PATTERN_SETTINGS.Nba(Pat) = 6;
     for (int32_t b = 1; b <= 6; ++b) {

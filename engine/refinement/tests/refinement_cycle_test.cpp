@@ -304,6 +304,22 @@ class Cycle_Test : public Profile_Test {
     rt::random_reset();
   }
   void Check_Normal_Equations(int32_t npr, int32_t mode);
+  // Runs the cycles on the parameters 1 .. truth.size(): they converge, and
+  // every refined value lies within three standard deviations of its truth.
+  static void Expect_Convergence_To(const std::vector<float>& truth) {
+    const int32_t np = static_cast<int32_t>(truth.size());
+    int32_t stopped = 0;
+    ITER(stopped, np);
+    ASSERT_EQ(stopped, 0);
+    EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "Convergence reached at this CYCLE"));
+    const auto& r = REFINED_PARAMETER_ARRAYS;
+    for (int32_t n = 1; n <= np; ++n) {
+      const float t = truth[static_cast<size_t>(n - 1)];
+      EXPECT_GT(r.SVALX(n), 0.0f) << "parameter " << n;
+      EXPECT_LE(std::fabs(r.VALX(n) - t), 3.0f * r.SVALX(n))
+          << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << t;
+    }
+  }
   using Parameter = testing_support::Fd_Parameter;
   static void Expect_Finite_Difference_Normal_Equations(const std::vector<Parameter>& params);
   static constexpr float True_Scale = 2.6f, True_U = 0.02f, True_W = 0.012f, True_Eta = 0.4f, True_Zero = 0.013f;
@@ -584,16 +600,40 @@ TEST_F(Cycle_Test, TchCyclesRefiningUAndYTogetherConverge) {
   PATTERN_SETTINGS.Ias = 1;
   PATTERN_SETTINGS.NCY = 40;
   PATTERN_SETTINGS.Eps = 0.1f;
-  int32_t stopped = 0;
-  ITER(stopped, 5);
-  ASSERT_EQ(stopped, 0);
-  EXPECT_TRUE(Contains(File_Lines("job" + std::to_string(Log_Unit)), "Convergence reached at this CYCLE"));
-  const auto& r = REFINED_PARAMETER_ARRAYS;
-  const float truth[] = {True_Scale, True_U, True_W, True_Y, True_Zero};
-  for (int32_t n = 1; n <= 5; ++n)
-    EXPECT_LE(std::fabs(r.VALX(n) - truth[n - 1]), 3.0f * r.SVALX(n))
-        << "parameter " << n << ": " << r.VALX(n) << " +- " << r.SVALX(n) << ", true " << truth[n - 1];
+  Expect_Convergence_To({True_Scale, True_U, True_W, True_Y, True_Zero});
   EXPECT_NEAR(REFINEMENT_CYCLE_STATE.Current_Chi2, 1.0f, 0.15f);
+}
+
+// A polynomial background (Nba 0) is refined with the profile: the cycle
+// recomputes it from its coefficients, every point (those no reflection
+// reaches too) carries the derivatives of its terms, and the coefficients
+// come back to the flat background of the data.
+TEST_F(Cycle_Test, PolynomialBackgroundCoefficientsAreRefined) {
+  Build_Long();
+  Add_Poisson_Noise(2718);
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(Pat) = 0;
+  s.Bkpos(Pat) = 55.0f;
+  float ymax = 0.0f;
+  for (int32_t i = 1; i <= s.NPTS(Pat); ++i) ymax = std::max(ymax, POINT_ARRAYS.Y(i, Pat));
+  s.Ymax(Pat) = ymax;
+  s.PATTERN_PARAMS(14, Pat) = 26.0f;
+  s.PATTERN_PARAMS(15, Pat) = -4.0f;
+  problem.value(Ph, 1, Pat, 2.3f);
+  problem.refine(Ph, 1, Pat, 1);
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(Ph, 1, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_CODE(Ph, 1, Pat) = 1.0f;
+  for (int32_t e = 14; e <= 15; ++e) {
+    problem.refine_pattern(e, Pat, e - 12);
+    s.PATTERN_CODES(e, Pat) = 1.0f;
+  }
+  for (int32_t n = 1; n <= 3; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+  int32_t empty = 0;
+  for (int32_t i = 1; i <= s.NPTS(Pat); ++i) empty += POINT_ARRAYS.KR(i, Pat) == 0 ? 1 : 0;
+  ASSERT_GT(empty, 100) << "the pattern needs points that no reflection reaches";
+  s.NCY = 20;
+  s.Eps = 0.1f;
+  Expect_Convergence_To({True_Scale, Background, 0.0f});
+  EXPECT_NEAR(POINT_ARRAYS.BK(1, Pat), Background, 1.0f);
 }
 
 TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
