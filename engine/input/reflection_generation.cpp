@@ -421,6 +421,24 @@ void Row_Builder::Add(const Reflection_Entry& e) {
       }
     }
     if (uni == 1) fwhm = Tof_Widths(n, p, row, d, strain, size, n_x, tof);
+    if (uni == 2) {
+      // The energy-dispersive widths of the cycle's reflection routine,
+      // HG^2 = U E^2 + V E + W with E = StE1/d: the windows of the first
+      // cycle are ordered from them before that routine has run.
+      const float xi = npr == 7 ? par(Slot_Xi) : 0.0f;
+      const float hg2 = r.GGI(row, n) + par(Slot_W) + par(Slot_GauSiz) + par(Slot_V) * p0 +
+                        (par(Slot_U) + (1 - xi) * (1 - xi) * strain) * p0 * p0;
+      fwhm = hg2 > 0.0f ? std::sqrt(hg2) : 0.0f;
+      if (npr == 7) {
+        const float hl = (par(Slot_X) + xi * std::sqrt(std::fabs(strain))) * p0 + r.CCI(row, n) + size + par(Slot_Y);
+        const float hg = fwhm;
+        float eta = 0;
+        TCH_PV(hg, hl, fwhm, eta);
+        r.HALFL(row, n) = hl;
+        r.HALFG(row, n) = hg;
+        r.GAM(row, n) = eta;
+      }
+    }
     r.REFS(row, 1, n) = fwhm;
     r.REFS(row, 2, n) = p0;
     // the listing writer folds the multiplicity in once the list is written

@@ -319,6 +319,52 @@ TEST_F(Generation_Test, TimeOfFlightRowsWithTheResolutionTerms) {
   EXPECT_LE(r.REFS(Rows(1), 4, 1), 4.0f);
 }
 
+// Energy-dispersive rows: E = StE1/d, the intensity factor d^2 of a white
+// beam at a fixed angle, and the detector's widths (HG^2 = U E^2 + V E + W,
+// HL = X E + Y with the Thompson-Cox-Hastings total for Npr 7), which the
+// windows of the first cycle are ordered from.
+TEST_F(Generation_Test, EnergyDispersiveRowsCarryTheirWidths) {
+  auto& s = PATTERN_SETTINGS;
+  auto& P = PHASE_PATTERN_PARAMETERS;
+  Phase(1, "F m -3 m", {5.4626f, 5.4626f, 5.4626f, 90, 90, 90});
+  s.Uni(1) = 2;
+  s.Job(1) = 0;
+  s.Thmin(1) = 15.0f;
+  s.Thmax(1) = 72.0f;
+  const float ste1 = 12.398419f / (2.0f * std::sin(5.0f * 0.017453292f));  // 2theta = 10 degrees
+  s.EFFECTIVE_DTT(1, 1) = ste1;
+  const float u = 1.0e-4f, v = 0.002f, w = 0.02f, x = 0.003f, y = 0.05f;
+  P.PHASE_PAR(1, 3, 1) = u;
+  P.PHASE_PAR(1, 4, 1) = v;
+  P.PHASE_PAR(1, 5, 1) = w;
+  P.PHASE_PAR(1, 15, 1) = x;
+  P.PHASE_PAR(1, 16, 1) = y;
+  for (int32_t npr : {5, 7}) {
+    SCOPED_TRACE(npr);
+    P.Npr(1, 1) = npr;
+    GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    const auto& r = REFLECTION_ARRAYS;
+    ASSERT_EQ(Rows(1), 11);  // 111 200 220 311 222 400 331 420 422 511 333
+    for (int32_t i = 1; i <= Rows(1); ++i) {
+      const double d = r.REFS(i, 4, 1), e = ste1 / d;
+      EXPECT_NEAR(r.REFS(i, 2, 1), e, 1e-4);
+      EXPECT_GE(e, 15.0);
+      EXPECT_LE(e, 72.0);
+      EXPECT_NEAR(r.REFS(i, 3, 1), d * d, 1e-5 * d * d);
+      const double hg = std::sqrt(u * e * e + v * e + w), hl = x * e + y;
+      double h = hg;
+      if (npr == 7) {
+        h = std::pow(std::pow(hg, 5) + 2.69269 * std::pow(hg, 4) * hl + 2.42843 * std::pow(hg, 3) * hl * hl +
+                         4.47163 * hg * hg * std::pow(hl, 3) + 0.07842 * hg * std::pow(hl, 4) + std::pow(hl, 5),
+                     0.2);
+        EXPECT_NEAR(r.HALFG(i, 1), hg, 1e-5);
+        EXPECT_NEAR(r.HALFL(i, 1), hl, 1e-5);
+      }
+      EXPECT_NEAR(r.REFS(i, 1, 1), h, 1e-5) << "E " << e;
+    }
+  }
+}
+
 TEST_F(Generation_Test, ProfileMatchingStartsFromTheObservedPeak) {
   auto& s = PATTERN_SETTINGS;
   auto& pa = POINT_ARRAYS;
