@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/data_input.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
@@ -55,23 +56,11 @@ void Service(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, cons
 class Integrated : public ::testing::Test {
  protected:
   void SetUp() override {
-    PHASE_PATTERN_PARAMETERS.reset();
-    PHASE_SETTINGS.reset();
-    PATTERN_SETTINGS.reset();
-    REFLECTION_ARRAYS.reset();
-    POINT_ARRAYS.reset();
-    REFINED_PARAMETER_ARRAYS.reset();
+    testing::Reset_Integrated_Arrays(MaxR);
     EXTINCTION_WARNING.reset();
-    RUN_ARRAYS = RUN_ARRAYS_Type{};
     INTEGRATED_INTENSITY_SERVICES.reset();
     INTEGRATED_INTENSITY_SERVICES.magnetic = Service;
     dbl = Double{};
-    RUN_ARRAYS.MaxREFLX = MaxR;
-    RUN_ARRAYS.Nph = 1;
-    auto& R = REFLECTION_ARRAYS;
-    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
-    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
-    R.REFS.allocate(MaxR, 6, 1);
     POINT_ARRAYS.IWW.allocate(MaxR, 1);
     auto& P = REFINED_PARAMETER_ARRAYS;
     P.DERIV.allocate(NPar);

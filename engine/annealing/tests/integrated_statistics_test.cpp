@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -40,20 +41,9 @@ struct Refl {
 class Statistics : public ::testing::Test {
  protected:
   void SetUp() override {
-    PHASE_PATTERN_PARAMETERS.reset();
-    PHASE_SETTINGS.reset();
-    PATTERN_SETTINGS.reset();
-    REFLECTION_ARRAYS.reset();
-    POINT_ARRAYS.reset();
-    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    testing::Reset_Integrated_Arrays(MaxR);
     INTEGRATED_STATISTICS.reset();
-    RUN_ARRAYS.MaxREFLX = MaxR;
-    RUN_ARRAYS.Nph = 1;
     RUN_ARRAYS.NPATT = 1;
-    auto& R = REFLECTION_ARRAYS;
-    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
-    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
-    R.REFS.allocate(MaxR, 6, 1);
     POINT_ARRAYS.IWW.allocate(MaxR, 1);
     RUN_ARRAYS.WGHT.allocate(1);
     PATTERN_SETTINGS.Ls2(1) = 0;

@@ -19,6 +19,7 @@
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/data_input.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
@@ -46,23 +47,13 @@ constexpr int32_t Slot = MaxR;  // the observation of the correction tests
 class Laue_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    PHASE_PATTERN_PARAMETERS.reset();
-    PHASE_SETTINGS.reset();
-    PATTERN_SETTINGS.reset();
-    REFLECTION_ARRAYS.reset();
-    POINT_ARRAYS.reset();
-    REFINED_PARAMETER_ARRAYS.reset();
-    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    testing::Reset_Integrated_Arrays(MaxR);
     INTEGRATED_STATISTICS.reset();
     EXTINCTION_WARNING.reset();
     LAUE_DATA.reset();
-    RUN_ARRAYS.MaxREFLX = MaxR;
-    RUN_ARRAYS.Nph = 1;
     RUN_ARRAYS.NPATT = 1;
     auto& R = REFLECTION_ARRAYS;
-    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL}) a->allocate(MaxR, 1);
-    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG, &R.BETI}) a->allocate(MaxR, 1);
-    R.REFS.allocate(MaxR, 6, 1);
+    R.BETI.allocate(MaxR, 1);
     POINT_ARRAYS.KR.allocate(MaxR, 1);
     RUN_ARRAYS.WGHT.allocate(1);
     REFINED_PARAMETER_ARRAYS.DERIV.allocate(10);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -35,23 +36,11 @@ void Magnetic_Double(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32
 class Raw_Intensities_With_Domains : public ::testing::Test {
  protected:
   void SetUp() override {
-    PHASE_PATTERN_PARAMETERS.reset();
-    PHASE_SETTINGS.reset();
-    PATTERN_SETTINGS.reset();
-    REFLECTION_ARRAYS.reset();
-    POINT_ARRAYS.reset();
-    REFINED_PARAMETER_ARRAYS.reset();
-    RUN_ARRAYS = RUN_ARRAYS_Type{};
+    testing::Reset_Integrated_Arrays(MaxR);
     INTEGRATED_INTENSITY_SERVICES.reset();
     INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
-    RUN_ARRAYS.MaxREFLX = MaxR;
-    RUN_ARRAYS.Nph = 1;
     RUN_ARRAYS.NPATT = 1;
     RUN_ARRAYS.Domains_Present = true;
-    auto& R = REFLECTION_ARRAYS;
-    for (auto* a : {&R.IREFS, &R.ICOD, &R.IHKL, &R.MLT}) a->allocate(MaxR, 1);
-    for (auto* a : {&R.FF, &R.FOBS, &R.SIGM, &R.CORR, &R.FMAG}) a->allocate(MaxR, 1);
-    R.REFS.allocate(MaxR, 6, 1);
     POINT_ARRAYS.IWW.allocate(MaxR, 1);
     POINT_ARRAYS.IWW.fill(1);  // the file of each observation
     auto& P = REFINED_PARAMETER_ARRAYS;
