@@ -5,59 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
-#include "engine/structure_factors/scattering_tables.h"
+#include "engine/structure_factors/tests/mag_sf_test_support.h"
 #include "runtime/text.h"
 
 namespace brovenix::testing {
 namespace {
 
-constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
-constexpr double C = 0.269542;
-
-class Mag_SF_Basis : public Profile_Test {
+class Mag_SF_Basis : public Mag_SF_Test {
  protected:
   void SetUp() override {
-    Profile_Test::SetUp();
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
-    problem.arrays(40, 5, 40, 3).pattern(Pat, 0, 2.4f).phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
+    Mag_SF_Test::SetUp();
     auto& ps = PHASE_SETTINGS;
-    ps.Jbt(Ph) = 1;
     ps.Isy(Ph) = -2;
     ps.MagMat(Ph) = 1;
     ps.N_Bas(Ph) = 1;
-    ps.SF_FACTOR(Ph) = 2.0f;
-    ps.SF_FACTOR_SQ(Ph) = 4;
-    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {{0, 0, 0}});
-    SCATT_TABLES.SCATT_DATA(1, 1, Pat) = 1.0f;  // <j0> = 1 at every s
-    ps.Nat(Ph) = 1;
-    ATOM_ARRAYS.ATOM_LABEL(1) = rt::fit("Fe1", 6);
-    ATOM_ARRAYS.N_t(1) = 1;
-    ATOM_ARRAYS.Mag(1) = 1;
-    ATOM_ARRAYS.ATOM_PAR(1, 5) = 1.0f;
-    ATOM_ARRAYS.ATOM_SPECIES(1, 2, Pat) = 1;
   }
-  void TearDown() override {
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
-    Profile_Test::TearDown();
-  }
-  static void Operators(const std::vector<std::array<int32_t, 9>>& rot, const std::vector<std::array<float, 3>>& tr) {
-    auto& ops = PHASE_SETTINGS.PHASE_SPG(Ph).Ops;
-    const int32_t n = static_cast<int32_t>(rot.size());
-    ops.allocate(n);
-    for (int32_t o = 1; o <= n; ++o)
-      for (int32_t i = 1; i <= 3; ++i) {
-        for (int32_t c = 1; c <= 3; ++c)
-          ops(o).Rotation(i, c) = rot[static_cast<size_t>(o - 1)][static_cast<size_t>(3 * (i - 1) + c - 1)];
-        ops(o).Translation(i) = tr[static_cast<size_t>(o - 1)][static_cast<size_t>(i - 1)];
-      }
-    PHASE_SETTINGS.Nsym(Ph) = n;
-  }
-  static float S2(const std::array<float, 3>& h) { return Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f; }
   static float Basis(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}) {
     float f = -1;
     MAG_SF_BASIS(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);

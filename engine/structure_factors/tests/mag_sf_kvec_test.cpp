@@ -9,64 +9,21 @@
 #include <sstream>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
-#include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/point_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "engine/structure_factors/tests/mag_sf_test_support.h"
 #include "runtime/text.h"
 
 namespace brovenix::testing {
 namespace {
 
-constexpr int32_t Pat = 1, Ph = 1, Refl = 1;
-constexpr double C = 0.269542;
-
-class Mag_SF_Kvec : public Profile_Test {
+class Mag_SF_Kvec : public Mag_SF_Test {
  protected:
   void SetUp() override {
-    Profile_Test::SetUp();
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
-    problem.arrays(40, 5, 40, 3).pattern(Pat, 0, 2.4f).phase(Ph, {4.0f, 5.0f, 6.0f, 90, 90, 90}, 3);
-    PHASE_SETTINGS.Jbt(Ph) = 1;
-    PHASE_SETTINGS.SF_FACTOR(Ph) = 2.0f;
-    PHASE_SETTINGS.SF_FACTOR_SQ(Ph) = 4;
+    Mag_SF_Test::SetUp();
     Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}}, {{0, 0, 0}}, {1});
-    // Species 1: <j0> = 1 at every s (A = 1, the rest 0).
-    SCATT_TABLES.SCATT_DATA(1, 1, Pat) = 1.0f;
-    Atoms(1);
-  }
-  void TearDown() override {
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
-    Profile_Test::TearDown();
-  }
-  // The phase's operators (rotations by rows, translations) and the signed
-  // rotation-table entries of magnetic matrix set 1.
-  static void Operators(const std::vector<std::array<int32_t, 9>>& rot, const std::vector<std::array<float, 3>>& tr,
-                        const std::vector<int32_t>& mag) {
-    auto& ops = PHASE_SETTINGS.PHASE_SPG(Ph).Ops;
-    const int32_t n = static_cast<int32_t>(rot.size());
-    ops.allocate(n);
-    for (int32_t o = 1; o <= n; ++o) {
-      for (int32_t i = 1; i <= 3; ++i) {
-        for (int32_t c = 1; c <= 3; ++c) ops(o).Rotation(i, c) = rot[static_cast<size_t>(o - 1)][static_cast<size_t>(3 * (i - 1) + c - 1)];
-        ops(o).Translation(i) = tr[static_cast<size_t>(o - 1)][static_cast<size_t>(i - 1)];
-      }
-      for (int32_t set = 1; set <= 2; ++set) PHASE_SETTINGS.MagMatIndex(set, o, Ph) = mag[static_cast<size_t>(o - 1)];
-    }
-    PHASE_SETTINGS.Nsym(Ph) = n;
-  }
-  static void Atoms(int32_t nat) {
-    PHASE_SETTINGS.Nat(Ph) = nat;
-    for (int32_t a = 1; a <= nat; ++a) {
-      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
-      ATOM_ARRAYS.N_t(a) = 1;
-      ATOM_ARRAYS.Mag(a) = 1;
-      ATOM_ARRAYS.ATOM_PAR(a, 5) = 1.0f;
-      ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
-    }
   }
   static void Moment(int32_t a, std::array<float, 3> re, std::array<float, 3> im = {0, 0, 0}) {
     for (int32_t c = 1; c <= 3; ++c) {
@@ -74,7 +31,6 @@ class Mag_SF_Kvec : public Profile_Test {
       ATOM_ARRAYS.ATOM_PAR(a, 8 + c) = im[static_cast<size_t>(c - 1)];
     }
   }
-  static float S2(const std::array<float, 3>& h) { return Q_Of(Metric_Of(Ph), h[0], h[1], h[2]) / 4.0f; }
   static float Kvec(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}, int32_t ihkl = 0) {
     REFLECTION_ARRAYS.IHKL(Refl, Pat) = ihkl;
     float f = -1;
