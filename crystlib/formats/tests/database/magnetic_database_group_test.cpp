@@ -16,6 +16,7 @@
 
 #include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/formats/tests/database/magnetic_formats_test_support.h"
 #include "crystlib/groups/tests/database/magnetic_test_support.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/stop.h"
@@ -27,21 +28,7 @@ namespace {
 using namespace zorl;
 using namespace magdb_test;
 
-class MagneticGroupFromDatabase : public ::testing::Test {
- protected:
-  void SetUp() override {
-    start_ = std::filesystem::current_path();
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
-  }
-  void TearDown() override {
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
-    rt::close_all_units();
-    std::filesystem::current_path(start_);
-  }
-  std::filesystem::path start_;
-};
+class MagneticGroupFromDatabase : public Magnetic_Formats_Test {};
 
 bool is_identity(const IntMat3& r) {
   for (int i = 1; i <= 3; ++i)

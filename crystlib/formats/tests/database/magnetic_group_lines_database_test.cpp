@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats.h"
+#include "crystlib/formats/tests/database/magnetic_formats_test_support.h"
 #include "crystlib/groups/tests/database/magnetic_test_support.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/text.h"
@@ -20,17 +21,11 @@ namespace {
 using namespace zorl;
 using namespace magdb_test;
 
-class MagneticGroupLinesDatabase : public ::testing::Test {
+class MagneticGroupLinesDatabase : public Magnetic_Formats_Test {
  protected:
   void SetUp() override {
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
+    Magnetic_Formats_Test::SetUp();
     reset_symmetry_module();
-  }
-  void TearDown() override {
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
-    rt::close_all_units();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/formats/tests/database/magnetic_formats_test_support.h"
 #include "crystlib/groups/tests/database/magnetic_test_support.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -17,21 +18,7 @@ namespace {
 using namespace zorl;
 using namespace magdb_test;
 
-class MagneticStructureFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    start_ = std::filesystem::current_path();
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
-  }
-  void TearDown() override {
-    Reset_Magnetic_Database_Module();
-    Reset_IO_Formats_Module();
-    rt::close_all_units();
-    std::filesystem::current_path(start_);
-  }
-  std::filesystem::path start_;
-};
+class MagneticStructureFile : public Magnetic_Formats_Test {};
 
 FILE_LIST_TYPE List_Of(std::initializer_list<const char*> lines) {
   FILE_LIST_TYPE list;
