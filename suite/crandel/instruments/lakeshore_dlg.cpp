@@ -46,12 +46,6 @@ QComboBox* combo(QWidget* parent, const char* name, std::initializer_list<const 
   return c;
 }
 
-QGroupBox* group(QWidget* parent, const char* caption, const char* name, QGridLayout*& grid) {
-  auto* g = named(new QGroupBox(caption, parent), name);
-  grid = new QGridLayout(g);
-  return g;
-}
-
 // A menu entry by name, whether a command or a submenu.
 QAction* menu_item(QObject* root, const char* name) {
   if (QAction* a = ui::FindMenuItem(root, name)) return a;

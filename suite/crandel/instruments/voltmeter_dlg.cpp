@@ -57,10 +57,13 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
   SetCaption(nano ? "Keithley 2182A" : "Keithley 2001");
   auto* grid = new QGridLayout;
   Layout()->addLayout(grid);
+  QGridLayout* meas = nullptr;
+  GroupMeas = group(this, " Meas ", "GroupMeas", meas);
+  grid->addWidget(GroupMeas, 0, 0, 1, 8);
   MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
-  grid->addWidget(MemoW, 0, 0, 1, 4);
-  grid->addWidget(MemoR, 0, 4, 1, 4);
+  meas->addWidget(MemoW, 0, 0, 1, 4);
+  meas->addWidget(MemoR, 0, 4, 1, 4);
   btnMemoPzy = named(new QPushButton("Send", this), "btnMemoPzy");
   btnMemoPz1 = named(new QPushButton("Row", this), "btnMemoPz1");
   btnMemoPzyLoop = named(new QPushButton("Loop", this), "btnMemoPzyLoop");
@@ -70,18 +73,20 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
   btnBuffer = named(new QPushButton("Buffer", this), "btnBuffer");
   CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
   Edit1 = named(new QLineEdit(this), "Edit1");
-  int column = 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{btnMemoPzy, btnMemoPz1, btnMemoPzyLoop, btnMemoPzyStop,
-                                                    btnMemoPzErrors, btnBuffer, btnSave, CancelBtn})
-    grid->addWidget(w, 1, column++);
+  add_row(meas, 1, {btnMemoPzy, btnMemoPz1, btnMemoPzyLoop});
+  // STOP stays outside the groups: it is the one button a running loop needs.
+  add_row(grid, 1, {btnMemoPzyStop, btnMemoPzErrors, btnBuffer, btnSave, CancelBtn}, 3);
   grid->addWidget(Edit1, 2, 0, 1, 4);
   if (nano) {
+    QGridLayout* acal = nullptr;
+    GroupAcal = group(this, " ACAL ", "GroupAcal", acal);
+    grid->addWidget(GroupAcal, 2, 4, 1, 3);
     Button3 = named(new QPushButton("TEMP", this), "Button3");
     Button4 = named(new QPushButton("ACAL", this), "Button4");
     Button5 = named(new QPushButton("DONE", this), "Button5");
-    grid->addWidget(Button3, 2, 4);
-    grid->addWidget(Button4, 2, 5);
-    grid->addWidget(Button5, 2, 6);
+    acal->addWidget(Button3, 0, 0);
+    acal->addWidget(Button4, 0, 1);
+    acal->addWidget(Button5, 0, 2);
     Button4->setEnabled(false);
     Button5->setEnabled(false);
     connect(Button3, &QPushButton::clicked, this, [this] {
@@ -104,8 +109,9 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
     connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { Meter.ReadWithTime = on; });
   }
   // " Measure Volts ": single measurement, defaults, range.
-  auto* measure = new QGridLayout;
-  Layout()->addLayout(measure);
+  QGridLayout* measure = nullptr;
+  GroupMeasure = group(this, " Measure Volts ", "GroupMeasure", measure);
+  Layout()->addWidget(GroupMeasure);
   btnMeasVolt = named(new QPushButton("Send", this), "btnMeasVolt");
   Button1 = named(new QPushButton("SET", this), "Button1");
   btnSetRange = named(new QPushButton("Set range", this), "btnSetRange");
@@ -133,9 +139,11 @@ TKeitVoltDlg::TKeitVoltDlg(BufferedVoltmeter& meter, QWidget* parent, const char
   measure->addWidget(btnSetRange, 1, 5);
   Edit2 = named(new QLineEdit(ui::Q(std::to_string(meter.Access.TimeoutMs)), this), "Edit2");
   Button2 = named(new QPushButton("Send", this), "Button2");
-  measure->addWidget(new QLabel(" Set TimeOut  ", this), 2, 0);
-  measure->addWidget(Edit2, 2, 1);
-  measure->addWidget(Button2, 2, 2);
+  QGridLayout* timeout = nullptr;
+  GroupTimeOut = group(this, " Set TimeOut  ", "GroupTimeOut", timeout);
+  Layout()->addWidget(GroupTimeOut);
+  timeout->addWidget(Edit2, 0, 0);
+  timeout->addWidget(Button2, 0, 1);
   SpinEditLoop = spin_edit(this, "SpinEditLoop", 0, 100000, nano ? 10 : 0);
   SpinEditPaus = spin_edit(this, "SpinEditPaus", 0, 2000, 50);
   SpinEditBufPaus = spin_edit(this, "SpinEditBufPaus", 0, 2000, 0);
@@ -251,6 +259,10 @@ void TKeitVoltDlg::enable(bool on) {
     b->setEnabled(on);
   for (QPushButton* b : {Button3, Button2pres})
     if (b) b->setEnabled(on);
+  // A group's own state covers what it holds and leaves the children's
+  // states (ACAL's step buttons) as they were.
+  for (QGroupBox* g : {GroupMeas, GroupMeasure, GroupTimeOut, GroupAcal})
+    if (g) g->setEnabled(on);
   btnMemoPzyStop->setEnabled(!on);
   Meter.Stop = false;
 }
@@ -363,13 +375,20 @@ TSourKeitDlg::TSourKeitDlg(QWidget* parent) : ui::TForm(parent, "SourKeitDlg") {
   LabeledEdit2 = named(new QLineEdit(this), "LabeledEdit2");
   MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
-  int column = 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4, Button7, btnFront, btnRear, Button5,
-                                                    CancelBtn})
-    grid->addWidget(w, 0, column++);
-  grid->addWidget(new QLabel("mA: ", this), 1, 0);
-  grid->addWidget(LabeledEdit1, 1, 1);
-  grid->addWidget(Button2, 1, 2);
+  QGridLayout *read = nullptr, *current = nullptr, *terminals = nullptr;
+  GroupRead = group(this, " READ? ", "GroupRead", read);
+  GroupSourceCurrent = group(this, " Source Current ", "GroupSourceCurrent", current);
+  GroupFrontRear = group(this, " Front/Rear ", "GroupFrontRear", terminals);
+  read->addWidget(Button1, 0, 0);
+  add_row(terminals, 0, {btnFront, btnRear});
+  grid->addWidget(GroupRead, 0, 0);
+  add_row(grid, 0, {Button3, Button4, Button7}, 1);
+  grid->addWidget(GroupFrontRear, 0, 4, 1, 2);
+  add_row(grid, 0, {Button5, CancelBtn}, 6);
+  current->addWidget(new QLabel("mA: ", this), 0, 0);
+  current->addWidget(LabeledEdit1, 0, 1);
+  current->addWidget(Button2, 0, 2);
+  grid->addWidget(GroupSourceCurrent, 1, 0, 1, 3);
   grid->addWidget(new QLabel("V: ", this), 1, 3);
   grid->addWidget(LabeledEdit2, 1, 4);
   grid->addWidget(Button6, 1, 5);
@@ -444,7 +463,10 @@ void TSourKeitDlg::showEvent(QShowEvent* e) {
 }
 
 void TSourKeitDlg::Refresh() {
-  for (const auto& [name, label] : SourKeit.Labels) Label(name)->setText(ui::Q(label.Text));
+  for (const auto& [name, label] : SourKeit.Labels) {
+    if (name == "GroupFrontRear") GroupFrontRear->setTitle(ui::Q(label.Text));
+    else Label(name)->setText(ui::Q(label.Text));
+  }
 }
 
 THeaterDlg::THeaterDlg(QWidget* parent) : ui::TForm(parent, "HeaterDlg") {
@@ -514,13 +536,15 @@ TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
   btnMemo = named(new QPushButton("Send", this), "btnMemo");
   btnErrors = named(new QPushButton("Errors", this), "btnErrors");
   CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
-  grid->addWidget(btnMeas, 0, 0);
-  grid->addWidget(Label1, 0, 1);
-  grid->addWidget(Label2, 0, 2);
-  grid->addWidget(MemoW, 1, 0, 1, 2);
-  grid->addWidget(MemoR, 1, 2, 1, 2);
-  grid->addWidget(btnMemo, 2, 0);
-  grid->addWidget(btnErrors, 2, 1);
+  QGridLayout *volts = nullptr, *meas = nullptr;
+  GroupMeasVolt = group(this, " MeasVoltAuto ", "GroupMeasVolt", volts);
+  GroupMeas = group(this, " Meas ", "GroupMeas", meas);
+  add_row(volts, 0, {btnMeas, Label1, Label2});
+  meas->addWidget(MemoW, 0, 0, 1, 2);
+  meas->addWidget(MemoR, 0, 2, 1, 2);
+  add_row(meas, 1, {btnMemo, btnErrors});
+  grid->addWidget(GroupMeasVolt, 0, 0, 1, 4);
+  grid->addWidget(GroupMeas, 1, 0, 1, 4);
   grid->addWidget(CancelBtn, 2, 3);
   for (const std::string& line :
        DeviceCommandNotes(morvelan::JoinPath(Program_State.ParametersFolder, "Device.ini"), "HP 34401A Voltmeter"))
@@ -538,8 +562,8 @@ TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
     std::vector<std::string> lines = MemoW->Lines.All(), replies;
     RunManualCommands(HP34401A.Access, lines, static_cast<size_t>(MemoW->textCursor().blockNumber()), replies,
                       [this](bool on) {
-                        btnMeas->setEnabled(on);
-                        btnMemo->setEnabled(on);
+                        GroupMeasVolt->setEnabled(on);
+                        GroupMeas->setEnabled(on);
                       });
     show_lines(MemoR, replies);
   });
@@ -587,26 +611,24 @@ TAgilVoltDlg::TAgilVoltDlg(QWidget* parent) : ui::TForm(parent, "AgilVoltDlg") {
   for (QLabel** l : {&Label1, &Label2, &Label3, &Label4, &Label5, &lbVolt, &lbuVolt, &lbTemp}) *l = new QLabel(this);
   MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
-  grid->addWidget(Edit1, 0, 0);
-  grid->addWidget(btnSet, 0, 1);
-  grid->addWidget(Label3, 0, 2);
-  grid->addWidget(btnVolt, 1, 0);
-  grid->addWidget(lbVolt, 1, 1);
-  grid->addWidget(lbuVolt, 1, 2);
-  grid->addWidget(Label1, 1, 3);
-  grid->addWidget(Label2, 1, 4);
-  grid->addWidget(btnTemp, 2, 0);
-  grid->addWidget(lbTemp, 2, 1);
-  grid->addWidget(Label4, 2, 3);
-  grid->addWidget(Label5, 2, 4);
-  grid->addWidget(MemoW, 3, 0, 1, 2);
-  grid->addWidget(MemoR, 3, 2, 1, 3);
-  grid->addWidget(btnMemo, 4, 0);
-  grid->addWidget(btnRow, 4, 1);
-  grid->addWidget(btnErr, 4, 2);
+  QGridLayout *chan = nullptr, *volts = nullptr, *thermo = nullptr, *meas = nullptr;
+  GroupChannel = group(this, " Channel ", "GroupChannel", chan);
+  GroupMeasVolt = group(this, " MeasVoltAuto ", "GroupMeasVolt", volts);
+  GroupThermocouple = group(this, " Thermocouple K ", "GroupThermocouple", thermo);
+  GroupMeas = group(this, " Meas ", "GroupMeas", meas);
+  add_row(chan, 0, {Edit1, btnSet, Label3});
+  add_row(volts, 0, {btnVolt, lbVolt, lbuVolt, Label1, Label2});
+  add_row(thermo, 0, {btnTemp, lbTemp, Label4, Label5});
+  meas->addWidget(MemoW, 0, 0, 1, 2);
+  meas->addWidget(MemoR, 0, 2, 1, 3);
+  add_row(meas, 1, {btnMemo, btnRow, btnErr});
+  grid->addWidget(GroupChannel, 0, 0, 1, 3);
+  grid->addWidget(cbHP, 0, 3);
+  grid->addWidget(GroupMeasVolt, 1, 0, 1, 5);
+  grid->addWidget(GroupThermocouple, 2, 0, 1, 5);
+  grid->addWidget(GroupMeas, 3, 0, 1, 5);
   grid->addWidget(btnOpen, 4, 3);
   grid->addWidget(CancelBtn, 4, 4);
-  grid->addWidget(cbHP, 0, 3);
   OnFirstPaint = [this] {
     cbHP->clear();
     if (HP34970A.Handle > 0) cbHP->addItem("9");

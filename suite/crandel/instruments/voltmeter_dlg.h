@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,10 @@ class TKeitVoltDlg : public ui::TForm {
       *CancelBtn;
   QPushButton *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;  // ACAL: TEMP, ACAL, DONE
   QCheckBox* CheckBox2 = nullptr;                                          // "read,time" (2001)
+  // The group boxes " Meas " (command box and terminal), " Measure Volts ",
+  // " Set TimeOut  " and, on the 2182A, " ACAL "; the enabled state of a
+  // running command or burst is set on them.
+  QGroupBox *GroupMeas, *GroupMeasure, *GroupTimeOut, *GroupAcal = nullptr;
   // " Measure Volts ": the single measurement, the defaults and the range.
   QPushButton *btnMeasVolt, *Button1, *btnSetRange, *btnInit;  // "Send", "SET", "Set range", "Init"
   ui::TSpinEdit *seDefTrig, *seDefNplc;
@@ -90,6 +95,10 @@ class TSourKeitDlg : public ui::TForm {
   QLineEdit *LabeledEdit1, *LabeledEdit2;
   QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *btnFront, *btnRear, *CancelBtn;
   QPushButton *btnMV, *btnMA;
+  // " READ? " (Button1), " Source Current " (LabeledEdit1, Button2) and
+  // " Front/Rear " (the terminal buttons, captioned " FRONT " or " REAR  "
+  // after the last terminal selection).
+  QGroupBox *GroupRead, *GroupSourceCurrent, *GroupFrontRear;
   // The command terminal: "Send" (caret row to the end), "Curr Row", the
   // pause after each command (ms).
   ui::TMemo *MemoW, *MemoR;
@@ -144,6 +153,9 @@ class TVoltmDlg : public ui::TForm {
   ui::TMemo *MemoW, *MemoR;
   QLabel *Label1, *Label2;
   QPushButton *btnMeas, *btnMemo, *btnErrors, *CancelBtn;
+  // " MeasVoltAuto " (btnMeas and its read-backs) and " Meas " (command box,
+  // "Send", "Errors").
+  QGroupBox *GroupMeasVolt, *GroupMeas;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -160,6 +172,9 @@ class TAgilVoltDlg : public ui::TForm {
   QLineEdit* Edit1;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *lbVolt, *lbuVolt, *lbTemp;
   QPushButton *btnSet, *btnVolt, *btnTemp, *btnMemo, *btnRow, *btnErr, *btnOpen, *CancelBtn;
+  // " Channel " (Edit1, "Set", Label3), " MeasVoltAuto " (volts),
+  // " Thermocouple K " (temperature) and " Meas " (command box, "Read Err").
+  QGroupBox *GroupChannel, *GroupMeasVolt, *GroupThermocouple, *GroupMeas;
   // The unit list: "9" once the unit is open (filled at the first paint);
   // choosing entry k makes unit k + 1 the current one.
   QComboBox* cbHP;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 
 #include "suite/crandel/instruments/agilent34970a.h"
 #include "suite/crandel/instruments/hp34401a.h"
@@ -62,9 +63,42 @@ TEST(Crandel_VoltmeterDialogs, SourceCurrentFollowsTerminals) {
   dlg.btnRear->click();
   dlg.Button2->click();
   EXPECT_EQ(sim->Transcript.back(), ":SOUR:CURR:LEV 0.004");
-  EXPECT_EQ(dlg.Label("GroupFrontRear")->text().toStdString(), " REAR  ");
+  EXPECT_EQ(dlg.GroupFrontRear->title().toStdString(), " REAR  ");
+  dlg.btnFront->click();
+  EXPECT_EQ(dlg.GroupFrontRear->title().toStdString(), " FRONT ");
   dlg.Button4->click();
   EXPECT_EQ(dlg.Label("Label11")->text().toStdString(), " OUTPUT ON  ");
+}
+
+// The captions of every dialog's group boxes, in the order they are laid out.
+std::vector<std::string> GroupTitles(const QWidget& dlg) {
+  std::vector<std::string> titles;
+  for (const QGroupBox* g : dlg.findChildren<QGroupBox*>()) titles.push_back(g->title().toStdString());
+  return titles;
+}
+
+TEST(Crandel_VoltmeterDialogs, GroupCaptions) {
+  ui_test::App();
+  CrandelBench bench;
+  TNanoKeitDlg nano;
+  EXPECT_EQ(GroupTitles(nano),
+            (std::vector<std::string>{" Meas ", " ACAL ", " Measure Volts ", " Set TimeOut  "}));
+  TMultKeitDlg mult;
+  EXPECT_EQ(GroupTitles(mult), (std::vector<std::string>{" Meas ", " Measure Volts ", " Set TimeOut  "}));
+  TSourKeitDlg source;
+  EXPECT_EQ(GroupTitles(source), (std::vector<std::string>{" READ? ", " Source Current ", " Front/Rear "}));
+  TVoltmDlg hp;
+  EXPECT_EQ(GroupTitles(hp), (std::vector<std::string>{" MeasVoltAuto ", " Meas "}));
+  TAgilVoltDlg agilent;
+  EXPECT_EQ(GroupTitles(agilent),
+            (std::vector<std::string>{" Channel ", " MeasVoltAuto ", " Thermocouple K ", " Meas "}));
+  // The buttons sit in their groups, so a group's state reaches them.
+  EXPECT_EQ(nano.Button4->parentWidget(), nano.GroupAcal);
+  EXPECT_EQ(nano.Button2->parentWidget(), nano.GroupTimeOut);
+  EXPECT_EQ(nano.btnMeasVolt->parentWidget(), nano.GroupMeasure);
+  EXPECT_NE(nano.btnMemoPzyStop->parentWidget(), nano.GroupMeas);
+  EXPECT_EQ(source.btnRear->parentWidget(), source.GroupFrontRear);
+  EXPECT_EQ(agilent.btnTemp->parentWidget(), agilent.GroupThermocouple);
 }
 
 TEST(Crandel_VoltmeterDialogs, HeaterSetWithinMaximum) {
