@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,14 +91,25 @@ void Slot_Loop_Guards(const Pair& q, int32_t s) {
 void Update_Slots(Pair& q) {
   auto& st = REFINEMENT_CYCLE_STATE;
   auto& pp = PHASE_PATTERN_PARAMETERS;
+  // Most of the slots are not refined: their shift and sigma are zero and
+  // nothing else happens to them, so they are cleared here without the full
+  // update (which does the same for a slot with no parameter number).
+  const int32_t* number = &pp.PHASE_PAR_NUM(q.ph, 1, q.pat);
+  const ptrdiff_t stride = &pp.PHASE_PAR_NUM(q.ph, 2, q.pat) - number;
+  float* slot_sigma = &st.SLOT_SIGMA(1);
+  float* slot_shift = &st.SLOT_SHIFT(1);
   for (int32_t s = 1; s <= Max_Phase_Slots; ++s) {
-    const int32_t n = q.number(s);
+    const int32_t n = number[(s - 1) * stride];
+    if (n == 0) {
+      slot_sigma[s - 1] = 0.0f;
+      slot_shift[s - 1] = 0.0f;
+      continue;
+    }
     const float m = pp.PHASE_PAR_MULT(q.ph, s, q.pat);
     float sigma = 0.0f, shift = 0.0f;
     const bool plain = Apply_Refined_Shift(q.value(s), n, m, PATTERN_SETTINGS.R_pr, sigma, shift, false);
     st.SLOT_SIGMA(s) = sigma;
     st.SLOT_SHIFT(s) = shift;
-    if (n == 0) continue;
     if (plain) Slot_Loop_Guards(q, s);
     const bool recorded = Record_Refined_Shift(n, m, q.value(s), st.SLOT_SIGMA(s), shift);
     if (s >= 6 && s <= 11) q.cell_recorded[static_cast<size_t>(s - 6)] = recorded;
