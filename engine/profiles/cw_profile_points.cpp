@@ -94,7 +94,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
   } else if (model) {
     Add_Code(14, n, 1.0f);
     const int32_t nba = st.Nba(n);
-    if (nba == 4 && st.BKG_MODE(n) == -1) {
+    if (nba == 4 && st.Nba_Sign(n) == -1) {
       // Time of flight spreads the series over the pattern: c = 180/x_max.
       float c = 1.0f;
       if (st.Uni(n) == 1) {
@@ -102,7 +102,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         c = xmax != 0.0f ? 180.0f / xmax : 0.0f;
       }
       for (int32_t m = 1; m <= 17; ++m) Add_Code(14 + m, n, zorl::Cos_Deg(static_cast<float>(m) * c * x));
-    } else if (nba == 5 && st.BKG_MODE(n) == -1) {
+    } else if (nba == 5 && st.Nba_Sign(n) == -1) {
       const int32_t npts = st.NPTS(n);
       const float lo = POINT_ARRAYS.TXV(1, n), hi = POINT_ARRAYS.TXV(std::max(npts, 1), n);
       const float u = hi != lo ? std::clamp((2.0f * x - (hi + lo)) / (hi - lo), -1.0f, 1.0f) : 0.0f;
@@ -120,7 +120,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         Add_Code(24, n, 1.0f / (x * x));
         Add_Code(25, n, 1.0f / (x * x * x));
       }
-      if (nba == 1 && st.BKG_MODE(n) == -1) {
+      if (nba == 1 && st.Nba_Sign(n) == -1) {
         // 4 pi sin(theta)/lambda; for an energy-dispersive pattern 2 pi E/StE1,
         // for time of flight 2 pi Dtt1/x.
         const float q = st.Uni(n) == 2   ? 6.2831853f * x / st.EFFECTIVE_DTT(1, n)

@@ -371,6 +371,20 @@ TEST_F(Cw_Pattern, BackgroundDerivativesOfAPointWithoutReflections) {
   for (int32_t m = 1; m <= 8; ++m) EXPECT_NEAR(d(1 + m), std::pow(y, m), 1e-6) << m;
   EXPECT_NEAR(d(10), 1.0 / x, 1e-7);
   EXPECT_NEAR(d(12), 1.0 / (x * x * x), 1e-9);
+  // Negative Nba picks the cosine families: Fourier (-4) in cos(m x deg),
+  // Chebyshev (-5) in T_m of x mapped onto [-1, 1] over the pattern.
+  PATTERN_SETTINGS.Nba_Sign(Pat) = -1;
+  PATTERN_SETTINGS.Nba(Pat) = 4;
+  PROF_POINTS_CW(i, Pat, x);
+  EXPECT_FLOAT_EQ(d(1), 1.0f);
+  for (int32_t m = 1; m <= 11; ++m) EXPECT_NEAR(d(1 + m), std::cos(m * x * M_PI / 180.0), 1e-5) << m;
+  PATTERN_SETTINGS.Nba(Pat) = 5;
+  PROF_POINTS_CW(i, Pat, x);
+  const double lo = POINT_ARRAYS.TXV(1, Pat), hi = POINT_ARRAYS.TXV(PATTERN_SETTINGS.NPTS(Pat), Pat);
+  const double u = (2.0 * x - (hi + lo)) / (hi - lo);
+  EXPECT_FLOAT_EQ(d(1), 1.0f);
+  for (int32_t m = 1; m <= 11; ++m) EXPECT_NEAR(d(1 + m), std::cos(m * std::acos(u)), 1e-5) << m;
+  PATTERN_SETTINGS.Nba_Sign(Pat) = 1;
   // Interpolated points: the heights of the two points around x share 1.
   PATTERN_SETTINGS.BKG_INTERPOLATED(Pat) = true;
   PATTERN_SETTINGS.Nba(Pat) = 3;
