@@ -428,7 +428,7 @@ void InstallDiffusivityHooks(TSeebeckDlg& dlg, TFitDlg1& fit) {
   dlg.Open = [d, f] {
     morvelan::FileDialogRequest req;
     req.title = "Open";
-    req.filter = "Diffusivity (*.diffus*)|*.diffus*";
+    req.filter = "Diffusivity files (*.diffus*)|*.diffus*|All files (*.*)|*.*";
     req.fileMustExist = true;
     morvelan::FileDialogResult res;
     if (morvelan::GetPrompter().OpenFileDialog(req, res) && !res.files.empty()) OpenDiffusFile(*d, *f, res.files[0]);
@@ -438,7 +438,7 @@ void InstallDiffusivityHooks(TSeebeckDlg& dlg, TFitDlg1& fit) {
     morvelan::FileDialogRequest req;
     req.title = "Save As";
     req.defaultExt = "diffus";
-    req.filter = "Diffusivity (*.diffus)|*.diffus";
+    req.filter = "Diffusivity files (*.diffus)|*.diffus|All files (*.*)|*.*";
     req.overwritePrompt = true;
     morvelan::FileDialogResult res;
     if (morvelan::GetPrompter().SaveFileDialog(req, res) && !res.files.empty()) {

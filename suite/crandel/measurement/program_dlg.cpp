@@ -110,8 +110,8 @@ TZadejDlg::TZadejDlg(QWidget* parent) : ui::TForm(parent, "ZadejDlg") {
   EditGrad3 = new QLineEdit(this), EditGrad300 = new QLineEdit(this), EditInitialmA = new QLineEdit(this);
   EditRamp = new QLineEdit(this);
   Logarithmic = new QCheckBox(this);
-  gradient->addRow(ui::Q(morvelan::FormatText("At %1.0f K", 3.0)), EditGrad3);
-  gradient->addRow(ui::Q(morvelan::FormatText("At %1.0f K", 300.0)), EditGrad300);
+  gradient->addRow(ui::Q(morvelan::FormatText("At %1.0f K", 3.0) + ":"), EditGrad3);
+  gradient->addRow(ui::Q(morvelan::FormatText("At %1.0f K", 300.0) + ":"), EditGrad300);
   gradient->addRow("Initial mA: ", EditInitialmA);
   gradient->addRow("Logarithmic:", Logarithmic);
   GroupRamp = group("GroupRamp", " Temperature Ramp ");

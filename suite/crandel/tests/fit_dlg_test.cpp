@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,10 @@ TEST(Diffusivity_FitWindow, ShowFitOpenAndGrid) {
   std::string path = write_transient(root + "/S1_001_300.diffus_Tup", 2100);
   prompter.files.push_back({true, morvelan::FileDialogResult{{path}, 1}});
   dlg.btnOpen->click();
+  auto open = std::find_if(prompter.calls.begin(), prompter.calls.end(),
+                           [](const morvelan::ScriptedPrompter::Call& c) { return c.kind == "Open"; });
+  ASSERT_NE(open, prompter.calls.end());
+  EXPECT_EQ(open->request.filter, "Diffusivity files (*.diffus*)|*.diffus*|All files (*.*)|*.*");
   EXPECT_EQ(DiffusSeries.N, 2000);
   EXPECT_EQ(DiffusSeries.channel, Ch_Tup);
   ASSERT_EQ(prompter.Messages().size(), 1u);
@@ -68,6 +73,9 @@ TEST(Diffusivity_FitWindow, ShowFitOpenAndGrid) {
   std::string small = write_transient(root + "/S1_002_300.diffus_Tup", 200);
   ASSERT_TRUE(OpenDiffusFile(dlg, fit, small));
   EXPECT_NEAR(DiffusSeries.Tau, 12.5, 0.2);
+  dlg.Save();  // no answer prepared: cancelled, nothing written
+  EXPECT_EQ(prompter.calls.back().kind, "Save");
+  EXPECT_EQ(prompter.calls.back().request.filter, "Diffusivity files (*.diffus)|*.diffus|All files (*.*)|*.*");
   fit.ToolButtonFit1Click();
   std::string r = fit.PanelText(1);
   EXPECT_EQ(r.substr(0, 4), " R: ");

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <filesystem>
 #include <fstream>
 
@@ -26,6 +28,12 @@ TEST(Program_Editor, ChecksMethodsAndFailure) {
   InitProgramEditor();
   TZadejDlg dlg;
   dlg.ShowProgramInEditor();
+  // The gradient group's labels.
+  auto* gradient = static_cast<QFormLayout*>(dlg.GroupGradient->layout());
+  std::vector<std::string> labels;
+  for (QWidget* field : std::initializer_list<QWidget*>{dlg.EditGrad3, dlg.EditGrad300, dlg.EditInitialmA})
+    labels.push_back(static_cast<QLabel*>(gradient->labelForField(field))->text().toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{"At 3 K:", "At 300 K:", "Initial mA: "}));
   // OK with an empty identification.
   bench.Prompter.dialogAnswers = {morvelan::mrOk};
   EXPECT_FALSE(dlg.OkClick());
