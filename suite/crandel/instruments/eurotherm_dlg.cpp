@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 
+#include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/instrument_access.h"
 #include "suite/crandel/instruments/dialog_helpers.h"
@@ -18,11 +19,14 @@ TEthermDlg::TEthermDlg(QWidget* parent) : ui::TForm(parent, "EthermDlg") {
   SetStayOnTop(true);
   auto* grid = new QGridLayout;
   Layout()->addLayout(grid);
+  QGridLayout* readings = nullptr;
+  GroupEuro = group(this, "", "GroupEuro", readings);
+  grid->addWidget(GroupEuro, 0, 0, 2, 4);
   int row = 0;
   for (QLabel** l : {&lbETP_Process_Variable, &lbETP_Target_Setpoint, &lbETP_Working_Setpoint, &lbETP_Setpoint_Rate_Limit,
                      &lbETP_confUnit, &lbETP_confDec, &lbETP_confTermajz}) {
     *l = new QLabel(this);
-    grid->addWidget(*l, row / 4, row % 4);
+    readings->addWidget(*l, row / 4, row % 4);
     ++row;
   }
   lbETP_Process_Variable->setObjectName("lbETP_Process_Variable");
@@ -82,8 +86,17 @@ TEthermDlg::TEthermDlg(QWidget* parent) : ui::TForm(parent, "EthermDlg") {
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
 }
 
+void TEthermDlg::ShowModel() {
+  const int m = Eurotherm.EuroModel;
+  if (m <= 0 || m >= static_cast<int>(EuroModels.size())) return;
+  const std::string name = EuroModels[static_cast<size_t>(m)].Name;
+  SetCaption(morvelan::FormatText("Eurotherm %s", name));
+  GroupEuro->setTitle(ui::Q(morvelan::FormatText(" Eurotherm %s ", name)));
+}
+
 void TEthermDlg::showEvent(QShowEvent* e) {
   Eurotherm.DialogVisible = true;
+  ShowModel();
   ui::TForm::showEvent(e);
 }
 
@@ -93,6 +106,7 @@ void TEthermDlg::hideEvent(QHideEvent* e) {
 }
 
 void TEthermDlg::Refresh() {
+  ShowModel();
   lbETP_Process_Variable->setText(ui::Q(EuroLabels.PV));
   lbETP_Target_Setpoint->setText(ui::Q(EuroLabels.TSP));
   lbETP_Working_Setpoint->setText(ui::Q(EuroLabels.WSP));

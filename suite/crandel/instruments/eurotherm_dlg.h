@@ -3,6 +3,7 @@
 // visible, and the register scan with "STOP".
 #pragma once
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +22,13 @@ class TEthermDlg : public ui::TForm {
   ui::TMemo *MemoW, *MemoR, *MemoCommW, *MemoCommR;
   QLineEdit *Edit1, *Edit2, *Edit3;
   QPushButton *btnMemo, *Button1, *Button2, *Button3, *CancelBtn;
+  // The readings' group, titled " Eurotherm %s " with the model once the
+  // connection has identified it (the caption then reads "Eurotherm %s").
+  QGroupBox* GroupEuro;
   bool StopRequested = false;
   std::vector<std::string> ScanFound, ScanMatches;  // the general text window's two boxes
   void Refresh();
+  void ShowModel();
 
  protected:
   void showEvent(QShowEvent* e) override;

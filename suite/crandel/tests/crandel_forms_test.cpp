@@ -305,6 +305,15 @@ TEST(Crandel_Forms, EurothermDialogTracesWhileVisible) {
   dlg.hide();
   QApplication::processEvents();
   EXPECT_FALSE(Eurotherm.DialogVisible);
+  // Once the connection has identified the model, caption and group name it.
+  EXPECT_EQ(dlg.GroupEuro->title().toStdString(), "");
+  Eurotherm.EuroModel = 2;
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.Caption(), "Eurotherm 2404");
+  EXPECT_EQ(dlg.GroupEuro->title().toStdString(), " Eurotherm 2404 ");
+  dlg.hide();
+  QApplication::processEvents();
 }
 
 }  // namespace
