@@ -1,4 +1,5 @@
-// Shared by the structure-file tests: text lines as a file list holds them.
+// Shared by the structure-file tests (and, for the Python runner, by the
+// engine's output tests): text lines as a file list holds them.
 #pragma once
 
 #include <spawn.h>

@@ -6,8 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/output/output_driver.h"
@@ -35,8 +34,6 @@
 #include "runtime/text.h"
 #include "runtime/units.h"
 
-extern char** environ;
-
 namespace brovenix::testing {
 
 // The whole content of a file ("" when it cannot be read).
@@ -48,17 +45,7 @@ inline std::string Read_File(const std::filesystem::path& name) {
 }
 
 // Runs /usr/bin/python3 with the arguments; true when it exits with 0.
-inline bool Python(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/python3");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using zorl::testing::Python;
 
 inline void Reset_Output_Problem() {
   rt::close_all_units();
