@@ -219,7 +219,10 @@ bool read_orientation_and_shape(const Block& b) {
     if (P().Ph_Shift(b.ph, b.pat) != 0 && !value_line(b, {95, 96, 97})) return false;
     const int32_t nor = S().Nor(b.pat);
     if (nor == 0) {
-      if (b.v(12) - 1.0f < 1.0e-5f && std::fabs(b.c(12)) < 1.0e-4f) b.v(12) = 0.0f;
+      // A fixed 1.0 is the no-orientation value of March-Dollase left over
+      // from a Nor 1 job: here no orientation is 0. Any other fixed value is
+      // the user's (a refined one fixed afterwards, a simulated one) and kept.
+      if (std::fabs(b.v(12) - 1.0f) < 1.0e-5f && std::fabs(b.c(12)) < 1.0e-4f) b.v(12) = 0.0f;
     } else if (nor == 1) {
       if (b.v(12) < 1.0e-5f) b.v(12) = 1.0f;
     } else if (nor == 2 || nor == 3) {

@@ -163,8 +163,9 @@ TEST_F(Profile_Block_Test, PreferredOrientationByNor) {
     const char* code;
     float expected;
   };
-  for (const Case& k : std::vector<Case>{{0, "1.0", "0.0", 0.0f}, {0, "0.5", "0.0", 0.0f}, {0, "1.2", "0.0", 1.2f},
-                                          {0, "1.0", "11.0", 1.0f}, {1, "0.0", "0.0", 1.0f}}) {
+  for (const Case& k : std::vector<Case>{{0, "1.0", "0.0", 0.0f}, {0, "0.5", "0.0", 0.5f}, {0, "1.2", "0.0", 1.2f},
+                                          {0, "1.0", "11.0", 1.0f}, {0, "0.3", "0.0", 0.3f},
+                                          {1, "0.0", "0.0", 1.0f}}) {
     PATTERN_SETTINGS.Nor(1) = k.nor;
     Lines l = block();
     l[8] = std::string("  ") + k.pref + " 0 0 0 0 0";
