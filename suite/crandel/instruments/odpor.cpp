@@ -111,6 +111,11 @@ void OdporMeasureStep(int n) {
   if (Odpor.SearchOn) {
     if (static_cast<int>(Odpor.SearchPoints.size()) >= n) Odpor.SearchPoints.resize(static_cast<size_t>(n - 1));
     Odpor.SearchPoints.emplace_back(r.Current * 1e6, r.Voltage * 1e6);
+    // The evaluation dialog's chart shows the search's points in place of
+    // its first series.
+    View().DiffusChartClear(1, 0);
+    if (n == 1) View().DiffusChartTitle(1, 0, "nA/uV");
+    for (const auto& [na, uv] : Odpor.SearchPoints) View().DiffusChartPoint(1, 0, na, uv);
   }
 }
 

@@ -73,6 +73,12 @@ TEST(Odpor, SearchJumpsOverSmallVoltagesAndOpensAtZero) {
   EXPECT_EQ(Odpor.Memo[1].substr(0, 3), " 4:");
   EXPECT_NE(Odpor.Memo[0].find("uV=3.0"), std::string::npos) << Odpor.Memo[0];
   EXPECT_EQ(Odpor.CurrentIndex, 4);  // 0.5 mV lies in the window
+  // The search's points (nA, uV) in the evaluation chart's first series.
+  const std::vector<std::string> chart = bench.View.Texts("ChartSeb");
+  EXPECT_NE(std::find(chart.begin(), chart.end(), "title 0 nA/uV"), chart.end());
+  ASSERT_EQ(Odpor.SearchPoints.size(), 2u);
+  EXPECT_EQ(chart.back(), "0 " + std::to_string(Odpor.SearchPoints[1].first) + " " +
+                              std::to_string(Odpor.SearchPoints[1].second));
   OdporClose();
   EXPECT_EQ(SourKeit.Terminals, SourKeitTerminals::Rear);
 }
