@@ -24,9 +24,6 @@ constexpr int32_t Block_Table_Entries = 250;
 constexpr int32_t Max_Operator_Texts = 192;
 constexpr int Operator_Text_Length = 60;
 constexpr int Symbol_Length = 20;
-// Words of a data line of a loop and their length.
-constexpr int Loop_Words = 15;
-constexpr int Loop_Word_Length = 20;
 
 std::string lower_adjusted(const std::string& line) { return rt::lower(rt::adjustl(line)); }
 
@@ -61,15 +58,6 @@ int32_t scan_header(Text_Lines lines, int32_t first, int32_t last, const std::ve
 const std::string& word_at(const std::array<std::string, Loop_Words>& words, int32_t count, int32_t position) {
   static const std::string blank;
   return position >= 1 && position <= count ? words[static_cast<size_t>(position - 1)] : blank;
-}
-
-
-
-bool split_line(const std::string& line, std::array<std::string, Loop_Words>& words, int32_t& count) {
-  words.fill(std::string(Loop_Word_Length, ' '));
-  Split_Words(line, words, count);
-  for (auto& w : words) w = rt::trim(w);
-  return count > 0;
 }
 
 // Operators equal when their translations agree modulo whole cells.
@@ -221,7 +209,7 @@ void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& coun
     const char c = lead(line);
     if (c == '#' || c == '?') continue;
     if (c == ' ' || c == '_' || line.rfind("loop_", 0) == 0) break;
-    split_line(line, words, nw);
+    split_loop_line(line, words, nw);
     if (nw < required) break;
     ATOM_TYPE& a = work.emplace_back();
     const auto word = [&](int32_t c) -> const std::string& { return word_at(words, nw, col[static_cast<size_t>(c)]); };
@@ -280,7 +268,7 @@ void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& coun
         const char c = lead(line);
         if (c == '#' || c == '?') continue;
         if (c == ' ') break;
-        split_line(line, words, nw);
+        split_loop_line(line, words, nw);
         if (nw < needed) break;
         const std::string& label = word_at(words, nw, col[ALabel]);
         const auto atom = std::find_if(work.begin(), work.end(), [&](const ATOM_TYPE& a) {

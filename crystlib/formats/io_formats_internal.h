@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "crystlib/text/zorl_text_utilities.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace zorl::io_detail {
@@ -52,6 +53,18 @@ inline std::string integer(long v, int w) {
   const std::string s = std::to_string(v);
   if (s.size() > static_cast<size_t>(w)) return std::string(static_cast<size_t>(w), '*');
   return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+// The words of a data line of a CIF loop (at most Loop_Words, each of
+// Loop_Word_Length characters as read, then trimmed); count is how many the
+// line holds. False for a line without words.
+inline constexpr int Loop_Words = 15;
+inline constexpr int Loop_Word_Length = 20;
+inline bool split_loop_line(const std::string& line, std::array<std::string, Loop_Words>& words, int32_t& count) {
+  words.fill(std::string(Loop_Word_Length, ' '));
+  Split_Words(line, words, count);
+  for (auto& w : words) w = rt::trim(w);
+  return count > 0;
 }
 
 // Opens a written file afresh (replacing an earlier one): a unit that still

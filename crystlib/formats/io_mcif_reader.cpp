@@ -26,8 +26,6 @@ using namespace io_detail;
 constexpr int Stored_Line_Length = 180;
 constexpr int Value_Length = 50;
 constexpr int Op_Text_Length = 40;
-constexpr int Loop_Words = 15;
-constexpr int Loop_Word_Length = 20;
 
 // The lines the walk collects for the decoding stages.
 struct Mcif_Line_Buffers_Type {
@@ -52,12 +50,9 @@ bool contains(const std::string& s, std::string_view t) { return s.find(t) != st
 
 std::vector<std::string> words_of(const std::string& line) {
   std::array<std::string, Loop_Words> w;
-  w.fill(std::string(Loop_Word_Length, ' '));
   int32_t n = 0;
-  Split_Words(line, w, n);
-  std::vector<std::string> out;
-  for (int32_t k = 0; k < n; ++k) out.push_back(rt::trim(w[static_cast<size_t>(k)]));
-  return out;
+  split_loop_line(line, w, n);
+  return {w.begin(), w.begin() + n};
 }
 
 // The value of an item without its quotes; fewer than 3 characters: blank.
