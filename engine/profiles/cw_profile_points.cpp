@@ -437,7 +437,9 @@ enum General_Class : int32_t {
   General_Class_Count
 };
 template <class T>
-using General_Classes = std::array<T, General_Class_Count>;
+using General_Classes = detail_profiles::Factor_Classes<T>;
+static_assert(General_Class_Count <= detail_profiles::Factor_Class_Count);
+static_assert(int32_t{Class_One} == int32_t{detail_profiles::Tch_One} && int32_t{Class_Zero} == int32_t{detail_profiles::Tch_Zero});
 
 // The class values of one reflection at the point.
 General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int32_t npr, float x_r, float h,
@@ -580,17 +582,19 @@ void General_Factor_Slots(const detail_profiles::Basic_Factor_Setter<T>& set, co
 // reflection at every point it reaches. Read-only while points run; n is 0
 // outside a point loop (the point routines then read the stores).
 //
-// When the general routine runs the loop, each ring slot also holds the
-// plan of its reflection's derivatives: the refined parameters whose stored
-// derivative is not zero, with that derivative and the factor class the
-// parameter takes (General_Factor_Slots, run once per reflection with class
-// numbers). At a point the routine then works out the classes' values and
+// When the general routine or the TCH mode's runs the loop, each ring slot
+// also holds the plan of its reflection's derivatives: the refined
+// parameters whose stored derivative is not zero, with that derivative and
+// the factor class the parameter takes (General_Factor_Slots or
+// Tch_Factor_Slots, run once per reflection with class numbers). At a point the routine then works out the classes' values and
 // adds stored derivative x value x class value for those parameters alone;
 // the others would only add exact zeros. A slot's count is -1 when its
-// reflection has no plan (kinds 7 and 12).
+// reflection has no plan (kind 12). The reflections of kind 7, and every
+// reflection of the TCH mode, take the classes of the TCH distributor.
 struct Reflection_Records {
   int32_t n = 0;
   bool general = false;                    // plans are made
+  bool tch_mode = false;                   // by the TCH mode's routine
   std::vector<Reflection_Record> records;  // by reflection number
   std::vector<float> slot_rows;            // see Slot_Derivative_Rows
   std::vector<int32_t> plan_count;         // by slot (from 0)
@@ -604,19 +608,26 @@ struct Reflection_Records {
 // routines reach it without a guard check per reflection.
 Reflection_Records loop_reflection_records;
 inline Reflection_Records& Loop_Reflection_Records() { return loop_reflection_records; }
+// The phase has no anisotropic size model (its Size parameters then act on
+// nothing in the TCH distributor).
+bool Tch_No_Size_Model(int32_t p) { return PHASE_SETTINGS.Size_Model(p) == 0 && PHASE_SETTINGS.Str(p) < 2; }
 // The plan of reflection k (record taken, derivatives copied into row).
 void Plan_Reflection(Reflection_Records& t, int32_t k, int32_t n, int32_t slot, const float* row, int32_t npar) {
   const Reflection_Record& rc = t.records[static_cast<size_t>(k)];
   const size_t s = static_cast<size_t>(slot);
-  if (rc.npr == 7 || rc.npr == 12) {
+  const bool tch = t.tch_mode || rc.npr == 7;
+  if (!tch && rc.npr == 12) {
     t.plan_count[s] = -1;
     return;
   }
   t.classes.assign(static_cast<size_t>(npar) + 1, Class_One);
   General_Classes<int32_t> numbers{};
-  for (int32_t c = 0; c < General_Class_Count; ++c) numbers[static_cast<size_t>(c)] = c;
+  for (int32_t c = 0; c < detail_profiles::Factor_Class_Count; ++c) numbers[static_cast<size_t>(c)] = c;
   const detail_profiles::Basic_Factor_Setter<int32_t> set{t.classes, npar, rc.phase, n};
-  General_Factor_Slots(set, numbers, k, n, rc.npr, rc.special, rc.asym_on, rc.pos_peak);
+  if (tch)
+    detail_profiles::Tch_Factor_Slots(set, numbers, rc.special, Tch_No_Size_Model(rc.phase), rc.asym_on);
+  else
+    General_Factor_Slots(set, numbers, k, n, rc.npr, rc.special, rc.asym_on, rc.pos_peak);
   const size_t base = s * static_cast<size_t>(npar);
   int32_t count = 0;
   uint32_t unlisted = 0;
@@ -669,6 +680,16 @@ bool Add_Planned_Derivatives(int32_t slot, int32_t n, const General_Classes<floa
   float* __restrict d = &Point_Deriv()(1);
   for (int32_t j = 0; j < count; ++j) d[index[j]] += value[j] * v * c[static_cast<size_t>(cls[j])];
   return true;
+}
+// The TCH distributor's derivatives of reflection k at the point (value v,
+// profile value p): by the reflection's plan when it has one.
+void Tch_Derivatives(int32_t n, int32_t k, int32_t slot, int32_t special, float v, float p, float fa, float fb,
+                     float a) {
+  if (RUN_ARRAYS.N_Refined <= 0) return;
+  General_Classes<float> c;
+  if (!detail_profiles::Tch_Class_Values(n, k, slot, p, fa, fb, a, c)) return;
+  if (Add_Planned_Derivatives(slot, n, c, v)) return;
+  detail_profiles::Add_Tch_Derivatives(n, slot, special, Tch_No_Size_Model(PROFILE_STATE.PHASE_NO), c, v);
 }
 // The record of reflection k: the loop's own, or one made from the stores in scratch.
 const Reflection_Record& Record_Of(int32_t k, int32_t n, Reflection_Record& scratch) {
@@ -762,8 +783,7 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       g += rc.ff * rc.corr * b;
       if (!derivs) continue;
       if (npr == 7) {
-        const bool size_on = PHASE_SETTINGS.Size_Model(p) != 0 || PHASE_SETTINGS.Str(p) >= 2;
-        TCH_DERIV_TO_PARAMS(n, k, slot, special, b, omega, fa, fb, a, !size_on);
+        Tch_Derivatives(n, k, slot, special, b, omega, fa, fb, a);
       } else if (npr == 12) {
         PV_DERIV_TO_PARAMS(n, slot, special, b, omega, fa, fb, z, a);
       } else {
@@ -897,8 +917,7 @@ void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x) {
       const float v = a * omega * Phase_Par(p, 1, n) * R.REFS(k, 3, n);
       y += v * R.FF(k, n) * R.CORR(k, n);
       if (!pt.derivs) continue;
-      const bool size_flag = PHASE_SETTINGS.Size_Model(p) == 0 && PHASE_SETTINGS.Str(p) < 2;
-      TCH_DERIV_TO_PARAMS(n, k, slot, R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0, v, omega, fa, fb, a, size_flag);
+      Tch_Derivatives(n, k, slot, R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0, v, omega, fa, fb, a);
     }
   }
   Background_Derivatives(i, n, x, Family_TCH, false);
@@ -1185,7 +1204,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
   // The displacement terms are those of the constant-wavelength routines.
   const bool terms = PATTERN_SETTINGS.Uni(n) == 0;
   struct Terms_Held {
-    Terms_Held(int32_t pattern, bool general) {
+    Terms_Held(int32_t pattern, bool general, bool tch_mode) {
       Reflection_Records& t = Loop_Reflection_Records();
       t.n = pattern;
       const int32_t npar = RUN_ARRAYS.N_Refined, ring = RUN_ARRAYS.MaxOVERL + 1;
@@ -1194,6 +1213,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
         t.slot_rows.resize(size);
         detail_profiles::Loop_Slot_Rows() = {t.slot_rows.data(), npar};
         t.general = general && pattern > 0;
+        t.tch_mode = tch_mode;
         if (t.general) {
           t.plan_count.assign(static_cast<size_t>(ring), -1);
           t.plan_unlisted.assign(static_cast<size_t>(ring), 0u);
@@ -1206,9 +1226,10 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
     ~Terms_Held() {
       Loop_Reflection_Records().n = 0;
       Loop_Reflection_Records().general = false;
+      Loop_Reflection_Records().tch_mode = false;
       detail_profiles::Loop_Slot_Rows() = {};
     }
-  } held(terms ? n : 0, family == Family_General);
+  } held(terms ? n : 0, family == Family_General || family == Family_TCH, family == Family_TCH);
   std::vector<Point_Chunk> chunks;
   double work = 0.0;
   if (Plan_Chunks(n, family, chunks, work)) {

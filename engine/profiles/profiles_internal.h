@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <array>
 #include <vector>
 
 #include "engine/profiles/microstructure_broadening.h"
@@ -163,7 +164,7 @@ struct Basic_Factor_Setter {
     if (PHASE_SETTINGS.ModS(p) != 0) slots(profile_slot::Shift1, profile_slot::Shift3, value);
   }
   // The five corrections of a special reflection from its first slot.
-  void special(int32_t first, float width, float lorentz, float position) const {
+  void special(int32_t first, T width, T lorentz, T position) const {
     if (first <= 0) return;
     slot(first, width);
     slot(first + 1, lorentz);
@@ -176,16 +177,80 @@ struct Basic_Factor_Setter {
   // (the factor of A enters through its own terms).
   void asymmetry(float norm, float fa, float fb, float a) const {
     const PROFILE_STATE_Type& s = PROFILE_STATE;
-    if (!s.ASYM_ON) return;
-    slot(profile_slot::S_L, s.DP_DSL / norm);
-    slot(profile_slot::D_L, s.DP_DDL / norm);
-    slot(profile_slot::Asy1, fa / a);
-    slot(profile_slot::Asy3, fa / a);
-    slot(profile_slot::Asy2, fb / a);
-    slot(profile_slot::Asy4, fb / a);
+    asymmetry_slots(s.ASYM_ON, s.DP_DSL / norm, s.DP_DDL / norm, fa / a, fb / a);
+  }
+  void asymmetry_slots(bool on, T sl, T dl, T asy_a, T asy_b) const {
+    if (!on) return;
+    slot(profile_slot::S_L, sl);
+    slot(profile_slot::D_L, dl);
+    slot(profile_slot::Asy1, asy_a);
+    slot(profile_slot::Asy3, asy_a);
+    slot(profile_slot::Asy2, asy_b);
+    slot(profile_slot::Asy4, asy_b);
   }
 };
 using Factor_Setter = Basic_Factor_Setter<float>;
+
+// The factors of a point's derivatives as the values of a few classes: at
+// a point, each refined parameter's factor is the value of one class, and
+// which class it takes depends on the reflection alone. Class 0 is the
+// factor 1 (a parameter acting on the intensity alone), class 1 the factor
+// 0. The point routines make, once per reflection, the plan of the
+// parameters with a stored derivative and their class, by running the slot
+// assignments with class numbers (T int32_t) in place of values (T float).
+constexpr int32_t Factor_Class_Count = 16;
+template <class T>
+using Factor_Classes = std::array<T, Factor_Class_Count>;
+
+// The classes of the TCH distributor (profile kind 7).
+enum Tch_Class : int32_t {
+  Tch_One,
+  Tch_Zero,
+  Tch_Gauss,     // I/2: the Gaussian width terms
+  Tch_Strain,    // the strain terms
+  Tch_X,         // J tan(theta)
+  Tch_Lorentz,   // J: Y, the size terms, the Lorentzian corrections of a special reflection
+  Tch_Metric,    // the cell terms
+  Tch_Position,  // the position terms
+  Tch_LorStr,
+  Tch_SL,        // the axial divergence and asymmetry terms
+  Tch_DL,
+  Tch_Asy_A,
+  Tch_Asy_B,
+  Tch_Class_Count
+};
+static_assert(Tch_Class_Count <= Factor_Class_Count);
+
+// The classes of the TCH distributor's parameters, through set. Later
+// assignments win, as they do for a parameter refined through several slots.
+template <class T>
+void Tch_Factor_Slots(const Basic_Factor_Setter<T>& set, const Factor_Classes<T>& c, int32_t special_slot,
+                      bool no_size_model, bool asym_on) {
+  namespace ps = profile_slot;
+  set.slots(ps::U, ps::W, c[Tch_Gauss]);
+  set.slots(ps::Strain1, ps::Strain15, c[Tch_Strain]);
+  set.slot(ps::X, c[Tch_X]);
+  set.slots(ps::U_Lam2, ps::W_Lam2, c[Tch_Gauss]);
+  set.slot(ps::GauSiz, c[Tch_Gauss]);
+  set.slot(ps::Y, c[Tch_Lorentz]);
+  if (!no_size_model) set.slots(ps::Size1, ps::Size9, c[Tch_Lorentz]);
+  set.slots(ps::Cell_A, ps::Cell_F, c[Tch_Metric]);
+  set.slots(ps::Shift_Model1, ps::Shift_Model21, c[Tch_Position]);
+  set.slot(ps::LorStr, c[Tch_LorStr]);
+  set.pattern_positions(c[Tch_Position]);
+  set.special(special_slot, c[Tch_Gauss], c[Tch_Lorentz], c[Tch_Position]);
+  set.asymmetry_slots(asym_on, c[Tch_SL], c[Tch_DL], c[Tch_Asy_A], c[Tch_Asy_B]);
+}
+
+// The class values of the TCH distributor at the point (PROFILE_STATE as
+// TCH_DERIV_TO_PARAMS reads it); false when the peak P*A is too small for
+// any derivative (nothing is then added).
+bool Tch_Class_Values(int32_t n, int32_t reflection, int32_t slot, float p, float fa, float fb, float a,
+                      Factor_Classes<float>& c);
+// Adds the TCH distributor's derivatives of the point from its class values
+// through the full factor row.
+void Add_Tch_Derivatives(int32_t n, int32_t slot, int32_t special_slot, bool no_size_model,
+                         const Factor_Classes<float>& c, float v);
 
 // Relative slopes of the asymmetry factor A = 1 - z(Delta/H) of the current
 // point (PROFILE_STATE's phase, FWHM, DELTA and ASYM_ON; a the factor):

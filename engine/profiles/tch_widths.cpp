@@ -124,18 +124,17 @@ void VOIGT_BREADTHS(float h, float eta, float& hg, float& hl) {
   }
 }
 
-void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t special_slot, float v, float p,
-                         float fa, float fb, float a, bool no_size_model) {
+namespace detail_profiles {
+
+bool Tch_Class_Values(int32_t n, int32_t reflection, int32_t slot, float p, float fa, float fb, float a,
+                      Factor_Classes<float>& c) {
   namespace ps = profile_slot;
-  const int32_t npar = RUN_ARRAYS.N_Refined;
-  if (npar <= 0) return;
   const PROFILE_STATE_Type& s = PROFILE_STATE;
   const int32_t ph = s.PHASE_NO;
-  std::vector<float>& f = Factor_Work(npar);
   // v is the peak P*A (times scale and intensity): a factor is the relative
   // derivative, so the shape's derivatives are divided by P alone, and the
   // asymmetry factor's own dependence on position and width is added.
-  if (p * a <= 1e-6f) return;  // every factor is 0: nothing is added
+  if (p * a <= 1e-6f) return false;  // every factor is 0: nothing is added
 
   const float hg = REFLECTION_ARRAYS.HALFG(reflection, n);
   const float hl = REFLECTION_ARRAYS.HALFL(reflection, n);
@@ -152,26 +151,44 @@ void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t sp
   const float w = s.DP_DPOS / p + as.position;
   const float xi = PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, ps::LorStr, n);
   const float t = OVERLAP_ARRAYS.TANN(slot);
+  c = {};
+  c[Tch_One] = 1.0f;
+  c[Tch_Gauss] = big_i / 2;
+  c[Tch_Strain] = xi * big_k + (1.0f - xi) * (1.0f - xi) * big_i * t;
+  c[Tch_X] = big_j * t;
+  c[Tch_Lorentz] = big_j;
   // The constant-wavelength reflection routine of the TCH mode stores its
   // metric entries with twice the derivative of 2theta (as the general point
   // routine expects); energy-dispersive entries carry the derivative itself.
-  const float w_metric = PATTERN_SETTINGS.Uni(n) == 0 ? 0.5f * w : w;
+  c[Tch_Metric] = PATTERN_SETTINGS.Uni(n) == 0 ? 0.5f * w : w;
+  c[Tch_Position] = w;
+  c[Tch_LorStr] = (xi - 1.0f) * hss * big_i * t + big_j;
+  if (s.ASYM_ON) {
+    c[Tch_SL] = s.DP_DSL / p;
+    c[Tch_DL] = s.DP_DDL / p;
+    c[Tch_Asy_A] = fa / a;
+    c[Tch_Asy_B] = fb / a;
+  }
+  return true;
+}
 
-  const Factor_Setter set{f, npar, ph, n};
-  set.slots(ps::U, ps::W, big_i / 2);
-  set.slots(ps::Strain1, ps::Strain15, xi * big_k + (1.0f - xi) * (1.0f - xi) * big_i * t);
-  set.slot(ps::X, big_j * t);
-  set.slots(ps::U_Lam2, ps::W_Lam2, big_i / 2);
-  set.slot(ps::GauSiz, big_i / 2);
-  set.slot(ps::Y, big_j);
-  if (!no_size_model) set.slots(ps::Size1, ps::Size9, big_j);
-  set.slots(ps::Cell_A, ps::Cell_F, w_metric);
-  set.slots(ps::Shift_Model1, ps::Shift_Model21, w);
-  set.slot(ps::LorStr, (xi - 1.0f) * hss * big_i * t + big_j);
-  set.pattern_positions(w);
-  set.special(special_slot, big_i / 2, big_j, w);
-  set.asymmetry(p, fa, fb, a);
+void Add_Tch_Derivatives(int32_t n, int32_t slot, int32_t special_slot, bool no_size_model,
+                         const Factor_Classes<float>& c, float v) {
+  const int32_t npar = RUN_ARRAYS.N_Refined;
+  std::vector<float>& f = Factor_Work(npar);
+  const Factor_Setter set{f, npar, PROFILE_STATE.PHASE_NO, n};
+  Tch_Factor_Slots(set, c, special_slot, no_size_model, PROFILE_STATE.ASYM_ON);
   Add_Point_Derivatives(f, npar, slot, v);
+}
+
+}  // namespace detail_profiles
+
+void TCH_DERIV_TO_PARAMS(int32_t n, int32_t reflection, int32_t slot, int32_t special_slot, float v, float p,
+                         float fa, float fb, float a, bool no_size_model) {
+  if (RUN_ARRAYS.N_Refined <= 0) return;
+  detail_profiles::Factor_Classes<float> c;
+  if (!detail_profiles::Tch_Class_Values(n, reflection, slot, p, fa, fb, a, c)) return;
+  detail_profiles::Add_Tch_Derivatives(n, slot, special_slot, no_size_model, c, v);
 }
 
 void PV_DERIV_TO_PARAMS(int32_t n, int32_t slot, int32_t special_slot, float v, float p, float fa, float fb, float /*z*/,

@@ -908,10 +908,16 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
 // too small to be chunked both add the same terms in the same order, so the
 // sums agree bit for bit: for every kind of the general routine, with the
 // asymmetry on for the low-angle peaks, a special reflection, and parameters
-// shared by several slots (the last slot's factor holds, in both).
+// shared by several slots (the last slot's factor holds, in both). Kind 7
+// takes the plan of the TCH distributor, in the general routine and in the
+// TCH mode's own (mode 10), with a strain term refined.
 TEST_F(Cw_Pattern, TheGeneralRoutinesPlannedDerivativesGiveItsFullSumsBitForBit) {
-  for (int32_t npr : {0, 4, 5, 6, 11}) {
-    SCOPED_TRACE(::testing::Message() << "Npr " << npr);
+  struct Case {
+    int32_t npr, mode;
+  };
+  for (const Case c : {Case{0, 0}, Case{4, 0}, Case{5, 0}, Case{6, 0}, Case{11, 0}, Case{7, 0}, Case{7, 10}}) {
+    const int32_t npr = c.npr;
+    SCOPED_TRACE(::testing::Message() << "Npr " << npr << " mode " << c.mode);
     Reset_Profile_Problem();
     PROFILE_LOOP_STATE.reset();
     const int32_t count = 240;
@@ -936,10 +942,10 @@ TEST_F(Cw_Pattern, TheGeneralRoutinesPlannedDerivativesGiveItsFullSumsBitForBit)
     problem.refine(Ph, ps::LorStr, Pat, 5, 2.0f);  // with Shape1
     problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
     problem.refine_pattern(pattern_slot::SyCos, Pat, ++par);
+    if (npr == 7) problem.value(Ph, ps::Strain1, Pat, 0.01f).refine(Ph, ps::Strain1, Pat, ++par);
     Ranges();
-    PATTERN_SETTINGS.CALC_MODE(Pat) = 0;
 
-    Run(0);
+    Run(c.mode);
     const Pass_Sums loop = Take_Sums(par);
     REFINED_PARAMETER_ARRAYS.VX.fill(0.0f);
     REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
@@ -950,9 +956,9 @@ TEST_F(Cw_Pattern, TheGeneralRoutinesPlannedDerivativesGiveItsFullSumsBitForBit)
       if (f == 0) continue;
       PROFILE_LOOP_STATE.POINT_FIRST_REFLECTION(Pat) = f;
       PROFILE_LOOP_STATE.POINT_LAST_REFLECTION(Pat) = l;
-      for (; next <= l; ++next) REFL_PARAMS_CW(next, Pat, gf, lf);
+      for (; next <= l; ++next) (c.mode >= 10 ? REFL_PARAMS_CW_TCH : REFL_PARAMS_CW)(next, Pat, gf, lf);
       int32_t point_no = i;
-      PROF_POINTS_CW(point_no, Pat, POINT_ARRAYS.TXV(i, Pat));
+      (c.mode >= 10 ? PROF_POINTS_CW_TCH : PROF_POINTS_CW)(point_no, Pat, POINT_ARRAYS.TXV(i, Pat));
     }
     const Pass_Sums alone = Take_Sums(par);
     EXPECT_EQ(loop.yc, alone.yc);
