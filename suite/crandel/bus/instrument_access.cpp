@@ -1,11 +1,13 @@
 // The instrument access pattern (instrument_access.h).
 #include "suite/crandel/bus/instrument_access.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/suite_clock.h"
+#include "suite/common/unit_pom.h"
 #include "suite/crandel/bus/ieee_bus.h"
 
 namespace crandel {
@@ -108,6 +110,32 @@ void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox
     morvelan::ProcessMessages();
   }
   if (EnableButtons) EnableButtons(true);
+}
+
+void RunCommandList(std::vector<std::string>& commandBox, size_t caretLine, bool rowOnly, int64_t pauseMs,
+                    std::vector<std::string>& replyBox, const std::function<bool(const std::string&)>& send,
+                    const std::function<bool(std::string&)>& read) {
+  replyBox.clear();
+  const size_t last = rowOnly ? std::min(caretLine + 1, commandBox.size()) : commandBox.size();
+  for (size_t k = caretLine; k < last; ++k) {
+    const std::string original = commandBox[k];
+    if (!original.empty() && original[0] == '#') break;
+    const std::string command = morvelan::CompactSpaces(original.substr(0, original.find('#')));
+    if (command.empty()) continue;
+    commandBox[k] = morvelan::FormatText("=> %s", command);
+    send(command);
+    morvelan::WaitMsProcess(pauseMs);
+    if (command.find('?') != std::string::npos) {
+      std::string reply;
+      const double start = morvelan::TimeSec();
+      read(reply);
+      const double seconds = morvelan::TimeSec() - start;
+      const int taken = static_cast<int>(AddReplyLines(replyBox, reply));
+      replyBox.push_back(morvelan::FormatText("= (%d) %ss =====", taken, morvelan::FormatText("%4.3f", seconds)));
+      morvelan::WaitMsProcess(pauseMs);
+    }
+    commandBox[k] = original;
+  }
 }
 
 std::vector<std::string> DeviceCommandNotes(const std::string& deviceIniPath, std::string_view deviceName) {

@@ -45,6 +45,16 @@ size_t AddReplyLines(std::vector<std::string>& replyBox, const std::string& repl
 void RunManualCommands(InstrumentAccess& d, std::vector<std::string>& commandBox, size_t caretLine,
                        std::vector<std::string>& replyBox, const std::function<void(bool)>& EnableButtons = nullptr);
 
+// The command list of the dialogs with a pause box: from the caret's line to
+// the end (or the caret's line alone). A line starting with "#" ends the run,
+// elsewhere "#" starts a comment; each command shows as "=> %s" in its place
+// while it is handled; `pauseMs` (window messages flowing) follows each send
+// and each reply. A command holding "?" is answered by `read`, its lines and
+// "= (%d) %ss =====" (line count, time of the read call) go to the reply box.
+void RunCommandList(std::vector<std::string>& commandBox, size_t caretLine, bool rowOnly, int64_t pauseMs,
+                    std::vector<std::string>& replyBox, const std::function<bool(const std::string&)>& send,
+                    const std::function<bool(std::string&)>& read);
+
 // The lines of Device.ini after the first line that contains the device's
 // name, up to the next line that contains "["; empty when the file is missing.
 std::vector<std::string> DeviceCommandNotes(const std::string& deviceIniPath, std::string_view deviceName);

@@ -328,27 +328,9 @@ bool LakeRunCommands(LakeShore_Type& c, std::vector<std::string>& commandBox, si
   if (Program_State.MeasurementOn) return false;
   // Hand-sent commands may change any setting: the next reading sets them again.
   Program_State.DevicesInitialized = false;
-  replyBox.clear();
-  const size_t last = rowOnly ? std::min(caretLine + 1, commandBox.size()) : commandBox.size();
-  for (size_t k = caretLine; k < last; ++k) {
-    const std::string original = commandBox[k];
-    if (!original.empty() && original[0] == '#') break;
-    const std::string command = morvelan::CompactSpaces(original.substr(0, original.find('#')));
-    if (command.empty()) continue;
-    commandBox[k] = morvelan::FormatText("=> %s", command);
-    LakeSend(c, command);
-    morvelan::WaitMsProcess(pauseMs);
-    if (command.find('?') != std::string::npos) {
-      std::string reply;
-      const double start = morvelan::TimeSec();
-      LakeRead(c, reply);
-      const double seconds = morvelan::TimeSec() - start;
-      const int taken = static_cast<int>(AddReplyLines(replyBox, reply));
-      replyBox.push_back(morvelan::FormatText("= (%d) %ss =====", taken, morvelan::FormatText("%4.3f", seconds)));
-      morvelan::WaitMsProcess(pauseMs);
-    }
-    commandBox[k] = original;
-  }
+  RunCommandList(commandBox, caretLine, rowOnly, pauseMs, replyBox,
+                 [&c](const std::string& command) { return LakeSend(c, command); },
+                 [&c](std::string& reply) { return LakeRead(c, reply); });
   return true;
 }
 

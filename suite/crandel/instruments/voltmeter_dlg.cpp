@@ -534,15 +534,18 @@ TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
   MemoW = new ui::TMemo(this, "MemoW");
   MemoR = new ui::TMemo(this, "MemoR");
   btnMemo = named(new QPushButton("Send", this), "btnMemo");
+  btnRow = named(new QPushButton("Curr Row", this), "btnRow");
   btnErrors = named(new QPushButton("Errors", this), "btnErrors");
   CancelBtn = named(new QPushButton("Cancel", this), "CancelBtn");
+  SpinEditPaus = spin_edit(this, "SpinEditPaus", 0, 2000, 200);
+  SpinEditPaus->SetIncrement(100);
   QGridLayout *volts = nullptr, *meas = nullptr;
   GroupMeasVolt = group(this, " MeasVoltAuto ", "GroupMeasVolt", volts);
   GroupMeas = group(this, " Meas ", "GroupMeas", meas);
   add_row(volts, 0, {btnMeas, Label1, Label2});
   meas->addWidget(MemoW, 0, 0, 1, 2);
   meas->addWidget(MemoR, 0, 2, 1, 2);
-  add_row(meas, 1, {btnMemo, btnErrors});
+  add_row(meas, 1, {btnMemo, btnRow, SpinEditPaus, btnErrors});
   grid->addWidget(GroupMeasVolt, 0, 0, 1, 4);
   grid->addWidget(GroupMeas, 1, 0, 1, 4);
   grid->addWidget(CancelBtn, 2, 3);
@@ -558,15 +561,8 @@ TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
     show_lines(MemoR, HP34401A.ReplyBox);
     btnMeas->setEnabled(true);
   });
-  connect(btnMemo, &QPushButton::clicked, this, [this] {
-    std::vector<std::string> lines = MemoW->Lines.All(), replies;
-    RunManualCommands(HP34401A.Access, lines, static_cast<size_t>(MemoW->textCursor().blockNumber()), replies,
-                      [this](bool on) {
-                        GroupMeasVolt->setEnabled(on);
-                        GroupMeas->setEnabled(on);
-                      });
-    show_lines(MemoR, replies);
-  });
+  connect(btnMemo, &QPushButton::clicked, this, [this] { runCommands(false); });
+  connect(btnRow, &QPushButton::clicked, this, [this] { runCommands(true); });
   connect(btnErrors, &QPushButton::clicked, this, [this] {
     for (int k = 0; k < 10; ++k) {
       std::string reply;
@@ -576,6 +572,20 @@ TVoltmDlg::TVoltmDlg(QWidget* parent) : ui::TForm(parent, "VoltmDlg") {
     }
   });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+}
+
+// Unlike the temperature controllers' lists this one runs during a
+// measurement too and leaves the instruments' initialisation state alone.
+void TVoltmDlg::runCommands(bool rowOnly) {
+  std::vector<std::string> lines = MemoW->Lines.All(), replies;
+  const size_t caret = static_cast<size_t>(MemoW->textCursor().blockNumber());
+  GroupMeasVolt->setEnabled(false);
+  GroupMeas->setEnabled(false);
+  RunCommandList(lines, caret, rowOnly, ui::SpinEditValue(SpinEditPaus, 0), replies, HP34401ASend, HP34401ARead);
+  GroupMeasVolt->setEnabled(true);
+  GroupMeas->setEnabled(true);
+  show_lines(MemoR, replies);
+  MemoW->setFocus();
 }
 
 void TVoltmDlg::showEvent(QShowEvent* e) {

@@ -152,14 +152,18 @@ class TVoltmDlg : public ui::TForm {
   explicit TVoltmDlg(QWidget* parent = nullptr);
   ui::TMemo *MemoW, *MemoR;
   QLabel *Label1, *Label2;
-  QPushButton *btnMeas, *btnMemo, *btnErrors, *CancelBtn;
+  QPushButton *btnMeas, *btnMemo, *btnRow, *btnErrors, *CancelBtn;
+  ui::TSpinEdit* SpinEditPaus;  // pause after each command and each reply (ms)
   // " MeasVoltAuto " (btnMeas and its read-backs) and " Meas " (command box,
-  // "Send", "Errors").
+  // "Send", "Curr Row", the pause, "Errors").
   QGroupBox *GroupMeasVolt, *GroupMeas;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+
+ private:
+  void runCommands(bool rowOnly);
 };
 
 // The Agilent 34970A dialog (TAgilVoltDlg, "HP34970A"): channel, volts and

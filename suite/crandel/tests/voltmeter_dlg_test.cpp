@@ -143,6 +143,52 @@ TEST(Crandel_VoltmeterDialogs, Hp34401aReadingAndErrors) {
   QApplication::processEvents();
 }
 
+// The command list: "Send" from the caret's line to a "#" line, comments cut,
+// the pause after each send and each reply on the suite clock; "Curr Row" the
+// caret's line alone. It runs during a measurement and leaves the
+// instruments' initialisation state alone.
+TEST(Crandel_VoltmeterDialogs, Hp34401aCommandList) {
+  ui_test::App();
+  CrandelBench bench;
+  SimulatedHP34401A meter;
+  bench.Sim->Bus.Attach(14, &meter);
+  TVoltmDlg dlg;
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.SpinEditPaus->Value(), 200);
+  dlg.MemoW->Lines.SetText("*IDN?  # who\nTRIG:SOUR   IMM\n#end\nREAD?");
+  dlg.MemoW->moveCursor(QTextCursor::Start);
+  dlg.SpinEditPaus->SetValue(500);
+  Program_State.MeasurementOn = true;
+  Program_State.DevicesInitialized = true;
+  meter.Transcript.clear();
+  int64_t start = bench.Clock.Peek();
+  dlg.btnMemo->click();
+  EXPECT_EQ(meter.Transcript, (std::vector<std::string>{"*IDN?", "TRIG:SOUR IMM"}));
+  // Three pauses (two sends, one reply) and the driver's 100 ms after each send.
+  EXPECT_GE(bench.Clock.Peek() - start, 3 * 500 + 2 * 100);
+  ASSERT_EQ(dlg.MemoR->Lines.Count(), 2);
+  EXPECT_EQ(dlg.MemoR->Lines[0], "HEWLETT-PACKARD,34401A,SIM0001,SIMULATOR");
+  EXPECT_EQ(dlg.MemoR->Lines[1].substr(0, 6), "= (1) ");
+  EXPECT_EQ(dlg.MemoW->Lines[0], "*IDN?  # who");  // the shown "=> %s" is put back
+  EXPECT_TRUE(Program_State.DevicesInitialized);
+  EXPECT_TRUE(dlg.GroupMeas->isEnabled());
+  EXPECT_TRUE(dlg.GroupMeasVolt->isEnabled());
+
+  dlg.MemoW->moveCursor(QTextCursor::Start);
+  dlg.MemoW->moveCursor(QTextCursor::Down);
+  dlg.SpinEditPaus->SetValue(0);
+  meter.Transcript.clear();
+  start = bench.Clock.Peek();
+  dlg.btnRow->click();
+  EXPECT_EQ(meter.Transcript, (std::vector<std::string>{"TRIG:SOUR IMM"}));
+  EXPECT_LT(bench.Clock.Peek() - start, 500);
+  EXPECT_EQ(dlg.MemoR->Lines.Count(), 0);
+  Program_State.MeasurementOn = false;
+  dlg.hide();
+  QApplication::processEvents();
+}
+
 TEST(Crandel_VoltmeterDialogs, Agilent34970aChannelAndVolts) {
   ui_test::App();
   CrandelBench bench;  // the low-temperature bench has no 34970A: the test attaches one
