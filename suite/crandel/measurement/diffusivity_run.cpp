@@ -15,6 +15,7 @@
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/run_warnings.h"
 #include "suite/crandel/files/measurement_log.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/instruments/keithley2400.h"
 #include "suite/crandel/measurement/diffusivity.h"
 #include "suite/crandel/measurement/diffusivity_run.h"
@@ -84,19 +85,51 @@ bool MereniDiffusFast(int burst, int step, const std::string& label, int nplc, i
   ++s.bursts;
   SelectSingleChannel(Ch_Tup);
   ReadingCycle();
+  const bool burst_path = thermocouple_path();
+  const int vup = VoltageChannelOf(Ch_Tup);
+  if (burst_path) {
+    MultKeitClampDefaults(ntrig, nplc);
+    const double waitMs = static_cast<double>(MultKeitReadingTime(ntrig, nplc));
+    if (s.Display) {
+      const std::string text = morvelan::FormatText(
+          " %s: wait ~%1.0fs for %d points; %s NPLC=%d %s", morvelan::FormatDateTime("hh:nn:ss", morvelan::Now()),
+          waitMs / 1000, ntrig, ChannelDefs[static_cast<size_t>(vup)].Name, nplc, label);
+      Seebeck.Status[8] = " " + morvelan::CompactSpaces(text);
+      Seebeck.StatusBackground[8] = Colour_Yellow;
+      morvelan::ProcessMessages();
+    }
+  }
   if (c > 0) HeaterSetCurrent(true, c);
   else HeaterOff();
   s.startTime = morvelan::TimeSec();
-  // The samples: ntrig reading cycles of Tup with the fast cycle.
-  SelectDiffusChannel(ntrig);
-  ResetAllChannelStats();
   std::vector<std::pair<double, double>> samples;
-  st.DiffusFastCycle = true;
-  for (int j = 0; j < ntrig && st.ReadingOn; ++j) {
-    ReadingCycle();
-    samples.emplace_back(Readings[Ch_Tup].LastTime, newest_tup(vref));
+  if (burst_path) {
+    // One buffered burst of Vup on the multimeter (range search from the
+    // reading cycle's first range); its readings and their times within the
+    // acquisition are the samples. Overflowed readings are left out.
+    double mean = 0, deviation = 0, time = 0;
+    MultKeitReadAutoRange(1, ChannelDefs[static_cast<size_t>(vup)].Code, mean, deviation, time);
+    const double tcold = Readings[Ch_Tabs].LastValue;
+    for (int j = 1; j <= MultKeit.BufferCount; ++j)
+      if (MultKeit.Valid[static_cast<size_t>(j)])
+        samples.emplace_back(MultKeit.Time[static_cast<size_t>(j)],
+                             TcTemperatureFromVoltage(tcold, MultKeit.Reading[static_cast<size_t>(j)] * 1e6 - vref) -
+                                 tcold);
+  } else {
+    // The samples: ntrig reading cycles of Tup with the fast cycle.
+    SelectDiffusChannel(ntrig);
+    ResetAllChannelStats();
+    st.DiffusFastCycle = true;
+    for (int j = 0; j < ntrig && st.ReadingOn; ++j) {
+      ReadingCycle();
+      samples.emplace_back(Readings[Ch_Tup].LastTime, newest_tup(vref));
+    }
+    st.DiffusFastCycle = false;
   }
-  st.DiffusFastCycle = false;
+  if (s.Display) {
+    Seebeck.Status[8].clear();
+    Seebeck.StatusBackground[8] = 0;
+  }
   int n = 0;
   for (const auto& [time, v] : samples) {
     if (n >= MaxDiffusSeriesPoints) break;
@@ -111,6 +144,7 @@ bool MereniDiffusFast(int burst, int step, const std::string& label, int nplc, i
   s.N = std::max(s.N, n);
   RedrawDiffusSeries(s);
   morvelan::ProcessMessages();
+  if (burst_path) MultKeitSetDefaults();
   return st.ReadingOn;
 }
 

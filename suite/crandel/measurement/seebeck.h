@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Seebeck_Type {
   SeebeckResults R;
   double Diffusivity = 0, Tau = 0;  // mm2/s, s
   std::array<std::string, 9> Status;  // fields 1..8
+  std::array<uint32_t, 9> StatusBackground{};  // 0xRRGGBB of a field, 0: the dialog's own
   std::vector<std::string> Memo;      // field 9
   std::string LabelT;
   int FastTrig = 250;

@@ -165,7 +165,11 @@ void TSeebeckDlg::btnStartSeb1Click() {
 }
 
 void TSeebeckDlg::ShowStatus() {
-  for (int k = 1; k <= 8; ++k) StaticText[static_cast<size_t>(k)]->setText(ui::Q(Seebeck.Status[static_cast<size_t>(k)]));
+  for (size_t k = 1; k <= 8; ++k) {
+    StaticText[k]->setText(ui::Q(Seebeck.Status[k]));
+    const uint32_t bg = Seebeck.StatusBackground[k];
+    StaticText[k]->setStyleSheet(bg ? QString("background-color: #%1").arg(bg, 6, 16, QChar('0')) : QString());
+  }
   QStringList memo;
   for (const std::string& line : Seebeck.Memo) memo << ui::Q(line);
   Memo2->setPlainText(memo.join("\n"));

@@ -290,7 +290,13 @@ TEST(Diffusivity_Fit, ZeroWeightsSingularAndOutOfRange) {
 }  // namespace
 }  // namespace crandel
 
+#include "suite/crandel/bus/ieee_bus.h"
+#include "suite/crandel/control/crandel_view.h"
+#include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/measurement/diffusivity_run.h"
+#include "suite/crandel/measurement/thermocouple_tables.h"
+#include "suite/common/unit_pom.h"
+#include "suite/common/pascal_format.h"
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/tests/bench.h"
 
@@ -325,6 +331,52 @@ TEST(Diffusivity_Measurement, SlowMethodFollowsTheSimulatedRise) {
   EXPECT_EQ(Seebeck.Status[8].substr(0, 15), " Diffus(mm2/s)=");
   EXPECT_DOUBLE_EQ(Seebeck.Diffusivity, s.D);
   EXPECT_TRUE(st.ReadingOn);
+}
+
+
+// On the thermocouple path the fast method takes Vup as one buffered burst of
+// the multimeter: the wait line stands in status field 8 (yellow) while the
+// burst runs on the suite clock, the burst's readings and times become the
+// points, and the multimeter gets its defaults back.
+TEST(Diffusivity_Measurement, FastMethodBurstOnTheThermocouplePath) {
+  CrandelBench bench;
+  CrandelState& st = bench.State();
+  ASSERT_TRUE(st.CellType >= Cell_LT_Bulk && st.CellType <= Cell_LT_SSE);
+  ASSERT_TRUE(IeeeOpen(MultKeit.Access.Address, MultKeit.Access.Handle));
+  st.ReadingOn = true;
+  Seebeck.NominalCurrent = 0;  // the heater step to 0: no reference voltage
+  std::vector<std::pair<std::string, uint32_t>> during;
+  MultKeit.OnPoll = [&] { during.emplace_back(Seebeck.Status[8], Seebeck.StatusBackground[8]); };
+  const int64_t expectedMs = MultKeitReadingTime(60, 3);
+  const int64_t start = bench.Clock.Peek();
+  EXPECT_TRUE(MereniDiffusFast(1, 1, "D.FAST", 3, 60));
+  MultKeit.OnPoll = nullptr;
+  EXPECT_GE(bench.Clock.Peek() - start, expectedMs);
+  ASSERT_FALSE(during.empty());
+  const std::string& shown = during.back().first;  // the burst polls last
+  ASSERT_GT(shown.size(), 10u);
+  EXPECT_EQ(shown[0], ' ');
+  EXPECT_EQ(shown[3], ':');  // " hh:nn:ss: wait ..."
+  const std::string name = morvelan::CompactSpaces(ChannelDefs[Ch_Vup].Name);
+  EXPECT_EQ(shown.substr(9), morvelan::FormatText(": wait ~%1.0fs for %d points; %s NPLC=%d %s",
+                                                  static_cast<double>(expectedMs) / 1000, 60, name, 3, "D.FAST"));
+  EXPECT_EQ(during.back().second, Colour_Yellow);
+  EXPECT_TRUE(Seebeck.Status[8].empty());
+  EXPECT_EQ(Seebeck.StatusBackground[8], 0u);
+  // The points are the burst's: its times from the first reading, its
+  // voltages as Tup against the cold junction.
+  const DiffusSeries_Type& s = DiffusSeries;
+  ASSERT_EQ(MultKeit.BufferCount, 60);
+  ASSERT_EQ(s.N, 60);
+  const double tcold = Readings[Ch_Tabs].LastValue;
+  for (int k : {1, 30, 60}) {
+    auto i = static_cast<size_t>(k);
+    EXPECT_NEAR(s.time[i], MultKeit.Time[i] - MultKeit.Time[1], 1e-12) << k;
+    EXPECT_NEAR(s.value[i], TcTemperatureFromVoltage(tcold, MultKeit.Reading[i] * 1e6) - tcold, 1e-9) << k;
+  }
+  EXPECT_GT(s.time[60], s.time[30]);
+  EXPECT_EQ(MultKeit.BurstTrig, MultKeit.DefaultTrig);
+  EXPECT_EQ(MultKeit.BurstNplc, MultKeit.DefaultNplc);
 }
 
 }  // namespace
