@@ -147,7 +147,8 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Va
     a.dNorm_dDe = j * (Half_Pi_F - big_phi_m) - z * a.Norm;
   } else {
     const float big_phi_i = no_plateau ? Half_Pi_F : Axial_Weight_Integral(phi_i_rad, tth);
-    a.Norm = a.Sum * j * (big_phi_i - big_phi_m) - z * (psi_i - psi_m) + (std::min(se, de) / de) * (Half_Pi_F - big_phi_i);
+    a.Norm =
+        a.Sum * j * (big_phi_i - big_phi_m) - z * (psi_i - psi_m) + (std::min(se, de) / de) * (Half_Pi_F - big_phi_i);
     const float a1 = j * (big_phi_i - big_phi_m);
     const float a2 = static_cast<float>(double(j) * (3.141592653589793 - double(big_phi_m) - double(big_phi_i)));
     if (se > de) {
@@ -210,7 +211,10 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
       if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
       const float diff = c * c - c2 * c2;
       const float rho = diff > 1.0e-5f ? std::abs(c2) / std::sqrt(diff) : 0.0f;
-      const float g = std::abs(two_phi - a.TwoPhi_M) > plateau ? 2.0f * min_sd * rho / c
+      // The weight is positive on both sides of 90 degrees (c < 0 beyond):
+      // a plateau weighted with the sign of c against the rest weighted by
+      // a magnitude would let the two cancel in the normalising sum.
+      const float g = std::abs(two_phi - a.TwoPhi_M) > plateau ? 2.0f * min_sd * rho / std::abs(c)
                                                                : std::abs((a.Sum * rho - 1.0f) / c);
       const Shape sh = component_shapes(x, two_phi, fwhm);
       const float p = (1.0f - eta) * sh.g + eta * sh.l;
@@ -222,10 +226,12 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
       q.v_h += ((1.0f - eta) * sh.dg_dh + eta * sh.dl_dh) * gw;
       q.v_eta += (sh.l - sh.g) * gw;
       // Weight derivatives: rho/c for both parameters below the plateau,
-      // 2 rho/c for the smaller one on it (the same split as the weight).
+      // 2 rho/c for the smaller one on it (the same split as the weight),
+      // with the sign of what is inside the magnitude.
       const bool below_plateau = std::abs(two_phi - a.TwoPhi_M) <= plateau;
-      const float t = wt * rho * p / c;
-      const double dw = double(wt) * rho / c;
+      const float sign = (below_plateau ? (a.Sum * rho - 1.0f) / c : c) < 0.0f ? -1.0f : 1.0f;
+      const float t = sign * wt * rho * p / c;
+      const double dw = sign * double(wt) * rho / c;
       if (below_plateau) {
         q.a_s += t;
         q.a_d += t;
@@ -246,10 +252,9 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
         const double drho = -rd * cd * dc / double(diff);
         double dg;
         if (below_plateau) {
-          const double inner = (double(a.Sum) * rd - 1.0) / cd;
-          dg = (inner < 0 ? -1.0 : 1.0) * (double(a.Sum) * drho / cd - (double(a.Sum) * rd - 1.0) * dc / (cd * cd));
+          dg = double(sign) * (double(a.Sum) * drho / cd - (double(a.Sum) * rd - 1.0) * dc / (cd * cd));
         } else {
-          dg = 2.0 * double(min_sd) * (drho / cd - rd * dc / (cd * cd));
+          dg = double(sign) * 2.0 * double(min_sd) * (drho / cd - rd * dc / (cd * cd));
         }
         const double dp_dphi = (1.0f - eta) * sh.dg_dx0 + eta * sh.dl_dx0;
         const double move = side == 0 ? (1.0 - xi) / 2.0 : (1.0 + xi) / 2.0;
@@ -343,7 +348,8 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
     double nodes = 0.0;
     const double m = double(a.Cos_TwoTheta) * std::sqrt(double(a.Sum) * a.Sum + 1.0);
     if (std::abs(m) < 1.0) {
-      // cos(2phi_m) = cos(2theta_B) sqrt(Sum^2 + 1); degrees of 2phi_m per unit of Sum.
+      // cos(2phi_m) = cos(2theta_B) sqrt(Sum^2 + 1); degrees of 2phi_m per unit
+      // of Sum.
       const double dphim_dsum = -double(a.Cos_TwoTheta) * a.Sum / std::sqrt(double(a.Sum) * a.Sum + 1.0) /
                                 std::sqrt(1.0 - m * m) / Deg_To_Rad;
       nodes = (q.m_v - pd * q.m_w) / w * dphim_dsum;
@@ -385,9 +391,9 @@ void Pseudo_Voigt_Asym_Array(std::span<const float> x, std::span<float> p, float
   Pseudo_Voigt_Asym_Array(x.data(), 1, p.data(), 1, n, two_theta_b, eta, fwhm, s_l, d_l);
 }
 
-void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b,
-                                    float& dp_dpos, float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds,
-                                    float& p, int32_t asym_on, int32_t sum_diff_switch) {
+void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b, float& dp_dpos,
+                                   float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds, float& p,
+                                   int32_t asym_on, int32_t sum_diff_switch) {
   if ((asym_on & 1) == 0) {
     Pseudo_Voigt_With_Derivatives(x, two_theta_b, eta, fwhm, dp_dpos, dp_dfwhm, dp_deta, p);
     dp_dr = 0.0f;

@@ -116,7 +116,7 @@ bool on_plateau(double two_phi_deg, const Asym_Setup_Type& a) {
 double weight(double two_phi_deg, const Asym_Setup_Type& a, bool guarded = true) {
   const double c = std::cos(two_phi_deg * M_PI / 180.0);
   const double rho = rho_of(two_phi_deg, a, guarded);
-  if (on_plateau(two_phi_deg, a)) return 2.0 * std::min(a.Se, a.De) * rho / c;
+  if (on_plateau(two_phi_deg, a)) return 2.0 * std::min(a.Se, a.De) * rho / std::abs(c);
   return std::abs((a.Sum * rho - 1.0) / c);
 }
 
@@ -189,7 +189,8 @@ TEST_F(PseudoVoigtAsym, AgainstDirectConvolution) {
 
 TEST_F(PseudoVoigtAsym, RuleSizeFollowsTheRange) {
   // Choose the sum of the effective parameters so that 2theta_B - 2phi_m is
-  // the wanted number of degrees (with s = 0 and the switch set, S_e = D_e = r/2).
+  // the wanted number of degrees (with s = 0 and the switch set, S_e = D_e =
+  // r/2).
   auto rule_for = [](float tth, double range_deg) {
     const double c2 = std::cos(tth * M_PI / 180.0);
     const double cm = std::cos((tth - range_deg) * M_PI / 180.0);
@@ -255,37 +256,73 @@ TEST_F(PseudoVoigtAsym, Derivatives) {
 // the parameters, so the larger one is checked in either slot, with and
 // without the half-sum form, below the plateau, on it and past the peak.
 TEST_F(PseudoVoigtAsym, AsymmetryDerivativesAgainstFiniteDifferences) {
-  const float tth = 25.0f, h = 0.12f, eta = 0.4f;
-  struct Case {
-    float r, s;
-    int sw;
-  } cases[] = {{0.03f, 0.015f, 0}, {0.015f, 0.03f, 0}, {0.01f, 0.015f, 0}, {0.052f, 0.02f, 0},
-               {0.02f, 0.052f, 0}, {0.04f, 0.0f, 1},   {0.06f, 0.02f, 1}, {0.035f, 1.0e-4f, 0}};
-  for (const auto& c : cases)
-    for (float x : {24.3f, 24.8f, 24.95f, 25.02f, 25.1f}) {
-      SCOPED_TRACE(testing::Message() << "r " << c.r << " s " << c.s << " sw " << c.sw << " x " << x);
-      const Out o = pv(eta, h, c.r, c.s, x, tth, 1, c.sw);
-      const int rule = Asym_Setup.N_Rule;
-      // Central difference along (dr, ds), or NaN when every step changes the rule.
-      auto slope = [&](float dr, float ds) {
-        for (float e : {1e-3f, 5e-4f, 2.5e-4f}) {
-          const float hi = pv(eta, h, c.r + e * dr, std::max(0.0f, c.s + e * ds), x, tth, 1, c.sw).p;
-          const int rule_hi = Asym_Setup.N_Rule;
-          const float lo = pv(eta, h, c.r - e * dr, std::max(0.0f, c.s - e * ds), x, tth, 1, c.sw).p;
-          if (rule_hi == rule && Asym_Setup.N_Rule == rule) return (double(hi) - double(lo)) / (2.0 * e);
-        }
-        return std::nan("");
-      };
-      const double d_r = slope(1, 0);
-      // s = 1e-4 sits in the half-sum form; a step in s must not leave it.
-      const double d_s = c.s < 2e-4f ? (pv(eta, h, c.r, 1.9e-4f, x, tth, 1, c.sw).p -
-                                        pv(eta, h, c.r, 1e-5f, x, tth, 1, c.sw).p) / 1.8e-4
-                                     : slope(0, 1);
-      ASSERT_FALSE(std::isnan(d_r) || std::isnan(d_s));
-      const double scale = std::abs(d_r) + std::abs(d_s) + o.p;
-      EXPECT_NEAR(o.dr, d_r, 3e-2 * scale);
-      EXPECT_NEAR(o.ds, d_s, 3e-2 * scale);
+  // Beyond 90 degrees the asymmetric side is the high-angle one (cos 2phi < 0).
+  for (const float tth : {25.0f, 110.0f, 135.0f}) {
+    const float h = 0.12f, eta = 0.4f, side = tth > 90.0f ? -1.0f : 1.0f;
+    struct Case {
+      float r, s;
+      int sw;
+    };
+    const std::vector<Case> low = {{0.03f, 0.015f, 0}, {0.015f, 0.03f, 0}, {0.01f, 0.015f, 0}, {0.052f, 0.02f, 0},
+                                   {0.02f, 0.052f, 0}, {0.04f, 0.0f, 1},   {0.06f, 0.02f, 1},  {0.035f, 1.0e-4f, 0}};
+    // Beyond 90 degrees the range holds a few nodes only: where S_e and D_e
+    // are close, the plateau edge sits next to a node whose weight is cut
+    // (c^2 - cos^2(2theta) <= 1e-5), and a step across that edge is a jump of
+    // the value, not a slope; those cases are left to the low angle.
+    const std::vector<Case> high = {{0.03f, 0.015f, 0}, {0.015f, 0.03f, 0}, {0.052f, 0.02f, 0},
+                                    {0.02f, 0.052f, 0}, {0.03f, 0.01f, 0},  {0.06f, 0.02f, 1}};
+    for (const auto& c : tth > 90.0f ? high : low)
+      for (float offset : {-0.7f, -0.2f, -0.05f, 0.02f, 0.1f}) {
+        const float x = tth + side * offset;
+        SCOPED_TRACE(testing::Message() << "2theta " << tth << " r " << c.r << " s " << c.s << " sw " << c.sw << " x "
+                                        << x);
+        const Out o = pv(eta, h, c.r, c.s, x, tth, 1, c.sw);
+        const int rule = Asym_Setup.N_Rule;
+        // Central difference along (dr, ds), or NaN when every step changes the
+        // rule.
+        auto slope = [&](float dr, float ds) {
+          for (float e : {1e-3f, 5e-4f, 2.5e-4f}) {
+            const float hi = pv(eta, h, c.r + e * dr, std::max(0.0f, c.s + e * ds), x, tth, 1, c.sw).p;
+            const int rule_hi = Asym_Setup.N_Rule;
+            const float lo = pv(eta, h, c.r - e * dr, std::max(0.0f, c.s - e * ds), x, tth, 1, c.sw).p;
+            if (rule_hi == rule && Asym_Setup.N_Rule == rule) return (double(hi) - double(lo)) / (2.0 * e);
+          }
+          return std::nan("");
+        };
+        const double d_r = slope(1, 0);
+        // s = 1e-4 sits in the half-sum form; a step in s must not leave it.
+        const double d_s =
+            c.s < 2e-4f
+                ? (pv(eta, h, c.r, 1.9e-4f, x, tth, 1, c.sw).p - pv(eta, h, c.r, 1e-5f, x, tth, 1, c.sw).p) / 1.8e-4
+                : slope(0, 1);
+        ASSERT_FALSE(std::isnan(d_r) || std::isnan(d_s));
+        const double scale = std::abs(d_r) + std::abs(d_s) + o.p;
+        EXPECT_NEAR(o.dr, d_r, 3e-2 * scale);
+        EXPECT_NEAR(o.ds, d_s, 3e-2 * scale);
+      }
+  }
+}
+
+// Beyond 90 degrees, with both the plateau and the part below it in the
+// range, the weights of the two parts once had opposite signs: the profile
+// went negative and jumped with every small change of D_L.
+TEST_F(PseudoVoigtAsym, HighAngleProfileIsPositiveAndSmoothInDL) {
+  const float tth = 110.05f;
+  std::vector<float> before;
+  for (const float d_l : {0.010f, 0.011f, 0.012f}) {
+    pv(0.3f, 0.15f, 0.03f, d_l, tth, tth);
+    ASSERT_GT(Asym_Setup.TwoPhi_M,
+              Asym_Setup.TwoPhi_I);  // a plateau and a part below it
+    std::vector<float> now;
+    for (float x = tth - 0.15f; x < tth + 0.2f; x += 0.04f) {
+      const float p = pv(0.3f, 0.15f, 0.03f, d_l, x, tth).p;
+      EXPECT_GT(p, 0.0f) << d_l << " " << x;
+      now.push_back(p);
     }
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(now[i], before[i], 0.02f * before[i] + 0.01f) << d_l;
+    before = now;
+  }
+  EXPECT_NEAR(integrate_over_x(0.0f, 0.15f, 0.03f, 0.01f, tth, tth - 2.0, tth + 2.0, 0.0005), 1.0, 2e-3);
 }
 
 TEST_F(PseudoVoigtAsym, ArrayFormGivesTheSameValues) {
@@ -359,7 +396,8 @@ TEST_F(PseudoVoigtAsym, OlderBuildDifferences) {
   // Unit area holds for the older form as well.
   double sum = 0;
   Asym_Setup = {};
-  for (int i = 0; i <= 8000; ++i) sum += (i == 0 || i == 8000 ? 0.5 : 1.0) * pv_older(0.0f, 0.1f, 0.03f, 0.02f, 17.0f + i * 0.0005f, 20.0f).p;
+  for (int i = 0; i <= 8000; ++i)
+    sum += (i == 0 || i == 8000 ? 0.5 : 1.0) * pv_older(0.0f, 0.1f, 0.03f, 0.02f, 17.0f + i * 0.0005f, 20.0f).p;
   EXPECT_NEAR(sum * 0.0005, 1.0, 1e-3);
 }
 
