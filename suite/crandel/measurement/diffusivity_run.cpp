@@ -17,6 +17,7 @@
 #include "suite/crandel/files/measurement_log.h"
 #include "suite/crandel/instruments/buffered_voltmeter.h"
 #include "suite/crandel/instruments/keithley2400.h"
+#include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/measurement/diffusivity.h"
 #include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/program.h"
@@ -116,15 +117,20 @@ bool MereniDiffusFast(int burst, int step, const std::string& label, int nplc, i
                              TcTemperatureFromVoltage(tcold, MultKeit.Reading[static_cast<size_t>(j)] * 1e6 - vref) -
                                  tcold);
   } else {
-    // The samples: ntrig reading cycles of Tup with the fast cycle.
+    // The samples: ntrig reading cycles of Tup with the fast cycle, the
+    // controller averaging no readings meanwhile so the cycles stay short;
+    // its own count comes back afterwards.
     SelectDiffusChannel(ntrig);
     ResetAllChannelStats();
+    const int avgCount = Lake336.AvgCount;
+    Lake336.AvgCount = 1;
     st.DiffusFastCycle = true;
     for (int j = 0; j < ntrig && st.ReadingOn; ++j) {
       ReadingCycle();
       samples.emplace_back(Readings[Ch_Tup].LastTime, newest_tup(vref));
     }
     st.DiffusFastCycle = false;
+    Lake336.AvgCount = avgCount;
   }
   if (s.Display) {
     Seebeck.Status[8].clear();

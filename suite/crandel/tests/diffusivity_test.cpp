@@ -379,5 +379,38 @@ TEST(Diffusivity_Measurement, FastMethodBurstOnTheThermocouplePath) {
   EXPECT_EQ(MultKeit.BurstNplc, MultKeit.DefaultNplc);
 }
 
+// Off the thermocouple path the fast method's sample cycles run with the
+// controller averaging one reading; its own count (not the default) comes
+// back afterwards. The view writes of every cycle show the count in force.
+TEST(Diffusivity_Measurement, FastMethodReadsOnceFromTheControllerOffTheThermocouplePath) {
+  CrandelBench bench({"-MeasCell_HTSebBulk"});
+  CrandelState& st = bench.State();
+  ASSERT_EQ(st.CellType, Cell_HT_Bulk);
+  struct CountView : RecorderView {
+    std::vector<std::pair<bool, int>> seen;  // fast cycle on, controller count
+    void Write(const std::string& item, const std::string& text, Colour colour) override {
+      seen.emplace_back(Program_State.DiffusFastCycle, Lake336.AvgCount);
+      RecorderView::Write(item, text, colour);
+    }
+  } view;
+  SetView(&view);
+  st.ReadingOn = true;
+  Seebeck.NominalCurrent = 0;
+  Lake336.AvgCount = 7;
+  const bool ok = MereniDiffusFast(1, 1, "D.FAST", 3, 60);
+  SetView(&bench.View);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Lake336.AvgCount, 7);
+  int fast = 0, other = 0, wrong = 0;
+  for (const auto& [in_fast, count] : view.seen) {
+    if (count != (in_fast ? 1 : 7)) ++wrong;
+    (in_fast ? fast : other) += 1;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(fast, 0);
+  EXPECT_GT(other, 0);  // the single-channel cycle before the samples
+  EXPECT_EQ(DiffusSeries.N, 60);
+}
+
 }  // namespace
 }  // namespace crandel
