@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -331,7 +332,11 @@ const std::vector<SelvaneCommandRow>& SelvaneCommandRows() {
       // The HTML manual through the desktop's viewer, never through a shell.
       {1, "miHelp2", "Contents", Free,
        [](TForm1&) {
-         if (!SettingsState.HelpFile.empty())
+         // No manual is shipped with every installation: say so instead of
+         // handing the viewer a file that is not there.
+         if (SettingsState.HelpFile.empty() || !std::filesystem::exists(SettingsState.HelpFile))
+           GetPrompter().MessageDlg(FormatText("Help file %s not found", SettingsState.HelpFile), mtError, mbOK);
+         else
            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(SettingsState.HelpFile)));
        },
        Quiet, false, "F1"},

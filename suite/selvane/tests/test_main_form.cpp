@@ -568,6 +568,11 @@ TEST_F(MainFormTest, DimensionsSaveRmtHeaderAndOutputSave) {
   ASSERT_NE(form.Item("miHelp2"), nullptr);
   EXPECT_EQ(form.Item("miHelp2")->text().toStdString(), "Contents");
   EXPECT_EQ(form.Item("miHelp2")->shortcut().toString().toStdString(), "F1");
+  // Without a manual the command says which file it looked for.
+  SettingsState.HelpFile = (root / "no-such-manual.html").string();
+  form.Item("miHelp2")->trigger();
+  ASSERT_FALSE(prompter.calls.empty());
+  EXPECT_EQ(prompter.calls.back().text, "Help file " + SettingsState.HelpFile + " not found");
   EXPECT_NE(form.Item("miAbout1"), nullptr);
   // Save RMT: No writes nothing, Yes the [RMT] section and the report.
   vzdp[0].Rmt[1] = 1.2;
