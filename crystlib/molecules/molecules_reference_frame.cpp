@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/molecules/molecules_internal.h"
 #include "crystlib/molecules/zorl_molecular_crystals.h"
 #include "runtime/text.h"
 
@@ -16,10 +17,7 @@ namespace {
 // taken as zero: atoms 1, 2 and 3 then lie on one line (single precision).
 constexpr float Collinear_Tolerance = 1.0e-5f;
 
-void fail(std::string_view message) {
-  Molecule_Error_State.Molecule_Error_Flag = true;
-  Molecule_Error_State.Molecule_Error_Message = rt::fit(message, Molecule_Message_Length);
-}
+using molecule_detail::fail;
 
 // Moves the entries of atom p of a per-atom array to position k (k < p),
 // the atoms k..p-1 one place on; `values` entries per atom.

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "crystlib/atoms/zorl_atoms.h"
+#include "crystlib/math/zorl_array_views.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/array.h"
@@ -151,5 +152,36 @@ void Fix_Orient_Cartesian(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule =
                           std::optional<int32_t> Atom_XAxis = std::nullopt,
                           std::optional<int32_t> Atom_XYPlane = std::nullopt,
                           rt::FArray<float, 3, 3>* Rot_Matrix = nullptr);
+
+// ---- Molecule blocks of structure files -------------------------------------
+
+// Atoms one molecule block of a file may announce: the count sizes every
+// per-atom array before any atom is read, so a damaged count is refused
+// instead of asking for billions of atoms.
+inline constexpr int32_t Molecule_Max_Block_Atoms = 1000000;
+
+// One MOLE or MOLEX block (instruction line, for MOLEX the placement,
+// orientation and tensor lines, then the atom lines with optional code lines)
+// read into M. File form: from the current record of the open formatted unit;
+// the unit is left after the last record read. Lines form: the search for the
+// instruction starts at line first; on return first is the number of the last
+// line read, or last + 1 when the reader ran past last. Both clear the error
+// state on entry and report failures through it (M keeps what was filled).
+// The file form folds Z-matrix torsions into -180..180, the lines form keeps
+// them as read.
+void Read_Molecule(int32_t unit, MOLECULE_TYPE& M);
+void Read_Molecule(Vector_View<const std::string> lines, int32_t& first, int32_t last, MOLECULE_TYPE& M);
+
+// ---- Listings ----------------------------------------------------------------
+
+// The molecule report: name, coordinate kind, atom count, for a placed
+// molecule its centre, orientation and tensors with their codes, the atom
+// table, the geometrical centre (Cartesian and fractional molecules) and the
+// Euler matrix. Unit 6 when absent.
+void Write_Molecule_Info(const MOLECULE_TYPE& M, std::optional<int32_t> unit = std::nullopt);
+// The table of free atoms 1..n (label, chemical symbol, x, y, z, Occ, Biso).
+void Write_Free_Atoms_Info(const rt::Array<ATOM_TYPE, 1>& atoms, int32_t n, std::optional<int32_t> unit = std::nullopt);
+// Cell and space-group reports, the free atoms and every molecule.
+void Write_Molecular_Crystal_Info(const MOLECULAR_CRYSTAL_TYPE& C, std::optional<int32_t> unit = std::nullopt);
 
 }  // namespace zorl
