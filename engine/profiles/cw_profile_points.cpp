@@ -148,7 +148,8 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
     Add_Code(16, n, x * a * slope);
     Add_Code(17, n, a * slope);
   }
-  if (st.BKG_PROFILE_MODE(n) == 2 || st.BKG_PROFILE_MODE(n) == 3)
+  // MORE 2 or 3 adds the profiles (3 with the microabsorption terms).
+  if (st.More(n) == 2 || st.More(n) == 3)
     for (int32_t q = 1; q <= std::min(st.BKG_PROFILE_COUNT(n), 10); ++q)
       Add_Code(390 + q, n, POINT_ARRAYS.BKG_PROFILE(i, q, n));
 }
@@ -404,7 +405,9 @@ Reflection_Record Record_From_Stores(int32_t k, int32_t n) {
   if (r.npr == 5 || r.npr == 11 || r.npr == 12)
     r.eta = Phase_Par(p, ps::X, n) * t2t + Phase_Par(p, ps::Shape1, n) + Phase_Par(p, ps::LorStr, n) * hk;
   r.asym_on = t2t <= PATTERN_SETTINGS.AsyLim(n);
-  const bool ph = PHASE_SETTINGS.Phase_Shift_Flag(p, n);
+  // The phase's own zero and displacement terms count when its Ph_Shift
+  // switch for the pattern is on.
+  const bool ph = PHASE_SETTINGS.Ph_Shift(p, n) != 0;
   const float zero = Pattern_Par(pattern_slot::Zero, n) + (ph ? Phase_Par(p, ps::Zero_ph, n) : 0.0f);
   const float sycos = Pattern_Par(pattern_slot::SyCos, n) + (ph ? Phase_Par(p, ps::Zero_ph + 1, n) : 0.0f);
   const float sysin = Pattern_Par(pattern_slot::SySin, n) + (ph ? Phase_Par(p, ps::SySin_ph, n) : 0.0f);

@@ -379,6 +379,7 @@ int32_t Calc_Mode_Of_Pattern(int32_t n) {
   bool all_tch = true;
   for (int32_t i = 1; i <= nph; ++i)
     if (pp.Phase_Contribution(i, n) == 1 && pp.Npr(i, n) != 7) all_tch = false;
+
   int32_t mode = all_tch ? 10 : 0;
   for (int32_t i = 1; i <= nph; ++i) {
     if (pp.Phase_Contribution(i, n) != 1) continue;
@@ -403,6 +404,10 @@ int32_t Calc_Mode_Of_Pattern(int32_t n) {
   }
   if (all1) mode += 1;
   else if (all5) mode += 5;
+  // The fast routines have no phase zero or displacement terms: a pattern in
+  // which a contributing phase has them switched on takes the general ones.
+  for (int32_t i = 1; i <= nph; ++i)
+    if (pp.Phase_Contribution(i, n) == 1 && st.Ph_Shift(i, n) != 0) return 0;
   return mode;
 }
 
@@ -514,7 +519,7 @@ void REFL_PARAMS_CW(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   Add_Pattern(pattern_slot::SyCos, n, a * cs);
   Add_Pattern(pattern_slot::SySin, n, a * r.sin2t);
   Add_Pattern(pattern_slot::Lambda, n, a * Deg2 * r.t / PATTERN_SETTINGS.Lambda1(n));
-  if (PHASE_SETTINGS.Phase_Shift_Flag(p, n)) {
+  if (PHASE_SETTINGS.Ph_Shift(p, n) != 0) {
     Add_Slot(p, ps::Zero_ph, n, a);
     Add_Slot(p, ps::Zero_ph + 1, n, a * cs);
     Add_Slot(p, ps::SySin_ph, n, a * r.sin2t);

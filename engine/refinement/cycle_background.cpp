@@ -149,7 +149,7 @@ void Cycle_Background(int32_t p) {
     Polynomial_Background(p, npts);
   }
   if (!fourier && nba == 1 && negative) Debye_Terms(p, npts);
-  if (s.BKG_PROFILE_MODE(p) == 2 || s.BKG_PROFILE_MODE(p) == 3) {
+  if (s.More(p) == 2 || s.More(p) == 3) {
     const int32_t n = std::min(s.BKG_PROFILE_COUNT(p), 10);
     for (int32_t i = 1; i <= npts; ++i)
       for (int32_t m = 1; m <= n; ++m) POINT_ARRAYS.BK(i, p) += Back(377 + m, p) * POINT_ARRAYS.BKG_PROFILE(i, m, p);

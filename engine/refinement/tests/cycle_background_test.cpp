@@ -153,7 +153,7 @@ TEST_F(Background_Test, RefinementClampsToZeroAndAdditionalProfilesAdd) {
   Back(1) = 10.0f;
   Back(2) = 100.0f;  // negative below 15, above Ymax at 20
   s.Ymax(1) = 40.0f;
-  s.BKG_PROFILE_MODE(1) = 2;
+  s.More(1) = 2;  // the control file's MORE switches the profiles on
   s.BKG_PROFILE_COUNT(1) = 1;
   Back(378) = 2.0f;
   for (int32_t i = 1; i <= Points; ++i) POINT_ARRAYS.BKG_PROFILE(i, 1, 1) = 1.0f;

@@ -636,6 +636,51 @@ TEST_F(Cycle_Test, PolynomialBackgroundCoefficientsAreRefined) {
   EXPECT_NEAR(POINT_ARRAYS.BK(1, Pat), Background, 1.0f);
 }
 
+// An additional background profile switched on by MORE 2: every cycle adds
+// it back to the recomputed background with its refined coefficient, every
+// point carries its derivative, and the coefficient comes back to the one
+// the data were made with.
+TEST_F(Cycle_Test, AdditionalBackgroundProfileCoefficientIsRefined) {
+  Build_Long();
+  auto& s = PATTERN_SETTINGS;
+  const int32_t npts = s.NPTS(Pat);
+  auto& prof = POINT_ARRAYS.BKG_PROFILE;
+  if (!prof.allocated()) prof.allocate(RUN_ARRAYS.MaxPOINT, 1, RUN_ARRAYS.NPATT);
+  constexpr float True_Coefficient = 3.0f;
+  for (int32_t i = 1; i <= npts; ++i) prof(i, 1, Pat) = 10.0f * (POINT_ARRAYS.TXV(i, Pat) - 20.0f) / 70.0f;
+  zorl::Reset_Random_Saved_State();
+  rt::random_seed_put(std::array<int32_t, 2>{1618, 47});
+  float ymax = 0.0f;
+  for (int32_t i = 1; i <= npts; ++i) {
+    const float mean = POINT_ARRAYS.YC(i, Pat) + Background + True_Coefficient * prof(i, 1, Pat);
+    POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(mean));
+    POINT_ARRAYS.VAR(i, Pat) = mean;
+    ymax = std::max(ymax, POINT_ARRAYS.Y(i, Pat));
+  }
+  rt::random_reset();
+  s.Nba(Pat) = 0;
+  s.Bkpos(Pat) = 55.0f;
+  s.Ymax(Pat) = ymax;
+  s.More(Pat) = 2;
+  s.BKG_PROFILE_COUNT(Pat) = 1;
+  s.PATTERN_PARAMS(14, Pat) = Background;
+  s.PATTERN_PARAMS(391, Pat) = 1.0f;
+  for (int32_t i = 1; i <= npts; ++i) POINT_ARRAYS.BK(i, Pat) = Background + prof(i, 1, Pat);
+  problem.value(Ph, 1, Pat, 2.3f);
+  problem.refine(Ph, 1, Pat, 1);
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR_MULT(Ph, 1, Pat) = PHASE_PATTERN_PARAMETERS.PHASE_CODE(Ph, 1, Pat) = 1.0f;
+  const int32_t entries[] = {14, 391};
+  for (int32_t j = 0; j < 2; ++j) {
+    problem.refine_pattern(entries[j], Pat, j + 2);
+    s.PATTERN_CODES(entries[j], Pat) = 1.0f;
+  }
+  for (int32_t n = 1; n <= 3; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+  s.NCY = 20;
+  s.Eps = 0.1f;
+  Expect_Convergence_To({True_Scale, Background, True_Coefficient});
+  EXPECT_NEAR(POINT_ARRAYS.BK(npts, Pat), Background + True_Coefficient * 10.0f, 1.5f);
+}
+
 TEST_F(Cycle_Test, AgreementFactorsVanishForAnExactProfile) {
   Build_Long();
   for (int32_t i = 1; i <= Long_Points; ++i) {
@@ -862,6 +907,71 @@ TEST_F(Cycle_Test, TiedSlotsNormalEquationsAgreeWithFiniteDifferences) {
   for (int32_t j : {0, 1, 5}) phase(5, ps::Cell_A + j, 1.0f);
   phase(5, ps::Cell_A + 2, 0.25f);
   Expect_Finite_Difference_Normal_Equations(params);
+}
+
+// A phase zero shift (phZero, with phSyCos and phSySin) moves the peaks of
+// its phase as the pattern's own terms do, once the phase's shift switch is
+// on: the profile with phZero 0.05 is the profile with the pattern zero
+// moved by 0.05, the shift keeps the pattern out of the fast modes (which
+// have no phase terms), its derivatives agree with finite differences, and
+// a refinement of it on a pattern computed with a known shift returns that
+// shift within three standard deviations.
+TEST_F(Cycle_Test, APhaseZeroShiftMovesItsPeaksAndRefinesToItsValue) {
+  Build_Long();
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& st = PATTERN_SETTINGS;
+  constexpr float True_Shift = 0.05f;
+  const int32_t npts = st.NPTS(Pat);
+  const auto profile = [&] {
+    Compute_Ordered();
+    std::vector<float> v;
+    for (int32_t i = 1; i <= npts; ++i) v.push_back(POINT_ARRAYS.YC(i, Pat));
+    return v;
+  };
+  st.PATTERN_PARAMS(1, Pat) = True_Zero + True_Shift;
+  const std::vector<float> moved = profile();
+  st.PATTERN_PARAMS(1, Pat) = True_Zero;
+  PHASE_SETTINGS.Ph_Shift(Ph, Pat) = 1;
+  problem.value(Ph, ps::Zero_ph, Pat, True_Shift);
+  st.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+  EXPECT_EQ(st.CALC_MODE(Pat), 0) << "a phase shift needs the general routines";
+  const std::vector<float> shifted = profile();
+  float top = 0.0f, worst = 0.0f;
+  for (int32_t i = 0; i < npts; ++i) {
+    top = std::max(top, moved[static_cast<size_t>(i)]);
+    worst = std::max(worst, std::fabs(moved[static_cast<size_t>(i)] - shifted[static_cast<size_t>(i)]));
+  }
+  ASSERT_GT(top, 100.0f);
+  EXPECT_LT(worst, 1.0e-3f * top);
+
+  // The three phase terms against finite differences, with the scale.
+  Add_Poisson_Noise(3141);
+  problem.value(Ph, ps::Zero_ph, Pat, 0.03f).value(Ph, ps::Zero_ph + 1, Pat, 0.01f);
+  problem.value(Ph, ps::SySin_ph, Pat, -0.01f).value(Ph, 1, Pat, 2.4f);
+  std::vector<Parameter> params;
+  const int32_t slots[] = {1, ps::Zero_ph, ps::Zero_ph + 1, ps::SySin_ph};
+  for (int32_t j = 0; j < 4; ++j) {
+    problem.refine(Ph, slots[j], Pat, j + 1);
+    params.push_back({{{&pp.PHASE_PAR(Ph, slots[j], Pat), 1.0f}}, 2.0e-3f});
+  }
+  const float wdt = st.Wdt(Pat);
+  Expect_Finite_Difference_Normal_Equations(params);
+  st.Wdt(Pat) = wdt;
+
+  // The refinement of scale and phZero alone (the pattern zero fixed at its
+  // true value) from phZero 0.
+  for (int32_t j = 2; j < 4; ++j) {
+    problem.value(Ph, slots[j], Pat, 0.0f);
+    problem.refine(Ph, slots[j], Pat, 0);
+  }
+  problem.value(Ph, ps::Zero_ph, Pat, 0.0f).value(Ph, 1, Pat, 2.3f);
+  for (int32_t j = 0; j < 2; ++j) pp.PHASE_PAR_MULT(Ph, slots[j], Pat) = pp.PHASE_CODE(Ph, slots[j], Pat) = 1.0f;
+  for (int32_t n = 1; n <= 2; ++n) REFINED_PARAMETER_ARRAYS.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+  RUN_ARRAYS.N_Refined = 2;
+  Compute_Ordered();
+  st.NCY = 20;
+  st.Eps = 0.1f;
+  Expect_Convergence_To({True_Scale, True_Shift});
 }
 
 // The viewer writer of the per-cycle files: one line per call.
