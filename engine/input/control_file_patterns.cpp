@@ -277,9 +277,13 @@ namespace {
 // The lines of six values each followed by the line of their six codes.
 bool value_code_pair(int32_t k, int32_t first, int count = 6) {
   float v[6] = {}, c[6] = {};
-  const std::string mask(static_cast<size_t>(count), 'f');
-  if (!Read_Items(mask, v[0], v[1], v[2], v[3], v[4], v[5])) return false;
-  if (!Read_Items(mask, c[0], c[1], c[2], c[3], c[4], c[5])) return false;
+  // A line of four (the transform of a background read from a file) is read
+  // into four items: the items must match the mask.
+  const auto line = [count](float* x) {
+    return count == 4 ? Read_Items("ffff", x[0], x[1], x[2], x[3])
+                      : Read_Items("ffffff", x[0], x[1], x[2], x[3], x[4], x[5]);
+  };
+  if (!line(v) || !line(c)) return false;
   for (int i = 0; i < count; ++i) {
     value(first + i, k) = v[i];
     code(first + i, k) = c[i];

@@ -167,6 +167,40 @@ TEST_F(Control_File_Test, WeightingLinesWithoutTheirWordOrUnreadable) {
   }
 }
 
+// Nba 1, a background read from a file: the line of the four transform
+// values a, b, c, d and the line of their codes, as the writer writes them
+// (an a below 1.0E-10 becomes 1).
+TEST_F(Control_File_Test, BackgroundFromAFileReadsItsFourTransformValuesAndCodes) {
+  for (const bool zero_scale : {false, true}) {
+    std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+    lines[3] = "   0   7   1   1   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1";
+    lines.erase(lines.begin() + 14, lines.begin() + 17);  // no background points
+    lines.erase(lines.begin() + 10);                      // nor the VARY line
+    const auto zero_line = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.find("MORE ->Patt#") != std::string::npos; });
+    ASSERT_NE(zero_line, lines.end());
+    lines.insert(zero_line + 2, {"!   Background Tranf_coefficients/codes for Pattern#  1",
+                                 zero_scale ? "       0.00000       2.00000       0.01000      -0.10000"
+                                            : "       1.50000       2.00000       0.01000      -0.10000",
+                                 "      21.00000      31.00000       0.00000       0.00000"});
+    read(lines);
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    EXPECT_EQ(s.Nba(1), 1);
+    EXPECT_EQ(s.Nba_Sign(1), 1);
+    EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(14, 1), zero_scale ? 1.0f : 1.5f);
+    EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(15, 1), 2.0f);
+    EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(16, 1), 0.01f);
+    EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(17, 1), -0.1f);
+    EXPECT_FLOAT_EQ(s.PATTERN_CODES(14, 1), 21.0f);
+    EXPECT_FLOAT_EQ(s.PATTERN_CODES(15, 1), 31.0f);
+    EXPECT_FLOAT_EQ(s.PATTERN_CODES(16, 1), 0.0f);
+    EXPECT_EQ(RUN_ARRAYS.Nph, 1);
+    TearDown();  // a fresh reader for the next case
+    SetUp();
+  }
+}
+
 TEST_F(Control_File_Test, MultiPatternLayout) {
   std::ofstream("data1.dat") << "x";
   std::ofstream("data2.int") << "x";
