@@ -167,7 +167,7 @@ void WRITE_SHELX_TEMPLATE(int32_t pattern) {
                 A.ATOM_PAR(j, 4) / 78.95683f);
     } else {
       zorl::RealVec6 beta{};
-      for (int i = 1; i <= 6; ++i) beta(i) = A.ATOM_PAR(j, 5 + i);
+      for (int i = 1; i <= 6; ++i) beta(i) = A.ATOM_PAR(j, 12 + i);  // beta11 .. beta23 in slots 13 to 18
       const zorl::RealVec6 U = zorl::U_From_Beta(beta, cell);
       rt::write(u, "(A6,1X,I2,1X,6F12.5,A)", label, number, A.ATOM_PAR(j, 1), A.ATOM_PAR(j, 2), A.ATOM_PAR(j, 3), sof,
                 U(1), U(2), " = ");

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/cif_files.h"
+#include "engine/output/program_input_files.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/output/vesta_file.h"
 #include "engine/structure_factors/scattering_tables.h"
@@ -301,6 +303,55 @@ TEST_F(Cif_Files, SymmetryModePhaseTakesItsDeviationsFromTheModes) {
   ASSERT_EQ(cl.size(), 12u);
   EXPECT_EQ(cl[1], "0");  // a mode whose component is 0
   EXPECT_TRUE(Has_Line(Lines("job.cif"), "? ? ? ? ? ? ? ? ? ? ? ? ?"));
+}
+
+// A monoclinic phase read from its control file by the reader, with one
+// atom whose six betas are refined: the single-crystal instruction file
+// gives the U values that gemmi reads from the CIF, to the printed digits.
+TEST(Shelx_And_Cif, BetaRefinedAtomHasTheSameUInBothFiles) {
+  struct Folder : Output_Test {
+    void TestBody() override {}
+    using Output_Test::SetUp;
+    using Output_Test::TearDown;
+  } job;
+  job.SetUp();
+  Reset_Output_Problem();
+  SCATT_TABLES.reset();
+  CIF_OUTPUT_STATE.reset();
+  std::filesystem::copy_file(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/mono_betas.pcr", "mono.pcr");
+  std::filesystem::copy_file(std::string(MORVELAN_SOURCE_DIR) + "/examples/nacl-sx/nacl_sx.int", "mono.int");
+  Read_Job_Control_File("mono");
+  ASSERT_EQ(ATOM_ARRAYS.N_t(2), 2);
+  Run_Clock.DATE_TIME_TEXT = rt::fit("    Date: 05/03/2019  Time: 10:11:12.345", 70);
+  WRITE_SHELX_TEMPLATE(1);
+  WRITE_CIF_TEMPLATE("mono.cif", 1, 1);
+  std::vector<std::string> g;
+  REQUIRE_GEMMI("mono.cif", g);
+  // CIF order U11 U22 U33 U12 U13 U23; the instruction file's U11 U22 on the
+  // atom line, U33 U23 U13 U12 on its continuation line.
+  const auto aniso = Fields(g, "aniso O");
+  ASSERT_EQ(aniso.size(), 12u);
+  std::ifstream in("mono.ins");
+  std::vector<std::string> ins;
+  for (std::string l; std::getline(in, l);) ins.push_back(l);
+  const auto at = std::find_if(ins.begin(), ins.end(), [](const std::string& l) { return l.rfind("O ", 0) == 0; });
+  ASSERT_NE(at, ins.end());
+  ASSERT_NE(at + 1, ins.end());
+  ASSERT_NE(at->find(" = "), std::string::npos) << *at;
+  std::istringstream first(at->substr(10)), second(*(at + 1));
+  double x, y, z, sof, u11, u22, u33, u23, u13, u12;
+  first >> x >> y >> z >> sof >> u11 >> u22;
+  second >> u33 >> u23 >> u13 >> u12;
+  ASSERT_TRUE(first && second) << *at << "\n" << *(at + 1);
+  EXPECT_NEAR(x, 0.12, 1e-9);
+  const double shelx[6] = {u11, u22, u33, u12, u13, u23};
+  for (int i = 0; i < 6; ++i) {
+    const double cif = std::stod(aniso[2 * i]);
+    EXPECT_NE(cif, 0.0) << i;
+    // The CIF prints one to five decimals by its deviation, the instruction file five.
+    EXPECT_NEAR(shelx[i], cif, 0.5e-5 + 0.5 * std::stod(aniso[2 * i + 1])) << "U" << i;
+  }
+  job.TearDown();
 }
 
 TEST_F(Cif_Files, PowderCifPointsAndReflections) {

@@ -145,13 +145,7 @@ class Nacl_Control_File : public Output_Test {
     SCATT_TABLES.reset();
     const std::filesystem::path example = std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl";
     for (const char* f : {"nacl.pcr", "nacl.dat"}) std::filesystem::copy_file(example / f, f);
-    JOB_NAMES.CODFIL = rt::fit("nacl", Name_Length);
-    OPEN_JOB_FILES(Open_Control_File, 1, 1);
-    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
-    rt::open(Log_Unit, rt::Open{.file = "nacl.log", .status = rt::Status::Replace});
-    Message_Unit = Log_Unit;
-    READ_PCR();
-    WRITE_OUT();
+    Read_Job_Control_File("nacl");
     original_ = Read("nacl.pcr");
   }
   static std::string Read(const std::string& name) {

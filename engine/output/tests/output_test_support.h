@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crystlib/formats/tests/formats_test_support.h"
+#include "engine/input/control_file_reader.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/output/output_driver.h"
@@ -65,6 +66,19 @@ inline void Reset_Output_Problem() {
   Run_Mode.reset();
   Zuv_Stand_Ins.reset();
   Message_Unit = Console_Unit;
+}
+
+// Reads the job <code>.pcr of the current folder as the engine does before its
+// first cycle (control file, listing, summary and log open; the reader and
+// the listing of its content run).
+inline void Read_Job_Control_File(const std::string& code) {
+  JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+  OPEN_JOB_FILES(Open_Control_File, 1, 1);
+  OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
+  rt::open(Log_Unit, rt::Open{.file = code + ".log", .status = rt::Status::Replace});
+  Message_Unit = Log_Unit;
+  READ_PCR();
+  WRITE_OUT();
 }
 
 class Output_Test : public ::testing::Test {

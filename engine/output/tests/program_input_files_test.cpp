@@ -98,7 +98,7 @@ TEST_F(Program_Input_Files, ShelxContentsLatticeAndAnisotropicAtoms) {
   A.N_t(2) = 2;
   const zorl::RealVec6 U{0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f};
   const auto beta = zorl::Beta_From_U(U, ph.PHASE_CELL(1));
-  for (int i = 1; i <= 6; ++i) A.ATOM_PAR(2, 5 + i) = beta(i);
+  for (int i = 1; i <= 6; ++i) A.ATOM_PAR(2, 12 + i) = beta(i);
   PATTERN_SETTINGS.Cry = 4;
   PATTERN_SETTINGS.Lambda = 0.7107f;
   JOB_NAMES.JOB_TITLE = rt::fit("Plain title", Title_Length);
