@@ -290,6 +290,7 @@ void Initial_Background() {
     if (JOB_NAMES.INT_PATTERN(p)) continue;
     const int32_t nba = S.Nba(p);
     const bool minus = S.Nba_Sign(p) < 0;
+    S.BKG_FROM_FILE(p) = false;
     if (nba == 0) {
       polynomial(p);
     } else if (nba == 1 && minus) {
@@ -303,6 +304,9 @@ void Initial_Background() {
       chebyshev(p);
     } else if (WRITE_OUT_MOD.BKG_NOT_POINTS(p)) {
       background_file(p);
+      // Kind 1 reads the curve that the four transform coefficients act on
+      // at every point (BKG_AT_POINT).
+      S.BKG_FROM_FILE(p) = nba == 1;
     } else if (minus) {
       if (nba > 2) cubic_spline(p);
     } else {

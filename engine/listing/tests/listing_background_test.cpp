@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/listing/tests/listing_test_support.h"
+#include "engine/profiles/background_point.h"
 #include "engine/run/point_arrays.h"
 
 namespace brovenix::testing {
@@ -107,6 +108,18 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   EXPECT_EQ((std::vector<float>{POINT_ARRAYS.BK(1, 1), POINT_ARRAYS.BK(2, 1), POINT_ARRAYS.BK(3, 1),
                                 POINT_ARRAYS.BK(4, 1)}),
             (std::vector<float>{5.0f, 6.0f, 7.0f, -1.0f}));
+  // The curve read is the one the transform a BK((1+c)x+d) + b acts on.
+  EXPECT_TRUE(s.BKG_FROM_FILE(1));
+  s.PATTERN_PARAMS(14, 1) = 2.0f;
+  s.PATTERN_PARAMS(15, 1) = 1.0f;
+  EXPECT_FLOAT_EQ(BKG_AT_POINT(1, 1), 11.0f);
+  // A background of points is not one read from a file.
+  s.Nba(1) = 3;
+  WRITE_OUT_MOD.BKG_NOT_POINTS(1) = false;
+  Initial_Background();
+  EXPECT_FALSE(s.BKG_FROM_FILE(1));
+  s.Nba(1) = 1;
+  WRITE_OUT_MOD.BKG_NOT_POINTS(1) = true;
 
   // An equidistant pattern whose file ends early stops the run.
   s.CONSTANT_STEP(1) = 1;
