@@ -165,17 +165,11 @@ void MAG_DENSITY_MAP(int32_t phase, int32_t atoms_before, int32_t atom_count, st
   if (zorl::Grid_Export_Error_State.error) rt::stop(1, rt::trim(zorl::Grid_Export_Error_State.message));
 }
 
-void Mag_Density_Maps_Of_Run() {
-  if (PATTERN_SETTINGS.Fou(1) != 4) return;
-  int32_t atoms_before = 0;
-  const int32_t phases = std::min<int32_t>(RUN_ARRAYS.Nph, Max_Phases);
-  for (int32_t n = 1; n <= phases; ++n) {
-    if (PHASE_SETTINGS.itypd(n, 1) == 2) {
-      WRITE_MESSAGE("Generating binary file with calculated spin density ...");
-      MAG_DENSITY_MAP(n, atoms_before, PHASE_SETTINGS.Nat(n));
-    }
-    atoms_before += PHASE_SETTINGS.Nat(n);
-  }
+bool Mag_Density_Map_Of_Phase(int32_t n, int32_t atoms_before) {
+  if (PATTERN_SETTINGS.Fou(1) != 4 || PHASE_SETTINGS.itypd(n, 1) != 2) return false;
+  WRITE_MESSAGE("Generating binary file with calculated spin density ...");
+  MAG_DENSITY_MAP(n, atoms_before, PHASE_SETTINGS.Nat(n));
+  return true;
 }
 
 }  // namespace brovenix

@@ -169,11 +169,12 @@ void Write_Density_Grid_File(const std::string& name, const zorl::CELL_TYPE& cel
 void MAG_DENSITY_MAP(int32_t phase, int32_t atoms_before, int32_t atom_count,
                      std::optional<Density_Sizes> grid_points = std::nullopt);
 
-// The call of brovenix32's output driver while it writes the outputs of
-// pattern 1: when Fou of pattern 1 is 4, for each phase n in order whose
-// pattern-1 data are flipping ratios (itypd 2), the message " => Generating
-// binary file with calculated spin density ..." and the map of phase n (its
-// atoms follow those of phases 1 .. n - 1). brovenix makes no such call.
-void Mag_Density_Maps_Of_Run();
+// The call of brovenix32's output driver for phase n while it writes the
+// outputs of pattern 1 (atoms_before: the atoms of phases 1 .. n - 1): when
+// Fou of pattern 1 is 4 and the phase's pattern-1 data are flipping ratios
+// (itypd 2), the message " => Generating binary file with calculated spin
+// density ..." and the map of phase n. Returns whether the map was written.
+// brovenix makes no such call.
+bool Mag_Density_Map_Of_Phase(int32_t n, int32_t atoms_before);
 
 }  // namespace brovenix

@@ -21,6 +21,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -371,10 +372,13 @@ void Write_Cif_Family() {
   const auto& names = JOB_NAMES;
   const std::string code = rt::trim(names.CODFIL);
   Set_Occupancy_Normalisers();
-  if (std::abs(PHASE_SETTINGS.Jbt(1)) == 7)
-    WRITE_VESTA(Vesta_Request{.phase_mark = true, .phase = 1});
-  else if (!EXPUT_MOD.MCIF_Written)
-    WRITE_VESTA(Vesta_Request{});
+  // The older build writes no VESTA file.
+  if (!Run_Mode.BROVENIX32) {
+    if (std::abs(PHASE_SETTINGS.Jbt(1)) == 7)
+      WRITE_VESTA(Vesta_Request{.phase_mark = true, .phase = 1});
+    else if (!EXPUT_MOD.MCIF_Written)
+      WRITE_VESTA(Vesta_Request{});
+  }
   const int32_t nph = RUN_ARRAYS.Nph, npatt = RUN_ARRAYS.NPATT;
   const bool data_names = s.Rpa == -5 || s.Rpa == -4;
   if (s.Cry != 0) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "engine/annealing/integrated_reflection_files.h"
+#include "engine/density/mag_density.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/annealing/laue_reflections.h"
 #include "engine/input/control_file_writer.h"
@@ -279,7 +280,10 @@ void pattern_results(int32_t p) {
     for (int32_t n = 1, offset = 0; n <= RUN_ARRAYS.Nph; offset += PH().Nat(n), ++n) {
       EXPUT_MOD.Current_Phase = n;
       const int32_t fou = std::abs(s.Fou(1));
-      if (PH().itypd(n, p) == 2 && (fou == 4 || fou == 6)) {
+      // The older build's own map of flipping-ratio phases: the spin density
+      // of the orbital atoms in direct space, as a binary and a VTK grid.
+      const bool older_map = Run_Mode.BROVENIX32 && Mag_Density_Map_Of_Phase(n, offset);
+      if (!older_map && PH().itypd(n, p) == 2 && (fou == 4 || fou == 6)) {
         WRITE_MESSAGE(" => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(p, n, offset, PH().Nat(n));
       }
@@ -350,7 +354,8 @@ void EXPUT(int32_t n) {
   // mode-built structures, which replace its stored positions from here on.
   for (int32_t k = 1, parent = 0; k <= nph; ++k) {
     if (std::abs(PH().Jbt(k)) != 6) continue;
-    if (parent++ == 0) WRITE_SIMPLE_CIF(rt::trim(JOB_NAMES.CODFIL) + "_parent.cif", nph, 1);
+    // The older build writes no simple CIF.
+    if (parent++ == 0 && !Run_Mode.BROVENIX32) WRITE_SIMPLE_CIF(rt::trim(JOB_NAMES.CODFIL) + "_parent.cif", nph, 1);
     M.Current_Phase = k;
     WRITE_MODE_STRUCTURES(k, PH().Nat(k));
   }

@@ -148,6 +148,9 @@ void WRITE_SEQUENTIAL_SUMMARY();
 bool Magnetic_Group_Phase(int32_t n);
 // The structure files of every phase for pattern p (atom offsets running).
 void Write_Structure_Files(int32_t p);
+// The name, without ".mcif", of the magnetic CIF of phase n: <code><n>, or in
+// sequential mode the data file of pattern 1 without its folder, "_" and n.
+std::string Magnetic_Cif_Base(int32_t n);
 // The magnetic CIF of phase n described by a commensurate magnetic space
 // group, with the cell of pattern p; the file is replaced.
 void WRITE_MCIF(const std::string& file, int32_t n, int32_t p);

@@ -20,6 +20,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -245,6 +246,13 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
   if (mode != 0) magnetic_block();
 }
 
+std::string Magnetic_Cif_Base(int32_t n) {
+  if (Run_Mode.SEQ_MODE == 0) return rt::trim(JOB_NAMES.CODFIL) + std::to_string(n);
+  const std::string data = rt::trim(JOB_NAMES.DATA_FILE(1));
+  const size_t folder = data.find_last_of("/\\");
+  return (folder == std::string::npos ? data : data.substr(folder + 1)) + "_" + std::to_string(n);
+}
+
 namespace {
 
 // The "MULTCELL" numbers of a phase's cell remark, absent without the
@@ -271,7 +279,9 @@ int32_t Magnetic_Host_Of(int32_t n) {
 }
 
 // The VESTA file and the magnetic CIF of a phase with a magnetic space group.
+// The older build writes neither.
 void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
+  if (Run_Mode.BROVENIX32) return;
   if (PH().Jbt(n) == -10) EXPUT_MOD.Spherical_Moment_Seen = true;
   // The arrows are scaled by the largest moment: the modulus alone for
   // moments given in spherical form. A symmetry-mode phase has its moments
@@ -292,7 +302,7 @@ void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
     for (int32_t c = 1; c <= components; ++c) largest = std::max(largest, std::fabs(ATOM_ARRAYS.ATOM_PAR(k, 5 + c)));
   }
   const float scale = largest < 1.0e-5f ? 1.0f : 1.5f / largest;
-  const std::string base = rt::trim(JOB_NAMES.CODFIL) + std::to_string(n);
+  const std::string base = Magnetic_Cif_Base(n);
   if (RUN_ARRAYS.NPATT == 1)
     WRITE_VESTA(Vesta_Request{.phase_mark = true, .phase = n, .structure = base + ".mcif", .vector_scale = scale});
   else
@@ -313,7 +323,7 @@ void Write_Structure_Files(int32_t p) {
       // A superspace phase gets its superspace magnetic CIF and the magnetic
       // cell in P1 (with the MULTCELL numbers only when they read).
       if (jbt != 2 && jbt != 3) {
-        WRITE_MCIF_SSG(code + "_ssg" + std::to_string(n) + ".mcif", n, p);
+        if (!Run_Mode.BROVENIX32) WRITE_MCIF_SSG(code + "_ssg" + std::to_string(n) + ".mcif", n, p);
         WRITE_MCIF_P1(n, offset, Multcell_Of(n, true));
       }
       if (PH().Jdi(n) == 3 || PH().Jdi(n) == 4) WRITE_CFL_AND_BVS(n);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/app/tests/driver_test_support.h"
+#include "runtime/format.h"
 
 namespace brovenix {
 namespace {
@@ -208,6 +209,73 @@ TEST_F(Executable_Run, OlderBuildIgnoresMultiPattern) {
   EXPECT_EQ(Read_File("out.txt").find(refused), std::string::npos) << Read_File("out.txt");
   EXPECT_EQ(Run_Brovenix(words, Executable32), 1);
   EXPECT_NE(Read_File("out.txt").find(refused), std::string::npos) << Read_File("out.txt");
+}
+
+// The result files that differ between the builds: the older build maps the
+// spin density of a flipping-ratio phase itself (Fou 4) where brovenix
+// writes its Fourier density grid, and it writes no VESTA file, no magnetic
+// CIF of a magnetic space group and no simple CIF of a mode phase's parent.
+TEST_F(Executable_Run, ResultFilesOfEachBuild) {
+  struct Case {
+    const char* example;
+    const char* code;
+    int32_t fou;  // written into the Fou column of the job, or -1 to keep it
+    std::vector<std::string> current_only, older_only, both;
+  };
+  const std::vector<Case> cases{
+      {"fe-flip", "fe_flip", 4, {"fe_flip_dens.pgrid", "fe_flip_dens.fou"},
+       {"fe_flip_dens_1.bin", "fe_flip_dens_1.bin.vts"}, {"fe_flip.out", "fe_flip1.zuv"}},
+      {"mn-af-msg", "mn_af_msg", -1, {"mn_af_msg2.mcif", "mn_af_msg2.vesta"}, {}, {"mn_af_msg2.zuv", "mn_af_msg.prf"}},
+      {"bto-modes", "bto_modes", -1, {"bto_modes_parent.cif"}, {}, {"bto_modes_1.cfl", "bto_modes1.zuv"}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / c.example;
+    for (const auto& program : {Executable, Executable32}) {
+      const bool older = program == Executable32;
+      const std::string folder = std::string(c.example) + "-" + program.filename().string();
+      SCOPED_TRACE(folder);
+      std::filesystem::create_directory(folder);
+      std::filesystem::current_path(folder);
+      for (const auto& entry : std::filesystem::directory_iterator(example)) {
+        std::string text = Read_File(entry.path().string());
+        if (c.fou >= 0 && entry.path().extension() == ".pcr") {
+          // The Fou item is the 15th of the line under the "!Ipr" heading.
+          const size_t head = text.find("!Ipr");
+          ASSERT_NE(head, std::string::npos);
+          const size_t line = text.find('\n', head) + 1;
+          text.replace(line + 56, 4, rt::write_string("(I4)", c.fou));
+        }
+        Write_File(entry.path().filename().string(), text);
+      }
+      ASSERT_EQ(Run_Brovenix({c.code}, program), 0) << Read_File("out.txt");
+      for (const auto& f : c.current_only) EXPECT_EQ(Exists(f), !older) << f;
+      for (const auto& f : c.older_only) EXPECT_EQ(Exists(f), older) << f;
+      for (const auto& f : c.both) EXPECT_TRUE(Exists(f)) << f;
+      if (older && c.fou == 4) {
+        EXPECT_NE(Read_File("out.txt").find(" => Generating binary file with calculated spin density ...\n"),
+                  std::string::npos);
+        // The grid of the one Fe atom's cell of 2.8665 A: 32 points along each axis.
+        const std::string vts = Read_File("fe_flip_dens_1.bin.vts");
+        EXPECT_NE(vts.find("WholeExtent=\"0 31 0 31 0 31\""), std::string::npos) << vts.substr(0, 400);
+      }
+      std::filesystem::current_path("..");
+    }
+  }
+}
+
+// In sequential mode the magnetic CIF of a phase is named after the data file
+// of the run (<data file>_<n>.mcif), and the VESTA file imports that name.
+TEST_F(Executable_Run, SequentialMagneticCifNamedAfterEachDataFile) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "mn-af-msg";
+  Write_File("mn_af_msg.pcr", Read_File((example / "mn_af_msg.pcr").string()));
+  for (const char* data : {"mnaf1.dat", "mnaf2.dat"}) Write_File(data, Read_File((example / "mn_af_msg.dat").string()));
+  ASSERT_EQ(Run_Brovenix({"seq", "mn_af_msg", "mnaf", "1", "2", "n", "n", "n", "n", "n", "n"}), 0) << Read_File("out.txt");
+  EXPECT_TRUE(Exists("mnaf1_2.mcif"));
+  EXPECT_TRUE(Exists("mnaf2_2.mcif"));
+  EXPECT_FALSE(Exists("mn_af_msg2.mcif"));
+  // The VESTA file of the last run names the last data file's CIF.
+  const std::string vesta = Read_File("mn_af_msg2.vesta");
+  EXPECT_NE(vesta.find("\nmnaf2_2.mcif\n"), std::string::npos) << vesta;
 }
 
 }  // namespace

@@ -202,7 +202,8 @@ TEST_F(DensityFile, OutputDriverCallOfTheRun) {
   for (int32_t fou : {0, 4}) {
     PATTERN_SETTINGS.Fou(1) = fou;
     rt::ConsoleCapture console;
-    Mag_Density_Maps_Of_Run();
+    for (int32_t n = 1, before = 0; n <= RUN_ARRAYS.Nph; before += PHASE_SETTINGS.Nat(n), ++n)
+      EXPECT_EQ(Mag_Density_Map_Of_Phase(n, before), fou == 4 && n == 2);
     EXPECT_EQ(console.out(), fou == 4 ? " => Generating binary file with calculated spin density ...\n" : "");
     EXPECT_EQ(fs::exists(dir / "ho2_dens_2.bin"), fou == 4);
     EXPECT_EQ(fs::exists(dir / "ho2_dens_2.bin.vts"), fou == 4);
