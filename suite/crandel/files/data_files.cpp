@@ -25,6 +25,8 @@
 #include "suite/crandel/instruments/lakeshore.h"
 #include "suite/crandel/measurement/run.h"
 #include "suite/crandel/instruments/odpor.h"
+#include "suite/crandel/measurement/diffusivity.h"
+#include "suite/crandel/measurement/diffusivity_run.h"
 #include "suite/crandel/measurement/program.h"
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/measurement/thermocouple_tables.h"
@@ -226,10 +228,12 @@ std::string raw_extra_values() {
                                                               : 0;
   t += morvelan::FormatText("%6.2f %6.2f %6.2f %4d ", slot(Ch_OP, 0), slot(Ch_OP, 1), range_used,
                             Refrigerator.RefrCoolingOn ? 1 : 0);
-  const std::string type = morvelan::FormatText("%2.2d%2.2d%2.2d", Seebeck.SecondWait ? 1 : 0, 0,
+  // Which diffusivity method ran on the point (0 none, 1 slow, 2 fast) and
+  // the points of its series, so the record says how D was obtained.
+  const std::string type = morvelan::FormatText("%2.2d%2.2d%2.2d", Seebeck.SecondWait ? 1 : 0, DiffusRun.Method,
                                                 Settings.Diffusivity_Fast_Cumulation);
-  t += morvelan::FormatText("%6s %6d %4d %4d %6.1f %6.1f ", type, Seebeck.Steps[0].Cycle, 0, Seebeck.Steps[1].Cycle,
-                            Run.PointDuration * 1440, Run.RunElapsed * 1440);
+  t += morvelan::FormatText("%6s %6d %4d %4d %6.1f %6.1f ", type, Seebeck.Steps[0].Cycle, DiffusSeries.N,
+                            Seebeck.Steps[1].Cycle, Run.PointDuration * 1440, Run.RunElapsed * 1440);
   const double now = morvelan::Now();
   t += morvelan::FormatText("%17s %12.4f ", morvelan::FormatDateTime("dd.mm.yy hh:nn:ss", now), now);
   t += morvelan::FormatText("%10.2f %6.2f %4d ", std::sqrt(Run.HeaterCoefficient), Run.GradientRatio, Run.GradientRetries);

@@ -56,6 +56,7 @@ void ClearSeebeckSteps() {
   for (ChannelReading& r : Readings) r.Steps = {};
   Seebeck.R = SeebeckResults{};
   ClearDiffusSeries(DiffusSeries);
+  DiffusRun.Method = 0;  // a new point has made no diffusivity measurement yet
 }
 
 void SeebeckClearStatus() {

@@ -414,3 +414,85 @@ TEST(Diffusivity_Measurement, FastMethodReadsOnceFromTheControllerOffTheThermoco
 
 }  // namespace
 }  // namespace crandel
+
+#include <fstream>
+
+#include "suite/crandel/files/data_files.h"
+
+namespace crandel {
+namespace {
+
+// The raw record's method code and series length, read back by their heads.
+struct RawMethod {
+  std::string type;
+  int points = -1;
+};
+
+RawMethod ReadRawMethod(const std::string& path) {
+  std::ifstream in(path);
+  std::string header, heads, record, line;
+  std::getline(in, header);
+  std::getline(in, heads);
+  while (std::getline(in, line))
+    if (!line.empty() && line != "\r") record = line;
+  auto words = [](const std::string& text) {
+    std::vector<std::string> w;
+    std::istringstream s(text);
+    for (std::string x; s >> x;) w.push_back(x);
+    return w;
+  };
+  const std::vector<std::string> h = words(heads), v = words(record);
+  RawMethod m;
+  for (size_t i = 0; i < h.size() && i < v.size(); ++i) {
+    if (h[i] == "TypeSD") m.type = v[i];
+    if (h[i] == "CycD") m.points = std::stoi(v[i]);
+  }
+  return m;
+}
+
+// Every raw record says which diffusivity method ran on its point (slow 1,
+// fast 2, none 0, the middle digits of TypeSD) and how many points its series
+// had (CycD); a new point starts again from none.
+TEST(Diffusivity_Measurement, RawRecordKeepsTheMethodAndItsPointCount) {
+  {
+    CrandelBench bench({"-MeasCell_HTSebBulk"}, 400);
+    CrandelState& st = bench.State();
+    st.NoInstrumentMode = true;
+    st.ReadingOn = true;
+    st.Sample.Length_mm = 2;
+    st.Methods.DataFile = (bench.Root / "data" / "slow.txt").string();
+    Seebeck.NominalCurrent = 1;
+    Settings.Diffusivity_First_Enabled = false;
+    Settings.Diffusivity_Fast_Cumulation = 4;
+    bench.Prompter.inputs.push_back({true, "10"});
+    MeasureDiffusivity();
+    ASSERT_EQ(DiffusRun.Method, 1);
+    ASSERT_GE(DiffusSeries.N, 5);
+    ASSERT_TRUE(WriteRawLine());
+    const RawMethod m = ReadRawMethod((bench.Root / "data" / "slow.raw").string());
+    EXPECT_EQ(m.type, "000104");
+    EXPECT_EQ(m.points, DiffusSeries.N);
+    // The next point has measured nothing yet.
+    PrepareSeebeckPoint();
+    ASSERT_TRUE(WriteRawLine());
+    const RawMethod none = ReadRawMethod((bench.Root / "data" / "slow.raw").string());
+    EXPECT_EQ(none.type, "000004");
+    EXPECT_EQ(none.points, 0);
+  }
+  {
+    CrandelBench bench;
+    CrandelState& st = bench.State();
+    ASSERT_TRUE(IeeeOpen(MultKeit.Access.Address, MultKeit.Access.Handle));
+    st.ReadingOn = true;
+    st.Methods.DataFile = (bench.Root / "data" / "fast.txt").string();
+    Seebeck.NominalCurrent = 0;
+    ASSERT_TRUE(MereniDiffusFast(1, 1, "D.FAST", 3, 60));
+    ASSERT_TRUE(WriteRawLine());
+    const RawMethod m = ReadRawMethod((bench.Root / "data" / "fast.raw").string());
+    EXPECT_EQ(m.type, morvelan::FormatText("0002%2.2d", Settings.Diffusivity_Fast_Cumulation));
+    EXPECT_EQ(m.points, 60);
+  }
+}
+
+}  // namespace
+}  // namespace crandel
