@@ -1,6 +1,7 @@
 // The K8055 board and the refrigerator (k8055.h).
 #include "suite/crandel/instruments/k8055.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/file_io.h"
@@ -220,6 +221,27 @@ void K8055ClearAllAnalogClick() {
   K8055SliderChanged(2, 255);
   K8055.Updating = false;
 }
+
+void K8055ResetCounterClick(int counter) {
+  if ((counter == 1 || counter == 2) && board()) board()->ResetCounter(counter);
+}
+
+void K8055DebounceClick(int counter, int index) {
+  static constexpr std::array<int32_t, 4> times{0, 2, 10, 1000};  // ms
+  if ((counter != 1 && counter != 2) || index < 0 || index > 3) return;
+  K8055.DebounceIndex[static_cast<size_t>(counter)] = index;
+  if (board()) board()->SetCounterDebounceTime(counter, times[static_cast<size_t>(index)]);
+}
+
+void K8055TestWriteByteClick() { K8055WriteDigital(std::clamp(K8055.TestByte, 0, 255)); }
+
+void K8055TestReadByteClick() { K8055.TestByte = K8055ReadAllInputs(); }
+
+void K8055TestSetChannelClick() { K8055SetChannel(K8055.TestChannel); }
+
+void K8055TestClearChannelClick() { K8055ClearChannel(K8055.TestChannel); }
+
+void K8055TestReadChannelClick() { K8055.Label1 = K8055ReadDigitalChannel(K8055.TestChannel) ? "1" : "0"; }
 
 void K8055Timer1Read() {
   if (!board()) return;

@@ -95,6 +95,14 @@ struct K8055_Type {
   std::array<std::string, 3> AnalogLabels;
   std::array<std::string, 3> Counters;  // Edit1, Edit2
   int RunningChannel = 8;  // of the output test
+  // "Debounce Time" of counters 1 and 2: the index of "0ms", "2ms", "10ms",
+  // "1000ms" (RadioGroup1, RadioGroup2).
+  std::array<int, 3> DebounceIndex{0, 1, 1};
+  // " Test Digital": SpinEdit1 (a byte of all outputs, or the inputs read),
+  // SpinEdit2 (one output) and Label1 (the channel read, "1" or "0").
+  int32_t TestByte = 0;
+  int32_t TestChannel = 1;
+  std::string Label1;
   void reset() { *this = K8055_Type{}; }
 };
 inline K8055_Type K8055;
@@ -117,6 +125,17 @@ void K8055SetAllDigitalClick();
 void K8055ClearAllDigitalClick();
 void K8055SetAllAnalogClick();
 void K8055ClearAllAnalogClick();
+// "Reset" of counter 1 or 2.
+void K8055ResetCounterClick(int counter);
+// A "Debounce Time" choice (index 0..3) of counter 1 or 2.
+void K8055DebounceClick(int counter, int index);
+// " Test Digital": "Set" and "Read" of SpinEdit1; "Set", "Clear" and "Read"
+// of SpinEdit2.
+void K8055TestWriteByteClick();
+void K8055TestReadByteClick();
+void K8055TestSetChannelClick();
+void K8055TestClearChannelClick();
+void K8055TestReadChannelClick();
 // Timer1 (100 ms): counters, analog inputs and the input boxes.
 void K8055Timer1Read();
 // Timer2 (50 ms): the output test's running light. It walks over outputs 3..8

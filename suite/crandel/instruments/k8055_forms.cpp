@@ -4,6 +4,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "suite/crandel/instruments/k8055.h"
 #include "suite/ui/qt_text.h"
@@ -92,7 +95,56 @@ TFormK8055::TFormK8055(QWidget* parent) : ui::TForm(parent, "FormK8055") {
   cl->addWidget(Edit1, 0, 1);
   cl->addWidget(new QLabel("Counter2", counters), 1, 0);
   cl->addWidget(Edit2, 1, 1);
+  Button2 = push(counters, "Button2", "Reset");
+  Button1 = push(counters, "Button1", "Reset");
+  cl->addWidget(Button2, 0, 2);
+  cl->addWidget(Button1, 1, 2);
+  static const char* const debounce[] = {"0ms", "2ms", "10ms", "1000ms"};
+  for (int c = 1; c <= 2; ++c) {
+    auto* group = new QGroupBox("Debounce Time", counters);
+    group->setObjectName(QString("RadioGroup%1").arg(c));
+    auto* gl = new QVBoxLayout(group);
+    for (int i = 0; i < 4; ++i) {
+      auto* r = new QRadioButton(debounce[i], group);
+      r->setObjectName(QString("RadioGroup%1_%2").arg(c).arg(i));
+      Debounce[static_cast<size_t>(c)][static_cast<size_t>(i)] = r;
+      gl->addWidget(r);
+      connect(r, &QRadioButton::clicked, this, [this, c, i] {
+        K8055DebounceClick(c, i);
+        Refresh();
+      });
+    }
+    cl->addWidget(group, 2, c - 1);
+  }
   grid->addWidget(counters, 3, 1);
+  auto* test = new QGroupBox(" Test Digital", this);
+  test->setObjectName("GroupTestDigital");
+  auto* tl = new QGridLayout(test);
+  SpinEdit1 = new ui::TSpinEdit(test, "SpinEdit1");
+  SpinEdit1->SetMinValue(0);
+  SpinEdit1->SetMaxValue(255);
+  Button9 = push(test, "Button9", "Set");
+  Button13 = push(test, "Button13", "Read");
+  // Outputs are numbered 1..8 (inputs 1..5); the board has no channel 0.
+  SpinEdit2 = new ui::TSpinEdit(test, "SpinEdit2");
+  SpinEdit2->SetMinValue(1);
+  SpinEdit2->SetMaxValue(8);
+  Button10 = push(test, "Button10", "Set");
+  Button11 = push(test, "Button11", "Clear");
+  Button12 = push(test, "Button12", "Read");
+  SpinEdit1->SetValue(K8055.TestByte);
+  SpinEdit2->SetValue(K8055.TestChannel);
+  Label1 = new QLabel(test);
+  Label1->setObjectName("Label1");
+  tl->addWidget(SpinEdit1, 0, 0);
+  tl->addWidget(Button9, 0, 1);
+  tl->addWidget(Button13, 0, 2);
+  tl->addWidget(SpinEdit2, 1, 0);
+  tl->addWidget(Button10, 1, 1);
+  tl->addWidget(Button11, 1, 2);
+  tl->addWidget(Button12, 1, 3);
+  tl->addWidget(Label1, 1, 4);
+  grid->addWidget(test, 4, 0, 1, 2);
   auto* buttons = new QHBoxLayout;
   Button4 = push(this, "Button4", "Set All Digital");
   Button6 = push(this, "Button6", "Clear All Digital");
@@ -116,6 +168,28 @@ TFormK8055::TFormK8055(QWidget* parent) : ui::TForm(parent, "FormK8055") {
   connect(Button5, &QPushButton::clicked, this, [this] { K8055SetAllAnalogClick(), Refresh(); });
   connect(Button7, &QPushButton::clicked, this, [this] { K8055ClearAllAnalogClick(), Refresh(); });
   connect(Button8, &QPushButton::clicked, this, [this] { close(); });
+  connect(Button2, &QPushButton::clicked, this, [] { K8055ResetCounterClick(1); });
+  connect(Button1, &QPushButton::clicked, this, [] { K8055ResetCounterClick(2); });
+  connect(Button9, &QPushButton::clicked, this, [this] {
+    K8055.TestByte = SpinEdit1->Value();
+    K8055TestWriteByteClick();
+    Refresh();
+  });
+  // The edits keep what the user typed through the timer's refreshes; only
+  // "Read" writes into SpinEdit1.
+  connect(Button13, &QPushButton::clicked, this, [this] {
+    K8055TestReadByteClick();
+    SpinEdit1->SetValue(K8055.TestByte);
+    Refresh();
+  });
+  auto channel = [this](void (*click)()) {
+    K8055.TestChannel = SpinEdit2->Value();
+    click();
+    Refresh();
+  };
+  connect(Button10, &QPushButton::clicked, this, [channel] { channel(K8055TestSetChannelClick); });
+  connect(Button11, &QPushButton::clicked, this, [channel] { channel(K8055TestClearChannelClick); });
+  connect(Button12, &QPushButton::clicked, this, [channel] { channel(K8055TestReadChannelClick); });
   Timer1.SetInterval(100);
   Timer1.OnTimer = [this] {
     Timer1.SetEnabled(false);
@@ -152,6 +226,8 @@ void TFormK8055::Refresh() {
   }
   Edit1->setText(ui::Q(K8055.Counters[1]));
   Edit2->setText(ui::Q(K8055.Counters[2]));
+  for (size_t c = 1; c <= 2; ++c) Debounce[c][static_cast<size_t>(std::clamp(K8055.DebounceIndex[c], 0, 3))]->setChecked(true);
+  Label1->setText(ui::Q(K8055.Label1));
   refreshing_ = false;
 }
 

@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include <array>
 
 #include "suite/common/suite_timers.h"
 #include "suite/ui/forms.h"
+#include "suite/ui/widgets.h"
 
 namespace crandel {
 
@@ -31,6 +33,13 @@ class TFormK8055 : public ui::TForm {
   std::array<QSlider*, 3> TrackBars{};  // 1, 2
   std::array<QLabel*, 3> AnalogLabels{}, SliderLabels{};
   QLineEdit *Edit1, *Edit2;
+  QPushButton *Button2, *Button1;  // "Reset" of counter 1, 2
+  // RadioGroup1, RadioGroup2: "0ms", "2ms", "10ms", "1000ms" of counter 1, 2.
+  std::array<std::array<QRadioButton*, 4>, 3> Debounce{};
+  // " Test Digital".
+  ui::TSpinEdit *SpinEdit1, *SpinEdit2;
+  QPushButton *Button9, *Button13, *Button10, *Button11, *Button12;
+  QLabel* Label1;
   morvelan::TTimer Timer1, Timer2;
 
   // Shows the board state (boxes, sliders, labels) without writing to the board.

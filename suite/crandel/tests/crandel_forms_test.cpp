@@ -318,3 +318,73 @@ TEST(Crandel_Forms, EurothermDialogTracesWhileVisible) {
 
 }  // namespace
 }  // namespace crandel
+
+namespace crandel {
+namespace {
+
+// The board form's counter, debounce and " Test Digital" controls reach the
+// simulated board through the driver.
+TEST(Crandel_Forms, BoardCountersDebounceAndTestDigital) {
+  ui_test::App();
+  CrandelBench bench;
+  SimulatedBoard& sim = *bench.Sim->Board;
+  TFormK8055 board;
+  board.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(board.Debounce[1][1]->isChecked());  // "2ms" at start
+  EXPECT_TRUE(board.Debounce[2][1]->isChecked());
+  sim.Calls.clear();
+  board.Debounce[1][3]->click();
+  board.Debounce[2][0]->click();
+  EXPECT_EQ(sim.Calls, (std::vector<std::string>{"SetCounterDebounceTime 1 1000", "SetCounterDebounceTime 2 0"}));
+  EXPECT_EQ(sim.Debounce[1], 1000);
+  EXPECT_EQ(sim.Debounce[2], 0);
+  EXPECT_TRUE(board.Debounce[1][3]->isChecked());
+
+  // The counters count tenths of seconds; "Reset" restarts one of them only.
+  morvelan::WaitMs(600);
+  sim.Calls.clear();
+  board.Button1->click();  // counter 2
+  EXPECT_EQ(sim.Calls, std::vector<std::string>{"ResetCounter 2"});
+  K8055Timer1Read();
+  EXPECT_GE(std::stoi(K8055.Counters[1]), 5);
+  EXPECT_LE(std::stoi(K8055.Counters[2]), 1);
+  board.Button2->click();
+  EXPECT_EQ(sim.Calls.back(), "ResetCounter 1");
+
+  // SpinEdit1 "Set" writes the byte at once and the output boxes follow it.
+  board.SpinEdit1->SetText("12");
+  sim.Calls.clear();
+  board.Button9->click();
+  EXPECT_EQ(sim.Calls, std::vector<std::string>{"WriteAllDigital 12"});
+  EXPECT_EQ(sim.Outputs, 12);
+  EXPECT_TRUE(board.Outputs[3]->isChecked());
+  EXPECT_TRUE(board.Outputs[4]->isChecked());
+  EXPECT_FALSE(board.Outputs[1]->isChecked());
+  // SpinEdit2 sets and clears one output; "Read" shows an input in Label1.
+  board.SpinEdit2->SetText("8");
+  board.Button10->click();
+  EXPECT_EQ(sim.Outputs, 12 | 128);
+  EXPECT_TRUE(board.Outputs[8]->isChecked());
+  board.SpinEdit2->SetText("3");
+  board.Button11->click();
+  EXPECT_EQ(sim.Outputs, 8 | 128);
+  EXPECT_FALSE(board.Outputs[3]->isChecked());
+  sim.WaterFault = true;  // input 1 on
+  board.SpinEdit2->SetText("1");
+  board.Button12->click();
+  EXPECT_EQ(board.Label1->text().toStdString(), "1");
+  board.SpinEdit2->SetText("2");
+  board.Button12->click();
+  EXPECT_EQ(board.Label1->text().toStdString(), "0");
+  // SpinEdit1 "Read" shows all inputs as one number.
+  board.Button13->click();
+  EXPECT_EQ(board.SpinEdit1->Value(), 1);
+  // A typed byte survives the timer's refreshes until "Set".
+  board.SpinEdit1->SetText("200");
+  board.Refresh();
+  EXPECT_EQ(board.SpinEdit1->Value(), 200);
+}
+
+}  // namespace
+}  // namespace crandel
