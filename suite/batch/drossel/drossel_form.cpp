@@ -70,9 +70,6 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   btnSave = Button(this, "btnSave", "Save");
   btnExit = Button(this, "btnExit", "Exit");
   btnParam = Button(this, "btnParam", "pcr params.");
-  // The parameters dialog belongs to the structure program's library and is
-  // not part of this build: the button stays disabled.
-  btnParam->setEnabled(false);
 
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnExit);
@@ -103,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1") {
   connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
   connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
   connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnParam, &QPushButton::clicked, this, [this] { btnParamClick(); });
   OnCreate = [this] { FormCreate(); };
   OnFirstPaint = [this] { FormPaint(); };
   OnCloseQuery = [](bool& canClose) { canClose = true; };
@@ -131,6 +129,11 @@ void TForm1::FormCreate() {
     }
     std::error_code ec;
     ChangeDirectory(std::filesystem::current_path(ec).string());
+    // The dialog lists the same presets; its switches start from the
+    // program's flags even when it is never shown.
+    PcrState.PcrParFile = PcrParPath;
+    BrovUDlg = std::make_unique<ui::TBrovUDlg>(this);
+    BrovUDlg->NastavDlg();
   } else {
     AddMessage("!! DROSSEL CANNOT START !!");
     StartFailed = true;
@@ -199,6 +202,17 @@ void TForm1::btnSaveClick() {
   ShowMessages();
 }
 
+void TForm1::btnParamClick() {
+  if (!BrovUDlg) return;
+  auto scratch = std::make_unique<VzdSlot>();
+  ClearVzd(scratch->Record());
+  BrovUDlg->Editsg->hide();
+  BrovUDlg->LabelSg->hide();
+  BrovUDlg->BtnSave->hide();
+  BrovUDlg->CancelBtn->setText("Close");
+  BrovUDlg->Proved(scratch->Record(), "");
+}
+
 int TForm1::Uloz() {
   if (list_.Items.empty()) return 0;
   FileDialogRequest request;
@@ -210,7 +224,9 @@ int TForm1::Uloz() {
   if (!GetPrompter().SaveFileDialog(request, result) || result.files.empty()) return 0;
   if (QListWidgetItem* type = ListBox2->currentItem())
     LoadPcrDefaults(PcrParPath, PcrHeader, PcrJob, type->text().toStdString());
-  return WriteListPcr(result.files.front(), list_.Items, PcrHeader);
+  DialogSettings dialog;
+  if (BrovUDlg) dialog = [this](tpcrhead& header, TPcrJob&) { BrovUDlg->PrectiSwitches(header); };
+  return WriteListPcr(result.files.front(), list_.Items, PcrHeader, dialog);
 }
 
 }  // namespace drossel

@@ -2,10 +2,12 @@
 // eight structure files, the diffractometer types of "PcrPar.ini" and the
 // commands that write one control file for the list.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "suite/batch/control_list.h"
 #include "suite/structure/pcr_records.h"
+#include "suite/structure/dialogs/brovudlg.h"
 #include "suite/ui/forms.h"
 
 class QComboBox;
@@ -36,6 +38,9 @@ public:
   bool StartFailed = false;
   morvelan::tpcrhead PcrHeader;
   morvelan::TPcrJob PcrJob;
+  // The control-file parameters dialog: its data format and its code and
+  // pattern switches go into every saved file.
+  std::unique_ptr<ui::TBrovUDlg> BrovUDlg;
 
   void FormCreate();
   void FormPaint();
@@ -45,6 +50,8 @@ public:
   void btnAddClick();
   void btnRemoveClick();
   void btnSaveClick();
+  // Shows the parameters dialog for viewing and setting (no save there).
+  void btnParamClick();
   void Knofliky();
   // Writes the control file; returns the number of phases written.
   int Uloz();

@@ -69,7 +69,9 @@ TBrovUDlg::TBrovUDlg(QWidget* parent) : TForm(parent, "BrovUDlg"), BrovUVzd(std:
   Editsg->setMaxLength(100);
   ComboBox1 = new QComboBox(GroupBox1);
   ComboBox1->setObjectName("ComboBox1");
-  g1->addWidget(new QLabel("Space group: ", GroupBox1), 0, 0);
+  LabelSg = new QLabel("Space group: ", GroupBox1);
+  LabelSg->setObjectName("LabelSg");
+  g1->addWidget(LabelSg, 0, 0);
   g1->addWidget(Editsg, 0, 1);
   g1->addWidget(new QLabel("Data format:", GroupBox1), 1, 0);
   g1->addWidget(ComboBox1, 1, 1);
@@ -165,6 +167,10 @@ void TBrovUDlg::ShowSectionChain(const std::string& section) {
 
 void TBrovUDlg::PrectiDlg(tpcrhead& header, TPcrJob& job) {
   LoadPcrPar(PcrState.PcrParFile, header, job, SelectedSection());
+  PrectiSwitches(header);
+}
+
+void TBrovUDlg::PrectiSwitches(tpcrhead& header) {
   BrovUVzd->GroupName = Editsg->text().toStdString().substr(0, 100);
   std::string format = CompactSpaces(ComboBox1->currentText().toStdString());
   const std::size_t blank = format.find(' ');

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -31,6 +32,7 @@ public:
   QCheckBox* cbPattern;
   QGroupBox* GroupBox1;
   QLineEdit* Editsg;
+  QLabel* LabelSg;  // "Space group: "
   QComboBox* ComboBox1;
   QListWidget* ListBox1;
   QPlainTextEdit* Memo1;
@@ -47,6 +49,11 @@ public:
   bool Proved(const morvelan::tvzd& v, const std::string& fileName);
   void NastavDlg();
   void PrectiDlg(morvelan::tpcrhead& header, morvelan::TPcrJob& job);
+  // PrectiDlg without the preset section: the space group, the data format
+  // and the code and pattern switches only. A program that chooses the
+  // preset itself and has built header and job for its phases already
+  // (the control-file list) applies these.
+  void PrectiSwitches(morvelan::tpcrhead& header);
   // The save chooser, then the control file; true when written.
   bool Uloz();
   void FormCreate();

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "suite/batch/drossel/drossel_form.h"
@@ -53,6 +59,8 @@ protected:
     ResetSuiteRoot();
     ResetVzdp();
     ClearMessages();
+    PcrState.ParametersCode = true;
+    PcrState.PatternCalculation = false;
   }
   void Cif(const std::string& name, double a, const std::string& group, const std::string& atoms) {
     std::ofstream(dir + "/files/" + name)
@@ -134,6 +142,64 @@ TEST_F(Drossel, SaveWritesOnePhasePerReadableStructure) {
   fs::remove(out);
   EXPECT_EQ(form->Uloz(), 0);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// "pcr params." shows the parameters dialog without its space group and
+// "Save"; what is set there goes into every later save.
+TEST_F(Drossel, ParametersDialogSettingsGoIntoTheSavedFile) {
+  Cif("a.cif", 5.6402, "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  Create();
+  ASSERT_TRUE(form->BrovUDlg);
+  EXPECT_TRUE(form->btnParam->isEnabled());
+  Pick("a.cif");
+  form->btnAddClick();
+  const std::string plain = dir + "/files/plain.pcr", pattern = dir + "/files/pattern.pcr";
+  auto header_of = [](const std::string& path) {
+    auto slot = std::make_unique<VzdSlot>();
+    auto header = std::make_unique<tpcrhead>();
+    TPcrJob job;
+    int phase = 1;
+    EXPECT_LT(ReadPcrPhase(1, path, phase, slot->Record(), job, *header), 2) << path;
+    return header;
+  };
+  // The data format is the 11th number of the line under "!Ipr Ppl ...".
+  auto format_of = [](const std::string& path) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("!Ipr", 0) == 0 && std::getline(in, line)) {
+        std::istringstream numbers(line);
+        int x = -1;
+        for (int k = 0; k < 11; ++k) numbers >> x;
+        return x;
+      }
+    return -1;
+  };
+  // Untouched, the dialog's defaults apply: data format 9, no pattern job.
+  prompter->files.push_back({true, FileDialogResult{{plain}, 1}});
+  ASSERT_EQ(form->Uloz(), 1);
+  const auto before = header_of(plain);
+  EXPECT_EQ(format_of(plain), 9);
+  EXPECT_EQ(before->Job, 0);
+
+  bool hidden = false, closeCaption = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    ui::TBrovUDlg& d = *form->BrovUDlg;
+    hidden = d.Editsg->isHidden() && d.LabelSg->isHidden() && d.BtnSave->isHidden();
+    closeCaption = d.CancelBtn->text() == "Close";
+    d.ComboBox1->setCurrentIndex(0);  // "1 Old D1A (DAT)"
+    d.cbPattern->setChecked(true);
+    d.CancelBtn->click();
+  });
+  form->btnParam->click();
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(closeCaption);
+  prompter->files.push_back({true, FileDialogResult{{pattern}, 1}});
+  ASSERT_EQ(form->Uloz(), 1);
+  const auto after = header_of(pattern);
+  EXPECT_EQ(format_of(pattern), 1);
+  EXPECT_EQ(after->Job, 2);  // pattern calculation: the preset's job + 2
+  EXPECT_EQ(after->Comm, before->Comm);
+  EXPECT_DOUBLE_EQ(after->Lambda1, 1.54056);  // the window's type still chooses the preset
 }
 
 TEST_F(Drossel, MissingSpaceGroupFolderStopsTheStart) {
