@@ -1,6 +1,8 @@
 // The tight-binding program's main window.
 #include "suite/zephrane/brantel_form.h"
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -214,6 +217,15 @@ TFormBrantel::TFormBrantel(QWidget* parent) : TForm(parent, "FormBrantel") {
   Layout()->addLayout(bottom);
 
   sgInputOverlap->OnSelectCell = [this](int c, int r) { sgInputOverlapSelectCell(c, r); };
+  StoredWidthEigen = sgEigen->horizontalHeader()->defaultSectionSize();
+  StoredWidthOverlap = sgInputOverlap->horizontalHeader()->defaultSectionSize();
+  auto sizing = [](ui::TStringGrid* g, int* stored, int start) {
+    EnableColumnSizing(g, [g, stored, start] {
+      if (!eigenDlg || eigenDlg->cbColSizing->isChecked()) ApplyColumnWidthRule(g, *stored, start);
+    });
+  };
+  sizing(sgEigen, &StoredWidthEigen, 1);
+  sizing(sgInputOverlap, &StoredWidthOverlap, 3);
   connect(btnUpdateAlpha, &QPushButton::clicked, this, [this] { btnUpdateAlphaClick(); });
   connect(btnUpdateBetaGen, &QPushButton::clicked, this, [this] { btnUpdateBetaGenClick(); });
   connect(btnCalcKpoint, &QPushButton::clicked, this, [this] { btnCalcKpointClick(); });

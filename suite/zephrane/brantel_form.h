@@ -51,6 +51,9 @@ public:
   QGroupBox* gbEigen;
   QCheckBox* cbEigVecSq;
   ui::TStringGrid* sgEigen;
+  // Stored column widths of the column-width rule (Eigen Values window's
+  // "col. sizing"): sgEigen from column 1, sgInputOverlap from column 3.
+  int StoredWidthEigen = 0, StoredWidthOverlap = 0;
   QCheckBox* cbShowPlotOrb;  // "Plot orbitals"
   // The panel with the picture commands "Cell0", "Cells", the cell and the
   // amplitude, and "G(000) 3x3".

@@ -2,10 +2,15 @@
 #include "suite/zephrane/eigen_dlg.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -78,6 +83,11 @@ TEigenDlg::TEigenDlg(QWidget* parent) : TForm(parent, "EigenDlg") {
   Memo1->setFont(fixed);
   Layout()->addWidget(Memo1);
 
+  StoredWidthA = sgJacobiA->horizontalHeader()->defaultSectionSize();
+  StoredWidthR1 = sgJacobiR1->horizontalHeader()->defaultSectionSize();
+  StoredWidthR2 = sgJacobiR2->horizontalHeader()->defaultSectionSize();
+  for (ui::TStringGrid* g : {sgJacobiA, sgJacobiR1, sgJacobiR2}) EnableColumnSizing(g, [this, g] { GridMouseUp(g); });
+
   connect(btnIteration, &QPushButton::clicked, this, [this] { btnIterationClick(); });
   connect(btnIterReset, &QPushButton::clicked, this, [this] { btnIterResetClick(); });
   connect(btnVypRotMat, &QPushButton::clicked, this, [this] { btnVypRotMatClick(); });
@@ -114,6 +124,86 @@ TEigenDlg::TEigenDlg(QWidget* parent) : TForm(parent, "EigenDlg") {
 }
 
 TEigenDlg::~TEigenDlg() { OnRotationStep = nullptr; }
+
+namespace {
+
+// The drag of a column edge in the fixed row, on the grid's viewport.
+class ColumnSizer : public QObject {
+public:
+  ColumnSizer(ui::TStringGrid* grid, std::function<void()> released)
+      : QObject(grid), grid_(grid), released_(std::move(released)) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        column_ = -1;
+        const QPoint at = e->position().toPoint();
+        const int row = grid_->rowAt(at.y());
+        if (e->button() != Qt::LeftButton || row < 0 || row >= grid_->FixedRows()) return false;
+        for (int c = 0; c < grid_->ColCount(); ++c) {
+          const int right = grid_->columnViewportPosition(c) + grid_->ColWidth(c);
+          if (std::abs(at.x() - right) <= 3) {
+            column_ = c;
+            startX_ = at.x();
+            startWidth_ = grid_->ColWidth(c);
+            return true;
+          }
+        }
+        return false;
+      }
+      case QEvent::MouseMove:
+        if (column_ < 0) return false;
+        grid_->SetColWidth(column_,
+                           std::max(4, startWidth_ + static_cast<int>(static_cast<QMouseEvent*>(event)->position().x()) - startX_));
+        return true;
+      case QEvent::MouseButtonRelease: {
+        const bool sizing = column_ >= 0;
+        column_ = -1;
+        if (released_) released_();
+        return sizing;
+      }
+      default:
+        return false;
+    }
+  }
+
+private:
+  ui::TStringGrid* grid_;
+  std::function<void()> released_;
+  int column_ = -1, startX_ = 0, startWidth_ = 0;
+};
+
+}  // namespace
+
+void EnableColumnSizing(ui::TStringGrid* grid, std::function<void()> released) {
+  grid->viewport()->installEventFilter(new ColumnSizer(grid, std::move(released)));
+}
+
+bool ApplyColumnWidthRule(ui::TStringGrid* grid, int& stored, int start) {
+  for (int c = start; c < grid->ColCount(); ++c) {
+    const int w = grid->ColWidth(c);
+    if (w == stored) continue;
+    for (int k = start; k < grid->ColCount(); ++k) grid->SetColWidth(k, w);
+    stored = w;
+    return true;
+  }
+  return false;
+}
+
+void TEigenDlg::GridMouseUp(ui::TStringGrid* grid) {
+  if (!cbColSizing->isChecked()) return;
+  if (grid == sgJacobiA) {
+    ApplyColumnWidthRule(sgJacobiA, StoredWidthA, 1);
+  } else if (grid == sgJacobiR1) {
+    ApplyColumnWidthRule(sgJacobiR1, StoredWidthR1, 1);
+    if (sgJacobiR2->ColCount() > 1) sgJacobiR2->SetColWidth(1, StoredWidthR1);
+    ApplyColumnWidthRule(sgJacobiR2, StoredWidthR2, 1);
+  } else if (grid == sgJacobiR2) {
+    ApplyColumnWidthRule(sgJacobiR2, StoredWidthR2, 1);
+  }
+}
 
 void TEigenDlg::RefreshGrids() {
   LabelA->setText(QString::fromStdString(FormatText(" %d ", Jacobi.RotationCount)));

@@ -2,7 +2,10 @@
 // orbital count, New, the command line, a calculation and a matrix file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,4 +157,58 @@ TEST_F(Forms, CommandLineModelAndMatrixFile) {
   dlg.btnIterationClick();
   EXPECT_FALSE(dlg.Memo1->Lines.All().empty());
   EXPECT_EQ(dlg.LabelA->text().toStdString(), " 1 ");
+}
+
+namespace {
+
+std::vector<int> Widths(ui::TStringGrid* g) {
+  std::vector<int> w;
+  for (int c = 0; c < g->ColCount(); ++c) w.push_back(g->ColWidth(c));
+  return w;
+}
+
+}  // namespace
+
+// "col. sizing": one column sized by hand gives its width to every column
+// from the start column on; sgJacobiR2 follows sgJacobiR1; the overlap grid
+// of the main window keeps its first two columns; unticked, nothing follows.
+TEST_F(Forms, ColumnSizingGivesOneWidthToTheColumns) {
+  TEigenDlg& dlg = EigenDlg();
+  dlg.resize(800, 800);
+  dlg.show();
+  for (ui::TStringGrid* g : {dlg.sgJacobiA, dlg.sgJacobiR1, dlg.sgJacobiR2}) g->SetColCount(4);
+  const int d = dlg.sgJacobiA->horizontalHeader()->defaultSectionSize();
+  EXPECT_EQ(dlg.StoredWidthA, d);
+  // A drag on the fixed row's edge of column 2, as the user sizes it.
+  const QRect cell = dlg.sgJacobiA->visualRect(dlg.sgJacobiA->model()->index(0, 2));
+  const QPoint edge(cell.right() + 1, cell.center().y()), to = edge + QPoint(25, 0);
+  QTest::mousePress(dlg.sgJacobiA->viewport(), Qt::LeftButton, {}, edge);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), dlg.sgJacobiA->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dlg.sgJacobiA->viewport(), &move);
+  QTest::mouseRelease(dlg.sgJacobiA->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(Widths(dlg.sgJacobiA), (std::vector<int>{d, d + 25, d + 25, d + 25}));
+  EXPECT_EQ(dlg.StoredWidthA, d + 25);
+
+  dlg.sgJacobiR1->SetColWidth(3, 40);
+  dlg.GridMouseUp(dlg.sgJacobiR1);
+  EXPECT_EQ(Widths(dlg.sgJacobiR1), (std::vector<int>{d, 40, 40, 40}));
+  EXPECT_EQ(Widths(dlg.sgJacobiR2), (std::vector<int>{d, 40, 40, 40}));
+  EXPECT_EQ(dlg.StoredWidthR2, 40);
+
+  dlg.cbColSizing->setChecked(false);
+  dlg.sgJacobiA->SetColWidth(1, 30);
+  dlg.GridMouseUp(dlg.sgJacobiA);
+  EXPECT_EQ(Widths(dlg.sgJacobiA), (std::vector<int>{d, 30, d + 25, d + 25}));
+
+  dlg.cbColSizing->setChecked(true);
+  ui::TStringGrid* overlap = form->sgInputOverlap;
+  overlap->SetColCount(6);
+  overlap->SetColWidth(4, 55);
+  // Any release on the grid applies the rule (here below its rows).
+  QTest::mouseClick(overlap->viewport(), Qt::LeftButton, {}, QPoint(5, overlap->viewport()->height() - 3));
+  const std::vector<int> w = Widths(overlap);
+  EXPECT_EQ(w[1], 70);
+  EXPECT_EQ(w[2], 40);
+  EXPECT_EQ((std::vector<int>(w.begin() + 3, w.end())), (std::vector<int>{55, 55, 55}));
 }
