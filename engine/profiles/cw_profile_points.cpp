@@ -87,9 +87,17 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
     const int32_t count = std::min(st.Nba(n), 378);
     if (a + 1 <= count) {
       const float x0 = st.BKG_POS(a, n), x1 = st.BKG_POS(a + 1, n);
-      const float f = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
-      Add_Code(13 + a, n, 1.0f - f);
-      Add_Code(14 + a, n, f);
+      if (a + 1 == count && x > x1) {
+        // Beyond the last point the background runs flat at its height.
+        Add_Code(13 + count, n, 1.0f);
+      } else if (a == 1 && x < x0) {
+        // Before the first point it is held at the first height.
+        Add_Code(14, n, 1.0f);
+      } else {
+        const float f = x1 != x0 ? (x - x0) / (x1 - x0) : 0.0f;
+        Add_Code(13 + a, n, 1.0f - f);
+        Add_Code(14 + a, n, f);
+      }
     }
   } else if (model) {
     Add_Code(14, n, 1.0f);

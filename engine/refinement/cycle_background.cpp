@@ -44,8 +44,11 @@ void Interpolated_Background(int32_t p, int32_t npts) {
     k = std::max(2, k - 1);
     while (k <= nb && !(pos(k, p) > xi)) ++k;
     if (k > nb) {
-      k = nb;  // no segment reaches the point: BK keeps its value
-      continue;
+      // No position lies beyond the point (the last point sits at Thmax, on
+      // the end of the list): it takes the last segment, so that it follows
+      // the refined heights too.
+      k = nb;
+      if (nb < 2) continue;
     }
     const float dx = pos(k, p) - pos(k - 1, p);
     const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;

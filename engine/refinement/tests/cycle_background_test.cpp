@@ -94,13 +94,24 @@ TEST_F(Background_Test, InterpolationExtendedFlatToTheLastAbscissa) {
   EXPECT_EQ(Back(4), 50.0f);
   // Point 5 (14.0) lies on the segment of two points closer than 1e-4:
   // flat at the height of the first. The last point (at Thmax) has no
-  // position above it and keeps its value.
+  // position above it: it takes the last segment, so it follows the refined
+  // heights like its neighbours instead of keeping its start value.
   POINT_ARRAYS.BK(11, 1) = -7.0f;
   s.Job(1) = 2;
   s.Nba(1) = 3;
   Cycle_Background(1);
-  const float expected[] = {10, 10, 10, 20, 30, 50, 50, 50, 50, 50, -7};
+  const float expected[] = {10, 10, 10, 20, 30, 50, 50, 50, 50, 50, 50};
   for (int32_t i = 1; i <= Points; ++i) EXPECT_FLOAT_EQ(Bk(i), expected[i - 1]) << i;
+  Back(3) = 65.0f;
+  Cycle_Background(1);
+  EXPECT_FLOAT_EQ(Bk(10), 65.0f);
+  EXPECT_FLOAT_EQ(Bk(11), 65.0f);
+  // A last background point at Thmax itself: the last point lies on its
+  // segment's end.
+  s.BKG_POS(3, 1) = 20.0f;
+  Cycle_Background(1);
+  EXPECT_FLOAT_EQ(Bk(11), 65.0f);
+  EXPECT_FLOAT_EQ(Bk(10), 30.0f + 35.0f * (19.0f - 14.0f) / (20.0f - 14.0f));
 }
 
 TEST_F(Background_Test, ChebyshevAndFourierSeries) {
