@@ -184,4 +184,65 @@ void Write_Free_Atoms_Info(const rt::Array<ATOM_TYPE, 1>& atoms, int32_t n, std:
 // Cell and space-group reports, the free atoms and every molecule.
 void Write_Molecular_Crystal_Info(const MOLECULAR_CRYSTAL_TYPE& C, std::optional<int32_t> unit = std::nullopt);
 
+// ---- Coordinate conversions ------------------------------------------------
+// Every conversion takes the molecule and, optionally, New_Molecule: when it
+// is given it is emptied first and receives the result, the molecule staying
+// unchanged; otherwise the result replaces the molecule. The input kind is
+// tested in upper case only; failures go to Molecule_Error_State (never
+// cleared here) and leave the molecule unchanged and New_Molecule empty.
+
+// x_f = Orth_Cr_cel (E x) + Centre, E the orientation matrix (built from the
+// angles and stored when Euler_Set is false). Needs a placed molecule.
+void Cartesian_to_Fractional(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+// Placed: the inverse of Cartesian_to_Fractional. Not placed: Cartesian in
+// the frame of atoms 1, 2, 3 (atom 1 at the origin, atom 2 on +x, atom 3 in
+// the xy plane); one or two atoms only move those atoms; collinear reference
+// atoms are reported through the error state and the molecule comes back in
+// the crystal's Cartesian frame.
+void Fractional_to_Cartesian(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+// (distance, theta from z, phi from x towards y), degrees.
+void Cartesian_to_Spherical(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr);
+void Spherical_to_Cartesian(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr);
+// Through Cartesian coordinates; a failing step gives "(I)" or "(II)".
+void Fractional_to_Spherical(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+void Spherical_to_Fractional(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+// Both steps run and the result is stored whatever they report (a molecule
+// that is not placed comes back Cartesian with the error flag set).
+void ZMatrix_to_Fractional(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+void Zmatrix_to_Spherical(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr);
+
+// Z-matrix conversions. A Z-matrix atom i holds (distance to N1, angle
+// i-N1-N2, torsion i-N1-N2-N3) in degrees; atom 1 sits at the origin, atom 2
+// on +x, atom 3 in the xy plane with y >= 0. References outside 1..i-1 and
+// collinear reference atoms of an atom placed off their line are refused
+// with a message naming the atom.
+void Zmatrix_to_Cartesian(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr);
+// Works out the connectivity first when Connectivity_Ok is false (on the
+// molecule itself, which may be reordered). A placed molecule gets the
+// orientation R F of the frame F of its first three atoms; with a cell its
+// centre moves to the first atom so every atom keeps its fractional
+// position, without one the first atom must lie at the origin.
+void Cartesian_to_Zmatrix(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr,
+                          const CELL_TYPE* Cell = nullptr, std::optional<float> Dmin = std::nullopt,
+                          std::optional<float> Dmax = std::nullopt);
+void Fractional_to_Zmatrix(MOLECULE_TYPE& Molecule, const CELL_TYPE& Cell, MOLECULE_TYPE* New_Molecule = nullptr);
+void Spherical_to_Zmatrix(MOLECULE_TYPE& Molecule, MOLECULE_TYPE* New_Molecule = nullptr,
+                          const CELL_TYPE* Cell = nullptr);
+
+// The Cartesian position of atom X at distance Values(1) from A, with angle
+// X-A-B Values(2) and torsion X-A-B-C Values(3) (degrees), and the inverse.
+// Degenerate reference points give a finite result, never NaN.
+void Atom_Position_From_Zmatrix(const RealVec3& Values, RealVec3& Position, const RealVec3& A, const RealVec3& B,
+                                const RealVec3& C);
+void Zmatrix_Values_From_Positions(RealVec3& Values, const RealVec3& X, const RealVec3& A, const RealVec3& B,
+                                   const RealVec3& C);
+
+// The reference atoms N1, N2, N3 of every atom of a Cartesian molecule from
+// its bonds (distances Dmin..Dmax inclusive, 0.6 and 3.0 by default; two
+// "H   " atoms and coincident atoms are never bonded), reordering the atoms
+// first when some atom is bonded to no atom before it (atoms bonded to
+// nothing then follow in their old order). Does not set Connectivity_Ok.
+void Connectivity(MOLECULE_TYPE& Molecule, std::optional<float> Dmin = std::nullopt,
+                  std::optional<float> Dmax = std::nullopt);
+
 }  // namespace zorl
