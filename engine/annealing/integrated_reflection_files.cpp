@@ -197,8 +197,23 @@ void Finish_Fourier_Output(int32_t pattern) {
     Maximum_Entropy_Unit = 0;
   } else if (fou == 5) {
     if (rt::is_open(Fourier_Unit)) rt::flush(Fourier_Unit);
-    Stop_Step_Not_Available("The data reduction of the reflections of the Fourier file (MERGE_REFLECTIONS)");
+    Defer_Merge_Step("The data reduction of the reflections of the Fourier file (MERGE_REFLECTIONS)");
   }
+}
+
+void Defer_Merge_Step(const std::string& step) {
+  auto& list = Deferred_Merge_Steps.steps;
+  if (std::find(list.begin(), list.end(), step) != list.end()) return;
+  list.push_back(step);
+  WRITE_MESSAGE(" => " + step + " is not yet available in this build of Brovenix: the run stops after its result files.");
+}
+
+void Stop_On_Deferred_Merge_Steps() {
+  if (Deferred_Merge_Steps.steps.empty()) return;
+  std::string text = Deferred_Merge_Steps.steps.front();
+  for (size_t k = 1; k < Deferred_Merge_Steps.steps.size(); ++k) text += "; " + Deferred_Merge_Steps.steps[k];
+  Deferred_Merge_Steps.reset();
+  Stop_Step_Not_Available(text);
 }
 
 }  // namespace brovenix

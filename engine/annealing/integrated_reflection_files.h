@@ -57,8 +57,24 @@ void Start_Fourier_Output(int32_t pattern, int32_t phase);
 // calculated intensities, flag the reflection's exclusion flag.
 void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fourier_Member>& members, int32_t closing,
                          float gobs, float sum_calc, const std::string& flag);
-// After the last phase of the job: closes the files of |Fou| 6 and 5.
+// After the last phase of the job: closes the files of |Fou| 6; with Fou 5
+// the Fourier file is flushed and its data reduction noted as a step this
+// build cannot do (see Defer_Merge_Step).
 void Finish_Fourier_Output(int32_t pattern);
+
+// Data reductions of the final reflection passes (MERGE_REFLECTIONS of the
+// Fourier file, MERGE_REFLECTIONS_K of a magnetic phase) are not available in
+// this build. A pass that is asked for one writes its listing and files whole
+// and notes the step here; once every result file is written, the output
+// driver calls Stop_On_Deferred_Merge_Steps, which stops the run naming each
+// step (a run that skipped asked-for work must not end as a success).
+struct Deferred_Merge_Steps_Type {
+  std::vector<std::string> steps;  // in the order they were asked, each once
+  void reset() { steps.clear(); }
+};
+inline Deferred_Merge_Steps_Type Deferred_Merge_Steps;
+void Defer_Merge_Step(const std::string& step);
+void Stop_On_Deferred_Merge_Steps();
 
 // The unit of the maximum-entropy data file whose head the output driver has
 // written for the phase (|Fou| 6); 0 when none.

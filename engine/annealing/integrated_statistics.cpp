@@ -371,7 +371,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
     plot_file.Close();
     if ((std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5) && PS.MAG_MERGE(f))
-      Stop_Step_Not_Available("The data reduction of magnetic reflections with propagation vectors (MERGE_REFLECTIONS_K)");
+      Defer_Merge_Step("The merged reflections of a magnetic phase (MERGE_REFLECTIONS_K)");
   }
 
   // R-factors; denominators the reader's sums of observed reflections

@@ -91,8 +91,6 @@ void Write_Correction_File() {
 
 void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const auto& s = PATTERN_SETTINGS;
-  if (mode == 1 && PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5))
-    Stop_Step_Not_Available("The merged reflections of a magnetic phase of Laue data (MERGE_REFLECTIONS_K)");
   const Integrated_Block b = Integrated_Block_Of(n, f);
   const int32_t ipow = PS.ipow(f, n);
   const float nsig = PP.RMub(f, n);
@@ -205,7 +203,10 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   }
   if (bad_unit != 0) rt::close(bad_unit);
   if (write) {
-    if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
+    // The merge of the Fourier file belongs to crystal-data runs only.
+    if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph && (s.Cry != 0 || s.Fou(n) != 5)) Finish_Fourier_Output(n);
+    if (PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5))
+      Defer_Merge_Step("The merged reflections of a magnetic phase (MERGE_REFLECTIONS_K)");
     plot_file.Close();
   }
 

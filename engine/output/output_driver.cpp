@@ -312,6 +312,7 @@ void EXPUT(int32_t n) {
   auto& M = EXPUT_MOD;
   const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
   clear_r_tables();
+  Deferred_Merge_Steps.reset();
 
   // Step 2: background and difference files, anomalous reference.
   bool any_calculation_pattern = false;
@@ -423,6 +424,7 @@ void EXPUT(int32_t n) {
           WRITE_PHASE_CONTRIBUTION(p, k, std::abs(PH().Jbt(k)) == 10 && PH().Isy(k) == 2 ? -1 : 0);
 
   WRITE_DIMENSIONS(Listing_Unit);  // step 21
+  Stop_On_Deferred_Merge_Steps();
 }
 
 }  // namespace brovenix

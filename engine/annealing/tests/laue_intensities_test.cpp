@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/data_input.h"
@@ -495,6 +496,64 @@ TEST_F(Laue_Listing_Test, GroupsExclusionsRFactorsAndCorrectionFile) {
   EXPECT_EQ(corr_lines[0], "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction");
   EXPECT_EQ(corr_lines[1], "   2   0   0     1.00000     4.00000     1.00000     1.00000     1.00000");
   EXPECT_EQ(corr_lines[2], "   1   0   0     2.00000     3.00000     1.00000     1.00000     1.00000");
+}
+
+// Data reductions this build cannot do: a magnetic phase asking for its
+// merged reflections, or Fou 5 in a crystal-data run, still get their whole
+// listing, R-factors and correction file; the stop comes once the output is
+// written and names the step. Fou 5 without crystal data merges nothing.
+TEST_F(Laue_Listing_Test, MergesNotAvailableLeaveTheFinalListingWhole) {
+  struct Case {
+    int32_t jbt, fou, cry;
+    bool mag_merge;
+    const char* step;  // nullptr: nothing deferred
+  };
+  const Case cases[] = {{1, 0, 0, true, "MERGE_REFLECTIONS_K"},
+                        {-5, 0, 0, true, "MERGE_REFLECTIONS_K"},
+                        {0, 0, 0, true, nullptr},
+                        {0, 5, 1, false, "MERGE_REFLECTIONS)"},
+                        {0, 5, 0, false, nullptr},
+                        {0, -5, 1, false, nullptr}};
+  for (auto* a : {&REFLECTION_ARRAYS.ASFA, &REFLECTION_ARRAYS.BSFA, &REFLECTION_ARRAYS.FHASEN}) {
+    a->allocate(MaxR, 1);
+    a->fill(0.0f);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.fou) + " " + std::to_string(c.cry));
+    Deferred_Merge_Steps.reset();
+    rt::open(Listing_Unit, {.file = "lauejob.out", .status = rt::Status::Replace});
+    rt::open(Summary_Unit, {.file = "lauejob.sum", .status = rt::Status::Replace});
+    rt::open(9, {.file = "lauejob.fou", .status = rt::Status::Replace});
+    std::filesystem::remove(Laue_Correction_File);
+    PHASE_SETTINGS.Jbt(1) = c.jbt;
+    PHASE_SETTINGS.MAG_MERGE(1) = c.mag_merge;
+    PATTERN_SETTINGS.Fou(1) = c.fou;
+    PATTERN_SETTINGS.Cry = c.cry;
+    PHASE_SETTINGS.Nobserv(1, 1) = 0, PHASE_SETTINGS.SumF2(1, 1) = 0.0f, PHASE_SETTINGS.SumF(1, 1) = 0.0f;
+    Observations({{{3, 0, 0}, 1, 100.0f, 5.0f, 20.0f, 1.0f, 0.3f, 1.0f}, {{1, 1, 0}, 1, 36.0f, 2.0f, 9.0f, 1.0f, 0.15f, 1.3f}});
+    WRITE_SX_REFLECTIONS(1, 1, 1, 1);
+    const auto listing = Lines("lauejob.out");
+    EXPECT_NE(std::find(listing.begin(), listing.end(),
+                        "   1   1   0   0     1      36.0000      18.0000        0.0000        9.0000     1.00000            0.15000       1.30000"),
+              listing.end());
+    EXPECT_NE(std::find(listing.begin(), listing.end(), " =>    Chi2(Intens):   112.    "), listing.end());  // (12^2 + 9^2) / 2
+    EXPECT_TRUE(std::filesystem::exists(Laue_Correction_File));
+    if (c.step == nullptr) {
+      EXPECT_TRUE(Deferred_Merge_Steps.steps.empty());
+      EXPECT_NO_THROW(Stop_On_Deferred_Merge_Steps());
+      continue;
+    }
+    ASSERT_EQ(Deferred_Merge_Steps.steps.size(), 1u);
+    EXPECT_NE(Deferred_Merge_Steps.steps[0].find(c.step), std::string::npos) << Deferred_Merge_Steps.steps[0];
+    try {
+      Stop_On_Deferred_Merge_Steps();
+      ADD_FAILURE() << "no stop";
+    } catch (const rt::Stop& stop) {
+      EXPECT_NE(stop.status, 0);
+      EXPECT_TRUE(Deferred_Merge_Steps.steps.empty());
+    }
+    rt::close_all_units();
+  }
 }
 
 }  // namespace
