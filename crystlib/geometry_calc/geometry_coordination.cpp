@@ -2,9 +2,11 @@
 // release, and the short labels of the distance listings.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 
 namespace zorl {
@@ -12,26 +14,45 @@ namespace zorl {
 void Allocate_Coordination_Table(int32_t n, int32_t m, float dmax, int32_t& max_neighbours) {
   COORDINATION_TABLE_TYPE& t = Coordination_Table;
   Deallocate_Coordination_Table();
+  max_neighbours = 0;
   n = std::max(n, 0);
-  // The quotient and its cube in single precision, truncated.
+  // The quotient and its cube in single precision, truncated; counted in 64
+  // bits, since a large limit or a large group overflows 32. A limit that is
+  // not a positive finite number asks for no room by volume.
   const float q = dmax / 0.4f;
-  const int64_t by_volume = static_cast<int64_t>(q * q * q);
-  max_neighbours = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(n) * m, by_volume));
-  max_neighbours = std::max(max_neighbours, 0);
+  const float cube = q * q * q;
+  const double by_volume = std::isfinite(cube) && cube > 0.0f ? std::trunc(static_cast<double>(cube)) : 0.0;
+  const double by_atoms = static_cast<double>(n) * static_cast<double>(std::max(m, 0));
+  const double wanted = std::max(by_atoms, by_volume);
+  // Six arrays of 4-byte entries, the shifts three per neighbour.
+  const double bytes = wanted * static_cast<double>(n) * 4.0 * 8.0;
+  auto fail = [&]() {
+    Deallocate_Coordination_Table();
+    max_neighbours = 0;
+    Geom_Error_State.set(" => Not enough memory for the coordination table of " + std::to_string(n) + " atoms x " +
+                         (wanted < 1.0e15 ? std::to_string(static_cast<int64_t>(wanted))
+                                           : rt::trim(rt::write_string("(ES10.3)", wanted))) + " neighbours (" +
+                         rt::trim(rt::write_string("(F12.1)", bytes / 1.0e9)) + " GB)");
+  };
+  if (!std::isfinite(dmax) || wanted > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    fail();
+    return;
+  }
+  const auto cap = static_cast<int32_t>(wanted);
+  int stat = t.Neighbour_Count.allocate_stat({n});
+  if (stat == 0) stat = t.Neighbour_Atom.allocate_stat({cap, n});
+  if (stat == 0) stat = t.Neighbour_Op.allocate_stat({cap, n});
+  if (stat == 0) stat = t.Neighbour_Dist.allocate_stat({cap, n});
+  if (stat == 0) stat = t.Neighbour_Sigma.allocate_stat({cap, n});
+  if (stat == 0) stat = t.Neighbour_Shift.allocate_stat({3, cap, n});
+  if (stat != 0) {
+    fail();
+    return;
+  }
+  // allocate_stat value-initialises: every entry is 0.
+  max_neighbours = cap;
   t.Atoms_Count = n;
-  t.Max_Neighbours = max_neighbours;
-  t.Neighbour_Count.allocate(n);
-  t.Neighbour_Atom.allocate(max_neighbours, n);
-  t.Neighbour_Op.allocate(max_neighbours, n);
-  t.Neighbour_Dist.allocate(max_neighbours, n);
-  t.Neighbour_Sigma.allocate(max_neighbours, n);
-  t.Neighbour_Shift.allocate(3, max_neighbours, n);
-  t.Neighbour_Count.fill(0);
-  t.Neighbour_Atom.fill(0);
-  t.Neighbour_Op.fill(0);
-  t.Neighbour_Dist.fill(0.0f);
-  t.Neighbour_Sigma.fill(0.0f);
-  t.Neighbour_Shift.fill(0.0f);
+  t.Max_Neighbours = cap;
 }
 
 void Deallocate_Coordination_Table() {

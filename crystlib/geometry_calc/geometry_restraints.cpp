@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/geometry_calc/geometry_neighbour_search.h"
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
@@ -28,7 +29,6 @@ constexpr int32_t Cif_Bond_Room = 1500;
 constexpr int32_t Cif_Angle_Room = 6000;
 constexpr float Search_Margin = 2.5f;
 constexpr double Degrees_Per_Radian = 57.29577951308232;
-const char* const Dash_Line = "    -------------------------------------------------------------------";
 const char* const Angle_Dash_Line = "   -------------------------------------------------------";
 
 // A value and its deviation as SetNum_Std writes them (20 characters).
@@ -263,10 +263,9 @@ void Write_Restraints_Template(float dist_limit, float angle_dist_limit, const C
                                std::optional<int32_t> listing_unit, std::optional<int32_t> restraints_unit,
                                std::optional<int32_t> cif_unit, std::optional<std::string_view> restraints_file,
                                std::optional<float> restraint_dist_limit, std::optional<float> restraint_min_angle) {
-  Reset_Geom_Error();
-  const int32_t nat = std::max(atoms.Num_Atoms, 0);
   int32_t max_neighbours = 0;
-  Allocate_Coordination_Table(nat, group.Multiplicity, dist_limit, max_neighbours);
+  if (!geometry_search::Start_Table_Search(atoms, group, dist_limit, max_neighbours)) return;
+  const int32_t nat = std::max(atoms.Num_Atoms, 0);
   COORDINATION_TABLE_TYPE& table = Coordination_Table;
   // The cell's own frame, so that its standard deviations count in those of
   // the distances and angles.
@@ -283,73 +282,62 @@ void Write_Restraints_Template(float dist_limit, float angle_dist_limit, const C
   std::optional<Geometry_Cif> cif;
   if (cif_unit) cif.emplace(*cif_unit, group);
 
-  std::array<int32_t, 3> margin{};
-  for (int32_t q = 1; q <= 3; ++q)
-    margin[static_cast<size_t>(q - 1)] =
-        static_cast<int32_t>(std::lround(dist_limit / cell.Lengths(q) + Search_Margin));
+  geometry_search::Search_Scheme scheme;
+  scheme.dmax = dist_limit;
+  scheme.cell = &cell;
+  scheme.margins = geometry_search::Rounded_Margins(dist_limit, cell, Search_Margin);
+  scheme.ops = geometry_search::All_Ops(group);
+  geometry_search::Pair_List pairs;
   auto label = [&](int32_t i) { return atoms.Atoms(i).Label; };
 
   std::vector<Slot> slots;
   for (int32_t i = 1; i <= nat; ++i) {
     const RealVec3 xo = atoms.Atoms(i).X, so = atoms.Atoms(i).X_Sigma;
     const std::string si = Short_Label(label(i));
-    if (listing) {
-      rt::write(lu, "(/,/,A)", Dash_Line);
-      rt::write(lu, "(A,F8.4,A,A,3F8.4)", "    Distances less than", dist_limit, "  to atom: ", si, xo(1), xo(2), xo(3));
-      rt::write(lu, "(A,/,/)", Dash_Line);
-      rt::write(lu, "(/,/,A,/,/)",
-                " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
-    }
+    if (listing)
+      geometry_search::Write_Distance_Head(
+          lu, dist_limit, si, xo,
+          " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
     slots.clear();
-    for (int32_t k = 1; k <= nat; ++k) {
-      const RealVec3 sk = atoms.Atoms(k).X_Sigma;
-      std::vector<RealVec3> pairs{xo};
-      for (int32_t j = 1; j <= group.Multiplicity; ++j) {
-        const RealVec3 y = Apply_Real_Op(group.Ops(j), atoms.Atoms(k).X);
-        for (int32_t t1 = -margin[0]; t1 <= margin[0]; ++t1)
-          for (int32_t t2 = -margin[1]; t2 <= margin[1]; ++t2)
-            for (int32_t t3 = -margin[2]; t3 <= margin[2]; ++t3) {
-              const RealVec3 shift{static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
-              RealVec3 x1{};
-              bool far = false;
-              for (int32_t q = 1; q <= 3 && !far; ++q) {
-                x1(q) = y(q) + shift(q);
-                far = std::fabs(x1(q) - xo(q)) / cell.Recip_Lengths(q) > dist_limit;
-              }
-              if (far) continue;
-              const bool seen = std::any_of(pairs.begin(), pairs.end(), [&](const RealVec3& p) {
-                return std::fabs(p(1) - x1(1)) + std::fabs(p(2) - x1(2)) + std::fabs(p(3) - x1(3)) <= 0.001f;
-              });
-              if (seen) continue;
-              float d = 0.0f, s = 0.0f;
-              Distance_With_Sigma(cell, deriv, xo, x1, so, sk, d, s);
-              if (d > dist_limit || d < 0.001f) continue;
-              pairs.push_back(x1);
-              if (static_cast<int32_t>(slots.size()) >= max_neighbours) {
-                Geom_Error_State.set(" => Too many distances around atom: " + si);
-                // The run stops: the restraints file is closed without its summary.
-                if (restraints) restraints->abandon();
-                return;
-              }
-              Slot sl{k, j, x1, sk, shift, d, s};
-              slots.push_back(sl);
-              const int32_t n = static_cast<int32_t>(slots.size());
-              table.Neighbour_Atom(n, i) = k;
-              table.Neighbour_Op(n, i) = j;
-              table.Neighbour_Dist(n, i) = d;
-              table.Neighbour_Sigma(n, i) = s;
-              for (int32_t q = 1; q <= 3; ++q) table.Neighbour_Shift(q, n, i) = shift(q);
-              if (listing) {
-                std::string t(40, ' ');
-                Vector_To_Text(shift, t);
-                rt::write(lu, "(A,3I4,A,A,A,A,A,A12,3F8.4,A,T85,A)", " ", i, k, j, "  (", si, ")-(",
-                          Short_Label(label(k)), "):", first(num_text(d, s), 12), x1(1), x1(2), x1(3), "  " + rt::fit(t, 40),
-                          rt::trim(group.Op_Texts(j)));
-              }
-              if (restraints && d <= restraint_limit) restraints->distance(label(i), label(k), sl);
-              if (cif) cif->bond(label(i), label(k), sl);
-            }
+    // The distance of an image comes with its standard deviation; the
+    // search's tests apply to that distance.
+    float sigma_of_image = 0.0f;
+    auto distance = [&](int32_t k, const RealVec3& x1) {
+      float d = 0.0f;
+      Distance_With_Sigma(cell, deriv, xo, x1, so, atoms.Atoms(k).X_Sigma, d, sigma_of_image);
+      return d;
+    };
+    auto accept = [&](const geometry_search::Neighbour_Image& im) {
+      if (static_cast<int32_t>(slots.size()) >= max_neighbours) {
+        Geom_Error_State.set(" => Too many distances around atom: " + si);
+        return false;
       }
+      const int32_t k = im.atom, j = im.op;
+      const float d = im.d, s = sigma_of_image;
+      Slot sl{k, j, im.position, atoms.Atoms(k).X_Sigma, im.shift, d, s};
+      slots.push_back(sl);
+      const int32_t n = static_cast<int32_t>(slots.size());
+      table.Neighbour_Atom(n, i) = k;
+      table.Neighbour_Op(n, i) = j;
+      table.Neighbour_Dist(n, i) = d;
+      table.Neighbour_Sigma(n, i) = s;
+      for (int32_t q = 1; q <= 3; ++q) table.Neighbour_Shift(q, n, i) = im.shift(q);
+      if (listing) {
+        std::string t(40, ' ');
+        Vector_To_Text(im.shift, t);
+        rt::write(lu, "(A,3I4,A,A,A,A,A,A12,3F8.4,A,T85,A)", " ", i, k, j, "  (", si, ")-(", Short_Label(label(k)),
+                  "):", first(num_text(d, s), 12), im.position(1), im.position(2), im.position(3),
+                  "  " + rt::fit(t, 40), rt::trim(group.Op_Texts(j)));
+      }
+      if (restraints && d <= restraint_limit) restraints->distance(label(i), label(k), sl);
+      if (cif) cif->bond(label(i), label(k), sl);
+      return true;
+    };
+    if (!geometry_search::Search_Neighbours(
+            scheme, xo, nat, [&](int32_t k) { return atoms.Atoms(k).X; }, distance, accept, pairs)) {
+      // The run stops: the restraints file is closed without its summary.
+      if (restraints) restraints->abandon();
+      return;
     }
     const int32_t n = static_cast<int32_t>(slots.size());
     table.Neighbour_Count(i) = n;

@@ -176,9 +176,48 @@ struct COORDINATION_TABLE_TYPE {
 inline COORDINATION_TABLE_TYPE Coordination_Table;
 
 // Reallocates the table for n atoms: Max_Neighbours = max(n m,
-// int((dmax/0.4)^3)) (m the general multiplicity), every entry 0.
+// int((dmax/0.4)^3)) (m the general multiplicity), every entry 0. When the
+// table cannot be had (beyond the 32-bit neighbour count or the memory;
+// 1000 atoms of a group of 192 operators ask for about 5 GB) or dmax is not
+// finite: Geom_Error_State " => Not enough memory for the coordination table
+// of ..." with the sizes, the table empty and max_neighbours 0.
 void Allocate_Coordination_Table(int32_t n, int32_t m, float dmax, int32_t& max_neighbours);
 void Deallocate_Coordination_Table();
+
+// Neighbours of every atom within dmax under operators 1..NumOps (2 NumOps
+// for a group centrosymmetric at the origin) and the centring vectors; fills
+// Neighbour_Count, _Atom, _Dist and _Shift (the translation plus the centring
+// vector) of Coordination_Table, reallocated here. With a unit (>= 1): the
+// operators combined with the inversion, the distances and, for dangl >
+// 0.001, the angles between neighbours within dangl. Clears the error state;
+// more than Max_Neighbours neighbours: " => Too many distances around atom: "
+// and the 5-character label, that atom and later ones with count 0.
+void Calc_Distances_Angles(float dmax, float dangl, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
+                           const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
+// The distance listing of the same search (margin 1 in place of 2.5) on
+// unit; nothing stored, no neighbour limit, no error state.
+void Write_Distances_Symmetry(int32_t unit, float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
+                              const ATOM_LIST_TYPE& atoms);
+// Neighbours of every atom of a unit cell (no operators, the group's
+// centring vectors) into the record's neighbour fields, with the distinct
+// species-pair distances; with a unit (>= 1) the distances and the
+// "Neighbouring matrix". Clears the error state; more neighbours than
+// 3 nint(0.74048 (dmax/1.1)^3), or the record's room, around one atom:
+// "Too many connected atoms! in sub. P1_dist".
+void P1_dist(float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, ATOMS_CELL_TYPE& atoms_cell,
+             std::optional<int32_t> unit = std::nullopt);
+// Silent searches into a table the caller allocated for the list: every
+// operator 1..Multip, no centring loop, margins trunc(dmax / L) + 1; they
+// write Neighbour_Count, _Atom, _Op, _Dist and _Shift, never _Sigma. Fill
+// rewrites every row; Update rewrites the row of the moved atom L and those
+// of its neighbours before and after the move. A row that reaches
+// Max_Neighbours stops there with " => Too many distances around atom: ";
+// a table without a column for every atom is refused with a message.
+// max_coor is the caller's maximum coordination (the table's room counts).
+void Fill_Coordination_Table(int32_t max_coor, float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
+                             const ATOM_LIST_TYPE& atoms);
+void Update_Coordination_Table(int32_t L, int32_t max_coor, float dmax, const CELL_TYPE& cell,
+                               const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms);
 
 // The first 6 characters of a label with one blank in front (two for a
 // one-character label); an empty or six-character text keeps its place.

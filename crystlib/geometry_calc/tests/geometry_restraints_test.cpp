@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/geometry_calc/tests/geometry_test_files.h"
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -19,34 +20,18 @@
 namespace zorl {
 namespace {
 
+using geometry_test::File_Lines;
+
 namespace fs = std::filesystem;
 
-std::vector<std::string> File_Lines(const std::string& name) {
-  std::vector<std::string> lines;
-  std::ifstream in(name);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 bool Has(const std::vector<std::string>& lines, const std::string& text) {
   for (const auto& l : lines)
     if (l.find(text) != std::string::npos) return true;
   return false;
 }
 
-class Restraints_Run : public ::testing::Test {
+class Restraints_Run : public geometry_test::Scratch_Test {
  protected:
-  void SetUp() override {
-    Reset_Geom_Error();
-    dir_ = fs::temp_directory_path() / ("zorl_restraints_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    rt::close_all_units();
-    Deallocate_Coordination_Table();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
   // Cubic cell a, group symbol, atoms (label, x, y, z, sigma of x).
   void Structure(float a, const char* symbol, std::vector<std::pair<std::string, RealVec3>> list, float sx = 0.0f) {
     Cell_Metrics_Setup(RealVec3{a, a, a}, RealVec3{90, 90, 90}, cell);
@@ -59,7 +44,6 @@ class Restraints_Run : public ::testing::Test {
       at.X_Sigma = RealVec3{sx, 0.0f, 0.0f};
     }
   }
-  fs::path dir_;
   CELL_TYPE cell;
   SPACE_GROUP_TYPE group;
   ATOM_LIST_TYPE atoms;
