@@ -29,7 +29,7 @@ namespace brovenix {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int32_t Curve_First_Slot = 41;  // coefficient 1 or node 1 of the incident intensity curve
+constexpr int32_t Curve_First_Slot = 41;  // coefficient 1 or node 1 of the incident spectrum
 constexpr int32_t Max_Curve_Coefficients = 60;
 constexpr int32_t Efficiency_Coefficients = 12;
 constexpr int32_t Ext_First_Slot = 13;  // Ext1 .. Ext6 in slots 13 .. 18
@@ -130,7 +130,7 @@ void Chebyshev_Series(int32_t p, float lambda, int32_t N, const std::vector<floa
   if (t) t->assign(terms.begin(), terms.end());
 }
 
-void Incident_Intensity_Chebyshev(int32_t p, float lambda, int32_t N, const std::vector<float>& c, float& phi,
+void Incident_Spectrum_Chebyshev(int32_t p, float lambda, int32_t N, const std::vector<float>& c, float& phi,
                                   std::vector<float>* dphi) {
   phi = 1.0f;
   if (N < 1) return;
@@ -144,7 +144,7 @@ void Incident_Intensity_Chebyshev(int32_t p, float lambda, int32_t N, const std:
   }
 }
 
-void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& code1, float& w1, int32_t& code2,
+void Incident_Spectrum_Histogram(int32_t p, float lambda, float& phi, int32_t& code1, float& w1, int32_t& code2,
                                   float& w2, bool& inside) {
   phi = 1.0f;
   inside = false;
@@ -168,7 +168,7 @@ void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& 
   inside = true;
 }
 
-void Incident_Intensity_Interpolate(int32_t p, int32_t r, int32_t l, const std::array<float, 3>& H, float s,
+void Incident_Spectrum_Interpolate(int32_t p, int32_t r, int32_t l, const std::array<float, 3>& H, float s,
                                     float lambda, float F2, int32_t n) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   auto& list = LAUE_DATA.Corrections;
@@ -199,7 +199,7 @@ void Incident_Intensity_Interpolate(int32_t p, int32_t r, int32_t l, const std::
   if (curve == 1) {
     const int32_t N = Chebyshev_Count(p);
     std::vector<float> dphi;
-    Incident_Intensity_Chebyshev(p, lambda, N, Curve_Coefficients(p, Curve_First_Slot, N), phi, &dphi);
+    Incident_Spectrum_Chebyshev(p, lambda, N, Curve_Coefficients(p, Curve_First_Slot, N), phi, &dphi);
     if (phi >= 1.0e-10f)
       for (int32_t k = 0; k < N; ++k) Add_Pattern_Deriv(Curve_First_Slot + k, p, dphi[static_cast<size_t>(k)] / phi);
   } else if (curve == 2) {
@@ -222,9 +222,9 @@ void Incident_Intensity_Interpolate(int32_t p, int32_t r, int32_t l, const std::
     int32_t c1 = 0, c2 = 0;
     float w1 = 0.0f, w2 = 0.0f;
     bool inside = false;
-    Incident_Intensity_Histogram(p, lambda, phi, c1, w1, c2, w2, inside);
+    Incident_Spectrum_Histogram(p, lambda, phi, c1, w1, c2, w2, inside);
     if (!inside) {
-      rt::write(Console_Unit, "(A)", std::string("  Error in Incident_Intensity_Interpolate"));
+      rt::write(Console_Unit, "(A)", std::string("  Error in Incident_Spectrum_Interpolate"));
     } else if (phi >= 1.0e-10f) {
       // the node weights are the derivatives of phi; relative to phi here
       auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
@@ -322,7 +322,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
                                      static_cast<float>(u.hkl[2])};
         const float F2 = u.f2;
         for (int32_t i = 1; i <= npar; ++i) D(i) = F2 < 1.0e-10f ? 0.0f : dersto[row(j) + static_cast<size_t>(i - 1)] / F2;
-        Incident_Intensity_Interpolate(p, r, l, H, u.stl, lambda, F2, n);
+        Incident_Spectrum_Interpolate(p, r, l, H, u.stl, lambda, F2, n);
         ical = static_cast<double>(F2) * RA.CORR(r, p) * S;
         const int32_t num = PP.PHASE_PAR_NUM(l, slot, p);
         if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP.PHASE_PAR_MULT(l, slot, p) / S;

@@ -1,12 +1,12 @@
 // Calculated intensities of Laue single-crystal patterns (Uni 10): the
 // correction factor of one observation (Lorentz-type factor, extinction,
-// incident intensity curve at the observation's wavelength, detector
+// incident spectrum at the observation's wavelength, detector
 // efficiency) with the relative derivatives of its refinable parameters, the
 // curve and efficiency models by themselves, and the pattern's contribution
 // to the normal equations, F^2 computed once per unique reflection.
 //
 // Names and where they live:
-//   incident intensity curve kind (0 constant, 1 exp of a Chebyshev series,
+//   incident spectrum kind (0 constant, 1 exp of a Chebyshev series,
 //   2 fixed table, n >= 3 refinable histogram of n nodes) -> PATTERN_SETTINGS.Inc_Spect
 //   absorption and efficiency models                 -> Abs_Model, Det_Eff
 //   Chebyshev range and normalising wavelength       -> Lambda_min, Lambda_max, Lambda_norm
@@ -37,7 +37,7 @@ void Chebyshev_Series(int32_t p, float lambda, int32_t N, const std::vector<floa
 
 // Phi = exp(-S) of the Chebyshev model (1 when N < 1); dPhi_n = -Phi t_n when
 // asked for.
-void Incident_Intensity_Chebyshev(int32_t p, float lambda, int32_t N, const std::vector<float>& c, float& phi,
+void Incident_Spectrum_Chebyshev(int32_t p, float lambda, int32_t N, const std::vector<float>& c, float& phi,
                                   std::vector<float>* dphi = nullptr);
 
 // The refinable histogram of Inc_Spect nodes: Phi interpolated linearly
@@ -45,7 +45,7 @@ void Incident_Intensity_Chebyshev(int32_t p, float lambda, int32_t N, const std:
 // nodes (0 when fixed) and the weights dPhi/d(parameter), each node's
 // dPhi/d(node flux) times its multiplier. Outside the nodes
 // Phi = 1, inside = false and the other outputs stay as they were.
-void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& code1, float& w1, int32_t& code2,
+void Incident_Spectrum_Histogram(int32_t p, float lambda, float& phi, int32_t& code1, float& w1, int32_t& code2,
                                   float& w2, bool& inside);
 
 // The correction factor CORR(r, p) of observation slot r of phase l: L y Phi
@@ -54,7 +54,7 @@ void Incident_Intensity_Histogram(int32_t p, float lambda, float& phi, int32_t& 
 // correction lists filled. H: the scattering vector, s = sin(theta)/lambda,
 // lambda the observation's wavelength, F2 the reflection's squared structure
 // factor.
-void Incident_Intensity_Interpolate(int32_t p, int32_t r, int32_t l, const std::array<float, 3>& H, float s,
+void Incident_Spectrum_Interpolate(int32_t p, int32_t r, int32_t l, const std::array<float, 3>& H, float s,
                                     float lambda, float F2, int32_t n);
 
 // The calculated intensities of Laue pattern p (Ical = scale x CORR x F^2)

@@ -2,7 +2,7 @@
 // supplied scattering data, resolution, the per-pattern banner, the global
 // parameters with their codes, and the reading, correction, weighting and
 // range of the data of every profile pattern; the account of a Laue pattern
-// with its fixed incident intensity curve.
+// with its fixed incident spectrum.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -206,7 +206,7 @@ void zero_unweightable_points(int32_t p) {
   WRITE_MESSAGE(line);
 }
 
-// The fixed incident intensity curve of Laue pattern p: a file of
+// The fixed incident spectrum of Laue pattern p: a file of
 // wavelength-flux pairs; lines beginning with "!", "XY" or "TIT" (after
 // leading blanks) are skipped, a line whose numbers cannot be read still
 // counts as a point and keeps zeros.
@@ -248,7 +248,7 @@ void write_six_rows(int32_t p, std::initializer_list<int32_t> firsts) {
 }
 
 // The account of a Laue pattern: its intensity files, the sin(theta)/lambda
-// range, the incident intensity curve, the absorption and the detector
+// range, the incident spectrum, the absorption and the detector
 // efficiency models with their coefficients and codes.
 void write_laue_conditions(int32_t p) {
   auto& s = S();
@@ -262,16 +262,16 @@ void write_laue_conditions(int32_t p) {
             " reciprocal angstroms");
   const int32_t model = s.Inc_Spect(p);
   if (model == 0) {
-    rt::write(u, "(/,A)", " => Incident intensity curve assumed to be constant and equal to 1.0 for all wavelegths");
+    rt::write(u, "(/,A)", " => Incident spectrum assumed to be constant and equal to 1.0 for all wavelegths");
   } else if (model == 1) {
-    rt::write(u, "(/,A)", " => Modelling of incident intensity curve with exponential of Chebychev polynomials");
+    rt::write(u, "(/,A)", " => Modelling of incident spectrum with exponential of Chebychev polynomials");
     rt::write(u, "(A)", "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)");
     rt::write(u, "(3F20.5)", s.Lambda_min(p), s.Lambda_max(p), s.Lambda_norm(p));
     rt::write(u, "(A)", " -> Chebychev coefficients and refinement codes:  ");
     for (int32_t row = 0; row < 10; ++row) write_six_rows(p, {41 + 6 * row});
   } else if (model == 2) {
     read_fixed_intensity_curve(p);
-    rt::write(u, "(/,A)", " => Modelling of incident intensity curve with FIXED Histogram");
+    rt::write(u, "(/,A)", " => Modelling of incident spectrum with FIXED Histogram");
     rt::write(u, "(A)", "    The histogram is stored in file: " + rt::trim(s.Intensity_Curve_File(p)));
     rt::write(u, "(A,I5,2(A,F10.5),A)", "    It contains ",
               static_cast<int32_t>(LAUE_DATA.Hist_Lambda[static_cast<size_t>(p - 1)].size()),
@@ -279,7 +279,7 @@ void write_laue_conditions(int32_t p) {
   } else if (model >= 3) {
     // The control-file reader refuses a negative count; the points are the
     // background positions (wavelengths) and the slots 41 on (fluxes).
-    rt::write(u, "(/,A)", "=> Histogram coefficients for interpolating the incident intensity curve ");
+    rt::write(u, "(/,A)", "=> Histogram coefficients for interpolating the incident spectrum ");
     rt::write(u, "(A)", "    Wavelength       Flux             Code ");
     const int32_t points = std::min(model, 360);
     for (int32_t i = 1; i <= points; ++i)

@@ -1,5 +1,5 @@
 // Laue patterns: the correction factor of one observation (the Lorentz-type
-// factor, extinction, incident intensity curve and detector efficiency) with
+// factor, extinction, incident spectrum and detector efficiency) with
 // its relative derivatives against finite differences, the curve models by
 // themselves, and the agreement, listing and correction file of a phase whose
 // calculated values are set directly.
@@ -84,7 +84,7 @@ class Laue_Test : public ::testing::Test {
   }
   static float Corr(const std::array<float, 3>& H = {1, 1, 0}, float s = 0.2f, float lambda = 2.0f, float F2 = 50.0f) {
     Clear_Deriv();
-    Incident_Intensity_Interpolate(1, Slot, 1, H, s, lambda, F2, 1);
+    Incident_Spectrum_Interpolate(1, Slot, 1, H, s, lambda, F2, 1);
     return REFLECTION_ARRAYS.CORR(Slot, 1);
   }
   // The relative derivative of CORR by a value against a central difference.
@@ -170,7 +170,7 @@ TEST_F(Laue_Test, IncidentIntensityCurves) {
   EXPECT_NEAR(S, 0.5 * (x - x0) + 0.2 * t3, 1e-6);
   float phi = 0.0f;
   std::vector<float> dphi;
-  Incident_Intensity_Chebyshev(1, 2.0f, 0, {0.5f}, phi, &dphi);
+  Incident_Spectrum_Chebyshev(1, 2.0f, 0, {0.5f}, phi, &dphi);
   EXPECT_FLOAT_EQ(phi, 1.0f);
 
   // a refinable histogram of nodes 0.8, 1.2, 1.6 A with fluxes 1, 2, 4
@@ -187,14 +187,14 @@ TEST_F(Laue_Test, IncidentIntensityCurves) {
   int32_t c1 = -1, c2 = -1;
   float w1 = -1, w2 = -1;
   bool inside = true;
-  Incident_Intensity_Histogram(1, 2.0f, phi, c1, w1, c2, w2, inside);
+  Incident_Spectrum_Histogram(1, 2.0f, phi, c1, w1, c2, w2, inside);
   EXPECT_FALSE(inside);
   EXPECT_FLOAT_EQ(phi, 1.0f);
   EXPECT_EQ(c1, -1);  // left as they were
   {
     rt::ConsoleCapture console;
     EXPECT_NEAR(Corr({1, 1, 0}, 0.2f, 2.0f) * 0.5f / 7.0f, 1.0f, 1e-6f);
-    EXPECT_NE(console.out().find("  Error in Incident_Intensity_Interpolate"), std::string::npos);
+    EXPECT_NE(console.out().find("  Error in Incident_Spectrum_Interpolate"), std::string::npos);
   }
 
   // the fixed table: linear between its points, its end values beyond

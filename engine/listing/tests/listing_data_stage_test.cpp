@@ -227,7 +227,7 @@ TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
 }
 
 
-// A Laue pattern lists its files, range, incident intensity curve, absorption
+// A Laue pattern lists its files, range, incident spectrum, absorption
 // and efficiency instead of global parameters and data.
 class Laue_Listing_Test : public Listing_Test {
  protected:
@@ -270,6 +270,7 @@ TEST_F(Laue_Listing_Test, ChebyshevCurveAbsorptionAndXrayEfficiency) {
        {" => Number of Integrated intensity files to be read:    2", "      -> File #   2:second.int",
         " => Calculated intensities to be generated in the sinTheta/Lambda range:   0.05000  0.80000 reciprocal angstroms",
         " => The width for indexing is Delta(sinTheta/Lambda):   0.00200 reciprocal angstroms",
+        " => Modelling of incident spectrum with exponential of Chebychev polynomials",
         "           Lambda_min          Lambda_max         Lambda_norm  (in angstroms)",
         "             0.80000             3.20000             1.50000",
         " -> Chebychev coefficients and refinement codes:  ",
@@ -302,6 +303,7 @@ TEST_F(Laue_Listing_Test, FixedTableLinesAndModelsWithoutLines) {
   EXPECT_EQ(LAUE_DATA.Hist_Lambda[0], (std::vector<float>{0.5f, 1.0f, 2.0f}));
   EXPECT_EQ(LAUE_DATA.Hist_Flux[0], (std::vector<float>{10.0f, 20.0f, 40.0f}));
   auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => Modelling of incident spectrum with FIXED Histogram"));
   EXPECT_TRUE(Has_Line(out, "    The histogram is stored in file: curve.dat"));
   EXPECT_FALSE(Has_Line(out, " => No absorption correction (Transmission factor A=1)"));
   EXPECT_FALSE(Has_Line(out, " => No Efficiency correction (just use 1/cos(Nu))"));
@@ -349,11 +351,18 @@ TEST_F(Laue_Listing_Test, FixedTableInIncreasingOrderAndRefinableHistogramRange)
   EXPECT_FLOAT_EQ(s.Lambda_max(1), 2.5f);
   EXPECT_FLOAT_EQ(s.Lambda_norm(1), 1.5f);
   out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, "=> Histogram coefficients for interpolating the incident spectrum "));
   EXPECT_TRUE(Has_Line(out, "    Wavelength       Flux             Code "));
   EXPECT_TRUE(Has_Line(out, "        1.50000        3.00000          31.00"));
   EXPECT_TRUE(Has_Line(out, "        2.50000        5.00000           0.00"));
   EXPECT_TRUE(Has_Line(out, " =>  Absorption Coefficients for pseudo-spherical correction "));
 
+  Reset_Listing_Problem();
+  Nacl_Pattern();
+  SetUp_Laue_Again();
+  s.Inc_Spect(1) = 0;
+  Write_Data_Stage();
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => Incident spectrum assumed to be constant and equal to 1.0 for all wavelegths"));
 }
 
 }  // namespace
