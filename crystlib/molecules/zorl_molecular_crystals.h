@@ -245,4 +245,34 @@ void Zmatrix_Values_From_Positions(RealVec3& Values, const RealVec3& X, const Re
 void Connectivity(MOLECULE_TYPE& Molecule, std::optional<float> Dmin = std::nullopt,
                   std::optional<float> Dmax = std::nullopt);
 
+// ---- Atom lists, free atoms and formula --------------------------------------
+
+// The atoms of a molecule as an atom list, converted to the kind named by
+// the first character of Coord_Kind ("C", "F", "S" or "Z", upper case; "F"
+// when absent; any other character: the coordinates as they are). A
+// conversion to or from fractional coordinates needs the cell ("You need the
+// Cell_Type on this routine"). The molecule is not changed; on failure the
+// list is empty and the error state tells why (a flag left set empties the
+// list of every converting call).
+void Molecule_To_Atom_List(const MOLECULE_TYPE& Molecule, ATOM_LIST_TYPE& Atoms,
+                           std::optional<std::string_view> Coord_Kind = std::nullopt, const CELL_TYPE* Cell = nullptr);
+// The free atoms, then the atoms of every placed molecule in fractional
+// coordinates; the list holds exactly those atoms. A failing molecule ends
+// the list there (the rest of it default atoms) with the error state set.
+void MolCrystal_To_Atom_List(const MOLECULAR_CRYSTAL_TYPE& Crystal, ATOM_LIST_TYPE& Atoms);
+
+// The free-atom block of a text file from its current position: a header
+// line whose first word begins with ATOM and holds one number, then that
+// many atom lines (label, species, x, y, z, B, occupancy), each ending in
+// VARY followed by a line of 3 or 5 codes. A count above the room of Atoms
+// is refused before any atom is read. Clears the error state first.
+void Read_Free_Atoms(int32_t unit, rt::Array<ATOM_TYPE, 1>& Atoms, int32_t& N_Atoms);
+
+// The chemical formula (elements in order of atomic number, every count
+// written, "H2C1O1") and, when asked, the formula weight. Symbols that match
+// no element are left out; no atoms give an empty text and weight 0.
+void Get_Formula(const ATOM_LIST_TYPE& Atoms, std::string& Formula, float* Weight = nullptr);
+void Get_Formula(const MOLECULAR_CRYSTAL_TYPE& Crystal, std::string& Formula, float* Weight = nullptr);
+void Get_Formula(const MOLECULE_TYPE& Molecule, std::string& Formula, float* Weight = nullptr);
+
 }  // namespace zorl
