@@ -27,6 +27,10 @@ void READ_SYMMETRY_MODES(int32_t phase);
 // The phase's profile blocks in every pattern it contributes to, then its
 // propagation vectors and chiral fractions.
 void READ_PHASE_PROFILE(int32_t phase);
+// Some propagation vector of the phase, as stored, is not equivalent to its
+// opposite (in the lattice of the phase's space group): a single such vector
+// of a magnetic phase is taken only with its opposite (Nvk -1).
+bool Some_K_Not_Equivalent_To_Minus_K(int32_t phase);
 void READ_SOFT_RESTRAINTS(int32_t phase);
 
 // Atom labels in rigid-body phases: true when no digit 1 to 9 occurs before

@@ -538,10 +538,7 @@ void read_propagation_vectors(int32_t ph) {
   const int32_t jbt = p.Jbt(ph);
   if (jbt != 1 && jbt != -1) return;
   p.Chiral_Fraction_On(ph) = false;
-  bool chiral = false;
-  const std::string letter = rt::trim(p.PHASE_SPG(ph).Lattice_Letter);
-  for (int32_t n = 1; n <= nvk && !chiral; ++n)
-    chiral = !zorl::Is_K_Equiv_Minus_K(zorl::RealVec3{p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph)}, letter);
+  const bool chiral = Some_K_Not_Equivalent_To_Minus_K(ph);
   if (chiral && nvk == 1 && p.K_Augmented(ph) != "Y") {
     zorl::Line_Reader_State.status = -2;
     zorl::Line_Reader_State.message_count = 1;
@@ -569,6 +566,14 @@ void read_propagation_vectors(int32_t ph) {
 }
 
 }  // namespace
+
+bool Some_K_Not_Equivalent_To_Minus_K(int32_t ph) {
+  const PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  const std::string letter = rt::trim(p.PHASE_SPG(ph).Lattice_Letter);
+  for (int32_t n = 1; n <= std::min(p.Nvk(ph), 24); ++n)
+    if (!zorl::Is_K_Equiv_Minus_K(zorl::RealVec3{p.PVK(1, n, ph), p.PVK(2, n, ph), p.PVK(3, n, ph)}, letter)) return true;
+  return false;
+}
 
 int32_t Special_Reflection_Table_Type::rows(int32_t wanted) {
   if (Index.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
@@ -73,9 +74,48 @@ void Write_Pcr_Atom_Section(int32_t unit, int32_t phase) {
   Write_Pcr_Cell_Transformation(unit, phase);
 }
 
+namespace {
+
+// The new text written to a scratch file and read back from it, every
+// record that holds numbers kept; 0, or the iostat with the reason.
+int write_new_text(std::vector<std::string>& text, std::string& why) {
+  CONTROL_FILE_WRITER_Type& w = CONTROL_FILE_WRITER;
+  const int unit = rt::free_unit();
+  const int opened = unit < 0 ? rt::kIoBadUnit : rt::open_ios(unit, rt::Open{.status = rt::Status::Scratch});
+  if (opened != 0) {
+    why = unit < 0 ? "No free unit for the new control file" : rt::iomsg();
+    return opened;
+  }
+  w.Kept_Records.clear();
+  w.Lines_Written = 0;
+  w.Keeping = true;
+  int ios = 0;
+  try {
+    write_whole_file(unit);
+    rt::rewind(unit);
+    std::string record;
+    while (rt::read_line(unit, record) == 0) text.push_back(record);
+    // A write that failed unseen (a full disk) leaves the text short.
+    if (static_cast<int64_t>(text.size()) != w.Lines_Written) {
+      ios = rt::kIoBadUnit;
+      why = "The new control file could not be written whole";
+    }
+  } catch (const rt::Stop& stop) {
+    ios = stop.status != 0 ? stop.status : rt::kIoBadUnit;
+    why = stop.text;
+  }
+  w.Keeping = false;
+  rt::close(unit);
+  return ios;
+}
+
+}  // namespace
+
 void WRITE_PCR() {
   PATTERN_SETTINGS_Type& s = S();
-  CONTROL_FILE_WRITER.Written_File.clear();
+  CONTROL_FILE_WRITER_Type& w = CONTROL_FILE_WRITER;
+  w.Written_File.clear();
+  w.Unfit_Values.clear();
   if (s.Pcr == 0) return;
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   std::string target = code + ".new";
@@ -85,13 +125,32 @@ void WRITE_PCR() {
     target = rt::is_open(Control_File_Unit) ? rt::unit_file(Control_File_Unit) : code + ".pcr";
     rt::close(Control_File_Unit);
   }
-  const int ios = rt::write_file_whole(target, rt::Open{.action = rt::Action::Write}, write_whole_file);
+  std::vector<std::string> text;
+  std::string why;
+  int ios = write_new_text(text, why);
+  bool as_new = s.Pcr != 1;
   if (ios == 0) {
-    CONTROL_FILE_WRITER.Written_File = target;
-    return;
+    // The new text is read back before it replaces anything: a value that
+    // it cannot hold keeps the control file as it was.
+    w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
+    for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
+    w.Kept_Records.clear();
+    for (const std::string& value : w.Unfit_Values) report(value);
+    if (!w.Unfit_Values.empty() && !as_new) {
+      report(" => The control file " + target + " is kept as it was: the new values are in " + code + ".new");
+      target = code + ".new";
+      as_new = true;
+    }
+    ios = rt::write_file_whole(target, rt::Open{.action = rt::Action::Write}, [&](int32_t unit) {
+      for (const std::string& record : text) rt::write_line(unit, record);
+    });
+    if (ios == 0) {
+      w.Written_File = target;
+      return;
+    }
+    why = rt::iomsg();
   }
-  const std::string why = rt::iomsg();
-  if (s.Pcr != 1) {
+  if (as_new) {
     zorl::Line_Reader_State.status = 100;
     zorl::Line_Reader_State.message_count = 1;
     zorl::Line_Reader_State.message_lines(1) = rt::fit("Error opening file: " + target, 132);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brovenix {
 
@@ -23,6 +24,20 @@ struct CONTROL_FILE_WRITER_Type {
   int32_t MULTIPOLE_RECORD_COUNT = 0;
   // The file the last call wrote ("" when it wrote none).
   std::string Written_File;
+  // While WRITE_PCR writes: every record that holds numbers, with the text
+  // of each number as written, in the order written; the read-back of the
+  // new text checks each against what the line reader takes from the file.
+  struct Written_Numbers {
+    std::string record;
+    std::vector<std::string> numbers;
+    std::string kinds;  // per number: 'I' integer, 'F' real, 'N' no finite number
+  };
+  bool Keeping = false;
+  int64_t Lines_Written = 0;  // records the writer wrote (a lost one is a failed write)
+  std::vector<Written_Numbers> Kept_Records;
+  // The values the new text could not hold, one line each (empty when the
+  // last write read back whole).
+  std::vector<std::string> Unfit_Values;
   void reset() { *this = CONTROL_FILE_WRITER_Type{}; }
 };
 inline CONTROL_FILE_WRITER_Type CONTROL_FILE_WRITER;
@@ -37,15 +52,29 @@ void Write_Pcr_Command_Lines(int32_t unit, int32_t phase);
 // magnetic matrices, basis-function head, stored symmetry lines, time reversal).
 void Write_Pcr_Symmetry_Block(int32_t unit, int32_t phase);
 
+// The propagation vectors that the reader would refuse as written: a single
+// vector of a magnetic phase (Jbt 1 or -1, no opposite vectors appended) that
+// the refinement moved off a point equivalent to -K, one message each.
+std::vector<std::string> Refused_Propagation_Vectors();
+
 // Writes the control file: over the control file that was read (unit 1,
 // closed first; <code>.pcr when unit 1 is not open) when Pcr is 1, as
 // <code>.new for any other non-zero Pcr. Does nothing when Pcr is 0.
+// The new text is read back before it replaces anything: a value that it
+// cannot hold so that the reader takes it back (a number that is no number,
+// a propagation vector the reader refuses) keeps the control file as it was;
+// the new text goes to <code>.new and the console and the listing name each
+// such value.
 // A <code>.new that cannot be written: status 100 and "Error opening file:
 // <code>.new" in the line reader's state, the message written to the message
 // unit and the listing, and the run goes on. A control file that cannot be
 // rewritten stays as it was; the error is written to the listing and the run
 // ends through STOP_MESSAGE (non-zero exit).
 void WRITE_PCR();
+// The read-back of a new control-file text (its records in order) against
+// the numbers the writer kept: the values it cannot hold, one message each.
+std::vector<std::string> Read_Back_Control_Text(const std::vector<std::string>& text,
+                                                const std::vector<CONTROL_FILE_WRITER_Type::Written_Numbers>& kept);
 
 // The atoms of nuclear and magnetic phases (Jbt 10, -10; and -6 before its
 // modes): values, moments, betas, form-factor, multipole and orbital lines

@@ -25,7 +25,7 @@ ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
 void form_factor_lines(int32_t unit, int32_t atom) {
   line(unit, "! Form-factor refinable parameters");
   for (int32_t first : {19, 26})
-    rt::write(unit, "(7F10.4,/,7F10.2)", atom_slots(atom, first, first + 6, false), atom_slots(atom, first, first + 6, true));
+    pcr_writer::write(unit, "(7F10.4,/,7F10.2)", atom_slots(atom, first, first + 6, false), atom_slots(atom, first, first + 6, true));
 }
 
 // The form-factor object of the next "SASH" atom.
@@ -36,17 +36,17 @@ void form_factor_object_lines(int32_t unit) {
   std::vector<float> frame;
   for (int32_t i = 1; i <= 3; ++i)
     for (int32_t j = 1; j <= 3; ++j) frame.push_back(h.Frame(i, j));
-  rt::write(unit, "(A,I3,9F8.4)", rt::fit(h.Kind, 4), h.N_Terms, frame);
+  pcr_writer::write(unit, "(A,I3,9F8.4)", rt::fit(h.Kind, 4), h.N_Terms, frame);
   const int32_t terms = std::clamp(h.N_Terms, 0, 12);
   std::vector<int32_t> indices;
   if (rt::fit(h.Kind, 4) == "ylmp") {
     for (int32_t t = 1; t <= terms; ++t)
       for (int32_t c = 1; c <= 3; ++c) indices.push_back(h.Terms(c, t));
-    rt::write(unit, "(12(1X,3I3))", indices);
+    pcr_writer::write(unit, "(12(1X,3I3))", indices);
   } else if (rt::fit(h.Kind, 4) == "klj ") {
     for (int32_t t = 1; t <= terms; ++t)
       for (int32_t c = 1; c <= 2; ++c) indices.push_back(h.Terms(c, t));
-    rt::write(unit, "(11(2X,2I3))", indices);
+    pcr_writer::write(unit, "(11(2X,2I3))", indices);
   }
 }
 
@@ -75,14 +75,14 @@ void WRITE_ATOM_LINES(int32_t unit, int32_t phase) {
   for (int32_t n = 1; n <= P().Nat(phase); ++n) {
     const int32_t a = offset + n;
     if (a > Max_Atoms) break;
-    rt::write(unit, "(A,1X,A,2X,4F9.5,F10.5,3I4,I5,2X,A,/,13X,4F9.2,F10.2)", rt::fit(at.ATOM_LABEL(a), 6),
+    pcr_writer::write(unit, "(A,1X,A,2X,4F9.5,F10.5,3I4,I5,2X,A,/,13X,4F9.2,F10.2)", rt::fit(at.ATOM_LABEL(a), 6),
               rt::fit(at.Typ(a), 4), at.ATOM_PAR(a, 1) * f[0], at.ATOM_PAR(a, 2) * f[1], at.ATOM_PAR(a, 3) * f[2],
               at.ATOM_PAR(a, 4) * f[3], at.ATOM_PAR(a, 5) * f[4], at.In(a), at.Fin(a), at.N_t(a), at.Spc(a),
               rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // N_t 3 carries betas too: the reader takes them, so the file reads back.
     if (nt == 2 || nt == 3)
-      rt::write(unit, "(4X,5F9.5,F10.5,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), atom_slots(a, 13, 18, true));
+      pcr_writer::write(unit, "(4X,5F9.5,F10.5,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), atom_slots(a, 13, 18, true));
     // The reader takes the form-factor lines for N_t 4 and 5 of either sign.
     if (nt == 4 || nt == 5 || nt == -4 || nt == -5) Write_Pcr_Form_Factor_Lines(unit, a, nt);
   }
@@ -92,7 +92,7 @@ void Write_Pcr_Form_Factor_Lines(int32_t unit, int32_t a, int32_t nt) {
   form_factor_lines(unit, a);
   if (A().Typ(a) == "SASH") form_factor_object_lines(unit);
   if (nt == 5)
-    rt::write(unit, "(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), " <- Betas 11,22,33,12,13,21",
+    pcr_writer::write(unit, "(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), " <- Betas 11,22,33,12,13,21",
               atom_slots(a, 13, 18, true));
 }
 
@@ -107,7 +107,7 @@ void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase) {
   line(unit, p.Jdi(phase) == -2 ? "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  "
                                 : "! IT convention : (a',b',c') = (a, b, c) . M ");
   for (int32_t j = 1; j <= 3; ++j)
-    rt::write(unit, "(3F6.1,F9.4)", p.CELL_TRANSFORM(j, 1, phase), p.CELL_TRANSFORM(j, 2, phase),
+    pcr_writer::write(unit, "(3F6.1,F9.4)", p.CELL_TRANSFORM(j, 1, phase), p.CELL_TRANSFORM(j, 2, phase),
               p.CELL_TRANSFORM(j, 3, phase), p.CELL_ORIGIN(j, phase));
 }
 
@@ -155,7 +155,7 @@ void Write_Pcr_Magnetic_Atom_Lines(int32_t unit, int32_t phase) {
       third.push_back(at.ATOM_PAR(a, s));
       third_codes.push_back(at.ATOM_CODE(a, s));
     }
-    rt::write(unit, "(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A,/,18X,4F8.2,F9.2,3F8.2,/,2X,6F8.3,F9.5,/,2X,6F8.2,F9.2)",
+    pcr_writer::write(unit, "(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A,/,18X,4F8.2,F9.2,3F8.2,/,2X,6F8.3,F9.5,/,2X,6F8.2,F9.2)",
               rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a), at.Vek(a), first,
               rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 8, true), third, third_codes);
   }
@@ -170,7 +170,7 @@ namespace {
 // k slots from first with a tag, then their codes (7F10.5,A / 7F10.2 and the like).
 void slot_pair(int32_t unit, int32_t atom, int32_t first, int32_t k, const char* tag = "") {
   const std::string n = std::to_string(k);
-  rt::write(unit, "(" + n + "F10.5,A,/," + n + "F10.2)", atom_slots(atom, first, first + k - 1, false), tag,
+  pcr_writer::write(unit, "(" + n + "F10.5,A,/," + n + "F10.2)", atom_slots(atom, first, first + k - 1, false), tag,
             atom_slots(atom, first, first + k - 1, true));
 }
 
@@ -219,13 +219,13 @@ void orbital_lines(int32_t unit, int32_t a, const std::string& species) {
   line(unit, exponents);
   std::vector<int32_t> k;
   for (int32_t i = 1; i <= integers; ++i) k.push_back(o.Integers(i));
-  rt::write(unit, "(" + std::to_string(integers) + "I3)", k);
+  pcr_writer::write(unit, "(" + std::to_string(integers) + "I3)", k);
   if (o.Text_Flag != 0) {
     line(unit, "! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame");
     line(unit, rt::trim(o.Text));
   } else {
     line(unit, "! Angle and axis of rotation matrix to local orthogonal frame");
-    rt::write(unit, "(F8.4,2X,3F8.4)", o.Reals(1), o.Reals(2), o.Reals(3), o.Reals(4));
+    pcr_writer::write(unit, "(F8.4,2X,3F8.4)", o.Reals(1), o.Reals(2), o.Reals(3), o.Reals(4));
   }
 }
 
@@ -253,14 +253,14 @@ void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase) {
     const int32_t a = offset + n;
     if (a > Max_Atoms) break;
     const std::string species = rt::fit(at.Typ(a), 4);
-    rt::write(unit, "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A,/,22X,5F10.2)", rt::fit(at.ATOM_LABEL(a), 6), species,
+    pcr_writer::write(unit, "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A,/,22X,5F10.2)", rt::fit(at.ATOM_LABEL(a), 6), species,
               at.Mag(a), at.Vek(a), atom_slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)),
               atom_slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // Negative N_t as the reader takes them: moments for -3, form factors for -5.
     if (nt == 1 || nt == 3 || nt == -3)
-      rt::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar", atom_slots(a, 6, 12, true));
-    if (nt == 2 || nt == 3) rt::write(unit, "(2X,6F10.5,A,/,2X,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas",
+      pcr_writer::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar", atom_slots(a, 6, 12, true));
+    if (nt == 2 || nt == 3) pcr_writer::write(unit, "(2X,6F10.5,A,/,2X,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas",
                                       atom_slots(a, 13, 18, true));
     if (nt != 4 && nt != 5 && nt != -5) continue;
     bool orbital = false;
@@ -274,7 +274,7 @@ void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase) {
     }
     if (nt == 5) {
       line(unit, "! Anisotropic displacement parameters (bet11, bet22, bet33, bet12, bet13, bet23)");
-      rt::write(unit, "(6F10.5,A,/,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas", atom_slots(a, 13, 18, true));
+      pcr_writer::write(unit, "(6F10.5,A,/,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas", atom_slots(a, 13, 18, true));
     }
   }
 }

@@ -67,8 +67,25 @@ void Write_Pcr_Special_Reflections(int32_t unit, int32_t phase, int32_t pattern)
       pairs.push_back(PP().PHASE_PAR(phase, i, pattern));
       pairs.push_back(PP().PHASE_CODE(phase, i, pattern));
     }
-    rt::write(unit, layout, h, pairs);
+    pcr_writer::write(unit, layout, h, pairs);
   }
+}
+
+std::vector<std::string> Refused_Propagation_Vectors() {
+  std::vector<std::string> refused;
+  const PHASE_SETTINGS_Type& p = P();
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    // The reader's demand: a single vector of a magnetic phase written
+    // without its opposite must be equivalent to it.
+    const int32_t jbt = p.Jbt(ph);
+    if ((jbt != 1 && jbt != -1) || p.SUPERSPACE_PHASE(ph) || p.Nvk(ph) != 1 || rt::trim(p.K_Augmented(ph)) == "Y")
+      continue;
+    if (!Some_K_Not_Equivalent_To_Minus_K(ph)) continue;
+    refused.push_back(rt::write_string("(A,I2,A,3F11.7,A)", " => The refined propagation vector of phase", ph, " (",
+                                       p.PVK(1, 1, ph), p.PVK(2, 1, ph), p.PVK(3, 1, ph),
+                                       " ) is no longer equivalent to -K: the reader takes it only with Nvk -1"));
+  }
+  return refused;
 }
 
 void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
@@ -82,24 +99,24 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
       // A modulation vector of a superspace phase carries its harmonics and
       // sin(theta)/lambda limit, which the reader takes back.
       if (p.SUPERSPACE_PHASE(phase) && p.PHASE_KVECT(phase) != nullptr && i <= p.PHASE_KVECT(phase)->N_Kv)
-        rt::write(unit, "(3(F12.7),4X,I3,F10.4,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
+        pcr_writer::write(unit, "(3(F12.7),4X,I3,F10.4,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
                   p.PHASE_KVECT(phase)->Nharm(i), p.PHASE_KVECT(phase)->Sintl_Max(i),
                   "  <-- Propagation Vector, nharm, sintl_lim ", i);
       else
-        rt::write(unit, "(3(F12.7),10X,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
+        pcr_writer::write(unit, "(3(F12.7),10X,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
                   "Propagation Vector ", i);
-      rt::write(unit, "(3(F12.6))", p.PVK_CODE(1, i, phase), p.PVK_CODE(2, i, phase), p.PVK_CODE(3, i, phase));
+      pcr_writer::write(unit, "(3(F12.6))", p.PVK_CODE(1, i, phase), p.PVK_CODE(2, i, phase), p.PVK_CODE(3, i, phase));
     }
   }
   if (p.Chiral_Fraction_On(phase))
     for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
       line(unit, "! Chiral fraction + code");
-      rt::write(unit, "(2(F14.5))", PP().PHASE_PAR(phase, 39, k), PP().PHASE_CODE(phase, 39, k));
+      pcr_writer::write(unit, "(2(F14.5))", PP().PHASE_PAR(phase, 39, k), PP().PHASE_CODE(phase, 39, k));
     }
   if (p.Dis(phase) != 0) {
     line(unit, "! Soft distance constraints:");
     for (int32_t i = 1; i <= std::min(p.Dis(phase), 500); ++i)
-      rt::write(unit, "(2(A,1X),I3,5(1X,F10.5))", rt::fit(p.DIST_LABELS(1, i, phase), 6),
+      pcr_writer::write(unit, "(2(A,1X),I3,5(1X,F10.5))", rt::fit(p.DIST_LABELS(1, i, phase), 6),
                 rt::fit(p.DIST_LABELS(2, i, phase), 6), p.DIST_ROT(i, phase), p.DIST_TRANS(1, i, phase),
                 p.DIST_TRANS(2, i, phase), p.DIST_TRANS(3, i, phase), p.DIST_VALUE(1, i, phase),
                 p.DIST_VALUE(2, i, phase));
@@ -108,7 +125,7 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     line(unit, "! Soft angle constraints:");
     for (int32_t i = 1; i <= std::min(p.Ang(phase), 500); ++i) {
       const auto& t = p.ANGLE_TRANS;
-      rt::write(unit, "(3(A,1X),I3,I4,2(1X,3(F7.4)),F7.2,F5.2)", rt::fit(p.ANGLE_LABELS(1, i, phase), 6),
+      pcr_writer::write(unit, "(3(A,1X),I3,I4,2(1X,3(F7.4)),F7.2,F5.2)", rt::fit(p.ANGLE_LABELS(1, i, phase), 6),
                 rt::fit(p.ANGLE_LABELS(2, i, phase), 6), rt::fit(p.ANGLE_LABELS(3, i, phase), 6),
                 p.ANGLE_ROT(1, i, phase), p.ANGLE_ROT(2, i, phase), t(1, 1, i, phase), t(2, 1, i, phase),
                 t(3, 1, i, phase), t(1, 2, i, phase), t(2, 2, i, phase), t(3, 2, i, phase), p.ANGLE_VALUE(1, i, phase),
@@ -119,7 +136,7 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     line(unit, "! Soft moment constraints:");
     for (int32_t i = 1; i <= std::min(p.Mom(phase), 500); ++i) {
       const std::string condition = temperature_condition(p.MOMENT_WORD(i, phase));
-      rt::write(unit, "(A,F8.3,F8.5,A)", rt::fit(p.MOMENT_LABELS(i, phase), 6), p.MOMENT_VALUE(1, i, phase),
+      pcr_writer::write(unit, "(A,F8.3,F8.5,A)", rt::fit(p.MOMENT_LABELS(i, phase), 6), p.MOMENT_VALUE(1, i, phase),
                 p.MOMENT_VALUE(2, i, phase), "  " + condition);
     }
   }
@@ -145,7 +162,7 @@ void Write_Pcr_Limits(int32_t unit) {
       step = R.LIM_DVX(i);
       boundary = R.LIM_JPOUT(i);
     }
-    rt::write(unit, "(I4,3(F12.4),I4,2X,A)", n, R.VLIM1(n), R.VLIM2(n), step, boundary, rt::fit(R.NAMPAR(n), 50));
+    pcr_writer::write(unit, "(I4,3(F12.4),I4,2X,A)", n, R.VLIM1(n), R.VLIM2(n), step, boundary, rt::fit(R.NAMPAR(n), 50));
   }
 }
 
@@ -154,28 +171,28 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
   switch (s.Cry) {
     case 2:
       line(unit, "! Nconfg   Nsolu  Num_Ref  Nscalef");
-      rt::write(unit, "(4(I8))", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
+      pcr_writer::write(unit, "(4(I8))", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
       break;
     case 3: {
       if (s.SA_PROFILE_FLAG) s.Accept = -s.Accept;
       const int32_t seed = s.Seed(1);
       if (seed != 0) {
         line(unit, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random");
-        rt::write(unit, "(F9.5,F9.4,F9.5,3(I9),I13)", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf,
+        pcr_writer::write(unit, "(F9.5,F9.4,F9.5,3(I9),I13)", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf,
                   seed);
       } else {
         line(unit, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf");
-        rt::write(unit, "(F9.5,F9.4,F9.5,3(I9))", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf);
+        pcr_writer::write(unit, "(F9.5,F9.4,F9.5,3(I9))", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf);
       }
       line(unit, "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor");
-      rt::write(unit, "(5(I8))", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor);
+      pcr_writer::write(unit, "(5(I8))", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor);
       line(unit, "! ISwap     Var-Real/Imag");
-      rt::write(unit, "(2(I8))", s.ISwap, s.Var_Real_Imag);
+      pcr_writer::write(unit, "(2(I8))", s.ISwap, s.Var_Real_Imag);
       if (s.Var_Real_Imag != 0 && P().Isy(1) == -2) {
         line(unit, "! Coefficients for Real/Imag switch");
         std::string coefficients;
         for (int32_t i = 1; i <= std::min(s.Var_Real_Imag, 12); ++i)
-          coefficients += rt::write_string("(I8)", s.Real_Imag_Switch(i));
+          coefficients += pcr_writer::write_string("(I8)", s.Real_Imag_Switch(i));
         line(unit, coefficients);
       }
       break;
@@ -183,16 +200,16 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
     case 4:
       line(unit, "! Parameters for Single X-tal calculations");
       line(unit, "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
-      rt::write(unit, "(F8.4,2(I8),2(F10.5),I5)", s.Lambda, s.itypd, s.ipow, s.Polarp, s.Polarm, s.UB_Given ? 1 : 0);
+      pcr_writer::write(unit, "(F8.4,2(I8),2(F10.5),I5)", s.Lambda, s.itypd, s.ipow, s.Polarp, s.Polarm, s.UB_Given ? 1 : 0);
       if (s.UB_Given) {
         line(unit, "! UB_matrix");
-        for (int32_t r = 1; r <= 3; ++r) rt::write(unit, "(3(F12.6))", s.UB(r, 1), s.UB(r, 2), s.UB(r, 3));
+        for (int32_t r = 1; r <= 3; ++r) pcr_writer::write(unit, "(3(F12.6))", s.UB(r, 1), s.UB(r, 2), s.UB(r, 3));
       }
       break;
     default: break;
   }
   if (s.NLI >= 1) {
-    rt::write(unit, "(A,I2,A)", "!  Set of ", s.NLI, " linear restraints:");
+    pcr_writer::write(unit, "(A,I2,A)", "!  Set of ", s.NLI, " linear restraints:");
     line(unit, "!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ");
     const REFINED_PARAMETER_ARRAYS_Type& R = REFINED_PARAMETER_ARRAYS;
     for (int32_t t = 1; t <= std::min(s.NLI, 50); ++t) {
@@ -204,13 +221,13 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
         if (R.VALX.allocated() && n >= R.VALX.lbound(1) && n <= R.VALX.ubound(1)) observed = R.VALX(n);
       }
       const std::string condition = temperature_condition(s.LinRestr_TempCond(t));
-      rt::write(unit, "(A,I3,2(F14.5),A,2(A,F12.5))", rt::fit(s.LinRestr_Name(t), 14), s.LinRestr_NCoeff(t), target,
+      pcr_writer::write(unit, "(A,I3,2(F14.5),A,2(A,F12.5))", rt::fit(s.LinRestr_Name(t), 14), s.LinRestr_NCoeff(t), target,
                 s.LinRestr_Sigma(t), "  " + condition, "  -> Current Obs/Calc values: ", observed, " / ",
                 s.LinRestr_Calc(t));
       // Coefficient and parameter pairs one blank apart (no blank after the last).
       std::string terms;
       for (int32_t i = 1; i <= std::min(s.LinRestr_NCoeff(t), 10); ++i)
-        terms += (i > 1 ? " " : "") + rt::write_string("(F8.4,I3)", s.LinRestr_Coeff(i, t), s.LinRestr_ParNum(i, t));
+        terms += (i > 1 ? " " : "") + pcr_writer::write_string("(F8.4,I3)", s.LinRestr_Coeff(i, t), s.LinRestr_ParNum(i, t));
       line(unit, terms);
     }
   }
@@ -218,7 +235,7 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
   if (plot < 1 || plot > Max_Patterns) return;
   if (s.Rpa == 2 || s.Ls2(plot) == 4 || s.Ls2(plot) == -4) {
     line(unit, "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
-    rt::write(unit, "(2(F12.3),I8)", s.PLOT_MIN(plot), s.PLOT_MAX(plot), plot);
+    pcr_writer::write(unit, "(2(F12.3),I8)", s.PLOT_MIN(plot), s.PLOT_MAX(plot), plot);
   }
 }
 

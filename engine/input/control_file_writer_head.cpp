@@ -61,7 +61,7 @@ int32_t aut_value() {
 
 void weighting_line(int32_t unit, int32_t k) {
   const WGHT_Record& w = RUN_ARRAYS.WGHT(k);
-  rt::write(unit, "(A,6F9.4,A)", "WGHT ", w.a, w.b, w.c, w.d, w.e, w.f, w.refine_flag != 0 ? "  refine" : "  fixed");
+  pcr_writer::write(unit, "(A,6F9.4,A)", "WGHT ", w.a, w.b, w.c, w.d, w.e, w.f, w.refine_flag != 0 ? "  refine" : "  fixed");
 }
 
 void vary_fix_lines(int32_t unit, int32_t k, bool closing_line) {
@@ -77,7 +77,7 @@ void job_block(int32_t unit, int32_t opt, int32_t aut) {
   PATTERN_SETTINGS_Type& s = S();
   if (single_layout()) {
     line(unit, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
-    rt::write(unit, "(19I4)", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1), s.Dum,
+    pcr_writer::write(unit, "(19I4)", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1), s.Dum,
               s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut);
     if (s.Iwg(1) == 3) weighting_line(unit, 1);
     return;
@@ -90,12 +90,12 @@ void job_block(int32_t unit, int32_t opt, int32_t aut) {
   }
   const std::string npatt_line = rt::fit(rt::write_string("(A,I5,6X,80I2)", "NPATT  ", npatt(), flags), 256);
   line(unit, rt::trim(npatt_line) + " <- Flags for patterns (1:refined, 0: excluded)");
-  rt::write(unit, "(A,80F6.3)", "W_PAT  ", weights);
+  pcr_writer::write(unit, "(A,80F6.3)", "W_PAT  ", weights);
   line(unit, "!Nph Dum Ias Nre Cry Opt Aut");
-  rt::write(unit, "(7I4)", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut);
+  pcr_writer::write(unit, "(7I4)", RUN_ARRAYS.Nph, s.Dum, s.Ias, s.Nre, s.Cry, opt, aut);
   line(unit, "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
   for (int32_t k = 1; k <= npatt(); ++k)
-    rt::write(unit, "(14I4,A,I2)", s.Job(k), s.Npr(k), s.Nba(k), s.Nex(k), s.Nsc(k), s.Nor(k), s.Iwg(k), s.Ilo(k),
+    pcr_writer::write(unit, "(14I4,A,I2)", s.Job(k), s.Npr(k), s.Nba(k), s.Nex(k), s.Nsc(k), s.Nor(k), s.Iwg(k), s.Ilo(k),
               s.Res(k), s.Ste(k), s.Uni(k), s.Cor(k), s.Anm(k), JOB_NAMES.INT_PATTERN(k) ? 1 : 0, "  !-> Patt#:", k);
   line(unit, "!");
   for (int32_t k = 1; k <= npatt(); ++k)
@@ -123,20 +123,20 @@ void output_flags(int32_t unit) {
   auto spr_name = [&](int32_t k, const char* comment) {
     if (s.Ipr(k) != -2) return;
     line(unit, comment);
-    rt::write(unit, "(A)", rt::fit(JOB_NAMES.PRF_FILE(k), Name_Length));
+    pcr_writer::write(unit, "(A)", rt::fit(JOB_NAMES.PRF_FILE(k), Name_Length));
   };
   if (single_layout()) {
     line(unit, "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
-    rt::write(unit, "(17I4)", s.Ipr(1), s.Ppl(1), s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI, s.Prf(1),
+    pcr_writer::write(unit, "(17I4)", s.Ipr(1), s.Ppl(1), s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI, s.Prf(1),
               s.Ins(1), written_rpa(), s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1));
     spr_name(1, "!  File name (or filecode) of the *.spr file containing profile points information");
     return;
   }
   line(unit, "!Mat Pcr NLI Rpa Sym Sho");
-  rt::write(unit, "(6I4)", s.Mat, s.Pcr, s.NLI, written_rpa(), s.Sym, s.Sho);
+  pcr_writer::write(unit, "(6I4)", s.Mat, s.Pcr, s.NLI, written_rpa(), s.Sym, s.Sho);
   line(unit, "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
   for (int32_t k = 1; k <= npatt(); ++k) {
-    rt::write(unit, "(11I4,A,I2)", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k), s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k),
+    pcr_writer::write(unit, "(11I4,A,I2)", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k), s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k),
               s.Hkl(k), s.Fou(k), s.Ana(k), "  !-> Patt#:", k);
     spr_name(k, "!  File name of the *.spr file containing profile points information");
   }
@@ -150,8 +150,8 @@ void instrument_lines(int32_t unit) {
     if (s.UVW_LAMBDA2_ON(k)) s.Ratio(k) = -s.Ratio(k);
     if (s.Cry != 0 && s.Uni(k) != 10) continue;
     if (s.Uni(k) == 1 || s.Uni(k) == 2) {
-      rt::write(unit, "(A,I3)", "!  Bkpos        Wdt    Iabscor for Pattern#", k);
-      rt::write(unit, "(F12.3,F8.2,I6)", s.Bkpos(k), s.Wdt(k), s.Iabscor(k));
+      pcr_writer::write(unit, "(A,I3)", "!  Bkpos        Wdt    Iabscor for Pattern#", k);
+      pcr_writer::write(unit, "(F12.3,F8.2,I6)", s.Bkpos(k), s.Wdt(k), s.Iabscor(k));
       vary_fix_lines(unit, k, false);
       continue;
     }
@@ -160,9 +160,9 @@ void instrument_lines(int32_t unit) {
       continue;
     }
     if (s.Iabscor(k) == 4) s.muR(k) = -s.muR(k);
-    rt::write(unit, "(A,A,I2)", "! Lambda1  Lambda2    Ratio",
+    pcr_writer::write(unit, "(A,A,I2)", "! Lambda1  Lambda2    Ratio",
               "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);
-    rt::write(unit, "(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", s.Lambda1(k), s.Lambda2(k), s.Ratio(k), s.Bkpos(k),
+    pcr_writer::write(unit, "(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", s.Lambda1(k), s.Lambda2(k), s.Ratio(k), s.Bkpos(k),
               s.Wdt(k), s.Cthm(k), s.muR(k), s.AsyLim(k), s.Rpolarz(k), s.muR2(k));
     vary_fix_lines(unit, k, true);
   }
@@ -175,43 +175,43 @@ void cycle_lines(int32_t unit) {
     switch (s.Uni(1)) {
       case 0:
         line(unit, std::string(head) + "     Thmin       Step       Thmax    PSD    Sent0");
-        rt::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4,F8.3,F8.3)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
+        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4,F8.3,F8.3)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
                   s.Thmin(1), s.Step(1), s.Thmax(1), s.PSD(1), s.Sent0(1));
         break;
       case 1:
         line(unit, std::string(head) + "    TOF-min      <Step>       TOF-max ");
-        rt::write(unit, "(I3,1X,5(F5.2,1X),3F12.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, s.Thmin(1),
+        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),3F12.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, s.Thmin(1),
                   s.Step(1), s.Thmax(1));
         break;
       case 2:
         line(unit, std::string(head) + "      Emin       <Step>       Emax    ");
-        rt::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
+        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
                   s.Thmin(1), s.Step(1), s.Thmax(1));
         break;
       case 10:
         line(unit, head);
-        rt::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
+        pcr_writer::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
         break;
       default: break;
     }
     return;
   }
   line(unit, head);
-  rt::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
+  pcr_writer::write(unit, "(I3,1X,5(F5.2,1X))", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl);
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (JOB_NAMES.INT_PATTERN(k)) continue;
     switch (s.Uni(k)) {
       case 0:
-        rt::write(unit, "(A,I2)", "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", k);
-        rt::write(unit, "(F11.4,F11.6,F11.4,F8.3,F8.3)", s.Thmin(k), s.Step(k), s.Thmax(k), s.PSD(k), s.Sent0(k));
+        pcr_writer::write(unit, "(A,I2)", "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", k);
+        pcr_writer::write(unit, "(F11.4,F11.6,F11.4,F8.3,F8.3)", s.Thmin(k), s.Step(k), s.Thmax(k), s.PSD(k), s.Sent0(k));
         break;
       case 1:
-        rt::write(unit, "(A,I2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
-        rt::write(unit, "(3F12.4)", s.Thmin(k), s.Step(k), s.Thmax(k));
+        pcr_writer::write(unit, "(A,I2)", "!    TOF-min      <Step>       TOF-max  -> Patt#:", k);
+        pcr_writer::write(unit, "(3F12.4)", s.Thmin(k), s.Step(k), s.Thmax(k));
         break;
       case 2:
-        rt::write(unit, "(A,I2)", "!      Emin      <Step>       Emax    -> Patt#:", k);
-        rt::write(unit, "(F11.4,F11.6,F11.4)", s.Thmin(k), s.Step(k), s.Thmax(k));
+        pcr_writer::write(unit, "(A,I2)", "!      Emin      <Step>       Emax    -> Patt#:", k);
+        pcr_writer::write(unit, "(F11.4,F11.6,F11.4)", s.Thmin(k), s.Step(k), s.Thmax(k));
         break;
       default: break;
     }
@@ -230,20 +230,20 @@ void background_points(int32_t unit) {
     if (JOB_NAMES.INT_PATTERN(k)) continue;
     const int32_t nba = s.Nba(k);
     if (nba < -5 || nba >= 2) {
-      rt::write(unit, "(A,I3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
+      pcr_writer::write(unit, "(A,I3)", "!2Theta/TOF/E(Kev)   Background  for Pattern#", k);
       bool coded = nba > 0;
       for (int32_t i = 1; i <= std::abs(nba); ++i) coded = coded || code(13 + i, k) != 0.0f;
       for (int32_t i = 1; i <= std::abs(nba); ++i) {
         if (!coded)
-          rt::write(unit, "(1X,F14.4,1X,F14.4)", s.BKG_POS(i, k), value(13 + i, k));
+          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4)", s.BKG_POS(i, k), value(13 + i, k));
         else
-          rt::write(unit, "(1X,F14.4,1X,F14.4,F14.2)", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k));
+          pcr_writer::write(unit, "(1X,F14.4,1X,F14.4,F14.2)", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k));
       }
       line(unit, "! ");
     }
     if (s.Nex(k) >= 1) {
-      rt::write(unit, "(A,I3)", "! Excluded regions (LowT  HighT) for Pattern#", k);
-      for (int32_t i = 1; i <= s.Nex(k); ++i) rt::write(unit, "(2F12.2)", s.LowT(i, k), s.HighT(i, k));
+      pcr_writer::write(unit, "(A,I3)", "! Excluded regions (LowT  HighT) for Pattern#", k);
+      for (int32_t i = 1; i <= s.Nex(k); ++i) pcr_writer::write(unit, "(2F12.2)", s.LowT(i, k), s.HighT(i, k));
       line(unit, "! ");
     }
   }
@@ -254,11 +254,11 @@ void scattering_factors(int32_t unit) {
   for (int32_t k = 1; k <= npatt(); ++k) {
     const int32_t nsc = s.Nsc(k);
     if (nsc == 0) continue;
-    rt::write(unit, "(A,I3)", "! Additional scattering factors for Pattern#", k);
+    pcr_writer::write(unit, "(A,I3)", "! Additional scattering factors for Pattern#", k);
     const int32_t job = s.Job(k);
     for (int32_t e = 1; e <= std::abs(nsc); ++e) {
       const int32_t type = s.ADD_SCATT_TYPE(e, k);
-      rt::write(unit, "(A,1X,F10.5,1X,F10.5,I4)", rt::fit(s.ADD_SCATT_NAME(e, k), 4), s.SPECIES_SCAT_REAL(e, k),
+      pcr_writer::write(unit, "(A,1X,F10.5,1X,F10.5,I4)", rt::fit(s.ADD_SCATT_NAME(e, k), 4), s.SPECIES_SCAT_REAL(e, k),
                 s.SPECIES_SCAT_IMAG(e, k), type);
       if (nsc < 0) {
         // A set of type 2 has no table: the reader takes nothing after its
@@ -266,7 +266,7 @@ void scattering_factors(int32_t unit) {
         if (type == 2) continue;
         const int32_t pairs = s.ADD_SCATT_NPAIRS(e, k);
         for (int32_t i = 1; i <= pairs; ++i)
-          rt::write(unit, "(F8.3,1X,F12.5)", s.ADD_SCATT_X(i, e, k), s.ADD_SCATT_Y(i, e, k));
+          pcr_writer::write(unit, "(F8.3,1X,F12.5)", s.ADD_SCATT_X(i, e, k), s.ADD_SCATT_Y(i, e, k));
         // A neutron scattering length (type 0) has no table to close, and a
         // table of 59 pairs ends there without its end line.
         const bool neutron = std::abs(job) == 1 || std::abs(job) == 3;
@@ -280,7 +280,7 @@ void scattering_factors(int32_t unit) {
       if (!coefficients) continue;
       std::vector<float> c;
       for (int32_t i = 1; i <= 9; ++i) c.push_back(s.SPECIES_XRAY_COEFF(i, e, k));
-      rt::write(unit, "(8F12.5,1X,F12.5)", c);
+      pcr_writer::write(unit, "(8F12.5,1X,F12.5)", c);
     }
   }
 }
@@ -292,16 +292,16 @@ void value_code_pair(int32_t unit, int32_t k, int32_t first) {
     v.push_back(value(i, k));
     c.push_back(code(i, k));
   }
-  rt::write(unit, "(6F12.3)", v);
-  rt::write(unit, "(6F12.2)", c);
+  pcr_writer::write(unit, "(6F12.3)", v);
+  pcr_writer::write(unit, "(6F12.2)", c);
 }
 
 void zero_point_block(int32_t unit, int32_t k) {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Uni(k)) {
     case 0:
-      rt::write(unit, "(A,A,I2)", "!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", k);
-      rt::write(unit, "(3(F9.5,F7.1),F9.6,F8.2,I4)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
+      pcr_writer::write(unit, "(A,A,I2)", "!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", k);
+      pcr_writer::write(unit, "(3(F9.5,F7.1),F9.6,F8.2,I4)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
                 code(3, k), value(9, k), code(9, k), s.More(k));
       return;
     case 1: {
@@ -309,31 +309,31 @@ void zero_point_block(int32_t unit, int32_t k) {
       const int32_t kind = s.Res(k);
       if (kind == 5 || kind == 7) {
         line(unit, "!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF   Dtt_1overd_i+SHF  TwoThetaBank (Only shifts are refined)");
-        rt::write(unit, "(A,5F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
+        pcr_writer::write(unit, "(A,5F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
                   irf(Irf_Dtt2, k) + value(3, k), irf(Irf_Dtt_1overd, k) + value(4, k), s.TOF_2THETA(k));
       } else if (kind == 6) {
         line(unit, "! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
-        rt::write(unit, "(A,3F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
+        pcr_writer::write(unit, "(A,3F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
                   s.TOF_2THETA(k));
       }
       if (s.Npr(k) == 10) {
-        rt::write(unit, "(A,I2)",
+        pcr_writer::write(unit, "(A,I2)",
                   "!    Zero       Code      Dtt1      Code       Dtt2     Code   2ThetaBank  -> Patt# ", k);
-        rt::write(unit, "(3(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
+        pcr_writer::write(unit, "(3(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
                   code(3, k), value(9, k));
         if (kind == 6) {
           line(unit, "! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
-          rt::write(unit, "(A,5F14.5)", "!", irf(Irf_Zerot, k) + value(4, k), irf(Irf_Dtt1t, k) + value(5, k),
+          pcr_writer::write(unit, "(A,5F14.5)", "!", irf(Irf_Zerot, k) + value(4, k), irf(Irf_Dtt1t, k) + value(5, k),
                     irf(Irf_Dtt2t, k) + value(6, k), irf(Irf_XCross, k) + value(7, k), irf(Irf_Width, k) + value(8, k));
         }
         line(unit, "!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-        rt::write(unit, "(5F14.4)", value(4, k), value(5, k), value(6, k), value(7, k), value(8, k));
-        rt::write(unit, "(5F14.2)", code(4, k), code(5, k), code(6, k), code(7, k), code(8, k));
+        pcr_writer::write(unit, "(5F14.4)", value(4, k), value(5, k), value(6, k), value(7, k), value(8, k));
+        pcr_writer::write(unit, "(5F14.2)", code(4, k), code(5, k), code(6, k), code(7, k), code(8, k));
       } else {
-        rt::write(unit, "(A,I2)",
+        pcr_writer::write(unit, "(A,I2)",
                   "!    Zero       Code      Dtt1      Code       Dtt2     Code  Dtt_1overd    Code  2ThetaBank  -> Patt# ",
                   k);
-        rt::write(unit, "(4(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
+        pcr_writer::write(unit, "(4(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
                   code(3, k), value(4, k), code(4, k), value(9, k));
       }
       return;
@@ -342,11 +342,11 @@ void zero_point_block(int32_t unit, int32_t k) {
       value(9, k) = s.TOF_2THETA(k);
       if (s.Res(k) != 0) {
         line(unit, "!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
-        rt::write(unit, "(A,4F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
+        pcr_writer::write(unit, "(A,4F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
                   irf(Irf_Dtt2, k) + value(3, k), s.TOF_2THETA(k));
       }
-      rt::write(unit, "(A,A,I2)", "!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", k);
-      rt::write(unit, "(3(F10.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k),
+      pcr_writer::write(unit, "(A,A,I2)", "!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", k);
+      pcr_writer::write(unit, "(3(F10.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k),
                 value(9, k));
       return;
     default: return;
@@ -356,15 +356,15 @@ void zero_point_block(int32_t unit, int32_t k) {
 void background_profiles(int32_t unit, int32_t k) {
   PATTERN_SETTINGS_Type& s = S();
   line(unit, "!");
-  rt::write(unit, "(A,I3)", "! Number and coefficients of profiles contributing to background of Pattern#", k);
+  pcr_writer::write(unit, "(A,I3)", "! Number and coefficients of profiles contributing to background of Pattern#", k);
   const int32_t n = s.BKG_PROFILE_COUNT(k);
   std::vector<float> v, c;
   for (int32_t i = 1; i <= n; ++i) {
     v.push_back(value(390 + i, k));
     c.push_back(code(390 + i, k));
   }
-  rt::write(unit, "(I4,10F12.4)", n, v);
-  rt::write(unit, "(4X,10F12.4)", c);
+  pcr_writer::write(unit, "(I4,10F12.4)", n, v);
+  pcr_writer::write(unit, "(4X,10F12.4)", c);
   if (n < 1 || rt::trim(s.BKG_PROFILE_FILES(1, k)).empty()) return;
   line(unit, "! Codes of files containing additional background profiles");
   for (int32_t i = 1; i <= n; ++i) line(unit, "    " + rt::trim(s.BKG_PROFILE_FILES(i, k)) + "  ");
@@ -373,7 +373,7 @@ void background_profiles(int32_t unit, int32_t k) {
 void background_coefficients(int32_t unit, int32_t k) {
   const int32_t nba = S().Nba(k);
   auto head = [&](const char* model) {
-    rt::write(unit, "(A,I3,A)", "!   Background coefficients/codes  for Pattern#", k, model);
+    pcr_writer::write(unit, "(A,I3,A)", "!   Background coefficients/codes  for Pattern#", k, model);
   };
   switch (nba) {
     case 0:
@@ -383,7 +383,7 @@ void background_coefficients(int32_t unit, int32_t k) {
     case -1:
       head("  (Debye-like + Polynomial of 6th degree)");
       value_code_pair(unit, k, 14);
-      rt::write(unit, "(A,I3)", "!  Additional background coefficients/codes for Pattern#", k);
+      pcr_writer::write(unit, "(A,I3)", "!  Additional background coefficients/codes for Pattern#", k);
       value_code_pair(unit, k, 26);
       value_code_pair(unit, k, 32);
       break;
@@ -403,9 +403,9 @@ void background_coefficients(int32_t unit, int32_t k) {
       for (int32_t first : {14, 20, 26, 32}) value_code_pair(unit, k, first);
       break;
     case 1:
-      rt::write(unit, "(A,I3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
-      rt::write(unit, "(4F14.5)", value(14, k), value(15, k), value(16, k), value(17, k));
-      rt::write(unit, "(4F14.5)", code(14, k), code(15, k), code(16, k), code(17, k));
+      pcr_writer::write(unit, "(A,I3)", "!   Background Tranf_coefficients/codes for Pattern#", k);
+      pcr_writer::write(unit, "(4F14.5)", value(14, k), value(15, k), value(16, k), value(17, k));
+      pcr_writer::write(unit, "(4F14.5)", code(14, k), code(15, k), code(16, k), code(17, k));
       break;
     default: break;
   }
@@ -426,13 +426,13 @@ void Write_Pcr_Head(int32_t unit) {
   }
   const std::string title = rt::trim(JOB_NAMES.JOB_TITLE);
   if (s.TSample(1) > 0.1f)
-    rt::write(unit, "(A,A,F8.2,A)", title, "  TSample: ", s.TSample(1), " K");
+    pcr_writer::write(unit, "(A,A,F8.2,A)", title, "  TSample: ", s.TSample(1), " K");
   else
-    rt::write(unit, "(A)", title);
+    pcr_writer::write(unit, "(A)", title);
   if (CONTROL_FILE_WRITER.Global_Chi2 > 0.0f)
-    rt::write(unit, "(A,G14.4)", "! Current global Chi2 (Bragg contrib.) = ", CONTROL_FILE_WRITER.Global_Chi2);
+    pcr_writer::write(unit, "(A,G14.4)", "! Current global Chi2 (Bragg contrib.) = ", CONTROL_FILE_WRITER.Global_Chi2);
   if (single_layout())
-    rt::write(unit, "(5A)", "! Files => DAT-file: ", rt::trim(JOB_NAMES.DATA_FILE(1)), rt::trim(JOB_NAMES.DATA_EXT(1)),
+    pcr_writer::write(unit, "(5A)", "! Files => DAT-file: ", rt::trim(JOB_NAMES.DATA_FILE(1)), rt::trim(JOB_NAMES.DATA_EXT(1)),
               ",  PCR-file: ", rt::trim(JOB_NAMES.CODFIL));
   // The reader keeps the magnitude of Nba and marks its sign.
   for (int32_t k = 1; k <= npatt(); ++k)
@@ -446,7 +446,7 @@ void Write_Pcr_Head(int32_t unit) {
   line(unit, "!");
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (s.Res(k) == 0) continue;
-    rt::write(unit, "(A,I3)", "!  Resolution file for Pattern# ", k);
+    pcr_writer::write(unit, "(A,I3)", "!  Resolution file for Pattern# ", k);
     line(unit, rt::trim(JOB_NAMES.IRF_FILE(k)));
   }
   output_flags(unit);
@@ -461,7 +461,7 @@ void Write_Pcr_Pattern_Blocks(int32_t unit) {
   background_points(unit);
   scattering_factors(unit);
   line(unit, "!");
-  rt::write(unit, "(I8,A)", RUN_ARRAYS.N_Refined, "    !Number of refined parameters");
+  pcr_writer::write(unit, "(I8,A)", RUN_ARRAYS.N_Refined, "    !Number of refined parameters");
   if (s.Cry != 0) return;
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (JOB_NAMES.INT_PATTERN(k)) continue;
@@ -469,14 +469,14 @@ void Write_Pcr_Pattern_Blocks(int32_t unit) {
     zero_point_block(unit, k);
     if (s.More(k) == 1 || s.More(k) == 3) {
       line(unit, "!");
-      rt::write(unit, "(A,I3)", "! Microabsorption coefficients for Pattern#", k);
+      pcr_writer::write(unit, "(A,I3)", "! Microabsorption coefficients for Pattern#", k);
       line(unit, "!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
-      rt::write(unit, "(3(F8.4,F8.2))", value(10, k), code(10, k), value(11, k), code(11, k), value(12, k), code(12, k));
+      pcr_writer::write(unit, "(3(F8.4,F8.2))", value(10, k), code(10, k), value(11, k), code(11, k), value(12, k), code(12, k));
     }
     if (s.More(k) == 2 || s.More(k) == 3) background_profiles(unit, k);
     if (s.Nba(k) == -2) {
       line(unit, "!");
-      rt::write(unit, "(F10.2,A,I3)", s.Fourier_Window(k), "    Window for Fourier filtering for Pattern#", k);
+      pcr_writer::write(unit, "(F10.2,A,I3)", s.Fourier_Window(k), "    Window for Fourier filtering for Pattern#", k);
     }
     background_coefficients(unit, k);
   }

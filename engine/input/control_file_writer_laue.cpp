@@ -38,7 +38,7 @@ void Write_Pcr_Laue_Block(int32_t unit, int32_t k) {
     line(unit, "!   Information about Laue patterns");
     line(unit, std::string("! Laue_Sets ") + columns);
   }
-  rt::write(unit, "(4I10,3F17.5)", s.Laue_Sets(k), spectrum, absorption, efficiency, s.Thmin(k), s.Thmax(k),
+  pcr_writer::write(unit, "(4I10,3F17.5)", s.Laue_Sets(k), spectrum, absorption, efficiency, s.Thmin(k), s.Thmax(k),
             s.SinTL_Step(k));
   line(unit, "!   List of Intensity files:");
   for (int32_t i = 1; i <= std::min(s.Laue_Sets(k), 10); ++i) line(unit, "     " + rt::trim(s.Intensity_Files(i, k)));
@@ -55,9 +55,9 @@ void Write_Pcr_Laue_Block(int32_t unit, int32_t k) {
     line(unit, "! Chebychev coefficients for modelling the incident spectrum (up to 60 values) ");
     line(unit, "! Codes are hidden, for refining use: VARY flux_n (max: VARY flux_60)");
     line(unit, "!   Lambda_min     Lambda_max    Lambda_norm");
-    rt::write(unit, "(3F15.5)", s.Lambda_min(k), s.Lambda_max(k), s.Lambda_norm(k));
+    pcr_writer::write(unit, "(3F15.5)", s.Lambda_min(k), s.Lambda_max(k), s.Lambda_norm(k));
     line(unit, "!");
-    for (int32_t first = 41; first <= 95; first += 6) rt::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
+    for (int32_t first = 41; first <= 95; first += 6) pcr_writer::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
   } else if (spectrum == 2) {
     line(unit, "! The incident spectrum is fixed and stored in the file below");
     line(unit, "W_HISTOGRAM  " + rt::trim(s.Intensity_Curve_File(k)));
@@ -69,31 +69,31 @@ void Write_Pcr_Laue_Block(int32_t unit, int32_t k) {
     // The positions share the 378-entry table of background points; the
     // fluxes run from slot 41 up to the last pattern slot.
     for (int32_t i = 1; i <= std::min({spectrum, 378, Max_Pattern_Slots - 40}); ++i)
-      rt::write(unit, "(2F15.5,F15.2)", s.BKG_POS(i, k), s.PATTERN_PARAMS(40 + i, k), s.PATTERN_CODES(40 + i, k));
+      pcr_writer::write(unit, "(2F15.5,F15.2)", s.BKG_POS(i, k), s.PATTERN_PARAMS(40 + i, k), s.PATTERN_CODES(40 + i, k));
   }
   if (absorption == 1) {
     line(unit, "!");
     line(unit, "! Coefficients for modelling the absorption correction");
     line(unit, "! A, B, C, D coefficients (exponential) and codes");
-    rt::write(unit, "(4F12.5)", pattern_values(k, 13, 16, false));
-    rt::write(unit, "(4F12.2)", pattern_values(k, 13, 16, true));
+    pcr_writer::write(unit, "(4F12.5)", pattern_values(k, 13, 16, false));
+    pcr_writer::write(unit, "(4F12.2)", pattern_values(k, 13, 16, true));
     line(unit, "! Absorption Chebychev coefficients for horizontal variable ");
     line(unit, "! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
-    for (int32_t first : {17, 23}) rt::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
+    for (int32_t first : {17, 23}) pcr_writer::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
     line(unit, "! Absorption Chebychev coefficients for vertical variable ");
-    for (int32_t first : {29, 35}) rt::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
+    for (int32_t first : {29, 35}) pcr_writer::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
     line(unit, "!");
   } else if (absorption == 2) {
     line(unit, "!");
     line(unit, "! Absorption Coefficients for pseudo-spherical correction ");
-    rt::write(unit, "(6F12.5)", pattern_values(k, 13, 18, false));
-    rt::write(unit, "(6F12.2)", pattern_values(k, 13, 18, true));
+    pcr_writer::write(unit, "(6F12.5)", pattern_values(k, 13, 18, false));
+    pcr_writer::write(unit, "(6F12.2)", pattern_values(k, 13, 18, true));
   }
   if (efficiency == 1) {
     line(unit, "!");
     line(unit, "! Detector Efficiency correction coefficients ... (codes hidden, use VARY eff_n)");
     if (s.Job(k) == 0 || s.Job(k) == 2) line(unit, "! The First coefficient is the synchrotron polarisation: rho ");
-    for (int32_t first : {1, 7}) rt::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
+    for (int32_t first : {1, 7}) pcr_writer::write(unit, "(6F12.5)", pattern_values(k, first, first + 5, false));
   }
 }
 

@@ -33,8 +33,8 @@ void value_code_lines(int32_t unit, int32_t phase, int32_t pattern, int32_t firs
     v.push_back(PP().PHASE_PAR(phase, s, pattern));
     c.push_back(PP().PHASE_CODE(phase, s, pattern));
   }
-  rt::write(unit, value_format, v);
-  rt::write(unit, code_format, c);
+  pcr_writer::write(unit, value_format, v);
+  pcr_writer::write(unit, code_format, c);
 }
 
 void table(int32_t unit, int32_t phase, int32_t pattern, int32_t first, const std::vector<Table_Line>& lines) {
@@ -159,14 +159,14 @@ void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern) {
     line(unit, "! Selective Size-Broadening:");
     line(unit, "! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
     for (int32_t j = 1; j <= -size; ++j)
-      rt::write(unit, "(3(I3),4X,5(F7.2),F12.5,F10.3)", p.SIZE_COND_INT(1, j, phase), p.SIZE_COND_INT(2, j, phase),
+      pcr_writer::write(unit, "(3(I3),4X,5(F7.2),F12.5,F10.3)", p.SIZE_COND_INT(1, j, phase), p.SIZE_COND_INT(2, j, phase),
                 p.SIZE_COND_INT(3, j, phase), p.SIZE_COND_REAL(1, j, phase), p.SIZE_COND_REAL(2, j, phase),
                 p.SIZE_COND_REAL(3, j, phase), p.SIZE_COND_REAL(4, j, phase), p.SIZE_COND_REAL(5, j, phase),
                 PP().PHASE_PAR(phase, 50 + j, pattern), PP().PHASE_CODE(phase, 50 + j, pattern));
   }
   table(unit, phase, pattern, 51, harmonic_size_table(std::abs(size)));
   if (strain == 7 && str == 0)
-    rt::write(unit, "(3(F8.4),12X,A)", p.STRAIN_DIR(1, phase), p.STRAIN_DIR(2, phase), p.STRAIN_DIR(3, phase),
+    pcr_writer::write(unit, "(3(F8.4),12X,A)", p.STRAIN_DIR(1, phase), p.STRAIN_DIR(2, phase), p.STRAIN_DIR(3, phase),
               " Axial vector for microstrains");
   if (strain >= 9 && str == 0) {
     line(unit, "! 5 additional strain parameters (IstrainModel>8)");
@@ -194,12 +194,12 @@ void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern) {
   }
   if ((strain != 0 || str == 1 || str == 3) && PP().Npr(phase, pattern) >= 7) {
     line(unit, "!  Lorentzian strain coeff.+ code ");
-    rt::write(unit, "(2(F14.5))", PP().PHASE_PAR(phase, 33, pattern), PP().PHASE_CODE(phase, 33, pattern));
+    pcr_writer::write(unit, "(2(F14.5))", PP().PHASE_PAR(phase, 33, pattern), PP().PHASE_CODE(phase, 33, pattern));
   }
   if (p.Furth(phase) != 0 && (p.Jbt(phase) == 4 || p.Jbt(phase) == -4)) {
     line(unit, "! TLS parameters: ");
     for (int32_t t = 1; t <= std::min(p.Furth(phase), Max_Phase_Slots - 97); ++t)
-      rt::write(unit, "(A,F14.6,F14.6)", rt::fit(p.PAR_NAMES(97 + t, phase), 14), PP().PHASE_PAR(phase, 97 + t, pattern),
+      pcr_writer::write(unit, "(A,F14.6,F14.6)", rt::fit(p.PAR_NAMES(97 + t, phase), 14), PP().PHASE_PAR(phase, 97 + t, pattern),
                 PP().PHASE_CODE(phase, 97 + t, pattern));
   }
 }
@@ -261,10 +261,10 @@ void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
   auto v = [&](int32_t s) { return PP().PHASE_PAR(phase, s, pattern); };
   auto c = [&](int32_t s) { return PP().PHASE_CODE(phase, s, pattern); };
   line(unit, "!   Shift1    Shift2    Shift3    ModS");
-  rt::write(unit, "(3(F10.5),I8)", v(38), v(39), v(40), mods);
-  rt::write(unit, "(3(F10.2))", c(38), c(39), c(40));
+  pcr_writer::write(unit, "(3(F10.5),I8)", v(38), v(39), v(40), mods);
+  pcr_writer::write(unit, "(3(F10.2))", c(38), c(39), c(40));
   if (mods == 1 || mods == -1) {
-    rt::write(unit, "(3(F8.4),12X,A)", p.SHIFT_DIR(1, phase), p.SHIFT_DIR(2, phase), p.SHIFT_DIR(3, phase),
+    pcr_writer::write(unit, "(3(F8.4),12X,A)", p.SHIFT_DIR(1, phase), p.SHIFT_DIR(2, phase), p.SHIFT_DIR(3, phase),
               " Shift-cos(1) or Shift-sin(-1) axis");
     return;
   }
@@ -272,7 +272,7 @@ void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
     line(unit, "! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
     const auto& n = p.SHIFT_COND;
     for (int32_t j = 1; j <= -mods; ++j)
-      rt::write(unit, "(13X,5(I7),F12.5,F10.3)", n(1, j, phase), n(2, j, phase), n(3, j, phase), n(4, j, phase),
+      pcr_writer::write(unit, "(13X,5(I7),F12.5,F10.3)", n(1, j, phase), n(2, j, phase), n(3, j, phase), n(4, j, phase),
                 n(5, j, phase), v(63 + j), c(63 + j));
     return;
   }

@@ -26,7 +26,7 @@ void vector_lines(int32_t unit, const rt::Array<Vector_Mode_Record, 2>& table, i
   if (!table.allocated() || phase > table.ubound(2)) return;
   for (int32_t i = 1; i <= std::min(count, static_cast<int32_t>(table.ubound(1))); ++i) {
     const Vector_Mode_Record& r = table(i, phase);
-    rt::write(unit, "(I4,2X,A,2X,A,2X,3F10.6,F12.6)", r.Nm, rt::fit(r.Atm, 6), rt::fit(r.Irrep, 12), r.Vector(1),
+    pcr_writer::write(unit, "(I4,2X,A,2X,A,2X,3F10.6,F12.6)", r.Nm, rt::fit(r.Atm, 6), rt::fit(r.Irrep, 12), r.Vector(1),
               r.Vector(2), r.Vector(3), r.Coeff);
   }
 }
@@ -34,7 +34,7 @@ void vector_lines(int32_t unit, const rt::Array<Vector_Mode_Record, 2>& table, i
 // Amplitude k of the phase: its name, value and code.
 void mode_line(int32_t unit, int32_t phase, int32_t k, const char* format) {
   if (k < 1 || k > Max_Amplitudes) return;
-  rt::write(unit, format, "      " + rt::fit(P().PAR_NAMES(97 + k, phase), 14), PP().PHASE_PAR(phase, 97 + k, 1),
+  pcr_writer::write(unit, format, "      " + rt::fit(P().PAR_NAMES(97 + k, phase), 14), PP().PHASE_PAR(phase, 97 + k, 1),
             PP().PHASE_CODE(phase, 97 + k, 1));
 }
 
@@ -75,43 +75,43 @@ void WRITE_SYMMETRY_MODES(int32_t unit, int32_t phase) {
   PHASE_SETTINGS_Type& p = P();
   const bool magnetic = p.Jbt(phase) == -6;
   line(unit, "! Polarisation Vectors of Symmetry Modes for each atom ");
-  rt::write(unit, "(A,I4)", "V_MODES ", p.N_vector_modes(phase));
+  pcr_writer::write(unit, "(A,I4)", "V_MODES ", p.N_vector_modes(phase));
   line(unit, "! Nm  Atm     Irrep               Vx        Vy        Vz         Coeff");
   vector_lines(unit, p.VECTOR_MODES, p.N_vector_modes(phase), phase);
   if (magnetic) {
     line(unit, "! Basis Vectors of Magnetic Symmetry Modes for each atom ");
-    rt::write(unit, "(A,I4)", "M_MODES ", p.N_mag_vector_modes(phase));
+    pcr_writer::write(unit, "(A,I4)", "M_MODES ", p.N_mag_vector_modes(phase));
     line(unit, "! Nm  Atm     Irrep               Mx        My        Mz         Coeff");
     vector_lines(unit, p.MAG_VECTOR_MODES, p.N_mag_vector_modes(phase), phase);
   }
   const int32_t scalars = p.N_scalar_modes(phase);
   if (scalars > 0) {
     line(unit, "! Basis functions of Occupational Symmetry Modes for each atom ");
-    rt::write(unit, "(A,I4)", "O_MODES ", scalars);
+    pcr_writer::write(unit, "(A,I4)", "O_MODES ", scalars);
     line(unit, "! No  Atm     Irrep          Occ_funct");
     const auto& table = p.SCALAR_MODES;
     if (table.allocated() && phase <= table.ubound(2))
       for (int32_t i = 1; i <= std::min(scalars, static_cast<int32_t>(table.ubound(1))); ++i) {
         const Scalar_Mode_Record& r = table(i, phase);
-        rt::write(unit, "(I4,2X,A,2X,A,2X,F10.6)", r.Nm, rt::fit(r.Atm, 6), rt::fit(r.Irrep, 12), r.Occ_funct);
+        pcr_writer::write(unit, "(I4,2X,A,2X,A,2X,F10.6)", r.Nm, rt::fit(r.Atm, 6), rt::fit(r.Irrep, 12), r.Occ_funct);
       }
   }
   const int32_t na = p.N_amplitudes(phase), nm = p.N_mag_amplitudes(phase), no = p.N_occ_amplitudes(phase);
   line(unit, "! Amplitudes of Symmetry Modes  ");
-  rt::write(unit, "(A,I4,4X,A)", "A_MODES ", na, switch_code(phase, na));
-  if (p.Max_Amplitude_Given(phase)) rt::write(unit, "(A,F9.4)", "Max_Amplitude ", p.Max_Amplitude(phase));
+  pcr_writer::write(unit, "(A,I4,4X,A)", "A_MODES ", na, switch_code(phase, na));
+  if (p.Max_Amplitude_Given(phase)) pcr_writer::write(unit, "(A,F9.4)", "Max_Amplitude ", p.Max_Amplitude(phase));
   for (int32_t j = 1; j <= na; ++j) mode_line(unit, phase, j, "(A,2F14.6)");
   const int32_t before_occ = std::max(na, 0) + std::max(nm, 0);
   if (magnetic) {
     line(unit, "! Amplitudes of Magnetic Symmetry Modes  ");
-    rt::write(unit, "(A,I4)", "MA_MODES ", nm);
+    pcr_writer::write(unit, "(A,I4)", "MA_MODES ", nm);
     if (p.Max_Mag_Amplitude_Given(phase))
-      rt::write(unit, "(A,F9.4)", "Max_Amplitude ", p.Max_Mag_Amplitude(phase));
+      pcr_writer::write(unit, "(A,F9.4)", "Max_Amplitude ", p.Max_Mag_Amplitude(phase));
     for (int32_t j = 1; j <= nm; ++j) mode_line(unit, phase, std::max(na, 0) + j, "(A,2F18.6)");
   }
   if (no > 0) {
     line(unit, "! Amplitudes of Occupational Symmetry Modes ");
-    rt::write(unit, "(A,I4)", "OA_MODES ", no);
+    pcr_writer::write(unit, "(A,I4)", "OA_MODES ", no);
     line(unit, "! No  Atm     Irrep               Occ_funct       ");
     for (int32_t j = 1; j <= no; ++j) mode_line(unit, phase, before_occ + j, "(A,2F14.6)");
   }
@@ -139,31 +139,31 @@ void Write_Pcr_Superspace_Atom_Lines(int32_t unit, int32_t phase) {
   for (int32_t n = 1; n <= nat; ++n) {
     const int32_t a = offset + n;
     if (a > Max_Atoms) break;
-    rt::write(unit, "(A,1X,A,3X,I4,5X,5F12.5,2I5,2X,A)", rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a),
+    pcr_writer::write(unit, "(A,1X,A,3X,I4,5X,5F12.5,2I5,2X,A)", rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a),
               slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)));
-    rt::write(unit, "(23X,5F12.5)", slots(a, 1, 5, true));
+    pcr_writer::write(unit, "(23X,5F12.5)", slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // The reader keeps at most six harmonics (three with displacements).
     const int32_t harmonics = std::min(std::abs(at.Mag(a)), 6);
     // N_t -3 as well: the reader takes its moment lines.
     if (nt == 1 || nt == 3 || nt == -3) {
-      rt::write(unit, "(A,3F12.5,A)", "  MagM0-Moment:", slots(a, 6, 3, false), "   <- Homogeneous magnetic moment");
-      rt::write(unit, "(15X,3F12.5)", slots(a, 6, 3, true));
+      pcr_writer::write(unit, "(A,3F12.5,A)", "  MagM0-Moment:", slots(a, 6, 3, false), "   <- Homogeneous magnetic moment");
+      pcr_writer::write(unit, "(15X,3F12.5)", slots(a, 6, 3, true));
       for (int32_t h = 1; h <= harmonics; ++h) {
-        rt::write(unit, "(A,I1,A,6F12.5,A)", "   Mcos-Msin-", h, ":", slots(a, 21 + 6 * (h - 1), 6, false),
+        pcr_writer::write(unit, "(A,I1,A,6F12.5,A)", "   Mcos-Msin-", h, ":", slots(a, 21 + 6 * (h - 1), 6, false),
                   "   <-Amplitudes of Modulated moments");
-        rt::write(unit, "(15X,6F12.5)", slots(a, 21 + 6 * (h - 1), 6, true));
+        pcr_writer::write(unit, "(15X,6F12.5)", slots(a, 21 + 6 * (h - 1), 6, true));
       }
       if (at.Mag(a) < 0)
         for (int32_t h = 1; h <= std::min(harmonics, 3); ++h) {
-          rt::write(unit, "(A,I1,A,6F12.5,A)", "   Dcos-Dsin-", h, ":", slots(a, 41 + 6 * (h - 1), 6, false),
+          pcr_writer::write(unit, "(A,I1,A,6F12.5,A)", "   Dcos-Dsin-", h, ":", slots(a, 41 + 6 * (h - 1), 6, false),
                     "   <-Amplitudes of Modulated displacements");
-          rt::write(unit, "(15X,6F12.5)", slots(a, 41 + 6 * (h - 1), 6, true));
+          pcr_writer::write(unit, "(15X,6F12.5)", slots(a, 41 + 6 * (h - 1), 6, true));
         }
     }
     if (nt == 2 || nt == 3) {
-      rt::write(unit, "(A,6F12.5,A)", "   Beta_0(i,j):", slots(a, 13, 6, false), "   <-Betas");
-      rt::write(unit, "(15X,6F12.5)", slots(a, 13, 6, true));
+      pcr_writer::write(unit, "(A,6F12.5,A)", "   Beta_0(i,j):", slots(a, 13, 6, false), "   <-Betas");
+      pcr_writer::write(unit, "(15X,6F12.5)", slots(a, 13, 6, true));
     }
   }
 }

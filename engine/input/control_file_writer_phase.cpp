@@ -38,14 +38,14 @@ void agreement_lines(int32_t unit, int32_t ph) {
     if (S().Pattern_Flag(k) != 1 || PP().Phase_Contribution(ph, k) == 0) continue;
     const char* head = "!  Data for PHASE number: ";
     if (S().Ipr(k) == -2 && S().SA_PROFILE_FLAG)
-      rt::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current Chi2 for Pattern#", k, ": ", S().CHI2_PATTERN(k));
+      pcr_writer::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current Chi2 for Pattern#", k, ": ", S().CHI2_PATTERN(k));
     else if (!p.SYMMETRY_BLOCK(ph))
-      rt::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ", PP().R_BRAGG(ph, k));
+      pcr_writer::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ", PP().R_BRAGG(ph, k));
     else if (p.MAG_ONLY(ph))
-      rt::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current Magnetic R-Factor for Pattern#", k, ": ",
+      pcr_writer::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current Magnetic R-Factor for Pattern#", k, ": ",
                 PP().R_MAGNETIC(ph, k));
     else
-      rt::write(unit, "(A,I3,A,I3,2(A,F8.4))", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ",
+      pcr_writer::write(unit, "(A,I3,A,I3,2(A,F8.4))", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ",
                 PP().R_BRAGG(ph, k), "  Magnetic R-Factor: ", PP().R_MAGNETIC(ph, k));
   }
 }
@@ -56,9 +56,9 @@ std::string domain_numbers(int32_t set, int32_t domain) {
   PHASE_SETTINGS_Type& p = P();
   const std::string twin = p.MD_Twin(set) ? "TWIN" : "    ";
   if (p.MD_Chirality(set))
-    return rt::write_string("(2F10.5,2F8.2,4X,A)", p.Pop_MagD(domain, set), p.Pop_Chir_MagD(domain, set),
+    return pcr_writer::write_string("(2F10.5,2F8.2,4X,A)", p.Pop_MagD(domain, set), p.Pop_Chir_MagD(domain, set),
                             p.Pop_MagD_Code(domain, set), p.Pop_Chir_MagD_Code(domain, set), twin);
-  return rt::write_string("(F10.5,F8.2,4X,A)", p.Pop_MagD(domain, set), p.Pop_MagD_Code(domain, set), twin);
+  return pcr_writer::write_string("(F10.5,F8.2,4X,A)", p.Pop_MagD(domain, set), p.Pop_MagD_Code(domain, set), twin);
 }
 
 }  // namespace
@@ -109,13 +109,13 @@ void phase_lines(int32_t unit, int32_t ph) {
   const int32_t nvk = written_nvk(ph);
   if (npatt() == 1 && S().Single_Pattern_Layout) {
     line(unit, "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
-    rt::write(unit, "(3I4,3F4.1,5I4,F15.3,3I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1),
+    pcr_writer::write(unit, "(3I4,3F4.1,5I4,F15.3,3I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1),
               pref(ph, 3, 1), p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), nvk, q.Npr(ph, 1),
               p.More(ph));
     line(unit, "!");
     if (p.More(ph) != 0) {
       line(unit, "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
-      rt::write(unit, "(6I4,4F8.4,I5,3I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph),
+      pcr_writer::write(unit, "(6I4,4F8.4,I5,3I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph),
                 q.Brind(ph, 1), q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), q.Jtyp(ph, 1), q.Nsp_Ref(ph, 1),
                 p.Ph_Shift(ph, 1), p.N_Domains(ph));
       line(unit, "!");
@@ -123,24 +123,24 @@ void phase_lines(int32_t unit, int32_t ph) {
     return;
   }
   line(unit, "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
-  rt::write(unit, "(7I4,F16.4,2I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
+  pcr_writer::write(unit, "(7I4,F16.4,2I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
             p.ATZ(ph), nvk, p.More(ph));
   if (p.More(ph) != 0) {
     line(unit, "!Jvi Jdi Hel Sol Mom Ter  N_Domains");
-    rt::write(unit, "(6I4,I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph));
+    pcr_writer::write(unit, "(6I4,I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph));
   }
-  rt::write(unit, "(A,I3,A)", "!Contributions (0/1) of this phase to the", npatt(), " patterns");
+  pcr_writer::write(unit, "(A,I3,A)", "!Contributions (0/1) of this phase to the", npatt(), " patterns");
   std::vector<int32_t> flags;
   for (int32_t k = 1; k <= npatt(); ++k) flags.push_back(q.Phase_Contribution(ph, k));
-  rt::write(unit, "(90I2)", flags);
+  pcr_writer::write(unit, "(90I2)", flags);
   for (int32_t k = 1; k <= npatt(); ++k) {
     if (q.Phase_Contribution(ph, k) == 0) continue;
     // A profile-matching phase is written with Irf 2 (its intensities kept in a file).
     if (std::abs(p.Jbt(ph)) == 2 && q.Irf(ph, k) != 2) q.Irf(ph, k) = 2;
-    rt::write(unit, "(A,I3)", "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#", k);
-    rt::write(unit, "(2I4,I5,2I7)", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k));
-    rt::write(unit, "(A,I3)", "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", k);
-    rt::write(unit, "(7F7.3)", pref(ph, 1, k), pref(ph, 2, k), pref(ph, 3, k), q.Brind(ph, k), q.RMua(ph, k),
+    pcr_writer::write(unit, "(A,I3)", "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#", k);
+    pcr_writer::write(unit, "(2I4,I5,2I7)", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k));
+    pcr_writer::write(unit, "(A,I3)", "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", k);
+    pcr_writer::write(unit, "(7F7.3)", pref(ph, 1, k), pref(ph, 2, k), pref(ph, 3, k), q.Brind(ph, k), q.RMua(ph, k),
               q.RMub(ph, k), q.RMuc(ph, k));
   }
   line(unit, "!");
@@ -150,15 +150,18 @@ void bond_valence_lines(int32_t unit, int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   if (p.Jdi(ph) != 3 && p.Jdi(ph) != 4) return;
   line(unit, "! Max_dst(dist) (angles)  Bond-Valence Calc.");
-  rt::write(unit, "(2F12.4,8X,A)", p.BV_Max_dst(ph), p.BV_Max_ang_dst(ph), rt::fit(p.BV_Text(ph), 3));
+  pcr_writer::write(unit, "(2F12.4,8X,A)", p.BV_Max_dst(ph), p.BV_Max_ang_dst(ph), rt::fit(p.BV_Text(ph), 3));
   if (rt::trim(p.BV_Text(ph)) != "BVS") return;
   line(unit, "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");
-  rt::write(unit, "(2(I8,4X),8X,F8.2)", p.N_cations(ph), p.N_anions(ph), p.BV_Tol(ph));
+  pcr_writer::write(unit, "(2(I8,4X),8X,F8.2)", p.N_cations(ph), p.N_anions(ph), p.BV_Tol(ph));
   for (int32_t kind = 0; kind < 2; ++kind) {
     std::vector<std::string> names;
     const int32_t n = std::min(kind == 0 ? p.N_cations(ph) : p.N_anions(ph), 30);
     for (int32_t i = 1; i <= n; ++i) names.push_back(rt::fit((kind == 0 ? p.Cation_Names : p.Anion_Names)(i, ph), 4));
-    rt::write(unit, "(16(A,1X))", names);
+    // The reader takes a names line for each kind even when it names none;
+    // an empty line would be skipped and the next line taken in its place.
+    if (names.empty()) names.push_back("none");
+    pcr_writer::write(unit, "(16(A,1X))", names);
   }
   line(unit, "!");
 }
@@ -192,7 +195,7 @@ zorl::IntMat3 table_matrix(int32_t n) {
 }
 
 void matrix_line(int32_t unit, const zorl::IntMat3& m, float phase) {
-  rt::write(unit, "(9I4,F12.6)", m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3), phase);
+  pcr_writer::write(unit, "(9I4,F12.6)", m(1, 1), m(1, 2), m(1, 3), m(2, 1), m(2, 2), m(2, 3), m(3, 1), m(3, 2), m(3, 3), phase);
 }
 
 void time_reversal_block(int32_t unit, int32_t ph) {
@@ -205,7 +208,7 @@ void time_reversal_block(int32_t unit, int32_t ph) {
   const int32_t n = std::min(p.Nsym(ph) + (p.Cen(ph) != 1 ? 1 : 0), 385);
   std::vector<int32_t> t;
   for (int32_t k = 1; k <= n; ++k) t.push_back(p.Time_Reversal(k, ph));
-  rt::write(unit, "(25I3)", t);
+  pcr_writer::write(unit, "(25I3)", t);
 }
 
 }  // namespace
@@ -219,14 +222,14 @@ void Write_Pcr_Symmetry_Block(int32_t unit, int32_t ph) {
   }
   if (isy == -2) {
     line(unit, "! Nsym   Cen  Laue Ireps N_Bas");
-    rt::write(unit, "(5I6)", p.Nsym(ph), p.Cen(ph), p.Laue(ph), p.MagMat(ph), p.N_Bas(ph));
+    pcr_writer::write(unit, "(5I6)", p.Nsym(ph), p.Cen(ph), p.Laue(ph), p.MagMat(ph), p.N_Bas(ph));
     line(unit, "! Real(0)-Imaginary(1) indicator for Ci");
     std::vector<int32_t> ci;
     for (int32_t b = 1; b <= std::min(p.N_Bas(ph), 12); ++b) ci.push_back(p.Ci_Imag_Flag(b, ph));
-    rt::write(unit, "(12I3)", ci);
+    pcr_writer::write(unit, "(12I3)", ci);
   } else {
     line(unit, "!Nsym Cen Laue MagMat");
-    rt::write(unit, "(4I4)", p.Nsym(ph), p.Cen(ph), p.Laue(ph), p.MagMat(ph));
+    pcr_writer::write(unit, "(4I4)", p.Nsym(ph), p.Cen(ph), p.Laue(ph), p.MagMat(ph));
   }
   if (isy != 1) {
     line(unit, "!");
@@ -244,7 +247,7 @@ void Write_Pcr_Symmetry_Block(int32_t unit, int32_t ph) {
   for (int32_t k = 1; k <= std::min(p.Nsym(ph), 384); ++k) {
     if (k > ops) break;  // the group holds fewer operators than the line says
     const zorl::SYM_OPER_TYPE& op = g.Ops(k);
-    rt::write(unit, "(3(3I4,F12.6))", op.Rotation(1, 1), op.Rotation(1, 2), op.Rotation(1, 3), op.Translation(1),
+    pcr_writer::write(unit, "(3(3I4,F12.6))", op.Rotation(1, 1), op.Rotation(1, 2), op.Rotation(1, 3), op.Translation(1),
               op.Rotation(2, 1), op.Rotation(2, 2), op.Rotation(2, 3), op.Translation(2), op.Rotation(3, 1),
               op.Rotation(3, 2), op.Rotation(3, 3), op.Translation(3));
     // The D matrices of |Jbt| 15 phases are not kept by the reader of this build.

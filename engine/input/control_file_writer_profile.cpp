@@ -51,8 +51,8 @@ struct Slots {
 
 void pair_lines(int32_t unit, const Slots& b, std::initializer_list<int32_t> slots, const char* value_format,
                 const char* code_format) {
-  rt::write(unit, value_format, b.values(slots));
-  rt::write(unit, code_format, b.codes(slots));
+  pcr_writer::write(unit, value_format, b.values(slots));
+  pcr_writer::write(unit, code_format, b.codes(slots));
 }
 
 }  // namespace
@@ -73,18 +73,18 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   auto strain = [&](int32_t s, bool code) { return strain_kept ? (code ? b.c(s) : b.v(s)) : 0.0f; };
   const float lorsiz = size_kept ? b.v(51) : 0.0f, lorsiz_code = size_kept ? b.c(51) : 0.0f;
 
-  rt::write(unit, "(A,I3,A,I3)", "!-------> Profile Parameters for Pattern # ", pattern, "  ----> Phase # ", phase);
+  pcr_writer::write(unit, "(A,I3,A,I3)", "!-------> Profile Parameters for Pattern # ", pattern, "  ----> Phase # ", phase);
   if (b.uni() != 1) {
     line(unit, std::string("!  Scale          Shape1      Bov      Str1") + "      Str2      Str3   Strain-Model");
-    rt::write(unit, "(G14.7,5(F10.5),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
+    pcr_writer::write(unit, "(G14.7,5(F10.5),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
               strain(20, false), strain_model);
-    rt::write(unit, "(F14.5,5(F10.3))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
+    pcr_writer::write(unit, "(F14.5,5(F10.3))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
     if (b.npr() != 11)
       line(unit, std::string("!       U         V          W           X   ") + "       Y        GauSiz   LorSiz Size-Model");
     else
       line(unit, std::string("!       Ul        Vl         Wl          Xl  ") + "       Y        GauSiz    LorSiz Size-Model");
-    rt::write(unit, "(7(F11.6),I5)", b.v(3), b.v(4), b.v(5), b.v(15), b.v(16), b.v(34), lorsiz, size_model);
-    rt::write(unit, "(7(F11.3))", b.c(3), b.c(4), b.c(5), b.c(15), b.c(16), b.c(34), lorsiz_code);
+    pcr_writer::write(unit, "(7(F11.6),I5)", b.v(3), b.v(4), b.v(5), b.v(15), b.v(16), b.v(34), lorsiz, size_model);
+    pcr_writer::write(unit, "(7(F11.3))", b.c(3), b.c(4), b.c(5), b.c(15), b.c(16), b.c(34), lorsiz_code);
     if (b.npr() == 11) {
       line(unit, "!       Ur        Vr         Wr        Etar0       Xr   ");
       pair_lines(unit, b, {46, 47, 48, 49, 50}, "(5(F11.6))", "(5(F11.2))");
@@ -92,9 +92,9 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
     return;
   }
   line(unit, std::string("!  Scale         Extinc      Bov     Str1") + "     Str2     Str3    Strain-Model");
-  rt::write(unit, "(G14.7,5(F9.4),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
+  pcr_writer::write(unit, "(G14.7,5(F9.4),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
             strain(20, false), strain_model);
-  rt::write(unit, "(F14.5,5(F9.2))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
+  pcr_writer::write(unit, "(F14.5,5(F9.2))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
   if (b.npr() == 10)
     line(unit, std::string("!     Sig-2      Sig-1      Sig-0        Xt  ") + "       Yt         Z1      Z0      Size-Model");
   else
@@ -106,20 +106,20 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
     if (listed)
       line(unit, "!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
     else if (res == 7)
-      rt::write(unit, "(A,F10.3,3(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
+      pcr_writer::write(unit, "(A,F10.3,3(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
                 b.irf(Irf_Sig0) + b.v(5), b.irf(Irf_SigQ) + b.v(15), shifts_text);
     else
-      rt::write(unit, "(A,F10.3,2(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
+      pcr_writer::write(unit, "(A,F10.3,2(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
                 b.irf(Irf_Sig0) + b.v(5), shifts_text);
   }
-  rt::write(unit, "(7(F12.4),I4)", b.v(3), b.v(4), b.v(5), b.v(15), b.v(16), b.v(34), lorsiz, size_model);
-  rt::write(unit, "(7(F12.2))", b.c(3), b.c(4), b.c(5), b.c(15), b.c(16), b.c(34), lorsiz_code);
+  pcr_writer::write(unit, "(7(F12.4),I4)", b.v(3), b.v(4), b.v(5), b.v(15), b.v(16), b.v(34), lorsiz, size_model);
+  pcr_writer::write(unit, "(7(F12.2))", b.c(3), b.c(4), b.c(5), b.c(15), b.c(16), b.c(34), lorsiz_code);
   line(unit, "!      Gam-2       Gam-1       Gam-0        LStr        LSiz");
   if (res != 0) {
     if (listed)
       line(unit, "!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
     else
-      rt::write(unit, "(A,F9.3,2(F10.3),A)", "!", b.irf(Irf_Gam2) + b.v(46), b.irf(Irf_Gam1) + b.v(47),
+      pcr_writer::write(unit, "(A,F9.3,2(F10.3),A)", "!", b.irf(Irf_Gam2) + b.v(46), b.irf(Irf_Gam1) + b.v(47),
                 b.irf(Irf_Gam0) + b.v(48), shifts_text);
   }
   pair_lines(unit, b, {46, 47, 48, 49, 50}, "(5(F12.4))", "(5(F12.2))");
@@ -132,10 +132,10 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   const bool integrated = Integrated_For_Phase(phase, pattern);
   if (!integrated) {
     line(unit, std::string("!     a          b         c        alpha") + "      beta       gamma      #Cell Info");
-    rt::write(unit, "(6(F11.6),3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
+    pcr_writer::write(unit, "(6(F11.6),3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
               q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
               q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
-    rt::write(unit, "(6(F11.5))", b.codes({6, 7, 8, 9, 10, 11}));
+    pcr_writer::write(unit, "(6(F11.5))", b.codes({6, 7, 8, 9, 10, 11}));
     if (b.uni() != 1) {
       if (b.npr() != 7) {
         line(unit, "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
@@ -157,18 +157,18 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
         if (S().IRF_ALPHA_BETA_LIST(pattern) != 0)
           line(unit, "!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
         else if (b.npr() != 7)
-          rt::write(unit, "(A,6(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
+          pcr_writer::write(unit, "(A,6(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
                     b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Alph1) + b.v(36), b.irf(Irf_Beta1) + b.v(37),
                     b.irf(Irf_AlphQ) + b.v(38), b.irf(Irf_BetaQ) + b.v(39), shifts_text);
         else
-          rt::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
+          pcr_writer::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
                     b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Beta1) + b.v(36), b.irf(Irf_BetaQ) + b.v(37), shifts_text);
       }
       pair_lines(unit, b, {12, 13, 14, 35, 36, 37, 38, 39}, "(8(F12.6))", "(8(F12.2))");
       if (b.npr() == 10) {
         line(unit, "!     alph0t      beta0t      alph1t      beta1t");
         if (res != 0)
-          rt::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0t) + b.v(60),
+          pcr_writer::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0t) + b.v(60),
                     b.irf(Irf_Beta0t) + b.v(61), b.irf(Irf_Alph1t) + b.v(62), b.irf(Irf_Beta1t) + b.v(63),
                     shifts_text);
         pair_lines(unit, b, {60, 61, 62, 63}, "(4(F12.6))", "(4(F12.2))");
@@ -183,22 +183,22 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
       const int32_t naxes = p.naxes(phase, pattern);
       if (nor == 2) {
         line(unit, "!  March-Dollase multi-axial model for preferred orientation (naxes)");
-        rt::write(unit, "(I6)", naxes);
+        pcr_writer::write(unit, "(I6)", naxes);
       } else if (nor == 3) {
         line(unit, "!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
-        rt::write(unit, "(2(I6))", naxes, p.N_Int_steps(phase, pattern));
+        pcr_writer::write(unit, "(2(I6))", naxes, p.N_Int_steps(phase, pattern));
       }
       line(unit, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
       for (int32_t i = 1; i <= std::min(naxes, 5); ++i)
-        rt::write(unit, "(3(F6.2),2(F12.4,F9.3))", q.PREF_ORIENT(phase, 1, i, pattern), q.PREF_ORIENT(phase, 2, i, pattern),
+        pcr_writer::write(unit, "(3(F6.2),2(F12.4,F9.3))", q.PREF_ORIENT(phase, 1, i, pattern), q.PREF_ORIENT(phase, 2, i, pattern),
                   q.PREF_ORIENT(phase, 3, i, pattern), b.v(83 + 2 * i), b.c(83 + 2 * i), b.v(84 + 2 * i),
                   b.c(84 + 2 * i));
     }
   }
   if (S().UVW_LAMBDA2_ON(pattern)) {
     line(unit, "!Additional U,V,W parameters for Lambda2");
-    rt::write(unit, "(3(F11.6),A)", b.v(43), b.v(44), b.v(45), "   <--  U2,V2,W2 for lambda(2) ");
-    rt::write(unit, "(3(F11.6))", b.c(43), b.c(44), b.c(45));
+    pcr_writer::write(unit, "(3(F11.6),A)", b.v(43), b.v(44), b.v(45), "   <--  U2,V2,W2 for lambda(2) ");
+    pcr_writer::write(unit, "(3(F11.6))", b.c(43), b.c(44), b.c(45));
   }
   // The additional pair of slots 41 and 42. A time-of-flight block always
   // carries it (the reader takes the line), so a time-of-flight phase without
@@ -219,14 +219,14 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
     case Pair::Asymmetry: line(unit, "!Additional asymmetry parameters (S_L, D_L)"); break;
     case Pair::None: return;
   }
-  rt::write(unit, "(2(F10.5,F8.2),A)", b.v(41), b.c(41), b.v(42), b.c(42),
+  pcr_writer::write(unit, "(2(F10.5,F8.2),A)", b.v(41), b.c(41), b.v(42), b.c(42),
             pair == Pair::Absorption ? "            ABS: ABSCOR1  ABSCOR2" : shape_text);
 }
 
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase) {
   PHASE_SETTINGS_Type& p = P();
   if (p.Size_Model(phase) != 1 && p.Size_Model(phase) != -1) return;
-  rt::write(unit, "(3(F8.4),12X,A)", p.SIZE_DIR(1, phase), p.SIZE_DIR(2, phase), p.SIZE_DIR(3, phase),
+  pcr_writer::write(unit, "(3(F8.4),12X,A)", p.SIZE_DIR(1, phase), p.SIZE_DIR(2, phase), p.SIZE_DIR(3, phase),
             " Platelet-Needle vector (Size)");
 }
 
@@ -264,18 +264,18 @@ void domain_table(int32_t unit, const Slots& b, int32_t n) {
   };
   if (n <= 6) {
     line(unit, domain_head(1, n));
-    rt::write(unit, "(1X,G12.4,6F12.6)", b.v(1), fractions(1, n));
-    if (n == 6) rt::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+    pcr_writer::write(unit, "(1X,G12.4,6F12.6)", b.v(1), fractions(1, n));
+    if (n == 6) pcr_writer::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
     else {
       std::vector<float> codes;
       for (int32_t s = 1; s <= n; ++s) codes.push_back(b.c(s));
-      rt::write(unit, "(1X,6F12.2)", codes);
+      pcr_writer::write(unit, "(1X,6F12.2)", codes);
     }
     return;
   }
   line(unit, domain_head(1, 5));
-  rt::write(unit, "(1X,G12.4,5F12.6)", b.v(1), fractions(1, 5));
-  rt::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+  pcr_writer::write(unit, "(1X,G12.4,5F12.6)", b.v(1), fractions(1, 5));
+  pcr_writer::write(unit, "(1X,6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
   // Further groups of six domains: 6-11 (codes 20-25), 12-17 (26-31), 18-23
   // (32, 33, 34, 36, 37, 38); the last group of the set holds up to seven.
   struct Group {
@@ -288,11 +288,11 @@ void domain_table(int32_t unit, const Slots& b, int32_t n) {
     const bool last_group = n <= g.first + 6;
     const int32_t last = last_group ? n : g.first + 5;
     line(unit, domain_head(g.first, last));
-    rt::write(unit, last_group ? "(1X,7F12.6)" : "(1X,6F12.6)", fractions(g.first, last));
+    pcr_writer::write(unit, last_group ? "(1X,7F12.6)" : "(1X,6F12.6)", fractions(g.first, last));
     std::vector<float> codes;
     const size_t count = g.first == 18 ? 6 : static_cast<size_t>(std::min(6, n - g.first));
     for (size_t i = 0; i < count; ++i) codes.push_back(b.c(g.code_slots[i]));
-    rt::write(unit, "(1X,6F12.2)", codes);
+    pcr_writer::write(unit, "(1X,6F12.2)", codes);
     if (last_group) break;
   }
 }
@@ -316,7 +316,7 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   const Slots b{phase, pattern};
   PHASE_SETTINGS_Type& p = P();
   PHASE_PATTERN_PARAMETERS_Type& q = PP();
-  rt::write(unit, "(A,I3)", "!-------> Scale, Extinction and  Cell Parameters for Pattern #", pattern);
+  pcr_writer::write(unit, "(A,I3)", "!-------> Scale, Extinction and  Cell Parameters for Pattern #", pattern);
   if (p.N_Domains(phase) != 0) {
     domain_table(unit, b, p.N_Domains(phase));
   } else {
@@ -327,8 +327,8 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern) {
       pair_lines(unit, b, {1, 2, 3, 4, 5, 12}, "(6G12.4)", "(6F12.2)");
     } else {
       line(unit, "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact");
-      rt::write(unit, "(6G12.4,I6)", b.values({1, 2, 3, 4, 5, 12}), nscale);
-      rt::write(unit, "(6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
+      pcr_writer::write(unit, "(6G12.4,I6)", b.values({1, 2, 3, 4, 5, 12}), nscale);
+      pcr_writer::write(unit, "(6F12.2)", b.codes({1, 2, 3, 4, 5, 12}));
       if (nscale >= 7) {
         line(unit, "!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ");
         pair_lines(unit, b, {20, 21, 22, 23, 24, 25}, "(6G12.4)", "(6F12.2)");
@@ -345,13 +345,13 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   }
   line(unit, "!  Extinction Parameters ");
   line(unit, std::string("! Ext1       Ext2       Ext3       Ext4") + "       Ext5       Ext6       Ext7   Ext-Model");
-  rt::write(unit, "(7G11.4,I4)", b.values({13, 14, 15, 16, 17, 18, 19}), p.Ext_Model(phase));
-  rt::write(unit, "(7F11.2)", b.codes({13, 14, 15, 16, 17, 18, 19}));
+  pcr_writer::write(unit, "(7G11.4,I4)", b.values({13, 14, 15, 16, 17, 18, 19}), p.Ext_Model(phase));
+  pcr_writer::write(unit, "(7F11.2)", b.codes({13, 14, 15, 16, 17, 18, 19}));
   line(unit, std::string("!     a          b         c        alpha") + "      beta       gamma      #Cell Info");
-  rt::write(unit, "(6F11.6,3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
+  pcr_writer::write(unit, "(6F11.6,3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
             q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
             q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
-  rt::write(unit, "(6F11.5)", b.codes({6, 7, 8, 9, 10, 11}));
+  pcr_writer::write(unit, "(6F11.5)", b.codes({6, 7, 8, 9, 10, 11}));
   line(unit, "! x-Lambda/2  +          Not yet used parameters");
   pair_lines(unit, b, {35, 36, 37, 38, 39}, "(5F12.5)", "(5F12.2)");
 }

@@ -18,6 +18,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/input/control_file_writer_support.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/tests/control_file_test_support.h"
 #include "engine/input/tests/input_test_support.h"
@@ -1152,6 +1153,106 @@ TEST_F(Control_File_Writer_Test, SequentialNamesStepToTheNextFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Step_Sequential_Name(c.name, ".dat", c.up, c.last), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+// A number that its field cannot hold, or that would touch the number before
+// it, is written in a field widened just enough for its digits and a blank;
+// a line that fits is laid out exactly as the format says.
+TEST(Control_File_Writer_Fields, NumbersAreWidenedOnlyWhenTheyDoNotFit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> got;
+    std::vector<std::string> want;
+  };
+  const std::vector<float> biso = {0.0f, 0.0f, 0.0f, 12.0f, 1.0f};
+  const Case cases[] = {
+      {"magnetic Biso of 12 in 4F8.5", pcr_writer::fitted_lines("(4F8.5,F9.5)", rt::detail::out_list(biso), false),
+       {" 0.00000 0.00000 0.00000 12.00000  1.00000"}},
+      {"refined Biso of 396 in F9.5", pcr_writer::fitted_lines("(2F9.5)", rt::detail::out_list(0.0f, 396.25f), false),
+       {"  0.00000 396.25000"}},
+      {"Cthm 999 in F8.4 after F8.4", pcr_writer::fitted_lines("(2F8.4)", rt::detail::out_list(8.0f, 999.0f), false),
+       {"  8.0000 999.0000"}},
+      {"asterisks of a large value", pcr_writer::fitted_lines("(F6.2,I3)", rt::detail::out_list(123456.5f, 5), false),
+       {"123456.50  5"}},
+      {"negative value touching its neighbour", pcr_writer::fitted_lines("(2F8.5)", rt::detail::out_list(0.5f, -0.25f), false),
+       {" 0.50000 -0.25000"}},
+      {"integer that outgrows I3 after F8.4", pcr_writer::fitted_lines("(F8.4,I3)", rt::detail::out_list(1.0f, 1234), false),
+       {"  1.0000 1234"}},
+      {"two records, the second widened",
+       pcr_writer::fitted_lines("(2I4,/,2I2)", rt::detail::out_list(1, 2, 3, 456), false), {"   1   2", " 3 456"}},
+      // A number right after a text is part of a word; comment lines are not read.
+      {"number after a text", pcr_writer::fitted_lines("(A,I1,A)", rt::detail::out_list("   Dcos-Dsin-", 3, ":"), false),
+       {"   Dcos-Dsin-3:"}},
+      {"comment line", pcr_writer::fitted_lines("(A,2I2)", rt::detail::out_list("! Patt#", 10, 11), false),
+       {"! Patt#1011"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  // What fits is the run time's own layout, groups, reversion and X included.
+  const std::vector<float> v = {1.5f, -2.25f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+  EXPECT_EQ(pcr_writer::fitted_lines("(2X,3(F9.4,1X),/,(4F10.2))", rt::detail::out_list(v), false),
+            rt::write_lines("(2X,3(F9.4,1X),/,(4F10.2))", v));
+  EXPECT_EQ(pcr_writer::write_string("(A,G14.4,I5)", "x", 1.0e30f, 7), rt::write_string("(A,G14.4,I5)", "x", 1.0e30f, 7));
+}
+
+// The read-back finds what the reader cannot take back: a number that is no
+// number, one that ran into its neighbour, a record that went missing.
+TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
+  using Kept = CONTROL_FILE_WRITER_Type::Written_Numbers;
+  const std::vector<Kept> kept = {{"  0.50000      NaN", {"0.50000", "NaN"}, "FN"},
+                                  {"   1   2", {"1", "2"}, "II"},
+                                  {" 0.000012.00000", {"0.00000", "12.00000"}, "FF"}};
+  const std::vector<std::string> text = {"title", "  0.50000      NaN", "!", "   1   2", " 0.000012.00000"};
+  EXPECT_EQ(Read_Back_Control_Text(text, kept),
+            (std::vector<std::string>{" => The value NaN in line 2 of the new control file is no number the reader takes back",
+                                      " => The value 0.00000 in line 5 of the new control file runs into the field beside it",
+                                      " => The value 12.00000 in line 5 of the new control file runs into the field beside it"}));
+  EXPECT_EQ(Read_Back_Control_Text({"title", "   1   2"}, {kept[1]}), std::vector<std::string>{});
+  EXPECT_EQ(Read_Back_Control_Text({"title"}, {kept[1]}),
+            std::vector<std::string>{" => The new control file lost the line: 1   2"});
+}
+
+// A value that the new text cannot hold keeps the control file as it was:
+// the new text goes to <code>.new and the console names the value. A value
+// that only outgrew its field is widened and the file is replaced.
+TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
+  const std::string original = source_file("fixtures/tof_pattern.pcr");
+  for (const float biso : {396.25f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(biso);
+    std::filesystem::remove("job.new");
+    std::ofstream("job.pcr", std::ios::binary) << original;
+    read_control_file();
+    ASSERT_GE(PHASE_SETTINGS.Nat(1), 1);
+    ATOM_ARRAYS.ATOM_PAR(1, 4) = biso;
+    PATTERN_SETTINGS.Pcr = 1;
+    std::string console_text;
+    {
+      rt::ConsoleCapture console;
+      WRITE_PCR();
+      console_text = console.out();
+    }
+    rt::close(pcr::Control_Unit);
+    if (std::isnan(biso)) {
+      EXPECT_EQ(Read_File("job.pcr"), original);
+      EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
+      EXPECT_NE(Read_File("job.new").find("      NaN"), std::string::npos);
+      EXPECT_NE(console_text.find("The value NaN in line"), std::string::npos) << console_text;
+      EXPECT_NE(console_text.find("The control file job.pcr is kept as it was: the new values are in job.new"),
+                std::string::npos)
+          << console_text;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("job.new"));
+      EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << console_text;
+      read_control_file();
+      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 4), 396.25f) << Read_File("job.pcr");
+      rt::close(pcr::Control_Unit);
+    }
   }
 }
 
