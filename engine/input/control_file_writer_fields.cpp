@@ -79,8 +79,13 @@ class Fitter {
         for (int w = n.w + 1; needs_room(text) && w <= n.w + max_widening; ++w) text = field(n, w, it);
       // A number of a minimal-width field that would touch its neighbour.
       if (finite && !text.empty() && text[0] != ' ' && touches()) text.insert(0, 1, ' ');
-      numbers_.push_back(rt::trim(rt::adjustl(text)));
-      kinds_ += !finite ? 'N' : integer ? 'I' : 'F';
+      const size_t first = text.find_first_not_of(' ');
+      if (first != std::string::npos) {
+        const size_t at = st.pos;
+        numbers_.push_back(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+        spans_.push_back({at + first, at + first + numbers_.back().size()});
+        kinds_ += !finite ? 'N' : integer ? 'I' : 'F';
+      }
       put(text);
       number_end_ = st.pos;
       return 0;
@@ -102,13 +107,18 @@ class Fitter {
     return 1;
   }
   void end_record() {
-    if (comment()) numbers_.clear();
+    if (comment()) {
+      numbers_.clear();
+      kinds_.clear();
+    }
+    drop_numbers_in_words();
     lines.push_back(std::move(rec_));
     numbers.push_back(std::move(numbers_));
     kinds.push_back(std::move(kinds_));
     rec_.clear();
     number_end_ = 0;
     numbers_.clear();
+    spans_.clear();
     kinds_.clear();
   }
 
@@ -121,6 +131,25 @@ class Fitter {
     rt::OutList one;
     one.push(it);
     return rt::detail::format_output(fmt, one).lines.front();
+  }
+  // A number that a text touches on either side is part of a word by design
+  // (a tag such as "Dcos-Dsin-3:") and is not read back as a number; one
+  // that touches only numbers stays, so that a merge is found.
+  void drop_numbers_in_words() {
+    std::vector<std::string> kept;
+    std::string kinds;
+    for (size_t j = 0; j < numbers_.size(); ++j) {
+      const auto [first, last] = spans_[j];
+      const bool after_number = j > 0 && spans_[j - 1].second == first;
+      const bool before_number = j + 1 < numbers_.size() && spans_[j + 1].first == last;
+      const bool open_before = first == 0 || rec_[first - 1] == ' ' || after_number;
+      const bool open_after = last >= rec_.size() || rec_[last] == ' ' || before_number;
+      if (!open_before || !open_after) continue;
+      kept.push_back(numbers_[j]);
+      kinds += kinds_[j];
+    }
+    numbers_ = std::move(kept);
+    kinds_ = std::move(kinds);
   }
   // The field would start right after the last digit of the number before
   // it, in a line that the reader takes (comment lines are not read back).
@@ -150,6 +179,7 @@ class Fitter {
   std::string rec_;
   size_t number_end_ = 0;  // the column after the last number written (0: none)
   std::vector<std::string> numbers_;
+  std::vector<std::pair<size_t, size_t>> spans_;  // the columns of each number's digits
   std::string kinds_;
 };
 

@@ -1199,6 +1199,15 @@ TEST(Control_File_Writer_Fields, NumbersAreWidenedOnlyWhenTheyDoNotFit) {
   EXPECT_EQ(pcr_writer::fitted_lines("(2X,3(F9.4,1X),/,(4F10.2))", rt::detail::out_list(v), false),
             rt::write_lines("(2X,3(F9.4,1X),/,(4F10.2))", v));
   EXPECT_EQ(pcr_writer::write_string("(A,G14.4,I5)", "x", 1.0e30f, 7), rt::write_string("(A,G14.4,I5)", "x", 1.0e30f, 7));
+  // Kept for the read-back: the numbers that stand as words, not the number of a tag.
+  CONTROL_FILE_WRITER.reset();
+  CONTROL_FILE_WRITER.Keeping = true;
+  pcr_writer::fitted_lines("(A,I1,A,2F8.3,I3)", rt::detail::out_list("   Mcos-Msin-", 1, ":", 3.0f, -2.0f, 12), true);
+  ASSERT_EQ(CONTROL_FILE_WRITER.Kept_Records.size(), 1u);
+  EXPECT_EQ(CONTROL_FILE_WRITER.Kept_Records[0].record, "   Mcos-Msin-1:   3.000  -2.000 12");
+  EXPECT_EQ(CONTROL_FILE_WRITER.Kept_Records[0].numbers, (std::vector<std::string>{"3.000", "-2.000", "12"}));
+  EXPECT_EQ(CONTROL_FILE_WRITER.Kept_Records[0].kinds, "FFI");
+  CONTROL_FILE_WRITER.reset();
 }
 
 // The read-back finds what the reader cannot take back: a number that is no
