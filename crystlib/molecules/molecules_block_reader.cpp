@@ -38,7 +38,8 @@ class Block_Source {
   // atoms of a block (file form).
   int64_t room_after_current() const {
     if (file_form()) return Molecule_Max_Block_Atoms;
-    return static_cast<int64_t>(last_) - *position_;
+    const int64_t end = last_ < lines_.size() ? last_ : lines_.size();
+    return end - *position_;
   }
 
   // The next record, cut at 150 characters, leading blanks removed; false at

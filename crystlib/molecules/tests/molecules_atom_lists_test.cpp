@@ -422,6 +422,20 @@ TEST(TwoStepConversions, ResultsAndMessages) {
   EXPECT_EQ(message(), "Error in Spherical_to_Fractional: Intermediate procedure fail (II)!");
   EXPECT_EQ(loose.Coordinates_Type, "S");
 
+  // A flag left set fails the first step; too few atoms for a Z-matrix
+  // fail the second.
+  Molecule_Error_State.Molecule_Error_Flag = true;
+  Spherical_to_Fractional(s, cell);
+  EXPECT_EQ(message(), "Error in Spherical_to_Fractional: Intermediate procedure fail (I)!");
+  EXPECT_EQ(s.Coordinates_Type, "S");
+  Reset_Molecule_Error();
+  MOLECULE_TYPE pair;
+  Init_Molecule(pair, 2);
+  pair.Coordinates_Type = "S";
+  Spherical_to_Zmatrix(pair, nullptr, &cell);
+  EXPECT_EQ(message(), "Error in Spherical_to_Zmatrix: Intermediate procedure fail (II)!");
+  EXPECT_EQ(pair.Coordinates_Type, "S");
+
   // A Z-matrix molecule that is not placed comes back Cartesian, flagged.
   Reset_Molecule_Error();
   MOLECULE_TYPE z = placed_molecule();

@@ -121,6 +121,15 @@ TEST(MoleculeBlockReader, ExampleBlockInBothForms) {
   Read_Molecule(padded, start, static_cast<int32_t>(padded.size()), m);
   expect_example(m);
   EXPECT_EQ(start, 12);
+
+  // Lines held as the structure-file readers hold them (a 1-based array of
+  // fixed-length lines).
+  rt::Array<std::string, 1> held;
+  held.allocate(static_cast<int32_t>(Example.size()));
+  for (int32_t i = 1; i <= held.size(); ++i) held(i) = rt::fit(Example[i - 1], 256);
+  start = 1;
+  Read_Molecule(held, start, held.size(), m);
+  expect_example(m);
 }
 
 // An edit of the example block: replace line k (1-based), insert before
@@ -379,6 +388,15 @@ TEST(MoleculeBlockReader, LinesFormPositionsAndHostileLines) {
   first = 3;
   Read_Molecule(lines, first, 40, m);
   EXPECT_EQ(message(), "Not found Molecule");
+  // The lines that can follow end with the array, whatever last says.
+  first = 1;
+  Read_Molecule(lines, first, 400, m);
+  EXPECT_FALSE(failed()) << message();
+  const Lines short_block = {"MOLE 9 A C", "A C 0 0 0"};
+  first = 1;
+  Read_Molecule(short_block, first, 400, m);
+  EXPECT_EQ(message(), "Error reading the number of atoms in a molecule: MOLE 9 A C");
+  EXPECT_EQ(m.N_Atoms, 0);
   // A block that runs past last: the atom lines stop at line last.
   first = 1;
   Read_Molecule(lines, first, 1, m);

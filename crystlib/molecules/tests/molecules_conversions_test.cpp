@@ -451,6 +451,8 @@ TEST_F(Conversions, CartesianToZmatrixPlacement) {
     EXPECT_TRUE(result.Euler_Set);
     EXPECT_EQ(result.Orientation_Type, kind);
     EXPECT_EQ(near.Coordinates_Type, "C");
+    EXPECT_TRUE(near.Connectivity_Ok);  // the connectivity stays with the input
+    EXPECT_EQ(near.Ref_Atoms(1, 4), 3);
     // The new angles, of the molecule's own kind, give the new matrix.
     rt::FArray<float, 3, 3> e{};
     Set_Euler_Matrix(result.Orientation_Type, result.Orientation(1), result.Orientation(2), result.Orientation(3), e);
