@@ -143,11 +143,8 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   }
   const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
   if (kind == "cif") return Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase);
+  if (kind == "pcr") return Read_Pcr_Phase(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase);
   if (kind == "shx") return Read_Shelx_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame);
-  if (kind == "cif" || kind == "pcr" || kind == "shx") {
-    const char* what = kind == "cif" ? "CIF" : kind == "pcr" ? "control-file phase" : "SHELX";
-    return Set_IO_Formats_Error(std::string(" The ") + what + " structure reader is not available in this build");
-  }
   Read_Cfl_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase, job);
 }
 

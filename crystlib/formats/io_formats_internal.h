@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "crystlib/math/zorl_array_views.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -66,6 +67,15 @@ inline bool split_loop_line(const std::string& line, std::array<std::string, Loo
   for (auto& w : words) w = rt::trim(w);
   return count > 0;
 }
+
+// A left-adjusted control-file line that is blank or a comment ("!" first).
+bool Comment_Or_Blank(const std::string& adjusted);
+
+// The number of phases a control file announces: in a multi-pattern file (a
+// data line holding "NPATT ") the first number of the line after "!Nph" (when
+// that line holds more than one number), otherwise the third number of the
+// first data line from line 2 on with more than three numbers; 0 when none.
+int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines);
 
 // Opens a written file afresh (replacing an earlier one): a unit that still
 // holds it is closed first, then the preferred unit, or a free one when the

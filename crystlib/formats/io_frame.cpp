@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/io_formats_internal.h"
 #include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
@@ -34,6 +35,46 @@ void Load_File_List(std::string_view file_name, FILE_LIST_TYPE& list) {
   Read_File_Lines(name, n, Vector_View<std::string>(&list.Line(1), n));
   list.Nlines = n;
 }
+
+namespace io_detail {
+
+bool Comment_Or_Blank(const std::string& adjusted) {
+  return adjusted.empty() || adjusted[0] == ' ' || adjusted[0] == '!';
+}
+
+int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines) {
+  const int32_t n = lines.size();
+  // Only the first and the third number count: a longer line loses nothing
+  // by the numbers beyond the buffers.
+  std::vector<float> reals(40);
+  std::vector<int32_t> integers(40);
+  int32_t count = 0;
+  const auto line_at = [&](int32_t i) { return rt::adjustl(lines(i)); };
+
+  bool multi_pattern = false;
+  for (int32_t i = 1; i <= n && !multi_pattern; ++i) {
+    const std::string line = line_at(i);
+    multi_pattern = !Comment_Or_Blank(line) && line.find("NPATT ") != std::string::npos;
+  }
+  if (multi_pattern) {
+    // The count stands on the line after "!Nph"; a file ending on that line has none.
+    for (int32_t i = 1; i < n; ++i) {
+      if (line_at(i).compare(0, 4, "!Nph") != 0) continue;
+      GETNUM(lines(i + 1), reals, integers, count);
+      if (count > 1) return integers[0];
+    }
+    return 0;
+  }
+  for (int32_t i = 2; i <= n; ++i) {
+    const std::string line = line_at(i);
+    if (Comment_Or_Blank(line)) continue;
+    GETNUM(line, reals, integers, count);
+    if (count > 3) return integers[2];
+  }
+  return 0;
+}
+
+}  // namespace io_detail
 
 namespace {
 
@@ -73,8 +114,6 @@ void store_name(Vector_View<std::string> names, int32_t k, const std::string& te
   names(k) = rt::fit(text, static_cast<int>(names(k).size()));
 }
 
-bool is_comment_or_blank(const std::string& adjusted) { return adjusted[0] == ' ' || adjusted[0] == '!'; }
-
 void count_cif(const std::string& name, int32_t& nphases, Vector_View<std::string> names,
                Matrix_View<int32_t> ranges) {
   const std::vector<std::string> lines = file_lines(name, 150);
@@ -98,38 +137,6 @@ void count_cif(const std::string& name, int32_t& nphases, Vector_View<std::strin
   if (nphases > 0 && ranges(2, nphases) == 0) ranges(2, nphases) = n;
 }
 
-// The announced number of phases (0 when none is found).
-int32_t announced_phases(const std::vector<std::string>& lines) {
-  const int32_t n = static_cast<int32_t>(lines.size());
-  // A line holds at most 40 blank-separated numbers in 80 characters.
-  std::vector<float> reals(40);
-  std::vector<int32_t> integers(40);
-  int32_t count = 0;
-  const auto line_at = [&](int32_t i) { return rt::adjustl(lines[static_cast<size_t>(i - 1)]); };
-
-  bool multi_pattern = false;
-  for (int32_t i = 1; i <= n && !multi_pattern; ++i) {
-    const std::string line = line_at(i);
-    multi_pattern = !is_comment_or_blank(line) && line.find("NPATT ") != std::string::npos;
-  }
-  if (multi_pattern) {
-    // The count stands on the line after "!Nph"; a file ending on that line has none.
-    for (int32_t i = 1; i < n; ++i) {
-      if (line_at(i).compare(0, 4, "!Nph") != 0) continue;
-      GETNUM(lines[static_cast<size_t>(i)], reals, integers, count);
-      if (count > 1) return integers[0];
-    }
-    return 0;
-  }
-  for (int32_t i = 2; i <= n; ++i) {
-    const std::string line = line_at(i);
-    if (is_comment_or_blank(line)) continue;
-    GETNUM(line, reals, integers, count);
-    if (count > 3) return integers[2];
-  }
-  return 0;
-}
-
 void count_pcr(const std::string& name, int32_t& nphases, Vector_View<std::string> names,
                Matrix_View<int32_t> ranges) {
   const std::vector<std::string> lines = file_lines(name, 80);
@@ -140,7 +147,7 @@ void count_pcr(const std::string& name, int32_t& nphases, Vector_View<std::strin
       ranges(1, j) = 1;
       ranges(2, j) = n;
     }
-  nphases = announced_phases(lines);
+  nphases = io_detail::Pcr_Announced_Phases(lines);
   if (nphases <= 0) {
     nphases = 0;
     Set_IO_Formats_Error(" No Phase information was found in this PCR file. Please, check it! ");

@@ -101,6 +101,23 @@ struct JOB_INFO_TYPE {
 void Read_Job_Info(Text_Lines lines, int32_t first, int32_t last, JOB_INFO_TYPE& job);
 
 // ===========================================================================
+// Phase blocks of engine control files (io_pcr_phase.cpp)
+// ===========================================================================
+
+// The cell, space group and atoms of phase `phase` (1 when absent, at most
+// 20) of a control file's text: the phases are located by their "Data for
+// PHASE" marks (counted from the "!Nph" line of a multi-pattern file, else
+// from the job line); within the block the cell follows its "alpha ... gamma"
+// heading, the symbol stands before "<--Space", the atom count after "!Nat"
+// and the atoms under "!Atom ... Typ" (label, type, x y z Biso Occ ..., the
+// eighth number 2 for the betas two lines below). Resets the atoms and the
+// group, not the cell; does not clear the error state. A missing heading,
+// symbol line or count is no failure; atoms not met keep their defaults.
+void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
+                    ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame = std::nullopt,
+                    std::optional<int32_t> phase = std::nullopt);
+
+// ===========================================================================
 // Structure files (io_cfl_structure.cpp)
 // ===========================================================================
 
@@ -115,9 +132,8 @@ void Read_Cfl_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
 // otherwise from the file (and then fill an empty list given). The reader is
 // chosen by the first three characters of `format` (lower-cased; CFL when
 // absent), never by the file's extension. Clears the error state first.
-// "cif" and "shx" go to the CIF and SHELX readers (zorl_io_formats_cif.h,
-// zorl_io_formats_shelx.h); the control-file reader is not in this build and
-// "pcr" ends with a message saying so.
+// "cif", "pcr" and "shx" go to the CIF, control-file phase and SHELX readers
+// (zorl_io_formats_cif.h, Read_Pcr_Phase above, zorl_io_formats_shelx.h).
 void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
                          std::optional<std::string_view> format = std::nullopt,
                          std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr,

@@ -1,0 +1,231 @@
+// The phase blocks of an engine control file read as a crystal structure:
+// the phase located by its "Data for PHASE" mark, the cell after its
+// "alpha ... gamma" heading, the "<--Space" symbol, the "!Nat" count and the
+// atom lines under the "!Atom ... Typ" heading, with the betas two lines
+// below an atom of displacement kind 2. The marks are matched as the engine's
+// control-file writer issues them (case-sensitive).
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/io_formats_internal.h"
+#include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "runtime/text.h"
+
+namespace zorl {
+namespace {
+
+constexpr int Pcr_Line_Length = 180;
+// The phase table: entry k is the name line of phase k, so a phase p reads
+// entries p and p + 1 and at most 20 phases can be read.
+constexpr int32_t Phase_Table_Entries = 21;
+// Numbers held from one line. One more place than that is given to the
+// number reader, so a line holding more is seen and refused instead of cut.
+constexpr int32_t Max_Line_Numbers = 30;
+
+const char* const No_Phase_Text = " No Phase information was found in this PCR file. Please, check it! ";
+
+// A line of the text, cut to the working length.
+std::string working_line(Text_Lines lines, int32_t i) { return rt::fit(lines(i), Pcr_Line_Length); }
+
+// The text before a "#" that stands at the second position or later.
+std::string before_remark(const std::string& adjusted) {
+  const size_t hash = adjusted.find('#');
+  return hash != std::string::npos && hash >= 1 ? adjusted.substr(0, hash) : adjusted;
+}
+
+struct Line_Numbers {
+  std::array<float, Max_Line_Numbers + 1> reals{};
+  std::array<int32_t, Max_Line_Numbers + 1> integers{};
+  int32_t count = 0;
+};
+
+// The numbers of text; false (with the module error set) when the text holds
+// more than the buffers take.
+bool read_numbers(const std::string& text, int32_t line_number, Line_Numbers& numbers) {
+  GETNUM(text, numbers.reals, numbers.integers, numbers.count);
+  if (numbers.count <= Max_Line_Numbers) return true;
+  Set_IO_Formats_Error(" => More than 30 numbers on line " + std::to_string(line_number) + " of the PCR file");
+  return false;
+}
+
+bool is_number(const std::string& word) {
+  std::array<float, 1> real{};
+  std::array<int32_t, 1> integer{};
+  int32_t count = 0;
+  GETNUM(word, real, integer, count);
+  return count == 1;
+}
+
+// First line of first..last holding both marks (as written, or left-adjusted).
+int32_t find_line(Text_Lines lines, int32_t first, int32_t last, const char* a, const char* b, bool adjusted) {
+  for (int32_t i = first; i <= last; ++i) {
+    const std::string l = adjusted ? rt::adjustl(working_line(lines, i)) : working_line(lines, i);
+    if (l.find(a) != std::string::npos && (b == nullptr || l.find(b) != std::string::npos)) return i;
+  }
+  return 0;
+}
+
+// First line of first..last that is neither blank nor a comment; 0 when none.
+int32_t next_data_line(Text_Lines lines, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i)
+    if (!io_detail::Comment_Or_Blank(rt::adjustl(working_line(lines, i)))) return i;
+  return 0;
+}
+
+// Step 8: the six cell parameters after the heading; true when the cell
+// stands (or nothing was there to read).
+bool read_cell(Text_Lines lines, int32_t first, int32_t last, CELL_TYPE& cell,
+               std::optional<std::string_view> frame) {
+  const int32_t heading = find_line(lines, first, last, "alpha", "gamma", false);
+  if (heading == 0) return true;
+  const int32_t i = next_data_line(lines, heading + 1, last);
+  if (i == 0) return true;
+  Line_Numbers v;
+  if (!read_numbers(before_remark(rt::adjustl(working_line(lines, i))), i, v)) return false;
+  if (v.count != 6) {
+    Set_IO_Formats_Error(" => Problems reading Cell Parameters on PCR file ");
+    return false;
+  }
+  Cell_Metrics_Setup({v.reals[0], v.reals[1], v.reals[2]}, {v.reals[3], v.reals[4], v.reals[5]}, cell, frame);
+  return true;
+}
+
+// Step 9: the group of the first "<--Space" data line, if any.
+bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP_TYPE& group) {
+  for (int32_t i = first; i <= last; ++i) {
+    const std::string l = working_line(lines, i);
+    if (io_detail::Comment_Or_Blank(rt::adjustl(l))) continue;
+    const size_t mark = l.find("<--Space");
+    if (mark == std::string::npos) continue;
+    const std::string symbol = rt::fit(rt::adjustl(l.substr(0, mark)), 20);
+    if (rt::len_trim(symbol) == 0) {
+      Set_IO_Formats_Error(" => Problems reading Space group on PCR file ");
+      return false;
+    }
+    Set_SpaceGroup(symbol, group);
+    return true;
+  }
+  return true;
+}
+
+// Step 10: the count within the first five characters after "!Nat".
+int32_t announced_atoms(Text_Lines lines, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i) {
+    if (rt::adjustl(working_line(lines, i)).compare(0, 4, "!Nat") != 0) continue;
+    const int32_t data = next_data_line(lines, i + 1, last);
+    if (data == 0) return 0;
+    Line_Numbers v;
+    GETNUM(rt::fit(rt::adjustl(working_line(lines, data)), 5), v.reals, v.integers, v.count);
+    return v.count > 0 ? v.integers[0] : 0;
+  }
+  return 0;
+}
+
+// Step 14: the atom lines after the heading; false when a line is refused.
+bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last, const SPACE_GROUP_TYPE& group,
+                ATOM_LIST_TYPE& atoms) {
+  const int32_t nat = atoms.Num_Atoms;
+  int32_t k = 0;
+  bool skip_next = false;
+  for (int32_t i = heading + 1; i <= last; ++i) {
+    std::string l = rt::adjustl(working_line(lines, i));
+    if (io_detail::Comment_Or_Blank(l)) continue;
+    if (skip_next) {  // the codes line of the atom (or of the anisotropic line) before
+      skip_next = false;
+      continue;
+    }
+    l = before_remark(l);
+    std::string label(Pcr_Line_Length, ' '), type(Pcr_Line_Length, ' ');
+    Cut_First_Word(l, nullptr, &label);
+    Cut_First_Word(l, nullptr, &type);
+    Line_Numbers v;
+    if (!read_numbers(l, i, v)) return false;
+    skip_next = true;
+    // Fewer than five numbers: no atom (an anisotropic line, for one). Nor is
+    // a line that begins with a number: the further parameters of a
+    // rigid-body atom (written between its codes line and the next atom)
+    // hold enough numbers to pass for one. The label is stored only for an
+    // atom, so atoms not met keep their defaults.
+    if (v.count < 5 || is_number(label)) continue;
+    ATOM_TYPE& a = atoms.Atoms(++k);
+    a.Label = rt::fit(rt::trim(label), Atom_Label_Length);
+    a.Chem_Symbol = rt::fit(io_detail::chemical_symbol(rt::trim(type)), Atom_Chem_Symbol_Length);
+    a.X = {v.reals[0], v.reals[1], v.reals[2]};
+    a.Mult = Position_Multiplicity(a.X, group);
+    a.Biso = v.reals[3];
+    a.Occ = v.reals[4];
+    a.Displacement_Type = "isotr";
+    a.U_Type = "beta";
+    if (v.count >= 8 && v.integers[7] == 2) {
+      // The betas stand two lines below the atom line.
+      if (i + 2 > nlines) {
+        Set_IO_Formats_Error(" => The anisotropic line of atom " + rt::trim(label) +
+                             " lies beyond the end of the PCR file");
+        return false;
+      }
+      Line_Numbers b;
+      if (!read_numbers(rt::adjustl(working_line(lines, i + 2)), i + 2, b)) return false;
+      a.Displacement_Type = "aniso";
+      for (int32_t j = 1; j <= 6; ++j) a.U(j) = b.reals[static_cast<size_t>(j - 1)];  // 0 where missing
+    }
+    if (k == nat) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
+                    ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame, std::optional<int32_t> phase) {
+  Remove_Atom_List(atoms);
+  group = SPACE_GROUP_TYPE();
+  nlines = std::clamp(nlines, 0, lines.size());
+  if (nlines == 0) return Set_IO_Formats_Error(No_Phase_Text);
+  const int32_t p = phase.value_or(1);
+  if (p < 1 || p >= Phase_Table_Entries)
+    return Set_IO_Formats_Error(" => The phase number " + std::to_string(p) + " is outside 1 to 20");
+
+  const Text_Lines text(lines.data(), nlines, lines.stride());
+  const int32_t nphases = io_detail::Pcr_Announced_Phases(text);
+  if (nphases <= 0) return Set_IO_Formats_Error(No_Phase_Text);
+  if (nphases > Phase_Table_Entries)
+    return Set_IO_Formats_Error(" => The PCR file announces " + std::to_string(nphases) +
+                                " phases: at most 21 phase blocks can be located");
+
+  // Phase table: entry k is the name line of phase k.
+  std::array<int32_t, Phase_Table_Entries> table;
+  table.fill(nlines);
+  table[0] = 1;
+  int32_t located = 0;
+  bool seeking_name = false;
+  for (int32_t i = 1; i <= nlines && located < nphases; ++i) {
+    const std::string l = working_line(text, i);
+    if (!seeking_name) {
+      seeking_name = l.find("Data for PHASE") != std::string::npos;
+      continue;
+    }
+    if (rt::adjustl(l)[0] == '!') continue;  // an empty line is a name line
+    table[static_cast<size_t>(located++)] = i;
+    seeking_name = false;
+  }
+  if (located < nphases) return Set_IO_Formats_Error(" Locating Phases failed in this PCR. Please, check it!");
+
+  const int32_t first = table[static_cast<size_t>(p - 1)], last = table[static_cast<size_t>(p)];
+  if (!read_cell(text, first, last, cell, frame)) return;
+  if (!read_space_group(text, first, last, group)) return;
+
+  const int32_t nat = announced_atoms(text, first, last);
+  if (nat < 1) return;
+  int32_t status = 0;
+  Allocate_Atom_List(nat, atoms, &status);
+  if (status != 0)
+    return Set_IO_Formats_Error(" => No room for the " + std::to_string(nat) + " atoms of the PCR phase");
+  const int32_t heading = find_line(text, first, last, "!Atom", "Typ", true);
+  if (heading == 0 || heading == last) return;
+  read_atoms(text, nlines, heading, last, group, atoms);
+}
+
+}  // namespace zorl

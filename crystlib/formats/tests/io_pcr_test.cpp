@@ -1,0 +1,408 @@
+// Phase blocks of engine control files read as crystal structures: a
+// multi-pattern NaCl job and a single-pattern two-phase job written in the
+// layouts of the engine's control-file writer, then the cases that show each
+// rule (remarks, missing marks, the atom count's five columns, skipped lines,
+// type words) and the refusals of damaged files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace zorl {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Text = std::vector<std::string>;
+
+Text Split(const std::string& text) {
+  Text v;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    v.push_back(rt::fit(text.substr(start, end - start), 256));
+    start = end + 1;
+  }
+  return v;
+}
+std::string Message() { return rt::trim(IO_Formats_Error_Text); }
+// The message as the module holds it: trailing blanks are padding.
+std::string Exact(const char* s) { return rt::fit(s, IO_Formats_Message_Length); }
+
+// Two patterns (X-rays and neutrons) of NaCl: the writer's NPATT, "!Nph" and
+// per-pattern lines, two "Data for PHASE" marks for the one phase, and the
+// cell written once per pattern. The job lines' third numbers (3) are no
+// phase count in this layout.
+const char* const Multi_Pattern_NaCl =
+    "COMM NaCl, X-ray and neutron patterns\n"
+    "NPATT    2       1 1 <- Flags for patterns (1:refined, 0: excluded)\n"
+    "W_PAT   1.000 1.000\n"
+    "!Nph Dum Ias Nre Cry Opt Aut\n"
+    "   1   0   0   0   0   0   1\n"
+    "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int\n"
+    "   0   5   3   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 1\n"
+    "   1   5   3   0   0   0   0   0   0   0   0   0   0   0  !-> Patt#: 2\n"
+    "!\n"
+    "!File names of data(patterns) files\n"
+    "nacl_x.dat\n"
+    "nacl_n.dat\n"
+    "!\n"
+    "!Mat Pcr NLI Rpa Sym Sho\n"
+    "   0   1   0   0   0   0\n"
+    "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana\n"
+    "   0   0   1   0   0   0   1   0   0   0   0  !-> Patt#: 1\n"
+    "   0   0   1   0   0   0   1   0   0   0   0  !-> Patt#: 2\n"
+    "!\n"
+    "    10    !Number of refined parameters\n"
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:   0.0000\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  2:   0.0000\n"
+    "!-------------------------------------------------------------------------------\n"
+    "NaCl\n"
+    "!\n"
+    "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n"
+    "   2   0   0   0   0   0   0          0.0000   0   0\n"
+    "!Contributions (0/1) of this phase to the  2 patterns\n"
+    " 1 1\n"
+    "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1\n"
+    "   0   5    0      0      0\n"
+    "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  1\n"
+    "  0.000  0.000  1.000  1.000  0.000  0.000  0.000\n"
+    "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  2\n"
+    "   0   5    1      0      0\n"
+    "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#  2\n"
+    "  0.000  0.000  1.000  1.000  0.000  0.000  0.000\n"
+    "!\n"
+    "!\n"
+    "F m -3 m                 <--Space group symbol\n"
+    "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+    "Na     NA+1    0.00000  0.00000  0.00000  1.16700   0.02083   0   0   0    0\n"
+    "                 0.00     0.00     0.00    31.00      0.00\n"
+    "Cl     CL-1    0.50000  0.50000  0.50000  0.90300   0.02083   0   0   0    0\n"
+    "                 0.00     0.00     0.00    41.00      0.00\n"
+    "!-------> Profile Parameters for Pattern #  1\n"
+    "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+    "  0.0040   0.50000   0.00000   0.00000   0.00000   0.00000       0\n"
+    "    21.00000     0.000     0.000     0.000     0.000     0.000\n"
+    "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+    "   5.640200   5.640200   5.640200  90.000000  90.000000  90.000000\n"
+    "   11.00000   11.00000   11.00000    0.00000    0.00000    0.00000\n"
+    "!-------> Profile Parameters for Pattern #  2\n"
+    "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+    "  1.2000   0.00000   0.00000   0.00000   0.00000   0.00000       0\n"
+    "    51.00000     0.000     0.000     0.000     0.000     0.000\n"
+    "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+    "   5.640200   5.640200   5.640200  90.000000  90.000000  90.000000\n"
+    "   11.00000   11.00000   11.00000    0.00000    0.00000    0.00000\n";
+
+// One pattern, two phases: corundum-type Fe2O3 with an anisotropic Fe
+// (N_t 2: betas two lines below, their codes after) and remarks behind "#"
+// on an atom line and on the cell line, then hexagonal Zn.
+const char* const Two_Phases =
+    "Fe2O3 + Zn, X-ray powder pattern\n"
+    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+    "   0   5   2   3   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    "!\n"
+    "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+    "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\n"
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:   0.0000\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Hematite\n"
+    "!\n"
+    "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+    "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0\n"
+    "!\n"
+    "!\n"
+    "R -3 c                   <--Space group symbol\n"
+    "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+    "!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes\n"
+    "Fe     FE+3    0.00000  0.00000  0.35530  0.40000   0.33333   0   0   2    0  # site 12c\n"
+    "                 0.00     0.00    21.00     0.00      0.00\n"
+    "     0.00150  0.00150  0.00020  0.00075  0.00000   0.00000\n"
+    "        31.00     0.00     0.00     0.00     0.00      0.00\n"
+    "O      O-2     0.30590  0.00000  0.25000  0.50000   0.50000   0   0   0    0\n"
+    "                41.00     0.00     0.00     0.00      0.00\n"
+    "!-------> Profile Parameters for Pattern #  1\n"
+    "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+    "   5.035600   5.035600  13.748900  90.000000  90.000000 120.000000   # refined at 300 K\n"
+    "   51.00000   51.00000   61.00000    0.00000    0.00000   51.00000\n"
+    "!-------------------------------------------------------------------------------\n"
+    "!  Data for PHASE number:   2  ==> Current R_Bragg for Pattern#  1:   0.0000\n"
+    "!-------------------------------------------------------------------------------\n"
+    "Zn\n"
+    "!\n"
+    "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+    "   1   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0\n"
+    "!\n"
+    "P 63/m m c               <--Space group symbol\n"
+    "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+    "Zn     ZN      0.33333  0.66667  0.25000  0.50000   0.08333   0   0   0    0\n"
+    "                 0.00     0.00     0.00     0.00      0.00\n"
+    "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+    "   2.670000   2.670000   4.924000  90.000000  90.000000 120.000000\n"
+    "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
+
+class PcrPhase : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset_IO_Formats_Module(); }
+  void TearDown() override {
+    rt::close_all_units();
+    Reset_IO_Formats_Module();
+  }
+  void Read(const Text& text, std::optional<int32_t> phase = std::nullopt) {
+    Read_Pcr_Phase(text, static_cast<int32_t>(text.size()), cell, group, atoms, std::nullopt, phase);
+  }
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+};
+
+void ExpectCell(const CELL_TYPE& c, std::array<float, 6> p) {
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(c.Lengths(i), p[static_cast<size_t>(i - 1)]) << i;
+    EXPECT_FLOAT_EQ(c.Angles(i), p[static_cast<size_t>(i + 2)]) << i;
+  }
+}
+
+TEST_F(PcrPhase, MultiPatternNaClGivesItsCellGroupAndAtoms) {
+  // Written to a file and read through the structure-file reader by format.
+  const fs::path path = fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "nacl_two.pcr";
+  std::ofstream(path) << Multi_Pattern_NaCl;
+  Read_Structure_File(path.string(), cell, group, atoms, "PCR");
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ExpectCell(cell, {5.6402f, 5.6402f, 5.6402f, 90.0f, 90.0f, 90.0f});
+  EXPECT_EQ(group.Number, 225);
+  EXPECT_EQ(group.Multiplicity, 192);
+  ASSERT_EQ(atoms.Num_Atoms, 2);
+  const ATOM_TYPE& na = atoms.Atoms(1);
+  EXPECT_EQ(rt::trim(na.Label), "Na");
+  EXPECT_EQ(na.Chem_Symbol, "Na");
+  EXPECT_EQ(na.Mult, 4);
+  EXPECT_FLOAT_EQ(na.Biso, 1.167f);
+  EXPECT_FLOAT_EQ(na.Occ, 0.02083f);  // as written, not rescaled
+  EXPECT_EQ(na.Displacement_Type, "isotr");
+  EXPECT_EQ(na.U_Type, "beta");
+  const ATOM_TYPE& cl = atoms.Atoms(2);
+  EXPECT_EQ(rt::trim(cl.Label), "Cl");
+  EXPECT_EQ(cl.Chem_Symbol, "Cl");
+  EXPECT_FLOAT_EQ(cl.X(1), 0.5f);
+  EXPECT_FLOAT_EQ(cl.X(3), 0.5f);
+  EXPECT_EQ(cl.Mult, 4);
+  // Fields the block does not give keep the atom defaults.
+  EXPECT_EQ(rt::trim(cl.Info), "None");
+  EXPECT_EQ(cl.Form_Symbol, "    ");
+
+  // The same file through the CFL reader (no format) is no control file.
+  Read_Structure_File(path.string(), cell, group, atoms);
+  EXPECT_TRUE(IO_Formats_Error);
+}
+
+TEST_F(PcrPhase, SinglePatternTwoPhasesEachFromItsOwnBlock) {
+  const Text text = Split(Two_Phases);
+  Read(text);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ExpectCell(cell, {5.0356f, 5.0356f, 13.7489f, 90.0f, 90.0f, 120.0f});  // the remark is cut off
+  EXPECT_EQ(group.Number, 167);
+  ASSERT_EQ(atoms.Num_Atoms, 2);
+  const ATOM_TYPE& fe = atoms.Atoms(1);
+  EXPECT_EQ(fe.Chem_Symbol, "Fe");
+  EXPECT_FLOAT_EQ(fe.X(3), 0.3553f);
+  EXPECT_EQ(fe.Mult, 12);
+  EXPECT_EQ(fe.Displacement_Type, "aniso");
+  EXPECT_EQ(fe.U_Type, "beta");
+  const float betas[] = {0.0015f, 0.0015f, 0.0002f, 0.00075f, 0.0f, 0.0f};
+  for (int j = 1; j <= 6; ++j) EXPECT_FLOAT_EQ(fe.U(j), betas[j - 1]) << j;
+  // The codes, betas and their codes are passed over: the next atom is O.
+  const ATOM_TYPE& o = atoms.Atoms(2);
+  EXPECT_EQ(rt::trim(o.Label), "O");
+  EXPECT_EQ(o.Chem_Symbol, "O ");
+  EXPECT_FLOAT_EQ(o.X(1), 0.3059f);
+  EXPECT_EQ(o.Mult, 18);
+  EXPECT_EQ(o.Displacement_Type, "isotr");
+  EXPECT_FLOAT_EQ(o.U(1), 0.0f);
+
+  Read(text, 2);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ExpectCell(cell, {2.67f, 2.67f, 4.924f, 90.0f, 90.0f, 120.0f});
+  EXPECT_EQ(group.Number, 194);
+  ASSERT_EQ(atoms.Num_Atoms, 1);
+  EXPECT_EQ(rt::trim(atoms.Atoms(1).Label), "Zn");
+  EXPECT_EQ(atoms.Atoms(1).Mult, 2);
+}
+
+// The text of the two-phase job with line `at` (1-based, as in the file)
+// replaced by `with`; an empty `with` drops the line.
+Text Changed(int at, const char* with) {
+  Text t = Split(Two_Phases);
+  if (*with) t[static_cast<size_t>(at - 1)] = rt::fit(with, 256);
+  else t.erase(t.begin() + (at - 1));
+  return t;
+}
+
+TEST_F(PcrPhase, FailuresGiveTheirMessagesExactly) {
+  const char* const no_phase = " No Phase information was found in this PCR file. Please, check it! ";
+  struct Case {
+    Text text;
+    const char* message;
+  } cases[] = {
+      {{}, no_phase},
+      {Changed(3, "   0   5   0   3   0   0"), no_phase},  // the job line announces no phase
+      {Changed(3, "   0   5   3   3   0   0"), " Locating Phases failed in this PCR. Please, check it!"},
+      {Changed(27, "   5.035600   5.035600  13.748900  90.000000  90.000000"),
+       " => Problems reading Cell Parameters on PCR file "},
+      {Changed(16, "   <--Space group symbol"), " => Problems reading Space group on PCR file "},
+  };
+  for (const Case& c : cases) {
+    Reset_IO_Formats_Error();
+    cell = CELL_TYPE();
+    Read(c.text);
+    EXPECT_TRUE(IO_Formats_Error) << c.message;
+    EXPECT_EQ(IO_Formats_Error_Text, Exact(c.message));
+    EXPECT_EQ(atoms.Num_Atoms, 0) << c.message;
+    EXPECT_EQ(group.Multiplicity, SPACE_GROUP_TYPE().Multiplicity) << c.message;
+  }
+  // The space-group failure comes after the cell, which stands.
+  EXPECT_FLOAT_EQ(cell.Lengths(3), 13.7489f);
+
+  // A multi-pattern file ending on its "!Nph" line has no count to read.
+  Text multi = Split(Multi_Pattern_NaCl);
+  multi.resize(4);
+  Read(multi);
+  EXPECT_EQ(IO_Formats_Error_Text, Exact(no_phase));
+}
+
+TEST_F(PcrPhase, MissingMarksAreNoFailure) {
+  // The reader does not clear the state: a clean read leaves an earlier flag.
+  Set_IO_Formats_Error("earlier");
+  cell = CELL_TYPE();
+  Read(Changed(16, ""));  // no "<--Space" line: group at its default, atoms still read
+  EXPECT_EQ(Message(), "earlier");
+  EXPECT_EQ(group.Multiplicity, SPACE_GROUP_TYPE().Multiplicity);
+  EXPECT_EQ(atoms.Num_Atoms, 2);
+  EXPECT_EQ(atoms.Atoms(1).Mult, Position_Multiplicity(atoms.Atoms(1).X, group));
+  EXPECT_FLOAT_EQ(cell.Lengths(1), 5.0356f);
+
+  Reset_IO_Formats_Error();
+  Read(Changed(12, "! Nat gone"));  // no "!Nat": no atoms
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(atoms.Num_Atoms, 0);
+  EXPECT_EQ(group.Number, 167);
+
+  // Without the cell heading the caller's cell stays.
+  cell = CELL_TYPE();
+  Read(Changed(26, "!  cell info"));
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Lengths(1), 0.0f);
+  EXPECT_EQ(atoms.Num_Atoms, 2);
+
+  // A blank line after the mark is the phase's name line.
+  Read(Changed(32, "     "), 2);
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(atoms.Num_Atoms, 1);
+  EXPECT_EQ(group.Number, 194);
+}
+
+TEST_F(PcrPhase, AtomCountTypesAndAtomsNotMet) {
+  // Four atoms announced, two written: the others keep the atom defaults.
+  Read(Changed(13, "   4   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0"));
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(atoms.Num_Atoms, 4);
+  EXPECT_EQ(rt::trim(atoms.Atoms(2).Label), "O");
+  for (int k = 3; k <= 4; ++k) {
+    EXPECT_EQ(rt::trim(atoms.Atoms(k).Label), "") << k;
+    EXPECT_EQ(atoms.Atoms(k).Mult, 0) << k;
+    EXPECT_EQ(atoms.Atoms(k).U_Type, "none") << k;
+  }
+  // Only five columns of the count line are read.
+  Read(Changed(13, "  123456"));
+  EXPECT_EQ(atoms.Num_Atoms, 12345);
+  Read(Changed(13, "12345"));
+  EXPECT_EQ(atoms.Num_Atoms, 12345);
+
+  // Type words: a charge after the symbol, one letter, a lower-case word.
+  struct Case {
+    const char* line;
+    const char* symbol;
+  } types[] = {{"Fe1    Fe3+    0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "Fe"},
+               {"Fe1    O       0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "O "},
+               {"Fe1    mn      0.0 0.0 0.3553 0.4 0.3333 0 0 0 0", "Mn"}};
+  for (const Case& c : types) {
+    Read(Changed(19, c.line));
+    ASSERT_FALSE(IO_Formats_Error) << Message();
+    EXPECT_EQ(atoms.Atoms(1).Chem_Symbol, c.symbol) << c.line;
+    EXPECT_EQ(atoms.Atoms(1).Displacement_Type, "isotr") << c.line;
+    // Its codes line is passed over; the next three lines are no atom (the
+    // first of them yields fewer than five numbers and skips the second).
+    EXPECT_EQ(rt::trim(atoms.Atoms(2).Label), "O") << c.line;
+  }
+
+  // The further parameters of a rigid-body atom after its codes line hold
+  // more than five numbers but no label: no atom, and their codes are passed.
+  Text rigid = Changed(19, "S1     S       0.0 0.0 0.0 1.0 1.0 1.0 31.0 24.0 0");
+  rigid[20] = rt::fit("    0.00000  0.00000  0.00000  0.22500  0.42500  0.24500  11.000    0.000     1     0", 256);
+  Read(rigid);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(rt::trim(atoms.Atoms(1).Label), "S1");
+  EXPECT_EQ(rt::trim(atoms.Atoms(2).Label), "O");
+}
+
+TEST_F(PcrPhase, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
+  const Text text = Split(Two_Phases);
+  for (int32_t p : {0, -1, 21}) {
+    Reset_IO_Formats_Error();
+    Read(text, p);
+    EXPECT_EQ(Message(), " => The phase number " + std::to_string(p) + " is outside 1 to 20");
+    EXPECT_EQ(atoms.Num_Atoms, 0);
+  }
+  // A phase number inside the table beyond the phases announced reads a
+  // block of the last line alone.
+  Reset_IO_Formats_Error();
+  Read(text, 5);
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(atoms.Num_Atoms, 0);
+
+  // An anisotropic atom on the last line: its betas would lie beyond the text.
+  Text cut = Split(Two_Phases);
+  cut.resize(38);  // up to the atom heading of phase 2
+  cut.push_back(rt::fit("Zn     ZN      0.33333  0.66667  0.25000  0.50000   0.08333   0   0   2    0", 256));
+  Reset_IO_Formats_Error();
+  Read(cut, 2);
+  EXPECT_EQ(Message(), " => The anisotropic line of atom Zn lies beyond the end of the PCR file");
+  EXPECT_EQ(atoms.Num_Atoms, 1);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).X(2), 0.66667f);  // what was read stays
+
+  // More than thirty numbers on an atom line, a betas line and a cell line.
+  std::string many = "Fe     FE+3";
+  for (int i = 0; i < 31; ++i) many += " 0.1";
+  const std::string betas = "   " + many.substr(11);
+  for (const auto& [at, line] : {std::pair{19, many}, std::pair{21, betas}, std::pair{27, betas}}) {
+    Reset_IO_Formats_Error();
+    Read(Changed(at, line.c_str()));
+    EXPECT_EQ(Message(), " => More than 30 numbers on line " + std::to_string(at) + " of the PCR file") << at;
+  }
+  // Thirty numbers are read.
+  Reset_IO_Formats_Error();
+  Read(Changed(21, betas.substr(0, betas.size() - 4).c_str()));
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).U(6), 0.1f);
+
+  // Long lines are cut at 180 characters; a line of 10,000 characters is safe.
+  Text wide = Split(Two_Phases);
+  wide[9] = "Hematite" + std::string(10000, 'x');
+  wide[18] += std::string(10000, '7');
+  Reset_IO_Formats_Error();
+  Read(wide);
+  EXPECT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(atoms.Atoms(1).Displacement_Type, "aniso");
+}
+
+}  // namespace
+}  // namespace zorl
