@@ -129,7 +129,25 @@ std::string type_symbol(int32_t n, int32_t k) {
 const std::string Rule = "#" + std::string(77, '=');
 
 void Line(const std::string& text) { rt::write(Cif_Output_Unit, "(A)", text); }
-void Unknown37(const std::string& name) { Line(rt::fit(name, 37) + "?"); }
+void Unknown37(const std::string& name) {
+  // The older build marks the items that the CIF dictionary of its time lacked.
+  static const std::pair<const char*, const char*> older_lines[] = {
+      {"_diffrn_reflns_theta_full", "_diffrn_reflns_theta_full            ?   # Not in version 2.0.1"},
+      {"_diffrn_measured_fraction_theta_max", "_diffrn_measured_fraction_theta_max  ?   # Not in version 2.0.1"},
+      {"_diffrn_measured_fraction_theta_full", "_diffrn_measured_fraction_theta_full ?   # Not in version 2.0.1"},
+      {"_reflns_number_gt", "_reflns_number_gt                    ?  # Not in version 2.0.1"},
+      {"_reflns_threshold_expression", "_reflns_threshold_expression         ?  # Not in version 2.0.1"},
+      {"_refine_ls_R_factor_gt", "_refine_ls_R_factor_gt               ?   # Not in version 2.0.1"},
+      {"_refine_ls_wR_factor_ref", "_refine_ls_wR_factor_ref             ?   # Not in version 2.0.1"},
+      {"_refine_ls_goodness_of_fit_ref", "_refine_ls_goodness_of_fit_ref       ?   # Not in version 2.0.1"},
+      {"_refine_ls_shift/su_max", "_refine_ls_shift/su_max              ?   # Not in version 2.0.1"},
+      {"_refine_ls_shift/su_mean", "_refine_ls_shift/su_mean             ?   # Not in version 2.0.1"},
+  };
+  if (Run_Mode.BROVENIX32)
+    for (const auto& [item, line] : older_lines)
+      if (name == item) return Line(line);
+  Line(rt::fit(name, 37) + "?");
+}
 void Unknown34(const std::string& name) { Line(rt::fit(name, 34) + "?"); }
 void Lines(std::initializer_list<const char*> texts) {
   for (const char* t : texts) Line(t);
@@ -142,6 +160,8 @@ void Open_Replace(const std::string& file) {
 }
 
 std::string Value_Text(float v, float s, int32_t width) {
+  // The older build makes its value texts in 30 characters.
+  if (width == 0) width = Run_Mode.BROVENIX32 ? 30 : 40;
   std::string text(static_cast<size_t>(width), ' ');
   zorl::SetNum_Std(v, s, text);
   return rt::trim(text);
@@ -166,6 +186,8 @@ void Audit_Lines() {
 }
 
 std::string Data_Name(int32_t n) {
+  // The older build takes the first 30 characters of the name as stored.
+  if (Run_Mode.BROVENIX32) return "data_" + rt::fit(PH().PHASE_NAME(n), 30);
   const std::string name = rt::fit(PH().PHASE_NAME(n), 164);
   const size_t start = name.find_first_not_of(' ');
   if (start == std::string::npos) return "data_";
@@ -178,7 +200,8 @@ void Symmetry_Items(int32_t n, bool magnetic_operators) {
   Line(rt::fit("_symmetry_cell_setting", 38) + rt::trim(g.Crystal_System));
   Line(rt::fit("_symmetry_space_group_name_H-M", 37) + "'" + rt::trim(g.HM_Symbol) + "'");
   Line(rt::fit("_symmetry_space_group_name_Hall", 37) + "'" + rt::trim(g.Hall_Symbol) + "'");
-  Lines({" ", "loop_", "    _symmetry_equiv_pos_as_xyz"});
+  Lines({" ", "loop_",
+         Run_Mode.BROVENIX32 ? "    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'" : "    _symmetry_equiv_pos_as_xyz"});
   if (magnetic_operators) {
     const auto& m = PH().PHASE_MAG_GROUP(n);
     for (int32_t i = 1; i <= m.Multiplicity && m.Op_Symbols.allocated(); ++i)
@@ -194,7 +217,9 @@ void Cell_Items(int32_t n, int32_t p) {
   const int32_t job = PATTERN_SETTINGS.Job(p);
   const auto text = [&](int32_t j) {
     const int32_t k = pp.CELL_PARNUM(n, j, p);
-    if (k != 0 && job >= -1 && job <= 1 && k <= RUN_ARRAYS.MaxPARAM) return Value_Text(R.VALX(k), R.SVALX(k));
+    // The older build takes a refined cell parameter whatever the job.
+    const bool refined_value = k != 0 && k <= RUN_ARRAYS.MaxPARAM && (Run_Mode.BROVENIX32 || (job >= -1 && job <= 1));
+    if (refined_value) return Value_Text(R.VALX(k), R.SVALX(k));
     return Value_Text(pp.CELL_PAR(n, j, p), 0.0f);
   };
   std::string t[7];
@@ -223,7 +248,10 @@ void Atom_Rows(int32_t n, int32_t p, bool full) {
   const auto& R = REFINED_PARAMETER_ARRAYS;
   const int32_t a0 = first_atom(n);
   const int32_t jbt = PH().Jbt(n);
-  const bool modes = full && std::abs(jbt) == 6;
+  const bool older = Run_Mode.BROVENIX32;
+  // The older build takes position deviations from the modes for Jbt 6 only,
+  // and the occupancy deviation always from the Occ slot.
+  const bool modes = full && (older ? jbt == 6 : std::abs(jbt) == 6);
   const float bov = full ? PHASE_PATTERN_PARAMETERS.PHASE_PAR(n, 2, p) : 0.0f;
   const float general = static_cast<float>(PH().PHASE_SPG(n).Multiplicity);
   const float norm = PH().OCC_NORM(n);
@@ -234,7 +262,11 @@ void Atom_Rows(int32_t n, int32_t p, bool full) {
       line = join(line, " ", Value_Text(AT().ATOM_PAR(k, c), s));
     }
     std::string adp = ".";
-    switch (AT().N_t(k)) {
+    // The older build: Uiso for N_t 0 (its fixed Biso without Bov), Uani
+    // for 2 and 3, and no U for any other kind.
+    const int32_t kind = AT().N_t(k);
+    const int32_t nt = !older ? kind : kind == 0 ? 0 : (kind == 2 || kind == 3) ? 2 : -1;
+    switch (nt) {
       case 0:
       case 1:
       case 4: {
@@ -243,7 +275,7 @@ void Atom_Rows(int32_t n, int32_t p, bool full) {
         if (k4 != 0 && k4 <= RUN_ARRAYS.MaxPARAM)
           line = join(line, " ", Value_Text(u_of_b(R.VALX(k4)), u_of_b(R.SVALX(k4))));
         else
-          line = join(line, " ", Value_Text(u_of_b(AT().ATOM_PAR(k, 4) + bov), 0.0f));
+          line = join(line, " ", Value_Text(u_of_b(AT().ATOM_PAR(k, 4) + (older ? 0.0f : bov)), 0.0f));
         break;
       }
       case 2:
@@ -258,11 +290,11 @@ void Atom_Rows(int32_t n, int32_t p, bool full) {
       default: break;
     }
     const float f = static_cast<float>(AT().SITE_MULT(k)) / general;
-    const float occ_sigma = modes && PH().Has_Occupational_Modes(n) ? mode_occupancy_sigma(n, k)
+    const float occ_sigma = modes && !older && PH().Has_Occupational_Modes(n) ? mode_occupancy_sigma(n, k)
                                                                      : Sigma_Of(AT().ATOM_NUM(k, 5));
     line = join(line, " ", Value_Text(AT().ATOM_PAR(k, 5) / f / norm, occ_sigma / f / norm));
     line = join(line, " ", adp);
-    Line(rt::trim(line) + " " + rt::fit(type_symbol(n, k), 6));
+    Line(rt::trim(line) + " " + rt::fit(older ? AT().Typ(k) : type_symbol(n, k), 6));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -44,7 +45,9 @@ const std::string Blanks42(42, ' ');
 void header() {
   const std::string hashes(78, '#');
   Line(hashes);
-  Line("###      Brovenix-generated CIF output file  (version: May 2019)           ###");
+  const bool older = Run_Mode.BROVENIX32;
+  Line(older ? "###      Brovenix-generated CIF output file  (version: May 2011)           ###"
+             : "###      Brovenix-generated CIF output file  (version: May 2019)           ###");
   Line("###      Template of CIF submission form for structure report              ###");
   Line(hashes);
   Lines({" ", "# This file has been generated using Brovenix.26 taking one example of ",
@@ -57,6 +60,8 @@ void header() {
          "# Please notify any error or suggestion to: ",
          "#           Brovenix Suite maintainers (brovenix-suite@morvelan.invalid)",
          "# Improvements will be progressively added as needed."});
+  // The older build ends its header with one blank line and no date.
+  if (older) return Line(" ");
   Line("#  " + rt::trim(Run_Clock.DATE_TIME_TEXT));
   Lines({" ", " "});
 }
@@ -66,7 +71,7 @@ void global_block() {
   Line(" data_global");
   Line(Rule);
   Line(" ");
-  Audit_Lines();
+  if (!Run_Mode.BROVENIX32) Audit_Lines();
   Lines({"# PROCESSING SUMMARY (IUCr Office Use Only)", " "});
   Unknown37("_journal_data_validation_number");
   Line(" ");
@@ -141,12 +146,14 @@ void atom_type_loop(int32_t n, int32_t p) {
     Lines({"    _atom_type_scat_length_neutron      ", "    _atom_type_scat_source          "});
   }
   const auto& t = SCATT_TABLES;
+  // The older build's species list holds 16 species.
+  const int32_t listed_species = Run_Mode.BROVENIX32 ? 16 : Max_Scatt_Species;
   bool any_row = false;
   int32_t a0 = 0;
   for (int32_t q = 1; q < n; ++q) a0 += PH().Nat(q);
   for (int32_t k = a0 + 1; k <= a0 + PH().Nat(n); ++k) {
     const int32_t s = ATOM_ARRAYS.ATOM_SPECIES(k, 1, p);
-    if (s < 1 || s > Max_Scatt_Species || CIF_OUTPUT_STATE.SPECIES_LISTED[s]) continue;
+    if (s < 1 || s > listed_species || CIF_OUTPUT_STATE.SPECIES_LISTED[s]) continue;
     CIF_OUTPUT_STATE.SPECIES_LISTED[s] = true;
     any_row = true;
     const std::string symbol = rt::fit(t.SPECIES_SYMBOL(s, p), 4);
@@ -170,7 +177,7 @@ void atom_type_loop(int32_t n, int32_t p) {
 }
 
 void chemical_and_crystal_data(int32_t n, int32_t p, bool powder) {
-  Line(n == 1 ? " " : "data_global");
+  Line(n == 1 || Run_Mode.BROVENIX32 ? " " : "data_global");
   Line(Data_Name(n));
   Line(" ");
   Line(Rule);
@@ -290,7 +297,8 @@ void experimental_data(int32_t n, int32_t p, bool powder) {
   Unknown37("_diffrn_radiation_monochromator");
   Unknown37("_diffrn_measurement_device_type");
   Unknown37("_diffrn_measurement_method");
-  Line("_diffrn_detector_area_resol_mean     ? ");
+  Line(Run_Mode.BROVENIX32 ? "_diffrn_detector_area_resol_mean     ? # Not in version 2.0.1"
+                           : "_diffrn_detector_area_resol_mean     ? ");
   Unknown37("_diffrn_detector");
   Line("_diffrn_detector_type                ? # make or model of detector");
   const std::string blanks30(30, ' ');
@@ -408,7 +416,9 @@ void atom_sites_and_geometry(int32_t n, int32_t p) {
   Line(Rule);
   Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " ", "loop_", "    _atom_site_label",
          "    _atom_site_fract_x", "    _atom_site_fract_y", "    _atom_site_fract_z", "    _atom_site_U_iso_or_equiv",
-         "    _atom_site_occupancy", "    _atom_site_adp_type", "    _atom_site_type_symbol"});
+         "    _atom_site_occupancy",
+         Run_Mode.BROVENIX32 ? "    _atom_site_adp_type              # Not in version 2.0.1" : "    _atom_site_adp_type",
+         "    _atom_site_type_symbol"});
   Atom_Rows(n, p, true);
   Aniso_Loop(n);
   Lines({" ", "# Note: if the displacement parameters were refined anisotropically",

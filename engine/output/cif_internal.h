@@ -28,7 +28,8 @@ void Open_Replace(const std::string& file);
 
 // The value text of v with standard deviation s (40 characters; one leading
 // blank unless it begins with "-"), without trailing blanks.
-std::string Value_Text(float v, float s, int32_t width = 40);
+// width 0: the build's own width (40 characters, 30 in the older build).
+std::string Value_Text(float v, float s, int32_t width = 0);
 // The standard deviation of refined-parameter number k (0 for k = 0).
 float Sigma_Of(int32_t k);
 // Symmetry-mode phase n: the standard deviation of coordinate c of atom k

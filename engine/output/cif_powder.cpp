@@ -16,6 +16,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -57,10 +58,12 @@ void header(int32_t p) {
   Line(rule47);
   rt::write(Cif_Output_Unit, "(A,I3)", "# Powder diffraction pattern number ", p);
   Line(rule47);
-  Line("#  " + rt::trim(Run_Clock.DATE_TIME_TEXT));
+  // The older build writes neither the date line nor the audit lines.
+  const bool older = Run_Mode.BROVENIX32;
+  if (!older) Line("#  " + rt::trim(Run_Clock.DATE_TIME_TEXT));
   Line(" ");
   Line(data.empty() ? "data_profile" : "data_" + data);
-  Audit_Lines();
+  if (!older) Audit_Lines();
   Line(" ");
   Line(data.empty() ? "_pd_block_id      ?" : "_pd_block_id    " + data);
 }

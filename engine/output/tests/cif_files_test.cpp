@@ -24,6 +24,7 @@
 #include "engine/output/vesta_file.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 
 namespace brovenix::testing {
 namespace {
@@ -200,6 +201,80 @@ TEST_F(Cif_Files, FullCifLinesTheLayoutFixes) {
   EXPECT_TRUE(Has_Line(two, "_refine_ls_number_reflns             ?"));
   EXPECT_TRUE(Has_Line(two, "_computing_data_reduction            'DATARED (ZORL-v.1)'"));
   EXPECT_FALSE(Has_Line(two, "# 6. POWDER SPECIMEN AND CRYSTAL DATA"));
+}
+
+// The older build's full and powder CIFs: its May 2011 banner without date
+// or audit lines, the items its dictionary lacked marked, phase blocks that
+// never open with data_global, names cut at 30 characters as stored, plain
+// types, Uiso for N_t 0 alone (a fixed Biso without Bov) and the cell taken
+// from its refined parameter whatever the job.
+TEST_F(Cif_Files, OlderBuildFullAndPowderCif) {
+  struct Older_Build {
+    Older_Build() { Run_Mode.BROVENIX32 = true; }
+    ~Older_Build() { Run_Mode.BROVENIX32 = false; }
+  } older;
+  auto& A = ATOM_ARRAYS;
+  PATTERN_SETTINGS.Job(1) = 2;  // a job whose cell the current build takes as stored
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 2, 1) = 0.3f;  // Bov
+  A.ATOM_NUM(1, 4) = 0;                                 // Na: fixed Biso 1.2
+  RUN_ARRAYS.Nph = 2;
+  PHASE_SETTINGS.PHASE_NAME(2) = rt::fit("  second phase with a name longer than thirty", 164);
+  zorl::Set_SpaceGroup("P 1", PHASE_SETTINGS.PHASE_SPG(2));
+  zorl::Cell_Metrics_Setup({4.0f, 5.0f, 6.0f}, {90.0f, 90.0f, 90.0f}, PHASE_SETTINGS.PHASE_CELL(2));
+  WRITE_CIF_TEMPLATE("job.cif", 2, 1);
+  auto lines = Lines("job.cif");
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[1], "###      Brovenix-generated CIF output file  (version: May 2011)           ###");
+  // Header lines 17 to 19 become one blank line; the global block has no audit lines.
+  EXPECT_EQ(lines[15], "# Improvements will be progressively added as needed.");
+  const std::vector<std::string> next(lines.begin() + 16, lines.begin() + 22);
+  EXPECT_EQ(next, (std::vector<std::string>{" ", "#" + std::string(77, '='), " data_global", "#" + std::string(77, '='),
+                                            " ", "# PROCESSING SUMMARY (IUCr Office Use Only)"}));
+  for (const char* l : {"_diffrn_detector_area_resol_mean     ? # Not in version 2.0.1",
+                        "    _atom_site_adp_type              # Not in version 2.0.1",
+                        "    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'",
+                        "_cell_length_a                       5.64023(12)",
+                        // Na: N_t 0 with a fixed Biso: 1.2 / 8 pi^2, without Bov; Cl anisotropic.
+                        " Na  0.00000  0.00000  0.00000  0.01520  1.000(19) Uiso NA+1  "})
+    EXPECT_TRUE(Has_Line(lines, l)) << l;
+  EXPECT_EQ(Count_Lines(lines, "data_global"), 0);
+  EXPECT_EQ(Count_Lines(lines, " data_global"), 1);
+  EXPECT_TRUE(Has_Line(lines, "data_NaCl rock salt                "));
+  EXPECT_TRUE(Has_Line(lines, "data_  second phase with a name lon"));
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("_audit_creation"), std::string::npos) << l;
+    EXPECT_EQ(l.find("Date:"), std::string::npos) << l;
+  }
+  // An atom with N_t 4 gets "." and no U value.
+  A.N_t(1) = 4;
+  WRITE_CIF_TEMPLATE("job.cif", 2, 1);
+  EXPECT_TRUE(Has_Line(Lines("job.cif"), " Na  0.00000  0.00000  0.00000  1.000(19) . NA+1  "));
+  // The single-crystal form marks its items.
+  PATTERN_SETTINGS.Cry = 1;
+  WRITE_CIF_TEMPLATE("job.cif", 1, 1);
+  lines = Lines("job.cif");
+  for (const char* l : {"_diffrn_reflns_theta_full            ?   # Not in version 2.0.1",
+                        "_diffrn_measured_fraction_theta_max  ?   # Not in version 2.0.1",
+                        "_diffrn_measured_fraction_theta_full ?   # Not in version 2.0.1",
+                        "_reflns_number_gt                    ?  # Not in version 2.0.1",
+                        "_reflns_threshold_expression         ?  # Not in version 2.0.1",
+                        "_refine_ls_R_factor_gt               ?   # Not in version 2.0.1",
+                        "_refine_ls_wR_factor_ref             ?   # Not in version 2.0.1",
+                        "_refine_ls_goodness_of_fit_ref       ?   # Not in version 2.0.1",
+                        "_refine_ls_shift/su_max              ?   # Not in version 2.0.1",
+                        "_refine_ls_shift/su_mean             ?   # Not in version 2.0.1"})
+    EXPECT_TRUE(Has_Line(lines, l)) << l;
+  // The powder CIF has no date line and no audit lines.
+  JOB_NAMES.DATA_FILE(1) = rt::fit("pattern", Name_Length);
+  PATTERN_SETTINGS.Cry = 0;
+  WRITE_POWDER_CIF("pattern_prof.cif", 1);
+  rt::close(Cif_Output_Unit);
+  const auto powder = Lines("pattern_prof.cif");
+  const std::string rule47 = "#" + std::string(46, '=');
+  ASSERT_GE(powder.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(powder.begin(), powder.begin() + 8),
+            (std::vector<std::string>{" ", rule47, "# Powder diffraction pattern number   1", rule47, " ", "data_pattern", " ",
+                                      "_pd_block_id    pattern"}));
 }
 
 TEST_F(Cif_Files, HexagonalCellTypeSymbolsAndOverallDisplacement) {
