@@ -107,6 +107,18 @@ void Write_List_Heading(int32_t ipow) {
             std::string("         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz"));
 }
 
+// A reflection value of an array that a run may leave unallocated (the
+// flipping-ratio arrays exist only where the data ask for them).
+float Value_Or_Zero(const rt::Array<float, 2>& a, int32_t u, int32_t n) {
+  return a.allocated() && u >= 1 && u <= a.size(1) && n >= 1 && n <= a.size(2) ? a(u, n) : 0.0f;
+}
+// Element i of the reflection's Aux_Arr column (the two roots of an extracted
+// magnetic amplitude).
+float Aux_Value(int32_t i, int32_t u) {
+  const auto& a = RA.Aux_Arr;
+  return a.allocated() && u >= 1 && u <= a.size(2) ? a(i, u) : 0.0f;
+}
+
 int Open_Bad_Reflection_File() {
   const int unit = rt::free_unit(100, 499);
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
@@ -227,6 +239,10 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
 
   float group_calc = 0.0f;
   int32_t m = 0, np = 0;
+  // the magnetic R-factor of flipping ratios whose magnetic amplitudes were
+  // extracted (|Fou| 6): sums of |Fmag(obs)| and ||Fmag(obs)| - |Fmag(cal)||
+  const bool extracted = flip_list && std::abs(s.Fou(n)) == 6;
+  double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
   for (int32_t u = b.last; u >= b.first; --u) {
     int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(RA.IREFS(u, n), pcode, cc, h, k, l);
@@ -282,6 +298,11 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     const bool effective = gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0;
     st.EXCLUSION_FLAG = effective ? "     " : " Excl";
     if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
+    if (mode == 1 && extracted) {
+      const float alfi = std::fabs(Value_Or_Zero(RA.ALFI, u, n));
+      mag_obs_sum += alfi;
+      mag_dif_sum += std::fabs(alfi - std::fabs(Value_Or_Zero(RA.ASFA, u, n)));
+    }
     members.clear();
     st.EXCLUSION_FLAG = " Excl";
     if (effective) {
@@ -334,11 +355,19 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
         const float ten[10] = {gobs,          RA.FF(u, n),   dif,           RA.GGI(u, n),   RA.CCI(u, n),
                                Mag_Amplitude * RA.ASFA(u, n), Mag_Amplitude * RA.BSFA(u, n), RA.HALFL(u, n),
                                RA.HALFG(u, n), RA.CORR(u, n)};
-        rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,2f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
-                  RA.GAM(u, n));
+        // the extracted magnetic amplitude: ALFI along the phase of the
+        // magnetic structure factor, with its sigma and the two roots
+        const float mag_obs = Value_Or_Zero(RA.ALFI, u, n) * std::cos(Value_Or_Zero(RA.FHASEN, u, n));
+        const float sig_mag = Value_Or_Zero(RA.BETI, u, n);
+        if (extracted)
+          rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,6f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                    RA.GAM(u, n), mag_obs, sig_mag, Aux_Value(1, u), Aux_Value(2, u));
+        else
+          rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,2f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                    RA.GAM(u, n));
         if (flip_file)
           rt::write(Flipping_File_Unit, "(3i4,i6,10f12.4,a,4f14.5)", h, k, l, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
-                    RA.GAM(u, n), 0.0f, 0.0f);
+                    RA.GAM(u, n), mag_obs, sig_mag);
         if (bad_unit != 0 && std::fabs(dif) > 0.6f * st.Max_Dif_Sigma)
           rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, dif);
       }
@@ -413,6 +442,14 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     Write_Banner(Summary_Unit, n);
     Write_Flipping_Block(Summary_Unit, n, f, rflip, rflipw);
     Write_Flipping_Block(Listing_Unit, n, f, rflip, rflipw);
+    if (extracted) {
+      // no extracted amplitude at all leaves nothing to compare: 0
+      const float r_mag = mag_obs_sum > 0.0 ? static_cast<float>(100.0 * mag_dif_sum / mag_obs_sum) : 0.0f;
+      for (int unit : {Summary_Unit, Listing_Unit})
+        rt::write(unit, "(A,G11.4)",
+                  std::string(" =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    ="), r_mag);
+      WRITE_MESSAGE_VALUES(" =>    R_Mag-factor(%)   : ", 0, r_mag, 2);
+    }
   } else if (mode == 0) {
     WRITE_MESSAGE_VALUES(" => Phase:", f, 0.0f, 1);
     WRITE_MESSAGE_VALUES(" =>    RF2 -factor : ", 0, st.RF2, 2);

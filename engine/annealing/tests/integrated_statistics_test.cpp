@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "crystlib/formats/tests/formats_test_support.h"
 #include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/job_files.h"
@@ -255,6 +258,75 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
       " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
       " =>  N_eff Reflect.:      2 with Rflip >  0.00 sigma\n";
   EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
+}
+
+// Magnetic amplitudes extracted from flipping ratios (|Fou| 6): the long
+// list with Mag(Obs), Sig(Mag), Sol.(+) and Sol.(-), the same amplitudes on
+// the flipping-ratio file, and R_Mag on the summary and the listing; numpy
+// recomputes the agreement factors from the written file.
+TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
+  JOB_NAMES.CODFIL = rt::fit("magflip", Name_Length);
+  for (const char* f : {"magflip.hkl", "magflip1.hkl", "magflip.fou"}) std::remove(f);
+  rt::open(Listing_Unit, rt::Open{.file = "magflip.out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = "magflip.sum", .status = rt::Status::Replace});
+  rt::open(9, rt::Open{.file = "magflip.fou", .status = rt::Status::Replace});
+  auto& R = REFLECTION_ARRAYS;
+  for (auto* a : {&R.GGI, &R.CCI, &R.ASFA, &R.BSFA, &R.HALFL, &R.HALFG, &R.GAM, &R.ALFI, &R.BETI, &R.FHASEN})
+    a->allocate(MaxR, 1), a->fill(0.0f);
+  R.Aux_Arr.allocate(4, MaxR);
+  R.Aux_Arr.fill(0.0f);
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 1.0f;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  PATTERN_SETTINGS.Hkl(1) = 2;
+  PATTERN_SETTINGS.Fou(1) = 6;
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
+  // the third ratio is below 3 sigma: excluded from RFlip, kept in R_Mag
+  Reflections({{1, 1, 0, 1, 1.20f, 0.02f, 1.15f, 1.0f, 0.1f},
+               {2, 0, 0, 1, 0.75f, 0.01f, 0.80f, 1.0f, 0.2f},
+               {1, 1, 2, 1, 1.05f, 0.50f, 1.02f, 1.0f, 0.3f}});
+  const int32_t a = Integrated_Block_Of(1, 1).last;
+  const float alfi[3] = {1.1f, 0.45f, 2.0f}, asfa[3] = {1.0f, -0.5f, 2.2f}, phase[3] = {0.0f, 3.14159265f, 0.0f};
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t u = a - i;
+    R.ALFI(u, 1) = alfi[i], R.ASFA(u, 1) = asfa[i], R.FHASEN(u, 1) = phase[i], R.BETI(u, 1) = 0.05f * (i + 1);
+    R.GGI(u, 1) = 1.8f, R.HALFL(u, 1) = R.HALFG(u, 1) = 1.0f, R.GAM(u, 1) = 1.0f;
+    R.Aux_Arr(1, u) = alfi[i], R.Aux_Arr(2, u) = 3.0f + i;
+  }
+  auto& P = PHASE_SETTINGS;
+  P.SumF2(1, 1) = 0.45f;     // sum |1 - Flipobs| of the effective ratios
+  P.SUM_FLIP(1, 1) = 1.95f;  // sum |Flipobs|
+  P.SUM_W_FLIP2(1, 1) = 100.0f;
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close_all_units();
+  std::ifstream out_file("magflip.out");
+  std::vector<std::string> out;
+  for (std::string line; std::getline(out_file, line);) out.push_back(line);
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[0], " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm, Mag(Obs) in uB:");
+  // Mag(Obs) = ALFI cos(phase): the second amplitude points the other way
+  EXPECT_EQ(out[3], "   2   0   0   0     1      0.7500      0.8000     -5.0000      1.8000      0.0000     -0.1348      0.0000"
+                    "      1.0000      1.0000      1.0000            0.20000       1.00000      -0.45000       0.10000"
+                    "       0.45000       4.00000");
+  const std::string hkl_name = std::ifstream("magflip1.hkl").good() ? "magflip1.hkl" : "magflip.hkl";
+  std::ifstream hkl_file(hkl_name);
+  std::vector<std::string> hkl;
+  for (std::string line; std::getline(hkl_file, line);) hkl.push_back(line);
+  ASSERT_EQ(hkl.size(), 5u);
+  EXPECT_EQ(hkl[4], "   1   1   2     1      1.0500      1.0200      0.0600      1.8000      0.0000      0.5930      0.0000"
+                    "      1.0000      1.0000      1.0000 Excl       0.30000       1.00000       2.00000       0.15000");
+  // R_Mag = 100 (0.1 + 0.05 + 0.2) / 3.55
+  const std::string r_mag = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =  9.859    ";
+  EXPECT_NE(std::find(out.begin(), out.end(), r_mag), out.end());
+  std::ifstream sum_file("magflip.sum");
+  std::stringstream sum;
+  sum << sum_file.rdbuf();
+  EXPECT_NE(sum.str().find(r_mag + "\n"), std::string::npos) << sum.str();
+  if (!zorl::testing::Python({"-c", "import numpy"})) {
+    if (std::getenv("CI")) FAIL() << "numpy is not installed for /usr/bin/python3";
+    GTEST_SKIP() << "numpy not installed for /usr/bin/python3";
+  }
+  EXPECT_TRUE(zorl::testing::Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/check_flipping_rfactors.py",
+                                     hkl_name, "magflip.sum"}));
 }
 
 }  // namespace
