@@ -109,8 +109,11 @@ int ReadHkl(const std::string& pathIn) {
   };
   while (!f.Eof()) {
     std::string raw = f.ReadLine();
-    if (raw.empty()) continue;
-    char c = raw[0];
+    // The first character of the prepared copy decides: the engine writes
+    // its lists with leading blanks (" Pattern#", "   h   k   l", "   1 ...").
+    const std::string prepared = PrepareNumberList(raw);
+    if (prepared.empty()) continue;
+    char c = prepared[0];
     if (c == 'P' || c == '>') {
       if (phase > 0) storeAs(phase);
       phase = std::min(phase + 1, MaxPhases);
@@ -120,8 +123,9 @@ int ReadHkl(const std::string& pathIn) {
       lambdaSum = 0;
       WorkPnt.H.Header = CompactSpaces(raw);
       WorkPnt.H.Name = FormatText("%s%d", base, phase);
-      if (raw.find("Phase no.:") != std::string::npos) {
-        std::string name = Copy(raw, 14, static_cast<int>(raw.size()));
+      const std::string& title = WorkPnt.H.Header;
+      if (title.find("Phase no.:") != std::string::npos) {
+        std::string name = Copy(title, 14, static_cast<int>(title.size()));
         size_t e = name.find_first_of(" ;/");
         if (e != std::string::npos) name.resize(e);
         if (!name.empty()) WorkPnt.H.Name = name;
@@ -132,7 +136,7 @@ int ReadHkl(const std::string& pathIn) {
     if (c == 'h') { layout = 2; continue; }
     bool data = layout == 1 ? c == '1' : (c == '-' || (c >= '0' && c <= '9'));
     if (!data || !adding) continue;
-    std::string s = PrepareNumberList(raw), w;
+    std::string s = prepared, w;
     std::vector<double> v;
     while (!s.empty() && v.size() < 10) {
       CutHead(s, w, ' ');

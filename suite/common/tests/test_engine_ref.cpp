@@ -283,6 +283,25 @@ TEST(ReflectionLists, PhasesLayoutsAndLimits) {
   TakeMessages();
 }
 
+// The engine's own list: every line starts with blanks.
+TEST(ReflectionLists, EngineListWithLeadingBlanks) {
+  const std::string p = Write("hkl", "e.hkl",
+                              " Pattern#  1 Phase No.:  1 BaF2  Frankdick     50 reflections\n"
+                              "!  SPGR: F m 3 m;  CELL:      6.20010     6.20010     6.20010\n"
+                              "   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )\n"
+                              "   1   1   1    8      2872.29    188.7171     24.8519  3.579629  1.755262\n"
+                              "   2   0   0    6       696.67    125.3249     28.7734  3.100050  2.026801\n");
+  ASSERT_EQ(ReadHkl(p), 0);
+  EXPECT_EQ(PhaseTable.Count, 1);
+  LoadPhasePattern(1);
+  ASSERT_EQ(WorkPnt.H.N, 2);
+  EXPECT_EQ(WorkPnt.Label[1], "111");
+  EXPECT_DOUBLE_EQ(WorkPnt.Pos[2], 28.7734);
+  EXPECT_NEAR(WorkPnt.Int[1], 2872.29 * 0.66, 1e-9);
+  EXPECT_NEAR(WorkPnt.H.Alpha1, 1.54056, 1e-4);
+  EXPECT_EQ(WorkPnt.H.Header.substr(0, 8), "Pattern#");
+}
+
 // The profile file the engine writes for the NaCl example job (block layout),
 // committed by the engine's output tests: observed and calculated curves.
 TEST(EngineProfiles, EngineNaclProfileFile) {
