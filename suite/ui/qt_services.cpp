@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "suite/common/suite_timers.h"
 #include "suite/common/system_helpers.h"
@@ -123,6 +124,35 @@ std::unique_ptr<ScriptFilePrompter> scriptPrompter;
 // calls ProcessMessages then). 10 ms is finer than the window timers were.
 // The application owns it, so it never outlives the event loop.
 QPointer<QTimer> timerPump;
+QPointer<QTimer> windowGrab;
+
+// MORVELAN_GRAB_WINDOW=<picture.png>, for trying the programs headless: once
+// the program's main window (its largest visible top-level window) has been
+// shown for a moment, it is grabbed to the picture, its title is written to
+// "<picture>.title" and the program ends at once with status 0 (no close
+// query runs, nothing is saved).
+void StartWindowGrab(const std::string& picture) {
+  if (windowGrab) return;
+  windowGrab = new QTimer(QCoreApplication::instance());
+  auto shownTicks = std::make_shared<int>(0);
+  QObject::connect(windowGrab.data(), &QTimer::timeout, [picture, shownTicks] {
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->windowType() != Qt::Window) continue;
+      if (!main || w->width() * w->height() > main->width() * main->height()) main = w;
+    }
+    if (!main) {
+      *shownTicks = 0;
+      return;
+    }
+    if (++*shownTicks < 8) return;  // 2 s: the first paint and its work are done
+    const bool saved = main->grab().save(QString::fromStdString(picture), "PNG");
+    std::ofstream(picture + ".title") << main->windowTitle().toStdString() << "\n";
+    std::fflush(nullptr);
+    std::_Exit(saved ? 0 : 3);
+  });
+  windowGrab->start(250);
+}
 constexpr int kTimerPumpMs = 10;
 
 }  // namespace
@@ -475,6 +505,7 @@ bool InstallUiServices() {
     QObject::connect(timerPump.data(), &QTimer::timeout, [] { RunDueTimers(); });
     timerPump->start(kTimerPumpMs);
   }
+  if (const char* grab = std::getenv("MORVELAN_GRAB_WINDOW"); grab && *grab) StartWindowGrab(grab);
   const char* answers = std::getenv("MORVELAN_SCRIPTED_PROMPTER");
   if (answers && *answers) {
     scriptPrompter = std::make_unique<ScriptFilePrompter>();
