@@ -75,6 +75,15 @@ void Step_Bkg_Cursor(int32_t i, int32_t n, float x, int32_t& last, int32_t& a) {
   if (a + 1 < count && x > PATTERN_SETTINGS.BKG_POS(a + 1, n)) ++a;
 }
 
+// The background of pattern n varies with refinable terms (a model the cycle
+// recomputes, the transform of a curve read from a file, or additional
+// profiles): the points that no reflection reaches still carry its
+// derivatives and their share of the normal equations.
+bool Background_Varies(int32_t n) {
+  const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
+  return PROFILE_LOOP_STATE.BKG_MODEL(n) || st.BKG_TRANSFORM(n) || st.More(n) == 2 || st.More(n) == 3;
+}
+
 // Derivatives of the refined background terms at point i (abscissa x).
 void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool with_transform) {
   const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
@@ -153,8 +162,13 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
     const float slope = dx != 0.0f ? (BKG_AT_POINT(i1, n) - BKG_AT_POINT(i0, n)) / dx : 0.0f;
     if (a != 0.0f) Add_Code(14, n, (BKG_AT_POINT(i, n) - b) / a);
     Add_Code(15, n, 1.0f);
-    Add_Code(16, n, x * a * slope);
-    Add_Code(17, n, a * slope);
+    // The slope is that of the transformed curve a B((1+c)x + d) + b, which
+    // already carries a and the factor 1 + c: its derivative along d is the
+    // slope over 1 + c, along c that times x.
+    const float stretch = 1.0f + Pattern_Par(16, n);
+    const float along_d = stretch != 0.0f ? slope / stretch : 0.0f;
+    Add_Code(16, n, x * along_d);
+    Add_Code(17, n, along_d);
   }
   // MORE 2 or 3 adds the profiles (3 with the microabsorption terms).
   if (st.More(n) == 2 || st.More(n) == 3)
@@ -1016,7 +1030,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   w.bkg_last = c.bkg_last;
   w.bkg_interval = c.bkg_interval;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
-  const bool bkg_model = PROFILE_LOOP_STATE.BKG_MODEL(n);
+  const bool bkg_model = Background_Varies(n);
   // A stop inside the chunk must not leave the thread's point routines
   // writing to the chunk's sums.
   struct Chunk_Mode {
@@ -1265,7 +1279,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
         Note_Reflection(next, n);
       }
       point(i, n, x);
-    } else if (st.BKG_MODEL(n)) {
+    } else if (Background_Varies(n)) {
       point(i, n, x);
     }
   }
