@@ -1,0 +1,506 @@
+// Every kind of refinable parameter the control file can name (the stems of
+// the parameter-name tables) moves the calculated profile, and the
+// derivative the cycle accumulates for it equals the central difference of
+// that profile. The table below holds one row per stem: the jobs on which it
+// is checked, or why it is inert or not applicable there, or that no job of
+// this sweep reaches it yet. A stem added to the name tables without a row
+// fails the sweep; the table is printed by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/input/parameter_names.h"
+#include "engine/profiles/background_point.h"
+#include "engine/refinement/cycle_background.h"
+#include "engine/refinement/tests/cycle_test_fixture.h"
+
+namespace brovenix::testing {
+namespace {
+
+using testing_support::Fd_Parameter;
+using testing_support::Tied_Slot;
+
+enum class Status { Checked, Inert, Not_Applicable, Not_Covered };
+
+class Kind_Sweep_Test : public Cycle_Test {
+ public:
+  using Cycle_Test::problem;
+  using Cycle_Test::SetUp;
+  using Cycle_Test::TearDown;
+  // Zinc oxide from its atoms on a 2-theta X-ray pattern (20 to 90 degrees),
+  // profile kind npr, the general routines (or the fast routines of the
+  // pattern's own calculation mode), and a polynomial background that every
+  // cycle recomputes; the values are away from zero so that every term has a
+  // slope.
+  void Zinc_Oxide(int32_t npr, bool fast = false) {
+    Build_Zinc_Oxide();
+    auto& s = PATTERN_SETTINGS;
+    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = npr;
+    s.CALC_MODE(Pat) = 0;
+    problem.value(Ph, ps::U, Pat, 0.03f).value(Ph, ps::V, Pat, -0.01f).value(Ph, ps::W, Pat, 0.012f);
+    problem.value(Ph, ps::X, Pat, npr == 5 ? 0.002f : 0.02f).value(Ph, ps::Y, Pat, 0.04f);
+    problem.value(Ph, ps::Asy1, Pat, 0.02f).value(Ph, ps::Asy2, Pat, 0.01f);
+    problem.value(Ph, ps::Asy3, Pat, 0.01f).value(Ph, ps::Asy4, Pat, 0.01f);
+    problem.value(Ph, ps::GauSiz, Pat, 0.001f).value(Ph, ps::Shape1, Pat, 0.4f).value(Ph, ps::LorStr, Pat, 0.01f);
+    if (npr == 7) problem.value(Ph, ps::S_L, Pat, 0.02f).value(Ph, ps::D_L, Pat, 0.015f);
+    if (fast) s.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+    s.PATTERN_PARAMS(pattern_slot::SyCos, Pat) = 0.01f;
+    s.PATTERN_PARAMS(pattern_slot::SySin, Pat) = 0.005f;
+    s.Nba(Pat) = 0;
+    s.Nba_Sign(Pat) = 1;
+    s.Bkpos(Pat) = 55.0f;
+    s.Ymax(Pat) = 1.0e9f;
+    s.PATTERN_PARAMS(14, Pat) = Background;
+    s.PATTERN_PARAMS(15, Pat) = 2.0f;
+    s.PATTERN_PARAMS(16, Pat) = 1.0f;
+    s.BKG_REFINED(Pat) = true;
+  }
+
+  // The calculated counts: the pattern's background recomputed as a cycle
+  // does, the Bragg profile, and the background each point routine reads.
+  static std::vector<double> Model(bool derivatives) {
+    const int32_t keep = RUN_ARRAYS.N_Refined, npts = PATTERN_SETTINGS.NPTS(Pat);
+    if (!derivatives) RUN_ARRAYS.N_Refined = 0;
+    PROFILE_LOOP_STATE.BKG_MODEL(Pat) = Background_Model_Flag(Pat);
+    PATTERN_SETTINGS.BKG_TRANSFORM(Pat) = PATTERN_SETTINGS.Nba(Pat) == 1 && PATTERN_SETTINGS.Nba_Sign(Pat) == 1;
+    if (PROFILE_LOOP_STATE.BKG_MODEL(Pat)) Cycle_Background(Pat);
+    int32_t gf = 0, lf = 0;
+    if (PATTERN_SETTINGS.Uni(Pat) == 1) PROFILE_DRIVER_TOF(Pat, gf, lf);
+    else PROFILE_DRIVER_CW(Pat, gf, lf);
+    RUN_ARRAYS.N_Refined = keep;
+    std::vector<double> v(static_cast<size_t>(npts));
+    for (int32_t i = 1; i <= npts; ++i)
+      v[static_cast<size_t>(i - 1)] = static_cast<double>(POINT_ARRAYS.YC(i, Pat)) + BKG_AT_POINT(i, Pat);
+    return v;
+  }
+
+  // The parameter (refined as number 1 alone) moves the counts, and the
+  // normal equations the engine accumulates for it are those of the
+  // central difference.
+  void Check(const Fd_Parameter& p) {
+    RUN_ARRAYS.N_Refined = 1;
+    REFINED_PARAMETER_ARRAYS.NAMPAR(1) = rt::fit("P1", 50);
+    // The windows as the cycle orders them, then no cut inside them: an
+    // edge that moves with a width would add its jump to the quotients.
+    Compute_Ordered();
+    PATTERN_SETTINGS.Wdt(Pat) = 1000.0f;
+    const std::vector<double> y0 = Model(false);
+    zorl::Reset_Random_Saved_State();
+    rt::random_seed_put(std::array<int32_t, 2>{2027, 47});
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+      const double mean = std::max(y0[static_cast<size_t>(i - 1)], 1.0);
+      POINT_ARRAYS.Y(i, Pat) = static_cast<float>(zorl::Random_Poisson(static_cast<float>(mean)));
+      POINT_ARRAYS.VAR(i, Pat) = static_cast<float>(mean);
+    }
+    rt::random_reset();
+    // (1) A step of a thousand difference steps moves the counts.
+    std::vector<float> x;
+    for (const Tied_Slot& t : p.slots) x.push_back(*t.value);
+    const float h = 1000.0f * std::max(p.relative_step * std::fabs(x.front()), p.least_step);
+    for (size_t i = 0; i < x.size(); ++i) *p.slots[i].value = x[i] + p.slots[i].mult * h;
+    const std::vector<double> y1 = Model(false);
+    for (size_t i = 0; i < x.size(); ++i) *p.slots[i].value = x[i];
+    double top = 0.0, moved = 0.0;
+    for (size_t i = 0; i < y0.size(); ++i) {
+      top = std::max(top, std::fabs(y0[i]));
+      moved = std::max(moved, std::fabs(y1[i] - y0[i]));
+    }
+    EXPECT_GT(moved, 1.0e-5 * top) << "a step of the value does not move the calculated counts";
+    // (2) The accumulated normal equations against the central difference.
+    testing_support::Fd_Observations obs;
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+      obs.observed.push_back(POINT_ARRAYS.Y(i, Pat));
+      obs.weight.push_back(1.0 / POINT_ARRAYS.VAR(i, Pat));
+    }
+    testing_support::Expect_Finite_Difference_Normal_Equations(
+        {p}, [] { return Model(false); }, obs, [] { Model(true); }, 2.0e-2);
+  }
+
+  // Refines phase slot k as parameter 1.
+  Fd_Parameter Phase_Slot(int32_t k, float least = 1.0e-5f, float relative = 1.0e-3f) {
+    problem.refine(Ph, k, Pat, 1);
+    return {{{&PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, k, Pat), 1.0f}}, least, relative};
+  }
+  // Refines pattern entry k as parameter 1 (value_of: the value the
+  // calculation reads, when it is not the entry itself).
+  Fd_Parameter Pattern_Slot(int32_t k, float least = 1.0e-5f, float relative = 1.0e-3f, float* value_of = nullptr) {
+    problem.refine_pattern(k, Pat, 1);
+    return {{{value_of != nullptr ? value_of : &PATTERN_SETTINGS.PATTERN_PARAMS(k, Pat), 1.0f}}, least, relative};
+  }
+  // Refines slot k of atom a as parameter 1.
+  static Fd_Parameter Atom_Slot(int32_t a, int32_t k, float least = 1.0e-4f) {
+    ATOM_ARRAYS.ATOM_NUM(a, k) = 1;
+    ATOM_ARRAYS.ATOM_PAR_MULT(a, k) = ATOM_ARRAYS.ATOM_CODE(a, k) = 1.0f;
+    return {{{&ATOM_ARRAYS.ATOM_PAR(a, k), 1.0f}}, least, 1.0e-3f};
+  }
+  void TestBody() override {}
+};
+
+// One job on which a kind is checked: its name and the set-up that builds
+// the job and refines one parameter of the kind.
+struct Job_Case {
+  const char* job;
+  std::function<Fd_Parameter(Kind_Sweep_Test&)> setup;
+};
+
+struct Kind_Row {
+  const char* stem;
+  Status status;
+  const char* note;  // why inert or not applicable; what job is missing
+  std::vector<Job_Case> cases;
+};
+
+Job_Case Cw(const char* job, int32_t npr, std::function<Fd_Parameter(Kind_Sweep_Test&)> refine, bool fast = false) {
+  return {job, [npr, refine, fast](Kind_Sweep_Test& t) {
+            t.Zinc_Oxide(npr, fast);
+            return refine(t);
+          }};
+}
+
+// Phase slot k, pattern entry k, on the pseudo-Voigt (5) and TCH (7) jobs,
+// by the general routines and by the fast routines of their modes.
+std::vector<Job_Case> Cw_Jobs(const std::function<Fd_Parameter(Kind_Sweep_Test&)>& refine) {
+  return {Cw("ZnO X-rays pV", 5, refine), Cw("ZnO X-rays TCH", 7, refine),
+          Cw("ZnO X-rays pV, fast mode", 5, refine, true), Cw("ZnO X-rays TCH, fast mode", 7, refine, true)};
+}
+std::vector<Job_Case> Cw_Phase(int32_t k, float least = 1.0e-5f, float relative = 1.0e-3f) {
+  return Cw_Jobs([=](Kind_Sweep_Test& t) { return t.Phase_Slot(k, least, relative); });
+}
+std::vector<Job_Case> Cw_Pattern(int32_t k, float least = 1.0e-5f, float relative = 1.0e-3f) {
+  return Cw_Jobs([=](Kind_Sweep_Test& t) { return t.Pattern_Slot(k, least, relative); });
+}
+std::vector<Job_Case> Cw_Atom(int32_t a, int32_t k) {
+  return {Cw("ZnO X-rays pV", 5, [=](Kind_Sweep_Test&) {
+    // Off the special position, where the slope of a coordinate is zero.
+    if (k <= 2) ATOM_ARRAYS.ATOM_PAR(a, k) += 0.02f;
+    return Kind_Sweep_Test::Atom_Slot(a, k);
+  })};
+}
+// The phase's own zero and displacement terms, switched on for the pattern.
+std::vector<Job_Case> Cw_Phase_Shift(int32_t k) {
+  const auto refine = [k](Kind_Sweep_Test& t) {
+    PHASE_SETTINGS.Ph_Shift(Ph, Pat) = 1;
+    t.problem.value(Ph, k, Pat, 0.01f);
+    return t.Phase_Slot(k, 2.0e-3f);
+  };
+  return {Cw("ZnO X-rays pV", 5, refine), Cw("ZnO X-rays TCH", 7, refine)};
+}
+// The background terms of every model the point routines differentiate.
+std::vector<Job_Case> Background_Cases() {
+  const auto polynomial = [](Kind_Sweep_Test& t) { return t.Pattern_Slot(15, 1.0e-3f); };
+  const auto points = [](Kind_Sweep_Test& t) {
+    // Heights at 25, 50 and 80 degrees, joined by straight lines; the
+    // pattern runs on to 90, where the last point carries the last height.
+    auto& s = PATTERN_SETTINGS;
+    s.Nba(Pat) = 3;
+    s.BKG_INTERPOLATED(Pat) = true;
+    const float pos[] = {25.0f, 50.0f, 80.0f}, height[] = {30.0f, 20.0f, 25.0f};
+    for (int32_t k = 1; k <= 3; ++k) {
+      s.BKG_POS(k, Pat) = pos[k - 1];
+      s.PATTERN_PARAMS(13 + k, Pat) = height[k - 1];
+    }
+    return t.Pattern_Slot(16, 1.0e-2f);
+  };
+  const auto last_height = [points](Kind_Sweep_Test& t) {
+    points(t);
+    PATTERN_SETTINGS.PATTERN_PAR_NUM(16, Pat) = 0;
+    return t.Pattern_Slot(13 + 3, 1.0e-2f);
+  };
+  const auto file = [](Kind_Sweep_Test& t, int32_t entry) {
+    // A curve read from a file, transformed by a, b, c, d.
+    auto& s = PATTERN_SETTINGS;
+    s.Nba(Pat) = 1;
+    s.BKG_FROM_FILE(Pat) = true;
+    for (int32_t i = 1; i <= s.NPTS(Pat); ++i) {
+      const float x = POINT_ARRAYS.TXV(i, Pat);
+      POINT_ARRAYS.BK(i, Pat) = 20.0f + 10.0f * std::sin(x / 7.0f);
+    }
+    const float abcd[] = {1.1f, 2.0f, 0.002f, 0.05f};
+    for (int32_t k = 0; k < 4; ++k) s.PATTERN_PARAMS(14 + k, Pat) = abcd[k];
+    return t.Pattern_Slot(entry, 1.0e-3f);
+  };
+  const auto chebyshev = [](Kind_Sweep_Test& t) {
+    PATTERN_SETTINGS.Nba(Pat) = 5;
+    PATTERN_SETTINGS.Nba_Sign(Pat) = -1;
+    return t.Pattern_Slot(17, 1.0e-2f);
+  };
+  const auto fourier = [](Kind_Sweep_Test& t) {
+    PATTERN_SETTINGS.Nba(Pat) = 4;
+    PATTERN_SETTINGS.Nba_Sign(Pat) = -1;
+    return t.Pattern_Slot(16, 1.0e-2f);
+  };
+  const auto debye = [](Kind_Sweep_Test& t, int32_t entry) {
+    auto& s = PATTERN_SETTINGS;
+    s.Nba(Pat) = 1;
+    s.Nba_Sign(Pat) = -1;
+    s.PATTERN_PARAMS(26, Pat) = 30.0f;  // amplitude of the first term
+    s.PATTERN_PARAMS(32, Pat) = 2.5f;   // its distance
+    for (int32_t k = 33; k <= 37; ++k) s.PATTERN_PARAMS(k, Pat) = 1.0f;
+    return t.Pattern_Slot(entry, 1.0e-3f);
+  };
+  const auto profile = [](Kind_Sweep_Test& t) {
+    auto& s = PATTERN_SETTINGS;
+    auto& prof = POINT_ARRAYS.BKG_PROFILE;
+    if (!prof.allocated()) prof.allocate(RUN_ARRAYS.MaxPOINT, 1, RUN_ARRAYS.NPATT);
+    for (int32_t i = 1; i <= s.NPTS(Pat); ++i) prof(i, 1, Pat) = 10.0f * std::cos(POINT_ARRAYS.TXV(i, Pat) / 9.0f);
+    s.More(Pat) = 2;
+    s.BKG_PROFILE_COUNT(Pat) = 1;
+    s.PATTERN_PARAMS(391, Pat) = 1.5f;
+    return t.Pattern_Slot(391, 1.0e-3f);
+  };
+  return {Cw("ZnO polynomial background", 5, polynomial),
+          Cw("ZnO background points", 5, points),
+          Cw("ZnO background points, last height", 5, last_height),
+          Cw("ZnO background from a file, a", 5, [file](Kind_Sweep_Test& t) { return file(t, 14); }),
+          Cw("ZnO background from a file, b", 5, [file](Kind_Sweep_Test& t) { return file(t, 15); }),
+          Cw("ZnO background from a file, c", 5, [file](Kind_Sweep_Test& t) { return file(t, 16); }),
+          Cw("ZnO background from a file, d", 5, [file](Kind_Sweep_Test& t) { return file(t, 17); }),
+          Cw("ZnO Chebyshev background", 5, chebyshev),
+          Cw("ZnO Fourier background", 5, fourier),
+          Cw("ZnO Debye terms, amplitude", 5, [debye](Kind_Sweep_Test& t) { return debye(t, 26); }),
+          Cw("ZnO Debye terms, distance", 5, [debye](Kind_Sweep_Test& t) { return debye(t, 32); }),
+          Cw("ZnO additional background profile", 5, profile)};
+}
+
+// The microabsorption terms (MORE 1), entry k refined.
+Job_Case Microabsorption(int32_t k) {
+  return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
+    auto& s = PATTERN_SETTINGS;
+    s.More(Pat) = 1;
+    s.PATTERN_PARAMS(10, Pat) = 0.1f;
+    s.PATTERN_PARAMS(11, Pat) = 0.3f;
+    s.PATTERN_PARAMS(12, Pat) = 0.2f;
+    return t.Pattern_Slot(k, 1.0e-3f);
+  });
+}
+
+const char* const Time_Of_Flight = "time-of-flight kind: no time-of-flight job in this sweep yet";
+const char* const Single_Crystal = "integrated-intensity and single-crystal kind: not in this profile sweep yet";
+const char* const Magnetic = "magnetic, rigid-body or mode kind: no such job in this sweep yet";
+
+std::vector<Kind_Row> Rows() {
+  using S = Status;
+  return {
+      // Pattern entries (Table P).
+      {"Zero", S::Checked, "", Cw_Pattern(pattern_slot::Zero, 2.0e-3f)},
+      {"SyCos", S::Checked, "", Cw_Pattern(pattern_slot::SyCos, 2.0e-3f)},
+      {"SySin", S::Checked, "", Cw_Pattern(pattern_slot::SySin, 2.0e-3f)},
+      {"Dtt1", S::Not_Covered, Time_Of_Flight, {}},
+      {"Dtt2", S::Not_Covered, Time_Of_Flight, {}},
+      {"Ztherm", S::Not_Covered, Time_Of_Flight, {}},
+      {"Dtt1t", S::Not_Covered, Time_Of_Flight, {}},
+      {"Dtt2t", S::Not_Covered, Time_Of_Flight, {}},
+      {"Xcross", S::Not_Covered, Time_Of_Flight, {}},
+      {"Wcross", S::Not_Covered, Time_Of_Flight, {}},
+      {"Lambda", S::Checked, "", {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) {
+         // The cycle copies entry 9 into the wavelength the calculation reads.
+         return t.Pattern_Slot(pattern_slot::Lambda, 1.0e-5f, 1.0e-4f, &PATTERN_SETTINGS.Lambda1(Pat));
+       })}},
+      {"TOF_2Theta", S::Not_Applicable, "the bank angle: the reader fixes its code to 0", {}},
+      {"P0_mabs", S::Checked, "", {Microabsorption(10)}},
+      {"Cp_mabs", S::Checked, "", {Microabsorption(11)}},
+      {"Tau_mabs", S::Checked, "", {Microabsorption(12)}},
+      {"Lambda_rat", S::Not_Covered, "needs a two-wavelength job (second-component reflections)", {}},
+      {"Bck_", S::Checked, "", Background_Cases()},
+      // Atom slots (Table A).
+      {"X_", S::Checked, "", Cw_Atom(2, 1)},
+      {"Y_", S::Checked, "", Cw_Atom(2, 2)},
+      {"Z_", S::Checked, "", Cw_Atom(2, 3)},
+      {"Biso_", S::Checked, "", Cw_Atom(1, 4)},
+      {"Occ_", S::Checked, "", Cw_Atom(2, 5)},
+      {"C1_", S::Not_Covered, Magnetic, {}}, {"Rx_", S::Not_Covered, Magnetic, {}},
+      {"Rmom_", S::Not_Covered, Magnetic, {}}, {"Mr_", S::Not_Covered, Magnetic, {}},
+      {"C2_", S::Not_Covered, Magnetic, {}}, {"Ry_", S::Not_Covered, Magnetic, {}},
+      {"RPhi_", S::Not_Covered, Magnetic, {}}, {"ThRGB_", S::Not_Covered, Magnetic, {}},
+      {"Mi_", S::Not_Covered, Magnetic, {}}, {"C3_", S::Not_Covered, Magnetic, {}},
+      {"Rz_", S::Not_Covered, Magnetic, {}}, {"RThet_", S::Not_Covered, Magnetic, {}},
+      {"PhRGB_", S::Not_Covered, Magnetic, {}}, {"HChi_", S::Not_Covered, Magnetic, {}},
+      {"C4_", S::Not_Covered, Magnetic, {}}, {"Ix_", S::Not_Covered, Magnetic, {}},
+      {"Imon_", S::Not_Covered, Magnetic, {}}, {"Dm_In_", S::Not_Covered, Magnetic, {}},
+      {"HPhi_", S::Not_Covered, Magnetic, {}}, {"C5_", S::Not_Covered, Magnetic, {}},
+      {"Iy_", S::Not_Covered, Magnetic, {}}, {"IPhi_", S::Not_Covered, Magnetic, {}},
+      {"TheIn_", S::Not_Covered, Magnetic, {}}, {"HThet_", S::Not_Covered, Magnetic, {}},
+      {"C6_", S::Not_Covered, Magnetic, {}}, {"Iz_", S::Not_Covered, Magnetic, {}},
+      {"IThet_", S::Not_Covered, Magnetic, {}}, {"PhiIn_", S::Not_Covered, Magnetic, {}},
+      {"Mphas_", S::Not_Covered, Magnetic, {}}, {"X_RGB_", S::Not_Covered, Magnetic, {}},
+      {"C7_", S::Not_Covered, Magnetic, {}}, {"Y_RGB_", S::Not_Covered, Magnetic, {}},
+      {"C8_", S::Not_Covered, Magnetic, {}}, {"Z_RGB_", S::Not_Covered, Magnetic, {}},
+      {"C9_", S::Not_Covered, Magnetic, {}}, {"ChRGB_", S::Not_Covered, Magnetic, {}},
+      {"bet11_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet22_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet33_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet12_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet13_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet23_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"FF", S::Not_Covered, "form-factor parameters: needs a job with refined form factors", {}},
+      // Phase-in-pattern slots (Table H).
+      {"Scale", S::Checked, "", Cw_Phase(1)},
+      {"Scale1", S::Checked, "slot 1, the same as Scale", Cw_Phase(1)},
+      {"Bover", S::Checked, "", Cw_Phase(2, 1.0e-3f)},
+      {"U-cagl", S::Checked, "", Cw_Phase(ps::U)},
+      {"V-cagl", S::Checked, "", Cw_Phase(ps::V)},
+      {"W-cagl", S::Checked, "", Cw_Phase(ps::W)},
+      {"Cell_A", S::Checked, "", Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f)},
+      {"Cell_B", S::Checked, "", Cw_Phase(ps::Cell_A + 1, 1.0e-6f, 1.0e-4f)},
+      {"Cell_C", S::Checked, "", Cw_Phase(ps::Cell_A + 2, 1.0e-6f, 1.0e-4f)},
+      {"Cell_D", S::Checked, "", Cw_Phase(ps::Cell_A + 3, 1.0e-5f)},
+      {"Cell_E", S::Checked, "", Cw_Phase(ps::Cell_A + 4, 1.0e-5f)},
+      {"Cell_F", S::Checked, "", Cw_Phase(ps::Cell_A + 5, 1.0e-5f)},
+      {"Asym1", S::Checked, "", Cw_Phase(ps::Asy1)},
+      {"Asym2", S::Checked, "", Cw_Phase(ps::Asy2)},
+      {"Asym3", S::Checked, "", Cw_Phase(ps::Asy3)},
+      {"Asym4", S::Checked, "", Cw_Phase(ps::Asy4)},
+      {"X-tan", S::Checked, "", Cw_Phase(ps::X)},
+      {"Y-cos", S::Checked, "TCH only: the pseudo-Voigt of kind 5 has no Y term",
+       {Cw("ZnO X-rays TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y); })}},
+      {"EtaPV", S::Checked, "kind 5: the TCH mixing comes from the widths",
+       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); })}},
+      {"G-Size", S::Checked, "", Cw_Phase(ps::GauSiz, 1.0e-4f)},
+      {"LorStr", S::Checked, "pV: the slope of eta with the width; TCH: it splits a strain term, inert without a strain model",
+       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::LorStr, 1.0e-3f); })}},
+      {"SL_asym", S::Not_Covered, "TCH axial divergence: the central difference does not settle with the step (the peak's quadrature changes with S_L), so the check needs the profile routine's own derivative test", {}},
+      {"DL_asym", S::Not_Covered, "TCH axial divergence: the central difference does not settle with the step (the peak's quadrature changes with D_L), so the check needs the profile routine's own derivative test", {}},
+      {"phZero", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph)},
+      {"phSyCos", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph + 1)},
+      {"phSySin", S::Checked, "", Cw_Phase_Shift(ps::SySin_ph)},
+      {"MPears", S::Not_Covered, "Pearson VII kind: no job of kind 6 in this sweep yet", {}},
+      {"U-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"V-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"W-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"X-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"Y-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"U-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"V-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"W-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"EtaRght0", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"X-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
+      {"Shp1", S::Not_Covered, "tripled pseudo-Voigt kind: no job of kind 4 in this sweep yet", {}},
+      {"Shp2", S::Not_Covered, "tripled pseudo-Voigt kind: no job of kind 4 in this sweep yet", {}},
+      {"U-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
+      {"V-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
+      {"W-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
+      {"Or1", S::Not_Covered, "preferred orientation: needs a job with a preferred-orientation model", {}},
+      {"Or2", S::Not_Covered, "preferred orientation: needs a job with a preferred-orientation model", {}},
+      {"PO_MDol_", S::Not_Covered, "multi-axial March-Dollase: no such job in this sweep yet", {}},
+      {"PO_Frac_", S::Not_Covered, "multi-axial March-Dollase: no such job in this sweep yet", {}},
+      {"Strain1", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain2", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain3", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain4", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain5", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain6", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain7", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain8", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain9", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain10", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain11", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain12", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain13", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain14", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Strain15", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"G-Str", S::Not_Covered, Time_Of_Flight, {}},
+      {"Size1", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size2", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size3", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size4", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size5", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size6", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size7", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size8", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size9", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"L-Size", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Shift1", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"Shift2", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"Shift3", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"D2_Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"D4_Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"DHG2_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
+      {"DHLo_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
+      {"Shft_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
+      {"Sig-2", S::Not_Covered, Time_Of_Flight, {}}, {"Sig-1", S::Not_Covered, Time_Of_Flight, {}},
+      {"Sig-0", S::Not_Covered, Time_Of_Flight, {}}, {"Sig-Q", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alpha0", S::Not_Covered, Time_Of_Flight, {}}, {"Beta0", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alpha1", S::Not_Covered, Time_Of_Flight, {}}, {"Beta1", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alph0t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta0t", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alph1t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta1t", S::Not_Covered, Time_Of_Flight, {}},
+      {"ExtTOF", S::Not_Covered, Time_Of_Flight, {}}, {"TOF_Abs1", S::Not_Covered, Time_Of_Flight, {}},
+      {"TOF_Abs2", S::Not_Covered, Time_Of_Flight, {}}, {"Gam-2", S::Not_Covered, Time_Of_Flight, {}},
+      {"Gam-1", S::Not_Covered, Time_Of_Flight, {}}, {"Gam-0", S::Not_Covered, Time_Of_Flight, {}},
+      {"LStr", S::Not_Covered, Time_Of_Flight, {}}, {"LSiz", S::Not_Covered, Time_Of_Flight, {}},
+      {"Z1", S::Not_Covered, Time_Of_Flight, {}}, {"Z0", S::Not_Covered, Time_Of_Flight, {}},
+      {"Ext1", S::Not_Covered, Single_Crystal, {}}, {"Ext2", S::Not_Covered, Single_Crystal, {}},
+      {"Ext3", S::Not_Covered, Single_Crystal, {}}, {"Ext4", S::Not_Covered, Single_Crystal, {}},
+      {"Ext5", S::Not_Covered, Single_Crystal, {}}, {"Ext6", S::Not_Covered, Single_Crystal, {}},
+      {"Ext7", S::Not_Covered, Single_Crystal, {}},
+      {"Scale2", S::Not_Covered, Single_Crystal, {}}, {"Scale3", S::Not_Covered, Single_Crystal, {}},
+      {"Scale4", S::Not_Covered, Single_Crystal, {}}, {"Scale5", S::Not_Covered, Single_Crystal, {}},
+      {"Scale6", S::Not_Covered, Single_Crystal, {}}, {"Scale7", S::Not_Covered, Single_Crystal, {}},
+      {"Scale8", S::Not_Covered, Single_Crystal, {}}, {"Scale9", S::Not_Covered, Single_Crystal, {}},
+      {"Scale10", S::Not_Covered, Single_Crystal, {}}, {"Scale11", S::Not_Covered, Single_Crystal, {}},
+      {"Scale12", S::Not_Covered, Single_Crystal, {}}, {"Scale13", S::Not_Covered, Single_Crystal, {}},
+      {"Scale14", S::Not_Covered, Single_Crystal, {}}, {"Scale15", S::Not_Covered, Single_Crystal, {}},
+      {"Scale16", S::Not_Covered, Single_Crystal, {}}, {"Scale17", S::Not_Covered, Single_Crystal, {}},
+      {"Scale18", S::Not_Covered, Single_Crystal, {}}, {"Scale19", S::Not_Covered, Single_Crystal, {}},
+      {"Scale20", S::Not_Covered, Single_Crystal, {}}, {"Scale21", S::Not_Covered, Single_Crystal, {}},
+      {"Scale22", S::Not_Covered, Single_Crystal, {}}, {"Scale23", S::Not_Covered, Single_Crystal, {}},
+      {"Scale24", S::Not_Covered, Single_Crystal, {}},
+  };
+}
+
+const char* Status_Name(Status s) {
+  switch (s) {
+    case Status::Checked: return "checked";
+    case Status::Inert: return "inert by the model";
+    case Status::Not_Applicable: return "not applicable";
+    case Status::Not_Covered: return "NOT COVERED YET";
+  }
+  return "";
+}
+
+// Every stem of the name tables has exactly one row; the table is printed.
+TEST(Parameter_Kind_Sweep, EveryNamedKindHasARow) {
+  const std::vector<Kind_Row> rows = Rows();
+  std::set<std::string> named, listed;
+  for (const Param_Stem& s : Pattern_Stems) named.insert(std::string(s.stem));
+  for (const Param_Stem& s : Atom_Stems) named.insert(std::string(s.stem));
+  for (const Param_Stem& s : Phase_Stems) named.insert(std::string(s.stem));
+  for (const Kind_Row& r : rows) {
+    EXPECT_TRUE(listed.insert(r.stem).second) << "two rows for " << r.stem;
+    EXPECT_TRUE(named.count(r.stem)) << r.stem << " is not a stem of the name tables";
+    EXPECT_EQ(r.status == Status::Checked, !r.cases.empty()) << r.stem << ": a checked row names its jobs";
+    if (r.status != Status::Checked) EXPECT_STRNE(r.note, "") << r.stem << " says why";
+  }
+  for (const std::string& n : named) EXPECT_TRUE(listed.count(n)) << "no row for the parameter kind " << n;
+  std::printf("%-12s %-18s %s\n", "kind", "status", "jobs, or why");
+  for (const Kind_Row& r : rows) {
+    std::string jobs;
+    for (const Job_Case& c : r.cases) jobs += (jobs.empty() ? "" : "; ") + std::string(c.job);
+    std::printf("%-12s %-18s %s%s%s\n", r.stem, Status_Name(r.status), jobs.c_str(),
+                (!jobs.empty() && r.note[0] != '\0') ? " - " : "", r.note);
+  }
+}
+
+// Every checked row on every one of its jobs: a step moves the counts and
+// the accumulated derivative is the central difference.
+TEST(Parameter_Kind_Sweep, EveryCheckedKindMovesTheModelWithItsFiniteDifferenceDerivative) {
+  for (const Kind_Row& r : Rows()) {
+    for (const Job_Case& c : r.cases) {
+      SCOPED_TRACE(std::string(r.stem) + " on " + c.job);
+      Kind_Sweep_Test t;
+      t.SetUp();
+      const Fd_Parameter p = c.setup(t);
+      t.Check(p);
+      t.TearDown();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
