@@ -2,6 +2,7 @@
 #include "suite/tools/setupmorvelan/setup_logic.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -181,6 +182,10 @@ void DeriveSetupPaths(SetupPaths& p) {
         }
   }
   p.SourceMorv = p.SourceDir.empty() ? std::string() : morvelan::JoinPath(p.SourceDir, "morvelan");
+  DeriveRootFiles(p);
+}
+
+void DeriveRootFiles(SetupPaths& p) {
   p.RegFile = morvelan::JoinPath(p.morvdir, "Morvelan.reg");
   p.fnameassocext = morvelan::JoinPath(p.morvdir, "MorvelanExt.bat");
   p.LogFile = morvelan::JoinPath(p.morvdir, "MorvelanSetup.log");
@@ -419,7 +424,15 @@ CopyResult KopirujAdresar(const std::string& source, const std::string& target,
     for (const fs::path& f : files) {
       const std::string relative = rel + "/" + f.filename().string();
       if (progress) progress(relative);
-      if (!morvelan::CopyFileTo(f.string(), target + relative)) ++r.Failed;
+      if (!morvelan::CopyFileTo(f.string(), target + relative)) {
+        ++r.Failed;
+        continue;
+      }
+      // The copy keeps the source's permissions: the programs and scripts of
+      // the Exe folder stay executable.
+      std::error_code pe;
+      fs::permissions(target + relative, fs::status(f, pe).permissions(), fs::perm_options::replace, pe);
+      if (pe) ++r.Failed;
     }
     for (const fs::path& d : folders) alfa(d, rel + "/" + d.filename().string());
   };
@@ -515,6 +528,52 @@ void RunUninstallation(const SetupPaths& p, CheckLists& lists, const HomeFolders
     AddLine(log, "## Error: Extensions association failed");
   log.Lines.insert(log.Lines.end(), toolLines.begin(), toolLines.end());
   AddLine(log, "Please, delete MORVELAN directory manually");
+}
+
+SetupPaths LayPaths(const std::string& source, const std::string& root) {
+  SetupPaths p;
+  p.SourceDir = source;
+  p.SourceMorv = morvelan::JoinPath(source, "morvelan");
+  p.morvdir = root;
+  p.ProgDir = fs::path(root).parent_path().string();
+  DeriveRootFiles(p);
+  p.SuiteIni = morvelan::JoinPath(morvelan::SysVar.WinDir, "Morvelan.ini");
+  const std::vector<std::string> cats = morvelan::FindFiles(morvelan::JoinPath(root, "PDF/*.cat"));
+  p.PdfCatalogue = cats.empty() ? morvelan::JoinPath(root, "PDF") : cats.front();
+  return p;
+}
+
+bool LaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log) {
+  RunInstallation(p, DefaultCheckLists(), h, log);
+  for (const std::string& line : log.Lines)
+    if (line.rfind("## Error", 0) == 0) return false;
+  return true;
+}
+
+void UnlaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log) {
+  CheckLists lists = DefaultCheckLists();
+  RunUninstallation(p, lists, h, log);
+}
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  if (args.empty() || (args[0] != "--lay" && args[0] != "--unlay")) return -1;
+  const bool lay = args[0] == "--lay";
+  if (args.size() != (lay ? 3u : 2u)) {
+    std::fprintf(stderr, "usage: setupmorvelan --lay <source folder> <suite root> | --unlay <suite root>\n");
+    return 2;
+  }
+  morvelan::InitSysVar();
+  const std::string root = morvelan::ExpandFileName(args.back());
+  const SetupPaths p = LayPaths(lay ? morvelan::ExpandFileName(args[1]) : std::string(), root);
+  LogState log;
+  bool ok = true;
+  if (lay) {
+    ok = LaySuiteRoot(p, SessionFolders(), log);
+  } else {
+    UnlaySuiteRoot(p, SessionFolders(), log);
+  }
+  for (const std::string& line : log.Lines) std::printf("%s\n", line.c_str());
+  return ok ? 0 : 1;
 }
 
 }  // namespace setupmorvelan

@@ -77,6 +77,9 @@ struct SetupPaths {
 // "/Morvelan" and is longer than 9 characters, else "<ProgDir>/Morvelan"),
 // the source tree and the files under the root.
 void DeriveSetupPaths(SetupPaths& p);
+// The files under the root (RegFile, fnameassocext, LogFile, TarvelloIni)
+// from morvdir.
+void DeriveRootFiles(SetupPaths& p);
 // The start: no argument takes the parent of the working folder as source
 // and program folder; one argument is the source (the program folder stays
 // the user's home). A source without a "morvelan" folder is dropped.
@@ -146,5 +149,20 @@ void RunInstallation(const SetupPaths& p, const CheckLists& lists, const HomeFol
                      const std::function<void(const std::string&)>& progress = nullptr);
 // The uninstallation after the confirmation: the lists come back unchecked.
 void RunUninstallation(const SetupPaths& p, CheckLists& lists, const HomeFolders& h, LogState& log);
+
+// ---- without the window (scripts/lay-suite-root)
+// The paths of a suite root laid at `root` itself from the tree
+// "<source>/morvelan", the card catalogue the first "<root>/PDF/*.cat" or
+// else the PDF folder.
+SetupPaths LayPaths(const std::string& source, const std::string& root);
+// RunInstallation with every extension associated; false when the log has
+// an error line.
+bool LaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log);
+// RunUninstallation; the root's files are the script's to remove.
+void UnlaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log);
+// "setupmorvelan --lay <source> <root>" and "setupmorvelan --unlay <root>":
+// the log on standard output; the exit status (0 done, 1 an error, 2 usage).
+// -1 when the arguments are not one of these (the window starts).
+int RunCommandLine(const std::vector<std::string>& args);
 
 }  // namespace setupmorvelan

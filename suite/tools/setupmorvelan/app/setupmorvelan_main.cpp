@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "suite/tools/setupmorvelan/setup_form.h"
+#include "suite/tools/setupmorvelan/setup_logic.h"
 #include "suite/ui/qt_services.h"
 
 int main(int argc, char** argv) {
+  // "--lay" and "--unlay" work without a window (scripts/lay-suite-root).
+  const int status = setupmorvelan::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (status >= 0) return status;
   ui::DesktopProgram program(argc, argv);
   setupmorvelan::TForm1 form;
   const char* home = std::getenv("HOME");

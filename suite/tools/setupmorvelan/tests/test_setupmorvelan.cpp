@@ -315,12 +315,16 @@ TEST_F(Setup, CopyTree) {
   const std::string src = SourceTree();
   const std::string dst = root + "/apps/Morvelan";
   Write(dst + "/Exe/tarvello", "old");
+  fs::permissions(src + "/Exe/tarvello", fs::perms::owner_exec | fs::perms::group_exec, fs::perm_options::add);
   std::vector<std::string> seen;
   CopyResult r = KopirujAdresar(src, dst, [&seen](const std::string& rel) { seen.push_back(rel); });
   EXPECT_EQ(r.Listed, 2);
   EXPECT_EQ(r.Failed, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"/Exe/tarvello", "/Ini/readme.txt"}));
   EXPECT_EQ(ReadText(dst + "/Exe/tarvello"), "bin") << "overwritten";
+  // The programs stay executable; a plain file stays plain.
+  EXPECT_EQ(fs::status(dst + "/Exe/tarvello").permissions(), fs::status(src + "/Exe/tarvello").permissions());
+  EXPECT_EQ(fs::status(dst + "/Ini/readme.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_FALSE(fs::exists(dst + "/.hidden"));
   EXPECT_FALSE(fs::exists(dst + "/.git"));
   EXPECT_FALSE(fs::exists(dst + "/Empty")) << "an empty folder creates nothing";
