@@ -43,6 +43,11 @@ struct Sums {
   float rf_s = 0, rf2_s = 0, wd2_s = 0;           // satellites
   float wg2 = 0, wg2_f = 0, wg2_s = 0;            // sum q G^2 / V
   int32_t n_eff = 0;
+  // nuclear and magnetic shares of a separated phase: numerators over the
+  // effective reflections, denominators (sum Gobs, sum sqrt Gobs) over every
+  // closing reflection of the kind
+  float rf_n = 0, rf2_n = 0, g_n = 0, sg_n = 0;
+  float rf_m = 0, rf2_m = 0, g_m = 0, sg_m = 0;
 };
 
 float Ratio100(float a, float b) { return b != 0.0f ? 100.0f * a / b : 0.0f; }
@@ -189,6 +194,11 @@ void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind
 
 }  // namespace
 
+bool Magnetic_Contribution(int32_t m) {
+  const auto& ph = PHASE_SETTINGS;
+  return ph.SUPERSPACE_PHASE(m) || ph.MAG_ONLY(m) || std::abs(ph.Jbt(m)) == 10 || ph.MAGNETIC_ATOMS_FLAG(m);
+}
+
 void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   auto& st = INTEGRATED_STATISTICS;
   const auto& s = PATTERN_SETTINGS;
@@ -242,6 +252,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   // the magnetic R-factor of flipping ratios whose magnetic amplitudes were
   // extracted (|Fou| 6): sums of |Fmag(obs)| and ||Fmag(obs)| - |Fmag(cal)||
   const bool extracted = flip_list && std::abs(s.Fou(n)) == 6;
+  const bool separated = Magnetic_Contribution(f) && !PS.SUPERSPACE_PHASE(f);
   double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
   for (int32_t u = b.last; u >= b.first; --u) {
     int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
@@ -295,6 +306,11 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     }
     const float sigma = RA.SIGM(u, n);
     float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
+    // a superspace reflection's kind is in the phase's reflection list, which
+    // only the cycle's statistics reach (its final list stops above)
+    const bool nuclear = separated && ivk == 0, magnetic = separated && ivk == 1;
+    if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
+    if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
     const bool effective = gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0;
     st.EXCLUSION_FLAG = effective ? "     " : " Excl";
     if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
@@ -316,6 +332,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       sum.rf += d1, sum.rf2 += d2;
       if (ivk != 0) sum.rf_s += d1, sum.rf2_s += d2;
       else sum.rf_f += d1, sum.rf2_f += d2;
+      if (nuclear) sum.rf_n += d1, sum.rf2_n += d2;
+      if (magnetic) sum.rf_m += d1, sum.rf2_m += d2;
       switch (s.Iwg(n)) {
         case 1: var = PS.MeanVariance(f, n); break;
         case 2: {
@@ -427,6 +445,24 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
              sum.wg2_s > 0.0f ? 100.0f * std::sqrt(sum.wd2_s / sum.wg2_s) : 0.0f};
   }
 
+  // Nuclear and magnetic factors of a separated phase; one whose denominator
+  // is 1 or less is neither stored nor printed.
+  struct Split_Factor {
+    const char* text;
+    float value;
+    bool shown;
+  };
+  std::array<Split_Factor, 4> split{{{" =>    RF2-Nuclear  : ", Ratio100(sum.rf2_n, sum.g_n), separated && sum.g_n > 1.0f},
+                                     {" =>    RF -Nuclear  : ", Ratio100(sum.rf_n, sum.sg_n), separated && sum.sg_n > 1.0f},
+                                     {" =>    RF2-magnetic : ", Ratio100(sum.rf2_m, sum.g_m), separated && sum.g_m > 1.0f},
+                                     {" =>    RF -magnetic : ", Ratio100(sum.rf_m, sum.sg_m), separated && sum.sg_m > 1.0f}}};
+  if (split[1].shown) PP.R_NUCLEAR(f, n) = split[1].value;
+  if (split[3].shown) PP.R_MAGNETIC(f, n) = PP.R_PURE_MAGNETIC(f, n) = split[3].value;
+  const bool split_report = !flip_list && !powder;
+  const auto write_split = [&](int unit, size_t k) {
+    if (split[k].shown) rt::write(unit, "(A,G10.3)", std::string(split[k].text), split[k].value);
+  };
+
   // the report
   if (flip_list && mode == 0) {
     WRITE_MESSAGE_VALUES(" => Phase:", f, 0.0f, 1);
@@ -461,6 +497,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       WRITE_MESSAGE_VALUES(" =>    RF2-satellites : ", 0, sat[0], 2);
       WRITE_MESSAGE_VALUES(" =>    RF -satellites : ", 0, sat[1], 2);
     }
+    if (split_report)
+      for (const Split_Factor& x : split)
+        if (x.shown) WRITE_MESSAGE_VALUES(x.text, 0, x.value, 2);
     Write_Phase_Block(Listing_Unit, n, f, powder);
   } else if (mode == 1) {
     Write_Banner(Listing_Unit, n);
@@ -472,6 +511,17 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       Write_Split_Lines(Listing_Unit, fund, "fundamental");
       Write_Split_Lines(Summary_Unit, sat, "satellite  ");
       Write_Split_Lines(Listing_Unit, sat, "satellite  ");
+    }
+    if (split_report) {
+      // nuclear lines each on the listing then the summary; magnetic ones as a pair
+      for (size_t k : {0u, 1u}) {
+        write_split(Listing_Unit, k);
+        write_split(Summary_Unit, k);
+      }
+      for (int unit : {Listing_Unit, Summary_Unit}) {
+        write_split(unit, 2);
+        write_split(unit, 3);
+      }
     }
   }
   // the simulated intensities (stored as observations above) as a data set

@@ -34,6 +34,12 @@ struct INTEGRATED_STATISTICS_Type {
 };
 inline INTEGRATED_STATISTICS_Type INTEGRATED_STATISTICS;
 
+// Phases whose reflections are told apart as nuclear and magnetic, with
+// agreement factors of each kind: the superspace phases (by their list
+// entries), the MAG_ONLY phases, the crystal-and-magnetic phases and those
+// whose atoms carry magnetic form factors (by IHKL).
+bool Magnetic_Contribution(int32_t phase);
+
 // Mode 2: statistics only (the cycle's chi-square); mode 0: also the largest
 // weighted difference and the R-factors on the console and the listing;
 // mode 1: the phase's reflection list, the bad-reflection file

@@ -42,15 +42,6 @@ struct Sums {
   double smc = 0, smd = 0, spc = 0, spd = 0, sno = 0, snd = 0;  // magnetic, pure magnetic, nuclear
 };
 
-// Phases whose reflections are told apart as nuclear and magnetic: the
-// superspace phases (by their list entries), the MAG_ONLY phases, the
-// crystal-and-magnetic phases and those whose atoms carry magnetic form
-// factors (by IHKL).
-bool Magnetic_Contribution(int32_t m) {
-  const auto& ph = PHASE_SETTINGS;
-  return ph.SUPERSPACE_PHASE(m) || ph.MAG_ONLY(m) || std::abs(ph.Jbt(m)) == 10 || ph.MAGNETIC_ATOMS_FLAG(m);
-}
-
 // The kind of reflection i of a phase with a magnetic contribution: 0
 // nuclear only, 1 magnetic only, 2 both, any other value neither. A
 // superspace reflection takes the kind of its entry in the phase's list (its

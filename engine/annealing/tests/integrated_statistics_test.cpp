@@ -389,6 +389,77 @@ TEST_F(Reflection_Files, PlotFileIsSortedAndKeepsEffectiveReflections) {
   EXPECT_FLOAT_EQ(second[0], 0.3f);
 }
 
+// A crystal-and-magnetic phase gets nuclear (ivk 0) and magnetic (ivk 1)
+// factors: numerators over the effective reflections, denominators over
+// every closing one; stored for the cycle report, on the listing and the
+// summary, and recomputed by numpy from the reflection file for plotting.
+TEST_F(Reflection_Files, NuclearAndMagneticFactorsOfASeparatedPhase) {
+  PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_SETTINGS.Nvk(1) = 1;
+  PATTERN_SETTINGS.Prf(1) = 1;
+  const auto with_ivk = [](const std::vector<std::pair<Refl, int32_t>>& list) {
+    std::vector<Refl> plain;
+    for (const auto& r : list) plain.push_back(r.first);
+    return plain;
+  };
+  const std::vector<std::pair<Refl, int32_t>> list = {{{1, 0, 0, 1, 100.0f, 5.0f, 45.0f}, 0},
+                                                      {{2, 0, 0, 1, 64.0f, 4.0f, 36.0f}, 0},
+                                                      {{3, 0, 0, 1, 3.0f, 5.0f, 1.0f}, 0},
+                                                      {{1, 0, 0, 1, 49.0f, 2.0f, 18.0f}, 1},
+                                                      {{0, 1, 0, 1, 25.0f, 2.0f, 15.0f}, 1}};
+  const auto load = [&] {
+    Reflections(with_ivk(list));
+    int32_t r = Integrated_Block_Of(1, 1).last;
+    for (const auto& x : list) REFLECTION_ARRAYS.IHKL(r--, 1) = x.second;
+  };
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 1.0f;  // the third nuclear reflection is below 1 sigma
+  load();
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  // nuclear RF = 100 (|10 - sqrt 90| + |8 - sqrt 72|) / (10 + 8 + sqrt 3); magnetic 100 (1 + |5 - sqrt 30|) / 12
+  const double rf_n = 100.0 * (10.0 - std::sqrt(90.0) + std::sqrt(72.0) - 8.0) / (18.0 + std::sqrt(3.0));
+  const double rf_m = 100.0 * (1.0 + std::sqrt(30.0) - 5.0) / 12.0;
+  EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_NUCLEAR(1, 1), rf_n, 1e-3);
+  EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_MAGNETIC(1, 1), rf_m, 1e-3);
+  EXPECT_NEAR(PHASE_PATTERN_PARAMETERS.R_PURE_MAGNETIC(1, 1), rf_m, 1e-3);
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close_all_units();
+  const auto listing = File_Lines(code + ".out"), summary = File_Lines(code + ".sum");
+  // RF2: nuclear 100 x 18 / 167, magnetic 100 x 18 / 74
+  const std::vector<std::string> lines = {" =>    RF2-Nuclear  :   10.8    ", " =>    RF -Nuclear  :   5.06    ",
+                                          " =>    RF2-magnetic :   24.3    ", " =>    RF -magnetic :   12.3    "};
+  for (const auto* text : {&listing, &summary}) {
+    auto at = std::find(text->begin(), text->end(), lines[0]);
+    ASSERT_NE(at, text->end());
+    EXPECT_EQ(std::vector<std::string>(at, at + 4), lines);
+  }
+
+  // A phase without the magnetic contribution has no such lines; a magnetic
+  // share of nothing is neither stored nor printed.
+  PHASE_SETTINGS.Jbt(1) = 0;
+  rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = code + ".sum", .status = rt::Status::Replace});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close_all_units();
+  for (const auto& l : File_Lines(code + ".out")) EXPECT_EQ(l.find("-Nuclear"), std::string::npos) << l;
+
+  // numpy from the written file, every reflection effective
+  PHASE_SETTINGS.Jbt(1) = 10;
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 0.0f;
+  PHASE_SETTINGS.Nobserv(1, 1) = 0;
+  PHASE_SETTINGS.SumF2(1, 1) = PHASE_SETTINGS.SumF(1, 1) = 0.0f;
+  load();
+  rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = code + ".sum", .status = rt::Status::Replace});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close_all_units();
+  if (!zorl::testing::Python({"-c", "import numpy"})) {
+    if (std::getenv("CI")) FAIL() << "numpy is not installed for /usr/bin/python3";
+    GTEST_SKIP() << "numpy not installed for /usr/bin/python3";
+  }
+  EXPECT_TRUE(zorl::testing::Python(
+      {std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/check_separated_rfactors.py", code + ".prf", code + ".sum"}));
+}
+
 // A powder group of two members with Gcal 30 and 10 and Gobs 160 shares the
 // observation in proportion (kappa 2); with nothing calculated kappa is 1.
 TEST_F(Reflection_Files, FourierLinesShareTheGroupObservation) {
