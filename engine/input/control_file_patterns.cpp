@@ -379,6 +379,10 @@ void Read_Instrument_Lines() {
       s.EFFECTIVE_DTT(1, k) = value(2, k);
       s.EFFECTIVE_DTT(2, k) = value(3, k);
       if (s.Npr(k) != 10) s.EFFECTIVE_DTT(3, k) = value(4, k);
+      // The bank angle TWOTH of a resolution file (kinds 1, 5, 6) wins over
+      // the zero line's value.
+      const int32_t res = s.Res(k);
+      if ((res == 1 || res == 5 || res == 6) && s.TOF_2THETA(k) > 0.0f) value(9, k) = s.TOF_2THETA(k);
       const float bank = value(9, k);
       if (bank > 2.0f) {
         s.TOF_2THETA(k) = bank;

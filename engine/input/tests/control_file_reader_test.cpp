@@ -201,6 +201,27 @@ TEST_F(Control_File_Test, BackgroundFromAFileReadsItsFourTransformValuesAndCodes
   }
 }
 
+// A time-of-flight pattern with a resolution file (Res 5) takes the bank
+// angle TWOTH of the file, not the value of its zero line.
+TEST_F(Control_File_Test, ResolutionFileBankAngleWins) {
+  std::ofstream("data1.dat") << "x";
+  std::ofstream("data2.dat") << "x";
+  {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/irf/tof_lookup.irf");
+    std::ofstream("bank.irf") << in.rdbuf();
+  }
+  std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
+  lines[7] = "   1   9   0   0   0   0   3   0   5   0   1   0   0   0";
+  lines.insert(lines.begin() + 12, "bank.irf");
+  read(lines);
+  ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+  ASSERT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+  const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  EXPECT_FLOAT_EQ(s.TOF_2THETA(2), 145.0f);
+  EXPECT_NEAR(s.PATTERN_PARAMS(9, 2), 2.0f * std::sin(72.5f * 0.017453292f), 1.0e-6f);
+  EXPECT_FLOAT_EQ(s.PATTERN_CODES(9, 2), 0.0f);
+}
+
 TEST_F(Control_File_Test, MultiPatternLayout) {
   std::ofstream("data1.dat") << "x";
   std::ofstream("data2.int") << "x";
