@@ -366,7 +366,9 @@ std::string UpdateSearchPath(const std::string& path, const std::string& newRoot
   std::string out;
   for (size_t i = 0; i < entries.size(); ++i) out += (i ? ":" : "") + entries[i];
   if (found == 0) out = path;
-  if (!newRoot.empty()) out += ":" + newRoot + "/Exe";
+  // Never an empty entry: in a search path it would stand for the current
+  // folder.
+  if (!newRoot.empty()) out += (out.empty() ? "" : ":") + newRoot + "/Exe";
   return out;
 }
 
@@ -553,6 +555,25 @@ bool LaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log) {
 void UnlaySuiteRoot(const SetupPaths& p, const HomeFolders& h, LogState& log) {
   CheckLists lists = DefaultCheckLists();
   RunUninstallation(p, lists, h, log);
+  // The installer knows its search-path entry by the folder name Morvelan;
+  // a root laid under another name has its own entry taken out here.
+  const std::string stored = StoredEnvironment("PATH");
+  std::string kept;
+  bool removed = false;
+  std::stringstream entries(stored);
+  for (std::string e; std::getline(entries, e, ':');) {
+    if (e == p.morvdir + "/Exe" || e == p.morvdir + "/Exe/") {
+      removed = true;
+    } else if (!e.empty()) {
+      kept += (kept.empty() ? "" : ":") + e;
+    }
+  }
+  if (!removed) return;
+  if (kept.empty())
+    morvelan::RegDeleteValue(morvelan::HKEY_CURRENT_USER, "Environment", "PATH");
+  else
+    morvelan::RegWriteString(morvelan::HKEY_CURRENT_USER, "Environment", "PATH", kept);
+  AddLine(log, "=> Path deleted from Registry");
 }
 
 int RunCommandLine(const std::vector<std::string>& args) {

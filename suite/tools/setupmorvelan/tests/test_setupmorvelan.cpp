@@ -147,7 +147,9 @@ TEST_F(Setup, SearchPathRule) {
                {"/x/morvelan/exe", "", "", true},
                {"/opt/x/morvelan/exe_old:/data/morvelan/exe2", "", "/opt/x/morvelan/exe_old:/data/morvelan/exe2", false},
                {"A:/x/Morvelan/Exe/:B", "/new/Morvelan", "A:B:/new/Morvelan/Exe", true},
-               {"A", "/new/Morvelan", "A:/new/Morvelan/Exe", false}};
+               {"A", "/new/Morvelan", "A:/new/Morvelan/Exe", false},
+               {"", "/new/Morvelan", "/new/Morvelan/Exe", false},  // no empty entry
+               {"/x/morvelan/exe", "/new/Morvelan", "/new/Morvelan/Exe", true}};
   for (const Case& c : cases) {
     int found = -1;
     EXPECT_EQ(UpdateSearchPath(c.before, c.root, found), c.after) << c.before;
