@@ -15,6 +15,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
+#include "engine/run/dimension_file.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -467,8 +468,9 @@ void set_up_magnetic_group(int32_t ph) {
 // Step 9 for a superspace group: its symbol text from the space-group line,
 // the Laue class, the centring factor, the multipliers over the lattice
 // translations and the phase's space group, from an "Average_SPG" line when
-// the block holds one, else from the average magnetic group.
-void set_up_superspace_group(int32_t ph, const std::vector<std::string>& lines) {
+// the block holds one, else from the average magnetic group (which needs the
+// group's generators: false, with the reader's message, when it has none).
+bool set_up_superspace_group(int32_t ph, const std::vector<std::string>& lines) {
   PHASE_SETTINGS_Type& p = P();
   ESSGROUP_TYPE& ssg = Superspace_Phase_Store.Group.at(static_cast<size_t>(ph - 1));
   // The symbol the space-group line gives (the reader starts the group
@@ -493,10 +495,17 @@ void set_up_superspace_group(int32_t ph, const std::vector<std::string>& lines) 
     average = rt::trim(rt::adjustl(t.substr(at + 11)));
     break;
   }
+  const ESSGROUP_TYPE* given = p.PHASE_SSG(ph);
+  const bool generators = given != nullptr && !rt::trim(given->Generators_List).empty();
   if (!average.empty()) {
     zorl::Set_SpaceGroup(average, p.PHASE_SPG(ph));
     lattice = p.PHASE_SPG(ph).Num_Lattice_Points;
+    // The magnetic counterpart is still built where the generators give it:
+    // the moments of the phase are described with it.
+    if (generators) SET_SSG_PHASE(ph, p.PHASE_MAG_GROUP(ph));
   } else {
+    SET_SSG_PHASE(ph, p.PHASE_MAG_GROUP(ph));
+    if (Group_Reader_State.error) return false;
     const zorl::MAGNETIC_SPACE_GROUP_TYPE& g = p.PHASE_MAG_GROUP(ph);
     lattice = g.Num_Lat + g.Num_aLat;
     SPG_FROM_MAGNETIC_GROUP(g, p.PHASE_SPG(ph));
@@ -504,6 +513,7 @@ void set_up_superspace_group(int32_t ph, const std::vector<std::string>& lines) 
   p.SF_FACTOR(ph) = static_cast<float>(p.Cen(ph) * lattice);
   p.SF_FACTOR_SQ(ph) = (p.Cen(ph) * lattice) * (p.Cen(ph) * lattice);
   zorl::Current_Lattice.Num_Vectors = lattice;
+  return true;
 }
 
 // Step 8: the symmetry block of a magnetic or superspace phase, read up to
@@ -529,16 +539,21 @@ bool read_symmetry_block(int32_t ph) {
   for (int32_t k = 1; k <= n; ++k) lines.push_back(p.SYM_LINES(k, ph));
   Group_Reader_State.reset();
   if (p.SUPERSPACE_PHASE(ph)) {
-    Readn_set_SuperSpace_Group("Databases", lines, ph);
-    if (!Group_Reader_State.error) SET_SSG_PHASE(ph, p.PHASE_MAG_GROUP(ph));
+    Readn_set_SuperSpace_Group(Engine_Home_Folder() + "Databases", lines, ph);
   } else
     brovenix::Readn_Set_Magnetic_Space_Group(lines, 1, n, p.PHASE_MAG_GROUP(ph), "PCR", "uvw");
   if (Group_Reader_State.error) {
     Fail({rt::fit(Group_Reader_State.message, 132)});
     return false;
   }
-  if (p.SUPERSPACE_PHASE(ph)) set_up_superspace_group(ph, lines);
-  else set_up_magnetic_group(ph);
+  if (p.SUPERSPACE_PHASE(ph)) {
+    if (!set_up_superspace_group(ph, lines)) {
+      Fail({rt::fit(Group_Reader_State.message, 132)});
+      return false;
+    }
+  } else {
+    set_up_magnetic_group(ph);
+  }
   return true;
 }
 

@@ -45,17 +45,6 @@ void set_no_file_defaults() {
   RUN_ARRAYS.MaxOVERL = Default_MaxOVERL;
 }
 
-// The engine's home folder from BROVENIX (at most 256 characters), with the
-// build's path separator added when it does not end with it; blank when unset.
-std::string home_folder() {
-  const char* value = std::getenv("BROVENIX");
-  std::string home = rt::trim(rt::fit(value ? value : "", 256));
-  if (home.empty()) return home;
-  const std::string separator = Path_Separator(Run_Mode.OS_TAG);
-  if (!separator.empty() && home.back() != separator[0]) home += separator;
-  return home;
-}
-
 // The text between the first "=" and the first "!" of a line's first 80
 // characters; false when the line has no "!" after that start.
 bool value_text(const std::string& record, std::string& text) {
@@ -124,6 +113,17 @@ void refuse_oversized_dimensions(const std::string& file) {
 
 }  // namespace
 
+// The engine's home folder from BROVENIX (at most 256 characters), with the
+// build's path separator added when it does not end with it; blank when unset.
+std::string Engine_Home_Folder() {
+  const char* value = std::getenv("BROVENIX");
+  std::string home = rt::trim(rt::fit(value ? value : "", 256));
+  if (home.empty()) return home;
+  const std::string separator = Path_Separator(Run_Mode.OS_TAG);
+  if (!separator.empty() && home.back() != separator[0]) home += separator;
+  return home;
+}
+
 std::string Path_Separator(const std::string& os_tag) {
   if (rt::same(os_tag, "WIN")) return "\\";
   if (rt::same(os_tag, "LIN") || rt::same(os_tag, "SOL") || rt::same(os_tag, "MAC")) return "/";
@@ -133,7 +133,7 @@ std::string Path_Separator(const std::string& os_tag) {
 void READ_DIMENSIONS() {
   std::string file = Dimension_File_Name;
   if (!rt::file_exists(file)) {
-    file = home_folder() + Dimension_File_Name;
+    file = Engine_Home_Folder() + Dimension_File_Name;
     if (!rt::file_exists(file)) {
       set_no_file_defaults();
       refuse_oversized_dimensions("");

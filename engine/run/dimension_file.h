@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace brovenix {
 
@@ -32,5 +33,10 @@ constexpr int64_t Max_Array_Elements = 2147483647;
 // RUN_ARRAYS.Byte_Cap together, end the run (status 1) before anything is
 // allocated.
 void READ_DIMENSIONS();
+
+// The engine's home folder from BROVENIX (at most 256 characters), with the
+// build's path separator added when it does not end with it; blank when unset
+// (files of the home folder are then looked for in the current folder).
+std::string Engine_Home_Folder();
 
 }  // namespace brovenix

@@ -130,6 +130,27 @@ TEST_F(Phase_Block_Test, SuperspaceGroupBlockSetsUpThePhase) {
   EXPECT_EQ(P.PHASE_SPG(1).Number, 12);
   EXPECT_FLOAT_EQ(P.SF_FACTOR(1), 2.0f * static_cast<float>(P.PHASE_SPG(1).Num_Lattice_Points));
   Superspace_Phase_Store.reset();
+  // A group named by its symbol carries no generators: the average group of
+  // an "Average_SPG" line serves; without that line it is refused.
+  for (bool average : {true, false}) {
+    SCOPED_TRACE(average);
+    P.reset();
+    Superspace_Phase_Store.reset();
+    std::vector<std::string> lines{"Phase", phase_line(0, 7, 0, 0, 0, 0, 1), "P 21 21 21(00g)000", "DIMD 1",
+                                   "KVEC 0 0 0.3", "SPGR P 21 21 21"};
+    if (average) lines.push_back("Average_SPG  P 21 21 21");
+    lines.push_back("!Atom   Typ  Max_Qcoeff");
+    read(lines);
+    if (average) {
+      ASSERT_EQ(status(), 0) << messages();
+      EXPECT_EQ(P.PHASE_SPG(1).Number, 19);
+      EXPECT_FLOAT_EQ(P.SF_FACTOR(1), 1.0f);
+    } else {
+      EXPECT_EQ(status(), 100);
+      EXPECT_NE(messages().find("needs the generators of its group"), std::string::npos) << messages();
+    }
+  }
+  Superspace_Phase_Store.reset();
 }
 
 // A symbol that names no group is an error naming the symbol and its line,
