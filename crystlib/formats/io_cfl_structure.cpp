@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/formats/io_formats_internal.h"
 #include "crystlib/formats/zorl_io_formats_cfl.h"
 #include "crystlib/formats/zorl_io_formats_cif.h"
 #include "crystlib/formats/zorl_io_formats_shelx.h"
@@ -39,17 +40,13 @@ bool operator_lines(Text_Lines lines, int32_t first, int32_t last, std::vector<s
 
 }  // namespace
 
-void Read_Cfl_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
-                        ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame, std::optional<int32_t> phase,
-                        JOB_INFO_TYPE* job) {
-  if (job) job->reset();
-  Remove_Atom_List(atoms);
-  group = SPACE_GROUP_TYPE();
-  nlines = std::min(nlines, lines.size());
-  const int32_t p = phase.value_or(1);
-  if (p < 1 || p >= Phase_Table_Entries) {
-    Set_IO_Formats_Error(" The phase number " + std::to_string(p) + " is outside 1 to 20");
-    return;
+namespace io_detail {
+
+bool Cfl_Phase_Block(Vector_View<const std::string> lines, int32_t nlines, int32_t phase, int32_t& first,
+                     int32_t& last) {
+  if (phase < 1 || phase >= Phase_Table_Entries) {
+    Set_IO_Formats_Error(" The phase number " + std::to_string(phase) + " is outside 1 to 20");
+    return false;
   }
   std::array<int32_t, Phase_Table_Entries> table;
   table.fill(nlines);
@@ -59,11 +56,51 @@ void Read_Cfl_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
     if (lower_adjusted(lines(i)).rfind("phase_", 0) != 0) continue;
     if (found == Phase_Table_Entries) {
       Set_IO_Formats_Error(" More than 20 phase_ lines in the structure text");
-      return;
+      return false;
     }
     table[static_cast<size_t>(found++)] = i;
   }
-  const int32_t first = table[static_cast<size_t>(p - 1)], last = table[static_cast<size_t>(p)];
+  first = table[static_cast<size_t>(phase - 1)];
+  last = table[static_cast<size_t>(phase)];
+  return true;
+}
+
+bool Structure_File_Lines(std::string_view file_name, FILE_LIST_TYPE* list, int length,
+                          std::vector<std::string>& lines) {
+  lines.clear();
+  if (list && list->Nlines > 0) {
+    for (int32_t i = 1; i <= list->Nlines; ++i) lines.push_back(rt::fit(list->Line(i), length));
+    return true;
+  }
+  const std::string name = rt::trim(file_name);
+  int32_t n = 0;
+  Count_File_Lines(name, n);
+  if (n == 0) {
+    Set_IO_Formats_Error("The file " + name + " contains nothing");
+    return false;
+  }
+  lines.assign(static_cast<size_t>(n), std::string(static_cast<size_t>(length), ' '));
+  Read_File_Lines(name, n, lines);
+  if (list) {
+    list->reset();
+    list->Line.allocate(n);
+    for (int32_t i = 1; i <= n; ++i) list->Line(i) = rt::fit(lines[static_cast<size_t>(i - 1)], File_List_Line_Length);
+    list->Nlines = n;
+  }
+  return true;
+}
+
+}  // namespace io_detail
+
+void Read_Cfl_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
+                        ATOM_LIST_TYPE& atoms, std::optional<std::string_view> frame, std::optional<int32_t> phase,
+                        JOB_INFO_TYPE* job) {
+  if (job) job->reset();
+  Remove_Atom_List(atoms);
+  group = SPACE_GROUP_TYPE();
+  nlines = std::min(nlines, lines.size());
+  int32_t first = 0, last = 0;
+  if (!io_detail::Cfl_Phase_Block(lines, nlines, phase.value_or(1), first, last)) return;
 
   if (job) Read_Job_Info(lines, first, last, *job);
   if (frame) {
@@ -124,28 +161,28 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
   Remove_Atom_List(atoms);
   group = SPACE_GROUP_TYPE();
   Reset_IO_Formats_Error();
-  const std::string name = rt::trim(file_name);
   std::vector<std::string> lines;
-  if (list && list->Nlines > 0) {
-    for (int32_t i = 1; i <= list->Nlines; ++i) lines.push_back(rt::fit(list->Line(i), Working_Line_Length));
-  } else {
-    int32_t n = 0;
-    Count_File_Lines(name, n);
-    if (n == 0) return Set_IO_Formats_Error("The file " + name + " contains nothing");
-    lines.assign(static_cast<size_t>(n), std::string(Working_Line_Length, ' '));
-    Read_File_Lines(name, n, lines);
-    if (list) {
-      list->reset();
-      list->Line.allocate(n);
-      for (int32_t i = 1; i <= n; ++i) list->Line(i) = rt::fit(lines[static_cast<size_t>(i - 1)], File_List_Line_Length);
-      list->Nlines = n;
-    }
-  }
-  const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
-  if (kind == "cif") return Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase);
-  if (kind == "pcr") return Read_Pcr_Phase(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase);
-  if (kind == "shx") return Read_Shelx_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame);
-  Read_Cfl_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, frame, phase, job);
+  if (!io_detail::Structure_File_Lines(file_name, list, Working_Line_Length, lines)) return;
+  io_detail::Read_Structure_Lines(format, lines, cell, group, atoms, frame, phase, job);
 }
+
+namespace io_detail {
+
+bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<const std::string> lines,
+                          CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
+                          std::optional<std::string_view> frame, std::optional<int32_t> phase, JOB_INFO_TYPE* job) {
+  const std::string kind = rt::lower(rt::fit(format.value_or("   "), 3));
+  const int32_t n = lines.size();
+  if (kind == "cif") Read_Cif_Structure(lines, n, cell, group, atoms, frame, phase);
+  else if (kind == "pcr") Read_Pcr_Phase(lines, n, cell, group, atoms, frame, phase);
+  else if (kind == "shx") Read_Shelx_Structure(lines, n, cell, group, atoms, frame);
+  else {
+    Read_Cfl_Structure(lines, n, cell, group, atoms, frame, phase, job);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace io_detail
 
 }  // namespace zorl

@@ -6,14 +6,23 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "crystlib/formats/zorl_io_formats.h"
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
+
+namespace zorl {
+struct CELL_TYPE;
+struct ATOM_LIST_TYPE;
+struct JOB_INFO_TYPE;
+}  // namespace zorl
 
 namespace zorl::io_detail {
 
@@ -76,6 +85,26 @@ bool Comment_Or_Blank(const std::string& adjusted);
 // that line holds more than one number), otherwise the third number of the
 // first data line from line 2 on with more than three numbers; 0 when none.
 int32_t Pcr_Announced_Phases(Vector_View<const std::string> lines);
+
+// The block of phase `phase` of CFL text: from its "phase_" line to the next
+// one (the whole text without such lines). A phase outside 1..20 or more
+// than 21 "phase_" lines set the error state and give false.
+bool Cfl_Phase_Block(Vector_View<const std::string> lines, int32_t nlines, int32_t phase, int32_t& first,
+                     int32_t& last);
+
+// The lines of a structure file cut or padded to `length`: those of `list`
+// when it holds lines, else the file's (then also stored in `list`, when
+// given, at 256 characters). An empty or missing file: "The file <name>
+// contains nothing" and false.
+bool Structure_File_Lines(std::string_view file_name, FILE_LIST_TYPE* list, int length,
+                          std::vector<std::string>& lines);
+
+// The structure of `lines` by the reader the format names (its first three
+// characters, lower-cased: "cif", "pcr", "shx", anything else or none CFL);
+// true when the CFL reader ran.
+bool Read_Structure_Lines(std::optional<std::string_view> format, Vector_View<const std::string> lines,
+                          CELL_TYPE& cell, SPACE_GROUP_TYPE& group, ATOM_LIST_TYPE& atoms,
+                          std::optional<std::string_view> frame, std::optional<int32_t> phase, JOB_INFO_TYPE* job);
 
 // Opens a written file afresh (replacing an earlier one): a unit that still
 // holds it is closed first, then the preferred unit, or a free one when the

@@ -15,6 +15,7 @@
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/molecules/zorl_molecular_crystals.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/array.h"
@@ -138,5 +139,37 @@ void Read_Structure_File(std::string_view file_name, CELL_TYPE& cell, SPACE_GROU
                          std::optional<std::string_view> format = std::nullopt,
                          std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr,
                          FILE_LIST_TYPE* list = nullptr, std::optional<std::string_view> frame = std::nullopt);
+
+// ===========================================================================
+// Molecular crystals (io_molecular_crystal.cpp)
+// ===========================================================================
+
+// The MOLE and MOLEX blocks of phase `phase` (1 when absent; 1..20) of CFL
+// text, each read by Read_Molecule, replace the crystal's molecules (a block
+// of phase without any leaves them as they were). An "XYZ_FRAME x1 y1 z1 x2
+// y2 z2 x0 y0 z0" line after a block places its molecule: the centre at x0,
+// the angles of the frame with z towards x1 and x2 in the xz plane (in the
+// crystal's cell, which must be set), the Euler matrix of those angles. A
+// frame line of fewer than nine numbers changes nothing. Failures (the
+// molecule reader's message, a frame line with a word that is no number, a
+// frame of coincident or collinear points) set the error state; the
+// molecules read before the failing one stay.
+void Read_Cfl_Molecules_Phase(Text_Lines lines, int32_t nlines, MOLECULAR_CRYSTAL_TYPE& crystal,
+                              std::optional<int32_t> phase = std::nullopt);
+// The same for phase 1.
+void Read_Cfl_Molecules(Text_Lines lines, int32_t nlines, MOLECULAR_CRYSTAL_TYPE& crystal);
+
+// A molecular crystal from a structure file: the crystal is reset, the lines
+// taken from `list` or the file (as Read_Structure_File does, 256
+// characters), the cell, group and free atoms read by the reader of
+// `format`, and for CFL text the molecules of the phase. When everything was
+// read without error the free atoms are stored and, with a cell of positive
+// lengths, every molecule is marked placed. A failure of the structure
+// reader ends the call before any molecule is read. Clears the error state
+// first.
+void Read_Molecular_Crystal_File(std::string_view file_name, MOLECULAR_CRYSTAL_TYPE& crystal,
+                                 std::optional<std::string_view> format = std::nullopt,
+                                 std::optional<int32_t> phase = std::nullopt, JOB_INFO_TYPE* job = nullptr,
+                                 FILE_LIST_TYPE* list = nullptr, std::optional<std::string_view> frame = std::nullopt);
 
 }  // namespace zorl

@@ -1,0 +1,316 @@
+// Molecular crystals from structure files: free atoms and MOLEX blocks of
+// CFL text, a molecule placed by its XYZ_FRAME line (against a numpy frame,
+// scripts/make-molecule-frame-reference), frame lines that change nothing,
+// phase blocks, the choice of reader, the marking of placed molecules, a
+// round trip through the CFL writer, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "crystlib/formats/zorl_io_formats_writers.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace zorl {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Text = std::vector<std::string>;
+
+std::string Message() { return rt::trim(IO_Formats_Error_Text); }
+std::string Scratch(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/" + name;
+}
+
+// Free water, then two molecules: a fractional triangle placed by the frame
+// line after it, a Z-matrix pair that keeps the placement of its block.
+const Text Crystal = {
+    "Title  Two MOLEcule blocks and a water",
+    "Cell   10.0 11.0 12.0 90 90 90",
+    "Spgr   P 21 21 21",
+    "Atom  O1  O   0.10 0.20 0.30 1.0",
+    "Atom  H1  H   0.15 0.25 0.30 1.5",
+    "MOLEX 3 TRI Fractional",
+    "  0.1 0.2 0.3  10.0 20.0 30.0  E  N",
+    "  0 0 0 0 0 0",
+    "  C1 C 0.00 0.00 0.00 0 0 0 1.0 1.0",
+    "  C2 C 0.10 0.00 0.00 1 0 0 1.0 1.0",
+    "  C3 C 0.00 0.10 0.00 1 2 0 1.0 1.0",
+    "XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25 0.25",
+    "MOLEX 2 DIM Zmatrix",
+    "  0.6 0.6 0.6  5.0 15.0 25.0  P  N",
+    "  0 0 0 0 0 0",
+    "  N1 N 0.0 0.0 0.0 0 0 0 2.0 1.0",
+    "  N2 N 1.1 0.0 0.0 1 0 0 2.0 1.0",
+};
+constexpr int Frame_Line = 12;  // 1-based
+
+Text With(Text t, int at, const std::string& line) {
+  t[static_cast<size_t>(at - 1)] = line;
+  return t;
+}
+
+std::string Write(const std::string& name, const Text& text) {
+  const std::string path = Scratch(name);
+  std::ofstream out(path);
+  for (const std::string& l : text) out << l << "\n";
+  return path;
+}
+
+class MolecularCrystal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset_IO_Formats_Module();
+    Reset_Molecule_Error();
+  }
+  void TearDown() override {
+    rt::close_all_units();
+    Reset_IO_Formats_Module();
+    Reset_Molecule_Error();
+  }
+  void Read(const Text& text, std::optional<std::string_view> format = std::nullopt,
+            std::optional<int32_t> phase = std::nullopt) {
+    Read_Molecular_Crystal_File(Write("crystal.cfl", text), crystal, format, phase);
+  }
+  MOLECULAR_CRYSTAL_TYPE crystal;
+};
+
+struct Frame_Case {
+  float x[9];
+  float angles[3];
+  float euler[9];
+};
+
+std::vector<Frame_Case> Frame_Reference() {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/molecule_frame_reference.txt");
+  std::vector<Frame_Case> cases;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string tag;
+    words >> tag;
+    if (tag != "case") continue;
+    Frame_Case c{};
+    for (float& v : c.x) words >> v;
+    for (float& v : c.angles) words >> v;
+    for (float& v : c.euler) words >> v;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+std::string Frame_Text(const Frame_Case& c) {
+  std::ostringstream s;
+  s << "XYZ_FRAME";
+  for (float v : c.x) s << " " << v;
+  return s.str();
+}
+
+TEST_F(MolecularCrystal, FramePlacesTheFirstMoleculeTheSecondKeepsItsBlock) {
+  const std::vector<Frame_Case> reference = Frame_Reference();
+  ASSERT_EQ(reference.size(), 3u);
+  for (const Frame_Case& c : reference) {
+    SCOPED_TRACE(Frame_Text(c));
+    Read(With(Crystal, Frame_Line, Frame_Text(c)));
+    ASSERT_FALSE(IO_Formats_Error) << Message();
+    ASSERT_EQ(crystal.N_Free_Atoms, 2);
+    EXPECT_EQ(rt::trim(crystal.Free_Atoms(2).Label), "H1");
+    EXPECT_EQ(crystal.Space_Group.Number, 19);
+    ASSERT_EQ(crystal.N_Molecules, 2);
+    const MOLECULE_TYPE& m = crystal.Molecules(1);
+    EXPECT_EQ(m.N_Atoms, 3);
+    EXPECT_EQ(m.Orientation_Type, "E");
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_FLOAT_EQ(m.Centre(i), c.x[6 + i - 1]) << i;
+      EXPECT_NEAR(m.Orientation(i), c.angles[i - 1], 2e-3f) << i;
+    }
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(m.Euler_Matrix(i, j), c.euler[(i - 1) * 3 + j - 1], 2e-5f) << i << j;
+    EXPECT_TRUE(m.In_Crystal);
+    EXPECT_TRUE(m.Euler_Set);
+
+    const MOLECULE_TYPE& z = crystal.Molecules(2);
+    EXPECT_EQ(z.Coordinates_Type, "Z");
+    EXPECT_FLOAT_EQ(z.Centre(1), 0.6f);
+    EXPECT_FLOAT_EQ(z.Orientation(3), 25.0f);
+    rt::FArray<float, 3, 3> e{};
+    Set_Euler_Matrix("P", 5.0f, 15.0f, 25.0f, e);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(z.Euler_Matrix(i, j), e(i, j));
+  }
+}
+
+TEST_F(MolecularCrystal, FrameLinesThatChangeNothing) {
+  // Eight numbers: the line is consumed and the molecule keeps its block's
+  // placement; the next block is still read.
+  for (const char* line : {"XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25", "xyz_frame"}) {
+    Read(With(Crystal, Frame_Line, line));
+    ASSERT_FALSE(IO_Formats_Error) << line << ": " << Message();
+    ASSERT_EQ(crystal.N_Molecules, 2) << line;
+    EXPECT_FLOAT_EQ(crystal.Molecules(1).Centre(1), 0.1f) << line;
+    EXPECT_FLOAT_EQ(crystal.Molecules(1).Orientation(2), 20.0f) << line;
+    EXPECT_EQ(crystal.Molecules(2).N_Atoms, 2) << line;
+  }
+  // A frame line after another block is not this molecule's: the search
+  // stops at the next MOLE line, so the frame places molecule 2.
+  Text moved = Crystal;
+  moved.erase(moved.begin() + (Frame_Line - 1));
+  moved.push_back("XYZ_FRAME 0.4 0.3 0.2 0.25 0.45 0.1 0.25 0.25 0.25");
+  Read(moved);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(crystal.Molecules(1).Centre(1), 0.1f);
+  EXPECT_FLOAT_EQ(crystal.Molecules(2).Centre(1), 0.25f);
+}
+
+TEST_F(MolecularCrystal, PhasesFormatsTitlesAndPlacedMolecules) {
+  Text two = {"phase_1"};
+  two.insert(two.end(), Crystal.begin() + 1, Crystal.begin() + (Frame_Line - 1));  // cell .. molecule TRI
+  two.push_back("phase_2");
+  two.insert(two.end(), Crystal.begin() + 1, Crystal.begin() + 5);  // cell, group, free atoms
+  two.insert(two.end(), Crystal.begin() + Frame_Line, Crystal.end());  // molecule DIM
+  Read(two, std::nullopt, 2);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(crystal.N_Molecules, 1);
+  EXPECT_EQ(rt::trim(crystal.Molecules(1).Molecule_Name), "DIM");
+  MOLECULAR_CRYSTAL_TYPE first;
+  first.Crystal_Cell = crystal.Crystal_Cell;
+  Read_Cfl_Molecules(two, static_cast<int32_t>(two.size()), first);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(first.N_Molecules, 1);
+  EXPECT_EQ(rt::trim(first.Molecules(1).Molecule_Name), "TRI");
+  Read_Cfl_Molecules_Phase(two, static_cast<int32_t>(two.size()), first, 21);
+  EXPECT_EQ(Message(), " The phase number 21 is outside 1 to 20");
+  EXPECT_EQ(first.N_Molecules, 1);
+
+  // A text without blocks leaves the molecules alone; the file reader
+  // resets the crystal first. The title names molecules without starting one.
+  const Text none(Crystal.begin(), Crystal.begin() + 5);
+  Read_Cfl_Molecules(none, static_cast<int32_t>(none.size()), first);
+  EXPECT_EQ(first.N_Molecules, 1);
+  Read(none);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_EQ(crystal.N_Free_Atoms, 2);
+  EXPECT_EQ(crystal.N_Molecules, 0);
+
+  // Read as CIF, the same file gives no molecules.
+  Read(Crystal, "cif");
+  EXPECT_EQ(crystal.N_Molecules, 0);
+
+  // A MOLE block is no placement; a cell of positive lengths marks every
+  // molecule placed on reading the file, the molecule reader alone does not.
+  Text plain = With(Crystal, 13, "MOLE 2 DIM Zmatrix");
+  plain.erase(plain.begin() + 13, plain.begin() + 15);
+  MOLECULAR_CRYSTAL_TYPE direct;
+  Cell_Metrics_Setup({10.0f, 11.0f, 12.0f}, {90.0f, 90.0f, 90.0f}, direct.Crystal_Cell);
+  Read_Cfl_Molecules(plain, static_cast<int32_t>(plain.size()), direct);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(direct.N_Molecules, 2);
+  EXPECT_FALSE(direct.Molecules(2).In_Crystal);
+  Read(plain);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  EXPECT_TRUE(crystal.Molecules(2).In_Crystal);
+}
+
+TEST_F(MolecularCrystal, RoundTripThroughTheCflWriter) {
+  Read(Crystal);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  const MOLECULAR_CRYSTAL_TYPE written = crystal;
+  const std::string path = Scratch("written.cfl");
+  rt::open(40, {.file = path, .status = rt::Status::Replace, .action = rt::Action::Write});
+  Write_CFL_Molecular(40, written, "round trip");
+  rt::close(40);
+  Read_Molecular_Crystal_File(path, crystal);
+  ASSERT_FALSE(IO_Formats_Error) << Message();
+  ASSERT_EQ(crystal.N_Free_Atoms, 2);
+  EXPECT_FLOAT_EQ(crystal.Free_Atoms(1).X(3), 0.3f);
+  EXPECT_FLOAT_EQ(crystal.Crystal_Cell.Lengths(3), 12.0f);
+  ASSERT_EQ(crystal.N_Molecules, 2);
+  for (int32_t j = 1; j <= 2; ++j) {
+    const MOLECULE_TYPE &a = written.Molecules(j), &b = crystal.Molecules(j);
+    SCOPED_TRACE(rt::trim(a.Molecule_Name));
+    EXPECT_EQ(b.Molecule_Name, a.Molecule_Name);
+    EXPECT_EQ(b.Coordinates_Type, a.Coordinates_Type);
+    EXPECT_EQ(b.Orientation_Type, a.Orientation_Type);
+    ASSERT_EQ(b.N_Atoms, a.N_Atoms);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(b.Centre(i), a.Centre(i), 1e-5f);
+      EXPECT_NEAR(b.Orientation(i), a.Orientation(i), 1e-5f);
+    }
+    for (int32_t k = 1; k <= a.N_Atoms; ++k) {
+      EXPECT_EQ(b.Atom_Name(k), a.Atom_Name(k));
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(b.Coor(i, k), a.Coor(i, k), 1e-5f);
+        EXPECT_EQ(b.Ref_Atoms(i, k), a.Ref_Atoms(i, k));
+      }
+      EXPECT_FLOAT_EQ(b.Biso(k), a.Biso(k));
+    }
+    EXPECT_TRUE(b.In_Crystal);
+  }
+
+  // A file that cannot be written stops the run naming it.
+  rt::open(41, {.file = "/dev/full", .status = rt::Status::Old, .action = rt::Action::Write});
+  try {
+    Write_CFL_Molecular(41, written);
+    rt::close(41);
+    FAIL() << "writing to a full device was reported as done";
+  } catch (const rt::Stop& stop) {
+    EXPECT_NE(stop.text.find("/dev/full"), std::string::npos) << stop.text;
+    EXPECT_NE(stop.status, 0);
+  }
+}
+
+TEST_F(MolecularCrystal, DamagedFilesGiveTheReadersMessages) {
+  // Molecule 1 a MOLE block (not placed by its block) without a frame line.
+  Text base = With(With(Crystal, 6, "MOLE 3 TRI Fractional"), Frame_Line, "!");
+  base.erase(base.begin() + 6, base.begin() + 8);  // its placement and codes lines
+  const int frame = Frame_Line - 2, second = Frame_Line - 1;
+  Text cut(base.begin(), base.begin() + second + 2);  // MOLEX cut after its codes line
+  struct Case {
+    Text text;
+    std::string message;
+    int32_t molecules;
+  } cases[] = {
+      {cut, "Error reading Molecule information! ", 1},
+      {With(base, second, "MOLEX 2 DIM Q"), "Coordinates Type for Molecule Unknown! ", 1},
+      {With(base, frame, "XYZ_FRAME 0.4 0.3 abc 0.25 0.45 0.1 0.25 0.25 0.25"),
+       " => Error reading the XYZ_FRAME line of molecule 1: XYZ_FRAME 0.4 0.3 abc 0.25 0.45 0.1 0.25 0.25 0.25", 1},
+      {With(base, frame, "XYZ_FRAME 0.3 0.3 0.3 0.35 0.35 0.35 0.25 0.25 0.25"),
+       " => XYZ_FRAME line of molecule 1: Get_Frame_Euler_Angles: the three points are coincident or collinear", 1},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    SCOPED_TRACE(c.message);
+    EXPECT_TRUE(IO_Formats_Error);
+    EXPECT_EQ(rt::fit(Message(), static_cast<int>(c.message.size())), c.message);
+    EXPECT_EQ(crystal.N_Molecules, c.molecules);
+    EXPECT_EQ(crystal.N_Free_Atoms, 0);
+    for (int32_t j = 1; j <= crystal.N_Molecules; ++j) EXPECT_FALSE(crystal.Molecules(j).In_Crystal) << j;
+  }
+  // The molecule reader's message is copied whole.
+  Read(cut);
+  EXPECT_EQ(IO_Formats_Error_Text, rt::fit(Molecule_Error_State.Molecule_Error_Message, IO_Formats_Message_Length));
+
+  // A structure that cannot be read ends the call before the molecules.
+  Read(With(Crystal, 2, "Cell   10.0 11.0"));
+  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_EQ(crystal.N_Molecules, 0);
+  EXPECT_EQ(crystal.N_Free_Atoms, 0);
+
+  // Missing file; long lines and a huge atom count never crash.
+  Read_Molecular_Crystal_File(Scratch("absent.cfl"), crystal);
+  EXPECT_EQ(Message(), "The file " + Scratch("absent.cfl") + " contains nothing");
+  Read(With(With(Crystal, 13, "MOLEX 2000000000 DIM Zmatrix"), 1, "Title " + std::string(10000, 'M')));
+  EXPECT_TRUE(IO_Formats_Error);
+  EXPECT_EQ(crystal.N_Molecules, 1);
+}
+
+}  // namespace
+}  // namespace zorl
