@@ -145,6 +145,10 @@ void header_values(const std::string& line, int32_t n) {
   }
 }
 
+[[noreturn]] void more_than_announced(const Data_File& f, int64_t m) {
+  f.fail("more intensities than the " + std::to_string(m) + " that Thmin, Step and Thmax announce");
+}
+
 // Ins 0: header lines beginning with "!", the line "Thmin Step Thmax", then
 // the intensities in free format, as many per line as wanted.
 void read_free_format(Data_File& f, Point_Sink& sink) {
@@ -169,9 +173,16 @@ void read_free_format(Data_File& f, Point_Sink& sink) {
     for (const std::string& word : words_of(line)) {
       const std::optional<double> y = number_of(word);
       if (!y) f.fail("\"" + word + "\" is no intensity");
-      if (sink.count() < m) sink.add(*x0 + sink.count() * *step, *y);
+      if (sink.count() == m) more_than_announced(f, m);
+      sink.add(*x0 + sink.count() * *step, *y);
     }
   }
+  // Intensities beyond the announced range mean that Thmin, Step or Thmax do
+  // not describe the file: the points would sit at the wrong angles. Text
+  // after the last intensity is no data.
+  while (f.next(line))
+    for (const std::string& word : words_of(line))
+      if (number_of(word)) more_than_announced(f, m);
 }
 
 // One point of a line holding the abscissa, the intensity and maybe sigma.
@@ -204,7 +215,9 @@ void read_csv(Data_File& f, Point_Sink& sink) {
   while (f.next(line)) {
     if (blank_or_comment(line, "!#")) continue;
     const std::vector<std::string> w = words_of(line);
-    if (!data && !number_of(w[0])) {
+    // A line of separators alone is a header line before the data; within
+    // the data it lacks its abscissa and intensity.
+    if (!data && (w.empty() || !number_of(w[0]))) {
       header_values(line, f.pattern());
       continue;
     }

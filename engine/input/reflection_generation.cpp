@@ -475,11 +475,24 @@ void Row_Builder::Add(const Reflection_Entry& e) {
   }
 }
 
+// The number of the line of the reflections file last read (0 before the
+// first), so that a refused line can be named.
+int32_t Reflection_File_Line = 0;
+
 // The real line of a reflections file (up to 132 characters), false at its end.
 bool Read_File_Line(std::string& line) {
   if (rt::read_line(Reflection_File_Unit, line) != 0) return false;
+  ++Reflection_File_Line;
   if (line.size() > 132) line.resize(132);
   return true;
+}
+
+// Ends the run on the line of the reflections file just read.
+[[noreturn]] void Refuse_File_Line(const std::string& shown, const std::string& what, const std::string& line) {
+  rt::close(Reflection_File_Unit);
+  WRITE_MESSAGE(" => Line: " + rt::trim(line));
+  STOP_MESSAGE("Error reading the file " + shown + ", line " + std::to_string(Reflection_File_Line) + ": " + what, 1);
+  throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 
 
@@ -501,6 +514,7 @@ float Squared_Reciprocal_Length(int32_t p, const zorl::IntVec3& h, int32_t ivk) 
 // open stops the run. Returns the name to show in messages.
 std::string Open_Reflection_File(int32_t n, int32_t p, const std::string& name) {
   rt::close(Reflection_File_Unit);
+  Reflection_File_Line = 0;
   if (name.empty()) {
     Engine_Error_State.flag = false;
     OPEN_JOB_FILES(Open_Reflection_Input, n, p);
@@ -787,7 +801,10 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
             : wanted == 1 ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1)
                           : rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1, e.value2);
     }
-    if (ios != 0) break;  // the first unreadable line ends the list
+    // A damaged line would silently drop every reflection after it.
+    if (ios != 0) Refuse_File_Line(shown, "the line is not h k l mult and its values", line);
+    if (!std::isfinite(e.value1) || !std::isfinite(e.value2))
+      Refuse_File_Line(shown, "a value that is not a finite number", line);
     if (e.ivk < 0 || e.ivk > nvk) {
       rt::close(Reflection_File_Unit);
       STOP_MESSAGE(" Propagation-vector number out of range in the reflections file: " + line, 1);
@@ -1029,8 +1046,12 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
   int32_t count = 0;
   while (Next_Data_Line(line)) {
     Observation o;
-    if (!Read_Observation(line, format, nvk != 0, o)) break;  // the first unreadable line ends the data
+    // Only the end of the file or the line 0 0 0 ends the data: a damaged
+    // line would silently drop every reflection after it.
+    if (!Read_Observation(line, format, nvk != 0, o)) Refuse_File_Line(shown, "the line is not h k l Gobs sigma code", line);
     if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0) break;
+    if (!std::isfinite(o.g) || !std::isfinite(o.sigma) || !std::isfinite(o.y) || !std::isfinite(o.q))
+      Refuse_File_Line(shown, "a value that is not a finite number", line);
     if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
     if (o.code < -24 || o.code > 24) fail(" Domain code outside -24..24 in the integrated-intensity file: " + line);
     const float s2 = Squared_Reciprocal_Length(p, o.h, o.ivk);

@@ -186,6 +186,14 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
        "Error reading the data file packed.jcp, line 5: \"A2j3\" is no number (compressed data are not read)"},
       {"short.jcp", "##FIRSTX=1\n##LASTX=2\n##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n1 5 6\n##END=\n", 0,
        "Error reading the data file short.jcp, line 6: the data end after 2 of 3 points"},
+      // Intensities beyond Thmax on the last line or after it.
+      {"extra.dat", " 10 0.5 11\n 1 2\n 3 4\n", 0,
+       "Error reading the data file extra.dat, line 3: more intensities than the 3 that Thmin, Step and Thmax announce"},
+      {"after.dat", " 10 0.5 11\n 1 2 3\n\n! end\n 4\n", 0,
+       "Error reading the data file after.dat, line 5: more intensities than the 3 that Thmin, Step and Thmax announce"},
+      // A line of separators alone within the data.
+      {"sep.csv", "2theta,counts\n5,12\n,\n6,13\n", 0,
+       "Error reading the data file sep.csv, line 3: a data line needs the abscissa and the intensity"},
       {"other.dat", " 10 0.5 12\n", 3, "Error reading the data file other.dat: data format not available (Ins = 3)"},
       {"data.acq", "x\n", 0, "Error reading the data file data.acq: data format not available (.acq)"},
   };
@@ -196,6 +204,16 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
     EXPECT_EQ(Lines_Of(console_), (std::vector<std::string>{" => " + c.message})) << c.file;
     if (c.file == "big.dat") EXPECT_EQ(X(1), -7.0f);  // refused before any point was written
   }
+}
+
+TEST_F(Pattern_Reader, SeparatorLinesBeforeTheDataAndTextAfterFreeFormatDataAreNoData) {
+  Write_File("head.csv", ",\n;;\n5,12\n5.5,13\n");
+  ASSERT_EQ(Read("head.csv", 0), -1) << console_;
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 2);
+  EXPECT_FLOAT_EQ(Y(2), 13.0f);
+  Write_File("footer.dat", " 10 0.5 11\n 1 2 3\n\n! end of scan\n");
+  ASSERT_EQ(Read("footer.dat", 0), -1) << console_;
+  EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 3);
 }
 
 TEST_F(Pattern_Reader, UxdPairBlockEndsAtTheNextKeyLine) {

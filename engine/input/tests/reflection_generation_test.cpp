@@ -484,19 +484,17 @@ TEST_F(Reading_Test, ProfileMatchingIntensitiesOfTheJobsOwnFile) {
   // the layout the engine writes for an extracted phase: title, count, records
   Write("job1.hkl",
         " Pattern#  1 Phase No.:   1 cubic                Lambda: 1.540600 CELL:     4.0000    4.0000\n"
-        "       5       0    0.00  SPGr: P m -3 m  <-- The number of effective reflections may be lower\n"
+        "       4       0    0.00  SPGr: P m -3 m  <-- The number of effective reflections may be lower\n"
         "   1   0   0    6        600.000         10.000       22.2000       0.1000\n"
         "   1   1   0   12       2400.000         20.000       31.6000       0.1000\n"
         "   1   1   1    8        800.000         30.000       39.0000       0.1000\n"
-        "   3   3   3    8        800.000         30.000      150.0000       0.1000\n"  // beyond the range
-        "   2   0   0    6  unreadable\n"
-        "   2   1   0   24        100.000         30.000       50.0000       0.1000\n");
+        "   3   3   3    8        800.000         30.000      150.0000       0.1000\n");  // beyond the range
   PHASE_SETTINGS.Jbt(1) = 2;
   PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
   PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 2.0f;  // scale
   PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 5, 1) = 0.01f;
   GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
-  ASSERT_EQ(Rows(1), 3);  // the unreadable line ends the list
+  ASSERT_EQ(Rows(1), 3);
   const auto& r = REFLECTION_ARRAYS;
   struct Want {
     int32_t h, k, l, mult;
@@ -514,6 +512,24 @@ TEST_F(Reading_Test, ProfileMatchingIntensitiesOfTheJobsOwnFile) {
   }
   // rows in increasing position, as the generator leaves them
   for (int32_t i = 2; i <= Rows(1); ++i) EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1));
+  EXPECT_FALSE(rt::is_open(15));
+}
+
+TEST_F(Reading_Test, AnUnreadableLineOfAReflectionListStopsTheRunWithItsNumber) {
+  // Before, the damaged line ended the list and the reflections after it
+  // were dropped without a word.
+  Write("job1.hkl",
+        " title\n"
+        "       3\n"
+        "   1   0   0    6        600.000\n"
+        "   1   1   0   12  unreadable\n"
+        "   1   1   1    8        800.000\n");
+  PHASE_SETTINGS.Jbt(1) = 2;
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+  const std::string text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
+  EXPECT_NE(text.find(" => Error reading the file job1.hkl, line 4: the line is not h k l mult and its values"),
+            std::string::npos)
+      << text;
   EXPECT_FALSE(rt::is_open(15));
 }
 
@@ -668,6 +684,18 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   };
   file("   1   0   0      10.0000       1.0000 25\n");
   EXPECT_NE(Stop_Text(run).find("Domain code outside -24..24"), std::string::npos);
+  // Only the line 0 0 0 or the end of the file ends the data: a damaged line
+  // (a decimal comma) or a number beyond the reals stops the run, named.
+  file("   1   0   0      10.0000       1.0000  1\n   1   1   0      10,0000       1.0000  1\n"
+       "   1   1   1      10.0000       1.0000  1\n");
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 6: the line is not h k l Gobs sigma code"),
+            std::string::npos);
+  for (const char* value : {"1.0E+40", "NaN", "Infinity"}) {
+    file("   1   0   0      " + std::string(value) + "       1.0000  1\n");
+    EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: a value that is not a finite number"),
+              std::string::npos)
+        << value;
+  }
   file("   1   0   0      10.0000       1.0000-25\n");
   EXPECT_NE(Stop_Text(run).find("Domain code outside -24..24"), std::string::npos);
   file("");
