@@ -71,7 +71,10 @@ void scan_line(std::string& line, const std::string& codes, int32_t n, std::stri
   int32_t index = 0;
   // Descriptors of width 1 for the codes left when the line is exhausted: i1,
   // f1.0, or one skipped character and the code's maximum width (tr1,a5).
+  st.items_found = 0;
+  int32_t found = -1;  // the items the line held when it ended before its codes
   auto fill_exhausted = [&]() {
+    found = index;
     while (index < n) {
       int32_t code = 0;
       Decode_Item_Code(code, codes, index, n);
@@ -107,6 +110,7 @@ void scan_line(std::string& line, const std::string& codes, int32_t n, std::stri
       break;
     }
   }
+  if (st.status == 0) st.items_found = found < 0 ? n : found;
   if (st.status == 0 && write_position >= 1 && write_position <= static_cast<int32_t>(format_text.size()))
     format_text[write_position - 1] = ')';
 }

@@ -44,6 +44,9 @@ struct Line_Reader_State_Type {
   int32_t status = 0;
   int32_t line_count = 0;
   int32_t message_count = 0;
+  // The items the last line scanned held; the codes beyond them took blanks
+  // or zeros because the line ended first.
+  int32_t items_found = 0;
   rt::FixedArray<std::string, rt::Dim<1, 5>> message_lines{};
   void reset() { *this = Line_Reader_State_Type{}; }
 };

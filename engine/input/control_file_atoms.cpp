@@ -55,10 +55,22 @@ template <class... Items>
 bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
   std::string label(6, ' '), species(4, ' '), line;
   if (!Read_Items_Line(mask, line)) return false;
+  // The switches at the end of an atom line may be left out (they read as
+  // 0, and other programs write the line without them), but every value must
+  // be there: a line that ends before its last value has lost a field, and
+  // the values after the gap would land in the wrong slots.
+  const int32_t needed = static_cast<int32_t>(mask.find_last_of("fF")) + 1;
+  if (const int32_t found = zorl::Line_Reader_State.items_found; found < needed) {
+    Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": " +
+              std::to_string(found) + " items, but its values need " + std::to_string(needed),
+          " " + rt::trim(line)});
+    return false;
+  }
   if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), items...) != 0) {
     Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
     return false;
   }
+  if (!Finite_Items(line, items...)) return false;
   A().ATOM_LABEL(a) = rt::fit(label, 6);
   A().Typ(a) = rt::fit(species, 4);
   take_info_text(a, line);
@@ -205,6 +217,7 @@ bool read_orbital_block(const Atom_Reader& r) {
             rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
       return false;
     }
+    if (!Finite_Items(line, o.Reals(1), o.Reals(2), o.Reals(3), o.Reals(4))) return false;
   } else {
     // The same line checked again as the frame given by atoms; the first
     // attempt leaves no trace but the line it counted.

@@ -180,6 +180,15 @@ bool read_linear_restraints() {
 void Read_Phases_And_Closing_Blocks() {
   PATTERN_SETTINGS_Type& s = S();
   if (!Read_Items("i", RUN_ARRAYS.N_Refined)) return;
+  // The count sizes the normal equations of a single-crystal job: one beyond
+  // the refined-parameter arrays is refused before anything is sized by it.
+  if (RUN_ARRAYS.N_Refined < 0 || RUN_ARRAYS.N_Refined > RUN_ARRAYS.MaxPARAM) {
+    Fail({rt::write_string("(A,I11,A,I6)", " Number of refined parameters:", RUN_ARRAYS.N_Refined, " in line",
+                           zorl::Line_Reader_State.line_count),
+          rt::write_string("(A,I6)", "         Maximum (MaxPARAM):", RUN_ARRAYS.MaxPARAM),
+          " Wrong number of refined parameters "});
+    return;
+  }
   for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
     if (std::abs(s.Job(k)) > 1 && s.Job(k) != 4) RUN_ARRAYS.N_Refined = 0;
   if (s.Cry == 0) {

@@ -23,6 +23,13 @@ bool Read_Items_Line(std::string_view mask, std::string& line) {
   return !failed();
 }
 
+bool Refuse_Not_Finite(const std::string& line) {
+  Fail({" Error reading the items of line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+            ": a number that is not finite (beyond the range of its item)",
+        " " + rt::trim(line)});
+  return false;
+}
+
 bool Next_Line(std::string& line) {
   if (rt::read_line(Control_Unit, line) != 0) return false;
   zorl::Advance_Line_Count(1);

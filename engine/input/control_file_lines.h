@@ -4,10 +4,13 @@
 // file, and the reader's own error messages (status 100).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/format.h"
@@ -37,6 +40,27 @@ inline std::string Pattern_Tag(int32_t n) { return rt::write_string("(I3)", n); 
 // The format that the line reader wrote for the last item line.
 inline std::string Last_Item_Format;
 bool Read_Items_Line(std::string_view mask, std::string& line);
+// A number beyond the reals of its item (1E40 in a single-precision item)
+// reads as an infinity, and NaN reads as itself: either would end the run in
+// NaN results, so the line is refused where it is read.
+bool Refuse_Not_Finite(const std::string& line);
+template <class... A>
+bool Finite_Items(const std::string& line, const A&... items) {
+  const auto finite = [](const auto& v) {
+    using T = std::decay_t<decltype(v)>;
+    if constexpr (std::is_floating_point_v<T>) {
+      return std::isfinite(v);
+    } else if constexpr (std::is_same_v<T, std::vector<float>> || std::is_same_v<T, std::vector<double>>) {
+      for (const auto x : v)
+        if (!std::isfinite(x)) return false;
+      return true;
+    } else {
+      return true;
+    }
+  };
+  return (finite(items) && ...) || Refuse_Not_Finite(line);
+}
+
 template <class... A>
 bool Read_Items(std::string_view mask, A&&... items) {
   std::string line;
@@ -47,7 +71,7 @@ bool Read_Items(std::string_view mask, A&&... items) {
           " " + rt::trim(line)});
     return false;
   }
-  return true;
+  return Finite_Items(line, items...);
 }
 
 // The next line of the file read whole (counted and echoed); false at the end

@@ -22,6 +22,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/store_registry.h"
 #include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -235,6 +236,18 @@ bool intensities_without_atoms(int32_t ph, int32_t pat, bool name_pattern) {
 
 float& pref(int32_t ph, int32_t i, int32_t pat) { return PP().PREF_ORIENT(ph, i, 1, pat); }
 
+// Nsp_Ref where it is read: each special reflection takes five parameter
+// slots of the phase, so a count beyond them is a typing error, refused
+// before anything is sized by it.
+bool special_reflection_count_fits(int32_t ph, int32_t k) {
+  const int32_t nsp = PP().Nsp_Ref(ph, k);
+  if (nsp >= 0 && nsp <= Max_Phase_Slots / 5) return true;
+  Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(k),
+        rt::write_string("(A,I11,A,I6)", " Nsp_Ref:", nsp, " in line", zorl::Line_Reader_State.line_count),
+        rt::write_string("(A,I6)", " Maximum:", Max_Phase_Slots / 5)});
+  return false;
+}
+
 // Step 4: the phase lines of the single-pattern layout.
 bool read_single_pattern_lines(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
@@ -249,7 +262,8 @@ bool read_single_pattern_lines(int32_t ph) {
     int32_t jtyp = 0;
     if (!Read_Items("iiiiiiffffiiii", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), q.Brind(ph, 1),
                     q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), jtyp, q.Nsp_Ref(ph, 1), p.Ph_Shift(ph, 1),
-                    p.N_Domains(ph)))
+                    p.N_Domains(ph)) ||
+        !special_reflection_count_fits(ph, 1))
       return false;
     if (p.N_Domains(ph) != 0) RUN_ARRAYS.Domains_Present = true;
     q.Jtyp(ph, 1) = S().Job(1);
@@ -276,7 +290,8 @@ bool read_multi_pattern_lines(int32_t ph) {
   for (int32_t k = 1; k <= npatt; ++k) q.Phase_Contribution(ph, k) = contributions[k - 1];
   for (int32_t k = 1; k <= npatt; ++k) {
     if (q.Phase_Contribution(ph, k) == 0) continue;
-    if (!Read_Items("iiiii", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k)))
+    if (!Read_Items("iiiii", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k)) ||
+        !special_reflection_count_fits(ph, k))
       return false;
     if (intensities_without_atoms(ph, k, true)) return false;
     q.Jtyp(ph, k) = S().Job(k);

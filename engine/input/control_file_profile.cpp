@@ -168,6 +168,7 @@ bool read_cell(const Block& b) {
     Fail({" Error reading the cell line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
     return false;
   }
+  if (!Finite_Items(line, b.v(6), b.v(7), b.v(8), b.v(9), b.v(10), b.v(11))) return false;
   const size_t hash = line.find('#');
   if (hash != std::string::npos && b.pat == 1) P().CELL_INFO_TEXT(b.ph) = rt::fit(line.substr(hash), 80);
   if (P().Jbt(b.ph) == 3 || P().Jbt(b.ph) == -3) check_cell_in_hkl_file(b);
@@ -427,15 +428,13 @@ bool read_special_reflections(const Block& b) {
           " has" + rt::write_string("(I3)", d)});
     return false;
   }
-  Special_Reflection_Table_Type& t = Special_Reflection_Table;
-  if (nsp < 0 || nsp > t.rows(nsp)) {
-    Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat)});
-    return false;
-  }
-  int32_t e = 0;
+  // The count is checked against the phase's parameter slots before it
+  // sizes the table: a typing error must not allocate gigabytes.
+  int64_t e = 0;
   for (int32_t q = 1; q < ph; ++q) e += std::max(0, PHASE_PATTERN_PARAMETERS.Nsp_Ref(q, pat));
   const int32_t f = p.Last_Named_Slot(ph);
-  if (f + 5 * (e + nsp) > Max_Phase_Slots) {
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  if (nsp < 0 || f + 5 * (e + nsp) > Max_Phase_Slots || nsp > t.rows(nsp)) {
     Fail({" Too many special reflections for phase" + Phase_Tag2(ph) + " in pattern" + Pattern_Tag(pat)});
     return false;
   }
@@ -443,7 +442,7 @@ bool read_special_reflections(const Block& b) {
   for (int32_t j = 1; j <= nsp; ++j) {
     int32_t* row = &t.Index[t.at(1, j, ph, pat)];
     std::vector<int32_t> indices(static_cast<size_t>(3 + d), 0);
-    const int32_t s = f + 5 * (e + j - 1);
+    const int32_t s = f + 5 * static_cast<int32_t>(e + j - 1);
     if (!Read_Items(mask, indices, b.v(s + 1), b.c(s + 1), b.v(s + 2), b.c(s + 2), b.v(s + 3), b.c(s + 3), b.v(s + 4),
                     b.c(s + 4), b.v(s + 5), b.c(s + 5)))
       return false;

@@ -66,6 +66,23 @@ TEST_F(LineReader, FormatTextsOfWellFormedLines) {
   }
 }
 
+TEST_F(LineReader, ItemsFoundCountsTheItemsTheLineHeldBeforeItEnded) {
+  // A caller that needs every item tells a line that lost a field from one
+  // that held them all: the missing ones read as 0 or blanks.
+  struct Case {
+    const char* codes;
+    const char* line;
+    int found;
+  };
+  for (const Case& c : {Case{"IFI", "1 2.5 3", 3}, Case{"IFI", "1 2.5", 2}, Case{"IFI", "1 2.5 3 4", 3},
+                        Case{"64ffi", "Mn MN 0.5 0.25", 4}, Case{"FF", "1.5-2.5", 2}, Case{"II", "", 0}}) {
+    SCOPED_TRACE(std::string(c.codes) + " | " + c.line);
+    scan(c.codes, c.line);
+    EXPECT_EQ(Line_Reader_State.status, 0);
+    EXPECT_EQ(Line_Reader_State.items_found, c.found);
+  }
+}
+
 TEST_F(LineReader, LongBlankRunGivesAWideField) {
   EXPECT_EQ(scan("II", "1" + std::string(103, ' ') + "23"), "(i1,i105)");
 }

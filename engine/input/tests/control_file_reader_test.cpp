@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/tests/input_test_support.h"
 #include "engine/run/engine_error_state.h"
@@ -293,6 +294,18 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
       {44, "    61     0.0000   1.0000    -0.5000  0  Zero", 100, "Limits of parameter    61 given"},
       {46, "  Rest1  11  1.0  0.01  T", 100, "has too many terms"},
       {47, "  1.0 x", 100, "Error reading the  1 linear restraints#"},
+      // A number beyond the single-precision reals, or NaN, is refused where
+      // it is read instead of ending the run in NaN R-factors.
+      {12, "  0  0.0005  1.00  1.00  3.5e38  1.00     10.0000   0.020000   120.0000   0.000   0.000", 100,
+       "Error reading the items of line     13: a number that is not finite (beyond the range of its item)\n"
+       " 0  0.0005  1.00  1.00  3.5e38"},
+      {14, "   10.0000   -4e38     0.00", 100, "Error reading the items of line     15: a number that is not finite"},
+      {38, "  5.6402 5.6402 1e39 90.0 90.0 90.0", 100, "Error reading the items of line     39: a number that is not finite"},
+      // The count that sizes a single-crystal job's normal equations.
+      {20, " 32767    !Number of refined parameters", 100,
+       "Number of refined parameters:      32767 in line    21\n         Maximum (MaxPARAM):    60\n Wrong number of refined parameters"},
+      {20, "    -1    !Number of refined parameters", 100, "Wrong number of refined parameters"},
+      {20, "    60    !Number of refined parameters", 0, ""},
   };
   for (const Case& c : cases) {
     Codes_Test::TearDown();
@@ -328,6 +341,44 @@ TEST_F(Control_File_Test, DemoJobReadsWhole) {
   EXPECT_EQ(rt::trim(ATOM_ARRAYS.ATOM_LABEL(2)), "Cl");
   EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_PAR(2, 1), 0.5f);
   EXPECT_FLOAT_EQ(ATOM_ARRAYS.ATOM_CODE(2, 4), 41.0f);
+}
+
+// Damaged lines of the demo job: an atom line that ends before its last value
+// (a lost field: the values after it would shift into the wrong slots; the
+// switches after the values may be left out, as the suite writes them) and a special-reflection count
+// far beyond the phase's parameter slots (refused before it sizes anything).
+TEST_F(Control_File_Test, DemoJobWithADamagedLineIsRefusedWithTheLine) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/nacl/nacl.pcr");
+  ASSERT_TRUE(in) << "the demo job cannot be read";
+  std::vector<std::string> demo;
+  for (std::string l; std::getline(in, l);) demo.push_back(l);
+  struct Case {
+    size_t line;  // from 0
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {31, "Na     NA+1   0.00000  0.00000  0.00000  1.00000",
+       "Error reading the atom line     32: 6 items, but its values need 7\n Na     NA+1   0.00000  0.00000  0.00000"},
+      {31, "Na     NA+1   0.00000  0.00000", "Error reading the atom line     32: 4 items, but its values need 7"},
+      {31, "Na     NA+1   0.00000  0.00000  0.00000  1e39   0.02083   0   0   0    0",
+       "Error reading the items of line     32: a number that is not finite"},
+      {27, "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   1\n"
+           "   0   0   0   0   0   0  1.0 0.0 0.0 0.0   0   2147483647   0   0",
+       "Too many special reflections for phase 1 in pattern  1\n Nsp_Ref: 2147483647 in line    29\n Maximum:   360"},
+  };
+  for (const Case& c : cases) {
+    Codes_Test::TearDown();
+    Codes_Test::SetUp();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    std::vector<std::string> lines = demo;
+    lines[c.line] = c.text;
+    read(lines);
+    EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.text << "\n" << messages();
+    EXPECT_NE(messages().find(c.message), std::string::npos) << c.text << "\n" << messages();
+  }
+  EXPECT_TRUE(Special_Reflection_Table.Index.empty());  // nothing was sized by the count
 }
 
 // Additional scattering factors of a pattern: lines whose third number is at
