@@ -332,7 +332,7 @@ static void Write_Superspace_Groups(int32_t p) {
   const std::string short_hyphens = "  " + std::string(45, '-');
   rt::write(Listing_Unit, "(/,A,/,A,/,A,/)", short_hyphens, std::string("    SUPERSPACE GROUP OF THE MODULATED PHASE"),
             short_hyphens);
-  zorl::Write_SuperSpaceGroup_Info(*ssg, Listing_Unit, true);
+  zorl::Write_SuperSpaceGroup_Info(*ssg, Listing_Unit, true, false, PH.PHASE_KVECT(p));
 }
 
 void Write_Phase_Data(int32_t p) {

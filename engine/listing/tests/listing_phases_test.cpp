@@ -416,9 +416,21 @@ TEST_F(Phase_Listing_Test, ModulatedPhaseListsItsAverageAndSuperspaceGroups) {
   ESSGROUP_TYPE& group = Superspace_Phase_Store.Group[0];
   zorl::Set_SSG_From_Operators(2, ops, group);
   PH.PHASE_SSG(1) = &group;
+  // The phase's modulation vector, as the profile block keeps it.
+  KVECT_INFO_TYPE kinfo;
+  zorl::Init_Kvect_Info(1, 0, kinfo);
+  kinfo.Kv(3, 1) = 0.31f;
+  kinfo.Nharm(1) = 2;
+  kinfo.Sintl_Max(1) = 0.6f;
+  PH.PHASE_KVECT(1) = &kinfo;
   Write_Phase_Data(1);
   PH.PHASE_SSG(1) = nullptr;
+  PH.PHASE_KVECT(1) = nullptr;
   const auto out = Lines("job.out");
+  const auto vectors = std::find(out.begin(), out.end(), " => List Modulation vectors:   1");
+  ASSERT_NE(vectors, out.end());
+  EXPECT_EQ(*(vectors + 1), "    n      kx        ky        kz     nharm   sintl-max");
+  EXPECT_EQ(*(vectors + 2), "    1   0.00000   0.00000   0.31000       2     0.60000");
   const std::string hyphens = "  " + std::string(62, '-'), short_hyphens = "  " + std::string(45, '-');
   const auto at = std::find(out.begin(), out.end(), "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE");
   ASSERT_NE(at, out.end());
