@@ -102,6 +102,14 @@ void Fill_BVS_Param_Table() {
     copy_columns(r.R0, c.r0, c.known, 0.0f);
     copy_columns(r.B, c.b, c.known, 0.37f);
     copy_columns(r.Ref_Index, c.ref_index, c.known, 0);
+    // A derived pair holds its R0 and B whatever the mask; its reference
+    // stays as the set gives it (empty where not known).
+    for (int k = 1; k <= BV_Anion_Count; ++k) {
+      r.Derived(k) = static_cast<BV_Derivation>(c.derived[k - 1]) != BV_Derivation::None;
+      if (!r.Derived(k)) continue;
+      r.R0(k) = c.r0[k - 1];
+      r.B(k) = c.b[k - 1];
+    }
   }
 }
 
@@ -191,6 +199,15 @@ std::string BV_Reference_Text(int index) {
 BV_Knowledge BVS_Param_Knowledge(int row, int k) {
   if (row < 1 || row > BVS_Param_Rows) return BV_Knowledge::Filling_Unknown;
   return knowledge_of(bv_rows::Bvs_Rows[row - 1].known, k);
+}
+
+BV_Derivation BVS_Param_Derivation(int row, int k) {
+  if (row < 1 || row > BVS_Param_Rows || k < 1 || k > BV_Anion_Count) return BV_Derivation::None;
+  return static_cast<BV_Derivation>(bv_rows::Bvs_Rows[row - 1].derived[k - 1]);
+}
+
+std::string_view BV_Derived_Reference() {
+  return "Derived: Brese & O'Keeffe rule, Acta Cryst. B47, 192-197 (1991), B0=0.37";
 }
 
 BV_Knowledge Soft_BVS_Knowledge(int row, int k) {

@@ -56,10 +56,11 @@ float species_table_radius(const std::string& species) {
   return 0.0f;
 }
 
-void set_pair(int32_t p, int32_t q, float d0, float b0, int32_t ref) {
+void set_pair(int32_t p, int32_t q, float d0, float b0, int32_t ref, bool derived = false) {
   BVS_D0(p, q) = BVS_D0(q, p) = d0;
   BVS_B0(p, q) = BVS_B0(q, p) = b0;
   BVS_Ref_Index(p, q) = BVS_Ref_Index(q, p) = ref;
+  BVS_Derived(p, q) = BVS_Derived(q, p) = derived;
 }
 
 int32_t species_number(const ATOMS_CONF_LIST_TYPE& A, const std::string& word) {
@@ -189,12 +190,15 @@ void Set_BVS_Table(ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_user, Vecto
   const int32_t ns = A.N_Species;
   for (auto* t : {&BVS_D0, &BVS_B0}) t->deallocate();
   BVS_Ref_Index.deallocate();
+  BVS_Derived.deallocate();
   BVS_D0.allocate(ns, ns);
   BVS_B0.allocate(ns, ns);
   BVS_Ref_Index.allocate(ns, ns);
+  BVS_Derived.allocate(ns, ns);
   BVS_D0.fill(0.0f);
   BVS_B0.fill(0.37f);
   BVS_Ref_Index.fill(0);
+  BVS_Derived.fill(false);
   if (fill_table) fill_table();
   else Fill_BVS_Param_Table();
   if (soft) Fill_SBVS_Param_Table();
@@ -225,7 +229,7 @@ void Set_BVS_Table(ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_user, Vecto
         missing.emplace_back(i, j);
         continue;
       }
-      set_pair(i, j, *r0, *b0, ref.value_or(0));
+      set_pair(i, j, *r0, *b0, ref.value_or(0), soft_row == 0 && BVS_Param_Table(row).Derived(k));
     }
   }
   if (!missing.empty() && n_user.value_or(0) > 0) {

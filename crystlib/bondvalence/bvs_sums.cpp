@@ -58,15 +58,27 @@ void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t>
     rt::write_line(lun, "   (data read from internal table)");
   }
   rt::write_line(lun, "");
+  int32_t derived_pairs = 0;
   for (int32_t i = 1; i <= A.N_Cations; ++i)
     for (int32_t k = A.N_Cations + 1; k <= A.N_Species; ++k) {
       const int32_t ref = BVS_Ref_Index(i, k);
-      const std::string reference = reference_text ? reference_text(ref) : BV_Reference_Text(ref);
+      // A derived pair names the rule that gave it, never a published source.
+      const bool derived = BVS_Derived.allocated() && i <= BVS_Derived.ubound(1) && k <= BVS_Derived.ubound(2) &&
+                           BVS_Derived(i, k);
+      if (derived) ++derived_pairs;
+      const std::string reference = derived ? std::string(BV_Derived_Reference())
+                                            : reference_text ? reference_text(ref) : BV_Reference_Text(ref);
       rt::write(lun, "(A,I3,A,A4,A,I3,A,A4,A,F6.3,A,F6.3,A)", "   Type", i, ": ", A.Species(i), " with type", k, ": ",
                 A.Species(k), " d0=", BVS_D0(i, k), "    B0=", BVS_B0(i, k), "   => Reference: " + rt::trim(reference));
       rt::write(lun, "(A,A4,A,F6.3,A,A,A4,A,F6.3,A,/)", "   Cation (Eff. radius): ", A.Species(i), "(", A.Radius(i), ")   ",
                 "   Anion  (Eff. radius): ", A.Species(k), "(", A.Radius(k), ")");
     }
+  if (derived_pairs > 0) {
+    rt::write(lun, "(A,I3,A)", " => Warning!", derived_pairs,
+              " pair(s) above have derived, not published, d0 (Reference: Derived):");
+    rt::write_line(lun, "    d0 = ri+rj-ri*rj*(sqrt(ci)-sqrt(cj))^2/(ci*ri+cj*rj), B0=0.37; give published values as user lines");
+    rt::write_line(lun, "");
+  }
 
   int32_t sum_unit = 0;
   Get_Free_Unit(sum_unit);

@@ -87,12 +87,17 @@ struct CATION_PARAM_TYPE {
 // Bond-valence parameters s = exp((R0 - d)/B) of one cation against anion k.
 // A pair that the set does not give holds R0 0.0, B 0.37 and Ref_Index 0. A
 // pair whose published values are not held is empty in R0 and B, and in
-// Ref_Index too unless its reference is known (BVS_Param_Knowledge).
+// Ref_Index too unless its reference is known (BVS_Param_Knowledge), unless
+// it is derived: then Derived(k) is set, R0 is the value of the rule of
+// Brese and O'Keeffe (1991) from the elements' r and c, B is 0.37, and
+// Ref_Index holds the set's reference where known (BV_Derived_Reference
+// names the rule in listings).
 struct BVS_PARAM_TYPE {
   std::string Symbol;                    // 4 characters, "AL+3", "B+3 "
   rt::FArray<BV_Value, BV_Anion_Count> R0{};
   rt::FArray<BV_Value, BV_Anion_Count> B{};
   rt::FArray<BV_Ref, BV_Anion_Count> Ref_Index{};
+  rt::FArray<bool, BV_Anion_Count> Derived{};
 };
 
 // Soft bond-valence parameters of one cation against anion k; a pair that the
@@ -173,7 +178,20 @@ enum class BV_Knowledge : char {
 };
 
 // Pair (row, anion column k) of BVS_Param_Table, rows 1..247, k 1..14.
+// The mask tells what the published set holds; derived values do not
+// change it (BVS_Param_Derivation tells them).
 BV_Knowledge BVS_Param_Knowledge(int row, int k);
+
+// How the values of pair (row, k) of BVS_Param_Table were derived here.
+enum class BV_Derivation : char {
+  None = '-',            // R0 and B as the knowledge mask says
+  Filled_Pair = 'd',     // the set fills the pair; R0 by the rule, B 0.37
+  Unknown_Filling = 'o', // an O-2 pair the set may leave empty; R0 by the rule, B 0.37
+};
+BV_Derivation BVS_Param_Derivation(int row, int k);
+
+// The reference text of derived pairs: the rule, its source and B.
+std::string_view BV_Derived_Reference();
 // Pair (row, k) of Soft_BVS_Table, rows 1..168.
 BV_Knowledge Soft_BVS_Knowledge(int row, int k);
 // True when all six reals of Cation_Param_Table(row) are the published ones.

@@ -68,6 +68,9 @@ void Species_Radius_Of(std::string_view species, float& radius);
 inline rt::Array<float, 2> BVS_D0;
 inline rt::Array<float, 2> BVS_B0;
 inline rt::Array<int32_t, 2> BVS_Ref_Index;
+// True for the pairs whose d0 is derived by the rule of Brese and O'Keeffe
+// (BVS_PARAM_TYPE::Derived) rather than published; user lines clear it.
+inline rt::Array<bool, 2> BVS_Derived;
 
 // The cation-anion entries from the built-in parameters (the soft set first
 // when soft is set). A cation without parameters is an error unless user

@@ -115,6 +115,13 @@ void distances_and_bond_valences(int32_t n, const std::string& stem, const std::
     if (bvs_failed()) return;
     zorl::Set_BVS_Table(conf, std::nullopt, {}, false, Fill_BVS_Param_Table_Of_Build);
     if (bvs_failed()) return;
+    // Pairs whose d0 the rule derived, not a published set, are named on
+    // the console too (the listing marks them at their parameters).
+    std::string derived;
+    for (int32_t i = 1; i <= conf.N_Cations; ++i)
+      for (int32_t k = conf.N_Cations + 1; k <= conf.N_Species; ++k)
+        if (zorl::BVS_Derived(i, k)) derived += " " + rt::trim(conf.Species(i)) + "/" + rt::trim(conf.Species(k));
+    if (!derived.empty()) WRITE_MESSAGE(" => Bond-valence d0 derived (not published) for:" + derived);
   }
   if (ph.Jdi(n) != 4) {
     int32_t r = 0;

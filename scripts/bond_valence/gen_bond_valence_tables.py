@@ -124,7 +124,29 @@ def load_pymatgen_periodic_table():
         sys.exit("periodic_table.json not found in " + debs[0])
     with open(found[0], encoding="utf-8") as f:
         table = json.load(f)
+    bv = glob.glob(os.path.join(root, "usr/lib/python3*/dist-packages/"
+                                "pymatgen/analysis/bvparam_1991.yaml"))
+    if not bv:
+        sys.exit("bvparam_1991.yaml not found in " + debs[0])
+    table["_bvparam_1991"] = read_bvparam_1991(bv[0])
     return table, os.path.basename(debs[0])
+
+
+def read_bvparam_1991(path):
+    """Element parameters r and c of the 1991 bond-valence rule:
+    'Ag:\n  c: 1.42\n  r: 1.12' -> {'AG': (1.12, 1.42)}."""
+    params, element = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.fullmatch(r"([A-Z][a-z]?):\s*", line.rstrip("\n"))
+            if m:
+                element = m.group(1).upper()
+                params[element] = {}
+                continue
+            m = re.fullmatch(r"\s+([rc]):\s*([-\d.eE]+)\s*", line.rstrip("\n"))
+            if m and element:
+                params[element][m.group(1)] = float(m.group(2))
+    return {e: (v["r"], v["c"]) for e, v in params.items() if "r" in v and "c" in v}
 
 
 def load_gemmi():
@@ -662,7 +684,7 @@ def parse_bvs_pairs(text):
     return pairs
 
 
-def build_bvs():
+def build_bvs(bvparam):
     keys = BVS_KEYS.split()
     assert len(keys) == 247 and keys[42] == "CF+3" and keys[37] == "CF+3"
     rest = keys[:42] + keys[43:]
@@ -781,6 +803,8 @@ def build_bvs():
                     p["known"] = KNOWN
                 else:
                     p["known"] = REF_ONLY if p["ref"] is not None else FILLED
+                    p["r0_held"] = p["r0"] is not None
+                    p["b_held"] = p["b"]
                     if p["r0"] is None:
                         p["r0"] = 0.0
                     if p["b"] is None:
@@ -788,7 +812,64 @@ def build_bvs():
                     if p["ref"] is None:
                         p["ref"] = 0
     check_bvs(rows)
-    return rows
+    rows_derived = derive_bvs(rows, bvparam)
+    return rows, rows_derived
+
+
+# Derived pairs: R0 by the rule of Brese and O'Keeffe (1991) with B = 0.37,
+#   R0 = r_i + r_j - r_i r_j (sqrt(c_i) - sqrt(c_j))^2 / (c_i r_i + c_j r_j),
+# from pymatgen's element parameters r and c (bvparam_1991.yaml). They fill
+# the pairs that the set fills but whose values are not held here, and the
+# O-2 pairs of which it is not known whether the set fills them (most O-2
+# pairs are filled: 182 of 247). Never a pair whose R0 is held, nor one whose
+# held B is not 0.37 (the rule's R0 belongs to B = 0.37), nor one outside the
+# printed range of its column, nor one whose elements the file lacks.
+DERIVED_B = 0.37
+DERIVED_FILLED = "d"   # the set fills the pair; R0 (and B) derived here
+DERIVED_GUESSED = "o"  # not known whether the set fills it; R0, B derived
+NOT_DERIVED = "-"
+
+
+def derived_r0(ri, ci, rj, cj):
+    return ri + rj - ri * rj * (math.sqrt(ci) - math.sqrt(cj)) ** 2 / (ci * ri + cj * rj)
+
+
+def key_element(key):
+    m = re.fullmatch(r"([A-Z]+)[+-]\d", key)
+    return m.group(1) if m else None
+
+
+def derive_bvs(rows, bvparam):
+    extremes = {}
+    for an, _, r0 in BVS_COLUMN_EXTREMES:
+        lo, hi = extremes.get(an, (r0, r0))
+        extremes[an] = (min(lo, r0), max(hi, r0))
+    counts = dict(filled=0, guessed=0, outside=0, no_element=0)
+    for r in rows:
+        for k, p in enumerate(r["pairs"]):
+            p["derived"] = NOT_DERIVED
+            an = ANIONS[k]
+            if p["known"] in (REF_ONLY, FILLED):
+                mark = DERIVED_FILLED
+            elif p["known"] == UNKNOWN and an == "O-2":
+                mark = DERIVED_GUESSED
+            else:
+                continue
+            if p["known"] != UNKNOWN and (p.get("r0_held") or p.get("b_held") not in (None, DERIVED_B)):
+                continue
+            ci_el, cj_el = key_element(r["key"]), an.split("-")[0]
+            if ci_el not in bvparam or cj_el not in bvparam or ci_el == cj_el:
+                counts["no_element"] += 1
+                continue
+            (ri, ci), (rj, cj) = bvparam[ci_el], bvparam[cj_el]
+            r0 = round(derived_r0(ri, ci, rj, cj), 4)
+            lo, hi = extremes[an]
+            if not lo <= r0 <= hi:
+                counts["outside"] += 1
+                continue
+            p.update(r0=r0, b=DERIVED_B, derived=mark)
+            counts["filled" if mark == DERIVED_FILLED else "guessed"] += 1
+    return counts
 
 
 def check_bvs(rows):
@@ -802,24 +883,28 @@ def check_bvs(rows):
     assert sorted(twelve) == sorted(FULL_ROWS), twelve
 
 
-def write_bvs(rows):
+def write_bvs(rows, deb):
     out = [header(["bond-valence parameters R0 and B as published with the system's "
                    "data, one transcription in",
                    "scripts/bond_valence/facts/ and coded below (no installable "
-                   "package holds these pairs); further pairs by the table's rules"]),
+                   "package holds these pairs); further pairs by the table's rules;",
+                   "derived pairs (mask 'd', 'o'): R0 by the rule of Brese and O'Keeffe "
+                   "(1991) with B = 0.37 from the",
+                   "element parameters r, c of pymatgen analysis/bvparam_1991.yaml in " + deb]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
            "// Symbol, R0(14), B(14), Ref_Index(14), known mask over the 14",
-           "// anions (legend in zorl_bond_valence_data.h)",
+           "// anions, derived mask (legends in bond_valence_table_rows.h)",
            "const Bvs_Row Bvs_Rows[247] = {"]
     for r in rows:
         p = r["pairs"]
-        out.append("    {%s,\n     {%s},\n     {%s},\n     {%s},\n     %s},"
+        out.append("    {%s,\n     {%s},\n     {%s},\n     {%s},\n     %s,\n     %s},"
                    % (cstr(r["key"]),
                       ", ".join(cfloat(x["r0"]) for x in p),
                       ", ".join(cfloat(x["b"]) for x in p),
                       ", ".join(str(x["ref"]) for x in p),
-                      cstr("".join(x["known"] for x in p))))
+                      cstr("".join(x["known"] for x in p)),
+                      cstr("".join(x["derived"] for x in p))))
     out += ["};", "", "}  // namespace zorl::bv_rows", ""]
     write("bond_valence_param_table.cpp", out)
 
@@ -960,13 +1045,16 @@ def main():
     write_soft(soft)
     energy = build_energy(published_energy, soft)
     write_energy(energy)
-    bvs = build_bvs()
-    write_bvs(bvs)
+    bvs, derived = build_bvs(pmg["_bvparam_1991"])
+    write_bvs(bvs, deb)
     write_constants(build_references())
     write_oxidation(build_oxidation())
     for n in notes:
         print("note:", n)
     report_unknown(bvs, soft, energy)
+    print("derived bond-valence pairs: %(filled)d filled, %(guessed)d O-2 pairs "
+          "of unknown filling; left out: %(outside)d outside their column's range, "
+          "%(no_element)d without element parameters" % derived)
 
 
 if __name__ == "__main__":

@@ -89,19 +89,41 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
   EXPECT_FLOAT_EQ(BVS_B0(1, 2), 0.37f);
   EXPECT_FALSE(BVS_Param_Table.allocated());
 
-  // Na+ with Cl-: the published values are not carried in this build.
+  EXPECT_FALSE(BVS_Derived(2, 3));
+
+  // Na+ with Cl-: the published values are not carried in this build; the
+  // pair is derived by the 1991 rule and marked so.
   Fill(A, {{"Na", "Na", 1.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  EXPECT_NEAR(BVS_D0(1, 2), 2.2107f, 1.0e-4);
+  EXPECT_FLOAT_EQ(BVS_B0(1, 2), 0.37f);
+  EXPECT_TRUE(BVS_Derived(1, 2) && BVS_Derived(2, 1));
+  // Pt+2 with Cl-: the rule's file has no platinum, so the pair is named.
+  Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A);
   EXPECT_TRUE(BVS_Error_State.error);
-  EXPECT_EQ(rt::trim(BVS_Error_State.message), rt::trim(Missing_BV_Parameters_Message("bond-valence", "NA+1", "CL-1")));
+  EXPECT_EQ(rt::trim(BVS_Error_State.message), rt::trim(Missing_BV_Parameters_Message("bond-valence", "PT+2", "CL-1")));
   // The caller's line gives them (species in either order and case).
   Reset_BVS_Error();
-  const std::vector<std::string> lines = {"cl-1 na+1 2.15 0.37"};
+  const std::vector<std::string> lines = {"cl-1 pt+2 2.15 0.37"};
   Set_BVS_Table(A, 1, lines);
   ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
   EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
   EXPECT_EQ(BVS_Ref_Index(2, 1), 0);
+  EXPECT_FALSE(BVS_Derived(1, 2));
+  // A user line replaces a derived pair and clears its mark.
+  Fill(A, {{"Na", "Na", 1.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A);
+  const std::vector<std::string> nacl = {"NA+1 CL-1 2.15"};
+  Set_User_BVS_Params(A, 1, nacl);
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
+  EXPECT_FALSE(BVS_Derived(2, 1));
+  Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
+  Set_Species_List(A);
 
   struct Case {
     const char* line;

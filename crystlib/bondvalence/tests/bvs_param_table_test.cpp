@@ -3,7 +3,9 @@
 // anion, and the knowledge mask that marks the values this build lacks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <tuple>
 
@@ -100,7 +102,19 @@ TEST_F(BVSParamTable, RulesOfTheData) {
       // Every field of a known pair is held, nothing of a pair not known to
       // exist; a pair with unknown values holds its reference ('r') and no
       // filler for R0 or B.
-      if (w == BV_Knowledge::Known) {
+      const BV_Derivation how = BVS_Param_Derivation(i, k);
+      EXPECT_EQ(r.Derived(k), how != BV_Derivation::None);
+      if (how != BV_Derivation::None) {
+        // Only pairs without held values are derived, and O-2 alone where
+        // the filling is not known; both hold R0 and B 0.37.
+        EXPECT_NE(w, BV_Knowledge::Known);
+        EXPECT_EQ(how == BV_Derivation::Unknown_Filling, w == BV_Knowledge::Filling_Unknown);
+        if (how == BV_Derivation::Unknown_Filling) { EXPECT_EQ(k, 1); }
+        ASSERT_TRUE(r.R0(k) && r.B(k));
+        EXPECT_GT(*r.R0(k), 0.0f);
+        EXPECT_EQ(*r.B(k), 0.37f);
+        EXPECT_EQ(r.Ref_Index(k).has_value(), w == BV_Knowledge::Values_Unknown);
+      } else if (w == BV_Knowledge::Known) {
         ASSERT_TRUE(r.R0(k) && r.B(k) && r.Ref_Index(k));
       } else if (w == BV_Knowledge::Filling_Unknown) {
         ASSERT_FALSE(r.R0(k) || r.B(k) || r.Ref_Index(k));
@@ -338,6 +352,68 @@ TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
   for (int k = 1; k <= 14; ++k) EXPECT_LE(column_filled[k], per_column[k]) << BV_Anion_Symbols(k);
   EXPECT_EQ(column_filled[13], 1);
   EXPECT_EQ(column_filled[14], 4);
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// Derived pairs: R0 of the 1991 rule with B 0.37 where the set's values are
+// not held, checked against pymatgen's own application of the rule; never
+// where a value is held, always inside the printed range of the column.
+TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/pymatgen_derived_r0.txt");
+  ASSERT_TRUE(in) << "pymatgen_derived_r0.txt";
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string cation, anion;
+    double r0 = 0;
+    w >> cation >> anion >> r0;
+    const int i = row(cation.c_str()), k = BV_Anion_Index(anion);
+    ASSERT_TRUE(i != 0 && k != 0) << line;
+    const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
+    EXPECT_TRUE(r.Derived(k)) << line;
+    ASSERT_TRUE(r.R0(k).has_value()) << line;
+    EXPECT_NEAR(*r.R0(k), r0, 1.0e-4) << line;
+    EXPECT_EQ(r.B(k), 0.37f) << line;
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
+  // The printed range of each column (smallest and largest R0) holds.
+  const float lo[15] = {0, 0.569f, 0.70779f, 1.41f, 1.88f, 2.1f, 1.73f, 1.9f, 2.2f, 1.44f, 1.774f, 1.856f, 1.0f, 2.08f, 2.32f};
+  const float hi[15] = {0, 2.417f, 2.62f, 2.791f, 3.04f, 3.18f, 2.89f, 2.98f, 3.16f, 2.83f, 2.93f, 3.04f, 2.77f, 2.08f, 2.72f};
+  int derived = 0;
+  for (int i = 1; i <= 247; ++i)
+    for (int k = 1; k <= 14; ++k) {
+      const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
+      if (!r.Derived(k)) continue;
+      ++derived;
+      EXPECT_GE(*r.R0(k), lo[k]) << r.Symbol << " " << k;
+      EXPECT_LE(*r.R0(k), hi[k]) << r.Symbol << " " << k;
+    }
+  EXPECT_GT(derived, 600);
+  // Held values are never replaced: the published rows, the column extreme
+  // of CS+1 with O-2 (source unknown), the charge-9 B of CR+9 with O-2.
+  EXPECT_FALSE(BVS_Param_Table(row("FE+3")).Derived(1));
+  EXPECT_EQ(BVS_Param_Table(row("FE+3")).R0(1), 1.759f);
+  EXPECT_FALSE(BVS_Param_Table(row("CS+1")).Derived(1));
+  EXPECT_EQ(BVS_Param_Table(row("CS+1")).R0(1), 2.417f);
+  EXPECT_FALSE(BVS_Param_Table(row("CR+9")).Derived(1));
+  EXPECT_FALSE(BVS_Param_Table(row("CR+9")).R0(1).has_value());
+  // Elements the rule's file lacks (Pt, Am) and like elements stay absent.
+  EXPECT_FALSE(BVS_Param_Table(row("PT+9")).R0(4).has_value());
+  EXPECT_FALSE(BVS_Param_Table(row("AM+3")).R0(1).has_value());
+  EXPECT_FALSE(BVS_Param_Table(row("S+9")).R0(6).has_value());
+  // A derived pair with a stated source keeps it (charge-9 block, index 2).
+  EXPECT_EQ(BVS_Param_Derivation(row("GE+9"), 4), BV_Derivation::Filled_Pair);
+  EXPECT_EQ(BVS_Param_Table(row("GE+9")).Ref_Index(4), 2);
+  EXPECT_EQ(BVS_Param_Derivation(row("TI+4"), 1), BV_Derivation::Unknown_Filling);
+  EXPECT_FALSE(BVS_Param_Table(row("TI+4")).Ref_Index(1).has_value());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The phase CFL file and its distance run on a NaCl phase: the file's lines
 // (refined values with their deviations, Jdi 4 without distance and
 // restraint instructions), the distance listing with and without the
-// restraints template, the geometry CIF for Rpa -1, and a bond-valence
-// request whose pair this build does not hold, which ends that run with its
-// message while the run goes on.
+// restraints template, the geometry CIF for Rpa -1, bond valences of a
+// derived pair (named as derived), and a bond-valence request whose pair
+// this build does not hold, which ends that run with its message while the
+// run goes on.
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -50,6 +51,16 @@ class Cfl_Bond_Valence : public Output_Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
+  // A distance run (Jdi 3) that asks for the bond valences of one pair.
+  static void Ask_Bond_Valences(const char* cation, const char* anion) {
+    auto& ph = PHASE_SETTINGS;
+    ph.Jdi(1) = 3;
+    ph.BV_Text(1) = "BVS";
+    ph.N_cations(1) = 1;
+    ph.N_anions(1) = 1;
+    ph.Cation_Names(1, 1) = cation;
+    ph.Anion_Names(1, 1) = anion;
+  }
   static bool Has(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
@@ -89,17 +100,25 @@ TEST_F(Cfl_Bond_Valence, DistancesOnlyWithoutInstructionsOrFiles) {
   EXPECT_FALSE(Has(dis, "Distances less than"));
 }
 
-TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
-  auto& ph = PHASE_SETTINGS;
-  ph.Jdi(1) = 3;
-  ph.BV_Text(1) = "BVS";
-  ph.N_cations(1) = 1;
-  ph.N_anions(1) = 1;
-  ph.Cation_Names(1, 1) = "NA+1";
-  ph.Anion_Names(1, 1) = "CL-1";
+TEST_F(Cfl_Bond_Valence, BondValencesOfADerivedPair) {
+  Ask_Bond_Valences("NA+1", "CL-1");
   WRITE_CFL_AND_BVS(1);
   const auto dis = Lines_Of("job_1.dis");
-  EXPECT_TRUE(Has(dis, " Built-in bond-valence parameters of NA+1 with CL-1 are not available in this build"));
+  // NA+1 with CL-1: d0 by the 1991 rule, named as derived where it is used.
+  EXPECT_TRUE(Has(dis, " with type  2: CL-1 d0= 2.211    B0= 0.370   => Reference: Derived: Brese & O'Keeffe rule"));
+  EXPECT_TRUE(Has(dis, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
+  EXPECT_TRUE(std::filesystem::exists("job_1_sum.bvs"));
+  EXPECT_NE(dis.back(), " => PROGRAM VELKAN finished in error!");
+}
+
+TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
+  auto& ph = PHASE_SETTINGS;
+  // Platinum has no element parameters for the rule: the pair stays absent.
+  ATOM_ARRAYS.Typ(1) = "PT+2";
+  Ask_Bond_Valences("PT+2", "CL-1");
+  WRITE_CFL_AND_BVS(1);
+  const auto dis = Lines_Of("job_1.dis");
+  EXPECT_TRUE(Has(dis, " Built-in bond-valence parameters of PT+2 with CL-1 are not available in this build"));
   EXPECT_EQ(dis.back(), " => PROGRAM VELKAN finished in error!");
   EXPECT_FALSE(std::filesystem::exists("job_1_sum.bvs"));
   // A file that cannot be read back is reported in the listing.
