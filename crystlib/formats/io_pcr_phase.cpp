@@ -27,8 +27,6 @@ constexpr int32_t Max_Line_Numbers = 30;
 
 const char* const No_Phase_Text = " No Phase information was found in this PCR file. Please, check it! ";
 
-// A line of the text, cut to the working length.
-std::string working_line(Text_Lines lines, int32_t i) { return rt::fit(lines(i), Pcr_Line_Length); }
 
 // The text before a "#" that stands at the second position or later.
 std::string before_remark(const std::string& adjusted) {
@@ -62,7 +60,7 @@ bool is_number(const std::string& word) {
 // First line of first..last holding both marks (as written, or left-adjusted).
 int32_t find_line(Text_Lines lines, int32_t first, int32_t last, const char* a, const char* b, bool adjusted) {
   for (int32_t i = first; i <= last; ++i) {
-    const std::string l = adjusted ? rt::adjustl(working_line(lines, i)) : working_line(lines, i);
+    const std::string l = adjusted ? rt::adjustl(lines(i)) : lines(i);
     if (l.find(a) != std::string::npos && (b == nullptr || l.find(b) != std::string::npos)) return i;
   }
   return 0;
@@ -71,7 +69,7 @@ int32_t find_line(Text_Lines lines, int32_t first, int32_t last, const char* a, 
 // First line of first..last that is neither blank nor a comment; 0 when none.
 int32_t next_data_line(Text_Lines lines, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last; ++i)
-    if (!io_detail::Comment_Or_Blank(rt::adjustl(working_line(lines, i)))) return i;
+    if (!io_detail::Comment_Or_Blank(rt::adjustl(lines(i)))) return i;
   return 0;
 }
 
@@ -84,7 +82,7 @@ bool read_cell(Text_Lines lines, int32_t first, int32_t last, CELL_TYPE& cell,
   const int32_t i = next_data_line(lines, heading + 1, last);
   if (i == 0) return true;
   Line_Numbers v;
-  if (!read_numbers(before_remark(rt::adjustl(working_line(lines, i))), i, v)) return false;
+  if (!read_numbers(before_remark(rt::adjustl(lines(i))), i, v)) return false;
   if (v.count != 6) {
     Set_IO_Formats_Error(" => Problems reading Cell Parameters on PCR file ");
     return false;
@@ -96,7 +94,7 @@ bool read_cell(Text_Lines lines, int32_t first, int32_t last, CELL_TYPE& cell,
 // Step 9: the group of the first "<--Space" data line, if any.
 bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP_TYPE& group) {
   for (int32_t i = first; i <= last; ++i) {
-    const std::string l = working_line(lines, i);
+    const std::string l = lines(i);
     if (io_detail::Comment_Or_Blank(rt::adjustl(l))) continue;
     const size_t mark = l.find("<--Space");
     if (mark == std::string::npos) continue;
@@ -114,11 +112,11 @@ bool read_space_group(Text_Lines lines, int32_t first, int32_t last, SPACE_GROUP
 // Step 10: the count within the first five characters after "!Nat".
 int32_t announced_atoms(Text_Lines lines, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last; ++i) {
-    if (rt::adjustl(working_line(lines, i)).compare(0, 4, "!Nat") != 0) continue;
+    if (rt::adjustl(lines(i)).compare(0, 4, "!Nat") != 0) continue;
     const int32_t data = next_data_line(lines, i + 1, last);
     if (data == 0) return 0;
     Line_Numbers v;
-    GETNUM(rt::fit(rt::adjustl(working_line(lines, data)), 5), v.reals, v.integers, v.count);
+    GETNUM(rt::fit(rt::adjustl(lines(data)), 5), v.reals, v.integers, v.count);
     return v.count > 0 ? v.integers[0] : 0;
   }
   return 0;
@@ -131,7 +129,7 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
   int32_t k = 0;
   bool skip_next = false;
   for (int32_t i = heading + 1; i <= last; ++i) {
-    std::string l = rt::adjustl(working_line(lines, i));
+    std::string l = rt::adjustl(lines(i));
     if (io_detail::Comment_Or_Blank(l)) continue;
     if (skip_next) {  // the codes line of the atom (or of the anisotropic line) before
       skip_next = false;
@@ -167,7 +165,7 @@ bool read_atoms(Text_Lines lines, int32_t nlines, int32_t heading, int32_t last,
         return false;
       }
       Line_Numbers b;
-      if (!read_numbers(rt::adjustl(working_line(lines, i + 2)), i + 2, b)) return false;
+      if (!read_numbers(rt::adjustl(lines(i + 2)), i + 2, b)) return false;
       a.Displacement_Type = "aniso";
       for (int32_t j = 1; j <= 6; ++j) a.U(j) = b.reals[static_cast<size_t>(j - 1)];  // 0 where missing
     }
@@ -188,7 +186,10 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
   if (p < 1 || p >= Phase_Table_Entries)
     return Set_IO_Formats_Error(" => The phase number " + std::to_string(p) + " is outside 1 to 20");
 
-  const Text_Lines text(lines.data(), nlines, lines.stride());
+  // Every mark is looked for in the lines cut to the working length.
+  std::vector<std::string> cut(static_cast<size_t>(nlines));
+  for (int32_t i = 1; i <= nlines; ++i) cut[static_cast<size_t>(i - 1)] = rt::fit(lines(i), Pcr_Line_Length);
+  const Text_Lines text(cut);
   const int32_t nphases = io_detail::Pcr_Announced_Phases(text);
   if (nphases <= 0) return Set_IO_Formats_Error(No_Phase_Text);
   if (nphases > Phase_Table_Entries)
@@ -202,7 +203,7 @@ void Read_Pcr_Phase(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GRO
   int32_t located = 0;
   bool seeking_name = false;
   for (int32_t i = 1; i <= nlines && located < nphases; ++i) {
-    const std::string l = working_line(text, i);
+    const std::string l = text(i);
     if (!seeking_name) {
       seeking_name = l.find("Data for PHASE") != std::string::npos;
       continue;

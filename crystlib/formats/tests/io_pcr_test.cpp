@@ -362,6 +362,10 @@ TEST_F(PcrPhase, DamagedFilesAreRefusedWithoutReadingPastTheirEnd) {
     EXPECT_EQ(Message(), " => The phase number " + std::to_string(p) + " is outside 1 to 20");
     EXPECT_EQ(atoms.Num_Atoms, 0);
   }
+  // More phases announced than the phase table can locate.
+  Reset_IO_Formats_Error();
+  Read(Changed(3, "   0   5  22   3   0   0"));
+  EXPECT_EQ(Message(), " => The PCR file announces 22 phases: at most 21 phase blocks can be located");
   // A phase number inside the table beyond the phases announced reads a
   // block of the last line alone.
   Reset_IO_Formats_Error();
