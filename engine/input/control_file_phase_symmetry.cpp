@@ -152,6 +152,7 @@ bool read_shubnikov_operator(Operator_Block& b, int32_t i, std::string line, zor
     zorl::Read_Symmetry_Op(w.substr(0, comma), 1, rot, &trans);
     if (zorl::Symmetry_Error) return operator_text_error(b, line);
     mag = time_reversed(rot, t);
+    P().Time_Reversal_Mode(b.ph) = 1;
   } else {
     zorl::Read_Symmetry_Op(words[1], 1, rot, &trans);
     if (zorl::Symmetry_Error) return operator_text_error(b, line);
@@ -166,6 +167,7 @@ bool read_shubnikov_operator(Operator_Block& b, int32_t i, std::string line, zor
       }
       b.numeric_time_reversal = true;
       mag = time_reversed(rot, t);
+      P().Time_Reversal_Mode(b.ph) = 1;
     } else {
       if (mxyz) {
         std::string u;
@@ -374,6 +376,7 @@ bool read_time_reversal_line(Operator_Block& b) {
     return false;
   }
   for (int32_t k = 1; k <= expected; ++k) p.Time_Reversal(k, ph) = t[k - 1];
+  p.Time_Reversal_Mode(ph) = 1;
   // The value of the completing inversion says whether the magnetic
   // structure keeps the centre of the crystal structure.
   if (p.Cen(ph) != 1) p.MAG_CENTRE(ph) = t[expected - 1] == 1 ? 1 : -1;
@@ -405,6 +408,9 @@ void READ_PHASE_SYMMETRY(int32_t ph, const std::string& symbol, int32_t max_magn
   Operator_Block b;
   b.ph = ph;
   b.magnetic = magnetic_kind(p.Jbt(ph));
+  // 1 once the magnetic symmetry is given by operators with time reversal
+  // (Shubnikov operators with their +1/-1, or the time-reversal line).
+  p.Time_Reversal_Mode(ph) = 0;
   b.sym_lines = p.N_SYM_LINES(ph);
   const int32_t line_number = zorl::Line_Reader_State.line_count;
   if (!read_symmetry_line(b, symbol, max_magnetic_matrices)) return;

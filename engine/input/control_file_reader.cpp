@@ -145,6 +145,10 @@ void normalise_weights() {
 
 void set_neutron_flag(int32_t k) {
   S().Neutron_Data(k) = S().Job(k) == 1 || S().Job(k) == 3 || S().Ilo(k) == 3 || S().Ilo(k) == -2;
+  // The same patterns (Debye-Scherrer geometry) shift their peaks by a
+  // displacement perpendicular and parallel to the beam: SyCos goes with
+  // cos 2theta instead of cos theta.
+  S().PERP_PAR_DISPLACEMENT(k) = S().Neutron_Data(k);
 }
 
 bool check_phase_count() {

@@ -213,12 +213,15 @@ TEST_F(Phase_Block_Test, ShubnikovOperators) {
   EXPECT_EQ(P.Nsym(1), 2);
   EXPECT_EQ(P.MagMatIndex(1, 1, 1), 1);
   EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);  // -x,-y,-z itself
+  EXPECT_EQ(P.Time_Reversal_Mode(1), 1);  // the symmetry is given with time reversal
   read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "SHUB x,y,z +1", "SHUB -x,-y,-z +1"});
   ASSERT_EQ(status(), 0) << messages();
   EXPECT_EQ(P.MagMatIndex(1, 2, 1), 1);  // the identity
+  EXPECT_EQ(P.Time_Reversal_Mode(1), 1);
   read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "SHUB x,y,z mx,my,mz", "SHUB -x,-y,-z -mx,-my,-mz"});
   ASSERT_EQ(status(), 0) << messages();
   EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);
+  EXPECT_EQ(P.Time_Reversal_Mode(1), 0);  // magnetic parts given as rotations
   read({"Phase", phase_line(0, 1, 2), "P -1", "   2   1   1   1", "x,y,z,+1"});
   EXPECT_EQ(status(), 100);
   EXPECT_EQ(messages(), golden(2) + "\n");
@@ -266,6 +269,7 @@ TEST_F(Phase_Block_Test, TimeReversalLine) {
   EXPECT_EQ(P.MagMatIndex(1, 1, 1), 1);
   EXPECT_EQ(P.MagMatIndex(1, 2, 1), -1);  // the inversion's time reversal -1
   EXPECT_EQ(P.MAG_CENTRE(1), -1);            // so the magnetic structure loses the centre
+  EXPECT_EQ(P.Time_Reversal_Mode(1), 1);
   read({"Phase", phase_line(0, 10, 0), "P -1                 Magnetic symmetry below",
         "! Time Reversal Operations on Crystal Space Group", "  1  1"});
   ASSERT_EQ(status(), 0) << messages();

@@ -251,6 +251,10 @@ TEST_F(Control_File_Test, MultiPatternLayout) {
   EXPECT_FALSE(s.BKG_INTERPOLATED(1));  // Chebychev coefficients, not points
   EXPECT_TRUE(s.Neutron_Data(2));
   EXPECT_FALSE(s.Neutron_Data(1));
+  // Neutron (Debye-Scherrer) patterns take the perpendicular and parallel
+  // displacement terms.
+  EXPECT_TRUE(s.PERP_PAR_DISPLACEMENT(2));
+  EXPECT_FALSE(s.PERP_PAR_DISPLACEMENT(1));
   EXPECT_EQ(RUN_ARRAYS.WGHT(2).refine_flag, 1);
   EXPECT_FLOAT_EQ(RUN_ARRAYS.WGHT(2).f, 0.6f);
   EXPECT_TRUE(s.UVW_LAMBDA2_ON(1));
