@@ -4,8 +4,9 @@
 A simple ferromagnet in a cubic cell (a = 4 A, group P 1): a magnetic MPOL
 atom at the origin (moment form factor c0 <j0> + c2 <j2>) and a non-magnetic
 atom at (1/2, 1/2, 1/2). The sums are written out directly with numpy,
-independently of the engine, for no extinction and for the isotropic
-Shelx-like extinction. Output: engine/structure_factors/tests/data/flipping_ratio_reference.csv
+independently of the engine, for no extinction, the isotropic Shelx-like
+extinction (model 1) and the Becker-Coppens extinction with a Gaussian
+(model 2) or Lorentzian (model 3) mosaic. Output: engine/structure_factors/tests/data/flipping_ratio_reference.csv
 """
 import numpy as np
 
@@ -18,7 +19,9 @@ J0 = (0.4, 15.0, 0.6, 5.0, 0.0, 0.0, 0.0)
 J2 = (1.0, 10.0, 0.5, 3.0, 0.0, 0.0, 0.02)
 B_MAG, B_NUC = 0.945, 0.58
 BISO_MAG, BISO_NUC = 0.3, 0.5
-EXT = 20.0  # isotropic extinction parameter
+EXT = 20.0  # isotropic extinction parameter, and the first Becker-Coppens one
+EXT2 = 0.3  # second Becker-Coppens parameter
+T_REC, A_REC, B_REC = 0.8, 0.2, 0.1  # the reflection's Becker-Coppens record (t, A, B)
 
 
 def jl(c, s2, l):
@@ -43,7 +46,13 @@ def ratio(h, q, model):
     e = 0.001 * LAMBDA**3
 
     def y(i):
-        return (1 + EXT * i * e / s2t) ** -0.5
+        if model == 1:
+            return (1 + EXT * i * e / s2t) ** -0.5
+        # Becker-Coppens: h = 1.5 p1 / q with q = lambda / sin 2theta, l = 1.5 p2
+        hh, ll = 1.5 * EXT / (LAMBDA / s2t), 1.5 * EXT2
+        b = (1 + hh**2 / (2 * EXT2**2)) ** -0.5 if model == 2 else 1 / (1 + hh / ll)
+        x = T_REC * i * hh * b / 1.5
+        return (1 + 2 * x + A_REC * x**2 / (1 + B_REC * x)) ** -0.5
 
     yp = y(abs(fn) ** 2 + q * (abs(fm) ** 2 + 2 * d))
     ym = y(abs(fn) ** 2 + q * (abs(fm) ** 2 - 2 * d))
@@ -63,7 +72,7 @@ if __name__ == "__main__":
     rows = []
     for h in [(1, 0, 0), (1, 1, 0), (1, 1, 1), (2, 0, 0), (2, 1, 0), (3, 1, 1), (0, 0, 2)]:
         for q in (1.0, 0.6):
-            for model in (0, 1):
+            for model in (0, 1, 2, 3):
                 rows.append("%d,%d,%d,%.3f,%d,%.9g" % (*h, q, model, ratio(h, q, model)))
     with open(out, "w") as f:
         f.write("h,k,l,Q,model,R\n" + "\n".join(rows) + "\n")

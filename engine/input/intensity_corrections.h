@@ -7,6 +7,8 @@
 // Becker-Coppens extinction factor.
 #pragma once
 
+#include "engine/structure_factors/extinction_factor.h"
+
 #include <array>
 #include <cstdint>
 
@@ -63,13 +65,6 @@ void PREF_ORIENT_ED(int32_t n, int32_t i, int32_t p, float q, float s2, const st
 // by r; r below 1.0E-5 in magnitude acts as 1 (no texture).
 float March_Dollase(float r, float cos_a, float* d_dr = nullptr);
 
-// Becker-Coppens extinction factor y for the intensity argument x; record =
-// (t, q, A, B); kind 1 Gaussian, 2 Lorentzian mosaic, else b = 0.
-struct Extinction_Record {
-  float t = 0, q = 0, A = 0, B = 0;
-};
-void EXTINCTION_FACTOR(float x, const Extinction_Record& record, float p1, float p2, int32_t kind, float& y,
-                       float* dy_dp1 = nullptr, float* dy_dp2 = nullptr);
 
 // A refined parameter's derivative entry, DERIV(N) += m x value, for slot of
 // phase p in pattern n, or for a global slot of pattern n (nothing when the

@@ -23,6 +23,7 @@
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/extinction_factor.h"
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/orbital_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
@@ -298,10 +299,19 @@ void Flipping_Extinction(int32_t j, int32_t r, int32_t k, const std::array<float
       y = 1.0f / std::sqrt(1.0f + g * I * c);
       for (int q = 0; q < 6; ++q) (*ds[i])[static_cast<size_t>(q)] = -(I * c) / 2 * y * y * y * m[q];
       dy_dI = I >= 1e-5f ? -0.5f * g * c * y * y * y : 0.0f;
-    } else {
-      // The mosaic (Becker-Coppens) models live with the intensity corrections,
-      // above this library; flipping-ratio refinement does not reach them yet.
-      STOP_MESSAGE(" => Extinction model " + std::to_string(model) + " is not available for flipping ratios", 1);
+    } else if (model == 2 || model == 3) {
+      // Becker-Coppens, Gaussian (model 2) or Lorentzian (model 3) mosaic, with
+      // Ext1 and Ext2. The slope by the argument carries the factors'
+      // dependence on FM into the occupancy and form-factor derivatives, as
+      // model 1's does.
+      const auto& R = REFLECTION_ARRAYS;
+      const Extinction_Record record{R.REFS(r, 1, j), lambda / s2t, R.REFS(r, 2, j), R.REFS(r, 3, j)};
+      const bool refined = PP.PHASE_PAR_NUM(k, 13, j) != 0 || PP.PHASE_PAR_NUM(k, 14, j) != 0;
+      float d13 = 0.0f, d14 = 0.0f;
+      EXTINCTION_FACTOR(I, record, par(13), par(14), model - 1, y, refined ? &d13 : nullptr, refined ? &d14 : nullptr,
+                        &dy_dI);
+      (*ds[i])[0] = d13;
+      (*ds[i])[1] = d14;
     }
     slope[static_cast<size_t>(i)] = dy_dI;
     dF[static_cast<size_t>(2 * i)] = dy_dI * dI[i][0];

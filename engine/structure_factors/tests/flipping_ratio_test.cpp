@@ -76,7 +76,12 @@ class Flipping_Ratio : public Profile_Test {
     PATTERN_SETTINGS.Polarm = 0.90f;
     PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 1, Pat) = 1.1f;
     PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 13, Pat) = 20.0f;
+    PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, 14, Pat) = 0.3f;
     REFLECTION_ARRAYS.ICOD(Refl, Pat) = 1;
+    // the Becker-Coppens record of the reflection: t, A, B
+    REFLECTION_ARRAYS.REFS(Refl, 1, Pat) = 0.8f;
+    REFLECTION_ARRAYS.REFS(Refl, 2, Pat) = 0.2f;
+    REFLECTION_ARRAYS.REFS(Refl, 3, Pat) = 0.1f;
   }
   static float Ratio(const std::array<float, 3>& h, float q, int32_t cen = 1) {
     REFLECTION_ARRAYS.GAM(Refl, Pat) = q;
@@ -171,7 +176,7 @@ TEST_F(Flipping_Ratio, DerivativesMatchCentralDifferences) {
   PATTERN_SETTINGS.Cry = 0;
   std::vector<float*> values = {&pp.PHASE_PAR(Ph, 1, Pat), &pp.PHASE_PAR(Ph, 13, Pat), &at.ATOM_PAR(1, 5),
                                 &at.ATOM_PAR(1, 19),       &at.ATOM_PAR(1, 20),        &at.ATOM_PAR(2, 5)};
-  for (int32_t model : {0, 1, 4}) {
+  for (int32_t model : {0, 1, 2, 3, 4}) {
     PHASE_SETTINGS.Ext_Model(Ph) = model;
     for (const std::array<float, 3>& h : {std::array<float, 3>{1, 1, 0}, std::array<float, 3>{2, 1, 1}}) {
       REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
@@ -194,6 +199,32 @@ TEST_F(Flipping_Ratio, DerivativesMatchCentralDifferences) {
         EXPECT_NE(ana[p], 0.0f) << "parameter " << p + 1;
       }
     }
+  }
+}
+
+// The second Becker-Coppens parameter (the mosaic spread) is refined with
+// the first: its derivative against a central difference in both models.
+TEST_F(Flipping_Ratio, BeckerCoppensMosaicParameterDerivative) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.PHASE_PAR_NUM(Ph, 14, Pat) = 1, pp.PHASE_PAR_MULT(Ph, 14, Pat) = 1;
+  RUN_ARRAYS.N_Refined = 1;
+  PATTERN_SETTINGS.Cry = 0;
+  float& p2 = pp.PHASE_PAR(Ph, 14, Pat);
+  for (int32_t model : {2, 3}) {
+    PHASE_SETTINGS.Ext_Model(Ph) = model;
+    REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+    Ratio({1, 1, 0}, 0.75f);
+    const float ana = REFINED_PARAMETER_ARRAYS.DERIV(1), v = p2, step = 1e-3f;
+    p2 = v + step;
+    const double up = Ratio({1, 1, 0}, 0.75f);
+    p2 = v - step;
+    const double down = Ratio({1, 1, 0}, 0.75f);
+    p2 = v;
+    const double num = (up - down) / (2 * step);
+    EXPECT_NE(ana, 0.0f) << model;
+    EXPECT_NEAR(ana, num, 2e-3 * std::max(1.0, std::abs(num))) << "model " << model;
+    // the factors are below 1 and differ between the two mosaic kinds
+    EXPECT_LT(REFLECTION_ARRAYS.HALFL(Refl, Pat), 1.0f);
   }
 }
 
