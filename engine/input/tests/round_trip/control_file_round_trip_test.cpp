@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
+#include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
 #include "engine/run/sequential_settings.h"
@@ -424,10 +427,9 @@ class Shipped_Control_File : public Control_File_Round_Trip_Test,
   }
 };
 
-TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
-  const fs::path& source = GetParam();
-  // The job in a copy of its folder (data, resolution and pattern files the
-  // reader looks for), in the test's own folder.
+// The job in a copy of its folder (data, resolution and pattern files the
+// reader looks for), in the test's own folder; the control file's name there.
+fs::path Copy_Job(const fs::path& source) {
   const fs::path home = fs::current_path();
   fs::copy(source.parent_path(), home, fs::copy_options::recursive);
   // Data files that a run has beside it but the source tree does not (the
@@ -439,7 +441,11 @@ TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
     for (const char* name : {"data.dat", "data1.dat", "data2.int"}) std::ofstream(name) << "x";
   std::ofstream("brovenix.dim") << "MaxPOINT = 20000 ! points\nMaxREFLX = 5000 ! reflections\n"
                                 << "MaxPARAM = 600 ! parameters\nMaxOVERL = 500 ! overlaps\n";
-  const fs::path control = source.filename();
+  return source.filename();
+}
+
+TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
+  const fs::path control = Copy_Job(GetParam());
   const bool comm_title = Read_Text(control).starts_with("COMM");
 
   if (!Read(control, "first read")) return;
@@ -461,6 +467,130 @@ TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
 
   if (!Read(control, "third read")) return;
   EXPECT_EQ(Differences(again, Dump_Stores(), true), std::vector<std::string>{});
+  rt::close(pcr::Control_Unit);
+}
+
+// Extreme but legal values with a given number of decimals (no more than
+// the writer's field keeps, so that the written digits are the value): the
+// ends of the range, values just below a decade (99.9999, 999.9999: a fixed
+// field's classic overflow), and magnitudes drawn evenly over the decades.
+class Extreme_Values {
+ public:
+  explicit Extreme_Values(const std::string& seed) : random_(static_cast<uint32_t>(std::hash<std::string>{}(seed))) {}
+  float operator()(double lo, double hi, int decimals) {
+    const double unit = std::pow(10.0, -decimals);
+    std::vector<double> special = {lo, hi};
+    for (double decade = 10.0; decade <= 1.0e9; decade *= 10.0)
+      for (double v : {decade - unit, unit - decade})
+        if (v >= lo && v <= hi) special.push_back(v);
+    double v = 0.0;
+    if (std::uniform_int_distribution<int>(0, 2)(random_) == 0) {
+      v = special[std::uniform_int_distribution<size_t>(0, special.size() - 1)(random_)];
+    } else {
+      const double top = std::max(std::abs(lo), std::abs(hi));
+      v = std::pow(10.0, std::uniform_real_distribution<double>(-decimals, std::log10(top))(random_));
+      if (lo < 0.0 && std::uniform_int_distribution<int>(0, 1)(random_) == 1) v = -v;
+      v = std::clamp(v, lo, hi);
+    }
+    return static_cast<float>(std::round(v / unit) * unit);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// Every value the randomisation set, with its name, for the comparison after
+// the read-back.
+struct Set_Value {
+  std::string name;
+  float* where;
+  float value;
+};
+
+// Randomises the values of the blocks whose fields overflowed, each within
+// what the reader takes as given: atom Biso, occupancies and moments; scale,
+// widths and asymmetry of constant-wavelength patterns; background heights;
+// Wdt and Cthm of a wavelength line that no resolution file overrides.
+std::vector<Set_Value> Randomise_Values(Extreme_Values& pick) {
+  std::vector<Set_Value> set;
+  const auto put = [&](const std::string& name, float& where, float value) {
+    where = value;
+    set.push_back({name, &where, value});
+  };
+  PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  int32_t atom = 0;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    const int32_t jbt = p.Jbt(ph);
+    const bool plain_atoms = jbt == 0 || jbt == 1 || jbt == -1 || jbt == 10 || jbt == -10;
+    for (int32_t n = 1; n <= p.Nat(ph); ++n) {
+      const int32_t a = ++atom;
+      if (!plain_atoms || a > Max_Atoms) continue;
+      const std::string tag = "atom " + std::to_string(a) + " slot ";
+      put(tag + "4", at.ATOM_PAR(a, 4), pick(0.0, 999.99, 4));
+      put(tag + "5", at.ATOM_PAR(a, 5), pick(0.0, 99.0, 4));
+      if (jbt == 1 || jbt == -1)
+        for (int32_t m = 6; m <= 8; ++m) put(tag + std::to_string(m), at.ATOM_PAR(a, m), pick(-99.0, 99.0, 3));
+    }
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+      if (q.Phase_Contribution(ph, k) == 0 || Integrated_For_Phase(ph, k) || s.Uni(k) != 0) continue;
+      const std::string tag = "phase " + std::to_string(ph) + " pattern " + std::to_string(k);
+      put(tag + " scale", q.PHASE_PAR(ph, 1, k), pick(0.001, 9999.0, 3));
+      for (int32_t slot : {3, 4, 5, 15, 16})
+        put(tag + " slot " + std::to_string(slot), q.PHASE_PAR(ph, slot, k), pick(-999.0, 999.0, 4));
+      for (int32_t slot : {14, 35, 36, 37})
+        put(tag + " slot " + std::to_string(slot), q.PHASE_PAR(ph, slot, k), pick(-99.0, 99.0, 4));
+    }
+  }
+  for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
+    if (JOB_NAMES.INT_PATTERN(k) || s.Cry != 0) continue;
+    const std::string tag = "pattern " + std::to_string(k);
+    if (s.Nba(k) >= 2)
+      for (int32_t i = 1; i <= std::min(s.Nba(k), 300); ++i)
+        put(tag + " background " + std::to_string(i), s.PATTERN_PARAMS(13 + i, k), pick(0.0, 1.0e9, 2));
+    if (s.Res(k) != 0 || s.Uni(k) != 0) continue;
+    put(tag + " Cthm", s.Cthm(k), pick(0.0, 999.0, 4));
+    put(tag + " Wdt", s.Wdt(k), pick(3.0, 999.0, 4));  // the reader makes a smaller one 3
+  }
+  return set;
+}
+
+// Read, randomise, write, read, write: the values that the writer's fields
+// could not hold before (in every block of every shipped file that has them)
+// are written whole and read back to the written digits: each randomised
+// value is read back exactly, the rest of the state is as it was to the
+// written precision field by field (a value that ran into its neighbour
+// shifts every value after it), the file is replaced (nothing went to
+// <code>.new), and writing the state read back gives the same text again.
+TEST_P(Shipped_Control_File, ExtremeValuesReadBackToTheirDigits) {
+  const fs::path control = Copy_Job(GetParam());
+  const bool comm_title = Read_Text(control).starts_with("COMM");
+  if (!Read(control, "first read")) return;
+  Extreme_Values pick(control.string());
+  const std::vector<Set_Value> set = Randomise_Values(pick);
+  const std::vector<Field_Dump> randomised = Dump_Stores();
+  const By_Design before = By_Design::Now();
+  const std::string write1 = Write(control);
+  EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << write1;
+
+  if (!Read(control, "read of the randomised values")) {
+    ADD_FAILURE() << write1;
+    return;
+  }
+  for (const Set_Value& v : set) EXPECT_EQ(*v.where, v.value) << v.name << "\n" << write1;
+  before.Check_And_Undo(comm_title);
+  // The refined-parameter vector follows the values read (the randomised
+  // state left it as the first read gave it).
+  std::vector<std::string> moved;
+  for (const std::string& d : Differences(randomised, Dump_Stores(), false))
+    if (!d.starts_with("REFINED_PARAMETER_ARRAYS.VALX(")) moved.push_back(d);
+  EXPECT_EQ(moved, std::vector<std::string>{}) << write1;
+
+  // The text written from the state read back is the text read.
+  if (!Read(control, "read of the randomised values, untouched")) return;
+  EXPECT_EQ(Write(control), write1);
   rt::close(pcr::Control_Unit);
 }
 
