@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "crystlib/atoms/zorl_atoms.h"
+#include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "runtime/array.h"
@@ -94,5 +95,10 @@ void Bond_Valence(float d0, float b0, float d, float sigma_d, float& s, float& s
 void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t> n_user = std::nullopt,
               Vector_View<const std::string> user_lines = {}, std::optional<std::string_view> code = std::nullopt,
               std::string* info = nullptr, std::string (*reference_text)(int) = nullptr);
+
+// Electrostatic energy (eV per site) of the charges Cell_Charges on the
+// Cell_Atom_Count sites Cell_Coords of a cell (Cr_Orth_cel, volume) by the
+// Ewald method (alpha 0.4 1/A, cut-offs 12 A and 4 1/A). No sites: 0.
+void Ewald_Energy(const RealMat3& cr_orth_cel, float volume, const ATOMS_CELL_TYPE& sites, double& energy);
 
 }  // namespace zorl
