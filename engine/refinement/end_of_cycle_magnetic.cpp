@@ -197,6 +197,11 @@ void Column_Headers(const Call& c) {
       rt::write(Summary_Unit, "(A)", line);
       rt::write(Summary_Unit, "(A)", std::string(" "));
     }
+  } else if (c.spherical == 0 && c.jbt == -6 && PH.N_mag_vector_modes(c.p) > 0) {
+    // moments derived from the magnetic modes: no shifts of their own
+    const std::vector<std::string> heads = {" => Magnetic Moment Components and Standard Deviations",
+                                            " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM"};
+    both("(2(/,/,A))", heads, "(/,A,/,/,A,/)", heads);
   } else if (c.spherical == 0) {
     both("(2(/,/,A))",
          {" => Magnetic moment parameters, shifts, and standard deviations",

@@ -267,6 +267,15 @@ TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
   const auto out = Lines(Listing_Unit), sum = Lines(Summary_Unit);
   EXPECT_TRUE(has(out, mn1));
   EXPECT_TRUE(has(sum, mn1));
+  // the column heads of derived moments, on both files, and no shift columns
+  for (const auto* lines : {&out, &sum}) {
+    const auto at = std::find(lines->begin(), lines->end(), " => Magnetic Moment Components and Standard Deviations");
+    ASSERT_NE(at, lines->end());
+    ASSERT_LT(at + 2, lines->end());
+    EXPECT_EQ(at[1], "");
+    EXPECT_EQ(at[2], " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM");
+    EXPECT_FALSE(has(*lines, "=> Magnetic moment parameters, shifts, and standard deviations"));
+  }
   // Magnetization: both operators of (0.5 m1 + 0.8 m2), Mn2's occupancy from
   // its occupational mode; sigma_k = sqrt(2 (w s_k)^2).
   EXPECT_TRUE(has(sum, " => Magnetization Vector per unit cell:   0.100( 0.000)   -1.600( 0.113)    3.000( 0.212)"));
