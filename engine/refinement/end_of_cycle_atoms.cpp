@@ -79,13 +79,21 @@ void Move_Atom_Slot(int32_t i, int32_t s, float relaxation, float& sigma, float&
   moved = ATOM_ARRAYS.ATOM_NUM(i, s) != 0;
 }
 
-bool Aniso_Block_Applies(int32_t p) {
-  const int32_t level = PHASE_SETTINGS.PHASE_ANISO_LEVEL(p);
-  return level == 1 || level == 3 || level == 4;
+// Levels 1, 3 and 4, or a magnetic phase one of whose atoms (offset + 1 ..
+// offset + Nat) carries a moment and betas (N_t 3), whatever its level.
+bool Aniso_Block_Applies(int32_t p, int32_t offset) {
+  const auto& ph = PHASE_SETTINGS;
+  const int32_t level = ph.PHASE_ANISO_LEVEL(p);
+  if (level == 1 || level == 3 || level == 4) return true;
+  const int32_t j = std::abs(ph.Jbt(p));
+  if (!(j == 1 || j == 5 || j == 10 || ph.MAGNETIC_ATOMS_FLAG(p))) return false;
+  for (int32_t n = 1; n <= ph.Nat(p); ++n)
+    if (ATOM_ARRAYS.N_t(offset + n) == 3) return true;
+  return false;
 }
 
 void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_flag) {
-  if (!Aniso_Block_Applies(p) || !Any_Refined_Pattern()) return;
+  if (!Aniso_Block_Applies(p, offset) || !Any_Refined_Pattern()) return;
   auto& a = ATOM_ARRAYS;
   auto& st = REFINEMENT_CYCLE_STATE;
   const bool rigid = std::abs(PHASE_SETTINGS.Jbt(p)) == 4;

@@ -19,8 +19,10 @@ bool& Atom_Slot_Moved(int32_t i, int32_t s);
 // a later one only gets its sigma and shift for its listing.
 void Move_Atom_Slot(int32_t i, int32_t s, float relaxation, float& sigma, float& shift);
 
-// Anisotropy level 1, 3 or 4: the phase has betas or rigid-body parameters.
-bool Aniso_Block_Applies(int32_t p);
+// Anisotropy level 1, 3 or 4 (the phase has betas or rigid-body
+// parameters), or a magnetic phase with an atom of N_t 3 among its atoms
+// offset + 1 .. offset + Nat.
+bool Aniso_Block_Applies(int32_t p, int32_t offset);
 
 // Betas (slots 13-18) or, in a rigid-body phase, slots 9-15 of every atom of
 // phase p (atoms offset+1 .. offset+Nat): moved with R_an, listed and summed

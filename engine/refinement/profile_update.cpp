@@ -352,8 +352,10 @@ void Summary_Profile(const Pair& q, bool strain) {
 }
 
 // Second-wavelength widths and the absorption or further shape parameters.
+// A phase of integrated intensities in the pattern (|Irf| 4) has neither.
 void Second_Wavelength_And_Shape(const Pair& q, bool report, bool final_flag) {
   const auto& ps = PATTERN_SETTINGS;
+  if (std::abs(PHASE_PATTERN_PARAMETERS.Irf(q.ph, q.pat)) == 4) return;
   const int32_t npr = PHASE_PATTERN_PARAMETERS.Npr(q.ph, q.pat);
   const bool lambda2 = ps.UVW_LAMBDA2_ON(q.pat);
   const bool shape = npr == 4 || npr > 6;

@@ -332,6 +332,21 @@ TEST_F(End_Of_Cycle_Test, ShapeAndSecondWavelengthBlocksByPatternKind) {
   EXPECT_TRUE(Contains(sum, " => T.O.F. Peak shape parameter alpha0,beta0,beta1,alphaQ,betaQ: "));
 }
 
+// A phase of integrated intensities in the pattern (Irf 4 or -4) has
+// neither the second-wavelength widths nor the shape block.
+TEST_F(End_Of_Cycle_Test, IntegratedIntensityPhaseHasNoShapeOrSecondWavelengthBlock) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.Npr(Ph, Pat) = 7;
+  pp.Irf(Ph, Pat) = -4;
+  PATTERN_SETTINGS.UVW_LAMBDA2_ON(Pat) = true;
+  UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, true);
+  const auto out = Lines(Listing_Unit), sum = Lines(Summary_Unit);
+  for (const char* head : {" => U,V,W for Lambda(2): ", " => Further shape parameters (S_L and D_L): "})
+    EXPECT_FALSE(Contains(out, head)) << head;
+  for (const char* head : {" => U,V,W for Lambda(2)  : ", " => Add. shape parameters: "})
+    EXPECT_FALSE(Contains(sum, head)) << head;
+}
+
 TEST_F(End_Of_Cycle_Test, ModeAmplitudesMoveAndStopAtTheirBounds) {
   // Two displacive amplitudes bounded by 0.5 and one magnetic amplitude
   // bounded by 0.1, all refined (parameters 1 to 3).
@@ -502,6 +517,9 @@ TEST_F(Atom_Slot_Blocks_Test, EveryRefinedSlotMovesOncePerCycle) {
       {"rigid level 3", 4, 3, {{4, "FE  "}, {2, "O   "}, {0, "C   "}, {4, "N   "}}, {0, 1, 1, 0}, {0, 1, 2, 3},
        {{1, 9, 1, 1}, {1, 13, 2, 1}, {1, 15, 3, 1}, {2, 10, 4, 1}, {2, 19, 5, 1}, {3, 14, 2, 1},
         {4, 13, 6, 1}, {4, 20, 7, 1}, {1, 7, 8, 1}}},
+      // A magnetic phase at level 2: its atom with moment and betas (N_t 3)
+      // still brings the anisotropic block in.
+      {"magnetic level 2", 1, 2, {{3, "MFE3"}, {1, "MFE3"}}, {}, {}, {{1, 13, 1, 1}, {1, 16, 2, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
