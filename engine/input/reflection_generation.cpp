@@ -777,8 +777,13 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
 
 void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   if (PHASE_SETTINGS.SUPERSPACE_PHASE(p)) {
-    GEN_SSG_REFLECTIONS(n, max_rows, p, true);
-    return;
+    // Irf 1 reads a plain h k l list even for a superspace phase: its rows
+    // then carry no superspace indices.
+    if (PHASE_PATTERN_PARAMETERS.Irf(p, n) != 1) {
+      GEN_SSG_REFLECTIONS(n, max_rows, p, true);
+      return;
+    }
+    PHASE_SETTINGS.SSG_INDEXED(p) = false;
   }
   const int32_t nvk = PHASE_SETTINGS.Nvk(p);
   std::string shown, line;

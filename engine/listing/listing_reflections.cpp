@@ -60,22 +60,32 @@ void Obtain_Reflections(int32_t ph, int32_t p) {
   const bool flagged = PATTERN_SETTINGS.Pattern_Flag(p) == 1;
   const int32_t irf = PHASE_PATTERN_PARAMETERS.Irf(ph, p);
   const int32_t max_rows = RUN_ARRAYS.MaxREFLX;
+  const bool superspace = PHASE_SETTINGS.SUPERSPACE_PHASE(ph);
   if (PATTERN_SETTINGS.Cry == 4) {
     GEN_REFL_XTAL(p, max_rows, ph);
   } else if (irf == 0 || irf == -1) {
     if (!flagged) return;
     Progress(" Generating reflections for pattern: ", "                       Phase number: ", p, ph);
-    GEN_HKL_LAUE(p, max_rows, ph);  // a superspace phase is handed on to GEN_SSG_REFLECTIONS
+    if (superspace) GEN_SSG_REFLECTIONS(p, max_rows, ph, false);
+    else GEN_HKL_LAUE(p, max_rows, ph);
   } else if (std::abs(irf) == 2 || std::abs(irf) == 3 || irf == 1) {
     if (!flagged) return;
     Progress(" Reading reflections for pattern: ", "                    Phase number: ", p, ph);
-    GEN_REFL_POWDER(p, max_rows, ph);  // a superspace phase is handed on to GEN_SSG_REFLECTIONS
+    // Irf 1 is a plain h k l list, read as such also for a superspace phase.
+    if (superspace && irf != 1) GEN_SSG_REFLECTIONS(p, max_rows, ph, true);
+    else GEN_REFL_POWDER(p, max_rows, ph);
   } else if (std::abs(irf) == 4) {
     if (PATTERN_SETTINGS.Uni(p) == 10) READ_LAUE_DATA(p, ph);
     else READ_INTEGRATED(p, ph);
   } else {
     STOP_MESSAGE(" Illegal IRF value ", 1);
   }
+}
+
+// A superspace phase whose rows point into its superspace list; read from a
+// plain h k l list (Irf 1) its rows are listed as those of any phase.
+bool Superspace_Rows(int32_t ph) {
+  return PHASE_SETTINGS.SUPERSPACE_PHASE(ph) && PHASE_SETTINGS.SSG_INDEXED(ph);
 }
 
 }  // namespace
@@ -117,7 +127,7 @@ int32_t Anomalous_Wave_Index(int32_t ph, int32_t p) {
 void Choose_Reflection_Layout(int32_t ph, int32_t p) {
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   WRITE_OUT_MOD_Type& w = WRITE_OUT_MOD;
-  if (PHASE_SETTINGS.SUPERSPACE_PHASE(ph)) {
+  if (Superspace_Rows(ph)) {
     const int32_t d = SSG_Index_Count(ph);
     if (d < 1 || d > 3) {
       STOP_MESSAGE(" => The superspace reflections of phase " + std::to_string(ph) +
@@ -158,7 +168,7 @@ void Write_Reflection_List(int32_t ph, int32_t p, int32_t first, int32_t last) {
   const std::string fmt = rt::trim(w.REFLECTION_FORMAT);
   const bool tch = PHASE_PATTERN_PARAMETERS.Npr(ph, p) == 7;
   const bool with_k = PHASE_SETTINGS.Nvk(ph) > 0;
-  const bool superspace = PHASE_SETTINGS.SUPERSPACE_PHASE(ph);
+  const bool superspace = Superspace_Rows(ph);
   const int32_t d = superspace ? SSG_Index_Count(ph) : 0;
   if (ph != 1) rt::write(Listing_Unit, "(/,A)", head);
   for (int32_t i = first; i <= last; ++i) {

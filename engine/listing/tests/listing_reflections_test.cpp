@@ -209,11 +209,48 @@ TEST_F(Reflection_Step_Test, LayoutsFollowPropagationVectorsAndTch) {
     EXPECT_EQ(WRITE_OUT_MOD.REFLECTION_FORMAT, rt::fit(c.format, 80));
   }
   PH.SUPERSPACE_PHASE(1) = true;
+  PH.SSG_INDEXED(1) = true;
   EXPECT_THROW(Choose_Reflection_Layout(1, 1), rt::Stop);
+  PH.SSG_INDEXED(1) = false;
+}
+
+// Irf 1 reads the plain h k l list through the powder reader, also for a
+// superspace phase: its rows carry no satellite indices and are listed in the
+// plain layout (the superspace reader would want 3+d indices per line).
+TEST_F(Reflection_Step_Test, SuperspacePhaseWithIrf1ReadsAPlainList) {
+  PH.SUPERSPACE_PHASE(1) = true;
+  PH.SSG_INDEXED(1) = true;  // left over from an earlier generation
+  PP.Irf(1, 1) = 1;
+  Write_File("plain.hkl",
+             "! Phase No.:   1 NaCl main reflections\n"
+             "   2\n"
+             "   1   1   1    8\n"
+             "   2   0   0    6\n");
+  PH.HKL_FILE(1, 1) = rt::fit("plain.hkl", 512);
+  Write_Phase_Reflections(1);
+  PH.SUPERSPACE_PHASE(1) = false;
+  ASSERT_EQ(PP.NREF_PHASE(1, 1), 2);
+  EXPECT_FALSE(PH.SSG_INDEXED(1));
+  const auto log = Lines("job.log");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_TRUE(Starts_With_Then_Number(log[0], " => Reading reflections for pattern:", 1));
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, rt::trim(Golden("reflection_heads.txt")[3])));
+  const auto rows = Reflection_Lines(out);
+  ASSERT_EQ(rows.size(), 2u);
+  std::set<std::array<int32_t, 4>> got;
+  for (const std::string& row : rows) {
+    std::istringstream in(row);
+    int32_t no = 0, code = 0, h = 0, k = 0, l = 0, mult = 0;
+    in >> no >> code >> h >> k >> l >> mult;
+    got.insert({h, k, l, mult});
+  }
+  EXPECT_EQ(got, (std::set<std::array<int32_t, 4>>{{1, 1, 1, 8}, {2, 0, 0, 6}}));
 }
 
 TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
   PH.SUPERSPACE_PHASE(1) = true;
+  PH.SSG_INDEXED(1) = true;
   auto& list = Superspace_Phase_Store.Reflections[0];
   const auto set_list = [&](std::vector<std::vector<int32_t>> rows, int32_t kind) {
     list = SREFLECT_LIST_TYPE{};
@@ -282,6 +319,7 @@ TEST_F(Reflection_Step_Test, SuperspaceReflectionsListTheirSatelliteIndices) {
   RW.IHKL(1, 1) = 3;
   EXPECT_THROW(Write_Reflection_List(1, 1, 1, 1), rt::Stop);
   list = SREFLECT_LIST_TYPE{};
+  PH.SSG_INDEXED(1) = false;
 }
 
 TEST_F(Reflection_Step_Test, ExcludedPatternGetsNoReflectionsButItsPlotRange) {
