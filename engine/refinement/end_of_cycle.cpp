@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/listing/listing_writer.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/background_filter.h"
 #include "engine/refinement/end_of_cycle_blocks.h"
@@ -41,7 +42,7 @@ int32_t Truncated(float v) {
   return static_cast<int32_t>(std::clamp(v, -2.0e9f, 2.0e9f));
 }
 
-bool Phase_Has_Atoms(int32_t p) {
+bool Phase_Kind_Has_Atoms(int32_t p) {
   const int32_t j = std::abs(PHASE_SETTINGS.Jbt(p));
   return j != 2 && j != 3;
 }
@@ -89,7 +90,7 @@ void Phase_Headers(int32_t p, bool report, bool final_flag) {
     rt::write_line(Listing_Unit, " " + std::string(87, '-'));
     rt::write(Listing_Unit, "(A,I2,A,A)", " => Phase ", p, " Name: ", rt::fit(name, 70));
     rt::write_line(Listing_Unit, " " + std::string(87, '-'));
-    if (Phase_Has_Atoms(p)) {
+    if (Phase_Kind_Has_Atoms(p)) {
       rt::write_line(Listing_Unit, " => New parameters, shifts, and standard deviations");
       rt::write_line(Listing_Unit, "");
       if (Phase_Is_Rigid(p)) {
@@ -124,7 +125,7 @@ void Phase_Headers(int32_t p, bool report, bool final_flag) {
     rt::write(Rpa_Unit, "(A,I4)", "NATM ", ph.Nat(p));
     rt::write(Rpa_Unit, "(A,4I4)", "COND ", ph.Jbt(p), ph.PHASE_ANISO_LEVEL(p), ph.Str(p), ph.Furth(p));
   }
-  if (Phase_Has_Atoms(p)) {
+  if (Phase_Kind_Has_Atoms(p)) {
     rt::write_line(Summary_Unit, "");
     if (Phase_Is_Rigid(p)) {
       rt::write_line(Summary_Unit, "   ==> ATOM PARAMETERS (Rigid Body description) :");
@@ -176,7 +177,7 @@ void Update_Atoms(int32_t p, bool report, bool final_flag) {
   if (nat <= 0) return;
   const int32_t jbt = std::abs(PHASE_SETTINGS.Jbt(p));
   const int32_t slots = (!Phase_Is_Magnetic(p) && jbt != 10 && Any_Pattern_Refined()) ? 8 : 5;
-  const bool atoms = Phase_Has_Atoms(p);
+  const bool atoms = Phase_Kind_Has_Atoms(p);
   const auto& f = st.LISTING_FACTORS;
   const int32_t offset = Atoms_Before(p);
   for (int32_t n = 1; n <= nat; ++n) {
@@ -227,7 +228,10 @@ void Linear_Restraints_Report(bool report, bool final_flag) {
   auto value_of = [&](int32_t n) { return (n >= 1 && n <= RUN_ARRAYS.MaxPARAM) ? r.VALX(n) : 0.0f; };
   auto before_shift = [&](int32_t n) { return (n >= 1 && n <= RUN_ARRAYS.MaxPARAM) ? r.VALX(n) - r.DVX(n) : 0.0f; };
   const int32_t count = std::min(s.NLI, 50);
+  int32_t applied = 0;  // restraints switched off by their temperature condition are left out
   for (int32_t k = 1; k <= count; ++k) {
+    if (WRITE_OUT_MOD.LINREST_NOT_APPLIED(k) != 0) continue;
+    ++applied;
     float t = s.LinRestr_Target(k);
     if (t > 1.0e6f) t = value_of(static_cast<int32_t>(std::lround(t - 1.0e6f)));
     const float v = s.LinRestr_Calc(k);
@@ -245,12 +249,12 @@ void Linear_Restraints_Report(bool report, bool final_flag) {
     rt::write_line(Listing_Unit, rt::trim(rt::fit(line, 256)));
   }
   const float chi2 = st.Current_Chi2;
-  const float mean = (chi2 != 0.0f && count > 0) ? st.Linear_Restraint_Sum / chi2 / static_cast<float>(count) : 0.0f;
+  const float mean = (chi2 != 0.0f && applied > 0) ? st.Linear_Restraint_Sum / chi2 / static_cast<float>(applied) : 0.0f;
   const float lr_s2 = st.Total_S2 != 0.0f ? st.Linear_Restraint_Sum / st.Total_S2 : 0.0f;
   for (int unit : {Listing_Unit, Summary_Unit}) {
     if (unit == Summary_Unit && !final_flag) continue;
     rt::write(unit, "(/,A,/,A,I3,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)", " => Sum Restraints(linear):",
-              "         Sum{W(Vobs-Vcal)**2}/", count, " =", mean, " LR/S2 =", lr_s2,
+              "         Sum{W(Vobs-Vcal)**2}/", applied, " =", mean, " LR/S2 =", lr_s2,
               "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =", st.Linear_Restraint_Sum, "    S2=      Sum{w(yobs-ycal)**2} =",
               st.Total_S2);
   }
@@ -317,7 +321,7 @@ void END_OF_CYCLE(int32_t cycle, int32_t end_code) {
   for (int32_t p = 1; p <= RUN_ARRAYS.Nph; ++p) {
     if (PHASE_SETTINGS.PHASE_EXCLUDED(p)) continue;
     Set_Listing_Factors(p);
-    st.Last_Phase_Has_Atoms = Phase_Has_Atoms(p);
+    st.Last_Phase_Has_Atoms = Phase_Kind_Has_Atoms(p);
     Phase_Headers(p, report, final_flag);
     Update_Atoms(p, report, final_flag);
     UPDATE_ANISO_PARAMETERS(p, Atoms_Before(p), report, final_flag);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/input/control_file_phase.h"
+#include "engine/listing/listing_writer.h"
 #include "engine/profiles/tch_widths.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/refinement_cycle_state.h"
@@ -459,6 +460,34 @@ TEST_F(End_Of_Cycle_Test, LinearRestraintReportShowsTheEquationWithPreviousValue
   EXPECT_FALSE(Contains(sum, "    - Equation# 1"));
 }
 
+
+TEST_F(End_Of_Cycle_Test, DisabledLinearRestraintIsNeitherListedNorCounted) {
+  // Two restraints; the first is switched off by its temperature condition:
+  // only the second is listed, and the sums count one restraint.
+  auto& s = PATTERN_SETTINGS;
+  auto& st = REFINEMENT_CYCLE_STATE;
+  s.NLI = 2;
+  for (int32_t k = 1; k <= 2; ++k) {
+    s.LinRestr_Name(k) = k == 1 ? "Off" : "On";
+    s.LinRestr_NCoeff(k) = 1;
+    s.LinRestr_Coeff(1, k) = 1.0f;
+    s.LinRestr_ParNum(1, k) = 1;
+    s.LinRestr_Target(k) = 0.5f;
+    s.LinRestr_Sigma(k) = 0.05f;
+    s.LinRestr_Calc(k) = 0.4f;
+  }
+  WRITE_OUT_MOD.LINREST_NOT_APPLIED(1) = -1;
+  st.Linear_Restraint_Sum = 8.0f;
+  st.Current_Chi2 = 2.0f;
+  st.Total_S2 = 100.0f;
+  CLOSE_CYCLE(1, true, true);
+  WRITE_OUT_MOD.LINREST_NOT_APPLIED(1) = 0;
+  const auto out = Lines(Listing_Unit);
+  EXPECT_FALSE(Contains(out, "    Indentifier: \"Off\"       0.50000   0.40000     2.00000"));
+  EXPECT_TRUE(Contains(out, "    Indentifier: \"On\"       0.50000   0.40000     2.00000"));
+  EXPECT_TRUE(Contains(out, "    - Equation# 2 ->    1.00000*   0.00000 =    0.40000        Obs:   0.50000"));
+  EXPECT_TRUE(Contains(out, "         Sum{W(Vobs-Vcal)**2}/  1 =    4.00         LR/S2 =     0.08000"));
+}
 
 // Atom slots beyond positions and occupancy: betas, rigid-body and
 // form-factor parameters.
