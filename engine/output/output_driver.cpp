@@ -161,16 +161,19 @@ void Renormalise_Monitor_Counts(int32_t p) {
 namespace {
 
 // Step 12.12: the plot file of a pattern.
-void plot_file(int32_t p, int32_t reflections) {
+// True when the annealing run's profile file was written: it ends the
+// pattern loop (the later patterns and this pattern's remaining steps are
+// not written).
+bool plot_file(int32_t p, int32_t reflections) {
   auto& s = S();
   const auto& M = EXPUT_MOD;
   if (s.Prf(p) != 0 && !integrated(p)) {
     if (s.Ins(p) == -11) Renormalise_Monitor_Counts(p);
     switch (s.Prf(p)) {
-      case 4: WRITE_PL_4(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
-      case 5: WRITE_PL_5(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
-      case 6: WRITE_PL_6(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return;
-      case 7: WRITE_AGR(p, reflections, M.Y_MAX(p), s.NPTS(p)); return;
+      case 4: WRITE_PL_4(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return false;
+      case 5: WRITE_PL_5(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return false;
+      case 6: WRITE_PL_6(p, reflections, M.Y_MIN(p), M.Y_MAX(p)); return false;
+      case 7: WRITE_AGR(p, reflections, M.Y_MAX(p), s.NPTS(p)); return false;
       default: break;
     }
     OPEN_JOB_FILES(11, p, 1);
@@ -183,6 +186,7 @@ void plot_file(int32_t p, int32_t reflections) {
       WRITE_PRF(p, reflections, total_vectors(), M.Y_MIN(p), M.Y_MAX(p));
     }
     rt::close(Profile_File_Unit);
+    return false;
   } else if (s.Ipr(p) == -2 && s.Cry == 3) {
     // the profile file of an annealing run on profile points: its own
     // reflection count, no background bound, the largest observed point
@@ -196,7 +200,9 @@ void plot_file(int32_t p, int32_t reflections) {
       y_max = std::max(y_max, points(i).Yobs + points(i).Bck);
     WRITE_PRF(p, count, total_vectors(), 0.0f, y_max);
     rt::close(Profile_File_Unit);
+    return true;
   }
+  return false;
 }
 
 // Step 12.6: the reflection files and listing of every contributing phase.
@@ -218,6 +224,8 @@ void phase_reflections(int32_t p) {
         WRITE_MEM_FILE(n, p, EXPUT_MOD.Mem_Unit);
         Maximum_Entropy_Unit = EXPUT_MOD.Mem_Unit;
       }
+      const bool listed = s.Uni(p) == 10 || !s.SA_PROFILE_FLAG;
+      if (listed) Write_Phase_Listing_Head(p, n);
       if (s.Uni(p) == 10) WRITE_SX_REFLECTIONS(p, n, 1, 1);
       else if (!s.SA_PROFILE_FLAG) WRITE_REFLECTIONS(p, n, 1, 1);
       if (EXPUT_MOD.Mem_Unit > 0 && rt::is_open(EXPUT_MOD.Mem_Unit)) rt::close(EXPUT_MOD.Mem_Unit);
@@ -239,8 +247,9 @@ void phase_reflections(int32_t p) {
   }
 }
 
-// Step 12: everything written per refined pattern.
-void pattern_results(int32_t p) {
+// Step 12: everything written per refined pattern; false when the annealing
+// profile file ended the pattern loop.
+bool pattern_results(int32_t p) {
   auto& s = S();
   const bool tof_bank = EXPUT_MOD.TOF_IRF_Request(p);
   if (tof_bank) Write_Tof_Irf_Bank_Head(p, total_zero(p));
@@ -291,13 +300,14 @@ void pattern_results(int32_t p) {
     }
   }
   if (WRITE_OUT_MOD.CALC_OUTPUT_SWITCH || SEQUENTIAL_SETTINGS.CALC_FILE) WRITE_CALC(p, EXPUT_MOD.Y_MAX(p));
-  plot_file(p, reflections);
+  if (plot_file(p, reflections)) return false;
   if (s.Ipr(p) == 1) WRITE_INTENSITY_TABLE(p);
   for (int32_t n = 1; n <= RUN_ARRAYS.Nph; ++n) {
     const int32_t irf = PP().Irf(n, p);
     if (PH().Isy(n) != 0 && irf < 1 && irf != -4 && !PH().SUPERSPACE_PHASE(n)) WRITE_MSTF(p, reflections, n);
   }
   if (tof_bank) Write_Tof_Irf_Bank_End();
+  return true;
 }
 
 }  // namespace
@@ -388,7 +398,7 @@ void EXPUT(int32_t n) {
   if (any_tof_request) Open_Tof_Irf_File();
 
   for (int32_t p = 1; p <= npatt; ++p)
-    if (refined(p)) pattern_results(p);  // step 12
+    if (refined(p) && !pattern_results(p)) break;  // step 12
 
   // Step 13.
   if (any_tof_request) rt::close(Tof_Irf_Unit);

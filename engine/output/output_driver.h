@@ -113,6 +113,9 @@ void Renormalise_Monitor_Counts(int32_t p);
 void Reflection_Pass(int32_t p, int32_t n);
 // The head of the phase's block in <code><s>.hkl.
 void Write_Hkl_Phase_Head(int32_t p, int32_t n);
+// The head of the phase's reflection listing on the listing (the dashes and
+// "Pattern# ... Phase No.: ... Phase name: ..."), before its reflections.
+void Write_Phase_Listing_Head(int32_t p, int32_t n);
 // The head of the per-phase file of a profile-matching phase (unit 16).
 void Write_Phase_Hkl_Head(int32_t p, int32_t n);
 // The head lines of the pattern's block in <code>.sav.

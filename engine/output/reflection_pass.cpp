@@ -565,14 +565,6 @@ void write_table_line(Table t, int32_t p, int32_t n, int32_t c, const Reflection
   }
 }
 
-void write_phase_head(int32_t p, int32_t n) {
-  const std::string dashes(110, '-');
-  rt::write(Listing_Unit, "(/,1X,A)", dashes);
-  rt::write(Listing_Unit, "(2(A,I3),A,A30)", " Pattern#", p, " Phase No.: ", n, " Phase name: ",
-            rt::fit(PH().PHASE_NAME(n), 30));
-  rt::write(Listing_Unit, "(1X,A)", dashes);
-}
-
 // Profile-matching records of a reflection with Code 1: the per-phase file
 // and, within the plot range, the .sav file.
 void write_profile_matching(int32_t p, int32_t n, const Reflection& r) {
@@ -635,6 +627,14 @@ float corrected_position_of(int32_t p, int32_t n, int32_t j) {
 }
 
 }  // namespace
+
+void Write_Phase_Listing_Head(int32_t p, int32_t n) {
+  const std::string dashes(110, '-');
+  rt::write(Listing_Unit, "(/,1X,A)", dashes);
+  rt::write(Listing_Unit, "(2(A,I3),A,A30)", " Pattern#", p, " Phase No.: ", n, " Phase name: ",
+            rt::fit(PH().PHASE_NAME(n), 30));
+  rt::write(Listing_Unit, "(1X,A)", dashes);
+}
 
 void Write_Hkl_Phase_Head(int32_t p, int32_t n) {
   const auto& s = S();
@@ -745,7 +745,7 @@ void Reflection_Pass(int32_t p, int32_t n) {
   SHAPE_ETA(p, n) = phase_par(n, ps::Shape1, p);
   if (s.Fou(p) != 0 && std::abs(s.Fou(p)) != 7)
     rt::write(Fourier_File_Unit, "(A,I3,1X,A30)", " Phase No.: ", n, rt::fit(PH().PHASE_NAME(n), 30));
-  write_phase_head(p, n);
+  Write_Phase_Listing_Head(p, n);
   if (hkl_open) Write_Hkl_Phase_Head(p, n);
   const Table table = table_of(p, n);
   int32_t listed = 0;

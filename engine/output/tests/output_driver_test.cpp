@@ -129,6 +129,40 @@ TEST_F(Output_Driver, AnnealingRunOnProfilePointsWritesItsProfileFile) {
   EXPECT_NE(std::find(prf.begin(), prf.end(), "     20.0000\t 50.0000\t 40.0000\t -2.5000\t 10.0000"), prf.end());
 }
 
+// The annealing profile file ends the pattern loop: a second pattern gets no
+// files of its own, and the first no column plot after its profile file.
+TEST_F(Output_Driver, AnnealingProfileFileEndsThePatternLoop) {
+  Reset_Output_Problem();
+  Small_Problem(2);
+  OPEN_JOB_FILES(Switch_Pattern_Suffix_On, 1, 1);
+  for (int32_t p = 1; p <= 2; ++p) PATTERN_SETTINGS.Prf(p) = 0, PATTERN_SETTINGS.Ipr(p) = -2, PATTERN_SETTINGS.Hkl(p) = 5;
+  PATTERN_SETTINGS.Cry = 3;
+  auto& P = POINT_ARRAYS;
+  P.PROFILE_POINTS.allocate(1);
+  P.NPROFILE_POINTS = 1;
+  P.PROFILE_POINTS(1).Pos = 20.0f, P.PROFILE_POINTS(1).Yobs = 40.0f;
+  EXPUT(16);
+  EXPECT_TRUE(std::filesystem::exists("job_1.prf"));
+  EXPECT_TRUE(std::filesystem::exists("job_1.hkl"));
+  EXPECT_FALSE(std::filesystem::exists("job_2.prf"));
+  EXPECT_FALSE(std::filesystem::exists("job_2.hkl"));
+}
+
+// A phase of integrated intensities gets the phase head of its reflection
+// listing before its reflections, as a profile phase does.
+TEST_F(Output_Driver, IntegratedIntensityPhaseListingHasItsPhaseHead) {
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+  PATTERN_SETTINGS.Cry = 1;
+  EXPUT(16);
+  const auto out = Lines("job.out");
+  const auto head = std::find(out.begin(), out.end(), " Pattern#  1 Phase No.:   1 Phase name: Test phase                    ");
+  ASSERT_NE(head, out.end());
+  EXPECT_EQ(head[-1], " " + std::string(110, '-'));
+  const auto banner = std::find(out.begin(), out.end(), "     R-Factors and Chi2 for Integrated Intensity Pattern #  1");
+  ASSERT_NE(banner, out.end());
+  EXPECT_LT(head, banner);
+}
+
 }  // namespace
 }  // namespace brovenix::testing
 
