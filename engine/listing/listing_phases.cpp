@@ -18,6 +18,7 @@
 #include "engine/input/control_file_phase.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
+#include "crystlib/geometry/zorl_geometry_3d.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -842,6 +843,23 @@ void LOCAL_AXES_FROM_ATOMS(int32_t offset, int32_t p, const std::string& text, z
             std::string("  => WARNING! The given atom information cannot be used for calculating the rotation matrix"));
   rt::write(Listing_Unit, "(A)", "     The input line is:" + rt::trim(text) +
                                      " -> The rotation matrix is fixed to be the unit matrix");
+}
+
+void ORTHONORMAL_FRAME(zorl::RealVec3& a, zorl::RealVec3& b, zorl::RealVec3& c, int32_t& error) {
+  const auto length = [](const zorl::RealVec3& v) { return std::sqrt(v(1) * v(1) + v(2) * v(2) + v(3) * v(3)); };
+  error = 1;
+  const float na = length(a);
+  if (na < 1.0e-7f) return;
+  for (int32_t i = 1; i <= 3; ++i) a(i) /= na;
+  error = 0;
+  c = zorl::Cross_Product_Real3(a, b);
+  const float nc = length(c);
+  if (nc < 1.0e-7f) {
+    error = 1;
+    return;
+  }
+  for (int32_t i = 1; i <= 3; ++i) c(i) /= nc;
+  b = zorl::Cross_Product_Real3(c, a);
 }
 
 void Write_Models_And_Cell_Line(int32_t p, int32_t k) {

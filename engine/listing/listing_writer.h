@@ -172,6 +172,10 @@ void Write_Models_And_Cell_Line(int32_t phase, int32_t pattern);
 // (L2 - L1) x (L4 - L3), column b completing the right-handed frame; the
 // unit matrix and a warning in the listing when the text cannot give axes.
 void LOCAL_AXES_FROM_ATOMS(int32_t atom_offset, int32_t phase, const std::string& text, zorl::RealMat3& matrix);
+// The right-handed orthonormal frame of two vectors: a along the first, b in
+// their plane, c = a x b. error 1 when a is shorter than 1.0E-7 (nothing
+// changed) or a x b is (a normalised, b unchanged, c unnormalised); else 0.
+void ORTHONORMAL_FRAME(zorl::RealVec3& a, zorl::RealVec3& b, zorl::RealVec3& c, int32_t& error);
 // The microstructure models (listing_models.cpp): each a description in
 // words and the model's own data; nothing for a phase without the model.
 void WRITE_SIZE_MODEL_TEXT(int32_t model);

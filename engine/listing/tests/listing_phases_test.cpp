@@ -82,6 +82,40 @@ class Phase_Listing_Test : public Listing_Test {
   }
 };
 
+// The orthonormal frame of two vectors: a along the first, b in their plane,
+// c = a x b; the two degenerate cases say so and stop where they stand.
+TEST(Orthonormal_Frame, RightHandedFrameAndItsDegenerateCases) {
+  const auto vec = [](float x, float y, float z) {
+    zorl::RealVec3 v{};
+    v(1) = x, v(2) = y, v(3) = z;
+    return v;
+  };
+  const auto expect = [](const zorl::RealVec3& v, float x, float y, float z) {
+    EXPECT_NEAR(v(1), x, 1.0e-6f);
+    EXPECT_NEAR(v(2), y, 1.0e-6f);
+    EXPECT_NEAR(v(3), z, 1.0e-6f);
+  };
+  zorl::RealVec3 a = vec(0.0f, 2.0f, 0.0f), b = vec(3.0f, 3.0f, 0.0f), c{};
+  int32_t error = -1;
+  ORTHONORMAL_FRAME(a, b, c, error);
+  EXPECT_EQ(error, 0);
+  expect(a, 0.0f, 1.0f, 0.0f);
+  expect(c, 0.0f, 0.0f, -1.0f);
+  expect(b, 1.0f, 0.0f, 0.0f);
+  // b parallel to a: a normalised, b unchanged.
+  a = vec(0.0f, 0.0f, 4.0f), b = vec(0.0f, 0.0f, -2.0f);
+  ORTHONORMAL_FRAME(a, b, c, error);
+  EXPECT_EQ(error, 1);
+  expect(a, 0.0f, 0.0f, 1.0f);
+  expect(b, 0.0f, 0.0f, -2.0f);
+  // A first vector of no length: nothing changes.
+  a = vec(1.0e-8f, 0.0f, 0.0f), b = vec(1.0f, 1.0f, 1.0f), c = vec(5.0f, 5.0f, 5.0f);
+  ORTHONORMAL_FRAME(a, b, c, error);
+  EXPECT_EQ(error, 1);
+  expect(a, 1.0e-8f, 0.0f, 0.0f);
+  expect(c, 5.0f, 5.0f, 5.0f);
+}
+
 TEST_F(Phase_Listing_Test, NaclPhaseHeadAndDataHeadMatchTheirGoldenFiles) {
   Write_Phase_Head(1);
   Write_Phase_Data(1);
