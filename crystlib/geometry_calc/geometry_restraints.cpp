@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "crystlib/geometry_calc/geometry_neighbour_search.h"
@@ -97,13 +99,16 @@ class Restraints_File {
     std::string line = first(label_i, 4) + "  " + first(label_k, 4) +
                        rt::write_string("(I5,3F10.5,5X,2F7.4)", it_num(s.op), t(1), t(2), t(3), s.d, s.s);
     line = rt::fit(line, Store_Line_Length);
-    for (const std::string& old : table_) {
-      const bool same_pair = (old.compare(0, 4, line, 0, 4) == 0 && old.compare(6, 4, line, 6, 4) == 0) ||
-                             (old.compare(0, 4, line, 6, 4) == 0 && old.compare(6, 4, line, 0, 4) == 0);
-      if (same_pair && old.compare(50, std::string::npos, line, 50, std::string::npos) == 0) return;
-    }
+    // A line repeats a stored one when it joins the same two labels (either
+    // way round) and ends alike from column 51 (the distance and its sigma).
+    if (table_keys_.count(table_key(line)) != 0) return;
     const std::string dfix = rt::write_string("(A,2F9.5)", "DFIX ", s.d, s.s) + "  " + rt::trim(label_i) + "  " +
                              rt::trim(label_k) + code(s);
+    if (static_cast<int32_t>(table_.size()) >= Restraint_Store_Room) {
+      const auto replaced = table_keys_.find(table_key(table_.back()));
+      if (replaced != table_keys_.end()) table_keys_.erase(replaced);
+    }
+    table_keys_.insert(table_key(line));
     store(table_, line);
     store(dfix_, rt::fit(dfix, Store_Line_Length));
   }
@@ -182,11 +187,21 @@ class Restraints_File {
     else lines.back() = line;
   }
 
+  // The two label fields in order, then the line from column 51: equal for
+  // the lines that the repeat test takes as the same. The set of the stored
+  // lines' keys keeps that test from scanning the whole table per distance.
+  static std::string table_key(const std::string& line) {
+    std::string a = line.substr(0, 4), b = line.substr(6, 4);
+    if (b < a) std::swap(a, b);
+    return a + b + line.substr(std::min<size_t>(50, line.size()));
+  }
+
   int32_t unit_;
   const SPACE_GROUP_TYPE& group_;
   float min_angle_;
   std::vector<int32_t> it_num_;
   std::vector<std::string> table_, dfix_, afix_;
+  std::unordered_multiset<std::string> table_keys_;
 };
 
 // The geometry CIF items: head, bond and angle lines, the two loops.

@@ -387,11 +387,40 @@ void set_pattern_settings(int32_t ph) {
   }
 }
 
+// The distance search lists every image within Max_dst and every angle
+// between neighbours within the smaller of the two limits: their number grows
+// as the cube and the sixth power of the limits, so a mistyped 60 for 6.0
+// costs minutes, hundreds of megabytes of listing and, far enough, more
+// memory than the machine has. Limits beyond what a distance or angle
+// listing serves are refused with the line.
+constexpr float Max_Distance_Limit = 20.0f;
+constexpr float Max_Angle_Distance_Limit = 10.0f;
+
+bool distance_limits_bounded(int32_t ph) {
+  const PHASE_SETTINGS_Type& p = P();
+  const float dmax = p.BV_Max_dst(ph), dangl = p.BV_Max_ang_dst(ph);
+  const std::string where = " Phase: " + Phase_Tag3(ph) + ", line " +
+                            rt::trim(rt::adjustl(rt::write_string("(I6)", zorl::Line_Reader_State.line_count))) + ".";
+  if (!(dmax >= 0.0f && dmax <= Max_Distance_Limit)) {
+    Fail({" The distance limit Max_dst " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", dmax))) +
+              " lies outside 0 to " + rt::trim(rt::adjustl(rt::write_string("(F6.1)", Max_Distance_Limit))) + " angstrom." + where});
+    return false;
+  }
+  if (!std::isfinite(dangl) || std::min(dangl, dmax) > Max_Angle_Distance_Limit) {
+    Fail({" The angle distance limit " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", dangl))) +
+              " exceeds " + rt::trim(rt::adjustl(rt::write_string("(F6.1)", Max_Angle_Distance_Limit))) +
+              " angstrom (angles are formed within the smaller of the two limits)." + where});
+    return false;
+  }
+  return true;
+}
+
 // Step 14: the bond-valence lines.
 bool read_bond_valence_lines(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   std::string request(3, ' ');
   if (!Read_Items("ff3", p.BV_Max_dst(ph), p.BV_Max_ang_dst(ph), rt::chars(request, 3))) return false;
+  if (!distance_limits_bounded(ph)) return false;
   p.BV_Text(ph) = rt::fit(zorl::Upper_Case(request), 3);
   if (rt::trim(p.BV_Text(ph)) != "BVS") return true;
   if (!Read_Items("iif", p.N_cations(ph), p.N_anions(ph), p.BV_Tol(ph))) return false;
