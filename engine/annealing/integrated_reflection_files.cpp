@@ -94,30 +94,52 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
     STOP_MESSAGE(" Error writing the integrated-intensity file " + name + ": " + rt::iomsg(), 1);
 }
 
-void Plot_Reflection_File::Open(int32_t pattern, int32_t phase) {
+void Plot_Reflection_File::Open(int32_t pattern, int32_t phase, int32_t nmod) {
   Engine_Error_State.clear();
   OPEN_JOB_FILES(11, pattern, -phase);
   if (Engine_Error_State.flag) STOP_MESSAGE(rt::trim(Engine_Error_State.message), 1);
   unit_ = 17;
   open_ = true;
   flipping_ = PS.itypd(phase, pattern) == 2;
+  nmod_ = nmod >= 1 && nmod <= 3 ? nmod : 0;
   rows_.clear();
-  rt::write_line(unit_, Job_Title_Text());
-  rt::write_line(unit_, std::string(" Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv") +
-                            "        Additional information            ");
+  if (!PS.SUPERSPACE_PHASE(phase)) {
+    rt::write_line(unit_, Job_Title_Text());
+  } else {
+    rt::write(unit_, "(A,A,I4)", Job_Title_Text(), std::string(" superspace"), PS.Nvk(phase));
+  }
+  if (nmod_ == 0) {
+    rt::write_line(unit_, std::string(" Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv") +
+                              "        Additional information            ");
+    return;
+  }
+  for (int32_t j = 1; j <= nmod_; ++j)
+    rt::write(unit_, "(3f12.5,A,I2,A)", PS.PVK(1, j, phase), PS.PVK(2, j, phase), PS.PVK(3, j, phase), std::string("   #"), j,
+              std::string(" modulation vector"));
+  static const char* const extra[3] = {"   m", "   m   n", "   m   n   p"};
+  rt::write_line(unit_, std::string(" Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l") +
+                            extra[nmod_ - 1] + "  Additional information            ");
 }
 
-void Plot_Reflection_File::Add(const std::array<int32_t, 4>& hkliv, const std::string& info, float stl, float gobs,
+void Plot_Reflection_File::Add(const std::vector<int32_t>& index, const std::string& info, float stl, float gobs,
                                float gcal, float sigma, float dif_sigma) {
-  rows_.push_back({hkliv, rt::fit("  " + rt::trim(info), 60), {stl, gobs, gcal, sigma, dif_sigma}});
+  rows_.push_back({index, rt::fit("  " + rt::trim(info), 60), {stl, gobs, gcal, sigma, dif_sigma}});
 }
 
 void Plot_Reflection_File::Close() {
   if (!open_) return;
   std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.values[0] < b.values[0]; });
-  const char* format = flipping_ ? "(f12.5,4f12.6,3i4,i5,a)" : "(f12.5,4f12.2,3i4,i5,a)";
-  for (const Row& r : rows_)
-    rt::write(unit_, format, r.values, r.index[0], r.index[1], r.index[2], r.index[3], rt::trim(r.info));
+  if (nmod_ >= 1) {
+    const std::string format = "(f12.5,4f12.2," + std::to_string(3 + nmod_) + "i4,a)";
+    for (const Row& r : rows_) rt::write(unit_, format, r.values, r.index, rt::trim(r.info));
+  } else {
+    const char* format = flipping_ ? "(f12.5,4f12.6,3i4,i5,a)" : "(f12.5,4f12.2,3i4,i5,a)";
+    for (const Row& r : rows_) {
+      std::array<int32_t, 4> i{};
+      for (size_t c = 0; c < 4 && c < r.index.size(); ++c) i[c] = r.index[c];
+      rt::write(unit_, format, r.values, i[0], i[1], i[2], i[3], rt::trim(r.info));
+    }
+  }
   rt::close(unit_);
   open_ = false;
   rows_.clear();

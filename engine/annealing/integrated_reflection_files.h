@@ -23,22 +23,25 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern);
 // written sorted by sin(theta)/lambda when closed.
 class Plot_Reflection_File {
  public:
-  // Opens "<code><suffix>[phase].prf" and writes its head; a failed open stops the run.
-  void Open(int32_t pattern, int32_t phase);
+  // Opens "<code><suffix>[phase].prf" and writes its head; a failed open
+  // stops the run. nmod 1 to 3: a superspace phase with that many modulation
+  // vectors, whose rows carry h k l and nmod satellite indices (else h k l ivk).
+  void Open(int32_t pattern, int32_t phase, int32_t nmod = 0);
   bool is_open() const { return open_; }
-  void Add(const std::array<int32_t, 4>& hkliv, const std::string& info, float stl, float gobs, float gcal, float sigma,
+  void Add(const std::vector<int32_t>& index, const std::string& info, float stl, float gobs, float gcal, float sigma,
            float dif_sigma);
   // Sorts, writes and closes.
   void Close();
 
  private:
   struct Row {
-    std::array<int32_t, 4> index{};
+    std::vector<int32_t> index;
     std::string info;
     std::array<float, 5> values{};
   };
   bool open_ = false, flipping_ = false;
   int unit_ = 0;
+  int32_t nmod_ = 0;
   std::vector<Row> rows_;
 };
 

@@ -19,6 +19,8 @@
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/superspace_phase_records.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -96,16 +98,34 @@ std::array<float, 6> Interaction_Vector(int32_t n, int32_t f, const std::array<f
   return miv;
 }
 
-// The listing heading of the reflection list of a phase (not flipping ratios).
-void Write_List_Heading(int32_t ipow) {
+// The index columns of a phase: h k l and the propagation vector, or the
+// 3 + nmod superspace indices (nmod 1 to 3).
+std::string Index_Head(int32_t nmod) {
+  static const char* const extra[4] = {" ivk", "   m", "   m   n", "   m   n   p"};
+  return std::string("   h   k   l") + extra[std::clamp(nmod, 0, 3)];
+}
+
+// A reflection format whose leading "4i4" holds the index fields: 4, or
+// 3 + nmod for a superspace phase.
+std::string Indexed_Format(int32_t fields, const std::string& rest) {
+  return "(" + std::to_string(fields) + "i4," + rest + ")";
+}
+
+// The blank observed column of a member line that narrows by four per
+// extra index field (13, 9 or 5 blanks).
+std::string Narrowed_Gap(int32_t fields) { return std::to_string(13 - 4 * (fields - 4)) + "x"; }
+
+// The listing heading of the reflection list of a phase (not flipping ratios);
+// nmod is the number of modulation vectors of a superspace phase, else 0.
+void Write_List_Heading(int32_t ipow, int32_t nmod) {
   const std::string title = ipow == 2    ? " => Ical= scale*j*LP*Corr*F2  (C.W.)"
                             : ipow == -2 ? " => Ical=  j*F2  (T.O.F.)"
                                          : " => F2cal= scale*Corr*F2";
   const bool powder = std::abs(ipow) == 2;
-  const std::string first = powder ? "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)"
-                                   : "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)";
-  const std::string second = !powder     ? "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr"
-                             : ipow == -2 ? "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb"
+  const std::string first = Index_Head(nmod) + (powder ? "   Mult       Iobs         Ical       Ical(mag)"
+                                                      : "   cod      F2obs         F2cal      F2cal(mag)");
+  const std::string second = !powder                  ? "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr"
+                             : ipow == -2 && nmod == 0 ? "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb"
                                           : "      Dif/sig        F2cal(Nuc+Mag)        jLP     Sinthet/lamb";
   rt::write(Listing_Unit, "(A)", title);
   rt::write(Listing_Unit, "(4A)", first, second, std::string("    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz"),
@@ -124,7 +144,7 @@ float Aux_Value(int32_t i, int32_t u) {
   return a.allocated() && u >= 1 && u <= a.size(2) ? a(i, u) : 0.0f;
 }
 
-int Open_Bad_Reflection_File() {
+int Open_Bad_Reflection_File(int32_t nmod) {
   const int unit = rt::free_unit(100, 499);
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   rt::open(unit, rt::Open{.file = code + "_bad_refl.hkl", .status = rt::Status::Unknown});
@@ -132,7 +152,8 @@ int Open_Bad_Reflection_File() {
   rt::write(unit, "(A)", std::string("  ------------------------------------------------------------"));
   rt::write(unit, "(A)", "  => PCR-file:" + code + ".pcr");
   rt::write(unit, "(A)", std::string("  => F2cal= scale*Corr*F2"));
-  rt::write(unit, "(A)", std::string("   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   "));
+  rt::write(unit, "(A)", Index_Head(nmod) + (nmod == 0 ? "   cod      F2obs         F2cal       Dif/sig   "
+                                                       : "   cod      F2obs         F2cal       Dif/sig "));
   return unit;
 }
 
@@ -205,14 +226,21 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const int32_t ipow = PS.ipow(f, n);
   const bool flipping = PS.itypd(f, n) == 2;
   const bool powder = std::abs(ipow) >= 2;
-  if (PS.SUPERSPACE_PHASE(f) && mode != 2)
-    Stop_Step_Not_Available("The integrated-intensity list of a superspace phase (WRITE_REFLECTIONS)");
+  // A superspace phase lists its 3 + nmod indices; its rows point into its
+  // superspace reflection list.
+  const bool ss = PS.SUPERSPACE_PHASE(f);
+  const int32_t nmod = ss ? SSG_Index_Count(f) : 0;
+  if (ss && nmod > 3 && mode == 1)
+    STOP_MESSAGE(" => The reflections of superspace phase " + std::to_string(f) + " have " + std::to_string(nmod) +
+                     " modulation indices: the list has columns for at most three",
+                 1);
+  const int32_t fields = nmod >= 1 ? 3 + nmod : 4;
 
   // set-up
   if (PS.N_Domains(f) != 0) Rebuild_Domain_Fractions(n, f);
   int bad_unit = 0;
   Plot_Reflection_File plot_file;
-  if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2) plot_file.Open(n, f);
+  if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2) plot_file.Open(n, f, nmod);
   if (mode == 1 && s.Fou(n) != 0) Start_Fourier_Output(n, f);
   std::vector<Fourier_Member> members;
   // flipping ratios of single-crystal data have their own list and file
@@ -232,9 +260,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       }
       Write_Flipping_Heading(s.Fou(n), flip_file);
     } else {
-      Write_List_Heading(ipow);
+      Write_List_Heading(ipow, nmod);
     }
-    if (s.Cry != 4) bad_unit = Open_Bad_Reflection_File();
+    if (s.Cry != 4) bad_unit = Open_Bad_Reflection_File(nmod);
   }
   const Integrated_Block b = Integrated_Block_Of(n, f);
   const int32_t total = Integrated_Reflections_Before(n, RUN_ARRAYS.Nph), mx = RUN_ARRAYS.MaxREFLX;
@@ -252,15 +280,43 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   // the magnetic R-factor of flipping ratios whose magnetic amplitudes were
   // extracted (|Fou| 6): sums of |Fmag(obs)| and ||Fmag(obs)| - |Fmag(cal)||
   const bool extracted = flip_list && std::abs(s.Fou(n)) == 6;
-  const bool separated = Magnetic_Contribution(f) && !PS.SUPERSPACE_PHASE(f);
+  const bool separated = Magnetic_Contribution(f);
+  // the member and single-line layouts for this phase's number of index fields
+  const std::string fmt_sc_unobs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a");
+  const std::string fmt_sc_obs =
+      Indexed_Format(fields, "i6," + Narrowed_Gap(fields) + ",f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
+  const std::string fmt_pw_unobs =
+      Indexed_Format(fields, "i6," + Narrowed_Gap(fields) + ",f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a");
+  const std::string fmt_pw_obs = Indexed_Format(fields, "i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5");
+  const std::string fmt_single = Indexed_Format(fields, "i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5");
+  const std::string fmt_bad = Indexed_Format(fields, "i6,2f13.4,f14.4");
   double mag_obs_sum = 0.0, mag_dif_sum = 0.0;
   for (int32_t u = b.last; u >= b.first; --u) {
     int32_t pcode = 0, cc = 0, h = 0, k = 0, l = 0;
     Decode_IREFS(RA.IREFS(u, n), pcode, cc, h, k, l);
     const int32_t ivk = RA.IHKL(u, n);
     std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-    if (ivk >= 1 && ivk <= 24)
+    std::vector<int32_t> index{h, k, l, ivk};
+    // fundamental or satellite for the split sums; nuclear or magnetic for a
+    // separated phase
+    bool satellite = ivk != 0, is_nuclear = ivk == 0, is_magnetic = ivk == 1;
+    if (nmod >= 1) {
+      const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(n, u, f, H);
+      if (e == nullptr || !e->H.allocated() || e->H.size(1) != fields)
+        STOP_MESSAGE(" => Reflection " + std::to_string(u) + " of phase " + std::to_string(f) +
+                         " is not in its superspace reflection list",
+                     1);
+      index.assign(static_cast<size_t>(fields), 0);
+      satellite = false;
+      for (int32_t c = 1; c <= fields; ++c) {
+        index[static_cast<size_t>(c - 1)] = e->H(c);
+        if (c > 3 && e->H(c) != 0) satellite = true;
+      }
+      is_nuclear = e->Mag_Kind == 0 || (e->Mag_Kind == 2 && e->Harmonic == 0);
+      is_magnetic = e->Mag_Kind == 1;
+    } else if (ivk >= 1 && ivk <= 24) {
       for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, ivk, f);
+    }
     const int32_t code = std::abs(RA.ICOD(u, n));
     float gcal = 0.0f, gmag = 0.0f, half = 0.0f;
     if (RA.ICOD(u, n) == 0 && !l2) {
@@ -296,19 +352,17 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       if (mode == 1) {
         const std::string info = "  " + rt::trim(RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string());
         if (powder)
-          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a)", h, k, l, ivk,
-                    RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv, info);
+          rt::write(Listing_Unit, fmt_pw_unobs, index, RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv,
+                    info);
         else
-          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5,tr2,a)", h, k, l, ivk,
-                    RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv, info);
+          rt::write(Listing_Unit, fmt_sc_unobs, index, RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl,
+                    half, msf, miv, info);
       }
       continue;
     }
     const float sigma = RA.SIGM(u, n);
     float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
-    // a superspace reflection's kind is in the phase's reflection list, which
-    // only the cycle's statistics reach (its final list stops above)
-    const bool nuclear = separated && ivk == 0, magnetic = separated && ivk == 1;
+    const bool nuclear = separated && is_nuclear, magnetic = separated && is_magnetic;
     if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
     if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
     const bool effective = gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0;
@@ -330,7 +384,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       const float d1 = std::fabs(std::sqrt(std::max(gobs, 0.0f)) - std::sqrt(std::fabs(group_calc)));
       const float d2 = std::fabs(delta);
       sum.rf += d1, sum.rf2 += d2;
-      if (ivk != 0) sum.rf_s += d1, sum.rf2_s += d2;
+      if (satellite) sum.rf_s += d1, sum.rf2_s += d2;
       else sum.rf_f += d1, sum.rf2_f += d2;
       if (nuclear) sum.rf_n += d1, sum.rf2_n += d2;
       if (magnetic) sum.rf_m += d1, sum.rf2_m += d2;
@@ -355,7 +409,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       const float wd2 = var > 0.0f ? q * delta * delta / var : 0.0f;
       const float wg2 = var > 0.0f ? q * g2 / var : 0.0f;
       sum.wd2 += wd2, sum.wg2 += wg2;
-      if (ivk != 0) sum.wd2_s += wd2, sum.wg2_s += wg2;
+      if (satellite) sum.wd2_s += wd2, sum.wg2_s += wg2;
       else sum.wd2_f += wd2, sum.wg2_f += wg2;
       st.EXCLUSION_FLAG = "     ";
     } else {
@@ -364,7 +418,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     const float r = var > 0.0f ? delta * std::sqrt(q / var) : 0.0f;
     if (mode == 0) st.Max_Dif_Sigma = std::max(st.Max_Dif_Sigma, std::fabs(r));
     if (plot_file.is_open() && effective)
-      plot_file.Add({h, k, l, ivk}, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, gobs,
+      plot_file.Add(index, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, gobs,
                     flipping ? RA.FF(u, n) : group_calc, sigma, r);
     if (mode == 1 && flip_list) {
       if (ipow != 1) {
@@ -392,19 +446,18 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     } else if (mode == 1) {
       if (ipow == 1 || powder) {
         if (powder) {
-          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,20x,2f14.4,f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk, RA.MLT(u, n),
-                    gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv);
+          rt::write(Listing_Unit, fmt_pw_obs, index, RA.MLT(u, n), gcal, gmag, RA.FF(u, n), RA.CORR(u, n), stl, msf, miv);
           rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4,a)", gobs, group_calc, r, st.EXCLUSION_FLAG);
         } else {
-          rt::write(Listing_Unit, "(4i4,i6,13x,f13.4,f14.4,14x,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk,
-                    RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv);
+          rt::write(Listing_Unit, fmt_sc_obs, index, RA.ICOD(u, n), gcal, gmag, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half,
+                    msf, miv);
           rt::write(Listing_Unit, "(22x,2f13.4,14x,f14.4)", gobs, group_calc, r);
         }
       } else {
-        rt::write(Listing_Unit, "(4i4,i6,2f13.4,2f14.4,f12.5,a,2f14.5,tr2,6f12.5,tr2,6f12.5)", h, k, l, ivk, RA.ICOD(u, n), gobs,
-                  gcal, gmag, r, RA.CORR(u, n), st.EXCLUSION_FLAG, stl, half, msf, miv);
+        rt::write(Listing_Unit, fmt_single, index, RA.ICOD(u, n), gobs, gcal, gmag, r, RA.CORR(u, n), st.EXCLUSION_FLAG, stl,
+                  half, msf, miv);
         if (bad_unit != 0 && std::fabs(r) > 0.6f * st.Max_Dif_Sigma)
-          rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, r);
+          rt::write(bad_unit, fmt_bad, index, RA.ICOD(u, n), gobs, gcal, r);
       }
     }
     group_calc = 0.0f;

@@ -28,6 +28,8 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/structure_factors/magnetic_structure_factors.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -506,6 +508,137 @@ TEST_F(Reflection_Files, SimulationWritesTheIntegratedIntensityFile) {
   lines = File_Lines(code + ".int");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(Numbers(lines[5])[0], 2.0f);
+}
+
+// A superspace phase lists its 3 + nmod indices taken from its superspace
+// reflection list (the golden lines come from a gfortran program with the
+// same layouts): the powder member lines narrow their observed column by the
+// extra index fields, the interaction vector uses H = (h k l) + sum m_j q_j,
+// and the reflection file for plotting carries the modulation vectors.
+class Superspace_Lists : public Reflection_Files {
+ protected:
+  void SetUp() override {
+    Reflection_Files::SetUp();
+    Superspace_Phase_Store.reset();
+    auto& P = PHASE_SETTINGS;
+    P.SUPERSPACE_PHASE(1) = true;
+    P.Nvk(1) = 2;
+    P.PVK(1, 1, 1) = 0.1f;
+    P.PVK(3, 2, 1) = 0.25f;
+    P.PVK(2, 3, 1) = 0.2f;
+    auto& PPar = PHASE_PATTERN_PARAMETERS;
+    for (int32_t c = 1; c <= 3; ++c) PPar.CELL_PAR(1, c, 1) = 3.0f + static_cast<float>(c);
+    PPar.PHASE_PAR(1, 6, 1) = 1.0f / 16.0f;
+    PPar.PHASE_PAR(1, 7, 1) = 1.0f / 25.0f;
+    PPar.PHASE_PAR(1, 8, 1) = 1.0f / 36.0f;
+    REFLECTION_ARRAYS.extraSXinfo.allocate(MaxR, 1);
+    REFLECTION_ARRAYS.Mhv.allocate(3, MaxR, 1);
+  }
+  void TearDown() override {
+    Superspace_Phase_Store.reset();
+    Reflection_Files::TearDown();
+  }
+  struct Entry {
+    std::vector<int32_t> index;
+    int32_t kind = 0;
+    float fmag = 0.0f;
+    int32_t mult = 1;
+    const char* info = "";
+  };
+  // The reflections in file order; row i points to entry i of the phase's list.
+  void Superspace_Reflections(const std::vector<Refl>& refl, const std::vector<Entry>& entries) {
+    Reflections(refl);
+    auto& list = Superspace_Phase_Store.Reflections[0];
+    int32_t row = Integrated_Block_Of(1, 1).last;
+    for (const Entry& e : entries) {
+      zorl::SREFLECT_TYPE r;
+      r.H.allocate(static_cast<int32_t>(e.index.size()));
+      for (size_t c = 0; c < e.index.size(); ++c) r.H(static_cast<int32_t>(c) + 1) = e.index[c];
+      r.Mag_Kind = e.kind;
+      list.Ref.push_back(r);
+      auto& R = REFLECTION_ARRAYS;
+      R.IHKL(row, 1) = static_cast<int32_t>(list.Ref.size());
+      R.FMAG(row, 1) = e.fmag;
+      R.MLT(row, 1) = e.mult;
+      R.extraSXinfo(row, 1) = rt::fit(e.info, 60);
+      --row;
+    }
+    list.NRef = static_cast<int32_t>(list.Ref.size());
+  }
+  std::vector<std::string> Listing_Head(size_t count) {
+    rt::flush(Listing_Unit);
+    auto lines = File_Lines(code + ".out");
+    if (lines.size() > count) lines.resize(count);
+    return lines;
+  }
+  static std::vector<std::string> Golden_Lines(const std::string& name) {
+    return File_Lines(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name);
+  }
+};
+
+TEST_F(Superspace_Lists, PowderGroupWithTwoModulationVectors) {
+  JOB_NAMES.JOB_TITLE = rt::fit("Modulated test", Title_Length);
+  PATTERN_SETTINGS.Prf(1) = 1;
+  PHASE_SETTINGS.ipow(1, 1) = 2;
+  Superspace_Reflections({{1, 0, 0, 1, -1.0f, 1.0f, 5.0f, 1.0f, 0.1f}, {0, 0, 2, 1, 50.0f, 2.0f, 7.0f, 0.5f, 0.2f}},
+                         {{{1, 0, 0, 1, 0}, 0, 1.5f, 2, "sat A"}, {{0, 0, 2, 0, -1}, 0, 2.0f, 4, "sat B"}});
+  const float msf[6] = {0.5f, -0.25f, 0.0f, 1.0f, 0.75f, 0.0f};
+  for (int32_t i = 1; i <= 6; ++i) Set_Mhv_Value(i, MaxR - 1, 1, msf[i - 1]);
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  EXPECT_EQ(Listing_Head(5), Golden_Lines("superspace_powder.txt"));
+  EXPECT_EQ(File_Lines(code + ".prf"), Golden_Lines("superspace_powder_prf.txt"));
+}
+
+TEST_F(Superspace_Lists, CrystalListsAndBadReflectionFile) {
+  // one line per reflection with three modulation indices, then the bad file
+  Superspace_Reflections({{1, 1, 0, 1, 30.0f, 1.0f, 10.0f}}, {{{1, 1, 0, 1, -1, 2}}});
+  code = "ssjob";
+  JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+  WRITE_REFLECTIONS(1, 1, 0, 1);  // the largest weighted difference, 10
+  rt::close(Listing_Unit);
+  rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  EXPECT_EQ(Listing_Head(3), Golden_Lines("superspace_crystal.txt"));
+  EXPECT_EQ(File_Lines(code + "_bad_refl.hkl"), Golden_Lines("superspace_crystal_bad.txt"));
+  TearDown();
+
+  // groups (iPow 1) with two modulation indices
+  SetUp();
+  PHASE_SETTINGS.ipow(1, 1) = 1;
+  Superspace_Reflections({{1, 0, 0, 1, -1.0f, 1.0f, 5.0f, 1.0f, 0.1f}, {0, 1, 1, 1, 40.0f, 4.0f, 6.0f, 1.0f, 0.15f}},
+                         {{{1, 0, 0, 1, 0}}, {{0, 1, 1, -1, 1}}});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  EXPECT_EQ(Listing_Head(5), Golden_Lines("superspace_groups.txt"));
+
+  // an entry outside the phase's list stops the list with the reflection named
+  REFLECTION_ARRAYS.IHKL(MaxR - 1, 1) = 7;
+  EXPECT_THROW(WRITE_REFLECTIONS(1, 1, 1, 1), rt::Stop);
+}
+
+// Statistics: satellites are the reflections with a non-zero modulation
+// index (IHKL is a list position, not a vector number), and a separated
+// superspace phase splits nuclear and magnetic by the entry's kind.
+TEST_F(Superspace_Lists, SatellitesAndKindsOfTheStatistics) {
+  PHASE_SETTINGS.Jbt(1) = 10;
+  Superspace_Reflections({{1, 0, 0, 1, 16.0f, 1.0f, 8.0f}, {0, 0, 1, 1, 36.0f, 1.0f, 8.0f}, {0, 1, 0, 1, 25.0f, 1.0f, 8.0f}},
+                         {{{1, 0, 0, 0, 0}, 0}, {{0, 0, 1, 1, 0}, 1}, {{0, 1, 0, 0, -1}, 2}});
+  PHASE_SETTINGS.SumF2_Fund(1, 1) = 16.0f, PHASE_SETTINGS.SumF_Fund(1, 1) = 4.0f;
+  PHASE_SETTINGS.SumF2_Sat(1, 1) = 61.0f, PHASE_SETTINGS.SumF_Sat(1, 1) = 11.0f;
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::flush(Summary_Unit);
+  const auto sum = File_Lines(code + ".sum");
+  const auto value = [&](const std::string& text) {
+    for (const std::string& l : sum)
+      if (l.rfind(text, 0) == 0) return std::stof(l.substr(text.size()));
+    ADD_FAILURE() << "no line " << text;
+    return -1.0f;
+  };
+  // Gcal 16 each: the fundamental (1 0 0) fits exactly, the satellites miss by 20 and 9
+  EXPECT_FLOAT_EQ(value(" =>    RF2 - fundamental reflections: "), 0.0f);
+  EXPECT_FLOAT_EQ(value(" =>    RF2 - satellite   reflections: "), 47.5f);
+  // kind 0 and kind 2 without the second flag are nuclear; kind 1 magnetic
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.R_MAGNETIC(1, 1), 100.0f * 2.0f / 6.0f);
+  EXPECT_FLOAT_EQ(PHASE_PATTERN_PARAMETERS.R_NUCLEAR(1, 1), 100.0f * 1.0f / 9.0f);
 }
 
 }  // namespace
