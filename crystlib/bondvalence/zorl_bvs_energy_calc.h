@@ -19,6 +19,8 @@
 #include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/math/zorl_array_views.h"
 #include "crystlib/math/zorl_math_general.h"
+#include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "runtime/array.h"
 
 namespace zorl {
@@ -100,5 +102,33 @@ void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t>
 // Cell_Atom_Count sites Cell_Coords of a cell (Cr_Orth_cel, volume) by the
 // Ewald method (alpha 0.4 1/A, cut-offs 12 A and 4 1/A). No sites: 0.
 void Ewald_Energy(const RealMat3& cr_orth_cel, float volume, const ATOMS_CELL_TYPE& sites, double& energy);
+
+// ---------------------------------------------------------------------------
+// Formal charges from the structure alone
+// ---------------------------------------------------------------------------
+
+// Written only by SET_FORMAL_CHARGES: the flag is cleared on entry, the
+// message (150 characters) kept until a new failure replaces it.
+using Charges_Error_State_Type = Math_Error_State_Type;
+inline Charges_Error_State_Type Charges_Error_State;
+
+// Valence combinations (cells times mixed-valence elements) beyond which the
+// exhaustive search is refused with a message naming the count.
+inline constexpr int64_t Max_Charge_Combinations = 1000000;
+// The author credit of the banner line.
+inline constexpr const char* Formal_Charges_Credit = "Morvelan crystallographic library";
+
+// Charges of every atom of A from its space group and cell: the elements,
+// the cation/anion role of every atom from its nearest neighbour (within
+// 4 A; Coordination_Table is refilled and left filled) and the
+// electronegativities, the neutral combinations of the oxidation states of
+// the tables (or a mixed valence of one transition or rare-earth element),
+// ranked by penalty and Ewald energy; the mean of the equivalent best
+// solutions is written to Charge, and Chem_Symbol and Z are normalised.
+// Every step is listed on lun (default 6). epsg (default 0.01) is the
+// comparison tolerance while orbits are generated; the caller's comes back
+// at the end. Failures: Charges_Error_State, charges left as they were.
+void SET_FORMAL_CHARGES(const SPACE_GROUP_TYPE& spg, const CELL_TYPE& cell, ATOM_LIST_TYPE& A,
+                        std::optional<float> epsg = std::nullopt, std::optional<int32_t> lun = std::nullopt);
 
 }  // namespace zorl

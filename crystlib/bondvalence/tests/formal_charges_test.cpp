@@ -1,0 +1,319 @@
+// Formal charges from the structure alone: rock salt (one integer
+// solution, the listing tables), an iron oxide whose iron needs a mixed
+// valence, a noble gas, the trivial cases and every failure with the
+// tolerance restored, coinciding atoms sharing a site, symbols of one
+// element in two cases, the reduction above 100 solutions, neutrality of
+// every result and penalties that do not depend on the thread count.
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystlib/bondvalence/zorl_bond_valence_data.h"
+#include "crystlib/bondvalence/zorl_bvs_energy_calc.h"
+#include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_math_general.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace zorl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Placed_Atom {
+  const char* label;
+  const char* symbol;
+  float x, y, z;
+  int32_t mult;
+  float occ;
+};
+
+struct Structure {
+  SPACE_GROUP_TYPE spg;
+  CELL_TYPE cell;
+  ATOM_LIST_TYPE atoms;
+};
+
+Structure make(const char* group, RealVec3 lengths, RealVec3 angles, const std::vector<Placed_Atom>& atoms) {
+  Structure s;
+  Set_SpaceGroup(group, s.spg);
+  Cell_Metrics_Setup(lengths, angles, s.cell);
+  s.atoms.Num_Atoms = static_cast<int32_t>(atoms.size());
+  s.atoms.Atoms.allocate(std::max<int32_t>(s.atoms.Num_Atoms, 1));
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    ATOM_TYPE& a = s.atoms.Atoms(static_cast<int32_t>(i + 1));
+    Init_Atom(a);
+    a.Label = rt::fit(atoms[i].label, 20);
+    a.Chem_Symbol = rt::fit(atoms[i].symbol, 2);
+    a.X = RealVec3{atoms[i].x, atoms[i].y, atoms[i].z};
+    a.Mult = atoms[i].mult;
+    a.Occ = atoms[i].occ;
+    a.Charge = 9.0f;  // a value no result has
+  }
+  return s;
+}
+
+const RealVec3 Right{90.0f, 90.0f, 90.0f};
+
+Structure rock_salt(float na_occ = 1.0f) {
+  return make("F m -3 m", {5.64f, 5.64f, 5.64f}, Right,
+              {{"Na", "Na", 0, 0, 0, 4, na_occ}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+}
+
+class Formal_Charges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zorl_charges_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Charges_Error_State.reset();
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    Deallocate_Coordination_Table();
+    reset_bond_valence_data();
+  }
+  // Runs the operation with its listing on a file; the listing's lines,
+  // trailing blanks removed (has and after compare without leading ones).
+  std::vector<std::string> run(Structure& s, std::optional<float> epsg = std::nullopt) {
+    const int32_t lun = 83;
+    const std::string path = (dir / "charges.txt").string();
+    rt::open(lun, rt::Open{.file = path, .status = rt::Status::Replace});
+    SET_FORMAL_CHARGES(s.spg, s.cell, s.atoms, epsg, lun);
+    rt::close(lun);
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) lines.push_back(rt::trim(l));
+    return lines;
+  }
+  static std::string bare(const std::string& l) { return rt::trim(rt::adjustl(l)); }
+  static bool has(const std::vector<std::string>& v, const std::string& t) {
+    return std::any_of(v.begin(), v.end(), [&](const std::string& l) { return bare(l) == t; });
+  }
+  // The n lines that follow the first line equal to head.
+  static std::vector<std::string> after(const std::vector<std::string>& v, const std::string& head, size_t n) {
+    auto it = std::find_if(v.begin(), v.end(), [&](const std::string& l) { return bare(l) == head; });
+    if (it == v.end()) return {};
+    std::vector<std::string> out;
+    for (++it; it != v.end() && out.size() < n; ++it) out.push_back(bare(*it));
+    return out;
+  }
+  static float neutrality(const Structure& s) {
+    float q = 0.0f;
+    for (int32_t i = 1; i <= s.atoms.Num_Atoms; ++i) q += s.atoms.Atoms(i).Occ * s.atoms.Atoms(i).Charge;
+    return q;
+  }
+  fs::path dir;
+};
+
+TEST_F(Formal_Charges, RockSaltOneIntegerSolutionAndItsListing) {
+  Structure s = rock_salt();
+  const auto out = run(s);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  EXPECT_EQ(s.atoms.Atoms(1).Charge, 1.0f);
+  EXPECT_EQ(s.atoms.Atoms(2).Charge, -1.0f);
+  EXPECT_EQ(s.atoms.Atoms(1).Z, 11);
+  // Banner, group, census, neighbours, roles, valences and solutions as
+  // the listing lays them out.
+  const std::vector<std::string> head(out.begin(), out.begin() + 17);
+  EXPECT_EQ(head, (std::vector<std::string>{"", "", "             ============================",
+                                            "             ====== FORMAL CHARGES ======",
+                                            "             ============================",
+                                            "    ***********************************************",
+                                            "    *  Formal charges from  *.cfl or *.cif files  *",
+                                            "    ***********************************************",
+                                            "      (Morvelan crystallographic library - OXN, version: July 2018)", "",
+                                            "", "", "    Space Group Number: 225", "    Space Group Symbol: F m -3 m", "",
+                                            " => Number of elements found:  2", ""}));
+  EXPECT_EQ(after(out, "Anion candidates", 4),
+            (std::vector<std::string>{"----------------", "Na           YES", "Cl           YES", "----------------"}));
+  EXPECT_EQ(after(out, "First neighbor distance", 4),
+            (std::vector<std::string>{"-----------------------", "Na    Cl          2.820", "Cl    Na          2.820",
+                                      "-----------------------"}));
+  EXPECT_EQ(after(out, "Anions / Cations", 3), (std::vector<std::string>{"----------------", "Na        CATION", "Cl         ANION"}));
+  EXPECT_EQ(after(out, "Ion, Usual / (Reported) valences", 3),
+            (std::vector<std::string>{"----------------------------------------------", "Na    1", "Cl   -1"}));
+  EXPECT_TRUE(has(out, "1 solutions found"));
+  EXPECT_TRUE(has(out, "1 solutions with usual formal charges (penalty = 0)"));
+  const std::string dash(39, '-');  // nine per element and 21
+  EXPECT_EQ(after(out, dash, 4), (std::vector<std::string>{"Na       Cl  Energy (eV/atom) Penalty", dash,
+                                                            "1.00    -1.00           -4.462        0", dash}));
+  EXPECT_FALSE(has(out, "No solution found with integer valences"));
+  EXPECT_FALSE(has(out, "=> WARNING: Non-integer valences found"));
+}
+
+TEST_F(Formal_Charges, IronOxideTakesAMixedValence) {
+  // Iron on 3/4 of its sites: 0.75 v - 2 vanishes for no integer v.
+  Structure s = make("F m -3 m", {4.30f, 4.30f, 4.30f}, Right,
+                     {{"Fe", "Fe", 0, 0, 0, 4, 0.75f}, {"O", "O", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+  const auto out = run(s);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  EXPECT_NEAR(s.atoms.Atoms(1).Charge, 8.0f / 3.0f, 1.0e-5);
+  EXPECT_EQ(s.atoms.Atoms(2).Charge, -2.0f);
+  EXPECT_NEAR(neutrality(s), 0.0f, 1.0e-4);
+  EXPECT_TRUE(has(out, "No solution found with integer valences"));
+  EXPECT_TRUE(has(out, "Trying solutions with non-integer valences (mixed valence)"));
+  // Every cation valence of iron (1..6) gives the same mixed solution;
+  // oxygen keeps -2 only.
+  EXPECT_TRUE(has(out, "6 solutions found"));
+  EXPECT_TRUE(has(out, "0 solutions with usual formal charges (penalty = 0)"));
+  EXPECT_TRUE(has(out, "6 equivalent solutions found."));
+  EXPECT_TRUE(has(out, "final solution = average of equivalent solutions"));
+  EXPECT_TRUE(has(out, "=> WARNING: Non-integer valences found"));
+  EXPECT_EQ(after(out, "Ion, Usual / (Reported) valences", 3)[2], "O    -2");
+}
+
+TEST_F(Formal_Charges, NobleGasTakesValenceZero) {
+  Structure s = make("P 4/m m m", {4.0f, 4.0f, 3.0f}, Right,
+                     {{"Na", "Na", 0, 0, 0.5f, 1, 1.0f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 1, 1.0f},
+                      {"Ar", "Ar", 0.5f, 0.5f, 0, 1, 1.0f}});
+  const auto out = run(s);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  EXPECT_EQ(s.atoms.Atoms(1).Charge, 1.0f);
+  EXPECT_EQ(s.atoms.Atoms(2).Charge, -1.0f);
+  EXPECT_EQ(s.atoms.Atoms(3).Charge, 0.0f);
+  EXPECT_TRUE(has(out, "Ar            NO"));
+  EXPECT_TRUE(has(out, "Ar    0"));  // usual: its 8-state row holds zeros
+  EXPECT_TRUE(has(out, "1 solutions with usual formal charges (penalty = 0)"));
+}
+
+TEST_F(Formal_Charges, TrivialCasesAndFailures) {
+  struct Case {
+    const char* what;
+    Structure s;
+    std::string message;  // empty: no failure
+    std::string line;     // a line the listing must hold
+    float charge;         // of atom 1 afterwards
+  };
+  std::vector<Case> cases;
+  cases.push_back({"one element", make("I m -3 m", {2.87f, 2.87f, 2.87f}, Right, {{"Fe", "Fe", 0, 0, 0, 2, 1.0f}}), "",
+                   "=> This is an element. All charges are have been set to zero", 0.0f});
+  cases.push_back({"no candidate",
+                   make("P m -3 m", {4.0f, 4.0f, 4.0f}, Right,
+                        {{"Mg", "Mg", 0, 0, 0, 1, 1.0f}, {"Ar", "Ar", 0.5f, 0.5f, 0.5f, 1, 1.0f}}),
+                   "", "=> No anions candidates have been found", 0.0f});
+  cases.push_back({"empty list", make("P 1", {4.0f, 4.0f, 4.0f}, Right, {}), "", "All charges have been set to zero", 0.0f});
+  cases.push_back({"wrong multiplicity",
+                   make("F m -3 m", {5.64f, 5.64f, 5.64f}, Right,
+                        {{"Na", "Na", 0, 0, 0, 1, 1.0f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 4, 1.0f}}),
+                   "Error in multiplicities. Check space group (or increase epsg)", "", 9.0f});
+  cases.push_back({"no neighbour",
+                   make("P 1", {20.0f, 20.0f, 20.0f}, Right,
+                        {{"Na", "Na", 0, 0, 0, 1, 1.0f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 1, 1.0f}}),
+                   " => Error! Coordination for atom: Na is zero. Increase Dmax!", "", 9.0f});
+  cases.push_back({"anion pair",
+                   make("P 1", {10.0f, 10.0f, 10.0f}, Right,
+                        {{"O1", "O", 0, 0, 0, 1, 1.0f}, {"O2", "O", 0.12f, 0, 0, 1, 1.0f},
+                         {"Na", "Na", 0.30f, 0, 0, 1, 1.0f}}),
+                   " => Error in first-neighbor:  Cation-Cation or Anion-Anion first-neighbor pairs have been found",
+                   "=> Error! The pair O1-O2 is an ANION-ANION pair", 9.0f});
+  cases.push_back({"no transition element",
+                   make("F m -3 m", {5.64f, 5.64f, 5.64f}, Right,
+                        {{"Na", "Na", 0, 0, 0, 4, 0.5f}, {"Cl", "Cl", 0.5f, 0.5f, 0.5f, 4, 1.0f}}),
+                   " => No transition / earth-rare ion found. Unable to set charges", "", 9.0f});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Charges_Error_State.set("an earlier failure");
+    const float before = Get_Epsilon();
+    const auto out = run(c.s, 0.002f);
+    EXPECT_EQ(Get_Epsilon(), before);
+    EXPECT_EQ(Charges_Error_State.error, !c.message.empty());
+    if (!c.message.empty()) {
+      EXPECT_EQ(rt::trim(Charges_Error_State.message), rt::trim(c.message));
+      // The listing names no failure of its own.
+      EXPECT_FALSE(has(out, rt::trim(rt::adjustl(c.message))));
+    } else {
+      EXPECT_EQ(rt::trim(Charges_Error_State.message), "an earlier failure");  // kept, flag cleared
+    }
+    if (!c.line.empty()) { EXPECT_TRUE(has(out, c.line)); }
+    if (c.s.atoms.Num_Atoms > 0) { EXPECT_EQ(c.s.atoms.Atoms(1).Charge, c.charge); }
+  }
+}
+
+TEST_F(Formal_Charges, CoincidingAtomsShareASiteAndSymbolsAreNormalised) {
+  // Na and K each on half of the cation positions, both written oddly.
+  Structure s = make("F m -3 m", {5.64f, 5.64f, 5.64f}, Right,
+                     {{"Na", "NA", 0, 0, 0, 4, 0.5f}, {"K", "k", 0, 0, 0, 4, 0.5f}, {"Cl", "cl", 0.5f, 0.5f, 0.5f, 4, 1.0f},
+                      {"Na2", "na", 0, 0, 0, 4, 0.0f}});
+  const auto out = run(s);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  EXPECT_EQ(s.atoms.Atoms(1).Chem_Symbol, "Na");
+  EXPECT_EQ(s.atoms.Atoms(2).Chem_Symbol, "K ");
+  EXPECT_EQ(s.atoms.Atoms(3).Chem_Symbol, "Cl");
+  EXPECT_TRUE(has(out, "=> Number of elements found:  3"));
+  EXPECT_EQ(s.atoms.Atoms(1).Charge, 1.0f);
+  EXPECT_EQ(s.atoms.Atoms(2).Charge, 1.0f);
+  EXPECT_EQ(s.atoms.Atoms(3).Charge, -1.0f);
+  EXPECT_EQ(s.atoms.Atoms(4).Charge, 1.0f);
+  // The shared site carries +1: the energy is that of rock salt.
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& l) {
+    return l.find("-4.462        0") != std::string::npos;
+  })) << "rock-salt energy";
+}
+
+// Six transition metals sharing the cation site: far more than 100 neutral
+// combinations; only those of minimum penalty reach the energies, and the
+// penalties are the same whatever the number of threads.
+TEST_F(Formal_Charges, ManySolutionsAreReducedAndThreadsDoNotMatter) {
+  auto structure = []() {
+    const float o = 1.0f / 6.0f;
+    return make("F m -3 m", {4.2f, 4.2f, 4.2f}, Right,
+                {{"Ti", "Ti", 0, 0, 0, 4, o}, {"V", "V", 0, 0, 0, 4, o}, {"Cr", "Cr", 0, 0, 0, 4, o},
+                 {"Mn", "Mn", 0, 0, 0, 4, o}, {"Co", "Co", 0, 0, 0, 4, o}, {"Ni", "Ni", 0, 0, 0, 4, o},
+                 {"O", "O", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+  };
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  Structure one = structure();
+  const auto out1 = run(one);
+  omp_set_num_threads(8);
+  Structure eight = structure();
+  const auto out8 = run(eight);
+  omp_set_num_threads(saved);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  EXPECT_EQ(out1, out8);
+  EXPECT_TRUE(has(out1, "number of solutions too large"));
+  EXPECT_TRUE(has(out1, "work only with solutions with the minimum penalty"));
+  EXPECT_NEAR(neutrality(one), 0.0f, 1.0e-4);
+  // Every solution in the table has the one minimum penalty.
+  const auto table = after(out1, "Ti       V        Cr       Mn       Co       Ni       O   Energy (eV/atom) Penalty", 500);
+  ASSERT_GE(table.size(), 3u) << [&] {
+    std::string all;
+    for (const auto& l : out1) all += l + "\n";
+    return all;
+  }();
+  int rows = 0;
+  std::string first;
+  for (size_t i = 1; i < table.size() && table[i][0] != '-'; ++i, ++rows) {
+    const std::string p = table[i].substr(table[i].find_last_of(' ') + 1);
+    if (first.empty()) first = p;
+    EXPECT_EQ(p, first) << table[i];
+  }
+  EXPECT_GT(rows, 0);
+}
+
+// Nine metals of 4 to 7 cation valences each: 3628800 combinations, beyond
+// the limit; refused before any table is made, charges as they were.
+TEST_F(Formal_Charges, TooManyCombinationsAreRefused) {
+  const float o = 1.0f / 9.0f;
+  Structure s = make("F m -3 m", {4.2f, 4.2f, 4.2f}, Right,
+                     {{"Ti", "Ti", 0, 0, 0, 4, o}, {"V", "V", 0, 0, 0, 4, o}, {"Cr", "Cr", 0, 0, 0, 4, o},
+                      {"Mn", "Mn", 0, 0, 0, 4, o}, {"Co", "Co", 0, 0, 0, 4, o}, {"Ni", "Ni", 0, 0, 0, 4, o},
+                      {"Fe", "Fe", 0, 0, 0, 4, o}, {"Mo", "Mo", 0, 0, 0, 4, o}, {"W", "W", 0, 0, 0, 4, o},
+                      {"O", "O", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+  const auto out = run(s);
+  EXPECT_TRUE(Charges_Error_State.error);
+  EXPECT_EQ(rt::trim(Charges_Error_State.message),
+            " => 3628800 valence combinations exceed the limit of 1000000. Unable to set charges");
+  EXPECT_FALSE(has(out, "=> Computing energies..."));
+  EXPECT_EQ(s.atoms.Atoms(1).Charge, 9.0f);
+}
+
+}  // namespace
+}  // namespace zorl
