@@ -298,6 +298,8 @@ void Write_Magnetic_Group_Cif(int32_t n, int32_t offset) {
         for (int32_t c = 1; c <= 3; ++c) largest = std::max(largest, std::fabs(PH().Mom_Cryst(c, magnetic, n)));
       continue;
     }
+    // slot 12 holding 2 marks a moment given in spherical form (modulus, phi, theta)
+    if (std::fabs(ATOM_ARRAYS.ATOM_PAR(k, 12) - 2.0f) < 1.0e-4f) EXPUT_MOD.Spherical_Moment_Seen = true;
     const int32_t components = EXPUT_MOD.Spherical_Moment_Seen ? 1 : 3;
     for (int32_t c = 1; c <= components; ++c) largest = std::max(largest, std::fabs(ATOM_ARRAYS.ATOM_PAR(k, 5 + c)));
   }

@@ -438,6 +438,17 @@ TEST_F(Output_Magnetic_Test, MagneticCifOfAShubnikovPhase) {
   EXPECT_TRUE(Has_Line(Lines("job1.vesta"), "VECTS     1.00000"));
   ph.VECTOR_MODES.deallocate();
   ph.SCALAR_MODES.deallocate();
+
+  // A crystal-and-magnetic phase whose atom gives its moment in spherical
+  // form (slot 12 holds 2): the modulus alone scales the arrows (1.5 / 2),
+  // not the angles 120 and 30 beside it.
+  ph.Jbt(1) = 10;
+  ph.Isy(1) = 2;
+  EXPUT_MOD.Spherical_Moment_Seen = false;
+  at.ATOM_PAR(1, 6) = 2.0f, at.ATOM_PAR(1, 7) = 120.0f, at.ATOM_PAR(1, 8) = 30.0f, at.ATOM_PAR(1, 12) = 2.0f;
+  Write_Structure_Files(1);
+  EXPECT_TRUE(Has_Line(Lines("job1.vesta"), "VECTS     0.75000"));
+  EXPECT_TRUE(EXPUT_MOD.Spherical_Moment_Seen);
 }
 
 
