@@ -103,6 +103,17 @@ void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t>
 // Ewald method (alpha 0.4 1/A, cut-offs 12 A and 4 1/A). No sites: 0.
 void Ewald_Energy(const RealMat3& cr_orth_cel, float volume, const ATOMS_CELL_TYPE& sites, double& energy);
 
+// Costs in percent of a structure prepared by Set_Species_List and
+// Set_BVS_Table, over the neighbours of Coordination_Table (filled for the
+// atoms of A in the same order): the weighted mean absolute (or, rms_form,
+// root-mean-square) deviation of the bond-valence sums from |charge|, per
+// atom in the cell. BVS_Cost skips atoms whose Free_Vars(5) exceeds 0.01
+// and gives the short-range repulsion of like ions; BVS_Coulomb_Cost adds
+// their Coulomb term. Both store in Free_Vars(3) of every atom processed the
+// summed occupancy of its bonded counter-ions. Total_Atoms 0: cost 0.
+void BVS_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float* repulsion = nullptr, bool rms_form = false);
+void BVS_Coulomb_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float& coulomb_repulsion);
+
 // ---------------------------------------------------------------------------
 // Formal charges from the structure alone
 // ---------------------------------------------------------------------------
