@@ -445,10 +445,11 @@ void Special_Reflections_Listing(const Pair& q) {
   const int32_t nsp = pp.Nsp_Ref(q.ph, q.pat);
   const Special_Reflection_Table_Type& t = Special_Reflection_Table;
   if (nsp <= 0 || t.Index.empty() || q.ph > t.Phases || q.pat > t.Patterns) return;
-  // The table keeps four indices per reflection: h, k, l and the
-  // propagation-vector number, or a single modulation index.
+  // h, k, l and the propagation-vector number, or the 1 to 3 modulation
+  // indices of a superspace phase (the control-file reader refuses more).
   const int32_t d = PHASE_SETTINGS.SUPERSPACE_PHASE(q.ph) ? PHASE_SETTINGS.Nvk(q.ph) : 0;
-  if (d > 1) Stop_Step_Not_Available("The special reflections of a phase with several modulation vectors");
+  if (d < 0 || d > 3 || 3 + d > Special_Reflection_Table_Type::Columns) return;
+  const int32_t fields = d >= 1 ? 3 + d : 4;
   int32_t before = 0;
   for (int32_t p = 1; p < q.ph; ++p) before += std::max(0, pp.Nsp_Ref(p, q.pat));
   const int32_t base = PHASE_SETTINGS.Last_Named_Slot(q.ph);
@@ -458,7 +459,7 @@ void Special_Reflections_Listing(const Pair& q) {
     if (first + 4 > Max_Phase_Slots) break;
     Special_Reflection_Row r;
     const int32_t* index = &t.Index[t.at(1, k, q.ph, q.pat)];
-    r.indices.assign(index, index + 4);
+    r.indices.assign(index, index + fields);
     for (int32_t s = first; s <= first + 4; ++s) {
       r.values.push_back(q.value(s));
       r.values.push_back(q.sigma(s));

@@ -1124,6 +1124,42 @@ TEST_F(End_Of_Cycle_Test, SharedCellParameterKeepsTheFirstPhasesCell) {
   EXPECT_NEAR(r.SVALX(1), sigma, 0.01f * sigma);
 }
 
+// A superspace phase with two or three modulation vectors lists the 3 + d
+// indices the control file gave for each special reflection.
+TEST_F(End_Of_Cycle_Test, SpecialReflectionsOfSeveralModulationVectors) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.Nsp_Ref(Ph, Pat) = 1;
+  PHASE_SETTINGS.SUPERSPACE_PHASE(Ph) = true;
+  Special_Reflection_Table_Type& t = Special_Reflection_Table;
+  t.rows(1);
+  const int32_t row[6] = {1, 0, 2, -1, 1, 2};
+  std::copy_n(row, 6, &t.Index[t.at(1, 1, Ph, Pat)]);
+  const int32_t base = PHASE_SETTINGS.Last_Named_Slot(Ph);
+  for (int32_t s = base + 1; s <= base + 5; ++s) pp.PHASE_PAR(Ph, s, Pat) = 0.01f * static_cast<float>(s - base);
+  struct Case {
+    int32_t d;
+    const char* head;
+    const char* line;
+  } cases[] = {
+      {2, "   h   k   l   m   n      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma     Del_U/sig1    Sigma     Del_Y/gam2    Sigma",
+       "   1   0   2  -1   1     0.01000     0.00000     0.02000     0.00000     0.03000     0.00000     0.04000     0.00000     0.05000     0.00000"},
+      {3, "   h   k   l   m   n   p      D-HG^2      Sigma       D-HL       Sigma       Shift       Sigma     Del_U/sig1    Sigma     Del_Y/gam2    Sigma",
+       "   1   0   2  -1   1   2     0.01000     0.00000     0.02000     0.00000     0.03000     0.00000     0.04000     0.00000     0.05000     0.00000"},
+  };
+  for (const Case& c : cases) {
+    PHASE_SETTINGS.Nvk(Ph) = c.d;
+    Reopen_Reports();
+    Begin_Shift_Records();
+    UPDATE_PROFILE_PARAMETERS(Pat, Ph, true, false);
+    const auto out = Lines(Listing_Unit);
+    const auto at = std::find(out.begin(), out.end(), " => Parameters of special reflections selected by the user:");
+    ASSERT_NE(at, out.end()) << c.d;
+    ASSERT_LT(at + 2, out.end());
+    EXPECT_EQ(*(at + 1), c.head);
+    EXPECT_EQ(*(at + 2), c.line);
+  }
+}
+
 TEST(Special_Reflections_Layout, SuperspaceIndicesOnATimeOfFlightPattern) {
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("special_tof_" + std::to_string(::getpid()))).string();
