@@ -56,6 +56,10 @@ void Slots_Of(int32_t n, int32_t nph, Visit visit) {
   for (int32_t k = 1; k <= Global_Slots; ++k) visit(s.PATTERN_PAR_NUM(k, n), Global, 0);
   for (int32_t f = 1, offset = 0; f <= nph; offset += PHASE_SETTINGS.Nat(f), ++f) {
     for (int32_t k = 1; k <= Phase_Slots; ++k) visit(pp.PHASE_PAR_NUM(f, k, n), k == 12 || k == 13 ? Intensity : Profile, f);
+    // The triples of further profile parameters: the components of the
+    // phase's propagation vectors.
+    for (int32_t v = 1; v <= std::min(PHASE_SETTINGS.Nvk(f), 24); ++v)
+      for (int32_t c = 1; c <= 3; ++c) visit(PHASE_SETTINGS.PVK_PARNUM(c, v, f), Further_Profile, f);
     for (int32_t a = offset + 1; a <= offset + PHASE_SETTINGS.Nat(f); ++a)
       for (int32_t k = 1; k <= Atom_Slots; ++k) visit(ATOM_ARRAYS.ATOM_NUM(a, k), Intensity, f);
   }
@@ -116,7 +120,8 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
 
   // 3. Reflections and their effective numbers.
   int32_t rows = 0;
-  for (int32_t f = 1; f <= nph; ++f) rows += pp.NREF_PHASE(f, n);
+  for (int32_t f = 1; f <= nph; ++f)
+    if (!PHASE_SETTINGS.PHASE_EXCLUDED(f)) rows += pp.NREF_PHASE(f, n);
   rows = std::min<int32_t>(rows, R.REFS.allocated() ? static_cast<int32_t>(R.REFS.ubound(1)) : 0);
   auto decode = [&](int32_t j, int32_t& phase, int32_t& kind) {
     int32_t h = 0, k = 0, l = 0;
@@ -130,7 +135,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
     int32_t f = 0, kind = 0;
     decode(r, f, kind);
     if (kind != 1 || f < 1 || f > nph) continue;
-    const float fw = R.REFS(r, 1, n), xr = Corrected_Reflection_Position(n, f, r), range = s.Wdt(n) * fw;
+    const float fw = R.REFS(r, 1, n), xr = Corrected_Reflection_Position(n, f, r), range = s.Wdt(n) * s.EXCL_WIDEN(n) * fw;
     bool skip = false;
     for (int32_t x = 1; x <= std::min(s.Nex(n), 30) && !skip; ++x)
       skip = xr >= s.LowT(x, n) - range && xr <= s.HighT(x, n) + range;

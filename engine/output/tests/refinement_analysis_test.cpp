@@ -1,0 +1,65 @@
+// The analysis of the refinement of a pattern on the small refined problem:
+// the classes of the refined parameters, the reflections it counts near an
+// excluded region, and the reflections of a phase the codes leave out.
+#include "engine/output/refinement_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/output/tests/output_test_support.h"
+#include "engine/run/refined_parameter_arrays.h"
+
+namespace brovenix::testing {
+namespace {
+
+class Analysis_Test : public Output_Test {
+ protected:
+  // The summary after the analysis of pattern 1 with nrefined parameters.
+  static std::vector<std::string> Analysis(int32_t nrefined) {
+    ANALYSIS_REFINEMENT(1, RUN_ARRAYS.Nph, nrefined);
+    return Lines("job.sum");
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+      if (l == text) return true;
+    return false;
+  }
+};
+
+// A refined component of a propagation vector is a profile parameter (the
+// triples of further profile parameters are searched with the phase slots).
+TEST_F(Analysis_Test, PropagationVectorComponentIsAProfileParameter) {
+  PHASE_SETTINGS.Nvk(1) = 1;
+  PHASE_SETTINGS.PVK_PARNUM(3, 1, 1) = 1;
+  const auto sum = Analysis(1);
+  EXPECT_TRUE(Has(sum, "                Number of profile refined parameters:      1"));
+  EXPECT_TRUE(Has(sum, "    Number of intensity-affecting refined parameters:      0"));
+  EXPECT_FALSE(Has(sum, " => WARNING!!!  Parameter:    1 -> correlation of distinct kind"));
+}
+
+// A reflection beside an excluded region is left out only as far as the
+// peak base times the pattern's widening factor of the excluded regions
+// reaches (no widening unless the control file asks for it).
+TEST_F(Analysis_Test, ExcludedRegionReachesAsFarAsItsWideningFactor) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nex(1) = 1;
+  s.LowT(1, 1) = 30.5f;  // 0.5 degrees above the reflection; Wdt x FWHM = 1.6
+  s.HighT(1, 1) = 31.0f;
+  const std::string one = " => Total number of \"independent\" reflections:      1";
+  EXPECT_TRUE(Has(Analysis(1), one));
+  s.EXCL_WIDEN(1) = 1.0f;
+  rt::close(Summary_Unit);
+  rt::open(Summary_Unit, rt::Open{.file = "job.sum", .status = rt::Status::Replace});
+  EXPECT_TRUE(Has(Analysis(1), " => Total number of \"independent\" reflections:      0"));
+}
+
+// The reflections looked at are those of the phases the codes keep.
+TEST_F(Analysis_Test, ReflectionsOfAnExcludedPhaseAreNotCounted) {
+  PHASE_SETTINGS.PHASE_EXCLUDED(1) = true;
+  EXPECT_TRUE(Has(Analysis(1), " => Total number of \"independent\" reflections:      0"));
+}
+
+}  // namespace
+}  // namespace brovenix::testing
