@@ -57,6 +57,21 @@ struct POINT_LIST_TYPE {
 void Init_Point_List(int32_t n, POINT_LIST_TYPE& list, int32_t& error);
 void Deallocate_Point_List(POINT_LIST_TYPE& list);
 
+// The points of input (old fractional coordinates) in the cell whose axis i
+// has the old components M(i, :), with the new origin o: v = M^-T (x - o),
+// reduced into [0, 1), every translation of the box spanned by the new
+// cell's corners tried, one point per class modulo the new lattice, in the
+// order found, labelled "<label>_<n>" without blanks (a long label is cut so
+// that the number fits). The caller sizes output (Init_Point_List); its Tags
+// are not touched. status 0; 1 when M is singular (output untouched); 2 when
+// output is full (Num_Points the points stored so far).
+void Transform_Point_List(const RealMat3& M, const RealVec3& origin, const POINT_LIST_TYPE& input,
+                          POINT_LIST_TYPE& output, int32_t& status);
+// Tags(i) = orbit number of point i under the group's Multip operators
+// (orbits numbered by their first point; equal modulo the lattice of the
+// group's letter). Every tag is cleared first.
+void Assign_Point_Orbits(const SPACE_GROUP_TYPE& group, POINT_LIST_TYPE& points);
+
 // ---- Distances and angles ---------------------------------------------------------
 
 // |Cr_Orth_cel (x1 - x0)| of crystal coordinates; the double form works in
@@ -149,6 +164,15 @@ void Get_OmegaChiPhi(const RealMat3& M, float& omega, float& chi, float& phi,
 void Get_Frame_Euler_Angles(const RealVec3& x1, const RealVec3& x2, const RealVec3& x0, const RealMat3& T,
                             float& phi, float& theta, float& chi, RealMat3* frame = nullptr,
                             std::optional<std::string_view> code = std::nullopt);
+// Angle (degrees, [0, 180]) and an unnormalised axis of a rotation matrix:
+// -2 sin(angle) n for the right-handed rotation about the unit axis n (zero
+// for the identity); for a half-turn sqrt(2) n with n(1) >= 0. The cosine is
+// clamped to [-1, 1].
+void Axis_Angle_Of_Rotation(const RealMat3& M, RealVec3& axis, float& angle);
+// X(a1) (Y(a2) Z(a3)) of three angles in degrees, the elementary rotations
+// of Rotation_Matrix_X/Y/Z: v turns about z, then y, then x (fixed axes).
+RealMat3 Rotation_Matrix_XYZ(const RealVec3& angles);
+
 // The rotation R that turns the direction of u into that of v (Cartesian):
 // the identity for parallel vectors (and for a vanishing v), minus the
 // identity for antiparallel ones (axis and angle then 0); otherwise the
@@ -218,6 +242,23 @@ void Fill_Coordination_Table(int32_t max_coor, float dmax, const CELL_TYPE& cell
                              const ATOM_LIST_TYPE& atoms);
 void Update_Coordination_Table(int32_t L, int32_t max_coor, float dmax, const CELL_TYPE& cell,
                                const SPACE_GROUP_TYPE& group, const ATOM_LIST_TYPE& atoms);
+
+// The structure of old (every atom with all its positions in the old cell)
+// in the new cell Mat, origin (old fractional coordinates) under group, the
+// structure's group in the new setting: one atom per orbit, the first orbit
+// of an old atom labelled with its label's stem (before its first "_"), the
+// further ones with a letter a..z added (repeating after z), with the
+// multiplicity of Point_Orbit and the occupancy multiplicity / Multip.
+// convention "IT" or "it": the columns of Mat are the new axes; otherwise
+// its rows. With debug given (whatever its value) every position is written
+// to "similar_debug.lis". Failures set Geom_Error_State and leave result
+// empty: a singular matrix ("Inversion Matrix Failed on: Change_Setting_SG"),
+// no positions (" Error allocating PL for " nmax " values"), working lists
+// or the result that cannot be had, a debug listing that cannot be created.
+void Change_Setting_SG(const SPACE_GROUP_TYPE& group, const ATOM_EQUIV_LIST_TYPE& old_atoms, const RealMat3& Mat,
+                       const RealVec3& origin, ATOM_LIST_TYPE& result,
+                       std::optional<std::string_view> convention = std::nullopt,
+                       std::optional<bool> debug = std::nullopt);
 
 // The first 6 characters of a label with one blank in front (two for a
 // one-character label); an empty or six-character text keeps its place.
