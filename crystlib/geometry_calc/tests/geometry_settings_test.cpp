@@ -324,6 +324,23 @@ TEST_F(Setting_Change, DebugListingLettersAndFailures) {
   EXPECT_EQ(rt::trim(result.Atoms(27).Label), "O1z");
   EXPECT_EQ(rt::trim(result.Atoms(28).Label), "O1a");
 
+  // Translated copies closer than 0.002 to a stored point are dropped: in
+  // the doubled cell the copies of x1 = 0.25 (at 0.625) and of x2 (at
+  // x2/2 + 1/2) fall 0.0019 (dropped) or 0.0021 (kept) from the stored points.
+  for (const auto& [x2, atoms] : {std::pair{-0.7462f, 2}, std::pair{-0.7458f, 4}}) {
+    ATOM_EQUIV_LIST_TYPE two;
+    Allocate_Atom_Equiv_List(1, two);
+    Allocate_Atom_Equiv(2, two.Atoms(1));
+    two.Atoms(1).Labels(1) = rt::fit("C", 20);
+    for (int32_t j = 1; j <= 2; ++j) {
+      two.Atoms(1).X(1, j) = j == 1 ? 0.25f : x2;
+      two.Atoms(1).X(2, j) = 0.5f;
+      two.Atoms(1).X(3, j) = 0.75f;
+    }
+    Change_Setting_SG(p1, two, Rows({2, 0, 0, 0, 1, 0, 0, 0, 1}), RealVec3{}, result, "IT");
+    EXPECT_EQ(result.Num_Atoms, atoms) << x2;
+  }
+
   // |det| 1.00005 is no enlargement: no translated copies.
   Change_Setting_SG(p1, One_Atom("B", RealVec3{0.1f, 0.2f, 0.3f}), Rows({1.00005f, 0, 0, 0, 1, 0, 0, 0, 1}),
                     RealVec3{}, result, "IT");
