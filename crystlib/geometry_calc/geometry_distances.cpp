@@ -194,9 +194,10 @@ void P1_dist(float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, A
   const float r = dmax / 1.1f;
   const float packed = 0.74048f * r * r * r;
   // The limit of the rule, never beyond the room the record was given.
-  const int32_t limit = std::isfinite(packed) && packed < 1.0e9f
-                            ? std::min(3 * std::max(nint(packed), 0), ac.Neighbour_Capacity)
-                            : ac.Neighbour_Capacity;
+  const int32_t limit =
+      std::isfinite(packed) && packed < 1.0e9f
+          ? static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(std::max(nint(packed), 0)), ac.Neighbour_Capacity))
+          : ac.Neighbour_Capacity;
   std::vector<int32_t> matrix(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
   auto m = [&](int32_t i, int32_t k) -> int32_t& { return matrix[static_cast<size_t>(i - 1) * n + (k - 1)]; };
   int32_t distinct = 0;
