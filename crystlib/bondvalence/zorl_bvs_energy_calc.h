@@ -114,6 +114,19 @@ void Ewald_Energy(const RealMat3& cr_orth_cel, float volume, const ATOMS_CELL_TY
 void BVS_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float* repulsion = nullptr, bool rms_form = false);
 void BVS_Coulomb_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float& coulomb_repulsion);
 
+// The bond-valence sum map of a test ion (Test_Species, e.g. "LI+1", any
+// case; its own sites are left out) on an nx x ny x nz grid over the cell,
+// from the counter-ions within dmax (A prepared by Set_Species_List and
+// Set_BVS_Table). With delta: only points whose sum lies within delta of
+// the ion's valence and where no like ion is too close keep their sum, and
+// volume (when given) receives their volume; without: every point keeps its
+// sum and the map lists favourable positions for inserting the ion. Writes
+// "<file_code>.map" and the grid "<file_code>_bvs.pgrid". No atoms or an
+// empty grid: nothing. Failures: BVS_Error_State.
+void Calc_BVS_Map(const ATOMS_CONF_LIST_TYPE& A, const SPACE_GROUP_TYPE& spg, const CELL_TYPE& cell,
+                  std::string_view file_code, int32_t nx, int32_t ny, int32_t nz, std::string_view test_species,
+                  float dmax, std::optional<float> delta = std::nullopt, float* volume = nullptr);
+
 // ---------------------------------------------------------------------------
 // Formal charges from the structure alone
 // ---------------------------------------------------------------------------
