@@ -68,6 +68,30 @@ Helix Helix_Of(const mag_sf::Reflection& r, int32_t a) {
   return h;
 }
 
+// The interaction vector of the stored structure-factor vector M' = N MagSF:
+// with the unit scattering vector h^ = H / (2 sqrt s2) and u = GR h^ (along
+// a, b, c), M_perp_i = M'_i - a_i (sum_j h^_j M'_j / a_j) u_i, real and
+// imaginary parts alike; the lengths and metric of the phase's cell.
+void Interaction_Vector_Of(const mag_sf::Reflection& r, std::array<float, 6>& out) {
+  const auto& cell = PHASE_SETTINGS.PHASE_CELL(r.phase);
+  const double d = 1.0 / (2.0 * std::sqrt(r.s2));
+  Vec3 hu{}, u{};
+  for (size_t i = 0; i < 3; ++i) hu[i] = d * r.h[i];
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) u[static_cast<size_t>(i - 1)] += cell.GR(i, j) * hu[static_cast<size_t>(j - 1)];
+  for (int32_t part = 0; part < 2; ++part) {
+    Vec3 m{};
+    double p = 0.0;
+    for (int32_t i = 1; i <= 3; ++i) {
+      m[static_cast<size_t>(i - 1)] = Mhv_Value(2 * i - 1 + part, r.refl, r.pattern);
+      p += hu[static_cast<size_t>(i - 1)] * m[static_cast<size_t>(i - 1)] / cell.Lengths(i);
+    }
+    for (int32_t i = 1; i <= 3; ++i)
+      out[static_cast<size_t>(2 * (i - 1) + part)] =
+          static_cast<float>(m[static_cast<size_t>(i - 1)] - cell.Lengths(i) * p * u[static_cast<size_t>(i - 1)]);
+  }
+}
+
 }  // namespace
 
 void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
@@ -76,6 +100,7 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
   mag_sf::Reflection r;
   const bool valid = mag_sf::Setup_Reflection(r, pattern, refl, phase, nsym, nat, a0, cen, h, s2, opt, false, true);
   mag_sf::Prepare_Phase(phase, nat, a0);
+  if (opt.interaction_vector) opt.interaction_vector->fill(0.0f);
   if (!valid) {
     mag_sf::Clear_Mhv(refl, pattern);
     return;
@@ -104,6 +129,7 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
   }
   Vec3 g_r{}, g_i{};
   result = static_cast<float>(mag_sf::Result_And_Mhv(r, mr, mi, g_r, g_i));
+  if (opt.interaction_vector) Interaction_Vector_Of(r, *opt.interaction_vector);
   if (!r.derivs) return;
 
   for (const Atom& at : atoms) {

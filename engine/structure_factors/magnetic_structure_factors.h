@@ -27,6 +27,10 @@ struct Mag_SF_Options {
   std::optional<std::array<float, 3>> domain_translation;
   char mode = ' ';
   std::optional<int32_t> kref;
+  // Output of the members that offer it (the multi-helix): the magnetic
+  // interaction vector, Re x, Im x, Re y, Im y, Re z, Im z along unit vectors
+  // parallel to a, b, c, times the centring factor like Mhv.
+  std::array<float, 6>* interaction_vector = nullptr;
 };
 
 // Fourier-coefficient moments (Jbt 1, -1 and the magnetic part of 10, -10).

@@ -469,6 +469,42 @@ TEST_F(Mag_SF_Helix, AmplitudesAnglesAndChirality) {
   EXPECT_NEAR(Helix(h), before, 1e-5f * before);
 }
 
+// The interaction vector asked for: its squared length in the metric of unit
+// vectors along a, b, c is the result, and it is perpendicular to H (no
+// component along the scattering vector); Cen 2 has no imaginary part.
+TEST_F(Mag_SF_Helix, InteractionVectorOutput) {
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  const auto& cell = PHASE_SETTINGS.PHASE_CELL(Ph);
+  double cosang[3][3];
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) cosang[i][j] = cell.GD(i + 1, j + 1) / (cell.Lengths(i + 1) * cell.Lengths(j + 1));
+  for (int32_t cen : {1, 2}) {
+    for (const std::array<float, 3>& h : {std::array<float, 3>{1, 2, 0.5f}, std::array<float, 3>{-2, 0.5f, 1}}) {
+      std::array<float, 6> miv{};
+      miv.fill(99.0f);
+      const float result = Helix(h, cen, {.interaction_vector = &miv});
+      double square = 0.0, along_h = 0.0;
+      for (int32_t part = 0; part < 2; ++part) {
+        for (int32_t i = 0; i < 3; ++i) {
+          // h . M_perp: the reciprocal components of H against the direct ones of M_perp / a
+          along_h += h[static_cast<size_t>(i)] * miv[static_cast<size_t>(2 * i + part)] / cell.Lengths(i + 1);
+          for (int32_t j = 0; j < 3; ++j)
+            square += miv[static_cast<size_t>(2 * i + part)] * miv[static_cast<size_t>(2 * j + part)] * cosang[i][j];
+        }
+      }
+      EXPECT_NEAR(square, result, 2e-4 * std::max(1.0, static_cast<double>(result))) << "cen " << cen;
+      EXPECT_NEAR(along_h, 0.0, 1e-4) << "cen " << cen;
+      if (cen == 2)
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(miv[static_cast<size_t>(2 * i + 1)], 0.0f);
+    }
+  }
+  // nothing to scatter at H = 0: the vector is cleared
+  std::array<float, 6> miv{};
+  miv.fill(99.0f);
+  Helix({0, 0, 0}, 1, {.interaction_vector = &miv});
+  for (float v : miv) EXPECT_EQ(v, 0.0f);
+}
+
 TEST_F(Mag_SF_Helix, DerivativesAgreeWithFiniteDifferences) {
   PHASE_SETTINGS.Nvk(Ph) = 1;
   PHASE_SETTINGS.K_Equiv_Minus_K(1, Ph) = 0;
