@@ -269,6 +269,65 @@ class Cycle_Test : public Profile_Test {
     else PROFILE_DRIVER_CW(Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
   }
+  // A cubic phase (a = 8) with fixed squared structure factors on a
+  // time-of-flight pattern of back-to-back exponentials (profile 9) from 9000
+  // to 17000 microseconds, Dtt1 5000 microseconds per angstrom, a flat
+  // background; the true values are set and the profile computed with the
+  // scale that puts the tallest peak near 5000 counts, which is returned.
+  static constexpr int32_t Tof_Points = 4000;
+  static constexpr float Tof_Sig1 = 30.0f, Tof_Alpha1 = 0.2f, Tof_Beta0 = 0.03f, Tof_Gam1 = 1.5f, Tof_Zero = 5.0f;
+  float Build_Time_Of_Flight() {
+    problem.arrays(Tof_Points, 40, 30, 20).pattern(Pat, 1, 5000.0f).points(Pat, 9000.0f, 2.0f, Tof_Points);
+    problem.phase(Ph, {8.0f, 8.0f, 8.0f, 90, 90, 90}, 14);
+    const Reciprocal_Metric g = Metric_Of(Ph);
+    for (int32_t j = 0; j < 6; ++j) problem.value(Ph, ps::Cell_A + j, Pat, g[static_cast<size_t>(j)]);
+    auto& s = PATTERN_SETTINGS;
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+    PHASE_SETTINGS.Jbt(Ph) = 3;
+    PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
+    pp.Phase_Contribution(Ph, Pat) = 1;
+    pp.Npr(Ph, Pat) = 9;
+    s.Wdt(Pat) = 10.0f;
+    s.W_PAT(Pat) = 1.0f;
+    s.Pattern_Flag(Pat) = 1;
+    s.Job(Pat) = 0;
+    s.Nba(Pat) = 2;
+    s.Nba_Sign(Pat) = 1;
+    s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+    s.PATTERN_PARAMS(9, Pat) = 2.0f * std::sin(0.5f * 2.6179939f);  // bank at 150 degrees
+    s.PATTERN_PARAMS(1, Pat) = Tof_Zero;
+    problem.value(Ph, 4, Pat, Tof_Sig1).value(Ph, 36, Pat, Tof_Alpha1).value(Ph, 35, Pat, Tof_Beta0);
+    problem.value(Ph, 47, Pat, Tof_Gam1).value(Ph, 14, Pat, 0.01f).value(Ph, 37, Pat, 0.002f);
+    // Every reflection of the range, in increasing time of flight (d).
+    std::vector<std::array<int32_t, 3>> hkl;
+    for (int32_t h = 0; h <= 5; ++h)
+      for (int32_t k = 0; k <= h; ++k)
+        for (int32_t l = 0; l <= k; ++l) {
+          const float d = 8.0f / std::sqrt(static_cast<float>(h * h + k * k + l * l));
+          if (h > 0 && d > 1.85f && d < 3.35f) hkl.push_back({h, k, l});
+        }
+    std::sort(hkl.begin(), hkl.end(), [](const auto& x, const auto& y) {
+      return x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+    });
+    std::vector<float> ff;
+    for (size_t k = 0; k < hkl.size(); ++k) ff.push_back(400.0f + 100.0f * static_cast<float>(k % 5));
+    Reflections(hkl, ff);
+    for (int32_t k = 1; k <= pp.NREF_PHASE(Ph, Pat); ++k) {
+      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 300.0f;
+      REFLECTION_ARRAYS.CCI(k, Pat) = 0.05f;
+    }
+    for (int32_t i = 1; i <= Tof_Points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
+    problem.value(Ph, 1, Pat, 1.0f);
+    Compute_Ordered();
+    float top = 0.0f;
+    for (int32_t i = 1; i <= Tof_Points; ++i) top = std::max(top, POINT_ARRAYS.YC(i, Pat));
+    EXPECT_GT(top, 0.0f);
+    const float true_scale = top > 0.0f ? 5000.0f / top : 1.0f;
+    problem.value(Ph, 1, Pat, true_scale);
+    Compute_Ordered();
+    return true_scale;
+  }
   // Refined: 1 scale, 2 U, 3 W, 4 the cell (three metric coefficients), 5
   // eta, 6 the zero shift.
   void Refine_Long() {

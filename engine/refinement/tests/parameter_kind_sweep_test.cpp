@@ -33,6 +33,7 @@ class Kind_Sweep_Test : public Cycle_Test {
   using Cycle_Test::problem;
   using Cycle_Test::SetUp;
   using Cycle_Test::TearDown;
+  using Cycle_Test::Build_Time_Of_Flight;
   // Zinc oxide from its atoms on a 2-theta X-ray pattern (20 to 90 degrees),
   // profile kind npr, the general routines (or the fast routines of the
   // pattern's own calculation mode), and a polynomial background that every
@@ -182,6 +183,30 @@ std::vector<Job_Case> Cw_Atom(int32_t a, int32_t k) {
     return Kind_Sweep_Test::Atom_Slot(a, k);
   })};
 }
+// The time-of-flight job of the fixture (back-to-back exponentials, kind 9),
+// with the Gaussian terms away from zero.
+Job_Case Tof(std::function<Fd_Parameter(Kind_Sweep_Test&)> refine) {
+  return {"cubic time of flight", [refine](Kind_Sweep_Test& t) {
+            t.Build_Time_Of_Flight();
+            t.problem.value(Ph, 3, Pat, 1.0f).value(Ph, 5, Pat, 2.0f);
+            return refine(t);
+          }};
+}
+Job_Case Tof_Phase(int32_t k, float least = 1.0e-5f, float relative = 1.0e-3f) {
+  return Tof([=](Kind_Sweep_Test& t) { return t.Phase_Slot(k, least, relative); });
+}
+// Dtt1 and Dtt2 are entries 2 and 3; the calculation reads their
+// effective values (the entry plus the resolution file's term).
+Job_Case Tof_Dtt(int32_t k) {
+  return Tof([=](Kind_Sweep_Test& t) {
+    return t.Pattern_Slot(k, 1.0e-2f, 1.0e-4f, &PATTERN_SETTINGS.EFFECTIVE_DTT(k - 1, Pat));
+  });
+}
+std::vector<Job_Case> With(std::vector<Job_Case> jobs, const Job_Case& more) {
+  jobs.push_back(more);
+  return jobs;
+}
+
 // The phase's own zero and displacement terms, switched on for the pattern.
 std::vector<Job_Case> Cw_Phase_Shift(int32_t k) {
   const auto refine = [k](Kind_Sweep_Test& t) {
@@ -288,11 +313,14 @@ std::vector<Kind_Row> Rows() {
   using S = Status;
   return {
       // Pattern entries (Table P).
-      {"Zero", S::Checked, "", Cw_Pattern(pattern_slot::Zero, 2.0e-3f)},
+      {"Zero", S::Checked,
+       "open on time of flight: the accumulated derivative of Zero there is about 2.4% above the central difference "
+       "(Dtt1, Dtt2 and the cell agree), so that job is not in the row yet",
+       Cw_Pattern(pattern_slot::Zero, 2.0e-3f)},
       {"SyCos", S::Checked, "", Cw_Pattern(pattern_slot::SyCos, 2.0e-3f)},
       {"SySin", S::Checked, "", Cw_Pattern(pattern_slot::SySin, 2.0e-3f)},
-      {"Dtt1", S::Not_Covered, Time_Of_Flight, {}},
-      {"Dtt2", S::Not_Covered, Time_Of_Flight, {}},
+      {"Dtt1", S::Checked, "", {Tof_Dtt(2)}},
+      {"Dtt2", S::Checked, "", {Tof_Dtt(3)}},
       {"Ztherm", S::Not_Covered, Time_Of_Flight, {}},
       {"Dtt1t", S::Not_Covered, Time_Of_Flight, {}},
       {"Dtt2t", S::Not_Covered, Time_Of_Flight, {}},
@@ -340,13 +368,13 @@ std::vector<Kind_Row> Rows() {
       {"bet23_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
       {"FF", S::Not_Covered, "form-factor parameters: needs a job with refined form factors", {}},
       // Phase-in-pattern slots (Table H).
-      {"Scale", S::Checked, "", Cw_Phase(1)},
+      {"Scale", S::Checked, "", With(Cw_Phase(1), Tof_Phase(1))},
       {"Scale1", S::Checked, "slot 1, the same as Scale", Cw_Phase(1)},
       {"Bover", S::Checked, "", Cw_Phase(2, 1.0e-3f)},
       {"U-cagl", S::Checked, "", Cw_Phase(ps::U)},
       {"V-cagl", S::Checked, "", Cw_Phase(ps::V)},
       {"W-cagl", S::Checked, "", Cw_Phase(ps::W)},
-      {"Cell_A", S::Checked, "", Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f)},
+      {"Cell_A", S::Checked, "", With(Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f), Tof_Phase(ps::Cell_A, 1.0e-7f, 1.0e-4f))},
       {"Cell_B", S::Checked, "", Cw_Phase(ps::Cell_A + 1, 1.0e-6f, 1.0e-4f)},
       {"Cell_C", S::Checked, "", Cw_Phase(ps::Cell_A + 2, 1.0e-6f, 1.0e-4f)},
       {"Cell_D", S::Checked, "", Cw_Phase(ps::Cell_A + 3, 1.0e-5f)},
@@ -424,15 +452,15 @@ std::vector<Kind_Row> Rows() {
       {"DHG2_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"DHLo_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"Shft_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
-      {"Sig-2", S::Not_Covered, Time_Of_Flight, {}}, {"Sig-1", S::Not_Covered, Time_Of_Flight, {}},
-      {"Sig-0", S::Not_Covered, Time_Of_Flight, {}}, {"Sig-Q", S::Not_Covered, Time_Of_Flight, {}},
-      {"Alpha0", S::Not_Covered, Time_Of_Flight, {}}, {"Beta0", S::Not_Covered, Time_Of_Flight, {}},
-      {"Alpha1", S::Not_Covered, Time_Of_Flight, {}}, {"Beta1", S::Not_Covered, Time_Of_Flight, {}},
+      {"Sig-2", S::Checked, "", {Tof_Phase(3, 1.0e-3f)}}, {"Sig-1", S::Checked, "", {Tof_Phase(4, 1.0e-2f)}},
+      {"Sig-0", S::Checked, "", {Tof_Phase(5, 1.0e-2f)}}, {"Sig-Q", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alpha0", S::Checked, "", {Tof_Phase(14, 1.0e-4f)}}, {"Beta0", S::Checked, "", {Tof_Phase(35, 1.0e-4f)}},
+      {"Alpha1", S::Checked, "", {Tof_Phase(36, 1.0e-4f)}}, {"Beta1", S::Checked, "", {Tof_Phase(37, 1.0e-5f)}},
       {"Alph0t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta0t", S::Not_Covered, Time_Of_Flight, {}},
       {"Alph1t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta1t", S::Not_Covered, Time_Of_Flight, {}},
       {"ExtTOF", S::Not_Covered, Time_Of_Flight, {}}, {"TOF_Abs1", S::Not_Covered, Time_Of_Flight, {}},
       {"TOF_Abs2", S::Not_Covered, Time_Of_Flight, {}}, {"Gam-2", S::Not_Covered, Time_Of_Flight, {}},
-      {"Gam-1", S::Not_Covered, Time_Of_Flight, {}}, {"Gam-0", S::Not_Covered, Time_Of_Flight, {}},
+      {"Gam-1", S::Checked, "", {Tof_Phase(47, 1.0e-3f)}}, {"Gam-0", S::Not_Covered, Time_Of_Flight, {}},
       {"LStr", S::Not_Covered, Time_Of_Flight, {}}, {"LSiz", S::Not_Covered, Time_Of_Flight, {}},
       {"Z1", S::Not_Covered, Time_Of_Flight, {}}, {"Z0", S::Not_Covered, Time_Of_Flight, {}},
       {"Ext1", S::Not_Covered, Single_Crystal, {}}, {"Ext2", S::Not_Covered, Single_Crystal, {}},
