@@ -149,21 +149,27 @@ class Cycle_Test : public Profile_Test {
   std::filesystem::path folder_, previous_;
 
  protected:
-  // The pattern of the synthetic tests: 20 to 90 degrees, a pseudo-Voigt of
-  // U, W and eta, a zero shift, a flat background; the true values are set.
-  void Long_Pattern(int32_t points = Long_Points) {
-    problem.arrays(points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 70.0f / static_cast<float>(points), points);
+  // Phase Ph of profile kind npr in pattern Pat, refined with weight 1 and a
+  // background the cycle does not recompute, relaxation factors 1.
+  static void Refined_Pattern_Of_One_Phase(int32_t npr) {
     auto& s = PATTERN_SETTINGS;
     PHASE_PATTERN_PARAMETERS.Phase_Contribution(Ph, Pat) = 1;
-    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 5;
+    PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = npr;
     s.Wdt(Pat) = 10.0f;
     s.W_PAT(Pat) = 1.0f;
     s.Pattern_Flag(Pat) = 1;
     s.Job(Pat) = 0;
     s.Nba(Pat) = 2;
     s.Nba_Sign(Pat) = 1;
-    s.AsyLim(Pat) = 180.0f;
     s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+  }
+  // The pattern of the synthetic tests: 20 to 90 degrees, a pseudo-Voigt of
+  // U, W and eta, a zero shift, a flat background; the true values are set.
+  void Long_Pattern(int32_t points = Long_Points) {
+    problem.arrays(points, 40, 30, 20).pattern(Pat, 0, 1.5406f).points(Pat, 20.0f, 70.0f / static_cast<float>(points), points);
+    auto& s = PATTERN_SETTINGS;
+    Refined_Pattern_Of_One_Phase(5);
+    s.AsyLim(Pat) = 180.0f;
     problem.value(Ph, ps::U, Pat, True_U).value(Ph, ps::W, Pat, True_W).value(Ph, ps::Shape1, Pat, True_Eta);
     s.PATTERN_PARAMS(1, Pat) = True_Zero;
     for (int32_t i = 1; i <= points; ++i) POINT_ARRAYS.BK(i, Pat) = Background;
@@ -286,15 +292,7 @@ class Cycle_Test : public Profile_Test {
     PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
     PHASE_SETTINGS.Jbt(Ph) = 3;
     PHASE_SETTINGS.PHASE_NAME(Ph) = "Synthetic cubic phase";
-    pp.Phase_Contribution(Ph, Pat) = 1;
-    pp.Npr(Ph, Pat) = 9;
-    s.Wdt(Pat) = 10.0f;
-    s.W_PAT(Pat) = 1.0f;
-    s.Pattern_Flag(Pat) = 1;
-    s.Job(Pat) = 0;
-    s.Nba(Pat) = 2;
-    s.Nba_Sign(Pat) = 1;
-    s.R_at = s.R_an = s.R_pr = s.R_gl = 1.0f;
+    Refined_Pattern_Of_One_Phase(9);
     s.PATTERN_PARAMS(9, Pat) = 2.0f * std::sin(0.5f * 2.6179939f);  // bank at 150 degrees
     s.PATTERN_PARAMS(1, Pat) = Tof_Zero;
     problem.value(Ph, 4, Pat, Tof_Sig1).value(Ph, 36, Pat, Tof_Alpha1).value(Ph, 35, Pat, Tof_Beta0);
