@@ -114,6 +114,29 @@ void Ewald_Energy(const RealMat3& cr_orth_cel, float volume, const ATOMS_CELL_TY
 void BVS_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float* repulsion = nullptr, bool rms_form = false);
 void BVS_Coulomb_Cost(ATOMS_CONF_LIST_TYPE& A, float& cost, float& coulomb_repulsion);
 
+// Morse-type energy parameters of every cation-anion pair (species numbers
+// in both indices, symmetric, 0 where unset), module data replaced by
+// Set_BVEL_Table; BVS_Ref_Index is shared with Set_BVS_Table (the later call
+// decides).
+inline rt::Array<float, 2> BVEL_Nc;
+inline rt::Array<float, 2> BVEL_R0;
+inline rt::Array<float, 2> BVEL_Cutoff;
+inline rt::Array<float, 2> BVEL_D0;
+inline rt::Array<float, 2> BVEL_Rmin;
+inline rt::Array<float, 2> BVEL_Alpha;
+
+// The energy parameters: with soft, Rmin and D0 derived from the soft
+// bond-valence R0, b and Nc and the species properties (pairs without soft
+// values from the lines of the second form, "... LI+1 ... O-2 R0 b Nc",
+// among the first n_soft_lines); otherwise the energy table against O-2.
+// The first n_params lines ("FE+3 O-2 Nc R0 Cutoff D0 Rmin alpha", either
+// order) give pairs the tables lack and override the rest. A value the
+// tables do not hold is an error naming the pair unless a line gives it.
+void Set_BVEL_Table(const ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_params = std::nullopt,
+                    Vector_View<const std::string> lines = {}, bool soft = false,
+                    std::optional<int32_t> n_soft_lines = std::nullopt);
+void Set_User_BVEL_Params(const ATOMS_CONF_LIST_TYPE& A, int32_t n_params, Vector_View<const std::string> lines);
+
 // The bond-valence sum map of a test ion (Test_Species, e.g. "LI+1", any
 // case; its own sites are left out) on an nx x ny x nz grid over the cell,
 // from the counter-ions within dmax (A prepared by Set_Species_List and
