@@ -120,4 +120,9 @@ void Symmetry_Probe_Sums(const SPG_TYPE& group, rt::Array<float, 2>& sums) {
         for (int32_t l = 1; l <= 3; ++l) sums(j, t) += probes[t - 1][l - 1] * Rational_To_Real(group.Op(n).Mat(l, j));
 }
 
+void Allocate_Item_List(int32_t n, ITEM_LIST_TYPE& list) {
+  list.N = n;
+  list.Items.assign(static_cast<size_t>(std::max(n, 0)), ITEM_TYPE{});
+}
+
 }  // namespace zorl

@@ -146,6 +146,22 @@ void SSG_FOURIER_CONSTRAINTS(const RealVec3& x, const KVECT_INFO_TYPE& kinfo, st
 void Write_SSG_Operator(const SYMM_OPER_TYPE& op, int32_t unit = 6);
 void Symmetry_Probe_Sums(const SPG_TYPE& group, rt::Array<float, 2>& sums);
 
+// A general-purpose item of the module: a kind letter ("r" by default), a
+// three-character code (blank), a number and a value. Nothing in the system
+// fills it yet; it is sized by Allocate_Item_List.
+struct ITEM_TYPE {
+  std::string Kind = "r";
+  std::string Code = "   ";
+  int32_t Number = 0;
+  float Value = 0.0f;
+};
+struct ITEM_LIST_TYPE {
+  int32_t N = 0;
+  std::vector<ITEM_TYPE> Items;
+};
+// Sets the count to n and replaces the items by max(n, 0) default items.
+void Allocate_Item_List(int32_t n, ITEM_LIST_TYPE& list);
+
 // ---- Superspace reflections ------------------------------------------------------
 
 struct SREFLECT_TYPE {

@@ -430,6 +430,27 @@ TEST_F(SuperspaceGroups, OperatorMatrixAndProbeSums) {
   EXPECT_FLOAT_EQ(sums(2, 1), 0.4532f);
 }
 
+// A list sized again loses its old items; a negative count leaves it empty.
+TEST(Item_List, SizedWithDefaultItems) {
+  ITEM_LIST_TYPE list;
+  Allocate_Item_List(3, list);
+  ASSERT_EQ(list.Items.size(), 3u);
+  list.Items[0].Number = 7;
+  list.Items[0].Kind = "m";
+  Allocate_Item_List(2, list);
+  EXPECT_EQ(list.N, 2);
+  ASSERT_EQ(list.Items.size(), 2u);
+  for (const ITEM_TYPE& i : list.Items) {
+    EXPECT_EQ(i.Kind, "r");
+    EXPECT_EQ(i.Code, "   ");
+    EXPECT_EQ(i.Number, 0);
+    EXPECT_EQ(i.Value, 0.0f);
+  }
+  Allocate_Item_List(-4, list);
+  EXPECT_EQ(list.N, -4);
+  EXPECT_TRUE(list.Items.empty());
+}
+
 }  // namespace
 }  // namespace zorl
 
