@@ -2,6 +2,7 @@
 // programs: overlapped reflections grouped into clusters, written either as a
 // reflection list "<code>.pow" with a template "<code>.cdr" (Jvi +-12) or as an
 // integrated-intensity file "<code><nn>_cltr.int" (Jvi +-10, +-11, +-13).
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/reflection_arrays.h"
+#include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
@@ -156,9 +158,6 @@ void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p) {
   const auto& s = PATTERN_SETTINGS;
   const auto& R = REFLECTION_ARRAYS;
   const int32_t jvi = ph.Jvi(n);
-  // The satellite indices of a superspace phase live in its own reflection list.
-  if (std::abs(jvi) == 13 && ph.SUPERSPACE_PHASE(n))
-    Stop_Step_Not_Available("The cluster file with all satellite indices of a superspace phase (Jvi 13)");
   float cw = PHASE_PATTERN_PARAMETERS.RMub(n, p), ci = PHASE_PATTERN_PARAMETERS.RMuc(n, p);
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
@@ -230,9 +229,23 @@ void WRITE_CDR_TEMPLATE(int32_t t, int32_t n, int32_t p) {
     if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1) reals.push_back(R.REFS(c.j, 4, p));
     const int32_t nvk = ph.Nvk(n);
     if (all_satellite_indices(n)) {
-      // One satellite index per vector: 1 for the reflection's own vector.
       std::vector<int32_t> index{h, k, l};
-      for (int32_t v = 1; v <= nvk; ++v) index.push_back(R.IHKL(c.j, p) == v ? 1 : 0);
+      if (ph.SUPERSPACE_PHASE(n) && ph.SSG_INDEXED(n)) {
+        // A superspace reflection: its h k l m.. from the phase's own list.
+        std::array<float, 3> H{};
+        const zorl::SREFLECT_TYPE* e = SSG_Scattering_Vector(p, c.j, n, H);
+        if (e == nullptr || !e->H.allocated() || e->H.size(1) != 3 + nvk) {
+          rt::close(Cluster_Unit);
+          STOP_MESSAGE(" => Reflection " + std::to_string(c.j) + " of phase " + std::to_string(n) +
+                           " has no entry of " + std::to_string(3 + nvk) + " indices in its superspace reflection list",
+                       1);
+        }
+        for (int32_t i = 1; i <= 3; ++i) index[static_cast<size_t>(i - 1)] = e->H(i);
+        for (int32_t i = 4; i <= 3 + nvk; ++i) index.push_back(e->H(i));
+      } else {
+        // One satellite index per vector: 1 for the reflection's own vector.
+        for (int32_t v = 1; v <= nvk; ++v) index.push_back(R.IHKL(c.j, p) == v ? 1 : 0);
+      }
       rt::write(Cluster_Unit, format, index, c.i, sigma, nvk > 0 ? mult : 1, reals);
     } else if (nvk > 0) {
       rt::write(Cluster_Unit, format, h, k, l, R.IHKL(c.j, p), c.i, sigma, mult, reals);

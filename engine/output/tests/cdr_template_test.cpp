@@ -7,6 +7,7 @@
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
 #include "engine/output/tests/output_test_support.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
 namespace {
@@ -15,6 +16,13 @@ using Cluster_Files = Output_Test;
 
 std::string Golden(const char* name) {
   return Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / name);
+}
+
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
 }
 
 std::vector<Cluster_Entry> Entries(std::initializer_list<std::array<float, 2>> v) {
@@ -135,11 +143,39 @@ TEST_F(Cluster_Files, TimeOfFlightAndSatelliteVariants) {
   WRITE_CDR_TEMPLATE(3, 1, 1);
   EXPECT_EQ(Read_File("job1_cltr.int"), Golden("cluster_satellites.txt"));
 
-  // The satellites of a superspace phase are not in this list.
+  // A superspace phase with two modulation vectors: h, k, l, m, n of each
+  // reflection's entry in its superspace list; the rest of each record is the
+  // one above (same values, multiplicity in the integer column).
+  const auto satellites = Lines_Of(Golden("cluster_satellites.txt"));
   PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
-  std::filesystem::remove("job1_cltr.int");
+  PHASE_SETTINGS.SSG_INDEXED(1) = true;
+  PHASE_SETTINGS.Nvk(1) = 2;
+  auto& list = Superspace_Phase_Store.Reflections[0];
+  const std::vector<std::array<int32_t, 5>> entries = {{1, 0, 0, 0, 0}, {1, 1, 0, 1, -1}, {1, 1, 1, 0, 2}};
+  for (const auto& h : entries) {
+    zorl::SREFLECT_TYPE e;
+    e.H.allocate(5);
+    for (int32_t c = 1; c <= 5; ++c) e.H(c) = h[static_cast<size_t>(c - 1)];
+    list.Ref.push_back(e);
+  }
+  list.NRef = 3;
+  for (int32_t j = 1; j <= 3; ++j) REFLECTION_ARRAYS.IHKL(j, 1) = j;
+  WRITE_CDR_TEMPLATE(3, 1, 1);
+  const auto got = Lines_Of(Read_File("job1_cltr.int"));
+  ASSERT_EQ(got.size(), satellites.size());
+  EXPECT_EQ(got[0], satellites[0]);
+  EXPECT_EQ(rt::trim(got[1]), "(5i4,2f16.5,i4,3f14.4)");
+  const size_t head = satellites.size() - entries.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& line = got[head + i];
+    for (size_t c = 0; c < 5; ++c) EXPECT_EQ(std::stoi(line.substr(4 * c, 4)), entries[i][c]) << line;
+    EXPECT_EQ(line.substr(20), satellites[head + i].substr(16)) << line;
+  }
+  // An entry missing from the list stops the file with the reflection named.
+  REFLECTION_ARRAYS.IHKL(2, 1) = 9;
   EXPECT_THROW(WRITE_CDR_TEMPLATE(3, 1, 1), rt::Stop);
-  EXPECT_FALSE(std::filesystem::exists("job1_cltr.int"));
+  EXPECT_FALSE(rt::is_open(26));
+  list = SREFLECT_LIST_TYPE{};
 }
 
 }  // namespace
