@@ -1,8 +1,10 @@
 // Atom-coordinate file <code><nn>.atm of a phase for other programs: every
 // position of the unit cell generated from the asymmetric unit by the
-// phase's reduced operators, the inversion and the centring translations.
-// The magnetic description (propagation vectors and moment components of
-// magnetic phases) is not written yet: such a phase stops the run.
+// phase's reduced operators, the inversion and the centring translations;
+// for magnetic phases the propagation vectors and, per position, the moment
+// Fourier components carried by the operator's magnetic matrix. The conical
+// description is not written yet: such a phase stops the run.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,65 @@ bool magnetic_phase(int32_t n) {
   return jbt == 1 || jbt == -1 || jbt == 5 || jbt == -5 || ((jbt == 10 || jbt == -10) && jdi != 2);
 }
 
+// The operators of a magnetic phase: the whole group, each with the reduced
+// operator whose moment assignment it shares (the same rotation up to the
+// inversion).
+struct Magnetic_Operator {
+  const zorl::SYM_OPER_TYPE* op = nullptr;
+  int32_t partner = 1;
+};
+
+std::vector<Magnetic_Operator> magnetic_operators(int32_t n) {
+  const auto& group = PHASE_SETTINGS.PHASE_SPG(n);
+  std::vector<Magnetic_Operator> list;
+  if (!group.Ops.allocated()) return list;
+  const int32_t reduced = std::min(group.Num_Reduced_Ops, static_cast<int32_t>(group.Ops.size()));
+  const int32_t size = static_cast<int32_t>(group.Ops.size());
+  const int32_t count = group.Multiplicity > 0 ? std::min(group.Multiplicity, size) : size;
+  for (int32_t k = 1; k <= count; ++k) {
+    Magnetic_Operator m{&group.Ops(k), 1};
+    for (int32_t j = 1; j <= reduced; ++j) {
+      bool same = true, opposite = true;
+      for (int32_t a = 1; a <= 3; ++a)
+        for (int32_t b = 1; b <= 3; ++b) {
+          same = same && group.Ops(j).Rotation(a, b) == group.Ops(k).Rotation(a, b);
+          opposite = opposite && group.Ops(j).Rotation(a, b) == -group.Ops(k).Rotation(a, b);
+        }
+      if (same || opposite) {
+        m.partner = j;
+        break;
+      }
+    }
+    list.push_back(m);
+  }
+  return list;
+}
+
+// The moment matrix of an atom's magnetic-symmetry set for a reduced
+// operator: the signed entry of the fixed rotation table (0 taken as 1);
+// the identity when the atom has no set.
+std::array<std::array<float, 3>, 3> moment_matrix(int32_t n, int32_t set, int32_t partner) {
+  std::array<std::array<float, 3>, 3> m{};
+  for (size_t i = 0; i < 3; ++i) m[i][i] = 1.0f;
+  if (set < 1 || set > 8 || partner < 1 || partner > 384) return m;
+  int32_t s = PHASE_SETTINGS.MagMatIndex(set, partner, n);
+  if (s == 0) s = 1;
+  if (std::abs(s) > 36) return m;
+  const auto& r = zorl::Holohedry_Rotations(std::abs(s));
+  const float sign = s < 0 ? -1.0f : 1.0f;
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) m[static_cast<size_t>(i - 1)][static_cast<size_t>(j - 1)] = sign * static_cast<float>(r(i, j));
+  return m;
+}
+
+// The propagation vector an atom's second magnetic code selects.
+int32_t selected_vector(int32_t n, int32_t code) {
+  if (code == 0) return 1;
+  if (code > 0) return code;
+  const int32_t nvk = PHASE_SETTINGS.Nvk(n);
+  return rt::same(PHASE_SETTINGS.K_Augmented(n), "Y") ? std::abs(code) + nvk / 2 : std::abs(code) + 1;
+}
+
 class Image_Writer {
  public:
   explicit Image_Writer(const std::string& label) : label_(rt::trim(label)) {}
@@ -81,13 +142,116 @@ class Image_Writer {
   std::vector<Position> stored_;
 };
 
+// The head lines shared by every atom file.
+void Write_Head(int32_t n) {
+  const int32_t u = Atom_File_Unit;
+  rt::write(u, "(A,I3)", "TITLE  Atom coordinates of phase no:", n);
+  std::array<float, 6> cell{};
+  for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
+  rt::write(u, "(A,6F11.6)", "CELL ", cell);
+  rt::write(u, "(A,A20)", "SPGR ", rt::fit(PHASE_SETTINGS.SPG_SYMBOL(n), 20));
+}
+
+// A magnetic phase (or any phase with Jdi -1): the propagation vectors, then
+// every distinct image of each atom under the whole group with its moment
+// carried by the operator's magnetic matrix and its phase moved by the
+// whole-number shift that brought the image into the cell.
+void Write_Magnetic_Atom_File(int32_t n, int32_t offset) {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& at = ATOM_ARRAYS;
+  const bool magnetic = magnetic_phase(n);
+  const int32_t jdi = ph.Jdi(n), jbt = ph.Jbt(n);
+  OPEN_JOB_FILES(Atom_File_Open_Action, 1, n);
+  Stop_On_Open_Error();
+  const int32_t u = Atom_File_Unit;
+  Write_Head(n);
+  const int32_t nvk_all = std::clamp(ph.Nvk(n), 0, 24);
+  const int32_t nvk = rt::same(ph.K_Augmented(n), "Y") ? nvk_all / 2 : nvk_all;
+  auto vector = [&](int32_t j) {
+    std::array<float, 3> k{};
+    if (j >= 1 && j <= 24)
+      for (int32_t c = 1; c <= 3; ++c) k[static_cast<size_t>(c - 1)] = ph.PVK(c, j, n);
+    return k;
+  };
+  if (magnetic) {
+    rt::write(u, "(A,I3)", "JBTV ", 1);
+    rt::write(u, "(A,I3)", "VECK ", nvk);
+    for (int32_t j = 1; j <= nvk; ++j) {
+      const auto k = vector(j);
+      rt::write(u, "(A,I1,1X,3F9.5,3X,A)", "Vk_", j, k[0], k[1], k[2], rt::fit("  MAG", 16));
+    }
+  }
+  const auto ops = magnetic_operators(n);
+  const bool only_magnetic = (jbt == 10 || jbt == -10) && (jdi == 1 || jdi == -1);
+  for (int32_t a = offset + 1; a <= offset + ph.Nat(n); ++a) {
+    if (only_magnetic && at.N_t(a) != 1 && at.N_t(a) != 3) continue;
+    const Position x{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
+    const int32_t set = at.Mag(a);
+    std::vector<Position> stored;
+    for (size_t k = 0; k < ops.size(); ++k) {
+      const auto& r = ops[k].op->Rotation;
+      const auto& t = ops[k].op->Translation;
+      Position y{};
+      std::array<float, 3> shift{};
+      for (int32_t c = 1; c <= 3; ++c) {
+        const float v = static_cast<float>(r(c, 1)) * x[0] + static_cast<float>(r(c, 2)) * x[1] +
+                        static_cast<float>(r(c, 3)) * x[2] + t(c);
+        const float w = into_cell(v);
+        y[static_cast<size_t>(c - 1)] = w;
+        shift[static_cast<size_t>(c - 1)] = std::round(w - v);
+      }
+      if (k > 0 && !stored.empty() && known(stored, y)) continue;
+      if (stored.size() >= Max_Images) break;
+      stored.push_back(y);
+      const auto m = moment_matrix(n, set, ops[k].partner);
+      std::array<float, 3> re{}, im{};
+      for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+          re[i] += m[i][j] * at.ATOM_PAR(a, 6 + static_cast<int32_t>(j));
+          im[i] += m[i][j] * at.ATOM_PAR(a, 9 + static_cast<int32_t>(j));
+        }
+      const auto phase_for = [&](int32_t j) {
+        const auto kv = vector(j);
+        float phase = at.ATOM_PAR(a, 12) + shift[0] * kv[0] + shift[1] * kv[1] + shift[2] * kv[2];
+        if (set >= 1 && set <= 8 && ops[k].partner <= 384) phase += ph.MagMatPhase(set, ops[k].partner, n);
+        return phase;
+      };
+      const std::string label = rt::fit(at.ATOM_LABEL(a), 6), species = rt::fit(at.Typ(a), 4);
+      if (jdi == -1) {
+        const int32_t first = selected_vector(n, at.Vek(a));
+        rt::write(u, "(A,A,1X,5F9.5,5X,A,/A,I3,1X,6F9.3,F9.5)", "ATOM ", label, y[0], y[1], y[2], at.ATOM_PAR(a, 4), 1.0f,
+                  species, "MK_P ", first, re[0], re[1], re[2], im[0], im[1], im[2], phase_for(first));
+        for (int32_t j = 1; j <= nvk; ++j)
+          if (j != first)
+            rt::write(u, "(A,I3,1X,6F9.3,F9.5)", "MK_P ", j, re[0], re[1], re[2], im[0], im[1], im[2], phase_for(j));
+        continue;
+      }
+      // the refinement codes of slots 1 to 15 as stored, eight then seven
+      std::array<float, 8> codes1{};
+      std::array<float, 7> codes2{};
+      for (int32_t c = 1; c <= 8; ++c) codes1[static_cast<size_t>(c - 1)] = at.ATOM_CODE(a, c);
+      for (int32_t c = 9; c <= 15; ++c) codes2[static_cast<size_t>(c - 9)] = at.ATOM_CODE(a, c);
+      rt::write(u, "(A,1X,A,I3,1X,I2,1X,5F8.5,3F8.3,/16X,8F8.2,/,6F8.3,F8.5,/,7F8.2)", label, species, at.Mag(a),
+                at.Vek(a), y[0], y[1], y[2], at.ATOM_PAR(a, 4), 1.0f, re[0], re[1], re[2], codes1, im[0], im[1], im[2],
+                at.ATOM_PAR(a, 13), at.ATOM_PAR(a, 14), at.ATOM_PAR(a, 15), phase_for(selected_vector(n, at.Vek(a))),
+                codes2);
+    }
+  }
+  rt::close(u);
+}
+
 }  // namespace
 
 void WRITE_ATOM_FILE(int32_t n, int32_t offset) {
   const auto& ph = PHASE_SETTINGS;
   const auto& at = ATOM_ARRAYS;
-  if (magnetic_phase(n) || ph.Jdi(n) == -1)
-    Stop_Step_Not_Available("The magnetic description in the atom file (WRITE_ATOM_FILE)");
+  const bool magnetic = magnetic_phase(n);
+  if (magnetic && std::abs(ph.Jbt(n)) == 5)
+    Stop_Step_Not_Available("The conical description in the atom file (WRITE_ATOM_FILE)");
+  if (magnetic || ph.Jdi(n) == -1) {
+    Write_Magnetic_Atom_File(n, offset);
+    return;
+  }
   zorl::Set_Lattice_Centring(rt::fit(ph.SPG_SYMBOL(n), 20));
   const bool primitive = zorl::Symmetry_State.Symmetry_Error || zorl::Current_Lattice.Num_Vectors <= 1;
   const int32_t centring = primitive ? 1 : zorl::Current_Lattice.Num_Vectors;
@@ -99,11 +263,7 @@ void WRITE_ATOM_FILE(int32_t n, int32_t offset) {
   OPEN_JOB_FILES(Atom_File_Open_Action, 1, n);
   Stop_On_Open_Error();
   const int32_t u = Atom_File_Unit;
-  rt::write(u, "(A,I3)", "TITLE  Atom coordinates of phase no:", n);
-  std::array<float, 6> cell{};
-  for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
-  rt::write(u, "(A,6F11.6)", "CELL ", cell);
-  rt::write(u, "(A,A20)", "SPGR ", rt::fit(ph.SPG_SYMBOL(n), 20));
+  Write_Head(n);
 
   const auto& group = ph.PHASE_SPG(n);
   const int32_t nops = group.Ops.allocated() ? std::min(group.Num_Reduced_Ops, static_cast<int32_t>(group.Ops.size())) : 0;

@@ -1,6 +1,6 @@
 // Atom-coordinate file: the positions of a centred, non-centrosymmetric phase
 // against a golden file printed by gfortran (golden/atom_file.f90); the
-// inversion pass of a centrosymmetric phase; the stop of a magnetic
+// inversion pass of a centrosymmetric phase; the moments of a magnetic
 // phase.
 #include <filesystem>
 
@@ -78,11 +78,68 @@ TEST_F(Atom_File, CentrosymmetricPrimitivePhaseDropsEqualImages) {
             "C_2      -0.00000 0.70000 0.50000\n");  // the inverted zero keeps its sign
 }
 
-// The magnetic description is not written yet: a magnetic phase stops the
-// run before its file is opened.
-TEST_F(Atom_File, MagneticPhaseStopsBeforeWriting) {
-  Second_Phase("P 1 2/m 1", 2);
-  PHASE_SETTINGS.Jbt(2) = 1;
+// A magnetic phase: its propagation vector, then per image of the atom the
+// four lines of position, codes, imaginary part with betas and phase, and
+// codes; the moment turned by the operator's magnetic matrix (the second is
+// minus the identity) and the phase moved by k times the whole-number shift
+// that brought the image into the cell, plus the operator's phase shift.
+// Jdi -1 gives the ATOM and MK_P records instead; a conical phase still stops.
+TEST_F(Atom_File, MagneticPhaseImagesCarryTheirMoments) {
+  ASSERT_EQ(zorl::Holohedry_Rotations(1)(1, 1), 1);
+  ASSERT_EQ(zorl::Holohedry_Rotations(1)(1, 2), 0);
+  Second_Phase("P 1 2 1", 1);
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  ph.Jbt(2) = 1;
+  ph.Nvk(2) = 1;
+  ph.PVK(1, 1, 2) = 0.5f;
+  ph.Nat(2) = 1;
+  Atom(2, "Mn", 1.1f, 0.2f, 1.3f);
+  at.Typ(2) = rt::fit("MN3", 4);
+  at.N_t(2) = 1;
+  at.Mag(2) = 1;
+  at.Vek(2) = 1;
+  at.ATOM_PAR(2, 4) = 0.4f;
+  const float moment[7] = {1.5f, 0.25f, 0.5f, 0.125f, 0.3f, 0.2f, 0.1f};
+  for (int32_t c = 0; c < 7; ++c) at.ATOM_PAR(2, 6 + c) = moment[c];
+  at.ATOM_CODE(2, 6) = 21.0f;
+  at.ATOM_CODE(2, 13) = 31.0f;
+  ph.MagMatIndex(1, 1, 2) = 1;
+  ph.MagMatIndex(1, 2, 2) = -1;
+  ph.MagMatPhase(1, 2, 2) = 0.25f;
+  WRITE_ATOM_FILE(2, 1);
+  const std::string zeros8 = "    0.00";
+  const std::vector<std::string> expected = {
+      "TITLE  Atom coordinates of phase no:  2",
+      "CELL    5.000000   6.000000   7.000000  90.000000 101.500000  90.000000",
+      "SPGR P 1 2 1             ",
+      "JBTV   1",
+      "VECK   1",
+      "Vk_1   0.50000  0.00000  0.00000     MAG           ",
+      // (1.1, 0.2, 1.3) -> (0.1, 0.2, 0.3): shift (-1, 0, -1), phase 0.1 - 0.5
+      "Mn     MN3   1  1  0.10000 0.20000 0.30000 0.40000 1.00000   1.500   0.250   0.500",
+      "                " + zeros8 + zeros8 + zeros8 + zeros8 + zeros8 + "   21.00" + zeros8 + zeros8,
+      "   0.125   0.300   0.200   0.000   0.000   0.000-0.40000",
+      zeros8 + zeros8 + zeros8 + zeros8 + "   31.00" + zeros8 + zeros8,
+      // (-1.1, 0.2, -1.3) -> (0.9, 0.2, 0.7): shift (2, 0, 2), phase 0.1 + 1 + 0.25; the moment reversed
+      "Mn     MN3   1  1  0.90000 0.20000 0.70000 0.40000 1.00000  -1.500  -0.250  -0.500",
+      "                " + zeros8 + zeros8 + zeros8 + zeros8 + zeros8 + "   21.00" + zeros8 + zeros8,
+      "  -0.125  -0.300  -0.200   0.000   0.000   0.000 1.35000",
+      zeros8 + zeros8 + zeros8 + zeros8 + "   31.00" + zeros8 + zeros8};
+  std::string text;
+  for (const auto& l : expected) text += l + "\n";
+  EXPECT_EQ(Read_File("job2.atm"), text);
+
+  ph.Jdi(2) = -1;
+  WRITE_ATOM_FILE(2, 1);
+  const auto lines = Lines("job2.atm");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[6], "ATOM Mn       0.10000  0.20000  0.30000  0.40000  1.00000     MN3 ");
+  EXPECT_EQ(lines[7], "MK_P   1     1.500    0.250    0.500    0.125    0.300    0.200 -0.40000");
+  EXPECT_EQ(lines[9], "MK_P   1    -1.500   -0.250   -0.500   -0.125   -0.300   -0.200  1.35000");
+
+  ph.Jbt(2) = 5;
+  std::filesystem::remove("job2.atm");
   EXPECT_THROW(WRITE_ATOM_FILE(2, 1), rt::Stop);
   EXPECT_FALSE(std::filesystem::exists("job2.atm"));
 }
