@@ -16,6 +16,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_clock.h"
+#include "engine/run/run_mode.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -397,7 +398,9 @@ void Write_Output_Options() {
       if (S.Prf(p) != 0) line(" => Generate file *.PRF for plot");
       if (S.Ioc(p) != 0) line(" => Output Integrated Intensities");
       if (S.Ls1(p) == 1) line(" => Print reflection list");
-      if (S.Ls1(p) == 2) {
+      // The older build has no separate calculated-pattern file: Ls1 = 2
+      // neither lists the option nor asks the output driver for the file.
+      if (S.Ls1(p) == 2 && !Run_Mode.BROVENIX32) {
         line(" => Output calculated pattern is separated file *.calc");
         WRITE_OUT_MOD.CALC_OUTPUT_SWITCH = true;
       }

@@ -15,6 +15,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -96,14 +97,18 @@ void Write_Moment_Constraints(int32_t p) {
   rt::write(Listing_Unit, "(/,A,I3)", " => Constraints on magnetic moments for phase", p);
   rt::write(Summary_Unit, "(A,I3)", " => Constraints on magnetic moments for phase", p);
   for (int32_t t = 1; t <= 500; ++t) WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) = 0;
-  for (int32_t t = 1; t <= n; ++t)
+  // The older build has no temperature conditions: every constraint is
+  // applied, and no condition line is listed.
+  const bool conditions = !Run_Mode.BROVENIX32;
+  for (int32_t t = 1; t <= n && conditions; ++t)
     if (Temperature_Condition_Excludes(PH.MOMENT_WORD(t, p))) WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) = -1;
   for (int32_t t = 1; t <= n; ++t) {
     Write_Listing_And_Summary("(3A,F8.3,A,F8.5,/)", "    Moment of ", rt::trim(PH.MOMENT_LABELS(t, p)), " is ",
                               PH.MOMENT_VALUE(1, t, p), " with standard error: ", PH.MOMENT_VALUE(2, t, p));
-    Write_Listing_And_Summary("(A,A,A)", "         Applied if:  ", rt::trim(PH.MOMENT_WORD(t, p)),
-                              std::string(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) == -1 ? "  => NOT applied!"
-                                                                                         : "  => Applied!"));
+    if (conditions)
+      Write_Listing_And_Summary("(A,A,A)", "         Applied if:  ", rt::trim(PH.MOMENT_WORD(t, p)),
+                                std::string(WRITE_OUT_MOD.MOMENT_NOT_APPLIED(t, p) == -1 ? "  => NOT applied!"
+                                                                                           : "  => Applied!"));
   }
 }
 
@@ -129,7 +134,8 @@ void Write_Linear_Restraints() {
   const int32_t nlin = std::min(s.NLI, 50);
   if (nlin < 1) return;
   for (int32_t t = 1; t <= 50; ++t) WRITE_OUT_MOD.LINREST_NOT_APPLIED(t) = 0;
-  for (int32_t t = 1; t <= nlin; ++t)
+  const bool conditions = !Run_Mode.BROVENIX32;  // as for the moment constraints
+  for (int32_t t = 1; t <= nlin && conditions; ++t)
     if (Temperature_Condition_Excludes(s.LinRestr_TempCond(t))) WRITE_OUT_MOD.LINREST_NOT_APPLIED(t) = -1;
   rt::write(Listing_Unit, "(/,A,/)", std::string(" ==>  GLOBAL LINEAR RESTRAINTS"));
   rt::write(Listing_Unit, "(A,I2,A)", " =>  A set of ", nlin, " linear restraints have been provided:");
@@ -138,8 +144,9 @@ void Write_Linear_Restraints() {
     const int32_t terms = std::clamp(s.LinRestr_NCoeff(t), 0, 10);
     rt::write(Listing_Unit, "(A,I3,A)", "    Restraint named: \"" + rt::trim(s.LinRestr_Name(t)) + "\" with ", terms,
               " coefficients");
-    rt::write(Listing_Unit, "(A,A,A)", "         Applied if:  ", rt::trim(s.LinRestr_TempCond(t)),
-              std::string(WRITE_OUT_MOD.LINREST_NOT_APPLIED(t) == -1 ? "  => NOT applied!" : "  => Applied!"));
+    if (conditions)
+      rt::write(Listing_Unit, "(A,A,A)", "         Applied if:  ", rt::trim(s.LinRestr_TempCond(t)),
+                std::string(WRITE_OUT_MOD.LINREST_NOT_APPLIED(t) == -1 ? "  => NOT applied!" : "  => Applied!"));
     std::string work;
     for (int32_t k = 1; k <= terms; ++k)
       work += rt::write_string("(F8.4,A,I3,A)", s.LinRestr_Coeff(k, t), " * Par(", s.LinRestr_ParNum(k, t), ") +");

@@ -19,6 +19,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/run/sequential_settings.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/format.h"
@@ -471,7 +472,8 @@ void Read_Pattern_Data(int32_t p) {
     for (int32_t i = 1; i <= npts; ++i)
       POINT_ARRAYS.TXV(i, p) = s.Thmin(p) + static_cast<float>(i - 1) * s.Step(p);
   }
-  if (SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN) READ_EXTERNAL_TEMPERATURE(p);
+  // The older build knows no external temperature file.
+  if (SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN && !Run_Mode.BROVENIX32) READ_EXTERNAL_TEMPERATURE(p);
   if (s.NPTS(p) > maxpoint) stop_too_many_points(s.NPTS(p));
   if (s.Nba(p) == 2 && s.Nba_Sign(p) < 0) {
     const float fw = s.Fourier_Window(p);

@@ -14,6 +14,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 
 namespace brovenix {
 namespace {
@@ -173,7 +174,10 @@ void Write_Parameter_Limits() {
     rt::write(Listing_Unit, "(A,I4,A,2F10.4,A,F10.4,I5)", "  -> Parameter no.: ", n, " Limits: ", low, high,
               " Step for SA & BoundaryCond: ", Entry_Step(i), Entry_Boundary(i));
   }
-  if (!CELL_LIMITS_TO_INTERNAL()) return;
+  // The older build converts the cell limits too (the cycle holds internal
+  // cell parameters, so limits left direct would pin them to nonsense) but
+  // lists no modified limits.
+  if (!CELL_LIMITS_TO_INTERNAL() || Run_Mode.BROVENIX32) return;
   // Every pattern is listed, those the conversion passed over included.
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)

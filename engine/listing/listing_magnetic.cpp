@@ -18,6 +18,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -181,6 +182,15 @@ void Write_Magnetic_Atom_Parameters(int32_t p) {
 
 void Write_Superspace_Atom_Parameters(int32_t p) {
   const int32_t off = WRITE_OUT_MOD.ATOM_OFFSET(p);
+  if (Run_Mode.BROVENIX32) {
+    // The older build lists no superspace atoms; their multiplicities and
+    // site entries are still made for the stages after the listing.
+    for (int32_t i = 1; i <= PH.Nat(p); ++i) {
+      Set_Site_Multiplicity(p, i);
+      if (PATTERN_SETTINGS.Sym == 1) WRITE_SITE_SYMMETRY(p, off + i);
+    }
+    return;
+  }
   rt::write(Listing_Unit, "(/,A,/,A)", std::string(" => Initial parameters ==>"),
             std::string(" Atom    Ntyp  Max_Qcoeff      x         y         z         B         occ.  N_type  Spc  Mult"));
   const std::string lead(11, ' '), codes = lead + "       Codes:";

@@ -12,6 +12,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -106,6 +107,9 @@ void Write_Symmetry_Modes(int32_t p) {
                       "  W A R N I N G! The following polarisation vector contribution not applied ");
   Write_Amplitudes(p, " ==>   Amplitudes of Symmetry Modes  ", 1, ns);
 
+  // The older build lists only the structural modes; its magnetic
+  // coefficients stay as read (no renormalisation in the reference cell).
+  if (Run_Mode.BROVENIX32) return;
   if (PH.Jbt(p) == -6) {
     const bool reference = PH.Reference_Cell_Given(p);
     const int32_t nb = PH.N_mag_vector_modes(p);

@@ -148,7 +148,9 @@ void Write_Phase_Pattern_Head(int32_t p, int32_t n) {
               " => Multi Helical structure described in real space: Mr, Mi, Chi, Phi, Theta, Phase ", p);
   }
   if (ajbt == 5) {
-    Listing_And_Phase(" => Magnetic model: conical spiral", " => Magnetic model: conical spiral for phase:", p);
+    // The older build's head has no conical-spiral model line.
+    if (!Run_Mode.BROVENIX32)
+      Listing_And_Phase(" => Magnetic model: conical spiral", " => Magnetic model: conical spiral for phase:", p);
     WRITE_CONICAL_COMMENTS(p);
   }
   if (PH.Time_Reversal_Mode(p) == 1) Listing(" => Time reversal operations used to describe magnetic symmetry");
@@ -321,8 +323,10 @@ static void Write_Superspace_Groups(int32_t p) {
     return;
   }
   const std::string hyphens = "  " + std::string(62, '-');
-  rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
-            std::string("    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE"), hyphens);
+  const bool banners = !Run_Mode.BROVENIX32;  // the older build has none
+  if (banners)
+    rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
+              std::string("    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE"), hyphens);
   rt::write(Listing_Unit, "(A,/,A,/,A)",
             std::string("  Warning: If the average group is paramagnetic the second set of symmetry operators "),
             std::string("  has the time inversion omitted. In such a case the centrosymmetry written below may be"),
@@ -331,8 +335,9 @@ static void Write_Superspace_Groups(int32_t p) {
   zorl::SSG_Average_Space_Group(*ssg, average);
   zorl::Write_SpaceGroup_Info(average, Listing_Unit, true);
   const std::string short_hyphens = "  " + std::string(45, '-');
-  rt::write(Listing_Unit, "(/,A,/,A,/,A,/)", short_hyphens, std::string("    SUPERSPACE GROUP OF THE MODULATED PHASE"),
-            short_hyphens);
+  if (banners)
+    rt::write(Listing_Unit, "(/,A,/,A,/,A,/)", short_hyphens,
+              std::string("    SUPERSPACE GROUP OF THE MODULATED PHASE"), short_hyphens);
   zorl::Write_SuperSpaceGroup_Info(*ssg, Listing_Unit, true, false, PH.PHASE_KVECT(p));
 }
 
@@ -349,8 +354,9 @@ void Write_Phase_Data(int32_t p) {
   WRITE_PHASE_SYMMETRY(p, Listing_Unit);
   if (ajbt == 1) {
     const std::string hyphens = "  " + std::string(62, '-');
-    rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
-              std::string("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE"), hyphens);
+    if (!Run_Mode.BROVENIX32)  // the older build has no group banners
+      rt::write(Listing_Unit, "(/,A,/,A,/,A)", hyphens,
+                std::string("  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE"), hyphens);
     zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit, true);
   } else if (!PH.MAG_GROUP_FLAG(p)) {
     zorl::Write_SpaceGroup_Info(PH.PHASE_SPG(p), Listing_Unit);

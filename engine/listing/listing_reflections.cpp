@@ -19,6 +19,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/structure_factors/flipping_ratio.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/format.h"
@@ -230,7 +231,10 @@ void Write_Phase_Reflections(int32_t ph) {
     int32_t last = 0;
     for (int32_t q = 1; q <= ph; ++q) last += P.NREF_PHASE(q, p);
     const int32_t first = ph == 1 ? 1 : last - P.NREF_PHASE(ph, p) + 1;
-    if (PATTERN_SETTINGS.Ls1(p) == 1) Write_Reflection_List(ph, p, first, last);
+    // The older build lists no superspace reflections (they are still made);
+    // a plain h k l list of a superspace phase is listed as any other.
+    const bool listed = !(Run_Mode.BROVENIX32 && Superspace_Rows(ph));
+    if (PATTERN_SETTINGS.Ls1(p) == 1 && listed) Write_Reflection_List(ph, p, first, last);
     REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
     for (int32_t i = first; i <= last; ++i) r.REFS(i, 3, p) *= static_cast<float>(r.MLT(i, p));
   }

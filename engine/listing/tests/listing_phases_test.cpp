@@ -77,6 +77,16 @@ class Phase_Listing_Test : public Listing_Test {
     Atom(1, "Na", "NA+", 0.0f, 0.0f, 0.0f, occ);
     Atom(2, "Cl", "CL-", 0.5f, 0.5f, 0.5f, occ);
   }
+  // The superspace group of phase 1 from the operators x,y,z,t and its
+  // inverse (kept in the first slot of the superspace store).
+  static void Superspace_Group_Of_Phase_1() {
+    std::vector<zorl::SYMM_OPER_TYPE> ops(2);
+    zorl::Symm_Oper_From_Symbol("x,y,z,t,1", ops[0]);
+    zorl::Symm_Oper_From_Symbol("-x,-y,-z,-t,1", ops[1]);
+    ESSGROUP_TYPE& group = Superspace_Phase_Store.Group[0];
+    zorl::Set_SSG_From_Operators(2, ops, group);
+    PH.PHASE_SSG(1) = &group;
+  }
   static std::vector<std::string> Head(const std::vector<std::string>& lines, size_t n) {
     return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(n, lines.size()))};
   }
@@ -444,12 +454,7 @@ TEST_F(Phase_Listing_Test, ModulatedPhaseListsItsAverageAndSuperspaceGroups) {
   PH.SUPERSPACE_PHASE(1) = true;
   PH.PHASE_SSG(1) = nullptr;
   EXPECT_THROW(Write_Phase_Data(1), rt::Stop);
-  std::vector<zorl::SYMM_OPER_TYPE> ops(2);
-  zorl::Symm_Oper_From_Symbol("x,y,z,t,1", ops[0]);
-  zorl::Symm_Oper_From_Symbol("-x,-y,-z,-t,1", ops[1]);
-  ESSGROUP_TYPE& group = Superspace_Phase_Store.Group[0];
-  zorl::Set_SSG_From_Operators(2, ops, group);
-  PH.PHASE_SSG(1) = &group;
+  Superspace_Group_Of_Phase_1();
   // The phase's modulation vector, as the profile block keeps it.
   KVECT_INFO_TYPE kinfo;
   zorl::Init_Kvect_Info(1, 0, kinfo);
@@ -1562,6 +1567,33 @@ class Mode_Listing_Test : public Phase_Listing_Test {
     PP.PHASE_PAR(1, 97 + m, 1) = value;
     PP.PHASE_CODE(1, 97 + m, 1) = code;
   }
+  // Phase 1 with Jbt -6: one polarisation vector on Na with its amplitude
+  // A1, the magnetic amplitude M1 and room for n magnetic modes.
+  static void Magnetic_Mode_Phase(int32_t n) {
+    PH.Jbt(1) = -6;
+    PH.N_vector_modes(1) = 1;
+    PH.VECTOR_MODES.allocate(1, 1);
+    Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 1.0f);
+    PH.N_amplitudes(1) = 1;
+    Amplitude(1, "A1", 0.05f, 0.0f);
+    PH.N_mag_amplitudes(1) = 1;
+    Amplitude(2, "M1", 2.5f, 21.0f);
+    PH.N_mag_vector_modes(1) = n;
+    PH.MAG_VECTOR_MODES.allocate(n, 1);
+  }
+  // One occupational mode on Cl with its amplitude O1 (0.1) at entry m.
+  static void Occupational_Mode_On_Cl(int32_t m) {
+    PH.N_scalar_modes(1) = 1;
+    PH.SCALAR_MODES.allocate(1, 1);
+    auto& s = PH.SCALAR_MODES(1, 1);
+    s.Nm = 1;
+    s.Atm = rt::fit("Cl", 6);
+    s.Irrep = rt::fit("GM1+", 14);
+    s.Occ_funct = 0.25f;
+    PH.Has_Occupational_Modes(1) = true;
+    PH.N_occ_amplitudes(1) = 1;
+    Amplitude(m, "O1", 0.1f, 0.0f);
+  }
   // The lines from the first mode heading on.
   static std::vector<std::string> Mode_Lines() {
     auto out = Lines("job.out");
@@ -1581,16 +1613,7 @@ TEST_F(Mode_Listing_Test, DisplaciveAndOccupationalModesFollowTheAtomTable) {
   Vector(PH.VECTOR_MODES(2, 1), "Cs", "GM4-", 0.0f, 0.0f, -1.0f, 0.5f);
   PH.N_amplitudes(1) = 1;
   Amplitude(1, "A1", 0.05f, 11.0f);
-  PH.N_scalar_modes(1) = 1;
-  PH.SCALAR_MODES.allocate(1, 1);
-  auto& s = PH.SCALAR_MODES(1, 1);
-  s.Nm = 1;
-  s.Atm = rt::fit("Cl", 6);
-  s.Irrep = rt::fit("GM1+", 14);
-  s.Occ_funct = 0.25f;
-  PH.Has_Occupational_Modes(1) = true;
-  PH.N_occ_amplitudes(1) = 1;
-  Amplitude(2, "O1", 0.1f, 0.0f);
+  Occupational_Mode_On_Cl(2);
   Write_Initial_Atom_Parameters(1);
   const std::vector<std::string> expected = {
       "",
@@ -1637,16 +1660,7 @@ TEST_F(Mode_Listing_Test, DisplaciveAndOccupationalModesFollowTheAtomTable) {
 }
 
 TEST_F(Mode_Listing_Test, MagneticCoefficientsAreRenormalisedInTheReferenceCell) {
-  PH.Jbt(1) = -6;
-  PH.N_vector_modes(1) = 1;
-  PH.VECTOR_MODES.allocate(1, 1);
-  Vector(PH.VECTOR_MODES(1, 1), "Na", "GM4-", 0.0f, 0.0f, 1.0f, 1.0f);
-  PH.N_amplitudes(1) = 1;
-  Amplitude(1, "A1", 0.05f, 0.0f);
-  PH.N_mag_amplitudes(1) = 1;
-  Amplitude(2, "M1", 2.5f, 21.0f);
-  PH.N_mag_vector_modes(1) = 2;
-  PH.MAG_VECTOR_MODES.allocate(2, 1);
+  Magnetic_Mode_Phase(2);
   struct Case {
     float cell[6];
     float v[3];
@@ -1840,6 +1854,220 @@ TEST_F(Phase_Listing_Test, DensityDescriptionsFollowTheFormFactorLines) {
     Write_Initial_Atom_Parameters(1);
     EXPECT_EQ(After_Form_Factors(Lines("job.out")), c.expected);
   }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
+
+namespace brovenix::testing {
+namespace {
+
+// The same fixture listed by the current and by the older build: the older
+// listing must be the current one without exactly the given runs of lines,
+// each run found once, in order, in the current listing.
+std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::vector<std::string>>& runs) {
+  auto from = lines.begin();
+  for (const auto& run : runs) {
+    const auto at = std::search(from, lines.end(), run.begin(), run.end());
+    EXPECT_NE(at, lines.end()) << "not in the current listing: " << run.front();
+    if (at == lines.end()) continue;
+    from = lines.erase(at, at + static_cast<std::ptrdiff_t>(run.size()));
+  }
+  return lines;
+}
+
+// Any of the fixtures above, run once per build.
+template <class Fixture>
+class Two_Builds : public Fixture {
+ protected:
+  // A fresh problem of the fixture for one build.
+  void For_Build(bool older) {
+    this->TearDown();
+    this->SetUp();
+    Run_Mode.BROVENIX32 = older;
+  }
+  struct Listed {
+    std::vector<std::string> out, sum;
+  };
+  // Runs the set-up and the step under each build; [0] current, [1] older.
+  template <class F>
+  std::array<Listed, 2> Both_Builds(F step) {
+    std::array<Listed, 2> listed;
+    for (const bool older : {false, true}) {
+      SCOPED_TRACE(older ? "older build" : "current build");
+      For_Build(older);
+      step(older);
+      listed[older] = {Fixture::Lines("job.out"), Fixture::Lines("job.sum")};
+    }
+    return listed;
+  }
+};
+using Older_Listing_Test = Two_Builds<Mode_Listing_Test>;
+using Older_Limits_Test = Two_Builds<Limits_Listing_Test>;
+
+TEST_F(Older_Listing_Test, ModesOfTheOlderBuildAreOnlyTheStructuralOnesAndKeepTheirCoefficients) {
+  const auto listed = Both_Builds([](bool older) {
+    Magnetic_Mode_Phase(1);
+    Vector(PH.MAG_VECTOR_MODES(1, 1), "Na", "mGM4+", 1.0f, 0.0f, 0.0f, 1.0f);
+    PH.Reference_Cell_Given(1) = true;
+    const float cell[6] = {5, 5, 5, 90, 90, 90};
+    for (int32_t k = 1; k <= 6; ++k) PH.Reference_Cell(k, 1) = cell[k - 1];
+    Occupational_Mode_On_Cl(3);
+    Write_Symmetry_Modes(1);
+    // Only the current build renormalises in the reference cell (a = 5).
+    EXPECT_NEAR(PH.MAG_VECTOR_MODES(1, 1).Coeff, older ? 1.0f : 0.2f, 1e-6f);
+  });
+  const auto& current = listed[0].out;
+  const auto magnetic = std::find(current.begin(), current.end(),
+                                  " ==>  Basis Vectors of Magnetic Symmetry Modes for each atom ");
+  ASSERT_NE(magnetic, current.end());
+  ASSERT_EQ(*(magnetic - 1), "");
+  // Everything from the blank line before the magnetic modes to the end:
+  // the magnetic and the occupational sections.
+  const std::vector<std::string> dropped(magnetic - 1, current.end());
+  EXPECT_TRUE(Has_Line(dropped, " ==>  Basis Vectors of Occupational Symmetry Modes for each atom "));
+  EXPECT_TRUE(Has_Line(dropped, "      Coefficients have been re-calculated in order to obtain Amplitudes of magnetic "
+                                "modes in Bohr magnetons "));
+  EXPECT_EQ(listed[1].out, Without(current, {dropped}));
+  EXPECT_EQ(listed[1].out.back(), "      A1                     0.050000              0.0000");
+}
+
+TEST_F(Older_Listing_Test, OlderPhaseHeadHasNoConicalSpiralModelLine) {
+  const auto listed = Both_Builds([](bool) {
+    PH.Jbt(1) = 5;
+    Write_Phase_Head(1);
+  });
+  EXPECT_EQ(listed[1].out, Without(listed[0].out, {{" => Magnetic model: conical spiral"}}));
+  EXPECT_EQ(listed[1].sum, Without(listed[0].sum, {{" => Magnetic model: conical spiral for phase: 1"}}));
+  // The comments on the conical model stay.
+  EXPECT_TRUE(Has_Line(listed[1].out, " ==> Comments on Magnetic Refinement of phase:  1"));
+}
+
+TEST_F(Older_Listing_Test, OlderBuildHasNoGroupBannersOfMagneticAndModulatedPhases) {
+  const std::string hyphens = "  " + std::string(62, '-'), short_hyphens = "  " + std::string(45, '-');
+  // A magnetic phase (Jbt 1) on the space group of NaCl.
+  auto listed = Both_Builds([](bool) {
+    PH.Jbt(1) = 1;
+    Write_Phase_Data(1);
+  });
+  EXPECT_EQ(listed[1].out,
+            Without(listed[0].out,
+                    {{"", hyphens, "  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE", hyphens}}));
+  // A modulated phase: the average-group report and its warning stay, the
+  // two banners go.
+  listed = Both_Builds([](bool) {
+    PH.Jbt(1) = -7;
+    PH.MAG_GROUP_FLAG(1) = true;
+    PH.SUPERSPACE_PHASE(1) = true;
+    Superspace_Group_Of_Phase_1();
+    Write_Phase_Data(1);
+    PH.PHASE_SSG(1) = nullptr;
+    Superspace_Phase_Store.Group[0] = ESSGROUP_TYPE{};
+  });
+  EXPECT_EQ(listed[1].out,
+            Without(listed[0].out,
+                    {{"", hyphens, "    AVERAGE SPACE GROUP WITH OPERATORS GIVEN IN MODULATED PHASE", hyphens},
+                     {"", short_hyphens, "    SUPERSPACE GROUP OF THE MODULATED PHASE", short_hyphens, ""}}));
+  EXPECT_TRUE(Has_Line(listed[1].out, "  wrong. This is only for informative purposes ... not used in calculations!."));
+}
+
+TEST_F(Older_Listing_Test, OlderBuildListsNoSuperspaceAtomsButStillCountsTheirSites) {
+  std::array<int32_t, 2> mult{};
+  const auto listed = Both_Builds([&mult](bool older) {
+    PH.Jbt(1) = -7;
+    AT.Mag(1) = 1;
+    AT.N_type(1) = 1;
+    AT.ATOM_PAR(1, 1) = 0.1f;
+    AT.ATOM_PAR(1, 2) = 0.2f;
+    AT.ATOM_PAR(1, 3) = 0.3f;
+    PH.Jdi(1) = 2;
+    for (int32_t i = 1; i <= 3; ++i) PH.CELL_TRANSFORM(i, i, 1) = 1.0f;
+    Write_Initial_Atom_Parameters(1);
+    Write_Multiple_Cell_Transformation(1);
+    mult[older] = AT.SITE_MULT(1);
+    EXPECT_EQ(AT.SITE_MULT(2), 4);
+  });
+  EXPECT_EQ(mult[0], 96);
+  EXPECT_EQ(mult[1], 96);
+  const auto& current = listed[0].out;
+  const auto matrix = std::find(current.begin(), current.end(),
+                                " => Transformation Matrix for Multiple Cell coordinate calculations: ");
+  ASSERT_NE(matrix, current.end());
+  ASSERT_EQ(current[1], " => Initial parameters ==>");
+  // The multiple-cell matrix is listed by both builds.
+  EXPECT_EQ(listed[1].out, std::vector<std::string>(matrix, current.end()));
+}
+
+TEST_F(Older_Listing_Test, OlderBuildHasNoTemperatureConditionsOfRestraints) {
+  std::array<int32_t, 2> restraint{}, moment{};
+  const auto listed = Both_Builds([&](bool older) {
+    auto& s = PATTERN_SETTINGS;
+    s.TSample(1) = 250.0f;  // both conditions switch their restraint off in the current build
+    s.NLI = 1;
+    s.LinRestr_Name(1) = rt::fit("sum_occ", 14);
+    s.LinRestr_NCoeff(1) = 1;
+    s.LinRestr_Coeff(1, 1) = 1.0f;
+    s.LinRestr_ParNum(1, 1) = 3;
+    s.LinRestr_Sigma(1) = 0.01f;
+    s.LinRestr_TempCond(1) = rt::fit("T>300", 14);
+    Write_Linear_Restraints();
+    PH.Mom(1) = 1;
+    PH.MOMENT_LABELS(1, 1) = rt::fit("Na", 6);
+    PH.MOMENT_VALUE(1, 1, 1) = 4.5f;
+    PH.MOMENT_VALUE(2, 1, 1) = 0.01f;
+    PH.MOMENT_WORD(1, 1) = rt::fit("T>260", 14);
+    Write_Phase_Constraints(1);
+    restraint[older] = WRITE_OUT_MOD.LINREST_NOT_APPLIED(1);
+    moment[older] = WRITE_OUT_MOD.MOMENT_NOT_APPLIED(1, 1);
+  });
+  EXPECT_EQ(restraint, (std::array<int32_t, 2>{-1, 0}));
+  EXPECT_EQ(moment, (std::array<int32_t, 2>{-1, 0}));
+  EXPECT_EQ(listed[1].out, Without(listed[0].out, {{"         Applied if:  T>300  => NOT applied!"},
+                                                   {"         Applied if:  T>260  => NOT applied!"}}));
+  EXPECT_EQ(listed[1].sum, Without(listed[0].sum, {{"         Applied if:  T>260  => NOT applied!"}}));
+}
+
+TEST_F(Older_Limits_Test, OlderBuildConvertsCellLimitsWithoutListingThem) {
+  std::array<std::array<float, 2>, 2> limits{};
+  const auto listed = Both_Builds([&limits](bool older) {
+    Write_Parameter_Limits();
+    limits[older] = {REFINED_PARAMETER_ARRAYS.VLIM1(3), REFINED_PARAMETER_ARRAYS.VLIM2(3)};
+  });
+  // Both builds hold the internal parameter of a within 1/a^2 of the direct limits.
+  for (const auto& l : limits) {
+    EXPECT_NEAR(l[0], 1.0f / (5.7f * 5.7f), 1e-7f);
+    EXPECT_NEAR(l[1], 1.0f / (5.6f * 5.6f), 1e-7f);
+  }
+  // The current build lists the internal limit once per pattern holding a.
+  const std::vector<std::string> internal = {
+      "  -> Modified internal limit for cell parameter no.:    3 Limits:      0.03078     0.03189"};
+  EXPECT_EQ(listed[1].out, Without(listed[0].out, {internal, internal}));
+}
+
+TEST_F(Older_Listing_Test, OlderBuildHasNoSeparateCalculatedPatternFile) {
+  std::array<bool, 2> switched{};
+  const auto listed = Both_Builds([&switched](bool older) {
+    PATTERN_SETTINGS.Ls1(1) = 2;
+    Write_Output_Options();
+    switched[older] = WRITE_OUT_MOD.CALC_OUTPUT_SWITCH;
+  });
+  EXPECT_EQ(switched, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(listed[1].out, Without(listed[0].out, {{" => Output calculated pattern is separated file *.calc"}}));
+}
+
+TEST_F(Older_Listing_Test, OlderBuildReadsNoExternalTemperatureFile) {
+  std::array<float, 2> temperature{};
+  const auto listed = Both_Builds([&temperature](bool older) {
+    SEQUENTIAL_SETTINGS.TEMP_FILE_GIVEN = true;
+    SEQUENTIAL_SETTINGS.TEMP_FILE = rt::fit("temps.txt", 512);
+    Write_File("temps.txt", "NACL.DAT    TSAMP 295.3\n");
+    Read_Pattern_Data(1);
+    temperature[older] = PATTERN_SETTINGS.TSample(1);
+  });
+  EXPECT_FLOAT_EQ(temperature[0], 295.3f);
+  EXPECT_FLOAT_EQ(temperature[1], 0.0f);  // as the data file gave it
+  EXPECT_EQ(listed[1].out, Without(listed[0].out, {{" => Trying to read temperature in the external file: temps.txt",
+                                                    " => The temperature of pattern   1 is   295.30"}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // its heads, the multiplicity folded into the Lorentz factor, the plot range,
 // the anomalous-dispersion column and the stops of the sources not built.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -20,6 +21,7 @@
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/reflection_arrays.h"
+#include "engine/run/run_mode.h"
 #include "engine/structure_factors/superspace_phase_records.h"
 
 namespace brovenix::testing {
@@ -482,6 +484,44 @@ TEST_F(Reflection_Step_Test, ConicalSpiralWithItsAxialComponent) {
     if (irf == 0) EXPECT_GT(lattice, 0);
     else EXPECT_EQ(lattice, 0);
   }
+}
+
+
+TEST_F(Reflection_Step_Test, OlderBuildListsNoSuperspaceReflections) {
+  // Phase 2 is a superspace phase of one additional index; with the pattern
+  // excluded nothing is generated, and the current build still heads the
+  // (empty) list of a phase after the first. The older build lists nothing
+  // for it, but narrows the plot range all the same.
+  RUN_ARRAYS.Nph = 2;
+  Nacl_Phase(2);
+  PH.SUPERSPACE_PHASE(2) = true;
+  PH.SSG_INDEXED(2) = true;
+  auto& list = Superspace_Phase_Store.Reflections[1];
+  zorl::SREFLECT_TYPE e;
+  e.H.allocate(4);
+  list.Ref.assign(1, e);
+  list.NRef = 1;
+  PS.Pattern_Flag(1) = 0;
+  const std::string head = " No.  Code     H   K   L   M   Mult      Hw     2theta/TOF      L-factor     d-spacing     "
+                           "TOF_alpha      TOF_Beta";
+  std::array<std::vector<std::string>, 2> out;
+  for (const bool older : {false, true}) {
+    Run_Mode.BROVENIX32 = older;
+    PS.PLOT_MIN(1) = 0.0f;
+    PS.PLOT_MAX(1) = 500.0f;
+    rt::close(Listing_Unit);
+    rt::open(Listing_Unit, rt::Open{.file = "job.out", .status = rt::Status::Replace});
+    Write_Phase_Reflections(2);
+    out[older] = Lines("job.out");
+    EXPECT_FLOAT_EQ(PS.PLOT_MIN(1), 20.0f) << older;
+  }
+  Run_Mode.reset();
+  list = SREFLECT_LIST_TYPE{};
+  // The current listing closes with the blank line and the head; the older
+  // one has no head.
+  ASSERT_GE(out[0].size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(out[0].end() - 2, out[0].end()), (std::vector<std::string>{"", head}));
+  EXPECT_FALSE(Has_Line(out[1], head));
 }
 
 }  // namespace
