@@ -150,8 +150,7 @@ void Calc_BVS_Map(const ATOMS_CONF_LIST_TYPE& A, const SPACE_GROUP_TYPE& spg, co
   for (int32_t k = 0; k < nz; ++k)
     for (int32_t j = 0; j < ny; ++j)
       for (int32_t i = 0; i < nx; ++i) {
-        const RealVec3 p{static_cast<float>(i) / static_cast<float>(nx), static_cast<float>(j) / static_cast<float>(ny),
-                         static_cast<float>(k) / static_cast<float>(nz)};
+        const RealVec3 p = Grid_Point(i, j, k, nx, ny, nz);
         int32_t lo[3], hi[3];
         for (int c = 0; c < 3; ++c) Window_Translations(p(c + 1), w(c + 1), lo[c], hi[c]);
         float b = 0.0f, pr = 0.0f;
@@ -160,16 +159,10 @@ void Calc_BVS_Map(const ATOMS_CONF_LIST_TYPE& A, const SPACE_GROUP_TYPE& spg, co
           const int32_t sp = am.Index(1);
           const float rho = 0.99f * (s.r_t + A.Radius(sp));
           const bool like = (am.Charge < 0.0f ? -1.0f : 1.0f) == s.sign_t;
-          for (int32_t u1 = lo[0]; u1 <= hi[0]; ++u1)
-            for (int32_t u2 = lo[1]; u2 <= hi[1]; ++u2)
-              for (int32_t u3 = lo[2]; u3 <= hi[2]; ++u3) {
-                const RealVec3 xm{am.X(1) + static_cast<float>(u1), am.X(2) + static_cast<float>(u2),
-                                  am.X(3) + static_cast<float>(u3)};
-                const float d = std::max(Cell_Distance(p, xm, cell), 1.0e-4f);
-                if (d > dmax) continue;
-                if (like) pr += power18(rho / d);
-                else b += am.Free_Vars(1) * std::exp((BVS_D0(t, sp) - d) / BVS_B0(t, sp));
-              }
+          For_Images_Within(p, am.X, lo, hi, cell, dmax, [&](float d) {
+            if (like) pr += power18(rho / d);
+            else b += am.Free_Vars(1) * std::exp((BVS_D0(t, sp) - d) / BVS_B0(t, sp));
+          });
         }
         const float dev = std::fabs(b - valence);
         if (delta) {

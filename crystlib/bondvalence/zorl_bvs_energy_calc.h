@@ -137,6 +137,25 @@ void Set_BVEL_Table(const ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_para
                     std::optional<int32_t> n_soft_lines = std::nullopt);
 void Set_User_BVEL_Params(const ATOMS_CONF_LIST_TYPE& A, int32_t n_params, Vector_View<const std::string> lines);
 
+// The bond-valence energy landscape of a test ion (Test_Species, any case;
+// its own sites left out) from the energy tables of Set_BVEL_Table: Morse
+// terms of the counter-ions and the screened Coulomb terms of like ions
+// within dmax, in eV. Calc_BVEL_Map samples an nx x ny x nz grid; with
+// delta, volume, emin and npix all given it returns the least energy, the
+// points within delta above it and their volume; with density_form the text
+// map "<file_code>.map" is written (values ten to a line when true, a line
+// per point with its term count when false); energy_grid receives the grid
+// (1..nx, 1..ny, 1..nz); "<file_code>_bvel.pgrid" is always written.
+// BVEL_Point_Energy gives the energy at one point (fractional, not
+// reduced). No atoms or an empty grid: nothing. Failures: BVS_Error_State.
+void Calc_BVEL_Map(const ATOMS_CONF_LIST_TYPE& A, const SPACE_GROUP_TYPE& spg, const CELL_TYPE& cell,
+                   std::string_view file_code, int32_t nx, int32_t ny, int32_t nz, std::string_view test_species,
+                   float dmax, std::optional<float> delta = std::nullopt, float* volume = nullptr,
+                   float* emin = nullptr, int32_t* npix = nullptr, std::optional<bool> density_form = std::nullopt,
+                   rt::Array<float, 3>* energy_grid = nullptr);
+void BVEL_Point_Energy(const ATOMS_CONF_LIST_TYPE& A, const SPACE_GROUP_TYPE& spg, const CELL_TYPE& cell, float x,
+                       float y, float z, std::string_view test_species, float dmax, float& energy);
+
 // The bond-valence sum map of a test ion (Test_Species, e.g. "LI+1", any
 // case; its own sites are left out) on an nx x ny x nz grid over the cell,
 // from the counter-ions within dmax (A prepared by Set_Species_List and
