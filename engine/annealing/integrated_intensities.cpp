@@ -298,9 +298,20 @@ void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t 
     case -6:
       value = Mode_Value(n, r, f, nsym, nat, a0, cen, H, s2);
       return;
-    case 7: case -7:
-      value = SSG_Reflection_Intensity(n, r, f, nat, a0, cen);
+    case 7: case -7: {
+      // The lambda/2 harmonic comes under its parent's number with the
+      // doubled scattering vector: the structure factor then doubles the
+      // listed superspace indices.
+      std::array<float, 3> own{};
+      int32_t order = 1;
+      if (SSG_Scattering_Vector(n, r, f, own)) {
+        float diff = 0.0f, size = 0.0f;
+        for (size_t c = 0; c < 3; ++c) diff += std::fabs(H[c] - 2.0f * own[c]), size += std::fabs(own[c]);
+        if (size > 1.0e-6f && diff < 1.0e-4f * size) order = 2;
+      }
+      value = SSG_Reflection_Intensity(n, r, f, nat, a0, cen, order);
       return;
+    }
     case 10: case -10: {
       if (PS.itypd(f, n) == 2) {
         if (INTEGRATED_INTENSITY_SERVICES.flipping)
@@ -426,10 +437,6 @@ void Check_Pattern(int32_t n, Variant variant) {
     for (int32_t r = b.last; r >= b.first; --r) check_code(RA.ICOD(r, n));
     const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
     if (!l2) continue;
-    // A modulated reflection's structure factor takes its superspace indices
-    // from its list entry; the harmonic (2h, 2m) has no entry of its own.
-    if (PS.SSG_INDEXED(f))
-      Stop_Step_Not_Available("The lambda/2 harmonics of a modulated phase (phase " + std::to_string(f) + ")");
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r)
       if (const int32_t code = Harmonic_Code(r, n); code != 0) {

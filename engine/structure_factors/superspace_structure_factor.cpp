@@ -148,7 +148,7 @@ struct Setup {
   int32_t mag_kind = 0;
 };
 
-bool setup(int32_t pattern, int32_t refl, int32_t phase, Setup& s) {
+bool setup(int32_t pattern, int32_t refl, int32_t phase, Setup& s, int32_t order) {
   if (phase < 1 || phase > Max_Phases) return false;
   s.group = &Superspace_Phase_Store.Group[static_cast<size_t>(phase - 1)];
   s.kinfo = &Superspace_Phase_Store.Kinfo[static_cast<size_t>(phase - 1)];
@@ -161,7 +161,8 @@ bool setup(int32_t pattern, int32_t refl, int32_t phase, Setup& s) {
     return false;
   }
   const zorl::SREFLECT_TYPE& r = list.Ref[static_cast<size_t>(n - 1)];
-  for (int32_t i = 1; i <= r.H.size(); ++i) s.H.push_back(r.H(i));
+  // order 2: the lambda/2 harmonic (2h 2k 2l 2m..) of the listed reflection
+  for (int32_t i = 1; i <= r.H.size(); ++i) s.H.push_back(order * r.H(i));
   s.mag_kind = r.Mag_Kind;
   if (s.kinfo->N_Qc > Max_Waves) {
     STOP_MESSAGE(" => At most six moment waves (Q_Coeff columns) per modulated phase", 1);
@@ -179,11 +180,11 @@ struct Scattering {
 void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
               const std::array<float, 3>& hvec, float s2, bool derivs, bool annealing,
               const std::function<Scattering(int32_t atom_of_phase, int32_t atom)>& scattering, float& nuclear,
-              float& magnetic) {
+              float& magnetic, int32_t order = 1) {
   nuclear = 0.0f;
   magnetic = 0.0f;
   Setup su;
-  if (!setup(pattern, refl, phase, su)) return;
+  if (!setup(pattern, refl, phase, su, order)) return;
   PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   const zorl::SUPERSPACEGROUP_TYPE& g = *su.group;
   const zorl::KVECT_INFO_TYPE& k = *su.kinfo;
@@ -440,7 +441,7 @@ void evaluate(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t
 }  // namespace
 
 void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
-                const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic) {
+                const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic, int32_t order) {
   const bool derivs = RUN_ARRAYS.N_Refined != 0 && std::abs(PATTERN_SETTINGS.Cry) < 2 && !PHASE_SETTINGS.NO_DERIV_PHASE(phase);
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   const SCATT_TABLES_Type& st = SCATT_TABLES;
@@ -460,7 +461,7 @@ void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32
              }
              return sc;
            },
-           nuclear, magnetic);
+           nuclear, magnetic, order);
 }
 
 const zorl::SREFLECT_TYPE* SSG_Scattering_Vector(int32_t pattern, int32_t refl, int32_t phase, std::array<float, 3>& h,
@@ -501,7 +502,8 @@ int32_t SSG_Index_Count(int32_t phase) {
   return static_cast<int32_t>(list.Ref.front().H.size(1)) - 3;
 }
 
-float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen) {
+float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                               int32_t order) {
   float nuclear = 0.0f, magnetic = 0.0f;
   if (phase < 1 || phase > Max_Phases) return 0.0f;
   std::array<float, 3> h{};
@@ -511,7 +513,9 @@ float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int
     SSG_STRFAC(pattern, refl, phase, nat, a0, cen, {0.0f, 0.0f, 0.0f}, 0.0f, nuclear, magnetic);
     return 0.0f;
   }
-  SSG_STRFAC(pattern, refl, phase, nat, a0, cen, h, r->S * r->S, nuclear, magnetic);
+  const float o = static_cast<float>(order), s = o * r->S;
+  for (float& c : h) c *= o;
+  SSG_STRFAC(pattern, refl, phase, nat, a0, cen, h, s * s, nuclear, magnetic, order);
   REFLECTION_ARRAYS.FMAG(refl, pattern) = magnetic;
   return nuclear + magnetic;
 }

@@ -28,8 +28,10 @@ inline SSG_MOMENT_STORE_Type SSG_MOMENT_STORE;
 // One reflection of a pattern: nuclear intensity and magnetic intensity
 // |M_perp|^2; ASFA, BSFA (main reflections), FHASEN, Mhv and, when the cycle
 // wants them, the derivatives in DERIV. h: the scattering vector (h + sum m k).
+// order 2 evaluates the lambda/2 harmonic of the listed reflection: its
+// integer indices doubled (h, s2 are then those of the harmonic).
 void SSG_STRFAC(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
-                const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic);
+                const std::array<float, 3>& h, float s2, float& nuclear, float& magnetic, int32_t order = 1);
 
 // Entry IHKL(refl) of the phase's superspace reflection list (null when
 // IHKL lies outside the list) and, when found, its scattering vector
@@ -50,8 +52,10 @@ int32_t SSG_Index_Count(int32_t phase);
 // Reflection refl of a pattern as the profile and intensity loops call it:
 // the scattering vector (h k l) + sum m_i k_i and s^2 from the phase's
 // superspace list (entry IHKL), then SSG_STRFAC. Returns the nuclear plus the
-// magnetic intensity and keeps the magnetic part in FMAG.
-float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen);
+// magnetic intensity and keeps the magnetic part in FMAG. order 2: the
+// lambda/2 harmonic of the listed reflection (indices, vector and s doubled).
+float SSG_Reflection_Intensity(int32_t pattern, int32_t refl, int32_t phase, int32_t nat, int32_t a0, int32_t cen,
+                               int32_t order = 1);
 
 // The annealing form: no derivatives, no anomalous dispersion; the scattering
 // factor f and <j0> of atom j come from SF_TERMS row nat (pos - refl) + j.

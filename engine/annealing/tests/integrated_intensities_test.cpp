@@ -284,7 +284,7 @@ TEST_F(Integrated, RefusedLayouts) {
 
 // A phase indexed by its superspace list: a reflection's scattering vector
 // is (h k l) + sum m_i k_i of its list entry (IHKL), not its packed indices;
-// lambda/2 harmonics of such a phase are refused.
+// its lambda/2 harmonic has twice that vector.
 TEST_F(Integrated, ModulatedPhaseScatteringVector) {
   Superspace_Phase_Store.reset();
   auto& ps = PHASE_SETTINGS;
@@ -301,8 +301,12 @@ TEST_F(Integrated, ModulatedPhaseScatteringVector) {
   REFLECTION_ARRAYS.IHKL(MaxR, 1) = 1;
   CALC_INTEGRATED_INT(1, 0);
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR, 1), 100.0f / (1.0f + 4.0f + 0.09f));
+  // Its lambda/2 harmonic has the doubled vector (0 4 0.6), below the block.
   Slot(1, 35, 0.1f, 0);
-  EXPECT_THROW(CALC_INTEGRATED_INT(1, 0), rt::Stop);
+  Reflections({{1, 0, 0, 1, 10.0f, 1.0f, 1}});
+  REFLECTION_ARRAYS.IHKL(MaxR, 1) = 1;
+  CALC_INTEGRATED_INT(1, 0);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 2, 1), 100.0f / (1.0f + 16.0f + 0.36f));
   Superspace_Phase_Store.reset();
 }
 

@@ -113,6 +113,26 @@ TEST_F(SSG_Strfac, ReflectionOfAPatternTakesItsVectorFromTheList) {
   PHASE_SETTINGS.SF_Ready(Ph) = 0;
   EXPECT_NEAR(SSG_Reflection_Intensity(Pat, Refl, Ph, 1, 0, 1), nuc + mag, 1e-6f);
   EXPECT_NEAR(REFLECTION_ARRAYS.FMAG(Refl, Pat), mag, 1e-7f);
+  // The lambda/2 harmonic of the main reflection (1 0 0 0) is (2 0 0 0) at
+  // twice s: with a temperature factor the two differ.
+  ATOM_ARRAYS.ATOM_PAR(1, 4) = 0.5f;
+  auto& list = Superspace_Phase_Store.Reflections[0];
+  auto& main = list.Ref[0];
+  main.S = 0.125f;
+  zorl::SREFLECT_TYPE twice;
+  twice.H.allocate(4);
+  for (int32_t i = 1; i <= 4; ++i) twice.H(i) = 2 * main.H(i);
+  twice.S = 2.0f * main.S;
+  twice.Mag_Kind = main.Mag_Kind;
+  list.Ref.push_back(twice);
+  list.NRef = 4;
+  PHASE_SETTINGS.SF_Ready(Ph) = 0;
+  const float own = Eval(1).first, harmonic = Eval(4).first;
+  EXPECT_GT(std::fabs(own - harmonic), 1e-3f * own);
+  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
+  PHASE_SETTINGS.SF_Ready(Ph) = 0;
+  EXPECT_NEAR(SSG_Reflection_Intensity(Pat, Refl, Ph, 1, 0, 1, 2), harmonic, 1e-6f);
+  ATOM_ARRAYS.ATOM_PAR(1, 4) = 0.0f;
   // A row that points outside the list stops the run.
   REFLECTION_ARRAYS.IHKL(Refl, Pat) = 9;
   EXPECT_THROW(SSG_Reflection_Intensity(Pat, Refl, Ph, 1, 0, 1), rt::Stop);
