@@ -1,6 +1,6 @@
 // Energy landscape of a K+ test ion in a KMgF3-type cell (P m -3 m, a 4.0)
-// with its K-F parameters from a user line: the point energy against a sum
-// over the images of every F and Mg position within Dmax made here, the
+// with its K-F parameters from a user line: the point energy against the
+// committed reference at twenty points and against a sum over the images of every F and Mg position within Dmax made here, the
 // K sites left out, a point on an atom, the 1 x 1 x 1 map in both layouts
 // with the grid returned and the binary grid, statistics only with all four
 // arguments, and the error for a species that is absent.
@@ -111,6 +111,33 @@ TEST_F(Bvel_Map, PointEnergiesAgainstASumOverImages) {
     const double want = reference(p, 6.0f);
     EXPECT_NEAR(e, want, 1.0e-4 * std::max(1.0, std::fabs(want))) << p(1) << " " << p(2) << " " << p(3);
   }
+}
+
+// Twenty points against the reference of scripts/make-bvel-reference
+// (gemmi images, scipy erfc), with the radii it states.
+TEST_F(Bvel_Map, PointEnergiesAgainstTheReference) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/bvel_points.txt");
+  ASSERT_TRUE(in) << "bvel_points.txt";
+  std::string word, key;
+  in >> word;
+  ASSERT_EQ(word, "radius");
+  for (int i = 0; i < 3; ++i) {
+    float r = 0;
+    in >> key >> r;
+    ASSERT_NE(species(key.c_str()), 0) << key;
+    A.Radius(species(key.c_str())) = r;
+  }
+  int n = 0;
+  float x, y, z;
+  double want;
+  while (in >> x >> y >> z >> want) {
+    float e = 0;
+    BVEL_Point_Energy(A, spg, cell, x, y, z, "K+1", 6.0f, e);
+    ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+    EXPECT_NEAR(e, want, 1.0e-4 * std::max(1.0, std::fabs(want))) << x << " " << y << " " << z;
+    ++n;
+  }
+  EXPECT_EQ(n, 20);
 }
 
 TEST_F(Bvel_Map, OnePointMapInBothLayouts) {

@@ -150,6 +150,13 @@ TEST_F(Bvel_Tables, MorsePathUserLinesAndMessages) {
   const std::vector<std::string> be = {"BE+2 O-2 4.0 1.38 5.0 1.2 1.6 2.1"};
   Set_BVEL_Table(A, 1, be);
   EXPECT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  // A soft pair whose values this build does not hold (LI+1 with F-1).
+  Reset_BVS_Error();
+  atoms({{"Li", 1.0f}, {"F", -1.0f}});
+  Set_BVEL_Table(A, std::nullopt, {}, true);
+  EXPECT_EQ(rt::trim(BVS_Error_State.message),
+            rt::trim(Missing_BV_Parameters_Message("soft bond-valence", "LI+1", "F-1")));
+  EXPECT_EQ(BVEL_D0(1, 2), 0.0f);
   // No species at all.
   ATOMS_CONF_LIST_TYPE empty;
   Set_BVEL_Table(empty);
