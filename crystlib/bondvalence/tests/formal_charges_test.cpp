@@ -119,31 +119,13 @@ TEST_F(Formal_Charges, RockSaltOneIntegerSolutionAndItsListing) {
   EXPECT_EQ(s.atoms.Atoms(1).Charge, 1.0f);
   EXPECT_EQ(s.atoms.Atoms(2).Charge, -1.0f);
   EXPECT_EQ(s.atoms.Atoms(1).Z, 11);
-  // Banner, group, census, neighbours, roles, valences and solutions as
-  // the listing lays them out.
-  const std::vector<std::string> head(out.begin(), out.begin() + 17);
-  EXPECT_EQ(head, (std::vector<std::string>{"", "", "             ============================",
-                                            "             ====== FORMAL CHARGES ======",
-                                            "             ============================",
-                                            "    ***********************************************",
-                                            "    *  Formal charges from  *.cfl or *.cif files  *",
-                                            "    ***********************************************",
-                                            "      (Morvelan crystallographic library - OXN, version: July 2018)", "",
-                                            "", "", "    Space Group Number: 225", "    Space Group Symbol: F m -3 m", "",
-                                            " => Number of elements found:  2", ""}));
-  EXPECT_EQ(after(out, "Anion candidates", 4),
-            (std::vector<std::string>{"----------------", "Na           YES", "Cl           YES", "----------------"}));
-  EXPECT_EQ(after(out, "First neighbor distance", 4),
-            (std::vector<std::string>{"-----------------------", "Na    Cl          2.820", "Cl    Na          2.820",
-                                      "-----------------------"}));
-  EXPECT_EQ(after(out, "Anions / Cations", 3), (std::vector<std::string>{"----------------", "Na        CATION", "Cl         ANION"}));
-  EXPECT_EQ(after(out, "Ion, Usual / (Reported) valences", 3),
-            (std::vector<std::string>{"----------------------------------------------", "Na    1", "Cl   -1"}));
-  EXPECT_TRUE(has(out, "1 solutions found"));
-  EXPECT_TRUE(has(out, "1 solutions with usual formal charges (penalty = 0)"));
-  const std::string dash(39, '-');  // nine per element and 21
-  EXPECT_EQ(after(out, dash, 4), (std::vector<std::string>{"Na       Cl  Energy (eV/atom) Penalty", dash,
-                                                            "1.00    -1.00           -4.462        0", dash}));
+  // The whole listing against the golden file laid out by gfortran with the
+  // listing's formats (scripts/make-formal-charges-golden).
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/formal_charges_rock_salt.txt");
+  ASSERT_TRUE(in) << "formal_charges_rock_salt.txt";
+  std::vector<std::string> golden;
+  for (std::string l; std::getline(in, l);) golden.push_back(rt::trim(l));
+  EXPECT_EQ(out, golden);
   EXPECT_FALSE(has(out, "No solution found with integer valences"));
   EXPECT_FALSE(has(out, "=> WARNING: Non-integer valences found"));
 }
