@@ -1,5 +1,6 @@
 // The built brovenix executable: exit status and output of runs that end
 // early (missing control file, no input, a step not yet available).
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -276,6 +277,39 @@ TEST_F(Executable_Run, SequentialMagneticCifNamedAfterEachDataFile) {
   // The VESTA file of the last run names the last data file's CIF.
   const std::string vesta = Read_File("mn_af_msg2.vesta");
   EXPECT_NE(vesta.find("\nmnaf2_2.mcif\n"), std::string::npos) << vesta;
+}
+
+
+// The listing of the older build is the current one without the sections its
+// older listing module lacks: for the magnetic phase of mn-af, the banner of
+// the space group generated from the magnetic operators. Lines that say which
+// build ran, when, and with what sizes are set aside.
+TEST_F(Executable_Run, ListingOfEachBuild) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "mn-af";
+  std::map<std::string, std::vector<std::string>> listings;
+  for (const auto& program : {Executable, Executable32}) {
+    const std::string name = program.filename().string();
+    std::filesystem::create_directory(name);
+    std::filesystem::current_path(name);
+    for (const auto& entry : std::filesystem::directory_iterator(example))
+      Write_File(entry.path().filename().string(), Read_File(entry.path().string()));
+    ASSERT_EQ(Run_Brovenix({"mn_af"}, program), 0) << name << Read_File("out.txt");
+    std::istringstream out(Read_File("mn_af.out"));
+    for (std::string line; std::getline(out, line);)
+      if (line.find("(Version ") == std::string::npos && line.find("Date:") == std::string::npos &&
+          line.find("CPU Time") == std::string::npos && line.find("array memory") == std::string::npos &&
+          line.find("MaxPARAM=") == std::string::npos)
+        listings[name].push_back(line);
+    std::filesystem::current_path("..");
+  }
+  std::vector<std::string> expected = listings["brovenix"];
+  const std::string hyphens = "  " + std::string(62, '-');
+  const std::vector<std::string> banner{"", hyphens, "  GENERATED SPACE GROUP WITH OPERATORS GIVEN IN A MAGNETIC PHASE",
+                                        hyphens};
+  const auto at = std::search(expected.begin(), expected.end(), banner.begin(), banner.end());
+  ASSERT_NE(at, expected.end());
+  expected.erase(at, at + static_cast<std::ptrdiff_t>(banner.size()));
+  EXPECT_EQ(listings["brovenix32"], expected);
 }
 
 }  // namespace
