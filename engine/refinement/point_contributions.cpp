@@ -155,10 +155,15 @@ void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np) {
     float left = wdt * hw;
     float right = npr == 11 ? wdt * refl.HALFL(f, p) : wdt * hw;
     if (uni == 0) {
+      // The window follows the peak's own position: the phase's terms only
+      // with its Ph_Shift switch, SyCos with cos 2theta for the patterns of
+      // perpendicular and parallel displacement.
       const float theta = pos * 0.5f / 57.2958f, two_theta = pos / 57.2958f;
-      shift = (s.PATTERN_PARAMS(1, p) + phase_slot(95)) +
-              (s.PATTERN_PARAMS(2, p) + phase_slot(96)) * std::cos(theta) +
-              (s.PATTERN_PARAMS(3, p) + phase_slot(97)) * std::sin(two_theta);
+      const bool own = known && PHASE_SETTINGS.Ph_Shift(ph, p) != 0;
+      const auto own_slot = [&](int32_t slot) { return own ? phase_slot(slot) : 0.0f; };
+      const float cs = s.PERP_PAR_DISPLACEMENT(p) ? std::cos(two_theta) : std::cos(theta);
+      shift = (s.PATTERN_PARAMS(1, p) + own_slot(95)) + (s.PATTERN_PARAMS(2, p) + own_slot(96)) * cs +
+              (s.PATTERN_PARAMS(3, p) + own_slot(97)) * std::sin(two_theta);
     } else if (uni == 1) {
       if (npr == 7) {
         left = right = wdt * (hw + 0.1f * hw);

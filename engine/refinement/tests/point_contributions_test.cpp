@@ -86,6 +86,35 @@ TEST_F(Contributions_Test, WindowsExcludedRegionsAndFirstPointRule) {
   EXPECT_EQ(Pair(Points - 1), std::make_pair(int64_t{0}, int64_t{0}));
 }
 
+// A window sits where the point routines put the peak: the phase's own zero
+// only with its Ph_Shift switch, SyCos with cos 2theta for a pattern of
+// perpendicular and parallel displacement (window 2 x 0.5 on each side).
+TEST_F(Contributions_Test, WindowsFollowThePeakPositionTerms) {
+  Reflections({20.0f});
+  auto& s = PATTERN_SETTINGS;
+  auto& ph = PHASE_SETTINGS;
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 95, 1) = 3.0f;
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(11), std::make_pair(int64_t{1}, int64_t{1}));  // 20: the switch is off
+  EXPECT_EQ(Pair(14), std::make_pair(int64_t{0}, int64_t{0}));
+  ph.Ph_Shift(1, 1) = 1;
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(14), std::make_pair(int64_t{1}, int64_t{1}));  // 23
+  EXPECT_EQ(Pair(11), std::make_pair(int64_t{0}, int64_t{0}));
+  ph.Ph_Shift(1, 1) = 0;
+  // SyCos 4.7: the peak at 20 + 4.7 cos(20) = 24.42 (cos theta would put it
+  // at 24.63): the window's ends round to 23 .. 25 (24 .. 26 with cos theta).
+  s.PATTERN_PARAMS(2, 1) = 4.7f;
+  s.PERP_PAR_DISPLACEMENT(1) = true;
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(14), std::make_pair(int64_t{1}, int64_t{1}));  // 23
+  EXPECT_EQ(Pair(17), std::make_pair(int64_t{0}, int64_t{0}));  // 26
+  s.PERP_PAR_DISPLACEMENT(1) = false;
+  ORDER_POINT_CONTRIBUTIONS(1, Points);
+  EXPECT_EQ(Pair(14), std::make_pair(int64_t{0}, int64_t{0}));
+  EXPECT_EQ(Pair(17), std::make_pair(int64_t{1}, int64_t{1}));
+}
+
 TEST_F(Contributions_Test, OverlapLimitIsOnLastMinusFirst) {
   // Three reflections reach point 6 (15.0): last - first = 2 = MaxOVERL passes.
   Reflections({15.0f, 15.1f, 15.2f});
