@@ -396,6 +396,7 @@ void Complete_Rational_Group(SPG_TYPE& g, const std::string& letters) {
   }
   g.Symb_Op.allocate(m);
   for (int32_t i = 1; i <= m; ++i) g.Symb_Op(i) = Get_Symb_Op_From_Mat(g.Op(i).Mat, letters, &g.Op(i).Time_Inv);
+  g.Symbol_Letters = rt::trim(letters).substr(0, 6);
   bool any_time_inversion = false, grey = false;
   for (int32_t i = 1; i <= m; ++i) {
     if (g.Op(i).Time_Inv < 0) any_time_inversion = true;

@@ -163,6 +163,7 @@ void Set_SSG_From_Database(const std::string& database_folder, int32_t number, S
   if (counter != g.Multiplicity) SSG_Error_State.set("Error extending the symmetry operators for a centred cell");
   if (g.Centred == 0 || g.Centred == 2) g.NumOps /= 2;
   for (int32_t i = 1; i <= g.Multiplicity; ++i) g.Symb_Op(i) = Get_Symb_Op_From_Mat(g.Op(i).Mat, lett);
+  g.Symbol_Letters = rt::trim(lett).substr(0, 6);
 }
 
 // ---- Conversions from 3-D groups ---------------------------------------------------
@@ -189,6 +190,7 @@ void fill_converted(SUPERSPACEGROUP_TYPE& g, int32_t num_ops, int32_t multiplici
     for (int32_t k = 1; k <= 3; ++k) g.Centring_Translations(k, j) = Rational_From_Real(lattice(k, j + 1));
   Allocate_Operators(4, g.Multiplicity, g.Op);
   g.Symb_Op.allocate(std::max(g.Multiplicity, 0));
+  g.Symbol_Letters.clear();  // the symbols stand as given
   for (int32_t i = 1; i <= g.Multiplicity && i <= static_cast<int32_t>(symbols.size()); ++i) {
     g.Symb_Op(i) = rt::fit(symbols[static_cast<size_t>(i - 1)], 80);
     Symm_Oper_From_Symbol(symbols[static_cast<size_t>(i - 1)], g.Op(i));
@@ -461,6 +463,7 @@ void Set_SSG_From_Operators(int32_t N_Op, const std::vector<SYMM_OPER_TYPE>& Ops
   g.Symb_Op.allocate(multiplicity);
   for (int32_t i = 1; i <= multiplicity; ++i)
     g.Symb_Op(i) = Get_Symb_Op_From_Mat(g.Op(i).Mat, lett, &g.Op(i).Time_Inv);
+  g.Symbol_Letters = rt::trim(lett).substr(0, 6);
   g.Centre_coord.allocate(n);
   g.Centred = 1;
   g.Centrosymmetry = "Acentric";

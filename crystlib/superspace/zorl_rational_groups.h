@@ -42,6 +42,9 @@ struct SPG_TYPE : GROUP_TYPE {
   std::string Point_Group;
   std::string Laue_Class;
   std::string Generators_List;  // 256 characters at most; empty when absent
+  // The coordinate letters of the operator symbols Symb_Op ("xyz", "x1x2x3",
+  // "abc", 6 characters at most); empty when the symbols were given as texts.
+  std::string Symbol_Letters = "xyz";
   rt::Array<RATIONAL, 1> Centre_coord;
   rt::Array<RATIONAL, 1> Anti_Centre_coord;
   rt::Array<RATIONAL, 2> Centring_Translations;  // (D-1) x Num_Lat

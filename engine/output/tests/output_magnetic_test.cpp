@@ -196,6 +196,16 @@ TEST_F(Output_Magnetic_Test, SuperspaceMagneticCif) {
   EXPECT_TRUE(Has_Line(lines, " Fe1    x  1  1.00000  0.50000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    z  1  3.00000  0.00000"));
   EXPECT_EQ(lines.back(), "");
+  // A group whose operators are written in other letters lists its stored
+  // symbols as they stand.
+  auto& g = Superspace_Phase_Store.Group[0];
+  ASSERT_EQ(g.Symbol_Letters, "xyz");
+  g.Symbol_Letters = "abc";
+  g.Symb_Op(2) = rt::fit("-a,-b,-c,-d,1", 80);
+  WRITE_MCIF_SSG("job_ssg1.mcif", 1, 1);
+  const auto stored = Lines("job_ssg1.mcif");
+  EXPECT_TRUE(Has_Line(stored, "   2  -a,-b,-c,-d,1"));
+  EXPECT_FALSE(Has_Line(stored, rt::fit("   2  -x1,-x2,-x3,-x4,1", 86)));
   Superspace_Phase_Store.reset();
 }
 
