@@ -283,7 +283,7 @@ TEST_F(Executable_Run, SequentialMagneticCifNamedAfterEachDataFile) {
 // The listing of the older build is the current one without the sections its
 // older listing module lacks: for the magnetic phase of mn-af, the banner of
 // the space group generated from the magnetic operators. Lines that say which
-// build ran, when, and with what sizes are set aside.
+// build ran, when, how long it took and with what sizes are set aside.
 TEST_F(Executable_Run, ListingOfEachBuild) {
   const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "mn-af";
   std::map<std::string, std::vector<std::string>> listings;
@@ -298,7 +298,7 @@ TEST_F(Executable_Run, ListingOfEachBuild) {
     for (std::string line; std::getline(out, line);)
       if (line.find("(Version ") == std::string::npos && line.find("Date:") == std::string::npos &&
           line.find("CPU Time") == std::string::npos && line.find("array memory") == std::string::npos &&
-          line.find("MaxPARAM=") == std::string::npos)
+          line.find(" minutes") == std::string::npos && line.find("MaxPARAM=") == std::string::npos)
         listings[name].push_back(line);
     std::filesystem::current_path("..");
   }
