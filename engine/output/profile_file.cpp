@@ -21,6 +21,7 @@
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
 #include "engine/run/run_mode.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "engine/structure_factors/superspace_structure_factor.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -214,6 +215,24 @@ void Write_Annealing_Lines(int32_t n, const Scaling& c) {
     const PROFILE_POINT_TYPE& q = P.PROFILE_POINTS(r);
     rt::write(U, point, q.Pos, Tab, (q.Yobs + q.Bck) * c.s, Tab, (q.Ycalc + q.Bck) * c.s, Tab,
               (q.Yobs - q.Ycalc) * c.s - c.diff_offset, Tab, q.Bck * c.s - c.bkg_offset);
+  }
+  bool any_superspace = false;
+  for (int32_t q = 1; q <= Max_Phases; ++q) any_superspace = any_superspace || superspace_apart(q, true);
+  if (any_superspace) {
+    // The satellites of the first phase's superspace list at the run's
+    // positions, with their 3 + nk indices and flag.
+    const auto& list = Superspace_Phase_Store.Reflections[0].Ref;
+    const std::string format = "(F12.4,I10,A," + std::to_string(3 + std::max(SSG_Index_Count(1), 0)) + "I4,A,2I4,A,I3)";
+    const auto& positions = P.SA_REFLECTION_POSITIONS;
+    for (size_t j = 1; j <= list.size(); ++j) {
+      const zorl::SREFLECT_TYPE& e = list[j - 1];
+      std::vector<int32_t> index;
+      for (int32_t c = 1; e.H.allocated() && c <= e.H.size(1); ++c) index.push_back(e.H(c));
+      const int32_t at = static_cast<int32_t>(j);
+      const float pos = positions.allocated() && at <= positions.ubound(1) ? positions(at) : 0.0f;
+      rt::write(U, format, pos, 0, "(", index, ")", e.Mag_Kind, 1, " :", 1);
+    }
+    return;
   }
   const int32_t count = std::max(PH().SA_NREF_PHASE(1, n), 0), mx = RUN_ARRAYS.MaxREFLX;
   const int32_t first = std::max(mx - count, 0) + 1, last = std::min(first + count - 1, mx);

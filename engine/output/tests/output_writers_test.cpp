@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/output/tests/output_test_support.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 
 namespace brovenix::testing {
@@ -576,6 +577,40 @@ TEST_F(Output_Writers, ProfileFileOfAnAnnealingRunOnProfilePoints) {
   const std::string b8 = "\t        ";
   EXPECT_EQ(prf[6], "     31.5000" + b8 + b8 + b8 + b8 + "\t       0\t(  2  0  0)\t  0  1");
   EXPECT_EQ(prf[7], "     27.2500" + b8 + b8 + b8 + b8 + "\t       0\t(  1  1  1)\t  0  1");
+}
+
+// An annealing run with a superspace phase: the reflection lines are the
+// records of the first phase's superspace list, without tabs.
+TEST_F(Output_Writers, ProfileFileOfAnAnnealingRunWithASuperspacePhase) {
+  auto& s = PATTERN_SETTINGS;
+  auto& P = POINT_ARRAYS;
+  s.Ipr(1) = -2;
+  s.Cry = 3;
+  P.NPROFILE_POINTS = 0;
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+  auto& list = Superspace_Phase_Store.Reflections[0];
+  const std::vector<std::vector<int32_t>> rows = {{1, 0, 0, 1, -1}, {0, 2, 1, 0, 1}};
+  for (const auto& h : rows) {
+    zorl::SREFLECT_TYPE e;
+    e.H.allocate(5);
+    for (int32_t c = 1; c <= 5; ++c) e.H(c) = h[static_cast<size_t>(c - 1)];
+    e.Mag_Kind = 2;
+    list.Ref.push_back(e);
+  }
+  list.NRef = 2;
+  if (!P.SA_REFLECTION_POSITIONS.allocated()) P.SA_REFLECTION_POSITIONS.allocate(2);
+  P.SA_REFLECTION_POSITIONS(1) = 31.5f;
+  P.SA_REFLECTION_POSITIONS(2) = 27.25f;
+  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
+  WRITE_PRF(1, 2, 0, 0.0f, 50.0f);
+  rt::close(Profile_File_Unit);
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
+  list = SREFLECT_LIST_TYPE{};
+  const auto prf = Lines("job.prf");
+  ASSERT_GE(prf.size(), 2u);
+  EXPECT_EQ(prf[prf.size() - 3], " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl...)\tMag\tK");
+  EXPECT_EQ(prf[prf.size() - 2], "     31.5000         0(   1   0   0   1  -1)   2   1 :  1");
+  EXPECT_EQ(prf.back(), "     27.2500         0(   0   2   1   0   1)   2   1 :  1");
 }
 
 // The older build: cell and space group alone on the title line, and
