@@ -35,7 +35,7 @@ float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool 
   if (!basis_or_kvec_only && PS.Hel(c.f) == 2)
     MAG_SF_HELIX(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
   else if (PS.Isy(c.f) == -2)
-    MAG_SF_BASIS(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
+    MAG_SF_BASIS_SA(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
   else if (!basis_or_kvec_only && PS.Jbt(c.f) == -6) {
     float nuclear = 0.0f, magnetic = 0.0f;  // both parts of the mode phase's reflection
     MAG_SF_MODES_SA(c.n, c.upper, c.j, c.f, c.nat, c.a0, c.cen, c.H, c.s2, nuclear, magnetic, opt);

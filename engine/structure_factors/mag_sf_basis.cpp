@@ -31,17 +31,33 @@ Cvec Rotated(const mag_sf::Reflection& r, const Cvec& v) {
 
 }  // namespace
 
-void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
-                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt) {
+// The form factor of an atom (reflection, atom number, atom within the phase).
+using Form_Factor_Of = double (*)(const mag_sf::Reflection&, int32_t, int32_t, const void*);
+
+// The member in both forms: the least-squares one (derivatives, the form
+// factor of the atom's magnetic species, positions as stored, the completing
+// inversion rule for |Jbt| 10) and the annealing one (no derivatives, the
+// form factor from the table of scattering terms, the rules of |Jbt| 10 and
+// 15, positions moved by a domain translation).
+static void Basis(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+           const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt, bool least_squares,
+           Form_Factor_Of form_factor, const void* table) {
   result = 0.0f;
   const PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;
   mag_sf::Reflection r;
-  const bool valid = mag_sf::Setup_Reflection(r, pattern, refl, phase, nsym, nat, a0, cen, h, s2, opt, false, true);
+  Mag_SF_Options o = opt;
+  // the least-squares form takes no domain translation
+  if (least_squares) o.domain_translation.reset();
+  const bool valid =
+      mag_sf::Setup_Reflection(r, pattern, refl, phase, nsym, nat, a0, cen, h, s2, o, false, least_squares);
   mag_sf::Prepare_Phase(phase, nat, a0);
   if (!valid) {
     mag_sf::Clear_Mhv(refl, pattern);
     return;
   }
+  const int32_t ajbt = std::abs(r.jbt);
+  if (least_squares && ajbt == 15) r.cen = cen;  // the completing-inversion rule is the annealing form's for Jbt 15
+  if (!least_squares && ajbt == 15 && r.cen == 2) r.c_mag = mag_sf::C_Mag_Centric;
   // Nine coefficients per atom: basis functions beyond the ninth count as 0.
   const int32_t nbas = std::min(ps.N_Bas(phase), 9);
   const int32_t first_irrep = First_Irrep_Of(phase);
@@ -61,7 +77,7 @@ void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
     Atom at;
     at.a = a;
     at.rho = first_irrep + ATOM_ARRAYS.Mag(a);
-    at.w0 = mag_sf::Scalar_Factor_Without_Occupancy(r, a, mag_sf::Form_Factor(r, a));
+    at.w0 = mag_sf::Scalar_Factor_Without_Occupancy(r, a, form_factor(r, a, j, table));
     const bool usable = at.rho >= 1 && at.rho <= 9;  // the reader allows nine representations
     std::vector<std::complex<double>> u(static_cast<size_t>(nbas));
     for (int32_t l = 1; l <= nbas; ++l) {
@@ -70,12 +86,22 @@ void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
                                                                       : std::complex<double>(c, 0.0);
     }
     const float mag_phase = ATOM_ARRAYS.ATOM_PAR(a, 12);
+    // r = D r + t with a domain translation (D the unit matrix in mode 'T')
+    std::array<float, 3> x{ATOM_ARRAYS.ATOM_PAR(a, 1), ATOM_ARRAYS.ATOM_PAR(a, 2), ATOM_ARRAYS.ATOM_PAR(a, 3)};
+    if (r.t) {
+      std::array<float, 3> y{};
+      for (size_t i = 0; i < 3; ++i) {
+        for (size_t l = 0; l < 3; ++l)
+          y[i] += static_cast<float>(r.T && !r.mode_T ? (*r.T)[i][l] : (i == l ? 1.0 : 0.0)) * x[l];
+        y[i] += static_cast<float>((*r.t)[i]);
+      }
+      x = y;
+    }
     for (int32_t op = 1; op <= r.nsym && usable; ++op) {
       const Vec3& hp = r.hr[static_cast<size_t>(op - 1)];
       // The bracket in single precision, 2 pi in double, the angle rounded to single.
-      const float bracket = static_cast<float>(hp[0]) * ATOM_ARRAYS.ATOM_PAR(a, 1) +
-                            static_cast<float>(hp[1]) * ATOM_ARRAYS.ATOM_PAR(a, 2) +
-                            static_cast<float>(hp[2]) * ATOM_ARRAYS.ATOM_PAR(a, 3) +
+      const float bracket = static_cast<float>(hp[0]) * x[0] + static_cast<float>(hp[1]) * x[1] +
+                            static_cast<float>(hp[2]) * x[2] +
                             static_cast<float>(r.ht[static_cast<size_t>(op - 1)]) +
                             static_cast<float>(r.sigma) * mag_phase;
       const float phi = static_cast<float>(Two_Pi * bracket);
@@ -145,6 +171,23 @@ void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
     for (int32_t l = 1; l <= nbas; ++l) add(Coefficient_Slot[l - 1], scaled(d_coef[static_cast<size_t>(l - 1)], w * r.e));
     add(12, scaled(at.k, i_unit * (Two_Pi * r.sigma) * w));
   }
+}
+
+void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
+                  const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt) {
+  Basis(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, opt, true,
+        [](const mag_sf::Reflection& r, int32_t a, int32_t, const void*) { return mag_sf::Form_Factor(r, a); }, nullptr);
+}
+
+void MAG_SF_BASIS_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
+                     int32_t cen, const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt) {
+  const std::array<int32_t, 3> where{pos, refl, nat};
+  Basis(pattern, refl, phase, nsym, nat, a0, cen, h, s2, result, opt, false,
+        [](const mag_sf::Reflection&, int32_t, int32_t j, const void* t) {
+          const auto& w = *static_cast<const std::array<int32_t, 3>*>(t);
+          return mag_sf::Table_Term(w[0], w[1], w[2], j, 2);
+        },
+        &where);
 }
 
 }  // namespace brovenix

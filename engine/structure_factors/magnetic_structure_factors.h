@@ -46,6 +46,12 @@ void MAG_SF_KVEC_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, i
 // Moments given by coefficients of basis vectors of representations (Isy -2).
 void MAG_SF_BASIS(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                   const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
+// The annealing form: no derivatives; the form factor of each atom from
+// column 2 of SF_TERMS at row (pos - refl) * nat + atom of the phase; the
+// completing-inversion rules of |Jbt| 10 and 15; a domain translation moves
+// the positions.
+void MAG_SF_BASIS_SA(int32_t pattern, int32_t pos, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0,
+                     int32_t cen, const std::array<float, 3>& h, float s2, float& result, const Mag_SF_Options& opt = {});
 // Multi-helices (Hel 2): amplitudes Mr, Mi along the first two axes of the
 // frame Rz(Phi) Ry(Theta) Rz(Chi), with the factor 1/2 of the helix.
 void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,

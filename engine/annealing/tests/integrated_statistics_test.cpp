@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/annealing/integrated_intensities.h"
 #include "crystlib/formats/tests/formats_test_support.h"
 #include "engine/annealing/tests/integrated_test_support.h"
@@ -267,11 +269,13 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
 // the flipping-ratio file, and R_Mag on the summary and the listing; numpy
 // recomputes the agreement factors from the written file.
 TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
-  JOB_NAMES.CODFIL = rt::fit("magflip", Name_Length);
-  for (const char* f : {"magflip.hkl", "magflip1.hkl", "magflip.fou"}) std::remove(f);
-  rt::open(Listing_Unit, rt::Open{.file = "magflip.out", .status = rt::Status::Replace});
-  rt::open(Summary_Unit, rt::Open{.file = "magflip.sum", .status = rt::Status::Replace});
-  rt::open(9, rt::Open{.file = "magflip.fou", .status = rt::Status::Replace});
+  // a code of this process: the whole test program may run beside this case
+  const std::string code = "magflip_" + std::to_string(::getpid());
+  JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+  for (const char* f : {".hkl", "1.hkl", ".fou"}) std::remove((code + f).c_str());
+  rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = code + ".sum", .status = rt::Status::Replace});
+  rt::open(9, rt::Open{.file = code + ".fou", .status = rt::Status::Replace});
   auto& R = REFLECTION_ARRAYS;
   for (auto* a : {&R.GGI, &R.CCI, &R.ASFA, &R.BSFA, &R.HALFL, &R.HALFG, &R.GAM, &R.ALFI, &R.BETI, &R.FHASEN})
     a->allocate(MaxR, 1), a->fill(0.0f);
@@ -300,7 +304,7 @@ TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
   P.SUM_W_FLIP2(1, 1) = 100.0f;
   WRITE_REFLECTIONS(1, 1, 1, 1);
   rt::close_all_units();
-  std::ifstream out_file("magflip.out");
+  std::ifstream out_file(code + ".out");
   std::vector<std::string> out;
   for (std::string line; std::getline(out_file, line);) out.push_back(line);
   ASSERT_GE(out.size(), 5u);
@@ -309,7 +313,7 @@ TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
   EXPECT_EQ(out[3], "   2   0   0   0     1      0.7500      0.8000     -5.0000      1.8000      0.0000     -0.1348      0.0000"
                     "      1.0000      1.0000      1.0000            0.20000       1.00000      -0.45000       0.10000"
                     "       0.45000       4.00000");
-  const std::string hkl_name = std::ifstream("magflip1.hkl").good() ? "magflip1.hkl" : "magflip.hkl";
+  const std::string hkl_name = std::ifstream(code + "1.hkl").good() ? code + "1.hkl" : code + ".hkl";
   std::ifstream hkl_file(hkl_name);
   std::vector<std::string> hkl;
   for (std::string line; std::getline(hkl_file, line);) hkl.push_back(line);
@@ -319,7 +323,7 @@ TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
   // R_Mag = 100 (0.1 + 0.05 + 0.2) / 3.55
   const std::string r_mag = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =  9.859    ";
   EXPECT_NE(std::find(out.begin(), out.end(), r_mag), out.end());
-  std::ifstream sum_file("magflip.sum");
+  std::ifstream sum_file(code + ".sum");
   std::stringstream sum;
   sum << sum_file.rdbuf();
   EXPECT_NE(sum.str().find(r_mag + "\n"), std::string::npos) << sum.str();
@@ -328,7 +332,7 @@ TEST_F(Statistics, ExtractedMagneticAmplitudesAndMagneticRFactor) {
     GTEST_SKIP() << "numpy not installed for /usr/bin/python3";
   }
   EXPECT_TRUE(zorl::testing::Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/check_flipping_rfactors.py",
-                                     hkl_name, "magflip.sum"}));
+                                     hkl_name, code + ".sum"}));
 }
 
 }  // namespace

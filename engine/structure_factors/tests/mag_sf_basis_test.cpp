@@ -1,6 +1,7 @@
 // Magnetic structure factor from coefficients of basis vectors: the analytic
 // single-moment cases, imaginary coefficients, the coefficient slots and the
 // representation numbering, and every derivative against finite differences.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,6 +27,42 @@ class Mag_SF_Basis : public Mag_SF_Test {
     float f = -1;
     MAG_SF_BASIS(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
     return f;
+  }
+  // Two operators, two atoms in two representations, real and imaginary
+  // basis vectors and coefficients, a propagation vector not equivalent to -k.
+  static void Two_Atoms_Two_Representations() {
+    auto& ps = PHASE_SETTINGS;
+    Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}}, {{0, 0, 0}, {0.5f, 0, 0.5f}});
+    ps.MagMat(Ph) = -2;
+    ps.N_Bas(Ph) = 3;
+    ps.Ci_Imag_Flag(2, Ph) = 1;
+    ps.Nvk(Ph) = 1;
+    ps.K_Equiv_Minus_K(1, Ph) = 0;
+    REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
+    float v = 0.1f;
+    for (int32_t rho = 1; rho <= 2; ++rho)
+      for (int32_t op = 1; op <= 2; ++op)
+        for (int32_t l = 1; l <= 3; ++l)
+          for (int32_t c = 1; c <= 3; ++c) {
+            ps.BASR(c, l, rho, op) = v;
+            ps.BASI(c, l, rho, op) = 0.5f - v;
+            v = std::fmod(v * 1.7f + 0.13f, 1.0f);
+          }
+    ps.Nat(Ph) = 2;
+    const float x[2][3] = {{0.11f, 0.23f, 0.05f}, {0.37f, 0.61f, 0.29f}};
+    for (int32_t a = 1; a <= 2; ++a) {
+      ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
+      ATOM_ARRAYS.N_t(a) = 1;
+      ATOM_ARRAYS.Mag(a) = a;
+      ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
+      for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = x[a - 1][c - 1];
+      ATOM_ARRAYS.ATOM_PAR(a, 4) = 0.4f + 0.2f * a;
+      ATOM_ARRAYS.ATOM_PAR(a, 5) = 0.9f;
+      ATOM_ARRAYS.ATOM_PAR(a, 6) = 1.3f * a;
+      ATOM_ARRAYS.ATOM_PAR(a, 7) = -0.7f;
+      ATOM_ARRAYS.ATOM_PAR(a, 8) = 0.4f * a;
+      ATOM_ARRAYS.ATOM_PAR(a, 12) = 0.07f * a;
+    }
   }
 };
 
@@ -89,40 +126,8 @@ TEST_F(Mag_SF_Basis, CoefficientSlotsAndRepresentationNumbering) {
 }
 
 TEST_F(Mag_SF_Basis, DerivativesAgreeWithFiniteDifferences) {
-  // Two operators, two atoms in two representations, real and imaginary
-  // basis vectors and coefficients, a propagation vector not equivalent to -k.
+  Two_Atoms_Two_Representations();
   auto& ps = PHASE_SETTINGS;
-  Operators({{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}}, {{0, 0, 0}, {0.5f, 0, 0.5f}});
-  ps.MagMat(Ph) = -2;
-  ps.N_Bas(Ph) = 3;
-  ps.Ci_Imag_Flag(2, Ph) = 1;
-  ps.Nvk(Ph) = 1;
-  ps.K_Equiv_Minus_K(1, Ph) = 0;
-  REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
-  float v = 0.1f;
-  for (int32_t rho = 1; rho <= 2; ++rho)
-    for (int32_t op = 1; op <= 2; ++op)
-      for (int32_t l = 1; l <= 3; ++l)
-        for (int32_t c = 1; c <= 3; ++c) {
-          ps.BASR(c, l, rho, op) = v;
-          ps.BASI(c, l, rho, op) = 0.5f - v;
-          v = std::fmod(v * 1.7f + 0.13f, 1.0f);
-        }
-  ps.Nat(Ph) = 2;
-  const float x[2][3] = {{0.11f, 0.23f, 0.05f}, {0.37f, 0.61f, 0.29f}};
-  for (int32_t a = 1; a <= 2; ++a) {
-    ATOM_ARRAYS.ATOM_LABEL(a) = rt::fit("Fe" + std::to_string(a), 6);
-    ATOM_ARRAYS.N_t(a) = 1;
-    ATOM_ARRAYS.Mag(a) = a;
-    ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat) = 1;
-    for (int32_t c = 1; c <= 3; ++c) ATOM_ARRAYS.ATOM_PAR(a, c) = x[a - 1][c - 1];
-    ATOM_ARRAYS.ATOM_PAR(a, 4) = 0.4f + 0.2f * a;
-    ATOM_ARRAYS.ATOM_PAR(a, 5) = 0.9f;
-    ATOM_ARRAYS.ATOM_PAR(a, 6) = 1.3f * a;
-    ATOM_ARRAYS.ATOM_PAR(a, 7) = -0.7f;
-    ATOM_ARRAYS.ATOM_PAR(a, 8) = 0.4f * a;
-    ATOM_ARRAYS.ATOM_PAR(a, 12) = 0.07f * a;
-  }
   for (int32_t cen : {1, 2})
     for (const Mag_SF_Options& o : {Mag_SF_Options{}, Mag_SF_Options{.chirality = true},
                                     Mag_SF_Options{.domain_matrix = std::array<int32_t, 9>{0, -1, 0, 1, 0, 0, 0, 0, 1}}}) {
@@ -146,6 +151,53 @@ TEST_F(Mag_SF_Basis, DerivativesAgreeWithFiniteDifferences) {
                                Store_Derivative_Mismatches(value, params, ana,
                                                            {.rel_step = 2e-4, .abs_step = 2e-4, .rtol = 3e-3, .atol = 1e-4}));
     }
+}
+
+// The annealing form: the same value as the least-squares form when the table
+// holds the atoms' form factors, no derivatives; with Jbt 15 and a
+// time-reversed completing inversion it takes Cen 1 (the least-squares form
+// keeps Cen); a domain translation moves the positions.
+TEST_F(Mag_SF_Basis, AnnealingFormMatchesAndTakesTheTranslation) {
+  Two_Atoms_Two_Representations();
+  auto& ps = PHASE_SETTINGS;
+  ASSERT_TRUE(POINT_ARRAYS.SF_TERMS.allocated());
+  const std::array<float, 3> h{1, 2, 0.5f};
+  const int32_t pos = 3;
+  const float s2 = S2(h);
+  const float f = 1.0f;  // the fixture's form factor: A = 1 and nothing else
+  for (int32_t a = 1; a <= 2; ++a) POINT_ARRAYS.SF_TERMS((pos - Refl) * 2 + a, 2) = f;
+  ATOM_ARRAYS.ATOM_NUM(1, 6) = 1, ATOM_ARRAYS.ATOM_PAR_MULT(1, 6) = 1.0f;
+  RUN_ARRAYS.N_Refined = 1;
+  PATTERN_SETTINGS.Cry = 0;
+  for (int32_t cen : {1, 2})
+    for (const Mag_SF_Options& o : {Mag_SF_Options{}, Mag_SF_Options{.chirality = true}}) {
+      const float ls = Basis(h, cen, o);
+      REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
+      float sa = -1;
+      MAG_SF_BASIS_SA(Pat, pos, Refl, Ph, ps.Nsym(Ph), 2, 0, cen, h, s2, sa, o);
+      EXPECT_NEAR(sa, ls, 1e-6 * std::max(1.0f, ls)) << cen;
+      EXPECT_EQ(REFINED_PARAMETER_ARRAYS.DERIV(1), 0.0f);
+    }
+  // A translation of (0, 0, 1/2) turns the phase of every atom by pi l: with
+  // l = 1 the annealing value equals that of atoms moved by hand.
+  const std::array<float, 3> h1{1, 2, 1};
+  float moved = -1, by_hand = -1;
+  MAG_SF_BASIS_SA(Pat, pos, Refl, Ph, ps.Nsym(Ph), 2, 0, 1, h1, S2(h1), moved,
+                  {.domain_translation = std::array<float, 3>{0.0f, 0.0f, 0.5f}});
+  for (int32_t a = 1; a <= 2; ++a) ATOM_ARRAYS.ATOM_PAR(a, 3) += 0.5f;
+  MAG_SF_BASIS_SA(Pat, pos, Refl, Ph, ps.Nsym(Ph), 2, 0, 1, h1, S2(h1), by_hand);
+  EXPECT_NEAR(moved, by_hand, 1e-5 * std::max(1.0f, by_hand));
+  // the least-squares form takes no translation
+  const float ls_plain = Basis(h1, 1);
+  EXPECT_NEAR(Basis(h1, 1, {.domain_translation = std::array<float, 3>{0.0f, 0.0f, 0.25f}}), ls_plain, 1e-6);
+  // Jbt 15, completing inversion with time reversal -1: Cen 1 in the annealing form
+  ps.Jbt(Ph) = 15;
+  ps.Time_Reversal(ps.Nsym(Ph) + 1, Ph) = -1;
+  float sa2 = -1, sa1 = -1;
+  MAG_SF_BASIS_SA(Pat, pos, Refl, Ph, ps.Nsym(Ph), 2, 0, 2, h, s2, sa2);
+  ps.Time_Reversal(ps.Nsym(Ph) + 1, Ph) = 1;
+  MAG_SF_BASIS_SA(Pat, pos, Refl, Ph, ps.Nsym(Ph), 2, 0, 1, h, s2, sa1);
+  EXPECT_EQ(sa2, sa1);
 }
 
 }  // namespace
