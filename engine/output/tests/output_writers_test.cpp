@@ -540,6 +540,18 @@ TEST_F(Output_Writers, ProfileFileTabLayout) {
   EXPECT_EQ(prf[9], "     25.0000" + b8 + b8 + b8 + b8 + "\t     -24\t(  1  1  1)\t  0  1 :  9");
 }
 
+// The annealing run's two reflection positions (31.5 and 27.25), then the
+// profile file of pattern 1 with two reflections.
+void Write_Annealing_Profile_File() {
+  auto& P = POINT_ARRAYS;
+  if (!P.SA_REFLECTION_POSITIONS.allocated()) P.SA_REFLECTION_POSITIONS.allocate(2);
+  P.SA_REFLECTION_POSITIONS(1) = 31.5f;
+  P.SA_REFLECTION_POSITIONS(2) = 27.25f;
+  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
+  WRITE_PRF(1, 2, 0, 0.0f, 50.0f);
+  rt::close(Profile_File_Unit);
+}
+
 // An annealing run on profile points: layout 3 whatever Prf says, the points
 // with their backgrounds added back, and the run's reflections from the top
 // of the arrays down at their stored positions, without wavelength number.
@@ -562,12 +574,7 @@ TEST_F(Output_Writers, ProfileFileOfAnAnnealingRunOnProfilePoints) {
   REFLECTION_ARRAYS.IREFS(mx, 1) = word;
   Pack_Irefs(1, 1, 1, 1, 1, word);
   REFLECTION_ARRAYS.IREFS(mx - 1, 1) = word;
-  if (!P.SA_REFLECTION_POSITIONS.allocated()) P.SA_REFLECTION_POSITIONS.allocate(2);
-  P.SA_REFLECTION_POSITIONS(1) = 31.5f;
-  P.SA_REFLECTION_POSITIONS(2) = 27.25f;
-  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
-  WRITE_PRF(1, 2, 0, 0.0f, 50.0f);
-  rt::close(Profile_File_Unit);
+  Write_Annealing_Profile_File();
   EXPECT_EQ(s.Prf(1), 3);
   const auto prf = Lines("job.prf");
   ASSERT_EQ(prf.size(), 8u);
@@ -598,12 +605,7 @@ TEST_F(Output_Writers, ProfileFileOfAnAnnealingRunWithASuperspacePhase) {
     list.Ref.push_back(e);
   }
   list.NRef = 2;
-  if (!P.SA_REFLECTION_POSITIONS.allocated()) P.SA_REFLECTION_POSITIONS.allocate(2);
-  P.SA_REFLECTION_POSITIONS(1) = 31.5f;
-  P.SA_REFLECTION_POSITIONS(2) = 27.25f;
-  rt::open(Profile_File_Unit, rt::Open{.file = "job.prf", .status = rt::Status::Replace});
-  WRITE_PRF(1, 2, 0, 0.0f, 50.0f);
-  rt::close(Profile_File_Unit);
+  Write_Annealing_Profile_File();
   PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
   list = SREFLECT_LIST_TYPE{};
   const auto prf = Lines("job.prf");
