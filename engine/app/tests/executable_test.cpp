@@ -2,10 +2,13 @@
 // early (missing control file, no input, a step not yet available).
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 
 #include "engine/app/tests/driver_test_support.h"
+#include "engine/density/mag_density.h"
+#include "engine/density/tests/density_fixture.h"
 #include "runtime/format.h"
 
 namespace brovenix {
@@ -310,6 +313,61 @@ TEST_F(Executable_Run, ListingOfEachBuild) {
   ASSERT_NE(at, expected.end());
   expected.erase(at, at + static_cast<std::ptrdiff_t>(banner.size()));
   EXPECT_EQ(listings["brovenix32"], expected);
+}
+
+// The older build's spin-density map of a flipping-ratio job is the map of
+// its phase: the file the run writes (Fou 4) holds the same bytes as the map
+// that the routine computes directly from the same cell, group and p-orbital
+// atom.
+TEST_F(Executable_Run, OlderBuildSpinDensityMapIsThatOfThePhase) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "fe-flip";
+  std::string pcr = Read_File((example / "fe_flip.pcr").string());
+  const std::string mpol = "Fe3  MPOL  0   0  0.00000 0.00000 0.00000 0.35000 0.020833  4   0\n"
+                           "              0.00    0.00    0.00    0.00    0.00\n"
+                           "   1.50000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+                           "     11.00    21.00     0.00     0.00     0.00     0.00     0.00\n";
+  const std::string dipo = "Fe3  DIPO  0   0  0.10000 0.20000 0.30000 0.35000 0.020833  4   0\n"
+                           "              0.00    0.00    0.00    0.00    0.00\n"
+                           "   1.50000  0.80000  0.30000 20.00000  0.50000 10.00000  3.00000\n"
+                           "      0.00     0.00     0.00     0.00     0.00     0.00     0.00\n";
+  const size_t at = pcr.find(mpol);
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, mpol.size(), dipo);
+  // The exponents and the local frame (no rotation) after the orbital lines.
+  const std::string last = "      0.00     0.00     0.00     0.00     0.00     0.00     0.00\n";
+  const size_t end = pcr.find(last, at + dipo.size());
+  ASSERT_NE(end, std::string::npos);
+  pcr.insert(end + last.size(), "  2 2 0 0 0 0\n  0.0 0 0 1\n");
+  pcr.replace(pcr.find("     2    !Number of refined parameters"), 9, "     0    ");
+  const size_t head = pcr.find("!Ipr");
+  pcr.replace(pcr.find('\n', head) + 1 + 56, 4, "   4");
+  Write_File("fe_flip.pcr", pcr);
+  Write_File("fe_flip.int", Read_File((example / "fe_flip.int").string()));
+  ASSERT_EQ(Run_Brovenix({"fe_flip"}, Executable32), 0) << Read_File("out.txt");
+  const std::string written = Read_File("fe_flip_dens_1.bin");
+  ASSERT_GT(written.size(), 32u * 32u * 32u * 4u);
+  std::filesystem::rename("fe_flip_dens_1.bin", "run.bin");
+
+  density_test::reset_stores();
+  JOB_NAMES.CODFIL = rt::fit("fe_flip", Name_Length);
+  density_test::set_phase(1, 2.8665f, 2.8665f, 2.8665f, "I m -3 m");
+  PHASE_SETTINGS.Nat(1) = 1;
+  density_test::set_atom(1, "Fe3", "DIPO", {0.1f, 0.2f, 0.3f}, 0.020833f, {1.5f, 0.8f, 0.3f, 20.0f, 0.5f, 10.0f, 3.0f},
+                         {2, 2, 0, 0, 0, 0});
+  MAG_DENSITY_MAP(1, 0, 1);
+  // The grid is the file's last record (32 x 32 x 32 reals between its two
+  // 4-byte markers); the cell record before it may differ in the last bits of
+  // its metric, which the engine sets up from the refined cell.
+  const size_t grid = 32u * 32u * 32u * 4u + 8u;
+  const std::string direct = Read_File("fe_flip_dens_1.bin");
+  ASSERT_EQ(direct.size(), written.size());
+  EXPECT_TRUE(direct.substr(direct.size() - grid) == written.substr(written.size() - grid))
+      << "the run's grid differs from the phase's map";
+  // The p orbital put density on the grid.
+  std::vector<float> values(32u * 32u * 32u);
+  std::memcpy(values.data(), written.data() + written.size() - grid + 4, values.size() * sizeof(float));
+  EXPECT_GT(*std::max_element(values.begin(), values.end()), 0.0f);
+  density_test::reset_stores();
 }
 
 }  // namespace
