@@ -51,19 +51,25 @@ float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool 
 // The magnetic intensity of the reflection over the phase's domains (with
 // their chirality partners when asked), or the chiral mixture, or one call.
 float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_partners, bool mixture,
-                         bool basis_or_kvec_only) {
+                         bool basis_or_kvec_only, Domain_Intensities* domains) {
+  if (domains) *domains = Domain_Intensities{};
   if (const int32_t set = Domain_Set(c.f)) {
     if (PS.MD_Twin(set)) letter = 'T';
+    if (domains) domains->summed = true;
     float m = 0.0f;
     for (int32_t d = 1; d <= std::clamp(PS.MD_N_Domains(set), 0, 24); ++d) {
       Mag_SF_Options o;
       o.mode = letter;
       o.domain_matrix = Domain_Matrix(set, d);
       if (PS.MD_Translation(set)) o.domain_translation = Domain_Translation(set, d);
-      m += PS.Pop_MagD(d, set) * Magnetic_Member(c, o, basis_or_kvec_only);
+      const float v = Magnetic_Member(c, o, basis_or_kvec_only);
+      m += PS.Pop_MagD(d, set) * v;
+      if (domains) domains->plus.push_back(v);
       if (chirality_partners && PS.MD_Chirality(set)) {
         o.chirality = true;
-        m += PS.Pop_Chir_MagD(d, set) * Magnetic_Member(c, o, basis_or_kvec_only);
+        const float w = Magnetic_Member(c, o, basis_or_kvec_only);
+        m += PS.Pop_Chir_MagD(d, set) * w;
+        if (domains) domains->minus.push_back(w);
       }
     }
     return m;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace brovenix {
 
@@ -27,8 +28,14 @@ struct Reflection_Call {
 // that transforms the indices), or the chiral mixture when asked, or one
 // call of the phase's magnetic member (only the basis-vector or
 // propagation-vector member when basis_or_kvec_only).
+// The intensity of each domain (plus) and of each chirality partner (minus,
+// empty without partners) that the domain sum weighted.
+struct Domain_Intensities {
+  bool summed = false;
+  std::vector<float> plus, minus;
+};
 float Magnetic_Intensity(const Reflection_Call& c, char& letter, bool chirality_partners, bool mixture,
-                         bool basis_or_kvec_only = false);
+                         bool basis_or_kvec_only = false, Domain_Intensities* domains = nullptr);
 
 void SA_COST(int32_t pattern, int32_t phase, int32_t a0, int32_t upper, int32_t lower, float sum_obs, float& cost,
              bool plot = false);

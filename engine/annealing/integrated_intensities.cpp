@@ -92,17 +92,6 @@ float Population_Sum(int32_t set) {
   return sum;
 }
 
-// The domain list line: H, M, I+(1..nd) and, with chirality, I-(1..nd).
-void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
-                       const std::vector<float>& minus) {
-  const int32_t unit = INTEGRATED_INTENSITY_SERVICES.mdom_unit;
-  if (PATTERN_SETTINGS.Hkl(n) != 10 || RUN_ARRAYS.Current_Cycle != 1 || !rt::is_open(unit)) return;
-  std::vector<float> values{m};
-  values.insert(values.end(), plus.begin(), plus.end());
-  values.insert(values.end(), minus.begin(), minus.end());
-  rt::write(unit, "(3F7.2,48F10.4)", H[0], H[1], H[2], values);
-}
-
 // Population derivatives of a magnetic part summed over the domains of a set:
 // plus(i) the value of domain i, minus(i) that of its chirality partner
 // (empty when the sum leaves the partners out: their values count as 0). The
@@ -225,6 +214,16 @@ float Mode_Value(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int
 }
 
 }  // namespace
+
+void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
+                       const std::vector<float>& minus) {
+  const int32_t unit = INTEGRATED_INTENSITY_SERVICES.mdom_unit;
+  if (PATTERN_SETTINGS.Hkl(n) != 10 || RUN_ARRAYS.Current_Cycle != 1 || !rt::is_open(unit)) return;
+  std::vector<float> values{m};
+  values.insert(values.end(), plus.begin(), plus.end());
+  values.insert(values.end(), minus.begin(), minus.end());
+  rt::write(unit, "(3F7.2,48F10.4)", H[0], H[1], H[2], values);
+}
 
 // Matrix of domain i of a set, by columns.
 std::array<int32_t, 9> Domain_Matrix(int32_t set, int32_t i) {

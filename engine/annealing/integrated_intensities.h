@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <functional>
 
@@ -104,5 +105,12 @@ struct INTEGRATED_INTENSITY_SERVICES_Type {
   void reset() { *this = INTEGRATED_INTENSITY_SERVICES_Type{}; }
 };
 inline INTEGRATED_INTENSITY_SERVICES_Type INTEGRATED_INTENSITY_SERVICES;
+
+// One line of the magnetic-domain file (<code>_mdom.hkl, opened and headed by
+// the listing writer): H, the magnetic part M, the intensity of each domain
+// and, with chirality, of each partner; written in the first cycle only, for
+// patterns with Hkl 10.
+void Write_Domain_Line(int32_t n, const std::array<float, 3>& H, float m, const std::vector<float>& plus,
+                       const std::vector<float>& minus);
 
 }  // namespace brovenix

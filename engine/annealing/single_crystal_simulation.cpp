@@ -30,8 +30,9 @@ auto& RA = REFLECTION_ARRAYS;
 
 // V and its magnetic part M of one reflection by the phase's Jbt; false for
 // kinds that are not simulated (their FF stays as it was).
-bool Simulated_Value(const Reflection_Call& c, char& letter, float& V, float& M) {
+bool Simulated_Value(const Reflection_Call& c, char& letter, float& V, float& M, Domain_Intensities& domains) {
   V = M = 0.0f;
+  domains = Domain_Intensities{};
   switch (PS.Jbt(c.f)) {
     case 0: ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V); return true;
     case 4: RIGID_BODY_STRFAC_SA(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V); return true;
@@ -50,19 +51,19 @@ bool Simulated_Value(const Reflection_Call& c, char& letter, float& V, float& M)
       V = nuc + M;
       return true;
     }
-    case 1: case -1: M = V = Magnetic_Intensity(c, letter, true, true); return true;
+    case 1: case -1: M = V = Magnetic_Intensity(c, letter, true, true, false, &domains); return true;
     case 10: case -10: {
       if (PS.itypd(c.f, c.n) == 2) {
         F2_INTENSITY_SF(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, V);
         return true;
       }
       if (RA.IHKL(c.j, c.n) != 0) {
-        M = V = Magnetic_Intensity(c, letter, true, true);
+        M = V = Magnetic_Intensity(c, letter, true, true, false, &domains);
         return true;
       }
       float nuc = 0.0f;
       ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, nuc);
-      if (PS.MagMat(c.f) >= 1 && PS.Nvk(c.f) == 0) M = Magnetic_Intensity(c, letter, false, false, true);
+      if (PS.MagMat(c.f) >= 1 && PS.Nvk(c.f) == 0) M = Magnetic_Intensity(c, letter, false, false, true, &domains);
       V = nuc + M;
       return true;
     }
@@ -96,9 +97,12 @@ void SIMUL_SX_INTENSITIES(int32_t n) {
       c.s2 = 0.25f * (g[0] * H[0] * H[0] + g[1] * H[1] * H[1] + g[2] * H[2] * H[2] + g[3] * H[1] * H[2] +
                       g[4] * H[0] * H[2] + g[5] * H[0] * H[1]);
       float V = 0.0f, M = 0.0f;
-      if (!Simulated_Value(c, letter, V, M)) continue;
+      Domain_Intensities domains;
+      if (!Simulated_Value(c, letter, V, M, domains)) continue;
       RA.FF(j, n) = V;
       if (Keeps_Magnetic_Part(PS.Jbt(q))) RA.FMAG(j, n) = M;
+      // the magnetic-domain file gets the domain intensities of the first cycle
+      if (domains.summed) Write_Domain_Line(n, H, M, domains.plus, domains.minus);
       if (!flipping) EXTINCTION_SX(n, j, q, H, c.s2, PP.Jtyp(q, n) == -1 ? RA.REFS(j, 5, n) : lambda);
     }
   }
