@@ -127,6 +127,8 @@ void Set_Epsilon_dp(double value) { Math_Tolerance.eps_dp = value; }
 int32_t nint(float x) { return to_int32_saturated(std::round(x)); }
 int32_t nint(double x) { return to_int32_saturated(std::round(x)); }
 
+int32_t int_part(double x) { return to_int32_saturated(std::trunc(x)); }
+
 bool Is_Zero_Value(float x) { return std::fabs(x) <= Math_Tolerance.eps; }
 
 bool Is_Zero_Complex(std::complex<float> z) { return modulus_dp(z) <= Math_Tolerance.eps; }

@@ -51,6 +51,11 @@ void Set_Epsilon_dp(double value);
 // of invoking undefined behaviour.
 int32_t nint(float x);
 int32_t nint(double x);
+// The integer part (truncated toward zero) as a signed 32-bit integer,
+// saturating like nint: a point index or count computed from a damaged value
+// (a width of 1E28, a position of 1E9) gives the extreme instead of
+// undefined behaviour.
+int32_t int_part(double x);
 
 // Predicates: a tolerant test fails only when abs(difference) > tolerance, so
 // a NaN difference never fails one (the In_Limits forms excepted). None of

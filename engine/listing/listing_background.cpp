@@ -83,7 +83,7 @@ int32_t locate_point(int32_t p, float x) {
 // First point of the interpolation and BK(1..i0) = H(1).
 int32_t first_interpolated_point(int32_t p, float p1, float h1) {
   const auto& S = PATTERN_SETTINGS;
-  int32_t i0 = S.CONSTANT_STEP(p) ? static_cast<int32_t>((p1 - S.Thmin(p)) / S.Step(p) + 1.5f) : locate_point(p, p1);
+  int32_t i0 = S.CONSTANT_STEP(p) ? zorl::int_part((p1 - S.Thmin(p)) / S.Step(p) + 1.5f) : locate_point(p, p1);
   i0 = std::clamp(i0, 1, std::max(S.NPTS(p), 1));
   for (int32_t i = 1; i <= std::min(i0, S.NPTS(p)); ++i) POINT_ARRAYS.BK(i, p) = h1;
   return i0;

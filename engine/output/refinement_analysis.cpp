@@ -150,7 +150,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
       ph[static_cast<size_t>(f)].sharpest_at = R.REFS(r, 2, n);
     }
     int32_t i = 0;
-    if (s.CONSTANT_STEP(n) == 1) i = static_cast<int32_t>((xr - s.Thmin(n)) / s.Step(n) + 1.5f);
+    if (s.CONSTANT_STEP(n) == 1) i = zorl::int_part((xr - s.Thmin(n)) / s.Step(n) + 1.5f);
     else if (npts >= 1) i = zorl::Locate_In_Table(zorl::Vector_View<const float>(&P.TXV(1, n), npts), npts, xr);
     i = std::clamp(i, 1, std::max(npts, 1));
     const int64_t kr = npts >= 1 ? P.KR(i, n) : 0;
@@ -330,7 +330,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
   rt::write_line(u, "");
   rt::write_line(u, " => ANALYSIS OF STANDARD DEVIATIONS");
   rt::write_line(u, "");
-  const int32_t kscott = static_cast<int32_t>(static_cast<float>(nglobal + nprofile - st.N_B(n)) + B.Residual);
+  const int32_t kscott = zorl::int_part(static_cast<float>(nglobal + nprofile - st.N_B(n)) + B.Residual);
   std::array<float, 3> scott{};
   for (size_t l = 0; l < 3; ++l)
     scott[l] = std::fabs(static_cast<float>(kscott) / (enref[l] - static_cast<float>(nintensity)) + 1.0f);

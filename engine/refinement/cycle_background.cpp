@@ -24,7 +24,7 @@ void Interpolated_Background(int32_t p, int32_t npts) {
   int32_t c = 1;
   if (pos(1, p) >= s.Thmin(p)) {
     if (s.CONSTANT_STEP(p) != 0) {
-      c = static_cast<int32_t>((pos(1, p) - s.Thmin(p)) / s.Step(p) + 1.5f);
+      c = zorl::int_part((pos(1, p) - s.Thmin(p)) / s.Step(p) + 1.5f);
     } else {
       c = zorl::Locate_In_Table(zorl::Vector_View<const float>(&x(1, p), npts), npts, pos(1, p));
     }

@@ -119,7 +119,7 @@ void Write_Point_List(int32_t p, int32_t np, const std::vector<int32_t>& first, 
 
 int32_t Point_Index(int32_t p, int32_t np, float x) {
   const auto& s = PATTERN_SETTINGS;
-  if (s.CONSTANT_STEP(p) != 0) return static_cast<int32_t>((x - s.Thmin(p)) / s.Step(p) + 1.5f);
+  if (s.CONSTANT_STEP(p) != 0) return zorl::int_part((x - s.Thmin(p)) / s.Step(p) + 1.5f);
   return zorl::Locate_In_Table(zorl::Vector_View<const float>(&POINT_ARRAYS.TXV(1, p), np), np, x);
 }
 

@@ -115,6 +115,12 @@ TEST_F(MathTolerance, IntegralValues) {
   // Huge values saturate instead of overflowing.
   EXPECT_EQ(nint(3.0e9f), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(nint(-3.0e9), std::numeric_limits<int32_t>::min());
+  // The integer part truncates toward zero and saturates the same way.
+  EXPECT_EQ(int_part(2.9), 2);
+  EXPECT_EQ(int_part(-2.9), -2);
+  EXPECT_EQ(int_part(5.0e10), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(int_part(-9.7e15), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(int_part(std::numeric_limits<double>::quiet_NaN()), std::numeric_limits<int32_t>::min());
 
   EXPECT_TRUE(Is_Integral_Value_dp(7.0 + 1e-13));
   EXPECT_FALSE(Is_Integral_Value_dp(7.0 + 1e-11));
