@@ -513,6 +513,11 @@ void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
   const int32_t m1 = Site_Multiplicity(p, Position_Of(off + 1));
   const float f = M * occ / static_cast<float>(m1);
   WRITE_OUT_MOD.FULL_OCC_FACTOR(p) = f;
+  // A first site without occupation gives no scale for the content: dividing
+  // by it would list NaN and infinities and write NaN as ATZ into the new
+  // control file. The occupations then stay as given (f taken as 1) and the
+  // cell mass, ATZ and density are 0, as for a phase without atoms.
+  const bool scaled = std::isfinite(f) && f > 0.0f;
   for (int32_t i = 1; i <= nat; ++i) {
     const int32_t g = off + i;
     AT.SITE_MULT(g) = Site_Multiplicity(p, Position_Of(g));
@@ -520,14 +525,14 @@ void WRITE_ATOM_MASS(int32_t p, float& cell_mass, float& atz, bool list) {
     const std::string element = Element_Of_Atom(g);
     float d = 1.0f;
     if (AT.N_t(g) == 4 && !rt::same(AT.Typ(g), "MULT")) d = AT.ATOM_PAR(g, 20);
-    AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (m / M) / f;
+    AT.SITE_OCC(i) = AT.ATOM_PAR(g, 5) / (m / M) / (scaled ? f : 1.0f);
     const float aw = zorl::Atomic_Weight_Of(element);
-    cell_mass += m * AT.SITE_OCC(i) * d * aw;
+    if (scaled) cell_mass += m * AT.SITE_OCC(i) * d * aw;
     if (list)
       rt::write(Listing_Unit, "(A,A,A,A,A,F10.4)", "      -> Atom: ", rt::fit(AT.Typ(g), 4), ",  Chemical element: ",
                 element, "  Atomic Mass: ", d * aw);
   }
-  atz = f * f * cell_mass;
+  atz = scaled ? f * f * cell_mass : 0.0f;
 }
 
 void Write_Cell_Content(int32_t p) {
@@ -563,6 +568,8 @@ void Write_Cell_Content(int32_t p) {
   }
   float cell_mass = 0.0f, atz = 0.0f;
   WRITE_ATOM_MASS(p, cell_mass, atz, true);
+  if (const float f = WRITE_OUT_MOD.FULL_OCC_FACTOR(p); nat > 0 && !(std::isfinite(f) && f > 0.0f))
+    Listing(" => The first site has no occupation: the content of the unit cell, ATZ and the density are not derived");
   if (PH.ATZ(p) >= 2.0f && Run_Mode.SEQ_MODE == 0) {
     rt::write(Listing_Unit, "(A,F14.2,A,F14.2)", " => The given value of ATZ is", PH.ATZ(p),
               " the program has calculated: ", atz);

@@ -547,6 +547,28 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
                                          "233.77"));
 }
 
+// A first atom of occupation 0 (a typing error, or a vacancy listed first)
+// gives no scale for the cell content: finite values and a note instead of
+// NaN in the listing, the summary and the ATZ of the new control file.
+TEST_F(Phase_Listing_Test, AFirstSiteWithoutOccupationGivesNoNaN) {
+  Nacl_Phase(1);
+  PH.ATZ(1) = 0.0f;
+  AT.ATOM_PAR(1, 5) = 0.0f;
+  Write_Initial_Atom_Parameters(1);
+  Write_Cell_Content(1);
+  EXPECT_EQ(PH.ATZ(1), 0.0f);
+  float mass = 1.0f, atz = 1.0f;
+  WRITE_ATOM_MASS(1, mass, atz);
+  EXPECT_EQ(mass, 0.0f);
+  EXPECT_EQ(atz, 0.0f);
+  EXPECT_FLOAT_EQ(AT.SITE_OCC(2), 1.0f);  // as given, not divided by 0
+  const auto out = Lines("job.out");
+  EXPECT_TRUE(Has_Line(out, " => The first site has no occupation: the content of the unit cell, ATZ and the density are not derived"));
+  EXPECT_TRUE(Has_Line(out, " => The density (volumic mass) of the compound is:    0.000 g/cm3"));
+  for (const std::string& line : out) EXPECT_EQ(line.find("NaN"), std::string::npos) << line;
+  for (const std::string& line : out) EXPECT_EQ(line.find("Infinity"), std::string::npos) << line;
+}
+
 // Coordinates along the layer axis given in Angstroms become fractions: every
 // atom of an ordinary phase; in a rigid-body phase the free atoms and the
 // origin (Zo, slot 14) of a group's head, never the members' own coordinates.
