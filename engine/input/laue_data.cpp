@@ -119,12 +119,24 @@ void READ_LAUE_DATA(int32_t n, int32_t p) {
         Stop_Run(" The Laue intensity file " + name + " has no title line");
       }
       WRITE_MESSAGE(" => Reading Laue intensities from file " + name);
+      int32_t line_number = 1;
+      // Only the end of the file or the line 0 0 0 ends the data: a damaged
+      // line would silently drop every reflection after it.
+      const auto refuse = [&](const std::string& what) {
+        rt::close(Intensity_File_Unit);
+        WRITE_MESSAGE(" => Line: " + rt::trim(line));
+        Stop_Run("Error reading the file " + name + ", line " + std::to_string(line_number) + ": " + what);
+      };
       while (rt::read_line(Intensity_File_Unit, line) == 0) {
+        ++line_number;
         line = line.substr(0, std::min<size_t>(line.size(), 200));
         if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+        if (rt::trim(line).empty()) continue;
         Laue_Line o;
-        if (!Read_Laue_Line(line, with_ivk, multiphase, o)) break;
+        if (!Read_Laue_Line(line, with_ivk, multiphase, o)) refuse("the line is not a reflection of the Laue layout");
         if (o.h == 0 && o.k == 0 && o.l == 0 && o.ivk == 0) break;
+        for (const float v : {o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5, o.phase})
+          if (!std::isfinite(v)) refuse("a value that is not a finite number");
         if (dlim > o.d) continue;
         ++i;
         // Beyond the arrays the file is still read to its end and counted:

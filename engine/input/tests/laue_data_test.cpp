@@ -107,8 +107,7 @@ TEST_F(Laue_Data_Test, ReaderStoresCountsExcludesAndReports) {
                      Line("5 5 5", 90, 3, 0.4f, 0, 1.0f) +       // below dmin: dropped unseen
                      Line("1 0 1", 10, 5, 2.4736f, 0, 1.0f) +     // not observed (10 < 3 x 5)
                      Line("0 0 0", 1, 1, 1.0f, 0, 1.0f) + Line("2 2 0", 1, 1, 1.0f, 0, 1.0f));
-  Write("b.int", "second file\n" + Line("-1 -1 0", 64, 4, 3.24825f, 60, 2.0f) + "1.0 0 0 9 1 0 2 0 0 1 0 0\n" +
-                     Line("3 1 0", 1, 1, 1.0f, 0, 1.0f));
+  Write("b.int", "second file\n" + Line("-1 -1 0", 64, 4, 3.24825f, 60, 2.0f) + "\n");
   PATTERN_SETTINGS.Laue_Sets(1) = 2;
   PATTERN_SETTINGS.Intensity_Files(2, 1) = rt::fit("b.int", 80);
   {
@@ -201,6 +200,15 @@ TEST_F(Laue_Data_Test, FilesThatCannotServeStopTheRun) {
   EXPECT_NE(Stop_Text(run).find("has no title line"), std::string::npos);
   Write("a.int", "t\n" + Line("200 0 0", 1, 1, 1.0f, 0, 1.0f));
   EXPECT_NE(Stop_Text(run).find("outside -128..127"), std::string::npos);
+  // Only 0 0 0 or the end of the file ends the data: a damaged line (the
+  // letter O for a zero) or a value beyond the reals stops the run with its line.
+  Write("a.int", "t\n" + Line("1 1 0", 10, 1, 3.24825f, 0, 1.5f) + "\n1 0 1 1O.5 1 0.5 2.4 0.25 0 1.5 7 8\n" +
+                     Line("1 1 1", 10, 1, 2.1f, 0, 1.5f));
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 4: the line is not a reflection of the Laue layout"),
+            std::string::npos);
+  Write("a.int", "t\n1 1 0 1.0E+40 1 0.5 3.24825 0.25 0 1.5 7 8\n");
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value that is not a finite number"),
+            std::string::npos);
   std::filesystem::remove("a.int");
   EXPECT_THROW(run(), rt::Stop);
   // more observations than reflection slots: the file is read to its end first
