@@ -287,7 +287,15 @@ bool read_multi_pattern_lines(int32_t ph) {
   std::vector<int32_t> contributions(82, 0);
   if (!Read_Items(std::string(82, 'i'), contributions)) return false;
   const int32_t npatt = std::min(RUN_ARRAYS.NPATT, Max_Patterns);
-  for (int32_t k = 1; k <= npatt; ++k) q.Phase_Contribution(ph, k) = contributions[k - 1];
+  for (int32_t k = 1; k <= npatt; ++k) {
+    if (contributions[k - 1] != 0 && contributions[k - 1] != 1) {
+      Fail({" The contribution of phase" + Phase_Tag2(ph) + " to pattern" + Pattern_Tag(k) + " must be 0 or 1, not " +
+                std::to_string(contributions[k - 1]) + " (line" +
+                rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ")"});
+      return false;
+    }
+    q.Phase_Contribution(ph, k) = contributions[k - 1];
+  }
   for (int32_t k = 1; k <= npatt; ++k) {
     if (q.Phase_Contribution(ph, k) == 0) continue;
     if (!Read_Items("iiiii", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k)) ||
@@ -693,6 +701,13 @@ void READ_PHASE_HEADER(int32_t ph, int32_t& nat) {
   if (p.Dis(ph) != 0 || p.Mom(ph) != 0 || p.Ang(ph) != 0) S().Distance_Switch = 1;
   p.K_Augmented(ph) = p.Nvk(ph) < 0 ? "Y" : "N";
   p.Nvk(ph) = std::abs(p.Nvk(ph));
+  // A superspace phase is described by its modulation vectors: without one
+  // its satellites and modulated atoms have nothing to index.
+  if (p.SUPERSPACE_PHASE(ph) && (p.Nvk(ph) < 1 || p.Nvk(ph) > 3)) {
+    Fail({" A superspace phase needs 1 to 3 modulation vectors (Nvk). Phase" + Phase_Tag2(ph) + " has" +
+          rt::write_string("(I3)", p.Nvk(ph))});
+    return;
+  }
   if (p.More(ph) != 0 && (p.Jdi(ph) == 3 || p.Jdi(ph) == 4) && !read_bond_valence_lines(ph)) return;
   read_space_group(ph);
 }

@@ -239,7 +239,7 @@ void set_phase_excluded() {
   for (int32_t p = 1; p <= problem_phases(); ++p) {
     bool used = false;
     for (int32_t m = 1; m <= npatt && !used; ++m)
-      used = PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, m) + PATTERN_SETTINGS.Pattern_Flag(m) == 2;
+      used = static_cast<int64_t>(PHASE_PATTERN_PARAMETERS.Phase_Contribution(p, m)) + PATTERN_SETTINGS.Pattern_Flag(m) == 2;
     PHASE_SETTINGS.PHASE_EXCLUDED(p) = !used;
   }
 }

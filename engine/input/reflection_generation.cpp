@@ -126,7 +126,7 @@ float Net_Intensity_At(int32_t n, float x) {
   if (npts < 1 || !pa.Y.allocated() || !pa.BK.allocated()) return 0.0f;
   int32_t i = 0;
   if (s.CONSTANT_STEP(n) == 1 && s.Step(n) > 0.0f) {
-    i = static_cast<int32_t>((x - s.Thmin(n)) / s.Step(n) + 1.5f);
+    i = zorl::int_part((x - s.Thmin(n)) / s.Step(n) + 1.5f);
   } else {
     i = zorl::Locate_In_Table(zorl::Vector_View<const float>(&pa.TXV(1, n), npts), npts, x);
   }
@@ -743,6 +743,30 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
   }
 }
 
+// The search for the reflections of a phase runs over every (h, k, l) of the
+// sphere of radius 2 smax, whose count grows with the cell volume: an absurd
+// cell (a typing error of 360 for 3.60) means minutes of search before the
+// rows run out. The number of distinct reflections is estimated from the
+// sphere, the centring and the Laue class (the divisor taken at its largest,
+// 2 x the group's multiplicity, so the estimate never exceeds the true count
+// by much), and a phase whose estimate is over twice the rows left stops the
+// run before the search.
+void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t max_rows) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  const double volume = ph.PHASE_CELL(p).Volume, smax = b.w.smax, smin = std::max(0.0f, b.w.smin);
+  const double divisor = 2.0 * std::max(ph.PHASE_SPG(p).Multiplicity, 1) / std::max(ph.Nvk(p) + 1, 1);
+  const double estimate = 4.0 * Pi / 3.0 * 8.0 * (smax * smax * smax - smin * smin * smin) * volume / divisor;
+  const double capacity = std::max(max_rows - b.start, 0);
+  if (!(estimate > 2.0 * capacity)) return;
+  const std::string about = estimate < 1.0e12 ? std::to_string(static_cast<int64_t>(estimate)) : rt::write_string("(ES9.2)", estimate);
+  WRITE_MESSAGE("The cell of phase " + std::to_string(p) + " (volume " + rt::trim(rt::adjustl(rt::write_string("(F16.1)", volume))) +
+                " A^3) gives about " + about + " reflections in the range of pattern " + std::to_string(n) +
+                ": more than the " + std::to_string(static_cast<int64_t>(capacity)) +
+                " rows left (MaxREFLX). Check the cell, or raise MaxREFLX in brovenix.dim");
+  if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
+  STOP_MESSAGE(" Too many reflections ", 1);
+}
+
 }  // namespace
 
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
@@ -756,12 +780,16 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     Stop_Step_Not_Available("Generating the reflections of modulated phases");
   if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || Shubnikov_Phase(p)) {
     Row_Builder b(n, p, max_rows, false);
-    if (b.w.smax > b.w.smin) Generate_Magnetic_Rows(b, p);
+    if (b.w.smax > b.w.smin) {
+      Refuse_Unbounded_Search(b, n, p, max_rows);
+      Generate_Magnetic_Rows(b, p);
+    }
     b.Close();
     return;
   }
   Row_Builder b(n, p, max_rows, false);
   if (!(b.w.smax > b.w.smin)) return;
+  Refuse_Unbounded_Search(b, n, p, max_rows);
   int32_t count = 0;
   bool ok = false;
   zorl::REFLECTION_LIST_TYPE list;

@@ -95,6 +95,22 @@ TEST_F(Phase_Block_Test, SymbolGroupsGiveTheirOperatorTablesAndMultipliers) {
   }
 }
 
+// A superspace phase with Nvk 0 (or more vectors than a superspace group of
+// dimension 3 + 3 holds) is refused with its phase before any array of its
+// modulation vectors is sized or read.
+TEST_F(Phase_Block_Test, SuperspacePhaseWithoutModulationVectorsIsRefused) {
+  for (const int nvk : {0, 4, -4}) {
+    SCOPED_TRACE(nvk);
+    P.reset();
+    Superspace_Phase_Store.reset();
+    read({"Phase", phase_line(0, 7, 0, 0, 0, 0, nvk), "P -1(abg)0", "DIMD 1", "KVEC 0 0 0.3",
+          "GENERATORS x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1", "!Atom   Typ  Max_Qcoeff"});
+    EXPECT_EQ(status(), 100);
+    EXPECT_EQ(messages(), " A superspace phase needs 1 to 3 modulation vectors (Nvk). Phase 1 has" +
+                              rt::write_string("(I3)", std::abs(nvk)) + "\n");
+  }
+}
+
 // A superspace phase given by generators: the symbol of its space-group line
 // (blanks inside kept, with or without the "Mag" mark), its Laue class,
 // centring factor, multipliers and space group from the average magnetic

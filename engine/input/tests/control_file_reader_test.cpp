@@ -279,6 +279,19 @@ TEST_F(Control_File_Test, MultiPatternLayout) {
 }
 
 // Each case replaces one line of the single-pattern fixture (0-based index).
+// A contribution flag is 0 or 1: any other value is refused where it is read
+// (a large one overflowed the test of which phases a pattern uses).
+TEST_F(Control_File_Test, ContributionFlagOtherThanZeroOrOneIsRefused) {
+  std::ofstream("data1.dat") << "x";
+  std::ofstream("data2.int") << "x";
+  std::vector<std::string> lines = fixture_lines("multi_pattern.pcr");
+  ASSERT_EQ(lines[45], "  1  1");
+  lines[45] = "  1  2147483647";
+  read(lines);
+  EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+  EXPECT_EQ(messages(), " The contribution of phase 1 to pattern  2 must be 0 or 1, not 2147483647 (line    46)\n");
+}
+
 TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
   struct Case {
     size_t line;

@@ -169,6 +169,29 @@ TEST_F(Generation_Test, ReflectionSetsMultiplicitiesAndAbsencesMatchCctbx) {
   }
 }
 
+// An absurd cell stops the run before the search over its (h, k, l), with
+// the estimate and the limit named; a cell whose reflections fill most of
+// the rows is still generated whole.
+TEST_F(Generation_Test, ACellFarBeyondTheReflectionRowsStopsBeforeTheSearch) {
+  Phase(1, "F m -3 m", {360.0f, 360.0f, 360.0f, 90, 90, 90});
+  std::string text;
+  {
+    rt::ConsoleCapture console;
+    EXPECT_THROW(GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
+    text = console.out();
+  }
+  EXPECT_NE(text.find(" => The cell of phase 1 (volume 46656000.0 A^3) gives about "), std::string::npos) << text;
+  EXPECT_NE(text.find(" reflections in the range of pattern 1: more than the 2000 rows left (MaxREFLX). Check the cell, "
+                      "or raise MaxREFLX in brovenix.dim"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" =>  Too many reflections"), std::string::npos) << text;
+  // P 1 with a = 7: about 1600 reflections of the 2000 rows.
+  Phase(1, "P 1", {7.0f, 7.0f, 7.0f, 90, 90, 90});
+  GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+  EXPECT_GT(Rows(1), 1000);
+}
+
 TEST_F(Generation_Test, TwoWavelengthsSecondPhaseAndLimits) {
   auto& s = PATTERN_SETTINGS;
   Phase(1, "F m -3 m", {5.64f, 5.64f, 5.64f, 90, 90, 90});
@@ -272,7 +295,8 @@ TEST_F(Generation_Test, TooManyReflectionsAndIndicesBeyondAByteStopTheRun) {
   rt::ConsoleCapture console;
   EXPECT_THROW(GEN_HKL_LAUE(1, 50, 1), rt::Stop);
   EXPECT_NE(console.out().find("Too many reflections"), std::string::npos);
-  Phase(1, "P 1", {200.0f, 3.0f, 3.0f, 90, 90, 90});  // h up to 260 at d 0.77
+  // h up to 260 at d 0.77, in a cell small enough for the rows
+  Phase(1, "P 1", {200.0f, 1.5f, 1.5f, 90, 90, 90});
   PATTERN_SETTINGS.Lambda1(1) = PATTERN_SETTINGS.Lambda2(1) = 0.5f;
   PHASE_SETTINGS.dlim(1, 1) = 0.7f;
   EXPECT_THROW(GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
