@@ -202,6 +202,15 @@ Job_Case Tof_Dtt(int32_t k) {
     return t.Pattern_Slot(k, 1.0e-2f, 1.0e-4f, &PATTERN_SETTINGS.EFFECTIVE_DTT(k - 1, Pat));
   });
 }
+// A pattern entry that only adds to the peak time. The time T (9,000 to
+// 17,000 microseconds here) is summed in single precision, so it moves in
+// steps of about 0.001 microseconds: a difference step must span many of
+// them, or the rounding of T takes a share of the quotient (a step of 0.01
+// loses 2.4% of it, and so does any power-of-two multiple of 0.01 small
+// enough to be rounded the same way).
+Job_Case Tof_Pattern(int32_t k, float least) {
+  return Tof([=](Kind_Sweep_Test& t) { return t.Pattern_Slot(k, least); });
+}
 std::vector<Job_Case> With(std::vector<Job_Case> jobs, const Job_Case& more) {
   jobs.push_back(more);
   return jobs;
@@ -313,10 +322,7 @@ std::vector<Kind_Row> Rows() {
   using S = Status;
   return {
       // Pattern entries (Table P).
-      {"Zero", S::Checked,
-       "open on time of flight: the accumulated derivative of Zero there is about 2.4% above the central difference "
-       "(Dtt1, Dtt2 and the cell agree), so that job is not in the row yet",
-       Cw_Pattern(pattern_slot::Zero, 2.0e-3f)},
+      {"Zero", S::Checked, "", With(Cw_Pattern(pattern_slot::Zero, 2.0e-3f), Tof_Pattern(pattern_slot::Zero, 0.5f))},
       {"SyCos", S::Checked, "", Cw_Pattern(pattern_slot::SyCos, 2.0e-3f)},
       {"SySin", S::Checked, "", Cw_Pattern(pattern_slot::SySin, 2.0e-3f)},
       {"Dtt1", S::Checked, "", {Tof_Dtt(2)}},
