@@ -117,7 +117,6 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<bool, Pattern_Dim> BKG_INTERPOLATED;
   rt::FixedArray<bool, Pattern_Dim> BKG_TRANSFORM;  // the background-transform flag
   rt::FixedArray<bool, Pattern_Dim> BKG_FROM_FILE;
-  rt::FixedArray<int32_t, Pattern_Dim> BKG_PROFILE_MODE;  // 2 or 3 switch the additional profiles on
   rt::FixedArray<int32_t, Pattern_Dim> BKG_PROFILE_COUNT;  // 0 to 10
   rt::FixedArray<std::string, rt::Dim<1, 10>, Pattern_Dim> BKG_PROFILE_FILES;
   rt::FixedArray<float, rt::Dim<1, 30>, Pattern_Dim> LowT;  // the excluded regions
@@ -319,7 +318,6 @@ struct PATTERN_SETTINGS_Type {
     v.field("BKG_INTERPOLATED", BKG_INTERPOLATED);
     v.field("BKG_TRANSFORM", BKG_TRANSFORM);
     v.field("BKG_FROM_FILE", BKG_FROM_FILE);
-    v.field("BKG_PROFILE_MODE", BKG_PROFILE_MODE);
     v.field("BKG_PROFILE_COUNT", BKG_PROFILE_COUNT);
     v.text("BKG_PROFILE_FILES", BKG_PROFILE_FILES, 9);
     v.field("LowT", LowT);

@@ -324,8 +324,6 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> dmin_mag;  // the magnetic dmin
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> Phase_Lambda;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> NREF_SX;
-  // the flag of the phase's own zero and displacement terms
-  rt::FixedArray<bool, Phase_Dim, Pattern_Dim> Phase_Shift_Flag;
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> N_Listed_Ref;  // the count of listed reflections
   // the base position of listed-reflection parameters
   rt::FixedArray<int32_t, Phase_Dim, Pattern_Dim> Listed_Ref_Base;
@@ -547,7 +545,6 @@ struct PHASE_SETTINGS_Type {
     v.field("dmin_mag", dmin_mag);
     v.field("Phase_Lambda", Phase_Lambda);
     v.field("NREF_SX", NREF_SX);
-    v.field("Phase_Shift_Flag", Phase_Shift_Flag);
     v.field("N_Listed_Ref", N_Listed_Ref);
     v.field("Listed_Ref_Base", Listed_Ref_Base);
     v.field("SA_NREF_PHASE", SA_NREF_PHASE);

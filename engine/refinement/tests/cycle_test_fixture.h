@@ -48,18 +48,22 @@ constexpr int32_t Long_Points = 3500;  // 20 to 90 degrees in steps of 0.02
 
 class Cycle_Test : public Profile_Test {
  protected:
-  void SetUp() override {
-    Profile_Test::SetUp();
-    folder_ = std::filesystem::temp_directory_path() / ("enginerefinement_cycle_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+  // The stores of a cycle that the profile fixture does not reset.
+  static void Reset_Cycle_Stores() {
     PROFILE_LOOP_STATE.reset();
     REFINEMENT_CYCLE_STATE.reset();
     JOB_NAMES.reset();
     ATOM_ARRAYS.reset();
     SCATT_TABLES.reset();
     Reset_Object_Cache();
+  }
+  void SetUp() override {
+    Profile_Test::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("enginerefinement_cycle_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    Reset_Cycle_Stores();
     PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
     PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
     for (int unit : {Listing_Unit, Summary_Unit, Log_Unit})
@@ -67,12 +71,7 @@ class Cycle_Test : public Profile_Test {
     Message_Unit = Log_Unit;
   }
   void TearDown() override {
-    PROFILE_LOOP_STATE.reset();
-    REFINEMENT_CYCLE_STATE.reset();
-    JOB_NAMES.reset();
-    ATOM_ARRAYS.reset();
-    SCATT_TABLES.reset();
-    Reset_Object_Cache();
+    Reset_Cycle_Stores();
     Profile_Test::TearDown();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
