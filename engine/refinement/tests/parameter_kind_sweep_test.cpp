@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -509,7 +510,9 @@ TEST(Parameter_Kind_Sweep, EveryNamedKindHasARow) {
     EXPECT_TRUE(listed.insert(r.stem).second) << "two rows for " << r.stem;
     EXPECT_TRUE(named.count(r.stem)) << r.stem << " is not a stem of the name tables";
     EXPECT_EQ(r.status == Status::Checked, !r.cases.empty()) << r.stem << ": a checked row names its jobs";
-    if (r.status != Status::Checked) EXPECT_STRNE(r.note, "") << r.stem << " says why";
+    if (r.status != Status::Checked) {
+      EXPECT_STRNE(r.note, "") << r.stem << " says why";
+    }
   }
   for (const std::string& n : named) EXPECT_TRUE(listed.count(n)) << "no row for the parameter kind " << n;
   std::printf("%-12s %-18s %s\n", "kind", "status", "jobs, or why");
@@ -521,10 +524,21 @@ TEST(Parameter_Kind_Sweep, EveryNamedKindHasARow) {
   }
 }
 
+// The stems of the checked rows, one test each.
+std::vector<std::string> Checked_Stems() {
+  std::vector<std::string> stems;
+  for (const Kind_Row& r : Rows())
+    if (r.status == Status::Checked) stems.emplace_back(r.stem);
+  return stems;
+}
+
 // Every checked row on every one of its jobs: a step moves the counts and
 // the accumulated derivative is the central difference.
-TEST(Parameter_Kind_Sweep, EveryCheckedKindMovesTheModelWithItsFiniteDifferenceDerivative) {
+class Checked_Kind : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Checked_Kind, MovesTheModelWithItsFiniteDifferenceDerivative) {
   for (const Kind_Row& r : Rows()) {
+    if (GetParam() != r.stem) continue;
     for (const Job_Case& c : r.cases) {
       SCOPED_TRACE(std::string(r.stem) + " on " + c.job);
       Kind_Sweep_Test t;
@@ -535,6 +549,15 @@ TEST(Parameter_Kind_Sweep, EveryCheckedKindMovesTheModelWithItsFiniteDifferenceD
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parameter_Kind_Sweep, Checked_Kind, ::testing::ValuesIn(Checked_Stems()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace brovenix::testing
