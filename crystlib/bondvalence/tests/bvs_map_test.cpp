@@ -1,12 +1,14 @@
 // Bond-valence sum map of a Na+ test ion in rock salt (a 5.70 A, the Na-Cl
 // pair derived, d0 from the table): the sums at the grid points against a
 // sum made here, the accepted points and volume with a tolerance, the
-// favourable positions (list frozen after ndimx entries) without one, the
+// favourable positions (list frozen after ndimx entries, a candidate
+// replaced within 0.8 A only by a smaller deviation) without one, the
 // map file's lines, the binary grid read back, a 1 x 1 x 1 grid and the
 // errors.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +137,42 @@ TEST_F(Bvs_Map, FavourablePositionsWithoutATolerance) {
   EXPECT_EQ(it[1], want[0]);
   EXPECT_EQ(it[2], want[1]);
   EXPECT_EQ(it[3], "! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  ");
+}
+
+// Sixteen points along a through a Na site of rock salt: the site and the
+// points 0.36 A on either side have deviations below 0.15. The point at
+// x = 1/16 lies within 0.8 A of the site and takes its place only with the
+// smaller deviation (a = 5.80: 0.056 against 0.069; a = 5.75: 0.127
+// against 0.004 leaves the site); the point at x = 15/16 is 5 A from both
+// as the distance is measured (no wrapping into the cell) and becomes a
+// candidate of its own.
+TEST_F(Bvs_Map, CandidatesWithin08AngstromReplacedOnlyByASmallerDeviation) {
+  struct Case {
+    float a;
+    const char* first;   // position x, valence
+    const char* second;
+  };
+  const Case cases[] = {{5.80f, "0.06250   0.00000   0.00000)  Valence:    1.056",
+                         "0.93750   0.00000   0.00000)  Valence:    1.056"},
+                        {5.75f, "0.00000   0.00000   0.00000)  Valence:    0.996",
+                         "0.93750   0.00000   0.00000)  Valence:    1.127"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    Cell_Metrics_Setup(RealVec3{c.a, c.a, c.a}, RealVec3{90, 90, 90}, cell);
+    Calc_BVS_Map(A, spg, cell, code, 16, 1, 1, "NA+1", 3.5f);
+    ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+    const auto lines = map_lines();
+    auto it = std::find(lines.begin(), lines.end(), "! List ot favourable positions for inserting the species NA+1");
+    ASSERT_NE(it, lines.end());
+    // The two candidates in either order (their deviations may tie).
+    std::vector<std::string> got = {it[1].substr(5), it[2].substr(5)};
+    std::vector<std::string> want = {std::string("  Position: (   ") + c.first,
+                                     std::string("  Position: (   ") + c.second};
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(it[3], "! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  ");
+  }
 }
 
 TEST_F(Bvs_Map, OnePointGridAndErrors) {

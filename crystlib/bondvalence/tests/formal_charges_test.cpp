@@ -3,13 +3,16 @@
 // valence, a noble gas, the trivial cases and every failure with the
 // tolerance restored, coinciding atoms sharing a site, symbols of one
 // element in two cases, the reduction above 100 solutions, neutrality of
-// every result and penalties that do not depend on the thread count.
+// every result, penalties that do not depend on the thread count, the
+// enumeration order kept at equal penalty and energy, and equivalent
+// solutions averaged.
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -295,6 +298,103 @@ TEST_F(Formal_Charges, TooManyCombinationsAreRefused) {
             " => 3628800 valence combinations exceed the limit of 1000000. Unable to set charges");
   EXPECT_FALSE(has(out, "=> Computing energies..."));
   EXPECT_EQ(s.atoms.Atoms(1).Charge, 9.0f);
+}
+
+// The rows of the solution table (the lines between the second and third
+// dash lines), leading blanks removed.
+std::vector<std::string> solution_rows(const std::vector<std::string>& out) {
+  std::vector<std::string> rows;
+  int dashes = 0;
+  bool in_table = false;
+  for (const std::string& l : out) {
+    const std::string b = rt::trim(rt::adjustl(l));
+    if (b.find("Energy (eV/atom) Penalty") != std::string::npos) in_table = true;
+    if (!in_table) continue;
+    if (!b.empty() && b[0] == '-') {
+      if (++dashes == 2) break;
+      continue;
+    }
+    if (dashes == 1) rows.push_back(b);
+  }
+  return rows;
+}
+
+// Iron and cobalt at 0.4 each on the cation site of rock salt, oxygen on the
+// other: every neutral combination gives the site the same charge 2.5, so
+// all four solutions have one energy. The table keeps their enumeration
+// order (iron's index slowest) within each penalty, and the two of
+// penalty 0 are averaged.
+TEST_F(Formal_Charges, EqualPenaltyAndEnergyKeepEnumerationOrder) {
+  Structure s = make("F m -3 m", {4.30f, 4.30f, 4.30f}, Right,
+                     {{"Fe", "Fe", 0, 0, 0, 4, 0.4f}, {"Co", "Co", 0, 0, 0, 4, 0.4f},
+                      {"O", "O", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+  const auto out = run(s);
+  ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+  const auto rows = solution_rows(out);
+  ASSERT_EQ(rows.size(), 4u);
+  const char* valences[4] = {"2.00     3.00    -2.00", "3.00     2.00    -2.00", "1.00     4.00    -2.00",
+                             "4.00     1.00    -2.00"};
+  const char* penalties[4] = {"0", "0", "2", "2"};
+  for (size_t r = 0; r < 4; ++r) {
+    EXPECT_EQ(rows[r].substr(0, std::strlen(valences[r])), valences[r]) << rows[r];
+    EXPECT_EQ(rows[r].substr(rows[r].find_last_of(' ') + 1), penalties[r]) << rows[r];
+    EXPECT_EQ(rows[r].substr(std::strlen(valences[r]), 20), rows[0].substr(std::strlen(valences[0]), 20));  // energy
+  }
+  EXPECT_TRUE(has(out, "2 equivalent solutions found."));
+  EXPECT_EQ(s.atoms.Atoms(1).Charge, 2.5f);
+  EXPECT_EQ(s.atoms.Atoms(2).Charge, 2.5f);
+  EXPECT_EQ(s.atoms.Atoms(3).Charge, -2.0f);
+  EXPECT_TRUE(has(out, "=> WARNING: Non-integer valences found"));
+}
+
+// Iron and cobalt on two cation sites that a shift dz of cobalt along c
+// (0.001 or 0.008 A) makes slightly unlike: Fe2+/Co3+ and Fe3+/Co2+
+// (nitrogen -3, oxygen -2) both have penalty 0 and energies about 0.0005
+// or 0.004 eV apart. Within 0.001 eV they are equivalent and every charge
+// is their mean; beyond, the lower-energy one stands alone.
+TEST_F(Formal_Charges, SolutionsWithinAMilliElectronVoltAreAveraged) {
+  struct Case {
+    float dz;
+    bool averaged;
+  };
+  for (const Case& c : {Case{0.000125f, true}, Case{0.001f, false}}) {
+    SCOPED_TRACE(c.dz);
+    Structure s = make("P 1", {4.0f, 4.0f, 8.0f}, Right,
+                       {{"Fe", "Fe", 0, 0, 0, 1, 1.0f}, {"Co", "Co", 0, 0, 0.5f + c.dz, 1, 1.0f},
+                        {"N", "N", 0.5f, 0.5f, 0.25f, 1, 1.0f}, {"O", "O", 0.5f, 0.5f, 0.75f, 1, 1.0f}});
+    // The two energies, from the site charges of each solution.
+    auto energy = [&](float fe, float co) {
+      ATOMS_CELL_TYPE sites;
+      sites.Cell_Atom_Count = 4;
+      sites.Cell_Coords.allocate(3, 4);
+      sites.Cell_Charges.allocate(4);
+      const float q[4] = {fe, co, -3.0f, -2.0f};
+      for (int32_t i = 1; i <= 4; ++i) {
+        for (int32_t j = 1; j <= 3; ++j) sites.Cell_Coords(j, i) = s.atoms.Atoms(i).X(j);
+        sites.Cell_Charges(i) = q[i - 1];
+      }
+      double e = 0.0;
+      Ewald_Energy(s.cell.Cr_Orth_cel, s.cell.Volume, sites, e);
+      return e;
+    };
+    const double e23 = energy(2.0f, 3.0f), e32 = energy(3.0f, 2.0f);
+    const double gap = std::fabs(e23 - e32);
+    if (c.averaged) {
+      ASSERT_GT(gap, 2.0e-4);
+      ASSERT_LT(gap, 1.0e-3);
+    } else {
+      ASSERT_GT(gap, 2.0e-3);
+    }
+    const auto out = run(s);
+    ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
+    EXPECT_EQ(has(out, "2 equivalent solutions found."), c.averaged);
+    const float fe = c.averaged ? 2.5f : (e23 < e32 ? 2.0f : 3.0f);
+    EXPECT_EQ(s.atoms.Atoms(1).Charge, fe);
+    EXPECT_EQ(s.atoms.Atoms(2).Charge, 5.0f - fe);
+    EXPECT_EQ(s.atoms.Atoms(3).Charge, -3.0f);
+    EXPECT_EQ(s.atoms.Atoms(4).Charge, -2.0f);
+    EXPECT_NEAR(neutrality(s), 0.0f, 1.0e-4);
+  }
 }
 
 }  // namespace
