@@ -66,13 +66,14 @@ std::filesystem::path Job_Folder(const std::string& name, const std::filesystem:
   return folder;
 }
 
-// The NaCl example in a fresh folder with the first twelve items of its
-// output-flag line (Ipr .. Rpa) replaced by flags.
+// The NaCl example in a fresh folder with the first items of its
+// output-flag line (Ipr .. Ana, four columns each) replaced by flags.
 std::filesystem::path Nacl_With_Flags(const std::string& name, const std::string& flags) {
   const std::filesystem::path folder =
       Job_Folder(name, std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
   std::string pcr = Read_File(folder / "nacl.pcr");
-  const std::string old = "   0   0   1   0   1   0   0   0   0   1   0   0";
+  const std::string old =
+      std::string("   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0").substr(0, flags.size());
   const size_t at = pcr.find(old);
   EXPECT_NE(at, std::string::npos);
   if (at != std::string::npos) pcr.replace(at, old.size(), flags);
@@ -102,6 +103,19 @@ TEST(Nacl_Job, RunsToItsResultFiles) {
                            "\n      SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:\n",
                            "\n    NSOL    =       10 Max.num. of solutions to be stored in Montecarlo searchs   \n"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
+  std::filesystem::remove_all(folder);
+}
+
+// With Hkl 1 the job writes its reflection list nacl.hkl; it equals the
+// committed file, which the suite's reflection-list reader also reads.
+TEST(Nacl_Job, WritesItsReflectionList) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const std::filesystem::path folder =
+      Nacl_With_Flags("nacl_hkl", "   0   0   1   0   1   0   0   0   0   1   0   0   0   1");
+  ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
+  // Regenerated with the profile by scripts/make-nacl-profile-golden.
+  EXPECT_EQ(Read_File(folder / "nacl.hkl"),
+            Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "nacl.hkl"));
   std::filesystem::remove_all(folder);
 }
 
