@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -124,12 +125,21 @@ int ReadHkl(const std::string& pathIn) {
       WorkPnt.H.Header = CompactSpaces(raw);
       WorkPnt.H.Name = FormatText("%s%d", base, phase);
       const std::string& title = WorkPnt.H.Header;
+      // A line "Phase no.: <n> <name>" names the phase from its 14th
+      // character; the engine's block head "Pattern# <p> Phase No.: <n>
+      // <name> ..." names it by the word after the phase number.
+      std::string name;
       if (title.find("Phase no.:") != std::string::npos) {
-        std::string name = Copy(title, 14, static_cast<int>(title.size()));
-        size_t e = name.find_first_of(" ;/");
-        if (e != std::string::npos) name.resize(e);
-        if (!name.empty()) WorkPnt.H.Name = name;
+        name = Copy(title, 14, static_cast<int>(title.size()));
+      } else if (size_t at = title.find("Phase No.:"); at != std::string::npos) {
+        std::string rest = title.substr(at + std::strlen("Phase No.:")), number;
+        rest = CompactSpaces(rest);
+        CutHead(rest, number, ' ');
+        name = rest;
       }
+      size_t e = name.find_first_of(" ;/");
+      if (e != std::string::npos) name.resize(e);
+      if (!name.empty()) WorkPnt.H.Name = name;
       continue;
     }
     if (c == 'C') { layout = 1; continue; }

@@ -302,6 +302,24 @@ TEST(ReflectionLists, EngineListWithLeadingBlanks) {
   EXPECT_EQ(WorkPnt.H.Header.substr(0, 8), "Pattern#");
 }
 
+// The reflection list the engine writes for the NaCl example job (Hkl 1,
+// committed by the engine's output tests): its block head names the phase,
+// the K-alpha-1 lines (code 1) are the reference lines.
+TEST(EngineProfiles, EngineNaclReflectionList) {
+  ClearMessages();
+  const std::string p = std::string(MORVELAN_SOURCE_DIR) + "/engine/output/tests/golden/nacl.hkl";
+  ASSERT_EQ(ReadHkl(p), 0);
+  EXPECT_EQ(PhaseTable.Count, 1);
+  LoadPhasePattern(1);
+  EXPECT_EQ(WorkPnt.H.Name, "NaCl");
+  ASSERT_EQ(WorkPnt.H.N, 11);
+  EXPECT_EQ(WorkPnt.Label[1], "111");
+  EXPECT_DOUBLE_EQ(WorkPnt.Pos[1], 27.365);
+  EXPECT_NEAR(WorkPnt.Int[1], 116.0 / 0.100900 * 0.66, 1e-9);
+  EXPECT_EQ(WorkPnt.Label[2], "200");
+  EXPECT_NEAR(WorkPnt.H.Alpha1, 1.54056, 2e-4);
+}
+
 // The profile file the engine writes for the NaCl example job (block layout),
 // committed by the engine's output tests: observed and calculated curves.
 TEST(EngineProfiles, EngineNaclProfileFile) {
