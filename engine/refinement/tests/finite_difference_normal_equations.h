@@ -58,12 +58,14 @@ inline std::vector<std::vector<double>> Finite_Difference_Jacobian(const std::ve
 }
 
 // model: the calculated values without derivatives; accumulate: the path's
-// own accumulation into VX and RJAC of parameters 1 .. params.size() (both
-// cleared first). Tolerance: a share of the scale of each entry.
+// own accumulation into VX and RJAC, whose parameters first ..
+// first + params.size() - 1 are compared (their entries cleared first; the
+// others may hold what the path adds for further refined values).
+// Tolerance: a share of the scale of each entry.
 inline void Expect_Finite_Difference_Normal_Equations(const std::vector<Fd_Parameter>& params,
                                                       const std::function<std::vector<double>()>& model,
                                                       const Fd_Observations& obs, const std::function<void()>& accumulate,
-                                                      double tolerance = 1.0e-2) {
+                                                      double tolerance = 1.0e-2, int32_t first = 1) {
   const std::vector<double> y0 = model();
   ASSERT_EQ(y0.size(), obs.observed.size());
   ASSERT_EQ(y0.size(), obs.weight.size());
@@ -80,18 +82,19 @@ inline void Expect_Finite_Difference_Normal_Equations(const std::vector<Fd_Param
     }
   }
   auto& r = REFINED_PARAMETER_ARRAYS;
-  const auto npar = static_cast<int32_t>(n);
-  for (int32_t j = 1; j <= npar; ++j) {
+  const auto last = first + static_cast<int32_t>(n) - 1;
+  for (int32_t j = first; j <= last; ++j) {
     r.VX(j) = 0.0f;
-    for (int32_t l = 1; l <= npar; ++l) r.RJAC(j, l) = 0.0f;
+    for (int32_t l = first; l <= last; ++l) r.RJAC(j, l) = 0.0f;
   }
   accumulate();
   for (size_t j = 0; j < n; ++j) {
-    const int32_t pj = static_cast<int32_t>(j) + 1;
+    const int32_t pj = first + static_cast<int32_t>(j);
     EXPECT_NEAR(r.VX(pj), b[j], tolerance * std::sqrt(a[j * n + j] * rr)) << "parameter " << pj;
     for (size_t l = j; l < n; ++l)
-      EXPECT_NEAR(r.RJAC(pj, static_cast<int32_t>(l) + 1), a[j * n + l], tolerance * std::sqrt(a[j * n + j] * a[l * n + l]))
-          << "parameters " << pj << ", " << l + 1;
+      EXPECT_NEAR(r.RJAC(pj, first + static_cast<int32_t>(l)), a[j * n + l],
+                  tolerance * std::sqrt(a[j * n + j] * a[l * n + l]))
+          << "parameters " << pj << ", " << first + static_cast<int32_t>(l);
   }
 }
 

@@ -1,0 +1,456 @@
+// The parameter kinds of the job kinds beyond the powder profile: magnetic
+// phases (moments as components, spherical angles and basis coefficients,
+// by propagation vector and by Shubnikov group, magnetic form factors),
+// rigid groups, symmetry modes, single-crystal intensities and flipping
+// ratios, energy-dispersive patterns. Each job is an example job read from
+// its control file by the engine's reader and set up by the listing writer;
+// one value is refined as a further parameter, and (1) a step of it moves the
+// calculated counts, intensities or ratios, (2) the derivative the cycle
+// accumulates for it equals the central difference of those values. The
+// table of kinds is printed by the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crystlib/numerics/zorl_random_deviates.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/annealing/integrated_intensities.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/input/parameter_names.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/profiles/background_point.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/tests/profile_test_support.h"
+#include "engine/refinement/cycle_background.h"
+#include "engine/refinement/integrated_cycle.h"
+#include "engine/refinement/point_contributions.h"
+#include "engine/refinement/refinement_cycle_state.h"
+#include "engine/refinement/tests/cycle_test_fixture.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
+#include "engine/run/atom_arrays.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/sequential_settings.h"
+#include "engine/structure_factors/object_form_factors.h"
+#include "engine/structure_factors/scattering_tables.h"
+#include "runtime/random.h"
+#include "runtime/text.h"
+
+namespace brovenix::testing {
+namespace {
+
+using testing_support::Fd_Parameter;
+
+bool Powder_Pattern(int32_t p) { return PATTERN_SETTINGS.Pattern_Flag(p) != 0 && !JOB_NAMES.INT_PATTERN(p); }
+
+// The caches of the phases that a cycle clears before its first reflection.
+void New_Cycle() {
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
+    PHASE_SETTINGS.SF_Ready(ph) = 0;
+    PHASE_SETTINGS.ModesApplied(ph) = 0;
+    PHASE_SETTINGS.MomentsReady(ph) = 0;
+  }
+}
+
+// The calculated counts of every powder pattern, as the cycle forms them:
+// the background recomputed, the profile, the background each point reads.
+std::vector<double> Powder_Counts() {
+  New_Cycle();
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    if (Powder_Pattern(p) && PROFILE_LOOP_STATE.BKG_MODEL(p)) Cycle_Background(p);
+  CALCULATE_PATTERN_PROFILES();
+  std::vector<double> v;
+  for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
+    if (Powder_Pattern(p))
+      for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(p); ++i)
+        v.push_back(static_cast<double>(POINT_ARRAYS.YC(i, p)) + BKG_AT_POINT(i, p));
+  return v;
+}
+
+// One observation of an integrated-intensity pattern as the cycle weighs it.
+struct Integrated_Observation {
+  double calculated, observed, weight;
+};
+
+// The calculated value of every observation of the integrated patterns (a
+// group of reflections summed into the observation that closes it), with its
+// observed value and weight; for jobs of one scale per domain code and no
+// lambda/2 harmonics.
+std::vector<Integrated_Observation> Integrated_Observations() {
+  New_Cycle();
+  Integrated_Data_Of_Cycle(RUN_ARRAYS.N_Refined);
+  const auto& ra = REFLECTION_ARRAYS;
+  const auto& pp = PHASE_PATTERN_PARAMETERS;
+  std::vector<Integrated_Observation> obs;
+  for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n) {
+    if (PATTERN_SETTINGS.Pattern_Flag(n) == 0 || !JOB_NAMES.INT_PATTERN(n)) continue;
+    for (int32_t f = 1; f <= RUN_ARRAYS.Nph; ++f) {
+      if (!Integrated_Phase(n, f)) continue;
+      const bool flipping = std::abs(PHASE_SETTINGS.Jbt(f)) == 10 && PHASE_SETTINGS.itypd(f, n) == 2;
+      const Integrated_Block b = Integrated_Block_Of(n, f);
+      double group = 0.0;
+      for (int32_t r = b.last; r >= b.first; --r) {
+        const int32_t code = std::abs(ra.ICOD(r, n));
+        if (flipping) group += ra.FF(r, n);
+        else if (code != 0) group += pp.PHASE_PAR(f, Scale_Slot_Of_Code(code), n) * ra.FF(r, n) * ra.CORR(r, n);
+        const float gobs = ra.FOBS(r, n), sigma = ra.SIGM(r, n);
+        if (gobs < pp.RMub(f, n) * sigma) {
+          if (gobs >= 0.0f) group = 0.0;
+          continue;
+        }
+        double q = 1.0;
+        const double var = std::max(Integrated_Variance(n, f, gobs, group, sigma, ra.REFS(r, 4, n), 0.01, q), 1.0e-10);
+        obs.push_back({group, gobs, PATTERN_SETTINGS.W_PAT(n) * pp.RMua(f, n) * q / var});
+        group = 0.0;
+      }
+    }
+  }
+  return obs;
+}
+
+// Marks one value of the job refined as parameter n and gives its address.
+using Refined_Value = std::function<float*(int32_t n)>;
+
+// Slot k of the a-th atom of the job (counted over all phases); start, when
+// given, is put in first (away from a value where the slope vanishes).
+Refined_Value Atom(int32_t a, int32_t k, float start = NAN) {
+  return [=](int32_t n) {
+    auto& at = ATOM_ARRAYS;
+    if (!std::isnan(start)) at.ATOM_PAR(a, k) = start;
+    at.ATOM_NUM(a, k) = n;
+    at.ATOM_PAR_MULT(a, k) = 1.0f;
+    at.ATOM_CODE(a, k) = 10.0f * static_cast<float>(n) + 1.0f;
+    return &at.ATOM_PAR(a, k);
+  };
+}
+// Slot k of phase ph in pattern 1.
+Refined_Value Phase(int32_t ph, int32_t k, float start = NAN) {
+  return [=](int32_t n) {
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    if (!std::isnan(start)) pp.PHASE_PAR(ph, k, 1) = start;
+    pp.PHASE_PAR_NUM(ph, k, 1) = n;
+    pp.PHASE_PAR_MULT(ph, k, 1) = 1.0f;
+    pp.PHASE_CODE(ph, k, 1) = 10.0f * static_cast<float>(n) + 1.0f;
+    return &pp.PHASE_PAR(ph, k, 1);
+  };
+}
+// Amplitude k of the symmetry modes of phase ph.
+Refined_Value Mode(int32_t ph, int32_t k) {
+  return [=](int32_t n) {
+    auto& s = PHASE_SETTINGS;
+    s.Mode_Amplitude_Code(k, ph) = n;
+    s.Mode_Amplitude_Mult(k, ph) = 1.0f;
+    return &s.Mode_Amplitude(k, ph);
+  };
+}
+
+// Pattern entry k of pattern 1.
+Refined_Value Pattern(int32_t k) {
+  return [=](int32_t n) {
+    auto& ps = PATTERN_SETTINGS;
+    ps.PATTERN_PAR_NUM(k, 1) = n;
+    ps.PATTERN_CODES(k, 1) = 1.0f;
+    return &ps.PATTERN_PARAMS(k, 1);
+  };
+}
+// The value, once the job is changed as given.
+Refined_Value After(std::function<void()> change, Refined_Value value) {
+  return [=](int32_t n) {
+    change();
+    return value(n);
+  };
+}
+// Every other observation of the first integrated phase takes domain code c,
+// whose multiplier (Scale2 .. Scale24) is then refined from the value 0.6.
+Refined_Value Domain_Scale(int32_t c) {
+  return After(
+      [c] {
+        const Integrated_Block b = Integrated_Block_Of(1, 1);
+        for (int32_t r = b.first; r <= b.last; r += 2) REFLECTION_ARRAYS.ICOD(r, 1) = c;
+      },
+      Phase(1, SCALE_SLOT_TABLE[static_cast<size_t>(c)], 0.6f));
+}
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+struct Job_Case {
+  std::string kind;     // the kind as the user meets it
+  std::string stem;     // its stem in the parameter-name tables, or "" where it has none
+  std::string example;  // the example job
+  Refined_Value value;
+  float least_step = 1.0e-4f, relative_step = 1.0e-3f;
+  // Texts of the control file replaced before it is read (from, to).
+  Edits edits{};
+  // Why the value does not reach the calculation on this job ("" when it does).
+  std::string inert{};
+};
+
+class Job_Kind_Sweep : public Cycle_Test {
+ protected:
+  void SetUp() override {
+    Cycle_Test::SetUp();
+    base_ = std::filesystem::current_path();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(base_);
+    Cycle_Test::TearDown();
+  }
+  // Every store a job read from its control file fills.
+  static void Reset_Job() {
+    Reset_Profile_Problem();
+    Reset_Cycle_Stores();
+    Job_Files_State.reset();
+    SEQUENTIAL_SETTINGS.reset();
+    WRITE_OUT_MOD.reset();
+    zorl::Line_Reader_State.reset();
+  }
+
+  // Reads the example job from its control file in a folder of its own and
+  // sets it up as the run does before its cycles.
+  void Load(const std::string& example, const Edits& edits) {
+    Reset_Job();
+    const std::filesystem::path folder = base_ / example;
+    std::filesystem::create_directories(folder);
+    std::string code = example;
+    std::replace(code.begin(), code.end(), '-', '_');
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / example))
+      std::filesystem::copy_file(e.path(), folder / e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::current_path(folder);
+    if (!edits.empty()) {
+      std::ifstream in(code + ".pcr");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+      }
+      std::ofstream(code + ".pcr") << text;
+    }
+    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit(code, Name_Length);
+    OPEN_JOB_FILES(Open_Control_File, 1, 1);
+    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
+    READ_PCR();
+    ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1));
+    WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 1;
+    WRITE_OUT();
+    ASSERT_LE(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1));
+    PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+    PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+    for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+      if (!Powder_Pattern(p)) continue;
+      PROFILE_LOOP_STATE.BKG_MODEL(p) = Background_Model_Flag(p);
+      PATTERN_SETTINGS.BKG_TRANSFORM(p) = PATTERN_SETTINGS.Nba(p) == 1 && PATTERN_SETTINGS.Nba_Sign(p) == 1;
+      ORDER_POINT_CONTRIBUTIONS(p, PATTERN_SETTINGS.NPTS(p));
+    }
+  }
+
+  // The job's values refined as they are, and one more: the value of the
+  // case, whose moves and cycle derivative are checked.
+  void Check(const Job_Case& c) {
+    Load(c.example, c.edits);
+    if (HasFatalFailure()) return;
+    const int32_t n = RUN_ARRAYS.N_Refined + 1;
+    ASSERT_LE(n, RUN_ARRAYS.MaxPARAM);
+    float* value = c.value(n);
+    RUN_ARRAYS.N_Refined = n;
+    const Fd_Parameter p{{{value, 1.0f}}, c.least_step, c.relative_step};
+    bool powder = false;
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) powder = powder || Powder_Pattern(k);
+    testing_support::Fd_Observations obs;
+    std::function<std::vector<double>()> model;
+    std::function<void()> accumulate;
+    if (powder) {
+      // Observed counts: Poisson deviates of the calculated ones (seeded).
+      model = [] {
+        const int32_t keep = RUN_ARRAYS.N_Refined;
+        RUN_ARRAYS.N_Refined = 0;
+        std::vector<double> v = Powder_Counts();
+        RUN_ARRAYS.N_Refined = keep;
+        return v;
+      };
+      accumulate = [] { Powder_Counts(); };
+      const std::vector<double> y0 = model();
+      zorl::Reset_Random_Saved_State();
+      rt::random_seed_put(std::array<int32_t, 2>{2029, 47});
+      size_t j = 0;
+      for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+        if (Powder_Pattern(k))
+          for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(k); ++i, ++j) {
+            const double mean = std::max(y0[j], 1.0);
+            POINT_ARRAYS.Y(i, k) = static_cast<float>(zorl::Random_Poisson(static_cast<float>(mean)));
+            POINT_ARRAYS.VAR(i, k) = static_cast<float>(mean);
+            obs.observed.push_back(POINT_ARRAYS.Y(i, k));
+            obs.weight.push_back(1.0 / POINT_ARRAYS.VAR(i, k));
+          }
+      rt::random_reset();
+    } else {
+      model = [] {
+        const int32_t keep = RUN_ARRAYS.N_Refined;
+        RUN_ARRAYS.N_Refined = 0;
+        std::vector<double> v;
+        for (const Integrated_Observation& o : Integrated_Observations()) v.push_back(o.calculated);
+        RUN_ARRAYS.N_Refined = keep;
+        return v;
+      };
+      accumulate = [] { Integrated_Observations(); };
+      for (const Integrated_Observation& o : Integrated_Observations()) {
+        obs.observed.push_back(o.observed);
+        obs.weight.push_back(o.weight);
+      }
+    }
+    // (1) A step of a thousand difference steps moves the calculated values.
+    const std::vector<double> y0 = model();
+    ASSERT_FALSE(y0.empty());
+    const float x = *value, h = 1000.0f * std::max(p.relative_step * std::fabs(x), p.least_step);
+    *value = x + h;
+    const std::vector<double> y1 = model();
+    *value = x;
+    double top = 0.0, moved = 0.0;
+    for (size_t i = 0; i < y0.size(); ++i) {
+      top = std::max(top, std::fabs(y0[i]));
+      moved = std::max(moved, std::fabs(y1[i] - y0[i]));
+    }
+    if (!c.inert.empty()) {
+      EXPECT_LE(moved, 1.0e-6 * top) << "a value the table calls inert moves the calculated values";
+      return;
+    }
+    EXPECT_GT(moved, 1.0e-5 * top) << "a step of the value does not move the calculated values";
+    // (2) The cycle's normal equations of the value against the central difference.
+    testing_support::Expect_Finite_Difference_Normal_Equations({p}, model, obs, accumulate, 2.0e-2, n);
+  }
+
+ private:
+  std::filesystem::path base_;
+};
+
+// The example jobs: in mn-af, mn-af-basis and mn-af-msg the Mn of the
+// magnetic phase is atom 3 (after Mn and O of the nuclear phase); in mn-sdw
+// (moments modulated by their Fourier components) and mn-sdw-spherical (the
+// same in spherical form) Mn is atom 1; the rigid SO4 group of rigid-so4 is
+// centred on atom 3 (S1), its oxygens 4 to 7 placed by internal coordinates.
+std::vector<Job_Case> Cases() {
+  // mn-af with its magnetic phase in spherical form: modulus 3.5, azimuth
+  // 30 and polar angle 60 degrees.
+  const Edits Spherical{{"   1   0   0 0.0 0.0 1.0   1   0  -1", "   1   0   0 0.0 0.0 1.0  -1   0  -1"},
+                        {"1.00000   0.000   0.000   3.500", "1.00000   3.500  30.000  60.000"}};
+  // An imaginary part of modulus 1 at 40 degrees from c.
+  const auto Imaginary = [] { ATOM_ARRAYS.ATOM_PAR(3, 9) = 1.0f, ATOM_ARRAYS.ATOM_PAR(3, 11) = 40.0f; };
+  std::vector<Job_Case> c = {
+      // Moments of a phase described by its propagation vector (Cartesian components).
+      {"moment along c, k-vector phase", "Rz_", "mn-af", Atom(3, 8)},
+      {"moment along a, k-vector phase", "Rx_", "mn-af", Atom(3, 6, 1.0f)},
+      {"moment along b, k-vector phase", "Ry_", "mn-af", Atom(3, 7, 1.0f)},
+      {"imaginary moment along a, k-vector phase", "Ix_", "mn-af", Atom(3, 9, 0.5f)},
+      {"imaginary moment along b, k-vector phase", "Iy_", "mn-af", Atom(3, 10, 0.5f)},
+      {"imaginary moment along c, k-vector phase", "Iz_", "mn-af", Atom(3, 11, 0.5f)},
+      {"magnetic phase of the only magnetic atom", "Mphas_", "mn-af", Atom(3, 12, 0.1f), 1.0e-4f, 1.0e-3f, {},
+       "one magnetic atom: its phase is the phase of the whole structure factor"},
+      {"displacement of a magnetic atom", "Biso_", "mn-af", Atom(3, 4)},
+      {"occupation of a magnetic atom", "Occ_", "mn-af", Atom(3, 5)},
+      // Moments of a k-vector phase in spherical form (Jbt -1): modulus, azimuth, polar angle.
+      {"moment modulus, spherical", "Rmom_", "mn-af", Atom(3, 6), 1.0e-4f, 1.0e-3f, Spherical},
+      {"moment azimuth, spherical", "RPhi_", "mn-af", Atom(3, 7), 1.0e-2f, 1.0e-5f, Spherical},
+      {"moment polar angle, spherical", "RThet_", "mn-af", Atom(3, 8), 1.0e-2f, 1.0e-5f, Spherical},
+      {"imaginary moment modulus, spherical", "Imon_", "mn-af", Atom(3, 9, 1.0f), 1.0e-4f, 1.0e-3f, Spherical},
+      {"imaginary moment azimuth, spherical", "IPhi_", "mn-af", After(Imaginary, Atom(3, 10, 30.0f)), 1.0e-2f, 1.0e-5f,
+       Spherical},
+      {"imaginary moment polar angle, spherical", "IThet_", "mn-af", After(Imaginary, Atom(3, 11)), 1.0e-2f,
+       1.0e-5f, Spherical},
+      // Moments as coefficients of basis vectors.
+      {"basis coefficient 1", "C1_", "mn-af-basis", Atom(3, 6)},
+      {"basis coefficient 2", "C2_", "mn-af-basis", Atom(3, 7, 1.0f), 1.0e-4f, 1.0e-3f, {},
+       "one basis vector (N_Bas 1): no second vector for the coefficient"},
+      // Moments in a Shubnikov group.
+      {"moment along c, Shubnikov group", "Rz_", "mn-af-msg", Atom(3, 8)},
+      {"moment along a, Shubnikov group", "Rx_", "mn-af-msg", Atom(3, 6), 1.0e-4f, 1.0e-3f, {},
+       "the fourfold axis through Mn in P_c4/mcc keeps its moment along c"},
+      {"moment along b, Shubnikov group", "Ry_", "mn-af-msg", Atom(3, 7), 1.0e-4f, 1.0e-3f, {},
+       "the fourfold axis through Mn in P_c4/mcc keeps its moment along c"},
+      // Modulated moments: Fourier amplitudes, Cartesian and spherical.
+      {"cosine amplitude along x of the first harmonic", "", "mn-sdw", Atom(1, 21)},
+      {"cosine amplitude along z of the first harmonic", "", "mn-sdw", Atom(1, 23)},
+      {"sine amplitude along x of the first harmonic", "", "mn-sdw", Atom(1, 24, 0.5f), 1.0e-4f, 1.0e-3f, {},
+       "the inversion of P-1(abg)0 through Mn makes the modulation even: no sine term"},
+      {"static moment along z of a modulated phase", "", "mn-sdw", Atom(1, 8, 0.5f)},
+      {"cosine modulus of the first harmonic", "", "mn-sdw-spherical", Atom(1, 21)},
+      {"cosine polar angle of the first harmonic", "", "mn-sdw-spherical", Atom(1, 23), 1.0e-2f, 1.0e-5f},
+      {"cosine azimuth of the first harmonic", "", "mn-sdw-spherical", Atom(1, 22, 30.0f), 1.0e-2f, 1.0e-5f, {},
+       "the satellites of (h k l) and (k h l) fall together in the tetragonal cell, and their sum does not depend on "
+       "the in-plane direction of the moment"},
+      // A rigid group: orientation, position of its centre, internal coordinates.
+      {"rigid group orientation theta", "ThRGB_", "rigid-so4", Atom(3, 7), 1.0e-2f},
+      {"rigid group orientation phi", "PhRGB_", "rigid-so4", Atom(3, 8), 1.0e-2f},
+      {"rigid group orientation chi", "ChRGB_", "rigid-so4", Atom(3, 15), 1.0e-2f},
+      {"rigid group centre x", "X_RGB_", "rigid-so4", Atom(3, 12)},
+      {"rigid group centre y", "Y_RGB_", "rigid-so4", Atom(3, 13)},
+      {"rigid group centre z", "Z_RGB_", "rigid-so4", Atom(3, 14)},
+      {"internal distance of a group atom", "Dm_In_", "rigid-so4", Atom(6, 9)},
+      {"internal polar angle of a group atom", "TheIn_", "rigid-so4", Atom(6, 10), 1.0e-2f},
+      {"internal azimuth of a group atom", "PhiIn_", "rigid-so4", Atom(6, 11), 1.0e-2f},
+      {"displacement of a group atom", "Biso_", "rigid-so4", Atom(4, 4)},
+      // Symmetry modes.
+      {"amplitude of the first mode", "", "bto-modes", Mode(1, 1)},
+      {"amplitude of the second mode", "", "bto-modes", Mode(1, 2)},
+      // Single-crystal intensities.
+      {"scale of the intensities", "Scale1", "nacl-sx", Phase(1, 1)},
+      {"displacement, single crystal", "Biso_", "nacl-sx", Atom(1, 4)},
+      {"isotropic extinction", "Ext1", "nacl-sx", Phase(1, 13)},
+      {"seventh extinction value", "Ext7", "nacl-sx", Phase(1, 19, 0.5f), 1.0e-4f, 1.0e-3f, {},
+       "no extinction model reads a seventh value"},
+      // Flipping ratios: the magnetic form factor refined.
+      {"form-factor coefficient 1, flipping ratios", "FF", "fe-flip", Atom(1, 19)},
+      {"form-factor coefficient 2, flipping ratios", "FF", "fe-flip", Atom(1, 20, 0.1f)},
+      {"displacement, flipping ratios", "Biso_", "fe-flip", Atom(1, 4), 1.0e-4f, 1.0e-3f, {},
+       "the temperature factor is common to the nuclear and magnetic parts and cancels in the ratio"},
+
+      // Energy-dispersive pattern.
+      {"zero, energy dispersive", "Zero", "caf2-ed", Pattern(1), 1.0e-3f},
+      {"scale, energy dispersive", "Scale", "caf2-ed", Phase(1, 1)},
+      {"displacement, energy dispersive", "Biso_", "caf2-ed", Atom(1, 4)},
+      {"cell, energy dispersive", "Cell_A", "caf2-ed", Phase(1, 6), 1.0e-7f, 1.0e-4f},
+  };
+  // Anisotropic extinction: the six coefficients of Ext-Model 4.
+  const Edits anisotropic{{"   1.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1",
+                           "   1.00000   0.50000   0.40000   0.20000   0.10000   0.30000   0.00000    4"}};
+  for (int32_t j = 1; j <= 6; ++j)
+    c.push_back({"anisotropic extinction " + std::to_string(j), "Ext" + std::to_string(j), "nacl-sx", Phase(1, 12 + j),
+                 1.0e-3f, 1.0e-3f, anisotropic});
+  // Domain multipliers 2 to 24.
+  for (int32_t k = 2; k <= 24; ++k)
+    c.push_back({"multiplier of domain code " + std::to_string(k), "Scale" + std::to_string(k), "nacl-sx", Domain_Scale(k)});
+  return c;
+}
+
+TEST_F(Job_Kind_Sweep, EveryCaseMovesTheModelWithItsFiniteDifferenceDerivative) {
+  std::set<std::string> stems;
+  for (const Param_Stem& s : Pattern_Stems) stems.insert(std::string(s.stem));
+  for (const Param_Stem& s : Atom_Stems) stems.insert(std::string(s.stem));
+  for (const Param_Stem& s : Phase_Stems) stems.insert(std::string(s.stem));
+  std::printf("%-12s %-18s %s\n", "stem", "job", "kind");
+  for (const Job_Case& c : Cases()) {
+    std::printf("%-12s %-18s %s%s%s\n", c.stem.c_str(), c.example.c_str(), c.kind.c_str(),
+                c.inert.empty() ? "" : " - inert: ", c.inert.c_str());
+    if (!c.stem.empty()) {
+      EXPECT_TRUE(stems.count(c.stem)) << c.stem << " is not a stem of the name tables";
+    }
+    SCOPED_TRACE(c.kind + " on " + c.example);
+    Check(c);
+  }
+}
+
+}  // namespace
+}  // namespace brovenix::testing
