@@ -2,25 +2,31 @@
 // their control files, against the least any engine must do in the same run:
 // a plain loop that evaluates the same pseudo-Voigt profiles at the same
 // points with their derivatives, spreads them over the same refined
-// parameters and accumulates the same normal matrix.
+// parameters and accumulates the same normal matrix; and how the cycle and
+// its point loop scale with the threads.
 //
 // Jobs: the SiC + Zn example (examples/sic-zn with the points that
 // scripts/generate.d/sic-zn-data writes into the build folder; skipped when
-// they are missing) and a synthetic two-phase pattern of 100,001 points with
-// 61 refined parameters written here. A cycle is what the cycle driver does
-// in every cycle after the first: background, profiles with the normal
-// matrix, global chi-square, solution, and the end of the cycle (shifts and
-// its reports). Counters: "ratio_1_thread" and "ratio_all_threads" (cycle
-// over plain loop), "speedup" (one thread over all threads) and
-// "parallel_efficiency" (speedup over the thread count),
-// "speedup_whole_team" (the same with the team kept whole however busy the
-// machine is; the point loop otherwise sizes its team to the free
-// processors), and with all
-// threads the time outside the point loop ("serial_ms_all_threads", its
-// share of the cycle, and its four parts) and that of the point loop itself
-// ("point_loop_ms_all_threads"; OMP_NUM_THREADS=1 gives the one-thread
-// split). Target: ratios of
-// at most 2, and no slower with all threads than with one.
+// they are missing), a synthetic two-phase pattern of 100,001 points with 61
+// refined parameters and a synthetic three-phase pattern of 400,001 points
+// with 69, written here. A cycle is what the cycle driver does in every cycle
+// after the first: background, profiles with the normal matrix, global
+// chi-square, solution, and the end of the cycle (shifts and its reports).
+// Each time is the median of at least five cycles.
+//
+// Counters, on 1, 2, 4, 8, ... threads up to all threads (OMP_NUM_THREADS,
+// else every processor): "cycle_ms_<T>t" and "point_loop_ms_<T>t", their
+// speedups over one thread "speedup_cycle_<T>t" and
+// "speedup_point_loop_<T>t"; with all threads "speedup" (the cycle),
+// "speedup_point_loop", "parallel_efficiency" (speedup over the thread
+// count), "speedup_whole_team" and "speedup_point_loop_whole_team" (the
+// teams kept whole however busy the machine is; they otherwise size
+// themselves to the free processors), the time outside the point loop
+// ("serial_ms_all_threads", its share of the cycle and its four parts), and
+// "ratio_1_thread" and "ratio_all_threads" (cycle over plain loop). Targets:
+// ratios of at most 2; with all threads never slower than with one; on 32
+// idle processors the 100,001-point point loop at least 16 times and its
+// cycle at least 10 times faster than on one.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -72,22 +78,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace brovenix;
 
-// The synthetic job: the two phases of the example over 5-150 degrees in
-// steps of 0.00145 (100,001 points), 40 background points, zero and the two
-// displacement terms, and per phase scale, cell, U, V, W, Eta0, X and the
-// overall B (and March-Dollase for Zn): 61 parameters.
-void Write_Synthetic_Job(const fs::path& folder) {
-  const int32_t points = 100001;
-  const float first = 5.0f, step = 0.00145f;
+// The synthetic jobs: the two phases of the example, and for the larger job
+// NaCl as a third, over 5-150 degrees in `points` steps (100,001 points:
+// steps of 0.00145), 40 background points, zero and the two displacement
+// terms, and per phase scale, cell, U, V, W, Eta0, X and the overall B (and
+// March-Dollase for Zn): 61 parameters with two phases, 69 with three.
+void Write_Synthetic_Job(const fs::path& folder, int32_t points, bool third_phase) {
+  const float first = 5.0f, step = 145.0f / static_cast<float>(points - 1);
   {
     std::ofstream dim(folder / "brovenix.dim");
-    dim << "MaxPOINT = 120000 !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n";
+    dim << "MaxPOINT = " << points + 20000 << " !\nMaxREFLX = 20000 !\nMaxPARAM = 500 !\nMaxOVERL = 2024 !\n";
   }
   {
     std::ofstream dat(folder / "big.dat");
     dat << "! synthetic pattern of the job-cycle benchmark\n";
     char line[64];
-    std::snprintf(line, sizeof line, "  %.5f  %.5f  %.5f\n", first, step, first + step * (points - 1));
+    std::snprintf(line, sizeof line, "  %.5f  %.7f  %.5f\n", first, step, first + step * (points - 1));
     dat << line;
     for (int32_t i = 0; i < points; ++i) {
       const double x = first + step * i;
@@ -97,16 +103,16 @@ void Write_Synthetic_Job(const fs::path& folder) {
     dat << "\n";
   }
   std::ofstream pcr(folder / "big.pcr");
-  pcr << "Synthetic two-phase pattern of the job-cycle benchmark\n"
+  pcr << "Synthetic pattern of the job-cycle benchmark\n"
          "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
-         "   0   5   2  42   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+         "   0   5   " << (third_phase ? 3 : 2) << "  42   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
          "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
          "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
          "! lambda1 Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR\n"
          " 1.540560 1.540560  0.00000   60.000 10.0000  0.8000  0.0000    0.00    0.0000  0.0000\n"
          "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
   char line[160];
-  std::snprintf(line, sizeof line, " 1000  0.10  1.00  1.00  1.00  1.00  %10.5f %10.6f %10.5f   0.000   0.000\n", first,
+  std::snprintf(line, sizeof line, " 1000  0.10  1.00  1.00  1.00  1.00  %10.5f %11.7f %10.5f   0.000   0.000\n", first,
                 step, first + step * (points - 1));
   pcr << line << "!2Theta  Background  Code\n";
   int32_t code = 4;  // 1 to 3: zero and the displacement terms
@@ -118,7 +124,7 @@ void Write_Synthetic_Job(const fs::path& folder) {
     pcr << line;
   }
   auto c = [&code]() { return std::to_string(10 * code++ + 1) + ".00"; };
-  pcr << "!\n    61    !Number of refined parameters\n"
+  pcr << "!\n    " << (third_phase ? 69 : 61) << "    !Number of refined parameters\n"
          "!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE\n"
          "  0.00000   11.0 0.00000   21.0 0.00000   31.0 0.000000    0.00   0\n"
          "!  Data for PHASE number:   1\nSiC\n"
@@ -162,8 +168,32 @@ void Write_Synthetic_Job(const fs::path& folder) {
   pcr << "  " << zn_a << " " << zn_a << " " << zn_c << " 0.0 0.0 0.0\n"
          "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
          "  1.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
-         "  " << c() << "     0.00     0.00     0.00     0.00     0.00\n"
-         "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n"
+         "  " << c() << "     0.00     0.00     0.00     0.00     0.00\n";
+  if (third_phase) {
+    pcr << "!  Data for PHASE number:   3\nNaCl\n"
+           "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+           "   2   0   0 0.0 0.0 1.0   0   0   0   0   0         0.000   0   5   0\n"
+           "F m -3 m                 <--Space group symbol\n"
+           "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+           "Na     NA     0.00000  0.00000  0.00000  1.00000   0.02083   0   0   0    0\n"
+           "                 0.00     0.00     0.00     0.00      0.00\n"
+           "Cl     CL     0.50000  0.50000  0.50000  1.00000   0.02083   0   0   0    0\n"
+           "                 0.00     0.00     0.00     0.00      0.00\n"
+           "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n"
+           "  0.0080   0.50000   0.00000   0.00000   0.00000   0.00000       0\n"
+           "  " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+           "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n"
+           "   0.020000  -0.010000   0.030000   0.001000   0.000000   0.000000   0.000000    0\n"
+           "  " << c() << " " << c() << " " << c() << " " << c() << " 0.000 0.000 0.000\n"
+           "!     a          b         c        alpha      beta       gamma\n"
+           "   5.640000   5.640000   5.640000  90.000000  90.000000  90.000000\n";
+    const std::string nacl_a = c();
+    pcr << "  " << nacl_a << " " << nacl_a << " " << nacl_a << " 0.0 0.0 0.0\n"
+           "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
+           "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+           "     0.00     0.00     0.00     0.00     0.00     0.00\n";
+  }
+  pcr << "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n"
          "      5.000     150.000       1\n";
 }
 
@@ -199,24 +229,24 @@ bool Read_Job(const std::string& code, std::string& why) {
   }
 }
 
-// Wall time spent in the parts of a cycle outside the point loop: the
-// background, the chi-square with the R-factor sums of the points, the
-// solution, and the end of the cycle (shifts, phase R-factors, reports).
-struct Serial_Clock {
-  double background = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
-  double points = 0.0;  // the point loop itself, for comparison
-  int64_t cycles = 0;
-  double total() const { return background + chi2 + solution + end; }
+// Wall time of the parts of the last cycle: the background, the point
+// loop, the chi-square with the R-factor sums of the points, the solution,
+// and the end of the cycle (shifts, phase R-factors, reports).
+struct Cycle_Laps {
+  double background = 0.0, points = 0.0, chi2 = 0.0, solution = 0.0, end = 0.0;
+  double serial() const { return background + chi2 + solution + end; }
+  double total() const { return serial() + points; }
 };
-Serial_Clock serial_clock;
+Cycle_Laps last_laps;
 
 // One cycle as the cycle driver makes it after the first.
 void Engine_Cycle(int32_t cycle) {
   using clock_type = std::chrono::steady_clock;
+  last_laps = {};
   auto mark = clock_type::now();
   auto lap = [&](double& into) {
     const auto now = clock_type::now();
-    into += std::chrono::duration<double>(now - mark).count();
+    into = std::chrono::duration<double>(now - mark).count();
     mark = now;
   };
   auto& r = REFINED_PARAMETER_ARRAYS;
@@ -232,19 +262,54 @@ void Engine_Cycle(int32_t cycle) {
     PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
     if (Background_Model_Flag(p)) Cycle_Background(p);
   }
-  lap(serial_clock.background);
+  lap(last_laps.background);
   CALCULATE_PATTERN_PROFILES();
-  lap(serial_clock.points);
+  lap(last_laps.points);
   const float chi2 = Global_Chi2(cycle, 0, np);
-  lap(serial_clock.chi2);
+  lap(last_laps.chi2);
   static std::vector<float> remembered;
   remembered.resize(static_cast<size_t>(std::max(np, 1)));
   int32_t stopped = 0;
   Solve_Cycle(cycle, np, chi2, chi2, remembered, stopped);
-  lap(serial_clock.solution);
+  lap(last_laps.solution);
   END_OF_CYCLE(cycle, 0);
-  lap(serial_clock.end);
-  ++serial_clock.cycles;
+  lap(last_laps.end);
+}
+
+// Medians of cycles on `threads` threads (after one warm-up cycle): at
+// least five cycles and a third of a second. whole_team: the point loop's
+// team kept whole however busy the machine is (it otherwise sizes itself
+// to the free processors).
+struct Measured {
+  double cycle = 0.0;  // the whole cycle
+  Cycle_Laps parts;    // each part's own median
+};
+Measured Measure_Cycles(int32_t threads, bool whole_team, int32_t& cycle) {
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = !whole_team;
+  Engine_Cycle(cycle++);
+  std::vector<Cycle_Laps> laps;
+  double spent = 0.0;
+  while (laps.size() < 5 || spent < 0.33) {
+    Engine_Cycle(cycle++);
+    laps.push_back(last_laps);
+    spent += last_laps.total();
+  }
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  auto median = [&laps](auto part) {
+    std::vector<double> v;
+    for (const Cycle_Laps& l : laps) v.push_back(part(l));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  Measured m;
+  m.cycle = median([](const Cycle_Laps& l) { return l.total(); });
+  m.parts.background = median([](const Cycle_Laps& l) { return l.background; });
+  m.parts.points = median([](const Cycle_Laps& l) { return l.points; });
+  m.parts.chi2 = median([](const Cycle_Laps& l) { return l.chi2; });
+  m.parts.solution = median([](const Cycle_Laps& l) { return l.solution; });
+  m.parts.end = median([](const Cycle_Laps& l) { return l.end; });
+  return m;
 }
 
 // The plain loop's view of the job after a cycle: per reflection its
@@ -371,9 +436,25 @@ double Plain_Loop(const Plain_Job& j, std::vector<float>& matrix, std::vector<fl
   return chi2;
 }
 
-void Job_Cycle(benchmark::State& state, const std::string& code) {
+// The thread counts of the sweep: 1, 2, 4, 8, ... below all threads, and all.
+std::vector<int32_t> Thread_Counts(int32_t all) {
+  std::vector<int32_t> counts;
+  for (int32_t t = 1; t < all; t *= 2) counts.push_back(t);
+  counts.push_back(all);
+  return counts;
+}
+
+struct Job_Spec {
+  std::string code;  // sic_zn, or big for a synthetic job
+  int32_t points = 0;
+  bool third_phase = false;
+};
+
+void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
+  const std::string& code = job.code;
   const fs::path home = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / ("job_cycle_bench_" + code);
+  const fs::path folder =
+      fs::temp_directory_path() / ("job_cycle_bench_" + code + (job.points > 0 ? std::to_string(job.points) : ""));
   fs::create_directories(folder);
   if (code == "sic_zn") {
     const fs::path data = fs::path(MORVELAN_BUILD_DIR) / "examples" / "sic-zn" / "sic_zn.dat";
@@ -385,7 +466,7 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
     fs::copy_file(fs::path(MORVELAN_SOURCE_DIR) / "examples" / "sic-zn" / "sic_zn.pcr", folder / "sic_zn.pcr",
                   fs::copy_options::overwrite_existing);
   } else {
-    Write_Synthetic_Job(folder);
+    Write_Synthetic_Job(folder, job.points, job.third_phase);
   }
   fs::current_path(folder);
   std::string why;
@@ -406,22 +487,16 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
       POINT_ARRAYS.VAR(i, 1) = std::max(y, 1.0f);
     }
   }
-  const int threads = omp_get_max_threads();
-  double t_one = 0.0, t_all = 0.0, t_fixed = 0.0;
-  Serial_Clock serial_all;
+  const int32_t threads = omp_get_max_threads();
+  std::vector<std::pair<int32_t, Measured>> sweep;
+  Measured whole;
   try {
     Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
-    omp_set_num_threads(1);
-    t_one = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
-    omp_set_num_threads(threads);
-    serial_clock = {};
-    t_all = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
-    serial_all = serial_clock;
+    for (int32_t t : Thread_Counts(threads)) sweep.emplace_back(t, Measure_Cycles(t, false, cycle));
     // The same with the whole team whatever the machine's load: what the
-    // parallel loop gives on a machine of its own.
-    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
-    t_fixed = bench::seconds_per_call([&] { Engine_Cycle(cycle++); });
-    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+    // parallel loops give on a machine of their own.
+    whole = Measure_Cycles(threads, true, cycle);
+    omp_set_num_threads(threads);
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
     PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
@@ -439,29 +514,42 @@ void Job_Cycle(benchmark::State& state, const std::string& code) {
   rt::close_all_units();
   fs::current_path(home);
   fs::remove_all(folder);
+  const Measured& one = sweep.front().second;
+  const Measured& all = sweep.back().second;
   state.counters["points"] = static_cast<double>(plain.x.size());
   state.counters["parameters"] = plain.np;
   state.counters["reflections"] = static_cast<double>(plain.peaks.size() - 1);
   state.counters["threads"] = threads;
-  state.counters["ratio_1_thread"] = t_one / t_plain;
-  state.counters["ratio_all_threads"] = t_all / t_plain;
-  state.counters["speedup"] = t_one / t_all;
-  state.counters["parallel_efficiency"] = t_one / t_all / threads;
-  state.counters["speedup_whole_team"] = t_one / t_fixed;
-  state.counters["cycle_ms_1_thread"] = 1e3 * t_one;
+  state.counters["ratio_1_thread"] = one.cycle / t_plain;
+  state.counters["ratio_all_threads"] = all.cycle / t_plain;
   state.counters["plain_ms"] = 1e3 * t_plain;
-  const double per_cycle = 1e3 / static_cast<double>(std::max<int64_t>(serial_all.cycles, 1));
-  state.counters["serial_ms_all_threads"] = per_cycle * serial_all.total();
-  state.counters["serial_share_all_threads"] = per_cycle * serial_all.total() / (1e3 * t_all);
-  state.counters["background_ms"] = per_cycle * serial_all.background;
-  state.counters["chi2_ms"] = per_cycle * serial_all.chi2;
-  state.counters["solution_ms"] = per_cycle * serial_all.solution;
-  state.counters["end_of_cycle_ms"] = per_cycle * serial_all.end;
-  state.counters["point_loop_ms_all_threads"] = per_cycle * serial_all.points;
+  for (const auto& [t, m] : sweep) {
+    const std::string at = "_" + std::to_string(t) + "t";
+    state.counters["cycle_ms" + at] = 1e3 * m.cycle;
+    state.counters["point_loop_ms" + at] = 1e3 * m.parts.points;
+    if (t == 1) continue;
+    state.counters["speedup_cycle" + at] = one.cycle / m.cycle;
+    state.counters["speedup_point_loop" + at] = one.parts.points / m.parts.points;
+  }
+  state.counters["speedup"] = one.cycle / all.cycle;
+  state.counters["speedup_point_loop"] = one.parts.points / all.parts.points;
+  state.counters["parallel_efficiency"] = one.cycle / all.cycle / threads;
+  state.counters["speedup_whole_team"] = one.cycle / whole.cycle;
+  state.counters["speedup_point_loop_whole_team"] = one.parts.points / whole.parts.points;
+  state.counters["serial_ms_1_thread"] = 1e3 * one.parts.serial();
+  state.counters["serial_ms_all_threads"] = 1e3 * all.parts.serial();
+  state.counters["serial_share_all_threads"] = all.parts.serial() / all.cycle;
+  state.counters["background_ms_all_threads"] = 1e3 * all.parts.background;
+  state.counters["chi2_ms_all_threads"] = 1e3 * all.parts.chi2;
+  state.counters["solution_ms_all_threads"] = 1e3 * all.parts.solution;
+  state.counters["end_of_cycle_ms_all_threads"] = 1e3 * all.parts.end;
 }
 
-BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, std::string("sic_zn"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(Job_Cycle, Synthetic_100k_points_61_parameters, std::string("big"))
+BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, Job_Spec{"sic_zn"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Job_Cycle, Synthetic_100k_points_2_phases_61_parameters, Job_Spec{"big", 100001, false})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Job_Cycle, Synthetic_400k_points_3_phases_69_parameters, Job_Spec{"big", 400001, true})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

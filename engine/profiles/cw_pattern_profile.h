@@ -68,11 +68,11 @@ struct PROFILE_LOOP_STATE_Type {
   // Some pattern reported a negative Gaussian or Lorentzian width since the
   // cycle driver last cleared it (it warns once more at its end).
   bool NEGATIVE_WIDTH_SEEN = false;
-  // The chunked point loop sizes its thread team to the processors the
-  // machine has free (the OpenMP runtime's dynamic adjustment, which follows
-  // the load average): on a busy machine a thread that gets no processor
-  // holds the whole team back at the end of the region. Off: the team takes
-  // every thread it may (tests that must run on several threads).
+  // The parallel loops of the cycle size their thread teams to the
+  // processors the machine has free (Free_Processors): on a busy machine a
+  // thread that gets no processor holds the whole team back at the end of
+  // the region. Off: the team takes every thread it may (tests that must run
+  // on several threads).
   bool TEAM_FOLLOWS_LOAD = true;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
@@ -84,13 +84,30 @@ struct PROFILE_LOOP_STATE_Type {
 };
 inline PROFILE_LOOP_STATE_Type& PROFILE_LOOP_STATE = *new PROFILE_LOOP_STATE_Type();
 
-// While it lives, OpenMP teams are sized to the free processors when
+// The threads a team may take on a machine that others use too: the
+// processors this process may run on (`usable`) that were idle lately
+// (`idle`, in processors) or busy with this process itself (`own`), never
+// more than `usable` or `asked` nor fewer than one. Only the processors the
+// process may run on count: a machine's load average counts the others too,
+// and this process's own team, which a long run would then shrink to one
+// thread.
+int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
+
+// Free_Processors for the threads OpenMP would use now, from the processors'
+// tick counters and this process's processor time over the interval since
+// the last reading (read at most twice a second; the first call gives every
+// thread asked).
+int32_t Free_Processors_Now(int32_t asked);
+
+// While it lives, OpenMP teams take Free_Processors_Now threads when
 // PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD is set (see there); the loops over the
 // points of a pattern outside the point loop use it too.
 class Load_Following_Team {
  public:
-  Load_Following_Team() : old_(omp_get_dynamic()) { omp_set_dynamic(PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD ? 1 : old_); }
-  ~Load_Following_Team() { omp_set_dynamic(old_); }
+  Load_Following_Team() : old_(omp_get_max_threads()) {
+    if (PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1) omp_set_num_threads(Free_Processors_Now(old_));
+  }
+  ~Load_Following_Team() { omp_set_num_threads(old_); }
   Load_Following_Team(const Load_Following_Team&) = delete;
   Load_Following_Team& operator=(const Load_Following_Team&) = delete;
 

@@ -1163,8 +1163,8 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   for (int32_t p = 1; p <= std::min(RUN_ARRAYS.Nph, Max_Phases); ++p)
     asymmetric = asymmetric || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 7 || PHASE_PATTERN_PARAMETERS.Npr(p, n) == 12;
   if (asymmetric && !zorl::Quadrature_Ready) zorl::Init_Asym_Quadrature();
-  const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
   const Load_Following_Team team;
+  const int32_t max_threads = parallel ? omp_get_max_threads() : 1;
   Peak_Snapshot snap;
   snap.take(n);
   int32_t next = 1;

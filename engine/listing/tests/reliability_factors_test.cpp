@@ -224,7 +224,7 @@ TEST_F(Listing_Test, PointSumsOfALargePatternDoNotDependOnTheThreadCount) {
   const int threads = omp_get_max_threads();
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
   std::vector<Reliability_Set> a, b;
-  for (int t : {1, 4}) {
+  for (int t : {1, 4, 32}) {
     omp_set_num_threads(t);
     SCOR_FACTOR(1, 1, 0);
     a.push_back(PATTERN_STATISTICS.A(1));
@@ -235,8 +235,10 @@ TEST_F(Listing_Test, PointSumsOfALargePatternDoNotDependOnTheThreadCount) {
   for (const char* name : {"SumYdif", "Residual", "SumYcal", "SumYobs", "SumwYobsSQ", "SumYnet", "SumwYnetSQ",
                            "Deviance", "Deviance_Correction", "DW_Stat", "Rp", "Rwp"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Value(a[0], name), Value(a[1], name));
-    EXPECT_EQ(Value(b[0], name), Value(b[1], name));
+    for (size_t t = 1; t < a.size(); ++t) {
+      EXPECT_EQ(Value(a[0], name), Value(a[t], name)) << "pass " << t;
+      EXPECT_EQ(Value(b[0], name), Value(b[t], name)) << "pass " << t;
+    }
   }
   EXPECT_NEAR(a[0].SumYobs, y_sum, 1e-5 * y_sum);
   EXPECT_NEAR(a[0].Residual, residual, 1e-4 * residual);

@@ -188,6 +188,34 @@ std::vector<std::string> Lines_Of(const std::string& path) {
   return v;
 }
 
+// The team that follows the load takes the processors others leave free:
+// those of the processors it may run on that were idle or busy with this
+// process itself, within the threads asked for.
+TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
+  struct Case {
+    int32_t asked, usable;
+    double idle, own;
+    int32_t threads;
+  };
+  for (const Case c : {
+           Case{32, 32, 31.9, 0.0, 32},  // an idle machine
+           Case{32, 32, 0.4, 31.5, 32},  // busy with this run's own team
+           Case{32, 32, 4.6, 1.0, 6},    // others on 27 of 32
+           Case{32, 32, 0.0, 0.2, 1},    // every processor taken by others
+           Case{4, 32, 20.0, 0.0, 4},    // never more than asked
+           Case{16, 10, 9.0, 3.0, 10},   // nor more than the process may use
+           Case{8, 8, -1.0, -1.0, 1},    // counters gone backwards
+       }) {
+    SCOPED_TRACE(::testing::Message() << c.asked << " asked, idle " << c.idle << ", own " << c.own);
+    EXPECT_EQ(Free_Processors(c.asked, c.usable, c.idle, c.own), c.threads);
+  }
+  for (int call = 0; call < 2; ++call) {
+    const int32_t now = Free_Processors_Now(3);
+    EXPECT_GE(now, 1);
+    EXPECT_LE(now, 3);
+  }
+}
+
 TEST(Irefs, PackedWordsDecodeToPhaseComponentAndIndices) {
   int32_t h, k, l, c, p;
   Decode_IREFS(444499327, p, c, h, k, l);
@@ -865,7 +893,7 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
     const int keep = omp_get_max_threads();
     PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;  // the threads asked for, however busy the machine
     std::vector<Pass_Sums> passes;
-    for (int threads : {1, 4, 7}) {
+    for (int threads : {1, 4, 7, 32}) {
       omp_set_num_threads(threads);
       PROFILE_LOOP_STATE.POINTS_COUNTED(Pat) = PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(Pat) = 0;
       Run(c.mode);

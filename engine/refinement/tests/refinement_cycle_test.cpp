@@ -437,7 +437,7 @@ TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
   std::vector<std::vector<float>> updated;
   std::vector<float> bragg;
-  for (int t : {1, 4}) {
+  for (int t : {1, 4, 32}) {
     for (int32_t k = 1; k <= nref; ++k) REFLECTION_ARRAYS.FF(k, Pat) = ff[static_cast<size_t>(k - 1)];
     omp_set_num_threads(t);
     PHASE_RFACTORS(0, 1);
@@ -447,8 +447,10 @@ TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
   }
   omp_set_num_threads(threads);
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
-  EXPECT_EQ(bragg[0], bragg[1]);
-  EXPECT_EQ(updated[0], updated[1]);
+  for (size_t t = 1; t < bragg.size(); ++t) {
+    EXPECT_EQ(bragg[0], bragg[t]) << "pass " << t;
+    EXPECT_EQ(updated[0], updated[t]) << "pass " << t;
+  }
   // Every observed intensity is twice the calculated one.
   EXPECT_NEAR(bragg[0], 50.0f, 0.01f);
   for (int32_t k = 1; k <= nref; ++k)
