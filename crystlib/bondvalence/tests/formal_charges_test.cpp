@@ -1,11 +1,11 @@
 // Formal charges from the structure alone: rock salt (one integer
-// solution, the listing tables), an iron oxide whose iron needs a mixed
-// valence, a noble gas, the trivial cases and every failure with the
-// tolerance restored, coinciding atoms sharing a site, symbols of one
-// element in two cases, the reduction above 100 solutions, neutrality of
-// every result, penalties that do not depend on the thread count, the
-// enumeration order kept at equal penalty and energy, and equivalent
-// solutions averaged.
+// solution) and magnetite, whose iron needs a mixed valence (their whole
+// listings against golden files), a noble gas, the trivial cases and every
+// failure with the tolerance restored, coinciding atoms sharing a site,
+// symbols of one element in two cases, the reduction above 100 solutions,
+// neutrality of every result, penalties that do not depend on the thread
+// count, the enumeration order kept at equal penalty and energy, and
+// equivalent solutions averaged.
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <unistd.h>
@@ -107,6 +107,15 @@ class Formal_Charges : public ::testing::Test {
     for (++it; it != v.end() && out.size() < n; ++it) out.push_back(bare(*it));
     return out;
   }
+  // A golden listing laid out by gfortran with the listing's formats
+  // (scripts/make-formal-charges-golden), trailing blanks removed.
+  static std::vector<std::string> golden(const std::string& name) {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name);
+    EXPECT_TRUE(in) << name;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(rt::trim(l));
+    return lines;
+  }
   static float neutrality(const Structure& s) {
     float q = 0.0f;
     for (int32_t i = 1; i <= s.atoms.Num_Atoms; ++i) q += s.atoms.Atoms(i).Occ * s.atoms.Atoms(i).Charge;
@@ -122,36 +131,25 @@ TEST_F(Formal_Charges, RockSaltOneIntegerSolutionAndItsListing) {
   EXPECT_EQ(s.atoms.Atoms(1).Charge, 1.0f);
   EXPECT_EQ(s.atoms.Atoms(2).Charge, -1.0f);
   EXPECT_EQ(s.atoms.Atoms(1).Z, 11);
-  // The whole listing against the golden file laid out by gfortran with the
-  // listing's formats (scripts/make-formal-charges-golden).
-  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/formal_charges_rock_salt.txt");
-  ASSERT_TRUE(in) << "formal_charges_rock_salt.txt";
-  std::vector<std::string> golden;
-  for (std::string l; std::getline(in, l);) golden.push_back(rt::trim(l));
-  EXPECT_EQ(out, golden);
+  EXPECT_EQ(out, golden("formal_charges_rock_salt.txt"));
   EXPECT_FALSE(has(out, "No solution found with integer valences"));
   EXPECT_FALSE(has(out, "=> WARNING: Non-integer valences found"));
 }
 
+// Magnetite with occupancies 1, 2 and 4 (iron sums to 3, oxygen to 4):
+// 3 v - 8 vanishes for no integer v, so each of iron's six cation valences
+// gives the mixed solution 8/3; oxygen keeps -2 only.
 TEST_F(Formal_Charges, IronOxideTakesAMixedValence) {
-  // Iron on 3/4 of its sites: 0.75 v - 2 vanishes for no integer v.
-  Structure s = make("F m -3 m", {4.30f, 4.30f, 4.30f}, Right,
-                     {{"Fe", "Fe", 0, 0, 0, 4, 0.75f}, {"O", "O", 0.5f, 0.5f, 0.5f, 4, 1.0f}});
+  Structure s = make("F d -3 m", {8.396f, 8.396f, 8.396f}, Right,
+                     {{"Fe1", "Fe", 0.125f, 0.125f, 0.125f, 8, 1.0f}, {"Fe2", "Fe", 0.5f, 0.5f, 0.5f, 16, 2.0f},
+                      {"O", "O", 0.2549f, 0.2549f, 0.2549f, 32, 4.0f}});
   const auto out = run(s);
   ASSERT_FALSE(Charges_Error_State.error) << Charges_Error_State.message;
   EXPECT_NEAR(s.atoms.Atoms(1).Charge, 8.0f / 3.0f, 1.0e-5);
-  EXPECT_EQ(s.atoms.Atoms(2).Charge, -2.0f);
+  EXPECT_NEAR(s.atoms.Atoms(2).Charge, 8.0f / 3.0f, 1.0e-5);
+  EXPECT_EQ(s.atoms.Atoms(3).Charge, -2.0f);
   EXPECT_NEAR(neutrality(s), 0.0f, 1.0e-4);
-  EXPECT_TRUE(has(out, "No solution found with integer valences"));
-  EXPECT_TRUE(has(out, "Trying solutions with non-integer valences (mixed valence)"));
-  // Every cation valence of iron (1..6) gives the same mixed solution;
-  // oxygen keeps -2 only.
-  EXPECT_TRUE(has(out, "6 solutions found"));
-  EXPECT_TRUE(has(out, "0 solutions with usual formal charges (penalty = 0)"));
-  EXPECT_TRUE(has(out, "6 equivalent solutions found."));
-  EXPECT_TRUE(has(out, "final solution = average of equivalent solutions"));
-  EXPECT_TRUE(has(out, "=> WARNING: Non-integer valences found"));
-  EXPECT_EQ(after(out, "Ion, Usual / (Reported) valences", 3)[2], "O    -2");
+  EXPECT_EQ(out, golden("formal_charges_iron_oxide.txt"));
 }
 
 TEST_F(Formal_Charges, NobleGasTakesValenceZero) {
