@@ -78,4 +78,19 @@ inline std::string unquote(const std::string& s) {
   return s;
 }
 
+// The lines of a text file, as they stand.
+inline std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The lines of a golden file of the tests (tests/golden), as they stand.
+inline std::vector<std::string> golden_lines(const std::string& name) {
+  const std::string path = std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name;
+  if (!std::ifstream(path)) throw std::runtime_error("missing golden file " + name);
+  return file_lines(path);
+}
+
 }  // namespace bv_test

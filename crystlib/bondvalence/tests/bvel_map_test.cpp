@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
 #include "crystlib/bondvalence/zorl_bvs_energy_calc.h"
 #include "runtime/text.h"
@@ -181,6 +182,43 @@ TEST_F(Bvel_Map, OnePointMapInBothLayouts) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "Available volume for ion mobility in the unit cell:   64.0000 angstroms^3"),
             lines.end());
+}
+
+// The map files whole against golden files laid out by gfortran with the
+// map's formats (scripts/make-bond-valence-map-golden): the cell moved by
+// (1/2, 1/2, 1/2), so that the one point of a 1 x 1 x 1 grid is the K site,
+// both pairs from user lines and the radii the script states. With Dmax 6.0
+// and the statistics the grid is written as a density map; with Dmax 3.0
+// and alpha 0 only the twelve F ions at a/sqrt(2) reach the point, each
+// adding -D0, in the point-per-line layout.
+TEST_F(Bvel_Map, MapFilesAgainstGoldenFiles) {
+  const RealVec3 moved[3] = {{0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0.5f, 0.5f}};
+  for (int32_t i = 1; i <= 3; ++i) A.Atom(i).X = moved[i - 1];
+  const float radius[3] = {1.64f, 0.72f, 1.19f};  // K+1, MG+2, F-1
+  const char* keys[3] = {"K+1", "MG+2", "F-1"};
+  for (int32_t i = 0; i < 3; ++i) A.Radius(species(keys[i])) = radius[i];
+  struct Case {
+    const char* golden;
+    std::vector<std::string> lines;
+    float dmax;
+    bool density;
+  };
+  const Case cases[] = {
+      {"bvel_map_kmgf3_density.map", {"K+1 F-1 6.0 1.99 6.0 0.45 2.75 1.9", "MG+2 F-1 6.0 1.578 5.5 0.9 2.02 1.95"}, 6.0f,
+       true},
+      {"bvel_map_kmgf3_points.map", {"K+1 F-1 6.0 1.99 6.0 0.5 2.75 0.0", "MG+2 F-1 6.0 1.578 5.5 0.9 2.02 1.95"}, 3.0f,
+       false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Set_BVEL_Table(A, 2, c.lines);
+    ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+    float volume = -1, emin = -1;
+    int32_t npix = -1;
+    if (c.density) Calc_BVEL_Map(A, spg, cell, code, 1, 1, 1, "K+1", c.dmax, 0.5f, &volume, &emin, &npix, true);
+    else Calc_BVEL_Map(A, spg, cell, code, 1, 1, 1, "K+1", c.dmax, std::nullopt, nullptr, nullptr, nullptr, false);
+    ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+    EXPECT_EQ(bv_test::file_lines(code + ".map"), bv_test::golden_lines(c.golden));
+  }
 }
 
 TEST_F(Bvel_Map, AbsentSpeciesIsNamedAndTheGridFreed) {

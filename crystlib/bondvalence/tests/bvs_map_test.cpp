@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
 #include "crystlib/bondvalence/zorl_bvs_energy_calc.h"
 #include "runtime/text.h"
@@ -56,12 +57,7 @@ class Bvs_Map : public ::testing::Test {
     fs::remove_all(dir);
     reset_bond_valence_data();
   }
-  std::vector<std::string> map_lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(code + ".map");
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
+  std::vector<std::string> map_lines() const { return bv_test::file_lines(code + ".map"); }
   // The grid values of "<code>_bvs.pgrid": n1 n2 n3 at byte 162, values
   // from byte 202.
   std::vector<float> pgrid(int32_t& n1) const {
@@ -173,6 +169,17 @@ TEST_F(Bvs_Map, CandidatesWithin08AngstromReplacedOnlyByASmallerDeviation) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(it[3], "! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  ");
   }
+}
+
+// The map files of a 1 x 1 x 1 grid whole against golden files laid out by
+// gfortran with the map's formats (scripts/make-bond-valence-map-golden):
+// the favourable position without a tolerance, the volume lines with one.
+TEST_F(Bvs_Map, MapFilesAgainstGoldenFiles) {
+  float volume = -1.0f;
+  Calc_BVS_Map(A, spg, cell, code, 1, 1, 1, "NA+1", 3.5f);
+  EXPECT_EQ(map_lines(), bv_test::golden_lines("bvs_map_nacl.map"));
+  Calc_BVS_Map(A, spg, cell, code, 1, 1, 1, "NA+1", 3.5f, 0.1f, &volume);
+  EXPECT_EQ(map_lines(), bv_test::golden_lines("bvs_map_nacl_delta.map"));
 }
 
 TEST_F(Bvs_Map, OnePointGridAndErrors) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
 #include "crystlib/bondvalence/zorl_bvs_energy_calc.h"
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
@@ -110,10 +111,8 @@ class Formal_Charges : public ::testing::Test {
   // A golden listing laid out by gfortran with the listing's formats
   // (scripts/make-formal-charges-golden), trailing blanks removed.
   static std::vector<std::string> golden(const std::string& name) {
-    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/" + name);
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(rt::trim(l));
+    std::vector<std::string> lines = bv_test::golden_lines(name);
+    for (std::string& l : lines) l = rt::trim(l);
     return lines;
   }
   static float neutrality(const Structure& s) {
