@@ -3,6 +3,7 @@
 #include "engine/annealing/laue_intensities.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -255,82 +256,124 @@ void Incident_Spectrum_Interpolate(int32_t p, int32_t r, int32_t l, const std::a
   RA.CORR(r, p) = A * K;
 }
 
+namespace {
+
+// The unique reflections of one phase measured in the pattern: their F^2
+// and derivatives (one row of npar per reflection) and the slot whose
+// structure-factor call stands for each (it holds the magnetic part).
+struct Phase_Uniques {
+  int32_t count = 0, a0 = 0;
+  std::vector<Laue_Unique_Reflection>* unique = nullptr;
+  std::vector<float> dersto;
+  std::vector<int32_t> first_slot;
+};
+
+}  // namespace
+
+int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
+  if (!PS.Multiphase(p)) return l;
+  const int32_t q = RA.Code_ph(r, p);
+  return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
+}
+
 void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
   auto& VX = REFINED_PARAMETER_ARRAYS.VX;
   auto& RJ = REFINED_PARAMETER_ARRAYS.RJAC;
-  const int32_t mx = RUN_ARRAYS.MaxREFLX;
-  // The files of a multi-phase pattern are held by the first phase that reads
-  // them, their observations told apart by Code_ph; the blocks, statistics
-  // and scales of the other phases are not built for that.
-  int32_t contributing = 0;
-  for (int32_t l = 1; l <= std::min(RUN_ARRAYS.Nph, 16); ++l) contributing += PP.Phase_Contribution(l, p) != 0 ? 1 : 0;
-  if (PS.Multiphase(p) && contributing > 1)
-    Stop_Step_Not_Available("The intensities of a Laue pattern shared by several phases (Multiphase)");
+  const int32_t mx = RUN_ARRAYS.MaxREFLX, nph = std::min(RUN_ARRAYS.Nph, 16);
+  const auto width = static_cast<size_t>(std::max(npar, 0));
   for (int32_t r = 1; r <= mx; ++r) RA.FF(r, p) = 0.0f;
-  std::vector<double> g(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
-  std::vector<float> dersto;
+  // The files of a pattern are held by the first phase that reads them; in a
+  // pattern shared by several phases (Multiphase) each observation names its
+  // phase (Code_ph), whose unique reflections, scale and extinction it takes,
+  // and an overlap group may join observations of several phases.
+  std::array<Phase_Uniques, 16> phases{};
   int32_t a0 = 0;
-  for (int32_t l = 1; l <= std::min(RUN_ARRAYS.Nph, 16); a0 += ph.Nat(l), ++l) {
+  for (int32_t l = 1; l <= nph; a0 += ph.Nat(l), ++l) {
     if (PP.Phase_Contribution(l, p) == 0) continue;
     const int32_t c = LAUE_DATA.Column_Of_Phase[static_cast<size_t>(l - 1)];
     if (c == 0) continue;
-    auto& unique = LAUE_DATA.Unique[static_cast<size_t>(c - 1)];
-    const int32_t count = static_cast<int32_t>(unique.size());
-    if (count == 0) continue;
+    Phase_Uniques& u = phases[static_cast<size_t>(l - 1)];
+    u.unique = &LAUE_DATA.Unique[static_cast<size_t>(c - 1)];
+    u.count = static_cast<int32_t>(u.unique->size());
+    u.a0 = a0;
+    u.first_slot.assign(static_cast<size_t>(u.count) + 1, 0);
+  }
+  // The owner of an observation and its unique reflection, 0 when it has none
+  // (no assignment, or a phase that does not contribute).
+  const auto owner_of = [&](int32_t r, int32_t l, int32_t& j) {
+    const int32_t q = Laue_Observation_Phase(p, r, l);
+    j = static_cast<int32_t>(POINT_ARRAYS.KR(r, p));
+    if (q == 0 || phases[static_cast<size_t>(q - 1)].count == 0 || j < 1 || j > phases[static_cast<size_t>(q - 1)].count)
+      return 0;
+    return q;
+  };
+  for (int32_t l = 1; l <= nph; ++l) {
     const Integrated_Block b = Integrated_Block_Of(p, l);
-    // The first observation of each unique reflection stands for it in the
-    // structure-factor call (its slot holds the magnetic part).
-    std::vector<int32_t> first_slot(static_cast<size_t>(count) + 1, 0);
     for (int32_t r = b.last; r >= b.first; --r) {
-      const auto j = POINT_ARRAYS.KR(r, p);
-      if (j >= 1 && j <= count && first_slot[static_cast<size_t>(j)] == 0) first_slot[static_cast<size_t>(j)] = r;
+      int32_t j = 0;
+      if (const int32_t q = owner_of(r, l, j); q != 0) {
+        int32_t& first = phases[static_cast<size_t>(q - 1)].first_slot[static_cast<size_t>(j)];
+        if (first == 0) first = r;
+      }
     }
-    const auto row = [&](int32_t j) { return static_cast<size_t>(j - 1) * static_cast<size_t>(std::max(npar, 0)); };
-    dersto.assign(static_cast<size_t>(count) * static_cast<size_t>(std::max(npar, 0)), 0.0f);
-    for (int32_t j = 1; j <= count; ++j) {
-      auto& u = unique[static_cast<size_t>(j - 1)];
-      const int32_t rep = first_slot[static_cast<size_t>(j)];
+  }
+  for (int32_t l = 1; l <= nph; ++l) {
+    Phase_Uniques& pu = phases[static_cast<size_t>(l - 1)];
+    if (pu.count == 0) continue;
+    pu.dersto.assign(static_cast<size_t>(pu.count) * width, 0.0f);
+    for (int32_t j = 1; j <= pu.count; ++j) {
+      auto& u = (*pu.unique)[static_cast<size_t>(j - 1)];
+      const int32_t rep = pu.first_slot[static_cast<size_t>(j)];
       if (!u.observed || rep == 0) continue;
       const std::array<float, 3> H{static_cast<float>(u.hkl[0]), static_cast<float>(u.hkl[1]), static_cast<float>(u.hkl[2])};
       for (int32_t i = 1; i <= npar; ++i) D(i) = 0.0f;
       float F2 = 0.0f;
       RA.FMAG(rep, p) = 0.0f;
-      CALC_REFL_INTENSITY(p, rep, l, ph.Nsym(l), ph.Nat(l), a0, ph.Cen(l), u.hkl, H, u.stl * u.stl, F2);
+      CALC_REFL_INTENSITY(p, rep, l, ph.Nsym(l), ph.Nat(l), pu.a0, ph.Cen(l), u.hkl, H, u.stl * u.stl, F2);
       u.f2 = F2;
       u.f2_mag = RA.FMAG(rep, p);
-      for (int32_t i = 1; i <= npar; ++i) dersto[row(j) + static_cast<size_t>(i - 1)] = D(i);
+      for (int32_t i = 1; i <= npar; ++i) pu.dersto[static_cast<size_t>(j - 1) * width + static_cast<size_t>(i - 1)] = D(i);
     }
-    LAUE_DATA.Corrections.clear();
-    int32_t n = 0;
+  }
+  // One correction list for the pattern, in the order of the observations.
+  LAUE_DATA.Corrections.clear();
+  int32_t n = 0;
+  std::vector<double> g(width + 1, 0.0);
+  for (int32_t l = 1; l <= nph; ++l) {
+    if (PP.Phase_Contribution(l, p) == 0) continue;
+    const Integrated_Block b = Integrated_Block_Of(p, l);
     double sum = 0.0;
     std::fill(g.begin(), g.end(), 0.0);
     for (int32_t r = b.last; r >= b.first; --r) {
       for (int32_t i = 1; i <= npar; ++i) D(i) = 0.0f;
-      const auto j = static_cast<int32_t>(POINT_ARRAYS.KR(r, p));
-      if (j < 1 || j > count) continue;
-      const auto& u = unique[static_cast<size_t>(j - 1)];
+      int32_t j = 0;
+      const int32_t q = owner_of(r, l, j);
+      if (q == 0) continue;
+      const Phase_Uniques& pu = phases[static_cast<size_t>(q - 1)];
+      const auto& u = (*pu.unique)[static_cast<size_t>(j - 1)];
       double ical = 0.0;
       const int32_t code = RA.ICOD(r, p);
       if (code != 0) {
         ++n;
         const int32_t slot = Scale_Slot_Of_Code(std::abs(code));
-        const float S = PP.PHASE_PAR(l, slot, p);
+        const float S = PP.PHASE_PAR(q, slot, p);
         const float lambda = RA.REFS(r, 5, p);
         const std::array<float, 3> H{static_cast<float>(u.hkl[0]), static_cast<float>(u.hkl[1]),
                                      static_cast<float>(u.hkl[2])};
         const float F2 = u.f2;
-        for (int32_t i = 1; i <= npar; ++i) D(i) = F2 < 1.0e-10f ? 0.0f : dersto[row(j) + static_cast<size_t>(i - 1)] / F2;
-        Incident_Spectrum_Interpolate(p, r, l, H, u.stl, lambda, F2, n);
+        const size_t row = static_cast<size_t>(j - 1) * width;
+        for (int32_t i = 1; i <= npar; ++i) D(i) = F2 < 1.0e-10f ? 0.0f : pu.dersto[row + static_cast<size_t>(i - 1)] / F2;
+        Incident_Spectrum_Interpolate(p, r, q, H, u.stl, lambda, F2, n);
         ical = static_cast<double>(F2) * RA.CORR(r, p) * S;
-        const int32_t num = PP.PHASE_PAR_NUM(l, slot, p);
-        if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP.PHASE_PAR_MULT(l, slot, p) / S;
+        const int32_t num = PP.PHASE_PAR_NUM(q, slot, p);
+        if (num >= 1 && num <= npar && S >= 1.0e-15f) D(num) += PP.PHASE_PAR_MULT(q, slot, p) / S;
         for (int32_t i = 1; i <= npar; ++i) g[static_cast<size_t>(i)] += ical * D(i);
         RA.FF(r, p) = F2;
         RA.FMAG(r, p) = u.f2_mag;
         // the phase and parts of the structure factor, for the Fourier lines
-        const int32_t rep = first_slot[static_cast<size_t>(j)];
+        const int32_t rep = pu.first_slot[static_cast<size_t>(j)];
         RA.ASFA(r, p) = RA.ASFA(rep, p);
         RA.BSFA(r, p) = RA.BSFA(rep, p);
         RA.FHASEN(r, p) = RA.FHASEN(rep, p);
@@ -341,11 +384,13 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
       }
       sum += ical;
       // The group rule: a negative observation joins the next one processed.
+      // The weights are those of the phase that holds the observations (its
+      // statistics count them all).
       const float io = RA.FOBS(r, p), sigma = RA.SIGM(r, p);
       if (io >= PP.RMub(l, p) * sigma) {
-        double q = 1.0;
-        const double var = std::max(Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, q), 1.0e-10);
-        const double w = PS.W_PAT(p) * PP.RMua(l, p) * q / var;
+        double qw = 1.0;
+        const double var = std::max(Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw), 1.0e-10);
+        const double w = PS.W_PAT(p) * PP.RMua(l, p) * qw / var;
         const double d = io - sum;
         for (int32_t i = 1; i <= npar; ++i) {
           const double gi = g[static_cast<size_t>(i)];

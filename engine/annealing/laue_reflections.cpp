@@ -11,6 +11,7 @@
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/laue_intensities.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/job_files.h"
@@ -132,15 +133,17 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       const int32_t ivk = RA.IHKL(u, n), c = RA.ICOD(u, n);
       float ical = 0.0f, imag = 0.0f;
       std::string flag = " Excl";
-      if (c != 0) {
-        const float scale = Scale_Of(n, f, std::abs(c));
+      // the observation's own phase gives its scale (Multiphase patterns)
+      const int32_t owner = Laue_Observation_Phase(n, u, f);
+      if (c != 0 && owner != 0) {
+        const float scale = Scale_Of(n, owner, std::abs(c));
         ical = scale * RA.FF(u, n) * RA.CORR(u, n);
         imag = scale * RA.FMAG(u, n) * RA.CORR(u, n);
         flag = "     ";
         if (final_pass && s.Cry == 4) RA.FOBS(u, n) = ical;
       }
       group += ical;
-      if (final_pass && c != 0) members.push_back({u, Scale_Of(n, f, std::abs(c))});
+      if (final_pass && c != 0 && owner != 0) members.push_back({u, Scale_Of(n, owner, std::abs(c))});
       const float iobs = RA.FOBS(u, n), stl = RA.REFS(u, 4, n), lambda = RA.REFS(u, 5, n);
       if (iobs < 0.0f) {
         if (final_pass && write)
@@ -153,7 +156,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       float delta = 0.0f, X = Unused_Variance;
       double q = 1.0;
       flag = " Excl";
-      if (iobs >= nsig * sigma && c != 0) {
+      if (iobs >= nsig * sigma && c != 0 && owner != 0) {
         delta = static_cast<float>(iobs - group);
         X = static_cast<float>(Integrated_Variance(n, f, iobs, group, sigma, stl, 0.04, q));
         flag = "     ";

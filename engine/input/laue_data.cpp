@@ -72,8 +72,8 @@ std::string Excluded_Line(const Laue_Line& o, int32_t f) {
   throw rt::Stop{Fatal_Stop_Status, text};  // not reached: STOP_MESSAGE throws
 }
 
-// The wavelength window applies only when the incident intensity curve gives
-// one: a constant curve leaves Lambda_min = Lambda_max = 0, and monochromatic
+// The wavelength window applies only when the incident spectrum gives
+// one: a constant spectrum leaves Lambda_min = Lambda_max = 0, and monochromatic
 // data must not all be excluded for it.
 bool Outside_Window(int32_t n, float lambda) {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;

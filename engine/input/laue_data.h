@@ -14,7 +14,7 @@
 //   unique reflection of an observation -> POINT_ARRAYS.KR(slot, pattern) (0: none)
 //   statistics of a phase           -> PHASE_SETTINGS.Nobserv, SumF2, SumF2w, SumF, MeanVariance ...
 //   unique lists, correction lists, -> LAUE_DATA (below)
-//   fixed incident intensity curve
+//   fixed incident spectrum
 #pragma once
 
 #include <array>
@@ -52,7 +52,7 @@ struct LAUE_DATA_Type {
   std::array<int32_t, 16> Column_Of_Phase{};
   std::vector<std::vector<Laue_Unique_Reflection>> Unique;  // per column
   std::vector<Laue_Correction> Corrections;                 // Corr_Count = size
-  // The fixed incident intensity curve of a pattern (Inc_Spect 2): the
+  // The fixed incident spectrum of a pattern (Inc_Spect 2): the
   // wavelengths (HIST_LAMBDA) and their fluxes, N_HISTOGRAM = size.
   std::array<std::vector<float>, 80> Hist_Lambda;
   std::array<std::vector<float>, 80> Hist_Flux;

@@ -227,16 +227,6 @@ TEST_F(Laue_Test, RelativeDerivativesMatchFiniteDifferences) {
   Check_Relative_Derivative(s.PATTERN_PARAMS(2, 1), 4, 0.01f);
 }
 
-TEST_F(Laue_Test, APatternSharedByPhasesStopsTheCalculation) {
-  RUN_ARRAYS.Nph = 2;
-  PATTERN_SETTINGS.Multiphase(1) = true;
-  PHASE_PATTERN_PARAMETERS.Phase_Contribution(1, 1) = 1;
-  PHASE_PATTERN_PARAMETERS.Phase_Contribution(2, 1) = 1;
-  rt::ConsoleCapture console;
-  EXPECT_THROW(SX_LAUE_INTENSITIES(1, 0), rt::Stop);
-  EXPECT_NE(console.out().find("shared by several phases"), std::string::npos);
-}
-
 // The intensities of a purely magnetic phase whose squared structure factor
 // a double gives (100 / (1 + |H|^2)), with the scale refined: F^2 once per
 // unique reflection, the overlap groups of the observations and their
@@ -266,6 +256,30 @@ void Magnetic_Phase(int32_t npar) {
   Q.RMua(1, 1) = 1.0f;
 }
 
+// Observations of phase 1's block from the top slot down, at 1 A: the
+// unique reflection each is assigned to, its observed value and sigma, and
+// (Multiphase patterns) the phase it names.
+struct Laue_Obs {
+  int32_t unique;
+  float iobs, sigma;
+  int32_t phase = 0;
+};
+void Store_Observations(const std::vector<Laue_Obs>& obs) {
+  auto& R = REFLECTION_ARRAYS;
+  if (!R.Code_ph.allocated()) R.Code_ph.allocate(MaxR, 80);
+  PHASE_SETTINGS.NREF_SX(1, 1) = static_cast<int32_t>(obs.size());
+  int32_t r = MaxR;
+  for (const Laue_Obs& o : obs) {
+    int32_t w = 0;
+    ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, w));
+    R.IREFS(r, 1) = w, R.ICOD(r, 1) = 1, R.FOBS(r, 1) = o.iobs, R.SIGM(r, 1) = o.sigma;
+    R.REFS(r, 5, 1) = 1.0f;
+    R.Code_ph(r, 1) = static_cast<int8_t>(o.phase);
+    POINT_ARRAYS.KR(r, 1) = o.unique;
+    --r;
+  }
+}
+
 TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   INTEGRATED_INTENSITY_SERVICES.reset();
   INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
@@ -281,24 +295,9 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   Q.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
   LAUE_DATA.Column_Of_Phase[0] = 1;
   LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}, {{2, 0, 0}, 0.2f, 0, false}}};
-  // unique reflection, observed value, sigma of each observation from the top slot down
-  struct Obs {
-    int32_t unique;
-    float iobs, sigma;
-  };
-  const std::vector<Obs> obs = {{1, -1.0f, 1.0f},  {0, 1000.0f, 1.0f},  // no unique reflection: skipped entirely
-                                {2, -1.0f, 1.0f},  {1, 50.0f, 2.0f},     // closes the group of three
-                                {2, 1.0f, 2.0f},   {1, -1.0f, 1.0f}};    // unobserved: dropped; open at the end: dropped
-  PHASE_SETTINGS.NREF_SX(1, 1) = static_cast<int32_t>(obs.size());
-  int32_t r = MaxR;
-  for (const Obs& o : obs) {
-    int32_t w = 0;
-    ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, w));
-    R.IREFS(r, 1) = w, R.ICOD(r, 1) = 1, R.FOBS(r, 1) = o.iobs, R.SIGM(r, 1) = o.sigma;
-    R.REFS(r, 5, 1) = 1.0f;
-    POINT_ARRAYS.KR(r, 1) = o.unique;
-    --r;
-  }
+  Store_Observations({{1, -1.0f, 1.0f},  {0, 1000.0f, 1.0f},  // no unique reflection: skipped entirely
+                      {2, -1.0f, 1.0f},  {1, 50.0f, 2.0f},     // closes the group of three
+                      {2, 1.0f, 2.0f},   {1, -1.0f, 1.0f}});   // unobserved: dropped; open at the end: dropped
   SX_LAUE_INTENSITIES(1, 1);
   EXPECT_EQ(Magnetic_Calls, 2);  // once per observed unique reflection
   const float f1 = 50.0f, f2 = 100.0f / 3.0f;
@@ -313,8 +312,93 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   INTEGRATED_INTENSITY_SERVICES.reset();
 }
 
+// A pattern shared by two phases (Multiphase): every observation is held by
+// phase 1 and names its phase, whose unique reflections and scale it takes;
+// an overlap group joins observations of both phases. Phase 1 scatters
+// 100 / (1 + |H|^2), phase 2 30 / (1 + |H|^2).
+void Two_Phase_Double(int32_t, int32_t, int32_t f, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H,
+                      float, float& v, const Mag_SF_Options&) {
+  v = (f == 1 ? 100.0f : 30.0f) / (1.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+}
+
+TEST_F(Laue_Test, APatternSharedByPhasesSumsTheirIntensitiesInEachGroup) {
+  INTEGRATED_INTENSITY_SERVICES.reset();
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Two_Phase_Double;
+  Magnetic_Phase(2);
+  RUN_ARRAYS.Nph = 2;
+  auto& s = PATTERN_SETTINGS;
+  s.Multiphase(1) = true;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  PHASE_SETTINGS.Jbt(2) = 1;
+  Q.Phase_Contribution(2, 1) = 1, Q.Irf(2, 1) = 4, Q.RMua(2, 1) = 1.0f;
+  Q.RMub(1, 1) = 2.0f;
+  for (int32_t f = 1; f <= 2; ++f) {
+    Q.PHASE_PAR(f, 1, 1) = f == 1 ? 2.0f : 3.0f;  // scale of phase f, parameter f
+    Q.PHASE_PAR_NUM(f, 1, 1) = f;
+    Q.PHASE_PAR_MULT(f, 1, 1) = 1.0f;
+  }
+  LAUE_DATA.Column_Of_Phase = {1, 2};
+  const std::vector<Laue_Unique_Reflection> uniques = {{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}};
+  LAUE_DATA.Unique = {uniques, uniques};
+  auto& R = REFLECTION_ARRAYS;
+  Store_Observations({{1, -1.0f, 1.0f, 1}, {1, 80.0f, 2.0f, 2},  // one group of both phases
+                      {2, 40.0f, 1.0f, 2}, {2, 60.0f, 1.0f, 1},
+                      {1, 500.0f, 1.0f, 3}});  // names no phase of the run: skipped, not listed
+  PHASE_SETTINGS.NREF_SX(2, 1) = 0;
+  SX_LAUE_INTENSITIES(1, 2);
+  // groups: weight, observed, derivatives by the two scales (F^2 of each
+  // phase), calculated = S1 g1 + S2 g2
+  struct Group {
+    double w, io, g1, g2;
+  };
+  const Group groups[] = {{0.25, 80.0, 50.0, 15.0}, {1.0, 40.0, 0.0, 10.0}, {1.0, 60.0, 100.0 / 3.0, 0.0}};
+  double vx1 = 0, vx2 = 0, r11 = 0, r12 = 0, r22 = 0;
+  for (const Group& g : groups) {
+    const double d = g.io - (2.0 * g.g1 + 3.0 * g.g2);
+    vx1 += g.w * d * g.g1, vx2 += g.w * d * g.g2;
+    r11 += g.w * g.g1 * g.g1, r12 += g.w * g.g1 * g.g2, r22 += g.w * g.g2 * g.g2;
+  }
+  const auto& P = REFINED_PARAMETER_ARRAYS;
+  EXPECT_NEAR(P.VX(1), vx1, 1e-3 * std::fabs(vx1));
+  EXPECT_NEAR(P.VX(2), vx2, 1e-3 * std::fabs(vx2));
+  EXPECT_NEAR(P.RJAC(1, 1), r11, 1e-3 * r11);
+  EXPECT_NEAR(P.RJAC(1, 2), r12, 1e-3 * r12);
+  EXPECT_NEAR(P.RJAC(2, 2), r22, 1e-3 * r22);
+  EXPECT_FLOAT_EQ(R.FF(MaxR - 1, 1), 15.0f);  // phase 2 at (1 0 0)
+  EXPECT_FLOAT_EQ(R.FF(MaxR - 4, 1), 0.0f);
+  EXPECT_EQ(LAUE_DATA.Corrections.size(), 4u);
+
+  // The listing's calculated value of each group is the sum of those of the
+  // phases computed separately (the other phase's scale 0), each phase
+  // extinguished by its own parameter.
+  PHASE_SETTINGS.Ext_Model(1) = PHASE_SETTINGS.Ext_Model(2) = 1;
+  Q.PHASE_PAR(1, 13, 1) = 0.5f, Q.PHASE_PAR(2, 13, 1) = 2.0f;
+  s.Ls2(1) = 4, s.Ipr(1) = 0, s.Pattern_To_Plot = 0;
+  auto& pts = POINT_ARRAYS;
+  for (auto* a : {&pts.Y, &pts.YC, &pts.TXV}) a->allocate(MaxR, 1);
+  const auto group_values = [&](float s1, float s2) {
+    Q.PHASE_PAR(1, 1, 1) = s1, Q.PHASE_PAR(2, 1, 1) = s2;
+    pts.YC.fill(0.0f);
+    SX_LAUE_INTENSITIES(1, 0);
+    WRITE_SX_REFLECTIONS(1, 1, 2, 0);
+    return std::vector<float>{pts.YC(1, 1), pts.YC(2, 1), pts.YC(3, 1)};
+  };
+  const auto both = group_values(2.0f, 3.0f), one = group_values(2.0f, 0.0f), two = group_values(0.0f, 3.0f);
+  EXPECT_FLOAT_EQ(pts.YC(4, 1), 0.0f);  // the observation of no phase closes no group
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(both[i], one[i] + two[i], 1e-4f * both[i]) << i;
+  EXPECT_GT(one[0], 0.0f);
+  EXPECT_GT(two[0], 0.0f);
+  EXPECT_FLOAT_EQ(one[1], 0.0f);  // phase 2 alone
+  EXPECT_FLOAT_EQ(two[2], 0.0f);  // phase 1 alone
+  // extinction of each phase's own strength: y = (1 + Ext1 0.001 F^2 lambda^3 / sin 2theta)^-1/2
+  const float sin2t = std::sin(2.0f * std::asin(0.1f));
+  EXPECT_NEAR(R.CORR(MaxR, 1), 1.0f / std::sqrt(1.0f + 0.5f * 0.001f * 50.0f / sin2t), 1e-5f);
+  EXPECT_NEAR(R.CORR(MaxR - 1, 1), 1.0f / std::sqrt(1.0f + 2.0f * 0.001f * 15.0f / sin2t), 1e-5f);
+  INTEGRATED_INTENSITY_SERVICES.reset();
+}
+
 // Parameters shared by several slots: two nodes of the refinable incident
-// intensity histogram (multipliers 1 and 0.5), a third node with an
+// spectrum histogram (multipliers 1 and 0.5), a third node with an
 // efficiency coefficient (1 and -0.5), and the scales of two codes (1 and
 // 0.5). The normal equations against central differences of each
 // observation's scale x CORR x F^2, a step moving each slot by its
