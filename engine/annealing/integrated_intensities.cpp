@@ -261,6 +261,10 @@ Integrated_Block Integrated_Block_Of(int32_t n, int32_t f) {
 // The codes are held by profile point; a reflection row beyond them is
 // refused, never read.
 int32_t Harmonic_Code(int32_t r, int32_t n) {
+  // Raw single-crystal intensities (Uni 10) hold no harmonic codes (IWW
+  // keeps the file of each observation): the lambda/2 harmonic of an
+  // observation is diffracted by its own domain, and an excluded one has none.
+  if (PATTERN_SETTINGS.Uni(n) == 10) return RA.ICOD(r, n);
   const auto& iww = POINT_ARRAYS.IWW;
   if (!iww.allocated() || r < 1 || r > iww.size(1) || n > iww.size(2))
     Refuse(" Lambda/2 harmonics of pattern " + std::to_string(n) + ": the harmonic codes (IWW) have no row for reflection " +

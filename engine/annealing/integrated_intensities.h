@@ -49,8 +49,9 @@ int32_t Integrated_Reflections_Before(int32_t n, int32_t f);  // S(f)
 Integrated_Block Integrated_Block_Of(int32_t n, int32_t f);
 // The phase takes part in the integrated-intensity calculation of pattern n.
 bool Integrated_Phase(int32_t n, int32_t f);
-// Domain code of the lambda/2 harmonic of reflection r (IWW); a reflection
-// row beyond the codes stops the run.
+// Domain code of the lambda/2 harmonic of reflection r (IWW; for raw
+// single-crystal intensities, Uni 10, the observation's own code); a
+// reflection row beyond the codes stops the run.
 int32_t Harmonic_Code(int32_t r, int32_t n);
 
 // The phase's magnetic-domain set (1..3) when it has at least one domain,

@@ -125,8 +125,14 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   Sums sum;
   int32_t points = 0;
   auto& pts = POINT_ARRAYS;
+  // With domains the calculation adds to each included observation its
+  // lambda/2 harmonic, kept below all blocks in the order it counts them.
+  const float x2 = PP.PHASE_PAR(f, Lambda_Half_Slot, n);
+  const bool l2 = RUN_ARRAYS.Domains_Present && (x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0);
+  const int32_t below = RUN_ARRAYS.MaxREFLX - Integrated_Reflections_Before(n, RUN_ARRAYS.Nph);
   const auto walk = [&](bool final_pass) {
     double group = 0.0;
+    int32_t m = 0;
     for (int32_t u = b.last; u >= b.first; --u) {
       int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
       Unpack_Irefs(RA.IREFS(u, n), h, k, l, code, phase);
@@ -137,7 +143,12 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       const int32_t owner = Laue_Observation_Phase(n, u, f);
       if (c != 0 && owner != 0) {
         const float scale = Scale_Of(n, owner, std::abs(c));
-        ical = scale * RA.FF(u, n) * RA.CORR(u, n);
+        float half = 0.0f;
+        if (l2) {
+          const int32_t v = below - ++m;
+          if (v >= 1) half = x2 * RA.FF(v, n) * RA.CORR(v, n);
+        }
+        ical = scale * (RA.FF(u, n) * RA.CORR(u, n) + half);
         imag = scale * RA.FMAG(u, n) * RA.CORR(u, n);
         flag = "     ";
         if (final_pass && s.Cry == 4) RA.FOBS(u, n) = ical;

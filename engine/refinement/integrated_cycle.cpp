@@ -36,14 +36,10 @@ void Integrated_Data_Of_Cycle(int32_t np) {
     if (s.Uni(p) == 10) {
       if (RUN_ARRAYS.Domains_Present) {
         // Monochromatic raw intensities of a crystal with domains: one scale
-        // times the domain fractions (the last one dependent) and the
-        // extinction of each observation, as for twinned integrated data. The
-        // observations' file numbers sit where that calculation looks for
-        // lambda/2 codes, so a lambda/2 fraction is refused here.
-        for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph)
-          if (PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(ph, Lambda_Half_Slot, p) != 0 ||
-              PHASE_PATTERN_PARAMETERS.PHASE_PAR(ph, Lambda_Half_Slot, p) > 1.0e-4f)
-            Stop_Step_Not_Available("The lambda/2 contribution of raw single-crystal intensities with domains");
+        // times the domain fractions (the last one dependent), the extinction
+        // of each observation and, with a lambda/2 fraction, the harmonic
+        // 2H of each included observation in its own domain, as for twinned
+        // integrated data.
         CALC_INTEGRATED_INT_B(p, np);
       } else {
         SX_LAUE_INTENSITIES(p, np);

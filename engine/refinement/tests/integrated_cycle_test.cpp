@@ -1,7 +1,7 @@
 // The integrated data of a cycle: raw single-crystal intensities of a crystal
 // with domains take one scale times the domain fractions (the last one
-// dependent) into the normal equations, and a lambda/2 fraction, whose codes
-// such data do not hold, is refused.
+// dependent) into the normal equations, with a lambda/2 fraction the
+// harmonic 2H of each included observation in its own domain.
 #include "engine/refinement/integrated_cycle.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/integrated_statistics.h"
+#include "engine/annealing/laue_reflections.h"
 #include "engine/annealing/tests/integrated_test_support.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -19,8 +22,6 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
 #include "engine/run/run_arrays.h"
-#include "runtime/console.h"
-#include "runtime/stop.h"
 
 namespace brovenix {
 namespace {
@@ -112,12 +113,46 @@ TEST_F(Raw_Intensities_With_Domains, ScaleAndDependentFractionInTheNormalEquatio
   EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), static_cast<float>(f2));
 }
 
-TEST_F(Raw_Intensities_With_Domains, LambdaHalfFractionIsRefused) {
-  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}});
-  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.01f;
-  rt::ConsoleCapture console;
-  EXPECT_THROW(Integrated_Data_Of_Cycle(2), rt::Stop);
-  EXPECT_NE(console.out().find("lambda/2 contribution"), std::string::npos);
+// Ical = scale x fraction(d) x (F^2(H) + x F^2(2H)) for an included
+// observation of domain d, x the refined lambda/2 fraction; an excluded one
+// has no harmonic. The listing's calculated values against that formula, the
+// normal equations against central differences of them.
+TEST_F(Raw_Intensities_With_Domains, LambdaHalfHarmonicOfEachObservationInItsDomain) {
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  P.DERIV.allocate(3);
+  P.VX.allocate(3);
+  P.RJAC.allocate(3, 3);
+  Refined(Lambda_Half_Slot, 0.1f, 3);
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{2, 0, 0}, 0, 30.0f, 1.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
+  auto& s = PATTERN_SETTINGS;
+  s.Ls2(1) = 4, s.Ipr(1) = 0, s.Pattern_To_Plot = 0;
+  auto& pts = POINT_ARRAYS;
+  for (auto* a : {&pts.Y, &pts.YC, &pts.TXV}) a->allocate(MaxR, 1);
+  INTEGRATED_STATISTICS.reset();
+  const auto calculated = [&] {
+    Integrated_Data_Of_Cycle(0);
+    WRITE_SX_REFLECTIONS(1, 1, 2, 0);
+    return std::vector<double>{pts.YC(1, 1), pts.YC(2, 1)};
+  };
+  const auto& Q = PHASE_PATTERN_PARAMETERS;
+  const auto formula = [&](int32_t d, double f2, double f2_half) {
+    const double x1 = Q.PHASE_PAR(1, 2, 1), fraction = d == 1 ? x1 : 1.0 - x1;
+    return Q.PHASE_PAR(1, 1, 1) * fraction * (f2 + Q.PHASE_PAR(1, Lambda_Half_Slot, 1) * f2_half);
+  };
+  const std::vector<double> y = calculated();
+  EXPECT_NEAR(y[0], formula(1, 50.0, 20.0), 1e-4);               // (1 0 0) and (2 0 0)
+  EXPECT_NEAR(y[1], formula(2, 100.0 / 3.0, 100.0 / 9.0), 1e-4);  // (1 1 0) and (2 2 0)
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.FF(MaxR - 1, 1), 0.0f);      // the excluded observation
+  std::vector<testing_support::Fd_Parameter> params(3);
+  auto& Qm = PHASE_PATTERN_PARAMETERS;
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t slot = i == 0 ? 1 : i == 1 ? 2 : Lambda_Half_Slot;
+    params[static_cast<size_t>(i)].slots.push_back({&Qm.PHASE_PAR(1, slot, 1), 1.0f});
+    params[static_cast<size_t>(i)].least_step = 1.0e-3f;
+  }
+  const testing_support::Fd_Observations o{{60.0, 40.0}, {0.25, 0.25}};
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, calculated, o, [] { Integrated_Data_Of_Cycle(3); },
+                                                             2.0e-3);
 }
 
 }  // namespace
