@@ -2,8 +2,9 @@
 // position of the unit cell generated from the asymmetric unit by the
 // phase's reduced operators, the inversion and the centring translations;
 // for magnetic phases the propagation vectors and, per position, the moment
-// Fourier components carried by the operator's magnetic matrix. The conical
-// description is not written yet: such a phase stops the run.
+// Fourier components carried by the operator's magnetic matrix; for a
+// conical spiral one position per atom in the frame of the phase's cell
+// transformation, with its uniform and spiral moment components.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/geometry/zorl_geometry_3d.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
@@ -18,6 +20,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/vector_transforms.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -152,6 +155,16 @@ void Write_Head(int32_t n) {
   rt::write(u, "(A,A20)", "SPGR ", rt::fit(PHASE_SETTINGS.SPG_SYMBOL(n), 20));
 }
 
+// Opens the phase's file and writes the head; the number of propagation
+// vectors a magnetic file lists (half of them for paired vectors, "Y").
+int32_t Start_Atom_File(int32_t n) {
+  OPEN_JOB_FILES(Atom_File_Open_Action, 1, n);
+  Stop_On_Open_Error();
+  Write_Head(n);
+  const int32_t nvk = std::clamp(PHASE_SETTINGS.Nvk(n), 0, 24);
+  return rt::same(PHASE_SETTINGS.K_Augmented(n), "Y") ? nvk / 2 : nvk;
+}
+
 // A magnetic phase (or any phase with Jdi -1): the propagation vectors, then
 // every distinct image of each atom under the whole group with its moment
 // carried by the operator's magnetic matrix and its phase moved by the
@@ -161,12 +174,8 @@ void Write_Magnetic_Atom_File(int32_t n, int32_t offset) {
   const auto& at = ATOM_ARRAYS;
   const bool magnetic = magnetic_phase(n);
   const int32_t jdi = ph.Jdi(n), jbt = ph.Jbt(n);
-  OPEN_JOB_FILES(Atom_File_Open_Action, 1, n);
-  Stop_On_Open_Error();
+  const int32_t nvk = Start_Atom_File(n);
   const int32_t u = Atom_File_Unit;
-  Write_Head(n);
-  const int32_t nvk_all = std::clamp(ph.Nvk(n), 0, 24);
-  const int32_t nvk = rt::same(ph.K_Augmented(n), "Y") ? nvk_all / 2 : nvk_all;
   auto vector = [&](int32_t j) {
     std::array<float, 3> k{};
     if (j >= 1 && j <= 24)
@@ -240,14 +249,76 @@ void Write_Magnetic_Atom_File(int32_t n, int32_t offset) {
   rt::close(u);
 }
 
+// A conical spiral (Jbt 5, -5): every atom once, at x' = Q (x - p) with Q the
+// transposed inverse of the phase's cell transformation P (P transposed
+// first for Jdi -2) and p its origin; the moment of Mom turns on a cone of
+// half-angle psi about the axis (Phi, Theta) of the first atom: Mom cos psi
+// along the axis (seen at vector 0 when Irf is 0), Mom sin psi in the plane
+// perpendicular to it as real and imaginary components, with MagPh.
+void Write_Conical_Atom_File(int32_t n, int32_t offset) {
+  const auto& ph = PHASE_SETTINGS;
+  const auto& at = ATOM_ARRAYS;
+  const bool with_axis_vector = PHASE_PATTERN_PARAMETERS.Irf(n, 1) == 0;
+  RealMat3 P{};
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) P(i, j) = ph.Jdi(n) == -2 ? ph.CELL_TRANSFORM(j, i, n) : ph.CELL_TRANSFORM(i, j, n);
+  RealMat3 P_inverse{};
+  int32_t singular = 0;
+  zorl::Invert_Real_Matrix3(P, P_inverse, singular);
+  if (singular != 0) {
+    // coordinates through a singular transformation would mean nothing
+    WRITE_MESSAGE(" => The cell transformation of phase " + std::to_string(n) +
+                  " is singular: the atom file keeps the coordinates of the phase");
+    P_inverse = RealMat3{};
+    for (int32_t i = 1; i <= 3; ++i) P_inverse(i, i) = 1.0f;
+  }
+  RealVec3 origin{};
+  for (int32_t i = 1; i <= 3; ++i) origin(i) = singular != 0 ? 0.0f : ph.CELL_ORIGIN(i, n);
+
+  const int32_t nvk = Start_Atom_File(n);
+  const int32_t u = Atom_File_Unit;
+  rt::write(u, "(A,I3)", "JBTV ", 1);
+  rt::write(u, "(A,I3)", "VECK ", with_axis_vector ? nvk + 1 : nvk);
+  if (with_axis_vector) {
+    rt::write(u, "(A,I1,1X,3F9.5)", "Vk_", 1, 0.0f, 0.0f, 0.0f);
+    rt::write(u, "(A,I1,1X,3F9.5)", "Vk_", 2, ph.PVK(1, 1, n), ph.PVK(2, 1, n), ph.PVK(3, 1, n));
+  } else {
+    for (int32_t j = 1; j <= nvk; ++j)
+      rt::write(u, "(A,I1,1X,3F9.5,3X,A)", "Vk_", j, ph.PVK(1, j, n), ph.PVK(2, j, n), ph.PVK(3, j, n),
+                rt::fit("  MAG", 16));
+  }
+  const auto& cell = ph.PHASE_CELL(n);
+  const int32_t first = offset + 1;
+  const float phi0 = at.ATOM_PAR(first, 9), theta0 = at.ATOM_PAR(first, 10);
+  for (int32_t a = offset + 1; a <= offset + ph.Nat(n); ++a) {
+    RealVec3 x{};
+    for (int32_t c = 1; c <= 3; ++c) x(c) = at.ATOM_PAR(a, c);
+    MAT_TRANSPOSE_TIMES_DIFF(P_inverse, origin, x);
+    const float mom = at.ATOM_PAR(a, 6), psi = at.ATOM_PAR(a, 7) * 0.017453292f, phase = at.ATOM_PAR(a, 8);
+    RealVec3 axis{}, re{}, im{};
+    MOMENT_SPH_TO_CRYST(mom * std::cos(psi), phi0, theta0, cell.Orth_Cr_cel, cell.Lengths, axis);
+    MOMENT_SPH_TO_CRYST(mom * std::sin(psi), phi0 + 180.0f, 90.0f - theta0, cell.Orth_Cr_cel, cell.Lengths, re);
+    MOMENT_SPH_TO_CRYST(mom * std::sin(psi), phi0 - 90.0f, 90.0f, cell.Orth_Cr_cel, cell.Lengths, im);
+    rt::write(u, "(A,A,1X,5F9.5,5X,A)", "ATOM ", rt::fit(at.ATOM_LABEL(a), 6), x(1), x(2), x(3), at.ATOM_PAR(a, 4), 1.0f,
+              rt::fit(at.Typ(a), 4));
+    if (with_axis_vector)
+      rt::write(u, "(A,I3,1X,6F9.3,F9.5)", "MK_P ", 1, axis(1), axis(2), axis(3), 0.0f, 0.0f, 0.0f, 0.0f);
+    const int32_t vector = with_axis_vector ? 2 : std::max(std::abs(at.Vek(a)), 1);
+    rt::write(u, "(A,I3,1X,6F9.3,F9.5)", "MK_P ", vector, re(1), re(2), re(3), im(1), im(2), im(3), phase);
+  }
+  rt::close(u);
+}
+
 }  // namespace
 
 void WRITE_ATOM_FILE(int32_t n, int32_t offset) {
   const auto& ph = PHASE_SETTINGS;
   const auto& at = ATOM_ARRAYS;
   const bool magnetic = magnetic_phase(n);
-  if (magnetic && std::abs(ph.Jbt(n)) == 5)
-    Stop_Step_Not_Available("The conical description in the atom file (WRITE_ATOM_FILE)");
+  if (magnetic && std::abs(ph.Jbt(n)) == 5) {
+    Write_Conical_Atom_File(n, offset);
+    return;
+  }
   if (magnetic || ph.Jdi(n) == -1) {
     Write_Magnetic_Atom_File(n, offset);
     return;
@@ -260,10 +331,8 @@ void WRITE_ATOM_FILE(int32_t n, int32_t offset) {
     translations.push_back(
         {zorl::Current_Lattice.Vectors(1, v), zorl::Current_Lattice.Vectors(2, v), zorl::Current_Lattice.Vectors(3, v)});
 
-  OPEN_JOB_FILES(Atom_File_Open_Action, 1, n);
-  Stop_On_Open_Error();
+  Start_Atom_File(n);
   const int32_t u = Atom_File_Unit;
-  Write_Head(n);
 
   const auto& group = ph.PHASE_SPG(n);
   const int32_t nops = group.Ops.allocated() ? std::min(group.Num_Reduced_Ops, static_cast<int32_t>(group.Ops.size())) : 0;
