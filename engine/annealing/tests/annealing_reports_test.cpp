@@ -21,7 +21,7 @@ class Reports : public Nacl_Search_Test {
   void SetUp() override {
     Nacl_Search_Test::SetUp();
     ANNEALING_REPORTS.reset();
-    const std::string dir = ::testing::TempDir() + "reports_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string dir = testing::Scratch_Path(std::string("reports_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     code_ = dir + "/job";
     JOB_NAMES.CODFIL = rt::fit(code_, Name_Length);

@@ -82,7 +82,7 @@ TEST_F(Tables, TooManyRowsStopTheRun) {
 
 TEST_F(Tables, OrbitsAreLabelledOnTheFirstCallOnly) {
   ANNEALING_TABLES.reset();
-  const std::string path = ::testing::TempDir() + "orbits.txt";
+  const std::string path = testing::Scratch_Path("orbits") + ".txt";
   rt::open(31, rt::Open{path, rt::Status::Replace});
   WRITE_ATOM_ORBITS(1, 0, 31);
   WRITE_ATOM_ORBITS(1, 0, 31);

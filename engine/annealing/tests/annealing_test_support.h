@@ -11,6 +11,7 @@
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"

@@ -17,7 +17,7 @@ namespace {
 class Views : public Nacl_Search_Test {
  protected:
   std::vector<std::string> Written(const std::function<void(int32_t)>& write) {
-    const std::string path = ::testing::TempDir() + "views_" + std::to_string(++files_) + ".txt";
+    const std::string path = testing::Scratch_Path("views_" + std::to_string(++files_)) + ".txt";
     rt::open(33, rt::Open{path, rt::Status::Replace});
     write(33);
     rt::close(33);

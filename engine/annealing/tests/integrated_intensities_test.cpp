@@ -318,7 +318,7 @@ TEST_F(Integrated, ExtinctionWarningEndsEveryCall) {
   PHASE_SETTINGS.Phase_Lambda(1, 1) = 20.0f;  // sin(theta) of (1 0 0) is 2
   Slot(1, 13, 0.5f, 0);
   Reflections({{1, 0, 0, 1, 10.0f, 1.0f}});
-  const std::string path = ::testing::TempDir() + "integrated_messages.txt";
+  const std::string path = testing::Scratch_Path("integrated_messages") + ".txt";
   const int32_t unit = rt::free_unit(), saved = Message_Unit;
   rt::open(unit, rt::Open{.file = path, .status = rt::Status::Replace});
   Message_Unit = unit;
@@ -440,7 +440,7 @@ TEST_F(Integrated, DomainListLine) {
     PHASE_SETTINGS.Pop_Chir_MagD(d, 2) = 0.01f;
   }
   PATTERN_SETTINGS.Hkl(1) = 10;
-  const std::string path = ::testing::TempDir() + "integrated_mdom.hkl";
+  const std::string path = testing::Scratch_Path("integrated_mdom") + ".hkl";
   rt::open(30, rt::Open{.file = path, .status = rt::Status::Replace});
   float v = 0.0f;
   for (int cycle : {1, 2}) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -48,6 +49,8 @@ struct Refl {
 class Statistics : public ::testing::Test {
  protected:
   void SetUp() override {
+    // the listings and reflection files are written by bare names
+    folder_.emplace("enginestats");
     testing::Reset_Integrated_Arrays(MaxR);
     INTEGRATED_STATISTICS.reset();
     RUN_ARRAYS.NPATT = 1;
@@ -78,6 +81,13 @@ class Statistics : public ::testing::Test {
       --r;
     }
   }
+  void TearDown() override {
+    rt::close_all_units();
+    folder_.reset();
+  }
+
+ private:
+  std::optional<testing::Own_Folder> folder_;
 };
 
 // Every case: the reflections, the settings, the expected effective count
@@ -361,7 +371,6 @@ class Reflection_Files : public Statistics {
     Statistics::SetUp();
     auto& R = REFLECTION_ARRAYS;
     for (auto* a : {&R.ASFA, &R.BSFA, &R.FHASEN, &R.GAM, &R.ALFI, &R.BETI}) a->allocate(MaxR, 1);
-    // a job code of the test's own: the cases may run at the same time in one folder
     code = std::string("reflfiles_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
     rt::open(Listing_Unit, rt::Open{.file = code + ".out", .status = rt::Status::Replace});
@@ -369,7 +378,7 @@ class Reflection_Files : public Statistics {
   }
   void TearDown() override {
     rt::close_all_units();
-    for (const char* f : {".out", ".sum", ".prf", ".fou", ".int", "_bad_refl.hkl"}) std::remove((code + f).c_str());
+    Statistics::TearDown();
   }
   std::string code;
 };

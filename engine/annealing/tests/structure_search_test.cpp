@@ -45,7 +45,7 @@ class Search : public Nacl_Search_Test {
     ATOM_ARRAYS.ATOM_NUM(1, 4) = 1;
     ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
     ATOM_ARRAYS.ATOM_PAR(1, 4) = 0.3f;  // the control file's value
-    const std::string dir = ::testing::TempDir() + "sa_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string dir = testing::Scratch_Path(std::string("sa_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     JOB_NAMES.CODFIL = rt::fit(dir + "/nacl", Name_Length);
     code_ = dir + "/nacl";
