@@ -481,9 +481,15 @@ General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int
     eta_cur = delta > 0.0f ? eta_r : eta_l;
     sigma = 2.0f * fr * x_r - 0.25f * h * (1.0126586f * eta_cur + 2.128934f) / norm11;
   }
+  // The asymmetry factor reads the distance in units of the FWHM of the
+  // reflection (for the split pseudo-Voigt its left half), so that width's
+  // terms move it too: per unit of that width's square, half its relative
+  // slope over the width.
+  const detail_profiles::Asymmetry_Slopes as = Asymmetry_Relative_Slopes(n, Overlap_Slot(k, RUN_ARRAYS.MaxOVERL), a);
+  const float asym_width = s.FWHM > 0.0f ? 0.5f * as.width / s.FWHM : 0.0f;
   const float wg = 0.5f * sigma / (h * h);
-  const float pos = 2.0f * delta * fr / (h * h) + Asymmetry_Relative_Slopes(n, Overlap_Slot(k, RUN_ARRAYS.MaxOVERL), a).position;
-  c[Class_Width] = wg;
+  const float pos = 2.0f * delta * fr / (h * h) + as.position;
+  c[Class_Width] = wg + asym_width;
   c[Class_Position] = pos;
   c[Class_Cell] = 0.5f * pos;
   if (npr == 11) {
@@ -492,7 +498,7 @@ General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int
     const bool right = delta > 0.0f;
     const float eta_l = SHAPE_ETA(n, p), eta_r = SHAPE_ETA_R(n, p);
     auto other_width = [&](float hh, float eta) { return -0.125f * (1.0126586f * eta + 2.128934f) / (hh * norm11); };
-    const float wl = right ? other_width(s.FWHM, eta_l) : wg;
+    const float wl = (right ? other_width(s.FWHM, eta_l) : wg) + asym_width;
     const float wr = right ? wg : other_width(s.FWHM_R, eta_r);
     const float e = (PV_PEAK_DVALUE_DETA(x_r) / omega - 0.2531646f * h) / norm11;
     c[Class_Width_Left] = wl;
@@ -525,6 +531,18 @@ General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int
     c[Class_Shape3] = ok ? d3 / w : 0.0f;
     c[Class_Shape4] = ok ? d4 * 57.29578f * t / w : 0.0f;
     c[Class_Shape5] = ok ? d3 * t / w : 0.0f;
+  }
+  // The mixing of kinds 5 and 11 (of the left half) carries LorStr times the
+  // FWHM of the reflection (the left half's), so that width's terms move it
+  // as well: per unit of the width's square, LorStr/2H times the mixing class.
+  if ((npr == 5 || npr == 11) && s.FWHM > 0.0f) {
+    const float mix = c[Class_Shape1] * PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, ps::LorStr, n) / (2.0f * s.FWHM);
+    if (npr == 5) {
+      c[Class_Width] += mix;
+    } else {
+      c[Class_Width_Left] += mix;
+      c[Class_Width_Both] += mix;
+    }
   }
   return c;
 }
@@ -1511,7 +1529,7 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
           }
         }
         set.slots(3, 5, fg);
-        if (npr != 10) set.slot(15, fg);
+        set.slot(15, fg);
       }
       Add_Point_Derivatives(f, pt.npar, slot, v);
     }

@@ -408,6 +408,12 @@ int32_t Calc_Mode_Of_Pattern(int32_t n) {
   // which a contributing phase has them switched on takes the general ones.
   for (int32_t i = 1; i <= nph; ++i)
     if (pp.Phase_Contribution(i, n) == 1 && st.Ph_Shift(i, n) != 0) return 0;
+  // Nor has their pseudo-Voigt a mixing that follows the width (LorStr of
+  // kind 5): a phase that sets or refines it takes the general ones too.
+  for (int32_t i = 1; i <= nph; ++i)
+    if (pp.Phase_Contribution(i, n) == 1 && pp.Npr(i, n) == 5 &&
+        (pp.PHASE_PAR(i, profile_slot::LorStr, n) != 0.0f || pp.PHASE_PAR_NUM(i, profile_slot::LorStr, n) != 0))
+      return 0;
   return mode;
 }
 
@@ -883,8 +889,9 @@ void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz
   Add_Slot(p, ps::GauSiz, n, a * d4);
   Add_Slot(p, 4, n, a * d2);
   Add_Slot(p, 5, n, a);
-  if (npr != 10) Add_Slot(p, 15, n, a / d2);
-  Add_Slot(p, 16, n, a * d2);
+  // Sig-Q widens every kind, the two-channel one too. Slot 16 (G-Str) enters
+  // no width: an entry would make it a second scale factor of the fit.
+  Add_Slot(p, 15, n, a / d2);
   for (int32_t j = 0; j < 15; ++j) Add_Slot(p, ps::Strain1 + j, n, a * d * ds[static_cast<size_t>(j)]);
   Add_Slot(p, ps::LorStr, n, a * d);
   Add_Slot(p, 46, n, a * d2);

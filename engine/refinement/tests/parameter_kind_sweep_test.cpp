@@ -51,6 +51,8 @@ class Kind_Sweep_Test : public Cycle_Test {
     problem.value(Ph, ps::Asy3, Pat, 0.01f).value(Ph, ps::Asy4, Pat, 0.01f);
     problem.value(Ph, ps::GauSiz, Pat, 0.001f).value(Ph, ps::Shape1, Pat, 0.4f).value(Ph, ps::LorStr, Pat, 0.01f);
     if (npr == 7) problem.value(Ph, ps::S_L, Pat, 0.02f).value(Ph, ps::D_L, Pat, 0.015f);
+    // The fast pseudo-Voigt routines have no mixing that follows the width.
+    if (fast && npr == 5) problem.value(Ph, ps::LorStr, Pat, 0.0f);
     if (fast) s.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
     s.PATTERN_PARAMS(pattern_slot::SyCos, Pat) = 0.01f;
     s.PATTERN_PARAMS(pattern_slot::SySin, Pat) = 0.005f;
@@ -85,14 +87,18 @@ class Kind_Sweep_Test : public Cycle_Test {
   // The parameter (refined as number 1 alone) moves the counts, and the
   // normal equations the engine accumulates for it are those of the
   // central difference.
-  void Check(const Fd_Parameter& p) {
+  // Parameter 1 alone refined, the windows as the cycle orders them, then no
+  // cut inside them (an edge that moves with a width would add its jump to
+  // the quotients); the calculated counts.
+  static std::vector<double> Start_Check() {
     RUN_ARRAYS.N_Refined = 1;
     REFINED_PARAMETER_ARRAYS.NAMPAR(1) = rt::fit("P1", 50);
-    // The windows as the cycle orders them, then no cut inside them: an
-    // edge that moves with a width would add its jump to the quotients.
     Compute_Ordered();
     PATTERN_SETTINGS.Wdt(Pat) = 1000.0f;
-    const std::vector<double> y0 = Model(false);
+    return Model(false);
+  }
+  void Check(const Fd_Parameter& p) {
+    const std::vector<double> y0 = Start_Check();
     zorl::Reset_Random_Saved_State();
     rt::random_seed_put(std::array<int32_t, 2>{2027, 47});
     for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
@@ -122,6 +128,27 @@ class Kind_Sweep_Test : public Cycle_Test {
     }
     testing_support::Expect_Finite_Difference_Normal_Equations(
         {p}, [] { return Model(false); }, obs, [] { Model(true); }, 2.0e-2);
+  }
+
+  // A kind inert in this configuration: a step moves no count, and the
+  // cycle gives it no derivative (a column of the normal matrix that stands
+  // for nothing would let the fit move it at will).
+  static void Check_Inert(const Fd_Parameter& p) {
+    const std::vector<double> y0 = Start_Check();
+    for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(Pat); ++i) {
+      POINT_ARRAYS.Y(i, Pat) = static_cast<float>(y0[static_cast<size_t>(i - 1)]) + 10.0f;
+      POINT_ARRAYS.VAR(i, Pat) = static_cast<float>(std::max(y0[static_cast<size_t>(i - 1)], 1.0));
+    }
+    const float x = *p.slots.front().value, h = 1000.0f * std::max(p.relative_step * std::fabs(x), p.least_step);
+    *p.slots.front().value = x + h;
+    const std::vector<double> y1 = Model(false);
+    *p.slots.front().value = x;
+    EXPECT_EQ(y1, y0) << "a step of the value moves the calculated counts";
+    REFINED_PARAMETER_ARRAYS.VX(1) = 0.0f;
+    REFINED_PARAMETER_ARRAYS.RJAC(1, 1) = 0.0f;
+    Model(true);
+    EXPECT_EQ(REFINED_PARAMETER_ARRAYS.VX(1), 0.0f) << "the cycle gives it a derivative";
+    EXPECT_EQ(REFINED_PARAMETER_ARRAYS.RJAC(1, 1), 0.0f) << "the cycle gives it a derivative";
   }
 
   // Refines phase slot k as parameter 1.
@@ -211,6 +238,58 @@ Job_Case Tof_Dtt(int32_t k) {
 // enough to be rounded the same way).
 Job_Case Tof_Pattern(int32_t k, float least) {
   return Tof([=](Kind_Sweep_Test& t) { return t.Pattern_Slot(k, least); });
+}
+// Phase slot k of the time-of-flight job set to value first (a term that is
+// zero there would have no slope to check).
+Job_Case Tof_Phase_At(int32_t k, float value, float least) {
+  return Tof([=](Kind_Sweep_Test& t) {
+    t.problem.value(Ph, k, Pat, value);
+    return t.Phase_Slot(k, least);
+  });
+}
+// The same job with an absorption correction (Iabscor) or an extinction
+// term, whose factors the intensity correction of the kind applies.
+Job_Case Tof_Absorption(int32_t k) {
+  return Tof([=](Kind_Sweep_Test& t) {
+    PATTERN_SETTINGS.Iabscor(Pat) = 1;
+    t.problem.value(Ph, 41, Pat, 0.1f).value(Ph, 42, Pat, 0.05f);
+    return t.Phase_Slot(k, 1.0e-4f);
+  });
+}
+Job_Case Tof_Extinction() {
+  return Tof([](Kind_Sweep_Test& t) {
+    PHASE_PATTERN_PARAMETERS.CELL_VOLUME(1, Ph, Pat) = 512.0f;
+    t.problem.value(Ph, 17, Pat, 1.0f);
+    return t.Phase_Slot(17, 1.0e-3f);
+  });
+}
+// The two-channel kind (Npr 10): epithermal and thermal conversions joined
+// by an error function at x-cross (1/d), rise and decay constants of both
+// channels, the cross-over inside the range of 1/d (0.30 to 0.54).
+Job_Case Tof_Two_Channel(const char* job, std::function<Fd_Parameter(Kind_Sweep_Test&)> refine) {
+  return {job, [refine](Kind_Sweep_Test& t) {
+            t.Build_Time_Of_Flight();
+            auto& s = PATTERN_SETTINGS;
+            PHASE_PATTERN_PARAMETERS.Npr(Ph, Pat) = 10;
+            s.PATTERN_PARAMS(4, Pat) = 8.0f;   // Zerot
+            s.PATTERN_PARAMS(7, Pat) = 0.42f;  // x-cross
+            s.PATTERN_PARAMS(8, Pat) = 12.0f;  // Width
+            s.EFFECTIVE_DTT(4, Pat) = 4990.0f;  // Dtt1t
+            s.EFFECTIVE_DTT(5, Pat) = 3.0f;     // Dtt2t
+            const int32_t slots[] = {14, 36, 35, 37, 60, 62, 61, 63};
+            const float values[] = {4.0f, 2.0f, 20.0f, 4.0f, 6.0f, 1.0f, 25.0f, 8.0f};
+            for (int32_t j = 0; j < 8; ++j) t.problem.value(Ph, slots[j], Pat, values[j]);
+            t.problem.value(Ph, 15, Pat, 20.0f);
+            return refine(t);
+          }};
+}
+Job_Case Tof_Two_Channel_Phase(int32_t k, float least) {
+  return Tof_Two_Channel("two-channel time of flight", [=](Kind_Sweep_Test& t) { return t.Phase_Slot(k, least); });
+}
+// Pattern entry k of the two-channel job (value_of: what the calculation reads).
+Job_Case Tof_Two_Channel_Pattern(int32_t k, float least, float* value_of = nullptr, float relative = 1.0e-3f) {
+  return Tof_Two_Channel("two-channel time of flight",
+                         [=](Kind_Sweep_Test& t) { return t.Pattern_Slot(k, least, relative, value_of); });
 }
 std::vector<Job_Case> With(std::vector<Job_Case> jobs, const Job_Case& more) {
   jobs.push_back(more);
@@ -303,6 +382,34 @@ std::vector<Job_Case> Background_Cases() {
           Cw("ZnO additional background profile", 5, profile)};
 }
 
+// Pearson VII (kind 6): the exponent m = MPears + 100 X/2theta + 10^4 Y/2theta^2
+// (1.8 to 3.3 here).
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Pearson(int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    t.problem.value(Ph, ps::Shape1, Pat, 1.5f).value(Ph, ps::X, Pat, 0.2f).value(Ph, ps::Y, Pat, 0.1f);
+    return t.Phase_Slot(k, least);
+  };
+}
+// Split pseudo-Voigt (kind 11): the right half's U, V, W, eta0 and X in
+// slots 46-50; S_L widens the left half below 90 degrees.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Split_Pv(int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    t.problem.value(Ph, 46, Pat, 0.02f).value(Ph, 47, Pat, -0.005f).value(Ph, 48, Pat, 0.015f);
+    t.problem.value(Ph, 49, Pat, 0.5f).value(Ph, 50, Pat, 0.002f).value(Ph, ps::S_L, Pat, 0.002f);
+    t.problem.value(Ph, ps::X, Pat, 0.002f);
+    return t.Phase_Slot(k, least);
+  };
+}
+// Tripled pseudo-Voigt (kind 4): side peaks at -+ Shp1 x 57.3 tan(theta)
+// weighted X and Shp2 tan(theta) + Y.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Triple_Pv(int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    t.problem.value(Ph, ps::S_L, Pat, 0.001f).value(Ph, ps::D_L, Pat, 0.05f);
+    t.problem.value(Ph, ps::X, Pat, 0.1f).value(Ph, ps::Y, Pat, 0.05f).value(Ph, ps::Shape1, Pat, 0.4f);
+    return t.Phase_Slot(k, least);
+  };
+}
+
 // The microabsorption terms (MORE 1), entry k refined.
 Job_Case Microabsorption(int32_t k) {
   return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
@@ -320,6 +427,16 @@ const char* const Magnetic = "magnetic, rigid-body or mode kind: no such job in 
 const char* const Job_Sweep = "a kind of magnetic, rigid-group or single-crystal jobs: checked on the example jobs of "
                               "parameter_kind_sweep_jobs_test.cpp";
 
+// Findings the sweep leaves open (see the notes of these rows).
+const char* const Tch_Axial_Divergence =
+    "split pV: the left width term; TCH: the value is not smooth in S_L and D_L (the quadrature rule, the nodes on "
+    "either side of the plateau edge and the nodes cut next to 2theta_B change with them), so no central difference over "
+    "a pattern settles; against the converged integral the cycle's derivative is 13-85% too large, most for the smaller "
+    "of the two";
+const char* const Two_Channel_Weight =
+    "two-channel kind: the cycle's derivative lacks the change of the rise and decay constants with the channel weight "
+    "(12% below the central difference)";
+
 std::vector<Kind_Row> Rows() {
   using S = Status;
   return {
@@ -329,11 +446,11 @@ std::vector<Kind_Row> Rows() {
       {"SySin", S::Checked, "", Cw_Pattern(pattern_slot::SySin, 2.0e-3f)},
       {"Dtt1", S::Checked, "", {Tof_Dtt(2)}},
       {"Dtt2", S::Checked, "", {Tof_Dtt(3)}},
-      {"Ztherm", S::Not_Covered, Time_Of_Flight, {}},
-      {"Dtt1t", S::Not_Covered, Time_Of_Flight, {}},
-      {"Dtt2t", S::Not_Covered, Time_Of_Flight, {}},
-      {"Xcross", S::Not_Covered, Time_Of_Flight, {}},
-      {"Wcross", S::Not_Covered, Time_Of_Flight, {}},
+      {"Ztherm", S::Checked, "", {Tof_Two_Channel_Pattern(4, 0.5f)}},
+      {"Dtt1t", S::Checked, "", {Tof_Two_Channel_Pattern(5, 1.0e-2f, &PATTERN_SETTINGS.EFFECTIVE_DTT(4, Pat), 1.0e-4f)}},
+      {"Dtt2t", S::Checked, "", {Tof_Two_Channel_Pattern(6, 1.0e-1f, &PATTERN_SETTINGS.EFFECTIVE_DTT(5, Pat))}},
+      {"Xcross", S::Not_Covered, Two_Channel_Weight, {}},
+      {"Wcross", S::Not_Covered, Two_Channel_Weight, {}},
       {"Lambda", S::Checked, "", {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) {
          // The cycle copies entry 9 into the wavelength the calculation reads.
          return t.Pattern_Slot(pattern_slot::Lambda, 1.0e-5f, 1.0e-4f, &PATTERN_SETTINGS.Lambda1(Pat));
@@ -379,7 +496,10 @@ std::vector<Kind_Row> Rows() {
       {"Scale", S::Checked, "", With(Cw_Phase(1), Tof_Phase(1))},
       {"Scale1", S::Checked, "slot 1, the same as Scale", Cw_Phase(1)},
       {"Bover", S::Checked, "", Cw_Phase(2, 1.0e-3f)},
-      {"U-cagl", S::Checked, "", Cw_Phase(ps::U)},
+      {"U-cagl", S::Checked, "", With(Cw_Phase(ps::U), Cw("ZnO X-rays pV, mixing that follows the width", 5, [](Kind_Sweep_Test& t) {
+         t.problem.value(Ph, ps::LorStr, Pat, 0.5f);
+         return t.Phase_Slot(ps::U);
+       }))},
       {"V-cagl", S::Checked, "", Cw_Phase(ps::V)},
       {"W-cagl", S::Checked, "", Cw_Phase(ps::W)},
       {"Cell_A", S::Checked, "", With(Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f), Tof_Phase(ps::Cell_A, 1.0e-7f, 1.0e-4f))},
@@ -392,32 +512,47 @@ std::vector<Kind_Row> Rows() {
       {"Asym2", S::Checked, "", Cw_Phase(ps::Asy2)},
       {"Asym3", S::Checked, "", Cw_Phase(ps::Asy3)},
       {"Asym4", S::Checked, "", Cw_Phase(ps::Asy4)},
-      {"X-tan", S::Checked, "", Cw_Phase(ps::X)},
-      {"Y-cos", S::Checked, "TCH only: the pseudo-Voigt of kind 5 has no Y term",
-       {Cw("ZnO X-rays TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y); })}},
+      {"X-tan", S::Checked, "",
+       With(With(Cw_Phase(ps::X), Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::X, 1.0e-3f))),
+            Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::X, 1.0e-4f)))},
+      {"Y-cos", S::Checked, "TCH, Pearson VII and tripled pV: the pseudo-Voigt of kind 5 has no Y term",
+       {Cw("ZnO X-rays TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y); }),
+        Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::Y, 1.0e-3f)), Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::Y, 1.0e-4f))}},
       {"EtaPV", S::Checked, "kind 5: the TCH mixing comes from the widths",
        {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); })}},
       {"G-Size", S::Checked, "", Cw_Phase(ps::GauSiz, 1.0e-4f)},
       {"LorStr", S::Checked, "pV: the slope of eta with the width; TCH: it splits a strain term, inert without a strain model",
-       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::LorStr, 1.0e-3f); })}},
-      {"SL_asym", S::Not_Covered, "TCH axial divergence: the central difference does not settle with the step (the peak's quadrature changes with S_L), so the check needs the profile routine's own derivative test", {}},
-      {"DL_asym", S::Not_Covered, "TCH axial divergence: the central difference does not settle with the step (the peak's quadrature changes with D_L), so the check needs the profile routine's own derivative test", {}},
+       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::LorStr, 1.0e-3f); }),
+        // A pattern whose pseudo-Voigt sets it is not left to the fast routines.
+        Cw("ZnO X-rays pV, fast mode", 5, [](Kind_Sweep_Test& t) {
+          t.problem.value(Ph, ps::LorStr, Pat, 0.01f);
+          PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
+          return t.Phase_Slot(ps::LorStr, 1.0e-3f);
+        }, true),
+        Cw("ZnO X-rays split pV", 11, Split_Pv(ps::LorStr, 1.0e-3f))}},
+      {"SL_asym", S::Checked, Tch_Axial_Divergence, {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::S_L, 1.0e-4f))}},
+      {"DL_asym", S::Not_Covered, Tch_Axial_Divergence, {}},
       {"phZero", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph)},
       {"phSyCos", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph + 1)},
       {"phSySin", S::Checked, "", Cw_Phase_Shift(ps::SySin_ph)},
-      {"MPears", S::Not_Covered, "Pearson VII kind: no job of kind 6 in this sweep yet", {}},
-      {"U-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"V-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"W-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"X-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"Y-left", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"U-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"V-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"W-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"EtaRght0", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"X-Rght", S::Not_Covered, "split pseudo-Voigt kind: no job of kind 11 in this sweep yet", {}},
-      {"Shp1", S::Not_Covered, "tripled pseudo-Voigt kind: no job of kind 4 in this sweep yet", {}},
-      {"Shp2", S::Not_Covered, "tripled pseudo-Voigt kind: no job of kind 4 in this sweep yet", {}},
+      {"MPears", S::Checked, "", {Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::Shape1, 1.0e-3f))}},
+      {"U-left", S::Checked, "",
+       {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::U, 1.0e-5f)),
+        Cw("ZnO X-rays split pV, mixing that follows the width", 11, [](Kind_Sweep_Test& t) {
+          t.problem.value(Ph, ps::LorStr, Pat, 0.5f);
+          return Split_Pv(ps::U, 1.0e-5f)(t);
+        })}},
+      {"V-left", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::V, 1.0e-5f))}},
+      {"W-left", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::W, 1.0e-5f))}},
+      {"X-left", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::X, 1.0e-5f))}},
+      {"Y-left", S::Inert, "the split pseudo-Voigt has no Y term", {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::Y, 1.0e-3f))}},
+      {"U-Rght", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(46, 1.0e-5f))}},
+      {"V-Rght", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(47, 1.0e-5f))}},
+      {"W-Rght", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(48, 1.0e-5f))}},
+      {"EtaRght0", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(49, 1.0e-4f))}},
+      {"X-Rght", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(50, 1.0e-5f))}},
+      {"Shp1", S::Checked, "", {Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::S_L, 1.0e-6f))}},
+      {"Shp2", S::Checked, "", {Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::D_L, 1.0e-4f))}},
       {"U-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
       {"V-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
       {"W-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
@@ -440,7 +575,7 @@ std::vector<Kind_Row> Rows() {
       {"Strain13", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
       {"Strain14", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
       {"Strain15", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"G-Str", S::Not_Covered, Time_Of_Flight, {}},
+      {"G-Str", S::Inert, "enters no time-of-flight width (a constant-wavelength Y slot elsewhere)", {Tof_Phase_At(16, 5.0f, 1.0e-2f)}},
       {"Size1", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
       {"Size2", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
       {"Size3", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
@@ -461,16 +596,16 @@ std::vector<Kind_Row> Rows() {
       {"DHLo_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"Shft_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"Sig-2", S::Checked, "", {Tof_Phase(3, 1.0e-3f)}}, {"Sig-1", S::Checked, "", {Tof_Phase(4, 1.0e-2f)}},
-      {"Sig-0", S::Checked, "", {Tof_Phase(5, 1.0e-2f)}}, {"Sig-Q", S::Not_Covered, Time_Of_Flight, {}},
+      {"Sig-0", S::Checked, "", {Tof_Phase(5, 1.0e-2f)}}, {"Sig-Q", S::Checked, "", {Tof_Phase_At(15, 20.0f, 1.0e-2f), Tof_Two_Channel_Phase(15, 1.0e-2f)}},
       {"Alpha0", S::Checked, "", {Tof_Phase(14, 1.0e-4f)}}, {"Beta0", S::Checked, "", {Tof_Phase(35, 1.0e-4f)}},
       {"Alpha1", S::Checked, "", {Tof_Phase(36, 1.0e-4f)}}, {"Beta1", S::Checked, "", {Tof_Phase(37, 1.0e-5f)}},
-      {"Alph0t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta0t", S::Not_Covered, Time_Of_Flight, {}},
-      {"Alph1t", S::Not_Covered, Time_Of_Flight, {}}, {"Beta1t", S::Not_Covered, Time_Of_Flight, {}},
-      {"ExtTOF", S::Not_Covered, Time_Of_Flight, {}}, {"TOF_Abs1", S::Not_Covered, Time_Of_Flight, {}},
-      {"TOF_Abs2", S::Not_Covered, Time_Of_Flight, {}}, {"Gam-2", S::Not_Covered, Time_Of_Flight, {}},
-      {"Gam-1", S::Checked, "", {Tof_Phase(47, 1.0e-3f)}}, {"Gam-0", S::Not_Covered, Time_Of_Flight, {}},
-      {"LStr", S::Not_Covered, Time_Of_Flight, {}}, {"LSiz", S::Not_Covered, Time_Of_Flight, {}},
-      {"Z1", S::Not_Covered, Time_Of_Flight, {}}, {"Z0", S::Not_Covered, Time_Of_Flight, {}},
+      {"Alph0t", S::Checked, "", {Tof_Two_Channel_Phase(60, 1.0e-3f)}}, {"Beta0t", S::Checked, "", {Tof_Two_Channel_Phase(61, 1.0e-3f)}},
+      {"Alph1t", S::Checked, "", {Tof_Two_Channel_Phase(62, 1.0e-3f)}}, {"Beta1t", S::Checked, "", {Tof_Two_Channel_Phase(63, 1.0e-3f)}},
+      {"ExtTOF", S::Checked, "", {Tof_Extinction()}}, {"TOF_Abs1", S::Checked, "", {Tof_Absorption(41)}},
+      {"TOF_Abs2", S::Checked, "", {Tof_Absorption(42)}}, {"Gam-2", S::Checked, "", {Tof_Phase_At(46, 0.5f, 1.0e-3f)}},
+      {"Gam-1", S::Checked, "", {Tof_Phase(47, 1.0e-3f)}}, {"Gam-0", S::Checked, "", {Tof_Phase_At(48, 5.0f, 1.0e-2f)}},
+      {"LStr", S::Checked, "", {Tof_Phase_At(49, 1.0f, 1.0e-3f)}}, {"LSiz", S::Not_Covered, Time_Of_Flight, {}},
+      {"Z1", S::Checked, "G-Size of the time-of-flight width", {Tof_Phase_At(34, 0.5f, 1.0e-3f)}}, {"Z0", S::Not_Covered, Time_Of_Flight, {}},
       {"Ext1", S::Not_Applicable, Job_Sweep, {}}, {"Ext2", S::Not_Applicable, Job_Sweep, {}},
       {"Ext3", S::Not_Applicable, Job_Sweep, {}}, {"Ext4", S::Not_Applicable, Job_Sweep, {}},
       {"Ext5", S::Not_Applicable, Job_Sweep, {}}, {"Ext6", S::Not_Applicable, Job_Sweep, {}},
@@ -510,7 +645,12 @@ TEST(Parameter_Kind_Sweep, EveryNamedKindHasARow) {
   for (const Kind_Row& r : rows) {
     EXPECT_TRUE(listed.insert(r.stem).second) << "two rows for " << r.stem;
     EXPECT_TRUE(named.count(r.stem)) << r.stem << " is not a stem of the name tables";
-    EXPECT_EQ(r.status == Status::Checked, !r.cases.empty()) << r.stem << ": a checked row names its jobs";
+    // A checked row names its jobs; an inert one may name jobs on which it is shown inert.
+    if (r.status == Status::Checked) {
+      EXPECT_FALSE(r.cases.empty()) << r.stem << ": a checked row names its jobs";
+    } else if (r.status != Status::Inert) {
+      EXPECT_TRUE(r.cases.empty()) << r.stem << ": only checked and inert rows name jobs";
+    }
     if (r.status != Status::Checked) {
       EXPECT_STRNE(r.note, "") << r.stem << " says why";
     }
@@ -525,16 +665,17 @@ TEST(Parameter_Kind_Sweep, EveryNamedKindHasARow) {
   }
 }
 
-// The stems of the checked rows, one test each.
+// The stems of the rows with jobs, one test each.
 std::vector<std::string> Checked_Stems() {
   std::vector<std::string> stems;
   for (const Kind_Row& r : Rows())
-    if (r.status == Status::Checked) stems.emplace_back(r.stem);
+    if (!r.cases.empty()) stems.emplace_back(r.stem);
   return stems;
 }
 
 // Every checked row on every one of its jobs: a step moves the counts and
-// the accumulated derivative is the central difference.
+// the accumulated derivative is the central difference; an inert row's jobs:
+// a step moves nothing and there is no derivative.
 class Checked_Kind : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Checked_Kind, MovesTheModelWithItsFiniteDifferenceDerivative) {
@@ -545,7 +686,8 @@ TEST_P(Checked_Kind, MovesTheModelWithItsFiniteDifferenceDerivative) {
       Kind_Sweep_Test t;
       t.SetUp();
       const Fd_Parameter p = c.setup(t);
-      t.Check(p);
+      if (r.status == Status::Inert) t.Check_Inert(p);
+      else t.Check(p);
       t.TearDown();
     }
   }
