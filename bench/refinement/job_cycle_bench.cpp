@@ -12,7 +12,7 @@
 // with 69, written here. A cycle is what the cycle driver does in every cycle
 // after the first: background, profiles with the normal matrix, global
 // chi-square, solution, and the end of the cycle (shifts and its reports).
-// Each time is the median of at least five cycles.
+// Each time is the median of at least ten cycles.
 //
 // Counters, on 1, 2, 4, 8, ... threads up to all threads (OMP_NUM_THREADS,
 // else every processor): "cycle_ms_<T>t" and "point_loop_ms_<T>t", their
@@ -276,40 +276,49 @@ void Engine_Cycle(int32_t cycle) {
   lap(last_laps.end);
 }
 
-// Medians of cycles on `threads` threads (after one warm-up cycle): at
-// least five cycles and a third of a second. whole_team: the point loop's
-// team kept whole however busy the machine is (it otherwise sizes itself
-// to the free processors).
+// Medians of cycles on each of the thread counts. The counts take turns,
+// round after round (five rounds; in each, one warm-up cycle and then
+// cycles for at least a fifteenth of a second, at least two), so that a
+// machine whose speed drifts while the benchmark runs favours none of them.
+// whole_team: the teams kept whole however busy the machine is (they
+// otherwise size themselves to the free processors).
 struct Measured {
   double cycle = 0.0;  // the whole cycle
   Cycle_Laps parts;    // each part's own median
 };
-Measured Measure_Cycles(int32_t threads, bool whole_team, int32_t& cycle) {
-  omp_set_num_threads(threads);
+std::vector<Measured> Measure_Cycles(const std::vector<int32_t>& counts, bool whole_team, int32_t& cycle) {
+  std::vector<std::vector<Cycle_Laps>> laps(counts.size());
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = !whole_team;
-  Engine_Cycle(cycle++);
-  std::vector<Cycle_Laps> laps;
-  double spent = 0.0;
-  while (laps.size() < 5 || spent < 0.33) {
-    Engine_Cycle(cycle++);
-    laps.push_back(last_laps);
-    spent += last_laps.total();
-  }
+  for (int round = 0; round < 5; ++round)
+    for (size_t k = 0; k < counts.size(); ++k) {
+      omp_set_num_threads(counts[k]);
+      Engine_Cycle(cycle++);
+      double spent = 0.0;
+      for (int n = 0; n < 2 || spent < 0.066; ++n) {
+        Engine_Cycle(cycle++);
+        laps[k].push_back(last_laps);
+        spent += last_laps.total();
+      }
+    }
   PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
-  auto median = [&laps](auto part) {
-    std::vector<double> v;
-    for (const Cycle_Laps& l : laps) v.push_back(part(l));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  Measured m;
-  m.cycle = median([](const Cycle_Laps& l) { return l.total(); });
-  m.parts.background = median([](const Cycle_Laps& l) { return l.background; });
-  m.parts.points = median([](const Cycle_Laps& l) { return l.points; });
-  m.parts.chi2 = median([](const Cycle_Laps& l) { return l.chi2; });
-  m.parts.solution = median([](const Cycle_Laps& l) { return l.solution; });
-  m.parts.end = median([](const Cycle_Laps& l) { return l.end; });
-  return m;
+  std::vector<Measured> result;
+  for (const std::vector<Cycle_Laps>& of : laps) {
+    auto median = [&of](auto part) {
+      std::vector<double> v;
+      for (const Cycle_Laps& l : of) v.push_back(part(l));
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    Measured m;
+    m.cycle = median([](const Cycle_Laps& l) { return l.total(); });
+    m.parts.background = median([](const Cycle_Laps& l) { return l.background; });
+    m.parts.points = median([](const Cycle_Laps& l) { return l.points; });
+    m.parts.chi2 = median([](const Cycle_Laps& l) { return l.chi2; });
+    m.parts.solution = median([](const Cycle_Laps& l) { return l.solution; });
+    m.parts.end = median([](const Cycle_Laps& l) { return l.end; });
+    result.push_back(m);
+  }
+  return result;
 }
 
 // The plain loop's view of the job after a cycle: per reflection its
@@ -489,13 +498,17 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   }
   const int32_t threads = omp_get_max_threads();
   std::vector<std::pair<int32_t, Measured>> sweep;
-  Measured whole;
+  Measured whole_one, whole;
   try {
     Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
-    for (int32_t t : Thread_Counts(threads)) sweep.emplace_back(t, Measure_Cycles(t, false, cycle));
+    const std::vector<int32_t> counts = Thread_Counts(threads);
+    const std::vector<Measured> measured = Measure_Cycles(counts, false, cycle);
+    for (size_t k = 0; k < counts.size(); ++k) sweep.emplace_back(counts[k], measured[k]);
     // The same with the whole team whatever the machine's load: what the
     // parallel loops give on a machine of their own.
-    whole = Measure_Cycles(threads, true, cycle);
+    const std::vector<Measured> pair = Measure_Cycles({1, threads}, true, cycle);
+    whole_one = pair.front();
+    whole = pair.back();
     omp_set_num_threads(threads);
     for (auto _ : state) Engine_Cycle(cycle++);
   } catch (const rt::Stop& s) {
@@ -534,8 +547,8 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["speedup"] = one.cycle / all.cycle;
   state.counters["speedup_point_loop"] = one.parts.points / all.parts.points;
   state.counters["parallel_efficiency"] = one.cycle / all.cycle / threads;
-  state.counters["speedup_whole_team"] = one.cycle / whole.cycle;
-  state.counters["speedup_point_loop_whole_team"] = one.parts.points / whole.parts.points;
+  state.counters["speedup_whole_team"] = whole_one.cycle / whole.cycle;
+  state.counters["speedup_point_loop_whole_team"] = whole_one.parts.points / whole.parts.points;
   state.counters["serial_ms_1_thread"] = 1e3 * one.parts.serial();
   state.counters["serial_ms_all_threads"] = 1e3 * all.parts.serial();
   state.counters["serial_share_all_threads"] = all.parts.serial() / all.cycle;

@@ -1083,72 +1083,105 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
 }
 
 // Adds the sums of `count` chunks (slots of `stride` floats from `sums`) to
-// RJAC (upper triangle) and VX, chunk after chunk for every element. Large
-// matrices share the columns out among the threads; each element is still
-// summed in chunk order.
+// RJAC (upper triangle) and VX, chunk after chunk for every element. The
+// threads share the elements out in contiguous ranges and each reads its
+// range of every slot in turn (the slots stream through the cache instead
+// of being read column by column across them); each element is still summed
+// in chunk order, onto the value it had.
 void Add_Chunk_Sums(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t threads) {
-  if (npar < 1) return;
+  if (npar < 1 || count < 1) return;
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
   auto& vx = REFINED_PARAMETER_ARRAYS.VX;
   const size_t tri = Packed_Column(npar + 1);
-  const int32_t team = tri * static_cast<size_t>(count) >= (size_t{1} << 20) ? threads : 1;
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-  for (int32_t l = 1; l <= npar; ++l) {
-    float* column = &rj(1, l);
-    const size_t start = Packed_Column(l);
-    for (int32_t c = 0; c < count; ++c) {
-      const float* m = sums + static_cast<size_t>(c) * stride + start;
-      for (int32_t j = 0; j < l; ++j) column[j] += m[j];
+  // Where each element of a slot goes: the packed column l holds rows 1..l.
+  static thread_local std::vector<float*> target;
+  target.resize(stride);
+  for (int32_t l = 1; l <= npar; ++l)
+    for (int32_t j = 1; j <= l; ++j) target[Packed_Column(l) + static_cast<size_t>(j - 1)] = &rj(j, l);
+  for (int32_t l = 1; l <= npar; ++l) target[tri + static_cast<size_t>(l - 1)] = &vx(l);
+  constexpr size_t Line = 16;  // floats per cache line
+  const size_t lines = (stride + Line - 1) / Line;
+  const int32_t team = stride * static_cast<size_t>(count) >= (size_t{1} << 16)
+                           ? static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), lines))
+                           : 1;
+  float* const* const to = target.data();
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    const size_t t = static_cast<size_t>(omp_get_thread_num()), k = static_cast<size_t>(omp_get_num_threads());
+    const size_t e0 = std::min(stride, lines * t / k * Line), e1 = std::min(stride, lines * (t + 1) / k * Line);
+    if (e0 < e1) {
+      std::vector<float> acc(e1 - e0);
+      for (size_t e = e0; e < e1; ++e) acc[e - e0] = *to[e];
+      float* __restrict a = acc.data();
+      for (int32_t c = 0; c < count; ++c) {
+        const float* __restrict m = sums + static_cast<size_t>(c) * stride + e0;
+#pragma omp simd
+        for (size_t e = 0; e < e1 - e0; ++e) a[e] += m[e];
+      }
+      for (size_t e = e0; e < e1; ++e) *to[e] = acc[e - e0];
     }
   }
-  for (int32_t c = 0; c < count; ++c)
-    for (int32_t l = 1; l <= npar; ++l) vx(l) += sums[static_cast<size_t>(c) * stride + tri + static_cast<size_t>(l - 1)];
 }
 
 // The chunks of pattern n with the serial loop's point counters and final
 // background cursor, and the work of the loop; false (nothing counted) when
-// the pattern is too small to be worth chunking.
-bool Plan_Chunks(int32_t n, int32_t family, std::vector<Point_Chunk>& chunks, double& work) {
+// the pattern is too small to be worth chunking. The chunks' points and
+// reflections are looked at on up to `threads` threads (the work is a sum of
+// whole numbers, exact in any order); the background cursor, which follows
+// the points one after the other, on this thread.
+bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_Chunk>& chunks, double& work) {
   const int32_t npts = PATTERN_SETTINGS.NPTS(n), npar = RUN_ARRAYS.N_Refined;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
   if (npts < 2 * Chunk_Points) return false;
-  work = 0.0;
   const double per_reflection = static_cast<double>(npar) + 40.0;
   const double per_point = 0.5 * static_cast<double>(npar) * static_cast<double>(npar + 1) + 20.0;
-  for (int32_t i = 1; i <= npts; ++i) {
-    const int64_t word = POINT_ARRAYS.KR(i, n);
-    if (word == maxr) continue;
-    const int64_t first = KR_First(word, maxr), last = KR_Last(word, maxr);
-    if (first != 0 && last != 0) work += per_point + per_reflection * static_cast<double>(last - first + 1);
-  }
-  if (work < Chunked_Work_Threshold) return false;
-
-  auto& st = PROFILE_LOOP_STATE;
-  const bool bkg_model = PROFILE_LOOP_STATE.BKG_MODEL(n);
-  const bool cursor = bkg_model && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
-  int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
-  chunks.clear();
-  for (int32_t from = 1; from <= npts; from += Chunk_Points) {
-    Point_Chunk c;
-    c.from = from;
-    c.to = std::min(from + Chunk_Points - 1, npts);
+  const int32_t count = (npts + Chunk_Points - 1) / Chunk_Points;
+  struct Chunk_Count {
+    double work = 0.0;
+    int32_t counted = 0, with_reflections = 0;
+  };
+  chunks.assign(static_cast<size_t>(count), Point_Chunk{});
+  std::vector<Chunk_Count> counts(static_cast<size_t>(count));
+  const int32_t team = std::clamp(npts / 16384, 1, std::max(threads, 1));
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t q = 0; q < count; ++q) {
+    Point_Chunk& c = chunks[static_cast<size_t>(q)];
+    Chunk_Count& k = counts[static_cast<size_t>(q)];
+    c.from = 1 + q * Chunk_Points;
+    c.to = std::min(c.from + Chunk_Points - 1, npts);
     c.rmin = std::numeric_limits<int32_t>::max();
-    c.bkg_last = bkg_last;
-    c.bkg_interval = bkg_interval;
     for (int32_t i = c.from; i <= c.to; ++i) {
       const int64_t word = POINT_ARRAYS.KR(i, n);
       if (word == maxr) continue;
       const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
-      ++st.POINTS_COUNTED(n);
-      const bool reached = first != 0 && last != 0;
-      if (reached) {
-        ++st.POINTS_WITH_REFLECTIONS(n);
+      ++k.counted;
+      if (first != 0 && last != 0) {
+        ++k.with_reflections;
+        k.work += per_point + per_reflection * static_cast<double>(last - first + 1);
         c.rmin = std::min(c.rmin, first);
         c.rmax = std::max(c.rmax, last);
       }
-      if ((reached || bkg_model) && cursor) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
     }
-    chunks.push_back(c);
+  }
+  work = 0.0;
+  for (const Chunk_Count& k : counts) work += k.work;
+  if (work < Chunked_Work_Threshold) return false;
+
+  auto& st = PROFILE_LOOP_STATE;
+  for (const Chunk_Count& k : counts) {
+    st.POINTS_COUNTED(n) += k.counted;
+    st.POINTS_WITH_REFLECTIONS(n) += k.with_reflections;
+  }
+  // Every point that takes part steps the cursor: with a background model
+  // that is every point not excluded.
+  const bool cursor = PROFILE_LOOP_STATE.BKG_MODEL(n) && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
+  int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
+  for (Point_Chunk& c : chunks) {
+    c.bkg_last = bkg_last;
+    c.bkg_interval = bkg_interval;
+    if (!cursor) continue;
+    for (int32_t i = c.from; i <= c.to; ++i)
+      if (POINT_ARRAYS.KR(i, n) != maxr) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
   }
   st.BKG_LAST_POINT(family, n) = bkg_last;
   st.BKG_INTERVAL(family, n) = bkg_interval;
@@ -1275,7 +1308,12 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
   } held(terms ? n : 0, family == Family_General || family == Family_TCH, family == Family_TCH);
   std::vector<Point_Chunk> chunks;
   double work = 0.0;
-  if (Plan_Chunks(n, family, chunks, work)) {
+  bool chunked = false;
+  {
+    const Load_Following_Team team;
+    chunked = Plan_Chunks(n, family, parallel ? omp_get_max_threads() : 1, chunks, work);
+  }
+  if (chunked) {
     Chunked_Point_Loop(n, chunks, work, refl, point, parallel, gauss_flag, lorentz_flag);
     return;
   }
