@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "crystlib/math/zorl_math_general.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
 
@@ -38,22 +39,48 @@ void Interpolated_Background(int32_t p, int32_t npts) {
     Back(nb + 1, p) = Back(nb, p);
     ++nb;
   }
-  int32_t k = 2;
-  for (int32_t i = c; i <= npts; ++i) {
-    const float xi = x(i, p);
-    k = std::max(2, k - 1);
-    while (k <= nb && !(pos(k, p) > xi)) ++k;
-    if (k > nb) {
-      // No position lies beyond the point (the last point sits at Thmax, on
-      // the end of the list): it takes the last segment, so that it follows
-      // the refined heights too.
-      k = nb;
-      if (nb < 2) continue;
+  // Each point takes the segment that ends at the first position beyond it
+  // (from the second on), found by stepping along with the points.
+  auto points = [&](int32_t from, int32_t to) {
+    int32_t k = 2;
+    for (int32_t i = from; i <= to; ++i) {
+      const float xi = x(i, p);
+      k = std::max(2, k - 1);
+      while (k <= nb && !(pos(k, p) > xi)) ++k;
+      if (k > nb) {
+        // No position lies beyond the point (the last point sits at Thmax, on
+        // the end of the list): it takes the last segment, so that it follows
+        // the refined heights too.
+        k = nb;
+        if (nb < 2) continue;
+      }
+      const float dx = pos(k, p) - pos(k - 1, p);
+      const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;
+      bk(i, p) = Back(k - 1, p) + slope * (xi - pos(k - 1, p));
     }
-    const float dx = pos(k, p) - pos(k - 1, p);
-    const float slope = std::fabs(dx) > 1.0e-4f ? (Back(k, p) - Back(k - 1, p)) / dx : 0.0f;
-    bk(i, p) = Back(k - 1, p) + slope * (xi - pos(k - 1, p));
+  };
+  // With the positions and the abscissae in increasing order (as they come)
+  // a block of points that starts its own search finds the segments the
+  // stepping finds: large patterns are then shared out among the threads.
+  // Abscissae out of order, found on the way, send the pattern back to one
+  // stepping pass.
+  constexpr int32_t Block = 8192;
+  bool ordered = npts - c + 1 >= 2 * Block;
+  for (int32_t b = 2; ordered && b <= nb; ++b) ordered = pos(b, p) >= pos(b - 1, p);
+  if (!ordered) {
+    points(c, npts);
+    return;
   }
+  const int32_t blocks = (npts - c + Block) / Block;
+  int32_t disordered = 0;
+  const Load_Following_Team team;
+#pragma omp parallel for schedule(static) reduction(| : disordered)
+  for (int32_t q = 0; q < blocks; ++q) {
+    const int32_t from = c + q * Block, to = std::min(from + Block - 1, npts);
+    for (int32_t i = std::max(from, c + 1); i <= to; ++i) disordered |= x(i, p) < x(i - 1, p) ? 1 : 0;
+    points(from, to);
+  }
+  if (disordered != 0) points(c, npts);
 }
 
 void Polynomial_Background(int32_t p, int32_t npts) {
@@ -164,6 +191,8 @@ void Cycle_Background(int32_t p) {
     // Only the pattern's points: the slots above NPTS are not background (the
     // top of the column holds magnetic intensities of other jobs) and no
     // background reader looks at them.
+    const Load_Following_Team team;
+#pragma omp parallel for schedule(static) if (npts > 16384)
     for (int32_t i = 1; i <= npts; ++i)
       if (bk(i, p) < 0.0f || bk(i, p) > ymax) bk(i, p) = 0.0f;
   }

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/point_arrays.h"
 
 namespace brovenix::testing {
@@ -112,6 +117,56 @@ TEST_F(Background_Test, InterpolationExtendedFlatToTheLastAbscissa) {
   Cycle_Background(1);
   EXPECT_FLOAT_EQ(Bk(11), 65.0f);
   EXPECT_FLOAT_EQ(Bk(10), 30.0f + 35.0f * (19.0f - 14.0f) / (20.0f - 14.0f));
+}
+
+// A large pattern is interpolated block by block on several threads: each
+// point on the segment of the first position beyond it, the same with 1, 4
+// and 32 threads; abscissae out of order send it back to one pass.
+TEST_F(Background_Test, InterpolationOfALargePatternDoesNotDependOnTheThreadCount) {
+  constexpr int32_t Large = 50001;
+  auto& s = PATTERN_SETTINGS;
+  RUN_ARRAYS.MaxPOINT = Large;
+  POINT_ARRAYS.TXV.allocate(Large, 1);
+  POINT_ARRAYS.BK.allocate(Large, 1);
+  POINT_ARRAYS.BKG_PROFILE.allocate(Large, 10, 1);
+  s.NPTS(1) = Large;
+  s.Thmin(1) = 5.0f;
+  s.Step(1) = 0.002f;
+  s.Thmax(1) = 5.0f + 0.002f * (Large - 1);
+  s.Nba(1) = 12;
+  s.BKG_INTERPOLATED(1) = true;
+  for (int32_t k = 1; k <= 12; ++k) {
+    s.BKG_POS(k, 1) = 4.0f + 9.5f * static_cast<float>(k - 1);
+    Back(k) = 100.0f + 40.0f * std::sin(static_cast<float>(k));
+  }
+  struct Case {
+    const char* what;
+    int32_t swapped;  // the point swapped with the next one (0: none)
+  };
+  for (const Case c : {Case{"in order", 0}, Case{"two neighbours out of order", 30000}}) {
+    SCOPED_TRACE(c.what);
+    for (int32_t i = 1; i <= Large; ++i) POINT_ARRAYS.TXV(i, 1) = s.Thmin(1) + s.Step(1) * static_cast<float>(i - 1);
+    if (c.swapped > 0) std::swap(POINT_ARRAYS.TXV(c.swapped, 1), POINT_ARRAYS.TXV(c.swapped + 1, 1));
+    const int keep = omp_get_max_threads();
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+    std::vector<std::vector<float>> passes;
+    for (int threads : {1, 4, 32}) {
+      omp_set_num_threads(threads);
+      s.Nba(1) = 12;  // the list is extended to Thmax each time
+      Cycle_Background(1);
+      passes.emplace_back(&POINT_ARRAYS.BK(1, 1), &POINT_ARRAYS.BK(1, 1) + Large);
+    }
+    omp_set_num_threads(keep);
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+    for (size_t t = 1; t < passes.size(); ++t) EXPECT_EQ(passes[t], passes[0]) << "pass " << t;
+    for (int32_t i = 1; i <= Large; i += 997) {
+      const float x = POINT_ARRAYS.TXV(i, 1);
+      int32_t k = 2;
+      while (k < 13 && !(s.BKG_POS(k, 1) > x)) ++k;
+      const float slope = (Back(k) - Back(k - 1)) / (s.BKG_POS(k, 1) - s.BKG_POS(k - 1, 1));
+      EXPECT_FLOAT_EQ(passes[0][static_cast<size_t>(i - 1)], Back(k - 1) + slope * (x - s.BKG_POS(k - 1, 1))) << i;
+    }
+  }
 }
 
 TEST_F(Background_Test, ChebyshevAndFourierSeries) {
