@@ -157,16 +157,34 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   auto& st = PATTERN_STATISTICS;
   const auto ranges = excluded_ranges(n);
   const int32_t npts = PATTERN_SETTINGS.NPTS(n);
-  auto scaled_difference = [&](int32_t i) {
-    const float yc = BKG_AT_POINT(i, n) + POINT_ARRAYS.YC(i, n);
-    return (POINT_ARRAYS.Y(i, n) - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n));
+  // The terms of each point that cost most (its background, the scaled
+  // difference and the deviance with its logarithm) are worked out first, by
+  // every thread over all the points; the chunks then add them up.
+  struct Point_Terms {
+    float b = 0, d = 0, dev = 0;
+    bool used = false, bragg = false;
   };
+  static std::vector<Point_Terms> terms;  // kept from call to call; serial callers only
+  terms.resize(static_cast<size_t>(std::max(npts, 0)) + 1);
+  const Load_Following_Team team;
+  const int32_t point_threads = std::clamp(npts / 4096, 1, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(point_threads) if (point_threads > 1)
+  for (int32_t i = 1; i <= npts; ++i) {
+    Point_Terms& t = terms[static_cast<size_t>(i)];
+    t.used = !in_ranges(ranges, i);
+    if (!t.used) continue;
+    const float y = POINT_ARRAYS.Y(i, n);
+    t.b = BKG_AT_POINT(i, n);
+    const float yc = t.b + POINT_ARRAYS.YC(i, n);
+    t.d = (y - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n));
+    t.dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
+    t.bragg = has_bragg_contributions(i, n);
+  }
   // The points go in fixed chunks, each summed in point order on its own
   // and the chunk sums added in chunk order: the sums do not depend on the
   // number of threads, and a pattern of one chunk is summed as one run.
   const int32_t chunks = std::max((npts + Score_Chunk_Points - 1) / Score_Chunk_Points, 1);
   std::vector<std::pair<Sums, Sums>> part(static_cast<size_t>(chunks));
-  const Load_Following_Team team;
   const int32_t threads = std::min(chunks, omp_get_max_threads());
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
   for (int32_t c = 0; c < chunks; ++c) {
@@ -174,28 +192,26 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
     // The Durbin-Watson term links a point to the used point before it,
     // which may lie in an earlier chunk.
     int32_t before = from - 1;
-    while (before >= 1 && in_ranges(ranges, before)) --before;
+    while (before >= 1 && !terms[static_cast<size_t>(before)].used) --before;
     bool first = before < 1;
-    float d_prev = first ? 0.0f : scaled_difference(before);
+    float d_prev = first ? 0.0f : terms[static_cast<size_t>(before)].d;
     Sums& all = part[static_cast<size_t>(c)].first;
     Sums& complement = part[static_cast<size_t>(c)].second;
     for (int32_t i = from; i <= to; ++i) {
-      if (in_ranges(ranges, i)) continue;
+      const Point_Terms& t = terms[static_cast<size_t>(i)];
+      if (!t.used) continue;
       const float y = POINT_ARRAYS.Y(i, n);
-      const float b = BKG_AT_POINT(i, n);
+      const float b = t.b;
       const float yc = b + POINT_ARRAYS.YC(i, n);
       const float var = POINT_ARRAYS.VAR(i, n);
-      const float d = (y - yc) / std::sqrt(var);
+      const float d = t.d;
       const float dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
       first = false;
       d_prev = d;
-      const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f
-                            ? 0.0f
-                            : y * std::log(std::fabs(y / yc)) - (y - yc);
-      all.add(dev, y, yc, b, var);
+      all.add(t.dev, y, yc, b, var);
       all.dw += dw;
-      if (!has_bragg_contributions(i, n)) {
-        complement.add(dev, y, yc, b, var);
+      if (!t.bragg) {
+        complement.add(t.dev, y, yc, b, var);
         complement.dw += dw;
       }
     }
