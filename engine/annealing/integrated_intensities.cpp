@@ -272,6 +272,12 @@ int32_t Harmonic_Code(int32_t r, int32_t n) {
   return iww(r, n);
 }
 
+int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
+  if (!PATTERN_SETTINGS.Multiphase(p)) return l;
+  const int32_t q = RA.Code_ph(r, p);
+  return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
+}
+
 bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
 
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
@@ -520,7 +526,19 @@ void Write_Extinction_Warning() {
   if (EXTINCTION_WARNING.flag) WRITE_MESSAGE(EXTINCTION_WARNING.text);
 }
 
-// One pattern: the normal-equation variants and the trial calculation.
+// What a phase brings to the calculation of its reflections in a pattern.
+struct Phase_Setup {
+  int32_t nsym = 0, nat = 0, cen = 0, jbt = 0, a0 = 0;
+  std::array<float, 6> g{};  // reciprocal metric
+  int32_t x2_num = 0;
+  float x2 = 0, x2_mult = 0;
+  bool l2 = false, flipping = false;
+  Multipliers mult;
+};
+
+// One pattern: the normal-equation variants and the trial calculation. In a
+// raw-intensity pattern shared by several phases (Multiphase) every
+// observation is calculated with the phase it names.
 void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<float, 16>* ratio) {
   Check_Pattern(n, variant);
   const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
@@ -529,39 +547,50 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
   if (trial) npar = 0;
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
   std::vector<double> acc(static_cast<size_t>(std::max(npar, 0)) + 1, 0.0);
+  std::vector<Phase_Setup> setups(static_cast<size_t>(std::max(nph, 0)) + 1);
   int32_t a0 = 0;
-  for (int32_t f = 1; f <= nph; a0 += PS.Nat(f), ++f) {
+  for (int32_t q = 1; q <= nph; a0 += PS.Nat(q), ++q) {
+    Phase_Setup& o = setups[static_cast<size_t>(q)];
+    o.nsym = PS.Nsym(q), o.nat = PS.Nat(q), o.cen = PS.Cen(q), o.jbt = PS.Jbt(q), o.a0 = a0;
+    for (int32_t j = 0; j < 6; ++j) o.g[static_cast<size_t>(j)] = Slot_Value(q, 6 + j, n);
+    o.x2_num = Slot_Number(q, Lambda_Half_Slot, n);
+    o.x2 = Slot_Value(q, Lambda_Half_Slot, n), o.x2_mult = Slot_Mult(q, Lambda_Half_Slot, n);
+    o.l2 = o.x2_num != 0 || o.x2 > 1.0e-4f;
+    o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
+    o.mult.Setup(variant, n, q);
+  }
+  for (int32_t f = 1; f <= nph; ++f) {
     if (!Integrated_Phase(n, f)) continue;
     const Integrated_Block b = Integrated_Block_Of(n, f);
-    const int32_t nsym = PS.Nsym(f), nat = PS.Nat(f), cen = PS.Cen(f), jbt = PS.Jbt(f);
-    std::array<float, 6> g{};
-    for (int32_t j = 0; j < 6; ++j) g[static_cast<size_t>(j)] = Slot_Value(f, 6 + j, n);
-    const int32_t x2_num = Slot_Number(f, Lambda_Half_Slot, n);
-    const float x2 = Slot_Value(f, Lambda_Half_Slot, n), x2_mult = Slot_Mult(f, Lambda_Half_Slot, n);
-    const bool l2 = x2_num != 0 || x2 > 1.0e-4f;
-    const bool flipping = std::abs(jbt) == 10 && PS.itypd(f, n) == 2;
-    Multipliers mult;
-    mult.Setup(variant, n, f);
     std::fill(acc.begin(), acc.end(), 0.0);
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
     int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r) {
+      const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
+      if (ow == 0 || !Integrated_Phase(n, ow)) continue;  // an observation of no phase taking part
+      const Phase_Setup& o = setups[static_cast<size_t>(ow)];
+      const int32_t nsym = o.nsym, nat = o.nat, cen = o.cen;
+      const auto& g = o.g;
+      const int32_t x2_num = o.x2_num;
+      const float x2 = o.x2, x2_mult = o.x2_mult;
+      const bool l2 = o.l2, flipping = o.flipping;
+      const Multipliers& mult = o.mult;
       int32_t p = 0, cc = 0, h = 0, k = 0, l = 0;
       Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
       const int32_t v = RA.IHKL(r, n);
       std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-      if (PS.SSG_INDEXED(f)) {
+      if (PS.SSG_INDEXED(ow)) {
         // (h k l) + sum m_i k_i of the reflection's superspace list entry; an
         // entry outside the list keeps (h k l) and its structure factor stops
         std::array<float, 3> hs{};
-        if (SSG_Scattering_Vector(n, r, f, hs)) H = hs;
+        if (SSG_Scattering_Vector(n, r, ow, hs)) H = hs;
       } else if (v >= 1 && v <= 24) {
-        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
+        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, ow);
       }
       const float s2 = S_Of(g, H);
       const int32_t c = RA.ICOD(r, n);
       const int32_t cabs = std::abs(c);  // within 0..24: checked above
-      const float lambda = PP.Jtyp(f, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(f, n);
+      const float lambda = PP.Jtyp(ow, n) == -1 ? RA.REFS(r, 5, n) : PS.Phase_Lambda(ow, n);
       float M = 0.0f, T = 0.0f;
       int32_t code_of_m = cabs;
       bool multiplier_derivs = true;
@@ -571,7 +600,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         if (c != 0 || !l2) {
           Zero_Deriv(npar);
           float I = 0.0f;
-          CALC_REFL_INTENSITY(n, r, f, nsym, nat, a0, cen, {h, k, l}, H, s2, I);
+          CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
           const int32_t below = PS.NREF_SX(f, n);
           RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
           if (flipping) {
@@ -579,7 +608,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             if (trial && PATTERN_SETTINGS.Cry == 4) RA.FOBS(r, n) = RA.FF(r, n);
           } else {
             M = mult.Value(cabs);
-            EXTINCTION_SX(n, r, f, H, s2, lambda);
+            EXTINCTION_SX(n, r, ow, H, s2, lambda);
             for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
             mult.Set_Derivs(cabs, RA.FF(r, n), npar);
           }
@@ -601,10 +630,10 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             // parent keeps its own magnetic part
             const float own_mag = RA.FMAG(r, n);
             float I2 = 0.0f;
-            CALC_REFL_INTENSITY(n, r, f, nsym, nat, a0, cen, {2 * h, 2 * k, 2 * l}, H2, s22, I2);
+            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {2 * h, 2 * k, 2 * l}, H2, s22, I2);
             RA.FMAG(r, n) = own_mag;
             RA.FF(rh, n) = I2;
-            EXTINCTION_SX(n, rh, f, H2, s22, lambda / 2.0f);
+            EXTINCTION_SX(n, rh, ow, H2, s22, lambda / 2.0f);
             const float y2 = RA.CORR(rh, n);
             for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
             if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar);

@@ -270,12 +270,6 @@ struct Phase_Uniques {
 
 }  // namespace
 
-int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
-  if (!PS.Multiphase(p)) return l;
-  const int32_t q = RA.Code_ph(r, p);
-  return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
-}
-
 void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   auto& D = REFINED_PARAMETER_ARRAYS.DERIV;

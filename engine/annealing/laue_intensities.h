@@ -57,12 +57,6 @@ void Incident_Spectrum_Histogram(int32_t p, float lambda, float& phi, int32_t& c
 void Incident_Spectrum_Interpolate(int32_t p, int32_t r, int32_t l, const std::array<float, 3>& H, float s,
                                     float lambda, float F2, int32_t n);
 
-// The phase whose unique reflections, scale and extinction an observation
-// of slot r in the block of phase l takes: l, or in a pattern shared by
-// several phases (Multiphase) the phase the observation names (0 when it
-// names none of the run).
-int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l);
-
 // The calculated intensities of Laue pattern p (Ical = scale x CORR x F^2)
 // into FF and CORR and its observations into the normal equations (npar
 // refined parameters), overlapping groups summed (across phases in a

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_reflection_files.h"
 #include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/laue_intensities.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/job_files.h"
@@ -125,10 +125,14 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   Sums sum;
   int32_t points = 0;
   auto& pts = POINT_ARRAYS;
-  // With domains the calculation adds to each included observation its
-  // lambda/2 harmonic, kept below all blocks in the order it counts them.
-  const float x2 = PP.PHASE_PAR(f, Lambda_Half_Slot, n);
-  const bool l2 = RUN_ARRAYS.Domains_Present && (x2 > 1.0e-4f || PP.PHASE_PAR_NUM(f, Lambda_Half_Slot, n) != 0);
+  // With domains the calculation adds to each included observation the
+  // lambda/2 harmonic of its phase's fraction, kept below all blocks in the
+  // order it counts them.
+  const auto fraction_of_half = [&](int32_t q) {
+    const float x2 = PP.PHASE_PAR(q, Lambda_Half_Slot, n);
+    const bool l2 = RUN_ARRAYS.Domains_Present && (x2 > 1.0e-4f || PP.PHASE_PAR_NUM(q, Lambda_Half_Slot, n) != 0);
+    return l2 ? std::optional<float>(x2) : std::nullopt;
+  };
   const int32_t below = RUN_ARRAYS.MaxREFLX - Integrated_Reflections_Before(n, RUN_ARRAYS.Nph);
   const auto walk = [&](bool final_pass) {
     double group = 0.0;
@@ -144,9 +148,9 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       if (c != 0 && owner != 0) {
         const float scale = Scale_Of(n, owner, std::abs(c));
         float half = 0.0f;
-        if (l2) {
+        if (const auto x2 = fraction_of_half(owner)) {
           const int32_t v = below - ++m;
-          if (v >= 1) half = x2 * RA.FF(v, n) * RA.CORR(v, n);
+          if (v >= 1) half = *x2 * RA.FF(v, n) * RA.CORR(v, n);
         }
         ical = scale * (RA.FF(u, n) * RA.CORR(u, n) + half);
         imag = scale * RA.FMAG(u, n) * RA.CORR(u, n);

@@ -72,6 +72,27 @@ class Raw_Intensities_With_Domains : public ::testing::Test {
     POINT_ARRAYS.reset();
     REFINED_PARAMETER_ARRAYS.reset();
   }
+  static void Three_Parameters() {
+    auto& P = REFINED_PARAMETER_ARRAYS;
+    P.DERIV.allocate(3);
+    P.VX.allocate(3);
+    P.RJAC.allocate(3, 3);
+  }
+  // The reflection listing exports the calculated value of each group.
+  static void Export_Groups() {
+    auto& s = PATTERN_SETTINGS;
+    s.Ls2(1) = 4, s.Ipr(1) = 0, s.Pattern_To_Plot = 0;
+    auto& pts = POINT_ARRAYS;
+    for (auto* a : {&pts.Y, &pts.YC, &pts.TXV}) a->allocate(MaxR, 1);
+    INTEGRATED_STATISTICS.reset();
+  }
+  // The listing's values of the first two groups after the cycle's
+  // calculation without derivatives.
+  static std::vector<double> Listed_Groups() {
+    Integrated_Data_Of_Cycle(0);
+    WRITE_SX_REFLECTIONS(1, 1, 2, 0);
+    return {POINT_ARRAYS.YC(1, 1), POINT_ARRAYS.YC(2, 1)};
+  }
   static void Refined(int32_t slot, float value, int32_t number) {
     PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1) = value;
     PHASE_PATTERN_PARAMETERS.PHASE_PAR_NUM(1, slot, 1) = number;
@@ -118,22 +139,11 @@ TEST_F(Raw_Intensities_With_Domains, ScaleAndDependentFractionInTheNormalEquatio
 // has no harmonic. The listing's calculated values against that formula, the
 // normal equations against central differences of them.
 TEST_F(Raw_Intensities_With_Domains, LambdaHalfHarmonicOfEachObservationInItsDomain) {
-  auto& P = REFINED_PARAMETER_ARRAYS;
-  P.DERIV.allocate(3);
-  P.VX.allocate(3);
-  P.RJAC.allocate(3, 3);
+  Three_Parameters();
   Refined(Lambda_Half_Slot, 0.1f, 3);
   Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{2, 0, 0}, 0, 30.0f, 1.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
-  auto& s = PATTERN_SETTINGS;
-  s.Ls2(1) = 4, s.Ipr(1) = 0, s.Pattern_To_Plot = 0;
-  auto& pts = POINT_ARRAYS;
-  for (auto* a : {&pts.Y, &pts.YC, &pts.TXV}) a->allocate(MaxR, 1);
-  INTEGRATED_STATISTICS.reset();
-  const auto calculated = [&] {
-    Integrated_Data_Of_Cycle(0);
-    WRITE_SX_REFLECTIONS(1, 1, 2, 0);
-    return std::vector<double>{pts.YC(1, 1), pts.YC(2, 1)};
-  };
+  Export_Groups();
+  const auto calculated = Listed_Groups;
   const auto& Q = PHASE_PATTERN_PARAMETERS;
   const auto formula = [&](int32_t d, double f2, double f2_half) {
     const double x1 = Q.PHASE_PAR(1, 2, 1), fraction = d == 1 ? x1 : 1.0 - x1;
@@ -151,6 +161,53 @@ TEST_F(Raw_Intensities_With_Domains, LambdaHalfHarmonicOfEachObservationInItsDom
     params[static_cast<size_t>(i)].least_step = 1.0e-3f;
   }
   const testing_support::Fd_Observations o{{60.0, 40.0}, {0.25, 0.25}};
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, calculated, o, [] { Integrated_Data_Of_Cycle(3); },
+                                                             2.0e-3);
+}
+
+// Phase 1 scatters 100 / (1 + |H|^2), phase 2 30 / (1 + |H|^2).
+void Two_Phase_Double(int32_t, int32_t, int32_t f, int32_t, int32_t, int32_t, int32_t, const std::array<float, 3>& H,
+                      float, float& v, const Mag_SF_Options&) {
+  v = (f == 1 ? 100.0f : 30.0f) / (1.0f + H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+}
+
+// Twinned crystals of two phases in one raw-intensity pattern (Multiphase):
+// every observation is held by phase 1 and calculated with the phase it
+// names (its structure, scale and domain fractions); an overlap group joins
+// observations of both.
+TEST_F(Raw_Intensities_With_Domains, SharedPatternTakesEachObservationsPhase) {
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Two_Phase_Double;
+  Three_Parameters();
+  RUN_ARRAYS.Nph = 2;
+  PATTERN_SETTINGS.Multiphase(1) = true;
+  auto& ps = PHASE_SETTINGS;
+  ps.Jbt(2) = 1, ps.N_Domains(2) = 2, ps.Phase_Lambda(2, 1) = 1.0f;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  Q.Phase_Contribution(2, 1) = 1, Q.Irf(2, 1) = 4, Q.RMua(2, 1) = 1.0f;
+  for (int32_t j = 6; j <= 8; ++j) Q.PHASE_PAR(2, j, 1) = 0.04f;
+  Q.PHASE_PAR(2, 1, 1) = 3.0f, Q.PHASE_PAR_NUM(2, 1, 1) = 3, Q.PHASE_PAR_MULT(2, 1, 1) = 1.0f;  // scale of phase 2
+  Q.PHASE_PAR(2, 2, 1) = 0.6f;                                                              // its domain 1, fixed
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 0, 0}, 2, -1.0f, 1.0f}, {{1, 1, 0}, 1, 50.0f, 2.0f}});
+  auto& R = REFLECTION_ARRAYS;
+  R.Code_ph.allocate(MaxR, 80);
+  const int8_t owners[3] = {1, 2, 1};
+  for (int32_t i = 0; i < 3; ++i) R.Code_ph(MaxR - i, 1) = owners[i];
+  PHASE_SETTINGS.NREF_SX(2, 1) = 0;
+  Export_Groups();
+  const auto calculated = Listed_Groups;
+  const std::vector<double> y = calculated();
+  const double x1 = Q.PHASE_PAR(1, 2, 1);
+  EXPECT_NEAR(y[0], 2.0 * x1 * 50.0, 1e-4);
+  // phase 2 in its domain 2 at (1 0 0), then phase 1 in its domain 1 at (1 1 0)
+  EXPECT_NEAR(y[1], 3.0 * 0.4 * 15.0 + 2.0 * x1 * 100.0 / 3.0, 1e-4);
+  EXPECT_FLOAT_EQ(R.FF(MaxR - 1, 1), 15.0f);
+  std::vector<testing_support::Fd_Parameter> params(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t phase = i == 2 ? 2 : 1, slot = i == 1 ? 2 : 1;
+    params[static_cast<size_t>(i)].slots.push_back({&Q.PHASE_PAR(phase, slot, 1), 1.0f});
+    params[static_cast<size_t>(i)].least_step = 1.0e-3f;
+  }
+  const testing_support::Fd_Observations o{{60.0, 50.0}, {0.25, 0.25}};
   testing_support::Expect_Finite_Difference_Normal_Equations(params, calculated, o, [] { Integrated_Data_Of_Cycle(3); },
                                                              2.0e-3);
 }
