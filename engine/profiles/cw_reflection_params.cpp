@@ -287,10 +287,18 @@ bool Corrected_Term_Of_Kind(PROFILE_SERVICES_Type::Pref_Orient_ED_Fn correction,
   return true;
 }
 
-// The hkl-shift model's entries (slots 38-40 and 64-84) of a phase with one.
+// The hkl-shift model's entries of a phase with one, at the slots the model
+// reads: the uniaxial and the tabulated-coefficient shifts (ModS +-1, 2) move
+// the peak by Shift1 alone, the Laue-class forms and the condition models by
+// slots 64-84. A slot the model does not read takes no derivative (it would
+// be a column of the normal matrix that stands for nothing).
 void Add_Shift_Model_Entries(int32_t p, int32_t n, float a, const Broadening_Derivs& dt) {
-  if (PHASE_SETTINGS.ModS(p) == 0) return;
-  for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
+  const int32_t mods = PHASE_SETTINGS.ModS(p);
+  if (mods == 0) return;
+  if (mods == 1 || mods == -1 || mods == 2) {
+    Add_Slot(p, ps::Shift1, n, a * dt[0]);
+    return;
+  }
   for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
 }
 
@@ -482,10 +490,7 @@ void REFL_PARAMS_CW(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   if (!Corrected_Term(r, k, n, Structure_Factor(r, k, n), a)) return;
   const float g = Deg2 * (r.lambda * r.lambda / 4.0f) / std::sqrt(r.s * (1.0f - r.s));
   const float t2t = pos;
-  if (PHASE_SETTINGS.ModS(p) != 0) {
-    for (int32_t j = 0; j < 3; ++j) Add_Slot(p, ps::Shift1 + j, n, a * dt[static_cast<size_t>(j)]);
-    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
-  }
+  Add_Shift_Model_Entries(p, n, a, dt);
   Add_Cell_Entries(r, k, n, g * a);
   Add_Width_Entries(r, su, n, a);
   const bool tch = npr == 7;
@@ -623,11 +628,7 @@ void REFL_PARAMS_CW_TCH(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lore
   float a = 0.0f;
   if (!Corrected_Term(r, k, n, Structure_Factor(r, k, n), a)) return;
   const float g = Deg2 * (r.lambda * r.lambda / 4.0f) / (std::sin(r.theta) * r.cos_theta);
-  if (PHASE_SETTINGS.ModS(p) != 0) {
-    Add_Slot(p, ps::Shift1 + 1, n, a * dt[0]);
-    Add_Slot(p, ps::Shift3, n, a * dt[1]);
-    for (int32_t j = 0; j < 21; ++j) Add_Slot(p, ps::Shift_Model1 + j, n, a * dt[static_cast<size_t>(j)]);
-  }
+  Add_Shift_Model_Entries(p, n, a, dt);
   Add_Cell_Entries(r, k, n, g * a);
   Add_Width_Entries(r, su, n, a);
   for (int32_t j = 0; j < 15; ++j) Add_Slot(p, ps::Strain1 + j, n, 0.5f * a * r.t * ds[static_cast<size_t>(j)]);

@@ -176,7 +176,12 @@ class Kind_Sweep_Test : public Cycle_Test {
 struct Job_Case {
   const char* job;
   std::function<Fd_Parameter(Kind_Sweep_Test&)> setup;
+  bool inert = false;  // the kind is inert on this job: no count moves, no derivative
 };
+Job_Case Inert_On(Job_Case c) {
+  c.inert = true;
+  return c;
+}
 
 struct Kind_Row {
   const char* stem;
@@ -410,6 +415,67 @@ std::function<Fd_Parameter(Kind_Sweep_Test&)> Triple_Pv(int32_t k, float least) 
   };
 }
 
+// Preferred orientation along c* (model Nor 0: exponential, 1: March-Dollase;
+// 2: two March-Dollase axes, c* and a*, the second taking what the first
+// leaves).
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Orientation(int32_t nor, int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    auto& po = PHASE_PATTERN_PARAMETERS.PREF_ORIENT;
+    const float g0 = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A, Pat);
+    const float g2 = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + 2, Pat);
+    PATTERN_SETTINGS.Nor(Pat) = nor;
+    po(Ph, 3, 1, Pat) = 1.0f;
+    po(Ph, 4, 1, Pat) = g2;
+    po(Ph, 1, 2, Pat) = 1.0f;
+    po(Ph, 4, 2, Pat) = g0;
+    PHASE_SETTINGS.naxes(Ph, Pat) = 2;
+    t.problem.value(Ph, 12, Pat, nor == 0 ? 0.2f : 0.8f).value(Ph, 13, Pat, 0.3f);
+    t.problem.value(Ph, 85, Pat, 0.8f).value(Ph, 86, Pat, 0.6f).value(Ph, 87, Pat, 1.2f);
+    return t.Phase_Slot(k, least);
+  };
+}
+// Anisotropic strain of the quartic form of the triclinic class (Str 1,
+// model 1: fifteen terms), every term away from zero.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Strain(int32_t k) {
+  return [=](Kind_Sweep_Test& t) {
+    PHASE_SETTINGS.Str(Ph) = 1;
+    PHASE_SETTINGS.Strain_Model(Ph) = 1;
+    for (int32_t j = 0; j < 15; ++j) t.problem.value(Ph, ps::Strain1 + j, Pat, 0.5f + 0.1f * static_cast<float>(j % 4));
+    return t.Phase_Slot(k, 1.0e-3f);
+  };
+}
+// Anisotropic size of the quadratic form (Size_Model 30: six terms), which
+// the TCH Lorentzian width carries.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Size(int32_t k) {
+  return [=](Kind_Sweep_Test& t) {
+    PHASE_SETTINGS.Size_Model(Ph) = 30;
+    for (int32_t j = 0; j < 6; ++j) t.problem.value(Ph, ps::Size1 + j, Pat, 0.3f + 0.05f * static_cast<float>(j));
+    return t.Phase_Slot(k, 1.0e-3f);
+  };
+}
+// Shifts: along c* (ModS 1) or of the hexagonal Laue class's quadratic and
+// quartic forms (ModS 100 + class).
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Shift(int32_t mods, int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    auto& s = PHASE_SETTINGS;
+    s.ModS(Ph) = mods;
+    s.Sol(Ph) = 1;
+    s.SHIFT_DIR(3, Ph) = 1.0f;
+    s.SHIFT_DIR(4, Ph) = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + 2, Pat);
+    t.problem.value(Ph, ps::Shift1, Pat, 0.05f);
+    for (int32_t j = 0; j < 21; ++j) t.problem.value(Ph, ps::Shift_Model1 + j, Pat, 0.2f);
+    return t.Phase_Slot(k, least);
+  };
+}
+std::vector<Job_Case> Pv_And_Tch(const char* pv, const char* tch,
+                                 const std::function<Fd_Parameter(Kind_Sweep_Test&)>& refine) {
+  return {Cw(pv, 5, refine), Cw(tch, 7, refine)};
+}
+std::vector<Job_Case> Strain_Jobs(int32_t k) {
+  return Pv_And_Tch("ZnO X-rays pV, quartic strain", "ZnO X-rays TCH, quartic strain", Strain(k));
+}
+std::vector<Job_Case> Size_Jobs(int32_t k) { return {Cw("ZnO X-rays TCH, quadratic size", 7, Size(k))}; }
+
 // The microabsorption terms (MORE 1), entry k refined.
 Job_Case Microabsorption(int32_t k) {
   return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
@@ -556,42 +622,61 @@ std::vector<Kind_Row> Rows() {
       {"U-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
       {"V-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
       {"W-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
-      {"Or1", S::Not_Covered, "preferred orientation: needs a job with a preferred-orientation model", {}},
-      {"Or2", S::Not_Covered, "preferred orientation: needs a job with a preferred-orientation model", {}},
-      {"PO_MDol_", S::Not_Covered, "multi-axial March-Dollase: no such job in this sweep yet", {}},
-      {"PO_Frac_", S::Not_Covered, "multi-axial March-Dollase: no such job in this sweep yet", {}},
-      {"Strain1", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain2", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain3", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain4", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain5", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain6", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain7", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain8", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain9", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain10", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain11", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain12", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain13", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain14", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
-      {"Strain15", S::Not_Covered, "anisotropic strain: needs a job with a strain model", {}},
+      {"Or1", S::Checked, "",
+       {Cw("ZnO X-rays pV, exponential orientation", 5, Orientation(0, 12, 1.0e-3f)),
+        Cw("ZnO X-rays pV, March-Dollase orientation", 5, Orientation(1, 12, 1.0e-3f))}},
+      {"Or2", S::Checked, "",
+       {Cw("ZnO X-rays pV, exponential orientation", 5, Orientation(0, 13, 1.0e-3f)),
+        Cw("ZnO X-rays pV, March-Dollase orientation", 5, Orientation(1, 13, 1.0e-3f))}},
+      {"PO_MDol_", S::Checked, "", {Cw("ZnO X-rays pV, two March-Dollase axes", 5, Orientation(2, 85, 1.0e-3f)),
+                                    Cw("ZnO X-rays pV, two March-Dollase axes", 5, Orientation(2, 87, 1.0e-3f))}},
+      {"PO_Frac_", S::Checked, "", {Cw("ZnO X-rays pV, two March-Dollase axes", 5, Orientation(2, 86, 1.0e-3f))}},
+      {"Strain1", S::Checked, "", Strain_Jobs(ps::Strain1 + 0)},
+      {"Strain2", S::Checked, "", Strain_Jobs(ps::Strain1 + 1)},
+      {"Strain3", S::Checked, "", Strain_Jobs(ps::Strain1 + 2)},
+      {"Strain4", S::Checked, "", Strain_Jobs(ps::Strain1 + 3)},
+      {"Strain5", S::Checked, "", Strain_Jobs(ps::Strain1 + 4)},
+      {"Strain6", S::Checked, "", Strain_Jobs(ps::Strain1 + 5)},
+      {"Strain7", S::Checked, "", Strain_Jobs(ps::Strain1 + 6)},
+      {"Strain8", S::Checked, "", Strain_Jobs(ps::Strain1 + 7)},
+      {"Strain9", S::Checked, "", Strain_Jobs(ps::Strain1 + 8)},
+      {"Strain10", S::Checked, "", Strain_Jobs(ps::Strain1 + 9)},
+      {"Strain11", S::Checked, "", Strain_Jobs(ps::Strain1 + 10)},
+      {"Strain12", S::Checked, "", Strain_Jobs(ps::Strain1 + 11)},
+      {"Strain13", S::Checked, "", Strain_Jobs(ps::Strain1 + 12)},
+      {"Strain14", S::Checked, "", Strain_Jobs(ps::Strain1 + 13)},
+      {"Strain15", S::Checked, "", Strain_Jobs(ps::Strain1 + 14)},
       {"G-Str", S::Inert, "enters no time-of-flight width (a constant-wavelength Y slot elsewhere)", {Tof_Phase_At(16, 5.0f, 1.0e-2f)}},
-      {"Size1", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size2", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size3", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size4", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size5", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size6", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size1", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 0)},
+      {"Size2", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 1)},
+      {"Size3", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 2)},
+      {"Size4", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 3)},
+      {"Size5", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 4)},
+      {"Size6", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 5)},
       {"Size7", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
       {"Size8", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
       {"Size9", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"L-Size", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Shift1", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
-      {"Shift2", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
-      {"Shift3", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
-      {"D2_Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
-      {"D4_Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
-      {"Shf", S::Not_Covered, "hkl-dependent shifts: needs a job with a shift model", {}},
+      {"L-Size", S::Checked, "slot 51, the first size term", Size_Jobs(ps::Size1)},
+      {"Shift1", S::Checked, "the uniaxial shift; no term of the Laue-class forms",
+       {Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift1, 1.0e-3f)),
+        Cw("ZnO X-rays TCH, shift along c*", 7, Shift(1, ps::Shift1, 1.0e-3f)),
+        Cw("ZnO X-rays TCH, shift along c*, fast mode", 7, Shift(1, ps::Shift1, 1.0e-3f), true),
+        Inert_On(Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift1, 1.0e-3f)))}},
+      {"Shift2", S::Inert, "no constant-wavelength shift model reads it",
+       {Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift1 + 1, 1.0e-3f)),
+        Cw("ZnO X-rays TCH, shift along c*, fast mode", 7, Shift(1, ps::Shift1 + 1, 1.0e-3f), true),
+        Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift1 + 1, 1.0e-3f))}},
+      {"Shift3", S::Inert, "no constant-wavelength shift model reads it",
+       {Cw("ZnO X-rays TCH, shift along c*, fast mode", 7, Shift(1, ps::Shift3, 1.0e-3f), true),
+        Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift3, 1.0e-3f))}},
+      {"D2_Shf", S::Checked, "the quadratic form's second term (slot 65)",
+       {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1 + 1, 2.0e-2f))}},
+      {"D4_Shf", S::Checked, "the quartic form's first term",
+       {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1 + 6, 2.0e-2f))}},
+      {"Shf", S::Checked, "the Laue-class forms; not the uniaxial shift",
+       {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1, 2.0e-2f)),
+        Cw("ZnO X-rays TCH, hexagonal shift forms", 7, Shift(112, ps::Shift_Model1, 2.0e-2f)),
+        Inert_On(Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift_Model1, 2.0e-2f)))}},
       {"DHG2_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"DHLo_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
       {"Shft_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
@@ -686,7 +771,7 @@ TEST_P(Checked_Kind, MovesTheModelWithItsFiniteDifferenceDerivative) {
       Kind_Sweep_Test t;
       t.SetUp();
       const Fd_Parameter p = c.setup(t);
-      if (r.status == Status::Inert) t.Check_Inert(p);
+      if (r.status == Status::Inert || c.inert) t.Check_Inert(p);
       else t.Check(p);
       t.TearDown();
     }
