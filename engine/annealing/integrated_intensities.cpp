@@ -273,7 +273,8 @@ int32_t Harmonic_Code(int32_t r, int32_t n) {
 }
 
 int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
-  if (!PATTERN_SETTINGS.Multiphase(p)) return l;
+  // a simulation generates the reflections of each phase in its own block
+  if (!PATTERN_SETTINGS.Multiphase(p) || PATTERN_SETTINGS.Cry == 4) return l;
   const int32_t q = RA.Code_ph(r, p);
   return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
 }

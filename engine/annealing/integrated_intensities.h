@@ -50,7 +50,8 @@ Integrated_Block Integrated_Block_Of(int32_t n, int32_t f);
 // The phase whose structure, scale and extinction the raw single-crystal
 // observation of slot r in the block of phase l takes: l, or in a pattern
 // shared by several phases (Multiphase) the phase the observation names (0
-// when it names none of the run).
+// when it names none of the run); a simulation (Cry 4), which generates each
+// phase's reflections in its block, always l.
 int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l);
 // The phase takes part in the integrated-intensity calculation of pattern n.
 bool Integrated_Phase(int32_t n, int32_t f);
