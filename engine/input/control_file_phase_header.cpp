@@ -314,6 +314,11 @@ bool read_multi_pattern_lines(int32_t ph) {
 void set_kind_switches(int32_t ph) {
   PHASE_SETTINGS_Type& p = P();
   const int32_t jbt = p.Jbt(ph), jvi = p.Jvi(ph), isy = p.Isy(ph);
+  // The atoms of a phase of nuclear and magnetic atoms beyond Jbt 10 and 15
+  // (modulated phases, magnetic symmetry modes) carry magnetic form-factor
+  // codes: the X-ray species, the moment listings and the split statistics
+  // treat them as those of Jbt 10 and 15, as the neutron lengths do.
+  p.MAGNETIC_ATOMS_FLAG(ph) = jbt == 7 || jbt == -7 || jbt == -6;
   if (jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && (jvi == 13 || jvi == -13))) {
     p.SUPERSPACE_PHASE(ph) = true;
     p.SYMMETRY_BLOCK(ph) = true;

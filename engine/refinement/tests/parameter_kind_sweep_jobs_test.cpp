@@ -347,6 +347,15 @@ std::vector<Job_Case> Cases() {
   // 30 and polar angle 60 degrees.
   const Edits Spherical{{"   1   0   0 0.0 0.0 1.0   1   0  -1", "   1   0   0 0.0 0.0 1.0  -1   0  -1"},
                         {"1.00000   0.000   0.000   3.500", "1.00000   3.500  30.000  60.000"}};
+  // A second Mn at (1/2 1/2 0) in the magnetic phase of mn-af (atom 4).
+  const Edits Two_Moments{
+      {"   1   0   0 0.0 0.0 1.0   1   0  -1", "   2   0   0 0.0 0.0 1.0   1   0  -1"},
+      {"                  0.00    0.00    0.00    0.00    0.00    0.00    0.00\n!------->",
+       "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"
+       "Mn2    MMN2   1  0  0.50000 0.50000 0.00000 0.50000 1.00000   0.000   0.000   3.500\n"
+       "                 0.00    0.00    0.00    0.00    0.00      0.00    0.00    0.00\n"
+       "                 0.000   0.000   0.000   0.000   0.000   0.000   0.000\n"
+       "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00\n!------->"}};
   // An imaginary part of modulus 1 at 40 degrees from c.
   const auto Imaginary = [] { ATOM_ARRAYS.ATOM_PAR(3, 9) = 1.0f, ATOM_ARRAYS.ATOM_PAR(3, 11) = 40.0f; };
   std::vector<Job_Case> c = {
@@ -359,6 +368,7 @@ std::vector<Job_Case> Cases() {
       {"imaginary moment along c, k-vector phase", "Iz_", "mn-af", Atom(3, 11, 0.5f)},
       {"magnetic phase of the only magnetic atom", "Mphas_", "mn-af", Atom(3, 12, 0.1f), 1.0e-4f, 1.0e-3f, {},
        "one magnetic atom: its phase is the phase of the whole structure factor"},
+      {"magnetic phase of a second magnetic atom", "Mphas_", "mn-af", Atom(4, 12, 0.1f), 1.0e-4f, 1.0e-3f, Two_Moments},
       {"displacement of a magnetic atom", "Biso_", "mn-af", Atom(3, 4)},
       {"occupation of a magnetic atom", "Occ_", "mn-af", Atom(3, 5)},
       // Moments of a k-vector phase in spherical form (Jbt -1): modulus, azimuth, polar angle.
@@ -450,6 +460,24 @@ TEST_F(Job_Kind_Sweep, EveryCaseMovesTheModelWithItsFiniteDifferenceDerivative) 
     SCOPED_TRACE(c.kind + " on " + c.example);
     Check(c);
   }
+}
+
+// The atoms of a phase of nuclear and magnetic atoms carry magnetic
+// form-factor codes (MMN2): on an X-ray pattern such an atom scatters as its
+// element, as it does for the nuclear part of a neutron pattern.
+TEST_F(Job_Kind_Sweep, ModulatedMagneticPhaseOnXraysScattersAsItsElements) {
+  Load("mn-sdw", {{"   1   5   1   3", "   0   5   1   3"}});
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(PHASE_SETTINGS.MAGNETIC_ATOMS_FLAG(1));
+  const int32_t mn = ATOM_ARRAYS.ATOM_SPECIES(1, 1, 1);
+  ASSERT_GE(mn, 1);
+  EXPECT_EQ(rt::trim(SCATT_TABLES.SPECIES_SYMBOL(mn, 1)), "mn");
+  // The nuclear peaks stand above the background.
+  RUN_ARRAYS.N_Refined = 0;
+  const std::vector<double> y = Powder_Counts();
+  double low = 1.0e30, high = 0.0;
+  for (double v : y) low = std::min(low, v), high = std::max(high, v);
+  EXPECT_GT(high - low, 10.0);
 }
 
 }  // namespace
