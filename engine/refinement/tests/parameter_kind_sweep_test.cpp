@@ -547,7 +547,7 @@ std::vector<Kind_Row> Rows() {
       {"TheIn_", S::Not_Applicable, Job_Sweep, {}}, {"HThet_", S::Not_Covered, Magnetic, {}},
       {"C6_", S::Not_Covered, Magnetic, {}}, {"Iz_", S::Not_Applicable, Job_Sweep, {}},
       {"IThet_", S::Not_Applicable, Job_Sweep, {}}, {"PhiIn_", S::Not_Applicable, Job_Sweep, {}},
-      {"Mphas_", S::Not_Covered, Magnetic, {}}, {"X_RGB_", S::Not_Applicable, Job_Sweep, {}},
+      {"Mphas_", S::Not_Applicable, Job_Sweep, {}}, {"X_RGB_", S::Not_Applicable, Job_Sweep, {}},
       {"C7_", S::Not_Covered, Magnetic, {}}, {"Y_RGB_", S::Not_Applicable, Job_Sweep, {}},
       {"C8_", S::Not_Covered, Magnetic, {}}, {"Z_RGB_", S::Not_Applicable, Job_Sweep, {}},
       {"C9_", S::Not_Covered, Magnetic, {}}, {"ChRGB_", S::Not_Applicable, Job_Sweep, {}},
