@@ -382,7 +382,7 @@ std::vector<Job_Case> Cases() {
        1.0e-5f, Spherical},
       // Moments as coefficients of basis vectors.
       {"basis coefficient 1", "C1_", "mn-af-basis", Atom(3, 6)},
-      {"basis coefficient 2", "C2_", "mn-af-basis", Atom(3, 7, 1.0f), 1.0e-4f, 1.0e-3f, {},
+      {"basis coefficient 2 of a single basis vector", "C2_", "mn-af-basis", Atom(3, 7, 1.0f), 1.0e-4f, 1.0e-3f, {},
        "one basis vector (N_Bas 1): no second vector for the coefficient"},
       // Moments in a Shubnikov group.
       {"moment along c, Shubnikov group", "Rz_", "mn-af-msg", Atom(3, 8)},
@@ -433,6 +433,14 @@ std::vector<Job_Case> Cases() {
       {"displacement, energy dispersive", "Biso_", "caf2-ed", Atom(1, 4)},
       {"cell, energy dispersive", "Cell_A", "caf2-ed", Phase(1, 6), 1.0e-7f, 1.0e-4f},
   };
+  // Nine basis vectors in mn-af-basis: coefficients 2 to 9 (slots 7 to 11, 13 to 15).
+  const Edits Nine_Vectors{{"   1     1     1     1     1\n", "   1     1     1     1     9\n"},
+                           {"  0\n!\nSYMM", "  0 0 0 0 0 0 0 0 0\n!\nSYMM"},
+                           {"BASR  0 0 1\n", "BASR  0 0 1  1 0 0  0 1 0  1 1 0  1 -1 0  1 0 1  0 1 1  1 1 1  1 -1 1\n"}};
+  const std::array<int32_t, 8> coefficient_slots{7, 8, 9, 10, 11, 13, 14, 15};
+  for (size_t j = 0; j < coefficient_slots.size(); ++j)
+    c.push_back({"basis coefficient " + std::to_string(j + 2), "C" + std::to_string(j + 2) + "_", "mn-af-basis",
+                 Atom(3, coefficient_slots[j], 0.5f), 1.0e-4f, 1.0e-3f, Nine_Vectors});
   // Anisotropic extinction: the six coefficients of Ext-Model 4.
   const Edits anisotropic{{"   1.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1",
                            "   1.00000   0.50000   0.40000   0.20000   0.10000   0.30000   0.00000    4"}};
