@@ -4,6 +4,7 @@
 // phase's Fourier vectors (components, spherical, helix or cone) or from its
 // basis functions; written with the identity operator alone.
 #include "engine/output/magnetic_cif_p1.h"
+#include "engine/output/magnetic_cif_ssg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,8 +291,6 @@ void Generate_Superspace(int32_t n, int32_t F, const std::vector<V3>& translatio
     for (int32_t op = 1; op <= group->Multiplicity; ++op) {
       const zorl::SYMM_OPER_TYPE& o = group->Op(op);
       zorl::IntMat3 E{};
-      for (int32_t r = 1; r <= 3; ++r)
-        for (int32_t c = 1; c <= 3; ++c) E(r, c) = zorl::Rational_Nint(o.Mat(r, c));
       std::array<std::array<int32_t, 3>, 3> Mq{}, Iq{}, J{};
       std::array<float, 3> tI{};
       for (int32_t r = 0; r < d; ++r) {
@@ -322,14 +321,7 @@ void Generate_Superspace(int32_t n, int32_t F, const std::vector<V3>& translatio
         }
       }
       const int32_t sign = o.Det * o.Time_Inv;
-      V3 xp{};
-      for (int32_t r = 1; r <= 3; ++r) {
-        float v = zorl::Rational_To_Real(o.Mat(r, D));
-        for (int32_t c = 1; c <= 3; ++c) v += static_cast<float>(E(r, c)) * x[static_cast<size_t>(c - 1)];
-        if (v < 0.0f) v += 1.0f;
-        if (v > 1.0f) v -= 1.0f;
-        xp[static_cast<size_t>(r - 1)] = v;
-      }
+      const V3 xp = Superspace_Image(o, D, x, E);
       std::array<float, 3> tau{};
       for (int32_t r = 0; r < d; ++r) {
         float v = tI[static_cast<size_t>(r)];

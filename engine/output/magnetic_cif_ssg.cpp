@@ -80,17 +80,6 @@ void U_Of_Betas(int32_t n, int32_t a, zorl::RealVec6& u, zorl::RealVec6& su) {
 
 void Line(int32_t u, const std::string& text) { rt::write_line(u, text); }
 
-// The operator text of the file: for a group whose symbols are written in
-// x, y, z, t letters, the symbol in x1, x2, x3, ... letters with its
-// time-reversal value at its full 80 characters; for any other group its
-// stored symbol, trimmed.
-std::string Operator_Text(const zorl::SUPERSPACEGROUP_TYPE& g, int32_t s) {
-  const zorl::SYMM_OPER_TYPE& op = g.Op(s);
-  if (rt::trim(g.Symbol_Letters) == "xyz" || !g.Symb_Op.allocated() || s > g.Symb_Op.size())
-    return rt::fit(zorl::Get_Symb_Op_From_Mat(op.Mat, "x1x2x3", &op.Time_Inv), 80);
-  return rt::trim(g.Symb_Op(s));
-}
-
 bool Block_Is_Identity(const zorl::SYMM_OPER_TYPE& op) {
   for (int32_t i = 1; i <= 3; ++i)
     for (int32_t j = 1; j <= 3; ++j)
@@ -205,7 +194,7 @@ void Header_Group_And_Cell(int32_t u, int32_t n, int32_t p) {
     if (Block_Is_Identity(g.Op(s)) && g.Op(s).Time_Inv == -1) anti.push_back(s);
   const bool centric = g.Centred == 0 || g.Centred == 2;
   auto operation = [&](int32_t id, int32_t s) {
-    if (s >= 1 && s <= g.Multiplicity) rt::write(u, "(I4,A)", id, "  " + Operator_Text(g, s));
+    if (s >= 1 && s <= g.Multiplicity) rt::write(u, "(I4,A)", id, "  " + Superspace_Operator_Text(g, s));
   };
   if (anti.empty()) {
     const int32_t m = centric ? 2 * g.NumOps : g.NumOps;
@@ -222,7 +211,7 @@ void Header_Group_And_Cell(int32_t u, int32_t n, int32_t p) {
       Line(u, t);
     int32_t id = 0;
     for (int32_t s = 1; s <= g.Multiplicity; ++s)
-      if (Block_Is_Identity(g.Op(s))) rt::write(u, "(I4,A)", ++id, "  " + Operator_Text(g, s));
+      if (Block_Is_Identity(g.Op(s))) rt::write(u, "(I4,A)", ++id, "  " + Superspace_Operator_Text(g, s));
   }
 }
 
@@ -375,6 +364,32 @@ void Atoms_Moments_And_Modulation(int32_t u, int32_t n, int32_t p) {
 }
 
 }  // namespace
+
+// The operator text of the file: for a group whose symbols are written in
+// x, y, z, t letters, the symbol in x1, x2, x3, ... letters with its
+// time-reversal value at its full 80 characters; for any other group its
+// stored symbol, trimmed.
+std::string Superspace_Operator_Text(const zorl::SUPERSPACEGROUP_TYPE& g, int32_t s) {
+  const zorl::SYMM_OPER_TYPE& op = g.Op(s);
+  if (rt::trim(g.Symbol_Letters) == "xyz" || !g.Symb_Op.allocated() || s > g.Symb_Op.size())
+    return rt::fit(zorl::Get_Symb_Op_From_Mat(op.Mat, "x1x2x3", &op.Time_Inv), 80);
+  return rt::trim(g.Symb_Op(s));
+}
+
+std::array<float, 3> Superspace_Image(const zorl::SYMM_OPER_TYPE& o, int32_t D, const std::array<float, 3>& x,
+                                      zorl::IntMat3& E) {
+  for (int32_t r = 1; r <= 3; ++r)
+    for (int32_t c = 1; c <= 3; ++c) E(r, c) = zorl::Rational_Nint(o.Mat(r, c));
+  std::array<float, 3> p{};
+  for (int32_t r = 1; r <= 3; ++r) {
+    float v = zorl::Rational_To_Real(o.Mat(r, D));
+    for (int32_t c = 1; c <= 3; ++c) v += static_cast<float>(E(r, c)) * x[static_cast<size_t>(c - 1)];
+    if (v < 0.0f) v += 1.0f;
+    if (v > 1.0f) v -= 1.0f;
+    p[static_cast<size_t>(r - 1)] = v;
+  }
+  return p;
+}
 
 void WRITE_MCIF_SSG(const std::string& file, int32_t n, int32_t p) {
   if (PHASE_SETTINGS.PHASE_SSG(n) == nullptr)

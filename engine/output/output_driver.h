@@ -182,8 +182,18 @@ std::string Chemical_Symbol(const std::string& species, bool magnetic);
 // "COLOR" replaced by its red, green, blue and opacity fields.
 std::string Drawing_Options(const std::string& text, int32_t highest = 20);
 // The cell line and the box line of a phase's structure-viewer file, from the
-// text after "#" of its cell line.
-void Write_Cell_And_Box(int32_t phase, int32_t unit);
+// text after "#" of its cell line (a box taken from that text trimmed when
+// asked).
+void Write_Cell_And_Box(int32_t phase, int32_t unit, bool trim_box = false);
+// The atom lines of phase n (magnetic atoms named by their form factor, colour
+// names tried from number highest down to 1) and then its bond, connectivity
+// and polyhedron lines.
+void Write_Atom_Lines(int32_t phase, int32_t atom_offset, int32_t unit, int32_t highest);
+// The structure-viewer file of a superspace phase on an open unit: the 3-D
+// parts of its operators, cell, average atoms and one magnetic block whose
+// atoms are expanded by the operators with the Fourier coefficients of their
+// moment waves. The output stage keeps it but no run step calls it.
+void WRITE_SUPERSPACE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit);
 // The structure-viewer files of phase n's magnetic domains, one per domain
 // (<code>_ph<n>_dom<d>.zuv): the magnetic block with the moments (and with
 // MAGDOMT the positions) turned by the domain's operator.

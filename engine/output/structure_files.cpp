@@ -140,13 +140,12 @@ void write_header(int32_t n, int32_t u, int32_t mode) {
   }
 }
 
-// Atom lines, then the bond, connectivity and polyhedron lines.
-void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
+// Atom lines, then the bond, connectivity and polyhedron lines; magnetic
+// atoms (type 1 or 3) take their symbol from the magnetic form-factor name
+// when asked, and colours are tried from number highest down.
+void write_atoms(int32_t n, int32_t offset, int32_t u, bool magnetic_symbols, bool moved, int32_t highest = 20) {
   const auto& A = ATOM_ARRAYS;
   const int32_t nat = PH().Nat(n);
-  // The crystal structure of a magnetic symmetry-mode phase: the parent
-  // positions moved by the displacive modes' current amplitudes.
-  const bool moved = mode == -10 && PH().Jbt(n) == -6;
   if (moved) Prepare_Mode_Positions(n, nat, offset);
   auto coordinate = [&](int32_t i, int32_t c) { return moved ? MODE_POSITION_TABLES.POSITION(c, i) : A.ATOM_PAR(i, c); };
   for (int32_t i = offset + 1; i <= offset + nat; ++i) {
@@ -156,8 +155,8 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
     size_t e = 81;
     for (const char* keyword : {"POLY", "CONN", "BOND"})
       if (const size_t q = find(upper, keyword); q > 0) e = q;
-    const std::string options = Drawing_Options(segment(info, h + 1, e - 1));
-    const bool magnetic = mode == -10 && (A.N_type(i) == 1 || A.N_type(i) == 3);
+    const std::string options = Drawing_Options(segment(info, h + 1, e - 1), highest);
+    const bool magnetic = magnetic_symbols && (A.N_type(i) == 1 || A.N_type(i) == 3);
     rt::write(u, "(A,A,2X,A,2X,3F10.5,A,A)", "ATOM ", rt::fit(A.ATOM_LABEL(i), 6), Chemical_Symbol(A.Typ(i), magnetic),
               coordinate(i, 1), coordinate(i, 2), coordinate(i, 3), "  ", rt::trim(options));
   }
@@ -172,8 +171,12 @@ void write_atoms(int32_t n, int32_t offset, int32_t u, int32_t mode) {
 
 }  // namespace
 
+void Write_Atom_Lines(int32_t n, int32_t offset, int32_t u, int32_t highest) {
+  write_atoms(n, offset, u, true, false, highest);
+}
+
 // Cell line and box line from the text after "#" of the cell line.
-void Write_Cell_And_Box(int32_t n, int32_t u) {
+void Write_Cell_And_Box(int32_t n, int32_t u, bool trim_box) {
   const std::string info = rt::fit(PH().CELL_INFO_TEXT(n), 80);
   const std::string info_upper = rt::upper(info);
   const size_t b = find(info_upper, "BOX"), m = find(info_upper, "MULTCELL"), h = find(info_upper, "#");
@@ -187,7 +190,7 @@ void Write_Cell_And_Box(int32_t n, int32_t u) {
   std::array<float, 6> cell{};
   for (int32_t c = 1; c <= 6; ++c) cell[static_cast<size_t>(c - 1)] = PHASE_PATTERN_PARAMETERS.CELL_PAR(n, c, 1);
   rt::write(u, "(A,3F12.6,3F9.4,2X,A)", "CELL ", cell, display);
-  rt::write_line(u, box);
+  rt::write_line(u, trim_box && b > 0 ? rt::trim(box) : box);
 }
 
 std::string Chemical_Symbol(const std::string& species, bool magnetic) {
@@ -242,7 +245,9 @@ void WRITE_ZUV(int32_t phase, int32_t atom_offset, int32_t unit, int32_t mode) {
     return;
   }
   write_header(phase, unit, mode);
-  if (mode != -1) write_atoms(phase, atom_offset, unit, mode);
+  // The crystal structure of a magnetic symmetry-mode phase: the parent
+  // positions moved by the displacive modes' current amplitudes.
+  if (mode != -1) write_atoms(phase, atom_offset, unit, mode == -10, mode == -10 && PH().Jbt(phase) == -6);
   if (mode != 0) magnetic_block();
 }
 

@@ -12,7 +12,11 @@
 
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/rational/zorl_rational_arithmetic.h"
+#include "crystlib/superspace/zorl_rational_groups.h"
+#include "crystlib/superspace/zorl_superspacegroups.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
+#include "engine/output/magnetic_cif_ssg.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
@@ -22,6 +26,7 @@
 #include "engine/run/vector_transforms.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
 #include "engine/structure_factors/moment_symbol.h"
+#include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -316,6 +321,170 @@ void WRITE_ZUV_MAGNETIC_BLOCK(int32_t n, int32_t offset, int32_t u, int32_t mode
       }
       if (!repeated) Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), Chemical_Symbol(AT.Typ(a), true), x, group, false);
       Moment_Line(u, AT.Vek(a) == 0 ? 1 : std::abs(AT.Vek(a)), AT.Mag(a), R, I, P(12), options);
+    }
+  }
+  rt::write_line(u, "}");
+}
+
+namespace {
+
+// The 3-D part of a superspace operator text x1,x2,x3,x4,...: the text before
+// its third comma.
+std::string Three_D_Part(const std::string& text) {
+  size_t at = std::string::npos, from = 0;
+  for (int32_t c = 0; c < 3; ++c) {
+    at = text.find(',', from);
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return rt::trim(at == std::string::npos ? text : text.substr(0, at));
+}
+
+// The average moment or one wave part of atom a from slot s along the crystal
+// axes: as written for Jbt 7, else modulus, azimuth and polar angle.
+V3 Wave_Part(int32_t n, int32_t a, int32_t s, const Frame& f) {
+  const V3 v{AT.ATOM_PAR(a, s), AT.ATOM_PAR(a, s + 1), AT.ATOM_PAR(a, s + 2)};
+  if (PH.Jbt(n) == 7) return v;
+  zorl::RealVec3 r{};
+  MOMENT_SPH_TO_CRYST(v[0], v[1], v[2], f.m, f.l, r);
+  return {r(1), r(2), r(3)};
+}
+
+}  // namespace
+
+// The Fourier coefficient of wave h of an atom under a superspace operator
+// {R, R_M, R_I | t, t_I}: the image's wave is the wave g with Q_h = s Q_g R_I
+// (s = +1, or -1 for the opposite vector, which conjugates it), and the image
+// at x' = R x + t has the moment of the atom at internal coordinate
+// J (k.x' - R_M x - t_I) (J the inverse of R_I), which puts the phase
+// psi = -2 pi s Q_g.(R_M x + t_I) on the wave. With the rotated parts
+// c = Q C_h, d = Q S_h the image's cosine and sine parts on wave g are
+// c cos psi + d sin psi and s (d cos psi - c sin psi).
+void WRITE_SUPERSPACE_ZUV(int32_t n, int32_t offset, int32_t u) {
+  const zorl::ESSGROUP_TYPE* group = PH.PHASE_SSG(n);
+  const zorl::KVECT_INFO_TYPE* kinfo = PH.PHASE_KVECT(n);
+  if (group == nullptr) {
+    STOP_MESSAGE(" => The superspace group of phase " + std::to_string(n) + " was not set up", 1);
+    return;
+  }
+  const int32_t D = group->Op_Dimension, d = kinfo != nullptr ? kinfo->N_Kv : 0;
+  if (d < 0 || d > 3 || D != 4 + d) {
+    STOP_MESSAGE(" => The structure-viewer file of phase " + std::to_string(n) + " needs 0 to 3 modulation vectors", 1);
+    return;
+  }
+  const int32_t nk = kinfo != nullptr ? kinfo->N_Qc : 0;
+  const zorl::CELL_TYPE& cell = PH.PHASE_CELL(n);
+  const Frame f{cell.Orth_Cr_cel, cell.Lengths};
+  const int32_t nops = std::min(group->Multiplicity, group->Op.allocated() ? static_cast<int32_t>(group->Op.ubound(1)) : 0);
+
+  rt::write_line(u, "!   FILE for Brovenix Studio: generated automatically by Brovenix ");
+  rt::write_line(u, "!Title: " + rt::trim(rt::fit(PH.PHASE_NAME(n), 164)));
+  rt::write_line(u, "!Symmetry Operators of the 3D part of SuperSpace Group: " + rt::trim(rt::fit(group->SSG_Symbol, 34)));
+  std::vector<std::string> parts;
+  for (int32_t k = 1; k <= nops; ++k) {
+    const std::string part = Three_D_Part(Superspace_Operator_Text(*group, k));
+    if (std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
+    parts.push_back(part);
+    rt::write_line(u, "SYMM  " + part);
+  }
+  Write_Cell_And_Box(n, u, true);
+  Write_Atom_Lines(n, offset, u, 19);
+
+  rt::write_line(u, " ");
+  rt::write_line(u, "{");
+  if (Magnetic_Group_Phase(n))
+    rt::write_line(u, "LATTICE  P");
+  else
+    rt::write_line(u, "LATTICE " + rt::adjustl(rt::fit(PH.SPG_SYMBOL(n), 20)).substr(0, 1));
+  rt::write_line(u, "K     0.00000   0.00000   0.00000");
+  auto coefficient = [&](int32_t j, int32_t i) { return kinfo->Q_Coeff(j, i); };
+  for (int32_t i = 1; i <= nk; ++i) {
+    V3 K{};
+    for (int32_t j = 1; j <= d; ++j)
+      for (int32_t c = 1; c <= 3; ++c) K[static_cast<size_t>(c - 1)] += static_cast<float>(coefficient(j, i)) * PH.PVK(c, j, n);
+    rt::write(u, "(A,3F10.5)", "K  ", K[0], K[1], K[2]);
+  }
+  Identity_Pair(u);
+
+  // The atoms hold six waves (slots 21 to 56); further waves have none.
+  const int32_t held = std::min(nk, 6);
+  std::string group_text, options;
+  for (int32_t j = 1; j <= PH.Nat(n); ++j) {
+    const int32_t a = offset + j;
+    if (AT.N_t(a) != 1 && AT.N_t(a) != 3) continue;
+    Atom_Texts(a, group_text, options, 19);
+    const std::string symbol = Chemical_Symbol(AT.Typ(a), true);
+    const V3 x{AT.ATOM_PAR(a, 1), AT.ATOM_PAR(a, 2), AT.ATOM_PAR(a, 3)};
+    const V3 m0 = Wave_Part(n, a, 6, f);
+    std::vector<V3> C(static_cast<size_t>(held)), S(static_cast<size_t>(held));
+    for (int32_t h = 1; h <= held; ++h) {
+      C[static_cast<size_t>(h - 1)] = Wave_Part(n, a, 21 + 6 * (h - 1), f);
+      S[static_cast<size_t>(h - 1)] = Wave_Part(n, a, 24 + 6 * (h - 1), f);
+    }
+    std::vector<V3> generated;
+    for (int32_t g = 1; g <= nops; ++g) {
+      const zorl::SYMM_OPER_TYPE& o = group->Op(g);
+      zorl::IntMat3 E{};
+      const V3 p = Superspace_Image(o, D, x, E);
+      const bool repeated = std::any_of(generated.begin(), generated.end(), [&](const V3& q) {
+        return std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) < 0.001f;
+      });
+      if (repeated) continue;
+      generated.push_back(p);
+      const int32_t sign = o.Det * o.Time_Inv;
+      auto turn = [&](const V3& v) {
+        V3 r{};
+        for (int32_t i = 1; i <= 3; ++i)
+          for (int32_t c = 1; c <= 3; ++c)
+            r[static_cast<size_t>(i - 1)] += static_cast<float>(sign * E(i, c)) * v[static_cast<size_t>(c - 1)];
+        return r;
+      };
+      // Internal part of the operator: R_I, and R_M x + t_I of the atom.
+      std::array<std::array<int32_t, 3>, 3> RI{};
+      std::array<double, 3> shift{};
+      for (int32_t r = 0; r < d; ++r) {
+        shift[static_cast<size_t>(r)] = zorl::Rational_To_Real(o.Mat(4 + r, D));
+        for (int32_t c = 0; c < 3; ++c)
+          shift[static_cast<size_t>(r)] += zorl::Rational_Nint(o.Mat(4 + r, 1 + c)) * x[static_cast<size_t>(c)];
+        for (int32_t c = 0; c < d; ++c) RI[static_cast<size_t>(r)][static_cast<size_t>(c)] = zorl::Rational_Nint(o.Mat(4 + r, 4 + c));
+      }
+      std::vector<V3> Rw(static_cast<size_t>(nk)), Iw(static_cast<size_t>(nk));
+      for (int32_t h = 1; h <= held; ++h) {
+        // The wave g and sign s with Q_h = s Q_g R_I; a wave that the
+        // operator maps outside the phase's list stays on its own line.
+        int32_t target = h, s = 1;
+        bool found = false;
+        for (int32_t q = 1; q <= nk && !found; ++q)
+          for (int32_t sg : {1, -1}) {
+            bool equal = true;
+            for (int32_t c = 0; c < d && equal; ++c) {
+              int32_t v = 0;
+              for (int32_t r = 0; r < d; ++r) v += coefficient(r + 1, q) * RI[static_cast<size_t>(r)][static_cast<size_t>(c)];
+              equal = sg * v == coefficient(c + 1, h);
+            }
+            if (equal) {
+              target = q;
+              s = sg;
+              found = true;
+              break;
+            }
+          }
+        double arg = 0.0;
+        for (int32_t r = 0; r < d; ++r) arg += coefficient(r + 1, target) * shift[static_cast<size_t>(r)];
+        const double psi = -6.283185307179586 * s * arg;
+        const float cp = static_cast<float>(std::cos(psi)), sp = static_cast<float>(std::sin(psi));
+        const V3 c = turn(C[static_cast<size_t>(h - 1)]), dd = turn(S[static_cast<size_t>(h - 1)]);
+        V3& R = Rw[static_cast<size_t>(target - 1)];
+        V3& I = Iw[static_cast<size_t>(target - 1)];
+        for (size_t k = 0; k < 3; ++k) {
+          R[k] += c[k] * cp + dd[k] * sp;
+          I[k] += static_cast<float>(s) * (dd[k] * cp - c[k] * sp);
+        }
+      }
+      Atom_Line(u, rt::fit(AT.ATOM_LABEL(a), 6), symbol, p, group_text, false);
+      Moment_Line(u, 1, 1, turn(m0), {0, 0, 0}, 0.0f, options);
+      for (int32_t i = 1; i <= nk; ++i)
+        Moment_Line(u, i + 1, 1, Rw[static_cast<size_t>(i - 1)], Iw[static_cast<size_t>(i - 1)], 0.0f, options);
     }
   }
   rt::write_line(u, "}");

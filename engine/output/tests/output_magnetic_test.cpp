@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystlib/metrics/zorl_crystal_metrics.h"
+#include "crystlib/rational/zorl_rational_arithmetic.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/output/magnetic_cif_p1.h"
@@ -229,6 +230,94 @@ TEST_F(Output_Magnetic_Test, SuperspaceMagneticCifOfSphericalMoments) {
   EXPECT_TRUE(Has_Line(lines, " Fe1    x   1  3.00000  0.00000"));
   EXPECT_TRUE(Has_Line(lines, " Fe1    z   1  0.00000  0.00000"));
   EXPECT_EQ(lines.back(), " Fe1    z   1  0.00000  0.00000");
+  Superspace_Phase_Store.reset();
+}
+
+// The structure-viewer file of a superspace phase against the file laid out
+// by gfortran (scripts/make-superspace-zuv-golden): the 3-D parts of the
+// operators, trimmed box, average atoms, and per magnetic atom one entry per
+// distinct image (Fe2 on the inversion centre once) with its average moment
+// and its wave carried over by the operator (the inversion conjugates it).
+TEST_F(Output_Magnetic_Test, SuperspaceStructureViewerFile) {
+  Superspace_Phase();
+  auto& ph = PHASE_SETTINGS;
+  auto& at = ATOM_ARRAYS;
+  ph.CELL_INFO_TEXT(1) = rt::fit("# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2", 80);
+  ph.Nat(1) = 3;
+  auto atom = [&](int32_t a, const char* label, const char* species, int32_t type, std::array<float, 3> x,
+                  const char* info) {
+    at.ATOM_LABEL(a) = rt::fit(label, 6);
+    at.Typ(a) = rt::fit(species, 4);
+    at.N_t(a) = at.N_type(a) = type;
+    for (int32_t c = 1; c <= 3; ++c) at.ATOM_PAR(a, c) = x[static_cast<size_t>(c - 1)];
+    at.ATOM_INFO_TEXT(a) = rt::fit(info, 80);
+  };
+  atom(1, "Fe1", "MFE3", 1, {0.1f, 0.2f, 0.15f}, "# RADIUS 0.6 COLOR RED");
+  at.ATOM_PAR(1, 6) = 0.2f;
+  at.ATOM_PAR(1, 8) = 0.4f;
+  atom(2, "O1", "O", 0, {0.3f, 0.25f, 0.5f}, "# BOND O1 Fe1 0.0 2.2");
+  atom(3, "Fe2", "MFE3", 1, {0.0f, 0.0f, 0.5f}, "# RADIUS 0.5");
+  at.ATOM_PAR(3, 8) = 1.5f;
+  at.ATOM_PAR(3, 22) = 2.0f;
+  at.ATOM_PAR(3, 26) = 1.0f;
+  auto write = [] {
+    rt::open(131, rt::Open{.file = "job_ssg.zuv", .status = rt::Status::Replace});
+    WRITE_SUPERSPACE_ZUV(1, 0, 131);
+    rt::close(131);
+  };
+  write();
+  EXPECT_EQ(Read_File("job_ssg.zuv"),
+            Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "superspace_zuv.txt"));
+
+  // Operators that differ only in their internal part share one SYMM line; a
+  // phase without waves has the zero vector alone and one moment line per
+  // image.
+  auto& g = Superspace_Phase_Store.Group[0];
+  g.Symbol_Letters = "x1x2x3";
+  g.Symb_Op(1) = rt::fit("x1,x2,x3,x4,1", 80);
+  g.Symb_Op(2) = rt::fit("x1,x2,x3,-x4,1", 80);
+  Superspace_Phase_Store.Kinfo[0].N_Qc = 0;
+  write();
+  const auto lines = Lines("job_ssg.zuv");
+  EXPECT_EQ(Count_Lines(lines, "SYMM  x1,x2,x3"), 1);
+  EXPECT_FALSE(Has_Line(lines, "SYMM  -x1,-x2,-x3"));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("K  ", 0) == 0 && l != "K     0.00000   0.00000   0.00000"; }));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("MATOM ", 0) == 0; }), 3);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("SKP", 0) == 0; }), 3);
+  Superspace_Phase_Store.reset();
+}
+
+// Moments in spherical form (Jbt -7) enter along the crystal axes, and an
+// operator with an internal shift (x4 + 1/2) puts the phase pi on the wave.
+TEST_F(Output_Magnetic_Test, SuperspaceStructureViewerWavesUnderOperators) {
+  Superspace_Phase();
+  auto& at = ATOM_ARRAYS;
+  PHASE_SETTINGS.Jbt(1) = -7;
+  for (int32_t s = 21; s <= 26; ++s) at.ATOM_PAR(1, s) = 0.0f;
+  at.ATOM_PAR(1, 6) = 2.0f;   // modulus 2 along c
+  at.ATOM_PAR(1, 21) = 3.0f;  // cosine part: modulus 3 along a (theta 90)
+  at.ATOM_PAR(1, 23) = 90.0f;
+  auto& g = Superspace_Phase_Store.Group[0];
+  g.Op(2).Mat(4, 5) = zorl::Rational_From_Int_Pair(1, 2);  // -x1,-x2,-x3,-x4+1/2
+  rt::open(131, rt::Open{.file = "job_ssg.zuv", .status = rt::Status::Replace});
+  WRITE_SUPERSPACE_ZUV(1, 0, 131);
+  rt::close(131);
+  const auto lines = Lines("job_ssg.zuv");
+  std::vector<std::vector<double>> waves;
+  for (const auto& l : lines) {
+    if (l.rfind("SKP", 0) != 0) continue;
+    std::istringstream s(l.substr(3));
+    std::vector<double> v;
+    for (double x; s >> x;) v.push_back(x);
+    waves.push_back(v);
+  }
+  ASSERT_EQ(waves.size(), 4u);
+  const std::vector<std::vector<double>> expected = {
+      {1, 1, 0, 0, 2, 0, 0, 0, 0}, {2, 1, 3, 0, 0, 0, 0, 0, 0},  // identity
+      {1, 1, 0, 0, 2, 0, 0, 0, 0}, {2, 1, -3, 0, 0, 0, 0, 0, 0},  // inversion, shifted by half a period
+  };
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t c = 0; c < 9; ++c) EXPECT_NEAR(waves[i][c], expected[i][c], 1.0e-5) << i << " " << c;
   Superspace_Phase_Store.reset();
 }
 
