@@ -497,16 +497,19 @@ bool Read_File_Line(std::string& line) {
 
 
 // 1/d^2 of h (plus propagation vector ivk of phase p when not 0) in the phase's cell.
-float Squared_Reciprocal_Length(int32_t p, const zorl::IntVec3& h, int32_t ivk) {
-  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  std::array<float, 3> hr{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
-  if (ivk >= 1 && ivk <= 24)
-    for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += ph.PVK(k + 1, ivk, p);
-  const zorl::CELL_TYPE& cell = ph.PHASE_CELL(p);
+float Squared_Reciprocal_Length(int32_t p, const std::array<float, 3>& hr) {
+  const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(p);
   float s2 = 0;
   for (int32_t a = 1; a <= 3; ++a)
     for (int32_t c = 1; c <= 3; ++c) s2 += cell.GR(a, c) * hr[static_cast<size_t>(a - 1)] * hr[static_cast<size_t>(c - 1)];
   return s2;
+}
+
+float Squared_Reciprocal_Length(int32_t p, const zorl::IntVec3& h, int32_t ivk) {
+  std::array<float, 3> hr{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+  if (ivk >= 1 && ivk <= 24)
+    for (int32_t k = 0; k < 3; ++k) hr[static_cast<size_t>(k)] += PHASE_SETTINGS.PVK(k + 1, ivk, p);
+  return Squared_Reciprocal_Length(p, hr);
 }
 
 // Opens the reflection input of phase p in pattern n on its unit: the file the
@@ -973,51 +976,68 @@ bool Next_Data_Line(std::string& line) {
   return false;
 }
 
-// One observation line: h k l [ivk] Gobs sigma code, then the extinction
-// value and q when given. Read free format, else by the file's own format.
+// One observation line: h k l, then a propagation-vector number or the
+// modulation indices m1..md of a superspace phase (extra of them), Gobs sigma
+// code, then the extinction value and q when given. Read free format, else
+// by the file's own format.
 struct Observation {
   zorl::IntVec3 h{};
   int32_t ivk = 0, code = 0;
+  std::vector<int32_t> m;  // the modulation indices of a superspace reflection
   float g = 0, sigma = 0, y = 0, q = 0;
 };
 
-bool Read_Observation(const std::string& line, const std::string& format, bool with_ivk, Observation& o) {
-  const auto free_read = [&](auto&... extra) {
-    return with_ivk ? rt::read_list_ios(line, o.h(1), o.h(2), o.h(3), o.ivk, o.g, o.sigma, o.code, extra...)
-                    : rt::read_list_ios(line, o.h(1), o.h(2), o.h(3), o.g, o.sigma, o.code, extra...);
+bool Read_Observation(const std::string& line, const std::string& format, int32_t extra, bool superspace,
+                      Observation& o) {
+  std::vector<int32_t> idx(static_cast<size_t>(3 + extra), 0);
+  auto take = [&](Observation& t, const std::vector<int32_t>& v) {
+    for (int32_t c = 1; c <= 3; ++c) t.h(c) = v[static_cast<size_t>(c - 1)];
+    t.m.assign(v.begin() + 3, v.end());
+    t.ivk = !superspace && extra == 1 ? v[3] : 0;
   };
-  if (free_read() == 0) {
+  if (rt::read_list_ios(line, idx, o.g, o.sigma, o.code) == 0) {
+    take(o, idx);
     Observation full = o;
-    const int ios = with_ivk ? rt::read_list_ios(line, full.h(1), full.h(2), full.h(3), full.ivk, full.g, full.sigma,
-                                                 full.code, full.y, full.q)
-                             : rt::read_list_ios(line, full.h(1), full.h(2), full.h(3), full.g, full.sigma, full.code,
-                                                 full.y, full.q);
-    if (ios <= 0) o = full;  // the optional values stay 0 when the line ends before them
+    std::vector<int32_t> again(idx.size(), 0);
+    // the optional values stay 0 when the line ends before them
+    if (rt::read_list_ios(line, again, full.g, full.sigma, full.code, full.y, full.q) <= 0) o = full;
     return true;
   }
   // indices written without a blank between them: the file's own format
   if (format.empty() || format.front() != '(') return false;
   o = Observation{};
-  if ((with_ivk ? rt::read_ios(line, format, o.h(1), o.h(2), o.h(3), o.ivk, o.g, o.sigma, o.code)
-                : rt::read_ios(line, format, o.h(1), o.h(2), o.h(3), o.g, o.sigma, o.code)) != 0)
-    return false;
+  std::fill(idx.begin(), idx.end(), 0);
+  if (rt::read_ios(line, format, idx, o.g, o.sigma, o.code) != 0) return false;
+  take(o, idx);
   Observation full = o;
-  if ((with_ivk ? rt::read_ios(line, format, full.h(1), full.h(2), full.h(3), full.ivk, full.g, full.sigma, full.code,
-                               full.y, full.q)
-                : rt::read_ios(line, format, full.h(1), full.h(2), full.h(3), full.g, full.sigma, full.code, full.y,
-                               full.q)) == 0)
-    o = full;
+  if (rt::read_ios(line, format, idx, full.g, full.sigma, full.code, full.y, full.q) == 0) o = full;
   return true;
 }
 
 }  // namespace
 
 void READ_INTEGRATED(int32_t n, int32_t p) {
-  // The file gives h, k, l and a propagation-vector number: a superspace
-  // phase would need its 3+d indices (IHKL is a list entry for such phases).
-  if (PHASE_SETTINGS.SUPERSPACE_PHASE(p))
-    Stop_Step_Not_Available("The integrated intensities of a superspace phase (READ_INTEGRATED)");
   PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  // A superspace phase reads h k l m1..md per line (the file's format line
+  // has 3 + d index fields) and no vector block: its modulation vectors are
+  // those of the control file. Each reflection read becomes an entry of the
+  // phase's superspace list, which IHKL then addresses, with the nuclear and
+  // magnetic verdict of the group's absence test.
+  const bool superspace = ph.SUPERSPACE_PHASE(p);
+  const ESSGROUP_TYPE* group = superspace ? ph.PHASE_SSG(p) : nullptr;
+  const int32_t d = superspace ? Superspace_Phase_Store.Kinfo.at(static_cast<size_t>(p - 1)).N_Kv : 0;
+  SREFLECT_LIST_TYPE* list = nullptr;
+  if (superspace) {
+    if (group == nullptr) STOP_MESSAGE(" The superspace group of phase " + std::to_string(p) + " is not set", 1);
+    if (d < 1 || d > 3)
+      STOP_MESSAGE(" => The integrated intensities of superspace phase " + std::to_string(p) +
+                       " need 1 to 3 modulation vectors",
+                   1);
+    list = &Superspace_Phase_Store.Reflections.at(static_cast<size_t>(p - 1));
+    *list = SREFLECT_LIST_TYPE{};
+    ph.PHASE_SREFLECT(p) = list;
+    ph.SSG_INDEXED(p) = true;
+  }
   PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   const PHASE_PATTERN_PARAMETERS_Type& P = PHASE_PATTERN_PARAMETERS;
   REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
@@ -1058,7 +1078,7 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
         fail(" Error reading the UB matrix in the integrated-intensity file: " + shown);
     s.UB_Given = true;
   }
-  if (nvk != 0) {
+  if (nvk != 0 && !superspace) {
     int32_t file_nvk = -1;
     if (!Next_Data_Line(line) || rt::read_list_ios(line, file_nvk) != 0 || file_nvk != nvk) {
       WRITE_MESSAGE(" => Header: " + line);
@@ -1081,13 +1101,21 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     Observation o;
     // Only the end of the file or the line 0 0 0 ends the data: a damaged
     // line would silently drop every reflection after it.
-    if (!Read_Observation(line, format, nvk != 0, o)) Refuse_File_Line(shown, "the line is not h k l Gobs sigma code", line);
-    if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0) break;
+    if (!Read_Observation(line, format, superspace ? d : nvk != 0 ? 1 : 0, superspace, o))
+      Refuse_File_Line(shown, superspace ? "the line is not h k l m.. Gobs sigma code" : "the line is not h k l Gobs sigma code",
+                       line);
+    if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0 &&
+        std::all_of(o.m.begin(), o.m.end(), [](int32_t v) { return v == 0; }))
+      break;
     if (!std::isfinite(o.g) || !std::isfinite(o.sigma) || !std::isfinite(o.y) || !std::isfinite(o.q))
       Refuse_File_Line(shown, "a value that is not a finite number", line);
     if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
     if (o.code < -24 || o.code > 24) fail(" Domain code outside -24..24 in the integrated-intensity file: " + line);
-    const float s2 = Squared_Reciprocal_Length(p, o.h, o.ivk);
+    std::array<float, 3> hr{static_cast<float>(o.h(1)), static_cast<float>(o.h(2)), static_cast<float>(o.h(3))};
+    if (superspace)
+      for (int32_t j = 1; j <= d; ++j)
+        for (int32_t c = 0; c < 3; ++c) hr[static_cast<size_t>(c)] += static_cast<float>(o.m[static_cast<size_t>(j - 1)]) * ph.PVK(c + 1, j, p);
+    const float s2 = superspace ? Squared_Reciprocal_Length(p, hr) : Squared_Reciprocal_Length(p, o.h, o.ivk);
     const float stl = 0.5f * std::sqrt(std::max(s2, 0.0f));
     if (dmin_u > 0.0f && stl > 0.0f && 0.5f / stl < dmin_u) continue;
     if (profile_rows + above + count + 1 > max_rows)
@@ -1116,6 +1144,22 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     if (o.code < 0) o.code = 0;
     r.IREFS(slot, n) = word;
     r.IHKL(slot, n) = o.ivk;
+    if (superspace) {
+      zorl::SREFLECT_TYPE e;
+      std::vector<int32_t> H{o.h(1), o.h(2), o.h(3)};
+      H.insert(H.end(), o.m.begin(), o.m.end());
+      e.H.allocate(3 + d);
+      for (int32_t c = 1; c <= 3 + d; ++c) e.H(c) = H[static_cast<size_t>(c - 1)];
+      zorl::SSG_ABSENCE verdict;
+      zorl::Absent_SSG_Reflection(H, *group, true, verdict);
+      e.Mag_Kind = verdict.Mag_Kind;
+      e.Mult = 1;
+      e.S = stl;
+      list->Ref.push_back(std::move(e));
+      list->NRef = static_cast<int32_t>(list->Ref.size());
+      r.IHKL(slot, n) = list->NRef;
+      if (std::any_of(o.m.begin(), o.m.end(), [](int32_t v) { return v != 0; })) o.ivk = 1;  // a satellite
+    }
     r.MLT(slot, n) = 1;
     r.ICOD(slot, n) = o.code;
     // the codes are held by profile point; a row beyond them stays without a

@@ -728,10 +728,10 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   EXPECT_NE(Stop_Text(run).find("Illegal Itypdata or iPow"), std::string::npos);
   Write("job1.hkl", "t\n");
   EXPECT_NE(Stop_Text(run).find("Error reading the header"), std::string::npos);
-  // A superspace phase: the file has no place for its 3+d indices.
-  file("   1   0   0      10.0000       1.0000  1\n");
+  // A superspace phase whose group was never set up.
+  file("   1   0   0   0      10.0000       1.0000  1\n");
   PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
-  EXPECT_NE(Stop_Text(run).find("The integrated intensities of a superspace phase"), std::string::npos);
+  EXPECT_NE(Stop_Text(run).find(" The superspace group of phase 1 is not set"), std::string::npos);
   PHASE_SETTINGS.SUPERSPACE_PHASE(1) = false;
   // indices that run together are read by the file's own format; a zero sigma leaves the line unused
   file("-100-100   1      10.0000       0.0000  1\n");
@@ -831,6 +831,58 @@ TEST_F(Superspace_Generation_Test, SatellitesOfThePatternMatchABruteForceList) {
   GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
   for (const auto& r : PHASE_SETTINGS.PHASE_SREFLECT(1)->Ref)
     if (r.S > 0.05f) EXPECT_NE(r.Mag_Kind, 1);
+}
+
+// Integrated intensities of a superspace phase: h k l m per line by the
+// file's format line, no vector block; each reflection becomes an entry of
+// the phase's superspace list that IHKL addresses, satellites counted apart.
+TEST_F(Superspace_Generation_Test, IntegratedIntensitiesWithSatelliteIndices) {
+  Write("ssg.int",
+        "modulated single crystal\n"
+        "(4i4,2f13.4,i3,4f8.4)\n"
+        "!  Lambda  Itypdata  iPow \n"
+        "  0.8400       0       0\n"
+        "   1   0   0   0      40.0000       2.0000  1\n"
+        "   0   0   1  -1       9.0000       1.0000  1  0.9000  0.2500\n"
+        "   0   1   0   1       0.5000       1.0000  1\n");  // below 3 sigma: not observed
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("ssg.int", 512);
+  PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 4;
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
+  READ_INTEGRATED(1, 1);
+  auto& ph = PHASE_SETTINGS;
+  const auto& r = REFLECTION_ARRAYS;
+  const int32_t top = RUN_ARRAYS.MaxREFLX;
+  ASSERT_EQ(ph.NREF_SX(1, 1), 3);
+  const SREFLECT_LIST_TYPE* list = ph.PHASE_SREFLECT(1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->NRef, 3);
+  EXPECT_TRUE(ph.SSG_INDEXED(1));
+  const int32_t want[3][4] = {{1, 0, 0, 0}, {0, 0, 1, -1}, {0, 1, 0, 1}};
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t slot = top - i;
+    const int32_t at = r.IHKL(slot, 1);
+    ASSERT_TRUE(at >= 1 && at <= list->NRef) << i;
+    const auto& e = list->Ref[static_cast<size_t>(at - 1)];
+    for (int32_t c = 1; c <= 4; ++c) EXPECT_EQ(e.H(c), want[i][c - 1]) << i;
+    int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+    Unpack_Irefs(r.IREFS(slot, 1), h, k, l, code, phase);
+    EXPECT_EQ((std::vector<int32_t>{h, k, l}), (std::vector<int32_t>{want[i][0], want[i][1], want[i][2]}));
+    const float s = S_Of(want[i][0], want[i][1], want[i][2], want[i][3]);
+    EXPECT_NEAR(r.REFS(slot, 4, 1), s, 1e-6f) << i;
+    EXPECT_NEAR(e.S, s, 1e-6f) << i;
+  }
+  EXPECT_FLOAT_EQ(r.FOBS(top - 1, 1), 9.0f);
+  EXPECT_FLOAT_EQ(r.GAM(top - 1, 1), 0.25f);
+  EXPECT_EQ(ph.Nobserv(1, 1), 2);
+  EXPECT_EQ(ph.Nobs_Fund(1, 1), 1);
+  EXPECT_EQ(ph.Nobs_Sat(1, 1), 1);
+  EXPECT_FLOAT_EQ(ph.SumF2_Sat(1, 1), 9.0f);
+  // A line whose modulation index cannot be read is refused with its line.
+  Write("short.int",
+        "modulated single crystal\n(4i4,2f13.4,i3,4f8.4)\n  0.8400       0       0\n"
+        "   1   0   0   x      40.0000       2.0000  1\n");
+  ph.HKL_FILE(1, 1) = rt::fit("short.int", 512);
+  EXPECT_NE(Stop_Text([] { READ_INTEGRATED(1, 1); }).find("the line is not h k l m.. Gobs sigma code"), std::string::npos);
 }
 
 TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
