@@ -168,6 +168,46 @@ class Kind_Sweep_Test : public Cycle_Test {
     ATOM_ARRAYS.ATOM_PAR_MULT(a, k) = ATOM_ARRAYS.ATOM_CODE(a, k) = 1.0f;
     return {{{&ATOM_ARRAYS.ATOM_PAR(a, k), 1.0f}}, least, 1.0e-3f};
   }
+  // A second wavelength (1.5444, intensity ratio 0.5): the reflections below
+  // 60 degrees, each with its second component, in increasing angle.
+  void Two_Wavelengths() {
+    auto& s = PATTERN_SETTINGS;
+    s.Lambda2(Pat) = 1.5444f;
+    s.Ratio(Pat) = 0.5f;
+    auto& pp = PHASE_PATTERN_PARAMETERS;
+    struct Component {
+      int32_t h, k, l, c;
+      float tth;
+    };
+    std::vector<Component> list;
+    for (int32_t r = 1; r <= pp.NREF_PHASE(Ph, Pat); ++r) {
+      int32_t p = 0, c = 0, h = 0, k = 0, l = 0;
+      Decode_IREFS(REFLECTION_ARRAYS.IREFS(r, Pat), p, c, h, k, l);
+      const float q = Q_Of(Metric_Of(Ph), static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
+      for (int32_t comp = 1; comp <= 2; ++comp) {
+        const float lambda = comp == 1 ? s.Lambda1(Pat) : s.Lambda2(Pat);
+        const float tth = 2.0f * std::asin(lambda * std::sqrt(q) / 2.0f) * 57.29578f;
+        if (2.0f * std::asin(s.Lambda1(Pat) * std::sqrt(q) / 2.0f) * 57.29578f < 60.0f) list.push_back({h, k, l, comp, tth});
+      }
+    }
+    std::sort(list.begin(), list.end(), [](const Component& a, const Component& b) { return a.tth < b.tth; });
+    ASSERT_LE(static_cast<int32_t>(list.size()), RUN_ARRAYS.MaxREFLX);
+    pp.NREF_PHASE(Ph, Pat) = static_cast<int32_t>(list.size());
+    for (size_t r = 0; r < list.size(); ++r) {
+      int32_t w = 0;
+      ASSERT_TRUE(Pack_Irefs(list[r].h, list[r].k, list[r].l, list[r].c, Ph, w));
+      const int32_t k = static_cast<int32_t>(r) + 1;
+      REFLECTION_ARRAYS.IREFS(k, Pat) = w;
+      REFLECTION_ARRAYS.REFS(k, 3, Pat) = 1.5f;
+    }
+  }
+  // Reflection k is special: its five corrections from slot 98 on.
+  void Special_Reflection(int32_t k) {
+    REFLECTION_ARRAYS.SPEC_REF(k, Pat) = true;
+    REFLECTION_ARRAYS.ICOD(k, Pat) = 98;
+    const float v[] = {0.002f, 0.01f, 0.01f, 0.01f, 0.01f};
+    for (int32_t j = 0; j < 5; ++j) problem.value(Ph, 98 + j, Pat, v[j]);
+  }
   void TestBody() override {}
 };
 
@@ -476,6 +516,39 @@ std::vector<Job_Case> Strain_Jobs(int32_t k) {
 }
 std::vector<Job_Case> Size_Jobs(int32_t k) { return {Cw("ZnO X-rays TCH, quadratic size", 7, Size(k))}; }
 
+// Slot k on the two-wavelength job (with the second wavelength's own U, V,
+// W: UVW_LAMBDA2_ON).
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Second_Wavelength(int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    t.Two_Wavelengths();
+    PATTERN_SETTINGS.UVW_LAMBDA2_ON(Pat) = true;
+    t.problem.value(Ph, ps::U_Lam2, Pat, 0.035f).value(Ph, ps::U_Lam2 + 1, Pat, -0.012f).value(Ph, ps::W_Lam2, Pat, 0.014f);
+    return t.Phase_Slot(k, least);
+  };
+}
+// The special reflection's corrections (the tenth reflection, 62.9 degrees).
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Special(int32_t k, float least) {
+  return [=](Kind_Sweep_Test& t) {
+    t.Special_Reflection(10);
+    return t.Phase_Slot(k, least);
+  };
+}
+
+// Slot k (13-18) of an anisotropic oxygen (N_t 2), every beta away from zero;
+// by the general routines and by the fast ones of the pseudo-Voigt and TCH
+// modes.
+std::vector<Job_Case> Beta_Jobs(int32_t k) {
+  const auto refine = [k](Kind_Sweep_Test&) {
+    ATOM_ARRAYS.N_t(2) = 2;
+    const float b[] = {0.012f, 0.011f, 0.006f, 0.004f, 0.002f, 0.003f};
+    for (int32_t j = 0; j < 6; ++j) ATOM_ARRAYS.ATOM_PAR(2, 13 + j) = b[j];
+    return Kind_Sweep_Test::Atom_Slot(2, k, 1.0e-3f);
+  };
+  return {Cw("ZnO X-rays pV, anisotropic oxygen", 5, refine),
+          Cw("ZnO X-rays pV, anisotropic oxygen, fast mode", 5, refine, true),
+          Cw("ZnO X-rays TCH, anisotropic oxygen, fast mode", 7, refine, true)};
+}
+
 // The microabsorption terms (MORE 1), entry k refined.
 Job_Case Microabsorption(int32_t k) {
   return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
@@ -525,7 +598,11 @@ std::vector<Kind_Row> Rows() {
       {"P0_mabs", S::Checked, "", {Microabsorption(10)}},
       {"Cp_mabs", S::Checked, "", {Microabsorption(11)}},
       {"Tau_mabs", S::Checked, "", {Microabsorption(12)}},
-      {"Lambda_rat", S::Not_Covered, "needs a two-wavelength job (second-component reflections)", {}},
+      {"Lambda_rat", S::Checked, "", {Cw("ZnO X-rays pV, two wavelengths", 5, [](Kind_Sweep_Test& t) {
+         t.Two_Wavelengths();
+         PATTERN_SETTINGS.PATTERN_PARAMS(13, Pat) = 0.5f;
+         return t.Pattern_Slot(13, 1.0e-4f);
+       })}},
       {"Bck_", S::Checked, "", Background_Cases()},
       // Atom slots (Table A).
       {"X_", S::Checked, "", Cw_Atom(2, 1)},
@@ -551,12 +628,12 @@ std::vector<Kind_Row> Rows() {
       {"C7_", S::Not_Applicable, Job_Sweep, {}}, {"Y_RGB_", S::Not_Applicable, Job_Sweep, {}},
       {"C8_", S::Not_Applicable, Job_Sweep, {}}, {"Z_RGB_", S::Not_Applicable, Job_Sweep, {}},
       {"C9_", S::Not_Applicable, Job_Sweep, {}}, {"ChRGB_", S::Not_Applicable, Job_Sweep, {}},
-      {"bet11_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
-      {"bet22_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
-      {"bet33_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
-      {"bet12_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
-      {"bet13_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
-      {"bet23_", S::Not_Covered, "anisotropic displacement: needs an anisotropic atom job", {}},
+      {"bet11_", S::Checked, "", Beta_Jobs(13)},
+      {"bet22_", S::Checked, "", Beta_Jobs(14)},
+      {"bet33_", S::Checked, "", Beta_Jobs(15)},
+      {"bet12_", S::Checked, "", Beta_Jobs(16)},
+      {"bet13_", S::Checked, "", Beta_Jobs(17)},
+      {"bet23_", S::Checked, "", Beta_Jobs(18)},
       {"FF", S::Not_Applicable, Job_Sweep, {}},
       // Phase-in-pattern slots (Table H).
       {"Scale", S::Checked, "", With(Cw_Phase(1), Tof_Phase(1))},
@@ -619,9 +696,9 @@ std::vector<Kind_Row> Rows() {
       {"X-Rght", S::Checked, "", {Cw("ZnO X-rays split pV", 11, Split_Pv(50, 1.0e-5f))}},
       {"Shp1", S::Checked, "", {Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::S_L, 1.0e-6f))}},
       {"Shp2", S::Checked, "", {Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::D_L, 1.0e-4f))}},
-      {"U-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
-      {"V-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
-      {"W-Lam2", S::Not_Covered, "needs a two-wavelength job with its own U, V, W", {}},
+      {"U-Lam2", S::Checked, "", {Cw("ZnO X-rays pV, two wavelengths", 5, Second_Wavelength(ps::U_Lam2, 1.0e-5f)), Cw("ZnO X-rays TCH, two wavelengths", 7, Second_Wavelength(ps::U_Lam2, 1.0e-5f))}},
+      {"V-Lam2", S::Checked, "", {Cw("ZnO X-rays pV, two wavelengths", 5, Second_Wavelength(ps::U_Lam2 + 1, 1.0e-5f))}},
+      {"W-Lam2", S::Checked, "", {Cw("ZnO X-rays pV, two wavelengths", 5, Second_Wavelength(ps::W_Lam2, 1.0e-5f))}},
       {"Or1", S::Checked, "",
        {Cw("ZnO X-rays pV, exponential orientation", 5, Orientation(0, 12, 1.0e-3f)),
         Cw("ZnO X-rays pV, March-Dollase orientation", 5, Orientation(1, 12, 1.0e-3f))}},
@@ -677,9 +754,9 @@ std::vector<Kind_Row> Rows() {
        {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1, 2.0e-2f)),
         Cw("ZnO X-rays TCH, hexagonal shift forms", 7, Shift(112, ps::Shift_Model1, 2.0e-2f)),
         Inert_On(Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift_Model1, 2.0e-2f)))}},
-      {"DHG2_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
-      {"DHLo_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
-      {"Shft_ref", S::Not_Covered, "special reflections: needs a job with special reflections", {}},
+      {"DHG2_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(98, 1.0e-4f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(98, 1.0e-4f))}},
+      {"DHLo_ref", S::Checked, "TCH: the pseudo-Voigt has no Lorentzian width", {Cw("ZnO X-rays TCH, a special reflection", 7, Special(99, 1.0e-4f)), Inert_On(Cw("ZnO X-rays pV, a special reflection", 5, Special(99, 1.0e-4f)))}},
+      {"Shft_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(100, 2.0e-3f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(100, 2.0e-3f))}},
       {"Sig-2", S::Checked, "", {Tof_Phase(3, 1.0e-3f)}}, {"Sig-1", S::Checked, "", {Tof_Phase(4, 1.0e-2f)}},
       {"Sig-0", S::Checked, "", {Tof_Phase(5, 1.0e-2f)}}, {"Sig-Q", S::Checked, "", {Tof_Phase_At(15, 20.0f, 1.0e-2f), Tof_Two_Channel_Phase(15, 1.0e-2f)}},
       {"Alpha0", S::Checked, "", {Tof_Phase(14, 1.0e-4f)}}, {"Beta0", S::Checked, "", {Tof_Phase(35, 1.0e-4f)}},
@@ -689,8 +766,13 @@ std::vector<Kind_Row> Rows() {
       {"ExtTOF", S::Checked, "", {Tof_Extinction()}}, {"TOF_Abs1", S::Checked, "", {Tof_Absorption(41)}},
       {"TOF_Abs2", S::Checked, "", {Tof_Absorption(42)}}, {"Gam-2", S::Checked, "", {Tof_Phase_At(46, 0.5f, 1.0e-3f)}},
       {"Gam-1", S::Checked, "", {Tof_Phase(47, 1.0e-3f)}}, {"Gam-0", S::Checked, "", {Tof_Phase_At(48, 5.0f, 1.0e-2f)}},
-      {"LStr", S::Checked, "", {Tof_Phase_At(49, 1.0f, 1.0e-3f)}}, {"LSiz", S::Not_Covered, Time_Of_Flight, {}},
-      {"Z1", S::Checked, "G-Size of the time-of-flight width", {Tof_Phase_At(34, 0.5f, 1.0e-3f)}}, {"Z0", S::Not_Covered, Time_Of_Flight, {}},
+      {"LStr", S::Checked, "", {Tof_Phase_At(49, 1.0f, 1.0e-3f)}}, {"LSiz", S::Inert, "enters no time-of-flight width", {Tof_Phase_At(50, 1.0f, 1.0e-3f)}},
+      {"Z1", S::Checked, "G-Size of the time-of-flight width", {Tof_Phase_At(34, 0.5f, 1.0e-3f)}}, {"Z0", S::Checked, "the first size term (here of the quadratic form)",
+       {Tof([](Kind_Sweep_Test& t) {
+         PHASE_SETTINGS.Size_Model(Ph) = 30;
+         t.problem.value(Ph, ps::Size1, Pat, 0.5f);
+         return t.Phase_Slot(ps::Size1, 1.0e-2f);
+       })}},
       {"Ext1", S::Not_Applicable, Job_Sweep, {}}, {"Ext2", S::Not_Applicable, Job_Sweep, {}},
       {"Ext3", S::Not_Applicable, Job_Sweep, {}}, {"Ext4", S::Not_Applicable, Job_Sweep, {}},
       {"Ext5", S::Not_Applicable, Job_Sweep, {}}, {"Ext6", S::Not_Applicable, Job_Sweep, {}},
