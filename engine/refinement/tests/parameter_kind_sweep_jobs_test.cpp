@@ -356,6 +356,16 @@ std::vector<Job_Case> Cases() {
        "                 0.00    0.00    0.00    0.00    0.00      0.00    0.00    0.00\n"
        "                 0.000   0.000   0.000   0.000   0.000   0.000   0.000\n"
        "                  0.00    0.00    0.00    0.00    0.00    0.00    0.00\n!------->"}};
+  // The magnetic phase of mn-af as a helix (Hel 2 on its further phase
+  // line): amplitudes Mr 3 and Mi 2, chi 30, phi 20 and theta 40 degrees.
+  const Edits Helix{{"   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   5   0\n",
+                     "   1   0   0 0.0 0.0 1.0   1   0  -1   0   0         0.000   1   5   1\n"
+                     "   0   0   2   0   0   0  1.0000  0.0000  0.0000  0.0000   1   0   0   0\n"}};
+  const auto Helical = [] {
+    EXPECT_EQ(PHASE_SETTINGS.Hel(2), 2) << "the phase is not read as a helix";
+    const float v[] = {3.0f, 2.0f, 30.0f, 20.0f, 40.0f};
+    for (int32_t k = 6; k <= 10; ++k) ATOM_ARRAYS.ATOM_PAR(3, k) = v[k - 6];
+  };
   // An imaginary part of modulus 1 at 40 degrees from c.
   const auto Imaginary = [] { ATOM_ARRAYS.ATOM_PAR(3, 9) = 1.0f, ATOM_ARRAYS.ATOM_PAR(3, 11) = 40.0f; };
   std::vector<Job_Case> c = {
@@ -380,6 +390,12 @@ std::vector<Job_Case> Cases() {
        Spherical},
       {"imaginary moment polar angle, spherical", "IThet_", "mn-af", After(Imaginary, Atom(3, 11)), 1.0e-2f,
        1.0e-5f, Spherical},
+      // Moments of a helix: amplitudes and angles.
+      {"helix real amplitude", "Mr_", "mn-af", After(Helical, Atom(3, 6)), 1.0e-4f, 1.0e-3f, Helix},
+      {"helix imaginary amplitude", "Mi_", "mn-af", After(Helical, Atom(3, 7)), 1.0e-4f, 1.0e-3f, Helix},
+      {"helix angle chi", "HChi_", "mn-af", After(Helical, Atom(3, 8)), 1.0e-2f, 1.0e-5f, Helix},
+      {"helix angle phi", "HPhi_", "mn-af", After(Helical, Atom(3, 9)), 1.0e-2f, 1.0e-5f, Helix},
+      {"helix angle theta", "HThet_", "mn-af", After(Helical, Atom(3, 10)), 1.0e-2f, 1.0e-5f, Helix},
       // Moments as coefficients of basis vectors.
       {"basis coefficient 1", "C1_", "mn-af-basis", Atom(3, 6)},
       {"basis coefficient 2 of a single basis vector", "C2_", "mn-af-basis", Atom(3, 7, 1.0f), 1.0e-4f, 1.0e-3f, {},
