@@ -562,7 +562,6 @@ Job_Case Microabsorption(int32_t k) {
 }
 
 const char* const Time_Of_Flight = "time-of-flight kind: no time-of-flight job in this sweep yet";
-const char* const Magnetic = "magnetic, rigid-body or mode kind: no such job in this sweep yet";
 const char* const Job_Sweep = "a kind of magnetic, rigid-group or single-crystal jobs: checked on the example jobs of "
                               "parameter_kind_sweep_jobs_test.cpp";
 
@@ -611,17 +610,17 @@ std::vector<Kind_Row> Rows() {
       {"Biso_", S::Checked, "", Cw_Atom(1, 4)},
       {"Occ_", S::Checked, "", Cw_Atom(2, 5)},
       {"C1_", S::Not_Applicable, Job_Sweep, {}}, {"Rx_", S::Not_Applicable, Job_Sweep, {}},
-      {"Rmom_", S::Not_Applicable, Job_Sweep, {}}, {"Mr_", S::Not_Covered, Magnetic, {}},
+      {"Rmom_", S::Not_Applicable, Job_Sweep, {}}, {"Mr_", S::Not_Applicable, Job_Sweep, {}},
       {"C2_", S::Not_Applicable, Job_Sweep, {}}, {"Ry_", S::Not_Applicable, Job_Sweep, {}},
       {"RPhi_", S::Not_Applicable, Job_Sweep, {}}, {"ThRGB_", S::Not_Applicable, Job_Sweep, {}},
-      {"Mi_", S::Not_Covered, Magnetic, {}}, {"C3_", S::Not_Applicable, Job_Sweep, {}},
+      {"Mi_", S::Not_Applicable, Job_Sweep, {}}, {"C3_", S::Not_Applicable, Job_Sweep, {}},
       {"Rz_", S::Not_Applicable, Job_Sweep, {}}, {"RThet_", S::Not_Applicable, Job_Sweep, {}},
-      {"PhRGB_", S::Not_Applicable, Job_Sweep, {}}, {"HChi_", S::Not_Covered, Magnetic, {}},
+      {"PhRGB_", S::Not_Applicable, Job_Sweep, {}}, {"HChi_", S::Not_Applicable, Job_Sweep, {}},
       {"C4_", S::Not_Applicable, Job_Sweep, {}}, {"Ix_", S::Not_Applicable, Job_Sweep, {}},
       {"Imon_", S::Not_Applicable, Job_Sweep, {}}, {"Dm_In_", S::Not_Applicable, Job_Sweep, {}},
-      {"HPhi_", S::Not_Covered, Magnetic, {}}, {"C5_", S::Not_Applicable, Job_Sweep, {}},
+      {"HPhi_", S::Not_Applicable, Job_Sweep, {}}, {"C5_", S::Not_Applicable, Job_Sweep, {}},
       {"Iy_", S::Not_Applicable, Job_Sweep, {}}, {"IPhi_", S::Not_Applicable, Job_Sweep, {}},
-      {"TheIn_", S::Not_Applicable, Job_Sweep, {}}, {"HThet_", S::Not_Covered, Magnetic, {}},
+      {"TheIn_", S::Not_Applicable, Job_Sweep, {}}, {"HThet_", S::Not_Applicable, Job_Sweep, {}},
       {"C6_", S::Not_Applicable, Job_Sweep, {}}, {"Iz_", S::Not_Applicable, Job_Sweep, {}},
       {"IThet_", S::Not_Applicable, Job_Sweep, {}}, {"PhiIn_", S::Not_Applicable, Job_Sweep, {}},
       {"Mphas_", S::Not_Applicable, Job_Sweep, {}}, {"X_RGB_", S::Not_Applicable, Job_Sweep, {}},
