@@ -168,13 +168,24 @@ float PV_PROFILE_VALUE(int32_t n, int32_t npr, float x);
 //
 // A pattern large enough to pay for a thread team (at least two chunks of
 // Point_Chunk_Points points, and enough points times reflections times
-// parameters) is run in chunks of that many points, in parallel (time of
-// flight: on one thread), each chunk summing its own normal matrix and
-// vector, added to RJAC and VX in chunk order: the sums are the same, bit
-// for bit, with any number of threads. The reflections are computed in
-// order on the calling thread, as many at once as the overlap ring
-// (MaxOVERL + 1 slots) holds. The point routines keep their scratch per thread.
+// parameters) is run in chunks of Point_Chunk_Size(NPTS) points, in
+// parallel (time of flight: on one thread), each chunk summing its own
+// normal matrix and vector, added to RJAC and VX in chunk order: the sums
+// are the same, bit for bit, with any number of threads. The reflections are
+// computed in order on the calling thread, as many at once as the overlap
+// ring (MaxOVERL + 1 slots) holds. The point routines keep their scratch per
+// thread.
 constexpr int32_t Point_Chunk_Points = 128;
+// Points per chunk of a pattern of npts points: Point_Chunk_Points, doubled
+// (up to 1024) while the pattern still makes 256 chunks of the doubled
+// size. A very large pattern takes fewer, larger chunks: fewer chunk sums to
+// clear, fill and add up, and still chunks enough for every thread. The
+// size depends on the pattern alone.
+constexpr int32_t Point_Chunk_Size(int32_t npts) {
+  int32_t size = Point_Chunk_Points;
+  while (size < 1024 && npts / (2 * size) >= 256) size *= 2;
+  return size;
+}
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
 // The cycle's pattern loop: for every pattern with a non-zero flag that does

@@ -972,7 +972,7 @@ namespace {
 using Refl_Routine = void (*)(int32_t, int32_t, int32_t&, int32_t&);
 using Point_Routine = void (*)(int32_t&, int32_t, float);
 
-// A large pattern runs its points in chunks of Point_Chunk_Points points, each
+// A large pattern runs its points in chunks of Point_Chunk_Size points, each
 // chunk summing its own normal matrix and vector; the chunk sums are added to
 // RJAC and VX in chunk order. The boundaries depend on the pattern alone,
 // never on the thread count, so the sums come out bit for bit the same with
@@ -980,7 +980,6 @@ using Point_Routine = void (*)(int32_t&, int32_t, float);
 // contributing reflections times parameters, plus points times the matrix
 // triangle) the loop stays the plain serial one: a thread team would not pay
 // for itself.
-constexpr int32_t Chunk_Points = Point_Chunk_Points;
 constexpr double Chunked_Work_Threshold = 2.0e5;
 // A thread joins the team for every this much work of a batch (about a
 // fifth of a millisecond): a small pattern takes a few threads, so the team
@@ -1132,10 +1131,11 @@ void Add_Chunk_Sums(int32_t npar, const float* sums, size_t stride, int32_t coun
 bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_Chunk>& chunks, double& work) {
   const int32_t npts = PATTERN_SETTINGS.NPTS(n), npar = RUN_ARRAYS.N_Refined;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
-  if (npts < 2 * Chunk_Points) return false;
+  if (npts < 2 * Point_Chunk_Points) return false;
+  const int32_t size = Point_Chunk_Size(npts);
   const double per_reflection = static_cast<double>(npar) + 40.0;
   const double per_point = 0.5 * static_cast<double>(npar) * static_cast<double>(npar + 1) + 20.0;
-  const int32_t count = (npts + Chunk_Points - 1) / Chunk_Points;
+  const int32_t count = (npts + size - 1) / size;
   struct Chunk_Count {
     double work = 0.0;
     int32_t counted = 0, with_reflections = 0;
@@ -1147,8 +1147,8 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   for (int32_t q = 0; q < count; ++q) {
     Point_Chunk& c = chunks[static_cast<size_t>(q)];
     Chunk_Count& k = counts[static_cast<size_t>(q)];
-    c.from = 1 + q * Chunk_Points;
-    c.to = std::min(c.from + Chunk_Points - 1, npts);
+    c.from = 1 + q * size;
+    c.to = std::min(c.from + size - 1, npts);
     c.rmin = std::numeric_limits<int32_t>::max();
     for (int32_t i = c.from; i <= c.to; ++i) {
       const int64_t word = POINT_ARRAYS.KR(i, n);

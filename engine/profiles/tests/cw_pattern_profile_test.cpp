@@ -188,6 +188,17 @@ std::vector<std::string> Lines_Of(const std::string& path) {
   return v;
 }
 
+// Chunks grow with the pattern: 128 points, doubled up to 1024 while the
+// pattern still makes 256 chunks.
+TEST(Point_Chunk_Size, LargerPatternsTakeLargerChunksUpTo1024Points) {
+  struct Case {
+    int32_t npts, size;
+  };
+  for (const Case c : {Case{0, 128}, Case{2400, 128}, Case{65535, 128}, Case{65536, 256}, Case{100001, 256},
+                       Case{262143, 512}, Case{262144, 1024}, Case{400001, 1024}, Case{80000000, 1024}})
+    EXPECT_EQ(Point_Chunk_Size(c.npts), c.size) << c.npts;
+}
+
 // The team that follows the load takes the processors others leave free:
 // those of the processors it may run on that were idle or busy with this
 // process itself, within the threads asked for.
@@ -854,9 +865,9 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
     for (int32_t i = 1000; i <= 1100; ++i) POINT_ARRAYS.KR(i, Pat) = RUN_ARRAYS.MaxREFLX;
     // The ring: as many reflections as one point reaches, fewer than some chunks reach.
     int32_t point_span = 0, chunk_span = 0;
-    for (int32_t from = 1; from <= count; from += Point_Chunk_Points) {
+    for (int32_t from = 1; from <= count; from += Point_Chunk_Size(count)) {
       int32_t lo = 1 << 30, hi = 0;
-      for (int32_t i = from; i <= std::min(from + Point_Chunk_Points - 1, count); ++i) {
+      for (int32_t i = from; i <= std::min(from + Point_Chunk_Size(count) - 1, count); ++i) {
         const int64_t w = POINT_ARRAYS.KR(i, Pat), maxr = RUN_ARRAYS.MaxREFLX;
         if (w == maxr || KR_First(w, maxr) == 0) continue;
         const int32_t f = static_cast<int32_t>(KR_First(w, maxr)), l = static_cast<int32_t>(KR_Last(w, maxr));
