@@ -1,8 +1,9 @@
 // The parameter kinds of the job kinds beyond the powder profile: magnetic
-// phases (moments as components, spherical angles and basis coefficients,
-// by propagation vector and by Shubnikov group, magnetic form factors),
-// rigid groups, symmetry modes, single-crystal intensities and flipping
-// ratios, energy-dispersive patterns. Each job is an example job read from
+// phases (moments as components, spherical angles, helices and basis
+// coefficients, by propagation vector and by Shubnikov group, magnetic form
+// factors), modulated moments of superspace phases (powder and single
+// crystal), rigid groups, symmetry modes, single-crystal intensities and
+// flipping ratios, energy-dispersive patterns. Each job is an example job read from
 // its control file by the engine's reader and set up by the listing writer;
 // one value is refined as a further parameter, and (1) a step of it moves the
 // calculated counts, intensities or ratios, (2) the derivative the cycle
@@ -417,6 +418,12 @@ std::vector<Job_Case> Cases() {
       {"cosine azimuth of the first harmonic", "", "mn-sdw-spherical", Atom(1, 22, 30.0f), 1.0e-2f, 1.0e-5f, {},
        "the satellites of (h k l) and (k h l) fall together in the tetragonal cell, and their sum does not depend on "
        "the in-plane direction of the moment"},
+      // A modulated phase on single-crystal intensities (main reflections and satellites).
+      {"cosine amplitude along x, single crystal", "", "cr-helix-sx", Atom(1, 21)},
+      {"cosine amplitude along z, single crystal", "", "cr-helix-sx", Atom(1, 23)},
+      {"sine amplitude along x, single crystal", "", "cr-helix-sx", Atom(1, 24, 0.5f)},
+      {"sine amplitude along y, single crystal", "", "cr-helix-sx", Atom(1, 25)},
+      {"position of an oxygen, single crystal of a modulated phase", "X_", "cr-helix-sx", Atom(2, 1)},
       // A rigid group: orientation, position of its centre, internal coordinates.
       {"rigid group orientation theta", "ThRGB_", "rigid-so4", Atom(3, 7), 1.0e-2f},
       {"rigid group orientation phi", "PhRGB_", "rigid-so4", Atom(3, 8), 1.0e-2f},
