@@ -1541,7 +1541,14 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
           set.slot(62, fa);
           set.slot(61, fb);
           set.slot(63, fb);
-          for (int32_t e = 5; e <= 8; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
+          for (int32_t e = 5; e <= 6; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
+          // Per unit of the channel weight w: the peak time moves by Te - Tt,
+          // 1/alpha and 1/beta by their epithermal less their thermal terms.
+          const float te = tc.zero + tc.dtt1 * d, tt = tc.zerot + tc.dtt1t * d - tc.dtt2t / d;
+          const float ae = Tof_Term(p, 14, n) + Tof_Term(p, 36, n) * d, at = Tof_Term(p, 60, n) - Tof_Term(p, 62, n) / d;
+          const float be = Tof_Term(p, 35, n) + Tof_Term(p, 37, n) * d, bt = Tof_Term(p, 61, n) - Tof_Term(p, 63, n) / d;
+          const float fw = -ft * (te - tt) - fa * alpha * alpha * (ae - at) - fb * beta * beta * (be - bt);
+          for (int32_t e = 7; e <= 8; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), fw);
         }
         set.slot(14, fa);
         set.slot(36, fa);

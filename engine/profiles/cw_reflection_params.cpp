@@ -924,9 +924,12 @@ void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz
       Add_Pattern(4, n, -a * (1.0f - w));
       Add_Pattern(5, n, -a * (1.0f - w) * d);
       Add_Pattern(6, n, a * (1.0f - w) / d);
-      const float gu = (te - tt) * 0.5f * zorl::Erfc_Derivative(u);
-      Add_Pattern(7, n, -a * tc.width * gu);
-      Add_Pattern(8, n, -a * (tc.xcross - 1.0f / d) * gu);
+      // x-cross and Width move the channel weight w, and w moves the peak
+      // time and both the rise and decay constants: the entries hold F dw/dp,
+      // the point routine's class the share of all three.
+      const float dw_du = 0.5f * zorl::Erfc_Derivative(u);
+      Add_Pattern(7, n, a * tc.width * dw_du);
+      Add_Pattern(8, n, a * (tc.xcross - 1.0f / d) * dw_du);
       break;
     }
     default:

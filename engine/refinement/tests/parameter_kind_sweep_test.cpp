@@ -571,9 +571,6 @@ const char* const Tch_Axial_Divergence =
     "either side of the plateau edge and the nodes cut next to 2theta_B change with them), so no central difference over "
     "a pattern settles; against the converged integral the cycle's derivative is 13-85% too large, most for the smaller "
     "of the two";
-const char* const Two_Channel_Weight =
-    "two-channel kind: the cycle's derivative lacks the change of the rise and decay constants with the channel weight "
-    "(12% below the central difference)";
 
 std::vector<Kind_Row> Rows() {
   using S = Status;
@@ -587,8 +584,8 @@ std::vector<Kind_Row> Rows() {
       {"Ztherm", S::Checked, "", {Tof_Two_Channel_Pattern(4, 0.5f)}},
       {"Dtt1t", S::Checked, "", {Tof_Two_Channel_Pattern(5, 1.0e-2f, &PATTERN_SETTINGS.EFFECTIVE_DTT(4, Pat), 1.0e-4f)}},
       {"Dtt2t", S::Checked, "", {Tof_Two_Channel_Pattern(6, 1.0e-1f, &PATTERN_SETTINGS.EFFECTIVE_DTT(5, Pat))}},
-      {"Xcross", S::Not_Covered, Two_Channel_Weight, {}},
-      {"Wcross", S::Not_Covered, Two_Channel_Weight, {}},
+      {"Xcross", S::Checked, "", {Tof_Two_Channel_Pattern(7, 2.0e-3f)}},
+      {"Wcross", S::Checked, "", {Tof_Two_Channel_Pattern(8, 0.2f)}},
       {"Lambda", S::Checked, "", {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) {
          // The cycle copies entry 9 into the wavelength the calculation reads.
          return t.Pattern_Slot(pattern_slot::Lambda, 1.0e-5f, 1.0e-4f, &PATTERN_SETTINGS.Lambda1(Pat));
@@ -758,8 +755,10 @@ std::vector<Kind_Row> Rows() {
       {"Shft_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(100, 2.0e-3f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(100, 2.0e-3f))}},
       {"Sig-2", S::Checked, "", {Tof_Phase(3, 1.0e-3f)}}, {"Sig-1", S::Checked, "", {Tof_Phase(4, 1.0e-2f)}},
       {"Sig-0", S::Checked, "", {Tof_Phase(5, 1.0e-2f)}}, {"Sig-Q", S::Checked, "", {Tof_Phase_At(15, 20.0f, 1.0e-2f), Tof_Two_Channel_Phase(15, 1.0e-2f)}},
-      {"Alpha0", S::Checked, "", {Tof_Phase(14, 1.0e-4f)}}, {"Beta0", S::Checked, "", {Tof_Phase(35, 1.0e-4f)}},
-      {"Alpha1", S::Checked, "", {Tof_Phase(36, 1.0e-4f)}}, {"Beta1", S::Checked, "", {Tof_Phase(37, 1.0e-5f)}},
+      {"Alpha0", S::Checked, "", {Tof_Phase(14, 1.0e-4f), Tof_Two_Channel_Phase(14, 1.0e-3f)}},
+      {"Beta0", S::Checked, "", {Tof_Phase(35, 1.0e-4f), Tof_Two_Channel_Phase(35, 1.0e-3f)}},
+      {"Alpha1", S::Checked, "", {Tof_Phase(36, 1.0e-4f), Tof_Two_Channel_Phase(36, 1.0e-3f)}},
+      {"Beta1", S::Checked, "", {Tof_Phase(37, 1.0e-5f), Tof_Two_Channel_Phase(37, 1.0e-3f)}},
       {"Alph0t", S::Checked, "", {Tof_Two_Channel_Phase(60, 1.0e-3f)}}, {"Beta0t", S::Checked, "", {Tof_Two_Channel_Phase(61, 1.0e-3f)}},
       {"Alph1t", S::Checked, "", {Tof_Two_Channel_Phase(62, 1.0e-3f)}}, {"Beta1t", S::Checked, "", {Tof_Two_Channel_Phase(63, 1.0e-3f)}},
       {"ExtTOF", S::Checked, "", {Tof_Extinction()}}, {"TOF_Abs1", S::Checked, "", {Tof_Absorption(41)}},
