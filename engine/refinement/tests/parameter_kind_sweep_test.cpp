@@ -549,6 +549,20 @@ std::vector<Job_Case> Beta_Jobs(int32_t k) {
           Cw("ZnO X-rays TCH, anisotropic oxygen, fast mode", 7, refine, true)};
 }
 
+// The other shapes of the general routines: Gaussian (0), Lorentzian (1),
+// the modified and intermediate Lorentzians (2, 3) and the pseudo-Voigt
+// with axial divergence (12).
+std::vector<Job_Case> Other_Shapes(int32_t k) {
+  const auto refine = [k](Kind_Sweep_Test& t) { return t.Phase_Slot(k); };
+  return {Cw("ZnO X-rays Gaussian", 0, refine), Cw("ZnO X-rays Lorentzian", 1, refine),
+          Cw("ZnO X-rays modified Lorentzian", 2, refine), Cw("ZnO X-rays intermediate Lorentzian", 3, refine),
+          Cw("ZnO X-rays pV with axial divergence", 12, refine)};
+}
+std::vector<Job_Case> With(std::vector<Job_Case> jobs, const std::vector<Job_Case>& more) {
+  jobs.insert(jobs.end(), more.begin(), more.end());
+  return jobs;
+}
+
 // The microabsorption terms (MORE 1), entry k refined.
 Job_Case Microabsorption(int32_t k) {
   return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
@@ -640,7 +654,7 @@ std::vector<Kind_Row> Rows() {
          return t.Phase_Slot(ps::U);
        }))},
       {"V-cagl", S::Checked, "", Cw_Phase(ps::V)},
-      {"W-cagl", S::Checked, "", Cw_Phase(ps::W)},
+      {"W-cagl", S::Checked, "", With(Cw_Phase(ps::W), Other_Shapes(ps::W))},
       {"Cell_A", S::Checked, "", With(Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f), Tof_Phase(ps::Cell_A, 1.0e-7f, 1.0e-4f))},
       {"Cell_B", S::Checked, "", Cw_Phase(ps::Cell_A + 1, 1.0e-6f, 1.0e-4f)},
       {"Cell_C", S::Checked, "", Cw_Phase(ps::Cell_A + 2, 1.0e-6f, 1.0e-4f)},
@@ -657,8 +671,9 @@ std::vector<Kind_Row> Rows() {
       {"Y-cos", S::Checked, "TCH, Pearson VII and tripled pV: the pseudo-Voigt of kind 5 has no Y term",
        {Cw("ZnO X-rays TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y); }),
         Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::Y, 1.0e-3f)), Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::Y, 1.0e-4f))}},
-      {"EtaPV", S::Checked, "kind 5: the TCH mixing comes from the widths",
-       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); })}},
+      {"EtaPV", S::Checked, "kinds 5 and 12: the TCH mixing comes from the widths",
+       {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); }),
+        Cw("ZnO X-rays pV with axial divergence", 12, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); })}},
       {"G-Size", S::Checked, "", Cw_Phase(ps::GauSiz, 1.0e-4f)},
       {"LorStr", S::Checked, "pV: the slope of eta with the width; TCH: it splits a strain term, inert without a strain model",
        {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::LorStr, 1.0e-3f); }),
