@@ -514,7 +514,17 @@ std::vector<Job_Case> Pv_And_Tch(const char* pv, const char* tch,
 std::vector<Job_Case> Strain_Jobs(int32_t k) {
   return Pv_And_Tch("ZnO X-rays pV, quartic strain", "ZnO X-rays TCH, quartic strain", Strain(k));
 }
-std::vector<Job_Case> Size_Jobs(int32_t k) { return {Cw("ZnO X-rays TCH, quadratic size", 7, Size(k))}; }
+// Size of the triclinic harmonics (Size_Model 22), six coefficients.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Harmonic_Size(int32_t k) {
+  return [=](Kind_Sweep_Test& t) {
+    PHASE_SETTINGS.Size_Model(Ph) = 22;
+    for (int32_t j = 0; j < 6; ++j) t.problem.value(Ph, ps::Size1 + j, Pat, 0.3f - 0.05f * static_cast<float>(j % 3));
+    return t.Phase_Slot(k, 1.0e-3f);
+  };
+}
+std::vector<Job_Case> Size_Jobs(int32_t k) {
+  return {Cw("ZnO X-rays TCH, quadratic size", 7, Size(k)), Cw("ZnO X-rays TCH, harmonic size", 7, Harmonic_Size(k))};
+}
 
 // Slot k on the two-wavelength job (with the second wavelength's own U, V,
 // W: UVW_LAMBDA2_ON).
@@ -741,9 +751,9 @@ std::vector<Kind_Row> Rows() {
       {"Size4", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 3)},
       {"Size5", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 4)},
       {"Size6", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 5)},
-      {"Size7", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size8", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
-      {"Size9", S::Not_Covered, "anisotropic size: needs a job with a size model", {}},
+      {"Size7", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
+      {"Size8", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
+      {"Size9", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
       {"L-Size", S::Checked, "slot 51, the first size term", Size_Jobs(ps::Size1)},
       {"Shift1", S::Checked, "the uniaxial shift; no term of the Laue-class forms",
        {Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift1, 1.0e-3f)),
