@@ -87,7 +87,8 @@ cpu_set_t Team_Processors() {
 int32_t Free_Processors_Now(int32_t asked) {
   // The last reading and its answer; touched from serial code only, as the
   // module data is. The first call, with nothing to compare with, and a
-  // machine whose counters cannot be read give the team every thread asked.
+  // machine whose counters cannot be read give the team every thread asked
+  // that has a processor it may run on.
   static struct {
     double wall = -1.0, cpu = 0.0;
     Processor_Ticks ticks;
@@ -114,7 +115,8 @@ int32_t Free_Processors_Now(int32_t asked) {
       r.own = (cpu - r.cpu) / (now - r.wall);
       r.known = true;
     }
-    r.usable = static_cast<int32_t>(ticks.busy.size());
+    // Without the counters every processor of the set counts as usable.
+    r.usable = read ? static_cast<int32_t>(ticks.busy.size()) : std::max(CPU_COUNT(&set), 1);
     r.wall = now;
     r.cpu = cpu;
     r.ticks = std::move(ticks);
