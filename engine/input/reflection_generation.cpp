@@ -1221,7 +1221,9 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
   REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
   const int32_t jbt = std::abs(ph.Jbt(p));
   if (ph.SUPERSPACE_PHASE(p) || ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 7)
-    Stop_Step_Not_Available("Generating the single-crystal reflections of a magnetic or modulated phase (GEN_REFL_XTAL)");
+    Stop_Step_Not_Available(
+        "Generating the single-crystal reflections of a magnetic or modulated phase (GEN_REFL_XTAL): how satellites "
+        "and magnetic reflections are generated for a crystal is not defined; integrated intensities can be read instead");
   // the data kind and wavelength of the simulation block stand for the
   // header of a data file
   if (s.Lambda > 0.0f) ph.Phase_Lambda(p, n) = s.Lambda;

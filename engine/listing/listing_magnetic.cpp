@@ -61,7 +61,9 @@ void Write_Vector_Lines(int32_t unit, const std::string& lead, int32_t nb, bool 
 void Write_Operator_Matrices(int32_t p, int32_t w, int32_t unit, bool hexagonal) {
   const int32_t ajbt = std::abs(PH.Jbt(p));
   if (ajbt == 15 && PH.N_D_Matrices(p) > 0)
-    Stop_Step_Not_Available("Listing the displacement matrices of a modulated phase (WRITE_PHASE_SYMMETRY)");
+    Stop_Step_Not_Available(
+        "Listing the displacement matrices of a modulated phase (WRITE_PHASE_SYMMETRY): the control file's count of "
+        "displacement matrices is read, but the place of their lines in the control file is not defined, so none are held");
   if (!(ajbt == 1 || ajbt == 5 || ajbt == 10 || ajbt == 15)) return;
   const char* layout = hexagonal ? "(4X,A,I2,A,A19,A,F12.4)" : "(4X,A,I2,A,A13,A,F12.4)";
   for (int32_t i = 1; i <= std::min(PH.MagMat(p), 8); ++i)
