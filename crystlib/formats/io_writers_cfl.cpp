@@ -80,6 +80,25 @@ void atom_block(int32_t unit, const rt::Array<ATOM_TYPE, 1>& list, int32_t count
   }
 }
 
+// The angle type as one word: a blank type is written as polar, which is
+// what the reader makes of any letter but E.
+std::string angle_word(const std::string& type) {
+  const std::string t = rt::trim(type);
+  return t.empty() ? "P" : t;
+}
+
+// The thermal type as one word that the reader takes position by position:
+// T, L, S where given, "-" for an absent tensor before a given one, and "-"
+// alone when none is given.
+std::string thermal_word(const std::string& type) {
+  const std::string t = rt::upper(rt::fit(type, 3));
+  const char letters[3] = {'T', 'L', 'S'};
+  std::string word;
+  for (int k = 0; k < 3; ++k) word += t[static_cast<size_t>(k)] == letters[k] ? letters[k] : '-';
+  while (word.size() > 1 && word.back() == '-') word.pop_back();
+  return word;
+}
+
 void molecule_blocks(int32_t unit, const MOLECULAR_CRYSTAL_TYPE& c) {
   for (int32_t m = 1; m <= c.N_Molecules; ++m) {
     const MOLECULE_TYPE& mol = c.Molecules(m);
@@ -90,11 +109,37 @@ void molecule_blocks(int32_t unit, const MOLECULAR_CRYSTAL_TYPE& c) {
     std::string line;
     for (int i = 1; i <= 3; ++i) line += fixed(mol.Centre(i), 11, 5);
     for (int i = 1; i <= 3; ++i) line += fixed(mol.Orientation(i), 11, 5);
-    rt::write_line(unit, line + blanks(6) + mol.Orientation_Type + blanks(10) + mol.TLS_Type);
+    // The reader wants eight words on this line: a blank angle type or
+    // thermal type would leave it short and the block unreadable.
+    const std::string tls = thermal_word(mol.TLS_Type);
+    rt::write_line(unit, line + blanks(6) + angle_word(mol.Orientation_Type) + blanks(10) + tls);
     line.clear();
     for (int i = 1; i <= 3; ++i) line += integer(std::lround(mol.Centre_Codes(i)), 10);
     for (int i = 1; i <= 3; ++i) line += integer(std::lround(mol.Orientation_Codes(i)), 10);
     rt::write_line(unit, line + "   ! Refinemencodes");
+    // The tensors that the thermal type announces, each with its codes, in
+    // the order and with the counts the reader takes them.
+    const auto values = [](auto&& value, int n) {
+      std::string t;
+      for (int k = 1; k <= n; ++k) t += fixed(value(k), 11, 5);
+      return t;
+    };
+    if (tls[0] == 'T') {
+      rt::write_line(unit, values([&](int k) { return mol.T_Tensor(k); }, 6) + "   ! T-tensor");
+      rt::write_line(unit, values([&](int k) { return mol.T_Codes(k); }, 6) + "   ! Refinement codes of T");
+    }
+    if (tls.size() > 1 && tls[1] == 'L') {
+      rt::write_line(unit, values([&](int k) { return mol.L_Tensor(k); }, 6) + "   ! L-tensor");
+      rt::write_line(unit, values([&](int k) { return mol.L_Codes(k); }, 6) + "   ! Refinement codes of L");
+    }
+    if (tls.size() > 2 && tls[2] == 'S') {
+      // Row by row: S11 S12 S13 S21 ...
+      const auto row_major = [](const rt::FArray<float, 3, 3>& s) {
+        return [&s](int k) { return s((k - 1) / 3 + 1, (k - 1) % 3 + 1); };
+      };
+      rt::write_line(unit, values(row_major(mol.S_Tensor), 9) + "   ! S-tensor");
+      rt::write_line(unit, values(row_major(mol.S_Codes), 9) + "   ! Refinement codes of S");
+    }
     const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(rt::fit(mol.Coordinates_Type, 1)[0])));
     const char* heading =
         type == 'C'   ? "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ "

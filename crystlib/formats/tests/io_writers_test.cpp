@@ -147,6 +147,118 @@ TEST(CflWriter, MolecularCrystal) {
   EXPECT_EQ(lines[12].substr(0, 26), "O1                    O   ");
 }
 
+// Molecules written by the molecular-crystal writer read back through the
+// molecular-crystal reader as the same molecules: with all tensors, with some,
+// and with a blank thermal type and a blank angle type.
+TEST(CflWriter, MoleculesReadBackWhateverTheirTensors) {
+  struct Case {
+    const char* name;
+    const char* coordinates;
+    const char* angles;
+    const char* tls;
+    const char* angles_read;  // the reader makes any letter but E polar
+  };
+  const Case cases[] = {
+      {"all_tensors", "C", "E", "TLS", "E"},
+      {"t_only", "F", "P", "T  ", "P"},
+      {"l_and_s", "S", "P", " LS", "P"},
+      {"no_tensors", "C", " ", "   ", "P"},
+  };
+  constexpr int n_mol = sizeof(cases) / sizeof(cases[0]);
+  MOLECULAR_CRYSTAL_TYPE c;
+  Init_Molecular_Crystal(c, 0, n_mol);
+  Cell_Metrics_Setup({10, 11, 12}, {90, 95, 90}, c.Crystal_Cell);
+  Set_SpaceGroup("P 21/c", c.Space_Group);
+  for (int j = 1; j <= n_mol; ++j) {
+    const Case& k = cases[j - 1];
+    MOLECULE_TYPE& m = c.Molecules(j);
+    Init_Molecule(m, 2);
+    const float f = static_cast<float>(j);
+    m.Molecule_Name = rt::fit(k.name, Molecule_Name_Length);
+    m.Coordinates_Type = k.coordinates;
+    m.Orientation_Type = k.angles;
+    m.TLS_Type = k.tls;
+    m.Centre = {0.1f * f, 0.2f, 0.3f};
+    m.Orientation = {10.0f * f, 20.0f, -30.0f};
+    m.Centre_Codes = {f, 0, 2};
+    m.Orientation_Codes = {0, 3, 0};
+    for (int i = 1; i <= 6; ++i) {
+      m.T_Tensor(i) = 0.01f * static_cast<float>(i);
+      m.T_Codes(i) = static_cast<float>(10 + i);
+      m.L_Tensor(i) = -0.02f * static_cast<float>(i);
+      m.L_Codes(i) = static_cast<float>(20 + i);
+    }
+    for (int r = 1; r <= 3; ++r)
+      for (int s = 1; s <= 3; ++s) {
+        m.S_Tensor(r, s) = 0.001f * static_cast<float>(10 * r + s);
+        m.S_Codes(r, s) = static_cast<float>(30 + 3 * r + s);
+      }
+    for (int a = 1; a <= 2; ++a) {
+      m.Atom_Name(a) = rt::fit(a == 1 ? "C1" : "H1", 20);
+      m.Atom_Species(a) = a == 1 ? "C   " : "H   ";
+      for (int d = 1; d <= 3; ++d) m.Coor(d, a) = 0.5f * static_cast<float>(a) + 0.125f * static_cast<float>(d);
+      m.Ref_Atoms(1, a) = a - 1;
+      m.Biso(a) = 0.75f * static_cast<float>(a);
+      m.Occ(a) = 0.5f;
+    }
+  }
+  const std::string path = Temp("molecules_round_trip.cfl");
+  rt::open(45, {.file = path, .status = rt::Status::Replace});
+  Write_CFL_Molecular(45, c, "molecules");
+  rt::close(45);
+
+  MOLECULAR_CRYSTAL_TYPE back;
+  Read_Molecular_Crystal_File(path, back);
+  ASSERT_FALSE(IO_Formats_Error) << IO_Formats_Error_Text;
+  ASSERT_EQ(back.N_Molecules, n_mol);
+  const char letters[3] = {'T', 'L', 'S'};
+  for (int j = 1; j <= n_mol; ++j) {
+    const Case& k = cases[j - 1];
+    SCOPED_TRACE(k.name);
+    const MOLECULE_TYPE& w = c.Molecules(j);
+    const MOLECULE_TYPE& r = back.Molecules(j);
+    EXPECT_EQ(rt::trim(r.Molecule_Name), k.name);
+    EXPECT_EQ(r.Coordinates_Type, k.coordinates);
+    EXPECT_EQ(r.Orientation_Type, k.angles_read);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(r.TLS_Type[p] == letters[p], k.tls[p] == letters[p]) << "position " << p;
+    for (int d = 1; d <= 3; ++d) {
+      EXPECT_NEAR(r.Centre(d), w.Centre(d), 1e-6) << d;
+      EXPECT_NEAR(r.Orientation(d), w.Orientation(d), 1e-5) << d;
+      EXPECT_EQ(r.Centre_Codes(d), w.Centre_Codes(d)) << d;
+      EXPECT_EQ(r.Orientation_Codes(d), w.Orientation_Codes(d)) << d;
+    }
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(r.T_Tensor(i), k.tls[0] == 'T' ? w.T_Tensor(i) : 0.0f, 1e-6) << i;
+      EXPECT_EQ(r.T_Codes(i), k.tls[0] == 'T' ? w.T_Codes(i) : 0.0f) << i;
+      EXPECT_NEAR(r.L_Tensor(i), k.tls[1] == 'L' ? w.L_Tensor(i) : 0.0f, 1e-6) << i;
+      EXPECT_EQ(r.L_Codes(i), k.tls[1] == 'L' ? w.L_Codes(i) : 0.0f) << i;
+    }
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) {
+        EXPECT_NEAR(r.S_Tensor(a, b), k.tls[2] == 'S' ? w.S_Tensor(a, b) : 0.0f, 1e-6) << a << b;
+        EXPECT_EQ(r.S_Codes(a, b), k.tls[2] == 'S' ? w.S_Codes(a, b) : 0.0f) << a << b;
+      }
+    ASSERT_EQ(r.N_Atoms, w.N_Atoms);
+    for (int a = 1; a <= w.N_Atoms; ++a) {
+      EXPECT_EQ(r.Atom_Name(a), w.Atom_Name(a));
+      EXPECT_EQ(r.Atom_Species(a), w.Atom_Species(a));
+      for (int d = 1; d <= 3; ++d) {
+        EXPECT_NEAR(r.Coor(d, a), w.Coor(d, a), 1e-6);
+        EXPECT_EQ(r.Ref_Atoms(d, a), w.Ref_Atoms(d, a));
+      }
+      EXPECT_NEAR(r.Biso(a), w.Biso(a), 1e-6);
+      EXPECT_NEAR(r.Occ(a), w.Occ(a), 1e-6);
+    }
+  }
+
+  // Written again, the molecules give the same text.
+  const std::string again = Temp("molecules_round_trip_again.cfl");
+  rt::open(45, {.file = again, .status = rt::Status::Replace});
+  Write_CFL_Molecular(45, back, "molecules");
+  rt::close(45);
+  EXPECT_EQ(File_Lines(again), File_Lines(path));
+}
+
 }  // namespace
 }  // namespace zorl
 
