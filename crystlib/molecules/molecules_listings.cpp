@@ -107,7 +107,10 @@ void Write_Molecule_Info(const MOLECULE_TYPE& M, std::optional<int32_t> unit) {
     if (species != dummy)
       for (int d = 1; d <= 3; ++d) sum[d - 1] += M.Coor(d, i);
   }
-  if (kind == 'C' || kind == 'F') {
+  if ((kind == 'C' || kind == 'F') && M.N_Atoms < 1) {
+    // No atoms, no centre: a clear line, never a quotient by zero.
+    rt::write(lun, "(/,/,A,A,A)", "  => Geometrical centre of molecule ( ", name, " ): none, the molecule has no atoms");
+  } else if (kind == 'C' || kind == 'F') {
     const float n = static_cast<float>(M.N_Atoms);
     rt::write(lun, "(/,/,A,A,A,3F10.5)", "  => Geometrical centre of molecule ( ", name, " ):", sum[0] / n, sum[1] / n,
               sum[2] / n);

@@ -2,6 +2,7 @@
 // files laid out by gfortran (scripts/make-molecule-listing-golden).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -109,6 +110,22 @@ TEST(MoleculeListings, CountsKindsAndCodeRows) {
   EXPECT_EQ(rows_with([](MOLECULE_TYPE& c) { c.Occ_Codes(1) = 2.0e-5f; }), plain + 1);
   EXPECT_EQ(rows_with([](MOLECULE_TYPE& c) { c.Biso_Codes(1) = -2.0e-5f; }), plain + 1);
   EXPECT_EQ(rows_with([](MOLECULE_TYPE& c) { c.Coor_Codes(2, 1) = 2.0e-5f; }), plain + 1);
+}
+
+// A Cartesian or fractional molecule without atoms has no centre: the
+// listing says so, and no NaN is written.
+TEST(MoleculeListings, MoleculeWithoutAtomsListsNoCentre) {
+  for (const char* kind : {"C", "F"}) {
+    SCOPED_TRACE(kind);
+    MOLECULE_TYPE m;
+    Init_Molecule(m);
+    m.Coordinates_Type = kind;
+    m.Molecule_Name = rt::fit("EMPTY", Molecule_Name_Length);
+    const Lines lines = written([&](int u) { Write_Molecule_Info(m, u); });
+    const std::string centre = "  => Geometrical centre of molecule ( EMPTY ): none, the molecule has no atoms";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), centre), lines.end());
+    for (const std::string& l : lines) EXPECT_EQ(rt::lower(l).find("nan"), std::string::npos) << l;
+  }
 }
 
 ATOM_TYPE free_atom(const std::string& label, const std::string& chem, float x, float y, float z, float occ,
