@@ -47,10 +47,6 @@ bool orthogonal_or_error(const RealMat3& M, const char* message) {
   return true;
 }
 
-// A matrix that passes the orthogonality test may hold an element a little
-// beyond +-1 by rounding: clamped, so the arc cosine never gives NaN.
-float acos_clamped(float x) { return std::acos(std::clamp(x, -1.0f, 1.0f)); }
-
 float dot3(const RealVec3& a, const RealVec3& b) { return a(1) * b(1) + a(2) * b(2) + a(3) * b(3); }
 float norm3(const RealVec3& a) { return std::sqrt(dot3(a, a)); }
 RealVec3 transformed_difference(const RealMat3& T, const RealVec3& a, const RealVec3& b) {
@@ -94,16 +90,19 @@ RealMat3 Matrix_PhiTheChi(float phi, float theta, float chi, std::optional<std::
 
 void Get_PhiTheChi(const RealMat3& M, float& phi, float& theta, float& chi, std::optional<std::string_view> code) {
   if (!orthogonal_or_error(M, " Error in Get_PhiTheChi ... the input matrix is not orthogonal! ")) return;
-  float p, t, x;
-  if (std::fabs(M(3, 3) - 1.0f) < 1.0E-5f) {
-    p = 0.0f, t = 0.0f, x = acos_clamped(M(1, 1));
-  } else if (std::fabs(M(3, 3) + 1.0f) < 1.0E-5f) {
-    p = 0.0f, t = pi_f, x = acos_clamped(-M(1, 1));
-  } else {
-    t = acos_clamped(M(3, 3));
-    p = std::atan2(M(2, 3), M(1, 3));
-    x = std::atan2(M(3, 2), -M(3, 1));
-  }
+  // theta from both of its sines and its cosine, so it keeps its precision
+  // near 0 and 180 degrees. Near those poles phi and chi are ill-defined
+  // apart but their sum (near 0) or difference (near 180) is not: chi is
+  // taken from the upper-left block, which holds (1 + cos theta) times the
+  // rotation by phi + chi and (1 - cos theta) times the one by chi - phi, so
+  // the angles always give the matrix back and a z rotation keeps its sign.
+  const float r = std::hypot(M(1, 3), M(2, 3));
+  const float t = std::atan2(r, M(3, 3));
+  const float p = r <= 1.0E-6f ? 0.0f : std::atan2(M(2, 3), M(1, 3));
+  float x = M(3, 3) >= 0.0f ? std::atan2(M(2, 1) - M(1, 2), M(1, 1) + M(2, 2)) - p
+                            : std::atan2(M(1, 2) + M(2, 1), M(2, 2) - M(1, 1)) + p;
+  if (x > pi_f) x -= 2.0f * pi_f;
+  if (x <= -pi_f) x += 2.0f * pi_f;
   phi = from_radians(p, code);
   theta = from_radians(t, code);
   chi = from_radians(x, code);

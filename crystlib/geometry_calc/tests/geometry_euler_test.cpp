@@ -105,7 +105,7 @@ TEST_F(Euler, PhiThetaChiSpecialBranchesAndRefusal) {
   Get_PhiTheChi(Rotation_Matrix_Z(-30, "D"), p, t, c, "d");
   EXPECT_EQ(p, 0.0f);
   EXPECT_EQ(t, 0.0f);
-  EXPECT_NEAR(c, 30.0f, 1e-4);  // the sign of a z rotation is lost
+  EXPECT_NEAR(c, -30.0f, 1e-4);  // a z rotation keeps its sign
   // An orthogonal matrix whose elements rounding pushed past 1 gives angles,
   // not NaN.
   RealMat3 z = identity();
@@ -133,6 +133,26 @@ TEST_F(Euler, PhiThetaChiSpecialBranchesAndRefusal) {
   Get_OmegaChiPhi(twice, o, ch, ph);
   EXPECT_EQ(Geom_Error_State.message, rt::fit(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! ", 150));
   EXPECT_EQ(o, 1.0f);
+}
+
+// At and near theta 0 and 180 the angles, fed back into the matrix routine,
+// give the same matrix, whatever the signs of phi and chi.
+TEST_F(Euler, PhiThetaChiGiveTheMatrixBackAtAndNearThePoles) {
+  const float thetas[] = {0.0f, 1.0e-3f, 0.05f, 0.2f, 0.25f, 179.75f, 179.9f, 179.999f, 180.0f};
+  const float pairs[][2] = {{0, -30}, {0, 30}, {25, -70}, {-40, 10}, {120, 150}, {-170, -100}};
+  for (const float theta : thetas)
+    for (const auto& pc : pairs) {
+      SCOPED_TRACE(testing::Message() << "phi " << pc[0] << " theta " << theta << " chi " << pc[1]);
+      const RealMat3 m = Matrix_PhiTheChi(pc[0], theta, pc[1], "D");
+      float p = 0, t = 0, c = 0;
+      Get_PhiTheChi(m, p, t, c, "D");
+      EXPECT_FALSE(Geom_Error_State.error);
+      EXPECT_NEAR(t, theta, 2e-3);
+      EXPECT_TRUE(Near(Matrix_PhiTheChi(p, t, c, "D"), m, 5e-6f));
+      const RealMat3 mr = Matrix_PhiTheChi(pc[0] * 0.017453292f, theta * 0.017453292f, pc[1] * 0.017453292f);
+      Get_PhiTheChi(mr, p, t, c);
+      EXPECT_TRUE(Near(Matrix_PhiTheChi(p, t, c), mr, 5e-6f));
+    }
 }
 
 TEST_F(Euler, ElementaryRotationsAndDiffractometerAngles) {
