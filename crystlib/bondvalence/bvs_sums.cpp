@@ -43,6 +43,15 @@ void Calc_BVS(const ATOMS_CONF_LIST_TYPE& A, int32_t lun, std::optional<int32_t>
               Vector_View<const std::string> user_lines, std::optional<std::string_view> code, std::string* info,
               std::string (*reference_text)(int)) {
   Reset_BVS_Error();
+  // Without a neighbour table for every atom (its allocation failed, or it
+  // was never filled) each atom would be listed as non-coordinated: the
+  // failure is reported instead, and no report or summary is written.
+  const int32_t listed = std::min<int32_t>(A.N_Atoms, static_cast<int32_t>(A.Atom.size()));
+  if (listed > 0 && (!Coordination_Table.Neighbour_Count.allocated() || Coordination_Table.Atoms_Count < listed)) {
+    BVS_Error_State.set(" => Bond valences not calculated: no neighbour table for the " + std::to_string(listed) +
+                        " atoms");
+    return;
+  }
   float tol = A.Radius_Tol / 100.0f;
   if (tol <= 0.001f) tol = 0.20f;
   rt::write_line(lun, "");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,42 @@ TEST_F(Bvs_Calc, ReportOfAnOctahedronWorkedByHand) {
   ASSERT_GE(sum.size(), 4u);
   EXPECT_EQ(sum[3], "    Fe1       6.00  2.0100(   4)         0.000       3.000       3.045(  3)");
   EXPECT_EQ(info, " Normalized   GII(c):    3.16");
+}
+
+// A neighbour table that could not be allocated (or one too small for the
+// atoms) gives the error, not a report that calls every atom non-coordinated,
+// and no summary file.
+TEST_F(Bvs_Calc, NoNeighbourTableIsAFailureNotANonCoordinatedListing) {
+  Fill(A, {{"Fe1", "Fe", 3.0f, 1, 1.0f}, {"O1", "O", -2.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  const fs::path dir = fs::temp_directory_path() / ("zorl_bvs_none_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::function<void()> tables[] = {
+      [] {
+        int32_t max = 7;
+        Allocate_Coordination_Table(2, 6, std::nanf(""), max);
+        Reset_Geom_Error();
+      },
+      [] {
+        int32_t max = 0;
+        Allocate_Coordination_Table(1, 6, 3.0f, max);
+      },
+  };
+  for (const auto& table : tables) {
+    table();
+    const int32_t lun = 82;
+    rt::open(lun, rt::Open{.file = (dir / "fe.dis").string(), .status = rt::Status::Replace});
+    Calc_BVS(A, lun, std::nullopt, {}, (dir / "fe").string());
+    rt::close(lun);
+    EXPECT_TRUE(BVS_Error_State.error);
+    EXPECT_EQ(rt::trim(BVS_Error_State.message), " => Bond valences not calculated: no neighbour table for the 2 atoms");
+    std::ifstream f(dir / "fe.dis");
+    for (std::string l; std::getline(f, l);) EXPECT_EQ(l.find("non-coordinated"), std::string::npos) << l;
+    EXPECT_FALSE(fs::exists(dir / "fe_sum.bvs"));
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
