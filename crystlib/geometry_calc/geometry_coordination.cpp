@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "crystlib/geometry_calc/geometry_neighbour_search.h"
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -16,14 +17,8 @@ void Allocate_Coordination_Table(int32_t n, int32_t m, float dmax, int32_t& max_
   Deallocate_Coordination_Table();
   max_neighbours = 0;
   n = std::max(n, 0);
-  // The quotient and its cube in single precision, truncated; counted in 64
-  // bits, since a large limit or a large group overflows 32. A limit that is
-  // not a positive finite number asks for no room by volume.
-  const float q = dmax / 0.4f;
-  const float cube = q * q * q;
-  const double by_volume = std::isfinite(cube) && cube > 0.0f ? std::trunc(static_cast<double>(cube)) : 0.0;
-  const double by_atoms = static_cast<double>(n) * static_cast<double>(std::max(m, 0));
-  const double wanted = std::max(by_atoms, by_volume);
+  // Counted in double, since a large limit or a large group overflows 32 bits.
+  const double wanted = geometry_search::Neighbour_Room(n, m, dmax);
   // Six arrays of 4-byte entries, the shifts three per neighbour.
   const double bytes = wanted * static_cast<double>(n) * 4.0 * 8.0;
   auto fail = [&]() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,28 +161,46 @@ void Calc_Distances_Angles(float dmax, float dangl, const CELL_TYPE& cell, const
 
 void Write_Distances_Symmetry(int32_t unit, float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
                               const ATOM_LIST_TYPE& atoms) {
+  // The bound of the other listings: no more neighbours around one atom than
+  // the coordination table would have room for, so a large limit cannot run
+  // away writing lines.
+  Reset_Geom_Error();
+  const int32_t nat = std::max(atoms.Num_Atoms, 0);
+  const double room = geometry_search::Neighbour_Room(nat, group.Multiplicity, dmax);
+  if (!std::isfinite(dmax) || room > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    Geom_Error_State.set(" => Write_Distances_Symmetry: the distance limit " + rt::trim(rt::write_string("(G12.5)", dmax)) +
+                         " asks for more neighbours than can be counted");
+    return;
+  }
+  const auto max_neighbours = static_cast<int32_t>(room);
   if (group.Centre_Code == 2) write_inversion_operators(unit, group, false);
   const Search_Scheme scheme =
       scheme_of(dmax, cell, geometry_search::Rounded_Margins(dmax, cell, 1.0f), geometry_search::Reduced_Ops(group),
                 geometry_search::Centring_Vectors(group));
   geometry_search::Pair_List pairs;
   auto label = [&](int32_t k) { return rt::fit(atoms.Atoms(k).Label, 5); };
-  for (int32_t i = 1; i <= std::max(atoms.Num_Atoms, 0); ++i) {
+  for (int32_t i = 1; i <= nat; ++i) {
     const RealVec3 x0 = atoms.Atoms(i).X;
     const std::string li = label(i);
     geometry_search::Write_Distance_Head(
         unit, dmax, li, x0,
         " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext");
-    geometry_search::Search_Neighbours(
-        scheme, x0, atoms.Num_Atoms, [&](int32_t k) { return atoms.Atoms(k).X; },
+    int32_t n = 0;
+    const bool whole = geometry_search::Search_Neighbours(
+        scheme, x0, nat, [&](int32_t k) { return atoms.Atoms(k).X; },
         [&](int32_t, const RealVec3& x1) { return Cell_Distance(x0, x1, cell); },
         [&](const Neighbour_Image& im) {
+          if (++n > max_neighbours) {
+            Geom_Error_State.set(Too_Many_Distances + li);
+            return false;
+          }
           rt::write(unit, "(A,3I4,A,A,A,A,A,F10.4,A,T66,3F8.4)", " ", i, im.atom, im.op, "   (", li, ")-(",
                     label(im.atom), "):", im.d, "  " + shift_text(im.shift), im.position(1), im.position(2),
                     im.position(3));
           return true;
         },
         pairs);
+    if (!whole) return;
   }
 }
 

@@ -66,6 +66,16 @@ std::vector<RealVec3> Centring_Vectors(const SPACE_GROUP_TYPE& group) {
   return v;
 }
 
+double Neighbour_Room(int32_t n, int32_t m, float dmax) {
+  // The quotient and its cube in single precision, truncated. A limit that
+  // is not a positive finite number asks for no room by volume.
+  const float q = dmax / 0.4f;
+  const float cube = q * q * q;
+  const double by_volume = std::isfinite(cube) && cube > 0.0f ? std::trunc(static_cast<double>(cube)) : 0.0;
+  const double by_atoms = static_cast<double>(std::max(n, 0)) * static_cast<double>(std::max(m, 0));
+  return std::max(by_atoms, by_volume);
+}
+
 bool Start_Table_Search(const ATOM_LIST_TYPE& atoms, const SPACE_GROUP_TYPE& group, float dmax,
                         int32_t& max_neighbours) {
   Reset_Geom_Error();

@@ -79,6 +79,12 @@ std::vector<const SYM_OPER_TYPE*> All_Ops(const SPACE_GROUP_TYPE& group);
 // The group's centring vectors, the null vector first.
 std::vector<RealVec3> Centring_Vectors(const SPACE_GROUP_TYPE& group);
 
+// The neighbours one atom may have in a search over n atoms of a group of
+// multiplicity m within dmax: max(n m, trunc((dmax/0.4)^3)), counted in
+// double (it may pass the int32 range). A dmax that is not a positive finite
+// number adds no room by volume: callers refuse a non-finite one themselves.
+double Neighbour_Room(int32_t n, int32_t m, float dmax);
+
 // The start of a search that fills Coordination_Table: the error state
 // cleared, the table reallocated for the atoms of the list, the group's
 // Multip and dmax. False (the state set, the table empty) when it cannot be had.

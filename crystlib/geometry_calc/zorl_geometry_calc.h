@@ -219,7 +219,11 @@ void Deallocate_Coordination_Table();
 void Calc_Distances_Angles(float dmax, float dangl, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
                            const ATOM_LIST_TYPE& atoms, std::optional<int32_t> unit = std::nullopt);
 // The distance listing of the same search (margin 1 in place of 2.5) on
-// unit; nothing stored, no neighbour limit, no error state.
+// unit; nothing stored. Clears the error state; the neighbours around one
+// atom are bounded as the table's Max_Neighbours would be: past them " =>
+// Too many distances around atom: " and the 5-character label, the listing
+// ending there; a limit whose bound cannot be counted (or is not finite)
+// lists nothing and sets the error.
 void Write_Distances_Symmetry(int32_t unit, float dmax, const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group,
                               const ATOM_LIST_TYPE& atoms);
 // Neighbours of every atom of a unit cell (no operators, the group's

@@ -293,6 +293,35 @@ TEST_F(Distances, TableSizesAndTheAllocationFailure) {
   EXPECT_TRUE(Geom_Error_State.error);
 }
 
+// The symmetry listing is bounded as the table searches are: a dense cell
+// stops at the bound with the error, and a limit whose bound cannot be
+// counted lists nothing.
+TEST_F(Distances, SymmetryListingStopsAtTheNeighbourBound) {
+  Structure s;
+  Cube(s, 0.5f, "Fe1");  // about 270 neighbours within 2 A; the bound is (2/0.4)^3 = 125
+  Write_Distances_Symmetry(Open("dense.dis"), 2.0f, s.cell, s.group, s.atoms);
+  const std::vector<std::string> dense = Close("dense.dis");
+  EXPECT_TRUE(Geom_Error_State.error);
+  EXPECT_EQ(rt::trim(Geom_Error_State.message), " => Too many distances around atom: Fe1");
+  const auto rows = std::count_if(dense.begin(), dense.end(),
+                                  [](const std::string& l) { return l.find(")-(") != std::string::npos; });
+  EXPECT_EQ(rows, 125);
+
+  for (float dmax : {1.0e9f, std::nanf("")}) {
+    Reset_Geom_Error();
+    Write_Distances_Symmetry(Open("far.dis"), dmax, s.cell, s.group, s.atoms);
+    EXPECT_TRUE(Close("far.dis").empty()) << dmax;
+    EXPECT_TRUE(Geom_Error_State.error) << dmax;
+  }
+
+  // Within the bound the listing is whole and the error state clear.
+  Structure sparse;
+  Cube(sparse, 5.0f, "Fe1");
+  Write_Distances_Symmetry(Open("sparse.dis"), 5.01f, sparse.cell, sparse.group, sparse.atoms);
+  Expect_Lines(Close("sparse.dis"), Golden("symmetry_p1_cube.txt"));
+  EXPECT_FALSE(Geom_Error_State.error);
+}
+
 // The listings of the cube, line by line against the gfortran program.
 TEST_F(Distances, ListingsAgainstGfortran) {
   Structure s;
