@@ -236,7 +236,10 @@ std::string raw_extra_values() {
                             Seebeck.Steps[1].Cycle, Run.PointDuration * 1440, Run.RunElapsed * 1440);
   const double now = morvelan::Now();
   t += morvelan::FormatText("%17s %12.4f ", morvelan::FormatDateTime("dd.mm.yy hh:nn:ss", now), now);
-  t += morvelan::FormatText("%10.2f %6.2f %4d ", std::sqrt(Run.HeaterCoefficient), Run.GradientRatio, Run.GradientRetries);
+  // -1 marks a first pass with the previous point's voltmeter ranges (the
+  // point is measured again with the new ones), so readers leave it out.
+  const int gradient_code = Run.RangeRepeatPending && Run.GradientRetries == 0 ? -1 : Run.GradientRetries;
+  t += morvelan::FormatText("%10.2f %6.2f %4d ", std::sqrt(Run.HeaterCoefficient), Run.GradientRatio, gradient_code);
   return t;
 }
 

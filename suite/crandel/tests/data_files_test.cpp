@@ -14,6 +14,7 @@
 #include "suite/crandel/files/data_files.h"
 #include "suite/crandel/instruments/odpor.h"
 #include "suite/crandel/measurement/program.h"
+#include "suite/crandel/measurement/run.h"
 #include "suite/crandel/measurement/seebeck.h"
 #include "suite/crandel/tests/bench.h"
 
@@ -229,6 +230,32 @@ TEST(Data_Files, RawRecordMatchesItsHeads) {
     EXPECT_EQ(numbers_in(heads), numbers_in(record)) << heads << "\n" << record;
     EXPECT_NE(record.find(" 0.201002 "), std::string::npos) << record;
     EXPECT_EQ(header.find("[Dimensions"), std::string::npos);  // mode 0: no dimensions
+  }
+}
+
+// The raw record's last number, the gradient-correction code: the retries of
+// the point, but -1 on a first pass whose voltmeter-range repeat is pending
+// and that had no gradient correction.
+TEST(Data_Files, GradientCorrectionCodeMarksAPendingRangeRepeat) {
+  struct Case {
+    bool pending;
+    int retries;
+    int code;
+  };
+  for (const Case& c : {Case{false, 0, 0}, Case{false, 2, 2}, Case{true, 0, -1}, Case{true, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "pending " << c.pending << " retries " << c.retries);
+    CrandelBench bench;
+    bench.State().Methods.DataFile = (bench.Root / "data" / "g.txt").string();
+    crandel::Run.RangeRepeatPending = c.pending;
+    crandel::Run.GradientRetries = c.retries;
+    ASSERT_TRUE(WriteRawLine());
+    std::ifstream in(bench.Root / "data" / "g.raw");
+    std::string line, record;
+    while (std::getline(in, line)) record = line;
+    std::istringstream words(record);
+    std::string word, last;
+    while (words >> word) last = word;
+    EXPECT_EQ(last, std::to_string(c.code)) << record;
   }
 }
 
