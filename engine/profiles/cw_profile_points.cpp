@@ -571,8 +571,9 @@ void General_Factor_Slots(const detail_profiles::Basic_Factor_Setter<T>& set, co
     set.slot(ps::GauSiz, c[Class_Width]);
   }
   set.pattern_positions(c[Class_Position]);
-  if (PHASE_SETTINGS.ModS(p) != 0 && PHASE_SETTINGS.Sol(p) != 0)
-    set.slots(ps::Shift_Model1, ps::Shift_Model21, c[Class_Position]);
+  // The shift coefficients move the peak whatever Sol says (with Sol 0 they
+  // were taken for intensity parameters).
+  if (PHASE_SETTINGS.ModS(p) != 0) set.slots(ps::Shift_Model1, ps::Shift_Model21, c[Class_Position]);
   set.slots(ps::Cell_A, ps::Cell_F, c[Class_Cell]);
   const int32_t v = REFLECTION_ARRAYS.IHKL(k, n);
   if (PHASE_SETTINGS.SSG_INDEXED(p)) {

@@ -504,6 +504,8 @@ std::function<Fd_Parameter(Kind_Sweep_Test&)> Shift(int32_t mods, int32_t k, flo
     s.SHIFT_DIR(4, Ph) = PHASE_PATTERN_PARAMETERS.PHASE_PAR(Ph, ps::Cell_A + 2, Pat);
     t.problem.value(Ph, ps::Shift1, Pat, 0.05f);
     for (int32_t j = 0; j < 21; ++j) t.problem.value(Ph, ps::Shift_Model1 + j, Pat, 0.2f);
+    // A job of a fast mode: the mode as the engine chooses it for this phase.
+    if (PATTERN_SETTINGS.CALC_MODE(Pat) != 0) PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
     return t.Phase_Slot(k, least);
   };
 }
@@ -759,6 +761,7 @@ std::vector<Kind_Row> Rows() {
        {Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift1, 1.0e-3f)),
         Cw("ZnO X-rays TCH, shift along c*", 7, Shift(1, ps::Shift1, 1.0e-3f)),
         Cw("ZnO X-rays TCH, shift along c*, fast mode", 7, Shift(1, ps::Shift1, 1.0e-3f), true),
+        Cw("ZnO X-rays pV, shift along c*, fast mode", 5, Shift(1, ps::Shift1, 1.0e-3f), true),
         Inert_On(Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift1, 1.0e-3f)))}},
       {"Shift2", S::Inert, "no constant-wavelength shift model reads it",
        {Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift1 + 1, 1.0e-3f)),
@@ -774,7 +777,12 @@ std::vector<Kind_Row> Rows() {
       {"Shf", S::Checked, "the Laue-class forms; not the uniaxial shift",
        {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1, 2.0e-2f)),
         Cw("ZnO X-rays TCH, hexagonal shift forms", 7, Shift(112, ps::Shift_Model1, 2.0e-2f)),
-        Inert_On(Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift_Model1, 2.0e-2f)))}},
+        Inert_On(Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift_Model1, 2.0e-2f))),
+        Cw("ZnO X-rays pV, hexagonal shift forms, Sol 0", 5, [](Kind_Sweep_Test& t) {
+          const Fd_Parameter p = Shift(112, ps::Shift_Model1, 2.0e-2f)(t);
+          PHASE_SETTINGS.Sol(Ph) = 0;
+          return p;
+        })}},
       {"DHG2_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(98, 1.0e-4f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(98, 1.0e-4f))}},
       {"DHLo_ref", S::Checked, "TCH: the pseudo-Voigt has no Lorentzian width", {Cw("ZnO X-rays TCH, a special reflection", 7, Special(99, 1.0e-4f)), Inert_On(Cw("ZnO X-rays pV, a special reflection", 5, Special(99, 1.0e-4f)))}},
       {"Shft_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(100, 2.0e-3f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(100, 2.0e-3f))}},
