@@ -1,6 +1,7 @@
 // The CFL writers: structures and molecular crystals as keyword text, values
 // with their deviations in parentheses, labels right-aligned to the longest.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -153,7 +154,20 @@ void molecule_blocks(int32_t unit, const MOLECULAR_CRYSTAL_TYPE& c) {
       for (int i = 1; i <= 3; ++i) line += fixed(mol.Coor(i, k), 12, 5);
       for (int i = 1; i <= 3; ++i) line += integer(mol.Ref_Atoms.allocated() ? mol.Ref_Atoms(i, k) : 0, 4);
       line += fixed(mol.Biso(k), 12, 5) + fixed(mol.Occ(k), 12, 5);
-      rt::write_line(unit, line);
+      // Refinement codes of the atom, when it has any, on a line of their
+      // own announced by VARY, as the reader takes them back.
+      std::array<float, 5> codes{};
+      if (mol.Coor_Codes.allocated())
+        for (int i = 1; i <= 3; ++i) codes[static_cast<size_t>(i - 1)] = mol.Coor_Codes(i, k);
+      if (mol.Biso_Codes.allocated()) codes[3] = mol.Biso_Codes(k);
+      if (mol.Occ_Codes.allocated()) codes[4] = mol.Occ_Codes(k);
+      const bool coded = std::any_of(codes.begin(), codes.end(), [](float c) { return c != 0.0f; });
+      rt::write_line(unit, coded ? line + "  VARY" : line);
+      if (coded) {
+        std::string code_line;
+        for (const float c : codes) code_line += fixed(c, 11, 5);
+        rt::write_line(unit, code_line + "   ! Refinement codes of x, y, z, Biso, Occ");
+      }
     }
   }
 }

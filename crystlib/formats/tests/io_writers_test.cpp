@@ -149,7 +149,8 @@ TEST(CflWriter, MolecularCrystal) {
 
 // Molecules written by the molecular-crystal writer read back through the
 // molecular-crystal reader as the same molecules: with all tensors, with some,
-// and with a blank thermal type and a blank angle type.
+// and with a blank thermal type and a blank angle type; refined atoms keep
+// their codes.
 TEST(CflWriter, MoleculesReadBackWhateverTheirTensors) {
   struct Case {
     const char* name;
@@ -201,6 +202,10 @@ TEST(CflWriter, MoleculesReadBackWhateverTheirTensors) {
       m.Biso(a) = 0.75f * static_cast<float>(a);
       m.Occ(a) = 0.5f;
     }
+    // The second atom of every molecule is refined.
+    for (int d = 1; d <= 3; ++d) m.Coor_Codes(d, 2) = static_cast<float>(40 + d);
+    m.Biso_Codes(2) = 44.0f;
+    m.Occ_Codes(2) = -45.0f;
   }
   const std::string path = Temp("molecules_round_trip.cfl");
   rt::open(45, {.file = path, .status = rt::Status::Replace});
@@ -248,6 +253,9 @@ TEST(CflWriter, MoleculesReadBackWhateverTheirTensors) {
       }
       EXPECT_NEAR(r.Biso(a), w.Biso(a), 1e-6);
       EXPECT_NEAR(r.Occ(a), w.Occ(a), 1e-6);
+      for (int d = 1; d <= 3; ++d) EXPECT_EQ(r.Coor_Codes(d, a), w.Coor_Codes(d, a)) << d;
+      EXPECT_EQ(r.Biso_Codes(a), w.Biso_Codes(a));
+      EXPECT_EQ(r.Occ_Codes(a), w.Occ_Codes(a));
     }
   }
 
