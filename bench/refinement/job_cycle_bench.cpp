@@ -29,11 +29,14 @@
 // cycle at least 10 times faster than on one.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -459,12 +462,34 @@ struct Job_Spec {
   bool third_phase = false;
 };
 
+// The job's folder, of this run alone (two runs side by side would otherwise
+// write and remove each other's files): made under a name nobody else holds,
+// left and removed however the benchmark ends.
+class Run_Folder {
+ public:
+  explicit Run_Folder(const std::string& code) : home_(fs::current_path()) {
+    std::string name = (fs::temp_directory_path() / ("job_cycle_bench_" + code + "_XXXXXX")).string();
+    if (!::mkdtemp(name.data())) throw fs::filesystem_error("cannot make a folder", name, {errno, std::generic_category()});
+    path_ = name;
+  }
+  ~Run_Folder() {
+    std::error_code ec;
+    fs::current_path(home_, ec);
+    fs::remove_all(path_, ec);
+  }
+  Run_Folder(const Run_Folder&) = delete;
+  Run_Folder& operator=(const Run_Folder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path home_, path_;
+};
+
 void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   const std::string& code = job.code;
   const fs::path home = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("job_cycle_bench_" + code + (job.points > 0 ? std::to_string(job.points) : ""));
-  fs::create_directories(folder);
+  const Run_Folder run(code + (job.points > 0 ? std::to_string(job.points) : ""));
+  const fs::path& folder = run.path();
   if (code == "sic_zn") {
     const fs::path data = fs::path(MORVELAN_BUILD_DIR) / "examples" / "sic-zn" / "sic_zn.dat";
     if (!fs::exists(data)) {
@@ -526,7 +551,6 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   benchmark::DoNotOptimize(sink);
   rt::close_all_units();
   fs::current_path(home);
-  fs::remove_all(folder);
   const Measured& one = sweep.front().second;
   const Measured& all = sweep.back().second;
   state.counters["points"] = static_cast<double>(plain.x.size());
