@@ -76,9 +76,9 @@ void WRITE_ATOM_LINES(int32_t unit, int32_t phase) {
     const int32_t a = offset + n;
     if (a > Max_Atoms) break;
     pcr_writer::write(unit, "(A,1X,A,2X,4F9.5,F10.5,3I4,I5,2X,A,/,13X,4F9.2,F10.2)", rt::fit(at.ATOM_LABEL(a), 6),
-              rt::fit(at.Typ(a), 4), at.ATOM_PAR(a, 1) * f[0], at.ATOM_PAR(a, 2) * f[1], at.ATOM_PAR(a, 3) * f[2],
-              at.ATOM_PAR(a, 4) * f[3], at.ATOM_PAR(a, 5) * f[4], at.In(a), at.Fin(a), at.N_t(a), at.Spc(a),
-              rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 5, true));
+                      rt::fit(at.Typ(a), 4), at.ATOM_PAR(a, 1) * f[0], at.ATOM_PAR(a, 2) * f[1], at.ATOM_PAR(a, 3) * f[2],
+                      at.ATOM_PAR(a, 4) * f[3], at.ATOM_PAR(a, 5) * f[4], at.In(a), at.Fin(a), at.N_t(a), at.Spc(a),
+                      rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // N_t 3 carries betas too: the reader takes them, so the file reads back.
     if (nt == 2 || nt == 3)
@@ -93,7 +93,7 @@ void Write_Pcr_Form_Factor_Lines(int32_t unit, int32_t a, int32_t nt) {
   if (A().Typ(a) == "SASH") form_factor_object_lines(unit);
   if (nt == 5)
     pcr_writer::write(unit, "(4X,5F9.5,F10.5,A,/,4X,5F9.2,F10.2)", atom_slots(a, 13, 18, false), " <- Betas 11,22,33,12,13,21",
-              atom_slots(a, 13, 18, true));
+                      atom_slots(a, 13, 18, true));
 }
 
 }  // namespace brovenix
@@ -108,7 +108,7 @@ void Write_Pcr_Cell_Transformation(int32_t unit, int32_t phase) {
                                 : "! IT convention : (a',b',c') = (a, b, c) . M ");
   for (int32_t j = 1; j <= 3; ++j)
     pcr_writer::write(unit, "(3F6.1,F9.4)", p.CELL_TRANSFORM(j, 1, phase), p.CELL_TRANSFORM(j, 2, phase),
-              p.CELL_TRANSFORM(j, 3, phase), p.CELL_ORIGIN(j, phase));
+                      p.CELL_TRANSFORM(j, 3, phase), p.CELL_ORIGIN(j, phase));
 }
 
 }  // namespace brovenix
@@ -156,8 +156,8 @@ void Write_Pcr_Magnetic_Atom_Lines(int32_t unit, int32_t phase) {
       third_codes.push_back(at.ATOM_CODE(a, s));
     }
     pcr_writer::write(unit, "(A,1X,A,I3,1X,I2,1X,4F8.5,F9.5,3F8.3,2X,A,/,18X,4F8.2,F9.2,3F8.2,/,2X,6F8.3,F9.5,/,2X,6F8.2,F9.2)",
-              rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a), at.Vek(a), first,
-              rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 8, true), third, third_codes);
+                      rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a), at.Vek(a), first,
+                      rt::trim(at.ATOM_INFO_TEXT(a)), atom_slots(a, 1, 8, true), third, third_codes);
   }
 }
 
@@ -171,7 +171,7 @@ namespace {
 void slot_pair(int32_t unit, int32_t atom, int32_t first, int32_t k, const char* tag = "") {
   const std::string n = std::to_string(k);
   pcr_writer::write(unit, "(" + n + "F10.5,A,/," + n + "F10.2)", atom_slots(atom, first, first + k - 1, false), tag,
-            atom_slots(atom, first, first + k - 1, true));
+                    atom_slots(atom, first, first + k - 1, true));
 }
 
 // The scattering-description lines of a multipole or orbital species, with
@@ -254,14 +254,14 @@ void WRITE_MAGNETIC_ATOM_LINES(int32_t unit, int32_t phase) {
     if (a > Max_Atoms) break;
     const std::string species = rt::fit(at.Typ(a), 4);
     pcr_writer::write(unit, "(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A,/,22X,5F10.2)", rt::fit(at.ATOM_LABEL(a), 6), species,
-              at.Mag(a), at.Vek(a), atom_slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)),
-              atom_slots(a, 1, 5, true));
+                      at.Mag(a), at.Vek(a), atom_slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)),
+                      atom_slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // Negative N_t as the reader takes them: moments for -3, form factors for -5.
     if (nt == 1 || nt == 3 || nt == -3)
       pcr_writer::write(unit, "(2X,7F10.5,A,/,2X,7F10.2)", atom_slots(a, 6, 12, false), " <-MagPar", atom_slots(a, 6, 12, true));
     if (nt == 2 || nt == 3) pcr_writer::write(unit, "(2X,6F10.5,A,/,2X,6F10.2)", atom_slots(a, 13, 18, false), " <-Betas",
-                                      atom_slots(a, 13, 18, true));
+                                              atom_slots(a, 13, 18, true));
     if (nt != 4 && nt != 5 && nt != -5) continue;
     bool orbital = false;
     for (const char* k : {"MULT", "DIPO", "QUAD", "HXAP", "DISP"}) orbital = orbital || species == k;

@@ -100,11 +100,11 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
       // sin(theta)/lambda limit, which the reader takes back.
       if (p.SUPERSPACE_PHASE(phase) && p.PHASE_KVECT(phase) != nullptr && i <= p.PHASE_KVECT(phase)->N_Kv)
         pcr_writer::write(unit, "(3(F12.7),4X,I3,F10.4,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
-                  p.PHASE_KVECT(phase)->Nharm(i), p.PHASE_KVECT(phase)->Sintl_Max(i),
-                  "  <-- Propagation Vector, nharm, sintl_lim ", i);
+                          p.PHASE_KVECT(phase)->Nharm(i), p.PHASE_KVECT(phase)->Sintl_Max(i),
+                          "  <-- Propagation Vector, nharm, sintl_lim ", i);
       else
         pcr_writer::write(unit, "(3(F12.7),10X,A,I2)", p.PVK(1, i, phase), p.PVK(2, i, phase), p.PVK(3, i, phase),
-                  "Propagation Vector ", i);
+                          "Propagation Vector ", i);
       pcr_writer::write(unit, "(3(F12.6))", p.PVK_CODE(1, i, phase), p.PVK_CODE(2, i, phase), p.PVK_CODE(3, i, phase));
     }
   }
@@ -117,19 +117,19 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     line(unit, "! Soft distance constraints:");
     for (int32_t i = 1; i <= std::min(p.Dis(phase), 500); ++i)
       pcr_writer::write(unit, "(2(A,1X),I3,5(1X,F10.5))", rt::fit(p.DIST_LABELS(1, i, phase), 6),
-                rt::fit(p.DIST_LABELS(2, i, phase), 6), p.DIST_ROT(i, phase), p.DIST_TRANS(1, i, phase),
-                p.DIST_TRANS(2, i, phase), p.DIST_TRANS(3, i, phase), p.DIST_VALUE(1, i, phase),
-                p.DIST_VALUE(2, i, phase));
+                        rt::fit(p.DIST_LABELS(2, i, phase), 6), p.DIST_ROT(i, phase), p.DIST_TRANS(1, i, phase),
+                        p.DIST_TRANS(2, i, phase), p.DIST_TRANS(3, i, phase), p.DIST_VALUE(1, i, phase),
+                        p.DIST_VALUE(2, i, phase));
   }
   if (p.Ang(phase) != 0) {
     line(unit, "! Soft angle constraints:");
     for (int32_t i = 1; i <= std::min(p.Ang(phase), 500); ++i) {
       const auto& t = p.ANGLE_TRANS;
       pcr_writer::write(unit, "(3(A,1X),I3,I4,2(1X,3(F7.4)),F7.2,F5.2)", rt::fit(p.ANGLE_LABELS(1, i, phase), 6),
-                rt::fit(p.ANGLE_LABELS(2, i, phase), 6), rt::fit(p.ANGLE_LABELS(3, i, phase), 6),
-                p.ANGLE_ROT(1, i, phase), p.ANGLE_ROT(2, i, phase), t(1, 1, i, phase), t(2, 1, i, phase),
-                t(3, 1, i, phase), t(1, 2, i, phase), t(2, 2, i, phase), t(3, 2, i, phase), p.ANGLE_VALUE(1, i, phase),
-                p.ANGLE_VALUE(2, i, phase));
+                        rt::fit(p.ANGLE_LABELS(2, i, phase), 6), rt::fit(p.ANGLE_LABELS(3, i, phase), 6),
+                        p.ANGLE_ROT(1, i, phase), p.ANGLE_ROT(2, i, phase), t(1, 1, i, phase), t(2, 1, i, phase),
+                        t(3, 1, i, phase), t(1, 2, i, phase), t(2, 2, i, phase), t(3, 2, i, phase), p.ANGLE_VALUE(1, i, phase),
+                        p.ANGLE_VALUE(2, i, phase));
     }
   }
   if (p.Mom(phase) != 0) {
@@ -137,7 +137,7 @@ void Write_Pcr_Phase_Closing(int32_t unit, int32_t phase) {
     for (int32_t i = 1; i <= std::min(p.Mom(phase), 500); ++i) {
       const std::string condition = temperature_condition(p.MOMENT_WORD(i, phase));
       pcr_writer::write(unit, "(A,F8.3,F8.5,A)", rt::fit(p.MOMENT_LABELS(i, phase), 6), p.MOMENT_VALUE(1, i, phase),
-                p.MOMENT_VALUE(2, i, phase), "  " + condition);
+                        p.MOMENT_VALUE(2, i, phase), "  " + condition);
     }
   }
 }
@@ -179,7 +179,7 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
       if (seed != 0) {
         line(unit, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random");
         pcr_writer::write(unit, "(F9.5,F9.4,F9.5,3(I9),I13)", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf,
-                  seed);
+                          seed);
       } else {
         line(unit, "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf");
         pcr_writer::write(unit, "(F9.5,F9.4,F9.5,3(I9))", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf);
@@ -222,8 +222,8 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
       }
       const std::string condition = temperature_condition(s.LinRestr_TempCond(t));
       pcr_writer::write(unit, "(A,I3,2(F14.5),A,2(A,F12.5))", rt::fit(s.LinRestr_Name(t), 14), s.LinRestr_NCoeff(t), target,
-                s.LinRestr_Sigma(t), "  " + condition, "  -> Current Obs/Calc values: ", observed, " / ",
-                s.LinRestr_Calc(t));
+                        s.LinRestr_Sigma(t), "  " + condition, "  -> Current Obs/Calc values: ", observed, " / ",
+                        s.LinRestr_Calc(t));
       // Coefficient and parameter pairs one blank apart (no blank after the last).
       std::string terms;
       for (int32_t i = 1; i <= std::min(s.LinRestr_NCoeff(t), 10); ++i)

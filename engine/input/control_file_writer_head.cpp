@@ -78,7 +78,7 @@ void job_block(int32_t unit, int32_t opt, int32_t aut) {
   if (single_layout()) {
     line(unit, "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
     pcr_writer::write(unit, "(19I4)", s.Job(1), s.Npr(1), RUN_ARRAYS.Nph, s.Nba(1), s.Nex(1), s.Nsc(1), s.Nor(1), s.Dum,
-              s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut);
+                      s.Iwg(1), s.Ilo(1), s.Ias, s.Res(1), s.Ste(1), s.Nre, s.Cry, s.Uni(1), s.Cor(1), opt, aut);
     if (s.Iwg(1) == 3) weighting_line(unit, 1);
     return;
   }
@@ -96,7 +96,7 @@ void job_block(int32_t unit, int32_t opt, int32_t aut) {
   line(unit, "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
   for (int32_t k = 1; k <= npatt(); ++k)
     pcr_writer::write(unit, "(14I4,A,I2)", s.Job(k), s.Npr(k), s.Nba(k), s.Nex(k), s.Nsc(k), s.Nor(k), s.Iwg(k), s.Ilo(k),
-              s.Res(k), s.Ste(k), s.Uni(k), s.Cor(k), s.Anm(k), JOB_NAMES.INT_PATTERN(k) ? 1 : 0, "  !-> Patt#:", k);
+                      s.Res(k), s.Ste(k), s.Uni(k), s.Cor(k), s.Anm(k), JOB_NAMES.INT_PATTERN(k) ? 1 : 0, "  !-> Patt#:", k);
   line(unit, "!");
   for (int32_t k = 1; k <= npatt(); ++k)
     if (s.Iwg(k) == 3) weighting_line(unit, k);
@@ -128,7 +128,7 @@ void output_flags(int32_t unit) {
   if (single_layout()) {
     line(unit, "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
     pcr_writer::write(unit, "(17I4)", s.Ipr(1), s.Ppl(1), s.Ioc(1), s.Mat, s.Pcr, s.Ls1(1), s.Ls2(1), s.Ls3(1), s.NLI, s.Prf(1),
-              s.Ins(1), written_rpa(), s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1));
+                      s.Ins(1), written_rpa(), s.Sym, s.Hkl(1), s.Fou(1), s.Sho, s.Ana(1));
     spr_name(1, "!  File name (or filecode) of the *.spr file containing profile points information");
     return;
   }
@@ -137,7 +137,7 @@ void output_flags(int32_t unit) {
   line(unit, "!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
   for (int32_t k = 1; k <= npatt(); ++k) {
     pcr_writer::write(unit, "(11I4,A,I2)", s.Ipr(k), s.Ppl(k), s.Ioc(k), s.Ls1(k), s.Ls2(k), s.Ls3(k), s.Prf(k), s.Ins(k),
-              s.Hkl(k), s.Fou(k), s.Ana(k), "  !-> Patt#:", k);
+                      s.Hkl(k), s.Fou(k), s.Ana(k), "  !-> Patt#:", k);
     spr_name(k, "!  File name of the *.spr file containing profile points information");
   }
 }
@@ -161,9 +161,9 @@ void instrument_lines(int32_t unit) {
     }
     if (s.Iabscor(k) == 4) s.muR(k) = -s.muR(k);
     pcr_writer::write(unit, "(A,A,I2)", "! Lambda1  Lambda2    Ratio",
-              "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);
+                      "    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#", k);
     pcr_writer::write(unit, "(2F9.6,F9.5,F9.3,3F8.4,F8.2,1X,F9.4,F8.4)", s.Lambda1(k), s.Lambda2(k), s.Ratio(k), s.Bkpos(k),
-              s.Wdt(k), s.Cthm(k), s.muR(k), s.AsyLim(k), s.Rpolarz(k), s.muR2(k));
+                      s.Wdt(k), s.Cthm(k), s.muR(k), s.AsyLim(k), s.Rpolarz(k), s.muR2(k));
     vary_fix_lines(unit, k, true);
   }
 }
@@ -176,17 +176,17 @@ void cycle_lines(int32_t unit) {
       case 0:
         line(unit, std::string(head) + "     Thmin       Step       Thmax    PSD    Sent0");
         pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4,F8.3,F8.3)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
-                  s.Thmin(1), s.Step(1), s.Thmax(1), s.PSD(1), s.Sent0(1));
+                          s.Thmin(1), s.Step(1), s.Thmax(1), s.PSD(1), s.Sent0(1));
         break;
       case 1:
         line(unit, std::string(head) + "    TOF-min      <Step>       TOF-max ");
         pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),3F12.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl, s.Thmin(1),
-                  s.Step(1), s.Thmax(1));
+                          s.Step(1), s.Thmax(1));
         break;
       case 2:
         line(unit, std::string(head) + "      Emin       <Step>       Emax    ");
         pcr_writer::write(unit, "(I3,1X,5(F5.2,1X),F11.4,F11.6,F11.4)", s.NCY, s.Eps, s.R_at, s.R_an, s.R_pr, s.R_gl,
-                  s.Thmin(1), s.Step(1), s.Thmax(1));
+                          s.Thmin(1), s.Step(1), s.Thmax(1));
         break;
       case 10:
         line(unit, head);
@@ -259,7 +259,7 @@ void scattering_factors(int32_t unit) {
     for (int32_t e = 1; e <= std::abs(nsc); ++e) {
       const int32_t type = s.ADD_SCATT_TYPE(e, k);
       pcr_writer::write(unit, "(A,1X,F10.5,1X,F10.5,I4)", rt::fit(s.ADD_SCATT_NAME(e, k), 4), s.SPECIES_SCAT_REAL(e, k),
-                s.SPECIES_SCAT_IMAG(e, k), type);
+                        s.SPECIES_SCAT_IMAG(e, k), type);
       if (nsc < 0) {
         // A set of type 2 has no table: the reader takes nothing after its
         // line, so an end line there would be read as the next block.
@@ -302,7 +302,7 @@ void zero_point_block(int32_t unit, int32_t k) {
     case 0:
       pcr_writer::write(unit, "(A,A,I2)", "!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", k);
       pcr_writer::write(unit, "(3(F9.5,F7.1),F9.6,F8.2,I4)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
-                code(3, k), value(9, k), code(9, k), s.More(k));
+                        code(3, k), value(9, k), code(9, k), s.More(k));
       return;
     case 1: {
       value(9, k) = s.TOF_2THETA(k);
@@ -310,31 +310,31 @@ void zero_point_block(int32_t unit, int32_t k) {
       if (kind == 5 || kind == 7) {
         line(unit, "!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF   Dtt_1overd_i+SHF  TwoThetaBank (Only shifts are refined)");
         pcr_writer::write(unit, "(A,5F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
-                  irf(Irf_Dtt2, k) + value(3, k), irf(Irf_Dtt_1overd, k) + value(4, k), s.TOF_2THETA(k));
+                          irf(Irf_Dtt2, k) + value(3, k), irf(Irf_Dtt_1overd, k) + value(4, k), s.TOF_2THETA(k));
       } else if (kind == 6) {
         line(unit, "! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
         pcr_writer::write(unit, "(A,3F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
-                  s.TOF_2THETA(k));
+                          s.TOF_2THETA(k));
       }
       if (s.Npr(k) == 10) {
         pcr_writer::write(unit, "(A,I2)",
-                  "!    Zero       Code      Dtt1      Code       Dtt2     Code   2ThetaBank  -> Patt# ", k);
+                          "!    Zero       Code      Dtt1      Code       Dtt2     Code   2ThetaBank  -> Patt# ", k);
         pcr_writer::write(unit, "(3(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
-                  code(3, k), value(9, k));
+                          code(3, k), value(9, k));
         if (kind == 6) {
           line(unit, "! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
           pcr_writer::write(unit, "(A,5F14.5)", "!", irf(Irf_Zerot, k) + value(4, k), irf(Irf_Dtt1t, k) + value(5, k),
-                    irf(Irf_Dtt2t, k) + value(6, k), irf(Irf_XCross, k) + value(7, k), irf(Irf_Width, k) + value(8, k));
+                            irf(Irf_Dtt2t, k) + value(6, k), irf(Irf_XCross, k) + value(7, k), irf(Irf_Width, k) + value(8, k));
         }
         line(unit, "!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
         pcr_writer::write(unit, "(5F14.4)", value(4, k), value(5, k), value(6, k), value(7, k), value(8, k));
         pcr_writer::write(unit, "(5F14.2)", code(4, k), code(5, k), code(6, k), code(7, k), code(8, k));
       } else {
         pcr_writer::write(unit, "(A,I2)",
-                  "!    Zero       Code      Dtt1      Code       Dtt2     Code  Dtt_1overd    Code  2ThetaBank  -> Patt# ",
-                  k);
+                          "!    Zero       Code      Dtt1      Code       Dtt2     Code  Dtt_1overd    Code  2ThetaBank  -> Patt# ",
+                          k);
         pcr_writer::write(unit, "(4(F12.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k),
-                  code(3, k), value(4, k), code(4, k), value(9, k));
+                          code(3, k), value(4, k), code(4, k), value(9, k));
       }
       return;
     }
@@ -343,11 +343,11 @@ void zero_point_block(int32_t unit, int32_t k) {
       if (s.Res(k) != 0) {
         line(unit, "!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
         pcr_writer::write(unit, "(A,4F14.5)", "!", irf(Irf_Zero, k) + value(1, k), irf(Irf_Dtt1, k) + value(2, k),
-                  irf(Irf_Dtt2, k) + value(3, k), s.TOF_2THETA(k));
+                          irf(Irf_Dtt2, k) + value(3, k), s.TOF_2THETA(k));
       }
       pcr_writer::write(unit, "(A,A,I2)", "!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", k);
       pcr_writer::write(unit, "(3(F10.5,F8.2),F10.3)", value(1, k), code(1, k), value(2, k), code(2, k), value(3, k), code(3, k),
-                value(9, k));
+                        value(9, k));
       return;
     default: return;
   }
@@ -433,7 +433,7 @@ void Write_Pcr_Head(int32_t unit) {
     pcr_writer::write(unit, "(A,G14.4)", "! Current global Chi2 (Bragg contrib.) = ", CONTROL_FILE_WRITER.Global_Chi2);
   if (single_layout())
     pcr_writer::write(unit, "(5A)", "! Files => DAT-file: ", rt::trim(JOB_NAMES.DATA_FILE(1)), rt::trim(JOB_NAMES.DATA_EXT(1)),
-              ",  PCR-file: ", rt::trim(JOB_NAMES.CODFIL));
+                      ",  PCR-file: ", rt::trim(JOB_NAMES.CODFIL));
   // The reader keeps the magnitude of Nba and marks its sign.
   for (int32_t k = 1; k <= npatt(); ++k)
     if (s.Nba_Sign(k) == -1) s.Nba(k) = -s.Nba(k);

@@ -39,7 +39,7 @@ void Write_Pcr_Laue_Block(int32_t unit, int32_t k) {
     line(unit, std::string("! Laue_Sets ") + columns);
   }
   pcr_writer::write(unit, "(4I10,3F17.5)", s.Laue_Sets(k), spectrum, absorption, efficiency, s.Thmin(k), s.Thmax(k),
-            s.SinTL_Step(k));
+                    s.SinTL_Step(k));
   line(unit, "!   List of Intensity files:");
   for (int32_t i = 1; i <= std::min(s.Laue_Sets(k), 10); ++i) line(unit, "     " + rt::trim(s.Intensity_Files(i, k)));
   if (s.VARY_GIVEN(k)) {

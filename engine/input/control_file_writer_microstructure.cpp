@@ -160,14 +160,14 @@ void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern) {
     line(unit, "! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
     for (int32_t j = 1; j <= -size; ++j)
       pcr_writer::write(unit, "(3(I3),4X,5(F7.2),F12.5,F10.3)", p.SIZE_COND_INT(1, j, phase), p.SIZE_COND_INT(2, j, phase),
-                p.SIZE_COND_INT(3, j, phase), p.SIZE_COND_REAL(1, j, phase), p.SIZE_COND_REAL(2, j, phase),
-                p.SIZE_COND_REAL(3, j, phase), p.SIZE_COND_REAL(4, j, phase), p.SIZE_COND_REAL(5, j, phase),
-                PP().PHASE_PAR(phase, 50 + j, pattern), PP().PHASE_CODE(phase, 50 + j, pattern));
+                        p.SIZE_COND_INT(3, j, phase), p.SIZE_COND_REAL(1, j, phase), p.SIZE_COND_REAL(2, j, phase),
+                        p.SIZE_COND_REAL(3, j, phase), p.SIZE_COND_REAL(4, j, phase), p.SIZE_COND_REAL(5, j, phase),
+                        PP().PHASE_PAR(phase, 50 + j, pattern), PP().PHASE_CODE(phase, 50 + j, pattern));
   }
   table(unit, phase, pattern, 51, harmonic_size_table(std::abs(size)));
   if (strain == 7 && str == 0)
     pcr_writer::write(unit, "(3(F8.4),12X,A)", p.STRAIN_DIR(1, phase), p.STRAIN_DIR(2, phase), p.STRAIN_DIR(3, phase),
-              " Axial vector for microstrains");
+                      " Axial vector for microstrains");
   if (strain >= 9 && str == 0) {
     line(unit, "! 5 additional strain parameters (IstrainModel>8)");
     value_code_lines(unit, phase, pattern, 21, 5, "(5(F14.5))", "(5(F14.2))");
@@ -200,7 +200,7 @@ void Write_Pcr_Size_Strain(int32_t unit, int32_t phase, int32_t pattern) {
     line(unit, "! TLS parameters: ");
     for (int32_t t = 1; t <= std::min(p.Furth(phase), Max_Phase_Slots - 97); ++t)
       pcr_writer::write(unit, "(A,F14.6,F14.6)", rt::fit(p.PAR_NAMES(97 + t, phase), 14), PP().PHASE_PAR(phase, 97 + t, pattern),
-                PP().PHASE_CODE(phase, 97 + t, pattern));
+                        PP().PHASE_CODE(phase, 97 + t, pattern));
   }
 }
 
@@ -265,7 +265,7 @@ void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
   pcr_writer::write(unit, "(3(F10.2))", c(38), c(39), c(40));
   if (mods == 1 || mods == -1) {
     pcr_writer::write(unit, "(3(F8.4),12X,A)", p.SHIFT_DIR(1, phase), p.SHIFT_DIR(2, phase), p.SHIFT_DIR(3, phase),
-              " Shift-cos(1) or Shift-sin(-1) axis");
+                      " Shift-cos(1) or Shift-sin(-1) axis");
     return;
   }
   if (mods <= -2 && mods >= -10) {
@@ -273,7 +273,7 @@ void Write_Pcr_Peak_Shift(int32_t unit, int32_t phase, int32_t pattern) {
     const auto& n = p.SHIFT_COND;
     for (int32_t j = 1; j <= -mods; ++j)
       pcr_writer::write(unit, "(13X,5(I7),F12.5,F10.3)", n(1, j, phase), n(2, j, phase), n(3, j, phase), n(4, j, phase),
-                n(5, j, phase), v(63 + j), c(63 + j));
+                        n(5, j, phase), v(63 + j), c(63 + j));
     return;
   }
   for (const Shift_Table& t : shift_tables()) {

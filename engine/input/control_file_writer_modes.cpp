@@ -27,7 +27,7 @@ void vector_lines(int32_t unit, const rt::Array<Vector_Mode_Record, 2>& table, i
   for (int32_t i = 1; i <= std::min(count, static_cast<int32_t>(table.ubound(1))); ++i) {
     const Vector_Mode_Record& r = table(i, phase);
     pcr_writer::write(unit, "(I4,2X,A,2X,A,2X,3F10.6,F12.6)", r.Nm, rt::fit(r.Atm, 6), rt::fit(r.Irrep, 12), r.Vector(1),
-              r.Vector(2), r.Vector(3), r.Coeff);
+                      r.Vector(2), r.Vector(3), r.Coeff);
   }
 }
 
@@ -35,7 +35,7 @@ void vector_lines(int32_t unit, const rt::Array<Vector_Mode_Record, 2>& table, i
 void mode_line(int32_t unit, int32_t phase, int32_t k, const char* format) {
   if (k < 1 || k > Max_Amplitudes) return;
   pcr_writer::write(unit, format, "      " + rt::fit(P().PAR_NAMES(97 + k, phase), 14), PP().PHASE_PAR(phase, 97 + k, 1),
-            PP().PHASE_CODE(phase, 97 + k, 1));
+                    PP().PHASE_CODE(phase, 97 + k, 1));
 }
 
 // The single-mode switches after the amplitude count, in a form that the
@@ -140,7 +140,7 @@ void Write_Pcr_Superspace_Atom_Lines(int32_t unit, int32_t phase) {
     const int32_t a = offset + n;
     if (a > Max_Atoms) break;
     pcr_writer::write(unit, "(A,1X,A,3X,I4,5X,5F12.5,2I5,2X,A)", rt::fit(at.ATOM_LABEL(a), 6), rt::fit(at.Typ(a), 4), at.Mag(a),
-              slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)));
+                      slots(a, 1, 5, false), at.N_t(a), at.Spc(a), rt::trim(at.ATOM_INFO_TEXT(a)));
     pcr_writer::write(unit, "(23X,5F12.5)", slots(a, 1, 5, true));
     const int32_t nt = at.N_t(a);
     // The reader keeps at most six harmonics (three with displacements).
@@ -151,13 +151,13 @@ void Write_Pcr_Superspace_Atom_Lines(int32_t unit, int32_t phase) {
       pcr_writer::write(unit, "(15X,3F12.5)", slots(a, 6, 3, true));
       for (int32_t h = 1; h <= harmonics; ++h) {
         pcr_writer::write(unit, "(A,I1,A,6F12.5,A)", "   Mcos-Msin-", h, ":", slots(a, 21 + 6 * (h - 1), 6, false),
-                  "   <-Amplitudes of Modulated moments");
+                          "   <-Amplitudes of Modulated moments");
         pcr_writer::write(unit, "(15X,6F12.5)", slots(a, 21 + 6 * (h - 1), 6, true));
       }
       if (at.Mag(a) < 0)
         for (int32_t h = 1; h <= std::min(harmonics, 3); ++h) {
           pcr_writer::write(unit, "(A,I1,A,6F12.5,A)", "   Dcos-Dsin-", h, ":", slots(a, 41 + 6 * (h - 1), 6, false),
-                    "   <-Amplitudes of Modulated displacements");
+                            "   <-Amplitudes of Modulated displacements");
           pcr_writer::write(unit, "(15X,6F12.5)", slots(a, 41 + 6 * (h - 1), 6, true));
         }
     }

@@ -43,10 +43,10 @@ void agreement_lines(int32_t unit, int32_t ph) {
       pcr_writer::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ", PP().R_BRAGG(ph, k));
     else if (p.MAG_ONLY(ph))
       pcr_writer::write(unit, "(A,I3,A,I3,A,F8.4)", head, ph, "  ==> Current Magnetic R-Factor for Pattern#", k, ": ",
-                PP().R_MAGNETIC(ph, k));
+                        PP().R_MAGNETIC(ph, k));
     else
       pcr_writer::write(unit, "(A,I3,A,I3,2(A,F8.4))", head, ph, "  ==> Current R_Bragg for Pattern#", k, ": ",
-                PP().R_BRAGG(ph, k), "  Magnetic R-Factor: ", PP().R_MAGNETIC(ph, k));
+                        PP().R_BRAGG(ph, k), "  Magnetic R-Factor: ", PP().R_MAGNETIC(ph, k));
   }
 }
 
@@ -110,21 +110,21 @@ void phase_lines(int32_t unit, int32_t ph) {
   if (npatt() == 1 && S().Single_Pattern_Layout) {
     line(unit, "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More");
     pcr_writer::write(unit, "(3I4,3F4.1,5I4,F15.3,3I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), pref(ph, 1, 1), pref(ph, 2, 1),
-              pref(ph, 3, 1), p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), nvk, q.Npr(ph, 1),
-              p.More(ph));
+                      pref(ph, 3, 1), p.Jbt(ph), q.Irf(ph, 1), p.Isy(ph), p.Str(ph), p.Furth(ph), p.ATZ(ph), nvk, q.Npr(ph, 1),
+                      p.More(ph));
     line(unit, "!");
     if (p.More(ph) != 0) {
       line(unit, "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains");
       pcr_writer::write(unit, "(6I4,4F8.4,I5,3I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph),
-                q.Brind(ph, 1), q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), q.Jtyp(ph, 1), q.Nsp_Ref(ph, 1),
-                p.Ph_Shift(ph, 1), p.N_Domains(ph));
+                        q.Brind(ph, 1), q.RMua(ph, 1), q.RMub(ph, 1), q.RMuc(ph, 1), q.Jtyp(ph, 1), q.Nsp_Ref(ph, 1),
+                        p.Ph_Shift(ph, 1), p.N_Domains(ph));
       line(unit, "!");
     }
     return;
   }
   line(unit, "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More");
   pcr_writer::write(unit, "(7I4,F16.4,2I4)", p.Nat(ph), p.Dis(ph), p.Ang(ph), p.Jbt(ph), p.Isy(ph), p.Str(ph), p.Furth(ph),
-            p.ATZ(ph), nvk, p.More(ph));
+                    p.ATZ(ph), nvk, p.More(ph));
   if (p.More(ph) != 0) {
     line(unit, "!Jvi Jdi Hel Sol Mom Ter  N_Domains");
     pcr_writer::write(unit, "(6I4,I7)", p.Jvi(ph), p.Jdi(ph), p.Hel(ph), p.Sol(ph), p.Mom(ph), p.Ter(ph), p.N_Domains(ph));
@@ -141,7 +141,7 @@ void phase_lines(int32_t unit, int32_t ph) {
     pcr_writer::write(unit, "(2I4,I5,2I7)", q.Irf(ph, k), q.Npr(ph, k), q.Jtyp(ph, k), q.Nsp_Ref(ph, k), p.Ph_Shift(ph, k));
     pcr_writer::write(unit, "(A,I3)", "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#", k);
     pcr_writer::write(unit, "(7F7.3)", pref(ph, 1, k), pref(ph, 2, k), pref(ph, 3, k), q.Brind(ph, k), q.RMua(ph, k),
-              q.RMub(ph, k), q.RMuc(ph, k));
+                      q.RMub(ph, k), q.RMuc(ph, k));
   }
   line(unit, "!");
 }
@@ -248,8 +248,8 @@ void Write_Pcr_Symmetry_Block(int32_t unit, int32_t ph) {
     if (k > ops) break;  // the group holds fewer operators than the line says
     const zorl::SYM_OPER_TYPE& op = g.Ops(k);
     pcr_writer::write(unit, "(3(3I4,F12.6))", op.Rotation(1, 1), op.Rotation(1, 2), op.Rotation(1, 3), op.Translation(1),
-              op.Rotation(2, 1), op.Rotation(2, 2), op.Rotation(2, 3), op.Translation(2), op.Rotation(3, 1),
-              op.Rotation(3, 2), op.Rotation(3, 3), op.Translation(3));
+                      op.Rotation(2, 1), op.Rotation(2, 2), op.Rotation(2, 3), op.Translation(2), op.Rotation(3, 1),
+                      op.Rotation(3, 2), op.Rotation(3, 3), op.Translation(3));
     // The D matrices of |Jbt| 15 phases are not kept by the reader of this build.
     if (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15)
       for (int32_t b = 1; b <= std::min(p.MagMat(ph), 8); ++b)

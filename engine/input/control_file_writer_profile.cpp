@@ -77,7 +77,7 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   if (b.uni() != 1) {
     line(unit, std::string("!  Scale          Shape1      Bov      Str1") + "      Str2      Str3   Strain-Model");
     pcr_writer::write(unit, "(G14.7,5(F10.5),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
-              strain(20, false), strain_model);
+                      strain(20, false), strain_model);
     pcr_writer::write(unit, "(F14.5,5(F10.3))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
     if (b.npr() != 11)
       line(unit, std::string("!       U         V          W           X   ") + "       Y        GauSiz   LorSiz Size-Model");
@@ -93,7 +93,7 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   }
   line(unit, std::string("!  Scale         Extinc      Bov     Str1") + "     Str2     Str3    Strain-Model");
   pcr_writer::write(unit, "(G14.7,5(F9.4),I8)", b.v(1), b.v(17), b.v(2), strain(18, false), strain(19, false),
-            strain(20, false), strain_model);
+                    strain(20, false), strain_model);
   pcr_writer::write(unit, "(F14.5,5(F9.2))", b.c(1), b.c(17), b.c(2), strain(18, true), strain(19, true), strain(20, true));
   if (b.npr() == 10)
     line(unit, std::string("!     Sig-2      Sig-1      Sig-0        Xt  ") + "       Yt         Z1      Z0      Size-Model");
@@ -107,10 +107,10 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
       line(unit, "!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
     else if (res == 7)
       pcr_writer::write(unit, "(A,F10.3,3(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
-                b.irf(Irf_Sig0) + b.v(5), b.irf(Irf_SigQ) + b.v(15), shifts_text);
+                        b.irf(Irf_Sig0) + b.v(5), b.irf(Irf_SigQ) + b.v(15), shifts_text);
     else
       pcr_writer::write(unit, "(A,F10.3,2(F11.3),A)", "!", b.irf(Irf_Sig2) + b.v(3), b.irf(Irf_Sig1) + b.v(4),
-                b.irf(Irf_Sig0) + b.v(5), shifts_text);
+                        b.irf(Irf_Sig0) + b.v(5), shifts_text);
   }
   pcr_writer::write(unit, "(7(F12.4),I4)", b.v(3), b.v(4), b.v(5), b.v(15), b.v(16), b.v(34), lorsiz, size_model);
   pcr_writer::write(unit, "(7(F12.2))", b.c(3), b.c(4), b.c(5), b.c(15), b.c(16), b.c(34), lorsiz_code);
@@ -120,7 +120,7 @@ void Write_Pcr_Profile_Lines(int32_t unit, int32_t phase, int32_t pattern) {
       line(unit, "!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
     else
       pcr_writer::write(unit, "(A,F9.3,2(F10.3),A)", "!", b.irf(Irf_Gam2) + b.v(46), b.irf(Irf_Gam1) + b.v(47),
-                b.irf(Irf_Gam0) + b.v(48), shifts_text);
+                        b.irf(Irf_Gam0) + b.v(48), shifts_text);
   }
   pair_lines(unit, b, {46, 47, 48, 49, 50}, "(5(F12.4))", "(5(F12.2))");
 }
@@ -133,8 +133,8 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   if (!integrated) {
     line(unit, std::string("!     a          b         c        alpha") + "      beta       gamma      #Cell Info");
     pcr_writer::write(unit, "(6(F11.6),3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
-              q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
-              q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
+                      q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
+                      q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
     pcr_writer::write(unit, "(6(F11.5))", b.codes({6, 7, 8, 9, 10, 11}));
     if (b.uni() != 1) {
       if (b.npr() != 7) {
@@ -158,19 +158,19 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
           line(unit, "!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
         else if (b.npr() != 7)
           pcr_writer::write(unit, "(A,6(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
-                    b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Alph1) + b.v(36), b.irf(Irf_Beta1) + b.v(37),
-                    b.irf(Irf_AlphQ) + b.v(38), b.irf(Irf_BetaQ) + b.v(39), shifts_text);
+                            b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Alph1) + b.v(36), b.irf(Irf_Beta1) + b.v(37),
+                            b.irf(Irf_AlphQ) + b.v(38), b.irf(Irf_BetaQ) + b.v(39), shifts_text);
         else
           pcr_writer::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
-                    b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Beta1) + b.v(36), b.irf(Irf_BetaQ) + b.v(37), shifts_text);
+                            b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Beta1) + b.v(36), b.irf(Irf_BetaQ) + b.v(37), shifts_text);
       }
       pair_lines(unit, b, {12, 13, 14, 35, 36, 37, 38, 39}, "(8(F12.6))", "(8(F12.2))");
       if (b.npr() == 10) {
         line(unit, "!     alph0t      beta0t      alph1t      beta1t");
         if (res != 0)
           pcr_writer::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0t) + b.v(60),
-                    b.irf(Irf_Beta0t) + b.v(61), b.irf(Irf_Alph1t) + b.v(62), b.irf(Irf_Beta1t) + b.v(63),
-                    shifts_text);
+                            b.irf(Irf_Beta0t) + b.v(61), b.irf(Irf_Alph1t) + b.v(62), b.irf(Irf_Beta1t) + b.v(63),
+                            shifts_text);
         pair_lines(unit, b, {60, 61, 62, 63}, "(4(F12.6))", "(4(F12.2))");
       }
     }
@@ -191,8 +191,8 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
       line(unit, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
       for (int32_t i = 1; i <= std::min(naxes, 5); ++i)
         pcr_writer::write(unit, "(3(F6.2),2(F12.4,F9.3))", q.PREF_ORIENT(phase, 1, i, pattern), q.PREF_ORIENT(phase, 2, i, pattern),
-                  q.PREF_ORIENT(phase, 3, i, pattern), b.v(83 + 2 * i), b.c(83 + 2 * i), b.v(84 + 2 * i),
-                  b.c(84 + 2 * i));
+                          q.PREF_ORIENT(phase, 3, i, pattern), b.v(83 + 2 * i), b.c(83 + 2 * i), b.v(84 + 2 * i),
+                          b.c(84 + 2 * i));
     }
   }
   if (S().UVW_LAMBDA2_ON(pattern)) {
@@ -220,14 +220,14 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
     case Pair::None: return;
   }
   pcr_writer::write(unit, "(2(F10.5,F8.2),A)", b.v(41), b.c(41), b.v(42), b.c(42),
-            pair == Pair::Absorption ? "            ABS: ABSCOR1  ABSCOR2" : shape_text);
+                    pair == Pair::Absorption ? "            ABS: ABSCOR1  ABSCOR2" : shape_text);
 }
 
 void Write_Pcr_Platelet_Line(int32_t unit, int32_t phase) {
   PHASE_SETTINGS_Type& p = P();
   if (p.Size_Model(phase) != 1 && p.Size_Model(phase) != -1) return;
   pcr_writer::write(unit, "(3(F8.4),12X,A)", p.SIZE_DIR(1, phase), p.SIZE_DIR(2, phase), p.SIZE_DIR(3, phase),
-            " Platelet-Needle vector (Size)");
+                    " Platelet-Needle vector (Size)");
 }
 
 }  // namespace brovenix
@@ -349,8 +349,8 @@ void Write_Pcr_Integrated_Lines(int32_t unit, int32_t phase, int32_t pattern) {
   pcr_writer::write(unit, "(7F11.2)", b.codes({13, 14, 15, 16, 17, 18, 19}));
   line(unit, std::string("!     a          b         c        alpha") + "      beta       gamma      #Cell Info");
   pcr_writer::write(unit, "(6F11.6,3X,A)", q.CELL_PAR(phase, 1, pattern), q.CELL_PAR(phase, 2, pattern),
-            q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
-            q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
+                    q.CELL_PAR(phase, 3, pattern), q.CELL_PAR(phase, 4, pattern), q.CELL_PAR(phase, 5, pattern),
+                    q.CELL_PAR(phase, 6, pattern), rt::trim(p.CELL_INFO_TEXT(phase)));
   pcr_writer::write(unit, "(6F11.5)", b.codes({6, 7, 8, 9, 10, 11}));
   line(unit, "! x-Lambda/2  +          Not yet used parameters");
   pair_lines(unit, b, {35, 36, 37, 38, 39}, "(5F12.5)", "(5F12.2)");

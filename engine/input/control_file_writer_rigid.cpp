@@ -101,8 +101,8 @@ void WRITE_RIGID_GROUP_LINES(int32_t unit, int32_t phase) {
       const std::string line1 = degrees.empty() ? "8F9.5" : "6F9.5,2F9.3";
       const std::string line3 = degrees.empty() ? "8F9.5" : kind == 1 ? "6F9.5,2F9.3" : degrees + ",3F9.5,2F9.3";
       pcr_writer::write(unit, "(A,1X,A,2X," + line1 + ",I3,2X,A,/,13X,8F9.2,/,4X," + line3 + ",2I6,/,4X,7F9.2)", label,
-                species, atom_slots(a, 1, 8, false), at.Spc(a), comment, atom_slots(a, 1, 8, true), atom_slots(a, 9, 11, false),
-                origin, deg, kind, atom_slots(a, 9, 15, true));
+                        species, atom_slots(a, 1, 8, false), at.Spc(a), comment, atom_slots(a, 1, 8, true), atom_slots(a, 9, 11, false),
+                        origin, deg, kind, atom_slots(a, 9, 15, true));
     } else if (!free_atom) {
       std::vector<int32_t> connectivity;
       for (int32_t s = 6; s <= 8; ++s) connectivity.push_back(static_cast<int32_t>(std::lround(at.ATOM_PAR(a, s))));
@@ -115,7 +115,7 @@ void WRITE_RIGID_GROUP_LINES(int32_t unit, int32_t phase) {
       for (size_t i = 0; i < 5; ++i) values[i] *= f[i];
       const int32_t nt = at.N_t(a);
       pcr_writer::write(unit, "(A,1X,A,2X,5F9.5,20X,4I3,2X,A,/,13X,5F9.2)", label, species, values, nt, 0, 0, at.Spc(a),
-                comment, atom_slots(a, 1, 5, true));
+                        comment, atom_slots(a, 1, 5, true));
       if (nt == 2) pcr_writer::write(unit, "(4X,6F9.5,/,4X,6F9.2)", atom_slots(a, 13, 18, false), atom_slots(a, 13, 18, true));
       // The reader takes the form-factor lines for N_t 4 and 5 of either sign.
       if (nt == 4 || nt == 5 || nt == -4 || nt == -5) Write_Pcr_Form_Factor_Lines(unit, a, nt);
