@@ -192,6 +192,9 @@ class Irf_Reader {
     w.insert(w.begin(), "");
     std::vector<float> v;
     if (!Numbers(w, columns, columns, v)) return false;
+    // a number beyond the columns (a decimal comma splits one into two)
+    float beyond = 0.0f;
+    if (w.size() > columns + 1 && To_Float(w[columns + 1], beyond)) return false;
     for (int32_t c = 1; c <= 6; ++c) s_.IRF_LIST(c, k, n_) = c <= static_cast<int32_t>(columns) ? v[c - 1] : 0.0f;
     if (k > 1 && !(v[0] > s_.IRF_LIST(1, k - 1, n_))) return false;
     return true;
@@ -208,7 +211,10 @@ class Irf_Reader {
     int32_t k = 0;
     std::string line;
     while (expected < 0 || k < expected) {
-      if (rt::read_line(Irf_Unit, line) != 0) return fail("the look-up list ends early");
+      if (rt::read_line(Irf_Unit, line) != 0)
+        return fail(expected < 0 ? "the look-up list ends without its NPOINTS line"
+                                 : "the look-up list ends after " + std::to_string(k) + " of the " +
+                                       std::to_string(expected) + " lines it announces");
       ++line_no_;
       const std::vector<std::string> lw = Words(line);
       if (lw.empty() || lw[0][0] == '!') continue;
@@ -220,7 +226,7 @@ class Irf_Reader {
       }
       if (k >= Max_IRF_List) return fail("more than " + std::to_string(Max_IRF_List) + " list lines");
       if (!list_line(line, columns, k + 1))
-        return fail("a list line needs " + std::to_string(columns) + " numbers, abscissae increasing");
+        return fail("a list line needs exactly " + std::to_string(columns) + " numbers, abscissae increasing");
       ++k;
     }
     if (k == 0) return fail("an empty look-up list");

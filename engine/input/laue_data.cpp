@@ -19,6 +19,7 @@
 #include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -33,6 +34,10 @@ struct Laue_Line {
   int32_t h = 0, k = 0, l = 0, ivk = 0;
   float iobs = 0, sigma = 0, aux1 = 0, d = 0, aux2 = 0, angle = 0, lambda = 0, aux4 = 0, aux5 = 0, phase = 0;
 };
+
+// The numbers of a reflection line: 12, one more with ivk, one more with the
+// phase number.
+size_t Laue_Columns(bool with_ivk, bool with_phase) { return 12u + (with_ivk ? 1u : 0u) + (with_phase ? 1u : 0u); }
 
 // The values of one line in their order; false when the line does not supply
 // them in their types (an index written with a decimal point included).
@@ -134,6 +139,11 @@ void READ_LAUE_DATA(int32_t n, int32_t p) {
         if (rt::trim(line).empty()) continue;
         Laue_Line o;
         if (!Read_Laue_Line(line, with_ivk, multiphase, o)) refuse("the line is not a reflection of the Laue layout");
+        // A number written with a decimal comma reads as two: every value
+        // after it would shift by one column.
+        if (rt::list_has_more_values(line, Laue_Columns(with_ivk, multiphase)))
+          refuse("more numbers than the " + std::to_string(Laue_Columns(with_ivk, multiphase)) +
+                 " of the Laue layout (a decimal comma?)");
         if (o.h == 0 && o.k == 0 && o.l == 0 && o.ivk == 0) break;
         for (const float v : {o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5, o.phase})
           if (!std::isfinite(v)) refuse("a value that is not a finite number");

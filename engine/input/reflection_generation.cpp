@@ -26,6 +26,7 @@
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/units.h"
 
 namespace brovenix {
@@ -495,6 +496,16 @@ bool Read_File_Line(std::string& line) {
   throw rt::Stop(Fatal_Stop_Status);  // not reached
 }
 
+// Ends the run on a reflections file that ends before the count of its
+// header: the reflections it lacks would be missing without a word.
+[[noreturn]] void Refuse_Short_File(const std::string& shown, int32_t announced, int32_t read) {
+  rt::close(Reflection_File_Unit);
+  STOP_MESSAGE("Error reading the file " + shown + ": it ends after " + std::to_string(read) + " of the " +
+                   std::to_string(announced) + " reflections its header announces",
+               1);
+  throw rt::Stop(Fatal_Stop_Status);  // not reached
+}
+
 
 // 1/d^2 of h (plus propagation vector ivk of phase p when not 0) in the phase's cell.
 float Squared_Reciprocal_Length(int32_t p, const std::array<float, 3>& hr) {
@@ -821,7 +832,7 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   const int32_t count = Open_Reflection_File_Header(n, p, shown);
   Row_Builder b(n, p, max_rows, true);
   for (int32_t i = 1; i <= count; ++i) {
-    if (!Read_File_Line(line)) break;
+    if (!Read_File_Line(line)) Refuse_Short_File(shown, count, i - 1);
     Reflection_Entry e;
     // h, k, l, the propagation vector when the phase has some, the
     // multiplicity, then the values the Irf needs: none for a plain list, the
@@ -910,11 +921,15 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
     list.Ref.reserve(static_cast<size_t>(std::min(count, 1 << 20)));
     // 3+d indices, Mult, Mag_Kind, Harmonic, S and the intensity or |F|
     for (int32_t i = 1; i <= count; ++i) {
-      if (!Read_File_Line(line)) break;
+      if (!Read_File_Line(line)) Refuse_Short_File(shown, count, i - 1);
       zorl::SREFLECT_TYPE r;
       std::vector<int32_t> h(static_cast<size_t>(3 + d), 0);
       float f = 0;
-      if (rt::read_list_ios(line, h, r.Mult, r.Mag_Kind, r.Harmonic, r.S, f) != 0) break;
+      // A damaged line would silently drop every reflection after it.
+      if (rt::read_list_ios(line, h, r.Mult, r.Mag_Kind, r.Harmonic, r.S, f) != 0)
+        Refuse_File_Line(shown, "the line is not the " + std::to_string(3 + d) + " indices, Mult, Mag_Kind, Harmonic, S and F",
+                         line);
+      if (!std::isfinite(r.S) || !std::isfinite(f)) Refuse_File_Line(shown, "a value that is not a finite number", line);
       r.H.allocate(3 + d);
       for (int32_t c = 1; c <= 3 + d; ++c) r.H(c) = h[static_cast<size_t>(c - 1)];
       list.Ref.push_back(std::move(r));
@@ -985,7 +1000,12 @@ struct Observation {
   int32_t ivk = 0, code = 0;
   std::vector<int32_t> m;  // the modulation indices of a superspace reflection
   float g = 0, sigma = 0, y = 0, q = 0;
+  bool free_format = false;  // read in free format, not by the file's format
 };
+
+// The most numbers a free-format observation line holds: h k l, the extra
+// indices (ivk, or the modulation indices), Gobs sigma code y q.
+int32_t Observation_Columns(int32_t extra) { return 8 + extra; }
 
 bool Read_Observation(const std::string& line, const std::string& format, int32_t extra, bool superspace,
                       Observation& o) {
@@ -1001,6 +1021,7 @@ bool Read_Observation(const std::string& line, const std::string& format, int32_
     std::vector<int32_t> again(idx.size(), 0);
     // the optional values stay 0 when the line ends before them
     if (rt::read_list_ios(line, again, full.g, full.sigma, full.code, full.y, full.q) <= 0) o = full;
+    o.free_format = true;
     return true;
   }
   // indices written without a blank between them: the file's own format
@@ -1101,8 +1122,14 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     Observation o;
     // Only the end of the file or the line 0 0 0 ends the data: a damaged
     // line would silently drop every reflection after it.
-    if (!Read_Observation(line, format, superspace ? d : nvk != 0 ? 1 : 0, superspace, o))
+    const int32_t extra = superspace ? d : nvk != 0 ? 1 : 0;
+    if (!Read_Observation(line, format, extra, superspace, o))
       Refuse_File_Line(shown, superspace ? "the line is not h k l m.. Gobs sigma code" : "the line is not h k l Gobs sigma code",
+                       line);
+    // A number written with a decimal comma reads as two and shifts the values after it.
+    if (o.free_format && rt::list_has_more_values(line, static_cast<size_t>(Observation_Columns(extra))))
+      Refuse_File_Line(shown, "more numbers than the " + std::to_string(Observation_Columns(extra)) + " of h k l" +
+                                  (superspace ? " m.." : nvk != 0 ? " ivk" : "") + " Gobs sigma code y q (a decimal comma?)",
                        line);
     if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0 &&
         std::all_of(o.m.begin(), o.m.end(), [](int32_t v) { return v == 0; }))

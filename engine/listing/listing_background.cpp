@@ -15,6 +15,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -174,6 +175,13 @@ void background_file(int32_t p) {
     STOP_MESSAGE(" End of file *.BAC ", 1);
   }
   const int32_t n = S.NPTS(p);
+  const std::string name = rt::trim(rt::unit_file(u));
+  // A value that cannot be read, or a file shorter than the pattern, would
+  // leave the points after it without their background.
+  const auto refuse = [&](const std::string& what) {
+    rt::close(u);
+    STOP_MESSAGE("Error reading the background file " + name + ": " + what, 1);
+  };
   if (S.CONSTANT_STEP(p)) {
     std::vector<float> values(static_cast<size_t>(n));
     const int ios = rt::read_list_ios(u, values);
@@ -181,17 +189,25 @@ void background_file(int32_t p) {
       rt::close(u);
       STOP_MESSAGE(" End of file *.BAC ", 1);
     }
-    // Any other read error ends the reading; the values read stay.
+    if (ios > 0) refuse("a point whose value cannot be read (" + rt::iomsg() + ")");
+    for (const float v : values)
+      if (!std::isfinite(v)) refuse("a value that is not a finite number");
     for (int32_t i = 1; i <= n; ++i) POINT_ARRAYS.BK(i, p) = values[static_cast<size_t>(i - 1)];
   } else {
-    int32_t i = 0;
+    int32_t i = 0, line_number = 1;
     while (rt::read_line(u, line) == 0) {
+      ++line_number;
       const std::string t = rt::adjustl(line);
-      if (!t.empty() && t[0] == '!') continue;
+      if (rt::trim(t).empty() || t[0] == '!') continue;
       float x = 0, y = 0;
-      if (rt::read_list_ios(t, x, y) != 0) break;
+      const std::string where = "line " + std::to_string(line_number) + ": ";
+      if (rt::read_list_ios(t, x, y) != 0) refuse(where + "the line is not the abscissa and the background");
+      if (rt::list_has_more_values(t, 2)) refuse(where + "more numbers than the abscissa and the background (a decimal comma?)");
+      if (!std::isfinite(y)) refuse(where + "a value that is not a finite number");
       if (++i <= n) POINT_ARRAYS.BK(i, p) = y;
     }
+    if (i < n)
+      refuse("it ends after " + std::to_string(i) + " of the " + std::to_string(n) + " points of the pattern");
   }
   rt::close(u);
 }

@@ -206,6 +206,10 @@ TEST_F(Laue_Data_Test, FilesThatCannotServeStopTheRun) {
                      Line("1 1 1", 10, 1, 2.1f, 0, 1.5f));
   EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 4: the line is not a reflection of the Laue layout"),
             std::string::npos);
+  // a decimal comma: one number more than the layout, the values after it shifted
+  Write("a.int", "t\n1 0 1 10,5 1 0.5 2.4 0.25 0 1.5 7 8\n");
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: more numbers than the 12 of the Laue layout"),
+            std::string::npos);
   Write("a.int", "t\n1 1 0 1.0E+40 1 0.5 3.24825 0.25 0 1.5 7 8\n");
   EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value that is not a finite number"),
             std::string::npos);

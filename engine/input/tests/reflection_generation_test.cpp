@@ -609,6 +609,15 @@ TEST_F(Reading_Test, FilesThatCannotServeStopTheRun) {
   Write("badk.hkl", "! Phase No.:   1\n   1\n Number of propagation vectors:  1\n  1 0.5 0 0\n   1   0   0   4    6   5.0\n");
   PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("badk.hkl", 512);
   EXPECT_NE(Stop_Text(run).find("Propagation-vector number out of range"), std::string::npos);
+  // a list that ends before the count of its header: before, the missing
+  // reflections were left out without a word
+  PHASE_SETTINGS.Nvk(1) = 0;
+  Write("short.hkl", "! Phase No.:   1\n   3\n   1   0   0    6   5.0\n   1   1   0   12   4.0\n");
+  PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("short.hkl", 512);
+  const std::string short_text = Stop_Text(run);
+  EXPECT_NE(short_text.find(" => Error reading the file short.hkl: it ends after 2 of the 3 reflections its header announces"),
+            std::string::npos)
+      << short_text;
   EXPECT_FALSE(rt::is_open(15));
 }
 
@@ -713,6 +722,10 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   file("   1   0   0      10.0000       1.0000  1\n   1   1   0      10,0000       1.0000  1\n"
        "   1   1   1      10.0000       1.0000  1\n");
   EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 6: the line is not h k l Gobs sigma code"),
+            std::string::npos);
+  // a decimal comma in an optional column: one number more than the layout has
+  file("   1   0   0      10.0000       1.0000  1  0,5  0.1\n");
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: more numbers than the 8 of h k l Gobs sigma code y q"),
             std::string::npos);
   for (const char* value : {"1.0E+40", "NaN", "Infinity"}) {
     file("   1   0   0      " + std::string(value) + "       1.0000  1\n");
@@ -886,21 +899,36 @@ TEST_F(Superspace_Generation_Test, IntegratedIntensitiesWithSatelliteIndices) {
 }
 
 TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
-  Write("ssg.hkl",
-        "! Phase No.:   1 modulated\n"
-        "   3\n"
-        " Number of propagation vectors:  1\n"
-        "  1    0.00000   0.00000   0.30000\n"
-        "   0   0   1   -1    2    2    1    0.058333   5.0\n"
-        "   1   0   0    0    2    0    0    0.125000   7.0\n"
-        "   0   0   1   x\n"
-        "   0   1   0    1    2    2    1    0.100000   9.0\n");
+  const auto file = [](const std::string& count) {
+    Write("ssg.hkl",
+          "! Phase No.:   1 modulated\n"
+          "   " + count + "\n"
+          " Number of propagation vectors:  1\n"
+          "  1    0.00000   0.00000   0.30000\n"
+          "   0   0   1   -1    2    2    1    0.058333   5.0\n"
+          "   1   0   0    0    2    0    0    0.125000   7.0\n"
+          "   0   0   1   x\n");
+  };
   PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit("ssg.hkl", 512);
   PHASE_PATTERN_PARAMETERS.Irf(1, 1) = 2;
+  // Before, a damaged line or the end of the file ended the list silently.
+  file("3");
+  std::string text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
+  EXPECT_NE(text.find(" => Error reading the file ssg.hkl, line 7: the line is not the 4 indices, Mult, Mag_Kind,"),
+            std::string::npos)
+      << text;
+  Write("ssg.hkl", "! Phase No.:   1\n   2\n Number of propagation vectors:  1\n  1 0 0 0.3\n"
+                   "   1   0   0    0    2    0    0    0.125000   7.0\n");
+  text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
+  EXPECT_NE(text.find(" => Error reading the file ssg.hkl: it ends after 1 of the 2 reflections its header announces"),
+            std::string::npos)
+      << text;
+  // the count of the header ends the list: the damaged line after it is not read
+  file("2");
   GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1);
   const SREFLECT_LIST_TYPE* list = PHASE_SETTINGS.PHASE_SREFLECT(1);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->NRef, 2);  // the unreadable line ends the list
+  ASSERT_EQ(list->NRef, 2);
   EXPECT_EQ(list->Ref[0].H(4), -1);
   EXPECT_EQ(list->Ref[0].Mag_Kind, 2);
   EXPECT_EQ(list->Ref[0].Harmonic, 1);
@@ -926,7 +954,7 @@ TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
   PHASE_PATTERN_PARAMETERS.Nsp_Ref(1, 1) = 0;
   // A file whose vector count differs from the phase's stops the run.
   PHASE_SETTINGS.Nvk(1) = 2;
-  const std::string text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
+  text = Stop_Text([] { GEN_REFL_POWDER(1, RUN_ARRAYS.MaxREFLX, 1); });
   EXPECT_NE(text.find(" Wrong number of k-vectors!!"), std::string::npos) << text;
 }
 

@@ -103,11 +103,31 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   s.CONSTANT_STEP(1) = 0;
   WRITE_OUT_MOD.BKG_NOT_POINTS(1) = true;
   for (int32_t i = 1; i <= 4; ++i) POINT_ARRAYS.BK(i, 1) = -1.0f;
-  Write_File("job.bac", "title\n 10.0 5.0\n   ! a comment\n10.5 6.0\n11.0 7.0\n");
+  Write_File("job.bac", "title\n 10.0 5.0\n   ! a comment\n10.5 6.0\n\n11.0 7.0\n11.5,8.0\n");
   Initial_Background();
   EXPECT_EQ((std::vector<float>{POINT_ARRAYS.BK(1, 1), POINT_ARRAYS.BK(2, 1), POINT_ARRAYS.BK(3, 1),
                                 POINT_ARRAYS.BK(4, 1)}),
-            (std::vector<float>{5.0f, 6.0f, 7.0f, -1.0f}));
+            (std::vector<float>{5.0f, 6.0f, 7.0f, 8.0f}));
+  // Before, a damaged line or a file shorter than the pattern ended the
+  // reading and left the points after it without their background.
+  const struct {
+    const char* file;
+    const char* message;
+  } refused[] = {
+      {"title\n10.0 5.0\n10.5 6.0\n11.0 7.0\n", "Error reading the background file job.bac: it ends after 3 of the 4 points of the pattern"},
+      {"title\n10.0 5.0\n10.5 6,5\n11.0 7.0\n11.5 8.0\n",
+       "Error reading the background file job.bac: line 3: more numbers than the abscissa and the background"},
+      {"title\n10.0 5.0\n10.5 six\n11.0 7.0\n11.5 8.0\n",
+       "Error reading the background file job.bac: line 3: the line is not the abscissa and the background"},
+  };
+  for (const auto& c : refused) {
+    Write_File("job.bac", c.file);
+    const auto stopped = Stopped([] { Initial_Background(); });
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_NE(stopped.back().find(c.message), std::string::npos) << stopped.back();
+  }
+  Write_File("job.bac", "title\n 10.0 5.0\n10.5 6.0\n11.0 7.0\n11.5 8.0\n");
+  Initial_Background();
   // The curve read is the one the transform a BK((1+c)x+d) + b acts on.
   EXPECT_TRUE(s.BKG_FROM_FILE(1));
   s.PATTERN_PARAMS(14, 1) = 2.0f;
@@ -126,6 +146,11 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   Write_File("job.bac", "title\n1.0 2.0\n");
   auto log = Stopped([] { Initial_Background(); });
   EXPECT_EQ(log.back(), " =>  End of file *.BAC");
+  // a value that cannot be read: before, the points from it on kept no background
+  Write_File("job.bac", "title\n1.0 2.0 x 4.0\n");
+  log = Stopped([] { Initial_Background(); });
+  EXPECT_NE(log.back().find("Error reading the background file job.bac: a point whose value cannot be read"), std::string::npos)
+      << log.back();
 }
 
 TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
