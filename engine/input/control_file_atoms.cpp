@@ -526,8 +526,10 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
   PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
   int32_t offset = 0;
   for (int32_t q = 1; q < ph; ++q) offset += p.Nat(q);
-  if (nat < 0 || offset + nat > Max_Atoms) {
-    Fail({" Too many atoms:" + rt::write_string("(I6)", offset + nat) + " in the phases up to phase " + Phase_Tag3(ph),
+  // Summed wide: a Nat near the integer limit must be refused, not overflow.
+  const int64_t total = static_cast<int64_t>(offset) + nat;
+  if (nat < 0 || total > Max_Atoms) {
+    Fail({" Too many atoms:" + rt::write_string("(I6)", total) + " in the phases up to phase " + Phase_Tag3(ph),
           " The atoms of all phases are limited to:" + rt::write_string("(I4)", Max_Atoms)});
     return;
   }

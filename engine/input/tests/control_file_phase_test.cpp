@@ -790,6 +790,13 @@ TEST_F(Phase_Block_Test, AtomCapacityAndTransformation) {
   read({"Phase", phase_line(1, 0, 0, 1), "P 1", "O1 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0"}, 2, true);
   EXPECT_EQ(status(), 100);
   EXPECT_NE(messages().find("limited to: 830"), std::string::npos) << messages();
+  // A Nat at the integer limit after the atoms of phase 1: refused, where the
+  // sum with the atoms before it overflowed.
+  P.Nat(1) = 2;
+  Open_Control_File({"O1 O 0 0 0 0 1 0 0 0 0", "  0 0 0 0 0"});
+  READ_ATOMS(2, 2147483647);
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find("limited to: 830"), std::string::npos) << messages();
 
   P.reset();
   read({"Phase", phase_line(0, 0, 0, 1, 0, 0, 0, 1), "   0   2   0   0   0   0 0.0 0.0 0.0 0.0   0   0   0   0",
