@@ -272,6 +272,11 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
   const bool letters_mxyz = mxyz && !notation.has_value();
   g.Mx_Form = letters_mxyz;
 
+  // The time inversion after an operator's comma: +1 or -1, nothing else (it
+  // multiplies the moment rotation, which a large value would overflow).
+  const auto time_inversion = [](const std::string& text, int32_t& tr) {
+    return rt::read_list_ios(text, tr) == 0 && (tr == 1 || tr == -1);
+  };
   int32_t op = 0;
   for (; k <= last; ++k) {
     const std::string stored = line_at(lines, k);
@@ -294,7 +299,7 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
       const size_t comma = t.rfind(',');
       g.Op_Symbols(op) = rt::fit(comma == std::string::npos ? t : t.substr(0, comma), 40);
       int32_t tr = 0;
-      if (comma == std::string::npos || rt::read_list_ios(t.substr(comma + 1), tr) != 0) {
+      if (comma == std::string::npos || !time_inversion(t.substr(comma + 1), tr)) {
         Set_IO_Formats_Error(" Error reading the time inversion in line: " + rt::trim(stored));
         return;
       }

@@ -231,6 +231,10 @@ TEST_F(MagneticGroupLines, FailuresNameWhatIsMissing) {
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z u,v,w +1 extra\n", " Error in Shubnikov operator: 1 x,y,z u,v,w +1 extra"},
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z,plus\n", " Error reading the time inversion in line:  1 x,y,z,plus"},
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z u,v,w one\n", " Error reading the time inversion in line:  1 x,y,z u,v,w one"},
+      // a time inversion after the comma other than +1 or -1 (at the integer
+      // limit it overflowed the moment rotation it multiplies)
+      {head + "N_Clat\n 1 1 0 0\n 1 x,y,z,2147483647\n", " Error reading the time inversion in line:  1 x,y,z,2147483647"},
+      {head + "N_Clat\n 1 1 0 0\n 1 x,y,z,0\n", " Error reading the time inversion in line:  1 x,y,z,0"},
       // Choices for what the block format leaves open: unreadable counts or
       // vectors, a centring code above 2 and missing operator lines.
       {head + "N_Clat\n four 1 0 0\n", " Error reading the numbers of operators and centring vectors in line:  four 1 0 0"},
