@@ -417,12 +417,13 @@ int32_t Calc_Mode_Of_Pattern(int32_t n) {
   for (int32_t i = 1; i <= nph; ++i)
     if (pp.Phase_Contribution(i, n) == 1 && st.Ph_Shift(i, n) != 0) return 0;
   // Nor have the fast pseudo-Voigt routines (modes 1 and 5) a mixing that
-  // follows the width (LorStr of kind 5) or an hkl-dependent shift: a phase
-  // that sets or refines the one or has the other takes the general ones too.
+  // follows the width (LorStr of kind 5), an hkl-dependent shift or special
+  // reflections: a phase that sets or refines the one or has the others
+  // takes the general ones too.
   if (mode == 1 || mode == 5)
     for (int32_t i = 1; i <= nph; ++i) {
       if (pp.Phase_Contribution(i, n) != 1) continue;
-      if (st.ModS(i) != 0) return 0;
+      if (st.ModS(i) != 0 || pp.Nsp_Ref(i, n) > 0) return 0;
       if (pp.Npr(i, n) == 5 &&
           (pp.PHASE_PAR(i, profile_slot::LorStr, n) != 0.0f || pp.PHASE_PAR_NUM(i, profile_slot::LorStr, n) != 0))
         return 0;

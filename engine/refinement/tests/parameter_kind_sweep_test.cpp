@@ -205,6 +205,8 @@ class Kind_Sweep_Test : public Cycle_Test {
   void Special_Reflection(int32_t k) {
     REFLECTION_ARRAYS.SPEC_REF(k, Pat) = true;
     REFLECTION_ARRAYS.ICOD(k, Pat) = 98;
+    PHASE_PATTERN_PARAMETERS.Nsp_Ref(Ph, Pat) = 1;
+    if (PATTERN_SETTINGS.CALC_MODE(Pat) != 0) PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
     const float v[] = {0.002f, 0.01f, 0.01f, 0.01f, 0.01f};
     for (int32_t j = 0; j < 5; ++j) problem.value(Ph, 98 + j, Pat, v[j]);
   }
@@ -783,7 +785,11 @@ std::vector<Kind_Row> Rows() {
           PHASE_SETTINGS.Sol(Ph) = 0;
           return p;
         })}},
-      {"DHG2_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(98, 1.0e-4f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(98, 1.0e-4f))}},
+      {"DHG2_ref", S::Checked, "",
+       {Cw("ZnO X-rays pV, a special reflection", 5, Special(98, 1.0e-4f)),
+        Cw("ZnO X-rays TCH, a special reflection", 7, Special(98, 1.0e-4f)),
+        Cw("ZnO X-rays pV, a special reflection, fast mode", 5, Special(98, 1.0e-4f), true),
+        Cw("ZnO X-rays TCH, a special reflection, fast mode", 7, Special(98, 1.0e-4f), true)}},
       {"DHLo_ref", S::Checked, "TCH: the pseudo-Voigt has no Lorentzian width", {Cw("ZnO X-rays TCH, a special reflection", 7, Special(99, 1.0e-4f)), Inert_On(Cw("ZnO X-rays pV, a special reflection", 5, Special(99, 1.0e-4f)))}},
       {"Shft_ref", S::Checked, "", {Cw("ZnO X-rays pV, a special reflection", 5, Special(100, 2.0e-3f)), Cw("ZnO X-rays TCH, a special reflection", 7, Special(100, 2.0e-3f))}},
       {"Sig-2", S::Checked, "", {Tof_Phase(3, 1.0e-3f)}}, {"Sig-1", S::Checked, "", {Tof_Phase(4, 1.0e-2f)}},
