@@ -279,6 +279,23 @@ int32_t Laue_Observation_Phase(int32_t p, int32_t r, int32_t l) {
   return q >= 1 && q <= std::min(RUN_ARRAYS.Nph, 16) ? q : 0;
 }
 
+bool Takes_Harmonic(int32_t n, int32_t r, int32_t f) {
+  const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
+  if (ow == 0 || !Integrated_Phase(n, ow)) return false;
+  const bool l2 = Slot_Number(ow, Lambda_Half_Slot, n) != 0 || Slot_Value(ow, Lambda_Half_Slot, n) > 1.0e-4f;
+  return l2 && Harmonic_Code(r, n) != 0;
+}
+
+int32_t Harmonics_Before(int32_t n, int32_t f) {
+  int32_t m = 0;
+  for (int32_t q = 1; q < f; ++q) {
+    if (!Integrated_Phase(n, q)) continue;
+    const Integrated_Block b = Integrated_Block_Of(n, q);
+    for (int32_t r = b.last; r >= b.first; --r) m += Takes_Harmonic(n, r, q) ? 1 : 0;
+  }
+  return m;
+}
+
 bool Integrated_Phase(int32_t n, int32_t f) { return std::abs(PP.Irf(f, n)) == 4 || PATTERN_SETTINGS.Cry == 4; }
 
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
@@ -445,15 +462,13 @@ void Check_Pattern(int32_t n, Variant variant) {
     };
     const Integrated_Block b = Integrated_Block_Of(n, f);
     for (int32_t r = b.last; r >= b.first; --r) check_code(RA.ICOD(r, n));
-    const bool l2 = Slot_Number(f, Lambda_Half_Slot, n) != 0 || Slot_Value(f, Lambda_Half_Slot, n) > 1.0e-4f;
-    if (!l2) continue;
-    int32_t m = 0;
+    // every phase keeps its harmonics in rows of its own, below those of
+    // the phases before it, so that its listing reads them back
     for (int32_t r = b.last; r >= b.first; --r)
-      if (const int32_t code = Harmonic_Code(r, n); code != 0) {
-        check_code(code);
-        ++m;
+      if (Takes_Harmonic(n, r, f)) {
+        check_code(Harmonic_Code(r, n));
+        ++harmonics;
       }
-    harmonics = std::max(harmonics, m);
   }
   if (mx - total - harmonics < 1 && harmonics > 0)
     Refuse(" Lambda/2 harmonics of pattern " + pat + " do not fit below its integrated-intensity reflections (" +
@@ -560,12 +575,13 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
   }
+  // the harmonics of all phases one below the other (Harmonics_Before)
+  int32_t m = 0;
   for (int32_t f = 1; f <= nph; ++f) {
     if (!Integrated_Phase(n, f)) continue;
     const Integrated_Block b = Integrated_Block_Of(n, f);
     std::fill(acc.begin(), acc.end(), 0.0);
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
-    int32_t m = 0;
     for (int32_t r = b.last; r >= b.first; --r) {
       const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
       if (ow == 0 || !Integrated_Phase(n, ow)) continue;  // an observation of no phase taking part

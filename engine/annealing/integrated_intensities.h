@@ -59,6 +59,12 @@ bool Integrated_Phase(int32_t n, int32_t f);
 // single-crystal intensities, Uni 10, the observation's own code); a
 // reflection row beyond the codes stops the run.
 int32_t Harmonic_Code(int32_t r, int32_t n);
+// The observation of slot r in the block of phase f adds a lambda/2 harmonic
+// (its phase has a lambda/2 fraction and the harmonic a domain code); the
+// harmonics of the phases before f in pattern n, whose rows lie above f's
+// (row MaxREFLX - all reflections - before - i holds f's i-th).
+bool Takes_Harmonic(int32_t n, int32_t r, int32_t f);
+int32_t Harmonics_Before(int32_t n, int32_t f);
 
 // The phase's magnetic-domain set (1..3) when it has at least one domain,
 // else 0; the matrix of domain i of a set by columns, and its translation.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,16 +126,13 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   auto& pts = POINT_ARRAYS;
   // With domains the calculation adds to each included observation the
   // lambda/2 harmonic of its phase's fraction, kept below all blocks in the
-  // order it counts them.
-  const auto fraction_of_half = [&](int32_t q) {
-    const float x2 = PP.PHASE_PAR(q, Lambda_Half_Slot, n);
-    const bool l2 = RUN_ARRAYS.Domains_Present && (x2 > 1.0e-4f || PP.PHASE_PAR_NUM(q, Lambda_Half_Slot, n) != 0);
-    return l2 ? std::optional<float>(x2) : std::nullopt;
-  };
+  // order it counts them, each phase's below those of the phases before it.
+  const bool harmonics = RUN_ARRAYS.Domains_Present;
   const int32_t below = RUN_ARRAYS.MaxREFLX - Integrated_Reflections_Before(n, RUN_ARRAYS.Nph);
+  const int32_t before = harmonics ? Harmonics_Before(n, f) : 0;
   const auto walk = [&](bool final_pass) {
     double group = 0.0;
-    int32_t m = 0;
+    int32_t m = before;
     for (int32_t u = b.last; u >= b.first; --u) {
       int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
       Unpack_Irefs(RA.IREFS(u, n), h, k, l, code, phase);
@@ -148,9 +144,9 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       if (c != 0 && owner != 0) {
         const float scale = Scale_Of(n, owner, std::abs(c));
         float half = 0.0f;
-        if (const auto x2 = fraction_of_half(owner)) {
+        if (harmonics && Takes_Harmonic(n, u, f)) {
           const int32_t v = below - ++m;
-          if (v >= 1) half = *x2 * RA.FF(v, n) * RA.CORR(v, n);
+          if (v >= 1) half = PP.PHASE_PAR(owner, Lambda_Half_Slot, n) * RA.FF(v, n) * RA.CORR(v, n);
         }
         ical = scale * (RA.FF(u, n) * RA.CORR(u, n) + half);
         imag = scale * RA.FMAG(u, n) * RA.CORR(u, n);
