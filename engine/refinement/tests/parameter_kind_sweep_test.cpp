@@ -689,7 +689,7 @@ std::vector<Kind_Row> Rows() {
        {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); }),
         Cw("ZnO X-rays pV with axial divergence", 12, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); })}},
       {"G-Size", S::Checked, "", Cw_Phase(ps::GauSiz, 1.0e-4f)},
-      {"LorStr", S::Checked, "pV: the slope of eta with the width; TCH: it splits a strain term, inert without a strain model",
+      {"LorStr", S::Checked, "pV and split pV: the slope of eta with the width; TCH: it splits the strain term",
        {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::LorStr, 1.0e-3f); }),
         // A pattern whose pseudo-Voigt sets it is not left to the fast routines.
         Cw("ZnO X-rays pV, fast mode", 5, [](Kind_Sweep_Test& t) {
@@ -697,7 +697,11 @@ std::vector<Kind_Row> Rows() {
           PATTERN_SETTINGS.CALC_MODE(Pat) = Calc_Mode_Of_Pattern(Pat);
           return t.Phase_Slot(ps::LorStr, 1.0e-3f);
         }, true),
-        Cw("ZnO X-rays split pV", 11, Split_Pv(ps::LorStr, 1.0e-3f))}},
+        Cw("ZnO X-rays split pV", 11, Split_Pv(ps::LorStr, 1.0e-3f)),
+        Cw("ZnO X-rays TCH, quartic strain", 7, [](Kind_Sweep_Test& t) {
+          t.problem.value(Ph, ps::LorStr, Pat, 0.3f);
+          return Strain(ps::LorStr)(t);
+        })}},
       {"SL_asym", S::Checked, Tch_Axial_Divergence, {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::S_L, 1.0e-4f))}},
       {"DL_asym", S::Not_Covered, Tch_Axial_Divergence, {}},
       {"phZero", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph)},
