@@ -690,6 +690,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
 
 }  // namespace
 
+float Observation_Multiplier(int32_t n, int32_t f, int32_t code) {
+  Multipliers m;
+  m.Setup(RUN_ARRAYS.Domains_Present ? Variant::Twins : Variant::Codes, n, f);
+  return m.Value(code);
+}
+
 void CALC_INTEGRATED_INT(int32_t n, int32_t npar) { Integrated_Pattern(n, npar, Variant::Codes, nullptr); }
 void CALC_INTEGRATED_INT_B(int32_t n, int32_t npar) { Integrated_Pattern(n, npar, Variant::Twins, nullptr); }
 void SIMUL_FLIPPING_RATIOS(int32_t n, std::array<float, 16>& ratio) {

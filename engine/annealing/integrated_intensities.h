@@ -77,6 +77,12 @@ std::array<float, 3> Domain_Translation(int32_t set, int32_t i);
 void CALC_REFL_INTENSITY(int32_t n, int32_t r, int32_t f, int32_t nsym, int32_t nat, int32_t a0, int32_t cen,
                          const std::array<int32_t, 3>& hkl, const std::array<float, 3>& H, float s2, float& value);
 
+// The multiplier the calculation of pattern n gives an observation of domain
+// code `code` (> 0) of phase f: with domains in the run, the phase's scale
+// times the fraction of the code (the last domain's dependent), else the slot
+// of the code. The listings take it, so they show what was refined.
+float Observation_Multiplier(int32_t n, int32_t f, int32_t code);
+
 // The variance of an observation that closes a group (observed gobs, group
 // sum gcalc) of phase f in pattern n by the pattern's weighting scheme: Iwg 1
 // the mean variance of the phase, 2 sigma^2 + modified x P^2 with P = (gobs +

@@ -44,21 +44,6 @@ struct Sums {
   double wg = 0, wg_f = 0, wg_s = 0;    // sum q Iobs^2 / X
 };
 
-// The scale of an observation of set c: the phase's scale times the
-// population of domain c for a phase with domains, else the slot of set c.
-float Scale_Of(int32_t n, int32_t f, int32_t c) {
-  const int32_t nd = std::clamp(PS.N_Domains(f), 0, 24);
-  if (nd == 0) return PP.PHASE_PAR(f, Scale_Slot_Of_Code(c), n);
-  if (c < 1 || c > nd) return 0.0f;
-  float population = 1.0f;
-  if (c < nd) {
-    population = PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(c + 1)], n);
-  } else {
-    for (int32_t k = 1; k < nd; ++k) population -= PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)], n);
-  }
-  return PP.PHASE_PAR(f, 1, n) * population;
-}
-
 float Percent(double a, float b) { return b != 0.0f ? static_cast<float>(100.0 * a / b) : 0.0f; }
 float Weighted_Percent(double a, double b) { return b > 0.0 ? static_cast<float>(100.0 * std::sqrt(a / b)) : 0.0f; }
 
@@ -142,7 +127,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       // the observation's own phase gives its scale (Multiphase patterns)
       const int32_t owner = Laue_Observation_Phase(n, u, f);
       if (c != 0 && owner != 0) {
-        const float scale = Scale_Of(n, owner, std::abs(c));
+        const float scale = Observation_Multiplier(n, owner, std::abs(c));
         float half = 0.0f;
         if (harmonics && Takes_Harmonic(n, u, f)) {
           const int32_t v = below - ++m;
@@ -154,7 +139,7 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
         if (final_pass && s.Cry == 4) RA.FOBS(u, n) = ical;
       }
       group += ical;
-      if (final_pass && c != 0 && owner != 0) members.push_back({u, Scale_Of(n, owner, std::abs(c))});
+      if (final_pass && c != 0 && owner != 0) members.push_back({u, Observation_Multiplier(n, owner, std::abs(c))});
       const float iobs = RA.FOBS(u, n), stl = RA.REFS(u, 4, n), lambda = RA.REFS(u, 5, n);
       if (iobs < 0.0f) {
         if (final_pass && write)

@@ -252,5 +252,27 @@ TEST_F(Raw_Intensities_With_Domains, EachPhaseListsItsOwnHarmonics) {
   }
 }
 
+// A phase without domains in a run where phases have them is calculated as
+// a twinned one, scale x the fraction slot of each code: its listing shows
+// those values, and the normal equations are their derivatives.
+TEST_F(Raw_Intensities_With_Domains, PhaseWithoutDomainsListsTheCalculatedScale) {
+  PHASE_SETTINGS.N_Domains(1) = 0;
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  Q.PHASE_PAR(1, 3, 1) = 0.5f;  // the fraction slot of code 2
+  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
+  Export_Groups();
+  const std::vector<double> y = Listed_Groups();
+  EXPECT_NEAR(y[0], 2.0 * 0.3 * 50.0, 1e-4);
+  EXPECT_NEAR(y[1], 2.0 * 0.5 * 100.0 / 3.0, 1e-4);
+  std::vector<testing_support::Fd_Parameter> params(2);
+  for (int32_t i = 0; i < 2; ++i) {
+    params[static_cast<size_t>(i)].slots.push_back({&Q.PHASE_PAR(1, i + 1, 1), 1.0f});
+    params[static_cast<size_t>(i)].least_step = 1.0e-3f;
+  }
+  const testing_support::Fd_Observations o{{60.0, 40.0}, {0.25, 0.25}};
+  testing_support::Expect_Finite_Difference_Normal_Equations(params, Listed_Groups, o,
+                                                             [] { Integrated_Data_Of_Cycle(2); }, 2.0e-3);
+}
+
 }  // namespace
 }  // namespace brovenix
