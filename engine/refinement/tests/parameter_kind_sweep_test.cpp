@@ -595,7 +595,7 @@ const char* const Job_Sweep = "a kind of magnetic, rigid-group or single-crystal
 
 // Findings the sweep leaves open (see the notes of these rows).
 const char* const Tch_Axial_Divergence =
-    "split pV: the left width term; TCH: the value is not smooth in S_L and D_L (the quadrature rule, the nodes on "
+    "TCH: the value is not smooth in S_L and D_L (the quadrature rule, the nodes on "
     "either side of the plateau edge and the nodes cut next to 2theta_B change with them), so no central difference over "
     "a pattern settles; against the converged integral the cycle's derivative is 13-85% too large, most for the smaller "
     "of the two";
@@ -702,7 +702,7 @@ std::vector<Kind_Row> Rows() {
           t.problem.value(Ph, ps::LorStr, Pat, 0.3f);
           return Strain(ps::LorStr)(t);
         })}},
-      {"SL_asym", S::Checked, Tch_Axial_Divergence, {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::S_L, 1.0e-4f))}},
+      {"SL_asym", S::Checked, "split pV: the left width term below 90 degrees; TCH: not covered, see DL_asym", {Cw("ZnO X-rays split pV", 11, Split_Pv(ps::S_L, 1.0e-4f))}},
       {"DL_asym", S::Not_Covered, Tch_Axial_Divergence, {}},
       {"phZero", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph)},
       {"phSyCos", S::Checked, "", Cw_Phase_Shift(ps::Zero_ph + 1)},
