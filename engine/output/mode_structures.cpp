@@ -128,12 +128,8 @@ std::string viewer_part(const std::string& info, std::string& colour) {
   std::string up = rt::upper(part);
   if (rt::index(up, "COLOR") > 0) {
     size_t q = 0;
-    int32_t k = Find_Colour(up, q);
-    // SKYBLUE is not offered here: look past it for another name.
-    while (k == 20) {
-      up.replace(q - 1, 7, 7, ' ');
-      k = Find_Colour(up, q);
-    }
+    // SKYBLUE is not offered here.
+    const int32_t k = Find_Colour(up, q, 19);
     if (k > 0) {
       const std::string fields = Colour_Fields(k);
       part = part.substr(0, q - 1) + fields;

@@ -216,13 +216,32 @@ bool Magnetic_Group_Phase(int32_t n) {
   return (jbt == 10 && PH().Isy(n) == 2) || (jbt == 2 && jvi == 10) || PH().Jbt(n) == -6 || PH().SUPERSPACE_PHASE(n);
 }
 
+namespace {
+
+// A name found where it ends a longer name of the table (BLUE in SKYBLUE,
+// GREEN in DARKGREEN) is that longer colour, not this one; with the whole
+// table tried the longer name is always met first, but a search that leaves
+// SKYBLUE out must not read it as BLUE.
+bool Tail_Of_Longer_Name(const std::string& text, size_t p, const std::string& name) {
+  for (const Colour& c : Colours) {
+    const std::string longer = c.name;
+    if (longer.size() <= name.size() || longer.compare(longer.size() - name.size(), name.size(), name) != 0) continue;
+    const size_t head = longer.size() - name.size();
+    if (p >= head && text.compare(p - head, longer.size(), longer) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t Find_Colour(const std::string& text, size_t& position, int32_t highest) {
   for (int32_t k = std::min(highest, 20); k >= 1; --k) {
-    const std::string name = rt::fit(Colours[static_cast<size_t>(k - 1)].name, 9);
-    if (const size_t p = text.find(name); p != std::string::npos) {
-      position = p + 1;
-      return k;
-    }
+    const std::string word = Colours[static_cast<size_t>(k - 1)].name, name = rt::fit(word, 9);
+    for (size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + 1))
+      if (!Tail_Of_Longer_Name(text, p, word)) {
+        position = p + 1;
+        return k;
+      }
   }
   position = 0;
   return 0;

@@ -299,14 +299,24 @@ TEST_F(Output_Magnetic_Test, SuperspaceStructureViewerWavesUnderOperators) {
   at.ATOM_PAR(1, 23) = 90.0f;
   auto& g = Superspace_Phase_Store.Group[0];
   g.Op(2).Mat(4, 5) = zorl::Rational_From_Int_Pair(1, 2);  // -x1,-x2,-x3,-x4+1/2
+  // This file does not know SKYBLUE: the name stays, on the atom line and on
+  // every moment line.
+  at.ATOM_INFO_TEXT(1) = rt::fit("# COLOR SKYBLUE", 80);
   rt::open(131, rt::Open{.file = "job_ssg.zuv", .status = rt::Status::Replace});
   WRITE_SUPERSPACE_ZUV(1, 0, 131);
   rt::close(131);
   const auto lines = Lines("job_ssg.zuv");
   std::vector<std::vector<double>> waves;
+  auto ends_with_name = [](const std::string& l) {
+    const std::string t = rt::trim(l), end = "COLOR SKYBLUE";
+    return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+  };
   for (const auto& l : lines) {
+    if (l.rfind("ATOM Fe1", 0) == 0) EXPECT_TRUE(ends_with_name(l)) << l;
     if (l.rfind("SKP", 0) != 0) continue;
-    std::istringstream s(l.substr(3));
+    EXPECT_TRUE(ends_with_name(l)) << l;
+    const size_t colour = l.find("COLOR");
+    std::istringstream s(l.substr(3, colour == std::string::npos ? std::string::npos : colour - 3));
     std::vector<double> v;
     for (double x; s >> x;) v.push_back(x);
     waves.push_back(v);

@@ -471,6 +471,31 @@ TEST_F(Output_Writers, ColourNamesAreMatchedWithTheirPadding) {
   EXPECT_EQ(Find_Colour(rt::fit("COLOR DEEPPINK", 30), position), 16);
   EXPECT_EQ(Find_Colour("COLOR RED 2          ", position), 0);
   EXPECT_EQ(Colour_Fields(10), " 0.54 0.27 0.07 1.00");
+
+  // Options texts with the whole table (20 down) and with the search that
+  // leaves SKYBLUE out (19 down: superspace, domain and mode files): there a
+  // trailing SKYBLUE stays as written instead of being read as BLUE.
+  struct Case {
+    const char* text;
+    int32_t highest;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"COLOR SKYBLUE", 20, "COLOR  0.00 1.00 1.00 1.00"},
+      {"COLOR SKYBLUE", 19, "COLOR SKYBLUE"},
+      {"COLOR skyblue", 19, "COLOR skyblue"},
+      {"COLOR BLUE", 19, "COLOR  0.00 0.00 1.00 1.00"},
+      {"COLOR SKYBLUE    BLUE", 19, "COLOR SKYBLUE     0.00 0.00 1.00 1.00"},
+      {"RADIUS 0.4 COLOR SKYBLUE    RED", 19, "RADIUS 0.4 COLOR SKYBLUE     1.00 0.00 0.00 1.00"},
+      {"COLOR DARKGREEN", 19, "COLOR  0.00 0.39 0.00 1.00"},
+      {"COLOR DEEPPINK", 19, "COLOR  1.00 0.08 0.57 1.00"},
+      {"COLOR GOLD", 19, "COLOR  1.00 0.84 0.00 1.00"},
+      {"COLOR RED", 19, "COLOR  1.00 0.00 0.00 1.00"},
+      {"COLOR RED 2", 19, "COLOR RED 2"},
+      {"COLOR BLUEISH", 19, "COLOR BLUEISH"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rt::trim(Drawing_Options(c.text, c.highest)), c.options) << c.text << " " << c.highest;
 }
 
 // Profile file, block layout: header lines, intensities eight to a line.
