@@ -322,10 +322,14 @@ void Generate_Superspace(int32_t n, int32_t F, const std::vector<V3>& translatio
       }
       const int32_t sign = o.Det * o.Time_Inv;
       const V3 xp = Superspace_Image(o, D, x, E);
+      // The operator takes the point (x, x4) to (E x + tE, Mq x + Iq x4 + tI):
+      // the internal shift comes from the atom's own position, not from its
+      // image (whose Mq x' differs by Mq (x' - x), not a whole number when
+      // Mq is not zero, and would move the wave).
       std::array<float, 3> tau{};
       for (int32_t r = 0; r < d; ++r) {
         float v = tI[static_cast<size_t>(r)];
-        for (int32_t c = 0; c < 3; ++c) v += static_cast<float>(Mq[static_cast<size_t>(r)][static_cast<size_t>(c)]) * xp[static_cast<size_t>(c)];
+        for (int32_t c = 0; c < 3; ++c) v += static_cast<float>(Mq[static_cast<size_t>(r)][static_cast<size_t>(c)]) * x[static_cast<size_t>(c)];
         tau[static_cast<size_t>(r)] = v;
       }
       const V3 m0r = Times(E, sign, m0), s0r = Times(E, sign, s0);

@@ -176,6 +176,58 @@ TEST_F(Output_Magnetic_Test, MagneticCellOfASuperspacePhase) {
   Superspace_Phase_Store.reset();
 }
 
+// An operator whose internal row mixes in ordinary space (x4' = -x1 + x4,
+// k = (1/2 0 0.3)): every image of the magnetic cell has the moment that the
+// operator's augmented matrix gives, worked out with numpy
+// (scripts/make-superspace-image-moments).
+TEST_F(Output_Magnetic_Test, MagneticCellUnderAnOperatorWithInternalMixing) {
+  Superspace_Phase();
+  auto& ph = PHASE_SETTINGS;
+  ph.SPG_SYMBOL(1) = rt::fit("P 2(ab0)0", 20);
+  ph.PVK(1, 1, 1) = 0.5f;
+  Superspace_Phase_Store.reset();
+  Readn_set_SuperSpace_Group("Databases", {"DIMD 1", "KVEC 0.5 0 0.3", "GENERATORS x1,x2,x3,x4,1;-x1,-x2,x3,-x1+x4,1"}, 1);
+  ASSERT_FALSE(Group_Reader_State.error) << Group_Reader_State.message;
+  SET_SSG_PHASE(1, ph.PHASE_MAG_GROUP(1));
+  KVECT_INFO_TYPE& k = Superspace_Phase_Store.Kinfo[0];
+  zorl::Init_Kvect_Info(1, 1, k);
+  k.Kv(1, 1) = 0.5f;
+  k.Kv(3, 1) = 0.3f;
+  k.Q_Coeff(1, 1) = 1;
+  ph.PHASE_KVECT(1) = &k;
+  auto& at = ATOM_ARRAYS;
+  at.ATOM_PAR(1, 1) = 0.1f;
+  at.ATOM_PAR(1, 2) = 0.2f;
+  at.ATOM_PAR(1, 3) = 0.15f;
+  std::vector<std::array<double, 6>> expected;
+  std::istringstream reference(Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "superspace_image_moments.txt"));
+  for (std::string line; std::getline(reference, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::array<double, 6> r{};
+    for (double& v : r) s >> v;
+    expected.push_back(r);
+  }
+  ASSERT_FALSE(expected.empty());
+  WRITE_MCIF_P1(1, 0);
+  std::vector<std::vector<std::string>> atoms, moments;
+  Rows(Lines("job1.mcif"), atoms, moments);
+  ASSERT_EQ(atoms.size(), moments.size());
+  ASSERT_FALSE(atoms.empty());
+  const std::array<double, 3> cells{2.0, 1.0, 3.0};  // the magnetic cell the writer takes for k
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    SCOPED_TRACE(atoms[i][0]);
+    std::array<double, 3> P{};
+    for (size_t c = 0; c < 3; ++c) P[c] = std::stod(atoms[i][2 + c]) * cells[c];
+    const auto row = std::find_if(expected.begin(), expected.end(), [&](const std::array<double, 6>& r) {
+      return std::fabs(r[0] - P[0]) + std::fabs(r[1] - P[1]) + std::fabs(r[2] - P[2]) < 1.0e-3;
+    });
+    ASSERT_NE(row, expected.end()) << P[0] << " " << P[1] << " " << P[2];
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(std::stod(moments[i][1 + c]), (*row)[3 + c], 2.0e-3) << c;
+  }
+  Superspace_Phase_Store.reset();
+}
+
 // The superspace magnetic CIF: group, wave vector, operations in x1..x4 at
 // their full width, atom site, moments and Fourier coefficients.
 TEST_F(Output_Magnetic_Test, SuperspaceMagneticCif) {
