@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -1082,46 +1083,73 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   Flush_Point_Block(w);
 }
 
-// Adds the sums of `count` chunks (slots of `stride` floats from `sums`) to
-// RJAC (upper triangle) and VX, chunk after chunk for every element. The
-// threads share the elements out in contiguous ranges and each reads its
-// range of every slot in turn (the slots stream through the cache instead
-// of being read column by column across them); each element is still summed
-// in chunk order, onto the value it had.
-void Add_Chunk_Sums(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t threads) {
-  if (npar < 1 || count < 1) return;
+// Adds the sums of one chunk (the packed triangle, then the vector) onto
+// RJAC (upper triangle) and VX.
+void Add_Chunk_Sum(int32_t npar, const float* sums) {
+  if (npar < 1) return;
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
-  auto& vx = REFINED_PARAMETER_ARRAYS.VX;
-  const size_t tri = Packed_Column(npar + 1);
-  // Where each element of a slot goes: the packed column l holds rows 1..l.
-  static thread_local std::vector<float*> target;
-  target.resize(stride);
-  for (int32_t l = 1; l <= npar; ++l)
-    for (int32_t j = 1; j <= l; ++j) target[Packed_Column(l) + static_cast<size_t>(j - 1)] = &rj(j, l);
-  for (int32_t l = 1; l <= npar; ++l) target[tri + static_cast<size_t>(l - 1)] = &vx(l);
-  constexpr size_t Line = 16;  // floats per cache line
-  const size_t lines = (stride + Line - 1) / Line;
-  const int32_t team = stride * static_cast<size_t>(count) >= (size_t{1} << 16)
-                           ? static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), lines))
-                           : 1;
-  float* const* const to = target.data();
-#pragma omp parallel num_threads(team) if (team > 1)
-  {
-    const size_t t = static_cast<size_t>(omp_get_thread_num()), k = static_cast<size_t>(omp_get_num_threads());
-    const size_t e0 = std::min(stride, lines * t / k * Line), e1 = std::min(stride, lines * (t + 1) / k * Line);
-    if (e0 < e1) {
-      std::vector<float> acc(e1 - e0);
-      for (size_t e = e0; e < e1; ++e) acc[e - e0] = *to[e];
-      float* __restrict a = acc.data();
-      for (int32_t c = 0; c < count; ++c) {
-        const float* __restrict m = sums + static_cast<size_t>(c) * stride + e0;
+  for (int32_t l = 1; l <= npar; ++l) {
+    // Rows 1..l of column l lie side by side, as in the packed column.
+    float* __restrict col = &rj(1, l);
+    const float* __restrict m = sums + Packed_Column(l);
 #pragma omp simd
-        for (size_t e = 0; e < e1 - e0; ++e) a[e] += m[e];
-      }
-      for (size_t e = e0; e < e1; ++e) *to[e] = acc[e - e0];
+    for (int32_t j = 0; j < l; ++j) col[j] += m[j];
+  }
+  float* __restrict vx = &REFINED_PARAMETER_ARRAYS.VX(1);
+  const float* __restrict v = sums + Packed_Column(npar + 1);
+#pragma omp simd
+  for (int32_t l = 0; l < npar; ++l) vx[l] += v[l];
+}
+
+// Adds the chunk sums of a batch to RJAC and VX in chunk order as the
+// chunks finish, instead of after the whole batch: the thread that finishes
+// a chunk marks it, and the thread that holds the turn adds every finished
+// chunk from the next one in order on, while the others go on with their
+// chunks. Each element is still summed chunk after chunk onto the value it
+// had, so the sums are the same with any thread count.
+class Ordered_Chunk_Adder {
+ public:
+  Ordered_Chunk_Adder(int32_t npar, const float* sums, size_t stride, int32_t count)
+      : npar_(npar), sums_(sums), stride_(stride), count_(count), done_(static_cast<size_t>(std::max(count, 0))) {
+    for (std::atomic<bool>& d : done_) d.store(false, std::memory_order_relaxed);
+  }
+  // Chunk k of the batch (0 first) has its sums in its slot.
+  void finished(int32_t k) {
+    done_[static_cast<size_t>(k)].store(true);
+    // A thread that finds the turn taken leaves its chunk to the holder,
+    // who looks again for finished chunks after giving the turn back.
+    while (!turn_.exchange(true)) {
+      const int32_t next = add_ready();
+      turn_.store(false);
+      if (next >= count_ || !done_[static_cast<size_t>(next)].load()) return;
     }
   }
-}
+  // After the batch (every chunk finished): adds what is left, if anything.
+  void finish() {
+    while (turn_.exchange(true)) {
+    }
+    add_ready();
+    turn_.store(false);
+  }
+
+ private:
+  // With the turn held: adds the finished chunks from the next one in order
+  // on; returns the first one not added.
+  int32_t add_ready() {
+    while (next_ < count_ && done_[static_cast<size_t>(next_)].load()) {
+      Add_Chunk_Sum(npar_, sums_ + static_cast<size_t>(next_) * stride_);
+      ++next_;
+    }
+    return next_;
+  }
+  int32_t npar_;
+  const float* sums_;
+  size_t stride_;
+  int32_t count_;
+  int32_t next_ = 0;  // read and written with the turn held only
+  std::vector<std::atomic<bool>> done_;
+  std::atomic<bool> turn_{false};
+};
 
 // The chunks of pattern n with the serial loop's point counters and final
 // background cursor, and the work of the loop; false (nothing counted) when
@@ -1193,7 +1221,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
 // in the overlap ring (MaxOVERL + 1 slots, Overlap_Slot) at once; the reflections of a
 // wave are computed first, on this thread, then its chunks run in batches,
 // in parallel when parallel is set, and each batch's sums are added in chunk
-// order.
+// order as its chunks finish.
 void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, double work, Refl_Routine refl,
                         Point_Routine point, bool parallel, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int32_t npar = std::max(RUN_ARRAYS.N_Refined, 0);
@@ -1243,7 +1271,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     if (oversized) {
       Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, sums.data(), snap, point, true, refl, next, gauss_flag,
                 lorentz_flag);
-      Add_Chunk_Sums(npar, sums.data(), stride, 1, 1);
+      Add_Chunk_Sum(npar, sums.data());
       c0 = c1;
       continue;
     }
@@ -1255,6 +1283,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     const int32_t threads = static_cast<int32_t>(
         std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
     rt::ParallelStop guard;
+    Ordered_Chunk_Adder adder(npar, sums.data(), stride, c1 - c0);
     // Each chunk has its own slot, so which thread runs it does not matter:
     // dynamic scheduling evens out chunks of unequal work.
 #pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
@@ -1263,10 +1292,11 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
         Run_Chunk(chunks[static_cast<size_t>(c)], n, npar, sums.data() + static_cast<size_t>(c - c0) * stride, snap,
                   point, false, refl, unused_next, unused_g, unused_l);
+        adder.finished(c - c0);
       });
     }
     guard.rethrow();
-    Add_Chunk_Sums(npar, sums.data(), stride, c1 - c0, max_threads);
+    adder.finish();
     c0 = c1;
   }
 }
