@@ -26,7 +26,10 @@
 namespace brovenix {
 
 constexpr int32_t Max_Rigid_Groups = 90;
-constexpr int32_t First_TLS_Slot = 97;  // the TLS block of a phase's first TLS group (21 slots each)
+// The TLS block of a phase's first TLS group (21 slots each): the first of
+// the further parameters the control file names (slot 97 + 1); slot 97 is the
+// phase's own sine shift.
+constexpr int32_t First_TLS_Slot = 98;
 
 struct RIGID_GROUP_ARRAYS_Type {
   // Per group (numbered over all phases).

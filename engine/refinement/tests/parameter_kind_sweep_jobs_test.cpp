@@ -2,7 +2,7 @@
 // phases (moments as components, spherical angles, helices and basis
 // coefficients, by propagation vector and by Shubnikov group, magnetic form
 // factors), modulated moments of superspace phases (powder and single
-// crystal), rigid groups, symmetry modes, single-crystal intensities and
+// crystal), rigid groups (with TLS tensors), symmetry modes, single-crystal intensities and
 // flipping ratios, energy-dispersive patterns. Each job is an example job read from
 // its control file by the engine's reader and set up by the listing writer;
 // one value is refined as a further parameter, and (1) a step of it moves the
@@ -41,11 +41,13 @@
 #include "engine/refinement/tests/cycle_test_fixture.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/structure_factors/rigid_body.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/sequential_settings.h"
 #include "engine/structure_factors/object_form_factors.h"
 #include "engine/structure_factors/scattering_tables.h"
+#include "runtime/format.h"
 #include "runtime/random.h"
 #include "runtime/text.h"
 
@@ -216,6 +218,8 @@ class Job_Kind_Sweep : public Cycle_Test {
     SEQUENTIAL_SETTINGS.reset();
     WRITE_OUT_MOD.reset();
     zorl::Line_Reader_State.reset();
+    // A group set-up left by the job before would count as done for the new one.
+    RIGID_GROUP_ARRAYS.reset();
   }
 
   // Reads the example job from its control file in a folder of its own and
@@ -456,6 +460,25 @@ std::vector<Job_Case> Cases() {
       {"displacement, energy dispersive", "Biso_", "caf2-ed", Atom(1, 4)},
       {"cell, energy dispersive", "Cell_A", "caf2-ed", Phase(1, 6), 1.0e-7f, 1.0e-4f},
   };
+  // rigid-so4 with its SO4 group a TLS group (option 5 on S1) and the 21
+  // TLS values named under the phase's further parameters (Furth 21), in the
+  // order T11 T22 T33 T12 T13 T23, L11 .. L23, S11 S22 S33 S12 S13 S23 S21 S31 S32.
+  static const char* const tls_names[21] = {"T11", "T22", "T33", "T12", "T13", "T23", "L11",
+                                            "L22", "L33", "L12", "L13", "L23", "S11", "S22",
+                                            "S33", "S12", "S13", "S23", "S21", "S31", "S32"};
+  static const float tls_values[21] = {0.010f,  0.012f,  0.015f,  0.001f,  -0.002f, 0.0015f, 0.002f,
+                                       0.003f,  0.0025f, 0.0004f, 0.0002f, -0.0003f, 0.001f, -0.0015f,
+                                       0.0005f, -0.0005f, 0.0003f, -0.0002f, 0.0004f, 0.0001f, -0.0003f};
+  std::string tls_block = "! TLS parameters: \n";
+  for (int32_t t = 0; t < 21; ++t) tls_block += rt::write_string("(A14,F14.6,F14.6)", std::string(tls_names[t]), tls_values[t], 0.0f) + "\n";
+  const Edits Tls{{"   4   0   0   0   0         0.000", "   4   0   0   0  21         0.000"},
+                  {"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   5.0  31.0  24.0"},
+                  {"!  2Th1/TOF1", tls_block + "!  2Th1/TOF1"}};
+  // A TLS value t is slot 97 + t of the phase; S22 is not a value of its
+  // own: the group takes -(S11 + S33) for it, the trace of S being zero.
+  for (int32_t t = 1; t <= 21; ++t)
+    c.push_back({std::string("TLS ") + tls_names[t - 1] + " of a rigid group", "", "rigid-so4", Phase(1, 97 + t),
+                 1.0e-5f, 1.0e-3f, Tls, t == 14 ? "S22 is set to -(S11 + S33) at each set-up of the group" : ""});
   // Nine basis vectors in mn-af-basis: coefficients 2 to 9 (slots 7 to 11, 13 to 15).
   const Edits Nine_Vectors{{"   1     1     1     1     1\n", "   1     1     1     1     9\n"},
                            {"  0\n!\nSYMM", "  0 0 0 0 0 0 0 0 0\n!\nSYMM"},
