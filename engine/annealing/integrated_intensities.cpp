@@ -692,7 +692,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
 
 float Observation_Multiplier(int32_t n, int32_t f, int32_t code) {
   Multipliers m;
-  m.Setup(RUN_ARRAYS.Domains_Present ? Variant::Twins : Variant::Codes, n, f);
+  // a phase with domains makes the run one with domains
+  const bool twins = RUN_ARRAYS.Domains_Present || PS.N_Domains(f) != 0;
+  m.Setup(twins ? Variant::Twins : Variant::Codes, n, f);
   return m.Value(code);
 }
 

@@ -54,25 +54,6 @@ struct Sums {
 
 float Ratio100(float a, float b) { return b != 0.0f ? 100.0f * a / b : 0.0f; }
 
-void Rebuild_Domain_Fractions(int32_t n, int32_t f) {
-  auto& df = INTEGRATED_STATISTICS.DOMAIN_FRACTIONS;
-  df.fill(0.0f);
-  const int32_t nd = std::clamp(PS.N_Domains(f), 0, 24);
-  for (int32_t k = 1; k <= 23; ++k) df[static_cast<size_t>(k)] = PP.PHASE_PAR(f, SCALE_SLOT_TABLE[static_cast<size_t>(k + 1)], n);
-  if (nd >= 1) {
-    float sum = 0.0f;
-    for (int32_t k = 1; k < nd; ++k) sum += df[static_cast<size_t>(k)];
-    df[static_cast<size_t>(nd)] = 1.0f - sum;
-  }
-}
-
-// The multiplier of a domain code: the scale times the twin fraction of a
-// twinned phase, else the slot of the code.
-float Multiplier(int32_t n, int32_t f, int32_t code) {
-  if (PS.N_Domains(f) != 0) return PP.PHASE_PAR(f, 1, n) * INTEGRATED_STATISTICS.DOMAIN_FRACTIONS[static_cast<size_t>(code)];
-  return PP.PHASE_PAR(f, Scale_Slot_Of_Code(code), n);
-}
-
 // The magnetic interaction vector of the stored magnetic structure-factor
 // vector (six reals: Re, Im of x, y, z) for the scattering vector H.
 std::array<float, 6> Interaction_Vector(int32_t n, int32_t f, const std::array<float, 3>& H, float s,
@@ -237,7 +218,6 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const int32_t fields = nmod >= 1 ? 3 + nmod : 4;
 
   // set-up
-  if (PS.N_Domains(f) != 0) Rebuild_Domain_Fractions(n, f);
   int bad_unit = 0;
   Plot_Reflection_File plot_file;
   if (mode == 1 && s.Prf(n) != 0 && s.Ipr(n) != -2) plot_file.Open(n, f, nmod);
@@ -276,7 +256,8 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   const WGHT_Record w = RUN_ARRAYS.WGHT.allocated() && RUN_ARRAYS.WGHT.size() >= n ? RUN_ARRAYS.WGHT(n) : WGHT_Record{};
 
   float group_calc = 0.0f;
-  int32_t m = 0, np = 0;
+  // the phase's harmonics lie below those of the phases before it
+  int32_t m = l2 ? Harmonics_Before(n, f) : 0, np = 0;
   // the magnetic R-factor of flipping ratios whose magnetic amplitudes were
   // extracted (|Fou| 6): sums of |Fmag(obs)| and ||Fmag(obs)| - |Fmag(cal)||
   const bool extracted = flip_list && std::abs(s.Fou(n)) == 6;
@@ -326,7 +307,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       // only reflections with a harmonic have a companion row (as the
       // normal equations number them)
       const int32_t hcode = l2 ? Harmonic_Code(u, n) : 0;
-      const float scale = Multiplier(n, f, RA.ICOD(u, n) == 0 ? std::abs(hcode) : code);
+      const float scale = Observation_Multiplier(n, f, RA.ICOD(u, n) == 0 ? std::abs(hcode) : code);
       if (l2 && hcode != 0) {
         ++m;
         const int32_t v = mx - total - m;
@@ -342,7 +323,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       st.EXCLUSION_FLAG = "     ";
     }
     group_calc += gcal;
-    if (RA.ICOD(u, n) != 0) members.push_back({u, Multiplier(n, f, code)});
+    if (RA.ICOD(u, n) != 0) members.push_back({u, Observation_Multiplier(n, f, code)});
     const float stl = RA.REFS(u, 4, n);
     std::array<float, 6> msf{};
     for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);

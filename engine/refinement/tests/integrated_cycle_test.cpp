@@ -90,8 +90,14 @@ class Raw_Intensities_With_Domains : public ::testing::Test {
   // calculation without derivatives.
   static std::vector<double> Listed_Groups() {
     Integrated_Data_Of_Cycle(0);
-    WRITE_SX_REFLECTIONS(1, 1, 2, 0);
+    List(1);
     return {POINT_ARRAYS.YC(1, 1), POINT_ARRAYS.YC(2, 1)};
+  }
+  // The cycle's listing of the phase: raw intensities (Uni 10) or
+  // integrated data.
+  static void List(int32_t phase) {
+    if (PATTERN_SETTINGS.Uni(1) == 10) WRITE_SX_REFLECTIONS(1, phase, 2, 0);
+    else WRITE_REFLECTIONS(1, phase, 2, 0);
   }
   static void Refined(int32_t slot, float value, int32_t number) {
     PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, slot, 1) = value;
@@ -212,42 +218,47 @@ TEST_F(Raw_Intensities_With_Domains, SharedPatternTakesEachObservationsPhase) {
                                                              2.0e-3);
 }
 
-// Two twinned phases of one raw-intensity pattern, each with its own block
-// and lambda/2 fraction: each phase's listing adds the harmonics of its own
-// observations, Ical = scale x fraction(d) x (F^2(H) + x F^2(2H)).
+// Two twinned phases of one pattern of raw intensities or integrated data,
+// each with its own block and lambda/2 fraction: each phase's listing adds
+// the harmonics of its own observations, Ical = scale x fraction(d) x
+// (F^2(H) + x F^2(2H)).
 TEST_F(Raw_Intensities_With_Domains, EachPhaseListsItsOwnHarmonics) {
-  INTEGRATED_INTENSITY_SERVICES.magnetic = Two_Phase_Double;
-  RUN_ARRAYS.Nph = 2;
-  auto& ps = PHASE_SETTINGS;
-  ps.Jbt(2) = 1, ps.N_Domains(2) = 2, ps.Phase_Lambda(2, 1) = 1.0f;
-  auto& Q = PHASE_PATTERN_PARAMETERS;
-  Q.Phase_Contribution(2, 1) = 1, Q.Irf(2, 1) = 4, Q.RMua(2, 1) = 1.0f;
-  for (int32_t j = 6; j <= 8; ++j) Q.PHASE_PAR(2, j, 1) = 0.04f;
-  Q.PHASE_PAR(2, 1, 1) = 3.0f, Q.PHASE_PAR(2, 2, 1) = 0.6f;
-  Q.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.1f, Q.PHASE_PAR(2, Lambda_Half_Slot, 1) = 0.2f;
-  // phase 1: (1 0 0) and (1 1 0); phase 2 below: (1 1 0) and (1 1 1)
-  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f},
-                {{1, 1, 0}, 2, 40.0f, 2.0f},
-                {{1, 1, 0}, 1, 30.0f, 2.0f},
-                {{1, 1, 1}, 2, 20.0f, 2.0f}});
-  ps.NREF_SX(1, 1) = 2, ps.NREF_SX(2, 1) = 2;
-  Export_Groups();
-  Integrated_Data_Of_Cycle(0);
-  struct Listed {
-    int32_t phase;
-    std::array<double, 2> f2, f2_half;  // of the two groups, F^2 of phase 1
-  };
-  const std::array<Listed, 2> table{{{1, {100.0 / 2.0, 100.0 / 3.0}, {100.0 / 5.0, 100.0 / 9.0}},
-                                     {2, {100.0 / 3.0, 100.0 / 4.0}, {100.0 / 9.0, 100.0 / 13.0}}}};
-  for (const Listed& t : table) {
-    WRITE_SX_REFLECTIONS(1, t.phase, 2, 0);
-    const double k = t.phase == 1 ? 1.0 : 0.3, x1 = Q.PHASE_PAR(t.phase, 2, 1);
-    const double scale = Q.PHASE_PAR(t.phase, 1, 1), x = Q.PHASE_PAR(t.phase, Lambda_Half_Slot, 1);
-    for (size_t g = 0; g < 2; ++g) {
-      const double fraction = g == 0 ? x1 : 1.0 - x1;
-      EXPECT_NEAR(POINT_ARRAYS.YC(static_cast<int32_t>(g) + 1, 1), scale * fraction * k * (t.f2[g] + x * t.f2_half[g]),
-                  1e-3)
-          << "phase " << t.phase << " group " << g;
+  for (const int32_t uni : {10, 0}) {
+    SCOPED_TRACE(uni);
+    PATTERN_SETTINGS.Uni(1) = uni;
+    INTEGRATED_INTENSITY_SERVICES.magnetic = Two_Phase_Double;
+    RUN_ARRAYS.Nph = 2;
+    auto& ps = PHASE_SETTINGS;
+    ps.Jbt(2) = 1, ps.N_Domains(2) = 2, ps.Phase_Lambda(2, 1) = 1.0f;
+    auto& Q = PHASE_PATTERN_PARAMETERS;
+    Q.Phase_Contribution(2, 1) = 1, Q.Irf(2, 1) = 4, Q.RMua(2, 1) = 1.0f;
+    for (int32_t j = 6; j <= 8; ++j) Q.PHASE_PAR(2, j, 1) = 0.04f;
+    Q.PHASE_PAR(2, 1, 1) = 3.0f, Q.PHASE_PAR(2, 2, 1) = 0.6f;
+    Q.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.1f, Q.PHASE_PAR(2, Lambda_Half_Slot, 1) = 0.2f;
+    // phase 1: (1 0 0) and (1 1 0); phase 2 below: (1 1 0) and (1 1 1)
+    Observations({{{1, 0, 0}, 1, 60.0f, 2.0f},
+                  {{1, 1, 0}, 2, 40.0f, 2.0f},
+                  {{1, 1, 0}, 1, 30.0f, 2.0f},
+                  {{1, 1, 1}, 2, 20.0f, 2.0f}});
+    ps.NREF_SX(1, 1) = 2, ps.NREF_SX(2, 1) = 2;
+    Export_Groups();
+    Integrated_Data_Of_Cycle(0);
+    struct Listed {
+      int32_t phase;
+      std::array<double, 2> f2, f2_half;  // of the two groups, F^2 of phase 1
+    };
+    const std::array<Listed, 2> table{{{1, {100.0 / 2.0, 100.0 / 3.0}, {100.0 / 5.0, 100.0 / 9.0}},
+                                       {2, {100.0 / 3.0, 100.0 / 4.0}, {100.0 / 9.0, 100.0 / 13.0}}}};
+    for (const Listed& t : table) {
+      List(t.phase);
+      const double k = t.phase == 1 ? 1.0 : 0.3, x1 = Q.PHASE_PAR(t.phase, 2, 1);
+      const double scale = Q.PHASE_PAR(t.phase, 1, 1), x = Q.PHASE_PAR(t.phase, Lambda_Half_Slot, 1);
+      for (size_t g = 0; g < 2; ++g) {
+        const double fraction = g == 0 ? x1 : 1.0 - x1;
+        const double expected = scale * fraction * k * (t.f2[g] + x * t.f2_half[g]);
+        EXPECT_NEAR(POINT_ARRAYS.YC(static_cast<int32_t>(g) + 1, 1), expected, 1e-3)
+            << "phase " << t.phase << " group " << g;
+      }
     }
   }
 }
@@ -256,22 +267,26 @@ TEST_F(Raw_Intensities_With_Domains, EachPhaseListsItsOwnHarmonics) {
 // a twinned one, scale x the fraction slot of each code: its listing shows
 // those values, and the normal equations are their derivatives.
 TEST_F(Raw_Intensities_With_Domains, PhaseWithoutDomainsListsTheCalculatedScale) {
-  PHASE_SETTINGS.N_Domains(1) = 0;
-  auto& Q = PHASE_PATTERN_PARAMETERS;
-  Q.PHASE_PAR(1, 3, 1) = 0.5f;  // the fraction slot of code 2
-  Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
-  Export_Groups();
-  const std::vector<double> y = Listed_Groups();
-  EXPECT_NEAR(y[0], 2.0 * 0.3 * 50.0, 1e-4);
-  EXPECT_NEAR(y[1], 2.0 * 0.5 * 100.0 / 3.0, 1e-4);
-  std::vector<testing_support::Fd_Parameter> params(2);
-  for (int32_t i = 0; i < 2; ++i) {
-    params[static_cast<size_t>(i)].slots.push_back({&Q.PHASE_PAR(1, i + 1, 1), 1.0f});
-    params[static_cast<size_t>(i)].least_step = 1.0e-3f;
+  for (const int32_t uni : {10, 0}) {
+    SCOPED_TRACE(uni);
+    PATTERN_SETTINGS.Uni(1) = uni;
+    PHASE_SETTINGS.N_Domains(1) = 0;
+    auto& Q = PHASE_PATTERN_PARAMETERS;
+    Q.PHASE_PAR(1, 3, 1) = 0.5f;  // the fraction slot of code 2
+    Observations({{{1, 0, 0}, 1, 60.0f, 2.0f}, {{1, 1, 0}, 2, 40.0f, 2.0f}});
+    Export_Groups();
+    const std::vector<double> y = Listed_Groups();
+    EXPECT_NEAR(y[0], 2.0 * 0.3 * 50.0, 1e-4);
+    EXPECT_NEAR(y[1], 2.0 * 0.5 * 100.0 / 3.0, 1e-4);
+    std::vector<testing_support::Fd_Parameter> params(2);
+    for (int32_t i = 0; i < 2; ++i) {
+      params[static_cast<size_t>(i)].slots.push_back({&Q.PHASE_PAR(1, i + 1, 1), 1.0f});
+      params[static_cast<size_t>(i)].least_step = 1.0e-3f;
+    }
+    const testing_support::Fd_Observations o{{60.0, 40.0}, {0.25, 0.25}};
+    testing_support::Expect_Finite_Difference_Normal_Equations(params, Listed_Groups, o,
+                                                               [] { Integrated_Data_Of_Cycle(2); }, 2.0e-3);
   }
-  const testing_support::Fd_Observations o{{60.0, 40.0}, {0.25, 0.25}};
-  testing_support::Expect_Finite_Difference_Normal_Equations(params, Listed_Groups, o,
-                                                             [] { Integrated_Data_Of_Cycle(2); }, 2.0e-3);
 }
 
 }  // namespace
