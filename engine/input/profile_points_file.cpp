@@ -79,6 +79,15 @@ void READ_PROFILE_POINTS(int32_t pat) {
                       ? rt::read_list_ios(line2, announced, nrefl, z, s.PATTERN_PARAMS(2, pat), s.PATTERN_PARAMS(3, pat)) == 0
                       : rt::read_list_ios(line2, announced, nrefl, z, s.EFFECTIVE_DTT(1, pat), s.EFFECTIVE_DTT(2, pat)) == 0;
   if (!ok) rt::read_list_ios(line2, announced, nrefl);
+  // The points are the pattern's own, so a count beyond the points a pattern
+  // may hold is a damaged line: refused before anything is sized by it (a
+  // count near the integer limit would ask for gigabytes).
+  if (announced > RUN_ARRAYS.MaxPOINT) {
+    pcr::Fail({" Too many profile points in the profile intensity file: " + name,
+               rt::write_string("(A,I11)", " Points announced:", announced),
+               rt::write_string("(A,I11)", " Maximum (MaxPOINT):", RUN_ARRAYS.MaxPOINT)});
+    return;
+  }
   if (s.Num_Ref == 0) s.Num_Ref = nrefl;
   set.Refl_Values.assign(static_cast<size_t>(std::max(nrefl, 0)), 0.0f);
   if (pts.PROFILE_POINTS.allocated()) pts.PROFILE_POINTS.deallocate();

@@ -23,6 +23,7 @@ class Profile_Points_Test : public Codes_Folder_Test {
     PROFILE_POINTS_SET.reset();
     JOB_NAMES.PRF_FILE(1) = rt::fit("job", Name_Length);
     RUN_ARRAYS.MaxREFLX = 10;
+    RUN_ARRAYS.MaxPOINT = 100;
     PATTERN_SETTINGS.Ipr(1) = -1;
   }
   void TearDown() override {
@@ -94,6 +95,26 @@ TEST_F(Profile_Points_Test, EndOfTheList) {
   read("job.spr", {"title", " 0 4", "head", "head"});
   EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 0);
   EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 0.0f);
+}
+
+// A count beyond the points a pattern may hold is refused before anything is
+// sized by it, with the file, the count and the limit named; the points of an
+// earlier reading stay as they were.
+TEST_F(Profile_Points_Test, CountBeyondTheLimit) {
+  read("job.spr", {"title", " 1 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("      1.0000")});
+  ASSERT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
+  for (const char* count : {"101", "2147483647"}) {
+    SCOPED_TRACE(count);
+    zorl::Line_Reader_State.reset();
+    read("job.spr", {"title", std::string(" ") + count + " 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10",
+                     coefficients("      1.0000")});
+    EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+    EXPECT_EQ(Reader_Messages(), " Too many profile points in the profile intensity file: job.spr\n Points announced:" +
+                                     rt::write_string("(I11)", std::stoi(count)) +
+                                     "\n Maximum (MaxPOINT):        100\n");
+    EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
+    EXPECT_EQ(POINT_ARRAYS.PROFILE_POINTS.ubound(1), 1);
+  }
 }
 
 TEST_F(Profile_Points_Test, FileNames) {
