@@ -26,7 +26,6 @@ namespace brovenix {
 struct INTEGRATED_STATISTICS_Type {
   float Max_Dif_Sigma = 0.0f;
   std::string EXCLUSION_FLAG = "     ";
-  std::array<float, 25> DOMAIN_FRACTIONS{};
   float RF = 0.0f, RF2 = 0.0f, RF2w = 0.0f, Chi2 = 0.0f;
   int32_t N_eff = 0;
   std::array<int32_t, 16> Refined_Params{};  // P of each phase (the chi-square's N - P)
