@@ -168,7 +168,9 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   terms.resize(static_cast<size_t>(std::max(npts, 0)) + 1);
   const Load_Following_Team team;
   const int32_t point_threads = std::clamp(npts / 4096, 1, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(point_threads) if (point_threads > 1)
+  // Teams stay whole once parallel: a smaller team makes the runtime end
+  // the threads left over and start them again at the next loop.
+#pragma omp parallel for schedule(static) if (point_threads > 1)
   for (int32_t i = 1; i <= npts; ++i) {
     Point_Terms& t = terms[static_cast<size_t>(i)];
     t.used = !in_ranges(ranges, i);
@@ -186,7 +188,7 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   const int32_t chunks = std::max((npts + Score_Chunk_Points - 1) / Score_Chunk_Points, 1);
   std::vector<std::pair<Sums, Sums>> part(static_cast<size_t>(chunks));
   const int32_t threads = std::min(chunks, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(static) if (threads > 1)
   for (int32_t c = 0; c < chunks; ++c) {
     const int32_t from = c * Score_Chunk_Points + 1, to = std::min(from + Score_Chunk_Points - 1, npts);
     // The Durbin-Watson term links a point to the used point before it,

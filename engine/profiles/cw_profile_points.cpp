@@ -1172,7 +1172,8 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   chunks.assign(static_cast<size_t>(count), Point_Chunk{});
   std::vector<Chunk_Count> counts(static_cast<size_t>(count));
   const int32_t team = std::clamp(npts / 16384, 1, std::max(threads, 1));
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  // Whole team once parallel (see the batches of the point loop).
+#pragma omp parallel for schedule(static) num_threads(threads) if (team > 1)
   for (int32_t q = 0; q < count; ++q) {
     Point_Chunk& c = chunks[static_cast<size_t>(q)];
     Chunk_Count& k = counts[static_cast<size_t>(q)];
@@ -1286,7 +1287,10 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     Ordered_Chunk_Adder adder(npar, sums.data(), stride, c1 - c0);
     // Each chunk has its own slot, so which thread runs it does not matter:
     // dynamic scheduling evens out chunks of unequal work.
-#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
+    // The team stays whole once the batch goes parallel: a team smaller than
+    // the last one makes the runtime end the threads left over and start
+    // them again for the next batch, which costs more than idle threads.
+#pragma omp parallel for schedule(dynamic) num_threads(max_threads) if (threads > 1)
     for (int32_t c = c0; c < c1; ++c) {
       guard.run([&] {
         int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
