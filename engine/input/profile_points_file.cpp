@@ -4,8 +4,13 @@
 #include "engine/input/profile_points_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/control_file_lines.h"
@@ -32,27 +37,55 @@ int32_t count_items(const std::string& text) {
   return n;
 }
 
-// The nine values of a point entry, which may run over several lines.
-bool read_point_values(std::ifstream& in, int32_t& first, int32_t& last, PROFILE_POINT_TYPE& p) {
+// The file's lines with their numbers, so a refusal can name the line.
+struct Spr_Lines {
+  std::ifstream& in;
+  int32_t number = 0;
+  bool next(std::string& line) {
+    if (!std::getline(in, line)) return false;
+    ++number;
+    return true;
+  }
+};
+
+enum class Entry { Read, End_Of_File, Unreadable };
+
+// The nine values of a point entry, which may run over several lines; the
+// items after the ninth (the writer adds the positions of the first and last
+// reflection) are not read. The end of the file before the entry is complete
+// is the end of a short file; values that are not two integers, first, last
+// and five finite reals are an unreadable entry.
+Entry read_point_values(Spr_Lines& lines, int32_t& first, int32_t& last, PROFILE_POINT_TYPE& p) {
   std::string text, line;
   while (count_items(text) < 9) {
-    if (!std::getline(in, line)) return false;
+    if (!lines.next(line)) return Entry::End_Of_File;
     text += " " + line;
   }
   int32_t unused1 = 0, unused2 = 0;
-  return rt::read_list_ios(text, unused1, unused2, first, last, p.Yobs, p.Var, p.Ycalc, p.Bck, p.Pos) == 0;
+  if (rt::read_list_ios(text, unused1, unused2, first, last, p.Yobs, p.Var, p.Ycalc, p.Bck, p.Pos) != 0)
+    return Entry::Unreadable;
+  for (const float v : {p.Yobs, p.Var, p.Ycalc, p.Bck, p.Pos})
+    if (!std::isfinite(v)) return Entry::Unreadable;
+  return Entry::Read;
 }
 
-// ceil(L/8) lines of coefficients: columns 1 to 24 skipped, then eight fields of 12.
-bool read_coefficients(std::ifstream& in, std::vector<float>& coef) {
+// ceil(L/8) lines of coefficients: columns 1 to 24 skipped, then eight fields
+// of 12. The coefficients are kept as their lines are read, so a damaged
+// reflection run asks for no more room than the lines the file holds.
+Entry read_coefficients(Spr_Lines& lines, int64_t count, std::vector<float>& coef) {
   std::string line;
-  for (size_t k = 0; k < coef.size(); ++k) {
-    if (k % 8 == 0 && !std::getline(in, line)) return false;
-    const std::string field = rt::sub(line, 25 + 12 * static_cast<int>(k % 8), 36 + 12 * static_cast<int>(k % 8));
-    if (rt::trim(field).empty()) continue;
-    if (rt::read_ios(field, "(F12.4)", coef[k]) != 0) return false;
+  coef.clear();
+  while (static_cast<int64_t>(coef.size()) < count) {
+    if (!lines.next(line)) return Entry::End_Of_File;
+    for (int k = 0; k < 8 && static_cast<int64_t>(coef.size()) < count; ++k) {
+      const std::string field = rt::sub(line, 25 + 12 * k, 36 + 12 * k);
+      float value = 0.0f;
+      if (!rt::trim(field).empty() && (rt::read_ios(field, "(F12.4)", value) != 0 || !std::isfinite(value)))
+        return Entry::Unreadable;
+      coef.push_back(value);
+    }
   }
-  return true;
+  return Entry::Read;
 }
 
 }  // namespace
@@ -68,17 +101,32 @@ void READ_PROFILE_POINTS(int32_t pat) {
     pcr::Fail({" Error reading the profile intensity file: " + given + ".spr"});
     return;
   }
+  Spr_Lines lines{in};
+  // Only the end of the file ends the points early: a line that cannot be
+  // read would drop every point after it without a word.
+  const auto refuse = [&](int32_t from, const std::string& what) {
+    pcr::Fail({" Error reading the profile intensity file " + name + ", line " + std::to_string(from) +
+                   (lines.number > from ? " to " + std::to_string(lines.number) : "") + ":",
+               " " + what});
+  };
   std::string line1, line2;
-  std::getline(in, line1);
-  std::getline(in, line2);
+  lines.next(line1);
+  lines.next(line2);
   line2 = rt::sub(line2, 1, 80);
   int32_t announced = 0;
   int32_t& nrefl = set.N_spr_refl;
   float& z = s.PATTERN_PARAMS(1, pat);
-  const bool ok = s.Uni(pat) == 0
-                      ? rt::read_list_ios(line2, announced, nrefl, z, s.PATTERN_PARAMS(2, pat), s.PATTERN_PARAMS(3, pat)) == 0
-                      : rt::read_list_ios(line2, announced, nrefl, z, s.EFFECTIVE_DTT(1, pat), s.EFFECTIVE_DTT(2, pat)) == 0;
-  if (!ok) rt::read_list_ios(line2, announced, nrefl);
+  float& second = s.Uni(pat) == 0 ? s.PATTERN_PARAMS(2, pat) : s.EFFECTIVE_DTT(1, pat);
+  float& third = s.Uni(pat) == 0 ? s.PATTERN_PARAMS(3, pat) : s.EFFECTIVE_DTT(2, pat);
+  if (rt::read_list_ios(line2, announced, nrefl, z, second, third) != 0 &&
+      rt::read_list_ios(line2, announced, nrefl) != 0) {
+    refuse(2, "the line does not begin with the counts of points and reflections");
+    return;
+  }
+  if (!std::isfinite(z) || !std::isfinite(second) || !std::isfinite(third)) {
+    refuse(2, "a calibration value that is not a finite number");
+    return;
+  }
   // The points are the pattern's own, so a count beyond the points a pattern
   // may hold is a damaged line: refused before anything is sized by it (a
   // count near the integer limit would ask for gigabytes).
@@ -89,38 +137,68 @@ void READ_PROFILE_POINTS(int32_t pat) {
     return;
   }
   if (s.Num_Ref == 0) s.Num_Ref = nrefl;
-  set.Refl_Values.assign(static_cast<size_t>(std::max(nrefl, 0)), 0.0f);
+  // One value per reflection announced (all 0 here; nothing of this run reads
+  // them), but never more than the file has characters: a reflection that
+  // contributes to a point takes a field of 12 of them, so a larger count is a
+  // damaged line and must not size gigabytes. The reflections beyond
+  // MaxREFLX stay counted: their slots are clamped, not refused.
+  std::error_code size_error;
+  const uintmax_t characters = std::filesystem::file_size(name, size_error);
+  const int64_t room = size_error ? 0 : static_cast<int64_t>(std::min<uintmax_t>(characters, INT32_MAX));
+  set.Refl_Values.assign(static_cast<size_t>(std::clamp<int64_t>(nrefl, 0, room)), 0.0f);
   if (pts.PROFILE_POINTS.allocated()) pts.PROFILE_POINTS.deallocate();
   pts.PROFILE_POINTS.allocate(std::max(announced, 0));
   std::string skip;
-  std::getline(in, skip);
-  std::getline(in, skip);
-  const int32_t max_reflx = RUN_ARRAYS.MaxREFLX;
+  lines.next(skip);
+  lines.next(skip);
+  const int64_t max_reflx = RUN_ARRAYS.MaxREFLX;
+  // Slots of reflections numbered below 0 lie beyond the arrays (the cost
+  // skips them); kept in the integer range rather than overflowing it.
+  const auto slot = [&](int32_t reflection) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(max_reflx - reflection, 0) + 1, INT32_MAX));
+  };
   double sum_yobs = 0.0, sum_var = 0.0;
   int32_t held = 0;
   bool file_short = false;
   for (int32_t i = 1; i <= announced; ++i) {
     PROFILE_POINT_TYPE p;
     int32_t first = 0, last = 0;
-    // An entry that cannot be read, or a negative run of reflections, ends the list.
-    if (!read_point_values(in, first, last, p) || last < first - 1) {
+    const int32_t entry_line = lines.number + 1;
+    const Entry values = read_point_values(lines, first, last, p);
+    if (values == Entry::End_Of_File) {
       file_short = true;
       break;
     }
-    p.N_contrib = last - first + 1;
-    p.Slot_last = std::max(max_reflx - last, 0) + 1;
-    p.Slot_first = std::max(max_reflx - first, 0) + 1;
-    p.Coef.assign(static_cast<size_t>(p.N_contrib), 0.0f);
+    if (values == Entry::Unreadable) {
+      refuse(entry_line, "point " + std::to_string(i) + " is not two integers, its first and last reflection and five "
+                         "finite numbers (Yobs Var Ycalc Bck Pos)");
+      break;
+    }
+    const int64_t run = static_cast<int64_t>(last) - first + 1;
+    if (run < 0) {
+      refuse(entry_line, "point " + std::to_string(i) + " ends its reflections before it begins them (last " +
+                             std::to_string(last) + ", first " + std::to_string(first) + ")");
+      break;
+    }
     if (last > s.Num_Ref && s.Ipr(pat) != -2) break;
-    if (!read_coefficients(in, p.Coef)) {
+    const Entry coefficients = read_coefficients(lines, run, p.Coef);
+    if (coefficients == Entry::End_Of_File) {
       file_short = true;
       break;
     }
+    if (coefficients == Entry::Unreadable) {
+      refuse(lines.number, "a coefficient of point " + std::to_string(i) + " is not a finite number in its field of 12");
+      break;
+    }
+    p.N_contrib = static_cast<int32_t>(run);  // at most 8 a line of the file
+    p.Slot_last = slot(last);
+    p.Slot_first = slot(first);
     sum_yobs += p.Yobs;
     sum_var += p.Var;
     pts.PROFILE_POINTS(++held) = std::move(p);
   }
   pts.NPROFILE_POINTS = held;
+  if (pcr::failed()) return;
   if (file_short)
     WRITE_MESSAGE(" Warning!!, the profile-points file " + name + " announces" + rt::write_string("(I8)", announced) +
                   " points and holds" + rt::write_string("(I8)", held));

@@ -10,7 +10,8 @@ namespace brovenix {
 
 // The profile-points set beside the points: the reflections the file
 // announces, the sum of the observed intensities and the mean variance of
-// the points held (0 when none is held), and one value per reflection.
+// the points held (0 when none is held), and one value per reflection (at
+// most one per character of the file, see the reading).
 struct PROFILE_POINTS_SET_Type {
   int32_t N_spr_refl = 0;
   float Sum_Yobs = 0.0f;
@@ -20,8 +21,10 @@ struct PROFILE_POINTS_SET_Type {
 };
 inline PROFILE_POINTS_SET_Type PROFILE_POINTS_SET;
 
-// Reads the profile-points file of the pattern; a file that cannot be opened
-// is status 100 of the line reader with its message.
+// Reads the profile-points file of the pattern. A file that cannot be opened,
+// a count beyond MaxPOINT and a line that cannot be read (named with the file)
+// are status 100 of the line reader with its message; the end of the file
+// before the announced count keeps the points read and says so.
 void READ_PROFILE_POINTS(int32_t pattern);
 
 }  // namespace brovenix

@@ -1,6 +1,7 @@
 // The profile-points file of an annealing run: counts and calibration of line
 // 2, point entries over several lines, coefficient lines of fixed fields, the
 // end of the list, and the file that cannot be opened.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -115,6 +116,67 @@ TEST_F(Profile_Points_Test, CountBeyondTheLimit) {
     EXPECT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 1);
     EXPECT_EQ(POINT_ARRAYS.PROFILE_POINTS.ubound(1), 1);
   }
+}
+
+// Only the end of the file ends the points early: a line that is there but
+// cannot be read stops the run with the file and its line named (before, it
+// ended the list and the points after it were lost).
+TEST_F(Profile_Points_Test, UnreadableLinesAreRefusedWithTheirLine) {
+  const std::string one = coefficients("      1.0000");
+  const struct {
+    std::vector<std::string> file;
+    const char* message;
+  } refused[] = {
+      {{"title", " x 4"}, "line 2:\n the line does not begin with the counts of points and reflections"},
+      {{"title", " 1 4 nan 0 0"}, "line 2:\n a calibration value that is not a finite number"},
+      {{"title", " 3 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", one, "2 2 2 2 1O.0 2.0 0 0 11", one},
+       "line 7:\n point 2 is not two integers, its first and last reflection and five finite numbers"},
+      // the entry runs over two lines: both are named
+      {{"title", " 1 4", "head", "head", "1 1 1 1 10.0", "2.0 0 inf 10", one},
+       "line 5 to 6:\n point 1 is not two integers"},
+      {{"title", " 1 4", "head", "head", "1 1 1.5 2 10.0 2.0 0 0 10", one}, "line 5:\n point 1 is not two integers"},
+      {{"title", " 1 4", "head", "head", "1 1 3 1 10.0 2.0 0 0 10"},
+       "line 5:\n point 1 ends its reflections before it begins them (last 1, first 3)"},
+      {{"title", " 1 9", "head", "head", "1 1 1 9 10.0 2.0 0 0 10", coefficients(std::string(96, '1')),
+        coefficients("      abcdef")},
+       "line 7:\n a coefficient of point 1 is not a finite number in its field of 12"},
+      {{"title", " 1 4", "head", "head", "1 1 1 1 10.0 2.0 0 0 10", coefficients("         NaN")},
+       "line 6:\n a coefficient of point 1 is not a finite number"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    PATTERN_SETTINGS.PATTERN_PARAMS(1, 1) = 0.0f;  // the refused NaN stays where it was read
+    PATTERN_SETTINGS.Num_Ref = 0;
+    read("job.spr", c.file);
+    EXPECT_EQ(zorl::Line_Reader_State.status, 100);
+    const std::string messages = Reader_Messages();
+    EXPECT_EQ(messages.rfind(" Error reading the profile intensity file job.spr, ", 0), 0u) << messages;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  }
+}
+
+// Counts and reflection numbers near the integer limit size nothing by
+// themselves: the reflection values are bounded by the file's characters, a
+// run of reflections by the coefficient lines the file holds, and the slots
+// stay in the integer range.
+TEST_F(Profile_Points_Test, DamagedCountsSizeNothing) {
+  PATTERN_SETTINGS.Ipr(1) = -2;
+  const std::string file = "job.spr";
+  const std::string output = read(file, {"title", " 3 2147483647", "head", "head",
+                                         "1 1 -2147483647 -2147483648 10.0 2.0 0 0 10",
+                                         "1 1 1 1 10.0 4.0 0 0 11", coefficients("      1.0000"),
+                                         "1 1 1 2147483647 10.0 2.0 0 0 12", coefficients("      1.0000")});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0) << Reader_Messages();
+  EXPECT_EQ(PROFILE_POINTS_SET.N_spr_refl, 2147483647);
+  EXPECT_EQ(PATTERN_SETTINGS.Num_Ref, 2147483647);
+  EXPECT_LE(PROFILE_POINTS_SET.Refl_Values.size(), std::filesystem::file_size(file));
+  // the third point lacks nearly all its coefficient lines: the file is short
+  ASSERT_EQ(POINT_ARRAYS.NPROFILE_POINTS, 2);
+  EXPECT_NE(output.find("announces       3 points and holds       2"), std::string::npos) << output;
+  EXPECT_EQ(point(1).N_contrib, 0);
+  EXPECT_EQ(point(1).Slot_last, 2147483647);
+  EXPECT_EQ(point(2).Slot_first, 10);
+  EXPECT_FLOAT_EQ(PROFILE_POINTS_SET.Mean_Var, 3.0f);
 }
 
 TEST_F(Profile_Points_Test, FileNames) {
