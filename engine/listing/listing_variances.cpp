@@ -7,9 +7,11 @@
 
 #include "engine/listing/listing_writer.h"
 #include "engine/run/pattern_settings.h"
+#include "engine/run/messages.h"
 #include "engine/run/point_arrays.h"
 #include "engine/run/sequential_settings.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -47,7 +49,8 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
   std::string header;
   int32_t kvar = 0;
   float fact = 0;
-  if (rt::read_line(u, header) != 0 || rt::read_list_ios(u, kvar, fact) != 0) {
+  // A factor that is not a finite number would make every variance NaN.
+  if (rt::read_line(u, header) != 0 || rt::read_list_ios(u, kvar, fact) != 0 || !std::isfinite(fact)) {
     rt::close(u);
     not_used(" => WARNING: error reading file => ", name);
     return;
@@ -74,16 +77,33 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
   }
 
   // The table: c counts the records read; the pairs 1..c-1 are used,
-  // whether reading ended at the end of the file, at n records or at a
-  // record that is not two numbers (the last record read is never used).
+  // whether reading ended at the end of the file or at n records (the last
+  // record read is never used). Blank lines hold no record. Only those two
+  // end the table: a line that is not two finite numbers (or holds a third,
+  // as a decimal comma makes) stops the run with its line named, since
+  // ending there would leave the points beyond it uncorrected.
   std::vector<float> xs, cs;
-  int32_t c = 0;
+  int32_t c = 0, line_number = 2;
   while (c < n) {
     std::string line;
     if (rt::read_line(u, line) != 0) break;
+    ++line_number;
+    if (rt::trim(line).empty()) continue;
     ++c;
     float x = 0, y = 0;
-    if (rt::read_list_ios(line, x, y) != 0) break;
+    const char* fault = nullptr;
+    if (rt::read_list_ios(line, x, y) != 0)
+      fault = "the line is not the scattering variable and the correction";
+    else if (rt::list_has_more_values(line, 2))
+      fault = "more numbers than the scattering variable and the correction (a decimal comma?)";
+    else if (!std::isfinite(x) || !std::isfinite(y))
+      fault = "a value that is not a finite number";
+    if (fault != nullptr) {
+      rt::close(u);
+      STOP_MESSAGE("Error reading the variance-correction file " + name + ": line " + std::to_string(line_number) +
+                       ": " + fault,
+                   1);
+    }
     xs.push_back(x);
     cs.push_back(y * y);
   }

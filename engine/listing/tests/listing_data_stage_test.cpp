@@ -128,6 +128,43 @@ TEST_F(Listing_Test, VarianceFileNeedsSixLinesAndLowersTheVariances) {
   EXPECT_EQ(Lines("test_var2.xy").size(), 5u);
 }
 
+// Only the end of the file or the count of the pattern's points ends the
+// table: before, a damaged line ended it and left the points beyond it with
+// their uncorrected variances (or, below six lines, every point).
+TEST_F(Listing_Test, VarianceTableLinesThatCannotBeReadStopTheRun) {
+  PATTERN_SETTINGS.Iwg(1) = 3;
+  Twelve_Point_Data();
+  const std::string head = "header\n0 1.0\n8 2\n9 2\n";
+  const struct {
+    std::string table;
+    const char* message;
+  } refused[] = {
+      {head + "10 two\n11 2\n12 2\n13 2\n", "line 5: the line is not the scattering variable and the correction"},
+      {head + "10 2\n\n11,5 2\n12 2\n13 2\n", "line 7: more numbers than the scattering variable and the correction"},
+      {head + "10 2\n11 nan\n12 2\n13 2\n", "line 6: a value that is not a finite number"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    Write_File("NaCl.wgt", c.table);
+    const auto stopped = Stopped([] { Read_Pattern_Data(1); });
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_NE(stopped.back().find(std::string("Error reading the variance-correction file NaCl.wgt: ") + c.message),
+              std::string::npos)
+        << stopped.back();
+  }
+  // Blank lines hold no record, before the table's end or after it; a factor
+  // that is not finite is a factor line that cannot serve.
+  Write_File("NaCl.wgt", head + "\n10 2\n11 2\n12 2\n13 2\n\n\n");
+  Read_Pattern_Data(1);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(1, 1), 96.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(5, 1), 96.0f);
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(6, 1), 100.0f);
+  Write_File("NaCl.wgt", "header\n0 inf\n8 2\n9 2\n10 2\n11 2\n12 2\n13 2\n");
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(Has_Line(Lines("job.out"), " => WARNING: error reading file => NaCl.wgt"));
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.VAR(1, 1), 100.0f);
+}
+
 TEST_F(Listing_Test, PointsLeftWithoutAPositiveVarianceGetWeightZeroWithOneWarning) {
   auto& s = PATTERN_SETTINGS;
   s.Iwg(1) = 3;
