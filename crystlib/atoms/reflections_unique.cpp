@@ -168,6 +168,40 @@ bool Hkl_Equivalent(const IntVec3& h1, const IntVec3& h2, const SPACE_GROUP_TYPE
   return false;
 }
 
+HKL_REPRESENTATIVE_TYPE Hkl_Representative(const IntVec3& h, const SPACE_GROUP_TYPE& group, bool friedel) {
+  HKL_REPRESENTATIVE_TYPE best{h, 0, 1};
+  auto consider = [&](const WideVec3& e, int32_t op) {
+    const IntVec3 plus = narrow(e);
+    if (before(plus, best.H)) best = {plus, op, 1};
+    if (!friedel) return;
+    IntVec3 minus = plus;
+    for (int i = 1; i <= 3; ++i) minus(i) = -minus(i);
+    if (before(minus, best.H)) best = {minus, op, -1};
+  };
+  consider(wide(h), 0);
+  for (int32_t k = 1; k <= ops_held(group); ++k) consider(times_rotation(h, group.Ops(k).Rotation), k);
+  return best;
+}
+
+RealVec3 Hkl_Representative(const RealVec3& h, const SPACE_GROUP_TYPE& group, bool friedel, float tolerance) {
+  // a comes before b: the first component that differs by more than the
+  // tolerance is larger in a
+  auto first = [tolerance](const RealVec3& a, const RealVec3& b) {
+    for (int i = 1; i <= 3; ++i)
+      if (std::fabs(a(i) - b(i)) > tolerance) return a(i) > b(i);
+    return false;
+  };
+  RealVec3 best = h;
+  for (const IntMat3& r : rotation_set(group, friedel)) {
+    RealVec3 e{};
+    for (int j = 1; j <= 3; ++j)
+      e(j) = static_cast<float>(static_cast<double>(h(1)) * r(1, j) + static_cast<double>(h(2)) * r(2, j) +
+                                static_cast<double>(h(3)) * r(3, j));
+    if (first(e, best)) best = e;
+  }
+  return best;
+}
+
 void Unique_Hkl_List(const CELL_TYPE& cell, const SPACE_GROUP_TYPE& group, bool friedel, float value1,
                      float value2, std::string_view code, int32_t capacity, int32_t& count,
                      REFLECTION_LIST_TYPE& list, bool& ok) {

@@ -85,6 +85,26 @@ bool Hkl_Absent(const IntVec3& h, const SPACE_GROUP_TYPE& group);
 // friedel, h2 = -h1 R.
 bool Hkl_Equivalent(const IntVec3& h1, const IntVec3& h2, const SPACE_GROUP_TYPE& group, bool friedel = false);
 
+// The representative of the set of reflections equivalent to h (the one
+// Unique_Hkl_List keeps: the equivalent that comes first, largest h, then k,
+// then l) and how h reaches it: H = Sign (h R), R the rotation of
+// group.Ops(Op), or of the identity when Op is 0 (translation 0). Sign is -1
+// only with friedel, when a Friedel mate comes first. A data merge uses Op to
+// carry phases over: phi(h R) = phi(h) - 360 h.t, and phi(-h) = -phi(h).
+// Indices must lie within +-10^6 (as read from a reflection file).
+struct HKL_REPRESENTATIVE_TYPE {
+  IntVec3 H{};
+  int32_t Op = 0;
+  int32_t Sign = 1;
+};
+HKL_REPRESENTATIVE_TYPE Hkl_Representative(const IntVec3& h, const SPACE_GROUP_TYPE& group, bool friedel);
+
+// The same for a non-integral scattering vector (h + k of a propagation
+// vector k): the equivalent s (h R) that comes first in the same order, two
+// components counting as equal within tolerance.
+RealVec3 Hkl_Representative(const RealVec3& h, const SPACE_GROUP_TYPE& group, bool friedel,
+                            float tolerance = 1.0e-4f);
+
 // The reflections with smin <= sin(theta)/lambda <= smax that are unique
 // under the rotations of the group (with friedel, also their negatives: the
 // Laue class), hkl = 000 and systematically absent reflections (Hkl_Absent)

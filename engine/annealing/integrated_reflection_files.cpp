@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/annealing/integrated_intensities.h"
+#include "engine/annealing/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
@@ -35,7 +36,9 @@ std::array<int32_t, 3> Indices(int32_t r, int32_t n) {
   return {h, k, l};
 }
 
-void Write_Int_Lines(int unit, int32_t f, int32_t n) {
+}  // namespace
+
+void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, const std::vector<Int_File_Row>& rows) {
   const auto& s = PATTERN_SETTINGS;
   rt::write_line(unit, rt::trim(JOB_NAMES.JOB_TITLE));
   const int32_t nvk = PS.Nvk(f);
@@ -49,48 +52,49 @@ void Write_Int_Lines(int unit, int32_t f, int32_t n) {
   const float lambda = PS.Phase_Lambda(f, n);
   if (s.UB_Given) {
     rt::write_line(unit, "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat ");
-    rt::write(unit, "(F8.4,2I8,2F10.5,I5)", lambda, PS.itypd(f, n), PS.ipow(f, n), s.Polarp, s.Polarm, 1);
+    rt::write(unit, "(F8.4,2I8,2F10.5,I5)", lambda, itypdata, PS.ipow(f, n), s.Polarp, s.Polarm, 1);
     for (int32_t i = 1; i <= 3; ++i) rt::write(unit, "(3F9.4)", s.UB(i, 1), s.UB(i, 2), s.UB(i, 3));
   } else {
     rt::write_line(unit, "!  Lambda  Itypdata  iPow ");
-    rt::write(unit, "(F8.4,2I8)", lambda, PS.itypd(f, n), PS.ipow(f, n));
+    rt::write(unit, "(F8.4,2I8)", lambda, itypdata, PS.ipow(f, n));
   }
   if (modulated && nvk != 0) return;
-  const Integrated_Block b = Integrated_Block_Of(n, f);
   if (!modulated && nvk != 0) {
     rt::write(unit, "(I5)", nvk);
     for (int32_t i = 1; i <= nvk; ++i) rt::write(unit, "(I5,3F10.5)", i, PS.PVK(1, i, f), PS.PVK(2, i, f), PS.PVK(3, i, f));
     rt::write_line(unit, "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
-    for (int32_t r = b.last; r >= b.first; --r) {
-      const auto h = Indices(r, n);
-      const int32_t v = RA.IHKL(r, n);
+    for (const Int_File_Row& row : rows) {
+      const auto& h = row.h;
+      const int32_t v = row.ivk;
       std::array<float, 3> H{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
       if (v >= 1 && v <= 24)
         for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
-      rt::write(unit, "(4I4,2F13.4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], v, RA.FOBS(r, n), 0.1f, 1, RA.CORR(r, n),
-                RA.GAM(r, n), H[0], H[1], H[2]);
+      rt::write(unit, "(4I4,2F13.4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], v, row.g, row.sigma, row.code, row.y, row.q,
+                H[0], H[1], H[2]);
     }
     return;
   }
   rt::write_line(unit, "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
-  // q (sin^2 of the angle to the polarisation) exists only for flipping
-  // ratios; intensities carry none, and leaving them out would empty the file
-  const bool flipping = PS.itypd(f, n) == 2;
-  for (int32_t r = b.last; r >= b.first; --r) {
-    const float q = RA.GAM(r, n);
-    if (flipping && !(q > 0.0f && q < 1.0f)) continue;
-    const auto h = Indices(r, n);
-    rt::write(unit, "(3I4,2F13.4,I3,2F8.4)", h[0], h[1], h[2], RA.FOBS(r, n), 0.1f, 1, RA.CORR(r, n), q);
-  }
+  for (const Int_File_Row& row : rows)
+    rt::write(unit, "(3I4,2F13.4,I3,2F8.4)", row.h[0], row.h[1], row.h[2], row.g, row.sigma, row.code, row.y, row.q);
 }
-
-}  // namespace
 
 void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
   const std::string name = rt::trim(JOB_NAMES.CODFIL) + ".int";
+  const int32_t f = phase, n = pattern;
+  const Integrated_Block b = Integrated_Block_Of(n, f);
+  // q (sin^2 of the angle to the polarisation) exists only for flipping
+  // ratios; intensities carry none, and leaving them out would empty the file
+  const bool flipping = PS.itypd(f, n) == 2 && !(PS.Nvk(f) != 0 && !PS.SUPERSPACE_PHASE(f));
+  std::vector<Int_File_Row> rows;
+  for (int32_t r = b.last; r >= b.first; --r) {
+    const float q = RA.GAM(r, n);
+    if (flipping && !(q > 0.0f && q < 1.0f)) continue;
+    rows.push_back({Indices(r, n), RA.IHKL(r, n), RA.FOBS(r, n), 0.1f, 1, RA.CORR(r, n), q});
+  }
   // written whole: a failure never leaves half of a data set behind
   if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
-                           [&](int unit) { Write_Int_Lines(unit, phase, pattern); }) != 0)
+                           [&](int unit) { Write_Int_File_Lines(unit, f, n, PS.itypd(f, n), rows); }) != 0)
     STOP_MESSAGE(" Error writing the integrated-intensity file " + name + ": " + rt::iomsg(), 1);
 }
 
@@ -217,25 +221,11 @@ void Finish_Fourier_Output(int32_t pattern) {
     if (rt::is_open(Fourier_Unit)) rt::close(Fourier_Unit);
     if (Maximum_Entropy_Unit > 0 && rt::is_open(Maximum_Entropy_Unit)) rt::close(Maximum_Entropy_Unit);
     Maximum_Entropy_Unit = 0;
-  } else if (fou == 5) {
-    if (rt::is_open(Fourier_Unit)) rt::flush(Fourier_Unit);
-    Defer_Merge_Step("The data reduction of the reflections of the Fourier file (MERGE_REFLECTIONS)");
+  } else if (fou == 5 && rt::is_open(Fourier_Unit)) {
+    rt::flush(Fourier_Unit);
+    MERGE_REFLECTIONS(Fourier_Unit, 1);
+    rt::close(Fourier_Unit);
   }
-}
-
-void Defer_Merge_Step(const std::string& step) {
-  auto& list = Deferred_Merge_Steps.steps;
-  if (std::find(list.begin(), list.end(), step) != list.end()) return;
-  list.push_back(step);
-  WRITE_MESSAGE(" => " + step + " is not yet available in this build of Brovenix: the run stops after its result files.");
-}
-
-void Stop_On_Deferred_Merge_Steps() {
-  if (Deferred_Merge_Steps.steps.empty()) return;
-  std::string text = Deferred_Merge_Steps.steps.front();
-  for (size_t k = 1; k < Deferred_Merge_Steps.steps.size(); ++k) text += "; " + Deferred_Merge_Steps.steps[k];
-  Deferred_Merge_Steps.reset();
-  Stop_Step_Not_Available(text);
 }
 
 }  // namespace brovenix

@@ -18,6 +18,21 @@ namespace brovenix {
 // The reflections are the phase's block of the pattern.
 void WRITE_INT_FILE(int32_t phase, int32_t pattern);
 
+// One line of an integrated-intensity file: h, k, l, the vector number (a
+// phase with propagation vectors), the value and its sigma, the code, the
+// extinction y and q.
+struct Int_File_Row {
+  std::array<int32_t, 3> h{};
+  int32_t ivk = 0;
+  float g = 0.0f, sigma = 0.0f;
+  int32_t code = 1;
+  float y = 1.0f, q = 0.0f;
+};
+// The lines of an integrated-intensity file of phase f in pattern n in the
+// reader's layout, header Itypdata as given, then the rows (none for a
+// superspace phase with propagation vectors).
+void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, const std::vector<Int_File_Row>& rows);
+
 // The reflection file for plotting of one phase (mode 1 of WRITE_REFLECTIONS
 // when Prf is not 0 and Ipr is not -2): rows collected during the walk,
 // written sorted by sin(theta)/lambda when closed.
@@ -61,23 +76,9 @@ void Start_Fourier_Output(int32_t pattern, int32_t phase);
 void Write_Fourier_Group(int32_t pattern, int32_t phase, const std::vector<Fourier_Member>& members, int32_t closing,
                          float gobs, float sum_calc, const std::string& flag);
 // After the last phase of the job: closes the files of |Fou| 6; with Fou 5
-// the Fourier file is flushed and its data reduction noted as a step this
-// build cannot do (see Defer_Merge_Step).
+// the Fourier file is flushed, merged into its unique reflections
+// (MERGE_REFLECTIONS with the symmetry of phase 1) and closed.
 void Finish_Fourier_Output(int32_t pattern);
-
-// Data reductions of the final reflection passes (MERGE_REFLECTIONS of the
-// Fourier file, MERGE_REFLECTIONS_K of a magnetic phase) are not available in
-// this build. A pass that is asked for one writes its listing and files whole
-// and notes the step here; once every result file is written, the output
-// driver calls Stop_On_Deferred_Merge_Steps, which stops the run naming each
-// step (a run that skipped asked-for work must not end as a success).
-struct Deferred_Merge_Steps_Type {
-  std::vector<std::string> steps;  // in the order they were asked, each once
-  void reset() { steps.clear(); }
-};
-inline Deferred_Merge_Steps_Type Deferred_Merge_Steps;
-void Defer_Merge_Step(const std::string& step);
-void Stop_On_Deferred_Merge_Steps();
 
 // The unit of the maximum-entropy data file whose head the output driver has
 // written for the phase (|Fou| 6); 0 when none.

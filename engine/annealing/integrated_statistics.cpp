@@ -6,6 +6,7 @@
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_reflection_files.h"
+#include "engine/annealing/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"
@@ -451,8 +452,10 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   if (mode == 1) {
     if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph) Finish_Fourier_Output(n);
     plot_file.Close();
-    if ((std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5) && PS.MAG_MERGE(f))
-      Defer_Merge_Step("The merged reflections of a magnetic phase (MERGE_REFLECTIONS_K)");
+    if ((std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5) && PS.MAG_MERGE(f)) {
+      int32_t merged = 0;
+      MERGE_REFLECTIONS_K(n, f, merged);
+    }
   }
 
   // R-factors; denominators the reader's sums of observed reflections

@@ -10,6 +10,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_reflection_files.h"
+#include "engine/annealing/reflection_merging.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
@@ -204,8 +205,10 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   if (write) {
     // The merge of the Fourier file belongs to crystal-data runs only.
     if (s.Fou(n) != 0 && f == RUN_ARRAYS.Nph && (s.Cry != 0 || s.Fou(n) != 5)) Finish_Fourier_Output(n);
-    if (PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5))
-      Defer_Merge_Step("The merged reflections of a magnetic phase (MERGE_REFLECTIONS_K)");
+    if (PS.MAG_MERGE(f) && (std::abs(PS.Jbt(f)) == 1 || std::abs(PS.Jbt(f)) == 5)) {
+      int32_t merged = 0;
+      MERGE_REFLECTIONS_K(n, f, merged);
+    }
     plot_file.Close();
   }
 

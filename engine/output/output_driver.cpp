@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "engine/annealing/integrated_reflection_files.h"
+#include "engine/annealing/reflection_merging.h"
 #include "engine/density/mag_density.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/annealing/laue_reflections.h"
@@ -322,7 +323,7 @@ void EXPUT(int32_t n) {
   auto& M = EXPUT_MOD;
   const int32_t npatt = RUN_ARRAYS.NPATT, nph = RUN_ARRAYS.Nph;
   clear_r_tables();
-  Deferred_Merge_Steps.reset();
+  Merge_Listing_State.reset();
 
   // Step 2: background and difference files, anomalous reference.
   bool any_calculation_pattern = false;
@@ -434,7 +435,6 @@ void EXPUT(int32_t n) {
           WRITE_PHASE_CONTRIBUTION(p, k, std::abs(PH().Jbt(k)) == 10 && PH().Isy(k) == 2 ? -1 : 0);
 
   WRITE_DIMENSIONS(Listing_Unit);  // step 21
-  Stop_On_Deferred_Merge_Steps();
 }
 
 }  // namespace brovenix

@@ -208,6 +208,61 @@ TEST(UniqueHklList, LimitKindsCapacityAndErrors) {
   }
 }
 
+// Every reflection of a box goes to the one representative of its set that
+// the unique list holds (with and without Friedel's law), the operator and
+// sign named reaching it from the reflection; the scattering-vector form
+// brings h + k and its equivalents to one vector.
+TEST(HklRepresentative, EveryEquivalentReachesTheListedRepresentative) {
+  for (const ShellCase& c : shell_cases()) {
+    const SPACE_GROUP_TYPE g = group_of(c.group);
+    for (bool friedel : {true, false}) {
+      SCOPED_TRACE(std::string(c.group) + (friedel ? " with Friedel" : ""));
+      REFLECTION_LIST_TYPE list;
+      int32_t n = 0;
+      bool ok = false;
+      Unique_Hkl_List(c.cell, g, friedel, 0.0f, 0.45f, "s", 5000, n, list, ok);
+      ASSERT_TRUE(ok);
+      int32_t checked = 0;
+      for (int h = -4; h <= 4; ++h)
+        for (int k = -4; k <= 4; ++k)
+          for (int l = -4; l <= 4; ++l) {
+            const IntVec3 v = hkl(h, k, l);
+            if ((h == 0 && k == 0 && l == 0) || Hkl_Absent(v, g) || s_of(c.cell, h, k, l) > 0.45) continue;
+            const HKL_REPRESENTATIVE_TYPE r = Hkl_Representative(v, g, friedel);
+            int32_t found = 0;
+            for (int32_t i = 1; i <= n; ++i)
+              if (list.Reflections(i).H == r.H) found = i;
+            ASSERT_NE(found, 0) << h << " " << k << " " << l;
+            ASSERT_TRUE(Hkl_Equivalent(v, r.H, g, friedel));
+            ASSERT_TRUE(friedel || r.Sign == 1);
+            IntVec3 image = v;
+            if (r.Op != 0)
+              for (int j = 1; j <= 3; ++j)
+                image(j) = v(1) * g.Ops(r.Op).Rotation(1, j) + v(2) * g.Ops(r.Op).Rotation(2, j) +
+                           v(3) * g.Ops(r.Op).Rotation(3, j);
+            for (int j = 1; j <= 3; ++j) image(j) *= r.Sign;
+            ASSERT_EQ(image, r.H) << h << " " << k << " " << l;
+            ++checked;
+          }
+      EXPECT_GT(checked, n);  // the box holds sets of more than one member
+    }
+  }
+  const SPACE_GROUP_TYPE p21c = group_of("P 21/c");
+  RealVec3 a{}, b{}, c{};
+  a(1) = 1.1f, a(2) = 2.0f, a(3) = 3.3f;    // (1 2 3) + (0.1 0 0.3)
+  b(1) = -1.1f, b(2) = 2.0f, b(3) = -3.3f;  // its image by the 2-fold axis along b
+  c(1) = 1.1f, c(2) = -2.0f, c(3) = 3.3f;
+  const RealVec3 ra = Hkl_Representative(a, p21c, false);
+  for (const RealVec3& e : {b, c})
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(Hkl_Representative(e, p21c, false)(j), ra(j), 1e-5f);
+  EXPECT_FLOAT_EQ(ra(1), 1.1f);
+  EXPECT_FLOAT_EQ(ra(2), 2.0f);
+  EXPECT_FLOAT_EQ(ra(3), 3.3f);
+  RealVec3 other = a;
+  other(3) = 3.2f;  // not an equivalent
+  EXPECT_GT(std::fabs(Hkl_Representative(other, p21c, false)(3) - 3.3f), 0.05f);
+}
+
 TEST(UniqueHklShortList, SameReflectionsAsTheFullListWithFriedel) {
   const auto c = shell_cases()[2];
   const SPACE_GROUP_TYPE g = group_of(c.group);

@@ -5,6 +5,7 @@
 // calculated values are set directly.
 #include "engine/annealing/laue_intensities.h"
 #include "engine/annealing/laue_reflections.h"
+#include "engine/annealing/reflection_merging.h"
 
 #include <gtest/gtest.h>
 
@@ -582,29 +583,31 @@ TEST_F(Laue_Listing_Test, GroupsExclusionsRFactorsAndCorrectionFile) {
   EXPECT_EQ(corr_lines[2], "   1   0   0     2.00000     3.00000     1.00000     1.00000     1.00000");
 }
 
-// Data reductions this build cannot do: a magnetic phase asking for its
-// merged reflections, or Fou 5 in a crystal-data run, still get their whole
-// listing, R-factors and correction file; the stop comes once the output is
-// written and names the step. Fou 5 without crystal data merges nothing.
-TEST_F(Laue_Listing_Test, MergesNotAvailableLeaveTheFinalListingWhole) {
+// The data reductions follow the final listing: a magnetic phase asking for
+// its merged reflections gets its merged file and the listing "<code>.mrg",
+// Fou 5 in a crystal-data run has its Fourier file merged; the listing,
+// R-factors and correction file stay whole and the run goes on. Fou 5
+// without crystal data, or -5, merges nothing.
+TEST_F(Laue_Listing_Test, MergesFollowTheFinalListing) {
   struct Case {
     int32_t jbt, fou, cry;
     bool mag_merge;
-    const char* step;  // nullptr: nothing deferred
+    const char* file;  // the merged file; nullptr: no merge
   };
-  const Case cases[] = {{1, 0, 0, true, "MERGE_REFLECTIONS_K"},
-                        {-5, 0, 0, true, "MERGE_REFLECTIONS_K"},
+  const Case cases[] = {{1, 0, 0, true, "lauejob_ph1_pat1_merged.int"},
+                        {-5, 0, 0, true, "lauejob_ph1_pat1_merged.int"},
                         {0, 0, 0, true, nullptr},
-                        {0, 5, 1, false, "MERGE_REFLECTIONS)"},
+                        {0, 5, 1, false, "lauejob.fou"},
                         {0, 5, 0, false, nullptr},
                         {0, -5, 1, false, nullptr}};
-  for (auto* a : {&REFLECTION_ARRAYS.ASFA, &REFLECTION_ARRAYS.BSFA, &REFLECTION_ARRAYS.FHASEN}) {
+  for (auto* a : {&REFLECTION_ARRAYS.ASFA, &REFLECTION_ARRAYS.BSFA, &REFLECTION_ARRAYS.FHASEN, &REFLECTION_ARRAYS.GAM}) {
     a->allocate(MaxR, 1);
     a->fill(0.0f);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.fou) + " " + std::to_string(c.cry));
-    Deferred_Merge_Steps.reset();
+    Merge_Listing_State.reset();
+    for (const char* name : {"lauejob.mrg", "lauejob_ph1_pat1_merged.int"}) std::filesystem::remove(name);
     rt::open(Listing_Unit, {.file = "lauejob.out", .status = rt::Status::Replace});
     rt::open(Summary_Unit, {.file = "lauejob.sum", .status = rt::Status::Replace});
     rt::open(9, {.file = "lauejob.fou", .status = rt::Status::Replace});
@@ -622,19 +625,22 @@ TEST_F(Laue_Listing_Test, MergesNotAvailableLeaveTheFinalListingWhole) {
               listing.end());
     EXPECT_NE(std::find(listing.begin(), listing.end(), " =>    Chi2(Intens):   112.    "), listing.end());  // (12^2 + 9^2) / 2
     EXPECT_TRUE(std::filesystem::exists(Laue_Correction_File));
-    if (c.step == nullptr) {
-      EXPECT_TRUE(Deferred_Merge_Steps.steps.empty());
-      EXPECT_NO_THROW(Stop_On_Deferred_Merge_Steps());
+    EXPECT_EQ(std::filesystem::exists("lauejob.mrg"), c.file != nullptr);
+    if (c.file == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists("lauejob_ph1_pat1_merged.int"));
+      rt::close_all_units();
       continue;
     }
-    ASSERT_EQ(Deferred_Merge_Steps.steps.size(), 1u);
-    EXPECT_NE(Deferred_Merge_Steps.steps[0].find(c.step), std::string::npos) << Deferred_Merge_Steps.steps[0];
-    try {
-      Stop_On_Deferred_Merge_Steps();
-      ADD_FAILURE() << "no stop";
-    } catch (const rt::Stop& stop) {
-      EXPECT_NE(stop.status, 0);
-      EXPECT_TRUE(Deferred_Merge_Steps.steps.empty());
+    const auto merged = Lines(c.file);
+    // the two reflections are not equivalent: both stay, with their values
+    if (c.fou == 5) {
+      EXPECT_FALSE(rt::is_open(9));
+      ASSERT_EQ(merged.size(), 2u);
+    } else {
+      ASSERT_EQ(merged.size(), 7u);  // title, format line, header, its values, heading, then the two
+      EXPECT_EQ(merged[2], "!  Lambda  Itypdata  iPow ");
+      EXPECT_EQ(merged[5].substr(0, 30), "   3   0   0     100.0000     ");
+      EXPECT_EQ(merged[6].substr(0, 30), "   1   1   0      36.0000     ");
     }
     rt::close_all_units();
   }

@@ -267,6 +267,76 @@ TEST_F(Executable_Run, ResultFilesOfEachBuild) {
   }
 }
 
+// A single-crystal job with Fou 5 ends normally with its Fourier file merged:
+// the NaCl example's data with three equivalents of its reflections added
+// (in F m -3 m (-1 1 1) and (1 -1 -1) are (1 1 1), (0 0 2) is (2 0 0)) give
+// the example's unique reflections, the listing <code>.mrg counting them.
+TEST_F(Executable_Run, FourierFileOfACrystalJobIsMerged) {
+  const std::filesystem::path example = std::filesystem::path(MORVELAN_EXAMPLES_DIR) / "nacl-sx";
+  std::string control = Read_File((example / "nacl_sx.pcr").string());
+  const size_t head = control.find("!Ipr");
+  ASSERT_NE(head, std::string::npos);
+  const size_t line = control.find('\n', head) + 1;
+  control.replace(line + 56, 4, rt::write_string("(I4)", 5));  // Fou, the 15th item
+  Write_File("nacl_sx.pcr", control);
+  std::string data = Read_File((example / "nacl_sx.int").string());
+  int32_t unique = 0;  // the lines after the title, format, comment, heading and wavelength lines
+  {
+    std::istringstream in(data);
+    int32_t number = 0;
+    for (std::string l; std::getline(in, l);) unique += ++number > 5 && !rt::trim(l).empty();
+  }
+  data += "  -1   1   1     160.100       4.860   1\n   1  -1  -1     163.000       4.860   1\n"
+          "   0   0   2     705.000      20.460   1\n";
+  Write_File("nacl_sx.int", data);
+  ASSERT_EQ(Run_Brovenix({"nacl_sx"}), 0) << Read_File("out.txt");
+  std::istringstream fourier(Read_File("nacl_sx.fou"));
+  int32_t lines = 0;
+  for (std::string l; std::getline(fourier, l);) {
+    int32_t h = 0, k = 0, m = 0;
+    float f = 0, sigma = 0, phase = 0;
+    ASSERT_EQ(rt::read_ios(l, "(3I4,3F14.6)", h, k, m, f, sigma, phase), 0) << l;
+    EXPECT_GT(f, 0.0f) << l;
+    EXPECT_GT(sigma, 0.0f) << l;
+    ++lines;
+  }
+  EXPECT_EQ(lines, unique);
+  const std::string listing = Read_File("nacl_sx.mrg");
+  EXPECT_NE(listing.find(" => Number of reflections read       :" + rt::write_string("(I8)", unique + 3)), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(" => Number of independent reflections:" + rt::write_string("(I8)", unique)), std::string::npos);
+  EXPECT_NE(listing.find(" => Number of equivalent reflections :       5"), std::string::npos);
+}
+
+// A magnetic single-crystal job asking for MAG_MERGE ends normally with the
+// merged intensities of its phase. The phase's operators are the identity
+// (with Friedel's law): (1 0 0)+k and (-1 0 -1)+k, the vectors (1 0 1/2) and
+// (-1 0 -1/2), give 10.5 with sigma 1/sqrt(2); (0 0 0)+k and (0 0 -1)+k give
+// 3.1 with sigma 0.3536; (0 1 0)+k and (1 1 0)+k stay alone.
+// Rint = 1.2 / 27.2 = 4.4118 %.
+TEST_F(Executable_Run, MagneticPhaseIntensitiesAreMerged) {
+  const std::filesystem::path jobs = std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "jobs";
+  for (const char* name : {"mn_sx.pcr", "mn_sx.int"}) Write_File(name, Read_File((jobs / name).string()));
+  ASSERT_EQ(Run_Brovenix({"mn_sx"}), 0) << Read_File("out.txt");
+  const std::string merged = Read_File("mn_sx_ph1_pat1_merged.int");
+  const std::string expected =
+      "A-type antiferromagnet, k = (0 0 1/2): magnetic single-crystal intensities, merged (MAG_MERGE)\n"
+      "(4i4,2f13.4,i3,4f8.4)\n"
+      "!  Lambda  Itypdata  iPow \n"
+      "  1.0000       0       0\n"
+      "    1\n"
+      "    1   0.00000   0.00000   0.50000\n"
+      "!  h   k   l nvk      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n"
+      "   1   0   0   1      10.5000       0.7071  1        1.0000        0.0000       1.0000   0.0000   0.5000\n"
+      "   0   1   0   1      12.0000       1.0000  1        1.0000        0.0000       0.0000   1.0000   0.5000\n"
+      "   1   1   0   1       6.0000       0.5000  1        1.0000        0.0000       1.0000   1.0000   0.5000\n"
+      "   0   0   0   1       3.1000       0.3536  1        1.0000        0.0000       0.0000   0.0000   0.5000\n";
+  EXPECT_EQ(merged, expected);
+  const std::string listing = Read_File("mn_sx.mrg");
+  EXPECT_NE(listing.find(" => Number of independent reflections:       4"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("    4.4118"), std::string::npos) << listing;
+}
+
 // In sequential mode the magnetic CIF of a phase is named after the data file
 // of the run (<data file>_<n>.mcif), and the VESTA file imports that name.
 TEST_F(Executable_Run, SequentialMagneticCifNamedAfterEachDataFile) {
