@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -678,8 +679,11 @@ bool Vector_Not_Used(int32_t p, int32_t k) {
 // scattering. Vectors Q = H + k and Q' = H' + k of one vector k that a
 // rotation of the Laue class maps onto each other (Q' = Q R) form one row,
 // whose multiplicity is the number of such vectors; the representative is the
-// first in descending (h, k, l) order.
-void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
+// first in descending (h, k, l) order. Each row goes to add, with
+// sin(theta)/lambda between smin and smax; irf is the phase's Irf in the
+// pattern.
+void Generate_Magnetic_Rows(int32_t p, float smin, float smax, int32_t irf,
+                            const std::function<void(const Reflection_Entry&)>& add) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const zorl::SPACE_GROUP_TYPE g = Generation_Group(p);
   const std::vector<zorl::IntMat3> rotations = Laue_Rotations(g);
@@ -689,7 +693,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
   constexpr double Max_Box = 16.0e6;
   // A conical spiral generated with Irf 0 also has its component along the
   // cone axis, seen at the lattice reflections (vector number 0).
-  const bool axial = std::abs(ph.Jbt(p)) == 5 && b.irf == 0;
+  const bool axial = std::abs(ph.Jbt(p)) == 5 && irf == 0;
   const bool shubnikov = Shubnikov_Phase(p);
   for (int32_t ivk = (nvk == 0 || axial) ? 0 : 1; ivk <= nvk; ++ivk) {
     if (ivk >= 1 && Vector_Not_Used(p, ivk)) continue;
@@ -699,7 +703,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
     std::array<int32_t, 3> lo{}, hi{};
     double box = 1;
     for (int32_t i = 0; i < 3; ++i) {
-      const double reach = 2.0 * b.w.smax * cell.Lengths(i + 1) + 1.0;
+      const double reach = 2.0 * smax * cell.Lengths(i + 1) + 1.0;
       lo[static_cast<size_t>(i)] = static_cast<int32_t>(std::floor(-reach - k[static_cast<size_t>(i)]));
       hi[static_cast<size_t>(i)] = static_cast<int32_t>(std::ceil(reach - k[static_cast<size_t>(i)]));
       box *= hi[static_cast<size_t>(i)] - lo[static_cast<size_t>(i)] + 1;
@@ -718,7 +722,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
         for (int32_t h3 = hi[2]; h3 >= lo[2]; --h3) {
           const zorl::IntVec3 h{h1, h2, h3};
           const float s = 0.5f * std::sqrt(std::max(Squared_Reciprocal_Length(p, h, ivk), 0.0f));
-          if (s < b.w.smin || s > b.w.smax || s < 1.0e-6f) continue;
+          if (s < smin || s > smax || s < 1.0e-6f) continue;
           if (shubnikov ? !Centring_Allows(h, ph.PHASE_MAG_GROUP(p)) : !Lattice_Allows(h, g)) continue;
           // A phase that is magnetic only has nothing at the nuclear reflections.
           if (shubnikov && ph.MAG_ONLY(p) && Shubnikov_Kind(h, ph.PHASE_MAG_GROUP(p)) == 0) continue;
@@ -752,7 +756,7 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
         c.taken = true;
         ++mult;
       }
-      b.Add({rep.h, shubnikov ? Shubnikov_Kind(rep.h, ph.PHASE_MAG_GROUP(p)) : ivk, std::max(mult, 1), rep.s});
+      add({rep.h, shubnikov ? Shubnikov_Kind(rep.h, ph.PHASE_MAG_GROUP(p)) : ivk, std::max(mult, 1), rep.s});
     }
   }
 }
@@ -765,12 +769,13 @@ void Generate_Magnetic_Rows(Row_Builder& b, int32_t p) {
 // 2 x the group's multiplicity, so the estimate never exceeds the true count
 // by much), and a phase whose estimate is over twice the rows left stops the
 // run before the search.
-void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t max_rows) {
+// start: the rows taken before the phase's.
+void Refuse_Unbounded_Search(int32_t n, int32_t p, int32_t max_rows, int32_t start, float s_low, float s_high) {
   const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  const double volume = ph.PHASE_CELL(p).Volume, smax = b.w.smax, smin = std::max(0.0f, b.w.smin);
+  const double volume = ph.PHASE_CELL(p).Volume, smax = s_high, smin = std::max(0.0f, s_low);
   const double divisor = 2.0 * std::max(ph.PHASE_SPG(p).Multiplicity, 1) / std::max(ph.Nvk(p) + 1, 1);
   const double estimate = 4.0 * Pi / 3.0 * 8.0 * (smax * smax * smax - smin * smin * smin) * volume / divisor;
-  const double capacity = std::max(max_rows - b.start, 0);
+  const double capacity = std::max(max_rows - start, 0);
   if (!(estimate > 2.0 * capacity)) return;
   const std::string about = estimate < 1.0e12 ? std::to_string(static_cast<int64_t>(estimate)) : rt::write_string("(ES9.2)", estimate);
   WRITE_MESSAGE("The cell of phase " + std::to_string(p) + " (volume " + rt::trim(rt::adjustl(rt::write_string("(F16.1)", volume))) +
@@ -779,6 +784,10 @@ void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t
                 " rows left (MaxREFLX). Check the cell, or raise MaxREFLX in brovenix.dim");
   if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
   STOP_MESSAGE(" Too many reflections ", 1);
+}
+
+void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t max_rows) {
+  Refuse_Unbounded_Search(n, p, max_rows, b.start, b.w.smin, b.w.smax);
 }
 
 }  // namespace
@@ -790,13 +799,13 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     GEN_SSG_REFLECTIONS(n, max_rows, p, false);
     return;
   }
-  if (jbt == 7 || jbt == 15)
-    Stop_Step_Not_Available("Generating the reflections of modulated phases");
-  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || Shubnikov_Phase(p)) {
+  // A modulated-structure phase (Jbt 15) has nuclear and magnetic atoms, as
+  // Jbt 10: its reflections are those of a magnetic phase.
+  if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || Shubnikov_Phase(p)) {
     Row_Builder b(n, p, max_rows, false);
     if (b.w.smax > b.w.smin) {
       Refuse_Unbounded_Search(b, n, p, max_rows);
-      Generate_Magnetic_Rows(b, p);
+      Generate_Magnetic_Rows(p, b.w.smin, b.w.smax, b.irf, [&b](const Reflection_Entry& e) { b.Add(e); });
     }
     b.Close();
     return;
@@ -1247,10 +1256,13 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
   const int32_t jbt = std::abs(ph.Jbt(p));
-  if (ph.SUPERSPACE_PHASE(p) || ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 7)
+  // The simulated-intensity file keeps h, k, l (and the propagation vector)
+  // of a reflection: the satellite indices of a superspace phase have no
+  // place in it, so such a phase is not simulated.
+  if (ph.SUPERSPACE_PHASE(p) || jbt == 7)
     Stop_Step_Not_Available(
-        "Generating the single-crystal reflections of a magnetic or modulated phase (GEN_REFL_XTAL): how satellites "
-        "and magnetic reflections are generated for a crystal is not defined; integrated intensities can be read instead");
+        "Simulating the single-crystal intensities of a superspace phase (Cry 4): the simulated-intensity file has no "
+        "columns for the satellite indices of such a phase; give its integrated intensities to read instead");
   // the data kind and wavelength of the simulation block stand for the
   // header of a data file
   if (s.Lambda > 0.0f) ph.Phase_Lambda(p, n) = s.Lambda;
@@ -1265,24 +1277,48 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
   for (int32_t q = 1; q < p; ++q) above += ph.NREF_SX(q, n);
   for (int32_t q = 1; q <= Max_Phases; ++q) profile_rows += PHASE_PATTERN_PARAMETERS.NREF_PHASE(q, n);
   const int32_t capacity = std::max(max_rows - above - profile_rows, 0);
-  int32_t count = 0;
-  bool ok = false;
-  zorl::REFLECTION_LIST_TYPE list;
-  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, 0.0f, smax, "S", capacity, count, list, ok);
-  if (!ok) {
-    if (count >= capacity) STOP_MESSAGE(" Too many reflections ", 1);
-    STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+  // A phase with nuclear atoms has the independent reflections of its space
+  // group; a magnetic one (and the magnetic part of a crystal-and-magnetic
+  // phase with propagation vectors) the independent H + k of every vector,
+  // found as the powder generator finds them, one reflection each.
+  const bool magnetic_only = jbt == 1 || jbt == 5;
+  const bool satellites = magnetic_only || (ph.Nvk(p) != 0 && (jbt == 10 || jbt == 15));
+  std::vector<Reflection_Entry> entries;
+  if (!magnetic_only) {
+    int32_t count = 0;
+    bool ok = false;
+    zorl::REFLECTION_LIST_TYPE list;
+    zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, 0.0f, smax, "S", capacity, count, list, ok);
+    if (!ok) {
+      if (count >= capacity) STOP_MESSAGE(" Too many reflections ", 1);
+      STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+      const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+      if (ref.S > 0.0f) entries.push_back({ref.H, 0, 1, ref.S});  // the origin is no reflection
+    }
+  }
+  if (satellites) {
+    Refuse_Unbounded_Search(n, p, max_rows, max_rows - capacity + static_cast<int32_t>(entries.size()), 0.0f, smax);
+    std::vector<Reflection_Entry> magnetic;
+    Generate_Magnetic_Rows(p, 0.0f, smax, PHASE_PATTERN_PARAMETERS.Irf(p, n),
+                           [&magnetic](const Reflection_Entry& e) { magnetic.push_back(e); });
+    std::stable_sort(magnetic.begin(), magnetic.end(),
+                     [](const Reflection_Entry& x, const Reflection_Entry& y) { return x.s < y.s; });
+    entries.insert(entries.end(), magnetic.begin(), magnetic.end());
+  }
+  if (static_cast<int64_t>(entries.size()) > capacity) {
+    if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(1X,I4,A)", max_rows, "  Too many reflections");
+    STOP_MESSAGE(" Too many reflections ", 1);
   }
   int32_t rows = 0;
-  for (int32_t i = 1; i <= count; ++i) {
-    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
-    if (!(ref.S > 0.0f)) continue;  // the origin is no reflection
+  for (const Reflection_Entry& e : entries) {
     int32_t word = 0;
-    if (!Pack_Irefs(ref.H(1), ref.H(2), ref.H(3), 1, p, word)) STOP_MESSAGE(" Reflection index beyond -128..127 ", 1);
+    if (!Pack_Irefs(e.h(1), e.h(2), e.h(3), 1, p, word)) STOP_MESSAGE(" Reflection index beyond -128..127 ", 1);
     const int32_t slot = max_rows - above - rows;
     ++rows;
     r.IREFS(slot, n) = word;
-    r.IHKL(slot, n) = 0;
+    r.IHKL(slot, n) = e.ivk;
     r.MLT(slot, n) = 1;
     r.ICOD(slot, n) = 1;
     r.FOBS(slot, n) = 0.0f;
@@ -1290,7 +1326,7 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
     r.GAM(slot, n) = 0.0f;
     r.CORR(slot, n) = 1.0f;
     r.REFS(slot, 1, n) = 0.0f;
-    r.REFS(slot, 4, n) = ref.S;
+    r.REFS(slot, 4, n) = e.s;
   }
   ph.NREF_SX(p, n) = rows;
 }

@@ -33,8 +33,10 @@ void SORT_REFLECTIONS(int32_t n, int32_t max_rows, int32_t phase_code);
 // (the listing writer multiplies it by MLT afterwards), 4 d-spacing), the instrumental GGI and CCI, the phase's row
 // count NREF_PHASE(p, n), SPEC_REF and ICOD of rows that are special
 // reflections of the phase; then sorts them. Too many reflections stop the run
-// with " Too many reflections "; magnetic phases and phases with propagation
-// vectors stop it as not yet available.
+// with " Too many reflections ". Magnetic phases (Jbt 1, 5, 10, 15, a
+// Shubnikov group) and phases with propagation vectors get the reflections
+// H + k of each vector, IHKL the vector's number (or, in a Shubnikov group, the
+// reflection's kind); superspace phases are handed to GEN_SSG_REFLECTIONS.
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 
 // The reflections of a single-crystal simulation (Cry 4) of phase p in
@@ -43,8 +45,11 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p);
 // phase's dmin when it has one), ascending in sin(theta)/lambda, stored as
 // READ_INTEGRATED stores read ones (code 1, sigma 1, no observation) from the
 // top of the arrays after the earlier phases' blocks; NREF_SX their count.
-// The data kind and wavelength of the block become the phase's. Magnetic and
-// modulated phases stop the run as not yet available.
+// The data kind and wavelength of the block become the phase's. A magnetic
+// phase (Jbt 1 or 5) has instead the independent H + k of each propagation
+// vector (k = 0 without one), as GEN_HKL_LAUE finds them, IHKL the vector's
+// number; a crystal-and-magnetic phase (Jbt 10 or 15) with propagation vectors
+// has both sets. A superspace phase stops the run as not available.
 void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p);
 
 // Reads the reflections of phase p for pattern n from its reflections file:

@@ -452,7 +452,18 @@ void Write_Initial_Atom_Parameters(int32_t p) {
     return;
   }
   const bool table = jbt == 0 || ajbt == 2 || ajbt == 6 || (PH.Isy(p) == 2 && !PH.SUPERSPACE_PHASE(p));
-  if (!table) Stop_Step_Not_Available("Listing the atoms of this kind of phase");
+  if (!table) {
+    // A modulated-structure phase whose symmetry is not given as Shubnikov
+    // operators has no defined atom table; any other value of Jbt names no
+    // kind of phase at all.
+    if (ajbt == 15)
+      Stop_Step_Not_Available("Listing the atoms of phase " + std::to_string(p) +
+                              ", a modulated-structure phase (Jbt 15 or -15) whose symmetry is not given as Shubnikov "
+                              "operators (Isy 2): no layout of the atom table of such a phase is defined");
+    STOP_MESSAGE(" Phase " + std::to_string(p) + ": Jbt " + std::to_string(jbt) +
+                     " names no kind of phase: the kinds are 0, +-1 to +-7, +-10 and +-15",
+                 1);
+  }
   rt::write(Listing_Unit, "(/,A,/,A,/,A)", " => Initial parameters ==>",
             " Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult",
             "                             B11       B22       B33       B12       B13       B23");

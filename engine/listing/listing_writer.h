@@ -77,9 +77,11 @@ inline WRITE_OUT_MOD_Type WRITE_OUT_MOD;
 
 // Always returns or stops through STOP_MESSAGE. It returns early after a
 // code-decoding error and after the parameter names when a pattern is a
-// pattern calculation. A |Jbt| 15 phase still stops with
+// pattern calculation. A |Jbt| 15 phase whose symmetry is not given as
+// Shubnikov operators, or one with displacement matrices, still stops with
 // Stop_Step_Not_Available, naming the step: no layout of its atom table is
 // known, and the control-file reader does not keep its displacement matrices.
+// A Jbt that names no kind of phase stops the run at its atoms.
 void WRITE_OUT();
 
 // The run title as listed: TITLE without a leading "COMM" and trailing blanks.

@@ -74,7 +74,10 @@ bool Shifts_Converged(int32_t np) {
 }  // namespace
 
 void Write_Cycle_Viewer_Files() {
-  if (CYCLE_SERVICES.Write_Viewer_File == nullptr) Stop_Step_Not_Available("The per-cycle viewer files");
+  // The run installs the output stage's viewer writer before the cycles, so
+  // no control file reaches this without one.
+  if (CYCLE_SERVICES.Write_Viewer_File == nullptr)
+    STOP_MESSAGE(" Internal error: the per-cycle viewer files (Ls2 5) were asked for, but no viewer writer is installed", 1);
   const int32_t nph = RUN_ARRAYS.Nph;
   const std::string code = rt::trim(JOB_NAMES.CODFIL);
   std::vector<int> unit(static_cast<size_t>(nph) + 1, 0);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crystlib/atoms/zorl_reflections.h"
@@ -452,6 +453,106 @@ TEST_F(Generation_Test, SpecialReflectionsAreMarkedWithTheirFirstParameter) {
     EXPECT_EQ(r.ICOD(i, 1), phase == 1 ? 98 : 120 + 5 * 2 + 1);
   }
   EXPECT_EQ(marked, 2);
+}
+
+// A single-crystal simulation (Cry 4) of a tetragonal primitive cell at
+// 2.4 angstrom: a nuclear phase has its independent h k l, a magnetic one the
+// independent H + k of k = (0 0 1/2) (without a vector, the lattice points as
+// vector 0), a crystal-and-magnetic phase with the vector both. Under 4/m m m
+// a point is known by (max(|h|,|k|), min(|h|,|k|), |l|), with l counted in
+// halves for H + k; the generated rows must be exactly those points.
+TEST_F(Generation_Test, SingleCrystalSimulationOfMagneticPhases) {
+  struct Case {
+    int32_t jbt, nvk;
+    bool nuclear, satellites;
+  };
+  const float a = 3.9f, c = 4.3f, lambda = 2.4f;
+  using Key = std::tuple<int32_t, int32_t, int32_t>;
+  auto expected = [&](bool half) {
+    std::set<Key> keys;
+    for (int32_t h = -6; h <= 6; ++h)
+      for (int32_t k = -6; k <= 6; ++k)
+        for (int32_t l = -6; l <= 6; ++l) {
+          const double lz = half ? l + 0.5 : l;
+          const double s2 = ((h * h + k * k) / double(a * a) + lz * lz / double(c * c)) / 4.0;
+          if (s2 < 1e-12 || s2 > 1.0 / (double(lambda) * lambda)) continue;
+          keys.insert({std::max(std::abs(h), std::abs(k)), std::min(std::abs(h), std::abs(k)),
+                       half ? std::abs(2 * l + 1) : std::abs(l)});
+        }
+    return keys;
+  };
+  const std::set<Key> lattice = expected(false), shifted = expected(true);
+  ASSERT_GT(lattice.size(), 10u);
+  ASSERT_GT(shifted.size(), 10u);
+  auto& s = PATTERN_SETTINGS;
+  s.Lambda = lambda;
+  s.itypd = 0;
+  s.ipow = 0;
+  for (const Case& t : {Case{0, 0, true, false}, Case{1, 0, true, false}, Case{1, 1, false, true}, Case{10, 1, true, true},
+                        Case{15, 1, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "Jbt " << t.jbt << ", Nvk " << t.nvk);
+    REFLECTION_ARRAYS.IREFS.fill(0);
+    Phase(1, "P 4/m m m", {a, a, c, 90, 90, 90});
+    auto& ph = PHASE_SETTINGS;
+    ph.Jbt(1) = t.jbt;
+    ph.Nvk(1) = t.nvk;
+    ph.PVK(1, 1, 1) = ph.PVK(2, 1, 1) = 0.0f;
+    ph.PVK(3, 1, 1) = 0.5f;
+    ph.NREF_SX(1, 1) = 0;
+    GEN_REFL_XTAL(1, RUN_ARRAYS.MaxREFLX, 1);
+    const auto& r = REFLECTION_ARRAYS;
+    const int32_t rows = ph.NREF_SX(1, 1);
+    std::set<Key> zero, one;
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t slot = RUN_ARRAYS.MaxREFLX - i;  // from the top down
+      int32_t h = 0, k = 0, l = 0, code = 0, phase = 0;
+      Unpack_Irefs(r.IREFS(slot, 1), h, k, l, code, phase);
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(phase, 1);
+      EXPECT_EQ(r.MLT(slot, 1), 1);
+      EXPECT_EQ(r.ICOD(slot, 1), 1);
+      const int32_t v = r.IHKL(slot, 1);
+      ASSERT_TRUE(v == 0 || v == 1) << v;
+      const double lz = v == 1 ? l + 0.5 : l;
+      const double s2 = ((h * h + k * k) / double(a * a) + lz * lz / double(c * c)) / 4.0;
+      EXPECT_NEAR(r.REFS(slot, 4, 1), std::sqrt(s2), 1e-5);
+      const Key key{std::max(std::abs(h), std::abs(k)), std::min(std::abs(h), std::abs(k)),
+                    v == 1 ? std::abs(2 * l + 1) : std::abs(l)};
+      (v == 1 ? one : zero).insert(key);
+    }
+    EXPECT_EQ(zero, t.nuclear ? lattice : std::set<Key>{});
+    EXPECT_EQ(one, t.satellites ? shifted : std::set<Key>{});
+    // one row per independent reflection
+    EXPECT_EQ(rows, static_cast<int32_t>((t.nuclear ? lattice.size() : 0) + (t.satellites ? shifted.size() : 0)));
+  }
+  // A superspace phase is not simulated: its satellites have no columns in
+  // the simulated-intensity file.
+  PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
+  rt::ConsoleCapture console;
+  EXPECT_THROW(GEN_REFL_XTAL(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
+  EXPECT_NE(console.out().find("Simulating the single-crystal intensities of a superspace phase (Cry 4)"), std::string::npos)
+      << console.out();
+}
+
+// A modulated-structure phase (Jbt 15) of nuclear and magnetic atoms gets the
+// powder rows of a crystal-and-magnetic phase (Jbt 10): the satellites H + k
+// of its vector, row for row the same.
+TEST_F(Generation_Test, ModulatedStructurePhaseTakesTheRowsOfACrystalAndMagneticPhase) {
+  Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+  PATTERN_SETTINGS.Thmax(1) = 90.0f;
+  auto& ph = PHASE_SETTINGS;
+  ph.Nvk(1) = 1;
+  ph.PVK(3, 1, 1) = 0.5f;
+  std::vector<std::array<int32_t, 3>> rows[2];
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    ph.Jbt(1) = pass == 0 ? 10 : 15;
+    GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    for (int32_t i = 1; i <= Rows(1); ++i)
+      rows[pass].push_back({REFLECTION_ARRAYS.IREFS(i, 1), REFLECTION_ARRAYS.IHKL(i, 1), REFLECTION_ARRAYS.MLT(i, 1)});
+  }
+  ASSERT_GT(rows[0].size(), 5u);
+  for (const auto& row : rows[0]) EXPECT_EQ(row[1], 1);
+  EXPECT_EQ(rows[1], rows[0]);
 }
 
 // Reflections files of profile-matching and profile-fitting phases, in a
