@@ -117,12 +117,14 @@ void Write_Phase_Head(int u, const std::string& what, int32_t phase) {
 }
 
 // The detailed treatment of the sets of more than one member, the unique
-// reflections and the statistics.
+// reflections and the statistics: with_ivk, intensities of a magnetic phase
+// with their vector numbers; otherwise Fourier amplitudes with phases.
 void Write_Merge_Listing(int u, const std::vector<Merge_Observation>& obs, const Merge_Result& m, bool with_ivk,
-                         bool with_phase, const std::string& value_name) {
+                         const std::string& value_name) {
   rt::write_line(u, " ");
   rt::write_line(u, " => Equivalent reflections (sets of more than one member)");
   const std::string head = with_ivk ? "    h   k   l ivk" : "    h   k   l";
+  const std::string deviation = "  (" + value_name + "-<" + value_name + ">)/sig =";
   for (const Merged_Reflection& r : m.unique) {
     if (r.members.size() < 2) continue;
     rt::write_line(u, " ");
@@ -136,25 +138,21 @@ void Write_Merge_Listing(int u, const std::vector<Merge_Observation>& obs, const
       const Merge_Observation& o = obs[r.members[j]];
       const double ds = o.sigma > 0.0f ? (o.value - r.value) / o.sigma : 0.0;
       if (with_ivk)
-        rt::write(u, "(A,4I4,2F14.4,A,F10.3)", "      ", o.h, o.ivk, o.value, o.sigma, std::string("  (F-<F>)/sig ="), ds);
-      else if (with_phase)
-        rt::write(u, "(A,3I4,2F14.4,A,F10.3,A,F10.3)", "      ", o.h, o.value, o.sigma, std::string("  (F-<F>)/sig ="), ds,
-                  std::string("  phase at unique ="), r.member_phase[j]);
+        rt::write(u, "(A,4I4,2F14.4,A,F10.3)", "      ", o.h, o.ivk, o.value, o.sigma, deviation, ds);
       else
-        rt::write(u, "(A,3I4,2F14.4,A,F10.3)", "      ", o.h, o.value, o.sigma, std::string("  (F-<F>)/sig ="), ds);
+        rt::write(u, "(A,3I4,2F14.4,A,F10.3,A,F10.3)", "      ", o.h, o.value, o.sigma, deviation, ds,
+                  std::string("  phase at unique ="), r.member_phase[j]);
     }
   }
   rt::write_line(u, " ");
   rt::write_line(u, " => Unique reflections");
-  rt::write_line(u, head + "        " + value_name + "         sigma" + (with_phase ? "         phase" : "") + "  members");
+  rt::write_line(u, head + "        " + value_name + "         sigma" + (with_ivk ? "" : "         phase") + "  members");
   for (const Merged_Reflection& r : m.unique) {
     const auto members = static_cast<int32_t>(r.members.size());
     if (with_ivk)
       rt::write(u, "(1X,4I4,2F14.4,I9)", r.h, r.ivk, r.value, r.sigma, members);
-    else if (with_phase)
-      rt::write(u, "(1X,3I4,3F14.4,I9)", r.h, r.value, r.sigma, r.phase, members);
     else
-      rt::write(u, "(1X,3I4,2F14.4,I9)", r.h, r.value, r.sigma, members);
+      rt::write(u, "(1X,3I4,3F14.4,I9)", r.h, r.value, r.sigma, r.phase, members);
   }
   const Merge_Statistics& s = m.statistics;
   rt::write_line(u, " ");
@@ -162,8 +160,9 @@ void Write_Merge_Listing(int u, const std::vector<Merge_Observation>& obs, const
   rt::write(u, "(A,I8)", " => Number of independent reflections:", s.independent);
   rt::write(u, "(A,I8,A,I8,A)", " => Number of equivalent reflections :", s.equivalent, std::string("  (in"), s.sets,
             std::string(" sets)"));
-  rt::write(u, "(A,F10.4)", " => Rint (%)  = 100 sum|F-<F>| / sum F           :", s.rint * 100.0);
-  rt::write(u, "(A,F10.4)", " => Rwint (%) = 100 sqrt(sum w(F-<F>)^2 / sum w F^2):", s.rw * 100.0);
+  const std::string& x = value_name;
+  rt::write(u, "(A,F10.4)", " => Rint (%)  = 100 sum|" + x + "-<" + x + ">| / sum " + x + "          :", s.rint * 100.0);
+  rt::write(u, "(A,F10.4)", " => Rwint (%) = 100 sqrt(sum w(" + x + "-<" + x + ">)^2 / sum w " + x + "^2):", s.rw * 100.0);
   rt::write(u, "(A,F14.4)", " => Average sigma of the unique reflections:", s.mean_sigma);
 }
 
@@ -258,7 +257,7 @@ void MERGE_REFLECTIONS(int32_t unit, int32_t phase) {
   const Merge_Result m = Merge_Equivalent_Reflections(obs, PS.PHASE_SPG(phase));
   const int u = Open_Merge_Listing();
   Write_Phase_Head(u, "the reflections of the Fourier file " + name, phase);
-  Write_Merge_Listing(u, obs, m, false, true, "F");
+  Write_Merge_Listing(u, obs, m, false, "F");
   rt::close(u);
   // the file is replaced whole: a failed write leaves the lines as written
   if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write}, [&](int w) {
@@ -331,7 +330,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
     STOP_MESSAGE(" => Error writing the merged integrated-intensity file " + name + ": " + rt::iomsg(), 1);
   const int u = Open_Merge_Listing();
   Write_Phase_Head(u, "the integrated intensities of pattern " + std::to_string(n) + " (file " + name + ")", f);
-  Write_Merge_Listing(u, merged_obs, m, true, false, "F2");
+  Write_Merge_Listing(u, merged_obs, m, true, "F2");
   if (!copied.empty())
     rt::write(u, "(A,I8)", " => Lines copied unmerged (unused or in overlap groups):", static_cast<int32_t>(copied.size()));
   rt::close(u);
