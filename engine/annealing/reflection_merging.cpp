@@ -15,6 +15,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -292,7 +293,12 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
     in_overlap = g < 0.0f;
     if (overlap || RA.ICOD(r, n) == 0) {
       order.push_back({true, copied.size()});
-      copied.push_back({h, RA.IHKL(r, n), g, RA.SIGM(r, n), RA.ICOD(r, n), RA.CORR(r, n), RA.GAM(r, n)});
+      // an unused line seen through its lambda/2 harmonic was read with the
+      // harmonic's code negated: it is written so again
+      int32_t code = RA.ICOD(r, n);
+      if (const auto& iww = POINT_ARRAYS.IWW; code == 0 && iww.allocated() && r <= iww.size(1) && n <= iww.size(2))
+        code = -iww(r, n);
+      copied.push_back({h, RA.IHKL(r, n), g, RA.SIGM(r, n), code, RA.CORR(r, n), RA.GAM(r, n)});
       continue;
     }
     Merge_Observation o;

@@ -21,6 +21,7 @@
 #include "engine/input/reflection_generation.h"
 #include "engine/run/job_names.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/point_arrays.h"
 #include "engine/run/reflection_arrays.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -246,7 +247,8 @@ TEST_F(Merge_Test, DamagedAndEmptyFourierFiles) {
 // kept as F^2 (the merged file says Itypdata 0): (1 0 0)+k and (-2 0 0)+k are
 // the vectors (1.5 0 0) and (-1.5 0 0), one set: 105 with sigma 7.0711;
 // (1 0 0) of the fundamental is another reflection; (0 0 1)+k and (-1 0 -1)+k
-// are equivalent but of different domains; an unused line is copied.
+// are equivalent but of different domains; unused lines are copied, one
+// seen through its lambda/2 harmonic with that harmonic's code negated.
 // Rint = 10 / 210 = 4.7619 %, Rw = sqrt(0.5 / 221) = 4.7565 %.
 TEST_F(Merge_Test, MagneticIntensitiesMergeByScatteringVector) {
   Group("P 1 21/c 1");
@@ -262,8 +264,12 @@ TEST_F(Merge_Test, MagneticIntensitiesMergeByScatteringVector) {
     float g, sigma;
   };
   const Row rows[] = {{1, 0, 0, 1, 1, 100, 10}, {-2, 0, 0, 1, 1, 110, 10}, {1, 0, 0, 0, 1, 50, 5},
-                      {0, 1, 0, 1, 0, 7, 1},     {0, 0, 1, 1, 1, 20, 2},     {-1, 0, -1, 1, 2, 30, 3}};
-  ps.NREF_SX(1, 1) = 6;
+                      {0, 1, 0, 1, 0, 7, 1},     {0, 0, 1, 1, 1, 20, 2},     {-1, 0, -1, 1, 2, 30, 3},
+                      {0, 2, 0, 0, 0, 9, 1}};
+  ps.NREF_SX(1, 1) = 7;
+  POINT_ARRAYS.IWW.allocate(12, 1);
+  POINT_ARRAYS.IWW.fill(0);
+  POINT_ARRAYS.IWW(6, 1) = 2;  // the last line, unused, seen through its harmonic (code -2 in its file)
   auto& R = REFLECTION_ARRAYS;
   int32_t r = 12;
   for (const Row& x : rows) {
@@ -275,7 +281,7 @@ TEST_F(Merge_Test, MagneticIntensitiesMergeByScatteringVector) {
   }
   int32_t result = -1;
   MERGE_REFLECTIONS_K(1, 1, result);
-  EXPECT_EQ(result, 5);
+  EXPECT_EQ(result, 6);
   const std::vector<std::string> expected = {
       "Merge test",
       "(4i4,2f13.4,i3,4f8.4)",
@@ -288,7 +294,8 @@ TEST_F(Merge_Test, MagneticIntensitiesMergeByScatteringVector) {
       "   1   0   0   0      50.0000       5.0000  1        1.0000        0.0000       1.0000   0.0000   0.0000",
       "   0   1   0   1       7.0000       1.0000  0        1.0000        0.0000       0.5000   1.0000   0.0000",
       "   0   0   1   1      20.0000       2.0000  1        1.0000        0.0000       0.5000   0.0000   1.0000",
-      "  -1   0  -1   1      30.0000       3.0000  2        1.0000        0.0000      -0.5000   0.0000  -1.0000"};
+      "  -1   0  -1   1      30.0000       3.0000  2        1.0000        0.0000      -0.5000   0.0000  -1.0000",
+      "   0   2   0   0       9.0000       1.0000 -2        1.0000        0.0000       0.0000   2.0000   0.0000"};
   EXPECT_EQ(Lines("mjob_ph1_pat1_merged.int"), expected);
   Expect_Counts_And_R_Factors(Lines("mjob.mrg"), 5, 4, 4.7619, 4.7565);
 }
