@@ -28,6 +28,7 @@ auto& PS = PHASE_SETTINGS;
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr double Degrees_Per_Cycle = 360.0;
+constexpr double Degrees_Per_Radian = 57.29577951308232;
 
 // An angle in degrees brought to (-180, 180].
 double Principal_Degrees(double a) {
@@ -54,7 +55,7 @@ Merge_Result Reduce_Sets(const std::vector<Merge_Observation>& obs, std::vector<
       const double w = !weighted ? 1.0 : o.sigma > 0.0f ? 1.0 / (double{o.sigma} * o.sigma) : 0.0;
       sw += w;
       swv += w * o.value;
-      const double p = m.member_phase.empty() ? 0.0 : m.member_phase[j] / 57.29577951308232;
+      const double p = m.member_phase.empty() ? 0.0 : m.member_phase[j] / Degrees_Per_Radian;
       sc += w * std::cos(p);
       ss += w * std::sin(p);
     }
@@ -62,7 +63,7 @@ Merge_Result Reduce_Sets(const std::vector<Merge_Observation>& obs, std::vector<
     m.sigma = weighted && sw > 0.0 ? 1.0 / std::sqrt(sw) : 0.0;
     m.phase = m.member_phase.empty() || (sc == 0.0 && ss == 0.0)
                   ? 0.0
-                  : Principal_Degrees(std::atan2(ss, sc) * 57.29577951308232);
+                  : Principal_Degrees(std::atan2(ss, sc) * Degrees_Per_Radian);
     sigma_sum += m.sigma;
     if (m.members.size() < 2) continue;
     ++st.sets;
