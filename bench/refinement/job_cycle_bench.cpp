@@ -252,6 +252,7 @@ void Engine_Cycle(int32_t cycle) {
     into = std::chrono::duration<double>(now - mark).count();
     mark = now;
   };
+  const Cycle_Team team;
   auto& r = REFINED_PARAMETER_ARRAYS;
   const int32_t np = RUN_ARRAYS.N_Refined;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;

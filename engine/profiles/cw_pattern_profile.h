@@ -74,6 +74,9 @@ struct PROFILE_LOOP_STATE_Type {
   // the region. Off: the team takes every thread it may (tests that must run
   // on several threads).
   bool TEAM_FOLLOWS_LOAD = true;
+  // The team size a cycle chose once for all its loops (Cycle_Team); 0 when
+  // no cycle holds one.
+  int32_t CYCLE_TEAM = 0;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
   // 2: TCH mode, 3: energy dispersive, 4: time of flight).
@@ -101,11 +104,13 @@ int32_t Free_Processors_Now(int32_t asked);
 
 // While it lives, OpenMP teams take Free_Processors_Now threads when
 // PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD is set (see there); the loops over the
-// points of a pattern outside the point loop use it too.
+// points of a pattern outside the point loop use it too. Inside a cycle
+// that holds its team (Cycle_Team) they keep the cycle's size.
 class Load_Following_Team {
  public:
   Load_Following_Team() : old_(omp_get_max_threads()) {
-    if (PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1) omp_set_num_threads(Free_Processors_Now(old_));
+    if (PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && PROFILE_LOOP_STATE.CYCLE_TEAM == 0 && old_ > 1)
+      omp_set_num_threads(Free_Processors_Now(old_));
   }
   ~Load_Following_Team() { omp_set_num_threads(old_); }
   Load_Following_Team(const Load_Following_Team&) = delete;
@@ -113,6 +118,34 @@ class Load_Following_Team {
 
  private:
   const int old_;
+};
+
+// While it lives, every loop of the cycle takes one team size, chosen once
+// as it starts (Free_Processors_Now when TEAM_FOLLOWS_LOAD is set, else
+// every thread OpenMP would use): on a busy machine teams sized loop by loop
+// would change size within the cycle, and a team smaller than the last one
+// makes the OpenMP runtime end the threads left over and start them again
+// at the next loop. Within a cycle that already holds a team it changes
+// nothing.
+class Cycle_Team {
+ public:
+  Cycle_Team() : old_(omp_get_max_threads()), holds_(PROFILE_LOOP_STATE.CYCLE_TEAM == 0) {
+    if (!holds_) return;
+    const int32_t size = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1 ? Free_Processors_Now(old_) : old_;
+    omp_set_num_threads(size);
+    PROFILE_LOOP_STATE.CYCLE_TEAM = size;
+  }
+  ~Cycle_Team() {
+    if (!holds_) return;
+    PROFILE_LOOP_STATE.CYCLE_TEAM = 0;
+    omp_set_num_threads(old_);
+  }
+  Cycle_Team(const Cycle_Team&) = delete;
+  Cycle_Team& operator=(const Cycle_Team&) = delete;
+
+ private:
+  const int old_;
+  const bool holds_;
 };
 
 // Calculation mode of pattern n (the listing writer's rule, with Opt = 1):

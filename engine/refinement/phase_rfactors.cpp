@@ -334,9 +334,11 @@ void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bo
     const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
     rt::ParallelStop guard;
     const Load_Following_Team team;
-    const int32_t threads = static_cast<int32_t>(std::min<size_t>(segments.size(), static_cast<size_t>(omp_get_max_threads())));
     const int32_t n_segments = static_cast<int32_t>(segments.size());
-#pragma omp parallel num_threads(threads) if (threads > 1)
+    // The whole team even with fewer segments than threads: a smaller team
+    // makes the runtime end the threads left over and start them again at
+    // the next loop.
+#pragma omp parallel if (n_segments > 1 && omp_get_max_threads() > 1)
     {
       // Every thread starts from the peak state and shape scratch of the caller.
       if (omp_get_thread_num() != 0) {

@@ -161,6 +161,8 @@ void ITER(int32_t& stopped, int32_t np) {
   const bool refinement = job == -1 || job == 0 || job == 1 || job == 4;
 
   for (int32_t c = 1; c <= ncy; ++c) {
+    // One team size for every loop of the cycle.
+    const Cycle_Team team;
     // Per-phase caches of the structure factors follow this cycle's parameters.
     for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) {
       PHASE_SETTINGS.SF_Ready(ph) = 0;

@@ -227,6 +227,44 @@ TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
   }
 }
 
+// A cycle chooses its team size once: every loop inside it keeps that size
+// (a loop that sized its own team could start a smaller one and make the
+// runtime end threads and start them again), a cycle inside the cycle
+// changes nothing, and the end of the cycle gives back the threads asked.
+TEST(Cycle_Team, EveryLoopOfTheCycleKeepsTheSizeChosenAsItStarts) {
+  const int keep = omp_get_max_threads();
+  omp_set_num_threads(6);
+  for (const bool follows : {false, true}) {
+    SCOPED_TRACE(follows ? "following the load" : "every thread");
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = follows;
+    {
+      const Cycle_Team cycle;
+      const int chosen = omp_get_max_threads();
+      EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM, chosen);
+      if (follows) {
+        EXPECT_GE(chosen, 1);
+        EXPECT_LE(chosen, 6);
+      } else {
+        EXPECT_EQ(chosen, 6);
+      }
+      PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;  // the loops follow the load, the cycle's size holds
+      for (int loop = 0; loop < 3; ++loop) {
+        const Load_Following_Team team;
+        EXPECT_EQ(omp_get_max_threads(), chosen);
+      }
+      {
+        const Cycle_Team inner;
+        EXPECT_EQ(omp_get_max_threads(), chosen);
+      }
+      EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM, chosen);
+    }
+    EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM, 0);
+    EXPECT_EQ(omp_get_max_threads(), 6);
+  }
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  omp_set_num_threads(keep);
+}
+
 TEST(Irefs, PackedWordsDecodeToPhaseComponentAndIndices) {
   int32_t h, k, l, c, p;
   Decode_IREFS(444499327, p, c, h, k, l);
@@ -820,12 +858,17 @@ Pass_Sums Take_Sums(int32_t npar) {
 // the normal equations to rounding. The overlap ring is made smaller than
 // the reflections of some chunks, so chunks run in several waves and some
 // alone with their reflections computed between their points; the refined
-// interpolated background follows its cursor across the chunk boundaries.
+// interpolated background follows its cursor across the chunk boundaries,
+// also after an excluded stretch that ends just before a chunk and spans
+// three intervals of the background (the cursor, one interval on per point,
+// then lags behind the abscissa into the next chunk).
 TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
   struct Case {
     int32_t npr, mode;
+    int32_t background_points = 6;
+    int32_t gap_from = 0, gap_to = -1;  // excluded besides 1000-1100
   };
-  for (const Case c : {Case{5, 0}, Case{5, 1}, Case{7, 10}, Case{11, 0}}) {
+  for (const Case c : {Case{5, 0}, Case{5, 1}, Case{7, 10}, Case{11, 0}, Case{5, 0, 16, 1115, 1535}}) {
     SCOPED_TRACE(::testing::Message() << "Npr " << c.npr << " mode " << c.mode);
     Reset_Profile_Problem();
     PROFILE_LOOP_STATE.reset();
@@ -852,17 +895,27 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
                       int32_t{ps::X}, int32_t{ps::Asy1}})
       problem.refine(Ph, s, Pat, ++par);
     problem.refine_pattern(pattern_slot::Zero, Pat, ++par);
-    // Six refined background points, interpolated.
+    // Refined background points over 15-135 degrees, interpolated.
     PROFILE_LOOP_STATE.BKG_MODEL(Pat) = true;
     PATTERN_SETTINGS.BKG_INTERPOLATED(Pat) = true;
-    PATTERN_SETTINGS.Nba(Pat) = 6;
-    for (int32_t b = 1; b <= 6; ++b) {
-      PATTERN_SETTINGS.BKG_POS(b, Pat) = 15.0f + 24.0f * static_cast<float>(b - 1);
+    const int32_t nba = c.background_points;
+    PATTERN_SETTINGS.Nba(Pat) = nba;
+    for (int32_t b = 1; b <= nba; ++b) {
+      PATTERN_SETTINGS.BKG_POS(b, Pat) = 15.0f + 120.0f / static_cast<float>(nba - 1) * static_cast<float>(b - 1);
       problem.refine_pattern(13 + b, Pat, ++par);
     }
     Ranges();
     // A few points in an excluded region.
     for (int32_t i = 1000; i <= 1100; ++i) POINT_ARRAYS.KR(i, Pat) = RUN_ARRAYS.MaxREFLX;
+    for (int32_t i = c.gap_from; i <= c.gap_to; ++i) POINT_ARRAYS.KR(i, Pat) = RUN_ARRAYS.MaxREFLX;
+    if (c.gap_to >= c.gap_from) {
+      ASSERT_EQ(c.gap_to % Point_Chunk_Size(count), Point_Chunk_Size(count) - 1);  // the chunk's last point takes part
+      const float before = POINT_ARRAYS.TXV(c.gap_from - 1, Pat), after = POINT_ARRAYS.TXV(c.gap_to + 1, Pat);
+      int32_t crossed = 0;
+      for (int32_t b = 1; b <= nba; ++b)
+        crossed += PATTERN_SETTINGS.BKG_POS(b, Pat) > before && PATTERN_SETTINGS.BKG_POS(b, Pat) < after;
+      ASSERT_EQ(crossed, 3);
+    }
     // The ring: as many reflections as one point reaches, fewer than some chunks reach.
     int32_t point_span = 0, chunk_span = 0;
     for (int32_t from = 1; from <= count; from += Point_Chunk_Size(count)) {
@@ -918,8 +971,9 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
       EXPECT_EQ(passes[t].var, passes[0].var) << "pass " << t;
     }
     const Pass_Sums& chunked = passes[0];
-    EXPECT_EQ(chunked.counted, count - 101);
-    EXPECT_GT(chunked.with_reflections, count / 2);
+    const int32_t gap = c.gap_to - c.gap_from + 1;
+    EXPECT_EQ(chunked.counted, count - 101 - gap);
+    EXPECT_GT(chunked.with_reflections, (count - gap) / 2);
     EXPECT_EQ(chunked.yc, plain.yc);
     EXPECT_EQ(chunked.var, plain.var);
     size_t e = 0;
