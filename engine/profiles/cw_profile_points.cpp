@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -991,6 +992,9 @@ constexpr double Work_Per_Thread = 2.0e5;
 // at most 1024, fewer when the sums would pass about 32 MB.
 constexpr size_t Chunk_Sums_Budget = size_t{8} << 20;  // floats
 constexpr size_t Max_Batch_Chunks = 1024;
+// Floats of the lines a chunk's sums are laid out in (two cache lines: the
+// processors fetch lines in pairs).
+constexpr size_t Sums_Line_Floats = 128 / sizeof(float);
 
 // One chunk: its points, the reflections its points reach (rmax 0: none),
 // and the background cursor the serial loop would have on entering it.
@@ -1151,6 +1155,60 @@ class Ordered_Chunk_Adder {
   std::atomic<bool> turn_{false};
 };
 
+// The interpolated-background cursor at the start of every chunk of pattern
+// n, found on up to `threads` threads: the cursor, which follows the points
+// one after the other, has on points in increasing order caught up with the
+// abscissa of the point before the chunk (the interval the steps would
+// reach there), so each chunk starts from that and steps through its own
+// points, and every chunk's end must then be where the next one started
+// from; the first chunk starts from the cursor as the loop found it
+// (bkg_last, bkg_interval), so by induction every start is the one point
+// after point stepping gives. last: each chunk's last point that takes part
+// (0: none). False, with nothing set, when some chunk's end differs (the
+// points or the background positions out of order, or an excluded stretch
+// wider than an interval just before a chunk): the caller then steps point
+// after point. Else the chunks' starts are set and bkg_last, bkg_interval
+// are the cursor after the last chunk.
+bool Plan_Bkg_Cursors_Together(int32_t n, int32_t threads, const std::vector<int32_t>& last,
+                               std::vector<Point_Chunk>& chunks, int32_t& bkg_last, int32_t& bkg_interval) {
+  const int32_t count = static_cast<int32_t>(chunks.size());
+  const int32_t positions = std::min(PATTERN_SETTINGS.Nba(n), 378);
+  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+  struct Cursor {
+    int32_t last = 0, interval = 0;
+  };
+  std::vector<Cursor> start(static_cast<size_t>(count)), end(static_cast<size_t>(count));
+  Cursor found{bkg_last, bkg_interval};
+  int32_t caught = 1;
+  for (int32_t q = 0; q < count; ++q) {
+    start[static_cast<size_t>(q)] = found;
+    if (const int32_t i = last[static_cast<size_t>(q)]; i > 0) {
+      const float x = POINT_ARRAYS.TXV(i, n);
+      while (caught + 1 < positions && x > PATTERN_SETTINGS.BKG_POS(caught + 1, n)) ++caught;
+      found = {i, caught};
+    }
+  }
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+  for (int32_t q = 0; q < count; ++q) {
+    const Point_Chunk& c = chunks[static_cast<size_t>(q)];
+    Cursor k = start[static_cast<size_t>(q)];
+    for (int32_t i = c.from; i <= c.to; ++i)
+      if (POINT_ARRAYS.KR(i, n) != maxr) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), k.last, k.interval);
+    end[static_cast<size_t>(q)] = k;
+  }
+  for (int32_t q = 1; q < count; ++q) {
+    const Cursor &e = end[static_cast<size_t>(q - 1)], &s = start[static_cast<size_t>(q)];
+    if (e.last != s.last || e.interval != s.interval) return false;
+  }
+  for (int32_t q = 0; q < count; ++q) {
+    chunks[static_cast<size_t>(q)].bkg_last = start[static_cast<size_t>(q)].last;
+    chunks[static_cast<size_t>(q)].bkg_interval = start[static_cast<size_t>(q)].interval;
+  }
+  bkg_last = end.back().last;
+  bkg_interval = end.back().interval;
+  return true;
+}
+
 // The chunks of pattern n with the serial loop's point counters and final
 // background cursor, and the work of the loop; false (nothing counted) when
 // the pattern is too small to be worth chunking. The chunks' points and
@@ -1168,6 +1226,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   struct Chunk_Count {
     double work = 0.0;
     int32_t counted = 0, with_reflections = 0;
+    int32_t last = 0;  // the chunk's last point that takes part (0: none)
   };
   chunks.assign(static_cast<size_t>(count), Point_Chunk{});
   std::vector<Chunk_Count> counts(static_cast<size_t>(count));
@@ -1185,6 +1244,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
       if (word == maxr) continue;
       const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
       ++k.counted;
+      k.last = i;
       if (first != 0 && last != 0) {
         ++k.with_reflections;
         k.work += per_point + per_reflection * static_cast<double>(last - first + 1);
@@ -1206,12 +1266,16 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   // that is every point not excluded.
   const bool cursor = PROFILE_LOOP_STATE.BKG_MODEL(n) && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
   int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
-  for (Point_Chunk& c : chunks) {
-    c.bkg_last = bkg_last;
-    c.bkg_interval = bkg_interval;
-    if (!cursor) continue;
-    for (int32_t i = c.from; i <= c.to; ++i)
-      if (POINT_ARRAYS.KR(i, n) != maxr) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
+  std::vector<int32_t> last(counts.size());
+  for (size_t q = 0; q < counts.size(); ++q) last[q] = counts[q].last;
+  if (!cursor || !Plan_Bkg_Cursors_Together(n, team > 1 ? threads : 1, last, chunks, bkg_last, bkg_interval)) {
+    for (Point_Chunk& c : chunks) {
+      c.bkg_last = bkg_last;
+      c.bkg_interval = bkg_interval;
+      if (!cursor) continue;
+      for (int32_t i = c.from; i <= c.to; ++i)
+        if (POINT_ARRAYS.KR(i, n) != maxr) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), bkg_last, bkg_interval);
+    }
   }
   st.BKG_LAST_POINT(family, n) = bkg_last;
   st.BKG_INTERVAL(family, n) = bkg_interval;
@@ -1228,7 +1292,12 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   const int32_t npar = std::max(RUN_ARRAYS.N_Refined, 0);
   const int32_t ring = RUN_ARRAYS.MaxOVERL + 1;
   const int32_t count = static_cast<int32_t>(chunks.size());
-  const size_t stride = Packed_Column(npar + 1) + static_cast<size_t>(npar);
+  // Each chunk's sums start on a line of their own: chunks side by side run
+  // on different threads at the same time, and a line shared by the end of
+  // one slot (its vector, written at every point) and the start of the next
+  // would move from processor to processor all along.
+  const size_t stride = (Packed_Column(npar + 1) + static_cast<size_t>(npar) + Sums_Line_Floats - 1) /
+                        Sums_Line_Floats * Sums_Line_Floats;
   const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
                                                         Max_Batch_Chunks));
   // Kept from pattern to pattern and cycle to cycle: a fresh block of some
@@ -1237,7 +1306,9 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   // own threads' (empty) copies.
   static thread_local std::vector<float> kept_sums;
   std::vector<float>& sums = kept_sums;
-  sums.resize(stride * static_cast<size_t>(std::min(batch, count)));
+  sums.resize(stride * static_cast<size_t>(std::min(batch, count)) + Sums_Line_Floats);
+  float* const slots = sums.data() + (Sums_Line_Floats - reinterpret_cast<uintptr_t>(sums.data()) /
+                                                             sizeof(float) % Sums_Line_Floats) % Sums_Line_Floats;
   // The quadrature of the asymmetric profiles (TCH mode, kinds 7 and 12) is
   // set up on first use; never inside the team.
   bool asymmetric = PATTERN_SETTINGS.CALC_MODE(n) >= 10;
@@ -1270,9 +1341,9 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
       hi = h;
     }
     if (oversized) {
-      Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, sums.data(), snap, point, true, refl, next, gauss_flag,
+      Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, slots, snap, point, true, refl, next, gauss_flag,
                 lorentz_flag);
-      Add_Chunk_Sum(npar, sums.data());
+      Add_Chunk_Sum(npar, slots);
       c0 = c1;
       continue;
     }
@@ -1284,7 +1355,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     const int32_t threads = static_cast<int32_t>(
         std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
     rt::ParallelStop guard;
-    Ordered_Chunk_Adder adder(npar, sums.data(), stride, c1 - c0);
+    Ordered_Chunk_Adder adder(npar, slots, stride, c1 - c0);
     // Each chunk has its own slot, so which thread runs it does not matter:
     // dynamic scheduling evens out chunks of unequal work.
     // The team stays whole once the batch goes parallel: a team smaller than
@@ -1294,7 +1365,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     for (int32_t c = c0; c < c1; ++c) {
       guard.run([&] {
         int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
-        Run_Chunk(chunks[static_cast<size_t>(c)], n, npar, sums.data() + static_cast<size_t>(c - c0) * stride, snap,
+        Run_Chunk(chunks[static_cast<size_t>(c)], n, npar, slots + static_cast<size_t>(c - c0) * stride, snap,
                   point, false, refl, unused_next, unused_g, unused_l);
         adder.finished(c - c0);
       });
