@@ -49,8 +49,8 @@ void read_numerical_profile() {
 }
 
 // The pattern's intensity-correction file (unit 25) into the correction
-// tables. A read error of the Cor = 2 records ends the run (the runtime's
-// read stop names the file).
+// tables. A read error of the records ends the run (the runtime's read stop,
+// or the table's own message, names the file).
 void read_correction_file(int32_t p) {
   auto& S = PATTERN_SETTINGS;
   OPEN_JOB_FILES(21, p, 1);
@@ -59,13 +59,20 @@ void read_correction_file(int32_t p) {
   rt::read_line(Correction_Unit, line);
   if (S.Cor(p) == 1) {
     S.TOF_CORR_NPTS(p) = 0;
+    // Only the end of the file ends the table: a record that is there but is
+    // not two finite numbers stops the run, since ending the table at it would
+    // leave the abscissae beyond it uncorrected without a word.
+    const auto refuse = [&](int32_t k, const std::string& what) {
+      const std::string name = rt::trim(rt::unit_file(Correction_Unit));
+      rt::close(Correction_Unit);
+      STOP_MESSAGE("Error reading the intensity-correction file " + name + ": pair " + std::to_string(k) + " " + what, 1);
+    };
     for (int32_t k = 1; k <= Max_Correction_Entries; ++k) {
       float x = 0, y = 0;
       const int ios = rt::read_list_ios(Correction_Unit, x, y);
       if (ios < 0) break;
-      // A record present but not two numbers is left out and ends the table:
-      // a half-read pair would put a wrong factor into the corrections.
-      if (ios > 0) break;
+      if (ios > 0) refuse(k, "is not two numbers (" + rt::iomsg() + ")");
+      if (!std::isfinite(x) || !std::isfinite(y)) refuse(k, "holds a value that is not a finite number");
       S.TOF_CORR_X(k, p) = x;
       S.TOF_CORR_Y(k, p) = y;
       S.TOF_CORR_NPTS(p) = k;

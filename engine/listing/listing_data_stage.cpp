@@ -209,8 +209,9 @@ void zero_unweightable_points(int32_t p) {
 
 // The fixed incident spectrum of Laue pattern p: a file of
 // wavelength-flux pairs; lines beginning with "!", "XY" or "TIT" (after
-// leading blanks) are skipped, a line whose numbers cannot be read still
-// counts as a point and keeps zeros.
+// leading blanks) and blank lines are skipped. A line whose numbers cannot be
+// read stops the run with its line named: kept as a point of zeros it would
+// put a false wavelength into the spectrum without a word.
 void read_fixed_intensity_curve(int32_t p) {
   auto& s = S();
   const std::string name = rt::trim(s.Intensity_Curve_File(p));
@@ -221,11 +222,19 @@ void read_fixed_intensity_curve(int32_t p) {
   lambda.clear();
   flux.clear();
   std::string line;
+  int32_t line_number = 0;
   while (rt::read_line(unit, line) == 0) {
+    ++line_number;
     const std::string t = rt::trim(rt::adjustl(line.substr(0, std::min<size_t>(line.size(), 256))));
-    if (t.starts_with("!") || t.starts_with("XY") || t.starts_with("TIT")) continue;
+    if (t.empty() || t.starts_with("!") || t.starts_with("XY") || t.starts_with("TIT")) continue;
     float x = 0.0f, y = 0.0f;
-    if (rt::read_list_ios(t, x, y) != 0) x = y = 0.0f;
+    const bool read = rt::read_list_ios(t, x, y) == 0;
+    if (!read || !std::isfinite(x) || !std::isfinite(y)) {
+      rt::close(unit);
+      STOP_MESSAGE("Error reading the incident intensity file " + name + ", line " + std::to_string(line_number) + ": " +
+                       (read ? "a value that is not a finite number" : "the line is not a wavelength and its flux"),
+                   1);
+    }
     lambda.push_back(x);
     flux.push_back(y);
   }

@@ -146,11 +146,7 @@ TEST_F(Listing_Test, VarianceTableLinesThatCannotBeReadStopTheRun) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.message);
     Write_File("NaCl.wgt", c.table);
-    const auto stopped = Stopped([] { Read_Pattern_Data(1); });
-    ASSERT_FALSE(stopped.empty());
-    EXPECT_NE(stopped.back().find(std::string("Error reading the variance-correction file NaCl.wgt: ") + c.message),
-              std::string::npos)
-        << stopped.back();
+    Expect_Stop_With([] { Read_Pattern_Data(1); }, std::string("Error reading the variance-correction file NaCl.wgt: ") + c.message);
   }
   // Blank lines hold no record, before the table's end or after it; a factor
   // that is not finite is a factor line that cannot serve.
@@ -261,6 +257,17 @@ TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
   Write_File("job.cor", "header only\n");
   Write_Pattern_Conditions();
   EXPECT_EQ(PATTERN_SETTINGS.TOF_CORR_NPTS(1), 0);
+  // Only the end of the file ends the table: before, a pair that could not be
+  // read ended it and the abscissae beyond it went uncorrected.
+  const File_And_Message refused[] = {
+      {"header\n1.0 1.01\n2.0 x\n3.0 1.03\n", "job.cor: pair 2 is not two numbers"},
+      {"header\n1.0 1.01\n2.0 1.02\n3.0 inf\n", "job.cor: pair 3 holds a value that is not a finite number"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    Write_File("job.cor", c.file);
+    Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the intensity-correction file ") + c.message);
+  }
 }
 
 
@@ -346,17 +353,31 @@ TEST_F(Laue_Listing_Test, FixedTableLinesAndModelsWithoutLines) {
   EXPECT_FALSE(Has_Line(out, " => No Efficiency correction (just use 1/cos(Nu))"));
   EXPECT_FALSE(Has_Line(out, " => Detector Efficiency correction coefficients and codes"));
 
-  // a line of text is a point of zeros: the table no longer increases and
-  // cannot be interpolated, so the run stops naming the file
-  Reset_Listing_Problem();
-  Nacl_Pattern();
-  SetUp_Laue_Again();
-  s.Inc_Spect(1) = 2;
-  s.Intensity_Curve_File(1) = rt::fit("curve.dat", 80);
-  Write_File("curve.dat", "0.5 10\n1.0 20\nnot a number\n2.0 40\n");
-  const auto log = Stopped([] { Write_Data_Stage(); });
-  EXPECT_EQ(LAUE_DATA.Hist_Lambda[0], (std::vector<float>{0.5f, 1.0f, 0.0f, 2.0f}));
-  EXPECT_NE(log.back().find("curve.dat needs at least two wavelengths in increasing order"), std::string::npos);
+  // A line that cannot be read stops the run with its line named. Before, it
+  // was a point of zeros: first in the file it went into the spectrum as a
+  // wavelength of 0 without a word, later it broke the order. Blank lines are
+  // no points.
+  const File_And_Message refused[] = {
+      {"not a number\n0.5 10\n1.0 20\n2.0 40\n", "curve.dat, line 1: the line is not a wavelength and its flux"},
+      {"0.5 10\n1.0 20\nnot a number\n2.0 40\n", "curve.dat, line 3: the line is not a wavelength and its flux"},
+      {"0.5 10\n1.0 nan\n2.0 40\n", "curve.dat, line 2: a value that is not a finite number"},
+  };
+  const auto fixed_curve = [&](const char* file) {
+    Reset_Listing_Problem();
+    Nacl_Pattern();
+    SetUp_Laue_Again();
+    s.Inc_Spect(1) = 2;
+    s.Intensity_Curve_File(1) = rt::fit("curve.dat", 80);
+    Write_File("curve.dat", file);
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    fixed_curve(c.file);
+    Expect_Stop_With([] { Write_Data_Stage(); }, std::string("Error reading the incident intensity file ") + c.message);
+  }
+  fixed_curve("0.5 10\n\n1.0 20\n2.0 40\n\n");
+  Write_Data_Stage();
+  EXPECT_EQ(LAUE_DATA.Hist_Lambda[0], (std::vector<float>{0.5f, 1.0f, 2.0f}));
 }
 
 TEST_F(Laue_Listing_Test, FixedTableInIncreasingOrderAndRefinableHistogramRange) {

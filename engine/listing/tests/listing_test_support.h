@@ -152,6 +152,18 @@ class Listing_Test : public ::testing::Test {
     EXPECT_THROW(step(), rt::Stop);
     return Lines("job.log");
   }
+  // A file's text and the message that refuses it, for tables of cases.
+  struct File_And_Message {
+    const char* file;
+    const char* message;
+  };
+  // The step stops the run, and the last line of the log holds the text.
+  template <class F>
+  static void Expect_Stop_With(F step, const std::string& text) {
+    const auto log = Stopped(step);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find(text), std::string::npos) << log.back();
+  }
 
   std::filesystem::path previous_, folder_;
 };
