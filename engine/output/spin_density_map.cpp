@@ -48,9 +48,13 @@ std::array<int32_t, 3> Grid_Request(int32_t n) {
 }
 
 // The working size of an axis: the cell length over the step, above twice
-// the largest index, then 64 or the next power of two up to 4096.
+// the largest index, then 64 or the next power of two up to 4096. The ratio
+// saturates at 2^30 (the caller keeps at most 128 points): a large NN_GRID on
+// a short axis makes the step tiny, and a longer axis over it would pass the
+// integer range.
 int32_t Working_Size(float length, float step, int32_t hmax) {
-  int32_t m = static_cast<int32_t>(length / step + 0.5f);
+  const double ratio = static_cast<double>(length) / step + 0.5;
+  int32_t m = std::isfinite(ratio) ? static_cast<int32_t>(std::clamp(ratio, 0.0, 1073741824.0)) : 0;
   if (m <= 2 * hmax) m = 2 * hmax + 1;
   if (m <= 64) return 64;
   for (int32_t p : {128, 256, 512, 1024, 2048, 4096})

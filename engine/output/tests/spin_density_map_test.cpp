@@ -105,6 +105,22 @@ TEST_F(Spin_Density, GridValuesAreTheFourierSumOfTheListedFactors) {
   EXPECT_EQ(first.size(), 61u);
 }
 
+// A grid asked far finer than the transform can hold, on an axis shorter
+// than another, takes the largest transform on every axis (before, the longer
+// axis over the tiny step passed the integer range).
+TEST_F(Spin_Density, AnAbsurdGridRequestTakesTheLargestTransform) {
+  auto& ps = PHASE_SETTINGS;
+  zorl::Cell_Metrics_Setup(zorl::RealVec3{1.0f, A, A}, zorl::RealVec3{90, 90, 90}, ps.PHASE_CELL(1));
+  ps.N_CMD_LINES(1) = 1;
+  ps.CMD_LINES(1, 1) = rt::fit("NN_GRID 2000000000 0 0", 132);
+  GEN_FOURIER_DENSITY(1, 1, 0, 1);
+  std::array<int32_t, 3> n{};
+  const std::vector<float> rho = Grid(n);
+  EXPECT_EQ(n, (std::array<int32_t, 3>{128, 128, 128}));
+  ASSERT_FALSE(rho.empty());
+  EXPECT_EQ(std::max_element(rho.begin(), rho.end()) - rho.begin(), 0);
+}
+
 TEST_F(Spin_Density, AFullReflectionListStopsTheMap) {
   RUN_ARRAYS.MaxREFLX = 50;
   GEN_FOURIER_DENSITY(1, 1, 0, 1);
