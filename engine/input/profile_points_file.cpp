@@ -118,8 +118,15 @@ void READ_PROFILE_POINTS(int32_t pat) {
   float& z = s.PATTERN_PARAMS(1, pat);
   float& second = s.Uni(pat) == 0 ? s.PATTERN_PARAMS(2, pat) : s.EFFECTIVE_DTT(1, pat);
   float& third = s.Uni(pat) == 0 ? s.PATTERN_PARAMS(3, pat) : s.EFFECTIVE_DTT(2, pat);
-  if (rt::read_list_ios(line2, announced, nrefl, z, second, third) != 0 &&
-      rt::read_list_ios(line2, announced, nrefl) != 0) {
+  // The files this engine writes put the x-unit (an integer) between the
+  // counts and the calibration ("Npoi Neff x-unit zero ..."): on a line of six
+  // items or more the third is that unit, or every calibration value would
+  // take its neighbour's place.
+  int32_t x_unit = 0;
+  const int calibration = count_items(line2) >= 6
+                              ? rt::read_list_ios(line2, announced, nrefl, x_unit, z, second, third)
+                              : rt::read_list_ios(line2, announced, nrefl, z, second, third);
+  if (calibration != 0 && rt::read_list_ios(line2, announced, nrefl) != 0) {
     refuse(2, "the line does not begin with the counts of points and reflections");
     return;
   }

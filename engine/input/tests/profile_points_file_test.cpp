@@ -208,6 +208,21 @@ TEST_F(Profile_Points_Test, CalibrationOfLineTwo) {
   EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.5f);
   EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 1), 6000.0f);
   EXPECT_EQ(PROFILE_POINTS_SET.N_spr_refl, 4);
+  // The line as this engine writes it: the x-unit between the counts and the
+  // calibration (before, Zero took the x-unit and every value after it its
+  // neighbour's place).
+  read("job.spr", {"! Npoi  Neff x-unit        zero      Dtt1      Dtt2    dtt_1overd",
+                   "     0     4     1     0.25000  5000.00000    -2.50000     0.00000", "head", "head"});
+  EXPECT_EQ(zorl::Line_Reader_State.status, 0);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.25f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(1, 1), 5000.0f);
+  EXPECT_FLOAT_EQ(s.EFFECTIVE_DTT(2, 1), -2.5f);
+  s.Uni(1) = 0;
+  read("job.spr", {"! Npoi  Neff x-unit        zero     SyCos     SySin", "     0     4     0     0.05000     0.01000     0.02000",
+                   "head", "head"});
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(1, 1), 0.05f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(2, 1), 0.01f);
+  EXPECT_FLOAT_EQ(s.PATTERN_PARAMS(3, 1), 0.02f);
 }
 
 }  // namespace
