@@ -1256,13 +1256,14 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   REFLECTION_ARRAYS_Type& r = REFLECTION_ARRAYS;
   const int32_t jbt = std::abs(ph.Jbt(p));
-  // The simulated-intensity file keeps h, k, l (and the propagation vector)
-  // of a reflection: the satellite indices of a superspace phase have no
-  // place in it, so such a phase is not simulated.
+  // The simulated-intensity file of a superspace phase ends after its
+  // wavelength block: no layout of its reflection lines (h k l and the
+  // satellite indices) is given, so such a phase is not simulated rather
+  // than simulated into a file without data.
   if (ph.SUPERSPACE_PHASE(p) || jbt == 7)
     Stop_Step_Not_Available(
-        "Simulating the single-crystal intensities of a superspace phase (Cry 4): the simulated-intensity file has no "
-        "columns for the satellite indices of such a phase; give its integrated intensities to read instead");
+        "Simulating the single-crystal intensities of a superspace phase (Cry 4): no layout of the reflection lines of "
+        "such a phase in the simulated-intensity file is defined; give its integrated intensities to read instead");
   // the data kind and wavelength of the simulation block stand for the
   // header of a data file
   if (s.Lambda > 0.0f) ph.Phase_Lambda(p, n) = s.Lambda;

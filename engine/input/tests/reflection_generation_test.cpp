@@ -525,8 +525,8 @@ TEST_F(Generation_Test, SingleCrystalSimulationOfMagneticPhases) {
     // one row per independent reflection
     EXPECT_EQ(rows, static_cast<int32_t>((t.nuclear ? lattice.size() : 0) + (t.satellites ? shifted.size() : 0)));
   }
-  // A superspace phase is not simulated: its satellites have no columns in
-  // the simulated-intensity file.
+  // A superspace phase is not simulated: its simulated-intensity file has no
+  // reflection lines.
   PHASE_SETTINGS.SUPERSPACE_PHASE(1) = true;
   rt::ConsoleCapture console;
   EXPECT_THROW(GEN_REFL_XTAL(1, RUN_ARRAYS.MaxREFLX, 1), rt::Stop);
