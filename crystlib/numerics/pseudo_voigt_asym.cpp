@@ -181,6 +181,34 @@ bool setup_is_stale(float two_theta_b, float r, float s) {
          std::abs(s - Asym_Setup.Key_S) > 1.0e-6f;
 }
 
+// Where a node of the cached rule lies: the rule spans [2phi_m, 2theta_B],
+// the weight is cut to 0 where cos^2(2phi) - cos^2(2theta_B) is too small
+// (next to 2theta_B), and a node below the plateau edge takes the plateau's
+// form of the weight.
+struct Node_Frame {
+  float mid = 0, half = 0, plateau = 0;
+};
+Node_Frame node_frame(const Asym_Setup_Type& a) {
+  return {(a.Key_TwoTheta + a.TwoPhi_M) / 2.0f, (a.Key_TwoTheta - a.TwoPhi_M) / 2.0f, std::abs(a.TwoPhi_I - a.TwoPhi_M)};
+}
+struct Node {
+  float two_phi = 0, c = 0, diff = 0, rho = 0;
+  bool below_plateau = false;
+};
+Node node_at(const Asym_Setup_Type& a, const Node_Frame& fr, float xi, int side, Variant var) {
+  Node nd;
+  nd.two_phi = side == 0 ? fr.mid + xi * fr.half : fr.mid - xi * fr.half;
+  float c = var.older ? static_cast<float>(std::cos(double(nd.two_phi / Rad_To_Deg_F)))
+                      : static_cast<float>(std::cos(double(nd.two_phi) * Deg_To_Rad));
+  if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
+  nd.c = c;
+  const float c2 = a.Cos_TwoTheta;
+  nd.diff = c * c - c2 * c2;
+  nd.rho = nd.diff > 1.0e-5f ? std::abs(c2) / std::sqrt(nd.diff) : 0.0f;
+  nd.below_plateau = std::abs(nd.two_phi - a.TwoPhi_M) <= fr.plateau;
+  return nd;
+}
+
 // Quadrature sums of one point over the cached set-up.
 // With derivatives: the sums of the weight's derivatives with respect to
 // S_e and D_e (w_s, w_d) and of the weight times the profile (a_s, a_d), and
@@ -194,10 +222,7 @@ struct Quadrature_Sums {
 Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives, Variant var = {}) {
   const Asym_Setup_Type& a = Asym_Setup;
   Quadrature_Sums q;
-  const float mid = (a.Key_TwoTheta + a.TwoPhi_M) / 2.0f;
-  const float half = (a.Key_TwoTheta - a.TwoPhi_M) / 2.0f;
-  const float c2 = a.Cos_TwoTheta;
-  const float plateau = std::abs(a.TwoPhi_I - a.TwoPhi_M);
+  const Node_Frame fr = node_frame(a);
   const float min_sd = (double(a.Se) > double(a.De)) ? a.De : a.Se;
   const bool d_larger = double(a.De) > double(a.Se);
   const int first = a.Offset + a.Half_Rule + 1;  // entries Rule_Starts+1 .. Rule_Starts+n/2
@@ -205,17 +230,13 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
     const float xi = Gauss_Legendre_Nodes[idx];
     const float wt = Gauss_Legendre_Weights[idx];
     for (int side = 0; side < 2; ++side) {
-      const float two_phi = side == 0 ? mid + xi * half : mid - xi * half;
-      float c = var.older ? static_cast<float>(std::cos(double(two_phi / Rad_To_Deg_F)))
-                          : static_cast<float>(std::cos(double(two_phi) * Deg_To_Rad));
-      if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
-      const float diff = c * c - c2 * c2;
-      const float rho = diff > 1.0e-5f ? std::abs(c2) / std::sqrt(diff) : 0.0f;
+      const Node nd = node_at(a, fr, xi, side, var);
+      const float two_phi = nd.two_phi, c = nd.c, diff = nd.diff, rho = nd.rho;
+      const bool below_plateau = nd.below_plateau;
       // The weight is positive on both sides of 90 degrees (c < 0 beyond):
       // a plateau weighted with the sign of c against the rest weighted by
       // a magnitude would let the two cancel in the normalising sum.
-      const float g = std::abs(two_phi - a.TwoPhi_M) > plateau ? 2.0f * min_sd * rho / std::abs(c)
-                                                               : std::abs((a.Sum * rho - 1.0f) / c);
+      const float g = !below_plateau ? 2.0f * min_sd * rho / std::abs(c) : std::abs((a.Sum * rho - 1.0f) / c);
       const Shape sh = component_shapes(x, two_phi, fwhm);
       const float p = (1.0f - eta) * sh.g + eta * sh.l;
       const float gw = g * wt;
@@ -228,7 +249,6 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
       // Weight derivatives: rho/c for both parameters below the plateau,
       // 2 rho/c for the smaller one on it (the same split as the weight),
       // with the sign of what is inside the magnitude.
-      const bool below_plateau = std::abs(two_phi - a.TwoPhi_M) <= plateau;
       const float sign = (below_plateau ? (a.Sum * rho - 1.0f) / c : c) < 0.0f ? -1.0f : 1.0f;
       const float t = sign * wt * rho * p / c;
       const double dw = sign * double(wt) * rho / c;
@@ -365,6 +385,22 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
     dp_dr = dp_dse;
     dp_ds = dp_dde;
   }
+}
+
+Asym_Layout Asym_Node_Layout(float two_theta_b, float r, float s, int32_t sum_diff_switch) {
+  if (!Quadrature_Ready) Init_Asym_Quadrature();
+  if (setup_is_stale(two_theta_b, r, s)) asym_setup(two_theta_b, r, s, sum_diff_switch);
+  const Asym_Setup_Type& a = Asym_Setup;
+  const Node_Frame fr = node_frame(a);
+  Asym_Layout out;
+  out.rule = a.N_Rule;
+  const int first = a.Offset + a.Half_Rule + 1;
+  for (int idx = first; idx < first + a.Half_Rule; ++idx)
+    for (int side = 0; side < 2; ++side) {
+      const Node nd = node_at(a, fr, Gauss_Legendre_Nodes[idx], side, Variant{});
+      out.nodes.push_back(nd.rho == 0.0f ? Asym_Node::Cut : nd.below_plateau ? Asym_Node::Plateau : Asym_Node::Beyond);
+    }
+  return out;
 }
 
 void Pseudo_Voigt_Asym_Array(const float* x, std::ptrdiff_t x_stride, float* p, std::ptrdiff_t p_stride, int32_t n,

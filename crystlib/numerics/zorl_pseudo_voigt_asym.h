@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zorl {
 
@@ -55,6 +56,19 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
 void Pseudo_Voigt_Asym_Older_Build(float eta, float fwhm, float r, float s, float x, float two_theta_b,
                                     float& dp_dpos, float& dp_dfwhm, float& dp_deta, float& dp_dr, float& dp_ds,
                                     float& p, int32_t asym_on, int32_t sum_diff_switch);
+
+// How the rule lies for one reflection (the set-up of Pseudo_Voigt_Asym for
+// these inputs): its size and, node by node in the order of the sums, whether
+// the weight is cut next to 2theta_B, takes the plateau's form or the form
+// beyond the plateau edge. The value is smooth in the asymmetry parameters
+// only while this layout stays the same.
+enum class Asym_Node : uint8_t { Cut, Plateau, Beyond };
+struct Asym_Layout {
+  int32_t rule = 0;
+  std::vector<Asym_Node> nodes;
+  bool operator==(const Asym_Layout&) const = default;
+};
+Asym_Layout Asym_Node_Layout(float two_theta_b, float r, float s, int32_t sum_diff_switch);
 
 // Value only, for every x (both spans of the same length; the strided form
 // reads x[i * x_stride] and writes p[i * p_stride], i = 0..n-1).

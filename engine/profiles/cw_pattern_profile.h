@@ -190,6 +190,11 @@ struct Tof_Constants {
         s_bank = 0;
 };
 Tof_Constants Tof_Constants_Of(int32_t n);
+// Slot 38 is both alphQ of a time-of-flight phase and Shift1: a shift model
+// that reads Shift1 (along a direction, ModS +-1; tabulated coefficients,
+// ModS 2) owns it, and the rise constant then takes alphQ from the
+// resolution file alone. No shift model reads slot 39 (betaQ) or 40.
+bool Shift_Model_Reads_Shift1(int32_t mods);
 float Tof_Term(int32_t p, int32_t slot, int32_t n);
 
 // Reduced PROFILE_VALUE of the pseudo-Voigt mode (kinds 5, 7, 12; any other

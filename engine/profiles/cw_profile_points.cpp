@@ -1663,7 +1663,9 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
         set.slot(39, fb);
         set.slot(37, npr == 13 ? fk : fb);
         for (int32_t e = 1; e <= 4; ++e) set.code(PATTERN_SETTINGS.PATTERN_PAR_NUM(e, n), ft);
-        if (PHASE_SETTINGS.ModS(p) != 0) set.slots(ps::Shift1, ps::Shift3, ft);
+        // Of slots 38-40 a shift model reads Shift1 at most; 38 and 39 are
+        // otherwise the rise and decay terms above.
+        if (Shift_Model_Reads_Shift1(PHASE_SETTINGS.ModS(p))) set.slot(ps::Shift1, ft);
         set.slots(ps::Size1, ps::Size9, fl);
         set.slot(ps::LorStr, fxi);
         set.slots(46, 49, fl);

@@ -295,7 +295,7 @@ bool Corrected_Term_Of_Kind(PROFILE_SERVICES_Type::Pref_Orient_ED_Fn correction,
 void Add_Shift_Model_Entries(int32_t p, int32_t n, float a, const Broadening_Derivs& dt) {
   const int32_t mods = PHASE_SETTINGS.ModS(p);
   if (mods == 0) return;
-  if (mods == 1 || mods == -1 || mods == 2) {
+  if (Shift_Model_Reads_Shift1(mods)) {
     Add_Slot(p, ps::Shift1, n, a * dt[0]);
     return;
   }
@@ -766,9 +766,13 @@ bool Tof_Quiet(float position, int32_t n) {
 
 }  // namespace
 
+bool Shift_Model_Reads_Shift1(int32_t mods) { return mods == 1 || mods == -1 || mods == 2; }
+
 float Tof_Term(int32_t p, int32_t slot, int32_t n) {
   const int32_t e = Tof_Irf_Entry(slot);
-  return Phase_Par(p, slot, n) + (e > 0 ? PATTERN_SETTINGS.IRF_PARAMS(e, n) : 0.0f);
+  const float instrumental = e > 0 ? PATTERN_SETTINGS.IRF_PARAMS(e, n) : 0.0f;
+  if (slot == ps::Shift1 && Shift_Model_Reads_Shift1(PHASE_SETTINGS.ModS(p))) return instrumental;
+  return Phase_Par(p, slot, n) + instrumental;
 }
 
 Tof_Constants Tof_Constants_Of(int32_t n) {
@@ -906,7 +910,10 @@ void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz
   Add_Slot(p, 49, n, a * d);
   Add_Slot(p, 48, n, a);
   for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * d2 * dz[static_cast<size_t>(j)]);
-  Add_Shift_Model_Entries(p, n, a, dt);
+  // The hkl shift is part of the peak time of kinds 7, 9 and 13 (not of the
+  // two-channel kind), and its entries take the sign of the other position
+  // entries: the shapes of 9 and 13 return their slope in x - T.
+  if (npr != 10) Add_Shift_Model_Entries(p, n, sg * a, dt);
   if (icod > 0) {
     const std::array<float, 5> e{a, a, sg * a, a * d2, a * d2};
     for (int32_t j = 0; j < 5; ++j) Add_Slot(p, icod + j, n, e[static_cast<size_t>(j)]);
@@ -947,7 +954,7 @@ void REFL_PARAMS_TOF(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz
     case 9:
       Add_Slot(p, 14, n, a);
       Add_Slot(p, 36, n, a / d);
-      Add_Slot(p, 38, n, a / std::sqrt(d));
+      if (!Shift_Model_Reads_Shift1(PHASE_SETTINGS.ModS(p))) Add_Slot(p, 38, n, a / std::sqrt(d));
       Add_Slot(p, 35, n, a);
       Add_Slot(p, 37, n, a / d4);
       Add_Slot(p, 39, n, a / d2);
