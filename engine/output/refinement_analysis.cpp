@@ -67,6 +67,16 @@ void Slots_Of(int32_t n, int32_t nph, Visit visit) {
 
 void Sum_Line(const char* text, float a, float b) { rt::write(Summary_Unit, "(A,2F10.4)", text, a, b); }
 
+// The figures of degenerate data (no reflection counted, a zero chi-square
+// or sum, a pattern of negative counts) have quotients with a zero or
+// overflowing denominator: those print as 0 rather than as an infinity or
+// NaN in the summary.
+float Quotient(float a, float b) {
+  const float q = b != 0.0f ? a / b : 0.0f;
+  return std::isfinite(q) ? q : 0.0f;
+}
+float Root_Of_Quotient(float a, float b) { return std::sqrt(std::max(Quotient(a, b), 0.0f)); }
+
 }  // namespace
 
 void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
@@ -114,9 +124,9 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
   }
   const Reliability_Set& A = st.A(n);
   const Reliability_Set& B = st.B(n);
-  const float exp_rp = 100.0f * static_cast<float>(e) / A.SumYobs;
-  const float exp_crp = 100.0f * static_cast<float>(e) / A.SumYnet;
-  const float ratio = A.Rp / exp_rp;
+  const float exp_rp = Quotient(100.0f * static_cast<float>(e), A.SumYobs);
+  const float exp_crp = Quotient(100.0f * static_cast<float>(e), A.SumYnet);
+  const float ratio = Quotient(A.Rp, exp_rp);
 
   // 3. Reflections and their effective numbers.
   int32_t rows = 0;
@@ -173,16 +183,16 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
       ph[static_cast<size_t>(f)].enref[l] += fraction(f) / std::max(wp[l], 1.0f);
     }
   }
-  const float avg_fwhm = fwhm_sum / static_cast<float>(count);
+  const float avg_fwhm = Quotient(fwhm_sum, static_cast<float>(count));
   const float per_step = s.CONSTANT_STEP(n) == 1
-                             ? avg_fwhm / s.Step(n)
-                             : static_cast<float>(npts - 1) * avg_fwhm / (P.TXV(npts, n) - P.TXV(1, n));
+                             ? Quotient(avg_fwhm, s.Step(n))
+                             : Quotient(static_cast<float>(npts - 1) * avg_fwhm, P.TXV(npts, n) - P.TXV(1, n));
 
   // 4. The first and last reflections in several abscissae.
   const float lambda = s.Lambda1(n), dtt1 = s.EFFECTIVE_DTT(1, n);
   auto inverse_d = [&](float x) {
-    if (s.Uni(n) == 1) return dtt1 / x;
-    if (s.Uni(n) == 2) return x / dtt1;
+    if (s.Uni(n) == 1) return Quotient(dtt1, x);
+    if (s.Uni(n) == 2) return Quotient(x, dtt1);
     return 2.0f * std::sin(0.5f * x * Pi / 180.0f) / lambda;
   };
   const float x1 = first ? R.REFS(first, 2, n) : 0.0f, x2 = last ? R.REFS(last, 2, n) : 0.0f;
@@ -233,7 +243,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
   rt::write_line(u, "    The first and last reflections appears at:");
   rt::write(u, "(A,2F14.3)", "    2theta(degrees)/T.O.F(microsecs)/Energy(KeV) => ", x1, x2);
   Sum_Line("    s (angstroms-1) => ", s1, s2);
-  Sum_Line("    D (angstroms  ) => ", 1.0f / s1, 1.0f / s2);
+  Sum_Line("    D (angstroms  ) => ", Quotient(1.0f, s1), Quotient(1.0f, s2));
   Sum_Line("    sin(theta/lamb) => ", 0.5f * s1, 0.5f * s2);
   Sum_Line("    Q (angstroms-1) => ", 2.0f * Pi * s1, 2.0f * Pi * s2);
   rt::write_line(u, "");
@@ -292,16 +302,16 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
     const float x = g.sharpest_at, fw = g.sharpest;
     float qv = 0.0f, dq = 0.0f, dd = 0.0f;
     if (s.Uni(n) == 0) {
-      qv = 4.0f * Pi * std::sin(0.5f * x * Pi / 180.0f) / lambda;
-      dq = 0.1096622f * fw * std::cos(0.5f * x * Pi / 180.0f) / lambda;
-      dd = 100.0f * dq / qv;
+      qv = Quotient(4.0f * Pi * std::sin(0.5f * x * Pi / 180.0f), lambda);
+      dq = Quotient(0.1096622f * fw * std::cos(0.5f * x * Pi / 180.0f), lambda);
+      dd = Quotient(100.0f * dq, qv);
     } else {
-      qv = s.Uni(n) == 1 ? 2.0f * Pi * dtt1 / x : 2.0f * Pi * x / dtt1;
-      dq = fw * qv / x;
-      dd = 100.0f * fw / x;
+      qv = s.Uni(n) == 1 ? Quotient(2.0f * Pi * dtt1, x) : Quotient(2.0f * Pi * x, dtt1);
+      dq = Quotient(fw * qv, x);
+      dd = Quotient(100.0f * fw, x);
     }
-    const float delta = static_cast<float>(PHASE_SETTINGS.PHASE_SPG(f).Multiplicity) * 19.739208f /
-                        (pp.CELL_VOLUME(1, f, n) * qv * qv);
+    const float delta = Quotient(static_cast<float>(PHASE_SETTINGS.PHASE_SPG(f).Multiplicity) * 19.739208f,
+                                 pp.CELL_VOLUME(1, f, n) * qv * qv);
     rt::write(u, "(I8,2X,F9.2,F9.4,F9.4,2F9.5,F7.3)", f, x, fw, qv, dq, delta, dd);
   }
   rt::write_line(u, "");
@@ -333,7 +343,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
   const int32_t kscott = zorl::int_part(static_cast<float>(nglobal + nprofile - st.N_B(n)) + B.Residual);
   std::array<float, 3> scott{};
   for (size_t l = 0; l < 3; ++l)
-    scott[l] = std::fabs(static_cast<float>(kscott) / (enref[l] - static_cast<float>(nintensity)) + 1.0f);
+    scott[l] = std::fabs(Quotient(static_cast<float>(kscott), enref[l] - static_cast<float>(nintensity)) + 1.0f);
   std::vector<std::array<float, 3>> chi2_int(static_cast<size_t>(nph + 1));
   for (int32_t f = 1; f <= nph; ++f) {
     if (!shown(f)) continue;
@@ -353,7 +363,7 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
                            "    A better estimate of the accuracy of structural parameters",
                            "    is obtained multiplying sigmas by the parameter SCOR"})
     rt::write_line(u, line);
-  const float pawley = std::sqrt(per_step);
+  const float pawley = std::sqrt(std::max(per_step, 0.0f));
   rt::write(u, "(A,F8.4,A)", " -> SCOR = ", st.Scor(n), " { Berar'S FORMULA}");
   rt::write(u, "(A,F8.4,A)", " -> SCOR = ", pawley, " {Pawley'S FORMULA}");
   if (rpa) rt::write(Rpa_File_Unit, "(A,F12.4)", "SCOR ", st.Scor(n));
@@ -361,12 +371,12 @@ void ANALYSIS_REFINEMENT(int32_t n, int32_t nph, int32_t nrefined) {
   for (int32_t f = 1; f <= nph; ++f) {
     if (!shown(f)) continue;
     std::array<float, 3> v{};
-    for (size_t l = 0; l < 3; ++l) v[l] = std::sqrt(chi2_int[static_cast<size_t>(f)][l] / B.Chi2);
+    for (size_t l = 0; l < 3; ++l) v[l] = Root_Of_Quotient(chi2_int[static_cast<size_t>(f)][l], B.Chi2);
     rt::write(u, "(A,3F16.2)", "    SCOR(p=1,1/2,1/4) = ", v[0], v[1], v[2]);
     if (rpa) rt::write(Rpa_File_Unit, "(A,I1,2X,3F16.2)", "SCOR", f, v[0], v[1], v[2]);
   }
-  rt::write(u, "(A,3F12.4)", "    SCOR(expected Si) = ", std::sqrt(scott[0] / B.Chi2), std::sqrt(scott[1] / B.Chi2),
-            std::sqrt(scott[2] / B.Chi2));
+  rt::write(u, "(A,3F12.4)", "    SCOR(expected Si) = ", Root_Of_Quotient(scott[0], B.Chi2),
+            Root_Of_Quotient(scott[1], B.Chi2), Root_Of_Quotient(scott[2], B.Chi2));
   rt::write_line(u, "   Warning! Do not take into account Scott'S SCOR");
   rt::write_line(u, "            These indicators are under test....");
 

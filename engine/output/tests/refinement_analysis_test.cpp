@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "engine/listing/pattern_statistics.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/run/refined_parameter_arrays.h"
 
@@ -59,6 +61,22 @@ TEST_F(Analysis_Test, ExcludedRegionReachesAsFarAsItsWideningFactor) {
 TEST_F(Analysis_Test, ReflectionsOfAnExcludedPhaseAreNotCounted) {
   PHASE_SETTINGS.PHASE_EXCLUDED(1) = true;
   EXPECT_TRUE(Has(Analysis(1), " => Total number of \"independent\" reflections:      0"));
+}
+
+// Degenerate figures (no reflection counted, a zero chi-square of set B, a
+// zero sum of the observed counts) leave quotients with a zero denominator:
+// every figure of the summary stays a number, those quotients print as 0.
+TEST_F(Analysis_Test, ZeroDenominatorsPrintAsZero) {
+  PHASE_SETTINGS.PHASE_EXCLUDED(1) = true;
+  PATTERN_STATISTICS.B(1).Chi2 = 0.0f;
+  PATTERN_STATISTICS.A(1).SumYobs = 0.0f;
+  PATTERN_STATISTICS.A(1).SumYnet = 0.0f;
+  const auto sum = Analysis(1);
+  const std::regex not_finite(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))", std::regex::icase);
+  for (const std::string& line : sum) EXPECT_FALSE(std::regex_search(line, not_finite)) << line;
+  EXPECT_TRUE(Has(sum, "    D (angstroms  ) =>     0.0000    0.0000"));
+  EXPECT_TRUE(Has(sum, "    SCOR(expected Si) =       0.0000      0.0000      0.0000"));
+  EXPECT_TRUE(Has(sum, "  Expected Rp (background uncorrected):     0.00 Observed->     0.00"));
 }
 
 }  // namespace
