@@ -147,6 +147,8 @@ void READ_LAUE_DATA(int32_t n, int32_t p) {
         if (o.h == 0 && o.k == 0 && o.l == 0 && o.ivk == 0) break;
         for (const float v : {o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5, o.phase})
           if (!std::isfinite(v)) refuse("a value that is not a finite number");
+        if (!Observation_Squares_Fit(o.iobs, o.sigma < 1.0e-8f ? 2.0f : o.sigma))
+          refuse("a value too large for the sums of the statistics (its square overflows)");
         if (dlim > o.d) continue;
         ++i;
         // Beyond the arrays the file is still read to its end and counted:

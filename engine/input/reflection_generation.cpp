@@ -1165,6 +1165,8 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
       o.sigma = 2.0f * std::fabs(o.g) * o.sigma;
       o.g = o.g * std::fabs(o.g);
     }
+    if (!Observation_Squares_Fit(o.g, o.sigma))
+      Refuse_File_Line(shown, "a value too large for the sums of the statistics (its square overflows)", line);
     if (!(o.sigma > 0.0f) && o.code != 0) {
       // a weight of 1/sigma^2 needs a positive sigma: such a line is kept unused
       if (rt::is_open(Listing_Unit))

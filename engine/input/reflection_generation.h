@@ -4,6 +4,7 @@
 // (SORT_REFLECTIONS).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace brovenix {
@@ -15,6 +16,15 @@ namespace brovenix {
 // untouched) for an index outside -128..127, a code outside 0..7 or a phase
 // outside 1..16: an index is never wrapped into another reflection.
 bool Pack_Irefs(int32_t h, int32_t k, int32_t l, int32_t code, int32_t phase, int32_t& word);
+
+// The statistics of integrated intensities sum the squares of each observed
+// value and of the value over its sigma in single precision: an observation
+// for which these overflow (an intensity of 1E30) would end the run with NaN
+// R-factors, so its reader refuses it.
+inline bool Observation_Squares_Fit(float value, float sigma) {
+  const float w = sigma > 0.0f ? value / sigma : 0.0f;
+  return std::isfinite(value * value) && std::isfinite(sigma * sigma) && std::isfinite(w * w);
+}
 
 // The fields of a packed word (phase c / 2^27 for c >= 0, 8 - c / 2^27 for c < 0).
 void Unpack_Irefs(int32_t word, int32_t& h, int32_t& k, int32_t& l, int32_t& code, int32_t& phase);

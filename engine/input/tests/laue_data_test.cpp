@@ -213,6 +213,9 @@ TEST_F(Laue_Data_Test, FilesThatCannotServeStopTheRun) {
   Write("a.int", "t\n1 1 0 1.0E+40 1 0.5 3.24825 0.25 0 1.5 7 8\n");
   EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value that is not a finite number"),
             std::string::npos);
+  Write("a.int", "t\n1 1 0 1.0E+30 1 0.5 3.24825 0.25 0 1.5 7 8\n");
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value too large for the sums of the statistics"),
+            std::string::npos);
   std::filesystem::remove("a.int");
   EXPECT_THROW(run(), rt::Stop);
   // more observations than reflection slots: the file is read to its end first

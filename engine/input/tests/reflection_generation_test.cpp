@@ -834,6 +834,13 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
               std::string::npos)
         << value;
   }
+  // finite, but its square (or its square over sigma^2) overflows the sums of the statistics
+  for (const char* values : {"      1.0E+30       1.0000", "      1.0E+15       1.0E-15", "      10.0000       3.0E+20"}) {
+    file("   1   0   0" + std::string(values) + "  1\n");
+    EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: a value too large for the sums of the statistics"),
+              std::string::npos)
+        << values;
+  }
   file("   1   0   0      10.0000       1.0000-25\n");
   EXPECT_NE(Stop_Text(run).find("Domain code outside -24..24"), std::string::npos);
   file("");
