@@ -47,15 +47,25 @@ void read_one_profile(int32_t p, int32_t k, const std::string& name) {
     STOP_MESSAGE(" Error opening additional background file: " + name, 1);
   }
   const int32_t npts = PATTERN_SETTINGS.NPTS(p);
+  // A value beyond the reals (1E40) or NaN would make every calculated point
+  // of the pattern NaN: refused with the point named.
+  const auto refuse_not_finite = [&](int32_t i) {
+    rt::close(u);
+    STOP_MESSAGE(" Error reading background profile in the file: " + name + ": the value of point " + std::to_string(i) +
+                     " is not a finite number",
+                 1);
+  };
   std::string line;
   if (PATTERN_SETTINGS.Ins(p) == 10) {
     for (int i = 0; i < 6; ++i) rt::read_line(u, line);
     for (int32_t i = 1; i <= npts; ++i) {
       float x = 0, y = 0;
-      if (rt::read_list_ios(u, x, y) == 0)
+      if (rt::read_list_ios(u, x, y) == 0) {
+        if (!std::isfinite(y)) refuse_not_finite(i);
         B(i, k, p) = y;
-      else
+      } else {
         WRITE_MESSAGE(rt::write_string("(A,I6)", " Read background has been nullified at point: ", i));
+      }
     }
   } else {
     rt::read_line(u, line);
@@ -65,6 +75,8 @@ void read_one_profile(int32_t p, int32_t k, const std::string& name) {
       WRITE_MESSAGE(" Error reading background profile in the file: " + name);
       STOP_MESSAGE(" Error reading background profile in the file: " + name, 1);
     }
+    for (int32_t i = 1; i <= npts; ++i)
+      if (!std::isfinite(values[static_cast<size_t>(i - 1)])) refuse_not_finite(i);
     for (int32_t i = 1; i <= npts; ++i) B(i, k, p) = values[static_cast<size_t>(i - 1)];
   }
   rt::close(u);

@@ -189,6 +189,26 @@ TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
   Initial_Background();
   EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(2, 1), 2.0f * 2.0f + 0.5f * 20.0f);
   EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(3, 1), 0.5f * 30.0f);
+  // A value that is not finite stops the run with its point named, in either
+  // layout (before, it made every calculated point NaN).
+  const struct {
+    int32_t ins;
+    const char* first;
+    const char* second;
+    int32_t point;
+  } refused[] = {
+      {10, "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n11.0 3.0\n", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 1E40\n11.0 30.0\n", 2},
+      {0, "h\n1.0 2.0 3.0\n", "h\n1.0 2.0 NaN\n", 3},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.second);
+    s.Ins(1) = c.ins;
+    Write_File("NaCl_1.bac", c.first);
+    Write_File("second.bac", c.second);
+    Expect_Stop_With([] { Read_Background_Profiles(); },
+                     " Error reading background profile in the file: second.bac: the value of point " +
+                         std::to_string(c.point) + " is not a finite number");
+  }
 }
 
 TEST_F(Listing_Test, AnomalousColumnFollowsTheWavelength) {
