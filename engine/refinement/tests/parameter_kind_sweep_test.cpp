@@ -550,6 +550,25 @@ std::function<Fd_Parameter(Kind_Sweep_Test&)> Harmonic_Size(int32_t k) {
     return t.Phase_Slot(k, 1.0e-3f);
   };
 }
+// Size by hkl conditions (Size_Model -9: nine conditions, the first that
+// holds gives its own size term): conditions 1-6 hold for no reflection of
+// the range (h = 500 modulo 1000), 7 for l odd, 8 for h odd, 9 for the rest.
+std::function<Fd_Parameter(Kind_Sweep_Test&)> Conditional_Size(int32_t k) {
+  return [=](Kind_Sweep_Test& t) {
+    auto& ph = PHASE_SETTINGS;
+    ph.Size_Model(Ph) = -9;
+    ph.N_SIZE_COND(Ph) = 9;
+    const float cond[9][5] = {{1, 0, 0, 1000, 500}, {1, 0, 0, 1000, 500}, {1, 0, 0, 1000, 500},
+                              {1, 0, 0, 1000, 500}, {1, 0, 0, 1000, 500}, {1, 0, 0, 1000, 500},
+                              {0, 0, 1, 2, 1},      {1, 0, 0, 2, 1},      {0, 1, 0, 1, 0}};
+    for (int32_t i = 1; i <= 9; ++i) {
+      for (int32_t j = 1; j <= 3; ++j) ph.SIZE_COND_INT(j, i, Ph) = 0;
+      for (int32_t j = 1; j <= 5; ++j) ph.SIZE_COND_REAL(j, i, Ph) = cond[i - 1][j - 1];
+      t.problem.value(Ph, ps::Size1 + i - 1, Pat, 0.25f + 0.05f * static_cast<float>(i % 3));
+    }
+    return t.Phase_Slot(k, 1.0e-3f);
+  };
+}
 std::vector<Job_Case> Size_Jobs(int32_t k) {
   return {Cw("ZnO X-rays TCH, quadratic size", 7, Size(k)), Cw("ZnO X-rays TCH, harmonic size", 7, Harmonic_Size(k))};
 }
@@ -834,9 +853,9 @@ std::vector<Kind_Row> Rows() {
       {"Size4", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 3)},
       {"Size5", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 4)},
       {"Size6", S::Checked, "TCH: the pseudo-Voigt has no size term", Size_Jobs(ps::Size1 + 5)},
-      {"Size7", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
-      {"Size8", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
-      {"Size9", S::Not_Covered, "only a size model of seven to nine hkl conditions reads it: no such job yet", {}},
+      {"Size7", S::Checked, "only a size model of 7 or more hkl conditions reads it", {Cw("ZnO X-rays TCH, size by hkl conditions", 7, Conditional_Size(ps::Size1 + 6))}},
+      {"Size8", S::Checked, "only a size model of 8 or more hkl conditions reads it", {Cw("ZnO X-rays TCH, size by hkl conditions", 7, Conditional_Size(ps::Size1 + 7))}},
+      {"Size9", S::Checked, "only a size model of 9 or more hkl conditions reads it", {Cw("ZnO X-rays TCH, size by hkl conditions", 7, Conditional_Size(ps::Size1 + 8))}},
       {"L-Size", S::Checked, "slot 51, the first size term", Size_Jobs(ps::Size1)},
       {"Shift1", S::Checked, "the uniaxial shift; no term of the Laue-class forms; time of flight: alphQ unless the shift "
                              "model reads it",
@@ -863,7 +882,8 @@ std::vector<Kind_Row> Rows() {
       {"D4_Shf", S::Checked, "the quartic form's first term",
        {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1 + 6, 2.0e-2f))}},
       {"Shf", S::Checked, "the Laue-class forms; not the uniaxial shift",
-       {Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1, 2.0e-2f)),
+       {Tof_Shift_Slot("cubic time of flight, Laue-class shift forms", 101, ps::Shift_Model1, 1.0e-4f),
+        Cw("ZnO X-rays pV, hexagonal shift forms", 5, Shift(112, ps::Shift_Model1, 2.0e-2f)),
         Cw("ZnO X-rays TCH, hexagonal shift forms", 7, Shift(112, ps::Shift_Model1, 2.0e-2f)),
         Inert_On(Cw("ZnO X-rays pV, shift along c*", 5, Shift(1, ps::Shift_Model1, 2.0e-2f))),
         Cw("ZnO X-rays pV, hexagonal shift forms, Sol 0", 5, [](Kind_Sweep_Test& t) {
