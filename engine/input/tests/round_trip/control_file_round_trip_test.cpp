@@ -506,16 +506,66 @@ struct Set_Value {
   float* where;
   float value;
 };
+struct Set_Integer {
+  std::string name;
+  int32_t* where;
+  int32_t value;
+};
+struct Randomised {
+  std::vector<Set_Value> reals;
+  std::vector<Set_Integer> integers;
+};
+
+// The last slot the writer writes for the form factor of an atom of the
+// species given (the reader takes seven to a line, so a line the writer
+// ends early reads its other slots as zero), and the number of integers it
+// writes for an orbital record (0: no record).
+std::pair<int32_t, int32_t> Written_Form_Factor(const std::string& species) {
+  if (species == "MULT") return {50, 6};
+  if (species == "DIPO") return {32, 2};
+  if (species == "QUAD") return {29, 2};
+  if (species == "HXAP") return {33, 2};
+  if (species == "DISP") return {28, 3};
+  return {32, 0};
+}
+
+// The form-factor slots of an atom of a crystal and magnetic phase and its
+// orbital record (exponents, radial models, the angle and axis of its local
+// frame) within what the reader takes.
+void Randomise_Form_Factor(int32_t a, Extreme_Values& pick, Randomised& set) {
+  ATOM_ARRAYS_Type& at = ATOM_ARRAYS;
+  const auto [last, integers] = Written_Form_Factor(rt::fit(at.Typ(a), 4));
+  const std::string tag = "atom " + std::to_string(a) + " ";
+  for (int32_t k = 19; k <= last; ++k) {
+    float& v = at.ATOM_PAR(a, k);
+    v = pick(-99999.0, 99999.0, 5);
+    set.reals.push_back({tag + "slot " + std::to_string(k), &v, v});
+  }
+  const int32_t r = at.ORBITAL_INDEX(a);
+  if (integers == 0 || r < 1 || r > at.N_ORBITAL_RECORD) return;
+  Orbital_Record& o = at.ORBITAL_RECORD(r);
+  for (int32_t i = 1; i <= integers; ++i) {
+    o.Integers(i) = static_cast<int32_t>(pick(-9999.0, 99999.0, 0));
+    set.integers.push_back({tag + "record integer " + std::to_string(i), &o.Integers(i), o.Integers(i)});
+  }
+  if (o.Text_Flag != 0) return;
+  o.Reals(1) = pick(-360.0, 360.0, 4);
+  // An axis of no length reads back as the c axis: one component at least is kept away from zero.
+  for (int32_t i = 2; i <= 4; ++i) o.Reals(i) = pick(-999.0, 999.0, 4);
+  if (std::fabs(o.Reals(4)) < 1.0f) o.Reals(4) = 1.0f;
+  for (int32_t i = 1; i <= 4; ++i) set.reals.push_back({tag + "frame " + std::to_string(i), &o.Reals(i), o.Reals(i)});
+}
 
 // Randomises the values of the blocks whose fields overflowed, each within
 // what the reader takes as given: atom Biso, occupancies and moments; scale,
 // widths and asymmetry of constant-wavelength patterns; background heights;
-// Wdt and Cthm of a wavelength line that no resolution file overrides.
-std::vector<Set_Value> Randomise_Values(Extreme_Values& pick) {
-  std::vector<Set_Value> set;
+// Wdt and Cthm of a wavelength line that no resolution file overrides;
+// form factors and orbital records of crystal and magnetic atoms.
+Randomised Randomise_Values(Extreme_Values& pick) {
+  Randomised set;
   const auto put = [&](const std::string& name, float& where, float value) {
     where = value;
-    set.push_back({name, &where, value});
+    set.reals.push_back({name, &where, value});
   };
   PHASE_SETTINGS_Type& p = PHASE_SETTINGS;
   PHASE_PATTERN_PARAMETERS_Type& q = PHASE_PATTERN_PARAMETERS;
@@ -533,6 +583,8 @@ std::vector<Set_Value> Randomise_Values(Extreme_Values& pick) {
       put(tag + "5", at.ATOM_PAR(a, 5), pick(0.0, 99.0, 4));
       if (jbt == 1 || jbt == -1)
         for (int32_t m = 6; m <= 8; ++m) put(tag + std::to_string(m), at.ATOM_PAR(a, m), pick(-99.0, 99.0, 3));
+      const int32_t nt = at.N_t(a);
+      if ((jbt == 10 || jbt == -10) && (nt == 4 || nt == 5 || nt == -5)) Randomise_Form_Factor(a, pick, set);
     }
     for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) {
       if (q.Phase_Contribution(ph, k) == 0 || Integrated_For_Phase(ph, k) || s.Uni(k) != 0) continue;
@@ -569,7 +621,7 @@ TEST_P(Shipped_Control_File, ExtremeValuesReadBackToTheirDigits) {
   const bool comm_title = Read_Text(control).starts_with("COMM");
   if (!Read(control, "first read")) return;
   Extreme_Values pick(control.string());
-  const std::vector<Set_Value> set = Randomise_Values(pick);
+  const Randomised set = Randomise_Values(pick);
   const std::vector<Field_Dump> randomised = Dump_Stores();
   const By_Design before = By_Design::Now();
   const std::string write1 = Write(control);
@@ -579,7 +631,8 @@ TEST_P(Shipped_Control_File, ExtremeValuesReadBackToTheirDigits) {
     ADD_FAILURE() << write1;
     return;
   }
-  for (const Set_Value& v : set) EXPECT_EQ(*v.where, v.value) << v.name << "\n" << write1;
+  for (const Set_Value& v : set.reals) EXPECT_EQ(*v.where, v.value) << v.name << "\n" << write1;
+  for (const Set_Integer& v : set.integers) EXPECT_EQ(*v.where, v.value) << v.name << "\n" << write1;
   before.Check_And_Undo(comm_title);
   // The refined-parameter vector follows the values read (the randomised
   // state left it as the first read gave it).
