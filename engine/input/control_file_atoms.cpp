@@ -12,6 +12,7 @@
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
+#include "engine/input/control_file_reader.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -237,6 +238,15 @@ bool read_orbital_block(const Atom_Reader& r) {
   return true;
 }
 
+}  // namespace
+
+int32_t Form_Factor_Line_Pairs(const std::string& species) {
+  if (species == "MULT") return 5;
+  return species == "HXAP" ? 3 : 2;
+}
+
+namespace {
+
 // Crystal and magnetic atom lines (Jbt 10, -10 and -6).
 bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
   ATOM_ARRAYS_Type& at = A();
@@ -267,7 +277,7 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if ((n == 2 || n == 3) && !read_displacement_group(r, "fffffff")) return false;
     if (n == 4 || n == 5 || n == -5) {
       const std::string& typ = at.Typ(a);
-      if (!read_form_factor_pairs(r, typ == "MULT" ? 5 : typ == "HXAP" ? 3 : 2)) return false;
+      if (!read_form_factor_pairs(r, Form_Factor_Line_Pairs(typ))) return false;
       if (typ == "SASH" && !read_sash_block(r)) return false;
       if (orbital_species(typ) && !read_orbital_block(r)) return false;
       if (n == 5 && !read_displacement_group(r, "ffffff")) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace brovenix {
 
@@ -24,5 +25,11 @@ void Read_Background_Lines();
 void Read_Scattering_Factor_Lines();
 void Read_Instrument_Lines();
 void Read_Phases_And_Closing_Blocks();
+
+// The pairs of form-factor lines (seven values, then their seven codes, into
+// slots 19 on) that an atom of a crystal and magnetic phase reads for its
+// species (4 characters): five for a multipole expansion, three for an f
+// orbital, two for any other.
+int32_t Form_Factor_Line_Pairs(const std::string& species);
 
 }  // namespace brovenix

@@ -32,11 +32,6 @@ void SCATT_TABLES_Type::reset() {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> Object_Keywords = {"SPHS", "PARA", "ELLI", "CYLI", "SASH",
-                                                              "TORE", "SPHE", "ANOM", "MPOL", "DIPO",
-                                                              "QUAD", "HXAP", "OCTU", "DISP", "MULT"};
-constexpr int32_t Form_Factor_Objects = 8;  // the first eight keywords are scattering objects
-
 std::string Four(std::string_view s) { return rt::fit(s, 4); }
 
 // Number 1 .. 15 of an object keyword, 0 for any other text.
@@ -277,6 +272,18 @@ void Neutron_Nuclear_Part(int32_t p, int32_t k, int32_t a0, int32_t nat, int32_t
   }
 }
 
+// A p, d or f orbital (DIPO, QUAD, HXAP: keywords 10 to 12) whose orbital
+// record's radial model n (its second integer) lies in 0 .. l: the
+// tabulated <jL> of its magnetic species.
+bool Tabulated_Radial_Model(int32_t a, int32_t keyword) {
+  const int32_t l = keyword - Form_Factor_Objects - 1;
+  if (l < 1 || l > 3) return false;
+  const int32_t r = ATOM_ARRAYS.ORBITAL_INDEX(a);
+  if (r < 1 || r > ATOM_ARRAYS.N_ORBITAL_RECORD) return false;
+  const int32_t n = ATOM_ARRAYS.ORBITAL_RECORD(r).Integers(2);
+  return n >= 0 && n <= l;
+}
+
 void Neutron_Magnetic_Part(int32_t p, int32_t a0, int32_t nat, int32_t u, int32_t& f) {
   Listing_Line("");
   Listing_Line(" => Magnetic form-factor coeff. (A,a,B,b,C,c,D)");
@@ -305,8 +312,13 @@ void Neutron_Magnetic_Part(int32_t p, int32_t a0, int32_t nat, int32_t u, int32_
         rt::upper(std::isdigit(static_cast<unsigned char>(label[1])) ? "M" + label.substr(0, 2) + " " : "M" + label);
     const int32_t keyword = Keyword_Number(rt::upper(t));
     const std::string failure = " => Scattering coefficients NOT FOUND for * " + t + " *";
-    if (keyword > Form_Factor_Objects + 1) continue;  // DIPO .. MULT: the orbital form factors serve them
-    if (keyword != Form_Factor_Objects + 1) Species_Failure(failure, " Some scattering coefficients NOT FOUND");
+    // DIPO .. MULT: the orbital form factors serve them, from their own
+    // radial functions; a p, d or f orbital that asks for the tabulated ones
+    // takes the ion named by the label, as MPOL does (without it the atom's
+    // form factor would be zero, and its parameters dead).
+    const bool tabulated = Tabulated_Radial_Model(a, keyword);
+    if (keyword > Form_Factor_Objects + 1 && !tabulated) continue;
+    if (keyword < Form_Factor_Objects + 1) Species_Failure(failure, " Some scattering coefficients NOT FOUND");
     // MPOL: the spin form factor of the ion named by the label.
     if (const int32_t l = Species_Of(code, f, p)) {
       ATOM_ARRAYS.ATOM_SPECIES(a, 2, p) = -l;
@@ -322,7 +334,7 @@ void Neutron_Magnetic_Part(int32_t p, int32_t a0, int32_t nat, int32_t u, int32_
     const zorl::MAGNETIC_FORM_TYPE* sets[4];
     Magnetic_Form_Sets_Of_Build(r, sets);
     SCATT_TABLES.SPECIES_SYMBOL(i, p) = code;
-    Listing_Line(" MPOL   Magnetic Form-factor of an user-supplied object");
+    Listing_Line(" " + rt::upper(t) + "   Magnetic Form-factor of an user-supplied object");
     for (int32_t s = 0; s < 4; ++s) {
       if (!sets[s]) continue;
       for (int32_t j = 1; j <= 7; ++j) SCATT_TABLES.SCATT_DATA(7 * s + j, i, p) = (*sets[s]->Coeff)(j);

@@ -9,13 +9,22 @@
 // stops the species set-up with the library's message, never a zero.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
 
 namespace brovenix {
+
+// The keywords of an atom's species that name its form factor: the first
+// eight scattering objects, the rest refinable magnetic form factors.
+inline constexpr std::array<std::string_view, 15> Object_Keywords = {"SPHS", "PARA", "ELLI", "CYLI", "SASH",
+                                                                     "TORE", "SPHE", "ANOM", "MPOL", "DIPO",
+                                                                     "QUAD", "HXAP", "OCTU", "DISP", "MULT"};
+inline constexpr int32_t Form_Factor_Objects = 8;
 
 constexpr int32_t Max_Scatt_Species = 30;  // species per pattern
 constexpr int32_t Max_Scatt_Values = 60;   // values (curve points, coefficients) per species

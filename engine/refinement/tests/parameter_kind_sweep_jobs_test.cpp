@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -448,9 +449,7 @@ std::vector<Job_Case> Cases() {
       {"isotropic extinction", "Ext1", "nacl-sx", Phase(1, 13)},
       {"seventh extinction value", "Ext7", "nacl-sx", Phase(1, 19, 0.5f), 1.0e-4f, 1.0e-3f, {},
        "no extinction model reads a seventh value"},
-      // Flipping ratios: the magnetic form factor refined.
-      {"form-factor coefficient 1, flipping ratios", "FF", "fe-flip", Atom(1, 19)},
-      {"form-factor coefficient 2, flipping ratios", "FF", "fe-flip", Atom(1, 20, 0.1f)},
+      // Flipping ratios (the form-factor values: Form_Factor_Cases below).
       {"displacement, flipping ratios", "Biso_", "fe-flip", Atom(1, 4), 1.0e-4f, 1.0e-3f, {},
        "the temperature factor is common to the nuclear and magnetic parts and cancels in the ratio"},
 
@@ -497,6 +496,164 @@ std::vector<Job_Case> Cases() {
   for (int32_t k = 2; k <= 24; ++k)
     c.push_back({"multiplier of domain code " + std::to_string(k), "Scale" + std::to_string(k), "nacl-sx", Domain_Scale(k)});
   return c;
+}
+
+// The form-factor values of a magnetic atom, kind by kind, on flipping
+// ratios: the bcc Fe of fe-flip as the only atom of a cell in P 1 (no
+// operator averages its density over the cubic site), its species set to
+// the kind, with the form-factor lines and orbital block the kind reads.
+struct Form_Factor_Kind {
+  std::string species;
+  std::vector<float> values;  // slots 19 on
+  std::string integers;       // the orbital block's integers line ("" when the kind has no block)
+  // The slots (counted from 19) that the kind's form factor reads, with their names.
+  std::vector<std::string> names;
+  std::string inert;  // why the slots beyond the named ones move nothing
+};
+
+std::vector<Form_Factor_Kind> Form_Factor_Kinds() {
+  return {
+      {"MPOL", {1.5f, 0.1f, 0.05f, 0.02f}, "", {"c0 of <j0>", "c2 of <j2>", "c4 of <j4>", "c6 of <j6>"},
+       "the <jl> combination reads slots 19 to 22 only"},
+      // A p orbital, Slater radial function of power 3 (exponent 3 per angstrom).
+      {"DIPO", {1.5f, 0.8f, 0.5f, 30.0f, 0.4f, 20.0f, 3.0f}, "  1 -3",
+       {"population", "A(11+)", "A(11-)", "Phi(11-)", "A(10+)", "Phi(10+)", "radial parameter"},
+       "a p orbital reads slots 19 to 25 only"},
+      // A d orbital, hydrogen-like 4d radial function.
+      {"QUAD", {1.2f, 0.7f, 0.3f, 40.0f, 0.5f, 50.0f, 0.2f, 60.0f, 0.6f, 70.0f, 4.5f}, "  2  4",
+       {"population", "A(22+)", "A(22-)", "Phi(22-)", "A(21+)", "Phi(21+)", "A(21-)", "Phi(21-)", "A(20+)",
+        "Phi(20+)", "Zeff"},
+       "a d orbital reads slots 19 to 29 only"},
+      // An f orbital, hydrogen-like 5f radial function.
+      {"HXAP", {0.9f, 0.6f, 0.2f, 10.0f, 0.3f, 20.0f, 0.4f, 30.0f, 0.1f, 40.0f, 0.2f, 50.0f, 0.5f, 60.0f, 5.0f},
+       "  3  5",
+       {"population", "A(33+)", "A(33-)", "Phi(33-)", "A(32+)", "Phi(32+)", "A(32-)", "Phi(32-)", "A(31+)",
+        "Phi(31+)", "A(31-)", "Phi(31-)", "A(30+)", "Phi(30+)", "Zeff"},
+       "an f orbital reads slots 19 to 33 only"},
+      // An s-p hybrid, Slater functions 3p and 3s.
+      {"DISP", {1.1f, 0.5f, 0.4f, 15.0f, 0.3f, 25.0f, 0.6f, 35.0f, 3.5f, 2.5f}, "  3  3 -1",
+       {"population", "A(11+)", "A(11-)", "Phi(11-)", "A(10+)", "Phi(10+)", "A(00+)", "Phi(00+)", "zeta(p)",
+        "zeta(s)"},
+       "an s-p hybrid reads slots 19 to 28 only"},
+      // A multipole expansion to order 4, Slater densities of powers 2, 2, 2, 2, 3, 4.
+      {"MULT",
+       {0.2f, 3.0f, 0.9f, 2.5f, 0.1f, 0.2f, 0.3f, 2.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 2.2f, 0.1f, 0.2f,
+        0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 2.4f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 2.6f},
+       "  2  2  2  2  3  4",
+       {"A(00+)", "Zed(s1)", "B(00+)", "Zed(s2)", "A(11-)", "A(10+)", "A(11+)", "Zed(1)", "A(22-)", "A(21-)",
+        "A(20+)", "A(21+)", "A(22+)", "Zed(2)", "A(33-)", "A(32-)", "A(31-)", "A(30+)", "A(31+)", "A(32+)",
+        "A(33+)", "Zed(3)", "A(44-)", "A(43-)", "A(42-)", "A(41-)", "A(40+)", "A(41+)", "A(42+)", "A(43+)",
+        "A(44+)", "Zed(4)"},
+       "the expansion ends at the exponent of order 4 (slot 50)"},
+      {"OCTU", {1.0f, 0.5f}, "", {}, "no form-factor routine serves the kind: the atom adds no magnetic scattering"},
+  };
+}
+
+// fe-flip with the kind's lines: the species, the form-factor lines of the
+// kind holding its values (the first two still refined, as the job has
+// them), and the orbital block (its local frame turned 40 degrees about
+// (1 2 3)). The values are in the file because the set-up already lists the
+// initial form factor of the atom. The other kinds than MPOL in P 1 with a
+// second, non-magnetic atom (O1), so that the imaginary part of the form
+// factor (odd orders, s-p terms) moves the ratios at first order, through
+// the nuclear-magnetic interference, and not through |FM|^2 alone.
+Edits Form_Factor_Job(const Form_Factor_Kind& k, const std::string& label = "Fe3") {
+  const std::string lines =
+      "   1.50000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+      "     11.00    21.00     0.00     0.00     0.00     0.00     0.00\n"
+      "   0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+      "      0.00     0.00     0.00     0.00     0.00     0.00     0.00\n!------->";
+  std::string ours;
+  const int32_t pairs = Form_Factor_Line_Pairs(k.species);
+  for (int32_t i = 0; i < 7 * pairs; ++i) {
+    const size_t j = static_cast<size_t>(i);
+    ours += rt::write_string("(F10.5)", j < k.values.size() ? k.values[j] : 0.0f) + (i % 7 == 6 ? "\n" : "");
+    if (i % 7 == 6) ours += i == 6 ? "     11.00    21.00     0.00     0.00     0.00     0.00     0.00\n"
+                                   : "      0.00     0.00     0.00     0.00     0.00     0.00     0.00\n";
+  }
+  if (!k.integers.empty()) ours += k.integers + "\n 40.0000    1.0000  2.0000  3.0000\n";
+  if (k.species == "MPOL") return {{"Fe3  MPOL", label + "  " + k.species}, {lines, ours + "!------->"}};
+  ours += "O1   O     0   0  0.23000 0.41000 0.17000 0.50000 0.020833  0   0\n"
+          "              0.00    0.00    0.00    0.00    0.00\n";
+  return {{"   1   0   0 0.0 0.0 1.0  10   4", "   2   0   0 0.0 0.0 1.0  10   4"},
+          {"I m -3 m", "P 1     "},
+          {"Fe3  MPOL", label + "  " + k.species},
+          {lines, ours + "!------->"}};
+}
+
+// One row per form-factor slot that the reader reads for each kind.
+std::vector<Job_Case> Form_Factor_Cases() {
+  std::vector<Job_Case> c;
+  for (const Form_Factor_Kind& k : Form_Factor_Kinds()) {
+    const std::string species = k.species;
+    const auto read_as_kind = [species] {
+      EXPECT_EQ(rt::trim(ATOM_ARRAYS.Typ(1)), species) << "the atom is not read as its kind";
+    };
+    const int32_t last = 18 + 7 * Form_Factor_Line_Pairs(k.species);
+    for (int32_t slot = 19; slot <= last; ++slot) {
+      const size_t i = static_cast<size_t>(slot - 19);
+      const bool named = i < k.names.size();
+      std::string name = named ? k.names[i] : "unused";
+      // The tables give <j6> to the rare earths only: that term is shown on holmium.
+      const bool j6 = species == "MPOL" && slot == 22;
+      if (j6) name += " of holmium";
+      // Phases in degrees take steps of half a degree: a hundredth moves
+      // the ratios by less than the single-precision values resolve.
+      const bool angle = name.starts_with("Phi");
+      c.push_back({species + " " + name + " (slot " + std::to_string(slot) + "), flipping ratios", "FF", "fe-flip",
+                   After(read_as_kind, Atom(1, slot)), angle ? 0.5f : 1.0e-4f, angle ? 1.0e-5f : 1.0e-3f,
+                   Form_Factor_Job(k, j6 ? "Ho3" : "Fe3"), named ? "" : k.inert});
+    }
+  }
+  // The other radial models: hydrogen-like functions of a p orbital and of
+  // an s-p hybrid (3p and 3s), and the tabulated <jL> of the species that
+  // the label names (Fe3: Fe3+) for p, d and f orbitals.
+  struct Radial_Model {
+    std::string species, integers, model;
+    std::vector<std::pair<int32_t, std::string>> slots;  // slot and why it is inert ("" when it moves)
+  };
+  const Radial_Model models[] = {
+      {"DIPO", "  1  3", "hydrogen-like", {{25, ""}}},
+      {"DISP", "  3  3  0", "hydrogen-like", {{27, ""}, {28, ""}}},
+      {"DIPO", "  1  0", "tabulated", {{19, ""}, {20, ""}, {25, "the tabulated functions take no radial parameter"}}},
+      {"QUAD", "  2  2", "tabulated", {{19, ""}, {27, ""}, {29, "the tabulated functions take no radial parameter"}}},
+      {"HXAP", "  3  1", "tabulated", {{19, ""}, {31, ""}, {33, "the tabulated functions take no radial parameter"}}},
+  };
+  for (const Radial_Model& m : models)
+    for (Form_Factor_Kind k : Form_Factor_Kinds()) {
+      if (k.species != m.species) continue;
+      k.integers = m.integers;
+      for (const auto& [slot, inert] : m.slots)
+        c.push_back({k.species + " " + k.names[static_cast<size_t>(slot - 19)] + ", " + m.model + " radial function (slot " +
+                         std::to_string(slot) + "), flipping ratios",
+                     "FF", "fe-flip", Atom(1, slot), 1.0e-4f, 1.0e-3f, Form_Factor_Job(k), inert});
+    }
+  return c;
+}
+
+// Every magnetic form-factor kind that an atom's species can name has a row
+// for every slot its form-factor lines fill, and each row moves the ratios
+// with its finite-difference derivative, or is shown inert.
+TEST_F(Job_Kind_Sweep, EveryFormFactorSlotOfEveryMagneticKind) {
+  const std::vector<Job_Case> cases = Form_Factor_Cases();
+  std::set<std::string> rows;
+  for (const Job_Case& c : cases) rows.insert(c.kind);
+  for (size_t j = Form_Factor_Objects; j < Object_Keywords.size(); ++j) {
+    const std::string species(Object_Keywords[j]);
+    for (int32_t slot = 19; slot <= 18 + 7 * Form_Factor_Line_Pairs(species); ++slot) {
+      const std::string tag = "(slot " + std::to_string(slot) + "), flipping ratios";
+      const bool found = std::any_of(rows.begin(), rows.end(), [&](const std::string& r) {
+        return r.starts_with(species + " ") && r.ends_with(tag);
+      });
+      EXPECT_TRUE(found) << "no row for slot " << slot << " of the form-factor kind " << species;
+    }
+  }
+  std::printf("%-18s %s\n", "job", "kind");
+  for (const Job_Case& c : cases) {
+    std::printf("%-18s %s%s%s\n", c.example.c_str(), c.kind.c_str(), c.inert.empty() ? "" : " - inert: ", c.inert.c_str());
+    SCOPED_TRACE(c.kind);
+    Check(c);
+  }
 }
 
 TEST_F(Job_Kind_Sweep, EveryCaseMovesTheModelWithItsFiniteDifferenceDerivative) {
