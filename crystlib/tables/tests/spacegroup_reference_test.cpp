@@ -5,6 +5,7 @@
 // symbol, every spglib setting present with its number and symbol, the
 // generator lines closing to the operators of a standard setting, and every
 // Wyckoff row's representatives lying on cctbx's orbits of the same letters
+// (lettered as the reference script decides from cctbx, spglib and ISO-MAG)
 // with cctbx's multiplicities.
 #include <gtest/gtest.h>
 
