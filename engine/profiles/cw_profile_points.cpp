@@ -705,6 +705,12 @@ void Note_Reflection(int32_t k, int32_t n) {
     if (t.general && t.n == n) Plan_Reflection(t, k, n, slot, row, r.npar);
   }
 }
+// Makes room for the records of the reflections up to `last`, so that
+// noting them while the team reads the records of others moves nothing.
+void Room_For_Reflection_Records(int32_t last, int32_t n) {
+  Reflection_Records& t = Loop_Reflection_Records();
+  if (t.n == n && t.records.size() <= static_cast<size_t>(last)) t.records.resize(static_cast<size_t>(last) + 64);
+}
 // Adds the derivatives of the reflection in ring slot `slot` at the point
 // (value v, class values c) by its plan; false when it has none, or when v
 // or a class value is not a finite number (the full sum then carries it
@@ -1087,6 +1093,14 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   Flush_Point_Block(w);
 }
 
+// A pause of a thread that waits for another, kinder to the processor than
+// reading the flag at full speed.
+inline void Spin_Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Adds the sums of one chunk (the packed triangle, then the vector) onto
 // RJAC (upper triangle) and VX.
 void Add_Chunk_Sum(int32_t npar, const float* sums) {
@@ -1347,28 +1361,48 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
       c0 = c1;
       continue;
     }
-    for (; next <= hi; ++next) {
-      refl(next, n, gauss_flag, lorentz_flag);
-      Note_Reflection(next, n);
-    }
     const double batch_work = work * static_cast<double>(c1 - c0) / static_cast<double>(count);
     const int32_t threads = static_cast<int32_t>(
         std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
     rt::ParallelStop guard;
     Ordered_Chunk_Adder adder(npar, slots, stride, c1 - c0);
-    // Each chunk has its own slot, so which thread runs it does not matter:
-    // dynamic scheduling evens out chunks of unequal work.
+    // The wave's reflections are computed in order on this thread, as the
+    // team's other threads start on the chunks whose reflections are ready:
+    // a chunk waits until the last reflection it reaches is. The reflections
+    // of the wave take ring slots of their own, and their records have room
+    // before the team starts, so computing one touches nothing a chunk
+    // reads. Each chunk has its own slot of sums, so which thread runs it
+    // does not matter: dynamic scheduling evens out chunks of unequal work.
     // The team stays whole once the batch goes parallel: a team smaller than
     // the last one makes the runtime end the threads left over and start
     // them again for the next batch, which costs more than idle threads.
-#pragma omp parallel for schedule(dynamic) num_threads(max_threads) if (threads > 1)
-    for (int32_t c = c0; c < c1; ++c) {
+    Room_For_Reflection_Records(hi, n);
+    std::atomic<int32_t> ready{next - 1};
+    const int32_t wave_last = hi;
+#pragma omp parallel num_threads(max_threads) if (threads > 1)
+    {
+#pragma omp master
       guard.run([&] {
-        int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
-        Run_Chunk(chunks[static_cast<size_t>(c)], n, npar, slots + static_cast<size_t>(c - c0) * stride, snap,
-                  point, false, refl, unused_next, unused_g, unused_l);
-        adder.finished(c - c0);
+        for (; next <= wave_last; ++next) {
+          refl(next, n, gauss_flag, lorentz_flag);
+          Note_Reflection(next, n);
+          ready.store(next, std::memory_order_release);
+        }
       });
+#pragma omp for schedule(dynamic) nowait
+      for (int32_t c = c0; c < c1; ++c) {
+        guard.run([&] {
+          const Point_Chunk& chunk = chunks[static_cast<size_t>(c)];
+          while (ready.load(std::memory_order_acquire) < chunk.rmax) {
+            if (guard.stopped()) return;
+            Spin_Pause();
+          }
+          int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
+          Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(c - c0) * stride, snap, point, false, refl,
+                    unused_next, unused_g, unused_l);
+          adder.finished(c - c0);
+        });
+      }
     }
     guard.rethrow();
     adder.finish();

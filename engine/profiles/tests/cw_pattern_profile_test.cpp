@@ -160,6 +160,24 @@ class Cw_Pattern : public Profile_Test {
     else if (PATTERN_SETTINGS.Uni(Pat) == 1) PROFILE_DRIVER_TOF(Pat, gf, lf);
     else PROFILE_DRIVER_CW(Pat, gf, lf);
   }
+  // A chunked pattern of kind npr (`count` points from 20 degrees in steps
+  // of `step`, four reflections, scale, W, V and the cell refined) whose
+  // point loop in mode `mode`, once `spoil` has been run, must stop, on 4
+  // threads and on one (where the stop is met on this thread).
+  template <class Spoil>
+  void Expect_Chunked_Loop_Stops(int32_t npr, float step, int32_t count, int32_t mode, Spoil spoil) {
+    Build(npr, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}}, 20.0f, step, count);
+    problem.refine(Ph, 1, Pat, 1).refine(Ph, ps::W, Pat, 2).refine(Ph, ps::V, Pat, 3).refine(Ph, ps::Cell_A, Pat, 4);
+    Ranges();
+    spoil();
+    const int keep = omp_get_max_threads();
+    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+    for (int threads : {4, 1}) {
+      omp_set_num_threads(threads);
+      EXPECT_EQ(Stop_Status([&] { Run(mode); }), 1) << threads;
+    }
+    omp_set_num_threads(keep);
+  }
 
   // Weighted sum of squares of the pattern (weights fixed: scheme 0).
   double Chi2(int32_t mode) {
@@ -1064,21 +1082,22 @@ TEST_F(Cw_Pattern, TheGeneralRoutinesPlannedDerivativesGiveItsFullSumsBitForBit)
   }
 }
 
+// The reflections are computed on the calling thread while the team's other
+// threads wait for them: a reflection routine that stops there (here without
+// the intensity corrections handed over) ends the pass as a stop, and the
+// waiting threads give up instead of waiting for ever.
+TEST_F(Cw_Pattern, AReflectionThatStopsWhileTheTeamWaitsEndsThePassAsAStop) {
+  Expect_Chunked_Loop_Stops(5, 0.0025f, 40000, 0, [] { PROFILE_SERVICES.Pref_Orient = nullptr; });
+  PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+}
+
 // A stop inside the chunked loop (here a Gaussian phase in the pseudo-Voigt
 // mode, which has no shape for it: a stop of the point routine, met on the
 // team's threads) ends the pass as a stop, and the thread is left as it was:
 // a point routine called afterwards works on the stores.
 TEST_F(Cw_Pattern, AStopInsideTheChunkedLoopLeavesThePointRoutinesOnTheStores) {
-  Build(0, {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}}, 20.0f, 0.005f, 12000);
-  problem.refine(Ph, 1, Pat, 1).refine(Ph, ps::W, Pat, 2).refine(Ph, ps::V, Pat, 3).refine(Ph, ps::Cell_A, Pat, 4);
-  Ranges();
-  const int keep = omp_get_max_threads();
-  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
-  for (int threads : {4, 1}) {  // with one thread the stop is met on this thread
-    omp_set_num_threads(threads);
-    EXPECT_EQ(Stop_Status([&] { Run(1); }), 1) << threads;
-  }
-  omp_set_num_threads(keep);
+  Expect_Chunked_Loop_Stops(0, 0.005f, 12000, 1, [] {});
   REFINED_PARAMETER_ARRAYS.DERIV.fill(0.0f);
   REFINED_PARAMETER_ARRAYS.RJAC.fill(0.0f);
   int32_t i = 1;
