@@ -23,7 +23,8 @@ sources); loaded by /usr/bin/python3.
 
 The letter of an orbit is spglib's where spglib gives one and cctbx's
 otherwise; a letter is accepted only when it moves the orbit among orbits of
-the same multiplicity and site symmetry.
+the same multiplicity and site symmetry, when spglib's site symmetry is
+cctbx's, and when ISO-MAG, where it has the setting, gives the same letter.
 """
 import re
 import sqlite3
@@ -227,6 +228,16 @@ def isomag_letters(group, representatives):
     return None
 
 
+# Oriented symbols whose point-group type cctbx writes in another order.
+ORIENTATIONS = {"-4m2": "-42m", "-6m2": "-62m", "2mm": "mm2", "m2m": "mm2"}
+
+
+def site_symmetry_type(oriented):
+    """The point-group type of an oriented site-symmetry symbol ('m.2m' -> 'mm2')."""
+    plain = oriented.replace(".", "")
+    return ORIENTATIONS.get(plain, plain)
+
+
 def letters_of(group):
     """The special positions of the setting in letter order, each with its
     cctbx facts, cctbx's own letter, spglib's letter and oriented site
@@ -252,6 +263,9 @@ def letters_of(group):
             problems.append("letter %s: spglib's orbit %s has multiplicity %d and site symmetry %s, cctbx's %d and %s"
                             % (c, o["representative"], o["multiplicity"], o["site_symmetry"],
                                first["multiplicity"], first["site_symmetry"]))
+        if sp and site_symmetry_type(o["oriented"]) != o["site_symmetry"]:
+            problems.append("letter %s (%s): spglib's site symmetry %s, cctbx's %s"
+                            % (c, o["representative"], o["oriented"], o["site_symmetry"]))
         if im and o["isomag_letter"] != c:
             problems.append("letter %s (%s): ISO-MAG gives %s" % (c, o["representative"], o["isomag_letter"]))
     return ordered, problems
