@@ -708,14 +708,16 @@ void REFL_PARAMS_ED(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
   Add_Slot(p, ps::GauSiz, n, a);
   for (int32_t j = 0; j < 15; ++j)
     Add_Slot(p, ps::Strain1 + j, n, (tch ? 0.5f * e0 : e0 * e0) * a * ds[static_cast<size_t>(j)]);
+  // Y is a Lorentzian width term: the pseudo-Voigt of kind 5 has none, so
+  // it takes no entry there.
   if (tch) {
     Add_Slot(p, ps::LorStr, n, hss * e0 * a);
     Add_Slot(p, ps::X, n, a);
+    Add_Slot(p, ps::Y, n, a);
   } else {
     Add_Slot(p, ps::X, n, a * e0);
     Add_Slot(p, ps::Shape1, n, a);
   }
-  Add_Slot(p, ps::Y, n, a);
   const int32_t str = PHASE_SETTINGS.Str(p);
   if (tch && (PHASE_SETTINGS.Size_Model(p) != 0 || str == 2 || str == 3))
     for (int32_t j = 0; j < 9; ++j) Add_Slot(p, ps::Size1 + j, n, a * dz[static_cast<size_t>(j)]);

@@ -260,18 +260,24 @@ class Cycle_Test : public Profile_Test {
   }
   // The calculated profile with the windows the cycle itself orders, so that
   // the data are cut where the refined model is cut.
+  // The profile driver of the pattern's abscissa kind.
+  static void Profile_Driver(int32_t n, int32_t& gf, int32_t& lf) {
+    if (PATTERN_SETTINGS.Uni(n) == 1) PROFILE_DRIVER_TOF(n, gf, lf);
+    else if (PATTERN_SETTINGS.Uni(n) == 2) PROFILE_DRIVER_ED(n, gf, lf);
+    else PROFILE_DRIVER_CW(n, gf, lf);
+  }
   static void Compute_Ordered() {
     const int32_t keep = RUN_ARRAYS.N_Refined;
     RUN_ARRAYS.N_Refined = 0;
     int32_t gf = 0, lf = 0;
-    const bool tof = PATTERN_SETTINGS.Uni(Pat) == 1;
+    const int32_t uni = PATTERN_SETTINGS.Uni(Pat);
     for (int32_t k = 1; k <= PHASE_PATTERN_PARAMETERS.NREF_PHASE(Ph, Pat); ++k) {
-      if (tof) REFL_PARAMS_TOF(k, Pat, gf, lf);
+      if (uni == 1) REFL_PARAMS_TOF(k, Pat, gf, lf);
+      else if (uni == 2) REFL_PARAMS_ED(k, Pat, gf, lf);
       else REFL_PARAMS_CW(k, Pat, gf, lf);
     }
     ORDER_POINT_CONTRIBUTIONS(Pat, PATTERN_SETTINGS.NPTS(Pat));
-    if (tof) PROFILE_DRIVER_TOF(Pat, gf, lf);
-    else PROFILE_DRIVER_CW(Pat, gf, lf);
+    Profile_Driver(Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
   }
   // A cubic phase (a = 8) with fixed squared structure factors on a

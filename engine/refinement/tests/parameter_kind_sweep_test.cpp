@@ -36,6 +36,7 @@ class Kind_Sweep_Test : public Cycle_Test {
   using Cycle_Test::SetUp;
   using Cycle_Test::TearDown;
   using Cycle_Test::Build_Time_Of_Flight;
+  using Cycle_Test::Profile_Driver;
   // Zinc oxide from its atoms on a 2-theta X-ray pattern (20 to 90 degrees),
   // profile kind npr, the general routines (or the fast routines of the
   // pattern's own calculation mode), and a polynomial background that every
@@ -76,8 +77,7 @@ class Kind_Sweep_Test : public Cycle_Test {
     PATTERN_SETTINGS.BKG_TRANSFORM(Pat) = PATTERN_SETTINGS.Nba(Pat) == 1 && PATTERN_SETTINGS.Nba_Sign(Pat) == 1;
     if (PROFILE_LOOP_STATE.BKG_MODEL(Pat)) Cycle_Background(Pat);
     int32_t gf = 0, lf = 0;
-    if (PATTERN_SETTINGS.Uni(Pat) == 1) PROFILE_DRIVER_TOF(Pat, gf, lf);
-    else PROFILE_DRIVER_CW(Pat, gf, lf);
+    Profile_Driver(Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
     std::vector<double> v(static_cast<size_t>(npts));
     for (int32_t i = 1; i <= npts; ++i)
@@ -246,6 +246,28 @@ Job_Case Cw(const char* job, int32_t npr, std::function<Fd_Parameter(Kind_Sweep_
           }};
 }
 
+// The zinc oxide job as an energy-dispersive pattern: E = StE1/d with StE1
+// 60 keV A, 18 to 62 keV, widths of a few tenths of a keV. Its U, V, W, X
+// and Y slots have no names (the name tables name none of them for this
+// abscissa), so they are refined by their codes alone.
+Job_Case Ed(const char* job, int32_t npr, std::function<Fd_Parameter(Kind_Sweep_Test&)> refine) {
+  return {job, [npr, refine](Kind_Sweep_Test& t) {
+            t.Zinc_Oxide(npr);
+            auto& s = PATTERN_SETTINGS;
+            t.problem.pattern(Pat, 2, 60.0f).points(Pat, 18.0f, 44.0f / static_cast<float>(Long_Points), Long_Points);
+            s.PATTERN_PARAMS(pattern_slot::Zero, Pat) = 0.0f;
+            s.PATTERN_PARAMS(3, Pat) = s.EFFECTIVE_DTT(2, Pat) = 0.0f;
+            s.Bkpos(Pat) = 40.0f;
+            t.problem.value(Ph, ps::U, Pat, 2.0e-5f).value(Ph, ps::V, Pat, 1.0e-4f).value(Ph, ps::W, Pat, 0.03f);
+            t.problem.value(Ph, ps::X, Pat, 2.0e-3f).value(Ph, ps::Y, Pat, 0.02f).value(Ph, ps::GauSiz, Pat, 0.0f);
+            t.problem.value(Ph, ps::Shape1, Pat, 0.4f).value(Ph, ps::LorStr, Pat, 0.0f);
+            return refine(t);
+          }};
+}
+std::vector<Job_Case> Ed_Phase(int32_t k, float least) {
+  const auto refine = [=](Kind_Sweep_Test& t) { return t.Phase_Slot(k, least); };
+  return {Ed("ZnO energy dispersive pV", 5, refine), Ed("ZnO energy dispersive TCH", 7, refine)};
+}
 // Phase slot k, pattern entry k, on the pseudo-Voigt (5) and TCH (7) jobs,
 // by the general routines and by the fast routines of their modes.
 std::vector<Job_Case> Cw_Jobs(const std::function<Fd_Parameter(Kind_Sweep_Test&)>& refine) {
@@ -749,12 +771,13 @@ std::vector<Kind_Row> Rows() {
       {"Scale", S::Checked, "", With(Cw_Phase(1), Tof_Phase(1))},
       {"Scale1", S::Checked, "slot 1, the same as Scale", Cw_Phase(1)},
       {"Bover", S::Checked, "", Cw_Phase(2, 1.0e-3f)},
-      {"U-cagl", S::Checked, "", With(Cw_Phase(ps::U), Cw("ZnO X-rays pV, mixing that follows the width", 5, [](Kind_Sweep_Test& t) {
+      {"U-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code",
+       With(With(Cw_Phase(ps::U), Ed_Phase(ps::U, 1.0e-7f)), Cw("ZnO X-rays pV, mixing that follows the width", 5, [](Kind_Sweep_Test& t) {
          t.problem.value(Ph, ps::LorStr, Pat, 0.5f);
          return t.Phase_Slot(ps::U);
        }))},
-      {"V-cagl", S::Checked, "", Cw_Phase(ps::V)},
-      {"W-cagl", S::Checked, "", With(Cw_Phase(ps::W), Other_Shapes(ps::W))},
+      {"V-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code", With(Cw_Phase(ps::V), Ed_Phase(ps::V, 1.0e-6f))},
+      {"W-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code", With(With(Cw_Phase(ps::W), Other_Shapes(ps::W)), Ed_Phase(ps::W, 1.0e-4f))},
       {"Cell_A", S::Checked, "", With(Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f), Tof_Phase(ps::Cell_A, 1.0e-7f, 1.0e-4f))},
       {"Cell_B", S::Checked, "", Cw_Phase(ps::Cell_A + 1, 1.0e-6f, 1.0e-4f)},
       {"Cell_C", S::Checked, "", Cw_Phase(ps::Cell_A + 2, 1.0e-6f, 1.0e-4f)},
@@ -765,11 +788,15 @@ std::vector<Kind_Row> Rows() {
       {"Asym2", S::Checked, "", Cw_Phase(ps::Asy2)},
       {"Asym3", S::Checked, "", Cw_Phase(ps::Asy3)},
       {"Asym4", S::Checked, "", Cw_Phase(ps::Asy4)},
-      {"X-tan", S::Checked, "",
-       With(With(Cw_Phase(ps::X), Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::X, 1.0e-3f))),
-            Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::X, 1.0e-4f)))},
-      {"Y-cos", S::Checked, "TCH, Pearson VII and tripled pV: the pseudo-Voigt of kind 5 has no Y term",
+      {"X-tan", S::Checked, "energy dispersive: the same slot without a name, refined by its code",
+       With(With(With(Cw_Phase(ps::X), Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::X, 1.0e-3f))),
+                 Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::X, 1.0e-4f))),
+            Ed_Phase(ps::X, 1.0e-5f))},
+      {"Y-cos", S::Checked, "TCH, Pearson VII and tripled pV: the pseudo-Voigt of kind 5 has no Y term; energy "
+                            "dispersive TCH: the same slot without a name, refined by its code",
        {Cw("ZnO X-rays TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y); }),
+        Ed("ZnO energy dispersive TCH", 7, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y, 1.0e-4f); }),
+        Inert_On(Ed("ZnO energy dispersive pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Y, 1.0e-4f); })),
         Cw("ZnO X-rays Pearson VII", 6, Pearson(ps::Y, 1.0e-3f)), Cw("ZnO X-rays tripled pV", 4, Triple_Pv(ps::Y, 1.0e-4f))}},
       {"EtaPV", S::Checked, "kinds 5 and 12: the TCH mixing comes from the widths",
        {Cw("ZnO X-rays pV", 5, [](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::Shape1); }),
