@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/reflection_merging.h"
@@ -36,18 +38,42 @@ std::array<int32_t, 3> Indices(int32_t r, int32_t n) {
   return {h, k, l};
 }
 
+// The width of the Gcalc and sigma fields: 13 as the layout has it, wider
+// only where a value needs more (a blank always leads the field), so that
+// the file, which states its own layout in its second line, reads back.
+int32_t Value_Field_Width(const std::vector<Int_File_Row>& rows) {
+  int32_t width = 13;
+  for (const Int_File_Row& row : rows)
+    for (const float v : {row.g, row.sigma}) {
+      char text[64];
+      const int used = std::snprintf(text, sizeof text, "%.4f", static_cast<double>(v));
+      width = std::max(width, used + 1);
+    }
+  return width;
+}
+
 }  // namespace
+
+void Refuse_Int_File_Rows_Not_Finite(const std::vector<Int_File_Row>& rows, const std::string& name) {
+  for (const Int_File_Row& row : rows)
+    if (!std::isfinite(row.g) || !std::isfinite(row.sigma))
+      STOP_MESSAGE(" The intensity of reflection (" + std::to_string(row.h[0]) + " " + std::to_string(row.h[1]) + " " +
+                       std::to_string(row.h[2]) + ") is not a finite number: " + name +
+                       " is not written (check the scale factor and the temperature factors)",
+                   1);
+}
 
 void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, const std::vector<Int_File_Row>& rows) {
   const auto& s = PATTERN_SETTINGS;
   rt::write_line(unit, rt::trim(JOB_NAMES.JOB_TITLE));
   const int32_t nvk = PS.Nvk(f);
   const bool modulated = PS.SUPERSPACE_PHASE(f);
+  const std::string w = std::to_string(Value_Field_Width(rows));
   if (modulated) {
     const int32_t nq = PS.SSG_NK(f);
-    if (nq >= 1 && nq <= 3) rt::write_line(unit, "(" + std::to_string(3 + nq) + "i4,2f13.4,i3,4f8.4)");
+    if (nq >= 1 && nq <= 3) rt::write_line(unit, "(" + std::to_string(3 + nq) + "i4,2f" + w + ".4,i3,4f8.4)");
   } else {
-    rt::write_line(unit, nvk != 0 ? "(4i4,2f13.4,i3,4f8.4)" : "(3i4,2f13.4,i3,4f8.4)");
+    rt::write_line(unit, std::string(nvk != 0 ? "(4i4" : "(3i4") + ",2f" + w + ".4,i3,4f8.4)");
   }
   const float lambda = PS.Phase_Lambda(f, n);
   if (s.UB_Given) {
@@ -69,14 +95,14 @@ void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, cons
       std::array<float, 3> H{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
       if (v >= 1 && v <= 24)
         for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, f);
-      rt::write(unit, "(4I4,2F13.4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], v, row.g, row.sigma, row.code, row.y, row.q,
+      rt::write(unit, "(4I4,2F" + w + ".4,I3,2F14.4,4X,3F9.4)", h[0], h[1], h[2], v, row.g, row.sigma, row.code, row.y, row.q,
                 H[0], H[1], H[2]);
     }
     return;
   }
   rt::write_line(unit, "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)");
   for (const Int_File_Row& row : rows)
-    rt::write(unit, "(3I4,2F13.4,I3,2F8.4)", row.h[0], row.h[1], row.h[2], row.g, row.sigma, row.code, row.y, row.q);
+    rt::write(unit, "(3I4,2F" + w + ".4,I3,2F8.4)", row.h[0], row.h[1], row.h[2], row.g, row.sigma, row.code, row.y, row.q);
 }
 
 void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
@@ -92,6 +118,7 @@ void WRITE_INT_FILE(int32_t phase, int32_t pattern) {
     if (flipping && !(q > 0.0f && q < 1.0f)) continue;
     rows.push_back({Indices(r, n), RA.IHKL(r, n), RA.FOBS(r, n), 0.1f, 1, RA.CORR(r, n), q});
   }
+  Refuse_Int_File_Rows_Not_Finite(rows, name);
   // written whole: a failure never leaves half of a data set behind
   if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
                            [&](int unit) { Write_Int_File_Lines(unit, f, n, PS.itypd(f, n), rows); }) != 0)

@@ -32,6 +32,10 @@ struct Int_File_Row {
 // reader's layout, header Itypdata as given, then the rows (none for a
 // superspace phase with propagation vectors).
 void Write_Int_File_Lines(int unit, int32_t f, int32_t n, int32_t itypdata, const std::vector<Int_File_Row>& rows);
+// Stops the run before an integrated-intensity file is written when one of
+// its values is not a finite number (an overflowing calculation): the file
+// would be unreadable.
+void Refuse_Int_File_Rows_Not_Finite(const std::vector<Int_File_Row>& rows, const std::string& name);
 
 // The reflection file for plotting of one phase (mode 1 of WRITE_REFLECTIONS
 // when Prf is not 0 and Ipr is not -2): rows collected during the walk,

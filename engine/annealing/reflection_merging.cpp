@@ -332,6 +332,7 @@ void MERGE_REFLECTIONS_K(int32_t pattern, int32_t phase, int32_t& result) {
   const std::string name = Trimmed_Code() + "_ph" + std::to_string(f) + "_pat" + std::to_string(n) + "_merged.int";
   // the values are F^2 with sigma(F^2) whichever way the file gave them
   const int32_t itypdata = PS.itypd(f, n) == 1 ? 0 : PS.itypd(f, n);
+  Refuse_Int_File_Rows_Not_Finite(rows, name);
   if (rt::write_file_whole(name, rt::Open{.action = rt::Action::Write},
                            [&](int w) { Write_Int_File_Lines(w, f, n, itypdata, rows); }) != 0)
     STOP_MESSAGE(" => Error writing the merged integrated-intensity file " + name + ": " + rt::iomsg(), 1);

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -521,6 +523,26 @@ TEST_F(Reflection_Files, SimulationWritesTheIntegratedIntensityFile) {
   lines = File_Lines(code + ".int");
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(Numbers(lines[5])[0], 2.0f);
+}
+
+// A calculated intensity too wide for the 13 columns of the layout widens
+// both value fields and the layout line that the file states (the reader
+// takes the file's own layout), never a run of asterisks; one that is not a
+// finite number stops the run and leaves no file.
+TEST_F(Reflection_Files, SimulationWidensItsValueFieldsAndRefusesNonFiniteValues) {
+  PATTERN_SETTINGS.Cry = 4;
+  PHASE_SETTINGS.Phase_Lambda(1, 1) = 0.8f;
+  Reflections({{1, 1, 1, 1, 0.0f, 1.0f, 2.0e9f, 0.9f}});
+  WRITE_REFLECTIONS(1, 1, 2, 1);
+  const auto lines = File_Lines(code + ".int");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "(3i4,2f16.4,i3,4f8.4)");
+  EXPECT_EQ(lines[5].substr(12, 16), " 3600000000.0000");
+  EXPECT_EQ(Numbers(lines[5])[3], 3.6e9f);
+  std::filesystem::remove(code + ".int");
+  Reflections({{1, 1, 1, 1, 0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 0.9f}});
+  EXPECT_THROW(WRITE_REFLECTIONS(1, 1, 2, 1), rt::Stop);
+  EXPECT_FALSE(std::filesystem::exists(code + ".int"));
 }
 
 // A superspace phase lists its 3 + nmod indices taken from its superspace
