@@ -253,9 +253,17 @@ void data_intensities(int32_t p, int32_t n, Reflection& r, float left, float rig
   r.icalc_mag = c3 * refs3 * scale * R.FMAG(r.j, p) * corr;
   r.iobs = r.i0 > 1.0e-6f ? sr * r.i0 : 1.0e-8f;
   r.sigma_i = std::sqrt(beta * sr * sr + std::abs(sv) * r.icalc * r.icalc);
-  r.fobs = std::sqrt(std::abs(r.iobs / refs3 / scale)) / k_norm;
-  r.fcalc = std::sqrt(std::abs(r.icalc / refs3 / scale)) / k_norm;
-  r.sigma_f = (std::sqrt(std::abs(std::abs(sv) / refs3 / scale + r.fcalc * r.fcalc)) - r.fcalc) / k_norm;
+  // |F| of an intensity: none where the scale factor or the reflection's
+  // factor is 0 (a scale line left at 0), which would give NaN R-factors.
+  const auto amplitude = [&](float i) {
+    const float q = std::abs(i / refs3 / scale);
+    return refs3 != 0.0f && scale != 0.0f && std::isfinite(q) ? std::sqrt(q) / k_norm : 0.0f;
+  };
+  r.fobs = amplitude(r.iobs);
+  r.fcalc = amplitude(r.icalc);
+  r.sigma_f = refs3 != 0.0f && scale != 0.0f
+                  ? (std::sqrt(std::abs(std::abs(sv) / refs3 / scale + r.fcalc * r.fcalc)) - r.fcalc) / k_norm
+                  : 0.0f;
   r.diff = r.iobs - r.icalc;
   sums.iobs += r.iobs;
   sums.di += std::abs(r.diff);

@@ -37,6 +37,14 @@ TEST_F(Output_Writers, ReflectionPassSharesTheObservedProfile) {
   Reflection_Pass(1, 1);
   EXPECT_NEAR(EXPUT_MOD.R_BRAGG(1, 1), 0.0f, 1.0e-4f);
   EXPECT_NEAR(EXPUT_MOD.R_F(1, 1), 0.0f, 1.0e-4f);
+
+  // A scale factor of 0 (a scale line left at 0) gives no |F|: the
+  // RF-factor is 0, not NaN.
+  EXPUT_MOD.reset();
+  Fill_Profile(2.0f, true);
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 0.0f;
+  Reflection_Pass(1, 1);
+  EXPECT_EQ(EXPUT_MOD.R_F(1, 1), 0.0f);
 }
 
 TEST_F(Output_Writers, ReflectionTableOfTheListing) {
