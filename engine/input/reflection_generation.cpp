@@ -790,6 +790,22 @@ void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t
   Refuse_Unbounded_Search(n, p, max_rows, b.start, b.w.smin, b.w.smax);
 }
 
+// The independent reflections H of the phase's space group in the window,
+// each with its multiplicity, as rows without a propagation vector.
+void Add_Space_Group_Rows(Row_Builder& b, int32_t p, int32_t max_rows) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  int32_t count = 0;
+  bool ok = false;
+  zorl::REFLECTION_LIST_TYPE list;
+  const int32_t capacity = std::max(max_rows - b.start, 0);
+  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, b.w.smin, b.w.smax, "S", capacity, count, list, ok);
+  if (!ok && count < capacity) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+  for (int32_t i = 1; i <= count; ++i) {
+    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+    b.Add({ref.H, 0, ref.Mult, ref.S});
+  }
+}
+
 }  // namespace
 
 void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
@@ -805,6 +821,12 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
     Row_Builder b(n, p, max_rows, false);
     if (b.w.smax > b.w.smin) {
       Refuse_Unbounded_Search(b, n, p, max_rows);
+      // With propagation vectors the moments of a phase of nuclear and
+      // magnetic atoms scatter at the satellites H + k only; its crystal
+      // structure still gives the reflections H of its space group (vector
+      // 0), unless the phase is declared magnetic only.
+      const bool lattice_rows = ph.Nvk(p) != 0 && (jbt == 10 || jbt == 15) && !Shubnikov_Phase(p) && !ph.MAG_ONLY(p);
+      if (lattice_rows) Add_Space_Group_Rows(b, p, max_rows);
       Generate_Magnetic_Rows(p, b.w.smin, b.w.smax, b.irf, [&b](const Reflection_Entry& e) { b.Add(e); });
     }
     b.Close();
@@ -813,16 +835,7 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   Row_Builder b(n, p, max_rows, false);
   if (!(b.w.smax > b.w.smin)) return;
   Refuse_Unbounded_Search(b, n, p, max_rows);
-  int32_t count = 0;
-  bool ok = false;
-  zorl::REFLECTION_LIST_TYPE list;
-  const int32_t capacity = std::max(max_rows - b.start, 0);
-  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, b.w.smin, b.w.smax, "S", capacity, count, list, ok);
-  if (!ok && count < capacity) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
-  for (int32_t i = 1; i <= count; ++i) {
-    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
-    b.Add({ref.H, 0, ref.Mult, ref.S});
-  }
+  Add_Space_Group_Rows(b, p, max_rows);
   b.Close();
 }
 

@@ -534,25 +534,49 @@ TEST_F(Generation_Test, SingleCrystalSimulationOfMagneticPhases) {
       << console.out();
 }
 
-// A modulated-structure phase (Jbt 15) of nuclear and magnetic atoms gets the
-// powder rows of a crystal-and-magnetic phase (Jbt 10): the satellites H + k
-// of its vector, row for row the same.
-TEST_F(Generation_Test, ModulatedStructurePhaseTakesTheRowsOfACrystalAndMagneticPhase) {
-  Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
-  PATTERN_SETTINGS.Thmax(1) = 90.0f;
-  auto& ph = PHASE_SETTINGS;
-  ph.Nvk(1) = 1;
-  ph.PVK(3, 1, 1) = 0.5f;
-  std::vector<std::array<int32_t, 3>> rows[2];
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    ph.Jbt(1) = pass == 0 ? 10 : 15;
+// A phase of nuclear and magnetic atoms with a propagation vector (Jbt 10,
+// and the modulated-structure phase, Jbt 15) has the powder rows of its
+// crystal structure (those of a Jbt 0 phase, vector 0) beside the satellites
+// H + k of its moments (those of a Jbt 1 phase), row for row; declared
+// magnetic only it keeps the satellites alone.
+TEST_F(Generation_Test, CrystalAndMagneticPhaseWithAVectorHasLatticeAndSatelliteRows) {
+  using Row = std::array<int32_t, 3>;  // IREFS, IHKL, MLT
+  auto rows_of = [](int32_t jbt, int32_t nvk, bool mag_only) {
+    Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90, 90, 90});
+    PATTERN_SETTINGS.Thmax(1) = 90.0f;
+    auto& ph = PHASE_SETTINGS;
+    ph.Jbt(1) = jbt;
+    ph.Nvk(1) = nvk;
+    ph.PVK(1, 1, 1) = ph.PVK(2, 1, 1) = 0.0f;
+    ph.PVK(3, 1, 1) = 0.5f;
+    ph.MAG_ONLY(1) = mag_only;
     GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
+    std::multiset<Row> rows;
     for (int32_t i = 1; i <= Rows(1); ++i)
-      rows[pass].push_back({REFLECTION_ARRAYS.IREFS(i, 1), REFLECTION_ARRAYS.IHKL(i, 1), REFLECTION_ARRAYS.MLT(i, 1)});
+      rows.insert({REFLECTION_ARRAYS.IREFS(i, 1), REFLECTION_ARRAYS.IHKL(i, 1), REFLECTION_ARRAYS.MLT(i, 1)});
+    ph.MAG_ONLY(1) = false;
+    return rows;
+  };
+  const std::multiset<Row> nuclear = rows_of(0, 0, false), magnetic = rows_of(1, 1, false);
+  ASSERT_GT(nuclear.size(), 5u);
+  ASSERT_GT(magnetic.size(), 5u);
+  for (const Row& r : nuclear) EXPECT_EQ(r[1], 0);
+  for (const Row& r : magnetic) EXPECT_EQ(r[1], 1);
+  // (1 0 0) of m-3m: six equivalents
+  int32_t word = 0;
+  ASSERT_TRUE(Pack_Irefs(1, 0, 0, 1, 1, word));
+  EXPECT_EQ(nuclear.count(Row{word, 0, 6}), 1u);
+  std::multiset<Row> both = nuclear;
+  both.insert(magnetic.begin(), magnetic.end());
+  struct Case {
+    int32_t jbt;
+    bool mag_only;
+    const std::multiset<Row>* expected;
+  };
+  for (const Case& c : {Case{10, false, &both}, Case{-10, false, &both}, Case{15, false, &both}, Case{10, true, &magnetic}}) {
+    SCOPED_TRACE(::testing::Message() << "Jbt " << c.jbt << (c.mag_only ? ", MAG_ONLY" : ""));
+    EXPECT_EQ(rows_of(c.jbt, 1, c.mag_only), *c.expected);
   }
-  ASSERT_GT(rows[0].size(), 5u);
-  for (const auto& row : rows[0]) EXPECT_EQ(row[1], 1);
-  EXPECT_EQ(rows[1], rows[0]);
 }
 
 // Reflections files of profile-matching and profile-fitting phases, in a
