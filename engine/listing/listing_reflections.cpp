@@ -216,6 +216,13 @@ void Write_Phase_Reflections(int32_t ph) {
   const int32_t ajbt = std::abs(phs.Jbt(ph));
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (P.Phase_Contribution(ph, p) == 0) continue;
+    // No structure factor of a modulated-structure phase is computed by the
+    // profile, single-crystal or search calculations: the run would end
+    // normally with a pattern that lacks the phase's intensity.
+    if (ajbt == 15)
+      Stop_Step_Not_Available("Calculating the intensities of phase " + std::to_string(ph) +
+                              ", a modulated-structure phase (Jbt 15 or -15): no structure factor of such a phase is "
+                              "defined; describe it as a crystal-and-magnetic phase (Jbt 10 or -10)");
     Load_Working_Profile_Values(ph, p);
     Obtain_Reflections(ph, p);
     Narrow_Plot_Range(p);

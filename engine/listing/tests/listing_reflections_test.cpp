@@ -407,6 +407,25 @@ TEST_F(Reflection_Step_Test, SourcesNotBuiltAndIllegalIrfStopTheRun) {
   }
 }
 
+// No structure factor of a modulated-structure phase is computed: given with
+// Shubnikov operators it would run to the end with none of its intensity in
+// the pattern. It stops before its reflections are made; a phase that
+// contributes to no pattern adds nothing and passes.
+TEST_F(Reflection_Step_Test, ModulatedStructurePhaseStopsBeforeAPatternWithoutItsIntensity) {
+  PH.Isy(1) = 2;
+  for (const int32_t jbt : {15, -15}) {
+    PH.Jbt(1) = jbt;
+    PP.Phase_Contribution(1, 1) = 1;
+    const std::string last = Stopped([] { Write_Phase_Reflections(1); }).back();
+    EXPECT_NE(last.find("Calculating the intensities of phase 1, a modulated-structure phase (Jbt 15 or -15)"),
+              std::string::npos)
+        << last;
+    EXPECT_EQ(PP.NREF_PHASE(1, 1), 0) << jbt;
+    PP.Phase_Contribution(1, 1) = 0;
+    EXPECT_NO_THROW(Write_Phase_Reflections(1)) << jbt;
+  }
+}
+
 TEST_F(Reflection_Step_Test, OrbitalAtomsPrintTheirInitialFormFactorTable) {
   // Orbital kinds print the same 100-value table as MPOL atoms.
   ATOM_ARRAYS.Typ(2) = rt::fit("DIPO", 4);
