@@ -12,7 +12,8 @@
 //     times 2 sin(2theta - omega) / (sin omega + sin(2theta - omega)) (none below omega);
 //   X-rays with Sent0 > 0 and Ilo 0, 3 or -1: times sin theta / sin t0 below t0 = Sent0
 //     (the beam overfills the sample at low angles).
-// Time of flight: d^4; energy dispersive: d^2.
+// Time of flight: d^4, times the pattern's intensity-correction curve at the
+// reflection's position when its correction file gives one; energy dispersive: d^2.
 // Absorption (times the factor above): see Absorption_Factor.
 //
 // CORR of a reflection (PREF_ORIENT and its time-of-flight and energy forms):
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "crystlib/geometry/geometry_quadrature.h"
+#include "crystlib/math/zorl_math_general.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -268,14 +270,34 @@ float Absorption_Factor(int32_t iabscor, float muR, float theta) {
   }
 }
 
+float TOF_LORENTZ_CURVE(int32_t pattern, float x) {
+  const auto& s = PATTERN_SETTINGS;
+  const int32_t n = std::clamp(s.TOF_CORR_NPTS(pattern), 0, 150);
+  if (n == 0) return 0.0f;
+  if (s.TOF_CORR_TABLE(pattern)) {
+    const float* t = &s.TOF_CORR_X(1, pattern);
+    const float* y = &s.TOF_CORR_Y(1, pattern);
+    const int32_t i = std::max(zorl::Locate_In_Table(zorl::Vector_View<const float>(t, n), n, x), 1);
+    if (i >= n || x >= t[n - 1]) return y[n - 1];
+    const float dx = t[i] - t[i - 1];
+    return dx != 0.0f ? y[i - 1] + (x - t[i - 1]) * (y[i] - y[i - 1]) / dx : y[i - 1];
+  }
+  float value = 0.0f, power = 1.0f;
+  for (int32_t k = 1; k <= n; ++k) {
+    value += s.TOF_CORR_Y(k, pattern) * power;
+    power *= x;
+  }
+  return value;
+}
+
 void REFL_CORRECTIONS(int32_t phase, int32_t pattern, float d, float sin_theta, float cos_theta, float position,
                       float& factor, int32_t c) {
   (void)phase;
-  (void)position;
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   const int32_t n = pattern;
   if (s.Uni(n) == 1) {
     factor = d * d * d * d;
+    if (s.TOF_CORR_TABLE(n) || s.TOF_CORR_POLY(n)) factor *= TOF_LORENTZ_CURVE(n, position);
     return;
   }
   if (s.Uni(n) == 2) {

@@ -42,9 +42,17 @@ void ABS_CYL_COEFFS(float muR);
 // Hewat's formula, 4 cylinder from the table of ABS_CYL_COEFFS; 1 otherwise.
 float Absorption_Factor(int32_t iabscor, float muR, float theta);
 
+// The pattern's time-of-flight correction curve y(x): table form (linear
+// interpolation, the last value at and beyond the last point) when its table
+// flag is set, polynomial c0 + c1 x + ... otherwise (the intensity-correction
+// file of the pattern, read with the conditions of the run).
+float TOF_LORENTZ_CURVE(int32_t pattern, float x);
+
 // factor: the Lorentz-polarisation factor of the reflection times the
 // pattern's absorption (see the file's comment for the geometries); c the
-// wavelength component (2 takes 2nd-muR when given).
+// wavelength component (2 takes 2nd-muR when given). A time-of-flight
+// pattern with an intensity-correction curve (table or polynomial) has its
+// d^4 multiplied by the curve at the reflection's position.
 void REFL_CORRECTIONS(int32_t phase, int32_t pattern, float d, float sin_theta, float cos_theta, float position,
                       float& factor, int32_t c);
 

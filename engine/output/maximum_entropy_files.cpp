@@ -17,6 +17,7 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/run_arrays.h"
+#include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/run/reflection_arrays.h"
 #include "engine/structure_factors/scattering_tables.h"
@@ -117,26 +118,6 @@ int32_t open_free_unit(const std::string& name) {
 }
 
 }  // namespace
-
-float TOF_LORENTZ_CURVE(int32_t pattern, float x) {
-  const auto& s = PATTERN_SETTINGS;
-  const int32_t n = std::clamp(s.TOF_CORR_NPTS(pattern), 0, 150);
-  if (n == 0) return 0.0f;
-  if (s.TOF_CORR_TABLE(pattern)) {
-    const float* t = &s.TOF_CORR_X(1, pattern);
-    const float* y = &s.TOF_CORR_Y(1, pattern);
-    const int32_t i = std::max(zorl::Locate_In_Table(zorl::Vector_View<const float>(t, n), n, x), 1);
-    if (i >= n || x >= t[n - 1]) return y[n - 1];
-    const float dx = t[i] - t[i - 1];
-    return dx != 0.0f ? y[i - 1] + (x - t[i - 1]) * (y[i] - y[i - 1]) / dx : y[i - 1];
-  }
-  float value = 0.0f, power = 1.0f;
-  for (int32_t k = 1; k <= n; ++k) {
-    value += s.TOF_CORR_Y(k, pattern) * power;
-    power *= x;
-  }
-  return value;
-}
 
 float TOF_LORENTZ_FACTOR(int32_t pattern, float d, float x) {
   const auto& s = PATTERN_SETTINGS;

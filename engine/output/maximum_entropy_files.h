@@ -24,11 +24,6 @@ void WRITE_MEM_PRF(int32_t phase, int32_t pattern);
 void CELL_SCATTERING_CONTENT(int32_t phase, int32_t pattern, float& positive, float& negative,
                              std::string* text = nullptr);
 
-// The pattern's time-of-flight correction curve y(x): table form (linear
-// interpolation, the last value at and beyond the last point) when its table
-// flag is set, polynomial c0 + c1 x + ... otherwise.
-float TOF_LORENTZ_CURVE(int32_t pattern, float x);
-
 // Time-of-flight Lorentz factor 0.5 C d^4 y(x); 0.5 C d^4 when the pattern
 // has neither a table nor a polynomial curve.
 float TOF_LORENTZ_FACTOR(int32_t pattern, float d, float x);

@@ -122,6 +122,41 @@ TEST_F(Corrections_Test, GeometryRulesOfTheLorentzFactor) {
   EXPECT_FLOAT_EQ(f, 2.25f);
 }
 
+// A time-of-flight pattern with an intensity-correction file: the curve of the
+// file, taken at the reflection's position, multiplies d^4; the table and the
+// polynomial forms, and an energy-dispersive pattern that keeps d^2.
+TEST_F(Corrections_Test, TimeOfFlightCorrectionCurveScalesTheLorentzFactor) {
+  auto& s = PATTERN_SETTINGS;
+  const float d = 1.5f, d4 = d * d * d * d;
+  const float x[] = {1000.0f, 2000.0f, 3000.0f}, y[] = {2.0f, 4.0f, 10.0f};
+  for (int32_t k = 1; k <= 3; ++k) {
+    s.TOF_CORR_X(k, 1) = x[k - 1];
+    s.TOF_CORR_Y(k, 1) = y[k - 1];
+  }
+  s.TOF_CORR_NPTS(1) = 3;
+  struct Case {
+    int32_t uni;
+    bool table, poly;
+    float position, expected;
+  };
+  const Case cases[] = {
+      {1, true, false, 1500.0f, d4 * 3.0f},   // between the first two points of the table
+      {1, true, false, 2500.0f, d4 * 7.0f},   // between the last two
+      {1, true, false, 4000.0f, d4 * 10.0f},  // beyond the table: its last value
+      {1, false, true, 2.0f, d4 * (2.0f + 4.0f * 2.0f + 10.0f * 4.0f)},  // c0 + c1 x + c2 x^2
+      {1, false, false, 1500.0f, d4},         // no curve
+      {2, true, false, 1500.0f, d * d},       // energy dispersive: no time-of-flight curve
+  };
+  for (const Case& c : cases) {
+    s.Uni(1) = c.uni;
+    s.TOF_CORR_TABLE(1) = c.table;
+    s.TOF_CORR_POLY(1) = c.poly;
+    float f = 0;
+    REFL_CORRECTIONS(1, 1, d, 0.5f, 0.8f, c.position, f, 1);
+    EXPECT_FLOAT_EQ(f, c.expected) << "Uni " << c.uni << " at " << c.position;
+  }
+}
+
 TEST_F(Corrections_Test, AbsorptionMatchesTheQuadratureReference) {
   int cyl = 0, plate = 0;
   for (const Reference_Line& r : Reference()) {

@@ -4,6 +4,7 @@
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
+#include "engine/input/intensity_corrections.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/output/maximum_entropy_files.h"
 #include "engine/output/tests/output_test_support.h"
