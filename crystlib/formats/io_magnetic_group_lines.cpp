@@ -318,7 +318,13 @@ void read_explicit_form(const std::vector<std::string>& lines, int32_t first, in
     }
     SYM_OPER_TYPE& o = g.Ops(op);
     MSYM_OPER_TYPE& mo = g.MOps(op);
-    Read_Symmetry_Op(rt::trim(g.Op_Symbols(op)), 1, o.Rotation, &o.Translation);
+    // A damaged operator (a letter that is no coordinate, a translation
+    // 1/NaN, a singular rotation y,y,y) would be kept as a wrong operator.
+    Read_Symmetry_Op(rt::trim(g.Op_Symbols(op)), 1, o.Rotation, &o.Translation, true);
+    if (Symmetry_Error) {
+      Set_IO_Formats_Error(" Error in Shubnikov operator: " + rt::trim(stored) + " " + rt::trim(Symmetry_Error_Message));
+      return;
+    }
     float ignored = 0.0f;
     if (uvw) {
       Read_Uvw_Rotation(moment_text + ",0.0", mo.Rotation, ignored);

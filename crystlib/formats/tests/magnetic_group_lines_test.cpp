@@ -230,6 +230,12 @@ TEST_F(MagneticGroupLines, FailuresNameWhatIsMissing) {
       {head + "N_Clat\n 1 1 0 1\n 1 x,y,z,+1\n", " 'Anti-Centring vectors' line is not provided in the PCR file! "},
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z u,v,w +1 extra\n", " Error in Shubnikov operator: 1 x,y,z u,v,w +1 extra"},
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z,plus\n", " Error reading the time inversion in line:  1 x,y,z,plus"},
+      // a damaged operator: a letter that is no coordinate, a translation
+      // that is no fraction, a singular rotation
+      {head + "N_Clat\n 1 1 0 0\n 1 x,q,z,+1\n", " Error in Shubnikov operator:  1 x,q,z,+1  Invalid character... q in operator string"},
+      {head + "N_Clat\n 1 1 0 0\n 1 x,y,z+1/NaN,+1\n",
+       " Error in Shubnikov operator:  1 x,y,z+1/NaN,+1  Invalid character... N in operator string"},
+      {head + "N_Clat\n 1 1 0 0\n 1 y,y,y,+1\n", " Error in Shubnikov operator:  1 y,y,y,+1  The above operator is wrong: y,y,y"},
       {head + "N_Clat\n 1 1 0 0\n 1 x,y,z u,v,w one\n", " Error reading the time inversion in line:  1 x,y,z u,v,w one"},
       // a time inversion after the comma other than +1 or -1 (at the integer
       // limit it overflowed the moment rotation it multiplies)
