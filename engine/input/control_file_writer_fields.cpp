@@ -153,9 +153,11 @@ class Fitter {
   }
   // The field would start right after the last digit of the number before
   // it, in a line that the reader takes (comment lines are not read back).
-  // A number right after a text is part of a word by design ("Dcos-Dsin-3:").
+  // A number right after a text is part of a word by design ("Dcos-Dsin-3:"),
+  // but the colon closes such a tag: the reader needs a blank after it.
   bool touches() const {
-    return !comment() && st.pos > 0 && st.pos == number_end_ && st.pos <= rec_.size() && rec_[st.pos - 1] != ' ';
+    return !comment() && st.pos > 0 && st.pos <= rec_.size() && rec_[st.pos - 1] != ' ' &&
+           (st.pos == number_end_ || rec_[st.pos - 1] == ':');
   }
   bool comment() const {
     const size_t first = rec_.find_first_not_of(' ');

@@ -1190,6 +1190,10 @@ TEST(Control_File_Writer_Fields, NumbersAreWidenedOnlyWhenTheyDoNotFit) {
       // A number right after a text is part of a word; comment lines are not read.
       {"number after a text", pcr_writer::fitted_lines("(A,I1,A)", rt::detail::out_list("   Dcos-Dsin-", 3, ":"), false),
        {"   Dcos-Dsin-3:"}},
+      // ... but a value that fills its field after the colon of a tag is moved off it
+      {"value filling its field after a tag",
+       pcr_writer::fitted_lines("(A,I1,A,2F12.5)", rt::detail::out_list("   Mcos-Msin-", 1, ":", -20158.5f, 0.0f), false),
+       {"   Mcos-Msin-1: -20158.50000     0.00000"}},
       {"comment line", pcr_writer::fitted_lines("(A,2I2)", rt::detail::out_list("! Patt#", 10, 11), false),
        {"! Patt#1011"}},
   };
