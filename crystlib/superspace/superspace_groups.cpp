@@ -2,6 +2,7 @@
 // superspace-group database (with the centring extension), from ordinary and
 // magnetic space groups, and from a list of operators.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -242,6 +243,10 @@ namespace {
 
 std::string two_digits(int32_t k) { return rt::write_string("(I2)", k); }
 
+// A damaged component (NaN, Inf) would otherwise enter the group as a
+// vector the user never gave.
+bool finite_vector(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
 void read_lines(const std::string& database_folder, const std::vector<std::string>& lines,
                 SUPERSPACEGROUP_TYPE& g, CELL_TYPE* cell, KVECT_INFO_TYPE* kinfo, const std::string* letters) {
   g = SUPERSPACEGROUP_TYPE{};
@@ -296,7 +301,7 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
                                      "  comes before the instructions 'DIMD d' and 'N_QC nq' !");
         float kx = 0, ky = 0, kz = 0, smax = 0;
         int32_t nh = 0;
-        if (rt::read_list_ios(rest, kx, ky, kz, nh, smax) != 0)
+        if (rt::read_list_ios(rest, kx, ky, kz, nh, smax) != 0 || !finite_vector(kx, ky, kz) || !std::isfinite(smax))
           return SSG_Error_State.set(" The k-vector #" + two_digits(k) +
                                      "  was not properly read in the instruction 'KVEC  kx ky kz   nharm  sintl-max' !");
         kinfo->Kv(1, k) = kx;
@@ -307,7 +312,7 @@ void read_lines(const std::string& database_folder, const std::vector<std::strin
         for (int32_t c = 1; c <= 3; ++c) g.Kvec(c, k) = kinfo->Kv(c, k);
       } else {
         float kx = 0, ky = 0, kz = 0;
-        if (rt::read_list_ios(rest, kx, ky, kz) != 0)
+        if (rt::read_list_ios(rest, kx, ky, kz) != 0 || !finite_vector(kx, ky, kz))
           return SSG_Error_State.set(" The k-vector #" + two_digits(k) +
                                      "  was not properly read in the instruction 'KVEC  kx ky kz' !");
         g.Kvec(1, k) = kx;

@@ -172,6 +172,11 @@ TEST_F(SuperspaceGroups, ReadingChoosesSourceAndReportsErrors) {
       {{"SSG_NUM abc"}, " Error reading the number of the group SSG"},
       {{"DIMD 1", "KVEC 0 zero 0.3"},
        " The k-vector # 1  was not properly read in the instruction 'KVEC  kx ky kz' !"},
+      // a component that is no finite number would become a vector of zeros
+      {{"DIMD 1", "KVEC 0.1 NaN 0.3"},
+       " The k-vector # 1  was not properly read in the instruction 'KVEC  kx ky kz' !"},
+      {{"DIMD 1", "KVEC 0.1 0.2 Inf"},
+       " The k-vector # 1  was not properly read in the instruction 'KVEC  kx ky kz' !"},
   };
   for (const Case& c : cases) {
     SSG_Error_State.reset();
