@@ -48,11 +48,14 @@ Merge_Result Reduce_Sets(const std::vector<Merge_Observation>& obs, std::vector<
   for (Merged_Reflection& m : sets) {
     bool weighted = false;
     for (size_t i : m.members) weighted = weighted || obs[i].sigma > 0.0f;
+    // without sigmas in the whole set, a plain mean
+    const auto weight = [weighted](const Merge_Observation& o) {
+      return !weighted ? 1.0 : o.sigma > 0.0f ? 1.0 / (double{o.sigma} * o.sigma) : 0.0;
+    };
     double sw = 0.0, swv = 0.0, sc = 0.0, ss = 0.0;
     for (size_t j = 0; j < m.members.size(); ++j) {
       const Merge_Observation& o = obs[m.members[j]];
-      // without sigmas in the whole set, a plain mean
-      const double w = !weighted ? 1.0 : o.sigma > 0.0f ? 1.0 / (double{o.sigma} * o.sigma) : 0.0;
+      const double w = weight(o);
       sw += w;
       swv += w * o.value;
       const double p = m.member_phase.empty() ? 0.0 : m.member_phase[j] / Degrees_Per_Radian;
@@ -70,7 +73,7 @@ Merge_Result Reduce_Sets(const std::vector<Merge_Observation>& obs, std::vector<
     st.equivalent += static_cast<int32_t>(m.members.size());
     for (size_t i : m.members) {
       const Merge_Observation& o = obs[i];
-      const double w = !weighted ? 1.0 : o.sigma > 0.0f ? 1.0 / (double{o.sigma} * o.sigma) : 0.0;
+      const double w = weight(o);
       const double d = o.value - m.value;
       dev += std::fabs(d);
       total += o.value;
