@@ -1119,55 +1119,50 @@ void Add_Chunk_Sum(int32_t npar, const float* sums) {
   for (int32_t l = 0; l < npar; ++l) vx[l] += v[l];
 }
 
-// Adds the chunk sums of a batch to RJAC and VX in chunk order as the
-// chunks finish, instead of after the whole batch: the thread that finishes
-// a chunk marks it, and the thread that holds the turn adds every finished
-// chunk from the next one in order on, while the others go on with their
-// chunks. Each element is still summed chunk after chunk onto the value it
-// had, so the sums are the same with any thread count.
-class Ordered_Chunk_Adder {
- public:
-  Ordered_Chunk_Adder(int32_t npar, const float* sums, size_t stride, int32_t count)
-      : npar_(npar), sums_(sums), stride_(stride), count_(count), done_(static_cast<size_t>(std::max(count, 0))) {
-    for (std::atomic<bool>& d : done_) d.store(false, std::memory_order_relaxed);
-  }
-  // Chunk k of the batch (0 first) has its sums in its slot.
-  void finished(int32_t k) {
-    done_[static_cast<size_t>(k)].store(true);
-    // A thread that finds the turn taken leaves its chunk to the holder,
-    // who looks again for finished chunks after giving the turn back.
-    while (!turn_.exchange(true)) {
-      const int32_t next = add_ready();
-      turn_.store(false);
-      if (next >= count_ || !done_[static_cast<size_t>(next)].load()) return;
+// Adds the sums of `count` chunks (chunk k's at sums + k * stride) onto RJAC
+// and VX, for share `part` of `parts` of the elements: each element takes
+// the chunks' values one after the other in chunk order onto the value it
+// had, as adding whole chunks one after the other would, so the result does
+// not depend on how the elements are shared out. Each member of a team adds
+// its own share once every chunk is done: the additions run side by side,
+// each thread reading its share of the chunks' sums, instead of one thread
+// at a time pulling whole sums and the matrix over to its own processor.
+void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t part,
+                          int32_t parts) {
+  if (npar < 1 || count < 1 || parts < 1) return;
+  const size_t tri = Packed_Column(npar + 1), total = tri + static_cast<size_t>(npar);
+  // Shares of whole lines of the sums.
+  const size_t lines = (total + Sums_Line_Floats - 1) / Sums_Line_Floats;
+  auto share_start = [&](int32_t q) {
+    return std::min(total, lines * static_cast<size_t>(q) / static_cast<size_t>(parts) * Sums_Line_Floats);
+  };
+  const size_t e1 = share_start(part + 1);
+  size_t e = share_start(part);
+  auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  int32_t l = 1;  // the column of the packed triangle that holds element e
+  while (l <= npar && Packed_Column(l + 1) <= e) ++l;
+  while (e < e1) {
+    // The run of elements from e on that lie side by side in RJAC (the rest
+    // of column l) or in VX.
+    float* __restrict dest;
+    size_t length;
+    if (e < tri) {
+      const size_t row = e - Packed_Column(l);
+      dest = &rj(1, l) + row;
+      length = std::min(static_cast<size_t>(l) - row, e1 - e);
+    } else {
+      dest = &REFINED_PARAMETER_ARRAYS.VX(1) + (e - tri);
+      length = e1 - e;
     }
-  }
-  // After the batch (every chunk finished): adds what is left, if anything.
-  void finish() {
-    while (turn_.exchange(true)) {
+    for (int32_t k = 0; k < count; ++k) {
+      const float* __restrict v = sums + static_cast<size_t>(k) * stride + e;
+#pragma omp simd
+      for (size_t j = 0; j < length; ++j) dest[j] += v[j];
     }
-    add_ready();
-    turn_.store(false);
+    e += length;
+    if (e < tri && e == Packed_Column(l + 1)) ++l;
   }
-
- private:
-  // With the turn held: adds the finished chunks from the next one in order
-  // on; returns the first one not added.
-  int32_t add_ready() {
-    while (next_ < count_ && done_[static_cast<size_t>(next_)].load()) {
-      Add_Chunk_Sum(npar_, sums_ + static_cast<size_t>(next_) * stride_);
-      ++next_;
-    }
-    return next_;
-  }
-  int32_t npar_;
-  const float* sums_;
-  size_t stride_;
-  int32_t count_;
-  int32_t next_ = 0;  // read and written with the turn held only
-  std::vector<std::atomic<bool>> done_;
-  std::atomic<bool> turn_{false};
-};
+}
 
 // The interpolated-background cursor at the start of every chunk of pattern
 // n, found on up to `threads` threads: the cursor, which follows the points
@@ -1365,47 +1360,64 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     const int32_t threads = static_cast<int32_t>(
         std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
     rt::ParallelStop guard;
-    Ordered_Chunk_Adder adder(npar, slots, stride, c1 - c0);
     // The wave's reflections are computed in order on this thread, as the
     // team's other threads start on the chunks whose reflections are ready:
     // a chunk waits until the last reflection it reaches is. The reflections
     // of the wave take ring slots of their own, and their records have room
     // before the team starts, so computing one touches nothing a chunk
     // reads. Each chunk has its own slot of sums, so which thread runs it
-    // does not matter: dynamic scheduling evens out chunks of unequal work.
+    // does not matter. Chunk k of the wave is dealt to list k % (team size):
+    // each thread runs its own list, then takes what is left of the others'
+    // (a thread that waited or was slowed runs fewer). A thread so runs the
+    // same chunks cycle after cycle, whose points and sums its processor's
+    // caches still hold; chunks that changed hands every cycle ran a tenth
+    // slower on ten threads. Alone, the thread adds each chunk as it ends
+    // (its sums still in cache); a team adds them together once all are done.
     // The team stays whole once the batch goes parallel: a team smaller than
     // the last one makes the runtime end the threads left over and start
     // them again for the next batch, which costs more than idle threads.
     Room_For_Reflection_Records(hi, n);
     std::atomic<int32_t> ready{next - 1};
-    const int32_t wave_last = hi;
+    const int32_t wave_last = hi, wave = c1 - c0;
+    struct alignas(128) Taken {
+      std::atomic<int32_t> count{0};  // the chunks of the list taken so far
+    };
+    std::vector<Taken> taken(static_cast<size_t>(max_threads));
 #pragma omp parallel num_threads(max_threads) if (threads > 1)
     {
-#pragma omp master
-      guard.run([&] {
-        for (; next <= wave_last; ++next) {
-          refl(next, n, gauss_flag, lorentz_flag);
-          Note_Reflection(next, n);
-          ready.store(next, std::memory_order_release);
-        }
-      });
-#pragma omp for schedule(dynamic) nowait
-      for (int32_t c = c0; c < c1; ++c) {
+      const int32_t members = omp_get_num_threads(), me = omp_get_thread_num();
+      const bool alone = members == 1;
+      if (me == 0)
         guard.run([&] {
-          const Point_Chunk& chunk = chunks[static_cast<size_t>(c)];
-          while (ready.load(std::memory_order_acquire) < chunk.rmax) {
-            if (guard.stopped()) return;
-            Spin_Pause();
+          for (; next <= wave_last; ++next) {
+            refl(next, n, gauss_flag, lorentz_flag);
+            Note_Reflection(next, n);
+            ready.store(next, std::memory_order_release);
           }
-          int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
-          Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(c - c0) * stride, snap, point, false, refl,
-                    unused_next, unused_g, unused_l);
-          adder.finished(c - c0);
         });
+      for (int32_t d = 0; d < members; ++d) {
+        const int32_t list = (me + d) % members;
+        std::atomic<int32_t>& count = taken[static_cast<size_t>(list)].count;
+        for (int32_t k; (k = list + count.fetch_add(1, std::memory_order_relaxed) * members) < wave;) {
+          guard.run([&] {
+            const Point_Chunk& chunk = chunks[static_cast<size_t>(c0 + k)];
+            while (ready.load(std::memory_order_acquire) < chunk.rmax) {
+              if (guard.stopped()) return;
+              Spin_Pause();
+            }
+            float* const slot = slots + static_cast<size_t>(k) * stride;
+            int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
+            Run_Chunk(chunk, n, npar, slot, snap, point, false, refl, unused_next, unused_g, unused_l);
+            if (alone) Add_Chunk_Sum(npar, slot);
+          });
+        }
+      }
+      if (!alone) {
+#pragma omp barrier
+        if (!guard.stopped()) Add_Chunk_Sums_Share(npar, slots, stride, wave, me, members);
       }
     }
     guard.rethrow();
-    adder.finish();
     c0 = c1;
   }
 }
