@@ -462,8 +462,10 @@ bool read_head() {
   ALLOC_ARRAYS();
   INIT_VALUES();
   s.EXCL_WIDEN.fill(0.0f);
+  // The listing writer flags the X-ray patterns of this problem afresh. The
+  // cycle's switch of fixed-scale profile matching is its module's
+  // (NO_FIXED_SCALE_PHASE): the run driver sets it on after the reading.
   s.Xray_Data.fill(false);
-  s.Cycle_Switch = 1;
   normalise_weights();
   zorl::Init_Line_Reader(zorl::Line_Reader_State.line_count);
 

@@ -111,7 +111,7 @@ void write_job_lines(int32_t p, bool integrated) {
   const bool single = S.Cry != 0;
   auto both = [](const char* text) { Write_Listing_And_Summary("(A)", std::string_view(text)); };
   if (job == 0) {
-    WRITE_OUT_MOD.XRAY_PATTERN(p) = 1;
+    PATTERN_SETTINGS.Xray_Data(p) = true;
     both(single || integrated ? " => Refinement/Calculation of X-ray integrated intensity data (Laue or Monochromatic)"
                               : " => Global Refinement of X-ray powder diffraction data");
     if (S.Uni(p) == 2) both(" => Energy Dispersive X-ray data");
@@ -289,10 +289,10 @@ void Write_Pattern_Conditions() {
     if (S.Cry != 0) continue;
 
     if (S.Job(p) == 2) {
-      WRITE_OUT_MOD.XRAY_PATTERN(p) = 1;
+      PATTERN_SETTINGS.Xray_Data(p) = true;
       rt::write(Listing_Unit, "(A)", " => Pattern calculation, X-ray");
     }
-    if (WRITE_OUT_MOD.XRAY_PATTERN(p) == 1) {
+    if (S.Xray_Data(p)) {
       const char* geometry = nullptr;
       switch (S.Ilo(p)) {
         case 0: geometry = "    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)"; break;
@@ -501,7 +501,7 @@ void Write_Instrument_Settings() {
   for (int32_t p = 1; p <= npatt; ++p) {
     if (JOB_NAMES.INT_PATTERN(p)) continue;
     const int32_t ilo = S.Ilo(p);
-    if (S.Sent0(p) > 0 && (ilo == 0 || ilo == 3 || ilo == -1) && WRITE_OUT_MOD.XRAY_PATTERN(p) == 1)
+    if (S.Sent0(p) > 0 && (ilo == 0 || ilo == 3 || ilo == -1) && S.Xray_Data(p))
       rt::write(Listing_Unit, "(A,F8.2)",
                 " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", S.Sent0(p));
   }

@@ -34,8 +34,6 @@ struct WRITE_OUT_MOD_Type {
   // (Nba = 1, sign +1) or (Nba = 2 or 3, sign -1): the background is not a
   // list of points; set at each pattern's head.
   rt::FixedArray<bool, Pattern_Dim> BKG_NOT_POINTS{};
-  // 1 for an X-ray pattern (Job 0, and 2 in a profile job).
-  rt::FixedArray<int32_t, Pattern_Dim> XRAY_PATTERN{};
   // Column of the anomalous-dispersion table chosen by lambda1 (1 Cr .. 5 Ag), 0 otherwise.
   rt::FixedArray<int32_t, Pattern_Dim> ANOM_WAVE_INDEX{};
   // Intensity-correction file of each pattern (Cor 2 only: kind and option).

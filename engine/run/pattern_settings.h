@@ -41,7 +41,9 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<int32_t, Pattern_Dim> Cor;
   rt::FixedArray<int32_t, Pattern_Dim> Anm;
   rt::FixedArray<bool, Pattern_Dim> Neutron_Data;  // the neutron flag
-  rt::FixedArray<bool, Pattern_Dim> Xray_Data;  // the X-ray-data flag
+  // the X-ray-data flag (XRAY_PATTERN): cleared by the reader at each
+  // problem, set by the listing writer for an X-ray pattern
+  rt::FixedArray<bool, Pattern_Dim> Xray_Data;
   rt::FixedArray<int32_t, Pattern_Dim> Ipr;
   rt::FixedArray<int32_t, Pattern_Dim> Ppl;
   rt::FixedArray<int32_t, Pattern_Dim> Ioc;
@@ -226,7 +228,6 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<float, rt::Dim<1, 50>> LinRestr_Sigma;
   rt::FixedArray<std::string, rt::Dim<1, 50>> LinRestr_TempCond;
   rt::FixedArray<float, rt::Dim<1, 50>> LinRestr_Calc;
-  int32_t Cycle_Switch{};
   int32_t Distance_Switch{};
   int32_t IntInt_Switch{};  // the integrated-intensity switch
   int32_t New_IRF_Switch{};  // the new-resolution-file switch
@@ -419,7 +420,6 @@ struct PATTERN_SETTINGS_Type {
     v.field("LinRestr_Sigma", LinRestr_Sigma);
     v.text("LinRestr_TempCond", LinRestr_TempCond, 14);
     v.field("LinRestr_Calc", LinRestr_Calc);
-    v.field("Cycle_Switch", Cycle_Switch);
     v.field("Distance_Switch", Distance_Switch);
     v.field("IntInt_Switch", IntInt_Switch);
     v.field("New_IRF_Switch", New_IRF_Switch);

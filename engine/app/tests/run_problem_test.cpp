@@ -1,5 +1,9 @@
 // The problem run driver: the stamps of the listing and summary, the start
 // line, the stop at a step not yet built and the input-error stops.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "engine/app/tests/driver_test_support.h"
 #include "runtime/console.h"
 #include "runtime/text.h"
@@ -103,6 +107,43 @@ TEST_F(Run_Problem_Errors, EachProblemStartsWithoutAnEarlierExtinctionWarning) {
   EXPECT_EQ(testing::Stop_Status_Of([] { RUN_PROBLEM(0); }), 1);
   EXPECT_FALSE(EXTINCTION_WARNING.flag);
   EXPECT_EQ(console.out().find("WARNING!"), std::string::npos);
+}
+
+// A later problem of the same run (the continue question's "another job")
+// lists the X-ray geometry and the low-angle scale factor only when its own
+// pattern is an X-ray pattern: the X-ray flag of an earlier problem is gone.
+TEST_F(Run_Problem_Errors, EachProblemStartsWithNoPatternFlaggedXray) {
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/engine/input/tests/fixtures/single_pattern.pcr");
+  std::string pcr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(pcr.empty());
+  // Sent0 5 degrees on the cycle line; the job type is the job line's first item.
+  const std::string cycle = "120.0000   0.000   0.000";
+  ASSERT_NE(pcr.find(cycle), std::string::npos);
+  pcr.replace(pcr.find(cycle), cycle.size(), "120.0000   0.000   5.000");
+  const std::string job_line = "\n   0   7   1   3";
+  ASSERT_NE(pcr.find(job_line), std::string::npos);
+  const std::string geometry = "    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)";
+  const std::string low_angle = " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=    5.00";
+  struct Case {
+    const char* job;
+    bool xray;
+  } cases[] = {{"0", true}, {"1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job);
+    std::string text = pcr;
+    text.replace(text.find(job_line), job_line.size(), std::string("\n   ") + c.job + "   7   1   3");
+    Write_File("abc.pcr", text);
+    Write_File("abc.dat", "not a pattern\n");  // the run stops at the data, after the conditions
+    JOB_NAMES.CODFIL = rt::fit("abc", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("abc", Name_Length);
+    rt::ConsoleCapture console;
+    EXPECT_NE(testing::Stop_Status_Of([] { RUN_PROBLEM(0); }), 0);
+    rt::close_all_units();
+    const std::vector<std::string> listing = testing::Lines_Of(Read_File("abc.out"));
+    ASSERT_NE(std::find(listing.begin(), listing.end(), " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1"), listing.end());
+    EXPECT_EQ(std::find(listing.begin(), listing.end(), geometry) != listing.end(), c.xray);
+    EXPECT_EQ(std::find(listing.begin(), listing.end(), low_angle) != listing.end(), c.xray);
+  }
 }
 
 }  // namespace

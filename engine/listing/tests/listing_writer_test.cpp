@@ -24,7 +24,7 @@ TEST_F(Listing_Test, NaclListingAndSummaryMatchTheirGoldenFiles) {
   EXPECT_EQ(PATTERN_SETTINGS.NPTS(1), 5);
   EXPECT_FLOAT_EQ(POINT_ARRAYS.Y(3, 1), 400.0f);
   EXPECT_EQ(PATTERN_SETTINGS.Ls3(1), 0);
-  EXPECT_EQ(WRITE_OUT_MOD.XRAY_PATTERN(1), 1);
+  EXPECT_TRUE(PATTERN_SETTINGS.Xray_Data(1));
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => Reading intensity file of pattern  1  NaCl.dat"));
 }
 
