@@ -506,10 +506,13 @@ double MerOdpor2p(int scannerChannel) {
       int index = 5;
       int nplc = Settings.Multimeter_DefaultNPLC, trig = Settings.Multimeter_DefaultTRIG;
       CycleState.ContactsOk = false;
-      if (result >= 0 && result <= 3e9) {
-        const double bounds[4] = {1e4, 1e5, 3e7, 3e9};
-        for (index = 1; index <= 4 && result > bounds[index - 1]; ++index) {
-        }
+      // The bands of the settings file: the first whose upper bound is not
+      // below the result gives both voltmeters its range.
+      const auto& bands = Settings.ResBands;
+      if (result >= 0 && result <= bands[4].UpperOhm) {
+        size_t band = 1;
+        while (band < 4 && result > bands[band].UpperOhm) ++band;
+        index = Settings.TwoPointRanges[band];
         CycleState.ContactsOk = true;
         nplc = 2;
         trig = 10;

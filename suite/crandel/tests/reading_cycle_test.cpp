@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "suite/common/pascal_format.h"
 
 #include "suite/crandel/control/channels.h"
+#include "suite/crandel/control/crandel_settings.h"
 #include "suite/crandel/control/reading_cycle.h"
 #include "suite/crandel/control/stab_limits.h"
 #include "suite/crandel/tests/bench.h"
@@ -167,8 +169,22 @@ TEST(Reading_Cycle, TwoPointResistanceRanges) {
     std::string reading;
     int range;
     std::string state;
+    bool ownBands;  // the bands of a settings file, else the defaults
   };
-  for (const Case& c : {Case{"+1.00000E+04", 1, "OK"}, Case{"+1.00010E+04", 2, "OK"}, Case{"-5.00000E+00", 5, "OFF"}}) {
+  // Bands as a settings file gives them: bounds 1e3, 5e4, 2e6, 1e8 Ohm with
+  // ranges 2, 3, 5, 4.
+  const std::string bandFile = (std::filesystem::temp_directory_path() / "crandel_2p_bands.ini").string();
+  {
+    std::ofstream ini(bandFile);
+    ini << "[High2pRes]\n2pRes[Ohm]=1e3;5e4;2e6;1e8;\n2pRes_Range=2;3;5;4;\n";
+  }
+  const CrandelSettings_Type defaults = Settings;
+  for (const Case& c : {Case{"+1.00000E+04", 1, "OK", false}, Case{"+1.00010E+04", 2, "OK", false},
+                        Case{"-5.00000E+00", 5, "OFF", false}, Case{"+1.00000E+03", 2, "OK", true},
+                        Case{"+1.00000E+04", 3, "OK", true}, Case{"+3.00000E+07", 4, "OK", true},
+                        Case{"+2.00000E+08", 5, "OFF", true}}) {
+    Settings = defaults;
+    if (c.ownBands) LoadOptions(bandFile);
     sim->Buffers = {c.reading + "," + c.reading + "," + c.reading};
     const double r = MerOdpor2p(6);
     EXPECT_EQ(CycleState.RangeIndex, c.range) << c.reading;
@@ -179,6 +195,7 @@ TEST(Reading_Cycle, TwoPointResistanceRanges) {
     EXPECT_EQ(CycleState.ContactsOk, c.state == "OK");
     EXPECT_NEAR(r, std::stod(c.reading), 1e-6);
   }
+  std::filesystem::remove(bandFile);
   // Not initialised and the initialisation failing: -1, nothing measured.
   st.DevicesInitialized = false;
   st.Hooks.InitDevices = [] { return false; };
