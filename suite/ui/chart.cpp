@@ -1028,6 +1028,7 @@ void TChart::mouseMoveEvent(QMouseEvent* e) {
   } else if (drag_ == Drag::Pan && pos != pressPos_) {
     for (int k = 0; k < 4; ++k) {
       TChartAxis& a = *axes_[k];
+      if (!a.Horizontal() && !AllowVerticalPanning) continue;
       a.axis_->setRange(panStart_[k][0], panStart_[k][1]);
       double v0 = a.Horizontal() ? a.CalcPosPoint(pressPos_.x()) : a.CalcPosPoint(pressPos_.y());
       double v1 = a.Horizontal() ? a.CalcPosPoint(pos.x()) : a.CalcPosPoint(pos.y());

@@ -323,6 +323,8 @@ public:
   int LegendSeries(int row) const;
   bool AllowZoom = true;
   bool AllowPanning = true;
+  // Off: the right-button drag moves the horizontal axes only.
+  bool AllowVerticalPanning = true;
   int ZoomMinimumPixels = 16;
 
   // The plot rectangle (inside the axes), widget coordinates.

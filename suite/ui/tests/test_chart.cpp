@@ -96,6 +96,18 @@ TEST_F(ChartTest, MouseZoomRectangleChangesAxesAndRaisesZoom) {
   EXPECT_EQ(scrolls, 1);
   EXPECT_NEAR(chart->BottomAxis().Minimum(), shift, 1e-6);
   EXPECT_NEAR(chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum(), width, 1e-6);
+  // Vertical panning off: the same drag leaves the intensity axis where it was.
+  for (bool vertical : {false, true}) {
+    chart->AllowVerticalPanning = vertical;
+    const double low = chart->LeftAxis().Minimum(), high = chart->LeftAxis().Maximum();
+    const double bottom = chart->BottomAxis().Minimum();
+    QTest::mousePress(chart.get(), Qt::RightButton, Qt::NoModifier, b);
+    QTest::mouseMove(chart.get(), a);
+    QTest::mouseRelease(chart.get(), Qt::RightButton, Qt::NoModifier, a);
+    EXPECT_NE(chart->BottomAxis().Minimum(), bottom) << vertical;
+    EXPECT_EQ(chart->LeftAxis().Minimum() != low, vertical);
+    EXPECT_NEAR(chart->LeftAxis().Maximum() - chart->LeftAxis().Minimum(), high - low, 1e-6);
+  }
 
   // A host that opens a popup on the press stops the mouse action.
   chart->OnMouseDown = [&](Qt::MouseButton, unsigned, int, int) { chart->CancelMouse(); };
