@@ -10,6 +10,7 @@
 
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
+#include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
@@ -27,7 +28,7 @@ namespace {
 
 // IRF_PARAMS slots of the resolution file's instrumental values.
 constexpr int32_t Irf_Sig2 = 1, Irf_Sig1 = 2, Irf_Sig0 = 3, Irf_SigQ = 4, Irf_Gam2 = 5, Irf_Gam1 = 6, Irf_Gam0 = 7,
-                  Irf_Alph0 = 8, Irf_Alph1 = 9, Irf_AlphQ = 10, Irf_Beta0 = 11, Irf_Beta1 = 12, Irf_BetaQ = 13,
+                  Irf_Alph0 = 8, Irf_Alph1 = 9, Irf_Beta0 = 11, Irf_Beta1 = 12, Irf_BetaQ = 13,
                   Irf_Alph0t = 14, Irf_Alph1t = 15, Irf_Beta0t = 16, Irf_Beta1t = 17;
 
 struct Slots {
@@ -157,9 +158,11 @@ void Write_Pcr_Cell_Lines(int32_t unit, int32_t phase, int32_t pattern) {
         if (S().IRF_ALPHA_BETA_LIST(pattern) != 0)
           line(unit, "!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
         else if (b.npr() != 7)
+          // Slot 38 is Shift1 where the phase's shift model reads it: alphQ is
+          // then the resolution file's alone, as the peak shape takes it.
           pcr_writer::write(unit, "(A,6(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
                             b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Alph1) + b.v(36), b.irf(Irf_Beta1) + b.v(37),
-                            b.irf(Irf_AlphQ) + b.v(38), b.irf(Irf_BetaQ) + b.v(39), shifts_text);
+                            Tof_Term(phase, 38, pattern), b.irf(Irf_BetaQ) + b.v(39), shifts_text);
         else
           pcr_writer::write(unit, "(A,4(F12.6),A)", "!  Instr. par. + shifts:", b.irf(Irf_Alph0) + b.v(14),
                             b.irf(Irf_Beta0) + b.v(35), b.irf(Irf_Beta1) + b.v(36), b.irf(Irf_BetaQ) + b.v(37), shifts_text);

@@ -626,6 +626,45 @@ TEST_F(Control_File_Writer_Test, ProfileLinesMatchGoldenText) {
   EXPECT_EQ(Read_File("profile.txt"), source_file("golden/pcr_writer_profile.txt"));
 }
 
+// The time-of-flight alpha-beta comment shows each term as the peak shape
+// takes it: instrumental alphQ plus slot 38, or alphQ alone where the
+// phase's shift model reads slot 38 as Shift1.
+TEST_F(Control_File_Writer_Test, TofAlphaBetaSumsKeepShift1OutOfAlphQ) {
+  PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+  RUN_ARRAYS.NPATT = 1;
+  RUN_ARRAYS.Nph = 1;
+  s.Uni(1) = 1;
+  s.Res(1) = 1;
+  PHASE_PATTERN_PARAMETERS.Npr(1, 1) = 9;
+  s.IRF_PARAMS(10, 1) = 0.02f;  // alphQ
+  s.IRF_PARAMS(13, 1) = 0.03f;  // betaQ
+  slot(1, 38, 0.5f);
+  slot(1, 39, 0.25f);
+  const struct {
+    int32_t mods;
+    float alphq;
+  } cases[] = {{0, 0.52f}, {1, 0.02f}, {-1, 0.02f}, {2, 0.02f}, {103, 0.52f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mods);
+    PHASE_SETTINGS.ModS(1) = c.mods;
+    rt::open(30, rt::Open{.file = "cell.txt", .status = rt::Status::Replace});
+    Write_Pcr_Cell_Lines(30, 1, 1);
+    rt::close(30);
+    std::istringstream in(Read_File("cell.txt"));
+    const std::string head = "!  Instr. par. + shifts:";
+    std::string line;
+    while (std::getline(in, line) && line.rfind(head, 0) != 0) {
+    }
+    ASSERT_EQ(line.rfind(head, 0), 0u);
+    std::istringstream sums(line.substr(head.size()));
+    std::vector<float> v(6);
+    for (float& x : v) sums >> x;
+    ASSERT_TRUE(sums);
+    EXPECT_FLOAT_EQ(v[4], c.alphq);
+    EXPECT_FLOAT_EQ(v[5], 0.28f);  // betaQ + slot 39 in every case
+  }
+}
+
 // The closing blocks of a phase and of the file: two propagation vectors of a
 // phase whose opposite vectors were appended, the chiral fraction, moment
 // constraints (a condition not beginning with "T" blanked), limits in the
