@@ -280,13 +280,6 @@ void LAUE_LAMBDA_HISTOGRAM() {
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
   PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const int32_t nph = std::min(RUN_ARRAYS.Nph, 16), npatt = RUN_ARRAYS.NPATT;
-  float vmax = 0.0f;
-  int32_t mmin = 0;
-  for (int32_t q = 1; q <= nph; ++q) {
-    vmax = std::max(vmax, ph.PHASE_CELL(q).Volume);
-    const int32_t m = ph.PHASE_SPG(q).Multiplicity;
-    mmin = q == 1 ? m : std::min(mmin, m);
-  }
   std::array<bool, 16> used{};
   float smin = 50.0f, smax = 0.0f;
   for (int32_t n = 1; n <= npatt; ++n) {
@@ -300,11 +293,13 @@ void LAUE_LAMBDA_HISTOGRAM() {
   }
   LAUE_DATA.Unique.clear();
   LAUE_DATA.Column_Of_Phase.fill(0);
-  const int32_t estimate = zorl::Estimate_Reflection_Count(smax, vmax, smin, mmin);
   for (int32_t q = 1; q <= nph; ++q) {
     if (!used[static_cast<size_t>(q - 1)]) continue;
+    // The list takes the size of what the search finds: an estimate from the
+    // largest cell and the smallest multiplicity of all phases would ask
+    // gigabytes for a large-cell phase that measures in no Laue pattern, and
+    // can fall short of a phase's own count.
     rt::Array<zorl::REFLECT_SHORT_TYPE, 1> list;
-    list.allocate(std::max(estimate, 1));
     int32_t count = 0;
     zorl::Unique_Hkl_Short_List(ph.PHASE_CELL(q), ph.PHASE_SPG(q), smin, smax, "S", count, list);
     std::vector<Laue_Unique_Reflection> column(static_cast<size_t>(std::max(count, 0)));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +276,32 @@ TEST_F(Laue_Data_Test, ObservationsAssignedToUniqueReflectionsAndHistogram) {
   int32_t total = 0;
   for (int32_t v : counts) total += v;
   EXPECT_EQ(total, 4);
+}
+
+// A phase measured in no Laue pattern takes no part in the unique lists: its
+// large cell neither sizes the lists of the measured phase nor asks memory.
+TEST_F(Laue_Data_Test, PhaseOutsideTheLauePatternsSizesNoList) {
+  PHASE_PATTERN_PARAMETERS.Phase_Contribution(1, 1) = 1;
+  PHASE_PATTERN_PARAMETERS.Phase_Contribution(2, 1) = 0;
+  const auto unique_of_phase_1 = [] {
+    rt::ConsoleCapture capture;
+    LAUE_LAMBDA_HISTOGRAM();
+    EXPECT_EQ(LAUE_DATA.Column_Of_Phase[0], 1);
+    EXPECT_EQ(LAUE_DATA.Column_Of_Phase[1], 0);
+    return LAUE_DATA.Unique.at(0).size();
+  };
+  const size_t rutile_beside = unique_of_phase_1();
+  ASSERT_GT(rutile_beside, 0u);
+  zorl::Set_SpaceGroup("P 1", PHASE_SETTINGS.PHASE_SPG(2));
+  zorl::RealVec3 lengths{400.0f, 400.0f, 400.0f}, angles{90.0f, 90.0f, 90.0f};
+  zorl::Cell_Metrics_Setup(lengths, angles, PHASE_SETTINGS.PHASE_CELL(2));
+  struct Cap {
+    Cap() { rt::set_allocation_cap(size_t{64} << 20); }
+    ~Cap() { rt::set_allocation_cap(SIZE_MAX); }
+  } cap;
+  size_t large_beside = 0;
+  EXPECT_NO_THROW(large_beside = unique_of_phase_1());
+  EXPECT_EQ(large_beside, rutile_beside);
 }
 
 }  // namespace
