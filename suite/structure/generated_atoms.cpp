@@ -381,8 +381,13 @@ CellWindow SphereWindow(const tvzd& v, const Vec3& centre, double limit) {
         const Vec3 p{centre[0] + dx, centre[1] + dy, centre[2] + sign * std::sqrt(dz2)};
         const Vec3 f = MatVec3(toFrac, p);
         for (size_t k = 0; k < 3; ++k) {
-          w[2 * k] = std::min(w[2 * k], static_cast<int>(std::floor(f[k])));
-          w[2 * k + 1] = std::max(w[2 * k + 1], static_cast<int>(std::ceil(f[k])));
+          // A damaged cell (an axis of 1E-4 A, or 1E30 A that leaves the
+          // others no digits) asks for millions of cells or none that an
+          // int holds; the window stops at MaxWindowReach cells.
+          const double lo = std::isnan(f[k]) ? -MaxWindowReach : std::clamp(std::floor(f[k]), -1.0 * MaxWindowReach, 0.0);
+          const double hi = std::isnan(f[k]) ? MaxWindowReach : std::clamp(std::ceil(f[k]), 0.0, 1.0 * MaxWindowReach);
+          w[2 * k] = std::min(w[2 * k], static_cast<int>(lo));
+          w[2 * k + 1] = std::max(w[2 * k + 1], static_cast<int>(hi));
         }
       }
     }
@@ -461,6 +466,12 @@ void CalcDistances(const tvzd& v, tvzdgen& g, int centralAtom, int centralOper, 
   s.DistCentre = g.GenCart[PairIndex(v.SymOpCount, centralAtom, oper)];
   s.DistCentreCharge = v.Charge[centralAtom];
   window = sphereWindow ? SphereWindow(v, s.DistCentre, limit) : CellWindow{0, 0, 0, 0, 0, 0};
+  if (sphereWindow && (*std::max_element(window.begin(), window.end()) == MaxWindowReach ||
+                       *std::min_element(window.begin(), window.end()) == -MaxWindowReach)) {
+    status = 1;
+    AddMessage(FormatText("Distance limit %.2f A reaches beyond %d cells: the search stops there", limit,
+                          MaxWindowReach));
+  }
   bool full = false;
   for (int x = window[0]; x <= window[1] && !full; ++x)
     for (int y = window[2]; y <= window[3] && !full; ++y)

@@ -79,12 +79,15 @@ void SetGeneratedWindow(const tvzd& v, tvzdgen& g, int x, int y, int z);
 // The window of cells of a search: minimum and maximum cell per axis, in the
 // order x min, x max, y min, y max, z min, z max.
 using CellWindow = std::array<int, 6>;
+// The farthest cell from the home cell along an axis a distance search visits.
+constexpr int MaxWindowReach = 20;
 
 // The neighbours of (centralAtom, centralOper) within limit into DistList
 // (and the angles between them into AngleList when withAngles). candidates:
 // an atom number, -(atomic number) of an element, or 0 for all atoms (linked
 // ones only with includeLinked). cationAnionOnly 1 skips pairs of like-signed
-// charges. status 1: a list overflowed. A negative centralOper appends to the
+// charges. status 1: a list overflowed, or the limit reached beyond
+// MaxWindowReach cells (a message says which). A negative centralOper appends to the
 // lists. With sphereWindow the searched cells cover the sphere of the limit
 // (returned in window); else the home cell only.
 void CalcDistances(const tvzd& v, tvzdgen& g, int centralAtom, int centralOper, double limit, bool includeLinked,

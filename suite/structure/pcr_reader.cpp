@@ -88,6 +88,7 @@ private:
   void ReadPcrSumPhases(int k);
   bool ReadPcrHeader();
   void ReadPcrPhaseBlock(int p);
+  bool pcrCut_ = false;  // the chosen phase of the control file ended before its cell
   void CountSumPhases();
   void ReadSumPhase(int p);
   void ReadSumFraction();
@@ -230,11 +231,12 @@ int PcrSumReader::Read(int& phase) {
   }
   if (phase < 1 || phase > header_.Nph) phase = 1;
   MessageCollector = messagesBefore;
+  pcrCut_ = false;
   ReadPcrSumPhases(phase);
   if (job_.ZValue > 0) v_.FormulaUnits = job_.ZValue;
   else v_.FormulaUnits = job_.ATZ >= 1000 ? job_.ATZ / 1000 : job_.ATZ;
   v_.GroupName = v_.SpaceGroup.str();
-  return 0;
+  return pcrCut_ ? 1 : 0;
 }
 
 void PcrSumReader::ReadPcrSumPhases(int k) {
@@ -452,6 +454,12 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   job_.SizeModel = NextInt(s);
   SkipLines(1);
   s = PrepareNumberList(NextDataLine());
+  if (s.empty() && f_.Eof()) {
+    // A file cut before the cell: its atoms (if any) stand in no cell, and
+    // those the phase counts but the file lost were made at the origin.
+    AddMessage(FormatText("%s: phase %d ends before its cell parameters", pcrName_, p));
+    pcrCut_ = true;
+  }
   for (int k = 0; k < 3; ++k) v_.CellLen[k] = NextReal(s);
   for (int k = 0; k < 3; ++k) v_.CellAng[k] = NextReal(s);
   v_.CellLenEsd = {0, 0, 0};

@@ -166,7 +166,9 @@ void ApplyOccupancyMode(tvzd& v, const AtomArray<int32_t>& m) {
   double largest = 0;
   for (int i = 1; i <= v.AtomCount; ++i) largest = std::max(largest, v.Occupancy[i]);
   if (largest > 2) {
-    const double k = static_cast<double>(PascalRound(largest));
+    // Rounded in double: a damaged occupancy beyond the 64-bit range (1E30)
+    // divides by itself, not by the 0 an integer rounding gives it.
+    const double k = std::nearbyint(largest);
     for (int i = 1; i <= v.AtomCount; ++i) {
       v.SiteOcc[i] /= k;
       v.SiteOccEsd[i] /= k;

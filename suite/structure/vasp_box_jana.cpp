@@ -1,6 +1,8 @@
 // VASP, box and Jana structure files.
 #include "suite/structure/vasp_box_jana.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "suite/common/file_io.h"
@@ -130,6 +132,13 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     for (int k = 0; k < 3; ++k) vec[r][k] = NextReal(s) * scale;
   }
   CellFromVectors(v, vec, esd);
+  // A damaged scale or vector (a line of 300 digits, three vectors in one
+  // plane) gives no cell to generate atoms in.
+  for (int k = 0; k < 3; ++k)
+    if (!(v.CellLen[k] > 0) || !std::isfinite(v.CellLen[k]) || !(v.CellAng[k] > 0 && v.CellAng[k] < 180)) {
+      AddMessage(FormatText("%s: ERROR reading lattice vectors", path));
+      return 2;
+    }
   std::string names = CompactSpaces(Line(f));
   std::string counts = CompactSpaces(Line(f));
   // The counts are checked before any atom is made.
@@ -152,10 +161,21 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     }
   }
   for (int i = 1; i <= v.AtomCount; ++i) v.ElementSymbol[i] = Copy(v.Label[i].str(), 1, 2);
+  if (v.AtomCount == 0) {
+    AddMessage(FormatText("%s: ERROR reading atom counts", path));
+    return 2;
+  }
   if (LowerCase(DelBlanks(Line(f))) == "direct") {
     for (int i = 1; i <= v.AtomCount; ++i) {
+      // A file cut among its positions is refused: the atoms it counts but
+      // no longer holds would stand at the origin.
       std::string s = PrepareNumberList(Line(f));
-      for (int k = 0; k < 3; ++k) v.Xyz[i][k] = NextReal(s);
+      bool ok = true;
+      for (int k = 0; k < 3 && ok; ++k) v.Xyz[i][k] = NextReal(s, &ok);
+      if (!ok) {
+        AddMessage(FormatText("%s: ERROR reading the position of atom %d of %d", path, i, v.AtomCount));
+        return 2;
+      }
       v.Occupancy[i] = 1;
     }
   }
@@ -282,6 +302,13 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
   Skip(f, 4);
   Skip(f, 2 * before);
   for (int i = 1; i <= v.AtomCount; ++i) {
+    if (f.Eof()) {
+      // Cut among the atoms it counts: those read are kept, the loss named.
+      AddMessage(FormatText("Number of atoms: %d => %d", v.AtomCount, i - 1));
+      v.AtomCount = i - 1;
+      v.FormulaUnits = 1;
+      return 1;
+    }
     std::string a = Line(f);
     std::string label;
     a = CompactSpaces(a);
@@ -289,7 +316,9 @@ int ReadJana(const std::string& fileName, tvzd& v, int& component) {
     v.Label[i] = Copy(label, 1, 4);
     a = PrepareNumberList(a);
     NextReal(a);  // atom type
-    const int kind = static_cast<int>(NextReal(a));
+    // The kind is 1 (isotropic) or 2 (anisotropic); a damaged one such as
+    // 1E30 is no kind, not a number an int cannot hold.
+    const int kind = static_cast<int>(std::clamp(NextReal(a), -1.0, 3.0));
     v.SiteOcc[i] = NextReal(a);
     for (int k = 0; k < 3; ++k) v.Xyz[i][k] = NextReal(a);
     std::string b = PrepareNumberList(Line(f));

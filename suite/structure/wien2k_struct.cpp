@@ -80,6 +80,7 @@ private:
   const TOptions& options_;
   TextFile f_;
   int nat_ = 0;
+  int blocks_ = 0;  // ATOM blocks read: the file's non-equivalent atoms
 };
 
 int StructReader::Read() {
@@ -106,7 +107,11 @@ int StructReader::Read() {
     if (k < 3) v_.CellLen[k] = x;
     else v_.CellAng[k - 3] = x;
   }
+  const int stated = nat_;
   if (!Atoms(withGroup)) return 2;
+  // A file cut among its atoms keeps those read and says how many it lost.
+  const bool cut = blocks_ < stated;
+  if (cut) AddMessage(FormatText("Number of atoms: %d => %d", stated, blocks_));
   if (options_.WienOpenSymm && withGroup && !Symmetry()) return 2;
   f_.Close();
   v_.FormulaUnits = -1;
@@ -133,7 +138,7 @@ int StructReader::Read() {
   v_.SpaceGroup = group;
   v_.GroupName = group;
   if (v_.SymOpCount > 0 && std::string("ABCFI").find(symbol[0]) != std::string::npos) AddCentring(v_, symbol[0]);
-  return 0;
+  return cut ? 1 : 0;
 }
 
 bool StructReader::Atoms(bool withGroup) {
@@ -144,6 +149,7 @@ bool StructReader::Atoms(bool withGroup) {
     const bool hasRmt = Contains(line, "RMT=");
     if (StartsWith(line, "ATOM") && expectAtom) {
       if (!NewAtom()) return false;
+      ++blocks_;
       int eq = Pos("=", line);
       if (eq == 0) return Error(1);
       if (!ReadPosition(line, eq, v_.Xyz[v_.AtomCount])) return Error(2);

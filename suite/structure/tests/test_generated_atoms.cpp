@@ -17,6 +17,8 @@
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cif_reader.h"
 #include "suite/structure/generated_atoms.h"
+#include "suite/structure/structure_chemistry.h"
+#include "suite/structure/vasp_box_jana.h"
 #include "suite/structure/vzd_file.h"
 #include "suite/structure/vze_file.h"
 #include "suite/structure/structure_options.h"
@@ -208,6 +210,87 @@ TEST_F(Generated, WithoutTheSphereWindowOnlyTheHomeCellIsSearched) {
   EXPECT_EQ(window, (CellWindow{0, 0, 0, 0, 0, 0}));
   ASSERT_EQ(DistanceState.DistCount, 1);  // the apical O in the home cell
   EXPECT_NEAR(DistanceState.DistList[1].Dist, 1.980775, 1e-6);
+}
+
+// Files damaged in one number: a lattice vector with a component of 1E30
+// (the other axes lose their digits beside it, so the fractional coordinates
+// of a sphere of 3 A run to 1E11) and a cell of 1E-4 A that the limit spans
+// millions of times. The search visits at most MaxWindowReach cells along an
+// axis and says so, instead of a window no int holds or a search of hours.
+TEST_F(Generated, DamagedCellsBoundTheDistanceSearch) {
+  const struct {
+    const char* file;
+    const char* text;
+  } cases[] = {
+      {"huge.vaspin", "t\n 4.99\n 0.57735027 0 1.13971276\n -0.28867513 -1E30 1.13971276\n"
+                      " -0.28867513 -0.5 1.13971276\n Ca C O\n 2 2 6\nDirect\n 0 0 0\n 0.5 0.5 0.5\n"
+                      " 0.25 0.25 0.25\n 0.75 0.75 0.75\n 0.5078 0.9922 0.25\n 0.25 0.5078 0.9922\n"
+                      " 0.9922 0.25 0.5078\n 0.4922 0.0078 0.75\n 0.75 0.4922 0.0078\n 0.0078 0.75 0.4922\n"},
+      {"tiny.vaspin", "t\n 1.0\n 0.0001 0 0\n 0 0.002 0\n 0 0 0.03\n Ca F\n 1 1\nDirect\n 0 0 0\n 0.5 0.5 0.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.text);
+    tvzd& v = vzdp[0];
+    ASSERT_EQ(ReadVasp(Path(c.file), v), 0);
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    ClearMessages();
+    int stopped = 0;
+    for (int atom = 1; atom <= v.AtomCount; ++atom) {
+      int status = 0;
+      CellWindow window{};
+      CalcDistances(v, vzdgen(), atom, 0, 3.0, false, 0, false, status, true, window, 0);
+      stopped += status;
+      for (int w : window) EXPECT_LE(std::abs(w), MaxWindowReach) << atom;
+    }
+    EXPECT_GT(stopped, 0);
+    EXPECT_TRUE(HasMessage(FormatText("Distance limit 3.00 A reaches beyond %d cells: the search stops there",
+                                      MaxWindowReach)));
+  }
+}
+
+// An occupancy of 1E30 (or a Jana site occupancy of 3E38) is larger than
+// any 64-bit integer: the occupancies are divided by it, as every occupancy
+// above 2 is, and stay numbers, as do the formula and its charge.
+TEST_F(Generated, OccupancyBeyondTheIntegersIsDividedByItself) {
+  Write("j.m50", "title\nncomp 1\ncell 5 5 5 90 90 90\nspgroup P1\nlambda 1.54\n");
+  const struct {
+    const char* file;
+    const char* text;
+    double occupancy;
+  } cases[] = {
+      {"o.vze", "t\n 5 5 5 90 90 90\nP1 1\nBa 0 0 0 1E30 2\nF 0.5 0.5 0.5 1 -1\n", 1e30},
+      {"j.m40", "  2  0\na\nb\nc\nd\nBa1  1  1  3E38 0 0 0\n0.01\nF1  1  1  1 0.5 0.5 0.5\n0.01\n", 3e38},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.text);
+    tvzd& v = vzdp[0];
+    std::string name = Path(c.file);
+    int component = 0;
+    ASSERT_EQ(std::string(c.file) == "o.vze" ? ReadVze(name, v) : ReadJana(name, v, component), 0);
+    ClearMessages();
+    ASSERT_TRUE(GenerateNeighbours(v, vzdgen()));
+    ASSERT_EQ(v.AtomCount, 2);
+    EXPECT_EQ(v.Occupancy[1], 1);
+    EXPECT_EQ(v.Occupancy[2], 0);
+    EXPECT_TRUE(std::isfinite(CalcFormulaCharge(v)));
+    EXPECT_EQ(v.Formula.str().find("INF"), std::string::npos) << v.Formula.str();
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{FormatText("Occupation divided by %1.0f", c.occupancy)});
+  }
+}
+
+// A Jana atom whose kind (1 isotropic, 2 anisotropic) is damaged into 1E30
+// is read with neither kind of displacement, not cast into an int.
+TEST_F(Generated, JanaAtomOfADamagedKind) {
+  Write("k.m50", "title\nncomp 1\ncell 5 5 5 90 90 90\nspgroup P1\nlambda 1.54\n");
+  Write("k.m40", "  1  0\na\nb\nc\nd\nC1  1  1E30  0.5 0.1 0.2 0.3\n0.01\n");
+  int component = 0;
+  ASSERT_EQ(ReadJana(Path("k.m40"), vzdp[1], component), 0);
+  ASSERT_EQ(vzdp[1].AtomCount, 1);
+  EXPECT_EQ(vzdp[1].Biso[1], 0);
+  EXPECT_FALSE(vzdp[1].AnisoIsB[1]);
+  EXPECT_NEAR(vzdp[1].Xyz[1][2], 0.3, 1e-12);
 }
 
 // A P1 structure in a 10 A cube with the central atom Na1 at the cube's

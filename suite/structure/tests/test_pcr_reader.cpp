@@ -210,6 +210,18 @@ TEST_F(PcrReader, HandWrittenPhaseBlock) {
   EXPECT_EQ(v.FormulaUnits, 2);
   EXPECT_EQ(header.Zero, 0.012);
   EXPECT_EQ(header.Thmin, 5);
+
+  // Cut among its atoms or before its cell: the phase is read with the
+  // loss named (its lost atoms would stand at the origin of no cell).
+  const std::string tail = PhaseTail();
+  const std::string cellLine = tail.substr(tail.find("   5.000000"));
+  for (size_t cut : {text.find("O2   O"), text.find(tail), text.find(cellLine)}) {
+    ClearMessages();
+    Write("cut.pcr", text.substr(0, cut));
+    EXPECT_EQ(Read(1, "cut.pcr", phase), 1) << cut;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.pcr") + ": phase 1 ends before its cell parameters"});
+  }
+  ClearMessages();
 }
 
 TEST_F(PcrReader, AtomCountsOutsideTheRecordAreRefused) {
@@ -482,8 +494,9 @@ TEST_F(PcrReader, TruncatedAndBinaryFiles) {
     SetAge("t.sum", std::chrono::seconds(0), "t.pcr");
     for (int mode : {1, -1, 2, 0}) {
       int phase = 1;
+      ClearMessages();
       int r = Read(mode, "t.pcr", phase);
-      EXPECT_TRUE(r == 0 || r == 2);
+      EXPECT_TRUE(r == 0 || r == 2 || (r == 1 && HasMessage(Path("t.pcr") + ": phase 1 ends before its cell parameters")));
       EXPECT_GE(vzdp[1].AtomCount, 0);
       EXPECT_LE(vzdp[1].AtomCount, MaxAtoms);
     }

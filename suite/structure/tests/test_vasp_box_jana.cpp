@@ -132,6 +132,29 @@ TEST_F(OtherFormats, VaspNamesAndCounts) {
   }
 }
 
+// A damaged cell or a file cut before its atoms are all placed is refused
+// with the reason; none of them is read as a structure.
+TEST_F(OtherFormats, VaspFilesDamagedInTheirCellOrCut) {
+  const std::string cell = " 1 0 0\n 0 1 0\n 0 0 1\n";
+  const std::string atoms = "Fe O\n2 1\nDirect\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n";
+  const struct {
+    std::string text, error;
+  } cases[] = {
+      {"t\n" + std::string(300, '7') + "\n" + cell + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
+      {"t\n 2.0\n 1 0 0\n 0 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
+      {"t\n 2.0\n 1 0 0\n 2 0 0\n 0 0 1\n" + atoms + " 0.7 0.8 0.9\n", "ERROR reading lattice vectors"},
+      {"t\n 2.0\n" + cell + atoms, "ERROR reading the position of atom 3 of 3"},
+      {"t\n 2.0\n" + cell + atoms + " 0.7 0.8", "ERROR reading the position of atom 3 of 3"},
+      {"t\n 2.0\n" + cell + "Fe O\n", "ERROR reading atom counts"},
+  };
+  for (const auto& c : cases) {
+    ClearMessages();
+    Write("d.vaspin", c.text);
+    EXPECT_EQ(ReadVasp(Path("d.vaspin"), vzdp[1]), 2) << c.text;
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("d.vaspin") + ": " + c.error}) << c.text;
+  }
+}
+
 TEST_F(OtherFormats, BoxFiles) {
   Write("b.box", "cell (A): 10 20 5\nSi1 1 2 0.5\nO1  5 10 2.5\n\n");
   tvzd& v = vzdp[1];
@@ -199,6 +222,18 @@ TEST_F(OtherFormats, JanaFiles) {
   Write("nocell.m40", m40.str());
   Write("nocell.m50", "spgroup P1\n");
   EXPECT_EQ(ReadJana(Path("nocell.m40"), v, component), 2);
+
+  // Cut among the atoms it counts: the atoms read are kept, the loss named.
+  const std::string text = m40.str();
+  size_t third = 0;
+  for (int k = 0; k < 1 + 4 + 2 * 2; ++k) third = text.find('\n', third) + 1;
+  Write("cut.m40", text.substr(0, third));
+  Write("cut.m50", "cell 5 5 5 90 90 90\nspgroup P1\n");
+  ClearMessages();
+  EXPECT_EQ(ReadJana(Path("cut.m40"), v, component), 1);
+  EXPECT_EQ(v.AtomCount, 2);
+  EXPECT_EQ(v.Label[2].str(), "C2");
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Number of atoms: 101 => 2"});
 }
 
 TEST_F(OtherFormats, TruncatedAndBinaryFiles) {

@@ -305,6 +305,26 @@ TEST_F(Wien2k, HostileFiles) {
   EXPECT_TRUE(HasMessage("Too big general position, maximum is 192"));
   ClearMessages();
 
+  // Cut among the atoms it counts: the atoms read are kept, with the count
+  // lost (the MULT positions of a file without group are atoms of their own).
+  const struct {
+    std::string text;
+    int result, atoms;
+    std::vector<std::string> messages;
+  } cuts[] = {
+      {Header("P", "", 2) + AtomBlock + "ATOM  -2: X=0.1 Y=0.2 Z=0.3\n          MULT= 1\n", 0, 3, {}},
+      {Header("P", "", 2) + AtomBlock, 1, 2, {"Number of atoms: 2 => 1"}},
+      {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"Number of atoms: 3 => 1"}},
+  };
+  for (const auto& c : cuts) {
+    ClearMessages();
+    Write("cut.struct", c.text);
+    EXPECT_EQ(Read("cut"), c.result) << c.text;
+    EXPECT_EQ(PendingMessages(), c.messages) << c.text;
+    EXPECT_EQ(v.AtomCount, c.atoms) << c.text;
+  }
+  ClearMessages();
+
   // Empty, missing and every prefix of a good file.
   Write("empty.struct", "");
   EXPECT_EQ(Read("empty"), 0);
@@ -314,8 +334,10 @@ TEST_F(Wien2k, HostileFiles) {
                                                               " 1 0 0 0.0000000\n 0 1 0 0.0000000\n 0 0 1 0.0000000\n";
   for (size_t n = 0; n <= good.size(); n += 4) {
     Write("t.struct", good.substr(0, n));
+    ClearMessages();
     int r = Read("t");
-    EXPECT_TRUE(r == 0 || r == 2);
+    // a prefix without the atom says so
+    EXPECT_TRUE(r == 0 || r == 2 || (r == 1 && HasMessage("Number of atoms: 1 => 0"))) << n;
     EXPECT_LE(v.SymOpCount, MaxSymOps);
   }
   ClearMessages();
