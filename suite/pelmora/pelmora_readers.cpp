@@ -47,12 +47,16 @@ enum { nTheat = 3, nHT = 7, nHeatMA = 8, nHeatMW = 9, nDate = 10, nTime = 11 };
 
 const char* const kDateFormat = "dd.mm.yyyy hh:nn:ss";
 
-std::vector<std::string> Split(std::string s, char sep) {
+// The items between separators, as CutHead takes them one by one (no item
+// after a last separator), in one pass: a damaged line of millions of
+// items is not copied once per item.
+std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> items;
-  while (!s.empty()) {
-    std::string item;
-    CutHead(s, item, sep);
-    items.push_back(item);
+  for (size_t start = 0; start < s.size();) {
+    size_t end = s.find(sep, start);
+    if (end == std::string::npos) end = s.size();
+    items.push_back(s.substr(start, end - start));
+    start = end + 1;
   }
   return items;
 }

@@ -71,6 +71,23 @@ TEST_F(ReaderTest, FieldsInTeslaBecomeOerstedWithTheOddShift) {
   EXPECT_EQ(m.sg0.RowCount, 5);
 }
 
+// A damaged row of a million items (a line the instrument never ended) is
+// split in one pass: its first items fill the row and the rows after it are
+// read, where taking the items off the front one by one copied the rest of
+// the line each time and ran for hours.
+TEST_F(ReaderTest, ARowOfAMillionItemsIsReadLikeAnyOther) {
+  std::string row = "300 300 300 0.1 1 0 5 0 0.25 2.0 1.5 46000.5";
+  row.reserve(row.size() + 4000000);
+  for (int k = 0; k < 1000000; ++k) row += " 1.5";
+  const std::string p = Write("long.ssedat", "run\n" + std::string(kHeads[3]) + "\n" + row +
+                                                 "\n301 301 301 0.1 1 0 6 0 0.5 2.0 1.5 46000.5\n");
+  ASSERT_TRUE(m.ReadCrandelFile(p));
+  ASSERT_EQ(m.sg0.RowCount, 3);
+  EXPECT_EQ(m.sg0.At(colField, 1), "2500");
+  EXPECT_EQ(m.sg0.At(colSignal, 1), "5");
+  EXPECT_EQ(m.sg0.At(colSignal, 2), "6");
+}
+
 TEST_F(ReaderTest, KindOneFillsTheatAndHeaterPowerAndJoinsDateAndTime) {
   const std::string p = Write("k1.ssedat", "x [lxly=0.500/2.000] y\n" + std::string(kHeads[0]) +
                                                "\n300 300.1 300.2 1.5 0.5 7 0 0.01 2.0 01.02.2026 10:11:12\n\n");
