@@ -55,14 +55,25 @@ double poly(const double* c, int n, double x) {
 }
 
 // The fields of one table line: decimal commas and glued minus signs
-// accepted; a field that does not parse counts as 0.
-void cut_fields(const std::string& line, double* out, int n) {
+// accepted; a missing field after the first `need` counts as 0. False when
+// one of the first `need` is missing or any field is no number (a damaged
+// line, which would otherwise enter the table as a point at 0).
+bool cut_fields(const std::string& line, double* out, int n, int need) {
   std::string rest = morvelan::PrepareNumberList(line);
   for (int k = 0; k < n; ++k) {
     std::string item;
     morvelan::CutHead(rest, item, ' ');
-    if (!morvelan::StrToRealOk(item, out[k])) out[k] = 0;
+    out[k] = 0;
+    if (item.empty() ? k < need : !morvelan::StrToRealOk(item, out[k])) return false;
   }
+  return true;
+}
+
+// One warning for the damaged lines of a table: how many and the first.
+void report_skipped(const std::string& path, int skipped, int firstLine) {
+  if (skipped > 0)
+    morvelan::AddMessage(morvelan::FormatText("%s: Warning: %d line(s) without a table point skipped, the first: line %d",
+                                              path, skipped, firstLine));
 }
 
 // The data lines of a table file after its header, without trailing blank lines.
@@ -86,15 +97,21 @@ void TcLoadTable() {
     morvelan::AddMessage(morvelan::FormatText("Thermocouple table %s not found", t.FileName));
     return;
   }
+  int skipped = 0, firstSkipped = 0, lineNumber = 1;
   for (const std::string& line : data_lines(f)) {
-    if (t.Count < Tc_Max_Points) ++t.Count;  // later lines overwrite the last point
+    ++lineNumber;
     double v[3] = {0, 0, 0};
-    cut_fields(line, v, 3);
+    if (!cut_fields(line, v, 3, 2) || v[0] < -Zero_Celsius) {
+      if (skipped++ == 0) firstSkipped = lineNumber;
+      continue;
+    }
+    if (t.Count < Tc_Max_Points) ++t.Count;  // later lines overwrite the last point
     const size_t i = static_cast<size_t>(t.Count);
     t.T[i] = v[0] + Zero_Celsius;
     t.U[i] = v[1];
     t.S[i] = v[2];
   }
+  report_skipped(t.FileName, skipped, firstSkipped);
   // An empty sensitivity comes from the neighbours' slope.
   for (int i = 1; i <= t.Count && t.Count >= 2; ++i) {
     if (t.S[static_cast<size_t>(i)] != 0) continue;
@@ -115,13 +132,19 @@ void DiodeLoadTables() {
     if (morvelan::OpenTextFile(f, path, 0) != 0) continue;
     DiodeTableType d;
     d.Name = name.substr(0, 32);
+    int skipped = 0, firstSkipped = 0, lineNumber = 1;
     for (const std::string& line : data_lines(f)) {
-      if (d.Count < Tc_Max_Points) ++d.Count;
+      ++lineNumber;
       double v[2] = {0, 0};
-      cut_fields(line, v, 2);
+      if (!cut_fields(line, v, 2, 2) || v[0] < 0) {
+        if (skipped++ == 0) firstSkipped = lineNumber;
+        continue;
+      }
+      if (d.Count < Tc_Max_Points) ++d.Count;
       d.T[static_cast<size_t>(d.Count)] = v[0];
       d.V[static_cast<size_t>(d.Count)] = v[1];
     }
+    report_skipped(path, skipped, firstSkipped);
     Thermocouples.DiodeTables.push_back(std::move(d));
   }
 }

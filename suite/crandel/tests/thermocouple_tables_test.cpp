@@ -57,6 +57,45 @@ TEST(Thermocouple_Tables, LoadingFillsSensitivitiesAndKeeps2000Points) {
   EXPECT_EQ(pending.back(), "Thermocouple table " + t.FileName + " not found");
 }
 
+// A damaged line of a calibration table (no number, a missing voltage, a
+// blank line, a temperature below absolute zero) is no point at 0: it is
+// skipped, and one warning names how many and the first. An empty
+// sensitivity is still taken from the neighbours.
+TEST(Thermocouple_Tables, DamagedLinesAreSkippedWithAWarning) {
+  CrandelBench bench;
+  const std::string file = morvelan::JoinPath(bench.State().ParametersFolder, "Etermajz.tcd");
+  const struct {
+    const char* line;
+    int skipped;
+  } cases[] = {{"x7#", 1}, {"5", 1}, {"", 1}, {"-300 5", 1}, {"6 66 abc", 1}, {"6 66", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    morvelan::ClearMessages();
+    write_table(bench, 8, [&](int i) { return i == 6 ? std::string(c.line) : morvelan::FormatText("%d %d", i, 11 * i); });
+    TcLoadTable();
+    const TcTableType& t = Thermocouples.TcTable;
+    ASSERT_EQ(t.Count, 8 - c.skipped);
+    EXPECT_DOUBLE_EQ(t.U[5], 55);
+    EXPECT_DOUBLE_EQ(t.U[6], c.skipped ? 77 : 66);
+    EXPECT_DOUBLE_EQ(t.S[3], 11);
+    if (c.skipped)
+      EXPECT_EQ(morvelan::PendingMessages(),
+                std::vector<std::string>{file + ": Warning: 1 line(s) without a table point skipped, the first: line 7"});
+    else
+      EXPECT_TRUE(morvelan::PendingMessages().empty());
+  }
+  // The diode tables skip theirs alike.
+  const std::string diode = morvelan::JoinPath(bench.State().ParametersFolder, "Dioda0.tkv");
+  std::ofstream(diode, std::ios::binary) << "test diode\r\n10 1.5\r\n20 1,4\r\nV\r\n30\r\n40 1.2\r\n";
+  morvelan::ClearMessages();
+  DiodeLoadTables();
+  ASSERT_EQ(Thermocouples.DiodeTables.size(), 1u);
+  EXPECT_EQ(Thermocouples.DiodeTables[0].Count, 3);
+  EXPECT_DOUBLE_EQ(Thermocouples.DiodeTables[0].T[3], 40);
+  EXPECT_EQ(morvelan::PendingMessages(),
+            std::vector<std::string>{diode + ": Warning: 2 line(s) without a table point skipped, the first: line 4"});
+}
+
 TEST(Thermocouple_Tables, InterpolationReproducesItsFunctions) {
   CrandelBench bench;
   // Linear, N = 2 and P = 2: halfway in voltage is halfway in temperature.
