@@ -1,5 +1,6 @@
 // Data and profile files of the refinement engine (".dat" kinds, ".prf")
 // and the Jana profile file with its reflection list and companion files.
+#include <algorithm>
 #include <cmath>
 
 #include "suite/common/file_io.h"
@@ -33,7 +34,11 @@ bool Num(const std::string& s, double& v) { return StrToRealOk(s, v); }
 int CheckLastPoint(double headerLast, int result) {
   txdat& h = WorkXrd.H;
   double computed = Round8(h.First2Theta + (h.N - 1) * h.Step);
-  if (std::fabs(computed - headerLast) > 0.01) {
+  // The header's end may be rounded to 0.01 degrees, but never by half a
+  // step: with steps of 0.0004 the old 0.01 let a file cut by 25 points read
+  // as whole.
+  const double tolerance = h.Step != 0 ? std::min(0.01, 0.5 * std::fabs(h.Step)) : 0.01;
+  if (std::fabs(computed - headerLast) > tolerance) {
     AddMessage(FormatText("%s: Warning: End 2th: %6.5f <> Last data: %6.5f", h.Name, headerLast, computed));
     h.Last2Theta = computed;
     return ReadWithWarnings;

@@ -21,6 +21,24 @@ std::string Intensities(int n, int perLine = 10) {
 }
 }  // namespace
 
+// With fine steps a cut of a few points falls short of the header's end by
+// less than 0.01 degrees: it is named all the same, and a whole file (its
+// end rounded to the step) is not.
+TEST(EngineDat, ACutAtFineStepsIsNamed) {
+  const struct {
+    int points;
+    int result;
+    std::vector<std::string> messages;
+  } cases[] = {{1001, 0, {}}, {991, ReadWithWarnings, {"b: Warning: End 2th: 10.40000 <> Last data: 10.39600"}}};
+  for (const auto& c : cases) {
+    ClearMessages();
+    std::string p = Write("dat", "b.dat", "10 0.0004 10.4\n" + Intensities(c.points));
+    EXPECT_EQ(ReadDat(p, 1), c.result) << c.points;
+    EXPECT_EQ(TakeMessages(), c.messages) << c.points;
+    EXPECT_EQ(WorkXrd.H.N, c.points);
+  }
+}
+
 TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
   ClearMessages();
   std::string p = Write("dat", "a.dat", "! comment\n10 0,02 20 my  sample\n" + Intensities(500));
