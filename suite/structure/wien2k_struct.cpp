@@ -81,6 +81,7 @@ private:
   TextFile f_;
   int nat_ = 0;
   int blocks_ = 0;  // ATOM blocks read: the file's non-equivalent atoms
+  bool opsCut_ = false;
 };
 
 int StructReader::Read() {
@@ -138,7 +139,7 @@ int StructReader::Read() {
   v_.SpaceGroup = group;
   v_.GroupName = group;
   if (v_.SymOpCount > 0 && std::string("ABCFI").find(symbol[0]) != std::string::npos) AddCentring(v_, symbol[0]);
-  return cut ? 1 : 0;
+  return cut || opsCut_ ? 1 : 0;
 }
 
 bool StructReader::Atoms(bool withGroup) {
@@ -224,6 +225,14 @@ bool StructReader::Symmetry() {
     v_.SymOpCount = n;
     for (int j = 1; j <= n; ++j) {
       for (int r = 0; r < 3; ++r) {
+        if (f_.Eof()) {
+          // Cut among the operations: the group comes from its symbol, not
+          // from a list whose missing rows would be zeros.
+          AddMessage(FormatText("Number of symmetry operations: %d => %d", n, j - 1));
+          v_.SymOpCount = 0;
+          opsCut_ = true;
+          return true;
+        }
         std::string s = NextLine(f_);
         for (size_t q = s.find('-'); q != std::string::npos; q = s.find('-', q + 2)) s.insert(q, " ");
         s = CompactSpaces(s);

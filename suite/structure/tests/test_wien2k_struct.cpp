@@ -315,6 +315,10 @@ TEST_F(Wien2k, HostileFiles) {
       {Header("P", "", 2) + AtomBlock + "ATOM  -2: X=0.1 Y=0.2 Z=0.3\n          MULT= 1\n", 0, 3, {}},
       {Header("P", "", 2) + AtomBlock, 1, 2, {"Number of atoms: 2 => 1"}},
       {Header("P", "", 3) + std::string(AtomBlock).substr(0, 50), 1, 1, {"Number of atoms: 3 => 1"}},
+      // cut among the operations: the group from its symbol, no zero rows
+      {Header("F", "225_Fm-3m") + AtomBlock + "   2      NUMBER OF SYMMETRY OPERATIONS\n"
+           " 1 0 0 0.0000000\n 0 1 0 0.0000000\n 0 0 1 0.0000000\n       1\n-1 0 0 0.0000000\n",
+       1, 1, {"Number of symmetry operations: 2 => 1"}},
   };
   for (const auto& c : cuts) {
     ClearMessages();
@@ -322,6 +326,7 @@ TEST_F(Wien2k, HostileFiles) {
     EXPECT_EQ(Read("cut"), c.result) << c.text;
     EXPECT_EQ(PendingMessages(), c.messages) << c.text;
     EXPECT_EQ(v.AtomCount, c.atoms) << c.text;
+    EXPECT_EQ(v.SymOpCount, 0) << c.text;
   }
   ClearMessages();
 
@@ -336,8 +341,11 @@ TEST_F(Wien2k, HostileFiles) {
     Write("t.struct", good.substr(0, n));
     ClearMessages();
     int r = Read("t");
-    // a prefix without the atom says so
-    EXPECT_TRUE(r == 0 || r == 2 || (r == 1 && HasMessage("Number of atoms: 1 => 0"))) << n;
+    // a prefix without the atom or the operation says so
+    EXPECT_TRUE(r == 0 || r == 2 ||
+                (r == 1 && (HasMessage("Number of atoms: 1 => 0") || HasMessage("Number of symmetry operations: 1 => 0"))))
+        << n;
+    if (r == 1 && HasMessage("Number of symmetry operations: 1 => 0")) EXPECT_EQ(v.SymOpCount, 0) << n;
     EXPECT_LE(v.SymOpCount, MaxSymOps);
   }
   ClearMessages();
