@@ -45,6 +45,7 @@
 #include "engine/run/store_registry.h"
 #include "runtime/array.h"
 #include "runtime/console.h"
+#include "runtime/stop.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -228,17 +229,59 @@ std::string Read_Text(const fs::path& name) {
   return s.str();
 }
 
-// Every control file the project ships, fixtures first.
+// A folder of further control files for a campaign (damaged or rewritten
+// files made by a tool, one job to a folder, the job's data beside it):
+// every <folder>/*/*.pcr joins the table as a case named extra_... . No test
+// of the build sets it.
+const char* const Extra_Folder_Variable = "ROUND_TRIP_EXTRA_FOLDER";
+
+fs::path Extra_Folder() {
+  const char* folder = std::getenv(Extra_Folder_Variable);
+  if (!folder || !*folder) return {};
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+bool Extra_Control_File(const fs::path& file) {
+  return !Extra_Folder().empty() && file.parent_path().parent_path() == Extra_Folder();
+}
+
+// Every control file the project ships, fixtures first, then the extra ones.
 std::vector<fs::path> Shipped_Control_Files() {
   std::vector<fs::path> files;
-  for (const std::string& pattern : {std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/*.pcr",
-                                    std::string(MORVELAN_SOURCE_DIR) + "/examples/*/*.pcr"}) {
+  std::vector<std::string> patterns = {std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/*.pcr",
+                                       std::string(MORVELAN_SOURCE_DIR) + "/examples/*/*.pcr"};
+  if (!Extra_Folder().empty()) patterns.push_back(Extra_Folder().string() + "/*/*.pcr");
+  for (const std::string& pattern : patterns) {
     glob_t g{};
     if (::glob(pattern.c_str(), 0, nullptr, &g) == 0)
       for (size_t i = 0; i < g.gl_pathc; ++i) files.emplace_back(g.gl_pathv[i]);
     ::globfree(&g);
   }
   return files;
+}
+
+// The items of each line of a control file that is not a comment, one blank
+// apart (how far a name is moved off its number is no value). The names of
+// the data files are left out: the test names the data as its harness finds
+// it, with the extension, where a run keeps the name its command line gave.
+std::vector<std::string> Value_Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool data_names = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("!")) {
+      data_names = line.starts_with("!File names of data");
+      continue;
+    }
+    if (data_names) continue;
+    std::istringstream items(line);
+    std::string joined;
+    for (std::string item; items >> item;) joined += (joined.empty() ? "" : " ") + item;
+    lines.push_back(joined);
+  }
+  return lines;
 }
 
 class Control_File_Round_Trip_Test : public Codes_Folder_Test {
@@ -267,16 +310,28 @@ class Control_File_Round_Trip_Test : public Codes_Folder_Test {
   }
 
   // Reads the control file as a run does (left open on unit 1); false with a
-  // failure when the reader refused it.
-  bool Read(const fs::path& control, const std::string& stage) {
+  // failure when the reader refused it (without one when the refusal is
+  // allowed: the first read of a damaged file).
+  bool Read(const fs::path& control, const std::string& stage, bool may_refuse = false) {
     Fresh_State(control);
     rt::open(pcr::Control_Unit, rt::Open{.file = control.string(), .status = rt::Status::Old});
     rt::ConsoleCapture console;
-    READ_PCR();
+    try {
+      READ_PCR();
+    } catch (const rt::Stop&) {
+      // The reader stops the run at a file it cannot use.
+      rt::close(pcr::Control_Unit);
+      if (!may_refuse) ADD_FAILURE() << stage << ": the reader stopped\n" << console.out();
+      return false;
+    }
     // The run decodes the codes (numbering the automatic ones) before it
     // starts; the writer encodes them again.
     if (zorl::Line_Reader_State.status == 0 && !Engine_Error_State.flag) MOD_CODES();
     const auto& L = zorl::Line_Reader_State;
+    if (may_refuse && (L.status != 0 || Engine_Error_State.flag)) {
+      rt::close(pcr::Control_Unit);
+      return false;
+    }
     EXPECT_EQ(L.status, 0) << stage << ": " << rt::trim(L.message_lines(1)) << "\n" << console.out();
     EXPECT_FALSE(Engine_Error_State.flag) << stage << ": " << Engine_Error_State.message;
     return L.status == 0 && !Engine_Error_State.flag;
@@ -416,6 +471,17 @@ struct By_Design {
 class Shipped_Control_File : public Control_File_Round_Trip_Test,
                              public ::testing::WithParamInterface<fs::path> {
  protected:
+  // A text written from a file of the extra folder stays beside that file
+  // (<code>.<test>.<what>), for the campaign that reads its findings.
+  const std::string& Keep(const std::string& text, const std::string& what) const {
+    if (Extra_Control_File(GetParam())) {
+      const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      std::ofstream(GetParam().parent_path() / (GetParam().stem().string() + "." + test.substr(0, test.find('/')) + "." + what),
+                    std::ios::binary)
+          << text;
+    }
+    return text;
+  }
   void TearDown() override {
     // The test's folder is named after the test, whose parameterised name
     // holds a "/": the folder above it is left empty and goes too.
@@ -437,8 +503,9 @@ fs::path Copy_Job(const fs::path& source) {
   // that fesi_ref refines): the reader only asks that they exist.
   const std::string code = source.stem().string();
   if (!fs::exists(code + ".dat") && !fs::exists(code + ".int")) std::ofstream(code + ".dat") << "x";
-  if (source.parent_path().filename() == "fixtures")
-    for (const char* name : {"data.dat", "data1.dat", "data2.int"}) std::ofstream(name) << "x";
+  if (source.parent_path().filename() == "fixtures" || Extra_Control_File(source))
+    for (const char* name : {"data.dat", "data1.dat", "data2.int"})
+      if (!fs::exists(name)) std::ofstream(name) << "x";
   std::ofstream("brovenix.dim") << "MaxPOINT = 20000 ! points\nMaxREFLX = 5000 ! reflections\n"
                                 << "MaxPARAM = 600 ! parameters\nMaxOVERL = 500 ! overlaps\n";
   return source.filename();
@@ -448,10 +515,25 @@ TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
   const fs::path control = Copy_Job(GetParam());
   const bool comm_title = Read_Text(control).starts_with("COMM");
 
-  if (!Read(control, "first read")) return;
+  // A damaged file of a campaign that the reader stops at is no round-trip fault.
+  const bool extra = Extra_Control_File(GetParam());
+  if (!Read(control, "first read", extra)) {
+    if (extra) {
+      GTEST_SKIP() << "refused by the reader";
+    }
+    return;
+  }
   const std::vector<Field_Dump> read1 = Dump_Stores();
   const By_Design before = By_Design::Now();
-  const std::string write1 = Write(control);
+  const std::string original = Read_Text(control);
+  const std::string write1 = Keep(Write(control), "write1");
+  // A file that the engine rewrote at the end of a run (a campaign marks its
+  // folder with a file REWRITE) is written again as the engine wrote it: the
+  // reader took every value as the writer meant it. Comment lines carry the
+  // run's R-factors and are left out.
+  if (extra && fs::exists(GetParam().parent_path() / "REWRITE")) {
+    EXPECT_EQ(Value_Lines(write1), Value_Lines(original));
+  }
 
   if (!Read(control, "second read")) return;
   before.Check_And_Undo(comm_title);
@@ -462,7 +544,7 @@ TEST_P(Shipped_Control_File, SurvivesWriteAndRead) {
   // The second read again, untouched, is the state the second write starts from.
   if (!Read(control, "second read")) return;
   const std::vector<Field_Dump> again = Dump_Stores();
-  const std::string write2 = Write(control);
+  const std::string write2 = Keep(Write(control), "write2");
   EXPECT_EQ(write1, write2);
 
   if (!Read(control, "third read")) return;
@@ -619,12 +701,18 @@ Randomised Randomise_Values(Extreme_Values& pick) {
 TEST_P(Shipped_Control_File, ExtremeValuesReadBackToTheirDigits) {
   const fs::path control = Copy_Job(GetParam());
   const bool comm_title = Read_Text(control).starts_with("COMM");
-  if (!Read(control, "first read")) return;
+  const bool extra = Extra_Control_File(GetParam());
+  if (!Read(control, "first read", extra)) {
+    if (extra) {
+      GTEST_SKIP() << "refused by the reader";
+    }
+    return;
+  }
   Extreme_Values pick(control.string());
   const Randomised set = Randomise_Values(pick);
   const std::vector<Field_Dump> randomised = Dump_Stores();
   const By_Design before = By_Design::Now();
-  const std::string write1 = Write(control);
+  const std::string write1 = Keep(Write(control), "write1");
   EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << write1;
 
   if (!Read(control, "read of the randomised values")) {
@@ -643,14 +731,17 @@ TEST_P(Shipped_Control_File, ExtremeValuesReadBackToTheirDigits) {
 
   // The text written from the state read back is the text read.
   if (!Read(control, "read of the randomised values, untouched")) return;
-  EXPECT_EQ(Write(control), write1);
+  EXPECT_EQ(Keep(Write(control), "write2"), write1);
   rt::close(pcr::Control_Unit);
 }
 
 // Test names from the file names: fixtures_single_pattern, examples_mn_af_msg.
+// A file of the extra folder: extra_<its folder>_<its name>.
 std::string Case_Name(const ::testing::TestParamInfo<fs::path>& info) {
-  std::string name = info.param.parent_path().filename() == "fixtures" ? "fixtures_" : "examples_";
-  for (char c : info.param.stem().string()) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const bool extra = Extra_Control_File(info.param);
+  std::string name = extra ? "extra_" : info.param.parent_path().filename() == "fixtures" ? "fixtures_" : "examples_";
+  const std::string stem = (extra ? info.param.parent_path().filename().string() + "_" : "") + info.param.stem().string();
+  for (char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
 
