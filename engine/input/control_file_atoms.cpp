@@ -366,6 +366,14 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
               Phase_Tag3(r.ph)});
         return false;
       }
+      // The three connectivity items of a member name atoms of the group: a
+      // value beyond any atom number would be written back as another number.
+      for (int32_t s = 6; s <= 8; ++s) {
+        if (std::fabs(value(a, s)) <= static_cast<float>(Max_Atoms)) continue;
+        Fail({" The connectivity of the rigid-group atom " + rt::trim(at.ATOM_LABEL(a)) + " is not an atom number:" +
+                  rt::write_string("(G14.6)", value(a, s)) + ". Phase: " + Phase_Tag3(r.ph)});
+        return false;
+      }
       at.Vek(a) = at.Vek(head);
       at.Mag(a) = at.Mag(head);
       if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), unused[0], unused[1],

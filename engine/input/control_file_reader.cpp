@@ -158,6 +158,20 @@ bool check_phase_count() {
   return false;
 }
 
+// The x axis of each pattern: 2theta (Uni 0), time of flight (1), energy (2)
+// or a Laue pattern (10). The range, instrument and background lines have no
+// layout for any other value, so the rewritten file could not be read back.
+bool check_units() {
+  for (int32_t k = 1; k <= npatt(); ++k) {
+    const int32_t u = S().Uni(k);
+    if (u == 0 || u == 1 || u == 2 || u == 10) continue;
+    Fail({" The x axis of pattern" + Pattern_Tag(k) + " (Uni) must be 0 (2theta), 1 (TOF), 2 (energy) or 10 (Laue), not " +
+          std::to_string(u)});
+    return false;
+  }
+  return true;
+}
+
 // Step 7: the job lines.
 bool read_job_lines() {
   PATTERN_SETTINGS_Type& s = S();
@@ -182,7 +196,7 @@ bool read_job_lines() {
   s.Opt = opt == 1 ? 1 : 0;
   s.Aut = aut;
   s.Aut_Flag = aut == 1;
-  return check_phase_count();
+  return check_units() && check_phase_count();
 }
 
 // Step 9: the WGHT lines of the patterns whose Iwg is 3.

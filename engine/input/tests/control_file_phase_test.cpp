@@ -766,6 +766,14 @@ TEST_F(Phase_Block_Test, RigidBodyAtomLines) {
   // A member before any head is refused.
   read({"Phase", phase_line(1, 4, 0, 1), "P 1", "C2 C 0 0 0 0.5 1.0 0 0 0 0", codes8, "  1 1 1", codes8}, 1, true);
   EXPECT_EQ(status(), 100);
+  // So is a member whose connectivity is no atom number (the writer's
+  // integer fields would turn it into another number).
+  read({"Phase", phase_line(2, 4, 0, 1), "P 1", "C1 C 0.1 0.2 0.3 0.5 1.0 0 0 0 0", codes8,
+        "  2.0 90.0 0.0 0 0 0 0 0 1 -1", codes8, "H2 H 0 0 0 0.5 1.0 1 123456789012.5 0 0", codes8, "  1.0 90.0 90.0", codes8},
+       1, true);
+  EXPECT_EQ(status(), 100);
+  EXPECT_NE(messages().find("The connectivity of the rigid-group atom H2 is not an atom number:"), std::string::npos)
+      << messages();
 }
 
 TEST_F(Phase_Block_Test, MagneticAtomLines) {

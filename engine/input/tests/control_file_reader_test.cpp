@@ -305,6 +305,10 @@ TEST_F(Control_File_Test, MutationsGiveTheirStatusAndMessage) {
        "Number of backg. points/pattern: 378\n Maximum Number of backg. points/pattern: 377\n Too many background points"},
       {3, "   0   7   1   3  31   0   0   0   0   0   0   0   0   1   0   0   0   0   1", 100,
        "Number of excl. regions/pattern:   31\n  Maximum number of excl. regions/pattern:   30\n Too many excluded regions"},
+      // An x axis the range and instrument lines have no layout for.
+      {3, "   0   7   1   3   1   0   0   0   0   0   0   0   0   1   0  -1   0   0   1", 100,
+       "The x axis of pattern  1 (Uni) must be 0 (2theta), 1 (TOF), 2 (energy) or 10 (Laue), not -1"},
+      {3, "   0   7   1   3   1   0   0   0   0   0   0   0   0   1   0   3   0   0   1", 100, "(Laue), not 3"},
       {3, "   0   7   1   3   x   0", 7, "Please check your input file at line:"},
       {3, "Npatt 2", 7, "Please check your input file at line:"},
       {44, "    60     0.0000   1.0000    -0.5000  0  Zero", 0, ""},
