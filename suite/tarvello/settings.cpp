@@ -486,12 +486,12 @@ bool SaveLocalIniDiff() {
 
 void SetIntensityFixJump(bool on) {
   St().IntensityFixedWhenJump = on;
-  ToolButton("Intensity_fixed_when_jump", on);
+  ToolButton("IFix", on);
 }
 
 void SetThetaFixJump(bool on) {
   St().ThetaFixedWhenJump = on;
-  ToolButton("Theta_fixed_when_jump", on);
+  ToolButton("TFix", on);
 }
 
 void SetCrossHair(bool on) {
@@ -501,7 +501,7 @@ void SetCrossHair(bool on) {
 
 void SetMouseRead(bool on) {
   St().MouseRead = on;
-  ToolButton("MouseRead", on);
+  ToolButton("MR", on);
 }
 
 void SetHighlightFocus(bool on) {

@@ -458,11 +458,8 @@ bool RunCommand(TTarvelloForm& form, const std::string& path) {
 
 const std::vector<TarvelloToggle>& TarvelloToggles() {
   static const std::vector<TarvelloToggle> toggles = {
-      {"MR", "Tools / Options / Mouse Read", [](F& w) { return w.MouseReadOn; },
-       [](F& w, bool on) {
-         w.MouseReadOn = on;
-         SetMouseRead(on);
-       }},
+      {"MR", "Tools / Options / Mouse Read", [](F&) { return Tarvello.Settings.MouseRead; },
+       [](F&, bool on) { SetMouseRead(on); }},
       {"+", "Tools / Options / Show Cross Hair", [](F&) { return Tarvello.Settings.CrossHair; },
        [](F&, bool on) { SetCrossHair(on); }},
       {"#", "", [](F&) { return Tarvello.Settings.CrossHairKAlpha2; },

@@ -248,6 +248,8 @@ void TTarvelloForm::ApplyChartSettings() {
   DBChart1->BottomAxis().SetGridVisible(st.GridHorizontal);
   DBChart1->LeftAxis().SetGridVisible(st.GridVertical);
   DBChart1->RightAxis().SetGridVisible(st.GridRight);
+  // "Vertical Scroll": the right-button drag pans both directions, or along 2theta only.
+  DBChart1->AllowVerticalPanning = st.VerticalScroll;
   DBChart1->SetLegendVisible(st.LegendMode != 2);
   // Legend texts: the inside or beside style's font, in the series colours
   // when "Legend color" is on, else in the text colour of the axes.

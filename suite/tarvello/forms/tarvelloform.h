@@ -70,9 +70,9 @@ public:
   // The slot last chosen by a click on the legend or on a pattern (-1 none);
   // the popup menus act on them.
   int ClickedXrd = -1, ClickedPnt = -1;
-  // Tool button "MR": the point under the mouse is described; HoverShown:
-  // a pattern point under the mouse is being described.
-  bool MouseReadOn = false, HoverShown = false;
+  // A pattern point under the mouse is being described (with the mouse-read
+  // setting on, tool button "MR", it also gets the peak mark).
+  bool HoverShown = false;
   // Clicks: legend row (from 0) and a pattern under the mouse; the wheel
   // at a position of the chart widget.
   void LegendClick(int row, Qt::MouseButton button, int x, int y);

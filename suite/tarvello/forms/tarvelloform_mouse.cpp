@@ -109,7 +109,7 @@ void TTarvelloForm::MousePosLabel(int x, int y) {
     for (int r = FirstPntSlot; r <= LastPntSlot; ++r)
       if (PntSlotUsed(r) && r < DBChart1->SeriesCount() && DBChart1->Series(r)->Clicked(x, y) >= 0) hitP = r;
     if (hitX >= 0) {
-      if (MouseReadOn) ShowPeakMark(hitX, hitXIndex);
+      if (Tarvello.Settings.MouseRead) ShowPeakMark(hitX, hitXIndex);
       LabelXrdProc(hitX);
     } else {
       LabelXrdProc(m.FocusXrd);

@@ -315,8 +315,12 @@ TEST_F(SettingsTest, SettersTellTheirToolButtons) {
   EXPECT_TRUE(Tarvello.Settings.IntensityFixedWhenJump);
   EXPECT_EQ(buttons.front(), (std::pair<std::string, bool>{"+", true}));
   EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::pair<std::string, bool>{"HF", false}), buttons.end());
-  EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::pair<std::string, bool>{"Intensity_fixed_when_jump", true}),
-            buttons.end());
+  // The buttons go by their captions on the tool bar.
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), std::pair<std::string, bool>{"IFix", true}), buttons.end());
+  SetThetaFixJump(true);
+  SetMouseRead(true);
+  EXPECT_EQ(buttons.back(), (std::pair<std::string, bool>{"MR", true}));
+  EXPECT_EQ(buttons[buttons.size() - 2], (std::pair<std::string, bool>{"TFix", true}));
 }
 
 TEST_F(SettingsTest, XAxisChoiceRefusesAWavelengthOutOfRange) {

@@ -4,6 +4,7 @@
 // graph title.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include "suite/tarvello/forms/dialog_parts.h"
 #include "suite/tarvello/forms/tarvellocommands.h"
 #include "suite/tarvello/forms/tarvelloform.h"
+#include "suite/tarvello/forms/tarvelloopt.h"
 #include "suite/tarvello/grafkeys.h"
 #include "suite/tarvello/slotstore.h"
 #include "suite/tarvello/startup.h"
@@ -214,6 +216,41 @@ TEST_F(TarvelloMouseTest, CrossHairLivesOnTheOverlayLayer) {
   EXPECT_EQ(peak.Marks().ArrowColor, Tarvello.Slots.Series[FirstPntSlot].Color);
   EXPECT_EQ(peak.Label(0).rfind("ref [", 0), 0u) << peak.Label(0);
   EXPECT_NE(peak.Label(0).find("]\r2T=10.500 I=100 d[A]="), std::string::npos) << peak.Label(0);
+}
+
+TEST_F(TarvelloMouseTest, OptionsMouseReadAndVerticalScrollReachTheChart) {
+  ui::TChart& c = *f->DBChart1;
+  forms::TOptionDlg1& d = forms::CreateOptionDlg1();
+  QAction* mr = f->findChild<QAction*>("ToggleMR");
+  ASSERT_NE(mr, nullptr);
+  const QRect r = c.ChartRect();
+  const QPoint from(r.left() + r.width() / 2, r.top() + r.height() / 4), to = from + QPoint(-60, 80);
+  struct Case {
+    bool mouseRead, verticalScroll;
+  };
+  SetKeepIntensityMin(false);  // else the intensity minimum stays put whatever the drag
+  for (const Case& k : {Case{true, false}, Case{false, true}}) {
+    SetXYRange(10, 11, 0, 2500);
+    f->SyncChart();
+    HidePeakMark();
+    d.Nastav();
+    d.CBMouseRead->setChecked(k.mouseRead);
+    d.CBVerticalScroll->setChecked(k.verticalScroll);
+    d.Precti();
+    EXPECT_EQ(mr->isChecked(), k.mouseRead) << "the tool button follows the dialog";
+    // Hovering over a point of the focused pattern marks it only with mouse read on.
+    const QPoint on = PointOf(1, 25);
+    c.OnMouseMove(0, on.x(), on.y());
+    EXPECT_EQ(Tarvello.Nav.MarkerSlot, k.mouseRead ? 1 : -1) << k.mouseRead;
+    // A right-button drag over the empty plot moves the intensity axis only
+    // with vertical scrolling on.
+    const double left = c.LeftAxis().Minimum(), bottom = c.BottomAxis().Minimum();
+    QTest::mousePress(&c, Qt::RightButton, {}, from);
+    QTest::mouseMove(&c, to);
+    QTest::mouseRelease(&c, Qt::RightButton, {}, to);
+    EXPECT_NE(c.BottomAxis().Minimum(), bottom);
+    EXPECT_EQ(c.LeftAxis().Minimum() != left, k.verticalScroll) << k.verticalScroll;
+  }
 }
 
 TEST_F(TarvelloMouseTest, PrintingPicturesAndGraphTitle) {
