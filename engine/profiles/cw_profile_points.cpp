@@ -1371,8 +1371,10 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     // (a thread that waited or was slowed runs fewer). A thread so runs the
     // same chunks cycle after cycle, whose points and sums its processor's
     // caches still hold; chunks that changed hands every cycle ran a tenth
-    // slower on ten threads. Alone, the thread adds each chunk as it ends
-    // (its sums still in cache); a team adds them together once all are done.
+    // slower on ten threads. Each thread adds its own share of the
+    // elements of the sums, chunk after chunk in order as far as the chunks
+    // are done, between its chunks and at the end (alone, the whole sums of
+    // each chunk as it ends, while they are still in cache).
     // The team stays whole once the batch goes parallel: a team smaller than
     // the last one makes the runtime end the threads left over and start
     // them again for the next batch, which costs more than idle threads.
@@ -1383,10 +1385,11 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
       std::atomic<int32_t> count{0};  // the chunks of the list taken so far
     };
     std::vector<Taken> taken(static_cast<size_t>(max_threads));
+    std::vector<std::atomic<bool>> done(static_cast<size_t>(wave));
+    for (std::atomic<bool>& d : done) d.store(false, std::memory_order_relaxed);
 #pragma omp parallel num_threads(max_threads) if (threads > 1)
     {
       const int32_t members = omp_get_num_threads(), me = omp_get_thread_num();
-      const bool alone = members == 1;
       if (me == 0)
         guard.run([&] {
           for (; next <= wave_last; ++next) {
@@ -1395,6 +1398,16 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
             ready.store(next, std::memory_order_release);
           }
         });
+      // This thread's share of RJAC and VX takes the chunks' sums in chunk
+      // order as far as they are done, between its own chunks.
+      int32_t added = 0;
+      auto add_done = [&] {
+        int32_t m = added;
+        while (m < wave && done[static_cast<size_t>(m)].load(std::memory_order_acquire)) ++m;
+        if (m == added) return;
+        Add_Chunk_Sums_Share(npar, slots + static_cast<size_t>(added) * stride, stride, m - added, me, members);
+        added = m;
+      };
       for (int32_t d = 0; d < members; ++d) {
         const int32_t list = (me + d) % members;
         std::atomic<int32_t>& count = taken[static_cast<size_t>(list)].count;
@@ -1405,17 +1418,16 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
               if (guard.stopped()) return;
               Spin_Pause();
             }
-            float* const slot = slots + static_cast<size_t>(k) * stride;
             int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
-            Run_Chunk(chunk, n, npar, slot, snap, point, false, refl, unused_next, unused_g, unused_l);
-            if (alone) Add_Chunk_Sum(npar, slot);
+            Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(k) * stride, snap, point, false, refl,
+                      unused_next, unused_g, unused_l);
+            done[static_cast<size_t>(k)].store(true, std::memory_order_release);
           });
+          add_done();
         }
       }
-      if (!alone) {
-#pragma omp barrier
-        if (!guard.stopped()) Add_Chunk_Sums_Share(npar, slots, stride, wave, me, members);
-      }
+      // A chunk that stopped is never done: the pass ends as a stop.
+      for (add_done(); added < wave && !guard.stopped(); add_done()) Spin_Pause();
     }
     guard.rethrow();
     c0 = c1;
