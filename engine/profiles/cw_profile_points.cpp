@@ -1366,15 +1366,20 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     // of the wave take ring slots of their own, and their records have room
     // before the team starts, so computing one touches nothing a chunk
     // reads. Each chunk has its own slot of sums, so which thread runs it
-    // does not matter. Chunk k of the wave is dealt to list k % (team size):
-    // each thread runs its own list, then takes what is left of the others'
-    // (a thread that waited or was slowed runs fewer). A thread so runs the
-    // same chunks cycle after cycle, whose points and sums its processor's
-    // caches still hold; chunks that changed hands every cycle ran a tenth
-    // slower on ten threads. Each thread adds its own share of the
-    // elements of the sums, chunk after chunk in order as far as the chunks
-    // are done, between its chunks and at the end (alone, the whole sums of
-    // each chunk as it ends, while they are still in cache).
+    // does not matter.
+    // Chunk k of the wave is dealt to list k % (team size - 1), one list for
+    // each thread but this one: each runs its own list, then takes what is
+    // left of the others' from their fronts (this thread, once the
+    // reflections are done, from the first list on), so the early chunks,
+    // which the sums take first, do not wait behind the reflections, and a
+    // thread that waited or was slowed runs fewer. A thread so runs the same
+    // chunks cycle after cycle, whose points and sums its processor's caches
+    // still hold; chunks that changed hands every cycle ran a tenth slower
+    // on ten threads.
+    // Each thread adds its own share of the elements of the sums, chunk
+    // after chunk in order as far as the chunks are done, between its chunks
+    // and at the end (alone, the whole sums of each chunk as it ends, while
+    // they are still in cache).
     // The team stays whole once the batch goes parallel: a team smaller than
     // the last one makes the runtime end the threads left over and start
     // them again for the next batch, which costs more than idle threads.
@@ -1408,10 +1413,14 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         Add_Chunk_Sums_Share(npar, slots + static_cast<size_t>(added) * stride, stride, m - added, me, members);
         added = m;
       };
-      for (int32_t d = 0; d < members; ++d) {
-        const int32_t list = (me + d) % members;
+      // The lists of the threads other than this one, which computes the
+      // reflections first and then takes from the front of theirs (alone,
+      // one list, its own).
+      const int32_t lists = std::max(members - 1, 1), own = members > 1 ? me - 1 : 0;
+      for (int32_t d = 0; d < lists; ++d) {
+        const int32_t list = me == 0 ? d : (own + d) % lists;
         std::atomic<int32_t>& count = taken[static_cast<size_t>(list)].count;
-        for (int32_t k; (k = list + count.fetch_add(1, std::memory_order_relaxed) * members) < wave;) {
+        for (int32_t k; (k = list + count.fetch_add(1, std::memory_order_relaxed) * lists) < wave;) {
           guard.run([&] {
             const Point_Chunk& chunk = chunks[static_cast<size_t>(c0 + k)];
             while (ready.load(std::memory_order_acquire) < chunk.rmax) {
