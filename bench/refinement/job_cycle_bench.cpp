@@ -23,7 +23,11 @@
 // teams kept whole however busy the machine is; they otherwise size
 // themselves to the free processors), the time outside the point loop
 // ("serial_ms_all_threads", its share of the cycle and its four parts), and
-// "ratio_1_thread" and "ratio_all_threads" (cycle over plain loop). Targets:
+// "ratio_1_thread" and "ratio_all_threads" (cycle over plain loop),
+// "private_work_slowdown_all_threads" (how much slower a thread's own work,
+// sharing nothing, runs with all threads at work than alone; see
+// Private_Work_Slowdown) and "speedup_ceiling_all_threads" (the thread count
+// over it: what a loop that lost nothing to its sharing would reach). Targets:
 // ratios of at most 2; with all threads never slower than with one; on 32
 // idle processors the 100,001-point point loop at least 16 times and its
 // cycle at least 10 times faster than on one.
@@ -325,6 +329,48 @@ std::vector<Measured> Measure_Cycles(const std::vector<int32_t>& counts, bool wh
   return result;
 }
 
+// How much slower one thread's own work runs when every thread works at
+// once: a normal-matrix update of the point loop's shape (the packed upper
+// triangle of 61 parameters taking four points' weighted derivatives at a
+// time) on arrays of each thread's own, in its own cache, sharing nothing,
+// timed on one thread and on `threads` at once, each doing the same work;
+// the median of five tries of the ratio. On processors that slow down as
+// more of them work (a lower clock with every core busy, or cores shared
+// under the virtual machine) no loop can be faster than `threads` over this
+// ratio: the speedups above are to be read against it.
+double Private_Work_Slowdown(int32_t threads) {
+  constexpr int32_t np = 61, tri = np * (np + 1) / 2, points = 4, repeats = 20000;
+  auto run = [&](int32_t team) {
+    const double start = omp_get_wtime();
+#pragma omp parallel num_threads(team)
+    {
+      std::vector<float> matrix(static_cast<size_t>(tri)), g(static_cast<size_t>(points * np));
+      for (size_t i = 0; i < g.size(); ++i) g[i] = 1e-3f * static_cast<float>(i % 97);
+      for (int32_t r = 0; r < repeats; ++r) {
+        const float d0 = 1e-4f * static_cast<float>(r & 7), d1 = 0.5f * d0, d2 = 0.25f * d0, d3 = 0.125f * d0;
+        for (int32_t l = 1; l <= np; ++l) {
+          float* __restrict column = matrix.data() + (l - 1) * l / 2;
+          const float* __restrict g0 = g.data();
+          const float* __restrict g1 = g0 + np;
+          const float* __restrict g2 = g1 + np;
+          const float* __restrict g3 = g2 + np;
+#pragma omp simd
+          for (int32_t j = 0; j < l; ++j) column[j] += ((g0[j] * d0 + g1[j] * d1) + g2[j] * d2) + g3[j] * d3;
+        }
+      }
+      benchmark::DoNotOptimize(matrix.data());
+    }
+    return omp_get_wtime() - start;
+  };
+  std::vector<double> ratios;
+  for (int k = 0; k < 5; ++k) {
+    const double one = run(1);
+    ratios.push_back(run(threads) / one);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 2, ratios.end());
+  return ratios[2];
+}
+
 // The plain loop's view of the job after a cycle: per reflection its
 // position, FWHM, mixing, intensity and phase; per refined parameter what it
 // moves (intensity, position, width or mixing) and in which phase (0: all).
@@ -544,6 +590,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     state.SkipWithError(("the engine stopped in a cycle: " + rt::trim(s.text)).c_str());
     return;
   }
+  const double slowdown = Private_Work_Slowdown(threads);
   const Plain_Job plain = Take_Plain_Job();
   std::vector<float> matrix(static_cast<size_t>(plain.np + 1) * static_cast<size_t>(plain.np + 1)),
       vector(static_cast<size_t>(plain.np + 1));
@@ -572,6 +619,8 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["speedup"] = one.cycle / all.cycle;
   state.counters["speedup_point_loop"] = one.parts.points / all.parts.points;
   state.counters["parallel_efficiency"] = one.cycle / all.cycle / threads;
+  state.counters["private_work_slowdown_all_threads"] = slowdown;
+  state.counters["speedup_ceiling_all_threads"] = threads / slowdown;
   state.counters["speedup_whole_team"] = whole_one.cycle / whole.cycle;
   state.counters["speedup_point_loop_whole_team"] = whole_one.parts.points / whole.parts.points;
   state.counters["serial_ms_1_thread"] = 1e3 * one.parts.serial();
