@@ -18,15 +18,7 @@ namespace {
 
 constexpr double kTofFactor = 9385.98;  // time of flight to the engine's 2-theta-like scale
 
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> w;
-  std::string rest = CompactSpaces(s), item;
-  while (!rest.empty()) {
-    CutHead(rest, item, ' ');
-    w.push_back(item);
-  }
-  return w;
-}
+std::vector<std::string> Words(const std::string& s) { return SplitItems(CompactSpaces(s), ' '); }
 
 bool Num(const std::string& s, double& v) { return StrToRealOk(s, v); }
 
@@ -143,9 +135,7 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
   if (kind == 1) h.Sample = rest;
   int result = ReadOk, n = 0;
   while (!f.Eof() && result == ReadOk) {
-    std::string s = PrepareNumberList(f.ReadLine()), w;
-    while (!s.empty()) {
-      CutHead(s, w, ' ');
+    for (const std::string& w : SplitItems(PrepareNumberList(f.ReadLine()), ' ')) {
       double y = 0;
       if (!StrToRealPlain(w, y)) break;  // a word that is no number ends its line
       if (n > MaxXrdPoints - 1) {
@@ -335,11 +325,7 @@ static int ReadPrfPoints(const std::string& path, int curve) {
       std::string s = f.ReadLine();
       std::vector<std::string> cols;
       if (s.find('\t') != std::string::npos) {
-        std::string rest = s, c;
-        while (!rest.empty()) {
-          CutHead(rest, c, '\t');
-          cols.push_back(DelBlanks(c));
-        }
+        for (const std::string& c : SplitItems(s, '\t')) cols.push_back(DelBlanks(c));
       } else {
         cols = Words(s);
       }

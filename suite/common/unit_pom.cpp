@@ -417,6 +417,17 @@ void CutHead(std::string& s, std::string& item, char sep) {
   }
 }
 
+std::vector<std::string> SplitItems(const std::string& s, char sep) {
+  std::vector<std::string> items;
+  for (size_t start = 0; start < s.size();) {
+    size_t end = s.find(sep, start);
+    if (end == std::string::npos) end = s.size();
+    items.push_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
 void CutFixed(std::string& s, std::string& head, int n) {
   size_t k = n > 0 ? std::min(s.size(), static_cast<size_t>(n)) : 0;
   head = s.substr(0, k);

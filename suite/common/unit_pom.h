@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace morvelan {
 
@@ -71,6 +72,10 @@ bool Contains(const std::string& s, const std::string& part);
 
 // ---- cutting a line into items
 void CutHead(std::string& s, std::string& item, char sep);
+// Every item CutHead would take from s, one after the other, in one pass:
+// taking them off the front one by one copies the rest of the text each
+// time, which runs for hours on a damaged line of a million items.
+std::vector<std::string> SplitItems(const std::string& s, char sep);
 void CutTail(std::string& s, std::string& item, char sep);
 // `head` gets the first n characters of s (fewer when s is shorter), s loses them.
 void CutFixed(std::string& s, std::string& head, int n);

@@ -296,12 +296,7 @@ static int ReadXrdmlPoints(const std::string& path) {
       } else if (tag == "current unit=\"mA\"" && Number(t.value, v)) {
         h.MA = RoundInt(v);
       } else if (tag == "beamAttenuationFactors" && line.find("</beamAttenuationFactors>") != std::string::npos) {
-        std::string factors = CompactSpaces(t.value), w;
-        int count = 0;
-        while (!factors.empty()) {
-          CutHead(factors, w, ' ');
-          ++count;
-        }
+        const int count = static_cast<int>(SplitItems(CompactSpaces(t.value), ' ').size());
         declaredPoints = count > 1 ? count : -1;  // a single factor may stand for all
       } else if (tag == "intensities unit=\"counts\"" || tag == "counts unit=\"counts\"") {
         const std::string closing = tag[0] == 'i' ? "</intensities>" : "</counts>";
@@ -313,10 +308,7 @@ static int ReadXrdmlPoints(const std::string& path) {
         for (;;) {
           size_t c = text.find(closing);
           bool last = c != std::string::npos;
-          std::string part = CompactSpaces(last ? text.substr(0, c) : text);
-          std::string w;
-          while (!part.empty()) {
-            CutHead(part, w, ' ');
+          for (const std::string& w : SplitItems(CompactSpaces(last ? text.substr(0, c) : text), ' ')) {
             double y = 0;
             // A count dropped would move every later count to the angle
             // before its own.

@@ -136,6 +136,12 @@ TEST(TextEditing, CuttingAndCleaning) {
   CutHead(s, item, ';');
   EXPECT_EQ(item, "ab");
   EXPECT_EQ(s, "");
+  // the items CutHead takes one by one, all at once
+  const struct {
+    const char* text;
+    std::vector<std::string> items;
+  } splits[] = {{"", {}}, {";", {""}}, {"ab", {"ab"}}, {"a;;b;", {"a", "", "b"}}, {";a", {"", "a"}}};
+  for (const auto& c : splits) EXPECT_EQ(SplitItems(c.text, ';'), c.items) << c.text;
   s = "a;b;c";
   CutTail(s, item, ';');
   EXPECT_EQ(s, "a");
