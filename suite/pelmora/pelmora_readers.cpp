@@ -47,20 +47,6 @@ enum { nTheat = 3, nHT = 7, nHeatMA = 8, nHeatMW = 9, nDate = 10, nTime = 11 };
 
 const char* const kDateFormat = "dd.mm.yyyy hh:nn:ss";
 
-// The items between separators, as CutHead takes them one by one (no item
-// after a last separator), in one pass: a damaged line of millions of
-// items is not copied once per item.
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> items;
-  for (size_t start = 0; start < s.size();) {
-    size_t end = s.find(sep, start);
-    if (end == std::string::npos) end = s.size();
-    items.push_back(s.substr(start, end - start));
-    start = end + 1;
-  }
-  return items;
-}
-
 int Find(const std::vector<std::string>& names, const std::string& name) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
@@ -213,7 +199,7 @@ bool PelmoraModel::ReadCrandelFile(const std::string& path) {
   int rows = 0;
   Havex = 0;
   ResetColumnIndices();
-  const std::vector<std::string> names = Split(header, ' ');
+  const std::vector<std::string> names = SplitItems(header, ' ');
   for (int n = 0; n < kNameCount; ++n) {
     const int p = Find(names, kCrandelNames[n].name);
     ColumnIndex[n] = p < 0 ? -1 : p + 1;
@@ -227,7 +213,7 @@ bool PelmoraModel::ReadCrandelFile(const std::string& path) {
   }
   StatusPanels[0] = FormatText("deltaT=%s-%s", sg0.At(DeltaTColumns[0], 0), sg0.At(DeltaTColumns[1], 0));
   while (!f.Eof()) {
-    const std::vector<std::string> tokens = Split(CompactSpaces(f.ReadLine()), ' ');
+    const std::vector<std::string> tokens = SplitItems(CompactSpaces(f.ReadLine()), ' ');
     ++rows;
     sg0(0, rows) = std::to_string(rows);
     for (int c = 1; c < kTableColumns; ++c) sg0(c, rows).clear();
@@ -297,13 +283,13 @@ bool PelmoraModel::ReadPpmsHall(const std::string& path) {
   Havex = 0;
   ResetColumnIndices();
   const std::string ch = std::to_string(HallChannel);
-  const std::vector<std::string> names = Split(headerLine, ',');
+  const std::vector<std::string> names = SplitItems(headerLine, ',');
   const int pT = Find(names, "Temperature (K)"), pH = Find(names, "Field (Oe)"), pTime = Find(names, "Time Stamp (s)");
   const int pR = Find(names, "Resistance Ch" + ch + " (Ohms)"), pI = Find(names, "AC Current Ch" + ch + " (mA)");
   DeltaTColumns[0] = colTup;
   DeltaTColumns[1] = colTdn;
   while (!f.Eof()) {
-    const std::vector<std::string> fields = Split(CompactSpaces(f.ReadLine()), ',');
+    const std::vector<std::string> fields = SplitItems(CompactSpaces(f.ReadLine()), ',');
     ++rows;
     if (rows % 100 == 0) {
       StatusPanels[1] = FormatText("%4.2f/%d", (TimeSec() - start) * 1000 / rows, rows);
@@ -368,7 +354,7 @@ bool PelmoraModel::ReadPpmsNernst(const std::string& path) {
   int rows = 0;
   Havex = 0;
   ResetColumnIndices();
-  const std::vector<std::string> names = Split(MicroSignToUtf8(headerLine), ',');
+  const std::vector<std::string> names = SplitItems(MicroSignToUtf8(headerLine), ',');
   const int pT = Find(names, "Sample Temp. (K)"), pDT = Find(names, "Delta Temp. (K)");
   const int pTmax = Find(names, "Max. Temp. (K)"), pS = Find(names, "Seebeck Coef. (\xC2\xB5V/K)");
   const int pH = Find(names, "Magnetic Field (Oe)"), pI = Find(names, "Heater Current (mA)");
@@ -377,7 +363,7 @@ bool PelmoraModel::ReadPpmsNernst(const std::string& path) {
   DeltaTColumns[1] = colTdn;
   StatusPanels[0] = FormatText("deltaT=%s", sg0.At(colTup, 0));
   while (!f.Eof()) {
-    const std::vector<std::string> fields = Split(CompactSpaces(f.ReadLine()), ',');
+    const std::vector<std::string> fields = SplitItems(CompactSpaces(f.ReadLine()), ',');
     ++rows;
     for (int c = 1; c < kTableColumns; ++c) sg0(c, rows).clear();
     sg0(0, rows) = std::to_string(rows);

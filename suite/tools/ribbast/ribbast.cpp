@@ -186,7 +186,7 @@ bool ConvertDosList(RunState& st, const std::vector<std::string>& names, std::os
         f.Commit();
         return false;
       };
-      std::string word, rest, piece;
+      std::string word, rest;
       d.file->ReadToken(word);
       double energy = 0;
       if (!morvelan::StrToRealOk(word, energy)) return failed(word);
@@ -197,8 +197,7 @@ bool ConvertDosList(RunState& st, const std::vector<std::string>& names, std::os
       any = true;
       rest = morvelan::CompactSpaces(d.file->ReadLine());
       d.values = 0;
-      while (!rest.empty()) {
-        morvelan::CutHead(rest, piece, ' ');
+      for (const std::string& piece : morvelan::SplitItems(rest, ' ')) {
         double v = 0;
         if (!morvelan::StrToRealOk(piece, v)) return failed(piece);
         ++d.values;

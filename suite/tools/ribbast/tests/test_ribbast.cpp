@@ -1,4 +1,5 @@
 // The DOS converter: merging, names, sums against numpy, the copy, errors.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,6 +115,22 @@ TEST(Ribbast, ThreeSpinUpFilesMergedAndSummedAsNumpySums) {
       EXPECT_NEAR(std::stod(f[static_cast<size_t>(10 + s)]), expect, 6e-9) << r << "," << s;
     }
   }
+}
+
+// A damaged row of 300,000 values (a line without its ends) is split in one
+// pass and merged like any row: taking the values off the front one by
+// one copied the rest of the line each time and ran for hours.
+TEST(Ribbast, ARowOfManyValuesIsMergedLikeAnyOther) {
+  std::string d = Folder("long");
+  std::string row = "1.0";
+  for (int k = 0; k < 300000; ++k) row += " 2.5";
+  Write(d + "/a.dos1ev", "#\n#\n#E v\n" + row + "\n2.0 3.0\n");
+  std::ostringstream out;
+  EXPECT_EQ(RunRibbast({}, d, out), 0) << out.str().substr(0, 2000);
+  std::vector<std::string> dos = Lines(d + "/a.dos1ev.dos");
+  ASSERT_GE(dos.size(), 3u);
+  EXPECT_EQ(std::count(dos[1].begin(), dos[1].end(), '\t'), 300000);
+  EXPECT_EQ(dos[2], "   2.00000\t   3.00000000");
 }
 
 TEST(Ribbast, ShorterFilesSpinDownOnlyAndPlainCopy) {
