@@ -233,7 +233,10 @@ void Write_Pcr_Closing_Blocks(int32_t unit) {
   }
   const int32_t plot = s.Pattern_To_Plot;
   if (plot < 1 || plot > Max_Patterns) return;
-  if (s.Rpa == 2 || s.Ls2(plot) == 4 || s.Ls2(plot) == -4) {
+  // A plot range of the file's own is kept whatever Ls2 asks for now (the
+  // reader takes the pattern's range where the file gives none).
+  const bool own_range = s.PLOT_MIN(plot) != s.Thmin(plot) || s.PLOT_MAX(plot) != s.Thmax(plot);
+  if (s.Rpa == 2 || s.Ls2(plot) == 4 || s.Ls2(plot) == -4 || own_range) {
     line(unit, "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
     pcr_writer::write(unit, "(2(F12.3),I8)", s.PLOT_MIN(plot), s.PLOT_MAX(plot), plot);
   }
