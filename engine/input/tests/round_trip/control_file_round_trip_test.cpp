@@ -345,8 +345,10 @@ class Control_File_Round_Trip_Test : public Codes_Folder_Test {
   std::string Write(const fs::path& control) {
     rt::ConsoleCapture console;
     if (PATTERN_SETTINGS.Pcr == 0) PATTERN_SETTINGS.Pcr = 2;
+    // 1E8 is the reader's mark of a file that gives no chi-square; any other
+    // value (a diverged run's too) is the file's own.
     const float chi2 = PATTERN_SETTINGS.Chi2_Previous;
-    CONTROL_FILE_WRITER.Global_Chi2 = chi2 < 1.0e8f ? chi2 : 0.0f;
+    CONTROL_FILE_WRITER.Global_Chi2 = chi2 != 1.0e8f ? chi2 : 0.0f;
     WRITE_PCR();
     rt::close(pcr::Control_Unit);
     EXPECT_FALSE(CONTROL_FILE_WRITER.Written_File.empty()) << console.out();
