@@ -41,15 +41,7 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
   return names;
 }
 
-std::vector<std::string> SplitTabs(const std::string& s) {
-  std::vector<std::string> fields;
-  std::string rest = s, item;
-  while (!rest.empty()) {
-    morvelan::CutHead(rest, item, '\t');
-    fields.push_back(item);
-  }
-  return fields;
-}
+std::vector<std::string> SplitTabs(const std::string& s) { return morvelan::SplitItems(s, '\t'); }
 
 // Skips blanks and line ends; true when nothing else remains.
 bool OnlyBlanksRemain(morvelan::TextFile& f) {

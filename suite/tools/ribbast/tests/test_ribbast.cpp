@@ -125,12 +125,17 @@ TEST(Ribbast, ARowOfManyValuesIsMergedLikeAnyOther) {
   std::string row = "1.0";
   for (int k = 0; k < 300000; ++k) row += " 2.5";
   Write(d + "/a.dos1ev", "#\n#\n#E v\n" + row + "\n2.0 3.0\n");
+  Write(d + "/Ribbast.in", "t=v*2\n");  // the sums read the merged table back
   std::ostringstream out;
   EXPECT_EQ(RunRibbast({}, d, out), 0) << out.str().substr(0, 2000);
   std::vector<std::string> dos = Lines(d + "/a.dos1ev.dos");
   ASSERT_GE(dos.size(), 3u);
   EXPECT_EQ(std::count(dos[1].begin(), dos[1].end(), '\t'), 300000);
   EXPECT_EQ(dos[2], "   2.00000\t   3.00000000");
+  std::vector<std::string> sums = Lines(d + "/a.dos1ev.dat");
+  ASSERT_GE(sums.size(), 3u);
+  EXPECT_EQ(sums[2].substr(0, sums[2].find('\t')), "   2.00000");
+  EXPECT_NE(sums[2].find("6.0"), std::string::npos) << sums[2];
 }
 
 TEST(Ribbast, ShorterFilesSpinDownOnlyAndPlainCopy) {
