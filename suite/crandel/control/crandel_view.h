@@ -137,6 +137,8 @@ class CrandelView {
     Write("ReadMenuState", std::string(startEnabled ? "1" : "0") + (stopEnabled ? "1" : "0"));
   }
   virtual void ReadButtonEnabled(bool on) { Write("ReadButtonEnabled", on ? "1" : "0"); }
+  // The tool button "Calib", shown while the options ask for the sensor calibration.
+  virtual void ToolBtnCalibVisible(bool on) { Write("ToolBtnCalibVisible", on ? "1" : "0"); }
   virtual void LabelSampleID(const std::string& text) { Write("LabelSampleID", text); }
   virtual void LabelSampleFileName(const std::string& text) { Write("LabelSampleFileName", text); }
   virtual void LabelSampleHeader(const std::string& text) { Write("LabelSampleHeader", text); }

@@ -177,6 +177,10 @@ void MainWindowView::ReadButtonEnabled(bool on) {
   if (auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnESC") : nullptr) b->setEnabled(on);
 }
 
+void MainWindowView::ToolBtnCalibVisible(bool on) {
+  if (auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnCalib") : nullptr) b->setVisible(on);
+}
+
 void MainWindowView::ToolBtnESC(const std::string& caption, const std::string& hint, bool enabled) {
   auto* b = Main ? Main->findChild<QPushButton*>("ToolBtnESC") : nullptr;
   if (!b) return;

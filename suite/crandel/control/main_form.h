@@ -55,6 +55,7 @@ class MainWindowView : public QtCrandelView {
   void StatusBar1Panel(int panel, const std::string& text) override;
   void ReadMenuState(bool startEnabled, bool stopEnabled) override;
   void ReadButtonEnabled(bool on) override;
+  void ToolBtnCalibVisible(bool on) override;
   void ToolBtnESC(const std::string& caption, const std::string& hint, bool enabled) override;
   QWidget* Main = nullptr;
 };

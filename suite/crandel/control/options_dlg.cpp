@@ -13,6 +13,7 @@
 #include "suite/common/unit_pom.h"
 #include "suite/ui/qchartu.h"
 #include "suite/crandel/control/crandel_state.h"
+#include "suite/crandel/control/crandel_view.h"
 #include "suite/crandel/control/reading_loop.h"
 #include "suite/ui/qt_text.h"
 
@@ -336,6 +337,7 @@ void TOptionsDlg::OptionsFromDialog() {
   s.TabsEqualsTreg = Check("Tabs = Treg")->isChecked();
   UpdateSeebeckVoltageChannel();
   if (field_taken && st.CellType != Cell_HT_Bulk) ShowCoolMagLabel();
+  View().ToolBtnCalibVisible(s.CalibrateLakeShore);
 }
 
 void TOptionsDlg::FillResBandFrom() {

@@ -166,6 +166,12 @@ TEST(Crandel_Forms, OptionsDialogChecksWhatIsTyped) {
     EXPECT_EQ(Settings.ResBands[2].UpperOhm, 2e5);
     EXPECT_EQ(std::string(dlg.GridBands->Cells[0][3]), "2e5");
     EXPECT_EQ(bench.View.Texts("LabelCoolMag").back(), " Refrigerator Max.Mag.Field[T]: 0.50");
+    // "Calibrate LakeShore sensors" shows or hides the tool button "Calib".
+    for (bool on : {true, false}) {
+      dlg.Check("Calibrate LakeShore sensors")->setChecked(on);
+      dlg.ButtonApply->click();
+      EXPECT_EQ(bench.View.Texts("ToolBtnCalibVisible").back(), on ? "1" : "0");
+    }
     // Open and Save As start in the Ini folder with the ini filter.
     bench.Prompter.files.push_back({false, {}});
     bench.Prompter.files.push_back({false, {}});
