@@ -62,9 +62,11 @@ void ReadSettings(const std::string& path, TOptions& o, TSettingsState& settings
   ReadIntIn(ini, "Distances", "Atoms_Output", 0, 2, o.AtomsOutput);
   ReadRealBetween(ini, "Distances", "Limit_adjust", 1.0, 1.5, o.LimitAdjust);
   ReadIntIn(ini, "Distances", "Limit_adjust_repeat", 0, 9, o.LimitAdjustRepeat);
-  ReadRealBetween(ini, "Limit", "Distances", 0.0, 9.0, o.LimitDistances);
+  // The two distance limits take what the options dialog takes (below 99 A),
+  // so a limit saved from the dialog comes back at the next start.
+  ReadRealBetween(ini, "Limit", "Distances", 0.0, 99.0, o.LimitDistances);
   ReadRealBetween(ini, "Limit", "StepYdist", 0.0, 9.0, o.StepYdist);
-  ReadRealBetween(ini, "Limit", "BVS", 0.0, 9.0, o.LimitBvs);
+  ReadRealBetween(ini, "Limit", "BVS", 0.0, 99.0, o.LimitBvs);
   o.TestAllValencies = ini.ReadBool("Limit", "Test_all_valencies", o.TestAllValencies);
   o.CoordinationsFull = ini.ReadBool("Output", "Coordinations_Full", o.CoordinationsFull);
   o.OpenSumAndPcr = ini.ReadBool("Open", "Open_SUM_and_PCR", o.OpenSumAndPcr);

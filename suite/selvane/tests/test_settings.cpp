@@ -51,8 +51,11 @@ TEST(SelvaneSettings, KeysAreTakenOnlyInsideTheirRanges) {
     double expected;
   };
   const Case cases[] = {
-      {"[Limit]\nDistances=12\n", &TOptions::LimitDistances, nullptr, 3.0},
+      {"[Limit]\nDistances=99\n", &TOptions::LimitDistances, nullptr, 3.0},
+      {"[Limit]\nDistances=12\n", &TOptions::LimitDistances, nullptr, 12.0},
       {"[Limit]\nDistances=8.5\n", &TOptions::LimitDistances, nullptr, 8.5},
+      {"[Limit]\nBVS=0\n", &TOptions::LimitBvs, nullptr, 3.5},
+      {"[Limit]\nStepYdist=9\n", &TOptions::StepYdist, nullptr, 0.1},
       {"[Distances]\nLimit_adjust=1.5\n", &TOptions::LimitAdjust, nullptr, 1.1},
       {"[Distances]\nLimit_adjust=1.45\n", &TOptions::LimitAdjust, nullptr, 1.45},
       {"[Distances]\nLimit_adjust=1\n", &TOptions::LimitAdjust, nullptr, 1.1},
@@ -136,6 +139,30 @@ TEST(SelvaneSettings, WriteStoresTheKeysInOrderAndTheTwoThetaRule) {
   std::string file2 = (dir.path / "Second.ini").string();
   ASSERT_TRUE(WriteSettings(file2, o));
   EXPECT_FALSE(TIniFile(file2).ValueExists("PCR", "Dif_2theta_End"));
+}
+
+TEST(SelvaneSettings, EveryStoredKeyReadsBackAsItWasWritten) {
+  // Every written key with a value the options dialog takes, none of them
+  // the default, in the writer's order.
+  const std::string text =
+      "[Distances]\nDecimals_Distances=5\nDecimals_Angles=3\nAmong_Atoms=0\nReduced_Output=3\n"
+      "Full_Output_XYZ-XYZo=1\nAtoms_Output=2\nLimit_adjust=1.14\nLimit_adjust_repeat=8\n\n"
+      "[Limit]\nDistances=12.5\nBVS=20\nStepYdist=0.25\nTest_all_valencies=0\n\n"
+      "[Output]\nCoordinations_Full=1\n\n[Open]\nOpen_SUM_and_PCR=0\n\n"
+      "[Wien]\nWien_Save_Symm=0\nWien_Save_Z=0\nWien_Open_Symm=0\n\n"
+      "[VZE]\nAuto_decimal_places=0\nSave_esd=0\n\n"
+      "[Decimal_Places]\nDec_LattParameters=6\nDec_LattAngles=1\nDec_Volume=0\nDec_Coordination=7\n"
+      "Dec_Biso=9\nDec_Occupation=4\nDec_Charge=3\nDec_Formula=5\n\n"
+      "[PCR]\nDif_2theta_Start=5\nDif_2theta_End=150\n";
+  TempDir dir;
+  TOptions o;
+  TSettingsState s;
+  ReadSettings(dir.Write("Selvane.ini", text), o, s);
+  const std::string again = (dir.path / "Again.ini").string();
+  ASSERT_TRUE(WriteSettings(again, o));
+  EXPECT_EQ(ReadAll(again), text);
+  EXPECT_DOUBLE_EQ(o.LimitDistances, 12.5);
+  EXPECT_DOUBLE_EQ(o.LimitBvs, 20);
 }
 
 TEST(SelvaneSettings, FallbackFolderIsReadSaveWritesIniFolderAndUnstoredFieldsReturn) {
