@@ -85,11 +85,7 @@ bool PelmoraModel::OpenEvaluationFile() {
     if (r < kMaxGroups) ++r;
     TGroupEntry e;
     e.First = first;
-    std::vector<std::string> tok;
-    while (!rest.empty()) {
-      CutHead(rest, token, ' ');
-      tok.push_back(token);
-    }
+    const std::vector<std::string> tok = SplitItems(rest, ' ');
     auto num = [&](size_t i) {
       double v = 0;
       if (i >= tok.size() || !StrToRealOk(tok[i], v)) v = 0;

@@ -58,9 +58,10 @@ int AddOrbital(TbModelType& m, const std::string& label) {
 // neighbours (it is skipped too).
 bool ReadTerms(TbModelType& m, int i, int j, std::string& rest, const char* key) {
   bool ok = true;
-  while (!rest.empty()) {
-    std::string word, head, part;
-    morvelan::CutHead(rest, word, ' ');
+  const std::vector<std::string> words = morvelan::SplitItems(rest, ' ');
+  rest.clear();
+  for (std::string word : words) {
+    std::string head, part;
     morvelan::CutHead(word, head, ',');
     if (head != key) continue;
     int d[3] = {0, 0, 0};

@@ -85,6 +85,18 @@ TEST_F(EvalFileTest, GoldenLinesAndReopen) {
   EXPECT_EQ(r.StatusPanels[4], "Open Pelmora from " + Eval() + ", 2 items, 1 rem");
 }
 
+// A damaged group line of a million items is split in one pass: its first
+// items make the group, as on any line.
+TEST_F(EvalFileTest, AGroupLineOfAMillionItemsIsReadLikeAnyOther) {
+  std::string line = "     1     21     0.000000     21  303.000    5.000      7";
+  line.reserve(line.size() + 3000000);
+  for (int k = 0; k < 1000000; ++k) line += " 9";
+  std::ofstream(Eval()) << "head\n     1    100     0.000000    100\n" << line << "\n";
+  ASSERT_TRUE(m.OpenEvaluationFile());
+  EXPECT_EQ(m.GroupCount, 1);
+  EXPECT_EQ(m.GroupList[1].LinRegPoints, 7);
+}
+
 TEST_F(EvalFileTest, MinimumOnReadingAndMissingKeys) {
   std::ofstream(Eval()) << "head\n"
                            "     1    100     0.000000    100\n"

@@ -124,6 +124,20 @@ TEST_F(ModelTest, FileWrittenAndReadBack) {
   EXPECT_EQ(morvelan::PendingMessages().size(), 1u);
 }
 
+// A damaged record of 300,000 terms is split in one pass, its terms read
+// as on any record (the last one of a pair wins).
+TEST_F(ModelTest, ARecordOfManyTermsIsReadLikeAnyOther) {
+  std::string path = TempPath("long.tba");
+  std::string record = "_beta a a 0.5";
+  for (int k = 0; k < 300000; ++k) record += k % 2 ? " tab,1,0,0=0.25" : " tab,0,1,0=0.125";
+  WriteText(path, "header\r\n_alfa a 1.0 tok=1 tox=0 toy=0\r\n" + record + "\r\n");
+  std::string header;
+  ASSERT_EQ(ReadModelFile(Model, header, path), 0);
+  EXPECT_EQ(Model.OrbitalCount, 1);
+  EXPECT_EQ(Model.Beta(1, 1, 1, 0, 0), 0.25);
+  EXPECT_EQ(Model.Beta(1, 1, 0, 1, 0), 0.125);
+}
+
 TEST_F(ModelTest, ReaderOrderBlanksAndBadRecords) {
   std::string path = TempPath("odd.tba");
   std::string text = "header\r\n"
