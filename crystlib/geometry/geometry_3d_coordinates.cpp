@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_angle_constants.h"
 
 namespace zorl {
 
@@ -13,10 +14,10 @@ namespace {
 bool in_degrees(std::string_view option) { return !option.empty() && (option[0] == 'D' || option[0] == 'd'); }
 
 double to_radians(float angle, bool degrees) {
-  return degrees ? static_cast<double>(angle) * (std::numbers::pi / 180.0) : static_cast<double>(angle);
+  return degrees ? static_cast<double>(angle) * Radians_Per_Degree : static_cast<double>(angle);
 }
 float from_radians(double angle, bool degrees) {
-  return static_cast<float>(degrees ? angle * (180.0 / std::numbers::pi) : angle);
+  return static_cast<float>(degrees ? angle * Degrees_Per_Radian : angle);
 }
 
 }  // namespace

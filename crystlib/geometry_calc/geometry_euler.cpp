@@ -5,23 +5,22 @@
 #include <cmath>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 
 namespace zorl {
 
 namespace {
 
-constexpr double deg_to_rad = 0.017453292519943295;
-constexpr double rad_to_deg = 57.29577951308232;
 constexpr float pi_f = 3.1415927f;
 
 bool in_degrees(const std::optional<std::string_view>& code) {
   return code && !code->empty() && ((*code)[0] == 'D' || (*code)[0] == 'd');
 }
 float to_radians(float x, const std::optional<std::string_view>& code) {
-  return in_degrees(code) ? static_cast<float>(x * deg_to_rad) : x;
+  return in_degrees(code) ? static_cast<float>(x * Radians_Per_Degree) : x;
 }
 float from_radians(float x, const std::optional<std::string_view>& code) {
-  return in_degrees(code) ? static_cast<float>(x * rad_to_deg) : x;
+  return in_degrees(code) ? static_cast<float>(x * Degrees_Per_Radian) : x;
 }
 
 RealMat3 rows3(float a11, float a12, float a13, float a21, float a22, float a23, float a31, float a32, float a33) {

@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "runtime/text.h"
 
 namespace zorl {
 
 namespace {
 
-constexpr double deg_to_rad = 0.017453292519943295;
-constexpr double rad_to_deg = 57.29577951308232;
 constexpr float zero_distance = 1.0E-4f;
 const char* const zero_distance_message = "Some of the distances between atoms are zero! ";
 const char* const torsion_problem_message = "Problem in Torsion and Sigma routine!. Please check!";
@@ -182,7 +181,7 @@ void Distance_With_Sigma(const CELL_TYPE& cell, const RealDeriv336& deriv, const
     if (k <= 3) {
       sum += (h * cell.Length_Sigmas(k)) * (h * cell.Length_Sigmas(k));
     } else {
-      const double sk = static_cast<double>(cell.Angle_Sigmas(k - 3)) * deg_to_rad;
+      const double sk = static_cast<double>(cell.Angle_Sigmas(k - 3)) * Radians_Per_Degree;
       angle_terms += (h * sk) * (h * sk);
     }
   }
@@ -205,7 +204,7 @@ void Angle_With_Sigma(const CELL_TYPE& cell, const RealDeriv336& deriv, const Re
   }
   angle = Acos_Deg((dA / dB + dB / dA - dC * dC / dA / dB) * 0.5f);
   const float t1 = sC * dC / dA / dB, t2 = sA / dA, t3 = sB / dB;
-  sigma = static_cast<float>(rad_to_deg * std::sqrt(t1 * t1 + t2 * t2 + t3 * t3));
+  sigma = static_cast<float>(Degrees_Per_Radian * std::sqrt(t1 * t1 + t2 * t2 + t3 * t3));
 }
 
 void Torsion_With_Sigma(const CELL_TYPE& cell, const RealVec3& x1, const RealVec3& x2, const RealVec3& x3,
@@ -237,7 +236,7 @@ void Torsion_With_Sigma(const CELL_TYPE& cell, const RealVec3& x1, const RealVec
   const RealVec3 w = Cross_Product_Real3(e2, e1);
   const float ct = dot3(Cross_Product_Real3(e3, e2), w) / (sn1 * sn2);
   const float st = dot3(e3, w) / (sn1 * sn2);
-  float t = static_cast<float>(std::atan2(st, ct) * rad_to_deg);
+  float t = static_cast<float>(std::atan2(st, ct) * Degrees_Per_Radian);
   if (t > 180.0f) t -= 360.0f;
   const float A = (d2 - d1 * c1) / (d1 * sn1), B = (d2 - d3 * c2) / (d3 * sn2);
   const float q1 = sig1 / (d1 * sn1), q2 = sig2 / d2, q3 = sig3 / d2, q4 = sig4 / (d3 * sn2);
@@ -245,7 +244,7 @@ void Torsion_With_Sigma(const CELL_TYPE& cell, const RealVec3& x1, const RealVec
                     q3 * q3 * ((c1 / sn1 - 2.0f * B * ct) * (c1 / sn1) + B * B) + q4 * q4;
   if (var < 0.0f) return fail(torsion_problem_message);
   tau = t;
-  sigma = static_cast<float>(std::sqrt(var) * rad_to_deg);
+  sigma = static_cast<float>(std::sqrt(var) * Degrees_Per_Radian);
 }
 
 }  // namespace zorl

@@ -14,6 +14,7 @@
 
 #include "crystlib/geometry_calc/geometry_neighbour_search.h"
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
 #include "crystlib/text/zorl_text_utilities.h"
@@ -30,7 +31,6 @@ constexpr int32_t Restraint_Store_Room = 3500;
 constexpr int32_t Cif_Bond_Room = 1500;
 constexpr int32_t Cif_Angle_Room = 6000;
 constexpr float Search_Margin = 2.5f;
-constexpr double Degrees_Per_Radian = 57.29577951308232;
 const char* const Angle_Dash_Line = "   -------------------------------------------------------";
 
 // A value and its deviation as SetNum_Std writes them (20 characters).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -118,7 +119,7 @@ void Axis_Angle_Of_Rotation(const RealMat3& M, RealVec3& axis, float& angle) {
 RealMat3 Rotation_Matrix_XYZ(const RealVec3& angles) {
   float s[3], c[3];
   for (int i = 0; i < 3; ++i) {
-    const auto a = static_cast<float>(static_cast<double>(angles(i + 1)) * 0.017453292519943295);
+    const auto a = static_cast<float>(static_cast<double>(angles(i + 1)) * Radians_Per_Degree);
     s[i] = std::sin(a);
     c[i] = std::cos(a);
   }

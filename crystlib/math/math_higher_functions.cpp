@@ -3,14 +3,13 @@
 // function of ZORL_MATH_GENERAL.
 #include <cmath>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 
 namespace zorl {
 
 namespace {
 
-constexpr double to_rad = 0.017453292519943295;
-constexpr double to_deg = 57.29577951308232;
 constexpr double two_pi = 6.283185307179586;
 
 }  // namespace
@@ -20,9 +19,9 @@ constexpr double two_pi = 6.283185307179586;
 // inverse functions take the arc function in single precision and scale in
 // double.
 
-double Cos_Deg(double angle) { return std::cos(angle * to_rad); }
-double Sin_Deg(double angle) { return std::sin(angle * to_rad); }
-double Tan_Deg(double angle) { return std::tan(angle * to_rad); }
+double Cos_Deg(double angle) { return std::cos(angle * Radians_Per_Degree); }
+double Sin_Deg(double angle) { return std::sin(angle * Radians_Per_Degree); }
+double Tan_Deg(double angle) { return std::tan(angle * Radians_Per_Degree); }
 float Cos_Deg(float angle) { return static_cast<float>(Cos_Deg(static_cast<double>(angle))); }
 float Sin_Deg(float angle) { return static_cast<float>(Sin_Deg(static_cast<double>(angle))); }
 float Tan_Deg(float angle) { return static_cast<float>(Tan_Deg(static_cast<double>(angle))); }
@@ -30,24 +29,26 @@ float Tan_Deg(float angle) { return static_cast<float>(Tan_Deg(static_cast<doubl
 // A cosine pushed slightly beyond 1 by rounding gives 0 or 180 degrees; NaN stays NaN.
 double Acos_Deg(double x) {
   if (std::fabs(x) > 1.0) return x > 0.0 ? 0.0 : 180.0;
-  return std::acos(x) * to_deg;
+  return std::acos(x) * Degrees_Per_Radian;
 }
 float Acos_Deg(float x) {
   if (std::fabs(x) > 1.0f) return x > 0.0f ? 0.0f : 180.0f;
-  return static_cast<float>(static_cast<double>(std::acos(x)) * to_deg);
+  return static_cast<float>(static_cast<double>(std::acos(x)) * Degrees_Per_Radian);
 }
 double Asin_Deg(double x) {
   if (std::fabs(x) > 1.0) return x > 0.0 ? 90.0 : -90.0;
-  return std::asin(x) * to_deg;
+  return std::asin(x) * Degrees_Per_Radian;
 }
 float Asin_Deg(float x) {
   if (std::fabs(x) > 1.0f) return x > 0.0f ? 90.0f : -90.0f;
-  return static_cast<float>(static_cast<double>(std::asin(x)) * to_deg);
+  return static_cast<float>(static_cast<double>(std::asin(x)) * Degrees_Per_Radian);
 }
-double Atan_Deg(double x) { return std::atan(x) * to_deg; }
-float Atan_Deg(float x) { return static_cast<float>(static_cast<double>(std::atan(x)) * to_deg); }
-double Atan2_Deg(double y, double x) { return std::atan2(y, x) * to_deg; }
-float Atan2_Deg(float y, float x) { return static_cast<float>(static_cast<double>(std::atan2(y, x)) * to_deg); }
+double Atan_Deg(double x) { return std::atan(x) * Degrees_Per_Radian; }
+float Atan_Deg(float x) { return static_cast<float>(static_cast<double>(std::atan(x)) * Degrees_Per_Radian); }
+double Atan2_Deg(double y, double x) { return std::atan2(y, x) * Degrees_Per_Radian; }
+float Atan2_Deg(float y, float x) {
+  return static_cast<float>(static_cast<double>(std::atan2(y, x)) * Degrees_Per_Radian);
+}
 
 // ---- Polar_Angle ---------------------------------------------------------------
 
@@ -71,7 +72,7 @@ Real polar_angle(Real y, Real x, bool in_degrees) {
     if (x < Real(0)) a = static_cast<Real>(3.141592653589793) - a;
   }
   if (y < Real(0)) a = -a;
-  return in_degrees ? static_cast<Real>(a * static_cast<Real>(to_deg)) : a;
+  return in_degrees ? static_cast<Real>(a * static_cast<Real>(Degrees_Per_Radian)) : a;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 
 namespace zorl {
@@ -12,9 +13,6 @@ namespace {
 
 constexpr float Pi_F = 3.14159265f;
 constexpr float Half_Pi_F = 1.5707964f;
-constexpr double Deg_To_Rad = 0.017453292519943295;
-constexpr float Deg_To_Rad_F = 0.017453292f;
-constexpr float Rad_To_Deg_F = 57.29578f;
 
 struct Shape {
   float g = 0, dg_dx0 = 0, dg_dh = 0;
@@ -76,7 +74,7 @@ void legendre_half_rule(int n, float* nodes, float* weights) {
 // normalisation by 1.
 struct Variant {
   bool older = false;
-  float to_rad(float deg) const { return older ? deg / Rad_To_Deg_F : deg * Deg_To_Rad_F; }
+  float to_rad(float deg) const { return older ? deg / Degrees_Per_Radian_F : deg * Radians_Per_Degree_F; }
 };
 
 void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Variant var = {}) {
@@ -85,7 +83,7 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Va
   a.Key_R = r;
   a.Key_S = s;
 
-  const float tth = var.older ? two_theta_b / Rad_To_Deg_F : two_theta_b * static_cast<float>(Deg_To_Rad);
+  const float tth = var.older ? two_theta_b / Degrees_Per_Radian_F : two_theta_b * Radians_Per_Degree_F;
   const float c2 = std::cos(tth);
   a.Cos_TwoTheta = c2;
 
@@ -105,7 +103,7 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Va
   float phi_i_deg;
   if (std::abs(q) <= 1.0f && std::abs(c2) < std::abs(q)) {
     phi_i_rad = std::acos(q);
-    phi_i_deg = phi_i_rad * Rad_To_Deg_F;
+    phi_i_deg = phi_i_rad * Degrees_Per_Radian_F;
   } else {
     phi_i_rad = var.to_rad(two_theta_b);
     phi_i_deg = two_theta_b;
@@ -132,7 +130,7 @@ void asym_setup(float two_theta_b, float r, float s, int32_t sum_diff_switch, Va
     phi_m_rad = 0.0f;
   else
     phi_m_rad = Pi_F;
-  a.TwoPhi_M = (m > 1.0f) ? 0.0f : (m < -1.0f ? 180.0f : phi_m_rad * Rad_To_Deg_F);
+  a.TwoPhi_M = (m > 1.0f) ? 0.0f : (m < -1.0f ? 180.0f : phi_m_rad * Degrees_Per_Radian_F);
 
   const float big_phi_m = Axial_Weight_Integral(phi_m_rad, tth);
   const float s_m = std::sin(phi_m_rad);
@@ -198,8 +196,8 @@ struct Node {
 Node node_at(const Asym_Setup_Type& a, const Node_Frame& fr, float xi, int side, Variant var) {
   Node nd;
   nd.two_phi = side == 0 ? fr.mid + xi * fr.half : fr.mid - xi * fr.half;
-  float c = var.older ? static_cast<float>(std::cos(double(nd.two_phi / Rad_To_Deg_F)))
-                      : static_cast<float>(std::cos(double(nd.two_phi) * Deg_To_Rad));
+  float c = var.older ? static_cast<float>(std::cos(double(nd.two_phi / Degrees_Per_Radian_F)))
+                      : static_cast<float>(std::cos(double(nd.two_phi) * Radians_Per_Degree));
   if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
   nd.c = c;
   const float c2 = a.Cos_TwoTheta;
@@ -268,7 +266,8 @@ Quadrature_Sums integrate(float x, float eta, float fwhm, bool with_derivatives,
       // by one degree moves this node by (1 -+ xi)/2 degrees.
       if (rho > 0.0f) {
         const double cd = c, rd = rho;
-        const double dc = -std::sin(double(two_phi) * Deg_To_Rad) * Deg_To_Rad;  // dc/d(2phi), per degree
+        // dc/d(2phi), per degree
+        const double dc = -std::sin(double(two_phi) * Radians_Per_Degree) * Radians_Per_Degree;
         const double drho = -rd * cd * dc / double(diff);
         double dg;
         if (below_plateau) {
@@ -371,7 +370,7 @@ void Pseudo_Voigt_Asym(float eta, float fwhm, float r, float s, float x, float t
       // cos(2phi_m) = cos(2theta_B) sqrt(Sum^2 + 1); degrees of 2phi_m per unit
       // of Sum.
       const double dphim_dsum = -double(a.Cos_TwoTheta) * a.Sum / std::sqrt(double(a.Sum) * a.Sum + 1.0) /
-                                std::sqrt(1.0 - m * m) / Deg_To_Rad;
+                                std::sqrt(1.0 - m * m) / Radians_Per_Degree;
       nodes = (q.m_v - pd * q.m_w) / w * dphim_dsum;
     }
     dp_dse = static_cast<float>((q.a_s - pd * q.w_s) / w + nodes);

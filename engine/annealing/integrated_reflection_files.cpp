@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
@@ -30,7 +31,7 @@ auto& RA = REFLECTION_ARRAYS;
 
 // the job's ".fou" unit, opened by the output driver before mode 1 runs
 constexpr int Fourier_Unit = 9;
-constexpr float Degrees_Per_Radian = 57.29578f;
+constexpr float Degrees_Per_Radian = zorl::Degrees_Per_Radian_F;
 
 std::array<int32_t, 3> Indices(int32_t r, int32_t n) {
   int32_t p = 0, c = 0, h = 0, k = 0, l = 0;

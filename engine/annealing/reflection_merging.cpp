@@ -8,6 +8,7 @@
 #include <map>
 
 #include "crystlib/atoms/zorl_reflections.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/integrated_reflection_files.h"
 #include "engine/profiles/cw_pattern_profile.h"
@@ -28,7 +29,7 @@ auto& PS = PHASE_SETTINGS;
 auto& RA = REFLECTION_ARRAYS;
 
 constexpr double Degrees_Per_Cycle = 360.0;
-constexpr double Degrees_Per_Radian = 57.29577951308232;
+using zorl::Degrees_Per_Radian;
 
 // An angle in degrees brought to (-180, 180].
 double Principal_Degrees(double a) {

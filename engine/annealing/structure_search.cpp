@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/annealing/annealing_cost.h"
 #include "engine/annealing/annealing_parameters.h"
 #include "engine/annealing/annealing_reports.h"
@@ -117,7 +118,7 @@ class Phase_Search {
     int32_t k = 0;
     for (int32_t j = f1_; j >= f0_ && k < positions.ubound(1); --j) {
       const float sin_t = lambda * REFLECTION_ARRAYS.REFS(j, 4, pattern_);
-      positions(++k) = sin_t < 1.0f ? static_cast<float>(2.0 * std::asin(sin_t) * 57.29577951308232) : 180.0f;
+      positions(++k) = sin_t < 1.0f ? static_cast<float>(2.0 * std::asin(sin_t) * zorl::Degrees_Per_Radian) : 180.0f;
     }
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_phase.h"
@@ -315,7 +316,7 @@ void convert_internal_coordinates(int32_t a) {
 
 // Angles written in radians (DEG negative) are stored in degrees.
 void radians_to_degrees(int32_t a, bool head) {
-  constexpr float to_degrees = 57.29577951308232f;
+  constexpr float to_degrees = zorl::Degrees_Per_Radian_F;
   if (A().Vek(a) >= 0) return;
   if (head)
     for (int32_t s : {7, 8, 15}) value(a, s) *= to_degrees;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_writer.h"
 #include "engine/input/control_file_writer_support.h"
@@ -26,7 +27,7 @@ namespace {
 ATOM_ARRAYS_Type& A() { return ATOM_ARRAYS; }
 
 // Stored single-precision value times 180/pi, computed in double precision.
-void to_degrees(float& v) { v = static_cast<float>(static_cast<double>(v) * 57.29577951308232); }
+void to_degrees(float& v) { v = static_cast<float>(static_cast<double>(v) * zorl::Degrees_Per_Radian); }
 
 // The limits of annealing parameters on rigid-group angles, still in radians
 // (VL_Ch set), converted once.

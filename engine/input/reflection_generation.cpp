@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/atoms/zorl_reflections.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/instrumental_resolution.h"
@@ -367,7 +368,7 @@ void Row_Builder::Add(const Reflection_Entry& e) {
       cos_t = std::sqrt(1.0f - s2t);
       tan_t = sin_t / cos_t;
       PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, tan_t, sh, q, g);
-      p0 = 2.0f * std::asin(sin_t) * static_cast<float>(180.0 / Pi) + sh;
+      p0 = 2.0f * std::asin(sin_t) * zorl::Degrees_Per_Radian_F + sh;
     } else if (uni == 1) {
       PEAK_SHIFT(n, row + 1, j, hr(1), hr(2), hr(3), p, d, sh, q, g);
       if (npr == 10) {
@@ -786,10 +787,6 @@ void Refuse_Unbounded_Search(int32_t n, int32_t p, int32_t max_rows, int32_t sta
   STOP_MESSAGE(" Too many reflections ", 1);
 }
 
-void Refuse_Unbounded_Search(const Row_Builder& b, int32_t n, int32_t p, int32_t max_rows) {
-  Refuse_Unbounded_Search(n, p, max_rows, b.start, b.w.smin, b.w.smax);
-}
-
 // The independent reflections H of the phase's space group in the window,
 // each with its multiplicity, as rows without a propagation vector.
 void Add_Space_Group_Rows(Row_Builder& b, int32_t p, int32_t max_rows) {
@@ -820,7 +817,7 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   if (ph.Nvk(p) != 0 || jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15 || Shubnikov_Phase(p)) {
     Row_Builder b(n, p, max_rows, false);
     if (b.w.smax > b.w.smin) {
-      Refuse_Unbounded_Search(b, n, p, max_rows);
+      Refuse_Unbounded_Search(n, p, max_rows, b.start, b.w.smin, b.w.smax);
       // With propagation vectors the moments of a phase of nuclear and
       // magnetic atoms scatter at the satellites H + k only; its crystal
       // structure still gives the reflections H of its space group (vector
@@ -834,7 +831,7 @@ void GEN_HKL_LAUE(int32_t n, int32_t max_rows, int32_t p) {
   }
   Row_Builder b(n, p, max_rows, false);
   if (!(b.w.smax > b.w.smin)) return;
-  Refuse_Unbounded_Search(b, n, p, max_rows);
+  Refuse_Unbounded_Search(n, p, max_rows, b.start, b.w.smin, b.w.smax);
   Add_Space_Group_Rows(b, p, max_rows);
   b.Close();
 }

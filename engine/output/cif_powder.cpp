@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/output/cif_files.h"
 #include "engine/output/cif_internal.h"
@@ -291,7 +292,7 @@ void reflections(int32_t p) {
     const float x = R.REFS(r, 2, p);
     if (s.Nex(p) >= 1 && (excluded(p, x) || x < s.Thmin(p) - zero || x > s.Thmax(p) - zero)) continue;
     const int32_t m = R.IHKL(r, p);
-    const float phase_deg = R.FHASEN(r, p) * 57.29578f;
+    const float phase_deg = R.FHASEN(r, p) * zorl::Degrees_Per_Radian_F;
     if (n >= 1 && n <= Max_Phases && ph.Nvk(n) != 0 && m >= 1 && m <= 24)
       rt::write(Cif_Output_Unit, "(3F7.2,2I3,2X,A,2X,2F14.4,F8.2,F10.5)", h + ph.PVK(1, m, n), k + ph.PVK(2, m, n),
                 l + ph.PVK(3, m, n), R.MLT(r, p), n, "o", R.FOBS(r, p), R.FF(r, p), phase_deg, R.REFS(r, 4, p));

@@ -29,6 +29,11 @@ namespace brovenix {
 
 namespace {
 
+// 57.2958, not 180/pi in single precision (57.29578f): the peak-position
+// formulas convert the angle with this shorter value, and the positions
+// written here must be those the cycles computed.
+constexpr float Position_Degrees_Per_Radian = 57.2958f;
+
 // Groups whose standard setting is taken with the second origin.
 constexpr std::array<int32_t, 24> Second_Origin_Groups = {48,  50,  59,  68,  70,  85,  86,  88,  125, 126, 129, 130,
                                                           133, 134, 137, 138, 141, 142, 201, 203, 222, 224, 227, 228};
@@ -78,8 +83,9 @@ int32_t counted_reflections(int32_t phase, int32_t pattern) {
     float zero = ps.PATTERN_PARAMS(1, pattern), shift = 0.0f;
     switch (ps.Uni(pattern)) {
       case 0: {
-        const float g = ps.PERP_PAR_DISPLACEMENT(pattern) ? std::cos(pos / 57.2958f) : std::cos(pos * 0.5f / 57.2958f);
-        shift = (ps.PATTERN_PARAMS(3, pattern) + par(97)) * std::sin(pos / 57.2958f) + par(95) +
+        const float g = ps.PERP_PAR_DISPLACEMENT(pattern) ? std::cos(pos / Position_Degrees_Per_Radian)
+                                                          : std::cos(pos * 0.5f / Position_Degrees_Per_Radian);
+        shift = (ps.PATTERN_PARAMS(3, pattern) + par(97)) * std::sin(pos / Position_Degrees_Per_Radian) + par(95) +
                 (ps.PATTERN_PARAMS(2, pattern) + par(96)) * g;
         break;
       }

@@ -28,6 +28,9 @@ namespace brovenix {
 
 namespace {
 
+// 57.2958, not 180/pi in single precision (57.29578f): the peak-position
+// formulas convert the angle with this shorter value, and the positions
+// written here must be those the cycles computed.
 constexpr float Deg = 57.2958f;
 
 const PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }

@@ -34,6 +34,10 @@ namespace {
 constexpr int32_t U = Profile_File_Unit;
 constexpr int32_t Zero_ph_Slot = 95, SyCos_ph_Slot = 96, SySin_ph_Slot = 97;
 constexpr int32_t Max_Vectors = 24;  // propagation vectors stored per phase
+// 57.2958, not 180/pi in single precision (57.29578f): the peak-position
+// formulas convert the angle with this shorter value, and the positions
+// written here must be those the cycles computed.
+constexpr float Position_Degrees_Per_Radian = 57.2958f;
 const std::string Tab = "\t";
 
 PATTERN_SETTINGS_Type& S() { return PATTERN_SETTINGS; }
@@ -136,7 +140,7 @@ float bragg_position(int32_t n, int32_t i, int32_t phase, bool layout3) {
              s.PATTERN_PARAMS(1, n) + zero_i(n);
     case 2: return x + s.EFFECTIVE_DTT(2, n) / (dsp * dsp) + (layout3 ? 0.0f : s.PATTERN_PARAMS(1, n));
     default: {
-      const float t2 = x / 57.2958f;
+      const float t2 = x / Position_Degrees_Per_Radian;
       const float c = s.PERP_PAR_DISPLACEMENT(n) ? std::cos(t2) : std::cos(0.5f * t2);
       const float sc = s.PATTERN_PARAMS(2, n) + PP().PHASE_PAR(phase, SyCos_ph_Slot, n);
       const float ss = s.PATTERN_PARAMS(3, n) + PP().PHASE_PAR(phase, SySin_ph_Slot, n);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/numerics/zorl_tof_profiles.h"
 #include "crystlib/text/zorl_text_utilities.h"
@@ -36,7 +37,7 @@ namespace brovenix {
 namespace {
 
 namespace ps = profile_slot;
-constexpr float Rad = 57.29578f;
+constexpr float Rad = zorl::Degrees_Per_Radian_F;
 // Slots of a phase's profile parameters named here beside profile_slot.
 constexpr int32_t Etar0_Slot = 49, Xr_Slot = 50;
 // The sixth time-of-flight shape parameter (beta1, Kappa of kind 13).

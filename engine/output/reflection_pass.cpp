@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/output/output_driver.h"
@@ -34,6 +35,9 @@ namespace brovenix {
 namespace {
 
 namespace ps = profile_slot;
+// 57.2958, not 180/pi in single precision (57.29578f): the peak-position
+// formulas convert the angle with this shorter value, and the positions
+// written here must be those the cycles computed.
 constexpr float Rad = 57.2958f;
 constexpr int32_t Etar0_Slot = 49, Xr_Slot = 50, SyCos_ph_Slot = 96;
 
@@ -163,7 +167,7 @@ void profile_inputs(int32_t p, int32_t n, const Reflection& r) {
   }
   if (npr == 4 && s.Uni(p) == 0 && data_pattern(p)) {
     const float t = std::tan(0.5f * r.pos / Rad);
-    st.TRIPLE_OFFSET = t * phase_par(n, ps::S_L, p) * 57.29578f;
+    st.TRIPLE_OFFSET = t * phase_par(n, ps::S_L, p) * zorl::Degrees_Per_Radian_F;
     st.TRIPLE_W1 = phase_par(n, ps::X, p);
     st.TRIPLE_W2 = t * phase_par(n, ps::D_L, p) + phase_par(n, ps::Y, p);
   }
@@ -337,7 +341,7 @@ void write_fourier_record(int32_t p, int32_t n, const Reflection& r) {
     case -3: rt::write(u, "(3I4,3F12.4,F8.5)", r.h, r.k, r.l, a, b, fo, r.stl); break;
     case 4:
     case -4:
-    case -6: rt::write(u, "(3I4,3F12.4)", r.h, r.k, r.l, fo, fc, phi * 57.29578f); break;
+    case -6: rt::write(u, "(3I4,3F12.4)", r.h, r.k, r.l, fo, fc, phi * zorl::Degrees_Per_Radian_F); break;
     case 6: {
       float fa = fo * std::cos(phi), fb = fo * std::sin(phi);
       if (std::abs(fa) < 1.0e-4f) fa = 0.0f;

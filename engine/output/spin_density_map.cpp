@@ -15,6 +15,7 @@
 
 #include "crystlib/atoms/zorl_grid_export.h"
 #include "crystlib/atoms/zorl_reflections.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/numerics/zorl_fft.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/run/job_names.h"
@@ -30,7 +31,7 @@ namespace brovenix {
 namespace {
 
 constexpr float Two_Pi = 6.28318530717959f;
-constexpr float Rad_To_Deg = 57.29578f;
+constexpr float Rad_To_Deg = zorl::Degrees_Per_Radian_F;
 // The transform never exceeds this many points per axis.
 constexpr int32_t Max_Transform_Points = 128;
 

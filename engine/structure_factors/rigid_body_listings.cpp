@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -197,7 +198,7 @@ void WRITE_RIGID_GROUP_REPORTS(int32_t phase, int32_t natoms, int32_t offset) {
         const auto x = fractional(g, com);
         Formatted(Listing_Unit, "(A,3F6.3)", " ==> TLS option: coord. of centre of mass:", x[0], x[1], x[2]);
         WRITE_MESSAGE(rt::write_string("(A,3F7.3)", " ==> TLS option: coord. of centre of mass:", x[0], x[1], x[2]));
-        const float ld = 3282.8064f, sd = 57.29578f;
+        const float ld = 3282.8064f, sd = zorl::Degrees_Per_Radian_F;
         auto T = [&](int m) { return d.T(m, g); };
         auto L = [&](int m) { return d.L(m, g) * ld; };
         auto S = [&](int m) { return d.S(m, g) * sd; };
@@ -252,7 +253,7 @@ void WRITE_RIGID_GROUP_REPORTS(int32_t phase, int32_t natoms, int32_t offset) {
         if (d3 < 1.0e-6f) Both(" **** The distance (" + label + ")-(" + label2 + ") is zero ****");
         if (d1 >= 1.0e-6f && d2 >= 1.0e-6f) {
           const float c = std::clamp((d1 * d1 + d2 * d2 - d3 * d3) / (2.0f * d1 * d2), -1.0f, 1.0f);
-          alpha = std::acos(c) * 57.29578f;
+          alpha = std::acos(c) * zorl::Degrees_Per_Radian_F;
         }
       }
       const int32_t n1 = d.Label_Number(r1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
@@ -68,7 +69,7 @@ void ALLOCATE_SIMPLE_MOLECULE(SIMPLE_MOLECULE& m, int32_t natoms) {
 void SET_MOLECULES(int32_t phase) {
   auto& d = RIGID_GROUP_ARRAYS;
   auto& at = ATOM_ARRAYS;
-  constexpr float deg = 57.29577951308232f;
+  constexpr float deg = zorl::Degrees_Per_Radian_F;
   const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(phase);
   size_t m = 0;
   for (int32_t q = 1; q < phase; ++q) m += static_cast<size_t>(d.N_Molecules(q));
