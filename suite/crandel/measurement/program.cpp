@@ -21,12 +21,9 @@ namespace {
 enum Cell { C_Label = 0, C_Mark = 1, C_Start = 2, C_End = 3, C_Step = 4, C_Data = 5, C_TMH = 6 };
 
 std::vector<std::string> words_of(const std::string& text) {
-  std::string rest = morvelan::CompactSpaces(text), w;
   std::vector<std::string> words;
-  while (!rest.empty()) {
-    morvelan::CutHead(rest, w, ' ');
-    if (!w.empty()) words.push_back(w);
-  }
+  for (std::string& w : morvelan::SplitItems(morvelan::CompactSpaces(text), ' '))
+    if (!w.empty()) words.push_back(std::move(w));
   return words;
 }
 

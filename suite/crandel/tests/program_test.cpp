@@ -30,6 +30,8 @@ TEST(Program, RowsAsTable) {
     double first, last;
     std::string label;
   };
+  std::string longRow = "300 10 5 0 T";
+  for (int k = 0; k < 1000000; ++k) longRow += " 9";
   const std::vector<Case> cases = {
       {{"300 10 5 0 T"}, 59, 300, 10, "1 T_LinDn"},
       {{"300 10 7 0 T"}, 42, 300, 13, "1 T_LinDn"},
@@ -37,6 +39,8 @@ TEST(Program, RowsAsTable) {
       {{"300 10 0 0 T"}, 146, 300, 10, "1 T_LinDn"},
       {{"10 300 -1 5 T"}, 5, 10, 300, "1 T_LogUp"},
       {{"Parameter Tlow 10", "300 Tlow 10 0 T"}, 30, 300, 10, "1 T_LinDn"},
+      // a damaged row of a million words, split in one pass: its first words make the row
+      {{longRow}, 59, 300, 10, "1 T_LinDn"},
   };
   for (const Case& c : cases) {
     ProgramModel.reset();
