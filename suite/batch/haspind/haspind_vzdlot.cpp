@@ -70,11 +70,13 @@ bool ReadSelectors(SelectorsType& s) {
   std::vector<std::string> lines;
   s.HasCoordinate = ReadLines("Haspindx.in", lines);
   for (const std::string& raw : lines) {
-    std::string line = CompactSpaces(raw), label, word;
+    const std::string line = CompactSpaces(raw);
     if (line.empty()) continue;
-    CutHead(line, label, ' ');
-    while (!line.empty()) {
-      CutHead(line, word, ' ');
+    // one pass over the words: a damaged line of a million is not copied once per word
+    const std::vector<std::string> words = SplitItems(line, ' ');
+    const std::string& label = words.front();
+    for (size_t k = 1; k < words.size(); ++k) {
+      const std::string& word = words[k];
       const int axis = word.empty() ? -1 : std::string("xyz").find(word[0]) == std::string::npos
                                                ? -1
                                                : static_cast<int>(std::string("xyz").find(word[0]));

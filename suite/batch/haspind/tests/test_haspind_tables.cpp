@@ -84,6 +84,17 @@ TEST_F(HaspindTest, SelectorFilesAndTheirTables) {
   EXPECT_FALSE(s.HasBvs);
   EXPECT_TRUE(ConsoleHas("Haspindx.in  NX: 3"));
   EXPECT_TRUE(ConsoleHas("Haspindbvs.in  NBVS: 0"));
+  {
+    // a damaged selector line of a million words is read in one pass
+    std::string line = "Fe1";
+    for (int k = 0; k < 1000000; ++k) line += " 9";
+    Write("Haspindx.in", line + " y\n");
+    SelectorsType many;
+    ASSERT_TRUE(ReadSelectors(many));
+    ASSERT_EQ(many.Coordinate.size(), 1u);
+    EXPECT_EQ(many.Coordinate[0].Index, 1);
+    Write("Haspindx.in", "Fe1 xyz\nO1 x z\n");
+  }
 
   ASSERT_TRUE(BuildStructureTables());
   EXPECT_FALSE(std::filesystem::exists("Haspindbvs.lot"));
