@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/run/atom_arrays.h"
@@ -215,7 +216,7 @@ void WRITE_SA_MAG_FRAME(int32_t phase, int32_t a0, int32_t unit) {
       MOMENT_SPH_TO_CRYST_G(at.ATOM_PAR(a, 6), phi0 + 180.0f, 90.0f - theta0, gamma, u);
       MOMENT_SPH_TO_CRYST_G(at.ATOM_PAR(a, 6), phi0 - 90.0f, 90.0f, gamma, v);
       MOMENT_SPH_TO_CRYST_G(1.0f, phi0, theta0, gamma, axis);
-      const float along = std::cos(at.ATOM_PAR(a, 7) * 0.017453292f) * at.ATOM_PAR(a, 6);
+      const float along = std::cos(at.ATOM_PAR(a, 7) * zorl::Radians_Per_Degree_F) * at.ATOM_PAR(a, 6);
       for (int32_t c = 1; c <= 3; ++c) f(c) = along * axis(c);
     } else {
       const zorl::RealVec3 t0 = Into_Cell(r);

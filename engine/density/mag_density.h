@@ -30,6 +30,9 @@ namespace brovenix {
 inline constexpr double Density_Y00 = 0.28209478;        // Y(0,0) = 1/sqrt(4 pi)
 inline constexpr double Density_Sqrt_4Pi = 3.5449078;    // 1/Y00
 inline constexpr double Density_Bohr_Radius = 0.52917725;  // a0 in angstrom
+// pi/180 to nine decimals, in double: the density routines turn the angle of
+// the local axes with this shorter value, not the library's full
+// Radians_Per_Degree.
 inline constexpr double Density_Deg_To_Rad = 0.017453292;
 // Below this distance (angstrom) from the atom the direction is undefined and
 // the angular factor is taken as Y00.

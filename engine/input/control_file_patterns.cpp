@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/input/control_file_lines.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/run/job_names.h"
@@ -386,9 +387,9 @@ void Read_Instrument_Lines() {
       const float bank = value(9, k);
       if (bank > 2.0f) {
         s.TOF_2THETA(k) = bank;
-        value(9, k) = 2.0f * std::sin(bank * 0.5f * 0.017453292f);
+        value(9, k) = 2.0f * std::sin(bank * 0.5f * zorl::Radians_Per_Degree_F);
       } else {
-        s.TOF_2THETA(k) = 2.0f * std::asin(std::clamp(bank * 0.5f, -1.0f, 1.0f)) / 0.017453292f;
+        s.TOF_2THETA(k) = 2.0f * std::asin(std::clamp(bank * 0.5f, -1.0f, 1.0f)) / zorl::Radians_Per_Degree_F;
       }
       code(9, k) = 0.0f;
       if (s.Uni(k) == 2 && s.Res(k) == 0 && s.EFFECTIVE_DTT(1, k) <= 1.0e-6f && value(9, k) >= 0.001f) {

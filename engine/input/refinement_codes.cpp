@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
 #include "engine/run/atom_arrays.h"
@@ -162,7 +163,7 @@ void encode_slot(const Slot& slot, bool aut) {
   *slot.code = Join_Code_Word(std::max(n, 0), *slot.code, aut);
 }
 
-constexpr float Degrees_To_Radians = 0.017453292f;
+constexpr float Degrees_To_Radians = zorl::Radians_Per_Degree_F;
 
 // The u.v = 0 constraint of a Hel = 1 phase on one atom: the imaginary part
 // of the Fourier coefficient is made perpendicular to the real part. Where no

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/listing/listing_writer.h"
@@ -135,7 +136,7 @@ void debye_terms(int32_t p) {
   const auto& S = PATTERN_SETTINGS;
   for (int32_t i = 1; i <= S.NPTS(p); ++i) {
     const float x = POINT_ARRAYS.TXV(i, p);
-    const float theta = x / 2.0f * 0.017453292f;
+    const float theta = x / 2.0f * zorl::Radians_Per_Degree_F;
     const float q = 12.566371f * std::sin(theta) / S.Lambda1(p);
     for (int j = 1; j <= 6; ++j) {
       const float bc = background_parameter(First_Background_Parameter + 11 + j, p);
@@ -153,7 +154,7 @@ void cosine_series(int32_t p) {
     float v = background_parameter(First_Background_Parameter, p);
     for (int k = 1; k <= 17; ++k)
       v += background_parameter(First_Background_Parameter + k, p) *
-           std::cos(static_cast<float>(k) * scale * x * 0.017453292f);
+           std::cos(static_cast<float>(k) * scale * x * zorl::Radians_Per_Degree_F);
     POINT_ARRAYS.BK(i, p) = v;
   }
 }

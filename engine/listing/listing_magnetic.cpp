@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/annealing/integrated_intensities.h"
@@ -439,7 +440,7 @@ void Annealing_Angle_Limits_To_Radians() {
     const std::string name = rt::fit(R.NAMPAR(q), 50);
     if (name.substr(1, 4) != "hRGB" && name.substr(0, 5) != "PhiIn") continue;
     R.VL_Ch(j) = true;
-    constexpr double Radians_Per_Degree = 0.017453292519943295;
+    using zorl::Radians_Per_Degree;
     auto rad = [](float& v) { v = static_cast<float>(v * Radians_Per_Degree); };
     rad(R.VLIM1(q));
     rad(R.VLIM2(q));

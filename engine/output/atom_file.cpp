@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystlib/geometry/zorl_geometry_3d.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/output_driver.h"
 #include "engine/run/atom_arrays.h"
@@ -294,7 +295,8 @@ void Write_Conical_Atom_File(int32_t n, int32_t offset) {
     RealVec3 x{};
     for (int32_t c = 1; c <= 3; ++c) x(c) = at.ATOM_PAR(a, c);
     MAT_TRANSPOSE_TIMES_DIFF(P_inverse, origin, x);
-    const float mom = at.ATOM_PAR(a, 6), psi = at.ATOM_PAR(a, 7) * 0.017453292f, phase = at.ATOM_PAR(a, 8);
+    const float mom = at.ATOM_PAR(a, 6), psi = at.ATOM_PAR(a, 7) * zorl::Radians_Per_Degree_F,
+                phase = at.ATOM_PAR(a, 8);
     RealVec3 axis{}, re{}, im{};
     MOMENT_SPH_TO_CRYST(mom * std::cos(psi), phi0, theta0, cell.Orth_Cr_cel, cell.Lengths, axis);
     MOMENT_SPH_TO_CRYST(mom * std::sin(psi), phi0 + 180.0f, 90.0f - theta0, cell.Orth_Cr_cel, cell.Lengths, re);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/reflection_generation.h"
@@ -99,7 +100,7 @@ void write_int_header(int32_t n, int32_t p, const std::string& format) {
   rt::write(u, "(A40)", rt::fit(format, 40));
   if (PHASE_PATTERN_PARAMETERS.Jtyp(n, p) == -1) {
     // Time-of-flight clusters: the sine of half the bank angle.
-    rt::write(u, "(F9.5,2I4)", std::sin(0.5f * s.TOF_2THETA(p) * 0.017453292f), 0, -2);
+    rt::write(u, "(F9.5,2I4)", std::sin(0.5f * s.TOF_2THETA(p) * zorl::Radians_Per_Degree_F), 0, -2);
   } else {
     rt::write(u, "(F9.5,2I4,F10.4)", s.Lambda1(p), 0, jvi == -11 ? 1 : 2, s.muR(p));
   }

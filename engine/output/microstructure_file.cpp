@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/output/output_driver.h"
@@ -198,7 +199,7 @@ void WRITE_MIC_LINE(int32_t p, int32_t j, float icalc, float iobs, float& s_size
   width_pair(hgz, hlz, h_z, eta_z);
 
   const float lambda = s.Lambda1(p);
-  const float kf = c / lambda * 0.017453292f;
+  const float kf = c / lambda * zorl::Radians_Per_Degree_F;
   const float beta_g =
       c / lambda * std::sqrt(std::abs((Gauss_Breadth * hgo) * (Gauss_Breadth * hgo) - (Gauss_Breadth * hgi) * (Gauss_Breadth * hgi)));
   const float beta_l = (hlo - hli) * Lorentz_Breadth * c / lambda;

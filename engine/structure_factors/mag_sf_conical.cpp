@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/refined_parameter_arrays.h"
@@ -16,7 +17,7 @@ namespace brovenix {
 
 namespace {
 constexpr double Two_Pi = 6.283185307179586;
-constexpr double Deg = 0.017453292519943295;
+constexpr double Deg = zorl::Radians_Per_Degree;
 }  // namespace
 
 void MAG_SF_CONICAL(int32_t pattern, int32_t refl, int32_t phase, int32_t, int32_t nat, int32_t a0, int32_t,

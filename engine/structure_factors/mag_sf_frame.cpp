@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
@@ -28,7 +29,7 @@ namespace mag_sf {
 
 namespace {
 constexpr double Two_Pi = 6.283185307179586;
-constexpr double Deg = 0.017453292519943295;
+constexpr double Deg = zorl::Radians_Per_Degree;
 
 // Sign times Holohedry_Rotations entry |n| of the phase's matrix set and operator.
 Mat3 Magnetic_Matrix(int32_t set, int32_t op, int32_t phase) {

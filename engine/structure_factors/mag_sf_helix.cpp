@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
@@ -16,7 +17,7 @@ namespace {
 
 using mag_sf::Mat3;
 using mag_sf::Vec3;
-constexpr double Deg = 0.017453292519943295;
+constexpr double Deg = zorl::Radians_Per_Degree;
 
 // A Cartesian vector in components along unit vectors of a, b, c of the
 // pattern's cell: a_i (Orth_Cr_cel v)_i.

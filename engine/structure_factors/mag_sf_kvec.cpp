@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
@@ -19,7 +20,7 @@ namespace {
 using mag_sf::Mat3;
 using mag_sf::Contribution;
 using mag_sf::Vec3;
-constexpr double Deg = 0.017453292519943295;
+constexpr double Deg = zorl::Radians_Per_Degree;
 
 // A vector of the atom in crystallographic unit-axis components: the three
 // values from slot `first` as they are (positive Jbt), or m (sin t cos f,

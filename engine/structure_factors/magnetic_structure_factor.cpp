@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -24,7 +25,7 @@ namespace brovenix {
 namespace {
 
 using detail_sf::Two_Pi;
-constexpr float Deg = 0.017453292f;
+constexpr float Deg = zorl::Radians_Per_Degree_F;
 constexpr double Magnetic_Constant = 0.26954200863838196;
 
 using Vec3 = std::array<double, 3>;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crystlib/geometry/zorl_spherical_harmonics.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/scattering/zorl_console_messages.h"
 #include "engine/run/atom_arrays.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr float Bohr = 0.52917725f;
 constexpr double Four_Pi = 12.566370614359172;
-constexpr double Deg = 0.017453292519943295;
+constexpr double Deg = zorl::Radians_Per_Degree;
 
 float I_(int32_t m, int32_t L, float a, float Q) { return zorl::Harmonic_Norm_Factor(m, L, a, Q); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -47,7 +48,7 @@ constexpr Mass_Entry Mass_Table[98] = {
     {"CM", 247.00f}, {"BK", 247.00f}, {"CF", 251.00f}, {"ES", 254.00f}, {"FM", 257.00f}, {"MD", 258.00f},
     {"NO", 259.00f}, {"LR", 260.00f}};
 
-constexpr double Radians_Per_Degree = 0.017453292519943295;
+using zorl::Radians_Per_Degree;
 constexpr float Two_Pi_Squared = 19.739208802178716f;
 
 RIGID_GROUP_ARRAYS_Type& G() { return RIGID_GROUP_ARRAYS; }

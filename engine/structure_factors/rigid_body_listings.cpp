@@ -77,7 +77,7 @@ void WRITE_SIMPLE_MOLECULE(const SIMPLE_MOLECULE& m, int32_t unit) {
   }
   Formatted(unit, "(A,I3)", "                          Number of atoms: ", m.Natoms);
   Formatted(unit, "(A,3F11.5)", "         Fractional coordinates of centre: ", m.Xcentre(1), m.Xcentre(2), m.Xcentre(3));
-  constexpr float rad = 0.017453292f;
+  constexpr float rad = zorl::Radians_Per_Degree_F;
   Formatted(unit, "(A,3F11.5,A,3F9.5,A)", "   Orientation POLAR angles (PHI,THE,CHI): ", m.Orient(1), m.Orient(2), m.Orient(3),
             " (radians:", m.Orient(1) * rad, m.Orient(2) * rad, m.Orient(3) * rad, ")");
   const std::string th = rt::fit(m.Therm_Type, 3);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_settings.h"
@@ -12,7 +13,7 @@ namespace brovenix {
 
 namespace {
 
-constexpr float Degree = 0.017453292519943295f;
+constexpr float Degree = zorl::Radians_Per_Degree_F;
 
 // c_i = a_i (O m)_i: the component along the unit vector of axis i.
 std::array<float, 3> to_crystal(const zorl::CELL_TYPE& cell, const std::array<float, 3>& m) {

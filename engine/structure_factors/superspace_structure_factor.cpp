@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
@@ -32,7 +33,7 @@ using C3 = SSG_MOMENT_STORE_Type::C3;
 constexpr double Pi = 3.141592653589793;
 constexpr double Two_Pi = 2.0 * Pi;
 constexpr double Magnetic_Amplitude = 0.2695420113693928;
-constexpr double Degree = 0.017453292519943295;
+constexpr double Degree = zorl::Radians_Per_Degree;
 constexpr int32_t Max_Waves = 6;
 
 // The operator parts the structure factor uses: R, R_M, R_I, t and Q = Time_Inv Det R.
