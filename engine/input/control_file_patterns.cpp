@@ -188,7 +188,11 @@ void Read_Background_Lines() {
     if (points)
       for (int32_t i = 1; i <= nba; ++i) {
         if (!Read_Items("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
-        if (std::fabs(code(13 + i, k)) > 0.5f) s.BKG_REFINED(k) = true;
+        // Under the automatic numbering any multiplier refines its height
+        // (the numbering gives it a number): the flag is the same for the
+        // file and for its rewrite, where the number is written out.
+        const float c = std::fabs(code(13 + i, k));
+        if (c > 0.5f || (s.Aut_Flag && c > 0.001f)) s.BKG_REFINED(k) = true;
       }
     for (int32_t i = 1; i <= s.Nex(k); ++i)
       if (!Read_Items("ff", s.LowT(i, k), s.HighT(i, k))) return;
