@@ -2,6 +2,7 @@
 #include "suite/structure/vasp_box_jana.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -165,19 +166,35 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
     AddMessage(FormatText("%s: ERROR reading atom counts", path));
     return 2;
   }
-  if (LowerCase(DelBlanks(Line(f))) == "direct") {
-    for (int i = 1; i <= v.AtomCount; ++i) {
-      // A file cut among its positions is refused: the atoms it counts but
-      // no longer holds would stand at the origin.
-      std::string s = PrepareNumberList(Line(f));
-      bool ok = true;
-      for (int k = 0; k < 3 && ok; ++k) v.Xyz[i][k] = NextReal(s, &ok);
-      if (!ok) {
-        AddMessage(FormatText("%s: ERROR reading the position of atom %d of %d", path, i, v.AtomCount));
-        return 2;
-      }
-      v.Occupancy[i] = 1;
+  // The kind of the positions, after an optional "Selective dynamics" line
+  // (the flags after each position are left out): fractional ("Direct") or
+  // Cartesian, in the vectors' units and scaled like them, which are made
+  // fractional; any other line is refused, as the atoms would otherwise all
+  // stand at the origin.
+  std::string kind = LowerCase(DelBlanks(Line(f)));
+  if (!kind.empty() && kind[0] == 's') kind = LowerCase(DelBlanks(Line(f)));
+  const bool cartesian = !kind.empty() && (kind[0] == 'c' || kind[0] == 'k');
+  if (kind.empty() || (kind[0] != 'd' && !cartesian)) {
+    AddMessage(FormatText("%s: ERROR reading the kind of the positions (Direct or Cartesian)", path));
+    return 2;
+  }
+  const Mat3 to_fractional = InvertMatrix3(vec);
+  for (int i = 1; i <= v.AtomCount; ++i) {
+    // A file cut among its positions is refused: the atoms it counts but
+    // no longer holds would stand at the origin.
+    std::string s = PrepareNumberList(Line(f));
+    bool ok = true;
+    std::array<double, 3> p{};
+    for (int k = 0; k < 3 && ok; ++k) p[static_cast<size_t>(k)] = NextReal(s, &ok);
+    if (!ok) {
+      AddMessage(FormatText("%s: ERROR reading the position of atom %d of %d", path, i, v.AtomCount));
+      return 2;
     }
+    for (int r = 0; r < 3; ++r)
+      v.Xyz[i][r] = cartesian ? scale * (p[0] * to_fractional[0][r] + p[1] * to_fractional[1][r] +
+                                         p[2] * to_fractional[2][r])
+                              : p[static_cast<size_t>(r)];
+    v.Occupancy[i] = 1;
   }
   int i = 1;
   while (i <= v.AtomCount && !names.empty()) {

@@ -128,7 +128,24 @@ TEST_F(OtherFormats, VaspNamesAndCounts) {
     ASSERT_EQ(v.AtomCount, static_cast<int>(c.labels.size()));
     for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(v.Label[static_cast<int>(i) + 1].str(), c.labels[i]);
     EXPECT_EQ(v.CellLen[0], 2.0);
-    EXPECT_EQ(v.Xyz[1][1], c.mode == "Cartesian" ? 0 : 0.25) << c.mode;
+    // In this cubic cell of 2 (scale 2 times unit vectors) Cartesian 0.25 is fractional 0.25.
+    EXPECT_DOUBLE_EQ(v.Xyz[1][1], 0.25) << c.mode;
+  }
+}
+
+TEST_F(OtherFormats, VaspCartesianPositionsAreMadeFractional) {
+  // a = (4 0 0), b = (0 5 0), c = (2 0 6), each times the scale 0.5, and
+  // the Cartesian (1.5 1.25 1.5) times 0.5: x a + y b + z c = (0.75 0.625
+  // 0.75) gives z = 0.25, y = 0.25 and, through the slanted c, x = 0.25.
+  const std::string head = "t\n 0.5\n 4 0 0\n 0 5 0\n 2 0 6\nFe\n1\n";
+  for (const std::string kind : {"Cartesian\n 1.5 1.25 1.5\n", "cart\n 1.5 1.25 1.5\n",
+                                 "Selective dynamics\nCartesian\n 1.5 1.25 1.5 T T F\n",
+                                 "Selective dynamics\nDirect\n 0.25 0.25 0.25 F F T\n"}) {
+    Write("c.vaspin", head + kind);
+    tvzd& v = vzdp[1];
+    ASSERT_EQ(ReadVasp(Path("c.vaspin"), v), 0) << kind;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.Xyz[1][k], 0.25, 1e-12) << kind << k;
+    EXPECT_EQ(v.Occupancy[1], 1) << kind;
   }
 }
 
@@ -146,6 +163,9 @@ TEST_F(OtherFormats, VaspFilesDamagedInTheirCellOrCut) {
       {"t\n 2.0\n" + cell + atoms, "ERROR reading the position of atom 3 of 3"},
       {"t\n 2.0\n" + cell + atoms + " 0.7 0.8", "ERROR reading the position of atom 3 of 3"},
       {"t\n 2.0\n" + cell + "Fe O\n", "ERROR reading atom counts"},
+      {"t\n 2.0\n" + cell + "Fe O\n2 1\nPositions\n 0.5 0.25 0.125\n 0.1 0.2 0.3\n 0.7 0.8 0.9\n",
+       "ERROR reading the kind of the positions (Direct or Cartesian)"},
+      {"t\n 2.0\n" + cell + "Fe O\n2 1\n", "ERROR reading the kind of the positions (Direct or Cartesian)"},
   };
   for (const auto& c : cases) {
     ClearMessages();
