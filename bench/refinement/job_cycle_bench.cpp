@@ -334,12 +334,12 @@ std::vector<Measured> Measure_Cycles(const std::vector<int32_t>& counts, bool wh
 // triangle of 61 parameters taking four points' weighted derivatives at a
 // time) on arrays of each thread's own, in its own cache, sharing nothing,
 // timed on one thread and on `threads` at once, each doing the same work;
-// the median of five tries of the ratio. On processors that slow down as
+// the median of seven tries of the ratio. On processors that slow down as
 // more of them work (a lower clock with every core busy, or cores shared
 // under the virtual machine) no loop can be faster than `threads` over this
 // ratio: the speedups above are to be read against it.
 double Private_Work_Slowdown(int32_t threads) {
-  constexpr int32_t np = 61, tri = np * (np + 1) / 2, points = 4, repeats = 20000;
+  constexpr int32_t np = 61, tri = np * (np + 1) / 2, points = 4, repeats = 50000;
   auto run = [&](int32_t team) {
     const double start = omp_get_wtime();
 #pragma omp parallel num_threads(team)
@@ -363,12 +363,12 @@ double Private_Work_Slowdown(int32_t threads) {
     return omp_get_wtime() - start;
   };
   std::vector<double> ratios;
-  for (int k = 0; k < 5; ++k) {
+  for (int k = 0; k < 7; ++k) {
     const double one = run(1);
     ratios.push_back(run(threads) / one);
   }
-  std::nth_element(ratios.begin(), ratios.begin() + 2, ratios.end());
-  return ratios[2];
+  std::nth_element(ratios.begin(), ratios.begin() + 3, ratios.end());
+  return ratios[3];
 }
 
 // The plain loop's view of the job after a cycle: per reflection its
