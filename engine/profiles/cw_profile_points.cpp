@@ -1101,32 +1101,15 @@ inline void Spin_Pause() {
 #endif
 }
 
-// Adds the sums of one chunk (the packed triangle, then the vector) onto
-// RJAC (upper triangle) and VX.
-void Add_Chunk_Sum(int32_t npar, const float* sums) {
-  if (npar < 1) return;
-  auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
-  for (int32_t l = 1; l <= npar; ++l) {
-    // Rows 1..l of column l lie side by side, as in the packed column.
-    float* __restrict col = &rj(1, l);
-    const float* __restrict m = sums + Packed_Column(l);
-#pragma omp simd
-    for (int32_t j = 0; j < l; ++j) col[j] += m[j];
-  }
-  float* __restrict vx = &REFINED_PARAMETER_ARRAYS.VX(1);
-  const float* __restrict v = sums + Packed_Column(npar + 1);
-#pragma omp simd
-  for (int32_t l = 0; l < npar; ++l) vx[l] += v[l];
-}
-
-// Adds the sums of `count` chunks (chunk k's at sums + k * stride) onto RJAC
-// and VX, for share `part` of `parts` of the elements: each element takes
-// the chunks' values one after the other in chunk order onto the value it
-// had, as adding whole chunks one after the other would, so the result does
-// not depend on how the elements are shared out. Each member of a team adds
-// its own share once every chunk is done: the additions run side by side,
-// each thread reading its share of the chunks' sums, instead of one thread
-// at a time pulling whole sums and the matrix over to its own processor.
+// Adds the sums of `count` chunks (chunk k's at sums + k * stride; each the
+// packed upper triangle, then the vector) onto RJAC and VX, for share `part`
+// of `parts` of the elements (0 of 1: all of them): each element takes the
+// chunks' values one after the other in chunk order onto the value it had,
+// as adding whole chunks one after the other would, so the result does not
+// depend on how the elements are shared out. The members of a team each add
+// their own share, side by side, each reading its share of the chunks' sums,
+// instead of one thread at a time pulling whole sums and the matrix over to
+// its own processor.
 void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t part,
                           int32_t parts) {
   if (npar < 1 || count < 1 || parts < 1) return;
@@ -1292,10 +1275,10 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
 }
 
 // The chunked point loop: the chunks go in waves whose reflections all fit
-// in the overlap ring (MaxOVERL + 1 slots, Overlap_Slot) at once; the reflections of a
-// wave are computed first, on this thread, then its chunks run in batches,
-// in parallel when parallel is set, and each batch's sums are added in chunk
-// order as its chunks finish.
+// in the overlap ring (MaxOVERL + 1 slots, Overlap_Slot) at once; the
+// reflections of a wave are computed on this thread while its chunks run,
+// in parallel when parallel is set, and the wave's sums are added in chunk
+// order as its chunks are done.
 void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, double work, Refl_Routine refl,
                         Point_Routine point, bool parallel, int32_t& gauss_flag, int32_t& lorentz_flag) {
   const int32_t npar = std::max(RUN_ARRAYS.N_Refined, 0);
@@ -1352,7 +1335,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     if (oversized) {
       Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, slots, snap, point, true, refl, next, gauss_flag,
                 lorentz_flag);
-      Add_Chunk_Sum(npar, slots);
+      Add_Chunk_Sums_Share(npar, slots, stride, 1, 0, 1);
       c0 = c1;
       continue;
     }
