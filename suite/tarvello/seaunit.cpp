@@ -395,15 +395,12 @@ void PopSevFile() {
 }
 
 void ParseSevOptions(const std::string& options, const std::string& item) {
-  std::string rest = CompactSpaces(options), word;
-  while (!rest.empty()) {
-    if (rest[0] == ' ') rest.erase(0, 1);
-    CutHead(rest, word, ' ');
-    if (LowerCase(word) != "setgroup") continue;
-    std::string name;
-    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    CutHead(rest, name, ' ');
-    if (name.empty()) continue;
+  // The words in one pass: cutting them off the front one by one copies the
+  // rest of the line each time, for hours on a damaged line of many words.
+  const std::vector<std::string> words = SplitItems(CompactSpaces(options), ' ');
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (LowerCase(words[k]) != "setgroup" || k + 1 >= words.size()) continue;
+    const std::string& name = words[++k];
     std::vector<SevGroupCommand>& g = W().SevGroups;
     if (static_cast<int>(g.size()) < MaxSevGroups) g.push_back({name, item});
     else g.back() = {name, item};

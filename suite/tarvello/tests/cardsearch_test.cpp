@@ -554,6 +554,43 @@ TEST_F(CardTest, SevArgumentList) {
   EXPECT_EQ(PendingMessages(), std::vector<std::string>{"Too many SEV files links, maximum is 10"});
 }
 
+// The options behind an item: each "setgroup" takes the next word as its
+// name, whatever its case and the blanks around it; a damaged line of a
+// million words is read in one pass (cutting the words off its front one by
+// one copied the rest of the line each time and ran for hours).
+TEST_F(CardTest, SevOptionsRecordEachSetgroupWithItsName) {
+  std::string manyWords;
+  manyWords.reserve(2100000);
+  for (int k = 0; k < 1000000; ++k) manyWords += "x ";
+  struct Case {
+    std::string options;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"setgroup data0", {"data0"}},
+      {"  SetGroup\tdata0   other setgroup b ", {"data0", "b"}},
+      {"setgroup", {}},
+      {"setgroup setgroup x", {"setgroup"}},
+      {"keep setgroup", {}},
+      {manyWords + "setgroup last", {"last"}},
+  };
+  for (const Case& c : cases) {
+    SeaWindow.SevGroups.clear();
+    ParseSevOptions(c.options, "item.xy");
+    std::vector<std::string> names;
+    for (const SevGroupCommand& g : SeaWindow.SevGroups) {
+      names.push_back(g.Name);
+      EXPECT_EQ(g.Item, "item.xy");
+    }
+    EXPECT_EQ(names, c.names) << c.options.substr(0, 40);
+  }
+  // The same line in a list of files: its item opens, its group command is kept.
+  SeaWindow.SevGroups.clear();
+  const std::vector<std::string> args = SevArguments(File("long.sev", "a.xy " + manyWords + "setgroup last\nb.xy\n"));
+  EXPECT_EQ(args, (std::vector<std::string>{(dir_ / "a.xy").string(), (dir_ / "b.xy").string()}));
+  ASSERT_EQ(SeaWindow.SevGroups.size(), 1u);
+  EXPECT_EQ(SeaWindow.SevGroups[0].Name, "last");
+}
+
 // ------------------------------------------------------------ match run
 
 class MatchTest : public CardTest {
