@@ -2,7 +2,9 @@
 #include "suite/tarvello/intensity.h"
 
 #include <cmath>
+#include <vector>
 
+#include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/tarvello/tarvello_state.h"
@@ -21,23 +23,33 @@ int GroupOf(int slot) {
   return 0;
 }
 
-void ApplyToSeries(int slot, double m, double c, int order) {
+// The step is worked out whole before it is kept: one that would carry an
+// intensity beyond the range of a double (a factor typed or read from a
+// macro one power too large, a product repeated) leaves the series as it
+// was and says so, where infinities would spoil the chart and the saved file.
+bool ApplyToSeries(int slot, double m, double c, int order) {
   TSeries& t = S(slot);
-  auto mul = [&] {
-    if (m != 1)
-      for (int k = 0; k < t.Count(); ++k) t.SetY(k, t.Y(k) * m);
-  };
-  auto add = [&] {
-    if (c != 0)
-      for (int k = 0; k < t.Count(); ++k) t.SetY(k, t.Y(k) + c);
-  };
-  if (order == 0) {
-    mul();
-    add();
-  } else {
-    add();
-    mul();
+  if (m == 1 && c == 0) return true;
+  std::vector<double> y(static_cast<size_t>(t.Count()));
+  for (int k = 0; k < t.Count(); ++k) {
+    double v = t.Y(k);
+    if (order == 0) {
+      if (m != 1) v *= m;
+      if (c != 0) v += c;
+    } else {
+      if (c != 0) v += c;
+      if (m != 1) v *= m;
+    }
+    if (!std::isfinite(v)) {
+      const TSlotModel& sm = Tarvello.Slots;
+      const std::string& name = IsXrdIndex(slot) ? sm.XrdSlots[slot].Name : sm.PntSlots[slot].Name;
+      AddMessage(FormatText("%s: intensities out of range, left unchanged", name));
+      return false;
+    }
+    y[static_cast<size_t>(k)] = v;
   }
+  for (int k = 0; k < t.Count(); ++k) t.SetY(k, y[static_cast<size_t>(k)]);
+  return true;
 }
 
 }  // namespace
@@ -49,13 +61,14 @@ void BasicMathFactors(double divisor, double multiplier, double subtrahend, doub
   c = addend - subtrahend;
 }
 
-void BasicMath(int slot, int order, double divisor, double multiplier, double subtrahend, double addend) {
-  if (order != 0 && order != 1) return;
-  if (!IsXrdIndex(slot) && !IsPntIndex(slot)) return;
+bool BasicMath(int slot, int order, double divisor, double multiplier, double subtrahend, double addend) {
+  if (order != 0 && order != 1) return false;
+  if (!IsXrdIndex(slot) && !IsPntIndex(slot)) return false;
   double m = 1, c = 0;
   BasicMathFactors(divisor, multiplier, subtrahend, addend, m, c);
-  ApplyToSeries(slot, m, c, order);
+  if (!ApplyToSeries(slot, m, c, order)) return false;
   if (IsPntIndex(slot) && Tarvello.Slots.PntSlots[slot].LabelMode == 7) Call(Tarvello.Ops.LabelPnt, slot, 7);
+  return true;
 }
 
 void BasicMathGroup(int slot, int order, double divisor, double multiplier, double subtrahend, double addend) {
@@ -94,8 +107,12 @@ void BasicMathPnt(int r, int order, double divisor, double multiplier, double su
 
 void BasicMathPntGroup(int r, int order, double divisor, double multiplier, double subtrahend, double addend) {
   if (!IsPntIndex(r) || (order != 0 && order != 1)) return;
+  const double origin = S(r).BarBase;
   S(r).BarBase = 0;
-  BasicMath(r, order, divisor, multiplier, subtrahend, addend);
+  if (!BasicMath(r, order, divisor, multiplier, subtrahend, addend)) {
+    S(r).BarBase = origin;
+    return;
+  }
   double m = 1, c = 0;
   BasicMathFactors(divisor, multiplier, subtrahend, addend, m, c);
   const double b = Tarvello.Slots.PntSlots[r].IntShift;

@@ -12,8 +12,11 @@ namespace morvelan::tarvello {
 // 1), c = addend - subtrahend.
 void BasicMathFactors(double divisor, double multiplier, double subtrahend, double addend, double& m, double& c);
 // Order 0: y * m then + c; order 1: + c then * m; other orders change
-// nothing. A reference with intensity labels (mode 7) is relabelled.
-void BasicMath(int slot, int order, double divisor, double multiplier, double subtrahend, double addend);
+// nothing. A reference with intensity labels (mode 7) is relabelled. A step
+// that would take an intensity past the range of a double changes nothing
+// and is named in a collected message. False when nothing was changed
+// for one of these reasons.
+bool BasicMath(int slot, int order, double divisor, double multiplier, double subtrahend, double addend);
 // BasicMath on the slot, the other used diffractograms of its group and
 // the group's references (BasicMathPntGroup); the percent axis follows the
 // focused diffractogram.

@@ -76,10 +76,11 @@ void MacroCommand(const std::string& line) {
   } else if (word == "times") {
     int i = 0;
     double k = 0;
-    if (!NextInt(rest, i) || !NextReal(rest, k) || !OpenXrd(i)) {
+    // A factor that would carry an intensity past the range of a double
+    // leaves the diffractogram as it was (named in the messages).
+    if (!NextInt(rest, i) || !NextReal(rest, k) || !OpenXrd(i) || !BasicMath(i, 0, 0, k, 0, 0)) {
       MacroLog(paramError);
     } else {
-      BasicMath(i, 0, 0, k, 0, 0);
       MacroLog(FormatText("[%d]%s x %g", i, Name(i), k));
     }
   } else if (word == "removekbwa") {

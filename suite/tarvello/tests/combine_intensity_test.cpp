@@ -189,8 +189,35 @@ TEST_F(CombineTest, BasicMathOrdersAndEdits) {
     TTarvelloForm::DeleteSeriesXrd(s);
   }
   const int s = StoreXrd("m", {1, 2}, {10, 10});
-  BasicMath(s, 2, 1, 5, 0, 0);  // no such order
+  EXPECT_FALSE(BasicMath(s, 2, 1, 5, 0, 0));  // no such order
   EXPECT_DOUBLE_EQ(Ser(s).Y(0), 10);
+}
+
+// A step that would carry an intensity past the range of a double (a
+// factor repeated, one power too large) leaves every point as it was and
+// names the diffractogram or reference; the reference keeps its base.
+TEST_F(CombineTest, BasicMathRefusesResultsBeyondTheRangeOfADouble) {
+  struct Case {
+    double divisor, multiplier, addend;
+    int order;
+  } cases[] = {{1, 1e300, 0, 0}, {1e-300, 1, 0, 1}, {1, 1, 1e308, 0}, {1, -1e300, 1e300, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.divisor << " " << c.multiplier << " " << c.addend);
+    ClearMessages();
+    const int s = StoreXrd("big", {1, 2, 3}, {10, 1e10, 1.5e308});
+    EXPECT_FALSE(BasicMath(s, c.order, c.divisor, c.multiplier, 0, c.addend));
+    EXPECT_EQ(Ser(s).YValues(), (std::vector<double>{10, 1e10, 1.5e308}));
+    EXPECT_EQ(PendingMessages(), std::vector<std::string>{"big: intensities out of range, left unchanged"});
+    TTarvelloForm::DeleteSeriesXrd(s);
+  }
+  ClearMessages();
+  const int r = StorePnt("ref", {{1.5, 1e300, "x"}});
+  SetPntOrigin(r, 100);
+  BasicMathPntGroup(r, 0, 1, 1e10, 0, 0);
+  EXPECT_DOUBLE_EQ(Ser(r).Y(0), 1e300);
+  EXPECT_DOUBLE_EQ(Tarvello.Slots.PntSlots[r].IntShift, 100);
+  EXPECT_DOUBLE_EQ(Ser(r).BarBase, 100);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"ref: intensities out of range, left unchanged"});
 }
 
 TEST_F(CombineTest, ReferenceBaseValuesAndGroups) {

@@ -46,6 +46,8 @@ TEST_F(MacroTest, CommandsAndTheirLogLines) {
       {"nameextend", {"Parameters error in command \"nameextend\""}, {}},
       {"times 150 2", {"Parameters error in command \"times 150 2\""}, {"Diffractogram 150 out of range"}},
       {"copydisp 1 7", {"Parameters error in command \"copydisp 1 7\""}, {"Diffractogram 7 out of range"}},
+      // A factor too large for the intensities changes nothing.
+      {"times 2 1E307", {"Parameters error in command \"times 2 1E307\""}, {"s2: intensities out of range, left unchanged"}},
   };
   for (const Case& c : cases) {
     Macro.Log.clear();
