@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -53,6 +54,40 @@ double ChargeOfTypeSymbol(const std::string& item) {
   return negative ? -q : q;
 }
 
+// The tags of an operator loop's "x,y,z" column.
+bool IsOperatorTag(const std::string& line) {
+  for (const char* t : {"_space_group_symop_operation_xyz", "_space_group_symop.operation_xyz",
+                        "_symmetry_equiv_pos_as_xyz"})
+    if (StartsWith(line, t)) return true;
+  return false;
+}
+
+// The items of a loop row: blank-separated, an item in quotes (' or ") may
+// hold blanks.
+std::vector<std::string> RowItems(const std::string& line) {
+  std::vector<std::string> items;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const char q = line[i];
+    if (q == '\'' || q == '"') {
+      size_t end = i + 1;
+      while (end < line.size() && !(line[end] == q && (end + 1 == line.size() || line[end + 1] == ' '))) ++end;
+      items.push_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      size_t end = line.find(' ', i);
+      if (end == std::string::npos) end = line.size();
+      items.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return items;
+}
+
 class CifBlockReader {
 public:
   CifBlockReader(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
@@ -63,6 +98,7 @@ private:
   void HandleCifLine(const std::string& line);
   bool ReadCifValue(const std::string& line, const std::string& tag, std::string& value);
   void AtomRow(const std::string& line);
+  void FollowOperatorLoop(const std::string& line);
 
   TextFile& f_;
   tvzd& v_;
@@ -72,7 +108,49 @@ private:
   int columns_ = 0;
   std::array<int, MaxCifColumns> kind_{};
   std::string codeText_, journalName_, journalPage_, journalVolume_, journalYear_, multText_;
+  // The operator loop: the tags of the loop header so far, the column of
+  // the operators (-1 none), whether rows of that loop are being read and
+  // whether an operator could not be read.
+  int loopTags_ = 0, operatorColumn_ = -1;
+  bool loopHeader_ = false, operatorRows_ = false, operatorsBad_ = false;
 };
+
+void CifBlockReader::FollowOperatorLoop(const std::string& line) {
+  if (line == "loop_") {
+    loopTags_ = 0;
+    operatorColumn_ = -1;
+    loopHeader_ = true;
+    operatorRows_ = false;
+    return;
+  }
+  if (StartsWith(line, "_")) {
+    if (loopHeader_) {
+      if (IsOperatorTag(line)) operatorColumn_ = loopTags_;
+      ++loopTags_;
+    } else {
+      operatorRows_ = false;
+    }
+    return;
+  }
+  if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "data_")) {
+    loopHeader_ = operatorRows_ = false;
+    return;
+  }
+  if (loopHeader_) {
+    loopHeader_ = false;
+    operatorRows_ = operatorColumn_ >= 0;
+    if (operatorRows_ && !cry_.Operators.empty()) operatorsBad_ = true;  // a second operator loop
+  }
+  if (!operatorRows_) return;
+  const std::vector<std::string> items = RowItems(line);
+  Op34 op{};
+  if (static_cast<int>(items.size()) <= operatorColumn_ || cry_.Operators.size() >= static_cast<size_t>(MaxSymOps) ||
+      !CifOperatorFromText(items[static_cast<size_t>(operatorColumn_)], op)) {
+    operatorsBad_ = true;
+    return;
+  }
+  cry_.Operators.push_back(op);
+}
 
 void CifBlockReader::Read() {
   ClearCry(cry_);
@@ -95,6 +173,7 @@ void CifBlockReader::Read() {
                            : Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:"))
       break;
   }
+  if (operatorsBad_) cry_.Operators.clear();
   if (rules_.ListVariant && v_.AtomCount < 1) return;  // the cleared structure stays
   if (!journalName_.empty() && !journalVolume_.empty() && !journalPage_.empty() && !journalYear_.empty())
     cry_.Journal = FormatText("%s %s, %s (%s)", journalName_, journalVolume_, journalPage_, journalYear_);
@@ -130,6 +209,7 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     if (b != std::string::npos) value = line.substr(b + 1);
   }
   const int previousMode = mode_;
+  FollowOperatorLoop(line);
   // A further data block also ends a loop: its "data_" line is no atom row.
   if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "_") || line == "loop_" ||
       StartsWith(line, "data_"))
@@ -302,6 +382,52 @@ void ClearCry(tcry& cry) {
   cry.Temperature = cry.Pressure = 0;
   cry.Phase = 0;
   cry.TooManyReported = false;
+  cry.Operators.clear();
+}
+
+bool CifOperatorFromText(const std::string& text, Op34& op) {
+  op = Op34{};
+  std::string s = DelBlanks(text);
+  std::vector<std::string> parts = SplitItems(s, ',');
+  if (parts.size() != 3 || s.back() == ',') return false;
+  for (size_t r = 0; r < 3; ++r) {
+    const std::string& t = parts[r];
+    if (t.empty()) return false;
+    size_t i = 0;
+    while (i < t.size()) {
+      double sign = 1;
+      if (t[i] == '+' || t[i] == '-') {
+        sign = t[i] == '-' ? -1 : 1;
+        ++i;
+      }
+      double value = 1;
+      bool number = false;
+      size_t start = i;
+      while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.' || t[i] == '/')) ++i;
+      if (i > start) {
+        number = true;
+        const std::string n = t.substr(start, i - start);
+        const size_t slash = n.find('/');
+        double a = 0, b = 1;
+        if (slash == std::string::npos ? !PlainTextToReal(n, a)
+                                       : !PlainTextToReal(n.substr(0, slash), a) ||
+                                             !PlainTextToReal(n.substr(slash + 1), b) || b == 0)
+          return false;
+        value = a / b;
+        if (i < t.size() && t[i] == '*') ++i;
+      }
+      const char c = i < t.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(t[i]))) : '\0';
+      if (c == 'x' || c == 'y' || c == 'z') {
+        op[r][c - 'x'] += sign * value;
+        ++i;
+      } else if (number) {
+        op[r][3] += sign * value;
+      } else {
+        return false;  // a sign or character without a term
+      }
+    }
+  }
+  return true;
 }
 
 std::string CifSpaceGroupSymbol(const std::string& value) {
@@ -344,6 +470,7 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperatu
   if (cry.ChemName.str() == "?") cry.ChemName = "";
   std::string symbol = cry.SpaceGroup.str();
   StripSettingLetter(symbol);
+  symbol = ListingSymbolOfOperators(symbol, cry.Operators);
   v.SpaceGroup = symbol;
   v.GroupName = symbol;
   if (cry.DispKind == '?')

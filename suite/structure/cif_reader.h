@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "suite/structure/structure_arrays.h"
 #include "suite/structure/vzd_record.h"
@@ -30,6 +31,10 @@ struct tcry {
   ShortText<255> StructureType, Experiment;
   int32_t Phase = 0;  // phase number of the messages
   bool TooManyReported = false;
+  // The block's symmetry operators ("x,1/2+y,-z" items of its operator
+  // loop), read to tell the group's origin when the symbol leaves it open;
+  // empty when the block has none or one of them cannot be read.
+  std::vector<Op34> Operators;
 };
 
 void ClearCry(tcry& cry);
@@ -54,6 +59,9 @@ void ReadCifBlockCry(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
 // The list variant's symbol: unquoted, ":1" -> "S", ":R" -> "R", ":2" and
 // ":H" removed, "_" removed only when asked; blanks and parentheses kept.
 std::string CifListSymbol(const std::string& value, bool removeUnderscores);
+// One operator written as in a CIF ("-y+1/2, x, z-1/4", "x-y,x,z+0.5"):
+// false for any other text.
+bool CifOperatorFromText(const std::string& text, Op34& op);
 
 // 0 when at least one atom was read (FileName the file's full path), else 2.
 int ReadCifFile(const std::string& fileName, tvzd& v);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -199,6 +200,53 @@ std::string FormattedGroupName(const std::string& symbol) {
 
 void FormatGroupName(tvzd& v) {
   if (!v.GroupName.empty()) v.GroupName = FormattedGroupName(v.GroupName);
+}
+
+bool SameOperatorsModuloCells(const std::vector<Op34>& first, const std::vector<Op34>& second) {
+  if (first.size() != second.size()) return false;
+  auto same = [](const Op34& a, const Op34& b) {
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(a[r][c] - b[r][c]) > 1e-6) return false;
+      const double d = a[r][3] - b[r][3];
+      if (std::fabs(d - std::round(d)) > 1e-4) return false;
+    }
+    return true;
+  };
+  std::vector<bool> used(second.size(), false);
+  for (const Op34& a : first) {
+    bool found = false;
+    for (size_t j = 0; j < second.size() && !found; ++j)
+      if (!used[j] && same(a, second[j])) used[j] = found = true;
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::string ListingSymbolOfOperators(const std::string& symbol, const std::vector<Op34>& operators) {
+  auto listing = [](const std::string& s) {
+    std::string stem = NormaliseGroupSymbol(s);
+    GroupFileStem(stem);
+    return JoinPath(SpgDir, stem + ".spg");
+  };
+  if (operators.empty() || SpgDir.empty() || FileExists(listing(symbol))) return symbol;
+  // Only the bar-less cubic symbols: lattice, a mirror or glide letter, then
+  // the 3 that stands for -3 (no other group writes a letter before a 3).
+  const std::string s = NormaliseGroupSymbol(DelBlanks(symbol));
+  if (s.size() < 3 || std::string("PFI").find(s[0]) == std::string::npos ||
+      std::string("mnad").find(s[1]) == std::string::npos || s[2] != '3')
+    return symbol;
+  const std::string barred = s.substr(0, 2) + "-" + s.substr(2);
+  std::vector<std::string> candidates{barred};
+  if (barred.back() != 'S') candidates.push_back(barred + "S");
+  auto group = std::make_unique<tvzd>();
+  for (const std::string& c : candidates) {
+    const std::string path = listing(c);
+    if (!FileExists(path) || ReadSpgFile(path, *group) != 0) continue;
+    std::vector<Op34> ops(group->SymOp.v + 0, group->SymOp.v + group->SymOpCount);
+    if (SameOperatorsModuloCells(ops, operators)) return c;
+  }
+  return symbol;
 }
 
 // -------------------------------------------------------------------- files

@@ -29,6 +29,16 @@ std::string FormattedGroupName(const std::string& symbol);
 // GroupName := FormattedGroupName(GroupName); nothing when it is empty.
 void FormatGroupName(tvzd& v);
 
+// The symbol whose listing gives the structure file's own operators: the
+// symbol itself when its listing exists; a cubic symbol written without its
+// bar (Fd3m, Pn3n) of a group with two origins becomes the barred symbol of
+// the origin whose listing has exactly these operators (Fd-3m or Fd-3mS,
+// translations compared modulo whole cells). Without operators, or when no
+// origin has them, the symbol is returned as given: nothing is guessed.
+std::string ListingSymbolOfOperators(const std::string& symbol, const std::vector<Op34>& operators);
+// Equal operator sets, in any order, translations modulo whole cells.
+bool SameOperatorsModuloCells(const std::vector<Op34>& first, const std::vector<Op34>& second);
+
 // ---- files
 // A listing: 0 read, 2 too many operators ("Too big general position,
 // maximum is 192") or a file that cannot be read (message naming it). The

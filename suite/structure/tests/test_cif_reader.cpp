@@ -50,6 +50,55 @@ TEST_F(CifReader, SpaceGroupSymbols) {
   }
 }
 
+TEST_F(CifReader, OperatorTexts) {
+  struct Row {
+    const char* text;
+    bool ok;
+    Op34 op;
+  };
+  const Op34 none{};
+  const Row rows[] = {
+      {"x,y,z", true, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}}},
+      {"3/4+z,3/4-x,1/4+y", true, {{{0, 0, 1, 0.75}, {-1, 0, 0, 0.75}, {0, 1, 0, 0.25}}}},
+      {"-y+1/2, x , Z-0.25", true, {{{0, -1, 0, 0.5}, {1, 0, 0, 0}, {0, 0, 1, -0.25}}}},
+      {"x-y,+x,-z+2/3", true, {{{1, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 2.0 / 3}}}},
+      {"2*x,1/2y,z", true, {{{2, 0, 0, 0}, {0, 0.5, 0, 0}, {0, 0, 1, 0}}}},
+      {"x,y", false, none},     {"x,y,z,", false, none}, {"x,,z", false, none}, {"x,y,w", false, none},
+      {"x+,y,z", false, none},  {"x,1/0,z", false, none}, {"", false, none},   {"x,y,z,x", false, none},
+  };
+  for (const Row& r : rows) {
+    Op34 op{};
+    EXPECT_EQ(CifOperatorFromText(r.text, op), r.ok) << r.text;
+    if (r.ok)
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(op[i][k], r.op[i][k], 1e-12) << r.text << " " << i << k;
+  }
+}
+
+TEST_F(CifReader, OperatorLoops) {
+  const std::string atoms =
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nSi1 0.1 0.2 0.3\n";
+  struct Row {
+    const char* loop;
+    size_t count;
+  };
+  for (const Row& r : {Row{"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 'x, y, z'\n2 '-x, -y, -z'\n", 2},
+                       Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x+1/2,y,-z\n-x,-y,-z\n", 3},
+                       // one operator that cannot be read leaves none, as does a second loop
+                       Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n'-x,q,z'\n", 0},
+                       Row{"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n", 0},
+                       Row{"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1\n", 0}}) {
+    Write("o.cif", std::string("data_x\n_symmetry_space_group_name_H-M 'P -1'\n") + r.loop + atoms);
+    ReadBlock(Path("o.cif"));
+    EXPECT_EQ(cry.Operators.size(), r.count) << r.loop;
+    EXPECT_EQ(vzdp[1].AtomCount, 1) << r.loop;
+  }
+  Write("o.cif", "data_x\nloop_\n_symmetry_equiv_pos_as_xyz\n'1/2+x, -y, z'\n" + atoms);
+  ReadBlock(Path("o.cif"));
+  ASSERT_EQ(cry.Operators.size(), 1u);
+  EXPECT_EQ(cry.Operators[0], (Op34{{{1, 0, 0, 0.5}, {0, -1, 0, 0}, {0, 0, 1, 0}}}));
+}
+
 TEST_F(CifReader, BlockValues) {
   Write("b.cif",
         "# leading comment\n"

@@ -22,6 +22,7 @@
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cell_metric.h"
+#include "suite/structure/cif_reader.h"
 #include "suite/structure/space_group_files.h"
 #include "suite/structure/structure_options.h"
 #include "suite/structure/vzd_record.h"
@@ -224,6 +225,85 @@ TEST_F(SpaceGroups, AliasesCopyOneOriginCubicListings) {
   // the two-origin groups have none: their bar-less symbols do not say the origin
   for (const char* s : {"Pn3", "Fd3", "Pn3n", "Pn3m", "Fd3m", "Fd3c"})
     EXPECT_FALSE(fs::exists(ListingSource + "/" + s + ".spg")) << s;
+}
+
+// The distinct positions of one site in the cell under the structure's operators.
+int PositionsInCell(const tvzd& v, const Vec3& site) {
+  std::vector<Vec3> seen;
+  for (int n = 1; n <= v.SymOpCount; ++n) {
+    Vec3 p{};
+    for (int r = 0; r < 3; ++r) {
+      double x = v.SymOp[n][r][3];
+      for (int c = 0; c < 3; ++c) x += v.SymOp[n][r][c] * site[c];
+      p[r] = x - std::floor(x + 1e-6);
+    }
+    auto same = [&p](const Vec3& q) {
+      for (int r = 0; r < 3; ++r) {
+        const double d = std::fabs(p[r] - q[r]);
+        if (std::min(d, 1 - d) > 1e-5) return false;
+      }
+      return true;
+    };
+    if (std::none_of(seen.begin(), seen.end(), same)) seen.push_back(p);
+  }
+  return static_cast<int>(seen.size());
+}
+
+TEST_F(SpaceGroups, BarlessCubicSymbolsTakeTheOriginOfTheFilesOperators) {
+  // The operators of a listing, in reverse order and with translations
+  // shifted by whole cells, as a structure file may write them.
+  auto operatorsOf = [this](const std::string& symbol) {
+    tvzd& g = Structure(3, symbol);
+    EXPECT_EQ(LoadSymmetry(g), 0) << symbol;
+    std::vector<Op34> ops;
+    for (int n = g.SymOpCount; n >= 1; --n) {
+      Op34 op = g.SymOp[n];
+      for (int r = 0; r < 3; ++r) op[r][3] += n % 2 ? 1 : -1;
+      ops.push_back(op);
+    }
+    return ops;
+  };
+  struct Row {
+    const char* symbol;
+    const char* operatorsFrom;  // "" none
+    const char* found;
+  };
+  for (const Row& r : {Row{"Fd3m", "Fd-3m", "Fd-3m"}, Row{"Fd3m", "Fd-3mS", "Fd-3mS"}, Row{"Fd3mS", "Fd-3mS", "Fd-3mS"},
+                       Row{"Pn3n", "Pn-3nS", "Pn-3nS"}, Row{"Pn3m", "Pn-3m", "Pn-3m"}, Row{"Fd3", "Fd-3S", "Fd-3S"},
+                       Row{"Pn3", "Pn-3", "Pn-3"}, Row{"Fd3c", "Fd-3cS", "Fd-3cS"},
+                       // without operators, or with those of another group, nothing is guessed
+                       Row{"Fd3m", "", "Fd3m"}, Row{"Fd3m", "Fm-3m", "Fd3m"}, Row{"Pn3n", "Pn-3m", "Pn3n"},
+                       // a listing of the symbol as written is taken as before
+                       Row{"Fm3m", "Fm-3m", "Fm3m"}, Row{"Fd-3m", "Fd-3mS", "Fd-3m"},
+                       // no other kind of symbol is rewritten
+                       Row{"P3m1", "P3m1", "P3m1"}, Row{"Xx99", "Fd-3m", "Xx99"}}) {
+    const std::vector<Op34> ops = *r.operatorsFrom ? operatorsOf(r.operatorsFrom) : std::vector<Op34>{};
+    EXPECT_EQ(ListingSymbolOfOperators(r.symbol, ops), r.found) << r.symbol << " with " << r.operatorsFrom;
+  }
+  std::vector<Op34> fewer = operatorsOf("Fd-3mS");
+  fewer.pop_back();
+  EXPECT_EQ(ListingSymbolOfOperators("Fd3m", fewer), "Fd3m");
+}
+
+TEST_F(SpaceGroups, RealCifWithBarlessSymbolLoadsItsGroup) {
+  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/Silicon.cif";
+  if (!fs::exists(file)) {
+    if (std::getenv("CI")) FAIL() << "missing " << file;
+    GTEST_SKIP() << "no " << file;
+  }
+  // 'F d 3 m' with the operators of origin choice 1 and silicon at 0,0,0:
+  // the diamond structure, eight atoms in the cell (origin 2 would make 16)
+  tvzd& v = vzdp[1];
+  ASSERT_EQ(ReadCifFile(file, v), 0);
+  EXPECT_EQ(v.SpaceGroup.str(), "Fd-3mS");
+  ClearMessages();
+  UpdateVzd(v);
+  ASSERT_EQ(LoadSymmetry(v), 0);
+  EXPECT_TRUE(PendingMessages().empty());
+  EXPECT_EQ(v.SymFileName.str(), "Fd-3mS.spg");
+  EXPECT_EQ(v.GroupNumber, 227);
+  EXPECT_EQ(v.SymOpCount, 192);
+  EXPECT_EQ(PositionsInCell(v, v.Xyz[1]), 8);
 }
 
 TEST_F(SpaceGroups, GroupLineNamesAndHall) {
