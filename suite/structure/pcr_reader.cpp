@@ -4,7 +4,9 @@
 // the phase instead of the program.
 #include "suite/structure/pcr_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
@@ -79,16 +81,40 @@ private:
   void ReportPcrError(int kind);
   bool NextLine(std::string& s);
   std::string NextDataLine();
+  // The line read last is read again by the next NextLine.
+  void GiveBack(const std::string& s) {
+    pending_ = s;
+    hasPending_ = true;
+  }
+  bool AtEnd() { return !hasPending_ && f_.Eof(); }
   void SkipDataLines(int n) {
-    for (int i = 0; i < n && !f_.Eof(); ++i) NextDataLine();
+    for (int i = 0; i < n && !AtEnd(); ++i) NextDataLine();
   }
   void SkipLines(int n) {
-    for (int i = 0; i < n && !f_.Eof(); ++i) f_.SkipLine();
+    std::string s;
+    for (int i = 0; i < n && NextLine(s); ++i) {
+    }
   }
+  // The next data line when it holds `word` (consumed); otherwise it stays.
+  bool DirectiveLine(const std::string& word);
+  // True when the next line begins with "!" (consumed); otherwise it stays.
+  bool CommentFollows();
+  void SkipLaueBlock();
+  void SkipScatteringFactorLines();
+  void SkipInstrumentLines();
   void ReadPcrSumPhases(int k);
   bool ReadPcrHeader();
   void ReadPcrPhaseBlock(int p);
+  // The atoms of phase p as the kind of phase (Jbt) lays them out; false
+  // (with the reason in refused_) for a layout the reader does not follow.
+  bool ReadPcrAtoms(int p, int count);
   bool pcrCut_ = false;  // the chosen phase of the control file ended before its cell
+  // The job's kind: Cry (0 a powder pattern, else integrated intensities)
+  // and the x axis Uni of the pattern, which lay out the header.
+  int cry_ = 0, uni_ = 0;
+  std::string refused_;  // why the control file's phase cannot be read (empty: it can)
+  std::string pending_;
+  bool hasPending_ = false;
   void CountSumPhases();
   void ReadSumPhase(int p);
   void ReadSumFraction();
@@ -156,6 +182,11 @@ void PcrSumReader::ReportPcrError(int kind) {
 }
 
 bool PcrSumReader::NextLine(std::string& s) {
+  if (hasPending_) {
+    s = pending_;
+    hasPending_ = false;
+    return true;
+  }
   if (f_.Eof()) {
     s.clear();
     return false;
@@ -164,13 +195,122 @@ bool PcrSumReader::NextLine(std::string& s) {
   return true;
 }
 
-// The next line that is not empty and does not begin with "!"; empty at the
+// The next line that holds more than blanks and does not begin (after its
+// blanks) with "!" or "#", as the engine takes its data lines; empty at the
 // end of the file.
 std::string PcrSumReader::NextDataLine() {
   std::string s;
-  while (NextLine(s))
-    if (!s.empty() && s[0] != '!') return s;
+  while (NextLine(s)) {
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first != std::string::npos && s[first] != '!' && s[first] != '#') return s;
+  }
   return std::string();
+}
+
+bool PcrSumReader::DirectiveLine(const std::string& word) {
+  std::string s = NextDataLine();
+  if (Contains(s, word)) return true;
+  if (!s.empty()) GiveBack(s);
+  return false;
+}
+
+bool PcrSumReader::CommentFollows() {
+  std::string s;
+  if (!NextLine(s)) return false;
+  if (StartsWith(s, "!")) return true;
+  GiveBack(s);
+  return false;
+}
+
+// The block of a Laue pattern in place of the wavelength line: the counts
+// line, the names of its reflection files, the directives, the incident
+// spectrum, the absorption and detector lines.
+void PcrSumReader::SkipLaueBlock() {
+  std::string s = PrepareNumberList(NextDataLine());
+  const int sets = NextInt(s), spectrum = NextInt(s), absorption = NextInt(s), detector = NextInt(s);
+  SkipDataLines(std::clamp(sets, 0, 10));
+  DirectiveLine("VARY");
+  DirectiveLine("FIX");
+  if (spectrum == 1) {
+    SkipDataLines(11);
+  } else if (spectrum == 2) {
+    while (!AtEnd() && !Contains(NextDataLine(), "W_HISTOGRAM")) {
+    }
+  } else if (spectrum > 0) {
+    SkipDataLines(std::min(spectrum, 360));
+  }
+  if (absorption == 1) SkipDataLines(6);
+  else if (absorption == 2) SkipDataLines(2);
+  if (detector == 1) SkipDataLines(2);
+}
+
+// The lines of the added scattering factors: a species line each, then for
+// X-ray species their form-factor table (lines of nine values up to one
+// with a third value, or pairs up to x = -100 for a negative count).
+void PcrSumReader::SkipScatteringFactorLines() {
+  const int n = header_.Nsc;
+  const bool neutron = std::abs(header_.Job) == 1 || std::abs(header_.Job) == 3;
+  for (int e = 0; e < std::min(std::abs(n), 30) && !AtEnd(); ++e) {
+    std::string s = CompactSpaces(NextDataLine()), species;
+    CutHead(s, species, ' ');
+    s = PrepareNumberList(s);
+    NextReal(s);
+    NextReal(s);
+    const int type = NextInt(s);
+    if ((type == 0 && neutron) || type == 2) continue;
+    for (int k = 0; k < 60 && !AtEnd(); ++k) {
+      std::string t = PrepareNumberList(NextDataLine());
+      const double first = NextReal(t);
+      NextReal(t);
+      const double third = NextReal(t);
+      if (n > 0 ? std::fabs(third) > 1e-6 : std::fabs(first + 100) <= 1e-4) break;
+    }
+  }
+}
+
+// The zero line of a powder pattern and what follows it: the time-of-flight
+// terms, the microabsorption and added-background lines, the background.
+void PcrSumReader::SkipInstrumentLines() {
+  std::string s = PrepareNumberList(NextDataLine());
+  header_.Zero = NextReal(s);
+  header_.ZeroCode = NextReal(s);
+  header_.Sycos = NextReal(s);
+  header_.SycosCode = NextReal(s);
+  int more = 0;
+  if (uni_ != 1 || header_.Npr == 10) {
+    for (int i = 0; i < 4; ++i) NextReal(s);
+    more = NextInt(s);
+  }
+  if (header_.Npr == 10) SkipDataLines(2);
+  if (more == 1 || more == 3) SkipDataLines(1);
+  if (more == 2 || more == 3) {
+    SkipDataLines(2);
+    std::string c;
+    if (NextLine(c)) {
+      if (Contains(c, "Codes")) SkipDataLines(1);
+      else GiveBack(c);
+    }
+  }
+  header_.NBack = 0;
+  switch (header_.Nba) {
+    case 0:
+    case 1: SkipDataLines(2); break;
+    case -1: SkipDataLines(6); break;
+    case -2: SkipDataLines(1); break;
+    case -3: SkipDataLines(4); break;
+    case -4:
+      SkipDataLines(4);
+      if (!CommentFollows()) SkipDataLines(2);
+      break;
+    case -5:
+      SkipDataLines(4);
+      if (!CommentFollows()) {
+        SkipDataLines(2);
+        if (!CommentFollows()) SkipDataLines(2);
+      }
+      break;
+    default: break;
+  }
 }
 
 int PcrSumReader::Read(int& phase) {
@@ -244,23 +384,39 @@ void PcrSumReader::ReadPcrSumPhases(int k) {
   pcrRead_ = false;
   int n = k;
   if (pcrUsed_ && f_.Open(pcrName_) == 0) {
+    hasPending_ = false;
+    bool usable = true;
     if (ReadPcrHeader()) {
       if (k == 0) n = header_.Nph;
       for (int i = 1; i <= n; ++i) {
         ClearVzd(v_);
         v_.FileName = fileName_;
         InitPcrJob(job_);
+        refused_.clear();
         ReadPcrPhaseBlock(i);
+        if (!refused_.empty()) {
+          // A phase whose layout is not followed ends the file's phases
+          // there: those before it are offered, it and any after it not.
+          AddMessage(refused_);
+          if (k == 0) header_.Nph = n = i - 1;
+          usable = k == 0 && i > 1;
+          ClearVzd(v_);
+          v_.FileName = fileName_;
+          break;
+        }
         ApplyReplacement(i);
         SavePhase();
         SetPhaseText(i);
       }
-      if (k > 0) SetLoadStatus(4);
-      pcrRead_ = true;
+      if (usable) {
+        if (k > 0) SetLoadStatus(4);
+        pcrRead_ = true;
+      }
     }
     f_.Close();
   }
   if (sumUsed_ && f_.Open(sumName_) == 0) {
+    hasPending_ = false;
     CountSumPhases();
     if (!pcrRead_ && k == 0) n = header_.Nph;
     for (int i = 1; i <= n; ++i) {
@@ -293,16 +449,41 @@ bool PcrSumReader::ReadPcrHeader() {
   if (StartsWith(s, "NPATT")) return false;
   for (int32_t* x : {&header_.Job, &header_.Npr, &header_.Nph, &header_.Nba, &header_.Nex, &header_.Nsc, &header_.Nor})
     *x = NextInt(s);
-  SkipFields(s, 3);
+  SkipFields(s, 1);  // Dum
+  const int iwg = NextInt(s);
+  SkipFields(s, 1);  // Ilo
   header_.Ias = NextInt(s);
   header_.Res = NextInt(s);
+  SkipFields(s, 2);  // Ste, Nre
+  cry_ = NextInt(s);
+  uni_ = NextInt(s);
+  // A Laue pattern is one of integrated intensities. A job of integrated
+  // intensities (single crystal, Monte Carlo, simulated annealing) has no
+  // resolution file, wavelength, background or instrument lines.
+  if (uni_ == 10 && cry_ == 0) cry_ = 1;
+  const bool integrated = cry_ != 0;
   if (header_.Nph > MaxPcrPhases) header_.Nph = MaxPcrPhases;
-  if (header_.Res != 0) SkipDataLines(1);
-  SkipDataLines(1);
-  s = PrepareNumberList(NextDataLine());
-  for (double* x : {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt, &header_.Cthm,
-                    &header_.muR, &header_.AsyLim, &header_.Rpolarz})
-    *x = NextReal(s);
+  if (iwg == 3)
+    while (DirectiveLine("WGHT") || DirectiveLine("Wght") || DirectiveLine("wght")) {
+    }
+  if (header_.Res != 0 && !integrated) SkipDataLines(1);
+  s = PrepareNumberList(NextDataLine());  // the output switches
+  if (NextInt(s) == -2) SkipDataLines(1);  // Ipr -2: the name of the profile-points file
+  if (uni_ == 10) {
+    SkipLaueBlock();
+  } else if (!integrated) {
+    s = PrepareNumberList(NextDataLine());
+    if (uni_ == 1 || uni_ == 2) {
+      header_.Bkpos = NextReal(s);
+      header_.Wdt = NextReal(s);
+    } else {
+      for (double* x : {&header_.Lambda1, &header_.Lambda2, &header_.Ratio, &header_.Bkpos, &header_.Wdt,
+                        &header_.Cthm, &header_.muR, &header_.AsyLim, &header_.Rpolarz})
+        *x = NextReal(s);
+    }
+    DirectiveLine("VARY");
+    DirectiveLine("FIX");
+  }
   s = PrepareNumberList(NextDataLine());
   header_.NCY = NextInt(s);
   header_.Eps = NextReal(s);
@@ -312,26 +493,14 @@ bool PcrSumReader::ReadPcrHeader() {
   header_.Thmax = NextReal(s);
   header_.PSD = NextReal(s);
   header_.Sent0 = NextReal(s);
-  if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(header_.Nba < 0 ? -header_.Nba : header_.Nba);
-  SkipDataLines(header_.Nex);
-  SkipDataLines(header_.Nsc);
+  if (!integrated) {
+    if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(std::min(std::abs(header_.Nba), 377));
+    SkipDataLines(std::clamp(header_.Nex, 0, 30));
+  }
+  SkipScatteringFactorLines();
   s = CompactSpaces(NextDataLine());
   header_.NRefined = NextInt(s);
-  s = CompactSpaces(NextDataLine());
-  header_.Zero = NextReal(s);
-  header_.ZeroCode = NextReal(s);
-  header_.Sycos = NextReal(s);
-  header_.SycosCode = NextReal(s);
-  header_.NBack = 0;
-  switch (header_.Nba) {
-    case 0: SkipDataLines(2); break;
-    case -3: SkipDataLines(4); break;
-    case 1: SkipDataLines(2); break;
-    case -1: SkipDataLines(6); break;
-    case -2: SkipDataLines(1); break;
-    case -5: SkipDataLines(8); break;
-    default: break;
-  }
+  if (!integrated) SkipInstrumentLines();
   return true;
 }
 
@@ -352,77 +521,51 @@ double ChargeOfTypeCode(const std::string& code, const std::string& label) {
   return 0;
 }
 
-void PcrSumReader::ReadPcrPhaseBlock(int p) {
-  v_.Title = CompactSpaces(NextDataLine());
-  v_.Comment = header_.Comm;
-  std::string title = v_.Title.str();
-  int a = Pos("{ATZQQ=", title);
-  if (a > 0) {
-    int b = PosFrom("}", title, a + 7);
-    if (b > 0) {
-      double z = 0;
-      if (StrToRealOk(Copy(title, a + 7, b - a - 7), z)) job_.ZValue = z;
-    }
-  }
-  std::string s = PrepareNumberList(NextDataLine());
-  int count = NextInt(s);
-  SkipFields(s, 2);
-  job_.Pr1 = NextReal(s);
-  job_.Pr2 = NextReal(s);
-  job_.Pr3 = NextReal(s);
-  job_.Jbt = NextInt(s);
-  job_.Irf = NextInt(s);
-  int isy = NextInt(s);
-  SkipFields(s, 2);
-  double atz = NextReal(s);
-  SkipFields(s, 2);
-  int more = NextInt(s);
-  // A negative count is refused like one above the record's capacity.
-  if (count > MaxAtoms || count < 0) {
-    ReportPcrError(3);
-    v_.AtomCount = 0;
-    return;
-  }
-  job_.ATZ = atz == 0 ? 1.0 : atz;
-  if (more > 0) SkipDataLines(1);
-  s = CompactSpaces(NextDataLine());
-  int lt = Pos("<", s);
-  v_.SpaceGroup = TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s);
-  if (isy > 0) {
-    s = PrepareNumberList(NextDataLine());
-    int nsym = NextInt(s), cen = NextInt(s);
-    NextInt(s);  // Laue class
-    int magMat = NextInt(s);
-    if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
-    for (int i = 0; i < nsym && !f_.Eof(); ++i) {
-      SkipDataLines(1);
-      SkipDataLines(magMat);
-    }
-    if (magMat > 0) v_.Magnetic = true;
+bool PcrSumReader::ReadPcrAtoms(int p, int count) {
+  const int jbt = job_.Jbt;
+  const bool nuclear = jbt == 0 || jbt == 2 || jbt == -2;
+  // Symmetry modes, crystal-and-magnetic and modulated atoms have layouts
+  // of their own (harmonics, mode blocks), and the atoms of rigid groups
+  // stand in coordinates of their group: they are refused, not misread.
+  if (jbt == 6 || jbt == -6 || jbt == 10 || jbt == -10 || jbt == 7 || jbt == -7 || jbt == 4 || jbt == -4) {
+    refused_ = FormatText("%s: phase %d has atoms of kind Jbt=%d, whose lines this program does not read; "
+                          "the phase is not opened",
+                          pcrName_, p, jbt);
+    return false;
   }
   for (int i = 1; i <= count; ++i) {
-    s = CompactSpaces(NextDataLine());
+    std::string s = CompactSpaces(NextDataLine());
     std::string label, code;
     CutHead(s, label, ' ');
     CutHead(s, code, ' ');
     v_.Label[i] = Copy(label, 1, 4);
     v_.Charge[i] = ChargeOfTypeCode(code, v_.Label[i].str());
-    if (job_.Jbt == 1) SkipFields(s, 2);
+    if (!nuclear) SkipFields(s, 2);  // Mag, Vek
     s = PrepareNumberList(s);
     for (int k = 0; k < 3; ++k) v_.Xyz[i][k] = NextReal(s);
     v_.Biso[i] = NextReal(s);
     v_.SiteOcc[i] = NextReal(s);
-    int e = 0;
-    if (job_.Jbt == 0) {
+    int e = 0, extra = 0;
+    if (nuclear) {
       if (!s.empty()) {
         SkipFields(s, 2);
         e = s.empty() ? 2 : NextInt(s);
       }
-    } else if (job_.Jbt == 1) {
+      // N_t: 2 and 3 a line of six displacement values and its codes, 4
+      // and 5 two pairs of form-factor lines (5 with the displacements).
+      if (e == 3) extra = 2;
+      else if (e == 4 || e == -4) extra = 4;
+      else if (e == 5 || e == -5) extra = 6;
+      if (e != 2) e = 0;
+      if (TrimRightSpaces(code) == "SASH" && extra >= 4) {
+        refused_ = FormatText("%s: phase %d: atom %s has a SASH block, which this program does not read; "
+                              "the phase is not opened",
+                              pcrName_, p, label);
+        return false;
+      }
+    } else {
       for (int k = 0; k < 3; ++k) v_.Moment[i][k] = NextReal(s);
       v_.Magnetic = true;
-      e = 2;
-    } else if (job_.Jbt == 4) {
       e = 2;
     }
     SkipLines(1);
@@ -438,23 +581,135 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
         v_.AnisoIsBeta[i] = true;
       }
       SkipLines(1);
-    } else if (e > 0) {
-      SkipLines(e);
     }
+    SkipDataLines(extra);
     v_.AtomCount = i;
   }
+  return true;
+}
+
+void PcrSumReader::ReadPcrPhaseBlock(int p) {
+  // The title is the next line that is not empty and does not begin with
+  // "!": a line of blanks is an empty title (the engine takes its name line
+  // whole), not a comment.
+  std::string t;
+  while (NextLine(t) && (t.empty() || t[0] == '!')) {
+  }
+  v_.Title = CompactSpaces(t);
+  v_.Comment = header_.Comm;
+  std::string title = v_.Title.str();
+  int a = Pos("{ATZQQ=", title);
+  if (a > 0) {
+    int b = PosFrom("}", title, a + 7);
+    if (b > 0) {
+      double z = 0;
+      if (StrToRealOk(Copy(title, a + 7, b - a - 7), z)) job_.ZValue = z;
+    }
+  }
+  std::string s = NextDataLine();
+  // A block of phase commands up to its END line.
+  if (StartsWith(UpperCase(DelBlanks(s)), "COMMANDS")) {
+    while (!AtEnd() && !StartsWith(UpperCase(DelBlanks(NextDataLine())), "END")) {
+    }
+    s = NextDataLine();
+  }
+  s = PrepareNumberList(s);
+  int count = NextInt(s);
+  SkipFields(s, 2);
+  job_.Pr1 = NextReal(s);
+  job_.Pr2 = NextReal(s);
+  job_.Pr3 = NextReal(s);
+  job_.Jbt = NextInt(s);
+  job_.Irf = NextInt(s);
+  int isy = NextInt(s);
+  SkipFields(s, 2);
+  double atz = NextReal(s);
+  SkipFields(s, 1);  // Nvk
+  int npr = NextInt(s);
+  int more = NextInt(s);
+  if (npr == 0) npr = header_.Npr;
+  // A negative count is refused like one above the record's capacity.
+  if (count > MaxAtoms || count < 0) {
+    ReportPcrError(3);
+    v_.AtomCount = 0;
+    return;
+  }
+  job_.ATZ = atz == 0 ? 1.0 : atz;
+  int jvi = 0, jdi = 0, domains = 0;
+  if (more > 0) {
+    s = PrepareNumberList(NextDataLine());
+    jvi = NextInt(s);
+    jdi = NextInt(s);
+    SkipFields(s, 11);
+    domains = NextInt(s);
+  }
+  if (more > 0 && (jdi == 3 || jdi == 4)) {
+    // the bond-valence lines: limits and "BVS", then counts and two name lines
+    std::string b = CompactSpaces(NextDataLine()), w;
+    for (int i = 0; i < 3; ++i) CutHead(b, w, ' ');
+    if (UpperCase(w) == "BVS") SkipDataLines(3);
+  }
+  s = CompactSpaces(NextDataLine());
+  int lt = Pos("<", s);
+  v_.SpaceGroup = TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s);
+  const int jbt = job_.Jbt;
+  const bool block = jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && std::abs(jvi) == 13) ||
+                     ((jbt == 10 || jbt == -10) && isy == 2) || ((jbt == 2 || jbt == -2) && std::abs(jvi) == 10) ||
+                     jbt == -6;
+  if (block) {
+    // a magnetic or superspace group given by lines up to the atom or profile heading
+    std::string line;
+    while (NextLine(line) && !Contains(line, "Atom") && !Contains(line, "Profile")) {
+    }
+  } else if (isy != 0) {
+    s = PrepareNumberList(NextDataLine());
+    int nsym = NextInt(s), cen = NextInt(s);
+    NextInt(s);  // Laue class
+    int magMat = NextInt(s);
+    if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
+    // basis functions of Isy -2: one line per function, two for complex ones
+    const int perOperator = isy == -2 ? std::abs(magMat) * (magMat < 0 ? 2 : 1) : std::max(magMat, 0);
+    for (int i = 0; i < nsym && !AtEnd(); ++i) {
+      SkipDataLines(1);
+      SkipDataLines(perOperator);
+    }
+    if (magMat != 0) v_.Magnetic = true;
+  }
+  if (!ReadPcrAtoms(p, count)) {
+    v_.AtomCount = 0;
+    return;
+  }
   v_.AtomCount = count;
+  if (jdi == 2 || jdi == -2) SkipDataLines(3);  // the cell transformation
+  // Integrated intensities (a job of them, or a phase given by them) have
+  // scale, extinction, cell and wavelength-fraction lines instead of the
+  // powder profile.
+  const bool crystal = cry_ != 0 || job_.Irf == 4 || job_.Irf == -4;
+  if (crystal) {
+    s = PrepareNumberList(NextDataLine());
+    job_.Scale = NextReal(s);
+    for (int k = 0; k < 5; ++k) NextReal(s);
+    const int nscale = domains != 0 ? 0 : NextInt(s);
+    SkipLines(1);
+    const int n = std::max(nscale, job_.Irf == 4 || job_.Irf == -4 ? domains : 0);
+    if (n >= 7) SkipDataLines(n >= 19 ? 6 : n >= 13 ? 4 : 2);
+    SkipDataLines(2);  // extinction
+    job_.Shape1 = job_.Bov = job_.Str1 = job_.Str2 = job_.Str3 = 0;
+    job_.StrainModel = job_.SizeModel = 0;
+  } else {
+    s = PrepareNumberList(NextDataLine());
+    for (double* x : {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3}) *x = NextReal(s);
+    job_.StrainModel = NextInt(s);
+    for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
+    SkipLines(1);
+    s = PrepareNumberList(NextDataLine());
+    for (double* x : {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz}) *x = NextReal(s);
+    job_.SizeModel = NextInt(s);
+    SkipLines(1);
+    if (npr == 11 || uni_ == 1) SkipDataLines(2);  // the second set of width terms
+  }
   s = PrepareNumberList(NextDataLine());
-  for (double* x : {&job_.Scale, &job_.Shape1, &job_.Bov, &job_.Str1, &job_.Str2, &job_.Str3}) *x = NextReal(s);
-  job_.StrainModel = NextInt(s);
-  for (int i = 1; i <= v_.AtomCount; ++i) v_.Biso[i] += job_.Bov;
-  SkipLines(1);
-  s = PrepareNumberList(NextDataLine());
-  for (double* x : {&job_.U, &job_.V, &job_.W, &job_.X, &job_.Y, &job_.GauSiz, &job_.LorSiz}) *x = NextReal(s);
-  job_.SizeModel = NextInt(s);
-  SkipLines(1);
-  s = PrepareNumberList(NextDataLine());
-  if (s.empty() && f_.Eof()) {
+  if (s.empty() && AtEnd()) {
     // A file cut before the cell: its atoms (if any) stand in no cell, and
     // those the phase counts but the file lost were made at the origin.
     AddMessage(FormatText("%s: phase %d ends before its cell parameters", pcrName_, p));
@@ -465,6 +720,10 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   v_.CellLenEsd = {0, 0, 0};
   v_.CellAngEsd = {0, 0, 0};
   SkipLines(1);
+  if (crystal) {
+    SkipDataLines(2);
+    return;
+  }
   s = PrepareNumberList(NextDataLine());
   for (double* x : {&job_.Pref1, &job_.Pref2, &job_.Asy1, &job_.Asy2, &job_.Asy3, &job_.Asy4}) *x = NextReal(s);
   SkipLines(1);

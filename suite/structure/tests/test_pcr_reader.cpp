@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/list_choice.h"
 #include "suite/structure/pcr_reader.h"
@@ -222,6 +223,23 @@ TEST_F(PcrReader, HandWrittenPhaseBlock) {
     EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("cut.pcr") + ": phase 1 ends before its cell parameters"});
   }
   ClearMessages();
+}
+
+TEST_F(PcrReader, BlankTitleAndIndentedComments) {
+  // A title of blanks is the phase's (empty) title; a line of blanks or an
+  // indented comment among the data lines is no data line.
+  Write("b.pcr", HandHeader(1) + " \n" +
+                     "   1   0   0 0.0 0.0 1.0   0   0   0   0   0        1.00   0   0   0\n"
+                     "   \n   ! indented comment\nP m -3 m\n"
+                     "Cu1  CU  0.1 0.2 0.3 0.5 1.0 0 0 0\n codes\n" +
+                     PhaseTail());
+  int phase = 0;
+  ASSERT_EQ(Read(1, "b.pcr", phase), 0);
+  EXPECT_EQ(vzdp[1].Title.str(), "");
+  EXPECT_EQ(vzdp[1].SpaceGroup.str(), "P m -3 m");
+  ASSERT_EQ(vzdp[1].AtomCount, 1);
+  EXPECT_NEAR(vzdp[1].Xyz[1][2], 0.3, 1e-12);
+  EXPECT_EQ(vzdp[1].CellLen[0], 5);
 }
 
 TEST_F(PcrReader, AtomCountsOutsideTheRecordAreRefused) {
@@ -476,6 +494,94 @@ TEST_F(PcrReader, SummaryBeyondTheRecord) {
 }
 
 // Every prefix of the fixtures, and random bytes, read without a crash.
+// The examples' engine jobs of every layout: powder patterns (2theta and
+// energy, bond-valence and command lines, two phases), single-crystal,
+// Laue, Monte Carlo, simulated-annealing and calculated-intensity jobs. The
+// first and last atom and the cell stand in each file; a kind of atom lines
+// the reader does not follow is refused with its reason, never read as
+// another kind.
+TEST_F(PcrReader, EngineExampleJobs) {
+  struct Row {
+    const char* job;  // examples/*/<job>.pcr
+    int atoms;
+    const char *first, *last;
+    Vec3 firstXyz, lastXyz;
+    double a, c;
+  };
+  const Row read[] = {
+      {"anneal_pnma", 2, "Mn", "P", {0.5, 0.25, 0.5}, {0.5, 0.25, 0.5}, 5.26, 5.92},
+      {"caf2_ed", 2, "Ca", "F", {0, 0, 0}, {0.25, 0.25, 0.25}, 5.455, 5.455},
+      {"catio3_bvs", 3, "Ca", "O", {0.5, 0.5, 0.5}, {0.5, 0, 0}, 3.83, 3.83},
+      {"fe2o3_bvs", 2, "Fe", "O", {0, 0, 0.35}, {0.3, 0, 0.25}, 5.03, 13.74},
+      {"fesi_mc", 2, "Fe", "Si", {0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}, 4.489, 4.489},
+      {"fesi_ref", 2, "Fe", "Si", {0.143, 0.143, 0.143}, {0.835, 0.835, 0.835}, 4.489, 4.489},
+      {"fesi_sim", 2, "Fe", "Si", {0.1358, 0.1358, 0.1358}, {0.8424, 0.8424, 0.8424}, 4.489, 4.489},
+      {"laue_rutile", 2, "Ti", "O", {0, 0, 0}, {0.295, 0.295, 0}, 4.5937, 2.9587},
+      {"mn_af_basis", 2, "Mn", "O", {0, 0, 0}, {0, 0, 0.5}, 3.9, 4.3},
+      {"mn_af_msg", 2, "Mn", "O", {0, 0, 0}, {0, 0, 0.5}, 3.9, 4.3},
+      {"mn_af", 2, "Mn", "O", {0, 0, 0}, {0, 0, 0.5}, 3.9, 4.3},
+      {"mn_sx_sim", 1, "Mn", "Mn", {0, 0, 0}, {0, 0, 0}, 3.9, 4.3},
+      {"nacl_own_peak", 2, "Na", "Cl", {0, 0, 0}, {0.5, 0.5, 0.5}, 5.6402, 5.6402},
+      {"nacl_sx_half", 2, "Na", "Cl", {0, 0, 0}, {0.5, 0.5, 0.5}, 5.6402, 5.6402},
+      {"nacl_sx", 2, "Na", "Cl", {0, 0, 0}, {0.5, 0.5, 0.5}, 5.6402, 5.6402},
+      {"nacl", 2, "Na", "Cl", {0, 0, 0}, {0.5, 0.5, 0.5}, 5.6402, 5.6402},
+      {"oracle_baf2", 2, "Ba", "F", {0, 0, 0}, {0.25, 0.25, 0.25}, 6.2001, 6.2001},
+      {"oracle_bi2te3", 3, "Bi", "Te2", {0, 0, 0.40046}, {0, 0, 0.7903}, 4.395, 30.44},
+      {"oracle_calcite", 3, "Ca", "O", {0, 0, 0}, {0.2578, 0, 0.25}, 4.99, 17.0615},
+      {"oracle_si", 1, "Si", "Si", {0.875, 0.875, 0.875}, {0.875, 0.875, 0.875}, 5.4307, 5.4307},
+      {"sic_zn", 2, "Si", "C", {0, 0, 0}, {0.25, 0.25, 0.25}, 4.35, 4.35},
+  };
+  auto path = [](const std::string& job) {
+    for (const auto& e : std::filesystem::directory_iterator(std::string(MORVELAN_SOURCE_DIR) + "/examples"))
+      if (std::filesystem::exists(e.path() / (job + ".pcr"))) return (e.path() / (job + ".pcr")).string();
+    ADD_FAILURE() << "no example " << job;
+    return std::string();
+  };
+  for (const Row& r : read) {
+    ClearMessages();
+    int phase = 1;
+    ASSERT_EQ(ReadPcrPhase(1, path(r.job), phase, vzdp[1], job, header), 0) << r.job;
+    const tvzd& v = vzdp[1];
+    ASSERT_EQ(v.AtomCount, r.atoms) << r.job;
+    EXPECT_EQ(TrimRightSpaces(v.Label[1].str()), r.first) << r.job;
+    EXPECT_EQ(TrimRightSpaces(v.Label[r.atoms].str()), r.last) << r.job;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(v.Xyz[1][k], r.firstXyz[k], 1e-9) << r.job;
+      EXPECT_NEAR(v.Xyz[r.atoms][k], r.lastXyz[k], 1e-9) << r.job;
+    }
+    EXPECT_NEAR(v.CellLen[0], r.a, 1e-9) << r.job;
+    EXPECT_NEAR(v.CellLen[2], r.c, 1e-9) << r.job;
+    EXPECT_TRUE(PendingMessages().empty()) << r.job << ": " << PendingMessages().front();
+  }
+  // the second phase of a two-phase job
+  int phase = 2;
+  ASSERT_EQ(ReadPcrPhase(1, path("sic_zn"), phase, vzdp[1], job, header), 0);
+  EXPECT_EQ(header.Nph, 2);
+  ASSERT_EQ(vzdp[1].AtomCount, 1);
+  EXPECT_EQ(TrimRightSpaces(vzdp[1].Label[1].str()), "Zn");
+  EXPECT_NEAR(vzdp[1].Xyz[1][1], 0.66667, 1e-9);
+  EXPECT_NEAR(vzdp[1].CellLen[2], 4.924, 1e-9);
+  EXPECT_EQ(vzdp[1].SpaceGroup.str(), "P 63/m m c");
+
+  struct Refused {
+    const char* job;
+    int jbt;
+  };
+  for (const Refused& r : {Refused{"bto_modes", 6}, Refused{"cr_helix_sx", 7}, Refused{"cr_helix", 7},
+                           Refused{"fe_flip", 10}, Refused{"mn_af_combined", 10}, Refused{"mn_sdw_spherical", -7},
+                           Refused{"mn_sdw", 7}, Refused{"rigid_so4", 4}}) {
+    ClearMessages();
+    int p = 1;
+    EXPECT_EQ(ReadPcrPhase(1, path(r.job), p, vzdp[1], job, header), 2) << r.job;
+    EXPECT_EQ(PendingMessages(),
+              std::vector<std::string>{FormatText("%s: phase 1 has atoms of kind Jbt=%d, whose lines this program does "
+                                                  "not read; the phase is not opened",
+                                                  path(r.job), r.jbt)})
+        << r.job;
+  }
+  ClearMessages();
+}
+
 TEST_F(PcrReader, TruncatedAndBinaryFiles) {
   WriteRockSalt("full.pcr");
   std::ifstream in(Path("full.pcr"), std::ios::binary);
