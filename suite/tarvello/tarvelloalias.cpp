@@ -37,6 +37,7 @@ void LoadAliases(double fontSize) {
   if (!FileExists(path)) return;
   TextFile f;
   if (OpenTextFile(f, path, 0) != 0) return;
+  std::vector<std::string> lines;
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
     size_t at = 0;
@@ -44,8 +45,13 @@ void LoadAliases(double fontSize) {
     if (alias.empty()) continue;
     const std::string card = NextWord(line, at);
     alias = LowerCase(CutUtf8(alias, MaxAliasLength));
-    AliasList.Add(alias + "\t" + CardText(card));
+    lines.push_back(alias + "\t" + CardText(card));
   }
+  // Sorted once, equal lines in the file's order as Add keeps them: adding
+  // the lines one by one moves the sorted list each time, for minutes on a
+  // list of a few hundred thousand aliases.
+  std::stable_sort(lines.begin(), lines.end());
+  AliasList.Lines = std::move(lines);
 }
 
 std::string AliasOfLine(const std::string& line) {

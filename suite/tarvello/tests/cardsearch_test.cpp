@@ -3,6 +3,7 @@
 // catalogues written by the foundation's catalogue writer.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -340,6 +341,39 @@ TEST_F(CardTest, AliasesAndCardInput) {
   File("Tarvello.ali", "quartz 46-1045\nQuartz 5-490\n");
   LoadAliases(8);
   EXPECT_EQ(FindAliasCard("quartz"), "0461045");
+}
+
+// A list of 300,000 aliases (a catalogue's worth, or a file gone wild)
+// loads in one sort, in the order the one-by-one insertion gave (whole
+// lines sorted, so of equal aliases the largest card comes last and wins),
+// where inserting each line into the sorted list took minutes.
+TEST_F(CardTest, ALongAliasListLoadsSortedInOnePass) {
+  Tarvello.Settings.ProgramDir = dir_.string();
+  std::string text;
+  text.reserve(6000000);
+  for (int k = 0; k < 300000; ++k) {
+    const int key = static_cast<int>((int64_t{k} * 7919) % 300000);  // every key once, scrambled
+    char line[40];
+    std::snprintf(line, sizeof line, "a%06d %d-%04d\n", key, key % 100, k % 10000);
+    text += line;
+  }
+  text += "A000007 2-2\na000007 1-1\n";  // two more a000007 with smaller cards
+  File("Tarvello.ali", text);
+  const auto start = std::chrono::steady_clock::now();
+  LoadAliases(8);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(AliasList.Lines.size(), 300002u);
+  EXPECT_TRUE(std::is_sorted(AliasList.Lines.begin(), AliasList.Lines.end()));
+  EXPECT_EQ(AliasList.Lines.front(), "a000000\t000-0000");
+  int64_t k7 = 0;
+  while ((k7 * 7919) % 300000 != 7) ++k7;
+  char seventh[40];
+  std::snprintf(seventh, sizeof seventh, "a000007\t007-%04d", static_cast<int>(k7 % 10000));
+  EXPECT_EQ(AliasList.Lines[7], "a000007\t001-0001");
+  EXPECT_EQ(AliasList.Lines[8], "a000007\t002-0002");
+  EXPECT_EQ(AliasList.Lines[9], seventh);
+  EXPECT_EQ(FindAliasCard("A000007"), CardDigits(AliasCardOfLine(seventh)));
+  EXPECT_LT(seconds, 30.0);
 }
 
 TEST_F(CardTest, CatalogueStates) {
