@@ -1,8 +1,10 @@
 // 2-theta ranges and range files (ranges.h).
 #include "suite/tarvello/ranges.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
@@ -163,11 +165,15 @@ bool ReadRanFile(const std::string& path) {
     AddMessage(FormatText("%s: File access error #%d", path, rc));
     return false;
   }
-  L().Rows.clear();
-  L().FileName = std::filesystem::path(path).stem().string();
   f.SkipLine();
+  // A line that is not blank and gives no two numbers is damage (a cut or
+  // foreign file): the lines around it are read all the same, and one
+  // message counts such lines and names the first.
+  std::vector<std::array<std::string, 5>> rows;
+  int lineNo = 1, damaged = 0, firstDamaged = 0;
   while (!f.Eof()) {
     const std::string line = f.ReadLine();
+    ++lineNo;
     std::vector<double> v;
     size_t at = 0;
     while (v.size() < 2) {
@@ -179,9 +185,22 @@ bool ReadRanFile(const std::string& path) {
       v.push_back(d);
       at = e == std::string::npos ? line.size() : e;
     }
-    if (v.size() < 2) continue;  // a line without two numbers gives no range
-    L().Rows.push_back({"", FormatText("%.3f", FourDigits(v[0])), FormatText("%.3f", FourDigits(v[1])), "", ""});
+    if (v.size() < 2) {
+      if (line.find_first_not_of(" \t\r") != std::string::npos && damaged++ == 0) firstDamaged = lineNo;
+      continue;
+    }
+    rows.push_back({"", FormatText("%.3f", FourDigits(v[0])), FormatText("%.3f", FourDigits(v[1])), "", ""});
   }
+  if (damaged == 1) AddMessage(FormatText("%s: line %d gives no range", path, firstDamaged));
+  if (damaged > 1) AddMessage(FormatText("%s: %d lines give no range, the first is line %d", path, damaged, firstDamaged));
+  // A file without a single range (empty, cut after its header, not a
+  // range file) leaves the list as it was.
+  if (rows.empty()) {
+    AddMessage(path + ": no ranges found");
+    return false;
+  }
+  L().Rows = std::move(rows);
+  L().FileName = std::filesystem::path(path).stem().string();
   Changed();
   return true;
 }

@@ -26,7 +26,9 @@ bool RangeZoom(int row);
 // (the later rows are left as they are).
 bool RangeAreas(int n);
 // ".ran" files. Reading empties the list and takes the first two numbers of
-// every line after the first (4 significant digits, 3 decimals); writing
+// every line after the first (4 significant digits, 3 decimals); lines that
+// are not blank and give no range are counted in one message, and a file
+// that gives no range at all leaves the list as it was (false); writing
 // goes through a temporary name ("%7.2f" and a tab per bound, the area and
 // the centre "%7.0f"), then "Saved in " and the path. False on a failure
 // (collected with the file's name).

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tarvello_test;
+namespace fs = std::filesystem;
 
 class RangesTest : public TarvelloTest {
 protected:
@@ -135,6 +136,43 @@ TEST_F(RangesTest, RangeFilesReadAndWrite) {
   EXPECT_EQ(RangesList.Rows.size(), 2u);
   EXPECT_FALSE(ReadRanFile((dir / "missing.ran").string()));
   EXPECT_FALSE(PendingMessages().empty());
+}
+
+// A damaged range file: the lines that give a range are read, the others
+// are counted in one message naming the first; a file that gives no range
+// at all (empty, cut after its header, binary, another kind of file) says
+// so and leaves the list the user had.
+TEST_F(RangesTest, DamagedRangeFilesKeepWhatTheyHoldOrTheOldList) {
+  const auto dir = TestFolder("ranges_damaged");
+  struct Case {
+    std::string name, text;
+    bool read;
+    std::vector<std::string> lows, messages;
+  } cases[] = {
+      {"cut.ran", "\r\n  20.00\t  30.00\t\r\n  40.0", true, {"20.000"}, {"cut.ran: line 3 gives no range"}},
+      {"mixed.ran", "\r\n 20 30\r\n\r\nxx\n 40 50\n7\n\t \n",
+       true, {"20.000", "40.000"}, {"mixed.ran: 2 lines give no range, the first is line 4"}},
+      {"empty.ran", "", false, {"1.000"}, {"empty.ran: no ranges found"}},
+      {"header.ran", "\r\n", false, {"1.000"}, {"header.ran: no ranges found"}},
+      {"binary.ran", std::string("\x7f\x45\x4c\x46\x02\x01\x00\x00\n\xff\xfe 12 x\n", 17), false, {"1.000"},
+       {"binary.ran: line 2 gives no range", "binary.ran: no ranges found"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RangesList.Rows = {{"", "1.000", "2.000", "", ""}};
+    RangesList.FileName = "before";
+    ClearMessages();
+    {
+      std::ofstream f(dir / c.name, std::ios::binary);
+      f << c.text;
+    }
+    EXPECT_EQ(ReadRanFile((dir / c.name).string()), c.read);
+    EXPECT_EQ(Column(1), c.lows);
+    EXPECT_EQ(RangesList.FileName, c.read ? fs::path(c.name).stem().string() : "before");
+    std::vector<std::string> shown;
+    for (const std::string& m : PendingMessages()) shown.push_back(fs::path(m).filename().string());
+    EXPECT_EQ(shown, c.messages);
+  }
 }
 
 }  // namespace
