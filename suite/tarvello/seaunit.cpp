@@ -147,8 +147,10 @@ int ReadLssFile(const std::string& path) {
   TextFile f;
   if (OpenTextFile(f, NativePath(path)) != 0) return 2;
   bool header = false;
+  int lineNo = 0;
   for (int k = 0; k < SeaHeaderSearchLines && !f.Eof() && !header; ++k) {
     std::string line = f.ReadLine();
+    ++lineNo;
     std::replace(line.begin(), line.end(), '\t', '|');
     header = LowerCase(TrimRightSpaces(line)) == LowerCase(LssHeader);
   }
@@ -158,9 +160,23 @@ int ReadLssFile(const std::string& path) {
     return 2;
   }
   ResetSeaGrid();
+  // Every cell of a saved row ends with a tab. A row of fewer than seven
+  // cells is damage (most often the last line of a cut file): it is kept
+  // while its card cell is whole (ended by its tab), and dropped when the
+  // card number itself may be cut, which would show another card.
+  int shortRows = 0, firstShort = 0, dropped = 0;
   while (!f.Eof() && W().Count < MaxFoundCards) {
     std::string line = f.ReadLine();
+    ++lineNo;
     if (TrimRightSpaces(line).empty()) continue;
+    const auto tabs = std::count(line.begin(), line.end(), '\t');
+    if (tabs < SeaColumns - 1) {
+      if (shortRows++ == 0) firstShort = lineNo;
+      if (tabs < 2) {
+        ++dropped;
+        continue;
+      }
+    }
     ++W().Count;
     G().Resize(SeaColumns, W().Count + 1);
     for (int c = 0; c < SeaColumns; ++c) {
@@ -169,6 +185,13 @@ int ReadLssFile(const std::string& path) {
       G()(c, W().Count) = cell;
     }
   }
+  if (shortRows == 1)
+    AddMessage(FormatText("%s: line %d holds fewer than the %d cells of a row", path, firstShort, SeaColumns) +
+               (dropped > 0 ? ", left out: its card number is not whole" : ""));
+  if (shortRows > 1)
+    AddMessage(FormatText("%s: %d lines hold fewer than the %d cells of a row, the first is line %d", path, shortRows,
+                          SeaColumns, firstShort) +
+               (dropped > 0 ? FormatText(", %d left out: their card numbers are not whole", dropped) : ""));
   FinishRows();
   W().Caption = CountCaption(NameWithExt(path));
   Call(Tarvello.Ops.PomZpravaM, "Open " + ExpandFileName(NativePath(path)));

@@ -64,6 +64,8 @@ std::string SeaCardOf(int row);
 // ---- list files
 int ReadSeaFile(const std::string& path);
 bool ReadLstFile(const std::string& path);
+// A row of fewer than seven cells is named in a message; it is kept while
+// its card cell is whole (ended by a tab), else left out.
 int ReadLssFile(const std::string& path);
 bool SaveMatchFile(const std::string& path);
 // A message of the list readers ("<path>" and the text behind it).

@@ -497,6 +497,38 @@ TEST_F(CardTest, LssFiles) {
     for (int c = 0; c < SeaColumns; ++c) EXPECT_EQ(SeaWindow.Grid.At(c, r), before.At(c, r)) << c << "," << r;
 }
 
+// A saved match cut short or damaged: rows of fewer than seven cells are
+// named; one whose card cell is whole stays, one whose card number may be
+// cut ("046-10" would show card 046-0010) is left out.
+TEST_F(CardTest, LssRowsCutShortAreNamedAndACutCardIsLeftOut) {
+  const std::string header = "#\tPattern\tQuality\tLattice\tM1\tM2\tFormula\t\n";
+  const std::string row1 = "  1\t010-0001\tQ\tC\t0.50\t0.70\tFeO\t\n";
+  struct Case {
+    std::string name, head, body;
+    std::vector<std::string> cards;
+    std::string message;
+  } cases[] = {
+      {"whole.lss", "", row1 + "  2\t046-1045\t*\tH\t0.30\t0.70\tSiO2\n", {"010-0001", "046-1045"}, ""},
+      {"cutcard.lss", "", row1 + "  2\t046-10", {"010-0001"},
+       ": line 3 holds fewer than the 7 cells of a row, left out: its card number is not whole"},
+      {"cutrow.lss", "", row1 + "  2\t046-1045\t*\tH\t0.3", {"010-0001", "046-1045"},
+       ": line 3 holds fewer than the 7 cells of a row"},
+      {"noise.lss", "junk\n", row1 + "xx\n\n  3\t010-0003\tQ\n", {"010-0001", "010-0003"},
+       ": 2 lines hold fewer than the 7 cells of a row, the first is line 4, 1 left out: their card numbers are not whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessages();
+    const std::string p = File(c.name, c.head + header + c.body);
+    EXPECT_EQ(ReadLssFile(p), 0);
+    std::vector<std::string> cards;
+    for (int r = 1; r <= SeaWindow.Count; ++r) cards.push_back(SeaCardOf(r));
+    EXPECT_EQ(cards, c.cards);
+    if (c.message.empty()) EXPECT_TRUE(PendingMessages().empty());
+    else EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + c.message});
+  }
+}
+
 TEST_F(CardTest, CommandLineListsReachTheirReaders) {
   const std::string cat = Catalogue({MakeCard(100001, "FeO"), MakeCard(100002, "Fe2O3")}, "cmd");
   PdfCatalogue.reset();
