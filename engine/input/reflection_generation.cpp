@@ -702,16 +702,28 @@ void Generate_Magnetic_Rows(int32_t p, float smin, float smax, int32_t irf,
     if (ivk >= 1)
       for (int32_t i = 0; i < 3; ++i) k[static_cast<size_t>(i)] = ph.PVK(i + 1, ivk, p);
     std::array<int32_t, 3> lo{}, hi{};
+    std::array<double, 3> lo_d{}, hi_d{};
     double box = 1;
-    for (int32_t i = 0; i < 3; ++i) {
-      const double reach = 2.0 * smax * cell.Lengths(i + 1) + 1.0;
-      lo[static_cast<size_t>(i)] = static_cast<int32_t>(std::floor(-reach - k[static_cast<size_t>(i)]));
-      hi[static_cast<size_t>(i)] = static_cast<int32_t>(std::ceil(reach - k[static_cast<size_t>(i)]));
-      box *= hi[static_cast<size_t>(i)] - lo[static_cast<size_t>(i)] + 1;
+    for (size_t i = 0; i < 3; ++i) {
+      const double reach = 2.0 * smax * cell.Lengths(static_cast<int32_t>(i) + 1) + 1.0;
+      lo_d[i] = std::floor(-reach - k[i]);
+      hi_d[i] = std::ceil(reach - k[i]);
+      box *= hi_d[i] - lo_d[i] + 1.0;
     }
     if (!(box < Max_Box))
       STOP_MESSAGE(" Too many magnetic reflections to search in phase " + std::to_string(p) +
                        ": reduce the angular range or check the cell", 1);
+    // Indices are stored in -128..127: a vector whose search box lies wholly
+    // beyond them in some direction (a component of 3E38 typed for 0.5) has no
+    // reflection that could be kept, and its bounds are no 32-bit integers.
+    for (size_t i = 0; i < 3; ++i)
+      if (!(hi_d[i] >= -128.0 && lo_d[i] <= 127.0))
+        STOP_MESSAGE(rt::write_string("(A,I2,A,I3,A,3G14.6,A)", " The propagation vector", ivk, " of phase", p, " (",
+                                      k[0], k[1], k[2], " ) puts every reflection beyond the indices -128..127: "
+                                      "check the propagation vectors"),
+                     1);
+    // Within a box of fewer than Max_Box points the bounds now fit 32 bits.
+    for (size_t i = 0; i < 3; ++i) lo[i] = static_cast<int32_t>(lo_d[i]), hi[i] = static_cast<int32_t>(hi_d[i]);
     struct Candidate {
       zorl::IntVec3 h;
       float s;
