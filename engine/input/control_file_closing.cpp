@@ -99,12 +99,25 @@ int32_t largest_limited_parameter() {
   return m;
 }
 
+// The number of cycles per temperature (annealing) or of random
+// configurations (Monte Carlo) sets the length of the run: 2147483647 typed
+// for 100 would run for ever. The listing gives the count in seven digits,
+// so a count beyond 9999999 is refused with its line.
+constexpr int32_t Max_Search_Cycles = 9999999;
+
+bool search_cycles_bounded(const char* name, int32_t count) {
+  if (count <= Max_Search_Cycles) return true;
+  Fail({rt::write_string("(A,A,A,I11,A,I6)", " ", name, ":", count, " in line", zorl::Line_Reader_State.line_count),
+        rt::write_string("(A,I8)", "         Maximum:", Max_Search_Cycles)});
+  return false;
+}
+
 bool read_run_kind_lines() {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Cry) {
     case 2:
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
-      return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
+      return Read_Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef) && search_cycles_bounded("Nconfg", s.Nconfg);
     case 3: {
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
       int32_t seed = 0;
@@ -113,6 +126,7 @@ bool read_run_kind_lines() {
       s.SA_PROFILE_FLAG = s.Accept < 0.0f;
       s.Accept = std::fabs(s.Accept);
       if (!Read_Items("iiiii", s.NCyclM, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
+      if (!search_cycles_bounded("NCyclM", s.NCyclM)) return false;
       if (!Read_Items("iiiii", s.ISwap, s.Var_Real_Imag)) return false;
       if (s.Var_Real_Imag != 0 && PHASE_SETTINGS.Isy(1) == -2) {
         auto& v = s.Real_Imag_Switch;
