@@ -345,6 +345,32 @@ void number_automatic_codes(int32_t H) {
   }
 }
 
+// A parameter whose every slot has a negative multiplier takes no starting
+// value from the decode pass (only a positive multiplier gives one), while
+// the automatic numbering gives the slot it numbers its value whatever the
+// sign. Once the rewrite has written that number out, the rerun would start
+// such a parameter from 0 in VALX, which the restraints and the listing read.
+// Its first slot gives it its value instead, as the automatic numbering
+// does, so a run and its rerun start from the same VALX.
+void value_parameters_of_negative_slots() {
+  rt::Array<float>& v = REFINED_PARAMETER_ARRAYS.VALX;
+  if (!v.allocated() || v.ubound(1) < 1) return;
+  const size_t top = static_cast<size_t>(v.ubound(1));
+  std::vector<char> positive(top + 1, 0), negative(top + 1, 0);
+  std::vector<float> first(top + 1, 0.0f);
+  for_each_decoded_slot([&](const Slot& s) {
+    const int32_t n = s.number();
+    if (n < 1 || static_cast<size_t>(n) > top) return;
+    const size_t k = static_cast<size_t>(n);
+    if (*s.code > 0.0f) positive[k] = 1;
+    else if (*s.code < 0.0f && !negative[k]) negative[k] = 1, first[k] = *s.value;
+  });
+  for (size_t k = 1; k <= top; ++k) {
+    float& x = v(static_cast<int32_t>(k));
+    if (negative[k] && !positive[k] && std::fabs(x) <= 1.0e-6f) x = first[k];
+  }
+}
+
 }  // namespace
 
 bool Split_Code_Word(float code, int32_t max_param, int32_t& number, float& multiplier) {
@@ -415,6 +441,7 @@ void MOD_CODES() {
   BROVENIX_CODES.Codes_Decoded = true;
   if (zorl::Line_Reader_State.status != 0) return;
   if (S.Aut_Flag) number_automatic_codes(highest);
+  value_parameters_of_negative_slots();
   mirror_mode_amplitudes();
   BROVENIX_CODES.HIGHEST_CODE_NUMBER = highest;
   if (reset_mark) {
