@@ -282,6 +282,7 @@ TForm1::TForm1(QWidget* parent) : ui::TForm(parent, "Form1"), Cry(std::make_uniq
   OptionsDlg->setWindowFlag(Qt::Window);
   OptionsDlg->OnSave = [this] {
     OptionsDlg->Proved(Settings);
+    ShareLoadLimits(Settings);
     if (SaveOptions(Settings)) SetStatus(3, FormatText("Ini file saved in %s", SettingsSavePath()));
   };
 
@@ -330,6 +331,7 @@ void TForm1::FormCreate() {
   Settings.Height = State.DesignHeight;
   InitMorvIni();
   LoadSettings(Settings);
+  ShareLoadLimits(Settings);
   const std::string root = SuitePaths.SuiteRoot;
   State.SpgPath = JoinPath(root, "spg");
   State.SelvanePath = JoinPath(root, "selvane");
@@ -654,7 +656,9 @@ void TForm1::miFindColCode1Click() {
 
 void TForm1::miOptions1Click() {
   OptionsDlg->FormShow(Settings);
-  if (OptionsDlg->ShowModal() == mrOk) OptionsDlg->Proved(Settings);
+  if (OptionsDlg->ShowModal() != mrOk) return;
+  OptionsDlg->Proved(Settings);
+  ShareLoadLimits(Settings);
 }
 
 void TForm1::miSaveFormsize1Click() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "suite/common/card_builder.h"
 #include "suite/common/ini_file.h"
 #include "suite/common/morv_ini.h"
 #include "suite/common/system_helpers.h"
@@ -19,7 +20,13 @@ const char* const FileName = "Ostrevan.ini";
 bool WriteKeys(const std::function<void(TIniFile&)>& write) {
   std::error_code ec;
   std::filesystem::create_directories(MorvIni.MorvIniDir, ec);
-  TIniFile ini(SettingsSavePath());
+  // The first file of the Ini folder starts as a copy of the one read from
+  // the settings folder: it is read from then on, and the keys this save
+  // does not write (the window size, or the options) would be lost.
+  const std::string target = SettingsSavePath(), source = SettingsReadPath();
+  if (!source.empty() && source != target && !std::filesystem::exists(target, ec))
+    std::filesystem::copy_file(source, target, ec);
+  TIniFile ini(target);
   ini.SetAutoSave(false);
   write(ini);
   return ini.UpdateFile();
@@ -53,6 +60,13 @@ void LoadSettings(OstrevanSettings& s) {
   l.PMin = ini.ReadFloat("Load_Limits", "Load_Pressure_Min", l.PMin);
   l.PMax = ini.ReadFloat("Load_Limits", "Load_Pressure_Max", l.PMax);
   l.Inorganic = ini.ReadBool("Load_Limits", "Inorganic", l.Inorganic);
+}
+
+void ShareLoadLimits(const OstrevanSettings& s) {
+  morvelan::LoadLimits.TempMin = s.Limits.TMin;
+  morvelan::LoadLimits.TempMax = s.Limits.TMax;
+  morvelan::LoadLimits.PresMin = s.Limits.PMin;
+  morvelan::LoadLimits.PresMax = s.Limits.PMax;
 }
 
 bool SaveOptions(const OstrevanSettings& s) {

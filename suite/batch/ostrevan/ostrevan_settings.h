@@ -22,6 +22,9 @@ std::string SettingsSavePath();
 std::string SettingsReadPath();
 // Every key read with the current value as its default; nothing without a file.
 void LoadSettings(OstrevanSettings& s);
+// The card-database builder's temperature and pressure limits := the load
+// limits, as the card-search program takes them from this same file.
+void ShareLoadLimits(const OstrevanSettings& s);
 // The "Diffractogram" and "Load_Limits" keys into the Ini folder's file.
 bool SaveOptions(const OstrevanSettings& s);
 // "Form" "Width" and "Height".

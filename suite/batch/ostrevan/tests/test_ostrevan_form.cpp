@@ -63,6 +63,7 @@ class Window : public ostrevan_test::OstrevanTest {
     MorvIni.reset();
     ResetSuiteRoot();
     Options.reset();
+    morvelan::LoadLimits.reset();
     ClearDiagnosticLines();
     OstrevanTest::TearDown();
   }
@@ -222,6 +223,88 @@ TEST_F(Window, SettingsFilesAndSave) {
   EXPECT_EQ(TIniFile(iniFile).ReadFloat("Load_Limits", "Load_Temperature_Max", 0), 350);
 }
 
+// Every field with a value other than its default comes back as written,
+// also when the first file of the Ini folder is written after one read from
+// the settings folder (whose other keys it keeps).
+TEST_F(Window, SettingsFieldsRoundTrip) {
+  Create();
+  OstrevanSettings all;
+  all.Width = 1234;
+  all.Height = 567;
+  all.DelPcr = all.DelHkl = all.DelPrf = true;
+  all.Limits.Use = true;
+  all.Limits.TMin = 4.2;
+  all.Limits.TMax = 1234.5678;
+  all.Limits.PMin = -0.25;
+  all.Limits.PMax = 12.5;
+  all.Limits.Inorganic = false;
+  auto same = [](const OstrevanSettings& a, const OstrevanSettings& b, const std::string& how) {
+    EXPECT_EQ(a.Width, b.Width) << how;
+    EXPECT_EQ(a.Height, b.Height) << how;
+    EXPECT_EQ(a.DelPcr, b.DelPcr) << how;
+    EXPECT_EQ(a.DelHkl, b.DelHkl) << how;
+    EXPECT_EQ(a.DelPrf, b.DelPrf) << how;
+    EXPECT_EQ(a.Limits.Use, b.Limits.Use) << how;
+    EXPECT_EQ(a.Limits.TMin, b.Limits.TMin) << how;
+    EXPECT_EQ(a.Limits.TMax, b.Limits.TMax) << how;
+    EXPECT_EQ(a.Limits.PMin, b.Limits.PMin) << how;
+    EXPECT_EQ(a.Limits.PMax, b.Limits.PMax) << how;
+    EXPECT_EQ(a.Limits.Inorganic, b.Limits.Inorganic) << how;
+  };
+  ASSERT_TRUE(SaveOptions(all));
+  ASSERT_TRUE(SaveFormSize(all.Width, all.Height));
+  OstrevanSettings back;
+  LoadSettings(back);
+  same(back, all, "Ini folder");
+
+  // Only the settings folder has the file: after either save the Ini
+  // folder's new file is the one read, and it still has every field.
+  const std::string full = Path("full.ini");
+  fs::copy_file(SettingsSavePath(), full);
+  for (const bool formSize : {false, true}) {
+    fs::remove(SettingsSavePath());
+    fs::copy_file(full, Path("win/Ostrevan.ini"), fs::copy_options::overwrite_existing);
+    OstrevanSettings read;
+    LoadSettings(read);
+    ASSERT_TRUE(formSize ? SaveFormSize(read.Width, read.Height) : SaveOptions(read));
+    ASSERT_EQ(SettingsReadPath(), SettingsSavePath());
+    OstrevanSettings again;
+    LoadSettings(again);
+    same(again, all, formSize ? "form size saved" : "options saved");
+  }
+}
+
+// The card-database builder inside Ostrevan filters card files by the load
+// limits of the settings, as read at start and as applied in the options.
+TEST_F(Window, BuilderTakesTheLoadLimits) {
+  const std::string card = Write("hot.pnd", "_PATTERN=00-0005\n_FORMULA=NaCl\n_TEMP(K)=310\n_DATA\n2.8 100\n");
+  struct Case {
+    std::string ini;
+    int code;
+  };
+  for (const Case& c : {Case{"", PndOutsideTemp}, Case{"[Load_Limits]\nLoad_Temperature_Max=350\n", PndUsable},
+                        Case{"[Load_Limits]\nLoad_Temperature_Min=311\nLoad_Temperature_Max=350\n", PndOutsideTemp}}) {
+    fs::remove(Path("root/Ini/Ostrevan.ini"));
+    if (!c.ini.empty()) {
+      fs::create_directories(Path("root/Ini"));
+      std::ofstream(Path("root/Ini/Ostrevan.ini")) << c.ini;
+    }
+    morvelan::LoadLimits.reset();
+    form.reset();
+    TForm1& f = Create();
+    f.SavPdfDlg->Builder.LimitTemperature = true;
+    tpatt pnd;
+    EXPECT_EQ(f.SavPdfDlg->Builder.LoadPndCard(card, pnd), c.code) << c.ini;
+  }
+  // Limits applied in the options dialog reach the builder without a restart.
+  TForm1& f = *form;
+  f.OptionsDlg->FormShow(f.Settings);
+  f.OptionsDlg->Edit1->setText("300");
+  f.OptionsDlg->Button1->click();
+  tpatt pnd;
+  EXPECT_EQ(f.SavPdfDlg->Builder.LoadPndCard(card, pnd), PndUsable);
+}
+
 // The dialog through a headless modal run: "abc" becomes 0 with OK, and
 // Cancel keeps every setting.
 TEST_F(Window, OptionsDialogOkAndCancel) {
@@ -233,6 +316,7 @@ TEST_F(Window, OptionsDialogOkAndCancel) {
   ASSERT_TRUE(ui::InstallUiServices());
   f.miOptions1Click();
   EXPECT_EQ(f.Settings.Limits.TMax, 0);
+  EXPECT_EQ(morvelan::LoadLimits.TempMax, 0);  // the card builder's limit too
   EXPECT_TRUE(f.Settings.DelPcr);
   const OstrevanSettings before = f.Settings;
   f.miOptions1Click();
