@@ -14,6 +14,8 @@ constexpr int MaxOrbitals = 20;
 // Shape names of the orbital pictures, kind 1..11.
 inline constexpr std::array<const char*, 11> OrbitalShapeNames = {"s",  "px", "py",  "dxy", "dx2-y2", "dx2",
                                                                  "dy2", "pz", "dxz", "dyz", "dz2"};
+// The largest kind magnitude; a negative kind is the same shape, opposite phase.
+constexpr int MaxOrbitalKind = static_cast<int>(OrbitalShapeNames.size());
 
 struct TbModelType {
   int OrbitalCount = 0;

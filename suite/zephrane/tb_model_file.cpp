@@ -147,8 +147,11 @@ int ReadModelFile(TbModelType& m, std::string& header, const std::string& path) 
       }
       // Energy, then kind, X and Y whatever their key names.
       m.Beta(o, o, 0, 0, 0) = RealOf(NextWord(rest));
+      // A kind beyond the eleven shapes (either phase) has no picture and
+      // reads as 0, as an unreadable one: the pictures and the editor take
+      // its magnitude, which the most negative integer does not have.
       int kind = 0;
-      morvelan::StrToIntOk(NextValueText(rest), kind);
+      if (!morvelan::StrToIntOk(NextValueText(rest), kind) || kind < -MaxOrbitalKind || kind > MaxOrbitalKind) kind = 0;
       m.OrbitalKind[static_cast<size_t>(o)] = kind;
       m.OrbitalX[static_cast<size_t>(o)] = RealOf(NextValueText(rest));
       m.OrbitalY[static_cast<size_t>(o)] = RealOf(NextValueText(rest));

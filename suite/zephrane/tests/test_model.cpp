@@ -1,6 +1,7 @@
 // The model's editors and grid texts, and the model file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,6 +137,26 @@ TEST_F(ModelTest, ARecordOfManyTermsIsReadLikeAnyOther) {
   EXPECT_EQ(Model.OrbitalCount, 1);
   EXPECT_EQ(Model.Beta(1, 1, 1, 0, 0), 0.25);
   EXPECT_EQ(Model.Beta(1, 1, 0, 1, 0), 0.125);
+}
+
+// The kind word: the eleven shapes in either phase are taken; a kind
+// beyond them, or none, reads as 0 (no picture) and the editor shows no shape.
+TEST_F(ModelTest, KindsOfTheFile) {
+  struct Case {
+    std::string word;
+    int kind;
+  };
+  for (const Case& c : {Case{"tok=11", 11}, Case{"tok=-11", -11}, Case{"tok=12", 0}, Case{"tok=-2147483648", 0},
+                        Case{"tok=x", 0}}) {
+    std::string path = TempPath("kind.tba");
+    WriteText(path, "header\r\n_alfa a 1.0 " + c.word + " tox=0.25 toy=0.5\r\n");
+    std::string header;
+    ASSERT_EQ(ReadModelFile(Model, header, path), 0);
+    EXPECT_EQ(Model.OrbitalKind[1], c.kind) << c.word;
+    EXPECT_EQ(Model.OrbitalY[1], 0.5) << c.word;
+    const OneOrbitalEdits e = OneOrbitalFields(Model, 1);
+    EXPECT_EQ(e.shapeIndex, std::abs(c.kind) - 1) << c.word;
+  }
 }
 
 TEST_F(ModelTest, ReaderOrderBlanksAndBadRecords) {
