@@ -10,9 +10,9 @@ namespace crandel {
 
 ReadingAverage AverageReply(const std::string& reply, double limit, const std::function<bool(const std::string&)>& counts) {
   ReadingAverage a;
-  std::string rest = reply, field;
-  while (!rest.empty()) {
-    morvelan::CutHead(rest, field, ',');
+  // One pass over the fields: cutting them off the front one by one copies
+  // the rest of the reply each time.
+  for (const std::string& field : morvelan::SplitItems(reply, ',')) {
     double v = 0;
     if (!counts(field) || !morvelan::StrToRealOk(field, v)) continue;
     a.Sum += v;

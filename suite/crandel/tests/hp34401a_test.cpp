@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "suite/crandel/instruments/hp34401a.h"
+#include "suite/crandel/instruments/reading_average.h"
 #include "suite/crandel/tests/bench.h"
 
 namespace crandel {
@@ -45,6 +46,19 @@ TEST_F(HP34401A_Test, FieldsOfFifteenCharactersAverage) {
   ASSERT_TRUE(HP34401AReadVolts(mean, dev, time));
   EXPECT_NEAR(mean * 1e6, bench.Model().P.SampleOffset, 5 * bench.Model().P.SampleNoise);
   EXPECT_EQ(HP34401AReadingText(-0.00123456789), "-1.23456789E-03");
+}
+
+// A damaged reply of a million fields is averaged in one pass, each field
+// counted as in a short reply.
+TEST(Average_Reply, AMillionFieldsInOnePass) {
+  std::string reply;
+  for (int k = 0; k < 1000000; ++k) reply += k % 2 ? "+3.00000000E-03," : "+1.00000000E-03,";
+  reply += "x";
+  const ReadingAverage a = AverageReply(reply, 100, [](const std::string& f) { return f.size() == 15; });
+  EXPECT_TRUE(a.Ok);
+  EXPECT_EQ(a.N, 1000000);
+  EXPECT_NEAR(a.Mean, 2e-3, 1e-12);
+  EXPECT_NEAR(a.Deviation, 1e-3, 1e-9);
 }
 
 TEST_F(HP34401A_Test, ErrorQueueAndClosedInstrument) {
