@@ -3,6 +3,7 @@
 // are then rounded half away from zero at the requested place.
 #include "suite/common/pascal_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -132,6 +133,23 @@ std::string Pad(const std::string& s, int width, bool left) {
 
 std::string FixedText(double x, int width, int decimals) {
   return Pad(FixedBody(x, decimals, false), width, false);
+}
+
+std::string FixedTextExact(double x, int width, int decimals, bool single) {
+  std::string s = FixedText(x, width, decimals);
+  if (!std::isfinite(x)) return s;
+  // 17 significant digits give any double back; up to 40 more decimals
+  // than asked reach the smallest values a file field holds.
+  for (int d = std::max(decimals, 0);; ++d) {
+    s = FixedText(x, width, d);
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b < e && *b == ' ') ++b;
+    double back = 0;
+    std::from_chars(b, e, back, std::chars_format::fixed);
+    if (single ? static_cast<float>(back) == static_cast<float>(x) : back == x) return s;
+    if (d >= std::max(decimals, 0) + 40) return s;
+  }
 }
 
 std::string GeneralText(double x, int precision) {

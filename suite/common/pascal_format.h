@@ -47,6 +47,11 @@ std::string FormatText(const std::string& fmt, const A&... args) {
 // Fixed-point text with `decimals` decimals, right-aligned in at least
 // `width` characters (Pascal's Str(x:width:decimals)).
 std::string FixedText(double x, int width, int decimals);
+// FixedText with at least `decimals` decimals and as many more as reading
+// the text needs to give the same value back (the same 4-byte real when
+// `single`): a value typed or read with more digits than a file's usual
+// decimals is not cut on saving, and the usual values keep their usual text.
+std::string FixedTextExact(double x, int width, int decimals, bool single = false);
 
 // General format of FloatToStr / "%g": at most `precision` significant
 // digits, trailing zeros removed, fixed notation for 1e-5 <= |x| < 10^precision,

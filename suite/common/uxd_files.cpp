@@ -326,35 +326,51 @@ bool WriteUxd(const std::string& path) {
   line("_STEPTIME=" + fx(h.StepTime, 5, 3));
   line("_STEPTIME_PSD=" + fx(h.StepTimePsd, 4, 2));
   line("_ANODE=" + Q(h.Anode));
-  line("_DATEMEASURED=" + Q(h.Date + " " + h.Time));
+  // A date read back holds the time too: no blank is added behind it when
+  // there is no time of its own, or every save would add one more.
+  line("_DATEMEASURED=" + Q(h.Time.empty() ? h.Date : h.Date + " " + h.Time));
   if (!h.Title.empty()) line("_+SAMPLE=" + Q(h.Title));
   if (h.Drive == 0) {
     h.TwoTheta = h.First2Theta;
     h.Theta = h.First2Theta / 2;
   }
-  line("_THETA=" + fx(h.Theta, 9, 8));
-  line("_2THETA=" + fx(h.TwoTheta, 9, 8));
+  // The reader takes the first 2-theta of these drives from the theta start
+  // (ScanStart): it is written so as to give the first 2-theta of the data,
+  // which a zero shift or a part of the pattern saved alone has moved.
+  if (h.Drive == 3 || h.Drive == 4) h.Theta = h.First2Theta + h.TwoTheta / 2;
+  else if (h.Drive == 11) h.Theta = h.First2Theta;
+  line("_THETA=" + FixedTextExact(h.Theta, 9, 8));
+  line("_2THETA=" + FixedTextExact(h.TwoTheta, 9, 8));
   line("_PHI=" + fx(h.Phi, 9, 8));
   line("_DRIVE=" + Q(h.Drive >= 0 && h.Drive < 12 ? DriveNames[h.Drive] : ""));
   line("_STEPMODE=" + Q(h.StepMode != 0 ? "C" : "S"));
   line("_KV=" + std::to_string(h.KV));
   line("_MA=" + std::to_string(h.MA));
-  line("_WL1=" + fx(h.Alpha1, 7, 6));
-  line("_WL2=" + fx(h.Alpha2, 7, 6));
-  line("_WLRATIO=" + fx(h.Ratio, 7, 6));
+  // Wavelengths of more than six decimals keep them all.
+  line("_WL1=" + FixedTextExact(h.Alpha1, 7, 6));
+  line("_WL2=" + FixedTextExact(h.Alpha2, 7, 6));
+  line("_WLRATIO=" + FixedTextExact(h.Ratio, 7, 6));
   line("_ANALYZER_CODE=" + std::to_string(h.AnalyzerCode));
   line("_BETA_FILTER=" + Q(h.BetaFilter != 0 ? "Y" : "N"));
   line("_DETECTOR_CHAN=" + std::to_string(h.DetectorChannel));
-  if (h.Temperature > 0) line("_TEMPERATURE=" + fx(h.Temperature, 2, 1));
-  if (h.TempRate > 0) line("_TEMP_RATE=" + fx(h.TempRate, 2, 1));
-  if (h.TempDelay > 0) line("_TEMP_DELAY=" + fx(h.TempDelay, 1, 0));
+  // The reader knows the Soller slits: they are written, not dropped.
+  line("_SOLLER_SLITS=" + Q(h.Soller1 != 0 ? "Y" : "N"));
+  line("_SOLLER_SLITS_2=" + Q(h.Soller2 != 0 ? "Y" : "N"));
+  // The 4-byte values keep every digit they have (4.25 K, a slit of 0.125),
+  // and a cooling rate is written as well as a heating one.
+  auto fx4 = [](float v, int w, int d) { return FixedTextExact(v, w, d, true); };
+  if (h.Temperature > 0) line("_TEMPERATURE=" + fx4(h.Temperature, 2, 1));
+  if (h.TempRate != 0) line("_TEMP_RATE=" + fx4(h.TempRate, 2, 1));
+  if (h.TempDelay > 0) line("_TEMP_DELAY=" + fx4(h.TempDelay, 1, 0));
   if (h.Temperature > 0) line(";[K] [K/min] [s]");
-  line("_FIXED_DIVSLIT=" + fx(h.DivSlit, 3, 2));
-  line("_FIX_SAMPLEAREA=" + fx(h.SampleArea, 3, 2));
-  if (h.AntiSlit > 0) line("_FIXED_ANTISLIT=" + fx(h.AntiSlit, 3, 2));
-  if (h.DetSlit > 0) line("_FIXED_DETSLIT=" + fx(h.DetSlit, 3, 2));
-  if (h.Displacement != 0) line("_QQ_DISP=" + fx(h.Displacement, 6, 5));
-  if (h.Zero != 0) line("_QQ_ZERO=" + fx(h.Zero, 6, 5));
+  line("_FIXED_DIVSLIT=" + fx4(h.DivSlit, 3, 2));
+  line("_FIX_SAMPLEAREA=" + fx4(h.SampleArea, 3, 2));
+  if (h.AntiSlit > 0) line("_FIXED_ANTISLIT=" + fx4(h.AntiSlit, 3, 2));
+  if (h.DetSlit > 0) line("_FIXED_DETSLIT=" + fx4(h.DetSlit, 3, 2));
+  // The reader takes these corrections out of the file's x values again:
+  // written cut to five decimals they would move every point.
+  if (h.Displacement != 0) line("_QQ_DISP=" + FixedTextExact(h.Displacement, 6, 5));
+  if (h.Zero != 0) line("_QQ_ZERO=" + FixedTextExact(h.Zero, 6, 5));
   if (h.Step != 0) {
     line("_COUNTS");
     for (int i = 1; i <= n; ++i) {

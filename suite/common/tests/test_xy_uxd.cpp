@@ -184,7 +184,7 @@ TEST(UxdFiles, WriteExactHeaderAndReadBack) {
       "_DATEMEASURED='15.03.1998 14:22h'\r\n_THETA=5.00000000\r\n_2THETA=10.00000000\r\n_PHI=0.00000000\r\n"
       "_DRIVE='COUPLED'\r\n_STEPMODE='C'\r\n_KV=40\r\n_MA=30\r\n_WL1=1.540510\r\n_WL2=1.544330\r\n"
       "_WLRATIO=0.500000\r\n_ANALYZER_CODE=0\r\n_BETA_FILTER='N'\r\n_DETECTOR_CHAN=0\r\n"
-      "_FIXED_DIVSLIT=0.00\r\n_FIX_SAMPLEAREA=0.00\r\n_COUNTS\r\n"
+      "_SOLLER_SLITS='N'\r\n_SOLLER_SLITS_2='N'\r\n_FIXED_DIVSLIT=0.00\r\n_FIX_SAMPLEAREA=0.00\r\n_COUNTS\r\n"
       "1.13 2.13 3.13 4.13 5.13 6.13 7.13 8.13 9.13 10.13 \r\n11.13 12.13 ";
   EXPECT_EQ(testfiles::ReadAll(p), want);
   ASSERT_EQ(ReadUxd(p), ReadOk);
@@ -205,6 +205,99 @@ TEST(UxdFiles, WriteExactHeaderAndReadBack) {
   ASSERT_EQ(ReadUxd(p), ReadOk);
   // pairs carry x with 6 decimals
   for (int i = 1; i <= 12; ++i) EXPECT_NEAR(WorkXrd.X[i], 10 + (i - 1) * 0.02, 5e-7 + 1e-12);
+}
+
+// Every header field the format carries, each with a value other than its
+// initial one, comes back from a written file as it was: for a coupled scan,
+// and for drives whose first 2-theta the reader takes from the theta start,
+// after a zero shift or a saved part has moved it away from that start.
+TEST(UxdFiles, EveryHeaderFieldRoundTrips) {
+  struct Case {
+    int drive;
+    double first, zero;
+  };
+  for (const Case& c : {Case{0, 10, 0}, Case{3, 12.5, 0}, Case{4, 7.25, 0.0123456}, Case{11, 30, -0.02}}) {
+    ClearXdat();
+    txdat& h = WorkXrd.H;
+    h.Sample = "quartz 'A'";
+    h.Title = "second line";
+    h.Site = "lab 2";
+    h.Anode = "Co";
+    h.Alpha1 = 1.7889215;
+    h.Alpha2 = 1.7927834;
+    h.Ratio = 0.4875;
+    h.StepTime = 2.5;
+    h.StepTimePsd = 0.75;
+    h.Step = 0.025;
+    h.Date = "15.03.1998";
+    h.AnalyzerCode = 3;
+    h.DetectorChannel = 7;
+    h.BetaFilter = 1;
+    h.StepMode = 0;
+    h.DivSlit = 0.125f;
+    h.SampleArea = 17.5f;
+    h.DetSlit = 0.0625f;
+    h.AntiSlit = 1.5f;
+    h.Soller1 = h.Soller2 = 1;
+    h.KV = 45;
+    h.MA = 35;
+    h.Temperature = 4.25f;
+    h.TempRate = -2.5f;  // cooling
+    h.TempDelay = 90;
+    h.Phi = 45;
+    h.Drive = c.drive;
+    h.TwoTheta = 20;
+    h.Theta = 99;  // not the start of this part of the scan
+    h.Zero = c.zero;
+    h.N = 20;
+    for (int i = 1; i <= h.N; ++i) {
+      WorkXrd.X[i] = c.first + (i - 1) * 0.025;
+      WorkXrd.Y[i] = 100 + i;
+    }
+    h.First2Theta = WorkXrd.X[1];
+    h.Last2Theta = WorkXrd.X[h.N];
+    const txdat want = h;
+    const std::string p = testfiles::Folder("uxdall") + "/all.uxd";
+    for (int round = 1; round <= 2; ++round) {
+      ASSERT_TRUE(WriteUxd(p));
+      ASSERT_EQ(ReadUxd(p), ReadOk) << c.drive;
+      const std::string at = FormatText("drive %d, round %d", c.drive, round);
+      EXPECT_EQ(h.Sample, want.Sample) << at;
+      EXPECT_EQ(h.Title, want.Title) << at;
+      EXPECT_EQ(h.Site, want.Site) << at;
+      EXPECT_EQ(h.Anode, want.Anode) << at;
+      EXPECT_EQ(h.Alpha1, want.Alpha1) << at;
+      EXPECT_EQ(h.Alpha2, want.Alpha2) << at;
+      EXPECT_EQ(h.Ratio, want.Ratio) << at;
+      EXPECT_EQ(h.StepTime, want.StepTime) << at;
+      EXPECT_EQ(h.StepTimePsd, want.StepTimePsd) << at;
+      EXPECT_EQ(h.Step, want.Step) << at;
+      EXPECT_EQ(h.Date, want.Date) << at;
+      EXPECT_EQ(h.AnalyzerCode, want.AnalyzerCode) << at;
+      EXPECT_EQ(h.DetectorChannel, want.DetectorChannel) << at;
+      EXPECT_EQ(h.BetaFilter, want.BetaFilter) << at;
+      EXPECT_EQ(h.StepMode, want.StepMode) << at;
+      EXPECT_EQ(h.DivSlit, want.DivSlit) << at;
+      EXPECT_EQ(h.SampleArea, want.SampleArea) << at;
+      EXPECT_EQ(h.DetSlit, want.DetSlit) << at;
+      EXPECT_EQ(h.AntiSlit, want.AntiSlit) << at;
+      EXPECT_EQ(h.Soller1, want.Soller1) << at;
+      EXPECT_EQ(h.Soller2, want.Soller2) << at;
+      EXPECT_EQ(h.KV, want.KV) << at;
+      EXPECT_EQ(h.MA, want.MA) << at;
+      EXPECT_EQ(h.Temperature, want.Temperature) << at;
+      EXPECT_EQ(h.TempRate, want.TempRate) << at;
+      EXPECT_EQ(h.TempDelay, want.TempDelay) << at;
+      EXPECT_EQ(h.Phi, want.Phi) << at;
+      EXPECT_EQ(h.Drive, want.Drive) << at;
+      EXPECT_EQ(h.Zero, want.Zero) << at;
+      if (c.drive != 0) EXPECT_EQ(h.TwoTheta, want.TwoTheta) << at;
+      ASSERT_EQ(h.N, want.N) << at;
+      for (int i = 1; i <= h.N; ++i) EXPECT_NEAR(WorkXrd.X[i], c.first + (i - 1) * 0.025, 2e-8) << at << " point " << i;
+      EXPECT_NEAR(h.First2Theta, want.First2Theta, 2e-8) << at;
+      EXPECT_NEAR(h.Last2Theta, want.Last2Theta, 2e-8) << at;
+    }
+  }
 }
 
 TEST(PeakFile, LayoutAndScaling) {
