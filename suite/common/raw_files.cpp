@@ -74,6 +74,10 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
   // ones; an unknown anode keeps the file's wavelengths.
   double b;
   if (!h.Anode.empty()) AnodeWaves(h.Anode, h.Alpha1, h.Alpha2, b, h.Ratio);
+  // A file without a K-alpha-2 wavelength was measured (or stripped) with
+  // K-alpha-1 alone: the table's K-alpha-2 would bring back a doublet that
+  // is not in the data.
+  if (!h.Anode.empty() && a2 == 0) h.Alpha2 = h.Ratio = 0;
   std::vector<float> y(static_cast<size_t>(n));
   f.ReadAt(156, y.data(), 4 * static_cast<int64_t>(n));
   for (int i = 0; i < n; ++i) {

@@ -58,6 +58,27 @@ TEST(RawFiles, Version1WriteReadAndLimits) {
     EXPECT_EQ(WorkXrd.Y[i], static_cast<float>(100.25 * i));
   }
   EXPECT_NEAR(h.Last2Theta, 20.98, 1e-8);
+  // The wavelengths as written: a known anode's from the table, K-alpha-1
+  // alone (no K-alpha-2, no ratio) kept so, an unknown one's as in the file.
+  struct Waves {
+    double a1, a2;
+    std::string anode;
+    double r1, r2, ratio;
+  };
+  for (const Waves& w : {Waves{1.5405, 1.5443, "Cu", 1.54051, 1.54433, 0.5}, Waves{1.54051, 0, "Cu", 1.54051, 0, 0},
+                         Waves{1.0, 1.25, "", 1.0, 1.25, 0}, Waves{0.5, 0, "", 0.5, 0, 0}}) {
+    WorkXrd.H.Alpha1 = w.a1;
+    WorkXrd.H.Alpha2 = w.a2;
+    WorkXrd.H.Ratio = 0.5;
+    WorkXrd.H.N = 50;
+    WorkXrd.H.Step = 0.02;
+    ASSERT_TRUE(WriteRaw(p));
+    ASSERT_EQ(ReadRaw(p), ReadOk);
+    EXPECT_EQ(h.Anode, w.anode) << w.a1 << " " << w.a2;
+    EXPECT_EQ(h.Alpha1, w.r1) << w.a1 << " " << w.a2;
+    EXPECT_EQ(h.Alpha2, w.r2) << w.a1 << " " << w.a2;
+    EXPECT_EQ(h.Ratio, w.ratio) << w.a1 << " " << w.a2;
+  }
   // a count past the end of the file, a huge count and a truncated header
   Bytes t;
   t.Text(0, "RAW ");
