@@ -40,6 +40,9 @@ ChannelDef& set_row(int set, int channel) {
 
 void set_caption(const std::string& path) { StabLimits.Caption = morvelan::FormatText("Stability limits - %s", path); }
 
+// The largest cycle count of the file and of the grid.
+constexpr int Maximum_Cycles_Limit = 99999;
+
 bool lim_n_ok(int n) { return n >= -200 && n <= 200; }
 
 void set_maximum_cycles(int n) {
@@ -89,8 +92,13 @@ std::string LimitKey(const std::string& channelName) {
   return key;
 }
 
+// "%6.4f;%8.6f;%8.6f;%d", each real with more decimals only when it has
+// more: a limit of 0.00004 written as 0.0000 would be refused when read
+// back, and 0.00125 would come back as 0.0013.
 std::string LimitValueText(const ChannelDef& row) {
-  return morvelan::FormatText("%6.4f;%8.6f;%8.6f;%d", row.LimAbs, row.LimRel, row.LimTabs, row.LimN);
+  return morvelan::FormatText("%s;%s;%s;%d", morvelan::FixedTextExact(row.LimAbs, 6, 4),
+                              morvelan::FixedTextExact(row.LimRel, 8, 6), morvelan::FixedTextExact(row.LimTabs, 8, 6),
+                              row.LimN);
 }
 
 void LoadStabLimits(const std::string& path) {
@@ -99,7 +107,7 @@ void LoadStabLimits(const std::string& path) {
   morvelan::TIniFile ini(path);
   int cycles = 0;
   if (morvelan::StrToIntOk(ini.ReadString(Parameters_Section, "Maximum_Cycles", ""), cycles) && cycles > 0 &&
-      cycles < 100000)
+      cycles <= Maximum_Cycles_Limit)
     set_maximum_cycles(cycles);
   double w = 0;
   if (morvelan::StrToRealOk(ini.ReadString(Parameters_Section, "StdActual_weight", ""), w) && w >= 0 && w <= 1)
@@ -195,8 +203,10 @@ void ApplyLimitsGrid() {
     if (morvelan::StrToIntOk(r.Cells[5], n) && lim_n_ok(n)) row.LimN = n;
   }
   double v = 0;
-  // Typed cycles may be any positive real below the integer range.
-  if (morvelan::StrToRealOk(StabLimits.ParameterGrid[1], v) && v > 0 && v < 2e9)
+  // Typed cycles are taken to the nearest whole number in the range a limits
+  // file accepts: a larger one would be refused at the next start (and 50
+  // times it, the limit of a stability wait, would run out of the integers).
+  if (morvelan::StrToRealOk(StabLimits.ParameterGrid[1], v) && v >= 0.5 && v < Maximum_Cycles_Limit + 0.5)
     set_maximum_cycles(static_cast<int>(std::lround(v)));
   if (morvelan::StrToRealOk(StabLimits.ParameterGrid[2], v) && v >= 0 && v <= 1) ChannelStats.StdActual_weight = v;
   if (morvelan::StrToRealOk(StabLimits.ParameterGrid[3], v) && v >= 0 && v <= 1) ChannelStats.Slope_weight = v;

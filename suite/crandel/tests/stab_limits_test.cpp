@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "suite/common/ini_file.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/unit_pom.h"
 
 #include "suite/crandel/control/stab_lim_dlg.h"
@@ -118,9 +119,10 @@ TEST(Stab_Limits, ValuesRefusedOnReading) {
   EXPECT_EQ(ChannelDefs[Ch_Tup].LimRel, 0);
   SelectStabilitySet(Set_Sweep);
   EXPECT_EQ(ChannelDefs[Ch_Tup].LimAbs, 0.5);
-  // A LimAbs below 0.00005 is written as 0.0000 (and refused when read back).
+  // A value with more decimals than the usual ones keeps them all.
   set_row(Set_Temp, Ch_Vup).LimAbs = 0.00004;
-  EXPECT_EQ(LimitValueText(set_row(Set_Temp, Ch_Vup)), "0.0000;0.000000;0.000000;10");
+  set_row(Set_Temp, Ch_Vup).LimTabs = -0.0000125;
+  EXPECT_EQ(LimitValueText(set_row(Set_Temp, Ch_Vup)), "0.00004;0.000000;-0.0000125;10");
   // A missing file changes nothing.
   LoadStabLimits((bench.Root / "none.ini").string());
   EXPECT_EQ(StabLimits.StabLimFile, path);
@@ -138,18 +140,83 @@ TEST(Stab_Limits, GridValuesRefusedAndTaken) {
   tup.Cells[2] = "abc";
   tup.Cells[4] = "0,001";
   StabLimits.LimitsGrid[1].Cells[5] = "-200";
-  StabLimits.ParameterGrid[1] = "100000";
+  StabLimits.ParameterGrid[1] = "99999.4";
   StabLimits.ParameterGrid[3] = "2";
   ApplyLimitsGrid();
   EXPECT_EQ(ChannelDefs[Ch_Tup].LimN, 10);
   EXPECT_EQ(ChannelDefs[Ch_Tup].LimAbs, 0.01);
   EXPECT_EQ(ChannelDefs[Ch_Tup].LimTabs, 0.001);
   EXPECT_EQ(ChannelDefs[Ch_Tdown].LimN, -200);
-  EXPECT_EQ(ChannelStats.Maximum_Cycles, 100000);
-  EXPECT_EQ(ChannelStats.CycleLimit, 100000);
+  EXPECT_EQ(ChannelStats.Maximum_Cycles, 99999);
+  EXPECT_EQ(ChannelStats.CycleLimit, 99999);
   EXPECT_EQ(ChannelStats.Slope_weight, 0.35);
   FillLimitsGrid();
   EXPECT_EQ(StabLimits.LimitsGrid[2].Cells[6], "0.013 0.110 0.310");
+  // Cycles a limits file would refuse are refused in the grid too.
+  for (const char* refused : {"100000", "99999.5", "0.4", "3e9"}) {
+    StabLimits.ParameterGrid[1] = refused;
+    ApplyLimitsGrid();
+    EXPECT_EQ(ChannelStats.Maximum_Cycles, 99999) << refused;
+  }
+  StabLimits.ParameterGrid[1] = "0.5";
+  ApplyLimitsGrid();
+  EXPECT_EQ(ChannelStats.Maximum_Cycles, 1);
+}
+
+// Every limit of every set in use and every parameter, with values other than
+// the built-in ones and more decimals than the file's usual text, comes back
+// from the file as it was saved.
+TEST(Stab_Limits, EveryFieldRoundTrips) {
+  CrandelBench bench({"-magnet"});
+  ChannelDefs[Ch_H].Stab = true;
+  UseMagnetStabilitySet();
+  // The stability window's layout gives every set in use the same flags.
+  for (int s = Set_Temp; s <= Set_Magnet; ++s) set_row(s, Ch_H).Stab = true;
+  ChannelStats.Maximum_Cycles = 99999;
+  ChannelStats.StdActual_weight = 0.123456789012345;
+  ChannelStats.Slope_weight = 0;
+  for (int s = Set_Temp; s <= Set_Magnet; ++s)
+    for (int c = 0; c < Reading_Channels; ++c) {
+      ChannelDef& row = set_row(s, c);
+      // Decimal values as typed: 5, 7 and 8 decimals.
+      const auto typed = [](const std::string& text) {
+        double v = 0;
+        EXPECT_TRUE(morvelan::StrToRealOk(text, v)) << text;
+        return v;
+      };
+      row.LimAbs = typed(morvelan::FormatText("%d.%.4d5", s, c));
+      row.LimRel = typed(morvelan::FormatText("-%d.%.6d7", s, c));
+      row.LimTabs = typed(morvelan::FormatText("0.%.7d3", 100 * s + c));
+      row.LimN = c % 2 ? -200 + s + c : 200 - s - c;
+    }
+  FillLimitsGrid();
+  const auto saved = StabLimits.StabilitySets;
+  ASSERT_TRUE(StoreStabLimits());
+  ChannelStats.Maximum_Cycles = 200;
+  ChannelStats.StdActual_weight = 1;
+  ChannelStats.Slope_weight = 0.35;
+  for (int s = Set_Temp; s <= Set_Magnet; ++s)
+    for (int c = 0; c < Reading_Channels; ++c) {
+      ChannelDef& row = set_row(s, c);
+      row.LimAbs = 1;
+      row.LimRel = row.LimTabs = 0;
+      row.LimN = 10;
+    }
+  ReloadStabLimits();
+  EXPECT_EQ(ChannelStats.Maximum_Cycles, 99999);
+  EXPECT_EQ(ChannelStats.StdActual_weight, 0.123456789012345);
+  EXPECT_EQ(ChannelStats.Slope_weight, 0);
+  for (int s = Set_Temp; s <= Set_Magnet; ++s)
+    for (int c = 0; c < Reading_Channels; ++c) {
+      const ChannelDef &was = saved[static_cast<size_t>(s)][static_cast<size_t>(c)], &is = set_row(s, c);
+      // The other sets keep only their flagged channels; the rest start from TEMP.
+      const ChannelDef& want = s == Set_Temp || was.Stab ? was : saved[Set_Temp][static_cast<size_t>(c)];
+      const std::string where = StabilitySetNames[static_cast<size_t>(s)] + " " + was.Name;
+      EXPECT_EQ(is.LimAbs, want.LimAbs) << where;
+      EXPECT_EQ(is.LimRel, want.LimRel) << where;
+      EXPECT_EQ(is.LimTabs, want.LimTabs) << where;
+      EXPECT_EQ(is.LimN, want.LimN) << where;
+    }
 }
 
 TEST(Stab_Limits, HeadlessDialog) {
