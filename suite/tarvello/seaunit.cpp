@@ -436,7 +436,14 @@ std::vector<std::string> SevArguments(const std::string& fullPath) {
   if (OpenTextFile(f, fullPath) != 0) return args;
   const std::string folder = std::filesystem::path(fullPath).parent_path().string();
   const std::string skip = " #$%*-:;<>?|";
-  auto room = [&](size_t n) { return args.size() < MaxArguments - 1 && args.size() + n <= MaxArguments; };
+  // Entries past the room of one argument list are not opened; they are
+  // counted, so the list's reader is told what it did not get.
+  int skipped = 0;
+  auto room = [&](size_t n) {
+    const bool fits = args.size() < MaxArguments - 1 && args.size() + n <= MaxArguments;
+    if (!fits) ++skipped;
+    return fits;
+  };
   while (!f.Eof()) {
     std::string line = CompactSpaces(StripControlChars(f.ReadLine()));
     if (line.empty() || line == " ") continue;
@@ -473,6 +480,9 @@ std::vector<std::string> SevArguments(const std::string& fullPath) {
     }
     if (!TrimRightSpaces(options).empty()) ParseSevOptions(options, args.back());
   }
+  if (skipped > 0)
+    AddMessage(FormatText("%s: %d entries not opened, a list of files opens at most %d", fullPath, skipped,
+                          MaxArguments - 1));
   return args;
 }
 

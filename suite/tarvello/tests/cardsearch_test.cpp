@@ -613,6 +613,9 @@ TEST_F(CardTest, SevArgumentList) {
   ASSERT_EQ(SeaWindow.SevGroups.size(), 1u);
   EXPECT_EQ(SeaWindow.SevGroups[0].Name, "x");
   EXPECT_EQ(SeaWindow.SevGroups[0].Item, args[3]);
+  // The 57 items that found no room are not opened, and the reader is told.
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{p + ": 57 entries not opened, a list of files opens at most 149"});
+  ClearMessages();
   SeaWindow.SevGroups.clear();
   // Ten lists deep at most.
   for (int i = 0; i < MaxSevDepth; ++i) ASSERT_TRUE(PushSevFile("/l" + std::to_string(i)));
