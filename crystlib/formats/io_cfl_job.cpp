@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_cfl.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
@@ -15,7 +16,7 @@ namespace zorl {
 namespace {
 
 constexpr float Pi = 3.14159265358979f;
-constexpr float Deg_To_Rad = Pi / 180.0f;
+constexpr float Deg_To_Rad = Radians_Per_Degree_F;
 
 // Characters from..to (1-based, both included) of a line, blank-padded.
 std::string columns(const std::string& line, int from, int to) {

@@ -3,6 +3,7 @@
 // the small metric helpers on bare cell parameters.
 #include <cmath>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/metrics/metrics_internal.h"
 #include "runtime/text.h"
 
@@ -66,7 +67,7 @@ using namespace metrics_detail;
 namespace {
 
 constexpr float angle_sigma_limit = 1.0E-5f;
-constexpr double deg_to_rad = 3.14159265358979323846 / 180.0;
+constexpr double deg_to_rad = Radians_Per_Degree;
 
 // Cosines of the reciprocal angles from the direct ones.
 struct Recip_Cosines {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/molecules/zorl_molecular_crystals.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry_settings.h"
@@ -14,7 +15,7 @@ namespace zorl {
 namespace {
 
 // Degrees to radians, in double precision as the listing prints it.
-constexpr double To_Radians = 3.14159265358979323846 / 180.0;
+constexpr double To_Radians = Radians_Per_Degree;
 // A code row follows an atom row when a code exceeds this in magnitude.
 constexpr float Code_Threshold = 1.0e-5f;
 
