@@ -13,11 +13,13 @@
 #include <limits>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/numerics/zorl_tof_profiles.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/position_angle.h"
 #include "engine/profiles/profile_shapes.h"
 #include "engine/profiles/profiles_internal.h"
 #include "engine/profiles/tch_widths.h"
@@ -49,7 +51,6 @@ using detail_profiles::Point_Work;
 using detail_profiles::This_Thread_Point_Work;
 
 constexpr int32_t Family_General = 0, Family_PV = 1, Family_TCH = 2, Family_ED = 3, Family_TOF = 4;
-constexpr float Rad = 57.2958f;  // degrees per radian as the point routines take it
 
 float Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
 float Pattern_Par(int32_t slot, int32_t n) { return PATTERN_SETTINGS.PATTERN_PARAMS(slot, n); }
@@ -144,7 +145,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         // for time of flight 2 pi Dtt1/x.
         const float q = st.Uni(n) == 2   ? 6.2831853f * x / st.EFFECTIVE_DTT(1, n)
                         : st.Uni(n) == 1 ? (x != 0.0f ? 6.2831853f * st.EFFECTIVE_DTT(1, n) / x : 0.0f)
-                                         : 12.566371f * std::sin(x / 114.59156f) / st.Lambda1(n);
+                                         : 12.566371f * std::sin(x / (2.0f * zorl::Degrees_Per_Radian_F)) / st.Lambda1(n);
         for (int32_t t = 1; t <= 6; ++t) {
           const float c = Pattern_Par(25 + t, n), r = Pattern_Par(31 + t, n);
           const float qr = q * r;
@@ -392,8 +393,9 @@ struct Displacement_Terms {
   float cos_term, sin_term;
 };
 Displacement_Terms Displacement_Terms_Of(float two_theta, int32_t n) {
-  const float c = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? std::cos(two_theta / Rad) : std::cos(two_theta / (2.0f * Rad));
-  return {c, std::sin(two_theta / Rad)};
+  const float c = PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? std::cos(two_theta / Position_Degrees_Per_Radian)
+                                                          : std::cos(two_theta / (2.0f * Position_Degrees_Per_Radian));
+  return {c, std::sin(two_theta / Position_Degrees_Per_Radian)};
 }
 
 // What the point routines read of a reflection at every point it reaches:
@@ -531,7 +533,7 @@ General_Classes<float> General_Class_Values(int32_t k, int32_t n, int32_t p, int
     c[Class_Shape1] = ok ? d1 / w : 0.0f;
     c[Class_Shape2] = ok ? d2 / w : 0.0f;
     c[Class_Shape3] = ok ? d3 / w : 0.0f;
-    c[Class_Shape4] = ok ? d4 * 57.29578f * t / w : 0.0f;
+    c[Class_Shape4] = ok ? d4 * zorl::Degrees_Per_Radian_F * t / w : 0.0f;
     c[Class_Shape5] = ok ? d3 * t / w : 0.0f;
   }
   // The mixing of kinds 5 and 11 (of the left half) carries LorStr times the
@@ -823,7 +825,7 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       if (x_r > wdt2) continue;
       if (npr == 4) {
         const float t = OVERLAP_ARRAYS.TANN(slot);
-        s.TRIPLE_OFFSET = Phase_Par(p, ps::S_L, n) * 57.29578f * t;
+        s.TRIPLE_OFFSET = Phase_Par(p, ps::S_L, n) * zorl::Degrees_Per_Radian_F * t;
         SHAPE_ETA(n, p) = Phase_Par(p, ps::Shape1, n);
         s.TRIPLE_W1 = Phase_Par(p, ps::X, n);
         s.TRIPLE_W2 = Phase_Par(p, ps::D_L, n) * t + Phase_Par(p, ps::Y, n);

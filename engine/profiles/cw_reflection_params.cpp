@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/microstructure_broadening.h"
+#include "engine/profiles/position_angle.h"
 #include "engine/profiles/profiles_internal.h"
 #include "engine/profiles/tch_widths.h"
 #include "engine/run/job_files.h"
@@ -33,8 +35,13 @@ namespace brovenix {
 namespace {
 
 namespace ps = profile_slot;
+// 360/pi as these routines take it, radians of theta to degrees of 2theta:
+// twice 180.0f / 3.1415927f (57.295776f), one float below twice the library's
+// Degrees_Per_Radian_F (114.59156f). The stored 2theta of every reflection is
+// made with it, and the peaks' windows and derivatives follow from there.
 constexpr float Deg2 = 114.59155f;
-constexpr int32_t Scale_Slot = 1;  // 360/pi: radians of theta to degrees of 2theta
+static_assert(Deg2 == 2.0f * (180.0f / 3.1415927f) && Deg2 != 2.0f * zorl::Degrees_Per_Radian_F);
+constexpr int32_t Scale_Slot = 1;
 
 // The geometry of one reflection shared by the three routines.
 struct Reflection {
@@ -232,7 +239,7 @@ void Add_Asymmetry_Entries(const Reflection& r, int32_t n, float a) {
 void Add_Mode_Position_Entries(const Reflection& r, int32_t n, float pos, float a) {
   Add_Pattern(pattern_slot::Zero, n, a);
   Add_Pattern(pattern_slot::SyCos, n, a * (PATTERN_SETTINGS.PERP_PAR_DISPLACEMENT(n) ? r.cos2t : r.cos_theta));
-  Add_Pattern(pattern_slot::SySin, n, a * std::sin(pos / 57.2958f));
+  Add_Pattern(pattern_slot::SySin, n, a * std::sin(pos / Position_Degrees_Per_Radian));
   Add_Pattern(pattern_slot::Lambda, n, Deg2 * a * r.t / PATTERN_SETTINGS.Lambda1(n));
 }
 
@@ -466,7 +473,7 @@ void REFL_PARAMS_CW(int32_t k, int32_t n, int32_t& gauss_flag, int32_t& lorentz_
     u_eff = u + du + (1.0f - xi) * (1.0f - xi) * strain;
   }
   PEAK_SHIFT(n, k, r.c, r.hkl[0], r.hkl[1], r.hkl[2], p, r.t, shift, r.q, r.metric, &dt);
-  const float pos = dpos + shift + 57.295776f * 2.0f * r.theta;
+  const float pos = dpos + shift + Deg2 * r.theta;
   REFLECTION_ARRAYS.REFS(k, 2, n) = pos;
   const bool asym = pos <= PATTERN_SETTINGS.AsyLim(n);
   const float cos2 = 1.0f - r.s;

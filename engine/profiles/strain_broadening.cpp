@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/profiles/broadening_harmonics.h"
 #include "engine/profiles/microstructure_broadening.h"
 #include "engine/profiles/profiles_internal.h"
@@ -17,7 +18,7 @@ namespace brovenix {
 
 namespace {
 
-constexpr float Deg = 0.017453292f;  // pi/180
+constexpr float Deg = zorl::Radians_Per_Degree_F;
 
 // One term c * E_i * E_j * ... of a model that is a polynomial in its
 // parameters E_1 .. E_8 (indices 1-based, 0 ends the list).

@@ -11,6 +11,9 @@
 namespace brovenix {
 namespace {
 
+// 180 over pi in single precision, 57.295776f: one float below the library's
+// Degrees_Per_Radian_F (57.29578f). The cell angles and their sigmas refined
+// from the metric have always been turned into degrees with this value.
 constexpr float Degrees = 180.0f / 3.1415927f;
 using Grad = std::array<float, 6>;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/pattern_settings.h"
@@ -136,7 +137,7 @@ void Debye_Terms(int32_t p, int32_t npts) {
     const float x = POINT_ARRAYS.TXV(i, p);
     float q = 0.0f;
     switch (uni) {
-      case 0: q = 12.566371f * std::sin(x / 114.59156f) / s.Lambda1(p); break;
+      case 0: q = 12.566371f * std::sin(x / (2.0f * zorl::Degrees_Per_Radian_F)) / s.Lambda1(p); break;
       case 1: q = 6.2831855f * dtt1 / x; break;
       case 2: q = 6.2831855f * x / dtt1; break;
       case 3: q = x; break;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/listing/pattern_statistics.h"
 #include "engine/refinement/background_filter.h"
@@ -154,7 +155,7 @@ void Rigid_Angle_Lines(int32_t i, bool report, bool final_flag) {
   const auto& a = ATOM_ARRAYS;
   const auto& st = REFINEMENT_CYCLE_STATE;
   const bool degrees = a.Vek(i) >= 1;
-  const double k = degrees ? 57.29577951308232 : 1.0;
+  const double k = degrees ? zorl::Degrees_Per_Radian : 1.0;
   if (report) {
     std::vector<double> v;
     for (int32_t s : {7, 8})

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/shift_limits.h"
 #include "engine/refinement/u_eigen_analysis.h"
@@ -26,7 +27,6 @@
 namespace brovenix {
 namespace {
 
-constexpr double Degrees_Per_Radian = 57.29577951308232;
 // A form-factor parameter whose shift exceeds this (absolute) is held.
 constexpr float Crazy_Shift = 10.0f;
 
@@ -159,8 +159,8 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
     if (degrees && (kind < 0 || kind > 3)) continue;
     // Which of slots 10 and 11 are angles: both in spherical coordinates,
     // phi only in cylindrical ones, neither in Cartesian ones.
-    const double k10 = degrees && kind != 1 ? Degrees_Per_Radian : 1.0;
-    const double k11 = degrees && (kind == 0 || kind == 3) ? Degrees_Per_Radian : 1.0;
+    const double k10 = degrees && kind != 1 ? zorl::Degrees_Per_Radian : 1.0;
+    const double k11 = degrees && (kind == 0 || kind == 3) ? zorl::Degrees_Per_Radian : 1.0;
     if (report) {
       if (!degrees) {
         rt::write(Listing_Unit, "(1X,A,9F10.6)", label, join({triple(9, 1), triple(10, 1), triple(11, 1)}));
@@ -169,7 +169,7 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
       } else {
         rt::write(Listing_Unit, "(1X,A,3F10.6,6F10.3)", label, join({triple(9, 1), triple(10, k10), triple(11, k11)}));
         rt::write(Listing_Unit, "(7X,9F10.6)", join({triple(12, f[0]), triple(13, f[1]), triple(14, f[2])}));
-        rt::write(Listing_Unit, "(7X,3F10.3)", triple(15, Degrees_Per_Radian));
+        rt::write(Listing_Unit, "(7X,3F10.3)", triple(15, zorl::Degrees_Per_Radian));
       }
     }
     if (final_flag) {
@@ -184,8 +184,8 @@ void UPDATE_ANISO_PARAMETERS(int32_t p, int32_t offset, bool report, bool final_
         rt::write(Summary_Unit, "(1X,A,2(1X,F9.5),4(1X,F9.3))", label, val(9, 1), sig(9, 1), val(10, k10),
                   sig(10, k10), val(11, k11), sig(11, k11));
         rt::write(Summary_Unit, "(7X,6(1X,F9.5),2(1X,F9.3))", val(12, f[0]), sig(12, f[0]), val(13, f[1]),
-                  sig(13, f[1]), val(14, f[2]), sig(14, f[2]), val(15, Degrees_Per_Radian),
-                  sig(15, Degrees_Per_Radian));
+                  sig(13, f[1]), val(14, f[2]), sig(14, f[2]), val(15, zorl::Degrees_Per_Radian),
+                  sig(15, zorl::Degrees_Per_Radian));
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/refinement/end_of_cycle.h"
@@ -37,7 +38,7 @@
 namespace brovenix {
 namespace {
 
-constexpr double Deg = 3.14159265358979323846 / 180.0;
+constexpr double Deg = zorl::Radians_Per_Degree;
 // The moment list of a phase holds 48 magnetic atoms.
 constexpr int32_t Max_Magnetic_Atoms = 48;
 

@@ -12,9 +12,11 @@
 
 #include <omp.h>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/annealing/integrated_statistics.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/profiles/position_angle.h"
 #include "engine/profiles/profile_shapes.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/point_contributions.h"
@@ -80,9 +82,9 @@ void Set_Shape(int32_t c, int32_t m, int32_t i, int32_t npr, float hw, float pos
     PEARSON7_NORM(c);  // stops the run on m below 0.6
   }
   if (npr == 4 && PATTERN_SETTINGS.Uni(c) == 0) {
-    const float t1 = std::tan(pos * 0.5f / 57.29578f);
+    const float t1 = std::tan(pos * 0.5f / zorl::Degrees_Per_Radian_F);
     pst.TRIPLE_W1 = pp(42) * t1 + pp(16);
-    pst.TRIPLE_W2 = pp(41) * 57.29578f * t1;
+    pst.TRIPLE_W2 = pp(41) * zorl::Degrees_Per_Radian_F * t1;
     pst.TRIPLE_OFFSET = pp(15);
     SHAPE_ETA(c, m) = pp(17);
   }
@@ -142,8 +144,10 @@ Share_Window Window_Of(int32_t c, int32_t m, int32_t i, float& z0) {
   float left = wdt * hw, right = npr == 11 ? wdt * rf.HALFL(i, c) : wdt * hw;
   bool asym = pos <= ps.AsyLim(c);
   if (uni == 0) {
-    const float c1 = ps.PERP_PAR_DISPLACEMENT(c) ? std::cos(pos / 57.2958f) : std::cos(pos * 0.5f / 57.2958f);
-    s = (ps.PATTERN_PARAMS(3, c) + par(97)) * std::sin(pos / 57.2958f) + par(95) + (ps.PATTERN_PARAMS(2, c) + par(96)) * c1;
+    const float c1 = ps.PERP_PAR_DISPLACEMENT(c) ? std::cos(pos / Position_Degrees_Per_Radian)
+                                                  : std::cos(pos * 0.5f / Position_Degrees_Per_Radian);
+    s = (ps.PATTERN_PARAMS(3, c) + par(97)) * std::sin(pos / Position_Degrees_Per_Radian) + par(95) +
+        (ps.PATTERN_PARAMS(2, c) + par(96)) * c1;
   } else if (uni == 1) {
     asym = false;
     if (npr == 10) {
@@ -175,8 +179,8 @@ Share_Window Window_Of(int32_t c, int32_t m, int32_t i, float& z0) {
   r.hw = hw;
   r.pos = pos;
   r.xh = xh;
-  r.t1 = std::tan(pos * 0.5f / 57.29578f);
-  r.t2 = std::tan(pos / 57.29578f);
+  r.t1 = std::tan(pos * 0.5f / zorl::Degrees_Per_Radian_F);
+  r.t2 = std::tan(pos / zorl::Degrees_Per_Radian_F);
   r.ic = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FF(i, c);
   if (Magnetic_Contribution(m) && rf.FMAG.allocated()) r.im = par(1) * rf.REFS(i, 3, c) * rf.CORR(i, c) * rf.FMAG(i, c);
   return r;

@@ -9,6 +9,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/profiles/background_point.h"
+#include "engine/profiles/position_angle.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -158,7 +159,7 @@ void ORDER_POINT_CONTRIBUTIONS(int32_t p, int32_t np) {
       // The window follows the peak's own position: the phase's terms only
       // with its Ph_Shift switch, SyCos with cos 2theta for the patterns of
       // perpendicular and parallel displacement.
-      const float theta = pos * 0.5f / 57.2958f, two_theta = pos / 57.2958f;
+      const float theta = pos * 0.5f / Position_Degrees_Per_Radian, two_theta = pos / Position_Degrees_Per_Radian;
       const bool own = known && PHASE_SETTINGS.Ph_Shift(ph, p) != 0;
       const auto own_slot = [&](int32_t slot) { return own ? phase_slot(slot) : 0.0f; };
       const float cs = s.PERP_PAR_DISPLACEMENT(p) ? std::cos(two_theta) : std::cos(theta);

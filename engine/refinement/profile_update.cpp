@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/refinement/cell_from_metric.h"
@@ -31,7 +32,7 @@
 namespace brovenix {
 namespace {
 
-constexpr float Deg_To_Rad = 0.017453292519943295f;
+constexpr float Deg_To_Rad = zorl::Radians_Per_Degree_F;
 
 // The pair being updated and its new cell with the cell's sigmas.
 // cell_recorded: the pair's metric slot recorded its parameter (the first

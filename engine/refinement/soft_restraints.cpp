@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/listing/listing_writer.h"
@@ -22,8 +23,6 @@
 
 namespace brovenix {
 namespace {
-
-constexpr float Degrees_Per_Radian = 57.29578f;
 
 // Cell lengths and the metric of unit vectors along the axes, from the
 // phase's cell as refined in the first pattern.
@@ -144,7 +143,7 @@ float RESTRAINT_ANGLE(const Vec3f& x1, const Vec3f& x2, const Vec3f& x3, int32_t
   const float c = m.Dot(u, v) / (nu * nv);
   const float theta = zorl::Acos_Deg(c);
   // exact derivatives of the angle in degrees: d theta = -(180/pi) dc / sin
-  const float k_deg = -Degrees_Per_Radian / std::sqrt(std::fabs(1.0f - c * c));
+  const float k_deg = -zorl::Degrees_Per_Radian_F / std::sqrt(std::fabs(1.0f - c * c));
   const Vec3f gu = m.Times(u), gv = m.Times(v);
   Vec3f e{}, f{}, h{};
   for (size_t i = 0; i < 3; ++i) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/numerics/zorl_random_deviates.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/run/atom_arrays.h"
@@ -244,7 +245,7 @@ class Cycle_Test : public Profile_Test {
           const float v = Q_Of(g, static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
           const float s = 1.5406f * std::sqrt(v) / 2.0f;
           if (s >= 1.0f) continue;
-          const float tth = 2.0f * std::asin(s) * 57.29578f;
+          const float tth = 2.0f * std::asin(s) * zorl::Degrees_Per_Radian_F;
           if (tth < 21.0f || tth > 89.0f) continue;
           hkl.push_back({h, k, l});
           q.push_back(v);

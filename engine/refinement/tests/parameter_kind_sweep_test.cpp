@@ -19,6 +19,7 @@
 #include "engine/input/parameter_names.h"
 #include "engine/profiles/background_point.h"
 #include "engine/refinement/cycle_background.h"
+#include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "engine/refinement/tests/cycle_test_fixture.h"
 
@@ -189,8 +190,9 @@ class Kind_Sweep_Test : public Cycle_Test {
       const float q = Q_Of(Metric_Of(Ph), static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
       for (int32_t comp = 1; comp <= 2; ++comp) {
         const float lambda = comp == 1 ? s.Lambda1(Pat) : s.Lambda2(Pat);
-        const float tth = 2.0f * std::asin(lambda * std::sqrt(q) / 2.0f) * 57.29578f;
-        if (2.0f * std::asin(s.Lambda1(Pat) * std::sqrt(q) / 2.0f) * 57.29578f < 60.0f) list.push_back({h, k, l, comp, tth});
+        const float tth = 2.0f * std::asin(lambda * std::sqrt(q) / 2.0f) * zorl::Degrees_Per_Radian_F;
+        if (2.0f * std::asin(s.Lambda1(Pat) * std::sqrt(q) / 2.0f) * zorl::Degrees_Per_Radian_F < 60.0f)
+          list.push_back({h, k, l, comp, tth});
       }
     }
     std::sort(list.begin(), list.end(), [](const Component& a, const Component& b) { return a.tth < b.tth; });

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/tests/refinement_test_support.h"
 #include "engine/run/job_files.h"
@@ -93,7 +94,7 @@ TEST_F(U_Eigen_Test, AgreesWithNumpyEigh) {
         // Equal eigenvalues: any orthonormal set of axes; in a cubic cell the
         // direction cosines with a, b, c of each axis square to one.
         double sum = 0;
-        for (size_t c = 0; c < 3; ++c) sum += std::pow(std::cos(row[1 + c] * 0.017453292519943295), 2);
+        for (size_t c = 0; c < 3; ++c) sum += std::pow(std::cos(row[1 + c] * zorl::Radians_Per_Degree), 2);
         EXPECT_NEAR(sum, 1.0, 1e-4);
         continue;
       }
