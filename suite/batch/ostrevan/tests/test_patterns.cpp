@@ -57,8 +57,12 @@ class Patterns : public ostrevan_test::OstrevanTest {
     fs::copy_file(Fixtures + name, Path("exe/vexat"), fs::copy_options::overwrite_existing);
   }
   // One pattern of phase 1 with the summary lines collected.
-  bool Run(std::string& job) {
+  // The three clean-up options of the settings as given.
+  bool Run(std::string& job, bool delPcr = false, bool delHkl = false, bool delPrf = false) {
     PatternOptions o;
+    o.DelPcr = delPcr;
+    o.DelHkl = delHkl;
+    o.DelPrf = delPrf;
     o.ExeDir = Path("exe");
     o.MemoLine = [this](const std::string& s) { memo.push_back(s); };
     PatternRun run(o);
@@ -97,6 +101,27 @@ TEST_F(Patterns, FirstAttemptMakesTheCard) {
   EXPECT_FALSE(fs::exists(Path(LockFileName)));
   ASSERT_EQ(memo.size(), 1u);
   EXPECT_EQ(Fields(memo[0]), (std::vector<std::string>{"012345_NaCl", "179.43", "160", "1", "1", "16/16"}));
+}
+
+// Each clean-up option of the settings removes its own file of the job
+// after a successful pattern, and only that one.
+TEST_F(Patterns, CleanUpOptionsRemoveTheirFiles) {
+  Phase(NaClBlock(12345));
+  Script("vexat_writes_list");
+  struct Case {
+    bool pcr, hkl, prf;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                        Case{false, false, true}, Case{true, true, true}}) {
+    SaveWholeFile(Path("012345_NaCl.prf"), "profile of the engine\n");
+    std::string job;
+    ASSERT_TRUE(Run(job, c.pcr, c.hkl, c.prf));
+    const std::string at = FormatText("pcr %d hkl %d prf %d", int(c.pcr), int(c.hkl), int(c.prf));
+    EXPECT_EQ(fs::exists(Path("012345_NaCl.pcr")), !c.pcr) << at;
+    EXPECT_EQ(fs::exists(Path("012345_NaCl.hkl")), !c.hkl) << at;
+    EXPECT_EQ(fs::exists(Path("012345_NaCl.prf")), !c.prf) << at;
+    EXPECT_TRUE(fs::exists(Path("012345_NaCl.pnd"))) << at;
+  }
 }
 
 TEST_F(Patterns, SecondAttemptAt80Degrees) {
