@@ -1,0 +1,1 @@
+#include "crystlib/math/zorl_angle_constants.h"
