@@ -127,6 +127,7 @@ int ReadModelFile(TbModelType& m, std::string& header, const std::string& path) 
   int r = morvelan::OpenTextFile(f, path, 1);
   if (r != 0) return r;
   ClearModel(m);
+  const std::string earlier = morvelan::MessageCollector.text;
   header = f.ReadLine();
   m.OrbitalCount = 0;
   int lineNo = 1;
@@ -171,11 +172,14 @@ int ReadModelFile(TbModelType& m, std::string& header, const std::string& path) 
       if (!ReadTerms(m, i, j, rest, "tab")) morvelan::AddMessage(report);
     }
   }
-  // Whatever is pending now is shown under one head line by the caller's
-  // ShowMessages.
-  if (!morvelan::MessageCollector.text.empty()) {
-    std::string collected = morvelan::MessageCollector.text;
-    morvelan::ClearMessages();
+  // What this file gave is shown under one head line by the caller's
+  // ShowMessages; messages pending from before (a start-up warning) stay as
+  // they were and do not make a good file's reading an error.
+  const std::string now = morvelan::MessageCollector.text;
+  if (now.size() > earlier.size()) {
+    std::string collected = now.substr(earlier.size());
+    if (!earlier.empty() && collected.compare(0, 2, kCrLf) == 0) collected.erase(0, 2);
+    morvelan::MessageCollector.text = earlier;
     morvelan::AddMessage(FormatText("Reading errors: %s%s", kCrLf, collected));
   }
   return 0;

@@ -187,6 +187,18 @@ TEST_F(ModelTest, ReaderOrderBlanksAndBadRecords) {
             "Line 24: _alfa o19 1 tok=1 tox=0 toy=0\r\n\r\n"
             "Line 25: _alfa o20 1 tok=1 tox=0 toy=0\r\n");
 
+  // Messages pending from before the reading stay outside its head line,
+  // and a good file adds none.
+  morvelan::ClearMessages();
+  morvelan::AddMessage("start-up warning");
+  WriteText(path, "header\r\n_alfa a 1.0 tok=1 tox=0 toy=0\r\n");
+  ASSERT_EQ(ReadModelFile(Model, header, path), 0);
+  EXPECT_EQ(morvelan::MessageCollector.text, "start-up warning");
+  WriteText(path, "header\r\n_alfa a 1.0 tok=1 tox=0 toy=0 taa,2,0,0=1\r\n");
+  ASSERT_EQ(ReadModelFile(Model, header, path), 0);
+  EXPECT_EQ(morvelan::MessageCollector.text,
+            "start-up warning\r\nReading errors: \r\nLine 2: _alfa a 1.0 tok=1 tox=0 toy=0 taa,2,0,0=1\r\n");
+
   // Only a header: no orbitals.
   WriteText(path, "just a header\r\n");
   morvelan::ClearMessages();
