@@ -101,6 +101,10 @@ Reader ReadRealInto(double& v, std::function<bool(double)> ok) {
   };
 }
 bool AnyReal(double) { return true; }
+// The anode table takes wavelengths as the rest of the program applies
+// them: a damaged value (0, negative, 1E30) would give every diffractogram
+// of that anode wrong d-spacings without a word, so the table's value stays.
+bool IsWavelength(double x) { return x >= MinWavelength && x <= MaxWavelength; }
 bool NotNegative(double x) { return x >= 0; }
 
 IniKey Key(const char* section, const char* name, Reader r, Writer w) { return {section, name, r, w}; }
@@ -225,8 +229,10 @@ std::vector<IniKey> KeyTable(SettingsSource source, const std::string& path) {
         return w == 0 ? row.Alpha1 : w == 1 ? row.Alpha2 : row.Beta;
       };
       t.push_back({"Anode_wavelength", name,
-                   [field, a](const TIniFile& f, const std::string& s, const std::string& k) {
+                   [field, a, w](const TIniFile& f, const std::string& s, const std::string& k) {
                      double x = f.ReadFloat(s, k, field());
+                     // K-alpha-2 and K-beta may be 0 (none).
+                     if (!IsWavelength(x) && !(w > 0 && x == 0)) return;
                      const AnodeRow& row = AnodeWavelengths.Rows[a];
                      double a1 = row.Alpha1, a2 = row.Alpha2, b = row.Beta;
                      (&field() == &row.Alpha1 ? a1 : &field() == &row.Alpha2 ? a2 : b) = x;
@@ -238,7 +244,8 @@ std::vector<IniKey> KeyTable(SettingsSource source, const std::string& path) {
   t.push_back(Key(
       "Anode_wavelength", "Lambda_W_Lalpha",
       [](const TIniFile& f, const std::string& s, const std::string& k) {
-        SetWLalphaWave(f.ReadFloat(s, k, AnodeWavelengths.WLalpha));
+        const double x = f.ReadFloat(s, k, AnodeWavelengths.WLalpha);
+        if (IsWavelength(x)) SetWLalphaWave(x);
       },
       [](TIniFile& f, const std::string& s, const std::string& k) { f.WriteFloat(s, k, AnodeWavelengths.WLalpha); }));
   t.push_back(Key("Diffractogram", "Obs-Calc_shift", ReadBoolInto(st.ObsCalcShift), WriteBoolOf(st.ObsCalcShift)));

@@ -168,6 +168,38 @@ TEST_F(SettingsTest, AnodeWavelengthKeysServeTheLookups) {
   EXPECT_EQ(a1, 1.54051);
 }
 
+// A damaged wavelength key leaves the anode table's value (it would give
+// every diffractogram of the anode wrong d-spacings); K-alpha-2 and K-beta
+// may be 0, meaning none.
+TEST_F(SettingsTest, AnodeWavelengthKeysOutsideTheWavelengthsKeepTheTable) {
+  struct Case {
+    std::string key, value;
+    double alpha1, alpha2, beta, wl;
+  } cases[] = {
+      {"Lambda_Cu_Kalpha1", "0", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_Cu_Kalpha1", "-1.54", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_Cu_Kalpha1", "1E30", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_Cu_Kalpha2", "0", 1.54051, 0, 1.39222, 1.4762},
+      {"Lambda_Cu_Kalpha2", "3E38", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_Cu_Kbeta", "0", 1.54051, 1.54433, 0, 1.4762},
+      {"Lambda_Cu_Kbeta", "-0.5", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_W_Lalpha", "0", 1.54051, 1.54433, 1.39222, 1.4762},
+      {"Lambda_W_Lalpha", "1.5", 1.54051, 1.54433, 1.39222, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + "=" + c.value);
+    Tarvello.reset();
+    Write(Local(), "[Anode_wavelength]\n" + c.key + "=" + c.value + "\n");
+    ReadLocalIni();
+    double a1, a2, b, r;
+    ASSERT_TRUE(AnodeWaves("Cu", a1, a2, b, r));
+    EXPECT_EQ(a1, c.alpha1);
+    EXPECT_EQ(a2, c.alpha2);
+    EXPECT_EQ(b, c.beta);
+    EXPECT_EQ(AnodeWavelengths.WLalpha, c.wl);
+  }
+}
+
 TEST_F(SettingsTest, ToolCommandsRememberTheirFile) {
   Write(Global(), "[Tools]\nRun1=/opt/tools/view %f\nRun2=/opt/tools/plot\n");
   Write(Local(), "[Tools]\nRun1=./planted.sh\n");
