@@ -113,11 +113,22 @@ int ReadSeaFile(const std::string& path) {
     AddMessage(FormatText("%s: file ends after %d of %d card numbers", path, static_cast<int>(held), n));
     n = static_cast<int32_t>(held);
   }
+  // A number that no seven-digit card has (0, negative, eight digits and
+  // more) is damage: its text would name another card ("-1" reads as
+  // 000-0001), so it is left out and counted.
+  int notCards = 0;
+  int32_t firstNotCard = 0;
   for (int i = 0; i < n; ++i) {
     int32_t v = 0;
     if (!f.ReadInt32(8 + 4 * static_cast<int64_t>(i), v)) break;
+    if (v < 1 || v > 9999999) {
+      if (notCards++ == 0) firstNotCard = v;
+      continue;
+    }
     AddSeaCardRow(CardDigits(std::to_string(v)));
   }
+  if (notCards > 0)
+    AddMessage(FormatText("%s: %d numbers are no card numbers, the first is %d", path, notCards, firstNotCard));
   FinishRows();
   return result;
 }

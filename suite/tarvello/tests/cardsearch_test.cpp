@@ -425,6 +425,8 @@ TEST_F(CardTest, SeaFiles) {
       {"short.sea", SeaBytes(10, {100001, 100002, 100003}), 0, 3, ": file ends after 3 of 10 card numbers"},
       {"cut.sea", SeaBytes(2, {100001}) + "\x01\x02", 0, 1, ": file ends after 1 of 2 card numbers"},
       {"tiny.sea", "SEA", 2, 0, " is not sea file"},
+      {"notcards.sea", SeaBytes(5, {-1, 100001, 0, 10000000, INT32_MIN}), 0, 1,
+       ": 4 numbers are no card numbers, the first is -1"},
       {"ok.sea", SeaBytes(2, {100001, 1234567}), 0, 2, ""},
   };
   for (const Case& c : cases) {
