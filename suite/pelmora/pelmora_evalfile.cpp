@@ -28,7 +28,10 @@ bool PelmoraModel::SaveEvaluationFile() {
   t += FormatText("_fileext=%s", DataExt) + kCrLf;
   t += FormatText("_polarity=%d", Controls.cbMinus ? -1 : 1) + kCrLf;
   if (IsHall()) t += FormatText("_hallchan=%d", HallChannel) + kCrLf;
-  t += FormatText("_lxly=%11.9f", LxLy) + kCrLf;
+  // The geometry factor of a thin film is a few times 1e-7 cm: nine
+  // decimals would keep two or three of its digits, and the factor read back
+  // replaces the data file's own at every reopening.
+  t += "_lxly=" + FixedTextExact(LxLy, 11, 9) + kCrLf;
   t += FormatText("_evenodd=%d", Controls.cbSudaLicha ? Controls.EvenOddMode : 0) + kCrLf;
   t += FormatText("_havuse=%d", Controls.cbHavex ? 1 : 0) + kCrLf;
   t += FormatText("_havex=%d", Havex) + kCrLf;

@@ -85,6 +85,18 @@ TEST_F(EvalFileTest, GoldenLinesAndReopen) {
   EXPECT_EQ(r.StatusPanels[4], "Open Pelmora from " + Eval() + ", 2 items, 1 rem");
 }
 
+// The geometry factor comes back as saved, a film's thickness in cm too.
+TEST_F(EvalFileTest, GeometryFactorKeepsItsDigits) {
+  for (const double lxly : {0.25, 1.2345e-7, 5.2751234e-6, 123.456789012}) {
+    m.LxLy = lxly;
+    ASSERT_TRUE(m.SaveEvaluationFile());
+    PelmoraModel r;
+    r.DataPath = m.DataPath;
+    ASSERT_TRUE(r.OpenEvaluationFile());
+    EXPECT_EQ(r.LxLy, lxly);
+  }
+}
+
 // A damaged group line of a million items is split in one pass: its first
 // items make the group, as on any line.
 TEST_F(EvalFileTest, AGroupLineOfAMillionItemsIsReadLikeAnyOther) {
