@@ -82,6 +82,17 @@ void Real_Indices(int32_t k, int32_t n, Reflection& r) {
     for (int32_t j = 0; j < 3; ++j) r.hkl[static_cast<size_t>(j)] += PHASE_SETTINGS.PVK(j + 1, v, r.p);
 }
 
+// Of decoded reflection k of pattern n: the atoms of the phases before its
+// own, its phase's metric, its real indices and 1/d^2.
+void Metric_And_Q(int32_t k, int32_t n, Reflection& r) {
+  for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
+  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
+  Real_Indices(k, n, r);
+  const auto& g = r.metric;
+  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
+  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+}
+
 // Steps shared by every reflection routine: decode, contribution, metric,
 // indices, angle. False when the reflection is skipped (nothing stored).
 bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
@@ -89,12 +100,7 @@ bool Reflection_Geometry(int32_t k, int32_t n, Reflection& r) {
   Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, code, r.ih, r.ik, r.il);
   r.c = code == 2 ? 2 : 1;
   if (PHASE_PATTERN_PARAMETERS.Phase_Contribution(r.p, n) == 0) return false;
-  for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
-  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
-  Real_Indices(k, n, r);
-  const auto& g = r.metric;
-  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
-  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+  Metric_And_Q(k, n, r);
   r.lambda = r.c == 2 ? PATTERN_SETTINGS.Lambda2(n) : PATTERN_SETTINGS.Lambda1(n);
   r.s = r.q * r.lambda * r.lambda / 4.0f;
   if (r.s > 1.0f) return false;
@@ -268,12 +274,7 @@ bool Corrected_Term(const Reflection& r, int32_t k, int32_t n, float f, float& a
 // and ring slot; c is the packed component field.
 void Reflection_Head(int32_t k, int32_t n, Reflection& r) {
   Decode_IREFS(REFLECTION_ARRAYS.IREFS(k, n), r.p, r.c, r.ih, r.ik, r.il);
-  for (int32_t q = 1; q < r.p; ++q) r.a0 += PHASE_SETTINGS.Nat(q);
-  for (int32_t j = 0; j < 6; ++j) r.metric[static_cast<size_t>(j)] = Phase_Par(r.p, ps::Cell_A + j, n);
-  Real_Indices(k, n, r);
-  const auto& g = r.metric;
-  const float h = r.hkl[0], kk = r.hkl[1], l = r.hkl[2];
-  r.q = g[0] * h * h + g[1] * kk * kk + g[2] * l * l + g[3] * kk * l + g[4] * h * l + g[5] * h * kk;
+  Metric_And_Q(k, n, r);
   r.slot = Overlap_Slot(k, RUN_ARRAYS.MaxOVERL);
 }
 
