@@ -143,7 +143,13 @@ int StoreRanges(const std::string& path) {
 int OpenXrd(int type, const std::string& path) {
   if (!((type >= 1 && type <= 12) || type == -1)) return -1;
   ClearXdat();
-  if (Tarvello.Slots.XrdCount >= MaxXrdSlots) return -1;
+  // The open commands are disabled while every slot is taken, but a list of
+  // files or the command line reaches here all the same: the file is then
+  // not read, and its reader is told. A reload brings its own slot.
+  if (Tarvello.Slots.XrdCount >= MaxXrdSlots && !XrdSlotUsed(Tarvello.Slots.ReservedXrdSlot)) {
+    AddMessage(FormatText("%s: not opened, %d diffractograms are open (the most there can be)", path, MaxXrdSlots));
+    return -1;
+  }
   int slot = -1;
   switch (type) {
     case 1: slot = Store(ReadUxd(path), path); break;
@@ -200,6 +206,10 @@ void CardToReference(const tpatt& card) {
 
 int OpenPnt(int type, const std::string& path) {
   ClearPdat();
+  if (type >= 13 && type <= 16 && Tarvello.Slots.PntCount >= MaxPntSlots && !PntSlotUsed(Tarvello.Slots.ReservedPntSlot)) {
+    AddMessage(FormatText("%s: not opened, %d references are open (the most there can be)", path, MaxPntSlots));
+    return -1;
+  }
   switch (type) {
     case 13:
     case 14: return ReadUxp(path, type - 12) <= 1 ? TTarvelloForm::NovePnt(path) : -1;

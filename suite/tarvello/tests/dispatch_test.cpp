@@ -306,6 +306,34 @@ TEST_F(DispatchTest, ProfilePairsAndTheFullSeriesWarning) {
   EXPECT_EQ(OpenXrd(4, prf), -1);  // no slot left: nothing is read
 }
 
+// With every slot taken (reached through a list of files or the command
+// line, the open commands being disabled) a file is not read, and the
+// message says why instead of nothing at all.
+TEST_F(DispatchTest, FullSlotTablesRefuseFurtherFilesWithAMessage) {
+  const std::string xy = (dir_ / "c.xy").string();
+  std::ofstream(xy) << "c\n10 1\n10.02 2\n";
+  const std::string uxp = (dir_ / "c.uxp").string();
+  std::ofstream(uxp) << "lines\n 20.000  100.00  (1 0 0)\n";
+  for (int i = 1; i <= MaxXrdSlots; ++i) StoreRamp("r" + std::to_string(i), 2);
+  for (int i = 1; i <= MaxPntSlots; ++i) StorePnt("p" + std::to_string(i), {{20, 100, "x"}});
+  ClearMessages();
+  EXPECT_EQ(OpenXrd(7, xy), -1);
+  EXPECT_EQ(OpenPnt(13, uxp), -1);
+  EXPECT_EQ(PendingMessages(), (std::vector<std::string>{xy + ": not opened, 100 diffractograms are open (the most there can be)",
+                                                         uxp + ": not opened, 50 references are open (the most there can be)"}));
+  // One slot freed: the file opens.
+  ClearMessages();
+  TTarvelloForm::DeleteSeriesXrd(MaxXrdSlots);
+  EXPECT_EQ(OpenXrd(7, xy), MaxXrdSlots);
+  EXPECT_TRUE(PendingMessages().empty());
+  // With every slot taken again, a reload brings its own slot and reads the file anew.
+  std::ofstream(xy) << "c\n10 5\n10.02 6\n";
+  ASSERT_EQ(Tarvello.Slots.XrdCount, MaxXrdSlots);
+  ASSERT_TRUE(TTarvelloForm::Reload1X(MaxXrdSlots));
+  EXPECT_EQ(Tarvello.Slots.Series[MaxXrdSlots].YValues(), (std::vector<double>{5, 6}));
+  EXPECT_TRUE(PendingMessages().empty());
+}
+
 // Reloading a leader whose file also holds the calculated profile puts both
 // curves back into their own slots; the patterns around them stay.
 TEST_F(DispatchTest, ReloadedLeaderAndItsCalculatedCurveKeepTheirSlots) {
