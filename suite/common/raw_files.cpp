@@ -1,6 +1,7 @@
 // Bruker binary RAW files: version 1 ("RAW ", read and written) and version 3
 // ("RAW1.01", several ranges, read). Every field is read through a bounds-
 // checked reader, so counts that point past the end read nothing.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -33,6 +34,17 @@ std::string CutText(BinFile& f, int64_t offset, int64_t n) {
   return TrimRightSpaces(s);
 }
 
+// The shortest decimal that gives the file's 4-byte value: a wavelength as
+// it was given (0.8265), not the binary digits of its 4-byte form
+// (0.82649999856...), which every later file would carry.
+double Real4Decimal(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v);
+  double d = v;
+  std::from_chars(text, end.ptr, d);
+  return d;
+}
+
 int ReadRawVersion1(BinFile& f, const std::string& path) {
   txdat& h = WorkXrd.H;
   int result = ReadOk;
@@ -63,8 +75,8 @@ int ReadRawVersion1(BinFile& f, const std::string& path) {
   h.First2Theta = Round8(first);
   h.Step = Round8(step);
   h.Last2Theta = (n - 1) * h.Step + h.First2Theta;
-  h.Alpha1 = a1;
-  h.Alpha2 = a2;
+  h.Alpha1 = Real4Decimal(a1);
+  h.Alpha2 = Real4Decimal(a2);
   WaveToAnode(h.Anode, h.Ratio, a1, a2);
   h.StepTime = stepTime;
   h.Sample = FieldText(f, 40, 32);

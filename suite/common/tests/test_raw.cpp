@@ -59,14 +59,16 @@ TEST(RawFiles, Version1WriteReadAndLimits) {
   }
   EXPECT_NEAR(h.Last2Theta, 20.98, 1e-8);
   // The wavelengths as written: a known anode's from the table, K-alpha-1
-  // alone (no K-alpha-2, no ratio) kept so, an unknown one's as in the file.
+  // alone (no K-alpha-2, no ratio) kept so, an unknown one's as given (not
+  // the digits of its 4-byte form).
   struct Waves {
     double a1, a2;
     std::string anode;
     double r1, r2, ratio;
   };
   for (const Waves& w : {Waves{1.5405, 1.5443, "Cu", 1.54051, 1.54433, 0.5}, Waves{1.54051, 0, "Cu", 1.54051, 0, 0},
-                         Waves{1.0, 1.25, "", 1.0, 1.25, 0}, Waves{0.5, 0, "", 0.5, 0, 0}}) {
+                         Waves{1.0, 1.25, "", 1.0, 1.25, 0}, Waves{0.5, 0, "", 0.5, 0, 0},
+                         Waves{0.8265, 0.8271, "", 0.8265, 0.8271, 0}}) {
     WorkXrd.H.Alpha1 = w.a1;
     WorkXrd.H.Alpha2 = w.a2;
     WorkXrd.H.Ratio = 0.5;
