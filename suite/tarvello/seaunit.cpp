@@ -455,14 +455,16 @@ std::vector<std::string> SevArguments(const std::string& fullPath) {
     if (!fits) ++skipped;
     return fits;
   };
+  // "$MORVELAN\" in front names the reference folder, on the line or (for
+  // a name with blanks) inside its quotes.
+  auto refFolder = [](std::string& name) {
+    const std::string low = LowerCase(name.substr(0, 10));
+    if (low == "$morvelan\\" || low == "$morvelan/") name = JoinPath(Tarvello.Values.RefDir, name.substr(10));
+  };
   while (!f.Eof()) {
     std::string line = CompactSpaces(StripControlChars(f.ReadLine()));
     if (line.empty() || line == " ") continue;
-    if (line[0] == '$') {
-      const std::string key = "$morvelan\\", key2 = "$morvelan/";
-      const std::string low = LowerCase(line.substr(0, key.size()));
-      if (low == key || low == key2) line = JoinPath(Tarvello.Values.RefDir, line.substr(key.size()));
-    }
+    if (line[0] == '$') refFolder(line);
     if ((line[0] == '-' || line[0] == '/') && line.size() > 2 && line[2] == ' ') {
       if (room(1)) args.push_back(line.substr(0, 2));
       line.erase(0, 3);
@@ -473,6 +475,7 @@ std::vector<std::string> SevArguments(const std::string& fullPath) {
       const size_t close = line.find('"', 1);
       item = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
       options = close == std::string::npos ? std::string() : line.substr(close + 1);
+      refFolder(item);
     } else {
       const size_t blank = line.find(' ');
       item = line.substr(0, blank);

@@ -15,8 +15,14 @@ namespace fs = std::filesystem;
 namespace {
 TSlotModel& M() { return Tarvello.Slots; }
 
+// In double quotes when it holds a blank, and when its first character
+// would make the list reader take the line for a comment or a switch
+// ("#scan.xy", "-1.xy"): unquoted, such a file would be left out when the
+// list is read. "$MORVELAN\" stands unquoted for the reference folder.
 std::string Quoted(const std::string& s) {
-  return s.find(' ') != std::string::npos && !IsCardNumber(s) ? "\"" + s + "\"" : s;
+  const bool skipped = !s.empty() && std::string("#$%*-:;<>?|").find(s[0]) != std::string::npos &&
+                       LowerCase(s.substr(0, 10)) != "$morvelan\\";
+  return (s.find(' ') != std::string::npos || skipped) && !IsCardNumber(s) ? "\"" + s + "\"" : s;
 }
 
 std::string WithLeader(const std::string& line, int leader) {

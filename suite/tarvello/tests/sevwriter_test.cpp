@@ -111,6 +111,33 @@ TEST_F(SevWriter, RoundTripThroughTheListReader) {
   EXPECT_EQ(NactiCesty(true, true).size(), 3u);
 }
 
+// Files whose names begin as a comment or a switch would begin, and a
+// reference-folder file whose name holds a blank, come back from the list
+// the writer made: quoted, they are neither skipped nor looked for under
+// "$MORVELAN" taken as a folder name.
+TEST_F(SevWriter, NamesThatLookLikeCommentsOrSwitchesComeBack) {
+  const std::string xy = "10 1\n10.02 2\n10.04 3\n";
+  const fs::path ref = dir_ / "Ref";
+  fs::create_directories(ref);
+  Tarvello.Values.RefDir = ref.string();
+  const std::vector<std::string> names = {"#scan.xy", ";b.xy", "-c.xy", "$d.xy", "%e.xy", "plain.xy"};
+  for (const std::string& n : names) {
+    std::ofstream(dir_ / n) << xy;
+    ASSERT_GE(Tarvello.Ops.OpenXrd(7, (dir_ / n).string()), 1) << n;
+  }
+  std::ofstream(ref / "my ref.uxp") << "lines\n 20.000  100.00  (1 0 0)\n";
+  ASSERT_GE(Tarvello.Ops.OpenPnt(13, (ref / "my ref.uxp").string()), 101);
+  V lines = NactiCesty(true, true);
+  UpravCesty(lines, SevPathMode::None);
+  EXPECT_EQ(lines, (V{"\"#scan.xy\"", "\";b.xy\"", "\"-c.xy\"", "\"$d.xy\"", "\"%e.xy\"", "plain.xy", "",
+                      "\"$MORVELAN\\my ref.uxp\""}));
+  ASSERT_TRUE(Uloz("list.sev", lines));
+  V want;
+  for (const std::string& n : names) want.push_back((dir_ / n).string());
+  want.push_back((ref / "my ref.uxp").string());
+  EXPECT_EQ(SevArguments((dir_ / "list.sev").string()), want);
+}
+
 TEST_F(SevWriter, UnwritableFileCollectsMessageNamingIt) {
   // A folder that is a file: the temporary file cannot be created.
   std::ofstream(dir_ / "plain") << "x\n";
