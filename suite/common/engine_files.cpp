@@ -167,7 +167,12 @@ bool WriteDat(const std::string& path) {
   std::string t = FixedText(h.First2Theta, 10, 8) + " " + FixedText(h.Step, 10, 8) + " " +
                   FixedText(h.Last2Theta, 10, 8) + " " + h.Sample + "\n";
   for (int i = 1; i <= n; ++i) {
-    t += FixedText(WorkXrd.Y[i], 8, 0);
+    // The intensities are read in free format: one that fills its eight
+    // characters (10,000,000 counts, or a large negative one) gets a blank of
+    // its own, or it would run into the one before it.
+    const std::string value = FixedText(WorkXrd.Y[i], 8, 0);
+    if (value[0] != ' ') t += " ";
+    t += value;
     if (i % 10 == 0) t += "\n";  // a full last line ends too; an incomplete one does not
   }
   return SaveWholeFile(path, t);

@@ -68,6 +68,16 @@ TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
   ASSERT_TRUE(WriteDat(w));
   text = testfiles::ReadAll(w);
   EXPECT_EQ(text.substr(text.size() - 16), "     741     743");  // an incomplete last line has no end
+  // Counts that fill their eight characters, large or negative, stay apart.
+  const std::vector<double> wide = {12345678, 23456789, -1234567, 123456789, 5, -7654321};
+  WorkXrd.H.N = static_cast<int>(wide.size());
+  WorkXrd.H.Last2Theta = 10.1;
+  for (size_t k = 0; k < wide.size(); ++k) WorkXrd.Y[k + 1] = wide[k];
+  ASSERT_TRUE(WriteDat(w));
+  EXPECT_EQ(testfiles::ReadAll(w).substr(45), " 12345678 23456789 -1234567 123456789       5 -7654321");
+  ASSERT_EQ(ReadDat(w, 1), ReadOk);
+  ASSERT_EQ(WorkXrd.H.N, static_cast<int>(wide.size()));
+  for (size_t k = 0; k < wide.size(); ++k) EXPECT_EQ(WorkXrd.Y[k + 1], wide[k]) << k;
   // errors
   p = Write("dat", "b.dat", "10 x 20\n1 2\n");
   EXPECT_EQ(ReadDat(p, 1), ReadFailed);
