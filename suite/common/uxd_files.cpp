@@ -294,6 +294,18 @@ static int ReadUxdPoints(const std::string& pathIn) {
   if (blocks > 1) h.Step = 0;
   h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
   h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  // A correction larger than the program ever applies (displacement 2,
+  // zero 10 degrees) is damage: applied, 1E30 would throw every point to
+  // -1E30 degrees. The file's 2-theta values are kept as they are.
+  auto plausible = [&](double& value, double most, const char* key) {
+    if (std::fabs(value) <= most) return;
+    AddMessage(FormatText("%s: Warning: %s%s is no correction (at most %g degrees), not applied", path, key,
+                          GeneralText(value), most));
+    value = 0;
+    result = ReadWithWarnings;
+  };
+  plausible(h.Displacement, 2, "_QQ_DISP=");
+  plausible(h.Zero, 10, "_QQ_ZERO=");
   ZeroDispUnshift();
   return result;
 }

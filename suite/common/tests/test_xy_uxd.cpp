@@ -1,6 +1,7 @@
 // XY, laboratory and UXD text formats and the PEAK file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "suite/common/file_io.h"
@@ -205,6 +206,37 @@ TEST(UxdFiles, WriteExactHeaderAndReadBack) {
   ASSERT_EQ(ReadUxd(p), ReadOk);
   // pairs carry x with 6 decimals
   for (int i = 1; i <= 12; ++i) EXPECT_NEAR(WorkXrd.X[i], 10 + (i - 1) * 0.02, 5e-7 + 1e-12);
+}
+
+// A displacement or zero correction larger than the program ever applies
+// (2 and 10 degrees) is damage: it is not applied, the file's 2-theta
+// values stay, and the message names it; corrections within the limits
+// move the points as before.
+TEST(UxdFiles, CorrectionsBeyondTheProgramsLimitsAreNotApplied) {
+  struct Case {
+    std::string keys;
+    double first, displacement, zero;  // x of the first point, the header's fields after reading
+    std::string message;
+  } cases[] = {
+      {"_QQ_DISP=1E30\n", 10, 0, 0, "_QQ_DISP=1E30 is no correction (at most 2 degrees), not applied"},
+      {"_QQ_DISP=-3E38\n", 10, 0, 0, "_QQ_DISP=-3E38 is no correction (at most 2 degrees), not applied"},
+      {"_QQ_ZERO=11\n_QQ_DISP=0.5\n", 10 - 0.5 * std::cos(5 * M_PI / 180), 0.5, 0,
+       "_QQ_ZERO=11 is no correction (at most 10 degrees), not applied"},
+      {"_QQ_ZERO=-10\n", 20, 0, -10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ClearMessages();
+    const std::string p = Write("uxd", "corr.uxd", "_START=10\n_STEPSIZE=0.02\n" + c.keys + "_COUNTS\n1 2 3\n");
+    EXPECT_EQ(ReadUxd(p), c.message.empty() ? ReadOk : ReadWithWarnings);
+    ASSERT_EQ(WorkXrd.H.N, 3);
+    EXPECT_NEAR(WorkXrd.X[1], c.first, 1e-6);
+    EXPECT_EQ(WorkXrd.H.Displacement, c.displacement);
+    EXPECT_EQ(WorkXrd.H.Zero, c.zero);
+    std::vector<std::string> want;
+    if (!c.message.empty()) want.push_back(p + ": Warning: " + c.message);
+    EXPECT_EQ(TakeMessages(), want);
+  }
 }
 
 // Every header field the format carries, each with a value other than its
