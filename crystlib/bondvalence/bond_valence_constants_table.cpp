@@ -51,41 +51,4 @@ const rt::FixedArray<std::string_view, rt::Dim<0, 35>> BV_References{{
     "2004, Solid State Ionics 168, 281-290",
 }};
 
-// The older 32-bit engine build: entries 0 to 32 only, entry 0 plain "Unknown".
-const rt::FixedArray<std::string_view, rt::Dim<0, 32>> BV_References_Brovenix32{{
-    "Unknown",
-    "1985, Acta Cryst. B41, 244-247 (empirical)",
-    "1991, Acta Cryst. B47, 192-197 (extrapolated)",
-    "2001, Acta Cryst. B57, 278-287 (includes second neighbours)",
-    "1995, Inorg. Chim. Acta 232, 161-165",
-    "Private communication",
-    "1984, Inorg. Chem. 23, 4506-4508",
-    "1997, Inorg. Chem. 36, 4888-4890",
-    "1998, Inorg. Chem. 37, 2086-2088",
-    "1998, Inorg. Chem. 37, 4149-4151",
-    "1993, Inorg. Chem. 32, 4102-4105",
-    "1997, Inorg. Chem. 36, 3394-3397",
-    "1999, Acta Cryst. B56, 455-465",
-    "2002, Chinese Sci. Bul. 47, 978-980",
-    "1963, Ark. Kemi 21, 471; 1975, Acta Cryst. B31, 2294",
-    "1975, Monatshefte Chem. 106, 779",
-    "1978, J.Less Common Metals 62, 1",
-    "2001, Z. Krist. 216, 245",
-    "1997, Can. Miner. 35, 1551-1570",
-    "2000, Acta Cryst. B56, 565-569",
-    "1996, J. Amer.Chem. Soc. 118, 11555",
-    "1999, Inorg. Chem. 38, 1031-1034",
-    "1999, Inorg. Chem. 38, 3926-3930",
-    "2000, Inorg. Chem. 39, 2065-2068",
-    "1999, Structure and Bonding 93, 1-66",
-    "1999, J. Phys. Chem. A 103, 4752-4754",
-    "2000, Solid State Sci. 2, 383-387",
-    "2001, Polyhedron 20, 2137",
-    "2002, Inorg. Chem. 42, 118-121",
-    "2002, J.Solid State Chem 165, 48-55",
-    "2004, Acta Cryst. B60, 174-178",
-    "2004, Z.Krist. 219, 267-271",
-    "Private communication",
-}};
-
 }  // namespace zorl

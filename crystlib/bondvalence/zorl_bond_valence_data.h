@@ -44,8 +44,19 @@ extern const rt::FArray<float, BV_Anion_Count> BV_Anion_Radii;
 extern const rt::FixedArray<std::string_view, rt::Dim<0, 35>> BV_References;
 
 // The older 32-bit engine build (Brovenix32) carries a shorter list: indices
-// 0 to 32, entry 0 the bare "Unknown", entries 1 to 32 as above.
-extern const rt::FixedArray<std::string_view, rt::Dim<0, 32>> BV_References_Brovenix32;
+// 0 to 32, entry 0 the bare "Unknown", entries 1 to 32 those of BV_References
+// (read from there, not held twice). Indexed and bounded as the list it was.
+struct BV_References_Brovenix32_Type {
+  static constexpr int32_t lbound() { return 0; }
+  static constexpr int32_t ubound() { return 32; }
+  std::string_view operator()(int32_t i) const {
+#ifdef RT_BOUNDS_CHECK
+    if (i < lbound() || i > ubound()) rt::detail::array_index_error(1, i, lbound(), ubound());
+#endif
+    return i == 0 ? std::string_view("Unknown") : BV_References(i);
+  }
+};
+inline constexpr BV_References_Brovenix32_Type BV_References_Brovenix32{};
 
 // ---------------------------------------------------------------------------
 // Records and tables

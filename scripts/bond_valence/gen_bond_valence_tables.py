@@ -956,12 +956,6 @@ def write_constants(refs):
     out.append("const rt::FixedArray<std::string_view, rt::Dim<0, 35>> BV_References{{")
     for t in refs:
         out.append("    %s," % cstr(t))
-    out.append("}};")
-    out.append("")
-    out.append("// The older 32-bit engine build: entries 0 to 32 only, entry 0 plain \"Unknown\".")
-    out.append("const rt::FixedArray<std::string_view, rt::Dim<0, 32>> BV_References_Brovenix32{{")
-    for t in ["Unknown"] + refs[1:33]:
-        out.append("    %s," % cstr(t))
     out += ["}};", "", "}  // namespace zorl", ""]
     write("bond_valence_constants_table.cpp", out)
 

@@ -2,6 +2,8 @@
 // published rows (one transcription, no second source).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "bv_fixtures.h"
 #include "crystlib/bondvalence/zorl_bond_valence_data.h"
 #include "runtime/text.h"
@@ -49,6 +51,10 @@ TEST(BondValenceConstants, OlderBuildReferencesEndAt32) {
   EXPECT_EQ(BV_References_Brovenix32.ubound(), 32);
   EXPECT_EQ(BV_References_Brovenix32(0), "Unknown");
   for (int i = 1; i <= 32; ++i) EXPECT_EQ(BV_References_Brovenix32(i), BV_References(i)) << i;
+#ifdef RT_BOUNDS_CHECK
+  // Past its end the older list has no entry, though the newer one goes on.
+  for (int i : {-1, 33, 35}) EXPECT_THROW(BV_References_Brovenix32(i), std::out_of_range) << i;
+#endif
 }
 
 // Every published fact of a reference (year, source, volume, pages, remark)
