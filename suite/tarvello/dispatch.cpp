@@ -136,6 +136,12 @@ int StoreRanges(const std::string& path) {
     taken += n;
     const int slot = TTarvelloForm::NovaData(k == 1 ? path : std::string());
     if (first < 0) first = slot;
+    const int last = std::min(t.Count, MaxRanges);
+    if (slot < 0 && Tarvello.Slots.XrdCount >= MaxXrdSlots) {
+      AddMessage(FormatText("%s: ranges %d..%d not opened, %d diffractograms are open (the most there can be)", path, k,
+                            last, MaxXrdSlots));
+      break;
+    }
   }
   return first;
 }
@@ -222,10 +228,16 @@ int OpenPnt(int type, const std::string& path) {
     case 16: {
       if (ReadHkl(path) != 0) return -1;
       int first = -1;
-      for (int phase = 1; phase <= std::min(PhaseTable.Count, MaxPhases); ++phase) {
+      const int phases = std::min(PhaseTable.Count, MaxPhases);
+      for (int phase = 1; phase <= phases; ++phase) {
         LoadPhasePattern(phase);
         const int slot = TTarvelloForm::NovePnt(phase == 1 ? path : "*" + path);
         if (phase == 1) first = slot;
+        if (slot < 0 && Tarvello.Slots.PntCount >= MaxPntSlots) {
+          AddMessage(FormatText("%s: phases %d..%d not opened, %d references are open (the most there can be)", path,
+                                phase, phases, MaxPntSlots));
+          break;
+        }
       }
       return first;
     }

@@ -178,6 +178,13 @@ TEST_F(DispatchTest, ReferenceFilesAndReflectionLists) {
   EXPECT_EQ(a.Description, hkl);  // reloadable
   EXPECT_EQ(b.Description, "");   // "*" and the path: no full path
   EXPECT_EQ(b.FileName, "s.hkl");
+  // With one reference slot left, the second phase is named as not opened.
+  while (Tarvello.Slots.PntCount < MaxPntSlots - 1) StorePnt("p", {{20, 100, "x"}});
+  ClearMessages();
+  EXPECT_GT(OpenPnt(16, hkl), 0);
+  EXPECT_EQ(Tarvello.Slots.PntCount, MaxPntSlots);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{hkl + ": phases 2..2 not opened, 50 references are open (the most there can be)"});
 }
 
 TEST_F(DispatchTest, CardWithNothingFocusedTakesCopper) {
@@ -397,6 +404,12 @@ TEST_F(DispatchTest, RealRasScansAreOnePatternEach) {
   EXPECT_EQ(names[1], "inas_layer_radial_002_004_R2");
   EXPECT_EQ(Tarvello.Slots.XrdSlots[1].TypeCode, 5);
   EXPECT_TRUE(RangesSetting.MergeRanges);
+  // With one diffractogram slot left, the second scan is named as not opened.
+  while (Tarvello.Slots.XrdCount < MaxXrdSlots - 1) StoreRamp("r", 2);
+  ClearMessages();
+  EXPECT_EQ(OpenXrd(5, ras), MaxXrdSlots);
+  EXPECT_EQ(PendingMessages(),
+            std::vector<std::string>{ras + ": ranges 2..2 not opened, 100 diffractograms are open (the most there can be)"});
 }
 
 TEST_F(DispatchTest, RealXrdmlScanIsOnePattern) {
