@@ -526,13 +526,15 @@ void read_jcp(Data_File& f, Point_Sink& sink) {
 // Averages every ste consecutive points into one (a last, shorter group is
 // averaged over its own points): abscissa and intensity are means, the
 // variance that of the mean.
+// The group bounds are counted in 64 bits: a Ste of 2147483647 would carry
+// a 32-bit bound past its largest value.
 int32_t thin_points(int32_t n, int32_t count, int32_t ste) {
   auto& P = POINT_ARRAYS;
   int32_t kept = 0;
-  for (int32_t first = 1; first <= count; first += ste) {
-    const int32_t last = std::min(count, first + ste - 1);
+  for (int64_t first = 1; first <= count; first += ste) {
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, first + ste - 1));
     double x = 0, y = 0, var = 0;
-    for (int32_t i = first; i <= last; ++i) x += P.TXV(i, n), y += P.Y(i, n), var += P.VAR(i, n);
+    for (int32_t i = static_cast<int32_t>(first); i <= last; ++i) x += P.TXV(i, n), y += P.Y(i, n), var += P.VAR(i, n);
     const double k = last - first + 1;
     ++kept;
     P.TXV(kept, n) = static_cast<float>(x / k);
