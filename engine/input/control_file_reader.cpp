@@ -420,7 +420,10 @@ void read_plot_range() {
     if (!Next_Line(line)) break;
     float start = 0.0f, end = 0.0f;
     int32_t n = 0;
-    if (rt::read_list_ios(line, start, end, n) == 0 && n >= 1 && n <= Max_Patterns) {
+    // A range that is no finite number (NaN typed in) is passed over like a
+    // line that does not read: the writer could not give it back.
+    if (rt::read_list_ios(line, start, end, n) == 0 && n >= 1 && n <= Max_Patterns && std::isfinite(start) &&
+        std::isfinite(end)) {
       s.PLOT_MIN(n) = start;
       s.PLOT_MAX(n) = end;
       s.Pattern_To_Plot = npatt() == 1 ? 1 : n;
