@@ -112,6 +112,17 @@ bool search_cycles_bounded(const char* name, int32_t count) {
   return false;
 }
 
+// Each temperature is the one before times Anneal: a factor of 0 or below
+// gives no temperature at all, and one above 1 heats without end (1E30
+// typed for 0.9 makes the second temperature infinite).
+bool annealing_factor_sound(float anneal) {
+  if (anneal > 0.0f && anneal <= 1.0f) return true;
+  Fail({rt::write_string("(A,G14.6,A,I6)", " The annealing factor Anneal", anneal, " in line",
+                         zorl::Line_Reader_State.line_count),
+        " must lie above 0 and at most 1 (each temperature is the one before times Anneal)"});
+  return false;
+}
+
 bool read_run_kind_lines() {
   PATTERN_SETTINGS_Type& s = S();
   switch (s.Cry) {
@@ -122,6 +133,7 @@ bool read_run_kind_lines() {
       RUN_ARRAYS.N_Refined = largest_limited_parameter();
       int32_t seed = 0;
       if (!Read_Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, seed)) return false;
+      if (!annealing_factor_sound(s.Anneal)) return false;
       s.Seed.fill(seed);
       s.SA_PROFILE_FLAG = s.Accept < 0.0f;
       s.Accept = std::fabs(s.Accept);
