@@ -5,6 +5,7 @@
 #include "engine/annealing/structure_search.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -267,7 +268,10 @@ class Phase_Search {
         const double mdc = sum_dc_ / acc_moves_;
         st.mean_cost = static_cast<float>(sum_cost_ / acc_moves_);
         st.mean_abs_dc = static_cast<float>(sum_abs_dc_ / acc_moves_);
-        st.cp = static_cast<float>((sum_dc2_ / acc_moves_ - mdc * mdc) / (static_cast<double>(T_) * T_));
+        // A temperature cooled below the smallest float is 0: no heat capacity.
+        const double cp = T_ > 0.0f ? (sum_dc2_ / acc_moves_ - mdc * mdc) / (static_cast<double>(T_) * T_) : 0.0;
+        const double most = std::numeric_limits<float>::max();
+        st.cp = static_cast<float>(std::clamp(cp, -most, most));
       } else {
         st.mean_cost = C_, st.mean_abs_dc = std::fabs(last_dc_), st.cp = 0.0f;
       }
