@@ -2,6 +2,7 @@
 #include "engine/refinement/normal_equations.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,11 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
     for (int32_t j = 1; j <= n; ++j) sum += std::fabs(a(i, j));
     normInv = std::max(normInv, static_cast<double>(sum));
   }
-  condition = static_cast<float>(normA * normInv);
+  // A condition beyond the largest single-precision number (a background
+  // height of -1E30 that no shift can move) is listed as that number, the
+  // bound it exceeds, instead of as an infinity.
+  const double most = std::numeric_limits<float>::max(), product = normA * normInv;
+  condition = static_cast<float>(product < most ? product : most);
   return true;
 }
 

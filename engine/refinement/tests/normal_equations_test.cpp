@@ -135,6 +135,22 @@ TEST_F(Solver_Test, OneParameterAndDiagonalMatrix) {
   EXPECT_EQ(stopped, 0);
 }
 
+// A condition that single precision cannot hold is listed as the largest
+// float, never as an infinity.
+TEST_F(Solver_Test, ConditionBeyondSinglePrecisionIsTheLargestFloat) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  const float d[2] = {1.0e30f, 1.0e-20f};
+  for (int i = 1; i <= 2; ++i) {
+    for (int j = 1; j <= 2; ++j) r.RJAC(i, j) = i == j ? d[i - 1] : 0.0f;
+    r.VX(i) = 1.0f;
+  }
+  int32_t stopped = 0;
+  SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 2, stopped);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_FLOAT_EQ(r.RJAC(2, 2), 1.0e20f);
+  EXPECT_EQ(REFINEMENT_CYCLE_STATE.CONDITION_NUMBER, std::numeric_limits<float>::max());
+}
+
 TEST_F(Solver_Test, BadDiagonalNamesTheFirstParameterAndEndsTheCycle) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
