@@ -106,7 +106,10 @@ void MacroCommand(const std::string& line) {
     if (ext.empty() || !XrdSlotUsed(f)) {
       MacroLog(paramError);
     } else {
-      const std::string name = FormatText("%s_%s", WorkXrd.H.Name, ext);
+      // The focused slot's own name: the working diffractogram holds it only
+      // until another command loads a different one (copydisp loads its
+      // target), and then the focused diffractogram took that one's name.
+      const std::string name = FormatText("%s_%s", M().XrdSlots[f].Name, ext);
       M().XrdSlots[f].Name = name;
       M().Series[f].Title = name;
       TTarvelloForm::NastavFokusXrd(f);

@@ -79,6 +79,20 @@ TEST_F(MacroTest, NameExtendSetFocusAndCopyDisp) {
   EXPECT_EQ(Macro.Log.back(), "[1]s1_T300 step:0.500");
 }
 
+// A name extension after a command that loaded another diffractogram into
+// the working record (copydisp loads its target) extends the focused
+// diffractogram's own name, not the other one's.
+TEST_F(MacroTest, NameExtendAfterCopyDispKeepsTheFocusedName) {
+  StoreXrd("s1", {10, 11, 12}, {1, 2, 3});
+  StoreXrd("s2", {10, 11, 12}, {1, 2, 3});
+  StoreXrd("s3", {10, 11, 12}, {1, 2, 3});
+  MacroCommand("setfocus 2");
+  MacroCommand("copydisp 1 3");
+  MacroCommand("nameextend z");
+  EXPECT_EQ(Macro.Log.back(), "[2]s2_z");
+  EXPECT_EQ(XrdNames(), (std::vector<std::string>{"s1", "s2_z", "s3"}));
+}
+
 TEST_F(MacroTest, MergeLineWithCommentBehavesAsWithout) {
   StoreXrd("a", {10, 11}, {1, 2});
   StoreXrd("b", {12, 13}, {3, 4});
