@@ -395,8 +395,9 @@ void TCheckListBox::SetAllowGrayed(bool on) { allowGrayed_ = on; }
 // --------------------------------------------------------------- memo
 
 int TMemoLines::Count() const {
-  const QString t = edit_->toPlainText();
-  return t.isEmpty() ? 0 : edit_->document()->blockCount();
+  // The document says whether it is empty without building its whole text:
+  // every line added asks, so a listing of n lines stays linear.
+  return edit_->document()->isEmpty() ? 0 : edit_->document()->blockCount();
 }
 
 std::string TMemoLines::Get(int i) const {

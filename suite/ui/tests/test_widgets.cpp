@@ -2,6 +2,8 @@
 // edit, check list box, memo lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +277,26 @@ TEST(MemoLines, AddDeleteAndFiles) {
   EXPECT_FALSE(n.Lines.LoadFromFile(dir.path().toStdString()));
   EXPECT_EQ(n.Lines.All(), kept);
   EXPECT_EQ(n.Lines.Count(), 3) << "a failed load keeps the lines";
+}
+
+TEST(MemoLines, LongListingsAddInLinearTime) {
+  ui_test::App();
+  TMemo m;
+  // each line added asked for the memo's whole text to count its lines:
+  // 100,000 lines took most of an hour
+  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100000; ++i) m.Lines.Add(std::to_string(i));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 60.0);
+  EXPECT_EQ(m.Lines.Count(), 100000);
+  EXPECT_EQ(m.Lines[99999], "99999");
+  // an empty memo, and one holding only an empty line, still count as before
+  TMemo e;
+  e.Lines.Add("");
+  EXPECT_EQ(e.Lines.Count(), 0);
+  e.Lines.Add("");
+  EXPECT_EQ(e.Lines.Count(), 0);
+  e.Lines.SetText("\n\n");  // two empty lines
+  EXPECT_EQ(e.Lines.Count(), 2);
 }
 
 TEST(StatusBar, PanelsFitAndGrow) {
