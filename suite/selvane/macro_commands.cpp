@@ -35,9 +35,9 @@ void SearchSg(TForm1& form) {
 }
 
 void RotOkt(TForm1& form, const std::string& command) {
-  std::string rest = command.substr(6), segment;
-  while (!rest.empty()) {
-    CutHead(rest, segment, ',');
+  // The items are cut in one pass: taking them off the front of the text one
+  // by one copied the rest each time, quadratic in a long damaged list.
+  for (const std::string& segment : SplitItems(command.substr(6), ',')) {
     int& centre = OctahedronState.OctahedronCentre;
     const bool number = StrToIntOk(segment, centre);
     if (!number) centre = 0;

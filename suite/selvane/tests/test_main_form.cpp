@@ -3,6 +3,8 @@
 // screenshot of rock salt.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <set>
 
 #include <QClipboard>
@@ -532,6 +534,27 @@ TEST_F(MainFormTest, MacroCommands) {
   EXPECT_NE(text.str().find("MAKRO: savememo (nacl_rotokt)"), std::string::npos) << text.str();
   EXPECT_TRUE(SelvaneState.ClearOutput);
   EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, LongAtomListOfAMacroRunsInLinearTime) {
+  // A damaged command line: a rotokt list of 60,000 items, each one listing
+  // of the rotation matrices. Cutting the items off the front of the text
+  // and counting the pane's lines before each line added copied the whole
+  // text each time: quadratic, most of an hour; now seconds.
+  SelvaneHooks.RunMacroCommand = nullptr;
+  TForm1 form;
+  TRotOktDlg rotOkt;
+  rotOkt.View = &form;
+  Start(form, {NaCl()});
+  std::string command = "rotokt";
+  for (int i = 0; i < 60000; ++i) command += i % 2 ? "x," : "0,";
+  const auto begin = std::chrono::steady_clock::now();
+  RunMacroCommand(form, command);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const std::vector<std::string> lines = form.Memo1->Lines.All();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOCAL ROTATION MATRICES"), 60000);
+  EXPECT_LT(seconds, 60.0);
+  EXPECT_EQ(vzdp[0].FileName.str(), (root / "nacl_rotokt").string());
 }
 
 TEST_F(MainFormTest, MacroSearchSaveAndExit) {
