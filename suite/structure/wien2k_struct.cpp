@@ -398,12 +398,15 @@ bool SaveRmtToLapwPar(const std::string& iniPath, const tvzd& v, std::string& re
     const std::string symbol = TrimRightSpaces(v.FormulaSymbol[k].str());
     double value = 0;
     bool found = false;
+    // An atom without a radius (a structure read from a file that has none)
+    // gives none: writing 0 would lose the radius the file keeps.
     for (int i = 1; i <= v.AtomCount && !found; ++i)
-      if (TrimRightSpaces(v.ElementSymbol[i].str()) == symbol) {
+      if (TrimRightSpaces(v.ElementSymbol[i].str()) == symbol && v.Rmt[i] > 0) {
         value = v.Rmt[i] / AngstromPerBohr;
         found = true;
       }
-    if (!found) value = ReadRmtFromLapwPar(LapwParPath, symbol);
+    const std::string kept = ini.ReadString("RMT", symbol, "");
+    if (!found && !(StrToRealOk(kept, value) && value > 0)) value = ReadRmtFromLapwPar(LapwParPath, symbol);
     ok = ini.WriteString("RMT", symbol, GeneralText(value)) && ok;
     report = FormatText("%s%4s %6.2f%s", report, symbol, value, "\r\n");
   }

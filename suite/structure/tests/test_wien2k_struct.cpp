@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "suite/common/file_io.h"
+#include "suite/common/ini_file.h"
 #include "suite/common/messages.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
@@ -273,6 +274,55 @@ TEST_F(Wien2k, RadiiAndMonoclinicCheck) {
   v.GroupLattice = 'B';
   EXPECT_FALSE(CheckWien2kMonoclinic(v));
   EXPECT_TRUE(PendingMessages().empty());
+}
+
+TEST_F(Wien2k, SavingRadiiKeepsEveryOtherFieldOfTheFile) {
+  // The folder's LapwPar.ini in use, with radii, orbital settings and notes.
+  const std::string text =
+      "; radii of the group\n[RMT]\nFe=2,10\nO=1.6\nMn=2.45\nCu=1.9\n\n[INORB]\nFe=2, 0.35, 0.05\nMn=2,0.4,0\n"
+      "[Other]\nKey=Value with blanks\n";
+  Write("LapwPar.ini", text);
+  LapwParPath = Path("LapwPar.ini");
+  tvzd& v = vzdp[1];
+  ClearVzd(v);
+  const char* symbols[] = {"Fe", "O", "Cu"};
+  v.FormulaCount = 3;
+  for (int k = 1; k <= 3; ++k) v.FormulaSymbol[k] = symbols[k - 1];
+  struct Atom {
+    const char *label, *element;
+    double rmtBohr;
+  };
+  const Atom atoms[] = {{"Fe1", "Fe", 2.3456789012345}, {"Fe2", "Fe", 1.5}, {"O1", "O", 0}, {"Cu1", "Cu", 1.75}};
+  for (const Atom& a : atoms) {
+    const int i = AddAtom(v, a.label, {0, 0, 0});
+    v.ElementSymbol[i] = a.element;
+    v.Rmt[i] = a.rmtBohr * AngstromPerBohr;
+  }
+  std::string report;
+  ASSERT_TRUE(SaveRmtToLapwPar(Path("LapwPar.ini"), v, report));
+  // the first atom of an element gives its radius; an element whose atoms
+  // have none (O, read from a file without radii) keeps the file's value
+  // instead of a radius of 0
+  EXPECT_NEAR(ReadRmtFromLapwPar(Path("LapwPar.ini"), "Fe"), 2.3456789012345, 1e-12);
+  EXPECT_EQ(ReadRmtFromLapwPar(Path("LapwPar.ini"), "O"), 1.6);
+  EXPECT_NEAR(ReadRmtFromLapwPar(Path("LapwPar.ini"), "Cu"), 1.75, 1e-12);
+  EXPECT_EQ(ReadRmtFromLapwPar(Path("LapwPar.ini"), "Mn"), 2.45);
+  EXPECT_EQ(report, "  Fe   2.35\r\n   O   1.60\r\n  Cu   1.75\r\n");
+  // every line of the file but the three radii written stays as it was
+  std::vector<std::string> before = SplitItems(text, '\n'), after = ReadLines(Path("LapwPar.ini"));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t n = 0; n < before.size(); ++n) {
+    const std::string key = before[n].substr(0, before[n].find('='));
+    if (n < 6 && (key == "Fe" || key == "O" || key == "Cu")) continue;
+    EXPECT_EQ(after[n], before[n]) << n;
+  }
+  TIniFile ini(Path("LapwPar.ini"));
+  EXPECT_EQ(ini.ReadString("INORB", "Fe", ""), "2, 0.35, 0.05");
+  EXPECT_EQ(ini.ReadString("Other", "Key", ""), "Value with blanks");
+
+  // a new file beside a structure without radii takes the radii in use
+  ASSERT_TRUE(SaveRmtToLapwPar(Path("new.ini"), v, report));
+  EXPECT_EQ(ReadRmtFromLapwPar(Path("new.ini"), "O"), 1.6);
 }
 
 TEST_F(Wien2k, HostileFiles) {
