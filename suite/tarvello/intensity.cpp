@@ -23,12 +23,26 @@ int GroupOf(int slot) {
   return 0;
 }
 
-// The step is worked out whole before it is kept: one that would carry an
-// intensity beyond the range of a double (a factor typed or read from a
-// macro one power too large, a product repeated) leaves the series as it
-// was and says so, where infinities would spoil the chart and the saved file.
-bool ApplyToSeries(int slot, double m, double c, int order) {
+// A change of intensities is worked out whole before it is kept: one that
+// would carry an intensity beyond the range of a double (a factor typed or
+// read from a macro one power too large, a product repeated, the power of
+// counts above 308,000) leaves the series as it was and says so, where
+// infinities would spoil the chart and the saved file.
+bool KeepNewIntensities(int slot, const std::vector<double>& y) {
   TSeries& t = S(slot);
+  for (double v : y)
+    if (!std::isfinite(v)) {
+      const TSlotModel& sm = Tarvello.Slots;
+      const std::string& name = IsXrdIndex(slot) ? sm.XrdSlots[slot].Name : sm.PntSlots[slot].Name;
+      AddMessage(FormatText("%s: intensities out of range, left unchanged", name));
+      return false;
+    }
+  for (int k = 0; k < t.Count(); ++k) t.SetY(k, y[static_cast<size_t>(k)]);
+  return true;
+}
+
+bool ApplyToSeries(int slot, double m, double c, int order) {
+  const TSeries& t = S(slot);
   if (m == 1 && c == 0) return true;
   std::vector<double> y(static_cast<size_t>(t.Count()));
   for (int k = 0; k < t.Count(); ++k) {
@@ -40,16 +54,9 @@ bool ApplyToSeries(int slot, double m, double c, int order) {
       if (c != 0) v += c;
       if (m != 1) v *= m;
     }
-    if (!std::isfinite(v)) {
-      const TSlotModel& sm = Tarvello.Slots;
-      const std::string& name = IsXrdIndex(slot) ? sm.XrdSlots[slot].Name : sm.PntSlots[slot].Name;
-      AddMessage(FormatText("%s: intensities out of range, left unchanged", name));
-      return false;
-    }
     y[static_cast<size_t>(k)] = v;
   }
-  for (int k = 0; k < t.Count(); ++k) t.SetY(k, y[static_cast<size_t>(k)]);
-  return true;
+  return KeepNewIntensities(slot, y);
 }
 
 }  // namespace
@@ -121,13 +128,14 @@ void BasicMathPntGroup(int r, int order, double divisor, double multiplier, doub
 
 void LogPowerIntensity(int slot, int direction) {
   if (!IsXrdIndex(slot) && !IsPntIndex(slot)) return;
-  TSeries& t = S(slot);
+  const TSeries& t = S(slot);
+  std::vector<double> y(static_cast<size_t>(t.Count()));
   for (int k = 0; k < t.Count(); ++k) {
-    const double y = t.Y(k);
-    if (y == 0) continue;
-    const double a = std::fabs(y), sign = y < 0 ? -1 : 1;
-    t.SetY(k, sign * (direction == 0 ? 1000 * std::log10(a) : std::pow(10.0, a / 1000)));
+    const double v = t.Y(k);
+    const double a = std::fabs(v), sign = v < 0 ? -1 : 1;
+    y[static_cast<size_t>(k)] = v == 0 ? v : sign * (direction == 0 ? 1000 * std::log10(a) : std::pow(10.0, a / 1000));
   }
+  KeepNewIntensities(slot, y);
 }
 
 void LogPowerAll(int direction) {

@@ -28,7 +28,9 @@ void BasicMathPnt(int r, int order, double divisor, double multiplier, double su
 // Arithmetic on the intensities and on the base value alike.
 void BasicMathPntGroup(int r, int order, double divisor, double multiplier, double subtrahend, double addend);
 
-// Direction 0: y -> sign(y) 1000 log10|y|; 1: the inverse; 0 stays 0.
+// Direction 0: y -> sign(y) 1000 log10|y|; 1: the inverse; 0 stays 0. A
+// power beyond the range of a double (counts above 308,000) changes
+// nothing and names the slot in a collected message.
 void LogPowerIntensity(int slot, int direction);
 void LogPowerAll(int direction);
 

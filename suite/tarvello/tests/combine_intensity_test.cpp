@@ -251,6 +251,13 @@ TEST_F(CombineTest, LogarithmAndScales) {
   LogPowerIntensity(s, 1);
   EXPECT_NEAR(Ser(s).Y(0), -1000, 1e-9);
   EXPECT_NEAR(Ser(s).Y(2), 100, 1e-12);
+  // The power of counts above 308,000 is beyond a double: nothing changes.
+  ClearMessages();
+  const int big = StoreXrd("counts", {1, 2}, {3000, 400000});
+  LogPowerIntensity(big, 1);
+  EXPECT_EQ(Ser(big).YValues(), (std::vector<double>{3000, 400000}));
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"counts: intensities out of range, left unchanged"});
+  ClearMessages();
 
   const int p = StoreXrd("p", {1, 2, 3}, {240, 480, 2400});
   Head(p).KV = 40;
