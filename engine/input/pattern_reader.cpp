@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +74,11 @@ class Point_Sink {
   }
   void add(double x, double y, std::optional<double> sigma = std::nullopt) {
     if (count_ >= limit_) too_many(static_cast<int64_t>(count_) + 1);
-    if (!std::isfinite(x) || !std::isfinite(y) || (sigma && !std::isfinite(*sigma)))
+    // The points are kept in single precision: a value beyond its range
+    // (1E39, or a sigma whose square is) would be stored as an infinity.
+    constexpr double most = std::numeric_limits<float>::max();
+    const auto single = [](double v) { return std::fabs(v) <= most; };
+    if (!single(x) || !single(y) || (sigma && !(std::fabs(*sigma) <= std::sqrt(most))))
       file_.fail("a value that is not a finite number");
     ++count_;
     const int32_t n = file_.pattern();
