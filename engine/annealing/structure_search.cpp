@@ -258,7 +258,10 @@ class Phase_Search {
       }
       // End of the temperature. With no counted cycle (NumThCyc >= NCyclM)
       // the averages are the current values and nothing counts as accepted.
-      const int32_t N = std::max(s.NCyclM - s.NumThCyc, 0);
+      // A negative NumThCyc counts every cycle (the sums hold NCyclM of them);
+      // the difference is taken in 64 bits (NumThCyc -2147483647).
+      const int32_t N = static_cast<int32_t>(
+          std::max<int64_t>(static_cast<int64_t>(s.NCyclM) - std::max(s.NumThCyc, 0), 0));
       const double M = static_cast<double>(n_) * N;
       if (M <= 0.0 || 100.0 * acc_switch_ / M < 5.0) switch_stop = true;
       SA_Temperature_Stats st;
