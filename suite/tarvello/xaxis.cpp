@@ -220,7 +220,11 @@ void ChangeStep(int slot, double step) {
     step = value;
   }
   const double s = std::fabs(RoundReal(step / 0.001) * 0.001);
-  if (s == 0 || !std::isfinite(s)) return;
+  // A step given below half a thousandth (a macro's "changestep 0.0004")
+  // rounds to no spacing at all: nothing is made, and the user is told.
+  if (s == 0 || !std::isfinite(s))
+    return AddMessage(FormatText("%s: step %g gives no point spacing (0.001 at least), no new diffractogram",
+                                 WorkXrd.H.Name, step));
   const double first = RoundReal(WorkXrd.H.First2Theta / step) * step;
   const double last = RoundReal(WorkXrd.H.Last2Theta / step) * step;
   const double n = RoundReal((last - first) / s) + 1;

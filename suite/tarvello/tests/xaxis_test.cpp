@@ -110,6 +110,11 @@ TEST_F(XAxisTest, ChangeStepResamplesAtARoundedSpacing) {
   ChangeStep(wide, 0.001);
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Golden("out-of-range")}));
   EXPECT_EQ(Tarvello.Slots.XrdCount, 4);
+  // A step that rounds to no spacing makes nothing and says so.
+  ChangeStep(s, 0.0004);
+  EXPECT_EQ(TakeMessages(),
+            (std::vector<std::string>{"ramp: step 0.0004 gives no point spacing (0.001 at least), no new diffractogram"}));
+  EXPECT_EQ(Tarvello.Slots.XrdCount, 4);
 }
 
 TEST_F(XAxisTest, DoubleStepSumsPairs) {
