@@ -795,6 +795,22 @@ std::string ReplaceChars(const std::string& s, const std::string& set, char by) 
   return r;
 }
 
+void ReplaceAllText(std::string& s, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  size_t p = s.find(from);
+  if (p == std::string::npos) return;
+  std::string r;
+  r.reserve(s.size());
+  size_t done = 0;
+  for (; p != std::string::npos; p = s.find(from, done)) {
+    r.append(s, done, p - done);
+    r += to;
+    done = p + from.size();
+  }
+  r.append(s, done, std::string::npos);
+  s = std::move(r);
+}
+
 std::string ByteBits(int v) {
   if (v < 0 || v > 255) return std::string();
   std::string s;

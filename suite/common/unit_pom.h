@@ -146,6 +146,10 @@ inline uint16_t DWordHiWord(uint32_t d) { return static_cast<uint16_t>(d >> 16);
 inline uint16_t DWordLoWord(uint32_t d) { return static_cast<uint16_t>(d & 0xFFFF); }
 // Replaces every character of `set` in s by `by`.
 std::string ReplaceChars(const std::string& s, const std::string& set, char by);
+// Replaces every occurrence of `from` in s by `to`, left to right, the
+// search going on after each replaced text (so "a" -> "aa" ends). One pass
+// over s: a damaged line of a million matches is not copied once per match.
+void ReplaceAllText(std::string& s, const std::string& from, const std::string& to);
 // The eight binary digits of a byte, most significant first; empty outside 0..255.
 std::string ByteBits(int v);
 

@@ -173,6 +173,15 @@ TEST(TextEditing, CuttingAndCleaning) {
   EXPECT_EQ(PosFrom("abcde", "abc", 1), 0);
   EXPECT_EQ(TrimRightSpaces("a b  "), "a b");
   EXPECT_EQ(DigitsOnly("a1b22"), "122");
+  const struct {
+    const char *text, *from, *to, *result;
+  } replaced[] = {{"a: b: c", ": ", ":", "a:b:c"}, {"x;y;", ";", "; ", "x; y; "}, {"(( (", " (", "(", "(((" },
+                  {"aaa", "a", "aa", "aaaaaa"}, {"abab", "aba", "", "b"}, {"none", "", "x", "none"}, {"", "a", "b", ""}};
+  for (const auto& c : replaced) {
+    std::string t = c.text;
+    ReplaceAllText(t, c.from, c.to);
+    EXPECT_EQ(t, c.result) << c.text << " " << c.from;
+  }
 }
 
 TEST(FileNames, JoinAndSplit) {
