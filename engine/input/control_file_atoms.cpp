@@ -52,11 +52,16 @@ void take_info_text(int32_t a, const std::string& line) {
   if (hash != std::string::npos) A().ATOM_INFO_TEXT(a) = rt::fit(line.substr(hash), 80);
 }
 
+// The line number of the last atom line, which the checks after its code
+// lines name.
+int32_t Atom_Line = 0;
+
 // The atom line: label, species and the items given, and the info text.
 template <class... Items>
 bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
   std::string label(6, ' '), species(4, ' '), line;
   if (!Read_Items_Line(mask, line)) return false;
+  Atom_Line = zorl::Line_Reader_State.line_count;
   // The switches at the end of an atom line may be left out (they read as
   // 0, and other programs write the line without them), but every value must
   // be there: a line that ends before its last value has lost a field, and
@@ -79,10 +84,25 @@ bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
   return true;
 }
 
-void check_coordinates(const Atom_Reader& r, std::string_view text) {
-  if (r.layered) return;
-  for (int32_t s = 1; s <= 3; ++s)
-    if (std::fabs(value(r.atom, s)) > 1.2f) warn(text, r.atom, " exceeds 1.2!");
+// A single-precision number of 2^23 or more has no fractional part: such a
+// fractional coordinate (3E38 typed for 0.25) has lost the atom's place in
+// the cell, and its phase angles overflow to NaN structure factors. It is
+// refused with its line; a smaller one beyond 1.2 is only warned about.
+constexpr float No_Fraction_Left = 8388608.0f;
+
+bool check_coordinates(const Atom_Reader& r, std::string_view text) {
+  if (r.layered) return true;
+  for (int32_t s = 1; s <= 3; ++s) {
+    const float x = value(r.atom, s);
+    if (std::fabs(x) >= No_Fraction_Left) {
+      Fail({rt::write_string("(A,G14.6,A,A,A,I6,A)", " The fractional coordinate", x, " of atom ",
+                             rt::trim(A().ATOM_LABEL(r.atom)), " (line", Atom_Line,
+                             ") has no fractional part in single precision")});
+      return false;
+    }
+    if (std::fabs(x) > 1.2f) warn(text, r.atom, " exceeds 1.2!");
+  }
+  return true;
 }
 
 void check_biso_occ(const Atom_Reader& r, float occ_limit) {
@@ -177,7 +197,7 @@ bool read_atoms_nuc(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!read_atom_line("64fffffiiii", a, value(a, 1), value(a, 2), value(a, 3), value(a, 4), value(a, 5), at.In(a),
                         at.Fin(a), at.N_t(a), at.Spc(a)))
       return false;
-    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
     check_biso_occ(r, -1.0f);
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
@@ -264,7 +284,7 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
       for (int32_t s = 1; s <= 3; ++s) value(a, s) = value(a, s) + 10.0f - std::trunc(value(a, s) + 10.0f);
     Atom_Reader always = r;
     always.layered = false;
-    check_coordinates(always, " Warning!!, Fractional coordinate of atom ");
+    if (!check_coordinates(always, " Warning!!, Fractional coordinate of atom ")) return false;
     check_biso_occ(r, 0.0f);
     if (!Read_Items("fffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5))) return false;
     const int32_t n = at.N_t(a);
@@ -386,7 +406,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
         return false;
     }
-    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
     check_biso_occ(r, -1.0f);
     convert_internal_coordinates(a);
     radians_to_degrees(a, head == a);
@@ -425,7 +445,7 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 13), code(a, 14), code(a, 15),
                     code(a, 12)))
       return false;
-    check_coordinates(r, " Warning!!, Fractional coordidate of atom ");
+    if (!check_coordinates(r, " Warning!!, Fractional coordidate of atom ")) return false;
     check_biso_occ(r, -1.0f);
     if (p.Jbt(r.ph) == 1)
       for (int32_t s = 6; s <= 11; ++s)
@@ -464,7 +484,7 @@ bool read_atoms_ssg(Atom_Reader& r, int32_t nat, int32_t offset) {
     at.N_type(a) = at.N_t(a);
     Atom_Reader always = r;
     always.layered = false;
-    check_coordinates(always, " Warning!!, Fractional coordinate of atom ");
+    if (!check_coordinates(always, " Warning!!, Fractional coordinate of atom ")) return false;
     // Up to six moment harmonics fit slots 21 to 56; displacement harmonics
     // from slot 41 would overlap the fourth moment harmonic on, so a negative
     // Max_Qcoeff takes at most three of each.
