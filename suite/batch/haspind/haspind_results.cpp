@@ -32,10 +32,6 @@ double RealOf(const std::string& text) {
   return v;
 }
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-}
-
 // The value after the first ":" up to the next blank.
 double ValueAfterColon(const std::string& line) {
   size_t c = line.find(':');
@@ -108,7 +104,7 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
       std::string line = f.ReadLine();
       if (line.find("Rexp") == std::string::npos) continue;
       line = CompactSpaces(line);
-      ReplaceAll(line, ": ", ":");
+      ReplaceAllText(line, ": ", ":");
       // Items "name:value": the name runs to the colon (" => Rp" too),
       // the value to the next blank.
       std::string name, value;
@@ -135,12 +131,12 @@ RFactorRecord ReadRFactors(const std::string& file, int requestedPhase) {
       std::string second = f.Eof() ? std::string() : f.ReadLine();
       if (first.find("Bragg R-factor") != std::string::npos) {
         first = CompactSpaces(first);
-        ReplaceAll(first, ": ", ":");
+        ReplaceAllText(first, ": ", ":");
         r.RBrag = ValueAfterColon(first);
       }
       if (second.find("Rf-factor") != std::string::npos) {
         second = CompactSpaces(second);
-        ReplaceAll(second, "= ", ":");
+        ReplaceAllText(second, "= ", ":");
         r.Rf = ValueAfterColon(second);
       }
     }

@@ -83,10 +83,6 @@ bool NextAtom(tvzd& v, tcry& c) {
   return false;
 }
 
-void ReplaceAll(std::string& s, const std::string& what, const std::string& by) {
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + by.size())) s.replace(p, what.size(), by);
-}
-
 void NonNegative(double& esd) {
   if (esd < 0) esd = 0;
 }
@@ -147,7 +143,7 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       c.Anx = rest.Text(20);
     } else if (Contains(label, "Author(s)")) {
       std::string a = rest.Rest();
-      ReplaceAll(a, ";", "; ");
+      ReplaceAllText(a, ";", "; ");
       c.Authors = c.Authors.str() + a;
     } else if (Contains(label, "Comments")) {
       const std::string x = CompactSpaces(rest.Rest());
@@ -183,7 +179,7 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       c.Pearson = rest.Text(100);
     } else if (Contains(label, "Unit Cell")) {
       std::string s = CompactSpaces(rest.Rest()), item;
-      ReplaceAll(s, " (", "(");
+      ReplaceAllText(s, " (", "(");
       for (int k = 0; k < 6; ++k) {
         CutHead(s, item, ' ');
         if (k < 3)
@@ -202,7 +198,7 @@ void ReadIcsdTextPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       if (!NextAtom(v, c)) continue;
       const int i = v.AtomCount;
       std::string s = head + rest.Rest();
-      ReplaceAll(s, ")", ") ");
+      ReplaceAllText(s, ")", ") ");
       s = CompactSpaces(s);
       std::string item;
       CutHead(s, item, ' ');

@@ -44,9 +44,6 @@ struct InverseMassStats {
   bool lastBlockHasLines = false;
 };
 
-// Every occurrence of `from` replaced by `to`, left to right.
-void ReplaceAllText(std::string& s, const std::string& from, const std::string& to);
-
 // What the command line asks for after the read.
 struct CommandLineActions {
   bool file = false, show = false, run = false, exit = false;

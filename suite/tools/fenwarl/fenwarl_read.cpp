@@ -15,10 +15,6 @@ namespace fenwarl {
 
 using namespace morvelan;
 
-void ReplaceAllText(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-}
-
 namespace {
 double Word(std::string& rest) {
   std::string w;

@@ -102,11 +102,6 @@ bool ParseValue(const std::string& text, bool tryDateTime, double& value) {
 }
 
 namespace {
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-    s.replace(p, from.size(), to);
-}
-
 std::string ShortestText(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -118,9 +113,9 @@ std::vector<std::string> SplitColumnLine(const std::string& line, const ReaderOp
   std::string work = CompactSpaces(line);
   if (options.adjustHeader) {
     DeleteChars(work, "#");
-    ReplaceAll(work, " [", "[");
-    ReplaceAll(work, " (", "(");
-    ReplaceAll(work, ". ", ".");
+    ReplaceAllText(work, " [", "[");
+    ReplaceAllText(work, " (", "(");
+    ReplaceAllText(work, ". ", ".");
     for (int k = 0; k < 2; ++k)
       if (options.separatorChecked[k] && work.find(options.separators[k]) != std::string::npos)
         std::replace(work.begin(), work.end(), ' ', '_');

@@ -1,6 +1,7 @@
 // Haspind's result tables: R-factors and phase fractions from summaries
 // written with the engine's marker texts, profile parameters from a control
 // file, size and strain, data headers, and the merge of one run's tables.
+#include <chrono>
 #include <cmath>
 
 #include "suite/batch/haspind/tests/haspind_test_support.h"
@@ -84,6 +85,25 @@ TEST_F(HaspindResults, RFactorValuesAndTable) {
   EXPECT_TRUE(ConsoleHas(" 1 run1.sum"));
   EXPECT_TRUE(ConsoleHas("### Not Found: 1"));
   EXPECT_EQ(Haspind.SavedList, "rflot2.lot ");
+}
+
+TEST_F(HaspindResults, RFactorLinesOfAMillionSeparatorsReadInLinearTime) {
+  // A damaged summary: the Rexp line and the Rf-factor line end in half a
+  // million ": " or "= " pairs. Each replacement copied the rest of the
+  // line, minutes per line; the values in front are still read.
+  std::string pairs[2];
+  for (int i = 0; i < 500000; ++i) pairs[0] += ": ", pairs[1] += "= ";
+  std::string text = RSummary({{5.21, 3.14}});
+  text.insert(text.find("Bragg contrib.") + 14, pairs[0]);
+  text.insert(text.find("Brindley:  1.0000") + 17, pairs[1]);
+  Write("long.sum", text);
+  const auto begin = std::chrono::steady_clock::now();
+  const RFactorRecord r = ReadRFactors("long.sum", 1);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 10.0);
+  EXPECT_DOUBLE_EQ(r.RpAll, 11.2);
+  EXPECT_DOUBLE_EQ(r.ChiAll, 2.21);
+  EXPECT_DOUBLE_EQ(r.RBrag, 5.21);
+  EXPECT_DOUBLE_EQ(r.Rf, 3.14);
 }
 
 TEST_F(HaspindResults, PhaseFractionColumnsRowsAndOverflow) {

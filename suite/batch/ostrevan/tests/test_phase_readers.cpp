@@ -2,6 +2,7 @@
 // the real files), the ICSD text and CRYSTIN layouts, and truncated files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -194,6 +195,42 @@ TEST_F(Readers, IcsdTextSecondAtomTableAndUValues) {
   ASSERT_EQ(v.AtomCount, 1);  // only the first table
   EXPECT_NEAR(v.Biso[1], 0.5 * 78.95683521, 1e-9);
   EXPECT_EQ(c->DispKind, 'U');
+}
+
+TEST_F(Readers, IcsdTextLongDamagedLinesReadInLinearTime) {
+  // A line of a million brackets or semicolons, or of " (" pairs (a damaged
+  // export): each replacement copied the rest of the line, so one line ran
+  // for minutes. The structure is still read whole.
+  const struct {
+    std::string line, by;
+  } cases[] = {
+      {" Fe    1 +3 4 a 0 0 0 1. 0 0.5(1)\n", " Fe    1 +3 4 a 0 0 0 1. 0 0.5(1)" + std::string(1000000, ')') + "\n"},
+      {"Reference  Journal\n", "Reference  Journal\nAuthor(s)  " + std::string(1000000, ';') + "\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.by.substr(0, 20));
+    std::string text = IcsdText;
+    text.replace(text.find(k.line), k.line.size(), k.by);
+    const auto begin = std::chrono::steady_clock::now();
+    Read(Write("long.txt", text));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(v.AtomCount, 1);
+    EXPECT_EQ(v.Label[1].str(), "Fe1 ");
+    EXPECT_DOUBLE_EQ(v.CellLen[2], 13.7489);
+    EXPECT_EQ(c->Code, 12345);
+  }
+  // A unit cell line of half a million " (" pairs keeps no cell but ends.
+  std::string text = IcsdText;
+  text.replace(text.find("Unit Cell  "), 11, "Unit Cell  " + [] {
+    std::string pairs;
+    for (int i = 0; i < 500000; ++i) pairs += " (";
+    return pairs;
+  }());
+  const auto begin = std::chrono::steady_clock::now();
+  Read(Write("cell.txt", text));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 10.0);
+  EXPECT_EQ(v.AtomCount, 1);
 }
 
 // ------------------------------------------------------------------ CRYSTIN

@@ -3,6 +3,7 @@
 // crossings and sorting, and the .bands and .bandk outputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,21 @@ TEST_F(FenwarlTest, BandsOutsideTheWindowAreDroppedAndBandNumbersKept) {
   EXPECT_DOUBLE_EQ(g.E(1, 1), 1e-10);
   EXPECT_EQ(g.Panels[0], "Read bands: 12");
   EXPECT_EQ(g.Panels[2], "k-points: 2");
+}
+
+TEST_F(FenwarlTest, KPointLineOfAMillionMinusSignsReadsInLinearTime) {
+  // A damaged band file: a k-point line ending in a million "-". Each minus
+  // got its blank by copying the rest of the line: minutes for the line.
+  std::string text = Wien({{{0, 0.5}, {0.1, 0.6}}});
+  text.insert(text.find("0.6\n") + 3, std::string(1000000, '-'));
+  Write("long.spaghetti_ene", text);
+  const auto begin = std::chrono::steady_clock::now();
+  Fenwarl f = Read("long.spaghetti_ene");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 10.0);
+  EXPECT_EQ(f.BandCount, 1);
+  EXPECT_EQ(f.KPointCount, 2);
+  EXPECT_DOUBLE_EQ(f.E(1, 1), 0.5);
+  EXPECT_DOUBLE_EQ(f.E(1, 2), 0.6);
 }
 
 TEST_F(FenwarlTest, ReadingRules) {
