@@ -46,7 +46,7 @@ void ApplyColumnWidthText(const std::string& text, std::vector<int>& widths) {
     std::string item;
     CutHead(rest, item, ';');
     int v = 0;
-    if (StrToIntOk(item, v) && v > 8) width = v;
+    if (StrToIntOk(item, v) && v > 8 && v <= MaxStoredFormSize) width = v;
   }
 }
 
@@ -88,9 +88,14 @@ void ReadSettings(const std::string& path, TOptions& o, TSettingsState& settings
   v = ini.ReadInteger("PCR", "Dif_2theta_End", 0);
   if (v >= 1 && v <= 180) o.Dif2ThetaEnd = v;
   o.SaveBvsTables = ini.ReadBool("Debug", "Save_BVS_tables", false);
-  o.FormWidth = ini.ReadInteger("Form", "Width", formWidth);
-  o.FormHeight = ini.ReadInteger("Form", "Height", formHeight);
-  o.OutputLeft = ini.ReadInteger("Form", "OutputLeft", outputLeft);
+  // A window size beyond any screen (a damaged file) would ask for a window
+  // the display cannot hold: such a size is not taken.
+  o.FormWidth = formWidth;
+  o.FormHeight = formHeight;
+  o.OutputLeft = outputLeft;
+  ReadIntIn(ini, "Form", "Width", 0, MaxStoredFormSize, o.FormWidth);
+  ReadIntIn(ini, "Form", "Height", 0, MaxStoredFormSize, o.FormHeight);
+  ReadIntIn(ini, "Form", "OutputLeft", 0, MaxStoredFormSize, o.OutputLeft);
   ApplyColumnWidthText(ini.ReadString("Form", "ColumnWidths_Latt", ""), settings.LatticeColumnWidths);
   ApplyColumnWidthText(ini.ReadString("Form", "ColumnWidths_Atoms", ""), settings.AtomColumnWidths);
 }

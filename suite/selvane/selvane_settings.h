@@ -25,6 +25,10 @@ struct TSettingsState {
 };
 inline TSettingsState SettingsState;
 
+// The largest window size, output-pane edge or column width taken from the
+// file (pixels): wider than any screen, small enough for every display.
+inline constexpr int MaxStoredFormSize = 16000;
+
 // The settings file's name in a folder.
 std::string SettingsFileIn(const std::string& folder);
 // Reads the file; a missing file changes nothing, a key out of its range
@@ -43,8 +47,8 @@ std::string SaveSettingsPath();
 // SelvaneDataDir, SpgDir, the help file, PcrPar.ini and LapwPar.ini (one in
 // the current folder is preferred).
 void InitSettingsPaths();
-// Applies a ";"-separated width list to `widths`: an integer above 8 sets
-// its column, anything else keeps it.
+// Applies a ";"-separated width list to `widths`: an integer above 8 (and
+// at most MaxStoredFormSize) sets its column, anything else keeps it.
 void ApplyColumnWidthText(const std::string& text, std::vector<int>& widths);
 
 // The distance limit widened `repeat` times by `percent`, rounded to 2

@@ -94,6 +94,37 @@ TEST(SelvaneSettings, MissingFileLeavesDefaultsAndFormDefaultsComeFromTheWindow)
   EXPECT_EQ(o.OutputLeft, 300);
 }
 
+TEST(SelvaneSettings, WindowSizesBeyondAnyScreenAreNotTaken) {
+  // A damaged [Form] asked for a window of 2147483647 pixels, which the
+  // display could not hold (the program crashed painting it), or gave a
+  // negative output-pane edge that overflowed the splitter arithmetic.
+  struct Case {
+    const char* text;
+    int width, height, left;
+  };
+  const Case cases[] = {
+      {"[Form]\nWidth=1200\nHeight=800\nOutputLeft=400\n", 1200, 800, 400},
+      {"[Form]\nWidth=2147483647\nHeight=800\n", 900, 800, 300},
+      {"[Form]\nHeight=99999\nOutputLeft=-2147483648\n", 900, 500, 300},
+      {"[Form]\nWidth=-5\nOutputLeft=16001\n", 900, 500, 300},
+      {"[Form]\nWidth=16000\nOutputLeft=0\n", 16000, 500, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TOptions o;
+    TSettingsState s;
+    ReadSettings(dir.Write("Selvane.ini", c.text), o, s, 900, 500, 300);
+    EXPECT_EQ(o.FormWidth, c.width) << c.text;
+    EXPECT_EQ(o.FormHeight, c.height) << c.text;
+    EXPECT_EQ(o.OutputLeft, c.left) << c.text;
+  }
+  std::vector<int> w = DesignAtomWidths();
+  ApplyColumnWidthText("2147483647;16001;16000", w);
+  EXPECT_EQ(w[0], DesignAtomWidths()[0]);
+  EXPECT_EQ(w[1], DesignAtomWidths()[1]);
+  EXPECT_EQ(w[2], 16000);
+}
+
 TEST(SelvaneSettings, ColumnWidthListsSetOnlyWidthsAboveEight) {
   std::vector<int> w = DesignLatticeWidths();
   ApplyColumnWidthText("30;8;40", w);
