@@ -107,7 +107,15 @@ bool ReadInorbEntry(const std::string& iniPath, int n, const std::string& elemen
   fields.push_back(value.substr(start));
   while (fields.size() < 3) fields.emplace_back();
   int l = 0;
-  if (!StrToIntOk(Trim(fields[0]), l) || l < 1 || l > 4) return false;
+  double u = 0, j = 0;
+  // An entry the LDA+U files cannot take (no orbital 1 to 4, a U or J that
+  // is no number) is named, not written into them as it stands.
+  if (!StrToIntOk(Trim(fields[0]), l) || l < 1 || l > 4 || !StrToRealOk(Trim(fields[1]), u) ||
+      !StrToRealOk(Trim(fields[2]), j) || fields.size() > 3) {
+    AddMessage(FormatText("%s: [INORB] %s=%s is not used: the orbital l (1 to 4), U and J (Ry) are expected",
+                          iniPath, TrimRightSpaces(element), value));
+    return false;
+  }
   atomLine = FormatText("%3d %d %d     %2s,%s", n, 1, l, TrimRightSpaces(element), std::string(1, "spdfa"[l]));
   ujLine = FormatText("%6s %6s    U J (Ry)", Trim(fields[1]), Trim(fields[2]));
   return true;

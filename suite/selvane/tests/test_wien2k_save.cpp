@@ -92,6 +92,19 @@ TEST_F(Wien2kSave, InorbEntriesAndLdaUFiles) {
     EXPECT_FALSE(ReadInorbEntry(LapwParPath, 1, element, uj, atom)) << element;
     EXPECT_EQ(uj + atom, "");
   }
+  // An entry the LDA+U files cannot take is named, never copied into them:
+  // a U or J that is no number, one missing, a field too many, no orbital.
+  ClearMessages();
+  const std::string bad = Path("bad.ini");
+  std::ofstream(bad) << "[INORB]\nCa=2, nan, 0.0\nTi=2,abc,0\nNi=2,0.5\nCo=3,1e999,0\nZn=2,0.5,0.1,7\nMn=5,1,1\n";
+  for (const char* element : {"Ca", "Ti", "Ni", "Co", "Zn", "Mn"}) {
+    EXPECT_FALSE(ReadInorbEntry(bad, 1, element, uj, atom)) << element;
+    EXPECT_EQ(uj + atom, "") << element;
+  }
+  const std::vector<std::string> named = PendingMessages();
+  ASSERT_EQ(named.size(), 6u);
+  EXPECT_EQ(named[0], bad + ": [INORB] Ca=2, nan, 0.0 is not used: the orbital l (1 to 4), U and J (Ry) are expected");
+  ClearMessages();
   tvzd& v = Structure("P1", 10, 10, 10);
   Atom(v, "O1", {0, 0, 0});
   Atom(v, "O2", {0.5, 0, 0});
