@@ -99,7 +99,8 @@ bool LoadFitData(const std::string& path) {
     auto operOk = [&](int o) { return o >= 0 && o <= v.SymOpCount; };
     if (words.fail()) fault = "unreadable numbers: ";
     else if (!(centre == 0 && bvs) && !atomOk(centre)) fault = "central atom outside the structure: ";
-    else if (spread && (-d.Atom1 > -d.Atom2 || -d.Atom2 > static_cast<int>(items.size())))
+    // (compared without negating: -2147483648 has no positive counterpart)
+    else if (spread && (d.Atom1 < d.Atom2 || d.Atom2 < -static_cast<int>(items.size())))
       fault = "spread range outside the items read: ";
     else if (!spread && ((d.Atom1 != 0 && !atomOk(d.Atom1)) || (d.Atom2 != 0 && !atomOk(d.Atom2)) ||
                          (d.Atom1 == 0 && d.Atom2 != 0)))

@@ -195,6 +195,9 @@ TEST_F(FitModelTest, DataFileRoundTripAndRefusals) {
       {"  1  77    2.0000 1.000     1   1  0  0  0     0   0  0  0  0   x", "central atom outside the structure"},
       {"  1   5    2.0000 1.000     1   2  0  0  0     0   0  0  0  0   x", "operator outside the structure"},
       {"  1   5    0.0000 1.000    -1   0  0  0  0    -3   0  0  0  0   x", "spread range outside the items read"},
+      // the most negative integers have no positive counterpart to compare
+      {"  1   5    0.0000 1.000 -2147483648   0  0  0  0    -1   0  0  0  0   x", "spread range outside the items read"},
+      {"  1   5    0.0000 1.000    -1   0  0  0  0 -2147483648   0  0  0  0   x", "spread range outside the items read"},
   };
   for (const Bad& b : bad) {
     ClearMessages();
