@@ -581,7 +581,8 @@ void Write_Cell_Content(int32_t p) {
   WRITE_ATOM_MASS(p, cell_mass, atz, true);
   if (const float f = WRITE_OUT_MOD.FULL_OCC_FACTOR(p); nat > 0 && !(std::isfinite(f) && f > 0.0f))
     Listing(" => The first site has no occupation: the content of the unit cell, ATZ and the density are not derived");
-  if (PH.ATZ(p) >= 2.0f && Run_Mode.SEQ_MODE == 0) {
+  WRITE_OUT_MOD.ATZ_GIVEN(p) = PH.ATZ(p) >= 2.0f && Run_Mode.SEQ_MODE == 0;
+  if (WRITE_OUT_MOD.ATZ_GIVEN(p)) {
     rt::write(Listing_Unit, "(A,F14.2,A,F14.2)", " => The given value of ATZ is", PH.ATZ(p),
               " the program has calculated: ", atz);
     Listing("    The value of ATZ given in the input PCR file will be used for quantitative analysis");

@@ -50,6 +50,9 @@ struct WRITE_OUT_MOD_Type {
   rt::FixedArray<int32_t, Phase_Dim> ATOM_OFFSET{};
   // Occupation factor that a fully occupied site carries beyond m/M.
   rt::FixedArray<float, Phase_Dim> FULL_OCC_FACTOR{};
+  // The phase's ATZ is the one the control file gave (2 or more), which the
+  // weight fractions and the new control file keep instead of the calculated one.
+  rt::FixedArray<bool, Phase_Dim> ATZ_GIVEN{};
   // Refined atom parameters of each phase (found by the hole check).
   rt::FixedArray<int32_t, Phase_Dim> REFINED_ATOM_PARAMS{};
   // Working profile values of the last (phase, pattern) whose reflections

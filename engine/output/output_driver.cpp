@@ -350,13 +350,16 @@ void EXPUT(int32_t n) {
     }
   }
 
-  // Step 4: ATZ from the atoms.
+  // Step 4: ATZ from the refined atoms, except where the control file gave
+  // the value: the listing said that one is used for the weight fractions,
+  // and the new control file keeps it.
   for (int32_t k = 1; k <= nph; ++k) {
     const int32_t jbt = std::abs(PH().Jbt(k));
     if (PH().Jbt(k) != 0 && jbt != 4 && jbt != 6 && jbt != 7 && jbt != 10) continue;
     M.Current_Phase = k;
-    float mass = 0.0f;
-    WRITE_ATOM_MASS(k, mass, PH().ATZ(k), false);
+    float mass = 0.0f, atz = 0.0f;
+    WRITE_ATOM_MASS(k, mass, atz, false);
+    if (!WRITE_OUT_MOD.ATZ_GIVEN(k)) PH().ATZ(k) = atz;
   }
 
   new_control_file(any_calculation_pattern);  // step 5

@@ -262,3 +262,41 @@ TEST(Nacl_Job, PhaseContributionOfTheOnlyPhaseIsTheCalculatedProfile) {
   EXPECT_LT(worst, 1.0);
   std::filesystem::remove_all(folder);
 }
+
+// An ATZ of 2 or more given on the phase line is the one the weight fractions
+// use and the new control file keeps; a smaller one is replaced by the value
+// from the refined atoms (four NaCl in the cell, the occupations 0.02083 of
+// 1/48 give f^2 = 0.99968).
+TEST(Nacl_Job, GivenAtzIsKeptForTheWeightFractionsAndTheNewControlFile) {
+  ASSERT_TRUE(std::filesystem::exists(Executable)) << Executable;
+  const double calculated = 4.0 * (22.98977 + 35.453) * 0.99968;
+  struct Case {
+    const char* atz;
+    double want;
+  } const cases[] = {{"5000.000", 5000.0}, {"   2.000", 2.0}, {"   1.500", calculated}, {"   0.000", calculated}};
+  for (const auto& c : cases) {
+    const std::filesystem::path folder =
+        Job_Folder("nacl_atz", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
+    std::string pcr = Read_File(folder / "nacl.pcr");
+    const std::string old = "   0   0   0   0   0         0.000   0   5   0";
+    const size_t at = pcr.find(old);
+    ASSERT_NE(at, std::string::npos);
+    pcr.replace(at, old.size(), std::string("   0   0   0   0   0      ") + c.atz + "   0   5   0");
+    std::ofstream(folder / "nacl.pcr") << pcr;
+    ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
+    // " => Rf-factor= ... ATZ: <value>   Brindley: ..." of the summary
+    const std::string sum = Read_File(folder / "nacl.sum");
+    const size_t s = sum.find("ATZ:");
+    ASSERT_NE(s, std::string::npos) << c.atz;
+    EXPECT_NEAR(std::stod(sum.substr(s + 4, 16)), c.want, 0.01 * c.want) << c.atz << " in the summary";
+    // the phase line of the new control file: Nat Dis Ang Jbt Isy Str Furth ATZ Nvk More
+    const std::string rewritten = Read_File(folder / "nacl.pcr");
+    const size_t head = rewritten.find("!Nat Dis Ang Jbt Isy Str Furth");
+    ASSERT_NE(head, std::string::npos) << c.atz;
+    std::istringstream line(rewritten.substr(rewritten.find('\n', head) + 1));
+    std::vector<double> items(10);
+    for (double& x : items) line >> x;
+    EXPECT_NEAR(items[7], c.want, 0.01 * c.want) << c.atz << " in the new control file";
+    std::filesystem::remove_all(folder);
+  }
+}
