@@ -15,6 +15,8 @@ namespace morvelan::selvane {
 
 namespace {
 
+constexpr double MaxFitValue = 1e6;
+
 std::string LabelOf(const tvzd& v, int a) { return a >= 1 && a <= v.AtomCount ? v.Label[a].str() : "?"; }
 
 std::string WithoutBlanks(std::string s) {
@@ -97,7 +99,11 @@ bool LoadFitData(const std::string& path) {
     const bool spread = d.Atom1 < 0 && d.Atom2 < 0;
     auto atomOk = [&](int a) { return a >= 1 && a <= v.AtomCount; };
     auto operOk = [&](int o) { return o >= 0 && o <= v.SymOpCount; };
+    // Distances, angles and valences are small: a value beyond any of them
+    // (1E200) would overflow the sums of squares into NaN.
     if (words.fail()) fault = "unreadable numbers: ";
+    else if (std::fabs(d.Obs) > MaxFitValue || std::fabs(d.Weight) > MaxFitValue)
+      fault = "observed value or weight beyond 1E6: ";
     else if (!(centre == 0 && bvs) && !atomOk(centre)) fault = "central atom outside the structure: ";
     // (compared without negating: -2147483648 has no positive counterpart)
     else if (spread && (d.Atom1 < d.Atom2 || d.Atom2 < -static_cast<int>(items.size())))

@@ -198,6 +198,9 @@ TEST_F(FitModelTest, DataFileRoundTripAndRefusals) {
       // the most negative integers have no positive counterpart to compare
       {"  1   5    0.0000 1.000 -2147483648   0  0  0  0    -1   0  0  0  0   x", "spread range outside the items read"},
       {"  1   5    0.0000 1.000    -1   0  0  0  0 -2147483648   0  0  0  0   x", "spread range outside the items read"},
+      // values no distance, angle or valence can have overflowed the fit into NaN
+      {"  1   5    1e200 1.000     1   1  0  0  0     0   0  0  0  0   x", "observed value or weight beyond 1E6"},
+      {"  1   5    2.0000 -1e300     1   1  0  0  0     0   0  0  0  0   x", "observed value or weight beyond 1E6"},
   };
   for (const Bad& b : bad) {
     ClearMessages();
