@@ -5,6 +5,7 @@
 // at the line end.
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "suite/batch/ostrevan/phase_store.h"
@@ -319,7 +320,9 @@ void ReadCrystinPhase(TextFile& f, tvzd& v, tcry& c, int n) {
       if (static_cast<int>(labels.size()) < i) labels.resize(static_cast<size_t>(i));
       labels[static_cast<size_t>(i - 1)] = CrystinLabel(r);
       v.Charge[i] = r.Number(6);
-      const int mult = static_cast<int>(r.Number(3));
+      // Three characters may still hold "9E9": a multiplicity no int holds is none.
+      const double multField = r.Number(3);
+      const int mult = std::fabs(multField) < 1000 ? static_cast<int>(multField) : 0;
       c.Mult[i] = mult;
       v.Wyckoff[i] = std::to_string(mult) + LowerCase(r.Text(1));
       for (int k = 0; k < 3; ++k) {

@@ -283,6 +283,19 @@ TEST_F(Readers, CrystinRecords) {
   EXPECT_EQ(v.Title.str(), "Fe2O3  ICSD: 98765");
 }
 
+TEST_F(Readers, CrystinMultiplicityBeyondAnyIntegerIsNone) {
+  // Three characters of "9E9" in the multiplicity field: its conversion to
+  // int was undefined (the sanitizer ends the program).
+  std::string text = CrystinText(true);
+  const size_t atom = text.find(F("1200", 8) + "Fe 1");
+  text.replace(atom + 19, 3, "9E9");
+  Read(Write("m.cry", text));
+  ASSERT_EQ(v.AtomCount, 2);
+  EXPECT_EQ(c->Mult[1], 0);
+  EXPECT_EQ(c->Mult[2], 32);
+  EXPECT_DOUBLE_EQ(v.Xyz[1][0], 0.125);
+}
+
 TEST_F(Readers, CrystinWithoutEndIsCleared) {
   Read(Write("b.cry", CrystinText(false)));
   EXPECT_EQ(v.AtomCount, 0);

@@ -129,6 +129,35 @@ TEST_F(Store, LoadLimitsAndInorganicFilter) {
   EXPECT_EQ(rejected, std::vector<std::string>{"01: 5: no atoms, "});
 }
 
+TEST_F(Store, DamagedCellsAndAtomNumbersAreRefusedWithTheReason) {
+  // Cells that close no volume and a B that overflows to Inf gave phases of
+  // volume 0, -108 or Inf that went on into rows, exports and patterns.
+  std::string noCell = NaClBlock(1);
+  noCell.replace(noCell.find("_cell_angle_gamma 90"), 20, "_cell_angle_gamma 200");
+  const struct {
+    std::string block, reason;
+  } cases[] = {
+      {CifBlock(2, "Na", "P 1", 0, "Na1 Na 0 0 0\n"), "01: 2: no valid cell (0 0 0 90 90 90)"},
+      {CifBlock(3, "Na", "P 1", -5, "Na1 Na 0 0 0\n"), "01: 3: no valid cell (-5 -5 -5 90 90 90)"},
+      {CifBlock(4, "Na", "P 1", 1e300, "Na1 Na 0 0 0\n"), "01: 4: no valid cell (1E300 1E300 1E300 90 90 90)"},
+      {noCell, "01: 1: no valid cell (5.6402 5.6402 5.6402 90 90 200)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.reason);
+    EXPECT_EQ(Load(k.block + NaClBlock(9)).Phases, 1);
+    EXPECT_EQ(rejected, std::vector<std::string>{k.reason});
+  }
+  // An ICSD text U of 1E307 is an Inf B after conversion.
+  const std::string icsd =
+      "*data for ICSD #  7\nColl Code  7\nUnit Cell  5 5 5 90 90 90\nSpace Group P 1\nZ          1\n"
+      "Atom  # OX SITE x y z SOF H ITF(U)\n Fe    1 +3 1 a 0 0 0 1. 0 1E307\n*end for ICSD #  7\n";
+  rejected.clear();
+  LoadEvents events;
+  events.Rejected = [this](const std::string& line) { rejected.push_back(line); };
+  EXPECT_EQ(LoadPhases(PhaseFileKind::IcsdText, Write("u.txt", icsd), store, LoadLimits(), 0, events).Phases, 0);
+  EXPECT_EQ(rejected, std::vector<std::string>{"01: 7: atom Fe1: position, occupancy or B out of range"});
+}
+
 TEST_F(Store, RunsUseFoldersOfTheirOwn) {
   PhaseStore other;
   ASSERT_TRUE(other.OpenTempFolder(dir));
