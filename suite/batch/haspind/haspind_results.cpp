@@ -3,6 +3,7 @@
 // control file (.pcr), size and strain from the microstructure file (.mic)
 // and one line describing the measured data file (.dat or .uxd).
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "suite/batch/haspind/haspind.h"
@@ -352,8 +353,11 @@ bool DataHeaderText(const std::string& file, std::string& text) {
   std::string sample = x.Sample;
   for (char& c : sample)
     if (c == ';') c = ',';
-  text = CompactSpaces(FormatText("%3.1f %3.1f %4.2f %ds %s", x.First2Theta, x.Last2Theta, x.Step,
-                                  static_cast<int>(PascalRound(x.StepTime)), sample));
+  // The whole seconds as a real number: a step time of 3E9 (a damaged
+  // header) does not wrap round into a negative int.
+  const double seconds = std::isfinite(x.StepTime) ? std::nearbyint(x.StepTime) : 0.0;
+  text = CompactSpaces(
+      FormatText("%3.1f %3.1f %4.2f %.0fs %s", x.First2Theta, x.Last2Theta, x.Step, seconds + 0.0, sample));
   return true;
 }
 

@@ -213,6 +213,21 @@ TEST_F(HaspindResults, DataHeadersDisplacementAndUnreadableFiles) {
   EXPECT_TRUE(ConsoleHas("Cannot use file type: .xyz"));
 }
 
+TEST_F(HaspindResults, DataHeaderStepTimesBeyondAnInteger) {
+  // A step time no int holds (a damaged header) wrapped round to a negative
+  // count of seconds; the row shows the seconds the file gives.
+  const struct {
+    const char *stepTime, *shown;
+  } cases[] = {{"2.5", "2s"}, {"3E9", "3000000000s"}, {"-3E9", "-3000000000s"}, {"1E20", "100000000000000000000s"}};
+  for (const auto& k : cases) {
+    Write("run1.uxd", std::string("_SAMPLE=NaCl\n_STEPTIME=") + k.stepTime +
+                          "\n_STEPSIZE=0.02\n_START=10\n_COUNT\n 10 20 30\n");
+    std::string text;
+    ASSERT_TRUE(DataHeaderText("run1.uxd", text)) << k.stepTime;
+    EXPECT_EQ(text, std::string("10.0 10.0 0.02 ") + k.shown + " NaCl") << k.stepTime;
+  }
+}
+
 TEST_F(HaspindResults, MergeMatchesRowsAgainstTheMaster) {
   Write("a.lot", "A title\nfile\tx\ty\nrun1\t1\t2\n\nrun2\t3\t4\n");
   Write("b.lot", "B title\nfile\tq\nrun2\t9\nother\t7\n");
