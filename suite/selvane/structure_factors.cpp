@@ -21,16 +21,28 @@ void ReadCromerMann() {
   TextFile f;
   if (OpenTextFile(f, JoinPath(SelvaneDataDir, "CromerMann.tab")) != 0) return;
   if (f.Eof() || CompactSpaces(f.ReadLine()) != "El Z a1 a2 a3 a4 c b1 b2 b3 b4 Neutron") return;
-  while (!f.Eof()) {
+  const std::string path = JoinPath(SelvaneDataDir, "CromerMann.tab");
+  for (int line = 2; !f.Eof(); ++line) {
     std::string rest = CompactSpaces(f.ReadLine()), item;
     CutHead(rest, item, ' ');  // the symbol
     CutHead(rest, item, ' ');
     int z = 0;
     if (!StrToIntOk(item, z) || z < 1 || z > 100) continue;
+    // The nine X-ray coefficients must all be read (the neutron length may be
+    // missing, it is then 0): a damaged row is named and not taken, rather
+    // than read with its unreadable values as 0 or with values no element
+    // has (1E200, which made every intensity infinite).
     double values[10] = {};
-    for (double& x : values) {
+    bool ok = true;
+    for (int k = 0; k < 10; ++k) {
       CutHead(rest, item, ' ');
-      if (!StrToRealOk(item, x)) x = 0;
+      if (k == 9 && item.empty()) break;
+      ok = ok && StrToRealOk(item, values[k]) && std::fabs(values[k]) <= 1000;
+    }
+    if (!ok || !DelBlanks(rest).empty()) {
+      AddMessage(FormatText("%s: line %d (Z=%d) cannot be read: nine coefficients and a neutron length are expected",
+                            path, line, z));
+      continue;
     }
     CromerMannRow& row = CromerMannTable.Rows[static_cast<size_t>(z)];
     for (int i = 0; i < 4; ++i) {

@@ -66,6 +66,27 @@ TEST_F(StructureFactors, CromerMannTableAgainstGemmi) {
   EXPECT_EQ(XrayFormFactor(0, 0), 0);
   EXPECT_EQ(XrayFormFactor(101, 0), 0);
   EXPECT_EQ(XrayFormFactor(26, -0.1), 0);
+  // A damaged row is named and not taken; the rows around it and a row
+  // without its neutron length are.
+  const std::string tab = (root / "selvane" / "CromerMann.tab").string();
+  std::ofstream(tab) << "El Z a1 a2 a3 a4 c b1 b2 b3 b4 Neutron\n# comment\n"
+                        "H 1 0.4930 0.3229 0.1402 0.0408 0.0030 10.5109 26.1257 3.1424 57.7997 -3.7390\n"
+                        "He 2 0.8734 0.6309 x 0.1780 0.0064 9.1037 3.3568 22.9276 0.9821 3.2600\n"
+                        "Li 3 1.1282 0.7508 0.6175 0.4653 0.0377 3.9546 1.0524 85.3905 1e200 -1.9000\n"
+                        "Be 4 1.5919 1.1278 0.5391 0.7029 0.0385 43.6427 1.8623 103.483 0.5420 7.7900 9\n"
+                        "B 5 2.0545 1.3326 1.0979 0.7068\n"
+                        "Po 84 34.6726 15.4733 13.1138 7.0259 13.6770 0.7010 3.5508 9.5564 47.0045\n";
+  ClearMessages();
+  ReadCromerMann();
+  EXPECT_NEAR(XrayFormFactor(1, 0), 0.4930 + 0.3229 + 0.1402 + 0.0408 + 0.0030, 1e-12);
+  EXPECT_NEAR(XrayFormFactor(84, 0), 34.6726 + 15.4733 + 13.1138 + 7.0259 + 13.6770, 1e-9);
+  EXPECT_EQ(CromerMannTable.Rows[84].Neutron, 0);
+  for (int z : {2, 3, 4, 5}) EXPECT_EQ(XrayFormFactor(z, 0), 0) << z;
+  std::vector<std::string> named;
+  for (int line = 4; line <= 7; ++line)
+    named.push_back(FormatText("%s: line %d (Z=%d) cannot be read: nine coefficients and a neutron length are expected",
+                               tab, line, line - 2));
+  EXPECT_EQ(PendingMessages(), named);
   // A missing file: the message, and no X-ray factors.
   std::filesystem::remove(root / "selvane" / "CromerMann.tab");
   ClearMessages();
