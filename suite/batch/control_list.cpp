@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "suite/batch/list_cif.h"
+#include "suite/batch/structure_numbers.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
@@ -75,6 +76,13 @@ bool ReadAndCheck(const std::string& path, tvzd& v, tvzdgen& g) {
     default: break;
   }
   if (result != 0) return false;
+  // A cell of 0 (a length "NaN" reads as none) or of 1E300 written into
+  // the control file would only fail the engine's run.
+  const std::string damaged = DamagedStructureNumbers(v);
+  if (!damaged.empty()) {
+    AddMessage(FormatText("%s: %s", path, damaged));
+    return false;
+  }
   GenerateNeighbours(v, g);
   int check = WarnPcrTransform(v);
   if (check == 1) {

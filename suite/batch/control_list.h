@@ -43,7 +43,7 @@ using DialogSettings = std::function<void(morvelan::tpcrhead& header, morvelan::
 
 // Writes the control file for the listed structures (Uloz after its file
 // dialog). Every structure is read and checked first; the refused ones
-// (unreadable, off-origin) are left out with their queued warnings, a
+// (unreadable, off-origin, a cell that closes no volume) are left out with their queued warnings, a
 // rhombohedral one is written in hexagonal axes. The header counts the
 // accepted structures and their blocks are numbered 1..k in list order, so
 // the engine can read the file; it is written whole through a temporary

@@ -13,6 +13,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "suite/batch/structure_numbers.h"
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -430,39 +431,6 @@ void PhaseStore::CloseTempFiles() {
 
 // ------------------------------------------------------ reading one phase
 
-namespace {
-
-// What makes the numbers of a read structure unusable, empty when none: a
-// cell that closes no volume (a length of 0, -5 or 1E300, angles that do
-// not meet) or an atom whose position, occupancy or B is no finite number
-// (a U of 1E307 converted). Such a phase would carry a volume of 0 or Inf
-// and NaN into its row, exports and pattern.
-std::string DamagedNumbers(const tvzd& v) {
-  const double a = v.CellLen[0], b = v.CellLen[1], c = v.CellLen[2];
-  double g = 1;
-  bool angles = true;
-  for (int k = 0; k < 3; ++k) {
-    const double x = v.CellAng[k];
-    angles = angles && std::isfinite(x) && x > 0 && x < 180;
-  }
-  if (angles) {
-    const double ca = std::cos(v.CellAng[0] * M_PI / 180), cb = std::cos(v.CellAng[1] * M_PI / 180),
-                 cg = std::cos(v.CellAng[2] * M_PI / 180);
-    g = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-  }
-  const double volume = a * b * c * std::sqrt(std::max(g, 0.0));
-  if (!(a > 0 && b > 0 && c > 0) || !angles || !(g > 0) || !std::isfinite(volume) || !(volume > 0))
-    return FormatText("no valid cell (%g %g %g %g %g %g)", a, b, c, v.CellAng[0], v.CellAng[1], v.CellAng[2]);
-  for (int i = 1; i <= v.AtomCount; ++i) {
-    const Vec3& x = v.Xyz[i];
-    if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2]) || !std::isfinite(v.Occupancy[i]) ||
-        !std::isfinite(v.Biso[i]))
-      return FormatText("atom %s: position, occupancy or B out of range", TrimRightSpaces(v.Label[i].str()));
-  }
-  return std::string();
-}
-
-}  // namespace
 
 bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tcry& c, int number, PhaseStore& store,
                const LoadLimits& limits, LoadTimes& times) {
@@ -482,7 +450,7 @@ bool ReadPhase(PhaseFileKind kind, TextFile& f, tvzd& v, std::string& result, tc
       break;
   }
   // A damaged structure is refused before its expansion to the full cell.
-  const std::string damaged = v.AtomCount > 0 ? DamagedNumbers(v) : std::string();
+  const std::string damaged = v.AtomCount > 0 ? DamagedStructureNumbers(v) : std::string();
   static const std::unique_ptr<tvzdgen> gen = std::make_unique<tvzdgen>();
   if (v.AtomCount > 0 && damaged.empty()) GenerateNeighbours(v, *gen);
   if (c.Formula.empty()) {

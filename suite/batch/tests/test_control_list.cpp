@@ -1,6 +1,7 @@
 // Drossel's selection list and the multi-phase control file of a list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,29 @@ TEST_F(DrosselWrite, UnreadableStructureIsLeftOutAndPhasesRenumbered) {
   // Nothing readable: no file at all.
   EXPECT_EQ(WriteListPcr(dir + "/none.pcr", {bad}, header), 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/none.pcr"));
+}
+
+TEST_F(DrosselWrite, StructureWithoutAUsableCellIsLeftOutWithItsReason) {
+  // A length "NaN" reads as none, 0; such a cell went into the control file.
+  const std::string b = Cif("nacl.cif", Cell(5.6402, 5.6402, 90), "F m -3 m", "Na1 Na1+ 0 0 0\nCl1 Cl1- 0.5 0.5 0.5\n");
+  const struct {
+    std::string cell, reason;
+  } cases[] = {
+      {"_cell_length_a NaN\n_cell_length_b NaN\n_cell_length_c NaN\n", "no valid cell (0 0 0 0 0 0)"},
+      {Cell(-5, -5, 90), "no valid cell (-5 -5 -5 90 90 90)"},
+      {Cell(1e300, 1e300, 120), "no valid cell (1E300 1E300 1E300 90 90 120)"},
+      {Cell(5, 5, 180), "no valid cell (5 5 5 90 90 180)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.reason);
+    ClearMessages();
+    const std::string bad = Cif("bad.cif", k.cell, "P 1", "Fe1 Fe 0 0 0\n");
+    ASSERT_EQ(WriteListPcr(dir + "/one.pcr", {bad, b}, header), 1);
+    EXPECT_EQ(Blocks(dir + "/one.pcr"), 1);
+    const std::vector<std::string> messages = PendingMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), bad + ": " + k.reason), messages.end())
+        << ::testing::PrintToString(messages);
+  }
 }
 
 TEST_F(DrosselWrite, PatternCalculationRaisesTheWrittenJobOnly) {
