@@ -1,6 +1,8 @@
 // The card-database builder: card-file list, filters, the build and its report.
 #include "suite/common/card_builder.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
@@ -127,8 +129,13 @@ int CardDatabaseBuilder::LoadPndCard(const std::string& fileName, tpatt& card) {
   double imax = 0;
   for (int i = 1; i <= n; ++i) imax = std::max(imax, card.Int[i]);
   if (imax == 0) code = PndNoLine;
+  // Intensities of 1E307 (a damaged card) overflow the product: divided
+  // first, the strongest line stays 100 instead of Inf (stored as 0).
   if (imax > 0 && imax != 100)
-    for (int i = 1; i <= n; ++i) card.Int[i] = card.Int[i] * 100 / imax;
+    for (int i = 1; i <= n; ++i) {
+      const double scaled = card.Int[i] * 100 / imax;
+      card.Int[i] = std::isfinite(scaled) ? scaled : card.Int[i] / imax * 100;
+    }
   if (code < 2 && n > MaxCardFileLines) {
     int kept = 0;
     for (int i = 1; i <= n; ++i) {

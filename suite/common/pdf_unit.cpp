@@ -2,7 +2,9 @@
 // records and names. Every read is bounded by the files' sizes.
 #include "suite/common/pdf_unit.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
@@ -271,7 +273,9 @@ int StrongestLine(const tpatt& card) {
 void ScaleCardIntensities(tpatt& card) {
   int n = std::min(card.N, MaxPntLines);
   double strongest = n > 0 ? card.Int[StrongestLine(card)] : 0;
-  if (card.IIc == 0) card.IIc = static_cast<float>(1000 * strongest);
+  // A strongest line of 1E36 gives no I/Ic in single precision (Inf): none.
+  if (card.IIc == 0 && std::fabs(1000 * strongest) <= std::numeric_limits<float>::max())
+    card.IIc = static_cast<float>(1000 * strongest);
   if (strongest != 100 && strongest != 0)
     for (int i = 1; i <= n; ++i) card.Int[i] *= 100 / strongest;
 }

@@ -1,5 +1,8 @@
 // Single powder-diffraction cards as text files (".pnd"): a block of key
 // lines, "_DATA", then one line per diffraction line.
+#include <cmath>
+#include <limits>
+
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/pdf_unit.h"
@@ -53,7 +56,8 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     } else if (StartsWith(line, "_PNDTYPE=")) {
       if (StrToIntOk(v, i)) card.PndType = i;
     } else if (StartsWith(line, "_II0BROV=")) {
-      if (StrToRealOk(v, r)) card.IIc = static_cast<float>(r);
+      // The catalogue keeps it in single precision: a value beyond would be Inf.
+      if (StrToRealOk(v, r) && std::fabs(r) <= std::numeric_limits<float>::max()) card.IIc = static_cast<float>(r);
     }
   }
   card.Formula = DelBlanks(card.Formula);

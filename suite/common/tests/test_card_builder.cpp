@@ -172,6 +172,35 @@ TEST_F(CardBuilder, CardFileLimitsAndLines) {
   EXPECT_EQ(kept, 128);
 }
 
+TEST_F(CardBuilder, CardFileNumbersBeyondSinglePrecision) {
+  // Intensities of 1E308 overflowed the scaling to Inf, stored as
+  // intensity 0; an I/Ic of 1E300 (or 1000 times a strongest line of 1E36)
+  // became an Inf I/Ic in the catalogue.
+  const std::string f = "cb_huge";
+  testfiles::Folder(f);
+  CardDatabaseBuilder b;
+  tpatt card;
+  ASSERT_EQ(b.LoadPndCard(Pnd(f, "h.pnd", "01-0001", "Cu", "2.0 1E308\n1.5 5E307\n1.0 1\n", "_II0BROV=1E300\n"), card),
+            0);
+  EXPECT_DOUBLE_EQ(card.Int[1], 100);
+  EXPECT_DOUBLE_EQ(card.Int[2], 50);
+  EXPECT_EQ(card.IIc, 0.0f) << "none read: the scaled strongest line gives it";
+  PackPatt(card);
+  ASSERT_EQ(PdfRecord.LineCount, 3);
+  EXPECT_EQ(PdfRecord.Lines[2], 250);
+  EXPECT_EQ(PdfRecord.Lines[5], 125);
+  EXPECT_EQ(PdfRecord.Lines[8], 0);
+  EXPECT_EQ(PdfRecord.IIc, 100000.0f);
+  // A card not yet scaled (as a reflection list gives it).
+  InitPatt(card);
+  card.N = 2;
+  card.Pos[1] = 2, card.Int[1] = 1e36;
+  card.Pos[2] = 1, card.Int[2] = 5e35;
+  ScaleCardIntensities(card);
+  EXPECT_EQ(card.IIc, 0.0f);
+  EXPECT_DOUBLE_EQ(card.Int[2], 50);
+}
+
 TEST_F(CardBuilder, TargetOfTheOpenCatalogueRefused) {
   const std::string dir = testfiles::Folder("cb_same");
   tPDFfile open;
