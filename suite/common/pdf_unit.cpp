@@ -207,7 +207,9 @@ bool ReadPattAt(int position, int mode, tpatt& card, tPDFfile& cat) {
   }
   float iic = 0;
   if (iicFollows) dat.ReadReal4(lo + 3 * static_cast<int64_t>(lines), iic);
-  card.IIc = iic;
+  // Damaged bytes may hold NaN or Inf: a value that is no number is none,
+  // as on a card that gives none.
+  card.IIc = std::isfinite(iic) ? iic : 0.0f;
   if (mode != 0) return true;
   BinFile& nam = cat.NamFile;
   if (cat.Version != 3) {
@@ -218,7 +220,8 @@ bool ReadPattAt(int position, int mode, tpatt& card, tPDFfile& cat) {
   }
   uint16_t len = 0;
   if (!nam.ReadAt(namOffset, &len, 2)) return true;
-  for (int k = 0; k < 6; ++k) nam.ReadReal8(namOffset + 4 + 8 * k, card.Cell[k]);
+  for (int k = 0; k < 6; ++k)
+    if (nam.ReadReal8(namOffset + 4 + 8 * k, card.Cell[k]) && !std::isfinite(card.Cell[k])) card.Cell[k] = 0;
   std::string text;
   if (!nam.ReadText(namOffset + 52, len, text, true)) return true;
   card.SpaceGroup = CompactSpaces(text.substr(0, std::min<size_t>(20, text.size())));

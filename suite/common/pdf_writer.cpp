@@ -158,6 +158,7 @@ bool ReadPattRecordsAt(int position, tPDFfile& cat) {
   r.Lines.resize(3 * static_cast<size_t>(lines));
   if (!cat.DatFile.ReadAt(o + 4 + head[3], r.Lines.data(), static_cast<int64_t>(r.Lines.size()))) return false;
   if (iicFollows) cat.DatFile.ReadReal4(o + 4 + head[3] + 3 * static_cast<int64_t>(lines), r.IIc);
+  if (!std::isfinite(r.IIc)) r.IIc = 0;  // damaged bytes: none, as ReadPattAt reads it
   r.Number = number;
   r.LineCount = static_cast<uint8_t>(lines);
   r.FormulaLength = head[3];
@@ -167,7 +168,10 @@ bool ReadPattRecordsAt(int position, tPDFfile& cat) {
   if (cat.Version == 3) {
     uint16_t len = 0;
     if (cat.NamFile.ReadAt(namOffset, &len, 2)) {
-      for (int k = 0; k < 6; ++k) cat.NamFile.ReadReal8(namOffset + 4 + 8 * k, r.Cell[static_cast<size_t>(k)]);
+      for (int k = 0; k < 6; ++k) {
+        double& x = r.Cell[static_cast<size_t>(k)];
+        if (cat.NamFile.ReadReal8(namOffset + 4 + 8 * k, x) && !std::isfinite(x)) x = 0;
+      }
       if (cat.NamFile.ReadText(namOffset + 52, len, r.NameText, true)) r.NameLength = len;
       else r.NameText.clear(), r.Cell.fill(0);
     }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <unistd.h>
 
 #include "card_catalogue_builder.h"
 #include "suite/common/pdf_unit.h"
+#include "suite/common/pdf_writer.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "test_helpers.h"
@@ -153,6 +155,34 @@ TEST(CardCatalogue, VersionsTwoAndThree) {
   EXPECT_EQ(card.Label[2], "220");
   EXPECT_EQ(card.Name, "Halite");  // version 3 carries no name: the field keeps its value
   EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST(CardCatalogue, NotANumberInARecordIsNone) {
+  // Damaged record bytes: an I/Ic or cell value of NaN or Inf went on into
+  // the card display and the structures made from the card.
+  std::vector<cardbuilder::Card> cards = SampleCards();
+  const float badIIc[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (float iic : badIIc) {
+    cards[0].iic = iic;
+    cards[0].cell[0] = std::numeric_limits<double>::quiet_NaN();
+    cards[0].cell[2] = -std::numeric_limits<double>::infinity();
+    tPDFfile pdf;
+    tpatt card;
+    AssignPdf(cardbuilder::Build(testfiles::Folder("catnan") + "/cards", 3, cards), pdf);
+    ASSERT_TRUE(ReadPatt(2003456, 0, card, pdf));
+    EXPECT_EQ(card.IIc, 0.0f);
+    EXPECT_EQ(card.Cell[0], 0);
+    EXPECT_EQ(card.Cell[1], 5.64);
+    EXPECT_EQ(card.Cell[2], 0);
+    EXPECT_EQ(card.N, 2);
+    // The builder copies the record as the reader reads it.
+    ASSERT_TRUE(ReadPattRecordsAt(FindPattIndex(2003456, pdf), pdf));
+    EXPECT_EQ(PdfRecord.IIc, 0.0f);
+    EXPECT_EQ(PdfRecord.Cell[0], 0);
+    EXPECT_EQ(PdfRecord.Cell[1], 5.64);
+    EXPECT_EQ(PdfRecord.Cell[2], 0);
+    ClosePdf(pdf);
+  }
 }
 
 TEST(CardCatalogue, MissingAndDamagedFiles) {
