@@ -3,7 +3,8 @@
 // Lorentz-polarisation of a constant-wavelength reflection:
 //   X-rays (Job 0 or 2):  Lp = (1 - K + K Cthm cos^2 2theta) / (2 sin^2 theta cos theta),
 //     Cthm the factor of cos^2 2theta (cos^2 2theta_M of the monochromator, 1 without one),
-//     K = Rpolarz for a synchrotron pattern (Ilo 3), else 0.5 (unpolarised tube);
+//     K = Rpolarz for a synchrotron pattern (Ilo 3, or data in the synchrotron format,
+//     Ins 4 or -4, whose listing gives that polarisation), else 0.5 (unpolarised tube);
 //   neutrons and electrons: Lp = 1 / (2 sin^2 theta cos theta);
 //   Ilo -1: Lp = 1;
 //   flat plate in symmetric transmission (Ilo 2): times 1 / cos theta, the growth of the
@@ -312,7 +313,8 @@ void REFL_CORRECTIONS(int32_t phase, int32_t pattern, float d, float sin_theta, 
     const float s2 = sin_theta * sin_theta;
     const float den = std::max(2.0f * s2 * cos_theta, 1.0e-12f);
     if (xray) {
-      const float k = ilo == 3 ? s.Rpolarz(n) : 0.5f;
+      const bool synchrotron = ilo == 3 || std::abs(s.Ins(n)) == 4;
+      const float k = synchrotron ? s.Rpolarz(n) : 0.5f;
       const float c2t = 1.0f - 2.0f * s2;
       lp = (1.0f - k + k * s.Cthm(n) * c2t * c2t) / den;
     } else {

@@ -122,6 +122,33 @@ TEST_F(Corrections_Test, GeometryRulesOfTheLorentzFactor) {
   EXPECT_FLOAT_EQ(f, 2.25f);
 }
 
+// The polarisation Rpolarz of a synchrotron beam enters the Lorentz-polarisation
+// factor of an X-ray pattern in synchrotron geometry (Ilo 3) and of data in the
+// synchrotron format (Ins 4 or -4), whose listing prints it as the one used; a
+// laboratory pattern keeps the unpolarised beam (K = 0.5) whatever Rpolarz holds.
+TEST_F(Corrections_Test, SynchrotronPolarisationReachesTheLorentzFactor) {
+  auto& s = PATTERN_SETTINGS;
+  struct Case {
+    int32_t ilo, ins;
+    double k;
+  } const cases[] = {{3, 0, 0.95}, {0, 4, 0.95}, {0, -4, 0.95}, {2, 4, 0.95}, {0, 0, 0.5}, {0, 10, 0.5}, {2, 1, 0.5}};
+  const double theta = 35.0, cthm = 0.8;
+  for (const Case& c : cases) {
+    s.Job(1) = 0;
+    s.Ilo(1) = c.ilo;
+    s.Ins(1) = c.ins;
+    s.Cthm(1) = static_cast<float>(cthm);
+    s.Rpolarz(1) = 0.95f;
+    s.PSD(1) = s.Sent0(1) = 0.0f;
+    const double sn = std::sin(Rad(theta)), cs = std::cos(Rad(theta)), c2t = std::cos(Rad(2 * theta));
+    double want = (1 - c.k + c.k * cthm * c2t * c2t) / (2 * sn * sn * cs);
+    if (c.ilo == 2) want /= cs;
+    EXPECT_NEAR(Lp(theta), want, 2e-6 * want) << "Ilo " << c.ilo << " Ins " << c.ins;
+  }
+  s.Ins(1) = 0;
+  s.Rpolarz(1) = 0.0f;
+}
+
 // A time-of-flight pattern with an intensity-correction file: the curve of the
 // file, taken at the reflection's position, multiplies d^4; the table and the
 // polynomial forms, and an energy-dispersive pattern that keeps d^2.
