@@ -95,7 +95,9 @@ bool ReadSelectors(SelectorsType& s) {
     CutHead(rest, label, ' ');
     if (label.empty() && DelBlanks(rest).empty()) continue;
     int valence = 0;
-    if (!StrToIntOk(DelBlanks(rest), valence)) valence = 0;
+    // A valence no bond-valence table has is none, as the sums take it; a
+    // damaged -2147483648 has no magnitude an int holds.
+    if (!StrToIntOk(DelBlanks(rest), valence) || valence < -MaxBvsValence || valence > MaxBvsValence) valence = 0;
     if (static_cast<int>(s.Bvs.size()) >= MaxSelectorEntries) return Overflow(5, "BVS: Maximum is ");
     s.Bvs.push_back({Label4(label), valence});
   }

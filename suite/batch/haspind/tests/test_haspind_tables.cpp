@@ -62,6 +62,24 @@ TEST_F(HaspindTest, LatticeTableMatchesGemmiForRealFiles) {
   }
 }
 
+TEST_F(HaspindTest, BondValenceSelectorsOutsideEveryTable) {
+  // "Fe1 -2147483648" (a damaged selector) ended the run in the sums on a
+  // negation no int holds; a valence no table has is none.
+  Write("Haspindbvs.in", "Fe1 -2147483648\nO1 2147483647\nFe1 3\nO1 -2\nFe1 9\nO1 x\n");
+  Write("bvs.cif", CifText("_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n"
+                           "_cell_angle_beta 90\n_cell_angle_gamma 90\n",
+                           "P 2 2 2", 2, "O1 O2- 0.1 0.2 0.3 1\nFe1 Fe3+ 0 0 0 1\n"));
+  Write("Haspind.in", "bvs.cif\n");
+  Prepare({"-v"});
+  SelectorsType s;
+  ASSERT_TRUE(ReadSelectors(s));
+  std::vector<int> valences;
+  for (const SelectorEntry& e : s.Bvs) valences.push_back(e.Index);
+  EXPECT_EQ(valences, (std::vector<int>{0, 0, 3, -2, 0, 0}));
+  ASSERT_TRUE(BuildStructureTables());
+  EXPECT_EQ(SplitLines(ReadText("Haspindbvs.lot"))[1], "file\tBVS,Fe1\tBVS,O1\tBVS,Fe1,3\tBVS,O1\tBVS,Fe1\tBVS,O1");
+}
+
 TEST_F(HaspindTest, SelectorFilesAndTheirTables) {
   Write("Haspindx.in", "Fe1 xyz\nO1 x z\n");
   Write("Haspindo.in", "  O1\n\nFe1xx\n");
