@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
@@ -61,6 +62,10 @@ int NextInt(std::string& s) {
   CutInt(s, v, ' ');
   return v;
 }
+// |v| of any count of a damaged file: -2147483648, which has no positive
+// counterpart, gives the largest integer.
+int Magnitude(int v) { return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(v); }
+
 void SkipFields(std::string& s, int n) {
   std::string item;
   for (int i = 0; i < n; ++i) CutHead(s, item, ' ');
@@ -249,8 +254,9 @@ void PcrSumReader::SkipLaueBlock() {
 // with a third value, or pairs up to x = -100 for a negative count).
 void PcrSumReader::SkipScatteringFactorLines() {
   const int n = header_.Nsc;
-  const bool neutron = std::abs(header_.Job) == 1 || std::abs(header_.Job) == 3;
-  for (int e = 0; e < std::min(std::abs(n), 30) && !AtEnd(); ++e) {
+  const int job = Magnitude(header_.Job);
+  const bool neutron = job == 1 || job == 3;
+  for (int e = 0; e < std::min(Magnitude(n), 30) && !AtEnd(); ++e) {
     std::string s = CompactSpaces(NextDataLine()), species;
     CutHead(s, species, ' ');
     s = PrepareNumberList(s);
@@ -494,7 +500,7 @@ bool PcrSumReader::ReadPcrHeader() {
   header_.PSD = NextReal(s);
   header_.Sent0 = NextReal(s);
   if (!integrated) {
-    if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(std::min(std::abs(header_.Nba), 377));
+    if (header_.Nba > 1 || header_.Nba < -5) SkipDataLines(std::min(Magnitude(header_.Nba), 377));
     SkipDataLines(std::clamp(header_.Nex, 0, 30));
   }
   SkipScatteringFactorLines();
@@ -653,8 +659,9 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
   int lt = Pos("<", s);
   v_.SpaceGroup = TrimRightSpaces(lt > 0 ? Copy(s, 1, lt - 1) : s);
   const int jbt = job_.Jbt;
-  const bool block = jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && std::abs(jvi) == 13) ||
-                     ((jbt == 10 || jbt == -10) && isy == 2) || ((jbt == 2 || jbt == -2) && std::abs(jvi) == 10) ||
+  const int kind = Magnitude(jvi);
+  const bool block = jbt == 7 || jbt == -7 || ((jbt == 2 || jbt == -2) && kind == 13) ||
+                     ((jbt == 10 || jbt == -10) && isy == 2) || ((jbt == 2 || jbt == -2) && kind == 10) ||
                      jbt == -6;
   if (block) {
     // a magnetic or superspace group given by lines up to the atom or profile heading
@@ -668,7 +675,7 @@ void PcrSumReader::ReadPcrPhaseBlock(int p) {
     int magMat = NextInt(s);
     if (UpperCase(DelBlanks(v_.SpaceGroup.str())) == "P-1" && cen == 1 && nsym == 1) replacement_[p - 1] = "P 1";
     // basis functions of Isy -2: one line per function, two for complex ones
-    const int perOperator = isy == -2 ? std::abs(magMat) * (magMat < 0 ? 2 : 1) : std::max(magMat, 0);
+    const int perOperator = isy == -2 ? std::min(Magnitude(magMat), 48) * (magMat < 0 ? 2 : 1) : std::clamp(magMat, 0, 48);
     for (int i = 0; i < nsym && !AtEnd(); ++i) {
       SkipDataLines(1);
       SkipDataLines(perOperator);

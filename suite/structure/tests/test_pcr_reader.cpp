@@ -242,6 +242,34 @@ TEST_F(PcrReader, BlankTitleAndIndentedComments) {
   EXPECT_EQ(vzdp[1].CellLen[0], 5);
 }
 
+TEST_F(PcrReader, MostNegativeCountsAreReadWithoutOverflow) {
+  // Counts of -2147483648 (no positive counterpart) in the job line, the
+  // More line and the operator counts: the file is read or ends, the reader
+  // never negates them.
+  const std::string worst = "-2147483648";
+  const std::vector<std::string> jobLines = {
+      "   " + worst + "   5   1   0   0   0   1   0   0   0   1   0   0   0",
+      "   0   5   1   " + worst + "   0   0   1   0   0   0   1   0   0   0",
+      "   0   5   1   0   0   " + worst + "   1   0   0   0   1   0   0   0",
+  };
+  for (const std::string& line : jobLines) {
+    Write("w.pcr", HandHeader(1, line) + "T\n   1   0   0 0.0 0.0 1.0   0   0   0   0   0   1.0   0   0   0\nP 1\n" +
+                       "Cu1 CU 0.1 0.2 0.3 0.5 1.0 0 0 0\n codes\n" + PhaseTail());
+    int phase = 1;
+    const int r = Read(1, "w.pcr", phase);
+    EXPECT_TRUE(r == 0 || r == 1 || r == 2) << line;
+  }
+  Write("m.pcr", HandHeader(1) + "T\n   1   0   0 0.0 0.0 1.0   2   0   1   0   0   1.0   0   0   1\n" + worst +
+                     " 0 0 0 0 0 1.0 1.0 1.0 1.0 0 0 0 0\nP 1\n   1   1   1 " + worst + "\nx,y,z\n" +
+                     "Cu1 CU 0.1 0.2 0.3 0.5 1.0 0 0 0\n codes\n" + PhaseTail());
+  int phase = 1;
+  EXPECT_EQ(Read(1, "m.pcr", phase), 0) << (PendingMessages().empty() ? "" : PendingMessages().front());
+  EXPECT_EQ(vzdp[1].AtomCount, 1);
+  EXPECT_NEAR(vzdp[1].Xyz[1][1], 0.2, 1e-12);
+  EXPECT_EQ(vzdp[1].CellLen[0], 5);
+  ClearMessages();
+}
+
 TEST_F(PcrReader, AtomCountsOutsideTheRecordAreRefused) {
   for (const char* count : {"40000", "-3"}) {
     ClearMessages();
