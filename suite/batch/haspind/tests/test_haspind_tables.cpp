@@ -66,9 +66,7 @@ TEST_F(HaspindTest, BondValenceSelectorsOutsideEveryTable) {
   // "Fe1 -2147483648" (a damaged selector) ended the run in the sums on a
   // negation no int holds; a valence no table has is none.
   Write("Haspindbvs.in", "Fe1 -2147483648\nO1 2147483647\nFe1 3\nO1 -2\nFe1 9\nO1 x\n");
-  Write("bvs.cif", CifText("_cell_length_a 4\n_cell_length_b 5\n_cell_length_c 6\n_cell_angle_alpha 90\n"
-                           "_cell_angle_beta 90\n_cell_angle_gamma 90\n",
-                           "P 2 2 2", 2, "O1 O2- 0.1 0.2 0.3 1\nFe1 Fe3+ 0 0 0 1\n"));
+  Write("bvs.cif", CifText(CubicCell("4"), "P 2 2 2", 2, "O1 O2- 0.1 0.2 0.3 1\nFe1 Fe3+ 0 0 0 1\n"));
   Write("Haspind.in", "bvs.cif\n");
   Prepare({"-v"});
   SelectorsType s;
