@@ -45,6 +45,7 @@ void WRITE_OUT() {
     const int32_t ajbt = std::abs(PHASE_SETTINGS.Jbt(p));
     if (Phase_Has_Atoms(p)) Write_Initial_Atom_Parameters(p);
     Write_Multiple_Cell_Transformation(p);
+    WRITE_OUT_MOD.ATZ_GIVEN(p) = false;  // no phase keeps the choice of an earlier problem
     if (PHASE_SETTINGS.Jbt(p) == 0 || ajbt == 1 || ajbt == 4 || ajbt == 6 || ajbt == 10) Write_Cell_Content(p);
     zorl::Reset_Epsilon();
     for (int32_t n = 1; n <= RUN_ARRAYS.NPATT; ++n)

@@ -542,6 +542,7 @@ TEST_F(Phase_Listing_Test, AtzKeptOrReplacedAndDoubledOccupations) {
     EXPECT_NEAR(atz, c.scale * c.scale * mass, 0.01);
     EXPECT_FLOAT_EQ(AT.SITE_OCC(1), 1.0f);
     EXPECT_FLOAT_EQ(PH.ATZ(1), c.kept ? c.given : atz);
+    EXPECT_EQ(WRITE_OUT_MOD.ATZ_GIVEN(1), c.kept);  // the output stage keeps only a kept one
   }
   EXPECT_TRUE(Has_Line(Lines("job.out"), " => The given value of ATZ is          2.00 the program has calculated:         "
                                          "233.77"));
@@ -1314,6 +1315,19 @@ TEST_F(Phase_Listing_Test, WriteOutReachesTheEndOfThePreliminaryCalculations) {
   EXPECT_TRUE(Has_Line(out, " => Optimizations for routine tasks applied:"));
   EXPECT_TRUE(Has_Line(out, " => Calculation mode for patter#:   1  CM_PSEUDO_VOIGT"));
   EXPECT_TRUE(Has_Line(out, "  "));
+}
+
+// A phase whose cell content is not listed (profile matching) keeps no given
+// ATZ from an earlier problem of the run: the output stage recomputes its ATZ.
+TEST_F(Phase_Listing_Test, NoGivenAtzSurvivesFromAnEarlierProblem) {
+  PP.Phase_Contribution(1, 1) = 0;
+  RUN_ARRAYS.N_Refined = 0;
+  for (int32_t s = 1; s <= Max_Pattern_Slots; ++s) PATTERN_SETTINGS.PATTERN_CODES(s, 1) = 0.0f;
+  PH.Jbt(1) = 2;
+  WRITE_OUT_MOD.ATZ_GIVEN(1) = true;
+  WRITE_OUT();
+  EXPECT_EQ(Lines("job.log").back(), " => End of preliminary calculations !");
+  EXPECT_FALSE(WRITE_OUT_MOD.ATZ_GIVEN(1));
 }
 
 TEST_F(Phase_Listing_Test, PatternCalculationEndsAfterTheEndMessage) {
