@@ -34,10 +34,15 @@ int ReadPnd(const std::string& fileName, tpatt& card) {
     else if (StartsWith(line, "_FORMK=")) card.FormulaK = v;
     else if (StartsWith(line, "_NAME=")) card.Name = v;
     else if (StartsWith(line, "_SGR=")) card.SpaceGroup = v;
-    else if (StartsWith(line, "_QUALITY=")) {
-      if (StrToIntOk(v, i)) card.Quality = static_cast<uint8_t>(i);
-    } else if (StartsWith(line, "_SUBFILE=")) {
-      if (StrToIntOk(v, i)) card.Subfile = static_cast<uint8_t>(i);
+    else if (StartsWith(line, "_QUALITY=") || StartsWith(line, "_SUBFILE=")) {
+      // Each is one half of the catalogue's quality byte: 261 taken modulo
+      // 256 would be quality 5, and 20 would change the subfile.
+      const bool quality = StartsWith(line, "_QUALITY=");
+      if (StrToIntOk(v, i) && i >= 0 && i <= 15)
+        (quality ? card.Quality : card.Subfile) = static_cast<uint8_t>(i);
+      else if (!DelBlanks(v).empty())
+        AddMessage(FormatText("%s: %s is no %s code (0-15)", fileName, TrimRightSpaces(line),
+                              quality ? "quality" : "subfile"));
     } else if (StartsWith(line, "_LATTICE=")) {
       if (!v.empty()) card.Lattice = v[0];
     } else if (StartsWith(line, "_LATTPAR=")) {

@@ -201,6 +201,39 @@ TEST_F(CardBuilder, CardFileNumbersBeyondSinglePrecision) {
   EXPECT_DOUBLE_EQ(card.Int[2], 50);
 }
 
+TEST_F(CardBuilder, CardFileCodesBeyondTheirHalfByte) {
+  // _QUALITY=261 was quality 5 (the filter admitted it), _SUBFILE=20 ran
+  // into the quality half of the catalogue byte.
+  const std::string f = "cb_codes";
+  testfiles::Folder(f);
+  CardDatabaseBuilder b;
+  const struct {
+    const char* keys;
+    int quality, subfile;
+    const char* message;
+  } cases[] = {{"_QUALITY=5\n_SUBFILE=15\n", 5, 15, nullptr},
+               {"_QUALITY=261\n", 3, 0, "_QUALITY=261 is no quality code (0-15)"},
+               {"_QUALITY=-1\n_SUBFILE=20\n", 3, 0, "_SUBFILE=20 is no subfile code (0-15)"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.keys);
+    ClearMessages();
+    tpatt card;
+    const std::string path =
+        testfiles::Write(f, "q.pnd", std::string("_PATTERN=01-0001\n_FORMULA=Cu\n") + k.keys + "_DATA\n2.0 50\n");
+    ASSERT_EQ(b.LoadPndCard(path, card), 0);
+    EXPECT_EQ(card.Quality, k.quality);
+    EXPECT_EQ(card.Subfile, k.subfile);
+    EXPECT_EQ(card.QualSub, k.subfile * 16 + k.quality);
+    const std::vector<std::string> messages = testfiles::TakeMessages();
+    if (k.message) {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.back(), path + ": " + k.message);
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+  }
+}
+
 TEST_F(CardBuilder, TargetOfTheOpenCatalogueRefused) {
   const std::string dir = testfiles::Folder("cb_same");
   tPDFfile open;
