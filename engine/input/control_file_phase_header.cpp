@@ -760,9 +760,33 @@ void SPG_FROM_MAGNETIC_GROUP(const zorl::MAGNETIC_SPACE_GROUP_TYPE& mg, zorl::SP
   }
 }
 
+namespace {
+
+// The group reader sizes the modulation vectors from the DIMD (or N_KV) line
+// before anything checks it: DIMD 2147483647 asks for gigabytes. A superspace
+// phase has 1 to 3 modulation vectors, so a d beyond 3 (or below 0) is
+// refused here; the count of vectors is checked against Nvk later.
+bool superspace_dimension_sound(const std::vector<std::string>& lines, int32_t phase) {
+  for (const std::string& l : lines) {
+    const std::string t = rt::trim(rt::adjustl(l));
+    const std::string key = rt::upper(t.substr(0, t.find(' ')));
+    int32_t d = 0;
+    if ((key != "DIMD" && key != "N_KV") || rt::read_list_ios(t.substr(key.size()), d) != 0 || (d >= 0 && d <= 3))
+      continue;
+    Group_Reader_State.error = true;
+    Group_Reader_State.message = " The superspace instruction '" + t + "' asks for " + std::to_string(d) +
+                                 " modulation vectors: a superspace phase has 1 to 3. Phase" + Phase_Tag2(phase);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The phase's superspace group from its stored lines, into the phase's record.
 void Readn_set_SuperSpace_Group(const std::string& database_folder, const std::vector<std::string>& lines,
                                 int32_t phase) {
+  if (!superspace_dimension_sound(lines, phase)) return;
   ESSGROUP_TYPE& group = Superspace_Phase_Store.Group.at(static_cast<size_t>(phase - 1));
   zorl::SSG_Error_State.reset();
   zorl::Readn_set_SuperSpace_Group(database_folder, lines, group);
