@@ -482,14 +482,16 @@ void read_modulation_vectors(int32_t ph) {
     Fail({" The superspace phase" + Phase_Tag2(ph) + " needs the number of Q coefficients in its command lines (N_QC n)"});
     return;
   }
+  // The count is checked against the command lines before it sizes the
+  // phase's record (N_QC 2147483647 would ask for gigabytes).
+  const int32_t q_line = nqc > 0 ? command_line_with(ph, "q_coeff", end) : 0;
+  if (nqc > 0 && (q_line == 0 || static_cast<int64_t>(q_line) + nqc > std::min(p.N_CMD_LINES(ph), 20))) {
+    Fail({" The superspace phase" + Phase_Tag2(ph) + " needs " + std::to_string(nqc) +
+          " command lines of Q coefficients after Q_COEFF"});
+    return;
+  }
   zorl::Init_Kvect_Info(nvk, nqc, kinfo);
   if (nqc > 0) {
-    const int32_t q_line = command_line_with(ph, "q_coeff", end);
-    if (q_line == 0 || q_line + nqc > std::min(p.N_CMD_LINES(ph), 20)) {
-      Fail({" The superspace phase" + Phase_Tag2(ph) + " needs " + std::to_string(nqc) +
-            " command lines of Q coefficients after Q_COEFF"});
-      return;
-    }
     std::vector<int32_t> column(static_cast<size_t>(nvk), 0);
     for (int32_t i = 1; i <= nqc; ++i) {
       if (rt::read_list_ios(p.CMD_LINES(q_line + i, ph), column) != 0) {
