@@ -102,3 +102,11 @@ function(morvelan_database_tests library)
   target_compile_definitions(${library}_database_tests PRIVATE
     MAGNETIC_DATABASE_HOME="${CMAKE_BINARY_DIR}/brovenix-home")
 endfunction()
+
+# morvelan_published_cifs(<target>): <target> finds the published crystal
+# structures that scripts/generate.d/published-cifs writes into the build
+# folder at MORVELAN_PUBLISHED_CIFS_DIR (a test should skip with that
+# script's name when the folder is missing, and fail under CI).
+function(morvelan_published_cifs target)
+  target_compile_definitions(${target} PRIVATE MORVELAN_PUBLISHED_CIFS_DIR="${MORVELAN_PUBLISHED_CIFS_DIR}")
+endfunction()
