@@ -1,10 +1,12 @@
-// list_has_more_values (see list_values.h).
+// list_has_more_values and the line reads of outside files (see list_values.h).
 #include "runtime/list_values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "runtime/format.h"
+#include "runtime/units.h"
 
 namespace rt {
 
@@ -15,6 +17,311 @@ bool list_has_more_values(std::string_view text, size_t n) {
   static const std::string unread(1, '\0');
   std::vector<std::string> values(n + 1, unread);
   return read_list_ios(text, values) == 0 && values.back() != unread;
+}
+
+namespace {
+
+bool is_control(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f;
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first control character of a line of numbers that is no blank of a
+// text file (tab, carriage return, form feed), or 0.
+char damaged_byte(std::string_view line) {
+  for (const char c : line)
+    if (is_control(c) && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return c;
+  return 0;
+}
+
+Line_Read control_fault(char c) {
+  Line_Read r;
+  r.fault = Line_Fault::Control;
+  r.value = std::to_string(static_cast<unsigned char>(c));
+  return r;
+}
+
+// One value of a line as the list-directed read separates them: blanks and a
+// comma separate, a "/" ends the values, two commas hold an empty value.
+struct Token {
+  std::string text;
+  std::string comma_text;  // the value and what follows its comma, when a digit does
+  size_t repeat = 1;
+  bool null = false, slash = false, decimal_comma = false;
+};
+
+Token null_token() {
+  Token t;
+  t.null = true;
+  return t;
+}
+
+std::vector<Token> tokens_of(const std::string& s) {
+  std::vector<Token> out;
+  size_t p = 0;
+  bool comma_pending = true;  // a comma at the start of the line opens an empty value
+  while (p < s.size()) {
+    if (s[p] == ' ') {
+      ++p;
+      continue;
+    }
+    if (s[p] == ',') {
+      if (comma_pending) out.push_back(null_token());
+      // a comma between digits after a number without a point or an
+      // exponent: "1,0215" is one number written with a decimal comma,
+      // "2.0,3.0" two numbers
+      if (!out.empty() && p > 0 && p + 1 < s.size() && is_digit(s[p - 1]) && is_digit(s[p + 1]) &&
+          out.back().text.find_first_of(".eEdD") == std::string::npos) {
+        const size_t e = s.find_first_of(" ,/", p + 1);
+        out.back().decimal_comma = true;
+        out.back().comma_text = out.back().text + s.substr(p, e == std::string::npos ? std::string::npos : e - p);
+      }
+      comma_pending = true;
+      ++p;
+      continue;
+    }
+    if (s[p] == '/') {
+      Token t;
+      t.slash = true;
+      out.push_back(std::move(t));
+      return out;
+    }
+    size_t e = p;
+    while (e < s.size() && s[e] != ' ' && s[e] != ',' && s[e] != '/') ++e;
+    Token t;
+    t.text = s.substr(p, e - p);
+    // r*value: r copies of the value (r*: r empty values)
+    if (const size_t star = t.text.find('*'); star != std::string::npos && star > 0) {
+      const std::string r = t.text.substr(0, star);
+      if (r.size() <= 6 && r.find_first_not_of("0123456789") == std::string::npos && std::stoul(r) > 0) {
+        t.repeat = std::stoul(r);
+        t.text.erase(0, star + 1);
+        t.null = t.text.empty();
+      }
+    }
+    out.push_back(std::move(t));
+    comma_pending = false;
+    p = e;
+  }
+  return out;
+}
+
+bool is_integer_item(const InItem& it) { return it.kind == InItem::Kind::Int32 || it.kind == InItem::Kind::Int64; }
+bool is_real_item(const InItem& it) { return it.kind == InItem::Kind::Real32 || it.kind == InItem::Kind::Real64; }
+
+bool integer_text(std::string_view t) {
+  size_t p = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  return p < t.size() && t.find_first_not_of("0123456789", p) == std::string_view::npos;
+}
+
+bool item_finite(const InItem& it) {
+  if (it.kind == InItem::Kind::Real32) return std::isfinite(*static_cast<const float*>(it.p));
+  if (it.kind == InItem::Kind::Real64) return std::isfinite(*static_cast<const double*>(it.p));
+  return true;
+}
+
+// The value read into the item; the fault when it is none of its kind (the
+// item then keeps its value).
+Line_Fault convert(const std::string& text, const InItem& it) {
+  InList one;
+  one.push(it);
+  if (detail::read_text(text, {}, one, true) != 0)
+    return is_integer_item(it) && integer_text(text) ? Line_Fault::Beyond_Integers : Line_Fault::Not_A_Number;
+  return item_finite(it) ? Line_Fault::None : Line_Fault::Not_Finite;
+}
+
+// convert, the item left as it was when the value is not finite.
+Line_Fault convert_finite(const std::string& text, const InItem& it) {
+  double d = 0;
+  float f = 0;
+  if (it.kind == InItem::Kind::Real32) f = *static_cast<const float*>(it.p);
+  if (it.kind == InItem::Kind::Real64) d = *static_cast<const double*>(it.p);
+  const Line_Fault fault = convert(text, it);
+  if (fault == Line_Fault::Not_Finite) {
+    if (it.kind == InItem::Kind::Real32) *static_cast<float*>(it.p) = f;
+    if (it.kind == InItem::Kind::Real64) *static_cast<double*>(it.p) = d;
+  }
+  return fault;
+}
+
+std::string count_text(size_t n) { return std::to_string(n) + (n == 1 ? " number" : " numbers"); }
+
+}  // namespace
+
+std::string clean_line(std::string_view line) {
+  std::string s(line);
+  for (char& c : s)
+    if (is_control(c)) c = ' ';
+  return s;
+}
+
+bool blank_line(std::string_view line) {
+  for (const char c : line)
+    if (c != ' ' && !is_control(c)) return false;
+  return true;
+}
+
+std::string Line_Read::what() const {
+  const std::string shown = "value " + std::to_string(item) + " (\"" + value + "\")";
+  switch (fault) {
+    case Line_Fault::None:
+      return {};
+    case Line_Fault::Too_Few:
+      return "the line holds " + count_text(count) + ", not the " + std::to_string(wanted) + " of its layout";
+    case Line_Fault::Too_Many:
+      return "more numbers than the " + std::to_string(wanted) + " of its layout (a decimal comma?)";
+    case Line_Fault::Not_A_Number:
+      return shown + " is not a number";
+    case Line_Fault::Not_Finite:
+      return shown + " is not a finite number";
+    case Line_Fault::Beyond_Integers:
+      return shown + " is beyond the integers";
+    case Line_Fault::Slash:
+      return "a \"/\" among the numbers";
+    case Line_Fault::Null:
+      return "an empty value between commas";
+    case Line_Fault::Decimal_Comma:
+      return shown + " holds a decimal comma";
+    case Line_Fault::Control:
+      return "a control character (code " + value + ") on the line";
+    case Line_Fault::File_Ends:
+      return "the file ends after " + std::to_string(count) + " of the " + std::to_string(wanted) + " numbers of the list";
+  }
+  return {};
+}
+
+Line_Read read_line_items(std::string_view line, const Line_Layout& layout, const InList& list) {
+  const std::vector<InItem>& items = list.items();
+  const size_t n = items.size(), required = n - std::min(layout.optional, n);
+  if (const char c = damaged_byte(line)) return control_fault(c);
+  Line_Read r;
+  r.wanted = required;
+  size_t i = 0;  // items read
+  const auto fail = [&](Line_Fault f, const std::string& value) {
+    r.fault = f;
+    r.item = i + 1;
+    r.value = value;
+    r.count = i;
+    return r;
+  };
+  for (const Token& t : tokens_of(clean_line(line))) {
+    if (layout.anything_after && i == n) return r;
+    const bool words_may_start = layout.words_after && i >= required;
+    if (t.slash) return words_may_start ? r : fail(Line_Fault::Slash, "/");
+    if (t.null) return fail(Line_Fault::Null, "");
+    // a comma between digits before a real: "10,5" written for 10.5
+    if (t.decimal_comma && i < n && is_real_item(items[i])) return fail(Line_Fault::Decimal_Comma, t.comma_text);
+    for (size_t k = 0; k < t.repeat; ++k) {
+      if (i == n) {
+        if (layout.anything_after) return r;  // a repeat count that runs past the items
+        // words may follow the numbers, a further number may not
+        double any = 0;
+        if (layout.words_after && convert(t.text, InItem{InItem::Kind::Real64, &any}) == Line_Fault::Not_A_Number) return r;
+        r.wanted = n;
+        return fail(Line_Fault::Too_Many, t.text);
+      }
+      const Line_Fault f = convert_finite(t.text, items[i]);
+      if (f == Line_Fault::Not_A_Number && words_may_start && k == 0) return r;
+      if (f != Line_Fault::None) return fail(f, t.text);
+      ++i;
+      r.count = i;
+    }
+  }
+  if (i < required) return fail(Line_Fault::Too_Few, "");
+  return r;
+}
+
+Line_Read read_line_all(std::string_view line, std::vector<float>& values) {
+  if (const char c = damaged_byte(line)) return control_fault(c);
+  Line_Read r;
+  float v = 0;
+  InList one;
+  one.push(InItem{InItem::Kind::Real32, &v});
+  for (const Token& t : tokens_of(clean_line(line))) {
+    const auto fail = [&](Line_Fault f, const std::string& value) {
+      r.fault = f;
+      r.item = r.count + 1;
+      r.value = value;
+      return r;
+    };
+    if (t.slash) return fail(Line_Fault::Slash, "/");
+    if (t.null) return fail(Line_Fault::Null, "");
+    if (t.decimal_comma) return fail(Line_Fault::Decimal_Comma, t.comma_text);
+    const Line_Fault f = convert(t.text, one.items()[0]);
+    if (f != Line_Fault::None) return fail(f, t.text);
+    for (size_t k = 0; k < t.repeat; ++k) values.push_back(v);
+    r.count += t.repeat;
+  }
+  return r;
+}
+
+bool Unit_Lines::next(std::string& line) {
+  if (read_line(unit_, line) != 0) return false;
+  ++number_;
+  return true;
+}
+
+bool Unit_Lines::next_data(std::string& line) {
+  while (next(line))
+    if (!blank_line(line)) return true;
+  return false;
+}
+
+namespace {
+
+// The result of a list over lines: count numbers found where wanted were due, at the line.
+Line_Read list_fault(Line_Fault fault, size_t count, size_t wanted, int64_t line) {
+  Line_Read r;
+  r.fault = fault;
+  r.count = count;
+  r.wanted = wanted;
+  r.item = fault == Line_Fault::None ? 0 : count + 1;
+  r.line = line;
+  return r;
+}
+
+}  // namespace
+
+Line_Read read_numbers_over_lines(Unit_Lines& lines, size_t n, std::vector<float>& values) {
+  const size_t start = values.size();
+  std::string line;
+  size_t per_line = 0, last = 0;  // the numbers of the first line, and of the line before
+  int64_t last_line = 0;
+  const auto found = [&] { return values.size() - start; };
+  while (found() < n) {
+    if (!lines.next_data(line)) {
+      return list_fault(Line_Fault::File_Ends, found(), n, lines.number());
+    }
+    const size_t before = found();
+    Line_Read r = read_line_all(line, values);
+    r.line = lines.number();
+    if (!r.ok()) {
+      r.item += before;
+      r.wanted = per_line;
+      return r;
+    }
+    // a line shorter than the first is the last one: another after it means
+    // it lost a number
+    if (per_line != 0 && last < per_line)
+      return list_fault(Line_Fault::Too_Few, last, per_line, last_line);
+    if (per_line == 0) per_line = r.count;
+    if (r.count > per_line || found() > n) {
+      r.fault = Line_Fault::Too_Many;
+      r.wanted = r.count > per_line ? per_line : n - before;
+      r.item = r.wanted + 1;
+      values.resize(start + std::min(found(), n));
+      return r;
+    }
+    last = r.count;
+    last_line = r.line;
+  }
+  return list_fault(Line_Fault::None, n, n, lines.number());
+}
+
+std::string line_error(std::string_view file, int64_t line_number, std::string_view what) {
+  return "Error reading the file " + std::string(file) + ", line " + std::to_string(line_number) + ": " +
+         std::string(what);
 }
 
 }  // namespace rt

@@ -34,3 +34,120 @@ TEST(List_Values, MoreValuesThanTheLayoutAreSeenAsTheReadSeparatesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using rt::Line_Fault;
+
+// Three numbers of a layout (an integer and two reals, the last optional where
+// asked) read from one line: the fault, the item at fault, and the values
+// that an intact line gives.
+TEST(Line_Values, EachLineIsReadWholeAndEveryDamageIsNamed) {
+  struct Case {
+    const char* line;
+    size_t optional;
+    bool words;
+    Line_Fault fault;
+    size_t item;
+    int32_t n;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"3 1.5 2.5", 0, false, Line_Fault::None, 0, 3, 1.5f, 2.5f},
+      {"\t3\t1.5\r\n2.5\r", 0, false, Line_Fault::None, 0, 3, 1.5f, 2.5f},  // tabs and line ends separate
+      {"3 1.\x015 2.5", 0, false, Line_Fault::Control, 0, -1, -1.0f, -1.0f},  // a damaged byte does not
+      {" 3, 1.5 ,2.5,", 0, false, Line_Fault::None, 0, 3, 1.5f, 2.5f},
+      {"3 2*1.5", 0, false, Line_Fault::None, 0, 3, 1.5f, 1.5f},
+      {"3 1,5 2.5", 0, false, Line_Fault::Decimal_Comma, 2, 3, -1.0f, -1.0f},  // a decimal comma
+      {"3 1.5 2,5", 1, false, Line_Fault::Decimal_Comma, 3, 3, 1.5f, -1.0f},   // ... even where the count would not show it
+      {"3 1.5", 0, false, Line_Fault::Too_Few, 3, 3, 1.5f, -1.0f},         // one number missing
+      {"3 1.5", 1, false, Line_Fault::None, 0, 3, 1.5f, -1.0f},            // ... where it may be
+      {"3 1.5 2.5 4", 0, false, Line_Fault::Too_Many, 4, 3, 1.5f, 2.5f},
+      {"3 1.5 2.5 4", 1, true, Line_Fault::Too_Many, 4, 3, 1.5f, 2.5f},    // words may follow, a number may not
+      {"3 1.5 2.5 NPOINTS <- 4", 0, true, Line_Fault::None, 0, 3, 1.5f, 2.5f},
+      {"3 1.5 x", 1, true, Line_Fault::None, 0, 3, 1.5f, -1.0f},
+      {"3 1.5 2.5 x", 0, false, Line_Fault::Too_Many, 4, 3, 1.5f, 2.5f},
+      {"\t", 0, false, Line_Fault::Too_Few, 1, -1, -1.0f, -1.0f},
+      {"/", 0, false, Line_Fault::Slash, 1, -1, -1.0f, -1.0f},
+      {"3 1.5 / 2.5", 0, false, Line_Fault::Slash, 3, 3, 1.5f, -1.0f},
+      {"3 1.5 2.5 /", 0, false, Line_Fault::Slash, 4, 3, 1.5f, 2.5f},
+      {"3 1.5 2.5 /", 0, true, Line_Fault::None, 0, 3, 1.5f, 2.5f},
+      {"3,,2.5", 0, false, Line_Fault::Null, 2, 3, -1.0f, -1.0f},
+      {"3 NaN 2.5", 0, false, Line_Fault::Not_Finite, 2, 3, -1.0f, -1.0f},
+      {"3 1.5 -Inf", 0, false, Line_Fault::Not_Finite, 3, 3, 1.5f, -1.0f},
+      {"3 1e39 2.5", 0, false, Line_Fault::Not_Finite, 2, 3, -1.0f, -1.0f},
+      {"99999999999 1.5 2.5", 0, false, Line_Fault::Beyond_Integers, 1, -1, -1.0f, -1.0f},
+      {"3.5 1.5 2.5", 0, false, Line_Fault::Not_A_Number, 1, -1, -1.0f, -1.0f},
+      {"3 abc 2.5", 0, false, Line_Fault::Not_A_Number, 2, 3, -1.0f, -1.0f},
+      {"3 1.5 abc", 1, false, Line_Fault::Not_A_Number, 3, 3, 1.5f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    int32_t n = -1;
+    float x = -1, y = -1;
+    const rt::Line_Read r = rt::read_line_values(c.line, rt::Line_Layout{.optional = c.optional, .words_after = c.words}, n, x, y);
+    const std::string shown = std::string("\"") + c.line + "\" " + r.what();
+    EXPECT_EQ(r.fault, c.fault) << shown;
+    EXPECT_EQ(r.item, c.item) << shown;
+    if (c.fault == Line_Fault::Too_Many) continue;  // the values read before the excess are not the line's
+    EXPECT_EQ(n, c.n) << shown;
+    EXPECT_EQ(x, c.x) << shown;
+    EXPECT_EQ(y, c.y) << shown;
+  }
+}
+
+TEST(Line_Values, FaultsReadAsMessagesThatShowTheValue) {
+  int32_t n = 0;
+  float x = 0;
+  EXPECT_EQ(rt::read_line_values("2 1.5 7", n, x).what(), "more numbers than the 2 of its layout (a decimal comma?)");
+  EXPECT_EQ(rt::read_line_values("2", n, x).what(), "the line holds 1 number, not the 2 of its layout");
+  EXPECT_EQ(rt::read_line_values("2 nan", n, x).what(), "value 2 (\"nan\") is not a finite number");
+  EXPECT_EQ(rt::line_error("a.cor", 4, "x"), "Error reading the file a.cor, line 4: x");
+}
+
+TEST(Line_Values, AListWhoseCountIsNotTheLineRefusesADecimalComma) {
+  struct Case {
+    const char* line;
+    Line_Fault fault;
+    std::vector<float> values;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"1.0 2.0\t3.0", Line_Fault::None, {1, 2, 3}, ""},
+      {"1.0, 2.0,3.0", Line_Fault::None, {1, 2, 3}, ""},  // a comma after a point separates
+      {"2*1.5 2", Line_Fault::None, {1.5f, 1.5f, 2}, ""},
+      {"\t\r ", Line_Fault::None, {}, ""},
+      {"1.0\x7f 2.0", Line_Fault::Control, {}, "127"},
+      {"1.0 1,0215 3", Line_Fault::Decimal_Comma, {1}, "1,0215"},
+      {"1.0 / 3", Line_Fault::Slash, {1}, "/"},
+      {"1.0 1e39", Line_Fault::Not_Finite, {1}, "1e39"},
+      {"1.0 x", Line_Fault::Not_A_Number, {1}, "x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v;
+    const rt::Line_Read r = rt::read_line_all(c.line, v);
+    EXPECT_EQ(r.fault, c.fault) << c.line;
+    EXPECT_EQ(v, c.values) << c.line;
+    EXPECT_EQ(r.value, c.value) << c.line;
+  }
+  EXPECT_TRUE(rt::blank_line(" \t\r\x1f"));
+  EXPECT_FALSE(rt::blank_line(" \t/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Line_Values, FurtherColumnsOfAWriterAreLeftWhereTheLayoutSaysSo) {
+  int32_t n = 0;
+  float x = 0;
+  const rt::Line_Layout free_rest{.anything_after = true};
+  EXPECT_TRUE(rt::read_line_values("4 1.5 0.00 SPGr: P m -3 m", free_rest, n, x).ok());
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(x, 1.5f);
+  // the items themselves are still checked whole
+  EXPECT_EQ(rt::read_line_values("4 1,5 0.00", free_rest, n, x).fault, rt::Line_Fault::Decimal_Comma);
+  EXPECT_EQ(rt::read_line_values("4", free_rest, n, x).fault, rt::Line_Fault::Too_Few);
+  EXPECT_EQ(rt::read_line_values("4 / 1.5", free_rest, n, x).fault, rt::Line_Fault::Slash);
+}
+
+}  // namespace
