@@ -4,6 +4,7 @@
 // nuclear and magnetic atom lines.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
+#include "engine/run/run_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 
@@ -56,6 +58,24 @@ void take_info_text(int32_t a, const std::string& line) {
 // lines name.
 int32_t Atom_Line = 0;
 
+// A line that gives some of its trailing switches but not all, and whose last
+// value is written as a whole number, has most likely lost a value: the
+// first switch (always a whole number) has moved into the last value and
+// every switch after it one place on. The item number of that value (the
+// label and the species are items 1 and 2), or 0.
+// A line holding its values alone, or every switch, is not suspect.
+int32_t Value_Taken_From_Switch(const std::string& line, std::string_view mask, int32_t found) {
+  const int32_t last_value = static_cast<int32_t>(mask.find_last_of("fF")) + 1;
+  if (found <= last_value || found >= static_cast<int32_t>(mask.size())) return 0;
+  std::string items = line.substr(0, std::min(line.find('#'), line.find('!')));
+  std::replace(items.begin(), items.end(), '\t', ' ');
+  std::istringstream words(items);
+  std::string word;
+  for (int32_t k = 1; k <= last_value; ++k)
+    if (!(words >> word)) return 0;
+  return word.find_first_of(".eEdD") == std::string::npos ? last_value : 0;
+}
+
 // The atom line: label, species and the items given, and the info text.
 template <class... Items>
 bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
@@ -67,11 +87,22 @@ bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
   // be there: a line that ends before its last value has lost a field, and
   // the values after the gap would land in the wrong slots.
   const int32_t needed = static_cast<int32_t>(mask.find_last_of("fF")) + 1;
-  if (const int32_t found = zorl::Line_Reader_State.items_found; found < needed) {
+  const int32_t found = zorl::Line_Reader_State.items_found;
+  if (found < needed) {
     Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) + ": " +
               std::to_string(found) + " items, but its values need " + std::to_string(needed),
           " " + rt::trim(line)});
     return false;
+  }
+  if (found < static_cast<int32_t>(mask.size())) {
+    if (const int32_t lost = Value_Taken_From_Switch(line, mask, found); lost > 0) {
+      Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count) +
+                ": a value is missing, and the switches after it moved into the values",
+            " " + rt::trim(line),
+            " (its number " + std::to_string(lost - 2) + ", a value, is a whole number, and the line ends before its last switch:",
+            "  write every value with a decimal point, or give every switch)"});
+      return false;
+    }
   }
   if (rt::read_ios(line, Last_Item_Format, rt::chars(label, 6), rt::chars(species, 4), items...) != 0) {
     Fail({" Error reading the atom line " + rt::write_string("(I6)", zorl::Line_Reader_State.line_count)});
@@ -84,17 +115,23 @@ bool read_atom_line(std::string_view mask, int32_t a, Items&&... items) {
   return true;
 }
 
-// A single-precision number of 2^23 or more has no fractional part: such a
-// fractional coordinate (3E38 typed for 0.25) has lost the atom's place in
-// the cell, and its phase angles overflow to NaN structure factors. It is
-// refused with its line; a smaller one beyond 1.2 is only warned about.
-constexpr float No_Fraction_Left = 8388608.0f;
+// Whether the reader of the phase's atom lines refuses a coordinate as
+// written: the crystal and magnetic and the superspace readers always, the
+// others unless the phase has a layer axis (its coordinates along it are
+// lengths). A symmetry-mode phase (Jbt -6) brings every coordinate into the
+// cell before the test, and a profile-matching phase has no atom lines read.
+bool coordinates_checked(int32_t phase) {
+  const int32_t jbt = PHASE_SETTINGS.Jbt(phase);
+  if (jbt == -6 || std::abs(jbt) == 3) return false;
+  if (jbt == 10 || jbt == -10 || jbt == 7 || jbt == -7) return true;
+  return PHASE_SETTINGS.LAYER_AXIS(phase) == 0;
+}
 
 bool check_coordinates(const Atom_Reader& r, std::string_view text) {
   if (r.layered) return true;
   for (int32_t s = 1; s <= 3; ++s) {
     const float x = value(r.atom, s);
-    if (std::fabs(x) >= No_Fraction_Left) {
+    if (!Coordinate_Has_Fraction(x)) {
       Fail({rt::write_string("(A,G14.6,A,A,A,I6,A)", " The fractional coordinate", x, " of atom ",
                              rt::trim(A().ATOM_LABEL(r.atom)), " (line", Atom_Line,
                              ") has no fractional part in single precision")});
@@ -103,6 +140,20 @@ bool check_coordinates(const Atom_Reader& r, std::string_view text) {
     if (std::fabs(x) > 1.2f) warn(text, r.atom, " exceeds 1.2!");
   }
   return true;
+}
+
+// Mag selects one of the phase's sets of magnetic matrices (or one of its
+// representations): 0 takes none, and a phase holds at most 8 sets. A number
+// outside the sets the phase has would select matrices that are not there.
+constexpr int32_t Max_Magnetic_Sets = 8;
+
+bool check_magnetic_set(const Atom_Reader& r) {
+  const int32_t mag = A().Mag(r.atom), sets = std::abs(PHASE_SETTINGS.MagMat(r.ph));
+  const int32_t limit = sets > 0 ? std::min(sets, Max_Magnetic_Sets) : Max_Magnetic_Sets;
+  if (mag >= 0 && mag <= limit) return true;
+  Fail({rt::write_string("(A,I11,A,A,A,I6,A,I2)", " The set of magnetic matrices Mag", mag, " of atom ",
+                         rt::trim(A().ATOM_LABEL(r.atom)), " (line", Atom_Line, ") lies outside 0 to", limit)});
+  return false;
 }
 
 void check_biso_occ(const Atom_Reader& r, float occ_limit) {
@@ -261,6 +312,21 @@ bool read_orbital_block(const Atom_Reader& r) {
 
 }  // namespace
 
+std::vector<std::string> Refused_Coordinates() {
+  std::vector<std::string> refused;
+  int32_t offset = 0;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PHASE_SETTINGS.Nat(ph), ++ph) {
+    if (!coordinates_checked(ph)) continue;
+    for (int32_t a = offset + 1; a <= std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms); ++a)
+      for (int32_t s = 1; s <= 3; ++s)
+        if (!Coordinate_Has_Fraction(value(a, s)))
+          refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
+                                             rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
+                                             " has no fractional part in single precision: the reader refuses it"));
+  }
+  return refused;
+}
+
 int32_t Form_Factor_Line_Pairs(const std::string& species) {
   if (species == "MULT") return 5;
   return species == "HXAP" ? 3 : 2;
@@ -277,6 +343,7 @@ bool read_atoms_nucmag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!read_atom_line("64iifffffii", a, at.Mag(a), at.Vek(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4),
                         value(a, 5), at.N_t(a), at.Spc(a)))
       return false;
+    if (!check_magnetic_set(r)) return false;
     at.N_type(a) = at.N_t(a);
     if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
     // Symmetry-mode phases keep their coordinates in the cell: [0, 1) for any above -10.
@@ -334,6 +401,34 @@ void convert_internal_coordinates(int32_t a) {
   }
 }
 
+// The lengths among the internal coordinates of a rigid-group atom, by the
+// system KIND says they are written in (slots 9 to 11 with 1): spherical
+// r, Cartesian x, y, z, cylindrical rho and z. No bond or group reaches
+// 1000 A (the file's field holds less): a length beyond it, 1E15 typed for
+// 1.5, would place the atom billions of cells away, where its coordinate
+// has no fractional part left. Refused with the atom's line.
+constexpr float Max_Internal_Length = 1000.0f;
+
+bool check_internal_lengths(const Atom_Reader& r) {
+  const int32_t a = r.atom, kind = A().Mag(a);
+  std::vector<int32_t> slots;
+  switch (kind) {
+    case 0: case -1: case -2: slots = {9}; break;
+    case 1: case -10: case -12: slots = {9, 10, 11}; break;
+    case 2: case -20: case -21: slots = {9, 11}; break;
+    default: break;  // a system of its own: its items are not known as lengths
+  }
+  for (int32_t s : slots) {
+    const float length = value(a, s);
+    if (std::fabs(length) < Max_Internal_Length) continue;
+    Fail({rt::write_string("(A,G14.6,A,A,A,I6,A)", " The internal coordinate", length, " A of the rigid-group atom ",
+                           rt::trim(A().ATOM_LABEL(a)), " (line", zorl::Line_Reader_State.line_count,
+                           ") lies outside -1000 to 1000 A")});
+    return false;
+  }
+  return true;
+}
+
 // Angles written in radians (DEG negative) are stored in degrees.
 void radians_to_degrees(int32_t a, bool head) {
   constexpr float to_degrees = zorl::Degrees_Per_Radian_F;
@@ -377,6 +472,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!Read_Items("ffffffffii", value(a, 9), value(a, 10), value(a, 11), value(a, 12), value(a, 13), value(a, 14),
                       value(a, 15), value(a, 16), at.Vek(a), at.Mag(a)))
         return false;
+      if (!check_internal_lengths(r)) return false;
       head = a;
       if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), code(a, 12), code(a, 13), code(a, 14),
                       code(a, 15)))
@@ -403,6 +499,7 @@ bool read_atoms_rigid(Atom_Reader& r, int32_t nat, int32_t offset) {
       if (!Read_Items("ffffffff", value(a, 9), value(a, 10), value(a, 11), unused[0], unused[1], unused[2], unused[3],
                       unused[4]))
         return false;
+      if (!check_internal_lengths(r)) return false;
       if (!Read_Items("fffffff", code(a, 9), code(a, 10), code(a, 11), unused[0], unused[1], unused[2], unused[3]))
         return false;
     }
@@ -434,6 +531,7 @@ bool read_atoms_mag(Atom_Reader& r, int32_t nat, int32_t offset) {
     if (!read_atom_line("64iiffffffff", a, at.Mag(a), at.Vek(a), value(a, 1), value(a, 2), value(a, 3), value(a, 4),
                         value(a, 5), value(a, 6), value(a, 7), value(a, 8)))
       return false;
+    if (!check_magnetic_set(r)) return false;
     if (p.Nvk(r.ph) == 0) at.Vek(a) = 0;
     if (!Read_Items("ffffffff", code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), code(a, 6), code(a, 7),
                     code(a, 8)))

@@ -48,6 +48,32 @@ bool read_phases() {
   return true;
 }
 
+// A lower limit above the upper one holds no value at all: the least-squares
+// cycles would put the parameter on both in turn, and a search would draw
+// it from outside its range. A Monte Carlo or annealing search takes its
+// values anywhere within the limits, and no parameter it moves (coordinates,
+// angles, occupancies, displacements) has a sound value of 2^23 or more: a
+// coordinate there has no fractional part in single precision, and the
+// control file written after the search would not read back.
+constexpr float Search_Limit_Bound = 8388608.0f;
+
+bool limits_sound(int32_t n, float low, float high) {
+  const int32_t line = zorl::Line_Reader_State.line_count;
+  const auto shown = [](float v) { return rt::trim(rt::adjustl(rt::write_string("(G14.6)", v))); };
+  const std::string where = " The limits of parameter " + std::to_string(n) + " (line " + std::to_string(line) + ")";
+  if (low > high) {
+    Fail({where + ": the lower " + shown(low) + " lies above the upper " + shown(high)});
+    return false;
+  }
+  const int32_t cry = S().Cry;
+  if ((cry == 2 || cry == 3) && (std::fabs(low) >= Search_Limit_Bound || std::fabs(high) >= Search_Limit_Bound)) {
+    Fail({where + ", " + shown(low) + " to " + shown(high) + ", reach 2^23 (8388608) or beyond:",
+          " no parameter of a Monte Carlo or annealing search has such a value"});
+    return false;
+  }
+  return true;
+}
+
 // Limit lines: a parameter number outside the refined-parameter arrays, or
 // more lines than they hold, is refused.
 bool read_limits() {
@@ -81,6 +107,7 @@ bool read_limits() {
       Fail({rt::write_string("(A,I6,A,I6)", " Limits of parameter", n, " given: parameters run from 1 to", max_param)});
       return false;
     }
+    if (!limits_sound(n, low, high)) return false;
     R.ILI(k) = n;
     R.VLIM1(n) = low;
     R.VLIM2(n) = high;

@@ -67,6 +67,26 @@ void read_directive(int32_t k, std::string_view key, std::string& stored, bool& 
   }
 }
 
+// The cylinder correction of Iabscor 2 is Hewat's fit exp(-(1.7133 - 0.0368
+// sin^2) muR + (0.0927 + 0.375 sin^2) muR^2), made for a muR up to about 1:
+// beyond 3.5 its square term wins and it raises the intensities at high
+// angles (muR 90 makes them infinite). The exact cylinder correction
+// (a negative muR) holds at any muR.
+constexpr float Max_Hewat_MuR = 3.5f;
+
+bool cylinder_absorption_sound(int32_t k) {
+  const PATTERN_SETTINGS_Type& s = S();
+  if (s.Iabscor(k) != 2) return true;
+  for (const float mu : {s.muR(k), s.muR2(k)}) {
+    if (!(mu > Max_Hewat_MuR)) continue;
+    Fail({rt::write_string("(A,G14.6,A,I3,A,I6,A)", " The absorption muR", mu, " of pattern", k, " (line",
+                           zorl::Line_Reader_State.line_count, ") lies beyond the cylinder correction of Hewat"),
+          " (made for muR up to 1, unsound above 3.5): give muR negative for the exact cylinder correction"});
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void READ_VARY_FIX(int32_t pattern) {
@@ -113,6 +133,7 @@ void Read_Wavelength_Lines() {
     } else if (s.muR(k) > 1.0e-4f) {
       s.Iabscor(k) = s.Ilo(k) == 2 ? 1 : 2;
     }
+    if (!cylinder_absorption_sound(k)) return;
     s.UVW_LAMBDA2_ON(k) = s.Ratio(k) < 0.0f;
     s.Ratio(k) = std::fabs(s.Ratio(k));
     if (s.Ratio(k) > 0.0f && s.Ratio(k) < 1.0f && s.muR2(k) < 1.0e-9f) s.muR2(k) = s.muR(k);
@@ -173,6 +194,26 @@ bool read_profile_file_codes(int32_t k, int32_t n) {
 
 }  // namespace
 
+namespace {
+
+// The background between points is drawn from one point to the next in
+// the order given (straight lines, or a spline for a negative Nba): a point
+// before the one above it (1E9 typed for 20) draws the background of the
+// whole pattern from the wrong pair. Two points at one place leave a
+// straight line a step, but give a spline no slope.
+bool background_point_in_order(int32_t k, int32_t i, bool spline) {
+  const float before = S().BKG_POS(i - 1, k), here = S().BKG_POS(i, k);
+  if (here > before || (!spline && here == before)) return true;
+  const auto shown = [](float v) { return rt::trim(rt::adjustl(rt::write_string("(G14.6)", v))); };
+  Fail({" The background points of pattern " + std::to_string(k) + ": point " + std::to_string(i) + " at " + shown(here) +
+            " (line " + std::to_string(zorl::Line_Reader_State.line_count) + ") is not above the point before it, at " +
+            shown(before),
+        " Give the background points in increasing order"});
+  return false;
+}
+
+}  // namespace
+
 void Read_Background_Lines() {
   PATTERN_SETTINGS_Type& s = S();
   if (s.Cry != 0) return;
@@ -188,6 +229,7 @@ void Read_Background_Lines() {
     if (points)
       for (int32_t i = 1; i <= nba; ++i) {
         if (!Read_Items("fff", s.BKG_POS(i, k), value(13 + i, k), code(13 + i, k))) return;
+        if (i > 1 && !background_point_in_order(k, i, s.Nba_Sign(k) < 0)) return;
         // Under the automatic numbering any multiplier refines its height
         // (the numbering gives it a number): the flag is the same for the
         // file and for its rewrite, where the number is written out.

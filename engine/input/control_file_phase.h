@@ -6,6 +6,7 @@
 // for the reader's own errors) and returns at once on a failure.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ void READ_PHASE_HEADER(int32_t phase, int32_t& nat);
 // The operator tables of a phase (called by READ_PHASE_HEADER).
 void READ_PHASE_SYMMETRY(int32_t phase, const std::string& symbol, int32_t max_magnetic_matrices = 8);
 void READ_ATOMS(int32_t phase, int32_t nat);
+// A single-precision number of 2^23 or more has no fractional part: such a
+// fractional coordinate (3E38 typed for 0.25) has lost the atom's place in
+// the cell, and its phase angles overflow to NaN structure factors. The atom
+// readers refuse it with its line (a smaller one beyond 1.2 is only warned
+// about), so the control-file writer must not write one.
+inline bool Coordinate_Has_Fraction(float x) { return std::fabs(x) < 8388608.0f; }
+// The coordinates of the atoms, as they stand, that the atom readers would
+// refuse, one message each.
+std::vector<std::string> Refused_Coordinates();
 // The mode block after the atoms of a symmetry-mode phase (Jbt 6 or -6);
 // called by READ_ATOMS.
 void READ_SYMMETRY_MODES(int32_t phase);

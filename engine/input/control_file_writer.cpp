@@ -8,6 +8,7 @@
 
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/brovenix_codes.h"
+#include "engine/input/control_file_phase.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"
@@ -134,6 +135,7 @@ void WRITE_PCR() {
     // it cannot hold keeps the control file as it was.
     w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
     for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
+    for (const std::string& refused : Refused_Coordinates()) w.Unfit_Values.push_back(refused);
     w.Kept_Records.clear();
     for (const std::string& value : w.Unfit_Values) report(value);
     if (!w.Unfit_Values.empty() && !as_new) {

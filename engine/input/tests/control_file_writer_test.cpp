@@ -1270,18 +1270,32 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
             std::vector<std::string>{" => The new control file lost the line: 1   2"});
 }
 
-// A value that the new text cannot hold keeps the control file as it was:
-// the new text goes to <code>.new and the console names the value. A value
-// that only outgrew its field is widened and the file is replaced.
+// A value that the new text cannot hold, or that the reader would refuse
+// as it stands, keeps the control file as it was: the new text goes to
+// <code>.new and the console names the value. A value that only outgrew its
+// field is widened and the file is replaced.
 TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
   const std::string original = source_file("fixtures/tof_pattern.pcr");
-  for (const float biso : {396.25f, std::numeric_limits<float>::quiet_NaN()}) {
-    SCOPED_TRACE(biso);
+  struct Case {
+    int32_t slot;
+    float value;
+    std::string refusal;  // "" when the file is replaced
+  };
+  const Case cases[] = {
+      {4, 396.25f, ""},
+      {4, std::numeric_limits<float>::quiet_NaN(), "The value NaN in line"},
+      {1, 1.5f, ""},
+      {1, -8388607.0f, ""},
+      {1, 8388608.0f, "has no fractional part in single precision: the reader refuses it"},
+      {3, -2.3e11f, "has no fractional part in single precision: the reader refuses it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "slot " << c.slot << " value " << c.value);
     std::filesystem::remove("job.new");
     std::ofstream("job.pcr", std::ios::binary) << original;
     read_control_file();
     ASSERT_GE(PHASE_SETTINGS.Nat(1), 1);
-    ATOM_ARRAYS.ATOM_PAR(1, 4) = biso;
+    ATOM_ARRAYS.ATOM_PAR(1, c.slot) = c.value;
     PATTERN_SETTINGS.Pcr = 1;
     std::string console_text;
     {
@@ -1290,11 +1304,13 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       console_text = console.out();
     }
     rt::close(pcr::Control_Unit);
-    if (std::isnan(biso)) {
+    if (!c.refusal.empty()) {
       EXPECT_EQ(Read_File("job.pcr"), original);
       EXPECT_EQ(CONTROL_FILE_WRITER.Written_File, "job.new");
-      EXPECT_NE(Read_File("job.new").find("      NaN"), std::string::npos);
-      EXPECT_NE(console_text.find("The value NaN in line"), std::string::npos) << console_text;
+      if (std::isnan(c.value)) {
+        EXPECT_NE(Read_File("job.new").find("      NaN"), std::string::npos);
+      }
+      EXPECT_NE(console_text.find(c.refusal), std::string::npos) << console_text;
       EXPECT_NE(console_text.find("The control file job.pcr is kept as it was: the new values are in job.new"),
                 std::string::npos)
           << console_text;
@@ -1302,7 +1318,8 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       EXPECT_FALSE(std::filesystem::exists("job.new"));
       EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << console_text;
       read_control_file();
-      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, 4), 396.25f) << Read_File("job.pcr");
+      EXPECT_EQ(zorl::Line_Reader_State.status, 0) << Read_File("job.pcr");
+      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, c.slot), c.value) << Read_File("job.pcr");
       rt::close(pcr::Control_Unit);
     }
   }
