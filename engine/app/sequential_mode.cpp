@@ -325,6 +325,22 @@ void keep_results(const Series& s, int32_t number) {
   }
 }
 
+// A run that ended abnormally (the refinement diverged) has no refined
+// result: it is reported as failed, never with a chi-square (that of the
+// run before it is all there would be).
+void report_failed_run(int32_t processed, const std::string& code) {
+  const std::string why = ": FAILED (the refinement diverged), no refined results, details in " + code + ".log";
+  if (Run_Mode.MULTI_PATTERN) {
+    rt::write(rt::kConsoleOut, "(T6,A,I3,A)", " ## Brovenix processing sequential multi_pattern file number: ", processed,
+              why);
+  } else {
+    rt::write(rt::kConsoleOut, "(T6,A,A,A)", " ## Brovenix processing ",
+              rt::trim(JOB_NAMES.DATA_FILE(1)) + rt::trim(JOB_NAMES.DATA_EXT(1)), why);
+  }
+  log_line(" => Sequential mode: the run on " + rt::trim(JOB_NAMES.DATA_FILE(1)) + rt::trim(JOB_NAMES.DATA_EXT(1)) +
+           " FAILED (the refinement diverged); its control file was not rewritten");
+}
+
 void report_run(int32_t processed) {
   const float chi2 = PATTERN_STATISTICS.Chi2(1);
   if (Run_Mode.MULTI_PATTERN) {
@@ -392,15 +408,27 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
   console_line("");
 
   int64_t current = s.first;
+  int32_t failed = 0;  // runs that ended abnormally
   for (int64_t k = 0; k < runs; ++k, current += step) {
     const int32_t number = static_cast<int32_t>(current);
     const std::string name = s.data_code + number_text(s, number);
     JOB_NAMES.DATA_FILE(1) = rt::fit(name, Name_Length);
     if (!data_file_exists(name) && !Run_Mode.MULTI_PATTERN) continue;
+    // Each run tells its own abnormal end; the series keeps every one for
+    // its exit status.
+    const bool earlier_abnormal = Run_Mode.ABNORMAL_END;
+    Run_Mode.ABNORMAL_END = false;
     Run_One_Problem(0);
+    const bool run_failed = Run_Mode.ABNORMAL_END;
+    Run_Mode.ABNORMAL_END = earlier_abnormal || run_failed;
     // The count of runs made: a 32-bit number as the engine keeps it.
     S.N_PROCESSED = static_cast<int32_t>(static_cast<uint32_t>(S.N_PROCESSED) + 1u);
-    report_run(S.N_PROCESSED);
+    if (run_failed) {
+      ++failed;
+      report_failed_run(S.N_PROCESSED, s.code);
+    } else {
+      report_run(S.N_PROCESSED);
+    }
     keep_results(s, number);
     log_line(std::string(80, '-'));
   }
@@ -409,8 +437,16 @@ Sequential_End SEQUENTIAL_RUN(const std::string& command, int width) {
   console_line("");
   console_line("    ");
   if (S.N_PROCESSED == 0) console_line(" => No file processed! Check the input code for data files! ");
-  console_line(rt::write_string("(A,I5)", " => Number of processed files: ", S.N_PROCESSED));
-  console_line(" => Normal end...Details in " + s.code + ".log file");
+  console_line(rt::write_string("(A,I5)", " => Number of processed files: ",
+                                static_cast<int32_t>(static_cast<uint32_t>(S.N_PROCESSED) - static_cast<uint32_t>(failed))));
+  if (failed > 0) {
+    const std::string count = rt::write_string("(A,I5)", " => Number of failed files:    ", failed);
+    console_line(count);
+    log_line(count);
+    console_line(" => Abnormal end: some files failed...Details in " + s.code + ".log file");
+  } else {
+    console_line(" => Normal end...Details in " + s.code + ".log file");
+  }
   if (S.WAIT_AT_END) wait_for_enter();
   return Sequential_End::Normal;
 }

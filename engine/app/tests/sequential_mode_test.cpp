@@ -1,6 +1,8 @@
 // Sequential mode over numbered series of small data files with a stand-in
 // run: command words, console answers, naming of the data files, the kept
 // copies, the log and the console report.
+#include <algorithm>
+
 #include "engine/app/main_program.h"
 #include "engine/app/tests/driver_test_support.h"
 #include "runtime/console.h"
@@ -106,6 +108,43 @@ TEST_F(Sequential_Mode, PaddedSeriesKeepsCopiesAndWritesLogAndReport) {
   EXPECT_EQ(log[header.size()], " => run of yy0008");
   EXPECT_EQ(log[header.size() + 1], std::string(80, '-'));
   EXPECT_EQ(log.back(), std::string(80, '-'));
+}
+
+// A run that ends abnormally (a diverged refinement) is reported as failed,
+// never with the chi-square of the run before it; the end of the series
+// says so in place of "Normal end", and the process fails.
+TEST_F(Sequential_Mode, DivergedFileIsReportedFailed) {
+  for (const char* f : {"yy1.dat", "yy2.dat", "yy3.dat"}) Write_File(f);
+  const auto run_well = Problem_Run_Stand_In;
+  int32_t runs = 0;
+  Problem_Run_Stand_In = [&](int32_t choice) {
+    run_well(choice);
+    if (++runs == 2) {
+      PATTERN_STATISTICS.Chi2(1) = 9.9e9f;  // not a result: the run diverged
+      Run_Mode.ABNORMAL_END = true;
+    } else {
+      PATTERN_STATISTICS.Chi2(1) = runs == 1 ? 1.5f : 2.5f;
+    }
+  };
+  rt::ConsoleCapture console;
+  EXPECT_EQ(Run("job yy 1 3 n n n n n n"), Sequential_End::Normal);
+  EXPECT_TRUE(Run_Mode.ABNORMAL_END);  // the exit status of the process
+  const auto out = Lines_Of(console.out());
+  auto has = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
+  EXPECT_TRUE(has(Report_Line("yy1.dat", "    1.50    "))) << console.out();
+  EXPECT_TRUE(has(Report_Line("yy3.dat", "    2.50    "))) << console.out();
+  EXPECT_TRUE(has("      ## Brovenix processing yy2.dat: FAILED (the refinement diverged), no refined results, details "
+                  "in job.log"))
+      << console.out();
+  EXPECT_EQ(console.out().find("yy2.dat", console.out().find("yy2.dat") + 1), std::string::npos) << console.out();
+  EXPECT_TRUE(has(" => Number of processed files:     2")) << console.out();
+  EXPECT_TRUE(has(" => Number of failed files:        1")) << console.out();
+  EXPECT_TRUE(has(" => Abnormal end: some files failed...Details in job.log file")) << console.out();
+  EXPECT_EQ(console.out().find("Normal end"), std::string::npos) << console.out();
+  rt::close_all_units();
+  EXPECT_NE(Read_File("job.log").find(" => Sequential mode: the run on yy2.dat FAILED (the refinement diverged)"),
+            std::string::npos);
+
 }
 
 TEST_F(Sequential_Mode, NaturalNamesDescendingOrderAndExtensions) {
