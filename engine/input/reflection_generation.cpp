@@ -896,6 +896,30 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
   b.Close();
 }
 
+namespace {
+
+// A row holds indices of -128 to 127. Within the window's sphere of radius
+// 2 smax the main index along an axis of length a reaches 2 smax a (the
+// satellites move it by less than their order): a cell whose reach is
+// twice the limit or more (a 3001 A axis typed for 3.001) is certain to
+// have reflections beyond it, and is refused before the generation, which
+// for a superspace phase takes many seconds over so large a cell.
+void Refuse_Index_Reach(int32_t n, int32_t p, float smax) {
+  const zorl::CELL_TYPE& cell = PHASE_SETTINGS.PHASE_CELL(p);
+  for (int32_t i = 1; i <= 3; ++i) {
+    const double reach = 2.0 * smax * cell.Lengths(i);
+    if (!(reach >= 256.0)) continue;
+    const char axis = "abc"[i - 1];
+    STOP_MESSAGE(" Reflection index beyond -128..127 in phase " + std::to_string(p) + ": its axis " + axis + " of " +
+                     rt::trim(rt::adjustl(rt::write_string("(F16.3)", cell.Lengths(i)))) + " A reaches index " +
+                     std::to_string(static_cast<int64_t>(std::min(reach, 1.0e15))) + " in the range of pattern " +
+                     std::to_string(n) + ": use a smaller range or cell",
+                 1);
+  }
+}
+
+}  // namespace
+
 void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
   PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
   const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
@@ -921,6 +945,7 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
                 n);
     list = SREFLECT_LIST_TYPE{};
     if (b.w.smax > b.w.smin) {
+      Refuse_Index_Reach(n, p, b.w.smax);
       const bool mag_only = ph.MAG_ONLY(p);
       zorl::SSG_Generation_Options options;
       options.merge_equivalents = true;
