@@ -49,6 +49,18 @@ class Data_File {
     throw rt::Stop(Fatal_Stop_Status);  // not reached
   }
   int32_t pattern() const { return pattern_; }
+  // A detector angle in the header that is not the one the run uses.
+  void note_header_angle(double angle) const {
+    const float used = PATTERN_SETTINGS.TOF_2THETA(pattern_);
+    if (angle > 0.0 && angle <= 180.0 && std::fabs(angle - used) <= 0.001) return;
+    const std::string given = rt::trim(rt::adjustl(rt::write_string("(G14.6)", angle)));
+    const std::string where = "The data file " + name_ + ", line " + std::to_string(line_number_);
+    if (!(angle > 0.0 && angle <= 180.0))
+      WRITE_MESSAGE(where + ": the header angle " + given + " is no detector angle (0 to 180 degrees), not taken");
+    else
+      WRITE_MESSAGE(where + ": the header angle " + given + " is not taken: the run uses the bank angle" +
+                    rt::write_string("(F10.3)", used) + " of the control file");
+  }
 
  private:
   int32_t pattern_;
@@ -131,10 +143,14 @@ bool blank_or_comment(const std::string& line, const char* marks) {
   return k == std::string::npos || std::string_view(marks).find(line[k]) != std::string_view::npos;
 }
 
-// Header words that carry the sample temperature, the run number and the
-// detector angle of a time-of-flight or energy-dispersive pattern:
-// "TEMP 300.5", "TSAMPLE=10", "NUMOR 12345", "2THETA = 145" (any case).
-void header_values(const std::string& line, int32_t n) {
+// Header words that carry the sample temperature and the run number:
+// "TEMP 300.5", "TSAMPLE=10", "NUMOR 12345" (any case). The detector angle
+// of a time-of-flight or energy-dispersive bank ("2THETA = 145", "TTH 145")
+// is the control file's (its 2ThetaBank, or the resolution file's): the
+// conversion constants and the new control file take that one, so a header
+// angle is only compared with it, and one that differs is named.
+void header_values(const Data_File& f, const std::string& line) {
+  const int32_t n = f.pattern();
   std::string text = line;
   std::replace(text.begin(), text.end(), '=', ' ');
   const std::vector<std::string> w = words_of(text);
@@ -144,9 +160,8 @@ void header_values(const std::string& line, int32_t n) {
     if (!v) continue;
     if (key == "TEMP" || key == "TSAMPLE") PATTERN_SETTINGS.TSample(n) = static_cast<float>(*v);
     if (key == "NUMOR" && *v >= 0 && *v <= 2147483647.0) PATTERN_SETTINGS.Numor(n) = static_cast<int32_t>(*v);
-    // The detector angle of a time-of-flight or energy-dispersive bank.
     if ((key == "2THETA" || key == "TTH") && (PATTERN_SETTINGS.Uni(n) == 1 || PATTERN_SETTINGS.Uni(n) == 2))
-      PATTERN_SETTINGS.TOF_2THETA(n) = static_cast<float>(*v);
+      f.note_header_angle(*v);
   }
 }
 
@@ -158,10 +173,9 @@ void header_values(const std::string& line, int32_t n) {
 // the intensities in free format, as many per line as wanted.
 void read_free_format(Data_File& f, Point_Sink& sink) {
   std::string line;
-  const int32_t n = f.pattern();
   do {
     if (!f.next(line)) f.fail("the file ends before the line Thmin Step Thmax");
-    if (blank_or_comment(line, "!")) header_values(line, n);
+    if (blank_or_comment(line, "!")) header_values(f, line);
   } while (blank_or_comment(line, "!"));
   const std::vector<std::string> w = words_of(line);
   std::optional<double> x0, step, x1;
@@ -206,7 +220,7 @@ void read_xy_sigma(Data_File& f, Point_Sink& sink) {
   std::string line;
   for (int k = 0; k < 6; ++k) {
     if (!f.next(line)) f.fail("the file ends within its six header lines");
-    header_values(line, f.pattern());
+    header_values(f, line);
   }
   while (f.next(line))
     if (!blank_or_comment(line, "!#")) add_xy_line(f, sink, words_of(line));
@@ -223,7 +237,7 @@ void read_csv(Data_File& f, Point_Sink& sink) {
     // A line of separators alone is a header line before the data; within
     // the data it lacks its abscissa and intensity.
     if (!data && (w.empty() || !number_of(w[0]))) {
-      header_values(line, f.pattern());
+      header_values(f, line);
       continue;
     }
     data = true;
@@ -243,11 +257,11 @@ std::string field(const std::string& line, size_t start, size_t width) {
 void read_gsas(Data_File& f, Point_Sink& sink) {
   std::string line;
   if (!f.next(line)) f.fail("the file is empty");
-  header_values(line, f.pattern());
+  header_values(f, line);
   while (true) {
     if (!f.next(line)) f.fail("no BANK line");
     if (rt::upper(rt::sub(rt::adjustl(line), 1, 4)) == "BANK") break;
-    header_values(line, f.pattern());
+    header_values(f, line);
   }
   const std::vector<std::string> w = words_of(line);
   if (w.size() < 7) f.fail("the BANK line needs the bank, channel and record counts, the bin type and its coefficients");

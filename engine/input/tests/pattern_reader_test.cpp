@@ -94,6 +94,8 @@ TEST_F(Pattern_Reader, OneFileOfEachLayout) {
        34, {{1, 1000.0, 20, 4}, {2, 1001.0, 22, 4}, {8, 1000.0 * std::pow(1.001, 7), 34, 4}}},
   };
   for (const Expected_Pattern& c : cases) {
+    // The bank angle the control file would give: the two-bank file's header agrees.
+    PATTERN_SETTINGS.TOF_2THETA(1) = 145.0f;
     EXPECT_EQ(Read(c.file, c.ins, c.uni), -1) << c.file << "\n" << console_;
     const auto& S = PATTERN_SETTINGS;
     EXPECT_EQ(S.NPTS(1), c.npts) << c.file;
@@ -120,9 +122,33 @@ TEST_F(Pattern_Reader, SampleTemperatureAndRunNumberFromTheHeader) {
   EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 12.5f);
   EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 815);
   EXPECT_EQ(PATTERN_SETTINGS.TOF_2THETA(1), 0.0f);
-  // The detector angle only for time of flight or energy dispersion.
-  ASSERT_EQ(Read("gsas_tof_2bank.gsa", 12, 1), -1);
-  EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TOF_2THETA(1), 145.0f);
+  EXPECT_EQ(console_, "");
+  // The detector angle of a time-of-flight bank is the control file's: a
+  // header angle that differs from it is named and not taken (the new
+  // control file would otherwise carry an angle the run never used).
+  std::ofstream("tof_far.dat") << "! 2THETA 1E9\n 1000.0 10.0 1020.0\n 5 6 7\n";
+  struct Angle_Case {
+    std::string file;
+    int32_t ins;
+    float control;         // the bank angle the control file gave
+    std::string message;   // "" when the header agrees
+  };
+  const Angle_Case angles[] = {
+      {"gsas_tof_2bank.gsa", 12, 145.0f, ""},
+      {"gsas_tof_2bank.gsa", 12, 150.0f,
+       "gsas_tof_2bank.gsa, line 3: the header angle 145.000 is not taken: the run uses the bank angle   150.000"},
+      {"tof_far.dat", 0, 150.0f, "tof_far.dat, line 1: the header angle 0.100000E+10 is no detector angle (0 to 180"},
+  };
+  for (const Angle_Case& a : angles) {
+    PATTERN_SETTINGS.TOF_2THETA(1) = a.control;
+    ASSERT_EQ(Read(a.file, a.ins, 1), -1) << console_;
+    EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TOF_2THETA(1), a.control) << a.file;
+    if (a.message.empty()) {
+      EXPECT_EQ(console_, "");
+    } else {
+      EXPECT_NE(console_.find(a.message), std::string::npos) << console_;
+    }
+  }
   EXPECT_FLOAT_EQ(PATTERN_SETTINGS.TSample(1), 10.5f);
   EXPECT_EQ(PATTERN_SETTINGS.Numor(1), 31415);
 }
@@ -202,7 +228,9 @@ TEST_F(Pattern_Reader, DamagedFilesAndUnknownLayoutsAreRefused) {
     POINT_ARRAYS.TXV(1, 1) = -7.0f;  // shows whether anything was stored
     EXPECT_EQ(Read(c.file, c.ins), 1) << c.file;
     EXPECT_EQ(Lines_Of(console_), (std::vector<std::string>{" => " + c.message})) << c.file;
-    if (c.file == "big.dat") EXPECT_EQ(X(1), -7.0f);  // refused before any point was written
+    if (c.file == "big.dat") {
+      EXPECT_EQ(X(1), -7.0f);  // refused before any point was written
+    }
   }
 }
 
