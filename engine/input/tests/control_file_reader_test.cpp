@@ -402,6 +402,73 @@ TEST_F(Control_File_Test, DemoJobWithADamagedLineIsRefusedWithTheLine) {
   EXPECT_TRUE(Special_Reflection_Table.Index.empty());  // nothing was sized by the count
 }
 
+// Values that the run cannot use, and the nearest ones it can: each example
+// job with one line replaced either reads (message "") or is refused with
+// the line named.
+TEST_F(Control_File_Test, ValuesTheRunCannotUseAreRefusedWithTheLine) {
+  struct Case {
+    const char* job;  // example job, relative to examples/
+    size_t line;      // from 0
+    const char* text;
+    const char* message;  // "" when the file reads
+  };
+  const Case cases[] = {
+      // An atom line that lost a value: the first switch moved into Occ. Lines
+      // with their values alone, with every switch, or in the suite's layout
+      // (no Spc, every value with a decimal point) read as before.
+      {"nacl/nacl.pcr", 31, "Na     NA+1   0.00000  0.00000  1.00000   0.02083   0   0   0    0",
+       "Error reading the atom line     32: a value is missing, and the switches after it moved into the values"},
+      {"nacl/nacl.pcr", 31, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   1", ""},
+      {"nacl/nacl.pcr", 31, "Na     NA+1   0.00000  0.00000  0.00000  1.00000   0.02083   0   0   0", ""},
+      {"nacl/nacl.pcr", 31, "Na     NA+1   0  0  0  1  1   0   0   0    0", ""},
+      // Background points out of order; two at one place make a step.
+      {"nacl/nacl.pcr", 14, "   10.0000   100.0     0.00",
+       "The background points of pattern 1: point 2 at 10.0000 (line 15) is not above the point before it, at 20.0000"},
+      {"nacl/nacl.pcr", 14, "   20.0000   120.0     0.00", ""},
+      // The cylinder absorption of Hewat's fit.
+      {"nacl/nacl.pcr", 8, " 1.540560 1.544390  0.50000   40.000  8.0000  0.9100 90.0000  180.00    0.0000  0.0000",
+       "The absorption muR   90.0000     of pattern  1 (line     9) lies beyond the cylinder correction of Hewat"},
+      {"nacl/nacl.pcr", 8, " 1.540560 1.544390  0.50000   40.000  8.0000  0.9100  3.0000  180.00    0.0000  0.0000", ""},
+      {"nacl/nacl.pcr", 8, " 1.540560 1.544390  0.50000   40.000  8.0000  0.9100 -90.000  180.00    0.0000  0.0000", ""},
+      // The set of magnetic matrices an atom takes.
+      {"fe-flip/fe_flip.pcr", 21, "Fe3  MPOL  9   0  0.00000 0.00000 0.00000 0.35000 0.020833  4   0",
+       "The set of magnetic matrices Mag          9 of atom Fe3 (line    22) lies outside 0 to 8"},
+      {"fe-flip/fe_flip.pcr", 21, "Fe3  MPOL  100   0  0.00000 0.00000 0.00000 0.35000 0.020833  4   0",
+       "The set of magnetic matrices Mag        100 of atom Fe3 (line    22) lies outside 0 to 8"},
+      {"fe-flip/fe_flip.pcr", 21, "Fe3  MPOL  8   0  0.00000 0.00000 0.00000 0.35000 0.020833  4   0", ""},
+      // Limits: their order (any run), and the reach of a search's values.
+      {"anneal-pnma/anneal_pnma.pcr", 42, "   4      1.0000      0.0000      0.1000   1  Z_P",
+       "The limits of parameter 4 (line 43): the lower 1.00000 lies above the upper 0.00000"},
+      {"anneal-pnma/anneal_pnma.pcr", 42, "   4      0.5000      0.5000      0.1000   1  Z_P", ""},
+      {"fesi-mc/fesi_mc.pcr", 40, "   2      0.5000    8388608.      0.0000   0  x(Si)",
+       "The limits of parameter 2 (line 41), 0.500000 to 0.838861E+07, reach 2^23 (8388608) or beyond:"},
+      {"fesi-mc/fesi_mc.pcr", 40, "   2     -1000.0     1000.0      0.0000   0  x(Si)", ""},
+      // Internal lengths of a rigid group.
+      {"rigid-so4/rigid_so4.pcr", 54, "    1000.0  109.471  240.000",
+       "The internal coordinate   1000.00     A of the rigid-group atom S5 (line    55) lies outside -1000 to 1000 A"},
+      {"rigid-so4/rigid_so4.pcr", 54, "    999.00  109.471  240.000", ""},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/../../../examples/" + c.job);
+    ASSERT_TRUE(in) << c.job;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_LT(c.line, lines.size()) << c.job;
+    lines[c.line] = c.text;
+    Codes_Test::TearDown();
+    Codes_Test::SetUp();
+    JOB_NAMES.CODFIL = rt::fit("job", Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit("data", Name_Length);
+    read(lines);
+    if (std::string(c.message).empty()) {
+      EXPECT_EQ(zorl::Line_Reader_State.status, 0) << c.job << ": " << c.text << "\n" << messages();
+    } else {
+      EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.job << ": " << c.text << "\n" << messages();
+      EXPECT_NE(messages().find(c.message), std::string::npos) << c.job << ": " << c.text << "\n" << messages();
+    }
+  }
+}
+
 // Additional scattering factors of a pattern: lines whose third number is at
 // most 1e-6 are points of the tabulated form factor (kept by species in the
 // pair table and, for the form-factor fit, in the pattern's column of the
