@@ -127,6 +127,23 @@ bool coordinates_checked(int32_t phase) {
   return PHASE_SETTINGS.LAYER_AXIS(phase) == 0;
 }
 
+// The lengths among the internal coordinates of a rigid-group atom, by the
+// system KIND says they are written in (slots 9 to 11 with 1): spherical
+// r, Cartesian x, y, z, cylindrical rho and z. No bond or group reaches
+// 1000 A (the file's field holds less): a length beyond it, 1E15 typed for
+// 1.5, would place the atom billions of cells away, where its coordinate
+// has no fractional part left. Refused with the atom's line.
+constexpr float Max_Internal_Length = 1000.0f;
+
+std::vector<int32_t> internal_length_slots(int32_t kind) {
+  switch (kind) {
+    case 0: case -1: case -2: return {9};
+    case 1: case -10: case -12: return {9, 10, 11};
+    case 2: case -20: case -21: return {9, 11};
+    default: return {};  // a system of its own: its items are not known as lengths
+  }
+}
+
 bool check_coordinates(const Atom_Reader& r, std::string_view text) {
   if (r.layered) return true;
   for (int32_t s = 1; s <= 3; ++s) {
@@ -312,17 +329,27 @@ bool read_orbital_block(const Atom_Reader& r) {
 
 }  // namespace
 
-std::vector<std::string> Refused_Coordinates() {
+std::vector<std::string> Refused_Atom_Values() {
   std::vector<std::string> refused;
   int32_t offset = 0;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PHASE_SETTINGS.Nat(ph), ++ph) {
-    if (!coordinates_checked(ph)) continue;
-    for (int32_t a = offset + 1; a <= std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms); ++a)
-      for (int32_t s = 1; s <= 3; ++s)
-        if (!Coordinate_Has_Fraction(value(a, s)))
-          refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
-                                             rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
-                                             " has no fractional part in single precision: the reader refuses it"));
+    const int32_t last = std::min(offset + PHASE_SETTINGS.Nat(ph), Max_Atoms);
+    if (coordinates_checked(ph))
+      for (int32_t a = offset + 1; a <= last; ++a)
+        for (int32_t s = 1; s <= 3; ++s)
+          if (!Coordinate_Has_Fraction(value(a, s)))
+            refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new coordinate", value(a, s), " of atom ",
+                                               rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
+                                               " has no fractional part in single precision: the reader refuses it"));
+    if (std::abs(PHASE_SETTINGS.Jbt(ph)) != 4) continue;
+    for (int32_t a = offset + 1; a <= last; ++a) {
+      if (UNNUMBERED_LABEL(A().ATOM_LABEL(a))) continue;
+      for (int32_t s : internal_length_slots(A().Mag(a)))
+        if (!(std::fabs(value(a, s)) < Max_Internal_Length))
+          refused.push_back(rt::write_string("(A,G14.6,A,A,A,I2,A)", " => The new internal coordinate", value(a, s),
+                                             " A of the rigid-group atom ", rt::trim(A().ATOM_LABEL(a)), " of phase", ph,
+                                             " lies outside -1000 to 1000 A: the reader refuses it"));
+    }
   }
   return refused;
 }
@@ -401,24 +428,9 @@ void convert_internal_coordinates(int32_t a) {
   }
 }
 
-// The lengths among the internal coordinates of a rigid-group atom, by the
-// system KIND says they are written in (slots 9 to 11 with 1): spherical
-// r, Cartesian x, y, z, cylindrical rho and z. No bond or group reaches
-// 1000 A (the file's field holds less): a length beyond it, 1E15 typed for
-// 1.5, would place the atom billions of cells away, where its coordinate
-// has no fractional part left. Refused with the atom's line.
-constexpr float Max_Internal_Length = 1000.0f;
-
 bool check_internal_lengths(const Atom_Reader& r) {
-  const int32_t a = r.atom, kind = A().Mag(a);
-  std::vector<int32_t> slots;
-  switch (kind) {
-    case 0: case -1: case -2: slots = {9}; break;
-    case 1: case -10: case -12: slots = {9, 10, 11}; break;
-    case 2: case -20: case -21: slots = {9, 11}; break;
-    default: break;  // a system of its own: its items are not known as lengths
-  }
-  for (int32_t s : slots) {
+  const int32_t a = r.atom;
+  for (int32_t s : internal_length_slots(A().Mag(a))) {
     const float length = value(a, s);
     if (std::fabs(length) < Max_Internal_Length) continue;
     Fail({rt::write_string("(A,G14.6,A,A,A,I6,A)", " The internal coordinate", length, " A of the rigid-group atom ",

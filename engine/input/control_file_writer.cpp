@@ -135,7 +135,7 @@ void WRITE_PCR() {
     // it cannot hold keeps the control file as it was.
     w.Unfit_Values = Read_Back_Control_Text(text, w.Kept_Records);
     for (const std::string& refused : Refused_Propagation_Vectors()) w.Unfit_Values.push_back(refused);
-    for (const std::string& refused : Refused_Coordinates()) w.Unfit_Values.push_back(refused);
+    for (const std::string& refused : Refused_Atom_Values()) w.Unfit_Values.push_back(refused);
     w.Kept_Records.clear();
     for (const std::string& value : w.Unfit_Values) report(value);
     if (!w.Unfit_Values.empty() && !as_new) {

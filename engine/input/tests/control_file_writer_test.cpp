@@ -1275,27 +1275,33 @@ TEST(Control_File_Writer_Fields, ReadBackNamesTheValuesThatDoNotReadBack) {
 // <code>.new and the console names the value. A value that only outgrew its
 // field is widened and the file is replaced.
 TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
-  const std::string original = source_file("fixtures/tof_pattern.pcr");
+  const std::string tof = "fixtures/tof_pattern.pcr", rigid = "../../../examples/rigid-so4/rigid_so4.pcr";
   struct Case {
-    int32_t slot;
+    std::string file;
+    int32_t atom, slot;
     float value;
     std::string refusal;  // "" when the file is replaced
   };
   const Case cases[] = {
-      {4, 396.25f, ""},
-      {4, std::numeric_limits<float>::quiet_NaN(), "The value NaN in line"},
-      {1, 1.5f, ""},
-      {1, -8388607.0f, ""},
-      {1, 8388608.0f, "has no fractional part in single precision: the reader refuses it"},
-      {3, -2.3e11f, "has no fractional part in single precision: the reader refuses it"},
+      {tof, 1, 4, 396.25f, ""},
+      {tof, 1, 4, std::numeric_limits<float>::quiet_NaN(), "The value NaN in line"},
+      {tof, 1, 1, 1.5f, ""},
+      {tof, 1, 1, -8388607.0f, ""},
+      {tof, 1, 1, 8388608.0f, "has no fractional part in single precision: the reader refuses it"},
+      {tof, 1, 3, -2.3e11f, "has no fractional part in single precision: the reader refuses it"},
+      // The distance of the last oxygen of the rigid SO4 group.
+      {rigid, 7, 9, 999.0f, ""},
+      {rigid, 7, 9, 2000.0f, "of the rigid-group atom S5 of phase 1 lies outside -1000 to 1000 A: the reader refuses it"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "slot " << c.slot << " value " << c.value);
+    SCOPED_TRACE(::testing::Message() << c.file << " atom " << c.atom << " slot " << c.slot << " value " << c.value);
+    const std::string original = source_file(c.file);
+    ASSERT_FALSE(original.empty());
     std::filesystem::remove("job.new");
     std::ofstream("job.pcr", std::ios::binary) << original;
     read_control_file();
-    ASSERT_GE(PHASE_SETTINGS.Nat(1), 1);
-    ATOM_ARRAYS.ATOM_PAR(1, c.slot) = c.value;
+    ASSERT_GE(PHASE_SETTINGS.Nat(1), c.atom);
+    ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot) = c.value;
     PATTERN_SETTINGS.Pcr = 1;
     std::string console_text;
     {
@@ -1319,7 +1325,7 @@ TEST_F(Control_File_Writer_Test, UnfitValueKeepsTheControlFileAndWritesNew) {
       EXPECT_EQ(CONTROL_FILE_WRITER.Unfit_Values, std::vector<std::string>{}) << console_text;
       read_control_file();
       EXPECT_EQ(zorl::Line_Reader_State.status, 0) << Read_File("job.pcr");
-      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(1, c.slot), c.value) << Read_File("job.pcr");
+      EXPECT_EQ(ATOM_ARRAYS.ATOM_PAR(c.atom, c.slot), c.value) << Read_File("job.pcr");
       rt::close(pcr::Control_Unit);
     }
   }
