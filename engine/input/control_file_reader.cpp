@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crystlib/tables/zorl_spacegroup_tables.h"
 #include "crystlib/text/zorl_text_utilities.h"
@@ -299,6 +300,29 @@ bool read_resolution_names() {
   return true;
 }
 
+// A resolution value of 1E38 is finite, but the widths it enters (its
+// square among them) are not, and every listed width and R-factor becomes
+// Infinity. No value of a resolution file reaches 1E10: widths in degrees^2
+// or microseconds^2, shape terms, conversion constants and angles are all
+// far below it.
+constexpr float Max_Resolution_Value = 1.0e10f;
+
+bool resolution_values_sound(int32_t k) {
+  const PATTERN_SETTINGS_Type& s = S();
+  std::vector<float> values;
+  for (int32_t i = 1; i <= 26; ++i) values.push_back(s.IRF_PARAMS(i, k));
+  for (int32_t j = 1; j <= std::min(s.IRF_LIST_NPTS(k), Max_IRF_List); ++j)
+    for (int32_t c = 1; c <= 6; ++c) values.push_back(s.IRF_LIST(c, j, k));
+  for (const float v : values) {
+    if (std::fabs(v) < Max_Resolution_Value) continue;
+    Fail({" The resolution file " + rt::trim(JOB_NAMES.IRF_FILE(k)) + " of pattern " + std::to_string(k) +
+              " gives the value " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", v))) +
+              ": no resolution value reaches 1E10"});
+    return false;
+  }
+  return true;
+}
+
 // Step 14: background and excluded-region counts; the resolution files.
 bool check_patterns() {
   PATTERN_SETTINGS_Type& s = S();
@@ -317,7 +341,7 @@ bool check_patterns() {
     }
     if (s.Res(k) != 0) {
       READ_IRF(k);
-      if (Engine_Error_State.flag) return false;
+      if (Engine_Error_State.flag || !resolution_values_sound(k)) return false;
     }
   }
   return true;

@@ -402,6 +402,52 @@ TEST_F(Control_File_Test, DemoJobWithADamagedLineIsRefusedWithTheLine) {
   EXPECT_TRUE(Special_Reflection_Table.Index.empty());  // nothing was sized by the count
 }
 
+// A resolution value that is finite but beyond any instrument (1E38 for a
+// conversion constant or a width of the look-up list) would make every width
+// it enters infinite: refused with the file named.
+TEST_F(Control_File_Test, ResolutionFileWithAnAbsurdValueIsRefused) {
+  std::vector<std::string> irf;
+  {
+    std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/irf/tof_lookup.irf");
+    for (std::string l; std::getline(in, l);) irf.push_back(l);
+  }
+  struct Case {
+    size_t line;  // of the resolution file, from 0
+    const char* text;
+    const char* message;  // "" when the file reads
+  };
+  const Case cases[] = {
+      {8, "D2TOF      1e38        -1.54000         0.50000        -9.20000",
+       "The resolution file bank.irf of pattern 2 gives the value 0.100000E+39: no resolution value reaches 1E10"},
+      {14, "         1.20000       2.2e15          3.00000         0.20000         0.03000         1.50000",
+       "The resolution file bank.irf of pattern 2 gives the value 0.220000E+16"},
+      {14, "         1.20000       2.2e9           3.00000         0.20000         0.03000         1.50000", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream("data1.dat") << "x";
+    std::ofstream("data2.dat") << "x";
+    std::vector<std::string> lines = irf;
+    lines[c.line] = c.text;
+    {
+      std::ofstream out("bank.irf");
+      for (const std::string& l : lines) out << l << "\n";
+    }
+    std::vector<std::string> pcr = fixture_lines("multi_pattern.pcr");
+    pcr[7] = "   1   9   0   0   0   0   3   0   5   0   1   0   0   0";
+    pcr.insert(pcr.begin() + 12, "bank.irf");
+    read(pcr);
+    ASSERT_FALSE(Engine_Error_State.flag) << Engine_Error_State.message;
+    if (std::string(c.message).empty()) {
+      EXPECT_EQ(zorl::Line_Reader_State.status, 0) << c.text << "\n" << messages();
+    } else {
+      EXPECT_EQ(zorl::Line_Reader_State.status, 100) << c.text << "\n" << messages();
+      EXPECT_NE(messages().find(c.message), std::string::npos) << c.text << "\n" << messages();
+    }
+    TearDown();  // a fresh reader for the next case
+    SetUp();
+  }
+}
+
 // Values that the run cannot use, and the nearest ones it can: each example
 // job with one line replaced either reads (message "") or is refused with
 // the line named.
