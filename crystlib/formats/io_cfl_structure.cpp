@@ -76,7 +76,7 @@ bool Structure_File_Lines(std::string_view file_name, FILE_LIST_TYPE* list, int 
   int32_t n = 0;
   Count_File_Lines(name, n);
   if (n == 0) {
-    Set_IO_Formats_Error("The file " + name + " contains nothing");
+    Set_File_Not_Read(name);
     return false;
   }
   lines.assign(static_cast<size_t>(n), std::string(static_cast<size_t>(length), ' '));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "crystlib/formats/zorl_io_formats_cif.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 
@@ -280,28 +281,14 @@ void Get_Cif_Operators(Text_Lines lines, int32_t& first, int32_t last, int32_t& 
                        Vector_View<std::string> operators) {
   count = 0;
   for (int32_t i = 1; i <= operators.size(); ++i) put(operators(i), "");
-  const int32_t start = first;
-  std::string value;
-  if (!item_text(lines, first, last, "_symmetry_equiv_pos_as_xyz", value, false)) {
-    first = start;
-    if (!item_text(lines, first, last, "_space_group_symop_operation_xyz", value, false)) return;
-  }
-  const auto add = [&](const std::string& text) {
-    std::string op;
-    if (!quoted(text, op) || count >= operators.size()) return;
-    put(operators(++count), op);
-  };
-  value = rt::adjustl(value);
-  if (rt::len_trim(value) > 0 && value[0] != '#' && value[0] != '?') add(value);
-  const int32_t stop = std::min(last, lines.size());
-  for (int32_t i = first + 1; i <= stop; ++i) {
-    const std::string line = rt::adjustl(lines(i));
-    if (rt::len_trim(line) == 0) {
-      first = i + 1;
-      return;
-    }
-    if (line[0] == '#' || line[0] == '?') continue;
-    add(line);
+  io_detail::Cif_Block block;
+  std::vector<io_detail::Cif_Value> texts;
+  std::string error;
+  if (!io_detail::Parse_Cif_Block(lines, first, last, block, error) || !io_detail::Cif_Operator_Texts(block, texts, error))
+    return;
+  for (const auto& t : texts) {
+    if (count < operators.size()) put(operators(++count), t.text);
+    first = t.line + 1;
   }
 }
 

@@ -22,43 +22,8 @@ using namespace io_detail;
 // Data blocks counted in one file (the table holds one entry more).
 constexpr int32_t Block_Table_Entries = 250;
 constexpr int32_t Max_Operator_Texts = 192;
-constexpr int Operator_Text_Length = 60;
-constexpr int Symbol_Length = 20;
 
 std::string lower_adjusted(const std::string& line) { return rt::lower(rt::adjustl(line)); }
-
-// First character of a left-adjusted line; blank for an empty one.
-char lead(const std::string& line) { return line.empty() ? ' ' : line[0]; }
-
-// A loop header: each line (left-adjusted) that begins with one of `names`
-// (case kept) is the next column; those of the first `used` names record
-// their position. Lines that begin with one of `counted` are columns too.
-// Returns the first line after the header.
-int32_t scan_header(Text_Lines lines, int32_t first, int32_t last, const std::vector<std::string_view>& names,
-                    const std::vector<std::string_view>& counted, std::vector<int32_t>& column) {
-  column.assign(names.size(), 0);
-  int32_t n = 0, i = first;
-  for (; i <= last; ++i) {
-    const std::string line = rt::adjustl(lines(i));
-    const auto starts = [&](std::string_view name) { return line.compare(0, name.size(), name) == 0; };
-    const auto hit = std::find_if(names.begin(), names.end(), starts);
-    if (hit != names.end()) {
-      ++n;
-      column[static_cast<size_t>(hit - names.begin())] = n;
-    } else if (std::any_of(counted.begin(), counted.end(), starts)) {
-      ++n;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
-
-// Word `position` of a split line; blank when the line has no such word.
-const std::string& word_at(const std::array<std::string, Loop_Words>& words, int32_t count, int32_t position) {
-  static const std::string blank;
-  return position >= 1 && position <= count ? words[static_cast<size_t>(position - 1)] : blank;
-}
 
 // Operators equal when their translations agree modulo whole cells.
 SYM_OPER_TYPE reduced(SYM_OPER_TYPE op) {
@@ -145,145 +110,266 @@ void group_from_operators(const std::vector<std::string>& texts, SPACE_GROUP_TYP
   Set_SpaceGroup(" ", group, &texts, static_cast<int32_t>(texts.size()), "FIX");
 }
 
-// The group of a symbol; when the file also lists its operators and the
-// symbol's usual setting is not theirs (a bare "F d 3 m" in origin choice 1),
-// the setting whose operators they are, else the group of the operators.
-void group_from_symbol(const std::string& symbol, const std::vector<std::string>& texts, SPACE_GROUP_TYPE& group) {
-  Set_SpaceGroup(symbol, group);
-  std::vector<SYM_OPER_TYPE> list;
-  if (texts.empty() || !parse_operators(texts, list) || same_operators(group, list)) return;
-  const auto symmetry_state = Symmetry_State;
-  // The settings of the group's number (an old symbol such as "F d 3 m"
-  // takes no suffix of its own).
-  for (const char* suffix : {":1", ":2", ":H", ":R"}) {
-    if (group.Number < 1) break;
-    SPACE_GROUP_TYPE other;
-    Set_SpaceGroup(std::to_string(group.Number) + suffix, other);
-    if (same_operators(other, list)) {
-      Symmetry_State = symmetry_state;
-      group = std::move(other);
-      return;
-    }
-  }
-  SPACE_GROUP_TYPE other;
-  Reset_Symmetry_Error();
-  group_from_operators(texts, other);
-  if (same_operators(other, list)) group = std::move(other);
-  else Symmetry_State = symmetry_state;
+// The message of a value that is no number.
+std::string not_a_number(const Cif_Value& v, std::string_view name) {
+  return " => The value '" + v.text + "' of " + std::string(name) + " is not a number (line " +
+         std::to_string(v.line) + ")";
 }
 
-}  // namespace
+// "?" and "." written bare: the value is unknown or does not apply.
+bool unknown(const Cif_Value& v) { return !v.quoted && (v.text == "?" || v.text == "."); }
 
-void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& count, ATOM_LIST_TYPE& atoms) {
-  Remove_Atom_List(atoms);
-  count = 0;
-  last = std::min(last, lines.size());
-  first = std::max(first, 1);
-  const int32_t block_first = first;
-  std::vector<ATOM_TYPE> work;
-  std::string text(File_List_Line_Length, ' ');
+// A value the structure needs; false with the error set.
+bool needed_number(const Cif_Value& v, std::string_view name, float& value, float& sigma) {
+  if (Cif_Number(v.text, value, sigma) && !v.quoted) return true;
+  Set_IO_Formats_Error(not_a_number(v, name));
+  return false;
+}
 
-  // The atom-site loop: its header begins on the line after "loop_".
-  Read_Key_Values(lines, first, last, "_atom_site_label", text);
-  for (int32_t i = std::min(first, last); i >= block_first; --i)
-    if (rt::trim(rt::adjustl(lines(i))) == "loop_") {
-      first = i + 1;
-      break;
-    }
-  enum { Label, Type, X, Y, Z, Occ, Uiso, Biso };
-  std::vector<int32_t> col;
-  int32_t i = scan_header(lines, first, last,
-                          {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
-                           "_atom_site_fract_z", "_atom_site_occupancy", "_atom_site_U_iso_or_equiv",
-                           "_atom_site_B_iso_or_equiv"},
-                          {"_atom_site_", "_oxford_atom_site_"}, col);
-  if (col[X] == 0 || col[Y] == 0 || col[Z] == 0) {
-    Set_IO_Formats_Error(" Error reading atoms");
-    return;
+// A symbol item: its text (a bare one with the rest of its line), blank
+// when absent or unknown.
+Cif_Value symbol_item(const Cif_Block& block, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const Cif_Item* item = block.item(name);
+    if (!item || item->missing || unknown(item->value)) continue;
+    Cif_Value v = item->value;
+    if (!v.quoted) v.text += item->rest;
+    v.text = rt::trim(v.text);
+    if (v.text.empty() || v.text == "?" || v.text == ".") continue;
+    return v;
   }
-  const int32_t required = static_cast<int32_t>(std::count_if(col.begin(), col.end(), [](int32_t c) { return c > 0; }));
-  std::array<std::string, Loop_Words> words;
-  int32_t nw = 0;
-  for (; i <= last; ++i) {
-    const std::string line = rt::adjustl(lines(i));
-    const char c = lead(line);
-    if (c == '#' || c == '?') continue;
-    if (c == ' ' || c == '_' || line.rfind("loop_", 0) == 0) break;
-    split_loop_line(line, words, nw);
-    if (nw < required) break;
+  return {};
+}
+
+// An operator as a key of its rotation and of its translation in 48ths.
+std::array<int32_t, 12> key_of(const SYM_OPER_TYPE& op) {
+  std::array<int32_t, 12> k{};
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) k[static_cast<size_t>(3 * (i - 1) + j - 1)] = op.Rotation(i, j);
+    int32_t t = static_cast<int32_t>(std::lround(48.0 * op.Translation(i))) % 48;
+    k[static_cast<size_t>(8 + i)] = t < 0 ? t + 48 : t;
+  }
+  return k;
+}
+
+// The first product of two listed operators that the list does not hold;
+// -1 when the list is closed.
+bool closed(const std::vector<SYM_OPER_TYPE>& ops, size_t& a, size_t& b) {
+  std::vector<std::array<int32_t, 12>> keys;
+  for (const auto& op : ops) keys.push_back(key_of(op));
+  std::sort(keys.begin(), keys.end());
+  for (a = 0; a < ops.size(); ++a)
+    for (b = 0; b < ops.size(); ++b)
+      if (!std::binary_search(keys.begin(), keys.end(), key_of(Product_Sym_Op(ops[a], ops[b])))) return false;
+  return true;
+}
+
+// The group the file asks for: the symbol's when the listed operators are
+// its own or those of another setting of its number, else the group of the
+// listed operators (reported in the notice); false with the error set.
+bool cif_group(const Cif_Value& symbol, const std::vector<Cif_Value>& listed, SPACE_GROUP_TYPE& group) {
+  std::vector<std::string> texts;
+  std::vector<SYM_OPER_TYPE> list;
+  for (const Cif_Value& v : listed) {
+    SYM_OPER_TYPE op;
+    Reset_Symmetry_Error();
+    Read_Symmetry_Op(v.text, 1, op.Rotation, &op.Translation);
+    if (Symmetry_Error) {
+      Set_IO_Formats_Error(" => The operator '" + rt::trim(v.text) + "' cannot be read (line " + std::to_string(v.line) +
+                           "):" + rt::trim(Symmetry_Error_Message));
+      Reset_Symmetry_Error();
+      return false;
+    }
+    op = reduced(op);
+    if (std::any_of(list.begin(), list.end(), [&](const SYM_OPER_TYPE& o) { return Equal_Sym_Op(o, op); })) continue;
+    list.push_back(op);
+    texts.push_back(rt::trim(v.text));
+  }
+  size_t a = 0, b = 0;
+  const bool is_group = list.empty() || closed(list, a, b);
+  const auto not_a_group = [&]() {
+    Set_IO_Formats_Error(" => The listed operators form no group: '" + texts[a] + "' times '" + texts[b] +
+                         "' is not listed (line " + std::to_string(listed.front().line) + ")");
+    return false;
+  };
+  if (symbol.text.empty()) {
+    if (list.empty()) {
+      Set_IO_Formats_Error(" => No Space Group/No Symmetry information in this file ");
+      return false;
+    }
+    if (!is_group) return not_a_group();
+    group_from_operators(texts, group);
+  } else {
+    Reset_Symmetry_Error();
+    Set_SpaceGroup(symbol.text, group);
+    const bool built = group.Multiplicity > 0 && !Symmetry_Error;
+    if (list.empty() || (built && same_operators(group, list))) {
+      if (built) return true;
+      Set_IO_Formats_Error(" => The space group '" + symbol.text + "' cannot be built (line " +
+                           std::to_string(symbol.line) + "):" + rt::trim(Symmetry_Error_Message));
+      Reset_Symmetry_Error();
+      return false;
+    }
+    // Another setting of the symbol's number (an old symbol such as "F d 3 m"
+    // takes no suffix of its own).
+    if (built && group.Number > 0)
+      for (const char* suffix : {":1", ":2", ":H", ":R"}) {
+        SPACE_GROUP_TYPE other;
+        Reset_Symmetry_Error();
+        Set_SpaceGroup(std::to_string(group.Number) + suffix, other);
+        if (!Symmetry_Error && same_operators(other, list)) {
+          group = std::move(other);
+          return true;
+        }
+      }
+    if (!is_group) {
+      // Operators that leave out some of a group the symbol builds (the
+      // centring translations, say): the symbol's group holds them all.
+      const auto in_group = [&](const SYM_OPER_TYPE& op) {
+        for (int32_t k = 1; k <= std::min(group.Multiplicity, static_cast<int32_t>(group.Ops.size())); ++k)
+          if (Equal_Sym_Op(reduced(group.Ops(k)), op)) return true;
+        return false;
+      };
+      if (built && std::all_of(list.begin(), list.end(), in_group)) return true;
+      return not_a_group();
+    }
+    SPACE_GROUP_TYPE other;
+    Reset_Symmetry_Error();
+    group_from_operators(texts, other);
+    if (other.Multiplicity > 0)
+      IO_Formats_Notice = " The listed operators are not those of '" + symbol.text +
+                          "': the group is built from the operators (" + std::to_string(list.size()) +
+                          " operators, line " + std::to_string(listed.front().line) + ")";
+    group = std::move(other);
+  }
+  if (group.Multiplicity > 0 && !Symmetry_Error) return true;
+  Set_IO_Formats_Error(" => The space group of the listed operators cannot be built (line " +
+                       std::to_string(listed.front().line) + "):" + rt::trim(Symmetry_Error_Message));
+  Reset_Symmetry_Error();
+  return false;
+}
+
+// The atoms of a parsed block; false with the error set. furthest is the
+// last line the loops reached.
+bool block_atoms(const Cif_Block& block, std::vector<ATOM_TYPE>& work, int32_t& furthest) {
+  int32_t cx = -1;
+  const Cif_Loop* loop = block.loop("_atom_site_fract_x", cx);
+  if (!loop || loop->column("_atom_site_fract_y") < 0 || loop->column("_atom_site_fract_z") < 0) {
+    Set_IO_Formats_Error(" Error reading atoms");
+    return false;
+  }
+  std::string error;
+  if (!loop->complete(error)) {
+    Set_IO_Formats_Error(error);
+    return false;
+  }
+  const int32_t label = loop->column("_atom_site_label"), type = loop->column("_atom_site_type_symbol"),
+                occ = loop->column("_atom_site_occupancy"), uiso = loop->column("_atom_site_u_iso_or_equiv"),
+                biso = loop->column("_atom_site_b_iso_or_equiv");
+  static constexpr std::array<const char*, 3> xyz = {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"};
+  // Atoms whose isotropic value is unknown: refused unless the anisotropic loop gives theirs.
+  std::vector<const Cif_Value*> unknown_u;
+  for (size_t r = 0; r < loop->rows(); ++r) {
     ATOM_TYPE& a = work.emplace_back();
-    const auto word = [&](int32_t c) -> const std::string& { return word_at(words, nw, col[static_cast<size_t>(c)]); };
-    a.Label = rt::fit(word(Label), Atom_Label_Length);
-    if (col[Type] > 0) {
-      a.Form_Symbol = rt::fit(word(Type), Atom_Form_Symbol_Length);
-      a.Chem_Symbol = rt::fit(chemical_symbol(word(Type)), Atom_Chem_Symbol_Length);
+    const std::string name = label >= 0 ? loop->at(r, label).text : std::string();
+    a.Label = rt::fit(name, Atom_Label_Length);
+    const bool typed = type >= 0 && !unknown(loop->at(r, type));
+    if (typed) {
+      a.Form_Symbol = rt::fit(loop->at(r, type).text, Atom_Form_Symbol_Length);
+      a.Chem_Symbol = rt::fit(chemical_symbol(loop->at(r, type).text), Atom_Chem_Symbol_Length);
     } else {
-      a.Chem_Symbol = rt::fit(chemical_symbol(word(Label)), Atom_Chem_Symbol_Length);
+      a.Chem_Symbol = rt::fit(Element_Of_Label(name), Atom_Chem_Symbol_Length);
       a.Form_Symbol = rt::fit(a.Chem_Symbol, Atom_Form_Symbol_Length);
     }
-    for (int k = 1; k <= 3; ++k) number_sigma(word(X + k - 1), a.X(k), a.X_Sigma(k));
-    if (col[Occ] > 0) {
-      number_sigma(word(Occ), a.Occ, a.Occ_Sigma);
-    } else {
-      a.Occ = 1.0f;
-      a.Occ_Sigma = 0.0f;
+    for (int k = 1; k <= 3; ++k) {
+      const int32_t c = loop->column(xyz[static_cast<size_t>(k - 1)]);
+      if (!needed_number(loop->at(r, c), xyz[static_cast<size_t>(k - 1)], a.X(k), a.X_Sigma(k))) return false;
     }
-    float v = 0.0f, s = 0.0f;
-    if (col[Uiso] > 0) {
-      number_sigma(word(Uiso), v, s);
-      a.Ueq = v;
-      a.Biso = Eight_Pi2 * v;
-      a.Biso_Sigma = Eight_Pi2 * s;
-    } else if (col[Biso] > 0) {
-      number_sigma(word(Biso), v, s);
-      a.Biso = v;
-      a.Biso_Sigma = s;
-      a.Ueq = v / Eight_Pi2;
-    } else {
-      a.Ueq = a.Biso = a.Biso_Sigma = 0.0f;
+    // A bare "." keeps what it gave before: occupancy 0 (the site's default), no U.
+    a.Occ = 1.0f;
+    a.Occ_Sigma = 0.0f;
+    if (occ >= 0) {
+      const Cif_Value& v = loop->at(r, occ);
+      if (!v.quoted && v.text == ".") a.Occ = 0.0f;
+      else if (!needed_number(v, "_atom_site_occupancy", a.Occ, a.Occ_Sigma)) return false;
+    }
+    a.Ueq = a.Biso = a.Biso_Sigma = 0.0f;
+    const int32_t uc = uiso >= 0 ? uiso : biso;
+    unknown_u.push_back(nullptr);
+    if (uc >= 0) {
+      const Cif_Value& v = loop->at(r, uc);
+      const char* item = uiso >= 0 ? "_atom_site_U_iso_or_equiv" : "_atom_site_B_iso_or_equiv";
+      float x = 0.0f, s = 0.0f;
+      if (!v.quoted && v.text == "?") {
+        unknown_u.back() = &v;
+      } else if (!(!v.quoted && v.text == ".")) {
+        if (!needed_number(v, item, x, s)) return false;
+        if (uiso >= 0) {
+          a.Ueq = x;
+          a.Biso = Eight_Pi2 * x;
+          a.Biso_Sigma = Eight_Pi2 * s;
+        } else {
+          a.Biso = x;
+          a.Biso_Sigma = s;
+          a.Ueq = x / Eight_Pi2;
+        }
+      }
     }
     a.U_Type = "u_ij";
   }
-  int32_t furthest = std::min(i, last);
+  furthest = loop->values.empty() ? loop->line : loop->values.back().line;
 
-  // The anisotropic loop: U values given to the first atom of the label
-  // that is not yet anisotropic.
-  first = block_first;
-  // Without the name, the scan stops at once on the block's first line.
-  Read_Key_Values(lines, first, last, "_atom_site_aniso_", text);
-  {
-    enum { ALabel, AType, U11, U22, U33, U12, U13, U23 };
-    i = scan_header(lines, first, last,
-                    {"_atom_site_aniso_label", "_atom_site_aniso_type_symbol", "_atom_site_aniso_U_11",
-                     "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
-                     "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"},
-                    {"_atom_site_aniso"}, col);
-    const bool complete =
-        col[ALabel] > 0 && std::all_of(col.begin() + U11, col.end(), [](int32_t c) { return c > 0; });
-    if (complete) {
-      const int32_t needed =
-          static_cast<int32_t>(std::count_if(col.begin(), col.end(), [](int32_t c) { return c > 0; }));
-      for (; i <= last; ++i) {
-        const std::string line = rt::adjustl(lines(i));
-        const char c = lead(line);
-        if (c == '#' || c == '?') continue;
-        if (c == ' ') break;
-        split_loop_line(line, words, nw);
-        if (nw < needed) break;
-        const std::string& label = word_at(words, nw, col[ALabel]);
+  // The anisotropic loop: U (or B) values given to the first atom of the
+  // label that is not yet anisotropic.
+  int32_t al = -1;
+  const Cif_Loop* aniso = block.loop("_atom_site_aniso_label", al);
+  if (aniso) {
+    static constexpr std::array<const char*, 6> tails = {"11", "22", "33", "12", "13", "23"};
+    std::array<int32_t, 6> col{};
+    bool u = true, b = false;
+    for (size_t k = 0; k < 6; ++k) {
+      col[k] = aniso->column(std::string("_atom_site_aniso_u_") + tails[k]);
+      u = u && col[k] >= 0;
+    }
+    if (!u) {
+      b = true;
+      for (size_t k = 0; k < 6; ++k) {
+        col[k] = aniso->column(std::string("_atom_site_aniso_b_") + tails[k]);
+        b = b && col[k] >= 0;
+      }
+    }
+    if (u || b) {
+      if (!aniso->complete(error)) {
+        Set_IO_Formats_Error(error);
+        return false;
+      }
+      for (size_t r = 0; r < aniso->rows(); ++r) {
+        const std::string& name = aniso->at(r, al).text;
         const auto atom = std::find_if(work.begin(), work.end(), [&](const ATOM_TYPE& a) {
-          return rt::trim(a.Displacement_Type) != "aniso" && rt::trim(a.Label) == label;
+          return rt::trim(a.Displacement_Type) != "aniso" && rt::trim(a.Label) == name;
         });
         if (atom == work.end()) continue;
-        for (int k = 1; k <= 6; ++k) number_sigma(word_at(words, nw, col[static_cast<size_t>(U11 + k - 1)]), atom->U(k), atom->U_Sigma(k));
+        for (int k = 1; k <= 6; ++k) {
+          const std::string item = std::string(u ? "_atom_site_aniso_U_" : "_atom_site_aniso_B_") + tails[static_cast<size_t>(k - 1)];
+          if (!needed_number(aniso->at(r, col[static_cast<size_t>(k - 1)]), item, atom->U(k), atom->U_Sigma(k))) return false;
+          if (b) {
+            atom->U(k) /= Eight_Pi2;
+            atom->U_Sigma(k) /= Eight_Pi2;
+          }
+        }
         atom->Displacement_Type = "aniso";
         atom->Biso = 0.0f;
         atom->Biso_Sigma = 0.0f;
+        unknown_u[static_cast<size_t>(atom - work.begin())] = nullptr;
       }
-      furthest = std::max(furthest, std::min(i, last));
+      furthest = std::max(furthest, aniso->values.empty() ? aniso->line : aniso->values.back().line);
     }
   }
-  first = furthest;
+  for (const Cif_Value* v : unknown_u)
+    if (v) {
+      Set_IO_Formats_Error(not_a_number(*v, uiso >= 0 ? "_atom_site_U_iso_or_equiv" : "_atom_site_B_iso_or_equiv"));
+      return false;
+    }
 
   // Occupancies relative to the largest; a block whose occupancies are all
   // zero keeps them (there is nothing to divide by).
@@ -293,12 +379,42 @@ void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& coun
     for (auto& a : work) a.Occ /= largest;
   const auto full = std::find_if(work.begin(), work.end(), [](const ATOM_TYPE& a) { return std::abs(a.Occ - 1.0f) < 1.0e-4f; });
   if (full != work.end() && full != work.begin()) std::swap(*full, work.front());
+  return true;
+}
 
-  count = static_cast<int32_t>(work.size());
-  if (count == 0) return;
+// The block of lines first..last and its atoms; false with the error set.
+bool parsed_atoms(Text_Lines lines, int32_t first, int32_t last, Cif_Block& block, std::vector<ATOM_TYPE>& work,
+                  int32_t& furthest) {
+  std::string error;
+  if (!Parse_Cif_Block(lines, first, last, block, error)) {
+    Set_IO_Formats_Error(error);
+    return false;
+  }
+  return block_atoms(block, work, furthest);
+}
+
+void store_atoms(const std::vector<ATOM_TYPE>& work, ATOM_LIST_TYPE& atoms) {
+  if (work.empty()) return;
+  const int32_t count = static_cast<int32_t>(work.size());
   Allocate_Atom_List(count, atoms);
   for (int32_t k = 1; k <= count; ++k) atoms.Atoms(k) = work[static_cast<size_t>(k - 1)];
   atoms.Num_Atoms = count;
+}
+
+}  // namespace
+
+void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& count, ATOM_LIST_TYPE& atoms) {
+  Remove_Atom_List(atoms);
+  count = 0;
+  last = std::min(last, lines.size());
+  first = std::max(first, 1);
+  Cif_Block block;
+  std::vector<ATOM_TYPE> work;
+  int32_t furthest = first;
+  if (!parsed_atoms(lines, first, last, block, work, furthest)) return;
+  first = std::min(furthest, last);
+  store_atoms(work, atoms);
+  count = atoms.Num_Atoms;
 }
 
 void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
@@ -333,34 +449,40 @@ void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
                                 " data blocks)");
   const int32_t first = table[static_cast<size_t>(p)], last = table[static_cast<size_t>(p + 1)];
 
-  RealVec3 lengths{}, angles{}, length_sigmas{}, angle_sigmas{};
-  int32_t f = first;
-  Get_Cif_Cell(lines, f, last, lengths, angles, &length_sigmas, &angle_sigmas);
-  Cell_Metrics_Setup(lengths, angles, cell, frame.value_or("A"), length_sigmas, angle_sigmas);
+  Cif_Block block;
+  std::vector<ATOM_TYPE> work;
+  int32_t furthest = first;
+  if (!parsed_atoms(lines, first, last, block, work, furthest)) return;
+  std::string error;
 
-  f = first;
-  int32_t count = 0;
-  Get_Cif_Atoms(lines, f, last, count, atoms);
-  if (IO_Formats_Error) return;
-
-  std::string symbol(Symbol_Length, ' ');
-  f = first;
-  Get_Cif_HM_Symbol(lines, f, last, symbol);
-  if (rt::len_trim(symbol) == 0) {
-    f = first;
-    Get_Cif_Hall_Symbol(lines, f, last, symbol);
-  }
-  std::vector<std::string> ops(Max_Operator_Texts, std::string(Operator_Text_Length, ' '));
-  int32_t nops = 0;
-  f = first;
-  Get_Cif_Operators(lines, f, last, nops, ops);
-  ops.resize(static_cast<size_t>(nops));
-  if (rt::len_trim(symbol) > 0) {
-    group_from_symbol(symbol, ops, group);
+  Cif_Value symbol = symbol_item(block, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"});
+  if (!symbol.text.empty()) {
+    symbol.text = rt::trim(Normalise_HM_Setting(symbol.text + "  "));
   } else {
-    if (nops == 0) return Set_IO_Formats_Error(" => No Space Group/No Symmetry information in this file ");
-    group_from_operators(ops, group);
+    symbol = symbol_item(block, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
   }
+  std::vector<Cif_Value> listed;
+  if (!Cif_Operator_Texts(block, listed, error)) return Set_IO_Formats_Error(error);
+  if (!cif_group(symbol, listed, group)) return;
+
+  // The cell: lengths must be given; an angle not given is 90 degrees.
+  static constexpr std::array<const char*, 6> names = {"_cell_length_a",   "_cell_length_b",  "_cell_length_c",
+                                                       "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  std::array<float, 6> value = {0.0f, 0.0f, 0.0f, 90.0f, 90.0f, 90.0f}, sigma{};
+  for (size_t k = 0; k < names.size(); ++k) {
+    const Cif_Item* item = block.item(names[k]);
+    if (!item && k >= 3) continue;
+    if (!item || item->missing)
+      return Set_IO_Formats_Error(" => The file gives no value of " + std::string(names[k]) + " (line " +
+                                  std::to_string(item ? item->value.line : first) + ")");
+    if (!needed_number(item->value, names[k], value[k], sigma[k])) return;
+    if (value[k] <= 0.0f || (k >= 3 && value[k] >= 180.0f))
+      return Set_IO_Formats_Error(" => The value '" + item->value.text + "' of " + names[k] +
+                                  " is no cell parameter (line " + std::to_string(item->value.line) + ")");
+  }
+  Cell_Metrics_Setup({value[0], value[1], value[2]}, {value[3], value[4], value[5]}, cell, frame.value_or("A"),
+                     RealVec3{sigma[0], sigma[1], sigma[2]}, RealVec3{sigma[3], sigma[4], sigma[5]});
+  store_atoms(work, atoms);
 
   const float general = static_cast<float>(std::max(group.Multiplicity, 1));
   for (int32_t i = 1; i <= atoms.Num_Atoms; ++i) {

@@ -77,6 +77,63 @@ inline bool split_loop_line(const std::string& line, std::array<std::string, Loo
   return count > 0;
 }
 
+// A value of a CIF data block: its text (without quotes), the line it
+// begins on and whether it was quoted or a text field (then it is never a
+// data name, a number's "?" or a keyword).
+struct Cif_Value {
+  std::string text;
+  int32_t line = 0;
+  bool quoted = false;
+};
+// A data name with its value; missing when none follows; rest holds the
+// further values of the value's line (a symbol written with blanks).
+struct Cif_Item {
+  std::string name;  // lower case
+  Cif_Value value;
+  std::string rest;
+  bool missing = false;
+};
+// A loop: its data names (lower case) and its values, row after row.
+struct Cif_Loop {
+  std::vector<std::string> names;
+  std::vector<Cif_Value> values;
+  int32_t line = 0;  // of "loop_"
+  int32_t column(std::string_view name) const;  // 0-based, -1 when absent
+  size_t rows() const { return names.empty() ? 0 : values.size() / names.size(); }
+  const Cif_Value& at(size_t row, int32_t column) const {
+    return values[row * names.size() + static_cast<size_t>(column)];
+  }
+  // Every row whole; else false with the message naming the line.
+  bool complete(std::string& error) const;
+};
+struct Cif_Block {
+  std::vector<Cif_Item> items;
+  std::vector<Cif_Loop> loops;
+  const Cif_Item* item(std::string_view name) const;
+  const Cif_Loop* loop(std::string_view name, int32_t& column) const;
+};
+// The items and loops of lines first..last (a data_ line first opens the
+// block, the next one ends it). False with the message on a quote or text
+// field that does not close.
+bool Parse_Cif_Block(Vector_View<const std::string> lines, int32_t first, int32_t last, Cif_Block& block, std::string& error);
+
+// The operators of a block's _symmetry_equiv_pos_as_xyz or
+// _space_group_symop_operation_xyz (a loop or one item), quoted or bare;
+// false with the message when their loop has a short row.
+bool Cif_Operator_Texts(const Cif_Block& block, std::vector<Cif_Value>& out, std::string& error);
+
+// A CIF number with an optional deviation in parentheses (0.1234(5): 0.1234
+// and 0.0005; 1.2e-3(4): 0.0012 and 0.0004). False for anything else: "?",
+// ".", a decimal comma, letters, a text with blanks.
+bool Cif_Number(std::string_view word, float& value, float& sigma);
+
+// The element a site label names by its leading letters: two when they make
+// an element (Ca1a: Ca), else one (O(1), OW3: O); blank without a letter.
+std::string Element_Of_Label(std::string_view label);
+
+// The error of a file that gave no lines: it does not exist, or it is empty.
+void Set_File_Not_Read(const std::string& name);
+
 // A left-adjusted control-file line that is blank or a comment ("!" first).
 bool Comment_Or_Blank(const std::string& adjusted);
 

@@ -14,6 +14,7 @@ namespace zorl {
 void Reset_IO_Formats_Error() {
   IO_Formats_Error = false;
   IO_Formats_Error_Text.assign(IO_Formats_Message_Length, ' ');
+  IO_Formats_Notice.clear();
 }
 
 void Set_IO_Formats_Error(std::string_view text) {
@@ -27,7 +28,7 @@ void Load_File_List(std::string_view file_name, FILE_LIST_TYPE& list) {
   int32_t n = 0;
   Count_File_Lines(name, n);
   if (n == 0) {
-    Set_IO_Formats_Error("The file " + name + " contains nothing");
+    io_detail::Set_File_Not_Read(name);
     return;
   }
   list.Line.allocate(n);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_mcif.h"
+#include "crystlib/formats/io_formats_internal.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "runtime/text.h"
 
@@ -109,7 +110,7 @@ void Read_Magnetic_Structure_File(std::string_view file_name, CELL_TYPE& cell, M
   } else {
     int32_t n = 0;
     Count_File_Lines(name, n);
-    if (n == 0) return Set_IO_Formats_Error("The file " + name + " contains nothing");
+    if (n == 0) return io_detail::Set_File_Not_Read(name);
     lines.assign(static_cast<size_t>(n), std::string(File_List_Line_Length, ' '));
     Read_File_Lines(name, n, lines);
     if (list) {

@@ -348,13 +348,79 @@ bool split_time_reversal(const std::string& word, std::string& op, int32_t& phas
   return integer_of(word.substr(c + 1), phase);
 }
 
-IntMat3 moment_rotation_of(const std::string& text) {
+bool fail(const std::string& message) {
+  Set_IO_Formats_Error(message);
+  return false;
+}
+
+IntMat3 unit_matrix() {
+  IntMat3 u{};
+  for (int i = 1; i <= 3; ++i) u(i, i) = 1;
+  return u;
+}
+
+// An operator and its moment part, read and checked: a readable,
+// invertible rotation; a time reversal of +1 or -1, never -1 on the
+// identity; a moment part (when written) equal to theta det(R) R.
+bool checked_operator(const std::string& xyz, const std::string& moment, int32_t phase, const std::string& line,
+                      SYM_OPER_TYPE& op, MSYM_OPER_TYPE& mop) {
+  const std::string where = " (line: " + rt::trim(line) + ")";
+  Reset_Symmetry_Error();
+  Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
+  if (Symmetry_Error) {
+    const std::string message = rt::trim(Symmetry_Error_Message);
+    Reset_Symmetry_Error();
+    return fail(" => The operator '" + rt::trim(xyz) + "' cannot be read: " + message + where);
+  }
+  if (phase != 1 && phase != -1) return fail(" => A time reversal must be +1 or -1" + where);
+  const bool pure = op.Rotation == unit_matrix() &&
+                    std::all_of(op.Translation.begin(), op.Translation.end(), [](float t) { return std::abs(t) < 1.0e-4f; });
+  if (pure && phase == -1) return fail(" => The identity may not reverse time" + where);
+  const int32_t f = Determinant_Int3(op.Rotation) * phase;
+  IntMat3 expected{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) expected(i, j) = f * op.Rotation(i, j);
+  mop.Phase = static_cast<float>(phase);
+  mop.Rotation = expected;
+  if (rt::trim(moment).empty()) return true;
   std::string t;
-  for (char c : text)
+  for (char c : moment)
     if (c != 'm' && c != ' ') t += c;
   IntMat3 r{};
   Read_Symmetry_Op(t, 1, r);
-  return r;
+  if (Symmetry_Error) {
+    const std::string message = rt::trim(Symmetry_Error_Message);
+    Reset_Symmetry_Error();
+    return fail(" => The moment part '" + rt::trim(moment) + "' cannot be read: " + message + where);
+  }
+  if (r != expected) return fail(" => The moment part '" + rt::trim(moment) + "' is not theta det(R) R" + where);
+  return true;
+}
+
+// The operators with their time reversals form a group (a cut loop does not).
+bool closed_set(const MAGNETIC_SPACE_GROUP_TYPE& g) {
+  const int32_t n = g.Multiplicity;
+  using Key = std::array<int32_t, 13>;
+  const auto key = [](const SYM_OPER_TYPE& op, float phase) {
+    Key k{};
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) k[static_cast<size_t>(3 * (i - 1) + j - 1)] = op.Rotation(i, j);
+      int32_t t = static_cast<int32_t>(std::lround(48.0 * op.Translation(i))) % 48;
+      k[static_cast<size_t>(8 + i)] = t < 0 ? t + 48 : t;
+    }
+    k[12] = phase < 0.0f ? -1 : 1;
+    return k;
+  };
+  std::vector<Key> keys;
+  for (int32_t a = 1; a <= n; ++a) keys.push_back(key(g.Ops(a), g.MOps(a).Phase));
+  std::sort(keys.begin(), keys.end());
+  for (int32_t a = 1; a <= n; ++a)
+    for (int32_t b = 1; b <= n; ++b)
+      if (!std::binary_search(keys.begin(), keys.end(),
+                              key(Product_Sym_Op(g.Ops(a), g.Ops(b)), g.MOps(a).Phase * g.MOps(b).Phase)))
+        return fail(" => The " + std::to_string(n) + " magnetic operators form no group: '" + rt::trim(g.Op_Symbols(a)) +
+                    "' times '" + rt::trim(g.Op_Symbols(b)) + "' is not among them (is the loop cut short?)");
+  return true;
 }
 
 bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
@@ -395,8 +461,7 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
       g.Op_Symbols(k) = rt::fit(xyz, Op_Text_Length);
       g.MOp_Symbols(k) = rt::fit(mxyz, Op_Text_Length);
       mop.Phase = static_cast<float>(phase);
-      Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
-      mop.Rotation = moment_rotation_of(mxyz);
+      if (!checked_operator(xyz, mxyz, phase, line, op, mop)) return false;
       continue;
     }
     const std::string word = rt::fit(first_word(rest), Op_Text_Length);
@@ -405,11 +470,10 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
     if (!split_time_reversal(rt::trim(word), xyz, phase)) return fail_line(line);
     mop.Phase = static_cast<float>(phase);
     g.Op_Symbols(k) = rt::fit(xyz, Op_Text_Length);
-    Read_Symmetry_Op(xyz, 1, op.Rotation, &op.Translation);
     const std::string moment = first_word(after_first(rest));
+    if (!checked_operator(xyz, moment, phase, line, op, mop)) return false;
     if (!moment.empty()) {
       g.MOp_Symbols(k) = rt::fit(moment, Op_Text_Length);
-      mop.Rotation = moment_rotation_of(moment);
     } else {
       const int32_t f = Determinant_Int3(op.Rotation) * phase;
       for (int i = 1; i <= 3; ++i)
@@ -417,16 +481,34 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
       g.MOp_Symbols(k) = rt::fit(moment_letters(Op_Symbol_From_Matrix(mop.Rotation, RealVec3{})), Op_Text_Length);
     }
   }
-  if (B.layout_a || c < 2) return true;
-  int32_t next = n;
-  for (int32_t l = 2; l <= c; ++l) {
-    const std::string& line = B.centrings[static_cast<size_t>(l - 1)];
+  if (B.layout_a || c < 1) return closed_set(g);
+  // The centrings in any order: the identity among them is the operators themselves.
+  std::vector<std::pair<RealVec3, int32_t>> shifts;
+  bool identity = false;
+  for (const std::string& line : B.centrings) {
     std::string xyz;
     int32_t e = 0;
     if (!split_time_reversal(first_word(body(line)), xyz, e)) return fail_line(line);
-    IntMat3 r{};
-    RealVec3 tc{};
-    Read_Symmetry_Op(xyz, 1, r, &tc);
+    const std::string moment = first_word(after_first(body(line)));
+    SYM_OPER_TYPE op;
+    MSYM_OPER_TYPE mop;
+    if (!checked_operator(xyz, moment, e, line, op, mop)) return false;
+    if (op.Rotation != unit_matrix())
+      return fail(" => The centring '" + rt::trim(xyz) + "' is not a translation (line: " + rt::trim(line) + ")");
+    const bool zero_shift = std::all_of(op.Translation.begin(), op.Translation.end(), [](float t) {
+      return std::abs(t - std::round(t)) < 1.0e-4f;
+    });
+    if (zero_shift && e == 1) {
+      if (identity) return fail(" => The centring x,y,z,+1 is listed twice (line: " + rt::trim(line) + ")");
+      identity = true;
+      continue;
+    }
+    shifts.emplace_back(op.Translation, e);
+  }
+  if (!identity) return fail(" => The centring loop does not list x,y,z,+1");
+  if (static_cast<int32_t>(shifts.size()) + 1 != c) return fail(" => The centring loop lists a centring twice");
+  int32_t next = n;
+  for (const auto& [tc, e] : shifts) {
     for (int32_t m = 1; m <= n; ++m) {
       ++next;
       SYM_OPER_TYPE op = g.Ops(m);
@@ -444,10 +526,10 @@ bool operators(MAGNETIC_SPACE_GROUP_TYPE& g) {
       g.MOp_Symbols(next) = rt::fit(moment_letters(Op_Symbol_From_Matrix(mop.Rotation, RealVec3{})), Op_Text_Length);
     }
   }
-  return true;
+  return closed_set(g);
 }
 
-void irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
+bool irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
   auto& B = Mcif_Line_Buffers;
   g.Num_Irreps = 0;
   const int32_t ni = static_cast<int32_t>(B.irreps.size());
@@ -482,7 +564,7 @@ void irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
   }
   const int32_t nk = static_cast<int32_t>(B.kvectors.size());
   g.Num_Kv = nk;
-  if (nk == 0) return;
+  if (nk == 0) return true;
   g.Kv_Label.allocate(nk);
   g.Kv.allocate(3, nk);
   for (int32_t k = 1; k <= nk; ++k) {
@@ -490,20 +572,30 @@ void irreps_and_kvectors(MAGNETIC_SPACE_GROUP_TYPE& g) {
     const size_t b = line.find(' ');
     g.Kv_Label(k) = rt::fit(line.substr(0, b), 15);
     std::string rest = b == std::string::npos ? std::string() : adjusted(line.substr(b));
-    char sep = ' ';
-    if (B.brackets) {
-      rest = rest.size() >= 2 ? adjusted(rest.substr(1, rest.size() - 2)) : std::string();
-      sep = ',';
+    // Quotes and brackets go only when the value has them ([1/2,1/2,0],
+    // '1/2 0 1/2', or bare 1/2,1/2,1/2 as the database writes it).
+    for (const auto& [open, close] : {std::pair{'\'', '\''}, std::pair{'"', '"'}, std::pair{'[', ']'}})
+      if (rest.size() >= 2 && rest.front() == open && rest.back() == close) rest = adjusted(rest.substr(1, rest.size() - 2));
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : rest + " ") {
+      if (c == ',' || c == ' ') {
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
     }
-    // "1/2 0 1/2" -> "1/2a,0b,1/2c"; two separators in a row leave a component empty.
-    const size_t p1 = rest.find(sep), p2 = p1 == std::string::npos ? p1 : rest.find(sep, p1 + 1);
-    std::string text;
-    if (p1 != std::string::npos && p2 != std::string::npos)
-      text = rest.substr(0, p1) + "a," + rest.substr(p1 + 1, p2 - p1 - 1) + "b," + rt::trim(rest.substr(p2 + 1)) + "c";
+    bool ok = parts.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i)
+      ok = parts[i].find_first_not_of("0123456789+-./") == std::string::npos && !parts[i].empty();
+    if (!ok) return fail(" => The propagation vector '" + rest + "' of " + rt::trim(g.Kv_Label(k)) + " cannot be read");
+    const std::string text = parts[0] + "a," + parts[1] + "b," + parts[2] + "c";
     Matrix3 m{};
-    Rows_From_Symbol(Remove_Blanks(text), 'a', 'b', 'c', m);
+    Rows_From_Symbol(text, 'a', 'b', 'c', m);
     for (int i = 1; i <= 3; ++i) g.Kv(i, k) = m(i, i);
   }
+  return true;
 }
 
 bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms) {
@@ -523,22 +615,35 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
       return p >= 1 && p <= static_cast<int32_t>(w.size()) ? w[static_cast<size_t>(p - 1)] : std::string();
     };
     a.Label = rt::fit(word(0), Atom_Label_Length);
-    if (col[1] > 0) {
+    const int32_t widest = *std::max_element(col.begin(), col.end());
+    if (static_cast<int32_t>(w.size()) < widest)
+      return fail(" => The site row of " + word(0) + " holds " + std::to_string(w.size()) + " values, the loop " +
+                  std::to_string(widest) + ": " + adjusted(B.sites[static_cast<size_t>(k - 1)]));
+    // A value the site needs: a number ("." keeps the default where it has one).
+    const auto value = [&](size_t c, const char* what, float& v, float& sd, bool dot_default) {
+      const std::string x = word(c);
+      if (dot_default && x == ".") return true;
+      if (Cif_Number(x, v, sd)) return true;
+      return fail(" => The " + std::string(what) + " '" + x + "' of site " + word(0) + " is not a number: " +
+                  adjusted(B.sites[static_cast<size_t>(k - 1)]));
+    };
+    if (col[1] > 0 && word(1) != "?" && word(1) != ".") {
       a.Form_Symbol = rt::fit(word(1), Atom_Form_Symbol_Length);
       a.Chem_Symbol = rt::fit(chemical_symbol(word(1)), Atom_Chem_Symbol_Length);
     } else {
-      a.Chem_Symbol = rt::fit(chemical_symbol(word(0)), Atom_Chem_Symbol_Length);
+      a.Chem_Symbol = rt::fit(Element_Of_Label(word(0)), Atom_Chem_Symbol_Length);
       a.Form_Symbol = rt::fit(a.Chem_Symbol, Atom_Form_Symbol_Length);
     }
-    for (int i = 1; i <= 3; ++i) number_sigma(word(static_cast<size_t>(1 + i)), a.X(i), a.X_Sigma(i));
+    for (int i = 1; i <= 3; ++i)
+      if (!value(static_cast<size_t>(1 + i), "coordinate", a.X(i), a.X_Sigma(i), false)) return false;
     float v = 0.0f, s = 0.0f;
     if (col[5] > 0) {
-      number_sigma(word(5), v, s);
+      if (!value(5, "U", v, s, true)) return false;
       a.Ueq = v;
       a.Biso = Eight_Pi2 * v;
       a.Biso_Sigma = Eight_Pi2 * s;
     } else if (col[6] > 0) {
-      number_sigma(word(6), v, s);
+      if (!value(6, "B", v, s, true)) return false;
       a.Biso = v;
       a.Biso_Sigma = s;
       a.Ueq = v / Eight_Pi2;
@@ -547,7 +652,8 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     }
     a.U_Type = "u_ij";
     if (col[7] > 0) {
-      number_sigma(word(7), a.Occ, a.Occ_Sigma);
+      a.Occ = 1.0f;
+      if (!value(7, "occupancy", a.Occ, a.Occ_Sigma, true)) return false;
     } else {
       a.Occ = 1.0f;
       a.Occ_Sigma = 0.0f;
@@ -583,10 +689,14 @@ bool atoms_and_moments(const MAGNETIC_SPACE_GROUP_TYPE& g, ATOM_LIST_TYPE& atoms
     for (int32_t j = 1; j <= na; ++j) {
       ATOM_TYPE& a = atoms.Atoms(j);
       if (rt::trim(a.Label) != rt::trim(label)) continue;
-      for (int i = 1; i <= 3; ++i) number_sigma(w[static_cast<size_t>(i)], a.Moment_Xyz(i), a.Moment_Xyz_Sigma(i));
+      for (int i = 1; i <= 3; ++i)
+        if (!Cif_Number(w[static_cast<size_t>(i)], a.Moment_Xyz(i), a.Moment_Xyz_Sigma(i)))
+          return fail(" => The moment value '" + w[static_cast<size_t>(i)] + "' of " + w[0] +
+                      " is not a number: " + adjusted(B.moments[k]));
       float s = 0.0f;
-      if (B.modulus) number_sigma(w[4], a.Moment, s);
-      else a.Moment = 99.0f;
+      if (!B.modulus) a.Moment = 99.0f;
+      else if (!Cif_Number(w[4], a.Moment, s) && w[4] != "." && w[4] != "?")
+        return fail(" => The moment modulus '" + w[4] + "' of " + w[0] + " is not a number: " + adjusted(B.moments[k]));
     }
   }
 
@@ -652,7 +762,7 @@ void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPA
   const std::string name = rt::trim(file_name);
   int32_t n = 0;
   Count_File_Lines(name, n);
-  if (n == 0) return Set_IO_Formats_Error("The file " + name + " contains nothing");
+  if (n == 0) return io_detail::Set_File_Not_Read(name);
   std::vector<std::string> lines(static_cast<size_t>(n), std::string(File_List_Line_Length, ' '));
   Read_File_Lines(name, n, lines);
   for (auto& l : lines) std::replace(l.begin(), l.end(), '\t', ' ');
@@ -674,8 +784,8 @@ void Read_Magnetic_Cif(std::string_view file_name, CELL_TYPE& cell, MAGNETIC_SPA
   if (!operators(group)) return;
   Set_Mcif_Operators(group);
   if (IO_Formats_Error) return;
-  irreps_and_kvectors(group);
-  atoms_and_moments(group, atoms);
+  if (!irreps_and_kvectors(group)) return;
+  if (!atoms_and_moments(group, atoms)) Remove_Atom_List(atoms);
 }
 
 }  // namespace zorl

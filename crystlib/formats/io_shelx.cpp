@@ -4,13 +4,16 @@
 // rides on the atom before) and the structure reader.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats_shelx.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "crystlib/formats/io_formats_internal.h"
+#include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "runtime/text.h"
 
 namespace zorl {
@@ -36,15 +39,222 @@ int32_t key_numbers(Text_Lines lines, int32_t& first, int32_t last, std::string_
   return n;
 }
 
-// A word that GETNUM reads as exactly one number.
-bool one_number(const std::string& word, float& value) {
-  std::array<float, 2> v{};
-  std::array<int32_t, 2> iv{};
-  int32_t n = 0;
-  GETNUM(word, v, iv, n);
-  if (n != 1 || Str_Error_State.error) return false;
-  value = v[0];
+
+
+// ---------------------------------------------------------------------------
+// Instructions as SHELX reads them
+// ---------------------------------------------------------------------------
+
+// One instruction or atom: the words of its line and of its continuation
+// lines, and the line it begins on.
+struct Shelx_Line {
+  std::string name;  // first word, upper case
+  std::vector<std::string> words;
+  std::string text;  // after the first word (TITL, SYMM)
+  int32_t line = 0;
+};
+
+// The instruction names SHELX knows: a line that begins with one is never an atom.
+bool known_instruction(const std::string& name) {
+  static const std::vector<std::string_view> names = {
+      "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS", "CHIV",
+      "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "EGEN", "END",  "EQIV", "ESEL", "EXTI",
+      "EXYZ", "FEND", "FIND", "FLAP", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB",
+      "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT",
+      "PART", "PATT", "PHAN", "PLAN", "PRIG", "PSEE", "REM",  "RESI", "RIGU", "RTAB", "SADI", "SAME", "SFAC", "SHEL",
+      "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP", "TIME", "TITL", "TREF", "TWIN", "TWST",
+      "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SPIN", "DSUL", "POLY", "ESD"};
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> blank_words(const std::string& text) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < text.size()) {
+    while (p < text.size() && text[p] == ' ') ++p;
+    const size_t q = std::min(text.find(' ', p), text.size());
+    if (q > p) out.push_back(text.substr(p, q - p));
+    p = q;
+  }
+  return out;
+}
+
+// The instructions of lines first..last by the SHELX rules: a tab is a
+// blank, only the first 80 characters count, REM lines and what follows
+// "!" are comments, "=" continues the instruction on the next line (what
+// follows it is a comment), and nothing after END is read.
+std::vector<Shelx_Line> shelx_lines(Text_Lines lines, int32_t first, int32_t last) {
+  std::vector<Shelx_Line> out;
+  last = std::min(last, lines.size());
+  const auto clean = [&](int32_t i) {
+    std::string l = rt::fit(lines(i), Atom_Line_Length);
+    std::replace(l.begin(), l.end(), '\t', ' ');
+    return l;
+  };
+  for (int32_t i = std::max(first, 1); i <= last; ++i) {
+    std::string l = clean(i);
+    const std::vector<std::string> head = blank_words(l);
+    if (head.empty()) continue;
+    Shelx_Line s;
+    s.line = i;
+    s.name = rt::upper(head[0].substr(0, std::min<size_t>(4, head[0].size())));
+    if (s.name == "REM") continue;
+    if (s.name == "TITL") {
+      s.words = head;
+      const size_t at = l.find_first_not_of(' ');
+      s.text = rt::trim(l.substr(std::min(l.size(), at + head[0].size())));
+      out.push_back(std::move(s));
+      continue;
+    }
+    std::string joined;
+    for (;;) {
+      const size_t bang = l.find('!');
+      if (bang != std::string::npos) l.erase(bang);
+      const size_t eq = l.find('=');
+      if (eq == std::string::npos || i >= last) {
+        if (eq != std::string::npos) l.erase(eq);
+        joined += " " + l;
+        break;
+      }
+      joined += " " + l.substr(0, eq);
+      l = clean(++i);
+    }
+    s.words = blank_words(joined);
+    if (s.words.empty()) continue;
+    const size_t at = joined.find(s.words[0]) + s.words[0].size();
+    s.text = rt::trim(joined.substr(at));
+    const bool end = s.name == "END";
+    out.push_back(std::move(s));
+    if (end) break;
+  }
+  return out;
+}
+
+// A plain number (no deviation, no "?"); false for anything else.
+bool shelx_number(const std::string& word, float& value) {
+  float sigma = 0.0f;
+  return Cif_Number(word, value, sigma) && word.find('(') == std::string::npos;
+}
+
+std::string line_ref(const Shelx_Line& s) { return " (line " + std::to_string(s.line) + ")"; }
+
+// The numbers after the name; false with the error set when one is no number.
+bool numbers_of(const Shelx_Line& s, std::vector<float>& v) {
+  v.clear();
+  for (size_t k = 1; k < s.words.size(); ++k) {
+    float x = 0.0f;
+    if (!shelx_number(s.words[k], x)) {
+      Set_IO_Formats_Error(" => The value '" + s.words[k] + "' of " + s.name + " is not a number" + line_ref(s));
+      return false;
+    }
+    v.push_back(x);
+  }
   return true;
+}
+
+// A refinable value coded as 10m + p (|p| < 5): m = 0 the value itself,
+// m = +-1 p fixed, m > 1 p times free variable m, m < -1 p times (free
+// variable -m minus 1). False with the error set for a free variable that
+// FVAR did not give.
+bool decoded(float coded, const std::vector<float>& fv, const Shelx_Line& s, float& value) {
+  const long m = std::lround(coded / 10.0f);
+  const float p = coded - 10.0f * static_cast<float>(m);
+  if (m == 0) value = coded;
+  else if (m == 1 || m == -1) value = p;
+  else {
+    const size_t k = static_cast<size_t>(std::labs(m));
+    if (k > fv.size()) {
+      Set_IO_Formats_Error(" => Free variable " + std::to_string(k) + " is used but FVAR does not give it" + line_ref(s));
+      return false;
+    }
+    value = m > 0 ? p * fv[k - 1] : p * (fv[k - 1] - 1.0f);
+  }
+  return true;
+}
+
+// The element of an SFAC word: its letters, the first upper case.
+std::string sfac_element(const std::string& word) {
+  std::string e;
+  for (const char c : word) {
+    if (!std::isalpha(static_cast<unsigned char>(c)) || e.size() == 2) break;
+    e += e.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                   : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return e;
+}
+
+// The atoms of instructions (lines of known instructions passed over), with
+// the SHELX codes decoded; false with the error set.
+bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>& fv,
+                 const std::vector<std::string>& sfac, const CELL_TYPE& cell, std::vector<ATOM_TYPE>& work) {
+  work.clear();
+  for (const Shelx_Line& s : input) {
+    if (known_instruction(s.name)) continue;
+    const size_t n = s.words.size();
+    float type_number = 0.0f;
+    // A line whose second word is no number is an instruction this reader does not know.
+    if (n < 2 || !shelx_number(s.words[1], type_number)) continue;
+    if (n < 5 || (n > 7 && n != 12)) {
+      Set_IO_Formats_Error(" => The atom line " + s.words[0] + " holds " + std::to_string(n) +
+                           " words, not 5, 6, 7 or 12" + line_ref(s));
+      return false;
+    }
+    std::vector<float> v;
+    if (!numbers_of(s, v)) return false;
+    const long type = std::lround(type_number);
+    if (type < 0 || type > static_cast<long>(sfac.size()) || std::abs(type_number - static_cast<float>(type)) > 0.0f) {
+      Set_IO_Formats_Error(" => The atom " + s.words[0] + " names scattering type " + s.words[1] + " of " +
+                           std::to_string(sfac.size()) + " given by SFAC" + line_ref(s));
+      return false;
+    }
+    ATOM_TYPE& a = work.emplace_back();
+    a.Label = rt::fit(n == 5 ? s.words[0].substr(0, std::min<size_t>(4, s.words[0].size())) : s.words[0],
+                      Atom_Label_Length);
+    // Type 0 (a template without SFAC) leaves the species blank.
+    if (type >= 1) a.Chem_Symbol = rt::fit(sfac[static_cast<size_t>(type - 1)], 2);
+    for (int k = 1; k <= 3; ++k)
+      if (!decoded(v[static_cast<size_t>(k)], fv, s, a.X(k))) return false;
+    a.Occ = 0.0f;
+    if (n >= 6 && !decoded(v[4], fv, s, a.Occ)) return false;
+    if (n == 7) {
+      // A negative U between -5 and -0.5 rides on the atom before.
+      if (v[5] < 0.0f && v[5] > -5.0f) a.Ueq = v[5];
+      else if (!decoded(v[5], fv, s, a.Ueq)) return false;
+      a.Displacement_Type = "isotr";
+    }
+    if (n == 12) {
+      // U11 U22 U33 U23 U13 U12 as written; the list holds U11 U22 U33 U12 U13 U23.
+      static constexpr std::array<int, 6> slot = {1, 2, 3, 6, 5, 4};
+      for (size_t k = 0; k < 6; ++k)
+        if (!decoded(v[5 + k], fv, s, a.U(slot[k]))) return false;
+      a.Displacement_Type = "aniso";
+    }
+    a.U_Type = "u_ij";
+  }
+  for (size_t k = 0; k < work.size(); ++k) {
+    ATOM_TYPE& a = work[k];
+    if (rt::trim(a.Displacement_Type) == "aniso") {
+      a.Ueq = U_Equivalent(cell, a.U);
+      a.Biso = Eight_Pi2 * a.Ueq;
+    } else if (a.Ueq < 0.0f) {
+      const float t = -a.Ueq;
+      if (t < 0.5f || t > 5.0f || k == 0) continue;
+      for (size_t j = k; j-- > 0;) {
+        if (work[j].Chem_Symbol == "H " || work[j].Chem_Symbol == "h ") continue;
+        a.Ueq = t * work[j].Ueq;
+        a.Biso = Eight_Pi2 * a.Ueq;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+void store_atoms(const std::vector<ATOM_TYPE>& work, ATOM_LIST_TYPE& atoms) {
+  if (work.empty()) return;
+  Allocate_Atom_List(static_cast<int32_t>(work.size()), atoms);
+  for (size_t k = 0; k < work.size(); ++k) atoms.Atoms(static_cast<int32_t>(k + 1)) = work[k];
+  atoms.Num_Atoms = static_cast<int32_t>(work.size());
 }
 
 }  // namespace
@@ -120,95 +330,13 @@ void Read_Shelx_Title(Text_Lines lines, int32_t& first, int32_t last, std::strin
 void Read_Shelx_Atoms(Text_Lines lines, int32_t first, int32_t last, int32_t nfree, Vector_View<const float> free_values,
                       Vector_View<const std::string> sfac, const CELL_TYPE& cell, ATOM_LIST_TYPE& atoms) {
   Remove_Atom_List(atoms);
-  last = std::min(last, lines.size());
+  std::vector<float> fv;
+  for (int32_t m = 1; m <= std::min(nfree, free_values.size()); ++m) fv.push_back(free_values(m));
+  std::vector<std::string> types;
+  for (int32_t k = 1; k <= sfac.size(); ++k) types.push_back(rt::fit(sfac_element(rt::trim(sfac(k))), 2));
   std::vector<ATOM_TYPE> work;
-  std::array<std::string, Shelx_Max_Numbers> w;
-  for (int32_t i = std::max(first, 1); i <= last; ++i) {
-    const std::string line = rt::fit(lines(i), Atom_Line_Length);
-    if (rt::len_trim(line) == 0) continue;
-    w.fill(std::string(Atom_Word_Length, ' '));
-    int32_t n = 0;
-    Split_Words(line, w, n);
-    if (n < 5 || n > 9) continue;
-    // The number words the line's kind reads: 2..5, 2..6, 2..7 or 2..8.
-    const int32_t numbers = n == 5 ? 5 : n == 6 ? 6 : n == 9 ? 8 : 7;
-    std::array<float, 9> v{};
-    bool atom = true;
-    for (int32_t k = 2; k <= numbers && atom; ++k) atom = one_number(rt::trim(w[static_cast<size_t>(k - 1)]), v[static_cast<size_t>(k)]);
-    if (!atom) continue;
-    std::array<float, 4> rest{};
-    if (n == 9) {
-      // The continuation line holds U33, U23, U13, U12; without one the line is no atom.
-      if (i + 1 > last) continue;
-      std::array<int32_t, 4> irest{};
-      int32_t m = 0;
-      GETNUM(rt::fit(lines(i + 1), Atom_Line_Length), rest, irest, m);
-      if (m != 4 || Str_Error_State.error) continue;
-    }
-    ATOM_TYPE& a = work.emplace_back();
-    const std::string label = rt::trim(w[0]);
-    a.Label = rt::fit(n == 5 ? label.substr(0, std::min<size_t>(4, label.size())) : label, Atom_Label_Length);
-    const int32_t type = static_cast<int32_t>(v[2]);
-    // A type number with no SFAC entry leaves the species blank.
-    if (type >= 1 && type <= sfac.size()) {
-      const std::string s = rt::fit(sfac(type), 2);
-      a.Chem_Symbol = std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))),
-                                  static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])))};
-    }
-    for (int k = 1; k <= 3; ++k) a.X(k) = v[static_cast<size_t>(k + 2)];
-    if (n >= 6) a.Occ = v[6];
-    if (n == 7 || n == 8) {
-      a.Ueq = v[7];
-      a.Displacement_Type = "isotr";
-    }
-    if (n == 9) {
-      a.U(1) = v[7];
-      a.U(2) = v[8];
-      a.U(3) = rest[0];
-      a.U(6) = rest[1];
-      a.U(5) = rest[2];
-      a.U(4) = rest[3];
-      a.Displacement_Type = "aniso";
-    }
-    a.U_Type = "u_ij";
-  }
-
-  for (size_t k = 0; k < work.size(); ++k) {
-    ATOM_TYPE& a = work[k];
-    for (int i = 1; i <= 3; ++i)
-      if (a.X(i) >= 10.0f) a.X(i) -= 10.0f;
-    float& s = a.Occ;
-    const float as = std::abs(s);
-    if (s > 10.0f && s <= 20.0f) {
-      s -= 10.0f;
-    } else if (s > 20.0f || s < -10.0f) {
-      // Free variable 1 is the overall scale and never ties an occupation.
-      for (int32_t m = 2; m <= std::min(nfree, free_values.size()); ++m)
-        if (10.0f * m < as && as < 10.0f * (m + 1)) {
-          const float p = as - 10.0f * m, fv = free_values(m);
-          s = s > 0.0f ? fv * p : (fv - 1.0f) * p;
-          break;
-        }
-    }
-    if (rt::trim(a.Displacement_Type) == "aniso") {
-      a.Ueq = U_Equivalent(cell, a.U);
-      a.Biso = Eight_Pi2 * a.Ueq;
-    } else if (a.Ueq < 0.0f) {
-      const float t = -a.Ueq;
-      if (t < 0.5f || t > 5.0f || k == 0) continue;
-      for (size_t j = k; j-- > 0;) {
-        if (work[j].Chem_Symbol == "H " || work[j].Chem_Symbol == "h ") continue;
-        a.Ueq = t * work[j].Ueq;
-        a.Biso = Eight_Pi2 * a.Ueq;
-        break;
-      }
-    }
-  }
-
-  if (work.empty()) return;
-  Allocate_Atom_List(static_cast<int32_t>(work.size()), atoms);
-  for (size_t k = 0; k < work.size(); ++k) atoms.Atoms(static_cast<int32_t>(k + 1)) = work[k];
-  atoms.Num_Atoms = static_cast<int32_t>(work.size());
+  if (!shelx_atoms(shelx_lines(lines, first, last), fv, types, cell, work)) return;
+  store_atoms(work, atoms);
 }
 
 void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,
@@ -216,19 +344,64 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
   group = SPACE_GROUP_TYPE();
   Remove_Atom_List(atoms);
   nlines = std::min(nlines, lines.size());
-  int32_t first = 1;
+  const std::vector<Shelx_Line> input = shelx_lines(lines, 1, nlines);
 
-  RealVec6 values{}, sigmas{};
-  Read_Shelx_Cell(lines, first, nlines, values, &sigmas);
-  Cell_Metrics_Setup({values(1), values(2), values(3)}, {values(4), values(5), values(6)}, cell, frame.value_or("A"),
-                     RealVec3{sigmas(1), sigmas(2), sigmas(3)}, RealVec3{sigmas(4), sigmas(5), sigmas(6)});
-
+  std::vector<float> values, sigmas(7, 0.0f), fv;
+  std::vector<std::string> sfac, ops;
+  bool have_cell = false;
   int32_t lattice = 1;
-  Read_Shelx_Latt(lines, first, nlines, lattice);
-  std::vector<std::string> ops(Max_Operator_Texts, std::string(Operator_Text_Length, ' '));
-  int32_t nops = 0;
-  Read_Shelx_Symm(lines, first, nlines, nops, ops);
-  ops.resize(static_cast<size_t>(nops));
+  for (const Shelx_Line& s : input) {
+    std::vector<float> v;
+    if (s.name == "CELL" || s.name == "ZERR") {
+      if (!numbers_of(s, v)) return;
+      if (v.size() != 7)
+        return Set_IO_Formats_Error(" => " + s.name + " needs 7 numbers, the line holds " + std::to_string(v.size()) +
+                                    line_ref(s));
+      if (s.name == "CELL") {
+        values = v;
+        have_cell = true;
+      } else {
+        sigmas = v;
+      }
+    } else if (s.name == "LATT") {
+      if (!numbers_of(s, v)) return;
+      const long l = v.size() == 1 ? std::lround(v[0]) : 0;
+      if (v.size() != 1 || l == 0 || std::labs(l) > 7 || static_cast<float>(l) != v[0])
+        return Set_IO_Formats_Error(" => LATT needs one lattice number from -7 to 7 (0 excluded)" + line_ref(s));
+      lattice = static_cast<int32_t>(l);
+    } else if (s.name == "SYMM") {
+      IntMat3 r{};
+      RealVec3 t{};
+      Read_Symmetry_Op(s.text, 1, r, &t);
+      if (Symmetry_Error) {
+        const std::string message = rt::trim(Symmetry_Error_Message);
+        Reset_Symmetry_Error();
+        return Set_IO_Formats_Error(" => The operator '" + s.text + "' cannot be read" + line_ref(s) + ":" + message);
+      }
+      ops.push_back(s.text);
+    } else if (s.name == "SFAC") {
+      // Element names, or one element with its explicit coefficients.
+      float x = 0.0f;
+      const bool coefficients = s.words.size() > 2 && shelx_number(s.words[2], x);
+      for (size_t k = 1; k < (coefficients ? 2 : s.words.size()); ++k) {
+        const std::string e = sfac_element(s.words[k]);
+        if (e.empty() || Atomic_Number_Of(e) == 0)
+          return Set_IO_Formats_Error(" => SFAC names no element in '" + s.words[k] + "'" + line_ref(s));
+        sfac.push_back(rt::fit(e, 2));
+      }
+    } else if (s.name == "FVAR") {
+      if (!numbers_of(s, v)) return;
+      fv.insert(fv.end(), v.begin(), v.end());
+    }
+  }
+  if (!have_cell) return Set_IO_Formats_Error(" => The file gives no CELL instruction");
+  for (int i = 1; i <= 3; ++i)
+    if (values[static_cast<size_t>(i)] <= 0.0f || values[static_cast<size_t>(i + 3)] <= 0.0f ||
+        values[static_cast<size_t>(i + 3)] >= 180.0f)
+      return Set_IO_Formats_Error(" => CELL holds no cell");
+  Cell_Metrics_Setup({values[1], values[2], values[3]}, {values[4], values[5], values[6]}, cell, frame.value_or("A"),
+                     RealVec3{sigmas[1], sigmas[2], sigmas[3]}, RealVec3{sigmas[4], sigmas[5], sigmas[6]});
+
   if (lattice > 0) ops.emplace_back("-X,-Y,-Z");
   static const std::vector<std::vector<std::string>> centrings = {
       {},
@@ -239,25 +412,21 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       {"X,Y+1/2,Z+1/2"},
       {"X+1/2,Y,Z+1/2"},
       {"X+1/2,Y+1/2,Z"}};
-  const int32_t magnitude = std::abs(lattice);
-  if (magnitude < static_cast<int32_t>(centrings.size()))
-    for (const auto& t : centrings[static_cast<size_t>(magnitude)]) ops.push_back(t);
+  for (const auto& t : centrings[static_cast<size_t>(std::abs(lattice))]) ops.push_back(t);
   // P1 has no generator but the identity.
   if (ops.empty()) ops.emplace_back("X,Y,Z");
+  Reset_Symmetry_Error();
   Set_SpaceGroup(" ", group, &ops, static_cast<int32_t>(ops.size()), "gen");
+  if (group.Multiplicity < 1 || Symmetry_Error) {
+    const std::string message = rt::trim(Symmetry_Error_Message);
+    Reset_Symmetry_Error();
+    group = SPACE_GROUP_TYPE();
+    return Set_IO_Formats_Error(" => The space group of the LATT and SYMM lines cannot be built:" + message);
+  }
 
-  std::array<std::string, Shelx_Max_Numbers> sfac;
-  sfac.fill(std::string(2, ' '));
-  std::string text(File_List_Line_Length, ' ');
-  Read_Key_Text(lines, first, nlines, "SFAC", text);
-  int32_t ntypes = 0;
-  if (rt::len_trim(text) > 0) Split_Words(text, sfac, ntypes);
-
-  std::array<float, Shelx_Max_Numbers> fv{};
-  int32_t nfree = 1;
-  Read_Shelx_Fvar(lines, first, nlines, nfree, fv);
-
-  Read_Shelx_Atoms(lines, first, nlines, nfree, fv, sfac, cell, atoms);
+  std::vector<ATOM_TYPE> work;
+  if (!shelx_atoms(input, fv, sfac, cell, work)) return;
+  store_atoms(work, atoms);
   for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
     ATOM_TYPE& a = atoms.Atoms(k);
     a.Mult = Position_Multiplicity(a.X, group);

@@ -65,6 +65,9 @@ inline constexpr int IO_Formats_Message_Length = 150;
 struct IO_Formats_Error_State_Type {
   bool IO_Formats_Error = false;
   std::string IO_Formats_Error_Text = std::string(IO_Formats_Message_Length, ' ');
+  // What a successful read changed from what the file said (a listed set of
+  // operators that is not the named symbol's); blank when nothing.
+  std::string IO_Formats_Notice;
   void reset() { *this = IO_Formats_Error_State_Type{}; }
 };
 inline IO_Formats_Error_State_Type IO_Formats_Error_State;
@@ -72,8 +75,9 @@ inline IO_Formats_Error_State_Type IO_Formats_Error_State;
 // Shorthands for the two fields, as the callers name them.
 inline bool& IO_Formats_Error = IO_Formats_Error_State.IO_Formats_Error;
 inline std::string& IO_Formats_Error_Text = IO_Formats_Error_State.IO_Formats_Error_Text;
+inline std::string& IO_Formats_Notice = IO_Formats_Error_State.IO_Formats_Notice;
 
-// Flag false, text blank.
+// Flag false, text and notice blank.
 void Reset_IO_Formats_Error();
 // Flag true and the text cut or padded to 150 characters.
 void Set_IO_Formats_Error(std::string_view text);
@@ -91,8 +95,8 @@ struct FILE_LIST_TYPE {
 };
 
 // Releases the list's lines, then reads the file (trailing blanks of the name
-// ignored). A missing or empty file: "The file <name> contains nothing" and
-// an empty list. Does not clear the error state first.
+// ignored). A missing file: "The file <name> does not exist"; an empty one:
+// "The file <name> contains nothing"; both leave an empty list. Does not clear the error state first.
 void Load_File_List(std::string_view file_name, FILE_LIST_TYPE& list);
 
 // The phases of a CIF (data blocks) or of a control file ("Data for PHASE"

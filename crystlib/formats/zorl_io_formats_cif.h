@@ -51,9 +51,10 @@ void Get_Cif_Wavelength(Text_Lines lines, int32_t& first, int32_t last, float& l
 void Get_Cif_Pressure(Text_Lines lines, int32_t& first, int32_t last, float& pressure, float& sigma);
 // _diffrn_ambient_temperature in K; 298 and 1 without.
 void Get_Cif_Temperature(Text_Lines lines, int32_t& first, int32_t last, float& temperature, float& sigma);
-// The quoted operators after _symmetry_equiv_pos_as_xyz or
-// _space_group_symop_operation_xyz, up to a blank line (first then points
-// past it). Operators beyond the room of the caller's array are not kept.
+// The operators of the loop (or item) _symmetry_equiv_pos_as_xyz or
+// _space_group_symop_operation_xyz, quoted or bare (first then points past
+// the last). Operators beyond the room of the caller's array are not kept;
+// a loop with a short row gives none.
 void Get_Cif_Operators(Text_Lines lines, int32_t& first, int32_t last, int32_t& count,
                        Vector_View<std::string> operators);
 // _publ_section_title, also as a ";" text field.
@@ -71,16 +72,23 @@ std::string Normalise_HM_Setting(std::string_view symbol);
 // ===========================================================================
 
 // The atom-site loop (label, type symbol, fractional coordinates, occupancy,
-// U or B iso) and the anisotropic loop (U_ij) of lines first..last. Sets
-// the error state on failure (" Error reading atoms" when x, y or z is
-// missing) and does not clear it first. Occupancies come out divided by the
+// U or B iso) and the anisotropic loop (U_ij or B_ij) of lines first..last.
+// The species comes from the type symbol, else from the label's leading
+// letters. Sets the error state on failure and does not clear it first:
+// " Error reading atoms" when x, y or z is missing; a coordinate,
+// occupancy or displacement that is "?" or no number, or a loop row short
+// of values, is refused with the data name and the line. Occupancies come out divided by the
 // largest one and the first atom of full occupancy is moved to the front.
 // first ends at the furthest line the loops reached.
 void Get_Cif_Atoms(Text_Lines lines, int32_t& first, int32_t last, int32_t& count, ATOM_LIST_TYPE& atoms);
 
 // Cell, space group and atoms of data block `phase` (1 when absent; a first
 // data_global block is skipped) of a CIF held in memory. The group comes from
-// the H-M symbol, else the Hall symbol, else the operators as generators.
+// the H-M symbol, else the Hall symbol, else the operators as generators;
+// listed operators that are not the symbol's (nor those of another setting
+// of its number) make the group, said in IO_Formats_Notice. A symbol or
+// operators that build no group, operators that are no group, and a cell
+// length missing, "?" or no number are refused with the line.
 // Occupancies become Mult x Occ / general multiplicity, anisotropic values
 // betas. Does not clear the error state; sets it on failure.
 void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE_GROUP_TYPE& group,

@@ -5,7 +5,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,27 @@ inline std::vector<std::string> Lines(std::initializer_list<const char*> l) {
   std::vector<std::string> v;
   for (const char* s : l) v.push_back(rt::fit(s, 256));
   return v;
+}
+
+// The lines of a text, blank-padded to 256 characters.
+inline std::vector<std::string> Text_Lines_Of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(rt::fit(l, 256));
+  return v;
+}
+
+// The text with `from` replaced by `to` (once); a `from` not in the text fails the test.
+inline std::string Changed(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Each part is in the message.
+inline void Expect_Parts(const std::string& message, const std::vector<const char*>& parts, const std::string& what) {
+  for (const char* part : parts) EXPECT_NE(message.find(part), std::string::npos) << what << ": " << message;
 }
 
 // Runs /usr/bin/python3 with the arguments (an argument vector, no shell);

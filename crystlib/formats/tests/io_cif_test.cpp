@@ -105,10 +105,13 @@ TEST(CifItems, OperatorsFormulaNamesAndConditions) {
   int32_t first = 1, count = 0;
   std::vector<std::string> ops(4, std::string(40, ' '));
   Get_Cif_Operators(lines, first, n, count, ops);
-  ASSERT_EQ(count, 2);
+  // Quoted or bare; a blank line does not end a loop.
+  ASSERT_EQ(count, 4);
   EXPECT_EQ(rt::trim(ops[0]), "x, y, z");
-  EXPECT_EQ(rt::trim(ops[1]), "-x, y+1/2, -z+1/2");
-  EXPECT_EQ(first, 17);  // past the blank line
+  EXPECT_EQ(rt::trim(ops[1]), "x,y,z");
+  EXPECT_EQ(rt::trim(ops[2]), "-x, y+1/2, -z+1/2");
+  EXPECT_EQ(rt::trim(ops[3]), "1/2+x,y,z");
+  EXPECT_EQ(first, 18);  // past the last one
   // An array with room for one keeps one.
   std::vector<std::string> one(1, std::string(40, ' '));
   first = 1;
@@ -168,14 +171,12 @@ TEST(CifItems, OperatorsFormulaNamesAndConditions) {
 
 TEST(CifAtoms, ColumnsSymbolsDisplacementsAndOccupancies) {
   Reset_IO_Formats_Error();
-  // Seven recognised columns (adp_type is counted but not used): a line of
-  // seven words is read (its occupancy missing gives 0), one of six ends
-  // the loop.
+  // Seven recognised columns (adp_type is counted but not used); an
+  // occupancy "." gives 0, as an occupancy not given did.
   const auto lines = Lines({"data_a", "loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
                             "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
                             "_atom_site_adp_type", "_atom_site_occupancy", "O1 O2- 0.1234(5) 0.2 0.3 0.01 Uiso 0.25",
-                            "Fe1 FE3+ 0 0 0 0.02 Uani 0.5", "Fe1 FE3+ 0.5 0 0 0.02 Uani", "O2 O2- 0 0 0 0.01",
-                            "Ca9 Ca 0 0 0 0 Uiso 1", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                            "Fe1 FE3+ 0 0 0 0.02 Uani 0.5", "Fe1 FE3+ 0.5 0 0 0.02 Uani .", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
                             "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
                             "_atom_site_aniso_U_13", "_atom_site_aniso_U_23", "Fe1 0.01 0.02 0.03(1) 0 0 0",
                             "Xx 0.01 0.02 0.03 0 0 0", "Fe1 0.04 0.05 0.06 0 0 0"});
@@ -243,7 +244,7 @@ TEST(CifAtoms, LabelsAsSpeciesBIsoAndMissingCoordinates) {
 }
 
 // Two blocks behind a data_global one: phase 1 in P 21/c, phase 2 without a
-// symbol but with operators (built as generators).
+// symbol but with its operators.
 const std::vector<std::string>& Two_Phase_File() {
   static const auto lines = Lines({
       "data_global", "_publ_section_title 'two'",  // 2
@@ -255,7 +256,7 @@ const std::vector<std::string>& Two_Phase_File() {
       "C1 0.01 0.02 0.03 0 0.001 0", "",  // 27
       "data_phase2", "_cell_length_a 4", "_cell_length_b 4", "_cell_length_c 4",
       "_symmetry_space_group_name_H-M '?'", "loop_", "_symmetry_equiv_pos_as_xyz", "'x,y,z'", "'-x,-y,-z'",
-      "'x+1/2,y+1/2,z+1/2'", "", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+      "'x+1/2,y+1/2,z+1/2'", "'-x+1/2,-y+1/2,-z+1/2'", "", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
       "_atom_site_fract_z", "Na 0.1 0.2 0.3"});
   return lines;
 }
@@ -507,6 +508,146 @@ assert len(list(b.find_values('_symmetry_equiv_pos_as_xyz'))) == 4
     EXPECT_TRUE(Python({"-c", check, path})) << form;
   }
   if (!gemmi && std::getenv("CI")) FAIL() << "python3-gemmi is not installed";
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+// A small P -1 structure; each case below changes one line of it.
+constexpr const char* Base_Cif = R"(data_t
+_cell_length_a 5.0
+_cell_length_b 6.0
+_cell_length_c 7.0
+_cell_angle_alpha 90
+_cell_angle_beta 100
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'P -1'
+loop_
+_symmetry_equiv_pos_as_xyz
+x,y,z
+-x,-y,-z
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+_atom_site_occupancy
+_atom_site_U_iso_or_equiv
+Fe1 Fe 0.1 0.2 0.3 1 0.01
+O1 O 0.3 0.2 0.1 1 0.02
+)";
+
+
+TEST(CifStructure, DamagedFilesAreRefusedWithTheItemAndLine) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<const char*> said;  // parts of the message
+  } cases[] = {
+      {"_cell_length_a 5.0", "_cell_length_a ?", {"'?'", "_cell_length_a", "line 2"}},
+      {"_cell_length_b 6.0", "_cell_length_b 13,5", {"'13,5'", "_cell_length_b", "line 3"}},
+      {"_cell_length_c 7.0\n", "", {"_cell_length_c"}},
+      {"_cell_angle_beta 100", "_cell_angle_beta 1OO", {"'1OO'", "_cell_angle_beta", "line 6"}},
+      {"Fe1 Fe 0.1 0.2", "Fe1 Fe 0.13x029 0.2", {"'0.13x029'", "_atom_site_fract_x", "line 21"}},
+      {"O1 O 0.3 0.2 0.1", "O1 O 0.3 0,5 0.1", {"'0,5'", "_atom_site_fract_y", "line 22"}},
+      {"0.3 1 0.01", "? 1 0.01", {"'?'", "_atom_site_fract_z", "line 21"}},
+      {"0.3 1 0.01", "0.3 ? 0.01", {"'?'", "_atom_site_occupancy", "line 21"}},
+      {"0.1 1 0.02", "0.1 1 abc", {"'abc'", "_atom_site_U_iso_or_equiv", "line 22"}},
+      {"0.1 1 0.02", "0.1 1 ?", {"'?'", "_atom_site_U_iso_or_equiv", "line 22"}},
+      {"Fe1 Fe 0.1 0.2 0.3 1 0.01", "Fe1 Fe 0.1 0.2 1 0.01", {"fewer values", "_atom_site_label", "line 21"}},
+      {"O1 O 0.3 0.2 0.1 1 0.02", "O1 O 0.3 0.2", {"fewer values", "line 22"}},
+      {"-x,-y,-z", "-x,-y,-q", {"'-x,-y,-q'", "cannot be read", "line 12"}},
+      {"-x,-y,-z", "x,x,z", {"'x,x,z'", "line 12"}},
+      {"-x,-y,-z", "-x,-y,z+1/3", {"form no group", "line 11"}},
+      {"'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z", "'P 7/q'", {"'P 7/q'", "cannot be built", "line 8"}},
+      {"'P -1'", "'P -1", {"not closed", "line 8"}},
+  };
+  for (const Case& c : cases) {
+    const auto lines = testing::Text_Lines_Of(testing::Changed(Base_Cif, c.from, c.to));
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Reset_IO_Formats_Error();
+    Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
+    EXPECT_TRUE(IO_Formats_Error) << c.to;
+    testing::Expect_Parts(Message(), c.said, c.to);
+    EXPECT_EQ(atoms.Num_Atoms, 0) << c.to;
+  }
+}
+
+TEST(CifStructure, LegalFormsReadAsWritten) {
+  // The operators of I 41/a m d in origin choice 1, bare, with the bare
+  // symbol: the listed setting holds (Ti at the origin is 4a, 4 of 16).
+  SPACE_GROUP_TYPE origin1;
+  Set_SpaceGroup("141:1", origin1);
+  ASSERT_EQ(origin1.Multiplicity, 32);
+  std::string anatase = testing::Changed(testing::Changed(Base_Cif, "'P -1'", "'I 41/a m d'"), "x,y,z\n-x,-y,-z\n", "");
+  std::string ops;
+  for (int32_t k = 1; k <= origin1.Multiplicity; ++k) ops += Remove_Blanks(rt::trim(origin1.Op_Texts(k))) + "\n";
+  anatase = testing::Changed(anatase, "_symmetry_equiv_pos_as_xyz\n", "_symmetry_equiv_pos_as_xyz\n" + ops);
+  anatase = testing::Changed(anatase, "Fe1 Fe 0.1 0.2 0.3", "Ti1 Ti 0 0 0");
+
+  struct Case {
+    std::string text;
+    int32_t multiplicity;
+    std::vector<const char*> elements;
+    int32_t first_mult;
+    bool notice;
+  } cases[] = {
+      {anatase, 32, {"Ti", "O "}, 4, false},
+      // One operator, bare, as an item; no symbol.
+      {testing::Changed(testing::Changed(Base_Cif, "_symmetry_space_group_name_H-M 'P -1'\nloop_\n", ""),
+               "_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z", "_symmetry_equiv_pos_as_xyz x,y,z"),
+       1, {"Fe", "O "}, 1, false},
+      // No type column: the element from the label's leading letters.
+      {testing::Changed(testing::Changed(testing::Changed(Base_Cif, "_atom_site_type_symbol\n", ""), "Fe1 Fe 0.1", "Ca1a 0.1"), "O1 O 0.3",
+               "O(1) 0.3") + "OW3 0.5 0.5 0.5 . .\n",
+       2, {"Ca", "O ", "O "}, 2, false},
+      // Two columns with quotes, rows over two lines, dotted names, comments.
+      {testing::Changed(testing::Changed(Base_Cif, "_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z",
+                       "_space_group_symop.id\n_space_group_symop.operation_xyz\n1 'x, y, z'  # identity\n2\n'-x, -y, -z'"),
+               "_atom_site_fract_x", "_atom_site.fract_x"),
+       2, {"Fe", "O "}, 2, false},
+      // Operators that are not the symbol's make the group, and say so.
+      {testing::Changed(Base_Cif, "'P -1'", "'P 1'"), 2, {"Fe", "O "}, 2, true},
+      // The cell angles not given are 90 degrees; a text field is passed over.
+      {testing::Changed(Base_Cif, "_cell_angle_alpha 90\n", "_publ_section_title\n;\n_cell_length_a 99 'x\n;\n"), 2,
+       {"Fe", "O "}, 2, false},
+  };
+  for (const Case& c : cases) {
+    const auto lines = testing::Text_Lines_Of(c.text);
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Reset_IO_Formats_Error();
+    Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
+    ASSERT_FALSE(IO_Formats_Error) << Message() << "\n" << c.text;
+    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.text;
+    EXPECT_FLOAT_EQ(cell.Lengths(1), 5.0f) << c.text;
+    EXPECT_FLOAT_EQ(cell.Angles(1), 90.0f) << c.text;
+    ASSERT_EQ(atoms.Num_Atoms, static_cast<int32_t>(c.elements.size())) << c.text;
+    for (int32_t k = 1; k <= atoms.Num_Atoms; ++k)
+      EXPECT_EQ(atoms.Atoms(k).Chem_Symbol, c.elements[static_cast<size_t>(k - 1)]) << c.text;
+    EXPECT_EQ(atoms.Atoms(1).Mult, c.first_mult) << c.text;
+    EXPECT_EQ(!IO_Formats_Notice.empty(), c.notice) << IO_Formats_Notice;
+  }
+}
+
+TEST(CifStructure, AMissingFileIsNamedAsMissing) {
+  const std::string missing = (std::filesystem::temp_directory_path() / "no-such-structure.cif").string();
+  const std::string empty = (std::filesystem::temp_directory_path() / "empty-structure.cif").string();
+  std::ofstream(empty).close();
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+  Read_Structure_File(missing, cell, group, atoms, "CIF");
+  EXPECT_EQ(Message(), "The file " + missing + " does not exist");
+  Read_Structure_File(empty, cell, group, atoms, "CIF");
+  EXPECT_EQ(Message(), "The file " + empty + " contains nothing");
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST_F(IoFrame, LoadFileListHoldsLinesOfTwoHundredFiftySixCharacters) {
     Load_File_List(name, list);
     Load_File_List(bad, list);
     EXPECT_TRUE(IO_Formats_Error);
-    EXPECT_EQ(message(), kept("The file " + bad + " contains nothing"));
+    const bool absent = bad == path("missing.txt");
+    EXPECT_EQ(message(), kept("The file " + bad + (absent ? " does not exist" : " contains nothing")));
     EXPECT_EQ(list.Nlines, 0);
     EXPECT_FALSE(list.Line.allocated());
   }

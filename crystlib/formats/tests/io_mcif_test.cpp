@@ -368,11 +368,95 @@ TEST(MagneticStructureFile, FormatChoiceListsAndFailures) {
   EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number");
   EXPECT_FLOAT_EQ(cell.Lengths(1), 4.0f);
   Read_Magnetic_Structure_File("missing.mcif", cell, g, atoms, "cif", std::nullopt, nullptr, &cfl);
-  EXPECT_EQ(Message(), "The file missing.mcif contains nothing");
+  EXPECT_EQ(Message(), "The file missing.mcif does not exist");
   FILE_LIST_TYPE empty;
   Read_Magnetic_Structure_File(Write_File("empty.cfl", ""), cell, g, atoms, std::nullopt, std::nullopt, nullptr, &empty);
   EXPECT_TRUE(IO_Formats_Error);
   EXPECT_EQ(empty.Nlines, 0);
+}
+
+}  // namespace
+}  // namespace zorl
+
+namespace zorl {
+namespace {
+
+struct Mcif_Read {
+  CELL_TYPE cell;
+  MAGNETIC_SPACE_GROUP_TYPE g;
+  ATOM_LIST_TYPE atoms;
+};
+
+// The reader over Mcif_Text with `from` changed into `to`, written as `name`.
+void Read_Changed(const std::string& name, const char* from, const char* to, Mcif_Read& r) {
+  Read_Magnetic_Cif(Write_File(name, testing::Changed(Mcif_Text, from, to)), r.cell, r.g, r.atoms);
+}
+
+TEST(McifReader, DamagedOperatorsVectorsAndValuesAreRefused) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<const char*> said;
+  } cases[] = {
+      {"2 -x,-y,-z,+1 mx,my,mz", "2 -x,-y,-z,+2 mx,my,mz", {"+1 or -1", "-x,-y,-z,+2"}},
+      {"1 x,y,z,+1 mx,my,mz\n2 -x", "1 x,y,z,-1 -mx,-my,-mz\n2 -x", {"identity", "x,y,z,-1"}},
+      {"2 -x,-y,-z,+1 mx,my,mz", "2 x,x,z,+1 mx,my,mz", {"'x,x,z'"}},
+      {"2 -x,-y,-z,+1 mx,my,mz", "2 -x,-y,-q,+1 mx,my,mz", {"'-x,-y,-q'"}},
+      {"2 -x,-y,-z,+1 mx,my,mz", "2 -x,-y,-z,+1 -mx,-my,-mz", {"theta det(R) R", "-mx,-my,-mz"}},
+      {"2 -x,-y,-z,+1 mx,my,mz", "2 y,-x,z,+1 my,-mx,mz", {"form no group", "cut short"}},
+      {"2 x+1/2,y+1/2,z,-1 -mx,-my,-mz", "2 -x+1/2,y+1/2,z,-1 -mx,my,mz", {"not a translation"}},
+      {"1 x,y,z,+1 mx,my,mz\n2 x+1/2", "1 x+1/2,y,z,+1 mx,my,mz\n2 x+1/2", {"x,y,z,+1"}},
+      {"k1 [1/2,1/2,0]", "k1 [1/2,1/2]", {"propagation vector", "k1"}},
+      {"O1 O2- 0.1 0.2 0.3 1", "O1 O2- 0.1 ? 0.3 1", {"coordinate '?'", "O1"}},
+      {"O1 O2- 0.1 0.2 0.3 1", "O1 O2- 0.1 0,2 0.3 1", {"'0,2'", "O1"}},
+      {"O1 O2- 0.1 0.2 0.3 1", "O1 O2- 0.1 0.2 0.3", {"holds 5 values", "O1"}},
+      {"Fe1 1.5 0.0 2.0(1)", "Fe1 abc 0.0 2.0(1)", {"'abc'", "Fe1"}},
+      {"Fe1 1.5 0.0 2.0(1)", "Fe1 1.5 1.4x(3) 2.0(1)", {"'1.4x(3)'", "Fe1"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    Mcif_Read r;
+    Read_Changed("damaged" + std::to_string(++k) + ".mcif", c.from, c.to, r);
+    EXPECT_TRUE(IO_Formats_Error) << c.to;
+    testing::Expect_Parts(Message(), c.said, c.to);
+    EXPECT_EQ(r.atoms.Num_Atoms, 0) << c.to;
+  }
+  Mcif_Read r;
+  const std::string missing = (std::filesystem::temp_directory_path() / "no-such.mcif").string();
+  Read_Magnetic_Cif(missing, r.cell, r.g, r.atoms);
+  EXPECT_EQ(Message(), "The file " + missing + " does not exist");
+}
+
+TEST(McifReader, LegalVectorsAndCentringOrder) {
+  struct Case {
+    const char* from;
+    const char* to;
+    float kx, ky, kz;
+  } cases[] = {
+      {"k1 [1/2,1/2,0]", "k1 1/2,1/2,1/2", 0.5f, 0.5f, 0.5f},
+      {"k1 [1/2,1/2,0]", "k1 0,0,0", 0.0f, 0.0f, 0.0f},
+      {"k1 [1/2,1/2,0]", "k1 '1/2 0 1/2'", 0.5f, 0.0f, 0.5f},
+      {"k1 [1/2,1/2,0]", "k1 \"[0.25,0,0]\"", 0.25f, 0.0f, 0.0f},
+      // The identity centring listed last.
+      {"1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z,-1 -mx,-my,-mz",
+       "1 x+1/2,y+1/2,z,-1 -mx,-my,-mz\n2 x,y,z,+1 mx,my,mz", 0.5f, 0.5f, 0.0f},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    Mcif_Read r;
+    Read_Changed("legal" + std::to_string(++k) + ".mcif", c.from, c.to, r);
+    const MAGNETIC_SPACE_GROUP_TYPE& g = r.g;
+    const ATOM_LIST_TYPE& atoms = r.atoms;
+    ASSERT_FALSE(IO_Formats_Error) << Message() << " " << c.to;
+    ASSERT_EQ(g.Num_Kv, 1);
+    EXPECT_FLOAT_EQ(g.Kv(1, 1), c.kx) << c.to;
+    EXPECT_FLOAT_EQ(g.Kv(2, 1), c.ky) << c.to;
+    EXPECT_FLOAT_EQ(g.Kv(3, 1), c.kz) << c.to;
+    EXPECT_EQ(g.Multiplicity, 4) << c.to;
+    EXPECT_EQ(g.Num_aLat, 1) << c.to;
+    EXPECT_EQ(atoms.Num_Atoms, 2) << c.to;
+    EXPECT_EQ(atoms.Atoms(1).Mult, 2) << c.to;
+  }
 }
 
 }  // namespace

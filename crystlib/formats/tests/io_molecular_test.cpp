@@ -306,7 +306,7 @@ TEST_F(MolecularCrystal, DamagedFilesGiveTheReadersMessages) {
 
   // Missing file; long lines and a huge atom count never crash.
   Read_Molecular_Crystal_File(Scratch("absent.cfl"), crystal);
-  EXPECT_EQ(Message(), "The file " + Scratch("absent.cfl") + " contains nothing");
+  EXPECT_EQ(Message(), "The file " + Scratch("absent.cfl") + " does not exist");
   Read(With(With(Crystal, 13, "MOLEX 2000000000 DIM Zmatrix"), 1, "Title " + std::string(10000, 'M')));
   EXPECT_TRUE(IO_Formats_Error);
   EXPECT_EQ(crystal.N_Molecules, 1);

@@ -24,7 +24,7 @@ const std::vector<std::string>& Res_File() {
                                    "C1 1 0.1 0.2 0.3 11.00000 0.05",
                                    "C2 1 10.25 0.2 0.3 21.0 0.04 0.03 =", "   0.05 0.001 0.002 0.003",
                                    "H2 2 0.3 0.3 0.3 -21.0 -1.2", "O1 4 0.4 0.1 0.2 10.5 -1.2",
-                                   "LONGNAME 3 0.1 0.1 0.1", "C9 1 0.1 0.1 0.1 11 0.02 0.02 =", "  0.02 0 0",
+                                   "LONGNAME 3 0.1 0.1 0.1", "C9 1 0.1 0.1 0.1 11 0.02 0.02 =", "  0.02 0 0 0",
                                    "HKLF 4", "END"});
   return lines;
 }
@@ -104,9 +104,9 @@ TEST(ShelxStructure, AtomsConventionsAndGroup) {
   EXPECT_EQ(group.Number, 14);
   EXPECT_EQ(group.Multiplicity, 4);
   EXPECT_FLOAT_EQ(cell.Length_Sigmas(3), 0.002f);
-  // C9's continuation holds three numbers: that line is no atom, and the
-  // continuation, HKLF and END lines are too short to be one.
-  ASSERT_EQ(atoms.Num_Atoms, 5);
+  // The continuation lines belong to their atoms; HKLF and END are no atoms.
+  ASSERT_EQ(atoms.Num_Atoms, 6);
+  EXPECT_EQ(rt::trim(atoms.Atoms(6).Displacement_Type), "aniso");
 
   const ATOM_TYPE &c1 = atoms.Atoms(1), &c2 = atoms.Atoms(2), &h2 = atoms.Atoms(3), &o1 = atoms.Atoms(4),
                   &n1 = atoms.Atoms(5);
@@ -126,7 +126,7 @@ TEST(ShelxStructure, AtomsConventionsAndGroup) {
   EXPECT_NEAR(c2.U(6), 2 * M_PI * M_PI * 0.001 / 42.0, 1e-8);  // U23 from the second
   // Riding U values: 1.2 times the C2 equivalent, also past a hydrogen atom.
   EXPECT_EQ(h2.Chem_Symbol, "H ");
-  EXPECT_FLOAT_EQ(h2.Occ, -0.4f);
+  EXPECT_FLOAT_EQ(h2.Occ, 0.4f);  // -21: 1 - fv(2)
   EXPECT_NEAR(h2.Ueq, 0.048f, 1e-6);
   EXPECT_NEAR(h2.Biso, 3.790f, 1e-3);
   EXPECT_FLOAT_EQ(o1.Occ, 0.5f);
@@ -141,7 +141,7 @@ TEST(ShelxStructure, LatticeNumbersAndRiding) {
   struct Case {
     const char* latt;
     int32_t multiplicity, lattice_points;
-  } cases[] = {{"LATT -1", 1, 1}, {"LATT 1", 2, 1}, {"LATT -7", 2, 2}, {"LATT 4", 8, 4}, {"LATT 0", 1, 1}};
+  } cases[] = {{"LATT -1", 1, 1}, {"LATT 1", 2, 1}, {"LATT -7", 2, 2}, {"LATT 4", 8, 4}};
   for (const Case& c : cases) {
     const auto lines = Lines({"CELL 1 5 5 5 90 90 90", c.latt, "SFAC C", "C1 1 0.1 0.2 0.3"});
     CELL_TYPE cell;
@@ -152,16 +152,16 @@ TEST(ShelxStructure, LatticeNumbersAndRiding) {
     EXPECT_EQ(group.Num_Lattice_Points, c.lattice_points) << c.latt;
     ASSERT_EQ(atoms.Num_Atoms, 1) << c.latt;
   }
-  // A riding hydrogen first keeps its U; 20.25 loses 10 once.
+  // A riding hydrogen first keeps its U; 20.25 is 0.25 times free variable 2.
   const auto lines = Lines({"SFAC H C", "H1 1 20.25 0 0 11 -1.2", "C1 2 0 0 0 11 0.05", "H2 1 0 0 0 11 -1.5"});
   CELL_TYPE cell;
   Cell_Metrics_Setup({5, 5, 5}, {90, 90, 90}, cell);
   std::vector<std::string> sfac = {"H ", "C "};
-  std::vector<float> fv(15, 1.0f);
+  std::vector<float> fv(15, 0.5f);
   ATOM_LIST_TYPE atoms;
-  Read_Shelx_Atoms(lines, 2, 4, 1, fv, sfac, cell, atoms);
+  Read_Shelx_Atoms(lines, 2, 4, 2, fv, sfac, cell, atoms);
   ASSERT_EQ(atoms.Num_Atoms, 3);
-  EXPECT_FLOAT_EQ(atoms.Atoms(1).X(1), 10.25f);
+  EXPECT_FLOAT_EQ(atoms.Atoms(1).X(1), 0.125f);
   EXPECT_FLOAT_EQ(atoms.Atoms(1).Ueq, -1.2f);
   EXPECT_NEAR(atoms.Atoms(3).Ueq, 0.075f, 1e-6);
 }
@@ -248,6 +248,127 @@ TEST(ShelxTemplate, JobsLatticeNumbersAndReadBack) {
   const auto l = Written(path);
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[3], " ERROR: Origin not at -1 ");
+}
+
+}  // namespace
+}  // namespace zorl
+
+#include <sstream>
+
+namespace zorl {
+namespace {
+
+// A small P 21/c result file; each case below changes one line of it.
+constexpr const char* Base_Res = R"(TITL t in P2(1)/c
+CELL 0.71073 5 6 7 90 90 90
+ZERR 4 0.001 0.001 0.001 0 0.01 0
+LATT 1
+SYMM -X, 1/2+Y, 1/2-Z
+SFAC C O
+UNIT 4 4
+FVAR 1.0 0.25
+C1 1 0.1 0.2 0.3 11.0 0.02
+O1 2 0.2 0.3 0.4 11.0 0.03
+HKLF 4
+END
+)";
+
+
+struct Read_Result {
+  CELL_TYPE cell;
+  SPACE_GROUP_TYPE group;
+  ATOM_LIST_TYPE atoms;
+};
+
+void Read_Res(const std::string& text, Read_Result& r) {
+  const auto lines = testing::Text_Lines_Of(text);
+  Reset_IO_Formats_Error();
+  Read_Shelx_Structure(lines, static_cast<int32_t>(lines.size()), r.cell, r.group, r.atoms);
+}
+
+TEST(ShelxStructure, DamagedFilesAreRefusedWithTheLine) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<const char*> said;
+  } cases[] = {
+      {"SFAC C O", "SFAC C", {"O1", "scattering type 2", "line 10"}},
+      {"SFAC C O", "SFAC C Xq", {"'Xq'", "line 6"}},
+      {"FVAR 1.0 0.25\nC1 1 0.1 0.2 0.3 11.0", "FVAR 1.0\nC1 1 0.1 0.2 0.3 21.0", {"Free variable 2", "line 9"}},
+      {"LATT 1", "LATT 9", {"LATT", "line 4"}},
+      {"LATT 1", "LATT 0", {"LATT", "line 4"}},
+      {"CELL 0.71073 5 6 7 90 90 90\n", "", {"no CELL"}},
+      {"CELL 0.71073 5 6 7 90 90 90", "CELL 0.71073 5 6 7 90 90", {"CELL needs 7", "line 2"}},
+      {"CELL 0.71073 5 6 7", "CELL 0.71073 5 6,5 7", {"'6,5'", "line 2"}},
+      {"C1 1 0.1 0.2", "C1 1 0.13x029 0.2", {"'0.13x029'", "line 9"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 ?", {"'?'", "line 10"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3", {"O1", "4 words", "line 10"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 0.01", {"8 words", "line 10"}},
+      {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y, 1/2-Q", {"1/2-Q", "line 5"}},
+  };
+  for (const Case& c : cases) {
+    Read_Result r;
+    Read_Res(testing::Changed(Base_Res, c.from, c.to), r);
+    EXPECT_TRUE(IO_Formats_Error) << c.to;
+    const std::string m = rt::trim(IO_Formats_Error_Text);
+    testing::Expect_Parts(m, c.said, c.to);
+    EXPECT_EQ(r.atoms.Num_Atoms, 0) << c.to;
+  }
+}
+
+TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
+  const auto atom = [](const Read_Result& r, const char* label) -> const ATOM_TYPE* {
+    for (int32_t k = 1; k <= r.atoms.Num_Atoms; ++k)
+      if (rt::trim(r.atoms.Atoms(k).Label) == label) return &r.atoms.Atoms(k);
+    return nullptr;
+  };
+  struct Case {
+    std::string text;
+    const char* label;  // the atom looked at
+    float x, occ, ueq;
+    int32_t atoms, multiplicity;
+    const char* element;
+  } cases[] = {
+      // "=" after x: the continuation carries the rest of an anisotropic atom.
+      {testing::Changed(Base_Res, "C1 1 0.1 0.2 0.3 11.0 0.02", "C1 1 0.1 =\n   0.2 0.3 11.0 0.02 0.02 0.02 0 0 0"), "C1", 0.1f,
+       1.0f, 0.02f, 2, 4, "C "},
+      // -21 is 1 - fv(2); 31 a U tied to fv(3); 20.5 a coordinate on fv(2); 9.5 is -0.5 fixed.
+      {testing::Changed(testing::Changed(Base_Res, "FVAR 1.0 0.25", "FVAR 1.0 0.25 0.04"), "O1 2 0.2 0.3 0.4 11.0 0.03",
+               "O1 2 20.5 9.5 0.4 -21.0 31.0"),
+       "O1", 0.125f, 0.75f, 0.04f, 2, 4, "O "},
+      // FVAR over two lines; a second SFAC line with explicit coefficients.
+      {testing::Changed(testing::Changed(Base_Res, "FVAR 1.0 0.25", "FVAR 1.0\nFVAR 0.25"), "UNIT 4 4",
+               "SFAC FE 11.7 5.6 7.4 0.3 3.0 12.0 2.2 84.0 1.0 0.3 1.2 100 1.2 55.8\nUNIT 4 4 1\n"
+               "FE1 3 0 0 0 21.0 0.01"),
+       "FE1", 0.0f, 0.25f, 0.01f, 3, 4, "Fe"},
+      // Comments: REM lines, text after "!", a word of an instruction later in a line.
+      {testing::Changed(testing::Changed(Base_Res, "LATT 1", "LATT -1 !P, non centrosymmetric\nREM C9 1 0 0 0 11 0.05\n"
+                                            "EQIV $1 -x+1, -y, -z ! define symmetry operation"),
+               "SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y, -Z"),
+       "C1", 0.1f, 1.0f, 0.02f, 2, 2, "C "},
+      // Peaks after END; tabs as blanks; what lies past column 80.
+      {testing::Changed(testing::Changed(Base_Res, "END", "END\nQ1 1 0.5 0.5 0.5 11.0 0.05 1.2"), "C1 1 0.1 0.2 0.3 11.0 0.02",
+               "C1\t1\t0.1 0.2 0.3 11.0 0.02" + std::string(60, ' ') + "junk beyond the line"),
+       "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
+  };
+  for (const Case& c : cases) {
+    Read_Result r;
+    Read_Res(c.text, r);
+    ASSERT_FALSE(IO_Formats_Error) << rt::trim(IO_Formats_Error_Text) << "\n" << c.text;
+    EXPECT_EQ(r.atoms.Num_Atoms, c.atoms) << c.text;
+    EXPECT_EQ(r.group.Multiplicity, c.multiplicity) << c.text;
+    const ATOM_TYPE* a = atom(r, c.label);
+    ASSERT_NE(a, nullptr) << c.text;
+    EXPECT_NEAR(a->X(1), c.x, 1e-6) << c.text;
+    EXPECT_NEAR(a->Occ, c.occ, 1e-6) << c.text;
+    EXPECT_NEAR(a->Ueq, c.ueq, 1e-5) << c.text;
+    EXPECT_EQ(a->Chem_Symbol, c.element) << c.text;
+  }
+  // 9.5 is the fixed -0.5.
+  Read_Result r;
+  Read_Res(testing::Changed(Base_Res, "O1 2 0.2 0.3", "O1 2 0.2 9.5"), r);
+  ASSERT_FALSE(IO_Formats_Error);
+  EXPECT_FLOAT_EQ(atom(r, "O1")->X(2), -0.5f);
 }
 
 }  // namespace
