@@ -425,6 +425,16 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
   return var;
 }
 
+bool Groups_Negative_Observations(int32_t n, int32_t f) {
+  return PATTERN_SETTINGS.Uni(n) == 10 || PS.ipow(f, n) != 0;
+}
+
+Observation_Use Integrated_Observation_Use(int32_t n, int32_t f, float gobs, float sigma, bool has_value) {
+  if (gobs < 0.0f && Groups_Negative_Observations(n, f)) return Observation_Use::Member;
+  if (has_value && gobs >= PP.RMub(f, n) * sigma) return Observation_Use::Used;
+  return Observation_Use::Unused;
+}
+
 namespace {
 
 enum class Variant { Codes, Twins, Trial };
@@ -662,8 +672,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       }
       gcalc += static_cast<double>(M) * (T + RA.FF(r, n) * Own_Correction(r, n, flipping));
       const float gobs = RA.FOBS(r, n), sigma = RA.SIGM(r, n);
-      if (gobs < PP.RMub(f, n) * sigma) {
-        if (gobs >= 0.0f) gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+      // a code-0 line is used only when it is seen through its harmonic
+      const bool has_value = c != 0 || (l2 && Harmonic_Code(r, n) != 0);
+      const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, has_value);
+      if (use == Observation_Use::Member) continue;  // its value and derivatives go on to the next
+      if (use == Observation_Use::Unused) {
+        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
         continue;
       }
       if (trial) {

@@ -92,6 +92,19 @@ float Observation_Multiplier(int32_t n, int32_t f, int32_t code);
 double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, double sigma, double stl, double modified,
                            double& q);
 
+// Negative observations of phase f in pattern n are members of overlap
+// groups (closed by the next non-negative one of the walk): powder and
+// twinned-crystal data (iPow not 0) and raw single-crystal intensities (Uni
+// 10). Single-crystal F^2 (iPow 0) forms no groups: a negative F^2 there is
+// one observation on its own.
+bool Groups_Negative_Observations(int32_t n, int32_t f);
+// How one observation of phase f in pattern n enters the fit; the normal
+// equations and the agreement statistics both ask this, so that they see the
+// same set. has_value: the observation has a calculated value (a code other
+// than 0, or a lambda/2 harmonic in the normal equations).
+enum class Observation_Use { Member, Used, Unused };
+Observation_Use Integrated_Observation_Use(int32_t n, int32_t f, float gobs, float sigma, bool has_value);
+
 // The pattern's integrated intensities into FF/CORR and the normal equations:
 // domain multipliers per code, and one scale times twin fractions.
 void CALC_INTEGRATED_INT(int32_t n, int32_t npar);

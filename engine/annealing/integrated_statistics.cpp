@@ -46,6 +46,7 @@ struct Sums {
   float rf_s = 0, rf2_s = 0, wd2_s = 0;           // satellites
   float wg2 = 0, wg2_f = 0, wg2_s = 0;            // sum q G^2 / V
   int32_t n_eff = 0;
+  int32_t negative_unused = 0;  // negative observations of data without overlap groups
   // nuclear and magnetic shares of a separated phase: numerators over the
   // effective reflections, denominators (sum Gobs, sum sqrt Gobs) over every
   // closing reflection of the kind
@@ -144,6 +145,19 @@ void Write_Banner(int unit, int32_t n) {
   rt::write(unit, "(A)", std::string("     -----------------------------------------------------"));
   rt::write(unit, "(A,I3)", "     R-Factors and Chi2 for Integrated Intensity Pattern #", n);
   rt::write(unit, "(A)", std::string("     -----------------------------------------------------"));
+}
+
+// What became of the negative observations of data that form no overlap
+// groups (single-crystal F^2): each stands alone, and one below RMub * sigma
+// is left out of the fit and of the statistics alike.
+void Write_Negative_Exclusions(int32_t n, int32_t f, int32_t count) {
+  if (count < 1) return;
+  const std::string line =
+      rt::write_string("(A,I6,A,F6.2,A)", std::string(" => Negative observations excluded from the fit:"), count,
+                       std::string(" (Gobs <"), PP.RMub(f, n),
+                       std::string("*sigma; single-crystal data, iPow 0, form no overlap groups)"));
+  rt::write(Listing_Unit, "(A)", line);
+  WRITE_MESSAGE(line);
 }
 
 void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
@@ -329,8 +343,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     std::array<float, 6> msf{};
     for (int32_t i = 1; i <= 6; ++i) msf[static_cast<size_t>(i - 1)] = Mhv_Value(i, u, n);
     const std::array<float, 6> miv = Interaction_Vector(n, f, H, stl, msf);
-    const float gobs = RA.FOBS(u, n);
-    if (gobs < 0.0f && ipow != 0) {
+    const float gobs = RA.FOBS(u, n), sigma = RA.SIGM(u, n);
+    const Observation_Use use = Integrated_Observation_Use(n, f, gobs, sigma, RA.ICOD(u, n) != 0);
+    if (use == Observation_Use::Member) {
       if (mode == 1) {
         const std::string info = "  " + rt::trim(RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string());
         if (powder)
@@ -342,12 +357,12 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       }
       continue;
     }
-    const float sigma = RA.SIGM(u, n);
     float delta = gobs - group_calc, q = 1.0f, var = Unused_Variance;
     const bool nuclear = separated && is_nuclear, magnetic = separated && is_magnetic;
     if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
     if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
-    const bool effective = gobs >= PP.RMub(f, n) * sigma && RA.ICOD(u, n) != 0;
+    const bool effective = use == Observation_Use::Used;
+    if (!effective && gobs < 0.0f) ++sum.negative_unused;
     st.EXCLUSION_FLAG = effective ? "     " : " Excl";
     if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
     if (mode == 1 && extracted) {
@@ -561,6 +576,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       }
     }
   }
+  if (mode == 1) Write_Negative_Exclusions(n, f, sum.negative_unused);
   // the simulated intensities (stored as observations above) as a data set
   if (s.Cry == 4) WRITE_INT_FILE(f, n);
 }

@@ -381,7 +381,8 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
       // The weights are those of the phase that holds the observations (its
       // statistics count them all).
       const float io = RA.FOBS(r, p), sigma = RA.SIGM(r, p);
-      if (io >= PP.RMub(l, p) * sigma) {
+      const Observation_Use use = Integrated_Observation_Use(p, l, io, sigma, code != 0);
+      if (use == Observation_Use::Used) {
         double qw = 1.0;
         const double var = std::max(Integrated_Variance(p, l, io, sum, sigma, RA.REFS(r, 4, p), 0.01, qw), 1.0e-10);
         const double w = PS.W_PAT(p) * PP.RMua(l, p) * qw / var;
@@ -393,7 +394,7 @@ void SX_LAUE_INTENSITIES(int32_t p, int32_t npar) {
         }
         sum = 0.0;
         std::fill(g.begin(), g.end(), 0.0);
-      } else if (io >= 0.0f) {
+      } else if (use == Observation_Use::Unused) {
         sum = 0.0;
         std::fill(g.begin(), g.end(), 0.0);
       }

@@ -79,7 +79,6 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
   const auto& s = PATTERN_SETTINGS;
   const Integrated_Block b = Integrated_Block_Of(n, f);
   const int32_t ipow = PS.ipow(f, n);
-  const float nsig = PP.RMub(f, n);
   const bool plot = s.Ls2(n) == 4 && s.Ipr(n) >= 0;
   const bool write = mode == 1;
   int bad_unit = 0;
@@ -141,19 +140,19 @@ void WRITE_SX_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) 
       }
       group += ical;
       if (final_pass && c != 0 && owner != 0) members.push_back({u, Observation_Multiplier(n, owner, std::abs(c))});
-      const float iobs = RA.FOBS(u, n), stl = RA.REFS(u, 4, n), lambda = RA.REFS(u, 5, n);
-      if (iobs < 0.0f) {
+      const float iobs = RA.FOBS(u, n), stl = RA.REFS(u, 4, n), lambda = RA.REFS(u, 5, n), sigma = RA.SIGM(u, n);
+      const Observation_Use use = Integrated_Observation_Use(n, f, iobs, sigma, c != 0 && owner != 0);
+      if (use == Observation_Use::Member) {
         if (final_pass && write)
           rt::write(Listing_Unit, "(4I4,I6,13X,F13.4,F14.4,14X,F12.5,A,2F14.5,2X,A)", h, k, l, ivk, c, ical, imag,
                     RA.CORR(u, n), flag, stl, lambda,
                     RA.extraSXinfo.allocated() ? rt::trim(RA.extraSXinfo(u, n)) : std::string());
         continue;
       }
-      const float sigma = RA.SIGM(u, n);
       float delta = 0.0f, X = Unused_Variance;
       double q = 1.0;
       flag = " Excl";
-      if (iobs >= nsig * sigma && c != 0 && owner != 0) {
+      if (use == Observation_Use::Used) {
         delta = static_cast<float>(iobs - group);
         X = static_cast<float>(Integrated_Variance(n, f, iobs, group, sigma, stl, 0.04, q));
         flag = "     ";

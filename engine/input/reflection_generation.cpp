@@ -1214,7 +1214,10 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     }
     if (!Observation_Squares_Fit(o.g, o.sigma))
       Refuse_File_Line(shown, "a value too large for the sums of the statistics (its square overflows)", line);
-    if (!(o.sigma > 0.0f) && o.code != 0) {
+    // a member of an overlap group (negative, in data that form groups) is
+    // never weighed by its own sigma: it keeps its code and its share
+    const bool member = o.g < 0.0f && ipow != 0;
+    if (!(o.sigma > 0.0f) && o.code != 0 && !member) {
       // a weight of 1/sigma^2 needs a positive sigma: such a line is kept unused
       if (rt::is_open(Listing_Unit))
         rt::write(Listing_Unit, "(A,3I4,A)", " -> Reflection: (", o.h(1), o.h(2), o.h(3),

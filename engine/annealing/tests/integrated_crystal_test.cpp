@@ -119,6 +119,81 @@ TEST_F(Integrated_Crystal, HarmonicCodesReadFromTheDataFileReachTheNormalEquatio
   EXPECT_NEAR(rp.RJAC(1, 1), a * a + b * b, 1e-4f * (a * a + b * b));
 }
 
+// Every observation the reader keeps enters the normal equations once, and
+// the agreement statistics count the same set: (1 1 1), a doubtful (2 0 0)
+// and (2 2 0) read from a file for every kind of data, with 1 sigma as the
+// threshold. A negative value joins the next observation only where the data
+// form overlap groups (iPow not 0); in single-crystal F^2 (iPow 0) it is
+// excluded alone. A zero is unobserved; a line without sigma is kept unused,
+// except a group member, whose own sigma is never used.
+TEST_F(Integrated_Crystal, NormalEquationsAndStatisticsSeeTheSameObservations) {
+  enum Doubt { Negative, Zero, No_Sigma, Negative_No_Sigma };
+  const char* names[] = {"negative", "zero", "no sigma", "negative without sigma"};
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("same_set_" + std::to_string(::getpid()) + ".int");
+  for (const int32_t ipow : {0, 1, 2, -2})
+    for (const int32_t itypdata : {0, 1})
+      for (const bool twins : {false, true})
+        for (const Doubt doubt : {Negative, Zero, No_Sigma, Negative_No_Sigma}) {
+          SCOPED_TRACE("iPow " + std::to_string(ipow) + ", Itypdata " + std::to_string(itypdata) +
+                       (twins ? ", twin domains, " : ", ") + names[doubt]);
+          SetUp();
+          auto& pp = PHASE_PATTERN_PARAMETERS;
+          pp.PHASE_PAR(1, Lambda_Half_Slot, 1) = 0.0f;
+          pp.PHASE_PAR_NUM(1, 1, 1) = 1, pp.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+          pp.RMub(1, 1) = 1.0f;
+          RUN_ARRAYS.Domains_Present = twins;
+          PHASE_SETTINGS.N_Domains(1) = twins ? 1 : 0;
+          const float doubtful = doubt == Zero ? 0.0f : doubt == No_Sigma ? 50.0f : -30.0f;
+          const float sigma = doubt == No_Sigma || doubt == Negative_No_Sigma ? 0.0f : 4.0f;
+          // F and sigma(F) of Itypdata 1 give these F^2 and sigma(F^2)
+          const auto value = [&](float f2, float s2) {
+            if (itypdata == 0) return std::make_pair(f2, s2);
+            const float f = std::copysign(std::sqrt(std::fabs(f2)), f2);
+            return std::make_pair(f, f != 0.0f ? s2 / (2.0f * std::fabs(f)) : s2);
+          };
+          std::ofstream out(file);
+          out << "NaCl\n(3i4,2f13.4,i3,4f8.4)\n!  Lambda  Itypdata  iPow \n  1.0000 " << itypdata << " " << ipow << "\n";
+          const std::pair<float, float> lines[3] = {value(120.0f, 5.0f), value(doubtful, sigma), value(90.0f, 3.0f)};
+          const int32_t hkl[3][3] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}};
+          for (int32_t i = 0; i < 3; ++i)
+            out << hkl[i][0] << ' ' << hkl[i][1] << ' ' << hkl[i][2] << ' ' << lines[i].first << ' '
+                << lines[i].second << " 1 1.0\n";
+          out.close();
+          PHASE_SETTINGS.HKL_FILE(1, 1) = rt::fit(file.string(), 512);
+          PHASE_SETTINGS.ipow(1, 1) = ipow;
+          PHASE_SETTINGS.itypd(1, 1) = itypdata;
+          READ_INTEGRATED(1, 1);
+          ASSERT_EQ(PHASE_SETTINGS.NREF_SX(1, 1), 3);
+          if (twins) CALC_INTEGRATED_INT_B(1, 1);
+          else CALC_INTEGRATED_INT(1, 1);
+          WRITE_REFLECTIONS(1, 1, 2, 1);
+
+          // the observations expected, each the rows it sums
+          const bool member = doubtful < 0.0f && ipow != 0;
+          std::vector<std::vector<int32_t>> used = {{MaxR}};
+          if (member) used.push_back({MaxR - 1, MaxR - 2});
+          else used.push_back({MaxR - 2});
+          const auto& R = REFLECTION_ARRAYS;
+          const double scale = pp.PHASE_PAR(1, 1, 1);
+          double vx = 0.0, rj = 0.0, wd2 = 0.0;
+          for (const auto& rows : used) {
+            double j = 0.0;
+            for (const int32_t r : rows) j += static_cast<double>(R.FF(r, 1)) * R.CORR(r, 1);
+            const int32_t last = rows.back();
+            const double w = 1.0 / (R.SIGM(last, 1) * R.SIGM(last, 1)), d = R.FOBS(last, 1) - scale * j;
+            vx += w * d * j, rj += w * j * j, wd2 += w * d * d;
+          }
+          const auto& rp = REFINED_PARAMETER_ARRAYS;
+          EXPECT_NEAR(rp.VX(1), vx, 1e-4 * std::fabs(vx) + 1e-3);
+          EXPECT_NEAR(rp.RJAC(1, 1), rj, 1e-4 * rj);
+          EXPECT_EQ(INTEGRATED_STATISTICS.N_eff, 2);
+          EXPECT_EQ(PHASE_SETTINGS.Nobserv(1, 1), 2);
+          EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), wd2 / 2.0, 1e-4 * wd2);
+        }
+  std::filesystem::remove(file);
+}
+
 // Twenty NaCl reflections through the real nuclear structure factor: the
 // normal equations of the scale, both displacement factors, the chlorine
 // occupancy (a parameter shared with the sodium one, multiplier -0.5) and the
@@ -139,6 +214,7 @@ TEST_F(Integrated_Crystal, TwentyReflectionsAgainstCentralDifferences) {
   auto& R = REFLECTION_ARRAYS;
   for (size_t i = 0; i < 20; ++i) POINT_ARRAYS.IWW(MaxR - static_cast<int32_t>(i), 1) = harmonic[i] ? 1 : 0;
   R.FOBS(MaxR - static_cast<int32_t>(group_member), 1) = -1.0f;
+  PHASE_SETTINGS.ipow(1, 1) = 1;  // data with overlap groups
 
   using testing_support::Fd_Parameter;
   std::vector<Fd_Parameter> params(5);

@@ -121,6 +121,7 @@ TEST_F(Integrated, ScaleSlotsAndBlockBounds) {
 
 // one observation with the scale refined: VX = w d J, RJAC = w J^2
 TEST_F(Integrated, OverlapGroupClosesOnItsObservedMember) {
+  PHASE_SETTINGS.ipow(1, 1) = 1;  // data with overlap groups
   Reflections({{1, 0, 0, 1, -1.0f, 1.0f}, {1, 1, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 50.0f, 2.0f}});
   CALC_INTEGRATED_INT(1, 1);
   const float j = Value(1, 0, 0) + Value(1, 1, 0) + Value(2, 0, 0);
@@ -151,6 +152,7 @@ TEST_F(Integrated, ModePhaseKeepsTheMagneticPartOfItsMember) {
 }
 
 TEST_F(Integrated, UnobservedMemberDiscardsTheGroup) {
+  PHASE_SETTINGS.ipow(1, 1) = 1;  // data with overlap groups
   PHASE_PATTERN_PARAMETERS.RMub(1, 1) = 3.0f;
   Reflections({{1, 0, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 2.0f, 1.0f}, {1, 1, 1, 1, 30.0f, 1.0f}});
   CALC_INTEGRATED_INT(1, 1);
@@ -401,6 +403,7 @@ TEST_F(Integrated, DispatchChiralityDomainsAndProfileKinds) {
 TEST_F(Integrated, TrialRatios) {
   std::array<float, 16> ratio;
   ratio.fill(-1.0f);
+  PHASE_SETTINGS.ipow(1, 1) = 1;  // data with overlap groups
   Reflections({{1, 0, 0, 1, 30.0f, 1.0f}, {1, 1, 0, 1, -1.0f, 1.0f}, {2, 0, 0, 1, 40.0f, 1.0f, 1}});
   Slot(1, 35, 0.5f, 0);
   SIMUL_FLIPPING_RATIOS(1, ratio);
