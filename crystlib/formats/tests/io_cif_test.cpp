@@ -370,26 +370,19 @@ TEST(CifStructure, GroupFromALongOperatorListOrAgainstABareSymbol) {
 
 using testing::Python;
 
-class CifRealFiles : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
-  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/" + GetParam();
-  const bool ci = std::getenv("CI") != nullptr;
-  if (!std::ifstream(file).good()) {
-    if (ci) FAIL() << "missing " << file;
-    GTEST_SKIP() << "real test files not present";
-  }
-  if (!Python({"-c", "import gemmi"})) {
-    if (ci) FAIL() << "python3-gemmi is not installed";
-    GTEST_SKIP() << "python3-gemmi not installed";
-  }
-  const std::string out = (std::filesystem::temp_directory_path() / (std::string(GetParam()) + ".gemmi")).string();
+// The file read by this reader and by gemmi: cell, group number and order,
+// and every site with its element, position, multiplicity, occupancy and
+// displacement.
+void Expect_As_Gemmi(const std::string& file) {
+  SCOPED_TRACE(file);
+  const std::string name = std::filesystem::path(file).filename().string();
+  const std::string out = (std::filesystem::temp_directory_path() / (name + ".gemmi")).string();
   ASSERT_TRUE(Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_structure_with_gemmi.py", file, out}));
   std::ifstream in(out);
   std::vector<double> cell_ref(6);
   int number = 0, order = 0;
   std::map<std::string, std::vector<double>> sites;  // x y z occ mult biso beta11..beta23
-  std::vector<std::string> order_of_sites;
+  std::map<std::string, std::string> elements;
   for (std::string line; std::getline(in, line);) {
     std::istringstream w(line);
     std::string key;
@@ -404,7 +397,7 @@ TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
       std::vector<double> v(12);
       for (double& x : v) w >> x;
       sites[label] = v;
-      order_of_sites.push_back(label);
+      w >> elements[label];
     }
   }
   ASSERT_GT(number, 0);
@@ -428,6 +421,7 @@ TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
     const std::string label = rt::trim(a.Label);
     ASSERT_TRUE(sites.count(label)) << label;
     const auto& v = sites[label];
+    EXPECT_EQ(rt::trim(a.Chem_Symbol), elements[label]) << label;
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), v[static_cast<size_t>(i - 1)], 1e-5) << label;
     EXPECT_EQ(a.Mult, static_cast<int32_t>(v[4])) << label;
     // The reader gives the occupancy over the largest, times Mult / order.
@@ -438,6 +432,42 @@ TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
       EXPECT_NEAR(a.Biso, v[5], 1e-4) << label;
     }
   }
+}
+
+// gemmi present, else a skip (a failure under CI).
+bool Gemmi_Or_Skip() {
+  if (Python({"-c", "import gemmi"})) return true;
+  if (std::getenv("CI")) ADD_FAILURE() << "python3-gemmi is not installed";
+  return false;
+}
+
+class CifRealFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CifRealFiles, SameCellGroupAndAtomsAsGemmi) {
+  const std::string file = std::string(MORVELAN_TESTDATA_DIR) + "/real/" + GetParam();
+  if (!std::ifstream(file).good()) {
+    if (std::getenv("CI")) FAIL() << "missing " << file;
+    GTEST_SKIP() << "real test files not present";
+  }
+  if (!Gemmi_Or_Skip()) GTEST_SKIP() << "python3-gemmi not installed";
+  Expect_As_Gemmi(file);
+}
+
+// The published structures that scripts/generate.d/published-cifs unpacks
+// from a Debian package into the build folder.
+TEST(CifPublishedFiles, EveryFileReadsAsGemmiReadsIt) {
+  const std::filesystem::path folder = MORVELAN_PUBLISHED_CIFS_DIR;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.path().extension() == ".cif") files.push_back(e.path().string());
+  if (files.empty()) {
+    if (std::getenv("CI")) FAIL() << "no CIFs in " << folder << ": run scripts/generate.d/published-cifs";
+    GTEST_SKIP() << "no published CIFs (scripts/generate.d/published-cifs not run)";
+  }
+  if (!Gemmi_Or_Skip()) GTEST_SKIP() << "python3-gemmi not installed";
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) Expect_As_Gemmi(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealCifs, CifRealFiles,

@@ -1,8 +1,9 @@
 # The CIF reader tests' second reader (python3-gemmi): cell, space group and
-# atom sites of the first phase of a CIF, one line per item.
+# atom sites of the first phase of a CIF (the first block with atom sites),
+# one line per item.
 #   read_structure_with_gemmi.py <cif> <out>
 # Lines: "cell a b c alpha beta gamma", "group <number> <order>", and per site
-# "site <label> <x> <y> <z> <occ> <mult> <Biso> <beta11..beta23 or 6 x 0>",
+# "site <label> <x> <y> <z> <occ> <mult> <Biso> <beta11..beta23 or 6 x 0> <element>",
 # betas from the U values with the reciprocal cell (beta_ij = 2 pi^2 a*_i a*_j U_ij).
 import math
 import sys
@@ -21,10 +22,11 @@ def multiplicity(sg, fract):
 
 
 def main():
-    st = gemmi.read_small_structure(sys.argv[1])
+    doc = gemmi.cif.read(sys.argv[1])
+    block = next(b for b in doc if b.find_values("_atom_site_fract_x"))
+    st = gemmi.make_small_structure_from_block(block)
     # The group from the file's operator list where it has one (older symbols
     # such as "F m 3 m" are not in gemmi's table), else from its H-M name.
-    block = gemmi.cif.read(sys.argv[1]).sole_block()
     ops = [gemmi.cif.as_string(o) for o in block.find_values("_space_group_symop_operation_xyz")]
     ops += [gemmi.cif.as_string(o) for o in block.find_values("_symmetry_equiv_pos_as_xyz")]
     if ops:
@@ -44,9 +46,9 @@ def main():
             u = site.aniso
             uij = (u.u11, u.u22, u.u33, u.u12, u.u13, u.u23)
             beta = [2 * math.pi ** 2 * star[i] * star[j] * uij[k] for k, (i, j) in enumerate(pairs)]
-            out.write("site %s %.6f %.6f %.6f %.6f %d %.6f %s\n" % (
+            out.write("site %s %.6f %.6f %.6f %.6f %d %.6f %s %s\n" % (
                 site.label, site.fract.x, site.fract.y, site.fract.z, site.occ, mult,
-                8 * math.pi ** 2 * site.u_iso, " ".join("%.8g" % b for b in beta)))
+                8 * math.pi ** 2 * site.u_iso, " ".join("%.8g" % b for b in beta), site.element.name))
 
 
 if __name__ == "__main__":
