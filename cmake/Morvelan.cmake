@@ -110,3 +110,15 @@ endfunction()
 function(morvelan_published_cifs target)
   target_compile_definitions(${target} PRIVATE MORVELAN_PUBLISHED_CIFS_DIR="${MORVELAN_PUBLISHED_CIFS_DIR}")
 endfunction()
+
+# morvelan_regex_sources(<file>...)
+#
+# GCC 12 under the sanitizers reports -Wmaybe-uninitialized from inside the
+# standard library's <regex> (the std::function of its automaton), not from
+# the code that uses it. The files named (relative to the calling folder)
+# are compiled without that one warning, in the sanitizer build alone.
+function(morvelan_regex_sources)
+  if(MORVELAN_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
+  endif()
+endfunction()

@@ -322,8 +322,8 @@ TEST_F(LineReader, HostileLinesNeverBreakTheReader) {
     Read_Line_Items(0, line, codes, fmt);
     const auto& st = Line_Reader_State;
     // A clean scan reports nothing; a failed one says where.
-    if (st.status == 0) EXPECT_EQ(st.message_count, 0) << line;
-    if (st.status >= 2 && st.status != 8) EXPECT_GE(st.message_count, 1) << line;
+    if (st.status == 0) { EXPECT_EQ(st.message_count, 0) << line; }
+    if (st.status >= 2 && st.status != 8) { EXPECT_GE(st.message_count, 1) << line; }
     EXPECT_LE(st.message_count, 5);
     EXPECT_EQ(fmt.size(), round % 5 == 0 ? 12u : 200u);
     for (int i = 1; i <= st.message_count; ++i) EXPECT_EQ(st.message_lines(i).size(), 132u);

@@ -138,7 +138,7 @@ TEST_F(MagneticGroupFromDatabase, EveryGroupAgreesWithSpglibAndTheSqliteOperator
     ++centred[g.Centred];
 
     const std::string system = rt::trim(g.Crystal_System);
-    if (r.n > 1) EXPECT_EQ(system != previous_system, System_Starts.count(r.n) == 1) << r.n << " " << system;
+    if (r.n > 1) { EXPECT_EQ(system != previous_system, System_Starts.count(r.n) == 1) << r.n << " " << system; }
     previous_system = system;
   }
   EXPECT_EQ(previous_system, "Cubic");

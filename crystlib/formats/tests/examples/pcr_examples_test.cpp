@@ -195,7 +195,7 @@ TEST_P(PcrExample, PhasesReadAsTheEngineListsThem) {
       EXPECT_NEAR(cell.Lengths(i), want.cell[static_cast<size_t>(i - 1)], 1.5e-4f) << i;
       EXPECT_NEAR(cell.Angles(i), want.cell[static_cast<size_t>(i + 2)], 1.5e-3f) << i;
     }
-    if (!want.symbol.empty()) EXPECT_EQ(rt::trim(group.HM_Symbol), want.symbol);
+    if (!want.symbol.empty()) { EXPECT_EQ(rt::trim(group.HM_Symbol), want.symbol); }
     if (!want.atoms_listed) continue;
     ASSERT_EQ(atoms.Num_Atoms, static_cast<int32_t>(want.atoms.size()));
     for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
