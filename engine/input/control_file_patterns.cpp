@@ -53,7 +53,7 @@ bool word_count(const std::string& line, std::string_view word, int32_t& n) {
 }
 
 // Reads the directive line whose keyword is key, if the next non-comment line holds it.
-void read_directive(int32_t k, std::string_view key, std::string& stored, bool& given) {
+void read_directive(std::string_view key, std::string& stored, bool& given) {
   std::string line;
   while (Next_Line(line)) {
     if (!line.empty() && line[0] == '!') continue;
@@ -90,8 +90,8 @@ bool cylinder_absorption_sound(int32_t k) {
 }  // namespace
 
 void READ_VARY_FIX(int32_t pattern) {
-  read_directive(pattern, "VARY", S().VARY_LINE(pattern), S().VARY_GIVEN(pattern));
-  read_directive(pattern, "FIX", S().FIX_LINE(pattern), S().FIX_GIVEN(pattern));
+  read_directive("VARY", S().VARY_LINE(pattern), S().VARY_GIVEN(pattern));
+  read_directive("FIX", S().FIX_LINE(pattern), S().FIX_GIVEN(pattern));
 }
 
 void Read_Wavelength_Lines() {

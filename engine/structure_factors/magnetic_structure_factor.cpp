@@ -147,7 +147,7 @@ struct Sum_Options {
   const Magnetic_Domain* domain = nullptr;
   bool modes = false;
   bool turn_moments = false;
-  std::optional<int32_t> table_pos;
+  std::optional<int32_t> table_pos{};
 };
 
 void Crystal_And_Magnetic(int32_t j, int32_t r, int32_t k, int32_t nat, int32_t a0, int32_t cen,

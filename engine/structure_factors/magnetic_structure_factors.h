@@ -23,10 +23,10 @@ namespace brovenix {
 // and a propagation-vector number replacing IHKL(reflection, pattern).
 struct Mag_SF_Options {
   bool chirality = false;
-  std::optional<std::array<int32_t, 9>> domain_matrix;
-  std::optional<std::array<float, 3>> domain_translation;
+  std::optional<std::array<int32_t, 9>> domain_matrix{};
+  std::optional<std::array<float, 3>> domain_translation{};
   char mode = ' ';
-  std::optional<int32_t> kref;
+  std::optional<int32_t> kref{};
   // Output of the members that offer it (the multi-helix): the magnetic
   // interaction vector, Re x, Im x, Re y, Im y, Re z, Im z along unit vectors
   // parallel to a, b, c, times the centring factor like Mhv.

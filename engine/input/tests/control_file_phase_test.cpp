@@ -452,7 +452,7 @@ TEST_F(Phase_Block_Test, CrystalAndMagneticAtomLines) {
     ASSERT_EQ(status(), 0) << messages();
     EXPECT_EQ(zorl::Line_Reader_State.line_count, static_cast<int>(lines.size()));
     EXPECT_TRUE(at_marker());
-    if (!c.frame) EXPECT_EQ(A.Spc(1), 7);
+    if (!c.frame) { EXPECT_EQ(A.Spc(1), 7); }
   }
   // The last case: an axis of zeros becomes (0, 0, 1), the angle kept.
   const Orbital_Record& o = A.ORBITAL_RECORD(1);

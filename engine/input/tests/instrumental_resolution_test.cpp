@@ -174,7 +174,7 @@ TEST_F(Resolution_Test, FilesThatCannotBeLoaded) {
     Read("bad.irf", c.res, c.uni);
     EXPECT_TRUE(Engine_Error_State.flag) << (c.text ? c.text : "(no file)");
     EXPECT_NE(Engine_Error_State.message.find(c.why), std::string::npos) << Engine_Error_State.message;
-    if (c.text) EXPECT_NE(Engine_Error_State.message.find("bad.irf cannot be loaded"), std::string::npos);
+    if (c.text) { EXPECT_NE(Engine_Error_State.message.find("bad.irf cannot be loaded"), std::string::npos); }
     // nothing half-read stays behind, and the unit is free again
     EXPECT_EQ(PATTERN_SETTINGS.IRF_PARAMS(1, 1), 0.0f);
     EXPECT_EQ(PATTERN_SETTINGS.IRF_LIST_NPTS(1), 0);

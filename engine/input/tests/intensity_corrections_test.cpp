@@ -192,7 +192,7 @@ TEST_F(Corrections_Test, AbsorptionMatchesTheQuadratureReference) {
       // the tabulated cylinder at every muR
       EXPECT_NEAR(Absorption_Factor(4, mu, t), r.value, 2e-4 * r.value + 1e-6) << "muR " << r.a << " theta " << r.theta;
       // Hewat's formula within its range
-      if (r.a <= 1.0) EXPECT_NEAR(Absorption_Factor(2, mu, t), r.value, 0.02 * r.value) << "muR " << r.a;
+      if (r.a <= 1.0) { EXPECT_NEAR(Absorption_Factor(2, mu, t), r.value, 0.02 * r.value) << "muR " << r.a; }
       ++cyl;
     } else if (r.kind == "plate") {
       // the reference holds the volume factor 1/cos theta, which the transmission Lorentz factor carries

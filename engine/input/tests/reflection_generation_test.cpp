@@ -160,7 +160,7 @@ TEST_F(Generation_Test, ReflectionSetsMultiplicitiesAndAbsencesMatchCctbx) {
     EXPECT_EQ(Rows(1), matched);
     // ordered by position, REFS(3) = Lp, position and d agree
     for (int32_t i = 1; i <= Rows(1); ++i) {
-      if (i > 1) EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1));
+      if (i > 1) { EXPECT_LE(r.REFS(i - 1, 2, 1), r.REFS(i, 2, 1)); }
       const float theta = r.REFS(i, 2, 1) * 0.5f * static_cast<float>(M_PI / 180.0);
       EXPECT_NEAR(1.5406f / (2 * std::sin(theta)), r.REFS(i, 4, 1), 1e-4f * r.REFS(i, 4, 1));
       float lp = 0;
@@ -969,13 +969,13 @@ TEST_F(Superspace_Generation_Test, SatellitesOfThePatternMatchABruteForceList) {
   EXPECT_EQ(Row_Indices(), expected);
   for (int32_t i = 1; i <= Rows(1); ++i) {
     EXPECT_EQ(REFLECTION_ARRAYS.MLT(i, 1), 2);
-    if (i > 1) EXPECT_LE(REFLECTION_ARRAYS.REFS(i - 1, 2, 1), REFLECTION_ARRAYS.REFS(i, 2, 1));
+    if (i > 1) { EXPECT_LE(REFLECTION_ARRAYS.REFS(i - 1, 2, 1), REFLECTION_ARRAYS.REFS(i, 2, 1)); }
   }
   // A magnetic dmin cuts the purely magnetic records beyond it; the others stay.
   PHASE_SETTINGS.dmin_mag(1, 1) = 10.0f;
   GEN_HKL_LAUE(1, RUN_ARRAYS.MaxREFLX, 1);
   for (const auto& r : PHASE_SETTINGS.PHASE_SREFLECT(1)->Ref)
-    if (r.S > 0.05f) EXPECT_NE(r.Mag_Kind, 1);
+    if (r.S > 0.05f) { EXPECT_NE(r.Mag_Kind, 1); }
 }
 
 // Integrated intensities of a superspace phase: h k l m per line by the
@@ -1081,7 +1081,7 @@ TEST_F(Superspace_Generation_Test, ReflectionsFileWithSatelliteIndices) {
   for (int32_t i = 1; i <= 2; ++i) {
     const bool satellite = PHASE_SETTINGS.PHASE_SREFLECT(1)->Ref[static_cast<size_t>(REFLECTION_ARRAYS.IHKL(i, 1) - 1)].H(4) == -1;
     EXPECT_EQ(REFLECTION_ARRAYS.SPEC_REF(i, 1), satellite) << i;
-    if (satellite) EXPECT_EQ(REFLECTION_ARRAYS.ICOD(i, 1), 100 + 5 + 1);
+    if (satellite) { EXPECT_EQ(REFLECTION_ARRAYS.ICOD(i, 1), 100 + 5 + 1); }
   }
   PHASE_PATTERN_PARAMETERS.Nsp_Ref(1, 1) = 0;
   // A file whose vector count differs from the phase's stops the run.

@@ -216,7 +216,7 @@ TEST_F(Atom_File, ConicalPhaseWritesEachAtomOnceWithItsCone) {
     // the second atom (psi 0): the whole moment along the first atom's axis
     const auto last = numbers(lines.back());
     const auto uniform = numbers(lines[lines.size() - 2]);
-    if (axis) EXPECT_NEAR(uniform[1], 2.0, 1e-5);
+    if (axis) { EXPECT_NEAR(uniform[1], 2.0, 1e-5); }
     for (size_t i = 1; i < 7; ++i) EXPECT_NEAR(last[i], 0.0, 1e-5) << lines.back();
   }
 }

@@ -364,7 +364,7 @@ TEST_F(Output_Magnetic_Test, SuperspaceStructureViewerWavesUnderOperators) {
     return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
   };
   for (const auto& l : lines) {
-    if (l.rfind("ATOM Fe1", 0) == 0) EXPECT_TRUE(ends_with_name(l)) << l;
+    if (l.rfind("ATOM Fe1", 0) == 0) { EXPECT_TRUE(ends_with_name(l)) << l; }
     if (l.rfind("SKP", 0) != 0) continue;
     EXPECT_TRUE(ends_with_name(l)) << l;
     const size_t colour = l.find("COLOR");

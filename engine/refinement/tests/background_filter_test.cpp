@@ -64,8 +64,9 @@ TEST_F(Filter_Test, AgreesWithFftw) {
       const auto input = y;
       FOURIER_FILTER(y, 2 * np, w, size);
       for (size_t k = 0; k < ref.size(); ++k) ASSERT_NEAR(y[k], ref[k], 2.0e-3) << k;
-      if (w == 0.0f)  // every weight 1: half of the input itself
+      if (w == 0.0f) {  // every weight 1: half of the input itself
         for (int k = 0; k < np; ++k) ASSERT_NEAR(2.0f * y[static_cast<size_t>(k)], input[static_cast<size_t>(k)], 2.0e-3f);
+      }
     }
   }
 }

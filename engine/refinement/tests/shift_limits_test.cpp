@@ -44,7 +44,7 @@ TEST_F(Shift_Test, ShiftInLimitsClipsTheFirstQuantityOnly) {
     SHIFT_IN_LIMITS(v, c.shift, 1.0f, 4, count);
     EXPECT_FLOAT_EQ(v, c.expected);
     EXPECT_EQ(count, c.jpout != 0 ? 1 : 0);
-    if (c.jpout != 0) EXPECT_EQ(r.JPOUT(1), c.jpout);
+    if (c.jpout != 0) { EXPECT_EQ(r.JPOUT(1), c.jpout); }
     EXPECT_FLOAT_EQ(r.SHF(4), c.expected - c.value);
     EXPECT_EQ(r.IANA(4), 1);
   }

@@ -494,8 +494,9 @@ TEST_F(Mag_SF_Helix, InteractionVectorOutput) {
       }
       EXPECT_NEAR(square, result, 2e-4 * std::max(1.0, static_cast<double>(result))) << "cen " << cen;
       EXPECT_NEAR(along_h, 0.0, 1e-4) << "cen " << cen;
-      if (cen == 2)
+      if (cen == 2) {
         for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(miv[static_cast<size_t>(2 * i + 1)], 0.0f);
+      }
     }
   }
   // nothing to scatter at H = 0: the vector is cleared

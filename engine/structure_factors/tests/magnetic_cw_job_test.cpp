@@ -149,7 +149,7 @@ TEST_F(Magnetic_CW_Job, GeneratedReflectionsAreThoseOfTheReferenceList) {
     const std::array<int32_t, 5> row{rep[0], rep[1], rep[2], REFLECTION_ARRAYS.IHKL(r, 1), REFLECTION_ARRAYS.MLT(r, 1)};
     const float tth = REFLECTION_ARRAYS.REFS(r, 2, 1);
     const bool listed = std::find(rows.begin(), rows.end(), row) != rows.end();
-    if (tth > 6.0f && tth < 79.0f) EXPECT_TRUE(listed) << h << " " << k << " " << l << " at " << tth;
+    if (tth > 6.0f && tth < 79.0f) { EXPECT_TRUE(listed) << h << " " << k << " " << l << " at " << tth; }
     made.push_back(row);
   }
   for (const auto& row : rows)
