@@ -21,13 +21,13 @@ struct Card {
   int32_t number;
   uint8_t quality = 3, subfile = 0;
   char lattice = 'C';
-  std::string formula;
-  std::vector<Line> lines;
+  std::string formula{};
+  std::vector<Line> lines{};
   bool withIIc = false;  // versions 1 and 2: the count byte then says 256 - count
   float iic = 0;
-  std::string name;                     // versions 1 and 2
+  std::string name{};                   // versions 1 and 2
   double cell[6] = {0, 0, 0, 0, 0, 0};  // version 3
-  std::string spaceGroup;               // version 3
+  std::string spaceGroup{};             // version 3
   bool empty = false;                   // an empty index entry (no record)
 };
 

@@ -323,7 +323,7 @@ TEST(UxdFiles, EveryHeaderFieldRoundTrips) {
       EXPECT_EQ(h.Phi, want.Phi) << at;
       EXPECT_EQ(h.Drive, want.Drive) << at;
       EXPECT_EQ(h.Zero, want.Zero) << at;
-      if (c.drive != 0) EXPECT_EQ(h.TwoTheta, want.TwoTheta) << at;
+      if (c.drive != 0) { EXPECT_EQ(h.TwoTheta, want.TwoTheta) << at; }
       ASSERT_EQ(h.N, want.N) << at;
       for (int i = 1; i <= h.N; ++i) EXPECT_NEAR(WorkXrd.X[i], c.first + (i - 1) * 0.025, 2e-8) << at << " point " << i;
       EXPECT_NEAR(h.First2Theta, want.First2Theta, 2e-8) << at;

@@ -69,9 +69,10 @@ TEST_F(CifReader, OperatorTexts) {
   for (const Row& r : rows) {
     Op34 op{};
     EXPECT_EQ(CifOperatorFromText(r.text, op), r.ok) << r.text;
-    if (r.ok)
+    if (r.ok) {
       for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(op[i][k], r.op[i][k], 1e-12) << r.text << " " << i << k;
+    }
   }
 }
 

@@ -27,9 +27,6 @@ using namespace morvelan::test;
 
 namespace {
 
-// A line with `text` starting at 1-based column `col` (blanks in front).
-std::string At(int col, const std::string& text) { return std::string(static_cast<size_t>(col - 1), ' ') + text; }
-
 // The "=> Phase No." line: title in columns 18..57, space group from 58.
 std::string PhaseLine(int p, const std::string& title, const std::string& group) {
   return PadTo(" => Phase No. " + std::to_string(p), 17) + PadTo(title, 40) + group;
@@ -311,7 +308,7 @@ TEST_F(PcrReader, ModesAndFileDates) {
       EXPECT_NEAR(v.SiteOcc[1], vzdp[0].SiteOcc[1], 5e-6);  // occupancy of the control file
       EXPECT_NEAR(v.SiteOccEsd[2], 0.01, 1e-12);
     }
-    if (c.mode == -2) EXPECT_TRUE(Contains(status, "Loaded " + Path("x.sum"))) << status;
+    if (c.mode == -2) { EXPECT_TRUE(Contains(status, "Loaded " + Path("x.sum"))) << status; }
   }
 
   // Mode -1 without a summary reads the control file and says so.

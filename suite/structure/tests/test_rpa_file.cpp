@@ -172,7 +172,7 @@ TEST_F(RpaFile, AtomCounts) {
     if (!c.message.empty()) EXPECT_TRUE(HasMessage(c.message)) << c.text;
     else EXPECT_TRUE(PendingMessages().empty()) << c.text;
     // The ATOM lines stored: exactly c.atoms of them.
-    if (c.atoms > 0) EXPECT_FALSE(vzdp[1].Label[c.atoms].empty()) << c.text;
+    if (c.atoms > 0) { EXPECT_FALSE(vzdp[1].Label[c.atoms].empty()) << c.text; }
     EXPECT_TRUE(vzdp[1].Label[c.atoms + 1].empty()) << c.text;
   }
 }

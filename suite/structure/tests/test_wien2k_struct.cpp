@@ -102,7 +102,7 @@ TEST_F(Wien2k, WrittenFilesReadByAseAndReadBack) {
     const tvzd& w = vzdp[2];
     const bool r = std::string(c.name) == "corundum";
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(w.CellLen[k], r ? arh : v.CellLen[k], 1e-5) << c.name;
-    if (r) EXPECT_NEAR(w.CellAng[0], alpharh, 1e-5);
+    if (r) { EXPECT_NEAR(w.CellAng[0], alpharh, 1e-5); }
     ASSERT_EQ(w.AtomCount, v.AtomCount) << c.name;
     for (int i = 1; i <= v.AtomCount; ++i) EXPECT_EQ(w.Label[i].str(), PadTo(v.Label[i].str(), 4));
     // And by ase: its cell, and each atom read here among its positions.
@@ -395,7 +395,7 @@ TEST_F(Wien2k, HostileFiles) {
     EXPECT_TRUE(r == 0 || r == 2 ||
                 (r == 1 && (HasMessage("Number of atoms: 1 => 0") || HasMessage("Number of symmetry operations: 1 => 0"))))
         << n;
-    if (r == 1 && HasMessage("Number of symmetry operations: 1 => 0")) EXPECT_EQ(v.SymOpCount, 0) << n;
+    if (r == 1 && HasMessage("Number of symmetry operations: 1 => 0")) { EXPECT_EQ(v.SymOpCount, 0) << n; }
     EXPECT_LE(v.SymOpCount, MaxSymOps);
   }
   ClearMessages();
