@@ -111,10 +111,10 @@ enum MenuItemFlags : unsigned {
 // The caption "-" is a separator; '&' marks the accelerator letter.
 struct MenuItemDef {
   int level = 0;
-  std::string name;      // object name of the action (and of its submenu)
-  std::string caption;
-  std::function<void()> action;
-  std::string shortcut;  // e.g. "Ctrl+O", "F5"
+  std::string name{};      // object name of the action (and of its submenu)
+  std::string caption{};
+  std::function<void()> action{};
+  std::string shortcut{};  // e.g. "Ctrl+O", "F5"
   unsigned flags = 0;
 };
 

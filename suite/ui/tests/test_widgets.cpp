@@ -98,7 +98,7 @@ TEST(StringGrid, RowsMovedByDraggingAndEditorOpening) {
     const bool move = std::string(k.order) != "1234";
     using Moves = std::vector<std::pair<int, int>>;
     EXPECT_EQ(moved, (move ? Moves{{k.r1, k.r2}} : Moves{}));
-    if (move) EXPECT_EQ(g->Row(), k.r2);
+    if (move) { EXPECT_EQ(g->Row(), k.r2); }
   }
   fill();
   g->MoveRow(0, 2);  // a fixed row
