@@ -63,7 +63,7 @@ void SetAtomLabels(const tvzd& v, TPictModel& m, int mode) {
     const std::string L = DelBlanks(v.Label[atom].str());
     std::string text;
     switch (mode) {
-      case 0: text = " "; break;
+      case 0: text = ' '; break;
       case 2: text = FormatText("%s,%d%s", L, m.ItemEq[i], MagneticSuffix(v, atom, m.ItemEq[i])); break;
       case 3: text = FormatText("%s,%4.3f", L, m.Frac[i][2]); break;
       case 4: text = FormatText("%s,%4.3f", L, m.Frac[i][0]); break;

@@ -7,10 +7,10 @@
 namespace morvelan::tarvello {
 
 struct HeaderEditValues {
-  std::string Name, Header;
-  std::string Alpha1, Alpha2, Ratio;  // the edits' texts
-  int AnodeIndex = 0;                 // 0 "Xx", 1..6 the anode table in order
-  std::string Beta;                   // K-beta display; empty: hidden
+  std::string Name{}, Header{};
+  std::string Alpha1{}, Alpha2{}, Ratio{};  // the edits' texts
+  int AnodeIndex = 0;                       // 0 "Xx", 1..6 the anode table in order
+  std::string Beta{};                       // K-beta display; empty: hidden
   bool ApplyToAll = false;
 };
 

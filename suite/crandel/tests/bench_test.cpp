@@ -82,7 +82,7 @@ TEST(Crandel_Bench, EveryInstrumentInUseAnswersItsIdentity) {
       ++answered;
     }
     EXPECT_EQ(answered, c.gpib_instruments);
-    if (bench.State().MagnetOption) EXPECT_NE(bench.Sim->At(TM600_Address), nullptr);
+    if (bench.State().MagnetOption) { EXPECT_NE(bench.Sim->At(TM600_Address), nullptr); }
   }
 }
 

@@ -321,7 +321,7 @@ TEST(Diffusivity_Measurement, SlowMethodFollowsTheSimulatedRise) {
   EXPECT_EQ(s.time[1], 0);
   for (int k = 1; k <= s.N; ++k) {
     auto i = static_cast<size_t>(k);
-    if (k > 1) EXPECT_GT(s.time[i], s.time[i - 1]) << k;
+    if (k > 1) { EXPECT_GT(s.time[i], s.time[i - 1]) << k; }
     // The rise plus a random hundredths term of 0..0.99.
     double noise = s.value[i] - (10 * 10 * (1 - std::exp(-s.time[i] / 10)) + 1);
     EXPECT_GE(noise, -1e-9) << k;

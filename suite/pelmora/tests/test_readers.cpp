@@ -120,7 +120,7 @@ std::string NernstFile(const std::string& micro) {
 }  // namespace
 
 TEST_F(ReaderTest, NernstRowWithMicroSignInEitherEncoding) {
-  for (const std::string micro : {std::string("\xC2\xB5"), std::string("\xB5")}) {
+  for (const std::string& micro : {std::string("\xC2\xB5"), std::string("\xB5")}) {
     ASSERT_TRUE(m.ReadPpmsNernst(Write("n.dat", NernstFile(micro))));
     EXPECT_EQ(m.DataKind, kKindNernst);
     EXPECT_EQ(m.sg0.At(colTabs, 1), "300.25");

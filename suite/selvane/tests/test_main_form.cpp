@@ -1142,7 +1142,7 @@ TEST_F(MainFormTest, MenuItemsAndToolButtonsAsDocumented) {
     EXPECT_NE(CommandRowOf(name).action, nullptr) << name;
   }
   for (const SelvaneCommandRow& r : SelvaneCommandRows())
-    if (r.action) EXPECT_TRUE(documented.count(r.name)) << r.name << " is not a documented item";
+    if (r.action) { EXPECT_TRUE(documented.count(r.name)) << r.name << " is not a documented item"; }
 
   struct Tool {
     const char *name, *caption, *hint, *command;
@@ -1172,7 +1172,7 @@ TEST_F(MainFormTest, MenuItemsAndToolButtonsAsDocumented) {
     QAction* a = form.Item(t.name);
     ASSERT_NE(a, nullptr) << t.name;
     EXPECT_EQ(a->text().toStdString(), t.caption) << t.name;
-    if (*t.hint) EXPECT_EQ(a->toolTip().toStdString(), t.hint) << t.name;
+    if (*t.hint) { EXPECT_EQ(a->toolTip().toStdString(), t.hint) << t.name; }
     const auto row = std::find_if(SelvaneToolRows().begin(), SelvaneToolRows().end(),
                                   [&t](const SelvaneToolRow& r) { return std::string(r.name) == t.name; });
     ASSERT_NE(row, SelvaneToolRows().end()) << t.name;

@@ -150,7 +150,7 @@ TEST_F(StructureFactors, TableOrderAndReduction) {
     if (r > 1) {
       const ReflRow& before = st.ReflTable[static_cast<size_t>(r - 1)];
       EXPECT_GE(before[5] + 1e-6, row[5]) << r;
-      if (std::fabs(before[5] - row[5]) <= 1e-6) EXPECT_LE(before[11], row[11]) << r;  // sign groups
+      if (std::fabs(before[5] - row[5]) <= 1e-6) { EXPECT_LE(before[11], row[11]) << r; }  // sign groups
     }
   }
   // Stage 1 marks equivalents, never the first row.

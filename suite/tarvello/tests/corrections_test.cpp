@@ -55,7 +55,7 @@ TEST_F(Corrections, UndoMatchesFixedPointStepsAndRootTable) {
     ApplyDisplacement(s, 0);
     const double got = Xs(s)[0] + z;  // the raw angle
     EXPECT_NEAR(got, fixed, 1.1e-8) << line;
-    if (std::fabs(d) <= 1) EXPECT_NEAR(got, root, 1e-6) << line;
+    if (std::fabs(d) <= 1) { EXPECT_NEAR(got, root, 1e-6) << line; }
     ++rows;
   }
   EXPECT_GT(rows, 100);

@@ -116,7 +116,7 @@ TEST_F(DispatchTest, HostileRangeHeadersAreSkipped) {
     EXPECT_EQ(StoreRanges("h.raw"), c.stored.empty() ? -1 : 1) << c.what;
     EXPECT_EQ(XrdNames(), c.stored) << c.what;
     EXPECT_EQ(PendingMessages(), std::vector<std::string>{c.message}) << c.what;
-    if (!c.stored.empty()) EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{1, 2, 3, 4, 5}));
+    if (!c.stored.empty()) { EXPECT_EQ(Tarvello.Slots.Series[1].YValues(), (std::vector<double>{1, 2, 3, 4, 5})); }
   }
 }
 

@@ -54,14 +54,6 @@ using forms::ClonePnt;
 
 class CommandsTest : public tarvello_forms_test::FormsFixture {};
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t from = 0;
-  for (size_t at; (at = line.find('|', from)) != std::string::npos; from = at + 1) parts.push_back(line.substr(from, at - from));
-  parts.push_back(line.substr(from));
-  return parts;
-}
-
 TEST_F(CommandsTest, TableMatchesTheMenusOfTheProgram) {
   std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/forms/tests/fixtures/commands.txt");
   std::vector<std::string> golden;
@@ -524,7 +516,7 @@ TEST_F(CommandsTest, DataTableOfRealMeasurementsFromTheMenu) {
     std::stringstream ss(line);
     for (std::string c; std::getline(ss, c, '\t');) cells.push_back(c);
     ASSERT_GE(cells.size(), 4u);
-    if (i < r1.Count()) EXPECT_NEAR(std::stod(cells[0]), r1.X(i), 5e-4) << i;
+    if (i < r1.Count()) { EXPECT_NEAR(std::stod(cells[0]), r1.X(i), 5e-4) << i; }
     EXPECT_NEAR(std::stod(cells[3]), 2 * WorkXrd.Y[static_cast<size_t>(i + 1)], 5e-3) << i;
   }
   EXPECT_EQ(rows, n);

@@ -42,7 +42,7 @@ protected:
   std::unique_ptr<TForm1> Start(const std::vector<std::string>& args) {
     auto f = std::make_unique<TForm1>(args);
     f->show();
-    QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000)) << "the window was never painted";
     QTest::qWait(30);
     return f;
   }

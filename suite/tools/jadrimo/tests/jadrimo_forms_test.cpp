@@ -33,7 +33,7 @@ protected:
   std::unique_ptr<jadrimo::TForm1> Start(const std::vector<std::string>& args) {
     auto f = std::make_unique<jadrimo::TForm1>(args);
     f->show();
-    QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->FirstPaintDone(); }, 10000)) << "the window was never painted";
     QTest::qWait(30);
     return f;
   }
