@@ -492,6 +492,16 @@ void Read_Instrument_Lines() {
     }
     if (!read_background_model(k)) return;
     const int32_t given = s.Nba(k) * s.Nba_Sign(k);
+    // The Fourier filter puts the low-frequency part of every cycle's
+    // residual into the background itself: a refined profile coefficient
+    // would chase the same residual and never settle.
+    if (given == -2 && (s.More(k) == 2 || s.More(k) == 3))
+      for (int32_t i = 1; i <= s.BKG_PROFILE_COUNT(k); ++i)
+        if (std::fabs(code(390 + i, k)) > 0.0f) {
+          Fail({" Background profile " + std::to_string(i) + " of pattern# " + Pattern_Tag(k) +
+                ": its coefficient cannot be refined with a Fourier-filtered background (Nba=-2)"});
+          return;
+        }
     int32_t n = 0;
     if ((given == 0 || given == -1 || given == -3 || given == -4 || given == -5)) {
       if (vary_has(k, "back_") && word_count(s.VARY_LINE(k), "back_", n))

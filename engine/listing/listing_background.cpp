@@ -11,6 +11,7 @@
 #include "crystlib/math/zorl_math_general.h"
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/listing/listing_writer.h"
+#include "engine/profiles/background_point.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
@@ -248,26 +249,6 @@ void linear_interpolation(int32_t p) {
   if (S.NPTS(p) >= 2) POINT_ARRAYS.BK(S.NPTS(p), p) = POINT_ARRAYS.BK(S.NPTS(p) - 1, p);
 }
 
-void cubic_spline(int32_t p) {
-  auto& S = PATTERN_SETTINGS;
-  int32_t n = std::min(S.Nba(p), 377);
-  if (n < 2 || S.NPTS(p) < 1) return;
-  int32_t i0 = 1;
-  if (S.BKG_POS(1, p) > S.Thmin(p)) i0 = first_interpolated_point(p, S.BKG_POS(1, p), S.PATTERN_PARAMS(14, p));
-  if (S.Thmax(p) > S.BKG_POS(n, p)) n = append_end_point(p, n);
-  std::vector<float> x(static_cast<size_t>(n)), y(static_cast<size_t>(n)), y2(static_cast<size_t>(n));
-  for (int32_t j = 1; j <= n; ++j) {
-    x[static_cast<size_t>(j - 1)] = S.BKG_POS(j, p);
-    y[static_cast<size_t>(j - 1)] = S.PATTERN_PARAMS(13 + j, p);
-  }
-  zorl::Cubic_Spline(x, y, n, 9.9e32f, 9.9e32f, y2);
-  for (int32_t i = i0; i <= S.NPTS(p); ++i) {
-    float v = 0;
-    zorl::Spline_Value(x, y, y2, n, POINT_ARRAYS.TXV(i, p), v);
-    POINT_ARRAYS.BK(i, p) = v;
-  }
-}
-
 }  // namespace
 
 void Read_Background_Profiles() {
@@ -337,17 +318,12 @@ void Initial_Background() {
       // at every point (BKG_AT_POINT).
       S.BKG_FROM_FILE(p) = nba == 1;
     } else if (minus) {
-      if (nba > 2) cubic_spline(p);
+      if (nba > 2) Spline_Background(p);
     } else {
       linear_interpolation(p);
     }
-    if ((S.More(p) & 2) != 0 && POINT_ARRAYS.BKG_PROFILE.allocated()) {
-      const int32_t count = std::clamp(S.BKG_PROFILE_COUNT(p), 0, 10);
-      for (int32_t k = 1; k <= count; ++k) {
-        const float c = S.PATTERN_PARAMS(First_Profile_Coefficient + k, p);
-        for (int32_t i = 1; i <= S.NPTS(p); ++i) POINT_ARRAYS.BK(i, p) += c * POINT_ARRAYS.BKG_PROFILE(i, k, p);
-      }
-    }
+    // The cycle follows the coefficients from the values added here.
+    Add_Background_Profiles(p, true);
   }
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     WRITE_OUT_MOD.ANOM_WAVE_INDEX(p) = 0;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <omp.h>
 
@@ -82,6 +83,20 @@ struct PROFILE_LOOP_STATE_Type {
   // 2: TCH mode, 3: energy dispersive, 4: time of flight).
   rt::FixedArray<int32_t, rt::Dim<0, 4>, Pattern_Dim> BKG_LAST_POINT;
   rt::FixedArray<int32_t, rt::Dim<0, 4>, Pattern_Dim> BKG_INTERVAL;
+  // Coefficients of the additional background profiles as they were last
+  // added into BK (a background the cycle does not recompute takes only
+  // their change).
+  rt::FixedArray<float, rt::Dim<1, 10>, Pattern_Dim> BKG_PROFILE_ADDED;
+  // The spline background of each pattern as last computed: the first point
+  // on the spline (earlier points hold the first height), the knots, and per
+  // height k the second derivatives of the spline through height k alone at
+  // every knot (knot-major: y2[(k - 1) * knots + j - 1]). The spline is
+  // linear in its heights, so these give the derivatives of the heights.
+  struct Spline_Basis {
+    int32_t first = 1, heights = 0;
+    std::vector<float> x, y2;
+  };
+  std::vector<Spline_Basis> SPLINE_BASIS = std::vector<Spline_Basis>(Max_Patterns + 1);
 
   void reset() { *this = PROFILE_LOOP_STATE_Type{}; }
 };

@@ -87,8 +87,10 @@ bool Background_Varies(int32_t n) {
   return PROFILE_LOOP_STATE.BKG_MODEL(n) || st.BKG_TRANSFORM(n) || st.More(n) == 2 || st.More(n) == 3;
 }
 
-// Derivatives of the refined background terms at point i (abscissa x).
-void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool with_transform) {
+// Derivatives of the refined background terms at point i (abscissa x), the
+// same in every point routine family (the calculation modes included: a
+// transformed curve read from a file has its four terms refined there too).
+void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family) {
   const PATTERN_SETTINGS_Type& st = PATTERN_SETTINGS;
   const bool model = PROFILE_LOOP_STATE.BKG_MODEL(n);
   if (model && st.BKG_INTERPOLATED(n)) {
@@ -111,6 +113,8 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
         Add_Code(14 + a, n, f);
       }
     }
+  } else if (model && Spline_Background_Kind(n)) {
+    Spline_Background_Derivatives(i, n, x, Add_Code);
   } else if (model) {
     Add_Code(14, n, 1.0f);
     const int32_t nba = st.Nba(n);
@@ -156,7 +160,7 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
       }
     }
   }
-  if (with_transform && st.BKG_TRANSFORM(n)) {
+  if (st.BKG_TRANSFORM(n)) {
     const float a = Pattern_Par(14, n), b = Pattern_Par(15, n);
     // The slope toward the next point; the last point takes the one before it.
     const int32_t npts = st.NPTS(n);
@@ -173,10 +177,14 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family, bool 
     Add_Code(16, n, x * along_d);
     Add_Code(17, n, along_d);
   }
-  // MORE 2 or 3 adds the profiles (3 with the microabsorption terms).
-  if (st.More(n) == 2 || st.More(n) == 3)
+  // MORE 2 or 3 adds the profiles (3 with the microabsorption terms). On a
+  // background read from a file they are part of the curve the transform
+  // stretches, shifts and scales.
+  if (st.More(n) == 2 || st.More(n) == 3) {
+    const float scale = st.Nba(n) == 1 && st.BKG_FROM_FILE(n) ? Pattern_Par(background_slot::Scale, n) : 1.0f;
     for (int32_t q = 1; q <= std::min(st.BKG_PROFILE_COUNT(n), 10); ++q)
-      Add_Code(390 + q, n, POINT_ARRAYS.BKG_PROFILE(i, q, n));
+      Add_Code(390 + q, n, scale * Transformed_Curve_Value(i, n, &POINT_ARRAYS.BKG_PROFILE(1, q, n)));
+  }
 }
 
 // Start of column l (from 1) of an upper triangle packed by columns.
@@ -850,7 +858,7 @@ void PROF_POINTS_CW(int32_t& i, int32_t n, float x) {
       }
     }
   }
-  Background_Derivatives(i, n, x, Family_General, true);
+  Background_Derivatives(i, n, x, Family_General);
   Finish_Point(i, n, g, true);
 }
 
@@ -943,7 +951,7 @@ void PROF_POINTS_CW_PV(int32_t& i, int32_t n, float x) {
       Add_Point_Derivatives(f, npar, slot, v);
     }
   }
-  Background_Derivatives(i, n, x, Family_PV, false);
+  Background_Derivatives(i, n, x, Family_PV);
   Finish_Point(i, n, y, false);
 }
 
@@ -974,7 +982,7 @@ void PROF_POINTS_CW_TCH(int32_t& i, int32_t n, float x) {
       Tch_Derivatives(n, k, slot, R.SPEC_REF(k, n) ? R.ICOD(k, n) : 0, v, omega, fa, fb, a);
     }
   }
-  Background_Derivatives(i, n, x, Family_TCH, false);
+  Background_Derivatives(i, n, x, Family_TCH);
   Finish_Point(i, n, y, false);
 }
 
@@ -1600,7 +1608,7 @@ void PROF_POINTS_ED(int32_t& i, int32_t n, float x) {
       Add_Point_Derivatives(f, pt.npar, slot, v);
     }
   }
-  Background_Derivatives(i, n, x, Family_ED, true);
+  Background_Derivatives(i, n, x, Family_ED);
   Finish_Point(i, n, y, true);
 }
 
@@ -1739,7 +1747,7 @@ void PROF_POINTS_TOF(int32_t& i, int32_t n, float x) {
       Add_Point_Derivatives(f, pt.npar, slot, v);
     }
   }
-  Background_Derivatives(i, n, x, Family_TOF, true);
+  Background_Derivatives(i, n, x, Family_TOF);
   Finish_Point(i, n, y, true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/math/zorl_math_general.h"
+#include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/point_arrays.h"
@@ -159,18 +160,30 @@ void Debye_Terms(int32_t p, int32_t npts) {
 bool Background_Model_Flag(int32_t p) {
   const auto& s = PATTERN_SETTINGS;
   const int32_t nba = s.Nba(p);
-  if (nba == 0 || s.BKG_INTERPOLATED(p)) return true;
+  if (nba == 0 || s.BKG_INTERPOLATED(p) || Spline_Background_Kind(p)) return true;
   return s.Nba_Sign(p) == -1 && (nba == 1 || nba == 3 || nba == 4 || nba == 5);
+}
+
+bool Background_Recomputed(int32_t p) {
+  return Background_Model_Flag(p) || PATTERN_SETTINGS.More(p) == 2 || PATTERN_SETTINGS.More(p) == 3;
 }
 
 void Cycle_Background(int32_t p) {
   auto& s = PATTERN_SETTINGS;
+  if (!Background_Model_Flag(p)) {
+    // A curve read from a file (or filtered at the end of each cycle) stays;
+    // the additional profiles follow their refined coefficients.
+    Add_Background_Profiles(p, false);
+    return;
+  }
   const int32_t npts = s.NPTS(p);
   const int32_t nba = s.Nba(p);
   const bool negative = s.Nba_Sign(p) == -1;
   bool fourier = false;
   if (s.BKG_INTERPOLATED(p)) {
     Interpolated_Background(p, npts);
+  } else if (Spline_Background_Kind(p)) {
+    Spline_Background(p);
   } else if (nba == 5 && negative) {
     Chebyshev_Background(p, npts);
   } else if (nba == 4 && negative) {
@@ -180,11 +193,7 @@ void Cycle_Background(int32_t p) {
     Polynomial_Background(p, npts);
   }
   if (!fourier && nba == 1 && negative) Debye_Terms(p, npts);
-  if (s.More(p) == 2 || s.More(p) == 3) {
-    const int32_t n = std::min(s.BKG_PROFILE_COUNT(p), 10);
-    for (int32_t i = 1; i <= npts; ++i)
-      for (int32_t m = 1; m <= n; ++m) POINT_ARRAYS.BK(i, p) += Back(377 + m, p) * POINT_ARRAYS.BKG_PROFILE(i, m, p);
-  }
+  Add_Background_Profiles(p, true);
   const int32_t job = s.Job(p);
   if (job >= -1 && job <= 1) {
     const float ymax = s.Ymax(p);

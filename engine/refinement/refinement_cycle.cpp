@@ -143,13 +143,11 @@ void ITER(int32_t& stopped, int32_t np) {
 
   std::vector<std::string> titles(static_cast<size_t>(npatt) + 1);
   titles[0] = "Control file *.pcr: " + rt::trim(JOB_NAMES.CODFIL);
-  std::vector<bool> model(static_cast<size_t>(npatt) + 1, false);
   for (int32_t p = 1; p <= npatt; ++p) {
     if (s.Pattern_Flag(p) == 0) continue;
     titles[static_cast<size_t>(p)] =
         rt::write_string("(A,I3,2X,A)", "Pattern: ", p, rt::trim(JOB_NAMES.DATA_FILE(p)));
-    model[static_cast<size_t>(p)] = Background_Model_Flag(p);
-    PROFILE_LOOP_STATE.BKG_MODEL(p) = model[static_cast<size_t>(p)];
+    PROFILE_LOOP_STATE.BKG_MODEL(p) = Background_Model_Flag(p);
     s.BKG_TRANSFORM(p) = s.Nba(p) == 1 && s.Nba_Sign(p) == 1;
   }
   PROFILE_LOOP_STATE.NEGATIVE_WIDTH_SEEN = false;
@@ -189,7 +187,7 @@ void ITER(int32_t& stopped, int32_t np) {
         if (!Powder_Pattern(p)) continue;
         PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
         PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
-        if (model[static_cast<size_t>(p)]) Cycle_Background(p);
+        if (Background_Recomputed(p)) Cycle_Background(p);
       }
       WRITE_MESSAGE("Calculation of Yi for all points + Normal Matrix & Vector...");
       CALCULATE_PATTERN_PROFILES();

@@ -202,6 +202,37 @@ TEST_F(Control_File_Test, BackgroundFromAFileReadsItsFourTransformValuesAndCodes
   }
 }
 
+// Nba -2, a Fourier-filtered background: the additional profiles are added
+// with their coefficients, but a refinement code on one is refused.
+TEST_F(Control_File_Test, FourierFilteredBackgroundRefusesRefinedProfileCoefficients) {
+  for (const char* codes : {"  0 0", "  0 21"}) {
+    std::vector<std::string> lines = fixture_lines("single_pattern.pcr");
+    lines[3] = "   0   7   1  -2   1   0   0   0   0   0   0   0   0   1   0   0   0   2   1";
+    lines.erase(lines.begin() + 14, lines.begin() + 17);  // no background points
+    lines.erase(lines.begin() + 10);                      // nor the VARY line
+    const auto zero_line = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.find("MORE ->Patt#") != std::string::npos; });
+    ASSERT_NE(zero_line, lines.end());
+    *(zero_line + 1) = "  0.01230    0.0 0.00000    0.0 0.00000    0.0 0.000000    0.00   2";
+    lines.insert(zero_line + 2, {"  2 0.5 0.6", codes, "  300.0"});
+    read(lines);
+    const PATTERN_SETTINGS_Type& s = PATTERN_SETTINGS;
+    if (codes[4] == '0') {
+      ASSERT_EQ(zorl::Line_Reader_State.status, 0) << messages();
+      EXPECT_EQ(s.BKG_PROFILE_COUNT(1), 2);
+      EXPECT_FLOAT_EQ(s.Fourier_Window(1), 300.0f);
+    } else {
+      EXPECT_NE(zorl::Line_Reader_State.status, 0);
+      EXPECT_NE(messages().find(" Background profile 2 of pattern#   1: its coefficient cannot be refined with a "
+                                "Fourier-filtered background (Nba=-2)"),
+                std::string::npos)
+          << messages();
+    }
+    TearDown();  // a fresh reader for the next case
+    SetUp();
+  }
+}
+
 // A time-of-flight pattern with a resolution file (Res 5) takes the bank
 // angle TWOTH of the file, not the value of its zero line.
 TEST_F(Control_File_Test, ResolutionFileBankAngleWins) {

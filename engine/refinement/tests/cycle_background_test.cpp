@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/refinement/tests/refinement_test_support.h"
+#include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/point_arrays.h"
 
@@ -55,7 +56,7 @@ TEST_F(Background_Test, ModelFlag) {
   };
   const Case cases[] = {{0, 1, false, true},  {1, -1, false, true}, {3, -1, false, true}, {4, -1, false, true},
                         {5, -1, false, true}, {2, -1, false, false}, {1, 1, false, false}, {6, 1, true, true},
-                        {-2, 1, false, false}};
+                        {-2, 1, false, false}, {6, -1, false, true},  {40, -1, false, true}};
   for (const auto& c : cases) {
     s.Nba(1) = c.nba;
     s.Nba_Sign(1) = c.sign;
@@ -235,6 +236,77 @@ TEST_F(Background_Test, RefinementClampsToZeroAndAdditionalProfilesAdd) {
   s.Job(1) = 2;  // a calculation keeps negative values
   Cycle_Background(1);
   EXPECT_LT(Bk(1), 0.0f);
+}
+
+// A curve the cycle does not model (read from a file, or Fourier-filtered at
+// the end of each cycle) stays as it is, and the additional profiles follow
+// their coefficients: each cycle adds the change since the last one.
+TEST_F(Background_Test, CurveFromAFileFollowsTheProfileCoefficients) {
+  auto& s = PATTERN_SETTINGS;
+  struct Case {
+    int32_t nba, sign;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, -1}}) {
+    SCOPED_TRACE(c.nba * c.sign);
+    s.Nba(1) = c.nba;
+    s.Nba_Sign(1) = c.sign;
+    s.More(1) = 3;
+    s.BKG_PROFILE_COUNT(1) = 2;
+    PROFILE_LOOP_STATE.reset();
+    for (int32_t i = 1; i <= Points; ++i) {
+      POINT_ARRAYS.BKG_PROFILE(i, 1, 1) = 1.0f;
+      POINT_ARRAYS.BKG_PROFILE(i, 2, 1) = static_cast<float>(i);
+      POINT_ARRAYS.BK(i, 1) = 50.0f + static_cast<float>(i);  // the curve as read
+    }
+    EXPECT_FALSE(Background_Model_Flag(1));
+    EXPECT_TRUE(Background_Recomputed(1));
+    // As the data reading leaves it: the profiles added with 2 and 0.5.
+    Back(378) = 2.0f;
+    Back(379) = 0.5f;
+    Add_Background_Profiles(1, true);
+    Back(378) = 3.0f;  // the coefficients as the last cycle shifted them
+    Back(379) = -1.0f;
+    Cycle_Background(1);
+    Cycle_Background(1);  // a cycle with nothing shifted changes nothing
+    for (int32_t i = 1; i <= Points; ++i)
+      EXPECT_NEAR(Bk(i), 50.0f + static_cast<float>(i) + 3.0f - static_cast<float>(i), 1.0e-4f) << i;
+  }
+}
+
+// The cubic spline through refined heights is recomputed every cycle: a
+// moved height moves the curve near it, and the spline of the heights is
+// linear in them (its derivatives are the spline of each height alone).
+TEST_F(Background_Test, SplineFollowsItsHeights) {
+  auto& s = PATTERN_SETTINGS;
+  s.Nba(1) = 6;
+  s.Nba_Sign(1) = -1;
+  const float pos[] = {11.0f, 12.5f, 14.0f, 15.5f, 17.0f, 18.5f};
+  for (int32_t k = 1; k <= 6; ++k) {
+    s.BKG_POS(k, 1) = pos[k - 1];
+    Back(k) = 10.0f + static_cast<float>(k % 3);
+  }
+  ASSERT_TRUE(Background_Model_Flag(1));
+  Cycle_Background(1);
+  std::vector<float> before(Points + 1);
+  for (int32_t i = 1; i <= Points; ++i) before[static_cast<size_t>(i)] = Bk(i);
+  EXPECT_FLOAT_EQ(Bk(1), Back(1));  // before the first point: its height
+  EXPECT_FLOAT_EQ(Bk(2), Back(1));  // on the first point
+  EXPECT_NEAR(Bk(5), Back(3), 1.0e-4f);
+  // Extended to Thmax with the last height.
+  EXPECT_FLOAT_EQ(s.BKG_POS(7, 1), 20.0f);
+  EXPECT_FLOAT_EQ(Back(7), Back(6));
+  EXPECT_NEAR(Bk(Points), Back(6), 1.0e-4f);
+  Back(3) += 4.0f;
+  Cycle_Background(1);
+  EXPECT_NEAR(Bk(5), before[5] + 4.0f, 1.0e-4f);
+  static float d = 0.0f;  // the derivative along height 3 at the point
+  for (int32_t i = 1; i <= Points; ++i) {
+    d = 0.0f;
+    Spline_Background_Derivatives(i, 1, POINT_ARRAYS.TXV(i, 1), [](int32_t slot, int32_t, float value) {
+      if (slot == 13 + 3) d += value;
+    });
+    EXPECT_NEAR(Bk(i) - before[static_cast<size_t>(i)], 4.0f * d, 1.0e-3f) << i;
+  }
 }
 
 }  // namespace

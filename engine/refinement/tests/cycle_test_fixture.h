@@ -332,6 +332,29 @@ class Cycle_Test : public Profile_Test {
     Compute_Ordered();
     return true_scale;
   }
+  // A background of points (position, height) of pattern Pat: joined by
+  // straight lines for a positive sign, by a cubic spline for a negative one.
+  static void Background_Points(int32_t sign, const std::vector<float>& pos, const std::vector<float>& height) {
+    auto& s = PATTERN_SETTINGS;
+    s.Nba(Pat) = static_cast<int32_t>(pos.size());
+    s.Nba_Sign(Pat) = sign;
+    s.BKG_INTERPOLATED(Pat) = sign > 0;
+    for (int32_t k = 1; k <= s.Nba(Pat); ++k) {
+      s.BKG_POS(k, Pat) = pos[static_cast<size_t>(k - 1)];
+      s.PATTERN_PARAMS(13 + k, Pat) = height[static_cast<size_t>(k - 1)];
+    }
+  }
+  // An additional background profile (MORE 2), amplitude * cos(x/9), with
+  // coefficient 1.5 at entry 391.
+  static void Background_Profile(float amplitude) {
+    auto& s = PATTERN_SETTINGS;
+    auto& prof = POINT_ARRAYS.BKG_PROFILE;
+    if (!prof.allocated()) prof.allocate(RUN_ARRAYS.MaxPOINT, 1, RUN_ARRAYS.NPATT);
+    for (int32_t i = 1; i <= s.NPTS(Pat); ++i) prof(i, 1, Pat) = amplitude * std::cos(POINT_ARRAYS.TXV(i, Pat) / 9.0f);
+    s.More(Pat) = 2;
+    s.BKG_PROFILE_COUNT(Pat) = 1;
+    s.PATTERN_PARAMS(391, Pat) = 1.5f;
+  }
   // Refined: 1 scale, 2 U, 3 W, 4 the cell (three metric coefficients), 5
   // eta, 6 the zero shift.
   void Refine_Long() {

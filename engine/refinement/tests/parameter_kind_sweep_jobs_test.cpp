@@ -73,7 +73,7 @@ void New_Cycle() {
 std::vector<double> Powder_Counts() {
   New_Cycle();
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)
-    if (Powder_Pattern(p) && PROFILE_LOOP_STATE.BKG_MODEL(p)) Cycle_Background(p);
+    if (Powder_Pattern(p) && Background_Recomputed(p)) Cycle_Background(p);
   CALCULATE_PATTERN_PROFILES();
   std::vector<double> v;
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p)

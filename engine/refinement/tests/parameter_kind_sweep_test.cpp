@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -38,6 +39,8 @@ class Kind_Sweep_Test : public Cycle_Test {
   using Cycle_Test::TearDown;
   using Cycle_Test::Build_Time_Of_Flight;
   using Cycle_Test::Profile_Driver;
+  using Cycle_Test::Background_Points;
+  using Cycle_Test::Background_Profile;
   // Zinc oxide from its atoms on a 2-theta X-ray pattern (20 to 90 degrees),
   // profile kind npr, the general routines (or the fast routines of the
   // pattern's own calculation mode), and a polynomial background that every
@@ -76,7 +79,7 @@ class Kind_Sweep_Test : public Cycle_Test {
     if (!derivatives) RUN_ARRAYS.N_Refined = 0;
     PROFILE_LOOP_STATE.BKG_MODEL(Pat) = Background_Model_Flag(Pat);
     PATTERN_SETTINGS.BKG_TRANSFORM(Pat) = PATTERN_SETTINGS.Nba(Pat) == 1 && PATTERN_SETTINGS.Nba_Sign(Pat) == 1;
-    if (PROFILE_LOOP_STATE.BKG_MODEL(Pat)) Cycle_Background(Pat);
+    if (Background_Recomputed(Pat)) Cycle_Background(Pat);
     int32_t gf = 0, lf = 0;
     Profile_Driver(Pat, gf, lf);
     RUN_ARRAYS.N_Refined = keep;
@@ -383,81 +386,97 @@ std::vector<Job_Case> Cw_Phase_Shift(int32_t k) {
   };
   return {Cw("ZnO X-rays pV", 5, refine), Cw("ZnO X-rays TCH", 7, refine)};
 }
-// The background terms of every model the point routines differentiate.
-std::vector<Job_Case> Background_Cases() {
-  const auto polynomial = [](Kind_Sweep_Test& t) { return t.Pattern_Slot(15, 1.0e-3f); };
-  const auto points = [](Kind_Sweep_Test& t) {
-    // Heights at 25, 50 and 80 degrees, joined by straight lines; the
-    // pattern runs on to 90, where the last point carries the last height.
-    auto& s = PATTERN_SETTINGS;
-    s.Nba(Pat) = 3;
-    s.BKG_INTERPOLATED(Pat) = true;
-    const float pos[] = {25.0f, 50.0f, 80.0f}, height[] = {30.0f, 20.0f, 25.0f};
-    for (int32_t k = 1; k <= 3; ++k) {
-      s.BKG_POS(k, Pat) = pos[k - 1];
-      s.PATTERN_PARAMS(13 + k, Pat) = height[k - 1];
-    }
-    return t.Pattern_Slot(16, 1.0e-2f);
+// The background kinds the control file accepts, each with the terms of its
+// own that it refines (entries of PATTERN_PARAMS); each is checked alone and
+// with an additional profile (MORE 2) on top, and the profile's coefficient
+// is checked on every kind: a term that moves nothing in one combination
+// (a background the cycle never recomputes) fails here.
+struct Background_Kind {
+  const char* name;
+  std::function<void()> build;
+  std::vector<int32_t> own;
+  float least;
+};
+std::vector<Background_Kind> Background_Kinds() {
+  const auto points = [](int32_t, int32_t sign, std::vector<float> pos, std::vector<float> height) {
+    return [=] { Kind_Sweep_Test::Background_Points(sign, pos, height); };
   };
-  const auto last_height = [points](Kind_Sweep_Test& t) {
-    points(t);
-    PATTERN_SETTINGS.PATTERN_PAR_NUM(16, Pat) = 0;
-    return t.Pattern_Slot(13 + 3, 1.0e-2f);
+  const auto model = [](int32_t nba, int32_t sign) {
+    return [=] {
+      PATTERN_SETTINGS.Nba(Pat) = nba;
+      PATTERN_SETTINGS.Nba_Sign(Pat) = sign;
+    };
   };
-  const auto file = [](Kind_Sweep_Test& t, int32_t entry) {
-    // A curve read from a file, transformed by a, b, c, d.
-    auto& s = PATTERN_SETTINGS;
-    s.Nba(Pat) = 1;
-    s.BKG_FROM_FILE(Pat) = true;
-    for (int32_t i = 1; i <= s.NPTS(Pat); ++i) {
-      const float x = POINT_ARRAYS.TXV(i, Pat);
-      POINT_ARRAYS.BK(i, Pat) = 20.0f + 10.0f * std::sin(x / 7.0f);
-    }
-    const float abcd[] = {1.1f, 2.0f, 0.002f, 0.05f};
-    for (int32_t k = 0; k < 4; ++k) s.PATTERN_PARAMS(14 + k, Pat) = abcd[k];
-    return t.Pattern_Slot(entry, 1.0e-3f);
+  // A curve read from a file, transformed by a, b, c, d. (Kind -2, filtered
+  // at the end of each cycle, refines no profile coefficient: the reader
+  // refuses one.)
+  const auto file = [](int32_t nba, int32_t sign) {
+    return [=] {
+      auto& s = PATTERN_SETTINGS;
+      s.Nba(Pat) = nba;
+      s.Nba_Sign(Pat) = sign;
+      s.BKG_FROM_FILE(Pat) = nba == 1;
+      for (int32_t i = 1; i <= s.NPTS(Pat); ++i)
+        POINT_ARRAYS.BK(i, Pat) = 20.0f + 10.0f * std::sin(POINT_ARRAYS.TXV(i, Pat) / 7.0f);
+      const float abcd[] = {1.1f, 2.0f, 0.002f, 0.05f};
+      if (nba == 1)
+        for (int32_t k = 0; k < 4; ++k) s.PATTERN_PARAMS(14 + k, Pat) = abcd[k];
+    };
   };
-  const auto chebyshev = [](Kind_Sweep_Test& t) {
-    PATTERN_SETTINGS.Nba(Pat) = 5;
-    PATTERN_SETTINGS.Nba_Sign(Pat) = -1;
-    return t.Pattern_Slot(17, 1.0e-2f);
-  };
-  const auto fourier = [](Kind_Sweep_Test& t) {
-    PATTERN_SETTINGS.Nba(Pat) = 4;
-    PATTERN_SETTINGS.Nba_Sign(Pat) = -1;
-    return t.Pattern_Slot(16, 1.0e-2f);
-  };
-  const auto debye = [](Kind_Sweep_Test& t, int32_t entry) {
+  const auto debye = [] {
     auto& s = PATTERN_SETTINGS;
     s.Nba(Pat) = 1;
     s.Nba_Sign(Pat) = -1;
     s.PATTERN_PARAMS(26, Pat) = 30.0f;  // amplitude of the first term
     s.PATTERN_PARAMS(32, Pat) = 2.5f;   // its distance
     for (int32_t k = 33; k <= 37; ++k) s.PATTERN_PARAMS(k, Pat) = 1.0f;
-    return t.Pattern_Slot(entry, 1.0e-3f);
   };
-  const auto profile = [](Kind_Sweep_Test& t) {
-    auto& s = PATTERN_SETTINGS;
-    auto& prof = POINT_ARRAYS.BKG_PROFILE;
-    if (!prof.allocated()) prof.allocate(RUN_ARRAYS.MaxPOINT, 1, RUN_ARRAYS.NPATT);
-    for (int32_t i = 1; i <= s.NPTS(Pat); ++i) prof(i, 1, Pat) = 10.0f * std::cos(POINT_ARRAYS.TXV(i, Pat) / 9.0f);
-    s.More(Pat) = 2;
-    s.BKG_PROFILE_COUNT(Pat) = 1;
-    s.PATTERN_PARAMS(391, Pat) = 1.5f;
-    return t.Pattern_Slot(391, 1.0e-3f);
+  return {
+      {"polynomial", model(0, 1), {15}, 1.0e-3f},
+      {"polynomial (Nba -3)", model(3, -1), {15, 23}, 1.0e-3f},
+      // Heights at 25, 50 and 80 degrees, joined by straight lines; the
+      // pattern runs on to 90, where the last point carries the last height.
+      {"background points", points(3, 1, {25.0f, 50.0f, 80.0f}, {30.0f, 20.0f, 25.0f}), {16, 13 + 3}, 1.0e-2f},
+      // A cubic spline through six heights, extended to 90 by the last one.
+      {"spline background",
+       points(6, -1, {22.0f, 35.0f, 48.0f, 60.0f, 72.0f, 84.0f}, {30.0f, 24.0f, 20.0f, 22.0f, 26.0f, 23.0f}),
+       {14, 16, 13 + 6},
+       1.0e-2f},
+      {"background from a file", file(1, 1), {14, 15, 16, 17}, 1.0e-3f},
+      {"Chebyshev background", model(5, -1), {17}, 1.0e-2f},
+      {"Fourier background", model(4, -1), {16}, 1.0e-2f},
+      {"Debye terms", debye, {26, 32}, 1.0e-3f},
   };
-  return {Cw("ZnO polynomial background", 5, polynomial),
-          Cw("ZnO background points", 5, points),
-          Cw("ZnO background points, last height", 5, last_height),
-          Cw("ZnO background from a file, a", 5, [file](Kind_Sweep_Test& t) { return file(t, 14); }),
-          Cw("ZnO background from a file, b", 5, [file](Kind_Sweep_Test& t) { return file(t, 15); }),
-          Cw("ZnO background from a file, c", 5, [file](Kind_Sweep_Test& t) { return file(t, 16); }),
-          Cw("ZnO background from a file, d", 5, [file](Kind_Sweep_Test& t) { return file(t, 17); }),
-          Cw("ZnO Chebyshev background", 5, chebyshev),
-          Cw("ZnO Fourier background", 5, fourier),
-          Cw("ZnO Debye terms, amplitude", 5, [debye](Kind_Sweep_Test& t) { return debye(t, 26); }),
-          Cw("ZnO Debye terms, distance", 5, [debye](Kind_Sweep_Test& t) { return debye(t, 32); }),
-          Cw("ZnO additional background profile", 5, profile)};
+}
+const char* Lasting(const std::string& text) {
+  static std::deque<std::string> names;
+  return names.emplace_back(text).c_str();
+}
+std::vector<Job_Case> Background_Cases() {
+  // Small enough that no kind's background reaches 0, where the cycle clamps it.
+  const auto profile = [] { Kind_Sweep_Test::Background_Profile(4.0f); };
+  std::vector<Job_Case> cases;
+  for (const Background_Kind& kind : Background_Kinds()) {
+    for (const bool with_profile : {false, true}) {
+      std::vector<int32_t> slots = kind.own;
+      if (with_profile) slots.push_back(391);
+      for (const int32_t slot : slots) {
+        const std::string name = "ZnO " + std::string(kind.name) + (with_profile ? " with a profile" : "") + ", entry " +
+                                 std::to_string(slot);
+        const float least = slot == 391 ? 1.0e-3f : kind.least;
+        const auto refine = [kind, with_profile, slot, least, profile](Kind_Sweep_Test& t) {
+          kind.build();
+          if (with_profile) profile();
+          return t.Pattern_Slot(slot, least);
+        };
+        cases.push_back(Cw(Lasting(name), 5, refine));
+        // The fast routines of the pseudo-Voigt calculation mode differentiate
+        // the background by themselves.
+        cases.push_back(Cw(Lasting(name + ", fast mode"), 5, refine, true));
+      }
+    }
+  }
+  return cases;
 }
 
 // Pearson VII (kind 6): the exponent m = MPears + 100 X/2theta + 10^4 Y/2theta^2
@@ -644,6 +663,37 @@ std::vector<Job_Case> With(std::vector<Job_Case> jobs, const std::vector<Job_Cas
   return jobs;
 }
 
+// Every constant-wavelength peak shape with its asymmetry and without it
+// (all four terms 0), the general routines: the same term must act on each.
+std::vector<Job_Case> Every_Shape(const std::function<Fd_Parameter(Kind_Sweep_Test&)>& refine) {
+  struct Shape {
+    const char* name;
+    int32_t npr;
+  };
+  const Shape shapes[] = {{"Gaussian", 0}, {"Lorentzian", 1}, {"modified Lorentzian", 2}, {"intermediate Lorentzian", 3},
+                          {"pV", 5}, {"Pearson VII", 6}, {"TCH", 7}, {"pV with axial divergence", 12}};
+  std::vector<Job_Case> cases;
+  for (const Shape& shape : shapes)
+    for (const bool asymmetric : {true, false}) {
+      const std::string name = "ZnO X-rays " + std::string(shape.name) + (asymmetric ? ", asymmetric" : ", no asymmetry");
+      cases.push_back(Cw(Lasting(name), shape.npr, [=](Kind_Sweep_Test& t) {
+        if (!asymmetric)
+          for (const int32_t k : {ps::Asy1, ps::Asy2, ps::Asy3, ps::Asy4}) t.problem.value(Ph, k, Pat, 0.0f);
+        // The exponent of Pearson VII as the Pearson rows take it (1.8 to 3.3).
+        if (shape.npr == 6) t.problem.value(Ph, ps::Shape1, Pat, 1.5f).value(Ph, ps::X, Pat, 0.2f).value(Ph, ps::Y, Pat, 0.1f);
+        return refine(t);
+      }));
+    }
+  return cases;
+}
+// The additional profile on a background read from a file.
+Fd_Parameter Profile_On_File_Background(Kind_Sweep_Test& t) {
+  for (const Background_Kind& kind : Background_Kinds())
+    if (std::string(kind.name) == "background from a file") kind.build();
+  Kind_Sweep_Test::Background_Profile(4.0f);
+  return t.Pattern_Slot(391, 1.0e-3f);
+}
+
 // The microabsorption terms (MORE 1), entry k refined.
 Job_Case Microabsorption(int32_t k) {
   return Cw("ZnO microabsorption", 5, [k](Kind_Sweep_Test& t) {
@@ -737,7 +787,7 @@ std::vector<Kind_Row> Rows() {
          PATTERN_SETTINGS.PATTERN_PARAMS(13, Pat) = 0.5f;
          return t.Pattern_Slot(13, 1.0e-4f);
        })}},
-      {"Bck_", S::Checked, "", Background_Cases()},
+      {"Bck_", S::Checked, "", With(Background_Cases(), Every_Shape(Profile_On_File_Background))},
       // Atom slots (Table A).
       {"X_", S::Checked, "", Cw_Atom(2, 1)},
       {"Y_", S::Checked, "", Cw_Atom(2, 2)},
@@ -779,7 +829,9 @@ std::vector<Kind_Row> Rows() {
          return t.Phase_Slot(ps::U);
        }))},
       {"V-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code", With(Cw_Phase(ps::V), Ed_Phase(ps::V, 1.0e-6f))},
-      {"W-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code", With(With(Cw_Phase(ps::W), Other_Shapes(ps::W)), Ed_Phase(ps::W, 1.0e-4f))},
+      {"W-cagl", S::Checked, "energy dispersive: the same slot without a name, refined by its code",
+       With(With(With(Cw_Phase(ps::W), Other_Shapes(ps::W)), Ed_Phase(ps::W, 1.0e-4f)),
+            Every_Shape([](Kind_Sweep_Test& t) { return t.Phase_Slot(ps::W); }))},
       {"Cell_A", S::Checked, "", With(Cw_Phase(ps::Cell_A, 1.0e-6f, 1.0e-4f), Tof_Phase(ps::Cell_A, 1.0e-7f, 1.0e-4f))},
       {"Cell_B", S::Checked, "", Cw_Phase(ps::Cell_A + 1, 1.0e-6f, 1.0e-4f)},
       {"Cell_C", S::Checked, "", Cw_Phase(ps::Cell_A + 2, 1.0e-6f, 1.0e-4f)},
