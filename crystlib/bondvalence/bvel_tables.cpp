@@ -121,9 +121,14 @@ void Set_BVEL_Table(const ATOMS_CONF_LIST_TYPE& A, std::optional<int32_t> n_para
   BVS_Ref_Index.deallocate();
   BVS_Ref_Index.allocate(ns, ns);
   BVS_Ref_Index.fill(0);
-  BVS_Derived.deallocate();  // the energy tables hold no derived values
-  BVS_Derived.allocate(ns, ns);
-  BVS_Derived.fill(false);
+  // The derived marks describe the bond-valence distances of Set_BVS_Table
+  // (the energy tables hold none of their own): kept when they belong to
+  // the same species list, else none.
+  if (!BVS_Derived.allocated() || BVS_Derived.ubound(1) != ns || BVS_Derived.ubound(2) != ns) {
+    BVS_Derived.deallocate();
+    BVS_Derived.allocate(ns, ns);
+    BVS_Derived.fill(false);
+  }
   // Without the pair in the tables: the caller's lines, or an error.
   auto user_or = [&](const std::string& message) {
     if (!n_params) return fail(message);

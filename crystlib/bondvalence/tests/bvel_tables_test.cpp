@@ -163,5 +163,27 @@ TEST_F(Bvel_Tables, MorsePathUserLinesAndMessages) {
   EXPECT_EQ(rt::trim(BVS_Error_State.message), " The number of different species is zero, tables cannot be set");
 }
 
+// The energy tables set after the bond-valence distances keep the marks of
+// the distances the estimating rule gave: they are still listed as derived.
+TEST_F(Bvel_Tables, EnergyTablesKeepTheDerivedMarksOfTheDistances) {
+  atoms({{"Li", 1.0f}, {"O", -2.0f}});
+  // The built-in rows with LI+1 - O-2 marked as given by the rule.
+  Set_BVS_Table(A, std::nullopt, {}, false, [] {
+    Fill_BVS_Param_Table();
+    BVS_Param_Table(BVS_Param_Index("LI+1")).Derived(BV_Anion_Index("O-2")) = true;
+  });
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  ASSERT_TRUE(BVS_Derived(1, 2));
+  Set_BVEL_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  EXPECT_TRUE(BVS_Derived(1, 2) && BVS_Derived(2, 1));
+  // Another species list gets no marks of the earlier one.
+  A = ATOMS_CONF_LIST_TYPE{};
+  atoms({{"Li", 1.0f}, {"B", 3.0f}, {"O", -2.0f}});
+  Set_BVEL_Table(A);
+  ASSERT_EQ(BVS_Derived.ubound(1), 3);
+  EXPECT_FALSE(BVS_Derived(1, 3) || BVS_Derived(1, 2));
+}
+
 }  // namespace
 }  // namespace zorl
