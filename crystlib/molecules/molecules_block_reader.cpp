@@ -34,13 +34,6 @@ class Block_Source {
       : lines_(lines), position_(&position), last_(last) {}
 
   bool file_form() const { return position_ == nullptr; }
-  // Lines that may still follow the current one (lines form), or the cap on
-  // atoms of a block (file form).
-  int64_t room_after_current() const {
-    if (file_form()) return Molecule_Max_Block_Atoms;
-    const int64_t end = last_ < lines_.size() ? last_ : lines_.size();
-    return end - *position_;
-  }
 
   // The next record, cut at 150 characters, leading blanks removed; false at
   // the end of the file (or a read error) or past line last.
@@ -304,10 +297,11 @@ void read_block(Block_Source& source, MOLECULE_TYPE& M) {
                             : "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found! ");
     return;
   }
-  // Every per-atom array is sized by this count before any atom is read:
-  // a count that the rest of the block cannot hold is refused here.
+  // Every per-atom array is sized by this count before any atom is read: a
+  // count beyond what any block may hold is refused here. A block cut short
+  // is read as far as it goes and then reported as such.
   int64_t count = 0;
-  if (!read_integer(w.word[1], count) || count < 1 || count > source.room_after_current()) {
+  if (!read_integer(w.word[1], count) || count < 1 || count > Molecule_Max_Block_Atoms) {
     fail("Error reading the number of atoms in a molecule: " + rt::trim(line));
     return;
   }

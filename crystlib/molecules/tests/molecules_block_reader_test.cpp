@@ -182,20 +182,14 @@ TEST(MoleculeBlockReader, DamagedBlocksGiveTheirMessages) {
        "Error reading the number of atoms in a molecule: MOLEX 2000000000 BENZ Zmatrix", "="},
       {"count beyond int32", {{Edit::Replace, 1, "MOLEX 99999999999 BENZ Zmatrix"}},
        "Error reading the number of atoms in a molecule: MOLEX 99999999999 BENZ Zmatrix", "="},
-      // The lines form knows how many lines can follow; the file form reads
-      // on and meets the end of the file.
-      {"count above the lines left", {{Edit::Replace, 1, "MOLEX 12 BENZ Zmatrix"}}, info,
-       "Error reading the number of atoms in a molecule: MOLEX 12 BENZ Zmatrix"},
+      // Both forms read on and meet the end of the block.
+      {"count above the lines left", {{Edit::Replace, 1, "MOLEX 12 BENZ Zmatrix"}}, info, "="},
       {"unknown coordinates", {{Edit::Replace, 1, "MOLEX 2 BENZ Qmatrix"}}, "Coordinates Type for Molecule Unknown!",
        "="},
-      // The lines form refuses a count that the lines left cannot hold
-      // before it reads on; one atom fits the one line left.
-      {"cut after the placement line", {{Edit::Cut, 2, ""}}, info,
-       "Error reading the number of atoms in a molecule: MOLEX 2 BENZ Zmatrix"},
+      {"cut after the placement line", {{Edit::Cut, 2, ""}}, info, "="},
       {"one atom, cut after the placement line", {{Edit::Replace, 1, "MOLEX 1 BENZ Zmatrix"}, {Edit::Cut, 2, ""}}, info,
        "="},
-      {"cut after the instruction", {{Edit::Cut, 1, ""}}, info,
-       "Error reading the number of atoms in a molecule: MOLEX 2 BENZ Zmatrix"},
+      {"cut after the instruction", {{Edit::Cut, 1, ""}}, info, "="},
       {"placement of 7 words", {{Edit::Replace, 2, "0.25 0.25 0.0  10.0 20.0 30.0  E"}}, position, "="},
       {"centre with a letter", {{Edit::Replace, 2, "0.25 x 0.0  10.0 20.0 30.0  E  TL"}}, position, "="},
       {"angles with a letter", {{Edit::Replace, 2, "0.25 0.25 0.0  10.0 y 30.0  E  TL"}}, position, "="},
@@ -392,15 +386,28 @@ TEST(MoleculeBlockReader, LinesFormPositionsAndHostileLines) {
   first = 1;
   Read_Molecule(lines, first, 400, m);
   EXPECT_FALSE(failed()) << message();
-  const Lines short_block = {"MOLE 9 A C", "A C 0 0 0"};
-  first = 1;
-  Read_Molecule(short_block, first, 400, m);
-  EXPECT_EQ(message(), "Error reading the number of atoms in a molecule: MOLE 9 A C");
-  EXPECT_EQ(m.N_Atoms, 0);
+  // A block of nine atoms cut after two: sized for nine, the two read kept,
+  // in both forms.
+  const Lines short_block = {"MOLE 9 A C", "A C 1 2 3", "B O 4 5 6 0 0 0 1.5"};
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "file form" : "lines form");
+    m = form == 0 ? read_file_form(short_block) : read_lines_form(short_block);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(message(), "Error reading Molecule information!");
+    ASSERT_EQ(m.N_Atoms, 9);
+    EXPECT_EQ(rt::trim(m.Molecule_Name), "A");
+    EXPECT_EQ(rt::trim(m.Atom_Name(2)), "B");
+    EXPECT_EQ(rt::trim(m.Atom_Species(2)), "O");
+    EXPECT_FLOAT_EQ(m.Coor(3, 1), 3.0f);
+    EXPECT_FLOAT_EQ(m.Coor(1, 2), 4.0f);
+    EXPECT_FLOAT_EQ(m.Biso(2), 1.5f);
+  }
   // A block that runs past last: the atom lines stop at line last.
   first = 1;
   Read_Molecule(lines, first, 1, m);
-  EXPECT_EQ(message(), "Error reading the number of atoms in a molecule: MOLE 1 A C");
+  EXPECT_EQ(message(), "Error reading Molecule information!");
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(m.N_Atoms, 1);
 
   // A 10,000-character atom line is read as its first 150 characters.
   std::string long_line = "A1 C 1 2 3";
