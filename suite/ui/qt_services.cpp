@@ -28,6 +28,7 @@
 #include "suite/common/suite_timers.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
+#include "suite/ui/chart.h"
 #include "suite/ui/colors.h"
 #include "suite/ui/qt_text.h"
 #include "suite/ui/widgets.h"
@@ -126,16 +127,37 @@ std::unique_ptr<ScriptFilePrompter> scriptPrompter;
 QPointer<QTimer> timerPump;
 QPointer<QTimer> windowGrab;
 
+// Every shown grid of the window and each of its cells that shows its text
+// cut, one line each ("cut <grid> [c,r] ..."), for "<picture>.grids".
+void WriteGridReport(QWidget* window, const std::string& file) {
+  std::ofstream out(file);
+  int grids = 0;
+  for (TStringGrid* g : window->findChildren<TStringGrid*>()) {
+    if (!g->isVisible()) continue;
+    ++grids;
+    const std::vector<TStringGrid::ElidedCell> cut = g->ElidedCells();
+    out << "grid " << g->objectName().toStdString() << " " << g->ColCount() << "x" << g->RowCount() << ": "
+        << cut.size() << " cut\n";
+    for (const TStringGrid::ElidedCell& e : cut)
+      out << "cut " << g->objectName().toStdString() << " [" << e.col << "," << e.row << "] \"" << e.text
+          << "\" needs " << e.textWidth << " px, has " << e.room << "\n";
+  }
+  out << "grids: " << grids << "\n";
+}
+
 // MORVELAN_GRAB_WINDOW=<picture.png>, for trying the programs headless: once
 // the program's main window (its largest visible top-level window) has been
 // shown for a moment, it is grabbed to the picture, its title is written to
-// "<picture>.title" and the program ends at once with status 0 (no close
-// query runs, nothing is saved).
-void StartWindowGrab(const std::string& picture) {
+// "<picture>.title", its grids' cut cells to "<picture>.grids", and the
+// program ends at once with status 0 (no close query runs, nothing is saved).
+// MORVELAN_GRAB_CHART=<picture.png> writes the window's largest chart alone,
+// drawn at 1200 x 800 pixels (the picture of a plot, also with no display),
+// and ends the program the same way.
+void StartWindowGrab(const std::string& picture, const std::string& chartPicture) {
   if (windowGrab) return;
   windowGrab = new QTimer(QCoreApplication::instance());
   auto shownTicks = std::make_shared<int>(0);
-  QObject::connect(windowGrab.data(), &QTimer::timeout, [picture, shownTicks] {
+  QObject::connect(windowGrab.data(), &QTimer::timeout, [picture, chartPicture, shownTicks] {
     QWidget* main = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || w->windowType() != Qt::Window) continue;
@@ -146,8 +168,19 @@ void StartWindowGrab(const std::string& picture) {
       return;
     }
     if (++*shownTicks < 8) return;  // 2 s: the first paint and its work are done
-    const bool saved = main->grab().save(QString::fromStdString(picture), "PNG");
-    std::ofstream(picture + ".title") << main->windowTitle().toStdString() << "\n";
+    bool saved = true;
+    if (!picture.empty()) {
+      saved = main->grab().save(QString::fromStdString(picture), "PNG");
+      std::ofstream(picture + ".title") << main->windowTitle().toStdString() << "\n";
+      WriteGridReport(main, picture + ".grids");
+    }
+    if (!chartPicture.empty()) {
+      TChart* chart = nullptr;
+      for (TChart* c : main->findChildren<TChart*>())
+        if (c->isVisible() && (!chart || c->width() * c->height() > chart->width() * chart->height())) chart = c;
+      if (!chart) std::fprintf(stderr, "MORVELAN_GRAB_CHART: the window shows no chart\n");
+      saved = chart && chart->SaveToPng(chartPicture, 1200, 800) && saved;
+    }
     std::fflush(nullptr);
     std::_Exit(saved ? 0 : 3);
   });
@@ -505,7 +538,10 @@ bool InstallUiServices() {
     QObject::connect(timerPump.data(), &QTimer::timeout, [] { RunDueTimers(); });
     timerPump->start(kTimerPumpMs);
   }
-  if (const char* grab = std::getenv("MORVELAN_GRAB_WINDOW"); grab && *grab) StartWindowGrab(grab);
+  const char* grab = std::getenv("MORVELAN_GRAB_WINDOW");
+  const char* grabChart = std::getenv("MORVELAN_GRAB_CHART");
+  if ((grab && *grab) || (grabChart && *grabChart))
+    StartWindowGrab(grab ? grab : "", grabChart ? grabChart : "");
   const char* answers = std::getenv("MORVELAN_SCRIPTED_PROMPTER");
   if (answers && *answers) {
     scriptPrompter = std::make_unique<ScriptFilePrompter>();

@@ -15,8 +15,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextBlock>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "suite/common/unit_pom.h"
@@ -142,9 +146,16 @@ void StringGridModel::Changed(int c, int r) {
   emit dataChanged(i, i);
 }
 
+namespace {
+constexpr int kNoFormWidth = INT_MIN;  // the form gave the column no width
+}  // namespace
+
 TStringGrid::TStringGrid(QWidget* parent, const std::string& name) : QTableView(parent) {
   SetName(this, name);
   cells_.assign(5, std::vector<std::string>(static_cast<size_t>(cols_)));
+  formWidths_.assign(static_cast<size_t>(cols_), kNoFormWidth);
+  contentWidths_.assign(static_cast<size_t>(cols_), 0);
+  contentStale_.assign(static_cast<size_t>(cols_), false);
   model_ = new StringGridModel(this);
   setModel(model_);
   horizontalHeader()->hide();
@@ -177,6 +188,7 @@ void TStringGrid::SetCell(int c, int r, const std::string& s) {
   if (r < 0 || r >= RowCount() || c < 0 || c >= cols_) return;
   cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = s;
   if (!updating_) model_->Changed(c, r);
+  CellChanged(c, r);
 }
 
 void TStringGrid::SetColCount(int n) {
@@ -184,14 +196,129 @@ void TStringGrid::SetColCount(int n) {
   model_->Reset();
   cols_ = n;
   for (auto& row : cells_) row.resize(static_cast<size_t>(n));
+  formWidths_.resize(static_cast<size_t>(n), kNoFormWidth);
+  contentWidths_.resize(static_cast<size_t>(n), 0);
+  contentStale_.resize(static_cast<size_t>(n), false);
   model_->Reset();
 }
 
 void TStringGrid::SetRowCount(int n) {
   n = std::max(1, n);
   model_->Reset();
+  if (n < RowCount()) AllContentStale();
   cells_.resize(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(cols_)));
   model_->Reset();
+}
+
+// ---- column widths: the form's width, widened to the widest text
+
+// As the view sizes a column to its contents: the delegate's size of the
+// cell plus the grid line.
+int TStringGrid::CellNeed(int c, int r) const {
+  if (cells_[static_cast<size_t>(r)][static_cast<size_t>(c)].empty()) return 0;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QModelIndex index = model_->index(r, c);
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
+}
+
+int TStringGrid::ContentWidth(int c) const {
+  if (c < 0 || c >= cols_) return 0;
+  const auto k = static_cast<size_t>(c);
+  if (contentStale_[k]) {
+    int w = 0;
+    for (int r = 0; r < RowCount(); ++r) w = std::max(w, CellNeed(c, r));
+    contentWidths_[k] = w;
+    contentStale_[k] = false;
+  }
+  return contentWidths_[k];
+}
+
+void TStringGrid::AllContentStale() { std::fill(contentStale_.begin(), contentStale_.end(), true); }
+
+int TStringGrid::ColWidth(int c) const {
+  if (c < 0 || c >= cols_) return columnWidth(c);
+  const int form = formWidths_[static_cast<size_t>(c)];
+  return form != kNoFormWidth ? form : columnWidth(c);
+}
+
+void TStringGrid::SetColWidth(int c, int w) {
+  if (c < 0 || c >= cols_) return;
+  formWidths_[static_cast<size_t>(c)] = w;
+  ApplyColWidth(c);
+}
+
+void TStringGrid::ApplyColWidth(int c) {
+  const int form = formWidths_[static_cast<size_t>(c)];
+  // A width of 0 or less hides the column, as the form asked.
+  const int w = form != kNoFormWidth && form <= 0
+                    ? form
+                    : std::max(form == kNoFormWidth ? horizontalHeader()->defaultSectionSize() : form, ContentWidth(c));
+  if (w != columnWidth(c)) setColumnWidth(c, w);
+  FitWidth();
+}
+
+// A text set into the column widens it when the column is too narrow; a
+// shorter text leaves the width until the form sets it again.
+void TStringGrid::CellChanged(int c, int r) {
+  const auto k = static_cast<size_t>(c);
+  const int form = formWidths_[k];
+  if (form != kNoFormWidth && form <= 0) {
+    contentStale_[k] = true;
+    return;
+  }
+  const int need = CellNeed(c, r);
+  if (need >= contentWidths_[k]) contentWidths_[k] = need;
+  else contentStale_[k] = true;
+  if (need > columnWidth(c)) {
+    setColumnWidth(c, need);
+    FitWidth();
+  }
+}
+
+void TStringGrid::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  if (e->type() != QEvent::FontChange && e->type() != QEvent::StyleChange) return;
+  AllContentStale();
+  for (int c = 0; c < cols_; ++c) ApplyColWidth(c);
+}
+
+void TStringGrid::FitWidthToColumns(int extra) {
+  fitExtra_ = extra;
+  FitWidth();
+}
+
+void TStringGrid::FitWidth() {
+  if (fitExtra_ < 0) return;
+  int sum = 0;
+  for (int c = 0; c < cols_; ++c) sum += ShownColWidth(c) + GridLineWidth();
+  setFixedWidth(fitExtra_ + sum);
+}
+
+// As the style draws a cell: its text room is the item's text rectangle
+// less the text margins on both sides.
+std::vector<TStringGrid::ElidedCell> TStringGrid::ElidedCells() const {
+  std::vector<ElidedCell> out;
+  QStyleOptionViewItem base;
+  initViewItemOption(&base);
+  base.features |= QStyleOptionViewItem::HasDisplay;
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int line = showGrid() ? 1 : 0;
+  const QFontMetricsF metrics(base.font);
+  for (int c = 0; c < cols_; ++c) {
+    if (isColumnHidden(c) || columnWidth(c) <= 0) continue;
+    for (int r = 0; r < RowCount(); ++r) {
+      const std::string& text = cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      if (text.empty()) continue;
+      QStyleOptionViewItem option = base;
+      option.rect = QRect(0, 0, columnWidth(c) - line, rowHeight(r) - line);
+      option.text = Q(text);
+      const int room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() - 2 * margin;
+      const int need = static_cast<int>(std::ceil(metrics.horizontalAdvance(option.text)));
+      if (need > room) out.push_back({c, r, text, need, room});
+    }
+  }
+  return out;
 }
 
 void TStringGrid::SetFixedCols(int n) {
@@ -719,11 +846,9 @@ void GridScale(TStringGrid* grid, int widthArg, double factor) {
     grid->SetDefaultRowHeight(RoundInt(grid->DefaultRowHeight() * factor));
     for (int c = 0; c < n; ++c) grid->SetColWidth(c, RoundInt(grid->ColWidth(c) * factor));
   }
-  if (widthArg > 0) {
-    int sum = 0;
-    for (int c = 0; c < n; ++c) sum += grid->ColWidth(c) + line;
-    grid->setFixedWidth(widthArg + sum + 4);
-  }
+  // The width then follows the columns, also those that widen later for
+  // their texts.
+  if (widthArg > 0) grid->FitWidthToColumns(widthArg + 4);
 }
 
 int SpinEditValue(TSpinEdit* edit, int def) {

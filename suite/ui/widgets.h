@@ -125,8 +125,27 @@ public:
   int Col() const;
   void SetRow(int r);
   void SetCol(int c);
-  int ColWidth(int c) const { return columnWidth(c); }
-  void SetColWidth(int c, int w) { setColumnWidth(c, w); }
+  // The width the form gives the column (the shown width where it gave
+  // none). The column is shown that wide, or, where that is too small for a
+  // text the column holds, as wide as the text needs (a value is never cut
+  // to "4.99..."): the forms' widths were laid out for a narrower font than
+  // a Linux desktop's. A column given a width of 0 or less stays hidden.
+  int ColWidth(int c) const;
+  void SetColWidth(int c, int w);
+  int ShownColWidth(int c) const { return columnWidth(c); }
+  // The width column c needs to show every one of its texts whole.
+  int ContentWidth(int c) const;
+  // The cells whose text the view would cut at its column's width, measured
+  // as the view draws them (the screenshot test asserts there are none).
+  struct ElidedCell {
+    int col, row;
+    std::string text;
+    int textWidth, room;  // pixels the text needs and the cell offers it
+  };
+  std::vector<ElidedCell> ElidedCells() const;
+  // The grid's fixed width follows its columns (their shown widths and grid
+  // lines plus `extra`), also when a column widens later; -1 stops it.
+  void FitWidthToColumns(int extra);
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int h);
   int GridLineWidth() const { return 1; }
@@ -154,6 +173,7 @@ public:
 protected:
   using QTableView::edit;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -171,6 +191,19 @@ private:
   bool editable_ = false;
   int updating_ = 0;
   StringGridModel* model_;
+  // Per column: the form's width (-1: none given) and the widest text's
+  // need, valid while not marked stale (a text replaced or rows dropped may
+  // have made it smaller).
+  std::vector<int> formWidths_;
+  mutable std::vector<int> contentWidths_;
+  mutable std::vector<bool> contentStale_;
+  int fitExtra_ = -1;
+  bool applyingWidth_ = false;
+  int CellNeed(int c, int r) const;
+  void ApplyColWidth(int c);
+  void CellChanged(int c, int r);
+  void AllContentStale();
+  void FitWidth();
 };
 
 // ------------------------------------------------------------ spin edit

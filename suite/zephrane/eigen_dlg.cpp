@@ -143,7 +143,7 @@ protected:
         const int row = grid_->rowAt(at.y());
         if (e->button() != Qt::LeftButton || row < 0 || row >= grid_->FixedRows()) return false;
         for (int c = 0; c < grid_->ColCount(); ++c) {
-          const int right = grid_->columnViewportPosition(c) + grid_->ColWidth(c);
+          const int right = grid_->columnViewportPosition(c) + grid_->ShownColWidth(c);
           if (std::abs(at.x() - right) <= 3) {
             column_ = c;
             startX_ = at.x();

@@ -238,11 +238,14 @@ TEST_F(FitDlg, ScreenScaledLayoutAndResize) {
     EXPECT_DOUBLE_EQ(d.Scale(), s);
     EXPECT_EQ(d.minimumSize(), QSize(Px(600 * up), Px(300 * up)));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(d.StatusBar1->PanelWidth(i), Px(panels[i] * up)) << i;
+    // The grids are as wide as their columns are shown (a column whose
+    // texts need more than the form's width is shown wider).
     auto gridWidth = [&](ui::TStringGrid* g, const int* design, int n) {
       int sum = 0;
       for (int c = 0; c < n; ++c) {
         EXPECT_EQ(g->ColWidth(c), Px(design[c] * up)) << c;
-        sum += Px(design[c] * up) + 1;
+        EXPECT_GE(g->ShownColWidth(c), g->ColWidth(c)) << c;
+        sum += g->ShownColWidth(c) + 1;
       }
       EXPECT_EQ(g->DefaultRowHeight(), Px(24 * up));
       return Px(32 * s) + sum + 4;

@@ -190,6 +190,65 @@ TEST(GridHelpers, ScaleColumns) {
   EXPECT_NEAR(sum, 320, 2);
 }
 
+// The forms' widths were laid out for a narrower font: a column too narrow
+// for a text it holds widens to it (the view would show "4.99..."), also in
+// the fixed row, while a hidden column stays hidden and a grid whose width
+// follows its columns grows with them. The check the screenshot test runs
+// finds a cut cell when a column is narrowed behind the grid's back.
+// The forms' widths were laid out for a narrower font: a column too narrow
+// for a text it holds is shown as wide as the text (the view would show
+// "4.99..."), also in the fixed row, while the form's width stays what the
+// form gave; a hidden column stays hidden and a grid whose width follows its
+// columns grows with them. The check the screenshot test runs finds a cut
+// cell when a column is narrowed behind the grid's back.
+TEST(StringGrid, ColumnsWidenToTheirTexts) {
+  ui_test::App();
+  std::unique_ptr<TStringGrid> g(MakeGrid(4, 3));
+  for (int c = 0; c < 4; ++c) g->SetColWidth(c, 30);
+  g->SetColWidth(3, 0);
+  g->Cells[1][0] = "a,b";
+  g->Cells[1][1] = "4.990000000";
+  g->Cells[2][2] = "0.2578";
+  g->Cells[3][1] = "hidden text";
+  g->show();
+  const int longest = g->ContentWidth(1);
+  EXPECT_GT(longest, 30);
+  EXPECT_EQ(g->ShownColWidth(1), longest);
+  EXPECT_EQ(g->ColWidth(1), 30) << "the form's width";
+  EXPECT_GT(g->ShownColWidth(2), 30);
+  EXPECT_EQ(g->ShownColWidth(0), 30) << "an empty column keeps the form's width";
+  EXPECT_EQ(g->ShownColWidth(3), 0) << "a hidden column stays hidden";
+  EXPECT_TRUE(g->ElidedCells().empty());
+
+  // A wider form width is kept; a shorter text narrows the column only when
+  // the form sets its width again.
+  g->SetColWidth(2, 200);
+  EXPECT_EQ(g->ShownColWidth(2), 200);
+  g->Cells[1][1] = "4.99";
+  EXPECT_EQ(g->ShownColWidth(1), longest);
+  g->SetColWidth(1, 30);
+  EXPECT_EQ(g->ShownColWidth(1), g->ContentWidth(1));
+  EXPECT_LT(g->ShownColWidth(1), longest);
+  EXPECT_GT(g->ShownColWidth(1), 30);
+
+  // The grid's width follows its shown columns.
+  GridScale(g.get(), 10, 1.0);
+  const int before = g->width();
+  g->Cells[0][2] = "a much longer row name";
+  int sum = 0;
+  for (int c = 0; c < 4; ++c) sum += g->ShownColWidth(c) + 1;
+  EXPECT_EQ(g->width(), 10 + sum + 4);
+  EXPECT_GT(g->width(), before);
+
+  g->setColumnWidth(2, 12);
+  const std::vector<TStringGrid::ElidedCell> cut = g->ElidedCells();
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].col, 2);
+  EXPECT_EQ(cut[0].row, 2);
+  EXPECT_EQ(cut[0].text, "0.2578");
+  EXPECT_GT(cut[0].textWidth, cut[0].room);
+}
+
 TEST(SpinEdit, KeepsOutOfRangeTextMarked) {
   ui_test::App();
   TSpinEdit e;
