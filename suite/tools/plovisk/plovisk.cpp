@@ -212,11 +212,13 @@ void Plovisk::MakeRoomForSeries() {
     to.title = from.title;
     to.axis = from.axis;
     to.visible = from.visible;
+    to.markers = from.markers;
     if (i + 1 <= MaxScaledSeries) scales[i + 1] = scales[i];
   }
   series[0].points.clear();
   series[0].title.clear();
   series[0].visible = true;
+  series[0].markers = true;
   text.paths.insert(text.paths.begin(), std::string());
   panels[0] = std::to_string(text.paths.size());
 }
@@ -411,6 +413,94 @@ bool Plovisk::ReadUxdFile(const std::string& path) {
   return true;
 }
 
+// ------------------------------------------------------------ engine profile
+
+bool ReadEngineProfile(const std::string& path, EngineProfile& profile) {
+  profile = EngineProfile();
+  TextFile f;
+  if (f.Open(path) != 0) return false;
+  bool titled = false;
+  while (!f.Eof()) {
+    const std::vector<std::string> words = SplitItems(CompactSpaces(f.ReadLine()), ' ');
+    if (!titled) {
+      // The title line: the X name and at least Yobs, Ycal and Yobs-Ycal.
+      if (words.size() >= 4 && words[1] == "Yobs" && words[2] == "Ycal" && words[3] == "Yobs-Ycal" &&
+          (words[0] == "2Theta" || words[0] == "T.O.F." || words[0] == "Energy")) {
+        titled = true;
+        profile.xName = words[0];
+        profile.names.assign(words.begin() + 1, words.begin() + 4);
+      }
+      continue;
+    }
+    // A reflection: position, tick-row height, then "(h k l ...)"; a point:
+    // X, observed, calculated, difference (and background).
+    double x = 0, row = 0;
+    if (words.size() >= 3 && !words[2].empty() && words[2][0] == '(') {
+      if (StrToRealOk(words[0], x) && StrToRealOk(words[1], row)) profile.ticks.push_back({x, row});
+      continue;
+    }
+    std::array<double, 4> point{};
+    bool numbers = words.size() >= 4;
+    for (size_t k = 0; numbers && k < 4; ++k) numbers = StrToRealOk(words[k], point[k]);
+    if (numbers) profile.points.push_back(point);
+  }
+  return titled && !profile.points.empty();
+}
+
+// The profile as the engine's own plots show it: the observed points, the
+// calculated curve and the difference against the X column, and a row of
+// reflection ticks per phase, in series of their own (the observed one
+// ending as series 0, the file's current curve).
+bool Plovisk::PlotProfile(const EngineProfile& profile) {
+  double top = 0;
+  for (const auto& point : profile.points) top = std::max({top, std::fabs(point[1]), std::fabs(point[2])});
+  // The engine spaces the tick rows by a sixteenth of the highest count; a
+  // tick spans a third of that.
+  const double half = top * 0.0625 / 6;
+  std::vector<double> rows;
+  for (const ProfileTick& t : profile.ticks)
+    if (std::find(rows.begin(), rows.end(), t.row) == rows.end()) rows.push_back(t.row);
+  std::string dir, name, ext;
+  SplitFilePath(currentFile, dir, name, ext);
+  // One new curve in series 0, the earlier ones moved up (the first replaces
+  // series 0 unless the add mode is on).
+  auto curve = [&](const std::string& yName, const std::string& title, bool markers) -> PlotSeries& {
+    MakeRoomForSeries();
+    PlotSeries& s = series[0];
+    s.points.clear();
+    s.markers = markers;
+    s.title = title + " " + AxisTag();
+    scales[0] = SeriesScale();
+    scales[0].xName = profile.xName;
+    scales[0].yName = yName;
+    if (text.paths.empty()) text.paths.push_back(std::string());
+    text.paths[0] = ExpandFileName(currentFile);
+    addMode = true;
+    return s;
+  };
+  for (size_t k = rows.size(); k-- > 0;) {
+    PlotSeries& s = curve(std::string(), FormatText("%s ticks:%d", name + ext, static_cast<int>(k) + 1), false);
+    for (const ProfileTick& t : profile.ticks) {
+      if (t.row != rows[k]) continue;
+      s.AddXY(t.x, t.row + half);
+      s.AddXY(t.x, t.row - half);
+      s.AddXY(t.x, t.row, true);
+    }
+  }
+  for (int column : {3, 2, 1}) {
+    PlotSeries& s = curve(profile.names[static_cast<size_t>(column - 1)],
+                          FormatText("%s X:1 Y:%d", name + ext, column + 1), true);
+    for (const auto& point : profile.points) s.AddXY(point[0], point[static_cast<size_t>(column)]);
+  }
+  addMode = false;
+  xColumn = 1;
+  yColumn = 2;
+  text.selX = 0;
+  text.selY = std::min(1, text.columns - 2);
+  Changed();
+  return true;
+}
+
 void Plovisk::FinishTables() {
   ++text.version;
   for (int r = 1; r <= text.DataRows(); ++r) text.data[r][0] = std::to_string(r);
@@ -444,7 +534,18 @@ bool Plovisk::ZobrazSoubor(bool shiftAdds, double yOffset, double yScale, double
     Changed();
     return false;
   }
+  EngineProfile profile;
+  const bool engineProfile = ext == ".prf" && ReadEngineProfile(currentFile, profile);
+  if (engineProfile) {
+    // The count lines above an engine profile's points read as numbers
+    // too (with two phases as many as a point has): they are no points.
+    const int extra = text.DataRows() - static_cast<int>(profile.points.size());
+    if (extra > 0) text.data.erase(text.data.begin() + 1, text.data.begin() + 1 + extra);
+  }
   FinishTables();
+  // The engine's profile file draws as its fit (a list file's entries plot
+  // the columns they name).
+  if (engineProfile && !readingList_) return PlotProfile(profile);
   return PlotColumns(yOffset, yScale, xOffset, xScale);
 }
 
@@ -454,6 +555,7 @@ bool Plovisk::PlotColumns(double yOffset, double yScale, double xOffset, double 
   int n = text.columns - 1;
   if (n >= xColumn && n >= yColumn) {
     s.points.clear();
+    s.markers = true;
     scales[0].xScale = scales[0].yScale = 1;
     scales[0].xOffset = scales[0].yOffset = 0;
   }
@@ -489,11 +591,14 @@ void Plovisk::ReopenFiles(bool addAll) {
     text.paths.resize(1);
   }
   bool first = true;
+  std::string profileFile;  // the curves of an engine profile come from one read
   for (const std::string& f : files) {
-    if (f.empty()) continue;
+    if (f.empty() || f == profileFile) continue;
     currentFile = f;
     // "Add All" adds every older file as a curve of its own.
     addMode = addAll || !first;
+    EngineProfile profile;
+    if (LowerCase(ExtractFileExt(f)) == ".prf" && ReadEngineProfile(f, profile)) profileFile = f;
     ZobrazSoubor(false, 0, 1, 0, 1);
     first = false;
   }

@@ -35,6 +35,7 @@ struct PlotSeries {
   bool ascendingX = false;        // points kept sorted by x
   AxisSide axis = LeftAxis;
   bool visible = true;
+  bool markers = true;            // point markers shown with " Points " (not on reflection ticks)
   uint32_t color = 0;             // TColor 0xBBGGRR
   void AddXY(double x, double y, bool null = false);
 };
@@ -99,6 +100,22 @@ struct ColumnItem {
 // Takes the next word of `rest` and reads it as a column item (column
 // `defaultColumn` when its column is not an integer).
 ColumnItem ParseColumnItem(std::string& rest, int defaultColumn);
+
+// The engine's profile file (.prf, its tab-separated layout): the column
+// title line (X name, "Yobs", "Ycal", "Yobs-Ycal", "Backg", ...) above the
+// points, and below them one line per reflection: its position, the height
+// of its phase's tick row and "(h k l)".
+struct ProfileTick {
+  double x = 0, row = 0;  // position and tick-row height
+};
+struct EngineProfile {
+  std::string xName;               // "2Theta", "T.O.F." or "Energy"
+  std::vector<std::string> names;  // the titles of columns 2..4
+  std::vector<std::array<double, 4>> points;  // X, observed, calculated, difference
+  std::vector<ProfileTick> ticks;
+};
+// True when the file is such a profile file; its column titles and ticks.
+bool ReadEngineProfile(const std::string& path, EngineProfile& profile);
 
 // The left axis's labelled step for a value span v (at least 0.0005):
 // 2, 5 or 10 times the power of ten below v, with its minor ticks (1 or 4).
@@ -182,6 +199,8 @@ public:
 private:
   bool ReadTextFile(const std::string& path);
   bool ReadUxdFile(const std::string& path);
+  bool PlotProfile(const EngineProfile& profile);
+  bool readingList_ = false;  // a list file names the columns itself
   void FinishTables();
   void Changed();
   void SplitBlocks(int blockLength);

@@ -526,7 +526,7 @@ void TForm1::SyncChart() {
     s->SetActive(m.visible);
     s->SetVertAxis(m.axis == RightAxis ? ui::aRightAxis : ui::aLeftAxis);
     ui::TSeriesPointer& p = s->Pointer();
-    p.Visible = points;
+    p.Visible = points && m.markers;
     p.Style = ui::psDiagCross;
     p.HorizSize = p.VertSize = 2;
     p.PenColor = p.BrushColor = m.color;

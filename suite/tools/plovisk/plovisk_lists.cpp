@@ -109,7 +109,9 @@ int Plovisk::ReadListFile(const std::string& listFile, const std::string& baseFo
     bool ok;
     if (fileName != previous) {
       currentFile = fileName;
+      readingList_ = true;
       ok = ZobrazSoubor(false, y.offset, y.scale, x.offset, x.scale);
+      readingList_ = false;
     } else {
       ok = PlotColumns(y.offset, y.scale, x.offset, x.scale);
     }

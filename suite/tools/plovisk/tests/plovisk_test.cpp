@@ -152,6 +152,83 @@ TEST_F(PloviskTest, UxdFilesGiveTwoThetaAndIntensity) {
   EXPECT_EQ(p.scales[0].yName, "Intensity");
 }
 
+// The engine's profile file in its tab-separated layout: title and count
+// lines, the column titles, the points (2-theta, observed, calculated,
+// difference and background, scaled and offset as the engine writes them)
+// and a tick line per reflection with its phase's tick-row height.
+const char* const kEngineProfile =
+    "SiC + Zn  Chi2:  1.2000  CELL:   3.08000   3.08000  15.11000   90.0000   90.0000  120.0000   SPGR: P 63 m c\n"
+    "  2      4   1.54051   1.54051   0.00000   0.00000   0.00000    0\n"
+    "     2     1     0     0     0\n"
+    " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
+    "     30.0000\t  10.000\t  12.000\t -27.000\t  -1.000\n"
+    "     30.0200\t 100.000\t  96.000\t -21.000\t  -1.000\n"
+    "     30.0400\t  50.000\t  52.000\t -27.000\t  -1.000\n"
+    "     30.0600\t  11.000\t  10.000\t -24.000\t  -1.000\n"
+    "     30.0150\t        \t        \t        \t        \t       0\t(  1  0  2)\t  1  6 :  1\n"
+    "     30.0450\t        \t        \t        \t        \t       0\t(  0  0  6)\t  2  2 :  1\n"
+    "     30.0300\t        \t        \t        \t        \t      -6\t(  1  1  1)\t  1  8 :  2\n";
+
+// It draws as the fit: observed (series 0, the file's curve), calculated and
+// difference against 2-theta, and the reflections as a row of ticks per
+// phase without point markers; a list file's entry plots only the column it
+// names, and reopening reads the profile once.
+TEST_F(PloviskTest, EngineProfileDrawsObservedCalculatedDifferenceAndTicks) {
+  const std::string prf = Write("fit.prf", kEngineProfile);
+  Plovisk p;
+  ASSERT_TRUE(Open(p, prf));
+  ASSERT_EQ(p.series.size(), 5u);
+  auto ys = [&](int i) {
+    std::vector<double> v;
+    for (const PlotPoint& q : p.series[i].points) v.push_back(q.y);
+    return v;
+  };
+  EXPECT_EQ(ys(0), (std::vector<double>{10, 100, 50, 11}));
+  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10}));
+  EXPECT_EQ(ys(2), (std::vector<double>{-27, -21, -27, -24}));
+  EXPECT_EQ(p.series[0].title, "fit.prf X:1 Y:2 YL");
+  EXPECT_EQ(p.series[1].title, "fit.prf X:1 Y:3 YL");
+  EXPECT_EQ(p.series[2].title, "fit.prf X:1 Y:4 YL");
+  EXPECT_EQ(p.series[0].points[1].x, 30.02);
+  EXPECT_EQ(p.scales[0].xName, "2Theta");
+  EXPECT_EQ(p.scales[0].yName, "Yobs");
+  EXPECT_EQ(p.scales[1].yName, "Ycal");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.series[i].markers) << i;
+  // Tick rows: phase 1 at 0, phase 2 at -6; each tick a short upright
+  // stroke ended by a gap, a third of the row spacing (100 / 16) high.
+  struct Row { int series; double row; std::vector<double> x; };
+  for (const Row& r : {Row{3, 0, {30.015, 30.045}}, Row{4, -6, {30.03}}}) {
+    const PlotSeries& t = p.series[r.series];
+    EXPECT_FALSE(t.markers);
+    ASSERT_EQ(t.points.size(), 3 * r.x.size()) << r.series;
+    for (size_t k = 0; k < r.x.size(); ++k) {
+      const PlotPoint* q = &t.points[3 * k];
+      EXPECT_EQ(q[0].x, r.x[k]);
+      EXPECT_EQ(q[1].x, r.x[k]);
+      EXPECT_NEAR(q[0].y - q[1].y, 100.0 / 16 / 3, 1e-9);
+      EXPECT_NEAR((q[0].y + q[1].y) / 2, r.row, 1e-9);
+      EXPECT_FALSE(q[0].null || q[1].null);
+      EXPECT_TRUE(q[2].null);
+    }
+  }
+  EXPECT_EQ(p.text.selY, 1);
+
+  p.ReopenFiles(false);
+  EXPECT_EQ(p.series.size(), 5u) << "one read of the profile";
+  EXPECT_EQ(ys(1), (std::vector<double>{12, 96, 52, 10}));
+
+  Plovisk listed;
+  EXPECT_EQ(listed.ReadListFile(Write("fit.plovisk", "fit.prf X:1 Y:3\n"), dir.string()), 1);
+  ASSERT_EQ(listed.series.size(), 1u);
+  EXPECT_EQ(listed.series[0].points[1].y, 96);
+
+  // A .prf of other columns (no engine column titles) plots as columns.
+  Plovisk other;
+  ASSERT_TRUE(Open(other, Write("other.prf", "1 5\n2 6\n3 7\n")));
+  ASSERT_EQ(other.series.size(), 1u);
+  EXPECT_EQ(other.series[0].points[2].y, 7);
+}
+
 TEST_F(PloviskTest, AddModeMovesEarlierCurvesUpAndToggleKeepsTitle) {
   Plovisk p;
   std::string a = Write("a.txt", "1 2\n2 3\n"), b = Write("b.txt", "1 5\n2 6\n3 7\n");
