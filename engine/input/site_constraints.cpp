@@ -1,11 +1,13 @@
 // Site-symmetry constraints of one atom: codes of the coordinates from the
-// texts of the symmetry elements of its site stabilizer, codes and values of
-// the betas from a test tensor averaged over the stabilizer, and betas from
-// Biso.
+// rotations of its site stabilizer (the shifts they leave alone), codes and
+// values of the betas from a test tensor averaged over the stabilizer, and
+// betas from Biso.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
 #include "engine/input/brovenix_codes.h"
@@ -48,32 +50,83 @@ Site_Stabilizer_List stabilizer_of(const zorl::RealVec3& r, const zorl::SPACE_GR
   return s;
 }
 
-// One locus field of a symmetry element reduced to its coordinate letters:
-// "  0" when it holds none of x, y, z; otherwise the letters with a leading
-// "-" or "2", right-justified in three characters.
-std::string field_code(std::string f) {
-  for (char& ch : f)
-    if (ch != ' ' && ch != 'x' && ch != 'y' && ch != 'z' && ch != '-' && ch != '2') ch = ' ';
-  if (f.find_first_of("xyz") == std::string::npos) return "  0";
-  const size_t last = f.find_last_not_of(' ');
-  if (const size_t two = f.find('2'); two != std::string::npos && two == last) f.resize(two);
-  const size_t last2 = f.find_last_not_of(' ');
-  if (const size_t minus = f.find('-'); minus != std::string::npos && minus == last2) f.resize(minus);
-  f = rt::trim(rt::adjustl(f));
-  f = f.substr(0, 3);
-  return std::string(3 - f.size(), ' ') + f;
+// What linear constraints rows . v = 0 allow each component of v: its own
+// parameter (source itself), a multiple of the parameter of an earlier
+// component (source j < k, factor), or nothing (source -1, fixed).
+template <size_t N>
+struct Component_Ties {
+  std::array<int, N> source{};
+  std::array<double, N> factor{};
+};
+
+// Eliminating from the last component down to the first makes the later
+// components the dependent ones, so that each is written in the earlier free
+// ones, as code words tie them. A component tied to two others at once cannot
+// be written with one code word and is fixed (no site of the table needs
+// that). The rows of the site constraints hold small integers: elimination in
+// doubles is exact to far below the tolerance.
+template <size_t N>
+Component_Ties<N> tied_components(std::vector<std::array<double, N>> rows) {
+  constexpr double eps = 1.0e-9;
+  std::array<int, N> pivot_row;
+  pivot_row.fill(-1);
+  size_t used = 0;
+  for (size_t c = N; c-- > 0;) {
+    size_t best = used;
+    for (size_t r = used; r < rows.size(); ++r)
+      if (std::fabs(rows[r][c]) > std::fabs(rows[best][c])) best = r;
+    if (best >= rows.size() || std::fabs(rows[best][c]) < eps) continue;
+    std::swap(rows[best], rows[used]);
+    const double p = rows[used][c];
+    for (double& v : rows[used]) v /= p;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (r == used || std::fabs(rows[r][c]) < eps) continue;
+      const double f = rows[r][c];
+      for (size_t k = 0; k < N; ++k) rows[r][k] -= f * rows[used][k];
+    }
+    pivot_row[c] = static_cast<int>(used++);
+  }
+  Component_Ties<N> t;
+  for (size_t c = 0; c < N; ++c) {
+    t.source[c] = static_cast<int>(c), t.factor[c] = 1.0;
+    if (pivot_row[c] < 0) continue;  // free
+    const auto& row = rows[static_cast<size_t>(pivot_row[c])];
+    int terms = 0;
+    size_t j = 0;
+    for (size_t k = 0; k < c; ++k)
+      if (std::fabs(row[k]) > eps) ++terms, j = k;
+    t.source[c] = terms == 1 ? static_cast<int>(j) : -1;
+    t.factor[c] = terms == 1 ? -row[j] : 0.0;
+  }
+  return t;
 }
 
-bool contains(const std::string& s, const char* t) { return s.find(t) != std::string::npos; }
-bool one_of(const std::string& s, std::initializer_list<const char*> list) {
-  return std::any_of(list.begin(), list.end(), [&s](const char* t) { return s == t; });
+using Coordinate_Ties = Component_Ties<3>;
+
+// The shifts d of a position that every rotation R of the stabilizer leaves
+// alone solve (R - I) d = 0.
+Coordinate_Ties position_ties(const std::vector<const zorl::IntMat3*>& rotations) {
+  std::vector<std::array<double, 3>> rows;
+  for (const zorl::IntMat3* R : rotations)
+    for (int i = 1; i <= 3; ++i)
+      rows.push_back({static_cast<double>((*R)(i, 1) - (i == 1)), static_cast<double>((*R)(i, 2) - (i == 2)),
+                      static_cast<double>((*R)(i, 3) - (i == 3))});
+  return tied_components<3>(std::move(rows));
 }
 
-void map_letter(std::string& code) {
-  char& ch = code.back();
-  if (ch == 'x') ch = 'a';
-  else if (ch == 'y') ch = 'b';
-  else if (ch == 'z') ch = 'c';
+// The code string of a coordinate for the debug file: "  0" fixed, the
+// letter of the parameter it carries, with its factor ("  a", " -a", " 2a",
+// "a/2").
+std::string tie_text(const Coordinate_Ties& t, int k) {
+  if (t.source[k] < 0) return "  0";
+  const char letter = static_cast<char>('a' + t.source[k]);
+  const double f = t.factor[k];
+  std::string text;
+  if (std::fabs(std::fabs(f) - 0.5) < 1.0e-6) text = std::string(1, letter) + "/2";
+  else if (std::fabs(std::fabs(f) - 1.0) < 1.0e-6) text = std::string(1, letter);
+  else text = rt::trim(rt::write_string("(F4.1)", std::fabs(f))) + letter;
+  if (f < 0.0) text = "-" + text;
+  return text.size() >= 3 ? text : std::string(3 - text.size(), ' ') + text;
 }
 
 }  // namespace
@@ -87,88 +140,48 @@ void Get_atompos_ctr(const zorl::RealVec3& position, const zorl::SPACE_GROUP_TYP
     c[k] = split(codes(k + 1));
     if (c[k].number == 0.0f && std::fabs(c[k].mult) > 0.001f) c[k].number = new_number(highest);
   }
-  std::array<std::string, 3> cs = {"  x", "  y", "  z"};
   const bool debug = debug_unit > 0;
   if (debug) {
     rt::write_line(debug_unit, "");
     rt::write(debug_unit, "(A,3F10.5)", " => Atom Position:", r(1), r(2), r(3));
   }
-  if (stab.count < 2) {
-    cs = {"  a", "  b", "  c"};
-  } else {
+  // The ties come from the rotations of the stabilizer alone: a coordinate
+  // takes the tie of any element, whatever the order the elements come in.
+  std::vector<const zorl::IntMat3*> rotations;
+  Coordinate_Ties ties;
+  if (stab.count >= 2) {
     if (debug) rt::write_line(debug_unit, " => List of symmetry element of the stabilizer without identity:");
     const int32_t nops = group.Ops.allocated() ? static_cast<int32_t>(group.Ops.size()) : 0;
     for (int32_t k = 2; k <= stab.count; ++k) {
       const int32_t op = stab.ops[static_cast<size_t>(k - 1)];
       if (op < 1 || op > nops) continue;
+      rotations.push_back(&group.Ops(op).Rotation);
+      if (!debug) continue;
+      ties = position_ties(rotations);
       zorl::RealVec3 t = group.Ops(op).Translation;
       for (int i = 1; i <= 3; ++i) t(i) += stab.shifts[static_cast<size_t>(k - 1)](i);
       std::string op_text(40, ' '), element(40, ' ');
       zorl::Op_Symbol_From_Matrix(group.Ops(op).Rotation, t, op_text);
       zorl::Op_Symbol_To_Symmetry_Element(op_text, element);
-      element = rt::fit(element, 40);
-      bool on_point = false;
-      if (const size_t s = element.find(';'); s != std::string::npos) {
-        zorl::IntMat3 rot{};
-        zorl::RealVec3 p{};
-        zorl::Read_Symmetry_Op(element.substr(s + 1), 1, rot, &p, false);
-        on_point = std::fabs(r(1) - p(1)) + std::fabs(r(2) - p(2)) + std::fabs(r(3) - p(3)) < 0.001f;
-        if (on_point) cs = {"  0", "  0", "  0"};
-        else element = rt::fit(element.substr(0, s), 40);
-      }
-      if (!on_point) {
-        const size_t paren = element.find(')');
-        const size_t from = paren == std::string::npos ? 0 : paren + 1;
-        size_t blank = element.find(' ', from);
-        size_t start = blank == std::string::npos ? element.size() : blank + 1;
-        const size_t c1 = element.find(',', from);
-        const size_t c2 = c1 == std::string::npos ? std::string::npos : element.find(',', c1 + 1);
-        auto cut = [&](size_t b, size_t e) {
-          if (b >= element.size() || e <= b) return std::string(10, ' ');
-          return rt::fit(element.substr(b, e - b), 10);
-        };
-        const std::string f1 = cut(start, c1 == std::string::npos ? element.size() : c1);
-        const std::string f2 = c1 == std::string::npos ? std::string(10, ' ') : cut(c1 + 1, c2 == std::string::npos ? element.size() : c2);
-        const std::string f3 = c2 == std::string::npos ? std::string(10, ' ') : cut(c2 + 1, element.size());
-        const std::string k1 = field_code(f1), k2 = field_code(f2), k3 = field_code(f3);
-        // A coordinate that one element fixes stays fixed; a free one takes the
-        // first expression met that ties it to an earlier coordinate.
-        if (k1 == "  0" || !one_of(cs[0], {"  0", "  a"})) cs[0] = k1;
-        if (k2 == "  0" || !one_of(cs[1], {"  0", "  a", "  b", " -a", " 2a"})) cs[1] = k2;
-        if (k3 == "  0" || !one_of(cs[2], {"  0", "  a", "  b", "  c", " -a", " -b", " 2a", " 2b"})) cs[2] = k3;
-        for (std::string& s : cs) map_letter(s);
-      }
-      if (debug) {
-        std::string line = "     Operator " + rt::write_string("(I2)", k) + ": ";
-        line = rt::fit(line, 19) + rt::trim(op_text);
-        line = rt::fit(line, 54) + rt::trim(element);
-        line = rt::fit(line, 89) + "  ssymb:";
-        for (const std::string& s : cs) line += "  " + s;
-        rt::write_line(debug_unit, line);
-      }
+      std::string line = "     Operator " + rt::write_string("(I2)", k) + ": ";
+      line = rt::fit(line, 19) + rt::trim(op_text);
+      line = rt::fit(line, 54) + rt::trim(element);
+      line = rt::fit(line, 89) + "  ssymb:";
+      for (int i = 0; i < 3; ++i) line += "  " + tie_text(ties, i);
+      rt::write_line(debug_unit, line);
     }
   }
-  for (int k = 0; k < 3; ++k)
-    if (cs[k] == "  0") c[k] = {};
-  if (contains(cs[0], "a")) {
-    for (int k = 1; k < 3; ++k) {
-      if (contains(cs[k], "-a")) {
-        c[k] = {c[0].number, -c[0].mult};
-      } else if (contains(cs[k], "a")) {
-        c[k] = c[0];
-        if (contains(cs[k], "2")) c[k].mult *= 2.0f;
-        else if (contains(cs[0], "2")) c[k].mult *= 0.5f;
-      }
-    }
-  } else if (contains(cs[1], "b") && contains(cs[2], "b")) {
-    c[2].number = c[1].number;
-    if (cs[1] == cs[2]) c[2].mult = c[1].mult;
-    else if ((cs[1] == " -b" && cs[2] == "  b") || (cs[1] == "  b" && cs[2] == " -b")) c[2].mult = -c[1].mult;
+  ties = position_ties(rotations);
+  std::array<Split_Code, 3> tied = c;
+  for (int k = 0; k < 3; ++k) {
+    const int j = ties.source[k];
+    if (j < 0) tied[k] = {};
+    else if (j != k) tied[k] = {c[j].number, static_cast<float>(ties.factor[k]) * c[j].mult};
   }
-  for (int k = 0; k < 3; ++k) codes(k + 1) = join(c[k]);
+  for (int k = 0; k < 3; ++k) codes(k + 1) = join(tied[k]);
   if (debug) {
     rt::write(debug_unit, "(A,3F10.4)", "     Codes positions: ", codes(1), codes(2), codes(3));
-    rt::write_line(debug_unit, "     Codes   string : ( " + cs[0] + cs[1] + cs[2] + " )");
+    rt::write_line(debug_unit, "     Codes   string : ( " + tie_text(ties, 0) + tie_text(ties, 1) + tie_text(ties, 2) + " )");
     rt::write_line(debug_unit, "     End of calculation of symmetry constraints in atom positions ");
     rt::write_line(debug_unit, "");
   }

@@ -1,5 +1,6 @@
 // Single-crystal jobs run by the built executable: a negative F^2 in
-// single-crystal data.
+// single-crystal data, and automatic site constraints on a special position
+// whose coordinates are tied to each other.
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -72,6 +73,94 @@ TEST_F(Single_Crystal_Job, NegativeSquaredStructureFactorIsExcludedAlone) {
     ASSERT_EQ(results["negated"].count(name), 1u);
     EXPECT_NEAR(results["negated"][name].value, r.value, 1e-4 * std::fabs(r.value) + 1e-6);
     EXPECT_NEAR(results["negated"][name].sigma, r.sigma, 1e-3 * r.sigma + 1e-6);
+  }
+}
+
+// An atom on 6h of P 63/m m c refined with the automatic constraints (Aut 1)
+// from codes on x and y: y is tied to x, at (x, 2x, 1/4) as at (x, -x, 1/4)
+// (where y once stayed free beside x and the normal matrix was singular), and
+// the refinement converges to the x of intensities the engine simulated.
+TEST_F(Single_Crystal_Job, AutomaticConstraintsTieYToXOnSixH) {
+  const std::string head =
+      "Hexagonal crystal, single-crystal intensities\n"
+      "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+      "   1   0   1   0   0   0   0   0   0   0   0   0   0   0   <CRY>   0   0   0   <AUT>\n"
+      "!\n"
+      "!Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+      "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n"
+      "!\n"
+      "!NCY  Eps  R_at  R_an  R_pr  R_gl\n"
+      " <NCY>  0.01  1.00  1.00  1.00  1.00\n"
+      "!\n"
+      "   <NPR>    !Number of refined parameters\n"
+      "!-------------------------------------------------------------------------------\n"
+      "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00\n"
+      "!-------------------------------------------------------------------------------\n"
+      "Ni3Sn\n"
+      "!\n"
+      "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+      "   2   0   0 0.0 0.0 1.0   0   4   0   0   0         0.000   0   0   0\n"
+      "!\n"
+      "P 63/m m c               <--Space group symbol\n"
+      "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+      "Ni     NI     <XNI>  <YNI>  0.25000  0.50000   0.250000   0   0   0    0\n"
+      "                <CNI>      0.00     0.00      0.00\n"
+      "Sn     SN     0.33333  0.66667  0.25000  0.40000   0.083333   0   0   0    0\n"
+      "                 0.00     0.00     0.00     0.00      0.00\n"
+      "!-------> Profile Parameters for Pattern #  1\n"
+      "!  Scale        Scale2   Scale3    Scale4    Scale5   Scale6   Nscale\n"
+      "  10.0000    0.00000   0.00000   0.00000   0.00000   0.00000     1\n"
+      "    <CSC>     0.000     0.000     0.000     0.000     0.000\n"
+      "!  Ext1      Ext2      Ext3      Ext4      Ext5      Ext6      Ext7   Ext-Model\n"
+      "   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    0\n"
+      "     0.000      0.000     0.000     0.000     0.000     0.000     0.000\n"
+      "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+      "   5.290000   5.290000   4.240000  90.000000  90.000000  120.000000\n"
+      "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n"
+      "!  Lambda/2 fraction and four further values\n"
+      "  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+      "     0.00     0.00     0.00     0.00     0.00\n";
+  const auto job = [&](const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string text = head;
+    for (const auto& [from, to] : fields) text = Replaced(text, from, to);
+    return text;
+  };
+  const double x = 0.1683;
+  // the data: the intensities of the true structure, simulated (Cry 4)
+  Write_File("hex_sim.pcr", job({{"<CRY>", "4"}, {"<AUT>", "0"}, {"<NCY>", "1"}, {"<NPR>", "0"}, {"<XNI>", "0.16830"},
+                                 {"<YNI>", "0.33660"}, {"<CNI>", "0.00     0.00"}, {"<CSC>", "0.00000"}}) +
+                                "!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat\n"
+                                "  1.0000       0       0   0.00000   0.00000    0\n");
+  ASSERT_EQ(Run_Brovenix({"hex_sim"}), 0) << Read_File("out.txt");
+  const std::string data = Read_File("hex_sim.int");
+  ASSERT_GT(data.size(), 1000u);
+  struct Start {
+    const char* x;
+    const char* y;
+    double tie;  // y / x
+  };
+  for (const Start start : {Start{"0.16000", "0.32000", 2.0}, Start{"0.16000", "-0.16000", -1.0}}) {
+    SCOPED_TRACE(std::string("start ") + start.x + ", " + start.y);
+    Write_File("hex_ref.int", data);
+    Write_File("hex_ref.pcr", job({{"<CRY>", "1"}, {"<AUT>", "1"}, {"<NCY>", "30"}, {"<NPR>", "3"}, {"<XNI>", start.x},
+                                   {"<YNI>", start.y}, {"<CNI>", "11.00    21.00"}, {"<CSC>", "31.00000"}}));
+    ASSERT_EQ(Run_Brovenix({"hex_ref"}), 0) << Read_File("out.txt");
+    const std::map<std::string, Refined> refined = Final_Parameters(Read_File("hex_ref.out"));
+    ASSERT_EQ(refined.count("X_Ni"), 1u);
+    EXPECT_EQ(refined.count("Y_Ni"), 0u) << "y refined beside x";
+    EXPECT_NEAR(refined.at("X_Ni").value, x, 1e-4);
+    EXPECT_NEAR(refined.at("Scale1").value, 10.0, 1e-2);
+    // the new control file keeps the atom on its site: y follows x
+    std::istringstream pcr(Read_File("hex_ref.pcr"));
+    std::string line;
+    while (std::getline(pcr, line) && line.rfind("Ni ", 0) != 0) {
+    }
+    std::istringstream atom(line);
+    std::string label, type;
+    double ax = 0.0, ay = 0.0;
+    atom >> label >> type >> ax >> ay;
+    EXPECT_NEAR(ax, x, 1e-4) << line;
+    EXPECT_NEAR(ay, start.tie * ax, 1e-4) << line;
   }
 }
 

@@ -1,5 +1,8 @@
 // Site-symmetry constraints of positions and betas against cctbx, the
 // symbolic position ties, the beta table and betas from Biso.
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -119,6 +122,139 @@ TEST(Site_Constraints, PositionsAndBetasSpanWhatCctbxAllows) {
     with.push_back(std::vector<double>(betas.begin(), betas.end()));
     EXPECT_EQ(rank_of(with), rank_of(r.adp));
   }
+}
+
+// The ties a set of code words gives, written as the sweep reference writes
+// them: each component as a combination of the free components that come
+// first ("0", "x", "-x", "2x", "x/2", "x-y"), the free ones named by letters.
+std::string ties_of_codes(const std::vector<float>& codes, const std::string& letters) {
+  Vectors rows = span_of_codes(codes);
+  const size_t n = codes.size();
+  std::vector<std::pair<size_t, std::vector<double>>> basis;  // pivot, reduced row
+  for (size_t c = 0; c < n; ++c) {
+    auto it = std::find_if(rows.begin(), rows.end(), [c](const std::vector<double>& r) { return std::fabs(r[c]) > 1.0e-6; });
+    if (it == rows.end()) continue;
+    std::vector<double> pivot = *it;
+    rows.erase(it);
+    const double p = pivot[c];
+    for (double& v : pivot) v /= p;
+    for (auto& r : rows) {
+      const double f = r[c];
+      for (size_t k = 0; k < n; ++k) r[k] -= f * pivot[k];
+    }
+    for (auto& [d, r] : basis) {
+      const double f = r[c];
+      for (size_t k = 0; k < n; ++k) r[k] -= f * pivot[k];
+    }
+    basis.emplace_back(c, pivot);
+  }
+  std::string out;
+  for (size_t k = 0; k < n; ++k) {
+    std::string text;
+    for (const auto& [c, r] : basis) {
+      const double f = r[k];
+      if (std::fabs(f) < 1.0e-6) continue;
+      int den = 1;
+      while (den < 12 && std::fabs(std::fabs(f) * den - std::round(std::fabs(f) * den)) > 1.0e-4) ++den;
+      const long num = std::lround(std::fabs(f) * den);
+      text += f < 0 ? "-" : text.empty() ? "" : "+";
+      if (num != 1) text += std::to_string(num);
+      text += letters[c];
+      if (den != 1) text += "/" + std::to_string(den);
+    }
+    out += (k ? " " : "") + (text.empty() ? std::string("0") : text);
+  }
+  return out;
+}
+
+// A tie of the reference as coefficients of the free components.
+std::vector<double> parse_tie(const std::string& t, const std::string& letters) {
+  std::vector<double> c(letters.size(), 0.0);
+  size_t i = 0;
+  while (i < t.size() && t != "0") {
+    double sign = 1.0;
+    if (t[i] == '+' || t[i] == '-') sign = t[i++] == '-' ? -1.0 : 1.0;
+    double num = 1.0;
+    if (std::isdigit(static_cast<unsigned char>(t[i]))) {
+      size_t used = 0;
+      num = std::stod(t.substr(i), &used);
+      i += used;
+    }
+    const size_t letter = letters.find(t[i++]);
+    double den = 1.0;
+    if (i < t.size() && t[i] == '/') {
+      size_t used = 0;
+      den = std::stod(t.substr(i + 1), &used);
+      i += 1 + used;
+    }
+    if (letter != std::string::npos) c[letter] += sign * num / den;
+  }
+  return c;
+}
+
+// Every special position of every setting of the table, at two points of its
+// orbit: the automatic ties of the coordinates and of the betas are those
+// cctbx derives from the site symmetry (which free, which fixed, which tied
+// and by what factor), and the betas made to obey the site take values in the
+// allowed subspace.
+TEST(Site_Constraints, EveryWyckoffPositionOfEverySetting) {
+  std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/site_constraints_sweep_reference.txt");
+  ASSERT_TRUE(in) << "reference written by scripts/make-site-constraints-sweep-reference";
+  std::string line, hall, differences;
+  zorl::SPACE_GROUP_TYPE g;
+  int32_t sites = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string kind;
+    s >> kind;
+    if (kind == "group") {
+      s >> hall;
+      std::replace(hall.begin(), hall.end(), '_', ' ');
+      zorl::Reset_Symmetry_Error();
+      zorl::Set_SpaceGroup(hall, g, nullptr, std::nullopt, "HAL");
+      ASSERT_FALSE(zorl::Symmetry_Error) << hall << ": " << zorl::Symmetry_Error_Message;
+      continue;
+    }
+    if (kind != "site") continue;
+    ++sites;
+    std::string letter;
+    int multiplicity = 0;
+    zorl::RealVec3 x{};
+    std::array<std::string, 3> xyz;
+    std::array<std::string, 6> adp;
+    s >> letter >> multiplicity >> x(1) >> x(2) >> x(3);
+    for (auto& t : xyz) s >> t;
+    for (auto& t : adp) s >> t;
+    const std::string where = hall + " " + letter + " (" + std::to_string(x(1)) + ", " + std::to_string(x(2)) + ", " +
+                              std::to_string(x(3)) + "): ";
+    if (zorl::Position_Multiplicity(x, g) != multiplicity)
+      differences += where + "multiplicity " + std::to_string(zorl::Position_Multiplicity(x, g)) + "\n";
+    int32_t highest = 0;
+    zorl::RealVec3 codes{1.0f, 1.0f, 1.0f};
+    Get_atompos_ctr(x, g, highest, codes);
+    const std::string want_xyz = xyz[0] + " " + xyz[1] + " " + xyz[2];
+    const std::string got_xyz = ties_of_codes({codes(1), codes(2), codes(3)}, "xyz");
+    if (got_xyz != want_xyz) differences += where + "x y z " + got_xyz + ", cctbx " + want_xyz + "\n";
+    rt::FArray<float, 6> betas{0.011f, 0.012f, 0.013f, 0.002f, 0.003f, 0.004f}, bcodes{1, 1, 1, 1, 1, 1};
+    highest = 0;
+    get_atombet_ctr(x, betas, g, highest, bcodes);
+    std::string want_adp;
+    for (const auto& t : adp) want_adp += (want_adp.empty() ? "" : " ") + t;
+    const std::string got_adp = ties_of_codes(std::vector<float>(bcodes.begin(), bcodes.end()), "abcdef");
+    if (got_adp != want_adp) differences += where + "betas " + got_adp + ", cctbx " + want_adp + "\n";
+    // the values: each beta the combination of the free ones its tie names
+    for (size_t k = 0; k < 6; ++k) {
+      const std::vector<double> c = parse_tie(adp[k], "abcdef");
+      double v = 0.0;
+      for (size_t j = 0; j < 6; ++j) v += c[j] * betas(static_cast<int32_t>(j + 1));
+      if (std::fabs(v - betas(static_cast<int32_t>(k + 1))) > 1.0e-6) {
+        differences += where + "beta " + std::to_string(k + 1) + " value breaks " + adp[k] + "\n";
+        break;
+      }
+    }
+  }
+  EXPECT_GT(sites, 0);
+  EXPECT_EQ(differences, "");
 }
 
 TEST(Site_Constraints, PositionTiesAndNewNumbers) {
