@@ -47,7 +47,8 @@ std::string ElementFromLabel(std::string& label) {
   if (label.empty() || !IsLetter(label[0])) return std::string();
   std::string symbol(1, Upper(label[0]));
   if (label.size() > 1 && IsLetter(label[1])) symbol += Lower(label[1]);
-  label.replace(0, symbol.size(), symbol);
+  // the label starts with the symbol, case aside: its letters are set in place
+  for (size_t k = 0; k < symbol.size(); ++k) label[k] = symbol[k];
   return symbol;
 }
 
