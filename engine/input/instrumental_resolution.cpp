@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +33,7 @@
 #include "engine/run/pattern_settings.h"
 #include "engine/run/reflection_arrays.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -62,23 +62,18 @@ std::vector<std::string> Words(const std::string& line) {
   return w;
 }
 
-bool To_Float(const std::string& s, float& v) {
-  const char* b = s.data();
-  if (!s.empty() && s[0] == '+') ++b;
-  const auto r = std::from_chars(b, s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
-
-// The numbers after the keyword (words 1 ..), at least lo of them; the
-// trailing text after the last number used is ignored.
-bool Numbers(const std::vector<std::string>& w, size_t lo, size_t hi, std::vector<float>& v) {
-  v.clear();
-  for (size_t i = 1; i < w.size() && v.size() < hi; ++i) {
-    float x = 0.0f;
-    if (!To_Float(w[i], x)) break;
-    v.push_back(x);
-  }
-  return v.size() >= lo;
+// The numbers after the keyword of a line, lo to hi of them: words may follow
+// them (the engine's own look-up file writes a note after its counts), a
+// further number, a decimal comma or a value that is no finite number may not.
+rt::Line_Read Numbers(const std::string& line, size_t lo, size_t hi, std::vector<float>& v) {
+  const std::string t = rt::adjustl(rt::clean_line(line));
+  const size_t end = t.find(' ');
+  v.assign(hi, 0.0f);
+  const rt::Line_Read r =
+      rt::read_line_values(end == std::string::npos ? std::string_view{} : std::string_view(t).substr(end),
+                           rt::Line_Layout{.optional = hi - lo, .words_after = true}, v);
+  v.resize(r.ok() ? r.count : 0);
+  return r;
 }
 
 class Irf_Reader {
@@ -91,10 +86,11 @@ class Irf_Reader {
     ++line_no_;
     while (rt::read_line(Irf_Unit, line) == 0) {
       ++line_no_;
-      const std::vector<std::string> w = Words(line);
+      const std::vector<std::string> w = Words(rt::clean_line(line));
       if (w.empty() || w[0][0] == '!') continue;
       const std::string key = rt::upper(w[0]);
       if (key == "END") return finish();
+      line_ = line;
       if (!keyword(key, w)) return false;
       ++keywords_;
     }
@@ -105,6 +101,7 @@ class Irf_Reader {
   int32_t n_;
   std::string name_;
   int32_t line_no_ = 0;
+  std::string line_;  // the keyword line being read
   bool list_read_ = false;
   int32_t keywords_ = 0;
   PATTERN_SETTINGS_Type& s_ = PATTERN_SETTINGS;
@@ -116,9 +113,19 @@ class Irf_Reader {
   }
   float& irf(int32_t slot) { return s_.IRF_PARAMS(slot, n_); }
 
+  // The numbers of the keyword line, lo to hi of them; false (the reason set) when the line does not hold them.
+  bool numbers(const std::vector<std::string>& w, size_t lo, size_t hi, std::vector<float>& v, const std::string& need) {
+    const rt::Line_Read r = Numbers(line_, lo, hi, v);
+    if (r.ok()) return true;
+    if (r.fault == rt::Line_Fault::Too_Few) return fail(need);
+    if (r.fault == rt::Line_Fault::Too_Many)
+      return fail("more numbers after " + w[0] + " than its " + std::to_string(hi) + " (a decimal comma?)");
+    return fail(w[0] + ": " + r.what());
+  }
+
   bool put(const std::vector<std::string>& w, size_t lo, std::initializer_list<int32_t> slots) {
     std::vector<float> v;
-    if (!Numbers(w, lo, slots.size(), v)) return fail("too few numbers after " + w[0]);
+    if (!numbers(w, lo, slots.size(), v, "too few numbers after " + w[0])) return false;
     size_t i = 0;
     for (int32_t slot : slots) {
       if (i < v.size()) irf(slot) = v[i];
@@ -130,11 +137,11 @@ class Irf_Reader {
   bool keyword(const std::string& key, const std::vector<std::string>& w) {
     std::vector<float> v;
     if (key == "NPROF") {
-      if (!Numbers(w, 1, 1, v)) return fail("NPROF needs the profile kind");
+      if (!numbers(w, 1, 1, v, "NPROF needs the profile kind")) return false;
       return true;
     }
     if (key == "WAVE") {
-      if (!Numbers(w, 1, 3, v)) return fail("WAVE needs a wavelength");
+      if (!numbers(w, 1, 3, v, "WAVE needs a wavelength")) return false;
       s_.Lambda1(n_) = v[0];
       s_.Lambda2(n_) = v.size() > 1 ? v[1] : v[0];
       s_.Ratio(n_) = v.size() > 2 ? v[2] : 0.0f;
@@ -142,26 +149,26 @@ class Irf_Reader {
       return true;
     }
     if (key == "CTHM" || key == "RPOLARZ") {
-      if (!Numbers(w, 1, 1, v)) return fail(key + " needs a value");
+      if (!numbers(w, 1, 1, v, key + " needs a value")) return false;
       (key == "CTHM" ? s_.Cthm(n_) : s_.Rpolarz(n_)) = v[0];
       (key == "CTHM" ? s_.IRF_CTHM_GIVEN(n_) : s_.IRF_RPOLARZ_GIVEN(n_)) = true;
       return true;
     }
     if (key == "TTHRG" || key == "TOFRG") {
-      if (!Numbers(w, 3, 3, v)) return fail(key + " needs the first abscissa, the step and the last");
+      if (!numbers(w, 3, 3, v, key + " needs the first abscissa, the step and the last")) return false;
       s_.Thmin(n_) = v[0];
       s_.Step(n_) = v[1];
       s_.Thmax(n_) = v[2];
       return true;
     }
     if (key == "PSD") {
-      if (!Numbers(w, 1, 2, v)) return fail("PSD needs the incidence angle");
+      if (!numbers(w, 1, 2, v, "PSD needs the incidence angle")) return false;
       s_.PSD(n_) = v[0];
       if (v.size() > 1) s_.Sent0(n_) = v[1];
       return true;
     }
     if (key == "TWOTH") {
-      if (!Numbers(w, 1, 1, v)) return fail("TWOTH needs the bank angle");
+      if (!numbers(w, 1, 1, v, "TWOTH needs the bank angle")) return false;
       s_.TOF_2THETA(n_) = v[0];
       return true;
     }
@@ -174,11 +181,11 @@ class Irf_Reader {
     if (key == "ALFBT") return put(w, 4, {Alph0t, Beta0t, Alph1t, Beta1t});
     if (key == "D2TOF") return put(w, 1, {Dtt1, Dtt2, Dtt_1overd, Zero});
     if (key == "D2TOT") return put(w, 5, {Zerot, Dtt1t, Dtt2t, XCross, Width});
-    if (key == "LIST_SIG_GAM_ALF_BET_SHIFT") return list(w, 6, true);
-    if (key == "LIST_TTH_HG2_HL") return list(w, 3, false);
+    if (key == "LIST_SIG_GAM_ALF_BET_SHIFT") return list(6, true);
+    if (key == "LIST_TTH_HG2_HL") return list(3, false);
     if (key == "NPOINTS" && list_read_) {
       // the writer's own count line left in place after the count was moved up
-      if (!Numbers(w, 1, 1, v) || v[0] != static_cast<float>(s_.IRF_LIST_NPTS(n_)))
+      if (!Numbers(line_, 1, 1, v).ok() || v[0] != static_cast<float>(s_.IRF_LIST_NPTS(n_)))
         return fail("NPOINTS does not give the number of list lines (" + std::to_string(s_.IRF_LIST_NPTS(n_)) + ")");
       return true;
     }
@@ -188,23 +195,18 @@ class Irf_Reader {
   // One line of a list into entry k; false (nothing stored) when it does not
   // hold the list's numbers.
   bool list_line(const std::string& line, size_t columns, int32_t k) {
-    std::vector<std::string> w = Words(line);
-    w.insert(w.begin(), "");
-    std::vector<float> v;
-    if (!Numbers(w, columns, columns, v)) return false;
-    // a number beyond the columns (a decimal comma splits one into two)
-    float beyond = 0.0f;
-    if (w.size() > columns + 1 && To_Float(w[columns + 1], beyond)) return false;
+    std::vector<float> v(columns, 0.0f);
+    if (!rt::read_line_values(line, v).ok()) return false;
     for (int32_t c = 1; c <= 6; ++c) s_.IRF_LIST(c, k, n_) = c <= static_cast<int32_t>(columns) ? v[c - 1] : 0.0f;
     if (k > 1 && !(v[0] > s_.IRF_LIST(1, k - 1, n_))) return false;
     return true;
   }
 
-  bool list(const std::vector<std::string>& w, size_t columns, bool alpha_beta) {
+  bool list(size_t columns, bool alpha_beta) {
     if (list_read_) return fail("a second look-up list");
     list_read_ = true;
     std::vector<float> v;
-    const bool counted = Numbers(w, 1, 1, v);
+    const bool counted = Numbers(line_, 1, 1, v).ok();
     if (counted && (v[0] < 1.0f || v[0] > static_cast<float>(Max_IRF_List) || v[0] != std::floor(v[0])))
       return fail("the number of list lines must lie between 1 and " + std::to_string(Max_IRF_List));
     const int32_t expected = counted ? static_cast<int32_t>(v[0]) : -1;
@@ -216,11 +218,11 @@ class Irf_Reader {
                                  : "the look-up list ends after " + std::to_string(k) + " of the " +
                                        std::to_string(expected) + " lines it announces");
       ++line_no_;
-      const std::vector<std::string> lw = Words(line);
+      const std::vector<std::string> lw = Words(rt::clean_line(line));
       if (lw.empty() || lw[0][0] == '!') continue;
       if (expected < 0 && rt::upper(lw[0]) == "NPOINTS") {
         std::vector<float> c;
-        if (!Numbers(lw, 1, 1, c) || c[0] != static_cast<float>(k))
+        if (!Numbers(line, 1, 1, c).ok() || c[0] != static_cast<float>(k))
           return fail("NPOINTS does not give the number of list lines (" + std::to_string(k) + ")");
         break;
       }

@@ -35,26 +35,21 @@ struct Laue_Line {
   float iobs = 0, sigma = 0, aux1 = 0, d = 0, aux2 = 0, angle = 0, lambda = 0, aux4 = 0, aux5 = 0, phase = 0;
 };
 
-// The numbers of a reflection line: 12, one more with ivk, one more with the
-// phase number.
-size_t Laue_Columns(bool with_ivk, bool with_phase) { return 12u + (with_ivk ? 1u : 0u) + (with_phase ? 1u : 0u); }
-
-// The values of one line in their order; false when the line does not supply
-// them in their types (an index written with a decimal point included).
-bool Read_Laue_Line(const std::string& line, bool with_ivk, bool with_phase, Laue_Line& o) {
-  int ios = 0;
+// The values of one line in their order, the whole line: 12 numbers, one
+// more with ivk, one more with the phase number (an index written with a
+// decimal point, a missing or an extra number, a "/" are faults).
+rt::Line_Read Read_Laue_Line(const std::string& line, bool with_ivk, bool with_phase, Laue_Line& o) {
   if (with_ivk && with_phase)
-    ios = rt::read_list_ios(line, o.h, o.k, o.l, o.ivk, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4,
-                            o.aux5, o.phase);
-  else if (with_ivk)
-    ios = rt::read_list_ios(line, o.h, o.k, o.l, o.ivk, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4,
-                            o.aux5);
-  else if (with_phase)
-    ios = rt::read_list_ios(line, o.h, o.k, o.l, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5,
-                            o.phase);
-  else
-    ios = rt::read_list_ios(line, o.h, o.k, o.l, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5);
-  return ios == 0;
+    return rt::read_line_values(line, o.h, o.k, o.l, o.ivk, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda,
+                                o.aux4, o.aux5, o.phase);
+  if (with_ivk)
+    return rt::read_line_values(line, o.h, o.k, o.l, o.ivk, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda,
+                                o.aux4, o.aux5);
+  if (with_phase)
+    return rt::read_line_values(line, o.h, o.k, o.l, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4,
+                                o.aux5, o.phase);
+  return rt::read_line_values(line, o.h, o.k, o.l, o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4,
+                              o.aux5);
 }
 
 void Reset_Statistics(int32_t p, int32_t n) {
@@ -136,17 +131,12 @@ void READ_LAUE_DATA(int32_t n, int32_t p) {
         ++line_number;
         line = line.substr(0, std::min<size_t>(line.size(), 200));
         if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
-        if (rt::trim(line).empty()) continue;
+        // tabs and control characters are blanks: such a line holds no reflection
+        if (rt::blank_line(line)) continue;
         Laue_Line o;
-        if (!Read_Laue_Line(line, with_ivk, multiphase, o)) refuse("the line is not a reflection of the Laue layout");
-        // A number written with a decimal comma reads as two: every value
-        // after it would shift by one column.
-        if (rt::list_has_more_values(line, Laue_Columns(with_ivk, multiphase)))
-          refuse("more numbers than the " + std::to_string(Laue_Columns(with_ivk, multiphase)) +
-                 " of the Laue layout (a decimal comma?)");
+        if (const rt::Line_Read read = Read_Laue_Line(line, with_ivk, multiphase, o); !read.ok())
+          refuse("the line is not a reflection of the Laue layout: " + read.what());
         if (o.h == 0 && o.k == 0 && o.l == 0 && o.ivk == 0) break;
-        for (const float v : {o.iobs, o.sigma, o.aux1, o.d, o.aux2, o.angle, o.lambda, o.aux4, o.aux5, o.phase})
-          if (!std::isfinite(v)) refuse("a value that is not a finite number");
         if (!Observation_Squares_Fit(o.iobs, o.sigma < 1.0e-8f ? 2.0f : o.sigma))
           refuse("a value too large for the sums of the statistics (its square overflows)");
         if (dlim > o.d) continue;

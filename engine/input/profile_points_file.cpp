@@ -20,6 +20,7 @@
 #include "engine/run/point_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 
 namespace brovenix {
@@ -61,12 +62,14 @@ Entry read_point_values(Spr_Lines& lines, int32_t& first, int32_t& last, PROFILE
     if (!lines.next(line)) return Entry::End_Of_File;
     text += " " + line;
   }
+  // the nine values checked whole (a decimal comma, a slash, a damaged byte,
+  // a value that is not finite are an unreadable entry)
   int32_t unused1 = 0, unused2 = 0;
-  if (rt::read_list_ios(text, unused1, unused2, first, last, p.Yobs, p.Var, p.Ycalc, p.Bck, p.Pos) != 0)
-    return Entry::Unreadable;
-  for (const float v : {p.Yobs, p.Var, p.Ycalc, p.Bck, p.Pos})
-    if (!std::isfinite(v)) return Entry::Unreadable;
-  return Entry::Read;
+  return rt::read_line_values(text, rt::Line_Layout{.anything_after = true}, unused1, unused2, first, last, p.Yobs, p.Var,
+                              p.Ycalc, p.Bck, p.Pos)
+                 .ok()
+             ? Entry::Read
+             : Entry::Unreadable;
 }
 
 // ceil(L/8) lines of coefficients: columns 1 to 24 skipped, then eight fields

@@ -3,6 +3,7 @@
 #include "engine/input/reflection_generation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -571,8 +572,11 @@ int32_t Open_Reflection_File_Header(int32_t n, int32_t p, std::string& shown) {
     }
   }
   int32_t count = 0;
-  if (!Read_File_Line(line) || rt::read_list_ios(line, count) != 0 || count < 0)
-    STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  if (!Read_File_Line(line)) STOP_MESSAGE(" Error reading the number of reflections in file:" + shown, 1);
+  // the count; the writer's further values and words follow it
+  if (const rt::Line_Read r = rt::read_line_values(line, rt::Line_Layout{.anything_after = true}, count); !r.ok())
+    Refuse_File_Line(shown, "the number of reflections: " + r.what(), line);
+  if (count < 0) Refuse_File_Line(shown, "a negative number of reflections", line);
   if (nvk != 0) {
     int32_t file_nvk = -1;
     if (!Read_File_Line(line) || line.size() < 34 || rt::read_list_ios(std::string_view(line).substr(31, 3), file_nvk) != 0 ||
@@ -869,20 +873,23 @@ void GEN_REFL_POWDER(int32_t n, int32_t max_rows, int32_t p) {
     // multiplicity, then the values the Irf needs: none for a plain list, the
     // intensity or |F| (2), the real and imaginary structure-factor parts (3)
     const int32_t wanted = std::abs(b.irf) == 2 ? 1 : std::abs(b.irf) == 3 ? 2 : 0;
-    int ios = 0;
+    // A damaged line would silently drop every reflection after it, or
+    // shift the values of the line. The engine's own list writes further
+    // columns (sigma, position, width) that no reading takes.
+    constexpr rt::Line_Layout layout{.anything_after = true};
+    rt::Line_Read read;
     if (nvk != 0) {
-      ios = wanted == 0   ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult)
-            : wanted == 1 ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1)
-                          : rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1, e.value2);
+      read = wanted == 0   ? rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.ivk, e.mult)
+             : wanted == 1 ? rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1)
+                           : rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.ivk, e.mult, e.value1, e.value2);
     } else {
-      ios = wanted == 0   ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult)
-            : wanted == 1 ? rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1)
-                          : rt::read_list_ios(line, e.h(1), e.h(2), e.h(3), e.mult, e.value1, e.value2);
+      read = wanted == 0   ? rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.mult)
+             : wanted == 1 ? rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.mult, e.value1)
+                           : rt::read_line_values(line, layout, e.h(1), e.h(2), e.h(3), e.mult, e.value1, e.value2);
     }
-    // A damaged line would silently drop every reflection after it.
-    if (ios != 0) Refuse_File_Line(shown, "the line is not h k l mult and its values", line);
-    if (!std::isfinite(e.value1) || !std::isfinite(e.value2))
-      Refuse_File_Line(shown, "a value that is not a finite number", line);
+    if (!read.ok()) Refuse_File_Line(shown, "the line is not h k l" + std::string(nvk != 0 ? " ivk" : "") +
+                                                " mult and its values: " + read.what(),
+                                     line);
     if (e.ivk < 0 || e.ivk > nvk) {
       rt::close(Reflection_File_Unit);
       STOP_MESSAGE(" Propagation-vector number out of range in the reflections file: " + line, 1);
@@ -982,10 +989,12 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
       std::vector<int32_t> h(static_cast<size_t>(3 + d), 0);
       float f = 0;
       // A damaged line would silently drop every reflection after it.
-      if (rt::read_list_ios(line, h, r.Mult, r.Mag_Kind, r.Harmonic, r.S, f) != 0)
-        Refuse_File_Line(shown, "the line is not the " + std::to_string(3 + d) + " indices, Mult, Mag_Kind, Harmonic, S and F",
+      if (const rt::Line_Read read =
+              rt::read_line_values(line, rt::Line_Layout{.anything_after = true}, h, r.Mult, r.Mag_Kind, r.Harmonic, r.S, f);
+          !read.ok())
+        Refuse_File_Line(shown, "the line is not the " + std::to_string(3 + d) + " indices, Mult, Mag_Kind, Harmonic, S and F: " +
+                                    read.what(),
                          line);
-      if (!std::isfinite(r.S) || !std::isfinite(f)) Refuse_File_Line(shown, "a value that is not a finite number", line);
       r.H.allocate(3 + d);
       for (int32_t c = 1; c <= 3 + d; ++c) r.H(c) = h[static_cast<size_t>(c - 1)];
       list.Ref.push_back(std::move(r));
@@ -1038,11 +1047,13 @@ void GEN_SSG_REFLECTIONS(int32_t n, int32_t max_rows, int32_t p, bool read) {
 namespace {
 
 // The next line of the integrated-intensity file that is not a comment ("!"
-// or "#" after leading blanks); false at the end.
+// or "#" after leading blanks) and not blank (tabs and control characters
+// count as blanks); false at the end.
 bool Next_Data_Line(std::string& line) {
   while (Read_File_Line(line)) {
-    const std::string t = rt::adjustl(line);
-    if (!t.empty() && t[0] != '!' && t[0] != '#' && !rt::trim(t).empty()) return true;
+    if (rt::blank_line(line)) continue;
+    const std::string t = rt::adjustl(rt::clean_line(line));
+    if (t[0] != '!' && t[0] != '#') return true;
   }
   return false;
 }
@@ -1056,39 +1067,42 @@ struct Observation {
   int32_t ivk = 0, code = 0;
   std::vector<int32_t> m;  // the modulation indices of a superspace reflection
   float g = 0, sigma = 0, y = 0, q = 0;
-  bool free_format = false;  // read in free format, not by the file's format
 };
 
-// The most numbers a free-format observation line holds: h k l, the extra
-// indices (ivk, or the modulation indices), Gobs sigma code y q.
-int32_t Observation_Columns(int32_t extra) { return 8 + extra; }
-
-bool Read_Observation(const std::string& line, const std::string& format, int32_t extra, bool superspace,
-                      Observation& o) {
+// One observation line into o: in free format h k l, the extra indices (ivk,
+// or the modulation indices), Gobs sigma code, then y and q when given (they
+// stay 0 when the line ends before them). Only fields written without a
+// blank between them (-100-100-100) are read by the file's own format.
+rt::Line_Read Read_Observation(const std::string& line, const std::string& format, int32_t extra, bool superspace,
+                               Observation& o) {
   std::vector<int32_t> idx(static_cast<size_t>(3 + extra), 0);
   auto take = [&](Observation& t, const std::vector<int32_t>& v) {
     for (int32_t c = 1; c <= 3; ++c) t.h(c) = v[static_cast<size_t>(c - 1)];
     t.m.assign(v.begin() + 3, v.end());
     t.ivk = !superspace && extra == 1 ? v[3] : 0;
   };
-  if (rt::read_list_ios(line, idx, o.g, o.sigma, o.code) == 0) {
+  const rt::Line_Read read = rt::read_line_values(line, rt::Line_Layout{.optional = 2}, idx, o.g, o.sigma, o.code, o.y, o.q);
+  // Fields joined by the file's format show as a sign right after a digit
+  // ("-100-100-100", "1.0000-24" for sigma 1.0 and code -24); only such a
+  // line is read by the format, whose blank fields would read as zeros.
+  const std::string t = rt::clean_line(line);
+  bool joined = false;
+  for (size_t i = 1; i < t.size(); ++i)
+    joined = joined || ((t[i] == '+' || t[i] == '-') && (std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.'));
+  if (read.ok() || !joined || (read.fault != rt::Line_Fault::Not_A_Number && read.fault != rt::Line_Fault::Too_Few) ||
+      format.empty() || format.front() != '(') {
     take(o, idx);
-    Observation full = o;
-    std::vector<int32_t> again(idx.size(), 0);
-    // the optional values stay 0 when the line ends before them
-    if (rt::read_list_ios(line, again, full.g, full.sigma, full.code, full.y, full.q) <= 0) o = full;
-    o.free_format = true;
-    return true;
+    return read;
   }
-  // indices written without a blank between them: the file's own format
-  if (format.empty() || format.front() != '(') return false;
   o = Observation{};
   std::fill(idx.begin(), idx.end(), 0);
-  if (rt::read_ios(line, format, idx, o.g, o.sigma, o.code) != 0) return false;
+  if (rt::read_ios(line, format, idx, o.g, o.sigma, o.code) != 0) return read;
   take(o, idx);
   Observation full = o;
   if (rt::read_ios(line, format, idx, full.g, full.sigma, full.code, full.y, full.q) == 0) o = full;
-  return true;
+  if (!std::isfinite(o.g) || !std::isfinite(o.sigma) || !std::isfinite(o.y) || !std::isfinite(o.q))
+    return rt::Line_Read{.fault = rt::Line_Fault::Not_Finite, .item = 4, .value = "Gobs, sigma, y or q"};
+  return rt::Line_Read{};
 }
 
 }  // namespace
@@ -1131,13 +1145,14 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
   format = rt::trim(rt::adjustl(format));
   float lambda = 0, polarp = 0, polarm = 0;
   int32_t itypdata = 0, ipow = 0, ub_flag = 0;
-  if (!Next_Data_Line(line) || rt::read_list_ios(line, lambda, itypdata, ipow) != 0)
+  if (!Next_Data_Line(line))
     fail(" Error reading Lambda, Itypdata and iPow in the integrated-intensity file: " + shown);
-  {
-    float l2 = 0;
-    int32_t t2 = 0, p2 = 0;
-    if (rt::read_list_ios(line, l2, t2, p2, polarp, polarm, ub_flag) > 0) ub_flag = 0;
-  }
+  // Lambda Itypdata iPow, then Polarp Polarm and the UB flag when given
+  if (const rt::Line_Read r = rt::read_line_values(line, rt::Line_Layout{.optional = 3}, lambda, itypdata, ipow, polarp,
+                                                   polarm, ub_flag);
+      !r.ok())
+    Refuse_File_Line(shown, "the line is not Lambda Itypdata iPow [Polarp Polarm UB]: " + r.what(), line);
+  if (ub_flag != 0 && ub_flag != 1) Refuse_File_Line(shown, "the UB flag must be 0 or 1", line);
   if (itypdata < 0 || itypdata > 2 || (ipow != 0 && std::abs(ipow) != 1 && std::abs(ipow) != 2))
     fail(" Illegal Itypdata or iPow in the integrated-intensity file: " + shown);
   ph.Phase_Lambda(p, n) = lambda;
@@ -1150,18 +1165,24 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     if (rt::is_open(Listing_Unit)) rt::write(Listing_Unit, "(A)", " => Header of the Flipping Ratios file:");
   }
   if (ub_flag == 1) {
-    for (int32_t i = 1; i <= 3; ++i)
-      if (!Next_Data_Line(line) || rt::read_list_ios(line, s.UB(i, 1), s.UB(i, 2), s.UB(i, 3)) != 0)
-        fail(" Error reading the UB matrix in the integrated-intensity file: " + shown);
+    for (int32_t i = 1; i <= 3; ++i) {
+      if (!Next_Data_Line(line)) fail(" Error reading the UB matrix in the integrated-intensity file: " + shown);
+      if (const rt::Line_Read r = rt::read_line_values(line, s.UB(i, 1), s.UB(i, 2), s.UB(i, 3)); !r.ok())
+        Refuse_File_Line(shown, "a line of the UB matrix: " + r.what(), line);
+    }
     s.UB_Given = true;
   }
   if (nvk != 0 && !superspace) {
     int32_t file_nvk = -1;
-    if (!Next_Data_Line(line) || rt::read_list_ios(line, file_nvk) != 0 || file_nvk != nvk) {
+    if (!Next_Data_Line(line) || !rt::read_line_values(line, rt::Line_Layout{.words_after = true}, file_nvk).ok() ||
+        file_nvk != nvk) {
       WRITE_MESSAGE(" => Header: " + line);
       fail(" Wrong number of k-vectors!! ");
     }
-    for (int32_t v = 1; v <= nvk; ++v) Next_Data_Line(line);
+    // the vectors themselves are those of the control file: their lines are
+    // passed over, but they must be there
+    for (int32_t v = 1; v <= nvk; ++v)
+      if (!Next_Data_Line(line)) fail(" The integrated-intensity file ends within its propagation vectors: " + shown);
   }
   // the block of the phase: from the top of the arrays downward, phase 1 highest
   int32_t above = 0, profile_rows = 0;
@@ -1179,19 +1200,15 @@ void READ_INTEGRATED(int32_t n, int32_t p) {
     // Only the end of the file or the line 0 0 0 ends the data: a damaged
     // line would silently drop every reflection after it.
     const int32_t extra = superspace ? d : nvk != 0 ? 1 : 0;
-    if (!Read_Observation(line, format, extra, superspace, o))
-      Refuse_File_Line(shown, superspace ? "the line is not h k l m.. Gobs sigma code" : "the line is not h k l Gobs sigma code",
-                       line);
-    // A number written with a decimal comma reads as two and shifts the values after it.
-    if (o.free_format && rt::list_has_more_values(line, static_cast<size_t>(Observation_Columns(extra))))
-      Refuse_File_Line(shown, "more numbers than the " + std::to_string(Observation_Columns(extra)) + " of h k l" +
-                                  (superspace ? " m.." : nvk != 0 ? " ivk" : "") + " Gobs sigma code y q (a decimal comma?)",
+    if (const rt::Line_Read read = Read_Observation(line, format, extra, superspace, o); !read.ok())
+      Refuse_File_Line(shown, std::string(superspace ? "the line is not h k l m.. Gobs sigma code [y q]"
+                                          : nvk != 0 ? "the line is not h k l ivk Gobs sigma code [y q]"
+                                                     : "the line is not h k l Gobs sigma code [y q]") +
+                                  ": " + read.what(),
                        line);
     if (o.h(1) == 0 && o.h(2) == 0 && o.h(3) == 0 &&
         std::all_of(o.m.begin(), o.m.end(), [](int32_t v) { return v == 0; }))
       break;
-    if (!std::isfinite(o.g) || !std::isfinite(o.sigma) || !std::isfinite(o.y) || !std::isfinite(o.q))
-      Refuse_File_Line(shown, "a value that is not a finite number", line);
     if (o.ivk < 0 || o.ivk > nvk) fail(" Propagation-vector number out of range in the integrated-intensity file: " + line);
     if (o.code < -24 || o.code > 24) fail(" Domain code outside -24..24 in the integrated-intensity file: " + line);
     std::array<float, 3> hr{static_cast<float>(o.h(1)), static_cast<float>(o.h(2)), static_cast<float>(o.h(3))};

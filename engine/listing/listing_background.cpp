@@ -49,36 +49,40 @@ void read_one_profile(int32_t p, int32_t k, const std::string& name) {
     STOP_MESSAGE(" Error opening additional background file: " + name, 1);
   }
   const int32_t npts = PATTERN_SETTINGS.NPTS(p);
-  // A value beyond the reals (1E40) or NaN would make every calculated point
-  // of the pattern NaN: refused with the point named.
-  const auto refuse_not_finite = [&](int32_t i) {
+  rt::Unit_Lines lines(u);
+  // A value that cannot be read, a shifted or a missing one would give the
+  // points after it the background of others: refused with the line named.
+  const auto refuse = [&](const std::string& what) {
     rt::close(u);
-    STOP_MESSAGE(" Error reading background profile in the file: " + name + ": the value of point " + std::to_string(i) +
-                     " is not a finite number",
+    STOP_MESSAGE(" Error reading background profile in the file: " + name + ", line " + std::to_string(lines.number()) +
+                     ": " + what,
                  1);
   };
   std::string line;
   if (PATTERN_SETTINGS.Ins(p) == 10) {
-    for (int i = 0; i < 6; ++i) rt::read_line(u, line);
+    // six header lines, then the abscissa and the background, a point a line
+    for (int i = 0; i < 6; ++i) lines.next(line);
     for (int32_t i = 1; i <= npts; ++i) {
+      if (!lines.next_data(line))
+        refuse("the file ends after " + std::to_string(i - 1) + " of the " + std::to_string(npts) + " points of the pattern");
       float x = 0, y = 0;
-      if (rt::read_list_ios(u, x, y) == 0) {
-        if (!std::isfinite(y)) refuse_not_finite(i);
-        B(i, k, p) = y;
-      } else {
-        WRITE_MESSAGE(rt::write_string("(A,I6)", " Read background has been nullified at point: ", i));
-      }
+      if (const rt::Line_Read r = rt::read_line_values(line, x, y); !r.ok())
+        refuse("the line is not the abscissa and the background: " + r.what());
+      B(i, k, p) = y;
     }
   } else {
-    rt::read_line(u, line);
-    std::vector<float> values(static_cast<size_t>(npts));
-    if (rt::read_list_ios(u, values) != 0) {
+    // a title, then the background of every point, as many a line as the file writes
+    lines.next(line);
+    std::vector<float> values;
+    const rt::Line_Read r = rt::read_numbers_over_lines(lines, static_cast<size_t>(std::max(npts, 0)), values);
+    if (r.fault == rt::Line_Fault::File_Ends)
+      refuse("the file ends after " + std::to_string(r.count) + " of the " + std::to_string(npts) + " points of the pattern");
+    if (!r.ok()) {
       rt::close(u);
-      WRITE_MESSAGE(" Error reading background profile in the file: " + name);
-      STOP_MESSAGE(" Error reading background profile in the file: " + name, 1);
+      STOP_MESSAGE(" Error reading background profile in the file: " + name + ", line " + std::to_string(r.line) + ": " +
+                       r.what(),
+                   1);
     }
-    for (int32_t i = 1; i <= npts; ++i)
-      if (!std::isfinite(values[static_cast<size_t>(i - 1)])) refuse_not_finite(i);
     for (int32_t i = 1; i <= npts; ++i) B(i, k, p) = values[static_cast<size_t>(i - 1)];
   }
   rt::close(u);
@@ -196,28 +200,26 @@ void background_file(int32_t p) {
     rt::close(u);
     STOP_MESSAGE("Error reading the background file " + name + ": " + what, 1);
   };
+  rt::Unit_Lines lines(u, 1);
+  const auto refuse_line = [&](const std::string& what) { refuse("line " + std::to_string(lines.number()) + ": " + what); };
   if (S.CONSTANT_STEP(p)) {
-    std::vector<float> values(static_cast<size_t>(n));
-    const int ios = rt::read_list_ios(u, values);
-    if (ios < 0) {
+    // the background of every point, as many a line as the file writes
+    std::vector<float> values;
+    const rt::Line_Read r = rt::read_numbers_over_lines(lines, static_cast<size_t>(std::max(n, 0)), values);
+    if (r.fault == rt::Line_Fault::File_Ends) {
       rt::close(u);
       STOP_MESSAGE(" End of file *.BAC ", 1);
     }
-    if (ios > 0) refuse("a point whose value cannot be read (" + rt::iomsg() + ")");
-    for (const float v : values)
-      if (!std::isfinite(v)) refuse("a value that is not a finite number");
+    if (!r.ok()) refuse("line " + std::to_string(r.line) + ": " + r.what());
     for (int32_t i = 1; i <= n; ++i) POINT_ARRAYS.BK(i, p) = values[static_cast<size_t>(i - 1)];
   } else {
-    int32_t i = 0, line_number = 1;
-    while (rt::read_line(u, line) == 0) {
-      ++line_number;
-      const std::string t = rt::adjustl(line);
-      if (rt::trim(t).empty() || t[0] == '!') continue;
+    int32_t i = 0;
+    while (lines.next_data(line)) {
+      const std::string t = rt::adjustl(rt::clean_line(line));
+      if (t[0] == '!') continue;
       float x = 0, y = 0;
-      const std::string where = "line " + std::to_string(line_number) + ": ";
-      if (rt::read_list_ios(t, x, y) != 0) refuse(where + "the line is not the abscissa and the background");
-      if (rt::list_has_more_values(t, 2)) refuse(where + "more numbers than the abscissa and the background (a decimal comma?)");
-      if (!std::isfinite(y)) refuse(where + "a value that is not a finite number");
+      if (const rt::Line_Read r = rt::read_line_values(t, x, y); !r.ok())
+        refuse_line("the line is not the abscissa and the background: " + r.what());
       if (++i <= n) POINT_ARRAYS.BK(i, p) = y;
     }
     if (i < n)

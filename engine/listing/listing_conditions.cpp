@@ -18,6 +18,7 @@
 #include "engine/run/run_clock.h"
 #include "engine/run/run_mode.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -49,30 +50,29 @@ void read_numerical_profile() {
 }
 
 // The pattern's intensity-correction file (unit 25) into the correction
-// tables. A read error of the records ends the run (the runtime's read stop,
-// or the table's own message, names the file).
+// tables. Each record is read as one line and checked whole; a damaged record
+// stops the run with the file and the line named, since a shifted or lost
+// value would correct the pattern wrongly without a word.
 void read_correction_file(int32_t p) {
   auto& S = PATTERN_SETTINGS;
   OPEN_JOB_FILES(21, p, 1);
   stop_on_job_file_error();
+  const std::string name = rt::trim(rt::unit_file(Correction_Unit));
+  rt::Unit_Lines lines(Correction_Unit);
+  const auto refuse = [&](const std::string& what) {
+    rt::close(Correction_Unit);
+    STOP_MESSAGE(rt::line_error(name, lines.number(), what), 1);
+  };
   std::string line;
-  rt::read_line(Correction_Unit, line);
+  lines.next(line);  // the title
   if (S.Cor(p) == 1) {
+    // x y, a pair a line, up to the end of the file or the table's capacity
+    // (blank lines hold none)
     S.TOF_CORR_NPTS(p) = 0;
-    // Only the end of the file ends the table: a record that is there but is
-    // not two finite numbers stops the run, since ending the table at it would
-    // leave the abscissae beyond it uncorrected without a word.
-    const auto refuse = [&](int32_t k, const std::string& what) {
-      const std::string name = rt::trim(rt::unit_file(Correction_Unit));
-      rt::close(Correction_Unit);
-      STOP_MESSAGE("Error reading the intensity-correction file " + name + ": pair " + std::to_string(k) + " " + what, 1);
-    };
-    for (int32_t k = 1; k <= Max_Correction_Entries; ++k) {
+    for (int32_t k = 1; k <= Max_Correction_Entries && lines.next_data(line); ++k) {
       float x = 0, y = 0;
-      const int ios = rt::read_list_ios(Correction_Unit, x, y);
-      if (ios < 0) break;
-      if (ios > 0) refuse(k, "is not two numbers (" + rt::iomsg() + ")");
-      if (!std::isfinite(x) || !std::isfinite(y)) refuse(k, "holds a value that is not a finite number");
+      if (const rt::Line_Read r = rt::read_line_values(line, x, y); !r.ok())
+        refuse("the line is not the abscissa and the correction: " + r.what());
       S.TOF_CORR_X(k, p) = x;
       S.TOF_CORR_Y(k, p) = y;
       S.TOF_CORR_NPTS(p) = k;
@@ -80,7 +80,9 @@ void read_correction_file(int32_t p) {
     S.TOF_CORR_TABLE(p) = true;
   } else if (S.Cor(p) == 2) {
     int32_t kind = 0, option = 0, n = 0;
-    rt::read_list(Correction_Unit, kind, option, n);
+    if (!lines.next_data(line)) refuse("the file ends before its line of kind, option and number of coefficients");
+    if (const rt::Line_Read r = rt::read_line_values(line, kind, option, n); !r.ok())
+      refuse("the line is not the kind, the option and the number of coefficients: " + r.what());
     if (n < 0 || n > Max_Correction_Entries) {
       rt::close(Correction_Unit);
       STOP_MESSAGE(" => Too many coefficients in the intensity-correction file (at most 150)!", 1);
@@ -88,18 +90,28 @@ void read_correction_file(int32_t p) {
     WRITE_OUT_MOD.CORR_KIND(p) = kind;
     WRITE_OUT_MOD.CORR_OPTION(p) = option;
     S.TOF_CORR_NPTS(p) = n;
-    if (kind == 1) {
-      std::vector<float> c(static_cast<size_t>(n));
-      rt::read_list(Correction_Unit, c);
-      for (int32_t k = 1; k <= n; ++k) S.TOF_CORR_Y(k, p) = c[static_cast<size_t>(k - 1)];
-      S.TOF_CORR_POLY(p) = true;
-    } else if (kind == 2) {
-      std::vector<float> c(static_cast<size_t>(2 * n));
-      rt::read_list(Correction_Unit, c);
-      for (int32_t k = 1; k <= n; ++k) {
-        S.TOF_CORR_Y(k, p) = c[static_cast<size_t>(2 * k - 2)];
-        S.TOF_CORR_X(k, p) = c[static_cast<size_t>(2 * k - 1)];
+    if (kind == 1 || kind == 2) {
+      // the coefficients (kind 2: each with its standard deviation), as many
+      // a line as the file writes
+      const size_t count = static_cast<size_t>(kind == 1 ? n : 2 * n);
+      std::vector<float> c;
+      const rt::Line_Read r = rt::read_numbers_over_lines(lines, count, c);
+      if (r.fault == rt::Line_Fault::File_Ends)
+        refuse("the file ends after " + std::to_string(r.count) + " of the " + std::to_string(count) +
+               (kind == 1 ? " coefficients" : " coefficients and standard deviations") + " its header announces");
+      if (!r.ok()) {
+        rt::close(Correction_Unit);
+        STOP_MESSAGE(rt::line_error(name, r.line, "a line of the coefficients: " + r.what()), 1);
       }
+      for (int32_t k = 1; k <= n; ++k) {
+        if (kind == 1) {
+          S.TOF_CORR_Y(k, p) = c[static_cast<size_t>(k - 1)];
+        } else {
+          S.TOF_CORR_Y(k, p) = c[static_cast<size_t>(2 * k - 2)];
+          S.TOF_CORR_X(k, p) = c[static_cast<size_t>(2 * k - 1)];
+        }
+      }
+      if (kind == 1) S.TOF_CORR_POLY(p) = true;
     }
   }
   rt::close(Correction_Unit);

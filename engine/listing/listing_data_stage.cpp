@@ -23,6 +23,7 @@
 #include "engine/run/sequential_settings.h"
 #include "engine/structure_factors/scattering_tables.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -226,13 +227,12 @@ void read_fixed_intensity_curve(int32_t p) {
   while (rt::read_line(unit, line) == 0) {
     ++line_number;
     const std::string t = rt::trim(rt::adjustl(line.substr(0, std::min<size_t>(line.size(), 256))));
-    if (t.empty() || t.starts_with("!") || t.starts_with("XY") || t.starts_with("TIT")) continue;
+    if (rt::blank_line(t) || t.starts_with("!") || t.starts_with("XY") || t.starts_with("TIT")) continue;
     float x = 0.0f, y = 0.0f;
-    const bool read = rt::read_list_ios(t, x, y) == 0;
-    if (!read || !std::isfinite(x) || !std::isfinite(y)) {
+    if (const rt::Line_Read r = rt::read_line_values(t, x, y); !r.ok()) {
       rt::close(unit);
-      STOP_MESSAGE("Error reading the incident intensity file " + name + ", line " + std::to_string(line_number) + ": " +
-                       (read ? "a value that is not a finite number" : "the line is not a wavelength and its flux"),
+      STOP_MESSAGE("Error reading the incident intensity file " + name + ", line " + std::to_string(line_number) +
+                       ": the line is not a wavelength and its flux: " + r.what(),
                    1);
     }
     lambda.push_back(x);

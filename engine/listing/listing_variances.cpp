@@ -49,8 +49,11 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
   std::string header;
   int32_t kvar = 0;
   float fact = 0;
-  // A factor that is not a finite number would make every variance NaN.
-  if (rt::read_line(u, header) != 0 || rt::read_list_ios(u, kvar, fact) != 0 || !std::isfinite(fact)) {
+  // The factor line is one line of K and the factor; a factor that is not a
+  // finite number would make every variance NaN.
+  std::string factor_line;
+  if (rt::read_line(u, header) != 0 || rt::read_line(u, factor_line) != 0 ||
+      !rt::read_line_values(factor_line, kvar, fact).ok()) {
     rt::close(u);
     not_used(" => WARNING: error reading file => ", name);
     return;
@@ -88,20 +91,13 @@ void CORRECT_VARIANCES(int32_t p, int32_t n) {
     std::string line;
     if (rt::read_line(u, line) != 0) break;
     ++line_number;
-    if (rt::trim(line).empty()) continue;
+    if (rt::blank_line(line)) continue;
     ++c;
     float x = 0, y = 0;
-    const char* fault = nullptr;
-    if (rt::read_list_ios(line, x, y) != 0)
-      fault = "the line is not the scattering variable and the correction";
-    else if (rt::list_has_more_values(line, 2))
-      fault = "more numbers than the scattering variable and the correction (a decimal comma?)";
-    else if (!std::isfinite(x) || !std::isfinite(y))
-      fault = "a value that is not a finite number";
-    if (fault != nullptr) {
+    if (const rt::Line_Read r = rt::read_line_values(line, x, y); !r.ok()) {
       rt::close(u);
       STOP_MESSAGE("Error reading the variance-correction file " + name + ": line " + std::to_string(line_number) +
-                       ": " + fault,
+                       ": the line is not the scattering variable and the correction: " + r.what(),
                    1);
     }
     xs.push_back(x);

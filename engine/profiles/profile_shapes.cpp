@@ -15,6 +15,7 @@
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "runtime/format.h"
+#include "runtime/list_values.h"
 #include "runtime/units.h"
 
 namespace brovenix {
@@ -284,7 +285,8 @@ void READ_NUM_PROFILE(int32_t unit) {
   Read_Profile_Record(unit);  // title
   const std::string head = Read_Profile_Record(unit);
   int32_t npts = 0, npos = 0;
-  if (rt::read_list_ios(head, npts, npos) != 0)
+  // the counts, then the peak positions, on one line
+  if (!rt::read_line_values(head, rt::Line_Layout{.anything_after = true}, npts, npos).ok())
     STOP_MESSAGE(" => Unreadable point and position counts in numerical profile!", 1);
   if (npts > Num_Profile_Max_Points) STOP_MESSAGE(" => Too many points in numerical profile!", 1);
   if (npos > Num_Profile_Max_Positions)
@@ -292,14 +294,15 @@ void READ_NUM_PROFILE(int32_t unit) {
   if (npts < 2 || npos < 1)
     STOP_MESSAGE(" => A numerical profile needs at least two points and one peak position!", 1);
   std::vector<float> positions(static_cast<size_t>(npos));
-  if (rt::read_list_ios(head, npts, npos, positions) != 0)
-    STOP_MESSAGE(" => Unreadable peak positions in numerical profile!", 1);
+  if (const rt::Line_Read r = rt::read_line_values(head, npts, npos, positions); !r.ok())
+    STOP_MESSAGE(rt::line_error(rt::trim(rt::unit_file(unit)), 2, "the peak positions of the numerical profile: " + r.what()), 1);
   std::vector<float> pairs(2 * static_cast<size_t>(npos));
   for (int32_t i = 1; i <= npts; ++i) {
     const std::string line = Read_Profile_Record(unit);
     float u = 0.0f;
-    if (rt::read_list_ios(line, u, pairs) != 0)
-      STOP_MESSAGE(" => Unreadable point in numerical profile!", 1);
+    // the abscissa and a value and its derivative for every position, the whole line
+    if (const rt::Line_Read r = rt::read_line_values(line, u, pairs); !r.ok())
+      STOP_MESSAGE(rt::line_error(rt::trim(rt::unit_file(unit)), i + 2, "a point of the numerical profile: " + r.what()), 1);
     t.U(i) = u;
     for (int32_t k = 1; k <= npos; ++k) {
       t.V(i, k) = pairs[2 * static_cast<size_t>(k - 1)];

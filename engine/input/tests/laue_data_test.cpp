@@ -209,14 +209,37 @@ TEST_F(Laue_Data_Test, FilesThatCannotServeStopTheRun) {
             std::string::npos);
   // a decimal comma: one number more than the layout, the values after it shifted
   Write("a.int", "t\n1 0 1 10,5 1 0.5 2.4 0.25 0 1.5 7 8\n");
-  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: more numbers than the 12 of the Laue layout"),
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: the line is not a reflection of the Laue layout: "
+                                "value 4 (\"10,5\") holds a decimal comma"),
             std::string::npos);
   Write("a.int", "t\n1 1 0 1.0E+40 1 0.5 3.24825 0.25 0 1.5 7 8\n");
-  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value that is not a finite number"),
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: the line is not a reflection of the Laue layout: "
+                                "value 4 (\"1.0E+40\") is not a finite number"),
             std::string::npos);
   Write("a.int", "t\n1 1 0 1.0E+30 1 0.5 3.24825 0.25 0 1.5 7 8\n");
   EXPECT_NE(Stop_Text(run).find(" => Error reading the file a.int, line 2: a value too large for the sums of the statistics"),
             std::string::npos);
+  // before, a "/" line ended the data, and a "/" inside a line kept the
+  // reflection with Gobs = sigma = 0; a number too few or too many, a
+  // damaged byte are refused too, a line of tabs holds no reflection
+  const struct {
+    const char* records;
+    const char* message;
+  } refused[] = {
+      {"1 1 0 10 1 0.5 3.24825 0.25 0 1.5 7 8\n/\n1 1 1 10 1 0.5 2.1 0.25 0 1.5 7 8\n", "line 3: the line is not a reflection of the Laue layout: a \"/\" among the numbers"},
+      {"1 1 0 / 10 1 0.5 3.24825 0.25 0 1.5 7 8\n", "line 2: the line is not a reflection of the Laue layout: a \"/\" among the numbers"},
+      {"1 1 0 10 1 0.5 3.24825 0.25 0 1.5 7\n", "line 2: the line is not a reflection of the Laue layout: the line holds 11 numbers, not the 12"},
+      {"1 1 0 10 1 0.5 3.24825 0.25 0 1.5 7 8 9\n", "line 2: the line is not a reflection of the Laue layout: more numbers than the 12"},
+      {"1 1 0 10 1 0.5 3.2\x01" "4825 0.25 0 1.5 7 8\n", "line 2: the line is not a reflection of the Laue layout: a control character (code 1)"},
+  };
+  for (const auto& c : refused) {
+    Write("a.int", std::string("t\n") + c.records);
+    EXPECT_NE(Stop_Text(run).find(std::string(" => Error reading the file a.int, ") + c.message), std::string::npos) << c.message;
+  }
+  Write("a.int", "t\n" + Line("1 1 0", 10, 1, 3.24825f, 0, 1.5f) + "\t\n \t \r\n" + Line("1 1 1", 10, 1, 2.1f, 0, 1.5f));
+  run();
+  EXPECT_EQ(PHASE_SETTINGS.NREF_SX(1, 1), 2);
+  LAUE_DATA.reset();
   std::filesystem::remove("a.int");
   EXPECT_THROW(run(), rt::Stop);
   // more observations than reflection slots: the file is read to its end first

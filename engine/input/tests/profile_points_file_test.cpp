@@ -135,6 +135,9 @@ TEST_F(Profile_Points_Test, UnreadableLinesAreRefusedWithTheirLine) {
       {{"title", " 1 4", "head", "head", "1 1 1 1 10.0", "2.0 0 inf 10", one},
        "line 5 to 6:\n point 1 is not two integers"},
       {{"title", " 1 4", "head", "head", "1 1 1.5 2 10.0 2.0 0 0 10", one}, "line 5:\n point 1 is not two integers"},
+      // before, a decimal comma made two values of one and shifted the rest
+      {{"title", " 1 4", "head", "head", "1 1 1 1 10,5 2.0 0 0 10", one}, "line 5:\n point 1 is not two integers"},
+      {{"title", " 1 4", "head", "head", "1 1 1 1 10.5 / 2.0 0 0 10", one}, "line 5:\n point 1 is not two integers"},
       {{"title", " 1 4", "head", "head", "1 1 3 1 10.0 2.0 0 0 10"},
        "line 5:\n point 1 ends its reflections before it begins them (last 1, first 3)"},
       {{"title", " 1 9", "head", "head", "1 1 1 9 10.0 2.0 0 0 10", coefficients(std::string(96, '1')),

@@ -835,6 +835,40 @@ TEST_F(Reading_Test, IntegratedIntensitiesFillTheTopOfTheArraysWithTheirSums) {
   EXPECT_NEAR(ph.SumF2w_Sat(2, 1), 25.0f / 0.01f, 1.0f);
 }
 
+TEST_F(Reading_Test, IntegratedLinesAreReadWholeAndBlankLikeLinesHoldNone) {
+  const auto run = [] { READ_INTEGRATED(1, 1); };
+  const auto file = [](const std::string& records) {
+    Write("job1.hkl", "t\n(3i4,2f13.4,i3)\n!  Lambda  Itypdata  iPow \n  0.8400       0       0\n" + records);
+  };
+  // Before, a line of one tab was read by the file's format as 0 0 0 and
+  // ended the data: the reflections after it were lost without a word.
+  file("   1   0   0      10.0000       1.0000  1\n\t\n   1   1   0      20.0000       1.0000  1\n \x0b\r\n"
+       "   1   1   1      30.0000       1.0000  1\n");
+  run();
+  EXPECT_EQ(PHASE_SETTINGS.NREF_SX(1, 1), 3);
+  // fields that the file's format joined (sigma 1.0, code -24) are read by the format
+  file("   1   0   0      10.0000       1.0000-24\n");
+  run();
+  ASSERT_EQ(PHASE_SETTINGS.NREF_SX(1, 1), 1);
+  EXPECT_FLOAT_EQ(REFLECTION_ARRAYS.SIGM(RUN_ARRAYS.MaxREFLX, 1), 1.0f);
+  const struct {
+    const char* records;
+    const char* message;
+  } refused[] = {
+      {"   1   0   0      10.0000       1.0000  1\n/\n", "line 6: the line is not h k l Gobs sigma code [y q]: a \"/\" among"},
+      {"   1   0   0      10.0000 /     1.0000  1\n", "line 5: the line is not h k l Gobs sigma code [y q]: a \"/\" among"},
+      {"   1   0   0      10.0000\n", "line 5: the line is not h k l Gobs sigma code [y q]: the line holds 4 numbers, not the 6"},
+      {"   1   0   0      10.0000  1.0000  1  0.5  0.1  7\n", "line 5: the line is not h k l Gobs sigma code [y q]: more numbers"},
+      {"   1   0   0      10.0\x01" "000       1.0000  1\n", "line 5: the line is not h k l Gobs sigma code [y q]: a control character"},
+      {"   1   0 99999999999  10.0000  1.0000  1\n", "line 5: the line is not h k l Gobs sigma code [y q]: value 3 (\"99999999999\") is beyond"},
+  };
+  for (const auto& c : refused) {
+    file(c.records);
+    EXPECT_NE(Stop_Text(run).find(std::string(" => Error reading the file job1.hkl, ") + c.message), std::string::npos)
+        << c.message;
+  }
+}
+
 TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
   const auto run = [] { READ_INTEGRATED(1, 1); };
   const auto file = [](const std::string& records) {
@@ -850,11 +884,13 @@ TEST_F(Reading_Test, IntegratedFilesThatCannotServeStopTheRun) {
             std::string::npos);
   // a decimal comma in an optional column: one number more than the layout has
   file("   1   0   0      10.0000       1.0000  1  0,5  0.1\n");
-  EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: more numbers than the 8 of h k l Gobs sigma code y q"),
+  EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: the line is not h k l Gobs sigma code [y q]: "
+                                "value 7 (\"0,5\") holds a decimal comma"),
             std::string::npos);
   for (const char* value : {"1.0E+40", "NaN", "Infinity"}) {
     file("   1   0   0      " + std::string(value) + "       1.0000  1\n");
-    EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: a value that is not a finite number"),
+    EXPECT_NE(Stop_Text(run).find(" => Error reading the file job1.hkl, line 5: the line is not h k l Gobs sigma code [y q]: "
+                                  "value 4 (\"" + std::string(value) + "\") is not a finite number"),
               std::string::npos)
         << value;
   }

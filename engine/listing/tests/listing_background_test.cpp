@@ -116,7 +116,10 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   } refused[] = {
       {"title\n10.0 5.0\n10.5 6.0\n11.0 7.0\n", "Error reading the background file job.bac: it ends after 3 of the 4 points of the pattern"},
       {"title\n10.0 5.0\n10.5 6,5\n11.0 7.0\n11.5 8.0\n",
-       "Error reading the background file job.bac: line 3: more numbers than the abscissa and the background"},
+       "Error reading the background file job.bac: line 3: the line is not the abscissa and the background: value 2 (\"6,5\") "
+       "holds a decimal comma"},
+      {"title\n10.0 5.0\n10.5 6.5 7\n11.0 7.0\n11.5 8.0\n",
+       "Error reading the background file job.bac: line 3: the line is not the abscissa and the background: more numbers"},
       {"title\n10.0 5.0\n10.5 six\n11.0 7.0\n11.5 8.0\n",
        "Error reading the background file job.bac: line 3: the line is not the abscissa and the background"},
   };
@@ -147,10 +150,21 @@ TEST_F(Listing_Test, BackgroundFileOfAVariableStepPatternSkipsComments) {
   auto log = Stopped([] { Initial_Background(); });
   EXPECT_EQ(log.back(), " =>  End of file *.BAC");
   // a value that cannot be read: before, the points from it on kept no background
-  Write_File("job.bac", "title\n1.0 2.0 x 4.0\n");
-  log = Stopped([] { Initial_Background(); });
-  EXPECT_NE(log.back().find("Error reading the background file job.bac: a point whose value cannot be read"), std::string::npos)
-      << log.back();
+  s.NPTS(1) = 4;
+  const File_And_Message equidistant[] = {
+      {"title\n1.0 2.0 x 4.0\n", "job.bac: line 2: value 3 (\"x\") is not a number"},
+      // before, a decimal comma made two points of one and shifted the rest
+      {"title\n1.0 2.0\n3,5 4.0\n", "job.bac: line 3: value 3 (\"3,5\") holds a decimal comma"},
+      {"title\n1.0 2.0\n3.0\n4.0 5.0\n", "job.bac: line 3: the line holds 1 number, not the 2 of its layout"},
+      {"title\n1.0 2.0\n/\n3.0 4.0\n", "job.bac: line 3: a \"/\" among the numbers"},
+  };
+  for (const auto& c : equidistant) {
+    Write_File("job.bac", c.file);
+    Expect_Stop_With([] { Initial_Background(); }, std::string("Error reading the background file ") + c.message);
+  }
+  Write_File("job.bac", "title\n1.0 2.0\n\t\n3.0 4.0\n");
+  Initial_Background();
+  EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(4, 1), 4.0f);
 }
 
 TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
@@ -162,15 +176,15 @@ TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
   s.PATTERN_PARAMS(391, 1) = 2.0f;
   s.PATTERN_PARAMS(392, 1) = 0.5f;
   s.PATTERN_CODES(391, 1) = 41.0f;
-  // Ins 10: six header lines; the first file is one point short.
-  Write_File("NaCl_1.bac", "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n");
+  // Ins 10: six header lines, then a point a line (blank lines hold none).
+  Write_File("NaCl_1.bac", "h\nh\nh\nh\nh\nh\n10.0 1.0\n\t\n10.5 2.0\n11.0 0.0\n");
   Write_File("second.bac", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 20.0\n11.0 30.0\n");
   try {
     Read_Background_Profiles();
   } catch (const rt::Stop& e) {
     FAIL() << Lines("job.log").back();
   }
-  EXPECT_EQ(Lines("job.log"), std::vector<std::string>{" =>  Read background has been nullified at point:      3"});
+  EXPECT_TRUE(Lines("job.log").empty());
   const auto out = Lines("job.out");
   const std::vector<std::string> want = {"",
                                          " => Additional background profiles read :  2",
@@ -189,25 +203,32 @@ TEST_F(Listing_Test, AdditionalProfilesAreReadListedAndAdded) {
   Initial_Background();
   EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(2, 1), 2.0f * 2.0f + 0.5f * 20.0f);
   EXPECT_FLOAT_EQ(POINT_ARRAYS.BK(3, 1), 0.5f * 30.0f);
-  // A value that is not finite stops the run with its point named, in either
-  // layout (before, it made every calculated point NaN).
+  // A damaged line stops the run with its file and line named, in either
+  // layout. Before, a value that was not finite made every calculated point
+  // NaN, an Ins 10 line that could not be read became 0 with a console note
+  // only, and a decimal comma shifted every later point by one.
   const struct {
     int32_t ins;
     const char* first;
     const char* second;
-    int32_t point;
+    const char* message;
   } refused[] = {
-      {10, "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n11.0 3.0\n", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 1E40\n11.0 30.0\n", 2},
-      {0, "h\n1.0 2.0 3.0\n", "h\n1.0 2.0 NaN\n", 3},
+      {10, "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n11.0 3.0\n", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 1E40\n11.0 30.0\n",
+       "second.bac, line 8: the line is not the abscissa and the background: value 2 (\"1E40\") is not a finite number"},
+      {10, "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 2.0\n", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 20.0\n11.0 30.0\n",
+       "NaCl_1.bac, line 8: the file ends after 2 of the 3 points of the pattern"},
+      {10, "h\nh\nh\nh\nh\nh\n10.0 1.0\n10.5 x\n11.0 3.0\n", "h\nh\nh\nh\nh\nh\n10.0 10.0\n10.5 20.0\n11.0 30.0\n",
+       "NaCl_1.bac, line 8: the line is not the abscissa and the background: value 2 (\"x\") is not a number"},
+      {0, "h\n1.0 2.0 3.0\n", "h\n1.0 2.0 NaN\n", "second.bac, line 2: value 3 (\"NaN\") is not a finite number"},
+      {0, "h\n1.0 1,5 3.0\n", "h\n1.0 2.0 3.0\n", "NaCl_1.bac, line 2: value 2 (\"1,5\") holds a decimal comma"},
+      {0, "h\n1.0 2.0\n3.0 4.0\n", "h\n1.0 2.0 3.0\n", "NaCl_1.bac, line 3: more numbers than the 3 of its layout"},
   };
   for (const auto& c : refused) {
-    SCOPED_TRACE(c.second);
+    SCOPED_TRACE(c.message);
     s.Ins(1) = c.ins;
     Write_File("NaCl_1.bac", c.first);
     Write_File("second.bac", c.second);
-    Expect_Stop_With([] { Read_Background_Profiles(); },
-                     " Error reading background profile in the file: second.bac: the value of point " +
-                         std::to_string(c.point) + " is not a finite number");
+    Expect_Stop_With([] { Read_Background_Profiles(); }, std::string(" Error reading background profile in the file: ") + c.message);
   }
 }
 

@@ -139,9 +139,11 @@ TEST_F(Listing_Test, VarianceTableLinesThatCannotBeReadStopTheRun) {
     std::string table;
     const char* message;
   } refused[] = {
-      {head + "10 two\n11 2\n12 2\n13 2\n", "line 5: the line is not the scattering variable and the correction"},
-      {head + "10 2\n\n11,5 2\n12 2\n13 2\n", "line 7: more numbers than the scattering variable and the correction"},
-      {head + "10 2\n11 nan\n12 2\n13 2\n", "line 6: a value that is not a finite number"},
+      {head + "10 two\n11 2\n12 2\n13 2\n", "line 5: the line is not the scattering variable and the correction: value 2 (\"two\") is not a number"},
+      {head + "10 2\n\n11,5 2\n12 2\n13 2\n", "line 7: the line is not the scattering variable and the correction: value 1 (\"11,5\") holds a decimal comma"},
+      {head + "10 2\n11 nan\n12 2\n13 2\n", "line 6: the line is not the scattering variable and the correction: value 2 (\"nan\") is not a finite number"},
+      {head + "10 2 3\n11 2\n12 2\n13 2\n", "line 5: the line is not the scattering variable and the correction: more numbers than the 2"},
+      {head + "10 2\n11\t\x01\n12 2\n13 2\n", "line 6: the line is not the scattering variable and the correction: a control character (code 1)"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.message);
@@ -260,16 +262,47 @@ TEST_F(Listing_Test, TableCorrectionFileKeepsAtMost150Entries) {
   // Only the end of the file ends the table: before, a pair that could not be
   // read ended it and the abscissae beyond it went uncorrected.
   const File_And_Message refused[] = {
-      {"header\n1.0 1.01\n2.0 x\n3.0 1.03\n", "job.cor: pair 2 is not two numbers"},
-      {"header\n1.0 1.01\n2.0 1.02\n3.0 inf\n", "job.cor: pair 3 holds a value that is not a finite number"},
+      {"header\n1.0 1.01\n2.0 x\n3.0 1.03\n", "line 3: the line is not the abscissa and the correction: value 2 (\"x\") is not a number"},
+      {"header\n1.0 1.01\n2.0 1.02\n3.0 inf\n", "line 4: the line is not the abscissa and the correction: value 2 (\"inf\") is not a finite number"},
+      // before, a line that lost its second number took the abscissa of the
+      // next line as its correction, and every later pair shifted by one
+      {"header\n1.0 1.01\n2.0\n3.0 1.03\n4.0 1.04\n", "line 3: the line is not the abscissa and the correction: the line holds 1 number"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.message);
     Write_File("job.cor", c.file);
-    Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the intensity-correction file ") + c.message);
+    Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the file job.cor, ") + c.message);
   }
 }
 
+
+TEST_F(Listing_Test, CoefficientCorrectionFileIsReadLineByLine) {
+  PATTERN_SETTINGS.Cor(1) = 2;
+  // Before, a file that ended early stopped the run in the run time's own
+  // read (status 2, no message of the engine), and a decimal comma shifted
+  // every coefficient after it.
+  const File_And_Message refused[] = {
+      {"poly\n1 0 4\n", "line 2: the file ends after 0 of the 4 coefficients its header announces"},
+      {"poly\n", "line 1: the file ends before its line of kind, option and number of coefficients"},
+      {"poly\n1 0 4\n1,0 0.5 0.25 0.1\n", "line 3: a line of the coefficients: value 1 (\"1,0\") holds a decimal comma"},
+      {"poly\n1 0\n1.0 0.5 0.25 0.1\n", "line 2: the line is not the kind, the option and the number of coefficients"},
+      {"poly\n2 1 2\n2.0 0.1\n0.01\n0.001\n", "line 4: a line of the coefficients: the line holds 1 number, not the 2"},
+      {"poly\n1 0 2\n1.0 0.5 0.25\n", "line 3: a line of the coefficients: more numbers than the 2 of its layout"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.message);
+    Write_File("job.cor", c.file);
+    Expect_Stop_With([] { Write_Pattern_Conditions(); }, std::string("Error reading the file job.cor, ") + c.message);
+  }
+  // blank lines hold nothing; the coefficients may run over lines
+  Write_File("job.cor", "poly\n\n1 0 4\n1.0 0.5\n\t\n0.25 0.125\n");
+  Write_Pattern_Conditions();
+  const auto& s = PATTERN_SETTINGS;
+  ASSERT_EQ(s.TOF_CORR_NPTS(1), 4);
+  EXPECT_EQ((std::vector<float>{s.TOF_CORR_Y(1, 1), s.TOF_CORR_Y(2, 1), s.TOF_CORR_Y(3, 1), s.TOF_CORR_Y(4, 1)}),
+            (std::vector<float>{1.0f, 0.5f, 0.25f, 0.125f}));
+  EXPECT_TRUE(s.TOF_CORR_POLY(1));
+}
 
 // A Laue pattern lists its files, range, incident spectrum, absorption
 // and efficiency instead of global parameters and data.
@@ -360,7 +393,7 @@ TEST_F(Laue_Listing_Test, FixedTableLinesAndModelsWithoutLines) {
   const File_And_Message refused[] = {
       {"not a number\n0.5 10\n1.0 20\n2.0 40\n", "curve.dat, line 1: the line is not a wavelength and its flux"},
       {"0.5 10\n1.0 20\nnot a number\n2.0 40\n", "curve.dat, line 3: the line is not a wavelength and its flux"},
-      {"0.5 10\n1.0 nan\n2.0 40\n", "curve.dat, line 2: a value that is not a finite number"},
+      {"0.5 10\n1.0 nan\n2.0 40\n", "curve.dat, line 2: the line is not a wavelength and its flux: value 2 (\"nan\") is not a finite number"},
   };
   const auto fixed_curve = [&](const char* file) {
     Reset_Listing_Problem();

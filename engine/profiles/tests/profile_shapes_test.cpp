@@ -357,7 +357,13 @@ TEST_F(Numerical_Profile, RefusesFilesThatDoNotFitTheTables) {
       {many_positions, " => Too many peak positions in numerical profile (at most 25)!\n"},
       {"t\n4 1 1.0\n0 1 0\n1 0 0\n", " => Numerical profile file ends before its last point!\n"},
       {"t\n0 1 1.0\n", " => A numerical profile needs at least two points and one peak position!\n"},
-      {"t\n3 1 1.0\n0 1 0\nx y z\n", " => Unreadable point in numerical profile!\n"},
+      {"t\n3 1 1.0\n0 1 0\nx y z\n",
+       " => Error reading the file global.shp, line 4: a point of the numerical profile: value 1 (\"x\") is not a number\n"},
+      // before, a line with a number more (a decimal comma) was read without a word
+      {"t\n3 1 1.0\n0 1 0\n1 0,5 0\n",
+       " => Error reading the file global.shp, line 4: a point of the numerical profile: value 2 (\"0,5\") holds a decimal comma\n"},
+      {"t\n3 1 1.0 2.0\n0 1 0\n", " => Error reading the file global.shp, line 2: the peak positions of the numerical profile: "
+                                      "more numbers than the 3 of its layout (a decimal comma?)\n"},
       {"", " => Numerical profile file ends before its last point!\n"},
   };
   for (const Case& c : cases) {
