@@ -308,7 +308,7 @@ Line_Read read_numbers_over_lines(Unit_Lines& lines, size_t n, std::vector<float
     if (per_line == 0) per_line = r.count;
     if (r.count > per_line || found() > n) {
       r.fault = Line_Fault::Too_Many;
-      r.wanted = r.count > per_line ? per_line : n - before;
+      r.wanted = r.count > per_line ? per_line : n;
       r.item = r.wanted + 1;
       values.resize(start + std::min(found(), n));
       return r;

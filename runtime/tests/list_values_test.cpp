@@ -1,8 +1,12 @@
-// Whether a list-directed line holds more values than a layout reads: the
-// check behind the data readers that refuse a number split by a decimal comma.
+// Whether a list-directed line holds more values than a layout reads, and
+// the line reads of outside files: each line whole, its count, kinds and
+// finite values checked, lists over lines named by their damaged line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "runtime/list_values.h"
+#include "runtime/units.h"
 
 namespace {
 
@@ -148,6 +152,47 @@ TEST(Line_Values, FurtherColumnsOfAWriterAreLeftWhereTheLayoutSaysSo) {
   EXPECT_EQ(rt::read_line_values("4 1,5 0.00", free_rest, n, x).fault, rt::Line_Fault::Decimal_Comma);
   EXPECT_EQ(rt::read_line_values("4", free_rest, n, x).fault, rt::Line_Fault::Too_Few);
   EXPECT_EQ(rt::read_line_values("4 / 1.5", free_rest, n, x).fault, rt::Line_Fault::Slash);
+}
+
+}  // namespace
+
+namespace {
+
+// A list of numbers over the lines of a file: each line holds as many as the
+// first, the last the rest; a damaged line is named.
+TEST(Line_Values, AListOverLinesNamesTheLineThatBreaksItsLayout) {
+  struct Case {
+    const char* text;
+    size_t n;
+    Line_Fault fault;
+    int64_t line;
+  };
+  const Case cases[] = {
+      {"t\n1 2 3\n4 5 6\n7\n", 7, Line_Fault::None, 4},
+      {"t\n1 2 3\n\t\n4 5 6\n", 6, Line_Fault::None, 4},
+      {"t\n1 2 3\n4 5\n6 7\n", 7, Line_Fault::Too_Few, 3},     // a number lost
+      {"t\n1 2 3\n4 5 6 7\n8\n", 8, Line_Fault::Too_Many, 3},  // one split in two
+      {"t\n1 2 3\n4 5 6\n7 8\n", 7, Line_Fault::Too_Many, 4},  // beyond the list
+      {"t\n1 2 3\n4 5,5 6\n", 6, Line_Fault::Decimal_Comma, 3},
+      {"t\n1 2 3\n/\n4 5 6\n", 6, Line_Fault::Slash, 3},
+      {"t\n1 2 3\n", 6, Line_Fault::File_Ends, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string name = ::testing::TempDir() + "list_over_lines.txt";
+    std::ofstream(name, std::ios::binary) << c.text;
+    rt::open(41, rt::Open{.file = name, .status = rt::Status::Old});
+    rt::Unit_Lines lines(41);
+    std::string title;
+    lines.next(title);
+    std::vector<float> v;
+    const rt::Line_Read r = rt::read_numbers_over_lines(lines, c.n, v);
+    rt::close(41);
+    EXPECT_EQ(r.fault, c.fault) << c.text << r.what();
+    EXPECT_EQ(r.line, c.line) << c.text;
+    if (c.fault == Line_Fault::None) {
+      EXPECT_EQ(v.size(), c.n);
+    }
+  }
 }
 
 }  // namespace
