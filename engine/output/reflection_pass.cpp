@@ -233,7 +233,10 @@ void data_intensities(int32_t p, int32_t n, Reflection& r, float left, float rig
     } else {
       sr += w * no;
     }
-    sv += g * g * P.VAR(i, p);
+    // A point left without weight (no positive variance after the variance
+    // corrections) holds an infinite variance as its mark: it tells nothing
+    // of the reflection's uncertainty and would make every sigma infinite.
+    if (std::isfinite(P.VAR(i, p))) sv += g * g * P.VAR(i, p);
   }
   const float c3 = sw < 1.0e-8f ? 1.0e-8f : sw;
   // The scale factor's squared relative deviation enters only for

@@ -5,6 +5,7 @@
 // difference files, the structure-viewer file and the profile file layouts.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "engine/output/tests/output_test_support.h"
@@ -45,6 +46,18 @@ TEST_F(Output_Writers, ReflectionPassSharesTheObservedProfile) {
   PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 0.0f;
   Reflection_Pass(1, 1);
   EXPECT_EQ(EXPUT_MOD.R_F(1, 1), 0.0f);
+}
+
+// Points that the variance corrections left without weight carry an
+// infinite variance as their mark: the reflection's sigma and the Bragg
+// chi-square come from the weighted points, never Infinity.
+TEST_F(Output_Writers, PointsWithoutWeightLeaveTheSigmaFinite) {
+  Fill_Profile(2.0f, true);
+  for (int32_t i = 990; i <= 1010; ++i) POINT_ARRAYS.VAR(i, 1) = std::numeric_limits<float>::infinity();
+  Reflection_Pass(1, 1);
+  EXPECT_TRUE(std::isfinite(EXPUT_MOD.CHI2_BRAGG(1, 1)));
+  EXPECT_GT(EXPUT_MOD.CHI2_BRAGG(1, 1), 0.0f);
+  for (const std::string& line : Lines("job.out")) EXPECT_EQ(line.find("Infinity"), std::string::npos) << line;
 }
 
 TEST_F(Output_Writers, ReflectionTableOfTheListing) {
