@@ -65,9 +65,17 @@ int DatKind(const std::string& path) {
   TextFile f;
   if (OpenTextFile(f, path, 0) != 0) return 0;
   int count = 0;
-  for (int i = 0; i < 6 && !f.Eof(); ++i) {
+  // The engine's own data files may open with several "!" comment lines
+  // (the examples have two); counted as text they made a plain file look
+  // like one with a temperature header.
+  bool comments = true;
+  for (int i = 0; i < 6 && !f.Eof();) {
+    const std::string line = f.ReadLine();
+    if (comments && StartsWith(line, "!")) continue;
+    comments = false;
+    ++i;
     double a, b;
-    if (StrToTwoReals(f.ReadLine(), a, b)) ++count;
+    if (StrToTwoReals(line, a, b)) ++count;
   }
   if (count == 0) return 12;
   if (count >= 2 && count <= 4) return 11;
@@ -116,7 +124,7 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
     }
   }
   std::string head = f.ReadLine();
-  if (StartsWith(head, "!")) head = f.ReadLine();
+  while (StartsWith(head, "!") && !f.Eof()) head = f.ReadLine();  // every comment line, not just one
   std::string rest = CompactSpaces(head), w1, w2, w3;
   CutHead(rest, w1, ' ');
   CutHead(rest, w2, ' ');

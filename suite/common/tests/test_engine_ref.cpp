@@ -78,6 +78,11 @@ TEST(EngineDat, PlainKindEndCheckAndRoundTrip) {
   ASSERT_EQ(ReadDat(w, 1), ReadOk);
   ASSERT_EQ(WorkXrd.H.N, static_cast<int>(wide.size()));
   for (size_t k = 0; k < wide.size(); ++k) EXPECT_EQ(WorkXrd.Y[k + 1], wide[k]) << k;
+  // Every "!" comment line above the header is skipped.
+  ASSERT_EQ(ReadDat(Write("dat", "c2.dat", "! one\n! two\n20 0.5 21\n7 8 9\n"), 1), ReadOk);
+  EXPECT_DOUBLE_EQ(WorkXrd.H.First2Theta, 20);
+  EXPECT_DOUBLE_EQ(WorkXrd.H.Step, 0.5);
+  EXPECT_EQ(WorkXrd.H.N, 3);
   // errors
   p = Write("dat", "b.dat", "10 x 20\n1 2\n");
   EXPECT_EQ(ReadDat(p, 1), ReadFailed);
@@ -101,6 +106,7 @@ TEST(EngineDat, TemperatureHeaderAndKinds) {
   EXPECT_EQ(WorkXrd.Y[3], 6);  // monitor normalisation doubles
   struct Row { std::string text; int kind; };
   const Row rows[] = {{"1\n2\n3\n4\n5\n6\n", 2},
+                      {"! NaCl\n! true Zero=0.02\n20 0.02 100\n1 2\n3\n4\n5\n6\n", 2},  // the examples' comments
                       {"a\n1 2\nb\n3\nc\nd\n", 11},
                       {"a\nb\nc\n", 12},
                       {"a\n1\nb\n", 0}};
