@@ -63,7 +63,9 @@ bool known_instruction(const std::string& name) {
       "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT",
       "PART", "PATT", "PHAN", "PLAN", "PRIG", "PSEE", "REM",  "RESI", "RIGU", "RTAB", "SADI", "SAME", "SFAC", "SHEL",
       "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP", "TIME", "TITL", "TREF", "TWIN", "TWST",
-      "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SPIN", "DSUL", "POLY", "ESD"};
+      "UNIT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR", "BEDE", "LONE", "SPIN", "DSUL", "POLY", "ESD",  "MIND",
+      "NTRY", "PATS", "SEED", "SKIP", "WEED", "TEST", "PREJ", "RESO", "MINL", "TANG", "FRES", "VECT", "PLOP",
+      "ELEC"};
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -191,9 +193,12 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
   for (const Shelx_Line& s : input) {
     if (known_instruction(s.name)) continue;
     const size_t n = s.words.size();
-    float type_number = 0.0f;
-    // A line whose second word is no number is an instruction this reader does not know.
-    if (n < 2 || !shelx_number(s.words[1], type_number)) continue;
+    // A line whose second word is no scattering-type number is an
+    // instruction this reader does not know.
+    const std::string& second = n >= 2 ? s.words[1] : s.words[0];
+    const size_t sign = second[0] == '-' ? 1 : 0;
+    if (n < 2 || second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) continue;
+    const float type_number = static_cast<float>(std::atof(second.c_str()));
     if (n < 5 || (n > 7 && n != 12)) {
       Set_IO_Formats_Error(" => The atom line " + s.words[0] + " holds " + std::to_string(n) +
                            " words, not 5, 6, 7 or 12" + line_ref(s));
@@ -202,7 +207,7 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     std::vector<float> v;
     if (!numbers_of(s, v)) return false;
     const long type = std::lround(type_number);
-    if (type < 0 || type > static_cast<long>(sfac.size()) || std::abs(type_number - static_cast<float>(type)) > 0.0f) {
+    if (type < 0 || type > static_cast<long>(sfac.size())) {
       Set_IO_Formats_Error(" => The atom " + s.words[0] + " names scattering type " + s.words[1] + " of " +
                            std::to_string(sfac.size()) + " given by SFAC" + line_ref(s));
       return false;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,38 @@ inline std::string Changed(std::string text, const std::string& from, const std:
 // Each part is in the message.
 inline void Expect_Parts(const std::string& message, const std::vector<const char*>& parts, const std::string& what) {
   for (const char* part : parts) EXPECT_NE(message.find(part), std::string::npos) << what << ": " << message;
+}
+
+// What a second reader's script wrote: "cell a b c alpha beta gamma",
+// "group <number> <order>" and per site "site <label> <n numbers> <element>".
+struct Reference_Structure {
+  std::vector<double> cell = std::vector<double>(6);
+  int number = 0, order = 0;
+  std::vector<std::string> labels;  // in the file's order
+  std::map<std::string, std::vector<double>> sites;
+  std::map<std::string, std::string> elements;
+};
+inline Reference_Structure Read_Reference(const std::string& path, size_t numbers) {
+  Reference_Structure r;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string key, label;
+    w >> key;
+    if (key == "cell") {
+      for (double& v : r.cell) w >> v;
+    } else if (key == "group") {
+      w >> r.number >> r.order;
+    } else if (key == "site") {
+      w >> label;
+      std::vector<double> v(numbers);
+      for (double& x : v) w >> x;
+      r.sites[label] = v;
+      w >> r.elements[label];
+      r.labels.push_back(label);
+    }
+  }
+  return r;
 }
 
 // Runs /usr/bin/python3 with the arguments (an argument vector, no shell);

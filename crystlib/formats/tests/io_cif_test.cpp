@@ -378,28 +378,11 @@ void Expect_As_Gemmi(const std::string& file) {
   const std::string name = std::filesystem::path(file).filename().string();
   const std::string out = (std::filesystem::temp_directory_path() / (name + ".gemmi")).string();
   ASSERT_TRUE(Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_structure_with_gemmi.py", file, out}));
-  std::ifstream in(out);
-  std::vector<double> cell_ref(6);
-  int number = 0, order = 0;
-  std::map<std::string, std::vector<double>> sites;  // x y z occ mult biso beta11..beta23
-  std::map<std::string, std::string> elements;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream w(line);
-    std::string key;
-    w >> key;
-    if (key == "cell") {
-      for (double& v : cell_ref) w >> v;
-    } else if (key == "group") {
-      w >> number >> order;
-    } else if (key == "site") {
-      std::string label;
-      w >> label;
-      std::vector<double> v(12);
-      for (double& x : v) w >> x;
-      sites[label] = v;
-      w >> elements[label];
-    }
-  }
+  const testing::Reference_Structure ref = testing::Read_Reference(out, 12);  // x y z occ mult biso beta11..beta23
+  const auto& cell_ref = ref.cell;
+  const int number = ref.number, order = ref.order;
+  auto sites = ref.sites;
+  auto elements = ref.elements;
   ASSERT_GT(number, 0);
 
   CELL_TYPE cell;

@@ -373,3 +373,67 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
 
 }  // namespace
 }  // namespace zorl
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace zorl {
+namespace {
+
+// Result and instruction files written by SHELX users that python3-cctbx
+// ships with its tests, read by this reader and by cctbx: cell, group order
+// and every atom with its element, position, occupancy and displacement
+// (riding hydrogen U values included).
+TEST(ShelxPublishedFiles, ReadAsCctbxReadsThem) {
+  const std::string folder = "/usr/lib/python3/dist-packages/smtbx/regression/test_data/";
+  for (const char* name : {"sucrose_p1.res", "thpp.ins"}) {
+    const std::string file = folder + name;
+    SCOPED_TRACE(file);
+    if (!std::ifstream(file).good() || !testing::Python({"-c", "import iotbx.shelx"})) {
+      if (std::getenv("CI")) FAIL() << "python3-cctbx (and its test files) not installed";
+      GTEST_SKIP() << "python3-cctbx not installed";
+    }
+    const std::string out = (std::filesystem::temp_directory_path() / (std::string(name) + ".cctbx")).string();
+    ASSERT_TRUE(testing::Python({std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/read_shelx_with_cctbx.py", file, out}));
+    const testing::Reference_Structure ref = testing::Read_Reference(out, 11);  // x y z occ uiso beta11..beta23
+    const auto& cell_ref = ref.cell;
+    const int order = ref.order;
+    auto sites = ref.sites;
+    auto elements = ref.elements;
+    const auto& labels = ref.labels;
+    ASSERT_GT(order, 0);
+
+    CELL_TYPE cell;
+    SPACE_GROUP_TYPE group;
+    ATOM_LIST_TYPE atoms;
+    Reset_IO_Formats_Error();
+    Read_Structure_File(file, cell, group, atoms, "SHX");
+    ASSERT_FALSE(IO_Formats_Error) << rt::trim(IO_Formats_Error_Text);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(cell.Lengths(i), cell_ref[static_cast<size_t>(i - 1)], 1e-4);
+      EXPECT_NEAR(cell.Angles(i), cell_ref[static_cast<size_t>(i + 2)], 1e-4);
+    }
+    EXPECT_EQ(group.Multiplicity, order);
+    ASSERT_EQ(static_cast<size_t>(atoms.Num_Atoms), labels.size());
+    for (int32_t k = 1; k <= atoms.Num_Atoms; ++k) {
+      const ATOM_TYPE& a = atoms.Atoms(k);
+      // cctbx gives the labels in upper case, in the file's order.
+      const std::string label = labels[static_cast<size_t>(k - 1)];
+      ASSERT_EQ(rt::upper(rt::trim(a.Label)), label);
+      const auto& v = sites[label];
+      EXPECT_EQ(rt::trim(a.Chem_Symbol), elements[label]) << label;
+      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.X(i), v[static_cast<size_t>(i - 1)], 1e-5) << label;
+      EXPECT_NEAR(a.Occ, v[3], 1e-5) << label;
+      if (rt::trim(a.Displacement_Type) == "aniso") {
+        for (int i = 1; i <= 6; ++i) EXPECT_NEAR(a.U(i), v[static_cast<size_t>(4 + i)], 1e-6) << label << " beta" << i;
+      } else {
+        EXPECT_NEAR(a.Ueq, v[4], 1e-5) << label;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorl
