@@ -167,7 +167,8 @@ bool closed(const std::vector<SYM_OPER_TYPE>& ops, size_t& a, size_t& b) {
 // The group the file asks for: the symbol's when the listed operators are
 // its own or those of another setting of its number, else the group of the
 // listed operators (reported in the notice); false with the error set.
-bool cif_group(const Cif_Value& symbol, const std::vector<Cif_Value>& listed, SPACE_GROUP_TYPE& group) {
+bool cif_group(Cif_Value symbol, const Cif_Value& hall, const std::vector<Cif_Value>& listed, SPACE_GROUP_TYPE& group) {
+  if (symbol.text.empty()) symbol = hall;
   std::vector<std::string> texts;
   std::vector<SYM_OPER_TYPE> list;
   for (const Cif_Value& v : listed) {
@@ -202,7 +203,20 @@ bool cif_group(const Cif_Value& symbol, const std::vector<Cif_Value>& listed, SP
   } else {
     Reset_Symmetry_Error();
     Set_SpaceGroup(symbol.text, group);
-    const bool built = group.Multiplicity > 0 && !Symmetry_Error;
+    bool built = group.Multiplicity > 0 && !Symmetry_Error;
+    // An H-M symbol the tables do not know: the file's Hall symbol.
+    if (!built && !hall.text.empty() && hall.text != symbol.text) {
+      SPACE_GROUP_TYPE other;
+      Reset_Symmetry_Error();
+      Set_SpaceGroup(hall.text, other);
+      if (other.Multiplicity > 0 && !Symmetry_Error) {
+        group = std::move(other);
+        built = true;
+      } else {
+        Reset_Symmetry_Error();
+        Set_SpaceGroup(symbol.text, group);
+      }
+    }
     if (list.empty() || (built && same_operators(group, list))) {
       if (built) return true;
       Set_IO_Formats_Error(" => The space group '" + symbol.text + "' cannot be built (line " +
@@ -456,14 +470,11 @@ void Read_Cif_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPACE
   std::string error;
 
   Cif_Value symbol = symbol_item(block, {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"});
-  if (!symbol.text.empty()) {
-    symbol.text = rt::trim(Normalise_HM_Setting(symbol.text + "  "));
-  } else {
-    symbol = symbol_item(block, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
-  }
+  if (!symbol.text.empty()) symbol.text = rt::trim(Normalise_HM_Setting(symbol.text + "  "));
+  const Cif_Value hall = symbol_item(block, {"_symmetry_space_group_name_hall", "_space_group_name_hall"});
   std::vector<Cif_Value> listed;
   if (!Cif_Operator_Texts(block, listed, error)) return Set_IO_Formats_Error(error);
-  if (!cif_group(symbol, listed, group)) return;
+  if (!cif_group(symbol, hall, listed, group)) return;
 
   // The cell: lengths must be given; an angle not given is 90 degrees.
   static constexpr std::array<const char*, 6> names = {"_cell_length_a",   "_cell_length_b",  "_cell_length_c",

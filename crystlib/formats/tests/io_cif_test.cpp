@@ -625,6 +625,10 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
                        "_space_group_symop.id\n_space_group_symop.operation_xyz\n1 'x, y, z'  # identity\n2\n'-x, -y, -z'"),
                "_atom_site_fract_x", "_atom_site.fract_x"),
        2, {"Fe", "O "}, 2, false},
+      // An H-M symbol no table holds, with the file's Hall symbol.
+      {testing::Changed(testing::Changed(Base_Cif, "'P -1'", "'P -1 (unknown form)'\n_symmetry_space_group_name_Hall '-P 1'"),
+                        "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", ""),
+       2, {"Fe", "O "}, 2, false},
       // Operators that are not the symbol's make the group, and say so.
       {testing::Changed(Base_Cif, "'P -1'", "'P 1'"), 2, {"Fe", "O "}, 2, true},
       // The cell angles not given are 90 degrees; a text field is passed over.
