@@ -313,6 +313,32 @@ TEST_F(Laue_Test, GroupsOfObservationsInTheNormalEquations) {
   INTEGRATED_INTENSITY_SERVICES.reset();
 }
 
+// An observation of code 0 that closes a group has no value of its own: the
+// normal equations leave it and its members out, as the statistics do.
+TEST_F(Laue_Test, ExcludedObservationClosingAGroupEntersNothing) {
+  INTEGRATED_INTENSITY_SERVICES.reset();
+  INTEGRATED_INTENSITY_SERVICES.magnetic = Magnetic_Double;
+  auto& P = REFINED_PARAMETER_ARRAYS;
+  P.DERIV.allocate(1);
+  Magnetic_Phase(1);
+  auto& Q = PHASE_PATTERN_PARAMETERS;
+  Q.PHASE_PAR(1, 1, 1) = 2.0f;  // scale, parameter 1
+  Q.PHASE_PAR_NUM(1, 1, 1) = 1;
+  Q.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+  LAUE_DATA.Column_Of_Phase[0] = 1;
+  LAUE_DATA.Unique = {{{{1, 0, 0}, 0.1f, 0, true}, {{1, 1, 0}, 0.14f, 0, true}}};
+  Store_Observations({{1, -1.0f, 1.0f}, {2, 50.0f, 2.0f}, {1, 40.0f, 2.0f}});
+  REFLECTION_ARRAYS.ICOD(MaxR - 1, 1) = 0;
+  PHASE_SETTINGS.Nobserv(1, 1) = 1;
+  SX_LAUE_INTENSITIES(1, 1);
+  const float j = 50.0f, w = 1.0f / 4.0f;  // only the last observation: 40 against 2 x 50
+  EXPECT_NEAR(P.VX(1), w * (40.0f - 2.0f * j) * j, 1e-2f);
+  EXPECT_NEAR(P.RJAC(1, 1), w * j * j, 1e-2f);
+  WRITE_SX_REFLECTIONS(1, 1, 2, 1);
+  EXPECT_NEAR(PHASE_SETTINGS.Chi2_Intens(1, 1), w * 60.0f * 60.0f, 1e-2f);
+  INTEGRATED_INTENSITY_SERVICES.reset();
+}
+
 // A pattern shared by two phases (Multiphase): every observation is held by
 // phase 1 and names its phase, whose unique reflections and scale it takes;
 // an overlap group joins observations of both phases. Phase 1 scatters
