@@ -40,7 +40,7 @@ void copy_columns(rt::FArray<std::optional<T>, BV_Anion_Count>& dst, const Src (
 }
 
 BV_Value field(float value, const char* known, int i) {
-  return known[i] == '.' ? BV_Value(value) : std::nullopt;
+  return known[i] == '.' || known[i] == 'd' ? BV_Value(value) : std::nullopt;
 }
 
 // First row 1..n whose key equals the wanted one, trailing blanks ignored.
@@ -90,6 +90,7 @@ void Fill_Cation_Param_Table() {
     r.Rmin = field(c.rmin, c.known, 4);
     r.Alpha = field(c.alpha, c.known, 5);
     r.Ref_Index = c.ref_index;
+    r.Derived = std::string_view(c.known).find('d') != std::string_view::npos;
   }
 }
 
@@ -220,7 +221,9 @@ std::string_view Cation_Param_Known_Fields(int row) {
   return bv_rows::Cation_Rows[row - 1].known;
 }
 
-bool Cation_Param_Known(int row) { return Cation_Param_Known_Fields(row) == "......"; }
+bool Cation_Param_Known(int row) {
+  return Cation_Param_Known_Fields(row).find('?') == std::string_view::npos;
+}
 
 std::string Missing_BV_Parameters_Message(std::string_view what, std::string_view cation,
                                           std::string_view anion) {

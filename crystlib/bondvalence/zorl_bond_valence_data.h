@@ -83,7 +83,9 @@ using BV_Value = std::optional<float>;
 using BV_Ref = std::optional<int32_t>;
 
 // Morse-type energy parameters of one cation against "O-2 ". A field is
-// empty where Cation_Param_Known_Fields gives '?'.
+// empty where Cation_Param_Known_Fields gives '?'; D0 and Rmin marked 'd'
+// there are derived from R0, b = 1/Alpha and Nc by the energy table's rule
+// (Derived set).
 struct CATION_PARAM_TYPE {
   std::string Symbol;                    // 5 characters, "LI+1 ", "NH4+1"
   BV_Value Nc;                           // average coordination number
@@ -93,6 +95,7 @@ struct CATION_PARAM_TYPE {
   BV_Value Rmin;                         // angstrom
   BV_Value Alpha;                        // 1/angstrom
   int32_t Ref_Index = 0;                 // into BV_References
+  bool Derived = false;                  // D0 and Rmin derived, not published
 };
 
 // Bond-valence parameters s = exp((R0 - d)/B) of one cation against anion k.
@@ -205,10 +208,11 @@ BV_Derivation BVS_Param_Derivation(int row, int k);
 std::string_view BV_Derived_Reference();
 // Pair (row, k) of Soft_BVS_Table, rows 1..168.
 BV_Knowledge Soft_BVS_Knowledge(int row, int k);
-// True when all six reals of Cation_Param_Table(row) are the published ones.
+// True when all six reals of Cation_Param_Table(row) are held (published, or
+// D0 and Rmin derived).
 bool Cation_Param_Known(int row);
 // Per field of Cation_Param_Table(row), in the order Nc, R0, Cutoff, D0,
-// Rmin, Alpha: '.' known, '?' not known.
+// Rmin, Alpha: '.' known, 'd' derived, '?' not known.
 std::string_view Cation_Param_Known_Fields(int row);
 
 // The message for a pair whose built-in values are not held, e.g.

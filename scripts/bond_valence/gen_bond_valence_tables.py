@@ -149,6 +149,112 @@ def read_bvparam_1991(path):
     return {e: (v["r"], v["c"]) for e, v in params.items() if "r" in v and "c" in v}
 
 
+# ---------------------------------------------------------------------------
+# Published parameter sets copied into scripts/bond_valence/data/
+# ---------------------------------------------------------------------------
+
+DATA = os.path.join(HERE, "data")
+ACCUMULATED = "bvparm2011.cif"   # revision 2011-06-01
+SOFT_PAIRS = "softbv_pairs.tsv"
+SOFT_IONS = "softbv_ions.tsv"
+
+
+def species_key(symbol, charge):
+    """('Ag', 1) -> 'AG+1'; ('O', -2) -> 'O-2'."""
+    return "%s%s%d" % (symbol.upper(), "+" if charge >= 0 else "-", abs(charge))
+
+
+def read_accumulated():
+    """Rows of the accumulated table: {(cation key, anion key): [(R0, B, ref id), ...]}
+    in the table's order (decreasing reliability), and the reference ids with
+    their texts in order."""
+    pairs, refs = {}, []
+    with open(os.path.join(DATA, ACCUMULATED), encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    ref_line = re.compile(r"\s*([a-z]{1,2})\s+'(.*)'\s*$")
+    row = re.compile(r"\s*([A-Z][a-z]?)\s+(-?\d+)\s+([A-Z][a-z]?)\s+(-?\d+)\s+(\d+\.\d*)\s+(\d+\.\d*)\s+([a-z]{1,2})\b")
+    for line in lines:
+        m = ref_line.match(line)
+        if m and not pairs:
+            refs.append((m.group(1), m.group(2)))
+            continue
+        m = row.match(line)
+        if m:
+            cation = species_key(m.group(1), int(m.group(2)))
+            anion = species_key(m.group(3), int(m.group(4)))
+            pairs.setdefault((cation, anion), []).append((num(m.group(5)), num(m.group(6)), m.group(7)))
+    assert len(refs) > 50 and len(pairs) > 900, (len(refs), len(pairs))
+    return pairs, refs
+
+
+# The reference list of the system's data (refs.md, 1..35) and the ids of the
+# accumulated table: 1..29 are a..ac in order, 30 and 31 the next two entries
+# (ae, af: the table has no ad), 32 and 5 its private communication (e), 35
+# the soft set's paper of 2004 (ax). 33 and 34 are not in that table.
+def reference_ids(refs):
+    ids = [i for i, _ in refs]
+    known = ids[:29] + ["ae", "af"]
+    mapping = {n + 1: known[n] for n in range(31)}
+    mapping.update({32: "e", 35: "ax"})
+    texts = dict(refs)
+    listed = md_rows("refs")
+    for c in listed:
+        n = int(c[0])
+        if n not in mapping:
+            continue
+        pages = c[4].split(";")[0].split("-")[0].strip()
+        assert (pages and pages in texts[mapping[n]]) or "rivate" in texts[mapping[n]], (n, mapping[n], texts[mapping[n]])
+    return mapping
+
+
+def read_soft_pairs():
+    """{(cation key, anion key): (R0, b, cn, cutoff)} of the soft set; the
+    second roles (Ox, Nx) and the hydrogen variants as anions are left out."""
+    out = {}
+    with open(os.path.join(DATA, SOFT_PAIRS), encoding="utf-8") as f:
+        for line in f:
+            w = line.split("!")[0].split()
+            if len(w) != 8 or w[0] == "Type+":
+                continue
+            if w[2] in ("Ox", "Nx", "Hx", "D"):
+                continue
+            cation = species_key("NH" if w[0] == "Nh" else w[0], int(w[1]))
+            out[(cation, species_key(w[2], int(w[3])))] = tuple(num(x) for x in w[4:8])
+    return out
+
+
+def read_soft_ions():
+    """{key: (principal quantum number, softness class, softness)} of the soft set."""
+    out = {}
+    with open(os.path.join(DATA, SOFT_IONS), encoding="utf-8") as f:
+        for line in f:
+            w = line.split()
+            if len(w) != 10 or w[0] == "an":
+                continue
+            out.setdefault(species_key(w[1], int(w[2])), (int(w[5]), int(w[7]), num(w[9])))
+    return out
+
+
+def derive_morse(key, r0, b, nc, ions):
+    """Rmin and D0 of a cation against O-2 from R0, b and Nc (the energy
+    table's rule: Rmin = R0 (0.9185 + 0.2285 |sc - sx|) - b ln(Vc/Nc); D0 =
+    14.4 b^2 Vc Vx / (2 Rmin sqrt(nc nx)) for s- and p-block cations, 14.4 b^2
+    sqrt(2 Vc Vx) / (Rmin sqrt(nc nx)) for the others), or None without the
+    ions' properties. The printed rows of d-block cations (MO+6, OS+8, PT+2,
+    TA+4, W+6) all carry the factor sqrt 2 over sqrt(Vc Vx) that the written
+    rule lacks; the rows derived here follow the printed ones."""
+    if key not in ions or "O-2" not in ions:
+        return None
+    (nc_n, block, sc), (nx_n, _, sx) = ions[key], ions["O-2"]
+    vc, vx = split_key(key)[1], 2
+    rmin = r0 * (0.9185 + 0.2285 * abs(sc - sx)) - b * math.log(vc / nc)
+    if block <= 1:
+        d0 = 14.4 * b * b * vc * vx / (2.0 * rmin * math.sqrt(nc_n * nx_n))
+    else:
+        d0 = 14.4 * b * b * math.sqrt(2.0 * vc * vx) / (rmin * math.sqrt(nc_n * nx_n))
+    return round(rmin, 5), round(d0, 5)
+
+
 def load_gemmi():
     import gemmi  # Debian python3-gemmi; loads in /usr/bin/python3
     return gemmi
@@ -437,7 +543,7 @@ def soft_ref(cation, anion):
     return 34
 
 
-def build_soft(energy_published):
+def build_soft(energy_published, soft_set):
     keys = SOFT_KEYS.split()
     assert len(keys) == 168 and keys == sorted(keys, key=lambda k: k.ljust(4))
     present = {k: set() for k in keys}
@@ -466,6 +572,23 @@ def build_soft(energy_published):
             assert p["ref"] == ref, (cation, anion, p["ref"], ref)
         p.update(d0=d0, b0=b0, cn=cn, cutoff=cutoff, known=KNOWN)
 
+    # The pairs the table fills but does not print: the soft set's values.
+    # The printed rows below win where they differ (an earlier revision).
+    # Values outside the ranges the system's data state for the table are
+    # left out (listed).
+    def in_range(d0, b0, cn, cutoff):
+        return (0.66653 <= d0 <= 2.82304 and 0.315 <= b0 <= 0.786 and
+                (cn == 0.0 or 1.0 <= cn <= 12.75) and 4.0 <= cutoff <= 8.0)
+    filled_from_set = 0
+    for k in keys:
+        for a in ANIONS:
+            if a in present[k] and (k, a) in soft_set:
+                if not in_range(*soft_set[(k, a)]):
+                    print("soft pair %s %s of %s left out: %r outside the stated ranges"
+                          % (k, a, SOFT_PAIRS, soft_set[(k, a)]))
+                    continue
+                put(k, a, *soft_set[(k, a)])
+                filled_from_set += 1
     for c in md_rows("soft"):
         put(c[0], c[1], num(c[2]), num(c[3]), num(c[4]), num(c[5]), int(c[6]))
     # The energy table's published rows are the O-2 entries of the same cation
@@ -481,6 +604,7 @@ def build_soft(energy_published):
             continue
         put(key, "O-2", e["r0"], round(1.0 / e["alpha"], 3), e["nc"],
             e["cutoff"])
+    print("soft pairs filled from %s: %d" % (SOFT_PAIRS, filled_from_set))
     return rows
 
 
@@ -535,7 +659,7 @@ def energy_published_rows():
     return rows
 
 
-def build_energy(published, soft_rows):
+def build_energy(published, soft_rows, ions):
     keys = ENERGY_KEYS.split()
     assert len(keys) == 132 and len(set(keys)) == 132
     soft = {r["key"]: r for r in soft_rows}
@@ -556,6 +680,12 @@ def build_energy(published, soft_rows):
                            alpha=round(1.0 / o2["b0"], 6))
                 for f in ("nc", "r0", "cutoff", "alpha"):
                     row["known"][f] = True
+                # D0 and Rmin by the energy table's rule from the soft values
+                # (flagged derived; the printed rows below replace them).
+                got = derive_morse(k, o2["d0"], o2["b0"], o2["cn"], ions)
+                if got is not None:
+                    row["rmin"], row["d0"] = got
+                    row["derived"] = True
         rows.append(row)
     by_key = {r["key"]: r for r in rows}
     for p in published:
@@ -566,6 +696,7 @@ def build_energy(published, soft_rows):
                 assert row[f] == p[f], (p["key"], f, row[f], p[f])
             row[f] = p[f]
             row["known"][f] = True
+        row["derived"] = False
         assert p["ref"] == 33
     return rows
 
@@ -574,14 +705,17 @@ def write_energy(rows):
     out = [header(["bond-valence energy parameters against O-2 as published with the "
                    "system's data, one transcription in",
                    "scripts/bond_valence/facts/; R0, Nc, cut-off and Alpha "
-                   "of further rows from the soft table's O-2 entries"]),
+                   "of further rows from the soft table's O-2 entries,",
+                   "their D0 and Rmin (mask 'd') derived from them by the table's rule with the ions of "
+                   "scripts/bond_valence/data/" + SOFT_IONS]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
            "", "namespace zorl::bv_rows {", "",
            "// Symbol, Nc, R0, Cutoff, D0, Rmin, Alpha, Ref_Index, known mask",
            "// over (Nc, R0, Cutoff, D0, Rmin, Alpha)",
            "const Cation_Row Cation_Rows[132] = {"]
     for r in rows:
-        mask = "".join(KNOWN if r["known"][f] else UNKNOWN
+        mask = "".join(DERIVED_FILLED if r.get("derived") and f in ("d0", "rmin")
+                       else KNOWN if r["known"][f] else UNKNOWN
                        for f in ENERGY_FIELDS)
         out.append("    {%s, %s, %s, %s, %s, %s, %s, %d, %s},"
                    % (cstr(r["key"]), cfloat(r["nc"]), cfloat(r["r0"]),
@@ -684,7 +818,7 @@ def parse_bvs_pairs(text):
     return pairs
 
 
-def build_bvs(bvparam):
+def build_bvs(bvparam, accumulated, ref_ids):
     keys = BVS_KEYS.split()
     assert len(keys) == 247 and keys[42] == "CF+3" and keys[37] == "CF+3"
     rest = keys[:42] + keys[43:]
@@ -812,8 +946,48 @@ def build_bvs(bvparam):
                     if p["ref"] is None:
                         p["ref"] = 0
     check_bvs(rows)
+    from_table = fill_from_accumulated(rows, accumulated, ref_ids)
     rows_derived = derive_bvs(rows, bvparam)
+    rows_derived.update(from_table)
     return rows, rows_derived
+
+
+def fill_from_accumulated(rows, accumulated, ref_ids):
+    """The pairs the set fills without printing their values, and the O-2
+    pairs not known to be filled, from the accumulated table: the row of the
+    reference the pair names, else the most reliable row of a reference the
+    set cites at pairs it does not name. A printed R0 or B stays (the printed
+    values win)."""
+    # The set names in full the pairs of every other reference it cites: a
+    # pair without a named reference takes one of these four.
+    by_id = {ref_ids[n]: n for n in (1, 2, 5, 16)}
+    counts = dict(accumulated=0, accumulated_guessed=0, unlisted_reference=0)
+    for r in rows:
+        for k, p in enumerate(r["pairs"]):
+            an = ANIONS[k]
+            if p["known"] not in (REF_ONLY, FILLED) and not (p["known"] == UNKNOWN and an == "O-2"):
+                continue
+            candidates = accumulated.get((r["key"], an), [])
+            chosen = None
+            if p["known"] == REF_ONLY:
+                chosen = next((c for c in candidates if c[2] == ref_ids.get(p["ref"])), None)
+            if chosen is None:
+                chosen = next((c for c in candidates if c[2] in by_id), None)
+            if chosen is None:
+                if candidates:
+                    counts["unlisted_reference"] += 1
+                continue
+            r0, b, rid = chosen
+            guessed = p["known"] == UNKNOWN
+            if p["known"] == UNKNOWN or not p.get("r0_held"):
+                p["r0"] = r0
+            if p["known"] == UNKNOWN or p.get("b_held") is None:
+                p["b"] = b
+            if p["known"] != REF_ONLY:
+                p["ref"] = by_id[rid]
+            p["known"] = KNOWN
+            counts["accumulated_guessed" if guessed else "accumulated"] += 1
+    return counts
 
 
 # Derived pairs: R0 by the rule of Brese and O'Keeffe (1991) with B = 0.37,
@@ -1025,7 +1199,55 @@ def report_unknown(bvs, soft, energy):
           % (full, part, len(energy) - full - part))
 
 
+def check_published_rows():
+    """Every row the system's data print against the published files: each
+    difference listed (the printed values win in the tables); a printed
+    energy row whose D0 and Rmin the rule does not reproduce from its own R0,
+    b and Nc is a failure."""
+    accumulated, refs = read_accumulated()
+    ids = reference_ids(refs)
+    soft_set, ions = read_soft_pairs(), read_soft_ions()
+    differences, failures = [], []
+    for c in md_rows("bvs"):
+        key = c[1]
+        for an, (r0, b, ref) in parse_bvs_pairs(c[2]).items():
+            rows = accumulated.get((key, an), [])
+            row = next((r for r in rows if r[2] == ids.get(ref)), rows[0] if rows else None)
+            if row is None:
+                differences.append("bond valence %s %s: printed %.4g / %.3g, no row in %s" % (key, an, r0, b, ACCUMULATED))
+            elif (row[0], row[1]) != (r0, b) or row[2] != ids.get(ref):
+                differences.append("bond valence %s %s: printed %.4g / %.3g (ref %d), %s row %.4g / %.3g (%s)"
+                                   % (key, an, r0, b, ref, ACCUMULATED, row[0], row[1], row[2]))
+    for c in md_rows("soft"):
+        key, an, printed = c[0], c[1], tuple(num(x) for x in c[2:6])
+        got = soft_set.get((key, an))
+        if got != printed:
+            differences.append("soft %s %s: printed %r, %s %r" % (key, an, printed, SOFT_PAIRS, got))
+    for e in energy_published_rows():
+        key = e["key"]
+        b = round(1.0 / e["alpha"], 3)
+        if key != "NH4+1":
+            got = soft_set.get((key, "S-2" if key == "RE+3" else "O-2"))
+            printed = (e["r0"], b, e["nc"], e["cutoff"])
+            if got is None or any(abs(x - y) > 5e-6 for x, y in zip(got, printed)):
+                differences.append("energy %s: printed R0, b, Nc, cut-off %r, %s %r" % (key, printed, SOFT_PAIRS, got))
+        if key in ("NH4+1", "RE+3"):
+            continue  # no O-2 ion data for the rule (NH4+1), an S-2 entry (RE+3)
+        derived = derive_morse(key, e["r0"], b, e["nc"], ions)
+        if derived is None or abs(derived[0] - e["rmin"]) > 2e-5 or abs(derived[1] - e["d0"]) > 2e-5:
+            failures.append("energy %s: printed Rmin, D0 %.5f %.5f, the rule gives %r" % (key, e["rmin"], e["d0"], derived))
+    for d in differences:
+        print("difference:", d)
+    for f in failures:
+        print("FAILED:", f)
+    print("%d differences between the printed rows and the published files; %d failures"
+          % (len(differences), len(failures)))
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check_published_rows())
     gemmi = load_gemmi()
     pmg, deb = load_pymatgen_periodic_table()
     species, notes = build_species(gemmi, pmg)
@@ -1035,17 +1257,21 @@ def main():
         "ionisation energies: pymatgen core/periodic_table.json from " + deb,
         "the species rows published with the system's data and its rules override both"])
     published_energy = energy_published_rows()
-    soft = build_soft(published_energy)
+    soft = build_soft(published_energy, read_soft_pairs())
     write_soft(soft)
-    energy = build_energy(published_energy, soft)
+    energy = build_energy(published_energy, soft, read_soft_ions())
     write_energy(energy)
-    bvs, derived = build_bvs(pmg["_bvparam_1991"])
+    accumulated, refs = read_accumulated()
+    bvs, derived = build_bvs(pmg["_bvparam_1991"], accumulated, reference_ids(refs))
     write_bvs(bvs, deb)
     write_constants(build_references())
     write_oxidation(build_oxidation())
     for n in notes:
         print("note:", n)
     report_unknown(bvs, soft, energy)
+    print("bond-valence pairs from %s: %d filled, %d O-2 pairs of unknown filling "
+          "(%d pairs whose rows cite only references outside the list)"
+          % (ACCUMULATED, derived["accumulated"], derived["accumulated_guessed"], derived["unlisted_reference"]))
     print("derived bond-valence pairs: %(filled)d filled, %(guessed)d O-2 pairs "
           "of unknown filling; left out: %(outside)d outside their column's range, "
           "%(no_element)d without element parameters" % derived)

@@ -140,22 +140,36 @@ TEST_F(Bvel_Tables, MorsePathUserLinesAndMessages) {
     Set_User_BVEL_Params(A, 1, one);
     EXPECT_EQ(rt::trim(BVS_Error_State.message), c.message) << c.line;
   }
-  // A cation whose energy row is not held: named, unless a line gives it.
+  // The oxides of Li, Na, Mg and Si need no user values on either path: the
+  // rows not printed hold the soft set's values, their D0 and Rmin derived.
+  for (const auto& [cation, charge] : std::vector<std::pair<const char*, float>>{
+           {"Li", 1.0f}, {"Na", 1.0f}, {"Mg", 2.0f}, {"Si", 4.0f}}) {
+    SCOPED_TRACE(cation);
+    for (const bool soft : {false, true}) {
+      Reset_BVS_Error();
+      atoms({{cation, charge}, {"O", -2.0f}});
+      Set_BVEL_Table(A, std::nullopt, {}, soft);
+      EXPECT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+      EXPECT_GT(BVEL_D0(1, 2), 0.0f);
+      EXPECT_GT(BVEL_Rmin(1, 2), 1.0f);
+      EXPECT_GT(BVEL_Alpha(2, 1), 1.0f);
+      EXPECT_NE(BVS_Ref_Index(1, 2), 0);
+    }
+  }
+  // A cation of the energy table given by a line replaces the built-in row.
   Reset_BVS_Error();
   atoms({{"Be", 2.0f}, {"O", -2.0f}});
-  Set_BVEL_Table(A);
-  EXPECT_EQ(rt::trim(BVS_Error_State.message),
-            rt::trim(Missing_BV_Parameters_Message("bond-valence energy", "BE+2", "O-2")));
-  Reset_BVS_Error();
   const std::vector<std::string> be = {"BE+2 O-2 4.0 1.38 5.0 1.2 1.6 2.1"};
   Set_BVEL_Table(A, 1, be);
   EXPECT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  // A soft pair whose values this build does not hold (LI+1 with F-1).
+  EXPECT_FLOAT_EQ(BVEL_D0(1, 2), 1.2f);
+  // A soft pair whose values this build does not hold (B+3 with N-3: the
+  // soft set's b lies outside the table's stated range).
   Reset_BVS_Error();
-  atoms({{"Li", 1.0f}, {"F", -1.0f}});
+  atoms({{"B", 3.0f}, {"N", -3.0f}});
   Set_BVEL_Table(A, std::nullopt, {}, true);
   EXPECT_EQ(rt::trim(BVS_Error_State.message),
-            rt::trim(Missing_BV_Parameters_Message("soft bond-valence", "LI+1", "F-1")));
+            rt::trim(Missing_BV_Parameters_Message("soft bond-valence", "B+3", "N-3")));
   EXPECT_EQ(BVEL_D0(1, 2), 0.0f);
   // No species at all.
   ATOMS_CONF_LIST_TYPE empty;

@@ -92,13 +92,21 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
 
   EXPECT_FALSE(BVS_Derived(2, 3));
 
-  // Na+ with Cl-: the published values are not carried in this build; the
-  // pair is derived by the 1991 rule and marked so.
+  // Na+ with Cl-: the set fills the pair without printing it; the
+  // accumulated table's row (Brese and O'Keeffe) gives it.
   Fill(A, {{"Na", "Na", 1.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
   ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_NEAR(BVS_D0(1, 2), 2.2107f, 1.0e-4);
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
+  EXPECT_EQ(BVS_Ref_Index(1, 2), 2);
+  EXPECT_FALSE(BVS_Derived(1, 2));
+  // Ag2+ with O2-: no published row; derived by the 1991 rule and marked so.
+  Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  EXPECT_NEAR(BVS_D0(1, 2), 1.6829f, 1.0e-4);
   EXPECT_FLOAT_EQ(BVS_B0(1, 2), 0.37f);
   EXPECT_TRUE(BVS_Derived(1, 2) && BVS_Derived(2, 1));
   // Pt+2 with Cl-: the rule's file has no platinum, so the pair is named.
@@ -116,12 +124,13 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
   EXPECT_EQ(BVS_Ref_Index(2, 1), 0);
   EXPECT_FALSE(BVS_Derived(1, 2));
   // A user line replaces a derived pair and clears its mark.
-  Fill(A, {{"Na", "Na", 1.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
+  Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
-  const std::vector<std::string> nacl = {"NA+1 CL-1 2.15"};
-  Set_User_BVS_Params(A, 1, nacl);
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
+  ASSERT_TRUE(BVS_Derived(2, 1));
+  const std::vector<std::string> ago = {"AG+2 O-2 1.80"};
+  Set_User_BVS_Params(A, 1, ago);
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.80f);
   EXPECT_FALSE(BVS_Derived(2, 1));
   Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
   Set_Species_List(A);

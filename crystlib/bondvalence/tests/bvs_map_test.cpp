@@ -49,7 +49,17 @@ class Bvs_Map : public ::testing::Test {
     }
     A.N_Atoms = 2;
     Set_Species_List(A);
-    Set_BVS_Table(A);
+    // The maps below are laid out for a derived Na-Cl pair (d0 2.2107 by the
+    // 1991 rule, B0 0.37); the built-in table now holds the published row.
+    Set_BVS_Table(A, std::nullopt, {}, false, [] {
+      Fill_BVS_Param_Table();
+      BVS_PARAM_TYPE& na = BVS_Param_Table(BVS_Param_Index("NA+1"));
+      const int cl = BV_Anion_Index("CL-1");
+      na.R0(cl) = 2.2107f;
+      na.B(cl) = 0.37f;
+      na.Ref_Index(cl) = std::nullopt;
+      na.Derived(cl) = true;
+    });
     ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
     code = (dir / "nacl").string();
   }

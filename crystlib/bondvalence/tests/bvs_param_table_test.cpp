@@ -261,17 +261,39 @@ TEST_F(BVSParamTable, LookupByCationAndAnion) {
   EXPECT_EQ(BVS_Param_Table(43).Ref_Index(1), 0);
 }
 
+// The pairs the set fills without printing their values hold those of the
+// accumulated table of 2011 (the most reliable row of a reference the set
+// cites; the named one where the set names it); what no published row covers
+// keeps its mask.
 TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
-  // A full row whose values are not published: filled, but not usable.
+  struct Case {
+    const char* cation;
+    int k;
+    float r0, b;
+    int ref;
+  };
+  const Case published[] = {{"CA+2", 1, 1.967f, 0.37f, 1},  {"MG+2", 1, 1.693f, 0.37f, 1}, {"SI+4", 1, 1.624f, 0.37f, 2},
+                            {"TI+4", 1, 1.815f, 0.37f, 1},  {"AL+3", 1, 1.620f, 0.37f, 5}, {"NA+1", 3, 2.15f, 0.37f, 2},
+                            {"GE+9", 4, 2.30f, 0.37f, 2},   // the set names the source, the table gives R0
+                            {"CS+1", 1, 2.417f, 0.37f, 1}}; // R0 printed as the column's largest, source from the table
+  for (const Case& c : published) {
+    SCOPED_TRACE(std::string(c.cation) + " " + std::to_string(c.k));
+    const int i = row(c.cation);
+    EXPECT_EQ(BVS_Param_Knowledge(i, c.k), BV_Knowledge::Known);
+    EXPECT_FALSE(BVS_Param_Table(i).Derived(c.k));
+    EXPECT_EQ(BVS_Param_Table(i).R0(c.k), c.r0);
+    EXPECT_EQ(BVS_Param_Table(i).B(c.k), c.b);
+    EXPECT_EQ(BVS_Param_Table(i).Ref_Index(c.k), c.ref);
+  }
+  // A full row: every pair held.
   const int ca = row("CA+2");
-  for (int k = 1; k <= 12; ++k) EXPECT_NE(BVS_Param_Knowledge(ca, k), BV_Knowledge::Known) << k;
-  // A row without a stated pattern: whether O-2 is filled is not known.
-  EXPECT_EQ(BVS_Param_Knowledge(row("AG+1"), 1), BV_Knowledge::Filling_Unknown);
-  // Charge-9 block: the source is held, R0 is not.
-  EXPECT_EQ(BVS_Param_Knowledge(row("GE+9"), 4), BV_Knowledge::Values_Unknown);
-  EXPECT_EQ(BVS_Param_Table(row("GE+9")).Ref_Index(4), 2);
-  // CS+1 O-2: R0 known as the column's largest, source not stated.
-  EXPECT_EQ(BVS_Param_Knowledge(row("CS+1"), 1), BV_Knowledge::Filled_Unknown);
+  for (int k = 1; k <= 12; ++k) EXPECT_EQ(BVS_Param_Knowledge(ca, k), BV_Knowledge::Known) << k;
+  // No published row: the masks stay (an O-2 pair not known to be filled,
+  // a pair with its source alone, a pair with its R0 alone).
+  EXPECT_EQ(BVS_Param_Knowledge(row("AG+2"), 1), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(row("CU+1"), 11), BV_Knowledge::Values_Unknown);
+  EXPECT_EQ(BVS_Param_Table(row("CU+1")).Ref_Index(11), 12);
+  EXPECT_EQ(BVS_Param_Knowledge(row("N+3"), 9), BV_Knowledge::Filled_Unknown);
   // Out-of-range indices never read as known.
   EXPECT_EQ(BVS_Param_Knowledge(0, 1), BV_Knowledge::Filling_Unknown);
   EXPECT_EQ(BVS_Param_Knowledge(248, 1), BV_Knowledge::Filling_Unknown);
@@ -377,13 +399,18 @@ TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
     const int i = row(cation.c_str()), k = BV_Anion_Index(anion);
     ASSERT_TRUE(i != 0 && k != 0) << line;
     const BVS_PARAM_TYPE& r = BVS_Param_Table(i);
-    EXPECT_TRUE(r.Derived(k)) << line;
+    // A pair the accumulated table covers holds its published row instead.
+    if (!r.Derived(k)) {
+      EXPECT_EQ(BVS_Param_Knowledge(i, k), BV_Knowledge::Known) << line;
+      continue;
+    }
     ASSERT_TRUE(r.R0(k).has_value()) << line;
     EXPECT_NEAR(*r.R0(k), r0, 1.0e-4) << line;
     EXPECT_EQ(r.B(k), 0.37f) << line;
     ++compared;
   }
-  EXPECT_GE(compared, 10);
+  // Every pair pymatgen's rule was checked on now has a published row.
+  EXPECT_EQ(compared, 0);
   // The printed range of each column (smallest and largest R0) holds.
   const float lo[15] = {0, 0.569f, 0.70779f, 1.41f, 1.88f, 2.1f, 1.73f, 1.9f, 2.2f, 1.44f, 1.774f, 1.856f, 1.0f, 2.08f, 2.32f};
   const float hi[15] = {0, 2.417f, 2.62f, 2.791f, 3.04f, 3.18f, 2.89f, 2.98f, 3.16f, 2.83f, 2.93f, 3.04f, 2.77f, 2.08f, 2.72f};
@@ -396,24 +423,30 @@ TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
       EXPECT_GE(*r.R0(k), lo[k]) << r.Symbol << " " << k;
       EXPECT_LE(*r.R0(k), hi[k]) << r.Symbol << " " << k;
     }
-  EXPECT_GT(derived, 600);
+  // Only O-2 pairs not known to be filled and without a published row are
+  // derived now.
+  EXPECT_GT(derived, 0);
+  for (int i = 1; i <= 247; ++i)
+    for (int k = 2; k <= 14; ++k) EXPECT_FALSE(BVS_Param_Table(i).Derived(k)) << BVS_Param_Table(i).Symbol << " " << k;
   // Held values are never replaced: the published rows, the column extreme
-  // of CS+1 with O-2 (source unknown), the charge-9 B of CR+9 with O-2.
+  // of CS+1 with O-2 (source unknown), the charge-9 B of CR+9 with O-2 (its
+  // R0 from the row of the named source).
   EXPECT_FALSE(BVS_Param_Table(row("FE+3")).Derived(1));
   EXPECT_EQ(BVS_Param_Table(row("FE+3")).R0(1), 1.759f);
   EXPECT_FALSE(BVS_Param_Table(row("CS+1")).Derived(1));
   EXPECT_EQ(BVS_Param_Table(row("CS+1")).R0(1), 2.417f);
   EXPECT_FALSE(BVS_Param_Table(row("CR+9")).Derived(1));
-  EXPECT_FALSE(BVS_Param_Table(row("CR+9")).R0(1).has_value());
-  // Elements the rule's file lacks (Pt, Am) and like elements stay absent.
-  EXPECT_FALSE(BVS_Param_Table(row("PT+9")).R0(4).has_value());
-  EXPECT_FALSE(BVS_Param_Table(row("AM+3")).R0(1).has_value());
-  EXPECT_FALSE(BVS_Param_Table(row("S+9")).R0(6).has_value());
-  // A derived pair with a stated source keeps it (charge-9 block, index 2).
-  EXPECT_EQ(BVS_Param_Derivation(row("GE+9"), 4), BV_Derivation::Filled_Pair);
-  EXPECT_EQ(BVS_Param_Table(row("GE+9")).Ref_Index(4), 2);
-  EXPECT_EQ(BVS_Param_Derivation(row("TI+4"), 1), BV_Derivation::Unknown_Filling);
-  EXPECT_FALSE(BVS_Param_Table(row("TI+4")).Ref_Index(1).has_value());
+  EXPECT_EQ(BVS_Param_Table(row("CR+9")).R0(1), 1.79f);
+  EXPECT_EQ(BVS_Param_Table(row("CR+9")).B(1), 0.34f);
+  EXPECT_EQ(BVS_Param_Table(row("CR+9")).Ref_Index(1), 15);
+  // Pairs that only the rule could have given (its file lacks Pt and Am) are
+  // published rows of the table.
+  EXPECT_EQ(BVS_Param_Table(row("PT+9")).R0(4), 2.18f);
+  EXPECT_EQ(BVS_Param_Table(row("AM+3")).R0(1), 2.11f);
+  EXPECT_EQ(BVS_Param_Table(row("S+9")).R0(6), 2.07f);
+  EXPECT_EQ(BVS_Param_Derivation(row("GE+9"), 4), BV_Derivation::None);
+  EXPECT_EQ(BVS_Param_Derivation(row("AG+2"), 1), BV_Derivation::Unknown_Filling);
+  EXPECT_FALSE(BVS_Param_Table(row("AG+2")).Ref_Index(1).has_value());
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(CationParamTable, KnownValuesFollowTheRules) {
     SCOPED_TRACE(r.Symbol);
     const BV_Value values[6] = {r.Nc, r.R0, r.Cutoff, r.D0, r.Rmin, r.Alpha};
     for (int f = 0; f < 6; ++f) {
-      if (fields[f] == '.') {
+      if (fields[f] == '.' || (fields[f] == 'd' && (f == 3 || f == 4))) {
         ASSERT_TRUE(values[f].has_value()) << f;
         EXPECT_GT(*values[f], 0.0f) << f;
       } else {
@@ -90,9 +90,13 @@ TEST_F(CationParamTable, KnownValuesFollowTheRules) {
       EXPECT_GE(*r.R0, 0.87045f);
       EXPECT_LE(*r.R0, 2.25899f);
     }
-    if (Cation_Param_Known(i)) ++known_rows;
+    if (fields == "......") ++known_rows;
+    // Every row is held whole: D0 and Rmin derived where not published.
+    EXPECT_TRUE(Cation_Param_Known(i));
+    EXPECT_EQ(r.Derived, fields == "...dd.");
+    EXPECT_TRUE(fields == "......" || fields == "...dd.") << fields;
   }
-  EXPECT_EQ(known_rows, 14);  // the fully published rows; the others lack D0 and Rmin
+  EXPECT_EQ(known_rows, 14);  // the fully published rows
 }
 
 // R0, b = 1/Alpha, Nc and the cut-off equal the soft table's O-2 entries of
@@ -126,7 +130,7 @@ TEST_F(CationParamTable, AgreesWithTheSoftTablesOxideEntries) {
     EXPECT_NEAR(1.0 / *e.Alpha, *soft.b0(k), 5e-4) << key;
     EXPECT_EQ(e.Nc, key == "RE+3" ? 6.0f : soft.Coord_Num(k)) << key;
   }
-  EXPECT_EQ(compared, 13 + 4);  // the published rows but NH4+1, and AG+1 AL+3 MO+3 ZR+4
+  EXPECT_EQ(compared, 131);  // every row but NH4+1
 }
 
 TEST_F(CationParamTable, LookupByCation) {
@@ -146,12 +150,21 @@ TEST_F(CationParamTable, LookupByCation) {
 }
 
 TEST_F(CationParamTable, MissingValuesAreNamedForTheReader) {
+  // A row not printed: R0, Nc, cut-off and Alpha from the soft set, D0 and
+  // Rmin derived from them (with the soft set's n, block and softness; Ag+ is
+  // a d-block ion).
   const int ag = Cation_Param_Index("AG+1");
   ASSERT_NE(ag, 0);
-  EXPECT_EQ(Cation_Param_Known_Fields(ag), "...??.");  // from the soft table; no D0, Rmin
-  EXPECT_FALSE(Cation_Param_Known(ag));
+  EXPECT_EQ(Cation_Param_Known_Fields(ag), "...dd.");
+  EXPECT_TRUE(Cation_Param_Known(ag));
+  EXPECT_TRUE(Cation_Param_Table(ag).Derived);
   EXPECT_EQ(Cation_Param_Table(ag).R0, 1.78239f);
-  EXPECT_EQ(Cation_Param_Known_Fields(Cation_Param_Index("CA+2")), "??????");
+  EXPECT_FALSE(Cation_Param_Table(Cation_Param_Index("LI+1")).Derived);
+  // Mg2+ (n 3, s block), the pair of the energy-landscape check.
+  const CATION_PARAM_TYPE& mg = Cation_Param_Table(Cation_Param_Index("MG+2"));
+  const double b = 1.0 / *mg.Alpha, rmin = *mg.R0 * (0.9185 + 0.2285 * std::fabs(0.03072 - 0.14752)) - b * std::log(2.0 / *mg.Nc);
+  EXPECT_NEAR(*mg.Rmin, rmin, 2.0e-5);
+  EXPECT_NEAR(*mg.D0, 14.4 * b * b * 2.0 * 2.0 / (2.0 * rmin * std::sqrt(3.0 * 2.0)), 2.0e-5);
   EXPECT_EQ(Cation_Param_Known_Fields(0), "??????");
   EXPECT_EQ(Cation_Param_Known_Fields(133), "??????");
   EXPECT_EQ(Missing_BV_Parameters_Message("bond-valence energy", "CA+2", "O-2 "),

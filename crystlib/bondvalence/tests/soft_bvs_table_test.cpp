@@ -155,7 +155,14 @@ TEST_F(SoftBVSTable, ZerosRangesAndMasks) {
   EXPECT_EQ(Soft_BVS_Table(re).d0(6), 2.2071f);
   EXPECT_EQ(Soft_BVS_Table(re).b0(6), 0.401f);
   EXPECT_EQ(Soft_BVS_Table(re).Coord_Num(6), 5.0f);
-  EXPECT_EQ(Soft_BVS_Knowledge(Soft_BVS_Index("CA+2"), 1), BV_Knowledge::Values_Unknown);
+  // A pair not printed holds the soft set's values (Ca2+ with O2-); one
+  // outside the ranges above (B3+ with N3-, b 0.301) is left out.
+  const int ca = Soft_BVS_Index("CA+2"), b = Soft_BVS_Index("B+3");
+  EXPECT_EQ(Soft_BVS_Knowledge(ca, 1), BV_Knowledge::Known);
+  EXPECT_EQ(Soft_BVS_Table(ca).d0(1), 1.79519f);
+  EXPECT_EQ(Soft_BVS_Table(ca).b0(1), 0.476f);
+  EXPECT_EQ(Soft_BVS_Table(ca).Coord_Num(1), 7.544f);
+  EXPECT_EQ(Soft_BVS_Knowledge(b, 9), BV_Knowledge::Values_Unknown);
 }
 
 TEST_F(SoftBVSTable, LookupIsExact) {

@@ -101,11 +101,14 @@ TEST_F(Cfl_Bond_Valence, DistancesOnlyWithoutInstructionsOrFiles) {
 }
 
 TEST_F(Cfl_Bond_Valence, BondValencesOfADerivedPair) {
-  Ask_Bond_Valences("NA+1", "CL-1");
+  // AG+2 with O-2 (rock salt): no published row, d0 by the 1991 rule, named
+  // as derived where it is used.
+  ATOM_ARRAYS.Typ(1) = "AG+2";
+  ATOM_ARRAYS.Typ(2) = "O-2 ";
+  Ask_Bond_Valences("AG+2", "O-2");
   WRITE_CFL_AND_BVS(1);
   const auto dis = Lines_Of("job_1.dis");
-  // NA+1 with CL-1: d0 by the 1991 rule, named as derived where it is used.
-  EXPECT_TRUE(Has(dis, " with type  2: CL-1 d0= 2.211    B0= 0.370   => Reference: Derived: Brese & O'Keeffe rule"));
+  EXPECT_TRUE(Has(dis, " with type  2: O-2  d0= 1.683    B0= 0.370   => Reference: Derived: Brese & O'Keeffe rule"));
   EXPECT_TRUE(Has(dis, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
   EXPECT_TRUE(std::filesystem::exists("job_1_sum.bvs"));
   EXPECT_NE(dis.back(), " => PROGRAM VELKAN finished in error!");
@@ -113,12 +116,14 @@ TEST_F(Cfl_Bond_Valence, BondValencesOfADerivedPair) {
 
 TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
   auto& ph = PHASE_SETTINGS;
-  // Platinum has no element parameters for the rule: the pair stays absent.
-  ATOM_ARRAYS.Typ(1) = "PT+2";
-  Ask_Bond_Valences("PT+2", "CL-1");
+  // CU+1 with AS-3: the set fills the pair, no published row gives its
+  // values and the rule is not used where the source is named: absent.
+  ATOM_ARRAYS.Typ(1) = "CU+1";
+  ATOM_ARRAYS.Typ(2) = "AS-3";
+  Ask_Bond_Valences("CU+1", "AS-3");
   WRITE_CFL_AND_BVS(1);
   const auto dis = Lines_Of("job_1.dis");
-  EXPECT_TRUE(Has(dis, " Built-in bond-valence parameters of PT+2 with CL-1 are not available in this build"));
+  EXPECT_TRUE(Has(dis, " Built-in bond-valence parameters of CU+1 with AS-3 are not available in this build"));
   EXPECT_EQ(dis.back(), " => PROGRAM VELKAN finished in error!");
   EXPECT_FALSE(std::filesystem::exists("job_1_sum.bvs"));
   // A file that cannot be read back is reported in the listing.
@@ -128,6 +133,94 @@ TEST_F(Cfl_Bond_Valence, BondValencesOfAPairThisBuildDoesNotHold) {
   WRITE_CFL_AND_BVS(2);
   rt::flush(Listing_Unit);
   EXPECT_TRUE(Has(Lines_Of("job.out"), " => PROGRAM VELKAN finished in error!"));
+}
+
+// Cation sums of published structures with the built-in parameters: within
+// 10 % of the formal valence (Si-O 1.624 and Mg-O 1.693 of the accumulated
+// table; the estimating rule gave Si 5.1 in quartz).
+TEST_F(Cfl_Bond_Valence, CationSumsOfPublishedOxides) {
+  struct Site {
+    const char* label;
+    const char* type;
+    float x, y, z, occ;  // occupancy: site over general multiplicity
+  };
+  struct Structure {
+    const char* name;
+    float a, b, c, alpha, beta, gamma;
+    const char* group;
+    std::vector<Site> sites;
+    const char* cation;
+    float valence;
+  };
+  const Structure structures[] = {
+      {"quartz", 4.9134f, 4.9134f, 5.4052f, 90, 90, 120, "P 32 2 1",
+       {{"Si", "SI+4", 0.4697f, 0.0f, 2.0f / 3.0f, 0.5f}, {"O", "O-2", 0.4135f, 0.2669f, 0.7858f, 1.0f}}, "Si", 4.0f},
+      {"periclase", 4.2112f, 4.2112f, 4.2112f, 90, 90, 90, "F m -3 m",
+       {{"Mg", "MG+2", 0, 0, 0, 1.0f / 48.0f}, {"O", "O-2", 0.5f, 0.5f, 0.5f, 1.0f / 48.0f}}, "Mg", 2.0f},
+      {"corundum", 4.7589f, 4.7589f, 12.991f, 90, 90, 120, "R -3 c",
+       {{"Al", "AL+3", 0, 0, 0.35216f, 1.0f / 3.0f}, {"O", "O-2", 0.30624f, 0, 0.25f, 0.5f}}, "Al", 3.0f},
+      {"rutile", 4.5937f, 4.5937f, 2.9587f, 90, 90, 90, "P 42/m n m",
+       {{"Ti", "TI+4", 0, 0, 0, 0.125f}, {"O", "O-2", 0.30478f, 0.30478f, 0, 0.25f}}, "Ti", 4.0f},
+      {"CaTiO3", 5.3796f, 5.4423f, 7.6401f, 90, 90, 90, "P b n m",
+       {{"Ca", "CA+2", 0.9934f, 0.0349f, 0.25f, 0.5f},
+        {"Ti", "TI+4", 0, 0.5f, 0, 0.5f},
+        {"Oa", "O-2", 0.0711f, 0.4842f, 0.25f, 0.5f},  // labels with digits would read as charges
+        {"Ob", "O-2", 0.7109f, 0.2884f, 0.0372f, 1.0f}},
+       "Ca", 2.0f},
+  };
+  for (const Structure& st : structures) {
+    SCOPED_TRACE(st.name);
+    auto& ph = PHASE_SETTINGS;
+    zorl::Cell_Metrics_Setup(zorl::RealVec3{st.a, st.b, st.c}, zorl::RealVec3{st.alpha, st.beta, st.gamma},
+                             ph.PHASE_CELL(1));
+    zorl::Set_SpaceGroup(st.group, ph.PHASE_SPG(1));
+    ph.Nat(1) = static_cast<int32_t>(st.sites.size());
+    for (int32_t i = 1; i <= ph.Nat(1); ++i) {
+      const Site& site = st.sites[static_cast<size_t>(i - 1)];
+      auto& a = ATOM_ARRAYS;
+      a.ATOM_LABEL(i) = rt::fit(site.label, 6);
+      a.Typ(i) = rt::fit(site.type, 4);
+      a.ATOM_PAR(i, 1) = site.x;
+      a.ATOM_PAR(i, 2) = site.y;
+      a.ATOM_PAR(i, 3) = site.z;
+      a.ATOM_PAR(i, 4) = 0.5f;
+      a.ATOM_PAR(i, 5) = site.occ;
+      // The species: the first site of the same type.
+      a.Spc(i) = i;
+      for (int32_t j = 1; j < i; ++j)
+        if (std::string(st.sites[static_cast<size_t>(j - 1)].type) == site.type) {
+          a.Spc(i) = a.Spc(j);
+          break;
+        }
+    }
+    ATOM_ARRAYS.ATOM_NUM(1, 4) = 0;
+    Ask_Bond_Valences(st.sites[0].type, "O-2");
+    if (std::string(st.sites[1].type) != "O-2") {  // CaTiO3: both cations
+      ph.N_cations(1) = 2;
+      ph.Cation_Names(2, 1) = st.sites[1].type;
+    }
+    ph.BV_Max_dst(1) = 3.2f;
+    ph.BV_Max_ang_dst(1) = 3.2f;
+    WRITE_CFL_AND_BVS(1);
+    const auto sums = Lines_Of("job_1_sum.bvs");
+    bool found = false;
+    for (const std::string& line : sums) {
+      std::istringstream w(line);
+      std::string label;
+      w >> label;
+      if (label != st.cation) continue;
+      // Valence and sum follow the distortion: the last two numbers before "(".
+      const size_t open = line.rfind('(');
+      ASSERT_NE(open, std::string::npos) << line;
+      std::istringstream v(line.substr(open - 24, 24));
+      float valence = 0.0f, sum = 0.0f;
+      v >> valence >> sum;
+      EXPECT_FLOAT_EQ(valence, st.valence) << line;
+      EXPECT_NEAR(sum, st.valence, 0.1f * st.valence) << line;
+      found = true;
+    }
+    EXPECT_TRUE(found) << "no sum line for " << st.cation << ": " << Lines_Of("job_1.dis").back();
+  }
 }
 
 }  // namespace
