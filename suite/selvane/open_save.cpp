@@ -74,9 +74,21 @@ int OpenStructureFile(TSelvaneView& view, std::string& fileName, tvzd& v) {
     AddMessage(FormatText("Unknown file extension: %s", fileName));
     return 2;
   }
-  if (!FileExists(fileName)) return 2;
+  if (!FileExists(fileName)) {
+    const std::string missing = FormatText("%s: not found", fileName);
+    AddMessage(missing);
+    view.ShowStatus(missing);
+    return 2;
+  }
   std::string name = fileName;
+  const size_t messagesBefore = PendingMessages().size();
   const int status = ReadOfKind(view, kind, name, v);
+  // A file that cannot be read says why in the status too (the message box
+  // shows every message after the command).
+  if (status >= 2) {
+    const std::vector<std::string> messages = PendingMessages();
+    if (messages.size() > messagesBefore) view.ShowStatus(messages.back());
+  }
   v.FileName = fileName;
   OpenState.LastStructureDir = FolderOf(fileName);
   OpenState.OpenedFromPcr = (kind == 2 || kind == 3) && status <= 1;

@@ -6,15 +6,18 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/space_group_files.h"
+#include "suite/structure/structure_chemistry.h"
 
 namespace morvelan {
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr double EightPiSquared = 78.95683521;
 constexpr int MaxCifColumns = 100;
+constexpr double DefaultBiso = 0.8;  // of an atom without a displacement value
 
 // The header texts of the atom-site columns, kinds 1..10.
 const std::array<const char*, 10> AtomSiteColumns = {
@@ -62,8 +66,9 @@ bool IsOperatorTag(const std::string& line) {
   return false;
 }
 
-// The items of a loop row: blank-separated, an item in quotes (' or ") may
-// hold blanks.
+// The values of a line in a loop: blank-separated, a value in quotes (' or
+// ") may hold blanks and ends at its quote followed by a blank; an unquoted
+// word beginning with '#' starts a comment that ends the line.
 std::vector<std::string> RowItems(const std::string& line) {
   std::vector<std::string> items;
   size_t i = 0;
@@ -73,6 +78,7 @@ std::vector<std::string> RowItems(const std::string& line) {
       continue;
     }
     const char q = line[i];
+    if (q == '#') break;
     if (q == '\'' || q == '"') {
       size_t end = i + 1;
       while (end < line.size() && !(line[end] == q && (end + 1 == line.size() || line[end + 1] == ' '))) ++end;
@@ -88,68 +94,234 @@ std::vector<std::string> RowItems(const std::string& line) {
   return items;
 }
 
+bool IsUnknownValue(const std::string& item) { return item == "?"; }
+bool IsDefaultValue(const std::string& item) { return item == "."; }
+
+// The element a type symbol or label begins with (Fe3+ -> Fe, OW3 -> O,
+// CA1 -> Ca); empty when its letters name none.
+std::string ElementOfText(const std::string& text) {
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  if (text.empty() || !letter(text[0])) return std::string();
+  std::string one(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+  if (text.size() > 1 && letter(text[1])) {
+    std::string two = one + static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])));
+    if (ElementNo(two) > 0) return two;
+  }
+  return ElementNo(one) > 0 ? one : std::string();
+}
+
 class CifBlockReader {
 public:
   CifBlockReader(TextFile& f, tvzd& v, tcry& cry, const CifReadRules& rules)
-      : f_(f), v_(v), cry_(cry), rules_(rules) {}
+      : f_(f), v_(v), cry_(cry), rules_(rules), checked_(rules.Checked && !rules.ListVariant) {}
   void Read();
 
 private:
+  // A loop being read: its tags, then its values as one stream cut into rows
+  // of one value per tag.
+  struct Loop {
+    bool header = false, rows = false;
+    std::vector<std::string> tags;
+    std::vector<std::string> pending;  // the values of the row being read
+    int64_t rowLine = 0;               // the line where that row began
+    int64_t splitLine = 0;             // the first line where a row went on to the next line
+    bool atoms = false;
+    int operatorColumn = -1;
+  };
+
   void HandleCifLine(const std::string& line);
   bool ReadCifValue(const std::string& line, const std::string& tag, std::string& value);
-  void AtomRow(const std::string& line);
-  void FollowOperatorLoop(const std::string& line);
+  // A tag's value of the structure program's reading: the rest of the line,
+  // else the next line, unquoted.
+  std::string TagValue(const std::string& line, const std::string& value);
+  void FollowLoop(const std::string& line);
+  void BeginRows();
+  void Feed(const std::vector<std::string>& items);
+  void LineRow(const std::string& line);  // the lenient reading: one row per line
+  void EndLoop();
+  void LoopRow(const std::vector<std::string>& row);
+  void AtomRow(const std::vector<std::string>& row);
+  void OperatorRow(const std::vector<std::string>& row);
+  void CellValue(const std::string& tag, const std::string& value, double& x, double& esd, bool& seen);
+  void Fail(int64_t line, const std::string& text);
+  // The next line of the file, counted (the number the messages give).
+  std::string NextLine() {
+    ++lineNumber_;
+    return f_.ReadLine();
+  }
 
   TextFile& f_;
   tvzd& v_;
   tcry& cry_;
   const CifReadRules rules_;
-  int mode_ = 0;  // 0 none, 1 citation journal lines, 2 author lines, 3 atom rows
-  int columns_ = 0;
+  const bool checked_;
+  int mode_ = 0;  // 0 none, 1 citation journal lines, 2 author lines
   std::array<int, MaxCifColumns> kind_{};
+  int columns_ = 0;  // atom-site columns with a kind (at most MaxCifColumns)
   std::string codeText_, journalName_, journalPage_, journalVolume_, journalYear_, multText_;
-  // The operator loop: the tags of the loop header so far, the column of
-  // the operators (-1 none), whether rows of that loop are being read and
-  // whether an operator could not be read.
-  int loopTags_ = 0, operatorColumn_ = -1;
-  bool loopHeader_ = false, operatorRows_ = false, operatorsBad_ = false;
+  Loop loop_;
+  int operatorLoops_ = 0;
+  bool operatorsBad_ = false;
+  std::vector<Op34> otherOperators_;  // a second operator loop
+  std::array<bool, 6> cellSeen_{};
+  int64_t lineNumber_ = 0;
 };
 
-void CifBlockReader::FollowOperatorLoop(const std::string& line) {
+void CifBlockReader::Fail(int64_t line, const std::string& text) {
+  if (cry_.Error.empty()) cry_.Error = line > 0 ? FormatText("line %d: %s", static_cast<int>(line), text) : text;
+}
+
+std::string CifBlockReader::TagValue(const std::string& line, const std::string& value) {
+  std::string s = value;
+  if (s == line) s = f_.Eof() ? std::string() : CompactSpaces(NextLine());
+  const std::vector<std::string> items = RowItems(s);
+  return items.empty() ? std::string() : items.front();
+}
+
+void CifBlockReader::CellValue(const std::string& tag, const std::string& value, double& x, double& esd,
+                               bool& seen) {
+  if (!checked_) {
+    StrToValueEsd(value, x, esd);
+    return;
+  }
+  const int64_t line = lineNumber_;
+  seen = true;
+  if (!StrToValueEsd(value, x, esd) || !(x > 0))
+    Fail(line, FormatText("%s '%s' cannot be read", tag, value));
+}
+
+void CifBlockReader::FollowLoop(const std::string& line) {
   if (line == "loop_") {
-    loopTags_ = 0;
-    operatorColumn_ = -1;
-    loopHeader_ = true;
-    operatorRows_ = false;
+    EndLoop();
+    loop_ = Loop{};
+    loop_.header = true;
+    columns_ = 0;
     return;
   }
   if (StartsWith(line, "_")) {
-    if (loopHeader_) {
-      if (IsOperatorTag(line)) operatorColumn_ = loopTags_;
-      ++loopTags_;
-    } else {
-      operatorRows_ = false;
+    if (loop_.header) {
+      const std::string tag = line.substr(0, line.find(' '));
+      if (IsOperatorTag(tag)) loop_.operatorColumn = static_cast<int>(loop_.tags.size());
+      // Column c of the rows is tag c; only atom-site tags have a kind.
+      const bool atomSite = Contains(tag, "_atom_site_") && !Contains(tag, "_atom_site_aniso_");
+      int kind = 0;
+      if (atomSite) {
+        loop_.atoms = true;
+        for (int k = 0; k < 10; ++k)
+          if (Contains(tag, AtomSiteColumns[static_cast<size_t>(k)])) kind = k + 1;
+      }
+      // The lenient reading counts atom-site columns only (one row per line).
+      if (checked_ || atomSite) {
+        if (columns_ < MaxCifColumns) kind_[static_cast<size_t>(columns_++)] = kind;
+        else if (atomSite) AddMessage(FormatText("qcifat: %s %s", codeText_, line));
+      }
+      loop_.tags.push_back(tag);
+      const std::string rest = line.substr(tag.size());
+      if (!rest.empty() && rest[1] != '#') {  // a tag with its value on the line ends the header
+        EndLoop();
+        loop_ = Loop{};
+      }
+    } else if (loop_.rows) {
+      EndLoop();
+      loop_ = Loop{};
     }
     return;
   }
-  if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "data_")) {
-    loopHeader_ = operatorRows_ = false;
+  if (StartsWith(line, "data_")) {
+    EndLoop();
+    loop_ = Loop{};
     return;
   }
-  if (loopHeader_) {
-    loopHeader_ = false;
-    operatorRows_ = operatorColumn_ >= 0;
-    if (operatorRows_ && !cry_.Operators.empty()) operatorsBad_ = true;  // a second operator loop
+  if (!checked_ && (StartsWith(line, "#") || StartsWith(line, ";"))) {
+    EndLoop();
+    loop_ = Loop{};
+    return;
   }
-  if (!operatorRows_) return;
-  const std::vector<std::string> items = RowItems(line);
+  if (StartsWith(line, "#")) return;  // a comment is no value and ends nothing
+  if (loop_.header) BeginRows();
+  if (!loop_.rows) return;
+  if (!checked_) {
+    LineRow(line);
+    return;
+  }
+  // A text field (its closing ';' line arrives here) is one value.
+  Feed(StartsWith(line, ";") ? std::vector<std::string>{std::string()} : RowItems(line));
+}
+
+void CifBlockReader::LineRow(const std::string& line) {
+  loop_.rowLine = lineNumber_;
+  if (loop_.operatorColumn >= 0) {
+    const std::vector<std::string> items = RowItems(line);
+    if (static_cast<int>(items.size()) <= loop_.operatorColumn) operatorsBad_ = true;
+    else OperatorRow(items);
+  }
+  if (!loop_.atoms || line.size() <= 6) return;
+  std::vector<std::string> items;
+  std::string rest = line;
+  for (int c = 0; c < columns_; ++c) {
+    std::string item;
+    CutHead(rest, item, ' ');
+    items.push_back(item);
+  }
+  AtomRow(items);
+}
+
+void CifBlockReader::BeginRows() {
+  loop_.header = false;
+  loop_.rows = true;
+  if (loop_.operatorColumn >= 0) {
+    ++operatorLoops_;
+    if (operatorLoops_ > 1 && !checked_) operatorsBad_ = true;  // a second operator loop
+  }
+}
+
+void CifBlockReader::Feed(const std::vector<std::string>& items) {
+  const int64_t line = lineNumber_;
+  for (const std::string& item : items) {
+    if (loop_.pending.empty()) loop_.rowLine = line;
+    loop_.pending.push_back(item);
+    if (loop_.pending.size() == loop_.tags.size()) {
+      std::vector<std::string> row;
+      row.swap(loop_.pending);
+      LoopRow(row);
+    }
+  }
+  if (!loop_.pending.empty() && loop_.splitLine == 0) loop_.splitLine = loop_.rowLine;
+}
+
+void CifBlockReader::EndLoop() {
+  if (loop_.rows && !loop_.pending.empty() && (loop_.atoms || loop_.operatorColumn >= 0)) {
+    if (checked_)
+      Fail(loop_.splitLine > 0 ? loop_.splitLine : loop_.rowLine,
+           FormatText("the loop of %s ends inside a row: %d values for %d columns", loop_.tags.front(),
+                      static_cast<int>(loop_.pending.size()), static_cast<int>(loop_.tags.size())));
+    else if (loop_.operatorColumn >= 0)
+      operatorsBad_ = true;
+  }
+  loop_.pending.clear();
+  loop_.rows = loop_.header = false;
+}
+
+void CifBlockReader::LoopRow(const std::vector<std::string>& row) {
+  if (loop_.operatorColumn >= 0) OperatorRow(row);
+  if (loop_.atoms) AtomRow(row);
+}
+
+void CifBlockReader::OperatorRow(const std::vector<std::string>& row) {
+  const std::string& text = row[static_cast<size_t>(loop_.operatorColumn)];
+  std::vector<Op34>& ops = operatorLoops_ > 1 ? otherOperators_ : cry_.Operators;
   Op34 op{};
-  if (static_cast<int>(items.size()) <= operatorColumn_ || cry_.Operators.size() >= static_cast<size_t>(MaxSymOps) ||
-      !CifOperatorFromText(items[static_cast<size_t>(operatorColumn_)], op)) {
+  if (ops.size() >= static_cast<size_t>(MaxSymOps)) {
+    if (checked_) Fail(loop_.rowLine, FormatText("more than %d symmetry operators", static_cast<int>(MaxSymOps)));
     operatorsBad_ = true;
     return;
   }
-  cry_.Operators.push_back(op);
+  if (!CifOperatorFromText(text, op)) {
+    if (checked_) Fail(loop_.rowLine, FormatText("symmetry operator '%s' cannot be read", text));
+    operatorsBad_ = true;
+    return;
+  }
+  ops.push_back(op);
 }
 
 void CifBlockReader::Read() {
@@ -157,11 +329,13 @@ void CifBlockReader::Read() {
   ClearVzd(v_);
   cry_.Phase = rules_.StructureNumber;
   bool found = false;
-  while (!found && !f_.Eof()) found = StartsWith(f_.ReadLine(), "data_");
+  while (!found && !f_.Eof()) found = StartsWith(NextLine(), "data_");
   if (!found) return;
   bool textBlock = false;
   while (!f_.Eof()) {
-    std::string line = CompactSpaces(f_.ReadLine());
+    std::string line = CompactSpaces(NextLine());
+    // The structure program reads one block: up to the next "data_" line.
+    if (checked_ && !textBlock && StartsWith(line, "data_")) break;
     if (StartsWith(line, ";")) {
       textBlock = !textBlock;
       if (!textBlock) HandleCifLine(line);
@@ -169,9 +343,22 @@ void CifBlockReader::Read() {
       HandleCifLine(line);
     }
     ProcessMessages();
+    if (checked_) continue;  // a comment line ends nothing
     if (rules_.ListVariant ? Contains(line, "#End of") || Contains(line, "#$Date:")
                            : Contains(line, "#End") || Contains(line, "#END") || Contains(line, "#$Date:"))
       break;
+  }
+  EndLoop();
+  if (checked_) {
+    if (operatorLoops_ > 1 && !SameOperatorsModuloCells(cry_.Operators, otherOperators_))
+      Fail(0, "two symmetry-operator loops give different operators");
+    const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                               "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+    for (int k = 0; k < 6; ++k)
+      if (!cellSeen_[static_cast<size_t>(k)] && v_.AtomCount > 0) {
+        if (k < 3) Fail(0, FormatText("%s missing", cellTags[k]));
+        else v_.CellAng[k - 3] = 90;  // the angles' default
+      }
   }
   if (operatorsBad_) cry_.Operators.clear();
   if (rules_.ListVariant && v_.AtomCount < 1) return;  // the cleared structure stays
@@ -180,18 +367,34 @@ void CifBlockReader::Read() {
   const bool keepQuestionName = rules_.ListVariant && cry_.ChemName.str() == "?";
   CryToVzd(cry_, v_, codeText_, rules_.DefaultTemperature);
   if (keepQuestionName) cry_.ChemName = "?";
+  if (checked_ && cry_.Error.empty() && v_.AtomCount > 0 && !SpgDir.empty()) {
+    const CifGroupChoice group = ChooseCifGroup(cry_.SymbolText, cry_.HallSymbol, cry_.Operators);
+    if (!group.Error.empty()) {
+      Fail(0, group.Error);
+      return;
+    }
+    if (!group.Note.empty()) AddMessage(group.Note);
+    if (!group.Symbol.empty()) {
+      v_.SpaceGroup = group.Symbol;
+      v_.GroupName = group.Symbol;
+    }
+    if (group.OwnOperators) {
+      v_.SymOpCount = static_cast<int>(cry_.Operators.size());
+      for (int n = 1; n <= v_.SymOpCount; ++n) v_.SymOp[n] = cry_.Operators[static_cast<size_t>(n - 1)];
+    }
+  }
 }
 
 bool CifBlockReader::ReadCifValue(const std::string& line, const std::string& tag, std::string& value) {
-  if (value == line) value = f_.Eof() ? std::string() : CompactSpaces(f_.ReadLine());
+  if (value == line) value = f_.Eof() ? std::string() : CompactSpaces(NextLine());
   value = UnquoteValue(value);
-  if (value.empty() && tag == "_citation_title" && !f_.Eof()) value = UnquoteValue(CompactSpaces(f_.ReadLine()));
+  if (value.empty() && tag == "_citation_title" && !f_.Eof()) value = UnquoteValue(CompactSpaces(NextLine()));
   if (value.empty()) return false;
   if (value[0] == ';') {
     std::string text = value.substr(1);
     if (!text.empty()) text += " ";
     while (!f_.Eof()) {
-      std::string s = f_.ReadLine();
+      std::string s = NextLine();
       if (StartsWith(s, ";")) break;
       s = UnquoteValue(CompactSpaces(s));
       if (!s.empty()) text += s + " ";
@@ -208,13 +411,11 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
     size_t b = line.find(' ');
     if (b != std::string::npos) value = line.substr(b + 1);
   }
+  FollowLoop(line);
   const int previousMode = mode_;
-  FollowOperatorLoop(line);
-  // A further data block also ends a loop: its "data_" line is no atom row.
   if (StartsWith(line, "#") || StartsWith(line, ";") || StartsWith(line, "_") || line == "loop_" ||
       StartsWith(line, "data_"))
     mode_ = 0;
-  if (line == "loop_") columns_ = 0;
 
   auto begins = [&line](std::initializer_list<const char*> tags) {
     for (const char* t : tags)
@@ -277,84 +478,97 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
   }
   if (StartsWith(line, "_publ_author_name") || StartsWith(line, "_citation_author_name")) mode_ = 2;
 
-  if (StartsWith(line, "_symmetry_space_group_name_H-M") || StartsWith(line, "_space_group_name_H-M"))
+  if (!(tag = begins({"_symmetry_space_group_name_H-M", "_space_group_name_H-M", "_space_group.name_H-M"}))
+           .empty()) {
+    if (checked_) value = TagValue(line, value);
+    cry_.SymbolText = UnquoteValue(value);
     cry_.SpaceGroup =
         rules_.ListVariant ? CifListSymbol(value, rules_.RemoveUnderscores) : CifSpaceGroupSymbol(value);
+  }
+  if (!begins({"_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall"}).empty())
+    cry_.HallSymbol = checked_ ? TagValue(line, value) : UnquoteValue(value);
   if (StartsWith(line, "_cell_formula_units_Z")) {
     double z = 0;
     StrToRealOk(value, z);
     v_.FormulaUnits = -z;
   }
-  if (Contains(line, "_cell_length_")) {
-    const char* axes[3] = {"_cell_length_a", "_cell_length_b", "_cell_length_c"};
-    for (int k = 0; k < 3; ++k)
-      if (StartsWith(line, axes[k])) StrToValueEsd(value, v_.CellLen[k], v_.CellLenEsd[k]);
-  }
-  const char* angles[3] = {"_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
-  for (int k = 0; k < 3; ++k)
-    if (StartsWith(line, angles[k])) StrToValueEsd(value, v_.CellAng[k], v_.CellAngEsd[k]);
-
-  if (mode_ == 3) AtomRow(line);
-
-  if (Contains(line, "_atom_site_") && !Contains(line, "_atom_site_aniso_")) {
-    mode_ = 3;
-    if (columns_ >= MaxCifColumns) {
-      AddMessage(FormatText("qcifat: %s %s", codeText_, line));
-    } else {
-      int kind = 0;
-      for (int k = 0; k < 10; ++k)
-        if (Contains(line, AtomSiteColumns[static_cast<size_t>(k)])) kind = k + 1;
-      kind_[static_cast<size_t>(columns_++)] = kind;
+  const char* cellTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                             "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (int k = 0; k < 6; ++k)
+    if (StartsWith(line, cellTags[k]) && (line.size() == std::strlen(cellTags[k]) || line[std::strlen(cellTags[k])] == ' ')) {
+      const std::string item = checked_ ? TagValue(line, value) : value;
+      if (k < 3) CellValue(cellTags[k], item, v_.CellLen[k], v_.CellLenEsd[k], cellSeen_[static_cast<size_t>(k)]);
+      else
+        CellValue(cellTags[k], item, v_.CellAng[k - 3], v_.CellAngEsd[k - 3], cellSeen_[static_cast<size_t>(k)]);
     }
-  }
 }
 
-void CifBlockReader::AtomRow(const std::string& line) {
+void CifBlockReader::AtomRow(const std::vector<std::string>& row) {
   bool x = false, y = false, z = false;
   for (int c = 0; c < columns_; ++c) {
     x = x || kind_[static_cast<size_t>(c)] == 5;
     y = y || kind_[static_cast<size_t>(c)] == 6;
     z = z || kind_[static_cast<size_t>(c)] == 7;
   }
-  if (!(x && y && z) || Contains(line, "_atom_site_") || line.size() <= 6) return;
+  if (!(x && y && z)) return;
   const int limit = std::min(rules_.AtomLimit, MaxAtoms);
   if (v_.AtomCount >= limit) {
     if (!cry_.TooManyReported) AddMessage(FormatText("%d. Phase: too many atoms, maximum is %d", cry_.Phase, limit));
     cry_.TooManyReported = true;
     return;
   }
-  if (Contains(line, "?")) return;
+  if (!checked_)
+    for (const std::string& item : row)
+      if (Contains(item, "?")) return;  // the row is dropped
   const int i = ++v_.AtomCount;
-  std::string rest = line;
-  for (int c = 0; c < columns_; ++c) {
-    std::string item;
-    CutHead(rest, item, ' ');
+  std::string label, element;
+  const int count = std::min(columns_, static_cast<int>(row.size()));
+  for (int c = 0; c < count; ++c) {
+    std::string item = row[static_cast<size_t>(c)];
+    const int kind = kind_[static_cast<size_t>(c)];
+    const std::string tag = c < static_cast<int>(loop_.tags.size()) ? loop_.tags[static_cast<size_t>(c)] : std::string();
+    auto number = [&](double& value, double& esd, const char* defaultText, double fallback) {
+      if (IsDefaultValue(item) && defaultText) {
+        value = fallback;
+        esd = 0;
+        return;
+      }
+      if (!StrToValueEsd(item, value, esd) && checked_)
+        Fail(loop_.rowLine, FormatText("%s '%s' of atom %s cannot be read", tag, item, label));
+    };
     double value = 0, esd = 0;
-    switch (kind_[static_cast<size_t>(c)]) {
+    switch (kind) {
       case 1:
         if (StartsWith(item, "Wat")) item = "O" + item.substr(3);
+        label = item;
         v_.Label[i] = PadTo(Copy(item, 1, 4), 4);
         break;
-      case 2: v_.Charge[i] = ChargeOfTypeSymbol(item); break;
+      case 2:
+        if (IsUnknownValue(item) || IsDefaultValue(item)) break;
+        v_.Charge[i] = ChargeOfTypeSymbol(item);
+        element = ElementOfText(item);
+        break;
       case 3:
         StrToIntOk(item, cry_.Mult[i]);
-        multText_ = item;
+        multText_ = IsUnknownValue(item) || IsDefaultValue(item) ? std::string() : item;
         break;
-      case 4: v_.Wyckoff[i] = Copy(multText_ + item, 1, 4); break;
+      case 4:
+        v_.Wyckoff[i] = IsUnknownValue(item) || IsDefaultValue(item) ? std::string() : Copy(multText_ + item, 1, 4);
+        break;
       case 5:
       case 6:
       case 7:
-        StrToValueEsd(item, value, esd);
-        v_.Xyz[i][kind_[static_cast<size_t>(c)] - 5] = value;
-        v_.XyzEsd[i][kind_[static_cast<size_t>(c)] - 5] = esd;
+        number(value, esd, nullptr, 0);
+        v_.Xyz[i][kind - 5] = value;
+        v_.XyzEsd[i][kind - 5] = esd;
         break;
-      case 8: StrToValueEsd(item, v_.Occupancy[i], v_.OccupancyEsd[i]); break;
+      case 8: number(v_.Occupancy[i], v_.OccupancyEsd[i], ".", 1); break;
       case 9:
-        StrToValueEsd(item, v_.Biso[i], v_.BisoEsd[i]);
+        number(v_.Biso[i], v_.BisoEsd[i], ".", DefaultBiso);
         cry_.DispKind = 'B';
         break;
       case 10:
-        StrToValueEsd(item, value, esd);
+        number(value, esd, ".", DefaultBiso / EightPiSquared);
         v_.Biso[i] = EightPiSquared * value;
         v_.BisoEsd[i] = EightPiSquared * esd;
         cry_.DispKind = 'U';
@@ -362,6 +576,21 @@ void CifBlockReader::AtomRow(const std::string& line) {
       default: break;
     }
   }
+  if (!checked_) return;
+  if (label.empty() || IsUnknownValue(label)) {
+    Fail(loop_.rowLine, FormatText("atom label '%s' cannot be used", label));
+    return;
+  }
+  // The element: the type symbol's, else the label's leading letters. The
+  // structure program takes it from the label, so a label that begins with
+  // another element gets the type's element in front.
+  if (element.empty()) element = ElementOfText(label);
+  const std::string fromLabel = ElementOfText(label);
+  std::string asRead = label;
+  const std::string labelLetters = ElementFromLabel(asRead);
+  if (!element.empty() && !fromLabel.empty() && fromLabel != element && ElementNo(labelLetters) > 0)
+    v_.Label[i] = PadTo(Copy(element + label, 1, 4), 4);
+  v_.ElementSymbol[i] = element;
 }
 
 }  // namespace
@@ -383,6 +612,9 @@ void ClearCry(tcry& cry) {
   cry.Phase = 0;
   cry.TooManyReported = false;
   cry.Operators.clear();
+  cry.SymbolText.clear();
+  cry.HallSymbol.clear();
+  cry.Error.clear();
 }
 
 bool CifOperatorFromText(const std::string& text, Op34& op) {
@@ -474,7 +706,7 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperatu
   v.SpaceGroup = symbol;
   v.GroupName = symbol;
   if (cry.DispKind == '?')
-    for (int i = 1; i <= v.AtomCount; ++i) v.Biso[i] = 0.8;
+    for (int i = 1; i <= v.AtomCount; ++i) v.Biso[i] = DefaultBiso;
   std::string title = cry.Formula.str();
   if (!codeText.empty()) title += "  ICSD:" + codeText;
   if (!cry.Mineral.empty()) title += "  " + cry.Mineral.str();
@@ -483,7 +715,11 @@ void CryToVzd(tcry& cry, tvzd& v, std::string& codeText, double defaultTemperatu
   if (cry.Temperature == 0) cry.Temperature = defaultTemperature;
 }
 
-int ReadCifFile(const std::string& fileName, tvzd& v) { return ReadCifFile(fileName, v, CifReadRules()); }
+int ReadCifFile(const std::string& fileName, tvzd& v) {
+  CifReadRules rules;
+  rules.Checked = true;
+  return ReadCifFile(fileName, v, rules);
+}
 
 int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules) {
   TextFile f;
@@ -491,7 +727,15 @@ int ReadCifFile(const std::string& fileName, tvzd& v, const CifReadRules& rules)
   auto cry = std::make_unique<tcry>();
   ReadCifBlockCry(f, v, *cry, rules);
   f.Close();
-  if (v.AtomCount < 1) return 2;
+  if (!cry->Error.empty()) {
+    AddMessage(FormatText("%s: %s", fileName, cry->Error));
+    ClearVzd(v);  // no half-read structure
+    return 2;
+  }
+  if (v.AtomCount < 1) {
+    if (rules.Checked) AddMessage(FormatText("%s: no atom sites", fileName));
+    return 2;
+  }
   v.FileName = ExpandFileName(fileName);
   return 0;
 }

@@ -35,6 +35,9 @@ struct tcry {
   // loop), read to tell the group's origin when the symbol leaves it open;
   // empty when the block has none or one of them cannot be read.
   std::vector<Op34> Operators;
+  // The space-group symbols as the block gives them (unquoted) and the first
+  // reason the block cannot be read ("line 12: ..."), empty when none.
+  std::string SymbolText, HallSymbol, Error;
 };
 
 void ClearCry(tcry& cry);
@@ -51,6 +54,14 @@ struct CifReadRules {
   int AtomLimit = MaxAtoms;
   int StructureNumber = 0;
   double DefaultTemperature = 293.15;  // K, for a block without a temperature
+  // The structure program's reading: one block up to the next "data_" line
+  // (comment lines end nothing); a value the structure needs that is "?",
+  // unreadable or missing, a loop that ends inside a row, an operator that
+  // cannot be read or operators that are no group refuse the block (tcry
+  // Error); a "?" in a column not used does not drop the row; the element
+  // from the type symbol, else the label; the space group from the Hall
+  // symbol, the normalised symbol and the listed operators (ChooseCifGroup).
+  bool Checked = false;
 };
 
 // 0 when at least one atom was read (FileName the file's full path), else 2.
@@ -63,7 +74,9 @@ std::string CifListSymbol(const std::string& value, bool removeUnderscores);
 // false for any other text.
 bool CifOperatorFromText(const std::string& text, Op34& op);
 
-// 0 when at least one atom was read (FileName the file's full path), else 2.
+// The structure program's reading (CifReadRules::Checked): 0 when at least
+// one atom was read (FileName the file's full path), else 2 with a message
+// naming the file and the reason (a missing file is named as not found).
 int ReadCifFile(const std::string& fileName, tvzd& v);
 // One data block from the file's position: lines up to the first "data_"
 // skipped, then the block up to the end or a "#End", "#END" or "#$Date:"

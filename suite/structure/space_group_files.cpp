@@ -6,6 +6,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +127,17 @@ void ClearGroupNames(tvzd& v) {
   v.Centrosymmetric = false;
 }
 
+// Equal operators, translations modulo whole cells.
+bool SameOperatorModuloCells(const Op34& a, const Op34& b) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(a[r][c] - b[r][c]) > 1e-6) return false;
+    const double d = a[r][3] - b[r][3];
+    if (std::fabs(d - std::round(d)) > 1e-4) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ symbols
@@ -204,20 +216,11 @@ void FormatGroupName(tvzd& v) {
 
 bool SameOperatorsModuloCells(const std::vector<Op34>& first, const std::vector<Op34>& second) {
   if (first.size() != second.size()) return false;
-  auto same = [](const Op34& a, const Op34& b) {
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c)
-        if (std::fabs(a[r][c] - b[r][c]) > 1e-6) return false;
-      const double d = a[r][3] - b[r][3];
-      if (std::fabs(d - std::round(d)) > 1e-4) return false;
-    }
-    return true;
-  };
   std::vector<bool> used(second.size(), false);
   for (const Op34& a : first) {
     bool found = false;
     for (size_t j = 0; j < second.size() && !found; ++j)
-      if (!used[j] && same(a, second[j])) used[j] = found = true;
+      if (!used[j] && SameOperatorModuloCells(a, second[j])) used[j] = found = true;
     if (!found) return false;
   }
   return true;
@@ -247,6 +250,259 @@ std::string ListingSymbolOfOperators(const std::string& symbol, const std::vecto
     if (SameOperatorsModuloCells(ops, operators)) return c;
   }
   return symbol;
+}
+
+// ------------------------------------------------------- the group of a CIF
+
+namespace {
+
+// One listing of SpgDir as the CIF reader looks it up.
+struct ListingEntry {
+  std::string symbol;        // the symbol whose listing this is (P21/c, Fd-3mS, R-3R)
+  std::vector<std::string> keys;  // symbol keys: full and short symbol, cubic bars left out too
+  std::string hall;          // Hall symbol key
+  int origin = 0;            // 1 or 2 for groups with two origins, else 0
+  bool rhombohedralAxes = false;
+  int number = 0;
+  std::vector<Op34> ops;
+};
+
+// A symbol compared with another: no blanks, '_', '(' or ')', lower case.
+std::string SymbolKey(const std::string& text) {
+  std::string s = LowerCase(text);
+  DeleteChars(s, " _()\t");
+  return s;
+}
+
+std::string HallKey(const std::string& text) { return LowerCase(CompactSpaces(UnquoteValue(CompactSpaces(text)))); }
+
+std::string AfterColon(const std::string& line) {
+  const size_t p = line.find(':');
+  return p == std::string::npos ? std::string() : CompactSpaces(line.substr(p + 1));
+}
+
+ListingEntry ReadListingEntry(const std::string& path, const std::string& stem, tvzd& work) {
+  ListingEntry e;
+  std::string hm;
+  TextFile f;
+  if (f.Open(path) == 0)
+    for (int n = 0; n < 12 && !f.Eof(); ++n) {
+      const std::string line = f.ReadLine();
+      if (StartsWith(line, "Hermann-Mauguin symbol:")) hm = AfterColon(line);
+      if (StartsWith(line, "Hall symbol:")) e.hall = HallKey(AfterColon(line));
+    }
+  f.Close();
+  if (ReadSpgFile(path, work) != 0) return ListingEntry{};
+  e.number = work.GroupNumber;
+  e.ops.assign(work.SymOp.v + 0, work.SymOp.v + work.SymOpCount);  // v[0] is operator 1
+  std::string suffix;
+  const size_t colon = hm.find(':');
+  if (colon != std::string::npos) {
+    suffix = DelBlanks(hm.substr(colon + 1));
+    hm = hm.substr(0, colon);
+  }
+  e.origin = suffix == "1" ? 1 : suffix == "2" ? 2 : 0;
+  e.rhombohedralAxes = suffix == "R";
+  // The symbol as the suite writes it whose listing this file is.
+  auto stemOf = [](const std::string& s) {
+    std::string t = NormaliseGroupSymbol(s);
+    GroupFileStem(t);
+    return t;
+  };
+  std::string shortName = work.GroupShortName.str();
+  std::string written = DelBlanks(hm) + (e.origin == 1 ? "S" : e.rhombohedralAxes ? "R" : "");
+  if (stemOf(shortName) == stem) e.symbol = shortName;
+  else if (stemOf(written) == stem) e.symbol = written;
+  else e.symbol = stem;
+  auto addKey = [&e](std::string k) {
+    if (k.empty()) return;
+    if (std::find(e.keys.begin(), e.keys.end(), k) == e.keys.end()) e.keys.push_back(k);
+    if (e.number >= 195) {  // the cubic -3 is often written 3
+      for (size_t p; (p = k.find("-3")) != std::string::npos;) k.erase(p, 1);
+      if (std::find(e.keys.begin(), e.keys.end(), k) == e.keys.end()) e.keys.push_back(k);
+    }
+  };
+  addKey(SymbolKey(hm));
+  std::string shortKey = SymbolKey(shortName);
+  if ((e.origin == 1 || e.rhombohedralAxes) && shortKey.size() > 2 &&
+      shortKey.back() == (e.origin == 1 ? 's' : 'r'))
+    shortKey.pop_back();
+  addKey(shortKey);
+  return e;
+}
+
+// The listings of SpgDir, read once per folder.
+const std::vector<ListingEntry>& ListingIndex() {
+  static std::string folder;
+  static std::vector<ListingEntry> index;
+  if (folder == SpgDir && !index.empty()) return index;
+  folder = SpgDir;
+  index.clear();
+  auto work = std::make_unique<tvzd>();
+  for (const std::string& name : SpgFileNames("*.spg")) {
+    std::string stem = name.substr(0, name.size() - 4);
+    ListingEntry e = ReadListingEntry(JoinPath(SpgDir, name), stem, *work);
+    if (!e.ops.empty()) index.push_back(std::move(e));
+  }
+  return index;
+}
+
+// A symbol value cut into the symbol and its origin (0 none given) and axes
+// ('R', 'H' or ' ') suffixes.
+void SplitSymbolSuffixes(const std::string& text, std::string& symbol, int& origin, char& axes) {
+  std::string s = CompactSpaces(UnquoteValue(CompactSpaces(text)));
+  origin = 0;
+  axes = ' ';
+  const std::string lower = LowerCase(s);
+  size_t p = lower.find("origin choice");
+  if (p != std::string::npos) {
+    size_t d = p + 13;
+    while (d < lower.size() && lower[d] == ' ') ++d;
+    if (d < lower.size() && (lower[d] == '1' || lower[d] == '2')) origin = lower[d] - '0';
+    size_t from = p, to = d < lower.size() ? d + 1 : d;
+    while (from > 0 && (s[from - 1] == ' ' || s[from - 1] == '(' || s[from - 1] == ',')) --from;
+    while (to < s.size() && (s[to] == ' ' || s[to] == ')')) ++to;
+    s = CompactSpaces(s.substr(0, from) + " " + s.substr(to));
+  }
+  auto take = [&origin, &axes](const std::string& suffix) {
+    const std::string u = UpperCase(suffix);
+    if (u == "1" || u == "S") origin = 1;
+    else if (u == "2" || u == "Z") origin = 2;
+    else if (u == "R") axes = 'R';
+    else if (u == "H") axes = 'H';
+    else return false;
+    return true;
+  };
+  p = s.rfind(':');
+  if (p != std::string::npos && take(DelBlanks(s.substr(p + 1)))) s = CompactSpaces(s.substr(0, p));
+  // A last word S, Z, H or R (never a digit: the 1 of P 1 21/c 1 is part of the symbol).
+  p = s.rfind(' ');
+  if (p != std::string::npos && s.find(' ') < p && std::isalpha(static_cast<unsigned char>(s[p + 1])) &&
+      take(s.substr(p + 1)))
+    s = CompactSpaces(s.substr(0, p));
+  symbol = s;
+}
+
+// The listings whose symbol is the given one, the setting suffixes chosen
+// where the group has more than one listing.
+std::vector<const ListingEntry*> ListingsOfSymbol(const std::string& text) {
+  std::vector<const ListingEntry*> found;
+  std::string symbol;
+  int origin = 0;
+  char axes = ' ';
+  SplitSymbolSuffixes(text, symbol, origin, axes);
+  std::string key = SymbolKey(symbol);
+  if (key.empty()) return found;
+  const auto& index = ListingIndex();
+  auto collect = [&found, &index](const std::string& k) {
+    for (const ListingEntry& e : index)
+      if (std::find(e.keys.begin(), e.keys.end(), k) != e.keys.end()) found.push_back(&e);
+  };
+  collect(key);
+  // A suffix written onto the symbol itself (Fd-3mS, R-3mR, P4/nmmZ).
+  if (found.empty() && key.size() > 3 && std::string("szrh").find(key.back()) != std::string::npos) {
+    std::string letter(1, key.back());
+    std::string s, ignored;
+    int o = 0;
+    char a = ' ';
+    SplitSymbolSuffixes("x " + letter, ignored, o, a);
+    if (origin == 0) origin = o;
+    if (axes == ' ') axes = a;
+    key.pop_back();
+    collect(key);
+  }
+  if (found.size() < 2) return found;
+  auto prefer = [&found](auto better) {
+    std::vector<const ListingEntry*> kept;
+    for (const ListingEntry* e : found)
+      if (better(*e)) kept.push_back(e);
+    if (!kept.empty()) found = kept;
+  };
+  // The plain symbol is the second origin and hexagonal axes, as the suite names its listings.
+  prefer([origin](const ListingEntry& e) { return origin == 1 ? e.origin == 1 : e.origin != 1; });
+  prefer([axes](const ListingEntry& e) { return axes == 'R' ? e.rhombohedralAxes : !e.rhombohedralAxes; });
+  return found;
+}
+
+}  // namespace
+
+bool OperatorsFormGroup(const std::vector<Op34>& operators) {
+  auto contains = [&](const Op34& op) {
+    for (const Op34& o : operators)
+      if (SameOperatorModuloCells(o, op)) return true;
+    return false;
+  };
+  const Op34 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+  if (operators.empty() || !contains(identity)) return false;
+  for (const Op34& a : operators)
+    for (const Op34& b : operators) {
+      Op34 p{};
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          double x = c == 3 ? a[r][3] : 0;
+          for (int k = 0; k < 3; ++k) x += a[r][k] * b[k][c];
+          p[r][c] = x;
+        }
+      }
+      if (!contains(p)) return false;
+    }
+  return true;
+}
+
+CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& hallText,
+                              const std::vector<Op34>& operators) {
+  CifGroupChoice choice;
+  const std::string symbolShown = CompactSpaces(UnquoteValue(CompactSpaces(symbolText)));
+  if (!operators.empty() && !OperatorsFormGroup(operators)) {
+    choice.Error = "the symmetry operators do not form a group";
+    return choice;
+  }
+  const auto& index = ListingIndex();
+  const ListingEntry* named = nullptr;  // the listing the symbols name
+  const std::string hall = HallKey(hallText);
+  if (!hall.empty() && hall != "?" && hall != ".")
+    for (const ListingEntry& e : index)
+      if (e.hall == hall) {
+        named = &e;
+        break;
+      }
+  std::vector<const ListingEntry*> bySymbol = ListingsOfSymbol(symbolText);
+  if (!named && !bySymbol.empty()) named = bySymbol.front();
+  if (operators.empty()) {
+    if (named) choice.Symbol = named->symbol;
+    else if (!symbolShown.empty() && symbolShown != "?" && symbolShown != ".")
+      choice.Error = "space group " + symbolShown + ": no listing of this symbol";
+    return choice;
+  }
+  // The operators choose: first among the settings of the named group, then
+  // among all listings.
+  const ListingEntry* listed = nullptr;
+  if (named)
+    for (const ListingEntry& e : index)
+      if (e.number == named->number && SameOperatorsModuloCells(e.ops, operators)) {
+        listed = &e;
+        if (&e == named) break;
+      }
+  if (named && listed && listed != named && SameOperatorsModuloCells(named->ops, operators)) listed = named;
+  if (!listed)
+    for (const ListingEntry& e : index)
+      if (SameOperatorsModuloCells(e.ops, operators)) {
+        listed = &e;
+        break;
+      }
+  if (listed) {
+    choice.Symbol = listed->symbol;
+    if (named && named->symbol != listed->symbol)
+      choice.Note = "space group " + symbolShown + ": the listed operators are those of " + listed->symbol +
+                    ", which is loaded";
+    return choice;
+  }
+  choice.OwnOperators = true;
+  if (named) choice.Symbol = named->symbol;
+  choice.Note = "space group " + (symbolShown.empty() ? std::string("(none given)") : symbolShown) +
+                ": no listing has the " + std::to_string(operators.size()) +
+                " listed operators; the file's operators are used";
+  return choice;
 }
 
 // -------------------------------------------------------------------- files

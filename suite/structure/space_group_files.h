@@ -39,6 +39,26 @@ std::string ListingSymbolOfOperators(const std::string& symbol, const std::vecto
 // Equal operator sets, in any order, translations modulo whole cells.
 bool SameOperatorsModuloCells(const std::vector<Op34>& first, const std::vector<Op34>& second);
 
+// ---- the group of a CIF block
+// The listing that a CIF block's symmetry names, found from its Hall symbol,
+// its Hermann-Mauguin symbol (full or short, blanks free, a ":1", ":2",
+// ":R", ":H" suffix, the suffixes S, Z, H, R of database exports, "origin
+// choice N" in words) and its listed operators. Listed operators choose the
+// setting: the listing with exactly these operators wins over the symbol and
+// the difference is told in Note; operators that no listing has are kept
+// (OwnOperators) with the symbol's listing for the names. Error: operators
+// that are no group, or a symbol without listing and without operators.
+struct CifGroupChoice {
+  std::string Symbol;  // SpaceGroup of the chosen listing; empty when none
+  std::string Note, Error;
+  bool OwnOperators = false;
+};
+CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& hallText,
+                              const std::vector<Op34>& operators);
+// The operators contain the identity and every product of two of them
+// (translations modulo whole cells).
+bool OperatorsFormGroup(const std::vector<Op34>& operators);
+
 // ---- files
 // A listing: 0 read, 2 too many operators ("Too big general position,
 // maximum is 192") or a file that cannot be read (message naming it). The

@@ -57,6 +57,10 @@ void SetElements(tvzd& v) {
     std::string label = LabelOf(v, i);
     if (label.empty()) continue;
     std::string symbol = ElementFromLabel(label);
+    // A label whose letters name no element (M1, OW1) keeps the element its
+    // file gave beside it (a CIF's type symbol).
+    const std::string given = v.ElementSymbol[i].str();
+    if (ElementNo(symbol) == 0 && !given.empty() && ElementNo(given) > 0) symbol = given;
     v.ElementSymbol[i] = symbol;
     v.AtomicNumber[i] = symbol.empty() ? 0 : ElementNo(symbol);
     if (v.NuclearCharge[i] == 0) v.NuclearCharge[i] = v.AtomicNumber[i];

@@ -27,7 +27,8 @@ void PadLabels(tvzd& v);  // every label blank-padded to four characters
 // empty); the label's leading letters become the symbol.
 std::string ElementFromLabel(std::string& label);
 // ElementSymbol, AtomicNumber (0 unknown, D is hydrogen) and, where it is 0,
-// NuclearCharge of every labelled atom.
+// NuclearCharge of every labelled atom. A label whose letters name no
+// element keeps an ElementSymbol that names one (set by its file's reader).
 void SetElements(tvzd& v);
 std::string ElementSymbolOf(int z);  // empty for |z| > 104
 

@@ -119,9 +119,19 @@ TEST_F(OpenSave, UnknownKindAndMissingFile) {
   std::string missing = Path("missing.cif");
   vzdp[0].FileName = "kept.vze";
   EXPECT_EQ(OpenStructureFile(view, missing, vzdp[0]), 2);
-  EXPECT_EQ(MessageCollector.text, "");
+  EXPECT_EQ(MessageCollector.text, missing + ": not found");
+  EXPECT_EQ(view.status, missing + ": not found");
   EXPECT_EQ(vzdp[0].FileName.str(), "kept.vze");
   EXPECT_EQ(OpenState.LastStructureDir, "");
+  // A damaged CIF: refused, the reason in the messages and the status.
+  ClearMessages();
+  Write("bad.cif", "data_b\n_cell_length_a ?\n_cell_length_b 5\n_cell_length_c 5\n"
+                   "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                   "Fe1 0 0 0\n");
+  std::string bad = Path("bad.cif");
+  EXPECT_EQ(OpenStructureFile(view, bad, vzdp[0]), 2);
+  EXPECT_EQ(MessageCollector.text, bad + ": line 2: _cell_length_a '?' cannot be read");
+  EXPECT_EQ(view.status, MessageCollector.text);
 }
 
 TEST_F(OpenSave, LapwParBesideTheFileIsUsed) {

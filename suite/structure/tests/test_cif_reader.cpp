@@ -1,10 +1,15 @@
 // CIF reader: the real CIFs of the test data against python3-gemmi
-// (fixtures/read_cif_sites_with_gemmi.py), a block written for the reader's
-// rules (symbols, uncertainties, U to B, charges, Wyckoff texts, defaults,
-// pressure, text blocks, dropped rows), its limits and hostile files.
+// (fixtures/read_cif_sites_with_gemmi.py), damaged copies of a small file,
+// the legal forms of symbols, operators and rows, a block written for the
+// reader's rules (symbols, uncertainties, U to B, charges, Wyckoff texts,
+// defaults, pressure, text blocks, dropped rows), its limits and hostile
+// files.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -14,9 +19,12 @@
 
 #include "suite/common/file_io.h"
 #include "suite/common/messages.h"
+#include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
 #include "suite/common/unit_pom.h"
 #include "suite/structure/cif_reader.h"
+#include "suite/structure/space_group_files.h"
+#include "suite/structure/vzd_record.h"
 #include "suite/structure/tests/structure_test_support.h"
 
 using namespace morvelan;
@@ -41,8 +49,9 @@ TEST_F(CifReader, SpaceGroupSymbols) {
       {"'R -3 :R'", "R-3R"}, {"'P 21/c'", "P21/c"},       {"\"P 42(1) 2\"", "P4212"},
       {"F_m_-3_m", "Fm-3m"}, {"'F d -3 m :2'", "Fd-3m"}};
   for (const auto& [value, symbol] : cases) {
-    Write("g.cif", std::string("data_x\n_symmetry_space_group_name_H-M ") + value +
-                       "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    Write("g.cif", std::string("data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                               "_symmetry_space_group_name_H-M ") +
+                       value + "\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
                        "Si1 0.1 0.2 0.3\n");
     ASSERT_EQ(ReadCifFile(Path("g.cif"), vzdp[1]), 0) << value;
     EXPECT_EQ(vzdp[1].SpaceGroup.str(), symbol) << value;
@@ -187,7 +196,200 @@ TEST_F(CifReader, BlockValues) {
   EXPECT_EQ(v.FormulaUnits, -1);
 }
 
-TEST_F(CifReader, RealFilesAgainstGemmi) {
+// The structure program's reading with the space-group listings in place.
+class CifWithListings : public CifReader {
+protected:
+  void SetUp() override {
+    CifReader::SetUp();
+    SpgDir = std::string(MORVELAN_SOURCE_DIR) + "/suite/structure/data/spg";
+  }
+  void TearDown() override {
+    SpgDir.clear();
+    CifReader::TearDown();
+  }
+  // The operators of a listing, written as a CIF writes them.
+  static std::string OperatorLoop(const std::string& stem, bool quoted) {
+    auto group = std::make_unique<tvzd>();
+    EXPECT_EQ(ReadSpgFile(SpgDir + "/" + stem + ".spg", *group), 0) << stem;
+    std::string loop = "loop_\n_space_group_symop_operation_xyz\n";
+    for (int n = 1; n <= group->SymOpCount; ++n) {
+      std::string text;
+      for (int r = 0; r < 3; ++r) {
+        std::string row;
+        for (int c = 0; c < 3; ++c) {
+          const double x = group->SymOp[n][r][c];
+          if (x != 0) row += std::string(x > 0 ? "+" : "-") + "xyz"[c];
+        }
+        const double t = group->SymOp[n][r][3];
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%+.6f", t);
+        if (t != 0) row += buffer;
+        if (row[0] == '+') row.erase(0, 1);
+        text += (r ? "," : "") + row;
+      }
+      loop += (quoted ? "'" + text + "'" : text) + "\n";
+    }
+    return loop;
+  }
+  // The group as the structure program loads it after a read.
+  int Load(tvzd& v) {
+    UpdateVzd(v);
+    return LoadSymmetry(v);
+  }
+};
+
+const std::string CellLines =
+    "_cell_length_a 5.3\n_cell_length_b 5.3\n_cell_length_c 5.3\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+const std::string AtomLoop =
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+    "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n"
+    "Fe1 Fe 0.1 0.2 0.3 1 0.01\nO1 O 0.4 0.5 0.6 1 0.02\n";
+
+// Damaged copies of one small file: each is refused with a message that
+// names the file, the line and the item (lines: 1 data_, 2-7 cell, 8 symbol,
+// 9-12 operators, 13-20 atom header, 21 Fe1, 22 O1).
+TEST_F(CifWithListings, DamagedFilesAreRefusedWithTheLine) {
+  const std::string good = "data_d\n" + CellLines + "_symmetry_space_group_name_H-M 'P -1'\n" +
+                           "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n" + AtomLoop;
+  Write("d.cif", good);
+  ASSERT_EQ(ReadCifFile(Path("d.cif"), vzdp[1]), 0);
+  ASSERT_EQ(vzdp[1].AtomCount, 2);
+  EXPECT_TRUE(PendingMessages().empty());
+  struct Row {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"_cell_length_a 5.3", "_cell_length_a ?", "line 2: _cell_length_a '?' cannot be read"},
+      {"_cell_length_b 5.3", "_cell_length_b 5.x3", "line 3: _cell_length_b '5.x3' cannot be read"},
+      {"_cell_length_c 5.3\n", "", "_cell_length_c missing"},
+      {"_cell_angle_beta 90", "_cell_angle_beta", "line 7: _cell_angle_beta '_cell_angle_gamma' cannot be read"},
+      {"0.2 0.3 1", "0.2 ? 1", "line 21: _atom_site_fract_z '?' of atom Fe1 cannot be read"},
+      {"0.4 0.5", "0.13x029 0.5", "line 22: _atom_site_fract_x '0.13x029' of atom O1 cannot be read"},
+      {"0.3 1 0.01", "0.3 ? 0.01", "line 21: _atom_site_occupancy '?' of atom Fe1 cannot be read"},
+      {"0.6 1 0.02", "0.6 1 abc", "line 22: _atom_site_U_iso_or_equiv 'abc' of atom O1 cannot be read"},
+      {"Fe1 Fe", "? Fe", "line 21: atom label '?' cannot be used"},
+      // a value missing shifts the rest: the row that took another's value, or the loop's end
+      {"O1 O 0.4 0.5 0.6", "O1 O 0.4 0.5", "line 22: the loop of _atom_site_label ends inside a row: 6 values for 7 columns"},
+      {"Fe1 Fe 0.1 0.2 0.3 1 0.01", "Fe1 Fe 0.1 0.2 0.3 0.01",
+       "line 21: _atom_site_U_iso_or_equiv 'O1' of atom Fe1 cannot be read"},
+      {"O1 O 0.4 0.5 0.6 1 0.02\n", "O1 O 0.4 0.5", "line 22: the loop of _atom_site_label ends inside a row"},
+      {"-x,-y,-z", "-x,-q,-z", "line 12: symmetry operator '-x,-q,-z' cannot be read"},
+      {"-x,-y,-z", "-x,-y,z+1/3", "the symmetry operators do not form a group"},
+      {"x,y,z\n-x,-y,-z\n", "x,y,z\n-x,-y,-z\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n",
+       "two symmetry-operator loops give different operators"},
+      {"'P -1'\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", "'X 9 9'\n",
+       "space group X 9 9: no listing of this symbol"},
+      {"_atom_site_U_iso_or_equiv\n", "_atom_site_U_iso_or_equiv\n_atom_site_extra\n",
+       "line 22: the loop of _atom_site_label ends inside a row: 6 values for 8 columns"},
+  };
+  for (const Row& r : rows) {
+    std::string text = good;
+    const size_t p = text.find(r.from);
+    ASSERT_NE(p, std::string::npos) << r.from;
+    text.replace(p, std::strlen(r.from), r.to);
+    Write("d.cif", text);
+    ClearMessages();
+    EXPECT_EQ(ReadCifFile(Path("d.cif"), vzdp[1]), 2) << r.to;
+    EXPECT_EQ(vzdp[1].AtomCount, 0) << r.to;
+    const std::vector<std::string> m = PendingMessages();
+    ASSERT_EQ(m.size(), 1u) << r.to;
+    EXPECT_EQ(m[0].rfind(Path("d.cif") + ": ", 0), 0u) << m[0];
+    EXPECT_NE(m[0].find(r.message), std::string::npos) << m[0];
+  }
+}
+
+// The forms real files write: each loads the group (symbol and operator
+// count as the program loads it), the atoms and their elements.
+TEST_F(CifWithListings, LegalForms) {
+  struct Row {
+    std::string symmetry;  // the block's symmetry lines
+    std::string atoms;
+    const char* group;  // empty: no symmetry given, loaded as P1
+    int operators;  // -1: not loaded (the cell does not fit the group)
+    int atomCount;
+    const char* elements;  // of the atoms after the update, blank-separated
+  };
+  const std::string types =
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  const std::string labels = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  const Row rows[] = {
+      {"_symmetry_space_group_name_H-M 'P 1 21/c 1'\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'C 1 2/c 1'\n", AtomLoop, "C2/c", 8, 2, "Fe O"},
+      {"_space_group_name_H-M_alt 'P 21/n'\n_space_group_name_Hall '-P 2yn'\n", AtomLoop, "P121/n1", 4, 2, "Fe O"},
+      {"_symmetry_space_group_name_Hall\n'-P 2ybc'\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'I -4 2 d S'\n", AtomLoop, "I-42d", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 4/n m m (origin choice 2)'\n", AtomLoop, "P4/nmm", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 4/n m m (origin choice 1)'\n", AtomLoop, "P4/nmmS", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 4/n m m Z'\n", AtomLoop, "P4/nmm", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 4/n m m S'\n", AtomLoop, "P4/nmmS", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'F d -3 m :1'\n", AtomLoop, "Fd-3mS", 192, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'R -3 m H'\n", AtomLoop, "R-3m", -1, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'R -3 m R'\n", AtomLoop, "R-3mR", -1, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P n m a'\n", AtomLoop, "Pnma", 8, 2, "Fe O"},
+      // listed operators choose the setting, quoted or bare; alone they name the group
+      {"_symmetry_space_group_name_H-M 'I 41/a m d'\n" + OperatorLoop("I41amdS", false), AtomLoop, "I41/amdS", 32, 2,
+       "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 42/n m c'\n" + OperatorLoop("P42nmcS", true), AtomLoop, "P42/nmcS", 16, 2,
+       "Fe O"},
+      {OperatorLoop("Pnma", false), AtomLoop, "Pnma", 8, 2, "Fe O"},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n", AtomLoop, "P1", 1, 2, "Fe O"},
+      {"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 'x, y, z'\n2 '-x, -y, -z'\n", AtomLoop,
+       "P-1", 2, 2, "Fe O"},
+      // elements: the type symbol's, else the label's letters
+      {"", labels + "O(1) 0 0 0\nCa1a 0.5 0 0\nOW3 0 0.5 0\n", "", 1, 3, "O Ca O"},
+      {"", types + "M1 Fe2+ 0 0 0\nSi1 Al 0.5 0 0\nCA1 C 0 0.5 0\nOW3 O 0.1 0.1 0.1\n", "", 1, 4, "Fe Al C O"},
+      // "?" in columns not used; a row over two lines, two rows on one line; comments end nothing
+      {"", types + "_atom_site_Wyckoff_symbol\n_atom_site_calc_flag\nFe1 Fe 0.1 0.2 0.3 ? ?\nO1 O\n0.4 0.5 0.6 . ?"
+                   " O2 O 0.7 0.8 0.9 b d # a comment\n#END Tags that were not found in dictionaries:\n"
+                   "O3 O 0 0 0 c ?\n",
+       "", 1, 4, "Fe O O O"},
+  };
+  for (const Row& r : rows) {
+    Write("l.cif", "data_l\n" + CellLines + r.symmetry + r.atoms);
+    ClearMessages();
+    tvzd& v = vzdp[1];
+    ASSERT_EQ(ReadCifFile(Path("l.cif"), v), 0) << r.symmetry << r.atoms << "\n" << ::testing::PrintToString(PendingMessages());
+    EXPECT_EQ(v.SpaceGroup.str(), r.group) << r.symmetry;
+    EXPECT_EQ(v.AtomCount, r.atomCount) << r.symmetry << r.atoms;
+    if (r.operators >= 0) {
+      EXPECT_EQ(Load(v), 0) << r.symmetry;
+      EXPECT_EQ(v.SymOpCount, r.operators) << r.symmetry;
+    } else {
+      UpdateVzd(v);
+    }
+    std::string elements;
+    for (int i = 1; i <= v.AtomCount; ++i) elements += (i > 1 ? " " : "") + v.ElementSymbol[i].str();
+    EXPECT_EQ(elements, r.elements) << r.atoms;
+  }
+  // The setting the operators chose is told.
+  Write("l.cif", "data_l\n" + CellLines + "_symmetry_space_group_name_H-M 'P 42/n m c'\n" +
+                     OperatorLoop("P42nmcS", false) + AtomLoop);
+  ClearMessages();
+  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{
+                                   "space group P 42/n m c: the listed operators are those of P42/nmcS, which is loaded"});
+  // One block: the second block's atoms and cell are not read.
+  Write("l.cif", "data_one\n" + CellLines + AtomLoop + "data_two\n_cell_length_a 9\n" + AtomLoop);
+  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
+  EXPECT_EQ(vzdp[1].AtomCount, 2);
+  EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
+  // Values on the next line, a decimal comma read as the point, a default occupancy.
+  Write("l.cif", "data_n\n_cell_length_a\n5,3\n_cell_length_b 6\n_cell_length_c 7\n" + labels +
+                     "_atom_site_occupancy\nFe1 0,5 0.25 0 .\n");
+  ASSERT_EQ(ReadCifFile(Path("l.cif"), vzdp[1]), 0);
+  EXPECT_EQ(vzdp[1].CellLen[0], 5.3);
+  EXPECT_EQ(vzdp[1].Xyz[1][0], 0.5);
+  EXPECT_EQ(vzdp[1].Occupancy[1], 1);
+  EXPECT_EQ(vzdp[1].CellAng[1], 90);
+}
+
+// The real CIFs of the test data read as python3-gemmi reads them
+// (fixtures/read_cif_sites_with_gemmi.py): cell, the operators of the group
+// as the program loads it, atoms with element, position, occupancy and B.
+TEST_F(CifWithListings, RealFilesAgainstGemmi) {
   const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
   std::vector<std::string> files;
   if (DirectoryExists(dataDir))
@@ -203,38 +405,67 @@ TEST_F(CifReader, RealFilesAgainstGemmi) {
     ASSERT_EQ(StartProgram("/usr/bin/python3", {script, file, Path("gemmi.txt")}, true, &code, nullptr), 0);
     if (code != 0 && !std::getenv("CI")) GTEST_SKIP() << "python3-gemmi not installed";
     ASSERT_EQ(code, 0) << file;
-    std::vector<std::string> ref = ReadLines(Path("gemmi.txt"));
+    const std::vector<std::string> ref = ReadLines(Path("gemmi.txt"));
     ASSERT_FALSE(ref.empty()) << file;
-    const tvzd& v = vzdp[1];
-    ASSERT_EQ(ReadCifFile(file, vzdp[1]), 0) << file;
+    tvzd& v = vzdp[1];
+    ClearMessages();
+    ASSERT_EQ(ReadCifFile(file, v), 0) << file << " " << ::testing::PrintToString(PendingMessages());
+    EXPECT_EQ(v.FileName.str(), ExpandFileName(file));
     std::istringstream cell(ref[0].substr(5));
     for (int k = 0; k < 6; ++k) {
       double x = 0;
       cell >> x;
       EXPECT_NEAR(k < 3 ? v.CellLen[k] : v.CellAng[k - 3], x, 1e-6) << file;
     }
-    // gemmi's rows of the first block are the reader's first atoms (a block
-    // without an end marker lets the reader read on).
-    ASSERT_GE(v.AtomCount, static_cast<int>(ref.size()) - 1) << file;
+    std::vector<Op34> ops;
+    bool opsKnown = true;
+    struct Site {
+      std::string label, element, biso;
+      double x, y, z, occ;
+    };
+    std::vector<Site> sites;
     for (size_t r = 1; r < ref.size(); ++r) {
       std::istringstream in(ref[r]);
-      std::string kind, label;
-      double x = 0, y = 0, z = 0, occ = 0;
-      in >> kind >> label >> x >> y >> z >> occ;
-      const int i = static_cast<int>(r);
-      EXPECT_EQ(TrimRightSpaces(v.Label[i].str()), label) << file;
-      EXPECT_NEAR(v.Xyz[i][0], x, 1e-6) << file << " " << label;
-      EXPECT_NEAR(v.Xyz[i][1], y, 1e-6) << file << " " << label;
-      EXPECT_NEAR(v.Xyz[i][2], z, 1e-6) << file << " " << label;
-      EXPECT_NEAR(v.Occupancy[i], occ, 1e-6) << file << " " << label;
+      std::string kind;
+      in >> kind;
+      if (kind == "op") {
+        std::string text;
+        in >> text;
+        Op34 op{};
+        ASSERT_TRUE(CifOperatorFromText(text, op)) << text;
+        ops.push_back(op);
+      } else if (kind == "ops") {
+        opsKnown = false;
+      } else {
+        Site s;
+        in >> s.label >> s.element >> s.x >> s.y >> s.z >> s.occ >> s.biso;
+        sites.push_back(s);
+      }
     }
-    EXPECT_EQ(v.FileName.str(), ExpandFileName(file));
+    ASSERT_EQ(v.AtomCount, static_cast<int>(sites.size())) << file;
+    UpdateVzd(v);
+    for (int i = 1; i <= v.AtomCount; ++i) {
+      const Site& s = sites[static_cast<size_t>(i - 1)];
+      const std::string label = TrimRightSpaces(v.Label[i].str());
+      EXPECT_TRUE(label == s.label.substr(0, 4) || label == (s.element + s.label).substr(0, 4)) << file << " " << label;
+      EXPECT_EQ(v.ElementSymbol[i].str(), s.element) << file << " " << label;
+      EXPECT_NEAR(v.Xyz[i][0], s.x, 1e-6) << file << " " << label;
+      EXPECT_NEAR(v.Xyz[i][1], s.y, 1e-6) << file << " " << label;
+      EXPECT_NEAR(v.Xyz[i][2], s.z, 1e-6) << file << " " << label;
+      EXPECT_NEAR(v.Occupancy[i], s.occ, 1e-6) << file << " " << label;
+      EXPECT_NEAR(v.Biso[i], s.biso == "none" ? 0.8 : std::stod(s.biso), 1e-4) << file << " " << label;
+    }
+    ASSERT_EQ(LoadSymmetry(v), 0) << file << " " << ::testing::PrintToString(PendingMessages());
+    if (opsKnown) {
+      std::vector<Op34> loaded(v.SymOp.v + 0, v.SymOp.v + v.SymOpCount);
+      EXPECT_TRUE(SameOperatorsModuloCells(loaded, ops)) << file << ": " << v.SymFileName.str();
+    }
   }
 }
 
 TEST_F(CifReader, LimitsAndRefusals) {
   // More rows than the record holds: one message, the rest dropped.
-  std::string rows = "data_big\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  std::string rows = "data_big\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
   for (int i = 0; i < MaxAtoms + 3; ++i) rows += "C1 0.1 0.2 0.3\n";
   Write("big.cif", rows);
   ASSERT_EQ(ReadCifFile(Path("big.cif"), vzdp[1]), 0);
@@ -243,18 +474,26 @@ TEST_F(CifReader, LimitsAndRefusals) {
   ClearMessages();
 
   // More than 100 atom-site headers in a loop.
-  std::string wide = "data_w\n_database_code_ICSD 77\nloop_\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
-  for (int i = 0; i < 98; ++i) wide += "_atom_site_extra_" + std::to_string(i) + "\n";
-  Write("wide.cif", wide + "C1 0.1 0.2\n");
+  // Every header is a column of the rows: a row holds a value for each.
+  std::string wide = "data_w\n_database_code_ICSD 77\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+                     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+  std::string row = "C1 0.1 0.2 0.3";
+  for (int i = 0; i < 97; ++i) {
+    wide += "_atom_site_extra_" + std::to_string(i) + "\n";
+    row += " 0";
+  }
+  Write("wide.cif", wide + row + "\n");
   EXPECT_EQ(ReadCifFile(Path("wide.cif"), vzdp[1]), 0);
-  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"qcifat: 77 _atom_site_extra_97"});
+  EXPECT_EQ(vzdp[1].Xyz[1][2], 0.3);
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{"qcifat: 77 _atom_site_extra_96"});
   ClearMessages();
 
   // No data_ line, no atoms, a missing file.
   Write("none.cif", "_cell_length_a 5\n");
   EXPECT_EQ(ReadCifFile(Path("none.cif"), vzdp[1]), 2);
+  ClearMessages();
   EXPECT_EQ(ReadCifFile(Path("missing.cif"), vzdp[1]), 2);
-  EXPECT_FALSE(PendingMessages().empty());
+  EXPECT_EQ(PendingMessages(), std::vector<std::string>{Path("missing.cif") + ": not found"});
   ClearMessages();
 }
 
