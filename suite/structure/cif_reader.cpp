@@ -133,7 +133,7 @@ private:
   bool ReadCifValue(const std::string& line, const std::string& tag, std::string& value);
   // A tag's value of the structure program's reading: the rest of the line,
   // else the next line, unquoted.
-  std::string TagValue(const std::string& line, const std::string& value);
+  std::string TagValue(const std::string& line, const std::string& value, bool wholeText = false);
   void FollowLoop(const std::string& line);
   void BeginRows();
   void Feed(const std::vector<std::string>& items);
@@ -171,9 +171,10 @@ void CifBlockReader::Fail(int64_t line, const std::string& text) {
   if (cry_.Error.empty()) cry_.Error = line > 0 ? FormatText("line %d: %s", static_cast<int>(line), text) : text;
 }
 
-std::string CifBlockReader::TagValue(const std::string& line, const std::string& value) {
+std::string CifBlockReader::TagValue(const std::string& line, const std::string& value, bool wholeText) {
   std::string s = value;
   if (s == line) s = f_.Eof() ? std::string() : CompactSpaces(NextLine());
+  if (wholeText) return UnquoteValue(s);  // a symbol written unquoted with its blanks
   const std::vector<std::string> items = RowItems(s);
   return items.empty() ? std::string() : items.front();
 }
@@ -480,13 +481,13 @@ void CifBlockReader::HandleCifLine(const std::string& line) {
 
   if (!(tag = begins({"_symmetry_space_group_name_H-M", "_space_group_name_H-M", "_space_group.name_H-M"}))
            .empty()) {
-    if (checked_) value = TagValue(line, value);
+    if (checked_) value = TagValue(line, value, true);
     cry_.SymbolText = UnquoteValue(value);
     cry_.SpaceGroup =
         rules_.ListVariant ? CifListSymbol(value, rules_.RemoveUnderscores) : CifSpaceGroupSymbol(value);
   }
   if (!begins({"_symmetry_space_group_name_Hall", "_space_group_name_Hall", "_space_group.name_Hall"}).empty())
-    cry_.HallSymbol = checked_ ? TagValue(line, value) : UnquoteValue(value);
+    cry_.HallSymbol = checked_ ? TagValue(line, value, true) : UnquoteValue(value);
   if (StartsWith(line, "_cell_formula_units_Z")) {
     double z = 0;
     StrToRealOk(value, z);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "suite/common/file_io.h"
@@ -364,6 +365,16 @@ void SplitSymbolSuffixes(const std::string& text, std::string& symbol, int& orig
     while (to < s.size() && (s[to] == ' ' || s[to] == ')')) ++to;
     s = CompactSpaces(s.substr(0, from) + " " + s.substr(to));
   }
+  // Axes in words, in braces or parentheses: R 3 c {rhombohedral axes}.
+  for (const char* words : {"rhombohedral axes", "hexagonal axes"}) {
+    const size_t w = LowerCase(s).find(words);
+    if (w == std::string::npos) continue;
+    axes = words[0] == 'r' ? 'R' : 'H';
+    size_t from = w, to = w + std::strlen(words);
+    while (from > 0 && (s[from - 1] == ' ' || s[from - 1] == '(' || s[from - 1] == '{' || s[from - 1] == ',')) --from;
+    while (to < s.size() && (s[to] == ' ' || s[to] == ')' || s[to] == '}')) ++to;
+    s = CompactSpaces(s.substr(0, from) + " " + s.substr(to));
+  }
   auto take = [&origin, &axes](const std::string& suffix) {
     const std::string u = UpperCase(suffix);
     if (u == "1" || u == "S") origin = 1;
@@ -411,6 +422,18 @@ std::vector<const ListingEntry*> ListingsOfSymbol(const std::string& text) {
     key.pop_back();
     collect(key);
   }
+  // A full symbol with rotations over its mirrors (P 21/n 21/m 21/a,
+  // I 41/a 2/m 2/d, F 4/m -3 2/m): the short symbol keeps at most the first.
+  const std::vector<std::string> parts = SplitItems(CompactSpaces(symbol), ' ');
+  if (found.empty() && parts.size() >= 4)
+    for (int keepFirst = 1; keepFirst >= 0 && found.empty(); --keepFirst) {
+      std::string shortSymbol = parts[0];
+      for (size_t k = 1; k < parts.size(); ++k) {
+        const size_t slash = parts[k].find('/');
+        shortSymbol += k == 1 && keepFirst ? parts[k] : parts[k].substr(slash == std::string::npos ? 0 : slash + 1);
+      }
+      collect(SymbolKey(shortSymbol));
+    }
   if (found.size() < 2) return found;
   auto prefer = [&found](auto better) {
     std::vector<const ListingEntry*> kept;
@@ -474,8 +497,8 @@ CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& 
       choice.Error = "space group " + symbolShown + ": no listing of this symbol";
     return choice;
   }
-  // The operators choose: first among the settings of the named group, then
-  // among all listings.
+  // The operators choose: first among the settings of the named group (the
+  // named listing itself when it has them), then among all listings.
   const ListingEntry* listed = nullptr;
   if (named)
     for (const ListingEntry& e : index)
@@ -483,7 +506,6 @@ CifGroupChoice ChooseCifGroup(const std::string& symbolText, const std::string& 
         listed = &e;
         if (&e == named) break;
       }
-  if (named && listed && listed != named && SameOperatorsModuloCells(named->ops, operators)) listed = named;
   if (!listed)
     for (const ListingEntry& e : index)
       if (SameOperatorsModuloCells(e.ops, operators)) {

@@ -318,6 +318,7 @@ TEST_F(CifWithListings, LegalForms) {
   const Row rows[] = {
       {"_symmetry_space_group_name_H-M 'P 1 21/c 1'\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'C 1 2/c 1'\n", AtomLoop, "C2/c", 8, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M P 1 21/c 1\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
       {"_space_group_name_H-M_alt 'P 21/n'\n_space_group_name_Hall '-P 2yn'\n", AtomLoop, "P121/n1", 4, 2, "Fe O"},
       {"_symmetry_space_group_name_Hall\n'-P 2ybc'\n", AtomLoop, "P21/c", 4, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'I -4 2 d S'\n", AtomLoop, "I-42d", 16, 2, "Fe O"},
@@ -328,7 +329,11 @@ TEST_F(CifWithListings, LegalForms) {
       {"_symmetry_space_group_name_H-M 'F d -3 m :1'\n", AtomLoop, "Fd-3mS", 192, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'R -3 m H'\n", AtomLoop, "R-3m", -1, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'R -3 m R'\n", AtomLoop, "R-3mR", -1, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'R 3 c {rhombohedral axes}'\n", AtomLoop, "R3cR", -1, 2, "Fe O"},
       {"_symmetry_space_group_name_H-M 'P n m a'\n", AtomLoop, "Pnma", 8, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 21/n 21/m 21/a'\n", AtomLoop, "Pnma", 8, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'P 4/m 2/m 2/m'\n", AtomLoop, "P4/mmm", 16, 2, "Fe O"},
+      {"_symmetry_space_group_name_H-M 'F 4/m -3 2/m'\n", AtomLoop, "Fm-3m", 192, 2, "Fe O"},
       // listed operators choose the setting, quoted or bare; alone they name the group
       {"_symmetry_space_group_name_H-M 'I 41/a m d'\n" + OperatorLoop("I41amdS", false), AtomLoop, "I41/amdS", 32, 2,
        "Fe O"},
@@ -443,15 +448,21 @@ TEST_F(CifWithListings, RealFilesAgainstGemmi) {
       }
     }
     ASSERT_EQ(v.AtomCount, static_cast<int>(sites.size())) << file;
+    // Positions as read (the update snaps 0.33333 to 1/3), elements as the program takes them.
+    const std::vector<Vec3> read(v.Xyz.v + 0, v.Xyz.v + v.AtomCount);
     UpdateVzd(v);
     for (int i = 1; i <= v.AtomCount; ++i) {
       const Site& s = sites[static_cast<size_t>(i - 1)];
+      const Vec3& xyz = read[static_cast<size_t>(i - 1)];
       const std::string label = TrimRightSpaces(v.Label[i].str());
       EXPECT_TRUE(label == s.label.substr(0, 4) || label == (s.element + s.label).substr(0, 4)) << file << " " << label;
-      EXPECT_EQ(v.ElementSymbol[i].str(), s.element) << file << " " << label;
-      EXPECT_NEAR(v.Xyz[i][0], s.x, 1e-6) << file << " " << label;
-      EXPECT_NEAR(v.Xyz[i][1], s.y, 1e-6) << file << " " << label;
-      EXPECT_NEAR(v.Xyz[i][2], s.z, 1e-6) << file << " " << label;
+      // gemmi has no element for a water label (Wat1), which this reader reads as O.
+      if (s.element != "X" || !StartsWith(s.label, "Wat")) {
+        EXPECT_EQ(v.ElementSymbol[i].str(), s.element) << file << " " << label;
+      }
+      EXPECT_NEAR(xyz[0], s.x, 1e-6) << file << " " << label;
+      EXPECT_NEAR(xyz[1], s.y, 1e-6) << file << " " << label;
+      EXPECT_NEAR(xyz[2], s.z, 1e-6) << file << " " << label;
       EXPECT_NEAR(v.Occupancy[i], s.occ, 1e-6) << file << " " << label;
       EXPECT_NEAR(v.Biso[i], s.biso == "none" ? 0.8 : std::stod(s.biso), 1e-4) << file << " " << label;
     }
