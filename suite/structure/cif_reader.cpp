@@ -1,5 +1,8 @@
-// The CIF reader. Lines are compacted before they are interpreted; atom rows
-// are cut at blanks into one item per column of the current loop.
+// The CIF reader. Lines are compacted before they are interpreted. The
+// structure program's reading takes a loop's values as CIF values (quoted or
+// bare) in one stream, one row per tag count, and checks every value it
+// uses; the batch programs' lenient reading cuts each line of a loop at
+// blanks into one item per atom-site column.
 #include "suite/structure/cif_reader.h"
 
 #include <algorithm>

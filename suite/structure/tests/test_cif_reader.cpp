@@ -6,6 +6,7 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -391,19 +392,23 @@ TEST_F(CifWithListings, LegalForms) {
   EXPECT_EQ(vzdp[1].CellAng[1], 90);
 }
 
-// The real CIFs of the test data read as python3-gemmi reads them
-// (fixtures/read_cif_sites_with_gemmi.py): cell, the operators of the group
-// as the program loads it, atoms with element, position, occupancy and B.
+// The real CIFs of the test data and the published structures that
+// scripts/generate.d/published-cifs unpacks into the build folder read as
+// python3-gemmi reads them (fixtures/read_cif_sites_with_gemmi.py): cell, the
+// operators of the group as the program loads it, atoms with element,
+// position, occupancy and B.
 TEST_F(CifWithListings, RealFilesAgainstGemmi) {
-  const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
   std::vector<std::string> files;
-  if (DirectoryExists(dataDir))
-    for (const auto& e : std::filesystem::directory_iterator(dataDir))
-      if (LowerCase(e.path().extension().string()) == ".cif") files.push_back(e.path().string());
-  if (files.empty()) {
-    if (std::getenv("CI")) FAIL() << "no CIF in " << dataDir;
-    GTEST_SKIP() << "no test data in " << dataDir;
+  for (const std::string& dir : {std::string(MORVELAN_TESTDATA_DIR) + "/real", std::string(MORVELAN_PUBLISHED_CIFS_DIR)}) {
+    const size_t before = files.size();
+    if (DirectoryExists(dir))
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (LowerCase(e.path().extension().string()) == ".cif") files.push_back(e.path().string());
+    if (files.size() == before && std::getenv("CI"))
+      FAIL() << "no CIF in " << dir << " (the published ones: run scripts/generate.d/published-cifs)";
   }
+  if (files.empty()) GTEST_SKIP() << "no real CIFs (no test data, scripts/generate.d/published-cifs not run)";
+  std::sort(files.begin(), files.end());
   const std::string script = std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/read_cif_sites_with_gemmi.py";
   for (const std::string& file : files) {
     int code = -1;
