@@ -159,6 +159,10 @@ bool numbers_of(const Shelx_Line& s, std::vector<float>& v) {
 // variable -m minus 1). False with the error set for a free variable that
 // FVAR did not give.
 bool decoded(float coded, const std::vector<float>& fv, const Shelx_Line& s, float& value) {
+  if (!(std::abs(coded) < 1.0e6f)) {
+    Set_IO_Formats_Error(" => A value of " + s.words[0] + " is beyond any SHELX code" + line_ref(s));
+    return false;
+  }
   const long m = std::lround(coded / 10.0f);
   const float p = coded - 10.0f * static_cast<float>(m);
   if (m == 0) value = coded;
@@ -370,7 +374,7 @@ void Read_Shelx_Structure(Text_Lines lines, int32_t nlines, CELL_TYPE& cell, SPA
       }
     } else if (s.name == "LATT") {
       if (!numbers_of(s, v)) return;
-      const long l = v.size() == 1 ? std::lround(v[0]) : 0;
+      const long l = v.size() == 1 && std::abs(v[0]) <= 7.0f ? std::lround(v[0]) : 0;
       if (v.size() != 1 || l == 0 || std::labs(l) > 7 || static_cast<float>(l) != v[0])
         return Set_IO_Formats_Error(" => LATT needs one lattice number from -7 to 7 (0 excluded)" + line_ref(s));
       lattice = static_cast<int32_t>(l);

@@ -297,6 +297,8 @@ TEST(ShelxStructure, DamagedFilesAreRefusedWithTheLine) {
       {"FVAR 1.0 0.25\nC1 1 0.1 0.2 0.3 11.0", "FVAR 1.0\nC1 1 0.1 0.2 0.3 21.0", {"Free variable 2", "line 9"}},
       {"LATT 1", "LATT 9", {"LATT", "line 4"}},
       {"LATT 1", "LATT 0", {"LATT", "line 4"}},
+      {"LATT 1", "LATT -1e30", {"LATT", "line 4"}},
+      {"C1 1 0.1 0.2", "C1 1 -1e30 0.2", {"C1", "line 9"}},
       {"CELL 0.71073 5 6 7 90 90 90\n", "", {"no CELL"}},
       {"CELL 0.71073 5 6 7 90 90 90", "CELL 0.71073 5 6 7 90 90", {"CELL needs 7", "line 2"}},
       {"CELL 0.71073 5 6 7", "CELL 0.71073 5 6,5 7", {"'6,5'", "line 2"}},
