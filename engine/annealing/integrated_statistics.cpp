@@ -417,29 +417,29 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     if (plot_file.is_open() && effective)
       plot_file.Add(index, RA.extraSXinfo.allocated() ? RA.extraSXinfo(u, n) : std::string(), stl, gobs,
                     flipping ? RA.FF(u, n) : group_calc, sigma, r);
-    if (mode == 1 && flip_list) {
-      if (ipow != 1) {
-        // the list's own difference: a zero sigma must not divide
-        const float dif = (gobs - RA.FF(u, n)) / std::max(sigma, 1.0e-5f);
-        const float ten[10] = {gobs,          RA.FF(u, n),   dif,           RA.GGI(u, n),   RA.CCI(u, n),
-                               Mag_Amplitude * RA.ASFA(u, n), Mag_Amplitude * RA.BSFA(u, n), RA.HALFL(u, n),
-                               RA.HALFG(u, n), RA.CORR(u, n)};
-        // the extracted magnetic amplitude: ALFI along the phase of the
-        // magnetic structure factor, with its sigma and the two roots
-        const float mag_obs = Value_Or_Zero(RA.ALFI, u, n) * std::cos(Value_Or_Zero(RA.FHASEN, u, n));
-        const float sig_mag = Value_Or_Zero(RA.BETI, u, n);
-        if (extracted)
-          rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,6f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
-                    RA.GAM(u, n), mag_obs, sig_mag, Aux_Value(1, u), Aux_Value(2, u));
-        else
-          rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,2f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
-                    RA.GAM(u, n));
-        if (flip_file)
-          rt::write(Flipping_File_Unit, "(3i4,i6,10f12.4,a,4f14.5)", h, k, l, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
-                    RA.GAM(u, n), mag_obs, sig_mag);
-        if (bad_unit != 0 && std::fabs(dif) > 0.6f * st.Max_Dif_Sigma)
-          rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, dif);
-      }
+    // Flipping ratios of a powder or twinned crystal (iPow 1) come in overlap
+    // groups: the closing reflection gets the group lines below.
+    if (mode == 1 && flip_list && ipow != 1) {
+      // the list's own difference: a zero sigma must not divide
+      const float dif = (gobs - RA.FF(u, n)) / std::max(sigma, 1.0e-5f);
+      const float ten[10] = {gobs,          RA.FF(u, n),   dif,           RA.GGI(u, n),   RA.CCI(u, n),
+                             Mag_Amplitude * RA.ASFA(u, n), Mag_Amplitude * RA.BSFA(u, n), RA.HALFL(u, n),
+                             RA.HALFG(u, n), RA.CORR(u, n)};
+      // the extracted magnetic amplitude: ALFI along the phase of the
+      // magnetic structure factor, with its sigma and the two roots
+      const float mag_obs = Value_Or_Zero(RA.ALFI, u, n) * std::cos(Value_Or_Zero(RA.FHASEN, u, n));
+      const float sig_mag = Value_Or_Zero(RA.BETI, u, n);
+      if (extracted)
+        rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,6f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                  RA.GAM(u, n), mag_obs, sig_mag, Aux_Value(1, u), Aux_Value(2, u));
+      else
+        rt::write(Listing_Unit, "(4i4,i6,10f12.4,a,2f14.5)", h, k, l, ivk, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                  RA.GAM(u, n));
+      if (flip_file)
+        rt::write(Flipping_File_Unit, "(3i4,i6,10f12.4,a,4f14.5)", h, k, l, RA.ICOD(u, n), ten, st.EXCLUSION_FLAG, stl,
+                  RA.GAM(u, n), mag_obs, sig_mag);
+      if (bad_unit != 0 && std::fabs(dif) > 0.6f * st.Max_Dif_Sigma)
+        rt::write(bad_unit, "(4i4,i6,2f13.4,f14.4)", h, k, l, ivk, RA.ICOD(u, n), gobs, gcal, dif);
     } else if (mode == 1) {
       if (ipow == 1 || powder) {
         if (powder) {

@@ -35,6 +35,7 @@
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/superspace_phase_records.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -274,6 +275,33 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
       " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
       " =>  N_eff Reflect.:      2 with Rflip >  0.00 sigma\n";
   EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
+}
+
+// Flipping ratios of a powder or twinned crystal (iPow 1) form overlap
+// groups: the unobserved member gets its member line, the reflection that
+// closes the group its observed-member line and the group line.
+TEST_F(Statistics, FlippingRatioGroupsOfATwinnedCrystalAreListed) {
+  JOB_NAMES.CODFIL = rt::fit("flipgroup", Name_Length);
+  rt::open(Listing_Unit, rt::Open{.file = "flipgroup.out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = "flipgroup.sum", .status = rt::Status::Replace});
+  PHASE_PATTERN_PARAMETERS.PHASE_PAR(1, 1, 1) = 1.0f;
+  PHASE_SETTINGS.itypd(1, 1) = 2;
+  PHASE_SETTINGS.ipow(1, 1) = 1;
+  Reflections({{1, 1, 0, 1, -1.0f, 0.02f, 0.5f, 1.0f, 0.1f}, {2, 0, 0, 1, 1.20f, 0.02f, 0.6f, 1.0f, 0.2f}});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  rt::close(Listing_Unit);
+  rt::close(Summary_Unit);
+  std::ifstream in("flipgroup.out");
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  const auto starts = [&](const std::string& head) {
+    return std::count_if(out.begin(), out.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+  };
+  EXPECT_EQ(starts("   1   1   0   0     1"), 1);  // the member
+  EXPECT_EQ(starts("   2   0   0   0     1"), 1);  // the reflection that closes the group
+  // The group: its observation, the sum of the members' ratios, (1.2 - 1.1) / 0.02.
+  const std::string group = rt::write_string("(22x,2f13.4,14x,f14.4)", 1.2f, 1.1f, 5.0f);
+  EXPECT_EQ(std::count(out.begin(), out.end(), group), 1) << group;
 }
 
 // Magnetic amplitudes extracted from flipping ratios (|Fou| 6): the long
