@@ -137,8 +137,9 @@ void Reflection_Value(const Reflection_Call& c, char& letter, float& V, float& M
         M = Magnetic_Intensity(c, letter, true, false);
       } else {
         ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, nuc);
+        // the domains with their chirality partners, no two-chirality mixture
         if ((PS.MagMat(c.f) > 0 && PS.Nvk(c.f) == 0) || PS.Time_Reversal_Mode(c.f) != 0)
-          M = Magnetic_Intensity(c, letter, false, false, true);
+          M = Magnetic_Intensity(c, letter, true, false, true);
       }
       V = nuc + M;
       return;

@@ -63,7 +63,9 @@ bool Simulated_Value(const Reflection_Call& c, char& letter, float& V, float& M,
       }
       float nuc = 0.0f;
       ATOM_SF_TERM(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, nuc);
-      if (PS.MagMat(c.f) >= 1 && PS.Nvk(c.f) == 0) M = Magnetic_Intensity(c, letter, false, false, true, &domains);
+      // the domains as for kind 1, with their chirality partners; no
+      // two-chirality mixture
+      if (PS.MagMat(c.f) >= 1 && PS.Nvk(c.f) == 0) M = Magnetic_Intensity(c, letter, true, false, true, &domains);
       V = nuc + M;
       return true;
     }
