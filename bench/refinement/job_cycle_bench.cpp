@@ -31,6 +31,17 @@
 // ratios of at most 2; with all threads never slower than with one; on 32
 // idle processors the 100,001-point point loop at least 16 times and its
 // cycle at least 10 times faster than on one.
+//
+// The bound: the work no cycle avoids is the normal matrix, the product of
+// the N x P weighted derivative block with itself. The block the engine's own
+// point loop accumulates (every point it adds to the normal equations, its
+// derivatives times the square root of its weight, copied out in one cycle
+// through NORMAL_ROW_WATCH) goes through OpenBLAS's tuned symmetric rank-k
+// update (dsyrk, double precision, one thread): "bound_ms_1_thread", and that
+// time over the thread count, "bound_ms_all_threads" (OpenBLAS does not
+// spread this shape over threads); "ratio_bound_1_thread" and
+// "ratio_bound_all_threads" are the cycle over them (goals: 1.5 and 2), and
+// "bound_rows" is N.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <stdlib.h>
@@ -45,6 +56,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <cblas.h>
 
 #include "bench/bench_timing.h"
 #include "engine/input/control_file_reader.h"
@@ -229,6 +242,13 @@ bool Read_Job(const std::string& code, std::string& why) {
     PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
     PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
     PATTERN_SETTINGS.NCY = 1000000;  // no cycle is the last: no final writes
+    // What the cycle driver sets before its first cycle: without the
+    // background model the points that no reflection reaches would be left
+    // out of the normal equations.
+    for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+      PROFILE_LOOP_STATE.BKG_MODEL(p) = Background_Model_Flag(p);
+      PATTERN_SETTINGS.BKG_TRANSFORM(p) = PATTERN_SETTINGS.Nba(p) == 1 && PATTERN_SETTINGS.Nba_Sign(p) == 1;
+    }
     return true;
   } catch (const rt::Stop& s) {
     why = "the engine stopped: " + rt::trim(s.text);
@@ -268,7 +288,7 @@ void Engine_Cycle(int32_t cycle) {
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
     PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
-    if (Background_Model_Flag(p)) Cycle_Background(p);
+    if (Background_Recomputed(p)) Cycle_Background(p);
   }
   lap(last_laps.background);
   CALCULATE_PATTERN_PROFILES();
@@ -495,6 +515,66 @@ double Plain_Loop(const Plain_Job& j, std::vector<float>& matrix, std::vector<fl
   return chi2;
 }
 
+// The weighted derivative block of one cycle, a row per point that the
+// cycle adds to the normal equations, in the order of the points (point k,
+// parameter j at k * P + j - 1).
+struct Derivative_Block {
+  std::vector<double> a;
+  int32_t rows = 0, np = 0;
+};
+
+// Rows of pattern 1 by point number while the watch is set; each point is
+// written by the one thread that computes it.
+std::vector<double> watched_rows;
+std::vector<char> watched;
+int32_t watched_np = 0;
+void Watch_Normal_Row(int32_t n, int32_t i, const float* d, float weight, int32_t npar) {
+  if (n != 1 || npar != watched_np || i < 1 || static_cast<size_t>(i) > watched.size()) return;
+  const double root = std::sqrt(std::fabs(static_cast<double>(weight)));
+  double* row = watched_rows.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(npar);
+  for (int32_t j = 0; j < npar; ++j) row[j] = root * d[j];
+  watched[static_cast<size_t>(i - 1)] = 1;
+}
+
+// Runs one cycle with the watch set and returns its block.
+Derivative_Block Copy_Derivative_Block(int32_t& cycle) {
+  watched_np = RUN_ARRAYS.N_Refined;
+  const size_t npts = static_cast<size_t>(std::max(PATTERN_SETTINGS.NPTS(1), 0));
+  watched.assign(npts, 0);
+  watched_rows.assign(npts * static_cast<size_t>(std::max(watched_np, 0)), 0.0);
+  NORMAL_ROW_WATCH = Watch_Normal_Row;
+  try {
+    Engine_Cycle(cycle++);
+  } catch (...) {
+    NORMAL_ROW_WATCH = nullptr;
+    throw;
+  }
+  NORMAL_ROW_WATCH = nullptr;
+  Derivative_Block b;
+  b.np = watched_np;
+  for (char c : watched) b.rows += c;
+  const size_t np = static_cast<size_t>(b.np);
+  b.a.reserve(static_cast<size_t>(b.rows) * np);
+  for (size_t i = 0; i < npts; ++i)
+    if (watched[i]) b.a.insert(b.a.end(), watched_rows.begin() + i * np, watched_rows.begin() + (i + 1) * np);
+  std::vector<double>().swap(watched_rows);
+  std::vector<char>().swap(watched);
+  return b;
+}
+
+// Seconds of the block's product with itself (the upper triangle of the
+// P x P matrix) through OpenBLAS on one thread.
+double Rank_K_Bound(const Derivative_Block& b) {
+  if (b.rows == 0 || b.np == 0) return 0.0;
+  openblas_set_num_threads(1);
+  std::vector<double> c(static_cast<size_t>(b.np) * static_cast<size_t>(b.np));
+  const double t = bench::seconds_per_call([&] {
+    cblas_dsyrk(CblasColMajor, CblasUpper, CblasNoTrans, b.np, b.rows, 1.0, b.a.data(), b.np, 0.0, c.data(), b.np);
+    benchmark::DoNotOptimize(c.data());
+  });
+  return t;
+}
+
 // The thread counts of the sweep: 1, 2, 4, 8, ... below all threads, and all.
 std::vector<int32_t> Thread_Counts(int32_t all) {
   std::vector<int32_t> counts;
@@ -571,6 +651,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   const int32_t threads = omp_get_max_threads();
   std::vector<std::pair<int32_t, Measured>> sweep;
   Measured whole_one, whole;
+  Derivative_Block block;
   try {
     Engine_Cycle(cycle++);  // the first cycle: points ordered, structure factors cached
     const std::vector<int32_t> counts = Thread_Counts(threads);
@@ -583,6 +664,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     whole = pair.back();
     omp_set_num_threads(threads);
     for (auto _ : state) Engine_Cycle(cycle++);
+    block = Copy_Derivative_Block(cycle);
   } catch (const rt::Stop& s) {
     PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
     omp_set_num_threads(threads);
@@ -597,6 +679,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   double sink = 0.0;
   const double t_plain = bench::seconds_per_call([&] { sink += Plain_Loop(plain, matrix, vector); });
   benchmark::DoNotOptimize(sink);
+  const double t_bound = Rank_K_Bound(block);
   rt::close_all_units();
   fs::current_path(home);
   const Measured& one = sweep.front().second;
@@ -608,6 +691,13 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["ratio_1_thread"] = one.cycle / t_plain;
   state.counters["ratio_all_threads"] = all.cycle / t_plain;
   state.counters["plain_ms"] = 1e3 * t_plain;
+  if (t_bound > 0.0) {
+    state.counters["bound_rows"] = block.rows;
+    state.counters["bound_ms_1_thread"] = 1e3 * t_bound;
+    state.counters["bound_ms_all_threads"] = 1e3 * t_bound / threads;
+    state.counters["ratio_bound_1_thread"] = one.cycle / t_bound;
+    state.counters["ratio_bound_all_threads"] = all.cycle / (t_bound / threads);
+  }
   for (const auto& [t, m] : sweep) {
     const std::string at = "_" + std::to_string(t) + "t";
     state.counters["cycle_ms" + at] = 1e3 * m.cycle;

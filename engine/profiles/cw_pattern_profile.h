@@ -241,6 +241,16 @@ constexpr int32_t Point_Chunk_Size(int32_t npts) {
 }
 void PROFILE_DRIVER_CW(int32_t n, int32_t& gauss_flag, int32_t& lorentz_flag);
 
+// A watch on the rows of the normal equations: when set, every point that
+// the point routines add to the normal matrix and vector is shown to it
+// (pattern n, point i, the point's derivatives over the npar refined
+// parameters and its weight: the point adds weight * d_j * d_l to element
+// (j, l)), from whichever thread computes the point, before it is added.
+// Benchmarks copy out the derivative block through it; a run leaves it
+// null, which costs one test per point.
+using Normal_Row_Watch = void (*)(int32_t n, int32_t i, const float* derivatives, float weight, int32_t npar);
+inline Normal_Row_Watch NORMAL_ROW_WATCH = nullptr;
+
 // The cycle's pattern loop: for every pattern with a non-zero flag that does
 // not hold integrated intensities, " Calculation for pattern:" to the
 // message unit, the loop of its abscissa kind and the negative-width

@@ -287,6 +287,8 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   const int32_t npar = RUN_ARRAYS.N_Refined;
   if (npar < 1) return;
   const float omega = w * PATTERN_SETTINGS.W_PAT(n);
+  if (NORMAL_ROW_WATCH != nullptr) [[unlikely]]
+    NORMAL_ROW_WATCH(n, i, &Point_Deriv()(1), omega, npar);
   // Inside a chunk the terms go to the chunk's own matrix and vector, which
   // the point loop adds to RJAC and VX in chunk order.
   Point_Work& work = This_Thread_Point_Work();
