@@ -254,6 +254,45 @@ void bluestein(const Bluestein_Plan& plan, std::complex<float>* x, std::complex<
   for (int32_t k = 0; k < n; ++k) x[k] = std::complex<float>(mul(a[k], plan.chirp[k]));
 }
 
+bool is_prime(int32_t n) {
+  if (n < 2) return false;
+  for (int32_t p = 2; int64_t{p} * p <= n; ++p)
+    if (n % p == 0) return false;
+  return true;
+}
+
+int32_t power_mod(int64_t base, int64_t e, int32_t n) {
+  int64_t r = 1;
+  base %= n;
+  for (; e > 0; e >>= 1) {
+    if (e & 1) r = r * base % n;
+    base = base * base % n;
+  }
+  return static_cast<int32_t>(r);
+}
+
+// The least generator of the multiplicative group mod the prime n: no
+// g^((n-1)/q) is 1 for a prime factor q of n - 1.
+int32_t group_generator(int32_t n) {
+  std::vector<int32_t> factors;
+  int32_t m = n - 1;
+  for (int32_t q = 2; int64_t{q} * q <= m; ++q)
+    if (m % q == 0) {
+      factors.push_back(q);
+      while (m % q == 0) m /= q;
+    }
+  if (m > 1) factors.push_back(m);
+  for (int32_t g = 2;; ++g)
+    if (std::none_of(factors.begin(), factors.end(), [&](int32_t q) { return power_mod(g, (n - 1) / q, n) == 1; }))
+      return g;
+}
+
+// A prime length above the direct factors whose predecessor has none.
+bool takes_rader(int32_t n, const std::vector<int32_t>& radices) {
+  if (n <= Max_Direct_Factor || radices.size() != 1 || radices.front() != n || !is_prime(n)) return false;
+  return !has_large_factor(factor_radices(n - 1));
+}
+
 }  // namespace
 
 template <class Real>
@@ -277,6 +316,38 @@ std::shared_ptr<const Stockham_Plan<Real>> make_stockham_plan(int32_t n, int sig
 }
 
 namespace {
+
+std::shared_ptr<const Rader_Plan> make_rader_plan(int32_t n, int sign) {
+  auto plan = std::make_shared<Rader_Plan>();
+  plan->n = n;
+  const int32_t m = n - 1, g = group_generator(n), g_inverse = power_mod(g, n - 2, n);
+  plan->gather.resize(m);
+  plan->scatter.resize(m);
+  for (int64_t k = 0, up = 1, down = 1; k < m; ++k, up = up * g % n, down = down * g_inverse % n) {
+    plan->gather[k] = static_cast<int32_t>(up);
+    plan->scatter[k] = static_cast<int32_t>(down);
+  }
+  plan->forward = make_stockham_plan<double>(m, -1);
+  plan->backward = make_stockham_plan<double>(m, +1);
+  std::vector<std::complex<double>> c(m), work(m);
+  for (int32_t j = 0; j < m; ++j) c[j] = root(plan->scatter[j], n, sign);
+  stockham(*plan->forward, c.data(), work.data());
+  for (auto& v : c) v /= static_cast<double>(m);
+  plan->kernel_spectrum = std::move(c);
+  return plan;
+}
+
+void rader(const Rader_Plan& plan, std::complex<float>* x, std::complex<double>* a, std::complex<double>* work) {
+  const int32_t m = plan.n - 1;
+  const std::complex<double> x0(x[0]);
+  for (int32_t k = 0; k < m; ++k) a[k] = std::complex<double>(x[plan.gather[k]]);
+  stockham(*plan.forward, a, work);
+  const std::complex<double> total = x0 + a[0];  // a[0]: the sum of the other inputs
+  for (int32_t k = 0; k < m; ++k) a[k] = mul(a[k], plan.kernel_spectrum[k]);
+  stockham(*plan.backward, a, work);
+  x[0] = std::complex<float>(total);
+  for (int32_t q = 0; q < m; ++q) x[plan.scatter[q]] = std::complex<float>(x0 + a[q]);
+}
 
 // One pass of radix r; the direction is a template argument of the kernels.
 template <int Sign, class Real>
@@ -321,7 +392,9 @@ template void stockham<double>(const Stockham_Plan<double>&, std::complex<double
 
 bool acquire_line_work(const Line_Plan& plan, Line_Work& work, std::size_t cap_bytes) {
   const std::size_t single = plan.direct ? static_cast<std::size_t>(plan.n) : 0;
-  const std::size_t twice = plan.bluestein ? 2 * static_cast<std::size_t>(plan.bluestein->m) : 0;
+  const std::size_t twice = plan.bluestein ? 2 * static_cast<std::size_t>(plan.bluestein->m)
+                            : plan.rader   ? 2 * static_cast<std::size_t>(plan.n - 1)
+                                           : 0;
   if (single * sizeof(std::complex<float>) > cap_bytes || twice * sizeof(std::complex<double>) > cap_bytes)
     return false;
   try {
@@ -346,7 +419,10 @@ std::shared_ptr<const Line_Plan> line_plan(int32_t n, bool inverse) {
   const int sign = inverse ? +1 : -1;
   auto plan = std::make_shared<Line_Plan>();
   plan->n = n;
-  if (has_large_factor(factor_radices(n)))
+  const std::vector<int32_t> radices = factor_radices(n);
+  if (takes_rader(n, radices))
+    plan->rader = make_rader_plan(n, sign);
+  else if (has_large_factor(radices))
     plan->bluestein = make_bluestein_plan(n, sign);
   else
     plan->direct = make_stockham_plan<float>(n, sign);
@@ -358,6 +434,10 @@ std::shared_ptr<const Line_Plan> line_plan(int32_t n, bool inverse) {
 void transform_line(const Line_Plan& plan, std::complex<float>* x, Line_Work& work) {
   if (plan.direct) {
     stockham(*plan.direct, x, work.single.data());
+    return;
+  }
+  if (plan.rader) {
+    rader(*plan.rader, x, work.twice.data(), work.twice.data() + (plan.n - 1));
     return;
   }
   const int32_t m = plan.bluestein->m;

@@ -1,9 +1,11 @@
 // The line transform under the mixed-radix kernel: a self-sorting
 // (Stockham) transform of one contiguous line of any length, radix 8, 4, 2,
 // 3, 5 and odd factors up to Max_Direct_Factor, with every twiddle factor
-// evaluated in double precision; a length with a larger prime factor goes
-// through Bluestein's chirp convolution on a power-of-two transform in
-// double precision, so that it costs O(n log n) instead of O(n p).
+// evaluated in double precision; a length with a larger prime factor costs
+// O(n log n) instead of O(n p) through a convolution in double precision: a
+// prime whose predecessor has only direct factors through Rader's cyclic
+// convolution of length n - 1, any other through Bluestein's chirp
+// convolution on a power-of-two transform of at least 2n - 1.
 #pragma once
 
 #include <complex>
@@ -44,16 +46,28 @@ struct Bluestein_Plan {
   std::shared_ptr<const Stockham_Plan<double>> forward, backward;
 };
 
+// Rader's cyclic convolution for a prime length n: with g a generator of
+// the multiplicative group mod n, X(g^-q) = x(0) + sum_k x(g^k) w^(g^(k-q)),
+// a cyclic convolution of length n - 1 of the inputs in generator order.
+struct Rader_Plan {
+  int32_t n = 0;
+  std::vector<int32_t> gather;   // g^k mod n, k < n - 1: the inputs' order
+  std::vector<int32_t> scatter;  // g^-q mod n, q < n - 1: the outputs' places
+  std::vector<std::complex<double>> kernel_spectrum;  // transform of w^(g^-j), divided by n - 1
+  std::shared_ptr<const Stockham_Plan<double>> forward, backward;
+};
+
 struct Line_Plan {
   int32_t n = 0;
-  std::shared_ptr<const Stockham_Plan<float>> direct;  // null when bluestein is set
+  std::shared_ptr<const Stockham_Plan<float>> direct;  // null when a convolution is set
+  std::shared_ptr<const Rader_Plan> rader;
   std::shared_ptr<const Bluestein_Plan> bluestein;
 };
 
 // Work storage of one line transform.
 struct Line_Work {
   std::vector<std::complex<float>> single;   // n values (direct transform)
-  std::vector<std::complex<double>> twice;   // 2m values (chirp convolution)
+  std::vector<std::complex<double>> twice;   // 2m values (chirp convolution), 2(n - 1) (Rader's)
 };
 
 // The plan of length n >= 2 and direction (inverse: exp(+...)); plans are

@@ -31,6 +31,12 @@ constexpr int32_t Line_Group = 8;
 // less than two such shares stays on one thread.
 constexpr int64_t Values_Per_Thread = int64_t{1} << 16;
 
+// Values of gathered lines (over all threads) up to which a caller's work
+// arrays are kept between calls (a megabyte), for lines of at most
+// Kept_Line_Length values (whose convolutions take at most another).
+constexpr std::size_t Kept_Work_Values = std::size_t{1} << 17;
+constexpr int32_t Kept_Line_Length = 16384;
+
 // Work storage of one thread: the gathered lines and the line transform's.
 struct Group_Work {
   std::vector<Complex_Sp> lines;
@@ -84,13 +90,20 @@ void Fft_Mixed_Radix(Complex_View array, int32_t ntot, int32_t n, int32_t nspan,
       std::max<int64_t>(1, std::min<int64_t>({omp_get_max_threads(), groups, ntot / Values_Per_Thread})));
   const bool parallel = threads > 1;
 
-  // Every work array is obtained before any value is touched.
+  // Every work array is obtained before any value is touched. Small work
+  // arrays are kept by the calling thread from call to call: a transform of
+  // a few thousand values would otherwise spend a tenth of its time
+  // obtaining and clearing them.
   std::shared_ptr<const fft_internal::Line_Plan> plan;
-  std::vector<Group_Work> work;
+  thread_local std::vector<Group_Work> kept;
+  std::vector<Group_Work> fresh;
+  const bool keep = n <= Kept_Line_Length &&
+                    static_cast<std::size_t>(n) * static_cast<std::size_t>(group) * threads <= Kept_Work_Values;
+  std::vector<Group_Work>& work = keep ? kept : fresh;
   bool acquired = true;
   try {
     plan = fft_internal::line_plan(n, inverse);
-    work.resize(threads);
+    if (work.size() < static_cast<std::size_t>(threads)) work.resize(threads);
     for (auto& w : work) acquired = acquired && acquire_group(*plan, n, group, gather, w);
   } catch (const std::bad_alloc&) {
     acquired = false;

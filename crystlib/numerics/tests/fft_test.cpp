@@ -367,9 +367,12 @@ TEST(MixedRadix, OneDimensionalLengthsAgainstFftw) {
 
 TEST(MixedRadix, LargeLengthsKeepTheirAccuracy) {
   // Powers of two up to 2^20, lengths with large prime factors (61 is the
-  // largest transformed directly; above it the chirp convolution takes
-  // over) and large primes, which must also finish in O(n log n) time.
-  for (int n : {1 << 16, 1 << 20, 61, 67, 127, 2 * 3 * 101, 4 * 8191, 65537, 999983})
+  // largest transformed directly; above it a convolution takes over) and
+  // large primes, which must also finish in O(n log n) time. Primes whose
+  // predecessor has only direct factors (67, 127, 367 = 2 3 61 + 1, 65537)
+  // take Rader's convolution, others (269 = 4 67 + 1, 999983) and composite
+  // lengths the chirp convolution.
+  for (int n : {1 << 16, 1 << 20, 61, 67, 127, 269, 367, 2 * 3 * 101, 4 * 8191, 65537, 999983})
     expect_line_transform_near_fftw(n, 1e-6);
 }
 
