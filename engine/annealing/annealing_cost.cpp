@@ -32,9 +32,14 @@ auto& RA = REFLECTION_ARRAYS;
 // (Isy -2), modes (Jbt -6), else the Fourier coefficients from the table.
 float Magnetic_Member(const Reflection_Call& c, const Mag_SF_Options& opt, bool basis_or_kvec_only = false) {
   float v = 0.0f;
-  if (!basis_or_kvec_only && PS.Hel(c.f) == 2)
-    MAG_SF_HELIX(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
-  else if (PS.Isy(c.f) == -2)
+  if (!basis_or_kvec_only && PS.Hel(c.f) == 2) {
+    // The helix hands the trial's interaction vector back with the intensity;
+    // the cost itself sums intensities only.
+    std::array<float, 6> interaction{};
+    Mag_SF_Options o = opt;
+    o.interaction_vector = &interaction;
+    MAG_SF_HELIX(c.n, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, o);
+  } else if (PS.Isy(c.f) == -2)
     MAG_SF_BASIS_SA(c.n, c.upper, c.j, c.f, c.nsym, c.nat, c.a0, c.cen, c.H, c.s2, v, opt);
   else if (!basis_or_kvec_only && PS.Jbt(c.f) == -6) {
     float nuclear = 0.0f, magnetic = 0.0f;  // both parts of the mode phase's reflection

@@ -292,7 +292,7 @@ double Table_Term(int32_t pos, int32_t refl, int32_t nat, int32_t atom, int32_t 
   return t(static_cast<int32_t>(row), column);
 }
 
-void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0) {
+void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0, const std::function<void()>& fill) {
 #pragma omp critical(mag_sf_gather)
   {
     if (PHASE_SETTINGS.MomentsReady(phase) == 0) {
@@ -302,6 +302,7 @@ void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0) {
         float& ph = ATOM_ARRAYS.ATOM_PAR(a, 12);
         ph -= std::trunc(ph);
       }
+      if (fill) fill();
       PHASE_SETTINGS.MomentsReady(phase) = 1;
     }
   }

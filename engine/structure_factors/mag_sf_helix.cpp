@@ -7,6 +7,7 @@
 
 #include "crystlib/math/zorl_angle_constants.h"
 #include "engine/run/atom_arrays.h"
+#include "engine/run/job_names.h"
 #include "engine/run/phase_settings.h"
 #include "engine/structure_factors/magnetic_descriptions.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
@@ -69,6 +70,24 @@ Helix Helix_Of(const mag_sf::Reflection& r, int32_t a) {
   return h;
 }
 
+// The helix vectors of every atom of the global atom list (index atom - 1),
+// built once per evaluation of a phase, with the cell of the pattern whose
+// call came first after the phase's MomentsReady was cleared: every later
+// call, whatever its pattern, reuses them. Sized once, so a fill of one phase
+// never moves the entries another thread reads.
+std::vector<Helix>& Helix_Cache() {
+  static std::vector<Helix> cache(static_cast<size_t>(Atom_Dim::extent));
+  return cache;
+}
+
+void Build_Helices(const mag_sf::Reflection& r) {
+  auto& cache = Helix_Cache();
+  for (int32_t j = 1; j <= r.nat; ++j) {
+    const int32_t a = r.a0 + j;
+    if (a >= 1 && a <= Atom_Dim::extent) cache[static_cast<size_t>(a - 1)] = Helix_Of(r, a);
+  }
+}
+
 // The interaction vector of the stored structure-factor vector M' = N MagSF:
 // with the unit scattering vector h^ = H / (2 sqrt s2) and u = GR h^ (along
 // a, b, c), M_perp_i = M'_i - a_i (sum_j h^_j M'_j / a_j) u_i, real and
@@ -100,7 +119,7 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
   result = 0.0f;
   mag_sf::Reflection r;
   const bool valid = mag_sf::Setup_Reflection(r, pattern, refl, phase, nsym, nat, a0, cen, h, s2, opt, false, true);
-  mag_sf::Prepare_Phase(phase, nat, a0);
+  mag_sf::Prepare_Phase(phase, nat, a0, [&r] { Build_Helices(r); });
   if (opt.interaction_vector) opt.interaction_vector->fill(0.0f);
   if (!valid) {
     mag_sf::Clear_Mhv(refl, pattern);
@@ -118,7 +137,9 @@ void MAG_SF_HELIX(int32_t pattern, int32_t refl, int32_t phase, int32_t nsym, in
   for (int32_t j = 1; j <= nat; ++j) {
     const int32_t a = a0 + j;
     if (!mag_sf::Atom_Takes_Part(r, a)) continue;
-    Atom at{a, mag_sf::Scalar_Factor_Without_Occupancy(r, a, mag_sf::Form_Factor(r, a)), {}, Helix_Of(r, a)};
+    if (a < 1 || a > Atom_Dim::extent) continue;
+    Atom at{a, mag_sf::Scalar_Factor_Without_Occupancy(r, a, mag_sf::Form_Factor(r, a)), {},
+            Helix_Cache()[static_cast<size_t>(a - 1)]};
     mag_sf::Sum_Operators(r, a, ATOM_ARRAYS.ATOM_PAR(a, 12), r.derivs, at.sums);
     Vec3 cr, ci;
     mag_sf::Contribution(r, at.w0 * ATOM_ARRAYS.ATOM_PAR(a, 5), at.sums.A, at.sums.B, at.hx.re, at.hx.im, cr, ci);

@@ -12,6 +12,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -187,8 +188,9 @@ void Add_Derivative(const Reflection& r, int32_t atom, int32_t slot, const Vec3&
                     const Vec3& dmi);
 
 // Once per evaluation of the phase (MomentsReady clear): refined MagPh values
-// reduced to x - trunc(x), then the flag set. Serialised between threads.
-void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0);
+// reduced to x - trunc(x), then the member's own per-phase work (fill: the
+// multi-helix vectors), then the flag set. Serialised between threads.
+void Prepare_Phase(int32_t phase, int32_t nat, int32_t a0, const std::function<void()>& fill = {});
 
 Vec3 Times(const Mat3& m, const Vec3& v);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/run/atom_arrays.h"
@@ -435,13 +436,52 @@ class Mag_SF_Helix : public Mag_SF_Kvec_General {
     for (int32_t a = 1; a <= 2; ++a)
       for (int32_t k = 0; k < 5; ++k) ATOM_ARRAYS.ATOM_PAR(a, 6 + k) = v[a - 1][k];
   }
+  // One evaluation: the helix vectors are rebuilt from the current values.
   static float Helix(const std::array<float, 3>& h, int32_t cen = 1, const Mag_SF_Options& o = {}) {
-    REFLECTION_ARRAYS.IHKL(Refl, Pat) = 1;
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+    return Helix_Of_Pattern(Pat, h, cen, o);
+  }
+  // A call within the current evaluation (MomentsReady as it stands).
+  static float Helix_Of_Pattern(int32_t pattern, const std::array<float, 3>& h, int32_t cen = 1,
+                                const Mag_SF_Options& o = {}) {
+    REFLECTION_ARRAYS.IHKL(Refl, pattern) = 1;
     float f = -1;
-    MAG_SF_HELIX(Pat, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
+    MAG_SF_HELIX(pattern, Refl, Ph, PHASE_SETTINGS.Nsym(Ph), PHASE_SETTINGS.Nat(Ph), 0, cen, h, S2(h), f, o);
     return f;
   }
 };
+
+// Two patterns whose cells differ (same species and form factors): within one
+// evaluation the helix vectors are those built for the pattern called first
+// after MomentsReady was cleared, so the second pattern's MagSF is the first
+// one's, whichever pattern comes first; a cleared flag rebuilds them.
+TEST_F(Mag_SF_Helix, VectorsKeptFromTheFirstPatternOfTheEvaluation) {
+  PHASE_SETTINGS.Nvk(Ph) = 1;
+  constexpr int32_t Other = 2;
+  problem.pattern(Other, 0, 2.4f);
+  const float other_cell[6] = {4.6f, 5.0f, 5.3f, 90, 90, 90};
+  for (int32_t j = 1; j <= 6; ++j) PHASE_PATTERN_PARAMETERS.CELL_PAR(Ph, j, Other) = other_cell[j - 1];
+  for (int32_t k = 1; k <= 7; ++k) SCATT_TABLES.SCATT_DATA(k, 1, Other) = SCATT_TABLES.SCATT_DATA(k, 1, Pat);
+  for (int32_t a = 1; a <= 2; ++a) ATOM_ARRAYS.ATOM_SPECIES(a, 2, Other) = ATOM_ARRAYS.ATOM_SPECIES(a, 2, Pat);
+  const std::array<float, 3> h{1, 2, 0.5f};
+  auto mhv = [](int32_t pattern) {
+    std::array<std::complex<float>, 3> m{};
+    for (int32_t c = 1; c <= 3; ++c) m[static_cast<size_t>(c - 1)] = mag_sf::Mhv_Component(Refl, pattern, c);
+    return m;
+  };
+  std::array<std::array<std::complex<float>, 3>, 2> first_of_order{};
+  for (const auto& [first, second] : {std::pair{Pat, Other}, std::pair{Other, Pat}}) {
+    PHASE_SETTINGS.MomentsReady(Ph) = 0;
+    Helix_Of_Pattern(first, h);
+    Helix_Of_Pattern(second, h);
+    for (int32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(mhv(second)[static_cast<size_t>(c)], mhv(first)[static_cast<size_t>(c)])
+          << "component " << c + 1 << ", pattern " << second << " after pattern " << first;
+    first_of_order[static_cast<size_t>(first - 1)] = mhv(first);
+  }
+  // The cells matter: each pattern called first gives vectors of its own.
+  EXPECT_NE(first_of_order[0], first_of_order[1]);
+}
 
 TEST_F(Mag_SF_Helix, AmplitudesAnglesAndChirality) {
   PHASE_SETTINGS.Nvk(Ph) = 1;
