@@ -4,14 +4,12 @@
 // diffractogram slots). Runs headless (offscreen platform).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
-#include "suite/ui/dialogs.h"
+#include "bench/suite_ui/offscreen_bench_main.h"
 #include "suite/ui/qchartu.h"
 
 namespace {
@@ -104,15 +102,4 @@ BENCHMARK(ZoomRedraw)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int qargc = 1;
-  char name[] = "suite_ui_chart_bench";
-  char* qargv[] = {name, nullptr};
-  QApplication app(qargc, qargv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ui::DestroySharedDialogs();
-  return 0;
-}
+int main(int argc, char** argv) { return RunOffscreenBenchmarks(argc, argv); }
