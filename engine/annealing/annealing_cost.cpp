@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/annealing/annealing_tables.h"
-#include "engine/annealing/integrated_intensities.h"
 #include "engine/input/intensity_corrections.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"

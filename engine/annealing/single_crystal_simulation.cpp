@@ -6,9 +6,9 @@
 
 #include "engine/annealing/annealing_cost.h"
 #include "engine/annealing/annealing_tables.h"
-#include "engine/annealing/integrated_intensities.h"
 #include "engine/input/data_input.h"
 #include "engine/input/intensity_corrections.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_statistics.h"
 #include "engine/input/parameter_names.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_statistics.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/atom_arrays.h"

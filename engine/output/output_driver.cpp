@@ -16,12 +16,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/annealing/integrated_reflection_files.h"
-#include "engine/annealing/reflection_merging.h"
 #include "engine/density/mag_density.h"
-#include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/laue_reflections.h"
 #include "engine/input/control_file_writer.h"
+#include "engine/integrated/integrated_reflection_files.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/laue_reflections.h"
+#include "engine/integrated/reflection_merging.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/background_point.h"
 #include "engine/refinement/refinement_cycle_state.h"

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdlib>
 
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/laue_intensities.h"
-#include "engine/annealing/laue_reflections.h"
 #include "engine/annealing/single_crystal_simulation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/laue_intensities.h"
+#include "engine/integrated/laue_reflections.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"

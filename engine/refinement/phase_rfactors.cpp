@@ -13,7 +13,7 @@
 #include <omp.h>
 
 #include "crystlib/math/zorl_angle_constants.h"
-#include "engine/annealing/integrated_statistics.h"
+#include "engine/integrated/integrated_statistics.h"
 #include "engine/profiles/background_point.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/profiles/position_angle.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "engine/annealing/annealing_tables.h"
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 
 namespace brovenix::testing {
 
-class Cost : public Nacl_Search_Test {
+class Cost : public Nacl_Crystal_Test {
  protected:
   float Evaluate(float sum_obs, bool plot = false) {
     SETUP_SF_TABLES(1, 1, 0, MaxR, First(), SA_Phase_Metric(1, 1));

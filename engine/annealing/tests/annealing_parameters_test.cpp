@@ -4,15 +4,15 @@
 #include "engine/annealing/annealing_parameters.h"
 
 #include "engine/annealing/configuration_files.h"
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 
 namespace brovenix::testing {
 namespace {
 
-class Parameter_Map : public Nacl_Search_Test {
+class Parameter_Map : public Nacl_Crystal_Test {
  protected:
   void SetUp() override {
-    Nacl_Search_Test::SetUp();
+    Nacl_Crystal_Test::SetUp();
     SEARCH_SOLUTIONS.reset();
     RUN_ARRAYS.N_Refined = 4;
     auto& R = REFINED_PARAMETER_ARRAYS;

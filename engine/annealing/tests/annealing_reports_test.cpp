@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/run/job_names.h"
 #include "runtime/console.h"
 
 namespace brovenix::testing {
 namespace {
 
-class Reports : public Nacl_Search_Test {
+class Reports : public Nacl_Crystal_Test {
  protected:
   void SetUp() override {
-    Nacl_Search_Test::SetUp();
+    Nacl_Crystal_Test::SetUp();
     ANNEALING_REPORTS.reset();
     const std::string dir = testing::Scratch_Path(std::string("reports_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -16,13 +16,13 @@
 namespace brovenix::testing {
 namespace {
 
-using Tables = Nacl_Search_Test;
+using Tables = Nacl_Crystal_Test;
 
 float Term(int32_t j) {
   const auto H = SA_Scattering_Vector(1, j, 1);
   const float s = REFLECTION_ARRAYS.REFS(j, 4, 1);
   float v = 0.0f;
-  ATOM_SF_TERM(1, Nacl_Search_Test::MaxR, j, 1, PHASE_SETTINGS.Nsym(1), 2, 0, PHASE_SETTINGS.Cen(1), H, s * s, v);
+  ATOM_SF_TERM(1, Nacl_Crystal_Test::MaxR, j, 1, PHASE_SETTINGS.Nsym(1), 2, 0, PHASE_SETTINGS.Cen(1), H, s * s, v);
   return v;
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "runtime/units.h"
 
 namespace brovenix::testing {
 namespace {
 
-class Views : public Nacl_Search_Test {
+class Views : public Nacl_Crystal_Test {
  protected:
   std::vector<std::string> Written(const std::function<void(int32_t)>& write) {
     const std::string path = testing::Scratch_Path("views_" + std::to_string(++files_)) + ".txt";

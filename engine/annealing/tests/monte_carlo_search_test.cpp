@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/annealing/configuration_files.h"
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/refined_parameter_arrays.h"
@@ -18,10 +18,10 @@
 namespace brovenix::testing {
 namespace {
 
-class Monte_Carlo : public Nacl_Search_Test {
+class Monte_Carlo : public Nacl_Crystal_Test {
  protected:
   void SetUp() override {
-    Nacl_Search_Test::SetUp();
+    Nacl_Crystal_Test::SetUp();
     SEARCH_SOLUTIONS.reset();
     code = std::string("mcsearch_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
@@ -41,7 +41,7 @@ class Monte_Carlo : public Nacl_Search_Test {
   void TearDown() override {
     rt::close_all_units();
     for (const char* f : {".out", ".sum", "1.so", "2.so", "3.so"}) std::remove((code + f).c_str());
-    Nacl_Search_Test::TearDown();
+    Nacl_Crystal_Test::TearDown();
   }
   std::string Search() {
     ATOM_ARRAYS.ATOM_PAR(2, 4) = 1.0f;

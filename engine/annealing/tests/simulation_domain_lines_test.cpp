@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "engine/annealing/integrated_intensities.h"
 #include "engine/annealing/single_crystal_simulation.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"
 #include "engine/structure_factors/tests/mag_sf_test_support.h"
 #include "runtime/units.h"

@@ -3,12 +3,12 @@
 // and the untouched values of a phase that does not.
 #include "engine/annealing/single_crystal_simulation.h"
 
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 
 namespace brovenix::testing {
 namespace {
 
-using Simulation = Nacl_Search_Test;
+using Simulation = Nacl_Crystal_Test;
 
 TEST_F(Simulation, ValuesAgreeWithCctbxAndOnlyIntegratedPhasesTakePart) {
   const float ref[4] = {F2_111, F2_200, F2_222, F2_400};

@@ -11,7 +11,7 @@
 
 #include "engine/annealing/annealing_reports.h"
 #include "engine/annealing/configuration_files.h"
-#include "engine/annealing/tests/annealing_test_support.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/run/job_names.h"
 #include "runtime/console.h"
 #include "runtime/random.h"
@@ -19,10 +19,10 @@
 namespace brovenix::testing {
 namespace {
 
-class Search : public Nacl_Search_Test {
+class Search : public Nacl_Crystal_Test {
  protected:
   void SetUp() override {
-    Nacl_Search_Test::SetUp();
+    Nacl_Crystal_Test::SetUp();
     SEARCH_SOLUTIONS.reset();
     ANNEALING_REPORTS.reset();
     rt::random_reset();

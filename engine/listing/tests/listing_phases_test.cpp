@@ -12,7 +12,7 @@
 #include "crystlib/metrics/zorl_crystal_metrics.h"
 #include "crystlib/numerics/zorl_pseudo_voigt_asym.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
-#include "engine/annealing/integrated_intensities.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/listing/tests/listing_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/run/phase_pattern_parameters.h"

@@ -9,18 +9,18 @@
 #include <array>
 #include <vector>
 
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/laue_reflections.h"
-#include "engine/annealing/tests/integrated_test_support.h"
-#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/laue_reflections.h"
+#include "engine/integrated/tests/integrated_test_support.h"
+#include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 
 namespace brovenix {

@@ -1,7 +1,7 @@
 // Data reduction of reflections: the weighted means of equivalent
 // reflections, the internal R-factors, the listing "<code>.mrg", the
 // rewritten Fourier file and the merged integrated-intensity file.
-#include "engine/annealing/reflection_merging.h"
+#include "engine/integrated/reflection_merging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include "crystlib/atoms/zorl_reflections.h"
 #include "crystlib/math/zorl_angle_constants.h"
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_reflection_files.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_reflection_files.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"

@@ -1,7 +1,7 @@
 // A NaCl neutron phase (F m -3 m, a = 5.64, B(Na) 1.2, B(Cl) 1.0) with
-// integrated-intensity reflections, shared by the tests of the structure
-// search: its |F|^2 reference values come from python3-cctbx (the reference
-// of the nuclear structure factor,
+// integrated-intensity reflections, shared by the tests of the integrated
+// intensities and of the structure search: its |F|^2 reference values come
+// from python3-cctbx (the reference of the nuclear structure factor,
 // engine/structure_factors/tests/data/structure_factor_reference.csv).
 #pragma once
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
 #include "engine/structure_factors/scattering_tables.h"
@@ -29,7 +29,7 @@ struct Sa_Reflection {
   int code = 1;
 };
 
-class Nacl_Search_Test : public Profile_Test {
+class Nacl_Crystal_Test : public Profile_Test {
  public:
   static constexpr int32_t MaxR = 40, MaxP = 60, MaxPar = 60;
 

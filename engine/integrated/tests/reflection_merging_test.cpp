@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "crystlib/atoms/zorl_reflections.h"
-#include "engine/annealing/reflection_merging.h"
-#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/reflection_merging.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/run/job_names.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"

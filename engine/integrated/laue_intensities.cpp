@@ -1,6 +1,6 @@
 // Correction factors and calculated intensities of Laue patterns (see
 // laue_intensities.h).
-#include "engine/annealing/laue_intensities.h"
+#include "engine/integrated/laue_intensities.h"
 
 #include <algorithm>
 #include <array>
@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
-#include "engine/annealing/integrated_intensities.h"
 #include "engine/input/data_input.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/format.h"
 #include "runtime/text.h"

@@ -2,7 +2,7 @@
 // observations, weights, twin fractions, the chi-square rescaling, and the
 // bad-reflection file of the final list, on fixtures whose calculated values
 // are set directly.
-#include "engine/annealing/integrated_statistics.h"
+#include "engine/integrated/integrated_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@
 
 #include <unistd.h>
 
-#include "engine/annealing/integrated_intensities.h"
 #include "crystlib/formats/tests/formats_test_support.h"
-#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/pattern_settings.h"

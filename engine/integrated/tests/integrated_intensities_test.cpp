@@ -1,7 +1,7 @@
 // Integrated intensities: the dispatch by phase kind, the normal equations of
 // a pattern and the trial calculation, on small fixtures whose magnetic
 // service is a double returning chosen values.
-#include "engine/annealing/integrated_intensities.h"
+#include "engine/integrated/integrated_intensities.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/data_input.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/stop.h"

@@ -1,12 +1,12 @@
-#include "engine/annealing/integrated_statistics.h"
+#include "engine/integrated/integrated_statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_reflection_files.h"
-#include "engine/annealing/reflection_merging.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_reflection_files.h"
+#include "engine/integrated/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"

@@ -1,5 +1,5 @@
 // WRITE_SX_REFLECTIONS (see laue_reflections.h).
-#include "engine/annealing/laue_reflections.h"
+#include "engine/integrated/laue_reflections.h"
 
 #include <algorithm>
 #include <array>
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "crystlib/math/zorl_math_general.h"
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_reflection_files.h"
-#include "engine/annealing/reflection_merging.h"
-#include "engine/annealing/integrated_statistics.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_reflection_files.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/reflection_merging.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
 #include "engine/run/messages.h"

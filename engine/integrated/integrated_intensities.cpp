@@ -1,4 +1,4 @@
-#include "engine/annealing/integrated_intensities.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/structure_factors/flipping_ratio.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "engine/structure_factors/magnetic_structure_factor.h"
 #include "engine/structure_factors/nuclear_structure_factor.h"

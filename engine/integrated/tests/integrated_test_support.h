@@ -15,8 +15,8 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 
 namespace brovenix::testing {

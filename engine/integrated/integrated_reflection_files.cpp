@@ -1,4 +1,4 @@
-#include "engine/annealing/integrated_reflection_files.h"
+#include "engine/integrated/integrated_reflection_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "crystlib/math/zorl_angle_constants.h"
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/reflection_merging.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/reflection_merging.h"
 #include "engine/profiles/cw_pattern_profile.h"
 #include "engine/run/engine_error_state.h"
 #include "engine/run/job_files.h"

@@ -4,8 +4,8 @@
 // fixed, the refined moments of its magnetic atoms by the square root.
 #include <gtest/gtest.h>
 
-#include "engine/annealing/integrated_intensities.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
 #include "engine/listing/listing_writer.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/run/atom_arrays.h"
@@ -14,8 +14,8 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/units.h"
 

@@ -3,9 +3,9 @@
 // its relative derivatives against finite differences, the curve models by
 // themselves, and the agreement, listing and correction file of a phase whose
 // calculated values are set directly.
-#include "engine/annealing/laue_intensities.h"
-#include "engine/annealing/laue_reflections.h"
-#include "engine/annealing/reflection_merging.h"
+#include "engine/integrated/laue_intensities.h"
+#include "engine/integrated/laue_reflections.h"
+#include "engine/integrated/reflection_merging.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_reflection_files.h"
-#include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/tests/integrated_test_support.h"
 #include "engine/input/data_input.h"
 #include "engine/input/laue_data.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_reflection_files.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/tests/integrated_test_support.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/job_files.h"
 #include "engine/run/job_names.h"
@@ -32,8 +32,8 @@
 #include "engine/run/phase_pattern_parameters.h"
 #include "engine/run/phase_settings.h"
 #include "engine/run/point_arrays.h"
-#include "engine/run/reflection_arrays.h"
 #include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
 #include "engine/run/run_arrays.h"
 #include "runtime/console.h"
 #include "runtime/stop.h"

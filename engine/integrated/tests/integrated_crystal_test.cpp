@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/annealing/integrated_intensities.h"
-#include "engine/annealing/integrated_statistics.h"
-#include "engine/annealing/tests/annealing_test_support.h"
 #include "engine/input/reflection_generation.h"
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/integrated_statistics.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
 #include "engine/profiles/tests/profile_test_support.h"
 #include "engine/refinement/tests/finite_difference_normal_equations.h"
 #include "engine/run/atom_arrays.h"
@@ -28,12 +28,12 @@
 namespace brovenix::testing {
 namespace {
 
-constexpr int32_t MaxR = Nacl_Search_Test::MaxR;
+constexpr int32_t MaxR = Nacl_Crystal_Test::MaxR;
 
-class Integrated_Crystal : public Nacl_Search_Test {
+class Integrated_Crystal : public Nacl_Crystal_Test {
  protected:
   void SetUp() override {
-    Nacl_Search_Test::SetUp();
+    Nacl_Crystal_Test::SetUp();
     INTEGRATED_STATISTICS.reset();
     auto& pp = PHASE_PATTERN_PARAMETERS;
     pp.PHASE_PAR(1, 1, 1) = 2.0f;                 // scale
@@ -210,7 +210,7 @@ TEST_F(Integrated_Crystal, TwentyReflectionsAgainstCentralDifferences) {
   const size_t group_member = 9;  // (3 3 3) passes its value on to (5 1 1)
   std::vector<Sa_Reflection> list;
   for (const auto& h : hkl) list.push_back({h[0], h[1], h[2], 1.0f, 1.0f});
-  Nacl_Search_Test::Reflections(list);
+  Nacl_Crystal_Test::Reflections(list);
   auto& R = REFLECTION_ARRAYS;
   for (size_t i = 0; i < 20; ++i) POINT_ARRAYS.IWW(MaxR - static_cast<int32_t>(i), 1) = harmonic[i] ? 1 : 0;
   R.FOBS(MaxR - static_cast<int32_t>(group_member), 1) = -1.0f;
