@@ -11,8 +11,30 @@ namespace zorl::fft_internal {
 
 namespace {
 
-// Products written out: std::complex's operator* guards against infinities
-// on a slow path that the transforms never need.
+// One complex value in registers. The passes read and write separate
+// arrays of real and imaginary parts (see Planar), so that each operation
+// below is one vector instruction over consecutive butterflies; the
+// arithmetic is that of std::complex, without its slow path for infinities.
+template <class Real>
+struct Cv {
+  Real re, im;
+};
+template <class Real>
+inline Cv<Real> operator+(Cv<Real> a, Cv<Real> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <class Real>
+inline Cv<Real> operator-(Cv<Real> a, Cv<Real> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <class Real>
+inline Cv<Real> operator*(Real s, Cv<Real> a) {
+  return {s * a.re, s * a.im};
+}
+template <class Real>
+inline Cv<Real> mul(Cv<Real> a, Cv<Real> b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
 template <class Cx>
 inline Cx mul(Cx a, Cx b) {
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
@@ -20,13 +42,36 @@ inline Cx mul(Cx a, Cx b) {
 
 // Sign i z: +i z = (-y, x), -i z = (y, -x). The sign is a template
 // argument so that the butterflies carry no branch.
-template <int Sign, class Cx>
-inline Cx times_i(Cx z) {
+template <int Sign, class Real>
+inline Cv<Real> times_i(Cv<Real> z) {
   if constexpr (Sign > 0)
-    return Cx(-z.imag(), z.real());
+    return {-z.im, z.re};
   else
-    return Cx(z.imag(), -z.real());
+    return {z.im, -z.re};
 }
+
+// The two layouts of a line: the caller's interleaved complex values (read
+// by the first pass, written by the last) and the separate real and
+// imaginary arrays of the passes between.
+template <class Real>
+struct Interleaved {
+  Real* p;
+  Cv<Real> load(int64_t i) const { return {p[2 * i], p[2 * i + 1]}; }
+  void store(int64_t i, Cv<Real> v) const {
+    p[2 * i] = v.re;
+    p[2 * i + 1] = v.im;
+  }
+};
+template <class Real>
+struct Planar {
+  Real* re;
+  Real* im;
+  Cv<Real> load(int64_t i) const { return {re[i], im[i]}; }
+  void store(int64_t i, Cv<Real> v) const {
+    re[i] = v.re;
+    im[i] = v.im;
+  }
+};
 
 // exp(sign 2 pi i num / den) in double precision; num is reduced first so
 // that the angle is exact to the last bit whatever the length.
@@ -64,67 +109,73 @@ std::vector<int32_t> factor_radices(int32_t n) {
   return r;
 }
 
-// One pass of radix R over the n values at in, written to out: butterfly j
+// The twiddles of one pass: w^(r k) at (r - 1) ns + k, real and imaginary
+// parts apart.
+template <class Real>
+struct Twiddles {
+  const Real* re;
+  const Real* im;
+  Cv<Real> at(int64_t i) const { return {re[i], im[i]}; }
+};
+
+// One pass of radix R over the n values of in, written to out: butterfly j
 // (block b, position k < ns) takes in[j + r n/R] times its twiddle
 // tw[(r - 1) ns + k] for r = 0..R-1 and writes its R outputs ns apart from
-// b ns R + k: dft(a, y, ns) writes the R-point transform of a to y[0],
-// y[ns], ... y[(R-1) ns]. The butterflies are inlined into the pass (the
-// compiler would otherwise call the larger ones once per butterfly), so
-// that each pass runs as one vector loop.
-template <int R, class Real, class Dft>
-void radix_pass(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-                const std::complex<Real>* tw, const Dft& dft) {
+// b ns R + k: dft(a, out, o, ns) writes the R-point transform of a to
+// out[o], out[o + ns], ... out[o + (R-1) ns]. The butterflies are inlined
+// into the pass, so that each pass runs as one vector loop.
+template <int R, class Real, class In, class Out, class Dft>
+void radix_pass(In in, Out out, int32_t n, int32_t ns, Twiddles<Real> tw, const Dft& dft) {
   const int32_t stride = n / R;
   if (ns == 1) {
     // First pass: every twiddle is 1, one butterfly per block.
-#pragma omp simd
+#pragma GCC ivdep
     for (int32_t j = 0; j < stride; ++j) {
-      std::complex<Real> a[R];
-      for (int r = 0; r < R; ++r) a[r] = in[j + r * stride];
-      dft(a, out + j * R, 1);
+      Cv<Real> a[R];
+#pragma GCC unroll 16
+      for (int r = 0; r < R; ++r) a[r] = in.load(j + r * stride);
+      dft(a, out, j * R, 1);
     }
     return;
   }
   for (int32_t b = 0; b < stride / ns; ++b) {
     // The butterflies of one block read and write consecutive values: one
     // vector loop.
-#pragma omp simd
+#pragma GCC ivdep
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
-      std::complex<Real> a[R];
-      a[0] = in[j];
-      for (int r = 1; r < R; ++r) a[r] = mul(in[j + r * stride], tw[(r - 1) * ns + k]);
-      dft(a, out + (b * ns * R + k), ns);
+      Cv<Real> a[R];
+      a[0] = in.load(j);
+#pragma GCC unroll 16
+      for (int r = 1; r < R; ++r) a[r] = mul(in.load(j + r * stride), tw.at((r - 1) * ns + k));
+      dft(a, out, b * ns * R + k, ns);
     }
   }
 }
 
-template <class Real>
-void radix2(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-            const std::complex<Real>* tw) {
-  radix_pass<2>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
-    y[0] = a[0] + a[1];
-    y[ns] = a[0] - a[1];
+template <class Real, class Driver>
+void radix2(const Driver& drive) {
+  drive.template run<2>([](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
+    y.store(o, a[0] + a[1]);
+    y.store(o + ns, a[0] - a[1]);
   });
 }
 
-template <int Sign, class Real>
-void radix4(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-            const std::complex<Real>* tw) {
-  radix_pass<4>(in, out, n, ns, tw, [](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
+template <int Sign, class Real, class Driver>
+void radix4(const Driver& drive) {
+  drive.template run<4>([](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
     const auto t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = times_i<Sign>(a[1] - a[3]);
-    y[0] = t0 + t2;
-    y[ns] = t1 + t3;
-    y[2 * ns] = t0 - t2;
-    y[3 * ns] = t1 - t3;
+    y.store(o, t0 + t2);
+    y.store(o + ns, t1 + t3);
+    y.store(o + 2 * ns, t0 - t2);
+    y.store(o + 3 * ns, t1 - t3);
   });
 }
 
-template <int Sign, class Real>
-void radix8(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-            const std::complex<Real>* tw) {
+template <int Sign, class Real, class Driver>
+void radix8(const Driver& drive) {
   const Real h = static_cast<Real>(0.70710678118654752440);  // 1 / sqrt 2
-  radix_pass<8>(in, out, n, ns, tw, [h](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
+  drive.template run<8>([h](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
     // Four-point transforms of the even and the odd inputs, joined by the
     // powers of w = exp(sign i pi / 4).
     const auto e0 = a[0] + a[4], e1 = a[0] - a[4], e2 = a[2] + a[6], e3 = times_i<Sign>(a[2] - a[6]);
@@ -134,49 +185,47 @@ void radix8(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, in
     const auto W1 = h * (O1 + times_i<Sign>(O1));
     const auto W2 = times_i<Sign>(O2);
     const auto W3 = h * (times_i<Sign>(O3) - O3);
-    y[0] = E0 + O0;
-    y[4 * ns] = E0 - O0;
-    y[ns] = E1 + W1;
-    y[5 * ns] = E1 - W1;
-    y[2 * ns] = E2 + W2;
-    y[6 * ns] = E2 - W2;
-    y[3 * ns] = E3 + W3;
-    y[7 * ns] = E3 - W3;
+    y.store(o, E0 + O0);
+    y.store(o + 4 * ns, E0 - O0);
+    y.store(o + ns, E1 + W1);
+    y.store(o + 5 * ns, E1 - W1);
+    y.store(o + 2 * ns, E2 + W2);
+    y.store(o + 6 * ns, E2 - W2);
+    y.store(o + 3 * ns, E3 + W3);
+    y.store(o + 7 * ns, E3 - W3);
   });
 }
 
-template <int Sign, class Real>
-void radix3(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-            const std::complex<Real>* tw) {
+template <int Sign, class Real, class Driver>
+void radix3(const Driver& drive) {
   const Real s60 = static_cast<Real>(0.86602540378443864676);  // sin 60
-  radix_pass<3>(in, out, n, ns, tw, [s60](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
+  drive.template run<3>([s60](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
     const auto t = a[1] + a[2];
     const auto m = a[0] - static_cast<Real>(0.5) * t;
     const auto d = times_i<Sign>(s60 * (a[1] - a[2]));
-    y[0] = a[0] + t;
-    y[ns] = m + d;
-    y[2 * ns] = m - d;
+    y.store(o, a[0] + t);
+    y.store(o + ns, m + d);
+    y.store(o + 2 * ns, m - d);
   });
 }
 
-template <int Sign, class Real>
-void radix5(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-            const std::complex<Real>* tw) {
+template <int Sign, class Real, class Driver>
+void radix5(const Driver& drive) {
   constexpr Real c1 = static_cast<Real>(0.30901699437494742410);   // cos 72
   constexpr Real c2 = static_cast<Real>(-0.80901699437494742410);  // cos 144
   constexpr Real s1 = static_cast<Real>(0.95105651629515357212);   // sin 72
   constexpr Real s2 = static_cast<Real>(0.58778525229247312917);   // sin 144
-  radix_pass<5>(in, out, n, ns, tw, [=](const std::complex<Real>* a, std::complex<Real>* y, int32_t ns) __attribute__((always_inline)) {
+  drive.template run<5>([=](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
     const auto p14 = a[1] + a[4], m14 = a[1] - a[4], p23 = a[2] + a[3], m23 = a[2] - a[3];
     const auto r1 = a[0] + c1 * p14 + c2 * p23;
     const auto r2 = a[0] + c2 * p14 + c1 * p23;
     const auto i1 = times_i<Sign>(s1 * m14 + s2 * m23);
     const auto i2 = times_i<Sign>(s2 * m14 - s1 * m23);
-    y[0] = a[0] + p14 + p23;
-    y[ns] = r1 + i1;
-    y[4 * ns] = r1 - i1;
-    y[2 * ns] = r2 + i2;
-    y[3 * ns] = r2 - i2;
+    y.store(o, a[0] + p14 + p23);
+    y.store(o + ns, r1 + i1);
+    y.store(o + 4 * ns, r1 - i1);
+    y.store(o + 2 * ns, r2 + i2);
+    y.store(o + 3 * ns, r2 - i2);
   });
 }
 
@@ -184,37 +233,38 @@ void radix5(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, in
 // X_q = a_0 + sum c_qr s_r + i sum t_qr d_r and X_(p-q) the same with the
 // second sum subtracted (c and t: real and imaginary parts of the roots),
 // a quarter of the products of the plain sum.
-template <class Real>
-void radix_odd(const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns, int32_t p,
-               const std::complex<Real>* tw, const std::complex<Real>* roots) {
+template <class Real, class In, class Out>
+void radix_odd(In in, Out out, int32_t n, int32_t ns, int32_t p, Twiddles<Real> tw,
+               const std::complex<Real>* roots) {
   const int32_t stride = n / p;
   const int32_t half = p / 2;
-  std::complex<Real> a[Max_Direct_Factor], sum[Max_Direct_Factor / 2 + 1], dif[Max_Direct_Factor / 2 + 1];
+  Cv<Real> a[Max_Direct_Factor], sum[Max_Direct_Factor / 2 + 1], dif[Max_Direct_Factor / 2 + 1];
   for (int32_t b = 0; b < stride / ns; ++b)
     for (int32_t k = 0; k < ns; ++k) {
       const int32_t j = b * ns + k;
-      a[0] = in[j];
-      for (int32_t r = 1; r < p; ++r) a[r] = ns == 1 ? in[j + r * stride] : mul(in[j + r * stride], tw[(r - 1) * ns + k]);
-      std::complex<Real> total = a[0];
+      a[0] = in.load(j);
+      for (int32_t r = 1; r < p; ++r)
+        a[r] = ns == 1 ? in.load(j + r * stride) : mul(in.load(j + r * stride), tw.at((r - 1) * ns + k));
+      Cv<Real> total = a[0];
       for (int32_t r = 1; r <= half; ++r) {
         sum[r] = a[r] + a[p - r];
         dif[r] = a[r] - a[p - r];
-        total += sum[r];
+        total = total + sum[r];
       }
       const int32_t o = b * ns * p + k;
-      out[o] = total;
+      out.store(o, total);
       for (int32_t q = 1; q <= half; ++q) {
-        std::complex<Real> re = a[0], im(0, 0);
+        Cv<Real> re = a[0], im{0, 0};
         int32_t idx = 0;
         for (int32_t r = 1; r <= half; ++r) {
           idx += q;
           if (idx >= p) idx -= p;
-          re += roots[idx].real() * sum[r];
-          im += roots[idx].imag() * dif[r];
+          re = re + roots[idx].real() * sum[r];
+          im = im + roots[idx].imag() * dif[r];
         }
-        const std::complex<Real> rot(-im.imag(), im.real());  // i times im
-        out[o + q * ns] = re + rot;
-        out[o + (p - q) * ns] = re - rot;
+        const Cv<Real> rot{-im.im, im.re};  // i times im
+        out.store(o + q * ns, re + rot);
+        out.store(o + (p - q) * ns, re - rot);
       }
     }
 }
@@ -234,7 +284,7 @@ std::shared_ptr<const Bluestein_Plan> make_bluestein_plan(int32_t n, int sign) {
   for (int32_t k = 0; k < n; ++k) plan->chirp[k] = root(int64_t{k} * k % (2 * int64_t{n}), 2 * int64_t{n}, sign);
   plan->forward = make_stockham_plan<double>(m, -1);
   plan->backward = make_stockham_plan<double>(m, +1);
-  std::vector<std::complex<double>> b(m, 0.0), work(m);
+  std::vector<std::complex<double>> b(m, 0.0), work(stockham_work_values(*plan->forward));
   b[0] = std::conj(plan->chirp[0]);
   for (int32_t k = 1; k < n; ++k) b[k] = b[m - k] = std::conj(plan->chirp[k]);
   stockham(*plan->forward, b.data(), work.data());
@@ -303,10 +353,13 @@ std::shared_ptr<const Stockham_Plan<Real>> make_stockham_plan(int32_t n, int sig
   plan->radices = factor_radices(n);
   int32_t ns = 1;
   for (const int32_t r : plan->radices) {
-    plan->twiddle_offset.push_back(plan->twiddles.size());
+    plan->twiddle_offset.push_back(plan->twiddle_re.size());
     for (int32_t q = 1; q < r; ++q)
-      for (int32_t k = 0; k < ns; ++k)
-        plan->twiddles.push_back(std::complex<Real>(root(int64_t{q} * k, int64_t{ns} * r, sign)));
+      for (int32_t k = 0; k < ns; ++k) {
+        const std::complex<Real> w(root(int64_t{q} * k, int64_t{ns} * r, sign));
+        plan->twiddle_re.push_back(w.real());
+        plan->twiddle_im.push_back(w.imag());
+      }
     plan->root_offset.push_back(plan->roots.size());
     if (r > 5)
       for (int32_t k = 0; k < r; ++k) plan->roots.push_back(std::complex<Real>(root(k, r, sign)));
@@ -329,7 +382,7 @@ std::shared_ptr<const Rader_Plan> make_rader_plan(int32_t n, int sign) {
   }
   plan->forward = make_stockham_plan<double>(m, -1);
   plan->backward = make_stockham_plan<double>(m, +1);
-  std::vector<std::complex<double>> c(m), work(m);
+  std::vector<std::complex<double>> c(m), work(stockham_work_values(*plan->forward));
   for (int32_t j = 0; j < m; ++j) c[j] = root(plan->scatter[j], n, sign);
   stockham(*plan->forward, c.data(), work.data());
   for (auto& v : c) v /= static_cast<double>(m);
@@ -349,40 +402,77 @@ void rader(const Rader_Plan& plan, std::complex<float>* x, std::complex<double>*
   for (int32_t q = 0; q < m; ++q) x[plan.scatter[q]] = std::complex<float>(x0 + a[q]);
 }
 
-// One pass of radix r; the direction is a template argument of the kernels.
-template <int Sign, class Real>
-void pass(int32_t r, const std::complex<Real>* in, std::complex<Real>* out, int32_t n, int32_t ns,
-          const std::complex<Real>* tw, const std::complex<Real>* roots) {
+// The butterfly of radix r run by drive (a pass over a line, or over
+// lanes of lines); false for the odd radices above 5. The direction is a
+// template argument of the kernels.
+template <int Sign, class Real, class Driver>
+bool run_butterfly(int32_t r, const Driver& drive) {
   switch (r) {
-    case 2: radix2(in, out, n, ns, tw); break;
-    case 3: radix3<Sign>(in, out, n, ns, tw); break;
-    case 4: radix4<Sign>(in, out, n, ns, tw); break;
-    case 5: radix5<Sign>(in, out, n, ns, tw); break;
-    case 8: radix8<Sign>(in, out, n, ns, tw); break;
-    default: radix_odd(in, out, n, ns, r, tw, roots); break;
+    case 2: radix2<Real>(drive); return true;
+    case 3: radix3<Sign, Real>(drive); return true;
+    case 4: radix4<Sign, Real>(drive); return true;
+    case 5: radix5<Sign, Real>(drive); return true;
+    case 8: radix8<Sign, Real>(drive); return true;
+    default: return false;
   }
+}
+
+template <class Real, class In, class Out>
+struct Line_Pass {
+  In in;
+  Out out;
+  int32_t n, ns;
+  Twiddles<Real> tw;
+  template <int R, class Dft>
+  void run(const Dft& dft) const {
+    radix_pass<R, Real>(in, out, n, ns, tw, dft);
+  }
+};
+
+// One pass of radix r.
+template <int Sign, class Real, class In, class Out>
+void pass(int32_t r, In in, Out out, int32_t n, int32_t ns, Twiddles<Real> tw, const std::complex<Real>* roots) {
+  if (!run_butterfly<Sign, Real>(r, Line_Pass<Real, In, Out>{in, out, n, ns, tw}))
+    radix_odd<Real>(in, out, n, ns, r, tw, roots);
+}
+
+template <class Real, class In, class Out>
+void pass(const Stockham_Plan<Real>& plan, std::size_t s, In in, Out out, int32_t ns) {
+  const int32_t r = plan.radices[s];
+  const Twiddles<Real> tw{plan.twiddle_re.data() + plan.twiddle_offset[s],
+                          plan.twiddle_im.data() + plan.twiddle_offset[s]};
+  const std::complex<Real>* roots = plan.roots.data() + plan.root_offset[s];
+  if (plan.sign > 0)
+    pass<+1>(r, in, out, plan.n, ns, tw, roots);
+  else
+    pass<-1>(r, in, out, plan.n, ns, tw, roots);
 }
 
 }  // namespace
 
+// The first pass reads the interleaved values of x, the last writes them
+// back; the passes between go back and forth between two planar copies in
+// work. A single pass is one butterfly, which reads all its inputs before
+// it writes, so it runs in place.
 template <class Real>
 void stockham(const Stockham_Plan<Real>& plan, std::complex<Real>* x, std::complex<Real>* work) {
   const int32_t n = plan.n;
-  std::complex<Real>* in = x;
-  std::complex<Real>* out = work;
-  int32_t ns = 1;
-  for (std::size_t s = 0; s < plan.radices.size(); ++s) {
-    const int32_t r = plan.radices[s];
-    const std::complex<Real>* tw = plan.twiddles.data() + plan.twiddle_offset[s];
-    const std::complex<Real>* roots = plan.roots.data() + plan.root_offset[s];
-    if (plan.sign > 0)
-      pass<+1>(r, in, out, n, ns, tw, roots);
-    else
-      pass<-1>(r, in, out, n, ns, tw, roots);
-    std::swap(in, out);
-    ns *= r;
+  const Interleaved<Real> line{reinterpret_cast<Real*>(x)};
+  const std::size_t passes = plan.radices.size();
+  if (passes == 1) {
+    pass(plan, 0, line, line, 1);
+    return;
   }
-  if (in != x) std::copy(in, in + n, x);
+  Real* w = reinterpret_cast<Real*>(work);
+  Planar<Real> in{w, w + n}, out{w + 2 * n, w + 3 * n};
+  pass(plan, 0, line, in, 1);
+  int32_t ns = plan.radices[0];
+  for (std::size_t s = 1; s + 1 < passes; ++s) {
+    pass(plan, s, in, out, ns);
+    std::swap(in, out);
+    ns *= plan.radices[s];
+  }
+  pass(plan, passes - 1, in, line, ns);
 }
 
 template std::shared_ptr<const Stockham_Plan<float>> make_stockham_plan<float>(int32_t, int);
@@ -390,10 +480,27 @@ template std::shared_ptr<const Stockham_Plan<double>> make_stockham_plan<double>
 template void stockham<float>(const Stockham_Plan<float>&, std::complex<float>*, std::complex<float>*);
 template void stockham<double>(const Stockham_Plan<double>&, std::complex<double>*, std::complex<double>*);
 
+template <class Real>
+std::size_t stockham_work_values(const Stockham_Plan<Real>& plan) {
+  return plan.radices.size() > 1 ? 2 * static_cast<std::size_t>(plan.n) : 0;
+}
+
+template std::size_t stockham_work_values<float>(const Stockham_Plan<float>&);
+template std::size_t stockham_work_values<double>(const Stockham_Plan<double>&);
+
+namespace {
+
+std::size_t convolution_values(const Stockham_Plan<double>& plan) {
+  return static_cast<std::size_t>(plan.n) + stockham_work_values(plan);
+}
+
+}  // namespace
+
 bool acquire_line_work(const Line_Plan& plan, Line_Work& work, std::size_t cap_bytes) {
-  const std::size_t single = plan.direct ? static_cast<std::size_t>(plan.n) : 0;
-  const std::size_t twice = plan.bluestein ? 2 * static_cast<std::size_t>(plan.bluestein->m)
-                            : plan.rader   ? 2 * static_cast<std::size_t>(plan.n - 1)
+  const std::size_t single = plan.direct ? stockham_work_values(*plan.direct) : 0;
+  // The convolution's line of m values and its transforms' work.
+  const std::size_t twice = plan.bluestein ? convolution_values(*plan.bluestein->forward)
+                            : plan.rader   ? convolution_values(*plan.rader->forward)
                                            : 0;
   if (single * sizeof(std::complex<float>) > cap_bytes || twice * sizeof(std::complex<double>) > cap_bytes)
     return false;

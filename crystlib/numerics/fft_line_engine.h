@@ -28,9 +28,9 @@ struct Stockham_Plan {
   std::vector<int32_t> radices;  // in the order applied
   // Per stage s: the twiddles w^(r j) for j < Ns(s) and r = 1..radix-1, at
   // twiddle_offset[s] + (r - 1) Ns(s) + j (consecutive in j, as the
-  // butterflies of a block run).
+  // butterflies of a block run), real and imaginary parts apart.
   std::vector<std::size_t> twiddle_offset;
-  std::vector<Cx> twiddles;
+  std::vector<Real> twiddle_re, twiddle_im;
   // Roots exp(sign 2 pi i k / p), k < p, of each odd radix above 5, at
   // root_offset[s].
   std::vector<std::size_t> root_offset;
@@ -64,10 +64,29 @@ struct Line_Plan {
   std::shared_ptr<const Bluestein_Plan> bluestein;
 };
 
+// Work values left uninitialised (every value is written before it is
+// read): clearing the tens of megabytes of a long convolution would cost a
+// tenth of its transform. Grows, never shrinks.
+// The storage holds the real and imaginary parts as plain reals, which
+// default initialisation leaves as they are (std::complex would be cleared).
+template <class Real>
+struct Work_Values {
+  std::unique_ptr<Real[]> parts;
+  std::size_t size = 0;  // complex values
+  void resize(std::size_t n) {
+    if (n <= size) return;
+    parts.reset();
+    size = 0;
+    parts.reset(new Real[2 * n]);
+    size = n;
+  }
+  std::complex<Real>* data() { return reinterpret_cast<std::complex<Real>*>(parts.get()); }
+};
+
 // Work storage of one line transform.
 struct Line_Work {
-  std::vector<std::complex<float>> single;   // n values (direct transform)
-  std::vector<std::complex<double>> twice;   // 2m values (chirp convolution), 2(n - 1) (Rader's)
+  Work_Values<float> single;   // the direct transform's work
+  Work_Values<double> twice;   // the convolution's line and its transforms' work
 };
 
 // The plan of length n >= 2 and direction (inverse: exp(+...)); plans are
@@ -80,6 +99,11 @@ bool acquire_line_work(const Line_Plan& plan, Line_Work& work, std::size_t cap_b
 
 // Transforms the n contiguous values at x in place.
 void transform_line(const Line_Plan& plan, std::complex<float>* x, Line_Work& work);
+
+// Complex values of work that stockham needs: two planar copies of the
+// line, none for a single pass.
+template <class Real>
+std::size_t stockham_work_values(const Stockham_Plan<Real>& plan);
 
 template <class Real>
 void stockham(const Stockham_Plan<Real>& plan, std::complex<Real>* x, std::complex<Real>* work);

@@ -32,10 +32,11 @@ constexpr int32_t Line_Group = 8;
 constexpr int64_t Values_Per_Thread = int64_t{1} << 16;
 
 // Values of gathered lines (over all threads) up to which a caller's work
-// arrays are kept between calls (a megabyte), for lines of at most
-// Kept_Line_Length values (whose convolutions take at most another).
+// arrays are kept between calls (a megabyte). The line transform's own work
+// is kept whatever its length, as its plan is (the plan of a long
+// convolution holds as much): obtaining the work of a million-point line
+// afresh costs a quarter of its transform in page faults.
 constexpr std::size_t Kept_Work_Values = std::size_t{1} << 17;
-constexpr int32_t Kept_Line_Length = 16384;
 
 // Work storage of one thread: the gathered lines and the line transform's.
 struct Group_Work {
@@ -90,15 +91,15 @@ void Fft_Mixed_Radix(Complex_View array, int32_t ntot, int32_t n, int32_t nspan,
       std::max<int64_t>(1, std::min<int64_t>({omp_get_max_threads(), groups, ntot / Values_Per_Thread})));
   const bool parallel = threads > 1;
 
-  // Every work array is obtained before any value is touched. Small work
-  // arrays are kept by the calling thread from call to call: a transform of
-  // a few thousand values would otherwise spend a tenth of its time
-  // obtaining and clearing them.
+  // Every work array is obtained before any value is touched. Work arrays
+  // are kept by the calling thread from call to call (see Kept_Work_Values):
+  // a transform of a few thousand values would otherwise spend a tenth of
+  // its time obtaining and clearing them.
   std::shared_ptr<const fft_internal::Line_Plan> plan;
   thread_local std::vector<Group_Work> kept;
   std::vector<Group_Work> fresh;
-  const bool keep = n <= Kept_Line_Length &&
-                    static_cast<std::size_t>(n) * static_cast<std::size_t>(group) * threads <= Kept_Work_Values;
+  const bool keep =
+      !gather || static_cast<std::size_t>(n) * static_cast<std::size_t>(group) * threads <= Kept_Work_Values;
   std::vector<Group_Work>& work = keep ? kept : fresh;
   bool acquired = true;
   try {

@@ -26,21 +26,25 @@ bool is_inverse(std::optional<std::string_view> mode) {
   return mode.has_value() && rt::compare(*mode, "INV") == 0;
 }
 
-// Twiddle factors of every L-shaped pass for one length: for the pass of
-// span n2 (n2 = n, n/2, ... 4), cos and sin of a and of 3a with
+// The plan of one length, kept per thread for the last length used, with
+// the work arrays of its calls. Twiddle factors of every L-shaped pass: for
+// the pass of span n2 (n2 = n, n/2, ... 4), cos and sin of a and of 3a with
 // a = 2 pi (j - 1) / n2, j = 1..n2/4, evaluated in double precision and
-// rounded once. Kept per thread for the last length used.
-struct Split_Radix_Twiddles {
+// rounded once.
+struct Split_Radix_Plan {
   int32_t n = 0;
   std::vector<std::size_t> offset;  // per pass k = 1..m-1, at offset[k]
   std::vector<float> c1, s1, c3, s3;
-  std::vector<std::pair<int32_t, int32_t>> exchanges;  // of the bit reversal, i < j
+  // The bit reversal: position k (1-based) receives the value at reversed[k].
+  std::vector<int32_t> reversed;
+  // Work: the real and imaginary parts, 1-based (index 0 unused).
+  std::vector<float> xr, xi;
 };
 
-const Split_Radix_Twiddles& split_radix_twiddles(int32_t n, int m) {
-  thread_local Split_Radix_Twiddles t;
+Split_Radix_Plan& split_radix_plan(int32_t n, int m) {
+  thread_local Split_Radix_Plan t;
   if (t.n == n) return t;
-  t = Split_Radix_Twiddles{};
+  t = Split_Radix_Plan{};
   t.offset.assign(m + 1, 0);
   int32_t n2 = 2 * n;
   for (int k = 1; k <= m - 1; ++k) {
@@ -54,9 +58,11 @@ const Split_Radix_Twiddles& split_radix_twiddles(int32_t n, int m) {
       t.s3.push_back(static_cast<float>(std::sin(3.0 * a)));
     }
   }
+  t.reversed.resize(n + 1);
+  for (int32_t i = 0; i <= n; ++i) t.reversed[i] = i;
   int32_t j = 1;
   for (int32_t i = 1; i <= n - 1; ++i) {
-    if (i < j) t.exchanges.emplace_back(i, j);
+    if (i < j) std::swap(t.reversed[i], t.reversed[j]);
     int32_t k = n / 2;
     while (k < j) {
       j -= k;
@@ -64,6 +70,8 @@ const Split_Radix_Twiddles& split_radix_twiddles(int32_t n, int m) {
     }
     j += k;
   }
+  t.xr.resize(n + 1);
+  t.xi.resize(n + 1);
   t.n = n;
   return t;
 }
@@ -72,7 +80,7 @@ const Split_Radix_Twiddles& split_radix_twiddles(int32_t n, int m) {
 // j + 3 n4 (j = 0..n4-1) from xr and xi, with the twiddles of index j. The four quarters never
 // overlap (restrict-qualified pointers), so the sweep runs as one vector
 // loop.
-void l_butterflies(float* xr, float* xi, int32_t n4, const float* __restrict c1, const float* __restrict s1,
+__attribute__((always_inline)) inline void l_butterflies(float* xr, float* xi, int32_t n4, const float* __restrict c1, const float* __restrict s1,
                    const float* __restrict c3, const float* __restrict s3) {
   float* __restrict r0 = xr;
   float* __restrict r1p = xr + n4;
@@ -103,100 +111,90 @@ void l_butterflies(float* xr, float* xi, int32_t n4, const float* __restrict c1,
   }
 }
 
-// The transform on the split arrays (1-based positions as in the algorithm;
-// index 0 unused).
-void split_radix(std::vector<float>& xr, std::vector<float>& xi, int32_t n, int m, bool inverse) {
-  if (inverse)
-    for (int32_t k = 1; k <= n; ++k) xi[k] = -xi[k];
-
-  // L-shaped butterflies. The butterflies of one pass start at the same
-  // block positions for every twiddle index j (position = block + j), so
-  // the blocks are listed once and each is swept over j: the sweep reads
-  // consecutive values and consecutive twiddles.
-  const Split_Radix_Twiddles& tw = split_radix_twiddles(n, m);
-  std::vector<int32_t> blocks;
-  int32_t n2 = 2 * n;
-  for (int k = 1; k <= m - 1; ++k) {
-    n2 /= 2;
-    const int32_t n4 = n2 / 4;
-    blocks.clear();
-    {
-      int32_t is = 0, id = 2 * n2;
-      do {
-        for (int32_t b = is; b + 1 <= n - 1; b += id) blocks.push_back(b);
-        is = 2 * id - n2;
-        id *= 4;
-      } while (is + 1 < n);
-    }
-    const float* c1 = tw.c1.data() + tw.offset[k];
-    const float* s1 = tw.s1.data() + tw.offset[k];
-    const float* c3 = tw.c3.data() + tw.offset[k];
-    const float* s3 = tw.s3.data() + tw.offset[k];
-    if (n4 == 1) {
-      // Span 4: the only twiddles are cos 0 = 1 and sin 0 = 0.
-      for (const int32_t b : blocks) {
-        float* r = xr.data() + b + 1;
-        float* q = xi.data() + b + 1;
-        const float r1 = r[0] - r[2], r2 = r[1] - r[3], d1 = q[0] - q[2], d2 = q[1] - q[3];
-        r[0] += r[2];
-        r[1] += r[3];
-        q[0] += q[2];
-        q[1] += q[3];
-        r[2] = r1 + d2;
-        q[2] = -(r2 - d1);
-        r[3] = r1 - d2;
-        q[3] = r2 + d1;
-      }
-      continue;
-    }
-    for (const int32_t b : blocks)
-      l_butterflies(xr.data() + b + 1, xi.data() + b + 1, n4, c1, s1, c3, s3);
-  }
-
-  // Length-two butterflies.
-  {
-    int32_t is = 1, id = 4;
-    do {
-      for (int32_t i0 = is; i0 <= n; i0 += id) {
-        const float tr = xr[i0], ti = xi[i0];
-        xr[i0] = tr + xr[i0 + 1];
-        xr[i0 + 1] = tr - xr[i0 + 1];
-        xi[i0] = ti + xi[i0 + 1];
-        xi[i0 + 1] = ti - xi[i0 + 1];
-      }
-      is = 2 * id - 1;
-      id *= 4;
-    } while (is < n);
-  }
-
-  // Bit reversal, by the exchanges listed with the twiddles.
-  for (const auto& [i, j] : tw.exchanges) {
-    std::swap(xr[i], xr[j]);
-    std::swap(xi[i], xi[j]);
-  }
-
-  if (inverse) {
-    const float nf = static_cast<float>(n);
-    for (int32_t k = 1; k <= n; ++k) {
-      xr[k] = xr[k] / nf;
-      xi[k] = -xi[k] / nf;
-    }
+// The butterflies of a block of span S <= 16 that starts at r and q (the
+// block's real and imaginary parts), pass k being that of span S: its
+// L-shaped butterflies, then those of the blocks they leave, all in
+// registers.
+template <int S>
+__attribute__((always_inline)) inline void small_block(float* r, float* q, const Split_Radix_Plan& tw, int k) {
+  if constexpr (S == 2) {
+    const float tr = r[0], ti = q[0];
+    r[0] = tr + r[1];
+    r[1] = tr - r[1];
+    q[0] = ti + q[1];
+    q[1] = ti - q[1];
+  } else if constexpr (S == 4) {
+    // The only twiddles are cos 0 = 1 and sin 0 = 0.
+    const float r1 = r[0] - r[2], r2 = r[1] - r[3], d1 = q[0] - q[2], d2 = q[1] - q[3];
+    r[0] += r[2];
+    r[1] += r[3];
+    q[0] += q[2];
+    q[1] += q[3];
+    r[2] = r1 + d2;
+    q[2] = -(r2 - d1);
+    r[3] = r1 - d2;
+    q[3] = r2 + d1;
+    small_block<2>(r, q, tw, k + 1);
+  } else {
+    const std::size_t o = tw.offset[k];
+    l_butterflies(r, q, S / 4, tw.c1.data() + o, tw.s1.data() + o, tw.c3.data() + o, tw.s3.data() + o);
+    small_block<S / 2>(r, q, tw, k + 1);
+    small_block<S / 4>(r + S / 2, q + S / 2, tw, k + 2);
+    small_block<S / 4>(r + 3 * S / 4, q + 3 * S / 4, tw, k + 2);
   }
 }
 
+// The butterflies of a block of span s that starts at r and q, pass k being
+// that of span s: its L-shaped butterflies leave the even outputs in the
+// first half (a block of span s/2) and the two odd quarters (blocks of span
+// s/4), each transformed in turn. Every value goes through the operations of
+// the pass-by-pass sweep in the same order; going depth first keeps each
+// block in cache while its work lasts.
+void block(float* r, float* q, int32_t s, const Split_Radix_Plan& tw, int k) {
+  switch (s) {
+    case 1: return;
+    case 2: small_block<2>(r, q, tw, k); return;
+    case 4: small_block<4>(r, q, tw, k); return;
+    case 8: small_block<8>(r, q, tw, k); return;
+    case 16: small_block<16>(r, q, tw, k); return;
+    default: break;
+  }
+  const std::size_t o = tw.offset[k];
+  l_butterflies(r, q, s / 4, tw.c1.data() + o, tw.s1.data() + o, tw.c3.data() + o, tw.s3.data() + o);
+  block(r, q, s / 2, tw, k + 1);
+  block(r + s / 2, q + s / 2, s / 4, tw, k + 2);
+  block(r + 3 * s / 4, q + 3 * s / 4, s / 4, tw, k + 2);
+}
+
 // Transforms the view into out (which may be the view itself); lengths that
-// are not a power of two from 2 to 2^20 leave out untouched.
+// are not a power of two from 2 to 2^20 leave out untouched. The inverse
+// conjugates on the way in, and conjugates and divides by n on the way out;
+// the bit reversal is folded into the copy out.
 void transform_into(Complex_View in, Complex_View out, bool inverse) {
   const int m = split_radix_exponent(in.n);
   if (m == 0) return;
   const int32_t n = in.n;
-  std::vector<float> xr(n + 1), xi(n + 1);
+  Split_Radix_Plan& plan = split_radix_plan(n, m);
+  float* const xr = plan.xr.data();
+  float* const xi = plan.xi.data();
+  const int32_t* const reversed = plan.reversed.data();
+  const float im_sign = inverse ? -1.0f : 1.0f;  // exact: a change of sign
+  const Complex_Sp* const src = in.base;
+  const std::ptrdiff_t stride = in.stride;
+#pragma GCC ivdep
   for (int32_t k = 1; k <= n; ++k) {
-    xr[k] = in(k).real();
-    xi[k] = in(k).imag();
+    xr[k] = src[(k - 1) * stride].real();
+    xi[k] = im_sign * src[(k - 1) * stride].imag();
   }
-  split_radix(xr, xi, n, m, inverse);
-  for (int32_t k = 1; k <= n; ++k) out(k) = {xr[k], xi[k]};
+  // The butterflies on the split arrays (1-based positions as in the
+  // algorithm; index 0 unused) leave the values in bit-reversed order.
+  block(xr + 1, xi + 1, n, plan, 1);
+  if (inverse) {
+    const float nf = static_cast<float>(n);
+    for (int32_t k = 1; k <= n; ++k) out(k) = {xr[reversed[k]] / nf, -xi[reversed[k]] / nf};
+  } else {
+    for (int32_t k = 1; k <= n; ++k) out(k) = {xr[reversed[k]], xi[reversed[k]]};
+  }
 }
 
 // Samples F (rotated by n/2) and G on the abscissas, multiplies their
