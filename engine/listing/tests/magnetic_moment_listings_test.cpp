@@ -2,7 +2,7 @@
 // spherical moments (with the phase's moment list) and spherical components
 // of component moments, with the Fourier coefficients of phases with
 // propagation vectors.
-#include "engine/structure_factors/magnetic_moment_listings.h"
+#include "engine/listing/magnetic_moment_listings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // WRITE_MOM_FOURIER_CRYST and WRITE_MOM_FOURIER_SPHER (see
 // magnetic_moment_listings.h), to the listing.
-#include "engine/structure_factors/magnetic_moment_listings.h"
+#include "engine/listing/magnetic_moment_listings.h"
 
 #include <algorithm>
 #include <array>
