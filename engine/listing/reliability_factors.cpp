@@ -72,16 +72,19 @@ bool has_bragg_contributions(int32_t i, int32_t n) {
 struct Sums {
   float deviance = 0, inverse_yc = 0, residual = 0, ydif = 0, yobs = 0, wyobs2 = 0, ycal = 0, ynet = 0, wynet2 = 0,
         dw = 0;
-  void add(float dev, float y, float yc, float b, float var) {
-    deviance += dev;
-    inverse_yc += 1.0f / yc;
-    residual += (y - yc) * (y - yc) / var;
-    ydif += std::fabs(y - yc);
-    yobs += y;
-    wyobs2 += y * y / var;
-    ycal += yc;
-    ynet += y - b;
-    wynet2 += (y - b) * (y - b) / var;
+  // A point's own terms (dw left zero).
+  static Sums of_point(float dev, float y, float yc, float b, float var) {
+    Sums t;
+    t.deviance = dev;
+    t.inverse_yc = 1.0f / yc;
+    t.residual = (y - yc) * (y - yc) / var;
+    t.ydif = std::fabs(y - yc);
+    t.yobs = y;
+    t.wyobs2 = y * y / var;
+    t.ycal = yc;
+    t.ynet = y - b;
+    t.wynet2 = (y - b) * (y - b) / var;
+    return t;
   }
   void plus(const Sums& o) {
     deviance += o.deviance;
@@ -157,11 +160,13 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   auto& st = PATTERN_STATISTICS;
   const auto ranges = excluded_ranges(n);
   const int32_t npts = PATTERN_SETTINGS.NPTS(n);
-  // The terms of each point that cost most (its background, the scaled
-  // difference and the deviance with its logarithm) are worked out first, by
-  // every thread over all the points; the chunks then add them up.
+  // The terms of each point (the quotients by its variance, the deviance
+  // with its logarithm, the scaled difference d of the Durbin-Watson term)
+  // are worked out first, by every thread over all the points; the chunks
+  // then add them up.
   struct Point_Terms {
-    float b = 0, d = 0, dev = 0;
+    Sums sums;
+    float d = 0;
     bool used = false, bragg = false;
   };
   static std::vector<Point_Terms> terms;  // kept from call to call; serial callers only
@@ -176,10 +181,12 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
     t.used = !in_ranges(ranges, i);
     if (!t.used) continue;
     const float y = POINT_ARRAYS.Y(i, n);
-    t.b = BKG_AT_POINT(i, n);
-    const float yc = t.b + POINT_ARRAYS.YC(i, n);
-    t.d = (y - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n));
-    t.dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
+    const float b = BKG_AT_POINT(i, n);
+    const float yc = b + POINT_ARRAYS.YC(i, n);
+    const float var = POINT_ARRAYS.VAR(i, n);
+    t.d = (y - yc) / std::sqrt(var);
+    const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
+    t.sums = Sums::of_point(dev, y, yc, b, var);
     t.bragg = has_bragg_contributions(i, n);
   }
   // The points go in fixed chunks, each summed in point order on its own
@@ -197,26 +204,21 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
     while (before >= 1 && !terms[static_cast<size_t>(before)].used) --before;
     bool first = before < 1;
     float d_prev = first ? 0.0f : terms[static_cast<size_t>(before)].d;
-    Sums& all = part[static_cast<size_t>(c)].first;
-    Sums& complement = part[static_cast<size_t>(c)].second;
+    // The chunk's sums are the loop's own (kept in registers), stored at its end.
+    Sums all, complement;
     for (int32_t i = from; i <= to; ++i) {
       const Point_Terms& t = terms[static_cast<size_t>(i)];
       if (!t.used) continue;
-      const float y = POINT_ARRAYS.Y(i, n);
-      const float b = t.b;
-      const float yc = b + POINT_ARRAYS.YC(i, n);
-      const float var = POINT_ARRAYS.VAR(i, n);
       const float d = t.d;
       const float dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
       first = false;
       d_prev = d;
-      all.add(t.dev, y, yc, b, var);
-      all.dw += dw;
-      if (!t.bragg) {
-        complement.add(t.dev, y, yc, b, var);
-        complement.dw += dw;
-      }
+      Sums u = t.sums;
+      u.dw = dw;
+      all.plus(u);
+      if (!t.bragg) complement.plus(u);
     }
+    part[static_cast<size_t>(c)] = {all, complement};
   }
   Sums all = part[0].first, complement = part[0].second;
   for (size_t c = 1; c < part.size(); ++c) {

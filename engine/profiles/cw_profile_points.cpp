@@ -190,26 +190,100 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family) {
 // Start of column l (from 1) of an upper triangle packed by columns.
 size_t Packed_Column(int32_t l) { return static_cast<size_t>(l - 1) * static_cast<size_t>(l) / 2; }
 
+// Adds m points' terms to `rows` elements of a matrix column: every element
+// gets its points in block order, four at a time (((g0 d0 + g1 d1) + g2 d2)
+// + g3 d3 added to it) and then one at a time, in one pass over the column.
+template <int32_t M>
+[[gnu::always_inline]] inline void Add_Block_Points(float* __restrict column, const float* const* g, const float* dl,
+                                                    int32_t rows) {
+  static_assert(M >= 1 && M <= 8);
+  const float* __restrict g0 = g[0];
+  const float* __restrict g1 = g[M > 1 ? 1 : 0];
+  const float* __restrict g2 = g[M > 2 ? 2 : 0];
+  const float* __restrict g3 = g[M > 3 ? 3 : 0];
+  const float* __restrict g4 = g[M > 4 ? 4 : 0];
+  const float* __restrict g5 = g[M > 5 ? 5 : 0];
+  const float* __restrict g6 = g[M > 6 ? 6 : 0];
+  const float* __restrict g7 = g[M > 7 ? 7 : 0];
+  const float d0 = dl[0], d1 = dl[M > 1 ? 1 : 0], d2 = dl[M > 2 ? 2 : 0], d3 = dl[M > 3 ? 3 : 0],
+              d4 = dl[M > 4 ? 4 : 0], d5 = dl[M > 5 ? 5 : 0], d6 = dl[M > 6 ? 6 : 0], d7 = dl[M > 7 ? 7 : 0];
+#pragma omp simd
+  for (int32_t j = 0; j < rows; ++j) {
+    float c = column[j];
+    if constexpr (M >= 4) c += ((g0[j] * d0 + g1[j] * d1) + g2[j] * d2) + g3[j] * d3;
+    if constexpr (M == 8) c += ((g4[j] * d4 + g5[j] * d5) + g6[j] * d6) + g7[j] * d7;
+    if constexpr (M < 4) c += g0[j] * d0;
+    if constexpr (M == 2 || M == 3) c += g1[j] * d1;
+    if constexpr (M == 3) c += g2[j] * d2;
+    if constexpr (M >= 5 && M < 8) c += g4[j] * d4;
+    if constexpr (M >= 6 && M < 8) c += g5[j] * d5;
+    if constexpr (M == 7) c += g6[j] * d6;
+    column[j] = c;
+  }
+}
+
 // Adds the waiting points of the chunk to its matrix: every element (j, l)
 // of the upper triangle gets the sum of the points' g_j d_l at once. Within
 // rounding the same as point after point; the points of a block are fixed by
 // the chunk, so the sums do not depend on the thread count either.
-void Flush_Point_Block(Point_Work& w) {
-  const int32_t nb = w.block_points, npar = w.npar, lo = w.block_lo, hi = w.block_hi;
+// A point reaches a few of the refined parameters (the background heights
+// around it, the phases whose peaks it lies under), so the rows that some
+// point of the block has a derivative for are gathered first, a compact
+// block of a few rows per point; a row where every point's derivative is
+// zero would only add zeros. Each column's elements over those rows are
+// gathered, take their points' terms in one vector pass and are put back.
+[[gnu::always_inline]] inline void Flush_Point_Block_Body(Point_Work& w) {
+  const int32_t nb = w.block_points, npar = w.npar;
   w.block_points = 0;
-  if (nb == 0 || lo > hi) return;
-  std::array<float, Point_Work::Point_Block> dl{};
-  std::array<const float*, Point_Work::Point_Block> g{};
+  if (nb == 0) return;
+  constexpr int32_t Pad = 8;  // compact rows come in whole vectors: no loop tails
   const size_t np = static_cast<size_t>(npar);
   uint32_t* const mask = w.block_mask.data();
   const uint32_t every = (1u << nb) - 1u;
+  // The rows of the block, from the first to the last parameter that some
+  // point has a weighted derivative for (lo, hi), that have a derivative
+  // (0-based parameter indices).
+  std::vector<int32_t>& rows = w.block_rows;
+  rows.clear();
+  int32_t lo = npar + 1, hi = 0;
+  for (int32_t j = 1; j <= npar; ++j) {
+    if (mask[j - 1] == 0) continue;
+    rows.push_back(j - 1);
+    bool weighted = false;
+    for (int32_t b = 0; b < nb; ++b) weighted |= w.block_g[static_cast<size_t>(b) * np + static_cast<size_t>(j - 1)] != 0.0f;
+    if (!weighted) continue;
+    lo = std::min(lo, j);
+    hi = j;
+  }
+  if (lo > hi) {
+    std::fill(mask, mask + npar, 0u);
+    return;
+  }
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int32_t j) { return j + 1 < lo || j + 1 > hi; }),
+             rows.end());
+  const int32_t r = static_cast<int32_t>(rows.size());
+  const size_t stride = static_cast<size_t>((r + Pad - 1) / Pad * Pad);
+  // The compact weighted derivatives: point b, compact row k at b * stride + k,
+  // zeros beyond the rows; then the gathered column.
+  std::vector<float>& compact = w.block_compact;
+  compact.assign(stride * static_cast<size_t>(Point_Work::Point_Block + 1), 0.0f);
   std::array<const float*, Point_Work::Point_Block> g_every{};
-  for (int32_t b = 0; b < nb; ++b)
-    g_every[static_cast<size_t>(b)] = w.block_g.data() + static_cast<size_t>(b) * np + static_cast<size_t>(lo - 1);
+  for (int32_t b = 0; b < nb; ++b) {
+    float* const to = compact.data() + static_cast<size_t>(b) * stride;
+    const float* const from = w.block_g.data() + static_cast<size_t>(b) * np;
+    for (int32_t k = 0; k < r; ++k) to[k] = from[rows[static_cast<size_t>(k)]];
+    g_every[static_cast<size_t>(b)] = to;
+  }
+  float* const column = compact.data() + static_cast<size_t>(Point_Work::Point_Block) * stride;
+  std::array<float, Point_Work::Point_Block> dl{};
+  std::array<const float*, Point_Work::Point_Block> g{};
+  int32_t count = 0;  // compact rows up to the column's parameter (the upper triangle)
   for (int32_t l = lo; l <= npar; ++l) {
     // The points with a derivative for parameter l, in block order (mostly all of them).
     const uint32_t points = mask[l - 1];
     if (points == 0) continue;
+    while (count < r && rows[static_cast<size_t>(count)] < l) ++count;
+    if (count == 0) continue;
     int32_t m = 0;
     if (points == every) {
       for (; m < nb; ++m) dl[static_cast<size_t>(m)] = w.block_d[static_cast<size_t>(m) * np + static_cast<size_t>(l - 1)];
@@ -222,28 +296,66 @@ void Flush_Point_Block(Point_Work& w) {
         ++m;
       }
     }
-    float* __restrict column = w.matrix + Packed_Column(l) + (lo - 1);
-    const int32_t rows = std::min(l, hi) - lo + 1;
-    // Four points at a time, then one at a time.
-    int32_t t = 0;
-    for (; t + 4 <= m; t += 4) {
-      const float* __restrict g0 = g[static_cast<size_t>(t)];
-      const float* __restrict g1 = g[static_cast<size_t>(t + 1)];
-      const float* __restrict g2 = g[static_cast<size_t>(t + 2)];
-      const float* __restrict g3 = g[static_cast<size_t>(t + 3)];
-      const float d0 = dl[static_cast<size_t>(t)], d1 = dl[static_cast<size_t>(t + 1)],
-                  d2 = dl[static_cast<size_t>(t + 2)], d3 = dl[static_cast<size_t>(t + 3)];
-#pragma omp simd
-      for (int32_t j = 0; j < rows; ++j) column[j] += ((g0[j] * d0 + g1[j] * d1) + g2[j] * d2) + g3[j] * d3;
+    float* const packed = w.matrix + Packed_Column(l);
+    for (int32_t k = 0; k < count; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
+    const int32_t padded = (count + Pad - 1) / Pad * Pad;
+    switch (m) {
+      case 1: Add_Block_Points<1>(column, g.data(), dl.data(), padded); break;
+      case 2: Add_Block_Points<2>(column, g.data(), dl.data(), padded); break;
+      case 3: Add_Block_Points<3>(column, g.data(), dl.data(), padded); break;
+      case 4: Add_Block_Points<4>(column, g.data(), dl.data(), padded); break;
+      case 5: Add_Block_Points<5>(column, g.data(), dl.data(), padded); break;
+      case 6: Add_Block_Points<6>(column, g.data(), dl.data(), padded); break;
+      case 7: Add_Block_Points<7>(column, g.data(), dl.data(), padded); break;
+      default: Add_Block_Points<8>(column, g.data(), dl.data(), padded); break;
     }
-    for (; t < m; ++t) {
-      const float* __restrict g0 = g[static_cast<size_t>(t)];
-      const float d0 = dl[static_cast<size_t>(t)];
-#pragma omp simd
-      for (int32_t j = 0; j < rows; ++j) column[j] += g0[j] * d0;
-    }
+    for (int32_t k = 0; k < count; ++k) packed[rows[static_cast<size_t>(k)]] = column[k];
   }
   std::fill(mask, mask + npar, 0u);
+}
+
+// The same code compiled twice: for processors with 256-bit vectors and for
+// the baseline instruction set. Both do the same operations in the same
+// order (no fused multiply-add), so their sums are bit for bit the same.
+bool Has_Wide_Vectors() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool Wide_Vectors = Has_Wide_Vectors();
+
+[[gnu::target("avx2")]] void Flush_Point_Block_Wide(Point_Work& w) { Flush_Point_Block_Body(w); }
+void Flush_Point_Block_Baseline(Point_Work& w) { Flush_Point_Block_Body(w); }
+void Flush_Point_Block(Point_Work& w) {
+  if (Wide_Vectors)
+    Flush_Point_Block_Wide(w);
+  else
+    Flush_Point_Block_Baseline(w);
+}
+
+// A point's terms in a chunk: its weighted derivatives g_j = d_j omega into
+// the point block, r g_j onto the chunk's vector, and its bit of the block
+// mask for every parameter it has a derivative for. True when some g_j is not
+// zero (the point takes part in the matrix). Compiled twice as above.
+[[gnu::always_inline]] inline bool Point_Block_Terms_Body(const float* __restrict dv, float* __restrict g,
+                                                          float* __restrict v, uint32_t* __restrict mask, uint32_t bit,
+                                                          float omega, float r, int32_t npar) {
+  uint32_t any = 0;
+#pragma omp simd reduction(| : any)
+  for (int32_t j = 0; j < npar; ++j) {
+    g[j] = dv[j] * omega;
+    v[j] += r * g[j];
+    mask[j] |= dv[j] != 0.0f ? bit : 0u;
+    any |= g[j] != 0.0f ? 1u : 0u;
+  }
+  return any != 0;
+}
+[[gnu::target("avx2")]] bool Point_Block_Terms_Wide(const float* dv, float* g, float* v, uint32_t* mask, uint32_t bit,
+                                                    float omega, float r, int32_t npar) {
+  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar);
+}
+bool Point_Block_Terms_Baseline(const float* dv, float* g, float* v, uint32_t* mask, uint32_t bit, float omega,
+                                float r, int32_t npar) {
+  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar);
 }
 
 // YC, residual, weight and normal equations of point i with Bragg sum g.
@@ -301,55 +413,42 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
   // receives the one product g_j d_l of the point; a column or row without
   // a derivative would only add zeros. Inside a chunk they go to the next
   // free place of the point block.
-  float* gw;
-  if (work.chunked) {
-    gw = work.block_g.data() + static_cast<size_t>(work.block_points) * static_cast<size_t>(npar);
-  } else {
-    if (static_cast<int32_t>(work.weighted.size()) < npar) work.weighted.resize(static_cast<size_t>(npar));
-    gw = work.weighted.data();
-  }
   // VX takes r g_j for every parameter: a parameter without a derivative
   // adds an exact zero (a residual that is not a finite number stops the
   // cycle as divergence either way).
-  // Inside a chunk the point's bit of the block mask is set in the same
-  // pass (a parameter with no derivative sets none).
-  const uint32_t bit = work.chunked ? 1u << work.block_points : 0u;
-  uint32_t* __restrict mask = work.chunked ? work.block_mask.data() : nullptr;
+  if (work.chunked) {
+    // The chunk's matrix takes its points a block at a time, the point's
+    // bit of the block mask set in the same pass (a parameter with no
+    // derivative sets none); a point with no weighted derivative stays out
+    // of it.
+    float* const g = work.block_g.data() + static_cast<size_t>(work.block_points) * static_cast<size_t>(npar);
+    uint32_t* const mask = work.block_mask.data();
+    const uint32_t bit = 1u << work.block_points;
+    const bool takes_part = Wide_Vectors ? Point_Block_Terms_Wide(&d(1), g, vx, mask, bit, omega, r, npar)
+                                         : Point_Block_Terms_Baseline(&d(1), g, vx, mask, bit, omega, r, npar);
+    if (!takes_part) {
+      for (int32_t j = 0; j < npar; ++j) mask[j] &= ~bit;
+      return;
+    }
+    if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
+    return;
+  }
+  if (static_cast<int32_t>(work.weighted.size()) < npar) work.weighted.resize(static_cast<size_t>(npar));
+  float* const gw = work.weighted.data();
   {
     const float* __restrict dv = &d(1);
     float* __restrict g = gw;
     float* __restrict v = vx;
-    if (mask != nullptr) {
 #pragma omp simd
-      for (int32_t j = 0; j < npar; ++j) {
-        g[j] = dv[j] * omega;
-        v[j] += r * g[j];
-        mask[j] |= dv[j] != 0.0f ? bit : 0u;
-      }
-    } else {
-#pragma omp simd
-      for (int32_t j = 0; j < npar; ++j) {
-        g[j] = dv[j] * omega;
-        v[j] += r * g[j];
-      }
+    for (int32_t j = 0; j < npar; ++j) {
+      g[j] = dv[j] * omega;
+      v[j] += r * g[j];
     }
   }
   int32_t lo = 1, hi = npar;
   while (lo <= npar && gw[lo - 1] == 0.0f) ++lo;
   while (hi >= lo && gw[hi - 1] == 0.0f) --hi;
   if (lo > hi) lo = npar + 1;
-  if (work.chunked) {
-    // The chunk's matrix takes its points a block at a time; a point with
-    // no weighted derivative stays out of it.
-    if (lo > hi) {
-      for (int32_t j = 0; j < npar; ++j) mask[j] &= ~bit;
-      return;
-    }
-    work.block_lo = work.block_points == 0 ? lo : std::min(work.block_lo, lo);
-    work.block_hi = work.block_points == 0 ? hi : std::max(work.block_hi, hi);
-    if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
-    return;
-  }
   for (int32_t l = lo; l <= npar; ++l) {
     const float dl = d(l);
     if (dl == 0.0f) continue;

@@ -61,7 +61,10 @@ struct Point_Work {
   static constexpr int32_t Point_Block = 8;
   std::vector<float> block_g, block_d;
   std::vector<uint32_t> block_mask;
-  int32_t block_points = 0, block_lo = 0, block_hi = 0;
+  int32_t block_points = 0;
+  // Flush_Point_Block's work: the rows with a derivative, the compact block.
+  std::vector<int32_t> block_rows;
+  std::vector<float> block_compact;
   std::vector<float> factors;   // relative-derivative factors, 1-based
   std::vector<float> weighted;  // weighted derivatives of the point, parameter i at i - 1
 };

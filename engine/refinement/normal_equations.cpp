@@ -25,11 +25,12 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
     condition = 1.0f;
     return true;
   }
-  // Work storage in double precision, 0-based, column-major like the store.
+  // Work storage in double precision, 0-based, row after row: the
+  // elimination walks along rows, so each row update is one contiguous pass.
   const auto N = static_cast<size_t>(n);
   std::vector<double> w(N * N), v(N), s(N);
   std::vector<size_t> p(N);
-  auto W = [&](size_t i, size_t j) -> double& { return w[i + j * N]; };
+  auto W = [&](size_t i, size_t j) -> double& { return w[i * N + j]; };
   for (size_t j = 0; j < N; ++j)
     for (size_t i = 0; i < N; ++i) W(i, j) = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
   for (size_t i = 0; i < N; ++i) v[i] = b(static_cast<int32_t>(i + 1));
@@ -64,16 +65,19 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
     if (std::fabs(x) < 1.0e-40) return false;
     W(r, k) = 1.0 / x;
     v[r] *= W(r, k);
-    for (size_t j = 0; j < N; ++j)
-      if (j != k) W(r, j) *= W(r, k);
+    double* const row_r = &W(r, 0);
+    const double pivot = row_r[k];
+    for (size_t j = 0; j < k; ++j) row_r[j] *= pivot;
+    for (size_t j = k + 1; j < N; ++j) row_r[j] *= pivot;
     for (size_t m = 0; m < N; ++m) {
       if (m == k) continue;
       const size_t q = p[m];
-      const double f = W(q, k);
+      double* const row_q = &W(q, 0);
+      const double f = row_q[k];
       v[q] -= v[r] * f;
-      W(q, k) = -(W(r, k) * f);
-      for (size_t j = 0; j < N; ++j)
-        if (j != k) W(q, j) -= W(r, j) * f;
+      row_q[k] = -(pivot * f);
+      for (size_t j = 0; j < k; ++j) row_q[j] -= row_r[j] * f;
+      for (size_t j = k + 1; j < N; ++j) row_q[j] -= row_r[j] * f;
     }
   }
 
