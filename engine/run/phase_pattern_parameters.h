@@ -83,7 +83,9 @@ struct PHASE_PATTERN_PARAMETERS_Type {
   }
 };
 // Held on the heap for the whole program: the store is too large for a copy
-// on the stack, and reset() works in place.
-inline PHASE_PATTERN_PARAMETERS_Type& PHASE_PATTERN_PARAMETERS = *new PHASE_PATTERN_PARAMETERS_Type();
+// on the stack, and reset() works in place. Made in zeroed memory: its 37
+// megabytes are mostly slots of patterns and phases a job never uses.
+inline PHASE_PATTERN_PARAMETERS_Type& PHASE_PATTERN_PARAMETERS =
+    New_Zeroed_Store<PHASE_PATTERN_PARAMETERS_Type>("PHASE_PATTERN_PARAMETERS");
 
 }  // namespace brovenix

@@ -169,7 +169,7 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<std::string, rt::Dim<1, 30>, Phase_Dim> Anion_Names;
   rt::FixedArray<std::string, Phase_Dim> SPG_SYMBOL;
   rt::FixedArray<int32_t, Phase_Dim> SPG_KIND;  // the symbol's kind
-  rt::FixedArray<std::string, rt::Dim<1, 7680>, Phase_Dim> SYM_LINES;  // the stored symmetry lines
+  rt::FixedArray<std::string, rt::Dim<1, 7680>, Phase_Dim> SYM_LINES;  // the stored symmetry lines, empty until written
   rt::FixedArray<int32_t, Phase_Dim> N_SYM_LINES;
   rt::FixedArray<const ESSGROUP_TYPE*, Phase_Dim> PHASE_SSG;  // also SUPERSPACEGROUP_TYPE record
   rt::FixedArray<const KVECT_INFO_TYPE*, Phase_Dim> PHASE_KVECT;
@@ -425,7 +425,7 @@ struct PHASE_SETTINGS_Type {
     v.text("Anion_Names", Anion_Names, 4);
     v.text("SPG_SYMBOL", SPG_SYMBOL, 20);
     v.field("SPG_KIND", SPG_KIND);
-    v.text("SYM_LINES", SYM_LINES, 256);
+    v.lines("SYM_LINES", SYM_LINES, 256);
     v.field("N_SYM_LINES", N_SYM_LINES);
     v.opaque("PHASE_SSG", PHASE_SSG, "ESSGROUP_TYPE");
     v.opaque("PHASE_KVECT", PHASE_KVECT, "KVECT_INFO_TYPE");

@@ -13,9 +13,11 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,6 +74,7 @@ struct Store_Field {
   std::string extents = "-";  // "-", "pattern", "1:400,pattern", "1:MaxREFLX,1:NPATT"
   std::string initial;   // "0", "1", "blank", "false", "default", "none", "unallocated"
   Field_Kind kind = Field_Kind::Scalar;
+  bool zero_initial = false;  // a number or logical whose initial value is all zero bytes
   int64_t data_bytes = 0;   // per element, in the engine's data model
   int64_t count_share = -1; // per element, for the 54 run-time arrays; -1 otherwise
   int rank = 0;
@@ -352,6 +355,7 @@ class Registry_Builder {
   void field(const char* name, T& x, std::type_identity_t<T> init = T{}) {
     Store_Field& f = add(name, detail::Element_Traits<T>::name(), detail::value_text(init), &x, sizeof x);
     f.data_bytes = detail::Element_Traits<T>::bytes();
+    f.zero_initial = detail::zero_bytes(init);
     f.elements = [] { return int64_t{1}; };
     f.reset = [&x, init] { x = init; };
     f.clear = [&x] { x = T{}; };
@@ -364,6 +368,7 @@ class Registry_Builder {
   void field(const char* name, rt::FixedArray<T, D...>& a, std::type_identity_t<T> init = T{}) {
     Store_Field& f = add_fixed<T, D...>(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
     f.data_bytes = detail::Element_Traits<T>::bytes();
+    f.zero_initial = detail::zero_bytes(init);
     f.reset = [&a, init] {
       if (detail::zero_bytes(init)) detail::zero_numbers(a.data(), a.count);
       else a.fill(init);
@@ -413,6 +418,31 @@ class Registry_Builder {
     f.reset_slice = [&a, first](int dim, rt::index_t idx) {
       for_fixed_slice(a, dim, idx, [&first](std::string& e) { e.assign(first); });
     };
+  }
+
+  // Lines of width characters that a reader stores one after another and
+  // that are read only up to the count it keeps (a phase's symmetry lines:
+  // 7680 of 256 characters for each of 16 phases). A line not yet written is
+  // held empty, which every reader, cutting or trimming it, takes for a blank
+  // line: a reset or clear then frees nothing and writes no 30 megabytes of
+  // blanks, a fifth of a small job's run. The registry reports it as the
+  // blank text of its width, as before.
+  template <class... D>
+  void lines(const char* name, rt::FixedArray<std::string, D...>& a, int width) {
+    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), "blank", a, width);
+    f.data_bytes = width;
+    f.reset = [&a] {
+      for (std::string& e : a)
+        if (!e.empty()) e.clear();  // keeps the storage for the next problem's lines
+    };
+    f.clear = f.reset;
+    f.at_initial = [&a] {
+      for (const std::string& e : a)
+        if (e.find_first_not_of(' ') != std::string::npos) return false;
+      return true;
+    };
+    f.scribble = [&a, width] { a.v.front() = a.v.back() = rt::fit("scribbled", width); };
+    f.reset_slice = [&a](int dim, rt::index_t idx) { for_fixed_slice(a, dim, idx, [](std::string& e) { e.clear(); }); };
   }
 
   // A record in its default state, or a fixed array of records.
@@ -635,6 +665,23 @@ std::vector<Store_Field> Fields_Of(S& store, const char* group) {
 template <class S>
 void Reset_Store(S& store, const char* group) {
   for (Store_Field& f : Fields_Of(store, group)) f.reset();
+}
+
+// A store of numbers only, made in memory that the allocator hands out
+// already zero (fresh pages, for a store of tens of megabytes) instead of by
+// its constructor, whose zeroing writes every page: a job then touches only
+// the pages of the slots it uses. The fields whose initial value is not zero
+// are set as a reset sets them. Held for the whole program, never freed.
+template <class S>
+S& New_Zeroed_Store(const char* group) {
+  static_assert(std::is_trivially_copyable_v<S> && std::is_trivially_destructible_v<S>,
+                "only a store of plain numbers comes to life in zeroed memory");
+  void* p = std::calloc(1, sizeof(S));
+  if (p == nullptr) throw std::bad_alloc();
+  S& store = *std::launder(static_cast<S*>(p));
+  for (Store_Field& f : Fields_Of(store, group))
+    if (!f.zero_initial) f.reset();
+  return store;
 }
 
 // The registry of every store of the problem (the live instances), built once.

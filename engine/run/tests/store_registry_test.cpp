@@ -176,6 +176,34 @@ TEST(Store_Registry, Reset_Brings_Every_Field_Back_To_Its_Initial_Value) {
   EXPECT_EQ(ATOM_ARRAYS.ATOM_LABEL(830), std::string(6, ' '));
 }
 
+// A store made in zeroed memory (not by its constructor) must still start at
+// every field's initial value, those that are not zero included.
+struct Zeroed_Test_Store {
+  rt::FixedArray<float, rt::Dim<1, 300000>, Phase_Dim> Large;  // megabytes: fresh pages
+  rt::FixedArray<int32_t, Pattern_Dim> Ones;
+  rt::FixedArray<bool, Phase_Dim> Flags;
+  float Factor = 0.0f;
+  int32_t Count = 0;
+  template <class V>
+  void visit(V& v) {
+    v.field("Large", Large);
+    v.field("Ones", Ones, 1);
+    v.field("Flags", Flags, true);
+    v.field("Factor", Factor, 0.5f);
+    v.field("Count", Count);
+  }
+};
+
+TEST(Store_Registry, A_Store_Made_In_Zeroed_Memory_Starts_At_Its_Initial_Values) {
+  Zeroed_Test_Store& s = New_Zeroed_Store<Zeroed_Test_Store>("ZEROED_TEST");
+  for (const Store_Field& f : Fields_Of(s, "ZEROED_TEST")) EXPECT_TRUE(f.at_initial()) << f.name;
+  EXPECT_EQ(s.Ones(80), 1);
+  EXPECT_TRUE(s.Flags(1));
+  EXPECT_EQ(s.Factor, 0.5f);
+  EXPECT_EQ(s.Large(300000, 16), 0.0f);
+  std::free(&s);  // what New_Zeroed_Store allocated; the store has nothing to destroy
+}
+
 // Clearing (what the initial-value set-up does before it sets its defaults)
 // zeroes or blanks every element, keeps allocated arrays allocated and leaves
 // unallocated ones alone.
