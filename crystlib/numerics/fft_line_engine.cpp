@@ -229,6 +229,37 @@ void radix5(const Driver& drive) {
   });
 }
 
+// Odd radix P by pairs as radix_odd below, the same operations in the same
+// order, with P known so that the pass runs as one vector loop.
+template <int P, class Real, class Driver>
+void radix_prime(const Driver& drive, const std::complex<Real>* roots) {
+  drive.template run<P>([roots](const Cv<Real>* a, auto y, int32_t o, int32_t ns) __attribute__((always_inline)) {
+    constexpr int half = P / 2;
+    Cv<Real> sum[half + 1], dif[half + 1];
+    Cv<Real> total = a[0];
+#pragma GCC unroll 16
+    for (int r = 1; r <= half; ++r) {
+      sum[r] = a[r] + a[P - r];
+      dif[r] = a[r] - a[P - r];
+      total = total + sum[r];
+    }
+    y.store(o, total);
+#pragma GCC unroll 16
+    for (int q = 1; q <= half; ++q) {
+      Cv<Real> re = a[0], im{0, 0};
+#pragma GCC unroll 16
+      for (int r = 1; r <= half; ++r) {
+        const int idx = (q * r) % P;
+        re = re + roots[idx].real() * sum[r];
+        im = im + roots[idx].imag() * dif[r];
+      }
+      const Cv<Real> rot{-im.im, im.re};  // i times im
+      y.store(o + q * ns, re + rot);
+      y.store(o + (P - q) * ns, re - rot);
+    }
+  });
+}
+
 // Odd radix p by pairs: with s_r = a_r + a_(p-r) and d_r = a_r - a_(p-r),
 // X_q = a_0 + sum c_qr s_r + i sum t_qr d_r and X_(p-q) the same with the
 // second sum subtracted (c and t: real and imaginary parts of the roots),
@@ -406,8 +437,11 @@ void rader(const Rader_Plan& plan, std::complex<float>* x, std::complex<double>*
 // lanes of lines); false for the odd radices above 5. The direction is a
 // template argument of the kernels.
 template <int Sign, class Real, class Driver>
-bool run_butterfly(int32_t r, const Driver& drive) {
+bool run_butterfly(int32_t r, const Driver& drive, const std::complex<Real>* roots) {
   switch (r) {
+    case 7: radix_prime<7, Real>(drive, roots); return true;
+    case 11: radix_prime<11, Real>(drive, roots); return true;
+    case 13: radix_prime<13, Real>(drive, roots); return true;
     case 2: radix2<Real>(drive); return true;
     case 3: radix3<Sign, Real>(drive); return true;
     case 4: radix4<Sign, Real>(drive); return true;
@@ -432,7 +466,7 @@ struct Line_Pass {
 // One pass of radix r.
 template <int Sign, class Real, class In, class Out>
 void pass(int32_t r, In in, Out out, int32_t n, int32_t ns, Twiddles<Real> tw, const std::complex<Real>* roots) {
-  if (!run_butterfly<Sign, Real>(r, Line_Pass<Real, In, Out>{in, out, n, ns, tw}))
+  if (!run_butterfly<Sign, Real>(r, Line_Pass<Real, In, Out>{in, out, n, ns, tw}, roots))
     radix_odd<Real>(in, out, n, ns, r, tw, roots);
 }
 

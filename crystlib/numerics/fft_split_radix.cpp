@@ -77,38 +77,45 @@ Split_Radix_Plan& split_radix_plan(int32_t n, int m) {
 }
 
 // The L-shaped butterflies of one block: positions j, j + n4, j + 2 n4 and
-// j + 3 n4 (j = 0..n4-1) from xr and xi, with the twiddles of index j. The four quarters never
-// overlap (restrict-qualified pointers), so the sweep runs as one vector
-// loop.
-__attribute__((always_inline)) inline void l_butterflies(float* xr, float* xi, int32_t n4, const float* __restrict c1, const float* __restrict s1,
-                   const float* __restrict c3, const float* __restrict s3) {
-  float* __restrict r0 = xr;
-  float* __restrict r1p = xr + n4;
-  float* __restrict r2p = xr + 2 * n4;
-  float* __restrict r3p = xr + 3 * n4;
-  float* __restrict q0 = xi;
-  float* __restrict q1 = xi + n4;
-  float* __restrict q2 = xi + 2 * n4;
-  float* __restrict q3 = xi + 3 * n4;
+// j + 3 n4 (j = 0..n4-1) read by load(p) as {real, imaginary} and written
+// to xr and xi, with the twiddles of index j. The four quarters never
+// overlap, so the sweep runs as one vector loop.
+template <class Load>
+__attribute__((always_inline)) inline void l_butterflies(const Load& load, float* xr, float* xi, int32_t n4,
+                                                          const float* __restrict c1, const float* __restrict s1,
+                                                          const float* __restrict c3, const float* __restrict s3) {
 #pragma omp simd
   for (int32_t j = 0; j < n4; ++j) {
-    float r1 = r0[j] - r2p[j];
-    r0[j] += r2p[j];
-    float r2 = r1p[j] - r3p[j];
-    r1p[j] += r3p[j];
-    float d1 = q0[j] - q2[j];
-    q0[j] += q2[j];
-    float d2 = q1[j] - q3[j];
-    q1[j] += q3[j];
+    const auto [x0, y0] = load(j);
+    const auto [x1, y1] = load(j + n4);
+    const auto [x2, y2] = load(j + 2 * n4);
+    const auto [x3, y3] = load(j + 3 * n4);
+    float r1 = x0 - x2;
+    float r2 = x1 - x3;
+    const float d1 = y0 - y2;
+    float d2 = y1 - y3;
+    xr[j] = x0 + x2;
+    xr[j + n4] = x1 + x3;
+    xi[j] = y0 + y2;
+    xi[j + n4] = y1 + y3;
     const float d3 = r1 - d2;
     r1 += d2;
     d2 = r2 - d1;
     r2 += d1;
-    r2p[j] = r1 * c1[j] - d2 * s1[j];
-    q2[j] = -d2 * c1[j] - r1 * s1[j];
-    r3p[j] = d3 * c3[j] + r2 * s3[j];
-    q3[j] = r2 * c3[j] - d3 * s3[j];
+    xr[j + 2 * n4] = r1 * c1[j] - d2 * s1[j];
+    xi[j + 2 * n4] = -d2 * c1[j] - r1 * s1[j];
+    xr[j + 3 * n4] = d3 * c3[j] + r2 * s3[j];
+    xi[j + 3 * n4] = r2 * c3[j] - d3 * s3[j];
   }
+}
+
+// The same in place.
+__attribute__((always_inline)) inline void l_butterflies(float* xr, float* xi, int32_t n4, const float* c1,
+                                                          const float* s1, const float* c3, const float* s3) {
+  const auto in_place = [xr, xi](int32_t p) __attribute__((always_inline)) {
+    return std::pair<float, float>(xr[p], xi[p]);
+  };
+  l_butterflies(in_place, xr, xi, n4, c1, s1, c3, s3);
 }
 
 // The butterflies of a block of span S <= 16 that starts at r and q (the
@@ -181,14 +188,26 @@ void transform_into(Complex_View in, Complex_View out, bool inverse) {
   const float im_sign = inverse ? -1.0f : 1.0f;  // exact: a change of sign
   const Complex_Sp* const src = in.base;
   const std::ptrdiff_t stride = in.stride;
-#pragma GCC ivdep
-  for (int32_t k = 1; k <= n; ++k) {
-    xr[k] = src[(k - 1) * stride].real();
-    xi[k] = im_sign * src[(k - 1) * stride].imag();
-  }
   // The butterflies on the split arrays (1-based positions as in the
-  // algorithm; index 0 unused) leave the values in bit-reversed order.
-  block(xr + 1, xi + 1, n, plan, 1);
+  // algorithm; index 0 unused) leave the values in bit-reversed order. From
+  // span 8 the first sweep reads the caller's values itself.
+  if (n >= 8) {
+    const auto from_caller = [src, stride, im_sign](int32_t p) __attribute__((always_inline)) {
+      return std::pair<float, float>(src[p * stride].real(), im_sign * src[p * stride].imag());
+    };
+    const std::size_t o = plan.offset[1];
+    l_butterflies(from_caller, xr + 1, xi + 1, n / 4, plan.c1.data() + o, plan.s1.data() + o, plan.c3.data() + o,
+                  plan.s3.data() + o);
+    block(xr + 1, xi + 1, n / 2, plan, 2);
+    block(xr + 1 + n / 2, xi + 1 + n / 2, n / 4, plan, 3);
+    block(xr + 1 + 3 * n / 4, xi + 1 + 3 * n / 4, n / 4, plan, 3);
+  } else {
+    for (int32_t k = 1; k <= n; ++k) {
+      xr[k] = src[(k - 1) * stride].real();
+      xi[k] = im_sign * src[(k - 1) * stride].imag();
+    }
+    block(xr + 1, xi + 1, n, plan, 1);
+  }
   if (inverse) {
     const float nf = static_cast<float>(n);
     for (int32_t k = 1; k <= n; ++k) out(k) = {xr[reversed[k]] / nf, -xi[reversed[k]] / nf};
