@@ -160,63 +160,49 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   auto& st = PATTERN_STATISTICS;
   const auto ranges = excluded_ranges(n);
   const int32_t npts = PATTERN_SETTINGS.NPTS(n);
-  // The terms of each point (the quotients by its variance, the deviance
-  // with its logarithm, the scaled difference d of the Durbin-Watson term)
-  // are worked out first, by every thread over all the points; the chunks
-  // then add them up.
-  struct Point_Terms {
-    Sums sums;
-    float d = 0;
-    bool used = false, bragg = false;
-  };
-  static std::vector<Point_Terms> terms;  // kept from call to call; serial callers only
-  terms.resize(static_cast<size_t>(std::max(npts, 0)) + 1);
-  const Load_Following_Team team;
-  const int32_t point_threads = std::clamp(npts / 4096, 1, omp_get_max_threads());
-  // Teams stay whole once parallel: a smaller team makes the runtime end
-  // the threads left over and start them again at the next loop.
-#pragma omp parallel for schedule(static) if (point_threads > 1)
-  for (int32_t i = 1; i <= npts; ++i) {
-    Point_Terms& t = terms[static_cast<size_t>(i)];
-    t.used = !in_ranges(ranges, i);
-    if (!t.used) continue;
-    const float y = POINT_ARRAYS.Y(i, n);
-    const float b = BKG_AT_POINT(i, n);
-    const float yc = b + POINT_ARRAYS.YC(i, n);
-    const float var = POINT_ARRAYS.VAR(i, n);
-    t.d = (y - yc) / std::sqrt(var);
-    const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
-    t.sums = Sums::of_point(dev, y, yc, b, var);
-    t.bragg = has_bragg_contributions(i, n);
-  }
-  // The points go in fixed chunks, each summed in point order on its own
-  // and the chunk sums added in chunk order: the sums do not depend on the
-  // number of threads, and a pattern of one chunk is summed as one run.
+  // The points go in fixed chunks, each worked out and summed in point
+  // order on its own and the chunk sums added in chunk order: the sums do
+  // not depend on the number of threads, and a pattern of one chunk is
+  // summed as one run. Each chunk reads the points alone (no store of
+  // per-point terms between two passes, which costs more memory traffic
+  // than the terms cost to compute).
   const int32_t chunks = std::max((npts + Score_Chunk_Points - 1) / Score_Chunk_Points, 1);
   std::vector<std::pair<Sums, Sums>> part(static_cast<size_t>(chunks));
+  const Load_Following_Team team;
   const int32_t threads = std::min(chunks, omp_get_max_threads());
+  // The scaled difference of a used point, the term of the Durbin-Watson sum.
+  auto scaled_difference = [n](int32_t i, float y, float yc) { return (y - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n)); };
+  // Teams stay whole once parallel: a smaller team makes the runtime end
+  // the threads left over and start them again at the next loop.
 #pragma omp parallel for schedule(static) if (threads > 1)
   for (int32_t c = 0; c < chunks; ++c) {
     const int32_t from = c * Score_Chunk_Points + 1, to = std::min(from + Score_Chunk_Points - 1, npts);
     // The Durbin-Watson term links a point to the used point before it,
     // which may lie in an earlier chunk.
     int32_t before = from - 1;
-    while (before >= 1 && !terms[static_cast<size_t>(before)].used) --before;
+    while (before >= 1 && in_ranges(ranges, before)) --before;
     bool first = before < 1;
-    float d_prev = first ? 0.0f : terms[static_cast<size_t>(before)].d;
+    float d_prev = 0.0f;
+    if (!first) {
+      const float y = POINT_ARRAYS.Y(before, n);
+      d_prev = scaled_difference(before, y, BKG_AT_POINT(before, n) + POINT_ARRAYS.YC(before, n));
+    }
     // The chunk's sums are the loop's own (kept in registers), stored at its end.
     Sums all, complement;
     for (int32_t i = from; i <= to; ++i) {
-      const Point_Terms& t = terms[static_cast<size_t>(i)];
-      if (!t.used) continue;
-      const float d = t.d;
-      const float dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
+      if (in_ranges(ranges, i)) continue;
+      const float y = POINT_ARRAYS.Y(i, n);
+      const float b = BKG_AT_POINT(i, n);
+      const float yc = b + POINT_ARRAYS.YC(i, n);
+      const float var = POINT_ARRAYS.VAR(i, n);
+      const float d = scaled_difference(i, y, yc);
+      const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
+      Sums u = Sums::of_point(dev, y, yc, b, var);
+      u.dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
       first = false;
       d_prev = d;
-      Sums u = t.sums;
-      u.dw = dw;
       all.plus(u);
-      if (!t.bragg) complement.plus(u);
+      if (!has_bragg_contributions(i, n)) complement.plus(u);
     }
     part[static_cast<size_t>(c)] = {all, complement};
   }
