@@ -1,6 +1,6 @@
 // Layout of the constant rows from which the fill routines of the
 // bond-valence data module write their tables (rows in *_table.cpp, written
-// by scripts/bond_valence/gen_bond_valence_tables.py). Internal to the module.
+// by scripts/tables/bond_valence/gen_bond_valence_tables.py). Internal to the module.
 #pragma once
 
 #include <cstdint>

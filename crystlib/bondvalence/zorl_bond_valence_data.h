@@ -5,7 +5,7 @@
 // and the constant lists of anions, anion radii and references.
 //
 // The constant rows live in the *_table.cpp files of this folder, written by
-// scripts/bond_valence/gen_bond_valence_tables.py. The tables hold every value
+// scripts/tables/bond_valence/gen_bond_valence_tables.py. The tables hold every value
 // that the published sets give and that could be carried here; a value that
 // is not held is an empty BV_Value in the tables (never a zero), the
 // knowledge masks below say which pairs are incomplete, and the bond-valence

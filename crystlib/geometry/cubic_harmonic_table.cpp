@@ -1,5 +1,5 @@
 // Cubic harmonics K(l, j), l <= 10, as combinations of the real harmonics
-// of Real_Harmonic_Vector. Written by scripts/gen_cubic_harmonics.py, which
+// of Real_Harmonic_Vector. Written by scripts/tables/gen_cubic_harmonics.py, which
 // derives them from invariance under the cubic point groups (m-3m, 23,
 // -43m, 432) with the cube axes along x, y, z; see that script for the
 // numbering j and the sign convention. Do not edit by hand.

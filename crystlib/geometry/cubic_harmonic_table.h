@@ -1,5 +1,5 @@
 // The table of cubic harmonics of ZORL_SPHERICAL_HARMONICS (written by
-// scripts/gen_cubic_harmonics.py into cubic_harmonic_table.cpp).
+// scripts/tables/gen_cubic_harmonics.py into cubic_harmonic_table.cpp).
 #pragma once
 
 #include <array>

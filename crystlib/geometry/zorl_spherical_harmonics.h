@@ -1,7 +1,7 @@
 // ZORL_SPHERICAL_HARMONICS: real spherical harmonics, density-normalised and
 // cubic harmonics of a direction, spherical Bessel functions and the radial
 // integrals of Slater-type densities. The cubic-harmonic table lives in
-// cubic_harmonic_table.cpp (written by scripts/gen_cubic_harmonics.py); the
+// cubic_harmonic_table.cpp (written by scripts/tables/gen_cubic_harmonics.py); the
 // density normalisation factors are derived from their definition at first use.
 #pragma once
 

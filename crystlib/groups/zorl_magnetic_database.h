@@ -5,7 +5,7 @@
 // MAGNETIC_DATABASE, saved to and restored from the binary stream file
 // "magnetic_data.bin", and reported one group at a time.
 //
-// The text file is not part of the sources: scripts/make-magnetic-database
+// The text file is not part of the sources: scripts/tables/make-magnetic-database
 // writes it from public data (see that script for the source and the layout
 // choices).
 //

@@ -1,6 +1,6 @@
 // Layout of the constant rows from which the fill routines of the
 // space-group tables module write their tables (rows in *_table_data.cpp,
-// written by scripts/make-spacegroup-tables). Internal to the module.
+// written by scripts/tables/make-spacegroup-tables). Internal to the module.
 #pragma once
 
 #include <cstdint>

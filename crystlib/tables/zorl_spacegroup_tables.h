@@ -5,7 +5,7 @@
 // Every table is built from constants compiled into the program; the
 // constants live in setting_table_data.cpp, generator_table_data.cpp,
 // convention_table_data.cpp and wyckoff_table_data.cpp, written by
-// scripts/make-spacegroup-tables.
+// scripts/tables/make-spacegroup-tables.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Gamma(mu)/Gamma(mu - 1/2) and its derivative at mu = 0.60, 0.62, ..., 1.62
 // (entry 1 at 0.60), the tables of the Pearson VII normalisation. Written by
-// scripts/gen_pearson7_gamma_table.py from the gamma and digamma functions;
+// scripts/tables/gen_pearson7_gamma_table.py from the gamma and digamma functions;
 // do not edit by hand.
 #include "engine/profiles/profile_shapes.h"
 

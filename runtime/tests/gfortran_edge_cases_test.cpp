@@ -1,6 +1,6 @@
 // Edge cases of formatted and list-directed I/O against what gfortran's run
 // time writes and reads: data/gfortran_edge_cases.txt, written by
-// scripts/make-runtime-gfortran-reference (its header gives the layout).
+// scripts/references/make-runtime-gfortran-reference (its header gives the layout).
 // Each test takes one class of cases from the file: reads that meet the end
 // of the input inside a quoted text, strict numeric fields, G editing at its
 // rounding boundaries, zero widths, Gw without .d, I0.0 of zero, G0.d of

@@ -1,7 +1,7 @@
 // Kinematic structure factors and hkl lists of the structure on screen: the
 // Cromer-Mann coefficient table CromerMann.tab (X-ray form factors and
 // neutron scattering lengths, in <suite root>/selvane; written by
-// scripts/gen_cromer_mann.py), one reflection with the contribution of every
+// scripts/tables/gen_cromer_mann.py), one reflection with the contribution of every
 // atom, and the table of a box of indices with its sorting, the three
 // reduction stages (equivalents marked, merged and scaled, weak ones
 // dropped) and its outputs as a reference pattern and a tab-separated text.

@@ -1,6 +1,6 @@
 // Space-group symbols and the symmetry of a structure: the listings
 // <suite root>/spg/<stem>.spg (one per group setting, written by
-// scripts/gen_spg_listings.py), the symmetry files .sym the structure program
+// scripts/tables/gen_spg_listings.py), the symmetry files .sym the structure program
 // writes and reads itself, and the loading sequence that takes operators,
 // names, flags and the crystal system from them and fits the group to the
 // lattice of the cell. Also the small operator routines (centring, identity,

@@ -2,7 +2,7 @@
 // fractions, atoms sharing a site, beta-to-B conversion, the two occupancy
 // conventions and the chemical formula; molar weight, density, absorption
 // and atom counts from the installation table "MolWei.tab" (written by
-// scripts/gen_molwei.py); the element-list parser of the card search and the
+// scripts/tables/gen_molwei.py); the element-list parser of the card search and the
 // batch programs.
 #pragma once
 #include <array>

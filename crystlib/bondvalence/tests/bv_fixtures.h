@@ -1,6 +1,6 @@
 // Reading the published rows of the bond-valence tables: markdown-style table
 // rows ("| a | b |") and plain word lists. The rows of the tables themselves
-// have one transcription only, scripts/bond_valence/facts/<name>.md, which the
+// have one transcription only, scripts/tables/bond_valence/facts/<name>.md, which the
 // generator reads too: the tests read it there (no copy), so they check the
 // generator's rules and the fill routines, not the transcription; pymatgen
 // checks the element tables independently (oxidation_state_table_test.cpp).
@@ -19,7 +19,7 @@ namespace bv_test {
 
 inline std::string fixture_text(const std::string& name) {
   const std::string base = name.substr(0, name.rfind('.'));
-  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/scripts/bond_valence/facts/" + base + ".md");
+  std::ifstream in(std::string(MORVELAN_SOURCE_DIR) + "/scripts/tables/bond_valence/facts/" + base + ".md");
   if (!in) in.open(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/" + name);
   if (!in) throw std::runtime_error("missing fixture " + name);
   std::ostringstream s;

@@ -114,7 +114,7 @@ TEST_F(Bvel_Map, PointEnergiesAgainstASumOverImages) {
   }
 }
 
-// Twenty points against the reference of scripts/make-bvel-reference
+// Twenty points against the reference of scripts/references/make-bvel-reference
 // (gemmi images, scipy erfc), with the radii it states.
 TEST_F(Bvel_Map, PointEnergiesAgainstTheReference) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/bvel_points.txt");
@@ -185,7 +185,7 @@ TEST_F(Bvel_Map, OnePointMapInBothLayouts) {
 }
 
 // The map files whole against golden files laid out by gfortran with the
-// map's formats (scripts/make-bond-valence-map-golden): the cell moved by
+// map's formats (scripts/references/make-bond-valence-map-golden): the cell moved by
 // (1/2, 1/2, 1/2), so that the one point of a 1 x 1 x 1 grid is the K site,
 // both pairs from user lines and the radii the script states. With Dmax 6.0
 // and the statistics the grid is written as a density map; with Dmax 3.0

@@ -182,7 +182,7 @@ TEST_F(Bvs_Map, CandidatesWithin08AngstromReplacedOnlyByASmallerDeviation) {
 }
 
 // The map files of a 1 x 1 x 1 grid whole against golden files laid out by
-// gfortran with the map's formats (scripts/make-bond-valence-map-golden):
+// gfortran with the map's formats (scripts/references/make-bond-valence-map-golden):
 // the favourable position without a tolerance, the volume lines with one.
 TEST_F(Bvs_Map, MapFilesAgainstGoldenFiles) {
   float volume = -1.0f;

@@ -1,7 +1,7 @@
 // Ewald point-charge energy: the cubic cases worked in closed form (CsCl
 // arrangement and rock salt), zero and doubled charges, no sites, and three
 // ionic structures and a cell taller than the real-space cut-off against pymatgen's EwaldSummation (committed reference
-// written by scripts/make-bond-valence-pymatgen-reference).
+// written by scripts/references/make-bond-valence-pymatgen-reference).
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -109,7 +109,7 @@ class Formal_Charges : public ::testing::Test {
     return out;
   }
   // A golden listing laid out by gfortran with the listing's formats
-  // (scripts/make-formal-charges-golden), trailing blanks removed.
+  // (scripts/references/make-formal-charges-golden), trailing blanks removed.
   static std::vector<std::string> golden(const std::string& name) {
     std::vector<std::string> lines = bv_test::golden_lines(name);
     for (std::string& l : lines) l = rt::trim(l);

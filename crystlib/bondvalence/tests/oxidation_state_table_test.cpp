@@ -87,7 +87,7 @@ namespace zorl {
 namespace {
 
 // The element tables against python3-pymatgen (data/pymatgen_elements.txt,
-// written by scripts/make-bond-valence-reference): the usual states against
+// written by scripts/references/make-bond-valence-reference): the usual states against
 // pymatgen's common oxidation states, the electronegativities against its
 // Pauling values. The two sources differ, by choice of the table's source,
 // only in the elements listed here; every other element must agree.

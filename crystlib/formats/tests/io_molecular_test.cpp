@@ -1,6 +1,6 @@
 // Molecular crystals from structure files: free atoms and MOLEX blocks of
 // CFL text, a molecule placed by its XYZ_FRAME line (against a numpy frame,
-// scripts/make-molecule-frame-reference), frame lines that change nothing,
+// scripts/references/make-molecule-frame-reference), frame lines that change nothing,
 // phase blocks, the choice of reader, the marking of placed molecules, a
 // round trip through the CFL writer, and damaged files.
 #include <gtest/gtest.h>

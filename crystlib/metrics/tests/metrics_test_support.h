@@ -31,7 +31,7 @@ struct Reference_Niggli {
 };
 
 // Reads crystlib/metrics/tests/fixtures/metrics_reference.txt, written once
-// from python3-cctbx by scripts/make-metrics-reference.
+// from python3-cctbx by scripts/references/make-metrics-reference.
 inline void read_reference(std::vector<Reference_Cell>& cells, std::vector<Reference_Niggli>& niggli) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/metrics_reference.txt");
   EXPECT_TRUE(in.good()) << "reference fixture missing";

@@ -1,6 +1,6 @@
 // Molecules and molecular crystals as atom lists, the free-atom reader, the
 // chemical formula (weights against python3-gemmi,
-// scripts/make-molecule-formula-reference) and the two-step conversions.
+// scripts/references/make-molecule-formula-reference) and the two-step conversions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

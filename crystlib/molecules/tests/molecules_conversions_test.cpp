@@ -1,7 +1,7 @@
 // Conversions of molecules between Cartesian, fractional, spherical and
 // Z-matrix coordinates, and the connectivity they build on: the worked
 // numbers, every refusal, and round trips on random molecules against numpy
-// (scripts/make-molecule-conversion-reference).
+// (scripts/references/make-molecule-conversion-reference).
 #include <gtest/gtest.h>
 
 #include <cmath>

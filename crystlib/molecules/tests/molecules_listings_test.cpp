@@ -1,5 +1,5 @@
 // The molecule, free-atom and molecular-crystal listings against golden
-// files laid out by gfortran (scripts/make-molecule-listing-golden).
+// files laid out by gfortran (scripts/references/make-molecule-listing-golden).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -178,7 +178,7 @@ TEST(OrientationMatrix, KnownAngles) {
 
 TEST(OrientationMatrix, PolarMatrixIsTheZyzRotation) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/polar_rotations.txt");
-  ASSERT_TRUE(in) << "reference written by scripts/make-molecules-reference";
+  ASSERT_TRUE(in) << "reference written by scripts/references/make-molecules-reference";
   std::string line;
   int count = 0;
   while (std::getline(in, line)) {

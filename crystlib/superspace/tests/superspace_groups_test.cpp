@@ -273,7 +273,7 @@ TEST_F(SuperspaceGroups, KvectInfoAndDefaults) {
   EXPECT_EQ(k.Nharm(1), 1);
 }
 
-// Reads the reference operators that scripts/superspace_reference_groups.py
+// Reads the reference operators that scripts/references/superspace_reference_groups.py
 // took from spglib.
 std::map<std::string, std::set<std::string>> reference_groups() {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/reference_space_groups.txt");

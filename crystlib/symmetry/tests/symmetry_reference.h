@@ -1,5 +1,5 @@
 // The cctbx reference data of the space-group tests (fixtures/
-// symmetry_reference.txt, written once by scripts/make-symmetry-reference)
+// symmetry_reference.txt, written once by scripts/references/make-symmetry-reference)
 // and the comparison of a built group with it.
 #pragma once
 

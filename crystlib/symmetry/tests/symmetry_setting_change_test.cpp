@@ -1,6 +1,6 @@
 // Space groups in new settings: non-conventional settings and similar groups
 // against cctbx's change of basis (fixture written by
-// scripts/make-symmetry-settings-reference), the generalised symbol, the
+// scripts/references/make-symmetry-settings-reference), the generalised symbol, the
 // copy to integer rotations, operator products, and magnetic groups moved to
 // a new setting and back.
 #include <gtest/gtest.h>

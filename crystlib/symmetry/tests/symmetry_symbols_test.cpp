@@ -1,7 +1,7 @@
 // Space-group symbols as users write them (compact, full, with e glides or
 // underscores, Hall symbols of other programs) against spglib's operator
 // sets (fixtures/symbol_reference.txt, written once by
-// scripts/make-symbol-reference), and the symbols that must be refused.
+// scripts/references/make-symbol-reference), and the symbols that must be refused.
 #include "crystlib/symmetry/tests/symmetry_reference.h"
 #include "crystlib/tables/zorl_spacegroup_tables.h"
 

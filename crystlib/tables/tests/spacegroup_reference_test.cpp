@@ -1,7 +1,7 @@
 // The space-group tables against an independent source: what python3-spglib
 // and python3-cctbx say about the same Hall symbols and settings
 // (data/spacegroup_reference.txt, written by
-// scripts/make-spacegroup-tables-reference). Group numbers of every Hall
+// scripts/references/make-spacegroup-tables-reference). Group numbers of every Hall
 // symbol, every spglib setting present with its number and symbol, the
 // generator lines closing to the operators of a standard setting, and every
 // Wyckoff row's representatives lying on cctbx's orbits of the same letters

@@ -1,5 +1,5 @@
 // Per-kind densities at single grid points, against harmonics from scipy
-// (scripts/make-density-reference) and the radial functions checked there.
+// (scripts/references/make-density-reference) and the radial functions checked there.
 #include <cmath>
 #include <fstream>
 #include <map>

@@ -1,4 +1,4 @@
-// Radial functions against scipy (scripts/make-density-reference) and their
+// Radial functions against scipy (scripts/references/make-density-reference) and their
 // normalisation.
 #include <cmath>
 #include <fstream>

@@ -214,7 +214,7 @@ TEST_F(Init_Phase_Test, CrystalSystemsTieTheCellAndItsCodes) {
 
 TEST_F(Init_Phase_Test, CoefficientsAgreeWithTheReciprocalMetricOfCctbx) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/code_constraints_reference.txt");
-  ASSERT_TRUE(in) << "reference written by scripts/make-code-constraints-reference";
+  ASSERT_TRUE(in) << "reference written by scripts/references/make-code-constraints-reference";
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {

@@ -1,6 +1,6 @@
 // Reflection rows of a pattern: the packed code, the ordering by position and
 // the Laue-symmetry generator, whose sets, multiplicities and absences are
-// checked against python3-cctbx (scripts/make-reflection-generation-reference).
+// checked against python3-cctbx (scripts/references/make-reflection-generation-reference).
 #include "engine/input/reflection_generation.h"
 
 #include <gtest/gtest.h>

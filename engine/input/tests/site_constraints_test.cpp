@@ -99,7 +99,7 @@ std::vector<Site_Row> read_sites() {
 
 TEST(Site_Constraints, PositionsAndBetasSpanWhatCctbxAllows) {
   const std::vector<Site_Row> rows = read_sites();
-  ASSERT_EQ(rows.size(), 10u) << "reference written by scripts/make-code-constraints-reference";
+  ASSERT_EQ(rows.size(), 10u) << "reference written by scripts/references/make-code-constraints-reference";
   for (const Site_Row& r : rows) {
     SCOPED_TRACE(r.group + " " + r.letter);
     zorl::SPACE_GROUP_TYPE g;
@@ -199,7 +199,7 @@ std::vector<double> parse_tie(const std::string& t, const std::string& letters) 
 // allowed subspace.
 TEST(Site_Constraints, EveryWyckoffPositionOfEverySetting) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/site_constraints_sweep_reference.txt");
-  ASSERT_TRUE(in) << "reference written by scripts/make-site-constraints-sweep-reference";
+  ASSERT_TRUE(in) << "reference written by scripts/references/make-site-constraints-sweep-reference";
   std::string line, hall, differences;
   zorl::SPACE_GROUP_TYPE g;
   int32_t sites = 0;

@@ -1,5 +1,5 @@
 // Data reduction of reflections: Fourier files merged against python3-cctbx
-// (scripts/make-merge-reference wrote the files of tests/data), a set of
+// (scripts/references/make-merge-reference wrote the files of tests/data), a set of
 // equivalents checked by hand (weights, phases carried over by the
 // operators' translations), damaged and empty Fourier files, and the merged
 // integrated intensities of a magnetic phase.

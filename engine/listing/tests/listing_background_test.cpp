@@ -1,5 +1,5 @@
 // The initial background of every model against the numpy reference of
-// scripts/make-listing-background-reference, the pattern's own background
+// scripts/references/make-listing-background-reference, the pattern's own background
 // file, the additional background profiles and the anomalous-dispersion column.
 #include <cmath>
 #include <fstream>

@@ -1,6 +1,6 @@
 // Reliability factors of a 20-point pattern with two excluded regions and
 // points without Bragg contributions, against the numpy reference of
-// scripts/make-reliability-reference; a perfect fit; zero denominators.
+// scripts/references/make-reliability-reference; a perfect fit; zero denominators.
 #include <omp.h>
 
 #include <algorithm>

@@ -87,7 +87,7 @@ TEST(Nacl_Job, RunsToItsResultFiles) {
       Job_Folder("nacl", std::filesystem::path(MORVELAN_SOURCE_DIR) / "examples" / "nacl", "nacl");
 
   ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
-  // Regenerate with scripts/make-nacl-profile-golden after a change that
+  // Regenerate with scripts/references/make-nacl-profile-golden after a change that
   // moves the refined profile on purpose.
   EXPECT_EQ(Read_File(folder / "nacl.prf"),
             Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "nacl.prf"));
@@ -113,7 +113,7 @@ TEST(Nacl_Job, WritesItsReflectionList) {
   const std::filesystem::path folder =
       Nacl_With_Flags("nacl_hkl", "   0   0   1   0   1   0   0   0   0   1   0   0   0   1");
   ASSERT_EQ(Run_Engine(folder, "nacl"), 0) << Read_File(folder / "run.txt");
-  // Regenerated with the profile by scripts/make-nacl-profile-golden.
+  // Regenerated with the profile by scripts/references/make-nacl-profile-golden.
   EXPECT_EQ(Read_File(folder / "nacl.hkl"),
             Read_File(std::filesystem::path(MORVELAN_TEST_SOURCE_DIR) / "golden" / "nacl.hkl"));
   std::filesystem::remove_all(folder);

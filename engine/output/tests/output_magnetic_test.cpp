@@ -179,7 +179,7 @@ TEST_F(Output_Magnetic_Test, MagneticCellOfASuperspacePhase) {
 // An operator whose internal row mixes in ordinary space (x4' = -x1 + x4,
 // k = (1/2 0 0.3)): every image of the magnetic cell has the moment that the
 // operator's augmented matrix gives, worked out with numpy
-// (scripts/make-superspace-image-moments).
+// (scripts/references/make-superspace-image-moments).
 TEST_F(Output_Magnetic_Test, MagneticCellUnderAnOperatorWithInternalMixing) {
   Superspace_Phase();
   auto& ph = PHASE_SETTINGS;
@@ -286,7 +286,7 @@ TEST_F(Output_Magnetic_Test, SuperspaceMagneticCifOfSphericalMoments) {
 }
 
 // The structure-viewer file of a superspace phase against the file laid out
-// by gfortran (scripts/make-superspace-zuv-golden): the 3-D parts of the
+// by gfortran (scripts/references/make-superspace-zuv-golden): the 3-D parts of the
 // operators, trimmed box, average atoms, and per magnetic atom one entry per
 // distinct image (Fe2 on the inversion centre once) with its average moment
 // and its wave carried over by the operator (the inversion conjugates it).

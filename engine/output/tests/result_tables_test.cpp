@@ -1,6 +1,6 @@
 // The intensity table of the listing, the calculated-pattern file and the
 // sequential summary record against golden files that gfortran printed with
-// the same FORMAT texts and values (scripts/make-output-table-golden).
+// the same FORMAT texts and values (scripts/references/make-output-table-golden).
 #include <filesystem>
 #include <fstream>
 #include <tuple>

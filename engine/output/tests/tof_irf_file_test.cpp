@@ -1,5 +1,5 @@
 // The numerical time-of-flight resolution file: its banks laid out as the
-// golden file (written by gfortran, scripts/make-tof-irf-golden) says, the
+// golden file (written by gfortran, scripts/references/make-tof-irf-golden) says, the
 // rules that choose the list lines, and EXPUT writing one bank per requested
 // pattern.
 #include <filesystem>

@@ -521,7 +521,7 @@ TEST_F(Cw_Pattern, PointsWithTheSkipWordReachNoRoutine) {
 
 // A satellite of a modulated phase sits at H = (h k l) + m k, not at (h k l):
 // positions and d-spacings of a monoclinic cell, reference values from
-// scripts/satellite_positions.py (direct cell metric inverted by numpy).
+// scripts/references/satellite_positions.py (direct cell metric inverted by numpy).
 TEST_F(Cw_Pattern, SatellitesOfAModulatedPhaseSitAtTheirScatteringVector) {
   Build(5, {{1, 1, 0}, {0, 1, 1}, {2, 0, -1}, {1, 1, 0}}, 10.0f, 0.05f, 100);
   problem.phase(Ph, {5.1f, 6.2f, 7.3f, 90.0f, 101.5f, 90.0f}, 3);

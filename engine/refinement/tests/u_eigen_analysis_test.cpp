@@ -1,5 +1,5 @@
 // The listing's eigen analysis of displacement tensors against
-// numpy.linalg.eigh (reference by scripts/make-u-eigen-reference), and its
+// numpy.linalg.eigh (reference by scripts/references/make-u-eigen-reference), and its
 // report of a tensor that is not positive definite.
 #include "engine/refinement/u_eigen_analysis.h"
 

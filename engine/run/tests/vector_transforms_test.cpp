@@ -1,6 +1,6 @@
 // The vector helpers against the cell metrics and the radix-2 transforms
 // against numpy.fft (engine/run/tests/data/fft_reference.txt, written by
-// scripts/make-fft-reference).
+// scripts/references/make-fft-reference).
 #include "engine/run/vector_transforms.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ TEST(AffineSteps, ApplyAndTransposedDifference) {
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(z(i), 0.0f);
 }
 
-// The test sequences of scripts/make-fft-reference.
+// The test sequences of scripts/references/make-fft-reference.
 float Seq_Re(int j) { return static_cast<float>(std::sin(0.731 * j + 0.3) * std::cos(0.0137 * j * j)); }
 float Seq_Im(int j) { return static_cast<float>(0.5 * std::cos(1.13 * j)); }
 

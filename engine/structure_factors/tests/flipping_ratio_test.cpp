@@ -1,5 +1,5 @@
 // Flipping ratios of a simple ferromagnet against the direct numpy sums of
-// scripts/flipping_ratio_reference.py, their derivatives against central
+// scripts/references/flipping_ratio_reference.py, their derivatives against central
 // differences, the <jl> form factor and the spin-density terms.
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ class Flipping_Ratio : public Profile_Test {
     Reset_Object_Cache();
     Profile_Test::TearDown();
   }
-  // The structure of scripts/flipping_ratio_reference.py.
+  // The structure of scripts/references/flipping_ratio_reference.py.
   void Ferromagnet(const std::string& group) {
     Small_Problem().phase(Ph, {A, A, A, 90, 90, 90}, 1);
     PHASE_SETTINGS_Type& ps = PHASE_SETTINGS;

@@ -300,7 +300,7 @@ TEST_F(Mag_SF_Kvec_General, AnnealingFormMatches) {
   EXPECT_NEAR(ls, four / 4, 1e-5 * four);
 }
 
-// Against the supercell sums of scripts/magnetic_sf_reference.py (the same
+// Against the supercell sums of scripts/references/magnetic_sf_reference.py (the same
 // fixtures: N = 1, Cen 1, form factor 1).
 TEST_F(Mag_SF_Kvec, AgreesWithSupercellSums) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/magnetic_sf_reference.csv");
@@ -402,7 +402,7 @@ TEST_F(Mag_SF_Kvec, SelectionStopsForKindsWithoutMember) {
 // P 6 2 2); a magnetic matrix is the signed entry.
 TEST(Magnetic_Rotation_Table, EntriesAgreeWithCctbx) {
   std::ifstream in(std::string(MORVELAN_TEST_SOURCE_DIR) + "/data/holohedry_rotations.csv");
-  ASSERT_TRUE(in) << "run scripts/make-holohedry-rotations-reference";
+  ASSERT_TRUE(in) << "run scripts/references/make-holohedry-rotations-reference";
   std::string line;
   int32_t rows = 0;
   while (std::getline(in, line)) {

@@ -2,7 +2,7 @@
 // Fourier coefficients), read from its control file by the engine's reader and
 // run through the constant-wavelength pattern calculation of a cycle: the area
 // of every isolated magnetic peak equals Scale * LP * sum |F_perp|^2 of an
-// independent supercell computation (scripts/make-magnetic-cw-reference), and
+// independent supercell computation (scripts/references/make-magnetic-cw-reference), and
 // the calculated profile is the same, bit for bit, with 1 and with 4 threads.
 //
 // The run is set up by the listing writer (WRITE_OUT), which lists the

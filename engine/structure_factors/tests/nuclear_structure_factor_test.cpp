@@ -1,5 +1,5 @@
 // Nuclear structure factor against direct summation in python3-cctbx
-// (reference written by scripts/make-structure-factor-reference with the
+// (reference written by scripts/references/make-structure-factor-reference with the
 // engine's own coefficients), its derivatives against finite differences,
 // and the edge cases of the sum.
 #include <cmath>

@@ -36,7 +36,7 @@ class Orbital_Form_Factors : public ::testing::Test {
   }
 };
 
-// Rows written by scripts/orbital_radial_reference.py (scipy quadrature of the
+// Rows written by scripts/references/orbital_radial_reference.py (scipy quadrature of the
 // squared normalised radial function times j_L). Kind S: Slater (n, zeta);
 // H: hydrogen-like (n, l, Zeff); X: s-p cross <j1> (n, Zp, Zs = l/10).
 struct Ref {

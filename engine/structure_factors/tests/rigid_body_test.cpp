@@ -1,5 +1,5 @@
 // Rigid-body phases: the group set-up against positions and TLS betas
-// computed independently with numpy (scripts/make-rigid-body-reference), the
+// computed independently with numpy (scripts/references/make-rigid-body-reference), the
 // rigid-body structure factor against the ordinary one of the same atoms
 // placed explicitly, its derivatives against central differences, the
 // reduced structure factor of the annealing search, and the set-up's errors.

@@ -1,5 +1,5 @@
 // The card catalogue writer: the bytes it writes, read by an independent
-// reader (scripts/read-card-catalogue), and round trips through the suite's
+// reader (scripts/checks/read-card-catalogue), and round trips through the suite's
 // own catalogue reader.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> ReadBack(const std::string& base) {
   const std::string out = base + ".fields";
   int code = -1;
-  EXPECT_EQ(StartProgram("/usr/bin/python3", {std::string(MORVELAN_SOURCE_DIR) + "/scripts/read-card-catalogue", base, out},
+  EXPECT_EQ(StartProgram("/usr/bin/python3", {std::string(MORVELAN_SOURCE_DIR) + "/scripts/checks/read-card-catalogue", base, out},
                          true, &code),
             0);
   EXPECT_EQ(code, 0);

@@ -1,5 +1,5 @@
 // Channel statistics against scipy and numpy (a reference written by
-// scripts/make-crandel-channel-stats-reference), the stability test's edge
+// scripts/references/make-crandel-channel-stats-reference), the stability test's edge
 // cases, the spacing of stored readings, and the stability waits.
 #include <gtest/gtest.h>
 

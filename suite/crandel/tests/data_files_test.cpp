@@ -307,7 +307,7 @@ namespace crandel {
 namespace {
 
 // The raw record's date, time and day number against Python's count of days
-// since 30.12.1899 (scripts/make-crandel-day-numbers-reference).
+// since 30.12.1899 (scripts/references/make-crandel-day-numbers-reference).
 TEST(Data_Files, DayNumbersMatchAnIndependentCount) {
   std::ifstream golden(std::string(MORVELAN_TEST_SOURCE_DIR) + "/golden/day_numbers.txt");
   std::string date, time;

@@ -1,6 +1,6 @@
 // The diffusivity evaluation and its least-squares fit: a noisy simulated
-// transient against scipy's curve_fit (scripts/make-crandel-diffusivity-
-// reference), the 63.2 % estimate against the analytic crossing, the
+// transient against scipy's curve_fit (scripts/references/make-crandel-
+// diffusivity-reference), the 63.2 % estimate against the analytic crossing, the
 // smoothing rule, the ".diffus" files, and the Marquardt fit's rules.
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // sample leads wired in the cell, the heater drives the gradient through the
 // cell's conductance, and the dialog's START must give back the sample's
 // Seebeck coefficient and the conductivity that
-// scripts/make-crandel-seebeck-cell-reference computes from the same cell.
+// scripts/references/make-crandel-seebeck-cell-reference computes from the same cell.
 #include <gtest/gtest.h>
 
 #include <QApplication>

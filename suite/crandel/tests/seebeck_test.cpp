@@ -1,7 +1,7 @@
 // The evaluation of a Seebeck and thermal-conductivity point: the high
 // step chosen by its current, S from the step differences with the wire
 // correction, and the loss terms and conductivity against a reference
-// written by scripts/make-crandel-seebeck-reference.
+// written by scripts/references/make-crandel-seebeck-reference.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -82,7 +82,7 @@ TEST_F(CellMat, IdentityHklAndUvw) {
   EXPECT_EQ(HklRow(1), (std::vector<std::string>{"0.5", "-0.5", "0"}));
   EXPECT_EQ(dlg->sghkl1->Cell(6, 1), "");
   // Every default row against numpy (fixtures/cellmat_reference.txt, from
-  // scripts/make-selvane-cellmat-reference).
+  // scripts/references/make-selvane-cellmat-reference).
   std::ifstream ref(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/cellmat_reference.txt");
   int checked = 0;
   for (std::string line; std::getline(ref, line);) {

@@ -204,7 +204,7 @@ std::vector<double> Numbers(const std::string& line, size_t skip) {
 }
 
 TEST_F(OutputListings, LatticeVectorsAgainstNumpy) {
-  // fixtures/lattice_vectors_reference.txt, from scripts/make-selvane-lattice-reference.
+  // fixtures/lattice_vectors_reference.txt, from scripts/references/make-selvane-lattice-reference.
   std::ifstream f(std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/lattice_vectors_reference.txt");
   std::map<std::string, std::vector<double>> ref;
   for (std::string line; std::getline(f, line);) {

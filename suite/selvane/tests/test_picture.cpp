@@ -1,6 +1,6 @@
 // The structure picture without its window: the item list of the model, the
 // rotation matrix against python3-scipy (fixtures/rotation_reference.txt,
-// written by scripts/make-selvane-rotation-reference) and its angles back,
+// written by scripts/references/make-selvane-rotation-reference) and its angles back,
 // view coordinates, the atom looks and the label modes.
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Structure factors and hkl tables: CromerMann.tab against python3-gemmi's
 // IT92 coefficients, intensities of rock salt and sphalerite against
 // python3-cctbx (fixtures/fhkl_reference.txt, written by
-// scripts/make-selvane-fhkl-reference), the exact cases of one atom, and the
+// scripts/references/make-selvane-fhkl-reference), the exact cases of one atom, and the
 // table with its order, reduction stages and outputs.
 #include <gtest/gtest.h>
 

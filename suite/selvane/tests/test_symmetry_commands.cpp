@@ -1,7 +1,7 @@
 // Symmetry commands of the structure program: trial origins and the
 // space-group search (against python3-spglib), site symmetry and subgroups
 // (against python3-cctbx; fixtures/symmetry_reference.txt, written by
-// scripts/make-selvane-symmetry-reference), lower symmetry, axis
+// scripts/references/make-selvane-symmetry-reference), lower symmetry, axis
 // permutations and the cell transformations.
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and refinable coordinates: a suite root whose spg folder is the committed
 // listings, and the python3-cctbx reference (fixtures/
 // structure_generation_reference.txt, written by
-// scripts/make-structure-generation-reference) with its structures, site
+// scripts/references/make-structure-generation-reference) with its structures, site
 // multiplicities, orbits and brute-force distance lists.
 #pragma once
 #include <gtest/gtest.h>

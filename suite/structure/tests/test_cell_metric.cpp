@@ -1,5 +1,5 @@
 // Cell metric against python3-gemmi (fixtures/cell_metric_reference.txt,
-// written by scripts/make-cell-metric-reference), the frame of the
+// written by scripts/references/make-cell-metric-reference), the frame of the
 // orthogonalisation matrix, lattice kinds, centring and primitive vectors.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Space-group listings and symmetry loading: the committed listings against
 // python3-spglib (fixtures/spg_listing_reference.txt, written by
-// scripts/make-spg-listing-reference), symbols, loading, lattice fitting,
+// scripts/references/make-spg-listing-reference), symbols, loading, lattice fitting,
 // the .spg and .sym formats, operator routines and names read from
 // structure files that must stay in their folder.
 #include <gtest/gtest.h>

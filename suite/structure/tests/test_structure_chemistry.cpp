@@ -2,7 +2,7 @@
 // occupancy conventions and the formula of rock salt, beta to B once per
 // structure, molar weight and density from MolWei.tab (its weights compared
 // with python3-gemmi's, fixtures/molwei_gemmi_reference.txt written by
-// scripts/make-molwei-reference) and element lists.
+// scripts/references/make-molwei-reference) and element lists.
 #include <gtest/gtest.h>
 
 #include <cmath>

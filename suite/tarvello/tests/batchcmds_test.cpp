@@ -172,7 +172,7 @@ TEST_F(BatchCommands, SumGroupsAsksForTheGroupSize) {
 }
 
 // "Ranges, Diffractograms" over the numpy patterns of
-// scripts/make-tarvello-fitrun-fixture: range by range, each shown
+// scripts/references/make-tarvello-fitrun-fixture: range by range, each shown
 // diffractogram fitted; "Exit Macro" during a fit ends the run.
 TEST_F(BatchCommands, FitAllRangesThenDiffractograms) {
   const fs::path dir = TestFolder("fitall_ranges");

@@ -37,7 +37,7 @@ TEST_F(Corrections, ZeroThenDisplacementThenNoDisplacementGivesRawMinusZero) {
 }
 
 // Undoing a correction against an independent replica of the three
-// fixed-point steps and against the true root (scripts/make-tarvello-displacement-reference).
+// fixed-point steps and against the true root (scripts/references/make-tarvello-displacement-reference).
 TEST_F(Corrections, UndoMatchesFixedPointStepsAndRootTable) {
   std::ifstream f(std::string(MORVELAN_SOURCE_DIR) + "/suite/tarvello/tests/fixtures/displacement.txt");
   ASSERT_TRUE(f);

@@ -374,7 +374,7 @@ TEST_F(FitResultsTest, NonInteractiveRunAndTransfers) {
   EXPECT_NEAR(Tarvello.Slots.Series[FirstPntSlot].X(1), 10.7, 1e-3);
 }
 
-// The fit-all run over the numpy patterns of scripts/make-tarvello-fitrun-fixture.
+// The fit-all run over the numpy patterns of scripts/references/make-tarvello-fitrun-fixture.
 TEST_F(FitResultsTest, FitAllRunOverSyntheticDiffractograms) {
   const fs::path fixtures = fs::path(MORVELAN_TEST_SOURCE_DIR) / "fixtures/fitrun";
   auto open = [&](const std::string& name) {

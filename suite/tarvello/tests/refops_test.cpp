@@ -354,7 +354,7 @@ struct RefRows {
 class RefOpsReferenceTest : public TarvelloTest {};
 
 // The profiles of three lines on a 0.01-degree grid against numpy
-// (scripts/make-tarvello-refops-reference), with and without K-alpha-2.
+// (scripts/references/make-tarvello-refops-reference), with and without K-alpha-2.
 TEST_F(RefOpsReferenceTest, ProfilesMatchNumpy) {
   const RefRows ref;
   struct Case {

@@ -1,7 +1,7 @@
 // Magnetic space groups built from the database: every group of the
 // generated database against spglib's magnetic database and the exact
 // operator sets decoded from pymatgen's sqlite (reference written by
-// scripts/make-magnetic-group-reference), then the lookup, naming, parent,
+// scripts/references/make-magnetic-group-reference), then the lookup, naming, parent,
 // setting and failure rules on chosen groups and on synthetic databases.
 #include <gtest/gtest.h>
 

@@ -313,7 +313,7 @@ TEST_F(Patterns, DistanceListings) {
 }
 
 // The real CIFs of the test data: every site's neighbours up to 3.5 A
-// against the reference of scripts/ostrevan_distances_gemmi.py.
+// against the reference of scripts/references/ostrevan_distances_gemmi.py.
 TEST_F(Patterns, DistancesOfRealFilesAgainstGemmi) {
   const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
   std::error_code ec;

@@ -103,7 +103,7 @@ TEST_F(Readers, CifAtomAndColumnLimits) {
 }
 
 // Every CIF of the test data and the fixtures against gemmi under the
-// reader's rules (scripts/ostrevan_cif_gemmi.py).
+// reader's rules (scripts/checks/ostrevan_cif_gemmi.py).
 TEST_F(Readers, CifAgainstGemmi) {
   std::vector<std::string> files = {std::string(MORVELAN_TEST_SOURCE_DIR) + "/fixtures/two_blocks.cif"};
   const std::string dataDir = std::string(MORVELAN_TESTDATA_DIR) + "/real";
@@ -112,7 +112,7 @@ TEST_F(Readers, CifAgainstGemmi) {
   if (haveData)
     for (const auto& e : fs::directory_iterator(dataDir))
       if (LowerCase(e.path().extension().string()) == ".cif") files.push_back(e.path().string());
-  const std::string script = std::string(MORVELAN_SOURCE_DIR) + "/scripts/ostrevan_cif_gemmi.py";
+  const std::string script = std::string(MORVELAN_SOURCE_DIR) + "/scripts/checks/ostrevan_cif_gemmi.py";
   int compared = 0;
   for (const std::string& file : files) {
     int code = -1;
