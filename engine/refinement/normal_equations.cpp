@@ -72,12 +72,17 @@ bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n
     for (size_t m = 0; m < N; ++m) {
       if (m == k) continue;
       const size_t q = p[m];
-      double* const row_q = &W(q, 0);
+      // Rows q and r are different rows (m is not k): the passes are vector
+      // loops, element by element as written.
+      double* __restrict const row_q = &W(q, 0);
+      const double* __restrict const from = row_r;
       const double f = row_q[k];
       v[q] -= v[r] * f;
       row_q[k] = -(pivot * f);
-      for (size_t j = 0; j < k; ++j) row_q[j] -= row_r[j] * f;
-      for (size_t j = k + 1; j < N; ++j) row_q[j] -= row_r[j] * f;
+#pragma omp simd
+      for (size_t j = 0; j < k; ++j) row_q[j] -= from[j] * f;
+#pragma omp simd
+      for (size_t j = k + 1; j < N; ++j) row_q[j] -= from[j] * f;
     }
   }
 
