@@ -22,11 +22,13 @@
 #include <concepts>
 #include <cstdint>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace rt {
@@ -58,6 +60,40 @@ namespace detail {
 [[noreturn]] void array_unallocated_error();
 // The run time's out-of-memory stop (status 1).
 [[noreturn]] void allocation_failed(size_t count, size_t element_size);
+
+// Elements whose zero value is all bits zero and that need no constructor or
+// destructor: their storage comes zeroed from calloc, so a large array costs
+// no writes until it is used (the system hands out zero pages as they are
+// touched) instead of a pass over every byte at allocation.
+template <class T>
+inline constexpr bool kCallocStorage = std::is_trivially_default_constructible_v<T> &&
+                                       std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T> &&
+                                       alignof(T) <= alignof(std::max_align_t);
+
+template <class T>
+struct ArrayStorageDelete {
+  void operator()(T* p) const noexcept {
+    if constexpr (kCallocStorage<T>) std::free(p);
+    else delete[] p;
+  }
+};
+template <class T>
+using ArrayStorage = std::unique_ptr<T[], ArrayStorageDelete<T>>;
+
+// Storage for `count` elements, value-initialised (zero for the calloc kind);
+// an empty pointer when the system has no memory for it.
+template <class T>
+ArrayStorage<T> new_array_storage(size_t count) {
+  if constexpr (kCallocStorage<T>) {
+    return ArrayStorage<T>(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
+  } else {
+    try {
+      return ArrayStorage<T>(new T[count]());
+    } catch (const std::bad_alloc&) {
+      return ArrayStorage<T>();
+    }
+  }
+}
 }  // namespace detail
 
 template <class T, int Rank = 1>
@@ -197,12 +233,8 @@ class Array {
         count *= static_cast<size_t>(ext[d]);
     }
     if (overflow || count * sizeof(T) > allocation_cap()) detail::allocation_failed(count, sizeof(T));
-    std::unique_ptr<T[]> fresh;
-    try {
-      fresh.reset(new T[count]());
-    } catch (const std::bad_alloc&) {
-      detail::allocation_failed(count, sizeof(T));
-    }
+    detail::ArrayStorage<T> fresh = detail::new_array_storage<T>(count);
+    if (!fresh) detail::allocation_failed(count, sizeof(T));
     data_ = std::move(fresh);
     count_ = count;
     allocated_ = true;
@@ -240,7 +272,8 @@ class Array {
       deallocate();
       return;
     }
-    std::unique_ptr<T[]> fresh(new T[o.count_]);
+    detail::ArrayStorage<T> fresh = detail::new_array_storage<T>(o.count_);
+    if (!fresh) detail::allocation_failed(o.count_, sizeof(T));
     std::copy(o.begin(), o.end(), fresh.get());
     data_ = std::move(fresh);
     count_ = o.count_;
@@ -262,7 +295,7 @@ class Array {
     o.deallocate();
   }
 
-  std::unique_ptr<T[]> data_;
+  detail::ArrayStorage<T> data_;
   size_t count_ = 0;
   bool allocated_ = false;
   std::array<index_t, Rank> lo_ = filled(1);
