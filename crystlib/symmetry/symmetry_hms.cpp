@@ -480,14 +480,11 @@ void GET_SO_FROM_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     }
   }
 
-  // Doubling by the coset operator; each iteration writes only operator
-  // N + k, so the loop needs no lock. The loop shares at most 12 small
-  // products: a team of two threads; waking a large team on a busy machine
-  // costs milliseconds, far more than the products.
+  // Doubling by the coset operator: at most 12 small products, far less
+  // than waking even a team of two threads costs, so on this thread.
   if (doubling) {
     const IntMat3 Mc = M;
     const RealVec3 vc = v;
-#pragma omp parallel for schedule(static) num_threads(2)
     for (int k = 1; k <= N; ++k) {
       IntMat3& r = rotations[static_cast<size_t>(N + k - 1)];
       r = IntMat3{};

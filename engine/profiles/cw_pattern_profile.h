@@ -11,6 +11,7 @@
 // the point routines of a chunked point loop use their thread's scratch.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -70,14 +71,19 @@ struct PROFILE_LOOP_STATE_Type {
   // cycle driver last cleared it (it warns once more at its end).
   bool NEGATIVE_WIDTH_SEEN = false;
   // The parallel loops of the cycle size their thread teams to the
-  // processors the machine has free (Free_Processors): on a busy machine a
-  // thread that gets no processor holds the whole team back at the end of
-  // the region. Off: the team takes every thread it may (tests that must run
-  // on several threads).
+  // processors the machine has free (Free_Processors), and a cycle's team to
+  // the work of its point loops (Team_For_Work): on a busy machine a thread
+  // that gets no processor holds the whole team back at the end of the
+  // region, and on a small job threads without work only wait, spinning,
+  // and take processors from those with work. Off: the team takes every
+  // thread it may (tests that must run on several threads).
   bool TEAM_FOLLOWS_LOAD = true;
   // The team size a cycle chose once for all its loops (Cycle_Team); 0 when
   // no cycle holds one.
   int32_t CYCLE_TEAM = 0;
+  // The work of the chunked point loops (as Point_Loop counts it) since the
+  // last cycle chose its team: the next cycle's team is sized to it.
+  double POINT_WORK = 0.0;
   // Interpolated-background cursor of each point routine family: last
   // point number and current interval (0: general, 1: pseudo-Voigt mode,
   // 2: TCH mode, 3: energy dispersive, 4: time of flight).
@@ -117,6 +123,25 @@ int32_t Free_Processors(int32_t asked, int32_t usable, double idle, double own);
 // thread asked).
 int32_t Free_Processors_Now(int32_t asked);
 
+// A thread of a team for every this much work of the point loop (points
+// times contributing reflections times parameters, plus points times the
+// matrix triangle; about a fifth of a millisecond).
+constexpr double Point_Work_Per_Thread = 2.0e5;
+// The point loop's work of a point of a pattern with npar refined
+// parameters, beside that of its reflections: the matrix triangle.
+constexpr double Point_Matrix_Work(int32_t npar) {
+  return 0.5 * static_cast<double>(npar) * static_cast<double>(npar + 1) + 20.0;
+}
+// The threads that point-loop work justifies: one for every
+// Point_Work_Per_Thread begun, at least one and at most `asked`.
+int32_t Team_For_Work(double work, int32_t asked);
+// The point-loop work the cycle about to start is sized to: that of the
+// last cycle (PROFILE_LOOP_STATE.POINT_WORK) when there was one, else that
+// of the matrix triangle alone over the points of every pattern large enough
+// to be chunked (a first cycle, whose reflections are not yet placed; less
+// than the work it will do).
+double Cycle_Point_Work();
+
 // While it lives, OpenMP teams take Free_Processors_Now threads when
 // PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD is set (see there); the loops over the
 // points of a pattern outside the point loop use it too. Inside a cycle
@@ -136,8 +161,9 @@ class Load_Following_Team {
 };
 
 // While it lives, every loop of the cycle takes one team size, chosen once
-// as it starts (Free_Processors_Now when TEAM_FOLLOWS_LOAD is set, else
-// every thread OpenMP would use): on a busy machine teams sized loop by loop
+// as it starts (when TEAM_FOLLOWS_LOAD is set the smaller of
+// Free_Processors_Now and the threads the cycle's work justifies, else every
+// thread OpenMP would use): on a busy machine teams sized loop by loop
 // would change size within the cycle, and a team smaller than the last one
 // makes the OpenMP runtime end the threads left over and start them again
 // at the next loop. Within a cycle that already holds a team it changes
@@ -146,7 +172,10 @@ class Cycle_Team {
  public:
   Cycle_Team() : old_(omp_get_max_threads()), holds_(PROFILE_LOOP_STATE.CYCLE_TEAM == 0) {
     if (!holds_) return;
-    const int32_t size = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1 ? Free_Processors_Now(old_) : old_;
+    const int32_t size = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1
+                             ? std::min(Free_Processors_Now(old_), Team_For_Work(Cycle_Point_Work(), old_))
+                             : old_;
+    PROFILE_LOOP_STATE.POINT_WORK = 0.0;
     omp_set_num_threads(size);
     PROFILE_LOOP_STATE.CYCLE_TEAM = size;
   }

@@ -1101,10 +1101,6 @@ using Point_Routine = void (*)(int32_t&, int32_t, float);
 // triangle) the loop stays the plain serial one: a thread team would not pay
 // for itself.
 constexpr double Chunked_Work_Threshold = 2.0e5;
-// A thread joins the team for every this much work of a batch (about a
-// fifth of a millisecond): a small pattern takes a few threads, so the team
-// does not cost more to wake and to keep waiting than it saves.
-constexpr double Work_Per_Thread = 2.0e5;
 // The chunks whose sums are held at once (then added and the slots reused):
 // at most 1024, fewer when the sums would pass about 32 MB.
 constexpr size_t Chunk_Sums_Budget = size_t{8} << 20;  // floats
@@ -1324,7 +1320,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   if (npts < 2 * Point_Chunk_Points) return false;
   const int32_t size = Point_Chunk_Size(npts);
   const double per_reflection = static_cast<double>(npar) + 40.0;
-  const double per_point = 0.5 * static_cast<double>(npar) * static_cast<double>(npar + 1) + 20.0;
+  const double per_point = Point_Matrix_Work(npar);
   const int32_t count = (npts + size - 1) / size;
   struct Chunk_Count {
     double work = 0.0;
@@ -1452,7 +1448,7 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
     }
     const double batch_work = work * static_cast<double>(c1 - c0) / static_cast<double>(count);
     const int32_t threads = static_cast<int32_t>(
-        std::clamp(batch_work / Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
+        std::clamp(batch_work / Point_Work_Per_Thread, 1.0, static_cast<double>(std::min(max_threads, c1 - c0))));
     rt::ParallelStop guard;
     // The wave's reflections are computed in order on this thread, as the
     // team's other threads start on the chunks whose reflections are ready:
@@ -1581,6 +1577,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
     chunked = Plan_Chunks(n, family, parallel ? omp_get_max_threads() : 1, chunks, work);
   }
   if (chunked) {
+    PROFILE_LOOP_STATE.POINT_WORK += work;
     Chunked_Point_Loop(n, chunks, work, refl, point, parallel, gauss_flag, lorentz_flag);
     return;
   }

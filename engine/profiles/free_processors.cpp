@@ -14,6 +14,8 @@
 #include <omp.h>
 
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/run_arrays.h"
 
 namespace brovenix {
 
@@ -122,6 +124,21 @@ int32_t Free_Processors_Now(int32_t asked) {
     r.ticks = std::move(ticks);
   }
   return r.known ? Free_Processors(asked, r.usable, r.idle, r.own) : std::clamp(asked, 1, std::max(r.usable, 1));
+}
+
+int32_t Team_For_Work(double work, int32_t asked) {
+  const double threads = std::isfinite(work) ? std::ceil(work / Point_Work_Per_Thread) : 1.0;
+  return static_cast<int32_t>(std::clamp(threads, 1.0, static_cast<double>(std::max(asked, 1))));
+}
+
+double Cycle_Point_Work() {
+  if (PROFILE_LOOP_STATE.POINT_WORK > 0.0) return PROFILE_LOOP_STATE.POINT_WORK;
+  const double per_point = Point_Matrix_Work(std::max(RUN_ARRAYS.N_Refined, 0));
+  double work = 0.0;
+  for (int32_t p = 1; p <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++p)
+    if (const int32_t npts = PATTERN_SETTINGS.NPTS(p); npts >= 2 * Point_Chunk_Points)
+      work += static_cast<double>(npts) * per_point;
+  return work;
 }
 
 }  // namespace brovenix

@@ -245,6 +245,69 @@ TEST(Free_Processors, TheTeamTakesTheProcessorsOthersLeaveFree) {
   }
 }
 
+// A thread for every Point_Work_Per_Thread of work begun, within the threads
+// asked for; no work, or work that is not a number, takes one.
+TEST(Team_For_Work, AThreadForEveryShareOfWorkBegun) {
+  struct Case {
+    double work;
+    int32_t asked, threads;
+  };
+  constexpr double share = Point_Work_Per_Thread;
+  for (const Case c : {Case{0.0, 32, 1}, Case{1.0, 32, 1}, Case{share, 32, 1}, Case{share + 1.0, 32, 2},
+                       Case{4.96 * share, 32, 5}, Case{1.0e12, 32, 32}, Case{1.0e12, 0, 1},
+                       Case{std::numeric_limits<double>::quiet_NaN(), 32, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.work << " of work, " << c.asked << " asked");
+    EXPECT_EQ(Team_For_Work(c.work, c.asked), c.threads);
+  }
+}
+
+// A small job's cycle takes no more threads than its point loops' work of
+// the last cycle justifies (threads without work only wait and take
+// processors from those with work); before any point loop ran, the matrix
+// work of the points of the patterns large enough to be chunked sizes it.
+// Each cycle counts its own work afresh.
+TEST(Cycle_Team, IsNoLargerThanTheWorkOfThePointLoopsJustifies) {
+  const int keep = omp_get_max_threads();
+  const int32_t keep_npatt = RUN_ARRAYS.NPATT, keep_npar = RUN_ARRAYS.N_Refined;
+  const int32_t keep_npts1 = PATTERN_SETTINGS.NPTS(1), keep_npts2 = PATTERN_SETTINGS.NPTS(2);
+  omp_set_num_threads(8);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  RUN_ARRAYS.NPATT = 2;
+  RUN_ARRAYS.N_Refined = 9;  // 65 a point
+  PATTERN_SETTINGS.NPTS(1) = 6000;
+  PATTERN_SETTINGS.NPTS(2) = 200;  // too small to be chunked: no work of its own
+  struct Case {
+    double last_work;
+    int32_t most;
+  };
+  for (const Case c : {Case{0.0, 2}, Case{1.0, 1}, Case{2.5 * Point_Work_Per_Thread, 3}, Case{1.0e12, 8}}) {
+    SCOPED_TRACE(::testing::Message() << c.last_work << " of work in the last cycle");
+    PROFILE_LOOP_STATE.POINT_WORK = c.last_work;
+    EXPECT_EQ(Cycle_Point_Work(), c.last_work > 0.0 ? c.last_work : 6000.0 * 65.0);
+    {
+      const Cycle_Team cycle;
+      EXPECT_GE(omp_get_max_threads(), 1);
+      EXPECT_LE(omp_get_max_threads(), c.most);
+      EXPECT_EQ(PROFILE_LOOP_STATE.POINT_WORK, 0.0);
+    }
+    EXPECT_EQ(omp_get_max_threads(), 8);
+  }
+  // Tests that must run on several threads keep every thread.
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  PROFILE_LOOP_STATE.POINT_WORK = 1.0;
+  {
+    const Cycle_Team cycle;
+    EXPECT_EQ(omp_get_max_threads(), 8);
+  }
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  PROFILE_LOOP_STATE.POINT_WORK = 0.0;
+  RUN_ARRAYS.NPATT = keep_npatt;
+  RUN_ARRAYS.N_Refined = keep_npar;
+  PATTERN_SETTINGS.NPTS(1) = keep_npts1;
+  PATTERN_SETTINGS.NPTS(2) = keep_npts2;
+  omp_set_num_threads(keep);
+}
+
 // A cycle chooses its team size once: every loop inside it keeps that size
 // (a loop that sized its own team could start a smaller one and make the
 // runtime end threads and start them again), a cycle inside the cycle
