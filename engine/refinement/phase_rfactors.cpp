@@ -299,91 +299,122 @@ bool Shares_In_Parallel(int32_t uni, int32_t npr) {
 constexpr int32_t Parallel_Min_Points = 20000;
 constexpr int32_t Share_Piece_Points = 1024;
 
-void Phase_In_Pattern(int32_t c, int32_t m, int32_t nr, float thr, float& z0, bool listing) {
-  const auto& ps = PATTERN_SETTINGS;
-  auto& pp = PHASE_PATTERN_PARAMETERS;
-  auto& rf = REFLECTION_ARRAYS;
-  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
-  const int32_t uni = ps.Uni(c), npr = pp.Npr(m, c);
-  const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
-  const bool split = Magnetic_Contribution(m);
+// What the R-factors of one phase in a pattern take: its reflections in
+// order, their windows and their observed and calculated shares. shared:
+// the windows' segments are summed by the team, together with those of the
+// phases around it; a stop in one of its segments is kept until the phase's
+// turn comes, so that the phases before it report as they would have.
+struct Phase_Work {
+  int32_t m = 0;
+  bool write_only = false;  // reflections written, no factors
+  bool shared = false;
   std::vector<int32_t> list;
+  std::vector<Share_Window> window;
+  std::vector<Reflection_Share> share;
+  std::unique_ptr<rt::ParallelStop> guard = std::make_unique<rt::ParallelStop>();
+};
+
+// The windows of phase m in pattern c, in reflection order (z0 as Window_Of).
+Phase_Work Phase_Windows(int32_t c, int32_t m, int32_t nr, float& z0) {
+  const auto& rf = REFLECTION_ARRAYS;
+  Phase_Work w;
+  w.m = m;
   for (int32_t i = 1; i <= nr; ++i)
-    if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) list.push_back(i);
-  // The windows are found first, in reflection order. On large patterns the
-  // windows are then cut at fixed points into segments that are summed in
-  // parallel (each reads its own reflection only) and added in segment order;
-  // the shares are summed afterwards in reflection order, so the factors do
-  // not depend on the number of threads.
-  const int32_t count = static_cast<int32_t>(list.size());
-  std::vector<Share_Window> window(list.size());
-  for (int32_t k = 0; k < count; ++k) window[static_cast<size_t>(k)] = Window_Of(c, m, list[static_cast<size_t>(k)], z0);
-  std::vector<Reflection_Share> share(list.size());
-  if (count > 0 && ps.NPTS(c) >= Parallel_Min_Points && Shares_In_Parallel(uni, npr)) {
-    struct Segment {
-      int32_t k, from, to;
-    };
-    std::vector<Segment> segments;
-    for (int32_t k = 0; k < count; ++k) {
-      const Share_Window& w = window[static_cast<size_t>(k)];
-      if (!w.used) continue;
-      for (int32_t from = w.lo; from <= w.hi;) {
-        const int32_t to = std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, w.hi);
-        segments.push_back({k, from, to});
+    if (Reflection_Code_Phase(rf.IREFS(i, c)) == m) w.list.push_back(i);
+  w.window.resize(w.list.size());
+  for (size_t k = 0; k < w.list.size(); ++k) w.window[k] = Window_Of(c, m, w.list[k], z0);
+  w.share.resize(w.list.size());
+  w.shared = !w.list.empty() && PATTERN_SETTINGS.NPTS(c) >= Parallel_Min_Points &&
+             Shares_In_Parallel(PATTERN_SETTINGS.Uni(c), PHASE_PATTERN_PARAMETERS.Npr(m, c));
+  return w;
+}
+
+// The shares of the shared phases from work[first] up to the next phase whose
+// sums are not shared: their windows cut at fixed points into segments,
+// summed in one parallel region (each segment reads its own reflection only)
+// and added in segment order, so the shares do not depend on the number of
+// threads. Returns the index after the last phase it took.
+size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t first) {
+  struct Segment {
+    int32_t q, k, from, to;
+  };
+  std::vector<Segment> segments;
+  size_t end = first;
+  for (; end < work.size(); ++end) {
+    const Phase_Work& w = work[end];
+    if (w.write_only || w.list.empty()) continue;  // nothing to sum
+    if (!w.shared) break;
+    for (size_t k = 0; k < w.window.size(); ++k) {
+      const Share_Window& win = w.window[k];
+      if (!win.used) continue;
+      for (int32_t from = win.lo; from <= win.hi;) {
+        const int32_t to = std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, win.hi);
+        segments.push_back({static_cast<int32_t>(end), static_cast<int32_t>(k), from, to});
         from = to + 1;
       }
     }
-    std::vector<Window_Sums> part(segments.size());
-    const PROFILE_STATE_Type state = PROFILE_STATE;
-    const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
-    rt::ParallelStop guard;
-    const Load_Following_Team team;
-    const int32_t n_segments = static_cast<int32_t>(segments.size());
-    // The whole team even with fewer segments than threads: a smaller team
-    // makes the runtime end the threads left over and start them again at
-    // the next loop.
+  }
+  std::vector<Window_Sums> part(segments.size());
+  const PROFILE_STATE_Type state = PROFILE_STATE;
+  const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
+  const Load_Following_Team team;
+  const int32_t n_segments = static_cast<int32_t>(segments.size());
+  // The whole team even with fewer segments than threads: a smaller team
+  // makes the runtime end the threads left over and start them again at
+  // the next loop.
 #pragma omp parallel if (n_segments > 1 && omp_get_max_threads() > 1)
-    {
-      // Every thread starts from the peak state and shape scratch of the caller.
-      if (omp_get_thread_num() != 0) {
-        PROFILE_STATE = state;
-        PEAK_SHAPE_SCRATCH = *scratch;
-      }
+  {
+    // Every thread starts from the peak state and shape scratch of the caller.
+    if (omp_get_thread_num() != 0) {
+      PROFILE_STATE = state;
+      PEAK_SHAPE_SCRATCH = *scratch;
+    }
 #pragma omp for schedule(dynamic)
-      for (int32_t q = 0; q < n_segments; ++q)
-        guard.run([&] {
-          const Segment& pc = segments[static_cast<size_t>(q)];
-          part[static_cast<size_t>(q)] = Sums_Over(c, m, list[static_cast<size_t>(pc.k)], window[static_cast<size_t>(pc.k)],
-                                                   thr, pc.from, pc.to);
-        });
-    }
-    guard.rethrow();
-    std::vector<Window_Sums> total(list.size());
-    std::vector<bool> seen(list.size(), false);
-    for (size_t q = 0; q < segments.size(); ++q) {
-      const size_t k = static_cast<size_t>(segments[q].k);
-      if (!seen[k]) {
-        total[k] = part[q];
-        seen[k] = true;
-      } else {
-        total[k].sp += part[q].sp;
-        total[k].sq += part[q].sq;
-      }
-    }
-    for (int32_t k = 0; k < count; ++k)
-      if (window[static_cast<size_t>(k)].used)
-        share[static_cast<size_t>(k)] = Share_Of(window[static_cast<size_t>(k)], total[static_cast<size_t>(k)]);
-  } else {
-    for (int32_t k = 0; k < count; ++k) {
-      const Share_Window& w = window[static_cast<size_t>(k)];
-      if (w.used) share[static_cast<size_t>(k)] = Share_Of(w, Sums_Over(c, m, list[static_cast<size_t>(k)], w, thr, w.lo, w.hi));
+    for (int32_t s = 0; s < n_segments; ++s) {
+      const Segment& pc = segments[static_cast<size_t>(s)];
+      const Phase_Work& w = work[static_cast<size_t>(pc.q)];
+      w.guard->run([&] {
+        const size_t k = static_cast<size_t>(pc.k);
+        part[static_cast<size_t>(s)] = Sums_Over(c, w.m, w.list[k], w.window[k], thr, pc.from, pc.to);
+      });
     }
   }
+  for (size_t q = first; q < end; ++q) {
+    Phase_Work& w = work[q];
+    std::vector<Window_Sums> total(w.list.size());
+    std::vector<bool> seen(w.list.size(), false);
+    for (size_t s = 0; s < segments.size(); ++s) {
+      if (static_cast<size_t>(segments[s].q) != q) continue;
+      const size_t k = static_cast<size_t>(segments[s].k);
+      if (!seen[k]) {
+        total[k] = part[s];
+        seen[k] = true;
+      } else {
+        total[k].sp += part[s].sp;
+        total[k].sq += part[s].sq;
+      }
+    }
+    for (size_t k = 0; k < w.list.size(); ++k)
+      if (w.window[k].used) w.share[k] = Share_Of(w.window[k], total[k]);
+  }
+  return end;
+}
+
+// The factors of phase w.m from its shares, in reflection order; profile
+// matching takes the observed intensities into FF.
+void Phase_Factors(int32_t c, const Phase_Work& w, bool listing) {
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& rf = REFLECTION_ARRAYS;
+  const int32_t m = w.m;
+  auto par = [&](int32_t s) { return pp.PHASE_PAR(m, s, c); };
+  const int32_t uni = PATTERN_SETTINGS.Uni(c);
+  const bool matching = std::abs(PHASE_SETTINGS.Jbt(m)) == 2;
+  const bool split = Magnetic_Contribution(m);
   Sums t;
-  for (int32_t k = 0; k < count; ++k) {
-    const Reflection_Share& r = share[static_cast<size_t>(k)];
+  for (size_t k = 0; k < w.list.size(); ++k) {
+    const Reflection_Share& r = w.share[k];
     if (!r.used) continue;
-    const int32_t i = list[static_cast<size_t>(k)];
+    const int32_t i = w.list[k];
     const float io = r.io, icw = r.icw;
     t.so += io;
     t.sd += std::fabs(io - icw);
@@ -447,14 +478,37 @@ void PHASE_RFACTORS(int32_t report, int32_t cycle) {
     for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) nr += PHASE_PATTERN_PARAMETERS.NREF_PHASE(m, c);
     const float thr = 1.0e-6f * ps.Ymax(c);
     float z0 = ps.PATTERN_PARAMS(1, c);
+    // The windows of every phase first, in phase order; a phase's windows
+    // read its own reflections alone, which the phases before it leave as
+    // they were (profile matching writes the FF of its own).
+    std::vector<Phase_Work> work;
     for (int32_t m = 1; m <= RUN_ARRAYS.Nph; ++m) {
       const bool takes_part = PHASE_PATTERN_PARAMETERS.Phase_Contribution(m, c) != 0;
       if ((std::abs(PHASE_PATTERN_PARAMETERS.Irf(m, c)) == 4 && takes_part) || ps.Cry == 4) {
-        WRITE_REFLECTIONS(c, m, 0, cycle);
+        work.emplace_back().m = m;
+        work.back().write_only = true;
         continue;
       }
-      if (!takes_part) continue;
-      Phase_In_Pattern(c, m, nr, thr, z0, listing);
+      if (takes_part) work.push_back(Phase_Windows(c, m, nr, z0));
+    }
+    // Then phase after phase as before; the shared sums of consecutive
+    // shared phases are taken in one region at the first of them.
+    size_t summed = 0;  // phases before this one have their shares
+    for (size_t q = 0; q < work.size(); ++q) {
+      Phase_Work& w = work[q];
+      if (w.write_only) {
+        WRITE_REFLECTIONS(c, w.m, 0, cycle);
+        continue;
+      }
+      if (w.shared) {
+        if (q >= summed) summed = Shared_Shares(c, thr, work, q);
+        w.guard->rethrow();
+      } else {
+        for (size_t k = 0; k < w.list.size(); ++k)
+          if (w.window[k].used)
+            w.share[k] = Share_Of(w.window[k], Sums_Over(c, w.m, w.list[k], w.window[k], thr, w.window[k].lo, w.window[k].hi));
+      }
+      Phase_Factors(c, w, listing);
     }
   }
 }
