@@ -22,9 +22,9 @@ namespace brovenix {
 
 namespace {
 // 2 sqrt(ln2/pi), 2/pi, 4 ln2, 8/pi and 4 ln2 * 2 sqrt(ln2/pi).
-constexpr float Gauss_Norm = 0.93943727f;
-constexpr float Lorentz_Norm = 0.63661975f;
-constexpr float Four_Ln2 = 2.7725887f;
+constexpr float Gauss_Norm = Pseudo_Voigt_Of::Gauss_Norm;
+constexpr float Lorentz_Norm = Pseudo_Voigt_Of::Lorentz_Norm;
+constexpr float Four_Ln2 = Pseudo_Voigt_Of::Four_Ln2;
 constexpr float Eight_Over_Pi = 2.546479f;
 constexpr float Gauss_Slope = 2.6046731f;
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/run/store_registry.h"
@@ -134,6 +135,30 @@ void GAUSS_DERIV_TERMS(float z, float& fa, float& fb);
 
 // Pseudo-Voigt of unit FWHM (callers divide by H) and its derivatives.
 float PV_VALUE(float eta, float x);
+// PV_VALUE(eta, x) at many x of one peak: (1 - eta) 2 sqrt(ln2/pi) and
+// eta 2/pi taken once, then the same operations as PV_VALUE at every x, so
+// the same values, without a call and the cache test of each.
+// Far in the tails (4 ln2 x above 87) the Gaussian factor is below 2^-125:
+// with |(1 - eta) 2 sqrt(ln2/pi)| at most 1 its term is then less than half
+// a unit in the last place of a Lorentzian term of at least 2^-90 in size,
+// so the sum is that term, given without the slow paths of expf near its
+// underflow and of arithmetic on subnormal numbers.
+class Pseudo_Voigt_Of {
+ public:
+  explicit Pseudo_Voigt_Of(float eta)
+      : gauss_((1.0f - eta) * Gauss_Norm), lorentz_(eta * Lorentz_Norm), small_gauss_(std::fabs(gauss_) <= 1.0f) {}
+  float operator()(float x) const {
+    const float a = -Four_Ln2 * x, l = lorentz_ / (1.0f + 4.0f * x);
+    if (a < -87.0f && small_gauss_ && std::fabs(l) >= 0x1p-90f) return l;
+    return gauss_ * (a < -104.0f ? 0.0f : std::exp(a)) + l;
+  }
+  // 2 sqrt(ln2/pi), 2/pi and 4 ln2.
+  static constexpr float Gauss_Norm = 0.93943727f, Lorentz_Norm = 0.63661975f, Four_Ln2 = 2.7725887f;
+
+ private:
+  float gauss_, lorentz_;
+  bool small_gauss_;
+};
 float PV_DVALUE_DX(float eta, float x);  // -d PV_VALUE / dx
 float PV_DVALUE_DETA(float x);
 // Pseudo-Voigt of unit peak height and its derivative with respect to eta.

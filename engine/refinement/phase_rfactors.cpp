@@ -218,6 +218,7 @@ Window_Sums Window_Loop(int32_t c, int32_t m, int32_t i, const Share_Window& w, 
   const float* y = &pt.Y(1, c);
   const float* yc = &pt.YC(1, c);
   const float* bk = &pt.BK(1, c);
+  const Pseudo_Voigt_Of pv(eta);
   Window_Sums r;
   int32_t last = 0;
   for (int32_t j = from; j <= to; ++j) {
@@ -232,7 +233,7 @@ Window_Sums Window_Loop(int32_t c, int32_t m, int32_t i, const Share_Window& w, 
     float p;
     if constexpr (Pseudo_Voigt) {
       last = j;
-      p = PV_VALUE(eta, q) / hw;
+      p = pv(q) / hw;
     } else {
       PROFILE_STATE.DELTA = delta;
       PROFILE_STATE.POS_POINT = x[j - 1];

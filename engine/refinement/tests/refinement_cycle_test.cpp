@@ -459,6 +459,62 @@ TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
         << "reflection " << k;
 }
 
+// Two phases of a large pattern, their reflections interleaved in angle:
+// the even reflections belong to a second phase with the same parameters,
+// whose observed counts are twice the calculated ones. Each phase's factor
+// is what it is with the other phase left out, bit for bit (no segment of
+// one phase reaches the other's sums), whatever the thread count, and is
+// the one the counts imply.
+TEST_F(Cycle_Test, AgreementFactorsOfTwoPhasesOfALargePatternStayApart) {
+  constexpr int32_t Points = 25000, Second = 2;
+  Build_Long(Points);
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  auto& rf = REFLECTION_ARRAYS;
+  RUN_ARRAYS.Nph = Second;
+  PHASE_SETTINGS.Jbt(Second) = PHASE_SETTINGS.Jbt(Ph);
+  for (int32_t slot = 1; slot <= Max_Phase_Slots; ++slot) pp.PHASE_PAR(Second, slot, Pat) = pp.PHASE_PAR(Ph, slot, Pat);
+  pp.Npr(Second, Pat) = pp.Npr(Ph, Pat);
+  const int32_t nref = pp.NREF_PHASE(Ph, Pat);
+  for (int32_t k = 2; k <= nref; k += 2) {
+    int32_t ph, c, h, kk, l, w = 0;
+    Decode_IREFS(rf.IREFS(k, Pat), ph, c, h, kk, l);
+    ASSERT_TRUE(Pack_Irefs(h, kk, l, c, Second, w));
+    rf.IREFS(k, Pat) = w;
+  }
+  pp.NREF_PHASE(Second, Pat) = nref / 2;
+  pp.NREF_PHASE(Ph, Pat) = nref - nref / 2;
+  for (int32_t i = 1; i <= Points; ++i) {
+    const float x = POINT_ARRAYS.TXV(i, Pat);
+    int32_t nearest = 1;
+    for (int32_t k = 2; k <= nref; ++k)
+      if (std::fabs(rf.REFS(k, 2, Pat) - x) < std::fabs(rf.REFS(nearest, 2, Pat) - x)) nearest = k;
+    POINT_ARRAYS.Y(i, Pat) = (nearest % 2 == 0 ? 2.0f : 1.0f) * POINT_ARRAYS.YC(i, Pat) + Background;
+    POINT_ARRAYS.VAR(i, Pat) = POINT_ARRAYS.Y(i, Pat);
+  }
+  PATTERN_SETTINGS.Ymax(Pat) = 1.0e4f;
+  const int threads = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  // Factors of both phases, and of each alone.
+  auto factors = [&](int32_t only) {
+    pp.Phase_Contribution(Ph, Pat) = only == Second ? 0 : 1;
+    pp.Phase_Contribution(Second, Pat) = only == Ph ? 0 : 1;
+    PHASE_RFACTORS(0, 1);
+    return std::array<float, 2>{pp.R_BRAGG(Ph, Pat), pp.R_BRAGG(Second, Pat)};
+  };
+  omp_set_num_threads(1);
+  const float alone[2] = {factors(Ph)[0], factors(Second)[1]};
+  for (int t : {1, 4, 32}) {
+    omp_set_num_threads(t);
+    const std::array<float, 2> both = factors(0);
+    EXPECT_EQ(both[0], alone[0]) << t << " threads";
+    EXPECT_EQ(both[1], alone[1]) << t << " threads";
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  EXPECT_LT(alone[0], 5.0f);
+  EXPECT_NEAR(alone[1], 50.0f, 5.0f);
+}
+
 TEST_F(Cycle_Test, AtomsAndHexagonalCellConvergeOnASeededSyntheticPattern) {
   Build_Zinc_Oxide();
   float top = 0.0f;
