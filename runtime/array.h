@@ -31,6 +31,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/pages.h"
+
 namespace rt {
 
 using index_t = std::ptrdiff_t;
@@ -72,7 +74,9 @@ inline constexpr bool kCallocStorage = std::is_trivially_default_constructible_v
 
 template <class T>
 struct ArrayStorageDelete {
+  bool zero_pages = false;  // its whole pages were adopted as zero pages
   void operator()(T* p) const noexcept {
+    if (zero_pages) forget_zero_pages(p);
     if constexpr (kCallocStorage<T>) std::free(p);
     else delete[] p;
   }
@@ -145,6 +149,14 @@ class Array {
     allocate_dims({b1, b2, b3, b4, b5, b6, b7});
   }
   void allocate(const std::array<B, Rank>& dims) { allocate_dims(dims); }
+  // An allocate for a large array that a job may use only in part and that
+  // is cleared whole (the run arrays sized by the dimension file): the whole
+  // pages of its zeroed storage are adopted as zero pages (runtime/pages.h),
+  // so that a clear hands them back instead of reading every one of them.
+  void allocate_zero_pages(const std::array<B, Rank>& dims) {
+    allocate_dims(dims);
+    if constexpr (detail::kCallocStorage<T>) data_.get_deleter().zero_pages = adopt_zero_pages(data_.get(), count_ * sizeof(T));
+  }
 
   // ALLOCATE with STAT=: 0, or kAllocationFailed with the array left as it
   // was, when the storage cannot be had (an allocate without it ends the run

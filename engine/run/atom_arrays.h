@@ -118,7 +118,8 @@ struct ATOM_ARRAYS_Type {
   }
 };
 // Held on the heap for the whole program: the store is too large for a copy
-// on the stack, and reset() works in place.
-inline ATOM_ARRAYS_Type& ATOM_ARRAYS = *new ATOM_ARRAYS_Type();
+// on the stack, and reset() works in place. Its constructor writes it whole,
+// in large pages.
+inline ATOM_ARRAYS_Type& ATOM_ARRAYS = New_Written_Store<ATOM_ARRAYS_Type>();
 
 }  // namespace brovenix

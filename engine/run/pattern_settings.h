@@ -428,7 +428,8 @@ struct PATTERN_SETTINGS_Type {
   }
 };
 // Held on the heap for the whole program: the store is too large for a copy
-// on the stack, and reset() works in place.
-inline PATTERN_SETTINGS_Type& PATTERN_SETTINGS = *new PATTERN_SETTINGS_Type();
+// on the stack, and reset() works in place. Its constructor writes it whole,
+// in large pages.
+inline PATTERN_SETTINGS_Type& PATTERN_SETTINGS = New_Written_Store<PATTERN_SETTINGS_Type>();
 
 }  // namespace brovenix

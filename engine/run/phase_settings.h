@@ -585,7 +585,8 @@ struct PHASE_SETTINGS_Type {
   }
 };
 // Held on the heap for the whole program: the store is too large for a copy
-// on the stack, and reset() works in place.
-inline PHASE_SETTINGS_Type& PHASE_SETTINGS = *new PHASE_SETTINGS_Type();
+// on the stack, and reset() works in place. Its constructor writes it whole,
+// in large pages.
+inline PHASE_SETTINGS_Type& PHASE_SETTINGS = New_Written_Store<PHASE_SETTINGS_Type>();
 
 }  // namespace brovenix

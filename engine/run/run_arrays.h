@@ -126,7 +126,7 @@ void Allocate_Run_Array(rt::Array<T, R>& a, std::string_view name, int64_t stora
   const int64_t need = detail::Storage_Bytes(bounds.data(), R, storage_bytes);
   if (need < 0 || need > RUN_ARRAYS.Byte_Cap - RUN_ARRAYS.Array_Bytes) ALLOC_ERROR(name, RUN_ARRAYS.ALLOCATED_MEMORY);
   try {
-    a.allocate(bounds);
+    a.allocate_zero_pages(bounds);
   } catch (const std::bad_alloc&) {
     ALLOC_ERROR(name, RUN_ARRAYS.ALLOCATED_MEMORY);
   }

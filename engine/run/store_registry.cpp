@@ -164,13 +164,13 @@ std::vector<Store_Field> build_registry() {
 
 }  // namespace
 
-PATTERN_SETTINGS_Type::PATTERN_SETTINGS_Type() { reset(); }
+PATTERN_SETTINGS_Type::PATTERN_SETTINGS_Type() { Set_Initial_Values_Of_New_Store(*this, "PATTERN_SETTINGS"); }
 void PATTERN_SETTINGS_Type::reset() { Reset_Store(*this, "PATTERN_SETTINGS"); }
-PHASE_SETTINGS_Type::PHASE_SETTINGS_Type() { reset(); }
+PHASE_SETTINGS_Type::PHASE_SETTINGS_Type() { Set_Initial_Values_Of_New_Store(*this, "PHASE_SETTINGS"); }
 void PHASE_SETTINGS_Type::reset() { Reset_Store(*this, "PHASE_SETTINGS"); }
-PHASE_PATTERN_PARAMETERS_Type::PHASE_PATTERN_PARAMETERS_Type() { reset(); }
+PHASE_PATTERN_PARAMETERS_Type::PHASE_PATTERN_PARAMETERS_Type() { Set_Initial_Values_Of_New_Store(*this, "PHASE_PATTERN_PARAMETERS"); }
 void PHASE_PATTERN_PARAMETERS_Type::reset() { Reset_Store(*this, "PHASE_PATTERN_PARAMETERS"); }
-ATOM_ARRAYS_Type::ATOM_ARRAYS_Type() { reset(); }
+ATOM_ARRAYS_Type::ATOM_ARRAYS_Type() { Set_Initial_Values_Of_New_Store(*this, "ATOM_ARRAYS"); }
 void ATOM_ARRAYS_Type::reset() { Reset_Store(*this, "ATOM_ARRAYS"); }
 
 const std::vector<Store_Field>& Store_Registry() {

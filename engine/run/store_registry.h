@@ -27,6 +27,7 @@
 #include "engine/run/job_names.h"
 #include "runtime/array.h"
 #include "runtime/text.h"
+#include "runtime/pages.h"
 
 namespace brovenix {
 
@@ -127,20 +128,16 @@ struct Store_Field {
 namespace detail {
 
 // Zero, false or 0.0 into n numbers or logicals. The large stores are cleared
-// at start-up and for every problem while most of them are still zero, so a
-// block whose bytes are all zero already is only read: writing it again cost
-// a third of a small job's run and touched every page. Bytes, not values,
-// are compared, so a -0.0 or a NaN is still overwritten.
+// at start-up and for every problem while most of them are still zero: in a
+// store made in zeroed pages the whole pages are handed back to the system
+// (untouched ones cost nothing, neither read nor written); elsewhere a block
+// whose bytes are all zero already is only read, as writing it again touched
+// every page. Bytes, not values, are compared, so a -0.0 or a NaN is still
+// overwritten.
 template <class T>
   requires std::is_arithmetic_v<T>
 void zero_numbers(T* p, size_t n) {
-  constexpr size_t block = 16384;  // elements: a cleared problem's few set values spoil few blocks
-  for (size_t i = 0; i < n; i += block) {
-    const size_t m = std::min(block, n - i);
-    const auto* b = reinterpret_cast<const unsigned char*>(p + i);
-    const size_t bytes = m * sizeof(T);
-    if (b[0] != 0 || std::memcmp(b, b + 1, bytes - 1) != 0) std::fill_n(p + i, m, T{});
-  }
+  rt::zero_fill(p, n * sizeof(T));
 }
 
 template <class T>
@@ -667,17 +664,40 @@ void Reset_Store(S& store, const char* group) {
   for (Store_Field& f : Fields_Of(store, group)) f.reset();
 }
 
+// A store that its constructor writes whole (texts and records beside its
+// numbers), made in large pages: the constructor's writes of its megabytes
+// then fault once for every large page. Held for the whole program, never
+// freed.
+template <class S>
+S& New_Written_Store() {
+  void* p = rt::allocate_large_pages(sizeof(S));
+  if (p == nullptr) throw std::bad_alloc();
+  return *::new (p) S();
+}
+
+// The initial values of a store whose constructor has just run: its fixed
+// arrays of numbers and logicals start zero already (their elements are
+// value-initialised), so only the other fields are set, as a reset sets them.
+template <class S>
+void Set_Initial_Values_Of_New_Store(S& store, const char* group) {
+  for (Store_Field& f : Fields_Of(store, group))
+    if (!(f.kind == Field_Kind::Fixed && f.zero_initial)) f.reset();
+}
+
 // A store of numbers only, made in memory that the allocator hands out
 // already zero (fresh pages, for a store of tens of megabytes) instead of by
 // its constructor, whose zeroing writes every page: a job then touches only
-// the pages of the slots it uses. The fields whose initial value is not zero
-// are set as a reset sets them. Held for the whole program, never freed.
+// the pages of the slots it uses, and its whole pages are adopted as zero
+// pages, so that a clear of the store hands back the pages of its fields
+// instead of reading every one of them. The fields whose initial value is not
+// zero are set as a reset sets them. Held for the whole program, never freed.
 template <class S>
 S& New_Zeroed_Store(const char* group) {
   static_assert(std::is_trivially_copyable_v<S> && std::is_trivially_destructible_v<S>,
                 "only a store of plain numbers comes to life in zeroed memory");
   void* p = std::calloc(1, sizeof(S));
   if (p == nullptr) throw std::bad_alloc();
+  rt::adopt_zero_pages(p, sizeof(S));
   S& store = *std::launder(static_cast<S*>(p));
   for (Store_Field& f : Fields_Of(store, group))
     if (!f.zero_initial) f.reset();

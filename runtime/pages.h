@@ -1,0 +1,41 @@
+// Memory of the large stores by its pages: storage that its constructor
+// writes whole, in large pages; and zeroing that costs nothing where the
+// memory is still untouched, for stores whose initial value is all zero bytes.
+//
+// A store allocated zeroed (calloc) has its whole pages made fresh private
+// anonymous pages by adopt_zero_pages: they read as zero and take no memory
+// until first touched. Zeroing whole pages of such a store hands them back to
+// the system instead of reading or writing them (they read as zero again, at
+// no cost until touched), so clearing a store of tens of megabytes of which a
+// job used a few slots neither maps its untouched pages by reading them nor
+// writes them.
+#pragma once
+
+#include <cstddef>
+
+namespace rt {
+
+// Storage for an object that its constructor writes whole (a store of
+// megabytes): aligned to a large page and advised to be held in large pages
+// where the system has them, so that the constructor's writes fault once for
+// every large page instead of once for every page. Not initialised (as by
+// operator new); nullptr when the system has no memory for it. Freed with
+// std::free.
+void* allocate_large_pages(size_t bytes) noexcept;
+
+// The whole pages inside [p, p + bytes), a block of zeroed storage that the
+// caller owns and that holds nothing but zero bytes yet, become fresh zero
+// pages of their own that zero_fill may hand back. False (the block left as
+// it was, still usable, zero_fill then comparing and writing in it) where the
+// system offers no such pages. The block is held until forget_zero_pages.
+bool adopt_zero_pages(void* p, size_t bytes) noexcept;
+// Before a block of adopt_zero_pages is freed.
+void forget_zero_pages(const void* p) noexcept;
+
+// Zero into bytes [p, p + bytes) of any memory. The whole pages that lie in
+// a block of adopt_zero_pages are handed back to the system; elsewhere the
+// range is compared in blocks first and only a block holding a non-zero byte
+// is written, so memory that is zero already is read but never written.
+void zero_fill(void* p, size_t bytes) noexcept;
+
+}  // namespace rt

@@ -1,0 +1,96 @@
+// Zeroing by pages: the range asked for reads zero afterwards and nothing
+// beside it changes, whether the memory is adopted zero pages, plain memory,
+// or a block forgotten again; adopted whole pages are handed back.
+#include "runtime/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t Bytes = (size_t{1} << 20) + 123;  // a block that ends inside a page
+
+// Fills the block with a pattern that no byte of which is zero.
+void Scribble(unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(1 + i % 251);
+}
+
+// Checks that [from, to) reads zero and every other byte of the block still
+// holds the pattern.
+void Expect_Zeroed_Only(const unsigned char* p, size_t n, size_t from, size_t to) {
+  size_t wrong = 0, first = n;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char want = (i >= from && i < to) ? 0 : static_cast<unsigned char>(1 + i % 251);
+    if (p[i] != want) {
+      ++wrong;
+      if (first == n) first = i;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "first wrong byte at " << first << " (range " << from << " to " << to << ")";
+}
+
+// The resident pages among the whole pages of [p, p + n).
+size_t Resident_Pages(const unsigned char* p, size_t n) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (a + page - 1) / page * page, last = (a + n) / page * page;
+  if (first >= last) return 0;
+  std::vector<unsigned char> in((last - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), last - first, in.data()) != 0) return SIZE_MAX;
+  size_t count = 0;
+  for (unsigned char c : in) count += c & 1u;
+  return count;
+}
+
+TEST(Pages, ZeroFillClearsExactlyTheRangeOfAnyMemory) {
+  // Ranges that start and end inside pages, cover whole pages only, lie in
+  // one page, reach the block's ends, or are empty.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const struct {
+    size_t from, to;
+  } ranges[] = {{7, Bytes - 5}, {page, 9 * page}, {100, 200}, {0, Bytes}, {3 * page + 1, 3 * page + 1}};
+  for (int kind = 0; kind < 3; ++kind) {
+    auto* p = static_cast<unsigned char*>(std::calloc(1, Bytes));
+    ASSERT_NE(p, nullptr);
+    const bool adopted = kind != 1 && rt::adopt_zero_pages(p, Bytes);
+    if (kind == 0) EXPECT_TRUE(adopted) << "a calloc block of a megabyte has whole pages to adopt";
+    if (kind == 2) rt::forget_zero_pages(p);  // freed pages must not be handed back later
+    for (const auto& r : ranges) {
+      Scribble(p, Bytes);
+      rt::zero_fill(p + r.from, r.to - r.from);
+      Expect_Zeroed_Only(p, Bytes, r.from, r.to);
+    }
+    if (kind == 0 && adopted) {
+      // A clear of the whole block hands its whole pages back: none stays
+      // resident, and they read as zero.
+      Scribble(p, Bytes);
+      ASSERT_GT(Resident_Pages(p, Bytes), 0u);
+      rt::zero_fill(p, Bytes);
+      EXPECT_EQ(Resident_Pages(p, Bytes), 0u);
+      Expect_Zeroed_Only(p, Bytes, 0, Bytes);
+      rt::forget_zero_pages(p);
+    }
+    std::free(p);
+  }
+}
+
+TEST(Pages, LargePageStorageIsAlignedAndUsable) {
+  const size_t n = (size_t{5} << 20) + 17;
+  auto* p = static_cast<unsigned char*>(rt::allocate_large_pages(n));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t{2} << 20), 0u);
+  std::memset(p, 0x5a, n);
+  EXPECT_EQ(p[0], 0x5a);
+  EXPECT_EQ(p[n - 1], 0x5a);
+  std::free(p);
+  EXPECT_EQ(rt::allocate_large_pages(SIZE_MAX - 1), nullptr);
+}
+
+}  // namespace
