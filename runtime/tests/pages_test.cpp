@@ -60,7 +60,9 @@ TEST(Pages, ZeroFillClearsExactlyTheRangeOfAnyMemory) {
     auto* p = static_cast<unsigned char*>(std::calloc(1, Bytes));
     ASSERT_NE(p, nullptr);
     const bool adopted = kind != 1 && rt::adopt_zero_pages(p, Bytes);
-    if (kind == 0) EXPECT_TRUE(adopted) << "a calloc block of a megabyte has whole pages to adopt";
+    if (kind == 0) {
+      EXPECT_TRUE(adopted) << "a calloc block of a megabyte has whole pages to adopt";
+    }
     if (kind == 2) rt::forget_zero_pages(p);  // freed pages must not be handed back later
     for (const auto& r : ranges) {
       Scribble(p, Bytes);
