@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "engine/annealing/single_crystal_simulation.h"
+#include "engine/refinement/single_crystal_simulation.h"
 #include "engine/integrated/integrated_intensities.h"
 #include "engine/integrated/integrated_statistics.h"
 #include "engine/integrated/laue_intensities.h"

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "engine/annealing/single_crystal_simulation.h"
+#include "engine/refinement/single_crystal_simulation.h"
 #include "engine/input/reflection_generation.h"
 #include "engine/integrated/integrated_intensities.h"
 #include "engine/structure_factors/magnetic_structure_factors.h"

@@ -1,7 +1,7 @@
 // Simulation of single-crystal intensities: NaCl against the python3-cctbx
 // reference, the phases that take part (|Irf| 4, or every phase under Cry 4),
 // and the untouched values of a phase that does not.
-#include "engine/annealing/single_crystal_simulation.h"
+#include "engine/refinement/single_crystal_simulation.h"
 
 #include "engine/integrated/tests/nacl_crystal_test_support.h"
 

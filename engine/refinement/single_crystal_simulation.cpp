@@ -1,6 +1,6 @@
 // Simulation of single-crystal intensities from the scattering-factor table
 // of each phase's reflection block, phase kind by phase kind.
-#include "engine/annealing/single_crystal_simulation.h"
+#include "engine/refinement/single_crystal_simulation.h"
 
 #include <cmath>
 
