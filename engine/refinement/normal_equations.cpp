@@ -19,9 +19,10 @@ namespace brovenix {
 
 namespace {
 
-// The elimination, compiled twice: for processors with 256-bit vectors and
-// for the baseline instruction set. The row updates are element by element
-// with no fused multiply-add either way, so both give the same bits.
+// The elimination, compiled into both clones of Invert_Normal_Matrix (for
+// processors with 256-bit vectors and for the baseline instruction set). The
+// row updates are element by element with no fused multiply-add either way,
+// so both give the same bits.
 [[gnu::always_inline]] inline bool Invert_Body(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n,
                                                float& condition) {
   if (n == 1) {
@@ -111,22 +112,13 @@ namespace {
   return true;
 }
 
-[[gnu::target("avx2")]] bool Invert_Wide(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
-  return Invert_Body(a, b, n, condition);
-}
-bool Invert_Baseline(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
-  return Invert_Body(a, b, n, condition);
-}
-bool Has_Wide_Vectors() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-const bool Wide_Vectors = Has_Wide_Vectors();
-
 }  // namespace
 
-bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t n, float& condition) {
-  return Wide_Vectors ? Invert_Wide(a, b, n, condition) : Invert_Baseline(a, b, n, condition);
+// The compiler's clones for both instruction sets, the processor's chosen
+// once at load time.
+[[gnu::target_clones("avx2", "default")]] bool Invert_Normal_Matrix(rt::Array<float, 2>& a, rt::Array<float>& b,
+                                                                     int32_t n, float& condition) {
+  return Invert_Body(a, b, n, condition);
 }
 
 void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {

@@ -675,13 +675,14 @@ S& New_Written_Store() {
   return *::new (p) S();
 }
 
-// The initial values of a store whose constructor has just run: its fixed
-// arrays of numbers and logicals start zero already (their elements are
-// value-initialised), so only the other fields are set, as a reset sets them.
+// The initial values of a new store, set as a reset sets them, except in the
+// fields whose initial value is zero and that hold zero already: every such
+// field of a store in zeroed memory (all_zero), else its fixed arrays of
+// numbers and logicals, whose elements the constructor value-initialised.
 template <class S>
-void Set_Initial_Values_Of_New_Store(S& store, const char* group) {
+void Set_Initial_Values_Of_New_Store(S& store, const char* group, bool all_zero = false) {
   for (Store_Field& f : Fields_Of(store, group))
-    if (!(f.kind == Field_Kind::Fixed && f.zero_initial)) f.reset();
+    if (!(f.zero_initial && (all_zero || f.kind == Field_Kind::Fixed))) f.reset();
 }
 
 // A store of numbers only, made in memory that the allocator hands out
@@ -699,8 +700,7 @@ S& New_Zeroed_Store(const char* group) {
   if (p == nullptr) throw std::bad_alloc();
   rt::adopt_zero_pages(p, sizeof(S));
   S& store = *std::launder(static_cast<S*>(p));
-  for (Store_Field& f : Fields_Of(store, group))
-    if (!f.zero_initial) f.reset();
+  Set_Initial_Values_Of_New_Store(store, group, true);
   return store;
 }
 

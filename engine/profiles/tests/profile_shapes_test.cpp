@@ -3,6 +3,7 @@
 // the gamma function, the numerical shape and its file, and the refusals.
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,26 @@ TEST_F(Shapes, PseudoVoigtHelpersAreTheDerivativesTheySayTheyAre) {
   GAUSS_DERIV_TERMS(0.7f, fa, fb);
   EXPECT_FLOAT_EQ(fa, 2 * 0.7f * std::exp(-0.49f));
   EXPECT_FLOAT_EQ(fb, fa * (4 * 0.49f - 3));
+}
+
+// The pseudo-Voigt of one peak taken at many points gives PV_VALUE's bits
+// at every point: near the centre, across the Gaussian's underflow (where it
+// gives the Lorentzian term alone) and beyond it, for eta from 0 to above 1.
+TEST_F(Shapes, PseudoVoigtOfOnePeakGivesTheValuesOfPvValue) {
+  size_t compared = 0;
+  for (float eta : {0.0f, 1.0e-7f, 0.3f, 0.999f, 1.0f, 1.2f}) {
+    const Pseudo_Voigt_Of pv(eta);
+    for (float x = 0.0f; x < 200.0f; x = x < 1.0f ? x + 0.0625f : x * 1.01f + 1.0e-3f) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(pv(x)), std::bit_cast<uint32_t>(PV_VALUE(eta, x))) << "eta " << eta << ", x " << x;
+      ++compared;
+    }
+    // 4 ln2 x from 80 to 110: the tail shortcut's edge and expf's underflow.
+    for (float x = 28.8539f; x < 39.6741f; x = std::nextafter(x, 40.0f) + 1.0e-4f) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(pv(x)), std::bit_cast<uint32_t>(PV_VALUE(eta, x))) << "eta " << eta << ", x " << x;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000u);
 }
 
 TEST_F(Shapes, TriplePseudoVoigtDerivativesAgreeWithFiniteDifferences) {
