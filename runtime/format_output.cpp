@@ -17,6 +17,7 @@
 // those of the value ((EN24.16) of 1d100: gfortran 10.0000000000000000E+99,
 // here 10.0000000000000002E+99, the correctly rounded digits that ES and E
 // give in both). None occurs in the system's formats.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,10 +102,27 @@ struct Sig {
   int nd = 0;
   int e10 = 0;
 };
+// The shortest decimal conversions of the C library's "%.*e" and "%.*f"
+// (std::to_chars: the same correctly rounded digits, a few times faster;
+// the listing of every cycle writes hundreds of numbers). Text ends with a
+// NUL; the length, or -1 when cap is too small.
+int print_exponent_form(char* buf, size_t cap, int precision, double ax) {
+  const auto r = std::to_chars(buf, buf + cap - 1, ax, std::chars_format::scientific, precision);
+  if (r.ec != std::errc()) return -1;
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buf);
+}
+int print_fixed_form(char* buf, size_t cap, int precision, double ax) {
+  const auto r = std::to_chars(buf, buf + cap - 1, ax, std::chars_format::fixed, precision);
+  if (r.ec != std::errc()) return -1;
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buf);
+}
+
 void round_sig(double ax, int nd, Sig& s) {
   if (nd > 350) nd = 350;
   char buf[420];
-  std::snprintf(buf, sizeof buf, "%.*e", nd - 1, ax);
+  if (print_exponent_form(buf, sizeof buf, nd - 1, ax) < 0) std::snprintf(buf, sizeof buf, "%.*e", nd - 1, ax);
   int k = 0;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
@@ -121,7 +139,8 @@ void fixed_digits(double ax, int d, int k, std::string& ip, std::string& fp) {
   const char* text;
   int prec = d + k;
   if (prec >= 0) {
-    int n = std::snprintf(sbuf, sizeof sbuf, "%.*f", prec, ax);
+    int n = print_fixed_form(sbuf, sizeof sbuf, prec, ax);
+    if (n < 0) n = std::snprintf(sbuf, sizeof sbuf, "%.*f", prec, ax);
     if (n >= static_cast<int>(sizeof sbuf)) {
       big.resize(static_cast<size_t>(n) + 1);
       std::snprintf(big.data(), big.size(), "%.*f", prec, ax);
