@@ -720,6 +720,10 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   state.counters["chi2_ms_all_threads"] = 1e3 * all.parts.chi2;
   state.counters["solution_ms_all_threads"] = 1e3 * all.parts.solution;
   state.counters["end_of_cycle_ms_all_threads"] = 1e3 * all.parts.end;
+  state.counters["background_ms_1_thread"] = 1e3 * one.parts.background;
+  state.counters["chi2_ms_1_thread"] = 1e3 * one.parts.chi2;
+  state.counters["solution_ms_1_thread"] = 1e3 * one.parts.solution;
+  state.counters["end_of_cycle_ms_1_thread"] = 1e3 * one.parts.end;
 }
 
 BENCHMARK_CAPTURE(Job_Cycle, SiC_Zn, Job_Spec{"sic_zn"})->Unit(benchmark::kMillisecond)->Iterations(3);

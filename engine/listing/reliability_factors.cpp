@@ -30,8 +30,11 @@ namespace {
 
 constexpr int32_t Rpa_Unit = 2;
 constexpr int32_t Converged_End_Code = 123;
-// Points per chunk of the point sums.
-constexpr int32_t Score_Chunk_Points = 8192;
+// Points per chunk of the point sums: small enough that the chunks of a
+// large pattern keep every thread busy (a 100,001-point pattern in chunks of
+// 8,192 left 19 of 32 threads without one), large enough that a chunk's work
+// outweighs its share of the parallel loop.
+constexpr int32_t Score_Chunk_Points = 1024;
 
 // a / b, or 0 when the quotient is not a finite number (zero denominator).
 float quotient(float a, float b) {
