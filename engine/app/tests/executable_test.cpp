@@ -440,5 +440,31 @@ TEST_F(Executable_Run, OlderBuildSpinDensityMapIsThatOfThePhase) {
   density_test::reset_stores();
 }
 
+// Both builds bind their threads to processors unless the user places them
+// (the parallel run time shows its settings on the error output when asked);
+// the rest of the environment reaches the run unchanged.
+TEST_F(Executable_Run, ThreadsAreBoundUnlessTheUserPlacesThem) {
+  const char* names[] = {"OMP_PROC_BIND", "OMP_PLACES", "GOMP_CPU_AFFINITY", "OMP_DISPLAY_ENV", "OMP_WAIT_POLICY"};
+  std::map<std::string, std::string> kept;
+  for (const char* name : names)
+    if (const char* v = std::getenv(name)) kept[name] = v;
+  for (const char* name : names) unsetenv(name);
+  setenv("OMP_DISPLAY_ENV", "true", 1);
+  setenv("OMP_WAIT_POLICY", "passive", 1);
+  for (const auto& program : {Executable, Executable32}) {
+    SCOPED_TRACE(program.string());
+    EXPECT_EQ(Run_Brovenix({"nojob"}, program), 1);
+    const std::string shown = Read_File("err.txt");
+    EXPECT_NE(shown.find("OMP_PROC_BIND = 'TRUE'"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("OMP_WAIT_POLICY = 'PASSIVE'"), std::string::npos) << shown;
+    EXPECT_NE(Read_File("out.txt").find(" => Error opening file: nojob.pcr Unit: 1\n"), std::string::npos);
+  }
+  setenv("OMP_PROC_BIND", "false", 1);
+  EXPECT_EQ(Run_Brovenix({"nojob"}), 1);
+  EXPECT_NE(Read_File("err.txt").find("OMP_PROC_BIND = 'FALSE'"), std::string::npos) << Read_File("err.txt");
+  for (const char* name : names) unsetenv(name);
+  for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace brovenix
