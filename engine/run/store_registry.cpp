@@ -86,7 +86,8 @@ void visit_reflection_arrays(V& v, REFLECTION_ARRAYS_Type& s) {
   const char* rn = "1:MaxREFLX,1:NPATT";
   v.alloc("SPEC_REF", s.SPEC_REF, rn, {.share = 1});
   v.alloc("IREFS", s.IREFS, rn, {.share = 4});
-  v.alloc("extraSXinfo", s.extraSXinfo, rn, {.share = 60, .text = 60});
+  // Read only trimmed: to the listing and the reflection plot files.
+  v.alloc("extraSXinfo", s.extraSXinfo, rn, {.share = 60, .text = 60, .blank_as_empty = true});
   v.alloc("MLT", s.MLT, rn, {.share = 4});
   v.alloc("ICOD", s.ICOD, rn, {.share = 4});
   v.alloc("IHKL", s.IHKL, rn, {.share = 4});

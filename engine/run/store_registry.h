@@ -50,6 +50,11 @@ struct Alloc_Info {
   // The last index is the pattern although its extent is the fixed 80
   // pattern slots rather than the pattern count (Code_ph).
   bool pattern_slots = false;
+  // Texts that every reader trims (or cuts) before use: a clear leaves them
+  // empty, which reads as the blank text of their width, instead of giving
+  // each its own blank text (a heap block for a text past the string's own
+  // few characters: 0.7 ms for the reflection info of a small job).
+  bool blank_as_empty = false;
 };
 
 // A copy of an array taken by Store_Field::snapshot: compares the slice with
@@ -517,10 +522,12 @@ class Registry_Builder {
       return n;
     };
     f.reset = [&a] { a.deallocate(); };
-    f.clear = [&a, width = info.text] {
+    f.clear = [&a, width = info.text, empty = info.blank_as_empty] {
       if (!a.allocated()) return;
       if constexpr (std::is_same_v<T, std::string>) {
-        for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
+        for (std::string& e : a)
+          if (!empty) e.assign(static_cast<size_t>(width), ' ');
+          else if (!e.empty()) e.clear();
       } else if constexpr (std::is_arithmetic_v<T>) {
         detail::zero_numbers(a.data(), static_cast<size_t>(a.size()));
       } else {
