@@ -65,9 +65,11 @@ void Interpolated_Background(int32_t p, int32_t npts) {
   // a block of points that starts its own search finds the segments the
   // stepping finds: large patterns are then shared out among the threads.
   // Abscissae out of order, found on the way, send the pattern back to one
-  // stepping pass.
-  constexpr int32_t Block = 8192;
-  bool ordered = npts - c + 1 >= 2 * Block;
+  // stepping pass. The blocks are small enough that a pattern of a hundred
+  // thousand points keeps every thread busy; patterns below Shared_Points
+  // are not worth a team.
+  constexpr int32_t Block = 1024, Shared_Points = 16384;
+  bool ordered = npts - c + 1 >= Shared_Points;
   for (int32_t b = 2; ordered && b <= nb; ++b) ordered = pos(b, p) >= pos(b - 1, p);
   if (!ordered) {
     points(c, npts);
