@@ -102,10 +102,10 @@ struct Sig {
   int nd = 0;
   int e10 = 0;
 };
-// The shortest decimal conversions of the C library's "%.*e" and "%.*f"
-// (std::to_chars: the same correctly rounded digits, a few times faster;
-// the listing of every cycle writes hundreds of numbers). Text ends with a
-// NUL; the length, or -1 when cap is too small.
+// The C library's "%.*e" and "%.*f" of a finite |x| through std::to_chars:
+// the same correctly rounded digits, a few times faster (the listing of
+// every cycle writes hundreds of numbers). The text ends with a NUL; the
+// length, or -1 when cap is too small.
 int print_exponent_form(char* buf, size_t cap, int precision, double ax) {
   const auto r = std::to_chars(buf, buf + cap - 1, ax, std::chars_format::scientific, precision);
   if (r.ec != std::errc()) return -1;
