@@ -204,6 +204,40 @@ int zero_limit(bool single) { return single ? 16 : 25; }
 // characters.
 void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, int keep_zero_within = 0) {
   if (!std::isfinite(x)) return inf_nan(out, x, w, plus);
+  // Most fields: no scale factor and a value whose digits fit a small
+  // buffer. The same digits and layout as below, without its strings.
+  if (k == 0 && d >= 0 && d <= 40 && std::fabs(x) < 1.0e20) {
+    char text[80];
+    const int n = print_fixed_form(text, sizeof text, d, std::fabs(x));
+    if (n > 0) {
+      const char* end = text + n;
+      const char* point = d > 0 ? end - d - 1 : end;  // "i.f" with d digits after the point, or "i"
+      const char* first = text;
+      while (first < point && *first == '0') ++first;  // the integer part without leading zeros
+      char body[84];
+      size_t len = 0;
+      const bool no_integer = first == point;
+      const std::string_view sign = sign_of(std::signbit(x), plus);
+      if (no_integer) {
+        const size_t bare = static_cast<size_t>(d) + 1;  // "." and the fraction
+        bool zero;
+        if (d == 0) zero = true;  // "0." never shrinks to "."
+        else if (w == 0) zero = sign.size() + bare + 1 <= static_cast<size_t>(keep_zero_within);
+        else zero = sign.size() + bare + 1 <= static_cast<size_t>(w);
+        if (zero) body[len++] = '0';
+      } else {
+        std::memcpy(body + len, first, static_cast<size_t>(point - first));
+        len += static_cast<size_t>(point - first);
+      }
+      body[len++] = '.';
+      if (d > 0) {
+        std::memcpy(body + len, point + 1, static_cast<size_t>(d));
+        len += static_cast<size_t>(d);
+      }
+      justify(out, sign, std::string_view(body, len), w);
+      return;
+    }
+  }
   std::string ip, fp;
   fixed_digits(std::fabs(x), d, k, ip, fp);
   std::string_view sign = sign_of(std::signbit(x), plus);
