@@ -199,6 +199,15 @@ void fixed_digits(double ax, int d, int k, std::string& ip, std::string& fp) {
 // width of the kind (".10000000149011612" for G0.17 of a single 0.1).
 int zero_limit(bool single) { return single ? 16 : 25; }
 
+// Whether Fw.d of a value below one (no integer digits) writes the zero
+// before the point: "0." never shrinks to "."; otherwise while the field of
+// sign, zero, point and d digits fits w characters (keep_zero_within when w
+// is 0).
+bool keeps_leading_zero(size_t sign, int d, int w, int keep_zero_within) {
+  if (d == 0) return true;
+  return sign + static_cast<size_t>(d) + 2 <= static_cast<size_t>(w == 0 ? keep_zero_within : w);
+}
+
 // Fw.d with scale factor k. With w = 0 and keep_zero_within > 0 (G0) the
 // zero before the point is written while the field stays within that many
 // characters.
@@ -219,12 +228,7 @@ void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, int keep_
       const bool no_integer = first == point;
       const std::string_view sign = sign_of(std::signbit(x), plus);
       if (no_integer) {
-        const size_t bare = static_cast<size_t>(d) + 1;  // "." and the fraction
-        bool zero;
-        if (d == 0) zero = true;  // "0." never shrinks to "."
-        else if (w == 0) zero = sign.size() + bare + 1 <= static_cast<size_t>(keep_zero_within);
-        else zero = sign.size() + bare + 1 <= static_cast<size_t>(w);
-        if (zero) body[len++] = '0';
+        if (keeps_leading_zero(sign.size(), d, w, keep_zero_within)) body[len++] = '0';
       } else {
         std::memcpy(body + len, first, static_cast<size_t>(point - first));
         len += static_cast<size_t>(point - first);
@@ -246,13 +250,7 @@ void fmt_f(std::string& out, double x, int w, int d, int k, bool plus, int keep_
   body = ip;
   body += '.';
   body += fp;
-  if (ip.empty()) {
-    bool zero;
-    if (d == 0) zero = true;  // "0." never shrinks to "."
-    else if (w == 0) zero = sign.size() + body.size() + 1 <= static_cast<size_t>(keep_zero_within);
-    else zero = sign.size() + body.size() + 1 <= static_cast<size_t>(w);
-    if (zero) body.insert(body.begin(), '0');
-  }
+  if (ip.empty() && keeps_leading_zero(sign.size(), d, w, keep_zero_within)) body.insert(body.begin(), '0');
   justify(out, sign, body, w);
 }
 

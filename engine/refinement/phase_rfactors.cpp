@@ -380,23 +380,22 @@ size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t
       });
     }
   }
+  // A used window without points has empty sums; the segments of a window
+  // follow one another, so each window's sums are its segments' in order.
   for (size_t q = first; q < end; ++q) {
     Phase_Work& w = work[q];
-    std::vector<Window_Sums> total(w.list.size());
-    std::vector<bool> seen(w.list.size(), false);
-    for (size_t s = 0; s < segments.size(); ++s) {
-      if (static_cast<size_t>(segments[s].q) != q) continue;
-      const size_t k = static_cast<size_t>(segments[s].k);
-      if (!seen[k]) {
-        total[k] = part[s];
-        seen[k] = true;
-      } else {
-        total[k].sp += part[s].sp;
-        total[k].sq += part[s].sq;
-      }
-    }
     for (size_t k = 0; k < w.list.size(); ++k)
-      if (w.window[k].used) w.share[k] = Share_Of(w.window[k], total[k]);
+      if (w.window[k].used) w.share[k] = Share_Of(w.window[k], Window_Sums{});
+  }
+  for (size_t s = 0; s < segments.size();) {
+    const Segment& g = segments[s];
+    Window_Sums total = part[s];
+    for (++s; s < segments.size() && segments[s].q == g.q && segments[s].k == g.k; ++s) {
+      total.sp += part[s].sp;
+      total.sq += part[s].sq;
+    }
+    Phase_Work& w = work[static_cast<size_t>(g.q)];
+    w.share[static_cast<size_t>(g.k)] = Share_Of(w.window[static_cast<size_t>(g.k)], total);
   }
   return end;
 }

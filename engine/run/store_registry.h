@@ -525,9 +525,11 @@ class Registry_Builder {
     f.clear = [&a, width = info.text, empty = info.blank_as_empty] {
       if (!a.allocated()) return;
       if constexpr (std::is_same_v<T, std::string>) {
-        for (std::string& e : a)
-          if (!empty) e.assign(static_cast<size_t>(width), ' ');
-          else if (!e.empty()) e.clear();
+        if (empty) {
+          for (std::string& e : a) e.clear();  // keeps each text's storage
+        } else {
+          for (std::string& e : a) e.assign(static_cast<size_t>(width), ' ');
+        }
       } else if constexpr (std::is_arithmetic_v<T>) {
         detail::zero_numbers(a.data(), static_cast<size_t>(a.size()));
       } else {
