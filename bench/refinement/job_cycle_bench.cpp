@@ -265,6 +265,11 @@ struct Cycle_Laps {
   double total() const { return serial() + points; }
 };
 Cycle_Laps last_laps;
+// The shifts of the last cycle, which the solution step damps against (the
+// run keeps them from cycle to cycle). Each job starts without any, as a run
+// does: left from the job before, they would make a job's cycles depend on
+// what ran before it.
+std::vector<float> damping_memory;
 
 // One cycle as the cycle driver makes it after the first.
 void Engine_Cycle(int32_t cycle) {
@@ -295,10 +300,9 @@ void Engine_Cycle(int32_t cycle) {
   lap(last_laps.points);
   const float chi2 = Global_Chi2(cycle, 0, np);
   lap(last_laps.chi2);
-  static std::vector<float> remembered;
-  remembered.resize(static_cast<size_t>(std::max(np, 1)));
+  damping_memory.resize(static_cast<size_t>(std::max(np, 1)));
   int32_t stopped = 0;
-  Solve_Cycle(cycle, np, chi2, chi2, remembered, stopped);
+  Solve_Cycle(cycle, np, chi2, chi2, damping_memory, stopped);
   lap(last_laps.solution);
   END_OF_CYCLE(cycle, 0);
   lap(last_laps.end);
@@ -637,6 +641,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     return;
   }
   int32_t cycle = 1;
+  damping_memory.assign(static_cast<size_t>(std::max(RUN_ARRAYS.N_Refined, 1)), 0.0f);
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) ORDER_POINT_CONTRIBUTIONS(p, PATTERN_SETTINGS.NPTS(p));
   if (code != "sic_zn") {
     // The synthetic pattern becomes the job's own calculated pattern, so
