@@ -17,6 +17,7 @@
 // those of the value ((EN24.16) of 1d100: gfortran 10.0000000000000000E+99,
 // here 10.0000000000000002E+99, the correctly rounded digits that ES and E
 // give in both). None occurs in the system's formats.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -112,12 +113,99 @@ int print_exponent_form(char* buf, size_t cap, int precision, double ax) {
   *r.ptr = '\0';
   return static_cast<int>(r.ptr - buf);
 }
+}  // namespace
+
+// The digits of a finite x >= 0 with `precision` digits after the point,
+// worked out exactly in integers where they fit: x = m 2^e, so x 10^p is
+// m 5^p 2^(e+p), an integer shifted by a power of two, rounded to the
+// nearest with ties to even, as the C library rounds the exact binary
+// value. Most numbers of a listing (a float of a few digits each side of
+// the point) take this path, several times faster than the general
+// conversion; the others go to std::to_chars. Writes the text and a NUL,
+// returns its length, or -1 when cap is too small.
 int print_fixed_form(char* buf, size_t cap, int precision, double ax) {
+  constexpr int Most_Exact_Precision = 27;  // 5^27 < 2^63: m 5^p < 2^116
+  using u128 = unsigned __int128;
+  if (precision >= 0 && precision <= Most_Exact_Precision && !std::signbit(ax) && std::isfinite(ax)) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &ax, sizeof bits);
+    const int exponent_bits = static_cast<int>(bits >> 52 & 0x7FF);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = exponent_bits == 0 ? fraction : fraction | uint64_t{1} << 52;
+    const int e = exponent_bits == 0 ? -1074 : exponent_bits - 1075;
+    static constexpr auto Powers_Of_Five = [] {
+      std::array<uint64_t, Most_Exact_Precision + 1> p{};
+      p[0] = 1;
+      for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 5;
+      return p;
+    }();
+    const uint64_t five = Powers_Of_Five[static_cast<size_t>(precision)];
+    const int shift = e + precision;
+    bool exact = true;
+    u128 n = 0;
+    uint64_t p64 = 0;
+    if (shift < 0 && -shift < 64 && !__builtin_mul_overflow(m, five, &p64)) {
+      // The usual case, in 64 bits: a product below 2^64 shifted right.
+      const int k = -shift;
+      const uint64_t q = p64 >> k, r = p64 & ((uint64_t{1} << k) - 1), half = uint64_t{1} << (k - 1);
+      n = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+    } else {
+      n = static_cast<u128>(m) * five;
+      if (shift >= 0) {
+        // Left: exact while the product keeps within 127 bits.
+        const uint64_t high = static_cast<uint64_t>(n >> 64), low = static_cast<uint64_t>(n);
+        const int length = high != 0 ? 128 - __builtin_clzll(high) : low != 0 ? 64 - __builtin_clzll(low) : 0;
+        if (length + shift > 127) exact = false;
+        else n <<= shift;
+      } else if (-shift >= 128) {
+        n = 0;  // below 2^-12 of one unit of the last place: rounds to zero
+      } else {
+        const int k = -shift;
+        const u128 q = n >> k, r = n - (q << k), half = static_cast<u128>(1) << (k - 1);
+        n = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+      }
+    }
+    if (exact) {
+      // The integer's digits, at least precision + 1 of them (a zero before
+      // the point), last digit first.
+      static constexpr char Pairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      char digits[48];
+      int count = 0;
+      for (; n >= static_cast<u128>(1) << 64; n /= 10) digits[count++] = static_cast<char>('0' + static_cast<int>(n % 10));
+      uint64_t v = static_cast<uint64_t>(n);
+      for (; v >= 100; v /= 100) {
+        const size_t pair = static_cast<size_t>(v % 100) * 2;
+        digits[count++] = Pairs[pair + 1];
+        digits[count++] = Pairs[pair];
+      }
+      if (v >= 10) {
+        digits[count++] = Pairs[static_cast<size_t>(v) * 2 + 1];
+        digits[count++] = Pairs[static_cast<size_t>(v) * 2];
+      } else if (v != 0) {
+        digits[count++] = static_cast<char>('0' + v);
+      }
+      while (count < precision + 1) digits[count++] = '0';
+      const size_t length = static_cast<size_t>(count) + (precision > 0 ? 1 : 0);
+      if (length + 1 > cap) return -1;
+      char* out = buf;
+      for (int k = count - 1; k >= 0; --k) {
+        *out++ = digits[k];
+        if (k == precision && precision > 0) *out++ = '.';
+      }
+      *out = '\0';
+      return static_cast<int>(length);
+    }
+  }
   const auto r = std::to_chars(buf, buf + cap - 1, ax, std::chars_format::fixed, precision);
   if (r.ec != std::errc()) return -1;
   *r.ptr = '\0';
   return static_cast<int>(r.ptr - buf);
 }
+
+namespace {
 
 void round_sig(double ax, int nd, Sig& s) {
   if (nd > 350) nd = 350;

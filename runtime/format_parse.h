@@ -2,6 +2,7 @@
 // Internal to the runtime library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -130,5 +131,10 @@ int walk_format(const Format& f, EditState& st, H& h) {
     ++ip;
   }
 }
+
+// "%.*f" of a finite x >= 0 (no sign: the caller writes it) into buf, as
+// std::to_chars gives it: the text and a NUL; its length, or -1 when cap is
+// too small.
+int print_fixed_form(char* buf, size_t cap, int precision, double ax);
 
 }  // namespace rt::detail
