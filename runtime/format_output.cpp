@@ -120,7 +120,7 @@ int print_exponent_form(char* buf, size_t cap, int precision, double ax) {
 // m 5^p 2^(e+p), an integer shifted by a power of two, rounded to the
 // nearest with ties to even, as the C library rounds the exact binary
 // value. Most numbers of a listing (a float of a few digits each side of
-// the point) take this path, several times faster than the general
+// the point) take this path, about twice as fast as the general
 // conversion; the others go to std::to_chars. Writes the text and a NUL,
 // returns its length, or -1 when cap is too small.
 int print_fixed_form(char* buf, size_t cap, int precision, double ax) {
