@@ -103,15 +103,21 @@ struct Sig {
   int nd = 0;
   int e10 = 0;
 };
-// The C library's "%.*e" and "%.*f" of a finite |x| through std::to_chars:
-// the same correctly rounded digits, a few times faster (the listing of
-// every cycle writes hundreds of numbers). The text ends with a NUL; the
-// length, or -1 when cap is too small.
+// The C library's "%.*e" of a finite |x| through std::to_chars: the same
+// correctly rounded digits, a few times faster (the listing of every cycle
+// writes hundreds of numbers). The text ends with a NUL; the length, or -1
+// when cap is too small.
 int print_exponent_form(char* buf, size_t cap, int precision, double ax) {
   const auto r = std::to_chars(buf, buf + cap - 1, ax, std::chars_format::scientific, precision);
   if (r.ec != std::errc()) return -1;
   *r.ptr = '\0';
   return static_cast<int>(r.ptr - buf);
+}
+// n / 2^k rounded to the nearest integer, ties to even (0 < k < the bits of T).
+template <class T>
+T shifted_to_even(T n, int k) {
+  const T q = n >> k, r = n - (q << k), half = T{1} << (k - 1);
+  return q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
 }
 }  // namespace
 
@@ -146,9 +152,7 @@ int print_fixed_form(char* buf, size_t cap, int precision, double ax) {
     uint64_t p64 = 0;
     if (shift < 0 && -shift < 64 && !__builtin_mul_overflow(m, five, &p64)) {
       // The usual case, in 64 bits: a product below 2^64 shifted right.
-      const int k = -shift;
-      const uint64_t q = p64 >> k, r = p64 & ((uint64_t{1} << k) - 1), half = uint64_t{1} << (k - 1);
-      n = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+      n = shifted_to_even(p64, -shift);
     } else {
       n = static_cast<u128>(m) * five;
       if (shift >= 0) {
@@ -160,9 +164,7 @@ int print_fixed_form(char* buf, size_t cap, int precision, double ax) {
       } else if (-shift >= 128) {
         n = 0;  // below 2^-12 of one unit of the last place: rounds to zero
       } else {
-        const int k = -shift;
-        const u128 q = n >> k, r = n - (q << k), half = static_cast<u128>(1) << (k - 1);
-        n = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+        n = shifted_to_even(n, -shift);
       }
     }
     if (exact) {
