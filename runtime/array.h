@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <cstddef>
@@ -336,6 +337,9 @@ struct Dim {
 // with the bounds of each Dim. Aggregate: FixedArray<...> a{{1, 2, 3}}
 // or a{} for zeros.
 template <class T, class... D>
+class OnDemandArray;
+
+template <class T, class... D>
 struct FixedArray {
   static constexpr int rank_ = static_cast<int>(sizeof...(D));
   static constexpr size_t count = static_cast<size_t>((D::extent * ...));
@@ -372,6 +376,7 @@ struct FixedArray {
   friend constexpr bool operator==(const FixedArray& a, const FixedArray& b) { return a.v == b.v; }
 
  private:
+  friend class OnDemandArray<T, D...>;
   static constexpr std::array<index_t, sizeof...(D)> los() { return {D::lo...}; }
   static constexpr std::array<index_t, sizeof...(D)> exts() { return {D::extent...}; }
   static constexpr int check_dim(int dim) {
@@ -393,6 +398,126 @@ struct FixedArray {
     }
     return static_cast<size_t>(off);
   }
+};
+
+// A fixed array of a store that most jobs never use (a resolution look-up
+// list, stored symmetry lines, restraint labels): the same bounds and
+// elements as FixedArray<T, D...>, but its storage comes to life only when an
+// element is first taken for writing (through a non-const access). Until then
+// every element reads as the initial value given at construction (zero, or a
+// text's blanks), and release() brings the array back to that state by
+// freeing its storage. A job that never touches it pays neither for writing
+// its megabytes at start nor for clearing them for every problem.
+//
+// Numbers and logicals are stored in memory that the allocator hands out
+// zeroed (fresh pages for a large array), so only the pages a job writes are
+// ever touched; when the initial value is not zero, or the elements are not
+// plain numbers, the storage is constructed and set to the initial value.
+//
+// Storage comes to life safely when several threads take an element at
+// once (one allocation wins, the others are freed); release() and copies are
+// for the single-threaded set-up and tests.
+template <class T, class... D>
+class OnDemandArray {
+ public:
+  using Storage = FixedArray<T, D...>;
+  static constexpr int rank_ = Storage::rank_;
+  static constexpr size_t count = Storage::count;
+
+  OnDemandArray() = default;
+  explicit OnDemandArray(T initial) : initial_(std::move(initial)) {}
+  OnDemandArray(const OnDemandArray& o) : initial_(o.initial_) {
+    if (const Storage* s = o.stored()) p_.store(copy_of(*s), std::memory_order_release);
+  }
+  OnDemandArray& operator=(const OnDemandArray& o) {
+    if (this == &o) return *this;
+    Storage* fresh = o.stored() ? copy_of(*o.stored()) : nullptr;
+    release();
+    initial_ = o.initial_;
+    p_.store(fresh, std::memory_order_release);
+    return *this;
+  }
+  ~OnDemandArray() { release(); }
+
+  template <std::integral... I>
+    requires(sizeof...(I) == sizeof...(D))
+  T& operator()(I... i) {
+    return storage()(i...);
+  }
+  template <std::integral... I>
+    requires(sizeof...(I) == sizeof...(D))
+  const T& operator()(I... i) const {
+    const size_t at = Storage::offset(static_cast<index_t>(i)...);  // checks the bounds too
+    const Storage* s = stored();
+    return s ? s->v[at] : initial_;
+  }
+
+  static constexpr int rank() { return rank_; }
+  static constexpr index_t lbound(int dim = 1) { return Storage::lbound(dim); }
+  static constexpr index_t ubound(int dim = 1) { return Storage::ubound(dim); }
+  static constexpr index_t size(int dim) { return Storage::size(dim); }
+  static constexpr index_t size() { return Storage::size(); }
+
+  // The storage, brought to life first when it has none.
+  Storage& storage() {
+    if (Storage* s = p_.load(std::memory_order_acquire)) return *s;
+    Storage* fresh = new_storage();
+    Storage* none = nullptr;
+    if (p_.compare_exchange_strong(none, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) return *fresh;
+    free_storage(fresh);  // another thread's storage came first
+    return *none;
+  }
+  // The storage, or nullptr while every element still holds the initial value.
+  const Storage* stored() const { return p_.load(std::memory_order_acquire); }
+  bool has_storage() const { return stored() != nullptr; }
+  const T& initial() const { return initial_; }
+
+  // Every element back to the initial value; the storage is freed.
+  void release() {
+    if (Storage* s = p_.exchange(nullptr, std::memory_order_acq_rel)) free_storage(s);
+  }
+
+  T* data() { return storage().data(); }
+  T* begin() { return storage().begin(); }
+  T* end() { return storage().end(); }
+  std::span<T> span() { return storage().span(); }
+  void fill(const T& value) { storage().fill(value); }
+
+ private:
+  static constexpr bool plain = std::is_arithmetic_v<T>;
+
+  Storage* new_storage() const {
+    Storage* s = nullptr;
+    if constexpr (plain) {
+      void* m = std::calloc(1, sizeof(Storage));
+      if (m == nullptr) throw std::bad_alloc();
+      s = std::launder(static_cast<Storage*>(m));  // an aggregate of numbers: zero bytes are zeros
+      if (!(initial_ == T{})) s->fill(initial_);
+    } else {
+      s = new Storage();
+      if (!(initial_ == T{})) s->fill(initial_);
+    }
+    return s;
+  }
+  static Storage* copy_of(const Storage& from) {
+    if constexpr (plain) {
+      void* m = std::malloc(sizeof(Storage));
+      if (m == nullptr) throw std::bad_alloc();
+      return ::new (m) Storage(from);
+    } else {
+      return new Storage(from);
+    }
+  }
+  static void free_storage(Storage* s) {
+    if constexpr (plain) {
+      std::free(s);
+    } else {
+      delete s;
+    }
+  }
+
+  std::atomic<Storage*> p_{nullptr};
+  T initial_{};
 };
 
 // Fixed-size array with every dimension 1:N: FArray<int, 3, 3> is a 3x3 integer matrix.

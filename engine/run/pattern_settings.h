@@ -110,7 +110,7 @@ struct PATTERN_SETTINGS_Type {
   // the resolution file's look-up list, by increasing abscissa (d-spacing for time of flight,
   // 2theta or energy otherwise): 1 abscissa, 2 Sigma^2 (HG^2), 3 Gamma (HL), 4 Alpha, 5 Beta, 6 Shift
   rt::FixedArray<int32_t, Pattern_Dim> IRF_LIST_NPTS;
-  rt::FixedArray<float, rt::Dim<1, 6>, rt::Dim<1, Max_IRF_List>, Pattern_Dim> IRF_LIST;
+  rt::OnDemandArray<float, rt::Dim<1, 6>, rt::Dim<1, Max_IRF_List>, Pattern_Dim> IRF_LIST;
   // Dtt1 Dtt2 Dtt_1overd Dtt1t Dtt2t: refined plus instrumental
   rt::FixedArray<float, rt::Dim<1, 5>, Pattern_Dim> EFFECTIVE_DTT;
   rt::FixedArray<float, rt::Dim<1, 378>, Pattern_Dim> BKG_POS;  // the abscissas of the background points
@@ -127,8 +127,8 @@ struct PATTERN_SETTINGS_Type {
   // the additional scattering factors
   rt::FixedArray<std::string, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NAME;
   // first table of an additional scattering factor
-  rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_X;
-  rt::FixedArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_Y;  // second table
+  rt::OnDemandArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_X;
+  rt::OnDemandArray<float, rt::Dim<1, 60>, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_Y;  // second table
   // the type of each additional scattering factor and the length of its table
   rt::FixedArray<int32_t, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_TYPE;
   rt::FixedArray<int32_t, rt::Dim<1, 30>, Pattern_Dim> ADD_SCATT_NPAIRS;
@@ -429,7 +429,9 @@ struct PATTERN_SETTINGS_Type {
 };
 // Held on the heap for the whole program: the store is too large for a copy
 // on the stack, and reset() works in place. Its constructor writes it whole,
-// in large pages.
+// in large pages. The resolution look-up list and the tables of
+// additional scattering factors, which most jobs never use, are arrays on
+// demand, which take storage only when a job writes them.
 inline PATTERN_SETTINGS_Type& PATTERN_SETTINGS = New_Written_Store<PATTERN_SETTINGS_Type>();
 
 }  // namespace brovenix

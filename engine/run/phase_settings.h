@@ -169,7 +169,7 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<std::string, rt::Dim<1, 30>, Phase_Dim> Anion_Names;
   rt::FixedArray<std::string, Phase_Dim> SPG_SYMBOL;
   rt::FixedArray<int32_t, Phase_Dim> SPG_KIND;  // the symbol's kind
-  rt::FixedArray<std::string, rt::Dim<1, 7680>, Phase_Dim> SYM_LINES;  // the stored symmetry lines, empty until written
+  rt::OnDemandArray<std::string, rt::Dim<1, 7680>, Phase_Dim> SYM_LINES;  // the stored symmetry lines, empty until written
   rt::FixedArray<int32_t, Phase_Dim> N_SYM_LINES;
   rt::FixedArray<const ESSGROUP_TYPE*, Phase_Dim> PHASE_SSG;  // also SUPERSPACEGROUP_TYPE record
   rt::FixedArray<const KVECT_INFO_TYPE*, Phase_Dim> PHASE_KVECT;
@@ -195,9 +195,9 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, rt::Dim<1, 12>, Phase_Dim> Ci_Imag_Flag;  // the Ci indicators
   rt::FixedArray<int32_t, Phase_Dim> N_D_Matrices;
   // the rotation-index table; the M and D matrix numbers
-  rt::FixedArray<int32_t, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatIndex;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatIndex;
   // the translations (in cycles)
-  rt::FixedArray<float, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatPhase;
+  rt::OnDemandArray<float, rt::Dim<1, 8>, rt::Dim<1, 384>, Phase_Dim> MagMatPhase;
   // entry Nsym+1 for the completing inversion, hence 385
   rt::FixedArray<int32_t, rt::Dim<1, 385>, Phase_Dim> Time_Reversal;
   rt::FixedArray<int32_t, Phase_Dim> Time_Reversal_Mode;
@@ -207,12 +207,12 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> SF_FACTOR_SQ;  // also Centring_Factor_Sq
   rt::FixedArray<float, Phase_Dim> OCC_NORM;  // also PhaseOccNorm, the occupancy normaliser
   // the soft distance constraints
-  rt::FixedArray<std::string, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_LABELS;
+  rt::OnDemandArray<std::string, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_LABELS{std::string(6, ' ')};
   rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_ATOMS;
   // the soft angle constraints
-  rt::FixedArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_LABELS;
+  rt::OnDemandArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_LABELS{std::string(6, ' ')};
   rt::FixedArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ATOMS;
-  rt::FixedArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_LABELS;  // the soft moment constraints
+  rt::OnDemandArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_LABELS{std::string(6, ' ')};  // the soft moment constraints
   rt::FixedArray<int32_t, Phase_Dim> N_DIST_RESTRAINTS;
   rt::FixedArray<int32_t, Phase_Dim> N_ANGLE_RESTRAINTS;
   // the values of the soft constraints: signed rotation index and translation of the
@@ -221,10 +221,10 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> DIST_TRANS;
   rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_VALUE;
   rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ROT;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_TRANS;
+  rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_TRANS;
   rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_VALUE;
   rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> MOMENT_VALUE;
-  rt::FixedArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_WORD;
+  rt::OnDemandArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_WORD{std::string(14, ' ')};
   // the operator table of the structure-factor routines: signed index into the table of 36
   // rotations and the translation of each kept operator
   rt::FixedArray<int32_t, rt::Dim<1, 384>, Phase_Dim> SYM_ROT_INDEX;
@@ -353,8 +353,8 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<bool, Phase_Dim> LIMIT_CELL_SET;
   rt::FixedArray<float, Phase_Dim, Pattern_Dim> SUM_W_FLIP2;
   int32_t N_Irreps_Total{};  // the representations over all phases, at most 9
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASR;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASI;
+  rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASR;
+  rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 12>, rt::Dim<1, 9>, rt::Dim<1, 384>> BASI;
   rt::FixedArray<int32_t, rt::Dim<1, 3>> MD_N_Domains;  // MAGNETIC_DOMAIN_SETS, three sets
   rt::FixedArray<bool, rt::Dim<1, 3>> MD_Chirality;  // the two-value flag
   rt::FixedArray<bool, rt::Dim<1, 3>> MD_Twin;  // TWIN
@@ -586,7 +586,10 @@ struct PHASE_SETTINGS_Type {
 };
 // Held on the heap for the whole program: the store is too large for a copy
 // on the stack, and reset() works in place. Its constructor writes it whole,
-// in large pages.
+// in large pages. The arrays of features most jobs never use (stored
+// symmetry lines, restraint labels and transforms, basis functions, magnetic
+// matrices) are arrays on demand, which take storage only when a job writes
+// them.
 inline PHASE_SETTINGS_Type& PHASE_SETTINGS = New_Written_Store<PHASE_SETTINGS_Type>();
 
 }  // namespace brovenix

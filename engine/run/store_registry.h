@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -91,6 +92,9 @@ struct Store_Field {
   int atom_dim = 0;
   const void* address = nullptr;  // the member itself
   size_t object_bytes = 0;        // its C++ size
+  // Fixed arrays: the first of their elements, which lie one after another
+  // (an array whose storage comes on demand is given its storage first).
+  std::function<const void*()> values;
   std::function<int64_t()> elements;  // current number of elements
   // Allocatable arrays: the elements that the memory count counts, those with
   // every index from 1 on (VALX and SVALX have an uncounted element 0).
@@ -149,6 +153,20 @@ template <class T>
 bool zero_bytes(const T& x) {
   T zero{};
   return std::memcmp(&x, &zero, sizeof x) == 0;
+}
+
+// A fixed array whose storage comes on demand (rt::OnDemandArray).
+template <class A>
+constexpr bool on_demand = false;
+template <class T, class... D>
+constexpr bool on_demand<rt::OnDemandArray<T, D...>> = true;
+
+// Whether the array holds anything but its initial values: an array on
+// demand without storage does not.
+template <class A>
+bool holds_values(const A& a) {
+  if constexpr (on_demand<A>) return a.has_storage();
+  else return true;
 }
 
 template <class T>
@@ -368,7 +386,7 @@ class Registry_Builder {
   // A fixed array of numbers or logicals.
   template <class T, class... D>
   void field(const char* name, rt::FixedArray<T, D...>& a, std::type_identity_t<T> init = T{}) {
-    Store_Field& f = add_fixed<T, D...>(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
+    Store_Field& f = add_fixed(name, detail::Element_Traits<T>::name(), detail::value_text(init), a);
     f.data_bytes = detail::Element_Traits<T>::bytes();
     f.zero_initial = detail::zero_bytes(init);
     f.reset = [&a, init] {
@@ -403,7 +421,7 @@ class Registry_Builder {
   template <class... D>
   void text(const char* name, rt::FixedArray<std::string, D...>& a, int width, std::string_view init = "") {
     const std::string first = rt::fit(init, width);
-    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), initial_text(init), a, width);
+    Store_Field& f = add_fixed(name, text_element(width), initial_text(init), a, width);
     f.data_bytes = width;
     f.reset = [&a, first] {
       for (std::string& e : a) e.assign(first);  // keeps each text's storage
@@ -422,29 +440,48 @@ class Registry_Builder {
     };
   }
 
+  // Fixed arrays whose storage comes on demand: a reset or a clear frees it
+  // (every element then reads as the initial value again), and an array that
+  // has none is left alone by the slice operations, its slices being alike.
+  // Numbers and logicals start at zero; texts at the blanks of their width
+  // (text) or empty (lines), so that a clear, which gives those values, is a
+  // reset.
+  template <class T, class... D>
+    requires std::is_arithmetic_v<T>
+  void field(const char* name, rt::OnDemandArray<T, D...>& a) {
+    if (!detail::zero_bytes(a.initial()))
+      throw std::logic_error(std::string(name) + ": an array on demand of numbers starts at zero");
+    Store_Field& f = add_fixed(name, detail::Element_Traits<T>::name(), detail::value_text(a.initial()), a);
+    f.data_bytes = detail::Element_Traits<T>::bytes();
+    f.zero_initial = true;
+    add_on_demand_resets(f, a);
+  }
+  template <class... D>
+  void text(const char* name, rt::OnDemandArray<std::string, D...>& a, int width) {
+    if (a.initial() != std::string(static_cast<size_t>(width), ' '))
+      throw std::logic_error(std::string(name) + ": a text array on demand starts at the blanks of its width");
+    Store_Field& f = add_fixed(name, text_element(width), "blank", a, width);
+    f.data_bytes = width;
+    add_on_demand_resets(f, a, width);
+  }
   // Lines of width characters that a reader stores one after another and
   // that are read only up to the count it keeps (a phase's symmetry lines:
   // 7680 of 256 characters for each of 16 phases). A line not yet written is
   // held empty, which every reader, cutting or trimming it, takes for a blank
-  // line: a reset or clear then frees nothing and writes no 30 megabytes of
-  // blanks, a fifth of a small job's run. The registry reports it as the
-  // blank text of its width, as before.
+  // line; the registry reports it as the blank text of its width.
   template <class... D>
-  void lines(const char* name, rt::FixedArray<std::string, D...>& a, int width) {
-    Store_Field& f = add_fixed<std::string, D...>(name, text_element(width), "blank", a, width);
+  void lines(const char* name, rt::OnDemandArray<std::string, D...>& a, int width) {
+    if (!a.initial().empty()) throw std::logic_error(std::string(name) + ": lines on demand start empty");
+    Store_Field& f = add_fixed(name, text_element(width), "blank", a, width);
     f.data_bytes = width;
-    f.reset = [&a] {
-      for (std::string& e : a)
-        if (!e.empty()) e.clear();  // keeps the storage for the next problem's lines
-    };
-    f.clear = f.reset;
+    add_on_demand_resets(f, a, width);
     f.at_initial = [&a] {
-      for (const std::string& e : a)
+      const auto* s = a.stored();
+      if (s == nullptr) return true;
+      for (const std::string& e : *s)
         if (e.find_first_not_of(' ') != std::string::npos) return false;
       return true;
     };
-    f.scribble = [&a, width] { a.v.front() = a.v.back() = rt::fit("scribbled", width); };
-    f.reset_slice = [&a](int dim, rt::index_t idx) { for_fixed_slice(a, dim, idx, [](std::string& e) { e.clear(); }); };
   }
 
   // A record in its default state, or a fixed array of records.
@@ -461,7 +498,7 @@ class Registry_Builder {
 
   template <class R, class... D>
   void record(const char* name, rt::FixedArray<R, D...>& a) {
-    Store_Field& f = add_fixed<R, D...>(name, detail::Element_Traits<R>::name(), "default", a);
+    Store_Field& f = add_fixed(name, detail::Element_Traits<R>::name(), "default", a);
     f.data_bytes = detail::Element_Traits<R>::bytes();
     f.reset = [&a] {
       for (R& e : a) e = R{};
@@ -483,7 +520,7 @@ class Registry_Builder {
   // A member whose type is not declared yet: a pointer the store does not own.
   template <class P, class... D>
   void opaque(const char* name, rt::FixedArray<const P*, D...>& a, const char* type_name) {
-    Store_Field& f = add_fixed<const P*, D...>(name, "opaque " + std::string(type_name), "none", a);
+    Store_Field& f = add_fixed(name, "opaque " + std::string(type_name), "none", a);
     f.data_bytes = 8;
     f.reset = [&a] { a.fill(nullptr); };
     f.clear = f.reset;
@@ -563,11 +600,36 @@ class Registry_Builder {
     return f;
   }
 
-  template <class T, class... D, class F>
-  static void for_fixed_slice(rt::FixedArray<T, D...>& a, int dim, rt::index_t idx, F&& fn) {
-    using A = rt::FixedArray<T, D...>;
+  template <template <class, class...> class Arr, class T, class... D, class F>
+  static void for_fixed_slice(Arr<T, D...>& a, int dim, rt::index_t idx, F&& fn) {
+    using A = Arr<T, D...>;
     if (dim < 1 || dim > A::rank()) return;
     detail::for_slice(a.data(), detail::fixed_shape<A>(dim), idx, fn);
+  }
+
+  template <class T, class... D>
+  static void add_on_demand_resets(Store_Field& f, rt::OnDemandArray<T, D...>& a, int width = 0) {
+    f.reset = [&a] { a.release(); };
+    f.clear = f.reset;
+    f.at_initial = [&a] {
+      const auto* s = a.stored();
+      if (s == nullptr) return true;
+      for (const T& e : *s)
+        if (!(e == a.initial())) return false;
+      return true;
+    };
+    f.scribble = [&a, width] {
+      auto& s = a.storage();
+      if constexpr (std::is_same_v<T, std::string>) {
+        s.v.front() = s.v.back() = rt::fit("scribbled", width);
+      } else {
+        s.v.front() = detail::scribbled(s.v.front());
+        s.v.back() = detail::scribbled(s.v.back());
+      }
+    };
+    f.reset_slice = [&a](int dim, rt::index_t idx) {
+      if (a.has_storage()) for_fixed_slice(a, dim, idx, [&a](T& e) { e = a.initial(); });
+    };
   }
 
   // The slice operations of an allocatable array, on its current bounds; the
@@ -621,11 +683,11 @@ class Registry_Builder {
     };
   }
 
-  template <class T, class... D>
-  Store_Field& add_fixed(const char* name, std::string element, std::string initial, rt::FixedArray<T, D...>& a,
-                         int width = 0) {
-    using A = rt::FixedArray<T, D...>;
+  template <template <class, class...> class Arr, class T, class... D>
+  Store_Field& add_fixed(const char* name, std::string element, std::string initial, Arr<T, D...>& a, int width = 0) {
+    using A = Arr<T, D...>;
     Store_Field& f = add(name, std::move(element), std::move(initial), &a, sizeof a);
+    f.values = [&a]() -> const void* { return a.data(); };
     f.kind = Field_Kind::Fixed;
     f.extents = detail::dims_text<D...>();
     f.rank = A::rank();
@@ -637,21 +699,32 @@ class Registry_Builder {
       for_fixed_slice(a, dim, idx, [seed, width](T& e) { detail::mark_value(e, seed, width); });
     };
     f.snapshot = [&a]() -> Slice_Compare {
-      auto copy = std::make_shared<const A>(a);  // on the heap: some stores run to megabytes
+      // The copy is of the storage itself (an array on demand is given its
+      // storage first), on the heap: some stores run to megabytes.
+      auto copy = std::make_shared<const rt::FixedArray<T, D...>>(fixed_storage(a));
       return [&a, copy](int dim, rt::index_t then, rt::index_t now) {
-        if (dim == 0) return detail::arrays_equal(*copy, a);
+        if (dim == 0) return detail::arrays_equal(*copy, fixed_storage(a));
         if (dim < 1 || dim > A::rank()) return false;
         const detail::Slice_Shape s = detail::fixed_shape<A>(dim);
         return detail::slices_equal(copy->data(), s, then, a.data(), s, now);
       };
     };
     f.copy_slice = [&a](int dim, rt::index_t from, rt::index_t to) {
-      if (dim < 1 || dim > A::rank()) return;
+      if (dim < 1 || dim > A::rank() || !detail::holds_values(a)) return;
       size_t inner = 1;
       for (int d = 1; d < dim; ++d) inner *= static_cast<size_t>(A::size(d));
       detail::copy_slice_in(a.data(), A::count, inner, A::lbound(dim), A::size(dim), from, to);
     };
     return f;
+  }
+
+  template <class T, class... D>
+  static rt::FixedArray<T, D...>& fixed_storage(rt::FixedArray<T, D...>& a) {
+    return a;
+  }
+  template <class T, class... D>
+  static rt::FixedArray<T, D...>& fixed_storage(rt::OnDemandArray<T, D...>& a) {
+    return a.storage();
   }
 
   std::string group_;

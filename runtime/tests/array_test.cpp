@@ -1,11 +1,16 @@
-// rt::Array and rt::FixedArray: bounds, storage order, value semantics, checks.
+// rt::Array, rt::FixedArray and rt::OnDemandArray: bounds, storage order,
+// value semantics, checks.
 #include "runtime/array.h"
 #include "runtime/stop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,5 +140,77 @@ TEST(FixedArray, RecordMatrixIsPlainColumnMajorStorage) {
   EXPECT_EQ(m(2, 2), 5);
   EXPECT_FALSE(copy == m);
 }
+
+TEST(OnDemandArray, ReadsItsInitialValueUntilWrittenAndAgainAfterRelease) {
+  rt::OnDemandArray<float, rt::Dim<1, 6>, rt::Dim<0, 2999>, rt::Dim<1, 80>> list;
+  const auto& view = list;
+  EXPECT_EQ(view(6, 2999, 80), 0.0f);
+  EXPECT_FALSE(list.has_storage());  // const reads give the array no storage
+  EXPECT_EQ(list.lbound(2), 0);
+  EXPECT_EQ(list.ubound(2), 2999);
+  EXPECT_EQ(list.size(), 6 * 3000 * 80);
+  list(2, 0, 1) = 1.5f;
+  ASSERT_TRUE(list.has_storage());
+  EXPECT_EQ(view(2, 0, 1), 1.5f);
+  EXPECT_EQ(view(6, 2999, 80), 0.0f);  // the rest of fresh storage is zero
+  EXPECT_EQ(list.stored()->data()[1], 1.5f);  // the FixedArray's column-major layout
+  list.release();
+  EXPECT_FALSE(list.has_storage());
+  EXPECT_EQ(view(2, 0, 1), 0.0f);
+
+  // Texts read as the initial text given, and their storage starts from it.
+  rt::OnDemandArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>> labels{std::string(6, ' ')};
+  EXPECT_EQ(std::as_const(labels)(3, 500), "      ");
+  labels(1, 1) = "O1";
+  EXPECT_EQ(std::as_const(labels)(1, 1), "O1");
+  EXPECT_EQ(std::as_const(labels)(2, 1), "      ");
+  EXPECT_EQ(labels.initial(), "      ");
+}
+
+TEST(OnDemandArray, CopiesAreDeepAndKeepTheInitialValue) {
+  rt::OnDemandArray<std::string, rt::Dim<1, 4>> a{"----"};
+  rt::OnDemandArray<std::string, rt::Dim<1, 4>> empty_copy = a;
+  EXPECT_FALSE(empty_copy.has_storage());
+  EXPECT_EQ(std::as_const(empty_copy)(4), "----");
+  a(2) = "x";
+  rt::OnDemandArray<std::string, rt::Dim<1, 4>> b = a;
+  b(2) = "y";
+  EXPECT_EQ(std::as_const(a)(2), "x");
+  EXPECT_EQ(std::as_const(b)(2), "y");
+  EXPECT_EQ(std::as_const(b)(1), "----");
+  b = empty_copy;  // assigning an array without storage frees the storage
+  EXPECT_FALSE(b.has_storage());
+  EXPECT_EQ(std::as_const(b)(2), "----");
+}
+
+TEST(OnDemandArray, ThreadsWritingAtOnceShareOneStorage) {
+  // Every thread's first write may be the one that brings the storage to
+  // life: all writes must land in the one storage that wins.
+  for (int round = 0; round < 20; ++round) {
+    rt::OnDemandArray<int32_t, rt::Dim<1, 64>, rt::Dim<1, 1000>> a;
+    std::vector<std::thread> team;
+    for (int t = 1; t <= 64; ++t)
+      team.emplace_back([&a, t] {
+        for (int k = 1; k <= 1000; ++k) a(t, k) = t * k;
+      });
+    for (std::thread& th : team) th.join();
+    const auto& view = a;
+    int wrong = 0;
+    for (int t = 1; t <= 64; ++t)
+      for (int k = 1; k <= 1000; ++k) wrong += view(t, k) != t * k;
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
+#ifdef RT_BOUNDS_CHECK
+TEST(OnDemandArray, IndexOutsideItsBoundsIsCaughtWithOrWithoutStorage) {
+  rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>> a;
+  EXPECT_THROW((void)std::as_const(a)(4, 1), std::out_of_range);
+  EXPECT_FALSE(a.has_storage());
+  EXPECT_THROW(a(1, 3) = 1.0f, std::out_of_range);
+  a(3, 2) = 1.0f;
+  EXPECT_THROW((void)std::as_const(a)(0, 2), std::out_of_range);
+}
+#endif
 
 }  // namespace

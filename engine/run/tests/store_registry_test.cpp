@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/run/atom_arrays.h"
@@ -265,6 +266,59 @@ TEST(Store_Registry, Clear_And_Reset_Zero_Values_Anywhere_In_Large_Arrays) {
   Find_Store_Field("POINT_ARRAYS", "Y")->clear();
   EXPECT_TRUE(zero_bytes(y.data(), n));
   EXPECT_EQ(y.size(), static_cast<rt::index_t>(n));
+  Reset_Problem_Stores();
+}
+
+// The large arrays of features most jobs never use (a resolution list,
+// stored symmetry lines, restraint labels, basis functions) get storage only
+// when a job writes them: a fresh problem holds none, the pattern and phase
+// operations give none to an array they find without it, and a clear frees
+// what a job used, the elements reading as their initial values again.
+TEST(Store_Registry, Arrays_Of_Seldom_Used_Features_Take_No_Storage_Until_Written) {
+  Reset_Problem_Stores();
+  auto& S = PATTERN_SETTINGS;
+  auto& P = PHASE_SETTINGS;
+  const std::vector<std::pair<const char*, bool (*)()>> arrays = {
+      {"IRF_LIST", [] { return PATTERN_SETTINGS.IRF_LIST.has_storage(); }},
+      {"ADD_SCATT_X", [] { return PATTERN_SETTINGS.ADD_SCATT_X.has_storage(); }},
+      {"SYM_LINES", [] { return PHASE_SETTINGS.SYM_LINES.has_storage(); }},
+      {"ANGLE_LABELS", [] { return PHASE_SETTINGS.ANGLE_LABELS.has_storage(); }},
+      {"MOMENT_WORD", [] { return PHASE_SETTINGS.MOMENT_WORD.has_storage(); }},
+      {"BASR", [] { return PHASE_SETTINGS.BASR.has_storage(); }},
+  };
+  for (const auto& [name, held] : arrays) EXPECT_FALSE(held()) << name << " has storage in a fresh problem";
+  for (const Store_Field* f : PATTERN_STORE()) {
+    if (f->copy_slice) f->copy_slice(f->pattern_dim, 1, 2);
+    if (f->reset_slice) f->reset_slice(f->pattern_dim, 3);
+  }
+  for (const Store_Field* f : Phase_Arrays()) {
+    if (f->copy_slice) f->copy_slice(f->phase_dim, 1, 2);
+    if (f->reset_slice) f->reset_slice(f->phase_dim, 3);
+  }
+  for (const auto& [name, held] : arrays) EXPECT_FALSE(held()) << name << " got storage from a slice operation";
+  const auto& view = std::as_const(P);
+  EXPECT_EQ(view.ANGLE_LABELS(3, 500, 16), std::string(6, ' '));
+  EXPECT_EQ(view.MOMENT_WORD(1, 1), std::string(14, ' '));
+  EXPECT_EQ(view.SYM_LINES(1, 1), "");
+  EXPECT_EQ(std::as_const(S).IRF_LIST(6, Max_IRF_List, 80), 0.0f);
+
+  S.IRF_LIST(1, 2, 3) = 25.0f;
+  P.ANGLE_LABELS(2, 7, 4) = rt::fit("O1", 6);
+  P.SYM_LINES(1, 2) = rt::fit("x,y,z", 256);
+  P.BASR(1, 1, 1, 1) = 0.5f;
+  EXPECT_EQ(view.ANGLE_LABELS(1, 7, 4), std::string(6, ' '));  // the rest of the storage starts blank
+  for (const Store_Field* f : PATTERN_STORE())
+    if (f->copy_slice) f->copy_slice(f->pattern_dim, 3, 5);
+  EXPECT_EQ(S.IRF_LIST(1, 2, 5), 25.0f);
+  for (const Store_Field* f : Phase_Arrays())
+    if (f->reset_slice) f->reset_slice(f->phase_dim, 4);
+  EXPECT_EQ(view.ANGLE_LABELS(2, 7, 4), std::string(6, ' '));
+  for (const char* g : {"PATTERN_SETTINGS", "PHASE_SETTINGS"})
+    for (const Store_Field* f : Store_Group(g)) f->clear();
+  for (const auto& [name, held] : arrays) EXPECT_FALSE(held()) << name << " keeps its storage after a clear";
+  EXPECT_EQ(std::as_const(S).IRF_LIST(1, 2, 3), 0.0f);
+  EXPECT_EQ(view.SYM_LINES(1, 2), "");
+  EXPECT_EQ(view.BASR(1, 1, 1, 1), 0.0f);
   Reset_Problem_Stores();
 }
 

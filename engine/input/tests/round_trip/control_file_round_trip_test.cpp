@@ -113,9 +113,8 @@ bool take_typed(Field_Dump& d) {
       take(d, static_cast<const T*>(f.address), 1);
       return true;
     case Field_Kind::Fixed:
-      // A fixed array is one std::array member: its elements start at its address.
       d.bounds = fixed_bounds(f.extents);
-      take(d, static_cast<const T*>(f.address), static_cast<size_t>(f.elements()));
+      take(d, static_cast<const T*>(f.values()), static_cast<size_t>(f.elements()));
       return true;
     case Field_Kind::Allocatable:
       switch (f.rank) {
