@@ -294,10 +294,12 @@ bool Shares_In_Parallel(int32_t uni, int32_t npr) {
   return uni == 0 && ((npr >= 0 && npr <= 5) || npr == 11);
 }
 
-// Patterns with fewer points compute their reflections on one thread; on
-// larger ones the windows are cut into segments at multiples of
+// The reflections' shares are summed by the team. On patterns with fewer
+// points each window is one segment, summed whole as on one thread (the same
+// sums bit for bit); on larger ones, whose windows may hold thousands of
+// points, the windows are cut into segments at multiples of
 // Share_Piece_Points.
-constexpr int32_t Parallel_Min_Points = 20000;
+constexpr int32_t Cut_Window_Min_Points = 20000;
 constexpr int32_t Share_Piece_Points = 1024;
 
 // What the R-factors of one phase in a pattern take: its reflections in
@@ -309,6 +311,7 @@ struct Phase_Work {
   int32_t m = 0;
   bool write_only = false;  // reflections written, no factors
   bool shared = false;
+  bool cut = false;  // shared in segments of Share_Piece_Points
   std::vector<int32_t> list;
   std::vector<Share_Window> window;
   std::vector<Reflection_Share> share;
@@ -325,14 +328,14 @@ Phase_Work Phase_Windows(int32_t c, int32_t m, int32_t nr, float& z0) {
   w.window.resize(w.list.size());
   for (size_t k = 0; k < w.list.size(); ++k) w.window[k] = Window_Of(c, m, w.list[k], z0);
   w.share.resize(w.list.size());
-  w.shared = !w.list.empty() && PATTERN_SETTINGS.NPTS(c) >= Parallel_Min_Points &&
-             Shares_In_Parallel(PATTERN_SETTINGS.Uni(c), PHASE_PATTERN_PARAMETERS.Npr(m, c));
+  w.shared = !w.list.empty() && Shares_In_Parallel(PATTERN_SETTINGS.Uni(c), PHASE_PATTERN_PARAMETERS.Npr(m, c));
+  w.cut = w.shared && PATTERN_SETTINGS.NPTS(c) >= Cut_Window_Min_Points;
   return w;
 }
 
 // The shares of the shared phases from work[first] up to the next phase whose
-// sums are not shared: their windows cut at fixed points into segments,
-// summed in one parallel region (each segment reads its own reflection only)
+// sums are not shared: their windows as segments (whole, or cut at fixed
+// points), summed in one parallel region (each segment reads its own reflection only)
 // and added in segment order, so the shares do not depend on the number of
 // threads. Returns the index after the last phase it took.
 size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t first) {
@@ -349,7 +352,7 @@ size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t
       const Share_Window& win = w.window[k];
       if (!win.used) continue;
       for (int32_t from = win.lo; from <= win.hi;) {
-        const int32_t to = std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, win.hi);
+        const int32_t to = w.cut ? std::min(((from - 1) / Share_Piece_Points + 1) * Share_Piece_Points, win.hi) : win.hi;
         segments.push_back({static_cast<int32_t>(end), static_cast<int32_t>(k), from, to});
         from = to + 1;
       }

@@ -418,11 +418,14 @@ TEST_F(Cycle_Test, MagneticAndNuclearAgreementFactorsOfASuperspacePhase) {
   ph.MAG_ONLY(Ph) = false;
 }
 
-// A pattern large enough for the reflections' shares to be computed on
-// several threads: the same factors and profile-matching intensities with 1
-// and 4 threads, and the factor that the counts imply.
-TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
-  constexpr int32_t Points = 25000;
+// The reflections' shares are computed on several threads, each window whole
+// on a small pattern and in pieces on a large one: the same factors and
+// profile-matching intensities with 1, 4 and 32 threads, and the factor that
+// the counts imply.
+class Cycle_Test_Sizes : public Cycle_Test, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(Cycle_Test_Sizes, AgreementFactorsDoNotDependOnTheThreadCount) {
+  const int32_t Points = GetParam();
   Build_Long(Points);
   PHASE_SETTINGS.Jbt(Ph) = 2;  // profile matching: the intensities are updated in order
   for (int32_t i = 1; i <= Points; ++i) {
@@ -458,6 +461,8 @@ TEST_F(Cycle_Test, AgreementFactorsOfALargePatternDoNotDependOnTheThreadCount) {
                 1.0e-3f * ff[static_cast<size_t>(k - 1)])
         << "reflection " << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, Cycle_Test_Sizes, ::testing::Values(Long_Points, 25000));
 
 // Two phases of a large pattern, their reflections interleaved in angle:
 // the even reflections belong to a second phase with the same parameters,
