@@ -85,11 +85,13 @@ struct ArrayStorageDelete {
 template <class T>
 using ArrayStorage = std::unique_ptr<T[], ArrayStorageDelete<T>>;
 
-// Storage for `count` elements, value-initialised (zero for the calloc kind);
-// an empty pointer when the system has no memory for it.
+// Storage for `count` elements, value-initialised (zero for the calloc kind;
+// with unset, the calloc kind is left unset, for the caller to zero); an
+// empty pointer when the system has no memory for it.
 template <class T>
-ArrayStorage<T> new_array_storage(size_t count) {
+ArrayStorage<T> new_array_storage(size_t count, bool unset = false) {
   if constexpr (kCallocStorage<T>) {
+    if (unset) return ArrayStorage<T>(static_cast<T*>(std::malloc((count == 0 ? 1 : count) * sizeof(T))));
     return ArrayStorage<T>(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
   } else {
     try {
@@ -154,9 +156,14 @@ class Array {
   // is cleared whole (the run arrays sized by the dimension file): the whole
   // pages of its zeroed storage are adopted as zero pages (runtime/pages.h),
   // so that a clear hands them back instead of reading every one of them.
+  // The storage is zeroed by that adoption itself (only the partial pages at
+  // its ends are written), not first by the allocator: a zeroing allocator
+  // writes every page of a block it reuses, which the adoption then throws
+  // away.
   void allocate_zero_pages(const std::array<B, Rank>& dims) {
-    allocate_dims(dims);
-    if constexpr (detail::kCallocStorage<T>) data_.get_deleter().zero_pages = adopt_zero_pages(data_.get(), count_ * sizeof(T));
+    allocate_dims(dims, detail::kCallocStorage<T>);
+    if constexpr (detail::kCallocStorage<T>)
+      data_.get_deleter().zero_pages = zero_into_fresh_pages(data_.get(), count_ * sizeof(T));
   }
 
   // ALLOCATE with STAT=: 0, or kAllocationFailed with the array left as it
@@ -232,7 +239,8 @@ class Array {
   }
 
  private:
-  void allocate_dims(const std::array<B, Rank>& dims) {
+  // unset: storage of the calloc kind is left unset (allocate_zero_pages zeroes it).
+  void allocate_dims(const std::array<B, Rank>& dims, bool unset = false) {
     std::array<index_t, Rank> lo{}, ext{};
     size_t count = 1;
     bool overflow = false;
@@ -246,7 +254,7 @@ class Array {
         count *= static_cast<size_t>(ext[d]);
     }
     if (overflow || count * sizeof(T) > allocation_cap()) detail::allocation_failed(count, sizeof(T));
-    detail::ArrayStorage<T> fresh = detail::new_array_storage<T>(count);
+    detail::ArrayStorage<T> fresh = detail::new_array_storage<T>(count, unset);
     if (!fresh) detail::allocation_failed(count, sizeof(T));
     data_ = std::move(fresh);
     count_ = count;

@@ -116,6 +116,23 @@ bool adopt_zero_pages(void* p, size_t bytes) noexcept {
 #endif
 }
 
+bool zero_into_fresh_pages(void* p, size_t bytes) noexcept {
+  auto* c = static_cast<unsigned char*>(p);
+  if (p == nullptr || bytes == 0) return false;
+#if defined(__linux__)
+  if (adopt_zero_pages(p, bytes)) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(c), first = page_up(a), last = page_down(a + bytes);
+    std::memset(c, 0, first - a);
+    std::memset(reinterpret_cast<unsigned char*>(last), 0, a + bytes - last);
+    return true;
+  }
+#endif
+  // No fresh pages (or no room to remember them): the pages may be the
+  // block's own or fresh ones already, zero either way once written.
+  std::memset(c, 0, bytes);
+  return false;
+}
+
 void forget_zero_pages(const void* p) noexcept {
 #if defined(__linux__)
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);

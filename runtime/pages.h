@@ -29,6 +29,13 @@ void* allocate_large_pages(size_t bytes) noexcept;
 // it was, still usable, zero_fill then comparing and writing in it) where the
 // system offers no such pages. The block is held until forget_zero_pages.
 bool adopt_zero_pages(void* p, size_t bytes) noexcept;
+// Zero into [p, p + bytes) of a block that the caller owns and whose bytes
+// are not set yet: its whole pages are adopted as by adopt_zero_pages (fresh
+// zero pages, untouched until used), only the bytes before and after them
+// written; where the system offers no such pages the whole range is written.
+// True when the pages were adopted (the block is then held until
+// forget_zero_pages).
+bool zero_into_fresh_pages(void* p, size_t bytes) noexcept;
 // Before a block of adopt_zero_pages is freed.
 void forget_zero_pages(const void* p) noexcept;
 

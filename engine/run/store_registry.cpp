@@ -149,6 +149,7 @@ void append(std::vector<Store_Field>& all, S& store, const char* group) {
 
 std::vector<Store_Field> build_registry() {
   std::vector<Store_Field> all;
+  all.reserve(640);  // every store's fields (some 520), moved in once
   append(all, RUN_ARRAYS, "RUN_ARRAYS", [](auto& v, auto& s) { visit_run_arrays(v, s); });
   append(all, REFINED_PARAMETER_ARRAYS, "REFINED_PARAMETER_ARRAYS",
          [](auto& v, auto& s) { visit_refined_parameter_arrays(v, s); });

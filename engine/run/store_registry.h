@@ -366,7 +366,10 @@ std::array<rt::Bounds, R> bounds_with_last(const rt::Array<T, R>& a, rt::index_t
 // Builds the entries of one store from its visit(v).
 class Registry_Builder {
  public:
-  explicit Registry_Builder(std::string group) : group_(std::move(group)) {}
+  // Room for the fields of the largest store from the start: each entry
+  // holds some twenty operations, which a growing list would move again and
+  // again.
+  explicit Registry_Builder(std::string group) : group_(std::move(group)) { fields_.reserve(256); }
   std::vector<Store_Field>& fields() { return fields_; }
 
   // A single number or logical.

@@ -83,6 +83,38 @@ TEST(Pages, ZeroFillClearsExactlyTheRangeOfAnyMemory) {
   }
 }
 
+TEST(Pages, ZeroIntoFreshPagesClearsABlockThatHeldOtherData) {
+  // Blocks that start and end inside pages, one shorter than a page, and
+  // a block whose bytes were written before (memory an allocator hands out
+  // again holds what it held): all read zero afterwards, and their whole
+  // pages take no memory until touched.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  for (const size_t offset : {size_t{0}, size_t{8}, page - 24}) {
+    for (const size_t n : {Bytes, size_t{100}, 3 * page}) {
+      const size_t whole = (n + offset + page + page - 1) / page * page;  // aligned_alloc takes whole pages
+      auto* base = static_cast<unsigned char*>(std::aligned_alloc(page, whole));
+      ASSERT_NE(base, nullptr);
+      unsigned char* p = base + offset;
+      Scribble(base, n + offset + page);
+      const bool adopted = rt::zero_into_fresh_pages(p, n);
+      EXPECT_EQ(adopted, Resident_Pages(p, n) == 0 && n >= 2 * page) << "offset " << offset << ", " << n << " bytes";
+      if (n >= 2 * page) {
+        EXPECT_TRUE(adopted) << "a block of whole pages has pages to adopt";
+      }
+      // Nothing before or after the block changes.
+      size_t wrong = 0;
+      for (size_t i = 0; i < n + offset + page; ++i) {
+        const bool inside = i >= offset && i < offset + n;
+        wrong += base[i] != (inside ? 0 : static_cast<unsigned char>(1 + i % 251));
+      }
+      EXPECT_EQ(wrong, 0u) << "offset " << offset << ", " << n << " bytes";
+      if (adopted) rt::forget_zero_pages(p);
+      std::free(base);
+    }
+  }
+  EXPECT_FALSE(rt::zero_into_fresh_pages(nullptr, 10));
+}
+
 TEST(Pages, LargePageStorageIsAlignedAndUsable) {
   const size_t n = (size_t{5} << 20) + 17;
   auto* p = static_cast<unsigned char*>(rt::allocate_large_pages(n));
