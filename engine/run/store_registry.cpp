@@ -3,6 +3,7 @@
 #include "engine/run/store_registry.h"
 
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 #include "engine/run/atom_arrays.h"
@@ -144,7 +145,26 @@ void append(std::vector<Store_Field>& all, S& store, const char* group, F visit)
 
 template <class S>
 void append(std::vector<Store_Field>& all, S& store, const char* group) {
-  for (Store_Field& f : Fields_Of(store, group)) all.push_back(std::move(f));
+  std::vector<Store_Field> fields = Take_Kept_Fields(group, &store);
+  if (fields.empty()) fields = Fields_Of(store, group);
+  for (Store_Field& f : fields) all.push_back(std::move(f));
+}
+
+struct Kept_Store_Fields {
+  std::string group;
+  const void* store = nullptr;
+  std::vector<Store_Field> fields;
+  bool taken = false;
+};
+
+// Never destroyed: stores are made during the static initialisation.
+std::mutex& kept_fields_lock() {
+  static std::mutex* m = new std::mutex();
+  return *m;
+}
+std::vector<Kept_Store_Fields>& kept_fields() {
+  static auto* kept = new std::vector<Kept_Store_Fields>();
+  return *kept;
 }
 
 std::vector<Store_Field> build_registry() {
@@ -174,6 +194,23 @@ PHASE_PATTERN_PARAMETERS_Type::PHASE_PATTERN_PARAMETERS_Type() { Set_Initial_Val
 void PHASE_PATTERN_PARAMETERS_Type::reset() { Reset_Store(*this, "PHASE_PATTERN_PARAMETERS"); }
 ATOM_ARRAYS_Type::ATOM_ARRAYS_Type() { Set_Initial_Values_Of_New_Store(*this, "ATOM_ARRAYS"); }
 void ATOM_ARRAYS_Type::reset() { Reset_Store(*this, "ATOM_ARRAYS"); }
+
+void Keep_Fields_Of_New_Store(const char* group, const void* store, std::vector<Store_Field> fields) {
+  std::lock_guard<std::mutex> hold(kept_fields_lock());
+  for (const Kept_Store_Fields& k : kept_fields())
+    if (k.group == group) return;
+  kept_fields().push_back({group, store, std::move(fields), false});
+}
+
+std::vector<Store_Field> Take_Kept_Fields(const char* group, const void* store) {
+  std::lock_guard<std::mutex> hold(kept_fields_lock());
+  for (Kept_Store_Fields& k : kept_fields())
+    if (k.group == group && k.store == store && !k.taken) {
+      k.taken = true;
+      return std::move(k.fields);
+    }
+  return {};
+}
 
 const std::vector<Store_Field>& Store_Registry() {
   // The stores live for the whole program at fixed addresses (the run-time

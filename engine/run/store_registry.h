@@ -760,14 +760,25 @@ S& New_Written_Store() {
   return *::new (p) S();
 }
 
+// The entries of a store built as it came to life, kept for the registry,
+// which takes them instead of building them a second time (some five hundred
+// entries of a score of operations each). Only the first store of a group is
+// kept, which is the program's own, made before main; the registry takes the
+// entries only for the live store at that address.
+void Keep_Fields_Of_New_Store(const char* group, const void* store, std::vector<Store_Field> fields);
+// The entries kept for the store at that address, or none (given once).
+std::vector<Store_Field> Take_Kept_Fields(const char* group, const void* store);
+
 // The initial values of a new store, set as a reset sets them, except in the
 // fields whose initial value is zero and that hold zero already: every such
 // field of a store in zeroed memory (all_zero), else its fixed arrays of
 // numbers and logicals, whose elements the constructor value-initialised.
 template <class S>
 void Set_Initial_Values_Of_New_Store(S& store, const char* group, bool all_zero = false) {
-  for (Store_Field& f : Fields_Of(store, group))
+  std::vector<Store_Field> fields = Fields_Of(store, group);
+  for (Store_Field& f : fields)
     if (!(f.zero_initial && (all_zero || f.kind == Field_Kind::Fixed))) f.reset();
+  Keep_Fields_Of_New_Store(group, &store, std::move(fields));
 }
 
 // A store of numbers only, made in memory that the allocator hands out
