@@ -365,11 +365,21 @@ const Format& get_format(std::string_view fmt) {
   // Per thread, so parallel writers need no lock; formats built at run time
   // (with a count in them) could grow the cache, so it is bounded.
   thread_local std::unordered_map<std::string, std::unique_ptr<Format>, TextHash, TextEq> cache;
+  // The format of the last call, compared as text: a file written line by
+  // line (a profile's points, a list of reflections) asks for one format
+  // thousands of times in a row, and a comparison costs less than a hash.
+  thread_local std::string last_text;
+  thread_local const Format* last = nullptr;
+  if (last != nullptr && fmt == last_text) return *last;
   auto it = cache.find(fmt);
-  if (it != cache.end()) return *it->second;
-  if (cache.size() > 4096) cache.clear();
-  auto f = std::make_unique<Format>(Parser(fmt).run());
-  return *cache.emplace(std::string(fmt), std::move(f)).first->second;
+  if (it == cache.end()) {
+    if (cache.size() > 4096) cache.clear();
+    auto f = std::make_unique<Format>(Parser(fmt).run());
+    it = cache.emplace(std::string(fmt), std::move(f)).first;
+  }
+  last_text.assign(fmt);
+  last = it->second.get();
+  return *last;
 }
 
 }  // namespace rt::detail

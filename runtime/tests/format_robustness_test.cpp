@@ -9,6 +9,7 @@
 #include <random>
 
 #include "runtime/format.h"
+#include "runtime/stop.h"
 
 namespace {
 
@@ -169,6 +170,24 @@ TEST(FormatRobustness, HugeFieldsAndCountsStayBounded) {
   EXPECT_EQ(n, 5);
   EXPECT_EQ(rt::read_ios("5", "(T100000,I3)", n), 0);
   EXPECT_EQ(n, 0);
+}
+
+// A format is looked up by its text: one buffer rewritten in place between
+// writes, to formats of the same length, to a format met before and to a
+// broken one, gives each call its own format's record.
+TEST(FormatRobustness, AFormatTextRewrittenInPlaceIsReadAgain) {
+  std::string f = "(F8.3)";
+  EXPECT_EQ(rt::write_string(f, 2.5), "   2.500");
+  f[2] = '9';  // (F9.3): same length, same buffer
+  EXPECT_EQ(rt::write_string(f, 2.5), "    2.500");
+  f = "(I4)  ";
+  f.resize(4);
+  EXPECT_EQ(rt::write_string(f, 7), "   7");
+  f = "(F8.3)";
+  EXPECT_EQ(rt::write_string(f, 2.5), "   2.500");
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(rt::write_string(std::string("(I") + char('2' + k) + ")", 1).size(), size_t(2 + k));
+  EXPECT_THROW(rt::write_string("(F8.", 1.0), rt::Stop);
+  EXPECT_EQ(rt::write_string("(F8.3)", -1.0), "  -1.000");
 }
 
 }  // namespace
