@@ -340,13 +340,13 @@ struct Dim {
   static constexpr index_t extent = Hi - Lo + 1;
 };
 
+template <class T, class... D>
+class OnDemandArray;
+
 // A fixed-size array member of a record: plain storage (trivially copyable
 // when T is, so it can be written to a binary file as is), column-major,
 // with the bounds of each Dim. Aggregate: FixedArray<...> a{{1, 2, 3}}
 // or a{} for zeros.
-template <class T, class... D>
-class OnDemandArray;
-
 template <class T, class... D>
 struct FixedArray {
   static constexpr int rank_ = static_cast<int>(sizeof...(D));
