@@ -486,10 +486,6 @@ class OnDemandArray {
   }
 
   T* data() { return storage().data(); }
-  T* begin() { return storage().begin(); }
-  T* end() { return storage().end(); }
-  std::span<T> span() { return storage().span(); }
-  void fill(const T& value) { storage().fill(value); }
 
  private:
   static constexpr bool plain = std::is_arithmetic_v<T>;

@@ -157,13 +157,14 @@ struct Kept_Store_Fields {
   bool taken = false;
 };
 
+struct Kept_Fields {
+  std::mutex lock;
+  std::vector<Kept_Store_Fields> stores;
+};
+
 // Never destroyed: stores are made during the static initialisation.
-std::mutex& kept_fields_lock() {
-  static std::mutex* m = new std::mutex();
-  return *m;
-}
-std::vector<Kept_Store_Fields>& kept_fields() {
-  static auto* kept = new std::vector<Kept_Store_Fields>();
+Kept_Fields& kept_fields() {
+  static auto* kept = new Kept_Fields();
   return *kept;
 }
 
@@ -196,15 +197,17 @@ ATOM_ARRAYS_Type::ATOM_ARRAYS_Type() { Set_Initial_Values_Of_New_Store(*this, "A
 void ATOM_ARRAYS_Type::reset() { Reset_Store(*this, "ATOM_ARRAYS"); }
 
 void Keep_Fields_Of_New_Store(const char* group, const void* store, std::vector<Store_Field> fields) {
-  std::lock_guard<std::mutex> hold(kept_fields_lock());
-  for (const Kept_Store_Fields& k : kept_fields())
+  Kept_Fields& kept = kept_fields();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (const Kept_Store_Fields& k : kept.stores)
     if (k.group == group) return;
-  kept_fields().push_back({group, store, std::move(fields), false});
+  kept.stores.push_back({group, store, std::move(fields), false});
 }
 
 std::vector<Store_Field> Take_Kept_Fields(const char* group, const void* store) {
-  std::lock_guard<std::mutex> hold(kept_fields_lock());
-  for (Kept_Store_Fields& k : kept_fields())
+  Kept_Fields& kept = kept_fields();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  for (Kept_Store_Fields& k : kept.stores)
     if (k.group == group && k.store == store && !k.taken) {
       k.taken = true;
       return std::move(k.fields);

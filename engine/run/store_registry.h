@@ -155,20 +155,6 @@ bool zero_bytes(const T& x) {
   return std::memcmp(&x, &zero, sizeof x) == 0;
 }
 
-// A fixed array whose storage comes on demand (rt::OnDemandArray).
-template <class A>
-constexpr bool on_demand = false;
-template <class T, class... D>
-constexpr bool on_demand<rt::OnDemandArray<T, D...>> = true;
-
-// Whether the array holds anything but its initial values: an array on
-// demand without storage does not.
-template <class A>
-bool holds_values(const A& a) {
-  if constexpr (on_demand<A>) return a.has_storage();
-  else return true;
-}
-
 template <class T>
 struct Element_Traits {
   static std::string name() { return "record " + std::string(Record_Traits<T>::name); }
@@ -713,7 +699,7 @@ class Registry_Builder {
       };
     };
     f.copy_slice = [&a](int dim, rt::index_t from, rt::index_t to) {
-      if (dim < 1 || dim > A::rank() || !detail::holds_values(a)) return;
+      if (dim < 1 || dim > A::rank() || !holds_values(a)) return;
       size_t inner = 1;
       for (int d = 1; d < dim; ++d) inner *= static_cast<size_t>(A::size(d));
       detail::copy_slice_in(a.data(), A::count, inner, A::lbound(dim), A::size(dim), from, to);
@@ -721,6 +707,9 @@ class Registry_Builder {
     return f;
   }
 
+  // The elements of a fixed array (an array on demand is given its storage
+  // first), and whether it holds anything but its initial values (an array
+  // on demand without storage does not).
   template <class T, class... D>
   static rt::FixedArray<T, D...>& fixed_storage(rt::FixedArray<T, D...>& a) {
     return a;
@@ -728,6 +717,14 @@ class Registry_Builder {
   template <class T, class... D>
   static rt::FixedArray<T, D...>& fixed_storage(rt::OnDemandArray<T, D...>& a) {
     return a.storage();
+  }
+  template <class T, class... D>
+  static bool holds_values(const rt::FixedArray<T, D...>&) {
+    return true;
+  }
+  template <class T, class... D>
+  static bool holds_values(const rt::OnDemandArray<T, D...>& a) {
+    return a.has_storage();
   }
 
   std::string group_;
