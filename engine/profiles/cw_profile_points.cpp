@@ -222,6 +222,19 @@ template <int32_t M>
   }
 }
 
+// Puts the compact elements held over the last block's rows back into the
+// chunk's matrix and holds none.
+inline void Put_Back_Live(Point_Work& w) {
+  const std::vector<int32_t>& rows = w.live_rows;
+  const size_t r = rows.size();
+  for (size_t p = 0; p < r; ++p) {
+    float* const packed = w.matrix + Packed_Column(rows[p] + 1);
+    const float* const column = w.live.data() + p * w.live_stride;
+    for (size_t k = 0; k <= p; ++k) packed[rows[k]] = column[k];
+  }
+  w.live_rows.clear();
+}
+
 // Adds the waiting points of the chunk to its matrix: every element (j, l)
 // of the upper triangle gets the sum of the points' g_j d_l at once. Within
 // rounding the same as point after point; the points of a block are fixed by
@@ -230,28 +243,38 @@ template <int32_t M>
 // around it, the phases whose peaks it lies under), so the rows that some
 // point of the block has a derivative for are gathered first, a compact
 // block of a few rows per point; a row where every point's derivative is
-// zero would only add zeros. Each column's elements over those rows are
-// gathered, take their points' terms in one vector pass and are put back.
+// zero would only add zeros. The matrix's elements over those rows are held
+// compact too, from block to block while the rows stay the same (they
+// change only where a peak's window or a background interval begins or
+// ends), each column's elements taking their points' terms in one vector
+// pass; every element gets the same operations in the same order as if it
+// were gathered from the matrix and put back at every block.
 [[gnu::always_inline]] inline void Flush_Point_Block_Body(Point_Work& w) {
   const int32_t nb = w.block_points, npar = w.npar;
   w.block_points = 0;
+  const bool lost = w.block_lost;
+  w.block_lost = false;
   if (nb == 0) return;
   constexpr int32_t Pad = 8;  // compact rows come in whole vectors: no loop tails
-  const size_t np = static_cast<size_t>(npar);
+  const size_t np = static_cast<size_t>(w.block_stride);  // a point's floats in the block
   uint32_t* const mask = w.block_mask.data();
   const uint32_t every = (1u << nb) - 1u;
   // The rows of the block, from the first to the last parameter that some
   // point has a weighted derivative for (lo, hi), that have a derivative
-  // (0-based parameter indices).
+  // (0-based parameter indices). Unless a weighted derivative was lost,
+  // every row with a derivative has a weighted one.
   std::vector<int32_t>& rows = w.block_rows;
   rows.clear();
   int32_t lo = npar + 1, hi = 0;
   for (int32_t j = 1; j <= npar; ++j) {
     if (mask[j - 1] == 0) continue;
     rows.push_back(j - 1);
-    bool weighted = false;
-    for (int32_t b = 0; b < nb; ++b) weighted |= w.block_g[static_cast<size_t>(b) * np + static_cast<size_t>(j - 1)] != 0.0f;
-    if (!weighted) continue;
+    if (lost) {
+      bool weighted = false;
+      for (int32_t b = 0; b < nb; ++b)
+        weighted |= w.block_g[static_cast<size_t>(b) * np + static_cast<size_t>(j - 1)] != 0.0f;
+      if (!weighted) continue;
+    }
     lo = std::min(lo, j);
     hi = j;
   }
@@ -259,8 +282,14 @@ template <int32_t M>
     std::fill(mask, mask + npar, 0u);
     return;
   }
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int32_t j) { return j + 1 < lo || j + 1 > hi; }),
-             rows.end());
+  // Columns past the last weighted row that still have a derivative (only
+  // where a weighted derivative was lost) take part too, over the rows up
+  // to them; such a block is added through the matrix itself.
+  bool beyond = false;
+  for (int32_t l = hi + 1; l <= npar && lost; ++l) beyond |= mask[l - 1] != 0;
+  if (lost)
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int32_t j) { return j + 1 < lo || j + 1 > hi; }),
+               rows.end());
   const int32_t r = static_cast<int32_t>(rows.size());
   const size_t stride = static_cast<size_t>((r + Pad - 1) / Pad * Pad);
   // The compact weighted derivatives: point b, compact row k at b * stride + k,
@@ -274,7 +303,22 @@ template <int32_t M>
     for (int32_t k = 0; k < r; ++k) to[k] = from[rows[static_cast<size_t>(k)]];
     g_every[static_cast<size_t>(b)] = to;
   }
-  float* const column = compact.data() + static_cast<size_t>(Point_Work::Point_Block) * stride;
+  // The matrix elements over this block's rows: held already when the last
+  // block had the same rows, else gathered afresh.
+  if (beyond || rows != w.live_rows) {
+    Put_Back_Live(w);
+    if (!beyond) {
+      w.live_rows = rows;
+      w.live_stride = stride;
+      if (w.live.size() < stride * stride) w.live.resize(stride * stride);
+      for (int32_t p = 0; p < r; ++p) {
+        const float* const packed = w.matrix + Packed_Column(rows[static_cast<size_t>(p)] + 1);
+        float* const column = w.live.data() + static_cast<size_t>(p) * stride;
+        for (int32_t k = 0; k <= p; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
+      }
+    }
+  }
+  float* const scratch = compact.data() + static_cast<size_t>(Point_Work::Point_Block) * stride;
   std::array<float, Point_Work::Point_Block> dl{};
   std::array<const float*, Point_Work::Point_Block> g{};
   int32_t count = 0;  // compact rows up to the column's parameter (the upper triangle)
@@ -296,8 +340,12 @@ template <int32_t M>
         ++m;
       }
     }
+    // Column l over the rows: the held elements (l is the row count-1 then),
+    // or the matrix's gathered into the scratch column and put back.
     float* const packed = w.matrix + Packed_Column(l);
-    for (int32_t k = 0; k < count; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
+    float* const column = beyond ? scratch : w.live.data() + static_cast<size_t>(count - 1) * stride;
+    if (beyond)
+      for (int32_t k = 0; k < count; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
     const int32_t padded = (count + Pad - 1) / Pad * Pad;
     switch (m) {
       case 1: Add_Block_Points<1>(column, g.data(), dl.data(), padded); break;
@@ -309,7 +357,8 @@ template <int32_t M>
       case 7: Add_Block_Points<7>(column, g.data(), dl.data(), padded); break;
       default: Add_Block_Points<8>(column, g.data(), dl.data(), padded); break;
     }
-    for (int32_t k = 0; k < count; ++k) packed[rows[static_cast<size_t>(k)]] = column[k];
+    if (beyond)
+      for (int32_t k = 0; k < count; ++k) packed[rows[static_cast<size_t>(k)]] = column[k];
   }
   std::fill(mask, mask + npar, 0u);
 }
@@ -335,27 +384,30 @@ void Flush_Point_Block(Point_Work& w) {
 // A point's terms in a chunk: its weighted derivatives g_j = d_j omega into
 // the point block, r g_j onto the chunk's vector, and its bit of the block
 // mask for every parameter it has a derivative for. True when some g_j is not
-// zero (the point takes part in the matrix). Compiled twice as above.
+// zero (the point takes part in the matrix); lost is set when some
+// derivative's g_j is zero. Compiled twice as above.
 [[gnu::always_inline]] inline bool Point_Block_Terms_Body(const float* __restrict dv, float* __restrict g,
                                                           float* __restrict v, uint32_t* __restrict mask, uint32_t bit,
-                                                          float omega, float r, int32_t npar) {
-  uint32_t any = 0;
-#pragma omp simd reduction(| : any)
+                                                          float omega, float r, int32_t npar, bool& lost) {
+  uint32_t any = 0, gone = 0;
+#pragma omp simd reduction(| : any, gone)
   for (int32_t j = 0; j < npar; ++j) {
     g[j] = dv[j] * omega;
     v[j] += r * g[j];
     mask[j] |= dv[j] != 0.0f ? bit : 0u;
     any |= g[j] != 0.0f ? 1u : 0u;
+    gone |= dv[j] != 0.0f && g[j] == 0.0f ? 1u : 0u;
   }
+  lost = gone != 0;
   return any != 0;
 }
 [[gnu::target("avx2")]] bool Point_Block_Terms_Wide(const float* dv, float* g, float* v, uint32_t* mask, uint32_t bit,
-                                                    float omega, float r, int32_t npar) {
-  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar);
+                                                    float omega, float r, int32_t npar, bool& lost) {
+  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar, lost);
 }
 bool Point_Block_Terms_Baseline(const float* dv, float* g, float* v, uint32_t* mask, uint32_t bit, float omega,
-                                float r, int32_t npar) {
-  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar);
+                                float r, int32_t npar, bool& lost) {
+  return Point_Block_Terms_Body(dv, g, v, mask, bit, omega, r, npar, lost);
 }
 
 // YC, residual, weight and normal equations of point i with Bragg sum g.
@@ -421,15 +473,20 @@ void Finish_Point(int32_t i, int32_t n, float g, bool all_schemes) {
     // bit of the block mask set in the same pass (a parameter with no
     // derivative sets none); a point with no weighted derivative stays out
     // of it.
-    float* const g = work.block_g.data() + static_cast<size_t>(work.block_points) * static_cast<size_t>(npar);
+    // Over the padded derivatives: their zeros past npar add nothing to any
+    // sum the chunk keeps.
+    const int32_t padded = work.block_stride;
+    float* const g = work.block_g.data() + static_cast<size_t>(work.block_points) * static_cast<size_t>(padded);
     uint32_t* const mask = work.block_mask.data();
     const uint32_t bit = 1u << work.block_points;
-    const bool takes_part = Wide_Vectors ? Point_Block_Terms_Wide(&d(1), g, vx, mask, bit, omega, r, npar)
-                                         : Point_Block_Terms_Baseline(&d(1), g, vx, mask, bit, omega, r, npar);
+    bool lost = false;
+    const bool takes_part = Wide_Vectors ? Point_Block_Terms_Wide(&d(1), g, vx, mask, bit, omega, r, padded, lost)
+                                         : Point_Block_Terms_Baseline(&d(1), g, vx, mask, bit, omega, r, padded, lost);
     if (!takes_part) {
       for (int32_t j = 0; j < npar; ++j) mask[j] &= ~bit;
       return;
     }
+    work.block_lost |= lost;
     if (++work.block_points == Point_Work::Point_Block) Flush_Point_Block(work);
     return;
   }
@@ -1154,15 +1211,18 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
                int32_t& lorentz_flag) {
   Point_Work& w = This_Thread_Point_Work();
   snap.restore(n);
-  const size_t np = static_cast<size_t>(std::max(npar, 0)), tri = Packed_Column(npar + 1);
+  const size_t padded = static_cast<size_t>(Point_Work::Padded(std::max(npar, 0))), tri = Packed_Column(npar + 1);
   w.npar = npar;
-  std::fill(sums, sums + tri + np, 0.0f);
+  w.block_stride = static_cast<int32_t>(padded);
+  std::fill(sums, sums + tri + padded, 0.0f);
   w.matrix = sums;
   w.vector = sums + tri;
-  w.block_g.resize(np * Point_Work::Point_Block);
-  w.block_d.resize(np * Point_Work::Point_Block);
-  w.block_mask.assign(np, 0u);
+  w.block_g.assign(padded * Point_Work::Point_Block, 0.0f);
+  w.block_d.assign(padded * Point_Work::Point_Block, 0.0f);
+  w.block_mask.assign(padded, 0u);
   w.block_points = 0;
+  w.block_lost = false;
+  w.live_rows.clear();
   w.bkg_last = c.bkg_last;
   w.bkg_interval = c.bkg_interval;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
@@ -1175,6 +1235,8 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
       w.chunked = false;
       w.matrix = w.vector = nullptr;
       w.block_points = 0;
+      w.block_lost = false;
+      w.live_rows.clear();
     }
   } mode{w};
   w.chunked = true;
@@ -1198,6 +1260,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     point(point_no, n, POINT_ARRAYS.TXV(i, n));
   }
   Flush_Point_Block(w);
+  Put_Back_Live(w);
 }
 
 // A pause of a thread that waits for another, kinder to the processor than
@@ -1395,8 +1458,8 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   // on different threads at the same time, and a line shared by the end of
   // one slot (its vector, written at every point) and the start of the next
   // would move from processor to processor all along.
-  const size_t stride = (Packed_Column(npar + 1) + static_cast<size_t>(npar) + Sums_Line_Floats - 1) /
-                        Sums_Line_Floats * Sums_Line_Floats;
+  const size_t used = Packed_Column(npar + 1) + static_cast<size_t>(Point_Work::Padded(npar));
+  const size_t stride = (used + Sums_Line_Floats - 1) / Sums_Line_Floats * Sums_Line_Floats;
   const int32_t batch = static_cast<int32_t>(std::clamp(Chunk_Sums_Budget / std::max(stride, size_t{1}), size_t{1},
                                                         Max_Batch_Chunks));
   // Kept from pattern to pattern and cycle to cycle: a fresh block of some

@@ -48,7 +48,7 @@ struct Point_Work {
   int32_t bkg_last = 0, bkg_interval = 0;  // interpolated-background cursor
   // The chunk's sums: the upper triangle of its normal matrix packed by
   // columns (element (j, l), j <= l, at l(l-1)/2 + j - 1) and its
-  // right-hand side (parameter i at i - 1).
+  // right-hand side (parameter i at i - 1, with room up to Padded(npar)).
   float* matrix = nullptr;
   float* vector = nullptr;
   // Points of the chunk whose matrix terms wait to be added together (a
@@ -58,13 +58,33 @@ struct Point_Work {
   // computed puts its derivatives straight into the next free place.
   // block_mask: per parameter, bit b set when point b of the block has a
   // derivative for it (not zero).
+  // block_stride: the floats of a point there, npar rounded up to whole
+  // vectors (Vector_Floats); the elements past npar stay zero, so the
+  // point's passes over its derivatives need no loop tails.
   static constexpr int32_t Point_Block = 8;
+  static constexpr int32_t Vector_Floats = 8;
+  static constexpr int32_t Padded(int32_t npar) { return (npar + Vector_Floats - 1) / Vector_Floats * Vector_Floats; }
+  int32_t block_stride = 0;
   std::vector<float> block_g, block_d;
   std::vector<uint32_t> block_mask;
   int32_t block_points = 0;
+  // block_lost: some point of the block has a derivative whose weighted
+  // value is zero (a zero or vanishing weight), so a row with a derivative
+  // may still have no weighted one.
+  bool block_lost = false;
   // Flush_Point_Block's work: the rows with a derivative, the compact block.
   std::vector<int32_t> block_rows;
   std::vector<float> block_compact;
+  // The elements of the chunk's matrix over the rows of the last block
+  // (live_rows, 0-based parameters), held compact while block after block
+  // has the same rows (a stretch of points under the same peaks and between
+  // the same background points): column p of the upper triangle over those
+  // rows at p * live_stride, its elements 0 to p. They are put back into
+  // `matrix` when a block has other rows and when the chunk ends; until then
+  // `matrix` holds older values of those elements.
+  std::vector<int32_t> live_rows;
+  std::vector<float> live;
+  size_t live_stride = 0;
   std::vector<float> factors;   // relative-derivative factors, 1-based
   std::vector<float> weighted;  // weighted derivatives of the point, parameter i at i - 1
 };
@@ -81,7 +101,7 @@ struct Point_Deriv_View {
 };
 inline Point_Deriv_View Point_Deriv() {
   Point_Work& w = This_Thread_Point_Work();
-  return {w.chunked ? w.block_d.data() + static_cast<size_t>(w.block_points) * static_cast<size_t>(w.npar)
+  return {w.chunked ? w.block_d.data() + static_cast<size_t>(w.block_points) * static_cast<size_t>(w.block_stride)
                     : &REFINED_PARAMETER_ARRAYS.DERIV(1)};
 }
 

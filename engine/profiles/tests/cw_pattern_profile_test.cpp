@@ -942,15 +942,20 @@ Pass_Sums Take_Sums(int32_t npar) {
 // interpolated background follows its cursor across the chunk boundaries,
 // also after an excluded stretch that ends just before a chunk and spans
 // three intervals of the background (the cursor, one interval on per point,
-// then lags behind the abscissa into the next chunk).
+// then lags behind the abscissa into the next chunk). With weights so small
+// that the weighted derivatives of the background heights come out as zero
+// (some, or all of them), a parameter can have a derivative at a point and no
+// weighted one.
 TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
   struct Case {
     int32_t npr, mode;
     int32_t background_points = 6;
     int32_t gap_from = 0, gap_to = -1;  // excluded besides 1000-1100
+    float pattern_weight = 0.0f;        // when set: the pattern's weight, every point's variance 1000
   };
-  for (const Case c : {Case{5, 0}, Case{5, 1}, Case{7, 10}, Case{11, 0}, Case{5, 0, 16, 1115, 1535}}) {
-    SCOPED_TRACE(::testing::Message() << "Npr " << c.npr << " mode " << c.mode);
+  for (const Case c : {Case{5, 0}, Case{5, 1}, Case{7, 10}, Case{11, 0}, Case{5, 0, 16, 1115, 1535},
+                       Case{5, 0, 6, 0, -1, 1.0e-40f}, Case{5, 0, 6, 0, -1, 1.0e-42f}}) {
+    SCOPED_TRACE(::testing::Message() << "Npr " << c.npr << " mode " << c.mode << " weight " << c.pattern_weight);
     Reset_Profile_Problem();
     PROFILE_LOOP_STATE.reset();
     // The 40 lowest reflections of the cubic cell over 15-135 degrees.
@@ -971,6 +976,11 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
     PATTERN_SETTINGS.AsyLim(Pat) = 40.0f;
     problem.value(Ph, ps::Asy1, Pat, 0.02f).value(Ph, ps::Asy2, Pat, 0.01f);
     PATTERN_SETTINGS.Iwg(Pat) = 1;
+    if (c.pattern_weight > 0.0f) {
+      PATTERN_SETTINGS.Iwg(Pat) = 0;
+      for (int32_t i = 1; i <= count; ++i) POINT_ARRAYS.VAR(i, Pat) = 1.0e3f;
+      PATTERN_SETTINGS.W_PAT(Pat) = c.pattern_weight;
+    }
     int32_t par = 0;
     for (int32_t s : {1, int32_t{ps::U}, int32_t{ps::V}, int32_t{ps::W}, int32_t{ps::Cell_A}, int32_t{ps::Shape1},
                       int32_t{ps::X}, int32_t{ps::Asy1}})
@@ -1067,7 +1077,8 @@ TEST_F(Cw_Pattern, TheChunkedPointLoopGivesTheSameSumsWithAnyThreadCount) {
           << l;
       for (int32_t j = 1; j <= l; ++j, ++e) {
         const float jj = plain.matrix[static_cast<size_t>(j * (j + 1) / 2 - 1)];
-        EXPECT_NEAR(chunked.matrix[e], plain.matrix[e], 1e-4f * std::sqrt(jj * ll)) << j << ", " << l;
+        EXPECT_NEAR(chunked.matrix[e], plain.matrix[e], 1e-4 * std::sqrt(static_cast<double>(jj) * ll))
+            << j << ", " << l;
       }
     }
     EXPECT_GE(derived, par - 1);
