@@ -270,8 +270,10 @@ class Array {
     }
   }
 
+  // Inlined wherever an element is taken: the point loops take several per
+  // point and reflection.
   template <class... I>
-  index_t offset(I... i) const {
+  [[gnu::always_inline]] index_t offset(I... i) const {
     const index_t idx[] = {i...};
 #ifdef RT_BOUNDS_CHECK
     if (!allocated_) detail::array_unallocated_error();
@@ -392,7 +394,7 @@ struct FixedArray {
     return dim - 1;
   }
   template <class... I>
-  static constexpr size_t offset(I... i) {
+  [[gnu::always_inline]] static constexpr size_t offset(I... i) {
     const index_t idx[] = {i...};
     constexpr auto lo = los();
     constexpr auto ext = exts();

@@ -263,20 +263,36 @@ inline void Put_Back_Live(Point_Work& w) {
   // point has a weighted derivative for (lo, hi), that have a derivative
   // (0-based parameter indices). Unless a weighted derivative was lost,
   // every row with a derivative has a weighted one.
+  // Mostly they are the last block's: as many parameters with a
+  // derivative, each of those among them.
   std::vector<int32_t>& rows = w.block_rows;
-  rows.clear();
   int32_t lo = npar + 1, hi = 0;
-  for (int32_t j = 1; j <= npar; ++j) {
-    if (mask[j - 1] == 0) continue;
-    rows.push_back(j - 1);
-    if (lost) {
-      bool weighted = false;
-      for (int32_t b = 0; b < nb; ++b)
-        weighted |= w.block_g[static_cast<size_t>(b) * np + static_cast<size_t>(j - 1)] != 0.0f;
-      if (!weighted) continue;
+  bool same_rows = !lost && !w.live_rows.empty();
+  if (same_rows) {
+    int32_t with = 0;
+#pragma omp simd reduction(+ : with)
+    for (int32_t j = 0; j < npar; ++j) with += mask[j] != 0 ? 1 : 0;
+    same_rows = static_cast<size_t>(with) == w.live_rows.size();
+    for (size_t k = 0; same_rows && k < w.live_rows.size(); ++k) same_rows = mask[w.live_rows[k]] != 0;
+  }
+  if (same_rows) {
+    rows = w.live_rows;
+    lo = rows.front() + 1;
+    hi = rows.back() + 1;
+  } else {
+    rows.clear();
+    for (int32_t j = 1; j <= npar; ++j) {
+      if (mask[j - 1] == 0) continue;
+      rows.push_back(j - 1);
+      if (lost) {
+        bool weighted = false;
+        for (int32_t b = 0; b < nb; ++b)
+          weighted |= w.block_g[static_cast<size_t>(b) * np + static_cast<size_t>(j - 1)] != 0.0f;
+        if (!weighted) continue;
+      }
+      lo = std::min(lo, j);
+      hi = j;
     }
-    lo = std::min(lo, j);
-    hi = j;
   }
   if (lo > hi) {
     std::fill(mask, mask + npar, 0u);
@@ -305,7 +321,7 @@ inline void Put_Back_Live(Point_Work& w) {
   }
   // The matrix elements over this block's rows: held already when the last
   // block had the same rows, else gathered afresh.
-  if (beyond || rows != w.live_rows) {
+  if (beyond || (!same_rows && rows != w.live_rows)) {
     Put_Back_Live(w);
     if (!beyond) {
       w.live_rows = rows;
