@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "runtime/array.h"
@@ -63,8 +64,10 @@ inline PATTERN_STATISTICS_Type& PATTERN_STATISTICS = *new PATTERN_STATISTICS_Typ
 
 // Sums, R-factors and Durbin-Watson statistic of pattern n; in the last cycle
 // (cycle = NCY or end_code = 123) also Scor, written to the summary and the
-// listing.
-void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code);
+// listing. beside, when given, is run once by one thread of the team that
+// sums the points, while the others take up the sums (it must leave the
+// points alone, write nothing and not stop).
+void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code, const std::function<void()>& beside = {});
 // Expected R-factors, chi-square, Durbin-Watson bound, Dev* and N-sigma.
 void GOF_STATISTICS(int32_t n);
 // The reliability factors of pattern n: listing when print, message unit

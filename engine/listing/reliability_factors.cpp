@@ -159,7 +159,7 @@ float serial_correlation(int32_t n, const std::vector<std::pair<int32_t, int32_t
 
 bool Point_Excluded(int32_t i, int32_t n) { return in_ranges(excluded_ranges(n), i); }
 
-void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
+void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code, const std::function<void()>& beside) {
   auto& st = PATTERN_STATISTICS;
   const auto ranges = excluded_ranges(n);
   const int32_t npts = PATTERN_SETTINGS.NPTS(n);
@@ -176,38 +176,46 @@ void SCOR_FACTOR(int32_t n, int32_t cycle, int32_t end_code) {
   // The scaled difference of a used point, the term of the Durbin-Watson sum.
   auto scaled_difference = [n](int32_t i, float y, float yc) { return (y - yc) / std::sqrt(POINT_ARRAYS.VAR(i, n)); };
   // Teams stay whole once parallel: a smaller team makes the runtime end
-  // the threads left over and start them again at the next loop.
-#pragma omp parallel for schedule(static) if (threads > 1)
-  for (int32_t c = 0; c < chunks; ++c) {
-    const int32_t from = c * Score_Chunk_Points + 1, to = std::min(from + Score_Chunk_Points - 1, npts);
-    // The Durbin-Watson term links a point to the used point before it,
-    // which may lie in an earlier chunk.
-    int32_t before = from - 1;
-    while (before >= 1 && in_ranges(ranges, before)) --before;
-    bool first = before < 1;
-    float d_prev = 0.0f;
-    if (!first) {
-      const float y = POINT_ARRAYS.Y(before, n);
-      d_prev = scaled_difference(before, y, BKG_AT_POINT(before, n) + POINT_ARRAYS.YC(before, n));
+  // the threads left over and start them again at the next loop. The
+  // chunks go to the threads as they come free, the one that runs `beside`
+  // joining when it is done.
+#pragma omp parallel if (threads > 1)
+  {
+#pragma omp single nowait
+    if (beside) beside();
+#pragma omp for schedule(dynamic)
+    for (int32_t c = 0; c < chunks; ++c) {
+      const int32_t from = c * Score_Chunk_Points + 1, to = std::min(from + Score_Chunk_Points - 1, npts);
+      // The Durbin-Watson term links a point to the used point before it,
+      // which may lie in an earlier chunk.
+      int32_t before = from - 1;
+      while (before >= 1 && in_ranges(ranges, before)) --before;
+      bool first = before < 1;
+      float d_prev = 0.0f;
+      if (!first) {
+        const float y = POINT_ARRAYS.Y(before, n);
+        d_prev = scaled_difference(before, y, BKG_AT_POINT(before, n) + POINT_ARRAYS.YC(before, n));
+      }
+      // The chunk's sums are the loop's own (kept in registers), stored at its end.
+      Sums all, complement;
+      for (int32_t i = from; i <= to; ++i) {
+        if (in_ranges(ranges, i)) continue;
+        const float y = POINT_ARRAYS.Y(i, n);
+        const float b = BKG_AT_POINT(i, n);
+        const float yc = b + POINT_ARRAYS.YC(i, n);
+        const float var = POINT_ARRAYS.VAR(i, n);
+        const float d = scaled_difference(i, y, yc);
+        const float dev =
+            std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
+        Sums u = Sums::of_point(dev, y, yc, b, var);
+        u.dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
+        first = false;
+        d_prev = d;
+        all.plus(u);
+        if (!has_bragg_contributions(i, n)) complement.plus(u);
+      }
+      part[static_cast<size_t>(c)] = {all, complement};
     }
-    // The chunk's sums are the loop's own (kept in registers), stored at its end.
-    Sums all, complement;
-    for (int32_t i = from; i <= to; ++i) {
-      if (in_ranges(ranges, i)) continue;
-      const float y = POINT_ARRAYS.Y(i, n);
-      const float b = BKG_AT_POINT(i, n);
-      const float yc = b + POINT_ARRAYS.YC(i, n);
-      const float var = POINT_ARRAYS.VAR(i, n);
-      const float d = scaled_difference(i, y, yc);
-      const float dev = std::fabs(yc) <= 1.0e-10f || std::fabs(y) <= 1.0e-10f ? 0.0f : y * std::log(std::fabs(y / yc)) - (y - yc);
-      Sums u = Sums::of_point(dev, y, yc, b, var);
-      u.dw = first ? 0.0f : (d - d_prev) * (d - d_prev);
-      first = false;
-      d_prev = d;
-      all.plus(u);
-      if (!has_bragg_contributions(i, n)) complement.plus(u);
-    }
-    part[static_cast<size_t>(c)] = {all, complement};
   }
   Sums all = part[0].first, complement = part[0].second;
   for (size_t c = 1; c < part.size(); ++c) {

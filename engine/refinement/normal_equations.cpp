@@ -2,7 +2,9 @@
 #include "engine/refinement/normal_equations.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,67 @@ namespace {
   return Invert_Body(a, b, n, condition);
 }
 
+namespace {
+
+// The inversion worked out ahead: the equations it took (the n x n block
+// column after column, then b) and what inverting them gave.
+struct Inversion_Ahead {
+  bool held = false, inverted = false;
+  int32_t n = 0;
+  float condition = 0.0f;
+  std::vector<float> taken;
+  rt::Array<float, 2> a;
+  rt::Array<float> b;
+};
+Inversion_Ahead& Ahead() {
+  static Inversion_Ahead h;
+  return h;
+}
+
+// The n x n block of a, column after column, then b(1..n).
+void Take_Equations(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n, std::vector<float>& to) {
+  to.clear();
+  to.reserve(static_cast<size_t>(n) * static_cast<size_t>(n + 1));
+  for (int32_t c = 1; c <= n; ++c)
+    for (int32_t r = 1; r <= n; ++r) to.push_back(a(r, c));
+  for (int32_t i = 1; i <= n; ++i) to.push_back(b(i));
+}
+
+// True when the held inversion was worked out from these equations: the
+// same bits (a NaN matches only itself, as the inversion is a function of
+// the bits).
+bool Ahead_Matches(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+  const Inversion_Ahead& h = Ahead();
+  if (!h.held || h.n != n) return false;
+  std::vector<float> now;
+  Take_Equations(a, b, n, now);
+  return std::memcmp(now.data(), h.taken.data(), now.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
+  Inversion_Ahead& h = Ahead();
+  h.held = false;
+  if (n < 1) return;
+  try {
+    Take_Equations(a, b, n, h.taken);
+    h.a.allocate({1, n}, {1, n});
+    h.b.allocate({1, n});
+    for (int32_t c = 1; c <= n; ++c)
+      for (int32_t r = 1; r <= n; ++r) h.a(r, c) = r >= c ? a(c, r) : a(r, c);
+    for (int32_t i = 1; i <= n; ++i) h.b(i) = b(i);
+    h.n = n;
+    h.inverted = Invert_Normal_Matrix(h.a, h.b, n, h.condition);
+    h.held = true;
+  } catch (const std::bad_alloc&) {
+    h.held = false;  // inverted in its turn
+  }
+}
+
 void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {
+  const bool ahead = Ahead_Matches(a, b, np);
+  Ahead().held = false;
   for (int32_t c = 1; c <= np; ++c)
     for (int32_t r = c; r <= np; ++r) a(r, c) = a(c, r);
   for (int32_t i = 1; i <= np; ++i) {
@@ -138,7 +200,22 @@ void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t
     return;
   }
   float condition = 0.0f;
-  if (!Invert_Normal_Matrix(a, b, np, condition)) {
+  bool inverted;
+  if (ahead) {
+    // Inverting fails before it writes anything: a and b then stay as they
+    // are here, as when they are inverted now.
+    const Inversion_Ahead& h = Ahead();
+    inverted = h.inverted;
+    if (inverted) {
+      for (int32_t c = 1; c <= np; ++c)
+        for (int32_t r = 1; r <= np; ++r) a(r, c) = h.a(r, c);
+      for (int32_t i = 1; i <= np; ++i) b(i) = h.b(i);
+      condition = h.condition;
+    }
+  } else {
+    inverted = Invert_Normal_Matrix(a, b, np, condition);
+  }
+  if (!inverted) {
     rt::write(Listing_Unit, "(A)", " ==> Singular matrix!!, fix some parameters!");
     WRITE_MESSAGE(" Singular matrix!!, fix some parameters!");
     STOP_MESSAGE(" Singular Matrix!! ", 1);

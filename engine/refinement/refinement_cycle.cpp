@@ -2,6 +2,7 @@
 #include "engine/refinement/refinement_cycle.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/refinement/cycle_background.h"
 #include "engine/refinement/end_of_cycle.h"
 #include "engine/refinement/integrated_cycle.h"
+#include "engine/refinement/normal_equations.h"
 #include "engine/refinement/point_contributions.h"
 #include "engine/refinement/refinement_cycle_state.h"
 #include "engine/refinement/soft_restraints.h"
@@ -112,6 +114,14 @@ void Write_Cycle_Viewer_Files() {
 float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
   auto& s = PATTERN_SETTINGS;
   float chi2 = 0.0f, total = 0.0f;
+  // The cycle's normal equations are inverted by one thread while the
+  // others sum the first pattern's points; the solution takes that
+  // inversion unless a restraint changes the equations first. After
+  // convergence no solution follows.
+  bool ahead = end_code != 123 && np >= 1;
+  const std::function<void()> invert = [np] {
+    Invert_Ahead(REFINED_PARAMETER_ARRAYS.RJAC, REFINED_PARAMETER_ARRAYS.VX, np);
+  };
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     if (s.Pattern_Flag(p) == 0) continue;
     if (s.Cry != 0 || JOB_NAMES.INT_PATTERN(p)) {
@@ -119,7 +129,8 @@ float Global_Chi2(int32_t cycle, int32_t end_code, int32_t np) {
       if (JOB_NAMES.INT_PATTERN(p) || s.Single_Pattern_Layout) chi2 += Integrated_Chi2_Of_Pattern(p, cycle, end_code != 123);
       continue;
     }
-    SCOR_FACTOR(p, cycle, end_code);
+    SCOR_FACTOR(p, cycle, end_code, ahead ? invert : std::function<void()>{});
+    ahead = false;
     const float u = s.W_PAT(p) * PATTERN_STATISTICS.B(p).Residual;
     total += u;
     chi2 += u / static_cast<float>(PATTERN_STATISTICS.N_B(p) - np / RUN_ARRAYS.NPATT);

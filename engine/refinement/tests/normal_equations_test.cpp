@@ -179,19 +179,77 @@ TEST_F(Solver_Test, BadDiagonalNamesTheFirstParameterAndEndsTheCycle) {
   EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
 }
 
+// Inverted in its turn or worked out ahead, a singular pivot stops the run
+// with the same lines.
 TEST_F(Solver_Test, SingularPivotStopsTheRun) {
   auto& r = REFINED_PARAMETER_ARRAYS;
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) r.RJAC(i, j) = 3.0f;
-  int32_t stopped = 0;
-  EXPECT_THROW(SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 2, stopped), rt::Stop);
-  const auto out = Lines(Listing_Unit, "job.out");
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], " ==> Singular matrix!!, fix some parameters!");
-  const auto log = Lines(Log_Unit, "job.log");
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_THAT(log[0], HasSubstr("Singular matrix!!, fix some parameters!"));
-  EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "worked out ahead" : "inverted in its turn");
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) r.RJAC(i, j) = 3.0f;
+    if (ahead) Invert_Ahead(r.RJAC, r.VX, 2);
+    int32_t stopped = 0;
+    EXPECT_THROW(SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, 2, stopped), rt::Stop);
+    EXPECT_EQ(r.RJAC(1, 1), 3.0f);  // not inverted
+    const auto out = Lines(Listing_Unit, "job.out");
+    ASSERT_EQ(out.size(), ahead ? 2u : 1u);
+    EXPECT_EQ(out.back(), " ==> Singular matrix!!, fix some parameters!");
+    const auto log = Lines(Log_Unit, "job.log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_THAT(log[0], HasSubstr("Singular matrix!!, fix some parameters!"));
+    EXPECT_THAT(log[1], HasSubstr("Singular Matrix!!"));
+  }
+}
+
+// The inversion worked out ahead (beside the chi-square's sums) is the
+// solver's own, bit for bit: taken when the solver gets the equations it
+// was worked out from, and not once they have changed (a restraint added in
+// between), when the changed ones are inverted.
+TEST_F(Solver_Test, AnInversionWorkedOutAheadIsTakenOnlyForTheSameEquations) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  constexpr int n = 24;
+  std::mt19937 gen(97);
+  const auto a = Random_Spd(n, gen, std::vector<double>(static_cast<size_t>(n), 1.0e3));
+  auto set = [&](float change) {
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i)
+        r.RJAC(i, j) = i <= j ? static_cast<float>(a[static_cast<size_t>(i - 1 + (j - 1) * n)]) : -1.0f;
+      r.VX(j) = std::cos(static_cast<float>(j));
+    }
+    r.RJAC(3, 5) += change;
+    r.VX(2) += change;
+  };
+  struct Solution {
+    std::vector<float> a, b;
+    float condition;
+  };
+  auto solve = [&] {
+    int32_t stopped = 0;
+    SOLVE_NORMAL_EQUATIONS(r.RJAC, r.VX, n, stopped);
+    EXPECT_EQ(stopped, 0);
+    Solution s{{}, {}, REFINEMENT_CYCLE_STATE.CONDITION_NUMBER};
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) s.a.push_back(r.RJAC(i, j));
+      s.b.push_back(r.VX(j));
+    }
+    return s;
+  };
+  for (float change : {0.0f, 250.0f}) {
+    SCOPED_TRACE(change);
+    set(change);
+    const Solution in_turn = solve();
+    set(0.0f);
+    Invert_Ahead(r.RJAC, r.VX, n);
+    set(change);  // the same equations again, or others
+    const Solution ahead = solve();
+    EXPECT_EQ(ahead.a, in_turn.a);
+    EXPECT_EQ(ahead.b, in_turn.b);
+    EXPECT_EQ(ahead.condition, in_turn.condition);
+    if (change != 0.0f) {
+      set(0.0f);
+      EXPECT_NE(solve().b, ahead.b);  // the change moves the solution
+    }
+  }
 }
 
 }  // namespace
