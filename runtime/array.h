@@ -189,14 +189,17 @@ class Array {
   }
   bool allocated() const noexcept { return allocated_; }
 
+  // Element access, inlined at every call (as offset below): left to the
+  // compiler's judgement it is called out of line in the largest routines,
+  // where most elements are taken.
   template <std::integral... I>
     requires(sizeof...(I) == Rank)
-  T& operator()(I... i) {
+  [[gnu::always_inline]] T& operator()(I... i) {
     return data_[offset(static_cast<index_t>(i)...)];
   }
   template <std::integral... I>
     requires(sizeof...(I) == Rank)
-  const T& operator()(I... i) const {
+  [[gnu::always_inline]] const T& operator()(I... i) const {
     return data_[offset(static_cast<index_t>(i)...)];
   }
 
@@ -356,14 +359,15 @@ struct FixedArray {
 
   std::array<T, count> v{};
 
+  // Inlined at every call, as the allocatable array's.
   template <std::integral... I>
     requires(sizeof...(I) == sizeof...(D))
-  constexpr T& operator()(I... i) {
+  [[gnu::always_inline]] constexpr T& operator()(I... i) {
     return v[offset(static_cast<index_t>(i)...)];
   }
   template <std::integral... I>
     requires(sizeof...(I) == sizeof...(D))
-  constexpr const T& operator()(I... i) const {
+  [[gnu::always_inline]] constexpr const T& operator()(I... i) const {
     return v[offset(static_cast<index_t>(i)...)];
   }
 

@@ -190,6 +190,21 @@ void Background_Derivatives(int32_t i, int32_t n, float x, int32_t family) {
 // Start of column l (from 1) of an upper triangle packed by columns.
 size_t Packed_Column(int32_t l) { return static_cast<size_t>(l - 1) * static_cast<size_t>(l) / 2; }
 
+// Words of a chunk's column marks (Point_Work::columns) for npar parameters.
+size_t Column_Words(int32_t npar) { return static_cast<size_t>(npar) / 64 + 1; }
+bool Column_Marked(const uint64_t* columns, int32_t l) { return (columns[l / 64] >> (l % 64) & 1u) != 0; }
+
+// Column l of the chunk's matrix, about to take values: cleared and marked
+// the first time the chunk reaches it.
+float* Matrix_Column(Point_Work& w, int32_t l) {
+  float* const column = w.matrix + Packed_Column(l);
+  if (!Column_Marked(w.columns, l)) {
+    std::fill(column, column + l, 0.0f);
+    w.columns[l / 64] |= uint64_t{1} << (l % 64);
+  }
+  return column;
+}
+
 // Adds m points' terms to `rows` elements of a matrix column: every element
 // gets its points in block order, four at a time (((g0 d0 + g1 d1) + g2 d2)
 // + g3 d3 added to it) and then one at a time, in one pass over the column.
@@ -223,7 +238,8 @@ template <int32_t M>
 }
 
 // Puts the compact elements held over the last block's rows back into the
-// chunk's matrix and holds none.
+// chunk's matrix (their columns marked when they were gathered) and holds
+// none.
 inline void Put_Back_Live(Point_Work& w) {
   const std::vector<int32_t>& rows = w.live_rows;
   const size_t r = rows.size();
@@ -311,12 +327,14 @@ inline void Put_Back_Live(Point_Work& w) {
   // The compact weighted derivatives: point b, compact row k at b * stride + k,
   // zeros beyond the rows; then the gathered column.
   std::vector<float>& compact = w.block_compact;
-  compact.assign(stride * static_cast<size_t>(Point_Work::Point_Block + 1), 0.0f);
+  if (compact.size() < stride * static_cast<size_t>(Point_Work::Point_Block + 1))
+    compact.resize(stride * static_cast<size_t>(Point_Work::Point_Block + 1));
   std::array<const float*, Point_Work::Point_Block> g_every{};
   for (int32_t b = 0; b < nb; ++b) {
     float* const to = compact.data() + static_cast<size_t>(b) * stride;
     const float* const from = w.block_g.data() + static_cast<size_t>(b) * np;
     for (int32_t k = 0; k < r; ++k) to[k] = from[rows[static_cast<size_t>(k)]];
+    std::fill(to + r, to + stride, 0.0f);
     g_every[static_cast<size_t>(b)] = to;
   }
   // The matrix elements over this block's rows: held already when the last
@@ -328,13 +346,14 @@ inline void Put_Back_Live(Point_Work& w) {
       w.live_stride = stride;
       if (w.live.size() < stride * stride) w.live.resize(stride * stride);
       for (int32_t p = 0; p < r; ++p) {
-        const float* const packed = w.matrix + Packed_Column(rows[static_cast<size_t>(p)] + 1);
+        const float* const packed = Matrix_Column(w, rows[static_cast<size_t>(p)] + 1);
         float* const column = w.live.data() + static_cast<size_t>(p) * stride;
         for (int32_t k = 0; k <= p; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
       }
     }
   }
   float* const scratch = compact.data() + static_cast<size_t>(Point_Work::Point_Block) * stride;
+  if (beyond) std::fill(scratch, scratch + stride, 0.0f);
   std::array<float, Point_Work::Point_Block> dl{};
   std::array<const float*, Point_Work::Point_Block> g{};
   int32_t count = 0;  // compact rows up to the column's parameter (the upper triangle)
@@ -358,7 +377,7 @@ inline void Put_Back_Live(Point_Work& w) {
     }
     // Column l over the rows: the held elements (l is the row count-1 then),
     // or the matrix's gathered into the scratch column and put back.
-    float* const packed = w.matrix + Packed_Column(l);
+    float* const packed = beyond ? Matrix_Column(w, l) : nullptr;
     float* const column = beyond ? scratch : w.live.data() + static_cast<size_t>(count - 1) * stride;
     if (beyond)
       for (int32_t k = 0; k < count; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
@@ -1218,11 +1237,12 @@ struct Peak_Snapshot {
 };
 
 // Runs the points of chunk c on the calling thread into the sums at `sums`
-// (the packed triangle, then the vector), which it clears first. lazy: the
+// (the packed triangle, each column cleared when the chunk first reaches it
+// and marked in `columns`, then the vector, cleared first). lazy: the
 // chunk reaches more reflections than the overlap ring holds, so each
 // reflection is computed just before the first point that needs it (on the
 // loop's own thread only).
-void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const Peak_Snapshot& snap,
+void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, uint64_t* columns, const Peak_Snapshot& snap,
                Point_Routine point, bool lazy, Refl_Routine refl, int32_t& next, int32_t& gauss_flag,
                int32_t& lorentz_flag) {
   Point_Work& w = This_Thread_Point_Work();
@@ -1230,9 +1250,12 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
   const size_t padded = static_cast<size_t>(Point_Work::Padded(std::max(npar, 0))), tri = Packed_Column(npar + 1);
   w.npar = npar;
   w.block_stride = static_cast<int32_t>(padded);
-  std::fill(sums, sums + tri + padded, 0.0f);
+  // The matrix's columns are cleared as the chunk reaches them.
+  std::fill(sums + tri, sums + tri + padded, 0.0f);
+  std::fill(columns, columns + Column_Words(npar), uint64_t{0});
   w.matrix = sums;
   w.vector = sums + tri;
+  w.columns = columns;
   w.block_g.assign(padded * Point_Work::Point_Block, 0.0f);
   w.block_d.assign(padded * Point_Work::Point_Block, 0.0f);
   w.block_mask.assign(padded, 0u);
@@ -1250,6 +1273,7 @@ void Run_Chunk(const Point_Chunk& c, int32_t n, int32_t npar, float* sums, const
     ~Chunk_Mode() {
       w.chunked = false;
       w.matrix = w.vector = nullptr;
+      w.columns = nullptr;
       w.block_points = 0;
       w.block_lost = false;
       w.live_rows.clear();
@@ -1288,7 +1312,8 @@ inline void Spin_Pause() {
 }
 
 // Adds the sums of `count` chunks (chunk k's at sums + k * stride; each the
-// packed upper triangle, then the vector) onto RJAC and VX, for share `part`
+// packed upper triangle, then the vector; the columns it reached marked at
+// columns + k * Column_Words(npar)) onto RJAC and VX, for share `part`
 // of `parts` of the elements (0 of 1: all of them): each element takes the
 // chunks' values one after the other in chunk order onto the value it had,
 // as adding whole chunks one after the other would, so the result does not
@@ -1296,8 +1321,8 @@ inline void Spin_Pause() {
 // their own share, side by side, each reading its share of the chunks' sums,
 // instead of one thread at a time pulling whole sums and the matrix over to
 // its own processor.
-void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, int32_t count, int32_t part,
-                          int32_t parts) {
+void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, const uint64_t* columns, int32_t count,
+                          int32_t part, int32_t parts) {
   if (npar < 1 || count < 1 || parts < 1) return;
   const size_t tri = Packed_Column(npar + 1), total = tri + static_cast<size_t>(npar);
   // Shares of whole lines of the sums.
@@ -1308,6 +1333,7 @@ void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, int32_
   const size_t e1 = share_start(part + 1);
   size_t e = share_start(part);
   auto& rj = REFINED_PARAMETER_ARRAYS.RJAC;
+  const size_t words = Column_Words(npar);
   int32_t l = 1;  // the column of the packed triangle that holds element e
   while (l <= npar && Packed_Column(l + 1) <= e) ++l;
   while (e < e1) {
@@ -1323,7 +1349,11 @@ void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, int32_
       dest = &REFINED_PARAMETER_ARRAYS.VX(1) + (e - tri);
       length = e1 - e;
     }
+    // A column the chunk never reached holds only zeros, which would add
+    // nothing (an element of RJAC is never -0: it starts at +0 and +0 + -0
+    // is +0), so it is passed over unread.
     for (int32_t k = 0; k < count; ++k) {
+      if (e < tri && !Column_Marked(columns + static_cast<size_t>(k) * words, l)) continue;
       const float* __restrict v = sums + static_cast<size_t>(k) * stride + e;
 #pragma omp simd
       for (size_t j = 0; j < length; ++j) dest[j] += v[j];
@@ -1487,6 +1517,11 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
   sums.resize(stride * static_cast<size_t>(std::min(batch, count)) + Sums_Line_Floats);
   float* const slots = sums.data() + (Sums_Line_Floats - reinterpret_cast<uintptr_t>(sums.data()) /
                                                              sizeof(float) % Sums_Line_Floats) % Sums_Line_Floats;
+  // Each slot's column marks, written by the chunk that runs in it.
+  static thread_local std::vector<uint64_t> kept_marks;
+  const size_t words = Column_Words(npar);
+  kept_marks.resize(words * static_cast<size_t>(std::min(batch, count)));
+  uint64_t* const marks = kept_marks.data();
   // The quadrature of the asymmetric profiles (TCH mode, kinds 7 and 12) is
   // set up on first use; never inside the team.
   bool asymmetric = PATTERN_SETTINGS.CALC_MODE(n) >= 10;
@@ -1519,9 +1554,9 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
       hi = h;
     }
     if (oversized) {
-      Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, slots, snap, point, true, refl, next, gauss_flag,
+      Run_Chunk(chunks[static_cast<size_t>(c0)], n, npar, slots, marks, snap, point, true, refl, next, gauss_flag,
                 lorentz_flag);
-      Add_Chunk_Sums_Share(npar, slots, stride, 1, 0, 1);
+      Add_Chunk_Sums_Share(npar, slots, stride, marks, 1, 0, 1);
       c0 = c1;
       continue;
     }
@@ -1579,7 +1614,8 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
         int32_t m = added;
         while (m < wave && done[static_cast<size_t>(m)].load(std::memory_order_acquire)) ++m;
         if (m == added) return;
-        Add_Chunk_Sums_Share(npar, slots + static_cast<size_t>(added) * stride, stride, m - added, me, members);
+        Add_Chunk_Sums_Share(npar, slots + static_cast<size_t>(added) * stride, stride,
+                             marks + static_cast<size_t>(added) * words, m - added, me, members);
         added = m;
       };
       // The lists of the threads other than this one, which computes the
@@ -1597,7 +1633,8 @@ void Chunked_Point_Loop(int32_t n, const std::vector<Point_Chunk>& chunks, doubl
               Spin_Pause();
             }
             int32_t unused_next = 0, unused_g = 0, unused_l = 0;  // not lazy: no reflection is computed here
-            Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(k) * stride, snap, point, false, refl,
+            Run_Chunk(chunk, n, npar, slots + static_cast<size_t>(k) * stride, marks + static_cast<size_t>(k) * words,
+                      snap, point, false, refl,
                       unused_next, unused_g, unused_l);
             done[static_cast<size_t>(k)].store(true, std::memory_order_release);
           });

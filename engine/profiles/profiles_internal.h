@@ -51,6 +51,10 @@ struct Point_Work {
   // right-hand side (parameter i at i - 1, with room up to Padded(npar)).
   float* matrix = nullptr;
   float* vector = nullptr;
+  // The matrix's columns that the chunk has written, bit l % 64 of word
+  // l / 64 for column l: a column not marked holds nothing of this chunk
+  // (its floats are not even cleared) and adds nothing to RJAC.
+  uint64_t* columns = nullptr;
   // Points of the chunk whose matrix terms wait to be added together (a
   // rank-k update, Point_Block points at a time): their weighted
   // derivatives and derivatives (point b, parameter i at b * npar + i - 1)
@@ -88,7 +92,7 @@ struct Point_Work {
   std::vector<float> factors;   // relative-derivative factors, 1-based
   std::vector<float> weighted;  // weighted derivatives of the point, parameter i at i - 1
 };
-inline Point_Work& This_Thread_Point_Work() {
+[[gnu::always_inline]] inline Point_Work& This_Thread_Point_Work() {
   static thread_local Point_Work w;
   return w;
 }
@@ -99,7 +103,7 @@ struct Point_Deriv_View {
   float* d;
   float& operator()(int32_t i) const { return d[i - 1]; }
 };
-inline Point_Deriv_View Point_Deriv() {
+[[gnu::always_inline]] inline Point_Deriv_View Point_Deriv() {
   Point_Work& w = This_Thread_Point_Work();
   return {w.chunked ? w.block_d.data() + static_cast<size_t>(w.block_points) * static_cast<size_t>(w.block_stride)
                     : &REFINED_PARAMETER_ARRAYS.DERIV(1)};
