@@ -1364,65 +1364,60 @@ void Add_Chunk_Sums_Share(int32_t npar, const float* sums, size_t stride, const 
 }
 
 // The interpolated-background cursor at the start of every chunk of pattern
-// n, found on up to `threads` threads: the cursor, which follows the points
-// one after the other, has on points in increasing order caught up with the
-// abscissa of the point before the chunk (the interval the steps would
-// reach there), so each chunk starts from that and steps through its own
-// points, and every chunk's end must then be where the next one started
-// from; the first chunk starts from the cursor as the loop found it
-// (bkg_last, bkg_interval), so by induction every start is the one point
-// after point stepping gives. last: each chunk's last point that takes part
-// (0: none). False, with nothing set, when some chunk's end differs (the
-// points or the background positions out of order, or an excluded stretch
-// wider than an interval just before a chunk): the caller then steps point
-// after point. Else the chunks' starts are set and bkg_last, bkg_interval
-// are the cursor after the last chunk.
-bool Plan_Bkg_Cursors_Together(int32_t n, int32_t threads, const std::vector<int32_t>& last,
-                               std::vector<Point_Chunk>& chunks, int32_t& bkg_last, int32_t& bkg_interval) {
-  const int32_t count = static_cast<int32_t>(chunks.size());
-  const int32_t positions = std::min(PATTERN_SETTINGS.Nba(n), 378);
-  const int64_t maxr = RUN_ARRAYS.MaxREFLX;
-  struct Cursor {
-    int32_t last = 0, interval = 0;
-  };
-  std::vector<Cursor> start(static_cast<size_t>(count)), end(static_cast<size_t>(count));
-  Cursor found{bkg_last, bkg_interval};
-  int32_t caught = 1;
-  for (int32_t q = 0; q < count; ++q) {
-    start[static_cast<size_t>(q)] = found;
-    if (const int32_t i = last[static_cast<size_t>(q)]; i > 0) {
-      const float x = POINT_ARRAYS.TXV(i, n);
-      while (caught + 1 < positions && x > PATTERN_SETTINGS.BKG_POS(caught + 1, n)) ++caught;
-      found = {i, caught};
+// n, found with the chunks' counts (Plan_Chunks): the cursor, which follows
+// the points one after the other, has on points in increasing order caught
+// up with the abscissa of the point before the chunk (the interval the steps
+// would reach there), so each chunk starts from that and steps through its
+// own points, and every chunk's end must then be where the next one started
+// from; the first chunk starts from the cursor as the loop found it, so by
+// induction every start is the one point after point stepping gives. Any
+// chunk whose end differs (the points or the background positions out of
+// order, or an excluded stretch wider than an interval just before a chunk)
+// sends the caller back to stepping point after point.
+struct Bkg_Cursor {
+  int32_t last = 0, interval = 0;
+  bool operator==(const Bkg_Cursor&) const = default;
+};
+struct Bkg_Cursor_Plan {
+  std::vector<Bkg_Cursor> start, end;
+  // The starts from each chunk's last point that takes part (0: none),
+  // `from` the cursor as the loop found it.
+  void find_starts(int32_t n, const std::vector<int32_t>& last, Bkg_Cursor from) {
+    const int32_t positions = std::min(PATTERN_SETTINGS.Nba(n), 378);
+    start.resize(last.size());
+    end.resize(last.size());
+    int32_t caught = 1;
+    for (size_t q = 0; q < last.size(); ++q) {
+      start[q] = from;
+      if (const int32_t i = last[q]; i > 0) {
+        const float x = POINT_ARRAYS.TXV(i, n);
+        while (caught + 1 < positions && x > PATTERN_SETTINGS.BKG_POS(caught + 1, n)) ++caught;
+        from = {i, caught};
+      }
     }
   }
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-  for (int32_t q = 0; q < count; ++q) {
-    const Point_Chunk& c = chunks[static_cast<size_t>(q)];
-    Cursor k = start[static_cast<size_t>(q)];
+  // Chunk q stepped through from its start.
+  void step(int32_t n, const Point_Chunk& c, size_t q) {
+    const int64_t maxr = RUN_ARRAYS.MaxREFLX;
+    Bkg_Cursor k = start[q];
     for (int32_t i = c.from; i <= c.to; ++i)
       if (POINT_ARRAYS.KR(i, n) != maxr) Step_Bkg_Cursor(i, n, POINT_ARRAYS.TXV(i, n), k.last, k.interval);
-    end[static_cast<size_t>(q)] = k;
+    end[q] = k;
   }
-  for (int32_t q = 1; q < count; ++q) {
-    const Cursor &e = end[static_cast<size_t>(q - 1)], &s = start[static_cast<size_t>(q)];
-    if (e.last != s.last || e.interval != s.interval) return false;
+  bool consistent() const {
+    for (size_t q = 1; q < start.size(); ++q)
+      if (!(end[q - 1] == start[q])) return false;
+    return true;
   }
-  for (int32_t q = 0; q < count; ++q) {
-    chunks[static_cast<size_t>(q)].bkg_last = start[static_cast<size_t>(q)].last;
-    chunks[static_cast<size_t>(q)].bkg_interval = start[static_cast<size_t>(q)].interval;
-  }
-  bkg_last = end.back().last;
-  bkg_interval = end.back().interval;
-  return true;
-}
+};
 
 // The chunks of pattern n with the serial loop's point counters and final
 // background cursor, and the work of the loop; false (nothing counted) when
 // the pattern is too small to be worth chunking. The chunks' points and
 // reflections are looked at on up to `threads` threads (the work is a sum of
-// whole numbers, exact in any order); the background cursor, which follows
-// the points one after the other, on this thread.
+// whole numbers, exact in any order), and the background cursor's start of
+// each chunk is checked by the same team (Bkg_Cursor_Plan), else found by
+// stepping point after point on this thread.
 bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_Chunk>& chunks, double& work) {
   const int32_t npts = PATTERN_SETTINGS.NPTS(n), npar = RUN_ARRAYS.N_Refined;
   const int64_t maxr = RUN_ARRAYS.MaxREFLX;
@@ -1439,44 +1434,71 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
   chunks.assign(static_cast<size_t>(count), Point_Chunk{});
   std::vector<Chunk_Count> counts(static_cast<size_t>(count));
   const int32_t team = std::clamp(npts / 16384, 1, std::max(threads, 1));
-  // Whole team once parallel (see the batches of the point loop).
-#pragma omp parallel for schedule(static) num_threads(threads) if (team > 1)
-  for (int32_t q = 0; q < count; ++q) {
-    Point_Chunk& c = chunks[static_cast<size_t>(q)];
-    Chunk_Count& k = counts[static_cast<size_t>(q)];
-    c.from = 1 + q * size;
-    c.to = std::min(c.from + size - 1, npts);
-    c.rmin = std::numeric_limits<int32_t>::max();
-    for (int32_t i = c.from; i <= c.to; ++i) {
-      const int64_t word = POINT_ARRAYS.KR(i, n);
-      if (word == maxr) continue;
-      const int32_t first = static_cast<int32_t>(KR_First(word, maxr)), last = static_cast<int32_t>(KR_Last(word, maxr));
-      ++k.counted;
-      k.last = i;
-      if (first != 0 && last != 0) {
-        ++k.with_reflections;
-        k.work += per_point + per_reflection * static_cast<double>(last - first + 1);
-        c.rmin = std::min(c.rmin, first);
-        c.rmax = std::max(c.rmax, last);
+  auto& st = PROFILE_LOOP_STATE;
+  // Every point that takes part steps the cursor: with a background model
+  // that is every point not excluded.
+  const bool cursor = PROFILE_LOOP_STATE.BKG_MODEL(n) && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
+  const Bkg_Cursor found{st.BKG_LAST_POINT(family, n), st.BKG_INTERVAL(family, n)};
+  Bkg_Cursor_Plan plan;
+  bool worth = false;
+  // One region for the counts and the cursor's stepping (a region costs
+  // more than the barriers between its loops). Whole team once parallel
+  // (see the batches of the point loop).
+#pragma omp parallel num_threads(threads) if (team > 1)
+  {
+#pragma omp for schedule(static)
+    for (int32_t q = 0; q < count; ++q) {
+      Point_Chunk& c = chunks[static_cast<size_t>(q)];
+      Chunk_Count& k = counts[static_cast<size_t>(q)];
+      c.from = 1 + q * size;
+      c.to = std::min(c.from + size - 1, npts);
+      c.rmin = std::numeric_limits<int32_t>::max();
+      for (int32_t i = c.from; i <= c.to; ++i) {
+        const int64_t word = POINT_ARRAYS.KR(i, n);
+        if (word == maxr) continue;
+        const int32_t first = static_cast<int32_t>(KR_First(word, maxr));
+        const int32_t last = static_cast<int32_t>(KR_Last(word, maxr));
+        ++k.counted;
+        k.last = i;
+        if (first != 0 && last != 0) {
+          ++k.with_reflections;
+          k.work += per_point + per_reflection * static_cast<double>(last - first + 1);
+          c.rmin = std::min(c.rmin, first);
+          c.rmax = std::max(c.rmax, last);
+        }
       }
     }
+#pragma omp single
+    {
+      work = 0.0;
+      for (const Chunk_Count& k : counts) work += k.work;
+      worth = work >= Chunked_Work_Threshold;
+      if (worth && cursor) {
+        std::vector<int32_t> last(counts.size());
+        for (size_t q = 0; q < counts.size(); ++q) last[q] = counts[q].last;
+        plan.find_starts(n, last, found);
+      }
+    }
+    if (worth && cursor) {
+#pragma omp for schedule(static)
+      for (int32_t q = 0; q < count; ++q) plan.step(n, chunks[static_cast<size_t>(q)], static_cast<size_t>(q));
+    }
   }
-  work = 0.0;
-  for (const Chunk_Count& k : counts) work += k.work;
-  if (work < Chunked_Work_Threshold) return false;
+  if (!worth) return false;
 
-  auto& st = PROFILE_LOOP_STATE;
   for (const Chunk_Count& k : counts) {
     st.POINTS_COUNTED(n) += k.counted;
     st.POINTS_WITH_REFLECTIONS(n) += k.with_reflections;
   }
-  // Every point that takes part steps the cursor: with a background model
-  // that is every point not excluded.
-  const bool cursor = PROFILE_LOOP_STATE.BKG_MODEL(n) && PATTERN_SETTINGS.BKG_INTERPOLATED(n);
-  int32_t bkg_last = st.BKG_LAST_POINT(family, n), bkg_interval = st.BKG_INTERVAL(family, n);
-  std::vector<int32_t> last(counts.size());
-  for (size_t q = 0; q < counts.size(); ++q) last[q] = counts[q].last;
-  if (!cursor || !Plan_Bkg_Cursors_Together(n, team > 1 ? threads : 1, last, chunks, bkg_last, bkg_interval)) {
+  int32_t bkg_last = found.last, bkg_interval = found.interval;
+  if (cursor && plan.consistent()) {
+    for (int32_t q = 0; q < count; ++q) {
+      chunks[static_cast<size_t>(q)].bkg_last = plan.start[static_cast<size_t>(q)].last;
+      chunks[static_cast<size_t>(q)].bkg_interval = plan.start[static_cast<size_t>(q)].interval;
+    }
+    bkg_last = plan.end.back().last;
+    bkg_interval = plan.end.back().interval;
+  } else {
     for (Point_Chunk& c : chunks) {
       c.bkg_last = bkg_last;
       c.bkg_interval = bkg_interval;

@@ -17,13 +17,24 @@ namespace {
 // Background parameter k of pattern p: the value of global slot 13 + k.
 float& Back(int32_t k, int32_t p) { return PATTERN_SETTINGS.PATTERN_PARAMS(13 + k, p); }
 
-void Interpolated_Background(int32_t p, int32_t npts) {
+// Sets the points from..to of a background that lies outside 0..ymax to
+// zero.
+void Clamp_Background(int32_t p, int32_t from, int32_t to, float ymax) {
+  auto& bk = POINT_ARRAYS.BK;
+  for (int32_t i = from; i <= to; ++i)
+    if (bk(i, p) < 0.0f || bk(i, p) > ymax) bk(i, p) = 0.0f;
+}
+
+// The interpolated background of pattern p. With ymax given, a pattern
+// shared out among the threads also has its points outside 0..ymax set to
+// zero by the same threads, and true is returned; false: not done.
+bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
   auto& s = PATTERN_SETTINGS;
   auto& bk = POINT_ARRAYS.BK;
   auto& x = POINT_ARRAYS.TXV;
   auto& pos = s.BKG_POS;
   int32_t nb = s.Nba(p);
-  if (nb < 1) return;
+  if (nb < 1) return false;
   int32_t c = 1;
   if (pos(1, p) >= s.Thmin(p)) {
     if (s.CONSTANT_STEP(p) != 0) {
@@ -73,7 +84,7 @@ void Interpolated_Background(int32_t p, int32_t npts) {
   for (int32_t b = 2; ordered && b <= nb; ++b) ordered = pos(b, p) >= pos(b - 1, p);
   if (!ordered) {
     points(c, npts);
-    return;
+    return false;
   }
   const int32_t blocks = (npts - c + Block) / Block;
   int32_t disordered = 0;
@@ -83,8 +94,13 @@ void Interpolated_Background(int32_t p, int32_t npts) {
     const int32_t from = c + q * Block, to = std::min(from + Block - 1, npts);
     for (int32_t i = std::max(from, c + 1); i <= to; ++i) disordered |= x(i, p) < x(i - 1, p) ? 1 : 0;
     points(from, to);
+    if (ymax != nullptr) Clamp_Background(p, q == 0 ? 1 : from, to, *ymax);
   }
-  if (disordered != 0) points(c, npts);
+  if (disordered != 0) {
+    points(c, npts);
+    if (ymax != nullptr) Clamp_Background(p, c, npts, *ymax);
+  }
+  return ymax != nullptr;
 }
 
 void Polynomial_Background(int32_t p, int32_t npts) {
@@ -181,9 +197,19 @@ void Cycle_Background(int32_t p) {
   const int32_t npts = s.NPTS(p);
   const int32_t nba = s.Nba(p);
   const bool negative = s.Nba_Sign(p) == -1;
+  const int32_t job = s.Job(p);
+  const float ymax = s.Ymax(p);
+  // Only the pattern's points: the slots above NPTS are not background (the
+  // top of the column holds magnetic intensities of other jobs) and no
+  // background reader looks at them. A background outside 0..Ymax is set to
+  // zero once the terms below are in; the interpolation does it itself, in
+  // the same pass, when no other term follows it.
+  const bool limited = job >= -1 && job <= 1;
+  const bool more_terms = s.More(p) == 2 || s.More(p) == 3 || (nba == 1 && negative);
+  bool limits_done = false;
   bool fourier = false;
   if (s.BKG_INTERPOLATED(p)) {
-    Interpolated_Background(p, npts);
+    limits_done = Interpolated_Background(p, npts, limited && !more_terms ? &ymax : nullptr);
   } else if (Spline_Background_Kind(p)) {
     Spline_Background(p);
   } else if (nba == 5 && negative) {
@@ -196,13 +222,8 @@ void Cycle_Background(int32_t p) {
   }
   if (!fourier && nba == 1 && negative) Debye_Terms(p, npts);
   Add_Background_Profiles(p, true);
-  const int32_t job = s.Job(p);
-  if (job >= -1 && job <= 1) {
-    const float ymax = s.Ymax(p);
+  if (limited && !limits_done) {
     auto& bk = POINT_ARRAYS.BK;
-    // Only the pattern's points: the slots above NPTS are not background (the
-    // top of the column holds magnetic intensities of other jobs) and no
-    // background reader looks at them.
     const Load_Following_Team team;
 #pragma omp parallel for schedule(static) if (npts > 16384)
     for (int32_t i = 1; i <= npts; ++i)

@@ -121,8 +121,9 @@ TEST_F(Background_Test, InterpolationExtendedFlatToTheLastAbscissa) {
 }
 
 // A large pattern is interpolated block by block on several threads: each
-// point on the segment of the first position beyond it, the same with 1, 4
-// and 32 threads; abscissae out of order send it back to one pass.
+// point on the segment of the first position beyond it, set to zero above
+// Ymax by the same threads, the same with 1, 4 and 32 threads; abscissae out
+// of order send it back to one pass.
 TEST_F(Background_Test, InterpolationOfALargePatternDoesNotDependOnTheThreadCount) {
   constexpr int32_t Large = 50001;
   auto& s = PATTERN_SETTINGS;
@@ -140,6 +141,7 @@ TEST_F(Background_Test, InterpolationOfALargePatternDoesNotDependOnTheThreadCoun
     s.BKG_POS(k, 1) = 4.0f + 9.5f * static_cast<float>(k - 1);
     Back(k) = 100.0f + 40.0f * std::sin(static_cast<float>(k));
   }
+  s.Ymax(1) = 125.0f;  // the peaks of the curve (up to 140) above it
   struct Case {
     const char* what;
     int32_t swapped;  // the point swapped with the next one (0: none)
@@ -160,13 +162,17 @@ TEST_F(Background_Test, InterpolationOfALargePatternDoesNotDependOnTheThreadCoun
     omp_set_num_threads(keep);
     PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
     for (size_t t = 1; t < passes.size(); ++t) EXPECT_EQ(passes[t], passes[0]) << "pass " << t;
-    for (int32_t i = 1; i <= Large; i += 997) {
+    int32_t cut = 0;
+    for (int32_t i = 1; i <= Large; i += 97) {
       const float x = POINT_ARRAYS.TXV(i, 1);
       int32_t k = 2;
       while (k < 13 && !(s.BKG_POS(k, 1) > x)) ++k;
       const float slope = (Back(k) - Back(k - 1)) / (s.BKG_POS(k, 1) - s.BKG_POS(k - 1, 1));
-      EXPECT_FLOAT_EQ(passes[0][static_cast<size_t>(i - 1)], Back(k - 1) + slope * (x - s.BKG_POS(k - 1, 1))) << i;
+      const float value = Back(k - 1) + slope * (x - s.BKG_POS(k - 1, 1));
+      cut += value > s.Ymax(1);
+      EXPECT_FLOAT_EQ(passes[0][static_cast<size_t>(i - 1)], value > s.Ymax(1) ? 0.0f : value) << i;
     }
+    EXPECT_GT(cut, 20);
   }
 }
 
