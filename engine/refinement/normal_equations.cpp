@@ -36,10 +36,13 @@ namespace {
   }
   // Work storage in double precision, 0-based, row after row: the
   // elimination walks along rows, so each row update is one contiguous pass.
+  // Rows are padded with zero columns to whole vectors of four (they stay
+  // zero and are never read), so the passes have no scalar tails.
   const auto N = static_cast<size_t>(n);
-  std::vector<double> w(N * N), v(N), s(N);
+  const size_t R = (N + 3) / 4 * 4;  // the row length
+  std::vector<double> w(N * R), v(N), s(N);
   std::vector<size_t> p(N);
-  auto W = [&](size_t i, size_t j) -> double& { return w[i * N + j]; };
+  auto W = [&](size_t i, size_t j) -> double& { return w[i * R + j]; };
   for (size_t j = 0; j < N; ++j)
     for (size_t i = 0; i < N; ++i) W(i, j) = a(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1));
   for (size_t i = 0; i < N; ++i) v[i] = b(static_cast<int32_t>(i + 1));
@@ -76,22 +79,24 @@ namespace {
     v[r] *= W(r, k);
     double* const row_r = &W(r, 0);
     const double pivot = row_r[k];
-    for (size_t j = 0; j < k; ++j) row_r[j] *= pivot;
-    for (size_t j = k + 1; j < N; ++j) row_r[j] *= pivot;
+    // Every element but column k's: one pass over the whole row, column k
+    // put back after it (the elements do not depend on one another).
+#pragma omp simd
+    for (size_t j = 0; j < R; ++j) row_r[j] *= pivot;
+    row_r[k] = pivot;
     for (size_t m = 0; m < N; ++m) {
       if (m == k) continue;
       const size_t q = p[m];
-      // Rows q and r are different rows (m is not k): the passes are vector
-      // loops, element by element as written.
+      // Rows q and r are different rows (m is not k): the pass is a vector
+      // loop, element by element as written; column k's element takes its
+      // own value after it.
       double* __restrict const row_q = &W(q, 0);
       const double* __restrict const from = row_r;
       const double f = row_q[k];
       v[q] -= v[r] * f;
+#pragma omp simd
+      for (size_t j = 0; j < R; ++j) row_q[j] -= from[j] * f;
       row_q[k] = -(pivot * f);
-#pragma omp simd
-      for (size_t j = 0; j < k; ++j) row_q[j] -= from[j] * f;
-#pragma omp simd
-      for (size_t j = k + 1; j < N; ++j) row_q[j] -= from[j] * f;
     }
   }
 
