@@ -271,7 +271,7 @@ inline void Put_Back_Live(Point_Work& w) {
   const bool lost = w.block_lost;
   w.block_lost = false;
   if (nb == 0) return;
-  constexpr int32_t Pad = 8;  // compact rows come in whole vectors: no loop tails
+  // Compact rows come in whole vectors (Point_Work::Padded): no loop tails.
   const size_t np = static_cast<size_t>(w.block_stride);  // a point's floats in the block
   uint32_t* const mask = w.block_mask.data();
   const uint32_t every = (1u << nb) - 1u;
@@ -323,7 +323,7 @@ inline void Put_Back_Live(Point_Work& w) {
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int32_t j) { return j + 1 < lo || j + 1 > hi; }),
                rows.end());
   const int32_t r = static_cast<int32_t>(rows.size());
-  const size_t stride = static_cast<size_t>((r + Pad - 1) / Pad * Pad);
+  const size_t stride = static_cast<size_t>(Point_Work::Padded(r));
   // The compact weighted derivatives: point b, compact row k at b * stride + k,
   // zeros beyond the rows; then the gathered column.
   std::vector<float>& compact = w.block_compact;
@@ -381,7 +381,7 @@ inline void Put_Back_Live(Point_Work& w) {
     float* const column = beyond ? scratch : w.live.data() + static_cast<size_t>(count - 1) * stride;
     if (beyond)
       for (int32_t k = 0; k < count; ++k) column[k] = packed[rows[static_cast<size_t>(k)]];
-    const int32_t padded = (count + Pad - 1) / Pad * Pad;
+    const int32_t padded = Point_Work::Padded(count);
     switch (m) {
       case 1: Add_Block_Points<1>(column, g.data(), dl.data(), padded); break;
       case 2: Add_Block_Points<2>(column, g.data(), dl.data(), padded); break;

@@ -17,6 +17,11 @@ namespace {
 // Background parameter k of pattern p: the value of global slot 13 + k.
 float& Back(int32_t k, int32_t p) { return PATTERN_SETTINGS.PATTERN_PARAMS(13 + k, p); }
 
+// Points per block of the passes over a large pattern shared out among the
+// threads: small enough that a pattern of a hundred thousand points keeps
+// every thread busy.
+constexpr int32_t Background_Block = 1024;
+
 // Sets the points from..to of a background that lies outside 0..ymax to
 // zero.
 void Clamp_Background(int32_t p, int32_t from, int32_t to, float ymax) {
@@ -79,7 +84,7 @@ bool Interpolated_Background(int32_t p, int32_t npts, const float* ymax) {
   // stepping pass. The blocks are small enough that a pattern of a hundred
   // thousand points keeps every thread busy; patterns below Shared_Points
   // are not worth a team.
-  constexpr int32_t Block = 1024, Shared_Points = 16384;
+  constexpr int32_t Block = Background_Block, Shared_Points = 16384;
   bool ordered = npts - c + 1 >= Shared_Points;
   for (int32_t b = 2; ordered && b <= nb; ++b) ordered = pos(b, p) >= pos(b - 1, p);
   if (!ordered) {
@@ -223,11 +228,11 @@ void Cycle_Background(int32_t p) {
   if (!fourier && nba == 1 && negative) Debye_Terms(p, npts);
   Add_Background_Profiles(p, true);
   if (limited && !limits_done) {
-    auto& bk = POINT_ARRAYS.BK;
+    constexpr int32_t Block = Background_Block;
+    const int32_t blocks = (npts + Block - 1) / Block;
     const Load_Following_Team team;
 #pragma omp parallel for schedule(static) if (npts > 16384)
-    for (int32_t i = 1; i <= npts; ++i)
-      if (bk(i, p) < 0.0f || bk(i, p) > ymax) bk(i, p) = 0.0f;
+    for (int32_t q = 0; q < blocks; ++q) Clamp_Background(p, 1 + q * Block, std::min((q + 1) * Block, npts), ymax);
   }
 }
 

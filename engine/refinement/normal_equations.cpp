@@ -156,13 +156,21 @@ void Take_Equations(const rt::Array<float, 2>& a, const rt::Array<float>& b, int
 
 // True when the held inversion was worked out from these equations: the
 // same bits (a NaN matches only itself, as the inversion is a function of
-// the bits).
+// the bits), compared column after column in place.
 bool Ahead_Matches(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32_t n) {
   const Inversion_Ahead& h = Ahead();
   if (!h.held || h.n != n) return false;
-  std::vector<float> now;
-  Take_Equations(a, b, n, now);
-  return std::memcmp(now.data(), h.taken.data(), now.size() * sizeof(float)) == 0;
+  const size_t column = static_cast<size_t>(n) * sizeof(float);
+  const float* taken = h.taken.data();
+  for (int32_t c = 1; c <= n; ++c, taken += n)
+    if (std::memcmp(&a(1, c), taken, column) != 0) return false;
+  return std::memcmp(&b(1), taken, column) == 0;
+}
+
+// The lower triangle of the leading n x n block made the mirror of the upper.
+void Mirror_Upper(rt::Array<float, 2>& a, int32_t n) {
+  for (int32_t c = 1; c <= n; ++c)
+    for (int32_t r = c; r <= n; ++r) a(r, c) = a(c, r);
 }
 
 }  // namespace
@@ -176,7 +184,8 @@ void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32
     h.a.allocate({1, n}, {1, n});
     h.b.allocate({1, n});
     for (int32_t c = 1; c <= n; ++c)
-      for (int32_t r = 1; r <= n; ++r) h.a(r, c) = r >= c ? a(c, r) : a(r, c);
+      for (int32_t r = 1; r <= n; ++r) h.a(r, c) = a(r, c);
+    Mirror_Upper(h.a, n);
     for (int32_t i = 1; i <= n; ++i) h.b(i) = b(i);
     h.n = n;
     h.inverted = Invert_Normal_Matrix(h.a, h.b, n, h.condition);
@@ -189,8 +198,7 @@ void Invert_Ahead(const rt::Array<float, 2>& a, const rt::Array<float>& b, int32
 void SOLVE_NORMAL_EQUATIONS(rt::Array<float, 2>& a, rt::Array<float>& b, int32_t np, int32_t& stopped) {
   const bool ahead = Ahead_Matches(a, b, np);
   Ahead().held = false;
-  for (int32_t c = 1; c <= np; ++c)
-    for (int32_t r = c; r <= np; ++r) a(r, c) = a(c, r);
+  Mirror_Upper(a, np);
   for (int32_t i = 1; i <= np; ++i) {
     const float d = a(i, i);
     // A diagonal that is not a finite number is a divergence of the cycle,
