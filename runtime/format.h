@@ -23,7 +23,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -77,14 +79,52 @@ struct CharsRef {
 };
 inline CharsRef chars(std::string& s, int len) { return {&s, len}; }
 
+// The items of one write: most writes have a few, held in the list itself
+// (left uninitialised until pushed, so a list costs neither an allocation
+// nor a clear); a longer list moves to the heap.
 class OutList {
  public:
-  OutList() { items_.reserve(16); }
-  void push(const OutItem& it) { items_.push_back(it); }
-  const std::vector<OutItem>& items() const { return items_; }
+  OutList() {}
+  OutList(const OutList& o) { append(o); }
+  OutList& operator=(const OutList& o) {
+    if (this != &o) {
+      n_ = 0;
+      heap_.clear();
+      append(o);
+    }
+    return *this;
+  }
+  ~OutList() {}
+
+  [[gnu::always_inline]] void push(const OutItem& it) {
+    if (n_ < Inline) [[likely]] {
+      ::new (static_cast<void*>(&near_.items[n_])) OutItem(it);
+      ++n_;
+    } else {
+      push_far(it);
+    }
+  }
+  std::span<const OutItem> items() const {
+    if (n_ <= Inline) return {near_.items, n_};
+    return {heap_.data(), heap_.size()};
+  }
 
  private:
-  std::vector<OutItem> items_;
+  static constexpr size_t Inline = 24;
+  [[gnu::noinline]] void push_far(const OutItem& it) {
+    if (n_ == Inline) heap_.assign(near_.items, near_.items + Inline);
+    heap_.push_back(it);
+    ++n_;
+  }
+  void append(const OutList& o) {
+    for (const OutItem& it : o.items()) push(it);
+  }
+  union Near {
+    Near() {}
+    OutItem items[Inline];
+  } near_;
+  size_t n_ = 0;  // items pushed; beyond Inline they are all in heap_
+  std::vector<OutItem> heap_;
 };
 
 class InList {
@@ -180,6 +220,10 @@ struct Records {
   bool advance = true;
 };
 Records format_output(std::string_view fmt, const OutList& items);
+// The records of a formatted write appended to text, '\n' between two (a
+// record's own text may hold one too), the last without its end; whether
+// the write advances. For a unit's write: no record is a string of its own.
+bool format_into(std::string& text, std::string_view fmt, const OutList& items);
 Records list_output(const OutList& items);
 
 // Supplies input records: returns 0 with the next record, -1 at the end of

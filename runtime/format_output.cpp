@@ -17,6 +17,7 @@
 // those of the value ((EN24.16) of 1d100: gfortran 10.0000000000000000E+99,
 // here 10.0000000000000002E+99, the correctly rounded digits that ES and E
 // give in both). None occurs in the system's formats.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -552,30 +553,37 @@ void fmt_int(std::string& out, const OutItem& it, int base, int w, int m, bool p
       mag /= static_cast<uint64_t>(base);
     }
   }
-  std::string digits;
-  if (m == 0 && v == 0) {
-    digits.clear();
-  } else {
-    if (m > len) digits.assign(static_cast<size_t>(m - len), '0');
-    for (int j = len - 1; j >= 0; --j) digits += buf[j];
-  }
   if (m == 0 && v == 0) {
     // No digits: a blank field, one blank for I0.0.
     out.assign(static_cast<size_t>(w > 0 ? w : 1), ' ');
     return;
   }
-  justify(out, base == 10 ? sign_of(negative, plus) : "", digits, w);
+  // The digits first to last, after the zeros that make them m.
+  std::string zeros;
+  if (m > len) zeros.assign(static_cast<size_t>(m - len), '0');
+  std::reverse(buf, buf + len);
+  if (zeros.empty()) {
+    justify(out, base == 10 ? sign_of(negative, plus) : "", std::string_view(buf, static_cast<size_t>(len)), w);
+  } else {
+    zeros.append(buf, static_cast<size_t>(len));
+    justify(out, base == 10 ? sign_of(negative, plus) : "", zeros, w);
+  }
 }
 
+// Builds the records of a write one after another in one text: a record
+// ends with '\n' before the next begins, the last stays open (its end is the
+// caller's: advancing or not).
 class Writer {
  public:
-  Writer(const Format& f, const OutList& items) : f_(f), items_(items.items()) {}
+  // ends: where each record but the last ends in text (a text item may
+  // hold a '\n' of its own), or nullptr.
+  Writer(const Format& f, const OutList& items, std::string& text, std::vector<size_t>* ends = nullptr)
+      : f_(f), items_(items.items()), text_(text), ends_(ends) {}
 
-  Records run() {
+  // The records, the last one open; whether the write advances (no $).
+  bool run() {
     walk_format(f_, st_, *this);
-    records_.lines.push_back(std::move(rec_));
-    records_.advance = st_.advance;
-    return std::move(records_);
+    return st_.advance;
   }
 
   // The handler of walk_format.
@@ -591,20 +599,29 @@ class Writer {
     return 0;
   }
   int record() {
-    records_.lines.push_back(std::move(rec_));
-    rec_.clear();
+    if (ends_ != nullptr) ends_->push_back(text_.size());
+    text_.push_back('\n');
+    start_ = text_.size();
     st_.pos = 0;
     return 0;
   }
   [[noreturn]] int fail(const std::string& msg) { format_fail(msg); }
 
  private:
+  // t at the record's column pos: past the end after blanks, or over what
+  // the record holds there (after a T or TL edit).
   void put(std::string_view t) {
     size_t& pos = st_.pos;
-    if (pos > rec_.size()) rec_.append(pos - rec_.size(), ' ');
-    size_t over = std::min(t.size(), rec_.size() - pos);
-    rec_.replace(pos, over, t.data(), over);
-    if (over < t.size()) rec_.append(t.data() + over, t.size() - over);
+    const size_t length = text_.size() - start_;
+    if (pos == length) {
+      text_.append(t);
+    } else {
+      if (pos > length) text_.append(pos - length, ' ');
+      const size_t at = start_ + pos;
+      const size_t over = std::min(t.size(), text_.size() - at);
+      text_.replace(at, over, t.data(), over);
+      if (over < t.size()) text_.append(t.data() + over, t.size() - over);
+    }
     pos += t.size();
   }
 
@@ -651,6 +668,7 @@ class Writer {
           logical(it, n.w == 0 ? 1 : n.w);
         } else {
           text(it, n.w == 0 ? -1 : n.w);
+          return;
         }
         break;
       case FNode::kL:
@@ -660,7 +678,7 @@ class Writer {
       case FNode::kA:
         if (it.kind != K::Char) type_fail("CHARACTER", it, index);
         text(it, n.w);
-        break;
+        return;
       default:
         break;
     }
@@ -672,29 +690,55 @@ class Writer {
     field_ += it.i ? 'T' : 'F';
   }
 
+  // A text in w columns (all of it when w < 0): cut to its first w
+  // characters, or after blanks; put straight into the record.
   void text(const OutItem& it, int w) {
     if (w < 0 || static_cast<size_t>(w) == it.s.size()) {
-      field_.assign(it.s);
+      put(it.s);
     } else if (static_cast<size_t>(w) < it.s.size()) {
-      field_.assign(it.s.substr(0, static_cast<size_t>(w)));
+      put(it.s.substr(0, static_cast<size_t>(w)));
     } else {
       field_.assign(static_cast<size_t>(w) - it.s.size(), ' ');
       field_.append(it.s);
+      put(field_);
     }
   }
 
   const Format& f_;
-  const std::vector<OutItem>& items_;
+  const std::span<const OutItem> items_;
+  std::string& text_;
+  std::vector<size_t>* ends_;
+  size_t start_ = 0;  // where the open record begins in text_
   size_t next_ = 0;
-  std::string rec_;
   std::string field_;
   EditState st_;
-  Records records_;
 };
 
 }  // namespace
 
-Records format_output(std::string_view fmt, const OutList& items) { return Writer(get_format(fmt), items).run(); }
+Records format_output(std::string_view fmt, const OutList& items) {
+  std::string text;
+  std::vector<size_t> ends;
+  Records r;
+  r.advance = Writer(get_format(fmt), items, text, &ends).run();
+  if (ends.empty()) {
+    r.lines.push_back(std::move(text));
+    return r;
+  }
+  r.lines.reserve(ends.size() + 1);
+  size_t from = 0;
+  for (size_t end : ends) {
+    r.lines.emplace_back(text, from, end - from);
+    from = end + 1;
+  }
+  r.lines.emplace_back(text, from);
+  return r;
+}
+
+bool format_into(std::string& text, std::string_view fmt, const OutList& items) {
+  return Writer(get_format(fmt), items, text).run();
+}
+
 
 // List-directed output as gfortran writes it: every item is preceded by one
 // blank except a text that follows a text; integers in 11 (32-bit) or 20

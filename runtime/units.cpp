@@ -158,9 +158,37 @@ int read_line_locked(Unit& u, std::string& line) {
   return 0;
 }
 
-void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool advance) {
+void check_formatted_write(const Unit& u) {
   if (u.form != Form::Formatted) fail("Formatted write on unformatted unit " + describe(u));
   if (u.action == Action::Read) fail("Cannot write to file opened for READ " + describe(u));
+}
+
+void check_written(Unit& u) {
+  if (std::ferror(u.fp)) {
+    int e = errno;
+    std::clearerr(u.fp);
+    fail(std::string(std::strerror(e)) + " " + describe(u));
+  }
+}
+
+// Records joined by '\n' as format_into lays them out, the last one ended
+// too when the write advances (advance: it is).
+void write_joined_locked(Unit& u, std::string_view text, bool advance) {
+  check_formatted_write(u);
+  if (u.console) {
+    std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
+    os << text;
+    os.flush();
+    return;
+  }
+  switch_to(u, Unit::Last::Write);
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);
+  u.open_record = !advance;
+  check_written(u);
+}
+
+void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool advance) {
+  check_formatted_write(u);
   if (u.console) {
     std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -177,11 +205,7 @@ void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool adva
     if ((k + 1 < lines.size() || advance) && std::fputc('\n', u.fp) == EOF) break;
   }
   u.open_record = !advance;
-  if (std::ferror(u.fp)) {
-    int e = errno;
-    std::clearerr(u.fp);
-    fail(std::string(std::strerror(e)) + " " + describe(u));
-  }
+  check_written(u);
 }
 
 }  // namespace
@@ -474,11 +498,17 @@ class TextSource : public RecordSource {
 }  // namespace
 
 void write_unit(int n, std::string_view fmt, const OutList& items, bool advance) {
-  Records r = format_output(fmt, items);
+  // The records are built in a text of this thread's, kept from write to
+  // write (a file is mostly written a line at a time).
+  thread_local std::string text;
+  text.clear();
+  if (text.capacity() > (size_t{1} << 20)) text.shrink_to_fit();
+  const bool advances = format_into(text, fmt, items) && advance;
+  if (advances) text.push_back('\n');
   auto u = find_unit(n);
   if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
   std::lock_guard<std::mutex> lock(u->m);
-  write_text_locked(*u, r.lines, advance && r.advance);
+  write_joined_locked(*u, text, advances);
 }
 
 void write_list_unit(int n, const OutList& items) {

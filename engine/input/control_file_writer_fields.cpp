@@ -176,7 +176,7 @@ class Fitter {
     pos += t.size();
   }
 
-  const std::vector<rt::OutItem>& items_;
+  const std::span<const rt::OutItem> items_;
   size_t next_ = 0;
   std::string rec_;
   size_t number_end_ = 0;  // the column after the last number written (0: none)

@@ -344,6 +344,35 @@ TEST(FormatErrors, BadFormatsGiveClearErrorsNotCrashes) {
   EXPECT_EQ(rt::read_ios("12", "('x',F5.1)", x), rt::kIoFormat);
 }
 
+// A write's records are built in one text: the records must still split
+// where the format ends them (not at a text's own line feed), a long list of
+// items must keep every item, and a unit must get the same bytes whatever the
+// records, position edits and advancing.
+TEST_F(Units, RecordsOfOneWriteKeepTheirBoundsAndBytes) {
+  EXPECT_EQ(rt::write_lines("(A,/,A,I2)", std::string("a\nb"), "c", 7),
+            (std::vector<std::string>{"a\nb", "c 7"}));
+  EXPECT_EQ(rt::write_lines("(A,/)", "x"), (std::vector<std::string>{"x", ""}));
+  std::vector<int> many(61);
+  for (size_t k = 0; k < many.size(); ++k) many[k] = static_cast<int>(k);
+  const std::string joined = rt::write_string("(20I3)", many);
+  ASSERT_EQ(joined.size(), 3u * 61u + 3u);
+  EXPECT_EQ(joined.substr(joined.size() - 4), "\n 60");
+  rt::OutList copied = rt::detail::out_list(many, "end");
+  const rt::OutList copy = copied;
+  ASSERT_EQ(copy.items().size(), 62u);
+  EXPECT_EQ(copy.items()[61].s, "end");
+  EXPECT_EQ(copy.items()[30].i, 30);
+
+  const std::string f = path("records.txt");
+  rt::open(31, rt::Open{.file = f, .status = rt::Status::Replace});
+  rt::write(31, "(A,T2,A,/,'two',/)", "abc", "Z");
+  rt::write_noadvance(31, "(A)", "open");
+  rt::write(31, "(A,I3)", " then", 5);
+  rt::write(31, "(A)", std::string("x\ny"));
+  rt::close(31);
+  EXPECT_EQ(read_file(f), "aZc\ntwo\n\nopen then  5\nx\ny\n");
+}
+
 TEST(FormatApi, ItemsFlattenRangesAndInternalWritesGiveLines) {
   std::vector<double> v{1.5, -2.25};
   int h[3] = {1, 0, -1};
