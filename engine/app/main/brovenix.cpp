@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/main/default_heap.h"
 #include "engine/app/main/default_thread_binding.h"
 #include "engine/app/main_program.h"
 #include "runtime/stop.h"
 
 BROVENIX_DEFAULT_THREAD_BINDING;
+BROVENIX_DEFAULT_HEAP_USE;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

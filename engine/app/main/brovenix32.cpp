@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/main/default_heap.h"
 #include "engine/app/main/default_thread_binding.h"
 #include "engine/app/main_program.h"
 #include "engine/run/run_mode.h"
 #include "runtime/stop.h"
 
 BROVENIX_DEFAULT_THREAD_BINDING;
+BROVENIX_DEFAULT_HEAP_USE;
 
 int main(int argc, char** argv) {
   brovenix::Run_Mode.BROVENIX32 = true;
