@@ -94,7 +94,6 @@ class OutList {
     }
     return *this;
   }
-  ~OutList() {}
 
   [[gnu::always_inline]] void push(const OutItem& it) {
     if (n_ < Inline) [[likely]] {

@@ -559,15 +559,15 @@ void fmt_int(std::string& out, const OutItem& it, int base, int w, int m, bool p
     return;
   }
   // The digits first to last, after the zeros that make them m.
-  std::string zeros;
-  if (m > len) zeros.assign(static_cast<size_t>(m - len), '0');
   std::reverse(buf, buf + len);
-  if (zeros.empty()) {
-    justify(out, base == 10 ? sign_of(negative, plus) : "", std::string_view(buf, static_cast<size_t>(len)), w);
-  } else {
-    zeros.append(buf, static_cast<size_t>(len));
-    justify(out, base == 10 ? sign_of(negative, plus) : "", zeros, w);
+  std::string_view digits(buf, static_cast<size_t>(len));
+  std::string padded;
+  if (m > len) {
+    padded.assign(static_cast<size_t>(m - len), '0');
+    padded.append(digits);
+    digits = padded;
   }
+  justify(out, base == 10 ? sign_of(negative, plus) : "", digits, w);
 }
 
 // Builds the records of a write one after another in one text: a record
@@ -738,7 +738,6 @@ Records format_output(std::string_view fmt, const OutList& items) {
 bool format_into(std::string& text, std::string_view fmt, const OutList& items) {
   return Writer(get_format(fmt), items, text).run();
 }
-
 
 // List-directed output as gfortran writes it: every item is preceded by one
 // blank except a text that follows a text; integers in 11 (32-bit) or 20

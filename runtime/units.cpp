@@ -158,23 +158,11 @@ int read_line_locked(Unit& u, std::string& line) {
   return 0;
 }
 
-void check_formatted_write(const Unit& u) {
+// Whole records, each ended by '\n' but the last when the write does not
+// advance (advance: it does), written with one call.
+void write_joined_locked(Unit& u, std::string_view text, bool advance) {
   if (u.form != Form::Formatted) fail("Formatted write on unformatted unit " + describe(u));
   if (u.action == Action::Read) fail("Cannot write to file opened for READ " + describe(u));
-}
-
-void check_written(Unit& u) {
-  if (std::ferror(u.fp)) {
-    int e = errno;
-    std::clearerr(u.fp);
-    fail(std::string(std::strerror(e)) + " " + describe(u));
-  }
-}
-
-// Records joined by '\n' as format_into lays them out, the last one ended
-// too when the write advances (advance: it is).
-void write_joined_locked(Unit& u, std::string_view text, bool advance) {
-  check_formatted_write(u);
   if (u.console) {
     std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
     os << text;
@@ -184,28 +172,27 @@ void write_joined_locked(Unit& u, std::string_view text, bool advance) {
   switch_to(u, Unit::Last::Write);
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), u.fp);
   u.open_record = !advance;
-  check_written(u);
+  if (std::ferror(u.fp)) {
+    int e = errno;
+    std::clearerr(u.fp);
+    fail(std::string(std::strerror(e)) + " " + describe(u));
+  }
 }
 
-void write_text_locked(Unit& u, const std::vector<std::string>& lines, bool advance) {
-  check_formatted_write(u);
-  if (u.console) {
-    std::ostream& os = u.number == kErrorUnit ? console_err() : console_out();
-    for (size_t k = 0; k < lines.size(); ++k) {
-      os << lines[k];
-      if (k + 1 < lines.size() || advance) os << '\n';
-    }
-    os.flush();
-    return;
-  }
-  switch_to(u, Unit::Last::Write);
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const std::string& l = lines[k];
-    if (!l.empty() && std::fwrite(l.data(), 1, l.size(), u.fp) != l.size()) break;
-    if ((k + 1 < lines.size() || advance) && std::fputc('\n', u.fp) == EOF) break;
-  }
-  u.open_record = !advance;
-  check_written(u);
+// The records of a write are built in a text of this thread's, kept from
+// write to write (a file is mostly written a line at a time): empty.
+std::string& write_text() {
+  thread_local std::string text;
+  text.clear();
+  if (text.capacity() > (size_t{1} << 20)) text.shrink_to_fit();
+  return text;
+}
+
+// The unit a write goes to, or the run stops.
+std::shared_ptr<Unit> unit_to_write(int n) {
+  auto u = find_unit(n);
+  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  return u;
 }
 
 }  // namespace
@@ -461,11 +448,12 @@ int read_line(int n, std::string& line) {
 }
 
 void write_line(int n, std::string_view line) {
-  auto u = find_unit(n);
-  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
-  std::vector<std::string> lines{std::string(line)};
+  auto u = unit_to_write(n);
+  std::string& text = write_text();
+  text.append(line);
+  text.push_back('\n');
   std::lock_guard<std::mutex> lock(u->m);
-  write_text_locked(*u, lines, true);
+  write_joined_locked(*u, text, true);
 }
 
 namespace detail {
@@ -498,25 +486,22 @@ class TextSource : public RecordSource {
 }  // namespace
 
 void write_unit(int n, std::string_view fmt, const OutList& items, bool advance) {
-  // The records are built in a text of this thread's, kept from write to
-  // write (a file is mostly written a line at a time).
-  thread_local std::string text;
-  text.clear();
-  if (text.capacity() > (size_t{1} << 20)) text.shrink_to_fit();
+  std::string& text = write_text();
   const bool advances = format_into(text, fmt, items) && advance;
   if (advances) text.push_back('\n');
-  auto u = find_unit(n);
-  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  auto u = unit_to_write(n);
   std::lock_guard<std::mutex> lock(u->m);
   write_joined_locked(*u, text, advances);
 }
 
 void write_list_unit(int n, const OutList& items) {
   Records r = list_output(items);
-  auto u = find_unit(n);
-  if (!u) fail("Unit " + std::to_string(n) + " is not connected to a file");
+  std::string& text = write_text();
+  text.append(r.lines.front());
+  text.push_back('\n');
+  auto u = unit_to_write(n);
   std::lock_guard<std::mutex> lock(u->m);
-  write_text_locked(*u, r.lines, true);
+  write_joined_locked(*u, text, true);
 }
 
 int read_unit(int n, std::string_view fmt, const InList& items, bool list_directed) {

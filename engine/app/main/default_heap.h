@@ -13,8 +13,8 @@ namespace brovenix::app {
 // faults in and clears every page it writes and each free unmaps it again,
 // which with the team's threads alive interrupts every processor they run
 // on. From the heap a freed block is taken again as it is: the calcite
-// refinement of the process bench ran 0.7 to 1 ms faster in 20 ms (medians
-// of 15 runs in turn). Only advice to the allocator: where it is refused the
+// refinement of the process bench ran 1 to 1.5 ms faster in 20 to 22.5 ms
+// (medians of 15 runs in turn; half as many unmaps). Only advice to the allocator: where it is refused the
 // run is the same.
 inline void Default_Heap_Use() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
