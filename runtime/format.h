@@ -278,6 +278,15 @@ void write(int unit, std::string_view fmt, const A&... a) {
   detail::write_unit(unit, fmt, detail::out_list(a...), true);
 }
 
+// The records of a formatted write appended to text, each ended by '\n' (the
+// last left open when the format ends in $), as a unit's write would make
+// them: for lines made apart, on several threads at once, and written to the
+// unit in their order by write_records.
+template <class... A>
+void append_records(std::string& text, std::string_view fmt, const A&... a) {
+  if (detail::format_into(text, fmt, detail::out_list(a...))) text.push_back('\n');
+}
+
 // Non-advancing write (advance='no'): the next write continues the record.
 template <class... A>
 void write_noadvance(int unit, std::string_view fmt, const A&... a) {

@@ -578,7 +578,7 @@ class Writer {
   // ends: where each record but the last ends in text (a text item may
   // hold a '\n' of its own), or nullptr.
   Writer(const Format& f, const OutList& items, std::string& text, std::vector<size_t>* ends = nullptr)
-      : f_(f), items_(items.items()), text_(text), ends_(ends) {}
+      : f_(f), items_(items.items()), text_(text), ends_(ends), start_(text.size()) {}
 
   // The records, the last one open; whether the write advances (no $).
   bool run() {

@@ -456,6 +456,12 @@ void write_line(int n, std::string_view line) {
   write_joined_locked(*u, text, true);
 }
 
+void write_records(int n, std::string_view text) {
+  auto u = unit_to_write(n);
+  std::lock_guard<std::mutex> lock(u->m);
+  write_joined_locked(*u, text, text.empty() ? !u->open_record : text.back() == '\n');
+}
+
 namespace detail {
 
 namespace {

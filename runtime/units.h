@@ -103,6 +103,10 @@ int write_file_whole(const std::string& name, Open how, const std::function<void
 // positive iostat; the line comes without its end ("\n" or "\r\n").
 int read_line(int unit, std::string& line);
 void write_line(int unit, std::string_view line);
+// Records made by rt::append_records, written to the unit with one call:
+// the same bytes as the writes that made them; a text not ended by '\n'
+// leaves its last record open for the next write.
+void write_records(int unit, std::string_view text);
 
 // ---- unformatted records ----
 //

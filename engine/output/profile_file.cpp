@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,34 @@ void write_superspace_tick(int32_t n, int32_t i, const Tick& t) {
     rt::write(U, format, t.pos, t.t, "(", H(1), H(2), H(3), H(4), H(5), H(6), ")", e.Mag_Kind, t.w, " :", t.phase);
 }
 
+// Lines first..last of the file, each made by line(text, i), formatted on the
+// team in blocks (a pattern has thousands of points, and a line's numbers
+// take a quarter of a microsecond to format) and written in their order. A
+// line that fails stops the run as its write would: the lines before it are
+// written first.
+template <class Line>
+void write_lines_on_team(int32_t first, int32_t last, const Line& line) {
+  const int32_t count = last - first + 1;
+  if (count <= 0) return;
+  constexpr int32_t Block = 512;
+  const int32_t blocks = (count + Block - 1) / Block;
+  std::vector<std::string> texts(static_cast<size_t>(blocks));
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(blocks));
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t from = first + b * Block, to = std::min(last, from + Block - 1);
+    try {
+      for (int32_t i = from; i <= to; ++i) line(texts[static_cast<size_t>(b)], i);
+    } catch (...) {
+      errors[static_cast<size_t>(b)] = std::current_exception();
+    }
+  }
+  for (size_t b = 0; b < texts.size(); ++b) {
+    rt::write_records(U, texts[b]);
+    if (errors[b]) std::rethrow_exception(errors[b]);
+  }
+}
+
 void write_excluded(int32_t n) {
   for (int32_t j = 1; j <= S().Nex(n); ++j) rt::write(U, "(2F14.5)", S().LowT(j, n), S().HighT(j, n));
 }
@@ -297,11 +326,12 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
     Write_Annealing_Lines(n, c);
     return;
   }
+  const auto point_line = [&](std::string& text, int32_t i) {
+    const Point_Items p = point_items(n, i, c);
+    rt::append_records(text, point, p.x, Tab, p.y, Tab, p.yc, Tab, p.diff, Tab, p.bkg);
+  };
   if (layout3) {
-    for (int32_t i = 1; i <= npts; ++i) {
-      const Point_Items p = point_items(n, i, c);
-      rt::write(U, point, p.x, Tab, p.y, Tab, p.yc, Tab, p.diff, Tab, p.bkg);
-    }
+    write_lines_on_team(1, npts, point_line);
     for (int32_t i = 1; i <= reflections; ++i) {
       const Tick t = tick(n, i, c, true);
       if (t.phase >= 1 && t.phase <= Max_Phases && superspace_apart(t.phase, true))
@@ -318,16 +348,14 @@ void WRITE_PRF(int32_t n, int32_t reflections, int32_t vectors, float bkg_min, f
   const std::string d = std::to_string(c.d);
   const std::string combined = "(F12.4,4(A,F8." + d + "),A,F12.4,A,I8,A,3I3,A,2I3)";
   const int32_t both = std::min(npts, reflections);
-  for (int32_t i = 1; i <= both; ++i) {
+  const std::string open = Tab + "(", close = ")" + Tab;
+  write_lines_on_team(1, both, [&](std::string& text, int32_t i) {
     const Point_Items p = point_items(n, i, c);
     const Tick t = tick(n, i, c, false);
-    rt::write(U, combined, p.x, Tab, p.y, Tab, p.yc, Tab, p.diff, Tab, p.bkg, Tab, t.pos, Tab, t.t, Tab + "(", t.h, t.k,
-              t.l, ")" + Tab, REFLECTION_ARRAYS.IHKL(i, n), t.w);
-  }
-  for (int32_t i = both + 1; i <= npts; ++i) {
-    const Point_Items p = point_items(n, i, c);
-    rt::write(U, point, p.x, Tab, p.y, Tab, p.yc, Tab, p.diff, Tab, p.bkg);
-  }
+    rt::append_records(text, combined, p.x, Tab, p.y, Tab, p.yc, Tab, p.diff, Tab, p.bkg, Tab, t.pos, Tab, t.t, open,
+                       t.h, t.k, t.l, close, REFLECTION_ARRAYS.IHKL(i, n), t.w);
+  });
+  write_lines_on_team(both + 1, npts, point_line);
 }
 
 void Write_Prf_Block(const Prf_Block& b) {

@@ -373,6 +373,23 @@ TEST_F(Units, RecordsOfOneWriteKeepTheirBoundsAndBytes) {
   EXPECT_EQ(read_file(f), "aZc\ntwo\n\nopen then  5\nx\ny\n");
 }
 
+// Records built apart into one text (a T edit counts from its own record,
+// not from the text's start) are written with the bytes of the writes.
+TEST_F(Units, RecordsBuiltApartWriteTheBytesOfTheWrites) {
+  std::string text = "held\n";
+  rt::append_records(text, "(A,T2,A,/,'two')", "abc", "Z");
+  rt::append_records(text, "(F8.3,A)", 1.5f, "$");
+  rt::append_records(text, "(A,$)", "open");
+  EXPECT_EQ(text, "held\naZc\ntwo\n   1.500$\nopen");
+  const std::string f = path("built.txt");
+  rt::open(32, rt::Open{.file = f, .status = rt::Status::Replace});
+  rt::write_records(32, text);
+  rt::write_records(32, "");
+  rt::write(32, "(A)", " closed");
+  rt::close(32);
+  EXPECT_EQ(read_file(f), "held\naZc\ntwo\n   1.500$\nopen closed\n");
+}
+
 TEST(FormatApi, ItemsFlattenRangesAndInternalWritesGiveLines) {
   std::vector<double> v{1.5, -2.25};
   int h[3] = {1, 0, -1};
