@@ -82,6 +82,9 @@ struct Store_Field {
   std::string initial;   // "0", "1", "blank", "false", "default", "none", "unallocated"
   Field_Kind kind = Field_Kind::Scalar;
   bool zero_initial = false;  // a number or logical whose initial value is all zero bytes
+  // A fixed array of records: its elements are value-initialised by the
+  // array itself, which is what a reset gives them.
+  bool constructed_initial = false;
   int64_t data_bytes = 0;   // per element, in the engine's data model
   int64_t count_share = -1; // per element, for the 54 run-time arrays; -1 otherwise
   int rank = 0;
@@ -489,6 +492,7 @@ class Registry_Builder {
   void record(const char* name, rt::FixedArray<R, D...>& a) {
     Store_Field& f = add_fixed(name, detail::Element_Traits<R>::name(), "default", a);
     f.data_bytes = detail::Element_Traits<R>::bytes();
+    f.constructed_initial = true;
     f.reset = [&a] {
       for (R& e : a) e = R{};
     };
@@ -767,14 +771,18 @@ void Keep_Fields_Of_New_Store(const char* group, const void* store, std::vector<
 std::vector<Store_Field> Take_Kept_Fields(const char* group, const void* store);
 
 // The initial values of a new store, set as a reset sets them, except in the
-// fields whose initial value is zero and that hold zero already: every such
-// field of a store in zeroed memory (all_zero), else its fixed arrays of
-// numbers and logicals, whose elements the constructor value-initialised.
+// fields that hold them already: in a store in zeroed memory (all_zero) every
+// field whose initial value is zero; in a store its constructor made, its
+// fixed arrays of numbers and logicals and of records, whose elements the
+// constructor value-initialised.
 template <class S>
 void Set_Initial_Values_Of_New_Store(S& store, const char* group, bool all_zero = false) {
   std::vector<Store_Field> fields = Fields_Of(store, group);
-  for (Store_Field& f : fields)
-    if (!(f.zero_initial && (all_zero || f.kind == Field_Kind::Fixed))) f.reset();
+  for (Store_Field& f : fields) {
+    const bool holds_initial = all_zero ? f.zero_initial
+                                        : f.kind == Field_Kind::Fixed && (f.zero_initial || f.constructed_initial);
+    if (!holds_initial) f.reset();
+  }
   Keep_Fields_Of_New_Store(group, &store, std::move(fields));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -203,6 +204,18 @@ TEST(Store_Registry, A_Store_Made_In_Zeroed_Memory_Starts_At_Its_Initial_Values)
   EXPECT_EQ(s.Factor, 0.5f);
   EXPECT_EQ(s.Large(300000, 16), 0.0f);
   std::free(&s);  // what New_Zeroed_Store allocated; the store has nothing to destroy
+}
+
+// A written store made afresh holds its initial values in every field
+// without a reset: what its constructor leaves and what it sets.
+TEST(Store_Registry, A_Store_Its_Constructor_Makes_Starts_At_Its_Initial_Values) {
+  auto at_initial = [](auto& store, const char* group) {
+    for (const Store_Field& f : Fields_Of(store, group)) EXPECT_TRUE(f.at_initial()) << group << " " << f.name;
+  };
+  at_initial(*std::make_unique<PHASE_SETTINGS_Type>(), "PHASE_SETTINGS");
+  at_initial(*std::make_unique<PATTERN_SETTINGS_Type>(), "PATTERN_SETTINGS");
+  at_initial(*std::make_unique<PHASE_PATTERN_PARAMETERS_Type>(), "PHASE_PATTERN_PARAMETERS");
+  at_initial(*std::make_unique<ATOM_ARRAYS_Type>(), "ATOM_ARRAYS");
 }
 
 // Clearing (what the initial-value set-up does before it sets its defaults)
