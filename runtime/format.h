@@ -219,10 +219,11 @@ struct Records {
   bool advance = true;
 };
 Records format_output(std::string_view fmt, const OutList& items);
-// The records of a formatted write appended to text, '\n' between two (a
-// record's own text may hold one too), the last without its end; whether
-// the write advances. For a unit's write: no record is a string of its own.
-bool format_into(std::string& text, std::string_view fmt, const OutList& items);
+// The records of a formatted write appended to text, each ended by '\n' (a
+// record's own text may hold one too) but the last when the write does not
+// advance (advance false, or a format ending in $); whether it advances. For
+// a unit's write: no record is a string of its own.
+bool format_into(std::string& text, std::string_view fmt, const OutList& items, bool advance);
 Records list_output(const OutList& items);
 
 // Supplies input records: returns 0 with the next record, -1 at the end of
@@ -284,7 +285,7 @@ void write(int unit, std::string_view fmt, const A&... a) {
 // unit in their order by write_records.
 template <class... A>
 void append_records(std::string& text, std::string_view fmt, const A&... a) {
-  if (detail::format_into(text, fmt, detail::out_list(a...))) text.push_back('\n');
+  detail::format_into(text, fmt, detail::out_list(a...), true);
 }
 
 // Non-advancing write (advance='no'): the next write continues the record.

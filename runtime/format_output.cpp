@@ -735,8 +735,10 @@ Records format_output(std::string_view fmt, const OutList& items) {
   return r;
 }
 
-bool format_into(std::string& text, std::string_view fmt, const OutList& items) {
-  return Writer(get_format(fmt), items, text).run();
+bool format_into(std::string& text, std::string_view fmt, const OutList& items, bool advance) {
+  const bool advances = Writer(get_format(fmt), items, text).run() && advance;
+  if (advances) text.push_back('\n');
+  return advances;
 }
 
 // List-directed output as gfortran writes it: every item is preceded by one

@@ -493,8 +493,7 @@ class TextSource : public RecordSource {
 
 void write_unit(int n, std::string_view fmt, const OutList& items, bool advance) {
   std::string& text = write_text();
-  const bool advances = format_into(text, fmt, items) && advance;
-  if (advances) text.push_back('\n');
+  const bool advances = format_into(text, fmt, items, advance);
   auto u = unit_to_write(n);
   std::lock_guard<std::mutex> lock(u->m);
   write_joined_locked(*u, text, advances);
