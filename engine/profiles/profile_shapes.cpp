@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,16 @@ float Gauss_Factor(float x) {
 }
 }  // namespace
 
+PEAK_SHAPE_SCRATCH_Type& detail_profiles::New_Scratch_Of_Thread() {
+  thread_local std::unique_ptr<PEAK_SHAPE_SCRATCH_Type> owned;
+  owned = std::make_unique<PEAK_SHAPE_SCRATCH_Type>();
+  Scratch_Of_Thread = owned.get();
+  return *owned;
+}
+
 void Reset_Profile_Shapes() {
   PROFILE_STATE.reset();
-  PEAK_SHAPE_SCRATCH.reset();
+  Peak_Shape_Scratch().reset();
   NUM_PROFILE.reset();
 }
 

@@ -74,7 +74,7 @@ struct NUM_PROFILE_Type {
 };
 
 // The shape of the peak being evaluated, per (pattern, phase), one copy per
-// thread (some 40 kB each): the point routines write it just before they
+// thread (some 45 kB each): the point routines write it just before they
 // read it.
 struct PEAK_SHAPE_SCRATCH_Type {
   rt::FixedArray<float, Pattern_Dim, Phase_Dim> SHAPE_ETA;
@@ -87,18 +87,32 @@ struct PEAK_SHAPE_SCRATCH_Type {
     PEARSON7_CONSTS.fill(PEARSON7_CONSTS_Type{});
   }
 };
-inline thread_local PEAK_SHAPE_SCRATCH_Type PEAK_SHAPE_SCRATCH;
+namespace detail_profiles {
+// A thread's copy is made on the heap at its first use, not held in the
+// thread's own storage: the system clears a thread's storage, in the thread
+// that starts it, for every thread the parallel run time starts, whether or
+// not the thread ever evaluates a peak.
+inline thread_local PEAK_SHAPE_SCRATCH_Type* Scratch_Of_Thread = nullptr;
+PEAK_SHAPE_SCRATCH_Type& New_Scratch_Of_Thread();
+}  // namespace detail_profiles
+
+// The calling thread's peak shape scratch (zero until written).
+[[gnu::always_inline]] inline PEAK_SHAPE_SCRATCH_Type& Peak_Shape_Scratch() {
+  PEAK_SHAPE_SCRATCH_Type* s = detail_profiles::Scratch_Of_Thread;
+  if (s == nullptr) [[unlikely]] return detail_profiles::New_Scratch_Of_Thread();
+  return *s;
+}
 
 // SHAPE_ETA(n, p), SHAPE_ETA_R(n, p) and PEARSON7_CONSTS(n, p) of the calling
 // thread.
 struct Shape_Eta_Access {
-  float& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.SHAPE_ETA(n, p); }
+  float& operator()(int32_t n, int32_t p) const { return Peak_Shape_Scratch().SHAPE_ETA(n, p); }
 };
 struct Shape_Eta_R_Access {
-  float& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.SHAPE_ETA_R(n, p); }
+  float& operator()(int32_t n, int32_t p) const { return Peak_Shape_Scratch().SHAPE_ETA_R(n, p); }
 };
 struct Pearson7_Consts_Access {
-  PEARSON7_CONSTS_Type& operator()(int32_t n, int32_t p) const { return PEAK_SHAPE_SCRATCH.PEARSON7_CONSTS(n, p); }
+  PEARSON7_CONSTS_Type& operator()(int32_t n, int32_t p) const { return Peak_Shape_Scratch().PEARSON7_CONSTS(n, p); }
 };
 inline constexpr Shape_Eta_Access SHAPE_ETA{};
 inline constexpr Shape_Eta_R_Access SHAPE_ETA_R{};

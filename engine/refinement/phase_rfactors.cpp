@@ -360,7 +360,7 @@ size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t
   }
   std::vector<Window_Sums> part(segments.size());
   const PROFILE_STATE_Type state = PROFILE_STATE;
-  const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(PEAK_SHAPE_SCRATCH);
+  const auto scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>(Peak_Shape_Scratch());
   const Load_Following_Team team;
   const int32_t n_segments = static_cast<int32_t>(segments.size());
   // The whole team even with fewer segments than threads: a smaller team
@@ -371,7 +371,7 @@ size_t Shared_Shares(int32_t c, float thr, std::vector<Phase_Work>& work, size_t
     // Every thread starts from the peak state and shape scratch of the caller.
     if (omp_get_thread_num() != 0) {
       PROFILE_STATE = state;
-      PEAK_SHAPE_SCRATCH = *scratch;
+      Peak_Shape_Scratch() = *scratch;
     }
 #pragma omp for schedule(dynamic)
     for (int32_t s = 0; s < n_segments; ++s) {
