@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "crystlib/scattering/zorl_scattering_chemical_tables.h"
 #include "engine/run/atom_arrays.h"
@@ -14,14 +17,27 @@
 #include "engine/run/messages.h"
 #include "engine/run/phase_settings.h"
 #include "runtime/format.h"
+#include "runtime/pages.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace brovenix {
 
+SCATT_TABLES_Type& New_Scatt_Tables() {
+  static_assert(std::is_trivially_copyable_v<SCATT_TABLES_Type> && std::is_trivially_destructible_v<SCATT_TABLES_Type>,
+                "the scattering tables come to life in zeroed memory");
+  // Fresh pages rather than the allocator's zeroing, which writes every
+  // page of memory the heap held before.
+  void* p = std::malloc(sizeof(SCATT_TABLES_Type));
+  if (p == nullptr) throw std::bad_alloc();
+  rt::zero_into_fresh_pages(p, sizeof(SCATT_TABLES_Type));
+  SCATT_SPECIES_SYMBOLS.fill(std::string(4, ' '));
+  return *std::launder(static_cast<SCATT_TABLES_Type*>(p));  // an aggregate of numbers: zero bytes are zeros
+}
+
 void SCATT_TABLES_Type::reset() {
   SPECIES_COUNT.fill(0);
-  SPECIES_SYMBOL.fill(std::string(4, ' '));
+  SCATT_SPECIES_SYMBOLS.fill(std::string(4, ' '));
   SPECIES_SOURCE.fill(0);
   CURVE_NPTS.fill(0);
   CURVE_X.fill(0.0f);

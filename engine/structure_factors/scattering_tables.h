@@ -31,9 +31,24 @@ constexpr int32_t Max_Scatt_Values = 60;   // values (curve points, coefficients
 using Species_Dim = rt::Dim<1, Max_Scatt_Species>;
 using Scatt_Value_Dim = rt::Dim<1, Max_Scatt_Values>;
 
+// The species' symbols of every pattern, 4 characters each (blank until
+// set): apart from the numbers of SCATT_TABLES, so that those can live in
+// zeroed memory.
+inline rt::FixedArray<std::string, Species_Dim, Pattern_Dim>& SCATT_SPECIES_SYMBOLS =
+    *new rt::FixedArray<std::string, Species_Dim, Pattern_Dim>();
+
+// SPECIES_SYMBOL(i, p) of SCATT_TABLES: the symbol of species i of pattern p.
+struct Scatt_Species_Symbol_Access {
+  std::string& operator()(int32_t i, int32_t p) const { return SCATT_SPECIES_SYMBOLS(i, p); }
+};
+
+// Numbers only (the symbols are SCATT_SPECIES_SYMBOLS): the tables come to
+// life in zeroed memory, which is their initial value, and a job touches only
+// the pages of its own patterns' species (the curves of 80 patterns take some
+// 1.2 MB).
 struct SCATT_TABLES_Type {
   rt::FixedArray<int32_t, Pattern_Dim> SPECIES_COUNT;
-  rt::FixedArray<std::string, Species_Dim, Pattern_Dim> SPECIES_SYMBOL;  // 4 characters
+  [[no_unique_address]] Scatt_Species_Symbol_Access SPECIES_SYMBOL;  // 4 characters
   rt::FixedArray<int32_t, Species_Dim, Pattern_Dim> SPECIES_SOURCE;
   rt::FixedArray<int32_t, Species_Dim, Pattern_Dim> CURVE_NPTS;
   rt::FixedArray<float, Scatt_Value_Dim, Species_Dim, Pattern_Dim> CURVE_X;     // 2000 sin(theta)/lambda
@@ -43,11 +58,13 @@ struct SCATT_TABLES_Type {
   rt::FixedArray<float, Species_Dim, Pattern_Dim> DFP;   // f', or the neutron length (1e-12 cm)
   rt::FixedArray<float, Species_Dim, Pattern_Dim> DFPP;  // f'', or its imaginary part
 
-  SCATT_TABLES_Type() { reset(); }
+  // Every number zero and every symbol blank.
   void reset();
 };
-// On the heap: the curves of 80 patterns take some 1.2 MB.
-inline SCATT_TABLES_Type& SCATT_TABLES = *new SCATT_TABLES_Type();
+// The tables in fresh zeroed memory with every symbol blank. Held for the
+// whole program, never freed.
+SCATT_TABLES_Type& New_Scatt_Tables();
+inline SCATT_TABLES_Type& SCATT_TABLES = New_Scatt_Tables();
 
 // Species of pattern p from the atoms of phase k (nat atoms), after the
 // nsc_abs user-supplied species; column: the anomalous-dispersion column of
