@@ -803,18 +803,36 @@ void Refuse_Unbounded_Search(int32_t n, int32_t p, int32_t max_rows, int32_t sta
   STOP_MESSAGE(" Too many reflections ", 1);
 }
 
+// The independent reflections of phase p's space group (Laue class) with
+// smin <= sin(theta)/lambda <= smax, in increasing order, in a list sized to
+// those found (a list sized to the capacity, thousands of rows, would have
+// every one of its records written); count: at most capacity of them.
+struct Unique_Reflections {
+  rt::Array<zorl::REFLECT_SHORT_TYPE, 1> list;
+  int32_t count = 0;
+  bool failed = false;  // the search could not be made
+  bool over = false;    // more than the capacity were found
+};
+Unique_Reflections Space_Group_Reflections(int32_t p, float smin, float smax, int32_t capacity) {
+  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
+  Unique_Reflections u;
+  int32_t found = 0;
+  zorl::Unique_Hkl_Short_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), smin, smax, "S", found, u.list);
+  u.failed = zorl::Reflections_Error_State.error;
+  const int32_t cap = std::max(capacity, 0);
+  u.over = found > cap;
+  u.count = u.failed ? 0 : std::min(found, cap);
+  return u;
+}
+
 // The independent reflections H of the phase's space group in the window,
 // each with its multiplicity, as rows without a propagation vector.
 void Add_Space_Group_Rows(Row_Builder& b, int32_t p, int32_t max_rows) {
-  const PHASE_SETTINGS_Type& ph = PHASE_SETTINGS;
-  int32_t count = 0;
-  bool ok = false;
-  zorl::REFLECTION_LIST_TYPE list;
   const int32_t capacity = std::max(max_rows - b.start, 0);
-  zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, b.w.smin, b.w.smax, "S", capacity, count, list, ok);
-  if (!ok && count < capacity) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
-  for (int32_t i = 1; i <= count; ++i) {
-    const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+  const Unique_Reflections u = Space_Group_Reflections(p, b.w.smin, b.w.smax, capacity);
+  if (u.failed && capacity > 0) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+  for (int32_t i = 1; i <= u.count; ++i) {
+    const zorl::REFLECT_SHORT_TYPE& ref = u.list(u.list.lbound(1) + i - 1);
     b.Add({ref.H, 0, ref.Mult, ref.S});
   }
 }
@@ -1355,16 +1373,11 @@ void GEN_REFL_XTAL(int32_t n, int32_t max_rows, int32_t p) {
   const bool satellites = magnetic_only || (ph.Nvk(p) != 0 && (jbt == 10 || jbt == 15));
   std::vector<Reflection_Entry> entries;
   if (!magnetic_only) {
-    int32_t count = 0;
-    bool ok = false;
-    zorl::REFLECTION_LIST_TYPE list;
-    zorl::Unique_Hkl_List(ph.PHASE_CELL(p), ph.PHASE_SPG(p), true, 0.0f, smax, "S", capacity, count, list, ok);
-    if (!ok) {
-      if (count >= capacity) STOP_MESSAGE(" Too many reflections ", 1);
-      STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
-    }
-    for (int32_t i = 1; i <= count; ++i) {
-      const zorl::REFLECTION_TYPE& ref = list.Reflections(i);
+    const Unique_Reflections u = Space_Group_Reflections(p, 0.0f, smax, capacity);
+    if (u.over || (u.failed && capacity <= 0)) STOP_MESSAGE(" Too many reflections ", 1);
+    if (u.failed) STOP_MESSAGE(" Error generating the reflections of phase " + std::to_string(p), 1);
+    for (int32_t i = 1; i <= u.count; ++i) {
+      const zorl::REFLECT_SHORT_TYPE& ref = u.list(u.list.lbound(1) + i - 1);
       if (ref.S > 0.0f) entries.push_back({ref.H, 0, 1, ref.S});  // the origin is no reflection
     }
   }
