@@ -208,22 +208,22 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<float, Phase_Dim> OCC_NORM;  // also PhaseOccNorm, the occupancy normaliser
   // the soft distance constraints
   rt::OnDemandArray<std::string, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_LABELS{std::string(6, ' ')};
-  rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_ATOMS;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_ATOMS;
   // the soft angle constraints
   rt::OnDemandArray<std::string, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_LABELS{std::string(6, ' ')};
-  rt::FixedArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ATOMS;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ATOMS;
   rt::OnDemandArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_LABELS{std::string(6, ' ')};  // the soft moment constraints
   rt::FixedArray<int32_t, Phase_Dim> N_DIST_RESTRAINTS;
   rt::FixedArray<int32_t, Phase_Dim> N_ANGLE_RESTRAINTS;
   // the values of the soft constraints: signed rotation index and translation of the
   // relating operation, then value and standard deviation
-  rt::FixedArray<int32_t, rt::Dim<1, 500>, Phase_Dim> DIST_ROT;
-  rt::FixedArray<float, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> DIST_TRANS;
-  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_VALUE;
-  rt::FixedArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ROT;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 500>, Phase_Dim> DIST_ROT;
+  rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 500>, Phase_Dim> DIST_TRANS;
+  rt::OnDemandArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> DIST_VALUE;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_ROT;
   rt::OnDemandArray<float, rt::Dim<1, 3>, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_TRANS;
-  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_VALUE;
-  rt::FixedArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> MOMENT_VALUE;
+  rt::OnDemandArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> ANGLE_VALUE;
+  rt::OnDemandArray<float, rt::Dim<1, 2>, rt::Dim<1, 500>, Phase_Dim> MOMENT_VALUE;
   rt::OnDemandArray<std::string, rt::Dim<1, 500>, Phase_Dim> MOMENT_WORD{std::string(14, ' ')};
   // the operator table of the structure-factor routines: signed index into the table of 36
   // rotations and the translation of each kept operator
@@ -289,11 +289,11 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, Phase_Dim> N_amplitudes;  // also MODE_COUNT, N_AMPLITUDES
   rt::FixedArray<int32_t, Phase_Dim> N_mag_amplitudes;  // also N_MAG_AMPLITUDES
   rt::FixedArray<int32_t, Phase_Dim> N_occ_amplitudes;
-  rt::FixedArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude;  // also MODE_AMPLITUDE
+  rt::OnDemandArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude;  // also MODE_AMPLITUDE
   // also MODE_PAR_NUM, AMP_PARNUM
-  rt::FixedArray<int32_t, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Code;
+  rt::OnDemandArray<int32_t, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Code;
   // also MODE_CODE (the real code whose sign is used)
-  rt::FixedArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Mult;
+  rt::OnDemandArray<float, rt::Dim<1, Max_Phase_Slots>, Phase_Dim> Mode_Amplitude_Mult;
   rt::FixedArray<int32_t, Phase_Dim> MODE_FLAG;
   // bounds of the displacive and of the magnetic amplitudes, applied only when given
   rt::FixedArray<float, Phase_Dim> Max_Amplitude;
@@ -306,7 +306,7 @@ struct PHASE_SETTINGS_Type {
   // per displacive amplitude: the single-mode structures the mode-file writer produces
   // (negative none, 0 or more one; entry 1 of 2 or -2 one per representation); the
   // control-file writer's per-mode MODE_FLAG
-  rt::FixedArray<int32_t, rt::Dim<1, 830>, Phase_Dim> Single_Mode_Switch;
+  rt::OnDemandArray<int32_t, rt::Dim<1, 830>, Phase_Dim> Single_Mode_Switch;
   // run-wide: a mode phase, and occupational basis functions, were read (never cleared by a problem)
   bool Modes_In_Use{};
   bool Occ_Modes_In_Use{};
@@ -587,9 +587,10 @@ struct PHASE_SETTINGS_Type {
 // Held on the heap for the whole program: the store is too large for a copy
 // on the stack, and reset() works in place. Its constructor writes it whole,
 // in large pages. The arrays of features most jobs never use (stored
-// symmetry lines, restraint labels and transforms, basis functions, magnetic
-// matrices) are arrays on demand, which take storage only when a job writes
-// them.
+// symmetry lines, the restraints, the modes' amplitudes and single-mode
+// switches, basis functions, magnetic matrices) are arrays on demand, which
+// take storage only when a job writes them: the store then fits in one large
+// page (under 2 MB; with the restraints and modes it took two).
 inline PHASE_SETTINGS_Type& PHASE_SETTINGS = New_Written_Store<PHASE_SETTINGS_Type>();
 
 }  // namespace brovenix
