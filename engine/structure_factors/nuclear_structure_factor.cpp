@@ -131,11 +131,14 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     float f, fpp;
     detail_sf::Atom_Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
-    const bool harmonic = rt::fit(at.Typ(a), 4) == "SASH";
+    const bool object = species < 0;
+    const bool harmonic = object && rt::fit(at.Typ(a), 4) == "SASH";
     const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
                                              : std::array<float, 3>{at.ATOM_PAR(a, 1), at.ATOM_PAR(a, 2), at.ATOM_PAR(a, 3)};
     const float b11 = at.ATOM_PAR(a, 13), b22 = at.ATOM_PAR(a, 14), b33 = at.ATOM_PAR(a, 15);
     const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
+    // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
+    const bool isotropic = b11 == 0 && b22 == 0 && b33 == 0 && b12 == 0 && b13 == 0 && b23 == 0;
     // The atom's operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
     const int32_t in = at.In(a), fin = at.Fin(a);
     const bool all = in == 0 || fin == 0;
@@ -148,10 +151,11 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       const auto& t = ops(op).Translation;
       float hp[3];
       for (int c = 1; c <= 3; ++c) hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
-      const float ta = std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
-                                  2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] + 2 * b23 * hp[1] * hp[2]));
+      const float ta = isotropic ? 1.0f
+                                 : std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
+                                              2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] +
+                                              2 * b23 * hp[1] * hp[2]));
       float re = 1.0f, im = 0.0f;
-      const bool object = species < 0;
       if (object) {
         Object_Derivs* dre = derivs ? &obj_re : nullptr;
         Object_Derivs* dim = derivs ? &obj_im : nullptr;
