@@ -81,6 +81,10 @@ struct PROFILE_LOOP_STATE_Type {
   // The team size a cycle chose once for all its loops (Cycle_Team); 0 when
   // no cycle holds one.
   int32_t CYCLE_TEAM = 0;
+  // The team a cycle sized without the work of a cycle before it (the first,
+  // whose reflections were not yet placed) may grow to, once its point loop
+  // knows its work (Grow_Cycle_Team); 0 when it may not grow.
+  int32_t CYCLE_TEAM_LIMIT = 0;
   // The work of the chunked point loops (as Point_Loop counts it) since the
   // last cycle chose its team: the next cycle's team is sized to it.
   double POINT_WORK = 0.0;
@@ -166,22 +170,30 @@ class Load_Following_Team {
 // thread OpenMP would use): on a busy machine teams sized loop by loop
 // would change size within the cycle, and a team smaller than the last one
 // makes the OpenMP runtime end the threads left over and start them again
-// at the next loop. Within a cycle that already holds a team it changes
+// at the next loop. A cycle with no work of a cycle before it to go by (the
+// first) is sized to its matrix work alone, and its team grows to the work
+// its point loops count (Grow_Cycle_Team): the first cycle of a
+// small job otherwise ran its point loop on two threads where the cycles
+// after it took five. Within a cycle that already holds a team it changes
 // nothing.
 class Cycle_Team {
  public:
   Cycle_Team() : old_(omp_get_max_threads()), holds_(PROFILE_LOOP_STATE.CYCLE_TEAM == 0) {
     if (!holds_) return;
-    const int32_t size = PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD && old_ > 1
-                             ? std::min(Free_Processors_Now(old_), Team_For_Work(Cycle_Point_Work(), old_))
-                             : old_;
-    PROFILE_LOOP_STATE.POINT_WORK = 0.0;
+    auto& st = PROFILE_LOOP_STATE;
+    const bool follows = st.TEAM_FOLLOWS_LOAD && old_ > 1;
+    const int32_t free = follows ? Free_Processors_Now(old_) : old_;
+    const int32_t size = follows ? std::min(free, Team_For_Work(Cycle_Point_Work(), old_)) : old_;
+    // Sized to the matrix alone: the point loop may take more threads.
+    st.CYCLE_TEAM_LIMIT = follows && st.POINT_WORK <= 0.0 ? free : 0;
+    st.POINT_WORK = 0.0;
     omp_set_num_threads(size);
-    PROFILE_LOOP_STATE.CYCLE_TEAM = size;
+    st.CYCLE_TEAM = size;
   }
   ~Cycle_Team() {
     if (!holds_) return;
     PROFILE_LOOP_STATE.CYCLE_TEAM = 0;
+    PROFILE_LOOP_STATE.CYCLE_TEAM_LIMIT = 0;
     omp_set_num_threads(old_);
   }
   Cycle_Team(const Cycle_Team&) = delete;
@@ -191,6 +203,13 @@ class Cycle_Team {
   const int old_;
   const bool holds_;
 };
+
+// In a cycle whose team may still grow (CYCLE_TEAM_LIMIT), the team for the
+// point-loop work counted so far in the cycle (POINT_WORK), when that is
+// more threads than the team has: the rest of the cycle takes it. A team
+// only grows within a cycle (a smaller one would make the OpenMP runtime end
+// the threads left over).
+void Grow_Cycle_Team();
 
 // Calculation mode of pattern n (the listing writer's rule, with Opt = 1):
 // sets PHASE_CALC_CLASS of the phases contributing to n and returns the mode

@@ -1716,6 +1716,7 @@ void Point_Loop(int32_t n, int32_t family, bool parallel, Refl_Routine refl, Poi
   }
   if (chunked) {
     PROFILE_LOOP_STATE.POINT_WORK += work;
+    if (parallel) Grow_Cycle_Team();
     Chunked_Point_Loop(n, chunks, work, refl, point, parallel, gauss_flag, lorentz_flag);
     return;
   }

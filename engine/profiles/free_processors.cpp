@@ -131,6 +131,15 @@ int32_t Team_For_Work(double work, int32_t asked) {
   return static_cast<int32_t>(std::clamp(threads, 1.0, static_cast<double>(std::max(asked, 1))));
 }
 
+void Grow_Cycle_Team() {
+  auto& st = PROFILE_LOOP_STATE;
+  if (st.CYCLE_TEAM == 0 || st.CYCLE_TEAM_LIMIT <= st.CYCLE_TEAM) return;
+  const int32_t size = Team_For_Work(st.POINT_WORK, st.CYCLE_TEAM_LIMIT);
+  if (size <= st.CYCLE_TEAM) return;
+  omp_set_num_threads(size);
+  st.CYCLE_TEAM = size;
+}
+
 double Cycle_Point_Work() {
   if (PROFILE_LOOP_STATE.POINT_WORK > 0.0) return PROFILE_LOOP_STATE.POINT_WORK;
   const double per_point = Point_Matrix_Work(std::max(RUN_ARRAYS.N_Refined, 0));

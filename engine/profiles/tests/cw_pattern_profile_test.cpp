@@ -308,6 +308,59 @@ TEST(Cycle_Team, IsNoLargerThanTheWorkOfThePointLoopsJustifies) {
   omp_set_num_threads(keep);
 }
 
+// A first cycle, sized to the matrix work alone (its reflections are not yet
+// placed), takes the team its point loop's work justifies once that loop
+// has counted it, within the processors free as the cycle started; the team
+// never shrinks within the cycle, and a cycle sized to the work of the cycle
+// before it keeps its size.
+TEST(Cycle_Team, AFirstCycleGrowsToTheWorkItsPointLoopCounts) {
+  const int keep = omp_get_max_threads();
+  const int32_t keep_npatt = RUN_ARRAYS.NPATT, keep_npar = RUN_ARRAYS.N_Refined;
+  const int32_t keep_npts1 = PATTERN_SETTINGS.NPTS(1);
+  omp_set_num_threads(8);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  RUN_ARRAYS.NPATT = 1;
+  RUN_ARRAYS.N_Refined = 9;  // 65 a point
+  PATTERN_SETTINGS.NPTS(1) = 6000;
+  PROFILE_LOOP_STATE.POINT_WORK = 0.0;
+  {
+    const Cycle_Team cycle;
+    const int32_t chosen = PROFILE_LOOP_STATE.CYCLE_TEAM, limit = PROFILE_LOOP_STATE.CYCLE_TEAM_LIMIT;
+    EXPECT_LE(chosen, 2);
+    EXPECT_GE(limit, 1);
+    EXPECT_LE(limit, 8);
+    PROFILE_LOOP_STATE.POINT_WORK = 5.5 * Point_Work_Per_Thread;  // as the point loop counts it
+    Grow_Cycle_Team();
+    const int32_t grown = std::max(chosen, std::min(limit, 6));
+    EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM, grown);
+    EXPECT_EQ(omp_get_max_threads(), grown);
+    PROFILE_LOOP_STATE.POINT_WORK = 1.0;
+    Grow_Cycle_Team();
+    EXPECT_EQ(omp_get_max_threads(), grown);
+    {
+      const Cycle_Team inner;  // changes nothing of the cycle's team
+      EXPECT_EQ(omp_get_max_threads(), grown);
+    }
+  }
+  EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM, 0);
+  EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM_LIMIT, 0);
+  EXPECT_EQ(omp_get_max_threads(), 8);
+  PROFILE_LOOP_STATE.POINT_WORK = 1.0;  // the last cycle's work: one thread
+  {
+    const Cycle_Team cycle;
+    EXPECT_EQ(PROFILE_LOOP_STATE.CYCLE_TEAM_LIMIT, 0);
+    PROFILE_LOOP_STATE.POINT_WORK = 1.0e12;
+    Grow_Cycle_Team();
+    EXPECT_EQ(omp_get_max_threads(), 1);
+  }
+  EXPECT_EQ(omp_get_max_threads(), 8);
+  PROFILE_LOOP_STATE.POINT_WORK = 0.0;
+  RUN_ARRAYS.NPATT = keep_npatt;
+  RUN_ARRAYS.N_Refined = keep_npar;
+  PATTERN_SETTINGS.NPTS(1) = keep_npts1;
+  omp_set_num_threads(keep);
+}
+
 // A cycle chooses its team size once: every loop inside it keeps that size
 // (a loop that sized its own team could start a smaller one and make the
 // runtime end threads and start them again), a cycle inside the cycle
