@@ -44,10 +44,15 @@ float Gauss_Factor(float x) {
 }  // namespace
 
 PEAK_SHAPE_SCRATCH_Type& detail_profiles::New_Scratch_Of_Thread() {
-  thread_local std::unique_ptr<PEAK_SHAPE_SCRATCH_Type> owned;
-  owned = std::make_unique<PEAK_SHAPE_SCRATCH_Type>();
-  Scratch_Of_Thread = owned.get();
-  return *owned;
+  // Freed as the thread ends, and forgotten with it.
+  struct Owned {
+    std::unique_ptr<PEAK_SHAPE_SCRATCH_Type> scratch;
+    ~Owned() { Scratch_Of_Thread = nullptr; }
+  };
+  thread_local Owned owned;
+  owned.scratch = std::make_unique<PEAK_SHAPE_SCRATCH_Type>();
+  Scratch_Of_Thread = owned.scratch.get();
+  return *owned.scratch;
 }
 
 void Reset_Profile_Shapes() {

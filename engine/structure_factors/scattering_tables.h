@@ -61,8 +61,9 @@ struct SCATT_TABLES_Type {
   // Every number zero and every symbol blank.
   void reset();
 };
-// The tables in fresh zeroed memory with every symbol blank. Held for the
-// whole program, never freed.
+// The program's tables, made once for SCATT_TABLES: in fresh zeroed memory,
+// with every symbol (SCATT_SPECIES_SYMBOLS) blank. Held for the whole
+// program, never freed.
 SCATT_TABLES_Type& New_Scatt_Tables();
 inline SCATT_TABLES_Type& SCATT_TABLES = New_Scatt_Tables();
 
