@@ -1,6 +1,7 @@
 // Reflection halves of the constant-wavelength profile paths: position,
 // widths, structure-factor term, intensity correction and the stored
 // derivative entries of one reflection, and the calculation-mode rule.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -58,9 +59,11 @@ struct Reflection {
 
 float& Phase_Par(int32_t p, int32_t slot, int32_t n) { return PHASE_PATTERN_PARAMETERS.PHASE_PAR(p, slot, n); }
 
+// DERIV is 1:MaxPARAM, one block: cleared by one fill (a reflection's start,
+// element by element a fifth of a small job's reflection time).
 void Clear_Deriv() {
   auto& d = REFINED_PARAMETER_ARRAYS.DERIV;
-  for (int32_t j = 1; j <= RUN_ARRAYS.MaxPARAM; ++j) d(j) = 0.0f;
+  if (RUN_ARRAYS.MaxPARAM >= 1) std::fill_n(&d(1), RUN_ARRAYS.MaxPARAM, 0.0f);
 }
 
 // The scattering vector of reflection k in reciprocal-lattice units: the

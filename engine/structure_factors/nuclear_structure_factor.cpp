@@ -2,10 +2,12 @@
 // the derivatives of the intensity with respect to the atom parameters.
 #include "engine/structure_factors/nuclear_structure_factor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "engine/run/atom_arrays.h"
@@ -119,13 +121,21 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
                       !ps.NO_DERIV_PHASE(k);
   const bool acentric = cen == 1;
   const auto& ops = ps.PHASE_SPG(k).Ops;
-  std::vector<Atom_Sums> sums(static_cast<size_t>(std::max(nat, 0)));
+  // The atoms' sums, kept from call to call on each thread and cleared in
+  // one block: a fresh vector's allocation and its clearing, four short
+  // blocks an atom, took a fifth of the sum's time for a small structure.
+  static thread_local std::vector<Atom_Sums> kept;
+  const size_t atoms = static_cast<size_t>(std::max(nat, 0));
+  if (kept.size() < atoms) kept.resize(atoms);
+  static_assert(std::is_trivially_copyable_v<Atom_Sums>);
+  if (atoms > 0) std::memset(static_cast<void*>(kept.data()), 0, atoms * sizeof(Atom_Sums));
+  Atom_Sums* const sums = kept.data();
   double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
   Object_Derivs obj_re{}, obj_im{};  // the object form factor's derivatives of one operator
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    Atom_Sums& as = sums[static_cast<size_t>(w - 1)];
+    Atom_Sums& as = sums[w - 1];
     const float biso = at.ATOM_PAR(a, 4), occ = at.ATOM_PAR(a, 5);
     const float tiso = std::exp(-biso * s2);
     float f, fpp;
@@ -139,6 +149,9 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     const float b12 = at.ATOM_PAR(a, 16), b13 = at.ATOM_PAR(a, 17), b23 = at.ATOM_PAR(a, 18);
     // Without anisotropic terms the factor is exp(-0), exactly 1, for every operator.
     const bool isotropic = b11 == 0 && b22 == 0 && b33 == 0 && b12 == 0 && b13 == 0 && b23 == 0;
+    // The betas' derivatives (slots 13-18) are taken only for an atom with
+    // anisotropic terms (N_t 2 or more).
+    const bool beta_derivs = at.N_t(a) >= 2;
     // The atom's operators: all nops, or 1 and In+1 .. Fin (1 .. Fin when In is 1).
     const int32_t in = at.In(a), fin = at.Fin(a);
     const bool all = in == 0 || fin == 0;
@@ -191,6 +204,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
             as.dss[slot] += sp * ta * obj_im[slot];
           }
         }
+      if (!beta_derivs) continue;
       const float q[6] = {hp[0] * hp[0],     hp[1] * hp[1],     hp[2] * hp[2],
                           2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
       for (int m = 0; m < 6; ++m) {
@@ -254,10 +268,10 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
-    const Atom_Sums& as = sums[static_cast<size_t>(w - 1)];
-    for (int32_t slot = 1; slot <= Deriv_Slots; ++slot) {
+    const Atom_Sums& as = sums[w - 1];
+    const int32_t last_slot = at.N_t(a) < 2 ? 5 : Deriv_Slots;
+    for (int32_t slot = 1; slot <= last_slot; ++slot) {
       if (slot > 5 && slot < 13) continue;
-      if (slot >= 13 && at.N_t(a) < 2) continue;
       const int32_t par = at.ATOM_NUM(a, slot);
       const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
       if (par == 0 && !to_modes) continue;
