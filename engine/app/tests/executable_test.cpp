@@ -1,8 +1,11 @@
 // The built brovenix executable: exit status and output of runs that end
 // early (missing control file, no input, a step not yet available).
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -440,10 +443,30 @@ TEST_F(Executable_Run, OlderBuildSpinDensityMapIsThatOfThePhase) {
   density_test::reset_stores();
 }
 
+// The places the executables give the run time where the system reports no
+// simultaneous multithreading active: one for each processor this process
+// may run on. Empty where it has hardware threads or does not say.
+std::string Single_Thread_Core_Places_Here() {
+  std::ifstream f("/sys/devices/system/cpu/smt/active");
+  char active = 0;
+  if (!(f >> active) || active != '0') return "";
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "";
+  std::string places;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) places += (places.empty() ? "{" : ",{") + std::to_string(cpu) + "}";
+  return places;
+}
+
 // Both builds bind their threads to processors unless the user places them
 // (the parallel run time shows its settings on the error output when asked);
-// the rest of the environment reaches the run unchanged.
+// the rest of the environment reaches the run unchanged. Where every
+// processor is a core of its own the places are given as the processors
+// the run may use, the run time's cores without its reading every
+// processor's topology.
 TEST_F(Executable_Run, ThreadsAreBoundUnlessTheUserPlacesThem) {
+  const std::string places = Single_Thread_Core_Places_Here();
   const char* names[] = {"OMP_PROC_BIND", "OMP_PLACES", "GOMP_CPU_AFFINITY", "OMP_DISPLAY_ENV", "OMP_WAIT_POLICY"};
   std::map<std::string, std::string> kept;
   for (const char* name : names)
@@ -457,11 +480,15 @@ TEST_F(Executable_Run, ThreadsAreBoundUnlessTheUserPlacesThem) {
     const std::string shown = Read_File("err.txt");
     EXPECT_NE(shown.find("OMP_PROC_BIND = 'TRUE'"), std::string::npos) << shown;
     EXPECT_NE(shown.find("OMP_WAIT_POLICY = 'PASSIVE'"), std::string::npos) << shown;
+    if (!places.empty()) {
+      EXPECT_NE(shown.find("OMP_PLACES = '" + places + "'"), std::string::npos) << shown;
+    }
     EXPECT_NE(Read_File("out.txt").find(" => Error opening file: nojob.pcr Unit: 1\n"), std::string::npos);
   }
   setenv("OMP_PROC_BIND", "false", 1);
   EXPECT_EQ(Run_Brovenix({"nojob"}), 1);
   EXPECT_NE(Read_File("err.txt").find("OMP_PROC_BIND = 'FALSE'"), std::string::npos) << Read_File("err.txt");
+  EXPECT_NE(Read_File("err.txt").find("OMP_PLACES = ''"), std::string::npos) << Read_File("err.txt");
   for (const char* name : names) unsetenv(name);
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);
 }
