@@ -257,7 +257,7 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<int32_t, rt::Dim<1, 24>, Phase_Dim> K_Equiv_Minus_K;
   rt::FixedArray<int32_t, Phase_Dim> Last_Named_Slot;  // also the special-reflection slot offset
   // the stored parameter names, also the TLS parameter names
-  rt::FixedArray<std::string, rt::Dim<98, 1800>, Phase_Dim> PAR_NAMES;
+  rt::OnDemandArray<std::string, rt::Dim<98, 1800>, Phase_Dim> PAR_NAMES{std::string(14, ' ')};
   rt::FixedArray<int32_t, Phase_Dim> SSG_NK;  // modulation vectors of the superspace group
   rt::FixedArray<int32_t, rt::Dim<1, 3>, Phase_Dim> SSG_NHARM;  // nharm
   rt::FixedArray<float, rt::Dim<1, 3>, Phase_Dim> SSG_SINTL_LIM;  // sintl_lim
