@@ -12,6 +12,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace rt {
 
@@ -86,6 +89,50 @@ void* allocate_large_pages(size_t bytes) noexcept {
 #else
   return std::malloc(bytes == 0 ? 1 : bytes);
 #endif
+}
+
+void* allocate_lasting_large_pages(size_t bytes, size_t align) noexcept {
+  if (align == 0 || (align & (align - 1)) != 0 || align > 4096) return nullptr;
+#if defined(__linux__)
+  constexpr size_t large = size_t{2} << 20;
+  // Address space only: a large page of it that is never written is never
+  // given memory.
+  constexpr size_t reserved = size_t{32} << 20;
+  struct Region {
+    std::mutex lock;
+    unsigned char* base = nullptr;
+    size_t used = 0;
+    bool failed = false;
+  };
+  static Region* region = new Region();
+  std::lock_guard<std::mutex> hold(region->lock);
+  if (region->base == nullptr && !region->failed) {
+    // Mapped with a large page's room to spare and cut to a large-page boundary.
+    void* m = mmap(nullptr, reserved + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) {
+      region->failed = true;
+    } else {
+      const uintptr_t a = reinterpret_cast<uintptr_t>(m), first = (a + large - 1) / large * large;
+      if (first > a) munmap(m, first - a);
+      if (first + reserved < a + reserved + large) munmap(reinterpret_cast<void*>(first + reserved), a + large - first);
+      region->base = reinterpret_cast<unsigned char*>(first);
+      madvise(region->base, reserved, MADV_HUGEPAGE);  // only advice
+#if defined(__SANITIZE_ADDRESS__)
+      // The objects here hold the program's heap blocks: the leak checker
+      // must look into them as into the heap.
+      __lsan_register_root_region(region->base, reserved);
+#endif
+    }
+  }
+  if (region->base != nullptr) {
+    const size_t at = (region->used + align - 1) / align * align;
+    if (at <= reserved && bytes <= reserved - at) {
+      region->used = at + bytes;
+      return region->base + at;
+    }
+  }
+#endif
+  return allocate_large_pages(bytes);
 }
 
 bool adopt_zero_pages(void* p, size_t bytes) noexcept {

@@ -22,6 +22,16 @@ namespace rt {
 // operator new); nullptr when the system has no memory for it. Freed with
 // std::free.
 void* allocate_large_pages(size_t bytes) noexcept;
+// Storage for such an object that lives to the end of the program, laid
+// right after the storage given before it in one region of large pages:
+// the engine's three written stores, of 1 to 2 MB each, then share two large
+// pages instead of taking one each (a fresh large page costs the system from
+// a tenth of a millisecond to several, as the moment goes). Aligned to
+// `align`, a power of two of at most 4096 bytes; never freed. A block larger
+// than the room left in the region is given storage of its own, as by
+// allocate_large_pages (and likewise never freed). nullptr when the system
+// has no memory for it.
+void* allocate_lasting_large_pages(size_t bytes, size_t align) noexcept;
 
 // The whole pages inside [p, p + bytes), a block of zeroed storage that the
 // caller owns and that holds nothing but zero bytes yet, become fresh zero

@@ -751,12 +751,13 @@ void Reset_Store(S& store, const char* group) {
 }
 
 // A store that its constructor writes whole (texts and records beside its
-// numbers), made in large pages: the constructor's writes of its megabytes
-// then fault once for every large page. Held for the whole program, never
+// numbers), made in large pages, right after the written store made before
+// it: the constructor's writes of its megabytes then fault once for every
+// large page, and the stores share them. Held for the whole program, never
 // freed.
 template <class S>
 S& New_Written_Store() {
-  void* p = rt::allocate_large_pages(sizeof(S));
+  void* p = rt::allocate_lasting_large_pages(sizeof(S), std::max<size_t>(alignof(S), 64));
   if (p == nullptr) throw std::bad_alloc();
   return *::new (p) S();
 }

@@ -127,4 +127,32 @@ TEST(Pages, LargePageStorageIsAlignedAndUsable) {
   EXPECT_EQ(rt::allocate_large_pages(SIZE_MAX - 1), nullptr);
 }
 
+// Lasting blocks follow one another in one region, each at its alignment,
+// and every byte of each is usable; a block larger than the region gets
+// storage of its own.
+TEST(Pages, LastingLargePageBlocksFollowOneAnotherInOneRegion) {
+  const size_t first_bytes = (size_t{1} << 20) + 3, second_bytes = 5000;
+  auto* a = static_cast<unsigned char*>(rt::allocate_lasting_large_pages(first_bytes, 8));
+  auto* b = static_cast<unsigned char*>(rt::allocate_lasting_large_pages(second_bytes, 64));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+  EXPECT_GE(b, a + first_bytes);
+  EXPECT_LT(b, a + first_bytes + 64);
+  std::memset(a, 0x11, first_bytes);
+  std::memset(b, 0x22, second_bytes);
+  EXPECT_EQ(a[first_bytes - 1], 0x11);
+  EXPECT_EQ(b[0], 0x22);
+  const size_t huge = size_t{40} << 20;
+  auto* c = static_cast<unsigned char*>(rt::allocate_lasting_large_pages(huge, 16));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c + huge <= a || c >= b + second_bytes);
+  c[0] = c[huge - 1] = 0x33;
+  EXPECT_EQ(a[first_bytes - 1], 0x11);
+  EXPECT_EQ(b[second_bytes - 1], 0x22);
+  std::free(c);  // larger than the region: allocate_large_pages's storage, which std::free frees
+  EXPECT_EQ(rt::allocate_lasting_large_pages(16, 3), nullptr);
+  EXPECT_EQ(rt::allocate_lasting_large_pages(SIZE_MAX - 1, 8), nullptr);
+}
+
 }  // namespace
