@@ -219,7 +219,10 @@ const std::vector<Store_Field>& Store_Registry() {
   // The stores live for the whole program at fixed addresses (the run-time
   // groups are reset by assignment, which keeps their address), so the
   // entries built once stay valid.
-  static const std::vector<Store_Field> registry = build_registry();
+  // Never destroyed: the program's end has nothing to take from its entries
+  // (some five hundred of a dozen operations each), and freeing them took
+  // a tenth of a millisecond of every run's end.
+  static const std::vector<Store_Field>& registry = *new std::vector<Store_Field>(build_registry());
   return registry;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
@@ -220,6 +221,9 @@ template <class T>
 std::string value_text(const T& v) {
   if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
   else if constexpr (std::is_floating_point_v<T>) {
+    // Most initial values are zero: its text without the formatting, which
+    // some hundreds of fields would take at every start.
+    if (v == T{} && !std::signbit(v)) return "0";
     std::string s = std::to_string(v);  // trailing zeros dropped below
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
