@@ -130,6 +130,30 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   static_assert(std::is_trivially_copyable_v<Atom_Sums>);
   if (atoms > 0) std::memset(static_cast<void*>(kept.data()), 0, atoms * sizeof(Atom_Sums));
   Atom_Sums* const sums = kept.data();
+  // Each operator's rotated indices and the terms of its translation are
+  // the same for every atom: taken once per reflection, as the atoms' loops
+  // first reach the operator (the same products, added in the same order).
+  struct Op_Terms {
+    float hp[3], ht[3];
+  };
+  static thread_local std::vector<Op_Terms> op_terms;
+  int32_t terms_ready = 0;
+  auto terms_of = [&](int32_t op) -> const Op_Terms& {
+    if (op > terms_ready) {
+      if (op_terms.size() < static_cast<size_t>(op)) op_terms.resize(static_cast<size_t>(op));
+      for (int32_t o = terms_ready + 1; o <= op; ++o) {
+        const auto& R = ops(o).Rotation;
+        const auto& t = ops(o).Translation;
+        Op_Terms& m = op_terms[static_cast<size_t>(o - 1)];
+        for (int c = 1; c <= 3; ++c) m.hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+        m.ht[0] = h[0] * t(1);
+        m.ht[1] = h[1] * t(2);
+        m.ht[2] = h[2] * t(3);
+      }
+      terms_ready = op;
+    }
+    return op_terms[static_cast<size_t>(op - 1)];
+  };
   double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
   Object_Derivs obj_re{}, obj_im{};  // the object form factor's derivatives of one operator
 
@@ -160,10 +184,8 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       if (!all && fin < in) break;
       if (!all && in != 1 && op != 1 && op <= in) continue;
       if (op > ops.ubound(1)) break;  // never past the group's operator list
-      const auto& R = ops(op).Rotation;
-      const auto& t = ops(op).Translation;
-      float hp[3];
-      for (int c = 1; c <= 3; ++c) hp[c - 1] = h[0] * R(1, c) + h[1] * R(2, c) + h[2] * R(3, c);
+      const Op_Terms& terms = terms_of(op);
+      const float* const hp = terms.hp;
       const float ta = isotropic ? 1.0f
                                  : std::exp(-(b11 * hp[0] * hp[0] + b22 * hp[1] * hp[1] + b33 * hp[2] * hp[2] +
                                               2 * b12 * hp[0] * hp[1] + 2 * b13 * hp[0] * hp[2] +
@@ -176,7 +198,7 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         if (harmonic) OBJECT_HARMONIC_FF(j, k, species, a, s2, hpa, re, im, dre, dim);
         else OBJECT_FORM_FACTOR(j, k, species, a, s2, hpa, re, im, dre, dim);
       }
-      const float phi = Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + h[0] * t(1) + h[1] * t(2) + h[2] * t(3));
+      const float phi = Two_Pi * (hp[0] * x[0] + hp[1] * x[1] + hp[2] * x[2] + terms.ht[0] + terms.ht[1] + terms.ht[2]);
       const float cp = std::cos(phi), sp = std::sin(phi);
       const float tc = cp * ta * re, tcs = cp * ta * im, tsn = sp * ta * re, tss = sp * ta * im;
       as.c += tc;
