@@ -1452,21 +1452,31 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
       Chunk_Count& k = counts[static_cast<size_t>(q)];
       c.from = 1 + q * size;
       c.to = std::min(c.from + size - 1, npts);
-      c.rmin = std::numeric_limits<int32_t>::max();
+      // Counted in locals (sums in the same order), which the loop keeps
+      // in registers instead of going through the records at every point.
+      int32_t rmin = std::numeric_limits<int32_t>::max(), rmax = c.rmax;
+      int32_t counted = 0, with_reflections = 0, last_point = k.last;
+      double chunk_work = k.work;
       for (int32_t i = c.from; i <= c.to; ++i) {
         const int64_t word = POINT_ARRAYS.KR(i, n);
         if (word == maxr) continue;
         const int32_t first = static_cast<int32_t>(KR_First(word, maxr));
         const int32_t last = static_cast<int32_t>(KR_Last(word, maxr));
-        ++k.counted;
-        k.last = i;
+        ++counted;
+        last_point = i;
         if (first != 0 && last != 0) {
-          ++k.with_reflections;
-          k.work += per_point + per_reflection * static_cast<double>(last - first + 1);
-          c.rmin = std::min(c.rmin, first);
-          c.rmax = std::max(c.rmax, last);
+          ++with_reflections;
+          chunk_work += per_point + per_reflection * static_cast<double>(last - first + 1);
+          rmin = std::min(rmin, first);
+          rmax = std::max(rmax, last);
         }
       }
+      c.rmin = rmin;
+      c.rmax = rmax;
+      k.counted += counted;
+      k.with_reflections += with_reflections;
+      k.last = last_point;
+      k.work = chunk_work;
     }
 #pragma omp single
     {

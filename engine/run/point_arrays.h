@@ -59,6 +59,11 @@ inline POINT_ARRAYS_Type POINT_ARRAYS;
 
 inline int64_t Pack_KR(int64_t first, int64_t last, int64_t max_reflx) { return first + max_reflx * last; }
 inline int64_t KR_First(int64_t w, int64_t max_reflx) { return w % max_reflx; }
-inline int64_t KR_Last(int64_t w, int64_t max_reflx) { return (w / max_reflx) % max_reflx; }
+// The quotient is the last reflection itself in every packed word: its
+// remainder is taken only when it is not (a division less per point).
+inline int64_t KR_Last(int64_t w, int64_t max_reflx) {
+  const int64_t q = w / max_reflx;
+  return q < max_reflx && q > -max_reflx ? q : q % max_reflx;
+}
 
 }  // namespace brovenix
