@@ -1,6 +1,7 @@
 // Decoding, automatic numbering, encoding and scans of the refinement code
 // words of the five code groups (BROVENIX_CODES).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -140,10 +141,20 @@ void report_bad_code(float code) {
                                zorl::Line_Reader_State_Type::message_length);
 }
 
+bool Positive_Zero(float x) { return std::bit_cast<uint32_t>(x) == 0u; }
+
 // Decodes one slot: false on a bad code (the slot left as it was). The first
 // slot with a positive multiplier gives its parameter the starting value,
 // unless VALX already holds one.
 bool decode_slot(const Slot& slot, bool clear, int32_t& highest) {
+  // A slot without a code whose number and multiplier are zero already is
+  // left as it is: the decode would write the same zeros, into the pages of
+  // some thousands of slots that a job never uses.
+  if (Positive_Zero(*slot.code) && (slot.inum ? *slot.inum == 0 : Positive_Zero(*slot.fnum)) &&
+      (slot.mult == nullptr || Positive_Zero(*slot.mult))) {
+    highest = std::max(highest, 0);
+    return true;
+  }
   if (clear) *slot.code = 0.0f;
   int32_t n = 0;
   float m = 0.0f;
