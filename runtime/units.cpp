@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <memory>
@@ -348,14 +349,26 @@ void backspace(int n) {
     else
       fseeko(u->fp, p, SEEK_SET);
   } else {
-    // Skip the line end of the previous record, then find the one before it.
-    off_t q = p - 1;
-    while (q > 0) {
-      fseeko(u->fp, q - 1, SEEK_SET);
-      if (std::getc(u->fp) == '\n') break;
-      --q;
+    // Skip the line end of the previous record, then find the one before it:
+    // the bytes before it are read a block at a time and searched from
+    // their end (a seek for every byte made a system call of each one on a
+    // file open for writing as well). A byte that cannot be read is no
+    // line end.
+    off_t found = 0, end = p - 1;
+    char block[4096];
+    while (end > 0) {
+      const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+      if (fseeko(u->fp, start, SEEK_SET) != 0) break;
+      const size_t want = static_cast<size_t>(end - start);
+      const size_t got = std::fread(block, 1, want, u->fp);
+      if (const void* hit = memrchr(block, '\n', got)) {
+        found = start + (static_cast<const char*>(hit) - block) + 1;
+        break;
+      }
+      std::clearerr(u->fp);
+      end = start;
     }
-    fseeko(u->fp, q, SEEK_SET);
+    fseeko(u->fp, found, SEEK_SET);
   }
   u->last = Unit::Last::None;
 }

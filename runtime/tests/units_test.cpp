@@ -71,6 +71,26 @@ TEST_F(Units, AppendAndSequentialWriteTruncation) {
   EXPECT_EQ(read_file(f), "line  1\nnew 2\n");
 }
 
+// Backspace steps back one record at a time over records longer than the
+// blocks it searches, over empty records, and stops at the first record.
+TEST_F(Units, BackspaceOverLongAndEmptyRecords) {
+  std::string f = path("long.txt");
+  const std::string wide(9000, 'w');
+  std::ofstream(f) << "first\n" << wide << "\n\nlast\n";
+  rt::open(4, {.file = f, .status = rt::Status::Old});
+  std::string l;
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(rt::read_line(4, l), 0);
+  EXPECT_EQ(l, "last");
+  const std::vector<std::string> back = {"last", "", wide, "first", "first"};
+  for (const std::string& expected : back) {
+    rt::backspace(4);
+    ASSERT_EQ(rt::read_line(4, l), 0);
+    EXPECT_EQ(l, expected);
+    rt::backspace(4);
+  }
+  rt::close(4);
+}
+
 TEST_F(Units, EndOfFileRewindBackspaceAndCrLf) {
   std::string f = path("in.txt");
   std::ofstream(f) << "one\r\ntwo\nthree";
