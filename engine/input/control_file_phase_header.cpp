@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/formats/zorl_io_formats.h"
@@ -480,7 +481,7 @@ std::string clean_symbol(std::string symbol) {
 void check_hkl_files(int32_t ph, std::string& symbol) {
   PHASE_SETTINGS_Type& p = P();
   for (int32_t k = 1; k <= std::min(RUN_ARRAYS.NPATT, Max_Patterns); ++k) {
-    const std::string name = rt::trim(p.HKL_FILE(ph, k));
+    const std::string name = rt::trim(std::as_const(p).HKL_FILE(ph, k));
     if (name.empty()) continue;
     std::string line;
     if (!Hkl_File_Line_After_Phase(name, p.HKL_PHASE(ph), "checking space group", line))

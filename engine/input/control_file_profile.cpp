@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystlib/groups/zorl_propagation_vectors.h"
@@ -144,7 +145,7 @@ bool read_scale_and_widths(const Block& b) {
 
 // A reflection file of the phase may hold a better cell.
 void check_cell_in_hkl_file(const Block& b) {
-  const std::string name = rt::trim(P().HKL_FILE(b.ph, b.pat));
+  const std::string name = rt::trim(std::as_const(P()).HKL_FILE(b.ph, b.pat));
   if (name.empty()) return;
   std::string line;
   if (!Hkl_File_Line_After_Phase(name, std::max(1, P().HKL_PHASE(b.ph)), "checking cell parameters", line))

@@ -160,7 +160,7 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<float, Pattern_Dim> CRWP_PATTERN;
   rt::FixedArray<float, Pattern_Dim> CREXP_PATTERN;
   rt::FixedArray<int32_t, Pattern_Dim> Laue_Sets;  // LAUE_PATTERN_SETTINGS
-  rt::FixedArray<std::string, rt::Dim<1, 10>, Pattern_Dim> Intensity_Files;  // capacity not stated: 10 chosen
+  rt::OnDemandArray<std::string, rt::Dim<1, 10>, Pattern_Dim> Intensity_Files{std::string(80, ' ')};  // capacity not stated: 10 chosen
   rt::FixedArray<int32_t, Pattern_Dim> Inc_Spect;
   rt::FixedArray<int32_t, Pattern_Dim> Abs_Model;
   rt::FixedArray<int32_t, Pattern_Dim> Det_Eff;
@@ -172,7 +172,7 @@ struct PATTERN_SETTINGS_Type {
   rt::FixedArray<float, Pattern_Dim> Lambda_norm;
   rt::FixedArray<float, rt::Dim<1, 12>, Pattern_Dim> Laue_DEff;  // the efficiency coefficients Laue_DEff_n
   rt::FixedArray<float, rt::Dim<1, 12>, Pattern_Dim> Laue_DEff_Code;
-  rt::FixedArray<std::string, Pattern_Dim> Intensity_Curve_File;
+  rt::OnDemandArray<std::string, Pattern_Dim> Intensity_Curve_File{std::string(512, ' ')};
   rt::FixedArray<bool, Pattern_Dim> Multiphase;
   bool Single_Pattern_Layout{};  // the layout flag
   int32_t Cry{};

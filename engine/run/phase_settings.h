@@ -157,7 +157,7 @@ struct PHASE_SETTINGS_Type {
   rt::FixedArray<bool, Phase_Dim> Rigid_Angles_In_Radians;
   rt::FixedArray<int32_t, Phase_Dim> Supercell_Order;
   rt::FixedArray<int32_t, Phase_Dim> Mag_Domain_Set;  // the phase's magnetic-domain set, 0 none
-  rt::FixedArray<std::string, Phase_Dim, Pattern_Dim> HKL_FILE;  // the reflection-file names
+  rt::OnDemandArray<std::string, Phase_Dim, Pattern_Dim> HKL_FILE{std::string(512, ' ')};  // the reflection-file names
   rt::FixedArray<int32_t, Phase_Dim> HKL_PHASE;  // the phase number in the reflection files
   rt::FixedArray<float, Phase_Dim> BV_Max_dst;  // the bond-valence request
   rt::FixedArray<float, Phase_Dim> BV_Max_ang_dst;  // the largest distance for angles
