@@ -74,11 +74,14 @@ std::pair<uintptr_t, uintptr_t> adopted_within(uintptr_t first, uintptr_t last) 
 
 #endif
 
+// The large page of x86-64 and of most 64-bit systems.
+constexpr size_t Large_Page_Bytes = size_t{2} << 20;
+
 }  // namespace
 
 void* allocate_large_pages(size_t bytes) noexcept {
 #if defined(__linux__)
-  constexpr size_t large = size_t{2} << 20;  // the large page of x86-64 and of most 64-bit systems
+  constexpr size_t large = Large_Page_Bytes;
   if (bytes > SIZE_MAX - large) return nullptr;
   const size_t length = (bytes + large - 1) / large * large;
   void* p = std::aligned_alloc(large, length);
@@ -94,7 +97,7 @@ void* allocate_large_pages(size_t bytes) noexcept {
 void* allocate_lasting_large_pages(size_t bytes, size_t align) noexcept {
   if (align == 0 || (align & (align - 1)) != 0 || align > 4096) return nullptr;
 #if defined(__linux__)
-  constexpr size_t large = size_t{2} << 20;
+  constexpr size_t large = Large_Page_Bytes;
   // Address space only: a large page of it that is never written is never
   // given memory.
   constexpr size_t reserved = size_t{32} << 20;
@@ -114,7 +117,7 @@ void* allocate_lasting_large_pages(size_t bytes, size_t align) noexcept {
     } else {
       const uintptr_t a = reinterpret_cast<uintptr_t>(m), first = (a + large - 1) / large * large;
       if (first > a) munmap(m, first - a);
-      if (first + reserved < a + reserved + large) munmap(reinterpret_cast<void*>(first + reserved), a + large - first);
+      munmap(reinterpret_cast<void*>(first + reserved), a + large - first);  // first - a < large: never empty
       region->base = reinterpret_cast<unsigned char*>(first);
       madvise(region->base, reserved, MADV_HUGEPAGE);  // only advice
 #if defined(__SANITIZE_ADDRESS__)

@@ -1454,9 +1454,9 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
       c.to = std::min(c.from + size - 1, npts);
       // Counted in locals (sums in the same order), which the loop keeps
       // in registers instead of going through the records at every point.
-      int32_t rmin = std::numeric_limits<int32_t>::max(), rmax = c.rmax;
-      int32_t counted = 0, with_reflections = 0, last_point = k.last;
-      double chunk_work = k.work;
+      int32_t rmin = std::numeric_limits<int32_t>::max(), rmax = 0;
+      int32_t counted = 0, with_reflections = 0, last_point = 0;
+      double chunk_work = 0.0;
       for (int32_t i = c.from; i <= c.to; ++i) {
         const int64_t word = POINT_ARRAYS.KR(i, n);
         if (word == maxr) continue;
@@ -1473,10 +1473,7 @@ bool Plan_Chunks(int32_t n, int32_t family, int32_t threads, std::vector<Point_C
       }
       c.rmin = rmin;
       c.rmax = rmax;
-      k.counted += counted;
-      k.with_reflections += with_reflections;
-      k.last = last_point;
-      k.work = chunk_work;
+      k = {chunk_work, counted, with_reflections, last_point};
     }
 #pragma omp single
     {
