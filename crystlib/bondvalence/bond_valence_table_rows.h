@@ -32,8 +32,7 @@ struct Cation_Row {
 
 // known: one BV_Knowledge character per anion column. derived: per column
 // 'd' (a pair the set fills, whose R0 and B here are derived by the rule of
-// Brese and O'Keeffe), 'o' (an O-2 pair not known to be filled by the set,
-// derived the same way) or '-' (r0 and b as the known mask says).
+// Brese and O'Keeffe) or '-' (r0 and b as the known mask says).
 struct Bvs_Row {
   const char* symbol;
   float r0[BV_Anion_Count];

@@ -105,7 +105,8 @@ struct CATION_PARAM_TYPE {
 // it is derived: then Derived(k) is set, R0 is the value of the rule of
 // Brese and O'Keeffe (1991) from the elements' r and c, B is 0.37, and
 // Ref_Index holds the set's reference where known (BV_Derived_Reference
-// names the rule in listings).
+// names the rule in listings). Only a pair the set is known to fill is ever
+// derived; a pair not known to be filled stays empty.
 struct BVS_PARAM_TYPE {
   std::string Symbol;                    // 4 characters, "AL+3", "B+3 "
   rt::FArray<BV_Value, BV_Anion_Count> R0{};
@@ -200,7 +201,6 @@ BV_Knowledge BVS_Param_Knowledge(int row, int k);
 enum class BV_Derivation : char {
   None = '-',            // R0 and B as the knowledge mask says
   Filled_Pair = 'd',     // the set fills the pair; R0 by the rule, B 0.37
-  Unknown_Filling = 'o', // an O-2 pair the set may leave empty; R0 by the rule, B 0.37
 };
 BV_Derivation BVS_Param_Derivation(int row, int k);
 

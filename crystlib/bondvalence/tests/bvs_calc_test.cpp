@@ -101,36 +101,53 @@ TEST_F(Bvs_Calc, PairsFromTheBuiltInRowsOrFromUserLines) {
   EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
   EXPECT_EQ(BVS_Ref_Index(1, 2), 2);
   EXPECT_FALSE(BVS_Derived(1, 2));
-  // Ag2+ with O2-: no published row; derived by the 1991 rule and marked so.
-  Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
+  // Li+ with F- and Fe2+ with S2-: filled from the accumulated table too.
+  Fill(A, {{"Li", "Li", 1.0f, 1, 1.0f}, {"F", "F", -1.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
   ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_NEAR(BVS_D0(1, 2), 1.6829f, 1.0e-4);
-  EXPECT_FLOAT_EQ(BVS_B0(1, 2), 0.37f);
-  EXPECT_TRUE(BVS_Derived(1, 2) && BVS_Derived(2, 1));
-  // Pt+2 with Cl-: the rule's file has no platinum, so the pair is named.
-  Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.36f);
+  EXPECT_EQ(BVS_Ref_Index(1, 2), 1);
+  Fill(A, {{"Fe", "Fe", 2.0f, 1, 1.0f}, {"S", "S", -2.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.12f);
+  EXPECT_EQ(BVS_Ref_Index(1, 2), 5);
+  // Ag2+ with O2-: the published file has no row and the stated counts leave
+  // it open whether the set fills it: named, not estimated.
+  Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
   EXPECT_TRUE(BVS_Error_State.error);
-  EXPECT_EQ(rt::trim(BVS_Error_State.message), rt::trim(Missing_BV_Parameters_Message("bond-valence", "PT+2", "CL-1")));
+  EXPECT_EQ(rt::trim(BVS_Error_State.message), rt::trim(Missing_BV_Parameters_Message("bond-valence", "AG+2", "O-2")));
   // The caller's line gives them (species in either order and case).
   Reset_BVS_Error();
-  const std::vector<std::string> lines = {"cl-1 pt+2 2.15 0.37"};
+  const std::vector<std::string> lines = {"o-2 ag+2 1.83 0.37"};
   Set_BVS_Table(A, 1, lines);
   ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.15f);
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.83f);
   EXPECT_EQ(BVS_Ref_Index(2, 1), 0);
   EXPECT_FALSE(BVS_Derived(1, 2));
-  // A user line replaces a derived pair and clears its mark.
-  Fill(A, {{"Ag", "Ag", 2.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
+  // Pt+2 with Cl-: the accumulated table's row of Brese and O'Keeffe.
+  Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
   Set_Species_List(A);
   Set_BVS_Table(A);
+  ASSERT_FALSE(BVS_Error_State.error) << BVS_Error_State.message;
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 2.05f);
+  EXPECT_EQ(BVS_Ref_Index(1, 2), 2);
+  // A user line replaces a derived pair and clears its mark (Li+ with O2-
+  // marked as derived in the built-in rows).
+  Fill(A, {{"Li", "Li", 1.0f, 1, 1.0f}, {"O", "O", -2.0f, 1, 1.0f}});
+  Set_Species_List(A);
+  Set_BVS_Table(A, std::nullopt, {}, false, [] {
+    Fill_BVS_Param_Table();
+    BVS_Param_Table(BVS_Param_Index("LI+1")).Derived(BV_Anion_Index("O-2")) = true;
+  });
   ASSERT_TRUE(BVS_Derived(2, 1));
-  const std::vector<std::string> ago = {"AG+2 O-2 1.80"};
-  Set_User_BVS_Params(A, 1, ago);
-  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.80f);
+  const std::vector<std::string> lio = {"LI+1 O-2 1.50"};
+  Set_User_BVS_Params(A, 1, lio);
+  EXPECT_FLOAT_EQ(BVS_D0(1, 2), 1.50f);
   EXPECT_FALSE(BVS_Derived(2, 1));
   Fill(A, {{"Pt", "Pt", 2.0f, 1, 1.0f}, {"Cl", "Cl", -1.0f, 1, 1.0f}});
   Set_Species_List(A);

@@ -105,11 +105,9 @@ TEST_F(BVSParamTable, RulesOfTheData) {
       const BV_Derivation how = BVS_Param_Derivation(i, k);
       EXPECT_EQ(r.Derived(k), how != BV_Derivation::None);
       if (how != BV_Derivation::None) {
-        // Only pairs without held values are derived, and O-2 alone where
-        // the filling is not known; both hold R0 and B 0.37.
-        EXPECT_NE(w, BV_Knowledge::Known);
-        EXPECT_EQ(how == BV_Derivation::Unknown_Filling, w == BV_Knowledge::Filling_Unknown);
-        if (how == BV_Derivation::Unknown_Filling) { EXPECT_EQ(k, 1); }
+        // Only pairs the set fills without held values are derived; they
+        // hold R0 and B 0.37.
+        EXPECT_TRUE(w == BV_Knowledge::Values_Unknown || w == BV_Knowledge::Filled_Unknown);
         ASSERT_TRUE(r.R0(k) && r.B(k));
         EXPECT_GT(*r.R0(k), 0.0f);
         EXPECT_EQ(*r.B(k), 0.37f);
@@ -275,7 +273,12 @@ TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
   const Case published[] = {{"CA+2", 1, 1.967f, 0.37f, 1},  {"MG+2", 1, 1.693f, 0.37f, 1}, {"SI+4", 1, 1.624f, 0.37f, 2},
                             {"TI+4", 1, 1.815f, 0.37f, 1},  {"AL+3", 1, 1.620f, 0.37f, 5}, {"NA+1", 3, 2.15f, 0.37f, 2},
                             {"GE+9", 4, 2.30f, 0.37f, 2},   // the set names the source, the table gives R0
-                            {"CS+1", 1, 2.417f, 0.37f, 1}}; // R0 printed as the column's largest, source from the table
+                            {"CS+1", 1, 2.417f, 0.37f, 1},  // R0 printed as the column's largest, source from the table
+                            // pairs of the other anions, filled by the same rule
+                            {"LI+1", 2, 1.36f, 0.37f, 1},   {"LI+1", 3, 1.91f, 0.37f, 2}, {"AG+1", 6, 2.119f, 0.37f, 1},
+                            {"CU+1", 6, 1.898f, 0.37f, 1},  {"FE+2", 6, 2.12f, 0.37f, 5}, {"MN+2", 6, 2.22f, 0.37f, 5},
+                            // a pair whose first row cites another source: the first of a cited one
+                            {"CE+3", 6, 2.65f, 0.37f, 5}};
   for (const Case& c : published) {
     SCOPED_TRACE(std::string(c.cation) + " " + std::to_string(c.k));
     const int i = row(c.cation);
@@ -294,6 +297,15 @@ TEST_F(BVSParamTable, MasksMarkWhatThisBuildLacks) {
   EXPECT_EQ(BVS_Param_Knowledge(row("CU+1"), 11), BV_Knowledge::Values_Unknown);
   EXPECT_EQ(BVS_Param_Table(row("CU+1")).Ref_Index(11), 12);
   EXPECT_EQ(BVS_Param_Knowledge(row("N+3"), 9), BV_Knowledge::Filled_Unknown);
+  // Rows the file has only from sources the set does not cite at such pairs
+  // (Tc7+ and W5+ with O2-), and the one whose row the stated census of B
+  // rules out (Sn2+ with Cl-, 2.22 / 0.40 from the private communication).
+  EXPECT_EQ(BVS_Param_Knowledge(row("TC+7"), 1), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(row("W+5"), 1), BV_Knowledge::Filling_Unknown);
+  EXPECT_EQ(BVS_Param_Knowledge(row("SN+2"), 3), BV_Knowledge::Filling_Unknown);
+  // A column that holds its stated count has no pair of unknown filling left.
+  EXPECT_EQ(BVS_Param_Knowledge(row("AG+2"), 5), BV_Knowledge::Known);
+  EXPECT_EQ(BVS_Param_Table(row("AG+2")).Ref_Index(5), 0);
   // Out-of-range indices never read as known.
   EXPECT_EQ(BVS_Param_Knowledge(0, 1), BV_Knowledge::Filling_Unknown);
   EXPECT_EQ(BVS_Param_Knowledge(248, 1), BV_Knowledge::Filling_Unknown);
@@ -360,7 +372,11 @@ TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
   const std::map<int, int> exact = {{4, 2},  {7, 1},  {9, 1},  {10, 19}, {11, 2}, {12, 7},
                                     {13, 1}, {15, 6}, {17, 1}, {18, 1},  {19, 3}, {20, 1},
                                     {23, 1}, {26, 1}, {27, 2}, {32, 1},  {34, 1}};
-  const std::map<int, int> at_most = {{1, 131}, {2, 795}, {5, 267}, {16, 68}};
+  // The accumulated table's most reliable rows give two pairs of Brese and
+  // O'Keeffe (2) more than the set states: two of the pairs they fill cite
+  // another source in the set, or are empty there; the file does not tell
+  // which.
+  const std::map<int, int> at_most = {{1, 131}, {2, 795 + 2}, {5, 267}, {16, 68}};
   for (const auto& [ref, n] : refs) {
     if (exact.count(ref)) {
       EXPECT_EQ(n, exact.at(ref)) << "Ref_Index " << ref;
@@ -370,10 +386,38 @@ TEST_F(BVSParamTable, CountsAgreeWithTheStatedTotals) {
     }
   }
   for (const auto& [ref, n] : exact) EXPECT_EQ(refs[ref], n) << "Ref_Index " << ref;
+  EXPECT_EQ(refs[16], 68);
+  // Every column holds its stated count, except five whose missing pairs the
+  // published file does not give: there exactly the pairs of unknown filling
+  // stay open, and they are enough to make up the count.
   const int per_column[15] = {0, 182, 169, 143, 125, 99, 128, 78, 70, 109, 68, 68, 68, 1, 4};
-  for (int k = 1; k <= 14; ++k) EXPECT_LE(column_filled[k], per_column[k]) << BV_Anion_Symbols(k);
-  EXPECT_EQ(column_filled[13], 1);
-  EXPECT_EQ(column_filled[14], 4);
+  const std::map<int, int> short_of = {{1, 3}, {3, 3}, {4, 1}, {6, 2}, {9, 1}};
+  for (int k = 1; k <= 14; ++k) {
+    SCOPED_TRACE(BV_Anion_Symbols(k));
+    int open = 0;
+    for (int i = 1; i <= 247; ++i) open += BVS_Param_Knowledge(i, k) == BV_Knowledge::Filling_Unknown;
+    const int missing = short_of.count(k) ? short_of.at(k) : 0;
+    EXPECT_EQ(column_filled[k], per_column[k] - missing);
+    if (missing == 0) {
+      EXPECT_EQ(open, 0);
+    } else {
+      EXPECT_GE(open, missing);
+    }
+  }
+  // B 0.40 as stated: F-1 19, BR-1 17, CL-1 10, I-1 9, N-3 1; two of them
+  // from the private communication, the rest from Zachariasen (1978).
+  std::map<int, int> b040;
+  int b040_private = 0;
+  for (int i = 1; i <= 247; ++i)
+    for (int k = 1; k <= 14; ++k)
+      if (filled(i, k) && BVS_Param_Table(i).B(k) == 0.40f) {
+        ++b040[k];
+        const int ref = BVS_Param_Table(i).Ref_Index(k).value_or(-1);
+        EXPECT_TRUE(ref == 16 || ref == 5) << BVS_Param_Table(i).Symbol << " " << k;
+        b040_private += ref == 5;
+      }
+  EXPECT_EQ(b040, (std::map<int, int>{{2, 19}, {4, 17}, {3, 10}, {5, 9}, {9, 1}}));
+  EXPECT_EQ(b040_private, 2);
 }
 
 }  // namespace
@@ -423,11 +467,9 @@ TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
       EXPECT_GE(*r.R0(k), lo[k]) << r.Symbol << " " << k;
       EXPECT_LE(*r.R0(k), hi[k]) << r.Symbol << " " << k;
     }
-  // Only O-2 pairs not known to be filled and without a published row are
-  // derived now.
-  EXPECT_GT(derived, 0);
-  for (int i = 1; i <= 247; ++i)
-    for (int k = 2; k <= 14; ++k) EXPECT_FALSE(BVS_Param_Table(i).Derived(k)) << BVS_Param_Table(i).Symbol << " " << k;
+  // No pair is estimated: the published file gives every pair the rule
+  // could serve, and a pair not known to be filled gets no estimate.
+  EXPECT_EQ(derived, 0);
   // Held values are never replaced: the published rows, the column extreme
   // of CS+1 with O-2 (source unknown), the charge-9 B of CR+9 with O-2 (its
   // R0 from the row of the named source).
@@ -445,7 +487,8 @@ TEST_F(BVSParamTable, DerivedPairsFollowTheRuleAndKeepThePrintedValues) {
   EXPECT_EQ(BVS_Param_Table(row("AM+3")).R0(1), 2.11f);
   EXPECT_EQ(BVS_Param_Table(row("S+9")).R0(6), 2.07f);
   EXPECT_EQ(BVS_Param_Derivation(row("GE+9"), 4), BV_Derivation::None);
-  EXPECT_EQ(BVS_Param_Derivation(row("AG+2"), 1), BV_Derivation::Unknown_Filling);
+  EXPECT_EQ(BVS_Param_Derivation(row("AG+2"), 1), BV_Derivation::None);
+  EXPECT_FALSE(BVS_Param_Table(row("AG+2")).R0(1).has_value());
   EXPECT_FALSE(BVS_Param_Table(row("AG+2")).Ref_Index(1).has_value());
 }
 

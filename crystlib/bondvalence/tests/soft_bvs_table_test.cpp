@@ -3,6 +3,7 @@
 // the rows hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -128,6 +129,9 @@ TEST_F(SoftBVSTable, ZerosRangesAndMasks) {
         EXPECT_GE(r.b0(k), 0.315f);
         EXPECT_LE(r.b0(k), 0.786f);
         EXPECT_TRUE(r.Coord_Num(k) == 0.0f || (r.Coord_Num(k) >= 1.0f && r.Coord_Num(k) <= 12.75f));
+        // at most three decimals (the energy table's Nc are these numbers)
+        const double thousandths = 1000.0 * static_cast<double>(*r.Coord_Num(k));
+        EXPECT_NEAR(thousandths, std::round(thousandths), 1e-3);
         EXPECT_GE(r.Cutoff(k), 4.0f);
         EXPECT_LE(r.Cutoff(k), 8.0f);
       } else {

@@ -575,7 +575,9 @@ def build_soft(energy_published, soft_set):
     # The pairs the table fills but does not print: the soft set's values.
     # The printed rows below win where they differ (an earlier revision).
     # Values outside the ranges the system's data state for the table are
-    # left out (listed).
+    # left out (listed). The set writes some coordination numbers with four
+    # or five decimals (5.66667); the table holds them to three, as its
+    # printed rows do (5.667).
     def in_range(d0, b0, cn, cutoff):
         return (0.66653 <= d0 <= 2.82304 and 0.315 <= b0 <= 0.786 and
                 (cn == 0.0 or 1.0 <= cn <= 12.75) and 4.0 <= cutoff <= 8.0)
@@ -587,7 +589,8 @@ def build_soft(energy_published, soft_set):
                     print("soft pair %s %s of %s left out: %r outside the stated ranges"
                           % (k, a, SOFT_PAIRS, soft_set[(k, a)]))
                     continue
-                put(k, a, *soft_set[(k, a)])
+                d0, b0, cn, cutoff = soft_set[(k, a)]
+                put(k, a, d0, b0, round(cn, 3), cutoff)
                 filled_from_set += 1
     for c in md_rows("soft"):
         put(c[0], c[1], num(c[2]), num(c[3]), num(c[4]), num(c[5]), int(c[6]))
@@ -952,20 +955,39 @@ def build_bvs(bvparam, accumulated, ref_ids):
     return rows, rows_derived
 
 
+# Stated filled pairs per anion column, in column order.
+BVS_COLUMN_COUNTS = [182, 169, 143, 125, 99, 128, 78, 70, 109, 68, 68, 68, 1, 4]
+
+# Stated census of B 0.40: pairs per anion column, and how many of them cite
+# the private communication (5); all others cite Zachariasen (1978, 16).
+BVS_B040_COLUMNS = {"F-1": 19, "BR-1": 17, "CL-1": 10, "I-1": 9, "N-3": 1}
+BVS_B040_PRIVATE = 2
+
+# Published rows the set cannot hold: their B would break the census above.
+# SN+2 CL-1 2.22 / 0.40 (private communication) would be an eleventh CL-1 pair
+# of B 0.40 and a third one of reference 5 (P+5 BR-1 and the printed PB+2 N-3
+# are the two); which of the table's other rows the set holds instead is not
+# known, so the pair stays of unknown filling.
+BVS_REJECTED = {("SN+2", "CL-1"): (2.22, 0.40, "e")}
+
+
 def fill_from_accumulated(rows, accumulated, ref_ids):
-    """The pairs the set fills without printing their values, and the O-2
-    pairs not known to be filled, from the accumulated table: the row of the
-    reference the pair names, else the most reliable row of a reference the
-    set cites at pairs it does not name. A printed R0 or B stays (the printed
-    values win)."""
+    """The pairs the set fills without printing their values, and the pairs
+    not known to be filled (every anion column), from the accumulated table:
+    the row of the reference the pair names, else the most reliable row of a
+    reference the set cites at pairs it does not name. A printed R0 or B
+    stays (the printed values win). A column whose filled pairs then reach
+    the stated count holds no further pair: its pairs still of unknown
+    filling are empty."""
     # The set names in full the pairs of every other reference it cites: a
     # pair without a named reference takes one of these four.
     by_id = {ref_ids[n]: n for n in (1, 2, 5, 16)}
-    counts = dict(accumulated=0, accumulated_guessed=0, unlisted_reference=0)
+    counts = dict(accumulated=0, accumulated_guessed=0, unlisted_reference=0,
+                  rejected=0, closed=0)
     for r in rows:
         for k, p in enumerate(r["pairs"]):
             an = ANIONS[k]
-            if p["known"] not in (REF_ONLY, FILLED) and not (p["known"] == UNKNOWN and an == "O-2"):
+            if p["known"] not in (REF_ONLY, FILLED, UNKNOWN):
                 continue
             candidates = accumulated.get((r["key"], an), [])
             chosen = None
@@ -973,6 +995,9 @@ def fill_from_accumulated(rows, accumulated, ref_ids):
                 chosen = next((c for c in candidates if c[2] == ref_ids.get(p["ref"])), None)
             if chosen is None:
                 chosen = next((c for c in candidates if c[2] in by_id), None)
+            if chosen is not None and BVS_REJECTED.get((r["key"], an)) == chosen:
+                counts["rejected"] += 1
+                continue
             if chosen is None:
                 if candidates:
                     counts["unlisted_reference"] += 1
@@ -987,20 +1012,61 @@ def fill_from_accumulated(rows, accumulated, ref_ids):
                 p["ref"] = by_id[rid]
             p["known"] = KNOWN
             counts["accumulated_guessed" if guessed else "accumulated"] += 1
+    for k, an in enumerate(ANIONS):
+        n = sum(1 for r in rows if is_filled(r["pairs"][k]))
+        assert n <= BVS_COLUMN_COUNTS[k], (an, n, BVS_COLUMN_COUNTS[k])
+        if n < BVS_COLUMN_COUNTS[k]:
+            continue
+        for r in rows:
+            p = r["pairs"][k]
+            if p["known"] == UNKNOWN:
+                p.update(known=KNOWN, filled=False, r0=0.0, b=0.37, ref=0)
+                counts["closed"] += 1
     return counts
+
+
+def is_filled(p):
+    """A pair the set fills, whether or not its values are held."""
+    return p["known"] in (REF_ONLY, FILLED) or (p["known"] == KNOWN and p["ref"] != 0)
+
+
+def bvs_census(rows):
+    """The table's counts against those the set states: one line per count
+    that differs (the published file lacks pairs the set holds)."""
+    out = []
+    for k, an in enumerate(ANIONS):
+        n = sum(1 for r in rows if is_filled(r["pairs"][k]))
+        unknown = sum(1 for r in rows if r["pairs"][k]["known"] == UNKNOWN)
+        if n != BVS_COLUMN_COUNTS[k]:
+            out.append("column %s: %d filled of the %d stated, %d pairs of unknown filling"
+                       % (an, n, BVS_COLUMN_COUNTS[k], unknown))
+    b040 = {}
+    private = 0
+    for r in rows:
+        for k, p in enumerate(r["pairs"]):
+            if p["known"] == KNOWN and p["ref"] != 0 and p["b"] == 0.40:
+                b040[ANIONS[k]] = b040.get(ANIONS[k], 0) + 1
+                private += p["ref"] == 5
+    assert b040 == BVS_B040_COLUMNS and private == BVS_B040_PRIVATE, (b040, private)
+    stated = {1: 131, 2: 795, 5: 267, 16: 68}
+    for ref, want in sorted(stated.items()):
+        n = sum(1 for r in rows for p in r["pairs"] if p["known"] == KNOWN and p["ref"] == ref)
+        if n != want:
+            out.append("Ref_Index %d: %d pairs of the %d stated" % (ref, n, want))
+    return out
 
 
 # Derived pairs: R0 by the rule of Brese and O'Keeffe (1991) with B = 0.37,
 #   R0 = r_i + r_j - r_i r_j (sqrt(c_i) - sqrt(c_j))^2 / (c_i r_i + c_j r_j),
 # from pymatgen's element parameters r and c (bvparam_1991.yaml). They fill
-# the pairs that the set fills but whose values are not held here, and the
-# O-2 pairs of which it is not known whether the set fills them (most O-2
-# pairs are filled: 182 of 247). Never a pair whose R0 is held, nor one whose
-# held B is not 0.37 (the rule's R0 belongs to B = 0.37), nor one outside the
-# printed range of its column, nor one whose elements the file lacks.
+# only pairs that the set fills but whose values neither the set nor the
+# accumulated table gives: a pair of which it is not known whether the set
+# fills it gets no estimate (the stated counts leave most of them empty).
+# Never a pair whose R0 is held, nor one whose held B is not 0.37 (the rule's
+# R0 belongs to B = 0.37), nor one outside the printed range of its column,
+# nor one whose elements the file lacks.
 DERIVED_B = 0.37
 DERIVED_FILLED = "d"   # the set fills the pair; R0 (and B) derived here
-DERIVED_GUESSED = "o"  # not known whether the set fills it; R0, B derived
 NOT_DERIVED = "-"
 
 
@@ -1018,18 +1084,14 @@ def derive_bvs(rows, bvparam):
     for an, _, r0 in BVS_COLUMN_EXTREMES:
         lo, hi = extremes.get(an, (r0, r0))
         extremes[an] = (min(lo, r0), max(hi, r0))
-    counts = dict(filled=0, guessed=0, outside=0, no_element=0)
+    counts = dict(filled=0, outside=0, no_element=0)
     for r in rows:
         for k, p in enumerate(r["pairs"]):
             p["derived"] = NOT_DERIVED
             an = ANIONS[k]
-            if p["known"] in (REF_ONLY, FILLED):
-                mark = DERIVED_FILLED
-            elif p["known"] == UNKNOWN and an == "O-2":
-                mark = DERIVED_GUESSED
-            else:
+            if p["known"] not in (REF_ONLY, FILLED):
                 continue
-            if p["known"] != UNKNOWN and (p.get("r0_held") or p.get("b_held") not in (None, DERIVED_B)):
+            if p.get("r0_held") or p.get("b_held") not in (None, DERIVED_B):
                 continue
             ci_el, cj_el = key_element(r["key"]), an.split("-")[0]
             if ci_el not in bvparam or cj_el not in bvparam or ci_el == cj_el:
@@ -1041,8 +1103,8 @@ def derive_bvs(rows, bvparam):
             if not lo <= r0 <= hi:
                 counts["outside"] += 1
                 continue
-            p.update(r0=r0, b=DERIVED_B, derived=mark)
-            counts["filled" if mark == DERIVED_FILLED else "guessed"] += 1
+            p.update(r0=r0, b=DERIVED_B, derived=DERIVED_FILLED)
+            counts["filled"] += 1
     return counts
 
 
@@ -1060,9 +1122,11 @@ def check_bvs(rows):
 def write_bvs(rows, deb):
     out = [header(["bond-valence parameters R0 and B as published with the system's "
                    "data, one transcription in",
-                   "scripts/tables/bond_valence/facts/ and coded below (no installable "
-                   "package holds these pairs); further pairs by the table's rules;",
-                   "derived pairs (mask 'd', 'o'): R0 by the rule of Brese and O'Keeffe "
+                   "scripts/tables/bond_valence/facts/ and coded below; further pairs by "
+                   "the table's rules; the pairs it does not print,",
+                   "for every anion, from the accumulated table " + ACCUMULATED
+                   + " (revision 2011-06-01), checked against the stated counts;",
+                   "derived pairs (mask 'd'): R0 by the rule of Brese and O'Keeffe "
                    "(1991) with B = 0.37 from the",
                    "element parameters r, c of pymatgen analysis/bvparam_1991.yaml in " + deb]),
            "#include \"crystlib/bondvalence/bond_valence_table_rows.h\"",
@@ -1269,12 +1333,15 @@ def main():
     for n in notes:
         print("note:", n)
     report_unknown(bvs, soft, energy)
-    print("bond-valence pairs from %s: %d filled, %d O-2 pairs of unknown filling "
-          "(%d pairs whose rows cite only references outside the list)"
-          % (ACCUMULATED, derived["accumulated"], derived["accumulated_guessed"], derived["unlisted_reference"]))
-    print("derived bond-valence pairs: %(filled)d filled, %(guessed)d O-2 pairs "
-          "of unknown filling; left out: %(outside)d outside their column's range, "
-          "%(no_element)d without element parameters" % derived)
+    print("bond-valence pairs from %s: %d filled, %d of unknown filling; %d rows "
+          "cite only references outside the list, %d rejected; %d pairs empty by "
+          "their column's count"
+          % (ACCUMULATED, derived["accumulated"], derived["accumulated_guessed"],
+             derived["unlisted_reference"], derived["rejected"], derived["closed"]))
+    print("derived bond-valence pairs: %(filled)d; left out: %(outside)d outside "
+          "their column's range, %(no_element)d without element parameters" % derived)
+    for line in bvs_census(bvs):
+        print("differs from the stated counts:", line)
 
 
 if __name__ == "__main__":
