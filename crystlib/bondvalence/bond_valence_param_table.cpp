@@ -2,6 +2,7 @@
 // Sources: bond-valence parameters R0 and B as published with the system's data, one transcription in
 //          scripts/tables/bond_valence/facts/ and coded below; further pairs by the table's rules; the pairs it does not print,
 //          for every anion, from the accumulated table bvparm2011.cif (revision 2011-06-01), checked against the stated counts;
+//          the pairs of reference 2 are the values Brese and O'Keeffe (1991) estimated by their rule ("(extrapolated)"), kept as printed and published;
 //          derived pairs (mask 'd'): R0 by the rule of Brese and O'Keeffe (1991) with B = 0.37 from the
 //          element parameters r, c of pymatgen analysis/bvparam_1991.yaml in python3-pymatgen_2022.11.7+dfsg1-11+deb12u2_amd64.deb
 

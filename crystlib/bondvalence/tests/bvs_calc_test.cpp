@@ -184,19 +184,30 @@ TEST_F(Bvs_Calc, ReportOfAnOctahedronWorkedByHand) {
   }
   const fs::path dir = fs::temp_directory_path() / ("zorl_bvs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const int32_t lun = 81;
-  rt::open(lun, rt::Open{.file = (dir / "fe.dis").string(), .status = rt::Status::Replace});
   std::string info;
-  Calc_BVS(A, lun, std::nullopt, {}, (dir / "fe").string(), &info);
-  rt::close(lun);
-  std::vector<std::string> out, sum;
-  std::ifstream f1(dir / "fe.dis"), f2(dir / "fe_sum.bvs");
-  for (std::string l; std::getline(f1, l);) out.push_back(l);
-  for (std::string l; std::getline(f2, l);) sum.push_back(l);
+  auto listing = [&](std::vector<std::string>& out, std::vector<std::string>& sum) {
+    const int32_t lun = 81;
+    rt::open(lun, rt::Open{.file = (dir / "fe.dis").string(), .status = rt::Status::Replace});
+    Calc_BVS(A, lun, std::nullopt, {}, (dir / "fe").string(), &info);
+    rt::close(lun);
+    std::ifstream f1(dir / "fe.dis"), f2(dir / "fe_sum.bvs");
+    for (std::string l; std::getline(f1, l);) out.push_back(l);
+    for (std::string l; std::getline(f2, l);) sum.push_back(l);
+  };
+  std::vector<std::string> out, sum, derived_out, derived_sum;
+  listing(out, sum);
+  // The same pair marked as given by the estimating rule: named as derived,
+  // with the warning under the pairs.
+  BVS_Derived(1, 2) = BVS_Derived(2, 1) = true;
+  listing(derived_out, derived_sum);
   fs::remove_all(dir);
   auto has = [](const std::vector<std::string>& v, const std::string& t) {
     return std::find(v.begin(), v.end(), t) != v.end();
   };
+  EXPECT_TRUE(has(derived_out, "   Type  1: FE+3 with type  2: O-2  d0= 1.759    B0= 0.370   => Reference: " +
+                                   std::string(BV_Derived_Reference())));
+  EXPECT_TRUE(has(derived_out, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
+  EXPECT_FALSE(has(out, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
   EXPECT_TRUE(has(out, "   Type  1: FE+3 with type  2: O-2  d0= 1.759    B0= 0.370   => Reference: " + BV_Reference_Text(1)));
   EXPECT_TRUE(has(out, " (Fe1 )-(O1  ) :  2.0100(  10)   0.507(  1)"));
   EXPECT_TRUE(has(out, " Coordination number:     6      Eff.Coor. number:  6.00  for atom: Fe1 "));

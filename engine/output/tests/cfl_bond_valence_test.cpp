@@ -2,7 +2,7 @@
 // (refined values with their deviations, Jdi 4 without distance and
 // restraint instructions), the distance listing with and without the
 // restraints template, the geometry CIF for Rpa -1, bond valences of a
-// derived pair (named as derived), and a bond-valence request whose pair
+// sulphide pair (named with its source), and a bond-valence request whose pair
 // this build does not hold, which ends that run with its message while the
 // run goes on.
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/bondvalence/zorl_bond_valence_data.h"
 #include "crystlib/symmetry/zorl_crystallographic_symmetry.h"
 #include "engine/output/cfl_bond_valence.h"
 #include "engine/output/tests/output_test_support.h"
@@ -100,16 +101,16 @@ TEST_F(Cfl_Bond_Valence, DistancesOnlyWithoutInstructionsOrFiles) {
   EXPECT_FALSE(Has(dis, "Distances less than"));
 }
 
-TEST_F(Cfl_Bond_Valence, BondValencesOfADerivedPair) {
-  // AG+2 with O-2 (rock salt): no published row, d0 by the 1991 rule, named
-  // as derived where it is used.
-  ATOM_ARRAYS.Typ(1) = "AG+2";
-  ATOM_ARRAYS.Typ(2) = "O-2 ";
-  Ask_Bond_Valences("AG+2", "O-2");
+TEST_F(Cfl_Bond_Valence, BondValencesOfAPublishedSulphidePair) {
+  // AG+1 with S-2 (rock salt): the accumulated table's row of Brown and
+  // Altermatt, named with its source; nothing is derived.
+  ATOM_ARRAYS.Typ(1) = "AG+1";
+  ATOM_ARRAYS.Typ(2) = "S-2 ";
+  Ask_Bond_Valences("AG+1", "S-2");
   WRITE_CFL_AND_BVS(1);
   const auto dis = Lines_Of("job_1.dis");
-  EXPECT_TRUE(Has(dis, " with type  2: O-2  d0= 1.683    B0= 0.370   => Reference: Derived: Brese & O'Keeffe rule"));
-  EXPECT_TRUE(Has(dis, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
+  EXPECT_TRUE(Has(dis, " with type  2: S-2  d0= 2.119    B0= 0.370   => Reference: " + zorl::BV_Reference_Text(1)));
+  EXPECT_FALSE(Has(dis, " => Warning!  1 pair(s) above have derived, not published, d0 (Reference: Derived):"));
   EXPECT_TRUE(std::filesystem::exists("job_1_sum.bvs"));
   EXPECT_NE(dis.back(), " => PROGRAM VELKAN finished in error!");
 }

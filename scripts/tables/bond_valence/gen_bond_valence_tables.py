@@ -1126,6 +1126,8 @@ def write_bvs(rows, deb):
                    "the table's rules; the pairs it does not print,",
                    "for every anion, from the accumulated table " + ACCUMULATED
                    + " (revision 2011-06-01), checked against the stated counts;",
+                   "the pairs of reference 2 are the values Brese and O'Keeffe (1991) "
+                   "estimated by their rule (\"(extrapolated)\"), kept as printed and published;",
                    "derived pairs (mask 'd'): R0 by the rule of Brese and O'Keeffe "
                    "(1991) with B = 0.37 from the",
                    "element parameters r, c of pymatgen analysis/bvparam_1991.yaml in " + deb]),
