@@ -61,26 +61,51 @@ void EvenStep() {
 
 }  // namespace
 
+namespace {
+
+// The header line of the free format: first, step and last 2-theta (decimal
+// commas read), spanning at least one step.
+bool DatHeaderLine(const std::string& line) {
+  auto w = Words(CleanNumberText(line));
+  double first = 0, step = 0, last = 0;
+  if (w.size() < 3 || !StrToRealPlain(w[0], first) || !StrToRealPlain(w[1], step) || !StrToRealPlain(w[2], last))
+    return false;
+  return step != 0 && (last - first) / step >= 1;
+}
+
+}  // namespace
+
+// The kind is told from the head of the file as a whole. The free format
+// opens with its header line (after "!" comment lines), the temperature kind
+// has it fifth; lines of x and y after an optional title are the
+// two-column kind. Counting lines of one or two numbers, as the kind was
+// once told, took plain x-y files for the free format (every line is two
+// numbers) and free-format files of two to four lines for the temperature
+// kind, and both were then refused.
 int DatKind(const std::string& path) {
   TextFile f;
   if (OpenTextFile(f, path, 0) != 0) return 0;
-  int count = 0;
-  // The engine's own data files may open with several "!" comment lines
-  // (the examples have two); counted as text they made a plain file look
-  // like one with a temperature header.
-  bool comments = true;
-  for (int i = 0; i < 6 && !f.Eof();) {
-    const std::string line = f.ReadLine();
-    if (comments && StartsWith(line, "!")) continue;
-    comments = false;
-    ++i;
-    double a, b;
-    if (StrToTwoReals(line, a, b)) ++count;
+  std::vector<std::string> head;
+  while (head.size() < 8 && !f.Eof()) {
+    std::string line = CompactSpaces(f.ReadLine());
+    if (head.empty() && StartsWith(line, "!")) continue;
+    head.push_back(line);
   }
-  if (count == 0) return 12;
-  if (count >= 2 && count <= 4) return 11;
-  if (count >= 5) return 2;
-  return 0;
+  if (head.empty()) return 0;
+  if (DatHeaderLine(head[0])) return 2;
+  if (head.size() >= 5 && DatHeaderLine(head[4])) return 11;
+  int points = 0;
+  size_t layout = 0;
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (!XyDataLine(head[i])) continue;
+    double x = 0, y = 0;
+    if (!XyPoint(head[i], x, y, layout).empty()) {
+      if (i == 0) continue;  // a title that starts with a number
+      return 0;
+    }
+    ++points;
+  }
+  return points >= 2 ? 12 : 0;  // one line of two numbers is no pattern
 }
 
 static int ReadDatPoints(const std::string& pathIn, int kind) {
@@ -143,9 +168,15 @@ static int ReadDatPoints(const std::string& pathIn, int kind) {
   if (kind == 1) h.Sample = rest;
   int result = ReadOk, n = 0;
   while (!f.Eof() && result == ReadOk) {
-    for (const std::string& w : SplitItems(PrepareNumberList(f.ReadLine()), ' ')) {
+    const int64_t lineNo = f.LinesRead() + 1;
+    const std::string line = f.ReadLine();
+    for (const std::string& w : SplitItems(PrepareNumberList(line), ' ')) {
       double y = 0;
-      if (!StrToRealPlain(w, y)) break;  // a word that is no number ends its line
+      if (!StrToRealPlain(w, y)) {
+        // Read on past it, every later count would sit at an earlier angle.
+        AddMessage(XyLineError(path, lineNo, line, w + " is no number"));
+        return ReadFailed;
+      }
       if (n > MaxXrdPoints - 1) {
         AddMessage(FormatText("%s: Warning: Too many data, maximum is %d", h.Name, MaxXrdPoints));
         result = ReadWithWarnings;
@@ -191,13 +222,22 @@ static int ReadD20Points(const std::string& path) {
   txdat& h = WorkXrd.H;
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
-  h.Sample = f.ReadLine();
   bool over = false, hasTemp = false;
   double temp = 0;
   int n = 0;
+  size_t layout = 0;
   while (!f.Eof()) {
+    const int64_t lineNo = f.LinesRead() + 1;
     std::string s = f.ReadLine();
     double x = 0, y = 0;
+    if (lineNo == 1) {
+      // The first line is the sample text, unless it is already a point.
+      size_t columns = 0;
+      if (!XyDataLine(CompactSpaces(s)) || !XyPoint(CompactSpaces(s), x, y, columns).empty()) {
+        h.Sample = s;
+        continue;
+      }
+    }
     size_t p = s.find("TEMP");
     if (p != std::string::npos) {
       std::string r = ReplaceChars(s.substr(p + 4), "=:", ' ');
@@ -209,7 +249,13 @@ static int ReadD20Points(const std::string& path) {
         }
       continue;
     }
-    if (!StrToTwoReals(s, x, y)) continue;
+    const std::string line = CompactSpaces(s);
+    if (!XyDataLine(line)) continue;
+    const std::string why = XyPoint(line, x, y, layout);
+    if (!why.empty()) {
+      AddMessage(XyLineError(path, lineNo, line, why));
+      return ReadFailed;
+    }
     if (n >= MaxXrdPoints) {
       over = true;
       continue;

@@ -5,6 +5,7 @@
 // files as hostile: truncated or oversized files end reading cleanly.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,26 @@ int EndXrdRead(const std::string& path, int result);
 // With `keepRatio` a ratio the file gave itself is kept.
 void CompleteWavelengths(bool keepRatio = false);
 
+// The line rules of the x-y readers. A line that starts like a number is a
+// data line and must be a whole point; any other line is text (a column
+// title, a note).
+bool XyDataLine(const std::string& line);
+// Reads one x-y data line: x, y and, where instruments write it, a third
+// column (an esd, not kept). `layout` is the count of values of the file's
+// points (0 before the first, which sets it). Empty when the line is a
+// point, else why it is not (one value, more than three, another count than
+// the points before, a word that is no number, a comma that may be a
+// decimal comma).
+std::string XyPoint(const std::string& line, double& x, double& y, size_t& layout);
+// "<path>: Error: line <n>: <text>: <why>", the refusal of a data line.
+std::string XyLineError(const std::string& path, int64_t line, const std::string& text, const std::string& why);
+
 // ---- two-column XY and the laboratory text format
-// XY columns are separated by blanks, tabs, semicolons or commas (a comma is
-// never a decimal mark there); lines without a pair are counted and
-// reported with the first of them (result 1).
+// XY columns are separated by blanks, tabs, commas or semicolons (a comma is
+// a decimal mark only between semicolons). The first line is the sample
+// text unless it is a point. A data line that is no point, or holds another
+// count of values than the first, fails the file with its line; text lines
+// are counted and reported with the first of them (result 1).
 int ReadXy(const std::string& path);
 bool WriteXy(const std::string& path);
 int ReadXrdLab(const std::string& path);

@@ -1,6 +1,7 @@
 // Two-column XY files (read and written) and the laboratory's older text
 // format ".xrd" (read only).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -88,36 +89,79 @@ void SetAnode(txdat& h, const std::string& anode) {
 }
 }  // namespace
 
-// One point of an XY line as spreadsheets and instruments export it: fields
-// are separated by blanks, tabs, semicolons or commas, and a comma is never a
-// decimal mark here ("10,100" is x 10, y 100). One field is x with y 0; of
-// more fields (x, y, an error column, ...) the first two count. A line of
-// three or more fields whose gaps are partly commas and partly other
-// separators ("1,5 100") cannot be told apart from decimal commas: it fails,
-// as does a field that is no number.
-static bool XyPoint(const std::string& line, double& x, double& y) {
-  x = y = 0;
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
-  std::vector<std::string> fields;
+// The fields of an XY data line as spreadsheets and instruments export
+// them. Blanks, tabs and commas separate fields ("10,100" and "10, 100" are
+// x 10, y 100); a line separated by semicolons is the spreadsheet form of
+// decimal-comma locales, and there alone a comma is the decimal point
+// ("10,5;551,09"). Anywhere else a comma inside a number cannot be told
+// from a separator and would split it: "10,5 200" (gaps of both kinds) and
+// "10.5,551,09" (a field after a comma with a leading zero, which no count
+// or esd is written with) are refused. Empty when the line is good,
+// otherwise why it is not.
+static std::string XyFields(const std::string& line, std::vector<std::string>& fields) {
+  fields.clear();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (line.find(';') != std::string::npos) {
+    for (std::string rest = line + ";"; !rest.empty();) {
+      std::string field;
+      CutHead(rest, field, ';');
+      field = CompactSpaces(field);
+      if (field.find(' ') != std::string::npos) return "a blank inside a field";
+      if (std::count(field.begin(), field.end(), ',') == 1 && field.find('.') == std::string::npos)
+        field[field.find(',')] = '.';
+      if (!field.empty()) fields.push_back(field);
+    }
+    return "";
+  }
   bool commaGap = false, otherGap = false;
   size_t i = 0;
   while (i < line.size()) {
     bool comma = false;
-    size_t gap = i;
-    while (i < line.size() && separator(line[i])) comma |= line[i++] == ',';
+    const size_t gap = i;
+    while (i < line.size() && (blank(line[i]) || line[i] == ',')) comma |= line[i++] == ',';
     if (i > gap && !fields.empty() && i < line.size()) (comma ? commaGap : otherGap) = true;
-    size_t start = i;
-    while (i < line.size() && !separator(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !blank(line[i]) && line[i] != ',') ++i;
     if (i > start) fields.push_back(line.substr(start, i - start));
   }
-  if (fields.empty()) return false;
-  if (fields.size() > 2 && commaGap && otherGap) return false;
-  double a = 0, b = 0;
-  if (!PlainTextToReal(fields[0], a)) return false;
-  if (fields.size() > 1 && !PlainTextToReal(fields[1], b)) return false;
-  x = a;
-  y = b;
-  return true;
+  if (commaGap && otherGap) return "separated by commas and by blanks: a decimal comma?";
+  if (commaGap)
+    for (size_t k = 1; k < fields.size(); ++k)
+      if (fields[k].size() > 1 && fields[k][0] == '0' && std::isdigit(static_cast<unsigned char>(fields[k][1])))
+        return "a decimal comma?";
+  return "";
+}
+
+bool XyDataLine(const std::string& line) {
+  size_t i = 0;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+  if (i < line.size() && line[i] == '.') ++i;
+  if (i >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+  // "2theta" opens a column title; "10.5e" is a damaged number.
+  const size_t end = line.find_first_of(" \t,;");
+  return line.substr(0, end).find_first_not_of("0123456789.eE+-") == std::string::npos;
+}
+
+std::string XyPoint(const std::string& line, double& x, double& y, size_t& layout) {
+  std::vector<std::string> fields;
+  std::string why = XyFields(line, fields);
+  if (!why.empty()) return why;
+  const size_t columns = fields.size();
+  if (columns < 2) return "one value, x and y expected";
+  if (columns > 3) return FormatText("%d values, x and y expected", static_cast<int64_t>(columns));
+  double v[3] = {0, 0, 0};
+  for (size_t k = 0; k < columns; ++k)
+    if (!PlainTextToReal(fields[k], v[k])) return fields[k] + " is no number";
+  if (layout != 0 && columns != layout)
+    return FormatText("%d values, the lines before hold %d", static_cast<int64_t>(columns), static_cast<int64_t>(layout));
+  layout = columns;
+  x = v[0];
+  y = v[1];
+  return "";
+}
+
+std::string XyLineError(const std::string& path, int64_t line, const std::string& text, const std::string& why) {
+  return FormatText("%s: Error: line %d: %s: %s", path, line, CutUtf8(text, 80), why);
 }
 
 static int ReadXyPoints(const std::string& path) {
@@ -125,12 +169,13 @@ static int ReadXyPoints(const std::string& path) {
   TextFile f;
   if (OpenTextFile(f, path, 1) != 0) return ReadFailed;
   txdat& h = WorkXrd.H;
-  h.Sample = ReplaceChars(f.ReadLine(), "\t", ' ');
   h.StepTime = 1.0;
   SetAnode(h, "Cu");
   h.Ratio = 0.5;
   int result = ReadOk;
   int n = 0, skipped = 0;
+  int64_t lineNo = 0;
+  size_t layout = 0;  // the columns of the first point; every point has as many
   std::string firstSkipped;
   while (!f.Eof()) {
     if (n > MaxXrdPoints - 1) {
@@ -138,7 +183,18 @@ static int ReadXyPoints(const std::string& path) {
       result = ReadWithWarnings;
       break;
     }
-    std::string line = CompactSpaces(f.ReadLine());
+    const std::string raw = f.ReadLine();
+    ++lineNo;
+    std::string line = CompactSpaces(raw);
+    double x = 0, y = 0;
+    if (lineNo == 1) {
+      // The first line is the sample text, unless it is already a point.
+      size_t columns = 0;
+      if (!XyDataLine(line) || !XyPoint(line, x, y, columns).empty()) {
+        h.Sample = ReplaceChars(raw, "\t", ' ');
+        continue;
+      }
+    }
     if (line.empty()) continue;
     if (line[0] == '_') {
       std::string value = line, key;
@@ -152,14 +208,24 @@ static int ReadXyPoints(const std::string& path) {
       else if (key == "_STEPTIME" && StrToRealOk(value, v)) h.StepTime = v / 60;
       continue;
     }
-    double x = 0, y = 0;
-    if (!XyPoint(line, x, y)) {
+    if (!XyDataLine(line)) {
       if (skipped++ == 0) firstSkipped = line;
       continue;
     }
+    const size_t before = layout;
+    const std::string why = XyPoint(line, x, y, layout);
+    if (!why.empty()) {
+      AddMessage(XyLineError(path, lineNo, line, why));
+      return ReadFailed;
+    }
+    if (before == 0 && layout == 3) AddMessage(path + ": the third column (an esd) is not read");
     ++n;
     WorkXrd.X[n] = x;
     WorkXrd.Y[n] = y;
+  }
+  if (n == 0) {
+    AddMessage(path + ": Error: no x-y points");
+    return ReadFailed;
   }
   if (skipped > 0) {
     AddMessage(FormatText("%s: Warning: %d line(s) without an x-y pair skipped, the first: %s", path, skipped,
@@ -168,8 +234,8 @@ static int ReadXyPoints(const std::string& path) {
   }
   h.N = n;
   h.Site = "Transformed from XY";
-  h.First2Theta = n > 0 ? WorkXrd.X[1] : 0;
-  h.Last2Theta = n > 0 ? WorkXrd.X[n] : 0;
+  h.First2Theta = WorkXrd.X[1];
+  h.Last2Theta = WorkXrd.X[n];
   h.Step = 0;
   return result;
 }

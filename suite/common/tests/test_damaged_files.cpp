@@ -118,26 +118,48 @@ TEST(DamagedFiles, RealXrdmlCut) {
 TEST(DamagedFiles, Xy) {
   const std::string good = "sample\n10 100\n10.5 200\n11 300\n";
   const std::vector<double> x = {10, 10.5, 11}, y = {100, 200, 300};
+  // a spectrum export of five intensities a line, as x-y pairs it was 16 false points
+  const std::string spectrum = "Spectrum\n551 612 700 689 640\n598 560 530 511 500\n";
   RunCases("damaged_xy", ReadXy,
            {
                {"good.xy", good, ReadOk, x, y, ""},
                {"bom.xy", kBom + good, ReadOk, x, y, ""},
+               // no title: the first line is already a point and is kept
+               {"untitled.xy", "10 100\n10.5 200\n11 300\n", ReadOk, x, y, ""},
+               {"untitled_bom.xy", kBom + "10\t100\n10.5\t200\n11\t300\n", ReadOk, x, y, ""},
+               {"title_number.xy", "300 K run\n10 100\n10.5 200\n11 300\n", ReadOk, x, y, ""},
                {"comma.xy", "sample\n10,100\n10.5,200\n11,300\n", ReadOk, x, y, ""},
                {"comma_blank.xy", "sample\n10, 100\n10.5 ,200\n11 , 300\n", ReadOk, x, y, ""},
                {"semicolon.xy", "sample\n10;100\n10.5;200\n11;300;\n", ReadOk, x, y, ""},
+               {"semicolon_decimal_comma.xy", "sample\n10;100\n10,5;200\n11;300,0\n", ReadOk, x, y, ""},
                {"tab.xy", "sample\n10\t100\n10.5\t200\n\t11\t300\n", ReadOk, x, y, ""},
-               {"three_columns.xy", "sample\n10 100 3\n10.5 200 4\n11 300 5\n", ReadOk, x, y, ""},
-               {"three_csv.xy", "sample\n10,100,3\n10.5,200,4\n11,300,5\n", ReadOk, x, y, ""},
-               {"token.xy", Replace(good, "10.5 200", "10.5 2x0"), ReadWithWarnings, {10, 11}, {100, 300},
-                "1 line(s) without an x-y pair skipped, the first: 10.5 2x0"},
-               {"decimal_comma.xy", "sample\n10 100\n10,5 200\n11,5 300\n", ReadWithWarnings, {10}, {100},
-                "2 line(s) without an x-y pair skipped, the first: 10,5 200"},
+               {"three_columns.xy", "sample\n10 100 3\n10.5 200 4\n11 300 5\n", ReadOk, x, y,
+                "the third column (an esd) is not read"},
+               {"three_csv.xy", "sample\n10,100,3\n10.5,200,4\n11,300,5\n", ReadOk, x, y,
+                "the third column (an esd) is not read"},
                {"words.xy", "sample\n2theta intensity\n10 100\n10.5 200\n11 300\n", ReadWithWarnings, x, y,
                 "1 line(s) without an x-y pair skipped, the first: 2theta intensity"},
+               {"token.xy", Replace(good, "10.5 200", "10.5 2x0"), ReadFailed, {}, {}, "line 3: 10.5 2x0: 2x0 is no number"},
+               {"token_x.xy", Replace(good, "10.5 200", "10.5e 200"), ReadFailed, {}, {}, "line 3: 10.5e 200: 10.5e is no number"},
+               {"one_value.xy", Replace(good, "10.5 200", "10.5"), ReadFailed, {}, {}, "line 3: 10.5: one value"},
+               {"cut.xy", good + "11.5", ReadFailed, {}, {}, "line 5: 11.5: one value, x and y expected"},
+               {"extra_column.xy", Replace(good, "10.5 200", "10.5 200 4"), ReadFailed, {}, {},
+                "line 3: 10.5 200 4: 3 values, the lines before hold 2"},
+               {"spectrum.xy", spectrum, ReadFailed, {}, {}, "line 2: 551 612 700 689 640: 5 values, x and y expected"},
+               {"decimal_comma.xy", "sample\n10 100\n10,5 200\n11,5 300\n", ReadFailed, {}, {},
+                "line 3: 10,5 200: separated by commas and by blanks: a decimal comma?"},
+               {"decimal_comma_csv.xy", "sample\n10.5,551,09\n10.6,548,91\n", ReadFailed, {}, {},
+                "line 2: 10.5,551,09: a decimal comma?"},
+               {"decimal_comma_csv_mixed.xy", "sample\n10.5,551\n10.6,548,9\n", ReadFailed, {}, {},
+                "line 3: 10.6,548,9: 3 values, the lines before hold 2"},
+               {"empty.xy", "", ReadFailed, {}, {}, "no x-y points"},
+               {"title_only.xy", "sample\n2theta intensity\n", ReadFailed, {}, {}, "no x-y points"},
            });
   // the sample text does not carry the byte-order mark
   ASSERT_EQ(ReadXy(Write("damaged_xy", "bom2.xy", kBom + good)), ReadOk);
   EXPECT_EQ(WorkXrd.H.Sample, "sample");
+  ASSERT_EQ(ReadXy(Write("damaged_xy", "untitled2.xy", "10 100\n11 300\n")), ReadOk);
+  EXPECT_EQ(WorkXrd.H.Sample, "");
 }
 
 TEST(DamagedFiles, Uxd) {
@@ -205,7 +227,27 @@ TEST(DamagedFiles, UnknownDataKindClearsThePattern) {
            {
                // one line of two numbers among the first six: no kind
                {"junk.dat", "1 2\nnot an engine file\n", ReadFailed, {}, {}, "not an engine data file of a known kind"},
-               // no line of numbers: the two-column kind, but no points
-               {"words.dat", "title\nnot an engine file\n", ReadFailed, {}, {}, "No data?"},
+               {"words.dat", "title\nnot an engine file\n", ReadFailed, {}, {}, "not an engine data file of a known kind"},
+               // plain x y files and short free-format files read
+               {"xy.dat", "SiC\n10 100\n10.5 200\n11 300\n", ReadOk, {10, 10.5, 11}, {100, 200, 300}, ""},
+               {"xy_untitled.dat", "10 100\n10.5 200\n11 300\n", ReadOk, {10, 10.5, 11}, {100, 200, 300}, ""},
+               {"short.dat", "10 0.5 11 s\n100 200 300\n", ReadOk, {10, 10.5, 11}, {100, 200, 300}, ""},
+               {"short_comma.dat", "10,0 0,5 11,0 s\n100 200,5\n300\n", ReadOk, {10, 10.5, 11}, {100, 200.5, 300}, ""},
+               // a word that is no number refuses the file: read on, later counts sat at earlier angles
+               {"word.dat", "10 0.5 12 s\n100 200\n300 x 400\n500\n", ReadFailed, {}, {},
+                "line 3: 300 x 400: x is no number"},
+               {"word_glued.dat", "10 0.5 12 s\n100 2O0 300 400 500\n", ReadFailed, {}, {}, "2O0 is no number"},
+               {"xy_one_value.dat", "SiC\n10 100\n10.5\n11 300\n", ReadFailed, {}, {},
+                "not an engine data file of a known kind"},
+           });
+  // the two-column reader alone holds its lines to the same rules
+  RunCases("damaged_d20", ReadD20,
+           {
+               {"good.dat", "Neutrons\n1 10 3\n1.5 11 3\nTEMP 25\n2 12 3\n", ReadOk, {1, 1.5, 2}, {10, 11, 12}, ""},
+               {"untitled.dat", "1 10\n1.5 11\n2 12\n", ReadOk, {1, 1.5, 2}, {10, 11, 12}, ""},
+               {"cut.dat", "Neutrons\n1 10\n1.5 11\n2", ReadFailed, {}, {}, "line 4: 2: one value, x and y expected"},
+               {"letter.dat", "Neutrons\n1 10\n1.5 1l\n2 12\n", ReadFailed, {}, {}, "line 3: 1.5 1l: 1l is no number"},
+               {"extra.dat", "Neutrons\n1 10\n1.5 11 3\n2 12\n", ReadFailed, {}, {},
+                "line 3: 1.5 11 3: 3 values, the lines before hold 2"},
            });
 }

@@ -105,11 +105,19 @@ TEST(EngineDat, TemperatureHeaderAndKinds) {
   EXPECT_EQ(WorkXrd.H.Time, "14:22");
   EXPECT_EQ(WorkXrd.Y[3], 6);  // monitor normalisation doubles
   struct Row { std::string text; int kind; };
-  const Row rows[] = {{"1\n2\n3\n4\n5\n6\n", 2},
+  const std::string da5 = "Sample T\nTEMP (K): mesure= 12.5 x\nDATE: 2021-03-15 14:22\nw1 w2 w3 w4 1000 2000\n";
+  const Row rows[] = {{"20 0.02 100 NaCl\n1 2 3 4 5 6 7 8 9 10\n1 2\n1\n1\n1\n", 2},
                       {"! NaCl\n! true Zero=0.02\n20 0.02 100\n1 2\n3\n4\n5\n6\n", 2},  // the examples' comments
-                      {"a\n1 2\nb\n3\nc\nd\n", 11},
-                      {"a\nb\nc\n", 12},
-                      {"a\n1\nb\n", 0}};
+                      {"10 1 12\n1 2 3\n", 2},                                              // two lines
+                      {"10,0 0,5 11,0 comma\n1 2 3\n", 2},
+                      {"10 1 15\n1 2 x 4\n", 2},  // the free format, refused by its reader
+                      {da5 + "10 1 12\n1 2 3\n", 11},
+                      {"SiC + Zn\n10 100\n10.02 120\n10.04 130\n", 12},  // plain x y
+                      {"10 100\n10.02 120\n10.04 130\n", 12},             // x y without a title
+                      {"Neutrons\n1 10 3\n1.5 11 3\nTEMP 25\n2 12 3\n", 12},
+                      {"a\nb\nc\n", 0},
+                      {"a\n1\nb\n", 0},
+                      {"", 0}};
   for (const auto& r : rows) EXPECT_EQ(DatKind(Write("dat", "k.dat", r.text)), r.kind) << r.text;
   EXPECT_EQ(DatKind(testfiles::Folder("dat") + "/none.dat"), 0);
   EXPECT_TRUE(TakeMessages().empty());

@@ -17,7 +17,7 @@ using testfiles::Write;
 TEST(XyFiles, KeysPointsAndSkippedLines) {
   ClearMessages();
   std::string p = Write("xy", "a.xy",
-                        "My\tsample\n_anode='Co'\n_WL1=1.8\n_WL2=9\n_STEPTIME=120\n\n12.5\n12.6 word\n13,0 7\n14 8\n");
+                        "My\tsample\n_anode='Co'\n_WL1=1.8\n_WL2=9\n_STEPTIME=120\n\n2theta counts\n12.5 0\n14 8\n");
   ASSERT_EQ(ReadXy(p), ReadWithWarnings);
   const txdat& h = WorkXrd.H;
   EXPECT_EQ(h.Name, "a");
@@ -26,7 +26,6 @@ TEST(XyFiles, KeysPointsAndSkippedLines) {
   EXPECT_EQ(h.Alpha1, 1.8);
   EXPECT_EQ(h.Alpha2, 1.79278);  // _WL2 has no effect
   EXPECT_EQ(h.StepTime, 2);
-  // "13,0 7" is no pair: a comma separates fields, so it holds three
   ASSERT_EQ(h.N, 2);
   EXPECT_EQ(WorkXrd.X[1], 12.5);
   EXPECT_EQ(WorkXrd.Y[1], 0);
@@ -37,7 +36,7 @@ TEST(XyFiles, KeysPointsAndSkippedLines) {
   EXPECT_EQ(h.Last2Theta, 14);
   EXPECT_EQ(h.Step, 0);
   EXPECT_EQ(TakeMessages(),
-            std::vector<std::string>{p + ": Warning: 2 line(s) without an x-y pair skipped, the first: 12.6 word"});
+            std::vector<std::string>{p + ": Warning: 1 line(s) without an x-y pair skipped, the first: 2theta counts"});
 }
 
 TEST(XyFiles, WriteReadRoundTripAndLimits) {
@@ -68,8 +67,9 @@ TEST(XyFiles, WriteReadRoundTripAndLimits) {
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{testfiles::Folder("xyw") + "/big.xy: Too many data, maximum is 80001"});
   EXPECT_EQ(ReadXy(testfiles::Folder("xyw") + "/none.xy"), ReadFailed);
   EXPECT_EQ(TakeMessages().size(), 1u);
-  EXPECT_EQ(ReadXy(Write("xyw", "empty.xy", "")), ReadOk);
+  EXPECT_EQ(ReadXy(Write("xyw", "empty.xy", "")), ReadFailed);
   EXPECT_EQ(WorkXrd.H.N, 0);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{testfiles::Folder("xyw") + "/empty.xy: Error: no x-y points"});
   WorkXrd.H.N = 0;
   EXPECT_FALSE(WriteXy(p + "2"));
 }
