@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "suite/common/file_io.h"
+#include "suite/common/konstant.h"
 #include "suite/common/messages.h"
 #include "suite/common/pascal_format.h"
 #include "suite/common/system_helpers.h"
@@ -118,6 +119,40 @@ bool SaveVasp(const std::string& fileName, const tvzd& v, const tvzdgen& g) {
   return true;
 }
 
+namespace {
+
+// True when every blank-separated word of the text is a whole number.
+bool CountsLine(const std::string& text, std::vector<int>* counts = nullptr) {
+  std::vector<int> found;
+  for (std::string rest = CompactSpaces(text); !rest.empty();) {
+    std::string word;
+    CutHead(rest, word, ' ');
+    int n = 0;
+    if (!StrToIntOk(word, n)) return false;
+    found.push_back(n);
+  }
+  if (found.empty()) return false;
+  if (counts) counts->insert(counts->end(), found.begin(), found.end());
+  return true;
+}
+
+// The species of a file without a species line, from its comment line, as
+// the format's readers take them: its first words when each is an element
+// symbol, one for each count; empty otherwise.
+std::string SpeciesFromTitle(const std::string& title, size_t groups) {
+  std::string rest = CompactSpaces(title), names;
+  for (size_t k = 0; k < groups; ++k) {
+    std::string word;
+    CutHead(rest, word, ' ');
+    const int z = ElementNo(word);
+    if (word.empty() || z == 0 || DelBlanks(ElementSymbolTable[static_cast<size_t>(z)]) != word) return "";
+    names += (names.empty() ? "" : " ") + word;
+  }
+  return names;
+}
+
+}  // namespace
+
 int ReadVasp(const std::string& fileName, tvzd& v) {
   const std::string path = WithExtension(fileName, ".vaspin");
   TextFile f;
@@ -125,13 +160,21 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   ClearVzd(v);
   v.FileName = ChangeFileExt(path, "");
   v.Title = Line(f);
+  const std::string title = v.Title.str();
   double scale = 0;
   StrToRealOk(Line(f), scale);
   Mat3 vec{}, esd{};
   for (int r = 0; r < 3; ++r) {
     std::string s = PrepareNumberList(Line(f));
-    for (int k = 0; k < 3; ++k) vec[r][k] = NextReal(s) * scale;
+    for (int k = 0; k < 3; ++k) vec[r][k] = NextReal(s);
   }
+  // A negative scale is the cell's volume: the vectors are scaled to give it.
+  if (scale < 0) {
+    const double volume = std::fabs(Determinant3(vec));
+    scale = volume > 0 ? std::cbrt(-scale / volume) : 0;
+  }
+  for (auto& row : vec)
+    for (double& x : row) x *= scale;
   CellFromVectors(v, vec, esd);
   // A damaged scale or vector (a line of 300 digits, three vectors in one
   // plane) gives no cell to generate atoms in.
@@ -140,17 +183,30 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
       AddMessage(FormatText("%s: ERROR reading lattice vectors", path));
       return 2;
     }
-  std::string names = CompactSpaces(Line(f));
-  std::string counts = CompactSpaces(Line(f));
-  // The counts are checked before any atom is made.
+  // The species and the counts may each run over several lines, and files
+  // of the older layout have no species line at all: the counts follow the
+  // vectors.
+  std::string names, line = Line(f);
   std::vector<int> groups;
+  size_t species = 0;
+  while (!f.Eof() && !CountsLine(line) && !CompactSpaces(line).empty()) {
+    names += (names.empty() ? "" : " ") + CompactSpaces(line);
+    line = Line(f);
+  }
+  species = SplitItems(names, ' ').size();
+  if (CompactSpaces(line).empty() && names.empty()) {
+    line = Line(f);  // an empty species line stands for none
+  }
+  if (CountsLine(line, &groups)) {
+    line = Line(f);
+    while (groups.size() < species && CountsLine(line, &groups)) line = Line(f);
+  }
+  if (names.empty()) names = SpeciesFromTitle(title, groups.size());
+  // The counts are checked before any atom is made.
   int64_t total = 0;
-  for (std::string c = counts; !c.empty();) {
-    int n = 0;
-    CutInt(c, n, ' ');
+  for (int n : groups) {
     if (n < 0) total = -1;
     if (total >= 0) total += n;
-    groups.push_back(n);
     if (TooManyAtoms(total)) return 2;
   }
   for (size_t k = 0; k < groups.size(); ++k) {
@@ -171,7 +227,7 @@ int ReadVasp(const std::string& fileName, tvzd& v) {
   // Cartesian, in the vectors' units and scaled like them, which are made
   // fractional; any other line is refused, as the atoms would otherwise all
   // stand at the origin.
-  std::string kind = LowerCase(DelBlanks(Line(f)));
+  std::string kind = LowerCase(DelBlanks(line));
   if (!kind.empty() && kind[0] == 's') kind = LowerCase(DelBlanks(Line(f)));
   const bool cartesian = !kind.empty() && (kind[0] == 'c' || kind[0] == 'k');
   if (kind.empty() || (kind[0] != 'd' && !cartesian)) {

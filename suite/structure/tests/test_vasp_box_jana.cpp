@@ -133,6 +133,71 @@ TEST_F(OtherFormats, VaspNamesAndCounts) {
   }
 }
 
+// Layouts that other programs write: a negative scale (the cell volume),
+// the older layout without a species line (the species then come from the
+// comment line when it names them, as the format's readers take them), and
+// species or counts that run over two lines. Where python3-ase reads the
+// file too, its volume and symbols are the reference.
+double CellVolume(const tvzd& v) {
+  double c[3];
+  for (int k = 0; k < 3; ++k) c[k] = std::cos(v.CellAng[k] * M_PI / 180);
+  return v.CellLen[0] * v.CellLen[1] * v.CellLen[2] *
+         std::sqrt(1 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2 * c[0] * c[1] * c[2]);
+}
+
+TEST_F(OtherFormats, VaspLayoutsOfOtherPrograms) {
+  const std::string fcc = " 0 0.5 0.5\n 0.5 0 0.5\n 0.5 0.5 0\n";
+  const std::string box = " 4 0 0\n 0 5 0\n 0 0 6\n";
+  const std::string three = "Direct\n 0 0 0\n 0.5 0.5 0\n 0.5 0 0.5\n";
+  const struct {
+    std::string text;
+    std::vector<std::string> labels, elements;
+    double a, volume;
+    bool ase;  // python3-ase reads this layout as well
+  } cases[] = {
+      // silicon, primitive cell of a = 5.4307: volume 5.4307^3 / 4 (the ase
+      // installed here takes a negative scale as a factor, so it is no
+      // reference for those rows)
+      {"Si\n -40.041233\n" + fcc + "Si\n2\nDirect\n 0 0 0\n 0.25 0.25 0.25\n", {"Si1", "Si2"}, {"Si", "Si"},
+       5.4307 / std::sqrt(2.0), 40.041233, false},
+      {"Si\n 5.4307\n" + fcc + "Si\n2\nDirect\n 0 0 0\n 0.25 0.25 0.25\n", {"Si1", "Si2"}, {"Si", "Si"},
+       5.4307 / std::sqrt(2.0), 40.041233, true},
+      {"Cube\n -120\n" + box + "Fe O\n1 2\n" + three, {"Fe1", "O1", "O2"}, {"Fe", "O"}, 4, 120, false},
+      // no species line: the comment line names them, or the groups keep their marks
+      {"Fe O\n 1.0\n" + box + "1 2\n" + three, {"Fe1", "O1", "O2"}, {"Fe", "O"}, 4, 120, true},
+      {"Fe O from a relaxation\n 1.0\n" + box + " 1 2\n" + three, {"Fe1", "O1", "O2"}, {"Fe", "O"}, 4, 120, true},
+      {"relaxed cell 3\n 1.0\n" + box + "1 2\n" + three, {"Qa1", "Qb1", "Qb2"}, {"Qa", "Qb"}, 4, 120, false},
+      {"Fe O\n 1.0\n" + box + "1 2\nSelective dynamics\nDirect\n 0 0 0 T T T\n 0.5 0.5 0 F F F\n 0.5 0 0.5 T F T\n",
+       {"Fe1", "O1", "O2"}, {"Fe", "O"}, 4, 120, true},
+      // species and counts over two lines each
+      {"t\n 1.0\n" + box + "Fe\nO\n1\n2\n" + three, {"Fe1", "O1", "O2"}, {"Fe", "O"}, 4, 120, false},
+      {"t\n 1.0\n" + box + "Fe Ni\nO\n1 1\n1\n" + three, {"Fe1", "Ni1", "O1"}, {"Fe", "Ni", "O"}, 4, 120, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearMessages();
+    Write("l.vaspin", c.text);
+    tvzd& v = vzdp[1];
+    ASSERT_EQ(ReadVasp(Path("l.vaspin"), v), 0) << testing::PrintToString(PendingMessages());
+    ASSERT_EQ(v.AtomCount, static_cast<int>(c.labels.size()));
+    for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(v.Label[static_cast<int>(i) + 1].str(), c.labels[i]);
+    EXPECT_EQ(v.ElementSymbol[1].str(), c.elements.front());
+    EXPECT_EQ(v.ElementSymbol[v.AtomCount].str(), c.elements.back());
+    EXPECT_NEAR(v.CellLen[0], c.a, 1e-4);
+    const double volume = CellVolume(v);
+    EXPECT_NEAR(volume, c.volume, 1e-4);
+    EXPECT_DOUBLE_EQ(v.Xyz[2][0], 0.5 * (c.labels.size() == 3) + 0.25 * (c.labels.size() == 2));
+    if (!c.ase || !Ase({"read", Path("l.vaspin"), Path("ase.txt")})) continue;
+    std::vector<std::string> out = ReadLines(Path("ase.txt"));
+    ASSERT_GE(out.size(), 2 + c.labels.size());
+    double aseVolume = 0;
+    std::sscanf(out[0].c_str(), "volume %lf", &aseVolume);
+    EXPECT_NEAR(volume, aseVolume, 1e-4);
+    for (size_t i = 0; i < c.labels.size(); ++i)
+      EXPECT_EQ(out[2 + i].substr(0, out[2 + i].find(' ', 5)), "atom " + v.ElementSymbol[static_cast<int>(i) + 1].str());
+  }
+}
+
 TEST_F(OtherFormats, VaspCartesianPositionsAreMadeFractional) {
   // a = (4 0 0), b = (0 5 0), c = (2 0 6), each times the scale 0.5, and
   // the Cartesian (1.5 1.25 1.5) times 0.5: x a + y b + z c = (0.75 0.625
