@@ -180,16 +180,25 @@ bool Cif_Loop::complete(std::string& error) const {
 
 // The operator texts of the operator loop or item, each with its line.
 // A loop of one column may hold an operator written with blanks and no
-// quotes on its line: the line's values make it.
+// quotes on its line ("x, y, -z + 1/2"): its bare values make it. It may as
+// well hold several bare operators on one line, each one value
+// ("+x,+y,+z +z,+x,+y"). An operator is whole once it has its two commas
+// and does not end in one; a bare value that follows on its line starts the
+// next operator when it holds a comma of its own (not in front), and is
+// the rest of the last term when it holds none ("+ 1/2").
 bool Cif_Operator_Texts(const Cif_Block& block, std::vector<Cif_Value>& out, std::string& error) {
   out.clear();
+  auto commas = [](const std::string& s) { return std::count(s.begin(), s.end(), ','); };
   for (const char* name : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"}) {
     int32_t col = -1;
     if (const Cif_Loop* loop = block.loop(name, col)) {
       if (!loop->complete(error)) return false;
       if (loop->names.size() == 1) {
         for (const Cif_Value& v : loop->values) {
-          if (!out.empty() && !v.quoted && !out.back().quoted && out.back().line == v.line) out.back().text += " " + v.text;
+          const bool sameLine = !out.empty() && !v.quoted && !out.back().quoted && out.back().line == v.line;
+          const bool whole = sameLine && commas(out.back().text) >= 2 && out.back().text.back() != ',';
+          const bool starts = commas(v.text) > 0 && v.text.front() != ',';
+          if (sameLine && !(whole && starts)) out.back().text += " " + v.text;
           else out.push_back(v);
         }
       } else {
@@ -243,6 +252,8 @@ bool Cif_Number(std::string_view word, float& value, float& sigma) {
 }
 
 std::string Element_Of_Label(std::string_view label) {
+  // Water written as a residue name (Wat1, WAT2) is oxygen, not tungsten.
+  if (label.size() >= 3 && rt::lower(std::string(label.substr(0, 3))) == "wat") return "O";
   std::string letters;
   for (const char c : label) {
     if (!std::isalpha(static_cast<unsigned char>(c)) || letters.size() == 2) break;
