@@ -604,6 +604,16 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
   anatase = testing::Changed(anatase, "_symmetry_equiv_pos_as_xyz\n", "_symmetry_equiv_pos_as_xyz\n" + ops);
   anatase = testing::Changed(anatase, "Fe1 Fe 0.1 0.2 0.3", "Ti1 Ti 0 0 0");
 
+  const std::string cubic = testing::Changed(
+      testing::Changed(testing::Changed(testing::Changed(Base_Cif, "_cell_length_b 6.0", "_cell_length_b 5.0"),
+                                        "_cell_length_c 7.0", "_cell_length_c 5.0"),
+                       "_cell_angle_beta 100", "_cell_angle_beta 90"),
+      "'P -1'", "'P 2 3'");
+  const std::string p21c = testing::Changed(Base_Cif, "'P -1'", "'P 1 21/c 1'");
+  auto with_ops = [](const std::string& text, const std::string& ops) {
+    return testing::Changed(text, "_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", "_symmetry_equiv_pos_as_xyz\n" + ops);
+  };
+  const std::string no_types = testing::Changed(Base_Cif, "_atom_site_type_symbol\n", "");
   struct Case {
     std::string text;
     int32_t multiplicity;
@@ -634,6 +644,18 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
       // The cell angles not given are 90 degrees; a text field is passed over.
       {testing::Changed(Base_Cif, "_cell_angle_alpha 90\n", "_publ_section_title\n;\n_cell_length_a 99 'x\n;\n"), 2,
        {"Fe", "O "}, 2, false},
+      // Operator loops as programs write them: several bare operators on one
+      // line are several values (a structure-solution program writes P 2 3
+      // three to a line), and one operator written with blanks stays one.
+      // Water labels are oxygen.
+      {with_ops(cubic, "+x,+y,+z -x,-y,+z -x,+y,-z\n+x,-y,-z +z,+x,+y -z,-x,+y\n-z,+x,-y +z,-x,-y +y,+z,+x\n-y,-z,+x -y,+z,-x +y,-z,-x\n"), 12, {"Fe", "O "}, 12, false},
+      {with_ops(Base_Cif, "+x,+y,+z -x,-y,-z\n"), 2, {"Fe", "O "}, 2, false},
+      {with_ops(Base_Cif, "x, y, z\n-x, -y, -z\n"), 2, {"Fe", "O "}, 2, false},
+      {with_ops(Base_Cif, "x, y, z -x, -y, -z\n"), 2, {"Fe", "O "}, 2, false},
+      {with_ops(p21c, "x, y, z\n-x, y + 1/2, -z + 1/2\n-x, -y, -z\nx, -y + 1/2, z + 1/2\n"), 4, {"Fe", "O "}, 4, false},
+      {with_ops(p21c, "x,y,z -x,y+1/2,-z+1/2\n-x,-y,-z 'x, -y+1/2, z+1/2'\n"), 4, {"Fe", "O "}, 4, false},
+      {testing::Changed(testing::Changed(no_types, "Fe1 Fe 0.1", "Wat1 0.1"), "O1 O 0.3", "OW2 0.3"), 2, {"O ", "O "}, 2, false},
+      {testing::Changed(testing::Changed(no_types, "Fe1 Fe 0.1", "WAT 0.1"), "O1 O 0.3", "W1 0.3"), 2, {"O ", "W "}, 2, false},
   };
   for (const Case& c : cases) {
     const auto lines = testing::Text_Lines_Of(c.text);
@@ -651,51 +673,6 @@ TEST(CifStructure, LegalFormsReadAsWritten) {
       EXPECT_EQ(atoms.Atoms(k).Chem_Symbol, c.elements[static_cast<size_t>(k - 1)]) << c.text;
     EXPECT_EQ(atoms.Atoms(1).Mult, c.first_mult) << c.text;
     EXPECT_EQ(!IO_Formats_Notice.empty(), c.notice) << IO_Formats_Notice;
-  }
-}
-
-// Operator loops as programs write them: several bare operators on one line
-// are several values (a structure-solution program writes P 2 3 three to a
-// line), and one operator written with blanks stays one; water labels are
-// oxygen.
-TEST(CifStructure, OperatorLinesAndWaterLabels) {
-  const std::string cubic = testing::Changed(
-      testing::Changed(testing::Changed(testing::Changed(Base_Cif, "_cell_length_b 6.0", "_cell_length_b 5.0"),
-                                        "_cell_length_c 7.0", "_cell_length_c 5.0"),
-                       "_cell_angle_beta 100", "_cell_angle_beta 90"),
-      "'P -1'", "'P 2 3'");
-  const std::string p21c = testing::Changed(Base_Cif, "'P -1'", "'P 1 21/c 1'");
-  auto with_ops = [](const std::string& text, const std::string& ops) {
-    return testing::Changed(text, "_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n", "_symmetry_equiv_pos_as_xyz\n" + ops);
-  };
-  const std::string no_types = testing::Changed(Base_Cif, "_atom_site_type_symbol\n", "");
-  struct Case {
-    std::string text;
-    int32_t multiplicity;
-    std::vector<const char*> elements;
-  } cases[] = {
-      {with_ops(cubic, "+x,+y,+z -x,-y,+z -x,+y,-z\n+x,-y,-z +z,+x,+y -z,-x,+y\n-z,+x,-y +z,-x,-y +y,+z,+x\n-y,-z,+x -y,+z,-x +y,-z,-x\n"), 12, {"Fe", "O "}},
-      {with_ops(Base_Cif, "+x,+y,+z -x,-y,-z\n"), 2, {"Fe", "O "}},
-      {with_ops(Base_Cif, "x, y, z\n-x, -y, -z\n"), 2, {"Fe", "O "}},
-      {with_ops(Base_Cif, "x, y, z -x, -y, -z\n"), 2, {"Fe", "O "}},
-      {with_ops(p21c, "x, y, z\n-x, y + 1/2, -z + 1/2\n-x, -y, -z\nx, -y + 1/2, z + 1/2\n"), 4, {"Fe", "O "}},
-      {with_ops(p21c, "x,y,z -x,y+1/2,-z+1/2\n-x,-y,-z 'x, -y+1/2, z+1/2'\n"), 4, {"Fe", "O "}},
-      {testing::Changed(testing::Changed(no_types, "Fe1 Fe 0.1", "Wat1 0.1"), "O1 O 0.3", "OW2 0.3"), 2, {"O ", "O "}},
-      {testing::Changed(testing::Changed(no_types, "Fe1 Fe 0.1", "WAT 0.1"), "O1 O 0.3", "W1 0.3"), 2, {"O ", "W "}},
-  };
-  for (const Case& c : cases) {
-    const auto lines = testing::Text_Lines_Of(c.text);
-    CELL_TYPE cell;
-    SPACE_GROUP_TYPE group;
-    ATOM_LIST_TYPE atoms;
-    Reset_IO_Formats_Error();
-    Read_Cif_Structure(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
-    ASSERT_FALSE(IO_Formats_Error) << Message() << "\n" << c.text;
-    EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.text;
-    EXPECT_TRUE(IO_Formats_Notice.empty()) << IO_Formats_Notice << "\n" << c.text;
-    ASSERT_EQ(atoms.Num_Atoms, static_cast<int32_t>(c.elements.size())) << c.text;
-    for (int32_t k = 1; k <= atoms.Num_Atoms; ++k)
-      EXPECT_EQ(atoms.Atoms(k).Chem_Symbol, c.elements[static_cast<size_t>(k - 1)]) << c.text;
   }
 }
 
