@@ -194,7 +194,20 @@ std::string sfac_element(const std::string& word) {
 bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>& fv,
                  const std::vector<std::string>& sfac, const CELL_TYPE& cell, std::vector<ATOM_TYPE>& work) {
   work.clear();
+  // PART n sof: a site occupation given with the part holds for every atom
+  // up to the next PART and overrides the atom lines' (PART 1 41 and PART 2
+  // -41 make a two-part disorder of fv(4) and 1 - fv(4)); none (or 0)
+  // leaves the atom lines' own.
+  bool part_sof = false;
+  float part_occ = 0.0f;
   for (const Shelx_Line& s : input) {
+    if (s.name == "PART") {
+      std::vector<float> v;
+      if (!numbers_of(s, v)) return false;
+      part_sof = v.size() >= 2 && v[1] != 0.0f;
+      if (part_sof && !decoded(v[1], fv, s, part_occ)) return false;
+      continue;
+    }
     if (known_instruction(s.name)) continue;
     const size_t n = s.words.size();
     // A line whose second word is no scattering-type number is an
@@ -203,9 +216,9 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
     const size_t sign = second[0] == '-' ? 1 : 0;
     if (n < 2 || second.size() == sign || second.find_first_not_of("0123456789", sign) != std::string::npos) continue;
     const float type_number = static_cast<float>(std::atof(second.c_str()));
-    if (n < 5 || (n > 7 && n != 12)) {
+    if (n < 5 || (n > 8 && n != 12)) {
       Set_IO_Formats_Error(" => The atom line " + s.words[0] + " holds " + std::to_string(n) +
-                           " words, not 5, 6, 7 or 12" + line_ref(s));
+                           " words, not 5, 6, 7, 8 or 12" + line_ref(s));
       return false;
     }
     std::vector<float> v;
@@ -225,7 +238,10 @@ bool shelx_atoms(const std::vector<Shelx_Line>& input, const std::vector<float>&
       if (!decoded(v[static_cast<size_t>(k)], fv, s, a.X(k))) return false;
     a.Occ = 0.0f;
     if (n >= 6 && !decoded(v[4], fv, s, a.Occ)) return false;
-    if (n == 7) {
+    if (part_sof) a.Occ = part_occ;
+    // Eight words: U followed by the peak height that structure-solution
+    // programs write after it, which is no part of the atom.
+    if (n == 7 || n == 8) {
       // A negative U between -5 and -0.5 rides on the atom before.
       if (v[5] < 0.0f && v[5] > -5.0f) a.Ueq = v[5];
       else if (!decoded(v[5], fv, s, a.Ueq)) return false;

@@ -305,7 +305,10 @@ TEST(ShelxStructure, DamagedFilesAreRefusedWithTheLine) {
       {"C1 1 0.1 0.2", "C1 1 0.13x029 0.2", {"'0.13x029'", "line 9"}},
       {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 ?", {"'?'", "line 10"}},
       {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3", {"O1", "4 words", "line 10"}},
-      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 0.01", {"8 words", "line 10"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 0.01 0.02", {"9 words", "line 10"}},
+      {"O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 1.5x", {"'1.5x'", "line 10"}},
+      {"O1 2 0.2", "PART 1 x\nO1 2 0.2", {"'x'", "PART", "line 10"}},
+      {"O1 2 0.2", "PART 1 51\nO1 2 0.2", {"Free variable 5", "line 10"}},
       {"SYMM -X, 1/2+Y, 1/2-Z", "SYMM -X, 1/2+Y, 1/2-Q", {"1/2-Q", "line 5"}},
   };
   for (const Case& c : cases) {
@@ -324,6 +327,13 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
       if (rt::trim(r.atoms.Atoms(k).Label) == label) return &r.atoms.Atoms(k);
     return nullptr;
   };
+  // A two-part disorder as cctbx reads it: PART 1 41 gives its atoms fv(4)
+  // = 0.7 over their own occupations, PART 2 -41 gives 1 - fv(4), PART 0
+  // ends it; an atom line with a peak height after U reads without it.
+  const std::string disorder = testing::Changed(
+      testing::Changed(Base_Res, "FVAR 1.0 0.25", "FVAR 1.0 0.25 0.5 0.7"), "O1 2 0.2 0.3 0.4 11.0 0.03\n",
+      "PART 1 41\nO1 2 0.2 0.3 0.4 11.0 0.03\nO2 2 0.25 0.3 0.4 21.0 0.03\nPART 2 -41\nO3 2 0.3 0.3 0.4 11.0 0.03\n"
+      "PART 0\nC2 1 0.4 0.2 0.3 10.5 0.02 1.57\nPART 3\nC3 1 0.5 0.2 0.3 11.0 0.02\n");
   struct Case {
     std::string text;
     const char* label;  // the atom looked at
@@ -352,6 +362,13 @@ TEST(ShelxStructure, LegalFormsReadByTheShelxRules) {
       {testing::Changed(testing::Changed(Base_Res, "END", "END\nQ1 1 0.5 0.5 0.5 11.0 0.05 1.2"), "C1 1 0.1 0.2 0.3 11.0 0.02",
                "C1\t1\t0.1 0.2 0.3 11.0 0.02" + std::string(60, ' ') + "junk beyond the line"),
        "C1", 0.1f, 1.0f, 0.02f, 2, 4, "C "},
+      {disorder, "O1", 0.2f, 0.7f, 0.03f, 6, 4, "O "},
+      {disorder, "O2", 0.25f, 0.7f, 0.03f, 6, 4, "O "},
+      {disorder, "O3", 0.3f, 0.3f, 0.03f, 6, 4, "O "},
+      {disorder, "C2", 0.4f, 0.5f, 0.02f, 6, 4, "C "},
+      {disorder, "C3", 0.5f, 1.0f, 0.02f, 6, 4, "C "},  // a part without sof keeps the atom's
+      {testing::Changed(Base_Res, "O1 2 0.2 0.3 0.4 11.0 0.03", "O1 2 0.2 0.3 0.4 11.0 0.03 123.45"), "O1", 0.2f, 1.0f,
+       0.03f, 2, 4, "O "},
   };
   for (const Case& c : cases) {
     Read_Result r;
