@@ -67,8 +67,9 @@ protected:
 
 using V = std::vector<std::string>;
 
-// Five lines of two numbers: an engine .dat file of kind 2.
-const char* DatText = "1 2\n3 4\n5 6\n7 8\n9 10\n";
+// A header line of first, step and last 2-theta, then counts: an engine
+// .dat file of kind 2.
+const char* DatText = "10 0.5 12 sample\n1 2 3 4 5\n";
 
 TEST_F(StartupTest, ArgumentsOpenFilesByTypeAndSwitch) {
   Touch("a.dat", DatText);
@@ -77,7 +78,8 @@ TEST_F(StartupTest, ArgumentsOpenFilesByTypeAndSwitch) {
   Touch("Ref/x.dat");
   Touch("x.xy");
   Touch("p.prf");
-  Touch("k.dat", "head\n1 2\n3 4\n");  // 2 pairs in the first lines: kind 11
+  // the header line fifth, behind a sample line and three lines of values: kind 11
+  Touch("k.dat", "head\nTEMP (K): mesure= 12\nDATE: 2021-03-15 14:22\nw1 w2 w3 w4 1 1\n10 0.5 11\n1 2 3\n");
   Touch("job.TARVELLOMAC");
   Touch("m.xrd");
   Touch("x.cat");
@@ -146,7 +148,7 @@ TEST_F(StartupTest, TypeTableAndExtensions) {
   EXPECT_EQ(TTarvelloForm::ExtToTyp("a.xrd", 3), -1);
   EXPECT_EQ(TTarvelloForm::ExtToTyp("a.foo", 3), 3);
   EXPECT_EQ(TTarvelloForm::ExtToTyp("a.foo", 0), 0);
-  Touch("n.dat", "text\nno numbers\n");
+  Touch("n.dat", "text\n10 100\n10.5 200\n");  // x y lines: the two-column kind
   EXPECT_EQ(TTarvelloForm::ExtToTyp("n.dat", 0), 12) << "refined by the file's contents";
 }
 
