@@ -330,15 +330,18 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
                          static_cast<double>(hp[2]) * x[2] + static_cast<double>(h[0]) * t(1) +
                          static_cast<double>(h[1]) * t(2) + static_cast<double>(h[2]) * t(3);
       const float phi = static_cast<float>(6.283185307179586 * arg);
-      const float cp = std::cos(phi) * tf, sp = acentric ? std::sin(phi) * tf : 0.0f;
+      // A centric group sums the cosines only, but the cosine sum still
+      // moves with the position: its derivative takes the true sine.
+      const float cp = std::cos(phi) * tf, sn = std::sin(phi) * tf, sp = acentric ? sn : 0.0f;
       aw.c += fr * cp;
       aw.cf += fi * cp;
       aw.s += fr * sp;
       aw.sf += fi * sp;
       if (!derivs) continue;
       for (size_t c = 0; c < 3; ++c) {
-        aw.dc[c] -= Two_Pi * hp[c] * fr * sp;
-        aw.dcf[c] -= Two_Pi * hp[c] * fi * sp;
+        aw.dc[c] -= Two_Pi * hp[c] * fr * sn;
+        aw.dcf[c] -= Two_Pi * hp[c] * fi * sn;
+        if (!acentric) continue;
         aw.ds[c] += Two_Pi * hp[c] * fr * cp;
         aw.dsf[c] += Two_Pi * hp[c] * fi * cp;
       }

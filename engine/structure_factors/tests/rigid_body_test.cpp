@@ -102,7 +102,7 @@ class Rigid_Body : public Profile_Test {
   // The phase of the reference script: a free atom with betas, a standard
   // group with spherical, Cartesian and cylindrical internal coordinates, a
   // TLS group, a Z-matrix molecule and a satellite of the standard group.
-  static void Reference_Phase() {
+  static void Reference_Phase(const std::string& group = "P 21 21 21") {
     const float t = 0.4f, ph = 1.1f;
     Phase({
         {"Na", "Na", 0, {0.11f, 0.23f, 0.37f, 0.8f, 1.0f, 2, 0, 0, 0, 0, 0, 0, 0.004f, 0.003f, 0.002f, 0.0005f}},
@@ -120,7 +120,7 @@ class Rigid_Body : public Profile_Test {
         {"M5", "O", 0, {0, 0, 0, 1.0f, 1.0f, 1, 2, 3, 1.1f, 1.9198622f, -1.0471976f, 0, 0, 0, 0, 0}},
         {"S1", "Cl", 0, {0, 0, 0, 0.9f, 1.0f, 2.01f, 0, 0, 0, 0, 0, 0, 0, 0, 0.25f, 4.0f}},
         {"S2", "O", 0, {0, 0, 0, 0.9f, 1.0f, 0, 0, 0, 1.0f, 0.8f, 0.3f, 0, 0, 0, 0, 0}},
-    });
+    }, group);
     ATOM_ARRAYS.N_t(1) = 2;
     ATOM_ARRAYS.ATOM_PAR(1, 17) = -0.0003f;
     ATOM_ARRAYS.ATOM_PAR(1, 18) = 0.0002f;
@@ -190,11 +190,16 @@ TEST_F(Rigid_Body, GroupsPlaceTheAtomsAsComputedIndependently) {
   }
 }
 
+// Every kind of group (spherical, Cartesian and cylindrical internal
+// coordinates, TLS, a Z-matrix molecule, a satellite) in an acentric group
+// and in two centric ones: a centric group sums no sines, but its cosine sums
+// still move with every position.
 TEST_F(Rigid_Body, DerivativesAgreeWithCentralDifferences) {
+  for (const char* group : {"P 21 21 21", "P 21/c", "P -1"})
   for (bool exact : {false, true}) {
-    SCOPED_TRACE(exact ? "single reflections" : "Friedel mean");
+    SCOPED_TRACE(::testing::Message() << group << (exact ? ", single reflections" : ", Friedel mean"));
     RIGID_GROUP_ARRAYS.reset();
-    Reference_Phase();
+    Reference_Phase(group);
     PHASE_PATTERN_PARAMETERS.Irf(Ph, Pat) = exact ? 4 : 0;
     std::vector<float*> params;
     int32_t n = 0;
@@ -242,7 +247,7 @@ TEST_F(Rigid_Body, DerivativesAgreeWithCentralDifferences) {
       };
       Expect_Derivatives_Agree("RIGID_BODY_STRFAC",
                                Store_Derivative_Mismatches(value, params, ana,
-                                                           {.rel_step = 1e-3, .abs_step = 2e-4, .rtol = 5e-3, .atol = 2e-3}));
+                                                           {.rel_step = 1e-3, .abs_step = 1e-3, .rtol = 5e-3, .atol = 2e-3}));
     }
   }
 }
