@@ -413,7 +413,9 @@ double Integrated_Variance(int32_t n, int32_t f, double gobs, double gcalc, doub
     case 3: {
       if (w.c < -1.0e-4f) q = 1.0 - std::exp(w.c * stl * stl);
       else if (w.c > 1.0e-4f) q = std::exp(w.c * stl * stl);
-      const double P = w.f * gobs + (1.0 - w.f) * gcalc;
+      // A negative observation enters P as zero, as the weighting formula
+      // states: with b > 0 it would otherwise drive the variance below zero.
+      const double P = w.f * std::max(gobs, 0.0) + (1.0 - w.f) * gcalc;
       var = sigma * sigma + w.d + w.e * stl + (w.a * P) * (w.a * P) + w.b * P;
       break;
     }
@@ -685,7 +687,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         continue;
       }
       double q = 1.0;
-      const double var = std::max(Integrated_Variance(n, f, gobs, gcalc, sigma, RA.REFS(r, 4, n), 0.01, q), 1.0e-10);
+      const double raw = Integrated_Variance(n, f, gobs, gcalc, sigma, RA.REFS(r, 4, n), 0.01, q);
+      if (raw <= 0.0) {  // no weight exists: left out here as in the statistics, which count it
+        gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
+        continue;
+      }
+      const double var = std::max(raw, 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
       const double d = gobs - gcalc;
       auto& VX = REFINED_PARAMETER_ARRAYS.VX;

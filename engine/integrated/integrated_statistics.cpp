@@ -47,6 +47,7 @@ struct Sums {
   float wg2 = 0, wg2_f = 0, wg2_s = 0;            // sum q G^2 / V
   int32_t n_eff = 0;
   int32_t negative_unused = 0;  // negative observations of data without overlap groups
+  int32_t weightless = 0;       // observations whose variance is not positive
   // nuclear and magnetic shares of a separated phase: numerators over the
   // effective reflections, denominators (sum Gobs, sum sqrt Gobs) over every
   // closing reflection of the kind
@@ -140,6 +141,14 @@ int Open_Bad_Reflection_File(int32_t nmod) {
   return unit;
 }
 
+// The RMub limit as F6.2 where it fits; a limit beyond it (-1000: every
+// negative observation used) in a field of its own width.
+std::string Sigma_Limit_Text(float rmub) {
+  const std::string fixed = rt::write_string("(F6.2)", rmub);
+  if (fixed.find('*') == std::string::npos) return fixed;
+  return " " + rt::trim(rt::adjustl(rt::write_string("(G14.6)", rmub)));
+}
+
 void Write_Banner(int unit, int32_t n) {
   rt::write(unit, "(A)", std::string(""));
   rt::write(unit, "(A)", std::string("     -----------------------------------------------------"));
@@ -153,22 +162,32 @@ void Write_Banner(int unit, int32_t n) {
 void Write_Negative_Exclusions(int32_t n, int32_t f, int32_t count) {
   if (count < 1) return;
   const std::string line =
-      rt::write_string("(A,I6,A,F6.2,A)", std::string(" => Negative observations excluded from the fit:"), count,
-                       std::string(" (Gobs <"), PP.RMub(f, n),
+      rt::write_string("(A,I6,A,A,A)", std::string(" => Negative observations excluded from the fit:"), count,
+                       std::string(" (Gobs <"), Sigma_Limit_Text(PP.RMub(f, n)),
                        std::string("*sigma; single-crystal data, iPow 0, form no overlap groups)"));
+  rt::write(Listing_Unit, "(A)", line);
+  WRITE_MESSAGE(line);
+}
+
+// Observations that the fit and the statistics leave out because their
+// variance (sigma^2 or the weighting formula) is not positive.
+void Write_Weightless_Exclusions(int32_t count) {
+  if (count < 1) return;
+  const std::string line = rt::write_string(
+      "(A,I6)", std::string(" => Observations excluded from the fit, their variance being <= 0:"), count);
   rt::write(Listing_Unit, "(A)", line);
   WRITE_MESSAGE(line);
 }
 
 void Write_Phase_Block(int unit, int32_t n, int32_t f, bool powder) {
   const auto& st = INTEGRATED_STATISTICS;
-  const float nsig = PP.RMub(f, n);
+  const std::string nsig = Sigma_Limit_Text(PP.RMub(f, n));
   if (powder)
-    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,F6.2,A)", " => Phase:", f, " =>    RF2 -factor : ", st.RF2,
+    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,A,A)", " => Phase:", f, " =>    RF2 -factor : ", st.RF2,
               " =>    RF2w-factor : ", st.RF2w, " =>    Chi2(Intens): ", st.Chi2, " =>  N_eff Reflect.: ", st.N_eff, " with I >",
               nsig, " sigma");
   else
-    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,F6.2,A)", " => Phase:", f, " =>    RF2 -factor : ",
+    rt::write(unit, "(A,I3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,G10.3,/,A,I6,A,A,A)", " => Phase:", f, " =>    RF2 -factor : ",
               st.RF2, " =>    RF2w-factor : ", st.RF2w, " =>    RF  -factor : ", st.RF, " =>    Chi2(Intens): ", st.Chi2,
               " =>  N_eff Reflect.: ", st.N_eff, " with I >", nsig, " sigma");
 }
@@ -199,7 +218,7 @@ void Write_Flipping_Block(int unit, int32_t n, int32_t f, float rflip, float rfl
   rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = ", st.RF2);
   rt::write(unit, "(A,G11.4)", " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = ", st.RF2w);
   rt::write(unit, "(A,G11.4)", " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = ", st.Chi2);
-  rt::write(unit, "(A,I6,A,F6.2,A)", " =>  N_eff Reflect.: ", st.N_eff, " with Rflip >", PP.RMub(f, n), " sigma");
+  rt::write(unit, "(A,I6,A,A,A)", " =>  N_eff Reflect.: ", st.N_eff, " with Rflip >", Sigma_Limit_Text(PP.RMub(f, n)), " sigma");
 }
 
 void Write_Split_Lines(int unit, const std::array<float, 3>& v, const char* kind) {
@@ -361,8 +380,32 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     const bool nuclear = separated && is_nuclear, magnetic = separated && is_magnetic;
     if (nuclear) sum.g_n += gobs, sum.sg_n += std::sqrt(std::max(gobs, 0.0f));
     if (magnetic) sum.g_m += gobs, sum.sg_m += std::sqrt(std::max(gobs, 0.0f));
-    const bool effective = use == Observation_Use::Used;
-    if (!effective && gobs < 0.0f) ++sum.negative_unused;
+    if (use == Observation_Use::Used) {
+      switch (s.Iwg(n)) {
+        case 1: var = PS.MeanVariance(f, n); break;
+        case 2: {
+          const float gg = (gobs + 2.0f * group_calc) / 3.0f;
+          var = sigma * sigma + 0.04f * gg * gg;
+          break;
+        }
+        case 3: {
+          // a negative observation enters P as zero, as the weighting formula states
+          const float P = w.f * std::max(gobs, 0.0f) + (1.0f - w.f) * group_calc;
+          var = sigma * sigma + (w.a * P) * (w.a * P) + w.b * P + w.d + w.e * stl;
+          if (wc > 1.0e-4f) q = std::exp(wc * stl * stl);
+          else if (wc < -1.0e-4f) q = 1.0f - std::exp(wc * stl * stl);
+          break;
+        }
+        default: var = sigma * sigma;
+      }
+      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
+    }
+    // An observation whose variance is not positive has no weight: the
+    // normal equations leave it out, and so do the statistics (counted).
+    const bool weightless = use == Observation_Use::Used && !(var > 0.0f);
+    if (weightless) ++sum.weightless;
+    const bool effective = use == Observation_Use::Used && !weightless;
+    if (!effective && !weightless && gobs < 0.0f) ++sum.negative_unused;
     st.EXCLUSION_FLAG = effective ? "     " : " Excl";
     if (mode == 1 && s.Fou(n) != 0) Write_Fourier_Group(n, f, members, u, gobs, group_calc, st.EXCLUSION_FLAG);
     if (mode == 1 && extracted) {
@@ -385,26 +428,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
       else sum.rf_f += d1, sum.rf2_f += d2;
       if (nuclear) sum.rf_n += d1, sum.rf2_n += d2;
       if (magnetic) sum.rf_m += d1, sum.rf2_m += d2;
-      switch (s.Iwg(n)) {
-        case 1: var = PS.MeanVariance(f, n); break;
-        case 2: {
-          const float gg = (gobs + 2.0f * group_calc) / 3.0f;
-          var = sigma * sigma + 0.04f * gg * gg;
-          break;
-        }
-        case 3: {
-          const float P = w.f * gobs + (1.0f - w.f) * group_calc;
-          var = sigma * sigma + (w.a * P) * (w.a * P) + w.b * P + w.d + w.e * stl;
-          if (wc > 1.0e-4f) q = std::exp(wc * stl * stl);
-          else if (wc < -1.0e-4f) q = 1.0f - std::exp(wc * stl * stl);
-          break;
-        }
-        default: var = sigma * sigma;
-      }
-      if (PP.RMuc(f, n) > 0.9f && PS.Chi2_Intens(f, n) > 0.1f) var *= PS.Chi2_Intens(f, n);
       const float g2 = flipping ? (gobs - 1.0f) * (gobs - 1.0f) : gobs * gobs;
-      const float wd2 = var > 0.0f ? q * delta * delta / var : 0.0f;
-      const float wg2 = var > 0.0f ? q * g2 / var : 0.0f;
+      const float wd2 = q * delta * delta / var;
+      const float wg2 = q * g2 / var;
       sum.wd2 += wd2, sum.wg2 += wg2;
       if (satellite) sum.wd2_s += wd2, sum.wg2_s += wg2;
       else sum.wd2_f += wd2, sum.wg2_f += wg2;
@@ -577,6 +603,7 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
     }
   }
   if (mode == 1) Write_Negative_Exclusions(n, f, sum.negative_unused);
+  if (mode == 1) Write_Weightless_Exclusions(sum.weightless);
   // the simulated intensities (stored as observations above) as a data set
   if (s.Cry == 4) WRITE_INT_FILE(f, n);
 }

@@ -197,12 +197,22 @@ TEST_F(Integrated, DependentTwinFraction) {
 // zero scale, refined, makes Gcalc 0 with a derivative FF); RMuc > 0.9
 // scales the variance by the last chi-square
 TEST_F(Integrated, VarianceFloorAndChiSquare) {
+  // A variance of 1e-12 is raised to 1e-10; a variance of 0 (sigma 0, Gobs
+  // and Gcalc 0) gives no weight at all: the observation is left out, as the
+  // statistics leave it out, instead of weighing 1e10.
+  Slot(1, 1, 0.0f, 1);
+  PATTERN_SETTINGS.Iwg(1) = 2;
+  Reflections({{1, 0, 0, 1, 0.0f, 1.0e-6f}});
+  CALC_INTEGRATED_INT(1, 1);
+  EXPECT_FLOAT_EQ(VX(1), 0.0f);
+  EXPECT_NEAR(RJ(1, 1), Value(1, 0, 0) * Value(1, 0, 0) * 1.0e10f, 1.0e-5f * RJ(1, 1));
+  SetUp();
   Slot(1, 1, 0.0f, 1);
   PATTERN_SETTINGS.Iwg(1) = 2;
   Reflections({{1, 0, 0, 1, 0.0f, 0.0f}});
   CALC_INTEGRATED_INT(1, 1);
   EXPECT_FLOAT_EQ(VX(1), 0.0f);
-  EXPECT_NEAR(RJ(1, 1), Value(1, 0, 0) * Value(1, 0, 0) * 1.0e10f, 1.0e-5f * RJ(1, 1));
+  EXPECT_FLOAT_EQ(RJ(1, 1), 0.0f);
   SetUp();
   PATTERN_SETTINGS.Iwg(1) = 2;
   PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = 1.0f;
@@ -601,27 +611,31 @@ TEST_F(Integrated, WeightingSchemes) {
   const float f = Value(1, 1, 0), gc = 2.0f * f, gobs = 40.0f, s = 3.0f, u = 0.2f;
   const WGHT_Record wg{0, 0.1f, 0.5f, -2.0f, 1.5f, 4.0f, 0.25f};
   const float p = wg.f * gobs + (1.0f - wg.f) * gc, g2 = (2.0f * gc + gobs) / 3.0f;
+  // A negative observation (used with RMub -1000) enters P as zero.
+  const float pn = (1.0f - wg.f) * gc;
   struct Case {
     int iwg;
-    float v, q;
+    float v, q, gobs = 40.0f;
   };
   const std::vector<Case> cases = {
       {0, s * s, 1.0f},
       {1, 7.0f, 1.0f},
       {2, s * s + 0.01f * g2 * g2, 1.0f},
-      {3, s * s + wg.d + wg.e * u + (wg.a * p) * (wg.a * p) + wg.b * p, 1.0f - std::exp(wg.c * u * u)}};
+      {3, s * s + wg.d + wg.e * u + (wg.a * p) * (wg.a * p) + wg.b * p, 1.0f - std::exp(wg.c * u * u)},
+      {3, s * s + wg.d + wg.e * u + (wg.a * pn) * (wg.a * pn) + wg.b * pn, 1.0f - std::exp(wg.c * u * u), -30.0f}};
   for (const Case& c : cases) {
     SetUp();
+    PHASE_PATTERN_PARAMETERS.RMub(1, 1) = -1000.0f;
     PATTERN_SETTINGS.Iwg(1) = c.iwg;
     PATTERN_SETTINGS.W_PAT(1) = 0.5f;
     PHASE_PATTERN_PARAMETERS.RMua(1, 1) = 3.0f;
     PHASE_SETTINGS.MeanVariance(1, 1) = 7.0f;
     RUN_ARRAYS.WGHT(1) = wg;
-    Reflections({{1, 1, 0, 1, gobs, s}});
+    Reflections({{1, 1, 0, 1, c.gobs, s}});
     REFLECTION_ARRAYS.REFS(MaxR, 4, 1) = u;
     CALC_INTEGRATED_INT(1, 1);
     const float w = 0.5f * 3.0f * c.q / c.v;
-    EXPECT_NEAR(VX(1), w * (gobs - gc) * f, 1e-4f * std::fabs(w * (gobs - gc) * f)) << "Iwg " << c.iwg;
+    EXPECT_NEAR(VX(1), w * (c.gobs - gc) * f, 1e-4f * std::fabs(w * (c.gobs - gc) * f)) << "Iwg " << c.iwg;
     EXPECT_NEAR(RJ(1, 1), w * f * f, 1e-4f * w * f * f) << "Iwg " << c.iwg;
   }
 }

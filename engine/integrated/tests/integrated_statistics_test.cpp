@@ -103,7 +103,10 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
     float rmub = 0.0f, rmuc = 0.0f, stored_chi2 = 0.0f, wc = 0.0f;
     int32_t n_eff;
     float wd2;
+    float wa = 0.0f, wb = 0.0f, wf = 0.0f;  // a, b and f of Iwg 3
   };
+  // Iwg 3 with a = 0.1, f = 1/3: a negative Gobs enters P as zero (Gcal 14).
+  const float pn = 14.0f * 2.0f / 3.0f, vn = 4.0f + 0.01f * pn * pn + 0.5f * pn;
   const float q = 1.0f - std::exp(-0.5f * 0.25f);  // Iwg 3, c = -0.5, s = 0.5
   const std::vector<Case> cases = {
       {"group of three powder reflections: the third carries the sum",
@@ -127,6 +130,12 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
        {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0, 0.0f, 1.0f, 0.05f, 0.0f, 1, 36.0f * 36.0f / 4.0f},
       {"RMuc 1 with a stored chi-square of 2: variances doubled",
        {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}}, 0, 0, 0, 0.0f, 1.0f, 2.0f, 0.0f, 1, 36.0f * 36.0f / 8.0f},
+      {"Iwg 3: a negative Gobs used (RMub -1000) enters P as zero",
+       {{1, 1, 1, 1, -20.0f, 2.0f, 7.0f}}, 0, 3, 0, -1000.0f, 0.0f, 0.0f, 0.0f, 1, 34.0f * 34.0f / vn, 0.1f, 0.5f,
+       1.0f / 3.0f},
+      {"Iwg 3: a variance below zero (b = -5) leaves the observation out",
+       {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}, {1, 0, 0, 1, 10.0f, 2.0f, 0.1f}}, 0, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1,
+       9.8f * 9.8f / (4.0f + 0.0004f - 1.0f), 0.1f, -5.0f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +145,7 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
     P.N_Domains(1) = c.domains;
     PATTERN_SETTINGS.Iwg(1) = c.iwg;
     RUN_ARRAYS.WGHT(1).c = c.wc;
+    RUN_ARRAYS.WGHT(1).a = c.wa, RUN_ARRAYS.WGHT(1).b = c.wb, RUN_ARRAYS.WGHT(1).f = c.wf;
     PHASE_PATTERN_PARAMETERS.RMub(1, 1) = c.rmub;
     PHASE_PATTERN_PARAMETERS.RMuc(1, 1) = c.rmuc;
     P.Chi2_Intens(1, 1) = c.stored_chi2;
@@ -195,6 +205,33 @@ TEST_F(Statistics, BadReflectionFile) {
   EXPECT_NE(text.str().find(" =>  N_eff Reflect.:      2 with I >  0.00 sigma\n"), std::string::npos) << text.str();
 }
 
+// Every negative observation used (RMub -1000) with a weighting scheme whose
+// variance comes out below zero for one of them: the listing counts the
+// observation left out, and the limit is printed as a number.
+TEST_F(Statistics, WeightlessObservationsAreCountedAndALowLimitIsPrinted) {
+  JOB_NAMES.CODFIL = rt::fit("statjob", Name_Length);
+  rt::open(Listing_Unit, rt::Open{.file = "statjob.out", .status = rt::Status::Replace});
+  rt::open(Summary_Unit, rt::Open{.file = "statjob.sum", .status = rt::Status::Replace});
+  PATTERN_SETTINGS.Iwg(1) = 3;
+  RUN_ARRAYS.WGHT(1).a = 0.1f, RUN_ARRAYS.WGHT(1).b = -5.0f;
+  PHASE_PATTERN_PARAMETERS.RMub(1, 1) = -1000.0f;
+  Reflections({{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}, {1, 0, 0, 1, -10.0f, 2.0f, 0.1f}});
+  WRITE_REFLECTIONS(1, 1, 1, 1);
+  EXPECT_EQ(INTEGRATED_STATISTICS.N_eff, 1);
+  rt::close(Listing_Unit);
+  rt::close(Summary_Unit);
+  const auto text = [](const char* name) {
+    std::ifstream in(name);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  EXPECT_NE(text("statjob.out").find(" => Observations excluded from the fit, their variance being <= 0:     1\n"),
+            std::string::npos);
+  EXPECT_NE(text("statjob.sum").find(" =>  N_eff Reflect.:      1 with I > -1000.00 sigma\n"), std::string::npos)
+      << text("statjob.sum");
+}
+
 // A flipping ratio is compared as calculated: its scale and extinction are
 // inside the ratio, so neither the phase's scale nor the stored cross-term
 // extinction multiplies it again.
@@ -250,7 +287,7 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
       "   1   1   0   0     1      1.2000      1.1500      2.5000      1.8500      0.0000      0.2695      0.0000"
       "      0.9800      0.9700      1.0000            0.10000       0.50000",
       "   2   0   0   0     1      0.7500      0.8750 -12500.0000      1.8100     -0.1000      0.0000      0.5391"
-      "      1.0000      1.0000      1.0000            0.20000       1.00000",
+      "      1.0000      1.0000      1.0000 Excl       0.20000       1.00000",
       "",
   };
   EXPECT_EQ(list, expected);
@@ -261,19 +298,20 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
   EXPECT_EQ(hkl[0], " => Flipping Ratios (I+/I-):");
   EXPECT_EQ(hkl[2], "   1   1   0     1      1.2000      1.1500      2.5000      1.8500      0.0000      0.2695      0.0000"
                     "      0.9800      0.9700      1.0000            0.10000       0.50000       0.00000       0.00000");
-  // RFlip = 100 x 0.175 / 1.95, R(1-Flip) = 100 x 0.175 / 0.45; only the first
-  // reflection has a finite weight: sum w d^2 = 6.25, sum w (1 - Flipobs)^2 = 100
+  // The second ratio has a zero sigma, so no weight: it is left out as the
+  // normal equations leave it out. RFlip = 100 x 0.05 / 1.95, R(1-Flip) =
+  // 100 x 0.05 / 0.45; sum w d^2 = 6.25, sum w (1 - Flipobs)^2 = 100
   std::ifstream sum("flipjob.sum");
   std::stringstream text;
   text << sum.rdbuf();
   const std::string want =
       " => Phase:  1\n"
-      " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        =   8.974    \n"
+      " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        =   2.564    \n"
       " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     =   25.00    \n"
-      " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    =   38.89    \n"
+      " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    =   11.11    \n"
       " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) =   25.00    \n"
       " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
-      " =>  N_eff Reflect.:      2 with Rflip >  0.00 sigma\n";
+      " =>  N_eff Reflect.:      1 with Rflip >  0.00 sigma\n";
   EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
 }
 

@@ -115,7 +115,12 @@ std::vector<Integrated_Observation> Integrated_Observations() {
           continue;
         }
         double q = 1.0;
-        const double var = std::max(Integrated_Variance(n, f, gobs, group, sigma, ra.REFS(r, 4, n), 0.01, q), 1.0e-10);
+        const double v = Integrated_Variance(n, f, gobs, group, sigma, ra.REFS(r, 4, n), 0.01, q);
+        if (v <= 0.0) {  // no weight: not an observation of the fit
+          group = 0.0;
+          continue;
+        }
+        const double var = std::max(v, 1.0e-10);
         obs.push_back({group, gobs, PATTERN_SETTINGS.W_PAT(n) * pp.RMua(f, n) * q / var});
         group = 0.0;
       }
