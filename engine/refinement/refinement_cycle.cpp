@@ -234,10 +234,14 @@ void ITER(int32_t& stopped, int32_t np) {
     }
     bool converged = false;
     if (WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE == 0) {
-      // A phase in profile matching with fixed scale: the extracted
-      // intensities follow the shifts, so the chi-square decides.
-      converged = std::fabs(previous - chi2) <= 0.001f;
-      if (!converged) previous = chi2;
+      // A phase in profile matching with fixed scale: its extracted
+      // intensities are no parameters, so the chi-square must have settled,
+      // and the refined values stop by the Eps test as in every other job
+      // (the chi-square alone ended such jobs while the cell still moved).
+      const bool settled = std::fabs(previous - chi2) <= 0.001f;
+      previous = chi2;
+      const bool shifts = Shifts_Converged(np);
+      converged = settled && shifts;
     } else {
       if (s.Dum == 2) {
         if (previous - chi2 > 0.0f) {

@@ -728,23 +728,36 @@ TEST_F(Cycle_Test, ViewerFilesOfEveryPhaseInEveryCycle) {
   EXPECT_FALSE(std::filesystem::exists("job3.bvw"));
 }
 
-TEST_F(Cycle_Test, FixedScaleProfileMatchingConvergesOnTheChiSquare) {
+TEST_F(Cycle_Test, FixedScaleProfileMatchingStopsByTheEpsTest) {
   // With a fixed-scale profile-matching phase listed, the cycles end when
-  // the chi-square changes by 0.001 or less, never in the first cycle and
-  // without the shift test.
-  Build();
-  PATTERN_SETTINGS.R_pr = 1.0f;
-  PATTERN_SETTINGS.NCY = 30;
-  WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 0;
-  Compute();
-  int32_t stopped = 0;
-  ITER(stopped, 2);
-  WRITE_OUT_MOD.reset();
-  EXPECT_EQ(stopped, 0);
-  const auto log = File_Lines("job" + std::to_string(Log_Unit));
-  EXPECT_FALSE(Contains(log, "Conv. not yet reached"));
-  EXPECT_FALSE(Contains(log, "Convergence reached at this CYCLE !!!!: CYCLE No.       1"));
-  EXPECT_TRUE(Contains(log, "Convergence reached at this CYCLE"));
+  // the chi-square changes by 0.001 or less and every shift is within Eps
+  // times its sigma, never in the first cycle: a strict Eps keeps the cycles
+  // going after the chi-square has settled.
+  struct Case {
+    float eps;
+    bool converges;
+  };
+  for (const Case c : {Case{0.1f, true}, Case{1.0e-6f, false}}) {
+    SCOPED_TRACE(c.eps);
+    Build();
+    PATTERN_SETTINGS.R_pr = 1.0f;
+    PATTERN_SETTINGS.NCY = 30;
+    PATTERN_SETTINGS.Eps = c.eps;
+    WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 0;
+    Compute();
+    int32_t stopped = 0;
+    ITER(stopped, 2);
+    WRITE_OUT_MOD.reset();
+    EXPECT_EQ(stopped, 0);
+    const auto log = File_Lines("job" + std::to_string(Log_Unit));
+    EXPECT_FALSE(Contains(log, "Convergence reached at this CYCLE !!!!: CYCLE No.       1"));
+    EXPECT_EQ(Contains(log, "Convergence reached at this CYCLE"), c.converges);
+    if (!c.converges) {
+      EXPECT_TRUE(Contains(log, "Conv. not yet reached"));
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Cycle_Test, TimeOfFlightCyclesConvergeOnASeededSyntheticPattern) {
