@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "crystlib/math/zorl_angle_constants.h"
 #include "engine/output/output_driver.h"
+#include "engine/run/atom_arrays.h"
 #include "engine/run/dimension_file.h"
 #include "engine/run/job_files.h"
 #include "engine/run/messages.h"
@@ -31,6 +33,32 @@ PHASE_PATTERN_PARAMETERS_Type& PP() { return PHASE_PATTERN_PARAMETERS; }
 bool magnetic_only(int32_t n) {
   const int32_t jbt = std::abs(PH().Jbt(n));
   return jbt == 1 || jbt == 5 || PH().MAG_ONLY(n);
+}
+
+// The refined parameters that are angles of rigid groups whose control file
+// writes its angles in degrees (DEG 1 or more): the group's orientation
+// (slots 7, 8 and 15) and the angles among its atoms' internal coordinates
+// (spherical or Z-matrix slots 10 and 11, cylindrical slot 10). The cycles
+// hold them in radians.
+std::vector<bool> Rigid_Angles_In_Degrees(int32_t np) {
+  std::vector<bool> degrees(static_cast<size_t>(std::max(np, 0)) + 1, false);
+  const auto& at = ATOM_ARRAYS;
+  const auto mark = [&](int32_t a, int32_t slot) {
+    const int32_t n = at.ATOM_NUM(a, slot);
+    if (n >= 1 && n <= np) degrees[static_cast<size_t>(n)] = true;
+  };
+  int32_t offset = 0;
+  for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; offset += PH().Nat(ph), ++ph) {
+    if (std::abs(PH().Jbt(ph)) != 4) continue;
+    for (int32_t a = offset + 1; a <= offset + PH().Nat(ph); ++a) {
+      if (at.Vek(a) < 1) continue;  // free atoms, and groups written in radians
+      for (int32_t slot : {7, 8, 15}) mark(a, slot);
+      const int32_t kind = at.Mag(a);
+      if (kind == 0 || kind == 2 || kind == 3) mark(a, 10);
+      if (kind == 0 || kind == 3) mark(a, 11);
+    }
+  }
+  return degrees;
 }
 
 }  // namespace
@@ -77,9 +105,15 @@ void Write_Final_Parameters() {
             annealing ? " SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"
                       : " SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:");
   rt::write(u, "(5X,A,/)", rule);
-  for (int32_t i = 1; i <= RUN_ARRAYS.N_Refined; ++i)
+  // The averages of an annealing run are listed as the search holds them.
+  const std::vector<bool> degrees = Rigid_Angles_In_Degrees(annealing ? 0 : RUN_ARRAYS.N_Refined);
+  for (int32_t i = 1; i <= RUN_ARRAYS.N_Refined; ++i) {
+    const bool deg = static_cast<size_t>(i) < degrees.size() && degrees[static_cast<size_t>(i)];
+    const float k = deg ? zorl::Degrees_Per_Radian_F : 1.0f;
     rt::write(u, "(5X,A,I4,A,A,G18.8,A,G18.8,A)", " ->  Parameter number ", i, " : ", rt::fit(r.NAMPAR(i), 50),
-              r.VALX(i), "( +/-", r.SVALX(i), " )");
+              static_cast<float>(static_cast<double>(r.VALX(i)) * k), "( +/-",
+              static_cast<float>(static_cast<double>(r.SVALX(i)) * k), " )");
+  }
 }
 
 int32_t Weight_Fractions(int32_t p) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/run/atom_arrays.h"
 #include "engine/output/tests/output_test_support.h"
 #include "engine/structure_factors/superspace_phase_records.h"
 #include "runtime/format.h"
@@ -286,6 +287,49 @@ TEST_F(Output_Writers, InverseMatrixRowsAndFinalParameterTable) {
   EXPECT_TRUE(Has_Line(out, "      SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS:"));
   EXPECT_TRUE(Has_Line(out, "      ->  Parameter number    1 : Scale_ph1_pat1" + std::string(36, ' ') +
                                 "     1.2500000    ( +/-    0.15625000E-01 )"));
+}
+
+// Angles of rigid groups are held in radians; the final table lists them in
+// the unit of the control file: degrees for a group with DEG 1 (orientation
+// and internal spherical angles), radians for a group with DEG 0; lengths
+// and the translation as they are.
+TEST_F(Output_Writers, FinalTableListsRigidGroupAnglesInTheControlFileUnit) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  auto& at = ATOM_ARRAYS;
+  at.reset();
+  RUN_ARRAYS.Nph = 1;
+  PHASE_SETTINGS.Jbt(1) = 4;
+  PHASE_SETTINGS.Nat(1) = 3;
+  struct Refined_Slot {
+    int32_t atom, slot, deg, kind;
+    float value, sigma;
+    std::string expected;
+  };
+  const float rad = 0.5f;  // 28.647890 degrees
+  const std::vector<Refined_Slot> slots = {
+      {1, 7, 1, 0, rad, 0.01f, "     28.647890    ( +/-    0.57295781     )"},   // theta of a group in degrees
+      {1, 12, 1, 0, 0.25f, 0.001f, "    0.25000000    ( +/-    0.10000000E-02 )"},  // its X0
+      {2, 9, 1, 0, 1.47f, 0.002f, "     1.4700000    ( +/-    0.20000001E-02 )"},   // an internal distance
+      {2, 11, 1, 0, rad, 0.01f, "     28.647890    ( +/-    0.57295781     )"},  // an internal azimuth
+      {3, 15, 0, 0, rad, 0.01f, "    0.50000000    ( +/-    0.99999998E-02 )"},  // chi of a group in radians
+  };
+  RUN_ARRAYS.N_Refined = static_cast<int32_t>(slots.size());
+  for (size_t j = 0; j < slots.size(); ++j) {
+    const Refined_Slot& t = slots[j];
+    const int32_t n = static_cast<int32_t>(j) + 1;
+    at.Vek(t.atom) = t.deg, at.Mag(t.atom) = t.kind;
+    at.ATOM_NUM(t.atom, t.slot) = n;
+    r.NAMPAR(n) = rt::fit("P" + std::to_string(n), 50);
+    r.VALX(n) = t.value, r.SVALX(n) = t.sigma;
+  }
+  Write_Final_Parameters();
+  const auto out = Lines("job.out");
+  for (size_t j = 0; j < slots.size(); ++j) {
+    const std::string n = std::to_string(j + 1);
+    EXPECT_TRUE(Has_Line(out, "      ->  Parameter number    " + n + " : P" + n + std::string(48, ' ') + slots[j].expected))
+        << "parameter " << n;
+  }
+  at.reset();
 }
 
 TEST_F(Output_Writers, DimensionReport) {
