@@ -60,6 +60,15 @@ struct RIGID_GROUP_ARRAYS_Type {
   rt::FixedArray<float, rt::Dim<1, 3>, Atom_Dim> Cartesian;  // free atoms: their Cartesian position
   // Molecule list: first atom and atom count of every option-4 group, over all phases.
   std::vector<std::array<int32_t, 2>> Molecule_List;
+  // Refined internal coordinates of molecule atoms (P9 distance, P10 bond
+  // angle, P11 torsion): the atom, the slot, and the rotated Cartesian move
+  // of every atom of its molecule (from the molecule's first atom on) per
+  // unit of the coordinate (angstrom or radian), set with the molecule.
+  struct Z_Move {
+    int32_t atom = 0, slot = 0, first = 0;
+    std::vector<std::array<float, 3>> move;
+  };
+  std::vector<Z_Move> Z_Moves;
   // Module scalars.
   int32_t Remembered_Cycle = -1;
   bool Banner_Written = false;

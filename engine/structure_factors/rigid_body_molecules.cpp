@@ -2,8 +2,11 @@
 // molecule turned into Cartesian coordinates, rotated by the group's angles
 // and placed at its centre, once per phase and cycle; the molecules'
 // connectivity and their Z-matrix, Cartesian and fractional forms.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "crystlib/geometry_calc/zorl_geometry_calc.h"
 #include "crystlib/math/zorl_angle_constants.h"
@@ -41,6 +44,77 @@ V3 Times(const zorl::RealMat3& a, const V3& v) {
 float Bond_Angle(const V3& pi, const V3& pj, const V3& pk) {
   const V3 a = Minus(pi, pj), b = Minus(pk, pj);
   return zorl::Acos_Deg((a(1) * b(1) + a(2) * b(2) + a(3) * b(3)) / (Norm(a) * Norm(b)));
+}
+
+// The Cartesian positions of a Z-matrix (distance, bond angle and torsion
+// in degrees, connectivity as in the molecule) in double precision, placed
+// as Simple_Zmatrix_to_Cartesian places them; an atom whose references are
+// not placed before it keeps its Z-matrix values as that routine leaves them.
+using D3 = std::array<double, 3>;
+std::vector<D3> Zmatrix_Positions(const std::vector<D3>& z, const std::vector<std::array<int32_t, 3>>& conn) {
+  const size_t n = z.size();
+  std::vector<D3> c = z;
+  if (n < 3) return c;
+  constexpr double rad = 1.0 / zorl::Degrees_Per_Radian;
+  c[0] = {0, 0, 0};
+  c[1] = {z[1][0], 0, 0};
+  const double d3 = z[2][0], a3 = z[2][1] * rad;
+  c[2] = conn[2][0] == 1 ? D3{d3 * std::cos(a3), d3 * std::sin(a3), 0} : D3{c[1][0] - d3 * std::cos(a3), d3 * std::sin(a3), 0};
+  const auto minus = [](const D3& a, const D3& b) { return D3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+  const auto cross = [](const D3& a, const D3& b) {
+    return D3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const auto unit = [](const D3& a) {
+    const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    return D3{a[0] / l, a[1] / l, a[2] / l};
+  };
+  for (size_t i = 3; i < n; ++i) {
+    const auto& k = conn[i];
+    const int32_t limit = static_cast<int32_t>(i) + 1;
+    if (k[0] < 1 || k[1] < 1 || k[2] < 1 || k[0] >= limit || k[1] >= limit || k[2] >= limit) continue;
+    const D3 &p1 = c[static_cast<size_t>(k[0] - 1)], &p2 = c[static_cast<size_t>(k[1] - 1)], &p3 = c[static_cast<size_t>(k[2] - 1)];
+    const double d = z[i][0], ca = std::cos(z[i][1] * rad), ct = std::cos(z[i][2] * rad);
+    const double sa2 = std::fabs(1.0 - ca * ca);
+    const double u1 = d * ca, u2 = d * std::sqrt(sa2) * ct;
+    double u3 = std::sqrt(std::fabs(sa2 - sa2 * ct * ct)) * d;
+    if (z[i][2] < 0.0) u3 = -u3;
+    const D3 e1 = unit(minus(p2, p1));
+    const D3 nv = unit(cross(minus(p2, p1), minus(p3, p2)));
+    const D3 e2 = cross(nv, e1);
+    for (size_t r = 0; r < 3; ++r) c[i][r] = p1[r] + u1 * e1[r] + u2 * e2[r] + u3 * nv[r];
+  }
+  return c;
+}
+
+// The moves of a molecule's atoms for its refined internal coordinates, by
+// central differences of the double-precision positions (steps of 1e-5 A
+// and 1e-5 degrees leave them exact to single precision), rotated by the
+// molecule's orientation.
+void Set_Z_Moves(const SIMPLE_MOLECULE& mol, int32_t f) {
+  auto& d = RIGID_GROUP_ARRAYS;
+  const auto& at = ATOM_ARRAYS;
+  const int32_t n = mol.Natoms;
+  std::erase_if(d.Z_Moves, [&](const RIGID_GROUP_ARRAYS_Type::Z_Move& z) { return z.atom >= f && z.atom < f + n; });
+  std::vector<D3> z(static_cast<size_t>(n));
+  for (size_t i = 0; i < z.size(); ++i) z[i] = {mol.I_Coor[i][0], mol.I_Coor[i][1], mol.I_Coor[i][2]};
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t q = 0; q < 3; ++q) {
+      if (at.ATOM_NUM(f + i, 9 + q) == 0) continue;
+      constexpr double h = 1.0e-5;
+      std::vector<D3> zp = z, zm = z;
+      zp[static_cast<size_t>(i)][static_cast<size_t>(q)] += h;
+      zm[static_cast<size_t>(i)][static_cast<size_t>(q)] -= h;
+      const std::vector<D3> cp = Zmatrix_Positions(zp, mol.Conn), cm = Zmatrix_Positions(zm, mol.Conn);
+      const double per_unit = (q == 0 ? 1.0 : zorl::Degrees_Per_Radian) / (2.0 * h);
+      RIGID_GROUP_ARRAYS_Type::Z_Move m{f + i, 9 + q, f, {}};
+      for (size_t j = 0; j < cp.size(); ++j) {
+        V3 du{};
+        for (int r = 1; r <= 3; ++r) du(r) = static_cast<float>((cp[j][static_cast<size_t>(r - 1)] - cm[j][static_cast<size_t>(r - 1)]) * per_unit);
+        const V3 w = Times(mol.Euler, du);
+        m.move.push_back({w(1), w(2), w(3)});
+      }
+      d.Z_Moves.push_back(std::move(m));
+    }
 }
 
 void Set_Error(const std::string& text) {
@@ -107,6 +181,7 @@ void SET_MOLECULES(int32_t phase) {
     if (listed) WRITE_SIMPLE_MOLECULE(mol, Listing_Unit);
     SIMPLE_MOLECULE cart = mol;
     Simple_Zmatrix_to_Cartesian(cart);
+    Set_Z_Moves(mol, f);
     if (listed) {
       WRITE_SIMPLE_MOLECULE(cart, Listing_Unit);
       SIMPLE_MOLECULE frac = cart;

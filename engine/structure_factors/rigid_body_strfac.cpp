@@ -480,6 +480,7 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
   }
 
   // Group parameters through the atoms' positions: x = origin + N c.
+  std::vector<std::array<float, 3>> cart_grad(static_cast<size_t>(std::max(nat, 0)));
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const int32_t g = gd.Atom_Group(a);
@@ -491,6 +492,7 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     for (int i = 1; i <= 3; ++i)
       gcart[static_cast<size_t>(i - 1)] = cell.Orth_Cr_cel(1, i) * gf[0] + cell.Orth_Cr_cel(2, i) * gf[1] +
                                           cell.Orth_Cr_cel(3, i) * gf[2] + rho_grad[static_cast<size_t>(w - 1)][static_cast<size_t>(i - 1)];
+    cart_grad[static_cast<size_t>(w - 1)] = gcart;
     const int32_t opt = std::abs(gd.Option(g));
     const int32_t ref = opt == 2 ? gd.Ref_Group(g) : 0;
     // The first atom of the group that holds the translation (the reference
@@ -541,6 +543,17 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
     RIGID_OFFSET_DERIVATIVES_KIND(g, a, dd);
     for (int q = 0; q < 3; ++q)
       Add_Deriv(at.ATOM_NUM(a, 9 + q), at.ATOM_PAR_MULT(a, 9 + q), Dot(dd[static_cast<size_t>(3 + q)], gcart));
+  }
+  // A molecule's internal coordinate moves its atom and every atom placed
+  // from it: the moves its set-up formed.
+  for (const auto& z : gd.Z_Moves) {
+    if (z.atom <= a0 || z.atom > a0 + nat) continue;
+    double d = 0.0;
+    for (size_t j = 0; j < z.move.size(); ++j) {
+      const int32_t w = z.first + static_cast<int32_t>(j) - a0;
+      if (w >= 1 && w <= nat) d += Dot(z.move[j], cart_grad[static_cast<size_t>(w - 1)]);
+    }
+    Add_Deriv(at.ATOM_NUM(z.atom, z.slot), at.ATOM_PAR_MULT(z.atom, z.slot), d);
   }
 }
 

@@ -271,13 +271,23 @@ class Job_Kind_Sweep : public Cycle_Test {
 
   // The job's values refined as they are, and one more: the value of the
   // case, whose moves and cycle derivative are checked.
-  void Check(const Job_Case& c) {
+  // The job of the case read, its value refined as one parameter more (its
+  // number n); nullptr when the job could not be set up.
+  float* Load_Refined(const Job_Case& c, int32_t& n) {
     Load(c.example, c.edits);
-    if (HasFatalFailure()) return;
-    const int32_t n = RUN_ARRAYS.N_Refined + 1;
-    ASSERT_LE(n, RUN_ARRAYS.MaxPARAM);
+    if (HasFatalFailure()) return nullptr;
+    n = RUN_ARRAYS.N_Refined + 1;
+    EXPECT_LE(n, RUN_ARRAYS.MaxPARAM);
+    if (n > RUN_ARRAYS.MaxPARAM) return nullptr;
     float* value = c.value(n);
     RUN_ARRAYS.N_Refined = n;
+    return value;
+  }
+
+  void Check(const Job_Case& c) {
+    int32_t n = 0;
+    float* value = Load_Refined(c, n);
+    if (value == nullptr) return;
     const Fd_Parameter p{{{value, 1.0f}}, c.least_step, c.relative_step};
     bool powder = false;
     for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k) powder = powder || Powder_Pattern(k);
@@ -342,6 +352,39 @@ class Job_Kind_Sweep : public Cycle_Test {
     EXPECT_GT(moved, 1.0e-5 * top) << "a step of the value does not move the calculated values";
     // (2) The cycle's normal equations of the value against the central difference.
     testing_support::Expect_Finite_Difference_Normal_Equations({p}, model, obs, accumulate, 2.0e-2, n);
+  }
+
+  // A powder job whose observed counts are its own calculated ones, the
+  // value of the case shifted by `shift` and refined alone by the cycle's
+  // normal equations (Newton steps VX / RJAC): it returns to its start.
+  void Return_To_Start(const Job_Case& c, float shift) {
+    int32_t n = 0;
+    float* value = Load_Refined(c, n);
+    if (value == nullptr) return;
+    const float start = *value;
+    const int32_t keep = RUN_ARRAYS.N_Refined;
+    RUN_ARRAYS.N_Refined = 0;
+    const std::vector<double> y0 = Powder_Counts();
+    RUN_ARRAYS.N_Refined = keep;
+    size_t j = 0;
+    for (int32_t k = 1; k <= RUN_ARRAYS.NPATT; ++k)
+      if (Powder_Pattern(k))
+        for (int32_t i = 1; i <= PATTERN_SETTINGS.NPTS(k); ++i, ++j) {
+          POINT_ARRAYS.Y(i, k) = static_cast<float>(y0[j]);
+          POINT_ARRAYS.VAR(i, k) = static_cast<float>(std::max(y0[j], 1.0));
+        }
+    *value = start + shift;
+    auto& r = REFINED_PARAMETER_ARRAYS;
+    for (int step = 0; step < 8; ++step) {
+      r.VX(n) = 0.0f, r.RJAC(n, n) = 0.0f;
+      Powder_Counts();
+      if (!(r.RJAC(n, n) > 0.0f)) {  // not fatal: the table's other rows still run
+        ADD_FAILURE() << "the value has no derivative";
+        return;
+      }
+      *value += r.VX(n) / r.RJAC(n, n);
+    }
+    EXPECT_NEAR(*value, start, 2.0e-3f * std::fabs(shift)) << "from " << start + shift;
   }
 
  private:
@@ -676,6 +719,68 @@ TEST_F(Job_Kind_Sweep, EveryCaseMovesTheModelWithItsFiniteDifferenceDerivative) 
     SCOPED_TRACE(c.kind + " on " + c.example);
     Check(c);
   }
+}
+
+// Every refinable value of a rigid group, for every kind of group, in an
+// acentric (P 21 21 21) and a centric (P 21/a) space group: the rigid SO4 of
+// rigid-so4 with its internal coordinates spherical (as written), Cartesian
+// (KIND -1: read as spherical, held as x, y, z) or cylindrical (KIND -2), as
+// a Z-matrix molecule (P6 4: distance, bond angle and torsion) and as a TLS
+// group (P6 5). Each value moves the
+// calculated counts with its finite-difference derivative, and refined
+// alone from a shifted start it returns to its start.
+TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
+  struct Group_Kind {
+    std::string name;
+    Edits edits;
+  };
+  const Edits z_matrix{{"P16:SAT   DEG  KIND", "Connectiv DEG  KIND"},
+                       {"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   4.0  31.0  24.0"},
+                       {"S2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+                        "S2     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   0   0"},
+                       {"S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+                        "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   0"},
+                       {"S4     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+                        "S4     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
+                       {"S5     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+                        "S5     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
+                       {"1.47000  109.471  240.000", "1.47000  109.471 -120.000"}};
+  const std::vector<Group_Kind> kinds = {
+      {"spherical internal coordinates", {}},
+      {"Cartesian internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -1"}}},
+      {"cylindrical internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -2"}}},
+      {"Z-matrix molecule", z_matrix},
+      {"TLS group", {{"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   5.0  31.0  24.0"}}},
+  };
+  struct Value {
+    std::string name;
+    int32_t atom, slot;
+    float least_step, shift;
+  };
+  // S1 (atom 3) heads the group; S4 (atom 6) is a member away from every axis.
+  const std::vector<Value> values = {
+      {"centre x", 3, 12, 1.0e-4f, 2.0e-3f}, {"centre y", 3, 13, 1.0e-4f, 2.0e-3f},
+      {"centre z", 3, 14, 1.0e-4f, 2.0e-3f}, {"theta", 3, 7, 1.0e-2f, 3.0e-2f},
+      {"phi", 3, 8, 1.0e-2f, 3.0e-2f},       {"chi", 3, 15, 1.0e-2f, 3.0e-2f},
+      {"internal 1 of S4", 6, 9, 1.0e-3f, 2.0e-2f}, {"internal 2 of S4", 6, 10, 1.0e-2f, 2.0e-2f},
+      {"internal 3 of S4", 6, 11, 1.0e-2f, 2.0e-2f},
+  };
+  const std::pair<std::string, Edits> groups[] = {
+      {"P 21 21 21", {}},
+      {"P 21/a", {{"P 21 21 21               <--Space group symbol", "P 21/a                   <--Space group symbol"}}}};
+  std::printf("%-12s %-34s %s\n", "group", "kind", "value");
+  for (const auto& [group, group_edits] : groups)
+    for (const Group_Kind& k : kinds)
+      for (const Value& v : values) {
+        Edits edits = group_edits;
+        edits.insert(edits.end(), k.edits.begin(), k.edits.end());
+        const Job_Case c{v.name + ", " + k.name + ", " + group, "", "rigid-so4", Atom(v.atom, v.slot), v.least_step,
+                         1.0e-3f, edits};
+        std::printf("%-12s %-34s %s\n", group.c_str(), k.name.c_str(), v.name.c_str());
+        SCOPED_TRACE(c.kind);
+        Check(c);
+        Return_To_Start(c, v.shift);
+      }
 }
 
 // The atoms of a phase of nuclear and magnetic atoms carry magnetic

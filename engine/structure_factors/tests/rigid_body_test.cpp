@@ -191,7 +191,8 @@ TEST_F(Rigid_Body, GroupsPlaceTheAtomsAsComputedIndependently) {
 }
 
 // Every kind of group (spherical, Cartesian and cylindrical internal
-// coordinates, TLS, a Z-matrix molecule, a satellite) in an acentric group
+// coordinates, TLS, a Z-matrix molecule with its internal coordinates, a
+// satellite) in an acentric group
 // and in two centric ones: a centric group sums no sines, but its cosine sums
 // still move with every position.
 TEST_F(Rigid_Body, DerivativesAgreeWithCentralDifferences) {
@@ -218,7 +219,12 @@ TEST_F(Rigid_Body, DerivativesAgreeWithCentralDifferences) {
     atom(6, {7, 8, 12, 13, 14, 15});
     atom(7, {9, 10, 11});
     atom(9, {7, 8, 12, 13, 14, 15});
-    atom(12, {4});
+    // The molecule's internal coordinates: M2's distance, M3's distance and
+    // bond angle, M4's three (M5 is placed from M4), M5's torsion.
+    atom(10, {9});
+    atom(11, {9, 10});
+    atom(12, {4, 9, 10, 11});
+    atom(13, {11});
     atom(14, {15});
     atom(15, {9, 10, 11});
     for (int32_t m = 0; m < 21; ++m) {
