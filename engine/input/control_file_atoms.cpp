@@ -12,6 +12,7 @@
 #include "crystlib/math/zorl_angle_constants.h"
 #include "crystlib/text/zorl_text_utilities.h"
 #include "engine/input/control_file_lines.h"
+#include "engine/input/control_file_molecule_codes.h"
 #include "engine/input/control_file_phase.h"
 #include "engine/input/control_file_phase_support.h"
 #include "engine/input/control_file_reader.h"
@@ -695,6 +696,7 @@ void READ_ATOMS(int32_t ph, int32_t nat) {
     default: ok = read_atoms_mag(r, nat, offset); break;
   }
   if (!ok || failed()) return;
+  if (std::abs(jbt) == 4 && !Refuse_Placeless_Molecule_Codes(ph, nat, offset)) return;
   if (std::abs(jbt) == 6) {
     READ_SYMMETRY_MODES(ph);
     if (failed()) return;

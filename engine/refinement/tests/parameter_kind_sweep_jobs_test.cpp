@@ -230,7 +230,7 @@ class Job_Kind_Sweep : public Cycle_Test {
 
   // Reads the example job from its control file in a folder of its own and
   // sets it up as the run does before its cycles.
-  void Load(const std::string& example, const Edits& edits) {
+  void Load(const std::string& example, const Edits& edits, bool must_read = true) {
     Reset_Job();
     const std::filesystem::path folder = base_ / example;
     std::filesystem::create_directories(folder);
@@ -254,6 +254,7 @@ class Job_Kind_Sweep : public Cycle_Test {
     OPEN_JOB_FILES(Open_Control_File, 1, 1);
     OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
     READ_PCR();
+    if (!must_read) return;
     ASSERT_EQ(zorl::Line_Reader_State.status, 0) << rt::trim(zorl::Line_Reader_State.message_lines(1));
     WRITE_OUT_MOD.NO_FIXED_SCALE_PHASE = 1;
     WRITE_OUT();
@@ -721,6 +722,22 @@ TEST_F(Job_Kind_Sweep, EveryCaseMovesTheModelWithItsFiniteDifferenceDerivative) 
   }
 }
 
+// The SO4 group of rigid-so4 as a Z-matrix molecule (P6 4): S1 its centre,
+// S2 to S5 placed by distance, bond angle and torsion from S1, S2 and S3.
+Edits Z_Matrix_SO4() {
+  return {{"P16:SAT   DEG  KIND", "Connectiv DEG  KIND"},
+          {"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   4.0  31.0  24.0"},
+          {"S2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+           "S2     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   0   0"},
+          {"S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+           "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   0"},
+          {"S4     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+           "S4     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
+          {"S5     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
+           "S5     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
+          {"1.47000  109.471  240.000", "1.47000  109.471 -120.000"}};
+}
+
 // Every refinable value of a rigid group, for every kind of group, in an
 // acentric (P 21 21 21) and a centric (P 21/a) space group: the rigid SO4 of
 // rigid-so4 with its internal coordinates spherical (as written), Cartesian
@@ -734,17 +751,7 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
     std::string name;
     Edits edits;
   };
-  const Edits z_matrix{{"P16:SAT   DEG  KIND", "Connectiv DEG  KIND"},
-                       {"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   4.0  31.0  24.0"},
-                       {"S2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
-                        "S2     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   0   0"},
-                       {"S3     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
-                        "S3     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   0"},
-                       {"S4     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
-                        "S4     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
-                       {"S5     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0",
-                        "S5     O      0.00000  0.00000  0.00000  1.00000  1.00000     1   2   3"},
-                       {"1.47000  109.471  240.000", "1.47000  109.471 -120.000"}};
+  const Edits z_matrix = Z_Matrix_SO4();
   const std::vector<Group_Kind> kinds = {
       {"spherical internal coordinates", {}},
       {"Cartesian internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -1"}}},
@@ -781,6 +788,50 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
         Check(c);
         Return_To_Start(c, v.shift);
       }
+}
+
+// A code on an internal coordinate of a molecule's first three atoms that
+// places no atom (the torsion of S3, the bond angle of S2, any of S1) is
+// refused as the control file is read, with the atom and the reason; the
+// torsion of S4 reads.
+TEST_F(Job_Kind_Sweep, MoleculeCodesThatPlaceNoAtomAreRefusedWhenRead) {
+  struct Case {
+    std::string from, to, message;
+  };
+  const std::string s3 = "    1.47000  109.471    0.000\n     0.00     0.00     0.00";
+  const std::string s2 = "    1.47000    0.000    0.000\n     0.00     0.00     0.00";
+  const std::vector<Case> cases = {
+      {s3, "    1.47000  109.471    0.000\n     0.00     0.00   261.00",
+       "The Z-matrix atom S3 of phase  1 refines its torsion (P11, code   261.00)|the third atom of a molecule lies in "
+       "its plane: its torsion places nothing"},
+      {s2, "    1.47000    0.000    0.000\n     0.00   261.00     0.00",
+       "The Z-matrix atom S2 of phase  1 refines its bond angle (P10, code   261.00)|the second atom of a molecule lies "
+       "on its axis"},
+      {"0.24500  11.000    0.000     1     0\n     0.00     0.00     0.00   131.00",
+       "0.24500  11.000    0.000     1     0\n   261.00     0.00     0.00   131.00",
+       "The Z-matrix atom S1 of phase  1 refines its distance (P9, code   261.00)|the first atom of a molecule is its "
+       "centre"},
+      {"    1.47000  109.471  120.000\n     0.00     0.00     0.00", "    1.47000  109.471  120.000\n     0.00     0.00   261.00",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    Edits edits = Z_Matrix_SO4();
+    edits.push_back({"    25    !Number of refined parameters", "    26    !Number of refined parameters"});
+    edits.push_back({c.from, c.to});
+    Load("rigid-so4", edits, false);
+    if (HasFatalFailure()) return;
+    const auto& L = zorl::Line_Reader_State;
+    if (c.message.empty()) {
+      EXPECT_EQ(L.status, 0) << rt::trim(L.message_lines(1));
+      continue;
+    }
+    ASSERT_EQ(L.status, 100);
+    ASSERT_GE(L.message_count, 2);
+    const size_t bar = c.message.find('|');
+    EXPECT_NE(L.message_lines(1).find(c.message.substr(0, bar)), std::string::npos) << L.message_lines(1);
+    EXPECT_NE(L.message_lines(2).find(c.message.substr(bar + 1)), std::string::npos) << L.message_lines(2);
+  }
 }
 
 // The atoms of a phase of nuclear and magnetic atoms carry magnetic
