@@ -742,8 +742,9 @@ Edits Z_Matrix_SO4() {
 // acentric (P 21 21 21) and a centric (P 21/a) space group: the rigid SO4 of
 // rigid-so4 with its internal coordinates spherical (as written), Cartesian
 // (KIND -1: read as spherical, held as x, y, z) or cylindrical (KIND -2), as
-// a Z-matrix molecule (P6 4: distance, bond angle and torsion) and as a TLS
-// group (P6 5). Each value moves the
+// a Z-matrix molecule (P6 4: distance, bond angle and torsion), as a TLS
+// group (P6 5), and with a satellite group on one of its oxygens (its chi and
+// its atom's internal coordinates besides). Each value moves the
 // calculated counts with its finite-difference derivative, and refined
 // alone from a shifted start it returns to its start.
 TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
@@ -752,17 +753,33 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
     Edits edits;
   };
   const Edits z_matrix = Z_Matrix_SO4();
+  // A satellite group (P6 2.01: of group 1) whose origin is S2 (atom 4,
+  // P16 4): T1 (atom 8, empty) at the origin, T2 (atom 9) placed from it.
+  const Edits satellite{
+      {"   7   0   0 0.0 0.0 1.0   4", "   9   0   0 0.0 0.0 1.0   4"},
+      {"!-------> Profile Parameters",
+       "T1     O      0.00000  0.00000  0.00000  1.00000  0.00000  2.01   0.0   0.0   0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "    0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  20.000    4.000     1     0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "T2     O      0.00000  0.00000  0.00000  1.00000  1.00000   0.0   0.0   0.0   0\n"
+       "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+       "    1.30000   60.000   30.000\n"
+       "     0.00     0.00     0.00\n"
+       "!-------> Profile Parameters"}};
   const std::vector<Group_Kind> kinds = {
       {"spherical internal coordinates", {}},
       {"Cartesian internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -1"}}},
       {"cylindrical internal coordinates", {{"11.000    0.000     1     0", "11.000    0.000     1    -2"}}},
       {"Z-matrix molecule", z_matrix},
       {"TLS group", {{"1.00000  1.00000   1.0  31.0  24.0", "1.00000  1.00000   5.0  31.0  24.0"}}},
+      {"satellite group", satellite},
   };
   struct Value {
     std::string name;
     int32_t atom, slot;
     float least_step, shift;
+    bool satellite = false;  // a value of the satellite group
   };
   // S1 (atom 3) heads the group; S4 (atom 6) is a member away from every axis.
   const std::vector<Value> values = {
@@ -771,6 +788,8 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
       {"phi", 3, 8, 1.0e-2f, 3.0e-2f},       {"chi", 3, 15, 1.0e-2f, 3.0e-2f},
       {"internal 1 of S4", 6, 9, 1.0e-3f, 2.0e-2f}, {"internal 2 of S4", 6, 10, 1.0e-2f, 2.0e-2f},
       {"internal 3 of S4", 6, 11, 1.0e-2f, 2.0e-2f},
+      {"satellite chi", 8, 15, 1.0e-2f, 3.0e-2f, true},  {"internal 1 of T2", 9, 9, 1.0e-3f, 2.0e-2f, true},
+      {"internal 2 of T2", 9, 10, 1.0e-2f, 2.0e-2f, true}, {"internal 3 of T2", 9, 11, 1.0e-2f, 2.0e-2f, true},
   };
   const std::pair<std::string, Edits> groups[] = {
       {"P 21 21 21", {}},
@@ -779,6 +798,7 @@ TEST_F(Job_Kind_Sweep, EveryRigidGroupValueInCentricAndAcentricGroups) {
   for (const auto& [group, group_edits] : groups)
     for (const Group_Kind& k : kinds)
       for (const Value& v : values) {
+        if (v.satellite && &k != &kinds.back()) continue;
         Edits edits = group_edits;
         edits.insert(edits.end(), k.edits.begin(), k.edits.end());
         const Job_Case c{v.name + ", " + k.name + ", " + group, "", "rigid-so4", Atom(v.atom, v.slot), v.least_step,
