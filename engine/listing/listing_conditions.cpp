@@ -508,7 +508,12 @@ void Write_Instrument_Settings() {
               "    for coordinates: ", S.R_at, " => for anisotropic temperature factors: ", S.R_an,
               " => for halfwidth/strain/size parameters: ", S.R_pr,
               " => for lattice constants and propagation vectors: ", S.R_gl);
-  if (std::abs(S.Cry) < 2) rt::write(Listing_Unit, "(A,F6.1)", " => EPS-value for convergence: ", S.Eps);
+  // One decimal holds the usual values (0.1, 0.2); a finer one (0.005) is
+  // shown with the decimals it needs instead of as 0.0.
+  if (std::abs(S.Cry) < 2) {
+    const bool one_decimal = std::fabs(S.Eps * 10.0f - std::round(S.Eps * 10.0f)) <= 1.0e-4f;
+    rt::write(Listing_Unit, one_decimal ? "(A,F6.1)" : "(A,G12.5)", " => EPS-value for convergence: ", S.Eps);
+  }
 
   for (int32_t p = 1; p <= npatt; ++p) {
     if (JOB_NAMES.INT_PATTERN(p)) continue;

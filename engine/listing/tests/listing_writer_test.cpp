@@ -28,6 +28,19 @@ TEST_F(Listing_Test, NaclListingAndSummaryMatchTheirGoldenFiles) {
   EXPECT_TRUE(Has_Line(Lines("job.log"), " => Reading intensity file of pattern  1  NaCl.dat"));
 }
 
+// The convergence limit as the cycles use it: 0.005 is not shown as 0.0.
+TEST_F(Listing_Test, EpsValueIsListedWithTheDecimalsItNeeds) {
+  for (const auto& [eps, line] : {std::pair{0.2f, " => EPS-value for convergence:    0.2"},
+                                  std::pair{0.005f, " => EPS-value for convergence:  0.50000E-02"}}) {
+    Reset_Listing_Problem();
+    Nacl_Pattern();
+    PATTERN_SETTINGS.Eps = eps;
+    Write_Instrument_Settings();
+    rt::close(Listing_Unit);
+    EXPECT_TRUE(Has_Line(Lines("job.out"), line)) << eps;
+  }
+}
+
 TEST_F(Listing_Test, WriteOutComputesTheBackgroundBeforeThePhases) {
   // The phase has no space group: its symmetry report stops the run.
   auto log = Stopped([] { WRITE_OUT(); });
