@@ -505,7 +505,9 @@ void WRITE_REFLECTIONS(int32_t n, int32_t f, int32_t mode, int32_t hook_arg) {
   PS.SumF2w_Sat(f, n) = sum.wg2_s;
   st.RF2 = Ratio100(sum.rf2, PS.SumF2(f, n));
   PS.RF2_Intens(f, n) = st.RF2;
-  const int32_t dof = PS.Nobserv(f, n) - st.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
+  // the observations without weight are no observations of the fit
+  const int32_t dof =
+      PS.Nobserv(f, n) - sum.weightless - st.Refined_Params[static_cast<size_t>(std::clamp(f, 1, 16) - 1)];
   st.Chi2 = sum.wd2 / static_cast<float>(std::max(dof, 1));
   PS.Chi2_Intens(f, n) = st.Chi2;
   st.RF = Ratio100(sum.rf, PS.SumF(f, n));

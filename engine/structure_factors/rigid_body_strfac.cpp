@@ -549,9 +549,9 @@ void RIGID_BODY_STRFAC(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t na
   for (const auto& z : gd.Z_Moves) {
     if (z.atom <= a0 || z.atom > a0 + nat) continue;
     double d = 0.0;
-    for (size_t j = 0; j < z.move.size(); ++j) {
-      const int32_t w = z.first + static_cast<int32_t>(j) - a0;
-      if (w >= 1 && w <= nat) d += Dot(z.move[j], cart_grad[static_cast<size_t>(w - 1)]);
+    for (size_t m = 0; m < z.move.size(); ++m) {
+      const int32_t w = z.first + static_cast<int32_t>(m) - a0;
+      if (w >= 1 && w <= nat) d += Dot(z.move[m], cart_grad[static_cast<size_t>(w - 1)]);
     }
     Add_Deriv(at.ATOM_NUM(z.atom, z.slot), at.ATOM_PAR_MULT(z.atom, z.slot), d);
   }

@@ -104,6 +104,7 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
     int32_t n_eff;
     float wd2;
     float wa = 0.0f, wb = 0.0f, wf = 0.0f;  // a, b and f of Iwg 3
+    int32_t weightless = 0;                 // observations left out for a variance <= 0 (not in N)
   };
   // Iwg 3 with a = 0.1, f = 1/3: a negative Gobs enters P as zero (Gcal 14).
   const float pn = 14.0f * 2.0f / 3.0f, vn = 4.0f + 0.01f * pn * pn + 0.5f * pn;
@@ -135,7 +136,7 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
        1.0f / 3.0f},
       {"Iwg 3: a variance below zero (b = -5) leaves the observation out",
        {{1, 1, 1, 1, 50.0f, 2.0f, 7.0f}, {1, 0, 0, 1, 10.0f, 2.0f, 0.1f}}, 0, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1,
-       9.8f * 9.8f / (4.0f + 0.0004f - 1.0f), 0.1f, -5.0f, 0.0f},
+       9.8f * 9.8f / (4.0f + 0.0004f - 1.0f), 0.1f, -5.0f, 0.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,7 +156,8 @@ TEST_F(Statistics, ChiSquareOfTheWalk) {
     P.Nobserv(1, 1) = 5;  // N - P = 5
     WRITE_REFLECTIONS(1, 1, 2, 1);
     EXPECT_EQ(INTEGRATED_STATISTICS.N_eff, c.n_eff);
-    EXPECT_NEAR(P.Chi2_Intens(1, 1), c.wd2 / 5.0f, 1.0e-4f * c.wd2);
+    const float dof = 5.0f - static_cast<float>(c.weightless);
+    EXPECT_NEAR(P.Chi2_Intens(1, 1), c.wd2 / dof, 1.0e-4f * c.wd2);
   }
 }
 
@@ -300,7 +302,7 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
                     "      0.9800      0.9700      1.0000            0.10000       0.50000       0.00000       0.00000");
   // The second ratio has a zero sigma, so no weight: it is left out as the
   // normal equations leave it out. RFlip = 100 x 0.05 / 1.95, R(1-Flip) =
-  // 100 x 0.05 / 0.45; sum w d^2 = 6.25, sum w (1 - Flipobs)^2 = 100
+  // 100 x 0.05 / 0.45; sum w d^2 = 6.25 over N - P = 1, sum w (1 - Flipobs)^2 = 100
   std::ifstream sum("flipjob.sum");
   std::stringstream text;
   text << sum.rdbuf();
@@ -310,7 +312,7 @@ TEST_F(Statistics, FlippingRatioListAndAgreementFactors) {
       " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     =   25.00    \n"
       " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    =   11.11    \n"
       " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) =   25.00    \n"
-      " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   3.125    \n"
+      " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  =   6.250    \n"
       " =>  N_eff Reflect.:      1 with Rflip >  0.00 sigma\n";
   EXPECT_NE(text.str().find(want), std::string::npos) << text.str();
 }
