@@ -8,7 +8,9 @@
 
 #include "engine/input/data_input.h"
 #include "engine/input/intensity_corrections.h"
+#include "engine/integrated/integrated_normal_rows.h"
 #include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/atom_arrays.h"
 #include "engine/run/messages.h"
 #include "engine/run/pattern_settings.h"
 #include "engine/run/phase_pattern_parameters.h"
@@ -564,9 +566,118 @@ struct Phase_Setup {
   Multipliers mult;
 };
 
+// The phase whose calculation observation r of phase f's block takes (in a
+// raw-intensity pattern shared by several phases, Multiphase, the phase it
+// names); 0 for an observation of no phase taking part.
+int32_t Observation_Phase(int32_t n, int32_t r, int32_t f) {
+  const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
+  return ow == 0 || !Integrated_Phase(n, ow) ? 0 : ow;
+}
+
+// The indices of reflection r of phase ow and its scattering vector.
+struct Reflection_Vector {
+  std::array<int32_t, 3> hkl{};
+  std::array<float, 3> H{};
+};
+Reflection_Vector Vector_Of(int32_t n, int32_t r, int32_t ow) {
+  int32_t p = 0, cc = 0, h = 0, k = 0, l = 0;
+  Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
+  const int32_t v = RA.IHKL(r, n);
+  Reflection_Vector rv{{h, k, l}, {static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
+  if (PS.SSG_INDEXED(ow)) {
+    // (h k l) + sum m_i k_i of the reflection's superspace list entry; an
+    // entry outside the list keeps (h k l) and its structure factor stops
+    std::array<float, 3> hs{};
+    if (SSG_Scattering_Vector(n, r, ow, hs)) rv.H = hs;
+  } else if (v >= 1 && v <= 24) {
+    for (int32_t j = 0; j < 3; ++j) rv.H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, ow);
+  }
+  return rv;
+}
+
+// True when the reflections of pattern n can be computed on the team ahead
+// of the walk that takes them in order: every phase taking part is one of
+// atoms without scattering objects (whose form factors share one cache),
+// whose structure factor writes nothing but the reflection's own rows and
+// the thread's derivative row; no lambda/2 harmonic (evaluated after its
+// parent under the parent's row), no flipping ratios, no trial calculation.
+bool Team_Computes_Reflections(int32_t n, Variant variant, const std::vector<Phase_Setup>& setups) {
+  if (variant == Variant::Trial) return false;
+  for (int32_t q = 1; q < static_cast<int32_t>(setups.size()); ++q) {
+    if (!Integrated_Phase(n, q)) continue;
+    const Phase_Setup& o = setups[static_cast<size_t>(q)];
+    if (o.jbt != 0 || o.l2 || o.flipping || PS.SSG_INDEXED(q)) return false;
+    for (int32_t w = 1; w <= o.nat; ++w)
+      if (ATOM_ARRAYS.ATOM_SPECIES(o.a0 + w, 1, n) < 0) return false;
+  }
+  return true;
+}
+
+// A stretch of a phase's reflections (hi down to lo) computed on the team:
+// their values and their derivatives, each thread putting a reflection's
+// into the reflection's own row. The walk then takes them in order as if it
+// had computed them itself (the same sums in the same order: the
+// derivatives start from zero as DERIV does).
+class Team_Reflections {
+ public:
+  explicit Team_Reflections(int32_t npar) : npar_(std::max(npar, 0)) {}
+  bool Holds(int32_t r) const { return r >= lo_ && r <= hi_; }
+  void Compute(int32_t n, int32_t f, int32_t lo, int32_t hi, const std::vector<Phase_Setup>& setups) {
+    lo_ = lo, hi_ = hi;
+    const int32_t count = hi - lo + 1;
+    values_.assign(static_cast<size_t>(count), 0.0f);
+    rows_.assign(static_cast<size_t>(count) * static_cast<size_t>(npar_), 0.0f);
+#pragma omp parallel for schedule(static) if (count > 1)
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t r = hi - i, ow = Observation_Phase(n, r, f);
+      if (ow == 0 || RA.ICOD(r, n) == 0) continue;  // never evaluated (no harmonics here)
+      const Phase_Setup& o = setups[static_cast<size_t>(ow)];
+      const Reflection_Vector rv = Vector_Of(n, r, ow);
+      Deriv_Row& own = This_Thread_Deriv_Row();
+      own = {npar_ > 0 ? rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_) : nullptr, npar_};
+      CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
+                          values_[static_cast<size_t>(i)]);
+      own = {};
+    }
+  }
+  // Reflection r's value, its derivatives into DERIV(1..npar).
+  float Take(int32_t r) const {
+    const auto i = static_cast<size_t>(hi_ - r);
+    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
+    const float* row = rows_.data() + i * static_cast<size_t>(npar_);
+    for (int32_t q = 1; q <= npar_; ++q) D(q) = row[q - 1];
+    return values_[i];
+  }
+
+ private:
+  int32_t npar_ = 0, lo_ = 1, hi_ = 0;
+  std::vector<float> values_, rows_;
+};
+
+// Reflections the team computes at once: about four million derivatives.
+int32_t Team_Stretch(int32_t npar) { return std::clamp((1 << 22) / std::max(npar, 1), 256, 16384); }
+
+// The work of a pattern's reflections in the units of the point loop's
+// (Point_Work_Per_Thread): the matrix triangle of every observation and
+// its structure factor, some hundred units an atom and operator.
+double Reflection_Work(int32_t n, int32_t npar, const std::vector<Phase_Setup>& setups) {
+  double work = 0.0;
+  for (int32_t q = 1; q < static_cast<int32_t>(setups.size()); ++q) {
+    if (!Integrated_Phase(n, q)) continue;
+    const Phase_Setup& o = setups[static_cast<size_t>(q)];
+    const double each = Point_Matrix_Work(npar) + 100.0 * std::max(o.nat, 0) * std::max(o.nsym, 1);
+    work += each * std::max(PS.NREF_SX(q, n), 0);
+  }
+  return work;
+}
+
 // One pattern: the normal-equation variants and the trial calculation. In a
 // raw-intensity pattern shared by several phases (Multiphase) every
-// observation is calculated with the phase it names.
+// observation is calculated with the phase it names. The observations'
+// normal-equation terms are added a block at a time
+// (Integrated_Normal_Rows), the reflections of phases of atoms computed on
+// the team ahead of the walk (Team_Reflections): the same sums, bit for bit,
+// on any number of threads.
 void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<float, 16>* ratio) {
   Check_Pattern(n, variant);
   const int32_t nph = RUN_ARRAYS.Nph, mx = RUN_ARRAYS.MaxREFLX;
@@ -587,6 +698,14 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     o.flipping = std::abs(o.jbt) == 10 && PS.itypd(q, n) == 2;
     o.mult.Setup(variant, n, q);
   }
+  const bool team = Team_Computes_Reflections(n, variant, setups);
+  Team_Reflections computed(npar);
+  Integrated_Normal_Rows normal(npar);
+  if (!trial) {
+    // the team grows to this work in a first cycle, and the next cycle is sized to it
+    PROFILE_LOOP_STATE.POINT_WORK += Reflection_Work(n, npar, setups);
+    Grow_Cycle_Team();
+  }
   // the harmonics of all phases one below the other (Harmonics_Before)
   int32_t m = 0;
   for (int32_t f = 1; f <= nph; ++f) {
@@ -595,8 +714,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
     std::fill(acc.begin(), acc.end(), 0.0);
     double gcalc = 0.0, bsum = 0.0, wsum = 0.0;
     for (int32_t r = b.last; r >= b.first; --r) {
-      const int32_t ow = PATTERN_SETTINGS.Uni(n) == 10 ? Laue_Observation_Phase(n, r, f) : f;
-      if (ow == 0 || !Integrated_Phase(n, ow)) continue;  // an observation of no phase taking part
+      if (team && !computed.Holds(r)) computed.Compute(n, f, std::max(b.first, r - Team_Stretch(npar) + 1), r, setups);
+      const int32_t ow = Observation_Phase(n, r, f);
+      if (ow == 0) continue;  // an observation of no phase taking part
       const Phase_Setup& o = setups[static_cast<size_t>(ow)];
       const int32_t nsym = o.nsym, nat = o.nat, cen = o.cen;
       const auto& g = o.g;
@@ -604,18 +724,9 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       const float x2 = o.x2, x2_mult = o.x2_mult;
       const bool l2 = o.l2, flipping = o.flipping;
       const Multipliers& mult = o.mult;
-      int32_t p = 0, cc = 0, h = 0, k = 0, l = 0;
-      Decode_IREFS(RA.IREFS(r, n), p, cc, h, k, l);
-      const int32_t v = RA.IHKL(r, n);
-      std::array<float, 3> H{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-      if (PS.SSG_INDEXED(ow)) {
-        // (h k l) + sum m_i k_i of the reflection's superspace list entry; an
-        // entry outside the list keeps (h k l) and its structure factor stops
-        std::array<float, 3> hs{};
-        if (SSG_Scattering_Vector(n, r, ow, hs)) H = hs;
-      } else if (v >= 1 && v <= 24) {
-        for (int32_t j = 0; j < 3; ++j) H[static_cast<size_t>(j)] += PS.PVK(j + 1, v, ow);
-      }
+      const Reflection_Vector rv = Vector_Of(n, r, ow);
+      const int32_t h = rv.hkl[0], k = rv.hkl[1], l = rv.hkl[2];
+      const std::array<float, 3>& H = rv.H;
       const float s2 = S_Of(g, H);
       const int32_t c = RA.ICOD(r, n);
       const int32_t cabs = std::abs(c);  // within 0..24: checked above
@@ -627,9 +738,13 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
         RA.FF(r, n) = 0.0f, RA.CORR(r, n) = 1.0f;
       } else {
         if (c != 0 || !l2) {
-          Zero_Deriv(npar);
           float I = 0.0f;
-          CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
+          if (team) {
+            I = computed.Take(r);
+          } else {
+            Zero_Deriv(npar);
+            CALC_REFL_INTENSITY(n, r, ow, nsym, nat, o.a0, cen, {h, k, l}, H, s2, I);
+          }
           const int32_t below = PS.NREF_SX(f, n);
           RA.FF(r, n) = (variant == Variant::Codes && f > 1 && r + below <= mx) ? I + RA.FF(r + below, n) : I;
           if (flipping) {
@@ -694,18 +809,12 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
       }
       const double var = std::max(raw, 1.0e-10);
       const double wt = PATTERN_SETTINGS.W_PAT(n) * PP.RMua(f, n) * q / var;
-      const double d = gobs - gcalc;
-      auto& VX = REFINED_PARAMETER_ARRAYS.VX;
-      auto& RJ = REFINED_PARAMETER_ARRAYS.RJAC;
-      for (int32_t i = 1; i <= npar; ++i) {
-        const double ai = acc[static_cast<size_t>(i)];
-        VX(i) += static_cast<float>(d * ai * wt);
-        for (int32_t j = i; j <= npar; ++j) RJ(i, j) += static_cast<float>(ai * acc[static_cast<size_t>(j)] * wt);
-      }
+      normal.Add(acc.data() + 1, wt, gobs - gcalc);
       gcalc = 0.0, std::fill(acc.begin(), acc.end(), 0.0);
     }
     if (trial && f <= 16) (*ratio)[static_cast<size_t>(f - 1)] = wsum > 0.0 ? static_cast<float>(bsum / wsum) : 0.0f;
   }
+  normal.Flush();
   Write_Extinction_Warning();
 }
 

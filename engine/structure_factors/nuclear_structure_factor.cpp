@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,13 +32,27 @@ using detail_sf::Two_Pi;
 constexpr float Mott_Bethe = 0.023934f;
 constexpr int32_t Deriv_Slots = 80;  // x y z Biso Occ (1-5), the six betas (13-18), object slots (19-80)
 
-// The per-atom sums of one call and their derivatives by slot (index = slot).
+constexpr int32_t Last_Atom_Slot = 18;  // the slots of an atom that is not a scattering object
+
+// The per-atom sums of one call and their derivatives by slot, the four of a
+// slot side by side and the slots in order: the sums of an atom that is not
+// a scattering object (its slots up to Last_Atom_Slot) lie in the record's
+// first bytes, which are all a call clears for it.
 struct Atom_Sums {
   float c = 0, cs = 0, s = 0, ss = 0;  // Ck, C*k, Sk, S*k
   float fk = 0, gk = 0;                // Fk, Gk
   float dfk_docc = 0, dgk_docc = 0;    // dFk/dOcc, dGk/dOcc
-  std::array<float, Deriv_Slots + 1> dc{}, dcs{}, ds{}, dss{};
+  std::array<std::array<float, 4>, Deriv_Slots + 1> d{};  // by slot: dCk, dC*k, dSk, dS*k
+  float& dc(size_t slot) { return d[slot][0]; }
+  float& dcs(size_t slot) { return d[slot][1]; }
+  float& ds(size_t slot) { return d[slot][2]; }
+  float& dss(size_t slot) { return d[slot][3]; }
+  float dc(size_t slot) const { return d[slot][0]; }
+  float dcs(size_t slot) const { return d[slot][1]; }
+  float ds(size_t slot) const { return d[slot][2]; }
+  float dss(size_t slot) const { return d[slot][3]; }
 };
+constexpr size_t Atom_Sums_Low_Bytes = offsetof(Atom_Sums, d) + sizeof(std::array<float, 4>) * (Last_Atom_Slot + 1);
 
 }  // namespace
 
@@ -82,9 +97,9 @@ bool Curve_Value(int32_t l, int32_t j, float s2, float preset, float& v) {
 
 // Sum of the n Gaussian terms A exp(-a s2) held in pairs from position 1.
 float Gaussian_Terms(int32_t l, int32_t j, float s2, int32_t n) {
-  const auto& d = SCATT_TABLES.SCATT_DATA;
+  const float* const d = &SCATT_TABLES.SCATT_DATA(1, l, j);  // the species' values, one after another
   float sum = 0.0f;
-  for (int32_t i = 0; i < n; ++i) sum += d(2 * i + 1, l, j) * std::exp(-d(2 * i + 2, l, j) * s2);
+  for (int32_t i = 0; i < n; ++i) sum += d[2 * i] * std::exp(-d[2 * i + 1] * s2);
   return sum;
 }
 }  // namespace
@@ -124,12 +139,22 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   // The atoms' sums, kept from call to call on each thread and cleared in
   // one block: a fresh vector's allocation and its clearing, four short
   // blocks an atom, took a fifth of the sum's time for a small structure.
+  // An atom that is not a scattering object clears the sums of its own
+  // slots alone (a quarter of the record); the object slots of a record are
+  // cleared whenever an object's sums were or will be in them, so they read
+  // as zero for every other atom.
   static thread_local std::vector<Atom_Sums> kept;
+  static thread_local std::vector<uint8_t> object_slots_used;
   const size_t atoms = static_cast<size_t>(std::max(nat, 0));
-  if (kept.size() < atoms) kept.resize(atoms);
+  if (kept.size() < atoms) kept.resize(atoms), object_slots_used.resize(atoms, 0);
   static_assert(std::is_trivially_copyable_v<Atom_Sums>);
-  if (atoms > 0) std::memset(static_cast<void*>(kept.data()), 0, atoms * sizeof(Atom_Sums));
   Atom_Sums* const sums = kept.data();
+  for (size_t w = 0; w < atoms; ++w) {
+    const bool object = at.ATOM_SPECIES(a0 + static_cast<int32_t>(w) + 1, 1, j) < 0;
+    const bool whole = object || object_slots_used[w] != 0;
+    std::memset(static_cast<void*>(&sums[w]), 0, whole ? sizeof(Atom_Sums) : Atom_Sums_Low_Bytes);
+    object_slots_used[w] = object ? 1 : 0;
+  }
   // Each operator's rotated indices and the terms of its translation are
   // the same for every atom: taken once per reflection, as the atoms' loops
   // first reach the operator (the same products, added in the same order).
@@ -210,20 +235,20 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       if (!derivs) continue;
       for (int c = 0; c < 3; ++c) {
         const size_t slot = static_cast<size_t>(c + 1);
-        as.dc[slot] -= Two_Pi * tsn * hp[c];
-        as.dcs[slot] -= Two_Pi * tss * hp[c];
+        as.dc(slot) -= Two_Pi * tsn * hp[c];
+        as.dcs(slot) -= Two_Pi * tss * hp[c];
         if (acentric) {
-          as.ds[slot] += Two_Pi * tc * hp[c];
-          as.dss[slot] += Two_Pi * tcs * hp[c];
+          as.ds(slot) += Two_Pi * tc * hp[c];
+          as.dss(slot) += Two_Pi * tcs * hp[c];
         }
       }
       if (object && at.N_t(a) >= 2)
         for (size_t slot = 19; slot <= 80; ++slot) {
-          as.dc[slot] += cp * ta * obj_re[slot];
-          as.dcs[slot] += cp * ta * obj_im[slot];
+          as.dc(slot) += cp * ta * obj_re[slot];
+          as.dcs(slot) += cp * ta * obj_im[slot];
           if (acentric) {
-            as.ds[slot] += sp * ta * obj_re[slot];
-            as.dss[slot] += sp * ta * obj_im[slot];
+            as.ds(slot) += sp * ta * obj_re[slot];
+            as.dss(slot) += sp * ta * obj_im[slot];
           }
         }
       if (!beta_derivs) continue;
@@ -231,11 +256,11 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
                           2 * hp[0] * hp[1], 2 * hp[0] * hp[2], 2 * hp[1] * hp[2]};
       for (int m = 0; m < 6; ++m) {
         const size_t slot = static_cast<size_t>(13 + m);
-        as.dc[slot] -= tc * q[m];
-        as.dcs[slot] -= tcs * q[m];
+        as.dc(slot) -= tc * q[m];
+        as.dcs(slot) -= tcs * q[m];
         if (acentric) {
-          as.ds[slot] -= tsn * q[m];
-          as.dss[slot] -= tss * q[m];
+          as.ds(slot) -= tsn * q[m];
+          as.dss(slot) -= tss * q[m];
         }
       }
     }
@@ -287,14 +312,30 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
   intensity = mk * static_cast<float>(v);
   if (!derivs) return;
 
+  // The thread's own derivative row when a team computes reflections, else DERIV.
   auto& deriv = REFINED_PARAMETER_ARRAYS.DERIV;
+  const Deriv_Row& own = This_Thread_Deriv_Row();
+  const int32_t top = own.row ? own.size : deriv.allocated() ? deriv.ubound(1) : 0;
+  float* const row = own.row ? own.row : top > 0 ? &deriv(1) : nullptr;
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     const Atom_Sums& as = sums[w - 1];
-    const int32_t last_slot = at.N_t(a) < 2 ? 5 : Deriv_Slots;
+    // The atom's codes and multipliers slot after slot.
+    const int32_t* const num = &at.ATOM_NUM(a, 1);
+    const ptrdiff_t step = &at.ATOM_NUM(a, 2) - num;
+    int32_t last_slot = at.N_t(a) < 2 ? 5 : Deriv_Slots;
+    // An atom that is not a scattering object has no sums past
+    // Last_Atom_Slot: its slots there are looked at only when one of them is
+    // refined (their derivatives are then the zeros they are).
+    if (last_slot > Last_Atom_Slot && at.ATOM_SPECIES(a, 1, j) >= 0) {
+      int32_t codes = 0;
+#pragma GCC unroll 8
+      for (int32_t slot = Last_Atom_Slot + 1; slot <= last_slot; ++slot) codes |= num[(slot - 1) * step];
+      if (codes == 0) last_slot = Last_Atom_Slot;
+    }
     for (int32_t slot = 1; slot <= last_slot; ++slot) {
       if (slot > 5 && slot < 13) continue;
-      const int32_t par = at.ATOM_NUM(a, slot);
+      const int32_t par = num[(slot - 1) * step];
       const bool to_modes = par == 0 && slot <= 3 && coordinate_sink;
       if (par == 0 && !to_modes) continue;
       const size_t si = static_cast<size_t>(slot);
@@ -308,19 +349,19 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
       }
       double d;
       if (single) {
-        const double da = as.fk * (as.dc[si] - as.dss[si]) - as.gk * (as.ds[si] + as.dcs[si]) +
+        const double da = as.fk * (as.dc(si) - as.dss(si)) - as.gk * (as.ds(si) + as.dcs(si)) +
                           dfk * (as.c - as.ss) - dgk * (as.s + as.cs);
-        const double db = as.gk * (as.dc[si] - as.dss[si]) + as.fk * (as.ds[si] + as.dcs[si]) +
+        const double db = as.gk * (as.dc(si) - as.dss(si)) + as.fk * (as.ds(si) + as.dcs(si)) +
                           dgk * (as.c - as.ss) + dfk * (as.s + as.cs);
         d = 2.0 * mk * (a_part * da + b_part * db);
       } else {
         // The derivative of the Friedel mean itself, its cross terms
         // included: they vary whenever an object's form factor has an
         // imaginary part (with Im = 0 they are 0 and stay 0).
-        const double dp1 = dfk * as.c + as.fk * as.dc[si], dp2 = dfk * as.ss + as.fk * as.dss[si];
-        const double dp3 = dgk * as.s + as.gk * as.ds[si], dp4 = dgk * as.cs + as.gk * as.dcs[si];
-        const double dq1 = dgk * as.c + as.gk * as.dc[si], dq2 = dgk * as.ss + as.gk * as.dss[si];
-        const double dq3 = dfk * as.s + as.fk * as.ds[si], dq4 = dfk * as.cs + as.fk * as.dcs[si];
+        const double dp1 = dfk * as.c + as.fk * as.dc(si), dp2 = dfk * as.ss + as.fk * as.dss(si);
+        const double dp3 = dgk * as.s + as.gk * as.ds(si), dp4 = dgk * as.cs + as.gk * as.dcs(si);
+        const double dq1 = dgk * as.c + as.gk * as.dc(si), dq2 = dgk * as.ss + as.gk * as.dss(si);
+        const double dq3 = dfk * as.s + as.fk * as.ds(si), dq4 = dfk * as.cs + as.fk * as.dcs(si);
         d = 2.0 * mk *
             (p1 * dp1 + p2 * dp2 + p3 * dp3 + p4 * dp4 + q1 * dq1 + q2 * dq2 + q3 * dq3 + q4 * dq4 +
              dp2 * p3 + p2 * dp3 - dp1 * p4 - p1 * dp4 + dq1 * q4 + q1 * dq4 - dq2 * q3 - q2 * dq3);
@@ -330,12 +371,17 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
         continue;
       }
       // The slot moves by multiplier x the parameter's shift.
-      if (par >= 1 && par <= deriv.ubound(1)) deriv(par) += at.ATOM_PAR_MULT(a, slot) * static_cast<float>(d);
+      if (par >= 1 && par <= top) row[par - 1] += at.ATOM_PAR_MULT(a, slot) * static_cast<float>(d);
     }
   }
 }
 
 }  // namespace
+
+Deriv_Row& This_Thread_Deriv_Row() {
+  static thread_local Deriv_Row own;
+  return own;
+}
 
 bool Names_Atom(const std::string& atm, int32_t a) {
   return rt::fit(atm, 6) == rt::fit(ATOM_ARRAYS.ATOM_LABEL(a), 6);

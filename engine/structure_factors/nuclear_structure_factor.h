@@ -31,6 +31,16 @@ void NUC_SF(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t 
 void NUC_SF_PV(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int32_t a0, int32_t cen,
                const std::array<float, 3>& h, float s2, float& intensity);
 
+// Where the nuclear structure factor adds its derivatives on the calling
+// thread: DERIV, unless a team computing reflections gave the thread a row
+// of its own (parameter i at row[i - 1], i up to size; higher parameter
+// numbers are left out).
+struct Deriv_Row {
+  float* row = nullptr;
+  int32_t size = 0;
+};
+Deriv_Row& This_Thread_Deriv_Row();
+
 // The change of one value of an atom (a coordinate, its occupancy or a
 // moment component) per unit amplitude of a refined mode.
 struct Mode_Displacement {

@@ -1,0 +1,139 @@
+// The block-by-block normal equations of integrated intensities (see
+// integrated_normal_rows.h).
+#include "engine/integrated/integrated_normal_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/run/refined_parameter_arrays.h"
+
+namespace brovenix {
+
+namespace {
+
+constexpr int32_t Tile = Integrated_Normal_Rows::Tile;
+
+// Column j (0-based) of the block's terms: its elements 0 .. j of the upper
+// triangle a register tile of Tile elements at a time over all the rows (a
+// tile's elements past j take the rows' zero padding or elements below the
+// diagonal, and are not stored), then element j of v. The terms of a tile
+// side by side in vectors of the compiler's own of W doubles (products) and
+// W floats (sums), compiled below for 512- and 256-bit vectors and for the
+// baseline instruction set; each term is two products in double precision
+// rounded to single and one single-precision sum, with nothing fused, so
+// every version gives the same bits.
+template <int W>
+struct Vectors;
+template <>
+struct Vectors<8> {
+  typedef double Doubles __attribute__((vector_size(64)));
+  typedef float Floats __attribute__((vector_size(32)));
+};
+template <>
+struct Vectors<4> {
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef float Floats __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<2> {
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef float Floats __attribute__((vector_size(8)));
+};
+
+template <int W>
+[[gnu::always_inline]] inline void Column_Body(const double* a, const double* w, const double* d, int32_t rows,
+                                               int32_t stride, int32_t j, float* col, float* v) {
+  using Doubles = typename Vectors<W>::Doubles;
+  using Floats = typename Vectors<W>::Floats;
+  static_assert(Tile % W == 0);
+  constexpr int32_t Lanes = Tile / W;
+  const int32_t count = j + 1;
+  for (int32_t i0 = 0; i0 < count; i0 += Tile) {
+    const int32_t m = std::min(Tile, count - i0);
+    float start[Tile] = {};
+    std::copy(col + i0, col + i0 + m, start);
+    Floats t[Lanes];
+    std::memcpy(t, start, sizeof t);
+    const double* row = a + i0;
+    const double* at_j = a + j;
+    for (int32_t k = 0; k < rows; ++k, row += stride, at_j += stride) {
+      Doubles aj, wk;
+      for (int e = 0; e < W; ++e) aj[e] = *at_j, wk[e] = w[k];
+#pragma GCC unroll 8
+      for (int32_t l = 0; l < Lanes; ++l) {
+        Doubles x;
+        std::memcpy(&x, row + W * l, sizeof x);
+        t[l] += __builtin_convertvector(x * aj * wk, Floats);
+      }
+    }
+    std::memcpy(start, t, sizeof t);
+    std::copy(start, start + m, col + i0);
+  }
+  float vj = v[j];
+  const double* at_j = a + j;
+  for (int32_t k = 0; k < rows; ++k, at_j += stride) vj += static_cast<float>(d[k] * *at_j * w[k]);
+  v[j] = vj;
+}
+
+using Column_Routine = void (*)(const double*, const double*, const double*, int32_t, int32_t, int32_t, float*,
+                                float*);
+[[gnu::target("avx512f")]] void Add_Column_512(const double* a, const double* w, const double* d, int32_t rows,
+                                               int32_t stride, int32_t j, float* col, float* v) {
+  Column_Body<8>(a, w, d, rows, stride, j, col, v);
+}
+[[gnu::target("avx2")]] void Add_Column_256(const double* a, const double* w, const double* d, int32_t rows,
+                                            int32_t stride, int32_t j, float* col, float* v) {
+  Column_Body<4>(a, w, d, rows, stride, j, col, v);
+}
+void Add_Column_128(const double* a, const double* w, const double* d, int32_t rows, int32_t stride, int32_t j,
+                    float* col, float* v) {
+  Column_Body<2>(a, w, d, rows, stride, j, col, v);
+}
+// The processor's version, chosen once.
+Column_Routine Add_Column() {
+  static const Column_Routine chosen = __builtin_cpu_supports("avx512f") ? Add_Column_512
+                                       : __builtin_cpu_supports("avx2")  ? Add_Column_256
+                                                                         : Add_Column_128;
+  return chosen;
+}
+
+}  // namespace
+
+void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
+                     float* m, int64_t ld, float* v) {
+  if (rows < 1 || npar < 1) return;
+  // A team pays for itself from some hundred thousand terms on (a few tens
+  // of microseconds); every column is one thread's, so the team's size
+  // changes nothing in the sums. Columns are dealt out one at a time in
+  // turn: their work grows with j.
+  const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
+  const Column_Routine column = Add_Column();
+#pragma omp parallel for schedule(static, 1) if (terms > 2.0e5)
+  for (int32_t j = 0; j < npar; ++j) column(a, w, d, rows, stride, j, m + static_cast<int64_t>(j) * ld, v);
+}
+
+Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar)
+    : npar_(std::max(npar, 0)), stride_((std::max(npar, 0) + Tile - 1) / Tile * Tile) {
+  if (npar_ < 1) return;
+  a_.assign(static_cast<size_t>(stride_) * Block_Rows, 0.0);
+  w_.resize(Block_Rows);
+  d_.resize(Block_Rows);
+}
+
+void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
+  if (npar_ < 1) return;
+  std::copy(a, a + npar_, a_.begin() + static_cast<std::ptrdiff_t>(rows_) * stride_);
+  w_[static_cast<size_t>(rows_)] = weight;
+  d_[static_cast<size_t>(rows_)] = difference;
+  if (++rows_ == Block_Rows) Flush();
+}
+
+void Integrated_Normal_Rows::Flush() {
+  if (rows_ == 0) return;
+  auto& R = REFINED_PARAMETER_ARRAYS;
+  const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
+  Add_Normal_Rows(a_.data(), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+  rows_ = 0;
+}
+
+}  // namespace brovenix

@@ -1,0 +1,48 @@
+// The normal equations of integrated intensities added block by block: the
+// weighted rows of the observations a pattern uses, held until a block is
+// full and then added into RJAC and VX on the cycle's team.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace brovenix {
+
+// Rows of npar derivatives (double, parameter i at i - 1) with their weight
+// and difference. Every element of the upper triangle of RJAC and every
+// element of VX takes the terms of its observations one after another in the
+// order they were added, each term rounded to single precision as it is
+// added: (a_i a_j) w into RJAC(i, j), j >= i, and (d a_i) w into VX(i), as an
+// observation added alone adds them. The sums are therefore the same, bit
+// for bit, with any block size and any number of threads; a block only puts
+// the observations' rows side by side so that each element of the matrix
+// stays in a register over the whole block.
+class Integrated_Normal_Rows {
+ public:
+  static constexpr int32_t Block_Rows = 128;  // observations added at once
+  static constexpr int32_t Tile = 16;          // elements of a column a register tile holds
+
+  explicit Integrated_Normal_Rows(int32_t npar);
+  ~Integrated_Normal_Rows() { Flush(); }
+  Integrated_Normal_Rows(const Integrated_Normal_Rows&) = delete;
+  Integrated_Normal_Rows& operator=(const Integrated_Normal_Rows&) = delete;
+
+  // One observation: a(0 .. npar - 1), its weight and its difference
+  // (observed less calculated). Adds the block when it is full.
+  void Add(const double* a, double weight, double difference);
+  // Adds the rows held into REFINED_PARAMETER_ARRAYS.RJAC and VX.
+  void Flush();
+
+ private:
+  int32_t npar_ = 0, stride_ = 0, rows_ = 0;
+  std::vector<double> a_, w_, d_;
+};
+
+// The kernel (exposed for its test): the rows of a block (row k at
+// a + k * stride, stride a multiple of Integrated_Normal_Rows::Tile, the
+// elements from npar to stride zero) into the upper triangle of the
+// column-major matrix m (column j at m + j * ld) and into v.
+void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t rows, int32_t npar, int32_t stride,
+                     float* m, int64_t ld, float* v);
+
+}  // namespace brovenix

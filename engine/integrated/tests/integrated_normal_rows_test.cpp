@@ -1,0 +1,127 @@
+// The integrated intensities' normal equations added a block at a time and
+// their reflections computed on a team: the same sums, bit for bit, as one
+// observation at a time on one thread, whatever the block and the team.
+#include "engine/integrated/integrated_normal_rows.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/integrated/integrated_intensities.h"
+#include "engine/integrated/tests/nacl_crystal_test_support.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/reflection_arrays.h"
+
+namespace brovenix::testing {
+namespace {
+
+bool Same_Bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Rows of values over many orders of magnitude, both signs and some exact
+// zeros (a parameter without a derivative), so that the single-precision
+// roundings of the terms differ with the order they are added in.
+std::vector<double> Random_Rows(int32_t rows, int32_t npar, int32_t stride, std::mt19937& gen) {
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-12, 12), zero(0, 9);
+  std::vector<double> a(static_cast<size_t>(rows) * static_cast<size_t>(stride), 0.0);
+  for (int32_t k = 0; k < rows; ++k)
+    for (int32_t i = 0; i < npar; ++i)
+      a[static_cast<size_t>(k * stride + i)] = zero(gen) == 0 ? 0.0 : std::ldexp(mantissa(gen), exponent(gen));
+  return a;
+}
+
+TEST(Integrated_Normal_Rows, BlockSumsAreThoseOfOneObservationAtATime) {
+  std::mt19937 gen(165);
+  const int32_t threads = omp_get_max_threads();
+  for (const int32_t npar : {1, 15, 16, 17, 149})
+    for (const int32_t rows : {1, 7, 128}) {
+      SCOPED_TRACE(std::to_string(npar) + " parameters, " + std::to_string(rows) + " rows");
+      const int32_t stride = (npar + Integrated_Normal_Rows::Tile - 1) / Integrated_Normal_Rows::Tile *
+                             Integrated_Normal_Rows::Tile;
+      const std::vector<double> a = Random_Rows(rows, npar, stride, gen);
+      std::vector<double> w(static_cast<size_t>(rows)), d(static_cast<size_t>(rows));
+      for (int32_t k = 0; k < rows; ++k)
+        w[static_cast<size_t>(k)] = std::ldexp(1.0 + k % 5, k % 7 - 3), d[static_cast<size_t>(k)] = 0.5 - k % 3;
+      // a matrix of leading dimension npar + 3 that already holds sums,
+      // the lower triangle and the rows past npar holding marks
+      const int64_t ld = npar + 3;
+      std::vector<float> m0(static_cast<size_t>(ld * npar)), v0(static_cast<size_t>(npar));
+      for (size_t e = 0; e < m0.size(); ++e) m0[e] = static_cast<float>(e % 11) - 5.0f;
+      for (size_t e = 0; e < v0.size(); ++e) v0[e] = static_cast<float>(e % 7);
+      std::vector<float> m = m0, v = v0;
+      for (int32_t k = 0; k < rows; ++k) {
+        const double* r = &a[static_cast<size_t>(k * stride)];
+        const double wk = w[static_cast<size_t>(k)], dk = d[static_cast<size_t>(k)];
+        for (int32_t i = 0; i < npar; ++i) {
+          v[static_cast<size_t>(i)] += static_cast<float>(dk * r[i] * wk);
+          for (int32_t j = i; j < npar; ++j) m[static_cast<size_t>(i + j * ld)] += static_cast<float>(r[i] * r[j] * wk);
+        }
+      }
+      for (const int32_t t : {1, 3, 8}) {
+        omp_set_num_threads(t);
+        std::vector<float> mb = m0, vb = v0;
+        Add_Normal_Rows(a.data(), w.data(), d.data(), rows, npar, stride, mb.data(), ld, vb.data());
+        EXPECT_TRUE(Same_Bits(mb, m)) << "matrix on " << t << " threads";
+        EXPECT_TRUE(Same_Bits(vb, v)) << "vector on " << t << " threads";
+      }
+      omp_set_num_threads(threads);
+    }
+}
+
+// Twenty NaCl reflections with the scale, both displacement factors and an
+// occupancy refined, no harmonics: computed on a team of 1, 2, 5 and 8
+// threads, the normal equations, the reflections' values and corrections
+// and the derivatives left in DERIV are the same bits.
+class Integrated_Team : public Nacl_Crystal_Test {};
+
+TEST_F(Integrated_Team, TheTeamChangesNothing) {
+  std::vector<Sa_Reflection> list;
+  for (int32_t h = 0; h <= 6; ++h)
+    for (int32_t k = 0; k <= h; ++k)
+      for (int32_t l = 0; l <= k; ++l)
+        if ((h + k) % 2 == 0 && (h + l) % 2 == 0 && h + k + l > 0 && list.size() < 20)
+          list.push_back({h, k, l, 10.0f + static_cast<float>(list.size()), 1.0f + 0.1f * h});
+  ASSERT_EQ(list.size(), 20u);
+  Reflections(list);
+  auto& pp = PHASE_PATTERN_PARAMETERS;
+  pp.PHASE_PAR_NUM(1, 1, 1) = 1, pp.PHASE_PAR_MULT(1, 1, 1) = 1.0f;
+  ATOM_ARRAYS.ATOM_NUM(1, 4) = 2, ATOM_ARRAYS.ATOM_PAR_MULT(1, 4) = 1.0f;
+  ATOM_ARRAYS.ATOM_NUM(2, 4) = 3, ATOM_ARRAYS.ATOM_PAR_MULT(2, 4) = 1.0f;
+  ATOM_ARRAYS.ATOM_NUM(2, 5) = 4, ATOM_ARRAYS.ATOM_PAR_MULT(2, 5) = 1.0f;
+  RUN_ARRAYS.N_Refined = 4;
+  const int32_t threads = omp_get_max_threads();
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = false;
+  std::vector<float> first;
+  for (const int32_t t : {1, 2, 5, 8}) {
+    omp_set_num_threads(t);
+    auto& rp = REFINED_PARAMETER_ARRAYS;
+    for (int32_t j = 1; j <= 4; ++j) {
+      rp.VX(j) = 0.0f;
+      for (int32_t i = 1; i <= 4; ++i) rp.RJAC(i, j) = 0.0f;
+    }
+    CALC_INTEGRATED_INT(1, 4);
+    std::vector<float> got;
+    for (int32_t j = 1; j <= 4; ++j) {
+      got.push_back(rp.VX(j)), got.push_back(rp.DERIV(j));
+      for (int32_t i = 1; i <= j; ++i) got.push_back(rp.RJAC(i, j));
+    }
+    const auto& R = REFLECTION_ARRAYS;
+    for (int32_t r = First(); r <= MaxR; ++r)
+      got.insert(got.end(), {R.FF(r, 1), R.CORR(r, 1), R.ASFA(r, 1), R.BSFA(r, 1)});
+    EXPECT_GT(rp.RJAC(2, 2), 0.0f);
+    if (first.empty()) first = got;
+    else EXPECT_TRUE(Same_Bits(got, first)) << "on " << t << " threads";
+  }
+  omp_set_num_threads(threads);
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+}
+
+}  // namespace
+}  // namespace brovenix::testing
