@@ -496,7 +496,25 @@ void Check_Pattern(int32_t n, Variant variant) {
 float Own_Correction(int32_t r, int32_t n, bool flipping) { return flipping ? 1.0f : RA.CORR(r, n); }
 
 void Zero_Deriv(int32_t npar) {
-  for (int32_t i = 1; i <= npar; ++i) REFINED_PARAMETER_ARRAYS.DERIV(i) = 0.0f;
+  if (npar >= 1) std::fill_n(&REFINED_PARAMETER_ARRAYS.DERIV(1), npar, 0.0f);
+}
+
+// DERIV(1..npar) times m, in place (one vector pass: the passes over a
+// reflection's derivatives are the cycle's serial walk).
+void Scale_Deriv(int32_t npar, float m) {
+  if (npar < 1) return;
+  float* const d = &REFINED_PARAMETER_ARRAYS.DERIV(1);
+#pragma omp simd
+  for (int32_t i = 0; i < npar; ++i) d[i] *= m;
+}
+
+// acc(1..npar) += DERIV(i) c, each product in single precision.
+void Accumulate_Deriv(std::vector<double>& acc, int32_t npar, float c) {
+  if (npar < 1) return;
+  const float* const d = &REFINED_PARAMETER_ARRAYS.DERIV(1);
+  double* const a = acc.data() + 1;
+#pragma omp simd
+  for (int32_t i = 0; i < npar; ++i) a[i] += d[i] * c;
 }
 
 struct Multipliers {
@@ -627,7 +645,9 @@ class Team_Reflections {
     const int32_t count = hi - lo + 1;
     values_.assign(static_cast<size_t>(count), 0.0f);
     rows_.assign(static_cast<size_t>(count) * static_cast<size_t>(npar_), 0.0f);
-#pragma omp parallel for schedule(static) if (count > 1)
+    // Taken by the threads a few at a time as they come free: each
+    // reflection is computed whole by one thread, wherever it falls.
+#pragma omp parallel for schedule(dynamic, 8) if (count > 1)
     for (int32_t i = 0; i < count; ++i) {
       const int32_t r = hi - i, ow = Observation_Phase(n, r, f);
       if (ow == 0 || RA.ICOD(r, n) == 0) continue;  // never evaluated (no harmonics here)
@@ -643,9 +663,7 @@ class Team_Reflections {
   // Reflection r's value, its derivatives into DERIV(1..npar).
   float Take(int32_t r) const {
     const auto i = static_cast<size_t>(hi_ - r);
-    auto& D = REFINED_PARAMETER_ARRAYS.DERIV;
-    const float* row = rows_.data() + i * static_cast<size_t>(npar_);
-    for (int32_t q = 1; q <= npar_; ++q) D(q) = row[q - 1];
+    if (npar_ >= 1) std::copy_n(rows_.data() + i * static_cast<size_t>(npar_), npar_, &REFINED_PARAMETER_ARRAYS.DERIV(1));
     return values_[i];
   }
 
@@ -753,10 +771,10 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
           } else {
             M = mult.Value(cabs);
             EXTINCTION_SX(n, r, ow, H, s2, lambda);
-            for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
+            Scale_Deriv(npar, M);
             mult.Set_Derivs(cabs, RA.FF(r, n), npar);
           }
-          for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * Own_Correction(r, n, flipping);
+          Accumulate_Deriv(acc, npar, Own_Correction(r, n, flipping));
         }
         if (l2) {
           if (c == 0) {
@@ -779,7 +797,7 @@ void Integrated_Pattern(int32_t n, int32_t npar, Variant variant, std::array<flo
             RA.FF(rh, n) = I2;
             EXTINCTION_SX(n, rh, ow, H2, s22, lambda / 2.0f);
             const float y2 = RA.CORR(rh, n);
-            for (int32_t i = 1; i <= npar; ++i) D(i) *= M;
+            Scale_Deriv(npar, M);
             if (multiplier_derivs) mult.Set_Derivs(code_of_m, I2, npar);
             for (int32_t i = 1; i <= npar; ++i) acc[static_cast<size_t>(i)] += D(i) * y2 * x2;
             if (x2_num >= 1 && x2_num <= npar) acc[static_cast<size_t>(x2_num)] += x2_mult * M * I2 * y2;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <omp.h>
+
 #include "engine/run/refined_parameter_arrays.h"
 
 namespace brovenix {
@@ -103,36 +105,67 @@ void Add_Normal_Rows(const double* a, const double* w, const double* d, int32_t 
                      float* m, int64_t ld, float* v) {
   if (rows < 1 || npar < 1) return;
   // A team pays for itself from some hundred thousand terms on (a few tens
-  // of microseconds); every column is one thread's, so the team's size
-  // changes nothing in the sums. Columns are dealt out one at a time in
-  // turn: their work grows with j.
+  // of microseconds). The columns are dealt out in turn into groups of
+  // about equal work (a column's grows with j), twice as many groups as
+  // threads, which the threads take as they come free (on a busy machine a
+  // thread may lose its processor for a while): every column is one
+  // thread's whole, so the team changes nothing in the sums. A group takes
+  // the rows Sub_Rows at a time, which stay in its processor's own cache
+  // while its columns take them.
   const double terms = 0.5 * static_cast<double>(rows) * static_cast<double>(npar) * static_cast<double>(npar + 1);
+  const bool team = terms > 2.0e5;
+  const int32_t groups = std::min(npar, team ? 2 * omp_get_max_threads() : 1);
   const Column_Routine column = Add_Column();
-#pragma omp parallel for schedule(static, 1) if (terms > 2.0e5)
-  for (int32_t j = 0; j < npar; ++j) column(a, w, d, rows, stride, j, m + static_cast<int64_t>(j) * ld, v);
+  constexpr int32_t Sub_Rows = 128;
+#pragma omp parallel for schedule(dynamic, 1) if (team)
+  for (int32_t g = 0; g < groups; ++g)
+    for (int32_t k0 = 0; k0 < rows; k0 += Sub_Rows) {
+      const int32_t count = std::min(Sub_Rows, rows - k0);
+      const double* const block = a + static_cast<size_t>(k0) * static_cast<size_t>(stride);
+      for (int32_t j = g; j < npar; j += groups)
+        column(block, w + k0, d + k0, count, stride, j, m + static_cast<int64_t>(j) * ld, v);
+    }
 }
 
+namespace {
+
+// The rows of the observations waiting to be added, kept from pattern to
+// pattern (the cycle's serial code alone fills them).
+std::vector<double>& Kept_Rows() {
+  static std::vector<double>* rows = new std::vector<double>();
+  return *rows;
+}
+
+}  // namespace
+
 Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar)
-    : npar_(std::max(npar, 0)), stride_((std::max(npar, 0) + Tile - 1) / Tile * Tile) {
+    : npar_(std::max(npar, 0)),
+      stride_((std::max(npar, 0) + Tile - 1) / Tile * Tile),
+      capacity_(std::clamp((Block_Doubles / std::max(stride_, 1)) / 128 * 128, 128, 16384)) {
   if (npar_ < 1) return;
-  a_.assign(static_cast<size_t>(stride_) * Block_Rows, 0.0);
-  w_.resize(Block_Rows);
-  d_.resize(Block_Rows);
+  std::vector<double>& kept = Kept_Rows();
+  const size_t size = static_cast<size_t>(stride_) * static_cast<size_t>(capacity_);
+  if (kept.size() < size) kept.resize(size);
+  a_ = kept.data();
+  w_.resize(static_cast<size_t>(capacity_));
+  d_.resize(static_cast<size_t>(capacity_));
 }
 
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
   if (npar_ < 1) return;
-  std::copy(a, a + npar_, a_.begin() + static_cast<std::ptrdiff_t>(rows_) * stride_);
+  double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
+  std::copy(a, a + npar_, row);
+  std::fill(row + npar_, row + stride_, 0.0);
   w_[static_cast<size_t>(rows_)] = weight;
   d_[static_cast<size_t>(rows_)] = difference;
-  if (++rows_ == Block_Rows) Flush();
+  if (++rows_ == capacity_) Flush();
 }
 
 void Integrated_Normal_Rows::Flush() {
   if (rows_ == 0) return;
   auto& R = REFINED_PARAMETER_ARRAYS;
   const int64_t ld = npar_ > 1 ? &R.RJAC(1, 2) - &R.RJAC(1, 1) : 0;
-  Add_Normal_Rows(a_.data(), w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
+  Add_Normal_Rows(a_, w_.data(), d_.data(), rows_, npar_, stride_, &R.RJAC(1, 1), ld, &R.VX(1));
   rows_ = 0;
 }
 

@@ -19,8 +19,11 @@ namespace brovenix {
 // stays in a register over the whole block.
 class Integrated_Normal_Rows {
  public:
-  static constexpr int32_t Block_Rows = 128;  // observations added at once
-  static constexpr int32_t Tile = 16;          // elements of a column a register tile holds
+  // Observations added at once: as many as some two million derivatives
+  // make (16 MB; at least 128, at most 16,384), so that a pattern of a few
+  // thousand reflections takes one team for all of them.
+  static constexpr int32_t Block_Doubles = 1 << 21;
+  static constexpr int32_t Tile = 16;  // elements of a column a register tile holds
 
   explicit Integrated_Normal_Rows(int32_t npar);
   ~Integrated_Normal_Rows() { Flush(); }
@@ -28,14 +31,17 @@ class Integrated_Normal_Rows {
   Integrated_Normal_Rows& operator=(const Integrated_Normal_Rows&) = delete;
 
   // One observation: a(0 .. npar - 1), its weight and its difference
-  // (observed less calculated). Adds the block when it is full.
+  // (observed less calculated). Adds the block when it is full. One
+  // Integrated_Normal_Rows at a time, from serial code: the rows' storage is
+  // kept for the next.
   void Add(const double* a, double weight, double difference);
   // Adds the rows held into REFINED_PARAMETER_ARRAYS.RJAC and VX.
   void Flush();
 
  private:
-  int32_t npar_ = 0, stride_ = 0, rows_ = 0;
-  std::vector<double> a_, w_, d_;
+  int32_t npar_ = 0, stride_ = 0, capacity_ = 0, rows_ = 0;
+  double* a_ = nullptr;  // capacity_ rows of stride_, kept from pattern to pattern
+  std::vector<double> w_, d_;
 };
 
 // The kernel (exposed for its test): the rows of a block (row k at
