@@ -60,6 +60,7 @@
 #include <cblas.h>
 
 #include "bench/bench_timing.h"
+#include "bench/refinement/cycle_bench_support.h"
 #include "engine/input/control_file_reader.h"
 #include "engine/input/intensity_corrections.h"
 #include "engine/listing/listing_writer.h"
@@ -95,8 +96,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace brovenix;
+using namespace cycle_bench;
 
 // The synthetic jobs: the two phases of the example, and for the larger job
 // NaCl as a third, over 5-150 degrees in `points` steps (100,001 points:
@@ -217,45 +218,6 @@ void Write_Synthetic_Job(const fs::path& folder, int32_t points, bool third_phas
          "      5.000     150.000       1\n";
 }
 
-// Reads the job <code> in the current folder as the engine does before its
-// first cycle: control file, listing and summary, and the listing stage
-// (data, reflections, background). False with the run's message on a stop.
-bool Read_Job(const std::string& code, std::string& why) {
-  try {
-    rt::close_all_units();
-    rt::open(Log_Unit, rt::Open{.file = code + ".bench.log", .status = rt::Status::Replace});
-    Message_Unit = Log_Unit;
-    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
-    JOB_NAMES.DATA_FILE(1) = rt::fit(code, Name_Length);
-    JOB_NAMES.DATA_EXT(1) = rt::fit("", Extension_Length);
-    OPEN_JOB_FILES(Open_Control_File, 1, 1);
-    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
-    READ_PCR();
-    if (zorl::Line_Reader_State.status != 0) {
-      why = "the control file " + code + ".pcr could not be read";
-      return false;
-    }
-    WRITE_OUT();
-    // The hooks through which the profiles reach the intensity corrections,
-    // as the cycle driver sets them.
-    PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
-    PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
-    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
-    PATTERN_SETTINGS.NCY = 1000000;  // no cycle is the last: no final writes
-    // What the cycle driver sets before its first cycle: without the
-    // background model the points that no reflection reaches would be left
-    // out of the normal equations.
-    for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
-      PROFILE_LOOP_STATE.BKG_MODEL(p) = Background_Model_Flag(p);
-      PATTERN_SETTINGS.BKG_TRANSFORM(p) = PATTERN_SETTINGS.Nba(p) == 1 && PATTERN_SETTINGS.Nba_Sign(p) == 1;
-    }
-    return true;
-  } catch (const rt::Stop& s) {
-    why = "the engine stopped: " + rt::trim(s.text);
-    return false;
-  }
-}
-
 // Wall time of the parts of the last cycle: the background, the point
 // loop, the chi-square with the R-factor sums of the points, the solution,
 // and the end of the cycle (shifts, phase R-factors, reports).
@@ -273,39 +235,22 @@ std::vector<float> damping_memory;
 
 // One cycle as the cycle driver makes it after the first.
 void Engine_Cycle(int32_t cycle) {
-  using clock_type = std::chrono::steady_clock;
   last_laps = {};
-  auto mark = clock_type::now();
-  auto lap = [&](double& into) {
-    const auto now = clock_type::now();
-    into = std::chrono::duration<double>(now - mark).count();
-    mark = now;
-  };
+  Lap_Clock clock;
   const Cycle_Team team;
-  auto& r = REFINED_PARAMETER_ARRAYS;
   const int32_t np = RUN_ARRAYS.N_Refined;
   for (int32_t ph = 1; ph <= RUN_ARRAYS.Nph; ++ph) PHASE_SETTINGS.SF_Ready(ph) = 0;
   RUN_ARRAYS.Current_Cycle = cycle;
-  for (int32_t j = 1; j <= np; ++j) {
-    r.VX(j) = 0.0f;
-    for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
-  }
+  Clear_Normal_Equations(np);
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
     PROFILE_LOOP_STATE.POINTS_COUNTED(p) = 0;
     PROFILE_LOOP_STATE.POINTS_WITH_REFLECTIONS(p) = 0;
     if (Background_Recomputed(p)) Cycle_Background(p);
   }
-  lap(last_laps.background);
+  clock.lap(last_laps.background);
   CALCULATE_PATTERN_PROFILES();
-  lap(last_laps.points);
-  const float chi2 = Global_Chi2(cycle, 0, np);
-  lap(last_laps.chi2);
-  damping_memory.resize(static_cast<size_t>(std::max(np, 1)));
-  int32_t stopped = 0;
-  Solve_Cycle(cycle, np, chi2, chi2, damping_memory, stopped);
-  lap(last_laps.solution);
-  END_OF_CYCLE(cycle, 0);
-  lap(last_laps.end);
+  clock.lap(last_laps.points);
+  Finish_Cycle(cycle, np, damping_memory, clock, last_laps.chi2, last_laps.solution, last_laps.end);
 }
 
 // Medians of cycles on each of the thread counts. The counts take turns,
@@ -319,35 +264,19 @@ struct Measured {
   Cycle_Laps parts;    // each part's own median
 };
 std::vector<Measured> Measure_Cycles(const std::vector<int32_t>& counts, bool whole_team, int32_t& cycle) {
-  std::vector<std::vector<Cycle_Laps>> laps(counts.size());
-  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = !whole_team;
-  for (int round = 0; round < 5; ++round)
-    for (size_t k = 0; k < counts.size(); ++k) {
-      omp_set_num_threads(counts[k]);
-      Engine_Cycle(cycle++);
-      double spent = 0.0;
-      for (int n = 0; n < 2 || spent < 0.066; ++n) {
-        Engine_Cycle(cycle++);
-        laps[k].push_back(last_laps);
-        spent += last_laps.total();
-      }
-    }
-  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  const std::vector<std::vector<Cycle_Laps>> laps = Cycle_Rounds<Cycle_Laps>(counts, whole_team, [&cycle] {
+    Engine_Cycle(cycle++);
+    return last_laps;
+  });
   std::vector<Measured> result;
   for (const std::vector<Cycle_Laps>& of : laps) {
-    auto median = [&of](auto part) {
-      std::vector<double> v;
-      for (const Cycle_Laps& l : of) v.push_back(part(l));
-      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-      return v[v.size() / 2];
-    };
     Measured m;
-    m.cycle = median([](const Cycle_Laps& l) { return l.total(); });
-    m.parts.background = median([](const Cycle_Laps& l) { return l.background; });
-    m.parts.points = median([](const Cycle_Laps& l) { return l.points; });
-    m.parts.chi2 = median([](const Cycle_Laps& l) { return l.chi2; });
-    m.parts.solution = median([](const Cycle_Laps& l) { return l.solution; });
-    m.parts.end = median([](const Cycle_Laps& l) { return l.end; });
+    m.cycle = Median_Of(of, [](const Cycle_Laps& l) { return l.total(); });
+    m.parts.background = Median_Of(of, [](const Cycle_Laps& l) { return l.background; });
+    m.parts.points = Median_Of(of, [](const Cycle_Laps& l) { return l.points; });
+    m.parts.chi2 = Median_Of(of, [](const Cycle_Laps& l) { return l.chi2; });
+    m.parts.solution = Median_Of(of, [](const Cycle_Laps& l) { return l.solution; });
+    m.parts.end = Median_Of(of, [](const Cycle_Laps& l) { return l.end; });
     result.push_back(m);
   }
   return result;
@@ -519,14 +448,6 @@ double Plain_Loop(const Plain_Job& j, std::vector<float>& matrix, std::vector<fl
   return chi2;
 }
 
-// The weighted derivative block of one cycle, a row per point that the
-// cycle adds to the normal equations, in the order of the points (point k,
-// parameter j at k * P + j - 1).
-struct Derivative_Block {
-  std::vector<double> a;
-  int32_t rows = 0, np = 0;
-};
-
 // Rows of pattern 1 by point number while the watch is set; each point is
 // written by the one thread that computes it.
 std::vector<double> watched_rows;
@@ -546,14 +467,7 @@ Derivative_Block Copy_Derivative_Block(int32_t& cycle) {
   const size_t npts = static_cast<size_t>(std::max(PATTERN_SETTINGS.NPTS(1), 0));
   watched.assign(npts, 0);
   watched_rows.assign(npts * static_cast<size_t>(std::max(watched_np, 0)), 0.0);
-  NORMAL_ROW_WATCH = Watch_Normal_Row;
-  try {
-    Engine_Cycle(cycle++);
-  } catch (...) {
-    NORMAL_ROW_WATCH = nullptr;
-    throw;
-  }
-  NORMAL_ROW_WATCH = nullptr;
+  With_Watch(NORMAL_ROW_WATCH, Normal_Row_Watch{Watch_Normal_Row}, [&cycle] { Engine_Cycle(cycle++); });
   Derivative_Block b;
   b.np = watched_np;
   for (char c : watched) b.rows += c;
@@ -566,60 +480,16 @@ Derivative_Block Copy_Derivative_Block(int32_t& cycle) {
   return b;
 }
 
-// Seconds of the block's product with itself (the upper triangle of the
-// P x P matrix) through OpenBLAS on one thread.
-double Rank_K_Bound(const Derivative_Block& b) {
-  if (b.rows == 0 || b.np == 0) return 0.0;
-  openblas_set_num_threads(1);
-  std::vector<double> c(static_cast<size_t>(b.np) * static_cast<size_t>(b.np));
-  const double t = bench::seconds_per_call([&] {
-    cblas_dsyrk(CblasColMajor, CblasUpper, CblasNoTrans, b.np, b.rows, 1.0, b.a.data(), b.np, 0.0, c.data(), b.np);
-    benchmark::DoNotOptimize(c.data());
-  });
-  return t;
-}
-
-// The thread counts of the sweep: 1, 2, 4, 8, ... below all threads, and all.
-std::vector<int32_t> Thread_Counts(int32_t all) {
-  std::vector<int32_t> counts;
-  for (int32_t t = 1; t < all; t *= 2) counts.push_back(t);
-  counts.push_back(all);
-  return counts;
-}
-
 struct Job_Spec {
   std::string code;  // sic_zn, or big for a synthetic job
   int32_t points = 0;
   bool third_phase = false;
 };
 
-// The job's folder, of this run alone (two runs side by side would otherwise
-// write and remove each other's files): made under a name nobody else holds,
-// left and removed however the benchmark ends.
-class Run_Folder {
- public:
-  explicit Run_Folder(const std::string& code) : home_(fs::current_path()) {
-    std::string name = (fs::temp_directory_path() / ("job_cycle_bench_" + code + "_XXXXXX")).string();
-    if (!::mkdtemp(name.data())) throw fs::filesystem_error("cannot make a folder", name, {errno, std::generic_category()});
-    path_ = name;
-  }
-  ~Run_Folder() {
-    std::error_code ec;
-    fs::current_path(home_, ec);
-    fs::remove_all(path_, ec);
-  }
-  Run_Folder(const Run_Folder&) = delete;
-  Run_Folder& operator=(const Run_Folder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path home_, path_;
-};
-
 void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   const std::string& code = job.code;
   const fs::path home = fs::current_path();
-  const Run_Folder run(code + (job.points > 0 ? std::to_string(job.points) : ""));
+  const Run_Folder run("job_cycle_bench_" + code + (job.points > 0 ? std::to_string(job.points) : ""));
   const fs::path& folder = run.path();
   if (code == "sic_zn") {
     const fs::path data = fs::path(MORVELAN_BUILD_DIR) / "examples" / "sic-zn" / "sic_zn.dat";
@@ -633,13 +503,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
   } else {
     Write_Synthetic_Job(folder, job.points, job.third_phase);
   }
-  fs::current_path(folder);
-  std::string why;
-  if (!Read_Job(code, why)) {
-    fs::current_path(home);
-    state.SkipWithError(why.c_str());
-    return;
-  }
+  if (!Enter_And_Read(state, folder, home, code)) return;
   int32_t cycle = 1;
   damping_memory.assign(static_cast<size_t>(std::max(RUN_ARRAYS.N_Refined, 1)), 0.0f);
   for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) ORDER_POINT_CONTRIBUTIONS(p, PATTERN_SETTINGS.NPTS(p));
@@ -671,10 +535,7 @@ void Job_Cycle(benchmark::State& state, const Job_Spec& job) {
     for (auto _ : state) Engine_Cycle(cycle++);
     block = Copy_Derivative_Block(cycle);
   } catch (const rt::Stop& s) {
-    PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
-    omp_set_num_threads(threads);
-    fs::current_path(home);
-    state.SkipWithError(("the engine stopped in a cycle: " + rt::trim(s.text)).c_str());
+    Skip_For_Stop(state, home, threads, s);
     return;
   }
   const double slowdown = Private_Work_Slowdown(threads);

@@ -153,6 +153,7 @@ Integrated_Normal_Rows::Integrated_Normal_Rows(int32_t npar)
 
 void Integrated_Normal_Rows::Add(const double* a, double weight, double difference) {
   if (npar_ < 1) return;
+  if (INTEGRATED_ROW_WATCH) INTEGRATED_ROW_WATCH(a, weight, npar_);
   double* const row = a_ + static_cast<size_t>(rows_) * static_cast<size_t>(stride_);
   std::copy(a, a + npar_, row);
   std::fill(row + npar_, row + stride_, 0.0);

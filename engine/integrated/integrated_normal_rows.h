@@ -44,6 +44,14 @@ class Integrated_Normal_Rows {
   std::vector<double> w_, d_;
 };
 
+// When set, every observation added to an Integrated_Normal_Rows passes
+// through it first (its derivatives a(0 .. npar - 1) and its weight: it adds
+// weight * a_i * a_j to element (i, j)). Benchmarks copy out the derivative
+// block through it; a run leaves it null, which costs one test per
+// observation.
+using Integrated_Row_Watch = void (*)(const double* a, double weight, int32_t npar);
+inline Integrated_Row_Watch INTEGRATED_ROW_WATCH = nullptr;
+
 // The kernel (exposed for its test): the rows of a block (row k at
 // a + k * stride, stride a multiple of Integrated_Normal_Rows::Tile, the
 // elements from npar to stride zero) into the upper triangle of the

@@ -1,0 +1,247 @@
+// What the cycle benchmarks share: a run folder of their own, a job read as
+// the engine reads it before its first cycle, the thread counts of a sweep,
+// and the normal-matrix bound of a cycle's weighted derivative block.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <cblas.h>
+
+#include "bench/bench_timing.h"
+#include "crystlib/text/zorl_text_utilities.h"
+#include "engine/input/control_file_reader.h"
+#include "engine/input/intensity_corrections.h"
+#include "engine/listing/listing_writer.h"
+#include "engine/profiles/cw_pattern_profile.h"
+#include "engine/refinement/cycle_background.h"
+#include "engine/refinement/end_of_cycle.h"
+#include "engine/refinement/refinement_cycle.h"
+#include "engine/refinement/solution_step.h"
+#include "engine/run/job_files.h"
+#include "engine/run/job_names.h"
+#include "engine/run/messages.h"
+#include "engine/run/pattern_settings.h"
+#include "engine/run/refined_parameter_arrays.h"
+#include "engine/run/run_arrays.h"
+#include "runtime/stop.h"
+#include "runtime/text.h"
+#include "runtime/units.h"
+
+namespace cycle_bench {
+
+namespace fs = std::filesystem;
+using namespace brovenix;
+
+// Reads the job <code> in the current folder as the engine does before its
+// first cycle: control file, listing and summary, and the listing stage
+// (data, reflections, background). False with the run's message on a stop.
+inline bool Read_Job(const std::string& code, std::string& why) {
+  try {
+    rt::close_all_units();
+    rt::open(Log_Unit, rt::Open{.file = code + ".bench.log", .status = rt::Status::Replace});
+    Message_Unit = Log_Unit;
+    JOB_NAMES.CODFIL = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_FILE(1) = rt::fit(code, Name_Length);
+    JOB_NAMES.DATA_EXT(1) = rt::fit("", Extension_Length);
+    OPEN_JOB_FILES(Open_Control_File, 1, 1);
+    OPEN_JOB_FILES(Open_Listing_And_Summary, 1, 1);
+    READ_PCR();
+    if (zorl::Line_Reader_State.status != 0) {
+      why = "the control file " + code + ".pcr could not be read";
+      return false;
+    }
+    WRITE_OUT();
+    // The hooks through which the profiles reach the intensity corrections,
+    // as the cycle driver sets them.
+    PROFILE_SERVICES.Pref_Orient = PREF_ORIENT;
+    PROFILE_SERVICES.Pref_Orient_ED = PREF_ORIENT_ED;
+    PROFILE_SERVICES.Pref_Orient_TOF = PREF_ORIENT_TOF;
+    PATTERN_SETTINGS.NCY = 1000000;  // no cycle is the last: no final writes
+    // What the cycle driver sets before its first cycle: without the
+    // background model the points that no reflection reaches would be left
+    // out of the normal equations.
+    for (int32_t p = 1; p <= RUN_ARRAYS.NPATT; ++p) {
+      PROFILE_LOOP_STATE.BKG_MODEL(p) = Background_Model_Flag(p);
+      PATTERN_SETTINGS.BKG_TRANSFORM(p) = PATTERN_SETTINGS.Nba(p) == 1 && PATTERN_SETTINGS.Nba_Sign(p) == 1;
+    }
+    return true;
+  } catch (const rt::Stop& s) {
+    why = "the engine stopped: " + rt::trim(s.text);
+    return false;
+  }
+}
+
+// The weighted derivative block of one cycle, a row per point (or
+// observation) that the cycle adds to the normal equations, in their order
+// (row k, parameter j at k * P + j - 1).
+struct Derivative_Block {
+  std::vector<double> a;
+  int32_t rows = 0, np = 0;
+};
+
+// Seconds of the block's product with itself (the upper triangle of the
+// P x P matrix) through OpenBLAS on one thread.
+inline double Rank_K_Bound(const Derivative_Block& b) {
+  if (b.rows == 0 || b.np == 0) return 0.0;
+  openblas_set_num_threads(1);
+  std::vector<double> c(static_cast<size_t>(b.np) * static_cast<size_t>(b.np));
+  const double t = bench::seconds_per_call([&] {
+    cblas_dsyrk(CblasColMajor, CblasUpper, CblasNoTrans, b.np, b.rows, 1.0, b.a.data(), b.np, 0.0, c.data(), b.np);
+    benchmark::DoNotOptimize(c.data());
+  });
+  return t;
+}
+
+// The thread counts of the sweep: 1, 2, 4, 8, ... below all threads, and all.
+inline std::vector<int32_t> Thread_Counts(int32_t all) {
+  std::vector<int32_t> counts;
+  for (int32_t t = 1; t < all; t *= 2) counts.push_back(t);
+  counts.push_back(all);
+  return counts;
+}
+
+// The job's folder, of this run alone (two runs side by side would otherwise
+// write and remove each other's files): made under a name nobody else holds,
+// left and removed however the benchmark ends.
+class Run_Folder {
+ public:
+  explicit Run_Folder(const std::string& name_start) : home_(fs::current_path()) {
+    std::string name = (fs::temp_directory_path() / (name_start + "_XXXXXX")).string();
+    if (!::mkdtemp(name.data())) throw fs::filesystem_error("cannot make a folder", name, {errno, std::generic_category()});
+    path_ = name;
+  }
+  ~Run_Folder() {
+    std::error_code ec;
+    fs::current_path(home_, ec);
+    fs::remove_all(path_, ec);
+  }
+  Run_Folder(const Run_Folder&) = delete;
+  Run_Folder& operator=(const Run_Folder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path home_, path_;
+};
+
+
+// The laps of cycles on each of the thread counts, the counts taking turns
+// round after round (five rounds; in each, one warm-up cycle and then
+// cycles for at least a fifteenth of a second, at least two), so that a
+// machine whose speed drifts while the benchmark runs favours none of them.
+// one_cycle() runs a cycle and returns its laps (with total()). whole_team:
+// the teams kept whole however busy the machine is (they otherwise size
+// themselves to the free processors).
+template <class Laps, class Cycle>
+std::vector<std::vector<Laps>> Cycle_Rounds(const std::vector<int32_t>& counts, bool whole_team, Cycle&& one_cycle) {
+  std::vector<std::vector<Laps>> laps(counts.size());
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = !whole_team;
+  for (int round = 0; round < 5; ++round)
+    for (size_t k = 0; k < counts.size(); ++k) {
+      omp_set_num_threads(counts[k]);
+      one_cycle();
+      double spent = 0.0;
+      for (int n = 0; n < 2 || spent < 0.066; ++n) {
+        laps[k].push_back(one_cycle());
+        spent += laps[k].back().total();
+      }
+    }
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  return laps;
+}
+
+// The median of one part of a list of laps.
+template <class Laps, class Part>
+double Median_Of(const std::vector<Laps>& of, Part part) {
+  std::vector<double> v;
+  for (const Laps& l : of) v.push_back(part(l));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs f with hook set to watch, and clears the hook however f ends.
+template <class Hook, class F>
+void With_Watch(Hook& hook, Hook watch, F&& f) {
+  hook = watch;
+  try {
+    f();
+  } catch (...) {
+    hook = nullptr;
+    throw;
+  }
+  hook = nullptr;
+}
+
+// A benchmark whose engine stopped in a cycle: the teams and the folder put
+// back, the run's message as the skip's.
+inline void Skip_For_Stop(benchmark::State& state, const fs::path& home, int32_t threads, const rt::Stop& s) {
+  PROFILE_LOOP_STATE.TEAM_FOLLOWS_LOAD = true;
+  omp_set_num_threads(threads);
+  fs::current_path(home);
+  state.SkipWithError(("the engine stopped in a cycle: " + rt::trim(s.text)).c_str());
+}
+
+
+// Wall time between marks: lap(into) stores the time since the last mark.
+class Lap_Clock {
+ public:
+  void lap(double& into) {
+    const auto now = std::chrono::steady_clock::now();
+    into = std::chrono::duration<double>(now - mark_).count();
+    mark_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point mark_ = std::chrono::steady_clock::now();
+};
+
+// The normal matrix and vector of np parameters cleared, as every cycle
+// starts them.
+inline void Clear_Normal_Equations(int32_t np) {
+  auto& r = REFINED_PARAMETER_ARRAYS;
+  for (int32_t j = 1; j <= np; ++j) {
+    r.VX(j) = 0.0f;
+    for (int32_t i = 1; i <= np; ++i) r.RJAC(i, j) = 0.0f;
+  }
+}
+
+
+// The rest of a cycle as the cycle driver makes it once its normal
+// equations are summed: the chi-square, the solution (damped against the
+// shifts of the cycle before, kept in damping) and the end of the cycle,
+// each part's time into its lap.
+inline void Finish_Cycle(int32_t cycle, int32_t np, std::vector<float>& damping, Lap_Clock& clock, double& chi2_lap,
+                         double& solution_lap, double& end_lap) {
+  const float chi2 = Global_Chi2(cycle, 0, np);
+  clock.lap(chi2_lap);
+  damping.resize(static_cast<size_t>(std::max(np, 1)));
+  int32_t stopped = 0;
+  Solve_Cycle(cycle, np, chi2, chi2, damping, stopped);
+  clock.lap(solution_lap);
+  END_OF_CYCLE(cycle, 0);
+  clock.lap(end_lap);
+}
+
+
+// Goes into folder and reads the job there (Read_Job); on a failure goes back
+// home and makes the benchmark a skip with the run's message.
+inline bool Enter_And_Read(benchmark::State& state, const fs::path& folder, const fs::path& home,
+                           const std::string& code) {
+  fs::current_path(folder);
+  std::string why;
+  if (Read_Job(code, why)) return true;
+  fs::current_path(home);
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+}  // namespace cycle_bench
