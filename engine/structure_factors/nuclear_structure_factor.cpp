@@ -180,16 +180,34 @@ void Nuclear_Sum(int32_t j, int32_t r, int32_t k, int32_t nops, int32_t nat, int
     return op_terms[static_cast<size_t>(op - 1)];
   };
   double p1 = 0, p2 = 0, p3 = 0, p4 = 0, q1 = 0, q2 = 0, q3 = 0, q4 = 0;
+  struct Species_Value {
+    int32_t species;
+    float f, fpp;
+  };
+  constexpr int32_t Species_Kept = 16;
+  Species_Value species_values[Species_Kept];
+  int32_t species_known = 0;
   Object_Derivs obj_re{}, obj_im{};  // the object form factor's derivatives of one operator
 
   for (int32_t w = 1; w <= nat; ++w) {
     const int32_t a = a0 + w;
     Atom_Sums& as = sums[w - 1];
     const float biso = at.ATOM_PAR(a, 4), occ = at.ATOM_PAR(a, 5);
-    const float tiso = std::exp(-biso * s2);
-    float f, fpp;
-    detail_sf::Atom_Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
+    // exp(-0) is 1 exactly: an atom without an isotropic term takes it as it is
+    const float tiso = biso == 0.0f ? 1.0f : std::exp(-biso * s2);
     const int32_t species = at.ATOM_SPECIES(a, 1, j);
+    // The scattering factor is the species' at this s2: worked out once a
+    // call for each species (a structure has many atoms of a few species).
+    float f, fpp;
+    Species_Value* known = nullptr;
+    for (int32_t q = 0; q < species_known && !known; ++q)
+      if (species_values[q].species == species) known = &species_values[q];
+    if (known) {
+      f = known->f, fpp = known->fpp;
+    } else {
+      detail_sf::Atom_Scattering_Factor(a, j, k, s2, no_deriv, f, fpp);
+      if (species_known < Species_Kept) species_values[species_known++] = {species, f, fpp};
+    }
     const bool object = species < 0;
     const bool harmonic = object && rt::fit(at.Typ(a), 4) == "SASH";
     const std::array<float, 3> x = positions ? (*positions)[static_cast<size_t>(w - 1)]
