@@ -643,8 +643,10 @@ class Team_Reflections {
   void Compute(int32_t n, int32_t f, int32_t lo, int32_t hi, const std::vector<Phase_Setup>& setups) {
     lo_ = lo, hi_ = hi;
     const int32_t count = hi - lo + 1;
-    values_.assign(static_cast<size_t>(count), 0.0f);
-    rows_.assign(static_cast<size_t>(count) * static_cast<size_t>(npar_), 0.0f);
+    // the rows are cleared by the threads that fill them (a reflection never
+    // evaluated is never taken)
+    values_.resize(static_cast<size_t>(count));
+    rows_.resize(static_cast<size_t>(count) * static_cast<size_t>(npar_));
     // Taken by the threads a few at a time as they come free: each
     // reflection is computed whole by one thread, wherever it falls.
 #pragma omp parallel for schedule(dynamic, 8) if (count > 1)
@@ -653,8 +655,11 @@ class Team_Reflections {
       if (ow == 0 || RA.ICOD(r, n) == 0) continue;  // never evaluated (no harmonics here)
       const Phase_Setup& o = setups[static_cast<size_t>(ow)];
       const Reflection_Vector rv = Vector_Of(n, r, ow);
+      float* const row = rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_);
+      std::fill_n(row, npar_, 0.0f);
+      values_[static_cast<size_t>(i)] = 0.0f;
       Deriv_Row& own = This_Thread_Deriv_Row();
-      own = {npar_ > 0 ? rows_.data() + static_cast<size_t>(i) * static_cast<size_t>(npar_) : nullptr, npar_};
+      own = {npar_ > 0 ? row : nullptr, npar_};
       CALC_REFL_INTENSITY(n, r, ow, o.nsym, o.nat, o.a0, o.cen, rv.hkl, rv.H, S_Of(o.g, rv.H),
                           values_[static_cast<size_t>(i)]);
       own = {};
